@@ -35,6 +35,7 @@ QZ_DECLARE_EXCEPTION(ERangeError, EIntError);
 QZ_DECLARE_EXCEPTION(EMathError, Exception);
 QZ_DECLARE_EXCEPTION(EZeroDivide, EMathError);
 QZ_DECLARE_EXCEPTION(EOverflow, EMathError);
+QZ_DECLARE_EXCEPTION(EInvalidOp, EMathError);
 QZ_DECLARE_EXCEPTION(EVariantError, Exception);
 QZ_DECLARE_EXCEPTION(EStreamError, Exception);
 QZ_DECLARE_EXCEPTION(EFileStreamError, EStreamError);
