@@ -33,12 +33,6 @@ AnsiString TPersistent::GetNamePath() {
 
 // TComponent
 
-bool IsValidComponentName(std::string_view name) {
-  auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-  if (name.empty() || !alpha(name[0])) return false;
-  return std::all_of(name.begin() + 1, name.end(), [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
-}
-
 void TComponent::Publish(TPublisher<TComponent>& p) {
   p.String("Name", &TComponent::name_, &TComponent::SetName).Stored(false);
   p.Property("Tag", &TComponent::tag_, &TComponent::tag_).Default(0);
@@ -84,7 +78,7 @@ void TComponent::SetComponentIndex(int index) {
 
 void TComponent::SetName(const AnsiString& newName) {
   if (name_ == newName) return;
-  if (!newName.empty() && !IsValidComponentName(newName))
+  if (!newName.empty() && !IsValidIdent(newName))
     throw EComponentError(Format(SInvalidName, {newName}));
   if (owner_) owner_->ValidateRename(this, name_, newName);
   else ValidateRename(nullptr, name_, newName);

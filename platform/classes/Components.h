@@ -133,7 +133,5 @@ class TComponent : public TPersistent {
   TComponentStyle style_{csInheritable};
 };
 
-// True when name is an identifier: a letter or "_", then letters, digits or "_".
-bool IsValidComponentName(std::string_view name);
 
 }  // namespace qz

@@ -14,7 +14,7 @@ namespace qz {
 namespace {
 
 // The reason appended to file stream errors.
-AnsiString LastErrorText() { return Format("Systemfehler. Code: %d.", {static_cast<int>(GetLastError())}); }
+AnsiString LastErrorText() { return SysErrorMessage(GetLastError()); }
 
 }  // namespace
 

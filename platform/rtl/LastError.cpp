@@ -1,5 +1,8 @@
 #include "platform/rtl/LastError.h"
 
+#include "platform/rtl/Cp1252.h"
+#include "platform/rtl/StrUtils.h"
+
 #include <cerrno>
 
 namespace qz {
@@ -41,6 +44,27 @@ DWORD ErrnoToWindowsError(int err) {
 DWORD SetLastErrorFromErrno() {
   lastError = ErrnoToWindowsError(errno);
   return lastError;
+}
+
+AnsiString SysErrorMessage(DWORD error) {
+  switch (error) {
+    case ERROR_SUCCESS: return "Der Vorgang wurde erfolgreich beendet"_a;
+    case ERROR_FILE_NOT_FOUND: return "Das System kann die angegebene Datei nicht finden"_a;
+    case ERROR_PATH_NOT_FOUND: return "Das System kann den angegebenen Pfad nicht finden"_a;
+    case ERROR_ACCESS_DENIED: return "Zugriff verweigert"_a;
+    case ERROR_INVALID_HANDLE: return "Das Handle ist ungültig"_a;
+    case ERROR_NOT_ENOUGH_MEMORY: return "Nicht genügend Speicherplatz"_a;
+    case ERROR_SHARING_VIOLATION:
+      return "Der Prozess kann nicht auf die Datei zugreifen, da sie von einem anderen Prozess verwendet wird"_a;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return "Eine Datei kann nicht erstellt werden, wenn sie bereits vorhanden ist"_a;
+    case ERROR_INVALID_PARAMETER: return "Falscher Parameter"_a;
+    case ERROR_BROKEN_PIPE: return "Die Pipe wurde beendet"_a;
+    case ERROR_INVALID_NAME: return "Die Syntax für den Dateinamen, Verzeichnisnamen oder die Datenträgerbezeichnung ist falsch"_a;
+    case ERROR_PIPE_NOT_CONNECTED: return "Kein Prozess ist am anderen Ende der Pipe"_a;
+    case ERROR_MORE_DATA: return "Weitere Daten sind verfügbar"_a;
+    default: return "Systemfehler. Code: "_a + IntToStr(static_cast<Int64>(error)) + ".";
+  }
 }
 
 }  // namespace qz

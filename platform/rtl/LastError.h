@@ -52,5 +52,7 @@ void SetLastError(DWORD error);
 DWORD ErrnoToWindowsError(int err);
 // Sets the last error from errno and returns it.
 DWORD SetLastErrorFromErrno();
+// The system's text for an error number.
+AnsiString SysErrorMessage(DWORD error);
 
 }  // namespace qz

@@ -473,4 +473,12 @@ std::vector<AnsiString> SplitString(std::string_view s, std::string_view separat
   return parts;
 }
 
+bool IsValidIdent(std::string_view name) {
+  auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (name.empty() || !alpha(name[0])) return false;
+  for (char c : name.substr(1))
+    if (!alpha(c) && !(c >= '0' && c <= '9')) return false;
+  return true;
+}
+
 }  // namespace qz

@@ -99,4 +99,7 @@ bool TryStrToBool(std::string_view s, bool& value);
 // Splits at every occurrence of the separator (empty parts kept).
 std::vector<AnsiString> SplitString(std::string_view s, std::string_view separator);
 
+// True for a Pascal identifier: a letter or "_", then letters, digits and "_".
+bool IsValidIdent(std::string_view name);
+
 }  // namespace qz
