@@ -1,0 +1,94 @@
+#include "ArrayDataSet.h"
+#include "platform/db/DBConsts.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::test {
+namespace {
+
+template <class F>
+AnsiString RaisedMessage(F f) {
+  try {
+    f();
+  } catch (const EDatabaseError& e) {
+    return e.Message();
+  }
+  return "(nothing raised)";
+}
+
+TEST(FieldDefs, NumberingFindingAndFields) {
+  TOwned<TArrayDataSet> ds(new TArrayDataSet(nullptr));
+  TFieldDefs* defs = ds->FieldDefs();
+  defs->Add("A", ftInteger);
+  TFieldDef* b = defs->Add("B", ftString, 30, true);
+  defs->Add("C", ftBlob);
+  EXPECT_EQ(1, defs->Items(0)->FieldNo());
+  EXPECT_EQ(2, b->FieldNo());
+  EXPECT_EQ(3, defs->Items(2)->FieldNo());
+  EXPECT_TRUE(b->Required());
+  EXPECT_EQ(b, defs->Find("b"));
+  EXPECT_EQ(Format(SFieldNotFound, {"Z"}), RaisedMessage([&] { defs->Find("Z"); }));
+  EXPECT_EQ(Format(SDuplicateFieldName, {"a"}), RaisedMessage([&] { defs->Add("a", ftString, 1); }));
+
+  ds->Open();
+  EXPECT_TRUE(ds->DefaultFields());
+  ASSERT_EQ(3, ds->FieldCount());
+  EXPECT_EQ(TStringField::StaticClass(), ds->FieldByName("B")->ClassType());
+  EXPECT_EQ(30, ds->FieldByName("B")->Size());
+  EXPECT_TRUE(ds->FieldByName("B")->Required());
+  EXPECT_EQ(TBlobField::StaticClass(), ds->FieldByName("C")->ClassType());
+  EXPECT_EQ(3, ds->FieldByName("C")->FieldNo());
+  TStringList names;
+  ds->GetFieldNames(&names);
+  EXPECT_EQ("A,B,C", names.CommaText());
+  ds->Close();
+  EXPECT_EQ(0, ds->FieldCount());  // default fields leave with the cursor
+  ds->GetFieldNames(&names);
+  EXPECT_EQ("A,B,C", names.CommaText());
+}
+
+TEST(FieldDefs, FromPersistentFields) {
+  TOwned<TArrayDataSet> ds(new TArrayDataSet(nullptr));
+  auto* id = new TIntegerField(ds.get());
+  id->SetFieldName("ID");
+  id->SetReadOnly(true);
+  id->SetDataSet(ds.get());
+  auto* calc = new TStringField(ds.get());
+  calc->SetFieldName("Calc");
+  calc->SetFieldKind(fkCalculated);
+  calc->SetDataSet(ds.get());
+  ds->InitFieldDefsFromFields();
+  ASSERT_EQ(1, ds->FieldDefs()->Count());
+  EXPECT_EQ(ftInteger, ds->FieldDefs()->Items(0)->DataType());
+  EXPECT_TRUE(ds->FieldDefs()->Items(0)->Attributes().Contains(faReadonly));
+  ds->Open();
+  EXPECT_FALSE(ds->DefaultFields());
+  EXPECT_EQ(1, id->FieldNo());
+  EXPECT_EQ(-1, calc->FieldNo());
+  EXPECT_EQ(Format(SDataSetOpen, {}), RaisedMessage([&] { id->SetSize(4); }));
+}
+
+TEST(IndexDefs, SearchByFields) {
+  TOwned<TArrayDataSet> ds(new TArrayDataSet(nullptr));
+  TIndexDefs defs(ds.get());
+  defs.Add("ByNameCity", "Name;City", {});
+  defs.Add("ByName", "Name", {ixUnique});
+  defs.Add("ByCityDesc", "City", {ixDescending});
+  defs.Add("ByExpr", "Upper(City)", {ixExpression});
+  defs.Add("ByZipCI", "Zip;City", {ixCaseInsensitive});
+  defs.SetUpdated(true);
+  EXPECT_EQ("Upper(City)", defs.Find("byexpr")->Expression());
+  EXPECT_EQ("", defs.Find("byexpr")->Fields());
+  EXPECT_EQ("ByName", defs.GetIndexForFields("name", false)->Name());
+  EXPECT_EQ("ByNameCity", defs.GetIndexForFields("Name;City", false)->Name());
+  EXPECT_EQ(nullptr, defs.GetIndexForFields("City", false));  // descending and expression indexes do not count
+  EXPECT_EQ("ByZipCI", defs.GetIndexForFields("Zip", true)->Name());
+  EXPECT_EQ(nullptr, defs.GetIndexForFields("Name", true));
+  EXPECT_EQ(nullptr, defs.GetIndexForFields("Na", false));
+  EXPECT_EQ(Format(SNoIndexForFields, {"City"}), RaisedMessage([&] { defs.FindIndexForFields("City"); }));
+  EXPECT_EQ(Format(SIndexNotFound, {"X"}), RaisedMessage([&] { defs.Find("X"); }));
+  EXPECT_EQ(Format(SDuplicateIndexName, {"byname"}), RaisedMessage([&] { defs.Add("byname", "A", {}); }));
+}
+
+}  // namespace
+}  // namespace qz::test
