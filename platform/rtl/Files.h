@@ -33,7 +33,7 @@ bool ForceDirectories(std::string_view dir);   // creates all missing folders; f
 bool CreateDir(std::string_view dir);
 bool RemoveDir(std::string_view dir);
 bool DeleteFile(std::string_view name);
-bool RenameFile(std::string_view oldName, std::string_view newName);  // atomic, replaces an existing file
+bool RenameFile(std::string_view oldName, std::string_view newName);  // atomic; fails when the target exists
 bool CopyFile(std::string_view source, std::string_view target, bool failIfExists);
 
 AnsiString ExtractFilePath(std::string_view name);   // with the trailing delimiter

@@ -1,0 +1,17 @@
+#include "foundation/UOleStartup.h"
+
+#include "platform/os/ClipboardFormats.h"
+
+namespace qz {
+
+void OleStartup() {
+  CF_OLE_HTML = RegisterClipboardFormat("HTML Format");
+  CF_OLE_RTF = RegisterClipboardFormat("Rich Text Format");
+  CF_URL = RegisterClipboardFormat("UniformResourceLocator");
+  CF_FILEGROUPDESCRIPTOR = RegisterClipboardFormat("FileGroupDescriptor");
+  CF_FILECONTENTS = RegisterClipboardFormat("FileContents");
+}
+
+void OleShutdown() {}
+
+}  // namespace qz

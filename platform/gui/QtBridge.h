@@ -1,0 +1,249 @@
+// The window manager's inner state on the toolkit's types; only .cpp files of platform/gui include this header.
+#pragma once
+
+#include "platform/gui/GdiQt.h"
+#include "platform/gui/WinUser.h"
+#include "platform/rtl/Cp1252.h"
+
+#include <QCursor>
+#include <QImage>
+#include <QRasterWindow>
+#include <QRegion>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+struct qz::CursorObject {
+  QCursor cursor;
+  QImage image;  // the picture (icons and cursors made from images)
+  QPoint hotSpot;
+  bool shared = false;  // standard cursors are never destroyed
+};
+
+namespace qz::gui {
+
+class TopLevelWindow;
+
+struct WindowClass {
+  std::string name;
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int clsExtra = 0;
+  int wndExtra = 0;
+  HICON icon = nullptr;
+  HICON iconSm = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  std::string menuName;
+  std::vector<Byte> extra;
+  int windows = 0;
+};
+
+struct ScrollBar {
+  int min = 0;
+  int max = 100;
+  int page = 0;
+  int pos = 0;
+  int trackPos = 0;
+  bool used = false;          // scroll information was set once
+  UINT disabledArrows = 0;    // ESB_*
+  int pressedPart = 0;        // the part held down while tracking (ScrollPart)
+};
+
+struct Window {
+  HWND handle = nullptr;
+  std::shared_ptr<WindowClass> cls;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;  // child windows
+  HWND owner = nullptr;   // top-level windows
+  std::vector<HWND> children;  // z-order, topmost first
+  RECT rect;    // window rectangle: parent client coordinates (child) or screen (top-level)
+  RECT client;  // client rectangle relative to the window rectangle's origin
+  AnsiString text;
+  LONG_PTR userData = 0;
+  LONG_PTR id = 0;
+  HMENU menu = nullptr;
+  std::vector<Byte> extra;
+  std::map<std::string, void*> props;
+  bool destroying = false;
+  bool redraw = true;    // WM_SETREDRAW
+  QRegion update;        // client coordinates
+  bool erase = false;
+  bool ncPaint = false;
+  bool internalPaint = false;
+  ScrollBar hbar, vbar;
+  RECT normalRect;  // top-level: the restored rectangle
+  // Top-level windows: the backing image (the size of the window less the desktop's frame), the toolkit
+  // window showing it (made when first shown) and the part of the image not yet shown.
+  std::unique_ptr<QImage> image;
+  TopLevelWindow* qt = nullptr;
+  QRegion dirty;
+  QMargins frame;  // the desktop's frame around the image
+
+  bool IsChild() const { return (style & WS_CHILD) != 0; }
+  bool Visible() const { return (style & WS_VISIBLE) != 0; }
+  bool Enabled() const { return (style & WS_DISABLED) == 0; }
+  int Width() const { return rect.right - rect.left; }
+  int Height() const { return rect.bottom - rect.top; }
+};
+
+// A message in the queue; input messages update the key state when they are taken.
+struct QueuedMessage {
+  MSG msg;
+  bool input = false;
+  AnsiString text;  // key down: the text the key typed, when known
+};
+
+struct Timer {
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  UINT interval = 0;
+  TIMERPROC proc = nullptr;
+  std::uint64_t due = 0;  // milliseconds (steady clock)
+};
+
+struct Caret {
+  HWND owner = nullptr;
+  int width = 1;
+  int height = 1;
+  POINT pos;
+  int hideCount = 1;
+  bool drawn = false;
+  bool blinkOn = true;
+  QRect drawnRect;  // image coordinates of the inverted pixels
+};
+
+// Everything of the window manager; the mutex guards the window table and the queue, which other
+// threads reach through PostMessage, SendMessage and IsWindow. All else belongs to the GUI thread.
+struct State {
+  std::recursive_mutex mutex;
+  std::unordered_map<std::uintptr_t, std::unique_ptr<Window>> windows;
+  std::uintptr_t nextHandle = 0x10010;
+  std::vector<HWND> topLevels;  // z-order, topmost first
+  std::map<std::string, std::shared_ptr<WindowClass>> classes;  // by upper-case name
+  ATOM nextAtom = 0xC000;
+
+  std::deque<QueuedMessage> queue;
+  bool waiting = false;  // the GUI thread blocks in the toolkit's event loop
+  bool quit = false;
+  int exitCode = 0;
+  MSG current;  // the last message taken (GetMessageTime, GetMessagePos)
+  std::vector<Timer> timers;
+  Byte keyState[256] = {};
+  Byte asyncKeyState[256] = {};
+  AnsiString keyText[256];  // the text of the last key down of each key, for TranslateMessage
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  HWND capture = nullptr;
+  HWND lockedWindow = nullptr;
+  HWND mouseWindow = nullptr;  // the window under the mouse at the last input
+  HWND trackLeave = nullptr;   // TrackMouseEvent(TME_LEAVE)
+  POINT cursorPos;
+  HCURSOR cursor = nullptr;
+  int cursorCount = 0;
+  Caret caret;
+  UINT caretBlinkTime = 530;
+  int sendDepth = 0;
+  std::vector<QWindow*> graveyard;  // toolkit windows of destroyed windows, deleted when safe
+  int qtEventDepth = 0;
+  // Double-click detection.
+  UINT lastDownMsg = 0;
+  HWND lastDownWindow = nullptr;
+  DWORD lastDownTime = 0;
+  POINT lastDownPos;
+};
+
+State& S();
+// The window of a handle, or null with ERROR_INVALID_WINDOW_HANDLE set.
+Window* Get(HWND hwnd);
+// The window of a handle without touching the last error.
+Window* Find(HWND hwnd);
+bool OnGuiThread();
+void EnsureGui();
+std::uint64_t NowMs();
+
+// Geometry.
+Window* Root(Window* w);
+POINT WindowScreenOrigin(const Window* w);
+POINT ClientScreenOrigin(const Window* w);
+// The image origin of a top-level window in screen coordinates.
+POINT SurfaceScreenOrigin(const Window* root);
+// The part of a window's rectangle (window = true) or client area that is not clipped by its ancestors, in
+// the image coordinates of its top-level window.
+QRect VisibleImageRect(const Window* w, bool window);
+QRect ImageRectOfWindow(const Window* w);  // the whole window rectangle in image coordinates
+QRect ClientRectInWindow(const Window* w);  // the client area in window coordinates
+bool IsVisibleChain(const Window* w);
+// Recomputes the client area by WM_NCCALCSIZE.
+void RecalcClient(Window* w);
+void EnsureImage(Window* root);
+// Sends WM_WINDOWPOSCHANGING/CHANGED and moves the window (the core of SetWindowPos).
+BOOL SetPos(Window* w, HWND after, int x, int y, int cx, int cy, UINT flags);
+
+// Messages.
+LRESULT Send(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
+void PostInput(const MSG& msg, const AnsiString& text = AnsiString());
+void WakeGui();
+void RemoveMessagesOf(HWND hwnd);
+void RemoveTimersOf(HWND hwnd);
+LRESULT CallHooks(int idHook, int code, WPARAM wParam, LPARAM lParam, bool* handled);
+
+// Painting.
+void InvalidateClient(Window* w, const QRegion& region, bool erase);
+void InvalidateParentArea(Window* w);
+void InvalidateWindowRegion(Window* w, const QRect& windowRect);  // window coordinates, incl. frame
+bool NeedsPaint(const Window* w);
+Window* NextToPaint(HWND filter);
+void FlushAll();
+void MarkDirty(Window* w, const QRect& imageRect);
+void DrawNonClient(Window* w, HDC dc);
+void CaretHide(HWND hwnd);
+void CaretShow(HWND hwnd);
+void CaretForget(HWND hwnd);
+
+// Scroll bars.
+enum ScrollPart { PartNone, PartLineUp, PartPageUp, PartThumb, PartPageDown, PartLineDown };
+RECT ScrollBarRect(const Window* w, int bar);  // window coordinates; empty when not shown
+LRESULT ScrollHitTest(const Window* w, POINT windowPoint);
+void TrackScrollBar(Window* w, int bar, POINT screenPoint);
+void DrawScrollBars(Window* w, HDC windowDC);
+
+// Input.
+void KeyInput(UINT vk, bool down, const AnsiString& text, bool autoRepeat, HWND target);
+void MouseInput(Window* root, POINT screenPoint, MouseAction action, MouseButton button, int wheelDelta);
+void MouseLeftWindow(Window* root);
+void ActivateFromToolkit(Window* root, bool active);
+void ApplyCursor();
+void ForgetWindowInput(Window* w);
+void StartSystemMoveOrSize(Window* root, LRESULT hit);
+// The toolkit window was moved or resized by the desktop.
+void ToolkitGeometryChanged(Window* root);
+// The toolkit asks to close the window (the desktop's close button).
+void ToolkitClose(Window* root);
+
+// The toolkit window of a top-level window: shows the backing image and forwards input.
+class TopLevelWindow : public QRasterWindow {
+ public:
+  explicit TopLevelWindow(HWND hwnd);
+  HWND hwnd() const { return hwnd_; }
+  bool syncing = false;  // geometry changes made by the window manager itself
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  HWND hwnd_;
+};
+
+inline QRect ToQ(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+inline RECT FromQ(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+}  // namespace qz::gui

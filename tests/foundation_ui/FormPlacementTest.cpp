@@ -1,0 +1,265 @@
+#include "foundation/ui/UFormPlacement.h"
+
+#include "foundation/UFastIniFile.h"
+
+#include "platform/rtl/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace qz {
+namespace {
+
+// Two monitors side by side: 0 (primary, task bar at the bottom) and 1 to its right without a task bar.
+class FakeScreen : public TScreenInfo {
+ public:
+  std::vector<TMonitorData> monitors{
+      {nullptr, RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}, true},
+      {nullptr, RECT{1920, 0, 3840, 1080}, RECT{1920, 0, 3840, 1080}, false},
+  };
+  bool hasActive = false;
+  RECT active{};
+  bool hasMain = false;
+  RECT main{};
+
+  std::vector<TMonitorData> Monitors() override { return monitors; }
+  RECT DesktopWorkArea() override { return monitors[0].WorkArea; }
+  int NearestMonitor(const RECT& r) override {
+    int best = 0;
+    long bestDistance = -1;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+      const RECT& b = monitors[i].Bounds;
+      const long dx = std::max({b.left - r.left, 0, r.left - (b.right - 1)});
+      const long dy = std::max({b.top - r.top, 0, r.top - (b.bottom - 1)});
+      const long d = dx * dx + dy * dy;
+      if (bestDistance < 0 || d < bestDistance) {
+        bestDistance = d;
+        best = static_cast<int>(i);
+      }
+    }
+    return best;
+  }
+  SIZE EdgeSize() override { return SIZE{2, 2}; }
+  bool ActiveFormBounds(RECT& r) override {
+    r = active;
+    return hasActive;
+  }
+  bool MainFormBounds(RECT& r) override {
+    r = main;
+    return hasMain;
+  }
+};
+
+class Placement : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetScreenInfo(&screen);
+    SetPreferredMonitor(-1);
+    char pattern[] = "/tmp/qz-placement-XXXXXX";
+    dir_ = AnsiString(mkdtemp(pattern)) + "/";
+  }
+  void TearDown() override {
+    SetScreenInfo(nullptr);
+    SetPreferredMonitor(-1);
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  static TPlacementForm Form(Integer left, Integer top, Integer width, Integer height) {
+    TPlacementForm f;
+    f.Name = "FFunction1";
+    f.Left = left;
+    f.Top = top;
+    f.Width = width;
+    f.Height = height;
+    return f;
+  }
+  std::string Ini() const {
+    std::ostringstream s;
+    s << std::ifstream(dir_ + "UserMode.INI", std::ios::binary).rdbuf();
+    return s.str();
+  }
+
+  FakeScreen screen;
+  AnsiString dir_;
+};
+
+TEST(MostlyOnMonitor, NeedsMoreThanHalfInBothDirections) {
+  const RECT m{0, 0, 100, 100};
+  EXPECT_FALSE(MostlyOnMonitor(m, RECT{50, 50, 150, 150}));  // exactly half is not more
+  EXPECT_TRUE(MostlyOnMonitor(m, RECT{49, 49, 149, 149}));
+  EXPECT_FALSE(MostlyOnMonitor(m, RECT{49, 50, 149, 150}));
+  EXPECT_TRUE(MostlyOnMonitor(m, RECT{-10, -10, 91, 91}));
+  EXPECT_FALSE(MostlyOnMonitor(m, RECT{200, 0, 300, 100}));
+  EXPECT_TRUE(MostlyOnMonitor(m, RECT{10, 10, 11, 11}));
+}
+
+TEST_F(Placement, ChoosesThePreferredMonitorElseTheOneHoldingTheActiveForm) {
+  bool taskbar = false;
+  SetPreferredMonitor(1);
+  EXPECT_EQ(ChooseMonitor(taskbar), 1);
+  EXPECT_FALSE(taskbar);
+  EXPECT_EQ(LastPreferredMonitor(), 1);
+
+  SetPreferredMonitor(7);  // beyond the monitor count
+  screen.hasMain = true;
+  screen.main = RECT{2000, 100, 2400, 400};
+  EXPECT_EQ(ChooseMonitor(taskbar), 1);
+  screen.hasActive = true;
+  screen.active = RECT{100, 100, 400, 400};
+  EXPECT_EQ(ChooseMonitor(taskbar), 0);
+  EXPECT_TRUE(taskbar);
+
+  screen.active = RECT{1800, 100, 2040, 400};  // half on each: its nearest monitor
+  EXPECT_EQ(ChooseMonitor(taskbar), 0);
+  screen.hasActive = screen.hasMain = false;
+  SetPreferredMonitor(-1);
+  EXPECT_EQ(ChooseMonitor(taskbar), PrimaryMonitor());
+  EXPECT_EQ(LastPreferredMonitor(), 7);
+  EXPECT_EQ(MonitorBounds(1), (RECT{1920, 0, 3840, 1080}));
+  EXPECT_EQ(MonitorBounds(2), RECT{});
+}
+
+TEST_F(Placement, SecondMonitorPositionsAreStoredRelativeAndRestoredThere) {
+  TPlacementForm f = Form(2000, 100, 400, 300);
+  SaveFormPlacement(f, dir_, "", 5, false);
+  EXPECT_EQ(ReadModeInteger("FFunction1.Left", -1, dir_), 80);
+  EXPECT_EQ(ReadModeInteger("FFunction1.Top", -1, dir_), 100);
+  EXPECT_EQ(ReadModeInteger("FFunction1.Add0", -1, dir_), 5);
+
+  SetPreferredMonitor(1);
+  TPlacementForm back = Form(0, 0, 10, 10);
+  EXPECT_EQ(RestoreFormPlacement(back, dir_, "", -1, pmCenter), 5);
+  EXPECT_EQ(back.Left, 2000);
+  EXPECT_EQ(back.Top, 100);
+  EXPECT_EQ(back.Width, 400);
+  EXPECT_EQ(back.Height, 300);
+}
+
+TEST_F(Placement, FirstMonitorPositionsStayAbsoluteAndMaximisedFormsStoreZero) {
+  screen.monitors[0].Bounds = RECT{-1920, 0, 0, 1080};  // monitor 0 left of the origin
+  screen.monitors[0].WorkArea = screen.monitors[0].Bounds;
+  SaveFormPlacement(Form(-1800, 50, 400, 300), dir_, "Abs", -1, false);
+  EXPECT_EQ(ReadModeInteger("Abs.Left", 0, dir_), -1800);
+  EXPECT_EQ(ReadModeInteger("Abs.Add0", 77, dir_), 77);  // -1 is not stored
+
+  TPlacementForm max = Form(-8, -8, 1936, 1096);
+  max.Maximized = true;
+  SaveFormPlacement(max, dir_, "Max", -1, false);
+  EXPECT_EQ(ReadModeInteger("Max.Left", -1, dir_), 0);
+  EXPECT_EQ(ReadModeInteger("Max.Top", -1, dir_), 0);
+  EXPECT_EQ(ReadModeInteger("Max.Width", -1, dir_), 1936 - 8);
+  EXPECT_EQ(ReadModeInteger("Max.Height", -1, dir_), 1096 - 8);
+
+  SaveFormPlacement(Form(100, 100, 400, 300), dir_, "Cascade", -1, true);
+  EXPECT_EQ(ReadModeInteger("Cascade.Left", -1, dir_), 150);
+  EXPECT_NE(Ini().find("[MODE]"), std::string::npos);
+}
+
+TEST_F(Placement, RestoreDefaultsConstraintsAndModes) {
+  WriteModeInteger("Small.Width", 50, dir_);
+  TPlacementForm f = Form(0, 0, 400, 300);
+  f.Name = "Small";
+  f.MinWidth = 200;
+  RestoreFormPlacement(f, dir_, "", -1, pmCenter);
+  EXPECT_EQ(f.Width, 200);  // the minimum
+  EXPECT_EQ(f.Left, 1920 / 2 - 400 / 2);  // the default position uses the size before the restore
+  EXPECT_EQ(f.Top, 1040 / 2 - 300 / 2);
+
+  const struct {
+    Integer mode, left, top;
+  } modes[] = {{pmTopLeft, 0, 0}, {pmTopRight, 1920 - 400, 0}, {pmBottomRight, 1920 - 400, 1040 - 300}, {9, 0, 0}};
+  for (const auto& m : modes) {
+    TPlacementForm g = Form(500, 500, 400, 300);
+    RestoreFormPlacement(g, dir_, "Fresh", -1, m.mode);
+    EXPECT_EQ(g.Left, m.left) << m.mode;
+    EXPECT_EQ(g.Top, m.top) << m.mode;
+  }
+  TPlacementForm sizeOnly = Form(333, 222, 400, 300);
+  WriteModeInteger("S.Left", 5, dir_);
+  RestoreFormPlacement(sizeOnly, dir_, "S", -1, pmSizeOnly);
+  EXPECT_EQ(sizeOnly.Left, 333);
+  EXPECT_EQ(sizeOnly.Top, 222);
+}
+
+TEST_F(Placement, ClampsIntoTheWorkAreaKeepingTheTopLeftCornerVisible) {
+  TPlacementForm big = Form(1700, 900, 2500, 1500);
+  PlaceFormOnMonitor(big, false);
+  EXPECT_EQ(big.Left, 0);
+  EXPECT_EQ(big.Top, 0);
+  TPlacementForm edge = Form(1700, 900, 400, 300);
+  PlaceFormOnMonitor(edge, false);
+  EXPECT_EQ(edge.Left, 1920 - 400);
+  EXPECT_EQ(edge.Top, 1040 - 300);
+  // Centred on monitor 1 while monitor 0 is chosen: shifted by the work areas' difference, then clamped.
+  TPlacementForm other = Form(2000, 100, 400, 300);
+  PlaceFormOnMonitor(other, false);
+  EXPECT_EQ(other.Left, 80);
+  EXPECT_EQ(other.Top, 100);
+}
+
+TEST_F(Placement, BorderlessFormsMoveOnlyWhenForcedAndCentredFormsBecomeDesigned) {
+  TPlacementForm f = Form(5000, 5000, 100, 100);
+  f.Borderless = true;
+  PlaceFormOnMonitor(f, false);
+  EXPECT_EQ(f.Left, 5000);
+  PlaceFormOnMonitor(f, true);
+  EXPECT_EQ(f.Left, 1820);
+
+  SetPreferredMonitor(1);
+  TPlacementForm c = Form(0, 0, 400, 300);
+  c.ScreenCenter = true;
+  PlaceFormOnMonitor(c, false);
+  EXPECT_FALSE(c.ScreenCenter);
+  EXPECT_EQ(c.Left, 1920 + 960 - 200);
+  EXPECT_EQ(c.Top, 540 - 150);
+}
+
+TEST_F(Placement, MoveOntoAMonitorWithATaskBarUsesTheDesktopWorkArea) {
+  screen.monitors[1].WorkArea = RECT{1920, 40, 3840, 1080};  // monitor 1 gets a task bar at the top
+  TPlacementForm f = Form(100, -20, 400, 300);
+  MoveFormOntoMonitor(f, 1);
+  // x := 100 + 1920 (left of the monitor), then limited by the primary's work area: 1920 - 400.
+  EXPECT_EQ(f.Left, 1920 - 400);
+  EXPECT_EQ(f.Top, 0);  // the top limit is 0, not the monitor's work area
+
+  TPlacementForm c = Form(0, 0, 400, 2000);
+  c.ScreenCenter = true;
+  MoveFormOntoMonitor(c, 0);
+  EXPECT_EQ(c.Left, (1920 - 400) / 2);
+  EXPECT_EQ(c.Top, (1040 - 2000) / 2);
+  EXPECT_EQ(c.Height, 1040 - c.Top);
+
+  screen.monitors[1].WorkArea = screen.monitors[1].Bounds;
+  TPlacementForm plain = Form(3700, 900, 400, 300);
+  MoveFormOntoMonitor(plain, 1);
+  EXPECT_EQ(plain.Left, 3700 + 1920);  // beyond the right edge: shifted by the monitor's left edge
+  EXPECT_EQ(plain.Top, 1080 - 300);
+}
+
+TEST_F(Placement, ThePlacementFileNeverRaises) {
+  const char malformed[] = "\0\xFF[MODE\r\nA.Width=12x\r\n[MODE]\r\nB.Width==\r\n";
+  std::ofstream(dir_ + "UserMode.INI", std::ios::binary) << std::string(malformed, sizeof malformed - 1);
+  EXPECT_EQ(ReadModeInteger("A.Width", 7, dir_), 7);
+  EXPECT_EQ(ReadModeInteger("B.Width", 7, dir_), 7);
+  EXPECT_EQ(ReadModeInteger("", 7, dir_), 7);
+  std::ofstream(dir_ + "UserMode.INI", std::ios::binary | std::ios::trunc) << "[MODE]\r\nA.Width=0x10\r\n";
+  EXPECT_EQ(ReadModeInteger("A.Width", 7, dir_), 16);
+
+  EXPECT_EQ(ReadModeInteger("A.Width", 7, dir_ + "missing/"), 7);
+  const DWORD limit = IniOpenRetryLimit;
+  IniOpenRetryLimit = 50;
+  ForceDirectories(dir_ + "locked/UserMode.INI");  // a folder where the file belongs
+  EXPECT_NO_THROW(WriteModeInteger("A.Width", 1, dir_ + "locked/"));
+  EXPECT_EQ(ReadModeInteger("A.Width", 7, dir_ + "locked/"), 7);
+  TPlacementForm f = Form(10, 20, 300, 200);
+  EXPECT_NO_THROW(SaveFormPlacement(f, dir_ + "locked/", "", 1, false));
+  EXPECT_EQ(RestoreFormPlacement(f, dir_ + "locked/", "", 3, pmSizeOnly), 3);
+  EXPECT_EQ(f.Width, 300);
+  IniOpenRetryLimit = limit;
+  WriteModeInteger("", 1, dir_);
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,237 @@
+#include "platform/gui/Gdi.h"
+#include "platform/rtl/Cp1252.h"
+#include "tests/platform_gui/GdiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace qz {
+namespace {
+
+using test::GdiCanvas;
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+// A canvas with Tahoma -11 selected.
+class GdiText : public ::testing::Test {
+ protected:
+  GdiText() : canvas_(200, 60) {
+    font_ = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+    old_ = SelectObject(canvas_.dc(), font_);
+    GetTextMetrics(canvas_.dc(), &tm_);
+  }
+  ~GdiText() override {
+    SelectObject(canvas_.dc(), old_);
+    DeleteObject(font_);
+  }
+  HDC dc() const { return canvas_.dc(); }
+  int Width(const char* text) const {
+    SIZE size{};
+    GetTextExtentPoint32(dc(), text, static_cast<int>(std::strlen(text)), &size);
+    return size.cx;
+  }
+
+  GdiCanvas canvas_;
+  HFONT font_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  TEXTMETRIC tm_;
+};
+
+TEST_F(GdiText, TahomaMetricsArePlausible) {
+  EXPECT_NEAR(tm_.tmHeight, 13, 1);
+  EXPECT_EQ(tm_.tmHeight, tm_.tmAscent + tm_.tmDescent);
+  EXPECT_EQ(tm_.tmHeight - tm_.tmInternalLeading, 11);
+  EXPECT_GE(tm_.tmAveCharWidth, 4);
+  EXPECT_LE(tm_.tmAveCharWidth, 7);
+  EXPECT_EQ(tm_.tmWeight, FW_NORMAL);
+  char face[32];
+  GetTextFace(dc(), sizeof face, face);
+  EXPECT_STREQ(face, "Tahoma");
+
+  // A positive height is the cell height.
+  HFONT cell = CreateFont(20, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  SelectObject(dc(), cell);
+  TEXTMETRIC big;
+  GetTextMetrics(dc(), &big);
+  EXPECT_NEAR(big.tmHeight, 20, 1);
+  EXPECT_EQ(big.tmWeight, FW_BOLD);
+  SelectObject(dc(), font_);
+  DeleteObject(cell);
+}
+
+TEST_F(GdiText, ExtentsAddUpCharacterWidths) {
+  const char* text = "Preis 12,50";
+  int widths[256];
+  ASSERT_TRUE(GetCharWidth32(dc(), 0, 255, widths));
+  int sum = 0;
+  for (const char* p = text; *p; ++p) sum += widths[static_cast<unsigned char>(*p)];
+  EXPECT_EQ(Width(text), sum);
+  EXPECT_GT(sum, 30);
+
+  int fit = -1, extents[11];
+  SIZE size;
+  ASSERT_TRUE(GetTextExtentExPoint(dc(), text, 11, Width("Preis"), &fit, extents, &size));
+  EXPECT_EQ(fit, 5);
+  EXPECT_EQ(extents[4], Width("Preis"));
+  EXPECT_EQ(extents[10], sum);
+  EXPECT_EQ(size.cy, tm_.tmHeight);
+
+  SetTextCharacterExtra(dc(), 2);
+  EXPECT_EQ(Width("abc"), Width("a") + Width("b") + Width("c"));
+  EXPECT_EQ(Width("ab") - 4, widths['a'] + widths['b']);
+}
+
+TEST_F(GdiText, CalcRectSingleAndMultiLine) {
+  RECT r{10, 5, 10, 5};
+  EXPECT_EQ(DrawText(dc(), "Hallo Welt", -1, &r, DT_CALCRECT | DT_SINGLELINE), tm_.tmHeight);
+  EXPECT_EQ(r, (RECT{10, 5, 10 + Width("Hallo Welt"), 5 + tm_.tmHeight}));
+
+  RECT m{0, 0, 0, 0};
+  EXPECT_EQ(DrawText(dc(), "eins\r\nzwei drei\nvier", -1, &m, DT_CALCRECT), 3 * tm_.tmHeight);
+  EXPECT_EQ(m.right, Width("zwei drei"));
+
+  RECT empty{0, 0, 50, 0};
+  EXPECT_EQ(DrawText(dc(), "", 0, &empty, DT_CALCRECT), tm_.tmHeight);
+  EXPECT_EQ(empty.right, 0);
+}
+
+TEST_F(GdiText, WordBreakWrapsAtBlanks) {
+  const int room = Width("aaa bbb") + 2;
+  RECT r{0, 0, room, 0};
+  EXPECT_EQ(DrawText(dc(), "aaa bbb ccc ddd", -1, &r, DT_CALCRECT | DT_WORDBREAK), 2 * tm_.tmHeight);
+  EXPECT_EQ(r.right, Width("aaa bbb"));
+
+  // A word longer than the line stays whole, or is broken in edit-control mode.
+  RECT w{0, 0, Width("abc"), 0};
+  EXPECT_EQ(DrawText(dc(), "abcdefghij", -1, &w, DT_CALCRECT | DT_WORDBREAK), tm_.tmHeight);
+  EXPECT_EQ(w.right, Width("abcdefghij"));
+  RECT e{0, 0, Width("abc"), 0};
+  EXPECT_GE(DrawText(dc(), "abcdefghij", -1, &e, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL), 3 * tm_.tmHeight);
+}
+
+TEST_F(GdiText, EllipsesShortenToTheRectangle) {
+  char text[64] = "Ein sehr langer Text ohne Ende";
+  const int room = Width("Ein sehr");
+  RECT r{0, 0, room, 20};
+  ASSERT_GT(DrawTextEx(dc(), text, -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS | DT_MODIFYSTRING, nullptr), 0);
+  const std::string shown = text;
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+  EXPECT_LE(Width(text), room);
+  EXPECT_EQ(std::string("Ein sehr langer").rfind(shown.substr(0, shown.size() - 3), 0), 0u);
+
+  char path[64] = "C:\\Programme\\Kasse\\Daten\\beleg.txt";
+  const int pathRoom = Width("C:\\Pro...\\beleg.txt");
+  RECT p{0, 0, pathRoom, 20};
+  DrawTextEx(dc(), path, -1, &p, DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_MODIFYSTRING, nullptr);
+  const std::string shortened = path;
+  EXPECT_NE(shortened.find("..."), std::string::npos);
+  EXPECT_EQ(shortened.substr(shortened.size() - 10), "\\beleg.txt");
+  EXPECT_LE(Width(path), pathRoom);
+
+  // Without DT_MODIFYSTRING the caller's text stays as it is.
+  char kept[32] = "Noch ein langer Text";
+  DrawTextEx(dc(), kept, -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS, nullptr);
+  EXPECT_STREQ(kept, "Noch ein langer Text");
+}
+
+TEST_F(GdiText, PrefixUnderlinesTheMarkedCharacter) {
+  RECT calc{0, 0, 0, 0};
+  DrawText(dc(), "&Datei", -1, &calc, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(calc.right, Width("Datei"));
+  RECT raw{0, 0, 0, 0};
+  DrawText(dc(), "&Datei", -1, &raw, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  EXPECT_EQ(raw.right, Width("&Datei"));
+  RECT amp{0, 0, 0, 0};
+  DrawText(dc(), "A&&B", -1, &amp, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(amp.right, Width("A&B"));
+
+  const int underlineY = tm_.tmAscent + 1;
+  RECT r{0, 0, 100, 20};
+  SetBkMode(dc(), TRANSPARENT);
+  DrawText(dc(), "&Datei", -1, &r, DT_SINGLELINE);
+  const int dWidth = Width("D");
+  int under = 0;
+  for (int x = 0; x < dWidth; ++x) under += canvas_.At(x, underlineY) == RGB(0, 0, 0);
+  EXPECT_EQ(under, dWidth);
+  EXPECT_NE(canvas_.At(Width("Dat") + 1, underlineY), RGB(0, 0, 0));
+
+  canvas_.Clear(kWhite);
+  DrawText(dc(), "&Datei", -1, &r, DT_SINGLELINE | DT_HIDEPREFIX);
+  under = 0;
+  for (int x = 0; x < dWidth; ++x) under += canvas_.At(x, underlineY) == RGB(0, 0, 0);
+  EXPECT_LT(under, dWidth);
+}
+
+TEST_F(GdiText, AlignmentAndVerticalCentre) {
+  RECT r{0, 0, 200, 60};
+  EXPECT_EQ(DrawText(dc(), "Mitte", -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER),
+            (60 - tm_.tmHeight) / 2 + tm_.tmHeight);
+  RECT ink = canvas_.InkBox();
+  const int w = Width("Mitte");
+  EXPECT_NEAR(ink.left, (200 - w) / 2, 2);
+  EXPECT_GE(ink.top, (60 - tm_.tmHeight) / 2);
+  EXPECT_LE(ink.bottom, (60 + tm_.tmHeight) / 2 + 1);
+
+  canvas_.Clear(kWhite);
+  DrawText(dc(), "Rechts", -1, &r, DT_SINGLELINE | DT_RIGHT | DT_BOTTOM);
+  ink = canvas_.InkBox();
+  EXPECT_GE(ink.left, 200 - Width("Rechts"));
+  EXPECT_LE(ink.right, 200);
+  EXPECT_GE(ink.top, 60 - tm_.tmHeight);
+}
+
+TEST_F(GdiText, TextOutDrawsInsideItsBoxWithOpaqueBackground) {
+  SetBkColor(dc(), RGB(255, 255, 0));
+  SetBkMode(dc(), OPAQUE);
+  TextOut(dc(), 10, 10, "Summe", 5);
+  const RECT ink = canvas_.InkBox();
+  EXPECT_EQ(ink, (RECT{10, 10, 10 + Width("Summe"), 10 + tm_.tmHeight}));
+  EXPECT_GT(canvas_.Count(RGB(255, 255, 0)), 0);
+
+  canvas_.Clear(kWhite);
+  SetBkMode(dc(), TRANSPARENT);
+  SetTextAlign(dc(), TA_RIGHT | TA_BASELINE);
+  TextOut(dc(), 100, 30, "Summe", 5);
+  const RECT right = canvas_.InkBox();
+  EXPECT_LE(right.right, 100);
+  EXPECT_GE(right.left, 100 - Width("Summe"));
+  EXPECT_LE(right.bottom, 30 + tm_.tmDescent);
+  EXPECT_GE(right.top, 30 - tm_.tmAscent);
+  EXPECT_EQ(canvas_.Count(RGB(255, 255, 0)), 0);
+
+  SetTextAlign(dc(), TA_LEFT | TA_TOP);
+  RECT clip{0, 40, 20, 50};
+  ExtTextOut(dc(), 0, 40, ETO_OPAQUE | ETO_CLIPPED, &clip, "abcdefgh", 8, nullptr);
+  EXPECT_EQ(canvas_.At(19, 49), RGB(255, 255, 0));
+  EXPECT_EQ(canvas_.InkBox().bottom, 50);
+}
+
+TEST_F(GdiText, WideAndAnsiTextsMatch) {
+  RECT a{0, 0, 0, 0}, w{0, 0, 0, 0};
+  const AnsiString ansi = "Größe 5 €"_a;
+  DrawText(dc(), ansi.c_str(), -1, &a, DT_CALCRECT | DT_SINGLELINE);
+  DrawTextW(dc(), u"Größe 5 €", -1, &w, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(a, w);
+  SIZE size;
+  GetTextExtentPoint32W(dc(), u"€", 1, &size);
+  EXPECT_EQ(size.cx, Width("\x80"));
+  EXPECT_GT(size.cx, 2);
+}
+
+TEST_F(GdiText, RotatedFontRunsUpwards) {
+  HFONT up = CreateFont(-11, 0, 900, 900, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
+  SelectObject(dc(), up);
+  SetBkMode(dc(), TRANSPARENT);
+  TextOut(dc(), 20, 55, "Langer Text", 11);
+  const RECT ink = canvas_.InkBox();
+  EXPECT_GT(ink.bottom - ink.top, 2 * (ink.right - ink.left));
+  EXPECT_LE(ink.bottom, 56);
+  SelectObject(dc(), font_);
+  DeleteObject(up);
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,231 @@
+// Keyboard and mouse input through the injection path: routing, codes, capture, focus, scroll bars.
+#include "platform/gui/WinUser.h"
+#include "platform/rtl/LastError.h"
+#include "tests/platform_gui/WmTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace qz {
+namespace {
+
+using namespace wmtest;
+
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGui();
+    RegisterTestClass("InputTestWindow");
+    TestHandler() = nullptr;
+    top = CreateWindowEx(0, "InputTestWindow", "", WS_POPUP | WS_VISIBLE, 200, 100, 300, 200, nullptr, nullptr,
+                         nullptr, nullptr);
+    left = CreateWindowEx(0, "InputTestWindow", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, top, nullptr, nullptr,
+                          nullptr);
+    right = CreateWindowEx(WS_EX_CLIENTEDGE, "InputTestWindow", "", WS_CHILD | WS_VISIBLE, 150, 10, 100, 100, top,
+                           nullptr, nullptr, nullptr);
+    Pump();
+    Log().clear();
+  }
+  void TearDown() override { DestroyWindow(top); }
+  HWND top = nullptr, left = nullptr, right = nullptr;
+};
+
+TEST_F(InputTest, KeysReachTheFocusWindowWithWindowsCodes) {
+  SetFocus(right);
+  EXPECT_EQ(GetFocus(), right);
+  EXPECT_EQ(GetActiveWindow(), top);
+  SimulateKey(nullptr, VK_F3, true);
+  SimulateKey(nullptr, VK_F3, false);
+  SimulateKey(nullptr, VK_ESCAPE, true);
+  Pump();
+  auto downs = Of(WM_KEYDOWN);
+  ASSERT_EQ(downs.size(), 2u);
+  EXPECT_EQ(downs[0].hwnd, right);
+  EXPECT_EQ(downs[0].wParam, 114u);
+  EXPECT_EQ((downs[0].lParam >> 16) & 0xFF, 0x3D);  // the scan code of F3
+  EXPECT_EQ(downs[1].wParam, 27u);
+  auto ups = Of(WM_KEYUP);
+  ASSERT_EQ(ups.size(), 1u);
+  EXPECT_TRUE(ups[0].lParam & KF_UP_BIT);
+  EXPECT_TRUE(ups[0].lParam & KF_REPEAT_BIT);
+  EXPECT_TRUE(GetKeyState(VK_ESCAPE) < 0);
+  // Extended keys: the cursor block is extended, the same key on the keypad is not.
+  Log().clear();
+  SimulateKey(nullptr, VK_LEFT, true);
+  SimulateKey(nullptr, VK_NUMPAD4, true);
+  SimulateKey(nullptr, VK_RETURN, true);
+  Pump();
+  downs = Of(WM_KEYDOWN);
+  ASSERT_EQ(downs.size(), 3u);
+  EXPECT_TRUE(downs[0].lParam & KF_EXTENDED_BIT);
+  EXPECT_EQ((downs[0].lParam >> 16) & 0xFF, 0x4B);
+  EXPECT_FALSE(downs[1].lParam & KF_EXTENDED_BIT);
+  EXPECT_EQ((downs[1].lParam >> 16) & 0xFF, 0x4B);
+  EXPECT_FALSE(downs[2].lParam & KF_EXTENDED_BIT);
+}
+
+TEST_F(InputTest, TranslateMessageMakesCharacters) {
+  SimulateKey(left, 'A', true);
+  SimulateKey(left, 'A', false);
+  SimulateKey(left, VK_SHIFT, true);
+  SimulateKey(left, 'B', true);
+  SimulateKey(left, VK_SHIFT, false);
+  SimulateKey(left, 'C', true, "\xE4");  // the text the keyboard layout typed (Windows-1252)
+  SimulateKey(left, VK_DELETE, true);
+  Pump();
+  auto chars = Of(WM_CHAR, left);
+  ASSERT_EQ(chars.size(), 3u);
+  EXPECT_EQ(chars[0].wParam, static_cast<WPARAM>('a'));
+  EXPECT_EQ(chars[1].wParam, static_cast<WPARAM>('B'));
+  EXPECT_EQ(chars[2].wParam, 0xE4u);
+  // The character comes straight after its key down, before the key up already queued.
+  std::vector<UINT> order;
+  for (auto& m : Log()) {
+    if (m.msg == WM_KEYDOWN || m.msg == WM_KEYUP || m.msg == WM_CHAR) order.push_back(m.msg);
+  }
+  ASSERT_GE(order.size(), 3u);
+  EXPECT_EQ(order[0], static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_EQ(order[1], static_cast<UINT>(WM_CHAR));
+  EXPECT_EQ(order[2], static_cast<UINT>(WM_KEYUP));
+}
+
+TEST_F(InputTest, MouseGoesToTheChildUnderThePointInClientCoordinates) {
+  SimulateMouse(top, POINT{20, 30}, MouseAction::Move);
+  SimulateMouse(top, POINT{160, 20}, MouseAction::Down);
+  SimulateMouse(top, POINT{160, 20}, MouseAction::Up);
+  SimulateMouse(top, POINT{5, 5}, MouseAction::Down, MouseButton::Right);
+  Pump();
+  auto moves = Of(WM_MOUSEMOVE);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].hwnd, left);
+  EXPECT_EQ(moves[0].lParam, MAKELPARAM(10, 20));
+  auto downs = Of(WM_LBUTTONDOWN);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].hwnd, right);
+  EXPECT_EQ(downs[0].lParam, MAKELPARAM(8, 8));  // 2 pixels of client edge
+  EXPECT_EQ(downs[0].wParam, MK_LBUTTON);
+  EXPECT_EQ(Of(WM_LBUTTONUP, right).size(), 1u);
+  EXPECT_EQ(Of(WM_RBUTTONDOWN, top).size(), 1u);
+}
+
+TEST_F(InputTest, CaptureRoutesTheMouseToTheCaptureWindow) {
+  SetCapture(left);
+  EXPECT_EQ(GetCapture(), left);
+  SimulateMouse(top, POINT{200, 50}, MouseAction::Move);        // over the right window
+  SimulateMouse(top, POINT{-50, -20}, MouseAction::Down);     // outside the top-level window
+  Pump();
+  auto moves = Of(WM_MOUSEMOVE);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].hwnd, left);
+  EXPECT_EQ(moves[0].lParam, MAKELPARAM(190, 40));
+  auto downs = Of(WM_LBUTTONDOWN);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(GET_X_LPARAM(downs[0].lParam), -60);
+  EXPECT_EQ(GET_Y_LPARAM(downs[0].lParam), -30);
+  ReleaseCapture();
+  EXPECT_EQ(Of(WM_CAPTURECHANGED, left).size(), 1u);
+  SimulateMouse(top, POINT{200, 50}, MouseAction::Move);
+  Pump();
+  EXPECT_EQ(Of(WM_MOUSEMOVE).back().hwnd, right);
+}
+
+TEST_F(InputTest, DoubleClicksNeedTheClassStyle) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = RecordingProc;
+  wc.lpszClassName = "NoDoubleClicks";
+  RegisterClass(wc);
+  HWND plain = CreateWindowEx(0, "NoDoubleClicks", "", WS_CHILD | WS_VISIBLE, 0, 150, 50, 40, top, nullptr,
+                              nullptr, nullptr);
+  for (HWND h : {left, plain}) {
+    for (int i = 0; i < 2; ++i) {
+      SimulateMouse(h, POINT{3, 3}, MouseAction::Down);
+      SimulateMouse(h, POINT{3, 3}, MouseAction::Up);
+    }
+  }
+  Pump();
+  EXPECT_EQ(Of(WM_LBUTTONDOWN, left).size(), 1u);
+  EXPECT_EQ(Of(WM_LBUTTONDBLCLK, left).size(), 1u);
+  EXPECT_EQ(Of(WM_LBUTTONDOWN, plain).size(), 2u);
+  EXPECT_TRUE(Of(WM_LBUTTONDBLCLK, plain).empty());
+}
+
+TEST_F(InputTest, WheelGoesToTheFocusWindowAndLeaveIsReported) {
+  SetFocus(left);
+  SimulateMouse(top, POINT{200, 50}, MouseAction::Wheel, MouseButton::None, -120);
+  SimulateMouse(top, POINT{20, 20}, MouseAction::Move);
+  Pump();
+  auto wheels = Of(WM_MOUSEWHEEL);
+  ASSERT_EQ(wheels.size(), 2u);  // the default procedure hands it on to the parent
+  EXPECT_EQ(wheels[0].hwnd, left);
+  EXPECT_EQ(wheels[1].hwnd, top);
+  EXPECT_EQ(static_cast<short>(HIWORD(wheels[0].wParam)), -120);
+  TRACKMOUSEEVENT tme;
+  tme.dwFlags = TME_LEAVE;
+  tme.hwndTrack = left;
+  ASSERT_TRUE(TrackMouseEvent(&tme));
+  SimulateMouse(top, POINT{25, 25}, MouseAction::Move);
+  Pump();
+  EXPECT_TRUE(Of(WM_MOUSELEAVE).empty());
+  SimulateMouse(top, POINT{200, 50}, MouseAction::Move);
+  Pump();
+  ASSERT_EQ(Of(WM_MOUSELEAVE).size(), 1u);
+  EXPECT_EQ(Of(WM_MOUSELEAVE)[0].hwnd, left);
+}
+
+TEST_F(InputTest, FocusChangesAreReported) {
+  SetFocus(left);
+  Log().clear();
+  EXPECT_EQ(SetFocus(right), left);
+  auto kill = Of(WM_KILLFOCUS);
+  auto set = Of(WM_SETFOCUS);
+  ASSERT_EQ(kill.size(), 1u);
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_EQ(kill[0].hwnd, left);
+  EXPECT_EQ(kill[0].wParam, reinterpret_cast<WPARAM>(right));
+  EXPECT_EQ(set[0].wParam, reinterpret_cast<WPARAM>(left));
+  EnableWindow(right, FALSE);  // a disabled window loses the focus and takes no mouse input
+  EXPECT_EQ(GetFocus(), nullptr);
+  SimulateMouse(top, POINT{160, 20}, MouseAction::Down);
+  Pump();
+  ASSERT_EQ(Of(WM_LBUTTONDOWN).size(), 1u);
+  EXPECT_EQ(Of(WM_LBUTTONDOWN)[0].hwnd, top);
+}
+
+TEST_F(InputTest, HitTestAnswerDecidesTheMessage) {
+  // As a size grip does: the corner of the client area answers as the bottom-right sizing border.
+  TestHandler() = [](HWND h, UINT msg, WPARAM, LPARAM l, bool& handled) -> LRESULT {
+    if (msg != WM_NCHITTEST) return 0;
+    POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+    ScreenToClient(h, &p);
+    RECT r;
+    GetClientRect(h, &r);
+    if (p.x < r.right - 15 || p.y < r.bottom - 15) return 0;
+    handled = true;
+    return HTBOTTOMRIGHT;
+  };
+  SimulateMouse(left, POINT{95, 95}, MouseAction::Down);
+  SimulateMouse(left, POINT{50, 50}, MouseAction::Down);
+  Pump();
+  auto nc = Of(WM_NCLBUTTONDOWN);
+  ASSERT_EQ(nc.size(), 1u);
+  EXPECT_EQ(nc[0].wParam, static_cast<WPARAM>(HTBOTTOMRIGHT));
+  EXPECT_EQ(Of(WM_LBUTTONDOWN).size(), 1u);
+}
+
+TEST_F(InputTest, ClicksOnTheScrollBarScroll) {
+  HWND view = CreateWindowEx(0, "InputTestWindow", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 10, 120, 100, 60, top,
+                             nullptr, nullptr, nullptr);
+  SetScrollRange(view, SB_VERT, 0, 50, TRUE);
+  Log().clear();
+  // The down arrow is the bottom square of the bar at the right edge.
+  SimulateMouse(view, POINT{100 - 17 + 8, 60 - 5}, MouseAction::Down);
+  SimulateMouse(view, POINT{100 - 17 + 8, 60 - 5}, MouseAction::Up);
+  Pump();
+  auto scrolls = Of(WM_VSCROLL, view);
+  ASSERT_GE(scrolls.size(), 2u);
+  EXPECT_EQ(LOWORD(scrolls.front().wParam), SB_LINEDOWN);
+  EXPECT_EQ(LOWORD(scrolls.back().wParam), SB_ENDSCROLL);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+}  // namespace
+}  // namespace qz
