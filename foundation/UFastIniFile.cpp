@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <filesystem>
 
 namespace qz {
 
@@ -85,11 +84,6 @@ bool Replaceable(const AnsiString& name) {
   return true;
 }
 
-void CopyPermissions(const AnsiString& from, const AnsiString& to) {
-  std::error_code error;
-  auto status = std::filesystem::status(AnsiToUtf8(from), error);
-  if (!error) std::filesystem::permissions(AnsiToUtf8(to), status.permissions(), error);
-}
 
 }  // namespace
 
@@ -235,20 +229,7 @@ void TIniItems::SaveToFile(const AnsiString& name) {
   CreateFolderTree(ExtractFileDir(name));
   if (!RetryWhileHeld([&] { return Replaceable(name); }))
     throw EFCreateError(Format("Datei %s kann nicht erstellt werden", {name}));
-  AnsiString temp = name + "." + IntToStr(static_cast<long>(GetCurrentProcessId())) + ".tmp";
-  try {
-    {
-      TFileStreamEx stream(temp, TFileStreamEx::fmCreateEx);
-      SaveToStream(stream);
-    }
-    CopyPermissions(name, temp);
-    std::error_code error;
-    std::filesystem::rename(AnsiToUtf8(temp), AnsiToUtf8(name), error);  // replaces the old file at once
-    if (error) throw EFCreateError(Format("Datei %s kann nicht erstellt werden", {name}));
-  } catch (...) {
-    DeleteFile(temp);
-    throw;
-  }
+  SaveFileReplacing(name, [this](TStream& stream) { SaveToStream(stream); });
 }
 
 TSectionItem* TIniItems::FindSection(std::string_view name, bool create) {

@@ -681,24 +681,6 @@ enum : UINT {
   CS_DROPSHADOW = 0x00020000,
 };
 
-// ShowWindow commands.
-enum : int {
-  SW_HIDE = 0,
-  SW_SHOWNORMAL = 1,
-  SW_NORMAL = 1,
-  SW_SHOWMINIMIZED = 2,
-  SW_SHOWMAXIMIZED = 3,
-  SW_MAXIMIZE = 3,
-  SW_SHOWNOACTIVATE = 4,
-  SW_SHOW = 5,
-  SW_MINIMIZE = 6,
-  SW_SHOWMINNOACTIVE = 7,
-  SW_SHOWNA = 8,
-  SW_RESTORE = 9,
-  SW_SHOWDEFAULT = 10,
-  SW_FORCEMINIMIZE = 11,
-};
-
 // SetWindowPos flags.
 enum : UINT {
   SWP_NOSIZE = 0x0001,

@@ -1,15 +1,12 @@
 // Handle, message and geometry types of the window manager and the graphics device interface.
 #pragma once
 
-#include "platform/rtl/Types.h"
+#include "platform/os/WinTypes.h"
 
 #include <cstdint>
 
 namespace qz {
 
-using UINT = unsigned int;
-using LONG = std::int32_t;
-using BOOL = int;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
@@ -36,7 +33,6 @@ using HMENU = MenuObject*;
 using HCURSOR = CursorObject*;
 using HICON = CursorObject*;
 using HHOOK = HookObject*;
-using HINSTANCE = void*;
 using HMONITOR = void*;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);

@@ -11,12 +11,6 @@ namespace qz {
 inline constexpr DWORD STILL_ACTIVE = 259;
 inline constexpr DWORD STARTF_USESHOWWINDOW = 0x00000001;
 inline constexpr DWORD CREATE_NO_WINDOW = 0x08000000;
-inline constexpr Word SW_HIDE = 0;
-inline constexpr Word SW_SHOWNORMAL = 1;
-inline constexpr Word SW_SHOWMINIMIZED = 2;
-inline constexpr Word SW_SHOWMINNOACTIVE = 7;
-inline constexpr Word SW_MINIMIZE = 6;
-inline constexpr Word SW_SHOW = 5;
 
 struct STARTUPINFO {
   DWORD cb;

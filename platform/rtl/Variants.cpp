@@ -204,18 +204,19 @@ void Variant::CopyFrom(const Variant& o) {
 }
 
 void Variant::MoveFrom(Variant&& o) noexcept {
-  if (o.type_ == varString) {
+  const auto type = o.type_;
+  if (type == varString) {
     new (&str_) AnsiString(std::move(o.str_));
-  } else if (o.type_ == varOleStr) {
+  } else if (type == varOleStr) {
     new (&wstr_) WideString(std::move(o.wstr_));
-  } else if (o.type_ & varArray) {
+  } else if (type & varArray) {
     arr_ = o.arr_;
     o.type_ = varEmpty;
     o.i64_ = 0;
   } else {
     i64_ = o.i64_;
   }
-  type_ = o.type_;
+  type_ = type;
 }
 
 // ---- conversions ----

@@ -1,0 +1,143 @@
+// The column-bound grid of order lines: every grid column is described by a TColumn found by its field
+// name; the grid reads and writes its rows as DATADEF grid text. Not yet a control.
+#pragma once
+
+#include "datagrid/_sgrids.h"
+
+#include "platform/classes/Collections.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <string_view>
+
+namespace qz {
+
+class TStream;
+class TDataGrid;
+class TColumn;
+
+// A DATADEF text that cannot be read; the grid is left as it was.
+QZ_DECLARE_EXCEPTION(EDataDefError, Exception);
+
+class TColumnTitle : public TPersistent {
+  QZ_CLASS(TColumnTitle, TPersistent)
+
+ public:
+  explicit TColumnTitle(TColumn* column) : column_(column) {}
+  TColumn* Column() const { return column_; }
+  const AnsiString& Caption() const { return caption_; }
+  void SetCaption(const AnsiString& value) { caption_ = value; }
+  void Assign(TPersistent* source) override;
+
+ private:
+  TColumn* column_;
+  AnsiString caption_;
+};
+
+class TColumn : public TCollectionItem {
+  QZ_CLASS(TColumn, TCollectionItem)
+
+ public:
+  explicit TColumn(TCollection* collection);
+
+  const AnsiString& FieldName() const { return fieldName_; }
+  // A blank name becomes "TColumn-" and the column's number; any other name is kept untrimmed.
+  void SetFieldName(const AnsiString& value);
+  // -1 marks a hidden column.
+  int Width() const { return width_; }
+  // 0 to 9 become 10; negative values stay.
+  void SetWidth(int value);
+  TColumnTitle* Title() { return &title_; }
+  const TColumnTitle* Title() const { return &title_; }
+  // The 0-based position in the grid's columns when the column was added.
+  int Number() const { return number_; }
+
+  void Assign(TPersistent* source) override;
+
+ protected:
+  // The field name trimmed, or the class name when that leaves nothing.
+  AnsiString GetDisplayName() override;
+
+ private:
+  friend class TDataGridColumns;
+  AnsiString fieldName_;
+  int width_ = 10;
+  int number_ = 0;
+  TColumnTitle title_{this};
+};
+
+class TDataGridColumns : public TOwnedCollection {
+  QZ_CLASS(TDataGridColumns, TOwnedCollection)
+
+ public:
+  explicit TDataGridColumns(TDataGrid* grid);
+  TDataGrid* Grid() const { return grid_; }
+  TColumn* Add() { return static_cast<TColumn*>(TCollection::Add()); }
+  TColumn* GetItem(int index) const { return static_cast<TColumn*>(Items(index)); }
+
+ protected:
+  void Notify(TCollectionItem* item, TCollectionNotification action) override;
+
+ private:
+  TDataGrid* grid_;
+};
+
+class TDataGrid : public T_StringGrid {
+  QZ_CLASS(TDataGrid, T_StringGrid)
+
+ public:
+  explicit TDataGrid(TComponent* owner);
+  ~TDataGrid() override;
+  // A grid without owner that is never shown; the caller frees it.
+  static TDataGrid* CreateOffScreen();
+
+  TDataGridColumns& Columns() { return *columns_; }
+  const TDataGridColumns& Columns() const { return *columns_; }
+  // Adds or frees columns at the end so that there is one column per grid column.
+  void SetColCount(int value) override;
+
+  // The first column whose field name equals the name upper-cased; -1 when none.
+  int ColumnIndexByFieldName(std::string_view name) const;
+  // The first character of the row's column-0 cell; empty for a blank or control character.
+  AnsiString GetRowMarker(int row) const;
+  bool IsMarkerDRow(int row) const;
+  // "a", "t", "-" or byte 0x81.
+  bool IsSpecialRow(int row) const;
+  AnsiString GetArticleIDText(int row) const;
+  // -1 when the "ID_Artikel" cell is no integer.
+  int GetArticleID(int row) const;
+  // The value of name in the row's "benutzer" cell of name=value lines; empty when missing.
+  AnsiString GetUserValue(int row, std::string_view name) const;
+
+  // Not counted: the first EndUpdate ends the bracket.
+  void BeginUpdate() { updating_ = true; }
+  void EndUpdate(bool resetCurrent) { updating_ = false; }
+  bool IsUpdating() const { return updating_; }
+  // Empties every data row and leaves one.
+  void ClearRows();
+
+  // DATADEF text: the definitions of every column, "SecondField", the header line and one line per data
+  // row with each column's cell and the row's long text.
+  void WriteDataDef(TStream& stream);
+  // Reads the text from the stream's position to its end. Every defined field lands in its column
+  // (columns the grid lacks are added, hidden) and the field under "SecondField" becomes the row's long
+  // text. Returns the row after the last one filled. EDataDefError for a malformed text, before any
+  // change to the grid.
+  int ReadDataDef(TStream& stream);
+  // WriteDataDef inside the update bracket; a failure passes on.
+  void SaveToStream(TStream& stream, int a, int b);
+  // ReadDataDef, then the rows after the last one read are dropped; a failure passes on and leaves the
+  // grid unchanged. The two texts are kept for the row data.
+  void LoadFromStream(TStream& stream, const AnsiString& text1, const AnsiString& text2);
+
+ private:
+  friend class TDataGridColumns;
+  void ColumnsChanged(int count);
+  // Index of the occurrence-th column (0 = first) with that field name, or -1.
+  int ColumnIndexByFieldName(std::string_view name, int occurrence) const;
+
+  TOwned<TDataGridColumns> columns_;
+  int syncDepth_ = 0;
+  bool updating_ = false;
+};
+
+}  // namespace qz

@@ -1,0 +1,58 @@
+// The statement template: its placeholders, the ten values computed from the § 35a sum and the order's
+// totals, and the filling of a template through an editor interface.
+#pragma once
+
+#include "platform/rtl/Types.h"
+
+#include <array>
+#include <string_view>
+
+namespace qz {
+
+class TStream;
+
+constexpr int PlaceholderCount = 10;
+// Index of "[Originaltext]", replaced by the order's previous footer text as rich text.
+constexpr int OriginalTextPlaceholder = 6;
+using TPlaceholderTexts = std::array<AnsiString, PlaceholderCount>;
+
+// The placeholders in the order in which they are replaced and listed.
+const TPlaceholderTexts& Placeholders();
+// The template of a first run: two lines joined by CR LF.
+const AnsiString& DefaultTemplateText();
+
+// The order's values of the exchange table.
+struct TStatementTotals {
+  bool Netto = false;         // the order's prices are net
+  Extended SteuerHigh = 0;    // CPSTEUERHIGH, the full VAT rate
+  Extended SummeNetto = 0;    // SUMMENETTO
+  Extended SummeBrutto = 0;   // SUMMEBRUTTO
+  Extended SummeSteuerLow = 0;   // SUMMESTEUERLOW
+  Extended SummeSteuerHigh = 0;  // SUMMESTEUERHIGH
+};
+
+// The amount texts of the placeholders for the § 35a sum (text 6 stays empty). Every value passes
+// through its two-decimal text before it is used again, so the texts agree to the cent.
+TPlaceholderTexts PlaceholderValues(Extended sum, const TStatementTotals& totals);
+
+// What filling a template needs of the editor that holds it. Positions count characters.
+class TTemplateEditor {
+ public:
+  virtual ~TTemplateEditor() = default;
+  // The first occurrence of text at or after from as a whole word with matching case; -1 when none.
+  virtual int FindText(const AnsiString& text, int from) = 0;
+  virtual void Select(int start, int length) = 0;
+  // Replace the selection; they return the position behind the inserted content.
+  virtual int ReplaceSelection(const AnsiString& text) = 0;
+  virtual int ReplaceSelectionRtf(TStream& rtf) = 0;
+};
+
+// The first whole-word, case-matching occurrence of word in text at or after from; -1 when none.
+int FindWholeWord(std::string_view text, std::string_view word, int from);
+
+// Replaces every placeholder, in table order, by its value; "[Originaltext]" by footerRtf (rewound for
+// each insertion). The search goes on behind each insertion, so an inserted text is never searched for
+// its own placeholder again; placeholders after it in the table are replaced inside it too.
+void ReplacePlaceholders(TTemplateEditor& editor, const TPlaceholderTexts& values, TStream& footerRtf);
+
+}  // namespace qz

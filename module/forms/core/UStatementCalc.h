@@ -1,0 +1,37 @@
+// The rows of the § 35a statement and their sum.
+#pragma once
+
+#include "platform/rtl/Types.h"
+
+#include <string_view>
+#include <vector>
+
+namespace qz {
+
+class TDataGrid;
+class TBookItems;
+
+// A percentage with either "," or "." as decimal separator; 0 when it is no number.
+Extended PercentTextToFloat(std::string_view text);
+// What a ticked row adds: with a percentage above 0 that share of the price, else the whole price. The
+// price is an amount text (thousands separators allowed).
+Extended StatementLineAmount(std::string_view price, std::string_view percent);
+
+struct TStatementRow {
+  AnsiString Price;
+  AnsiString Percent;
+  bool Ticked = false;
+};
+// The sum of the ticked rows.
+Extended StatementSum(const std::vector<TStatementRow>& rows);
+
+// The article and price texts of one listed order item.
+struct TStatementLine {
+  AnsiString Article;
+  AnsiString Price;
+};
+// One line per item that is not hidden: a set part shows its text and unit price x quantity ("#.00"),
+// any other item its order row's "Bezeichnung1", a blank and "Artikelnummer", and "SummeBetrag".
+std::vector<TStatementLine> StatementLines(const TDataGrid& order, const TBookItems& items);
+
+}  // namespace qz
