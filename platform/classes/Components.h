@@ -11,6 +11,10 @@
 
 namespace qz {
 
+// Horizontal alignment of text in controls and fields.
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+QZ_ENUM_INFO(TAlignment, "taLeftJustify", "taRightJustify", "taCenter")
+
 class TFiler;  // component streaming (DefineProperties)
 
 class TPersistent : public TObject {

@@ -69,7 +69,6 @@ QZ_ENUM_INFO(TIndexOption, "ixPrimary", "ixUnique", "ixDescending", "ixCaseInsen
              "ixNonMaintained")
 using TIndexOptions = TSet<TIndexOption>;
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // A record buffer: memory whose layout the dataset descendant defines.
 using TRecordBuffer = Byte*;

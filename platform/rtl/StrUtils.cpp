@@ -277,13 +277,20 @@ AnsiString StringReplace(std::string_view s, std::string_view oldPattern, std::s
 
 AnsiString QuotedStr(std::string_view s) { return AnsiQuotedStr(s, '\''); }
 
-AnsiString AnsiQuotedStr(std::string_view s, char quote) {
-  AnsiString r(1, quote);
-  for (char c : s) {
-    r += c;
-    if (c == quote) r += c;
+void AppendQuotedStr(AnsiString& out, std::string_view s, char quote) {
+  out += quote;
+  for (std::size_t at; (at = s.find(quote)) != std::string_view::npos; s.remove_prefix(at + 1)) {
+    out.append(s.data(), at + 1);
+    out += quote;
   }
-  r += quote;
+  out += s;
+  out += quote;
+}
+
+AnsiString AnsiQuotedStr(std::string_view s, char quote) {
+  AnsiString r;
+  r.reserve(s.size() + 2);
+  AppendQuotedStr(r, s, quote);
   return r;
 }
 

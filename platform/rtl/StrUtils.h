@@ -60,6 +60,8 @@ AnsiString StringReplace(std::string_view s, std::string_view oldPattern, std::s
 
 // Quoting: QuotedStr("it's") = "'it''s'".
 AnsiString QuotedStr(std::string_view s);
+// Appends s in quotes with every quote inside doubled.
+void AppendQuotedStr(AnsiString& out, std::string_view s, char quote);
 AnsiString AnsiQuotedStr(std::string_view s, char quote);
 // Takes a quoted text from the front of src (which is advanced past it); doubled quotes become one.
 // Returns the empty text and leaves src when it does not start with quote.

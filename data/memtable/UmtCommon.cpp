@@ -1,0 +1,530 @@
+#include "data/memtable/UmtCommon.h"
+
+#include "data/memtable/UmtMemTable.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+
+namespace qz {
+
+// Long values
+
+Byte* mtNewLongValue(const void* data, Cardinal size) {
+  auto* value = static_cast<Byte*>(std::malloc(std::size_t{size} + 4));
+  if (!value) throw EOutOfMemory("Zu wenig Arbeitsspeicher");
+  std::memcpy(value, &size, 4);
+  if (size && data) std::memcpy(value + 4, data, size);
+  return value;
+}
+
+void mtFreeLongValue(Byte* value) { std::free(value); }
+
+// TmtList
+
+namespace {
+constexpr int kMaxBlock = 2000;
+}
+
+std::pair<int, int> TmtList::Locate(int i) const {
+  if (!startsValid_) {
+    starts_.resize(blocks_.size());
+    int start = 0;
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      starts_[b] = start;
+      start += static_cast<int>(blocks_[b].size());
+    }
+    startsValid_ = true;
+  }
+  auto it = std::upper_bound(starts_.begin(), starts_.end(), i);
+  int b = static_cast<int>(it - starts_.begin()) - 1;
+  return {b, i - starts_[b]};
+}
+
+void* TmtList::Get(int i) const {
+  if (i < 0 || i >= count_) return nullptr;
+  if (blocks_.size() == 1) return blocks_[0][i];
+  auto [b, k] = Locate(i);
+  return blocks_[b][k];
+}
+
+void TmtList::Put(int i, void* p) {
+  if (i < 0 || i >= count_) return;
+  auto [b, k] = Locate(i);
+  blocks_[b][k] = p;
+}
+
+void TmtList::Grow(Block& block) {
+  std::size_t capacity = block.capacity();
+  block.reserve(capacity < 1000 ? capacity + 100 : capacity + 1000);
+}
+
+void TmtList::Add(void* p) {
+  if (blocks_.empty() || (blocks_.back().size() == blocks_.back().capacity() && blocks_.back().size() >= kMaxBlock)) {
+    blocks_.emplace_back();
+    Touch();
+  }
+  Block& last = blocks_.back();
+  if (last.size() == last.capacity()) Grow(last);
+  last.push_back(p);
+  ++count_;
+}
+
+void TmtList::Insert(int i, void* p) {
+  if (i >= count_) return Add(p);
+  if (i < 0) i = 0;
+  auto [b, k] = Locate(i);
+  Block& block = blocks_[b];
+  if (block.size() == block.capacity() && block.size() >= kMaxBlock) {
+    Block tail;
+    tail.reserve(block.size() - k);
+    tail.assign(block.begin() + k, block.end());
+    block.resize(k);
+    block.push_back(p);
+    blocks_.insert(blocks_.begin() + b + 1, std::move(tail));
+  } else {
+    if (block.size() == block.capacity()) Grow(block);
+    block.insert(block.begin() + k, p);
+  }
+  ++count_;
+  Touch();
+}
+
+void TmtList::Delete(int i) {
+  if (i < 0 || i >= count_) return;
+  auto [b, k] = Locate(i);
+  Block& block = blocks_[b];
+  block.erase(block.begin() + k);
+  if (block.empty()) blocks_.erase(blocks_.begin() + b);
+  --count_;
+  Touch();
+}
+
+void TmtList::Clear() {
+  blocks_.clear();
+  count_ = 0;
+  Touch();
+}
+
+std::vector<void*> TmtList::ToVector() const {
+  std::vector<void*> items;
+  items.reserve(count_);
+  for (const Block& block : blocks_) items.insert(items.end(), block.begin(), block.end());
+  return items;
+}
+
+void TmtList::Assign(const std::vector<void*>& items) {
+  Clear();
+  for (std::size_t start = 0; start < items.size(); start += kMaxBlock) {
+    std::size_t n = std::min<std::size_t>(kMaxBlock, items.size() - start);
+    Block block;
+    block.reserve(n);
+    block.assign(items.begin() + start, items.begin() + start + n);
+    blocks_.push_back(std::move(block));
+  }
+  count_ = static_cast<int>(items.size());
+}
+
+// TmtFieldList
+
+int TmtFieldList::Add(const TmtFieldListEntry& entry) {
+  if (Count() >= mtMaxFields) throw ERangeError(kmtInvalidArgument);
+  entries_.push_back(entry);
+  return Count() - 1;
+}
+
+int TmtFieldList::IndexOf(const TField* field) const {
+  for (int i = 0; i < Count(); ++i)
+    if (entries_[i].Field == field) return i;
+  return -1;
+}
+
+void TmtFieldList::MergeOptions(const TmtFieldList& other) {
+  for (int i = 0; i < std::min(Count(), other.Count()); ++i) entries_[i].Options |= other.entries_[i].Options;
+}
+
+void TmtFieldList::SetOptions(TmtifoOptions options) {
+  for (auto& entry : entries_) entry.Options |= options;
+}
+
+// TmtRecordPool
+
+void TmtRecordPool::Reset(int recordSize) {
+  chunks_.clear();
+  free_ = nullptr;
+  recordSize_ = std::max(recordSize, static_cast<int>(sizeof(Byte*)));
+  chunkBytes_ = static_cast<std::size_t>(recordSize_) * kPerChunk;
+  usedInChunk_ = kPerChunk;
+}
+
+Byte* TmtRecordPool::Alloc() {
+  if (free_) {
+    Byte* record = free_;
+    std::memcpy(&free_, record, sizeof free_);
+    return record;
+  }
+  if (usedInChunk_ == kPerChunk) {
+    chunks_.emplace_back(new Byte[chunkBytes_]);
+    usedInChunk_ = 0;
+  }
+  return chunks_.back().get() + static_cast<std::size_t>(recordSize_) * usedInChunk_++;
+}
+
+void TmtRecordPool::Free(Byte* record) {
+  std::memcpy(record, &free_, sizeof free_);
+  free_ = record;
+}
+
+// TmtCommon
+
+TmtCommon::TmtCommon(TmtCustomMemTable* owner) : owner_(owner) {
+  NewIdentity();
+  pool_.Reset(recordSize_);
+}
+
+TmtCommon::~TmtCommon() { ClearRows(); }
+
+void TmtCommon::NewIdentity() {
+  static std::mt19937 generator{std::random_device{}()};
+  std::uniform_int_distribution<Integer> distribution(0, 1073741824);
+  Integer previous = identity_;
+  do identity_ = distribution(generator);
+  while (identity_ == previous);
+}
+
+int TmtCommon::FieldDataSize(TFieldType type, int size) const {
+  switch (type) {
+    case ftString:
+    case ftFixedChar: return size + 1;
+    case ftSmallint:
+    case ftWord:
+    case ftBoolean: return 2;
+    case ftInteger:
+    case ftDate:
+    case ftTime:
+    case ftAutoInc: return 4;
+    case ftFloat:
+    case ftCurrency:
+    case ftDateTime:
+    case ftLargeint: return 8;
+    case ftBCD: return 34;
+    case ftBytes: return size;
+    case ftVarBytes: return size + 2;
+    case ftWideString: return 2 * size + 4;
+    default: return 0;
+  }
+}
+
+bool TmtCommon::LongByRule(TFieldType type, int size) const {
+  if (mtIsBlobType(type)) return true;
+  bool stringLike = type == ftString || type == ftBytes || type == ftVarBytes || type == ftFixedChar ||
+                    type == ftWideString;
+  return stringLike && size > 12 && performance_ != mtpfFast;
+}
+
+void TmtCommon::LayoutDefs(TFieldDefs* defs, int& fixedSize, int& fieldNo) {
+  for (int i = 0; i < defs->Count(); ++i) {
+    TFieldDef* def = defs->Items(i);
+    if (!mtIsSupportedType(def->DataType()))
+      throw EMemTableError("Fielddef " + def->Name() + " (" + def->Name() + ")" +
+                           Format(kmtDatatypeNotSupported, {static_cast<int>(def->DataType())}));
+    if (fieldNo > mtMaxFields) throw EMemTableError(kmtAtLeastOneField);
+    int number = fieldNo++;
+    Byte flags = 0;
+    if (LongByRule(def->DataType(), def->Size())) {
+      flags = mtffLong;
+      if (!mtIsBlobType(def->DataType())) owner_->DoSetupField(number, flags);
+    }
+    fieldFlags_[number] = flags;
+    if (!(flags & mtffLong)) {
+      offsets_[number] = fixedSize;
+      fixedSize += 1 + FieldDataSize(def->DataType(), def->Size());
+    }
+    if (def->HasChildDefs()) {
+      int runs = def->DataType() == ftArray ? std::max(1, def->Size()) : 1;
+      for (int r = 0; r < runs; ++r) LayoutDefs(def->ChildDefs(), fixedSize, fieldNo);
+    }
+  }
+}
+
+void TmtCommon::ComputeLayout() {
+  TFieldDefs* defs = owner_->FieldDefs();
+  if (defs->Count() == 0) throw EMemTableError(kmtAtLeastOneField);
+  offsets_.fill(0);
+  fieldFlags_.fill(0);
+  int fixedSize = 0;
+  int fieldNo = 1;
+  LayoutDefs(defs, fixedSize, fieldNo);
+  fieldCount_ = fieldNo - 1;
+  offsets_[0] = fieldCount_;
+  calcStart_ = fixedSize;
+  bookmarkStart_ = calcStart_ + owner_->CalcFieldsSize();
+  longStart_ = bookmarkStart_ + mtBookmarkSlotSize * attachMaxCount_;
+  longFields_.clear();
+  for (int n = 1; n <= fieldCount_; ++n) {
+    if (!(fieldFlags_[n] & mtffLong)) continue;
+    offsets_[n] = longStart_ + mtLongSlotSize * static_cast<int>(longFields_.size());
+    longFields_.push_back(offsets_[n]);
+    if (performance_ == mtpfSmall) fieldFlags_[n] |= mtffCompressed;
+  }
+  fixedEnd_ = longStart_;
+  dataSize_ = longStart_ + mtLongSlotSize * static_cast<int>(longFields_.size());
+  recordSize_ = static_cast<int>(sizeof(TmtRecord)) + dataSize_;
+  pool_.Reset(recordSize_);
+  modified_ = false;
+  ClearChangedMarks();
+}
+
+void TmtCommon::ClearChangedMarks() {
+  for (Byte& flags : fieldFlags_) flags &= static_cast<Byte>(~mtffChanged);
+}
+
+int TmtCommon::SlotOffset(const TField* field) const {
+  int fieldNo = field->FieldNo();
+  if (fieldNo <= 0) return calcStart_ + field->Offset();
+  return offsets_[fieldNo];
+}
+
+Byte* TmtCommon::FieldSlot(TmtRecord* record, const TField* field) const {
+  return record ? record->Data() + SlotOffset(field) : nullptr;
+}
+
+TmtFieldListEntry TmtCommon::EntryFor(TField* field, TmtifoOptions options) const {
+  TmtFieldListEntry entry;
+  entry.Field = field;
+  entry.FieldNo = field->FieldNo();
+  entry.Offset = SlotOffset(field);
+  entry.Options = options;
+  entry.Type = field->DataType();
+  entry.StoreFlags = entry.FieldNo > 0 && entry.FieldNo <= fieldCount_ ? fieldFlags_[entry.FieldNo] : 0;
+  return entry;
+}
+
+// Records
+
+TmtRecord* TmtCommon::NewRecord() {
+  auto* record = reinterpret_cast<TmtRecord*>(pool_.Alloc());
+  InitRecord(record);
+  return record;
+}
+
+void TmtCommon::InitRecord(TmtRecord* record) const {
+  record->IndexPos = -1;
+  record->SlotNo = -1;
+  record->UniqueNo = -1;
+  record->Flags = 0;
+  record->UpdateStatus = 0;
+  record->TransLevel = -1;
+  record->Older = nullptr;
+  std::memset(record->Data(), 0, dataSize_);
+}
+
+void TmtCommon::FreeRecord(TmtRecord* record, bool freeLongValues, bool freeVersions) {
+  if (!record) return;
+  if (freeLongValues) FreeLongValues(record);
+  if (freeVersions && (record->Flags & 1) && record->Older) FreeRecord(record->Older, freeLongValues, true);
+  pool_.Free(reinterpret_cast<Byte*>(record));
+}
+
+void TmtCommon::CopyRecord(const TmtRecord* source, TmtRecord* target) const {
+  target->IndexPos = source->IndexPos;
+  target->SlotNo = source->SlotNo;
+  target->UniqueNo = source->UniqueNo;
+  target->UpdateStatus = source->UpdateStatus;
+  target->TransLevel = source->TransLevel;
+  target->Older = source->Older;
+  std::memcpy(target->Data(), source->Data(), fixedEnd_);
+  for (int offset : longFields_) target->Data()[offset] = source->Data()[offset];
+}
+
+TmtRecord* TmtCommon::DuplicateRecord(const TmtRecord* source, bool withLongValues) {
+  TmtRecord* copy = NewRecord();
+  CopyRecord(source, copy);
+  if (!withLongValues) return copy;
+  for (int n = 1; n <= fieldCount_; ++n) {
+    if (!(fieldFlags_[n] & mtffLong)) continue;
+    const Byte* value = LongValue(source, n, false);
+    Byte* slot = copy->Data() + offsets_[n];
+    if (!value) continue;
+    mtSetLongPtr(slot, mtNewLongValue(mtLongValueData(value), mtLongValueSize(value)));
+    slot[0] = mtSet;
+  }
+  return copy;
+}
+
+void TmtCommon::MoveRecordInto(TmtRecord* buffer, TmtRecord* stored) {
+  for (int offset : longFields_) {
+    Byte* from = buffer->Data() + offset;
+    Byte* to = stored->Data() + offset;
+    if (Byte* own = mtLongPtr(from)) {
+      mtFreeLongValue(mtLongPtr(to));
+      mtSetLongPtr(to, own);
+      mtSetLongPtr(from, nullptr);
+    } else if (from[0] == mtNull) {
+      mtFreeLongValue(mtLongPtr(to));
+      mtSetLongPtr(to, nullptr);
+      to[0] = mtNull;
+    }
+  }
+  CopyRecord(buffer, stored);
+}
+
+void TmtCommon::FreeLongValues(TmtRecord* record) {
+  for (int offset : longFields_) {
+    Byte* slot = record->Data() + offset;
+    mtFreeLongValue(mtLongPtr(slot));
+    mtSetLongPtr(slot, nullptr);
+    slot[0] = mtNull;
+  }
+}
+
+const Byte* TmtCommon::LongValue(const TmtRecord* record, int fieldNo, bool mustFind) const {
+  const Byte* slot = record->Data() + offsets_[fieldNo];
+  if (slot[0] == mtNull) return nullptr;
+  if (const Byte* own = mtLongPtr(slot)) return own;
+  TmtRecord* row = record->SlotNo >= 0 ? Row(record->SlotNo) : nullptr;
+  if (!row || row == record) {
+    if (mustFind) throw EMemTableInvalidRecord(kmtInvalidRecord);
+    return nullptr;
+  }
+  return mtLongPtr(row->Data() + offsets_[fieldNo]);
+}
+
+void TmtCommon::SetLongValue(TmtRecord* record, TField* field, const void* data, Cardinal size) {
+  Byte* slot = FieldSlot(record, field);
+  mtFreeLongValue(mtLongPtr(slot));
+  if (fieldFlags_[field->FieldNo()] & mtffCompressed) {
+    // The built-in compression keeps only the used part of texts.
+    if (field->DataType() == ftString || field->DataType() == ftFixedChar) {
+      std::size_t used = strnlen(static_cast<const char*>(data), size) + 1;
+      size = static_cast<Cardinal>(std::min<std::size_t>(size, used));
+    } else if (field->DataType() == ftWideString && size >= 4) {
+      Cardinal bytes;
+      std::memcpy(&bytes, data, 4);
+      size = std::min(size, bytes + 4);
+    }
+  }
+  mtSetLongPtr(slot, mtNewLongValue(data, size));
+  slot[0] = mtSet;
+}
+
+// Rows
+
+void TmtCommon::AddRow(TmtRecord* row) {
+  if (freeSlots_.empty()) {
+    row->SlotNo = slotCounter_++;
+    rows_.Add(row);
+  } else {
+    row->SlotNo = freeSlots_.back();
+    freeSlots_.pop_back();
+    rows_.Put(row->SlotNo, row);
+  }
+  row->UniqueNo = uniqueCounter_++;
+  row->Flags |= 1;
+  if (enableVersioning_) row->UpdateStatus = usInserted;
+  if (uniqueCounter_ > 2147483599) throw EMemTableFatalError(kmtBookmarkCounter);
+}
+
+void TmtCommon::RemoveRow(TmtRecord* row) {
+  freeSlots_.push_back(Integer{row->SlotNo});
+  rows_.Put(row->SlotNo, nullptr);
+}
+
+void TmtCommon::DeleteRow(TmtRecord* row) {
+  RemoveRow(row);
+  FreeRecord(row, true, true);
+}
+
+void TmtCommon::ClearRows() {
+  for (int i = 0; i < rows_.Count(); ++i)
+    if (auto* row = Row(i)) FreeRecord(row, true, true);
+  freeSlots_.clear();
+  slotCounter_ = 0;
+  uniqueCounter_ = 0;
+  rows_.Clear();
+  NewIdentity();
+}
+
+// Settings
+
+void TmtCommon::SetPerformance(TmtPerformance value) {
+  TLock lock(this);
+  performance_ = value;
+}
+
+void TmtCommon::SetStandalone(bool value) {
+  if (value == standalone_) return;
+  if (attachMaxCount_ > 1) throw EMemTableError(kmtChildrenAttached);
+  if (owner_->Active()) throw EMemTableError(kmtTableMustBeClosed);
+  standalone_ = value;
+}
+
+void TmtCommon::SetAttachMaxCount(int value) {
+  TLock lock(this);
+  if (value < 1) throw ERangeError(kmtInvalidArgument);
+  if (owner_->Active()) throw EMemTableError(kmtTableMustBeClosed);
+  attachMaxCount_ = value;
+}
+
+void TmtCommon::SetEnableVersioning(bool value) {
+  TLock lock(this);
+  enableVersioning_ = value;
+}
+
+void TmtCommon::SetVersioningMode(TmtVersioningMode value) {
+  TLock lock(this);
+  versioningMode_ = value;
+}
+
+void TmtCommon::SetModified(bool value) {
+  TLock lock(this);
+  modified_ = value;
+}
+
+void TmtCommon::SetAutoIncMin(Int64 value) {
+  TLock lock(this);
+  autoIncMin_ = value;
+  if (autoIncMax_ < value) autoIncMax_ = value - 1;
+}
+
+void TmtCommon::SetAutoIncMax(Int64 value) {
+  TLock lock(this);
+  autoIncMax_ = value;
+}
+
+void TmtCommon::ResetAutoInc() {
+  TLock lock(this);
+  autoIncMax_ = autoIncMin_ - 1;
+}
+
+void TmtCommon::SetLocaleID(Integer value) {
+  TLock lock(this);
+  localeID_ = value;
+  languageID_ = value & 255;
+  subLanguageID_ = (value >> 10) & 63;
+  sortID_ = (value >> 16) & 15;
+}
+
+void TmtCommon::RecomputeLocale() {
+  localeID_ = (((subLanguageID_ * 1024) | languageID_) & 0xFFFF) | (sortID_ << 16);
+}
+
+void TmtCommon::SetLanguageID(Integer value) {
+  TLock lock(this);
+  languageID_ = value;
+  RecomputeLocale();
+}
+
+void TmtCommon::SetSubLanguageID(Integer value) {
+  TLock lock(this);
+  subLanguageID_ = value;
+  RecomputeLocale();
+}
+
+void TmtCommon::SetSortID(Integer value) {
+  TLock lock(this);
+  sortID_ = value;
+  RecomputeLocale();
+}
+
+}  // namespace qz

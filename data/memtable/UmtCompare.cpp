@@ -1,0 +1,229 @@
+#include "data/memtable/UmtCompare.h"
+
+#include "data/memtable/UmtMemTable.h"
+#include "platform/rtl/Cp1252.h"
+#include "platform/rtl/StrUtils.h"
+
+#include <array>
+#include <cstring>
+
+namespace qz {
+
+namespace {
+
+constexpr std::array<Byte, 256> MakeFoldTable() {
+  std::array<Byte, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = static_cast<Byte>(c);
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<Byte>(c - 32);
+  for (int c = 0xE0; c <= 0xFF; ++c) t[c] = static_cast<Byte>(c - 32);
+  constexpr std::pair<int, int> pairs[] = {{0x83, 0x81}, {0x90, 0x80}, {0x9A, 0x8A}, {0x9C, 0x8C}, {0x9D, 0x8D},
+                                           {0x9E, 0x8E}, {0x9F, 0x8F}, {0xA2, 0xA1}, {0xB3, 0xB2}, {0xB4, 0xA5},
+                                           {0xB8, 0xA8}, {0xBA, 0xAA}, {0xBC, 0xA3}, {0xBE, 0xBD}, {0xBF, 0xAF}};
+  for (auto [from, to] : pairs) t[from] = static_cast<Byte>(to);
+  return t;
+}
+
+constexpr std::array<Byte, 256> kFold = MakeFoldTable();
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+template <class Fold>
+int CompareBytes(const char* a, const char* b, Fold fold) {
+  if (!a || !*a) return (b && *b) ? -1 : 0;
+  if (!b || !*b) return 1;
+  auto pa = reinterpret_cast<const Byte*>(a);
+  auto pb = reinterpret_cast<const Byte*>(b);
+  for (;; ++pa, ++pb) {
+    if (*pa != *pb) {
+      Byte fa = fold(*pa), fb = fold(*pb);
+      if (fa != fb) return fa - fb;
+    }
+    if (!*pa) return 0;
+  }
+}
+
+// Locale ids the platform knows: the user's and the system's default, the invariant locale and the
+// languages with the default sort order.
+bool KnownLocale(Integer locale) {
+  if (locale == 0x400 || locale == 0x800 || locale == 0x7F) return true;
+  Integer language = locale & 0x3FF;
+  return (locale >> 16) == 0 && language > 0 && language < 0x80 && ((locale >> 10) & 63) > 0;
+}
+
+// Values in records are not aligned: the text is copied out.
+std::u16string WideOf(const Byte* value) {
+  Integer bytes;
+  std::memcpy(&bytes, value, 4);
+  std::u16string text(static_cast<std::size_t>(std::max(bytes, 0) / 2), u'\0');
+  std::memcpy(text.data(), value + 4, text.size() * 2);
+  return text;
+}
+
+template <class T>
+T Read(const Byte* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class T>
+int Three(T a, T b) {
+  return (a > b) - (a < b);
+}
+
+}  // namespace
+
+Byte mtFoldByte(Byte c) { return kFold[c]; }
+
+int CompareTextBytes(const char* a, const char* b) {
+  return CompareBytes(a, b, [](Byte c) { return c; });
+}
+
+int CompareTextFolded(const char* a, const char* b) {
+  return CompareBytes(a, b, [](Byte c) { return kFold[c]; });
+}
+
+int mtLocaleCompare(Integer locale, std::string_view a, std::string_view b, bool ignoreCase) {
+  if (!KnownLocale(locale)) throw EMemTableInvalidLocale(kmtInvalidLocale);
+  return Sign(ignoreCase ? AnsiCompareText(a, b) : AnsiCompareStr(a, b));
+}
+
+int mtLocaleCompareWide(Integer locale, std::u16string_view a, std::u16string_view b, bool ignoreCase) {
+  if (!KnownLocale(locale)) throw EMemTableInvalidLocale(kmtInvalidLocale);
+  if (int r = mtLocaleCompare(locale, WideToAnsi(a), WideToAnsi(b), ignoreCase)) return r;
+  // Texts that differ only outside the 8-bit code page keep a stable order.
+  return ignoreCase ? 0 : Three(a.compare(b), 0);
+}
+
+namespace {
+
+int CompareStrings(const char* a, const char* b, bool& fullMatch, TmtifoOptions options, Integer locale) {
+  std::string_view va(a), vb(b);
+  if (options & mtifoPartial) {
+    fullMatch = va.size() == vb.size();
+    if (!fullMatch) vb = vb.substr(0, std::min(va.size(), vb.size()));
+  }
+  if (options & mtifoIgnoreLocale) {
+    // Both are cut copies only when partial; compare the views byte by byte.
+    std::string ca(va), cb(vb);
+    return Sign(options & mtifoCaseInsensitive ? CompareTextFolded(ca.c_str(), cb.c_str())
+                                               : CompareTextBytes(ca.c_str(), cb.c_str()));
+  }
+  return mtLocaleCompare(locale, va, vb, options & mtifoCaseInsensitive);
+}
+
+int CompareWide(const Byte* v1, const Byte* v2, bool& fullMatch, TmtifoOptions options, Integer locale) {
+  std::u16string ta = WideOf(v1), tb = WideOf(v2);
+  std::u16string_view a = ta, b = tb;
+  if (options & mtifoPartial) {
+    fullMatch = a.size() == b.size();
+    if (!fullMatch) b = b.substr(0, std::min(a.size(), b.size()));
+  }
+  return mtLocaleCompareWide(options & mtifoIgnoreLocale ? 0x400 : locale, a, b, options & mtifoCaseInsensitive);
+}
+
+}  // namespace
+
+int CompareFieldValue(const Byte* value1, const Byte* value2, TFieldType type, bool& fullMatch,
+                      TmtifoOptions options, Integer locale) {
+  fullMatch = !(options & mtifoPartial);
+  int result = 0;
+  switch (type) {
+    case ftString:
+    case ftFixedChar: {
+      auto a = reinterpret_cast<const char*>(value1);
+      auto b = reinterpret_cast<const char*>(value2);
+      // Fast path for the common case: no partial key, plain bytes.
+      if ((options & (mtifoPartial | mtifoIgnoreLocale)) == mtifoIgnoreLocale)
+        result = Sign(options & mtifoCaseInsensitive ? CompareTextFolded(a, b) : CompareTextBytes(a, b));
+      else
+        result = CompareStrings(a, b, fullMatch, options, locale);
+      break;
+    }
+    case ftWideString: result = CompareWide(value1, value2, fullMatch, options, locale); break;
+    case ftSmallint: result = Three(Read<std::int16_t>(value1), Read<std::int16_t>(value2)); fullMatch = true; break;
+    case ftWord: result = Three(Read<Word>(value1), Read<Word>(value2)); fullMatch = true; break;
+    case ftInteger:
+    case ftAutoInc:
+    case ftDate:
+    case ftTime: result = Three(Read<Integer>(value1), Read<Integer>(value2)); fullMatch = true; break;
+    case ftLargeint: result = Three(Read<Int64>(value1), Read<Int64>(value2)); fullMatch = true; break;
+    case ftFloat:
+    case ftCurrency:
+    case ftDateTime: result = Three(Read<double>(value1), Read<double>(value2)); fullMatch = true; break;
+    case ftBoolean: result = Three(Read<std::int16_t>(value1) != 0, Read<std::int16_t>(value2) != 0); fullMatch = true; break;
+    default: break;
+  }
+  return options & mtifoDescending ? -result : result;
+}
+
+namespace {
+
+bool StopAt(int mode, int result, bool fullMatch) {
+  switch (mode) {
+    case mtcmIndex: return result != 0 || !fullMatch;
+    case mtcmBelow: return result < 0;
+    case mtcmAbove: return result > 0;
+    case mtcmAtOrBelow: return result <= 0;
+    case mtcmAtOrAbove: return result >= 0;
+    default: return false;
+  }
+}
+
+// The value bytes of one field of a record (nil when NULL).
+const Byte* ValueOf(const TmtCommon& store, const TmtRecord* record, const TmtFieldListEntry& entry) {
+  const Byte* slot = record->Data() + entry.Offset;
+  if (slot[0] == mtNull) return nullptr;
+  if (!(entry.StoreFlags & mtffLong)) return slot + 1;
+  const Byte* value = store.LongValue(record, entry.FieldNo, true);
+  return value ? mtLongValueData(value) : nullptr;
+}
+
+}  // namespace
+
+int CompareRecords(const TmtCommon& store, const TmtFieldList& fields, int count, int mode, bool partial,
+                   bool skipNullKeys, const TmtRecord* record1, const TmtRecord* record2) {
+  int n = fields.Count();
+  if (count > 0 && count < n) n = count;
+  const auto& onCompare = store.Owner()->OnCompareFields;
+  Integer locale = store.LocaleID();
+  int result = 0;
+  for (int i = 0; i < n; ++i) {
+    const TmtFieldListEntry& entry = fields[i];
+    TmtifoOptions options = entry.Options;
+    if (mode != mtcmIndex) options &= static_cast<TmtifoOptions>(~mtifoDescending);
+    if (partial) options |= mtifoPartial;
+    const Byte* v1 = ValueOf(store, record1, entry);
+    if (!v1 && (skipNullKeys || (options & mtifoIgnoreNull))) continue;
+    const Byte* v2 = ValueOf(store, record2, entry);
+    bool fullMatch = true;
+    if (v1 && v2) {
+      if (onCompare) {
+        result = 0;
+        fullMatch = !(options & mtifoPartial);
+        onCompare(store.Owner(), entry.Field, v1, v2, entry.Type, options, fullMatch, result);
+      } else {
+        result = CompareFieldValue(v1, v2, entry.Type, fullMatch, options, locale);
+      }
+    } else {
+      bool descending = options & mtifoDescending;
+      result = v1 ? (descending ? -1 : 1) : (v2 ? (descending ? 1 : -1) : 0);
+    }
+    if (StopAt(mode, result, fullMatch)) return result;
+  }
+  return result;
+}
+
+int CompareForIndex(const TmtCommon& store, const TmtFieldList& fields, const TmtRecord* record1,
+                    const TmtRecord* record2, bool partial, bool tieBreak) {
+  int result = CompareRecords(store, fields, 0, mtcmIndex, partial, false, record1, record2);
+  if (result != 0 || !tieBreak) return result;
+  if (record1->IndexPos >= 0 && record2->IndexPos >= 0) return 0;
+  if (record1->IndexPos < 0 && record2->IndexPos >= 0) result = -1;
+  else if (record1->IndexPos >= 0) result = 1;
+  else result = Three(record1->SlotNo, record2->SlotNo);
+  if (fields.Count() > 0 && (fields[0].Options & mtifoDescending)) result = -result;
+  return result;
+}
+
+}  // namespace qz

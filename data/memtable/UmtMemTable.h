@@ -1,0 +1,280 @@
+// The in-memory table: a dataset of the platform's framework whose rows live in a record store,
+// ordered by indexes and moved to and from streams by stream formats.
+#pragma once
+
+#include "data/memtable/UmtCommon.h"
+#include "data/memtable/UmtIndex.h"
+#include "platform/classes/Streams.h"
+#include "platform/db/DataSet.h"
+
+#include <memory>
+
+namespace qz {
+
+class TmtCustomStreamFormat;
+class TmtBlobStream;
+
+using TmtProgressEvent = TMethodEvent<void(TDataSet* DataSet, int Percentage, TmtProgressCode Code)>;
+using TmtAcceptEvent = TMethodEvent<void(TDataSet* DataSet, bool& Accept)>;
+using TmtFieldEvent = TMethodEvent<void(TDataSet* DataSet, int FieldNo, TField* Field)>;
+using TmtSetupFieldEvent = TMethodEvent<void(TDataSet* DataSet, TField* Field, Byte& FieldFlags)>;
+using TmtStorageEvent = TMethodEvent<void(TDataSet* DataSet, int StorageType, TStream* Stream)>;
+using TmtCompareFieldsEvent =
+    TMethodEvent<void(TDataSet* DataSet, TField* AFld, const void* KeyField, const void* AField, TFieldType FieldType,
+                      TmtifoOptions Options, bool& FullCompare, int& Result)>;
+
+class TmtCustomMemTable : public TDataSet {
+  QZ_CLASS(TmtCustomMemTable, TDataSet)
+
+ public:
+  explicit TmtCustomMemTable(TComponent* owner);
+  ~TmtCustomMemTable() override;
+
+  AnsiString Version() const { return "5.60"; }
+  TmtCommon* Store() const { return store_.get(); }
+
+  // Indexes.
+  TmtIndexes* Indexes() const { return indexes_.get(); }
+  TmtIndex* CurrentIndex() const { return currentIndex_; }
+  TIndexDefs* IndexDefs() const { return indexDefs_; }
+  void SetIndexDefs(TIndexDefs* value);
+  const AnsiString& IndexFieldNames() const { return indexFieldNames_; }
+  void SetIndexFieldNames(const AnsiString& value);
+  const AnsiString& IndexName() const { return indexName_; }
+  void SetIndexName(const AnsiString& value);
+  void AddIndex(const AnsiString& name, const AnsiString& fields, TIndexOptions options,
+                TmtUpdateStatusSet statuses = mtusDefault);
+  void RemoveIndexDef(const AnsiString& name);
+  void SwitchToIndex(TmtIndex* index);
+  void UpdateIndexes();
+  void DropIndexes();
+  void RebuildIndexesFromDefs();
+  const TmtFieldList& IndexFieldList() const { return indexFields_; }
+
+  // Settings.
+  bool EnableIndexes() const { return enableIndexes_; }
+  void SetEnableIndexes(bool value) { enableIndexes_ = value; }
+  bool AutoAddIndexes() const { return autoAddIndexes_; }
+  void SetAutoAddIndexes(bool value) { autoAddIndexes_ = value; }
+  bool AutoReposition() const { return autoReposition_; }
+  void SetAutoReposition(bool value) { autoReposition_ = value; }
+  bool RecalcOnIndex() const { return recalcOnIndex_; }
+  void SetRecalcOnIndex(bool value) { recalcOnIndex_ = value; }
+  bool RecalcOnFetch() const { return recalcOnFetch_; }
+  void SetRecalcOnFetch(bool value) { recalcOnFetch_ = value; }
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool value) { readOnly_ = value; }
+  TmtPerformance Performance() const { return store_->Performance(); }
+  void SetPerformance(TmtPerformance value) { store_->SetPerformance(value); }
+  bool Standalone() const { return store_->Standalone(); }
+  void SetStandalone(bool value) { store_->SetStandalone(value); }
+  int AttachMaxCount() const { return store_->AttachMaxCount(); }
+  void SetAttachMaxCount(int value) { store_->SetAttachMaxCount(value); }
+  bool EnableVersioning() const { return store_->EnableVersioning(); }
+  void SetEnableVersioning(bool value) { store_->SetEnableVersioning(value); }
+  TmtVersioningMode VersioningMode() const { return store_->VersioningMode(); }
+  void SetVersioningMode(TmtVersioningMode value) { store_->SetVersioningMode(value); }
+  Integer LocaleID() const { return store_->LocaleID(); }
+  void SetLocaleID(Integer value) { store_->SetLocaleID(value); }
+  Integer LanguageID() const { return store_->LanguageID(); }
+  void SetLanguageID(Integer value) { store_->SetLanguageID(value); }
+  Integer SubLanguageID() const { return store_->SubLanguageID(); }
+  void SetSubLanguageID(Integer value) { store_->SetSubLanguageID(value); }
+  Integer SortID() const { return store_->SortID(); }
+  void SetSortID(Integer value) { store_->SetSortID(value); }
+  Int64 AutoIncMinValue() const { return store_->AutoIncMin(); }
+  void SetAutoIncMinValue(Int64 value) { store_->SetAutoIncMin(value); }
+  TmtProgressCodes ProgressFlags() const { return progressFlags_; }
+  void SetProgressFlags(TmtProgressCodes value) { progressFlags_ = value; }
+  int LoadLimit() const { return loadLimit_; }
+  void SetLoadLimit(int value) { loadLimit_ = value; }
+  bool LoadedCompletely() const { return loadedCompletely_; }
+  void SetLoadedCompletely(bool value) { loadedCompletely_ = value; }
+  int SaveLimit() const { return saveLimit_; }
+  void SetSaveLimit(int value) { saveLimit_ = value; }
+  bool SavedCompletely() const { return savedCompletely_; }
+  void SetSavedCompletely(bool value) { savedCompletely_ = value; }
+  TmtCustomStreamFormat* DefaultFormat() const { return defaultFormat_; }
+  void SetDefaultFormat(TmtCustomStreamFormat* value);
+
+  // Rows.
+  void ClearAllRows();
+  void EmptyTable() { ClearAllRows(); }
+  int FindRowPosition(const AnsiString& keyFields, const Variant& keyValues, TLocateOptions options);
+  void SetKeyRecordFields(TmtRecord* record, const TmtFieldList& fields, const Variant& values);
+  void SetRecordFieldValue(TmtRecord* record, TField* field, const Variant& value);
+
+  // Streams (through DefaultFormat, or the given format).
+  void SaveToStream(TStream* stream) { SaveToStream(stream, defaultFormat_); }
+  void SaveToStream(TStream* stream, TmtCustomStreamFormat* format);
+  void LoadFromStream(TStream* stream) { LoadFromStream(stream, defaultFormat_); }
+  void LoadFromStream(TStream* stream, TmtCustomStreamFormat* format);
+  void SaveToFile(const AnsiString& fileName, TmtCustomStreamFormat* format);
+  void LoadFromFile(const AnsiString& fileName, TmtCustomStreamFormat* format);
+  virtual void SaveViaFormat(TStream* stream, TmtCustomStreamFormat* format);
+  virtual void LoadViaFormat(TStream* stream, TmtCustomStreamFormat* format);
+
+  // Framework operations.
+  bool GetFieldData(TField* field, void* buffer) override;
+  void SetFieldData(TField* field, const void* buffer) override;
+  TStream* CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+  void CloseBlob(TField* field) override;
+  bool Locate(const AnsiString& keyFields, const Variant& keyValues, TLocateOptions options) override;
+  Variant Lookup(const AnsiString& keyFields, const Variant& keyValues, const AnsiString& resultFields) override;
+  bool BookmarkValid(TBookmark bookmark) override;
+  int CompareBookmarks(TBookmark bookmark1, TBookmark bookmark2) override;
+  bool IsSequenced() const override { return !Filtered(); }
+  TUpdateStatus UpdateStatus() const override;
+  bool FindRecord(bool restart, bool goForward) override;
+  bool GetIsIndexField(const TField* field) const override { return indexFields_.IndexOf(field) >= 0; }
+
+  // Used by the indexes and the stream formats.
+  int CursorPosition() const { return position_; }
+  void SetCursorPosition(int value) { position_ = value; }
+  void SetPendingPosition(int value) { pendingPosition_ = value; }
+  bool IsFiltering() const { return filtering_; }
+  bool FilterRecord(TmtRecord* row, bool force);
+  virtual void UpdateFilterState();
+  virtual void Progress(int percentage, TmtProgressCode code);
+  // The record fields read while it is set (saving, index filters).
+  void SetCurrentRecordOverride(TmtRecord* record) { overrideRecord_ = record; }
+  TmtRecord* CurrentRecordOverride() const { return overrideRecord_; }
+  void RecalcRow(TmtRecord* row);
+  bool IsLoading() const { return loading_; }
+  void SetLoading(bool value) { loading_ = value; }
+  void SetKeepCounterValues(bool value) { keepCounterValues_ = value; }
+  void ResetCounter();
+  void FindCounterField();
+  bool FilterIndexAccepts(TmtIndex* index, TmtRecord* row);
+  // The bytes of a long field of the record fields read (false when it is NULL or not long).
+  bool LongFieldBytes(TField* field, std::string_view& bytes);
+  // Gives the record fields write a new long value (a length-prefixed buffer, nil or empty for NULL),
+  // as a written blob stream does.
+  void AdoptLongValue(TField* field, Byte* value);
+  void DoSetupField(int fieldNo, Byte& flags);
+  void ClearRecordBuffers() { ClearBuffers(); }
+  bool IsCursorOpen() const override { return cursorOpen_; }
+
+  TmtProgressEvent OnProgress;
+  TmtAcceptEvent OnLoadRecord, OnSaveRecord;
+  TmtFieldEvent OnLoadField, OnSaveField;
+  TmtSetupFieldEvent OnSetupField;
+  TmtStorageEvent OnSave, OnLoad;
+  TmtCompareFieldsEvent OnCompareFields;
+  TmtFilterIndexEvent OnFilterIndex;
+
+ protected:
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& buffer) override;
+  int GetRecordSize() const override { return store_->RecordSize(); }
+  void InternalInitRecord(TRecordBuffer buffer) override;
+  void ClearCalcFields(TRecordBuffer buffer) override;
+  TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
+  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag value) override;
+  void GetBookmarkData(TRecordBuffer buffer, void* data) override;
+  void SetBookmarkData(TRecordBuffer buffer, const void* data) override;
+  void InternalGotoBookmark(void* bookmark) override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  void InternalInitFieldDefs() override;
+  void InternalFirst() override { position_ = -1; }
+  void InternalLast() override { position_ = currentIndex_->Count(); }
+  void InternalSetToRecord(TRecordBuffer buffer) override;
+  void InternalAddRecord(TRecordBuffer buffer, bool append) override;
+  void InternalDelete() override;
+  void InternalPost() override;
+  void InternalCancel() override;
+  void InternalHandleException() override {}
+  int GetRecNo() override;
+  void SetRecNoValue(int value) override;
+  int GetRecordCount() override;
+  bool GetCanModify() const override { return !readOnly_; }
+  void SetFilteredValue(bool value) override;
+  void SetOnFilterRecordValue(const TFilterRecordEvent& value) override;
+  void SetBlockReadSizeValue(int value) override;
+  void DoAfterOpen() override;
+  void DoBeforeClose() override;
+  void DoBeforeInsert() override;
+  void DoOnNewRecord() override;
+  void DoBeforePost() override;
+  void DoAfterPost() override;
+  void DoAfterDelete() override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+  bool NextVisible(bool forceFilter);
+  bool PriorVisible(bool forceFilter);
+  virtual void DoFilterRecord(bool& accept);
+
+ private:
+  friend class TmtBlobStream;
+  TmtRecord* FieldAccessRecord() const;
+  Byte* BookmarkSlot(TmtRecord* record) const;
+  TmtRecord* RowOfBookmark(const void* bookmark) const;
+  void AddStoredRow(TmtRecord* buffer, int position);
+  void SelectIndexByText(const AnsiString& text, bool byFieldNames);
+
+  std::unique_ptr<TmtCommon> store_;
+  std::unique_ptr<TmtIndexes> indexes_;
+  TmtIndex* currentIndex_ = nullptr;
+  TIndexDefs* indexDefs_;
+  AnsiString indexFieldNames_;
+  AnsiString indexName_;
+  TmtFieldList indexFields_;
+  TmtCustomStreamFormat* defaultFormat_ = nullptr;
+
+  int position_ = -1;
+  int pendingPosition_ = -1;
+  int recNoBeforeInsert_ = -1;
+  bool cursorOpen_ = false;
+  bool filtering_ = false;
+  bool loading_ = false;
+  bool keepCounterValues_ = false;
+  bool inAfterOpen_ = false;
+  TmtRecord* overrideRecord_ = nullptr;
+  TmtRecord* filterRecord_ = nullptr;
+  TField* counterField_ = nullptr;
+
+  bool enableIndexes_ = true;
+  bool autoAddIndexes_ = false;
+  bool autoReposition_ = false;
+  bool recalcOnIndex_ = false;
+  bool recalcOnFetch_ = true;
+  bool readOnly_ = false;
+  TmtProgressCodes progressFlags_{mtpcLoad, mtpcSave, mtpcCopy};
+  int loadLimit_ = -1;
+  bool loadedCompletely_ = false;
+  int saveLimit_ = -1;
+  bool savedCompletely_ = false;
+};
+
+// The published in-memory table.
+class TmtMemTable : public TmtCustomMemTable {
+  QZ_CLASS(TmtMemTable, TmtCustomMemTable)
+
+ public:
+  explicit TmtMemTable(TComponent* owner) : TmtCustomMemTable(owner) {}
+  static void Publish(TPublisher<TmtMemTable>& p);
+};
+
+// A blob value of one record as a memory stream; freeing a written stream stores its bytes.
+class TmtBlobStream : public TMemoryStream {
+  QZ_CLASS(TmtBlobStream, TMemoryStream)
+
+ public:
+  TmtBlobStream(TmtCustomMemTable* table, TField* field, TBlobStreamMode mode);
+  ~TmtBlobStream() override;
+  using TMemoryStream::Seek;
+  Integer Write(const void* buffer, Integer count) override;
+
+ private:
+  void StoreValue();
+
+  TmtCustomMemTable* table_;
+  TField* field_;
+  TmtRecord* record_;
+  TBlobStreamMode mode_;
+  bool modified_ = false;
+};
+
+}  // namespace qz

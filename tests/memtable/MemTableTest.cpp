@@ -1,0 +1,228 @@
+#include "MemTableFixture.h"
+
+#include "platform/db/DBConsts.h"
+#include "platform/rtl/Cp1252.h"
+#include "platform/rtl/DateTime.h"
+
+namespace qz::test {
+namespace {
+
+TEST(MemTable, EmptyTableAndClosedTable) {
+  Owned<TmtMemTable> table = MakeNumberTable();
+  table->First();
+  EXPECT_TRUE(table->Eof());
+  EXPECT_EQ(table->RecordCount(), 0);
+  EXPECT_EQ(table->RecNo(), -1);
+  EXPECT_FALSE(table->Locate("Id", 1, {}));
+  EXPECT_FALSE(table->Found());
+  table->Close();
+  try {
+    table->RecordCount();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Operation bei geschlossener Datenmenge nicht ausführbar"_a);
+  }
+  Owned<TmtMemTable> noFields(new TmtMemTable(nullptr));
+  try {
+    noFields->Open();
+    FAIL();
+  } catch (const EMemTableError& e) {
+    EXPECT_EQ(e.Message(), "There must be at least one field");
+  }
+}
+
+TEST(MemTable, NavigationRecNoAndInsertPositions) {
+  Owned<TmtMemTable> table = MakeNumberTable();
+  for (int i = 1; i <= 5; ++i) AddNumberRow(table.get(), i, "n", i);
+  EXPECT_EQ(table->FieldByName("Id")->AsInteger(), 5);  // the appended row is current after the post
+  EXPECT_EQ(Ids(table.get()), (std::vector<int>{1, 2, 3, 4, 5}));
+  table->Last();
+  EXPECT_EQ(table->RecNo(), 5);
+  table->Prior();
+  EXPECT_EQ(table->FieldByName("Id")->AsInteger(), 4);
+  table->SetRecNo(0);
+  table->SetRecNo(6);
+  EXPECT_EQ(table->RecNo(), 4);
+  table->SetRecNo(3);
+  table->Insert();
+  table->FieldByName("Id")->SetAsInteger(30);
+  table->Post();
+  EXPECT_EQ(Ids(table.get()), (std::vector<int>{1, 2, 30, 3, 4, 5}));
+  table->SetRecNo(2);
+  table->InsertRecord({Variant(20), Variant("x"), Variant(0.5)});
+  table->AppendRecord({Variant(60), Null(), Null()});
+  EXPECT_EQ(Ids(table.get()), (std::vector<int>{1, 20, 2, 30, 3, 4, 5, 60}));
+  ASSERT_TRUE(table->Locate("Id", 60, {}));
+  EXPECT_TRUE(table->FieldByName("Name")->IsNull());
+}
+
+TEST(MemTable, EditDeleteCancelAndLookup) {
+  Owned<TmtMemTable> table = MakeNumberTable();
+  for (int i = 1; i <= 4; ++i) AddNumberRow(table.get(), i, "n" + IntToStr(i), i);
+  ASSERT_TRUE(table->Locate("Id", 2, {}));
+  table->Edit();
+  table->FieldByName("Name")->SetAsString("two");
+  table->Cancel();
+  EXPECT_EQ(table->FieldByName("Name")->AsString(), "n2");
+  table->Edit();
+  table->FieldByName("Name")->SetAsString("two");
+  table->Post();
+  EXPECT_EQ(table->Lookup("Id", 2, "Name").AsString(), "two");
+  table->First();
+  EXPECT_TRUE(table->Lookup("Id", 9, "Name").IsNull());
+  EXPECT_EQ(table->FieldByName("Id")->AsInteger(), 1);  // the cursor stayed
+  Variant both = table->Lookup("Id", 3, "Name;Amount");
+  EXPECT_EQ(both.GetElement(0).AsString(), "n3");
+  ASSERT_TRUE(table->Locate("Id", 3, {}));
+  table->Delete();
+  EXPECT_EQ(table->FieldByName("Id")->AsInteger(), 4);
+  EXPECT_EQ(Ids(table.get()), (std::vector<int>{1, 2, 4}));
+  table->SetReadOnly(true);
+  EXPECT_THROW(table->Edit(), EDatabaseError);
+}
+
+TEST(MemTable, FieldStateRules) {
+  Owned<TmtMemTable> table = MakeNumberTable();
+  AddNumberRow(table.get(), 1, "a", 1);
+  try {
+    table->FieldByName("Name")->SetAsString("b");
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Dataset is not in edit mode.");
+  }
+  table->FieldByName("Name")->SetReadOnly(true);
+  table->Edit();
+  try {
+    table->FieldByName("Name")->SetAsString("b");
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Field Name is read only");
+  }
+  table->Cancel();
+}
+
+TEST(MemTable, BookmarksAcrossChangesAndTables) {
+  Owned<TmtMemTable> table = MakeNumberTable();
+  for (int i = 1; i <= 30; ++i) AddNumberRow(table.get(), i, "n", 31 - i);
+  table->SetRecNo(10);
+  TBookmarkStr mark = table->Bookmark();
+  table->SetRecNo(20);
+  TBookmarkStr later = table->Bookmark();
+  EXPECT_EQ(table->CompareBookmarks(mark.data(), later.data()), -1);
+  table->AddIndex("A", "Amount", {});
+  table->SetIndexName("A");
+  EXPECT_EQ(table->CompareBookmarks(mark.data(), later.data()), 1);
+  table->SetBookmark(mark);
+  EXPECT_EQ(table->FieldByName("Id")->AsInteger(), 10);
+  Owned<TmtMemTable> other = MakeNumberTable();
+  AddNumberRow(other.get(), 10, "n", 1);
+  EXPECT_FALSE(other->BookmarkValid(mark.data()));
+  table->Delete();
+  EXPECT_FALSE(table->BookmarkValid(mark.data()));
+  EXPECT_TRUE(table->BookmarkValid(later.data()));
+  table->EmptyTable();
+  EXPECT_FALSE(table->BookmarkValid(later.data()));
+}
+
+TEST(MemTable, BlobStreams) {
+  ExchangeTable t;
+  AnsiString a = "first";
+  t.Add("K", &a, nullptr);
+  t.table->Edit();
+  EXPECT_EQ(t.table->FieldByName("ValueA")->AsString(), "first");  // read through from the stored row
+  {
+    TOwned<TStream> stream(t.table->CreateBlobStream(t.table->FieldByName("ValueA"), bmWrite));
+    stream->WriteBuffer("second", 6);
+  }
+  t.table->Post();
+  t.table->First();
+  EXPECT_EQ(t.table->FieldByName("ValueA")->AsString(), "second");
+  t.table->Edit();
+  { TOwned<TStream> empty(t.table->CreateBlobStream(t.table->FieldByName("ValueA"), bmWrite)); }
+  t.table->Post();
+  EXPECT_TRUE(t.table->FieldByName("ValueA")->IsNull());
+  EXPECT_THROW(TOwned<TStream>(t.table->CreateBlobStream(t.table->FieldByName("ValueA"), bmWrite)), EDatabaseError);
+}
+
+TEST(MemTable, EventsInTheFrameworksOrder) {
+  Owned<TmtMemTable> table = MakeNumberTable();
+  std::vector<std::string> log;
+  auto note = [&log](const char* name) { return [&log, name](TDataSet*) { log.push_back(name); }; };
+  table->BeforeInsert = note("BeforeInsert");
+  table->OnNewRecord = note("OnNewRecord");
+  table->AfterInsert = note("AfterInsert");
+  table->BeforePost = note("BeforePost");
+  table->AfterPost = note("AfterPost");
+  table->BeforeDelete = note("BeforeDelete");
+  table->AfterDelete = note("AfterDelete");
+  AddNumberRow(table.get(), 1, "a", 1);
+  table->Delete();
+  EXPECT_EQ(log, (std::vector<std::string>{"BeforeInsert", "OnNewRecord", "AfterInsert", "BeforePost", "AfterPost",
+                                           "BeforeDelete", "AfterDelete"}));
+}
+
+TEST(MemTable, CounterFieldAndDefaults) {
+  Owned<TmtMemTable> table(new TmtMemTable(nullptr));
+  table->FieldDefs()->Add("No", ftAutoInc);
+  table->FieldDefs()->Add("Text", ftString, 10);
+  table->SetAutoIncMinValue(100);
+  table->Open();
+  table->FieldByName("Text")->SetDefaultExpression("def");
+  for (int i = 0; i < 2; ++i) {
+    table->Append();
+    table->Post();
+  }
+  table->Append();
+  table->Cancel();
+  table->Append();
+  table->Post();
+  std::vector<int> numbers;
+  for (table->First(); !table->Eof(); table->Next()) numbers.push_back(table->FieldByName("No")->AsInteger());
+  EXPECT_EQ(numbers, (std::vector<int>{100, 101, 102}));
+  EXPECT_EQ(table->FieldByName("Text")->AsString(), "def");
+}
+
+TEST(MemTable, FilterAndFindRecord) {
+  Owned<TmtMemTable> table = MakeNumberTable();
+  for (int i = 1; i <= 6; ++i) AddNumberRow(table.get(), i, "n", i);
+  table->SetFiltered(true);  // no event: nothing is hidden
+  EXPECT_EQ(table->RecordCount(), 6);
+  table->SetOnFilterRecord([](TDataSet* ds, bool& accept) { accept = ds->FieldByName("Id")->AsInteger() > 4; });
+  table->SetFiltered(false);
+  table->SetFiltered(true);
+  EXPECT_EQ(table->RecordCount(), 2);
+  EXPECT_EQ(Ids(table.get()), (std::vector<int>{5, 6}));
+  EXPECT_FALSE(table->Locate("Id", 2, {}));
+  table->SetFiltered(false);
+  EXPECT_TRUE(table->FindLast());
+  EXPECT_EQ(table->FieldByName("Id")->AsInteger(), 6);
+}
+
+TEST(MemTable, WideStringAndDateFields) {
+  Owned<TmtMemTable> table(new TmtMemTable(nullptr));
+  table->FieldDefs()->Add("W", ftWideString, 10);
+  table->FieldDefs()->Add("D", ftDate);
+  table->FieldDefs()->Add("B", ftBoolean);
+  table->Open();
+  table->Append();
+  static_cast<TWideStringField*>(table->FieldByName("W"))->SetAsWideString(u"Grüße€");
+  table->FieldByName("D")->SetAsDateTime(EncodeDate(2024, 2, 29));
+  table->FieldByName("B")->SetAsBoolean(true);
+  table->Post();
+  TmtCSVStreamFormat format(nullptr);
+  format.sfDef = {sfSaveDef, sfLoadDef};
+  TStringStream stream;
+  table->SaveToStream(&stream, &format);
+  EXPECT_NE(stream.DataString().find(",\"29/02/2024\",\"True\","), AnsiString::npos);
+  Owned<TmtMemTable> back(new TmtMemTable(nullptr));
+  back->LoadFromStream(&stream, &format);
+  back->First();
+  EXPECT_EQ(static_cast<TWideStringField*>(back->FieldByName("W"))->AsWideString(), u"Grüße€");
+  EXPECT_EQ(back->FieldByName("D")->AsDateTime(), EncodeDate(2024, 2, 29));
+  EXPECT_TRUE(back->FieldByName("B")->AsBoolean());
+  EXPECT_TRUE(back->Locate("W", "grüße€"_a, {loCaseInsensitive}));
+  EXPECT_FALSE(back->Locate("W", "grüße€"_a, {}));
+}
+
+}  // namespace
+}  // namespace qz::test
