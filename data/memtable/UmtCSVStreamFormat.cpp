@@ -1,5 +1,7 @@
 #include "data/memtable/UmtCSVStreamFormat.h"
 
+#include "platform/rtl/TryFinally.h"
+
 #include "platform/classes/StringLists.h"
 #include "platform/db/DBConsts.h"
 #include "platform/rtl/DateTime.h"
@@ -35,17 +37,6 @@ bool IsBinaryFieldType(TFieldType type) {
 }
 
 bool IsLineEnd(char c) { return c == '\0' || c == '\r' || c == '\n'; }
-
-template <class Body, class Finish>
-void TryFinally(Body body, Finish finish) {
-  try {
-    body();
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
-}
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "data/memtable/UmtMemTable.h"
 
+#include "platform/rtl/TryFinally.h"
+
 #include "data/memtable/UmtCompare.h"
 #include "data/memtable/UmtStreamFormat.h"
 #include "platform/db/DBConsts.h"
@@ -21,18 +23,6 @@ struct TBookmarkData {
   Integer Identity;
 };
 static_assert(sizeof(TBookmarkData) == 12);
-
-// Runs finish after body, also when body raises.
-template <class Body, class Finish>
-void TryFinally(Body body, Finish finish) {
-  try {
-    body();
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
-}
 
 }  // namespace
 

@@ -1,19 +1,10 @@
 #include "data/memtable/UmtStreamFormat.h"
 
+#include "platform/rtl/TryFinally.h"
+
 namespace qz {
 
 namespace {
-
-template <class Body, class Finish>
-void TryFinally(Body body, Finish finish) {
-  try {
-    body();
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
-}
 
 // Whether a field of this kind is transferred with the given data, calculated and lookup flags.
 bool KindTransferred(TFieldKind kind, bool data, bool calculated, bool lookup) {

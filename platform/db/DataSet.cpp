@@ -1,5 +1,7 @@
 #include "platform/db/DataSet.h"
 
+#include "platform/rtl/TryFinally.h"
+
 #include "platform/classes/Streams.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/DataLinks.h"
@@ -13,18 +15,6 @@
 namespace qz {
 
 namespace {
-
-// Runs finish after body, also when body raises.
-template <class Body, class Finish>
-void TryFinally(Body body, Finish finish) {
-  try {
-    body();
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
-}
 
 AnsiString FieldTypeName(TFieldType type) { return EnumInfoOf(type).NameOf(type).substr(2); }
 
