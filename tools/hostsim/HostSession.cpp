@@ -1,0 +1,155 @@
+#include "tools/hostsim/HostSession.h"
+
+#include "module/exchange/MemoryMappedFiles.h"
+#include "module/hostlink/LinkSupport.h"
+#include "platform/gui/WinUser.h"
+#include "platform/os/Event.h"
+#include "platform/os/FileMapping.h"
+#include "platform/os/Handles.h"
+#include "platform/os/Process.h"
+#include "platform/rtl/LastError.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysTime.h"
+#include "tools/hostsim/HostExchange.h"
+
+#include <cstdint>
+
+namespace qz {
+
+namespace {
+
+constexpr DWORD PumpSlice = 50;
+// Commands the module sent just before it ended still pass the pipe server after that.
+constexpr DWORD LateCommandWait = 500;
+
+HWND CreateHostWindow() {
+  WNDCLASS wc;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = HostWindowClass.c_str();
+  RegisterClass(wc);
+  return CreateWindowEx(0, HostWindowClass.c_str(), "hostsim", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                        nullptr);
+}
+
+// Handles of our window manager are addresses; the command line and the commands carry a 32-bit number.
+Integer WindowNumber(HWND window) {
+  auto bits = static_cast<Integer>(reinterpret_cast<std::uintptr_t>(window) & 0x7FFFFFFF);
+  return bits != 0 ? bits : 1;
+}
+
+AnsiString NewAreaName() {
+  static int counter = 0;
+  return "QzHostArea-" + IntToStr(static_cast<long long>(GetCurrentProcessId())) + "-" + IntToStr(++counter);
+}
+
+AnsiString CommandData(const AnsiString& data) {
+  return StringReplace(data, AnsiString(1, CommandDataEscape), "<>", rfReplaceAll);
+}
+
+}  // namespace
+
+THostSession::THostSession(THostSessionOptions options, THostLog log)
+    : options_(std::move(options)), log_(std::move(log)) {
+  window_ = CreateHostWindow();
+  if (!window_) throw EOSError("Das Hostfenster lässt sich nicht anlegen"_a, GetLastError());
+  hostWindowNumber_ = WindowNumber(window_);
+}
+
+THostSession::~THostSession() {
+  link_.reset();
+  if (view_) UnmapViewOfFile(view_);
+  if (mapping_) CloseHandle(mapping_);
+  DestroyWindow(window_);
+}
+
+void THostSession::CreateArea(TmtCustomMemTable& table) {
+  areaName_ = NewAreaName();
+  mapping_ = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, ExchangeAreaSize, areaName_.c_str());
+  DWORD error = GetLastError();
+  if (!mapping_ || error == ERROR_ALREADY_EXISTS)
+    throw EOSError("Bereich " + areaName_ + " lässt sich nicht anlegen"_a, error);
+  view_ = MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, ExchangeAreaSize);
+  if (!view_) throw EOSError("Bereich " + areaName_ + " lässt sich nicht einblenden"_a, GetLastError());
+  TMemoryMappedFileStream area(areaName_, ExchangeAreaSize, 2);
+  SaveTableToArea(table, area);
+}
+
+AnsiString THostSession::AreaBytes() const {
+  return view_ ? AnsiString(static_cast<const char*>(view_), ExchangeAreaSize) : AnsiString();
+}
+
+void THostSession::Connect() {
+  link_ = std::make_unique<TTolvanPipeClientConnect>(nullptr);
+  if (!link_->PipeClient()->Connected())
+    throw EOSError("Die Pipe " + link_->PipeClient()->PipeName() + " ist nicht erreichbar (" + PipeServerProgram() +
+                       ")",
+                   ERROR_FILE_NOT_FOUND);
+  link_->Ident = ModuleIdentText(options_.Ident);
+  link_->OnCommand = TOnHostCommand(this, &THostSession::HostCommand);
+}
+
+THostSessionResult THostSession::Run() {
+  result_ = THostSessionResult();
+  std::vector<AnsiString> args{IntToStr(hostWindowNumber_), "2", options_.Ident, IntToStr(options_.Monitor)};
+  log_("Modul: " + options_.ModulePath + " " + args[0] + " " + args[1] + " " + args[2] + " " + args[3]);
+  HANDLE process = StartProcess(options_.ModulePath, args, "");
+  if (!process) throw EOSError("Das Modul lässt sich nicht starten: "_a + options_.ModulePath, GetLastError());
+  const DWORD start = GetTickCount();
+  while (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+    if (GetTickCount() - start > options_.TimeoutMs) {
+      log_("Zeitüberschreitung nach "_a + IntToStr(static_cast<long long>(options_.TimeoutMs / 1000)) +
+           " s: das Modul wird beendet");
+      result_.TimedOut = true;
+      TerminateProcess(process, 1);
+      WaitForSingleObject(process, INFINITE);
+      break;
+    }
+    PumpLinkMessages(PumpSlice);
+  }
+  result_.RunMs = GetTickCount() - start;
+  GetExitCodeProcess(process, &result_.ExitCode);
+  CloseHandle(process);
+  PumpLinkMessages(LateCommandWait);
+  return result_;
+}
+
+void THostSession::HostCommand(Integer command, Integer int1, Integer int2, Integer int3, const AnsiString& data,
+                               Integer hostWindow, Integer tag) {
+  if (hostWindow != hostWindowNumber_) {
+    ++result_.Ignored;
+    log_("<- " + IntToStr(command) + " an ein anderes Hostfenster (" + IntToStr(hostWindow) + "), übergangen"_a);
+    return;
+  }
+  switch (command) {
+    case HostCmdShown:
+      ++result_.Shown;
+      log_("<- 6065 Modul gezeigt");
+      if (link_->FormatHostCommand(HostCmdExchangeReady, 0, 0, 0, areaName_, hostWindowNumber_, 0)) {
+        ++result_.ExchangeSent;
+        log_("-> 6066 " + areaName_);
+      } else {
+        log_("-> 6066 ließ sich nicht senden"_a);
+      }
+      break;
+    case HostCmdClosing:
+      ++result_.Closing;
+      log_("<- 6067 Modul schließt, Daten: "_a + CommandData(data));
+      break;
+    case HostCmdHeartbeat:
+      if (++result_.Heartbeats == 1) log_("<- 6068 Lebenszeichen (weitere werden nur gezählt)"_a);
+      break;
+    case HostCmdSettings:
+      ++result_.Settings;
+      log_("<- 6069 Einstellungen: " + CommandData(data));
+      break;
+    case HostCmdExit:
+      ++result_.Exits;
+      log_("<- 6070 Modul endet");
+      break;
+    default:
+      ++result_.Ignored;
+      log_("<- " + IntToStr(command) + " unbekannt, Daten: " + CommandData(data));
+  }
+}
+
+}  // namespace qz
