@@ -368,6 +368,7 @@ void ActivateFromToolkit(Window* root, bool active) {
     return;
   }
   if (active) {
+    if (root->exStyle & WS_EX_NOACTIVATE) return;  // pop-ups that never take the activation (hints, menus)
     ActivateInternal(root, WA_ACTIVE, true);
   } else if (!dynamic_cast<TopLevelWindow*>(QGuiApplication::focusWindow())) {
     DeactivateApp();

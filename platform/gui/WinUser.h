@@ -4,6 +4,7 @@
 
 #include "platform/gui/Messages.h"
 #include "platform/gui/WinTypes.h"
+#include "platform/os/ClipboardFormats.h"
 #include "platform/os/WinTypes.h"
 
 #include <functional>
@@ -505,6 +506,36 @@ BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
 BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC proc, LPARAM data);
 int GetSystemMetrics(int index);
 BOOL SystemParametersInfo(UINT action, UINT uiParam, void* pvParam, UINT winIni);
+
+// ---- clipboard --------------------------------------------------------------------------------------
+// The process's clipboard, one per desktop session: data handles are global memory blocks (GlobalAlloc) that
+// the clipboard owns once set (CF_BITMAP: a bitmap handle). Closing after a change publishes every format to
+// the desktop clipboard (registered names as application/x-qz-<name>, CF_TEXT/CF_UNICODETEXT as text/plain,
+// "Rich Text Format" as text/rtf, "HTML Format" as text/html, CF_HDROP as text/uri-list, CF_DIB/CF_BITMAP as
+// image/bmp); data another program placed there is read back through the same mapping.
+// CF_HDROP: this header, then the file names (Windows-1252, or UTF-16 when fWide), each ended by a zero,
+// and one more zero.
+struct DROPFILES {
+  DWORD pFiles = sizeof(DROPFILES);  // offset of the first name
+  POINT pt;
+  BOOL fNC = FALSE;
+  BOOL fWide = FALSE;
+};
+BOOL OpenClipboard(HWND owner);
+BOOL CloseClipboard();
+// Frees the data held and makes the opening window the owner (it gets WM_DESTROYCLIPBOARD when it loses it).
+BOOL EmptyClipboard();
+// A null handle promises the format: the owner renders it on WM_RENDERFORMAT when it is asked for.
+HANDLE SetClipboardData(UINT format, HANDLE data);
+HANDLE GetClipboardData(UINT format);
+BOOL IsClipboardFormatAvailable(UINT format);
+// The format after `format` (0: the first); 0 at the end.
+UINT EnumClipboardFormats(UINT format);
+int CountClipboardFormats();
+HWND GetClipboardOwner();
+HWND GetOpenClipboardWindow();
+// No sound device is assumed: the call only answers TRUE.
+BOOL MessageBeep(UINT type);
 
 // ---- input injection (tests) --------------------------------------------------------------------------
 // A key goes the way of a key event of the toolkit: to `hwnd` (when given, which then gets the focus),

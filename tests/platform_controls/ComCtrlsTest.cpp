@@ -1,0 +1,280 @@
+// The page control (pages from a description, changing by click and by keyboard with OnChanging/OnChange), the
+// month calendar and the date/time picker with its calendar pop-up.
+#include "platform/controls/ComCtrls.h"
+#include "platform/controls/FormReader.h"
+#include "platform/rtl/DateTime.h"
+#include "tests/platform_controls/ControlsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qz::ctltest {
+namespace {
+
+const char* const kPagesForm = R"(object PagesForm: TForm
+  Left = 100
+  Top = 100
+  ClientWidth = 400
+  ClientHeight = 300
+  object PageControl1: TPageControl
+    Left = 0
+    Top = 0
+    Width = 400
+    Height = 300
+    ActivePage = TabSheet2
+    Align = alClient
+    object TabSheet1: TTabSheet
+      Caption = 'Kalkulation'
+      object Box1: TKeyBox
+        Left = 10
+        Top = 10
+      end
+    end
+    object TabSheet2: TTabSheet
+      Caption = 'Einstellungen'
+    end
+    object TabSheet3: TTabSheet
+      Caption = 'Dritte'
+    end
+  end
+end
+)";
+
+class PageControlTest : public ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    form_.reset(TForm::CreateNew(nullptr));
+    TFormReader reader(form_.get());
+    reader.Read(kPagesForm);
+    reader.Finish();
+    pc_ = static_cast<TPageControl*>(form_->FindComponent("PageControl1"));
+    pc_->OnChanging = [this](TObject*, bool& allow) {
+      log_.push_back("changing " + std::to_string(pc_->ActivePageIndex()));
+      allow = allow_;
+    };
+    pc_->OnChange = [this](TObject*) { log_.push_back("change " + std::to_string(pc_->ActivePageIndex())); };
+    form_->Show();
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    form_.reset();
+    ControlsTest::TearDown();
+  }
+  void ClickTab(int tab) {
+    TRect r = pc_->TabRect(tab);
+    TPoint p = Point((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SimulateMouse(pc_->Handle(), p, MouseAction::Down, MouseButton::Left);
+    SimulateMouse(pc_->Handle(), p, MouseAction::Up, MouseButton::Left);
+    Application->ProcessMessages();
+  }
+  void Key(UINT vk, bool ctrl, bool shift = false) {
+    HWND h = GetFocus();
+    if (ctrl) SimulateKey(h, VK_CONTROL, true);
+    if (shift) SimulateKey(h, VK_SHIFT, true);
+    SimulateKey(h, vk, true);
+    SimulateKey(h, vk, false);
+    if (shift) SimulateKey(h, VK_SHIFT, false);
+    if (ctrl) SimulateKey(h, VK_CONTROL, false);
+    Application->ProcessMessages();
+  }
+
+  TOwned<TForm> form_;
+  TPageControl* pc_ = nullptr;
+  std::vector<std::string> log_;
+  bool allow_ = true;
+};
+
+TEST_F(PageControlTest, DescriptionGivesPagesInOrderAndShowsTheActiveOneInsideTheFrame) {
+  ASSERT_NE(pc_, nullptr);
+  ASSERT_EQ(pc_->PageCount(), 3);
+  EXPECT_EQ(pc_->Pages(0)->Caption(), "Kalkulation");
+  EXPECT_EQ(pc_->Pages(1)->Caption(), "Einstellungen");
+  EXPECT_EQ(pc_->ActivePage(), pc_->Pages(1));
+  EXPECT_EQ(pc_->TabIndex(), 1);
+  EXPECT_FALSE(pc_->Pages(0)->Visible());
+  EXPECT_TRUE(pc_->Pages(1)->Visible());
+  EXPECT_EQ(form_->FindComponent("Box1")->GetParentComponent(), pc_->Pages(0));
+  TRect page = pc_->Pages(1)->BoundsRect();
+  EXPECT_GT(page.top, pc_->TabRect(0).bottom);
+  EXPECT_GT(page.left, 0);
+  EXPECT_LT(page.right, pc_->Width());
+  EXPECT_LT(page.bottom, pc_->Height());
+  EXPECT_EQ(pc_->Pages(0)->BoundsRect(), page);
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(PageControlTest, ClickOnATabAsksFirstThenChanges) {
+  ClickTab(0);
+  EXPECT_EQ(pc_->ActivePageIndex(), 0);
+  EXPECT_TRUE(pc_->Pages(0)->Visible());
+  EXPECT_FALSE(pc_->Pages(1)->Visible());
+  EXPECT_EQ(log_, (std::vector<std::string>{"changing 1", "change 0"}));
+  log_.clear();
+  ClickTab(0);  // the active tab: nothing to change
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(PageControlTest, RefusedChangeKeepsThePageAndSkipsOnChange) {
+  allow_ = false;
+  ClickTab(2);
+  EXPECT_EQ(pc_->ActivePageIndex(), 1);
+  EXPECT_EQ(log_, std::vector<std::string>{"changing 1"});
+  log_.clear();
+  pc_->SetFocus();
+  Key(VK_TAB, true);
+  EXPECT_EQ(pc_->ActivePageIndex(), 1);
+  EXPECT_EQ(log_, std::vector<std::string>{"changing 1"});
+}
+
+TEST_F(PageControlTest, CtrlTabCyclesForwardAndBackAndArrowsMoveOnTheFocusedControl) {
+  pc_->SetFocus();
+  ASSERT_TRUE(pc_->Focused());
+  Key(VK_TAB, true);
+  EXPECT_EQ(pc_->ActivePageIndex(), 2);
+  Key(VK_TAB, true);
+  EXPECT_EQ(pc_->ActivePageIndex(), 0);  // wraps around
+  Key(VK_TAB, true, true);
+  EXPECT_EQ(pc_->ActivePageIndex(), 2);
+  Key(VK_LEFT, false);
+  EXPECT_EQ(pc_->ActivePageIndex(), 1);
+  EXPECT_EQ(log_, (std::vector<std::string>{"changing 1", "change 2", "changing 2", "change 0", "changing 0",
+                                            "change 2", "changing 2", "change 1"}));
+}
+
+TEST_F(PageControlTest, CtrlTabFromAControlOnThePageAndHiddenTabsAreSkipped) {
+  pc_->SetActivePageIndex(0);
+  auto* box = static_cast<TWinControl*>(form_->FindComponent("Box1"));
+  pc_->Pages(1)->SetTabVisible(false);
+  box->SetFocus();
+  ASSERT_TRUE(box->Focused());
+  Key(VK_TAB, true);
+  EXPECT_EQ(pc_->ActivePageIndex(), 2);
+  EXPECT_EQ(pc_->TabIndex(), 1);
+  EXPECT_FALSE(box->Focused());
+}
+
+TEST_F(PageControlTest, CodeChangesFireNoEventsAndShowingASheetActivatesIt) {
+  pc_->SetActivePageIndex(2);
+  pc_->Pages(0)->Show();
+  EXPECT_EQ(pc_->ActivePageIndex(), 0);
+  pc_->SetTabIndex(1);
+  EXPECT_EQ(pc_->ActivePageIndex(), 1);
+  EXPECT_TRUE(log_.empty());
+  // Hiding the active tab moves on to the next page; freeing a sheet removes its page.
+  pc_->Pages(1)->SetTabVisible(false);
+  EXPECT_EQ(pc_->ActivePageIndex(), 2);
+  pc_->Pages(2)->Free();
+  EXPECT_EQ(pc_->PageCount(), 2);
+  EXPECT_EQ(pc_->ActivePageIndex(), 0);
+}
+
+TEST_F(PageControlTest, SelectedTabStandsOutOfTheRow) {
+  PixelBuffer img = RenderControl(pc_);
+  TRect active = pc_->TabRect(1), other = pc_->TabRect(0);
+  // The active tab's top edge is raised above the row: a highlight line above the other tabs' tops.
+  std::uint32_t face = Rgb(ColorToRGB(clBtnFace));
+  EXPECT_GT(CountOther(img, Rect(active.left + 4, active.top - 1, active.right - 4, active.top), face), 10);
+  EXPECT_EQ(CountOther(img, Rect(other.left + 4, other.top - 1, other.right - 4, other.top), face), 0);
+}
+
+// ---- date/time picker -----------------------------------------------------------------------------------------
+
+class DatePickerTest : public ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    form_.reset(TForm::CreateNew(nullptr));
+    form_->SetBounds(50, 50, 300, 200);
+    picker_ = new TDateTimePicker(form_.get());
+    picker_->SetParent(form_.get());
+    picker_->SetBounds(10, 10, 150, 21);
+    picker_->SetDateTime(EncodeDate(2024, 2, 28) + EncodeTime(13, 30, 0, 0));
+    picker_->OnChange = [this](TObject*) { ++changes_; };
+    picker_->OnDropDown = [this](TObject*) { log_.push_back("dropdown"); };
+    picker_->OnCloseUp = [this](TObject*) { log_.push_back("closeup"); };
+    form_->Show();
+    picker_->SetFocus();
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    form_.reset();
+    ControlsTest::TearDown();
+  }
+  void Key(UINT vk, const AnsiString& text = AnsiString()) {
+    SimulateKey(picker_->Handle(), vk, true, text);
+    SimulateKey(picker_->Handle(), vk, false);
+    Application->ProcessMessages();
+  }
+  TOwned<TForm> form_;
+  TDateTimePicker* picker_ = nullptr;
+  int changes_ = 0;
+  std::vector<std::string> log_;
+};
+
+TEST_F(DatePickerTest, ArrowsStepTheChosenPartAndDigitsTypeIt) {
+  EXPECT_EQ(picker_->Text(), "28.02.2024");
+  Key(VK_UP);  // the day first (dd.MM.yyyy): 29th of February in a leap year
+  EXPECT_EQ(picker_->Text(), "29.02.2024");
+  Key(VK_UP);  // wraps within the month
+  EXPECT_EQ(picker_->Text(), "01.02.2024");
+  Key(VK_RIGHT);
+  Key(VK_DOWN);  // the month
+  EXPECT_EQ(picker_->Text(), "01.01.2024");
+  Key(VK_RIGHT);
+  for (char c : std::string("1999")) Key('0' + (c - '0'), AnsiString(1, c));
+  EXPECT_EQ(picker_->Text(), "01.01.1999");
+  EXPECT_EQ(picker_->Time(), EncodeTime(13, 30, 0, 0));  // the time part is kept
+  EXPECT_EQ(changes_, 4);
+}
+
+TEST_F(DatePickerTest, TimeKindShowsAndStepsTheTime) {
+  picker_->SetKind(dtkTime);
+  EXPECT_EQ(picker_->Text(), "13:30:00");
+  Key(VK_RIGHT);
+  Key(VK_DOWN);
+  EXPECT_EQ(picker_->Text(), "13:29:00");
+  EXPECT_EQ(picker_->Date(), EncodeDate(2024, 2, 28));
+}
+
+TEST_F(DatePickerTest, F4OpensTheCalendarAndAClickOnADayTakesIt) {
+  Key(VK_F4);
+  ASSERT_TRUE(picker_->DroppedDown());
+  TMonthCalendar* cal = picker_->Calendar();
+  ASSERT_NE(cal, nullptr);
+  EXPECT_EQ(cal->Date(), EncodeDate(2024, 2, 28));
+  EXPECT_EQ(log_, std::vector<std::string>{"dropdown"});
+  // Find the cell of the 14th and click it.
+  TPoint cell{-1, -1};
+  for (int y = 0; y < cal->Height() && cell.x < 0; y += 2)
+    for (int x = 0; x < cal->Width() && cell.x < 0; x += 2)
+      if (cal->DayAt(x, y) == EncodeDate(2024, 2, 14)) cell = Point(x + 3, y + 3);
+  ASSERT_GE(cell.x, 0);
+  SimulateMouse(cal->Handle(), cell, MouseAction::Down, MouseButton::Left);
+  SimulateMouse(cal->Handle(), cell, MouseAction::Up, MouseButton::Left);
+  ASSERT_TRUE(PumpUntil([&] { return !picker_->DroppedDown(); }));
+  EXPECT_EQ(picker_->Date(), EncodeDate(2024, 2, 14));
+  EXPECT_EQ(picker_->Time(), EncodeTime(13, 30, 0, 0));
+  EXPECT_EQ(log_, (std::vector<std::string>{"dropdown", "closeup"}));
+  EXPECT_EQ(changes_, 1);
+}
+
+TEST_F(DatePickerTest, EscapeInTheCalendarKeepsTheDate) {
+  picker_->DropDown();
+  TMonthCalendar* cal = picker_->Calendar();
+  ASSERT_NE(cal, nullptr);
+  SimulateKey(cal->Handle(), VK_RIGHT, true);
+  SimulateKey(cal->Handle(), VK_RIGHT, false);
+  Application->ProcessMessages();
+  EXPECT_EQ(cal->Date(), EncodeDate(2024, 2, 29));
+  SimulateKey(cal->Handle(), VK_ESCAPE, true);
+  SimulateKey(cal->Handle(), VK_ESCAPE, false);
+  ASSERT_TRUE(PumpUntil([&] { return !picker_->DroppedDown(); }));
+  EXPECT_EQ(picker_->Date(), EncodeDate(2024, 2, 28));
+  EXPECT_EQ(changes_, 0);
+}
+
+}  // namespace
+}  // namespace qz::ctltest

@@ -1,0 +1,400 @@
+// Forms loaded from their descriptions: off-screen rendering, alignment, the modal loop with timers, closing,
+// keyboard and mouse input, and the default error display.
+#include "platform/rtl/Files.h"
+#include "tests/platform_controls/TestForms.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace qz::ctltest {
+namespace {
+
+class FormsTest : public ControlsTest {
+ protected:
+  TOwned<TTestMainForm> NewForm() { return TOwned<TTestMainForm>(CreateForm<TTestMainForm>(nullptr)); }
+};
+
+TEST_F(FormsTest, DescriptionBuildsTheFormAndRendersLabelAndBottomPanelWhereItSays) {
+  auto form = NewForm();
+  EXPECT_EQ(form->Created, 1);
+  EXPECT_EQ(form->Caption(), "Pr\xFC" "fung");
+  EXPECT_EQ(form->ClientWidth(), 300);
+  EXPECT_EQ(form->ClientHeight(), 200);
+  EXPECT_TRUE(form->KeyPreview());
+  ASSERT_TRUE(form->Label1 && form->Panel1 && form->Box1 && form->Timer1);
+  EXPECT_EQ(form->Label1->Caption(), "Hallo \xC4rger");
+  EXPECT_EQ(form->Label1->Font()->Style(), TFontStyles{fsBold});
+  EXPECT_EQ(form->Box1->Parent(), form->Panel1);
+  EXPECT_EQ(form->Panel1->Align(), alBottom);
+  EXPECT_EQ(form->Panel1->BoundsRect(), Rect(0, 160, 300, 200));  // aligned: the description's Top gives way
+  EXPECT_EQ(form->Timer1->Interval(), 20u);
+  EXPECT_FALSE(form->Timer1->Enabled());
+  EXPECT_FALSE(form->Visible());
+
+  PixelBuffer img = RenderControl(form.get());
+  ASSERT_EQ(img.width, 300);
+  ASSERT_EQ(img.height, 200);
+  const std::uint32_t white = 0xFFFFFF, navy = Rgb(ColorToRGB(clNavy)), red = Rgb(ColorToRGB(clRed));
+  // The label's text: dark pixels inside its bounds, none left of or above it.
+  EXPECT_GT(CountOther(img, Rect(20, 30, 140, 46), white), 40);
+  EXPECT_EQ(CountOther(img, Rect(0, 0, 300, 30), white), 0);
+  EXPECT_EQ(CountOther(img, Rect(0, 30, 20, 160), white), 0);
+  EXPECT_EQ(CountOther(img, Rect(140, 30, 300, 160), white), 0);
+  // The panel fills the bottom 40 rows; the box sits in it at (10, 8).
+  EXPECT_EQ(CountOther(img, Rect(80, 160, 300, 200), navy), 0);
+  EXPECT_EQ(CountOther(img, Rect(0, 159, 300, 160), white), 0);
+  EXPECT_EQ(CountOther(img, Rect(10, 168, 70, 192), red), 0);
+  EXPECT_EQ(Rgb(img, 9, 168), navy);
+
+  AnsiString file = AnsiString(::testing::TempDir()) + "controls_form.png";
+  SaveControlImage(form.get(), file);
+  TFileStream png(file, fmOpenRead);
+  TBytes data(static_cast<std::size_t>(png.Size()));
+  png.ReadBuffer(data.data(), static_cast<Integer>(data.size()));
+  PixelBuffer back;
+  ASSERT_TRUE(ReadPng(data.data(), data.size(), back));
+  EXPECT_EQ(back.pixels, img.pixels);
+  std::remove(file.c_str());
+}
+
+TEST_F(FormsTest, AlignmentFillsTheClientAreaInOrderAndAnchorsFollowResizing) {
+  TOwned<TForm> form(TForm::CreateNew(nullptr));
+  form->SetBorderStyle(bsNone);
+  form->SetClientSize(400, 300);
+  auto add = [&](TAlign align, TRect bounds) {
+    auto* p = new TTestPanel(form.get());
+    p->SetBoundsRect(bounds);
+    p->SetAlign(align);
+    p->SetParent(form.get());
+    return p;
+  };
+  TTestPanel* top = add(alTop, Bounds(0, 0, 10, 30));
+  TTestPanel* bottom = add(alBottom, Bounds(0, 0, 10, 20));
+  TTestPanel* left = add(alLeft, Bounds(0, 0, 50, 10));
+  TTestPanel* right = add(alRight, Bounds(0, 0, 60, 10));
+  TTestPanel* client = add(alClient, Bounds(0, 0, 1, 1));
+  TTestPanel* corner = add(alNone, Bounds(350, 250, 20, 20));
+  corner->SetAnchors({akRight, akBottom});
+  TTestPanel* stretch = add(alNone, Bounds(100, 100, 200, 10));
+  stretch->SetAnchors({akLeft, akTop, akRight});
+  auto check = [&](int w, int h) {
+    EXPECT_EQ(top->BoundsRect(), Rect(0, 0, w, 30));
+    EXPECT_EQ(bottom->BoundsRect(), Rect(0, h - 20, w, h));
+    EXPECT_EQ(left->BoundsRect(), Rect(0, 30, 50, h - 20));
+    EXPECT_EQ(right->BoundsRect(), Rect(w - 60, 30, w, h - 20));
+    EXPECT_EQ(client->BoundsRect(), Rect(50, 30, w - 60, h - 20));
+    EXPECT_EQ(corner->BoundsRect(), Bounds(w - 50, h - 50, 20, 20));
+    EXPECT_EQ(stretch->BoundsRect(), Rect(100, 100, w - 100, 110));
+  };
+  check(400, 300);
+  form->SetClientSize(500, 400);  // without a window
+  check(500, 400);
+  form->Show();                   // with windows: the size arrives by WM_SIZE
+  form->SetClientSize(450, 350);
+  check(450, 350);
+  top->SetVisible(false);
+  EXPECT_EQ(left->Top(), 0);
+  EXPECT_EQ(client->BoundsRect(), Rect(50, 0, 390, 330));
+}
+
+TEST_F(FormsTest, ShowModalRunsTimersAndReturnsTheModalResult) {
+  auto form = NewForm();
+  form->TicksToResult = 3;
+  form->ResultAtTick = mrOk;
+  form->Timer1->SetEnabled(true);
+  EXPECT_EQ(form->ShowModal(), mrOk);
+  EXPECT_EQ(form->Ticks, 3);
+  EXPECT_FALSE(form->Visible());
+  EXPECT_FALSE(form->FormState().Contains(fsModal));
+
+  // Close during the modal loop gives mrCancel; OnCloseQuery may refuse it once.
+  form->Ticks = 0;
+  form->TicksToResult = 0;
+  int queries = 0;
+  form->OnCloseQuery = [&](TObject*, bool& canClose) { canClose = ++queries > 1; };
+  form->Timer1->SetOnTimer([&](TObject*) {
+    if (++form->Ticks >= 2) form->Close();
+  });
+  EXPECT_EQ(form->ShowModal(), mrCancel);
+  EXPECT_EQ(queries, 2);
+  EXPECT_GE(form->Ticks, 3);
+  form->Timer1->SetEnabled(false);
+  EXPECT_THROW({
+    form->Show();
+    form->ShowModal();
+  }, EInvalidOperation);
+}
+
+TEST_F(FormsTest, CloseAsksOnCloseQueryAndOnCloseDecidesWhatHappens) {
+  auto form = NewForm();
+  form->Show();
+  EXPECT_TRUE(form->Visible());
+  bool allow = false;
+  std::vector<TCloseAction> seen;
+  TCloseAction answer = caHide;
+  form->OnCloseQuery = [&](TObject*, bool& canClose) { canClose = allow; };
+  form->OnClose = [&](TObject*, TCloseAction& action) {
+    seen.push_back(action);
+    action = answer;
+  };
+  form->Close();
+  EXPECT_TRUE(form->Visible());
+  EXPECT_TRUE(seen.empty());
+  allow = true;
+  answer = caNone;
+  form->Close();
+  EXPECT_TRUE(form->Visible());
+  answer = caHide;
+  PostMessage(form->Handle(), WM_CLOSE, 0, 0);  // the window's close request takes the same road
+  Application->ProcessMessages();
+  EXPECT_FALSE(form->Visible());
+  EXPECT_EQ(seen, (std::vector<TCloseAction>{caHide, caHide}));
+
+  bool destroyed = false;
+  auto* freed = CreateForm<TTestMainForm>(nullptr);
+  freed->OnDestroy = [&](TObject*) { destroyed = true; };
+  freed->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+  freed->Show();
+  freed->Close();
+  EXPECT_FALSE(destroyed);  // released: freed once the queued messages are handled
+  EXPECT_TRUE(PumpUntil([&] { return destroyed; }));
+}
+
+TEST_F(FormsTest, KeysReachTheFocusedControlThroughTheFormsPreview) {
+  auto form = NewForm();
+  form->Show();
+  std::vector<TObject*> entered;
+  form->Box1->OnEnter = [&](TObject* s) { entered.push_back(s); };
+  form->Box1->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_TRUE(form->Box1->Focused());
+  EXPECT_EQ(form->ActiveControl(), form->Box1);
+  EXPECT_EQ(Screen->ActiveControl(), form->Box1);
+  EXPECT_EQ(entered, (std::vector<TObject*>{form->Box1}));
+
+  struct Key {
+    UINT vk;
+    const char* text;
+  };
+  for (Key k : {Key{'A', "a"}, Key{VK_F3, ""}, Key{VK_RETURN, "\r"}, Key{VK_LEFT, ""}}) {
+    SimulateKey(nullptr, k.vk, true, k.text);
+    SimulateKey(nullptr, k.vk, false);
+  }
+  Application->ProcessMessages();
+  // Left is a dialog key that the form takes for moving the focus; Return is offered as a dialog key too,
+  // but no control takes it, so it arrives as a key like the others (the form's preview first).
+  EXPECT_EQ(form->FormKeys, (std::vector<Word>{'A', VK_F3, VK_RETURN}));
+  EXPECT_EQ(form->Box1->KeysDown, (std::vector<Word>{'A', VK_F3, VK_RETURN}));
+  EXPECT_EQ(form->Box1->Typed, "a\r");
+
+  // Esc reaches the form's preview, whose handler closes the form.
+  form->Box1->KeysDown.clear();
+  SimulateKey(nullptr, VK_ESCAPE, true, "\x1b");
+  SimulateKey(nullptr, VK_ESCAPE, false);
+  Application->ProcessMessages();
+  EXPECT_EQ(form->FormKeys.back(), VK_ESCAPE);
+  EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(FormsTest, MouseInputReachesControlsInTheirOwnCoordinates) {
+  auto form = NewForm();
+  form->Show();
+  struct Hit {
+    TObject* sender;
+    TMouseButton button;
+    int x, y;
+  };
+  std::vector<Hit> downs;
+  auto record = [&](TObject* s, TMouseButton b, TShiftState, int x, int y) { downs.push_back(Hit{s, b, x, y}); };
+  form->Label1->OnMouseDown = record;
+  form->Panel1->OnMouseDown = record;
+  std::vector<TObject*> enters, leaves;
+  form->Label1->OnMouseEnter = [&](TObject* s) { enters.push_back(s); };
+  form->Label1->OnMouseLeave = [&](TObject* s) { leaves.push_back(s); };
+
+  HWND h = form->Handle();
+  SimulateMouse(h, Point(25, 35), MouseAction::Move, MouseButton::None);
+  SimulateMouse(h, Point(25, 35), MouseAction::Down, MouseButton::Left);
+  SimulateMouse(h, Point(26, 36), MouseAction::Up, MouseButton::Left);
+  SimulateMouse(h, Point(200, 175), MouseAction::Move, MouseButton::None);
+  SimulateMouse(h, Point(200, 175), MouseAction::Down, MouseButton::Right);
+  SimulateMouse(h, Point(200, 175), MouseAction::Up, MouseButton::Right);
+  Application->ProcessMessages();
+
+  ASSERT_EQ(downs.size(), 2u);
+  EXPECT_EQ(downs[0].sender, form->Label1);
+  EXPECT_EQ(downs[0].button, mbLeft);
+  EXPECT_EQ(downs[0].x, 5);
+  EXPECT_EQ(downs[0].y, 5);
+  EXPECT_EQ(form->LabelClicks, 1);
+  EXPECT_EQ(downs[1].sender, form->Panel1);
+  EXPECT_EQ(downs[1].button, mbRight);
+  EXPECT_EQ(downs[1].x, 200);
+  EXPECT_EQ(downs[1].y, 15);
+  EXPECT_EQ(enters, (std::vector<TObject*>{form->Label1}));
+  EXPECT_EQ(leaves, (std::vector<TObject*>{form->Label1}));
+}
+
+TEST_F(FormsTest, ErrorsOfHandlersGoToTheDefaultErrorDisplay) {
+  auto form = NewForm();
+  form->Show();
+  Application->SetTitle("Testprogramm");
+  form->Label1->OnClick = [](TObject*) { throw EConvertError("Kaputt"); };
+  HWND h = form->Handle();
+  SimulateMouse(h, Point(25, 35), MouseAction::Down, MouseButton::Left);
+  SimulateMouse(h, Point(25, 35), MouseAction::Up, MouseButton::Left);
+  Application->ProcessMessages();
+  EXPECT_EQ(boxes_, (std::vector<AnsiString>{"Kaputt."}));
+
+  AnsiString seen;
+  Application->OnException = [&](TObject*, const Exception& e) { seen = e.Message(); };
+  form->Label1->OnClick = [](TObject*) { throw EAbort("still"); };
+  SimulateMouse(h, Point(25, 35), MouseAction::Down, MouseButton::Left);
+  SimulateMouse(h, Point(25, 35), MouseAction::Up, MouseButton::Left);
+  form->Label1->OnClick = [](TObject*) { throw Exception("Zweiter Fehler."); };
+  SimulateMouse(h, Point(25, 35), MouseAction::Down, MouseButton::Left);
+  SimulateMouse(h, Point(25, 35), MouseAction::Up, MouseButton::Left);
+  Application->ProcessMessages();
+  Application->OnException = nullptr;
+  EXPECT_EQ(seen, "Zweiter Fehler.");
+  EXPECT_EQ(boxes_.size(), 1u);
+}
+
+TEST_F(FormsTest, FreeingAChildLeavesItsParentsListsAndTheFocus) {
+  auto form = NewForm();
+  form->Show();
+  form->Box1->SetFocus();
+  Application->ProcessMessages();
+  ASSERT_EQ(form->ActiveControl(), form->Box1);
+  const void* box = form->Box1;
+  form->Box1->Free();
+  form->Box1 = nullptr;
+  EXPECT_EQ(form->ActiveControl(), nullptr);
+  EXPECT_NE(static_cast<const void*>(Screen->ActiveControl()), box);
+  EXPECT_EQ(form->Panel1->ControlCount(), 0);
+  EXPECT_EQ(form->FindNextControl(nullptr, true, true, false), nullptr);  // the tab order forgot it
+  form->Panel1->Free();
+  form->Panel1 = nullptr;
+  EXPECT_EQ(form->ControlCount(), 1);
+  Application->ProcessMessages();
+}
+
+TEST_F(FormsTest, WindowProcCanBeReplacedAndMessagesPerformed) {
+  auto form = NewForm();
+  std::vector<UINT> seen;
+  TWndMethod old = form->Panel1->WindowProc;
+  form->Panel1->WindowProc = [&](TMessage& m) {
+    if (m.Msg == CM_COLORCHANGED || m.Msg == CM_TEXTCHANGED) seen.push_back(m.Msg);
+    old(m);
+  };
+  form->Panel1->SetColor(clGreen);
+  form->Panel1->SetCaption("Neu");
+  EXPECT_EQ(seen, (std::vector<UINT>{CM_COLORCHANGED, CM_TEXTCHANGED}));
+  EXPECT_EQ(form->Panel1->Perform(CM_HITTEST, 0, 0), HTCLIENT);
+  // Parent colour and font travel to children that take them.
+  form->Box1->SetParentColor(true);
+  EXPECT_EQ(form->Box1->Color(), clGreen);
+  form->Panel1->Font()->SetName("Arial");
+  EXPECT_EQ(form->Box1->Font()->Name(), "Arial");
+  form->Panel1->WindowProc = old;
+}
+
+TEST_F(FormsTest, ScreenKnowsFormsMonitorsAndNumberedCursors) {
+  auto form = NewForm();
+  bool listed = false;
+  for (int i = 0; i < Screen->FormCount(); ++i) listed |= Screen->Forms(i) == form.get();
+  EXPECT_TRUE(listed);
+  ASSERT_GE(Screen->MonitorCount(), 1);
+  TMonitor* m = Screen->Monitors(0);
+  EXPECT_EQ(m->MonitorNum(), 0);
+  EXPECT_GT(m->Width(), 0);
+  EXPECT_EQ(Screen->PrimaryMonitor()->Primary(), true);
+  EXPECT_THROW(Screen->Monitors(Screen->MonitorCount()), EListError);
+  form->Show();
+  EXPECT_EQ(form->Monitor(), Screen->MonitorFromWindow(form->Handle()));
+  EXPECT_EQ(Screen->PixelsPerInch(), 96);
+
+  HCURSOR arrow = Screen->Cursors(crDefault);
+  EXPECT_NE(arrow, nullptr);
+  EXPECT_EQ(Screen->Cursors(-4995), arrow);  // unregistered: the default cursor
+  HCURSOR own = LoadCursor(nullptr, MAKEINTRESOURCE(IDC_WAIT));
+  Screen->SetCursors(-4995, own);
+  EXPECT_EQ(Screen->Cursors(-4995), own);
+  Screen->SetCursor(-4995);
+  EXPECT_EQ(Screen->Cursor(), -4995);
+  Screen->SetCursor(crDefault);
+  Screen->SetCursors(-4995, nullptr);
+  EXPECT_EQ(Screen->Cursors(-4995), arrow);
+}
+
+}  // namespace
+}  // namespace qz::ctltest
+
+namespace qz::ctltest {
+namespace {
+
+TEST_F(FormsTest, BuiltInMessageBoxAnswersWithTheButtonOfTheKey) {
+  struct Case {
+    UINT flags;
+    UINT vk;
+    int expected;
+  } cases[] = {{MB_YESNO | MB_DEFBUTTON2, VK_RETURN, IDNO}, {MB_YESNO, VK_RETURN, IDYES},
+               {MB_OKCANCEL, VK_ESCAPE, IDCANCEL}, {MB_OK | MB_ICONSTOP, VK_ESCAPE, IDOK}};
+  for (const Case& c : cases) {
+    TTimer press(nullptr);
+    press.SetInterval(10);
+    press.SetOnTimer([&](TObject*) {
+      press.SetEnabled(false);
+      SimulateKey(nullptr, c.vk, true);
+      SimulateKey(nullptr, c.vk, false);
+    });
+    EXPECT_EQ(ShowMessageBox("Eine Frage?", "Titel", c.flags), c.expected) << c.flags;
+  }
+}
+
+}  // namespace
+}  // namespace qz::ctltest
+
+namespace qz::ctltest {
+namespace {
+
+PixelBuffer ReadPngFile(const AnsiString& file) {
+  TFileStream in(file, fmOpenRead);
+  TBytes data(static_cast<std::size_t>(in.Size()));
+  in.ReadBuffer(data.data(), static_cast<Integer>(data.size()));
+  PixelBuffer p;
+  EXPECT_TRUE(ReadPng(data.data(), data.size(), p));
+  return p;
+}
+
+TEST_F(FormsTest, ShownWindowsPaintWhatTheOffScreenRenderingShows) {
+  int hooked = 0;
+  FormCreateParamsHook = [&](TCustomForm*, TCreateParams& p) {
+    ++hooked;
+    p.ExStyle |= WS_EX_TOOLWINDOW;
+  };
+  for (bool buffered : {false, true}) {
+    auto form = NewForm();
+    form->SetDoubleBuffered(buffered);
+    form->Show();
+    Application->ProcessMessages();
+    AnsiString file = AnsiString(::testing::TempDir()) + "controls_window.png";
+    ASSERT_TRUE(SaveWindowImage(form->Handle(), file));
+    PixelBuffer window = ReadPngFile(file);
+    std::remove(file.c_str());
+    PixelBuffer offScreen = RenderControl(form.get());
+    ASSERT_EQ(window.width, offScreen.width);
+    ASSERT_EQ(window.height, offScreen.height);
+    int differing = 0;
+    for (std::size_t i = 0; i < window.pixels.size(); ++i)
+      differing += (window.pixels[i] & 0xFFFFFF) != (offScreen.pixels[i] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0) << "double buffered: " << buffered;
+    EXPECT_TRUE(GetWindowLong(form->Handle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  }
+  FormCreateParamsHook = nullptr;
+  EXPECT_GE(hooked, 2);
+}
+
+}  // namespace
+}  // namespace qz::ctltest
