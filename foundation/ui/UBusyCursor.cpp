@@ -5,12 +5,12 @@
 #include "foundation/Ustrutils.h"
 
 #include "platform/classes/StringLists.h"
+#include "platform/controls/Forms.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <cmath>
-#include <map>
 #include <numbers>
 
 namespace qz {
@@ -88,14 +88,7 @@ AnsiString SpinnerCursor(DWORD rgb) {
 
 bool cursorsRegistered = false;
 
-std::map<short, HCURSOR>& CursorTable() {
-  static std::map<short, HCURSOR> table;
-  return table;
-}
-
-void SetScreenCursor(HCURSOR cursor) {
-  if (cursor) SetCursor(cursor);
-}
+const short busyCursorNumbers[] = {crCursorAjax01, crCursorAjax02, crCursorAjax03, crCursorAjax04};
 
 AnsiString ProgramFolderOr(std::string_view folder) { return folder.empty() ? GetExeDir() : AnsiString(folder); }
 
@@ -121,7 +114,7 @@ void RegisterAniCursor(std::string_view resourceName, short cursorNumber) {
     AnsiString written = name;
     try {
       SaveResourceWithRetry(resource, name, written);
-      if (HCURSOR cursor = LoadCursorFromFile(written.c_str())) CursorTable()[cursorNumber] = cursor;
+      if (HCURSOR cursor = LoadCursorFromFile(written.c_str())) Screen->SetCursors(cursorNumber, cursor);
     } catch (const Exception&) {
     }
     DeleteFileIfExists(written);
@@ -132,34 +125,26 @@ void RegisterAniCursor(std::string_view resourceName, short cursorNumber) {
 void RegisterBusyCursors() {
   if (cursorsRegistered) return;
   cursorsRegistered = true;
-  RegisterAniCursor("crCursor_ajax01", crCursorAjax01);
-  RegisterAniCursor("crCursor_ajax02", crCursorAjax02);
-  RegisterAniCursor("crCursor_ajax03", crCursorAjax03);
-  RegisterAniCursor("crCursor_ajax04", crCursorAjax04);
+  const char* const names[] = {"crCursor_ajax01", "crCursor_ajax02", "crCursor_ajax03", "crCursor_ajax04"};
+  for (int i = 0; i < 4; ++i) RegisterAniCursor(names[i], busyCursorNumbers[i]);
 }
 
 bool BusyCursorsRegistered() { return cursorsRegistered; }
 
-HCURSOR RegisteredCursor(short cursorNumber) {
-  const auto it = CursorTable().find(cursorNumber);
-  return it == CursorTable().end() ? nullptr : it->second;
-}
-
 void UnregisterBusyCursors() {
   if (!cursorsRegistered) return;
-  for (const auto& [number, cursor] : CursorTable()) DestroyCursor(cursor);
-  CursorTable().clear();
+  for (short number : busyCursorNumbers) Screen->SetCursors(number, nullptr);
   cursorsRegistered = false;
 }
 
 void BusyCursorOn() {
   RegisterBusyCursors();
-  SetScreenCursor(RegisteredCursor(crBusy));
+  Screen->SetCursor(crBusy);
 }
 
 void BusyCursorOff() {
   RegisterBusyCursors();
-  SetScreenCursor(LoadCursor(nullptr, MAKEINTRESOURCE(IDC_ARROW)));
+  Screen->SetCursor(crDefault);
 }
 
 // ---- colour schemes -----------------------------------------------------------------------------------

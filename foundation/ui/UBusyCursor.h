@@ -2,7 +2,6 @@
 // colour scheme.
 #pragma once
 
-#include "platform/gui/WinTypes.h"
 #include "platform/rtl/Types.h"
 
 #include <optional>
@@ -24,12 +23,10 @@ std::optional<AnsiString> FindAniCursorResource(std::string_view name);
 // Registers the four cursors once; failures leave a cursor number unregistered.
 void RegisterBusyCursors();
 bool BusyCursorsRegistered();
-// Writes the resource to a temporary file, loads it as a cursor and registers it under the number;
-// the file is deleted afterwards. Nothing raises.
+// Writes the resource to a temporary file, loads it as a cursor and gives it to the screen under the
+// number; the file is deleted afterwards. Nothing raises.
 void RegisterAniCursor(std::string_view resourceName, short cursorNumber);
-// The cursor registered under the number, or null.
-HCURSOR RegisteredCursor(short cursorNumber);
-// Gives the registered cursors back (unit end).
+// Gives the four cursor numbers the handle 0 (unit end).
 void UnregisterBusyCursors();
 
 // The screen cursor: the busy cursor, or the default one.

@@ -3,6 +3,7 @@
 #include "foundation/UFastIniFile.h"
 #include "foundation/UFileUtils.h"
 
+#include "platform/controls/Forms.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/Exceptions.h"
@@ -34,13 +35,14 @@ class TSystemScreenInfo : public TScreenInfo {
     return 0;
   }
   SIZE EdgeSize() override { return SIZE{GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE)}; }
-  bool ActiveFormBounds(RECT& bounds) override {
-    const HWND active = GetActiveWindow();
-    return active && GetWindowRect(active, &bounds);
-  }
-  bool MainFormBounds(RECT&) override { return false; }
+  bool ActiveFormBounds(RECT& bounds) override { return BoundsOf(Screen->ActiveForm(), bounds); }
+  bool MainFormBounds(RECT& bounds) override { return BoundsOf(Application->MainForm(), bounds); }
 
  private:
+  static bool BoundsOf(TCustomForm* form, RECT& bounds) {
+    if (form) bounds = form->BoundsRect();
+    return form != nullptr;
+  }
   static BOOL Collect(HMONITOR monitor, HDC, RECT*, LPARAM data) {
     MONITORINFO info;
     if (GetMonitorInfo(monitor, &info))
@@ -78,7 +80,48 @@ AnsiString PlacementName(const TPlacementForm& form, std::string_view name) {
   return name.empty() ? form.Name : AnsiString(name);
 }
 
+// Switches a visible form's drawing off for the scope and draws it anew, frame and children included.
+class TRedrawLock {
+ public:
+  TRedrawLock(TCustomForm* form, bool active)
+      : handle_(active && form->Visible() && form->HandleAllocated() ? form->Handle() : nullptr) {
+    if (handle_) SendMessage(handle_, WM_SETREDRAW, FALSE, 0);
+  }
+  ~TRedrawLock() {
+    if (!handle_) return;
+    SendMessage(handle_, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  }
+  TRedrawLock(const TRedrawLock&) = delete;
+  TRedrawLock& operator=(const TRedrawLock&) = delete;
+
+ private:
+  HWND handle_;
+};
+
 }  // namespace
+
+TPlacementForm PlacementOf(TCustomForm* form) {
+  TPlacementForm p;
+  p.Name = form->Name();
+  p.Left = form->Left();
+  p.Top = form->Top();
+  p.Width = form->Width();
+  p.Height = form->Height();
+  p.Borderless = form->BorderStyle() == bsNone;
+  p.ScreenCenter = form->Position() == poScreenCenter;
+  p.Maximized = form->WindowState() == wsMaximized;
+  p.MinWidth = form->Constraints()->MinWidth();
+  p.MinHeight = form->Constraints()->MinHeight();
+  p.MaxWidth = form->Constraints()->MaxWidth();
+  p.MaxHeight = form->Constraints()->MaxHeight();
+  return p;
+}
+
+void ApplyPlacement(TCustomForm* form, const TPlacementForm& placement) {
+  if (!placement.ScreenCenter && form->Position() == poScreenCenter) form->SetPosition(poDesigned);
+  form->SetBounds(placement.Left, placement.Top, placement.Width, placement.Height);
+}
 
 TScreenInfo& ScreenInfo() {
   static TSystemScreenInfo system;
@@ -209,6 +252,30 @@ Integer MonitorRelative(const TPlacementForm& form, Integer value, bool horizont
   return value;
 }
 
+void CenterOnWorkArea(TCustomForm* form) {
+  TPlacementForm p = PlacementOf(form);
+  CenterOnWorkArea(p);
+  ApplyPlacement(form, p);
+}
+
+void PlaceFormOnMonitor(TCustomForm* form, bool force) {
+  TPlacementForm p = PlacementOf(form);
+  if (!force && p.Borderless) return;
+  TRedrawLock lock(form, !p.ScreenCenter);  // a centred form is only given its position
+  PlaceFormOnMonitor(p, force);
+  ApplyPlacement(form, p);
+}
+
+void MoveFormOntoMonitor(TCustomForm* form, Integer monitor) {
+  TPlacementForm p = PlacementOf(form);
+  MoveFormOntoMonitor(p, monitor);
+  ApplyPlacement(form, p);
+}
+
+Integer MonitorRelative(TCustomForm* form, Integer value, bool horizontal) {
+  return MonitorRelative(PlacementOf(form), value, horizontal);
+}
+
 // ---- the placement file -------------------------------------------------------------------------------
 
 AnsiString PlacementFileName(std::string_view folder) {
@@ -235,8 +302,11 @@ void WriteModeInteger(std::string_view key, Integer value, std::string_view fold
   }
 }
 
-Integer RestoreFormPlacement(TPlacementForm& form, std::string_view folder, std::string_view name,
-                             Integer defaultAdd0, Integer mode) {
+namespace {
+
+// Size and position from the file (defaults by mode); the stored ".Add0" value.
+Integer ReadFormPlacement(TPlacementForm& form, std::string_view folder, std::string_view name, Integer defaultAdd0,
+                          Integer mode) {
   const AnsiString n = PlacementName(form, name);
   const RECT w = ScreenInfo().DesktopWorkArea();
   Integer left = 0, top = 0;
@@ -264,7 +334,14 @@ Integer RestoreFormPlacement(TPlacementForm& form, std::string_view folder, std:
     form.Left = ReadModeInteger(n + ".Left", left, folder);
     form.Top = ReadModeInteger(n + ".Top", top, folder);
   }
-  const Integer add0 = ReadModeInteger(n + ".Add0", defaultAdd0, folder);
+  return ReadModeInteger(n + ".Add0", defaultAdd0, folder);
+}
+
+}  // namespace
+
+Integer RestoreFormPlacement(TPlacementForm& form, std::string_view folder, std::string_view name,
+                             Integer defaultAdd0, Integer mode) {
+  const Integer add0 = ReadFormPlacement(form, folder, name, defaultAdd0, mode);
   PlaceFormOnMonitor(form, false);
   return add0;
 }
@@ -293,6 +370,19 @@ void SaveFormPlacement(const TPlacementForm& form, std::string_view folder, std:
   WriteModeInteger(n + ".Left", left, folder);
   WriteModeInteger(n + ".Top", top, folder);
   if (add0 != -1) WriteModeInteger(n + ".Add0", add0, folder);
+}
+
+Integer RestoreFormPlacement(TCustomForm* form, std::string_view folder, std::string_view name, Integer defaultAdd0,
+                             Integer mode) {
+  TPlacementForm p = PlacementOf(form);
+  const Integer add0 = ReadFormPlacement(p, folder, name, defaultAdd0, mode);
+  ApplyPlacement(form, p);
+  PlaceFormOnMonitor(form, false);
+  return add0;
+}
+
+void SaveFormPlacement(TCustomForm* form, std::string_view folder, std::string_view name, Integer add0, bool cascade) {
+  SaveFormPlacement(PlacementOf(form), folder, name, add0, cascade);
 }
 
 }  // namespace qz

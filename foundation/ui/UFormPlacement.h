@@ -10,6 +10,8 @@
 
 namespace qz {
 
+class TCustomForm;
+
 struct TMonitorData {
   HMONITOR Handle = nullptr;
   RECT Bounds;
@@ -46,6 +48,11 @@ struct TPlacementForm {
   RECT Bounds() const { return RECT{Left, Top, Left + Width, Top + Height}; }
 };
 
+// A form's placement parts, and setting them back (bounds; poScreenCenter becomes poDesigned when
+// placement turned it off).
+TPlacementForm PlacementOf(TCustomForm* form);
+void ApplyPlacement(TCustomForm* form, const TPlacementForm& placement);
+
 // ---- monitors -----------------------------------------------------------------------------------------
 
 void SetPreferredMonitor(Integer index);
@@ -69,6 +76,13 @@ void MoveFormOntoMonitor(TPlacementForm& form, Integer monitor);
 // value less the left (top) edge of the first monitor from 1 on that mostly holds the form.
 Integer MonitorRelative(const TPlacementForm& form, Integer value, bool horizontal);
 
+// The same on a form. A visible form is moved with its drawing switched off and is drawn anew (with its
+// children and frame) afterwards.
+void CenterOnWorkArea(TCustomForm* form);
+void PlaceFormOnMonitor(TCustomForm* form, bool force);
+void MoveFormOntoMonitor(TCustomForm* form, Integer monitor);
+Integer MonitorRelative(TCustomForm* form, Integer value, bool horizontal);
+
 // ---- the placement file -------------------------------------------------------------------------------
 
 // folder (empty: the program's folder) + "UserMode.INI".
@@ -87,5 +101,8 @@ Integer RestoreFormPlacement(TPlacementForm& form, std::string_view folder, std:
 // Stores size and position relative to the form's monitor; add0 -1 is not stored.
 void SaveFormPlacement(const TPlacementForm& form, std::string_view folder, std::string_view name, Integer add0,
                        bool cascade);
+Integer RestoreFormPlacement(TCustomForm* form, std::string_view folder, std::string_view name, Integer defaultAdd0,
+                             Integer mode);
+void SaveFormPlacement(TCustomForm* form, std::string_view folder, std::string_view name, Integer add0, bool cascade);
 
 }  // namespace qz

@@ -77,7 +77,7 @@ void SetPipeServerProgram(const AnsiString& path) { ServerProgramOverride() = pa
 // TPipeClientConnect
 
 TPipeClientConnect::TPipeClientConnect(TComponent* owner, TFrameHandler handler, const TIdentity& identity)
-    : TBaseClientConnect(owner, std::move(handler), identity), pipeClient_(std::make_unique<TPipeClient>(nullptr)) {
+    : TBaseClientConnect(owner, std::move(handler), identity), pipeClient_(new TPipeClient(nullptr)) {
   pipeClient_->OnPipeMessage = TOnPipeMessage(this, &TPipeClientConnect::ReceiveFrame);
   pipeClient_->OnPipeError = TOnPipeError(this, &TPipeClientConnect::ReconnectOnError);
   HostConnect();

@@ -63,7 +63,7 @@ class TPipeClientConnect : public TBaseClientConnect {
   bool connecting_ = false;
   // Cleared when the connection goes; a handler that pumped messages checks it before it goes on.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::unique_ptr<TPipeClient> pipeClient_;
+  TOwned<TPipeClient> pipeClient_;
 };
 
 }  // namespace qz

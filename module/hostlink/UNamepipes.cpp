@@ -244,7 +244,7 @@ void TPipeClientThread::Post(UINT message, LPARAM lParam) {
 // TPipeClient
 
 TPipeClient::TPipeClient(TComponent* owner)
-    : TComponent(owner), pipe_(INVALID_HANDLE_VALUE), queue_(std::make_unique<TWriteQueue>()) {
+    : TComponent(owner), pipe_(INVALID_HANDLE_VALUE), queue_(new TWriteQueue()) {
   // No access list of our own: the pipe lives in the user's private runtime folder.
   InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION);
   attributes_.nLength = sizeof attributes_;
@@ -293,7 +293,7 @@ bool TPipeClient::PipeConnect() {
     ReleaseThread();
     ResetEvent(stopEvent_);  // a former disconnect left it signalled
     pipe_ = pipe;
-    thread_ = std::make_unique<TPipeClientThread>(this, pipe, window_, stopEvent_, queue_->DataEvent());
+    thread_.reset(new TPipeClientThread(this, pipe, window_, stopEvent_, queue_->DataEvent()));
     thread_->OnTerminate = TNotifyEvent(this, &TPipeClient::ThreadTerminated);
     thread_->Start();
   }

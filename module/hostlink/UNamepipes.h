@@ -156,8 +156,8 @@ class TPipeClient : public TComponent {
   HANDLE pipe_;
   bool connected_ = false;
   bool endSession_ = false;
-  std::unique_ptr<TWriteQueue> queue_;
-  std::unique_ptr<TPipeClientThread> thread_;
+  TOwned<TWriteQueue> queue_;
+  TOwned<TPipeClientThread> thread_;
   HANDLE stopEvent_;
   SECURITY_DESCRIPTOR descriptor_{};
   SECURITY_ATTRIBUTES attributes_{};

@@ -89,7 +89,7 @@ bool CreateHostConnection(TComponent* ownerForm, TOnHostCommand commandHandler, 
   hostConnection = new TTolvanPipeClientConnect(ownerForm);
   hostConnection->OnCommand = std::move(commandHandler);
   hostConnection->OnLowChannel = std::move(lowChannelHandler);
-  if (!hostConnection->PipeClient()->PipeConnect()) delete hostConnection;  // clears the global
+  if (!hostConnection->PipeClient()->PipeConnect()) hostConnection->Free();  // clears the global
   return hostConnection != nullptr;
 }
 

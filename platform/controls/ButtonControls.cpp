@@ -10,6 +10,8 @@ namespace qz {
 
 namespace {
 
+using stdctl::StyleOf;
+
 constexpr const char* kButtonState = "QzButtonState";
 constexpr const char* kScrollBarState = "QzScrollBarState";
 constexpr const char* kStaticState = "QzStaticState";
@@ -26,22 +28,6 @@ void PaintBackground(HWND hwnd, HDC dc, UINT colorMsg, int sysColor) {
   GetClientRect(hwnd, &r);
   FillRect(dc, &r, brush);
 }
-
-// Runs a painting function for WM_PAINT, on the given context (print) or between BeginPaint and EndPaint.
-template <class F>
-LRESULT PaintMessage(HWND hwnd, WPARAM wParam, F paint) {
-  if (wParam) {
-    paint(reinterpret_cast<HDC>(wParam));
-    return 0;
-  }
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  paint(dc);
-  EndPaint(hwnd, &ps);
-  return 0;
-}
-
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 
 // ---- button -----------------------------------------------------------------------------------------------
 

@@ -9,8 +9,6 @@ namespace qz {
 
 namespace {
 
-const bool registered [[maybe_unused]] = (RegisterButtons(), true);
-
 // One image of a glyph strip as pixels with alpha: the strip's bottom-left colour is transparent; a missing
 // disabled image is made from the up image, embossed.
 PixelBuffer GlyphImage(TBitmap* glyph, TNumGlyphs numGlyphs, TButtonState state) {

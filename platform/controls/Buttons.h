@@ -6,7 +6,7 @@
 
 namespace qz {
 
-// Registers the buttons for form descriptions (also done when the unit starts).
+// Registers the buttons for form descriptions (RegisterControlClasses does it for the whole layer).
 void RegisterButtons();
 
 enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };

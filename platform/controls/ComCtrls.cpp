@@ -10,8 +10,6 @@ namespace qz {
 
 namespace {
 
-const bool registered [[maybe_unused]] = (RegisterComControls(), true);
-
 constexpr int kTabPadding = 6;   // text to tab edge
 constexpr int kTabRise = 2;      // the selected tab stands out by this much
 constexpr int kFrame = 4;        // page frame to page
@@ -378,6 +376,7 @@ void TPageControl::Loaded() {
 void TPageControl::Publish(TPublisher<TPageControl>& p) {
   PublishColorAndFont(p);
   PublishMouseEvents(p);
+  PublishPopupMenu(p);
   PublishKeyEvents(p);
   p.Object("ActivePage", &TPageControl::ActivePage, &TPageControl::SetActivePage);
   p.Object("Images", &TPageControl::Images, &TPageControl::SetImages);

@@ -4,13 +4,12 @@
 #include "platform/controls/Controls.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/ImgList.h"
-#include "platform/richedit/RichEditMessages.h"  // NMHDR
 
 #include <vector>
 
 namespace qz {
 
-// Registers the controls of this unit for form descriptions (also done when the unit starts).
+// Registers the controls of this unit for form descriptions (RegisterControlClasses does it for the whole layer).
 void RegisterComControls();
 
 enum : UINT {

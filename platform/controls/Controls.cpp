@@ -2,6 +2,7 @@
 
 #include "platform/controls/ControlsConsts.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Menus.h"
 #include "platform/rtl/Format.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@ std::unordered_map<HWND, TWinControl*>& HandleMap() {
 
 TWinControl* creationControl = nullptr;  // the control whose window CreateWindowEx is making
 TControl* captureControl = nullptr;
+UINT_PTR lastChildId = 0;  // child windows of controls get distinct ids (WM_MEASUREITEM names its sender by id)
 
 bool IsMouseMsg(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST; }
 
@@ -383,6 +385,24 @@ void TControl::SetParentShowHint(bool v) {
   if (v && parent_) Perform(CM_PARENTSHOWHINTCHANGED);
 }
 
+TClass PopupMenuClass() { return TPopupMenu::StaticClass(); }
+
+TPopupMenu* TControl::PopupMenu() const { return static_cast<TPopupMenu*>(popupMenu_); }
+
+void TControl::SetPopupMenu(TPopupMenu* menu) {
+  if (menu == popupMenu_) return;
+  if (popupMenu_) popupMenu_->RemoveFreeNotification(this);
+  popupMenu_ = menu;
+  if (menu) menu->FreeNotification(this);
+}
+
+void TControl::SetPopupMenuComponent(TComponent* menu) { SetPopupMenu(ObjectAs<TPopupMenu>(menu)); }
+
+void TControl::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove && component == popupMenu_) popupMenu_ = nullptr;
+}
+
 void TControl::SetCursor(TCursor cursor) {
   if (cursor == cursor_) return;
   cursor_ = cursor;
@@ -518,6 +538,25 @@ void TControl::WMMouseWheel(TMessage& m) {
 bool TControl::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
   bool handled = false;
   if (OnMouseWheel) OnMouseWheel(this, shift, wheelDelta, mousePos, handled);
+  if (handled) return true;
+  wheelAccumulator_ += wheelDelta;
+  while (wheelAccumulator_ <= -WHEEL_DELTA || wheelAccumulator_ >= WHEEL_DELTA) {
+    bool down = wheelAccumulator_ < 0;
+    wheelAccumulator_ += down ? WHEEL_DELTA : -WHEEL_DELTA;
+    handled = down ? DoMouseWheelDown(shift, mousePos) : DoMouseWheelUp(shift, mousePos);
+  }
+  return handled;
+}
+
+bool TControl::DoMouseWheelDown(TShiftState shift, TPoint mousePos) {
+  bool handled = false;
+  if (OnMouseWheelDown) OnMouseWheelDown(this, shift, mousePos, handled);
+  return handled;
+}
+
+bool TControl::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
+  bool handled = false;
+  if (OnMouseWheelUp) OnMouseWheelUp(this, shift, mousePos, handled);
   return handled;
 }
 
@@ -617,17 +656,16 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner), brush_(new TBrush
 }
 
 TWinControl::~TWinControl() {
+  // From here on the window's messages go to its window procedure only (see StdWndProc).
+  Destroying();
   // Leave the form's focus and the parent while this is still a windowed control (the tab order too).
   if (TCustomForm* form = GetParentForm(this); form && form != this) form->DefocusControl(this, true);
   NotifyControlDestroying(this);
   if (Parent()) Parent()->RemoveControl(this);
   DestroyControls();
-  if (handle_) {
-    HWND h = handle_;
-    HandleMap().erase(h);
-    handle_ = nullptr;
-    DestroyWindow(h);
-  }
+  // The window goes while it is still mapped to this control: its class sees WM_NCDESTROY and frees its state.
+  if (handle_) DestroyWindow(handle_);
+  if (handle_) WindowDestroyed();
 }
 
 void TWinControl::DestroyControls() {
@@ -677,6 +715,7 @@ void TWinControl::CreateParams(TCreateParams& p) {
   p.WndParent = Parent() ? Parent()->Handle() : parentWindow_;
   p.WindowClass.style = CS_VREDRAW | CS_HREDRAW | (controlStyle_.Contains(csDoubleClicks) ? static_cast<UINT>(CS_DBLCLKS) : 0u);
   p.WindowClass.lpfnWndProc = &TWinControl::StdWndProc;
+  p.WindowClass.hCursor = LoadCursor(nullptr, MAKEINTRESOURCE(IDC_ARROW));
   p.WinClassName = ClassName();
 }
 
@@ -688,7 +727,6 @@ void TWinControl::CreateWnd() {
   if (!GetClassInfo(HInstance, p.WinClassName.c_str(), &existing) || existing.lpfnWndProc != p.WindowClass.lpfnWndProc) {
     if (existing.lpfnWndProc) UnregisterClass(p.WinClassName.c_str(), HInstance);
     p.WindowClass.lpszClassName = p.WinClassName.c_str();
-    p.WindowClass.hCursor = LoadCursor(nullptr, MAKEINTRESOURCE(IDC_ARROW));
     if (!RegisterClass(p.WindowClass)) throw EOutOfResources(SWindowClass);
   }
   controlState_.Include(csCreating);
@@ -708,8 +746,9 @@ void TWinControl::CreateWnd() {
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams& p) {
+  auto id = (p.Style & WS_CHILD) ? reinterpret_cast<HMENU>(++lastChildId) : nullptr;
   HWND h = CreateWindowEx(p.ExStyle, p.WinClassName.c_str(), p.Caption.c_str(), p.Style, p.X, p.Y, p.Width,
-                          p.Height, p.WndParent, nullptr, HInstance, p.Param);
+                          p.Height, p.WndParent, id, HInstance, p.Param);
   if (h && !handle_) {
     handle_ = h;
     HandleMap()[h] = this;
@@ -725,6 +764,12 @@ LRESULT TWinControl::StdWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     c->handle_ = hwnd;
     HandleMap()[hwnd] = c;
   }
+  if (c->ComponentState().Contains(csDestroying)) {
+    // A control being freed takes no part in its window's last messages.
+    LRESULT result = CallWindowProc(c->defWndProc_, hwnd, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) c->WindowDestroyed();
+    return result;
+  }
   TMessage m{msg, wParam, lParam, 0};
   try {
     c->WindowProc(m);
@@ -732,6 +777,11 @@ LRESULT TWinControl::StdWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     HandleControlException();
   }
   return m.Result;
+}
+
+void TWinControl::WindowDestroyed() {
+  HandleMap().erase(handle_);
+  handle_ = nullptr;
 }
 
 void TWinControl::DestroyHandle() {
@@ -757,15 +807,16 @@ void TWinControl::DestroyWindowHandle() {
 
 void TWinControl::RecreateWnd() {
   if (!handle_) return;
+  bool wasFocused = Focused();
   DestroyHandle();
   UpdateShowing();
   if (!handle_ && (!Parent() || Parent()->HandleAllocated())) HandleNeeded();
+  if (wasFocused && handle_) ::qz::SetFocus(handle_);
 }
 
 void TWinControl::WMNCDestroy(TMessage& m) {
   DefaultHandler(m);
-  HandleMap().erase(handle_);
-  handle_ = nullptr;
+  WindowDestroyed();
 }
 
 void TWinControl::SetParentWindow(HWND window) {
@@ -1168,8 +1219,47 @@ void TWinControl::Dispatch(TMessage& m) {
     case CM_ENTER: return CMEnter(m);
     case CM_EXIT: return CMExit(m);
     case CM_SHOWINGCHANGED: return CMShowingChanged(m);
+    case CM_SHOWHINTCHANGED: return CMShowHintChanged(m);
+    case WM_COMMAND: case WM_NOTIFY: case WM_DRAWITEM: case WM_MEASUREITEM: case WM_DELETEITEM:
+    case WM_COMPAREITEM: case WM_HSCROLL: case WM_VSCROLL: case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN: case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+      return WMControlNotify(m);
   }
   TControl::Dispatch(m);
+}
+
+HWND TWinControl::NotifyingWindow(const TMessage& m) const {
+  switch (m.Msg) {
+    case WM_NOTIFY: return m.LParam ? reinterpret_cast<const NMHDR*>(m.LParam)->hwndFrom : nullptr;
+    case WM_DRAWITEM: {
+      auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(m.LParam);
+      return dis && dis->CtlType != ODT_MENU ? dis->hwndItem : nullptr;
+    }
+    case WM_DELETEITEM: return m.LParam ? reinterpret_cast<const DELETEITEMSTRUCT*>(m.LParam)->hwndItem : nullptr;
+    case WM_COMPAREITEM: return m.LParam ? reinterpret_cast<const COMPAREITEMSTRUCT*>(m.LParam)->hwndItem : nullptr;
+    case WM_MEASUREITEM: {
+      auto* mis = reinterpret_cast<const MEASUREITEMSTRUCT*>(m.LParam);
+      if (!mis || mis->CtlType == ODT_MENU) return nullptr;
+      for (TControl* c : controls_) {
+        auto* w = dynamic_cast<TWinControl*>(c);
+        if (w && w->handle_ && static_cast<UINT>(GetWindowLongPtr(w->handle_, GWLP_ID)) == mis->CtlID) return w->handle_;
+      }
+      return nullptr;
+    }
+    default: return reinterpret_cast<HWND>(m.LParam);  // WM_COMMAND, WM_CTLCOLOR*, WM_HSCROLL, WM_VSCROLL
+  }
+}
+
+bool TWinControl::DoControlMsg(HWND child, TMessage& m) {
+  TWinControl* control = child && child != handle_ ? FromHandle(child) : nullptr;
+  if (!control) return false;
+  m.Result = control->Perform(CN_BASE + m.Msg, m.WParam, m.LParam);
+  return true;
+}
+
+void TWinControl::WMControlNotify(TMessage& m) {
+  if (!DoControlMsg(NotifyingWindow(m), m)) DefaultHandler(m);
 }
 
 void TWinControl::DefaultHandler(TMessage& m) {
@@ -1403,6 +1493,27 @@ void TWinControl::CMDialogChar(TMessage& m) { Broadcast(m); }
 
 // ---- graphic and custom controls ------------------------------------------------------------------------------
 
+namespace {
+
+// Runs `paint` with the control's canvas drawing on a painting context.
+template <class F>
+void PaintOnCanvas(TControlCanvas* canvas, HDC dc, F paint) {
+  canvas->Lock();
+  canvas->FreeHandle();
+  canvas->SetHandle(dc);
+  try {
+    paint();
+  } catch (...) {
+    canvas->SetHandle(nullptr);
+    canvas->Unlock();
+    throw;
+  }
+  canvas->SetHandle(nullptr);
+  canvas->Unlock();
+}
+
+}  // namespace
+
 TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner), canvas_(new TControlCanvas(this)) {}
 TGraphicControl::~TGraphicControl() = default;
 
@@ -1412,37 +1523,14 @@ void TGraphicControl::Dispatch(TMessage& m) {
 }
 
 void TGraphicControl::WMPaint(TMessage& m) {
-  if (!m.WParam) return;
-  canvas_->Lock();
-  canvas_->FreeHandle();
-  canvas_->SetHandle(reinterpret_cast<HDC>(m.WParam));
-  try {
-    Paint();
-  } catch (...) {
-    canvas_->SetHandle(nullptr);
-    canvas_->Unlock();
-    throw;
-  }
-  canvas_->SetHandle(nullptr);
-  canvas_->Unlock();
+  if (m.WParam) PaintOnCanvas(canvas_.get(), reinterpret_cast<HDC>(m.WParam), [this] { Paint(); });
 }
 
 TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner), canvas_(new TControlCanvas(this)) {}
 TCustomControl::~TCustomControl() { canvas_.reset(); }
 
 void TCustomControl::PaintWindow(HDC dc) {
-  canvas_->Lock();
-  canvas_->FreeHandle();
-  canvas_->SetHandle(dc);
-  try {
-    Paint();
-  } catch (...) {
-    canvas_->SetHandle(nullptr);
-    canvas_->Unlock();
-    throw;
-  }
-  canvas_->SetHandle(nullptr);
-  canvas_->Unlock();
+  PaintOnCanvas(canvas_.get(), dc, [this] { Paint(); });
 }
 
 // ---- utility windows ---------------------------------------------------------------------------------------------

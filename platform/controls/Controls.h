@@ -10,21 +10,6 @@ namespace qz {
 
 QZ_DECLARE_EXCEPTION(EOutOfResources, EOutOfMemory);
 
-// WM_GETDLGCODE results.
-enum : LRESULT {
-  DLGC_WANTARROWS = 0x0001,
-  DLGC_WANTTAB = 0x0002,
-  DLGC_WANTALLKEYS = 0x0004,
-  DLGC_WANTMESSAGE = 0x0004,
-  DLGC_HASSETSEL = 0x0008,
-  DLGC_DEFPUSHBUTTON = 0x0010,
-  DLGC_UNDEFPUSHBUTTON = 0x0020,
-  DLGC_RADIOBUTTON = 0x0040,
-  DLGC_WANTCHARS = 0x0080,
-  DLGC_STATIC = 0x0100,
-  DLGC_BUTTON = 0x2000,
-};
-
 // A window message as the controls see it.
 struct TMessage {
   UINT Msg = 0;
@@ -45,6 +30,7 @@ using TWndMethod = TMethodEvent<void(TMessage&)>;
 class TControl;
 class TWinControl;
 class TCustomForm;
+class TPopupMenu;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 QZ_ENUM_INFO(TAlign, "alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom")
@@ -84,6 +70,7 @@ using TMouseEvent = TMethodEvent<void(TObject* Sender, TMouseButton Button, TShi
 using TMouseMoveEvent = TMethodEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TMouseWheelEvent =
     TMethodEvent<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
+using TMouseWheelUpDownEvent = TMethodEvent<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 using TKeyEvent = TMethodEvent<void(TObject* Sender, Word& Key, TShiftState Shift)>;
 using TKeyPressEvent = TMethodEvent<void(TObject* Sender, char& Key)>;
 
@@ -208,6 +195,12 @@ class TControl : public TComponent {
   void SetParentShowHint(bool v);
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor cursor);
+  // The pop-up menu that a right click opens (Menus); it is forgotten when the menu is freed.
+  TPopupMenu* PopupMenu() const;
+  void SetPopupMenu(TPopupMenu* menu);
+  // The same link typed as a component (the published property; anything but a pop-up menu is refused).
+  TComponent* PopupMenuComponent() const { return popupMenu_; }
+  void SetPopupMenuComponent(TComponent* menu);
 
   TControlState ControlState() const { return controlState_; }
   void SetControlState(TControlState s) { controlState_ = s; }
@@ -243,6 +236,8 @@ class TControl : public TComponent {
   TMouseMoveEvent OnMouseMove;
   TMouseEvent OnMouseUp;
   TMouseWheelEvent OnMouseWheel;
+  TMouseWheelUpDownEvent OnMouseWheelDown;
+  TMouseWheelUpDownEvent OnMouseWheelUp;
   TNotifyEvent OnMouseEnter;
   TNotifyEvent OnMouseLeave;
   TNotifyEvent OnResize;
@@ -277,6 +272,7 @@ class TControl : public TComponent {
   void Loaded() override;
   virtual AnsiString GetText();
   virtual void SetTextValue(const AnsiString& s) { text_ = s; }
+  void Notification(TComponent* component, TOperation operation) override;
   bool IsColorStored() const { return !parentColor_; }
   bool IsFontStored() const { return !parentFont_; }
 
@@ -285,7 +281,11 @@ class TControl : public TComponent {
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  // OnMouseWheel, else one DoMouseWheelDown/Up per whole notch of the wheel turned so far.
   virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos);
+  // One notch toward (down) or away from the user: OnMouseWheelDown/Up.
+  virtual bool DoMouseWheelDown(TShiftState shift, TPoint mousePos);
+  virtual bool DoMouseWheelUp(TShiftState shift, TPoint mousePos);
   virtual void Resize();
   // The parent realigns its controls (this one first among equals).
   void RequestAlign();
@@ -352,7 +352,18 @@ class TControl : public TComponent {
   bool showHint_ = false;
   bool parentShowHint_ = true;
   TCursor cursor_ = crDefault;
+  TComponent* popupMenu_ = nullptr;
+  int wheelAccumulator_ = 0;
 };
+
+// The class of TPopupMenu (Menus), for the published PopupMenu property.
+TClass PopupMenuClass();
+
+// Publishes a control's PopupMenu property (as the standard controls do).
+template <class T>
+void PublishPopupMenu(TPublisher<T>& p) {
+  p.Object("PopupMenu", &TControl::PopupMenuComponent, &TControl::SetPopupMenuComponent).PropClass = PopupMenuClass();
+}
 
 struct TCreateParams {
   AnsiString Caption;
@@ -513,6 +524,13 @@ class TWinControl : public TControl {
   void CMColorChanged(TMessage& m) override;
   void CMFontChanged(TMessage& m) override;
   void CMTextChanged(TMessage& m) override { Invalidate(); }
+  virtual void CMShowHintChanged(TMessage& m) { NotifyControls(CM_PARENTSHOWHINTCHANGED); }
+  // A child window's notification (WM_COMMAND, WM_NOTIFY, owner drawing, WM_CTLCOLOR*, a scroll bar's
+  // WM_HSCROLL/WM_VSCROLL): a child control gets it back as CN_* (CN_BASE + message); for other windows
+  // the message takes its normal course.
+  virtual void WMControlNotify(TMessage& m);
+  // Hands a notification of a child window to its control as CN_*; false when the window has none.
+  bool DoControlMsg(HWND child, TMessage& m);
   // Sends a message to every child until one answers (Result != 0).
   void Broadcast(TMessage& m);
   void NotifyControls(UINT msg);
@@ -526,6 +544,10 @@ class TWinControl : public TControl {
 
  private:
   bool IsControlMouseMsg(TMessage& m);
+  // The window a notification comes from (nullptr: none, or not a child window).
+  HWND NotifyingWindow(const TMessage& m) const;
+  // Forgets the window after its WM_NCDESTROY.
+  void WindowDestroyed();
   void DoAlign(TAlign align, TControl* control, TRect& rect);
   void ApplyAnchors();
   void CreateChildHandles();

@@ -13,8 +13,6 @@ namespace qz {
 
 namespace {
 
-const bool registered [[maybe_unused]] = (RegisterDialogs(), true);
-
 const AnsiString SMsgDlgWarning = "Warnung"_a;
 const AnsiString SMsgDlgInformation = "Information"_a;
 const AnsiString SMsgDlgConfirm = "Bestätigen"_a;

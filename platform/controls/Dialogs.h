@@ -132,7 +132,7 @@ class TColorDialog : public TCommonDialog {
   TColor color_ = clBlack;
 };
 
-// Registers the dialogs for form descriptions (also done when the unit starts).
+// Registers the dialogs for form descriptions (RegisterControlClasses does it for the whole layer).
 void RegisterDialogs();
 
 }  // namespace qz

@@ -12,8 +12,6 @@ namespace {
 constexpr UINT_PTR kTimerId = 1;
 const AnsiString SImageCanvasNeedsBitmap = "Ein Bild kann nur geändert werden, wenn es ein Bitmap enthält"_a;
 
-const bool registered [[maybe_unused]] = (RegisterExtControls(), true);
-
 }  // namespace
 
 void RegisterExtControls() {
@@ -304,6 +302,7 @@ void TImage::Paint() {
 
 void TImage::Publish(TPublisher<TImage>& p) {
   PublishMouseEvents(p);
+  PublishPopupMenu(p);
   p.Bool("AutoSize", &TImage::AutoSize, &TImage::SetAutoSize).Default(false);
   p.Bool("Center", &TImage::Center, &TImage::SetCenter).Default(false);
   p.Object("Picture", &TImage::Picture, &TImage::SetPicture);
@@ -435,6 +434,7 @@ void TPaintBox::Paint() {
 void TPaintBox::Publish(TPublisher<TPaintBox>& p) {
   PublishColorAndFont(p);
   PublishMouseEvents(p);
+  PublishPopupMenu(p);
   p.Event("OnPaint", &TPaintBox::OnPaint);
 }
 

@@ -6,7 +6,7 @@
 
 namespace qz {
 
-// Registers the controls of this unit for form descriptions (also done when the unit starts).
+// Registers the controls of this unit for form descriptions (RegisterControlClasses does it for the whole layer).
 void RegisterExtControls();
 
 class TTimer : public TComponent {
@@ -79,6 +79,7 @@ class TCustomPanel : public TCustomControl {
     PublishColorAndFont(p);
     PublishMouseEvents(p);
     PublishKeyEvents(p);
+    PublishPopupMenu(p);
     p.Enum("Alignment", &TCustomPanel::Alignment, &TCustomPanel::SetAlignment).Default(taCenter);
     p.Enum("BevelInner", &TCustomPanel::BevelInner, &TCustomPanel::SetBevelInner).Default(bvNone);
     p.Enum("BevelOuter", &TCustomPanel::BevelOuter, &TCustomPanel::SetBevelOuter).Default(bvRaised);

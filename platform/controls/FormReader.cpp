@@ -2,6 +2,7 @@
 
 #include "platform/classes/Collections.h"
 #include "platform/classes/StringLists.h"
+#include "platform/controls/ControlClasses.h"
 #include "platform/controls/ControlsConsts.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Forms.h"
@@ -426,7 +427,10 @@ void RegisterDefinedProperty(TClass cls, const AnsiString& name, TDefinedPropert
 
 // ---- reader ------------------------------------------------------------------------------------------------
 
-TFormReader::TFormReader(TComponent* root) : root_(root) { root_->SetLoading(true); }
+TFormReader::TFormReader(TComponent* root) : root_(root) {
+  RegisterControlClasses();
+  root_->SetLoading(true);
+}
 TFormReader::~TFormReader() = default;
 
 void TFormReader::Read(std::string_view text) { Read(ParseFormDescription(text)); }

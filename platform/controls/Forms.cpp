@@ -1,10 +1,9 @@
 #include "platform/controls/Forms.h"
 
 #include "platform/classes/Consts.h"
+#include "platform/controls/ControlClasses.h"
 #include "platform/controls/ControlsConsts.h"
-#include "platform/controls/ExtCtrls.h"
 #include "platform/controls/FormReader.h"
-#include "platform/controls/ImgList.h"
 #include "platform/controls/Menus.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
@@ -36,16 +35,17 @@ const TIdentMapEntry kModalResults[] = {
 
 struct GlobalObjects {
   GlobalObjects() {
-    // The components and constants of this layer that form descriptions name.
-    RegisterClasses({TTimer::StaticClass(), TImageList::StaticClass()});
-    RegisterIntegerConsts(kCursors);
-    RegisterIntegerConsts(kModalResults);
     Application = new TApplication(nullptr);
     Screen = new TScreen(nullptr);
   }
 } globalObjects;
 
 }  // namespace
+
+void RegisterFormConstants() {
+  RegisterIntegerConsts(kCursors);
+  RegisterIntegerConsts(kModalResults);
+}
 
 void HandleControlException() {
   try {
@@ -370,12 +370,13 @@ void TCustomForm::SetFocus() {
 }
 
 void TCustomForm::SetActiveControl(TWinControl* control) {
-  if (control == activeControl_) return;
   bool loading = ComponentState().Contains(csLoading);
-  if (control && !(control != this && GetParentForm(control) == this && (loading || control->CanFocus())))
+  bool changed = control != activeControl_;
+  if (changed && control && !(control != this && GetParentForm(control) == this && (loading || control->CanFocus())))
     throw EInvalidOperation(SCannotFocus);
   activeControl_ = control;
-  if (!loading && active_) SetWindowFocus();
+  // The window focus follows, also to a control that stayed active while another window had the focus.
+  if (!loading && active_ && (changed || (control && !control->Focused()))) SetWindowFocus();
 }
 
 void TCustomForm::FocusControl(TWinControl* control) {
@@ -533,6 +534,7 @@ void TCustomForm::Publish(TPublisher<TCustomForm>& p) {
   PublishCaption(p);
   PublishColorAndFont(p);
   PublishMouseEvents(p);
+  PublishPopupMenu(p);
   PublishKeyEvents(p);
   p.Object("ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl);
   p.Enum("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle).Default(bsSizeable);
@@ -573,7 +575,10 @@ TApplication::~TApplication() {
   if (handle_) DeallocateHWnd(handle_);
 }
 
-void TApplication::Initialize() { InitGui(); }
+void TApplication::Initialize() {
+  InitGui();
+  RegisterControlClasses();
+}
 
 HWND TApplication::Handle() {
   if (!handle_) handle_ = AllocateHWnd(TWndMethod(this, &TApplication::WndProc));

@@ -12,6 +12,10 @@ namespace qz {
 
 QZ_DECLARE_EXCEPTION(EResNotFound, Exception);
 
+// Registers the identifiers of cursors (crArrow ...) and modal results (mrOk ...) that form descriptions name
+// (RegisterControlClasses does it for the whole layer).
+void RegisterFormConstants();
+
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 QZ_ENUM_INFO(TFormBorderStyle, "bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin")
 using TBorderStyle = TFormBorderStyle;  // controls use bsNone and bsSingle

@@ -117,10 +117,6 @@ void ReadExtents(TObject* object, const TDescriptionValue& value, bool columns) 
   }
 }
 
-struct Registration {
-  Registration() { RegisterGrids(); }
-} registration;
-
 }  // namespace
 
 void RegisterGrids() {
@@ -800,6 +796,7 @@ void TCustomDrawGrid::TopLeftChanged() {
 void TDrawGrid::Publish(TPublisher<TDrawGrid>& p) {
   PublishColorAndFont(p);
   PublishMouseEvents(p);
+  PublishPopupMenu(p);
   PublishKeyEvents(p);
   p.Enum("BorderStyle", &TCustomGrid::BorderStyle, &TCustomGrid::SetBorderStyle).Default(bsSingle);
   p.Integer("ColCount", &TCustomGrid::ColCount, &TCustomGrid::SetColCount).Default(5);

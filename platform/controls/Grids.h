@@ -76,7 +76,6 @@ struct TGridDrawInfo {
 class TCustomGrid;
 class TStringGrid;
 
-using TMouseWheelUpDownEvent = TMethodEvent<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 using TDrawCellEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State)>;
 using TSelectCellEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, bool& CanSelect)>;
 using TGetEditEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& Value)>;
@@ -207,9 +206,6 @@ class TCustomGrid : public TCustomControl {
   virtual void DeleteColumn(int col);
   virtual void DeleteRow(int row);
 
-  TMouseWheelUpDownEvent OnMouseWheelDown;
-  TMouseWheelUpDownEvent OnMouseWheelUp;
-
   void Dispatch(TMessage& message) override;
 
  protected:
@@ -290,10 +286,9 @@ class TCustomGrid : public TCustomControl {
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
-  bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
   // One wheel notch toward (down) or away from the user: OnMouseWheelDown/Up, else the next or previous row.
-  virtual bool DoMouseWheelDown(TShiftState shift, TPoint mousePos);
-  virtual bool DoMouseWheelUp(TShiftState shift, TPoint mousePos);
+  bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+  bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
   void DoExit() override;
 
   void WMSize(TMessage& m) override;
@@ -353,7 +348,6 @@ class TCustomGrid : public TCustomControl {
   int sizingOfs_ = 0;
   int moveIndex_ = -1;
   int movePos_ = -1;
-  int wheelAccumulator_ = 0;
 };
 
 class TCustomDrawGrid : public TCustomGrid {
@@ -466,7 +460,7 @@ class TStringGrid : public TDrawGrid {
   int editUpdate_ = 0;
 };
 
-// Registers the grids for form descriptions (done when the unit starts).
+// Registers the grids for form descriptions (RegisterControlClasses does it for the whole layer).
 void RegisterGrids();
 
 }  // namespace qz

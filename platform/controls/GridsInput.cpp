@@ -519,31 +519,13 @@ void TCustomGrid::WMSetCursor(TMessage& m) {
 
 // ---- wheel ------------------------------------------------------------------------------------------------------
 
-bool TCustomGrid::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
-  if (TCustomControl::DoMouseWheel(shift, wheelDelta, mousePos)) return true;
-  bool handled = false;
-  wheelAccumulator_ += wheelDelta;
-  while (wheelAccumulator_ <= -WHEEL_DELTA || wheelAccumulator_ >= WHEEL_DELTA) {
-    bool down = wheelAccumulator_ < 0;
-    wheelAccumulator_ += down ? WHEEL_DELTA : -WHEEL_DELTA;
-    if (down ? DoMouseWheelDown(shift, mousePos) : DoMouseWheelUp(shift, mousePos)) handled = true;
-  }
-  return handled;
-}
-
 bool TCustomGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos) {
-  bool handled = false;
-  if (OnMouseWheelDown) OnMouseWheelDown(this, shift, mousePos, handled);
-  if (handled) return true;
-  if (Row() < rowCount_ - 1) SetRow(Row() + 1);
+  if (!TCustomControl::DoMouseWheelDown(shift, mousePos) && Row() < rowCount_ - 1) SetRow(Row() + 1);
   return true;
 }
 
 bool TCustomGrid::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
-  bool handled = false;
-  if (OnMouseWheelUp) OnMouseWheelUp(this, shift, mousePos, handled);
-  if (handled) return true;
-  if (Row() > fixedRows_) SetRow(Row() - 1);
+  if (!TCustomControl::DoMouseWheelUp(shift, mousePos) && Row() > fixedRows_) SetRow(Row() - 1);
   return true;
 }
 

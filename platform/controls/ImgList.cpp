@@ -4,6 +4,8 @@
 
 namespace qz {
 
+void RegisterImageLists() { RegisterClass(TImageList::StaticClass()); }
+
 void TImageList::SetWidth(int width) {
   if (width == width_ || width <= 0) return;
   width_ = width;

@@ -7,6 +7,9 @@
 
 namespace qz {
 
+// Registers TImageList for form descriptions (RegisterControlClasses does it for the whole layer).
+void RegisterImageLists();
+
 class TImageList : public TComponent {
   QZ_CLASS(TImageList, TComponent)
 

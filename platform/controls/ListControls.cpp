@@ -12,12 +12,13 @@ namespace qz {
 
 namespace {
 
+using stdctl::StyleOf;
+
 constexpr const char* kListState = "QzListBoxState";
 constexpr const char* kComboState = "QzComboBoxState";
 constexpr const char* kComboOfList = "QzComboOfList";  // on a combo box's list: the combo box
 constexpr int kEditId = 1001, kListId = 1000;
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 const char* TextOf(LPARAM lParam) { return lParam ? reinterpret_cast<const char*>(lParam) : ""; }
 
 // ---- list box ---------------------------------------------------------------------------------------------
@@ -329,17 +330,7 @@ LRESULT ListBoxEngine::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE: SetTop(top_); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_ENABLE: InvalidateRect(hwnd_, nullptr, TRUE); return 0;
-    case WM_PAINT: {
-      if (wParam) {
-        Paint(reinterpret_cast<HDC>(wParam));
-        return 0;
-      }
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd_, &ps);
-      Paint(dc);
-      EndPaint(hwnd_, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintMessage(hwnd_, wParam, [this](HDC dc) { Paint(dc); });
     case WM_SETFOCUS:
       if (HWND combo = Combo()) {
         // A dropped list never keeps the focus: it stays with the combo box.
@@ -866,17 +857,7 @@ LRESULT ComboBoxEngine::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (edit_) EnableWindow(edit_, wParam != 0);
       InvalidateRect(hwnd_, nullptr, TRUE);
       return 0;
-    case WM_PAINT: {
-      if (wParam) {
-        Paint(reinterpret_cast<HDC>(wParam));
-        return 0;
-      }
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd_, &ps);
-      Paint(dc);
-      EndPaint(hwnd_, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintMessage(hwnd_, wParam, [this](HDC dc) { Paint(dc); });
     case WM_SETFOCUS: {
       bool was = focused_;
       focused_ = true;

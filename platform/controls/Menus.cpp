@@ -5,7 +5,6 @@
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 
 namespace qz {
@@ -15,8 +14,6 @@ namespace {
 const AnsiString SMenuReinserted = "Menüeintrag ist bereits eingefügt"_a;
 const AnsiString SMenuIndexError = "Menüindex außerhalb des zulässigen Bereichs"_a;
 const AnsiString SMenuNotFound = "Untermenü befindet sich nicht im Menü"_a;
-
-const bool registered [[maybe_unused]] = (RegisterMenus(), true);
 
 }  // namespace
 
@@ -285,51 +282,6 @@ bool TMenu::IsShortCut(Word key, TShiftState shift) {
 
 void TMenu::GetChildren(const std::function<void(TComponent*)>& proc, TComponent*) {
   for (int i = 0; i < items_->Count(); ++i) proc(items_->Items(i));
-}
-
-// ---- control pop-up menus -------------------------------------------------------------------------------------
-
-namespace {
-
-// Forgets the controls whose pop-up menu is freed, and the menus of freed controls.
-class TPopupMenuLinks : public TComponent {
- public:
-  TPopupMenuLinks() : TComponent(nullptr) {}
-  std::map<const TControl*, TPopupMenu*> Links;
-
- protected:
-  void Notification(TComponent* component, TOperation operation) override {
-    TComponent::Notification(component, operation);
-    if (operation != opRemove) return;
-    for (auto it = Links.begin(); it != Links.end();) {
-      if (it->first == component || it->second == component) it = Links.erase(it);
-      else ++it;
-    }
-  }
-};
-
-TPopupMenuLinks& PopupLinks() {
-  static TPopupMenuLinks* links = new TPopupMenuLinks;  // lives as long as the process
-  return *links;
-}
-
-}  // namespace
-
-TPopupMenu* PopupMenuOf(const TControl* control) {
-  auto& links = PopupLinks().Links;
-  auto it = links.find(control);
-  return it == links.end() ? nullptr : it->second;
-}
-
-void SetPopupMenuOf(TControl* control, TPopupMenu* menu) {
-  TPopupMenuLinks& links = PopupLinks();
-  if (menu) {
-    links.Links[control] = menu;
-    control->FreeNotification(&links);
-    menu->FreeNotification(&links);
-  } else {
-    links.Links.erase(control);
-  }
 }
 
 // ---- the pop-up window and its modal loop ---------------------------------------------------------------------

@@ -11,7 +11,7 @@ namespace qz {
 
 QZ_DECLARE_EXCEPTION(EMenuError, Exception);
 
-// Registers the menu classes for form descriptions (also done when the unit starts).
+// Registers the menu classes for form descriptions (RegisterControlClasses does it for the whole layer).
 void RegisterMenus();
 
 // A key with its modifiers: the virtual key in the low byte, scShift, scCtrl and scAlt above.
@@ -210,13 +210,9 @@ class TPopupMenu : public TMenu {
   TPopupAlignment alignment_ = paLeft;
 };
 
-// The pop-up menu of a control (kept beside the control; controls publish it with PublishPopupMenu).
-TPopupMenu* PopupMenuOf(const TControl* control);
-void SetPopupMenuOf(TControl* control, TPopupMenu* menu);
-template <class T>
-void PublishPopupMenu(TPublisher<T>& p) {
-  p.Object("PopupMenu", [](T* c) { return PopupMenuOf(c); }, [](T* c, TPopupMenu* m) { SetPopupMenuOf(c, m); });
-}
+// The pop-up menu of a control (TControl::PopupMenu; controls publish it with PublishPopupMenu).
+inline TPopupMenu* PopupMenuOf(const TControl* control) { return control->PopupMenu(); }
+inline void SetPopupMenuOf(TControl* control, TPopupMenu* menu) { control->SetPopupMenu(menu); }
 
 // A right click released over a control (screen point): the pop-up menu of the control or of its nearest
 // parent that has one opens when it has AutoPopup. True when a menu was shown.

@@ -8,6 +8,8 @@
 
 namespace qz {
 
+void RegisterRichEdit() { RegisterClass(TRichEdit::StaticClass()); }
+
 namespace {
 
 const AnsiString SRichEditLoadFail = "Fehler beim Laden des Streams"_a;
@@ -36,10 +38,6 @@ DWORD WriteStream(DWORD_PTR cookie, Byte* buffer, LONG cb, LONG* pcb) {
 
 // Windows' colour of a TColor for the rich edit (system colours resolved).
 COLORREF ToRGB(TColor color) { return ColorToRGB(color); }
-
-struct Registration {
-  Registration() { RegisterClasses({TRichEdit::StaticClass()}); }
-} registration;
 
 }  // namespace
 
@@ -357,10 +355,7 @@ TCustomRichEdit::TCustomRichEdit(TComponent* owner)
   RegisterRichEditClass();
 }
 
-TCustomRichEdit::~TCustomRichEdit() {
-  // The window goes while this object still answers its messages (the system control frees its state).
-  if (HandleAllocated()) TWinControl::DestroyWnd();
-}
+TCustomRichEdit::~TCustomRichEdit() = default;
 
 void TCustomRichEdit::CreateParams(TCreateParams& p) {
   TWinControl::CreateParams(p);
@@ -372,7 +367,6 @@ void TCustomRichEdit::CreateParams(TCreateParams& p) {
   if (!wordWrap_) p.Style |= ES_AUTOHSCROLL;
   if (borderStyle_ == bsSingle) p.ExStyle |= WS_EX_CLIENTEDGE;
   p.WindowClass.style |= CS_DBLCLKS;
-  p.WindowClass.hCursor = LoadCursor(nullptr, MAKEINTRESOURCE(IDC_IBEAM));
   // The system's rich edit window does the work; this class only subclasses it.
   defWndProc_ = RichEditWindowProc();
 }
@@ -380,8 +374,6 @@ void TCustomRichEdit::CreateParams(TCreateParams& p) {
 void TCustomRichEdit::CreateWnd() {
   TWinControl::CreateWnd();
   HWND h = handle_;
-  // Notifications come back to this control as CN_COMMAND and CN_NOTIFY.
-  SetProp(h, kRichEditReflectProp, reinterpret_cast<void*>(1));
   SendMessage(h, EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_SELCHANGE | ENM_REQUESTRESIZE | ENM_PROTECTED);
   SendMessage(h, EM_EXLIMITTEXT, 0, maxLength_ > 0 ? maxLength_ : 0x7FFFFFF0);
   SendMessage(h, EM_SETTARGETDEVICE, 0, wordWrap_ ? 0 : 1);
@@ -582,6 +574,7 @@ void TCustomRichEdit::Publish(TPublisher<TCustomRichEdit>& p) {
   TControl::PublishColorAndFont(p);
   TWinControl::PublishKeyEvents(p);
   TControl::PublishMouseEvents(p);
+  PublishPopupMenu(p);
   p.Object("Lines", &TCustomRichEdit::Lines, &TCustomRichEdit::SetLines);
   p.Enum("ScrollBars", &TCustomRichEdit::ScrollBars, &TCustomRichEdit::SetScrollBars).Default(ssNone);
   p.Enum("BorderStyle", &TCustomRichEdit::BorderStyle, &TCustomRichEdit::SetBorderStyle).Default(bsSingle);

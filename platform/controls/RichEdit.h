@@ -5,13 +5,14 @@
 #include "platform/classes/StringLists.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Forms.h"
-#include "platform/db/DB.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/richedit/RichEditMessages.h"
 
 namespace qz {
 
-enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
-QZ_ENUM_INFO(TScrollStyle, "ssNone", "ssHorizontal", "ssVertical", "ssBoth")
+// Registers TRichEdit for form descriptions (RegisterControlClasses does it for the whole layer).
+void RegisterRichEdit();
+
 enum TSearchType { stWholeWord, stMatchCase };
 using TSearchTypes = TSet<TSearchType>;
 enum TNumberingStyle { nsNone, nsBullet };

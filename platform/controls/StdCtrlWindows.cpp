@@ -1,6 +1,5 @@
 #include "platform/controls/StdCtrlWindows.h"
 
-#include "platform/controls/Controls.h"
 #include "platform/controls/StdCtrlsInternal.h"
 #include "platform/os/ClipboardFormats.h"
 #include "platform/os/GlobalMemory.h"
@@ -72,10 +71,7 @@ WNDPROC StaticWindowProc() {
 
 LRESULT NotifyParent(HWND control, UINT msg, WPARAM wParam, LPARAM lParam) {
   HWND parent = GetParent(control);
-  if (!parent) return 0;
-  if (TWinControl::FromHandle(control) && TWinControl::FromHandle(parent))
-    return SendMessage(control, CN_BASE + msg, wParam, lParam);
-  return SendMessage(parent, msg, wParam, lParam);
+  return parent ? SendMessage(parent, msg, wParam, lParam) : 0;
 }
 
 LRESULT NotifyCommand(HWND control, UINT code) {

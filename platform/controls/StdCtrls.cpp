@@ -2,6 +2,7 @@
 
 #include "platform/controls/Mask.h"
 #include "platform/controls/StdCtrlsInternal.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
@@ -9,10 +10,6 @@
 namespace qz {
 
 namespace {
-
-struct Registration {
-  Registration() { RegisterStdControls(); }
-} registration;
 
 // Lines of a text joined by CR LF; a break at the very end opens no line.
 std::vector<AnsiString> SplitLines(const AnsiString& text) {
@@ -71,11 +68,7 @@ TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
   SetParentColor(false);
 }
 
-// The window goes while this control still passes its messages on to the class (its state lives until
-// WM_NCDESTROY).
-TCustomEdit::~TCustomEdit() {
-  if (HandleAllocated()) DestroyWindowHandle();
-}
+TCustomEdit::~TCustomEdit() = default;
 
 void TCustomEdit::SetAutoSize(bool v) {
   autoSize_ = v;
@@ -491,6 +484,7 @@ void TCustomLabel::Publish(TPublisher<TCustomLabel>& p) {
   PublishCaption(p);
   PublishColorAndFont(p);
   PublishMouseEvents(p);
+  PublishPopupMenu(p);
   p.Enum("Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment).Default(taLeftJustify);
   p.Bool("AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize).Default(true);
   p.Object("FocusControl", &TCustomLabel::FocusControl, &TCustomLabel::SetFocusControl);
@@ -507,9 +501,7 @@ TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) {
   SetTabStop(true);
 }
 
-TButtonControl::~TButtonControl() {
-  if (HandleAllocated()) DestroyWindowHandle();
-}
+TButtonControl::~TButtonControl() = default;
 
 void TButtonControl::CreateWnd() {
   TWinControl::CreateWnd();
@@ -769,75 +761,122 @@ void DefaultDrawItem(TCanvas* canvas, TStrings* items, int index, const TRect& r
 
 }  // namespace
 
-// ---- list box ---------------------------------------------------------------------------------------------
+// ---- list box and combo box ---------------------------------------------------------------------------
 
-// The items of a list box: the window's while it has one, else kept by the control.
-class TListBoxStrings : public TStrings {
-  QZ_CLASS(TListBoxStrings, TStrings)
+// The items of a list box or combo box: the window's while it has one, else those `saved` keeps.
+class TListWindowStrings : public TStrings {
+  QZ_CLASS(TListWindowStrings, TStrings)
 
  public:
-  explicit TListBoxStrings(TCustomListBox* box) : box_(box) {}
+  // The box's item messages (LB_* or CB_*) and their error answer.
+  struct Messages {
+    UINT add, insert, remove, reset, textLength, text, getData, setData, count;
+    LRESULT error;
+  };
+  TListWindowStrings(TWinControl* box, TOwned<TStringList>& saved, const Messages& msgs)
+      : box_(box), saved_(saved), msgs_(msgs) {}
   int AddObject(const AnsiString& s, TObject* object) override {
-    if (!box_->HandleAllocated()) return box_->saved_->AddObject(s, object);
-    LRESULT i = SendMessage(box_->handle_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    if (!box_->HandleAllocated()) return saved_->AddObject(s, object);
+    LRESULT i = Send(msgs_.add, 0, reinterpret_cast<LPARAM>(s.c_str()));
     if (i < 0) Error(SListIndexError, Count());
-    SendMessage(box_->handle_, LB_SETITEMDATA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(object));
+    Send(msgs_.setData, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(object));
     return static_cast<int>(i);
   }
   void Insert(int index, const AnsiString& s) override {
-    if (!box_->HandleAllocated()) return box_->saved_->Insert(index, s);
-    if (SendMessage(box_->handle_, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.c_str())) < 0)
-      Error(SListIndexError, index);
+    if (!box_->HandleAllocated()) return saved_->Insert(index, s);
+    if (Send(msgs_.insert, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.c_str())) < 0) Error(SListIndexError, index);
   }
   void Delete(int index) override {
-    if (!box_->HandleAllocated()) return box_->saved_->Delete(index);
-    if (SendMessage(box_->handle_, LB_DELETESTRING, static_cast<WPARAM>(index), 0) < 0) Error(SListIndexError, index);
+    if (!box_->HandleAllocated()) return saved_->Delete(index);
+    if (Send(msgs_.remove, static_cast<WPARAM>(index), 0) < 0) Error(SListIndexError, index);
   }
   void Clear() override {
-    if (!box_->HandleAllocated()) return box_->saved_->Clear();
-    SendMessage(box_->handle_, LB_RESETCONTENT, 0, 0);
+    if (!box_->HandleAllocated()) return saved_->Clear();
+    Send(msgs_.reset, 0, 0);
   }
 
  protected:
   AnsiString Get(int index) const override {
-    if (!box_->HandleAllocated()) return box_->saved_->Strings(index);
-    LRESULT n = SendMessage(box_->handle_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (!box_->HandleAllocated()) return saved_->Strings(index);
+    LRESULT n = Send(msgs_.textLength, static_cast<WPARAM>(index), 0);
     if (n < 0) Error(SListIndexError, index);
     AnsiString s(static_cast<std::size_t>(n) + 1, '\0');
-    SendMessage(box_->handle_, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
+    Send(msgs_.text, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
     s.resize(static_cast<std::size_t>(n));
     return s;
   }
   TObject* GetObject(int index) const override {
-    if (!box_->HandleAllocated()) return box_->saved_->Objects(index);
-    LRESULT d = SendMessage(box_->handle_, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
-    if (d == LB_ERR) Error(SListIndexError, index);
+    if (!box_->HandleAllocated()) return saved_->Objects(index);
+    LRESULT d = Send(msgs_.getData, static_cast<WPARAM>(index), 0);
+    if (d == msgs_.error) Error(SListIndexError, index);
     return reinterpret_cast<TObject*>(d);
   }
   void PutObject(int index, TObject* object) override {
-    if (!box_->HandleAllocated()) return box_->saved_->SetObjects(index, object);
-    if (SendMessage(box_->handle_, LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(object)) == LB_ERR)
+    if (!box_->HandleAllocated()) return saved_->SetObjects(index, object);
+    if (Send(msgs_.setData, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(object)) == msgs_.error)
       Error(SListIndexError, index);
   }
   int GetCount() const override {
-    return box_->HandleAllocated() ? static_cast<int>(SendMessage(box_->handle_, LB_GETCOUNT, 0, 0)) : box_->saved_->Count();
+    return box_->HandleAllocated() ? static_cast<int>(Send(msgs_.count, 0, 0)) : saved_->Count();
   }
+  LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam) const { return SendMessage(box_->Handle(), msg, wParam, lParam); }
+
+  TWinControl* box_;
 
  private:
-  TCustomListBox* box_;
+  TOwned<TStringList>& saved_;
+  const Messages& msgs_;
 };
 
+namespace {
+
+const TListWindowStrings::Messages kListBoxMessages{LB_ADDSTRING,   LB_INSERTSTRING, LB_DELETESTRING,
+                                                    LB_RESETCONTENT, LB_GETTEXTLEN,  LB_GETTEXT,
+                                                    LB_GETITEMDATA,  LB_SETITEMDATA, LB_GETCOUNT,
+                                                    LB_ERR};
+const TListWindowStrings::Messages kComboBoxMessages{CB_ADDSTRING,   CB_INSERTSTRING, CB_DELETESTRING,
+                                                     CB_RESETCONTENT, CB_GETLBTEXTLEN, CB_GETLBTEXT,
+                                                     CB_GETITEMDATA,  CB_SETITEMDATA,  CB_GETCOUNT,
+                                                     CB_ERR};
+
+// The items go into a new window (the list kept without one empties) or out of a window that goes.
+void RestoreItems(TStrings* items, TOwned<TStringList>& saved) {
+  TOwned<TStringList> kept(new TStringList);
+  std::swap(kept, saved);
+  for (int i = 0; i < kept->Count(); ++i) items->AddObject(kept->Strings(i), kept->Objects(i));
+}
+
+void SaveItems(TStrings* items, TStringList* saved) {
+  saved->Clear();
+  for (int i = 0; i < items->Count(); ++i) saved->AddObject(items->Strings(i), items->Objects(i));
+}
+
+// Reflected WM_MEASUREITEM: the item height, asked of `measure` for boxes with items of varying height.
+template <class F>
+void AnswerMeasureItem(TMessage& m, int itemHeight, bool variable, F measure) {
+  auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
+  int h = itemHeight;
+  if (variable) measure(static_cast<int>(mis->itemID), h);
+  mis->itemHeight = static_cast<UINT>(h);
+  m.Result = 1;
+}
+
+}  // namespace
+
+// ---- list box ---------------------------------------------------------------------------------------------
+
 TCustomListBox::TCustomListBox(TComponent* owner)
-    : TWinControl(owner), items_(new TListBoxStrings(this)), saved_(new TStringList), canvas_(new TControlCanvas(this)) {
+    : TWinControl(owner),
+      items_(new TListWindowStrings(this, saved_, kListBoxMessages)),
+      saved_(new TStringList),
+      canvas_(new TControlCanvas(this)) {
   controlStyle_ = TControlStyle{csSetCaption, csDoubleClicks, csOpaque};
   SetBounds(0, 0, 121, 97);
   SetTabStop(true);
   SetParentColor(false);
 }
 
-TCustomListBox::~TCustomListBox() {
-  if (HandleAllocated()) DestroyWindowHandle();
-}
+TCustomListBox::~TCustomListBox() = default;
 
 int TCustomListBox::ItemIndex() {
   if (!HandleAllocated()) return savedIndex_;
@@ -957,16 +996,13 @@ void TCustomListBox::CreateWnd() {
   TWinControl::CreateWnd();
   SendMessage(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()->Handle()), 0);
   if (style_ != lbStandard) SendMessage(handle_, LB_SETITEMHEIGHT, 0, itemHeight_);
-  TOwned<TStringList> saved(new TStringList);
-  std::swap(saved, saved_);
-  for (int i = 0; i < saved->Count(); ++i) items_->AddObject(saved->Strings(i), saved->Objects(i));
+  RestoreItems(items_.get(), saved_);
   if (savedIndex_ >= 0) SetItemIndex(savedIndex_);
   if (savedTop_ > 0) SendMessage(handle_, LB_SETTOPINDEX, static_cast<WPARAM>(savedTop_), 0);
 }
 
 void TCustomListBox::DestroyWnd() {
-  saved_->Clear();
-  for (int i = 0; i < Count(); ++i) saved_->AddObject(items_->Strings(i), items_->Objects(i));
+  SaveItems(items_.get(), saved_.get());
   savedIndex_ = ItemIndex();
   savedTop_ = TopIndex();
   TWinControl::DestroyWnd();
@@ -999,11 +1035,7 @@ void TCustomListBox::CNDrawItem(TMessage& m) {
 }
 
 void TCustomListBox::CNMeasureItem(TMessage& m) {
-  auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
-  int h = itemHeight_;
-  if (style_ == lbOwnerDrawVariable) MeasureItem(static_cast<int>(mis->itemID), h);
-  mis->itemHeight = static_cast<UINT>(h);
-  m.Result = 1;
+  AnswerMeasureItem(m, itemHeight_, style_ == lbOwnerDrawVariable, [this](int index, int& h) { MeasureItem(index, h); });
 }
 
 void TCustomListBox::DrawItem(int index, TRect rect, TOwnerDrawState state) {
@@ -1031,75 +1063,34 @@ void TCustomListBox::Publish(TPublisher<TCustomListBox>& p) {
 
 // ---- combo box --------------------------------------------------------------------------------------------
 
-class TComboBoxStrings : public TStrings {
-  QZ_CLASS(TComboBoxStrings, TStrings)
+// A combo box keeps its text when its list empties.
+class TComboBoxStrings : public TListWindowStrings {
+  QZ_CLASS(TComboBoxStrings, TListWindowStrings)
 
  public:
-  explicit TComboBoxStrings(TCustomComboBox* box) : box_(box) {}
-  int AddObject(const AnsiString& s, TObject* object) override {
-    if (!box_->HandleAllocated()) return box_->saved_->AddObject(s, object);
-    LRESULT i = SendMessage(box_->handle_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
-    if (i < 0) Error(SListIndexError, Count());
-    SendMessage(box_->handle_, CB_SETITEMDATA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(object));
-    return static_cast<int>(i);
-  }
-  void Insert(int index, const AnsiString& s) override {
-    if (!box_->HandleAllocated()) return box_->saved_->Insert(index, s);
-    if (SendMessage(box_->handle_, CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.c_str())) < 0)
-      Error(SListIndexError, index);
-  }
-  void Delete(int index) override {
-    if (!box_->HandleAllocated()) return box_->saved_->Delete(index);
-    if (SendMessage(box_->handle_, CB_DELETESTRING, static_cast<WPARAM>(index), 0) < 0) Error(SListIndexError, index);
-  }
+  TComboBoxStrings(TCustomComboBox* box, TOwned<TStringList>& saved)
+      : TListWindowStrings(box, saved, kComboBoxMessages) {}
   void Clear() override {
-    if (!box_->HandleAllocated()) return box_->saved_->Clear();
-    // The text stays; only the list empties.
+    if (!box_->HandleAllocated()) return TListWindowStrings::Clear();
     AnsiString text = box_->Text();
-    SendMessage(box_->handle_, CB_RESETCONTENT, 0, 0);
-    if (box_->style_ == csDropDown || box_->style_ == csSimple) SetWindowText(box_->handle_, text.c_str());
+    TListWindowStrings::Clear();
+    TComboBoxStyle style = static_cast<TCustomComboBox*>(box_)->Style();
+    if (style == csDropDown || style == csSimple) SetWindowText(box_->Handle(), text.c_str());
   }
-
- protected:
-  AnsiString Get(int index) const override {
-    if (!box_->HandleAllocated()) return box_->saved_->Strings(index);
-    LRESULT n = SendMessage(box_->handle_, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (n < 0) Error(SListIndexError, index);
-    AnsiString s(static_cast<std::size_t>(n) + 1, '\0');
-    SendMessage(box_->handle_, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
-    s.resize(static_cast<std::size_t>(n));
-    return s;
-  }
-  TObject* GetObject(int index) const override {
-    if (!box_->HandleAllocated()) return box_->saved_->Objects(index);
-    LRESULT d = SendMessage(box_->handle_, CB_GETITEMDATA, static_cast<WPARAM>(index), 0);
-    if (d == CB_ERR) Error(SListIndexError, index);
-    return reinterpret_cast<TObject*>(d);
-  }
-  void PutObject(int index, TObject* object) override {
-    if (!box_->HandleAllocated()) return box_->saved_->SetObjects(index, object);
-    if (SendMessage(box_->handle_, CB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(object)) == CB_ERR)
-      Error(SListIndexError, index);
-  }
-  int GetCount() const override {
-    return box_->HandleAllocated() ? static_cast<int>(SendMessage(box_->handle_, CB_GETCOUNT, 0, 0)) : box_->saved_->Count();
-  }
-
- private:
-  TCustomComboBox* box_;
 };
 
 TCustomComboBox::TCustomComboBox(TComponent* owner)
-    : TWinControl(owner), items_(new TComboBoxStrings(this)), saved_(new TStringList), canvas_(new TControlCanvas(this)) {
+    : TWinControl(owner),
+      items_(new TComboBoxStrings(this, saved_)),
+      saved_(new TStringList),
+      canvas_(new TControlCanvas(this)) {
   controlStyle_ = TControlStyle{csSetCaption, csDoubleClicks, csFixedHeight};
   SetBounds(0, 0, 145, 21);
   SetTabStop(true);
   SetParentColor(false);
 }
 
-TCustomComboBox::~TCustomComboBox() {
-  if (HandleAllocated()) DestroyWindowHandle();
-}
+TCustomComboBox::~TCustomComboBox() = default;
 
 int TCustomComboBox::ItemIndex() { return HandleAllocated() ? static_cast<int>(SendMessage(handle_, CB_GETCURSEL, 0, 0)) : savedIndex_; }
 
@@ -1209,16 +1200,13 @@ void TCustomComboBox::CreateWnd() {
   SendMessage(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()->Handle()), 0);
   SendMessage(handle_, CB_SETMINVISIBLE, static_cast<WPARAM>(dropDownCount_), 0);
   if (maxLength_ > 0) SendMessage(handle_, CB_LIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
-  TOwned<TStringList> saved(new TStringList);
-  std::swap(saved, saved_);
-  for (int i = 0; i < saved->Count(); ++i) items_->AddObject(saved->Strings(i), saved->Objects(i));
+  RestoreItems(items_.get(), saved_);
   if (savedIndex_ >= 0) SetItemIndex(savedIndex_);
   else if (style_ == csDropDown || style_ == csSimple) SetWindowText(handle_, text.c_str());
 }
 
 void TCustomComboBox::DestroyWnd() {
-  saved_->Clear();
-  for (int i = 0; i < items_->Count(); ++i) saved_->AddObject(items_->Strings(i), items_->Objects(i));
+  SaveItems(items_.get(), saved_.get());
   savedIndex_ = ItemIndex();
   TWinControl::DestroyWnd();
 }
@@ -1280,11 +1268,7 @@ void TCustomComboBox::CNDrawItem(TMessage& m) {
 }
 
 void TCustomComboBox::CNMeasureItem(TMessage& m) {
-  auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
-  int h = itemHeight_;
-  if (style_ == csOwnerDrawVariable) MeasureItem(static_cast<int>(mis->itemID), h);
-  mis->itemHeight = static_cast<UINT>(h);
-  m.Result = 1;
+  AnswerMeasureItem(m, itemHeight_, style_ == csOwnerDrawVariable, [this](int index, int& h) { MeasureItem(index, h); });
 }
 
 void TCustomComboBox::DrawItem(int index, TRect rect, TOwnerDrawState state) {
@@ -1327,9 +1311,7 @@ TScrollBar::TScrollBar(TComponent* owner) : TWinControl(owner) {
   SetTabStop(true);
 }
 
-TScrollBar::~TScrollBar() {
-  if (HandleAllocated()) DestroyWindowHandle();
-}
+TScrollBar::~TScrollBar() = default;
 
 void TScrollBar::SetKind(TScrollBarKind v) {
   if (kind_ == v) return;
@@ -1493,9 +1475,7 @@ TCustomStaticText::TCustomStaticText(TComponent* owner) : TWinControl(owner) {
   SetBounds(0, 0, 65, 17);
 }
 
-TCustomStaticText::~TCustomStaticText() {
-  if (HandleAllocated()) DestroyWindowHandle();
-}
+TCustomStaticText::~TCustomStaticText() = default;
 
 void TCustomStaticText::SetAlignment(TAlignment v) {
   if (alignment_ == v) return;

@@ -5,11 +5,12 @@
 #include "platform/classes/StringLists.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Forms.h"
-#include "platform/controls/RichEdit.h"
 #include "platform/controls/StdCtrlWindows.h"
 
 namespace qz {
 
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+QZ_ENUM_INFO(TScrollStyle, "ssNone", "ssHorizontal", "ssVertical", "ssBoth")
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 QZ_ENUM_INFO(TEditCharCase, "ecNormal", "ecUpperCase", "ecLowerCase")
 enum TTextLayout { tlTop, tlCenter, tlBottom };
@@ -36,7 +37,7 @@ using TDrawItemEvent = TMethodEvent<void(TWinControl* Control, int Index, TRect 
 using TMeasureItemEvent = TMethodEvent<void(TWinControl* Control, int Index, int& Height)>;
 using TScrollEvent = TMethodEvent<void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos)>;
 
-// Registers the standard controls for form descriptions (also done when the unit starts).
+// Registers the standard controls for form descriptions (RegisterControlClasses does it for the whole layer).
 void RegisterStdControls();
 
 // True when the key is the accelerator ("&" prefix) of the caption.
@@ -48,6 +49,7 @@ void PublishWinControl(TPublisher<T>& p) {
   TControl::PublishColorAndFont(p);
   TControl::PublishMouseEvents(p);
   TWinControl::PublishKeyEvents(p);
+  PublishPopupMenu(p);
   p.Integer("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).Stored(false);
   p.Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Default(true);
 }
@@ -409,7 +411,6 @@ class TCustomListBox : public TWinControl {
   static void Publish(TPublisher<TCustomListBox>& p);
 
  protected:
-  friend class TListBoxStrings;
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
@@ -493,7 +494,6 @@ class TCustomComboBox : public TWinControl {
   static void Publish(TPublisher<TCustomComboBox>& p);
 
  protected:
-  friend class TComboBoxStrings;
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void DestroyWnd() override;

@@ -43,6 +43,9 @@ inline void Offset(RECT& r, int dx, int dy) {
 }
 inline bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
+// The window's style bits.
+inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
+
 // The height of a text line in the font.
 int FontHeight(HFONT font);
 

@@ -1,8 +1,7 @@
 // The rich edit control's window class, messages, notifications and structures.
 #pragma once
 
-#include "platform/gui/Messages.h"
-#include "platform/gui/WinTypes.h"
+#include "platform/gui/WinUser.h"
 
 #include <cstdint>
 
@@ -13,65 +12,8 @@ inline constexpr const char* RICHEDIT_CLASS = "RichEdit20A";
 void RegisterRichEditClass();
 // The window procedure of the class (for controls that subclass it).
 WNDPROC RichEditWindowProc();
-// A window property: when set on a rich edit window, its notifications come back to the window itself as
-// CN_COMMAND and CN_NOTIFY instead of going to its parent as WM_COMMAND and WM_NOTIFY.
-inline constexpr const char* kRichEditReflectProp = "QzRichEditReflect";
 
-// Edit styles the rich edit control understands.
-enum : DWORD {
-  ES_LEFT = 0x0000,
-  ES_CENTER = 0x0001,
-  ES_RIGHT = 0x0002,
-  ES_MULTILINE = 0x0004,
-  ES_AUTOVSCROLL = 0x0040,
-  ES_AUTOHSCROLL = 0x0080,
-  ES_NOHIDESEL = 0x0100,
-  ES_READONLY = 0x0800,
-  ES_WANTRETURN = 0x1000,
-  ES_SAVESEL = 0x00008000,
-  ES_DISABLENOSCROLL = 0x00002000,
-};
-
-// Rich edit messages.
-enum : UINT {
-  EM_CANPASTE = WM_USER + 50,
-  EM_EXLIMITTEXT = WM_USER + 53,
-  EM_EXLINEFROMCHAR = WM_USER + 54,
-  EM_EXSETSEL = WM_USER + 55,
-  EM_FINDTEXT = WM_USER + 56,
-  EM_FORMATRANGE = WM_USER + 57,
-  EM_GETCHARFORMAT = WM_USER + 58,
-  EM_GETEVENTMASK = WM_USER + 59,
-  EM_GETPARAFORMAT = WM_USER + 61,
-  EM_GETSELTEXT = WM_USER + 62,
-  EM_HIDESELECTION = WM_USER + 63,
-  EM_EXGETSEL = WM_USER + 52,
-  EM_REQUESTRESIZE = WM_USER + 65,
-  EM_SELECTIONTYPE = WM_USER + 66,
-  EM_SETBKGNDCOLOR = WM_USER + 67,
-  EM_SETCHARFORMAT = WM_USER + 68,
-  EM_SETEVENTMASK = WM_USER + 69,
-  EM_SETPARAFORMAT = WM_USER + 71,
-  EM_SETTARGETDEVICE = WM_USER + 72,
-  EM_STREAMIN = WM_USER + 73,
-  EM_STREAMOUT = WM_USER + 74,
-  EM_GETTEXTRANGE = WM_USER + 75,
-  EM_FINDWORDBREAK = WM_USER + 76,
-  EM_SETOPTIONS = WM_USER + 77,
-  EM_GETOPTIONS = WM_USER + 78,
-  EM_FINDTEXTEX = WM_USER + 79,
-  EM_SETUNDOLIMIT = WM_USER + 82,
-  EM_REDO = WM_USER + 84,
-  EM_CANREDO = WM_USER + 85,
-};
-
-// Notifications (WM_NOTIFY codes) and the event mask that enables them.
-enum : UINT {
-  EN_MSGFILTER = 0x0700,
-  EN_REQUESTRESIZE = 0x0701,
-  EN_SELCHANGE = 0x0702,
-  EN_PROTECTED = 0x0704,
-};
+// The event mask of EM_SETEVENTMASK.
 enum : DWORD {
   ENM_NONE = 0x00000000,
   ENM_CHANGE = 0x00000001,
@@ -184,12 +126,6 @@ struct FORMATRANGE {
   RECT rc;                  // the area to fill, in twips
   RECT rcPage;              // the whole page, in twips
   CHARRANGE chrg;           // the text to format (cpMax -1: to the end)
-};
-
-struct NMHDR {
-  HWND hwndFrom = nullptr;
-  std::uintptr_t idFrom = 0;
-  UINT code = 0;
 };
 
 struct SELCHANGE {

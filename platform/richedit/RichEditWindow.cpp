@@ -13,7 +13,7 @@ namespace qz {
 
 namespace {
 
-constexpr LRESULT kDlgCode = 0x0001 | 0x0004 | 0x0008 | 0x0080;  // arrows, all keys, set-sel, chars
+constexpr LRESULT kDlgCode = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_HASSETSEL | DLGC_WANTCHARS;
 
 template <class T>
 T* Ptr(LPARAM l) {
@@ -25,17 +25,7 @@ T* Ptr(LPARAM l) {
 LRESULT RichEditor::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     // ---- window
-    case WM_PAINT: {
-      if (wParam) {
-        Paint(reinterpret_cast<HDC>(wParam));
-        return 0;
-      }
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd_, &ps);
-      Paint(dc);
-      EndPaint(hwnd_, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintMessage(hwnd_, wParam, [this](HDC dc) { Paint(dc); });
     case WM_ERASEBKGND: return 1;
     case WM_CREATE: {
       auto* cs = Ptr<CREATESTRUCT>(lParam);
@@ -101,6 +91,10 @@ LRESULT RichEditor::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_VSCROLL: Scroll(SB_VERT, LOWORD(wParam)); return 0;
     case WM_HSCROLL: Scroll(SB_HORZ, LOWORD(wParam)); return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) != HTCLIENT) return DefWindowProc(hwnd_, msg, wParam, lParam);
+      ::qz::SetCursor(LoadCursor(nullptr, MAKEINTRESOURCE(IDC_IBEAM)));
+      return TRUE;
     case WM_SETFONT: {
       LOGFONT lf;
       if (!wParam || !GetObject(reinterpret_cast<HGDIOBJ>(wParam), sizeof lf, &lf)) return 0;

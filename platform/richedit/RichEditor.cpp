@@ -750,14 +750,13 @@ void RichEditor::Char(UINT ch) {
 
 // ---- notifications ----------------------------------------------------------------------------------------
 
-void RichEditor::Command(UINT code) { SendNotification(WM_COMMAND, MAKEWPARAM(0, code), reinterpret_cast<LPARAM>(hwnd_)); }
+void RichEditor::Command(UINT code) {
+  auto id = static_cast<int>(GetWindowLongPtr(hwnd_, GWLP_ID));
+  SendNotification(WM_COMMAND, MAKEWPARAM(id, static_cast<int>(code)), reinterpret_cast<LPARAM>(hwnd_));
+}
 
 void RichEditor::SendNotification(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (GetProp(hwnd_, kRichEditReflectProp)) {
-    SendMessage(hwnd_, CN_BASE + msg, wParam, lParam);
-  } else if (HWND parent = GetParent(hwnd_)) {
-    SendMessage(parent, msg, wParam, lParam);
-  }
+  if (HWND parent = GetParent(hwnd_)) SendMessage(parent, msg, wParam, lParam);
 }
 
 void RichEditor::Changed() {
@@ -771,7 +770,7 @@ void RichEditor::NotifySelection() {
   notifiedSel_ = sel;
   if (!(eventMask_ & ENM_SELCHANGE)) return;
   SELCHANGE sc;
-  sc.nmhdr = NMHDR{hwnd_, 0, EN_SELCHANGE};
+  sc.nmhdr = NMHDR{hwnd_, static_cast<UINT_PTR>(GetWindowLongPtr(hwnd_, GWLP_ID)), EN_SELCHANGE};
   sc.chrg = sel;
   sc.seltyp = sel.cpMin == sel.cpMax ? SEL_EMPTY : SEL_TEXT;
   SendNotification(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&sc));
@@ -787,7 +786,7 @@ void RichEditor::NotifyResize(bool always) {
   if (!always && rc == notifiedSize_) return;
   notifiedSize_ = rc;
   REQRESIZE rr;
-  rr.nmhdr = NMHDR{hwnd_, 0, EN_REQUESTRESIZE};
+  rr.nmhdr = NMHDR{hwnd_, static_cast<UINT_PTR>(GetWindowLongPtr(hwnd_, GWLP_ID)), EN_REQUESTRESIZE};
   rr.rc = rc;
   SendNotification(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&rr));
 }

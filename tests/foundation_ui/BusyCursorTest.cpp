@@ -3,6 +3,7 @@
 #include "foundation/UFileUtils.h"
 
 #include "platform/classes/StringLists.h"
+#include "platform/controls/Forms.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/Files.h"
 
@@ -11,30 +12,37 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace qz {
 namespace {
 
-TEST(BusyCursor, RegistersTheFourCursorsOnceAndSwitches) {
+TEST(BusyCursor, RegistersTheFourCursorsWithTheScreenOnceAndSwitches) {
   UnregisterBusyCursors();
+  const HCURSOR arrow = Screen->Cursors(crDefault);
   BusyCursorOn();
   ASSERT_TRUE(BusyCursorsRegistered());
-  for (short n : {crCursorAjax01, crCursorAjax02, crCursorAjax03, crCursorAjax04})
-    EXPECT_NE(RegisteredCursor(n), nullptr) << n;
-  const HCURSOR busy = RegisteredCursor(crBusy);
-  EXPECT_EQ(GetCursor(), busy);
+  std::vector<HCURSOR> handles;
+  for (short n : {crCursorAjax01, crCursorAjax02, crCursorAjax03, crCursorAjax04}) {
+    handles.push_back(Screen->Cursors(n));
+    EXPECT_NE(handles.back(), arrow) << n;
+  }
+  EXPECT_EQ(std::set<HCURSOR>(handles.begin(), handles.end()).size(), 4u);
+  EXPECT_EQ(Screen->Cursor(), -4995);
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crBusy));
 
   BusyCursorOn();  // no second registration
-  EXPECT_EQ(RegisteredCursor(crBusy), busy);
+  EXPECT_EQ(Screen->Cursors(crBusy), handles[2]);
   BusyCursorOff();
-  EXPECT_EQ(GetCursor(), LoadCursor(nullptr, MAKEINTRESOURCE(IDC_ARROW)));
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  EXPECT_EQ(GetCursor(), arrow);
 
   // The temporary files are gone.
   TSearchRec rec;
   EXPECT_NE(FindFirst(GetTempWorkDir("XCURSOR") + "*.ani", faAnyFile, rec), 0);
-  UnregisterBusyCursors();
-  EXPECT_EQ(RegisteredCursor(crBusy), nullptr);
+  UnregisterBusyCursors();  // the numbers fall back to the default cursor
+  for (short n : {crCursorAjax01, crCursorAjax02, crCursorAjax03, crCursorAjax04}) EXPECT_EQ(Screen->Cursors(n), arrow);
 }
 
 TEST(BusyCursor, ResourcesAreFoundWithoutCaseAndUnknownOnesAreSkipped) {
@@ -42,7 +50,7 @@ TEST(BusyCursor, ResourcesAreFoundWithoutCaseAndUnknownOnesAreSkipped) {
   EXPECT_EQ(FindAniCursorResource("crCursor_ajax03")->substr(8, 4), "ACON");
   EXPECT_FALSE(FindAniCursorResource("crCursor_ajax05").has_value());
   RegisterAniCursor("missing", 1234);
-  EXPECT_EQ(RegisteredCursor(1234), nullptr);
+  EXPECT_EQ(Screen->Cursors(1234), Screen->Cursors(crDefault));
 }
 
 // A host folder laid out as the host lays it: <host>/COLORSHEMA_*.DAT, <host>/SHEMA.INI and the module

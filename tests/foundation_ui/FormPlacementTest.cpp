@@ -2,6 +2,9 @@
 
 #include "foundation/UFastIniFile.h"
 
+#include "platform/controls/Forms.h"
+#include "platform/gui/Messages.h"
+#include "platform/gui/WinUser.h"
 #include "platform/rtl/Files.h"
 
 #include <gtest/gtest.h>
@@ -259,6 +262,93 @@ TEST_F(Placement, ThePlacementFileNeverRaises) {
   EXPECT_EQ(f.Width, 300);
   IniOpenRetryLimit = limit;
   WriteModeInteger("", 1, dir_);
+}
+
+// A real form on the fake monitors: what the form operations read from it and set on it.
+class FormPlacement : public Placement {
+ protected:
+  void SetUp() override {
+    Placement::SetUp();
+    InitGui();
+    form_.reset(TForm::CreateNew(nullptr));
+    form_->SetName("FPlaced");
+    form_->SetBounds(1700, 900, 400, 300);
+  }
+  void TearDown() override {
+    form_.reset();
+    Placement::TearDown();
+  }
+  TRect Bounds() const { return form_->BoundsRect(); }
+
+  TOwned<TForm> form_;
+};
+
+TEST_F(FormPlacement, AVisibleFormMovesWithItsDrawingOffAndIsDrawnAnew) {
+  form_->Show();
+  std::vector<std::pair<WPARAM, TRect>> redraws;  // WM_SETREDRAW with the bounds the form had then
+  const TWndMethod old = form_->WindowProc;
+  form_->WindowProc = [&](TMessage& m) {
+    if (m.Msg == WM_SETREDRAW) redraws.emplace_back(m.WParam, Bounds());
+    old(m);
+  };
+  ValidateRect(form_->Handle(), nullptr);
+  PlaceFormOnMonitor(form_.get(), false);
+  EXPECT_EQ(Bounds(), TRect(1520, 740, 1920, 1040));  // clamped into monitor 0's work area
+  ASSERT_EQ(redraws.size(), 2u);
+  EXPECT_EQ(redraws[0], std::make_pair(WPARAM{FALSE}, TRect(1700, 900, 2100, 1200)));
+  EXPECT_EQ(redraws[1], std::make_pair(WPARAM{TRUE}, TRect(1520, 740, 1920, 1040)));
+  RECT update{};
+  EXPECT_TRUE(GetUpdateRect(form_->Handle(), &update, FALSE));
+
+  // A centred form is only given its place in the work area, and keeps it from then on.
+  redraws.clear();
+  form_->SetPosition(poScreenCenter);
+  SetPreferredMonitor(1);
+  PlaceFormOnMonitor(form_.get(), false);
+  EXPECT_EQ(Bounds(), TRect(2680, 390, 3080, 690));
+  EXPECT_EQ(form_->Position(), poDesigned);
+  EXPECT_TRUE(redraws.empty());
+  form_->WindowProc = old;
+
+  form_->SetBorderStyle(bsNone);
+  form_->SetBounds(5000, 5000, 400, 300);
+  PlaceFormOnMonitor(form_.get(), false);
+  EXPECT_EQ(Bounds().left, 5000);
+  PlaceFormOnMonitor(form_.get(), true);
+  EXPECT_EQ(Bounds(), TRect(3440, 780, 3840, 1080));
+}
+
+TEST_F(FormPlacement, SavesAndRestoresTheFormUnderItsNameWithItsConstraints) {
+  form_->SetBounds(2000, 100, 400, 300);
+  SaveFormPlacement(form_.get(), dir_, "", 5, false);
+  EXPECT_NE(Ini().find("FPlaced.Left=80"), std::string::npos) << Ini();
+  EXPECT_EQ(MonitorRelative(form_.get(), 2000, true), 80);
+
+  form_->SetBounds(0, 0, 100, 100);
+  form_->Constraints()->SetMinWidth(500);
+  SetPreferredMonitor(1);
+  EXPECT_EQ(RestoreFormPlacement(form_.get(), dir_, "", -1, pmCenter), 5);
+  EXPECT_EQ(Bounds(), TRect(2000, 100, 2500, 400));
+
+  MoveFormOntoMonitor(form_.get(), 0);
+  EXPECT_EQ(Bounds().left, 1420);  // right edge inside monitor 0's work area
+  CenterOnWorkArea(form_.get());
+  EXPECT_EQ(Bounds(), TRect(710, 370, 1210, 670));
+}
+
+TEST(SystemScreenInfo, FormBoundsComeFromTheScreenAndTheApplication) {
+  InitGui();
+  TOwned<TForm> form(TForm::CreateNew(nullptr));
+  form->SetBounds(10, 20, 300, 200);
+  TCustomForm* const previous = Application->MainForm();
+  Application->SetMainForm(form.get());
+  RECT r{};
+  EXPECT_TRUE(ScreenInfo().MainFormBounds(r));
+  EXPECT_EQ(r, (RECT{10, 20, 310, 220}));
+  Application->SetMainForm(nullptr);
+  EXPECT_FALSE(ScreenInfo().MainFormBounds(r));
+  Application->SetMainForm(previous);
+  EXPECT_EQ(ScreenInfo().ActiveFormBounds(r), Screen->ActiveForm() != nullptr);
 }
 
 }  // namespace

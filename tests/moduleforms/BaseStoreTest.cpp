@@ -33,7 +33,8 @@ TEST_F(RememberedList, SavesTheFileFormatAndReadsItBack) {
   EXPECT_EQ(ScratchFolder::Read(File()), "\"" + Md5HexDigest("Fliesen") + "\",\"0\",\"0\",\r\n"
                                          "\"key,\"\"%%%c%n\",\"12,5\",\"0\",\r\n");
 
-  TBaseStore copy(folder_.Path());
+  TOwned<TBaseStore> owned(new TBaseStore(folder_.Path()));
+  TBaseStore& copy = *owned;
   copy.Load();
   ASSERT_EQ(copy.Count(), 2);
   EXPECT_EQ(copy.Item(1)->Key, "key,\"%\r\n");

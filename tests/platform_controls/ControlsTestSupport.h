@@ -2,6 +2,7 @@
 // a focusable box that records its keys, and helpers for pixels and the message loop.
 #pragma once
 
+#include "platform/controls/ControlClasses.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/FormImage.h"
 #include "platform/controls/Forms.h"
@@ -79,6 +80,7 @@ class TKeyBox : public TTestPanel {
 };
 
 inline void RegisterTestControls() {
+  RegisterControlClasses();
   RegisterClasses({TTestLabel::StaticClass(), TTestPanel::StaticClass(), TKeyBox::StaticClass()});
 }
 

@@ -43,6 +43,10 @@ class TBaseStore : public TBaseObject {
 
   void ReleaseItem(void* data) override;
 
+ protected:
+  // Only Free (TOwned) releases the items: they go in BeforeDestruction.
+  ~TBaseStore() override = default;
+
  private:
   TItem* Append(const AnsiString& key);
 

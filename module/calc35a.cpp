@@ -1,0 +1,47 @@
+// The module program: unit start-up, then either the colour-scheme take-over ("INSTALL") or the
+// § 35a statement form as the main form with its message loop.
+#include "foundation/FoundationStartup.h"
+#include "foundation/UFileUtils.h"
+#include "foundation/ui/UBusyCursor.h"
+#include "module/forms/UFunction1.h"
+#include "module/forms/core/ModuleCoreStartup.h"
+#include "module/hostlink/LinkSupport.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/Cp1252.h"
+#include "platform/rtl/Files.h"
+
+#include <cstring>
+
+namespace {
+
+void ShowPlainBox(const qz::AnsiString& text) { qz::Application->MessageBox(text, qz::Application->Title(), qz::MB_OK); }
+
+int RunStatementForm(int argc, char** argv) {
+  using namespace qz;
+  InitGui(argc, argv);
+  RegisterModuleForms();
+  SetPlainMessageProc(&ShowPlainBox);
+  Application->Initialize();
+  GetClientRootDir();
+  Application->SetTitle("§ 35a abs. 2 s. 2 estg"_a);
+  TFFunction1* form = nullptr;
+  Application->CreateForm(form);
+  Application->Run();
+  DoneApplication();
+  UnregisterBusyCursors();
+  SetPlainMessageProc(nullptr);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qz::SetCommandLine(argc, argv);
+  qz::FoundationStartup();
+  qz::RegisterModuleCoreClasses();
+  int result = 0;
+  if (argc > 1 && std::strcmp(argv[1], "INSTALL") == 0) qz::InstallColorSchemeFromHost("CalcIni/");
+  else result = RunStatementForm(argc, argv);
+  qz::FoundationShutdown();
+  return result;
+}

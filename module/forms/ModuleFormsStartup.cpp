@@ -1,0 +1,29 @@
+#include "datagrid/DataGrid.h"
+#include "edits/FloatEdit.h"
+#include "flatui/FlatControls.h"
+#include "grid/ExtStringGrid.h"
+#include "htmlmarkup/HTMLMarkup.h"
+#include "module/forms/UDataGridView.h"
+#include "module/forms/UFunction1.h"
+#include "module/forms/UTolvanChannel.h"
+#include "platform/controls/ComCtrls.h"
+#include "platform/controls/ExtCtrls.h"
+#include "platform/controls/Grids.h"
+#include "platform/controls/StdCtrls.h"
+
+namespace qz {
+
+void RegisterModuleForms() {
+  RegisterStdControls();
+  RegisterExtControls();
+  RegisterComControls();
+  RegisterGrids();
+  RegisterHTMLControls();
+  RegisterExtStringGrid();
+  RegisterEditControls();
+  RegisterFlatControls();
+  RegisterClasses({TDataGrid::StaticClass(), TCustomCalc::StaticClass(), TCalcBasisPipeClass::StaticClass(),
+                   TDataGridView::StaticClass(), TFFunction1::StaticClass(), TFTolvanChannel::StaticClass()});
+}
+
+}  // namespace qz

@@ -1,0 +1,217 @@
+#include "module/forms/UFunction1.h"
+
+#include "datagrid/DataGrid.h"
+#include "dragdrop/IDragDrop.h"
+#include "edits/FloatEdit.h"
+#include "flatui/FlatControls.h"
+#include "foundation/UFileUtils.h"
+#include "foundation/ui/FormHook.h"
+#include "grid/ExtStringGrid.h"
+#include "htmlmarkup/HTMLMarkup.h"
+#include "module/forms/UDataGridView.h"
+#include "module/forms/core/UBaseStore.h"
+#include "module/forms/core/UBookItem.h"
+#include "module/forms/core/UStatementCalc.h"
+#include "platform/controls/ComCtrls.h"
+#include "platform/controls/FormImage.h"
+#include "platform/controls/FormReader.h"
+#include "platform/controls/RichEdit.h"
+#include "platform/rtl/Cp1252.h"
+#include "platform/rtl/FloatFormat.h"
+
+#include <cstdlib>
+#include <vector>
+
+QZ_FORM_RESOURCE(UFunction1)
+
+namespace qz {
+
+namespace {
+
+constexpr int ArticleCol = 0, PriceCol = 1, PercentCol = 2, TickCol = 3;
+// FormResize never makes the article column narrower than this.
+constexpr int MinArticleWidth = 60;
+
+}  // namespace
+
+// ---- form ----------------------------------------------------------------------------------------------
+
+TFFunction1::TFFunction1(TComponent* owner) : TCalcBasisPipeClass(owner) {}
+
+TFFunction1::~TFFunction1() = default;
+
+AnsiString TFFunction1::FilesFolder() { return GetExeDir(); }
+
+void TFFunction1::FormCreate(TObject* Sender) {
+  TCalcBasisPipeClass::FormCreate(Sender);
+  InitTemplate();
+  store_.reset(new TBaseStore(FilesFolder()));
+  OrderGrid()->SetUseSecondLine(true);
+  PageControl1->SetActivePage(TabSheet1);
+  SetDoubleBuffered(true);
+  NotifyFormCreated(this, 1);
+  dragDrop_ = new TIDragDrop(this);
+  dragDrop_->SetOnDropText([this](TControl* target, const AnsiString& text) { DropPlaceholder(target, text); });
+  dragDrop_->SetOnGetDragText([this](TControl* source) { return GetDragPlaceholder(source); });
+}
+
+void TFFunction1::FormShow(TObject* Sender) {
+  TCalcBasisPipeClass::FormShow(Sender);
+  SetForegroundWindow(Handle());
+  SaveScreenshot();
+}
+
+void TFFunction1::SaveScreenshot() {
+  const char* path = std::getenv("QZ_SCREENSHOT");
+  if (!path || !*path) return;
+  try {
+    SaveControlImage(this, path);
+  } catch (const Exception&) {
+  }
+}
+
+void TFFunction1::ApplyHostData(Integer number) {
+  TCalcBasisPipeClass::ApplyHostData(number);
+  if (!HasExchangeMap()) return;  // the host data could not be read; the form is closing
+  SetCaption(Host().AdressName);
+  ADV->SetRowCount(2);
+  for (int col = 0; col < ADV->ColCount(); ++col) ADV->SetCells(col, 1, "");
+  ADV->RemoveCheckBox(TickCol, 1);
+  TBookItems items(OrderGrid());
+  items.Load(0);
+  bool firstFree = true;
+  for (const TStatementLine& line : StatementLines(*OrderGrid(), items)) {
+    int row = 1;
+    if (!firstFree) {
+      row = ADV->RowCount();
+      ADV->SetRowCount(row + 1);
+    }
+    firstFree = false;
+    ADV->SetCells(ArticleCol, row, line.Article);
+    ADV->SetCells(PriceCol, row, line.Price);
+    ADV->AddCheckBox(TickCol, row, false, false);
+  }
+  LoadTemplateAndList();
+  SaveScreenshot();
+}
+
+void TFFunction1::RecalcSum() {
+  std::vector<TStatementRow> rows;
+  for (int row = 1; row < ADV->RowCount(); ++row)
+    rows.push_back({ADV->Cells(PriceCol, row), ADV->Cells(PercentCol, row), IsTicked(row)});
+  SummeFloat->SetFloatValue(StatementSum(rows));
+}
+
+bool TFFunction1::IsTicked(int row) const {
+  bool state = false;
+  return ADV->GetCheckBoxState(TickCol, row, state) && state;
+}
+
+TStatementTotals TFFunction1::Totals() const {
+  const THostValues& h = Host();
+  return TStatementTotals{h.Netto, h.SteuerHigh, h.SummeNetto, h.SummeBrutto, h.SummeSteuerLow, h.SummeSteuerHigh};
+}
+
+void TFFunction1::ADVCanEditCell(TObject*, int, int ACol, bool& CanEdit) { CanEdit = ACol == PercentCol || ACol == TickCol; }
+
+void TFFunction1::ADVCheckBoxClick(TObject*, int, int, bool) { RecalcSum(); }
+
+void TFFunction1::ADVEditingDone(TObject*) { RecalcSum(); }
+
+void TFFunction1::FormKeyDown(TObject*, Word& Key, TShiftState) {
+  if (Key == VK_ESCAPE) Close();
+  else if (Key == VK_F3) fca->Click();
+}
+
+void TFFunction1::FormResize(TObject*) {
+  if (!ADV) return;
+  auto total = [this] {
+    int sum = 0;
+    for (int col = 0; col < 4; ++col) sum += ADV->ColWidths(col);
+    return sum;
+  };
+  const int target = ADV->Width() - 30;
+  while (total() > target && ADV->ColWidths(0) > MinArticleWidth) ADV->SetColWidths(0, ADV->ColWidths(0) - 1);
+  while (total() < target) ADV->SetColWidths(0, ADV->ColWidths(0) + 1);
+}
+
+void TFFunction1::PageControl1Change(TObject*) {
+  if (PageControl1->ActivePage() == TabSheet2) {
+    LB->Clear();
+    for (const AnsiString& name : Placeholders()) LB->Items()->Add(name);
+    LB->SetItemIndex(0);
+  } else {
+    SaveTemplateAndList(0);
+  }
+}
+
+void TFFunction1::fcaClick(TObject*) {
+  ADV->SetEditorMode(false);  // an open cell edit counts
+  SaveTemplateAndList(1);
+  if (Host().Browse)
+    ShowHtmlMessage(
+        "Zum <b>Übernehmen</b> muss der Auftrag im Bearbeitungsmodus sein.<br>Ihre Eingaben sind aber nicht verloren."_a);
+  else
+    WriteBack();
+  Close();
+}
+
+void TFFunction1::fca_abortClick(TObject*) { Close(); }
+
+void TFFunction1::FlatSpeedButton1Click(TObject*) {
+  if (AskHtmlQuestion("Liste der \"§ 35a\" - Artikel <b>löschen</B>?"_a)) SaveTemplateAndList(2);
+}
+
+void TFFunction1::FormCloseQuery(TObject* Sender, bool& CanClose) {
+  SaveTemplateAndList(0);
+  TCalcBasisPipeClass::FormCloseQuery(Sender, CanClose);
+}
+
+void TFFunction1::FormDestroy(TObject* Sender) {
+  TCalcBasisPipeClass::FormDestroy(Sender);
+  store_.reset();
+}
+
+void TFFunction1::LBMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
+  if (!DetectDragStart(LB->Handle(), TPoint{X, Y})) return;
+  std::vector<char> block(DragDataBlockSize, 0);
+  dragDrop_->StartDragWithBlock(LB, block.data(), TPoint{X, Y});
+}
+
+AnsiString TFFunction1::GetDragPlaceholder(TControl*) {
+  const int index = LB->ItemIndex();
+  return index >= 0 && index < LB->Items()->Count() ? LB->Items()->Strings(index) : AnsiString();
+}
+
+void TFFunction1::Publish(TPublisher<TFFunction1>& p) {
+  p.Object("PageControl1", &TFFunction1::PageControl1, &TFFunction1::PageControl1);
+  p.Object("TabSheet1", &TFFunction1::TabSheet1, &TFFunction1::TabSheet1);
+  p.Object("TabSheet2", &TFFunction1::TabSheet2, &TFFunction1::TabSheet2);
+  p.Object("MarkupLabel1", &TFFunction1::MarkupLabel1, &TFFunction1::MarkupLabel1);
+  p.Object("MarkupLabel2", &TFFunction1::MarkupLabel2, &TFFunction1::MarkupLabel2);
+  p.Object("MarkupLabel4", &TFFunction1::MarkupLabel4, &TFFunction1::MarkupLabel4);
+  p.Object("ADV", &TFFunction1::ADV, &TFFunction1::ADV);
+  p.Object("Panel1", &TFFunction1::Panel1, &TFFunction1::Panel1);
+  p.Object("Panel2", &TFFunction1::Panel2, &TFFunction1::Panel2);
+  p.Object("Panel3", &TFFunction1::Panel3, &TFFunction1::Panel3);
+  p.Object("Panel4", &TFFunction1::Panel4, &TFFunction1::Panel4);
+  p.Object("Panel5", &TFFunction1::Panel5, &TFFunction1::Panel5);
+  p.Object("SummeFloat", &TFFunction1::SummeFloat, &TFFunction1::SummeFloat);
+  p.Object("PH", &TFFunction1::PH, &TFFunction1::PH);
+  p.Object("LB", &TFFunction1::LB, &TFFunction1::LB);
+  p.Object("FlatSpeedButton1", &TFFunction1::FlatSpeedButton1, &TFFunction1::FlatSpeedButton1);
+  p.Object("fca", &TFFunction1::fca, &TFFunction1::fca);
+  p.Object("fca_abort", &TFFunction1::fca_abort, &TFFunction1::fca_abort);
+  p.Method("FormKeyDown", &TFFunction1::FormKeyDown);
+  p.Method("FormResize", &TFFunction1::FormResize);
+  p.Method("ADVCanEditCell", &TFFunction1::ADVCanEditCell);
+  p.Method("ADVCheckBoxClick", &TFFunction1::ADVCheckBoxClick);
+  p.Method("ADVEditingDone", &TFFunction1::ADVEditingDone);
+  p.Method("PageControl1Change", &TFFunction1::PageControl1Change);
+  p.Method("fcaClick", &TFFunction1::fcaClick);
+  p.Method("fca_abortClick", &TFFunction1::fca_abortClick);
+  p.Method("FlatSpeedButton1Click", &TFFunction1::FlatSpeedButton1Click);
+  p.Method("LBMouseDown", &TFFunction1::LBMouseDown);
+}
+
+}  // namespace qz

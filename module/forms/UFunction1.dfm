@@ -1,0 +1,184 @@
+inherited FFunction1: TFFunction1
+  BorderIcons = [biSystemMenu, biMaximize]
+  Caption = '§ 35a'
+  ClientHeight = 394
+  ClientWidth = 582
+  Font.Height = -12
+  KeyPreview = True
+  OnKeyDown = FormKeyDown
+  OnResize = FormResize
+  object PageControl1: TPageControl
+    Left = 0
+    Top = 0
+    Width = 582
+    Height = 354
+    ActivePage = TabSheet1
+    Align = alClient
+    TabOrder = 0
+    OnChange = PageControl1Change
+    object TabSheet1: TTabSheet
+      Caption = 'Kalkulation'
+      object MarkupLabel1: TMarkupLabel
+        Left = 0
+        Top = 0
+        Width = 574
+        Height = 44
+        Align = alTop
+        HTMLText = '<B><FONT size="10">Diese Funktion erstellt den gesetzlichen Hinweis entsprechend § 35a</b><br>Sie müssen diese Liste im Allgemeinen nur einmal ausfüllen, sämtliche Angaben werden automatisch wieder hergestellt.'
+      end
+      object ADV: TExtStringGrid
+        Left = 0
+        Top = 44
+        Width = 574
+        Height = 218
+        Align = alClient
+        Banding = True
+        ColCount = 4
+        DefaultRowHeight = 21
+        FixedCols = 0
+        RowCount = 5
+        Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goEditing]
+        TabOrder = 0
+        ColumnHeaders.Strings = (
+          '<B>Artikel</B>'
+          '<B>Preis</B>'
+          '<B>Prozent</B>'
+          '<B>§ 35a</B> Anhaken')
+        OnCanEditCell = ADVCanEditCell
+        OnCheckBoxClick = ADVCheckBoxClick
+        OnEditingDone = ADVEditingDone
+        ColWidths = (
+          292
+          76
+          111
+          64)
+      end
+      object Panel2: TPanel
+        Left = 0
+        Top = 262
+        Width = 574
+        Height = 64
+        Align = alBottom
+        BevelOuter = bvNone
+        TabOrder = 1
+        object MarkupLabel2: TMarkupLabel
+          Left = 0
+          Top = 0
+          Width = 440
+          Height = 64
+          Align = alClient
+          Alignment = taRightJustify
+          HTMLText = '<P align="right"><B>Summe:</B><BR>Optional dürfen Sie auch einfach <B>direkt den gewünschten Wert </B>eingegeben.</P>'
+        end
+        object Panel5: TPanel
+          Left = 440
+          Top = 0
+          Width = 134
+          Height = 64
+          Align = alRight
+          BevelOuter = bvNone
+          TabOrder = 0
+          object SummeFloat: TI_CFloatEdit
+            Left = 8
+            Top = 8
+            Width = 118
+            Height = 21
+            FloatKind = fkCurrency
+            Precision = 20
+            Digits = 2
+            TabOrder = 0
+            Text = '0,00'
+          end
+        end
+      end
+    end
+    object TabSheet2: TTabSheet
+      Caption = 'Einstellungen'
+      ImageIndex = 1
+      object PH: TRichEdit
+        Left = 0
+        Top = 0
+        Width = 374
+        Height = 326
+        Align = alClient
+        Font.Height = -13
+        Font.Name = 'Tahoma'
+        ParentFont = False
+        ScrollBars = ssBoth
+        TabOrder = 0
+      end
+      object Panel3: TPanel
+        Left = 374
+        Top = 0
+        Width = 200
+        Height = 326
+        Align = alRight
+        BevelOuter = bvNone
+        TabOrder = 1
+        object MarkupLabel4: TMarkupLabel
+          Left = 0
+          Top = 0
+          Width = 200
+          Height = 90
+          Align = alTop
+          HTMLText = 'Text unter Artikeltabelle:<BR><BR>Die verfügbaren <B>Platzhalter </B>werden durch die <B>tatsächlichen Werte</B> ersetzt.<BR>Formatieren, ergänzen Sie den Text nach Ihren Wünschen.'
+        end
+        object LB: TListBox
+          Left = 0
+          Top = 90
+          Width = 200
+          Height = 236
+          Align = alClient
+          ItemHeight = 21
+          TabOrder = 0
+          OnMouseDown = LBMouseDown
+        end
+      end
+    end
+  end
+  object Panel1: TPanel
+    Left = 0
+    Top = 354
+    Width = 582
+    Height = 40
+    Align = alBottom
+    BevelOuter = bvNone
+    TabOrder = 1
+    object FlatSpeedButton1: TFlatSpeedButton
+      Left = 8
+      Top = 8
+      Width = 130
+      Height = 25
+      Caption = 'Merkliste löschen'
+      TabOrder = 0
+      OnClick = FlatSpeedButton1Click
+    end
+    object Panel4: TPanel
+      Left = 322
+      Top = 0
+      Width = 260
+      Height = 40
+      Align = alRight
+      BevelOuter = bvNone
+      TabOrder = 1
+      object fca_abort: TFlatButton
+        Left = 8
+        Top = 8
+        Width = 115
+        Height = 25
+        Caption = '&Abbrechen'
+        TabOrder = 0
+        OnClick = fca_abortClick
+      end
+      object fca: TFlatButton
+        Left = 131
+        Top = 8
+        Width = 121
+        Height = 25
+        Caption = '&Übernehmen'
+        TabOrder = 1
+        OnClick = fcaClick
+      end
+    end
+  end
+end

@@ -1,0 +1,112 @@
+// The § 35a statement form: lists the order's articles, lets the user tick the lines that count as
+// labour cost and give a percentage per line, shows their sum, lets the user edit the statement template,
+// and hands the filled template back to the host as the order's footer text.
+#pragma once
+
+#include "module/forms/UCalcBasisPipeClass.h"
+#include "module/forms/core/UPlaceholders.h"
+
+#include <memory>
+
+namespace qz {
+
+class TBaseStore;
+class TExtStringGrid;
+class TFlatButton;
+class TFlatSpeedButton;
+class TIDragDrop;
+class TI_CFloatEdit;
+class TListBox;
+class TMarkupLabel;
+class TPageControl;
+class TPanel;
+class TRichEdit;
+class TTabSheet;
+
+// The template editor as the placeholder filling sees it.
+class TRichTemplateEditor : public TTemplateEditor {
+ public:
+  explicit TRichTemplateEditor(TRichEdit* edit) : edit_(edit) {}
+  int FindText(const AnsiString& text, int from) override;
+  void Select(int start, int length) override;
+  int ReplaceSelection(const AnsiString& text) override;
+  int ReplaceSelectionRtf(TStream& rtf) override;
+
+ private:
+  TRichEdit* edit_;
+};
+
+class TFFunction1 : public TCalcBasisPipeClass {
+  QZ_CLASS(TFFunction1, TCalcBasisPipeClass)
+
+ public:
+  explicit TFFunction1(TComponent* owner);
+  ~TFFunction1() override;
+
+  TPageControl* PageControl1 = nullptr;
+  TTabSheet* TabSheet1 = nullptr;
+  TTabSheet* TabSheet2 = nullptr;
+  TMarkupLabel* MarkupLabel1 = nullptr;
+  TMarkupLabel* MarkupLabel2 = nullptr;
+  TMarkupLabel* MarkupLabel4 = nullptr;
+  TExtStringGrid* ADV = nullptr;
+  TPanel* Panel1 = nullptr;
+  TPanel* Panel2 = nullptr;
+  TPanel* Panel3 = nullptr;
+  TPanel* Panel4 = nullptr;
+  TPanel* Panel5 = nullptr;
+  TI_CFloatEdit* SummeFloat = nullptr;
+  TRichEdit* PH = nullptr;
+  TListBox* LB = nullptr;
+  TFlatSpeedButton* FlatSpeedButton1 = nullptr;
+  TFlatButton* fca = nullptr;
+  TFlatButton* fca_abort = nullptr;
+
+  void FormCreate(TObject* Sender) override;
+  void FormShow(TObject* Sender) override;
+  void FormCloseQuery(TObject* Sender, bool& CanClose) override;
+  void FormDestroy(TObject* Sender) override;
+  void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+  void FormResize(TObject* Sender);
+  void ADVCanEditCell(TObject* Sender, int ARow, int ACol, bool& CanEdit);
+  void ADVCheckBoxClick(TObject* Sender, int ACol, int ARow, bool State);
+  void ADVEditingDone(TObject* Sender);
+  void PageControl1Change(TObject* Sender);
+  void fcaClick(TObject* Sender);
+  void fca_abortClick(TObject* Sender);
+  void FlatSpeedButton1Click(TObject* Sender);
+  void LBMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+
+  AnsiString GetPlacementName() override { return "_TAVOCDLL"; }
+  void SendSettings() override {}
+  void ApplyHostData(Integer number) override;
+  bool WriteBack() override;
+
+  void RecalcSum();
+  void LoadTemplateAndList();
+  // 0: the template; 1: the template and the remembered list; 2: the template, the list deleted.
+  void SaveTemplateAndList(int mode);
+  AnsiString GetDragPlaceholder(TControl* control);
+  void DropPlaceholder(TControl* target, const AnsiString& text);
+
+  TBaseStore* Store() const { return store_.get(); }
+  TIDragDrop* DragDrop() const { return dragDrop_; }
+  // The folder of the template and list files (the program's folder).
+  static AnsiString FilesFolder();
+
+  static void Publish(TPublisher<TFFunction1>& p);
+
+ private:
+  void InitTemplate();
+  void SaveScreenshot();
+  TStatementTotals Totals() const;
+  bool IsTicked(int row) const;
+
+  TOwned<TBaseStore> store_;
+  TIDragDrop* dragDrop_ = nullptr;
+};
+
+// Registers the module forms' classes and the controls their descriptions use.
+void RegisterModuleForms();
+
+}  // namespace qz

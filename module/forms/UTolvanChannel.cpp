@@ -1,0 +1,9 @@
+#include "module/forms/UTolvanChannel.h"
+
+namespace qz {
+
+void TFTolvanChannel::ChannelPost(const AnsiString& text, Integer a, Integer b) {
+  if (OnChannel) OnChannel(text, a, b);
+}
+
+}  // namespace qz

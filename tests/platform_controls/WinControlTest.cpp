@@ -1,0 +1,301 @@
+// The windowed control framework: child notifications handed back as CN_*, window teardown while the
+// control is still mapped, focus across a recreated window, hint, colour and font changes reaching existing
+// children, the PopupMenu link and the wheel's notch events.
+#include "platform/controls/ComCtrls.h"
+#include "platform/controls/Grids.h"
+#include "platform/controls/Menus.h"
+#include "platform/controls/RichEdit.h"
+#include "tests/platform_controls/StdCtrlsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace qz::ctltest {
+namespace {
+
+class WinControlTest : public StdCtrlsTest {
+ protected:
+  // Records the CN_* messages a control gets and answers them with `answer`.
+  void RecordNotifications(TWinControl* c, LRESULT answer = 0) {
+    TWndMethod old = c->WindowProc;
+    c->WindowProc = [this, old, answer](TMessage& m) {
+      if (m.Msg >= CN_BASE && m.Msg < CN_BASE + 0x400) {
+        reflected_.push_back(m.Msg);
+        m.Result = answer;
+        return;
+      }
+      old(m);
+    };
+  }
+  std::vector<UINT> reflected_;
+};
+
+// ---- notifications ------------------------------------------------------------------------------------------
+
+TEST_F(WinControlTest, ChildNotificationsComeBackToTheChildAsCnMessages) {
+  auto* child = Add<TTestPanel>(10, 10, 50, 50);
+  RecordNotifications(child, 77);
+  HWND h = child->Handle();
+  auto id = static_cast<UINT>(GetWindowLongPtr(h, GWLP_ID));
+  ASSERT_NE(id, 0u);
+  NMHDR nm{h, id, 1};
+  DRAWITEMSTRUCT dis;
+  dis.CtlType = ODT_LISTBOX;
+  dis.hwndItem = h;
+  MEASUREITEMSTRUCT mis;
+  mis.CtlType = ODT_LISTBOX;
+  mis.CtlID = id;
+  DELETEITEMSTRUCT del;
+  del.hwndItem = h;
+  COMPAREITEMSTRUCT cmp;
+  cmp.hwndItem = h;
+  auto handle = reinterpret_cast<LPARAM>(h);
+  const std::vector<std::pair<UINT, LPARAM>> cases = {
+      {WM_COMMAND, handle},
+      {WM_NOTIFY, reinterpret_cast<LPARAM>(&nm)},
+      {WM_DRAWITEM, reinterpret_cast<LPARAM>(&dis)},
+      {WM_MEASUREITEM, reinterpret_cast<LPARAM>(&mis)},
+      {WM_DELETEITEM, reinterpret_cast<LPARAM>(&del)},
+      {WM_COMPAREITEM, reinterpret_cast<LPARAM>(&cmp)},
+      {WM_CTLCOLOREDIT, handle},
+      {WM_CTLCOLORSTATIC, handle},
+      {WM_HSCROLL, handle},
+      {WM_VSCROLL, handle},
+  };
+  for (auto [msg, lParam] : cases) {
+    reflected_.clear();
+    EXPECT_EQ(SendMessage(form_->Handle(), msg, 0, lParam), 77) << msg;
+    EXPECT_EQ(reflected_, std::vector<UINT>{CN_BASE + msg}) << msg;
+  }
+  // A form's own scroll bars (no window in lParam) and another child's id reach no child.
+  reflected_.clear();
+  SendMessage(form_->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+  mis.CtlID = id + 1000;
+  SendMessage(form_->Handle(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+  EXPECT_TRUE(reflected_.empty());
+}
+
+TEST_F(WinControlTest, ButtonClickReachesTheButtonUnderAFormAndTheForeignParentOtherwise) {
+  // Under a form that handles nothing itself, the button hears its own click.
+  auto* button = Add<TButton>(10, 10, 75, 25);
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  SendMessage(button->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks, 1);
+  RecordNotifications(button);
+  SendMessage(button->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(reflected_, std::vector<UINT>{CN_COMMAND});
+  reflected_.clear();
+  clicks = 0;
+
+  // Under a window of no control, the window gets WM_COMMAND and the button nothing.
+  static std::vector<std::pair<WPARAM, LPARAM>> commands;
+  commands.clear();
+  WNDCLASS wc;
+  wc.lpszClassName = "QzTestForeignParent";
+  wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg == WM_COMMAND) commands.emplace_back(wParam, lParam);
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+  };
+  RegisterClass(wc);
+  HWND foreign = CreateWindowEx(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, HInstance, nullptr);
+  ASSERT_NE(foreign, nullptr);
+  {
+    TButton alone(nullptr);
+    alone.SetParentWindow(foreign);
+    RecordNotifications(&alone);
+    alone.OnClick = [&](TObject*) { ++clicks; };
+    SendMessage(alone.Handle(), BM_CLICK, 0, 0);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(HIWORD(commands[0].first), BN_CLICKED);
+    EXPECT_EQ(commands[0].second, reinterpret_cast<LPARAM>(alone.Handle()));
+    EXPECT_TRUE(reflected_.empty());
+  }
+  DestroyWindow(foreign);
+  UnregisterClass(wc.lpszClassName, HInstance);
+  EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(WinControlTest, RichEditNotificationsReachItsEventsThroughTheParent) {
+  auto* edit = Add<TRichEdit>(10, 10, 200, 80);
+  int changes = 0, selections = 0;
+  edit->OnChange = [&](TObject*) { ++changes; };
+  edit->OnSelectionChange = [&](TObject*) { ++selections; };
+  edit->SetText("Hallo");
+  EXPECT_GE(changes, 1);
+  edit->SetSelStart(2);
+  EXPECT_GE(selections, 1);
+}
+
+// ---- teardown ---------------------------------------------------------------------------------------------------
+
+std::map<HWND, int>& NcDestroys() {
+  static std::map<HWND, int> counts;
+  return counts;
+}
+
+LRESULT RecordingClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCDESTROY) ++NcDestroys()[hwnd];
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// A control over a window class of its own, as the standard controls subclass theirs.
+class TSubclassingControl : public TWinControl {
+ public:
+  explicit TSubclassingControl(TComponent* owner) : TWinControl(owner) { SetBounds(0, 0, 40, 20); }
+
+ protected:
+  void CreateParams(TCreateParams& p) override {
+    TWinControl::CreateParams(p);
+    defWndProc_ = &RecordingClassProc;
+  }
+};
+
+TEST_F(WinControlTest, SubclassedWindowClassSeesItsLastMessageWhenTheControlGoes) {
+  NcDestroys().clear();
+  auto* child = new TSubclassingControl(form_.get());
+  child->SetParent(form_.get());
+  HWND freedAlone = child->Handle();
+  delete child;
+
+  auto* grandChild = new TSubclassingControl(form_.get());
+  auto* panel = Add<TTestPanel>(0, 0, 100, 100);
+  grandChild->SetParent(panel);
+  HWND withForm = grandChild->Handle();
+
+  HWND parentWindow = form_->Handle();
+  auto* floating = new TSubclassingControl(nullptr);
+  floating->SetParentWindow(parentWindow);
+  HWND withParentWindow = floating->Handle();
+  floating->Free();
+
+  form_.reset();  // frees the panel and its child with the form
+  for (HWND h : {freedAlone, withForm, withParentWindow}) {
+    EXPECT_EQ(NcDestroys()[h], 1);
+    EXPECT_EQ(TWinControl::FromHandle(h), nullptr);
+    EXPECT_FALSE(IsWindow(h));
+  }
+}
+
+TEST_F(WinControlTest, ControlBeingFreedTakesNoPartInItsWindowsLastMessages) {
+  auto* edit = Add<TEdit>(10, 10, 100, 21);
+  int exits = 0;
+  edit->OnExit = [&](TObject*) { ++exits; };
+  std::vector<UINT> seen;
+  edit->WindowProc = [&seen, old = edit->WindowProc](TMessage& m) {
+    seen.push_back(m.Msg);
+    old(m);
+  };
+  edit->SetFocus();
+  ASSERT_EQ(GetFocus(), edit->Handle());
+  seen.clear();
+  edit->Free();
+  // The window's destruction went past the control's WindowProc (whose captures are gone by then).
+  EXPECT_TRUE(std::find(seen.begin(), seen.end(), static_cast<UINT>(WM_NCDESTROY)) == seen.end());
+  EXPECT_EQ(exits, 0);
+}
+
+// ---- focus --------------------------------------------------------------------------------------------------------
+
+TEST_F(WinControlTest, FocusedControlKeepsTheFocusWhenItsWindowIsRecreated) {
+  auto* first = Add<TEdit>(10, 10, 100, 21);
+  auto* second = Add<TEdit>(10, 40, 100, 21);
+  second->SetFocus();
+  HWND old = second->Handle();
+  second->SetBorderStyle(bsNone);  // recreates the window
+  ASSERT_NE(second->Handle(), old);
+  EXPECT_EQ(GetFocus(), second->Handle());
+  EXPECT_EQ(form_->ActiveControl(), second);
+  // An unfocused control's new window takes no focus.
+  first->SetCharCase(ecUpperCase);
+  EXPECT_EQ(GetFocus(), second->Handle());
+}
+
+TEST_F(WinControlTest, SetFocusFocusesTheActiveControlAfterAForeignWindowTookTheFocus) {
+  auto* edit = Add<TEdit>(10, 10, 100, 21);
+  edit->SetFocus();
+  ASSERT_EQ(form_->ActiveControl(), edit);
+  HWND foreign = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 60, 100, 21, form_->Handle(), nullptr,
+                                HInstance, nullptr);
+  ::qz::SetFocus(foreign);
+  ASSERT_EQ(GetFocus(), foreign);
+  ASSERT_EQ(form_->ActiveControl(), edit);
+  edit->SetFocus();
+  EXPECT_EQ(GetFocus(), edit->Handle());
+  DestroyWindow(foreign);
+}
+
+// ---- parent properties ---------------------------------------------------------------------------------------------
+
+TEST_F(WinControlTest, ParentChangesReachExistingChildrenThatFollowTheirParent) {
+  auto* panel = Add<TTestPanel>(0, 0, 200, 100);
+  panel->SetParentColor(true);
+  auto* follower = new TTestLabel(form_.get());
+  follower->SetParent(panel);
+  auto* own = new TTestLabel(form_.get());
+  own->SetParent(panel);
+  own->SetShowHint(false);
+  own->SetColor(clRed);
+  own->Font()->SetSize(20);
+
+  form_->SetShowHint(true);
+  EXPECT_TRUE(panel->ShowHint());
+  EXPECT_TRUE(follower->ShowHint());
+  EXPECT_TRUE(follower->ParentShowHint());
+  EXPECT_FALSE(own->ShowHint());
+  form_->SetShowHint(false);
+  EXPECT_FALSE(follower->ShowHint());
+
+  form_->SetColor(clYellow);
+  EXPECT_EQ(follower->Color(), clYellow);
+  EXPECT_EQ(own->Color(), clRed);
+  form_->Font()->SetSize(14);
+  EXPECT_EQ(follower->Font()->Size(), 14);
+  EXPECT_TRUE(follower->ParentFont());
+  EXPECT_EQ(own->Font()->Size(), 20);
+}
+
+// ---- pop-up menu and wheel -----------------------------------------------------------------------------------------
+
+TEST_F(WinControlTest, PopupMenuIsAPublishedLinkThatForgetsAFreedMenu) {
+  auto* edit = Add<TEdit>(10, 10, 100, 21);
+  for (TClass cls : {TEdit::StaticClass(), TMemo::StaticClass(), TListBox::StaticClass(), TComboBox::StaticClass(),
+                     TButton::StaticClass(), TCheckBox::StaticClass(), TRadioButton::StaticClass(),
+                     TLabel::StaticClass(), TPanel::StaticClass(), TPageControl::StaticClass(),
+                     TStringGrid::StaticClass(), TDrawGrid::StaticClass(), TRichEdit::StaticClass(),
+                     TForm::StaticClass()}) {
+    const TPropInfo* info = GetPropInfo(cls, "PopupMenu");
+    ASSERT_NE(info, nullptr) << cls->Name;
+    EXPECT_EQ(info->PropClass, TPopupMenu::StaticClass()) << cls->Name;
+  }
+  auto* menu = new TPopupMenu(nullptr);
+  SetObjectProp(edit, "PopupMenu", menu);
+  EXPECT_EQ(edit->PopupMenu(), menu);
+  auto* other = new TTimer(form_.get());
+  EXPECT_THROW(SetObjectProp(edit, "PopupMenu", other), EPropertyError);
+  EXPECT_THROW(edit->SetPopupMenuComponent(other), EInvalidCast);
+  EXPECT_EQ(edit->PopupMenu(), menu);
+  menu->Free();
+  EXPECT_EQ(edit->PopupMenu(), nullptr);
+}
+
+TEST_F(WinControlTest, WheelNotchesRaiseWheelDownAndUp) {
+  auto* panel = Add<TTestPanel>(0, 0, 100, 100);
+  std::vector<char> notches;
+  panel->OnMouseWheelDown = [&](TObject*, TShiftState, TPoint, bool& handled) {
+    notches.push_back('d');
+    handled = true;
+  };
+  panel->OnMouseWheelUp = [&](TObject*, TShiftState, TPoint, bool& handled) {
+    notches.push_back('u');
+    handled = true;
+  };
+  EXPECT_EQ(panel->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, -2 * WHEEL_DELTA), 0), 1);
+  panel->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), 0);  // half a notch: nothing yet
+  panel->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), 0);
+  EXPECT_EQ(notches, (std::vector<char>{'d', 'd', 'u'}));
+}
+
+}  // namespace
+}  // namespace qz::ctltest
