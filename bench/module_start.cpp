@@ -1,0 +1,119 @@
+// The module's start as the host sees it: from starting calc35a (off screen) until its 6065 arrives on the
+// host's pipe connection through "pipesrv.exe"; and the module form's write-back of a nearly full area.
+#include "data/memtable/UmtMemTable.h"
+#include "foundation/FoundationStartup.h"
+#include "module/exchange/MemoryMappedFiles.h"
+#include "module/forms/UFunction1.h"
+#include "module/forms/core/ModuleCoreStartup.h"
+#include "module/hostlink/LinkSupport.h"
+#include "module/hostlink/UTolvanPipeConnect.h"
+#include "platform/controls/Forms.h"
+#include "platform/gui/WinUser.h"
+#include "platform/os/Event.h"
+#include "platform/os/FileMapping.h"
+#include "platform/os/Handles.h"
+#include "platform/os/Process.h"
+#include "platform/rtl/StrUtils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using namespace qz;
+namespace fs = std::filesystem;
+
+const AnsiString Ident = "C:\\PROG\\CALC\\";
+
+// A folder of its own for the runtime objects and the module's files, removed at the end; no screen.
+class TScratch {
+ public:
+  TScratch() {
+    char pattern[] = "/tmp/qz-bench-module-XXXXXX";
+    path_ = mkdtemp(pattern);
+    setenv("QZ_RUNTIME_DIR", (path_ / "run").c_str(), 1);
+    setenv("QZ_COMMON_DOCUMENTS", (path_ / "docs").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  ~TScratch() { fs::remove_all(path_); }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void BM_ModuleStartUntilShown(benchmark::State& state) {
+  TScratch scratch;
+  const fs::path bin = scratch.Path() / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(QZ_CALC35A, bin / "calc35a");
+  fs::copy_file(QZ_PIPESRV, bin / "pipesrv.exe");
+  SetPipeServerProgram((bin / "pipesrv.exe").string());
+  TOwned<TTolvanPipeClientConnect> host(new TTolvanPipeClientConnect(nullptr));
+  if (!host->PipeClient()->Connected()) {
+    state.SkipWithError("pipesrv.exe does not answer");
+    return;
+  }
+  host->Ident = ModuleIdentText(Ident);
+  int shown = 0;
+  host->OnCommand = [&](Integer command, Integer, Integer, Integer, const AnsiString&, Integer, Integer) {
+    if (command == HostCmdShown) ++shown;
+  };
+  for (auto _ : state) {
+    const int before = shown;
+    const auto start = std::chrono::steady_clock::now();
+    HANDLE process = StartProcess((bin / "calc35a").string(), {"4242", "2", Ident, "-1"}, "");
+    while (shown == before && WaitForSingleObject(process, 0) == WAIT_TIMEOUT) PumpLinkMessages(1);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, INFINITE);
+    CloseHandle(process);
+    if (shown == before) {
+      state.SkipWithError("the module ended without 6065");
+      break;
+    }
+  }
+  host.reset();
+  SetPipeServerProgram("");
+}
+BENCHMARK(BM_ModuleStartUntilShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The exchange form over an area whose table comes near its end (a row with a blob of 740,000 bytes,
+// about 987,000 bytes of text): WriteBack stores its keys and the order grid into the table and writes the
+// whole table into the area. The form is created hidden; no window is shown.
+void BM_FormWriteBackFullArea(benchmark::State& state) {
+  TScratch scratch;
+  SetPipeServerProgram((scratch.Path() / "no-server").string());  // the form finds no host
+  InitGui();
+  FoundationStartup();
+  RegisterModuleCoreClasses();
+  RegisterModuleForms();
+  MessageBoxHandler = [&](const AnsiString& text, const AnsiString&, UINT) {
+    state.SkipWithError(text.c_str());
+    return IDOK;
+  };
+  const AnsiString name = "QzBenchForm-" + IntToStr(static_cast<long long>(GetCurrentProcessId()));
+  HANDLE mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, ExchangeAreaSize, name.c_str());
+  TOwned<TCalcBasisPipeClass> form(CreateForm<TCalcBasisPipeClass>(nullptr));
+  form->OpenExchangeMap(name);
+  form->EditKey("FILL");
+  form->MapKM()->FieldByName("ValueA")->SetAsString(AnsiString(740000, '\0'));
+  form->MapKM()->Post();
+  for (auto _ : state)
+    if (!form->WriteBack()) break;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ExchangeAreaSize);
+  TMemoryMappedFileStream area(name, ExchangeAreaSize, 0);
+  AnsiString written(ExchangeAreaSize, '\0');
+  area.ReadBuffer(written.data(), ExchangeAreaSize);
+  state.counters["table_bytes"] = static_cast<double>(written.find('\0'));
+  form.reset();
+  MessageBoxHandler = nullptr;
+  CloseHandle(mapping);
+  SetPipeServerProgram("");
+}
+BENCHMARK(BM_FormWriteBackFullArea)->Unit(benchmark::kMillisecond);
+
+}  // namespace
