@@ -23,13 +23,13 @@ void BM_CommandRoundTripThroughPipeServer(benchmark::State& state) {
   SetPipeServerProgram(QZ_PIPESRV);
   int answers = 0;
   TPipeClientConnect* hostPtr = nullptr;
-  auto host = std::make_unique<TPipeClientConnect>(
+  TOwned<TPipeClientConnect> host(new TPipeClientConnect(
       nullptr,
       [&](const TPipeFrameHeader&, TClientBackData*, TStream*, Integer, const AnsiString&, const AnsiString&) {
         hostPtr->SendFrame(ModuleCommandMessage,
                            HostCommandText(HostCmdExchangeReady, 0, 0, 0, "Area", Ident, 1), ModuleCommandMessage, 0);
       },
-      TIdentity());
+      TIdentity()));
   hostPtr = host.get();
   CreateHostConnection(
       nullptr, [&](Integer, Integer, Integer, Integer, const AnsiString&, Integer, Integer) { ++answers; }, nullptr);
@@ -51,7 +51,7 @@ void BM_CommandRoundTripThroughPipeServer(benchmark::State& state) {
   if (answers == 0) state.SkipWithError("no answer from the host");
   else
     for (auto _ : state) roundTrip();
-  delete GetHostConnection();
+  GetHostConnection()->Free();
   host.reset();
   SetPipeServerProgram("");
   std::filesystem::remove_all(folder);

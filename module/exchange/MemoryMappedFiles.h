@@ -7,6 +7,9 @@
 
 namespace qz {
 
+// Size of the exchange area the host creates and names in command 6066.
+inline constexpr Integer ExchangeAreaSize = 1000000;
+
 // The class library's create mode, which this stream refuses.
 inline constexpr Word MappedStreamCreateMode = 65535;
 

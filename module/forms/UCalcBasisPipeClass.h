@@ -3,6 +3,7 @@
 // writes the results and the order lines back into the area.
 #pragma once
 
+#include "module/exchange/MemoryMappedFiles.h"
 #include "module/forms/UCustomCalc.h"
 
 #include <array>
@@ -17,7 +18,6 @@ class TMemoryMappedFileStream;
 class TmtMemTable;
 class TmtCSVStreamFormat;
 
-inline constexpr Integer ExchangeAreaSize = 1000000;
 
 // The host's values of the exchange table.
 struct THostValues {

@@ -16,7 +16,7 @@ fail() { echo "FAIL: $*"; cat "$OUT" 2>/dev/null; exit 1; }
 
 # Waits for a window whose name holds $1; prints its id.
 window() { for i in $(seq 1 150); do w=$(xdotool search --name "$1" 2>/dev/null | head -1); [ -n "$w" ] && { echo "$w"; return 0; }; sleep 0.2; done; return 1; }
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.5; }
 key() { xdotool windowactivate --sync "$1" 2>/dev/null; xdotool key --window "$1" "$2"; sleep 0.3; }
 
 # hostsim with the order and options in the background; the form's window id in $WIN.

@@ -4,13 +4,13 @@
 
 #include "data/memtable/UmtCSVStreamFormat.h"
 #include "data/memtable/UmtMemTable.h"
+#include "module/exchange/MemoryMappedFiles.h"
 #include "tools/hostsim/HostOrder.h"
 
 #include <optional>
 
 namespace qz {
 
-inline constexpr Integer ExchangeAreaSize = 1000000;
 
 QZ_DECLARE_EXCEPTION(EExchangeAreaError, Exception);
 

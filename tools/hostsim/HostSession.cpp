@@ -79,7 +79,7 @@ AnsiString THostSession::AreaBytes() const {
 }
 
 void THostSession::Connect() {
-  link_ = std::make_unique<TTolvanPipeClientConnect>(nullptr);
+  link_.reset(new TTolvanPipeClientConnect(nullptr));
   if (!link_->PipeClient()->Connected())
     throw EOSError("Die Pipe " + link_->PipeClient()->PipeName() + " ist nicht erreichbar (" + PipeServerProgram() +
                        ")",

@@ -66,7 +66,7 @@ class THostSession {
   AnsiString areaName_;
   HANDLE mapping_ = nullptr;
   void* view_ = nullptr;
-  std::unique_ptr<TTolvanPipeClientConnect> link_;
+  TOwned<TTolvanPipeClientConnect> link_;
   THostSessionResult result_;
 };
 
