@@ -130,7 +130,17 @@ int CompareKeys(std::string_view a, std::string_view b, Key key) {
 }
 
 int Collate(std::string_view a, std::string_view b, bool ignoreCase) {
-  if (a == b) return 0;
+  // An equal prefix gives equal keys on every level: compare from the first difference.
+  const std::size_t same = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+  if (same == a.size() && same == b.size()) return 0;
+  a.remove_prefix(same);
+  b.remove_prefix(same);
+  if (!a.empty() && !b.empty()) {
+    const CollationEntry& ea = kCollation[U(a[0])];
+    const CollationEntry& eb = kCollation[U(b[0])];
+    if (ea.primary[1] == 0 && eb.primary[1] == 0 && ea.primary[0] != eb.primary[0])
+      return ea.primary[0] < eb.primary[0] ? -1 : 1;
+  }
   if (int r = ComparePrimary(a, b)) return r;
   if (int r = CompareKeys(a, b, [](const CollationEntry& e) { return e.accent; })) return r;
   if (ignoreCase) return 0;
