@@ -139,8 +139,9 @@ void TCalcBasisPipeClass::FormDestroy(TObject* Sender) {
 
 void TCalcBasisPipeClass::OpenExchangeMap(const AnsiString& areaName) {
   areaName_ = areaName;
-  // A second 6066 opens the area anew; the stream of the first is released before.
+  // A second 6066 opens the area anew; the stream and the rows of the first are released before.
   stream_.reset();
+  mapKM_->EmptyTable();
   stream_.reset(new TMemoryMappedFileStream(areaName, ExchangeAreaSize, 2));
   TMemoryStream copy;
   stream_->SetPosition(0);

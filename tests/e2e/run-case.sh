@@ -69,6 +69,17 @@ case "$CASE" in
     [ $RC -eq 0 ] || fail "one byte more $RC"; expect_out "Bereich unverändert"
     printf 'Kalkulation kann nicht gespeichert werden:\nAuftragsdaten sind zu umfangreich\n' | cmp -s - "$QZ_MESSAGE_LOG" ||
       fail "message: $(cat "$QZ_MESSAGE_LOG")" ;;
+  hostgone)
+    # Host and pipe server vanish after 6066: the module still writes back and closes in bounded time.
+    start auftrag-bad.txt --expect-write
+    M=$(pgrep -f "^$WORK/bin/calc35a") || fail "no module process"
+    AREA=$(sed -n 's/^Bereich: \([^ ]*\) .*/\1/p' "$OUT"); exec 4<"/dev/shm/$AREA"  # kept past the last holder
+    rm "$WORK/bin/pipesrv.exe"; kill -KILL $HS $(pgrep -f "^$WORK/bin/pipesrv.exe"); wait $HS 2>/dev/null
+    sleep 2; click "$WIN" $TICKX $ROW1; key "$WIN" F3
+    for i in $(seq 1 150); do kill -0 $M 2>/dev/null || break; sleep 0.2; done
+    kill -0 $M 2>/dev/null && { kill -KILL $M; fail "module still running"; }
+    grep -q 'Sanitizer\|runtime error' "$OUT" && fail "sanitizer report"
+    tr -d '\000' <&4 | grep -q '"ACTION",,"WRITE"' || fail "not written" ;;
   nohost)
     rm "$WORK/bin/pipesrv.exe"
     QZ_SCREENSHOT=$WORK/shot.png "$WORK/bin/calc35a" >"$OUT" 2>&1 & P=$!

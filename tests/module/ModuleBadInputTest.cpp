@@ -1,0 +1,242 @@
+// The statement form on bad input: areas that cannot be opened or read, host data that does not load,
+// values that do not convert, and corrupt list and template files beside the program.
+#include "data/memtable/UmtMemTable.h"
+#include "edits/FloatEdit.h"
+#include "grid/ExtStringGrid.h"
+#include "module/exchange/MemoryMappedFiles.h"
+#include "module/forms/UFunction1.h"
+#include "module/forms/core/UBaseStore.h"
+#include "module/hostlink/UTolvanPipeConnect.h"
+#include "platform/controls/RichEdit.h"
+#include "platform/os/FileMapping.h"
+#include "platform/os/Handles.h"
+#include "platform/rtl/Cp1252.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <tuple>
+#include <vector>
+
+namespace qz {
+namespace {
+
+// A named area as the host makes it: the bytes from position 0, zero bytes after them.
+class TTestArea {
+ public:
+  explicit TTestArea(const AnsiString& bytes) {
+    static int counter = 0;
+    name_ = "qz-badinput-" + IntToStr(static_cast<int>(getpid())) + "-" + IntToStr(++counter);
+    mapping_ = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, ExchangeAreaSize, name_.c_str());
+    view_ = static_cast<char*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, ExchangeAreaSize));
+    std::memcpy(view_, bytes.data(), bytes.size());
+  }
+  ~TTestArea() {
+    UnmapViewOfFile(view_);
+    CloseHandle(mapping_);
+  }
+  TTestArea(const TTestArea&) = delete;
+  TTestArea& operator=(const TTestArea&) = delete;
+
+  const AnsiString& Name() const { return name_; }
+  AnsiString Bytes() const { return AnsiString(view_, ExchangeAreaSize); }
+
+ private:
+  AnsiString name_;
+  HANDLE mapping_ = nullptr;
+  char* view_ = nullptr;
+};
+
+using TRows = std::vector<std::tuple<AnsiString, AnsiString, AnsiString>>;  // Ident, ValueA, ValueB
+
+class BadInput : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitGui();
+    RegisterModuleForms();
+  }
+  void SetUp() override {
+    MessageBoxHandler = [this](const AnsiString& text, const AnsiString&, UINT) {
+      messages_.push_back(text);
+      return IDOK;
+    };
+    form_.reset(CreateForm<TFFunction1>(nullptr));
+  }
+  void TearDown() override {
+    form_.reset();
+    MessageBoxHandler = nullptr;
+  }
+
+  // The CSV text of an exchange table with these rows, in the form's own format (its table is emptied).
+  AnsiString TableText(const TRows& rows) {
+    TmtMemTable* map = form_->MapKM();
+    map->EmptyTable();
+    for (const auto& [ident, a, b] : rows) {
+      map->Append();
+      map->FieldByName("Ident")->SetAsString(ident);
+      if (!a.empty()) map->FieldByName("ValueA")->SetAsString(a);
+      if (!b.empty()) map->FieldByName("ValueB")->SetAsString(b);
+      map->Post();
+    }
+    TStringStream text;
+    map->SaveToStream(&text);
+    map->EmptyTable();
+    return text.DataString();
+  }
+  // The host's 6066 naming the area, as the pipe delivers it.
+  void Send6066(const AnsiString& areaName) {
+    form_->HostCommand(HostCmdExchangeReady, 0, 0, 0, areaName, form_->HostWindow(), 0);
+  }
+  // 6066 the way the message loop runs it: an exception that passes goes to the default error display.
+  void Send6066ThroughLoop(const AnsiString& areaName) {
+    try {
+      Send6066(areaName);
+    } catch (...) {
+      Application->HandleException(nullptr);
+    }
+  }
+  bool ClosePosted() {
+    MSG msg;
+    return PeekMessage(&msg, form_->Handle(), WM_CLOSE, WM_CLOSE, PM_REMOVE) != 0;
+  }
+
+  TOwned<TFFunction1> form_;
+  std::vector<AnsiString> messages_;
+};
+
+const AnsiString MapDefekt = "Kalkulation kann nicht gespeichert werden:\r\nMap defekt.";
+
+TEST_F(BadInput, AreaThatCannotBeOpenedGoesToTheDefaultErrorDisplay) {
+  // A good order first: a later 6066 that fails must not write into it either.
+  TTestArea good(TableText({{"CalcFileName", "", "C:\\a.calc"}, {"ADRESSNAME", "", "Gut"}}));
+  Send6066(good.Name());
+  ASSERT_TRUE(form_->HasExchangeMap());
+  ASSERT_TRUE(messages_.empty());
+  const AnsiString goodBefore = good.Bytes();
+
+  Send6066ThroughLoop("qz-badinput-none");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].find("Fehler:"), AnsiString::npos) << messages_[0];  // not the load-failure box
+  EXPECT_FALSE(ClosePosted());
+  EXPECT_EQ(form_->Caption(), "Gut");
+  EXPECT_FALSE(form_->HasExchangeMap());
+  EXPECT_FALSE(form_->WriteBack());
+  EXPECT_EQ(messages_.back(), MapDefekt);
+  EXPECT_EQ(good.Bytes(), goodBefore);
+}
+
+TEST_F(BadInput, OrderLinesThatDoNotLoadCloseTheFormAndAreNeverWrittenBack) {
+  const AnsiString defs = "\"@@DATADEF START@@\"\r\n\"Bezeichnung1\"\r\n\"SecondField\"\r\n\"@@DATADEF END@@\"\r\n";
+  const std::vector<std::pair<AnsiString, AnsiString>> cases = {
+      {"", "kein Auftrag"},
+      {"", "\"@@DATADEF START@@\"\r\n\"Bezeichnung1\"\r\n"},                 // end marker missing
+      {"", defs},                                                              // header line missing
+      {"", defs + "\"Bez\",\"Zweite\"\r\n\"Fliesen\",\"\",\"zu viel\"\r\n"},  // a row too wide
+      {"", defs + "\"Bez\",\"Zweite\"\r\n\"Fliesen\r\n"},                     // unterminated quote
+      {"1", AnsiString("\x78\x9c\x01\x02\x03 kaputt", 12)},                    // packed, does not inflate
+  };
+  for (const auto& [compress, data] : cases) {
+    SCOPED_TRACE(data);
+    messages_.clear();
+    TTestArea area(TableText({{"CANCOMPRESS", "", compress}, {"CalcFileName", "", "C:\\a.calc"}, {"DATA", data, ""}}));
+    const AnsiString before = area.Bytes();
+    Send6066(area.Name());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].rfind("M\xF6glicher Fehler:\r\n", 0), 0u) << messages_[0];
+    EXPECT_TRUE(ClosePosted());
+    EXPECT_FALSE(form_->WriteBack());
+    EXPECT_EQ(messages_.back(), MapDefekt);
+    EXPECT_EQ(area.Bytes(), before);
+  }
+}
+
+TEST_F(BadInput, UnknownKeysAndNumbersThatDoNotConvertKeepTheDefaults) {
+  TTestArea area(TableText({{"Unbekannt", "blob", "wert"},
+                            {"netto", "", "1"},
+                            {"Netto", "", "ja"},
+                            {"CPSTEUERHIGH", "", "neunzehn"},
+                            {"SUMMENETTO", "", "1E99999"},
+                            {"SUMMEBRUTTO", "", "12,5,5"},
+                            {"ZConditionIndex", "", "99999999999999999999"},
+                            {"Screen", "", "zwei"},
+                            {"DATE", "", "99.99.9999"},
+                            {"ADRESSNAME", "", "Kunde"},
+                            {"CalcFileName", "", "C:\\a.calc"}}));
+  Send6066(area.Name());
+  EXPECT_TRUE(messages_.empty()) << messages_[0];
+  EXPECT_FALSE(ClosePosted());
+  EXPECT_EQ(form_->Caption(), "Kunde");
+  const THostValues& h = form_->Host();
+  EXPECT_FALSE(h.Netto);
+  EXPECT_EQ(h.SteuerHigh, 0);
+  EXPECT_EQ(h.SummeNetto, 0);
+  EXPECT_EQ(h.SummeBrutto, 0);
+  EXPECT_EQ(h.ZConditionIndex, -1);
+  EXPECT_EQ(h.Screen, 0);
+  EXPECT_EQ(h.Date, "");
+  // No DATA: the grid stays empty, and the table is written back whole, the unknown key included.
+  EXPECT_EQ(form_->ADV->RowCount(), 2);
+  ASSERT_TRUE(form_->WriteBack());
+  const AnsiString written = area.Bytes();
+  EXPECT_NE(written.find("Unbekannt"), AnsiString::npos);
+  EXPECT_NE(written.find("WRITE"), AnsiString::npos);
+}
+
+// Writes the files beside the program for the test and removes them again.
+class TFilesBeside {
+ public:
+  TFilesBeside(const AnsiString& list, const AnsiString& rtf) {
+    Write("_TAVOCDLL.HS", list);
+    Write("_TAVOCDLL.RTF", rtf);
+  }
+  ~TFilesBeside() {
+    DeleteFile(TFFunction1::FilesFolder() + "_TAVOCDLL.HS");
+    DeleteFile(TFFunction1::FilesFolder() + "_TAVOCDLL.RTF");
+  }
+
+ private:
+  static void Write(const char* name, const AnsiString& bytes) {
+    std::ofstream(TFFunction1::FilesFolder() + name, std::ios::binary) << bytes;
+  }
+};
+
+TEST_F(BadInput, CorruptListAndTemplateFilesGiveWhatCanBeRead) {
+  const AnsiString fliesen = Md5HexDigest("Fliesen"), silikon = Md5HexDigest("Silikon");
+  AnsiString binary;
+  for (int i = 0; i < 3000; ++i) binary += static_cast<char>((i * 37 + 11) % 256);
+  const AnsiString list = "\"" + fliesen + "\",\"12,5\",\"1\",\r\n\"" + silikon + "\",\"1E99999\",\"1\",\r\n\"" +
+                          Md5HexDigest("Fugen") + "\",\"9999999999999999999999\"\r\n\"ABC\",\"3\r\n" + binary;
+  const AnsiString defaultText = form_->PH->Lines()->Text();
+  for (const AnsiString& rtf : {AnsiString("{\\rtf1\\ansi {\\b Vorlage \\par"), binary, AnsiString("{\\rtf1}}}}\\bin999999 x")}) {
+    TFilesBeside files(list, rtf);
+    form_->PH->Lines()->SetText(defaultText);
+    form_->ADV->SetRowCount(3);
+    form_->ADV->SetCells(0, 1, "Fliesen");
+    form_->ADV->SetCells(1, 1, "100,00");
+    form_->ADV->AddCheckBox(3, 1, false, false);
+    form_->ADV->SetCells(0, 2, "Silikon");
+    form_->ADV->SetCells(1, 2, "10,00");
+    form_->ADV->AddCheckBox(3, 2, false, false);
+    form_->LoadTemplateAndList();
+    EXPECT_EQ(form_->ADV->Cells(2, 1), "12,5");
+    EXPECT_EQ(form_->ADV->Cells(2, 2), "0");  // a number that does not convert
+    EXPECT_EQ(form_->SummeFloat->Text(), "22,50");  // Silikon ticked, whole price
+    EXPECT_NE(form_->Store()->Find(Md5HexDigest("Fugen")), nullptr);
+    // What was read is saved again as a clean list.
+    form_->SaveTemplateAndList(1);
+    form_->Store()->Load();
+    ASSERT_NE(form_->Store()->Find(silikon), nullptr);
+    EXPECT_EQ(form_->Store()->Find(silikon)->Percent, 0);
+    EXPECT_EQ(form_->Store()->Find(fliesen)->Percent, 12.5);
+  }
+  EXPECT_TRUE(messages_.empty());
+}
+
+}  // namespace
+}  // namespace qz
