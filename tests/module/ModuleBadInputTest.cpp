@@ -5,6 +5,7 @@
 #include "grid/ExtStringGrid.h"
 #include "module/exchange/MemoryMappedFiles.h"
 #include "module/forms/UFunction1.h"
+#include "tests/module/StatementFormFixture.h"
 #include "module/forms/core/UBaseStore.h"
 #include "module/hostlink/UTolvanPipeConnect.h"
 #include "platform/controls/RichEdit.h"
@@ -55,24 +56,8 @@ class TTestArea {
 
 using TRows = std::vector<std::tuple<AnsiString, AnsiString, AnsiString>>;  // Ident, ValueA, ValueB
 
-class BadInput : public ::testing::Test {
+class BadInput : public StatementFormFixture {
  protected:
-  static void SetUpTestSuite() {
-    InitGui();
-    RegisterModuleForms();
-  }
-  void SetUp() override {
-    MessageBoxHandler = [this](const AnsiString& text, const AnsiString&, UINT) {
-      messages_.push_back(text);
-      return IDOK;
-    };
-    form_.reset(CreateForm<TFFunction1>(nullptr));
-  }
-  void TearDown() override {
-    form_.reset();
-    MessageBoxHandler = nullptr;
-  }
-
   // The CSV text of an exchange table with these rows, in the form's own format (its table is emptied).
   AnsiString TableText(const TRows& rows) {
     TmtMemTable* map = form_->MapKM();
@@ -106,8 +91,6 @@ class BadInput : public ::testing::Test {
     return PeekMessage(&msg, form_->Handle(), WM_CLOSE, WM_CLOSE, PM_REMOVE) != 0;
   }
 
-  TOwned<TFFunction1> form_;
-  std::vector<AnsiString> messages_;
 };
 
 const AnsiString MapDefekt = "Kalkulation kann nicht gespeichert werden:\r\nMap defekt.";

@@ -3,6 +3,7 @@
 #include "grid/ExtStringGrid.h"
 #include "htmlmarkup/HTMLMarkup.h"
 #include "module/forms/UFunction1.h"
+#include "tests/module/StatementFormFixture.h"
 #include "module/forms/UTolvanChannel.h"
 #include "module/forms/core/UBaseStore.h"
 #include "module/forms/core/UPlaceholders.h"
@@ -51,26 +52,7 @@ TEST(Markup, EscapedErrorTextShowsWhole) {
   EXPECT_EQ(MarkupToPlainText("<B>Artikel</B>"), "Artikel");
 }
 
-class StatementForm : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    InitGui();
-    RegisterModuleForms();
-  }
-  void SetUp() override {
-    MessageBoxHandler = [this](const AnsiString& text, const AnsiString&, UINT) {
-      messages_.push_back(text);
-      return IDOK;
-    };
-    form_.reset(CreateForm<TFFunction1>(nullptr));
-  }
-  void TearDown() override {
-    form_.reset();
-    MessageBoxHandler = nullptr;
-  }
-  TOwned<TFFunction1> form_;
-  std::vector<AnsiString> messages_;
-};
+using StatementForm = StatementFormFixture;
 
 TEST_F(StatementForm, WithoutHostShowsEmptyGridAndDefaultTemplate) {
   EXPECT_EQ(form_->ADV->RowCount(), 5);
