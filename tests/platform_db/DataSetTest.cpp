@@ -8,16 +8,6 @@
 namespace qz::test {
 namespace {
 
-template <class F>
-AnsiString RaisedMessage(F f) {
-  try {
-    f();
-  } catch (const EDatabaseError& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
-
 TEST_F(DataSetFixture, NavigatesInBothDirections) {
   EXPECT_TRUE(ds->Bof());
   EXPECT_EQ(1, Id());

@@ -1,20 +1,9 @@
-#include "ArrayDataSet.h"
-#include "platform/db/DBConsts.h"
+#include "Fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace qz::test {
 namespace {
-
-template <class F>
-AnsiString RaisedMessage(F f) {
-  try {
-    f();
-  } catch (const EDatabaseError& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
 
 TEST(FieldDefs, NumberingFindingAndFields) {
   TOwned<TArrayDataSet> ds(new TArrayDataSet(nullptr));

@@ -12,6 +12,17 @@
 
 namespace qz::test {
 
+// The message of the database error f raises.
+template <class F>
+AnsiString RaisedMessage(F f) {
+  try {
+    f();
+  } catch (const EDatabaseError& e) {
+    return e.Message();
+  }
+  return "(nothing raised)";
+}
+
 class DataSetFixture : public ::testing::Test {
  protected:
   void SetUp() override {
