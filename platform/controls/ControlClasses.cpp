@@ -8,6 +8,7 @@
 #include "platform/controls/ImgList.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/RichEdit.h"
+#include "platform/controls/ScrollBox.h"
 #include "platform/controls/StdCtrls.h"
 
 #include <mutex>
@@ -27,6 +28,7 @@ void RegisterControlClasses() {
     RegisterMenus();
     RegisterDialogs();
     RegisterRichEdit();
+    RegisterScrollBox();
   });
 }
 

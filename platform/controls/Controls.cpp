@@ -293,7 +293,9 @@ void TControl::UpdateAnchorRules() {
 }
 
 void TControl::RequestAlign() {
-  if (parent_ && (align_ != alNone || !(anchors_ == TAnchors{akLeft, akTop}))) parent_->AlignControl(this);
+  if (!parent_) return;
+  if (align_ != alNone || !(anchors_ == TAnchors{akLeft, akTop})) parent_->AlignControl(this);
+  parent_->ControlBoundsChanged(this);
 }
 
 void TControl::SetVisible(bool visible) {
@@ -302,6 +304,7 @@ void TControl::SetVisible(bool visible) {
   visible_ = visible;
   Perform(CM_VISIBLECHANGED, visible);
   if (align_ != alNone && parent_) parent_->AlignControl(this);
+  if (parent_) parent_->ControlBoundsChanged(this);
 }
 
 void TControl::Show() {
@@ -839,6 +842,7 @@ void TWinControl::InsertControl(TControl* control) {
   control->UpdateAnchorRules();
   if (control->Align() != alNone) AlignControl(control);
   control->Invalidate();
+  ControlBoundsChanged(control);
 }
 
 void TWinControl::RemoveControl(TControl* control) {
@@ -849,7 +853,9 @@ void TWinControl::RemoveControl(TControl* control) {
   }
   controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
   control->parent_ = nullptr;
-  if (control->Align() != alNone && !ComponentState().Contains(csDestroying)) Realign();
+  if (ComponentState().Contains(csDestroying)) return;
+  if (control->Align() != alNone) Realign();
+  ControlBoundsChanged(control);
 }
 
 bool TWinControl::ContainsControl(TControl* control) const {

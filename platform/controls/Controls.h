@@ -472,6 +472,8 @@ class TWinControl : public TControl {
   virtual void DestroyWindowHandle();
   virtual void AlignControls(TControl* control, TRect& rect);
   virtual void AdjustClientRect(TRect& rect) {}
+  // A child control was inserted, removed, moved, resized, shown or hidden.
+  virtual void ControlBoundsChanged(TControl* control) {}
   void AlignControl(TControl* control);
   virtual void PaintWindow(HDC dc);
   void PaintHandler(TMessage& m);

@@ -252,11 +252,41 @@ void TCustomForm::SetMenu(TMainMenu* menu) {
   if (menu_) menu_->RemoveFreeNotification(this);
   menu_ = menu;
   if (menu_) menu_->FreeNotification(this);
+  MenuChanged();
+}
+
+void TCustomForm::MenuChanged() {
+  if (handle_ && !ComponentState().Contains(csDestroying))
+    SetWindowPos(handle_, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TCustomForm::Notification(TComponent* component, TOperation operation) {
   TWinControl::Notification(component, operation);
-  if (operation == opRemove && component == menu_) menu_ = nullptr;
+  if (operation == opRemove && component == menu_) {
+    menu_ = nullptr;
+    MenuChanged();
+  }
+}
+
+// The menu bar lives in the non-client area above the client area.
+void TCustomForm::MenuBarMessage(TMessage& m) {
+  TWinControl::Dispatch(m);
+  int h = MenuBarHeight(this);
+  if (!h) return;
+  switch (m.Msg) {
+    case WM_NCCALCSIZE: {
+      RECT* r = m.WParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(m.LParam)->rgrc[0] : reinterpret_cast<RECT*>(m.LParam);
+      if (r) r->top = std::min(r->top + h, r->bottom);
+      break;
+    }
+    case WM_NCPAINT: PaintMenuBar(this); break;
+    case WM_NCHITTEST: {
+      TPoint o = ClientOrigin();
+      int x = m.XPos(), y = m.YPos();
+      if (m.Result != HTCLIENT && y >= o.y - h && y < o.y && x >= o.x && x < o.x + ClientWidth()) m.Result = HTMENU;
+      break;
+    }
+  }
 }
 
 TMonitor* TCustomForm::Monitor() { return Screen->MonitorFromWindow(Handle(), mdNearest); }
@@ -323,6 +353,13 @@ void TCustomForm::Dispatch(TMessage& m) {
       break;
     case WM_CLOSE: return WMClose(m);
     case WM_ACTIVATE: return WMActivate(m);
+    case WM_NCCALCSIZE: case WM_NCPAINT: case WM_NCHITTEST: return MenuBarMessage(m);
+    case WM_NCLBUTTONDOWN:
+      if (m.WParam == HTMENU) {
+        if (TMenuItem* item = MenuBarItemAt(this, m.Pos())) TrackMenuBar(this, item, true);
+        return;
+      }
+      break;
   }
   TWinControl::Dispatch(m);
 }
@@ -655,6 +692,7 @@ bool TApplication::ProcessMessage(MSG& msg) {
   if (OnMessage) OnMessage(msg, handled);
   if (!handled && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN))
     handled = DispatchMenuShortCut(FindControl(msg.hwnd), static_cast<Word>(msg.wParam), KeyDataToShiftState(msg.lParam));
+  if (!handled && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) handled = MenuBarKey(msg);
   if (!handled && !IsKeyMsg(msg)) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);

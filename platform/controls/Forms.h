@@ -167,6 +167,9 @@ class TCustomForm : public TWinControl {
  private:
   friend void NotifyControlDestroying(TControl* control);
   void SetWindowFocus();
+  // The menu bar changed its presence: the client area is recomputed.
+  void MenuChanged();
+  void MenuBarMessage(TMessage& m);
   void TopLevelParams(TCreateParams& params);
   void ApplyPosition();
   void ApplyScale();

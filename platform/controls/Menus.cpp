@@ -300,9 +300,18 @@ struct TTracking {
   std::vector<std::unique_ptr<TMenuWindow>> windows;
   TMenuItem* chosen = nullptr;
   bool done = false;
+  TCustomForm* bar = nullptr;  // the form whose menu bar is tracked
+  TMenuItem* hot = nullptr;    // the bar's selected item
 };
 
 TTracking* tracking = nullptr;
+
+
+bool HasVisibleItems(const TMenuItem* item) {
+  for (int i = 0; i < item->Count(); ++i)
+    if (item->Items(i)->Visible()) return true;
+  return false;
+}
 
 class TMenuWindow : public TCustomControl {
  public:
@@ -469,6 +478,9 @@ class TMenuWindow : public TCustomControl {
   std::vector<Row> rows_;
 };
 
+// The window holding the capture while a menu is tracked.
+HWND CaptureWindow() { return tracking->bar ? tracking->bar->Handle() : tracking->windows.front()->Handle(); }
+
 TMenuWindow* OpenWindow(TMenuItem* parentItem, TPoint at, int alternativeLeft) {
   auto w = std::make_unique<TMenuWindow>(parentItem, tracking->menu);
   SIZE s = w->Measure();
@@ -483,7 +495,87 @@ TMenuWindow* OpenWindow(TMenuItem* parentItem, TPoint at, int alternativeLeft) {
 
 void CloseFrom(std::size_t level) {
   while (tracking->windows.size() > level) tracking->windows.pop_back();
-  if (!tracking->windows.empty()) SetCapture(tracking->windows.front()->Handle());
+  if (!tracking->windows.empty() || tracking->bar) SetCapture(CaptureWindow());
+}
+
+// ---- the menu bar while it is tracked
+
+// The visible item of the bar `delta` places from the selected one (cyclic).
+TMenuItem* BarNeighbour(int delta) {
+  std::vector<TMenuItem*> list;
+  TMenuItem* root = tracking->menu->Items();
+  for (int i = 0; i < root->Count(); ++i)
+    if (root->Items(i)->Visible()) list.push_back(root->Items(i));
+  auto it = std::find(list.begin(), list.end(), tracking->hot);
+  int n = static_cast<int>(list.size()), pos = it == list.end() ? 0 : static_cast<int>(it - list.begin());
+  return list[static_cast<std::size_t>((pos + delta + n) % n)];
+}
+
+// Selects an item of the bar and opens its sub-items when asked.
+void SelectBarItem(TMenuItem* item, bool open, bool selectFirst) {
+  CloseFrom(0);
+  tracking->hot = item;
+  if (open && item->Enabled() && HasVisibleItems(item)) {
+    TRect r = MenuBarItemRect(tracking->bar, item);
+    TMenuWindow* w = OpenWindow(item, Point(r.left, r.bottom), -1);
+    if (selectFirst) w->Step(1);
+  }
+  PaintMenuBar(tracking->bar);
+}
+
+// An item of the bar chosen: its sub-items open, an item without any is chosen.
+void ChooseBarItem(TMenuItem* item) {
+  if (HasVisibleItems(item)) return SelectBarItem(item, true, true);
+  if (!item->Enabled()) return;
+  tracking->chosen = item;
+  tracking->done = true;
+}
+
+// The enabled, visible item of the list whose hot key is the character, or -1.
+int HotkeyIndex(const TMenuItem* parent, char ch) {
+  for (int i = 0; i < parent->Count(); ++i) {
+    TMenuItem* item = parent->Items(i);
+    char hot = GetHotkey(item->Caption());
+    if (hot && item->Visible() && item->Enabled() && AnsiUpperCase(AnsiString(1, hot)) == AnsiUpperCase(AnsiString(1, ch)))
+      return i;
+  }
+  return -1;
+}
+
+// Keys while the bar is selected and no sub-items are open.
+void TrackBarKey(const MSG& msg) {
+  if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) {
+    TMenuItem* root = tracking->menu->Items();
+    if (int i = HotkeyIndex(root, static_cast<char>(msg.wParam)); i >= 0) ChooseBarItem(root->Items(i));
+    return;
+  }
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return;
+  switch (msg.wParam) {
+    case VK_LEFT: SelectBarItem(BarNeighbour(-1), false, false); break;
+    case VK_RIGHT: SelectBarItem(BarNeighbour(1), false, false); break;
+    case VK_UP: case VK_DOWN: case VK_RETURN: ChooseBarItem(tracking->hot); break;
+    case VK_ESCAPE: case VK_MENU: case VK_F10: tracking->done = true; break;
+  }
+}
+
+// Mouse over the bar; false when the point is elsewhere.
+bool TrackBarMouse(const MSG& msg) {
+  TMenuItem* item = MenuBarItemAt(tracking->bar, msg.pt);
+  if (!item) return false;
+  bool open = !tracking->windows.empty();
+  switch (msg.message) {
+    case WM_MOUSEMOVE:
+      if (item != tracking->hot && open) SelectBarItem(item, true, false);
+      break;
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK:
+      if (item == tracking->hot && open) tracking->done = true;
+      else SelectBarItem(item, true, false);
+      break;
+    case WM_LBUTTONUP:
+      if (item == tracking->hot && !HasVisibleItems(item)) ChooseBarItem(item);
+      break;
+  }
+  return true;
 }
 
 void OpenSubmenu(TMenuWindow* w, bool selectFirst) {
@@ -519,16 +611,12 @@ TMenuWindow* WindowAt(TPoint screen) {
 }
 
 void TrackKey(const MSG& msg) {
+  if (tracking->bar && tracking->windows.empty()) return TrackBarKey(msg);
   TMenuWindow* w = tracking->windows.back().get();
-  if (msg.message == WM_CHAR) {
-    char ch = static_cast<char>(msg.wParam);
-    for (int i : w->Listed()) {
-      TMenuItem* item = w->ParentItem->Items(i);
-      char hot = GetHotkey(item->Caption());
-      if (hot && item->Enabled() && AnsiUpperCase(AnsiString(1, hot)) == AnsiUpperCase(AnsiString(1, ch))) {
-        w->Select(i);
-        return Choose(w);
-      }
+  if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) {
+    if (int i = HotkeyIndex(w->ParentItem, static_cast<char>(msg.wParam)); i >= 0) {
+      w->Select(i);
+      Choose(w);
     }
     return;
   }
@@ -538,13 +626,21 @@ void TrackKey(const MSG& msg) {
     case VK_DOWN: w->Step(1); break;
     case VK_HOME: w->Select(-1), w->Step(1); break;
     case VK_END: w->Select(-1), w->Step(-1); break;
-    case VK_RIGHT: OpenSubmenu(w, true); break;
+    case VK_RIGHT: {
+      bool opens = w->Selected >= 0 && w->ParentItem->Items(w->Selected)->Enabled() &&
+                   HasVisibleItems(w->ParentItem->Items(w->Selected));
+      if (tracking->bar && !opens) SelectBarItem(BarNeighbour(1), true, true);
+      else OpenSubmenu(w, true);
+      break;
+    }
     case VK_LEFT:
       if (tracking->windows.size() > 1) CloseFrom(tracking->windows.size() - 1);
+      else if (tracking->bar) SelectBarItem(BarNeighbour(-1), true, true);
       break;
     case VK_RETURN: Choose(w); break;
     case VK_ESCAPE:
       if (tracking->windows.size() > 1) CloseFrom(tracking->windows.size() - 1);
+      else if (tracking->bar) SelectBarItem(tracking->hot, false, false);
       else tracking->done = true;
       break;
     case VK_MENU: case VK_F10: tracking->done = true; break;
@@ -552,6 +648,7 @@ void TrackKey(const MSG& msg) {
 }
 
 void TrackMouse(const MSG& msg) {
+  if (tracking->bar && TrackBarMouse(msg)) return;
   TMenuWindow* w = WindowAt(msg.pt);
   switch (msg.message) {
     case WM_MOUSEMOVE:
@@ -578,10 +675,10 @@ void TrackMouse(const MSG& msg) {
   }
 }
 
-// Runs until an item is chosen or the menu is cancelled; returns the chosen item.
-TMenuItem* TrackPopup(TMenu* menu, TMenuItem* root, TPoint at) {
-  TTracking state;
-  state.menu = menu;
+// Runs the menu's modal loop from `start` until an item is chosen or the menu is cancelled; returns the chosen
+// item.
+template <class F>
+TMenuItem* Track(TTracking& state, F start) {
   TTracking* outer = tracking;
   tracking = &state;
   struct Restore {
@@ -593,8 +690,7 @@ TMenuItem* TrackPopup(TMenu* menu, TMenuItem* root, TPoint at) {
     }
   } restore{outer};
   if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
-  TMenuWindow* first = OpenWindow(root, at, -1);
-  SetCapture(first->Handle());
+  start();
   while (!state.done) {
     MSG msg;
     if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -606,17 +702,56 @@ TMenuItem* TrackPopup(TMenu* menu, TMenuItem* root, TPoint at) {
       break;
     }
     if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
-      if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) TranslateMessage(&msg);
       TrackKey(msg);
+      // The typed character goes to the menu only: a key that ended the menu leaves none behind.
+      if (!state.done && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)) TranslateMessage(&msg);
     } else if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {
       TrackMouse(msg);
     } else {
       TranslateMessage(&msg);
       DispatchMessage(&msg);
     }
-    if (!state.done && GetCapture() != state.windows.front()->Handle()) state.done = true;  // capture taken away
+    if (!state.done && GetCapture() != CaptureWindow()) state.done = true;  // capture taken away
   }
   return state.chosen;
+}
+
+TMenuItem* TrackPopup(TMenu* menu, TMenuItem* root, TPoint at) {
+  TTracking state;
+  state.menu = menu;
+  return Track(state, [&] { SetCapture(OpenWindow(root, at, -1)->Handle()); });
+}
+
+// ---- the menu bar's geometry
+
+constexpr int kBarItemPadding = 6;
+
+TMainMenu* BarMenu(TCustomForm* form) {
+  return form && form->Menu() && HasVisibleItems(form->Menu()->Items()) ? form->Menu() : nullptr;
+}
+
+// The screen rectangles of the bar's visible items.
+std::vector<std::pair<TMenuItem*, TRect>> BarLayout(TCustomForm* form) {
+  std::vector<std::pair<TMenuItem*, TRect>> list;
+  TMainMenu* menu = BarMenu(form);
+  if (!menu || !form->HandleAllocated()) return list;
+  TPoint o = form->ClientOrigin();
+  int h = MenuBarHeight(form);
+  TCanvas measure;
+  HDC dc = GetDC(nullptr);
+  measure.SetHandle(dc);
+  measure.Font()->Assign(form->Font());
+  int x = o.x;
+  for (int i = 0; i < menu->Items()->Count(); ++i) {
+    TMenuItem* item = menu->Items()->Items(i);
+    if (!item->Visible()) continue;
+    int w = measure.TextWidth(StripHotkey(item->Caption())) + 2 * kBarItemPadding;
+    list.emplace_back(item, Rect(x, o.y - h, x + w, o.y));
+    x += w;
+  }
+  measure.SetHandle(nullptr);
+  ReleaseDC(nullptr, dc);
+  return list;
 }
 
 }  // namespace
@@ -640,6 +775,109 @@ TRect PopupItemRect(const TMenuItem* item) {
 }
 
 bool PopupMenuActive() { return tracking != nullptr; }
+
+// ---- the menu bar ----------------------------------------------------------------------------------------------
+
+int MenuBarHeight(TCustomForm* form) { return BarMenu(form) ? GetSystemMetrics(SM_CYMENU) : 0; }
+
+TMenuItem* MenuBarItemAt(TCustomForm* form, TPoint screenPoint) {
+  for (auto& [item, r] : BarLayout(form))
+    if (PtInRect(r, screenPoint)) return item;
+  return nullptr;
+}
+
+TRect MenuBarItemRect(TCustomForm* form, const TMenuItem* item) {
+  for (auto& [i, r] : BarLayout(form))
+    if (i == item) return r;
+  return Rect(0, 0, 0, 0);
+}
+
+void PaintMenuBar(TCustomForm* form) {
+  int h = MenuBarHeight(form);
+  if (!h || !form->HandleAllocated()) return;
+  HWND hwnd = form->Handle();
+  TRect wr;
+  GetWindowRect(hwnd, &wr);
+  TPoint o = form->ClientOrigin();
+  auto toWindow = [&](TRect r) { return Rect(r.left - wr.left, r.top - wr.top, r.right - wr.left, r.bottom - wr.top); };
+  HDC dc = GetWindowDC(hwnd);
+  if (!dc) return;
+  TCanvas c;
+  c.SetHandle(dc);
+  c.Font()->Assign(form->Font());
+  c.Brush()->SetColor(clMenu);
+  c.FillRect(toWindow(Rect(o.x, o.y - h, o.x + form->ClientWidth(), o.y)));
+  bool ours = tracking && tracking->bar == form;
+  for (auto& [item, screenRect] : BarLayout(form)) {
+    TRect r = toWindow(screenRect);
+    bool hot = ours && item == tracking->hot, open = hot && !tracking->windows.empty();
+    if (hot) DrawEdge(c.Handle(), &r, open ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+    if (open) r = Rect(r.left + 1, r.top + 1, r.right + 1, r.bottom + 1);
+    c.Brush()->SetStyle(bsClear);
+    AnsiString caption = item->Caption();
+    auto draw = [&](TColor color, int d) {
+      c.Font()->SetColor(color);
+      TRect t = Rect(r.left + d, r.top + d, r.right + d, r.bottom + d);
+      DrawText(c.Handle(), caption.c_str(), -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    };
+    if (!item->Enabled()) draw(clBtnHighlight, 1);
+    draw(item->Enabled() ? clMenuText : clGrayText, 0);
+    c.Brush()->SetStyle(bsSolid);
+  }
+  c.SetHandle(nullptr);
+  ReleaseDC(hwnd, dc);
+}
+
+void TrackMenuBar(TCustomForm* form, TMenuItem* item, bool open) {
+  if (tracking || !BarMenu(form) || !item) return;
+  TTracking state;
+  state.menu = form->Menu();
+  state.bar = form;
+  TMenuItem* chosen = Track(state, [&] {
+    SetCapture(form->Handle());
+    if (open) ChooseBarItem(item);
+    else SelectBarItem(item, false, false);
+  });
+  PaintMenuBar(form);
+  if (chosen) chosen->Click();
+}
+
+bool MenuBarKey(const MSG& msg) {
+  static bool altAlone = false;  // Alt went down and no other key since
+  TWinControl* control = FindControl(msg.hwnd);
+  TCustomForm* form = control ? GetParentForm(control) : nullptr;
+  TMainMenu* menu = BarMenu(form);
+  auto first = [menu] {
+    for (int i = 0; i < menu->Items()->Count(); ++i)
+      if (menu->Items()->Items(i)->Visible()) return menu->Items()->Items(i);
+    return static_cast<TMenuItem*>(nullptr);
+  };
+  switch (msg.message) {
+    case WM_KEYDOWN: case WM_SYSKEYDOWN:
+      if (msg.wParam == VK_MENU) {
+        altAlone = !(msg.lParam & KF_REPEAT_BIT);
+        return false;
+      }
+      altAlone = false;
+      if (msg.wParam != VK_F10 || !menu || GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0) return false;
+      TrackMenuBar(form, first(), false);
+      return true;
+    case WM_KEYUP: case WM_SYSKEYUP:
+      if (msg.wParam != VK_MENU || !altAlone) return false;
+      altAlone = false;
+      if (!menu) return false;
+      TrackMenuBar(form, first(), false);
+      return true;
+    case WM_SYSCHAR: {
+      if (!menu) return false;
+      int i = HotkeyIndex(menu->Items(), static_cast<char>(msg.wParam));
+      if (i < 0) return false;
+      TrackMenuBar(form, menu->Items()->Items(i), true);
+      return true;
+    }
+  }
+  return false;
+}
 
 // ---- pop-up menu --------------------------------------------------------------------------------------------------
 

@@ -227,4 +227,22 @@ HWND PopupMenuWindow(const TMenuItem* parentItem);
 TRect PopupItemRect(const TMenuItem* item);
 bool PopupMenuActive();
 
+// ---- the menu bar of a form: a row of the main menu's items above the client area (in the non-client area,
+// drawn by the form), opening their sub-items as pop-up menus.
+class TCustomForm;
+// The height of the bar (0 when the form has no menu with a visible item).
+int MenuBarHeight(TCustomForm* form);
+// Draws the bar into the form's window.
+void PaintMenuBar(TCustomForm* form);
+// The top-level item of the bar at a screen point, or nullptr.
+TMenuItem* MenuBarItemAt(TCustomForm* form, TPoint screenPoint);
+// The screen rectangle of a top-level item on the bar (empty when it is not shown).
+TRect MenuBarItemRect(TCustomForm* form, const TMenuItem* item);
+// Tracks the bar with `item` selected, its sub-items open when `open`, until an item is chosen (and then
+// clicked) or the bar is left.
+void TrackMenuBar(TCustomForm* form, TMenuItem* item, bool open);
+// The keys that enter the bar: Alt pressed and released alone, F10, Alt with an item's hot key. True when the
+// key was taken.
+bool MenuBarKey(const MSG& msg);
+
 }  // namespace qz
