@@ -91,16 +91,4 @@ class EDatabaseError : public Exception {
 bool IsBlobType(TFieldType type);    // ftBlob .. ftTypedBinary, ftOraBlob, ftOraClob
 bool IsStringType(TFieldType type);  // ftString, ftFixedChar, ftWideString, ftGuid
 
-// Native record-buffer forms of dates and times: ftDate holds the day number counted from
-// 1 January 0001 (= 1), ftTime the milliseconds of the day, ftDateTime the milliseconds since
-// 1 January 0001 as a double.
-struct TTimeStamp {
-  Integer Time;  // milliseconds since midnight
-  Integer Date;  // day number, 1 January 0001 = 1
-};
-TTimeStamp DateTimeToTimeStamp(TDateTime value);
-TDateTime TimeStampToDateTime(const TTimeStamp& stamp);
-double TimeStampToMSecs(const TTimeStamp& stamp);
-TTimeStamp MSecsToTimeStamp(double msecs);
-
 }  // namespace qz

@@ -504,4 +504,29 @@ TDateTime StrToDateTimeDef(std::string_view s, TDateTime def) {
   return TryStrToDateTime(s, v) ? v : def;
 }
 
+TTimeStamp DateTimeToTimeStamp(TDateTime value) {
+  TTimeStamp stamp{static_cast<Integer>(std::llround(std::fabs(value - std::trunc(value)) * MSecsPerDay)),
+                   static_cast<Integer>(DateDelta + std::trunc(value))};
+  if (stamp.Time == MSecsPerDay) {  // rounded up to the next midnight
+    stamp.Time = 0;
+    ++stamp.Date;
+  }
+  return stamp;
+}
+
+TDateTime TimeStampToDateTime(const TTimeStamp& stamp) {
+  double days = stamp.Date - DateDelta;
+  double time = static_cast<double>(stamp.Time) / MSecsPerDay;
+  return days < 0 ? days - time : days + time;
+}
+
+double TimeStampToMSecs(const TTimeStamp& stamp) {
+  return static_cast<double>(stamp.Date) * MSecsPerDay + stamp.Time;
+}
+
+TTimeStamp MSecsToTimeStamp(double msecs) {
+  double days = std::floor(msecs / MSecsPerDay);
+  return {static_cast<Integer>(msecs - days * MSecsPerDay), static_cast<Integer>(days)};
+}
+
 }  // namespace qz

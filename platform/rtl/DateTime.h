@@ -71,4 +71,14 @@ bool TryStrToDateTime(std::string_view s, TDateTime& value, const TFormatSetting
 TDateTime StrToDateDef(std::string_view s, TDateTime def);
 TDateTime StrToDateTimeDef(std::string_view s, TDateTime def);
 
+// A date and time as a day number counted from 1 January 0001 (= 1) and the milliseconds of the day.
+struct TTimeStamp {
+  Integer Time;  // milliseconds since midnight
+  Integer Date;  // day number, 1 January 0001 = 1
+};
+TTimeStamp DateTimeToTimeStamp(TDateTime value);
+TDateTime TimeStampToDateTime(const TTimeStamp& stamp);
+double TimeStampToMSecs(const TTimeStamp& stamp);
+TTimeStamp MSecsToTimeStamp(double msecs);
+
 }  // namespace qz
