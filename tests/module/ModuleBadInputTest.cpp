@@ -302,7 +302,7 @@ TEST_F(BadInput, TheUsersTemplateSurvivesARunThatNeitherLoadedNorEditedIt) {
     bool changed;
   };
   const Case cases[] = {
-      {"closed before any 6066, as without host", [] {}, false},
+      {"Esc before any 6066, as without host", [] {}, false},
       {"order lines that do not load",
        [this] {
          TTestArea area(TableText({{"DATA", "kein Auftrag", ""}}));
@@ -331,7 +331,8 @@ TEST_F(BadInput, TheUsersTemplateSurvivesARunThatNeitherLoadedNorEditedIt) {
     TFilesBeside files("", userRtf);
     form_.reset(CreateForm<TFFunction1>(nullptr));
     c.run();
-    form_->Close();
+    Word esc = VK_ESCAPE;
+    form_->FormKeyDown(form_.get(), esc, {});
     const AnsiString after = FileBytes(file);
     if (c.changed)
       EXPECT_NE(after.find("xDer Lohnanteil"), AnsiString::npos) << after;

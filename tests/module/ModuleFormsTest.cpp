@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 #ifdef __SANITIZE_ADDRESS__
@@ -195,8 +197,9 @@ TEST_F(StatementFormFiles, ThePageChangeListsThePlaceholdersAndSavesTheTemplateO
   EXPECT_NE(FileBytes(file).find("Vorlage Der Lohnanteil"), AnsiString::npos);
 }
 
-// The stored form against the statement form's component list: name, class and parent. The tool bar and
-// the size grip come with their libraries; the test fails once they arrive, so that they join the table.
+// The stored form against the statement form's component list: name, class and parent (the size grip has
+// no name and is found by its class and target). Pending components come with their libraries: the test
+// asserts that they are still missing, so that it fails once they arrive and the pending set shrinks.
 TEST_F(StatementForm, StoredFormHoldsTheStatementComponents) {
   struct Component {
     const char* name;
@@ -208,27 +211,35 @@ TEST_F(StatementForm, StoredFormHoldsTheStatementComponents) {
       {"MarkupLabel1", "TMarkupLabel", "TabSheet1"},    {"ADV", "TExtStringGrid", "TabSheet1"},
       {"Panel2", "TPanel", "TabSheet1"},                {"MarkupLabel2", "TMarkupLabel", "Panel2"},
       {"Panel5", "TPanel", "Panel2"},                   {"SummeFloat", "TI_CFloatEdit", "Panel5"},
-      {"TabSheet2", "TTabSheet", "PageControl1"},       {"PH", "TRichEdit", "TabSheet2"},
-      {"Panel3", "TPanel", "TabSheet2"},                {"LB", "TListBox", "Panel3"},
-      {"MarkupLabel4", "TMarkupLabel", "Panel3"},       {"Panel1", "TPanel", "FFunction1"},
-      {"FlatSpeedButton1", "TFlatSpeedButton", "Panel1"}, {"Panel4", "TPanel", "Panel1"},
-      {"fca_abort", "TFlatButton", "Panel4"},           {"fca", "TFlatButton", "Panel4"},
+      {"TabSheet2", "TTabSheet", "PageControl1"},       {"BxRichToolBar1", "TBxRichToolBar", "TabSheet2"},
+      {"PH", "TRichEdit", "TabSheet2"},                 {"Panel3", "TPanel", "TabSheet2"},
+      {"LB", "TListBox", "Panel3"},                     {"MarkupLabel4", "TMarkupLabel", "Panel3"},
+      {"Panel1", "TPanel", "FFunction1"},               {"FlatSpeedButton1", "TFlatSpeedButton", "Panel1"},
+      {"Panel4", "TPanel", "Panel1"},                   {"fca_abort", "TFlatButton", "Panel4"},
+      {"fca", "TFlatButton", "Panel4"},                 {"", "TSizeGripXP", "Panel4"},
       {"FlatHint1", "TFlatHint", ""},
   };
+  const std::set<std::string> pending = {"TBxRichToolBar", "TSizeGripXP"};
+  auto find = [this](const Component& c) -> TComponent* {
+    if (*c.name) return form_->FindComponent(c.name);
+    for (int i = 0; i < form_->ComponentCount(); ++i)
+      if (form_->Components(i)->ClassName() == c.className) return form_->Components(i);
+    return nullptr;
+  };
   for (const Component& c : expected) {
-    SCOPED_TRACE(c.name);
-    TComponent* component = form_->FindComponent(c.name);
-    ASSERT_NE(component, nullptr);
+    SCOPED_TRACE(c.className);
+    TComponent* component = find(c);
+    if (pending.count(c.className)) {
+      EXPECT_EQ(component, nullptr) << "arrived: take it out of the pending set";
+      continue;
+    }
+    ASSERT_NE(component, nullptr) << c.name;
     EXPECT_EQ(component->ClassName(), c.className);
     if (auto* control = dynamic_cast<TControl*>(component)) {
       ASSERT_NE(control->Parent(), nullptr);
       EXPECT_EQ(control->Parent()->Name(), c.parent);
     }
   }
-  // Pending: the rich-edit tool bar on the settings page and the size grip on Panel4.
-  EXPECT_EQ(form_->FindComponent("BxRichToolBar1"), nullptr) << "the tool bar arrived: add it to the table";
-  for (int i = 0; i < form_->ComponentCount(); ++i)
-    EXPECT_NE(form_->Components(i)->ClassName(), "TSizeGripXP") << "the size grip arrived: add it to the table";
 
   EXPECT_EQ(form_->ClientWidth(), 582);
   EXPECT_EQ(form_->ClientHeight(), 394);
