@@ -3,6 +3,7 @@
 #include "foundation/UCSVReader.h"
 
 #include "platform/classes/StringLists.h"
+#include "platform/rtl/Cp1252.h"
 #include "platform/classes/Streams.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
@@ -21,16 +22,15 @@ AnsiString Quoted(std::string_view token) { return QuoteCSVField(token, true); }
 
 // ---- reading ------------------------------------------------------------------------------------------
 
-// A DATADEF text taken apart: the field names in text order ("SecondField" among them) and the
-// unescaped fields of every data line.
+// A DATADEF text taken apart: the field names in text order ("SecondField" among them) and the data lines
+// as they stand.
 struct TDataDefText {
   std::vector<AnsiString> Definitions;
-  int SecondFieldIndex = -1;  // position of "SecondField" among all definitions
-  std::vector<std::vector<AnsiString>> Rows;
+  std::vector<std::string_view> Rows;
 };
 
-[[noreturn]] void Malformed(const AnsiString& what, int lineNo) {
-  throw EDataDefError(Format("DATADEF text, line %d: %s", {lineNo, what}));
+[[noreturn]] void Unreadable(const AnsiString& reason) {
+  throw EDataDefError("Die Auftragspositionen sind unlesbar: "_a + reason);
 }
 
 // Lines end at any run of CR, LF and NUL bytes; empty lines do not exist.
@@ -46,74 +46,62 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// A cursor over the fields of one line. Bytes that are neither a double quote nor a comma are skipped;
+// an unquoted empty position between two commas is an empty field.
+class TFieldReader {
+ public:
+  explicit TFieldReader(std::string_view line) : line_(line) {}
+  bool AtEnd() const { return p_ >= line_.size(); }
 
-// Quoted tokens separated by commas, blanks between them allowed; an unquoted empty position is an
-// empty field, and the comma that ends a line opens no further field. Anything else is malformed.
-std::vector<AnsiString> SplitFields(std::string_view line, int lineNo) {
-  std::vector<AnsiString> fields;
-  std::size_t p = 0;
-  for (;;) {
-    while (p < line.size() && IsBlank(line[p])) ++p;
-    if (p == line.size()) {
-      if (fields.empty()) Malformed("empty line", lineNo);
-      return fields;  // after a final comma
-    }
+  AnsiString Next() {
+    p_ = std::min(line_.find_first_of("\",", p_), line_.size());
+    if (AtEnd()) return {};
+    if (line_[p_++] == ',') return {};
     AnsiString field;
-    if (line[p] == '"') {
-      for (++p;; ++p) {
-        if (p == line.size()) Malformed("unterminated quote", lineNo);
-        if (line[p] == '"') {
-          if (p + 1 < line.size() && line[p + 1] == '"') ++p;
-          else break;
-        }
-        field.push_back(line[p]);
+    std::size_t kept = 0;  // an unterminated field keeps what stood before its last doubled quote
+    for (; p_ < line_.size(); ++p_) {
+      if (line_[p_] != '"') {
+        field.push_back(line_[p_]);
+        continue;
       }
-      ++p;
-      while (p < line.size() && IsBlank(line[p])) ++p;
+      if (p_ + 1 < line_.size() && line_[p_ + 1] == '"') {
+        field.push_back('"');
+        kept = field.size();
+        ++p_;
+        continue;
+      }
+      p_ += 2;  // the closing quote and the separator behind it
+      return field;
     }
-    fields.push_back(std::move(field));
-    if (p == line.size()) return fields;
-    if (line[p] != ',') Malformed("unquoted text", lineNo);
-    ++p;
+    field.resize(kept);
+    return field;
   }
-}
 
-AnsiString SingleToken(std::string_view line, int lineNo) {
-  std::vector<AnsiString> fields = SplitFields(line, lineNo);
-  if (fields.size() != 1) Malformed("a definition line holds one field", lineNo);
-  return fields[0];
-}
+ private:
+  std::string_view line_;
+  std::size_t p_ = 0;
+};
 
+AnsiString FirstField(std::string_view line) { return TFieldReader(line).Next(); }
+
+// The definitions up to the end line, then the header line, which is not used; every later line is a data
+// line. "@@DATADEF START@@" may come again and opens the definitions anew.
 TDataDefText ParseDataDef(std::string_view text) {
   TDataDefText result;
   std::vector<std::string_view> lines = SplitLines(text);
   if (lines.empty()) return result;
-  if (SingleToken(lines[0], 1) != StartMarker) Malformed("start marker missing", 1);
-  std::size_t i = 1;
-  for (;; ++i) {
-    if (i == lines.size()) Malformed("end marker missing", static_cast<int>(i));
-    AnsiString name = SingleToken(lines[i], static_cast<int>(i + 1));
-    if (name == EndMarker) break;
-    if (name == StartMarker) continue;
-    if (name.empty()) Malformed("empty field name", static_cast<int>(i + 1));
-    if (name == SecondField) {
-      if (result.SecondFieldIndex >= 0) Malformed("\"SecondField\" defined twice", static_cast<int>(i + 1));
-      result.SecondFieldIndex = static_cast<int>(result.Definitions.size());
-    }
-    result.Definitions.push_back(std::move(name));
+  if (FirstField(lines[0]) != StartMarker) Unreadable("die Zeile \"@@DATADEF START@@\" fehlt."_a);
+  bool open = false;
+  std::size_t i = 0;
+  for (; i < lines.size(); ++i) {
+    const AnsiString field = FirstField(lines[i]);
+    if (field == StartMarker) open = true;
+    else if (field == EndMarker) open = false;
+    else if (open) result.Definitions.push_back(field);
+    else break;
   }
-  const std::size_t width = result.Definitions.size();
-  if (++i == lines.size()) Malformed("header line missing", static_cast<int>(i));
-  SplitFields(lines[i], static_cast<int>(i + 1));  // display names, not used
-  for (++i; i < lines.size(); ++i) {
-    std::vector<AnsiString> fields = SplitFields(lines[i], static_cast<int>(i + 1));
-    if (fields.size() != width)
-      Malformed(Format("%d fields, %d expected", {static_cast<int>(fields.size()), static_cast<int>(width)}),
-                static_cast<int>(i + 1));
-    for (auto& field : fields) field = UnescapeCSVField(field);
-    result.Rows.push_back(std::move(fields));
-  }
+  if (i == lines.size()) Unreadable("die Kopfzeile fehlt."_a);
+  result.Rows.assign(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, lines.end());
   return result;
 }
 
@@ -275,32 +263,48 @@ void TDataGrid::WriteDataDef(TStream& stream) {
 }
 
 int TDataGrid::ReadDataDef(TStream& stream) {
-  TDataDefText data = ParseDataDef(ReadRest(stream));
-  // Each definition goes to its own column: the n-th of a name to the n-th column of that name.
-  std::vector<int> target(data.Definitions.size(), -1);
-  for (std::size_t d = 0; d < data.Definitions.size(); ++d) {
-    if (static_cast<int>(d) == data.SecondFieldIndex) continue;
-    const AnsiString& name = data.Definitions[d];
-    const AnsiString upper = AnsiUpperCase(name);
-    int occurrence = static_cast<int>(std::count_if(data.Definitions.begin(), data.Definitions.begin() + d,
-                                                    [&](const AnsiString& n) { return AnsiUpperCase(n) == upper; }));
-    target[d] = ColumnIndexByFieldName(name, occurrence);
-    if (target[d] < 0) {
-      TColumn* column = columns_->Add();
-      column->SetFieldName(name);
-      column->SetWidth(-1);
-      target[d] = column->Index();
-    }
-  }
+  const AnsiString bytes = ReadRest(stream);
+  const TDataDefText data = ParseDataDef(bytes);
+  const std::vector<int> targets = FieldTargets(data.Definitions);
   int row = FixedRows();
-  SetRowCount(std::max(RowCount(), row + static_cast<int>(data.Rows.size())));
-  for (const auto& fields : data.Rows) {
-    ClearRow(row);
-    for (std::size_t d = 0; d < fields.size(); ++d)
-      SetCells(static_cast<int>(d) == data.SecondFieldIndex ? -2 : target[d], row, fields[d]);
+  for (std::string_view line : data.Rows) {
+    if (RowCount() <= row) SetRowCount(row + 1);
+    TFieldReader fields(line);
+    // Surplus fields are ignored; cells of missing fields stay as they are.
+    for (std::size_t i = 0; i < targets.size() && !fields.AtEnd(); ++i) {
+      AnsiString field = fields.Next();
+      if (targets[i] != NoTarget) SetCells(targets[i], row, UnescapeCSVField(field));
+    }
     ++row;
   }
   return row;
+}
+
+std::vector<int> TDataGrid::FieldTargets(const std::vector<AnsiString>& definitions) {
+  // The first "SecondField" holds the long text; each other name goes to its own column, the n-th of a
+  // name to the n-th column of that name; columns the grid lacks are added, hidden.
+  std::vector<int> targets(definitions.size(), NoTarget);
+  bool secondSeen = false;
+  for (std::size_t d = 0; d < definitions.size(); ++d) {
+    const AnsiString& name = definitions[d];
+    if (name == SecondField && !secondSeen) {
+      secondSeen = true;
+      targets[d] = -2;
+      continue;
+    }
+    if (Trim(name).empty()) continue;
+    const AnsiString upper = AnsiUpperCase(name);
+    const auto occurrence = std::count_if(definitions.begin(), definitions.begin() + static_cast<std::ptrdiff_t>(d),
+                                          [&](const AnsiString& n) { return AnsiUpperCase(n) == upper; });
+    targets[d] = ColumnIndexByFieldName(name, static_cast<int>(occurrence));
+    if (targets[d] < 0) {
+      TColumn* column = columns_->Add();
+      column->SetFieldName(name);
+      column->SetWidth(-1);
+      targets[d] = column->Index();
+    }
+  }
+  return targets;
 }
 
 void TDataGrid::SaveToStream(TStream& stream, int a, int b) {

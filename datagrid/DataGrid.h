@@ -8,6 +8,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <string_view>
+#include <vector>
 
 namespace qz {
 
@@ -15,7 +16,7 @@ class TStream;
 class TDataGrid;
 class TColumn;
 
-// A DATADEF text that cannot be read; the grid is left as it was.
+// A text that is no DATADEF text; the grid is left as it was.
 QZ_DECLARE_EXCEPTION(EDataDefError, Exception);
 
 class TColumnTitle : public TPersistent {
@@ -119,9 +120,10 @@ class TDataGrid : public T_StringGrid {
   // row with each column's cell and the row's long text.
   void WriteDataDef(TStream& stream);
   // Reads the text from the stream's position to its end. Every defined field lands in its column
-  // (columns the grid lacks are added, hidden) and the field under "SecondField" becomes the row's long
-  // text. Returns the row after the last one filled. EDataDefError for a malformed text, before any
-  // change to the grid.
+  // (columns the grid lacks are added, hidden), the field under "SecondField" becomes the row's long text;
+  // surplus fields are ignored and missing ones leave their cells as they are. Returns the row after the
+  // last one filled. EDataDefError when the start line or the header line is missing, before any change
+  // to the grid.
   int ReadDataDef(TStream& stream);
   // WriteDataDef inside the update bracket; a failure passes on.
   void SaveToStream(TStream& stream, int a, int b);
@@ -132,6 +134,9 @@ class TDataGrid : public T_StringGrid {
  private:
   friend class TDataGridColumns;
   void ColumnsChanged(int count);
+  static constexpr int NoTarget = -1;
+  // Where each definition's field goes: a column, -2 for the long text or NoTarget.
+  std::vector<int> FieldTargets(const std::vector<AnsiString>& definitions);
   // Index of the occurrence-th column (0 = first) with that field name, or -1.
   int ColumnIndexByFieldName(std::string_view name, int occurrence) const;
 

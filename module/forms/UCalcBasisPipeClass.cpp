@@ -47,6 +47,21 @@ AnsiString InflatedOrAsIs(const AnsiString& blob) {
   return target.DataString();
 }
 
+bool HasCompressionHeader(std::string_view blob) {
+  if (blob.size() < 2) return false;
+  const auto b0 = static_cast<unsigned char>(blob[0]), b1 = static_cast<unsigned char>(blob[1]);
+  const bool zlib = (b0 & 0x0F) == 8 && (b0 >> 4) <= 7 && (b0 * 256 + b1) % 31 == 0;
+  return zlib || (b0 == 0x1F && b1 == 0x8B);
+}
+
+AnsiString InflatedOrderLines(const AnsiString& blob) {
+  TStringStream source(blob), target;
+  if (DecompressOrCopyStream(source, target)) return target.DataString();
+  if (HasCompressionHeader(blob))
+    throw Exception("Die Auftragspositionen sind unlesbar: die gepackten Daten sind beschädigt."_a);
+  return blob;
+}
+
 void THostValues::Read(const AnsiString& ident, const AnsiString& b, const AnsiString& a) {
   auto integer = [&b](Integer def = 0) { return StrToIntDef(b, def); };
   if (ident == "ConnectPath") ConnectPath = b;
@@ -197,11 +212,14 @@ void TCalcBasisPipeClass::ApplyHostData(Integer number) {
 }
 
 void TCalcBasisPipeClass::LoadOrderGrid() {
+  // Every order starts from an empty grid, so that nothing of an earlier order is listed or written back.
+  TDataGrid* grid = OrderGrid();
+  grid->SetColCount(0);
+  grid->SetRowCount(grid->FixedRows());
   if (!LocateKey("DATA")) return;
   AnsiString blob = mapKM_->FieldByName("ValueA")->AsString();
-  if (host_.CanCompress) blob = InflatedOrAsIs(blob);
+  if (host_.CanCompress) blob = InflatedOrderLines(blob);
   TStringStream stream(blob);
-  TDataGrid* grid = OrderGrid();
   grid->BeginUpdate();
   try {
     grid->LoadFromStream(stream, "", "");

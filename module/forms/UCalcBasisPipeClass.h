@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <string_view>
 
 namespace qz {
 
@@ -49,6 +50,11 @@ struct THostValues {
 
 // A blob value: inflated when it is compressed, else as it is.
 AnsiString InflatedOrAsIs(const AnsiString& blob);
+// A zlib or gzip header at the start.
+bool HasCompressionHeader(std::string_view blob);
+// The order lines as InflatedOrAsIs gives them; raises when they carry a compression header but do not
+// inflate.
+AnsiString InflatedOrderLines(const AnsiString& blob);
 
 class TCalcBasisPipeClass : public TCustomCalc {
   QZ_CLASS(TCalcBasisPipeClass, TCustomCalc)

@@ -130,6 +130,7 @@ inherited FFunction1: TFFunction1
           Height = 236
           Align = alClient
           ItemHeight = 21
+          Style = lbOwnerDrawFixed
           TabOrder = 0
           OnMouseDown = LBMouseDown
         end

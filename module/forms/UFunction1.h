@@ -33,6 +33,8 @@ class TRichTemplateEditor : public TTemplateEditor {
   int ReplaceSelectionRtf(TStream& rtf) override;
 
  private:
+  // A blank before the text, NUL behind it.
+  char CharAt(int position);
   TRichEdit* edit_;
 };
 
@@ -84,7 +86,8 @@ class TFFunction1 : public TCalcBasisPipeClass {
 
   void RecalcSum();
   void LoadTemplateAndList();
-  // 0: the template; 1: the template and the remembered list; 2: the template, the list deleted.
+  // 0: the template; 1: the template and the remembered list; 2: the template, the list deleted. The
+  // template is saved only when it was loaded from its file or edited in this run.
   void SaveTemplateAndList(int mode);
   AnsiString GetDragPlaceholder(TControl* control);
   void DropPlaceholder(TControl* target, const AnsiString& text);
@@ -98,12 +101,14 @@ class TFFunction1 : public TCalcBasisPipeClass {
 
  private:
   void InitTemplate();
+  void SaveTemplate();
   void SaveScreenshot();
   TStatementTotals Totals() const;
   bool IsTicked(int row) const;
 
   TOwned<TBaseStore> store_;
   TIDragDrop* dragDrop_ = nullptr;
+  bool templateKept_ = false;  // the template came from its file or was saved in this run
 };
 
 // Registers the module forms' classes and the controls their descriptions use.

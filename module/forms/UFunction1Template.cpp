@@ -21,7 +21,22 @@ constexpr int ArticleCol = 0, PercentCol = 2, TickCol = 3;
 // ---- template editor ----------------------------------------------------------------------------------
 
 int TRichTemplateEditor::FindText(const AnsiString& text, int from) {
-  return edit_->FindText(text, from, edit_->GetTextLen() - from, TSearchTypes{stWholeWord, stMatchCase});
+  const int length = edit_->GetTextLen();
+  const auto size = static_cast<int>(text.size());
+  for (int p = edit_->FindText(text, from, length - from, TSearchTypes{stWholeWord, stMatchCase}); p >= 0;
+       p = edit_->FindText(text, p + 1, length - p - 1, TSearchTypes{stWholeWord, stMatchCase})) {
+    // The edit's whole-word rule looks only at word characters of the text searched for.
+    if (!IsWordCharacter(CharAt(p - 1)) && !IsWordCharacter(CharAt(p + size))) return p;
+  }
+  return -1;
+}
+
+char TRichTemplateEditor::CharAt(int position) {
+  if (position < 0) return ' ';
+  char buffer[4] = {};
+  TEXTRANGEA range{CHARRANGE{position, position + 1}, buffer};
+  SendMessage(edit_->Handle(), EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+  return buffer[0];
 }
 
 void TRichTemplateEditor::Select(int start, int length) {
@@ -46,6 +61,7 @@ int TRichTemplateEditor::ReplaceSelectionRtf(TStream& rtf) {
 void TFFunction1::InitTemplate() {
   PH->SetPlainText(false);
   PH->Lines()->SetText(DefaultTemplateText());
+  PH->SetModified(false);
 }
 
 void TFFunction1::LoadTemplateAndList() {
@@ -55,6 +71,7 @@ void TFFunction1::LoadTemplateAndList() {
     try {
       loaded.SetPosition(0);
       PH->LoadFromStream(&loaded);
+      templateKept_ = true;
     } catch (const Exception&) {
       saved.SetPosition(0);
       PH->LoadFromStream(&saved);
@@ -70,13 +87,20 @@ void TFFunction1::LoadTemplateAndList() {
   RecalcSum();
 }
 
-void TFFunction1::SaveTemplateAndList(int mode) {
+void TFFunction1::SaveTemplate() {
+  // The default template of a run that neither loaded nor changed one never replaces the user's file.
+  if (!templateKept_ && !PH->Modified()) return;
   try {
     TMemoryStream rtf;
     PH->SaveToStream(&rtf);
     SaveTemplateFile(FilesFolder(), rtf);
+    templateKept_ = true;
   } catch (const Exception&) {
   }
+}
+
+void TFFunction1::SaveTemplateAndList(int mode) {
+  SaveTemplate();
   if (mode == 1) {
     for (int row = 1; row < ADV->RowCount(); ++row)
       store_->Put(Md5HexDigest(ADV->Cells(ArticleCol, row)), IsTicked(row),
@@ -94,9 +118,11 @@ bool TFFunction1::WriteBack() {
   const TPlaceholderTexts values = PlaceholderValues(SummeFloat->GetFloatValue(), Totals());
   TMemoryStream backup;
   PH->SaveToStream(&backup);
+  const bool edited = PH->Modified();
   auto restore = [&] {
     backup.SetPosition(0);
     PH->LoadFromStream(&backup);
+    PH->SetModified(edited);
   };
   try {
     if (LocateKey("RTFFOOT")) {

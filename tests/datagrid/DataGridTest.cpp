@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 namespace qz {
 namespace {
 
@@ -140,7 +144,7 @@ TEST(DataDefText, ColumnsSharingANameKeepTheirOwnTexts) {
 
 TEST(DataDefText, LineEndsAndBlanksBetweenFields) {
   const AnsiString body = "\"@@DATADEF START@@\"|\"A\"|\"B\"|\"SecondField\"|\"@@DATADEF END@@\"|"
-                          "\"A\",\"B\",\"SecondField\",|\"x\" , \"y\",\"\",|\"\",,\"l\"";
+                          "\"A\",\"B\",\"SecondField\",|\"x\",  \"y\" ,\"\",|\"\",,\"l\"";
   for (const AnsiString& end : {AnsiString("\r\n"), AnsiString("\n"), AnsiString("\r"), AnsiString("\r\n\r\n\0", 5)}) {
     AnsiString text;
     for (char c : body) text += c == '|' ? end : AnsiString(1, c);
@@ -148,38 +152,103 @@ TEST(DataDefText, LineEndsAndBlanksBetweenFields) {
     Load(*grid, text);
     ASSERT_EQ(grid->RowCount(), 3);
     EXPECT_EQ(grid->GetCells(0, 1), "x");
-    EXPECT_EQ(grid->GetCells(1, 1), "y");
+    EXPECT_EQ(grid->GetCells(1, 1), "y");  // blanks before a quote are skipped
+    EXPECT_EQ(grid->GetCells(-2, 1), "");  // the blank behind "y" ends the field, its comma opens an empty one
     EXPECT_EQ(grid->GetCells(1, 2), "");
     EXPECT_EQ(grid->GetCells(-2, 2), "l");
   }
 }
 
-TEST(DataDefText, MalformedTextRaisesAndLeavesTheGridUnchanged) {
-  const AnsiString head = "\"@@DATADEF START@@\"\r\n\"A\"\r\n\"B\"\r\n\"SecondField\"\r\n";
-  const AnsiString end = "\"@@DATADEF END@@\"\r\n\"A\",\"B\",\"SecondField\",\r\n";
-  const AnsiString cases[] = {
-      head,                                                           // end marker missing
-      head + "\"A\",\"B\",\"SecondField\",\r\n\"1\",\"2\",\"\",\r\n",  // the same, data follow
-      head + "\"@@DATADEF END@@\"\r\n",                               // header line missing
-      head + end + "\"1\",\"2\",\r\n",                                // short row
-      head + end + "\"1\",\"2\",\"3\",\"4\",\r\n",                    // long row
-      head + end + "\"1\",2,\"\",\r\n",                               // unquoted text
-      head + end + "\"1\",\"2,\"\",\r\n",                             // unterminated quote
-      "\"A\"\r\n\"@@DATADEF END@@\"\r\n\"A\",\r\n\"1\",\r\n",         // start marker missing
-      head + "\"SecondField\"\r\n" + end,                             // two long-text fields
-      head + "\"\"\r\n" + end,                                        // empty field name
-      "\x89PNG\r\n\x1a\n\0\0\0\rIHDR",                                // garbage
+// Host texts that do not match the grid: each case is loaded into a grid with the columns A and B and one
+// earlier data row, then saved again.
+TEST(DataDefText, LenientReading) {
+  const AnsiString head = "\"@@DATADEF START@@\"\r\n\"A\"\r\n\"B\"\r\n\"SecondField\"\r\n\"@@DATADEF END@@\"\r\n"
+                          "\"A\",\"B\",\"SecondField\",\r\n";
+  struct Case {
+    const char* name;
+    AnsiString text;
+    std::vector<AnsiString> row1;  // A, B, long text, then added columns
+    AnsiString saved;              // the header and data lines written back
   };
-  for (const AnsiString& text : cases) {
+  const Case cases[] = {
+      {"short row", head + "\"a1\",\r\n", {"a1", "old B", "old long"},
+       "\"A\",\"B\",\"SecondField\",\r\n\"a1\",\"old B\",\"old long\",\r\n"},
+      {"long row", head + "\"a1\",\"b1\",\"l1\",\"zu viel\",\"\",\r\n", {"a1", "b1", "l1"},
+       "\"A\",\"B\",\"SecondField\",\r\n\"a1\",\"b1\",\"l1\",\r\n"},
+      {"unknown and duplicate names",
+       "\"@@DATADEF START@@\"\r\n\"b\"\r\n\"Neu\"\r\n\"A\"\r\n\"a\"\r\n\"SecondField\"\r\n\"@@DATADEF END@@\"\r\n"
+       "\"b\",\"Neu\",\"A\",\"a\",\"SecondField\",\r\n\"b1\",\"n1\",\"a1\",\"a2\",\"l1\",\r\n",
+       {"a1", "b1", "l1", "n1", "a2"},
+       "\"A\",\"B\",\"Neu\",\"a\",\"SecondField\",\r\n\"a1\",\"b1\",\"n1\",\"a2\",\"l1\",\r\n"},
+      {"blanks around separators", head + " \"a1\" , \"b1\",\"l1\",\r\n", {"a1", "", "b1"},
+       "\"A\",\"B\",\"SecondField\",\r\n\"a1\",\"\",\"b1\",\r\n"},
+      {"unquoted text and an unterminated quote", head + "\"a1\",b1,\"l\"\"1\r\n", {"a1", "", "l\""},
+       "\"A\",\"B\",\"SecondField\",\r\n\"a1\",\"\",\"l\"\"\",\r\n"},
+      {"repeated start line", "\"@@DATADEF START@@\"\r\n\"A\"\r\n\"@@DATADEF END@@\"\r\n\"@@DATADEF START@@\"\r\n"
+                              "\"B\"\r\n\"@@DATADEF END@@\"\r\n\"A\",\"B\",\r\n\"a1\",\"b1\",\r\n",
+       {"a1", "b1", "old long"}, "\"A\",\"B\",\"SecondField\",\r\n\"a1\",\"b1\",\"old long\",\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto grid = GridWith({"A", "B"});
+    grid->SetUseSecondLine(true);
+    grid->SetRowCount(3);
+    grid->SetCells(0, 1, "old A");
+    grid->SetCells(1, 1, "old B");
+    grid->SetCells(-2, 1, "old long");
+    grid->SetCells(0, 2, "dropped");
+    Load(*grid, c.text);
+    ASSERT_EQ(grid->RowCount(), 2);
+    ASSERT_EQ(grid->ColCount(), static_cast<int>(c.row1.size()) - 1);
+    EXPECT_EQ(grid->GetCells(0, 1), c.row1[0]);
+    EXPECT_EQ(grid->GetCells(1, 1), c.row1[1]);
+    EXPECT_EQ(grid->GetCells(-2, 1), c.row1[2]);
+    for (std::size_t col = 3; col < c.row1.size(); ++col) {
+      EXPECT_EQ(grid->GetCells(static_cast<int>(col) - 1, 1), c.row1[col]);
+      EXPECT_EQ(grid->Columns().GetItem(static_cast<int>(col) - 1)->Width(), -1);
+    }
+    const AnsiString saved = Save(*grid);
+    EXPECT_EQ(saved.substr(saved.find("@@DATADEF END@@") + 18), c.saved);
+  }
+}
+
+TEST(DataDefText, OnlyATextWithoutStartOrHeaderLineIsRefused) {
+  const AnsiString head = "\"@@DATADEF START@@\"\r\n\"A\"\r\n\"SecondField\"\r\n";
+  const std::pair<AnsiString, const char*> cases[] = {
+      {"\"A\"\r\n\"@@DATADEF END@@\"\r\n\"A\",\r\n\"1\",\r\n", "die Zeile \"@@DATADEF START@@\" fehlt."},
+      {"kein Auftrag", "die Zeile \"@@DATADEF START@@\" fehlt."},
+      {AnsiString("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "die Zeile \"@@DATADEF START@@\" fehlt."},
+      {head, "die Kopfzeile fehlt."},                                    // end line missing
+      {head + "\"@@DATADEF END@@\"\r\n", "die Kopfzeile fehlt."},        // header line missing
+      {head + "\"A\",\"SecondField\",\r\n\"1\",\"\",\r\n", "die Kopfzeile fehlt."},  // taken as definitions
+  };
+  for (const auto& [text, reason] : cases) {
+    SCOPED_TRACE(text);
     auto grid = GridWith({"A"});
     grid->SetRowCount(3);
     grid->SetCells(0, 1, "keep");
-    grid->SetCells(-2, 2, "long");
     const AnsiString before = Save(*grid);
     TStringStream stream(text);
-    EXPECT_THROW(grid->LoadFromStream(stream, "", ""), EDataDefError) << text;
-    EXPECT_EQ(Save(*grid), before) << text;
+    try {
+      grid->LoadFromStream(stream, "", "");
+      ADD_FAILURE() << "no error";
+    } catch (const EDataDefError& e) {
+      EXPECT_EQ(e.Message(), AnsiString("Die Auftragspositionen sind unlesbar: ") + reason);
+    }
+    EXPECT_EQ(Save(*grid), before);
     EXPECT_EQ(grid->ColCount(), 1);
+  }
+}
+
+// Random bytes never load as order lines and never reach beyond the grid.
+TEST(DataDefText, RandomBytesAreRefused) {
+  std::uint32_t seed = 12345;
+  for (int round = 0; round < 50; ++round) {
+    AnsiString bytes(64 + round * 37, '\0');
+    for (char& c : bytes) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+    auto grid = GridWith({"A"});
+    TStringStream stream(bytes);
+    EXPECT_THROW(grid->LoadFromStream(stream, "", ""), EDataDefError) << round;
   }
 }
 

@@ -26,8 +26,16 @@ finish() { wait $HS; RC=$?; }
 expect_out() { grep -qF "$1" "$OUT" || fail "missing: $1"; }
 
 # Row y positions of the article grid (client coordinates): data row n at 91 + 22 * (n - 1) + 10.
-ROW1=101 ROW2=123 TICKX=520 PERCENTX=430
+ROW1=101 ROW2=123 ROW4=167 ROW5=189 ROW6=211 ROW7=233 TICKX=520 PERCENTX=430
+# The tab "Einstellungen" and a point inside the template editor on it.
+SETTINGSX=120 TABY=12 EDITX=150 EDITY=80
 TITLE='Müller'
+# MD5 digests (upper case) of the Windows-1252 form of each line of $1.
+digests() { echo "$1" | while IFS= read -r a; do printf %s "$a" | iconv -f UTF-8 -t CP1252 | md5sum | cut -c1-32 | tr a-f A-F; done; }
+# A template of all ten placeholders, one per line.
+TEN='{\rtf1\ansi\deff0{\fonttbl{\f0 Tahoma;}}\f0 P0=[\'"'"'a7 35a Summe Netto]\par P1=[\'"'"'a7 35a Steueranteil]\par
+P2=[\'"'"'a7 35a Summe Brutto]\par P3=[Rest-Summe Netto]\par P4=[Rest-Summe Brutto]\par P5=[Steueranteil]\par
+P6=[Originaltext]\par P7=[Summe total Netto]\par P8=[Summe total Brutto]\par P9=[Summe total Steuer]\par}'
 case "$CASE" in
   write)
     start auftrag-bad.txt --expect-write
@@ -38,9 +46,40 @@ case "$CASE" in
     expect_out "ACTION=WRITE"; expect_out "CalcFileName=C:\\QZ\\Daten\\Auftrag-2024117.calc"; expect_out "DATA unchanged"
     # 312 + 50 % of 180 = 402 net; 19 % tax of it is 76,38.
     expect_out "und enthält 76,38 € Steuer."
-    # The next run starts with the remembered ticks and percentage.
-    start auftrag-bad.txt --expect-write; key "$WIN" F3; finish
-    [ $RC -eq 0 ] || fail "second run $RC"; expect_out "und enthält 76,38 € Steuer." ;;
+    # The listed rows, remembered in their order: the set through its parts, the set line itself not.
+    KEYS=$(digests 'Demontage alter Sanitärobjekte L-DEM
+Entsorgung Bauschutt L-ENT
+Fliesenleger-Arbeitsstunde L-FLI
+Wandfliese 30x60 weiß matt[Wandfliesen-Set]
+Fliesenkleber flexibel 25 kg[Wandfliesen-Set]
+Fugenmörtel grau 5 kg[Wandfliesen-Set]
+Eckschutzschiene Edelstahl 2,50 m[Wandfliesen-Set]
+Wand-WC spülrandlos mit Softclose-Sitz M-WC01
+Waschtisch 60 cm mit Einhebelmischer M-WT60
+Sanitärinstallateur-Arbeitsstunde L-SAN')
+    [ "$(cut -d'"' -f2 "$WORK/bin/_TAVOCDLL.HS" | grep .)" = "$KEYS" ] || fail "listed rows: $(cat "$WORK/bin/_TAVOCDLL.HS")"
+    grep -qF "\"$(echo "$KEYS" | sed -n 2p)\",\"50\",\"1\"," "$WORK/bin/_TAVOCDLL.HS" || fail "percentage not remembered"
+    [ ! -e "$WORK/bin/_TAVOCDLL.RTF" ] || fail "the default template was saved"
+    # The next run starts with the remembered ticks and percentage; the four parts of the set ticked add
+    # exactly the set's 450,00; the template is edited before F3.
+    start auftrag-bad.txt --expect-write
+    for y in $ROW4 $ROW5 $ROW6 $ROW7; do click "$WIN" $TICKX $y; done
+    click "$WIN" $SETTINGSX $TABY; click "$WIN" $EDITX $EDITY; key "$WIN" ctrl+Home
+    xdotool type --window "$WIN" 'Hinweis: '; key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "second run $RC"
+    # 402 + 450 = 852 net: 1.013,88 gross with 161,88 tax.
+    expect_out "Hinweis: Der Lohnanteil entsprechend § 35a Abs. 2 S. 2 EStG, beträgt 1.013,88 €, und enthält 161,88 € Steuer."
+    grep -q 'Hinweis' "$WORK/bin/_TAVOCDLL.RTF" || fail "the edited template was not saved"
+    # The worked example of the ten placeholders, net and gross.
+    printf '%s' "$TEN" >"$WORK/bin/_TAVOCDLL.RTF"
+    TITLE='Kern'; start auftrag-beispiel-netto.txt --expect-write; click "$WIN" $TICKX $ROW1; key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "net example $RC"
+    for v in P0=1.000,00 P1=190,00 P2=1.190,00 P3=4.000,00 P4=4.760,00 P5=760,00 'P6=Alter Fusstext.' \
+             P7=5.000,00 P8=5.950,00 P9=950,00; do expect_out "$v"; done
+    TITLE='Vogel'; start auftrag-beispiel-brutto.txt --expect-write; click "$WIN" $TICKX $ROW1; key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "gross example $RC"
+    for v in P0=100,00 P1=19,00 P2=119,00 P3=400,00 P4=476,00 P5=76,00 'P6=Alter Fusstext.' \
+             P7=500,00 P8=595,00 P9=95,00; do expect_out "$v"; done ;;
   esc)
     start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1; key "$WIN" Escape; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"; expect_out "Bereich unverändert" ;;
@@ -48,9 +87,12 @@ case "$CASE" in
     TITLE='Schäfer'; start auftrag-heizung.txt --expect-write; key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"; expect_out "DATA unchanged" ;;
   browse)
+    export QZ_MESSAGE_LOG=$WORK/messages.txt
     TITLE='Bäckerei'; start auftrag-ansicht.txt --expect-nowrite; key "$WIN" F3
     BOX=$(window 'estg') || fail "no message box"; key "$BOX" Return; finish
-    [ $RC -eq 0 ] || fail "hostsim $RC"; expect_out "Bereich unverändert" ;;
+    [ $RC -eq 0 ] || fail "hostsim $RC"; expect_out "Bereich unverändert"
+    printf 'Zum Übernehmen muss der Auftrag im Bearbeitungsmodus sein.\nIhre Eingaben sind aber nicht verloren.\n' |
+      cmp -s - "$QZ_MESSAGE_LOG" || fail "message: $(cat "$QZ_MESSAGE_LOG")" ;;
   fullarea)
     # The area holds the written table when it is exactly 1,000,000 bytes long; one byte more is refused
     # with the module's message and leaves the area as it was. The first run measures how much the
@@ -82,9 +124,12 @@ case "$CASE" in
     tr -d '\000' <&4 | grep -q '"ACTION",,"WRITE"' || fail "not written" ;;
   nohost)
     rm "$WORK/bin/pipesrv.exe"
+    # The user's template stays as it was: a run without host never loads it.
+    printf '%s' "$TEN" >"$WORK/bin/_TAVOCDLL.RTF"
     QZ_SCREENSHOT=$WORK/shot.png "$WORK/bin/calc35a" >"$OUT" 2>&1 & P=$!
     WIN=$(window '^§ 35a$') || fail "no form window"; sleep 0.5; key "$WIN" Escape; wait $P || fail "exit $?"
-    [ -s "$WORK/shot.png" ] || fail "no screenshot"; [ ! -e "$WORK/bin/_TAVOCDLL.HS" ] || fail "list written" ;;
+    [ -s "$WORK/shot.png" ] || fail "no screenshot"; [ ! -e "$WORK/bin/_TAVOCDLL.HS" ] || fail "list written"
+    [ "$(cat "$WORK/bin/_TAVOCDLL.RTF")" = "$TEN" ] || fail "template overwritten" ;;
   install)
     mkdir -p "$WORK/host/CalcIni"; cp "$WORK/bin/calc35a" "$WORK/host/CalcIni/"
     printf '[ASHEMA]\r\nVALUE=blau\r\n' >"$WORK/host/SHEMA.INI"; echo scheme >"$WORK/host/COLORSHEMA_Blau.DAT"

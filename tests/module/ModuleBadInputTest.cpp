@@ -1,7 +1,10 @@
 // The statement form on bad input: areas that cannot be opened or read, host data that does not load,
 // values that do not convert, and corrupt list and template files beside the program.
 #include "data/memtable/UmtMemTable.h"
+#include "foundation/UCompression.h"
 #include "edits/FloatEdit.h"
+#include "flatui/FlatControls.h"
+#include "platform/controls/ComCtrls.h"
 #include "grid/ExtStringGrid.h"
 #include "module/exchange/MemoryMappedFiles.h"
 #include "module/forms/UFunction1.h"
@@ -19,8 +22,10 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <tuple>
 #include <vector>
@@ -114,29 +119,95 @@ TEST_F(BadInput, AreaThatCannotBeOpenedGoesToTheDefaultErrorDisplay) {
   EXPECT_EQ(good.Bytes(), goodBefore);
 }
 
-TEST_F(BadInput, OrderLinesThatDoNotLoadCloseTheFormAndAreNeverWrittenBack) {
-  const AnsiString defs = "\"@@DATADEF START@@\"\r\n\"Bezeichnung1\"\r\n\"SecondField\"\r\n\"@@DATADEF END@@\"\r\n";
-  const std::vector<std::pair<AnsiString, AnsiString>> cases = {
-      {"", "kein Auftrag"},
-      {"", "\"@@DATADEF START@@\"\r\n\"Bezeichnung1\"\r\n"},                 // end marker missing
-      {"", defs},                                                              // header line missing
-      {"", defs + "\"Bez\",\"Zweite\"\r\n\"Fliesen\",\"\",\"zu viel\"\r\n"},  // a row too wide
-      {"", defs + "\"Bez\",\"Zweite\"\r\n\"Fliesen\r\n"},                     // unterminated quote
-      {"1", AnsiString("\x78\x9c\x01\x02\x03 kaputt", 12)},                    // packed, does not inflate
+// Random bytes that hold no line end, so that they are never taken for an empty text.
+AnsiString RandomBytes(std::size_t count, std::uint32_t seed) {
+  AnsiString bytes(count, '\0');
+  for (char& c : bytes) {
+    c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+    if (c == '\0' || c == '\r' || c == '\n') c = 'x';
+  }
+  return bytes;
+}
+
+TEST_F(BadInput, OrderLinesThatAreNoOrderLineTextCloseTheFormAndAreNeverWrittenBack) {
+  const AnsiString defs = "\"@@DATADEF START@@\"\r\n\"Bezeichnung1\"\r\n\"SecondField\"\r\n";
+  const AnsiString noStart = "Die Auftragspositionen sind unlesbar: die Zeile \"@@DATADEF START@@\" fehlt.";
+  const AnsiString noHeader = "Die Auftragspositionen sind unlesbar: die Kopfzeile fehlt.";
+  struct Case {
+    AnsiString compress, data, reason;
   };
-  for (const auto& [compress, data] : cases) {
-    SCOPED_TRACE(data);
+  AnsiString packed;
+  {
+    TStringStream text(defs + "\"@@DATADEF END@@\"\r\n\"Bezeichnung1\",\"SecondField\",\r\n\"Fliesen\",\"\",\r\n"),
+        deflated;
+    CompressStreamEx(text, deflated, zcFastest, zsZLib);
+    packed = deflated.DataString();
+  }
+  const Case cases[] = {
+      {"", "kein Auftrag", noStart},
+      {"", defs, noHeader},                                      // end line missing
+      {"", defs + "\"@@DATADEF END@@\"\r\n", noHeader},          // header line missing
+      {"", RandomBytes(5000, 7), noStart},
+      {"1", RandomBytes(5000, 8), noStart},                      // not packed, taken as it stands
+      {"1", packed.substr(0, packed.size() / 2),                 // packed, but cut short
+       "Die Auftragspositionen sind unlesbar: die gepackten Daten sind besch\xE4" "digt."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data.substr(0, 40));
     messages_.clear();
-    TTestArea area(TableText({{"CANCOMPRESS", "", compress}, {"CalcFileName", "", "C:\\a.calc"}, {"DATA", data, ""}}));
+    TTestArea area(TableText({{"CANCOMPRESS", "", c.compress}, {"CalcFileName", "", "C:\\a.calc"}, {"DATA", c.data, ""}}));
     const AnsiString before = area.Bytes();
     Send6066(area.Name());
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].rfind("M\xF6glicher Fehler:\r\n", 0), 0u) << messages_[0];
+    EXPECT_EQ(messages_[0], "M\xF6glicher Fehler:\r\n" + c.reason);
     EXPECT_TRUE(ClosePosted());
     EXPECT_FALSE(form_->WriteBack());
     EXPECT_EQ(messages_.back(), MapDefekt);
     EXPECT_EQ(area.Bytes(), before);
   }
+}
+
+// Order lines that do not match the order grid load as far as they go and are written back with every
+// host column; nothing of one order reaches the next.
+TEST_F(BadInput, LenientOrderLinesAreWrittenBackWithEveryHostColumn) {
+  const AnsiString head = "\"@@DATADEF START@@\"\r\n\"Bezeichnung1\"\r\n\"Artikelnummer\"\r\n\"Extra\"\r\n"
+                          "\"extra\"\r\n\"SummeBetrag\"\r\n\"SecondField\"\r\n\"@@DATADEF END@@\"\r\n"
+                          "\"Bezeichnung1\",\"Artikelnummer\",\"Extra\",\"extra\",\"SummeBetrag\",\"SecondField\",\r\n";
+  const AnsiString data = head +
+                          "\"Fliesen\",\"F1\",\"e1\",\"e2\",\"10,00\",\"lang\",\"zu viel\",\r\n"  // long row
+                          "\"Kleber\",\"K1\",\r\n"                                              // short row
+                          " \"Silikon\" , \"S1\",\"x\",\"y\",\"5,00\",\"\",\r\n";               // blanks
+  TTestArea area(TableText({{"CalcFileName", "", "C:\\a.calc"}, {"DATA", data, ""}}));
+  Send6066(area.Name());
+  ASSERT_TRUE(messages_.empty()) << messages_[0];
+  ASSERT_EQ(form_->ADV->RowCount(), 4);
+  EXPECT_EQ(form_->ADV->Cells(0, 1), "Fliesen F1");
+  EXPECT_EQ(form_->ADV->Cells(1, 1), "10,00");
+  EXPECT_EQ(form_->ADV->Cells(0, 2), "Kleber K1");
+  EXPECT_EQ(form_->ADV->Cells(1, 2), "");
+  EXPECT_EQ(form_->ADV->Cells(0, 3), "Silikon ");  // the blank behind the quote ends the field
+  EXPECT_EQ(form_->ADV->Cells(1, 3), "y");
+  ASSERT_TRUE(form_->WriteBack());
+  ASSERT_TRUE(form_->LocateKey("DATA"));
+  const AnsiString written = form_->MapKM()->FieldByName("ValueA")->AsString();
+  EXPECT_EQ(written.substr(written.find("\"Bezeichnung1\",")),
+            "\"Bezeichnung1\",\"Artikelnummer\",\"Extra\",\"extra\",\"SummeBetrag\",\"SecondField\",\r\n"
+            "\"Fliesen\",\"F1\",\"e1\",\"e2\",\"10,00\",\"lang\",\r\n"
+            "\"Kleber\",\"K1\",\"\",\"\",\"\",\"\",\r\n"
+            "\"Silikon\",\"\",\"S1\",\"x\",\"y\",\"5,00\",\r\n");
+
+  // A second order without DATA lists no row and writes back no column of the first.
+  TTestArea second(TableText({{"CalcFileName", "", "C:\\b.calc"}}));
+  Send6066(second.Name());
+  ASSERT_TRUE(messages_.empty()) << messages_[0];
+  ASSERT_EQ(form_->ADV->RowCount(), 2);
+  EXPECT_EQ(form_->ADV->Cells(0, 1), "");
+  bool state = false;
+  EXPECT_FALSE(form_->ADV->GetCheckBoxState(3, 1, state));
+  ASSERT_TRUE(form_->WriteBack());
+  ASSERT_TRUE(form_->LocateKey("DATA"));
+  EXPECT_EQ(form_->MapKM()->FieldByName("ValueA")->AsString(),
+            "\"@@DATADEF START@@\"\r\n\"SecondField\"\r\n\"@@DATADEF END@@\"\r\n,\"SecondField\",\r\n");
 }
 
 TEST_F(BadInput, UnknownKeysAndNumbersThatDoNotConvertKeepTheDefaults) {
@@ -219,6 +290,68 @@ TEST_F(BadInput, CorruptListAndTemplateFilesGiveWhatCanBeRead) {
     EXPECT_EQ(form_->Store()->Find(fliesen)->Percent, 12.5);
   }
   EXPECT_TRUE(messages_.empty());
+}
+
+// The user's template file stays as it was unless this run loaded it or the user edited the template.
+TEST_F(BadInput, TheUsersTemplateSurvivesARunThatNeitherLoadedNorEditedIt) {
+  const AnsiString file = TFFunction1::FilesFolder() + "_TAVOCDLL.RTF";
+  const AnsiString userRtf = "{\\rtf1\\ansi Meine Vorlage [Steueranteil]\\par}";
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"Esc before any 6066, as without host", [] {}, false},
+      {"order lines that do not load",
+       [this] {
+         TTestArea area(TableText({{"DATA", "kein Auftrag", ""}}));
+         Send6066(area.Name());
+         ASSERT_TRUE(ClosePosted());
+       },
+       false},
+      {"an area that cannot be opened", [this] { Send6066ThroughLoop("qz-badinput-none"); }, false},
+      {"the settings page visited without an edit",
+       [this] {
+         form_->PageControl1->SelectNextPage(true);
+         form_->PageControl1->SelectNextPage(true);
+       },
+       false},
+      {"an edit, then F3",
+       [this] {
+         form_->PH->SetSelStart(0);
+         SendMessage(form_->PH->Handle(), WM_CHAR, 'x', 0);
+         Word key = VK_F3;
+         form_->FormKeyDown(form_.get(), key, {});
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFilesBeside files("", userRtf);
+    form_.reset(CreateForm<TFFunction1>(nullptr));
+    c.run();
+    Word esc = VK_ESCAPE;
+    form_->FormKeyDown(form_.get(), esc, {});
+    const AnsiString after = FileBytes(file);
+    if (c.changed)
+      EXPECT_NE(after.find("xDer Lohnanteil"), AnsiString::npos) << after;
+    else
+      EXPECT_EQ(after, userRtf);
+  }
+}
+
+// A template loaded from the file is the one saved again, also after the template was filled on write-back.
+TEST_F(BadInput, ALoadedTemplateIsSavedAgainUnfilled) {
+  TFilesBeside files("", "{\\rtf1\\ansi Meine Vorlage [Steueranteil]\\par}");
+  TTestArea area(TableText({{"CalcFileName", "", "C:\\a.calc"}, {"RTFFOOT", "{\\rtf1 alt\\par}", ""}}));
+  Send6066(area.Name());
+  ASSERT_TRUE(messages_.empty()) << messages_[0];
+  form_->fca->Click();
+  const AnsiString after = FileBytes(TFFunction1::FilesFolder() + "_TAVOCDLL.RTF");
+  EXPECT_NE(after.find("Meine Vorlage [Steueranteil]"), AnsiString::npos) << after;
+  ASSERT_TRUE(form_->LocateKey("RTFFOOT"));
+  EXPECT_NE(form_->MapKM()->FieldByName("ValueA")->AsString().find("Meine Vorlage 0,00"), AnsiString::npos);
 }
 
 }  // namespace

@@ -10,9 +10,15 @@
 #include "module/forms/core/UTolvanChannelClass.h"
 #include "platform/controls/RichEdit.h"
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/Files.h"
+#include "platform/controls/ComCtrls.h"
+#include "platform/controls/StdCtrls.h"
+#include "flatui/FlatControls.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 #ifdef __SANITIZE_ADDRESS__
@@ -105,18 +111,153 @@ TEST_F(StatementForm, ResizeKeepsTheArticleColumnReadable) {
   EXPECT_EQ(total, 770);
 }
 
+// The module's own filling routine on the template editor: placeholders in table order as whole words with
+// matching case, the previous footer inserted as rich text with its own format.
 TEST_F(StatementForm, TemplateEditorFillsPlaceholdersWholeWordOnly) {
-  form_->PH->Lines()->SetText("[Steueranteil] x[Steueranteil]\r\n[Originaltext]");
+  const std::string rtf =
+      "{\\rtf1{\\fonttbl{\\f0 Tahoma;}}\\f0\\fs26 Netto: {\\b [Summe total Netto]} \\'80, nochmals "
+      "[Summe total Netto]; nicht [summe total netto] und [\\'a7 35a Summe] bleibt.\\par "
+      "Steuer [\\'a7 35a Steueranteil] \\'80, Rest [Steueranteil] \\'80, nicht x[Steueranteil] und "
+      "[Steueranteil]b.\\par [Originaltext]\\par Ende}";
+  TStringStream templ(rtf);
+  form_->PH->LoadFromStream(&templ);
+  TStringStream footer("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs20\\i Alter Fu\\'df: [Summe total Brutto] und "
+                       "[\\'a7 35a Summe Netto] und [Originaltext]\\par}");
   TRichTemplateEditor editor(form_->PH);
-  TPlaceholderTexts values;
-  values[5] = "7,00";
-  TStringStream footer("{\\rtf1\\ansi Alt [Summe total Netto]\\par}");
-  values[7] = "5.000,00";
-  ReplacePlaceholders(editor, values, footer);
-  AnsiString text = form_->PH->Lines()->Text();
-  EXPECT_NE(text.find("7,00"), AnsiString::npos) << text;
-  EXPECT_NE(text.find("Alt 5.000,00"), AnsiString::npos) << text;
-  EXPECT_EQ(text.find("[Originaltext]"), AnsiString::npos) << text;
+  ReplacePlaceholders(editor, PlaceholderValues(1000, TStatementTotals{true, 19, 5000, 5950, 0, 950}), footer);
+  EXPECT_EQ(form_->PH->Text(),
+            "Netto: 5.000,00 \x80, nochmals 5.000,00; nicht [summe total netto] und [\xA7 35a Summe] bleibt.\r\n"
+            "Steuer 190,00 \x80, Rest 760,00 \x80, nicht x[Steueranteil] und [Steueranteil]b.\r\n"
+            "Alter Fu\xDF: 5.950,00 und [\xA7 35a Summe Netto] und [Originaltext]\r\nEnde");
+  auto styleAt = [this](const char* text) {
+    form_->PH->SetSelStart(form_->PH->FindText(text, 0, 1000, {stMatchCase}));
+    form_->PH->SetSelLength(1);
+    return form_->PH->SelAttributes()->Style();
+  };
+  // The replaced text takes the format of what it replaced; the footer keeps its own.
+  EXPECT_TRUE(styleAt("5.000,00").Contains(fsBold));
+  EXPECT_TRUE(styleAt("Alter").Contains(fsItalic));
+  EXPECT_EQ(form_->PH->SelAttributes()->Name(), "Arial");
+  EXPECT_FALSE(styleAt("Ende").Contains(fsItalic));
+  EXPECT_EQ(form_->PH->SelAttributes()->Name(), "Tahoma");
+}
+
+TEST_F(StatementForm, OnlyThePercentAndTickColumnsAreEditable) {
+  ASSERT_TRUE(form_->ADV->OnCanEditCell);
+  for (int col = 0; col < 4; ++col) {
+    bool canEdit = true;
+    form_->ADV->OnCanEditCell(form_->ADV, 1, col, canEdit);
+    EXPECT_EQ(canEdit, col == 2 || col == 3) << col;
+  }
+}
+
+// The remembered list and its file beside the program, removed again after the test.
+class StatementFormFiles : public StatementFormFixture {
+ protected:
+  void TearDown() override {
+    DeleteFile(form_->Store()->FileName());
+    DeleteFile(TFFunction1::FilesFolder() + "_TAVOCDLL.RTF");
+    StatementFormFixture::TearDown();
+  }
+};
+
+TEST_F(StatementFormFiles, MerklisteLoeschenAsksAndDeletesTheListOnYes) {
+  int answer = IDNO;
+  MessageBoxHandler = [&](const AnsiString& text, const AnsiString&, UINT flags) {
+    messages_.push_back(text);
+    EXPECT_NE(flags & MB_YESNO, 0u);
+    return answer;
+  };
+  form_->Store()->Put(Md5HexDigest("Fliesen"), true, 30);
+  form_->Store()->Save();
+  ASSERT_TRUE(FileExists(form_->Store()->FileName()));
+  for (int a : {IDNO, IDYES}) {
+    answer = a;
+    form_->FlatSpeedButton1->Click();
+    EXPECT_EQ(messages_.back(), "Liste der \"\xA7 35a\" - Artikel l\xF6schen?");
+    EXPECT_EQ(FileExists(form_->Store()->FileName()), a == IDNO);
+    EXPECT_EQ(form_->Store()->Count(), a == IDNO ? 1 : 0);
+  }
+  EXPECT_EQ(messages_.size(), 2u);
+}
+
+TEST_F(StatementFormFiles, ThePageChangeListsThePlaceholdersAndSavesTheTemplateOnLeaving) {
+  const AnsiString file = TFFunction1::FilesFolder() + "_TAVOCDLL.RTF";
+  DeleteFile(file);
+  form_->PageControl1->SelectNextPage(true);
+  ASSERT_EQ(form_->PageControl1->ActivePage(), form_->TabSheet2);
+  ASSERT_EQ(form_->LB->Items()->Count(), PlaceholderCount);
+  for (int i = 0; i < PlaceholderCount; ++i) EXPECT_EQ(form_->LB->Items()->Strings(i), Placeholders()[i]);
+  EXPECT_EQ(form_->LB->ItemIndex(), 0);
+  form_->PH->SetSelStart(0);
+  form_->PH->SetSelText("Vorlage ");
+  form_->PageControl1->SelectNextPage(true);
+  ASSERT_EQ(form_->PageControl1->ActivePage(), form_->TabSheet1);
+  ASSERT_TRUE(FileExists(file));
+  EXPECT_NE(FileBytes(file).find("Vorlage Der Lohnanteil"), AnsiString::npos);
+}
+
+// The stored form against the statement form's component list: name, class and parent (the size grip has
+// no name and is found by its class and target). Pending components come with their libraries: the test
+// asserts that they are still missing, so that it fails once they arrive and the pending set shrinks.
+TEST_F(StatementForm, StoredFormHoldsTheStatementComponents) {
+  struct Component {
+    const char* name;
+    const char* className;
+    const char* parent;
+  };
+  const Component expected[] = {
+      {"PageControl1", "TPageControl", "FFunction1"},   {"TabSheet1", "TTabSheet", "PageControl1"},
+      {"MarkupLabel1", "TMarkupLabel", "TabSheet1"},    {"ADV", "TExtStringGrid", "TabSheet1"},
+      {"Panel2", "TPanel", "TabSheet1"},                {"MarkupLabel2", "TMarkupLabel", "Panel2"},
+      {"Panel5", "TPanel", "Panel2"},                   {"SummeFloat", "TI_CFloatEdit", "Panel5"},
+      {"TabSheet2", "TTabSheet", "PageControl1"},       {"BxRichToolBar1", "TBxRichToolBar", "TabSheet2"},
+      {"PH", "TRichEdit", "TabSheet2"},                 {"Panel3", "TPanel", "TabSheet2"},
+      {"LB", "TListBox", "Panel3"},                     {"MarkupLabel4", "TMarkupLabel", "Panel3"},
+      {"Panel1", "TPanel", "FFunction1"},               {"FlatSpeedButton1", "TFlatSpeedButton", "Panel1"},
+      {"Panel4", "TPanel", "Panel1"},                   {"fca_abort", "TFlatButton", "Panel4"},
+      {"fca", "TFlatButton", "Panel4"},                 {"", "TSizeGripXP", "Panel4"},
+      {"FlatHint1", "TFlatHint", ""},
+  };
+  const std::set<std::string> pending = {"TBxRichToolBar", "TSizeGripXP"};
+  auto find = [this](const Component& c) -> TComponent* {
+    if (*c.name) return form_->FindComponent(c.name);
+    for (int i = 0; i < form_->ComponentCount(); ++i)
+      if (form_->Components(i)->ClassName() == c.className) return form_->Components(i);
+    return nullptr;
+  };
+  for (const Component& c : expected) {
+    SCOPED_TRACE(c.className);
+    TComponent* component = find(c);
+    if (pending.count(c.className)) {
+      EXPECT_EQ(component, nullptr) << "arrived: take it out of the pending set";
+      continue;
+    }
+    ASSERT_NE(component, nullptr) << c.name;
+    EXPECT_EQ(component->ClassName(), c.className);
+    if (auto* control = dynamic_cast<TControl*>(component)) {
+      ASSERT_NE(control->Parent(), nullptr);
+      EXPECT_EQ(control->Parent()->Name(), c.parent);
+    }
+  }
+
+  EXPECT_EQ(form_->ClientWidth(), 582);
+  EXPECT_EQ(form_->ClientHeight(), 394);
+  EXPECT_TRUE(form_->KeyPreview());
+  EXPECT_EQ(form_->TabSheet1->Caption(), "Kalkulation");
+  EXPECT_EQ(form_->TabSheet2->Caption(), "Einstellungen");
+  EXPECT_EQ(form_->fca->Caption(), "&\xDC" "bernehmen");
+  EXPECT_EQ(form_->fca_abort->Caption(), "&Abbrechen");
+  EXPECT_EQ(form_->FlatSpeedButton1->Caption(), "Merkliste l\xF6schen");
+  EXPECT_EQ(form_->ADV->ColCount(), 4);
+  EXPECT_EQ(form_->ADV->FixedRows(), 1);
+  EXPECT_EQ(form_->ADV->FixedCols(), 0);
+  const int widths[] = {292, 76, 111, 64};
+  for (int col = 0; col < 4; ++col) EXPECT_EQ(form_->ADV->ColWidths(col), widths[col]) << col;
+  EXPECT_EQ(form_->ADV->Cells(1, 0), "<B>Preis</B>");
+  EXPECT_EQ(form_->ADV->Cells(2, 0), "<B>Prozent</B>");
+  EXPECT_EQ(form_->SummeFloat->Text(), "0,00");
+  EXPECT_EQ(form_->LB->ItemHeight(), 21);
 }
 
 class TFTestChannel : public TFTolvanChannel {

@@ -1,6 +1,10 @@
 #include "module/forms/core/uPartListInterface.h"
 
+#include "platform/rtl/FloatFormat.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace qz {
 namespace {
@@ -79,6 +83,38 @@ TEST(PartList, DistributeSetPrice) {
     for (int i = 0; i < parts.LineCount(); ++i) {
       EXPECT_EQ(parts.GetField("Stueck", i), c.expected[i].first) << c.text << " " << i;
       EXPECT_EQ(parts.GetField("Einzelbetrag", i), c.expected[i].second) << c.text << " " << i;
+    }
+  }
+}
+
+// The shown part amounts (rounded to the cent) add up to the set; the last part takes the remainder.
+TEST(PartList, ShownPartsAddUpToTheSetToTheCent) {
+  struct Case {
+    AnsiString parts;
+    double quantity, price, discount;
+    std::vector<const char*> shown;
+  };
+  const Case cases[] = {
+      {Line("12", "28,5") + Line("3", "24,9") + Line("2", "12,8") + Line("1", "9,9"), 1, 450, 0,
+       {"340,34", "74,34", "25,48", "9,84"}},
+      {Line("1", "1") + Line("1", "1") + Line("1", "1"), 2, 50, 0, {"33,33", "33,33", "33,34"}},
+      {Line("1", "1") + Line("0", "5") + Line("2", "1"), 1, 10, 10, {"3,00", "", "6,00"}},
+      {Line("1", "30") + Line("2", "35"), 2, 100, 10, {"54,00", "126,00"}},
+  };
+  TPutPartList plugin;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parts);
+    PBookItem set = NewBookItem();
+    set->Quantity = c.quantity;
+    set->UnitPrice = c.price;
+    set->Discount = c.discount;
+    set->PartListText = "\x08" + c.parts;
+    std::vector<PBookItem> added;
+    ASSERT_TRUE(plugin.ExpandItem(set, [&](PBookItem item) { added.push_back(std::move(item)); }));
+    ASSERT_EQ(added.size(), c.shown.size() + 1);
+    for (std::size_t i = 0; i < c.shown.size(); ++i) {
+      const TBookItem& part = *added[i + 1];
+      EXPECT_EQ(part.Quantity == 0 ? AnsiString() : FormatFloat("#.00", part.UnitPrice * part.Quantity), c.shown[i]) << i;
     }
   }
 }

@@ -1,5 +1,4 @@
-// TRichEdit: the template editor's operations (placeholders replaced through FindText, SelText and RTF streamed
-// over the selection), files, attributes, events and painting.
+// TRichEdit: searching and replacing the selection, files, attributes, events and painting.
 #include "platform/controls/RichEdit.h"
 
 #include "platform/classes/Streams.h"
@@ -53,79 +52,20 @@ class RichEditTest : public ControlsTest {
   TRichEdit* edit_ = nullptr;
 };
 
-// The stream-in of the template editor: each call hands out min(requested, bytes left) bytes and fails when it
-// delivered fewer.
-struct FooterStream {
-  TStream* stream;
-  static DWORD Callback(DWORD_PTR cookie, Byte* buffer, LONG cb, LONG* pcb) {
-    TStream* s = reinterpret_cast<FooterStream*>(cookie)->stream;
-    LONG wanted = static_cast<LONG>(std::min<Int64>(cb, s->Size() - s->Position()));
-    *pcb = s->Read(buffer, wanted);
-    return *pcb == wanted ? 0 : 0x80004005;
-  }
-};
-
-void InsertRtfFromStream(TCustomRichEdit* edit, TStream* stream) {
-  stream->SetPosition(0);
-  FooterStream source{stream};
-  EDITSTREAM es;
-  es.dwCookie = reinterpret_cast<DWORD_PTR>(&source);
-  es.pfnCallback = FooterStream::Callback;
-  SendMessage(edit->Handle(), EM_STREAMIN, SF_RTF | SFF_SELECTION, reinterpret_cast<LPARAM>(&es));
-}
-
-// The placeholders as the statement form replaces them: in table order, each wherever it stands in the text
-// at its turn; the sixth by the footer text as RTF.
-void ReplacePlaceholders(TCustomRichEdit* edit, const std::vector<std::pair<AnsiString, AnsiString>>& values,
-                         TStream* footer) {
-  for (const auto& [placeholder, value] : values) {
-    int from = 0;
-    for (;;) {
-      int pos = edit->FindText(placeholder, from, static_cast<int>(edit->Text().size()), {stWholeWord, stMatchCase});
-      if (pos < 0) break;
-      edit->SetSelStart(pos);
-      edit->SetSelLength(static_cast<int>(placeholder.size()));
-      if (placeholder == "[Originaltext]") {
-        InsertRtfFromStream(edit, footer);
-        from = edit->SelStart();  // behind the inserted text, which may hold the placeholder again
-      } else {
-        edit->SetSelText(value);
-      }
-    }
-  }
-}
-
-TEST_F(RichEditTest, PlaceholdersAreReplacedAsWholeWordsWithMatchingCase) {
-  LoadRtf("{\\rtf1{\\fonttbl{\\f0 Tahoma;}}\\f0\\fs26 Netto: {\\b [Summe total Netto]} \\'80, nochmals "
-          "[Summe total Netto]; nicht [summe total netto] und [\\'a7 35a Summe] bleibt.\\par "
-          "Steuer [\\'a7 35a Steueranteil] \\'80, Rest [Steueranteil] \\'80.\\par [Originaltext]\\par Ende}");
-  std::string footerRtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs20\\i Alter Fu\\'df: [Summe total Brutto] und "
-                          "[\\'a7 35a Summe Netto] und [Originaltext]\\par}";
-  TMemoryStream footer;
-  footer.WriteBuffer(footerRtf.data(), static_cast<Integer>(footerRtf.size()));
-  ReplacePlaceholders(edit_,
-                      {{"[§ 35a Summe Netto]"_a, "1.000,00"},
-                       {"[§ 35a Steueranteil]"_a, "190,00"},
-                       {"[Steueranteil]", "760,00"},
-                       {"[Originaltext]", ""},
-                       {"[Summe total Netto]", "5.000,00"},
-                       {"[Summe total Brutto]", "5.950,00"}},
-                      &footer);
-  EXPECT_EQ(edit_->Text(),
-            "Netto: 5.000,00 \x80, nochmals 5.000,00; nicht [summe total netto] und [\xA7 35a Summe] bleibt.\r\n"
-            "Steuer 190,00 \x80, Rest 760,00 \x80.\r\n"
-            "Alter Fu\xDF: 5.950,00 und [\xA7 35a Summe Netto] und [Originaltext]\r\nEnde");
-  // The replaced text takes the format of what it replaced; the footer keeps its own.
-  int bold = static_cast<int>(edit_->Text().find("5.000,00"));
-  EXPECT_TRUE(StyleAt(bold).Contains(fsBold));
-  int footerPos = edit_->FindText("Alter", 0, 1000, {});
-  ASSERT_GT(footerPos, 0);
-  EXPECT_TRUE(StyleAt(footerPos).Contains(fsItalic));
-  EXPECT_EQ(edit_->SelAttributes()->Name(), "Arial");
-  int end = edit_->FindText("Ende", 0, 1000, {stMatchCase});
-  EXPECT_FALSE(StyleAt(end).Contains(fsItalic));
-  EXPECT_EQ(edit_->SelAttributes()->Name(), "Tahoma");
-  EXPECT_EQ(edit_->SelAttributes()->Size(), 13);
+TEST_F(RichEditTest, FindTextAndSelTextKeepTheFormatOfTheSelection) {
+  LoadRtf("{\\rtf1{\\fonttbl{\\f0 Tahoma;}}\\f0\\fs26 Netto: {\\b [Summe]} und [summe], Summen Summe.\\par Ende}");
+  EXPECT_EQ(edit_->FindText("[Summe]", 0, 1000, {stWholeWord, stMatchCase}), 7);
+  EXPECT_EQ(edit_->FindText("[summe]", 0, 1000, {stWholeWord, stMatchCase}), 19);
+  EXPECT_EQ(edit_->FindText("[summe]", 0, 1000, {}), 7);
+  EXPECT_EQ(edit_->FindText("Summe", 9, 1000, {stWholeWord, stMatchCase}), 35);  // not inside "Summen"
+  EXPECT_EQ(edit_->FindText("Summe", 0, 1000, {stMatchCase}), 8);
+  EXPECT_EQ(edit_->FindText("Ende", 0, 30, {}), -1);  // beyond the range
+  edit_->SetSelStart(7);
+  edit_->SetSelLength(7);
+  edit_->SetSelText("5.000,00");
+  EXPECT_EQ(edit_->Text(), "Netto: 5.000,00 und [summe], Summen Summe.\r\nEnde");
+  EXPECT_TRUE(StyleAt(7).Contains(fsBold));
+  EXPECT_FALSE(StyleAt(16).Contains(fsBold));
 }
 
 TEST_F(RichEditTest, SelectionPropertiesCountParagraphEndsOnce) {

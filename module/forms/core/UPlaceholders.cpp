@@ -16,12 +16,12 @@ namespace {
 
 AnsiString AmountText(Extended value) { return FormatFloat(GetAmountFormat(), value); }
 
-bool IsWordChar(char c) {
+}  // namespace
+
+bool IsWordCharacter(char c) {
   const auto b = static_cast<unsigned char>(c);
   return std::isalnum(b) || c == '_' || b == 0xDF || AnsiUpperChar(c) != AnsiLowerChar(c);
 }
-
-}  // namespace
 
 const TPlaceholderTexts& Placeholders() {
   static const TPlaceholderTexts texts = {
@@ -60,8 +60,8 @@ int FindWholeWord(std::string_view text, std::string_view word, int from) {
   if (word.empty()) return -1;
   for (std::size_t p = text.find(word, std::max(from, 0)); p != std::string_view::npos; p = text.find(word, p + 1)) {
     const std::size_t end = p + word.size();
-    const bool startsWord = p == 0 || !IsWordChar(word.front()) || !IsWordChar(text[p - 1]);
-    const bool endsWord = end == text.size() || !IsWordChar(word.back()) || !IsWordChar(text[end]);
+    const bool startsWord = p == 0 || !IsWordCharacter(text[p - 1]);
+    const bool endsWord = end == text.size() || !IsWordCharacter(text[end]);
     if (startsWord && endsWord) return static_cast<int>(p);
   }
   return -1;

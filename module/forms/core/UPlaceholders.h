@@ -39,7 +39,8 @@ TPlaceholderTexts PlaceholderValues(Extended sum, const TStatementTotals& totals
 class TTemplateEditor {
  public:
   virtual ~TTemplateEditor() = default;
-  // The first occurrence of text at or after from as a whole word with matching case; -1 when none.
+  // The first occurrence of text at or after from with matching case and no word character right before
+  // or behind it; -1 when none.
   virtual int FindText(const AnsiString& text, int from) = 0;
   virtual void Select(int start, int length) = 0;
   // Replace the selection; they return the position behind the inserted content.
@@ -47,7 +48,10 @@ class TTemplateEditor {
   virtual int ReplaceSelectionRtf(TStream& rtf) = 0;
 };
 
-// The first whole-word, case-matching occurrence of word in text at or after from; -1 when none.
+// Letters (Windows-1252), digits and "_".
+bool IsWordCharacter(char c);
+// The first case-matching occurrence of word in text at or after from that has no word character right
+// before or behind it; -1 when none.
 int FindWholeWord(std::string_view text, std::string_view word, int from);
 
 // Replaces every placeholder, in table order, by its value; "[Originaltext]" by footerRtf (rewound for

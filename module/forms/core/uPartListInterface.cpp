@@ -6,7 +6,11 @@
 
 #include "platform/classes/StringLists.h"
 #include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/MathUtils.h"
 #include "platform/rtl/StrUtils.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace qz {
 
@@ -144,6 +148,24 @@ bool TPutPartList::CalcPartListCosts(TDataSet* table, const AnsiString& text, do
   return false;
 }
 
+namespace {
+
+// The parts are shown rounded to the cent; the last part with a quantity takes what the rounding of the
+// others lost or gained, so that the shown parts add up to the set.
+void GiveRoundingToLastPart(std::vector<PBookItem>& parts, Extended setTotal) {
+  auto last = std::find_if(parts.rbegin(), parts.rend(), [](const PBookItem& p) { return p->Quantity != 0; });
+  if (last == parts.rend()) return;
+  Extended others = 0;
+  for (const PBookItem& part : parts) {
+    if (part != *last) others += SimpleRoundTo(part->UnitPrice * part->Quantity);
+  }
+  TBookItem& item = **last;
+  item.UnitPrice = (SimpleRoundTo(setTotal) - others) / item.Quantity;
+  item.LineTotal = item.UnitPrice * item.Quantity;
+}
+
+}  // namespace
+
 bool TPutPartList::ExpandItem(PBookItem& item, const TAddBookItem& add) {
   const Extended netPrice = SubtractPercent(item->UnitPrice, item->Discount, true);
   TGetDataGridDataPartList parts;
@@ -159,6 +181,7 @@ bool TPutPartList::ExpandItem(PBookItem& item, const TAddBookItem& add) {
   add(std::move(item));
 
   parts.DistributeSetPrice(false, netPrice);
+  std::vector<PBookItem> partItems;
   for (const auto& line : parts.Lines()) {
     PBookItem part = NewBookItem();
     part->IsSetPart = 1;
@@ -172,8 +195,10 @@ bool TPutPartList::ExpandItem(PBookItem& item, const TAddBookItem& add) {
     part->Text = LeftStr(line[TGetDataGridDataPartList::plText], 40) + "[" + setName + "]";
     part->ArticleNo = line[TGetDataGridDataPartList::plArticleNo];
     part->LineTotal = part->UnitPrice * part->Quantity;
-    add(std::move(part));
+    partItems.push_back(std::move(part));
   }
+  if (netPrice != 0) GiveRoundingToLastPart(partItems, netPrice * setQuantity);
+  for (PBookItem& part : partItems) add(std::move(part));
   return true;
 }
 
