@@ -144,10 +144,13 @@ class MutexTest : public test::RuntimeFolderTest {
   void SetUp() override {
     RuntimeFolderTest::SetUp();
     ASSERT_EQ(pipe(go_), 0);
+    ASSERT_EQ(pipe(back_), 0);
   }
   void TearDown() override {
     close(go_[0]);
     close(go_[1]);
+    close(back_[0]);
+    close(back_[1]);
     RuntimeFolderTest::TearDown();
   }
   pid_t ForkWaiting(const std::function<int()>& body) {
@@ -157,7 +160,14 @@ class MutexTest : public test::RuntimeFolderTest {
     });
   }
   void Go() { ASSERT_EQ(write(go_[1], "g", 1), 1); }
+  // The child tells the parent that it reached a point; the parent waits for it, however slow the machine.
+  void Reached() { (void)!write(back_[1], "r", 1); }
+  void AwaitChild() {
+    char reached;
+    ASSERT_EQ(read(back_[0], &reached, 1), 1);
+  }
   int go_[2];
+  int back_[2];
 };
 
 constexpr const char* ProcessMutexName = "Global\\{32DC5FAA-DE26-4864-A132-2A5A8AB1A37F}";
@@ -187,16 +197,18 @@ TEST_F(MutexTest, ProcessMutexExistsWhileAnyProcessHoldsIt) {
 }
 
 TEST_F(MutexTest, OwnershipIsRecursiveAndExcludesOtherProcesses) {
-  pid_t child = ForkWaiting([] {
+  pid_t child = ForkWaiting([this] {
     HANDLE other = OpenMutex(SYNCHRONIZE, FALSE, "QzOwned");
     if (!other) return 1;
-    if (WaitForSingleObject(other, 20) != WAIT_TIMEOUT) return 2;
+    DWORD first = WaitForSingleObject(other, 20);
+    Reached();
+    if (first != WAIT_TIMEOUT) return 2;
     return WaitForSingleObject(other, 10000) == WAIT_OBJECT_0 ? 0 : 3;  // once the parent let go
   });
   HANDLE mutex = CreateMutex(nullptr, TRUE, "QzOwned");
   EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
   Go();
-  usleep(100000);
+  AwaitChild();
   EXPECT_TRUE(ReleaseMutex(mutex));
   EXPECT_TRUE(ReleaseMutex(mutex));
   EXPECT_EQ(test::Join(child), 0);
