@@ -7,7 +7,6 @@
 #include "platform/rtl/LastError.h"
 #include "tools/hostsim/HostExchange.h"
 
-#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstring>
@@ -69,20 +68,33 @@ THostArea::~THostArea() {
 }
 
 void THostArea::CreateProject(const AnsiString& text) {
-  mapping_ = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, ExchangeAreaSize, name_.c_str());
+  HANDLE mapping =
+      CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, ExchangeAreaSize, name_.c_str());
   const DWORD error = GetLastError();
-  if (!mapping_ || error == ERROR_ALREADY_EXISTS)
+  if (mapping && error == ERROR_ALREADY_EXISTS) CloseHandle(mapping);
+  if (!mapping || error == ERROR_ALREADY_EXISTS)
     throw EOSError("Bereich " + name_ + " lässt sich nicht anlegen"_a, error);
-  view_ = MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, ExchangeAreaSize);
-  if (!view_) throw EOSError("Bereich " + name_ + " lässt sich nicht einblenden"_a, GetLastError());
+  void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, ExchangeAreaSize);
+  if (!view) {
+    const DWORD mapError = GetLastError();
+    CloseHandle(mapping);
+    throw EOSError("Bereich " + name_ + " lässt sich nicht einblenden"_a, mapError);
+  }
+  mapping_ = mapping;
+  view_ = view;
   std::memcpy(view_, text.data(), text.size());
 }
 
 void THostArea::CreateForeign(const AnsiString& text) {
   TFd fd(shm_open(ObjectName(name_).c_str(), O_CREAT | O_EXCL | O_RDWR, 0600));
   if (fd.Get() < 0) Fail("Bereich " + name_ + " lässt sich nicht anlegen"_a);
-  if (ftruncate(fd.Get(), ExchangeAreaSize) != 0 ||
-      write(fd.Get(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+  bool written = ftruncate(fd.Get(), ExchangeAreaSize) == 0;
+  for (std::size_t done = 0; written && done < text.size();) {
+    const ssize_t n = write(fd.Get(), text.data() + done, text.size() - done);
+    written = n > 0;
+    if (written) done += static_cast<std::size_t>(n);
+  }
+  if (!written) {
     const int error = errno;
     shm_unlink(ObjectName(name_).c_str());
     errno = error;
