@@ -3,8 +3,8 @@
 // and, once the module has ended, what the module wrote back.
 #include "foundation/UFileUtils.h"
 #include "module/exchange/MemoryMappedFiles.h"
-#include "platform/os/WinTypes.h"
 #include "platform/gui/WinUser.h"
+#include "platform/os/WinTypes.h"
 #include "platform/richedit/Rtf.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/StrUtils.h"
