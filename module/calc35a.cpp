@@ -10,14 +10,54 @@
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Files.h"
 
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr int ExitNoDisplay = 1;
+
+bool ConnectsTo(const std::string& socketPath, bool abstract) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socketPath.size() + 1 >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path + (abstract ? 1 : 0), socketPath.data(), socketPath.size());
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socketPath.size() + (abstract ? 1 : 0));
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool connected = fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+  if (fd >= 0) close(fd);
+  return connected;
+}
+
+// Why the X display the window system needs cannot be used, or "" when it can or another one is chosen.
+// Only a local display (":N", "unix:N") is tried; a remote one is left to the window system.
+std::string DisplayProblem() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) return "";
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return "DISPLAY ist nicht gesetzt";
+  std::string name = display;
+  if (name.starts_with("unix:")) name.erase(0, 4);
+  if (!name.starts_with(':')) return "";
+  const std::string socketPath = "/tmp/.X11-unix/X" + name.substr(1, name.find('.') - 1);
+  if (ConnectsTo(socketPath, true) || ConnectsTo(socketPath, false)) return "";
+  return std::string("die Anzeige ") + display + " antwortet nicht";
+}
 
 void ShowPlainBox(const qz::AnsiString& text) { qz::Application->MessageBox(text, qz::Application->Title(), qz::MB_OK); }
 
 int RunStatementForm(int argc, char** argv) {
   using namespace qz;
+  if (const std::string problem = DisplayProblem(); !problem.empty()) {
+    std::fprintf(stderr, "calc35a: keine nutzbare Anzeige: %s\n", problem.c_str());
+    return ExitNoDisplay;
+  }
   InitGui(argc, argv);
   RegisterModuleForms();
   SetPlainMessageProc(&ShowPlainBox);

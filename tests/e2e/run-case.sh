@@ -1,23 +1,26 @@
 #!/bin/sh
 # End-to-end cases of the module: hostsim starts calc35a for an example order under Xvfb, xdotool works the
-# form. Usage: run-case.sh BINDIR EXAMPLES CASE. Exit 77: xvfb-run or xdotool missing (skipped).
+# form. Usage: run-case.sh BINDIR EXAMPLES CASE. Every run has an X server of its own (tools/with-xvfb);
+# exit 77: Xvfb or xdotool missing (skipped; a failure with QZ_REQUIRE_E2E=1).
 set -u
 BIN=$1 EXAMPLES=$2 CASE=$3
 if [ -z "${QZ_E2E_INNER:-}" ]; then
-  command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "xvfb-run or xdotool missing"; exit 77; }
-  QZ_E2E_INNER=1 exec xvfb-run -a -s '-screen 0 1024x768x24' "$0" "$@"
+  QZ_E2E_INNER=1 exec "$(dirname "$0")/../../tools/with-xvfb" "$0" "$@"
 fi
 export QT_QPA_PLATFORM=xcb LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp"
 WORK=$(mktemp -d); trap 'rm -rf "$WORK"' EXIT
 export QZ_RUNTIME_DIR=$WORK/run QZ_COMMON_DOCUMENTS=$WORK/docs
 mkdir -p "$WORK/bin"; cp "$BIN/calc35a" "$BIN/pipesrv.exe" "$BIN/hostsim" "$WORK/bin/"
 OUT=$WORK/out.txt
-fail() { echo "FAIL: $*"; cat "$OUT" 2>/dev/null; exit 1; }
+# xdotool's complaints go to a log of their own, printed with a failure.
+XLOG=$WORK/xdotool.log
+fail() { echo "FAIL: $*"; cat "$OUT" 2>/dev/null; sed 's/^/xdotool: /' "$XLOG" 2>/dev/null; exit 1; }
 
 # Waits for a window whose name holds $1; prints its id.
-window() { for i in $(seq 1 150); do w=$(xdotool search --name "$1" 2>/dev/null | head -1); [ -n "$w" ] && { echo "$w"; return 0; }; sleep 0.2; done; return 1; }
+window() { for i in $(seq 1 150); do w=$(xdotool search --name "$1" 2>>"$XLOG" | head -1); [ -n "$w" ] && { echo "$w"; return 0; }; sleep 0.2; done; return 1; }
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.5; }
-key() { xdotool windowactivate --sync "$1" 2>/dev/null; xdotool key --window "$1" "$2"; sleep 0.3; }
+# No window manager runs: activating is only tried.
+key() { xdotool windowactivate --sync "$1" 2>>"$XLOG"; xdotool key --window "$1" "$2"; sleep 0.3; }
 
 # hostsim with the order and options in the background; the form's window id in $WIN.
 start() { order=$1; shift; "$WORK/bin/hostsim" --order "$EXAMPLES/$order" --timeout 60 "$@" <"${HOSTSIM_INPUT:-/dev/null}" >"$OUT" 2>&1 & HS=$!

@@ -26,7 +26,7 @@ THostOrder OrderOf(const std::string& header, const std::string& lines = "") {
                        "[Positionen]\n" + lines);
 }
 
-TEST(HostExchangeTable, NumbersGetTheDecimalCommaWithoutThousandsSeparator) {
+TEST(HostExchangeTable, NumbersGetTheDecimalCommaAndLoseTheirThousandsSeparator) {
   THostOrder order = OrderOf(
       "CPSTEUERHIGH=19,0\nCPSTEUERLOW= 7,5 \nSUMMENETTO=1234,5\nSUMMEBRUTTO=1469\nBrowse= 01\nZConditionIndex=abc\n"
       "VSNETTO=1.234,50\nADRESSNAME=Müller 1234,5\nDATE=14.03.2024\nCANCOMPRESS=true\n");
@@ -39,12 +39,11 @@ TEST(HostExchangeTable, NumbersGetTheDecimalCommaWithoutThousandsSeparator) {
   EXPECT_EQ(B(table, "SUMMEBRUTTO"), "1469,00");
   EXPECT_EQ(B(table, "Browse"), "1");
   EXPECT_EQ(B(table, "ZConditionIndex"), "abc");
-  EXPECT_EQ(B(table, "VSNETTO"), "1.234,50");
+  EXPECT_EQ(B(table, "VSNETTO"), "1234,50");
   EXPECT_EQ(B(table, "ADRESSNAME"), "Müller 1234,5"_a);
   EXPECT_EQ(B(table, "DATE"), "14.03.2024");
   EXPECT_EQ(B(table, "CANCOMPRESS"), "true");
-  EXPECT_EQ(warnings, (TWarnings{"ZConditionIndex=abc ist keine Zahl und bleibt, wie es ist",
-                                 "VSNETTO=1.234,50 ist keine Zahl und bleibt, wie es ist"}));
+  EXPECT_EQ(warnings, (TWarnings{"ZConditionIndex=abc ist keine Zahl und bleibt, wie es ist"}));
   EXPECT_EQ(B(table, "Netto"), "1");  // default
   EXPECT_TRUE(A(table, "DATA").starts_with("\"@@DATADEF START@@\"\r\n"));  // "true" does not compress
   EXPECT_FALSE(table.Find("RTFFOOT"));
@@ -77,6 +76,39 @@ TEST(HostExchangeTable, TotalsComeFromTheLinesUnlessTheOrderGivesThem) {
   }
 }
 
+TEST(HostExchangeTable, EveryOrdinaryLineCarriesItsAmountAndALineWithoutOneIsAWarning) {
+  const std::string lines =
+      "|2|1.234,50|0|19||\n"      // line 5: 2469 net
+      "|1||0|19|1.000,25|\n"      // line 6: the amount as given, read as the module reads it
+      "|3|10|50|19||\n"           // line 7: 30 less 50 %
+      "|1|zehn|0|19||\n"          // line 8: no amount
+      "|1|1|0|19|zw\xC3\xB6lf|\n"  // line 9: none either
+      "t||||||\n";                // title rows carry none
+  TExchangeTable table;
+  TWarnings warnings;
+  BuildExchangeTable(OrderOf("", lines), table, warnings);
+  EXPECT_EQ(B(table, "SUMMENETTO"), "3484,25");
+  EXPECT_EQ(warnings, (TWarnings{"Zeile 8: Einzelbetrag=zehn ist keine Zahl",
+                                 "Zeile 8: kein Betrag (SummeBetrag oder Stueck und Einzelbetrag), zählt mit 0"_a,
+                                 "Zeile 9: SummeBetrag=zwölf ist keine Zahl"_a}));
+  TOwned<TDataGrid> grid(TDataGrid::CreateOffScreen());
+  grid->SetColCount(0);
+  TStringStream data(A(table, "DATA"));
+  grid->LoadFromStream(data, "", "");
+  const int column = grid->ColumnIndexByFieldName("SummeBetrag");
+  const std::vector<AnsiString> expected = {"2469,00", "1.000,25", "15,00", "", "zwölf"_a, ""};
+  for (int row = 1; row <= 6; ++row) EXPECT_EQ(grid->GetCells(column, row), expected[row - 1]) << row;
+}
+
+TEST(HostExchangeTable, AnOrderWithoutTheAmountColumnGetsIt) {
+  TExchangeTable table;
+  TWarnings warnings;
+  BuildExchangeTable(ReadHostOrder("[Spalten]\nStueck|Einzelbetrag\n[Positionen]\n0,5|78,00\n"), table, warnings);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(B(table, "SUMMENETTO"), "39,00");
+  EXPECT_NE(A(table, "DATA").find("\"39,00\""), AnsiString::npos);
+}
+
 TEST(HostExchangeTable, OrderLinesTravelAsDataDefTextWithTheHostsColumnsAndTheSetsPartList) {
   THostOrder order = ReadHostOrder(
       "[Spalten]\nBezeichnung1|Extra\n+Stueck|Bezeichnung1\n"
@@ -93,7 +125,7 @@ TEST(HostExchangeTable, OrderLinesTravelAsDataDefTextWithTheHostsColumnsAndTheSe
 }
 
 TEST(HostExchangeTable, CompressionDeflatesDataAndTheAddressBlobs) {
-  THostOrder order = OrderOf("CANCOMPRESS=1\nORGADRESSR_FULLNAME=Schäfer GmbH\n", "|1|2|0|19||\n");
+  THostOrder order = OrderOf("CANCOMPRESS=1\nORGADRESSR_FULLNAME=Schäfer GmbH\n", "|1|2|0|19|2,00|\n");
   order.HasFooter = true;
   order.Footer = "{\\rtf1 x}";
   TExchangeTable table;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 namespace qz {
 namespace {
 
@@ -56,6 +59,8 @@ TEST(HostOrderReader, RefusesMalformedDescriptionsWithTheLineNumber) {
     const char* text;
     const char* message;
   } cases[] = {
+      {"", "kein Auftrag: kein Abschnitt [Auftrag], [Fusstext], [Spalten] oder [Positionen]"},
+      {"\xEF\xBB\xBF# nur ein Kommentar\r\n\r\n", "kein Auftrag: kein Abschnitt [Auftrag], [Fusstext], [Spalten] oder [Positionen]"},
       {"Netto=1\n", "Zeile 1: Text au\xDF" "erhalb eines Abschnitts"},
       {"[Auftrag]\nNetto\n", "Zeile 2: Schl\xFCssel=Wert erwartet"},
       {"[Auftrag]\nNetto=1\nNetto=0\n", "Zeile 3: Schl\xFCssel Netto doppelt"},
@@ -98,7 +103,26 @@ TEST(HostOrderReader, TheExamplesAreValid) {
     EXPECT_FALSE(order.Lines.empty()) << name;
     EXPECT_TRUE(order.HasFooter) << name;
   }
-  EXPECT_THROW(LoadHostOrder(std::string(QZ_EXAMPLES) + "/fehlt.txt"), EHostOrderError);
+}
+
+TEST(HostOrderReader, FileErrorsNameTheFile) {
+  const std::string dir = ::testing::TempDir();
+  const std::string missing = dir + "fehlt.txt", broken = dir + "kaputt.txt";
+  std::ofstream(broken) << "[Auftrag]\nNetto=1\nNetto\n";
+  struct Case {
+    std::string file, message;
+  } cases[] = {{missing, missing + ": nicht vorhanden oder nicht lesbar"},
+               {broken, broken + ": Zeile 3: Schl\xFCssel=Wert erwartet"},
+               {dir, dir + ": kein Auftrag: kein Abschnitt [Auftrag], [Fusstext], [Spalten] oder [Positionen]"}};
+  for (const Case& c : cases) {
+    try {
+      LoadHostOrder(c.file);
+      ADD_FAILURE() << c.file;
+    } catch (const EHostOrderError& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+  std::remove(broken.c_str());
 }
 
 }  // namespace

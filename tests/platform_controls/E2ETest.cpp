@@ -15,10 +15,10 @@ bool Have(const char* program) {
   return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// The parent: runs this test program under Xvfb with the child test, and drives it with xdotool.
+// The parent: runs this test program under an X server of its own with the child test, and drives it with xdotool.
 TEST(ControlsE2E, FormShownUnderXvfbClosesOnEsc) {
   if (!std::getenv("QZ_CONTROLS_E2E")) GTEST_SKIP() << "run by the e2e label";
-  if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool missing";
+  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
   char self[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
   std::string log = ::testing::TempDir() + "controls_e2e.log";
@@ -30,7 +30,7 @@ TEST(ControlsE2E, FormShownUnderXvfbClosesOnEsc) {
          << "[ -z \"$win\" ] && { kill $child; exit 3; }; "
          << "sleep 0.3; xdotool windowactivate --sync $win 2>/dev/null; xdotool windowfocus --sync $win; "
          << "xdotool key --window $win Escape; wait $child";
-  std::string command = "xvfb-run -a -s '-screen 0 1024x768x24' sh -c \"" ;
+  std::string command = QZ_WITH_XVFB " sh -c \"";
   std::string body = script.str();
   for (char c : body) {
     if (c == '"' || c == '$' || c == '\\' || c == '`') command += '\\';

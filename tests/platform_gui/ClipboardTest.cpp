@@ -188,7 +188,7 @@ std::string Quoted(const std::string& s) {
 // The copying child keeps the clipboard until the pasting child has read it.
 TEST(ClipboardE2E, TextCopiedInOneProcessIsPastedInAnother) {
   if (!std::getenv("QZ_CLIPBOARD_E2E")) GTEST_SKIP() << "run by the e2e label";
-  if (!Have("xvfb-run")) GTEST_SKIP() << "xvfb-run missing";
+  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
   char self[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
   std::string dir = ::testing::TempDir() + "clipboard_e2e_" + std::to_string(getpid());
@@ -197,7 +197,7 @@ TEST(ClipboardE2E, TextCopiedInOneProcessIsPastedInAnother) {
                        "for i in $(seq 1 200); do [ -e '" + dir + "/copied' ] && break; sleep 0.05; done; '" + self +
                        "' --gtest_filter=ClipboardE2E.Paste > '" + dir + "/paste.log' 2>&1; rc=$?; touch '" + dir +
                        "/done'; wait $copy; exit $rc";
-  int rc = std::system(("xvfb-run -a sh -c " + Quoted(script)).c_str());
+  int rc = std::system((QZ_WITH_XVFB " sh -c " + Quoted(script)).c_str());
   std::ifstream in(dir + "/paste.log"), copyLog(dir + "/copy.log");
   std::stringstream output;
   output << in.rdbuf() << copyLog.rdbuf();

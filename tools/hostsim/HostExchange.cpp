@@ -54,10 +54,11 @@ AnsiString Deflate(const AnsiString& text) {
 }
 
 AnsiString Normalized(const AnsiString& key, const AnsiString& value, TWarnings& warnings) {
-  bool rate = Contains(RateKeys, key);
+  const bool rate = Contains(RateKeys, key);
   if (rate || Contains(TotalKeys, key)) {
     Extended number;
-    if (ReadHostNumber(value, number)) return rate ? HostRateText(number) : HostAmountText(number);
+    if (rate ? ReadHostNumber(value, number) : ReadHostAmount(value, number))
+      return rate ? HostRateText(number) : HostAmountText(number);
   } else if (Contains(IntegerKeys, key)) {
     Integer number;
     if (TryStrToInt(Trim(value), number)) return IntToStr(number);
@@ -74,41 +75,79 @@ Extended HeaderNumber(const THostOrder& order, const AnsiString& key, Extended f
   return text && ReadHostNumber(*text, value) ? value : fallback;
 }
 
-Extended CellNumber(const THostOrder& order, const THostOrderLine& line, const AnsiString& column) {
-  Extended value;
-  return ReadHostNumber(order.Cell(line, column), value) ? value : 0;
-}
+Extended Cents(Extended x) { return std::round(x * 100) / 100; }
 
 bool CountsForTotals(const AnsiString& marker) {
   return marker.empty() || std::string_view("dat-\x81").find(marker[0]) == std::string_view::npos;
 }
 
-// The order's totals from its lines: the line's "SummeBetrag", else quantity x unit price less the
-// discount; prices are net or gross as "Netto" says; a line's VAT rate is its "Steuer" or the full rate.
+AnsiString LineWarning(const THostOrderLine& line, const AnsiString& text) {
+  return "Zeile " + IntToStr(line.SourceLine) + ": " + text;
+}
+
+using TNumberReader = bool (*)(const AnsiString&, Extended&);
+
+// The cell as a number; nothing for an empty cell, and for a text that is none, with a warning.
+std::optional<Extended> CellNumber(const THostOrder& order, const THostOrderLine& line, const AnsiString& column,
+                                   TNumberReader read, TWarnings& warnings) {
+  const AnsiString text = order.Cell(line, column);
+  Extended value;
+  if (read(text, value)) return value;
+  if (!Trim(text).empty()) warnings.push_back(LineWarning(line, column + "=" + text + " ist keine Zahl"));
+  return std::nullopt;
+}
+
+// The line's amount: its "SummeBetrag", else quantity x unit price less the discount, to the cent.
+std::optional<Extended> LineAmount(const THostOrder& order, const THostOrderLine& line, TWarnings& warnings) {
+  if (!Trim(order.Cell(line, "SummeBetrag")).empty())
+    return CellNumber(order, line, "SummeBetrag", ReadHostAmount, warnings);
+  const auto quantity = CellNumber(order, line, "Stueck", ReadHostNumber, warnings);
+  const auto price = CellNumber(order, line, "Einzelbetrag", ReadHostAmount, warnings);
+  const auto discount = CellNumber(order, line, "Rabatt", ReadHostNumber, warnings);
+  if (quantity && price) return Cents(*quantity * *price * (100 - discount.value_or(0)) / 100);
+  warnings.push_back(LineWarning(line, "kein Betrag (SummeBetrag oder Stueck und Einzelbetrag), zählt mit 0"_a));
+  return std::nullopt;
+}
+
+// The order with "SummeBetrag" on every ordinary line that has an amount, as the host sends it.
+THostOrder WithLineAmounts(const THostOrder& order, TWarnings& warnings) {
+  THostOrder filled = order;
+  if (!Contains(filled.Columns, "SummeBetrag")) {
+    filled.Columns.push_back("SummeBetrag");
+    for (THostOrderLine& line : filled.Lines) line.Cells.emplace_back();
+  }
+  const std::size_t column = std::find(filled.Columns.begin(), filled.Columns.end(), "SummeBetrag") - filled.Columns.begin();
+  for (THostOrderLine& line : filled.Lines) {
+    if (!CountsForTotals(filled.Cell(line, "TColumn-1"))) continue;
+    const auto amount = LineAmount(filled, line, warnings);
+    if (amount && Trim(line.Cells[column]).empty()) line.Cells[column] = HostAmountText(*amount);
+  }
+  return filled;
+}
+
+// The order's totals from the "SummeBetrag" of its ordinary lines; prices are net or gross as "Netto"
+// says; a line's VAT rate is its "Steuer" or the full rate.
 std::vector<std::pair<AnsiString, Extended>> ComputeTotals(const THostOrder& order) {
   const bool net = HeaderNumber(order, "Netto", 1) != 0;
   const Extended high = HeaderNumber(order, "CPSTEUERHIGH", 19);
   Extended netSum = 0, grossSum = 0, taxHigh = 0, taxLow = 0;
   for (const THostOrderLine& line : order.Lines) {
-    if (!CountsForTotals(order.Cell(line, "TColumn-1"))) continue;
     Extended amount;
-    if (!ReadHostNumber(order.Cell(line, "SummeBetrag"), amount))
-      amount = CellNumber(order, line, "Stueck") * CellNumber(order, line, "Einzelbetrag") *
-               (100 - CellNumber(order, line, "Rabatt")) / 100;
+    if (!CountsForTotals(order.Cell(line, "TColumn-1")) || !ReadHostAmount(order.Cell(line, "SummeBetrag"), amount))
+      continue;
     Extended rate = high;
     ReadHostNumber(order.Cell(line, "Steuer"), rate);
     Extended tax = net ? amount * rate / 100 : amount - amount * 100 / (100 + rate);
     (net ? netSum : grossSum) += amount;
     (rate == high ? taxHigh : taxLow) += tax;
   }
-  auto cents = [](Extended x) { return std::round(x * 100) / 100; };
-  taxHigh = cents(taxHigh);
-  taxLow = cents(taxLow);
+  taxHigh = Cents(taxHigh);
+  taxLow = Cents(taxLow);
   // The sum of the prices as they stand is exact; the other one follows from it and the taxes.
-  if (net) grossSum = cents(netSum) + taxHigh + taxLow;
-  else netSum = cents(grossSum) - taxHigh - taxLow;
-  netSum = cents(netSum);
-  grossSum = cents(grossSum);
+  if (net) grossSum = Cents(netSum) + taxHigh + taxLow;
+  else netSum = Cents(grossSum) - taxHigh - taxLow;
+  netSum = Cents(netSum);
+  grossSum = Cents(grossSum);
   return {{"SUMMENETTONOVERSAND", netSum}, {"SUMMENETTO", netSum},    {"SUMMEBRUTTO", grossSum},
           {"SUMMESTEUERLOW", taxLow},      {"SUMMESTEUERHIGH", taxHigh}, {"VSBRUTTO", 0}, {"VSNETTO", 0}};
 }
@@ -138,6 +177,10 @@ AnsiString HostRateText(Extended value) { return FormatFloat("0.##", value, Host
 bool ReadHostNumber(const AnsiString& text, Extended& value) {
   AnsiString trimmed = Trim(text);
   return !trimmed.empty() && TryStrToFloat(trimmed, value, HostFormats());
+}
+
+bool ReadHostAmount(const AnsiString& text, Extended& value) {
+  return ReadHostNumber(StringReplace(text, AnsiString(1, HostFormats().ThousandSeparator), "", rfReplaceAll), value);
 }
 
 // TExchangeTable
@@ -230,7 +273,8 @@ AnsiString OrderDataText(const THostOrder& order) {
   return StreamText(stream);
 }
 
-void BuildExchangeTable(const THostOrder& order, TExchangeTable& table, TWarnings& warnings) {
+void BuildExchangeTable(const THostOrder& given, TExchangeTable& table, TWarnings& warnings) {
+  const THostOrder order = WithLineAmounts(given, warnings);
   const AnsiString* compressFlag = order.Value("CANCOMPRESS");
   const bool compress = compressFlag && *compressFlag == "1";
   for (const auto& [key, value] : order.Header) {

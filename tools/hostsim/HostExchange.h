@@ -22,6 +22,8 @@ AnsiString HostAmountText(Extended value);  // two decimals
 AnsiString HostRateText(Extended value);    // at most two decimals
 // A number with the decimal comma (blanks around allowed); false when the text is none.
 bool ReadHostNumber(const AnsiString& text, Extended& value);
+// An amount as the module reads it: thousands separators ("1.234,50") are dropped first.
+bool ReadHostAmount(const AnsiString& text, Extended& value);
 
 // The table MapKM (Ident string 200, ValueA blob, ValueB string 200) with the exchange format.
 class TExchangeTable {
@@ -53,7 +55,8 @@ class TExchangeTable {
   TOwned<TmtMemTable> table_;
 };
 
-// What building the table noted: values taken as they stand because they are no numbers.
+// What building the table noted: values taken as they stand because they are no numbers, and order
+// lines without a readable amount.
 using TWarnings = std::vector<AnsiString>;
 
 // The DATADEF text of the order lines: the host's columns, then the order's further ones; the parts of
@@ -61,7 +64,8 @@ using TWarnings = std::vector<AnsiString>;
 AnsiString OrderDataText(const THostOrder& order);
 // The exchange table of the order: the header keys (numbers rewritten in the host's format, defaults
 // for Netto, CPSTEUERHIGH and CPSTEUERLOW, totals from the lines unless given), RTFFOOT from the footer
-// and DATA, deflated when CANCOMPRESS is "1" (so are the two FULLNAME blobs).
+// and DATA, deflated when CANCOMPRESS is "1" (so are the two FULLNAME blobs). Every ordinary line
+// carries its "SummeBetrag": quantity x unit price less the discount when the order gives none.
 void BuildExchangeTable(const THostOrder& order, TExchangeTable& table, TWarnings& warnings);
 // Adds the row "HOSTSIM_FILL" so that the table's text is exactly `size` bytes; EHostOrderError when the
 // table is longer already or that size cannot be met.

@@ -83,6 +83,7 @@ class TOrderReader {
       ReadLine(ToAnsi(raw, number), number);
       start = end + 1;
     }
+    if (!sawSection_) throw EHostOrderError("kein Auftrag: kein Abschnitt [Auftrag], [Fusstext], [Spalten] oder [Positionen]");
     if (order_.Columns.empty() && !order_.Lines.empty()) Fail(number, "[Positionen] ohne [Spalten]");
     return std::move(order_);
   }
@@ -93,6 +94,7 @@ class TOrderReader {
     TSection next = SectionOf(trimmed);
     if (next != TSection::None) {
       section_ = next;
+      sawSection_ = true;
       if (next == TSection::Footer) order_.HasFooter = true;
       return;
     }
@@ -167,6 +169,7 @@ class TOrderReader {
 
   THostOrder order_;
   TSection section_ = TSection::None;
+  bool sawSection_ = false;
 };
 
 }  // namespace
@@ -186,10 +189,14 @@ THostOrder ReadHostOrder(std::string_view utf8) { return TOrderReader().Read(utf
 
 THostOrder LoadHostOrder(const std::string& fileName) {
   std::ifstream file(fileName, std::ios::binary);
-  if (!file) throw EHostOrderError("Auftrag nicht lesbar: " + Utf8ToAnsi(fileName));
+  if (!file) throw EHostOrderError(Utf8ToAnsi(fileName) + ": nicht vorhanden oder nicht lesbar");
   std::ostringstream text;
   text << file.rdbuf();
-  return ReadHostOrder(text.str());
+  try {
+    return ReadHostOrder(text.str());
+  } catch (const EHostOrderError& e) {
+    throw EHostOrderError(Utf8ToAnsi(fileName) + ": " + e.Message());
+  }
 }
 
 AnsiString PartListText(const std::vector<AnsiString>& partColumns, const std::vector<std::vector<AnsiString>>& parts) {

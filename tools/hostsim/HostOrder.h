@@ -38,9 +38,10 @@ struct THostOrder {
   AnsiString Cell(const THostOrderLine& line, const AnsiString& column) const;
 };
 
-// Reads an order description (UTF-8, an optional byte-order mark); EHostOrderError with the line number.
+// Reads an order description (UTF-8, an optional byte-order mark); EHostOrderError with the line number,
+// also for a text without any section.
 THostOrder ReadHostOrder(std::string_view utf8);
-// The file name as the system spells it (UTF-8).
+// The file name as the system spells it (UTF-8); errors name the file.
 THostOrder LoadHostOrder(const std::string& fileName);
 
 // The "intern" text of a set: character 8, then one line per part with the twelve part-list fields,

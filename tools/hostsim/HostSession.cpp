@@ -1,16 +1,13 @@
 #include "tools/hostsim/HostSession.h"
 
-#include "module/exchange/MemoryMappedFiles.h"
 #include "module/hostlink/LinkSupport.h"
 #include "platform/gui/WinUser.h"
 #include "platform/os/Event.h"
-#include "platform/os/FileMapping.h"
 #include "platform/os/Handles.h"
 #include "platform/os/Process.h"
 #include "platform/rtl/LastError.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysTime.h"
-#include "tools/hostsim/HostExchange.h"
 
 #include <cstdint>
 
@@ -57,25 +54,12 @@ THostSession::THostSession(THostSessionOptions options, THostLog log)
 
 THostSession::~THostSession() {
   link_.reset();
-  if (view_) UnmapViewOfFile(view_);
-  if (mapping_) CloseHandle(mapping_);
+  area_.reset();
   DestroyWindow(window_);
 }
 
-void THostSession::CreateArea(TmtCustomMemTable& table) {
-  areaName_ = NewAreaName();
-  mapping_ = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, ExchangeAreaSize, areaName_.c_str());
-  DWORD error = GetLastError();
-  if (!mapping_ || error == ERROR_ALREADY_EXISTS)
-    throw EOSError("Bereich " + areaName_ + " lässt sich nicht anlegen"_a, error);
-  view_ = MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, ExchangeAreaSize);
-  if (!view_) throw EOSError("Bereich " + areaName_ + " lässt sich nicht einblenden"_a, GetLastError());
-  TMemoryMappedFileStream area(areaName_, ExchangeAreaSize, 2);
-  SaveTableToArea(table, area);
-}
-
-AnsiString THostSession::AreaBytes() const {
-  return view_ ? AnsiString(static_cast<const char*>(view_), ExchangeAreaSize) : AnsiString();
+void THostSession::CreateArea(const AnsiString& text, TAreaKind kind) {
+  area_ = std::make_unique<THostArea>(NewAreaName(), text, kind);
 }
 
 void THostSession::Connect() {
@@ -94,9 +78,10 @@ THostSessionResult THostSession::Run() {
   log_("Modul: " + options_.ModulePath + " " + args[0] + " " + args[1] + " " + args[2] + " " + args[3]);
   HANDLE process = StartProcess(options_.ModulePath, args, "");
   if (!process) throw EOSError("Das Modul lässt sich nicht starten: "_a + options_.ModulePath, GetLastError());
+  log_("Modulprozess " + IntToStr(static_cast<long long>(GetProcessId(process))));
   const DWORD start = GetTickCount();
   while (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
-    if (GetTickCount() - start > options_.TimeoutMs) {
+    if (options_.TimeoutMs != INFINITE && GetTickCount() - start > options_.TimeoutMs) {
       log_("Zeitüberschreitung nach "_a + IntToStr(static_cast<long long>(options_.TimeoutMs / 1000)) +
            " s: das Modul wird beendet");
       result_.TimedOut = true;
@@ -124,9 +109,9 @@ void THostSession::HostCommand(Integer command, Integer int1, Integer int2, Inte
     case HostCmdShown:
       ++result_.Shown;
       log_("<- 6065 Modul gezeigt");
-      if (link_->FormatHostCommand(HostCmdExchangeReady, 0, 0, 0, areaName_, hostWindowNumber_, 0)) {
+      if (link_->FormatHostCommand(HostCmdExchangeReady, 0, 0, 0, AreaName(), hostWindowNumber_, 0)) {
         ++result_.ExchangeSent;
-        log_("-> 6066 " + areaName_);
+        log_("-> 6066 " + AreaName());
       } else {
         log_("-> 6066 ließ sich nicht senden"_a);
       }

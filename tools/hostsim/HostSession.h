@@ -2,9 +2,9 @@
 // the module process and the commands that pass between them.
 #pragma once
 
-#include "data/memtable/UmtMemTable.h"
 #include "module/hostlink/UTolvanPipeConnect.h"
 #include "platform/gui/WinTypes.h"
+#include "tools/hostsim/HostArea.h"
 
 #include <functional>
 #include <memory>
@@ -17,7 +17,7 @@ struct THostSessionOptions {
   AnsiString ModulePath;
   AnsiString Ident = "C:\\QZ\\CALC35A";
   Integer Monitor = 0;
-  DWORD TimeoutMs = 300000;
+  DWORD TimeoutMs = INFINITE;  // the module is ended after this
 };
 
 struct THostSessionResult {
@@ -42,10 +42,10 @@ class THostSession {
   ~THostSession();
 
   // Creates the 1,000,000-byte area under a name of its own, filled with the table's text.
-  void CreateArea(TmtCustomMemTable& table);
-  const AnsiString& AreaName() const { return areaName_; }
+  void CreateArea(const AnsiString& text, TAreaKind kind);
+  const AnsiString& AreaName() const { return area_->Name(); }
   // The area's bytes as they are now.
-  AnsiString AreaBytes() const;
+  AnsiString AreaBytes() const { return area_->Bytes(); }
 
   // Connects to the pipe, starting "pipesrv.exe" from this program's folder when it is missing.
   void Connect();
@@ -63,9 +63,7 @@ class THostSession {
   THostLog log_;
   HWND window_ = nullptr;
   Integer hostWindowNumber_ = 0;
-  AnsiString areaName_;
-  HANDLE mapping_ = nullptr;
-  void* view_ = nullptr;
+  std::unique_ptr<THostArea> area_;
   TOwned<TTolvanPipeClientConnect> link_;
   THostSessionResult result_;
 };

@@ -1,6 +1,8 @@
 // Plays the module's side of one request for the hostsim tests: shows itself (6065), takes the area's
 // name from 6066, loads the exchange table, sends heartbeats, writes the result back unless the order is
-// only being viewed (the footer: two lines of its own before the previous one), and says goodbye with 6067 and 6070. With QZ_TESTMODULE=hang it never shows itself.
+// only being viewed (the footer: two lines of its own before the previous one), and says goodbye with 6067
+// and 6070. QZ_TESTMODULE chooses a faulty module instead: "hang" never shows itself, "noshow" ends at once
+// with code 0, "abort" aborts and "killed" kills itself once it has shown itself.
 #include "datagrid/DataGrid.h"
 #include "foundation/UCompression.h"
 #include "module/exchange/MemoryMappedFiles.h"
@@ -13,9 +15,10 @@
 #include "platform/rtl/SysTime.h"
 #include "tools/hostsim/HostExchange.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 using namespace qz;
 
@@ -102,11 +105,18 @@ int main(int argc, char** argv) {
   };
   if (!CreateHostConnection(nullptr, onCommand, nullptr)) return 3;
   SetModuleIdent(Utf8ToAnsi(argv[3]));
-  const char* mode = std::getenv("QZ_TESTMODULE");
-  if (mode && std::strcmp(mode, "hang") == 0) {
+  const std::string mode = std::getenv("QZ_TESTMODULE") ? std::getenv("QZ_TESTMODULE") : "";
+  if (mode == "hang") {
     for (;;) PumpLinkMessages(1000);
   }
+  if (mode == "noshow") {
+    delete GetHostConnection();
+    return 0;
+  }
   SendHostCommand(HostCmdShown, 0, 0, 0, "", hostWindow, 0);
+  GetHostConnection()->WaitForWrites();
+  if (mode == "abort") std::abort();
+  if (mode == "killed") std::raise(SIGKILL);
   const DWORD start = GetTickCount();
   while (areaName.empty() && GetTickCount() - start < HostWait) {
     SendHostCommand(HostCmdHeartbeat, 0, 0, 0, "", hostWindow, 0);

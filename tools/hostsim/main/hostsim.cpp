@@ -4,12 +4,15 @@
 #include "foundation/UFileUtils.h"
 #include "module/exchange/MemoryMappedFiles.h"
 #include "platform/gui/WinUser.h"
+#include "platform/os/WinTypes.h"
 #include "platform/richedit/Rtf.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/StrUtils.h"
 #include "tools/hostsim/HostExchange.h"
 #include "tools/hostsim/HostSession.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -20,22 +23,30 @@ using namespace qz;
 
 namespace {
 
-constexpr int ExitOk = 0;
-constexpr int ExitExpectation = 1;
-constexpr int ExitError = 2;
-constexpr int ExitTimeout = 3;
+// The exit codes, as the README lists them.
+constexpr int ExitOk = 0;           // the module showed itself and ended normally (and the expectations held)
+constexpr int ExitExpectation = 1;  // --expect-write or --expect-nowrite not met
+constexpr int ExitError = 2;        // hostsim could not do its part: options, order file, area, pipe, start
+constexpr int ExitTimeout = 3;      // the module was ended after --timeout
+constexpr int ExitModuleFailed = 4; // the module ended with a code other than 0, crashed or was killed
+constexpr int ExitNeverShown = 5;   // the module ended without showing itself (no 6065)
+
+// Longest time-out: its milliseconds must fit the wait's 32-bit count.
+constexpr long long MaxTimeoutSeconds = (INFINITE - 1) / 1000;
 
 const char* const Usage =
     "Aufruf: hostsim --order DATEI [--module PFAD] [--ident TEXT] [--monitor N] [--timeout SEKUNDEN]\n"
-    "                [--keep-area] [--print-area] [--expect-write | --expect-nowrite] [--oversize N]\n";
+    "                [--keep-area] [--print-area] [--expect-write | --expect-nowrite] [--oversize N]\n"
+    "                [--foreign-area]\n";
 
 struct TOptions {
   std::string Order;
   std::string Module;
   std::string Ident = "C:\\QZ\\CALC35A";
   int Monitor = 0;
-  int TimeoutSeconds = 600;
+  long long TimeoutSeconds = 0;  // none
   bool KeepArea = false;
+  bool ForeignArea = false;
   bool PrintArea = false;
   bool ExpectWrite = false;
   bool ExpectNoWrite = false;
@@ -48,10 +59,12 @@ struct TUsageError {
 
 void Print(const AnsiString& line) { std::cout << AnsiToUtf8(line) << '\n' << std::flush; }
 
-long long NumberOption(const std::string& name, const char* value, long long min) {
+long long NumberOption(const std::string& name, const char* value, long long min, long long max) {
   char* end = nullptr;
+  errno = 0;
   long long number = std::strtoll(value, &end, 10);
-  if (*value == '\0' || *end != '\0' || number < min) throw TUsageError{name + ": Zahl ab " + std::to_string(min) + " erwartet"};
+  if (*value == '\0' || *end != '\0' || errno == ERANGE || number < min || number > max)
+    throw TUsageError{name + ": Zahl von " + std::to_string(min) + " bis " + std::to_string(max) + " erwartet"};
   return number;
 }
 
@@ -66,9 +79,10 @@ TOptions ParseOptions(int argc, char** argv) {
     if (arg == "--order") options.Order = value();
     else if (arg == "--module") options.Module = value();
     else if (arg == "--ident") options.Ident = value();
-    else if (arg == "--monitor") options.Monitor = static_cast<int>(NumberOption(arg, value(), -1));
-    else if (arg == "--timeout") options.TimeoutSeconds = static_cast<int>(NumberOption(arg, value(), 1));
-    else if (arg == "--oversize") options.Oversize = NumberOption(arg, value(), 1);
+    else if (arg == "--monitor") options.Monitor = static_cast<int>(NumberOption(arg, value(), -1, INT_MAX));
+    else if (arg == "--timeout") options.TimeoutSeconds = NumberOption(arg, value(), 1, MaxTimeoutSeconds);
+    else if (arg == "--oversize") options.Oversize = NumberOption(arg, value(), 1, LLONG_MAX);
+    else if (arg == "--foreign-area") options.ForeignArea = true;
     else if (arg == "--keep-area") options.KeepArea = true;
     else if (arg == "--print-area") options.PrintArea = true;
     else if (arg == "--expect-write") options.ExpectWrite = true;
@@ -169,6 +183,28 @@ bool ReportResult(TExchangeTable& sent, TExchangeTable& back, bool compressed, b
   return false;
 }
 
+// How the module's run ended, as hostsim's exit code; the reason is printed.
+int RunExitCode(const THostSessionResult& result) {
+  const long long code = result.ExitCode;
+  if (result.TimedOut) {
+    Print("Fehler: das Modul lief länger als --timeout und wurde beendet"_a);
+    return ExitTimeout;
+  }
+  if (code > 128) {
+    Print("Fehler: das Modul wurde durch Signal " + IntToStr(code - 128) + " beendet (abgestürzt oder abgebrochen)"_a);
+    return ExitModuleFailed;
+  }
+  if (code != 0) {
+    Print("Fehler: das Modul endete mit Code " + IntToStr(code));
+    return ExitModuleFailed;
+  }
+  if (result.Shown == 0) {
+    Print("Fehler: das Modul endete, ohne sich zu zeigen (kein 6065)");
+    return ExitNeverShown;
+  }
+  return ExitOk;
+}
+
 int Run(const TOptions& options) {
   THostOrder order = LoadHostOrder(options.Order);
   TExchangeTable sent;
@@ -187,12 +223,12 @@ int Run(const TOptions& options) {
   sessionOptions.ModulePath = options.Module.empty() ? GetExeDir() + "calc35a" : Utf8ToAnsi(options.Module);
   sessionOptions.Ident = Utf8ToAnsi(options.Ident);
   sessionOptions.Monitor = options.Monitor;
-  sessionOptions.TimeoutMs = static_cast<DWORD>(options.TimeoutSeconds) * 1000;
+  if (options.TimeoutSeconds > 0) sessionOptions.TimeoutMs = static_cast<DWORD>(options.TimeoutSeconds * 1000);
   THostSession session(sessionOptions, Print);
-  session.CreateArea(sent.Table());
+  session.CreateArea(sent.SaveText(), options.ForeignArea ? TAreaKind::Foreign : TAreaKind::Project);
   const AnsiString areaBefore = session.AreaBytes();
-  Print("Bereich: " + session.AreaName() + " (" + IntToStr(ExchangeAreaSize) + " Bytes), Hostfenster " +
-        IntToStr(session.HostWindow()));
+  Print("Bereich: " + session.AreaName() + " (" + IntToStr(ExchangeAreaSize) + " Bytes" +
+        (options.ForeignArea ? ", fremd angelegt" : "") + "), Hostfenster " + IntToStr(session.HostWindow()));
   session.Connect();
   THostSessionResult result = session.Run();
   Print("Modul beendet mit " + IntToStr(static_cast<long long>(result.ExitCode)) + " nach " +
@@ -200,10 +236,10 @@ int Run(const TOptions& options) {
         ", 6066: " + IntToStr(result.ExchangeSent) + ", 6067: " + IntToStr(result.Closing) +
         ", 6068: " + IntToStr(result.Heartbeats) + ", 6070: " + IntToStr(result.Exits));
 
+  const AnsiString areaAfter = session.AreaBytes();
   TExchangeTable back;
-  TMemoryMappedFileStream area(session.AreaName(), ExchangeAreaSize, 0);
-  LoadTableFromArea(back.Table(), area);
-  const bool areaUnchanged = session.AreaBytes() == areaBefore;
+  back.LoadText(areaAfter);
+  const bool areaUnchanged = areaAfter == areaBefore;
   Print(areaUnchanged ? "Bereich unverändert"_a : "Bereich neu geschrieben"_a);
   if (options.PrintArea) PrintTable("Tabelle zurück:"_a, back);
   bool wrote = false;
@@ -214,17 +250,13 @@ int Run(const TOptions& options) {
     std::string line;
     std::getline(std::cin, line);
   }
-  if (result.TimedOut) return ExitTimeout;
+  if (int code = RunExitCode(result); code != ExitOk) return code;
   TCheck check;
   if (options.ExpectWrite) {
-    if (result.ExitCode != 0) check.Fail("das Modul endete mit " + IntToStr(static_cast<long long>(result.ExitCode)));
     if (!wrote) check.Fail("ACTION ist nicht WRITE");
     if (!dataUnchanged) check.Fail("DATA kam verändert zurück"_a);
   }
-  if (options.ExpectNoWrite) {
-    if (result.ExitCode != 0) check.Fail("das Modul endete mit " + IntToStr(static_cast<long long>(result.ExitCode)));
-    if (!areaUnchanged) check.Fail("der Bereich wurde beschrieben");
-  }
+  if (options.ExpectNoWrite && !areaUnchanged) check.Fail("der Bereich wurde beschrieben");
   return check.Ok ? ExitOk : ExitExpectation;
 }
 
@@ -240,6 +272,7 @@ int main(int argc, char** argv) {
   }
   try {
     InitHiddenGui();
+    THostArea::RemoveOnSignals();  // after the GUI, which would take SIGTERM as the end of the session
     return Run(options);
   } catch (const Exception& e) {
     std::cerr << "hostsim: " << AnsiToUtf8(e.Message()) << '\n';
