@@ -153,6 +153,17 @@ struct TNumericItem {
   bool Null;
 };
 
+// A row with the leading part of its first key text taken out.
+struct TPrefixItem {
+  TCollationPrefix Key;
+  TmtRecord* Row;
+};
+
+// A fixed text field compared by the locale rule.
+bool IsLocaleText(const TmtFieldListEntry& key) {
+  return (key.Type == ftString || key.Type == ftFixedChar) && !(key.Options & (mtifoIgnoreLocale | mtifoPartial));
+}
+
 bool IsNumericKey(TFieldType type) {
   switch (type) {
     case ftSmallint:
@@ -201,23 +212,46 @@ int CompareNumericItems(const TNumericItem& a, const TNumericItem& b, bool desce
 
 }  // namespace
 
+bool TmtIndex::KeyTakenOut(const TmtFieldListEntry& key) const {
+  return !(key.StoreFlags & mtffLong) && !(key.Options & mtifoIgnoreNull) && !table_->OnCompareFields &&
+         !table_->RecalcOnIndex();
+}
+
 void TmtIndex::SortRows(std::vector<TmtRecord*>& rows) const {
-  const TmtFieldListEntry* key = fields_.Count() == 1 ? &fields_[0] : nullptr;
-  bool numeric = key && !(key->StoreFlags & mtffLong) && IsNumericKey(key->Type) &&
-                 !(key->Options & mtifoIgnoreNull) && !table_->OnCompareFields && !table_->RecalcOnIndex();
-  if (!numeric) {
-    SortItems(rows, [this](const TmtRecord* a, const TmtRecord* b) { return SortsBefore(a, b); });
-    return;
-  }
+  const TmtFieldListEntry* key = fields_.Count() > 0 ? &fields_[0] : nullptr;
+  if (key && KeyTakenOut(*key) && fields_.Count() == 1 && IsNumericKey(key->Type)) SortByNumber(rows, *key);
+  else if (key && KeyTakenOut(*key) && IsLocaleText(*key)) SortByPrefix(rows, *key);
+  else SortItems(rows, [this](const TmtRecord* a, const TmtRecord* b) { return SortsBefore(a, b); });
+}
+
+void TmtIndex::SortByNumber(std::vector<TmtRecord*>& rows, const TmtFieldListEntry& key) const {
   std::vector<TNumericItem> items(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const Byte* slot = rows[i]->Data() + key->Offset;
-    items[i] = {slot[0] == mtNull ? 0.0 : NumericKey(slot + 1, key->Type), rows[i], rows[i]->IndexPos,
+    const Byte* slot = rows[i]->Data() + key.Offset;
+    items[i] = {slot[0] == mtNull ? 0.0 : NumericKey(slot + 1, key.Type), rows[i], rows[i]->IndexPos,
                 rows[i]->SlotNo, slot[0] == mtNull};
   }
-  bool descending = key->Options & mtifoDescending;
+  bool descending = key.Options & mtifoDescending;
   SortItems(items, [descending](const TNumericItem& a, const TNumericItem& b) {
     return CompareNumericItems(a, b, descending) < 0;
+  });
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = items[i].Row;
+}
+
+// The first key field is a text in the locale order: rows whose prefixes differ are ordered by them
+// alone, the others by the whole comparison.
+void TmtIndex::SortByPrefix(std::vector<TmtRecord*>& rows, const TmtFieldListEntry& key) const {
+  if (rows.size() > 1) mtLocaleCompare(table_->Store()->LocaleID(), {}, {}, false);  // "Invalid locale."
+  std::vector<TPrefixItem> items(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Byte* slot = rows[i]->Data() + key.Offset;
+    items[i] = {slot[0] == mtNull ? TCollationPrefix{} : AnsiCollationPrefix(reinterpret_cast<const char*>(slot + 1)),
+                rows[i]};
+  }
+  bool descending = key.Options & mtifoDescending;
+  SortItems(items, [this, descending](const TPrefixItem& a, const TPrefixItem& b) {
+    if (a.Key != b.Key) return (a.Key < b.Key) != descending;
+    return SortsBefore(a.Row, b.Row);
   });
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = items[i].Row;
 }

@@ -62,6 +62,10 @@ class TmtIndex {
 
  private:
   void SortRows(std::vector<TmtRecord*>& rows) const;
+  // Sorts on keys taken out of the rows: the one numeric key field, or the prefix of the first text key.
+  bool KeyTakenOut(const TmtFieldListEntry& key) const;
+  void SortByNumber(std::vector<TmtRecord*>& rows, const TmtFieldListEntry& key) const;
+  void SortByPrefix(std::vector<TmtRecord*>& rows, const TmtFieldListEntry& key) const;
   bool SortsBefore(const TmtRecord* a, const TmtRecord* b) const;
   bool Accepts(TmtRecord* row) const;
   void SequentialFind(const TmtFieldList& fields, const TmtRecord* key, bool& found, int& position,
