@@ -14,11 +14,13 @@
 namespace qz::bench {
 
 // One comparison: our benchmark function, the floor's, and what is compared ("" for the real time per
-// iteration, else the name of a counter).
+// iteration, else the name of a counter); Cpu adds the ratio of the CPU times, for work that runs in this
+// process alone.
 struct TPair {
   std::string Ours;
   std::string Floor;
   std::string Counter;
+  bool Cpu = false;
 };
 
 class TSideBySideReporter : public benchmark::ConsoleReporter {
@@ -31,6 +33,7 @@ class TSideBySideReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
       const std::string& name = run.run_name.function_name;
       values_[{name, ""}] = run.GetAdjustedRealTime();
+      values_[{name, " cpu"}] = run.GetAdjustedCPUTime();
       for (const auto& [counter, value] : run.counters) values_[{name, counter}] = value;
     }
   }
@@ -43,13 +46,24 @@ class TSideBySideReporter : public benchmark::ConsoleReporter {
       auto floor = values_.find({p.Floor, p.Counter});
       if (ours == values_.end() || floor == values_.end() || floor->second == 0) continue;
       std::string what = p.Counter.empty() ? "" : " [" + p.Counter + "]";
-      std::printf("%-44s %-44s %.2fx%s\n", p.Ours.c_str(), p.Floor.c_str(), ours->second / floor->second,
+      if (p.Counter.empty() && p.Cpu) {
+        auto oursCpu = values_.find({p.Ours, " cpu"});
+        auto floorCpu = values_.find({p.Floor, " cpu"});
+        if (floorCpu->second > 0) what = " (CPU time " + Ratio(oursCpu->second / floorCpu->second) + ")";
+      }
+      std::printf("%-44s %-44s %s%s\n", p.Ours.c_str(), p.Floor.c_str(), Ratio(ours->second / floor->second).c_str(),
                   what.c_str());
     }
     std::fflush(stdout);
   }
 
  private:
+  static std::string Ratio(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2fx", value);
+    return text;
+  }
+
   std::vector<TPair> pairs_;
   std::map<std::pair<std::string, std::string>, double> values_;
 };

@@ -211,8 +211,8 @@ BENCHMARK(BM_Sqlite_Locate)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MemTable_SortFloat)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Sqlite_SortFloat)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_MemTable_Append", "BM_Sqlite_Append", ""},
+QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_MemTable_Append", "BM_Sqlite_Append", "", true},
                            {"BM_MemTable_Append", "BM_Sqlite_Append", "bytes_per_row"},
-                           {"BM_MemTable_IndexString", "BM_Sqlite_IndexString", ""},
-                           {"BM_MemTable_Locate", "BM_Sqlite_Locate", ""},
-                           {"BM_MemTable_SortFloat", "BM_Sqlite_SortFloat", ""})
+                           {"BM_MemTable_IndexString", "BM_Sqlite_IndexString", "", true},
+                           {"BM_MemTable_Locate", "BM_Sqlite_Locate", "", true},
+                           {"BM_MemTable_SortFloat", "BM_Sqlite_SortFloat", "", true})

@@ -7,6 +7,8 @@
 #include <deque>
 #include <memory>
 #include <system_error>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace qz {
@@ -69,7 +71,14 @@ void RunSynchronous(TSyncEntry* entry) {
     entry->Error = std::current_exception();
   }
   entry->Done.store(1, std::memory_order_release);
-  entry->Done.notify_one();
+  // The caller may have seen Done and left already: waking an address nobody waits on is harmless.
+  syscall(SYS_futex, &entry->Done, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+// Sleeps until RunSynchronous handed the call back; no spinning, no yielding in between.
+void WaitUntilRun(TSyncEntry& entry) {
+  while (entry.Done.load(std::memory_order_acquire) == 0)
+    syscall(SYS_futex, &entry.Done, FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
 }
 
 }  // namespace
@@ -240,7 +249,7 @@ void TThread::Synchronize(TThread* thread, const TThreadMethod& method) {
   entry.Thread = thread;
   entry.Synchronous = true;
   Post(&entry);
-  entry.Done.wait(0, std::memory_order_acquire);
+  WaitUntilRun(entry);
   if (entry.Error) std::rethrow_exception(entry.Error);
 }
 
