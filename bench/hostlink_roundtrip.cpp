@@ -1,5 +1,7 @@
 // A module command to the host and the host's answer back, through "pipesrv.exe": both connections live on
-// this process's GUI thread, the server in its own process.
+// this process's GUI thread, the server in its own process. Beside it the floor: the same frame sent to a
+// second process and back over a plain SOCK_SEQPACKET socket pair.
+#include "bench/SideBySide.h"
 #include "module/hostlink/LinkSupport.h"
 #include "module/hostlink/UTolvanPipeConnect.h"
 #include "platform/gui/WinUser.h"
@@ -8,7 +10,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -58,4 +63,38 @@ void BM_CommandRoundTripThroughPipeServer(benchmark::State& state) {
 }
 BENCHMARK(BM_CommandRoundTripThroughPipeServer)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+void BM_PlainSeqPacketRoundTrip(benchmark::State& state) {
+  TFastMemoryStream frame;
+  BuildCommandFrame(&frame, ModuleCommandMessage, HostCommandText(HostCmdHeartbeat, 0, 0, 0, "", Ident, 1),
+                    ModuleCommandMessage, 0, MachineUserText());
+  int sockets[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) {
+    state.SkipWithError("no socket pair");
+    return;
+  }
+  pid_t echo = fork();
+  if (echo == 0) {
+    close(sockets[0]);
+    std::vector<char> packet(65536);
+    for (ssize_t n; (n = recv(sockets[1], packet.data(), packet.size(), 0)) > 0;)
+      if (send(sockets[1], packet.data(), static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) break;
+    _exit(0);
+  }
+  close(sockets[1]);
+  std::vector<char> answer(65536);
+  const auto size = static_cast<std::size_t>(frame.Size());
+  for (auto _ : state) {
+    if (send(sockets[0], frame.Memory(), size, MSG_NOSIGNAL) != static_cast<ssize_t>(size) ||
+        recv(sockets[0], answer.data(), answer.size(), 0) != static_cast<ssize_t>(size)) {
+      state.SkipWithError("echo failed");
+      break;
+    }
+  }
+  close(sockets[0]);
+  waitpid(echo, nullptr, 0);
+}
+BENCHMARK(BM_PlainSeqPacketRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 }  // namespace
+
+QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_CommandRoundTripThroughPipeServer", "BM_PlainSeqPacketRoundTrip", ""})

@@ -1,5 +1,6 @@
 // The in-memory table beside SQLite's in-memory database: appending 1,000,000 rows of
 // (integer, string 20, float), indexing the string field, 100,000 searches on it, sorting by the float.
+#include "bench/SideBySide.h"
 #include "data/memtable/UmtMemTable.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -25,7 +26,11 @@ AnsiString NameOf(int i) {
 
 double AmountOf(int i) { return static_cast<double>((static_cast<unsigned>(i) * 40503u) % 1000003u) / 7.0; }
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+// Allocated memory, blocks that malloc maps of its own included.
+std::size_t HeapInUse() {
+  struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
 
 struct OwnedTable {
   TmtMemTable* table = new TmtMemTable(nullptr);
@@ -82,7 +87,9 @@ void BM_MemTable_Append(benchmark::State& state) {
     std::size_t before = HeapInUse();
     auto* table = new TmtMemTable(nullptr);
     FillTable(table);
-    state.counters["bytes_per_row"] = static_cast<double>(HeapInUse() - before) / kRows;
+    // Rows of a large table lie in huge pages outside the heap.
+    std::size_t rows = table->Store()->BytesMapped();
+    state.counters["bytes_per_row"] = static_cast<double>(HeapInUse() - before + rows) / kRows;
     state.PauseTiming();
     table->Free();
     state.ResumeTiming();
@@ -203,3 +210,9 @@ BENCHMARK(BM_MemTable_Locate)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sqlite_Locate)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MemTable_SortFloat)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Sqlite_SortFloat)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_MemTable_Append", "BM_Sqlite_Append", "", true},
+                           {"BM_MemTable_Append", "BM_Sqlite_Append", "bytes_per_row"},
+                           {"BM_MemTable_IndexString", "BM_Sqlite_IndexString", "", true},
+                           {"BM_MemTable_Locate", "BM_Sqlite_Locate", "", true},
+                           {"BM_MemTable_SortFloat", "BM_Sqlite_SortFloat", "", true})

@@ -1,5 +1,7 @@
 // The module's start as the host sees it: from starting calc35a (off screen) until its 6065 arrives on the
-// host's pipe connection through "pipesrv.exe"; and the module form's write-back of a nearly full area.
+// host's pipe connection through "pipesrv.exe", beside its floor, this binary started again as a bare
+// QWindow shown and painted once, until it ends; and the module form's write-back of a nearly full area.
+#include "bench/SideBySide.h"
 #include "data/memtable/UmtMemTable.h"
 #include "foundation/FoundationStartup.h"
 #include "module/exchange/MemoryMappedFiles.h"
@@ -15,6 +17,10 @@
 #include "platform/os/Process.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <QBackingStore>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,6 +33,7 @@ using namespace qz;
 namespace fs = std::filesystem;
 
 const AnsiString Ident = "C:\\PROG\\CALC\\";
+constexpr const char* BareWindowSwitch = "--bare-window";
 
 // A folder of its own for the runtime objects and the module's files, removed at the end; no screen.
 class TScratch {
@@ -81,6 +88,53 @@ void BM_ModuleStartUntilShown(benchmark::State& state) {
 }
 BENCHMARK(BM_ModuleStartUntilShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The floor: a window of the form's size shown and painted once through a backing store, then the end.
+class TBareWindow : public QWindow {
+ public:
+  TBareWindow() : store_(this) { resize(640, 480); }
+
+ protected:
+  void exposeEvent(QExposeEvent*) override {
+    if (!isExposed()) return;
+    const QRect all(QPoint(), size());
+    store_.resize(size());
+    store_.beginPaint(all);
+    QPainter(store_.paintDevice()).fillRect(all, Qt::lightGray);
+    store_.endPaint();
+    store_.flush(all);
+    QCoreApplication::quit();
+  }
+
+ private:
+  QBackingStore store_;
+};
+
+int RunBareWindow(int argc, char** argv) {
+  QGuiApplication application(argc, argv);
+  TBareWindow window;
+  window.show();
+  return application.exec();
+}
+
+void BM_BareWindowStartUntilPainted(benchmark::State& state) {
+  TScratch scratch;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    HANDLE process = StartProcess(self, {BareWindowSwitch}, "");
+    WaitForSingleObject(process, INFINITE);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    DWORD code = 1;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    if (code != 0) {
+      state.SkipWithError("the bare window failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_BareWindowStartUntilPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // The exchange form over an area whose table comes near its end (a row with a blob of 740,000 bytes,
 // about 987,000 bytes of text): WriteBack stores its keys and the order grid into the table and writes the
 // whole table into the area. The form is created hidden; no window is shown.
@@ -117,3 +171,8 @@ void BM_FormWriteBackFullArea(benchmark::State& state) {
 BENCHMARK(BM_FormWriteBackFullArea)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == BareWindowSwitch) return RunBareWindow(argc, argv);
+  return qz::bench::RunSideBySide(argc, argv, {{"BM_ModuleStartUntilShown", "BM_BareWindowStartUntilPainted", ""}});
+}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <sys/mman.h>
 
 namespace qz {
 
@@ -30,12 +31,15 @@ std::pair<int, int> TmtList::Locate(int i) const {
   if (!startsValid_) {
     starts_.resize(blocks_.size());
     int start = 0;
+    uniform_ = true;
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
       starts_[b] = start;
       start += static_cast<int>(blocks_[b].size());
+      uniform_ = uniform_ && (b + 1 == blocks_.size() || blocks_[b].size() == kMaxBlock);
     }
     startsValid_ = true;
   }
+  if (uniform_) return {i / kMaxBlock, i % kMaxBlock};
   auto it = std::upper_bound(starts_.begin(), starts_.end(), i);
   int b = static_cast<int>(it - starts_.begin()) - 1;
   return {b, i - starts_[b]};
@@ -149,12 +153,56 @@ void TmtFieldList::SetOptions(TmtifoOptions options) {
 
 // TmtRecordPool
 
+namespace {
+
+constexpr int kFirstBlockRecords = 64;
+
+// A block of kHugeBlock bytes on a huge-page boundary, or nil.
+Byte* MapHugeBlock() {
+  constexpr std::size_t size = TmtRecordPool::kHugeBlock;
+  void* area = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED) return nullptr;
+  auto start = reinterpret_cast<std::uintptr_t>(area);
+  std::uintptr_t aligned = (start + size - 1) & ~(size - 1);
+  if (aligned > start) munmap(area, aligned - start);
+  if (std::size_t tail = start + 2 * size - (aligned + size)) munmap(reinterpret_cast<void*>(aligned + size), tail);
+  madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  return reinterpret_cast<Byte*>(aligned);
+}
+
+}  // namespace
+
+void TmtRecordPool::Release() {
+  for (const TBlock& block : blocks_) {
+    if (block.Mapped) munmap(block.Memory, block.Bytes);
+    else delete[] block.Memory;
+  }
+  blocks_.clear();
+  bytesMapped_ = 0;
+}
+
 void TmtRecordPool::Reset(int recordSize) {
-  chunks_.clear();
+  Release();
   free_ = nullptr;
+  next_ = nullptr;
+  left_ = 0;
   recordSize_ = std::max(recordSize, static_cast<int>(sizeof(Byte*)));
-  chunkBytes_ = static_cast<std::size_t>(recordSize_) * kPerChunk;
-  usedInChunk_ = kPerChunk;
+}
+
+void TmtRecordPool::AddBlock() {
+  const auto size = static_cast<std::size_t>(recordSize_);
+  std::size_t records = blocks_.empty() ? kFirstBlockRecords : 2 * blocks_.back().Bytes / size;
+  TBlock block{nullptr, records * size, false};
+  if (block.Bytes >= kHugeBlock && size <= kHugeBlock) {
+    block.Memory = MapHugeBlock();
+    block.Bytes = kHugeBlock;
+    block.Mapped = block.Memory != nullptr;
+  }
+  if (!block.Mapped) block.Memory = new Byte[block.Bytes];
+  blocks_.push_back(block);
+  if (block.Mapped) bytesMapped_ += block.Bytes;
+  next_ = block.Memory;
+  left_ = static_cast<int>(block.Bytes / size);
 }
 
 Byte* TmtRecordPool::Alloc() {
@@ -163,11 +211,11 @@ Byte* TmtRecordPool::Alloc() {
     std::memcpy(&free_, record, sizeof free_);
     return record;
   }
-  if (usedInChunk_ == kPerChunk) {
-    chunks_.emplace_back(new Byte[chunkBytes_]);
-    usedInChunk_ = 0;
-  }
-  return chunks_.back().get() + static_cast<std::size_t>(recordSize_) * usedInChunk_++;
+  if (left_ == 0) AddBlock();
+  Byte* record = next_;
+  next_ += recordSize_;
+  --left_;
+  return record;
 }
 
 void TmtRecordPool::Free(Byte* record) {

@@ -101,6 +101,7 @@ class TmtList {
   int count_ = 0;
   mutable std::vector<int> starts_;
   mutable bool startsValid_ = false;
+  mutable bool uniform_ = false;  // every block but the last is full: entry i is found by division
 };
 
 // Fields of an index key, a search key or a master/detail link.
@@ -131,20 +132,36 @@ class TmtFieldList {
   std::vector<TmtFieldListEntry> entries_;
 };
 
-// Fixed-size records handed out from large blocks: rows lie close together and freeing is cheap.
+// Fixed-size records handed out from blocks that double in size: rows lie close together and freeing is
+// cheap. Blocks of a large table are mapped in huge pages, outside the heap.
 class TmtRecordPool {
  public:
+  TmtRecordPool() = default;
+  TmtRecordPool(const TmtRecordPool&) = delete;
+  TmtRecordPool& operator=(const TmtRecordPool&) = delete;
+  ~TmtRecordPool() { Release(); }
+
   void Reset(int recordSize);
   Byte* Alloc();
   void Free(Byte* record);
-  std::size_t BytesReserved() const { return chunks_.size() * chunkBytes_; }
+  std::size_t BytesMapped() const { return bytesMapped_; }
+
+  static constexpr std::size_t kHugeBlock = std::size_t{2} << 20;
 
  private:
-  static constexpr int kPerChunk = 1024;
-  std::vector<std::unique_ptr<Byte[]>> chunks_;
-  std::size_t chunkBytes_ = 0;
+  struct TBlock {
+    Byte* Memory;
+    std::size_t Bytes;
+    bool Mapped;
+  };
+  void AddBlock();
+  void Release();
+
+  std::vector<TBlock> blocks_;
+  std::size_t bytesMapped_ = 0;
   int recordSize_ = 0;
-  int usedInChunk_ = kPerChunk;
+  int left_ = 0;  // records not yet handed out in the last block
+  Byte* next_ = nullptr;
   Byte* free_ = nullptr;
 };
 
@@ -219,7 +236,8 @@ class TmtCommon {
   int RowCount() const { return rows_.Count(); }
   TmtRecord* Row(int slot) const { return static_cast<TmtRecord*>(rows_.Get(slot)); }
   Integer Identity() const { return identity_; }
-  std::size_t BytesReserved() const { return pool_.BytesReserved(); }
+  // Bytes of rows mapped outside the heap.
+  std::size_t BytesMapped() const { return pool_.BytesMapped(); }
 
   // Settings.
   TmtPerformance Performance() const { return performance_; }

@@ -153,6 +153,20 @@ struct TNumericItem {
   bool Null;
 };
 
+const TmtRecord* RecordOf(const void* p) { return static_cast<const TmtRecord*>(p); }
+TmtRecord* RecordOf(void* p) { return static_cast<TmtRecord*>(p); }
+
+// A row with the leading part of its first key text taken out.
+struct TPrefixItem {
+  TCollationPrefix Key;
+  TmtRecord* Row;
+};
+
+// A fixed text field compared by the locale rule.
+bool IsLocaleText(const TmtFieldListEntry& key) {
+  return (key.Type == ftString || key.Type == ftFixedChar) && !(key.Options & (mtifoIgnoreLocale | mtifoPartial));
+}
+
 bool IsNumericKey(TFieldType type) {
   switch (type) {
     case ftSmallint:
@@ -201,23 +215,50 @@ int CompareNumericItems(const TNumericItem& a, const TNumericItem& b, bool desce
 
 }  // namespace
 
-void TmtIndex::SortRows(std::vector<TmtRecord*>& rows) const {
-  const TmtFieldListEntry* key = fields_.Count() == 1 ? &fields_[0] : nullptr;
-  bool numeric = key && !(key->StoreFlags & mtffLong) && IsNumericKey(key->Type) &&
-                 !(key->Options & mtifoIgnoreNull) && !table_->OnCompareFields && !table_->RecalcOnIndex();
-  if (!numeric) {
-    SortItems(rows, [this](const TmtRecord* a, const TmtRecord* b) { return SortsBefore(a, b); });
-    return;
+bool TmtIndex::KeyTakenOut(const TmtFieldListEntry& key) const {
+  return !(key.StoreFlags & mtffLong) && !(key.Options & mtifoIgnoreNull) && !table_->OnCompareFields &&
+         !table_->RecalcOnIndex();
+}
+
+void TmtIndex::SortRows(std::vector<void*>& rows) const {
+  const TmtFieldListEntry* key = fields_.Count() > 0 ? &fields_[0] : nullptr;
+  if (key && KeyTakenOut(*key) && fields_.Count() == 1 && IsNumericKey(key->Type)) SortByNumber(rows, *key);
+  else if (key && KeyTakenOut(*key) && IsLocaleText(*key)) SortByPrefix(rows, *key);
+  else SortItems(rows, [this](const void* a, const void* b) { return SortsBefore(RecordOf(a), RecordOf(b)); });
+}
+
+void TmtIndex::SortByNumber(std::vector<void*>& rows, const TmtFieldListEntry& key) const {
+  std::vector<TNumericItem> items;
+  items.reserve(rows.size());
+  for (void* p : rows) {
+    TmtRecord* row = RecordOf(p);
+    const Byte* slot = row->Data() + key.Offset;
+    items.push_back({slot[0] == mtNull ? 0.0 : NumericKey(slot + 1, key.Type), row, row->IndexPos, row->SlotNo,
+                     slot[0] == mtNull});
   }
-  std::vector<TNumericItem> items(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const Byte* slot = rows[i]->Data() + key->Offset;
-    items[i] = {slot[0] == mtNull ? 0.0 : NumericKey(slot + 1, key->Type), rows[i], rows[i]->IndexPos,
-                rows[i]->SlotNo, slot[0] == mtNull};
-  }
-  bool descending = key->Options & mtifoDescending;
+  bool descending = key.Options & mtifoDescending;
   SortItems(items, [descending](const TNumericItem& a, const TNumericItem& b) {
     return CompareNumericItems(a, b, descending) < 0;
+  });
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = items[i].Row;
+}
+
+// The first key field is a text in the locale order: rows whose prefixes differ are ordered by them
+// alone, the others by the whole comparison.
+void TmtIndex::SortByPrefix(std::vector<void*>& rows, const TmtFieldListEntry& key) const {
+  if (rows.size() > 1) mtLocaleCompare(table_->Store()->LocaleID(), {}, {}, false);  // "Invalid locale."
+  std::vector<TPrefixItem> items;
+  items.reserve(rows.size());
+  for (void* p : rows) {
+    TmtRecord* row = RecordOf(p);
+    const Byte* slot = row->Data() + key.Offset;
+    items.push_back(
+        {slot[0] == mtNull ? TCollationPrefix{} : AnsiCollationPrefix(reinterpret_cast<const char*>(slot + 1)), row});
+  }
+  bool descending = key.Options & mtifoDescending;
+  SortItems(items, [this, descending](const TPrefixItem& a, const TPrefixItem& b) {
+    if (a.Key != b.Key) return (a.Key < b.Key) != descending;
+    return SortsBefore(a.Row, b.Row);
   });
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = items[i].Row;
 }
@@ -233,17 +274,13 @@ void TmtIndex::SortIndex() {
     ~Done() { table->Progress(100, mtpcSort); }
   } done{table_};
   TmtCommon::TLock lock(table_->Store());
-  std::vector<void*> items = rows_.ToVector();
-  std::vector<TmtRecord*> rows(items.size());
-  std::transform(items.begin(), items.end(), rows.begin(), [](void* p) { return static_cast<TmtRecord*>(p); });
-  int n = static_cast<int>(rows.size());
+  std::vector<void*> rows = rows_.ToVector();
   SortRows(rows);
-  std::copy(rows.begin(), rows.end(), items.begin());
-  rows_.Assign(items);
+  rows_.Assign(rows);
   upToDate_ = true;
   if (!Unique()) return;
-  for (int i = 1; i < n; ++i)
-    if (CompareForIndex(*table_->Store(), fields_, rows[i - 1], rows[i], false, false) == 0)
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    if (CompareForIndex(*table_->Store(), fields_, RecordOf(rows[i - 1]), RecordOf(rows[i]), false, false) == 0)
       throw EMemTableDupKey(kmtDuplicateIndex);
 }
 

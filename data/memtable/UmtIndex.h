@@ -61,7 +61,11 @@ class TmtIndex {
   void DeleteAt(int position) { rows_.Delete(position); }
 
  private:
-  void SortRows(std::vector<TmtRecord*>& rows) const;
+  void SortRows(std::vector<void*>& rows) const;
+  // Sorts on keys taken out of the rows: the one numeric key field, or the prefix of the first text key.
+  bool KeyTakenOut(const TmtFieldListEntry& key) const;
+  void SortByNumber(std::vector<void*>& rows, const TmtFieldListEntry& key) const;
+  void SortByPrefix(std::vector<void*>& rows, const TmtFieldListEntry& key) const;
   bool SortsBefore(const TmtRecord* a, const TmtRecord* b) const;
   bool Accepts(TmtRecord* row) const;
   void SequentialFind(const TmtFieldList& fields, const TmtRecord* key, bool& found, int& position,

@@ -30,7 +30,11 @@ AnsiString LinkBrokenText() {
 
 }  // namespace
 
-AnsiString MachineUserText() { return ComputerName() + "<>" + UserName(); }
+// Taken once: asking the system for the user name reads the password database.
+const AnsiString& MachineUserText() {
+  static const AnsiString text = ComputerName() + "<>" + UserName();
+  return text;
+}
 
 void BuildCommandFrame(TStream* stream, Integer messageId, const AnsiString& text, Integer channel, Integer tag,
                        const AnsiString& machineUser) {

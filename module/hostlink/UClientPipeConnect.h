@@ -17,7 +17,7 @@ inline constexpr int PayloadMachineUser = 16;
 inline const AnsiString PipeServerFileName = "pipesrv.exe";
 
 // The computer name, "<>" and the effective user's name, as every frame carries them.
-AnsiString MachineUserText();
+const AnsiString& MachineUserText();
 
 // Writes a whole frame: the header {magic, messageId, channel, tag, 0, 1} and the internal message with
 // MsgId messageId, payload element 3 the text and element 16 machineUser.

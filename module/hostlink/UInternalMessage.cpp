@@ -5,7 +5,11 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TryFinally.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace qz {
@@ -19,23 +23,28 @@ constexpr int MaxArrayDepth = 32;
 // Every value takes at least its type word.
 constexpr Int64 MinValueBytes = 4;
 constexpr int HeadElementCount = 7;
-
-AnsiString IdentityPart(const AnsiString& part) { return StringReplace(part, ";", "\t", rfReplaceAll); }
+// A command's body: room enough to be written without growing.
+constexpr std::size_t MessageBytesGuess = 512;
 
 AnsiString IdentityText(const TIdentity& id) {
-  return IdentityPart(id.Part1) + ";" + IdentityPart(id.Part2) + ";" + IdentityPart(id.Part3) + ";" +
-         IdentityPart(id.Part5);
+  AnsiString text;
+  for (const AnsiString* part : {&id.Part1, &id.Part2, &id.Part3, &id.Part5}) {
+    if (part != &id.Part1) text += ';';
+    std::size_t from = text.size();
+    text += *part;
+    std::replace(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), ';', '\t');
+  }
+  return text;
 }
 
-TIdentity IdentityFromText(const AnsiString& text) {
-  std::vector<AnsiString> pieces = SplitString(text, ";");
-  pieces.resize(std::max<std::size_t>(pieces.size(), 4));
-  auto part = [&](std::size_t i) { return StringReplace(pieces[i], "\t", ";", rfReplaceAll); };
+TIdentity IdentityFromText(std::string_view text) {
   TIdentity id;
-  id.Part1 = part(0);
-  id.Part2 = part(1);
-  id.Part3 = part(2);
-  id.Part5 = part(3);
+  for (AnsiString* part : {&id.Part1, &id.Part2, &id.Part3, &id.Part5}) {
+    std::size_t end = std::min(text.find(';'), text.size());
+    part->assign(text.substr(0, end));
+    std::replace(part->begin(), part->end(), '\t', ';');
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
   return id;
 }
 
@@ -67,147 +76,265 @@ void* TFastMemoryStream::Realloc(Int64& newCapacity) {
 
 // TVariant2StreamConverter
 
-void TVariant2StreamConverter::WriteInt(Integer value) { stream_->WriteBuffer(&value, sizeof value); }
+TVariant2StreamConverter::TVariant2StreamConverter(TStream* stream)
+    : stream_(stream), memory_(dynamic_cast<TCustomMemoryStream*>(stream)) {}
 
-void TVariant2StreamConverter::WriteText(std::string_view text) {
-  WriteInt(static_cast<Integer>(text.size()));
-  if (!text.empty()) stream_->WriteBuffer(text.data(), static_cast<Integer>(text.size()));
+template <class F>
+void TVariant2StreamConverter::Writing(F&& write) {
+  TryFinally(write, [this] { Flush(); });
 }
 
-void TVariant2StreamConverter::WriteValue(const Variant& value) {
+void TVariant2StreamConverter::Flush() {
+  if (used_) stream_->WriteBuffer(out_.data(), static_cast<Integer>(used_));
+  used_ = 0;
+}
+
+inline void TVariant2StreamConverter::Put(const void* data, std::size_t size) {
+  if (out_.size() - used_ < size) out_.resize(std::max(out_.size() * 2, used_ + size));
+  if (size) std::memcpy(out_.data() + used_, data, size);
+  used_ += size;
+}
+
+void TVariant2StreamConverter::PutInt(Integer value) { Put(&value, sizeof value); }
+
+void TVariant2StreamConverter::PutText(std::string_view text) {
+  PutInt(static_cast<Integer>(text.size()));
+  Put(text.data(), text.size());
+}
+
+void TVariant2StreamConverter::PutBounds(Integer low, Integer high) {
+  PutInt(1);
+  PutInt(low);
+  PutInt(high);
+}
+
+void TVariant2StreamConverter::PutValue(const Variant& value) {
   TVarType type = value.VarType();
-  WriteInt(type);
+  PutInt(type);
   if (type == varEmpty || type == varNull) return;
   if (value.IsArray()) {
-    if ((type & varTypeMask) == varByte) WriteByteArray(value);
-    else WriteArray(value);
+    if ((type & varTypeMask) == varByte) PutByteArray(value);
+    else PutArray(value);
     return;
   }
   switch (type) {
+    case varInteger: {
+      char digits[16];
+      auto end = std::to_chars(digits, digits + sizeof digits, value.RawInt()).ptr;
+      PutText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+      break;
+    }
     case varSingle:
     case varDouble:
-    case varCurrency: WriteText(FloatToStrF(value.AsDouble(), ffGeneral, 15, 0)); break;
-    case varDate: WriteText(DateTimeToStr(value.AsDateTime())); break;
-    case varOleStr: WriteText(WideToAnsi(value.RawWideString())); break;
-    case varString: WriteText(value.RawString()); break;
-    default: WriteText(VarToStr(value));
+    case varCurrency: PutText(FloatToStrF(value.AsDouble(), ffGeneral, 15, 0)); break;
+    case varDate: PutText(DateTimeToStr(value.AsDateTime())); break;
+    case varOleStr: PutText(WideToAnsi(value.RawWideString())); break;
+    case varString: PutText(value.RawString()); break;
+    default: PutText(VarToStr(value));
   }
 }
 
-void TVariant2StreamConverter::WriteBounds(Integer low, Integer high) {
-  WriteInt(1);
-  WriteInt(low);
-  WriteInt(high);
-}
-
-void TVariant2StreamConverter::WriteArray(const Variant& value) {
+void TVariant2StreamConverter::PutArray(const Variant& value) {
   if (VarArrayDimCount(value) != 1) throw Exception("WriteVariantArray writes arrays of one dimension only.");
   int low = VarArrayLowBound(value, 1);
   int high = VarArrayHighBound(value, 1);
-  WriteBounds(low, high);
-  for (int i = low; i <= high; ++i) WriteValue(value.GetElement(i));
+  PutBounds(low, high);
+  for (int i = low; i <= high; ++i) PutValue(value.GetElement(i));
 }
 
-void TVariant2StreamConverter::WriteElements(std::initializer_list<const std::vector<Variant>*> parts) {
-  std::size_t count = 0;
-  for (const auto* part : parts) count += part->size();
-  WriteBounds(0, static_cast<Integer>(count) - 1);
-  for (const auto* part : parts)
-    for (const Variant& element : *part) WriteValue(element);
-}
-
-void TVariant2StreamConverter::WriteByteArray(const Variant& value) {
+void TVariant2StreamConverter::PutByteArray(const Variant& value) {
   if (VarArrayDimCount(value) != 1) throw Exception("WriteVariantByteArray writes arrays of one dimension only.");
   int low = VarArrayLowBound(value, 1);
   int high = VarArrayHighBound(value, 1);
-  WriteBounds(low, high);
-  if (high >= low) stream_->WriteBuffer(value.ByteData(), high - low + 1);
+  PutBounds(low, high);
+  if (high >= low) Put(value.ByteData(), static_cast<std::size_t>(high - low + 1));
 }
 
-Integer TVariant2StreamConverter::ReadInt() {
+void TVariant2StreamConverter::WriteValue(const Variant& value) {
+  Writing([&] { PutValue(value); });
+}
+
+void TVariant2StreamConverter::WriteArray(const Variant& value) {
+  Writing([&] { PutArray(value); });
+}
+
+void TVariant2StreamConverter::WriteMessage(const TInternalMessage& message) {
+  out_.resize(MessageBytesGuess);
+  Writing([&] {
+    PutBounds(0, static_cast<Integer>(message.Payload.size()) + HeadElementCount - 1);
+    PutValue(Variant(message.MsgId));
+    PutInt(varString);
+    PutText(IdentityText(message.Identity));
+    for (const AnsiString* text : {&message.Text1, &message.Text2}) {
+      PutInt(varString);
+      PutText(*text);
+    }
+    PutValue(Variant(message.Number));
+    for (const AnsiString* text : {&message.Text3, &message.Text4}) {
+      PutInt(varString);
+      PutText(*text);
+    }
+    for (const Variant& element : message.Payload) PutValue(element);
+  });
+}
+
+// Every read starts at the stream's position and leaves the stream behind what it took.
+template <class F>
+auto TVariant2StreamConverter::Reading(F&& read) {
+  if (!memory_) return read();
+  const auto* memory = static_cast<const Byte*>(memory_->Memory());
+  Int64 position = std::clamp<Int64>(memory_->Position(), 0, memory_->Size());
+  next_ = memory + position;
+  end_ = memory + memory_->Size();
+  struct Sync {
+    TCustomMemoryStream* stream;
+    const Byte* memory;
+    const Byte*& next;
+    ~Sync() { stream->SetPosition(next - memory); }
+  } sync{memory_, memory, next_};
+  return read();
+}
+
+void TVariant2StreamConverter::Take(void* buffer, Int64 count) {
+  if (!memory_) {
+    stream_->ReadBuffer(buffer, static_cast<Integer>(count));
+    return;
+  }
+  if (count > end_ - next_) throw EReadError(SReadError);
+  std::memcpy(buffer, next_, static_cast<std::size_t>(count));
+  next_ += count;
+}
+
+Integer TVariant2StreamConverter::TakeInt() {
   Integer value;
-  stream_->ReadBuffer(&value, sizeof value);
+  if (memory_ && end_ - next_ >= static_cast<std::ptrdiff_t>(sizeof value)) {
+    std::memcpy(&value, next_, sizeof value);
+    next_ += sizeof value;
+  } else {
+    Take(&value, sizeof value);
+  }
   return value;
 }
 
-Int64 TVariant2StreamConverter::BytesLeft() { return std::max<Int64>(0, stream_->Size() - stream_->Position()); }
+Int64 TVariant2StreamConverter::BytesLeft() const {
+  if (memory_) return end_ - next_;
+  return std::max<Int64>(0, stream_->Size() - stream_->Position());
+}
 
-Integer TVariant2StreamConverter::CheckedCount(Integer low, Integer high, Int64 minBytes) {
+Integer TVariant2StreamConverter::CheckedCount(Integer low, Integer high, Int64 minBytes) const {
   Int64 count = Int64{high} - low + 1;
   if (count < 0 || count * minBytes > BytesLeft()) throw EReadError(SReadError);
   return static_cast<Integer>(count);
 }
 
-AnsiString TVariant2StreamConverter::ReadText() {
-  Integer length = ReadInt();
+AnsiString TVariant2StreamConverter::TakeText() {
+  Integer length = TakeInt();
   if (length < 0 || length > BytesLeft()) throw EReadError(SReadError);
+  if (memory_) {
+    AnsiString text(reinterpret_cast<const char*>(next_), static_cast<std::size_t>(length));
+    next_ += length;
+    return text;
+  }
   AnsiString text(static_cast<std::size_t>(length), '\0');
   if (length) stream_->ReadBuffer(text.data(), length);
   return text;
 }
 
-Variant TVariant2StreamConverter::ReadValue() {
-  Integer type = ReadInt();
-  if (type & varArray) return (type & varTypeMask) == varByte ? ReadByteArray() : ReadArray();
-  return ReadScalar(type);
+Variant TVariant2StreamConverter::TakeValue() {
+  Integer type = TakeInt();
+  if (type & varArray) return (type & varTypeMask) == varByte ? TakeByteArray() : TakeArray();
+  return TakeScalar(type);
 }
 
-Variant TVariant2StreamConverter::ReadScalar(Integer type) {
+namespace {
+
+// A plain decimal integer text ("-" and up to nine digits) converted without the general conversion.
+bool PlainInteger(std::string_view text, Integer& value) {
+  if (text.empty() || text.size() > 10) return false;
+  const char* first = text.data() + (text[0] == '-');
+  if (first == text.data() + text.size() || text.size() - (first - text.data()) > 9) return false;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+Variant TVariant2StreamConverter::TakeScalar(Integer type) {
   switch (type) {
     case varEmpty: return Variant();
     case varNull: return Null();
     case varSingle:
     case varDouble:
-    case varCurrency: return Variant(static_cast<double>(StrToFloat(ReadText())));
-    case varDate: return Variant::FromDateTime(StrToDateTime(ReadText()));
-    case varOleStr: return Variant(AnsiToWide(ReadText()));
-    case varString: return Variant(ReadText());
+    case varCurrency: return Variant(static_cast<double>(StrToFloat(TakeText())));
+    case varDate: return Variant::FromDateTime(StrToDateTime(TakeText()));
+    case varOleStr: return Variant(AnsiToWide(TakeText()));
+    case varString: return Variant(TakeText());
+    case varInteger: {
+      AnsiString text = TakeText();
+      Integer value;
+      if (PlainInteger(text, value)) return Variant(value);
+      return VarAsType(Variant(std::move(text)), varInteger);
+    }
     default:
       if (type < 0 || type > std::numeric_limits<TVarType>::max()) throw EReadError(SReadError);
-      return VarAsType(Variant(ReadText()), static_cast<TVarType>(type));
+      return VarAsType(Variant(TakeText()), static_cast<TVarType>(type));
   }
 }
 
-Integer TVariant2StreamConverter::ReadArrayHead(Integer& low) {
-  if (ReadInt() != 1) throw Exception("ReadVariantArray only supports one dimension.");
-  low = ReadInt();
-  Integer high = ReadInt();
+Integer TVariant2StreamConverter::TakeArrayHead(Integer& low) {
+  if (TakeInt() != 1) throw Exception("ReadVariantArray only supports one dimension.");
+  low = TakeInt();
+  Integer high = TakeInt();
   return CheckedCount(low, high, MinValueBytes);
 }
 
-std::vector<Variant> TVariant2StreamConverter::ReadElements(Integer& low) {
+Variant TVariant2StreamConverter::TakeArray() {
   if (depth_ >= MaxArrayDepth) throw EReadError(SReadError);
-  Integer count = ReadArrayHead(low);
+  Integer low;
+  Integer count = TakeArrayHead(low);
   struct Level {
     int& depth;
     ~Level() { --depth; }
   } level{++depth_};
   std::vector<Variant> elements;
   elements.reserve(static_cast<std::size_t>(count));
-  for (Integer i = 0; i < count; ++i) {
-    const Variant value = ReadValue();
-    elements.push_back(value);  // copy-constructed: nested arrays stay whole
-  }
-  return elements;
-}
-
-Variant TVariant2StreamConverter::ReadArray() {
-  Integer low;
-  std::vector<Variant> elements = ReadElements(low);
-  auto count = static_cast<Integer>(elements.size());
+  for (Integer i = 0; i < count; ++i) Keep(elements, TakeValue());
   Variant result = VarArrayCreate({low, low + count - 1}, varVariant);
   for (Integer i = 0; i < count; ++i) result.PutElement(low + i, elements[static_cast<std::size_t>(i)]);
   return result;
 }
 
-Variant TVariant2StreamConverter::ReadByteArray() {
-  if (ReadInt() != 1) throw Exception("ReadVariantByteArray only supports one dimension.");
-  Integer low = ReadInt();
-  Integer high = ReadInt();
+Variant TVariant2StreamConverter::TakeByteArray() {
+  if (TakeInt() != 1) throw Exception("ReadVariantByteArray only supports one dimension.");
+  Integer low = TakeInt();
+  Integer high = TakeInt();
   Integer count = CheckedCount(low, high, 1);
   Variant result = VarArrayCreate({low, low + count - 1}, varByte);
-  if (count) stream_->ReadBuffer(result.ByteData(), count);
+  if (count) Take(result.ByteData(), count);
   return result;
+}
+
+Variant TVariant2StreamConverter::ReadValue() {
+  return Reading([&] { return TakeValue(); });
+}
+
+Variant TVariant2StreamConverter::ReadArray() {
+  return Reading([&] { return TakeArray(); });
+}
+
+void TVariant2StreamConverter::Keep(std::vector<Variant>& elements, Variant&& value) {
+  if (value.IsArray()) elements.push_back(value);  // copy-constructed: nested arrays stay whole
+  else elements.push_back(std::move(value));
+}
+
+void TVariant2StreamConverter::ReadMessage(std::vector<Variant>& head, std::vector<Variant>& payload) {
+  Reading([&] {
+    Integer low;
+    Integer count = TakeArrayHead(low);
+    head.reserve(HeadElementCount);
+    payload.reserve(static_cast<std::size_t>(std::max(0, count - HeadElementCount)));
+    for (Integer i = 0; i < count; ++i) Keep(i < HeadElementCount ? head : payload, TakeValue());
+  });
 }
 
 void WriteValue(TStream* stream, const Variant& value) { TVariant2StreamConverter(stream).WriteValue(value); }
@@ -234,34 +361,21 @@ TInternalMessage NewInternalMessage(const TIdentity& identity) {
 }
 
 void EncodeInternalMessage(const TInternalMessage& message, TStream* stream) {
-  const std::vector<Variant> head{Variant(message.MsgId), Variant(IdentityText(message.Identity)),
-                                  Variant(message.Text1),  Variant(message.Text2),
-                                  Variant(message.Number), Variant(message.Text3),
-                                  Variant(message.Text4)};
   try {
-    TVariant2StreamConverter(stream).WriteElements({&head, &message.Payload});
+    TVariant2StreamConverter(stream).WriteMessage(message);
   } catch (const std::exception&) {
     // the body stays as far as it was written
   }
 }
 
 TInternalMessage DecodeInternalMessage(TStream* stream) {
-  TInternalMessage m = NewInternalMessage(TIdentity());
+  TInternalMessage m;
   std::vector<Variant> head;
   std::vector<Variant> payload;
   try {
-    TVariant2StreamConverter reader(stream);
-    Integer low;
-    Integer count = reader.ReadArrayHead(low);
-    head.reserve(HeadElementCount);
-    payload.reserve(static_cast<std::size_t>(std::max(0, count - HeadElementCount)));
-    for (Integer i = 0; i < count; ++i) {
-      const Variant value = reader.ReadValue();
-      (i < HeadElementCount ? head : payload).push_back(value);  // copy-constructed: arrays stay whole
-    }
+    TVariant2StreamConverter(stream).ReadMessage(head, payload);
   } catch (const std::exception& e) {
     m.MsgId = MsgIdDecodeError;
-    m.Number = 0;
     m.Payload = std::vector<Variant>(InternalPayloadCount, Variant(AnsiString()));
     m.Payload[PayloadErrorMark] = DecodeErrorMark;
     m.Payload[PayloadErrorText] = AnsiString(e.what());
@@ -272,6 +386,7 @@ TInternalMessage DecodeInternalMessage(TStream* stream) {
     m.Payload = std::move(payload);
   } catch (const std::exception&) {
     // a partly convertible body keeps what was converted
+    m.Payload = std::vector<Variant>(InternalPayloadCount, Variant(AnsiString()));
   }
   return m;
 }

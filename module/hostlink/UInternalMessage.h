@@ -54,39 +54,59 @@ class TFastMemoryStream : public TMemoryStream {
 };
 
 // Reads and writes values of the variant coding on a stream it does not own. Reading checks every length
-// and bound against the bytes left and raises EReadError when they do not fit.
+// and bound against the bytes left and raises EReadError when they do not fit. Writes are gathered and
+// handed to the stream once per call (also when a call fails, up to the failure); a memory stream is read
+// in place.
 class TVariant2StreamConverter : public TObject {
   QZ_CLASS(TVariant2StreamConverter, TObject)
 
  public:
-  explicit TVariant2StreamConverter(TStream* stream) : stream_(stream) {}
+  explicit TVariant2StreamConverter(TStream* stream);
 
   void WriteValue(const Variant& value);
   Variant ReadValue();
   // One array without a leading type word.
   void WriteArray(const Variant& value);
   Variant ReadArray();
-  // An array with low bound 0 made of the elements of these parts in turn, without a leading type word.
-  void WriteElements(std::initializer_list<const std::vector<Variant>*> parts);
-  // The dimension count and bounds of an array: its low bound and element count.
-  Integer ReadArrayHead(Integer& low);
-  // The elements of one array without a leading type word, and its low bound.
-  std::vector<Variant> ReadElements(Integer& low);
+  // The body of a message: an array with low bound 0 of its seven fixed elements and its payload.
+  void WriteMessage(const TInternalMessage& message);
+  // The body of a message: its first seven elements and the rest, as far as they could be read (a failure
+  // raises after the elements read before it).
+  void ReadMessage(std::vector<Variant>& head, std::vector<Variant>& payload);
 
  private:
-  void WriteInt(Integer value);
-  void WriteText(std::string_view text);
-  void WriteBounds(Integer low, Integer high);
-  void WriteByteArray(const Variant& value);
-  Integer ReadInt();
-  AnsiString ReadText();
-  Variant ReadByteArray();
-  Variant ReadScalar(Integer type);
-  Int64 BytesLeft();
+  template <class F>
+  void Writing(F&& write);
+  template <class F>
+  auto Reading(F&& read);
+  void Flush();
+  void Put(const void* data, std::size_t size);
+  void PutInt(Integer value);
+  void PutText(std::string_view text);
+  void PutBounds(Integer low, Integer high);
+  void PutValue(const Variant& value);
+  void PutArray(const Variant& value);
+  void PutByteArray(const Variant& value);
+  void Take(void* buffer, Int64 count);
+  Integer TakeInt();
+  AnsiString TakeText();
+  Variant TakeValue();
+  Variant TakeArray();
+  Variant TakeByteArray();
+  Variant TakeScalar(Integer type);
+  Integer TakeArrayHead(Integer& low);
+  // A value that is no array is moved; arrays are copied whole.
+  static void Keep(std::vector<Variant>& elements, Variant&& value);
+  Int64 BytesLeft() const;
   // Element count of the bounds just read; EReadError unless count * minBytes bytes are left.
-  Integer CheckedCount(Integer low, Integer high, Int64 minBytes);
+  Integer CheckedCount(Integer low, Integer high, Int64 minBytes) const;
 
   TStream* stream_;
+  TCustomMemoryStream* memory_;  // the stream when it is one: read in place
+  std::string out_;              // room for what is written, not yet handed to the stream
+  std::size_t used_ = 0;         // bytes of out_ written
+  const Byte* next_ = nullptr;   // reading in place: the next byte and the end
+  const Byte* end_ = nullptr;
   int depth_ = 0;
 };
 

@@ -7,6 +7,8 @@
 #include <deque>
 #include <memory>
 #include <system_error>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace qz {
@@ -17,19 +19,24 @@ std::function<void()> WakeMainThread;
 
 namespace {
 
+// A call for the main thread. A synchronous one lives on its caller's stack, which waits on Done (a
+// futex); a queued one is owned by the queue.
 struct TSyncEntry {
   TThreadMethod Method;
   TThread* Thread = nullptr;
   bool Synchronous = false;
-  bool Done = false;
+  std::atomic<int> Done{0};
   std::exception_ptr Error;
 };
 
 struct TSyncQueue {
   std::mutex lock;
   std::condition_variable arrived;  // the main thread waits here for calls and thread ends
-  std::condition_variable done;     // callers of Synchronize wait here
-  std::deque<std::shared_ptr<TSyncEntry>> entries;
+  std::deque<TSyncEntry*> entries;
+  ~TSyncQueue() {
+    for (TSyncEntry* e : entries)
+      if (!e->Synchronous) delete e;
+  }
 };
 
 TSyncQueue& SyncQueue() {
@@ -39,7 +46,7 @@ TSyncQueue& SyncQueue() {
 
 bool OnMainThread() { return TThread::CurrentThreadID() == MainThreadID; }
 
-void Post(const std::shared_ptr<TSyncEntry>& entry) {
+void Post(TSyncEntry* entry) {
   auto& q = SyncQueue();
   {
     std::lock_guard guard(q.lock);
@@ -56,12 +63,30 @@ void SignalMainThread() {
   q.arrived.notify_all();
 }
 
+// Runs a synchronous call and hands it back to its waiting caller, which may then end the entry at once.
+void RunSynchronous(TSyncEntry* entry) {
+  try {
+    entry->Method();
+  } catch (...) {
+    entry->Error = std::current_exception();
+  }
+  entry->Done.store(1, std::memory_order_release);
+  // The caller may have seen Done and left already: waking an address nobody waits on is harmless.
+  syscall(SYS_futex, &entry->Done, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+// Sleeps until RunSynchronous handed the call back; no spinning, no yielding in between.
+void WaitUntilRun(TSyncEntry& entry) {
+  while (entry.Done.load(std::memory_order_acquire) == 0)
+    syscall(SYS_futex, &entry.Done, FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
+}
+
 }  // namespace
 
 bool CheckSynchronize(int timeoutMs) {
   if (!OnMainThread()) throw EThread(Format(SThreadNotMain, {static_cast<Int64>(TThread::CurrentThreadID())}));
   auto& q = SyncQueue();
-  std::deque<std::shared_ptr<TSyncEntry>> batch;
+  std::deque<TSyncEntry*> batch;
   {
     std::unique_lock guard(q.lock);
     if (q.entries.empty() && timeoutMs > 0)
@@ -70,33 +95,28 @@ bool CheckSynchronize(int timeoutMs) {
   }
   bool ran = !batch.empty();
   while (!batch.empty()) {
-    std::shared_ptr<TSyncEntry> entry = batch.front();
+    TSyncEntry* entry = batch.front();
     batch.pop_front();
-    if (!entry->Synchronous) {
-      try {
-        entry->Method();
-      } catch (...) {
-        std::lock_guard guard(q.lock);
-        q.entries.insert(q.entries.begin(), batch.begin(), batch.end());
-        throw;
-      }
+    if (entry->Synchronous) {
+      RunSynchronous(entry);
       continue;
     }
+    std::unique_ptr<TSyncEntry> owned(entry);
     try {
       entry->Method();
     } catch (...) {
-      entry->Error = std::current_exception();
-    }
-    {
       std::lock_guard guard(q.lock);
-      entry->Done = true;
+      q.entries.insert(q.entries.begin(), batch.begin(), batch.end());
+      throw;
     }
-    q.done.notify_all();
   }
   return ran;
 }
 
-DWORD TThread::CurrentThreadID() { return static_cast<DWORD>(gettid()); }
+DWORD TThread::CurrentThreadID() {
+  thread_local const DWORD id = static_cast<DWORD>(gettid());
+  return id;
+}
 
 TThread::TThread() = default;
 
@@ -224,17 +244,13 @@ void TThread::Synchronize(TThread* thread, const TThreadMethod& method) {
     method();
     return;
   }
-  auto entry = std::make_shared<TSyncEntry>();
-  entry->Method = method;
-  entry->Thread = thread;
-  entry->Synchronous = true;
-  Post(entry);
-  auto& q = SyncQueue();
-  {
-    std::unique_lock guard(q.lock);
-    q.done.wait(guard, [&] { return entry->Done; });
-  }
-  if (entry->Error) std::rethrow_exception(entry->Error);
+  TSyncEntry entry;
+  entry.Method = method;
+  entry.Thread = thread;
+  entry.Synchronous = true;
+  Post(&entry);
+  WaitUntilRun(entry);
+  if (entry.Error) std::rethrow_exception(entry.Error);
 }
 
 void TThread::Queue(const TThreadMethod& method) { Queue(this, method); }
@@ -244,16 +260,20 @@ void TThread::Queue(TThread* thread, const TThreadMethod& method) {
     method();
     return;
   }
-  auto entry = std::make_shared<TSyncEntry>();
+  auto entry = std::make_unique<TSyncEntry>();
   entry->Method = method;
   entry->Thread = thread;
-  Post(entry);
+  Post(entry.release());
 }
 
 void TThread::RemoveQueuedEvents(TThread* thread) {
   auto& q = SyncQueue();
   std::lock_guard guard(q.lock);
-  std::erase_if(q.entries, [&](const auto& e) { return !e->Synchronous && e->Thread == thread; });
+  std::erase_if(q.entries, [&](TSyncEntry* e) {
+    if (e->Synchronous || e->Thread != thread) return false;
+    delete e;
+    return true;
+  });
 }
 
 }  // namespace qz

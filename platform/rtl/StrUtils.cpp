@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <compare>
 #include <climits>
 #include <limits>
 
@@ -105,6 +106,26 @@ constexpr std::array<CollationEntry, 256> kCollation = MakeCollation();
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
+// The primary keys in use, numbered 1, 2, ... in their order: one byte each.
+constexpr Word kPrimaryLimit = 0x420;
+
+constexpr std::array<Byte, kPrimaryLimit> MakePrimaryRanks() {
+  std::array<bool, kPrimaryLimit> used{};
+  for (const CollationEntry& e : kCollation)
+    for (Word p : e.primary)
+      if (p) used[p] = true;
+  std::array<Byte, kPrimaryLimit> ranks{};
+  int next = 1;
+  for (std::size_t p = 0; p < kPrimaryLimit; ++p) {
+    if (!used[p]) continue;
+    if (next > 255) throw "more primary keys than ranks";
+    ranks[p] = static_cast<Byte>(next++);
+  }
+  return ranks;
+}
+
+constexpr std::array<Byte, kPrimaryLimit> kPrimaryRank = MakePrimaryRanks();
+
 // Compares the primary keys of the two texts (expansions make the sequences uneven).
 int ComparePrimary(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
@@ -180,6 +201,20 @@ bool SameText(std::string_view a, std::string_view b) { return a.size() == b.siz
 int AnsiCompareStr(std::string_view a, std::string_view b) { return Collate(a, b, false); }
 int AnsiCompareText(std::string_view a, std::string_view b) { return Collate(a, b, true); }
 bool AnsiSameStr(std::string_view a, std::string_view b) { return a == b; }
+
+TCollationPrefix AnsiCollationPrefix(std::string_view s) {
+  TCollationPrefix prefix;
+  int filled = 0;
+  for (char c : s) {
+    for (Word p : kCollation[U(c)].primary) {
+      if (!p) continue;
+      std::uint64_t& word = filled < 8 ? prefix.High : prefix.Low;
+      word |= std::uint64_t{kPrimaryRank[p]} << (8 * (7 - filled % 8));
+      if (++filled == 16) return prefix;
+    }
+  }
+  return prefix;
+}
 
 bool AnsiSameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -3,6 +3,8 @@
 
 #include "platform/rtl/FormatSettings.h"
 
+#include <compare>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +30,15 @@ int AnsiCompareStr(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);
 bool AnsiSameStr(std::string_view a, std::string_view b);
 bool AnsiSameText(std::string_view a, std::string_view b);
+// The first sixteen first-level keys of a text in the locale order, packed: where the prefixes of two texts
+// differ, AnsiCompareStr and AnsiCompareText order the texts as the prefixes are ordered; equal prefixes
+// decide nothing.
+struct TCollationPrefix {
+  std::uint64_t High = 0;
+  std::uint64_t Low = 0;
+  auto operator<=>(const TCollationPrefix&) const = default;
+};
+TCollationPrefix AnsiCollationPrefix(std::string_view s);
 bool AnsiStartsText(std::string_view sub, std::string_view s);
 bool AnsiEndsText(std::string_view sub, std::string_view s);
 bool AnsiStartsStr(std::string_view sub, std::string_view s);

@@ -3,6 +3,8 @@
 #include "module/hostlink/UInternalMessage.h"
 #include "platform/rtl/Cp1252.h"
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 namespace qz {
@@ -79,6 +81,58 @@ TEST(MessageCoding, ValuesSurviveTheRoundTrip) {
     } else {
       EXPECT_TRUE(back == v) << VarToStr(back);
     }
+  }
+}
+
+// A stream that is no memory stream: reads go through Read one call at a time.
+class TPlainStream : public TStream {
+ public:
+  explicit TPlainStream(Bytes bytes) : bytes_(std::move(bytes)) {}
+  Integer Read(void* buffer, Integer count) override {
+    Integer n = std::min<Integer>(count, static_cast<Integer>(bytes_.size() - position_));
+    std::memcpy(buffer, bytes_.data() + position_, static_cast<std::size_t>(n));
+    position_ += static_cast<std::size_t>(n);
+    return n;
+  }
+  Integer Write(const void*, Integer) override { return 0; }
+  Int64 Seek(Int64 offset, TSeekOrigin origin) override {
+    Int64 base = origin == soBeginning ? 0 : origin == soCurrent ? static_cast<Int64>(position_) : Size();
+    position_ = static_cast<std::size_t>(base + offset);
+    return static_cast<Int64>(position_);
+  }
+  Int64 Size() override { return static_cast<Int64>(bytes_.size()); }
+
+ private:
+  Bytes bytes_;
+  std::size_t position_ = 0;
+};
+
+// Memory streams are read in place: a value read from the middle of one, or from any other stream, is the
+// same and leaves the stream right behind it; integer texts of every form convert as the general
+// conversion converts them.
+TEST(MessageCoding, ValuesReadTheSameFromEveryStream) {
+  for (const char* text : {"5000", "-2147483648", "2147483647", "007", "-0", "+5", " 12", "12a", "", "99999999999"}) {
+    SCOPED_TRACE(text);
+    const Bytes value = ByteWriter().Value(3, text).bytes;
+    Bytes framed = ByteWriter().Raw("head").bytes;
+    framed.insert(framed.end(), value.begin(), value.end());
+    framed.push_back('!');
+    TMemoryStream memory;
+    memory.WriteBuffer(framed.data(), static_cast<Integer>(framed.size()));
+    memory.SetPosition(4);
+    TPlainStream plain(value);
+    Variant expected;
+    try {
+      expected = VarAsType(Variant(AnsiString(text)), varInteger);
+    } catch (const Exception&) {
+      EXPECT_THROW(ReadValue(&memory), Exception);
+      EXPECT_THROW(ReadValue(&plain), Exception);
+      continue;
+    }
+    EXPECT_TRUE(ReadValue(&memory) == expected);
+    EXPECT_EQ(memory.Position(), memory.Size() - 1);
+    EXPECT_TRUE(ReadValue(&plain) == expected);
+    EXPECT_EQ(plain.Position(), plain.Size());
   }
 }
 

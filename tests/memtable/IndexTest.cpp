@@ -205,6 +205,75 @@ TEST(Index, SmallSortsAndLoadOrder) {
   }
 }
 
+// Sorting on keys taken out of the rows gives the order of the whole comparison: NULLs, equal beginnings
+// longer than the taken-out part, expansions, case and the descending, case-insensitive and multi-field
+// variants.
+TEST(Index, TextKeysSortAsTheWholeComparison) {
+  Owned<TmtMemTable> table = MakeNumberTable();
+  const AnsiString alphabet = "aAbB09 äÄßs-"_a;
+  std::mt19937 random(11);
+  for (int i = 0; i < 600; ++i) {
+    table->Append();
+    table->FieldByName("Id")->SetAsInteger(i);
+    if (i % 50) {
+      AnsiString name = i % 3 ? "" : "abcdefghijklmnop";
+      for (std::size_t n = random() % 4; n > 0; --n) name += alphabet[random() % alphabet.size()];
+      table->FieldByName("Name")->SetAsString(name);
+    }
+    table->Post();
+  }
+  for (const char* fields : {"Name", "Name:D", "Name:C", "Name;Id", "Name:D;Id:D"}) {
+    table->SetIndexFieldNames("");
+    table->AddIndex(AnsiString("I") + fields, fields, {});
+    table->SetIndexName(AnsiString("I") + fields);
+    const bool descending = std::string_view(fields).starts_with("Name:D");
+    const bool caseless = std::string_view(fields) == "Name:C";
+    TField* name = table->FieldByName("Name");
+    TField* id = table->FieldByName("Id");
+    table->First();
+    bool wasNull = name->IsNull();
+    AnsiString last = name->AsString();
+    int lastId = id->AsInteger();
+    for (table->Next(); !table->Eof(); table->Next()) {
+      const bool isNull = name->IsNull();
+      int order = wasNull || isNull ? int(wasNull) - int(isNull)
+                  : caseless        ? AnsiCompareText(name->AsString(), last)
+                                    : AnsiCompareStr(name->AsString(), last);
+      if (descending) order = -order;
+      if (order == 0 && std::string_view(fields).find("Id") != std::string_view::npos)
+        order = descending ? lastId - id->AsInteger() : id->AsInteger() - lastId;
+      ASSERT_GE(order, 0) << fields << ": " << last << " / " << name->AsString();
+      wasNull = isNull;
+      last = name->AsString();
+      lastId = id->AsInteger();
+    }
+  }
+}
+
+// A table beyond the first few blocks gets its rows in huge pages; freed slots are reused there too.
+TEST(Store, LargeTablesKeepTheirRowsInMappedBlocks) {
+  Owned<TmtMemTable> table(new TmtMemTable(nullptr));
+  table->FieldDefs()->Add("Id", ftInteger);
+  table->FieldDefs()->Add("Text", ftString, 200);
+  table->Open();
+  for (int i = 0; i < 17000; ++i) {
+    table->Append();
+    table->FieldByName("Id")->SetAsInteger(i);
+    table->FieldByName("Text")->SetAsString(IntToStr(i));
+    table->Post();
+  }
+  EXPECT_GE(table->Store()->BytesMapped(), TmtRecordPool::kHugeBlock);
+  ASSERT_TRUE(table->Locate("Id", 16999, {}));
+  table->Delete();
+  table->Append();
+  table->FieldByName("Id")->SetAsInteger(17000);
+  table->Post();
+  ASSERT_TRUE(table->Locate("Id", 17000, {}));
+  EXPECT_EQ(Integer{AsRecord(table->ActiveBuffer())->SlotNo}, 16999);
+  ASSERT_TRUE(table->Locate("Id", 16998, {}));
+  EXPECT_EQ(table->FieldByName("Text")->AsString(), "16998");
+}
+
 TEST(Store, ListBlocksLayoutSlotsAndLocale) {
   TmtList list;
   for (int i = 0; i < 4001; ++i) list.Add(reinterpret_cast<void*>(static_cast<std::intptr_t>(i + 1)));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 namespace qz {
 
@@ -29,6 +30,34 @@ TEST(RtlStrUtils, Comparisons) {
   std::sort(words.begin(), words.end(), [](const AnsiString& a, const AnsiString& b) { return AnsiCompareStr(a, b) < 0; });
   const std::vector<AnsiString> expected = {"2x", "apfel", "Apfel", "Äpfel"_a, "Bär"_a, "Strasse", "Straße"_a, "Zebra"};
   EXPECT_EQ(words, expected);
+}
+
+// Wherever two prefixes differ they order the texts as the whole comparison does: random texts over
+// letters, accents, expansions, digits, symbols and case, many sharing a long beginning.
+TEST(RtlStrUtils, CollationPrefixOrdersAsTheLocaleComparison) {
+  const AnsiString alphabet = "aAbBzZ09-' .äÄöéßÆæœŒþÞ×÷\x01"_a;
+  std::mt19937 random(7);
+  auto text = [&] {
+    AnsiString s = random() % 2 ? "Gemeinsamer Anfang " : "";
+    for (std::size_t n = random() % 24; n > 0; --n) s += alphabet[random() % alphabet.size()];
+    return s;
+  };
+  std::vector<AnsiString> texts = {"", "a", "A", "ss", "ß"_a, "ae", "æ"_a, "abcdefghijklmnop", "abcdefghijklmnoq"};
+  for (int i = 0; i < 400; ++i) texts.push_back(text());
+  int decided = 0;
+  for (const AnsiString& a : texts) {
+    for (const AnsiString& b : texts) {
+      const TCollationPrefix pa = AnsiCollationPrefix(a), pb = AnsiCollationPrefix(b);
+      if (pa == pb) continue;
+      ++decided;
+      const int order = pa < pb ? -1 : 1;
+      ASSERT_EQ((AnsiCompareStr(a, b) > 0) - (AnsiCompareStr(a, b) < 0), order) << a << " / " << b;
+      ASSERT_EQ((AnsiCompareText(a, b) > 0) - (AnsiCompareText(a, b) < 0), order) << a << " / " << b;
+    }
+  }
+  EXPECT_GT(decided, 100000);
+  EXPECT_EQ(AnsiCollationPrefix("Straße"_a), AnsiCollationPrefix("STRASSE"));
+  EXPECT_EQ(AnsiCollationPrefix("abcdefghijklmnopX"), AnsiCollationPrefix("abcdefghijklmnopY"));
 }
 
 TEST(RtlStrUtils, TrimAndPositions) {

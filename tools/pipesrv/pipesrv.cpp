@@ -82,9 +82,11 @@ class PipeServer {
     threads_.emplace_back(&PipeServer::Serve, this, client);
   }
 
+  // One buffer per client, kept over its messages: a message is read into it and passed on from it.
   void Serve(HANDLE client) {
-    std::vector<Byte> message;
-    while (ReadMessage(client, message)) Forward(client, message);
+    std::vector<Byte> message(ReadChunk);
+    DWORD size = 0;
+    while (ReadMessage(client, message, size)) Forward(client, message.data(), size);
     {
       std::lock_guard guard(lock_);
       std::erase(clients_, client);
@@ -93,24 +95,25 @@ class PipeServer {
     CloseHandle(client);
   }
 
-  static bool ReadMessage(HANDLE pipe, std::vector<Byte>& message) {
-    message.clear();
-    std::vector<Byte> buffer(ReadChunk);
+  // Reads one whole message to the front of message, growing it for a longer one; its length in size.
+  static bool ReadMessage(HANDLE pipe, std::vector<Byte>& message, DWORD& size) {
+    size = 0;
     for (;;) {
       DWORD read = 0;
-      BOOL ok = ReadFile(pipe, buffer.data(), ReadChunk, &read, nullptr);
+      BOOL ok = ReadFile(pipe, message.data() + size, static_cast<DWORD>(message.size()) - size, &read, nullptr);
       DWORD error = GetLastError();
-      message.insert(message.end(), buffer.begin(), buffer.begin() + read);
+      size += read;
       if (ok) return true;
       if (error != ERROR_MORE_DATA) return false;
+      message.resize(message.size() * 2);
     }
   }
 
-  void Forward(HANDLE from, const std::vector<Byte>& message) {
+  void Forward(HANDLE from, const Byte* message, DWORD size) {
     std::lock_guard guard(lock_);
     for (HANDLE to : clients_) {
       DWORD written;
-      if (to != from) WriteFile(to, message.data(), static_cast<DWORD>(message.size()), &written, nullptr);
+      if (to != from) WriteFile(to, message, size, &written, nullptr);
     }
   }
 
