@@ -1,11 +1,11 @@
 #include "data/memtable/UmtCommon.h"
 
 #include "data/memtable/UmtMemTable.h"
+#include "platform/os/VirtualMemory.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <random>
-#include <sys/mman.h>
 
 namespace qz {
 
@@ -157,24 +157,11 @@ namespace {
 
 constexpr int kFirstBlockRecords = 64;
 
-// A block of kHugeBlock bytes on a huge-page boundary, or nil.
-Byte* MapHugeBlock() {
-  constexpr std::size_t size = TmtRecordPool::kHugeBlock;
-  void* area = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (area == MAP_FAILED) return nullptr;
-  auto start = reinterpret_cast<std::uintptr_t>(area);
-  std::uintptr_t aligned = (start + size - 1) & ~(size - 1);
-  if (aligned > start) munmap(area, aligned - start);
-  if (std::size_t tail = start + 2 * size - (aligned + size)) munmap(reinterpret_cast<void*>(aligned + size), tail);
-  madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-  return reinterpret_cast<Byte*>(aligned);
-}
-
 }  // namespace
 
 void TmtRecordPool::Release() {
   for (const TBlock& block : blocks_) {
-    if (block.Mapped) munmap(block.Memory, block.Bytes);
+    if (block.Mapped) VirtualFree(block.Memory, 0, MEM_RELEASE);
     else delete[] block.Memory;
   }
   blocks_.clear();
@@ -194,7 +181,8 @@ void TmtRecordPool::AddBlock() {
   std::size_t records = blocks_.empty() ? kFirstBlockRecords : 2 * blocks_.back().Bytes / size;
   TBlock block{nullptr, records * size, false};
   if (block.Bytes >= kHugeBlock && size <= kHugeBlock) {
-    block.Memory = MapHugeBlock();
+    block.Memory = static_cast<Byte*>(VirtualAlloc(nullptr, kHugeBlock, MEM_COMMIT | MEM_RESERVE | MEM_LARGE_PAGES,
+                                                   PAGE_READWRITE));
     block.Bytes = kHugeBlock;
     block.Mapped = block.Memory != nullptr;
   }
