@@ -90,17 +90,20 @@ void BM_Tokenize1MB_Ours(benchmark::State& state) {
   for (const char* k : {"begin", "end", "procedure", "var", "if", "then", "and", "not", "exit"})
     parser.Keywords()->Add(k);
   const std::string& text = ScriptText();
+  // As a compiler reads: the next character says which reader to ask.
   for (auto _ : state) {
     parser.SetText(text);
     int tokens = 0;
-    while (parser.Position() <= parser.Size()) {
+    for (;;) {
       parser.SkipSpaces();
       if (parser.Position() > parser.Size()) break;
-      if (!parser.ReadNumber().empty() || !parser.ReadString().empty() || !parser.ReadWord().empty() ||
-          !parser.ReadIdent().empty() || !parser.ReadChar().empty())
-        ++tokens;
-      else
-        parser.SetPosition(parser.Position() + 1);
+      const char c = parser.Text()[static_cast<std::size_t>(parser.Position() - 1)];
+      AnsiString token;
+      if ((c >= '0' && c <= '9') || c == '$') token = parser.ReadNumber();
+      else if (c == '\'' || c == '#') token = parser.ReadString();
+      else if (parser.IdentChars[static_cast<unsigned char>(c)]) token = parser.ReadIdent(), parser.IsKeyword(token);
+      if (token.empty() && parser.ReadChar().empty()) parser.SetPosition(parser.Position() + 1);
+      ++tokens;
     }
     benchmark::DoNotOptimize(tokens);
   }

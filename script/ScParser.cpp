@@ -13,6 +13,16 @@ bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= '
 bool IsEol(char c) { return c == '\r' || c == '\n'; }
 unsigned char Code(char c) { return static_cast<unsigned char>(c); }
 
+// Compares the texts upper-cased, without making copies.
+int CompareUpper(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = Code(AnsiUpperChar(a[i])), y = Code(AnsiUpperChar(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 bool IsPunctuation(char c) {
   const unsigned char u = Code(c);
   return (u >= 33 && u <= 47) || (u >= 58 && u <= 64) || (u >= 91 && u <= 96) || (u >= 123 && u <= 126);
@@ -30,6 +40,7 @@ void TscParser::TCommentBlock::Set(std::string_view value) {
 
 TscParser::TscParser() : keywords_(new TStringList) {
   keywords_->SetSorted(true);
+  keywords_->OnChange = [this](TObject*) { keywordsChanged_ = true; };
   Reset();
 }
 
@@ -60,12 +71,6 @@ void TscParser::SetText(std::string_view text) {
 }
 
 void TscParser::SetPosition(int position) { position_ = lastPosition_ = std::clamp(position, 1, Size() + 1); }
-
-char TscParser::At(int position) const { return position >= 1 && position <= Size() ? text_[position - 1] : '\0'; }
-
-bool TscParser::TextAt(int position, std::string_view s) const {
-  return !s.empty() && position >= 1 && std::string_view(text_).substr(static_cast<std::size_t>(position - 1), s.size()) == s;
-}
 
 bool TscParser::SkipBlanks() {
   const int start = position_;
@@ -98,19 +103,26 @@ bool TscParser::SkipEolChars() {
   return true;
 }
 
+bool TscParser::MayStartSkip(char c) const {
+  const auto starts = [c](const AnsiString& s) { return !s.empty() && s[0] == c; };
+  return starts(SkipChar) || starts(CommentLine1) || starts(CommentLine2) || starts(block1_.Opener) ||
+         starts(block2_.Opener);
+}
+
 void TscParser::SkipSpaces() {
   // Each skip character asks for the line break after it once nothing else is left to skip.
   int pendingEols = 0;
   for (;;) {
     SkipBlanks();
-    if (!SkipChar.empty() && position_ <= Size() && At(position_) == SkipChar[0]) {
-      ++position_;
-      ++pendingEols;
-      continue;
+    if (position_ <= Size() && MayStartSkip(At(position_))) {
+      if (!SkipChar.empty() && At(position_) == SkipChar[0]) {
+        ++position_;
+        ++pendingEols;
+        continue;
+      }
+      if (position_ < Size() && (SkipLineComment() || SkipBlockComment(block1_) || SkipBlockComment(block2_)))
+        continue;
     }
-    if (position_ < Size() &&
-        (SkipLineComment() || SkipBlockComment(block1_) || SkipBlockComment(block2_)))
-      continue;
     if (pendingEols == 0) break;
     --pendingEols;
     SkipEolChars();
@@ -134,8 +146,20 @@ AnsiString TscParser::ReadIdent() {
 
 bool TscParser::IsKeyword(std::string_view word) const {
   if (!CaseSensitive) {
-    int index;
-    return keywords_->Find(word, index);
+    if (keywordsChanged_) {
+      upperKeywords_.clear();
+      keywordStarts_.reset();
+      for (int i = 0; i < keywords_->Count(); ++i) {
+        upperKeywords_.push_back(AnsiUpperCase(keywords_->Strings(i)));
+        if (!upperKeywords_.back().empty()) keywordStarts_.set(Code(upperKeywords_.back()[0]));
+      }
+      std::sort(upperKeywords_.begin(), upperKeywords_.end());
+      keywordsChanged_ = false;
+    }
+    if (word.empty() || !keywordStarts_[Code(AnsiUpperChar(word[0]))]) return false;
+    const auto less = [](std::string_view a, std::string_view b) { return CompareUpper(a, b) < 0; };
+    const auto it = std::lower_bound(upperKeywords_.begin(), upperKeywords_.end(), word, less);
+    return it != upperKeywords_.end() && CompareUpper(*it, word) == 0;
   }
   for (int i = 0; i < keywords_->Count(); ++i)
     if (keywords_->Strings(i) == word) return true;

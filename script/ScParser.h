@@ -49,6 +49,7 @@ class TscParser {
   void SkipSpaces();
   bool ReadEol();
   AnsiString ReadIdent();
+  // Without CaseSensitive, through an upper-cased copy of Keywords made again after each change.
   bool IsKeyword(std::string_view word) const;
   AnsiString ReadWord();
   AnsiString ReadChar();
@@ -63,8 +64,15 @@ class TscParser {
     void Set(std::string_view value);
   };
 
-  char At(int position) const;
-  bool TextAt(int position, std::string_view s) const;
+  // The character at a 1-based position; NUL outside the text.
+  char At(int position) const {
+    return static_cast<unsigned>(position - 1) < static_cast<unsigned>(Size()) ? text_[static_cast<std::size_t>(position - 1)]
+                                                                              : '\0';
+  }
+  bool TextAt(int position, std::string_view s) const {
+    return !s.empty() && At(position) == s[0] &&
+           std::string_view(text_).substr(static_cast<std::size_t>(position - 1), s.size()) == s;
+  }
   bool SkipBlanks();
   bool SkipLineComment();
   bool SkipBlockComment(const TCommentBlock& block);
@@ -74,9 +82,13 @@ class TscParser {
   void SkipDigits(bool hex);
   // HexSequence and hexadecimal digits, or decimal digits; false (nothing skipped) when neither is there.
   bool SkipIntegerPart();
+  bool MayStartSkip(char c) const;
 
   TCommentBlock block1_, block2_;
   TOwned<TStringList> keywords_;
+  mutable std::vector<AnsiString> upperKeywords_;  // sorted
+  mutable std::bitset<256> keywordStarts_;
+  mutable bool keywordsChanged_ = true;
   AnsiString text_{'\0'};  // the text and a terminating NUL
   int position_ = 1;
   int lastPosition_ = 1;

@@ -426,6 +426,18 @@ void TscStatement::Run() {
 
 // --- TscScript ---
 
+namespace {
+
+// Orders by the upper-cased names; the first characters decide most comparisons.
+template <class TEntry>
+bool KeyLess(const TEntry& e, const AnsiString& key) {
+  const unsigned char a = e.Key.empty() ? 0 : static_cast<unsigned char>(e.Key[0]);
+  const unsigned char b = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
+  return a != b ? a < b : e.Key < key;
+}
+
+}  // namespace
+
 TscScript::TscScript(TComponent* owner)
     : TComponent(owner), lines_(new TStringList), statement_(std::make_unique<TscStatement>(this, "", "")) {}
 
@@ -443,16 +455,14 @@ void TscScript::Publish(TPublisher<TscScript>& p) {
 
 void TscScript::AddObject(std::string_view name, TObject* object) {
   AnsiString key = AnsiUpperCase(name);
-  const auto at = std::lower_bound(items_.begin(), items_.end(), key,
-                                   [](const TEntry& e, const AnsiString& k) { return e.Key < k; });
+  const auto at = std::lower_bound(items_.begin(), items_.end(), key, KeyLess<TEntry>);
   auto* variable = dynamic_cast<TscCustomVariable*>(object);
   if (variable) variable->Registrant = RegistrationTag;
   items_.insert(at, TEntry{AnsiString(name), std::move(key), object, variable});
 }
 
 TscCustomVariable* TscScript::LookupHere(const AnsiString& key) const {
-  auto it = std::lower_bound(items_.begin(), items_.end(), key,
-                             [](const TEntry& e, const AnsiString& k) { return e.Key < k; });
+  auto it = std::lower_bound(items_.begin(), items_.end(), key, KeyLess<TEntry>);
   for (; it != items_.end() && it->Key == key; ++it)
     if (it->Variable) return it->Variable;
   return nullptr;

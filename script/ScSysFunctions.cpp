@@ -10,8 +10,11 @@
 #include "platform/rtl/VariantOps.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace qz {
+
+using namespace std::string_view_literals;  // names compare by length first
 
 namespace {
 
@@ -150,43 +153,43 @@ TscSysFunctions::TscSysFunctions(TscScript* script) : TscRTTIModule(script) {
 
 Variant TscSysFunctions::CallConv(TObject*, TClass, const AnsiString& name, TscMethodHelper* caller) {
   const Variant p0 = caller->ParamValue(0);
-  if (name == "INTTOSTR") return IntToStr(p0.AsInt64());
-  if (name == "FLOATTOSTR") return FloatToStr(p0.AsDouble());
-  if (name == "DATETOSTR") return DateToStr(p0.AsDouble());
-  if (name == "TIMETOSTR") return TimeToStr(p0.AsDouble());
-  if (name == "DATETIMETOSTR") return DateTimeToStr(p0.AsDouble());
-  if (name == "STRTOINT") return StrToInt(VarToStr(p0));
-  if (name == "STRTOFLOAT") return static_cast<double>(StrToFloat(VarToStr(p0)));
-  if (name == "STRTODATE") return Variant::FromDateTime(StrToDate(VarToStr(p0)));
-  if (name == "STRTOTIME") return Variant::FromDateTime(StrToTime(VarToStr(p0)));
-  if (name == "STRTODATETIME") return Variant::FromDateTime(StrToDateTime(VarToStr(p0)));
+  if (name == "INTTOSTR"sv) return IntToStr(p0.AsInt64());
+  if (name == "FLOATTOSTR"sv) return FloatToStr(p0.AsDouble());
+  if (name == "DATETOSTR"sv) return DateToStr(p0.AsDouble());
+  if (name == "TIMETOSTR"sv) return TimeToStr(p0.AsDouble());
+  if (name == "DATETIMETOSTR"sv) return DateTimeToStr(p0.AsDouble());
+  if (name == "STRTOINT"sv) return StrToInt(VarToStr(p0));
+  if (name == "STRTOFLOAT"sv) return static_cast<double>(StrToFloat(VarToStr(p0)));
+  if (name == "STRTODATE"sv) return Variant::FromDateTime(StrToDate(VarToStr(p0)));
+  if (name == "STRTOTIME"sv) return Variant::FromDateTime(StrToTime(VarToStr(p0)));
+  if (name == "STRTODATETIME"sv) return Variant::FromDateTime(StrToDateTime(VarToStr(p0)));
   return Null();
 }
 
 Variant TscSysFunctions::CallFormat(TObject*, TClass, const AnsiString& name, TscMethodHelper* caller) {
   const AnsiString fmt = VarToStr(caller->ParamValue(0));
   const Variant p1 = caller->ParamValue(1);
-  if (name == "FORMAT") {
+  if (name == "FORMAT"sv) {
     const TscArguments args(p1);
     return Format(fmt, args.Data(), args.Count(), FormatSettings);
   }
-  if (name == "FORMATFLOAT") return FormatFloat(fmt, StrToFloatDef(VarToStr(p1), 0));
-  if (name == "FORMATDATETIME") return FormatDateTime(fmt, p1.AsDouble());
-  if (name == "FORMATMASKTEXT") return FormatMaskText(fmt, VarToStr(p1));
+  if (name == "FORMATFLOAT"sv) return FormatFloat(fmt, StrToFloatDef(VarToStr(p1), 0));
+  if (name == "FORMATDATETIME"sv) return FormatDateTime(fmt, p1.AsDouble());
+  if (name == "FORMATMASKTEXT"sv) return FormatMaskText(fmt, VarToStr(p1));
   return Null();
 }
 
 Variant TscSysFunctions::CallDate(TObject*, TClass, const AnsiString& name, TscMethodHelper* caller) {
-  if (name == "DATE") return Variant::FromDateTime(Date());
-  if (name == "TIME") return Variant::FromDateTime(Time());
-  if (name == "NOW") return Variant::FromDateTime(Now());
+  if (name == "DATE"sv) return Variant::FromDateTime(Date());
+  if (name == "TIME"sv) return Variant::FromDateTime(Time());
+  if (name == "NOW"sv) return Variant::FromDateTime(Now());
   const Variant p0 = caller->ParamValue(0);
-  if (name == "ENCODEDATE")
+  if (name == "ENCODEDATE"sv)
     return Variant::FromDateTime(EncodeDate(WordOf(p0), WordOf(caller->ParamValue(1)), WordOf(caller->ParamValue(2))));
-  if (name == "ENCODETIME")
+  if (name == "ENCODETIME"sv)
     return Variant::FromDateTime(EncodeTime(WordOf(p0), WordOf(caller->ParamValue(1)), WordOf(caller->ParamValue(2)),
                                             WordOf(caller->ParamValue(3))));
-  if (name == "DECODEDATE") {
+  if (name == "DECODEDATE"sv) {
     Word y, m, d;
     DecodeDate(p0.AsDouble(), y, m, d);
     caller->SetParamValue(1, y);
@@ -194,7 +197,7 @@ Variant TscSysFunctions::CallDate(TObject*, TClass, const AnsiString& name, TscM
     caller->SetParamValue(3, d);
     return Null();
   }
-  if (name == "DECODETIME") {
+  if (name == "DECODETIME"sv) {
     Word h, n, s, ms;
     DecodeTime(p0.AsDouble(), h, n, s, ms);
     caller->SetParamValue(1, h);
@@ -203,43 +206,43 @@ Variant TscSysFunctions::CallDate(TObject*, TClass, const AnsiString& name, TscM
     caller->SetParamValue(4, ms);
     return Null();
   }
-  if (name == "DAYOFWEEK") return DayOfWeek(p0.AsDouble());
-  if (name == "ISLEAPYEAR") return IsLeapYear(WordOf(p0));
-  if (name == "DAYSINMONTH") return DaysInMonth(p0.AsInteger(), caller->ParamValue(1).AsInteger());
+  if (name == "DAYOFWEEK"sv) return DayOfWeek(p0.AsDouble());
+  if (name == "ISLEAPYEAR"sv) return IsLeapYear(WordOf(p0));
+  if (name == "DAYSINMONTH"sv) return DaysInMonth(p0.AsInteger(), caller->ParamValue(1).AsInteger());
   return Null();
 }
 
 Variant TscSysFunctions::CallString(TObject*, TClass, const AnsiString& name, TscMethodHelper* caller) {
   const Variant p0 = caller->ParamValue(0);
-  if (name == "LENGTH") {
+  if (name == "LENGTH"sv) {
     if (p0.IsArray()) return VarArrayHighBound(p0, 1) - VarArrayLowBound(p0, 1) + 1;
     return static_cast<Integer>(VarToStr(p0).size());
   }
-  if (name == "COPY") return Copy(VarToStr(p0), caller->ParamValue(1).AsInteger(), caller->ParamValue(2).AsInteger());
-  if (name == "POS") return Pos(VarToStr(p0), VarToStr(caller->ParamValue(1)));
-  if (name == "DELETE" || name == "DELETESTR") {
+  if (name == "COPY"sv) return Copy(VarToStr(p0), caller->ParamValue(1).AsInteger(), caller->ParamValue(2).AsInteger());
+  if (name == "POS"sv) return Pos(VarToStr(p0), VarToStr(caller->ParamValue(1)));
+  if (name == "DELETE"sv || name == "DELETESTR"sv) {
     AnsiString s = VarToStr(p0);
     Delete(s, caller->ParamValue(1).AsInteger(), caller->ParamValue(2).AsInteger());
     caller->SetParamValue(0, s);
     return Null();
   }
-  if (name == "INSERT") {
+  if (name == "INSERT"sv) {
     AnsiString s2 = VarToStr(caller->ParamValue(1));
     Insert(VarToStr(p0), s2, caller->ParamValue(2).AsInteger());
     caller->SetParamValue(1, s2);
     return Null();
   }
-  if (name == "UPPERCASE") return AnsiUpperCase(VarToStr(p0));
-  if (name == "LOWERCASE") return AnsiLowerCase(VarToStr(p0));
-  if (name == "TRIM") return Trim(VarToStr(p0));
-  if (name == "NAMECASE") return NameCase(VarToStr(p0));
-  if (name == "COMPARETEXT") return AnsiCompareText(VarToStr(p0), VarToStr(caller->ParamValue(1)));
-  if (name == "CHR") return AnsiString(1, static_cast<char>(p0.AsInteger() & 0xFF));
-  if (name == "ORD") {
+  if (name == "UPPERCASE"sv) return AnsiUpperCase(VarToStr(p0));
+  if (name == "LOWERCASE"sv) return AnsiLowerCase(VarToStr(p0));
+  if (name == "TRIM"sv) return Trim(VarToStr(p0));
+  if (name == "NAMECASE"sv) return NameCase(VarToStr(p0));
+  if (name == "COMPARETEXT"sv) return AnsiCompareText(VarToStr(p0), VarToStr(caller->ParamValue(1)));
+  if (name == "CHR"sv) return AnsiString(1, static_cast<char>(p0.AsInteger() & 0xFF));
+  if (name == "ORD"sv) {
     const AnsiString s = VarToStr(p0);
     return s.empty() ? 0 : static_cast<Integer>(static_cast<unsigned char>(s[0]));
   }
-  if (name == "SETLENGTH") {
+  if (name == "SETLENGTH"sv) {
     caller->SetParamValue(0, SetLengthOf(p0, caller->ParamValue(1).AsInteger()));
     return Null();
   }
@@ -247,60 +250,60 @@ Variant TscSysFunctions::CallString(TObject*, TClass, const AnsiString& name, Ts
 }
 
 Variant TscSysFunctions::CallMath(TObject*, TClass, const AnsiString& name, TscMethodHelper* caller) {
-  if (name == "PI") return static_cast<double>(PiValue);
+  if (name == "PI"sv) return static_cast<double>(PiValue);
   const long double e = caller->ParamValue(0).AsDouble();
-  if (name == "ROUND") return Low32(Round(e));
-  if (name == "TRUNC") return Low32(Trunc(e));
-  if (name == "INT") return static_cast<double>(Int(e));
-  if (name == "FRAC") return static_cast<double>(Frac(e));
-  if (name == "SQRT") return static_cast<double>(std::sqrt(e));
-  if (name == "ABS") return static_cast<double>(std::fabs(e));
-  if (name == "SIN") return static_cast<double>(std::sin(e));
-  if (name == "COS") return static_cast<double>(std::cos(e));
-  if (name == "ARCTAN") return static_cast<double>(std::atan(e));
-  if (name == "TAN") return static_cast<double>(std::sin(e) / std::cos(e));
-  if (name == "EXP") return static_cast<double>(std::exp(e));
-  if (name == "LN") return static_cast<double>(std::log(e));
+  if (name == "ROUND"sv) return Low32(Round(e));
+  if (name == "TRUNC"sv) return Low32(Trunc(e));
+  if (name == "INT"sv) return static_cast<double>(Int(e));
+  if (name == "FRAC"sv) return static_cast<double>(Frac(e));
+  if (name == "SQRT"sv) return static_cast<double>(std::sqrt(e));
+  if (name == "ABS"sv) return static_cast<double>(std::fabs(e));
+  if (name == "SIN"sv) return static_cast<double>(std::sin(e));
+  if (name == "COS"sv) return static_cast<double>(std::cos(e));
+  if (name == "ARCTAN"sv) return static_cast<double>(std::atan(e));
+  if (name == "TAN"sv) return static_cast<double>(std::sin(e) / std::cos(e));
+  if (name == "EXP"sv) return static_cast<double>(std::exp(e));
+  if (name == "LN"sv) return static_cast<double>(std::log(e));
   return Null();
 }
 
 Variant TscSysFunctions::CallOther(TObject*, TClass, const AnsiString& name, TscMethodHelper* caller) {
-  if (name == "RANDOMIZE") {
+  if (name == "RANDOMIZE"sv) {
     Randomize();
     return Null();
   }
-  if (name == "RANDOM") return static_cast<double>(Random());
+  if (name == "RANDOM"sv) return static_cast<double>(Random());
   const Variant p0 = caller->ParamValue(0);
-  if (name == "VARTOSTR") return VarToStr(p0);
-  if (name == "INC") {
+  if (name == "VARTOSTR"sv) return VarToStr(p0);
+  if (name == "INC"sv) {
     caller->SetParamValue(0, p0 + caller->ParamValue(1));
     return Null();
   }
-  if (name == "DEC") {
+  if (name == "DEC"sv) {
     caller->SetParamValue(0, p0 - caller->ParamValue(1));
     return Null();
   }
-  if (name == "RAISEEXCEPTION") throw Exception(VarToStr(p0));
-  if (name == "SHOWMESSAGE") {
+  if (name == "RAISEEXCEPTION"sv) throw Exception(VarToStr(p0));
+  if (name == "SHOWMESSAGE"sv) {
     ShowMessage(VarToStr(p0));
     return Null();
   }
-  if (name == "VALIDINT") {
+  if (name == "VALIDINT"sv) {
     Integer i;
     return TryStrToInt(VarToStr(p0), i);
   }
-  if (name == "VALIDFLOAT") {
+  if (name == "VALIDFLOAT"sv) {
     Extended f;
     return TryStrToFloat(VarToStr(p0), f);
   }
-  if (name == "VALIDDATE") {
+  if (name == "VALIDDATE"sv) {
     TDateTime d;
     return TryStrToDate(VarToStr(p0), d);
   }
-  if (name == "CREATEOLEOBJECT")
+  if (name == "CREATEOLEOBJECT"sv)
     throw Exception(Format("Automation is not available here: '%s' cannot be created", {VarToStr(p0)}));
-  if (name == "VARARRAYCREATE") return ArrayFromBounds(p0, caller->ParamValue(1).AsInteger());
-  if (name == "VARTYPE") return static_cast<Integer>(p0.VarType());
+  if (name == "VARARRAYCREATE"sv) return ArrayFromBounds(p0, caller->ParamValue(1).AsInteger());
+  if (name == "VARTYPE"sv) return static_cast<Integer>(p0.VarType());
   return Null();
 }
 
