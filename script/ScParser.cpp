@@ -3,6 +3,7 @@
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qz {
 
@@ -13,11 +14,22 @@ bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= '
 bool IsEol(char c) { return c == '\r' || c == '\n'; }
 unsigned char Code(char c) { return static_cast<unsigned char>(c); }
 
+// AnsiUpperChar for every character, looked up once.
+const std::array<unsigned char, 256>& UpperCodes() {
+  static const std::array<unsigned char, 256> codes = [] {
+    std::array<unsigned char, 256> c{};
+    for (int i = 0; i < 256; ++i) c[static_cast<std::size_t>(i)] = Code(AnsiUpperChar(static_cast<char>(i)));
+    return c;
+  }();
+  return codes;
+}
+
 // Compares the texts upper-cased, without making copies.
 int CompareUpper(std::string_view a, std::string_view b) {
+  const std::array<unsigned char, 256>& upper = UpperCodes();
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = Code(AnsiUpperChar(a[i])), y = Code(AnsiUpperChar(b[i]));
+    const unsigned char x = upper[Code(a[i])], y = upper[Code(b[i])];
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
@@ -110,6 +122,10 @@ bool TscParser::MayStartSkip(char c) const {
 }
 
 void TscParser::SkipSpaces() {
+  if (position_ <= Size() && Code(At(position_)) > 32 && !MayStartSkip(At(position_))) {
+    lastPosition_ = position_;
+    return;
+  }
   // Each skip character asks for the line break after it once nothing else is left to skip.
   int pendingEols = 0;
   for (;;) {
@@ -149,14 +165,18 @@ bool TscParser::IsKeyword(std::string_view word) const {
     if (keywordsChanged_) {
       upperKeywords_.clear();
       keywordStarts_.reset();
+      keywordLengths_.reset();
       for (int i = 0; i < keywords_->Count(); ++i) {
         upperKeywords_.push_back(AnsiUpperCase(keywords_->Strings(i)));
-        if (!upperKeywords_.back().empty()) keywordStarts_.set(Code(upperKeywords_.back()[0]));
+        const AnsiString& k = upperKeywords_.back();
+        if (!k.empty()) keywordStarts_.set(Code(k[0]));
+        keywordLengths_.set(std::min(k.size(), keywordLengths_.size() - 1));
       }
       std::sort(upperKeywords_.begin(), upperKeywords_.end());
       keywordsChanged_ = false;
     }
-    if (word.empty() || !keywordStarts_[Code(AnsiUpperChar(word[0]))]) return false;
+    if (word.empty() || !keywordStarts_[UpperCodes()[Code(word[0])]]) return false;
+    if (word.size() < keywordLengths_.size() && !keywordLengths_[word.size()]) return false;
     const auto less = [](std::string_view a, std::string_view b) { return CompareUpper(a, b) < 0; };
     const auto it = std::lower_bound(upperKeywords_.begin(), upperKeywords_.end(), word, less);
     return it != upperKeywords_.end() && CompareUpper(*it, word) == 0;

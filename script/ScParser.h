@@ -87,7 +87,8 @@ class TscParser {
   TCommentBlock block1_, block2_;
   TOwned<TStringList> keywords_;
   mutable std::vector<AnsiString> upperKeywords_;  // sorted
-  mutable std::bitset<256> keywordStarts_;
+  mutable std::bitset<256> keywordStarts_;   // upper-cased first characters
+  mutable std::bitset<64> keywordLengths_;   // the last bit stands for every longer length
   mutable bool keywordsChanged_ = true;
   AnsiString text_{'\0'};  // the text and a terminating NUL
   int position_ = 1;

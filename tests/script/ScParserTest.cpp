@@ -1,5 +1,6 @@
 #include "script/ScParser.h"
 
+#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Exceptions.h"
 #include "script/ScBasicScript.h"
 #include "script/ScLanguages.h"
@@ -68,8 +69,22 @@ TEST(ScParser, WordsKeywordsAndPunctuation) {
   p.SkipSpaces();
   EXPECT_EQ(p.ReadChar(), "");  // the end
 
+  // The lookup follows every change of the list.
+  const AnsiString longWord(70, 'k');
+  EXPECT_FALSE(p.IsKeyword("END"));
+  p.Keywords()->Add("end");
+  p.Keywords()->Add(longWord);
+  p.Keywords()->Add("über"_a);
+  EXPECT_TRUE(p.IsKeyword("End"));
+  EXPECT_TRUE(p.IsKeyword(AnsiString(70, 'K')));
+  EXPECT_FALSE(p.IsKeyword(AnsiString(69, 'K')));
+  EXPECT_TRUE(p.IsKeyword("ÜBER"_a));
+  EXPECT_FALSE(p.IsKeyword("en"));
+  EXPECT_FALSE(p.IsKeyword(""));
+
   p.Reset();
   EXPECT_EQ(p.Keywords()->Count(), 0);
+  EXPECT_FALSE(p.IsKeyword("end"));
 }
 
 TEST(ScParser, Strings) {
