@@ -9,6 +9,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Files.h"
+#include "script/ScriptStartup.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -79,9 +80,11 @@ int main(int argc, char** argv) {
   qz::SetCommandLine(argc, argv);
   qz::FoundationStartup();
   qz::RegisterModuleCoreClasses();
+  qz::ScriptEngineStartup();  // grammars and run-time modules only; no script runs
   int result = 0;
   if (argc > 1 && std::strcmp(argv[1], "INSTALL") == 0) qz::InstallColorSchemeFromHost("CalcIni/");
   else result = RunStatementForm(argc, argv);
+  qz::ScriptEngineShutdown();
   qz::FoundationShutdown();
   return result;
 }

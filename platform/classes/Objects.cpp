@@ -1,6 +1,7 @@
 #include "platform/classes/Objects.h"
 
 #include "platform/classes/Consts.h"
+#include "platform/classes/DestroyNotice.h"
 #include "platform/classes/Properties.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
@@ -37,6 +38,8 @@ TClass TObject::StaticClass() {
   static const TClassInfo info{"TObject", nullptr, &classes_detail::Construct<TObject>, nullptr, nullptr};
   return &info;
 }
+
+TObject::~TObject() { NotifyObjectDestroyed(this); }
 
 void TObject::Free() {
   BeforeDestruction();

@@ -437,6 +437,8 @@ bool ParseInteger(std::string_view s, T& value) {
     hex = true, ++i;
   } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
     hex = true, i += 2;
+  } else if (i < s.size() && (s[i] == 'x' || s[i] == 'X')) {
+    hex = true, ++i;
   }
   if (i >= s.size()) return false;
   U acc = 0;

@@ -87,7 +87,7 @@ bool IsDelimiter(std::string_view delimiters, std::string_view s, int index);
 AnsiString WrapText(std::string_view s, std::string_view breakStr = "\r\n", std::string_view breakChars = " -\t",
                     int maxCol = 45);
 
-// Integers. StrToInt accepts leading blanks, a sign, decimal digits or "$"/"0x" hexadecimal digits;
+// Integers. StrToInt accepts leading blanks, a sign, decimal digits or "$"/"x"/"0x" hexadecimal digits;
 // anything else raises EConvertError "'%s' ist kein gültiger Integerwert".
 AnsiString IntToStr(int value);
 AnsiString IntToStr(long value);

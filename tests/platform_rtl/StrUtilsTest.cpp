@@ -109,6 +109,8 @@ TEST(RtlStrUtils, IntegerConversions) {
       {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
       {"2147483648", false, 0},  {"12 ", false, 0},          {"", false, 0},
       {"1.5", false, 0},         {"$", false, 0},            {"$1FFFFFFFF", false, 0},
+      {"x41", true, 65},         {"X2c", true, 44},          {"0X10", true, 16},
+      {"x", false, 0},           {"0x", false, 0},
   };
   for (const auto& c : cases) {
     Integer v = 0;

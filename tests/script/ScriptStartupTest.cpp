@@ -1,0 +1,30 @@
+#include "script/ScriptStartup.h"
+
+#include "script/ScConsts.h"
+#include "script/ScLanguages.h"
+#include "script/ScScript.h"
+
+#include <gtest/gtest.h>
+
+using namespace qz;
+
+namespace {
+
+// Runs in a child process: close-down keeps the globals from coming back.
+void StartAndStop() {
+  ScriptEngineStartup();
+  TStringList* languages = ScriptLanguages();
+  if (languages->Count() != 2 || languages->Names(0) != "BasicScript" || languages->Names(1) != "PascalScript")
+    std::exit(2);
+  if (SLangNotFound != "Language '%s' not found" || SEventError != "Event handler must be a procedure") std::exit(3);
+  if (ScriptRttiModules()->size() != 2) std::exit(4);
+  ScriptEngineShutdown();
+  if (ScriptLanguages() || !SEventError.empty() || ScriptRttiModules() || GlobalScriptUnit()) std::exit(5);
+  std::exit(0);
+}
+
+}  // namespace
+
+TEST(ScriptStartup, RegistersInOrderAndRunsNoScript) {
+  EXPECT_EXIT(StartAndStop(), ::testing::ExitedWithCode(0), "");
+}
