@@ -2,6 +2,10 @@
 // § 35a statement form as the main form with its message loop.
 #include "foundation/FoundationStartup.h"
 #include "foundation/UFileUtils.h"
+#include "foundation/ui/OpenFileExDialog.h"
+#include "foundation/ui/UAutoCorrect.h"
+#include "foundation/ui/UFormLookAndFeelHook.h"
+#include "foundation/ui/ULookAndFeel.h"
 #include "foundation/ui/UBusyCursor.h"
 #include "module/forms/UFunction1.h"
 #include "module/forms/core/ModuleCoreStartup.h"
@@ -21,6 +25,7 @@ int RunStatementForm(int argc, char** argv) {
   InitGui(argc, argv);
   RegisterModuleForms();
   SetPlainMessageProc(&ShowPlainBox);
+  InstallProgramChooser();
   Application->Initialize();
   GetClientRootDir();
   Application->SetTitle("§ 35a abs. 2 s. 2 estg"_a);
@@ -29,6 +34,7 @@ int RunStatementForm(int argc, char** argv) {
   Application->Run();
   DoneApplication();
   UnregisterBusyCursors();
+  RemoveProgramChooser();
   SetPlainMessageProc(nullptr);
   return 0;
 }
@@ -38,10 +44,16 @@ int RunStatementForm(int argc, char** argv) {
 int main(int argc, char** argv) {
   qz::SetCommandLine(argc, argv);
   qz::FoundationStartup();
+  qz::InitAutoCorrect();
+  qz::InstallFormLookAndFeelHook();
   qz::RegisterModuleCoreClasses();
+  qz::InstallLookAndFeel();  // the last unit to start
   int result = 0;
   if (argc > 1 && std::strcmp(argv[1], "INSTALL") == 0) qz::InstallColorSchemeFromHost("CalcIni/");
   else result = RunStatementForm(argc, argv);
+  qz::RemoveLookAndFeel();  // the first unit to end
+  qz::RemoveFormLookAndFeelHook();
+  qz::DoneAutoCorrect();
   qz::FoundationShutdown();
   return result;
 }

@@ -636,6 +636,8 @@ void TControl::ChangeScale(int m, int d) {
 }
 
 void TControl::Publish(TPublisher<TControl>& p) {
+  p.Enum("BiDiMode", &TControl::BiDiMode, &TControl::SetBiDiMode).Default(bdLeftToRight);
+  p.Integer("HelpContext", &TControl::HelpContext, &TControl::SetHelpContext).Default(0);
   p.Integer("Left", &TControl::Left, &TControl::SetLeft);
   p.Integer("Top", &TControl::Top, &TControl::SetTop);
   p.Integer("Width", &TControl::Width, &TControl::SetWidth);
