@@ -1,6 +1,9 @@
 #include "foundation/ui/ULookAndFeel.h"
 
 #include "foundation/ui/FormHook.h"
+#include "platform/controls/ControlSwitches.h"
+#include "platform/controls/RichEdit.h"
+#include "platform/controls/ScrollBox.h"
 #include "platform/classes/Streams.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/WinUser.h"
@@ -198,7 +201,12 @@ void TLookAndFeelWrapper::ApplyRulesByName(TComponent* owner) {
   }
 }
 
+void (*LookAndFeelMenuOptionsProc)(TComponent* menu, bool popup) = nullptr;
+void (*DrawThemedBorderProc)(TWinControl* control) = nullptr;
+
 void TLookAndFeelWrapper::ApplyRule(TComponent* component, const AnsiString& key, const TStringListEx& rule) {
+  if ((key == "ToxPopupMenu" || key == "ToxMenu") && LookAndFeelMenuOptionsProc)
+    LookAndFeelMenuOptionsProc(component, key == "ToxPopupMenu");
   for (int i = 0; i < rule.Count(); ++i) {
     AnsiString path = rule.Names(i);
     AnsiString value = rule.ValueFromIndex(i);
@@ -276,14 +284,27 @@ void LookAndFeelCreateParams(TCustomForm* form, TCreateParams& params) {
 
 // ---- start-up ------------------------------------------------------------------------------------------
 
+namespace {
+
+void ThemedBorderAfterNcPaint(TWinControl* control) {
+  if (DrawThemedBorderProc && (dynamic_cast<TCustomRichEdit*>(control) || dynamic_cast<TScrollBox*>(control)))
+    DrawThemedBorderProc(control);
+}
+
+}  // namespace
+
 void InstallLookAndFeel() {
   SetFormHook(&ScaleCreatedForm);
   SetFormHookLocked(&ScaleCreatedForm);
   SetScaleProvider(&DpiScalePercent);
   FormCreateParamsHook = &LookAndFeelCreateParams;
+  ListBoxPrintsClient = true;
+  AfterNcPaint = &ThemedBorderAfterNcPaint;
 }
 
 void RemoveLookAndFeel() {
+  AfterNcPaint = nullptr;
+  ListBoxPrintsClient = false;
   FormCreateParamsHook = nullptr;
   SetScaleProvider(nullptr);
   ClearFormHook();

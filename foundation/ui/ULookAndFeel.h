@@ -48,7 +48,13 @@ TCustomForm* FindOwnerForm(TCustomForm* form);
 // The owner window of a sizeable or dialog form without parent while the main form shows.
 void LookAndFeelCreateParams(TCustomForm* form, TCreateParams& params);
 
-// Sets and locks the hook, the scale provider and the create-parameters rule; shutdown undoes them.
+// Set at start-up by the libraries above: the options of a menu the rules "ToxPopupMenu" and "ToxMenu"
+// address (popup true for the pop-up menu), and the themed border of rich edits and scroll boxes.
+extern void (*LookAndFeelMenuOptionsProc)(TComponent* menu, bool popup);
+extern void (*DrawThemedBorderProc)(TWinControl* control);
+
+// Sets and locks the hook, the scale provider, the create-parameters rule, the list boxes' answer to
+// WM_PRINTCLIENT and the themed border after non-client painting; shutdown undoes them.
 void InstallLookAndFeel();
 void RemoveLookAndFeel();
 

@@ -159,3 +159,33 @@ TEST(FormOwner, SizeableAndDialogFormsGetAnOwnerWindowWhileTheMainFormShows) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST_F(LookAndFeel, MenuOptionsAndThemedBorderGoThroughTheirRoutineVariables) {
+  static std::vector<std::pair<TComponent*, bool>> menus;
+  static std::vector<TWinControl*> bordered;
+  LookAndFeelMenuOptionsProc = [](TComponent* menu, bool popup) { menus.emplace_back(menu, popup); };
+  DrawThemedBorderProc = [](TWinControl* c) { bordered.push_back(c); };
+  auto* popup = Add<TMyPopup>("Popup");
+  auto* rich = Add<TRichEdit>("Rich");
+  auto* list = Add<TListBox>("List");
+  ApplyLookAndFeel(form_.get());
+  ASSERT_EQ(menus.size(), 2u);  // by class, then by name with the same fall-back
+  EXPECT_EQ(menus[0].first, popup);
+  EXPECT_EQ(menus[1].first, popup);
+  EXPECT_TRUE(menus[0].second);
+  InstallLookAndFeel();
+  rich->Perform(WM_NCPAINT, 1, 0);
+  list->Perform(WM_NCPAINT, 1, 0);
+  RemoveLookAndFeel();
+  rich->Perform(WM_NCPAINT, 1, 0);
+  ASSERT_EQ(bordered.size(), 1u);
+  EXPECT_EQ(bordered[0], rich);
+  LookAndFeelMenuOptionsProc = nullptr;
+  DrawThemedBorderProc = nullptr;
+}
+
+}  // namespace
+}  // namespace qz
