@@ -2,6 +2,7 @@
 // § 35a statement form as the main form with its message loop.
 #include "foundation/FoundationStartup.h"
 #include "foundation/UFileUtils.h"
+#include "foundation/business/UAdressTools.h"
 #include "foundation/ui/OpenFileExDialog.h"
 #include "foundation/ui/UAutoCorrect.h"
 #include "foundation/ui/UFormLookAndFeelHook.h"
@@ -46,12 +47,14 @@ int main(int argc, char** argv) {
   qz::FoundationStartup();
   qz::InitAutoCorrect();
   qz::InstallFormLookAndFeelHook();
+  qz::InitAdressTools();
   qz::RegisterModuleCoreClasses();
   qz::InstallLookAndFeel();  // the last unit to start
   int result = 0;
   if (argc > 1 && std::strcmp(argv[1], "INSTALL") == 0) qz::InstallColorSchemeFromHost("CalcIni/");
   else result = RunStatementForm(argc, argv);
   qz::RemoveLookAndFeel();  // the first unit to end
+  qz::DoneAdressTools();
   qz::RemoveFormLookAndFeelHook();
   qz::DoneAutoCorrect();
   qz::FoundationShutdown();
