@@ -1,11 +1,13 @@
 #include "foundation/FoundationStartup.h"
 
+#include "foundation/UBusinessDeclarations.h"
 #include "foundation/UCanonical.h"
 #include "foundation/UClipboardFormats.h"
 #include "foundation/UNumberFormats.h"
 #include "foundation/UOleStartup.h"
 #include "foundation/UPattern.h"
 #include "foundation/UProcessMutex.h"
+#include "foundation/UWorkerThreadPool.h"
 
 #include "platform/rtl/Exceptions.h"
 
@@ -15,17 +17,21 @@ void FoundationStartup() {
   InitNumberFormats();
   CreateProcessMutex();
   RegisterExtensionBases();
+  InitBusinessDeclarations();
   try {
     LoadCanonicalSettings();
   } catch (const Exception&) {  // nothing reads the values; the program starts without them
   }
   RegisterFoundationClipboardFormats();
   OleStartup();
+  StartWorkerPool();
 }
 
 void FoundationShutdown() {
+  StopWorkerPool();
   OleShutdown();
   FreeCanonicalSettings();
+  DoneBusinessDeclarations();
   CloseProcessMutex();
 }
 

@@ -4,8 +4,9 @@
 
 namespace qz {
 
-// Number formats, the process mutex, the extension classes, the canonical settings, the clipboard
-// formats and OLE. A canonical settings file that cannot be read or written leaves the settings empty.
+// Number formats, the process mutex, the extension classes, the business tables, the canonical settings,
+// the clipboard formats, OLE and the worker pool. A canonical settings file that cannot be read or
+// written leaves the settings empty.
 void FoundationStartup();
 // Undoes the start-up in reverse order.
 void FoundationShutdown();

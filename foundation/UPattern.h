@@ -3,6 +3,8 @@
 
 #include "platform/classes/Components.h"
 
+#include <array>
+
 namespace qz {
 
 class TCustomExtraCalcProvider : public TPersistent {
@@ -21,6 +23,18 @@ class TCustomExtraCalcProvider : public TPersistent {
 class TFTolvanMathFunction : public TPersistent {
   QZ_CLASS(TFTolvanMathFunction, TPersistent)
 };
+
+// Commission and payment tables.
+extern const std::array<AnsiString, 5> CommissionModes;
+extern const std::array<AnsiString, 5> CommissionInputCaptions;
+extern const std::array<AnsiString, 5> NoteKinds;
+extern const std::array<AnsiString, 8> OrderStates;
+extern const std::array<AnsiString, 12> PaymentKinds;
+extern const std::array<AnsiString, 12> PaymentTexts;
+extern const std::array<AnsiString, 2> LetterFolders;
+extern const std::array<AnsiString, 3> LinkKinds;
+// Nine groups of four country codes, then the country names in the same positions.
+extern const std::array<AnsiString, 36> CountryCodes;
 
 // Registers TFTolvanMathFunction, then TCustomExtraCalcProvider.
 void RegisterExtensionBases();

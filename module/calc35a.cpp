@@ -2,6 +2,11 @@
 // § 35a statement form as the main form with its message loop.
 #include "foundation/FoundationStartup.h"
 #include "foundation/UFileUtils.h"
+#include "foundation/business/UAdressTools.h"
+#include "foundation/ui/OpenFileExDialog.h"
+#include "foundation/ui/UAutoCorrect.h"
+#include "foundation/ui/UFormLookAndFeelHook.h"
+#include "foundation/ui/ULookAndFeel.h"
 #include "foundation/ui/UBusyCursor.h"
 #include "module/forms/UFunction1.h"
 #include "module/forms/core/ModuleCoreStartup.h"
@@ -62,6 +67,7 @@ int RunStatementForm(int argc, char** argv) {
   InitGui(argc, argv);
   RegisterModuleForms();
   SetPlainMessageProc(&ShowPlainBox);
+  InstallProgramChooser();
   Application->Initialize();
   GetClientRootDir();
   Application->SetTitle("§ 35a abs. 2 s. 2 estg"_a);
@@ -70,6 +76,7 @@ int RunStatementForm(int argc, char** argv) {
   Application->Run();
   DoneApplication();
   UnregisterBusyCursors();
+  RemoveProgramChooser();
   SetPlainMessageProc(nullptr);
   return 0;
 }
@@ -79,12 +86,20 @@ int RunStatementForm(int argc, char** argv) {
 int main(int argc, char** argv) {
   qz::SetCommandLine(argc, argv);
   qz::FoundationStartup();
+  qz::InitAutoCorrect();
+  qz::InstallFormLookAndFeelHook();
+  qz::InitAdressTools();
   qz::RegisterModuleCoreClasses();
   qz::ScriptEngineStartup();  // grammars and run-time modules only; no script runs
+  qz::InstallLookAndFeel();  // the last unit to start
   int result = 0;
   if (argc > 1 && std::strcmp(argv[1], "INSTALL") == 0) qz::InstallColorSchemeFromHost("CalcIni/");
   else result = RunStatementForm(argc, argv);
+  qz::RemoveLookAndFeel();  // the first unit to end
   qz::ScriptEngineShutdown();
+  qz::DoneAdressTools();
+  qz::RemoveFormLookAndFeelHook();
+  qz::DoneAutoCorrect();
   qz::FoundationShutdown();
   return result;
 }

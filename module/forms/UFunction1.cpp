@@ -6,6 +6,7 @@
 #include "flatui/FlatControls.h"
 #include "foundation/UFileUtils.h"
 #include "foundation/ui/FormHook.h"
+#include "foundation/ui/SizeGrip.h"
 #include "grid/ExtStringGrid.h"
 #include "htmlmarkup/HTMLMarkup.h"
 #include "module/forms/UDataGridView.h"
@@ -45,6 +46,7 @@ AnsiString TFFunction1::FilesFolder() { return GetExeDir(); }
 void TFFunction1::FormCreate(TObject* Sender) {
   TCalcBasisPipeClass::FormCreate(Sender);
   InitTemplate();
+  new TSizeGripXP(Panel4);  // owned by the panel, which it sizes the form from
   store_.reset(new TBaseStore(FilesFolder()));
   OrderGrid()->SetUseSecondLine(true);
   PageControl1->SetActivePage(TabSheet1);

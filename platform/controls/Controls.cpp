@@ -1,5 +1,6 @@
 #include "platform/controls/Controls.h"
 
+#include "platform/controls/ControlSwitches.h"
 #include "platform/controls/ControlsConsts.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
@@ -636,6 +637,8 @@ void TControl::ChangeScale(int m, int d) {
 }
 
 void TControl::Publish(TPublisher<TControl>& p) {
+  p.Enum("BiDiMode", &TControl::BiDiMode, &TControl::SetBiDiMode).Default(bdLeftToRight);
+  p.Integer("HelpContext", &TControl::HelpContext, &TControl::SetHelpContext).Default(0);
   p.Integer("Left", &TControl::Left, &TControl::SetLeft);
   p.Integer("Top", &TControl::Top, &TControl::SetTop);
   p.Integer("Width", &TControl::Width, &TControl::SetWidth);
@@ -1215,6 +1218,10 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_SETCURSOR: return WMSetCursor(m);
     case WM_NCDESTROY: return WMNCDestroy(m);
     case WM_GETDLGCODE: return WMGetDlgCode(m);
+    case WM_NCPAINT:
+      TControl::Dispatch(m);
+      if (AfterNcPaint) AfterNcPaint(this);
+      return;
     case CN_KEYDOWN: case CN_SYSKEYDOWN: return CNKeyDown(m);
     case CN_KEYUP: return CNKeyUp(m);
     case CN_CHAR: case CN_SYSCHAR: return CNChar(m);

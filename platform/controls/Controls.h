@@ -32,6 +32,9 @@ class TWinControl;
 class TCustomForm;
 class TPopupMenu;
 
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+QZ_ENUM_INFO(TBiDiMode, "bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign", "bdRightToLeftReadingOnly")
+
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 QZ_ENUM_INFO(TAlign, "alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom")
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
@@ -195,6 +198,14 @@ class TControl : public TComponent {
   void SetParentShowHint(bool v);
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor cursor);
+  // Layout direction; the scroll bar (and corner items such as a size grip) go left when it is
+  // right to left, except for reading order only.
+  TBiDiMode BiDiMode() const { return biDiMode_; }
+  void SetBiDiMode(TBiDiMode mode) { biDiMode_ = mode; }
+  bool UseRightToLeftScrollBar() const { return biDiMode_ == bdRightToLeft || biDiMode_ == bdRightToLeftNoAlign; }
+  // The help topic of the control (no help system here: kept for callers).
+  Integer HelpContext() const { return helpContext_; }
+  void SetHelpContext(Integer value) { helpContext_ = value; }
   // The pop-up menu that a right click opens (Menus); it is forgotten when the menu is freed.
   TPopupMenu* PopupMenu() const;
   void SetPopupMenu(TPopupMenu* menu);
@@ -352,6 +363,8 @@ class TControl : public TComponent {
   bool showHint_ = false;
   bool parentShowHint_ = true;
   TCursor cursor_ = crDefault;
+  TBiDiMode biDiMode_ = bdLeftToRight;
+  Integer helpContext_ = 0;
   TComponent* popupMenu_ = nullptr;
   int wheelAccumulator_ = 0;
 };

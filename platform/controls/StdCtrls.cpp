@@ -1,5 +1,6 @@
 #include "platform/controls/StdCtrls.h"
 
+#include "platform/controls/ControlSwitches.h"
 #include "platform/controls/Mask.h"
 #include "platform/controls/StdCtrlsInternal.h"
 #include "platform/rtl/Format.h"
@@ -1008,11 +1009,29 @@ void TCustomListBox::DestroyWnd() {
   TWinControl::DestroyWnd();
 }
 
+namespace {
+
+// The list box's normal paint into the context of WM_PRINTCLIENT.
+void PrintListBoxClient(TCustomListBox* box, const TMessage& m) {
+  auto dc = reinterpret_cast<HDC>(m.WParam);
+  auto flags = static_cast<unsigned>(m.LParam);
+  if ((flags & PRF_CHECKVISIBLE) && !box->Visible()) return;
+  int saved = SaveDC(dc);
+  if (flags & PRF_ERASEBKGND) box->Perform(WM_ERASEBKGND, m.WParam, 0);
+  box->Perform(WM_PAINT, m.WParam, 0);
+  RestoreDC(dc, saved);
+}
+
+}  // namespace
+
 void TCustomListBox::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case CN_COMMAND: return CNCommand(m);
     case CN_DRAWITEM: return CNDrawItem(m);
     case CN_MEASUREITEM: return CNMeasureItem(m);
+    case WM_PRINTCLIENT:
+      if (ListBoxPrintsClient && m.Result != 1) return PrintListBoxClient(this, m);
+      break;
   }
   if (AnswerCtlColor(this, m)) return;
   TWinControl::Dispatch(m);

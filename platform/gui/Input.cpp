@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace qz {
@@ -375,11 +376,65 @@ void ActivateFromToolkit(Window* root, bool active) {
   }
 }
 
-void StartSystemMoveOrSize(Window* root, LRESULT hit) {
+namespace {
+
+// The window rectangle after the mouse moved by (dx, dy) from the start of a move or size by hit.
+RECT TrackedRect(RECT r, LRESULT hit, int dx, int dy) {
+  constexpr int MinSize = 32;
+  if (hit == HTCAPTION) return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+  if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.left = std::min(r.left + dx, r.right - MinSize);
+  if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right = std::max(r.right + dx, r.left + MinSize);
+  if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top = std::min(r.top + dy, r.bottom - MinSize);
+  if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.bottom = std::max(r.bottom + dy, r.top + MinSize);
+  return r;
+}
+
+bool IsButtonDown(UINT msg) {
+  switch (msg) {
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN: case WM_NCMBUTTONDOWN:
+      return true;
+  }
+  return false;
+}
+
+// The move or size loop of our own: the mouse is captured until the left button comes up. Another
+// button press ends it (and is handled), Esc puts the window back, losing the capture ends it.
+void TrackMoveOrSize(HWND root, LRESULT hit, POINT start) {
+  Window* w = Find(root);
+  if (!w) return;
+  const RECT from = w->rect;
+  auto place = [root](const RECT& r) {
+    SetWindowPos(root, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  SetCapture(root);
+  MSG m{};
+  while (GetCapture() == root && GetMessage(&m, nullptr, 0, 0)) {
+    bool up = m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP;
+    if (up || m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) {
+      place(TrackedRect(from, hit, m.pt.x - start.x, m.pt.y - start.y));
+      if (up) break;
+      continue;
+    }
+    if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
+      place(from);
+      break;
+    }
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+    if (IsButtonDown(m.message)) break;
+  }
+  if (m.message == WM_QUIT) PostQuitMessage(static_cast<int>(m.wParam));
+  if (GetCapture() == root) ReleaseCapture();
+}
+
+}  // namespace
+
+void StartSystemMoveOrSize(Window* root, LRESULT hit, POINT pt) {
   if (!root || !root->qt) return;
   Qt::Edges edges;
   switch (hit) {
-    case HTCAPTION: root->qt->startSystemMove(); return;
+    case HTCAPTION: break;
     case HTLEFT: edges = Qt::LeftEdge; break;
     case HTRIGHT: edges = Qt::RightEdge; break;
     case HTTOP: edges = Qt::TopEdge; break;
@@ -390,7 +445,8 @@ void StartSystemMoveOrSize(Window* root, LRESULT hit) {
     case HTBOTTOMRIGHT: edges = Qt::BottomEdge | Qt::RightEdge; break;
     default: return;
   }
-  root->qt->startSystemResize(edges);
+  bool byDesktop = hit == HTCAPTION ? root->qt->startSystemMove() : root->qt->startSystemResize(edges);
+  if (!byDesktop) TrackMoveOrSize(root->handle, hit, pt);
 }
 
 // ---- input paths shared by the toolkit and the injection entries --------------------------------------

@@ -222,7 +222,9 @@ void MouseLeftWindow(Window* root);
 void ActivateFromToolkit(Window* root, bool active);
 void ApplyCursor();
 void ForgetWindowInput(Window* w);
-void StartSystemMoveOrSize(Window* root, LRESULT hit);
+// The desktop moves or sizes the window by the hit-test code; without a desktop that does (no window
+// manager), a loop of our own follows the mouse from pt (screen) until the left button is released.
+void StartSystemMoveOrSize(Window* root, LRESULT hit, POINT pt);
 // The toolkit window was moved or resized by the desktop.
 void ToolkitGeometryChanged(Window* root);
 // The toolkit asks to close the window (the desktop's close button).

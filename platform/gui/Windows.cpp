@@ -1287,8 +1287,9 @@ LRESULT DefNcLButtonDown(Window* w, WPARAM hit, LPARAM lParam) {
   POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   if (hit == HTVSCROLL || hit == HTHSCROLL) {
     TrackScrollBar(w, hit == HTVSCROLL ? SB_VERT : SB_HORZ, pt);
-  } else if (!w->IsChild() || hit == HTCAPTION) {
-    StartSystemMoveOrSize(Root(w), static_cast<LRESULT>(hit));
+  } else if (!w->IsChild() || hit == HTCAPTION || hit == HTBOTTOMRIGHT || hit == HTBOTTOMLEFT) {
+    // A child answering a bottom sizing corner (a size grip) sizes its top-level window.
+    StartSystemMoveOrSize(Root(w), static_cast<LRESULT>(hit), pt);
   }
   return 0;
 }

@@ -133,6 +133,18 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     WIN=$(window '^§ 35a$') || fail "no form window"; sleep 0.5; key "$WIN" Escape; wait $P || fail "exit $?"
     [ -s "$WORK/shot.png" ] || fail "no screenshot"; [ ! -e "$WORK/bin/_TAVOCDLL.HS" ] || fail "list written"
     [ "$(cat "$WORK/bin/_TAVOCDLL.RTF")" = "$TEN" ] || fail "template overwritten" ;;
+  grip)
+    # A drag from the size grip in the bottom-right corner (Panel4's) enlarges the window.
+    rm "$WORK/bin/pipesrv.exe"
+    "$WORK/bin/calc35a" >"$OUT" 2>&1 & P=$!
+    WIN=$(window '^§ 35a$') || fail "no form window"; sleep 0.8
+    eval "$(xdotool getwindowgeometry --shell "$WIN")"; W0=$WIDTH H0=$HEIGHT
+    xdotool mousemove --window "$WIN" $((W0 - 5)) $((H0 - 5)) mousedown 1; sleep 0.3
+    for d in 10 20 40 60; do xdotool mousemove --window "$WIN" $((W0 - 5 + d)) $((H0 - 5 + d / 2)); sleep 0.2; done
+    xdotool mouseup 1; sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$WIN")"
+    [ "$WIDTH" -ge $((W0 + 50)) ] && [ "$HEIGHT" -ge $((H0 + 20)) ] || fail "size ${W0}x$H0 -> ${WIDTH}x$HEIGHT"
+    key "$WIN" Escape; wait $P || fail "exit $?" ;;
   install)
     mkdir -p "$WORK/host/CalcIni"; cp "$WORK/bin/calc35a" "$WORK/host/CalcIni/"
     printf '[ASHEMA]\r\nVALUE=blau\r\n' >"$WORK/host/SHEMA.INI"; echo scheme >"$WORK/host/COLORSHEMA_Blau.DAT"

@@ -229,3 +229,47 @@ TEST_F(InputTest, ClicksOnTheScrollBarScroll) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+using namespace wmtest;
+
+// Without a window manager (offscreen) the move and size loop is our own: a child answering a bottom
+// sizing corner sizes its top-level window, a top-level caption moves it.
+TEST_F(InputTest, OwnSizeLoopFollowsTheMouseFromAGripChild) {
+  TestHandler() = [](HWND hwnd, UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    if (msg != WM_NCHITTEST) return 0;
+    HWND parent = GetParent(hwnd);
+    if (!parent) return 0;
+    handled = true;
+    LONG_PTR style = GetWindowLongPtr(hwnd, GWL_EXSTYLE);
+    return (style & WS_EX_CLIENTEDGE) ? HTBOTTOMLEFT : HTBOTTOMRIGHT;
+  };
+  RECT before;
+  GetWindowRect(top, &before);
+  SimulateMouse(left, POINT{50, 50}, MouseAction::Down);
+  SimulateMouse(left, POINT{70, 60}, MouseAction::Move);
+  SimulateMouse(left, POINT{90, 75}, MouseAction::Move);
+  SimulateMouse(left, POINT{90, 75}, MouseAction::Up);
+  Pump();
+  RECT after;
+  GetWindowRect(top, &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_EQ(after.right, before.right + 40);
+  EXPECT_EQ(after.bottom, before.bottom + 25);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // The bottom-left corner keeps the right edge.
+  SimulateMouse(right, POINT{50, 50}, MouseAction::Down);
+  SimulateMouse(right, POINT{40, 60}, MouseAction::Up);
+  Pump();
+  RECT third;
+  GetWindowRect(top, &third);
+  EXPECT_EQ(third.left, after.left - 10);
+  EXPECT_EQ(third.right, after.right);
+  EXPECT_EQ(third.bottom, after.bottom + 10);
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,8 @@
+#include "platform/controls/ControlSwitches.h"
+
+namespace qz {
+
+bool ListBoxPrintsClient = false;
+std::function<void(TWinControl*)> AfterNcPaint;
+
+}  // namespace qz
