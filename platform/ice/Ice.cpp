@@ -126,6 +126,11 @@ ICERESULT IsamSetLastError(UNSIGNED32 code, const char* text) {
   return ICE_SUCCESS;
 }
 
+ICERESULT IsamShowError(const char* title) {
+  std::fprintf(stderr, "%s: %s\n", title ? title : "", IceLastErrorText().c_str());
+  return ICE_SUCCESS;
+}
+
 ICERESULT IsamConnect(const char* path, ICEHANDLE* connection) {
   return IsamConnect60(path, 0, nullptr, nullptr, 0, connection);
 }

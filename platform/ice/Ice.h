@@ -19,6 +19,9 @@ ICERESULT IsamGetLastError(UNSIGNED32* code, char* text, UNSIGNED16* length);
 // Sets the calling thread's last error, as callers do for their own refusals.
 ICERESULT IsamSetLastError(UNSIGNED32 code, const char* text);
 
+// Shows the last error under a title (on the standard error output).
+ICERESULT IsamShowError(const char* title);
+
 ICERESULT IsamConnect(const char* path, ICEHANDLE* connection);
 ICERESULT IsamConnect60(const char* path, UNSIGNED16 serverTypes, const char* user, const char* password,
                         UNSIGNED32 options, ICEHANDLE* connection);
