@@ -103,6 +103,14 @@ IceValue ParseText(const IceField& f, std::string_view text) {
   }
 }
 
+template <class T>
+ICERESULT FieldProperty(ICEHANDLE table, const ICEFIELD& field, T* out, T IceField::*member) {
+  return IceGuard([&] {
+    IceTable& t = TableOf(table);
+    Out(out) = t.Field(FieldOf(t, field)).*member;
+  });
+}
+
 UNSIGNED32 BlobLength(ICEHANDLE table, const ICEFIELD& field) {
   IceTable& t = TableOf(table);
   const std::size_t i = FieldOf(t, field);
@@ -157,6 +165,25 @@ ICERESULT IsamGetConnectionType(ICEHANDLE connection, UNSIGNED16* type) {
     ConnectionOf(connection);
     Out(type) = ICE_LOCAL_SERVER;
   });
+}
+
+ICERESULT IsamBeginTransaction(ICEHANDLE connection) {
+  return IceGuard([&] { ConnectionOf(connection).Begin(); });
+}
+
+ICERESULT IsamCommitTransaction(ICEHANDLE connection) {
+  return IceGuard([&] { ConnectionOf(connection).Commit(); });
+}
+
+ICERESULT IsamRollbackTransaction(ICEHANDLE connection) {
+  return IceGuard([&] {
+    for (ICEHANDLE table : TablesOf(connection)) IceObjectOf<IceTable>(table).Forget();
+    ConnectionOf(connection).Rollback();
+  });
+}
+
+ICERESULT IsamInTransaction(ICEHANDLE connection, UNSIGNED16* active) {
+  return IceGuard([&] { Out(active) = ConnectionOf(connection).InTransaction() ? ICE_TRUE : ICE_FALSE; });
 }
 
 ICERESULT IsamCreateTable71(ICEHANDLE connection, const char* name, const char* dbObjectName, UNSIGNED16 tableType,
@@ -223,31 +250,19 @@ ICERESULT IsamGetFieldName(ICEHANDLE table, UNSIGNED16 number, char* name, UNSIG
 }
 
 ICERESULT IsamGetFieldType(ICEHANDLE table, ICEFIELD field, UNSIGNED16* type) {
-  return IceGuard([&] {
-    IceTable& t = TableOf(table);
-    Out(type) = t.Field(FieldOf(t, field)).Type;
-  });
+  return FieldProperty(table, field, type, &IceField::Type);
 }
 
 ICERESULT IsamGetFieldLength(ICEHANDLE table, ICEFIELD field, UNSIGNED32* length) {
-  return IceGuard([&] {
-    IceTable& t = TableOf(table);
-    Out(length) = t.Field(FieldOf(t, field)).Length;
-  });
+  return FieldProperty(table, field, length, &IceField::Length);
 }
 
 ICERESULT IsamGetFieldDecimals(ICEHANDLE table, ICEFIELD field, UNSIGNED16* decimals) {
-  return IceGuard([&] {
-    IceTable& t = TableOf(table);
-    Out(decimals) = t.Field(FieldOf(t, field)).Decimals;
-  });
+  return FieldProperty(table, field, decimals, &IceField::Decimals);
 }
 
 ICERESULT IsamGetFieldOffset(ICEHANDLE table, ICEFIELD field, UNSIGNED32* offset) {
-  return IceGuard([&] {
-    IceTable& t = TableOf(table);
-    Out(offset) = t.Field(FieldOf(t, field)).Offset;
-  });
+  return FieldProperty(table, field, offset, &IceField::Offset);
 }
 
 ICERESULT IsamGetRecordLength(ICEHANDLE table, UNSIGNED32* length) {
@@ -349,6 +364,18 @@ ICERESULT IsamDeleteRecord(ICEHANDLE table) { return IceGuard([&] { TableOf(tabl
 
 ICERESULT IsamIsRecordDeleted(ICEHANDLE table, UNSIGNED16* deleted) {
   return IceGuard([&] { Out(deleted) = TableOf(table).IsDeleted() ? ICE_TRUE : ICE_FALSE; });
+}
+
+ICERESULT IsamLockRecord(ICEHANDLE table, UNSIGNED32 recno) {
+  return IceGuard([&] { TableOf(table).LockRecord(recno); });
+}
+
+ICERESULT IsamUnlockRecord(ICEHANDLE table, UNSIGNED32 recno) {
+  return IceGuard([&] { TableOf(table).UnlockRecord(recno); });
+}
+
+ICERESULT IsamIsRecordLocked(ICEHANDLE table, UNSIGNED32 recno, UNSIGNED16* locked) {
+  return IceGuard([&] { Out(locked) = TableOf(table).IsRecordLocked(recno) ? ICE_TRUE : ICE_FALSE; });
 }
 
 ICERESULT IsamConvertStringToJulian(const char* text, UNSIGNED16 length, double* julian) {

@@ -28,6 +28,12 @@ ICERESULT IsamConnect60(const char* path, UNSIGNED16 serverTypes, const char* us
 ICERESULT IsamDisconnect(ICEHANDLE connection);
 ICERESULT IsamGetConnectionType(ICEHANDLE connection, UNSIGNED16* type);
 
+// One transaction over every table of the connection: committed or rolled back as a whole.
+ICERESULT IsamBeginTransaction(ICEHANDLE connection);
+ICERESULT IsamCommitTransaction(ICEHANDLE connection);
+ICERESULT IsamRollbackTransaction(ICEHANDLE connection);
+ICERESULT IsamInTransaction(ICEHANDLE connection, UNSIGNED16* active);
+
 ICERESULT IsamCreateTable71(ICEHANDLE connection, const char* name, const char* dbObjectName, UNSIGNED16 tableType,
                             UNSIGNED16 charType, UNSIGNED16 lockType, UNSIGNED16 rights, UNSIGNED16 memoBlockSize,
                             const char* fields, UNSIGNED32 options, ICEHANDLE* table);
@@ -76,6 +82,11 @@ ICERESULT IsamWriteRecord(ICEHANDLE table);
 ICERESULT IsamCancelUpdate(ICEHANDLE table);
 ICERESULT IsamDeleteRecord(ICEHANDLE table);
 ICERESULT IsamIsRecordDeleted(ICEHANDLE table, UNSIGNED16* deleted);
+
+// Record locks of the table handle (record 0: the current one); a conflict answers at once.
+ICERESULT IsamLockRecord(ICEHANDLE table, UNSIGNED32 recno);
+ICERESULT IsamUnlockRecord(ICEHANDLE table, UNSIGNED32 recno);
+ICERESULT IsamIsRecordLocked(ICEHANDLE table, UNSIGNED32 recno, UNSIGNED16* locked);
 
 ICERESULT IsamConvertStringToJulian(const char* text, UNSIGNED16 length, double* julian);
 ICERESULT IsamConvertJulianToString(double julian, char* text, UNSIGNED16* length);

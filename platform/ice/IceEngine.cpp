@@ -80,6 +80,23 @@ void IceConnection::Detach(const AnsiString& file) {
   attached_.erase(it);
 }
 
+void IceConnection::Begin() {
+  if (InTransaction()) IceFail(ICE_INVALID_ARGUMENT, "(transaction already active)");
+  SqlExec(db_.get(), "BEGIN");
+}
+
+void IceConnection::Commit() {
+  if (!InTransaction()) IceFail(ICE_INVALID_ARGUMENT, "(no transaction)");
+  SqlExec(db_.get(), "COMMIT");
+}
+
+void IceConnection::Rollback() {
+  if (!InTransaction()) IceFail(ICE_INVALID_ARGUMENT, "(no transaction)");
+  SqlExec(db_.get(), "ROLLBACK");
+}
+
+bool IceConnection::InTransaction() const { return !sqlite3_get_autocommit(db_.get()); }
+
 // --- files ---
 
 AnsiString TableFileName(std::string_view name, UNSIGNED16 tableType) {
@@ -143,6 +160,7 @@ IceTable::IceTable(ICEHANDLE connectionHandle, IceConnection& connection, AnsiSt
       options_(options) {
   try {
     ReadDefinition();
+    locks_ = std::make_unique<IceLockFile>(file_, Exclusive());
     sqlite3* db = connection_.Db();
     const AnsiString hide = Dbf() ? " AND deleted = 0" : "";
     next_ = std::make_unique<SqlStatement>(
@@ -160,6 +178,7 @@ IceTable::IceTable(ICEHANDLE connectionHandle, IceConnection& connection, AnsiSt
 
 IceTable::~IceTable() {
   if (appended_) CancelUpdate();
+  locks_.reset();
   next_.reset();
   prior_.reset();
   load_.reset();
@@ -387,8 +406,52 @@ void IceTable::SetRaw(std::size_t field, std::string_view bytes) {
   changed_[field] = true;
 }
 
+void IceTable::LockRecord(Int64 recno) {
+  if (recno == 0) {
+    RequireRecord();
+    recno = current_;
+  }
+  if (Exclusive() || lockedRecords_.count(recno)) return;
+  if (!locks_->TryLockRecord(recno)) IceFail(ICE_LOCK_CONFLICT, "(record " + std::to_string(recno) + ")");
+  lockedRecords_.insert(recno);
+}
+
+void IceTable::Forget() {
+  if (!appended_) return;
+  appended_ = pending_ = false;
+  current_ = 0;
+  bof_ = false;
+  eof_ = true;
+}
+
+void IceTable::UnlockRecord(Int64 recno) {
+  if (recno == 0) recno = current_;
+  if (lockedRecords_.erase(recno)) locks_->UnlockRecord(recno);
+}
+
+bool IceTable::IsRecordLocked(Int64 recno) const {
+  return Exclusive() || lockedRecords_.count(recno == 0 ? current_ : recno) > 0;
+}
+
+template <class Change>
+void IceTable::UnderRecordLock(Change&& change) {
+  const bool held = appended_ || IsRecordLocked(current_);
+  if (!held) LockRecord(current_);
+  try {
+    change();
+  } catch (...) {
+    if (!held) UnlockRecord(current_);
+    throw;
+  }
+  if (!held) UnlockRecord(current_);
+}
+
 void IceTable::Write() {
   if (!pending_) return;
+  UnderRecordLock([&] { WriteChanges(); });
+}
+
+void IceTable::WriteChanges() {
   sqlite3* db = connection_.Db();
   AnsiString sets;
   for (std::size_t i = 0; i < fields_.size(); ++i)
@@ -428,8 +491,10 @@ void IceTable::Delete() {
   RequireRecord();
   RequireWritable();
   if (appended_) return CancelUpdate();
-  SqlExec(connection_.Db(), (Dbf() ? "UPDATE " + Rows() + " SET deleted = 1" : "DELETE FROM " + Rows()) +
-                                " WHERE rowid = " + std::to_string(current_));
+  UnderRecordLock([&] {
+    SqlExec(connection_.Db(), (Dbf() ? "UPDATE " + Rows() + " SET deleted = 1" : "DELETE FROM " + Rows()) +
+                                  " WHERE rowid = " + std::to_string(current_));
+  });
   if (!Dbf()) {
     pending_ = false;
     Position(Neighbour(current_, true), true);

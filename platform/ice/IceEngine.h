@@ -3,12 +3,14 @@
 #pragma once
 
 #include "platform/ice/IceErrors.h"
+#include "platform/ice/IceLocks.h"
 #include "platform/ice/IceRecord.h"
 #include "platform/ice/IceSqlite.h"
 
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace qz {
 
@@ -27,6 +29,11 @@ class IceConnection : public IceObject {
   // Attaches a table file (once per file) and answers its schema name.
   AnsiString Attach(const AnsiString& file, bool create);
   void Detach(const AnsiString& file);
+
+  void Begin();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const;
 
  private:
   struct Attachment {
@@ -78,9 +85,17 @@ class IceTable : public IceObject {
   void Delete();
   bool IsDeleted();
 
+  // Record locks of this handle; record number 0 is the current record. An exclusive table needs none.
+  void LockRecord(Int64 recno);
+  void UnlockRecord(Int64 recno);
+  bool IsRecordLocked(Int64 recno) const;
+  // Drops a pending append without touching the database (its transaction is being rolled back).
+  void Forget();
+
  private:
   bool Dbf() const { return tableType_ == ICE_CDX || tableType_ == ICE_NTX; }
   void ReadDefinition();
+  void WriteChanges();
   std::optional<Int64> Neighbour(Int64 from, bool forward);
   void Load(Int64 recno);
   void Position(std::optional<Int64> recno, bool pastEnd);
@@ -89,6 +104,10 @@ class IceTable : public IceObject {
   void BeginChange();
   AnsiString Rows() const { return schema_ + ".ice_rows"; }
   AnsiString Savepoint() const;
+  bool Exclusive() const { return options_ & ICE_EXCLUSIVE; }
+  // Runs a change of the current record under its lock, taken for the change when not held.
+  template <class Change>
+  void UnderRecordLock(Change&& change);
 
   ICEHANDLE connectionHandle_;
   IceConnection& connection_;
@@ -105,6 +124,8 @@ class IceTable : public IceObject {
   bool bof_ = true, eof_ = false;
   bool pending_ = false, appended_ = false;
   std::unique_ptr<SqlStatement> next_, prior_, load_;
+  std::unique_ptr<IceLockFile> locks_;
+  std::set<Int64> lockedRecords_;
 };
 
 // The process-wide handle registry; handle numbers are never reused.

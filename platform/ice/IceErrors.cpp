@@ -55,8 +55,14 @@ AnsiString IceErrorText(ICERESULT code, std::string_view detail) {
   const char* text = "Unknown error.";
   for (const auto& e : kErrors)
     if (e.code == code) text = e.text;
-  AnsiString r = "Error " + std::to_string(code) + ":  " + text;
-  if (!detail.empty()) r += " " + AnsiString(detail);
+  AnsiString r = "Error ";
+  r += std::to_string(code);
+  r += ":  ";
+  r += text;
+  if (!detail.empty()) {
+    r += ' ';
+    r += detail;
+  }
   return r;
 }
 

@@ -49,6 +49,12 @@ class IceTableTest : public ::testing::Test {
     return AnsiString(buf, len);
   }
 
+  bool Empty(ICEHANDLE t, ICEFIELD f) {
+    UNSIGNED16 empty = 0;
+    EXPECT_EQ(IsamIsEmpty(t, f, &empty), ICE_SUCCESS);
+    return empty == ICE_TRUE;
+  }
+
   // Record numbers met walking forward from the top.
   std::vector<UNSIGNED32> Walk(ICEHANDLE t) {
     std::vector<UNSIGNED32> r;
@@ -153,9 +159,7 @@ TEST_F(IceTableTest, NewRecordHoldsTheEmptyEncodingsOfItsFamily) {
     UNSIGNED32 len = sizeof raw;
     ASSERT_EQ(IsamGetRecord(t, raw, &len), ICE_SUCCESS);
     EXPECT_EQ(std::string(raw, len), c.raw) << c.fields;
-    UNSIGNED16 empty = 0;
-    ASSERT_EQ(IsamIsEmpty(t, "C", &empty), ICE_SUCCESS);
-    EXPECT_TRUE(empty);
+    EXPECT_TRUE(Empty(t, "C"));
     EXPECT_EQ(IsamCloseTable(t), ICE_SUCCESS);
   }
 }
@@ -240,9 +244,7 @@ TEST_F(IceTableTest, CancelledAppendLeavesNoRecordAndFailedWriteLeavesTheRecord)
   EXPECT_EQ(IsamSetFieldRaw(t, "N", "12", 2), ICE_INSUFFICIENT_BUFFER);
   EXPECT_EQ(IsamSetField(t, "N", "abc", 3), ICE_INVALID_ARGUMENT);
   ASSERT_EQ(IsamWriteRecord(t), ICE_SUCCESS);
-  UNSIGNED16 empty = 0;
-  ASSERT_EQ(IsamIsEmpty(t, "N", &empty), ICE_SUCCESS);
-  EXPECT_TRUE(empty);
+  EXPECT_TRUE(Empty(t, "N"));
   EXPECT_EQ(IsamCloseTable(t), ICE_SUCCESS);
 }
 
@@ -262,6 +264,75 @@ TEST_F(IceTableTest, RecordChecksumFollowsTheStoredRecord) {
   EXPECT_EQ(after, again);
   EXPECT_EQ(IsamCloseTable(other), ICE_SUCCESS);
   EXPECT_EQ(IsamCloseTable(t), ICE_SUCCESS);
+}
+
+TEST_F(IceTableTest, RecordLocksConflictBetweenHandlesAndGuardWrites) {
+  ICEHANDLE a = Create("L", "NAME,Char,4");
+  AppendName(a, "a");
+  ICEHANDLE b = 0;
+  ASSERT_EQ(IsamOpenTable(conn, (dir / "L").c_str(), nullptr, ICE_IDT, ICE_ANSI, 1, 1, 0, &b), ICE_SUCCESS);
+  ASSERT_EQ(IsamGotoTop(b), ICE_SUCCESS);
+  ASSERT_EQ(IsamLockRecord(a, 1), ICE_SUCCESS);
+  ASSERT_EQ(IsamLockRecord(a, 0), ICE_SUCCESS);  // again, as the current record
+  EXPECT_EQ(IsamLockRecord(b, 1), ICE_LOCK_CONFLICT);
+  ASSERT_EQ(IsamSetField(b, "NAME", "b", 1), ICE_SUCCESS);
+  EXPECT_EQ(IsamWriteRecord(b), ICE_LOCK_CONFLICT);
+  EXPECT_EQ(IsamDeleteRecord(b), ICE_LOCK_CONFLICT);
+  ASSERT_EQ(IsamCancelUpdate(b), ICE_SUCCESS);
+  EXPECT_EQ(Field(b, "NAME"), "a   ");
+  UNSIGNED16 locked = 0;
+  ASSERT_EQ(IsamIsRecordLocked(a, 1, &locked), ICE_SUCCESS);
+  EXPECT_TRUE(locked);
+
+  ASSERT_EQ(IsamSetField(a, "NAME", "c", 1), ICE_SUCCESS);
+  ASSERT_EQ(IsamWriteRecord(a), ICE_SUCCESS);
+  ASSERT_EQ(IsamUnlockRecord(a, 1), ICE_SUCCESS);
+  ASSERT_EQ(IsamLockRecord(b, 1), ICE_SUCCESS);
+  ASSERT_EQ(IsamRefreshRecord(b), ICE_SUCCESS);
+  EXPECT_EQ(Field(b, "NAME"), "c   ");
+  EXPECT_EQ(IsamCloseTable(b), ICE_SUCCESS);  // closing frees the handle's locks
+  EXPECT_EQ(IsamLockRecord(a, 1), ICE_SUCCESS);
+  EXPECT_EQ(IsamCloseTable(a), ICE_SUCCESS);
+}
+
+TEST_F(IceTableTest, ExclusiveOpenExcludesEveryOtherOpener) {
+  EXPECT_EQ(IsamCloseTable(Create("X", "NAME,Char,4")), ICE_SUCCESS);
+  const AnsiString name = dir / "X";
+  ICEHANDLE shared = 0, alone = 0;
+  ASSERT_EQ(IsamOpenTable(conn, name.c_str(), nullptr, ICE_IDT, 1, 1, 1, 0, &shared), ICE_SUCCESS);
+  EXPECT_EQ(IsamOpenTable(conn, name.c_str(), nullptr, ICE_IDT, 1, 1, 1, ICE_EXCLUSIVE, &alone), ICE_TABLE_IN_USE);
+  ASSERT_EQ(IsamCloseTable(shared), ICE_SUCCESS);
+  ASSERT_EQ(IsamOpenTable(conn, name.c_str(), nullptr, ICE_IDT, 1, 1, 1, ICE_EXCLUSIVE, &alone), ICE_SUCCESS);
+  EXPECT_EQ(IsamOpenTable(conn, name.c_str(), nullptr, ICE_IDT, 1, 1, 1, 0, &shared), ICE_TABLE_IN_USE);
+  AppendName(alone, "a");
+  ASSERT_EQ(IsamLockRecord(alone, 1), ICE_SUCCESS);
+  EXPECT_EQ(IsamCloseTable(alone), ICE_SUCCESS);
+}
+
+TEST_F(IceTableTest, TransactionSpansEveryTableOfTheConnection) {
+  ICEHANDLE a = Create("TA", "NAME,Char,4");
+  ICEHANDLE b = Create("TB", "NAME,Char,4");
+  ASSERT_EQ(IsamBeginTransaction(conn), ICE_SUCCESS);
+  EXPECT_NE(IsamBeginTransaction(conn), ICE_SUCCESS);
+  AppendName(a, "a");
+  AppendName(b, "b");
+  ASSERT_EQ(IsamAppendRecord(a), ICE_SUCCESS);  // still pending when the rollback comes
+  ASSERT_EQ(IsamRollbackTransaction(conn), ICE_SUCCESS);
+  EXPECT_TRUE(Walk(a).empty());
+  EXPECT_TRUE(Walk(b).empty());
+
+  ASSERT_EQ(IsamBeginTransaction(conn), ICE_SUCCESS);
+  AppendName(a, "a");
+  AppendName(b, "b");
+  UNSIGNED16 active = 0;
+  ASSERT_EQ(IsamInTransaction(conn, &active), ICE_SUCCESS);
+  EXPECT_TRUE(active);
+  ASSERT_EQ(IsamCommitTransaction(conn), ICE_SUCCESS);
+  EXPECT_EQ(IsamCommitTransaction(conn), ICE_INVALID_ARGUMENT);
+  EXPECT_EQ(Walk(a).size(), 1u);
+  EXPECT_EQ(Walk(b).size(), 1u);
+  EXPECT_EQ(IsamCloseTable(a), ICE_SUCCESS);
+  EXPECT_EQ(IsamCloseTable(b), ICE_SUCCESS);
 }
 
 TEST_F(IceTableTest, FailuresAnswerTheirCodesAndTexts) {
