@@ -179,6 +179,10 @@ IceTable::IceTable(ICEHANDLE connectionHandle, IceConnection& connection, AnsiSt
 IceTable::~IceTable() {
   if (appended_) CancelUpdate();
   locks_.reset();
+  updates_.clear();
+  savepoint_.reset();
+  release_.reset();
+  insert_.reset();
   next_.reset();
   prior_.reset();
   load_.reset();
@@ -359,17 +363,22 @@ void IceTable::Append() {
   RequireWritable();
   if (appended_) CancelUpdate();
   sqlite3* db = connection_.Db();
-  SqlExec(db, "SAVEPOINT " + Savepoint());
+  Run(savepoint_, "SAVEPOINT " + Savepoint());
   try {
-    SqlExec(db, "INSERT INTO " + Rows() + " DEFAULT VALUES");
+    Run(insert_, "INSERT INTO " + Rows() + " DEFAULT VALUES");
     const Int64 recno = sqlite3_last_insert_rowid(db);
+    bool numbered = false;
     for (const auto& f : fields_) {
       if (f.Type != ICE_AUTOINC) continue;
       SqlExec(db, "UPDATE " + Rows() + " SET " + QuoteIdent(f.Name) + " = (SELECT next_autoinc FROM " + schema_ +
                       ".ice_table) WHERE rowid = " + std::to_string(recno) + "; UPDATE " + schema_ +
                       ".ice_table SET next_autoinc = next_autoinc + 1");
+      numbered = true;
     }
-    Load(recno);
+    if (numbered)
+      Load(recno);
+    else
+      StartEmpty(recno);
   } catch (...) {
     sqlite3_exec(db, ("ROLLBACK TO " + Savepoint() + "; RELEASE " + Savepoint()).c_str(), nullptr, nullptr, nullptr);
     throw;
@@ -458,7 +467,10 @@ void IceTable::WriteChanges() {
     if (changed_[i] && fields_[i].Type != ICE_AUTOINC)
       sets += (sets.empty() ? "" : ", ") + QuoteIdent(fields_[i].Name) + " = ?";
   if (!sets.empty()) {
-    SqlStatement update(db, "UPDATE " + Rows() + " SET " + sets + " WHERE rowid = ?");
+    auto& cached = updates_[changed_];
+    if (!cached) cached = std::make_unique<SqlStatement>(db, "UPDATE " + Rows() + " SET " + sets + " WHERE rowid = ?");
+    SqlStatement& update = *cached;
+    update.Reset();
     int n = 0;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
       if (!changed_[i] || fields_[i].Type == ICE_AUTOINC) continue;
@@ -468,10 +480,29 @@ void IceTable::WriteChanges() {
     }
     update.Bind(++n, current_);
     update.Step();
+    update.Reset();
   }
-  if (appended_) SqlExec(db, "RELEASE " + Savepoint());
+  if (appended_) Run(release_, "RELEASE " + Savepoint());
   appended_ = pending_ = false;
-  Load(current_);
+  bool autoIncChanged = false;
+  for (std::size_t i = 0; i < fields_.size(); ++i) autoIncChanged |= changed_[i] && fields_[i].Type == ICE_AUTOINC;
+  if (autoIncChanged) return Load(current_);  // the engine's number stands
+  blobs_.assign(fields_.size(), std::nullopt);
+  changed_.assign(fields_.size(), false);
+}
+
+void IceTable::Run(std::unique_ptr<SqlStatement>& statement, const AnsiString& sql) {
+  if (!statement) statement = std::make_unique<SqlStatement>(connection_.Db(), sql);
+  statement->Reset();
+  statement->Step();
+  statement->Reset();
+}
+
+void IceTable::StartEmpty(Int64 recno) {
+  for (const auto& f : fields_) EncodeRaw(f, tableType_, IceValue(), record_.data());
+  current_ = recno;
+  blobs_.assign(fields_.size(), std::nullopt);
+  changed_.assign(fields_.size(), false);
 }
 
 void IceTable::CancelUpdate() {

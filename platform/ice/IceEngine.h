@@ -96,6 +96,10 @@ class IceTable : public IceObject {
   bool Dbf() const { return tableType_ == ICE_CDX || tableType_ == ICE_NTX; }
   void ReadDefinition();
   void WriteChanges();
+  // Runs a statement without results, prepared once.
+  void Run(std::unique_ptr<SqlStatement>& statement, const AnsiString& sql);
+  // The record just inserted with every field empty.
+  void StartEmpty(Int64 recno);
   std::optional<Int64> Neighbour(Int64 from, bool forward);
   void Load(Int64 recno);
   void Position(std::optional<Int64> recno, bool pastEnd);
@@ -123,7 +127,8 @@ class IceTable : public IceObject {
   Int64 current_ = 0;
   bool bof_ = true, eof_ = false;
   bool pending_ = false, appended_ = false;
-  std::unique_ptr<SqlStatement> next_, prior_, load_;
+  std::unique_ptr<SqlStatement> next_, prior_, load_, savepoint_, release_, insert_;
+  std::map<std::vector<bool>, std::unique_ptr<SqlStatement>> updates_;  // by the set of written fields
   std::unique_ptr<IceLockFile> locks_;
   std::set<Int64> lockedRecords_;
 };
