@@ -56,6 +56,13 @@ AnsiString TempPath() {
   return Utf8ToAnsi(path);
 }
 
+AnsiString WindowsFolder() {
+  if (const char* dir = std::getenv("QZ_WINDOWS_DIR"); dir && *dir) return Utf8ToAnsi(dir);
+  if (const char* dir = std::getenv("XDG_CONFIG_HOME"); dir && *dir) return Utf8ToAnsi(std::string(dir) + "/qz");
+  const char* home = std::getenv("HOME");
+  return Utf8ToAnsi(std::string(home && *home ? home : "/tmp") + "/.config/qz");
+}
+
 BOOL GetComputerName(LPSTR buffer, LPDWORD size) {
   return CopyOut(ComputerName(), buffer, size, false, ERROR_BUFFER_OVERFLOW);
 }
@@ -69,6 +76,13 @@ DWORD GetTempPath(DWORD bufferLength, LPSTR buffer) {
   if (!buffer || bufferLength <= path.size()) return static_cast<DWORD>(path.size() + 1);
   std::memcpy(buffer, path.c_str(), path.size() + 1);
   return static_cast<DWORD>(path.size());
+}
+
+UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
+  const AnsiString path = WindowsFolder();
+  if (!buffer || size <= path.size()) return static_cast<UINT>(path.size() + 1);
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  return static_cast<UINT>(path.size());
 }
 
 }  // namespace qz

@@ -1,4 +1,4 @@
-// Computer and user name, and the temporary folder.
+// Computer and user name, the temporary folder and the Windows folder.
 #pragma once
 
 #include "platform/os/WinTypes.h"
@@ -20,5 +20,10 @@ DWORD GetTempPath(DWORD bufferLength, LPSTR buffer);
 AnsiString ComputerName();
 AnsiString UserName();
 AnsiString TempPath();
+// The Windows folder, where bare ini names are found: $QZ_WINDOWS_DIR, else $XDG_CONFIG_HOME/qz, else
+// ~/.config/qz; without a trailing "/".
+AnsiString WindowsFolder();
+// Returns the length without the zero, or the size needed.
+UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 
 }  // namespace qz

@@ -84,6 +84,22 @@ TEST(SystemInfoTest, ComputerAndUserNameFollowTheBufferRules) {
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
 }
 
+TEST(SystemInfoTest, WindowsFolderFollowsTheEnvironment) {
+  const char* saved = std::getenv("QZ_WINDOWS_DIR");
+  const std::string keep = saved ? saved : "";
+  setenv("QZ_WINDOWS_DIR", "/srv/win", 1);
+  EXPECT_EQ(WindowsFolder(), "/srv/win");
+  char buffer[16];
+  EXPECT_EQ(GetWindowsDirectory(buffer, sizeof buffer), 8u);
+  EXPECT_STREQ(buffer, "/srv/win");
+  EXPECT_EQ(GetWindowsDirectory(buffer, 8), 9u);
+  unsetenv("QZ_WINDOWS_DIR");
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const AnsiString expected = config && *config ? AnsiString(config) + "/qz" : AnsiString(std::getenv("HOME")) + "/.config/qz";
+  EXPECT_EQ(WindowsFolder(), expected);
+  if (saved) setenv("QZ_WINDOWS_DIR", keep.c_str(), 1);
+}
+
 TEST(SystemInfoTest, SecurityDescriptorWithNullDaclIsAccepted) {
   SECURITY_DESCRIPTOR descriptor;
   EXPECT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));

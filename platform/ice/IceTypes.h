@@ -1,0 +1,91 @@
+// Types, constants and result codes of the ISAM client engine's C-style interface.
+#pragma once
+
+#include <cstdint>
+
+namespace qz {
+
+using ICERESULT = std::uint32_t;
+using ICEHANDLE = std::uint32_t;
+using UNSIGNED8 = std::uint8_t;
+using UNSIGNED16 = std::uint16_t;
+using UNSIGNED32 = std::uint32_t;
+
+enum : UNSIGNED16 {
+  ICE_DEFAULT = 0,  // table type: as the dictionary says
+  ICE_NTX = 1,
+  ICE_CDX = 2,
+  ICE_IDT = 3,
+};
+
+enum : UNSIGNED16 { ICE_ANSI = 1, ICE_OEM = 2 };
+enum : UNSIGNED16 { ICE_COMPATIBLE_LOCKING = 0, ICE_PROPRIETARY_LOCKING = 1 };
+enum : UNSIGNED16 { ICE_CHECKRIGHTS = 1, ICE_IGNORERIGHTS = 2 };
+enum : UNSIGNED16 { ICE_LOCAL_SERVER = 1, ICE_REMOTE_SERVER = 2, ICE_INTERNET_SERVER = 4 };
+enum : UNSIGNED32 { ICE_EXCLUSIVE = 1, ICE_READONLY = 2 };
+enum : UNSIGNED16 { ICE_RESPECTFILTERS = 1, ICE_IGNOREFILTERS = 2, ICE_RESPECTSCOPES = 3, ICE_REFRESHCOUNT = 4 };
+enum : UNSIGNED16 { ICE_TRUE = 1, ICE_FALSE = 0 };
+
+// Column types of the raw record.
+enum : UNSIGNED16 {
+  ICE_LOGICAL = 1,
+  ICE_NUMERIC = 2,
+  ICE_DATE = 3,
+  ICE_STRING = 4,
+  ICE_MEMO = 5,
+  ICE_BINARY = 6,
+  ICE_IMAGE = 7,
+  ICE_VARCHAR = 8,
+  ICE_COMPACTDATE = 9,
+  ICE_DOUBLE = 10,
+  ICE_INTEGER = 11,
+  ICE_SHORTINT = 12,
+  ICE_TIME = 13,
+  ICE_TIMESTAMP = 14,
+  ICE_AUTOINC = 15,
+  ICE_RAW = 16,
+  ICE_CURDOUBLE = 17,
+  ICE_CISTRING = 20,
+};
+
+// Result codes. Those from 5005 to 5186 and 7200 are the ones callers interpret; the others are the
+// engine's own failures.
+enum : ICERESULT {
+  ICE_SUCCESS = 0,
+  ICE_INTERNAL_ERROR = 5000,
+  ICE_FILE_NOT_FOUND = 5004,
+  ICE_INSUFFICIENT_BUFFER = 5005,
+  ICE_INVALID_HANDLE = 5010,
+  ICE_INVALID_ARGUMENT = 5012,
+  ICE_NOT_CUSTOM_INDEX = 5017,
+  ICE_NOT_A_TABLE = 5020,
+  ICE_RECORD_NOT_FOUND = 5022,
+  ICE_NOT_CONNECTED = 5024,
+  ICE_LOCK_CONFLICT = 5030,
+  ICE_TABLE_IN_USE = 5031,
+  ICE_NO_FILTER = 5037,
+  ICE_NO_SCOPE = 5038,
+  ICE_INVALID_FIELD = 5040,
+  ICE_NO_KEY_POSITION = 5041,
+  ICE_BAD_EXPRESSION = 5050,
+  ICE_PERMISSION_DENIED = 5054,
+  ICE_NO_MORE_TABLES = 5059,
+  ICE_WRITE_FAILED = 5060,
+  ICE_STATIC_VIEW = 5064,
+  ICE_NO_CURRENT_RECORD = 5068,
+  ICE_KEY_TOO_LONG = 5070,
+  ICE_SERVER_NOT_AVAILABLE = 5080,
+  ICE_NO_PENDING_UPDATE = 5085,
+  ICE_TOO_MANY_TABLES = 5090,
+  ICE_STATEMENT_NOT_PREPARED = 5106,
+  ICE_NO_RECORD_COUNT = 5117,
+  ICE_TABLE_NOT_IN_DICTIONARY = 5132,
+  ICE_NO_MORE_OBJECTS = 5137,
+  ICE_NO_PROPERTY = 5138,
+  ICE_SQL_ERROR = 7200,
+};
+
+// The longest error text IsamGetLastError gives.
+constexpr UNSIGNED16 ICE_MAX_ERROR_LEN = 600;
+
+}  // namespace qz
