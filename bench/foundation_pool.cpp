@@ -1,6 +1,6 @@
 // 100,000 trivial jobs through the worker pool (five threads), beside a plain mutex and
 // condition-variable queue served by five threads.
-#include "RatioReporter.h"
+#include "SideBySide.h"
 #include "foundation/UWorkerThreadPool.h"
 
 #include <atomic>
@@ -88,6 +88,4 @@ BENCHMARK(BM_PlainQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return qzbench::RunWithRatios(argc, argv, {{"BM_WorkerPool/real_time", "BM_PlainQueue/real_time"}});
-}
+QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_WorkerPool", "BM_PlainQueue"})

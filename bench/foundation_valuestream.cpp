@@ -1,6 +1,6 @@
 // 1,000,000 mixed values (integers, texts, floats, booleans) written and read by the value stream,
 // beside msgpack-c doing the same.
-#include "RatioReporter.h"
+#include "SideBySide.h"
 #include "foundation/UCompatibleReaderWriter.h"
 
 #include <msgpack.h>
@@ -118,7 +118,4 @@ BENCHMARK(BM_Msgpack_Read)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return qzbench::RunWithRatios(argc, argv, {{"BM_ValueStream_Write", "BM_Msgpack_Write"},
-                                             {"BM_ValueStream_Read", "BM_Msgpack_Read"}});
-}
+QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_ValueStream_Write", "BM_Msgpack_Write"}, {"BM_ValueStream_Read", "BM_Msgpack_Read"})

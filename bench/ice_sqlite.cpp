@@ -1,6 +1,7 @@
 // The ISAM engine beside SQLite's C API running the engine's own statements on the same disk: appends
 // of six columns in one transaction (savepoint, insert, update of the written columns, release), and a
 // plain INSERT per row for comparison. Prints the ratio engine / SQLite.
+#include "SideBySide.h"
 #include "platform/ice/Ice.h"
 
 #include <benchmark/benchmark.h>
@@ -112,3 +113,6 @@ BENCHMARK_CAPTURE(SqliteAppends, engine_statements, true)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(SqliteAppends, plain_insert, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+QZ_BENCH_SIDE_BY_SIDE_MAIN({"EngineAppends", "SqliteAppends/engine_statements", "", true},
+                           {"SqliteAppends/plain_insert", "SqliteAppends/engine_statements"})

@@ -1,6 +1,7 @@
 // The script engine side by side with its peers: the XML reader against libxml2, the tokenizer
 // against a plain character-class loop, a registered function called by name against Lua 5.4.
 // Prints the ratio ours / peer for each pair after the runs.
+#include "SideBySide.h"
 #include "script/ScBasicScript.h"
 #include "script/ScPascalScript.h"
 #include "script/ScParser.h"
@@ -176,32 +177,8 @@ BENCHMARK(BM_Tokenize1MB_CharClassLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallByName_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallByName_Lua)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration for the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> Times;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const std::pair<const char*, const char*> pairs[] = {
-      {"BM_Grammars_Ours", "BM_Grammars_Libxml2"},
-      {"BM_Tree1MB_Ours", "BM_Tree1MB_Libxml2"},
-      {"BM_Tokenize1MB_Ours", "BM_Tokenize1MB_CharClassLoop"},
-      {"BM_CallByName_Ours", "BM_CallByName_Lua"},
-  };
-  for (const auto& [ours, peer] : pairs) {
-    if (!reporter.Times.count(ours) || !reporter.Times.count(peer)) continue;
-    std::printf("%-24s / %-30s = %.2f\n", ours, peer, reporter.Times[ours] / reporter.Times[peer]);
-  }
-  benchmark::Shutdown();
-  return 0;
-}
+QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_Grammars_Ours", "BM_Grammars_Libxml2"}, {"BM_Tree1MB_Ours", "BM_Tree1MB_Libxml2"},
+                           {"BM_Tokenize1MB_Ours", "BM_Tokenize1MB_CharClassLoop"},
+                           {"BM_CallByName_Ours", "BM_CallByName_Lua"})
