@@ -244,7 +244,7 @@ int DrawTextCore(HDC dc, std::u16string_view input, RECT* rect, UINT format, DRA
   if (format & DT_CALCRECT) {
     int widest = 0;
     for (const Line& line : lines) widest = std::max(widest, layout.Width(line.text));
-    const int right = box.left() + leftMargin + widest + rightMargin;
+    const int right = ToDevice(s, rect->left, rect->top).x() + leftMargin + widest + rightMargin;
     const QPoint end = ToLogical(s, right, box.top() + total);
     rect->right = end.x();
     rect->bottom = end.y();

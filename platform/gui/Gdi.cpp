@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace qz {
 
@@ -19,10 +19,18 @@ namespace qz {
 
 namespace {
 
+// Handle values count up and are never given twice, so a deleted handle never names a later object.
 struct Registry {
   std::mutex mutex;
-  std::unordered_set<GdiObject*> objects;
-  std::unordered_set<DeviceContext*> dcs;
+  std::unordered_map<HGDIOBJ, std::unique_ptr<GdiObject>> objects;
+  std::unordered_map<HDC, std::unique_ptr<DeviceContext>> dcs;
+  std::uintptr_t lastHandle = 0x10000;
+
+  template <class H>
+  H NewHandle() {
+    lastHandle += 4;
+    return reinterpret_cast<H>(lastHandle);
+  }
 };
 
 // Never destroyed: objects may outlive the static destructors of the toolkit.
@@ -33,27 +41,31 @@ Registry& Reg() {
 
 HDC RegisterDc(std::unique_ptr<DeviceContext> dc) {
   std::lock_guard lock(Reg().mutex);
-  return *Reg().dcs.insert(dc.release()).first;
+  HDC handle = dc->handle = Reg().NewHandle<HDC>();
+  Reg().dcs.emplace(handle, std::move(dc));
+  return handle;
 }
 
 }  // namespace
 
 HGDIOBJ RegisterObject(std::unique_ptr<GdiObject> object) {
   std::lock_guard lock(Reg().mutex);
-  return *Reg().objects.insert(object.release()).first;
+  HGDIOBJ handle = object->handle = Reg().NewHandle<HGDIOBJ>();
+  Reg().objects.emplace(handle, std::move(object));
+  return handle;
 }
 
 GdiObject* LookupObject(HGDIOBJ handle, DWORD type) {
-  if (!handle) return nullptr;
   std::lock_guard lock(Reg().mutex);
-  if (!Reg().objects.count(handle)) return nullptr;
-  return type == 0 || handle->type == type ? handle : nullptr;
+  auto it = Reg().objects.find(handle);
+  if (it == Reg().objects.end()) return nullptr;
+  return type == 0 || it->second->type == type ? it->second.get() : nullptr;
 }
 
 DeviceContext* DcOf(HDC dc) {
-  if (!dc) return nullptr;
   std::lock_guard lock(Reg().mutex);
-  return Reg().dcs.count(dc) ? dc : nullptr;
+  auto it = Reg().dcs.find(dc);
+  return it == Reg().dcs.end() ? nullptr : it->second.get();
 }
 
 bool IsDC(HDC dc) { return DcOf(dc) != nullptr; }
@@ -76,11 +88,12 @@ BOOL DeleteObject(HGDIOBJ object) {
   std::unique_ptr<GdiObject> doomed;
   {
     std::lock_guard lock(Reg().mutex);
-    if (!object || !Reg().objects.count(object)) return FALSE;
-    if (object->stock) return TRUE;
-    if (object->refs > 0) return FALSE;  // still selected into a device context
-    Reg().objects.erase(object);
-    doomed.reset(object);
+    auto it = Reg().objects.find(object);
+    if (it == Reg().objects.end()) return FALSE;
+    if (it->second->stock) return TRUE;
+    if (it->second->refs > 0) return FALSE;  // still selected into a device context
+    doomed = std::move(it->second);
+    Reg().objects.erase(it);
   }
   return TRUE;
 }
@@ -214,9 +227,10 @@ BOOL DeleteDC(HDC dc) {
   std::unique_ptr<DeviceContext> doomed;
   {
     std::lock_guard lock(Reg().mutex);
-    if (!dc || !Reg().dcs.count(dc)) return FALSE;
-    Reg().dcs.erase(dc);
-    doomed.reset(dc);
+    auto it = Reg().dcs.find(dc);
+    if (it == Reg().dcs.end()) return FALSE;
+    doomed = std::move(it->second);
+    Reg().dcs.erase(it);
   }
   return TRUE;
 }
@@ -702,7 +716,7 @@ QBitmap HatchBitmap(int hatch) {
 QBrush DcPainter::Brush(const BrushObject* brush) const {
   if (!brush || brush->style == BS_NULL) return Qt::NoBrush;
   const DcState& s = dc_.state;
-  if (brush == GetStockObject(DC_BRUSH)) return QBrush(Color(s.dcBrushColor));
+  if (brush->handle == GetStockObject(DC_BRUSH)) return QBrush(Color(s.dcBrushColor));
   switch (brush->style) {
     case BS_HATCHED: {
       QBrush b(Color(brush->color));
@@ -727,7 +741,7 @@ QBrush DcPainter::Brush(const BrushObject* brush) const {
 
 QPen DcPainter::Pen(const PenObject* pen) const {
   if (!pen || pen->Kind() == PS_NULL) return Qt::NoPen;
-  const COLORREF color = pen == GetStockObject(DC_PEN) ? dc_.state.dcPenColor : pen->color;
+  const COLORREF color = pen->handle == GetStockObject(DC_PEN) ? dc_.state.dcPenColor : pen->color;
   QPen qp(Color(color));
   const int width = static_cast<int>(std::lround(pen->width * std::abs(ScaleX(dc_.state))));
   const bool geometric = (pen->style & PS_TYPE_MASK) == PS_GEOMETRIC || width > 1;
@@ -979,7 +993,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     const int out = pen->Kind() == PS_INSIDEFRAME ? 0 : (w - 1) / 2;
     const QRect frame = rc.adjusted(-out, -out, out, out);
     dp.p().fillRect(frame.adjusted(w, w, -w, -w), dp.Brush(CurrentBrush(c)));
-    FillFrame(dp.p(), frame, w, QBrush(dp.Color(pen == GetStockObject(DC_PEN) ? c.state.dcPenColor : pen->color)));
+    FillFrame(dp.p(), frame, w, QBrush(dp.Color(pen->handle == GetStockObject(DC_PEN) ? c.state.dcPenColor : pen->color)));
   });
 }
 

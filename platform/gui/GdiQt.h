@@ -26,21 +26,18 @@ inline RECT FromQRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() 
 
 // ---- objects ----------------------------------------------------------------------------------------------
 
-}  // namespace qz
-
-struct qz::GdiObject {
+struct GdiObject {
   explicit GdiObject(DWORD kind) : type(kind) {}
   virtual ~GdiObject() = default;
   GdiObject(const GdiObject&) = delete;
   GdiObject& operator=(const GdiObject&) = delete;
 
   const DWORD type;  // OBJ_*
+  HGDIOBJ handle = nullptr;
   bool stock = false;
   int refs = 0;  // device context states that hold the object
   bool deletePending = false;
 };
-
-namespace qz {
 
 struct PenObject : GdiObject {
   PenObject() : GdiObject(OBJ_PEN) {}
@@ -120,11 +117,12 @@ class GdiRef {
  public:
   GdiRef() = default;
   explicit GdiRef(GdiObject* object) : p_(object) { Acquire(); }
+  explicit GdiRef(HGDIOBJ handle) : GdiRef(LookupObject(handle)) {}
   GdiRef(const GdiRef& other) : p_(other.p_) { Acquire(); }
   GdiRef& operator=(const GdiRef& other);
   ~GdiRef() { Release(); }
   GdiObject* get() const { return p_; }
-  HGDIOBJ handle() const { return p_; }
+  HGDIOBJ handle() const { return p_ ? p_->handle : nullptr; }
 
  private:
   void Acquire() {
@@ -163,9 +161,8 @@ struct DcState {
   SIZE windowExt{1, 1}, viewportExt{1, 1};
 };
 
-}  // namespace qz
-
-struct qz::DeviceContext {
+struct DeviceContext {
+  HDC handle = nullptr;
   QImage* image = nullptr;  // image contexts: the window's backing store
   QPoint origin;            // device (0,0) in the image
   QRect deviceClip;         // image coordinates
@@ -173,8 +170,6 @@ struct qz::DeviceContext {
   DcState state;
   std::vector<DcState> saved;
 };
-
-namespace qz {
 
 DeviceContext* DcOf(HDC dc);
 

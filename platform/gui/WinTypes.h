@@ -14,21 +14,21 @@ using ATOM = Word;
 using COLORREF = DWORD;  // 0x00BBGGRR
 
 struct WindowObject;
-struct GdiObject;
-struct DeviceContext;
+struct GdiHandle;  // GDI object and device context handles are numbers, never addresses
+struct DcHandle;
 struct MenuObject;
 struct CursorObject;
 struct HookObject;
 
 using HWND = WindowObject*;
-using HDC = DeviceContext*;
-using HGDIOBJ = GdiObject*;
-using HPEN = GdiObject*;
-using HBRUSH = GdiObject*;
-using HFONT = GdiObject*;
-using HBITMAP = GdiObject*;
-using HRGN = GdiObject*;
-using HPALETTE = GdiObject*;
+using HDC = DcHandle*;
+using HGDIOBJ = GdiHandle*;
+using HPEN = GdiHandle*;
+using HBRUSH = GdiHandle*;
+using HFONT = GdiHandle*;
+using HBITMAP = GdiHandle*;
+using HRGN = GdiHandle*;
+using HPALETTE = GdiHandle*;
 using HMENU = MenuObject*;
 using HCURSOR = CursorObject*;
 using HICON = CursorObject*;

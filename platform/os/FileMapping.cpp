@@ -21,29 +21,37 @@ namespace {
 constexpr const char* ShmFolder = "/dev/shm";  // where shm_open keeps its objects
 constexpr std::uint64_t AllocationGranularity = 65536;
 
-bool Lock(int fd, short type, bool wait) {
+// Lock bytes: every holder in the project keeps a shared lock on HolderByte; holders of an object the project
+// created also keep one on CreatorByte. Other programs take no lock at all.
+constexpr off_t HolderByte = 0;
+constexpr off_t CreatorByte = 1;
+
+bool Lock(int fd, off_t byte, short type, bool wait) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
+  lock.l_start = byte;
   lock.l_len = 1;
   return fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0;
 }
 
-// Whether some holder (any process) has the object locked.
-bool Held(int fd) {
+// Whether some holder (any process) has the byte locked.
+bool Held(int fd, off_t byte) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
+  lock.l_start = byte;
   lock.l_len = 1;
   return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
+// shmName is set only for objects the project created: the last of their holders removes the name.
 class MappingObject final : public kernel::KernelObject {
  public:
   MappingObject(int fd, std::string shmName, bool writable)
       : fd_(fd), shmName_(std::move(shmName)), writable_(writable) {}
   ~MappingObject() override {
-    if (!shmName_.empty() && Lock(fd_, F_WRLCK, false)) shm_unlink(shmName_.c_str());  // the last holder
+    if (!shmName_.empty() && Lock(fd_, HolderByte, F_WRLCK, false)) shm_unlink(shmName_.c_str());
     close(fd_);
   }
   int Fd() const { return fd_; }
@@ -80,11 +88,14 @@ std::string ShmName(LPCSTR name) {
   return "/" + flat;
 }
 
-// Takes a holder's lock on an opened object; false when it was removed or is left over from a crash.
-bool Join(int fd) {
-  if (!Held(fd)) return false;
+// Takes a holder's locks on an opened object, whoever created it; false when the project's last holder
+// removed it meanwhile. createdByProject tells whether the project's clean-up applies to it.
+bool Join(int fd, bool& createdByProject) {
+  createdByProject = Held(fd, CreatorByte);
+  if (!Lock(fd, HolderByte, F_RDLCK, true)) return false;
+  if (createdByProject && !Lock(fd, CreatorByte, F_RDLCK, true)) return false;
   struct stat st;
-  return Lock(fd, F_RDLCK, true) && fstat(fd, &st) == 0 && st.st_nlink > 0;
+  return fstat(fd, &st) == 0 && st.st_nlink > 0;
 }
 
 HANDLE Wrap(int fd, std::string shmName, bool writable, DWORD error) {
@@ -108,7 +119,8 @@ int CreateHidden(off_t size, std::string& hiddenName) {
   hiddenName = "/qz-new-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   int fd = shm_open(hiddenName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
-  if (fchmod(fd, 0600) != 0 || ftruncate(fd, size) != 0 || !Lock(fd, F_RDLCK, false)) {
+  if (fchmod(fd, 0600) != 0 || ftruncate(fd, size) != 0 || !Lock(fd, HolderByte, F_RDLCK, false) ||
+      !Lock(fd, CreatorByte, F_RDLCK, false)) {
     int err = errno;
     close(fd);
     shm_unlink(hiddenName.c_str());
@@ -160,12 +172,11 @@ HANDLE CreateFileMapping(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWOR
     }
     int existing = shm_open(shmName.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (existing < 0) continue;  // removed in between
-    if (Join(existing)) {
-      result = Wrap(existing, shmName, writable, ERROR_ALREADY_EXISTS);
-    } else {
-      if (!Held(existing)) shm_unlink(shmName.c_str());  // left over from a crashed process
+    bool createdByProject = false;
+    if (Join(existing, createdByProject))
+      result = Wrap(existing, createdByProject ? shmName : std::string(), writable, ERROR_ALREADY_EXISTS);
+    else
       close(existing);
-    }
   }
   shm_unlink(hiddenName.c_str());
   if (fd >= 0) close(fd);
@@ -185,13 +196,14 @@ HANDLE OpenFileMapping(DWORD desiredAccess, BOOL, LPCSTR name) {
     SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrnoToWindowsError(errno));
     return nullptr;
   }
-  if (!Join(fd)) {
+  bool createdByProject = false;
+  if (!Join(fd, createdByProject)) {
     close(fd);
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
   }
   bool writable = (desiredAccess & FILE_MAP_WRITE) != 0;
-  return Wrap(fd, shmName, writable, ERROR_SUCCESS);
+  return Wrap(fd, createdByProject ? shmName : std::string(), writable, ERROR_SUCCESS);
 }
 
 LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes) {

@@ -150,6 +150,12 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     printf '[ASHEMA]\r\nVALUE=blau\r\n' >"$WORK/host/SHEMA.INI"; echo scheme >"$WORK/host/COLORSHEMA_Blau.DAT"
     "$WORK/host/CalcIni/calc35a" INSTALL >"$OUT" 2>&1 || fail "exit $?"
     cmp -s "$WORK/host/COLORSHEMA_Blau.DAT" "$WORK/host/CalcIni/calc35a.SKM" || fail "scheme not copied" ;;
+  foreignhost)
+    # A host in plain C without the project's code: it makes the area with shm_open and no lock, answers
+    # 6065 over the pipe, reads the written table back once the module ended and removes the area itself.
+    "$QZ_FOREIGNHOST" "$WORK/bin/calc35a" "$(dirname "$0")/../foreignhost/auftrag-bad.table" "QzForeign-$$" >"$OUT" 2>&1 &
+    HS=$!; WIN=$(window "$TITLE") || fail "no form window"; sleep 0.8; key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "foreignhost $RC"; expect_out "written back"; cat "$OUT" ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac
 echo "PASS $CASE"

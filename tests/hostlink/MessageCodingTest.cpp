@@ -139,10 +139,7 @@ TEST(MessageCoding, ValuesReadTheSameFromEveryStream) {
 TEST(MessageCoding, NestedArraysSurviveTheRoundTrip) {
   Variant probe = VarArrayOf({Variant(1)});
   Variant moved(std::move(probe));
-  if (!moved.IsArray()) {
-    Variant owner = Variant::AdoptArray(moved.RawArray());  // frees what the move dropped
-    GTEST_SKIP() << "a moved Variant loses its array (platform/rtl)";
-  }
+  ASSERT_TRUE(moved.IsArray()) << "a moved Variant lost its array";
   Variant nested = VarArrayOf({Variant(1), Variant("zwei"), VarArrayOf({Variant(2.5), Null()})});
   TMemoryStream stream;
   WriteValue(&stream, nested);

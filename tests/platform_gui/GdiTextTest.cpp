@@ -87,6 +87,9 @@ TEST_F(GdiText, CalcRectSingleAndMultiLine) {
   RECT r{10, 5, 10, 5};
   EXPECT_EQ(DrawText(dc(), "Hallo Welt", -1, &r, DT_CALCRECT | DT_SINGLELINE), tm_.tmHeight);
   EXPECT_EQ(r, (RECT{10, 5, 10 + Width("Hallo Welt"), 5 + tm_.tmHeight}));
+  RECT reversed{8, 0, 0, 5};  // the right side is where the text ends, whatever it was before
+  DrawText(dc(), "Gruppe", -1, &reversed, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(reversed, (RECT{8, 0, 8 + Width("Gruppe"), tm_.tmHeight}));
 
   RECT m{0, 0, 0, 0};
   EXPECT_EQ(DrawText(dc(), "eins\r\nzwei drei\nvier", -1, &m, DT_CALCRECT), 3 * tm_.tmHeight);

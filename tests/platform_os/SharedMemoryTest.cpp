@@ -3,7 +3,10 @@
 #include "platform/rtl/LastError.h"
 #include "tests/platform_os/OsTestSupport.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace qz {
@@ -113,21 +116,137 @@ TEST_F(SharedMemoryTest, MissingAndInvalidNamesGiveErrors) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
-TEST_F(SharedMemoryTest, ObjectLeftByACrashedProcessCountsAsMissing) {
+// The project's clean-up between its own processes: whoever holds such an object last removes it, also when
+// its creator is gone.
+TEST_F(SharedMemoryTest, LastProjectHolderRemovesAnObjectTheProjectCreated) {
+  int created[2], release[2];
+  ASSERT_EQ(pipe(created), 0);
+  ASSERT_EQ(pipe(release), 0);
+  std::string name = name_;
+  pid_t child = test::Fork([&] {
+    if (!CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 100, name.c_str())) return 1;
+    char byte = 0;
+    if (write(created[1], &byte, 1) != 1 || read(release[0], &byte, 1) != 1) return 2;
+    return 0;  // ends without closing
+  });
+  char byte = 0;
+  ASSERT_EQ(read(created[0], &byte, 1), 1);
+  HANDLE opened = OpenFileMapping(FILE_MAP_READ, FALSE, name_.c_str());
+  ASSERT_NE(opened, nullptr);
+  ASSERT_EQ(write(release[1], &byte, 1), 1);
+  EXPECT_EQ(test::Join(child), 0);
+  struct stat st;
+  EXPECT_EQ(stat(ShmFile().c_str(), &st), 0);
+  CloseHandle(opened);
+  EXPECT_NE(stat(ShmFile().c_str(), &st), 0);
+  for (int fd : {created[0], created[1], release[0], release[1]}) close(fd);
+}
+
+// Another program creates the object with plain shm_open, writes it, closes its descriptor and removes the
+// name itself once it has read the answer; it takes no lock of any kind.
+class ForeignAreaTest : public SharedMemoryTest {
+ protected:
+  void CreateForeign(const std::string& shmName, off_t size, mode_t mode) {
+    foreign_ = shmName;
+    int fd = shm_open(shmName.c_str(), O_CREAT | O_EXCL | O_RDWR, mode);
+    ASSERT_GE(fd, 0) << strerror(errno);
+    ASSERT_EQ(fchmod(fd, mode), 0);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    if (size > 0) {
+      ASSERT_EQ(pwrite(fd, "order", 5, 0), 5);
+    }
+    close(fd);
+  }
+  void TearDown() override {
+    if (!foreign_.empty()) shm_unlink(foreign_.c_str());
+  }
+  std::string ForeignFile() const { return "/dev/shm" + foreign_; }
+  std::string foreign_;
+};
+
+TEST_F(ForeignAreaTest, OpensWhateverItsSizeModeOrNameAndStays) {
+  const std::string base = "/qz-foreign-" + std::to_string(getpid());
+  struct Case {
+    const char* what;
+    off_t size;
+    mode_t mode;
+    std::string shmName, openName;
+  } cases[] = {
+      {"full size", AreaSize, 0600, base + "-full", base.substr(1) + "-full"},
+      {"shorter", 4096, 0600, base + "-short", base.substr(1) + "-short"},
+      {"empty", 0, 0600, base + "-empty", base.substr(1) + "-empty"},
+      {"mode 0644", AreaSize, 0644, base + "-0644", base.substr(1) + "-0644"},
+      {"slash", AreaSize, 0600, base + "_a_b", base.substr(1) + "/a/b"},
+      {"backslash", AreaSize, 0600, base + "_c_d", base.substr(1) + "\\c\\d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CreateForeign(c.shmName, c.size, c.mode);
+    HANDLE mapping = OpenFileMapping(FILE_MAP_ALL_ACCESS, FALSE, c.openName.c_str());
+    ASSERT_NE(mapping, nullptr) << GetLastError();
+    auto* area = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, AreaSize));
+    if (c.size < static_cast<off_t>(AreaSize)) {
+      EXPECT_EQ(area, nullptr);  // never a view past the object's end
+      EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+      area = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    }
+    if (c.size == 0) {
+      EXPECT_EQ(area, nullptr);
+    } else {
+      ASSERT_NE(area, nullptr);
+      EXPECT_EQ(std::string(area, 5), "order");
+      std::memcpy(area, "WRITE", 5);
+      EXPECT_TRUE(UnmapViewOfFile(area));
+    }
+    EXPECT_TRUE(CloseHandle(mapping));
+
+    struct stat st;
+    ASSERT_EQ(stat(ForeignFile().c_str(), &st), 0) << "the last project holder removed a foreign object";
+    EXPECT_EQ(st.st_size, c.size);
+    EXPECT_EQ(st.st_mode & 0777, c.mode);
+    if (c.size > 0) {
+      int fd = shm_open(c.shmName.c_str(), O_RDONLY, 0);
+      char text[5] = {};
+      EXPECT_EQ(pread(fd, text, 5, 0), 5);
+      EXPECT_EQ(std::string(text, 5), "WRITE");
+      close(fd);
+    }
+    shm_unlink(c.shmName.c_str());
+    foreign_.clear();
+  }
+}
+
+TEST_F(ForeignAreaTest, CreatingAnExistingForeignNameGivesItUnchanged) {
+  CreateForeign(ShmFile().substr(std::strlen("/dev/shm")), 300, 0600);
+  HANDLE mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, AreaSize, name_.c_str());
+  ASSERT_NE(mapping, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, AreaSize), nullptr);
+  void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+  EXPECT_NE(view, nullptr);
+  UnmapViewOfFile(view);
+  CloseHandle(mapping);
+  struct stat st;
+  EXPECT_EQ(stat(ForeignFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 300);
+}
+
+// Nothing tells an object left by a crashed process from one made by another program: it opens and stays.
+TEST_F(ForeignAreaTest, ObjectLeftByACrashedProcessOpensAndStays) {
   std::string name = name_;
   pid_t child = test::Fork([name] {
     return CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 100, name.c_str()) ? 0 : 1;
   });  // exits without closing: nothing holds the object any more
   ASSERT_EQ(test::Join(child), 0);
-  EXPECT_EQ(OpenFileMapping(FILE_MAP_READ, FALSE, name_.c_str()), nullptr);
-  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-  HANDLE fresh = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 200, name_.c_str());
-  ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
-  void* view = MapViewOfFile(fresh, FILE_MAP_READ, 0, 0, 200);
+  foreign_ = ShmFile().substr(std::strlen("/dev/shm"));
+  HANDLE opened = OpenFileMapping(FILE_MAP_READ, FALSE, name_.c_str());
+  ASSERT_NE(opened, nullptr);
+  void* view = MapViewOfFile(opened, FILE_MAP_READ, 0, 0, 100);
   EXPECT_NE(view, nullptr);
   UnmapViewOfFile(view);
-  CloseHandle(fresh);
+  CloseHandle(opened);
+  struct stat st;
+  EXPECT_EQ(stat(ShmFile().c_str(), &st), 0);
 }
 
 }  // namespace
