@@ -241,8 +241,7 @@ TEST_F(HostsimEndToEnd, WithoutADisplayTheModuleSaysSoInOneLineAndHostsimFails) 
 }
 
 // A host written without this project's code makes the area with plain shm_open and removes it itself.
-// Enabled once the module opens objects that nobody holds a lock on.
-TEST_F(HostsimEndToEnd, DISABLED_UntilForeignAreasOpen_TheModuleReadsAndWritesAForeignArea) {
+TEST_F(HostsimEndToEnd, TheModuleReadsAndWritesAForeignArea) {
   TRun run = Hostsim("auftrag-bad.txt", "--foreign-area --expect-write");
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
   for (const char* text : {"fremd angelegt", "Testmodul: 8 Positionen gelesen.", "ACTION=WRITE", "DATA unchanged"})
