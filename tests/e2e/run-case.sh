@@ -41,6 +41,14 @@ case "$CASE" in
     # The next run starts with the remembered ticks and percentage.
     start auftrag-bad.txt --expect-write; key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "second run $RC"; expect_out "und enthält 76,38 € Steuer." ;;
+  enter)
+    # The percentage is committed by Enter, which walks on to the line's tick and leaves it ticked.
+    start auftrag-bad.txt --expect-write
+    click "$WIN" $TICKX $ROW1; click "$WIN" $TICKX $ROW2
+    click "$WIN" $PERCENTX $ROW2; xdotool type --window "$WIN" 50; key "$WIN" Return
+    key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "hostsim $RC"
+    expect_out "ACTION=WRITE"; expect_out "und enthält 76,38 € Steuer." ;;
   esc)
     start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1; key "$WIN" Escape; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"; expect_out "Bereich unverändert" ;;
