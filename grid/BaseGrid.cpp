@@ -148,7 +148,9 @@ TBaseGrid::~TBaseGrid() {
   FreeCellProperties(0, 0, ColCount() - 1, RowCount() - 1);
 }
 
-void TBaseGrid::CellObjectDropped(TObject* object) { delete dynamic_cast<TCellProperties*>(object); }
+void TBaseGrid::CellObjectDropped(TObject* object) {
+  if (object->ClassType() == TCellProperties::StaticClass()) delete object;
+}
 
 void TBaseGrid::SetDefaultDrawing(bool v) {
   defaultDrawing_ = v;
@@ -192,10 +194,11 @@ AnsiString TBaseGrid::GetCells(int col, int row) {
 }
 
 void TBaseGrid::SetCells(int col, int row, const AnsiString& text) {
-  if (HasCellProperties(col, row)) {
-    TPoint base = BaseCell(col, row);
+  if (TCellProperties* props = GetCellPropertiesRaw(col, row)) {
+    const bool covered = !props->IsBaseCell && props->CellSpanX != -1 && props->CellSpanY != -1;
+    const TPoint base = covered ? Point(col - props->CellSpanX, row - props->CellSpanY) : Point(col, row);
     SetRawCells(base.x, base.y, text);
-    if (Parent()) RepaintBlock(col, row);
+    if (Parent() && (props->CellSpanX > 0 || props->CellSpanY > 0 || covered)) RepaintBlock(col, row);
   } else {
     SetRawCells(col, row, text);
   }
@@ -203,7 +206,8 @@ void TBaseGrid::SetCells(int col, int row, const AnsiString& text) {
 }
 
 TCellProperties* TBaseGrid::GetCellPropertiesRaw(int col, int row) const {
-  return dynamic_cast<TCellProperties*>(Objects(col, row));
+  TObject* object = Objects(col, row);  // the slot holds cell properties only
+  return object && object->ClassType() == TCellProperties::StaticClass() ? static_cast<TCellProperties*>(object) : nullptr;
 }
 
 bool TBaseGrid::HasCellProperties(int col, int row) const { return GetCellPropertiesRaw(col, row) != nullptr; }

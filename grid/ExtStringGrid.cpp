@@ -940,12 +940,19 @@ void TExtStringGrid::HideRowList(const std::vector<int>& rows) {
   std::vector<bool> listed(static_cast<std::size_t>(RowCount()), false);
   for (int row : rows)
     if (row >= 0 && row < RowCount()) listed[static_cast<std::size_t>(row)] = true;
+  SetUpdateState(true);
   std::vector<TGridItem> items;
+  auto hidden = hiddenRows_.begin();
+  int hiddenBefore = 0;  // hidden rows with a smaller real index than the display row at hand
   int to = 0;
   const int count = RowCount();
   for (int row = 0; row < count; ++row) {
+    while (hidden != hiddenRows_.end() && hidden->Idx <= row + hiddenBefore) {
+      ++hidden;
+      ++hiddenBefore;
+    }
     if (listed[static_cast<std::size_t>(row)]) {
-      items.push_back(TakeRow(this, row, RealRowIndex(row)));
+      items.push_back(TakeRow(this, row, row + hiddenBefore));
     } else {
       if (to != row) MoveRowData(row, to);
       ++to;
@@ -953,12 +960,16 @@ void TExtStringGrid::HideRowList(const std::vector<int>& rows) {
   }
   for (int row = to; row < count; ++row)
     for (int col = 0; col < ColCount(); ++col) SetObjects(col, row, nullptr);
-  for (TGridItem& item : items) {
-    auto pos = std::find_if(hiddenRows_.begin(), hiddenRows_.end(), [&](const TGridItem& i) { return i.Idx > item.Idx; });
-    hiddenRows_.insert(pos, std::move(item));
-  }
+  std::vector<TGridItem> merged;
+  merged.reserve(hiddenRows_.size() + items.size());
+  std::merge(std::make_move_iterator(hiddenRows_.begin()), std::make_move_iterator(hiddenRows_.end()),
+             std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()), std::back_inserter(merged),
+             [](const TGridItem& a, const TGridItem& b) { return a.Idx < b.Idx; });
+  hiddenRows_ = std::move(merged);
+  SetUpdateState(false);
   TBaseGrid::SetRowCount(std::max(to, 1));
   SetDisplTextRowLimit(RowCount());
+  Invalidate();
 }
 
 void TExtStringGrid::UnHideRows(int firstRow, int lastRow) {
@@ -992,6 +1003,7 @@ void TExtStringGrid::UnHideAllRows() {
   if (hiddenRows_.empty()) return;
   std::vector<TGridItem> items = std::move(hiddenRows_);
   hiddenRows_.clear();
+  SetUpdateState(true);
   int r = RowCount() - 1;
   TBaseGrid::SetRowCount(RowCount() + static_cast<int>(items.size()));
   int i = static_cast<int>(items.size()) - 1;
@@ -1014,7 +1026,9 @@ void TExtStringGrid::UnHideAllRows() {
       --r;
     }
   }
+  SetUpdateState(false);
   SetDisplTextRowLimit(RowCount());
+  Invalidate();
 }
 
 bool TExtStringGrid::RowMatchesFilter(int row) {

@@ -166,10 +166,8 @@ bool TExtStringGrid::IsPasswordCell(int col, int row) {
 
 void TExtStringGrid::DrawCellContent(TCanvas* canvas, int col, int row, TRect rect, TGridDrawState state) {
   const int realCol = RealColIndex(col);
-  TColor colorTo = clNone;
-  TGridDrawState attrState = state;
+  TGridDrawState attrState = state;  // brush and font are on the canvas as the base drawing set them
   TDrawStyle style;
-  GetCellDrawAttributes(col, row, attrState, canvas->Brush(), colorTo, canvas->Font());
   style.Fixed = attrState.Contains(gdFixed);
   GetCellAlignment(realCol, row, style.HAlign, style.VAlign);
   style.Graphic = GetCellGraphic(realCol, row);
@@ -321,7 +319,8 @@ void TExtStringGrid::DrawCellGraphic(TCanvas* canvas, int col, int row, TRect re
   if (IsCheckType(graphic->CellType)) {
     const bool data = graphic->CellType != ctCheckBox;
     const AnsiString text = Cells(col, row);
-    const int textWidth = data || text.empty() ? 0 : Canvas()->TextWidth(MarkupToPlainText(text)) + 4;
+    const bool measure = !data && !text.empty() && hAlign != taLeftJustify;
+    const int textWidth = measure ? canvas->TextWidth(MarkupToPlainText(text)) + 4 : 0;
     int x = rect.left + 1;
     if (hAlign == taRightJustify) x = std::max(rect.left + 1, rect.right - textWidth - w - 1);
     else if (hAlign == taCenter) x = rect.left + (RectWidth(rect) - textWidth - w) / 2;

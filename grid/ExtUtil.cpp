@@ -1,5 +1,6 @@
 #include "grid/ExtUtil.h"
 
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/StrUtils.h"
@@ -144,6 +145,8 @@ TColor DarkenColor(TColor color) {
 int CharCount(char ch, std::string_view s) { return static_cast<int>(std::count(s.begin(), s.end(), ch)); }
 
 int LineCount(std::string_view s, bool multiline) { return multiline ? 1 + CharCount('\r', s) : 1; }
+
+void OemToAnsiText(AnsiString& s) { s = OemToAnsi(s); }
 
 void FillChars(AnsiString& s, char ch) { std::fill(s.begin(), s.end(), ch); }
 

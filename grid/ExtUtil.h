@@ -14,6 +14,8 @@ TColor DarkenColor(TColor color);
 int CharCount(char ch, std::string_view s);
 // 1 + the number of carriage returns when multiline, else 1.
 int LineCount(std::string_view s, bool multiline);
+// The text from the OEM code page (850) to the Windows code page.
+void OemToAnsiText(AnsiString& s);
 // Every character replaced by ch (password cells).
 void FillChars(AnsiString& s, char ch);
 // Every backslash-n becomes a carriage return.

@@ -76,6 +76,9 @@ TEST(ExtUtil, WideTextRoundTripsAndLimits) {
   EXPECT_EQ(LimitValue(25, 0, 20), 20);
   EXPECT_EQ(LimitValue(25, 10, 0), 25);
   EXPECT_EQ(UnescapeNewlines("a\\nb"), "a\rb");
+  AnsiString oem = "Gr\x81\xE1" "e";
+  OemToAnsiText(oem);
+  EXPECT_EQ(oem, "Gr\xFC\xDF" "e");
   EXPECT_EQ(LineCount("a\rb", true), 2);
   EXPECT_EQ(LineCount("a\rb", false), 1);
 }
