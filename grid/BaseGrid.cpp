@@ -290,7 +290,9 @@ TPoint TBaseGrid::CellSpan(int col, int row) const {
   if (!props || props->CellSpanX == -1 || props->CellSpanY == -1) return Point(0, 0);
   TPoint base = BaseCell(col, row);
   TCellProperties* baseProps = GetCellPropertiesRaw(base.x, base.y);
-  return baseProps ? Point(baseProps->CellSpanX, baseProps->CellSpanY) : Point(0, 0);
+  if (!baseProps) return Point(0, 0);
+  // A block reaching past the last column or row ends at the grid's edge.
+  return Point(std::min(baseProps->CellSpanX, ColCount() - 1 - base.x), std::min(baseProps->CellSpanY, RowCount() - 1 - base.y));
 }
 
 TPoint TBaseGrid::CellSize(int col, int row) {
@@ -309,16 +311,17 @@ bool TBaseGrid::RowsInSameMerge(int row1, int row2) const {
 }
 
 void TBaseGrid::MergeCells(int col, int row, int spanX, int spanY) {
-  for (int i = 0; i < spanX; ++i)
-    for (int j = 0; j < spanY; ++j) {
+  if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount() || spanX < 1 || spanY < 1) return;
+  for (int i = 0; i < spanX && col + i < ColCount(); ++i)
+    for (int j = 0; j < spanY && row + j < RowCount(); ++j) {
       TCellProperties* props = CellProperties(col + i, row + j);
       bool base = i == 0 && j == 0;
       props->IsBaseCell = base;
       props->CellSpanX = base ? spanX - 1 : i;
       props->CellSpanY = base ? spanY - 1 : j;
     }
-  for (int i = 0; i < spanX; ++i)
-    for (int j = 0; j < spanY; ++j) RepaintCell(col + i, row + j);
+  for (int i = 0; i < spanX && col + i < ColCount(); ++i)
+    for (int j = 0; j < spanY && row + j < RowCount(); ++j) RepaintCell(col + i, row + j);
 }
 
 void TBaseGrid::SplitCells(int col, int row) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace qz::gridtest {
 namespace {
 
@@ -68,6 +70,16 @@ TEST_F(BaseGridTest, AMergedBlockReadsAndWritesItsBaseCellAndSplitsBack) {
   EXPECT_EQ(base_->GetCells(3, 2), "d2");
   EXPECT_EQ(base_->GetCells(2, 2), "c2");
   EXPECT_FALSE(base_->IsMergedCell(1, 1));
+}
+
+TEST_F(BaseGridTest, ABlockReachingPastTheGridEndsAtItsEdgeAndBadMergesChangeNothing) {
+  base_->MergeCells(3, 3, 5, 5);
+  EXPECT_EQ(base_->CellSpan(3, 3), Point(1, 1));
+  EXPECT_EQ(base_->GetCells(4, 4), "d3");
+  EXPECT_EQ(base_->CellProperties(3, 3)->CellSpanX, 4);  // stored as given
+  for (auto [c, r, w, h] : {std::array{-1, 0, 1, 1}, {0, 9, 1, 1}, {0, 0, 0, 1}, {0, 0, 1, -2}})
+    base_->MergeCells(c, r, w, h);  // refused: nothing changes
+  EXPECT_FALSE(base_->HasCellProperties(0, 0));
 }
 
 TEST_F(BaseGridTest, AOneCellMergeIsNoBlockButUsesTheBlockRectangle) {

@@ -6,11 +6,10 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StrUtils.h"
 
-#include "platform/gui/ImageCodecs.h"
+#include "tests/support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 namespace qz::gridtest {
 namespace {
@@ -107,30 +106,8 @@ TEST_F(GridPaintTest, TheStatementGridMatchesItsPicture) {
   grid_->SetRow(4);
   grid_->SetCol(0);
   PixelBuffer img = RenderControl(grid_);
-  const char* path = QZ_GRID_IMAGE;
-  if (std::getenv("QZ_UPDATE_IMAGES")) {
-    TBytes png = WritePng(img);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    GTEST_SKIP() << "written " << path;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path << " missing (QZ_UPDATE_IMAGES=1 writes it)";
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   PixelBuffer expected;
-  ASSERT_TRUE(ReadPng(reinterpret_cast<const Byte*>(bytes.data()), bytes.size(), expected));
-  ASSERT_EQ(expected.width, img.width);
-  ASSERT_EQ(expected.height, img.height);
-  int differing = 0;
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x) {
-      std::uint32_t a = img.at(x, y), b = expected.at(x, y);
-      for (int shift : {0, 8, 16})
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 48) {
-          ++differing;
-          break;
-        }
-    }
-  EXPECT_LE(differing, img.width * img.height / 200) << "pixels differing from " << path;
+  if (!MatchesReferenceImage(img, QZ_GRID_IMAGE, expected)) return;
   // Probes that a wrong reference would fail: the bands and a tick's box in the reference itself.
   TRect row1 = grid_->CellRect(1, 1);
   EXPECT_EQ(Rgb(expected, row1.right - 4, row1.bottom - 4), Rgb(clInfoBk));

@@ -12,6 +12,7 @@
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/Files.h"
 #include "tests/platform_controls/ControlsTestSupport.h"
+#include "tests/support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
 
@@ -345,32 +346,8 @@ TOwned<TForm> ControlsForm() {
 TEST_F(ExtCtrlsTest, PictureOfEveryControlMatchesTheCheckedInImage) {
   TOwned<TForm> f = ControlsForm();
   PixelBuffer img = RenderControl(f.get());
-  const char* path = QZ_CONTROLS_IMAGE;
-  if (std::getenv("QZ_UPDATE_IMAGES")) {
-    TBytes png = WritePng(img);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
-    GTEST_SKIP() << "written " << path;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path << " missing (QZ_UPDATE_IMAGES=1 writes it)";
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  PixelBuffer expected;
-  ASSERT_TRUE(ReadPng(reinterpret_cast<const Byte*>(bytes.data()), bytes.size(), expected));
-  ASSERT_EQ(expected.width, img.width);
-  ASSERT_EQ(expected.height, img.height);
-  int differing = 0;
-  for (int y = 0; y < img.height; ++y) {
-    for (int x = 0; x < img.width; ++x) {
-      std::uint32_t a = img.at(x, y), b = expected.at(x, y);
-      for (int shift : {0, 8, 16}) {
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 48) {
-          ++differing;
-          break;
-        }
-      }
-    }
-  }
-  EXPECT_LE(differing, img.width * img.height / 200) << "pixels differing from " << path;
+  PixelBuffer reference;
+  MatchesReferenceImage(img, QZ_CONTROLS_IMAGE, reference);
 }
 
 }  // namespace
