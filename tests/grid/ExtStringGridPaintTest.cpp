@@ -102,6 +102,31 @@ TEST_F(GridPaintTest, AMergedBlockShowsItsTextOnceAcrossItsCells) {
   EXPECT_EQ(Rgb(img, b.right - 1, b.top + 5), Rgb(clSilver));  // its outer edge has one
 }
 
+TEST_F(GridPaintTest, MultilineCellsAreDecidedPerGridAndCell) {
+  grid_->SetRow(4);
+  grid_->SetRowHeights(1, 44);
+  grid_->SetCells(0, 1, "Oben\rUnten");
+  auto inkBelow = [&](TExtStringGrid* g) {
+    PixelBuffer img = RenderControl(g);
+    TRect r = g->CellRect(0, 1);
+    int n = 0;
+    for (int y = r.top + 22; y < r.bottom - 2; ++y)
+      for (int x = r.left + 2; x < r.left + 60; ++x) n += (Rgb(img, x, y) & 0xFF) < 0x60;
+    return n;
+  };
+  grid_->Multilinecells = true;
+  EXPECT_GT(inkBelow(grid_), 10);  // the second line shows
+  auto* other = new TExtStringGrid(form_.get());  // another grid keeps single lines
+  other->SetParent(form_.get());
+  other->SetBounds(0, 250, 300, 100);
+  other->SetWordWrap(false);
+  other->SetRowHeights(1, 44);
+  other->SetCells(0, 1, "Oben\rUnten");
+  EXPECT_EQ(inkBelow(other), 0);
+  grid_->Multilinecells = false;
+  EXPECT_EQ(inkBelow(grid_), 0);
+}
+
 TEST_F(GridPaintTest, TheStatementGridMatchesItsPicture) {
   grid_->SetRow(4);
   grid_->SetCol(0);

@@ -382,3 +382,37 @@ TEST_F(ExtStringGridTest, GridsLeaveTheFormsResizeChainWhereverTheySitInIt) {
 
 }  // namespace
 }  // namespace qz::gridtest
+
+namespace qz::gridtest {
+namespace {
+
+TEST_F(ExtStringGridTest, ProportionalThumbsFollowTheColumnWidths) {
+  form_->Show();
+  auto* grid = new TExtStringGrid(form_.get());
+  grid->SetParent(form_.get());
+  grid->SetBorderStyle(bsNone);
+  grid->SetFixedCols(0);
+  grid->SetFixedRows(0);
+  grid->SetDefaultColWidth(100);
+  grid->SetBounds(0, 0, 151, 100);
+  grid->HandleNeeded();
+  grid->SetScrollProportional(true);
+  grid->SetColCount(3);  // F = 1, T = 304, f = 150 / 304
+  SCROLLINFO info{};
+  info.fMask = SIF_ALL;
+  GetScrollInfo(grid->Handle(), SB_HORZ, &info);
+  EXPECT_EQ(info.nMax, 252);
+  EXPECT_EQ(info.nPage, 126u);
+  EXPECT_EQ(info.nPos, 1);
+  grid->SetRowCount(2);  // every row fits: no proportional thumb, the platform's bar stays
+  SCROLLINFO vert{};
+  vert.fMask = SIF_ALL;
+  GetScrollInfo(grid->Handle(), SB_VERT, &vert);
+  EXPECT_LT(vert.nMax, 128);
+  grid->SetBounds(0, 0, 0, 0);  // no room at all: left alone, no division by zero
+  grid->SetColCount(4);
+  grid->SetColCount(0);
+}
+
+}  // namespace
+}  // namespace qz::gridtest
