@@ -3,6 +3,7 @@
 #include "grid/ExtInplaceEdit.h"
 #include "grid/ExtUtil.h"
 #include "htmlmarkup/HTMLMarkup.h"
+#include "platform/classes/RegistryIniFile.h"
 #include "platform/controls/Forms.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/Themes.h"
@@ -299,6 +300,12 @@ TExtStringGrid::TExtStringGrid(TComponent* owner)
 
 TExtStringGrid::~TExtStringGrid() {
   UnlinkFromFormResize();
+  if (columnSize_->Save) {
+    try {
+      SaveColumnSizes();
+    } catch (const Exception&) {  // a destructor raises nothing
+    }
+  }
   ClearAll();
   for (TGridItem& item : hiddenRows_)
     for (auto& cell : item.Items) delete dynamic_cast<TCellProperties*>(cell.second);
@@ -348,6 +355,7 @@ void TExtStringGrid::Loaded() {
   TBaseGrid::Loaded();
   ApplyColumnHeaders();
   ApplyRowHeaders();
+  if (columnSize_->Save) LoadColumnSizes();
   fixedRowsAtLoad_ = TBaseGrid::FixedRows();
   if (look_ == glREZ) {
     FixedGradientFrom = clSilver;
@@ -1229,6 +1237,27 @@ void TExtStringGrid::StretchColumn(int col) {
   for (int c = 0; c < ColCount(); ++c)
     if (c != col) others += ColWidths(c);
   SetColWidths(col, others < client ? client - others - 1 : DefaultColWidth());
+}
+
+static TOwned<TCustomIniFile> OpenColumnSizeFile(const TColumnSize* settings) {
+  if (settings->Location == clIniFile) return TOwned<TCustomIniFile>(new TMemIniFile(settings->Key));
+  return TOwned<TCustomIniFile>(new TRegistryIniFile(settings->Key));
+}
+
+void TExtStringGrid::SaveColumnSizes() {
+  if (columnSize_->Key.empty() || columnSize_->Section.empty() || ComponentState().Contains(csDesigning)) return;
+  TOwned<TCustomIniFile> file = OpenColumnSizeFile(columnSize_.get());
+  for (int col = 0; col < ColCount(); ++col) file->WriteInteger(columnSize_->Section, "Col" + IntToStr(col), ColWidths(col));
+  file->UpdateFile();
+}
+
+void TExtStringGrid::LoadColumnSizes() {
+  if (columnSize_->Key.empty() || columnSize_->Section.empty() || ComponentState().Contains(csDesigning)) return;
+  TOwned<TCustomIniFile> file = OpenColumnSizeFile(columnSize_.get());
+  for (int col = 0; col < ColCount(); ++col) {
+    int width = file->ReadInteger(columnSize_->Section, "Col" + IntToStr(col), DefaultColWidth());
+    if (width != ColWidths(col)) SetColWidths(col, width);
+  }
 }
 
 // Thumb sizes in proportion to the visible part; a grid that fits keeps its bar.

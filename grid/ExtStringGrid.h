@@ -457,6 +457,9 @@ class TExtStringGrid : public TBaseGrid {
   int FirstEditableCol();
   int VisibleFixedRightCols() const;
   void StretchColumn(int col);
+  // The column widths under "Col<i>" in ColumnSize's Section of its ini file or registry key.
+  void SaveColumnSizes();
+  void LoadColumnSizes();
   void UpdateProportionalVert();
   void UpdateProportionalHorz();
 

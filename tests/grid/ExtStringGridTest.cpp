@@ -6,9 +6,12 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StrUtils.h"
 
+#include "platform/classes/IniFiles.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace qz::gridtest {
 namespace {
@@ -412,6 +415,42 @@ TEST_F(ExtStringGridTest, ProportionalThumbsFollowTheColumnWidths) {
   grid->SetBounds(0, 0, 0, 0);  // no room at all: left alone, no division by zero
   grid->SetColCount(4);
   grid->SetColCount(0);
+}
+
+}  // namespace
+}  // namespace qz::gridtest
+
+namespace qz::gridtest {
+namespace {
+
+TEST_F(ExtStringGridTest, ColumnWidthsAreKeptInTheIniFileUnderTheirSection) {
+  const AnsiString file = AnsiString(std::filesystem::temp_directory_path().string()) + "/qz-grid-widths.ini";
+  std::filesystem::remove(file.c_str());
+  auto make = [&] {
+    auto* grid = new TExtStringGrid(form_.get());
+    grid->SetColCount(3);
+    grid->ColumnSize()->Location = clIniFile;
+    grid->ColumnSize()->Key = file;
+    grid->ColumnSize()->Section = "ADV";
+    return grid;
+  };
+  TExtStringGrid* first = make();
+  first->LoadColumnSizes();  // nothing stored: the default widths stay
+  EXPECT_EQ(first->ColWidths(1), first->DefaultColWidth());
+  first->SetColWidths(1, 111);
+  first->ColumnSize()->Save = true;
+  delete first;  // saves
+  TExtStringGrid* second = make();
+  second->LoadColumnSizes();
+  EXPECT_EQ(second->ColWidths(1), 111);
+  EXPECT_EQ(second->ColWidths(0), second->DefaultColWidth());
+  second->ColumnSize()->Key = "";
+  second->SetColWidths(1, 5);
+  second->SaveColumnSizes();  // without a key nothing is written
+  delete second;
+  TMemIniFile check(file);
+  EXPECT_EQ(check.ReadInteger("ADV", "Col1", 0), 111);
+  std::filesystem::remove(file.c_str());
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include "platform/controls/FormImage.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Forms.h"
+#include "tests/support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <vector>
 
 namespace qz::gridtest {
@@ -123,20 +123,9 @@ class GridTest : public ::testing::Test {
     Application->ProcessMessages();
     ASSERT_TRUE(grid_->Focused());
   }
-  void Key(UINT vk, const AnsiString& text = AnsiString()) {
-    SimulateKey(nullptr, vk, true, text);
-    SimulateKey(nullptr, vk, false);
-    Application->ProcessMessages();
-  }
-  void Type(const AnsiString& text) {
-    for (char c : text) Key(static_cast<Byte>(std::toupper(static_cast<Byte>(c))), AnsiString(1, c));
-  }
-  void Click(int x, int y) {
-    SimulateMouse(grid_->Handle(), Point(x, y), MouseAction::Down);
-    Application->ProcessMessages();
-    SimulateMouse(grid_->Handle(), Point(x, y), MouseAction::Up);
-    Application->ProcessMessages();
-  }
+  void Key(UINT vk, const AnsiString& text = AnsiString()) { PressKey(vk, text); }
+  void Type(const AnsiString& text) { TypeText(text); }
+  void Click(int x, int y) { ClickAt(grid_->Handle(), Point(x, y)); }
   // Centre of a cell: fixed row 20 + 1 pixel, data rows 22 + 1.
   void ClickCell(int col, int row, int dx = 0) {
     TRect r = grid_->CellRect(col, row);
