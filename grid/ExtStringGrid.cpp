@@ -1,125 +1,1424 @@
 #include "grid/ExtStringGrid.h"
 
+#include "grid/ExtInplaceEdit.h"
+#include "grid/ExtUtil.h"
 #include "htmlmarkup/HTMLMarkup.h"
+#include "platform/classes/RegistryIniFile.h"
+#include "platform/controls/Forms.h"
 #include "platform/gui/Gdi.h"
+#include "platform/gui/Themes.h"
+#include "platform/os/Version.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/FloatFormat.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qz {
 
-namespace {
-constexpr int CheckSize = 15;
+// ---- settings objects --------------------------------------------------------------------------------
+
+void TBands::Changed(bool always) {
+  if (grid_ && (always || active_)) grid_->Invalidate();
 }
 
-TExtStringGrid::TExtStringGrid(TComponent* owner) : TStringGrid(owner), headers_(new TStringList()) {
-  headers_->OnChange = TNotifyEvent(this, &TExtStringGrid::HeadersChanged);
+void TBands::SetActive(bool v) {
+  active_ = v;
+  Changed(true);
 }
 
-void TExtStringGrid::HeadersChanged(TObject*) {
-  for (int col = 0; col < std::min(ColCount(), headers_->Count()); ++col) SetCells(col, 0, headers_->Strings(col));
+void TBands::SetPrimaryColor(TColor v) {
+  primaryColor_ = v;
+  Changed(false);
 }
 
-void TExtStringGrid::SetBanding(bool value) {
-  banding_ = value;
+void TBands::SetSecondaryColor(TColor v) {
+  secondaryColor_ = v;
+  Changed(false);
+}
+
+void TBands::SetPrimaryLength(int v) {
+  primaryLength_ = v;
+  Changed(false);
+}
+
+void TBands::SetSecondaryLength(int v) {
+  secondaryLength_ = v;
+  Changed(false);
+}
+
+TColor TBands::RowColor(int dataRow, TColor plain) const {
+  if (TotalLength() <= 0) return plain;  // no defined order: the grid's colour
+  return dataRow % TotalLength() < primaryLength_ ? primaryColor_ : secondaryColor_;
+}
+
+void TBands::Publish(TPublisher<TBands>& p) {
+  p.Bool("Active", &TBands::Active, &TBands::SetActive).Default(false);
+  p.Integer("PrimaryColor", &TBands::PrimaryColor, &TBands::SetPrimaryColor).Default(clInfoBk);
+  p.Integer("PrimaryLength", &TBands::PrimaryLength, &TBands::SetPrimaryLength).Default(1);
+  p.Integer("SecondaryColor", &TBands::SecondaryColor, &TBands::SetSecondaryColor).Default(clWindow);
+  p.Integer("SecondaryLength", &TBands::SecondaryLength, &TBands::SetSecondaryLength).Default(1);
+  p.Bool("Print", &TBands::Print, &TBands::Print).Default(false);
+}
+
+TBackGround::TBackGround(TExtStringGrid* grid) : grid_(grid), bitmap_(new TBitmap()) {}
+
+void TBackGround::Changed() {
+  if (grid_) grid_->Invalidate();
+}
+void TBackGround::SetTop(int v) {
+  top_ = v;
+  Changed();
+}
+void TBackGround::SetLeft(int v) {
+  left_ = v;
+  Changed();
+}
+void TBackGround::SetDisplay(TBackgroundDisplay v) {
+  display_ = v;
+  Changed();
+}
+void TBackGround::SetCells(TBackgroundCells v) {
+  cells_ = v;
+  Changed();
+}
+void TBackGround::SetBitmap(TBitmap* v) {
+  bitmap_->Assign(v);
+  Changed();
+}
+
+void TBackGround::Publish(TPublisher<TBackGround>& p) {
+  p.Integer("Top", &TBackGround::Top, &TBackGround::SetTop).Default(0);
+  p.Integer("Left", &TBackGround::Left, &TBackGround::SetLeft).Default(0);
+  p.Enum("Display", &TBackGround::Display, &TBackGround::SetDisplay).Default(bdTile);
+  p.Enum("Cells", &TBackGround::Cells, &TBackGround::SetCells).Default(bcNormal);
+  p.Object("Bitmap", &TBackGround::Bitmap, &TBackGround::SetBitmap);
+}
+
+TSortSettings::TSortSettings(TExtStringGrid* grid) : grid_(grid) {
+  for (auto& glyph : glyphs_) glyph.reset(new TBitmap());
+}
+
+void TSortSettings::SetRow(int v) {
+  if (grid_ && v >= grid_->FixedRows()) throw Exception("Sort row should be smaller than number of fixed rows");
+  row_ = v;
+}
+
+void TSortSettings::Publish(TPublisher<TSortSettings>& p) {
+  using S = TSortSettings;
+  p.Bool("AutoColumnMerge", &S::AutoColumnMerge, &S::AutoColumnMerge).Default(false);
+  p.Integer("Column", &S::Column, &S::Column).Default(0);
+  p.Bool("Show", &S::Show, &S::Show).Default(false);
+  p.Bool("IndexShow", &S::IndexShow, &S::IndexShow).Default(false);
+  p.Integer("IndexColor", &S::IndexColor, &S::IndexColor).Default(clYellow);
+  p.Bool("Full", &S::Full, &S::Full).Default(true);
+  p.Bool("SingleColumn", &S::SingleColumn, &S::SingleColumn).Default(false);
+  p.Bool("IgnoreBlanks", &S::IgnoreBlanks, &S::IgnoreBlanks).Default(false);
+  p.Enum("BlankPos", &S::BlankPos, &S::BlankPos).Default(blFirst);
+  p.Bool("AutoFormat", &S::AutoFormat, &S::AutoFormat).Default(true);
+  p.Enum("Direction", &S::Direction, &S::Direction).Default(sdAscending);
+  p.Object("UpGlyph", &S::UpGlyph, &S::SetUpGlyph);
+  p.Object("DownGlyph", &S::DownGlyph, &S::SetDownGlyph);
+  p.Enum("InitSortDirection", &S::InitSortDirection, &S::InitSortDirection).Default(sdAscending);
+  p.Bool("FixedCols", &S::FixedCols, &S::FixedCols).Default(false);
+  p.Bool("NormalCellsOnly", &S::NormalCellsOnly, &S::NormalCellsOnly).Default(false);
+  p.Integer("Row", &S::Row, &S::SetRow).Default(0);
+  p.Bool("UndoSort", &S::UndoSort, &S::UndoSort).Default(false);
+}
+
+TControlLook::TControlLook(TExtStringGrid* grid) : grid_(grid) {
+  for (auto& glyph : glyphs_) glyph.reset(new TBitmap());
+}
+
+void TControlLook::Changed() {
+  if (grid_) grid_->Invalidate();
+}
+void TControlLook::SetColor(TColor v) {
+  color_ = v;
+  Changed();
+}
+void TControlLook::SetCheckSize(int v) {
+  checkSize_ = v;
+  Changed();
+}
+void TControlLook::SetRadioSize(int v) {
+  radioSize_ = v;
+  Changed();
+}
+void TControlLook::SetControlStyle(TControlLookStyle v) {
+  controlStyle_ = v;
+  Changed();
+}
+void TControlLook::SetGlyph(int index, TBitmap* v) {
+  glyphs_[index]->Assign(v);
+  Changed();
+}
+void TControlLook::SetDropDownAlwaysVisible(bool v) {
+  dropDownAlwaysVisible_ = v;
+  Changed();
+}
+void TControlLook::SetFlatButton(bool v) {
+  flatButton_ = v;
+  Changed();
+}
+void TControlLook::SetProgressMarginX(int v) {
+  progressMargin_[0] = v;
+  Changed();
+}
+void TControlLook::SetProgressMarginY(int v) {
+  progressMargin_[1] = v;
+  Changed();
+}
+void TControlLook::SetProgressXP(bool v) {
+  progressXP_ = v;
+  Changed();
+}
+
+void TControlLook::Publish(TPublisher<TControlLook>& p) {
+  using L = TControlLook;
+  p.Integer("Color", &L::Color, &L::SetColor).Default(clBlack);
+  p.Object("CheckedGlyph", &L::CheckedGlyph, &L::SetCheckedGlyph);
+  p.Object("UnCheckedGlyph", &L::UnCheckedGlyph, &L::SetUnCheckedGlyph);
+  p.Object("RadioOnGlyph", &L::RadioOnGlyph, &L::SetRadioOnGlyph);
+  p.Object("RadioOffGlyph", &L::RadioOffGlyph, &L::SetRadioOffGlyph);
+  p.Integer("CheckSize", &L::CheckSize, &L::SetCheckSize).Default(15);
+  p.Integer("RadioSize", &L::RadioSize, &L::SetRadioSize).Default(10);
+  p.Enum("ControlStyle", &L::ControlStyle, &L::SetControlStyle).Default(csWinXP);
+  p.Bool("DropDownAlwaysVisible", &L::DropDownAlwaysVisible, &L::SetDropDownAlwaysVisible).Default(false);
+  p.Bool("FlatButton", &L::FlatButton, &L::SetFlatButton).Default(false);
+  p.Integer("ProgressMarginX", &L::ProgressMarginX, &L::SetProgressMarginX).Default(2);
+  p.Integer("ProgressMarginY", &L::ProgressMarginY, &L::SetProgressMarginY).Default(2);
+  p.Bool("ProgressXP", &L::ProgressXP, &L::SetProgressXP).Default(false);
+}
+
+void TFloatingFooter::Changed() {
+  if (!grid_) return;
+  grid_->SetFooterRowFlag(visible_ && style_ == fsFixedLastRow);
+  grid_->Invalidate();
+}
+void TFloatingFooter::SetVisible(bool v) {
+  visible_ = v;
+  Changed();
+}
+void TFloatingFooter::SetFooterStyle(TFooterStyle v) {
+  style_ = v;
+  Changed();
+}
+
+void TFloatingFooter::Publish(TPublisher<TFloatingFooter>& p) {
+  using F = TFloatingFooter;
+  p.Bool("Visible", &F::Visible, &F::SetVisible).Default(false);
+  p.Enum("FooterStyle", &F::FooterStyle, &F::SetFooterStyle).Default(fsFixedLastRow);
+  p.Integer("Height", &F::Height, &F::Height);
+  p.Integer("Color", &F::Color, &F::Color).Default(clBtnFace);
+  p.Integer("Column", &F::Column, &F::Column).Default(0);
+  p.String("CustomTemplate", &F::CustomTemplate, &F::CustomTemplate);
+}
+
+void TGrouping::Publish(TPublisher<TGrouping>& p) {
+  using G = TGrouping;
+  p.Integer("HeaderColor", &G::HeaderColor, &G::HeaderColor).Default(clNone);
+  p.Integer("HeaderColorTo", &G::HeaderColorTo, &G::HeaderColorTo).Default(clNone);
+  p.Integer("HeaderTextColor", &G::HeaderTextColor, &G::HeaderTextColor).Default(clNone);
+  p.Integer("SummaryColor", &G::SummaryColor, &G::SummaryColor).Default(clNone);
+  p.Integer("SummaryColorTo", &G::SummaryColorTo, &G::SummaryColorTo).Default(clNone);
+  p.Integer("SummaryTextColor", &G::SummaryTextColor, &G::SummaryTextColor).Default(clNone);
+  p.Bool("MergeHeader", &G::MergeHeader, &G::MergeHeader).Default(false);
+  p.Bool("MergeSummary", &G::MergeSummary, &G::MergeSummary).Default(false);
+  p.Bool("Summary", &G::Summary, &G::Summary).Default(false);
+}
+
+void TDragDropSettings::Publish(TPublisher<TDragDropSettings>& p) {
+  using D = TDragDropSettings;
+  p.Bool("OleAcceptText", &D::OleAcceptText, &D::OleAcceptText).Default(true);
+  p.Bool("OleAcceptFiles", &D::OleAcceptFiles, &D::OleAcceptFiles).Default(true);
+  p.Bool("OleDropTarget", &D::OleDropTarget, &D::OleDropTarget).Default(false);
+  p.Bool("OleDropSource", &D::OleDropSource, &D::OleDropSource).Default(false);
+  p.Bool("OleDropRTF", &D::OleDropRTF, &D::OleDropRTF).Default(false);
+  p.Bool("OleEntireRows", &D::OleEntireRows, &D::OleEntireRows).Default(false);
+  p.Bool("OleInsertRows", &D::OleInsertRows, &D::OleInsertRows).Default(false);
+}
+
+void TFilterData::Publish(TPublisher<TFilterData>& p) {
+  using F = TFilterData;
+  p.Integer("Column", &F::Column, &F::Column);
+  p.String("Condition", &F::Condition, &F::Condition);
+  p.Bool("CaseSensitive", &F::CaseSensitive, &F::CaseSensitive).Default(true);
+  p.String("Prefix", &F::Prefix, &F::Prefix);
+  p.String("Suffix", &F::Suffix, &F::Suffix);
+  p.Enum("Operation", &F::Operation, &F::Operation).Default(foNONE);
+}
+
+TPersistent* TFilter::GetOwner() { return grid_; }
+
+// ---- construction ------------------------------------------------------------------------------------
+
+TExtStringGrid::TExtStringGrid(TComponent* owner)
+    : TBaseGrid(owner),
+      bands_(new TBands(this)),
+      backGround_(new TBackGround(this)),
+      sortSettings_(new TSortSettings(this)),
+      controlLook_(new TControlLook(this)),
+      floatingFooter_(new TFloatingFooter(this)),
+      grouping_(new TGrouping()),
+      dragDropSettings_(new TDragDropSettings()),
+      navigation_(new TNavigation()),
+      mouseActions_(new TMouseActions(this)),
+      sizeWhileTyping_(new TSizeWhileTyping()),
+      cellNode_(new TCellNode(this)),
+      columnSize_(new TColumnSize(this)),
+      htmlSettings_(new THTMLSettings()),
+      printSettings_(new TPrintSettings()),
+      filter_(new TFilter(this)),
+      columnHeaders_(new TStringList()),
+      rowHeaders_(new TStringList()),
+      fixedFont_(new TFont()),
+      activeCellFont_(new TFont()) {
+  SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls});
+  columnHeaders_->OnChange = TNotifyEvent(this, &TExtStringGrid::ColumnHeadersChanged);
+  rowHeaders_->OnChange = TNotifyEvent(this, &TExtStringGrid::RowHeadersChanged);
+  fixedFont_->SetName("Tahoma");
+  fixedFont_->SetStyle(TFontStyles{fsBold});
+  Font()->SetName("Tahoma");
+  activeCellFont_->SetStyle(TFontStyles{fsBold});
+  auto repaint = TNotifyEvent(this, &TExtStringGrid::FontsChanged);
+  fixedFont_->OnChange = repaint;
+  activeCellFont_->OnChange = repaint;
+  if (auto* form = dynamic_cast<TForm*>(owner); form && !ComponentState().Contains(csDesigning)) {
+    resizeForm_ = form;
+    previousResize_ = form->OnResize;
+    form->OnResize = TNotifyEvent(this, &TExtStringGrid::SizeWithFormResize);
+    formWidth_ = form->Width();
+    formHeight_ = form->Height();
+  }
+  SetDefaultRowHeight(21);
+  FixedGradientTo = static_cast<TColor>(ColorToRGB(clBtnFace));
+  ScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
+  ThemesAvailable = ThemesInUse();
+}
+
+TExtStringGrid::~TExtStringGrid() {
+  UnlinkFromFormResize();
+  if (columnSize_->Save) {
+    try {
+      SaveColumnSizes();
+    } catch (const Exception&) {  // a destructor raises nothing
+    }
+  }
+  ClearAll();
+  for (TGridItem& item : hiddenRows_)
+    for (auto& cell : item.Items) delete dynamic_cast<TCellProperties*>(cell.second);
+  if (cellChecker_) cellChecker_->RemoveFreeNotification(this);
+}
+
+void TExtStringGrid::FontsChanged(TObject*) { Invalidate(); }
+
+bool TExtStringGrid::ThemesInUse() {
+  OSVERSIONINFO version{};
+  return GetVersionEx(&version) &&
+         (version.dwMajorVersion > 5 || (version.dwMajorVersion == 5 && version.dwMinorVersion >= 1)) &&
+         IsThemeActive();
+}
+
+void TExtStringGrid::SizeWithFormResize(TObject* sender) {
+  if (resizeForm_ && SizeWithForm) {
+    int w = Width() + resizeForm_->Width() - formWidth_;
+    int h = Height() + resizeForm_->Height() - formHeight_;
+    if (w > 0 && h > 0) SetBounds(Left(), Top(), w, h);
+  }
+  if (resizeForm_) {
+    formWidth_ = resizeForm_->Width();
+    formHeight_ = resizeForm_->Height();
+  }
+  try {
+    if (previousResize_) previousResize_(sender);
+  } catch (const Exception&) {
+  }
+  if (columnSize_->Stretch()) StretchColumn(columnSize_->StretchColumn);
+}
+
+// Takes the grid's handler out of the form's resize chain, wherever it sits in it.
+void TExtStringGrid::UnlinkFromFormResize() {
+  if (!resizeForm_ || resizeForm_->ComponentState().Contains(csDestroying)) return;
+  if (resizeForm_->OnResize.Instance() == this) {
+    resizeForm_->OnResize = previousResize_;
+    return;
+  }
+  for (int i = 0; i < resizeForm_->ComponentCount(); ++i)
+    if (auto* grid = dynamic_cast<TExtStringGrid*>(resizeForm_->Components(i));
+        grid && grid != this && grid->previousResize_.Instance() == this)
+      grid->previousResize_ = previousResize_;
+}
+
+void TExtStringGrid::Loaded() {
+  TBaseGrid::Loaded();
+  ApplyColumnHeaders();
+  ApplyRowHeaders();
+  if (columnSize_->Save) LoadColumnSizes();
+  fixedRowsAtLoad_ = TBaseGrid::FixedRows();
+  if (look_ == glREZ) {
+    FixedGradientFrom = clSilver;
+    FixedGradientTo = clWhite;
+  }
+  if (Options().Contains(goAlwaysShowEditor)) {
+    SetOptions(Options() - TGridOptions{goAlwaysShowEditor});
+    navigation_->AlwaysEdit = true;
+  }
+}
+
+void TExtStringGrid::Notification(TComponent* component, TOperation operation) {
+  if (operation == opRemove && component == cellChecker_) cellChecker_ = nullptr;
+  TBaseGrid::Notification(component, operation);
+}
+
+void TExtStringGrid::SetCellChecker(TExtStringGridCheck* v) {
+  if (cellChecker_) cellChecker_->RemoveFreeNotification(this);
+  cellChecker_ = v;
+  if (v) v->FreeNotification(this);
+}
+
+void TExtStringGrid::Invalidate() {
+  if (suppressInvalidate_) {
+    suppressInvalidate_ = false;
+    return;
+  }
+  TBaseGrid::Invalidate();
+}
+
+void TExtStringGrid::Resize() {
+  TBaseGrid::Resize();
+  if (OnResize) OnResize(this);
+}
+
+// ---- counts and fixed areas --------------------------------------------------------------------------
+
+void TExtStringGrid::SetRowCount(int v) {
+  if (v < 0) throw EExtGridError("Invalid row accessed");
+  if (RowCount() == TBaseGrid::FixedRows() && FixedRowAlways && selectionHidden_) UnHideSelection();
+  TBaseGrid::SetRowCount(v);
+  if (FixedRowAlways && fixedRowsAtLoad_ < v) TBaseGrid::SetFixedRows(fixedRowsAtLoad_);
+  SetDisplTextRowLimit(v);
+  UpdateProportionalVert();
+  UpdateProportionalHorz();
+}
+
+void TExtStringGrid::SetColCount(int v) {
+  if (v < 0) throw EExtGridError("Invalid column accessed");
+  TBaseGrid::SetColCount(v);
+  if (v > 1 && FixedColAlways) TBaseGrid::SetFixedCols(1);
+  UpdateProportionalHorz();
+  UpdateProportionalVert();
+}
+
+int TExtStringGrid::FixedRows() const {
+  int n = TBaseGrid::FixedRows();
+  return n == 0 && FixedRowAlways ? 1 : n;
+}
+
+int TExtStringGrid::FixedCols() const {
+  int n = TBaseGrid::FixedCols();
+  return n == 0 && FixedColAlways ? 1 : n;
+}
+
+void TExtStringGrid::SetDefaultRowHeight(int v) {
+  TBaseGrid::SetDefaultRowHeight(v);
+  if (ComponentState().Contains(csDesigning)) fixedRowHeight_ = v;
+  floatingFooter_->Height = v;
+}
+
+void TExtStringGrid::SetFixedRowHeight(int v) {
+  fixedRowHeight_ = v;
+  for (int row = 0; row < TBaseGrid::FixedRows(); ++row) SetRowHeights(row, v);
+}
+
+void TExtStringGrid::SetFixedFooters(int v) {
+  fixedFooters_ = std::max(0, v);
   Invalidate();
 }
 
-void TExtStringGrid::AddCheckBox(int col, int row, bool state, bool data) {
-  checkBoxes_[{col, row}] = state;
-  InvalidateCell(col, row);
-}
-
-void TExtStringGrid::RemoveCheckBox(int col, int row) {
-  checkBoxes_.erase({col, row});
-  InvalidateCell(col, row);
-}
-
-bool TExtStringGrid::HasCheckBox(int col, int row) const { return checkBoxes_.contains({col, row}); }
-
-bool TExtStringGrid::GetCheckBoxState(int col, int row, bool& state) const {
-  auto it = checkBoxes_.find({col, row});
-  if (it == checkBoxes_.end()) return false;
-  state = it->second;
-  return true;
-}
-
-void TExtStringGrid::SetCheckBoxState(int col, int row, bool state) {
-  auto it = checkBoxes_.find({col, row});
-  if (it == checkBoxes_.end()) return;
-  it->second = state;
-  InvalidateCell(col, row);
-}
-
-void TExtStringGrid::ToggleCheckBox(int col, int row) {
-  bool state = false;
-  if (!GetCheckBoxState(col, row, state)) return;
-  SetCheckBoxState(col, row, !state);
-  if (OnCheckBoxClick) OnCheckBoxClick(this, col, row, !state);
-}
-
-bool TExtStringGrid::CellEditable(int col, int row) {
-  if (HasCheckBox(col, row)) return false;
-  bool canEdit = true;
-  if (OnCanEditCell) OnCanEditCell(this, row, col, canEdit);
-  return canEdit;
-}
-
-bool TExtStringGrid::CanEditShow() { return TStringGrid::CanEditShow() && CellEditable(Col(), Row()); }
-
-void TExtStringGrid::SetEditText(int col, int row, const AnsiString& value) {
-  TStringGrid::SetEditText(col, row, value);
-  if (OnEditingDone) OnEditingDone(this);
+void TExtStringGrid::SetFixedRightCols(int v) {
+  fixedRightCols_ = std::max(0, v);
+  Invalidate();
 }
 
 void TExtStringGrid::SizeChanged(int oldColCount, int oldRowCount) {
-  TStringGrid::SizeChanged(oldColCount, oldRowCount);
-  std::erase_if(checkBoxes_, [this](const auto& entry) {
-    return entry.first.first >= ColCount() || entry.first.second >= RowCount();
-  });
+  TBaseGrid::SizeChanged(oldColCount, oldRowCount);
+  rowSelect_.resize(static_cast<std::size_t>(RowCount() + NumHiddenRows()));
+  colSelect_.resize(static_cast<std::size_t>(ColCount()));
+  if (Parent() && columnSize_->Stretch()) StretchColumn(columnSize_->StretchColumn);
+  if (fixedFooters_ > 0 || fixedRightCols_ > 0) Invalidate();
 }
 
-void TExtStringGrid::KeyDown(Word& key, TShiftState shift) {
-  if (key == VK_SPACE && HasCheckBox(Col(), Row())) {
-    ToggleCheckBox(Col(), Row());
-    key = 0;
+int TExtStringGrid::FirstEditableCol() { return TBaseGrid::FixedCols() == 0 && HasNodes() ? 1 : FixedCols(); }
+
+int TExtStringGrid::VisibleFixedRightCols() const {
+  if (hiddenColumnCount_ == 0) return fixedRightCols_;
+  int n = 0;
+  for (int col = AllColCount() - fixedRightCols_; col < AllColCount(); ++col) n += !IsHiddenColumn(col);
+  return n;
+}
+
+// ---- look setters ------------------------------------------------------------------------------------
+
+void TExtStringGrid::SetActiveCellShow(bool v) {
+  activeCellShow_ = v;
+  Invalidate();
+}
+void TExtStringGrid::SetActiveCellColor(TColor v) {
+  activeCellColor_ = v;
+  Invalidate();
+}
+void TExtStringGrid::SetLook(TGridLook v) {
+  if (v == look_) return;
+  look_ = v;
+  Invalidate();
+}
+void TExtStringGrid::SetFlat(bool v) {
+  flat_ = v;
+  if (!ComponentState().Contains(csLoading)) Invalidate();
+}
+void TExtStringGrid::SetVAlignment(TVAlignment v) {
+  vAlignment_ = v;
+  if (updateCount_ == 0) Invalidate();
+}
+void TExtStringGrid::SetWordWrap(bool v) {
+  wordWrap_ = v;
+  if (auto* editor = dynamic_cast<TExtInplaceEdit*>(InplaceEditor())) editor->SetWordWrap(v);
+  if (updateCount_ == 0) Invalidate();
+}
+void TExtStringGrid::SetSelectionColor(TColor v) {
+  selectionColor_ = v;
+  Invalidate();
+}
+void TExtStringGrid::SetSelectionTextColor(TColor v) {
+  selectionTextColor_ = v;
+  Invalidate();
+}
+void TExtStringGrid::SetShowSelection(bool v) {
+  if (v == showSelection_) return;
+  showSelection_ = v;
+  Invalidate();
+}
+void TExtStringGrid::SetMaxEditLength(int v) {
+  maxEditLength_ = v;
+  if (InplaceEditor()) InplaceEditor()->SetMaxLength(v);
+}
+
+// ---- cell graphics -----------------------------------------------------------------------------------
+
+TCellGraphic* TExtStringGrid::GetCellGraphic(int col, int row) const {
+  return dynamic_cast<TCellGraphic*>(GetGraphicObject(col, row));
+}
+
+TCellType TExtStringGrid::GetCellType(int col, int row) const {
+  TCellGraphic* g = GetCellGraphic(col, row);
+  return g ? g->CellType : ctEmpty;
+}
+
+TCellGraphic* TExtStringGrid::CreateCellGraphic(int col, int row) {
+  RemoveCellGraphic(col, row);
+  auto* graphic = new TCellGraphic();
+  SetGraphicObject(col, row, graphic);
+  if (hiddenColumnCount_ > 0 && DisplColIndex(col) != col) RepaintCell(DisplColIndex(col), row);
+  return graphic;
+}
+
+bool TExtStringGrid::RemoveCellGraphic(int col, int row) {
+  TCellGraphic* graphic = GetCellGraphic(col, row);
+  if (!graphic) return false;
+  TCellProperties* props = GetCellPropertiesRaw(col, row);
+  if (graphic->CellType == ctVirtCheckBox) props->ReleaseGraphic();
+  else props->SetGraphic(nullptr, false);
+  RepaintCell(col, row);
+  return true;
+}
+
+TCellGraphic* TExtStringGrid::AddCheckBox(int col, int row, bool state, bool data) {
+  TCellGraphic* graphic = CreateCellGraphic(col, row);
+  static const TCellVAlign vAligns[] = {vaTop, vaCenter, vaBottom};
+  graphic->SetCheckBox(state, data, haBeforeText, vAligns[vAlignment_], true);
+  RepaintCell(col, row);
+  return graphic;
+}
+
+bool TExtStringGrid::GetCheckBoxState(int col, int row, bool& state) {
+  TCellGraphic* g = GetCellGraphic(col, row);
+  if (!g) return false;
+  if (g->CellType == ctCheckBox) {
+    state = g->CellBoolean;
+    return true;
+  }
+  if (g->CellType == ctDataCheckBox || g->CellType == ctVirtCheckBox) {
+    AnsiString yes;
+    GetCheckTrue(col, row, yes);
+    state = Cells(col, row) == yes;
+    return true;
+  }
+  return false;
+}
+
+bool TExtStringGrid::SetCheckBoxState(int col, int row, bool state) {
+  TCellGraphic* g = GetCellGraphic(col, row);
+  if (!g) return false;
+  if (g->CellType == ctCheckBox) {
+    g->CellBoolean = state;
+    RepaintCell(col, row);
+    return true;
+  }
+  if (g->CellType == ctDataCheckBox || g->CellType == ctVirtCheckBox) {
+    AnsiString text;
+    if (state) GetCheckTrue(col, row, text);
+    else GetCheckFalse(col, row, text);
+    SetCells(col, row, text);
+    return true;
+  }
+  return false;
+}
+
+bool TExtStringGrid::ToggleCheckBox(int col, int row, bool onlyIfEditable) {
+  TCellGraphic* g = GetCellGraphic(col, row);
+  if (!g || (g->CellType != ctCheckBox && g->CellType != ctDataCheckBox && g->CellType != ctVirtCheckBox))
+    return false;
+  if (onlyIfEditable) {
+    bool canEdit = true;
+    CanEditCell(col, row, canEdit);
+    if (!canEdit) return false;
+  }
+  if (g->CellType == ctCheckBox) {
+    g->CellBoolean = !g->CellBoolean;
+  } else {
+    AnsiString yes, no;
+    GetCheckTrue(col, row, yes);
+    GetCheckFalse(col, row, no);
+    SetCells(col, row, Cells(col, row) == yes ? no : yes);
+  }
+  RepaintCell(DisplColIndex(col), row);
+  return true;
+}
+
+static bool IsCheckType(TCellType t) { return t == ctCheckBox || t == ctDataCheckBox || t == ctVirtCheckBox; }
+
+bool TExtStringGrid::HasCheckBox(int col, int row) const {
+  TPoint base = BaseCell(col, row);
+  return IsCheckType(GetCellType(base.x, base.y));
+}
+
+bool TExtStringGrid::HasCheckOrRadio(int col, int row) const {
+  TPoint base = BaseCell(col, row);
+  TCellType t = GetCellType(base.x, base.y);
+  return IsCheckType(t) || t == ctRadio;
+}
+
+bool TExtStringGrid::IsInCheckBox(int col, int row, int x, int y) {
+  TCellGraphic* g = GetCellGraphic(col, row);
+  if (!g || !IsCheckType(g->CellType)) return false;
+  if (!mouseActions_->PreciseCheckBoxCheck) return true;
+  const int size = controlLook_->CheckSize();
+  TRect r = CellRect(DisplColIndex(col), row);
+  int top = g->CellVAlign == vaBottom ? r.bottom - size - 2
+            : g->CellVAlign == vaCenter ? r.top + (RectHeight(r) - size) / 2
+                                        : r.top + 2;
+  TAlignment hAlign = taLeftJustify;
+  TVAlignment vAlign = vtaTop;
+  GetCellAlignment(col, row, hAlign, vAlign);
+  int left = hAlign == taRightJustify ? r.right - size - 2
+             : hAlign == taCenter     ? r.left + (RectWidth(r) - size) / 2
+                                      : r.left + 2;
+  return x >= left && x < left + size && y >= top && y < top + size;
+}
+
+TCellGraphic* TExtStringGrid::AddRadio(int col, int row, bool sideBySide, TStrings* choices) {
+  TCellGraphic* graphic = CreateCellGraphic(col, row);
+  auto* list = new TStringList();
+  list->Assign(choices);
+  graphic->CellType = ctRadio;
+  graphic->Reference = list;
+  graphic->CellCreated = true;
+  graphic->CellBoolean = sideBySide;
+  graphic->CellIndex = -1;
+  return graphic;
+}
+
+bool TExtStringGrid::GetRadioIndex(int col, int row, int& index) const {
+  TCellGraphic* g = GetCellGraphic(col, row);
+  if (!g || g->CellType != ctRadio) return false;
+  index = g->CellIndex;
+  return true;
+}
+
+bool TExtStringGrid::SelectNextRadio(int col, int row, bool onlyIfEditable) {
+  TPoint base = BaseCell(col, row);
+  TCellGraphic* g = GetCellGraphic(base.x, base.y);
+  auto* choices = g ? dynamic_cast<TStrings*>(g->Reference) : nullptr;
+  if (!g || g->CellType != ctRadio || !choices || choices->Count() == 0) return false;
+  if (onlyIfEditable) {
+    bool canEdit = true;
+    CanEditCell(col, row, canEdit);
+    if (!canEdit) return false;
+  }
+  int next = (g->CellIndex < 0 ? choices->IndexOf(Cells(col, row)) : g->CellIndex) + 1;
+  if (next >= choices->Count()) next = 0;
+  if (g->CellIndex >= 0) g->CellIndex = next;
+  SetCells(col, row, choices->Strings(next));
+  return true;
+}
+
+TCellGraphic* TExtStringGrid::AddComment(int col, int row, const AnsiString& text) {
+  TCellGraphic* graphic = CreateCellGraphic(col, row);
+  graphic->CellType = ctComment;
+  graphic->CellText = text;
+  return graphic;
+}
+
+bool TExtStringGrid::GetComment(int col, int row, AnsiString& text) const {
+  TCellGraphic* g = GetCellGraphic(col, row);
+  if (!g || g->CellType != ctComment) return false;
+  text = g->CellText;
+  return true;
+}
+
+void TExtStringGrid::GetCellGraphicSize(int col, int row, int& width, int& height) {
+  width = height = 0;
+  TCellGraphic* g = GetCellGraphic(col, row);
+  if (!g) return;
+  if (IsCheckType(g->CellType)) {
+    width = height = controlLook_->CheckSize();
+  } else if (g->CellType == ctRadio) {
+    auto* choices = dynamic_cast<TStrings*>(g->Reference);
+    const int lines = choices ? choices->Count() : 0;
+    Canvas()->Font()->Assign(Font());
+    const int textHeight = Canvas()->TextHeight("gh");
+    for (int i = 0; i < lines; ++i) {
+      int w = Canvas()->TextWidth(choices->Strings(i)) + 12;
+      width = g->CellBoolean ? width + w : std::max(width, w);
+    }
+    if (!g->CellBoolean) width = std::max(width, 12);
+    height = g->CellBoolean ? textHeight : textHeight * lines;
+  } else if (g->CellType == ctPicture || g->CellType == ctFilePicture) {
+    g->PictureSize(ColWidths(col), RowHeights(row), width, height);
+  } else if (g->CellType == ctButton || g->CellType == ctBitButton) {
+    width = g->CellIndex & 0xFFFF;
+    height = (g->CellIndex >> 16) & 0xFFFF;
+  } else if (g->CellType == ctProgressPie) {
+    width = height = 20;
+  }
+  if (g->CellVAlign == vaFull) height = RowHeights(row);
+  if (g->CellHAlign == haFull) width = ColWidths(col);
+}
+
+void TExtStringGrid::GetCheckTrue(int col, int row, AnsiString& value) {
+  value = CheckTrue;
+  if (OnGetCheckTrue) OnGetCheckTrue(this, col, row, value);
+}
+
+void TExtStringGrid::GetCheckFalse(int col, int row, AnsiString& value) {
+  value = CheckFalse;
+  if (OnGetCheckFalse) OnGetCheckFalse(this, col, row, value);
+}
+
+void TExtStringGrid::CanEditCell(int col, int row, bool& canEdit) {
+  TPoint base = BaseCell(col, row);
+  if (TCellProperties* props = GetCellPropertiesRaw(base.x, base.y); props && Options().Contains(goEditing))
+    canEdit = !props->ReadOnly;
+  if (OnCanEditCell) OnCanEditCell(this, base.y, base.x, canEdit);
+}
+
+// ---- typed access and headers ------------------------------------------------------------------------
+
+int TExtStringGrid::Ints(int col, int row) {
+  AnsiString text = Cells(col, row);
+  Integer value = 0;
+  if (!TryStrToInt(text.empty() ? AnsiString("0") : text, value)) throw EExtGridError("Cell does not contain integer value");
+  return value;
+}
+
+Extended TExtStringGrid::Floats(int col, int row) {
+  AnsiString text = NumberText(Cells(col, row));
+  if (text.empty()) return 0;
+  TFormatSettings fs = FormatSettings;
+  fs.DecimalSeparator = '.';
+  fs.ThousandSeparator = 0;
+  Extended value = 0;
+  if (!TryStrToFloat(text, value, fs)) throw EExtGridError("Cell does not contain a float value");
+  return value;
+}
+
+void TExtStringGrid::SetFloats(int col, int row, double value) { SetCells(col, row, Format(FloatFormat, {value})); }
+
+void TExtStringGrid::SetDates(int col, int row, TDateTime value) {
+  SetCells(col, row, value > 0 || ShowZeroDates ? DateToStr(value) : AnsiString());
+}
+
+void TExtStringGrid::GetExportText(int col, int row, AnsiString& s) {
+  s = FormattedDisplayText ? Cells(col, row) : RawCells(col, row);
+  bool state = false;
+  if (s.empty() && GetCellType(col, row) == ctCheckBox && GetCheckBoxState(col, row, state)) {
+    if (state) GetCheckTrue(col, row, s);
+    else GetCheckFalse(col, row, s);
+  }
+  if (!KeepTags) s = MarkupToPlainText(s);
+}
+
+void TExtStringGrid::ColumnHeadersChanged(TObject*) { ApplyColumnHeaders(); }
+
+void TExtStringGrid::RowHeadersChanged(TObject*) { ApplyRowHeaders(); }
+
+void TExtStringGrid::SetColumnHeaders(TStrings* v) {
+  columnHeaders_->BeginUpdate();
+  columnHeaders_->Assign(v);
+  if (TBaseGrid::FixedRows() > 0)
+    for (int col = 0; col < ColCount(); ++col) SetCells(col, 0, AnsiString());
+  columnHeaders_->EndUpdate();
+}
+
+void TExtStringGrid::SetRowHeaders(TStrings* v) {
+  rowHeaders_->BeginUpdate();
+  rowHeaders_->Assign(v);
+  if (ComponentState().Contains(csDesigning) && TBaseGrid::FixedCols() > 0)
+    for (int row = 0; row < RowCount(); ++row) SetCells(0, row, AnsiString());
+  rowHeaders_->EndUpdate();
+}
+
+void TExtStringGrid::ApplyColumnHeaders() {
+  if (TBaseGrid::FixedRows() <= 0) return;
+  for (int i = 0; i < std::min(columnHeaders_->Count(), ColCount()); ++i)
+    SetCells(i, 0, UnescapeNewlines(columnHeaders_->Strings(i)));
+}
+
+void TExtStringGrid::ApplyRowHeaders() {
+  if (TBaseGrid::FixedCols() <= 0) return;
+  for (int i = 0; i < std::min(rowHeaders_->Count(), RowCount()); ++i)
+    SetCells(0, i, UnescapeNewlines(rowHeaders_->Strings(i)));
+}
+
+bool TExtStringGrid::RowSelect(int row) {
+  if (row < 0 || row >= RowCount() + NumHiddenRows()) throw EExtGridError("Invalid row accessed");
+  return static_cast<std::size_t>(row) < rowSelect_.size() && rowSelect_[static_cast<std::size_t>(row)];
+}
+
+void TExtStringGrid::SetRowSelect(int row, bool value) {
+  if (RowSelect(row) == value) return;
+  if (rowSelect_.size() <= static_cast<std::size_t>(row)) rowSelect_.resize(static_cast<std::size_t>(row) + 1);
+  rowSelect_[static_cast<std::size_t>(row)] = value;
+  InvalidateRow(DisplayRowIndex(row));
+}
+
+bool TExtStringGrid::ColSelect(int col) {
+  if (col < 0 || col >= ColCount()) throw EExtGridError("Invalid column accessed");
+  return static_cast<std::size_t>(col) < colSelect_.size() && colSelect_[static_cast<std::size_t>(col)];
+}
+
+void TExtStringGrid::SetColSelect(int col, bool value) {
+  if (ColSelect(col) == value) return;
+  if (colSelect_.size() <= static_cast<std::size_t>(col)) colSelect_.resize(static_cast<std::size_t>(col) + 1);
+  colSelect_[static_cast<std::size_t>(col)] = value;
+  InvalidateCol(col);
+}
+
+void TExtStringGrid::ClearRowSelect() {
+  for (std::size_t row = 0; row < rowSelect_.size(); ++row)
+    if (rowSelect_[row]) {
+      rowSelect_[row] = false;
+      InvalidateRow(DisplayRowIndex(static_cast<int>(row)));
+    }
+}
+
+void TExtStringGrid::ClearColSelect() {
+  for (std::size_t col = 0; col < colSelect_.size(); ++col)
+    if (colSelect_[col]) {
+      colSelect_[col] = false;
+      InvalidateCol(static_cast<int>(col));
+    }
+}
+
+void TExtStringGrid::HideSelection() {
+  savedSelection_ = Selection();
+  TGridRect outside{ColCount(), RowCount(), ColCount(), RowCount()};
+  anchor_ = outside.TopLeft();
+  current_ = outside.TopLeft();
+  Invalidate();
+  selectionHidden_ = true;
+}
+
+void TExtStringGrid::UnHideSelection() {
+  selectionHidden_ = false;
+  TGridRect sel = savedSelection_;
+  sel.Right = std::min(sel.Right, ColCount() - 1);
+  sel.Bottom = std::min(sel.Bottom, RowCount() - 1);
+  if (sel.Left <= sel.Right && sel.Top <= sel.Bottom && sel.Left >= 0 && sel.Top >= 0) SetSelection(sel);
+}
+
+void TExtStringGrid::RepaintCells(const TGridRect& rect) {
+  if (rect.Left < 0 || rect.Top < 0 || rect.Right < 0 || rect.Bottom < 0) return;
+  InvalidateGridRect(rect);
+}
+
+void TExtStringGrid::UnmergeColumn(int col) {
+  for (int row = 0; row <= RowCount() - fixedFooters_ - 2; ++row)
+    if (IsMergedCell(col, row) && IsBaseCell(col, row)) SplitCells(col, row);
+}
+
+void TExtStringGrid::MergeColumn(int col, bool first) {
+  const int last = RowCount() - fixedFooters_ - 1;
+  int start = FixedRows();
+  for (int row = FixedRows() + 1; row <= last + 1; ++row) {
+    bool same = row <= last && Cells(col, row) == Cells(col, start) && (first || col == 0 || RowsInSameMerge(start, row));
+    if (same) continue;
+    if (row - start > 1) MergeCells(col, start, 1, row - start);
+    start = row;
+  }
+}
+
+// ---- hidden columns and rows, filter and footer ------------------------------------------------------
+
+bool TExtStringGrid::IsHiddenColumn(int realCol) const {
+  return realCol >= 0 && realCol < 512 && !columnVisible_[static_cast<std::size_t>(realCol)];
+}
+
+int TExtStringGrid::DisplColIndex(int realCol) const {
+  if (hiddenColumnCount_ == 0) return realCol;
+  int hiddenBefore = 0;
+  for (int col = 0; col < std::min(realCol, 512); ++col) hiddenBefore += IsHiddenColumn(col);
+  return realCol - hiddenBefore;
+}
+
+int TExtStringGrid::RealColIndex(int displayCol) const {
+  if (displayCol >= 512 || hiddenColumnCount_ == 0) return displayCol;
+  int seen = -1;
+  for (int col = 0; col < 512; ++col)
+    if (!IsHiddenColumn(col) && ++seen == displayCol) return col;
+  return 0;
+}
+
+bool TExtStringGrid::IsHiddenRow(int realRow) const {
+  return std::any_of(hiddenRows_.begin(), hiddenRows_.end(), [realRow](const TGridItem& i) { return i.Idx == realRow; });
+}
+
+int TExtStringGrid::RealRowIndex(int displayRow) const {
+  int real = displayRow;
+  for (const TGridItem& item : hiddenRows_)  // ordered by Idx
+    if (item.Idx <= real) ++real;
+  return real;
+}
+
+int TExtStringGrid::DisplayRowIndex(int realRow) const {
+  return realRow - static_cast<int>(std::count_if(hiddenRows_.begin(), hiddenRows_.end(),
+                                                  [realRow](const TGridItem& i) { return i.Idx < realRow; }));
+}
+
+// Takes a display row's cells out of the grid into an item.
+static TGridItem TakeRow(TExtStringGrid* grid, int displayRow, int realRow) {
+  TGridItem item;
+  item.Idx = realRow;
+  item.Height = grid->RowHeights(displayRow);
+  for (int col = 0; col < grid->ColCount(); ++col) {
+    item.Items.emplace_back(grid->RawCells(col, displayRow), grid->Objects(col, displayRow));
+    grid->SetObjects(col, displayRow, nullptr);
+  }
+  return item;
+}
+
+void TExtStringGrid::MoveRowData(int from, int to) {
+  for (int col = 0; col < ColCount(); ++col) {
+    SetRawCells(col, to, RawCells(col, from));
+    SetObjects(col, to, Objects(col, from));
+  }
+  SetRowHeights(to, RowHeights(from));
+}
+
+void TExtStringGrid::HideRows(int firstRow, int lastRow) {
+  if (firstRow > lastRow || IsHiddenRow(firstRow)) return;
+  const int d = DisplayRowIndex(firstRow);
+  if (d < 0 || d + (lastRow - firstRow) >= RowCount()) return;
+  auto pos = std::find_if(hiddenRows_.begin(), hiddenRows_.end(), [firstRow](const TGridItem& i) { return i.Idx > firstRow; });
+  std::vector<TGridItem> items;
+  for (int r = firstRow; r <= lastRow; ++r) items.push_back(TakeRow(this, d + (r - firstRow), r));
+  hiddenRows_.insert(pos, std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+  const int count = lastRow - firstRow + 1;
+  for (int row = d; row + count < RowCount(); ++row) MoveRowData(row + count, row);
+  for (int row = RowCount() - count; row < RowCount(); ++row)
+    for (int col = 0; col < ColCount(); ++col) SetObjects(col, row, nullptr);
+  TBaseGrid::SetRowCount(RowCount() - count);
+  SetDisplTextRowLimit(RowCount());
+}
+
+void TExtStringGrid::HideRowList(const std::vector<int>& rows) {
+  if (rows.empty()) return;
+  std::vector<bool> listed(static_cast<std::size_t>(RowCount()), false);
+  for (int row : rows)
+    if (row >= 0 && row < RowCount()) listed[static_cast<std::size_t>(row)] = true;
+  SetUpdateState(true);
+  std::vector<TGridItem> items;
+  auto hidden = hiddenRows_.begin();
+  int hiddenBefore = 0;  // hidden rows with a smaller real index than the display row at hand
+  int to = 0;
+  const int count = RowCount();
+  for (int row = 0; row < count; ++row) {
+    while (hidden != hiddenRows_.end() && hidden->Idx <= row + hiddenBefore) {
+      ++hidden;
+      ++hiddenBefore;
+    }
+    if (listed[static_cast<std::size_t>(row)]) {
+      items.push_back(TakeRow(this, row, row + hiddenBefore));
+    } else {
+      if (to != row) MoveRowData(row, to);
+      ++to;
+    }
+  }
+  for (int row = to; row < count; ++row)
+    for (int col = 0; col < ColCount(); ++col) SetObjects(col, row, nullptr);
+  std::vector<TGridItem> merged;
+  merged.reserve(hiddenRows_.size() + items.size());
+  std::merge(std::make_move_iterator(hiddenRows_.begin()), std::make_move_iterator(hiddenRows_.end()),
+             std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()), std::back_inserter(merged),
+             [](const TGridItem& a, const TGridItem& b) { return a.Idx < b.Idx; });
+  hiddenRows_ = std::move(merged);
+  SetUpdateState(false);
+  TBaseGrid::SetRowCount(std::max(to, 1));
+  SetDisplTextRowLimit(RowCount());
+  Invalidate();
+}
+
+void TExtStringGrid::UnHideRows(int firstRow, int lastRow) {
+  if (!IsHiddenRow(firstRow)) return;
+  const int d = DisplayRowIndex(firstRow);
+  std::vector<TGridItem> back;
+  for (auto it = hiddenRows_.begin(); it != hiddenRows_.end();) {
+    if (it->Idx >= firstRow && it->Idx <= lastRow) {
+      back.push_back(std::move(*it));
+      it = hiddenRows_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  const int count = static_cast<int>(back.size());
+  const int oldCount = RowCount();
+  TBaseGrid::SetRowCount(oldCount + count);
+  for (int row = oldCount - 1; row >= d; --row) MoveRowData(row, row + count);
+  for (const TGridItem& item : back) {
+    int row = d + (item.Idx - firstRow);
+    for (int col = 0; col < static_cast<int>(item.Items.size()) && col < ColCount(); ++col) {
+      SetRawCells(col, row, item.Items[static_cast<std::size_t>(col)].first);
+      SetObjects(col, row, item.Items[static_cast<std::size_t>(col)].second);
+    }
+    SetRowHeights(row, item.Height);
+  }
+  SetDisplTextRowLimit(RowCount());
+}
+
+void TExtStringGrid::UnHideAllRows() {
+  if (hiddenRows_.empty()) return;
+  std::vector<TGridItem> items = std::move(hiddenRows_);
+  hiddenRows_.clear();
+  SetUpdateState(true);
+  int r = RowCount() - 1;
+  TBaseGrid::SetRowCount(RowCount() + static_cast<int>(items.size()));
+  int i = static_cast<int>(items.size()) - 1;
+  for (int w = RowCount() - 1; w >= 0; --w) {
+    if (i >= 0 && items[static_cast<std::size_t>(i)].Idx == w) {
+      const TGridItem& item = items[static_cast<std::size_t>(i)];
+      for (int col = 0; col < static_cast<int>(item.Items.size()) && col < ColCount(); ++col) {
+        SetRawCells(col, w, item.Items[static_cast<std::size_t>(col)].first);
+        SetObjects(col, w, item.Items[static_cast<std::size_t>(col)].second);
+      }
+      SetRowHeights(w, item.Height);
+      --i;
+    } else if (r < w && r >= 0) {
+      for (int col = 0; col < ColCount(); ++col) {
+        SetRawCells(col, w, RawCells(col, r));
+        SetObjects(col, w, Objects(col, r));
+      }
+      --r;
+    } else {
+      --r;
+    }
+  }
+  SetUpdateState(false);
+  SetDisplTextRowLimit(RowCount());
+  Invalidate();
+}
+
+bool TExtStringGrid::RowMatchesFilter(int row) {
+  bool result = true;
+  for (int i = 0; i < filter_->Count(); ++i) {
+    TFilterData* f = filter_->Items(i);
+    AnsiString text = Cells(f->Column, row);
+    if (!f->Prefix.empty() && text.starts_with(f->Prefix)) text.erase(0, f->Prefix.size());
+    if (!f->Suffix.empty()) {
+      std::size_t at = text.find(f->Suffix);
+      if (at != AnsiString::npos && at + f->Suffix.size() == text.size()) text.erase(at);
+    }
+    const bool m = MatchFilter(f->Condition, text, f->CaseSensitive);
+    switch (f->Operation) {
+      case foNONE:
+        result = m;
+        if (!m) return false;
+        break;
+      case foAND: result = result && m; break;
+      case foXOR: result = result != m; break;
+      case foOR: result = result || m; break;
+    }
+  }
+  return result;
+}
+
+void TExtStringGrid::ApplyFilter() {
+  const int first = FixedRows(), last = RowCount() - fixedFooters_ - 1;
+  const int total = last - first + 1;
+  std::vector<int> failing;
+  int percent = 100;  // no data rows: done
+  for (int row = first; row <= last; ++row) {
+    if (!RowMatchesFilter(row)) failing.push_back(row);
+    percent = static_cast<int>(std::lround(100.0 * (row - first + 1) / total));
+    if (OnFilterProgress) OnFilterProgress(this, static_cast<std::int16_t>(percent));
+  }
+  HideRowList(failing);
+  if (OnFilterProgress) OnFilterProgress(this, static_cast<std::int16_t>(percent));
+}
+
+void TExtStringGrid::SetFilterActive(bool v) {
+  if (v == filterActive_) return;
+  filterActive_ = v;
+  if (v) {
+    fixedRowsAtFilter_ = TBaseGrid::FixedRows();
+    BeginUpdate();
+    ApplyFilter();
+    EndUpdate();
+    selectionHidden_ = false;
+    if (RowCount() <= fixedFooters_ + fixedRowsAtFilter_ && !FixedRowAlways) {
+      TBaseGrid::SetRowCount(RowCount() + 1);
+      TBaseGrid::SetFixedRows(fixedRowsAtFilter_);
+    } else {
+      fixedRowsAtFilter_ = 0;
+    }
+  } else {
+    if (RowCount() == TBaseGrid::FixedRows() + fixedFooters_ + 1 && fixedRowsAtFilter_ > 0) {
+      fixedRowsAtFilter_ = TBaseGrid::FixedRows();
+      TBaseGrid::SetRowCount(RowCount() - 1);
+    } else {
+      fixedRowsAtFilter_ = TBaseGrid::FixedRows();
+    }
+    UnHideAllRows();
+    TBaseGrid::SetFixedRows(fixedRowsAtFilter_);
+    if (selectionHidden_) UnHideSelection();
+  }
+  SetDisplTextRowLimit(RowCount());
+  RecalcFooter(-1);
+}
+
+void TExtStringGrid::CalcFooter(int col) {
+  if (!floatingFooter_->Visible() || floatingFooter_->FooterStyle() != fsFixedLastRow) return;
+  const int footer = RowCount() - 1;
+  const int first = col < 0 ? 0 : col, last = col < 0 ? AllColCount() - 1 : col;
+  for (int c = first; c <= last; ++c) {
+    TCellProperties* props = GetCellPropertiesRaw(c, footer);
+    if (!props) continue;
+    const int fn = props->FooterFunction & 0x7F;
+    if (fn == 0) {
+      SetCells(c, footer, AnsiString());
+      continue;
+    }
+    if (fn > 5) continue;
+    Extended sum = 0, lo = 0, hi = 0;
+    const int rows = footer - FixedRows();
+    for (int row = FixedRows(); row < footer; ++row) {
+      Extended v = Floats(c, row);
+      sum += v;
+      lo = row == FixedRows() ? v : std::min(lo, v);
+      hi = row == FixedRows() ? v : std::max(hi, v);
+    }
+    double value = fn == 1 ? static_cast<double>(sum)
+                 : fn == 2 ? (rows > 0 ? static_cast<double>(sum / rows) : 0.0)
+                 : fn == 3 ? static_cast<double>(RowCount() - FixedRows() - 1)
+                 : fn == 4 ? static_cast<double>(lo)
+                           : static_cast<double>(hi);
+    SetFloats(c, footer, value);
+  }
+}
+
+void TExtStringGrid::LastRowWritten() { TBaseGrid::LastRowWritten(); }
+
+// ---- rows, columns and ranges ------------------------------------------------------------------------
+
+void TExtStringGrid::InsertRows(int row, int count) {
+  if (count <= 0 || row < 0 || row > RowCount()) return;
+  const int oldCount = RowCount();
+  TBaseGrid::SetRowCount(oldCount + count);
+  for (int i = RowCount() - 1; i >= row + count; --i) MoveRowData(i - count, i);
+  for (int i = row; i < row + count; ++i) {
+    SetRowHeights(i, DefaultRowHeight());
+    for (int col = 0; col < ColCount(); ++col) {
+      SetObjects(col, i, nullptr);
+      SetRawCells(col, i, AnsiString());
+    }
+  }
+  SetDisplTextRowLimit(RowCount());
+}
+
+void TExtStringGrid::RemoveRows(int row, int count) {
+  if (count <= 0 || row < 0 || row >= RowCount()) return;
+  count = std::min(count, RowCount() - row);
+  FreeCellProperties(0, row, ColCount() - 1, row + count - 1);
+  const int oldRow = Row(), oldTop = TopRow();
+  for (int i = row; i + count < RowCount(); ++i) MoveRowData(i + count, i);
+  for (int i = RowCount() - count; i < RowCount(); ++i)
+    for (int col = 0; col < ColCount(); ++col) SetObjects(col, i, nullptr);
+  const int lastData = RowCount() - count - fixedFooters_ - 1;
+  TBaseGrid::SetRowCount(std::max(RowCount() - count, FixedRows() + 1));
+  SetDisplTextRowLimit(RowCount());
+  if (oldRow <= lastData) {
+    if (oldRow != Row()) SetRow(oldRow);
+    if (oldTop < RowCount()) SetTopRow(std::min(oldTop, RowCount() - 1));
+  } else if (lastData >= FixedRows()) {
+    SetRow(lastData);
+  } else {
+    HideSelection();
+  }
+  TRect changed{0, row, ColCount() - 1, row + count};
+  if (OnCellsChanged) OnCellsChanged(this, changed);
+  RecalcFooter(-1);
+}
+
+void TExtStringGrid::AddRow() {
+  int at = RowCount();
+  if (floatingFooter_->Visible() && floatingFooter_->FooterStyle() == fsFixedLastRow) --at;
+  InsertRows(at, 1);
+}
+
+void TExtStringGrid::ClearRect(int left, int top, int right, int bottom) {
+  for (int row = std::max(top, 0); row <= std::min(bottom, RowCount() - 1); ++row)
+    for (int col = std::max(left, 0); col <= std::min(right, ColCount() - 1); ++col) {
+      if (TCellProperties* props = GetCellPropertiesRaw(col, row)) {
+        if (GetCellType(col, row) == ctVirtCheckBox) props->ReleaseGraphic();
+        SetObjects(col, row, nullptr);
+        delete props;
+      }
+      if (!ComponentState().Contains(csDestroying) && !RawCells(col, row).empty()) SetRawCells(col, row, AnsiString());
+    }
+  if (!ComponentState().Contains(csDestroying) && OnCellsChanged) OnCellsChanged(this, TRect{left, top, right, bottom});
+}
+
+void TExtStringGrid::ClearRows(int row, int count) {
+  if (RowCount() > 0 && ColCount() > 0 && count > 0) ClearRect(0, row, AllColCount() - 1, row + count - 1);
+}
+
+void TExtStringGrid::ClearAll() {
+  if (RowCount() > 0 && ColCount() > 0) ClearRect(0, 0, AllColCount() - 1, RowCount() - 1);
+}
+
+void TExtStringGrid::BeginUpdate() {
+  if (!Visible()) return;
+  ++updateCount_;
+  if (HandleAllocated()) SendMessage(Handle(), WM_SETREDRAW, FALSE, 0);
+}
+
+void TExtStringGrid::EndUpdate() {
+  if (!Visible()) return;
+  if (updateCount_ > 0) --updateCount_;
+  if (updateCount_ > 0) return;
+  if (HandleAllocated()) SendMessage(Handle(), WM_SETREDRAW, TRUE, 0);
+  UpdateProportionalVert();
+  UpdateProportionalHorz();
+  Invalidate();
+}
+
+void TExtStringGrid::StretchColumn(int col) {
+  if (ComponentState().Contains(csLoading)) return;
+  if (col == -1) col = ColCount() - 1;
+  if (col >= ColCount()) throw Exception("Stretch column index out of range");
+  if (ColCount() == 0 || !columnSize_->Stretch() || col < 0) return;
+  const int client = ClientWidth();
+  if (ColCount() == 1) {
+    SetColWidths(col, client);
     return;
   }
-  TStringGrid::KeyDown(key, shift);
+  int others = 0;
+  for (int c = 0; c < ColCount(); ++c)
+    if (c != col) others += ColWidths(c);
+  SetColWidths(col, others < client ? client - others - 1 : DefaultColWidth());
 }
 
-void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-  TStringGrid::MouseDown(button, shift, x, y);
-  if (button != mbLeft) return;
-  TGridCoord cell = MouseCoord(x, y);
-  if (cell.Y >= FixedRows() && HasCheckBox(cell.X, cell.Y)) ToggleCheckBox(cell.X, cell.Y);
+static TOwned<TCustomIniFile> OpenColumnSizeFile(const TColumnSize* settings) {
+  if (settings->Location == clIniFile) return TOwned<TCustomIniFile>(new TMemIniFile(settings->Key));
+  return TOwned<TCustomIniFile>(new TRegistryIniFile(settings->Key));
 }
 
-void TExtStringGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
-  TCanvas* canvas = Canvas();
-  if (banding_ && !state.Contains(gdFixed) && !state.Contains(gdSelected)) {
-    canvas->Brush()->SetColor((row - FixedRows()) % 2 == 0 ? clInfoBk : clWindow);
-    canvas->FillRect(rect);
+void TExtStringGrid::SaveColumnSizes() {
+  if (columnSize_->Key.empty() || columnSize_->Section.empty() || ComponentState().Contains(csDesigning)) return;
+  TOwned<TCustomIniFile> file = OpenColumnSizeFile(columnSize_.get());
+  for (int col = 0; col < ColCount(); ++col) file->WriteInteger(columnSize_->Section, "Col" + IntToStr(col), ColWidths(col));
+  file->UpdateFile();
+}
+
+void TExtStringGrid::LoadColumnSizes() {
+  if (columnSize_->Key.empty() || columnSize_->Section.empty() || ComponentState().Contains(csDesigning)) return;
+  TOwned<TCustomIniFile> file = OpenColumnSizeFile(columnSize_.get());
+  for (int col = 0; col < ColCount(); ++col) {
+    int width = file->ReadInteger(columnSize_->Section, "Col" + IntToStr(col), DefaultColWidth());
+    if (width != ColWidths(col)) SetColWidths(col, width);
   }
-  bool checked = false;
-  if (GetCheckBoxState(col, row, checked)) {
-    RECT box{rect.left + (RectWidth(rect) - CheckSize) / 2, rect.top + (RectHeight(rect) - CheckSize) / 2, 0, 0};
-    box.right = box.left + CheckSize;
-    box.bottom = box.top + CheckSize;
-    DrawFrameControl(canvas->Handle(), &box, DFC_BUTTON, checked ? DFCS_BUTTONCHECK | DFCS_CHECKED : UINT{DFCS_BUTTONCHECK});
+}
+
+// Thumb sizes in proportion to the visible part; a grid that fits keeps its bar.
+static void UpdateProportional(TExtStringGrid* grid, int bar, int extentFixed, int extentRest, int before, int controlSize) {
+  const double f = static_cast<double>(static_cast<float>(controlSize - extentFixed) / static_cast<float>(extentRest));
+  if (extentRest <= 0 || f >= 0.9999 || f <= 0) return;  // everything fits, or nothing does
+  SCROLLINFO info{};
+  info.fMask = SIF_ALL;
+  GetScrollInfo(grid->Handle(), bar, &info);
+  const int max = static_cast<int>(std::nearbyint((127 + f) / (1 - f)));
+  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  info.nMin = 0;
+  info.nMax = max;
+  info.nPage = static_cast<UINT>(max - 126);
+  if (controlSize < extentRest) info.nPos = static_cast<int>(std::nearbyint(static_cast<double>(before) / (extentRest - controlSize) * 128));
+  else if (bar == SB_VERT) info.nPos = 127;
+  SetScrollInfo(grid->Handle(), bar, &info, TRUE);
+}
+
+void TExtStringGrid::UpdateProportionalHorz() {
+  if (!scrollProportional_ || ComponentState().Contains(csLoading) || ComponentState().Contains(csDesigning) ||
+      !HandleAllocated())
     return;
+  const int l = GridLineWidth();
+  int fixed = l, rest = l, before = l;
+  for (int col = 0; col < ColCount(); ++col) {
+    if (col < TBaseGrid::FixedCols()) fixed += l + ColWidths(col);
+    else rest += l + ColWidths(col);
+    if (col >= TBaseGrid::FixedCols() && col < LeftCol()) before += l + ColWidths(col);
   }
-  canvas->Brush()->SetStyle(bsClear);
-  canvas->TextRect(rect, rect.left + 2, rect.top + 2, MarkupToPlainText(Cells(col, row)));
+  UpdateProportional(this, SB_HORZ, fixed, rest, before, Width());
 }
+
+void TExtStringGrid::UpdateProportionalVert() {
+  if (!scrollProportional_ || ComponentState().Contains(csLoading) || ComponentState().Contains(csDesigning) ||
+      !HandleAllocated())
+    return;
+  const int l = GridLineWidth();
+  int fixed = l, rest = l, before = l;
+  for (int row = 0; row < RowCount(); ++row) {
+    if (row < TBaseGrid::FixedRows()) fixed += l + RowHeights(row);
+    else rest += l + RowHeights(row);
+    if (row >= TBaseGrid::FixedRows() && row < TopRow()) before += l + RowHeights(row);
+  }
+  UpdateProportional(this, SB_VERT, fixed, rest, before, Height());
+}
+
+void TExtStringGrid::SetScrollProportional(bool v) { scrollProportional_ = v; }
+
+// ---- publishing --------------------------------------------------------------------------------------
 
 void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
-  p.Object("ColumnHeaders", &TExtStringGrid::ColumnHeaders, &TExtStringGrid::SetColumnHeaders);
-  p.Bool("Banding", &TExtStringGrid::Banding, &TExtStringGrid::SetBanding).Default(false);
-  p.Event("OnCanEditCell", &TExtStringGrid::OnCanEditCell, &TExtStringGrid::OnCanEditCell);
-  p.Event("OnCheckBoxClick", &TExtStringGrid::OnCheckBoxClick, &TExtStringGrid::OnCheckBoxClick);
-  p.Event("OnEditingDone", &TExtStringGrid::OnEditingDone, &TExtStringGrid::OnEditingDone);
+  using G = TExtStringGrid;
+  p.Integer("RowCount", &G::RowCount, &G::SetRowCount).Default(5);
+  p.Integer("ColCount", &G::ColCount, &G::SetColCount).Default(5);
+  p.Integer("FixedRows", &G::FixedRows, &G::SetFixedRows).Default(1);
+  p.Integer("FixedCols", &G::FixedCols, &G::SetFixedCols).Default(1);
+  p.Integer("DefaultRowHeight", &G::DefaultRowHeight, &G::SetDefaultRowHeight).Default(21);
+  p.Integer("FixedRowHeight", &G::FixedRowHeight, &G::SetFixedRowHeight).Default(21);
+  p.Integer("FixedFooters", &G::FixedFooters, &G::SetFixedFooters).Default(0);
+  p.Integer("FixedRightCols", &G::FixedRightCols, &G::SetFixedRightCols).Default(0);
+  p.Object("Bands", &G::Bands, &G::SetBands);
+  p.Object("BackGround", &G::BackGround);
+  p.Object("SortSettings", &G::SortSettings);
+  p.Object("ControlLook", &G::ControlLook);
+  p.Object("FloatingFooter", &G::FloatingFooter);
+  p.Object("Grouping", &G::Grouping);
+  p.Object("DragDropSettings", &G::DragDropSettings);
+  p.Object("Navigation", &G::Navigation);
+  p.Object("MouseActions", &G::MouseActions);
+  p.Object("SizeWhileTyping", &G::SizeWhileTyping);
+  p.Object("CellNode", &G::CellNode);
+  p.Object("ColumnSize", &G::ColumnSize);
+  p.Object("HTMLSettings", &G::HTMLSettings);
+  p.Object("PrintSettings", &G::PrintSettings);
+  p.Object("Filter", &G::Filter);
+  p.Object("CellChecker", &G::CellChecker, &G::SetCellChecker);
+  p.Bool("ActiveCellShow", &G::ActiveCellShow, &G::SetActiveCellShow).Default(false);
+  p.Object("ActiveCellFont", &G::ActiveCellFont, &G::SetActiveCellFont);
+  p.Integer("ActiveCellColor", &G::ActiveCellColor, &G::SetActiveCellColor).Default(0x808080);
+  p.Object("FixedFont", &G::FixedFont, &G::SetFixedFont);
+  p.Enum("Look", &G::Look, &G::SetLook).Default(glXP);
+  p.Bool("Flat", &G::Flat, &G::SetFlat).Default(false);
+  p.Enum("VAlignment", &G::VAlignment, &G::SetVAlignment).Default(vtaTop);
+  p.Bool("WordWrap", &G::WordWrap, &G::SetWordWrap).Default(true);
+  p.Integer("SelectionColor", &G::SelectionColor, &G::SetSelectionColor).Default(0xEACAB6);
+  p.Integer("SelectionTextColor", &G::SelectionTextColor, &G::SetSelectionTextColor).Default(clBlack);
+  p.Bool("ShowSelection", &G::ShowSelection, &G::SetShowSelection).Default(true);
+  p.Integer("MaxEditLength", &G::MaxEditLength, &G::SetMaxEditLength).Default(0);
+  p.Bool("ScrollProportional", &G::ScrollProportional, &G::SetScrollProportional).Default(false);
+  p.Enum("ScrollType", &G::ScrollType, &G::ScrollType).Default(ssNormal);
+  p.Integer("ScrollColor", &G::ScrollColor, &G::ScrollColor).Default(clNone);
+  p.Integer("ScrollWidth", &G::ScrollWidth, &G::ScrollWidth).Stored(false);
+  p.Enum("ScrollHints", &G::ScrollHints, &G::ScrollHints).Default(shNone);
+  p.Bool("FilterActive", &G::FilterActive, &G::SetFilterActive).Default(false);
+  p.Object("ColumnHeaders", &G::ColumnHeaders, &G::SetColumnHeaders);
+  p.Object("RowHeaders", &G::RowHeaders, &G::SetRowHeaders);
+  p.Bool("EnableHTML", &G::EnableHTML, &G::EnableHTML).Default(true);
+  p.Bool("EnableWheel", &G::EnableWheel, &G::EnableWheel).Default(true);
+  p.Bool("EnhRowColMove", &G::EnhRowColMove, &G::EnhRowColMove).Default(true);
+  p.Bool("IntelliZoom", &G::IntelliZoom, &G::IntelliZoom).Default(true);
+  p.Enum("IntelliPan", &G::IntelliPan, &G::IntelliPan).Default(ipVertical);
+  p.Bool("AnchorHint", &G::AnchorHint, &G::AnchorHint).Default(false);
+  p.Bool("EditWithTags", &G::EditWithTags, &G::EditWithTags).Default(false);
+  p.Bool("HTMLHint", &G::HTMLHint, &G::HTMLHint).Default(false);
+  p.Bool("ExcelStyleDecimalSeparator", &G::ExcelStyleDecimalSeparator, &G::ExcelStyleDecimalSeparator).Default(false);
+  p.Bool("SelectionRTFKeep", &G::SelectionRTFKeep, &G::SelectionRTFKeep).Default(false);
+  p.Bool("HintShowCells", &G::HintShowCells, &G::HintShowCells).Default(false);
+  p.Bool("HintShowLargeText", &G::HintShowLargeText, &G::HintShowLargeText).Default(false);
+  p.Bool("HintShowSizing", &G::HintShowSizing, &G::HintShowSizing).Default(false);
+  p.Bool("OemConvert", &G::OemConvert, &G::OemConvert).Default(false);
+  p.Bool("Lookup", &G::Lookup, &G::Lookup).Default(false);
+  p.Bool("LookupCaseSensitive", &G::LookupCaseSensitive, &G::LookupCaseSensitive).Default(false);
+  p.Bool("LookupHistory", &G::LookupHistory, &G::LookupHistory).Default(false);
+  p.Bool("URLEdit", &G::URLEdit, &G::URLEdit).Default(false);
+  p.Bool("EnhTextSize", &G::EnhTextSize, &G::EnhTextSize).Default(false);
+  p.Bool("AutoNumAlign", &G::AutoNumAlign, &G::AutoNumAlign).Default(false);
+  p.Bool("SizeWithForm", &G::SizeWithForm, &G::SizeWithForm).Default(false);
+  p.Bool("Multilinecells", &G::Multilinecells, &G::Multilinecells).Default(false);
+  p.Bool("ScrollSynch", &G::ScrollSynch, &G::ScrollSynch).Default(false);
+  p.Bool("FixedAsButtons", &G::FixedAsButtons, &G::FixedAsButtons).Default(false);
+  p.Bool("FixedRowAlways", &G::FixedRowAlways, &G::FixedRowAlways).Default(false);
+  p.Bool("FixedColAlways", &G::FixedColAlways, &G::FixedColAlways).Default(false);
+  p.Bool("HideFocusRect", &G::HideFocusRect, &G::HideFocusRect).Default(false);
+  p.Bool("EnableBlink", &G::EnableBlink, &G::EnableBlink).Default(false);
+  p.Bool("Hovering", &G::Hovering, &G::Hovering).Default(false);
+  p.Bool("URLShow", &G::URLShow, &G::URLShow).Default(false);
+  p.Bool("URLFull", &G::URLFull, &G::URLFull).Default(false);
+  p.Integer("URLColor", &G::URLColor, &G::URLColor).Default(clBlue);
+  p.Bool("SelectionRectangle", &G::SelectionRectangle, &G::SelectionRectangle).Default(false);
+  p.Bool("SelectionResizer", &G::SelectionResizer, &G::SelectionResizer).Default(false);
+  p.Bool("IntegralHeight", &G::IntegralHeight, &G::IntegralHeight).Default(false);
+  p.Integer("HintColor", &G::HintColor, &G::HintColor).Default(clInfoBk);
+  p.String("FloatFormat", &G::FloatFormat, &G::FloatFormat);
+  p.Event("OnCanEditCell", &G::OnCanEditCell, &G::OnCanEditCell);
+  p.Event("OnCheckBoxClick", &G::OnCheckBoxClick, &G::OnCheckBoxClick);
+  p.Event("OnRadioClick", &G::OnRadioClick, &G::OnRadioClick);
+  p.Event("OnEditingDone", &G::OnEditingDone, &G::OnEditingDone);
+  p.Event("OnIsFixedCell", &G::OnIsFixedCell, &G::OnIsFixedCell);
+  p.Event("OnIsPasswordCell", &G::OnIsPasswordCell, &G::OnIsPasswordCell);
+  p.Event("OnGetCellColor", &G::OnGetCellColor, &G::OnGetCellColor);
+  p.Event("OnGetAlignment", &G::OnGetAlignment, &G::OnGetAlignment);
+  p.Event("OnGetEditorType", &G::OnGetEditorType, &G::OnGetEditorType);
+  p.Event("OnGetCheckTrue", &G::OnGetCheckTrue, &G::OnGetCheckTrue);
+  p.Event("OnGetCheckFalse", &G::OnGetCheckFalse, &G::OnGetCheckFalse);
+  p.Event("OnGetFloatFormat", &G::OnGetFloatFormat, &G::OnGetFloatFormat);
+  p.Event("OnCellValidate", &G::OnCellValidate, &G::OnCellValidate);
+  p.Event("OnCellsChanged", &G::OnCellsChanged, &G::OnCellsChanged);
+  p.Event("OnRowChanging", &G::OnRowChanging, &G::OnRowChanging);
+  p.Event("OnColChanging", &G::OnColChanging, &G::OnColChanging);
+  p.Event("OnCellChanging", &G::OnCellChanging, &G::OnCellChanging);
+  p.Event("OnClickCell", &G::OnClickCell, &G::OnClickCell);
+  p.Event("OnCanAddRow", &G::OnCanAddRow, &G::OnCanAddRow);
+  p.Event("OnAutoAddRow", &G::OnAutoAddRow, &G::OnAutoAddRow);
+  p.Event("OnAutoInsertCol", &G::OnAutoInsertCol, &G::OnAutoInsertCol);
+  p.Event("OnFilterProgress", &G::OnFilterProgress, &G::OnFilterProgress);
+  p.Event("OnCustomCellDraw", &G::OnCustomCellDraw, &G::OnCustomCellDraw);
+  p.Event("OnSelectionChanged", &G::OnSelectionChanged, &G::OnSelectionChanged);
+  p.Event("OnResize", &G::OnResize, &G::OnResize);
 }
 
-void RegisterExtStringGrid() { RegisterClass(TExtStringGrid::StaticClass()); }
+void RegisterExtStringGrid() { RegisterClasses({TExtStringGrid::StaticClass(), TExtGridUndoRedo::StaticClass(), TExtStringGridCheck::StaticClass()}); }
 
 }  // namespace qz

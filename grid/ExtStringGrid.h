@@ -1,61 +1,638 @@
-// The advanced string grid as the statement form needs it for now: check boxes in cells, a per-cell edit
-// permission, an event after each finished edit, column headers, banded rows; HTML cells show as plain text.
+// The advanced string grid: cell graphics (check boxes, radio groups ...), its own cell drawing with bands
+// and looks, typed cell access, hidden rows, the filter and the footer row, in-place editing with
+// validation, the Enter advance, and the settings groups that stream with its form.
 #pragma once
 
-#include "platform/controls/Grids.h"
+#include "grid/BaseGrid.h"
+#include "grid/ExtGridSettings.h"
+#include "grid/IntList.h"
 
-#include <map>
-#include <utility>
+#include <memory>
+#include <vector>
 
 namespace qz {
 
 QZ_DECLARE_EXCEPTION(EExtGridError, Exception);
 
+class TExtStringGrid;
+class TExtInplaceEdit;
+
+enum TGridLook { glStandard, glSoft, glClassic, glREZ, glXP };
+QZ_ENUM_INFO(TGridLook, "glStandard", "glSoft", "glClassic", "glREZ", "glXP")
+enum TControlLookStyle { csClassic, csFlat, csWinXP, csBorland, csREZ, csGlyph, csTheme };
+QZ_ENUM_INFO(TControlLookStyle, "csClassic", "csFlat", "csWinXP", "csBorland", "csREZ", "csGlyph", "csTheme")
+enum TScrollType { ssNormal, ssFlat, ssEncarta };
+QZ_ENUM_INFO(TScrollType, "ssNormal", "ssFlat", "ssEncarta")
+enum TScrollHintType { shNone, shVertical, shHorizontal, shBoth };
+QZ_ENUM_INFO(TScrollHintType, "shNone", "shVertical", "shHorizontal", "shBoth")
+enum TIntelliPan { ipVertical, ipHorizontal, ipBoth, ipNone };
+QZ_ENUM_INFO(TIntelliPan, "ipVertical", "ipHorizontal", "ipBoth", "ipNone")
+enum TFooterStyle { fsFixedLastRow, fsColumnPreview, fsCustomPreview };
+QZ_ENUM_INFO(TFooterStyle, "fsFixedLastRow", "fsColumnPreview", "fsCustomPreview")
+enum TSortDirection { sdAscending, sdDescending };
+QZ_ENUM_INFO(TSortDirection, "sdAscending", "sdDescending")
+enum TSortBlankPos { blFirst, blLast };
+QZ_ENUM_INFO(TSortBlankPos, "blFirst", "blLast")
+enum TBackgroundDisplay { bdTile, bdFixed };
+QZ_ENUM_INFO(TBackgroundDisplay, "bdTile", "bdFixed")
+enum TBackgroundCells { bcNormal, bcFixed, bcAll };
+QZ_ENUM_INFO(TBackgroundCells, "bcNormal", "bcFixed", "bcAll")
+enum TFilterOperation { foNONE, foAND, foXOR, foOR };
+QZ_ENUM_INFO(TFilterOperation, "foNONE", "foAND", "foXOR", "foOR")
+
+// ---- settings objects --------------------------------------------------------------------------------
+
+// Alternating row colours.
+class TBands : public TPersistent {
+  QZ_CLASS(TBands, TPersistent)
+
+ public:
+  explicit TBands(TExtStringGrid* grid = nullptr) : grid_(grid) {}
+  bool Active() const { return active_; }
+  void SetActive(bool v);
+  TColor PrimaryColor() const { return primaryColor_; }
+  void SetPrimaryColor(TColor v);
+  TColor SecondaryColor() const { return secondaryColor_; }
+  void SetSecondaryColor(TColor v);
+  int PrimaryLength() const { return primaryLength_; }
+  void SetPrimaryLength(int v);
+  int SecondaryLength() const { return secondaryLength_; }
+  void SetSecondaryLength(int v);
+  int TotalLength() const { return primaryLength_ + secondaryLength_; }
+  bool Print = false;
+  // The band colour of a data row (counted from the first row under the fixed rows).
+  TColor RowColor(int dataRow, TColor plain) const;
+  static void Publish(TPublisher<TBands>& p);
+
+ private:
+  void Changed(bool always);
+  TExtStringGrid* grid_;
+  bool active_ = false;
+  TColor primaryColor_ = clInfoBk;
+  TColor secondaryColor_ = clWindow;
+  int primaryLength_ = 1;
+  int secondaryLength_ = 1;
+};
+
+class TBackGround : public TPersistent {
+  QZ_CLASS(TBackGround, TPersistent)
+
+ public:
+  explicit TBackGround(TExtStringGrid* grid = nullptr);
+  int Top() const { return top_; }
+  void SetTop(int v);
+  int Left() const { return left_; }
+  void SetLeft(int v);
+  TBackgroundDisplay Display() const { return display_; }
+  void SetDisplay(TBackgroundDisplay v);
+  TBackgroundCells Cells() const { return cells_; }
+  void SetCells(TBackgroundCells v);
+  TBitmap* Bitmap() const { return bitmap_.get(); }
+  void SetBitmap(TBitmap* v);
+  static void Publish(TPublisher<TBackGround>& p);
+
+ private:
+  void Changed();
+  TExtStringGrid* grid_;
+  int top_ = 0, left_ = 0;
+  TBackgroundDisplay display_ = bdTile;
+  TBackgroundCells cells_ = bcNormal;
+  TOwned<TBitmap> bitmap_;
+};
+
+class TSortSettings : public TPersistent {
+  QZ_CLASS(TSortSettings, TPersistent)
+
+ public:
+  explicit TSortSettings(TExtStringGrid* grid = nullptr);
+  bool AutoColumnMerge = false;
+  int Column = 0;
+  bool Show = false, IndexShow = false;
+  TColor IndexColor = clYellow;
+  bool Full = true, SingleColumn = false, IgnoreBlanks = false;
+  TSortBlankPos BlankPos = blFirst;
+  bool AutoFormat = true;
+  TSortDirection Direction = sdAscending;
+  TBitmap* UpGlyph() const { return glyphs_[0].get(); }
+  void SetUpGlyph(TBitmap* v) { glyphs_[0]->Assign(v); }
+  TBitmap* DownGlyph() const { return glyphs_[1].get(); }
+  void SetDownGlyph(TBitmap* v) { glyphs_[1]->Assign(v); }
+  TSortDirection InitSortDirection = sdAscending;
+  bool FixedCols = false, NormalCellsOnly = false;
+  int Row() const { return row_; }
+  // Raises "Sort row should be smaller than number of fixed rows" at or beyond the fixed rows.
+  void SetRow(int v);
+  bool UndoSort = false;
+  static void Publish(TPublisher<TSortSettings>& p);
+
+ private:
+  TExtStringGrid* grid_;
+  int row_ = 0;
+  TOwned<TBitmap> glyphs_[2];
+};
+
+class TControlLook : public TPersistent {
+  QZ_CLASS(TControlLook, TPersistent)
+
+ public:
+  explicit TControlLook(TExtStringGrid* grid = nullptr);
+  TColor Color() const { return color_; }
+  void SetColor(TColor v);
+  int CheckSize() const { return checkSize_; }
+  void SetCheckSize(int v);
+  int RadioSize() const { return radioSize_; }
+  void SetRadioSize(int v);
+  TControlLookStyle ControlStyle() const { return controlStyle_; }
+  void SetControlStyle(TControlLookStyle v);
+  TBitmap* CheckedGlyph() const { return glyphs_[0].get(); }
+  void SetCheckedGlyph(TBitmap* v) { SetGlyph(0, v); }
+  TBitmap* UnCheckedGlyph() const { return glyphs_[1].get(); }
+  void SetUnCheckedGlyph(TBitmap* v) { SetGlyph(1, v); }
+  TBitmap* RadioOnGlyph() const { return glyphs_[2].get(); }
+  void SetRadioOnGlyph(TBitmap* v) { SetGlyph(2, v); }
+  TBitmap* RadioOffGlyph() const { return glyphs_[3].get(); }
+  void SetRadioOffGlyph(TBitmap* v) { SetGlyph(3, v); }
+  bool DropDownAlwaysVisible() const { return dropDownAlwaysVisible_; }
+  void SetDropDownAlwaysVisible(bool v);
+  bool FlatButton() const { return flatButton_; }
+  void SetFlatButton(bool v);
+  int ProgressMarginX() const { return progressMargin_[0]; }
+  void SetProgressMarginX(int v);
+  int ProgressMarginY() const { return progressMargin_[1]; }
+  void SetProgressMarginY(int v);
+  bool ProgressXP() const { return progressXP_; }
+  void SetProgressXP(bool v);
+  static void Publish(TPublisher<TControlLook>& p);
+
+ private:
+  void Changed();
+  void SetGlyph(int index, TBitmap* v);
+  TExtStringGrid* grid_;
+  TColor color_ = clBlack;
+  int checkSize_ = 15;
+  int radioSize_ = 10;
+  TControlLookStyle controlStyle_ = csWinXP;
+  TOwned<TBitmap> glyphs_[4];
+  bool dropDownAlwaysVisible_ = false, flatButton_ = false, progressXP_ = false;
+  int progressMargin_[2] = {2, 2};
+};
+
+class TFloatingFooter : public TPersistent {
+  QZ_CLASS(TFloatingFooter, TPersistent)
+
+ public:
+  explicit TFloatingFooter(TExtStringGrid* grid = nullptr) : grid_(grid) {}
+  bool Visible() const { return visible_; }
+  void SetVisible(bool v);
+  TFooterStyle FooterStyle() const { return style_; }
+  void SetFooterStyle(TFooterStyle v);
+  int Height = 21;
+  TColor Color = clBtnFace;
+  int Column = 0;
+  AnsiString CustomTemplate;
+  static void Publish(TPublisher<TFloatingFooter>& p);
+
+ private:
+  void Changed();
+  TExtStringGrid* grid_;
+  bool visible_ = false;
+  TFooterStyle style_ = fsFixedLastRow;
+};
+
+class TGrouping : public TPersistent {
+  QZ_CLASS(TGrouping, TPersistent)
+
+ public:
+  TColor HeaderColor = clNone, HeaderColorTo = clNone, HeaderTextColor = clNone;
+  TColor SummaryColor = clNone, SummaryColorTo = clNone, SummaryTextColor = clNone;
+  bool MergeHeader = false, MergeSummary = false, Summary = false;
+  static void Publish(TPublisher<TGrouping>& p);
+};
+
+class TDragDropSettings : public TPersistent {
+  QZ_CLASS(TDragDropSettings, TPersistent)
+
+ public:
+  bool OleAcceptText = true, OleAcceptFiles = true, OleDropTarget = false, OleDropSource = false,
+       OleDropRTF = false, OleEntireRows = false, OleInsertRows = false;
+  static void Publish(TPublisher<TDragDropSettings>& p);
+};
+
+class TFilterData : public TCollectionItem {
+  QZ_CLASS(TFilterData, TCollectionItem)
+
+ public:
+  using TCollectionItem::TCollectionItem;
+  std::int16_t Column = 0;
+  AnsiString Condition;
+  bool CaseSensitive = true;
+  AnsiString Prefix, Suffix;
+  TFilterOperation Operation = foNONE;
+  static void Publish(TPublisher<TFilterData>& p);
+};
+
+class TFilter : public TCollection {
+  QZ_CLASS(TFilter, TCollection)
+
+ public:
+  explicit TFilter(TExtStringGrid* grid = nullptr) : TCollection(TFilterData::StaticClass()), grid_(grid) {}
+  TFilterData* Add() { return static_cast<TFilterData*>(TCollection::Add()); }
+  TFilterData* Items(int index) const { return static_cast<TFilterData*>(TCollection::Items(index)); }
+  TPersistent* GetOwner() override;
+
+ private:
+  TExtStringGrid* grid_;
+};
+
+// One hidden row: its real index, height and cells.
+struct TGridItem {
+  int Idx = 0;
+  int Height = 0;
+  std::vector<std::pair<AnsiString, TObject*>> Items;
+};
+
+// ---- events ------------------------------------------------------------------------------------------
+
 using TCanEditCellEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, bool& CanEdit)>;
 using TCheckBoxClickEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, bool State)>;
+using TRadioClickEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, int AIdx)>;
+using TIsFixedCellEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, bool& IsFixed)>;
+using TIsPasswordCellEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, bool& IsPassword)>;
+using TGetCellColorEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, TGridDrawState AState, TBrush* ABrush, TFont* AFont)>;
+using TGetAlignmentEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, TAlignment& HAlign, TVAlignment& VAlign)>;
+using TGetEditorTypeEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, TEditorType& AEditor)>;
+using TGetCheckEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& Value)>;
+using TGetFloatFormatEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, bool& IsFloat, AnsiString& FloatFormat)>;
+using TCellValidateEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& Value, bool& Valid)>;
+using TCellsChangedEvent = TMethodEvent<void(TObject* Sender, TRect R)>;
+using TRowChangingEvent = TMethodEvent<void(TObject* Sender, int OldRow, int NewRow, bool& Allow)>;
+using TColChangingEvent = TMethodEvent<void(TObject* Sender, int OldCol, int NewCol, bool& Allow)>;
+using TCellChangingEvent = TMethodEvent<void(TObject* Sender, int OldRow, int OldCol, int NewRow, int NewCol, bool& Allow)>;
+using TClickCellEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol)>;
+using TCanAddRowEvent = TMethodEvent<void(TObject* Sender, bool& CanAdd)>;
+using TAutoAddRowEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
+using TAutoInsertColEvent = TMethodEvent<void(TObject* Sender, int ACol)>;
+using TFilterProgressEvent = TMethodEvent<void(TObject* Sender, std::int16_t Progress)>;
+using TCustomCellDrawEvent = TMethodEvent<void(TObject* Sender, TCanvas* Canvas, int ACol, int ARow, TGridDrawState AState, TRect ARect, bool Printing)>;
+using TSelectionChangedEvent = TMethodEvent<void(TObject* Sender, int ALeft, int ATop, int ARight, int ABottom)>;
 
-class TExtStringGrid : public TStringGrid {
-  QZ_CLASS(TExtStringGrid, TStringGrid)
+// ---- the grid ----------------------------------------------------------------------------------------
+
+class TExtStringGrid : public TBaseGrid {
+  QZ_CLASS(TExtStringGrid, TBaseGrid)
 
  public:
   explicit TExtStringGrid(TComponent* owner);
+  ~TExtStringGrid() override;
 
-  // Row 0's texts.
-  TStrings* ColumnHeaders() const { return headers_.get(); }
-  void SetColumnHeaders(TStrings* value) { headers_->Assign(value); }
-  bool Banding() const { return banding_; }
-  void SetBanding(bool value);
+  // Counts and fixed areas.
+  int RowCount() const { return TBaseGrid::RowCount(); }
+  void SetRowCount(int v);
+  int ColCount() const { return TBaseGrid::ColCount(); }
+  void SetColCount(int v);
+  int FixedRows() const;
+  void SetFixedRows(int v) { TBaseGrid::SetFixedRows(v); }
+  int FixedCols() const;
+  void SetFixedCols(int v) { TBaseGrid::SetFixedCols(v); }
+  int DefaultRowHeight() const { return TBaseGrid::DefaultRowHeight(); }
+  void SetDefaultRowHeight(int v);
+  int FixedRowHeight() const { return fixedRowHeight_; }
+  void SetFixedRowHeight(int v);
+  int FixedFooters() const { return fixedFooters_; }
+  void SetFixedFooters(int v);
+  int FixedRightCols() const { return fixedRightCols_; }
+  void SetFixedRightCols(int v);
 
-  void AddCheckBox(int col, int row, bool state, bool data);
-  void RemoveCheckBox(int col, int row);
+  // Settings groups.
+  TBands* Bands() const { return bands_.get(); }
+  void SetBands(TBands* v) { bands_->Assign(v); }
+  TBackGround* BackGround() const { return backGround_.get(); }
+  TSortSettings* SortSettings() const { return sortSettings_.get(); }
+  TControlLook* ControlLook() const { return controlLook_.get(); }
+  TFloatingFooter* FloatingFooter() const { return floatingFooter_.get(); }
+  TGrouping* Grouping() const { return grouping_.get(); }
+  TDragDropSettings* DragDropSettings() const { return dragDropSettings_.get(); }
+  TNavigation* Navigation() const { return navigation_.get(); }
+  TMouseActions* MouseActions() const { return mouseActions_.get(); }
+  TSizeWhileTyping* SizeWhileTyping() const { return sizeWhileTyping_.get(); }
+  TCellNode* CellNode() const { return cellNode_.get(); }
+  TColumnSize* ColumnSize() const { return columnSize_.get(); }
+  THTMLSettings* HTMLSettings() const { return htmlSettings_.get(); }
+  TPrintSettings* PrintSettings() const { return printSettings_.get(); }
+  TFilter* Filter() const { return filter_.get(); }
+  TExtStringGridCheck* CellChecker() const { return cellChecker_; }
+  void SetCellChecker(TExtStringGridCheck* v);
+
+  // Look.
+  bool ActiveCellShow() const { return activeCellShow_; }
+  void SetActiveCellShow(bool v);
+  TFont* ActiveCellFont() const { return activeCellFont_.get(); }
+  void SetActiveCellFont(TFont* v) { activeCellFont_->Assign(v); }
+  TColor ActiveCellColor() const { return activeCellColor_; }
+  void SetActiveCellColor(TColor v);
+  TFont* FixedFont() const { return fixedFont_.get(); }
+  void SetFixedFont(TFont* v) { fixedFont_->Assign(v); }
+  TGridLook Look() const { return look_; }
+  void SetLook(TGridLook v);
+  bool Flat() const { return flat_; }
+  void SetFlat(bool v);
+  TVAlignment VAlignment() const { return vAlignment_; }
+  void SetVAlignment(TVAlignment v);
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool v);
+  TColor SelectionColor() const { return selectionColor_; }
+  void SetSelectionColor(TColor v);
+  TColor SelectionTextColor() const { return selectionTextColor_; }
+  void SetSelectionTextColor(TColor v);
+  bool ShowSelection() const { return showSelection_; }
+  void SetShowSelection(bool v);
+  int MaxEditLength() const { return maxEditLength_; }
+  void SetMaxEditLength(int v);
+  bool ScrollProportional() const { return scrollProportional_; }
+  void SetScrollProportional(bool v);
+  TScrollType ScrollType = ssNormal;
+  TColor ScrollColor = clNone;
+  int ScrollWidth = 0;
+  TScrollHintType ScrollHints = shNone;
+  bool FilterActive() const { return filterActive_; }
+  void SetFilterActive(bool v);
+  TStrings* ColumnHeaders() const { return columnHeaders_.get(); }
+  void SetColumnHeaders(TStrings* v);
+  TStrings* RowHeaders() const { return rowHeaders_.get(); }
+  void SetRowHeaders(TStrings* v);
+
+  // Stored-only settings.
+  bool EnableHTML = true, EnableWheel = true, EnhRowColMove = true, IntelliZoom = true;
+  bool AnchorHint = false, EditWithTags = false, HTMLHint = false, ExcelStyleDecimalSeparator = false,
+       SelectionRTFKeep = false, HintShowCells = false, HintShowLargeText = false, HintShowSizing = false,
+       OemConvert = false, Lookup = false, LookupCaseSensitive = false, LookupHistory = false, URLEdit = false,
+       EnhTextSize = false, AutoNumAlign = false, SizeWithForm = false, Multilinecells = false,
+       ScrollSynch = false, FixedAsButtons = false, FixedRowAlways = false, FixedColAlways = false,
+       HideFocusRect = false, EnableBlink = false, Hovering = false, URLShow = false, URLFull = false,
+       SelectionRectangle = false, SelectionResizer = false, IntegralHeight = false;
+  TIntelliPan IntelliPan = ipVertical;
+  TColor HintColor = clInfoBk;
+  TColor URLColor = clBlue;
+  AnsiString FloatFormat = "%.2f";
+  TPoint TextMargin{2, 2};
+  AnsiString CheckTrue = "Y", CheckFalse = "N";
+  char PasswordChar = '*';
+  TColor CommentColor = clRed;
+  TColor FixedGradientFrom = clWhite, FixedGradientTo = clBtnFace;
+  bool ShowZeroDates = true;
+  bool FormattedDisplayText = true;
+  bool KeepTags = true;
+  bool WholeGridRange = true;
+  bool ThemesAvailable = false;
+
+  // Cell graphics and check boxes.
+  TCellGraphic* CreateCellGraphic(int col, int row);
+  bool RemoveCellGraphic(int col, int row);
+  virtual TCellGraphic* GetCellGraphic(int col, int row) const;
+  virtual TCellType GetCellType(int col, int row) const;
+  TCellGraphic* AddCheckBox(int col, int row, bool state, bool data);
+  bool GetCheckBoxState(int col, int row, bool& state);
+  bool SetCheckBoxState(int col, int row, bool state);
+  virtual bool ToggleCheckBox(int col, int row, bool onlyIfEditable);
   bool HasCheckBox(int col, int row) const;
-  // False when the cell has no check box.
-  bool GetCheckBoxState(int col, int row, bool& state) const;
-  void SetCheckBoxState(int col, int row, bool state);
-  // Toggles the check box and raises OnCheckBoxClick.
-  void ToggleCheckBox(int col, int row);
+  bool HasCheckOrRadio(int col, int row) const;
+  bool IsInCheckBox(int col, int row, int x, int y);
+  TCellGraphic* AddRadio(int col, int row, bool sideBySide, TStrings* choices);
+  bool GetRadioIndex(int col, int row, int& index) const;
+  bool SelectNextRadio(int col, int row, bool onlyIfEditable);
+  TCellGraphic* AddComment(int col, int row, const AnsiString& text);
+  bool GetComment(int col, int row, AnsiString& text) const;
+  virtual void GetCellGraphicSize(int col, int row, int& width, int& height);
 
+  // Typed access and headers.
+  int Ints(int col, int row);
+  Extended Floats(int col, int row);
+  void SetFloats(int col, int row, double value);
+  void SetDates(int col, int row, TDateTime value);
+  virtual void GetExportText(int col, int row, AnsiString& s);
+  void ApplyColumnHeaders();
+  void ApplyRowHeaders();
+  bool RowSelect(int row);
+  void SetRowSelect(int row, bool value);
+  bool ColSelect(int col);
+  void SetColSelect(int col, bool value);
+  void ClearRowSelect();
+  void ClearColSelect();
+  void HideSelection();
+  void UnHideSelection();
+  void RepaintCells(const TGridRect& rect);
+  void UnmergeColumn(int col);
+  void MergeColumn(int col, bool first);
+
+  // Hidden columns and rows, filter, footer.
+  bool IsHiddenColumn(int realCol) const;
+  int HiddenColumnCount() const { return hiddenColumnCount_; }
+  int DisplColIndex(int realCol) const;
+  int RealColIndex(int displayCol) const;
+  int RealCol() const { return RealColIndex(Col()); }
+  int AllColCount() const { return ColCount() + hiddenColumnCount_; }
+  bool IsHiddenRow(int realRow) const;
+  int NumHiddenRows() const { return static_cast<int>(hiddenRows_.size()); }
+  int RealRowIndex(int displayRow) const;
+  int DisplayRowIndex(int realRow) const;
+  void HideRows(int firstRow, int lastRow);
+  void HideRowList(const std::vector<int>& rows);
+  void UnHideRows(int firstRow, int lastRow);
+  void UnHideAllRows();
+  virtual bool RowMatchesFilter(int row);
+  void ApplyFilter();
+  virtual void CalcFooter(int col);
+  void RecalcFooter(int col) { CalcFooter(col); }
+
+  // Rows, columns and ranges.
+  virtual void InsertRows(int row, int count);
+  virtual void RemoveRows(int row, int count);
+  void AddRow();
+  virtual void ClearRect(int left, int top, int right, int bottom);
+  void ClearRows(int row, int count);
+  void ClearAll();
+  void BeginUpdate();
+  void EndUpdate();
+  int UpdateCount() const { return updateCount_; }
+  int FirstEditableCol();
+  int VisibleFixedRightCols() const;
+  void StretchColumn(int col);
+  // The column widths under "Col<i>" in ColumnSize's Section of its ini file or registry key.
+  void SaveColumnSizes();
+  void LoadColumnSizes();
+  void UpdateProportionalVert();
+  void UpdateProportionalHorz();
+
+  // Editing.
+  virtual bool CommitEditText(const AnsiString& text);
+  virtual void RememberEditCell(int col, int row);
+  AnsiString CellTextForEditor(int col, int row);
+  void EditorTextToCell(int col, int row, const AnsiString& text);
+  virtual AnsiString CurrentCellText();
+  virtual void SetCurrentCellText(const AnsiString& text);
+  virtual void RestoreEditText();
+  void EndCellEdit();
+  void DoEditingDone();
+  bool CanEditCellAt(int realCol, int row);
+  virtual void CanEditCell(int col, int row, bool& canEdit);
+  bool IsPasswordCell(int col, int row);
+  void AdvanceEdit(int col, int row, bool forward, bool openEditor, bool force);
+  bool EditInProgress() const { return editInProgress_; }
+  bool TextEditing() const { return textEditing_; }
+  TEditorType EditorType() const { return editorType_; }
+  char PendingEditKey() const { return pendingEditKey_; }
+  void ClearPendingEditKey() { pendingEditKey_ = 0; }
+  bool CommitBusy() const { return commitBusy_; }
+
+  // Events.
   TCanEditCellEvent OnCanEditCell;
   TCheckBoxClickEvent OnCheckBoxClick;
+  TRadioClickEvent OnRadioClick;
   TNotifyEvent OnEditingDone;
+  TIsFixedCellEvent OnIsFixedCell;
+  TIsPasswordCellEvent OnIsPasswordCell;
+  TGetCellColorEvent OnGetCellColor;
+  TGetAlignmentEvent OnGetAlignment;
+  TGetEditorTypeEvent OnGetEditorType;
+  TGetCheckEvent OnGetCheckTrue;
+  TGetCheckEvent OnGetCheckFalse;
+  TGetFloatFormatEvent OnGetFloatFormat;
+  TCellValidateEvent OnCellValidate;
+  TCellsChangedEvent OnCellsChanged;
+  TRowChangingEvent OnRowChanging;
+  TColChangingEvent OnColChanging;
+  TCellChangingEvent OnCellChanging;
+  TClickCellEvent OnClickCell;
+  TCanAddRowEvent OnCanAddRow;
+  TAutoAddRowEvent OnAutoAddRow;
+  TAutoInsertColEvent OnAutoInsertCol;
+  TFilterProgressEvent OnFilterProgress;
+  TCustomCellDrawEvent OnCustomCellDraw;
+  TSelectionChangedEvent OnSelectionChanged;
+  TNotifyEvent OnResize;
 
+  void Invalidate() override;
   static void Publish(TPublisher<TExtStringGrid>& p);
 
  protected:
-  void DrawCell(int col, int row, TRect rect, TGridDrawState state) override;
+  friend class TExtInplaceEdit;
+
+  void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
+  void Paint() override;
+  TInplaceEdit* CreateEditor() override;
   bool CanEditShow() override;
+  AnsiString GetEditText(int col, int row) override;
   void SetEditText(int col, int row, const AnsiString& value) override;
+  bool SelectCell(int col, int row) override;
+  void TopLeftChanged() override;
   void SizeChanged(int oldColCount, int oldRowCount) override;
   void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void WMChar(TMessage& m) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void DoEnter() override;
+  void Click() override;
+  void Resize() override;
+
+  bool IsFixedCellAt(int col, int row) override;
+  bool HasNodes() override { return false; }
+  void DrawCellContent(TCanvas* canvas, int col, int row, TRect rect, TGridDrawState state) override;
+  void LastRowWritten() override;
+  void GetCellDrawAttributes(int col, int row, TGridDrawState& state, TBrush* brush, TColor& colorTo,
+                             TFont* font) override;
+
+  virtual void IsFixedCell(int col, int row, bool& isFixed);
+  virtual void GetCellColor(int col, int row, TGridDrawState state, TBrush* brush, TFont* font);
+  virtual void GetCheckTrue(int col, int row, AnsiString& value);
+  virtual void GetCheckFalse(int col, int row, AnsiString& value);
+  virtual void GetFloatFormattedText(int col, int row, AnsiString& s);
+  virtual void GetEditorType(int col, int row, TEditorType& editor);
+  void GetCellAlignment(int col, int row, TAlignment& hAlign, TVAlignment& vAlign);
 
  private:
-  void HeadersChanged(TObject*);
-  bool CellEditable(int col, int row);
+  struct TDrawStyle;
+  static bool ThemesInUse();
+  void FontsChanged(TObject*);
+  void SizeWithFormResize(TObject* sender);
+  void UnlinkFromFormResize();
+  void ColumnHeadersChanged(TObject*);
+  void RowHeadersChanged(TObject*);
+  bool HandleCheckBoxPress(int col, int row, int x, int y);
+  void SpaceOnToggleCell();
+  void DrawCellText(TCanvas* canvas, int col, int row, TRect rect, TGridDrawState state, const TDrawStyle& style);
+  void DrawCellGraphic(TCanvas* canvas, int col, int row, TRect rect, TCellGraphic* graphic, TAlignment hAlign);
+  void DrawCheck(TCanvas* canvas, const TRect& rect, bool ticked, bool enabled);
+  void DrawFixedCellLook(TCanvas* canvas, TRect rect);
+  void ApplyCellProperties(int col, int row, TBrush* brush, TFont* font, TColor* colorTo);
+  bool IsFixedNow(int col, int row);
+  void MoveRowData(int from, int to);
 
-  TOwned<TStringList> headers_;
-  std::map<std::pair<int, int>, bool> checkBoxes_;
-  bool banding_ = false;
+  TOwned<TBands> bands_;
+  TOwned<TBackGround> backGround_;
+  TOwned<TSortSettings> sortSettings_;
+  TOwned<TControlLook> controlLook_;
+  TOwned<TFloatingFooter> floatingFooter_;
+  TOwned<TGrouping> grouping_;
+  TOwned<TDragDropSettings> dragDropSettings_;
+  TOwned<TNavigation> navigation_;
+  TOwned<TMouseActions> mouseActions_;
+  TOwned<TSizeWhileTyping> sizeWhileTyping_;
+  TOwned<TCellNode> cellNode_;
+  TOwned<TColumnSize> columnSize_;
+  TOwned<THTMLSettings> htmlSettings_;
+  TOwned<TPrintSettings> printSettings_;
+  TOwned<TFilter> filter_;
+  TOwned<TStringList> columnHeaders_;
+  TOwned<TStringList> rowHeaders_;
+  TOwned<TFont> fixedFont_;
+  TOwned<TFont> activeCellFont_;
+  TExtStringGridCheck* cellChecker_ = nullptr;
+
+  int fixedRowHeight_ = 21;
+  int fixedFooters_ = 0;
+  int fixedRightCols_ = 0;
+  int fixedRowsAtLoad_ = 0;
+  int fixedRowsAtFilter_ = 0;
+  bool activeCellShow_ = false;
+  TColor activeCellColor_ = static_cast<TColor>(0x808080);
+  TGridLook look_ = glXP;
+  bool flat_ = false;
+  TVAlignment vAlignment_ = vtaTop;
+  bool wordWrap_ = true;
+  TColor selectionColor_ = static_cast<TColor>(0xEACAB6);
+  TColor selectionTextColor_ = clBlack;
+  bool showSelection_ = true;
+  int maxEditLength_ = 0;
+  bool scrollProportional_ = false;
+  bool filterActive_ = false;
+  int updateCount_ = 0;
+
+  std::vector<bool> columnVisible_ = std::vector<bool>(512, true);
+  int hiddenColumnCount_ = 0;
+  std::vector<TGridItem> hiddenRows_;
+  std::vector<bool> rowSelect_;
+  std::vector<bool> colSelect_;
+  TGridRect savedSelection_{};
+  bool selectionHidden_ = false;
+
+  // Editing state.
+  TEditorType editorType_ = edNormal;
+  bool editInProgress_ = false;
+  bool textEditing_ = false;
+  bool commitBusy_ = false;
+  bool editingSwitchedOff_ = false;
+  bool suppressInvalidate_ = false;
+  bool movingByAdvance_ = false;
+  int editCol_ = 0;
+  int editRow_ = 0;
+  AnsiString editStartText_;  // the commit's baseline
+  AnsiString startText_;      // what Esc restores
+  char pendingEditKey_ = 0;
+
+  TForm* resizeForm_ = nullptr;
+  TNotifyEvent previousResize_;
+  int formWidth_ = 0, formHeight_ = 0;
 };
 
 void RegisterExtStringGrid();

@@ -78,7 +78,7 @@ void TFFunction1::ApplyHostData(Integer number) {
   SetCaption(Host().AdressName);
   ADV->SetRowCount(2);
   for (int col = 0; col < ADV->ColCount(); ++col) ADV->SetCells(col, 1, "");
-  ADV->RemoveCheckBox(TickCol, 1);
+  ADV->RemoveCellGraphic(TickCol, 1);
   TBookItems items(OrderGrid());
   items.Load(0);
   bool firstFree = true;

@@ -438,6 +438,8 @@ class TBitmap : public TGraphic {
 
   void LoadFromStream(TStream* stream) override;
   void SaveToStream(TStream* stream) override;  // a BMP file in the pixel format's depth
+  // A bitmap compiled into the program (platform/controls/Resources.h); EResNotFound when there is none.
+  void LoadFromResourceName(HINSTANCE instance, std::string_view name);
   void Draw(TCanvas* canvas, const TRect& rect) override;
   PixelBuffer ToPixels() override;
   // Takes the pixels (24 bits, or 32 bits when they carry alpha).

@@ -441,6 +441,8 @@ class TStringGrid : public TDrawGrid {
   void SizeChanged(int oldColCount, int oldRowCount) override;
   // Repaints a written cell (and reloads the editor when it shows that cell), unless updates are held.
   void CellChanged(int col, int row);
+  // The object of a cell that left the grid when it shrank (the grid does not own cell objects).
+  virtual void CellObjectDropped(TObject* object) {}
   void SetUpdateState(bool updating);
 
  private:

@@ -151,6 +151,11 @@ void TStringGrid::RowMoved(int fromIndex, int toIndex) {
 
 void TStringGrid::SizeChanged(int oldColCount, int oldRowCount) {
   // Cells that left the grid are dropped: they do not come back when it grows again.
+  for (int row = ColCount() < oldColCount ? 0 : RowCount(); row < static_cast<int>(data_.size()); ++row) {
+    const TCellRow& cells = data_[row];
+    for (int col = row < RowCount() ? ColCount() : 0; col < static_cast<int>(cells.size()); ++col)
+      if (cells[col].Object) CellObjectDropped(cells[col].Object);
+  }
   if (static_cast<int>(data_.size()) > RowCount()) data_.resize(RowCount());
   for (TCellRow& cells : data_)
     if (static_cast<int>(cells.size()) > ColCount()) cells.resize(ColCount());

@@ -1,14 +1,10 @@
-// Single-byte code pages of RTF text: the characters of bytes 0..255.
+// The code pages of RTF font character sets (the tables are the run-time library's).
 #pragma once
 
-#include "platform/rtl/Types.h"
-
-#include <array>
+#include "platform/rtl/CodePages.h"
 
 namespace qz {
 
-// The table of a Windows code page (Windows-1252 for code pages the system cannot convert).
-const std::array<char16_t, 256>& CodePageTable(int codePage);
 // The code page of a font character set (ANSI_CHARSET ...); DEFAULT_CHARSET gives `documentCodePage`.
 int CodePageOfCharset(Byte charset, int documentCodePage);
 

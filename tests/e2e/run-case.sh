@@ -83,6 +83,14 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     [ $RC -eq 0 ] || fail "gross example $RC"
     for v in P0=100,00 P1=19,00 P2=119,00 P3=400,00 P4=476,00 P5=76,00 'P6=Alter Fusstext.' \
              P7=500,00 P8=595,00 P9=95,00; do expect_out "$v"; done ;;
+  enter)
+    # The percentage is committed by Enter, which walks on to the line's tick and leaves it ticked.
+    start auftrag-bad.txt --expect-write
+    click "$WIN" $TICKX $ROW1; click "$WIN" $TICKX $ROW2
+    click "$WIN" $PERCENTX $ROW2; xdotool type --window "$WIN" 50; key "$WIN" Return
+    key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "hostsim $RC"
+    expect_out "ACTION=WRITE"; expect_out "und enthält 76,38 € Steuer." ;;
   esc)
     start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1; key "$WIN" Escape; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"; expect_out "Bereich unverändert" ;;

@@ -93,9 +93,14 @@ TEST_F(StatementForm, SumFollowsTicksAndPercentages) {
   grid->SetCells(1, 2, "1.000,00");
   grid->AddCheckBox(3, 1, false, false);
   grid->AddCheckBox(3, 2, false, false);
-  grid->ToggleCheckBox(3, 1);
+  auto tick = [grid](int row) {  // Space on the tick, as the user gives it
+    grid->SetCol(3);
+    grid->SetRow(row);
+    SendMessage(grid->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+  };
+  tick(1);
   EXPECT_EQ(form_->SummeFloat->Text(), "30,00");
-  grid->ToggleCheckBox(3, 2);
+  tick(2);
   EXPECT_EQ(form_->SummeFloat->Text(), "1030,00");
 }
 

@@ -12,6 +12,7 @@
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/Files.h"
 #include "tests/platform_controls/ControlsTestSupport.h"
+#include "tests/support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
 
@@ -342,43 +343,14 @@ TOwned<TForm> ControlsForm() {
   return f;
 }
 
-// Pixels whose colour differs by more than a little in any channel.
-int DifferingPixels(const PixelBuffer& a, const PixelBuffer& b) {
-  int differing = 0;
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      std::uint32_t p = a.at(x, y), q = b.at(x, y);
-      for (int shift : {0, 8, 16}) {
-        if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > 48) {
-          ++differing;
-          break;
-        }
-      }
-    }
-  }
-  return differing;
-}
-
 // Fewer than a check mark's pixels: the picture is drawn by the same code on the same fonts every time.
 constexpr int MaxDifferingPixels = 8;
 
 TEST_F(ExtCtrlsTest, PictureOfEveryControlMatchesTheCheckedInImage) {
   TOwned<TForm> f = ControlsForm();
   PixelBuffer img = RenderControl(f.get());
-  const char* path = QZ_CONTROLS_IMAGE;
-  if (std::getenv("QZ_UPDATE_IMAGES")) {
-    TBytes png = WritePng(img);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
-    FAIL() << "written " << path << ": look at it, then run the tests without QZ_UPDATE_IMAGES";
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path << " missing (QZ_UPDATE_IMAGES=1 writes it)";
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   PixelBuffer expected;
-  ASSERT_TRUE(ReadPng(reinterpret_cast<const Byte*>(bytes.data()), bytes.size(), expected));
-  ASSERT_EQ(expected.width, img.width);
-  ASSERT_EQ(expected.height, img.height);
-  EXPECT_LE(DifferingPixels(img, expected), MaxDifferingPixels) << "pixels differing from " << path;
+  if (!MatchesReferenceImage(img, QZ_CONTROLS_IMAGE, expected, MaxDifferingPixels)) return;
 
   // The comparison sees a lost check mark.
   for (int i = 0; i < f->ComponentCount(); ++i)

@@ -5,6 +5,7 @@
 #include "platform/controls/Grids.h"
 #include "platform/rtl/StrUtils.h"
 #include "tests/platform_controls/ControlsTestSupport.h"
+#include "tests/support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
 
@@ -45,23 +46,12 @@ class GridsTest : public ControlsTest {
     Application->ProcessMessages();
     ASSERT_TRUE(grid_->Focused());
   }
-  void Key(UINT vk, const AnsiString& text = AnsiString()) {
-    SimulateKey(nullptr, vk, true, text);
-    SimulateKey(nullptr, vk, false);
-    Application->ProcessMessages();
-  }
-  // Letters only: their virtual keys are the capital letters.
-  void Type(const AnsiString& text) {
-    for (char c : text) Key(static_cast<Byte>(std::toupper(static_cast<Byte>(c))), AnsiString(1, c));
-  }
+  void Key(UINT vk, const AnsiString& text = AnsiString()) { PressKey(vk, text); }
+  void Type(const AnsiString& text) { TypeText(text); }
   void Mouse(TPoint p, MouseAction action, MouseButton button = MouseButton::Left) {
-    SimulateMouse(grid_->Handle(), p, action, button);
-    Application->ProcessMessages();
+    MouseAt(grid_->Handle(), p, action, button);
   }
-  void Click(TPoint p) {
-    Mouse(p, MouseAction::Down);
-    Mouse(p, MouseAction::Up);
-  }
+  void Click(TPoint p) { ClickAt(grid_->Handle(), p); }
 
   TOwned<TForm> form_;
   TStringGrid* grid_ = nullptr;

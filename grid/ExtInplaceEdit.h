@@ -1,0 +1,48 @@
+// The advanced grid's text editor over the current cell: commits on Enter, Up, Down and on leaving the
+// grid, restores on Esc, and filters typed characters by the cell's editor type.
+#pragma once
+
+#include "platform/controls/Grids.h"
+
+#include <cstdint>
+
+namespace qz {
+
+class TExtStringGrid;
+
+class TExtInplaceEdit : public TInplaceEdit {
+  QZ_CLASS(TExtInplaceEdit, TInplaceEdit)
+
+ public:
+  explicit TExtInplaceEdit(TComponent* owner);
+  std::int16_t LengthLimit = 0;  // 0: no limit
+  bool VAlign() const { return vAlign_; }
+  void SetVAlign(bool v);
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool v);
+  void UpdateContents() override;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void WndProc(TMessage& m) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+
+ private:
+  TExtStringGrid* ExtGrid() const;
+  // The editor shows what the cell holds, selected as the navigation settings say.
+  void Reload();
+  // False: the key ends here.
+  bool PreKeyDown(Word key);
+  void KillFocus(TMessage& m);
+  // False: the character is dropped.
+  bool AcceptChar(char& ch);
+
+  bool vAlign_ = false;
+  bool wordWrap_ = false;
+  bool typedForward_ = true;
+  bool dropEnter_ = false;
+};
+
+}  // namespace qz

@@ -1,0 +1,423 @@
+// Editing in the advanced grid: the editor decision per cell, the commit with validation, moving the
+// current cell, the Enter advance, and the keys and clicks that toggle check boxes and open the editor.
+#include "grid/ExtStringGrid.h"
+
+#include "grid/ExtInplaceEdit.h"
+#include "htmlmarkup/HTMLMarkup.h"
+#include "platform/rtl/FormatSettings.h"
+
+namespace qz {
+
+namespace {
+
+bool IsTextKind(TEditorType t) {
+  switch (t) {
+    case edNormal: case edNumeric: case edPositiveNumeric: case edFloat: case edCapital: case edMixedCase:
+    case edPassword: case edLowerCase: case edUpperCase:
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+TInplaceEdit* TExtStringGrid::CreateEditor() { return new TExtInplaceEdit(this); }
+
+void TExtStringGrid::GetEditorType(int col, int row, TEditorType& editor) {
+  if (OnGetEditorType) OnGetEditorType(this, col, row, editor);
+}
+
+bool TExtStringGrid::CanEditShow() {
+  if (commitBusy_) return false;
+  bool answer = TBaseGrid::CanEditShow();
+  if (ComponentState().Contains(csDesigning)) return answer;
+  TPoint base = BaseCell(RealColIndex(Col()), Row());
+  // Ticks and radio groups change by click or Space only, also while an edit is in progress.
+  if (answer && HasCheckOrRadio(base.x, base.y)) return false;
+  if (answer && !editInProgress_) {
+    startText_ = CurrentCellText();
+    editorType_ = edNormal;
+    GetEditorType(base.x, base.y, editorType_);
+    editInProgress_ = true;
+    if (!IsTextKind(editorType_)) return false;  // control editors show nothing yet
+  }
+  if (answer) textEditing_ = true;
+  return answer;
+}
+
+AnsiString TExtStringGrid::CellTextForEditor(int col, int row) {
+  const int realCol = RealColIndex(col);
+  if (auto* editor = dynamic_cast<TExtInplaceEdit*>(InplaceEditor())) {
+    TAlignment hAlign = taLeftJustify;
+    TVAlignment vAlign = vtaTop;
+    GetCellAlignment(realCol, row, hAlign, vAlign);
+    editor->SetVAlign(hAlign == taRightJustify);
+  }
+  AnsiString text = Cells(realCol, row);
+  return EditWithTags ? text : MarkupToPlainText(text);
+}
+
+void TExtStringGrid::EditorTextToCell(int col, int row, const AnsiString& text) {
+  const int realCol = RealColIndex(col);
+  if (Cells(realCol, row) != text) SetCells(realCol, row, text);
+}
+
+AnsiString TExtStringGrid::GetEditText(int col, int row) { return CellTextForEditor(col, row); }
+
+void TExtStringGrid::SetEditText(int col, int row, const AnsiString& value) { EditorTextToCell(col, row, value); }
+
+AnsiString TExtStringGrid::CurrentCellText() { return RawCells(RealCol(), Row()); }
+
+void TExtStringGrid::SetCurrentCellText(const AnsiString& text) { SetCells(RealCol(), Row(), text); }
+
+void TExtStringGrid::RememberEditCell(int col, int row) {
+  editCol_ = col;
+  editRow_ = row;
+  editStartText_ = RawCells(RealColIndex(col), row);
+}
+
+void TExtStringGrid::RestoreEditText() {
+  SetCells(RealCol(), Row(), startText_);
+  SetCells(RealCol(), Row(), Cells(RealCol(), Row()));
+}
+
+bool TExtStringGrid::CommitEditText(const AnsiString& text) {
+  if (!textEditing_ || commitBusy_) return true;
+  textEditing_ = false;
+  commitBusy_ = true;
+  struct TBusyReset {  // a raising handler must not leave later commits as no-ops
+    bool& busy;
+    ~TBusyReset() { busy = false; }
+  } reset{commitBusy_};
+  bool valid = true;
+  const int c = RealColIndex(editCol_), r = editRow_;
+  if (text != editStartText_) {
+    CalcFooter(c);
+    AnsiString value = text;
+    if (cellChecker_ && cellChecker_->AutoCorrect) value = cellChecker_->CorrectCell(c, r, value);
+    if (OnCellValidate) OnCellValidate(this, c, r, value, valid);
+    if (cellChecker_ && cellChecker_->AutoMarkError) value = cellChecker_->FlagCellError(c, r, value);
+    if (UndoRedo()) UndoRedo()->RecordEdit(c, r, startText_, value);
+    if (OnCellsChanged) OnCellsChanged(this, TRect{c, r, c, r});
+    CalcFooter(-1);
+    if (valid) {
+      SetCells(c, r, value);
+    } else {
+      if (InplaceEditor()) InplaceEditor()->Hide();
+      SetCells(c, r, value != text ? value : editStartText_);
+      FocusCell(editCol_, editRow_, true);
+      commitBusy_ = false;
+      textEditing_ = true;
+      ShowEditor();
+    }
+  }
+  RememberEditCell(Col(), Row());
+  return valid;
+}
+
+void TExtStringGrid::DoEditingDone() {
+  if (OnEditingDone) OnEditingDone(this);
+}
+
+void TExtStringGrid::EndCellEdit() {
+  if (!editInProgress_) return;
+  if (InplaceEditor() && InplaceEditor()->Focused() && CanFocus()) SetFocus();  // the grid keeps the focus
+  HideEditor();
+  DoEditingDone();  // what a control editor would store is nothing yet
+  editInProgress_ = false;
+  SelectCell(Col(), Row());
+}
+
+bool TExtStringGrid::CanEditCellAt(int realCol, int row) {
+  if (!Options().Contains(goEditing) && !mouseActions_->RangeSelectAndEdit && !editingSwitchedOff_) return false;
+  if (!IsBaseCell(realCol, row)) return false;
+  bool canEdit = true;
+  CanEditCell(realCol, row, canEdit);
+  bool fixed = false;
+  IsFixedCell(realCol, row, fixed);
+  return canEdit && !fixed;
+}
+
+bool TExtStringGrid::SelectCell(int col, int row) {
+  if (floatingFooter_->Visible() && floatingFooter_->FooterStyle() == fsFixedLastRow && row == RowCount() - 1) return false;
+  if (col < 0 || row < 0) return false;
+  bool allow = true;
+  if (row != Row() && OnRowChanging) OnRowChanging(this, Row(), row, allow);
+  if (col != Col() && OnColChanging) OnColChanging(this, Col(), col, allow);
+  if ((col != Col() || row != Row()) && !movingByAdvance_ && OnCellChanging) OnCellChanging(this, Row(), Col(), row, col, allow);
+  if (!allow || (col == 0 && HasNodes() && !Options().Contains(goRowSelect))) return false;
+  const int realCol = RealColIndex(col);
+  AnsiString target = RawCells(realCol, row);
+  const bool editorFocused = InplaceEditor() && InplaceEditor()->Focused();
+  if (!HasCheckOrRadio(realCol, row)) {
+    bool canEdit = Options().Contains(goEditing) || editingSwitchedOff_;
+    CanEditCell(realCol, row, canEdit);
+    if (canEdit) {
+      editingSwitchedOff_ = false;
+      if (!Options().Contains(goEditing)) {
+        suppressInvalidate_ = true;
+        if (!textEditing_) RememberEditCell(col, row);
+        SetOptions(Options() + TGridOptions{goEditing});
+      }
+      if (textEditing_ && (col != Col() || row != Row())) {
+        EndCellEdit();
+        target = RawCells(realCol, row);
+      }
+    } else if (Options().Contains(goEditing)) {
+      editingSwitchedOff_ = true;
+      suppressInvalidate_ = true;
+      SetOptions(Options() - TGridOptions{goEditing});
+    }
+  }
+  bool result = false;
+  if (!textEditing_ || editorFocused) {
+    result = !IsFixedCellAt(col, row) && TBaseGrid::SelectCell(col, row);
+  } else {
+    result = CommitEditText(CurrentCellText()) && TBaseGrid::SelectCell(col, row);
+  }
+  suppressInvalidate_ = false;
+  if (result) startText_ = target;
+  return result;
+}
+
+void TExtStringGrid::DoEnter() {
+  TBaseGrid::DoEnter();
+  try {
+    SelectCell(Col(), Row());
+  } catch (...) {
+    RememberEditCell(Col(), Row());
+    throw;
+  }
+  RememberEditCell(Col(), Row());
+}
+
+void TExtStringGrid::Click() {
+  TBaseGrid::Click();
+  RememberEditCell(Col(), Row());
+}
+
+void TExtStringGrid::TopLeftChanged() {
+  TBaseGrid::TopLeftChanged();
+  if (editInProgress_ && editorType_ != edNormal) EndCellEdit();
+  UpdateProportionalVert();
+  UpdateProportionalHorz();
+}
+
+// ---- keys ----------------------------------------------------------------------------------------------
+
+void TExtStringGrid::SpaceOnToggleCell() {
+  const int realCol = RealCol();
+  bool canEdit = Options().Contains(goEditing) || mouseActions_->RangeSelectAndEdit;
+  CanEditCell(realCol, Row(), canEdit);
+  if (!canEdit) return;
+  if (HasCheckBox(realCol, Row())) {
+    TPoint base = BaseCell(realCol, Row());
+    if (!ToggleCheckBox(base.x, base.y, true)) return;
+    bool state = false;
+    GetCheckBoxState(base.x, base.y, state);
+    if (OnCheckBoxClick) OnCheckBoxClick(this, realCol, Row(), state);
+  } else if (SelectNextRadio(realCol, Row(), true)) {
+    int index = 0;
+    GetRadioIndex(realCol, Row(), index);
+    if (OnRadioClick) OnRadioClick(this, realCol, Row(), index);
+  }
+  RepaintCell(Col(), Row());
+}
+
+void TExtStringGrid::KeyDown(Word& key, TShiftState shift) {
+  if (key == VK_SPACE && HasCheckOrRadio(RealCol(), Row())) SpaceOnToggleCell();
+  if ((key == VK_HOME || key == VK_END) && navigation_->HomeEndKey == heFirstLastRow && shift.Empty()) {
+    int row = FixedRows();
+    if (key == VK_END)
+      row = floatingFooter_->Visible() && RowCount() > 2 ? RowCount() - 2 : RowCount() - fixedFooters_ - 1;
+    FocusCell(Col(), row, true);
+    key = 0;
+    return;
+  }
+  TBaseGrid::KeyDown(key, shift);
+}
+
+void TExtStringGrid::KeyPress(char& key) {
+  if (key == '\x1b') {
+    if (Options().Contains(goEditing) && textEditing_) RestoreEditText();
+    return;
+  }
+  if (key == '\r') {
+    const bool toggle = HasCheckOrRadio(RealCol(), Row());
+    if (!Focused() || toggle) {
+      const int originCol = RealCol();
+      AdvanceEdit(Col(), Row(), true, false, false);
+      if (HasCheckOrRadio(originCol, Row())) return;
+    }
+  }
+  TBaseGrid::KeyPress(key);
+}
+
+void TExtStringGrid::WMChar(TMessage& m) {
+  auto ch = static_cast<char>(m.WParam);
+  if (navigation_->AllowClipboardShortCuts && GetKeyState(VK_CONTROL) < 0 && (ch == 3 || ch == 22 || ch == 24)) return;
+  if (ch == '.' && (m.LParam & 0x400000) && ExcelStyleDecimalSeparator) ch = DecimalSeparator;
+  const bool toggle = HasCheckOrRadio(RealCol(), Row());
+  if (toggle && ch != '\r') return;
+  if (Options().Contains(goEditing) && (ch == '\b' || static_cast<Byte>(ch) >= 32)) {
+    pendingEditKey_ = ch;
+    if (!toggle) ShowEditorChar(ch);
+    return;
+  }
+  m.WParam = static_cast<Byte>(ch);
+  TBaseGrid::WMChar(m);
+}
+
+// ---- Enter advance -------------------------------------------------------------------------------------
+
+void TExtStringGrid::AdvanceEdit(int col, int row, bool forward, bool openEditor, bool force) {
+  if (!navigation_->AdvanceOnEnter && !force) return;
+  if (mouseActions_->RangeSelectAndEdit && !Options().Contains(goEditing)) SetOptions(Options() + TGridOptions{goEditing});
+  const int lastCol = ColCount() - VisibleFixedRightCols() - 1, lastRow = RowCount() - fixedFooters_ - 1;
+  int c = col, r = row;
+  // Stops after one pass over the grid when no cell can be entered.
+  for (int steps = 0;; ++steps) {
+    if (steps > ColCount() * RowCount()) return;
+    const int span = CellSpan(RealColIndex(c), r).x;
+    if (forward && navigation_->AdvanceDirection == adLeftRight) {
+      if (c + span >= lastCol) {
+        c = FirstEditableCol();
+        if (r < lastRow) {
+          ++r;
+        } else if (navigation_->AdvanceInsert) {
+          bool canAdd = true;
+          if (OnCanAddRow) OnCanAddRow(this, canAdd);
+          if (canAdd) {
+            AddRow();
+            if (OnAutoAddRow) OnAutoAddRow(this, RowCount() - fixedFooters_ - 1);
+            ++r;
+          }
+        } else {
+          r = FixedRows();
+        }
+      } else {
+        c += span + 1;
+      }
+    } else if (forward) {
+      if (r >= lastRow) {
+        r = FixedRows();
+        if (c < ColCount() - fixedRightCols_ - 1) {
+          c = c + span + 1 >= ColCount() ? FirstEditableCol() : c + span + 1;
+        } else if (navigation_->AdvanceInsert) {
+          SetColCount(ColCount() + 1);
+          c += span + 1;
+          if (OnAutoInsertCol) OnAutoInsertCol(this, ColCount() - fixedRightCols_ - 1);
+        } else {
+          c = FirstEditableCol();
+        }
+        Invalidate();
+      } else {
+        ++r;
+      }
+    } else if (navigation_->AdvanceDirection == adLeftRight) {
+      if (FirstEditableCol() < c) {
+        --c;
+      } else {
+        r = r > FixedRows() ? r - 1 : lastRow;
+        c = ColCount() - fixedRightCols_ - 1;
+      }
+    } else if (r > FixedRows()) {
+      --r;
+    } else {
+      c = c > FirstEditableCol() ? c - 1 : ColCount() - fixedRightCols_ - 1;
+      r = lastRow;
+    }
+    if (CanEditCellAt(RealColIndex(c), r)) break;
+  }
+  bool allow = true;
+  if (OnCellChanging) OnCellChanging(this, row, col, r, c, allow);
+  movingByAdvance_ = true;
+  if (allow) {
+    FocusCell(c, r, true);
+  } else {
+    SelectCell(col, row);
+  }
+  movingByAdvance_ = false;
+  if (!allow) return;
+  const int target = RealColIndex(c);
+  const bool toggle = HasCheckOrRadio(target, r);
+  if (!openEditor && !toggle) return;
+  SetEditorMode(true);
+  if (!toggle) return;
+  movingByAdvance_ = true;
+  if (!HasCheckOrRadio(RealColIndex(col), row)) {
+    // The click only ticks: a line already ticked stays ticked.
+    bool ticked = false;
+    if (!GetCheckBoxState(target, r, ticked) || !ticked) {
+      TRect cell = CellRect(c, r);
+      LPARAM at = MAKELPARAM(cell.left + 2, cell.top + 2);
+      SendMessage(Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+      SendMessage(Handle(), WM_LBUTTONUP, 0, at);
+    }
+  }
+  if (navigation_->AdvanceDirection == adTopBottom) SetEditorMode(false);
+  movingByAdvance_ = false;
+  allow = true;
+  if (OnCellChanging) OnCellChanging(this, row, col, Row(), Col(), allow);
+}
+
+// ---- mouse ---------------------------------------------------------------------------------------------
+
+bool TExtStringGrid::HandleCheckBoxPress(int col, int row, int x, int y) {
+  const int realCol = RealColIndex(col);
+  bool canEdit = Options().Contains(goEditing) || mouseActions_->RangeSelectAndEdit;
+  CanEditCell(realCol, row, canEdit);
+  const bool normalRow = row >= FixedRows() || mouseActions_->CheckAllCheck;
+  if (col < FixedCols() || !normalRow || !canEdit || !HasCheckBox(realCol, row) || !IsInCheckBox(realCol, row, x, y))
+    return false;
+  EndCellEdit();
+  if (CanFocus()) SetFocus();
+  TPoint base = BaseCell(realCol, row);
+  ToggleCheckBox(base.x, base.y, true);
+  bool state = false;
+  GetCheckBoxState(base.x, base.y, state);
+  if (!navigation_->AlwaysEdit) FocusCell(col, row, true);
+  if (OnCheckBoxClick) OnCheckBoxClick(this, col, row, state);
+  if (HideFocusRect) RepaintCell(col, row);
+  if (row < FixedRows() && mouseActions_->CheckAllCheck)
+    for (int r = FixedRows(); r < RowCount(); ++r) SetCheckBoxState(realCol, r, state);
+  Click();
+  return true;
+}
+
+void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button != mbLeft || shift.Contains(ssDouble)) {
+    TBaseGrid::MouseDown(button, shift, x, y);
+    return;
+  }
+  TGridCoord cell = MouseCoord(x, y);
+  if (cell.X < 0 || cell.Y < 0) {
+    EndCellEdit();
+    TBaseGrid::MouseDown(button, shift, x, y);
+    return;
+  }
+  const bool fixed = cell.X < FixedCols() || cell.Y < FixedRows() || IsFixedCellAt(cell.X, cell.Y);
+  if (fixed) EndCellEdit();
+  if (HandleCheckBoxPress(cell.X, cell.Y, x, y)) return;
+  const int realCol = RealColIndex(cell.X);
+  bool canEdit = Options().Contains(goEditing) || mouseActions_->RangeSelectAndEdit;
+  CanEditCell(realCol, cell.Y, canEdit);
+  const bool direct = !fixed && canEdit && mouseActions_->DirectEdit;
+  const bool alwaysEdit = navigation_->AlwaysEdit;
+  navigation_->AlwaysEdit = false;
+  try {
+    TBaseGrid::MouseDown(button, shift, x, y);
+  } catch (...) {
+    navigation_->AlwaysEdit = alwaysEdit;
+    throw;
+  }
+  navigation_->AlwaysEdit = alwaysEdit;
+  if (OnClickCell) OnClickCell(this, cell.Y, cell.X);
+  if (OnCellValidate) RememberEditCell(Col(), Row());
+  const TRect r = CellRect(cell.X, cell.Y);
+  if (direct && x > r.left + 3 && x < r.right - 3 && !HasCheckOrRadio(realCol, cell.Y) && Col() == cell.X &&
+      Row() == cell.Y)
+    ShowEditor();
+}
+
+}  // namespace qz

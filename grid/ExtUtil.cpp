@@ -1,0 +1,318 @@
+#include "grid/ExtUtil.h"
+
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Cp1252.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/FloatFormat.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace qz {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::vector<std::string_view> SplitAt(std::string_view s, char sep) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    std::size_t end = s.find(sep, start);
+    parts.push_back(s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
+}
+
+bool WholeNumber(std::string_view s, int& value) {
+  Integer v = 0;
+  if (!TryStrToInt(s, v)) return false;
+  value = v;
+  return true;
+}
+
+TFormatSettings PointSettings() {
+  TFormatSettings fs = DefaultFormatSettings();
+  fs.DecimalSeparator = '.';
+  fs.ThousandSeparator = ',';
+  return fs;
+}
+
+bool ReadNumber(std::string_view s, Extended& value) {
+  static const TFormatSettings fs = PointSettings();
+  return !s.empty() && TryStrToFloat(s, value, fs);
+}
+
+TDateTime DateFromParts(std::string_view s, int dayIndex, int monthIndex) {
+  char sep = 0;
+  for (char c : {'/', '.', '-'})
+    if (s.find(c) != std::string_view::npos) {
+      sep = c;
+      break;
+    }
+  if (!sep) return 0;
+  std::vector<std::string_view> parts = SplitAt(s, sep);
+  int day = 0, month = 0, year = 0;
+  if (parts.size() < 3 || !WholeNumber(parts[dayIndex], day) || !WholeNumber(parts[monthIndex], month) ||
+      !WholeNumber(parts[2], year))
+    return 0;
+  if (year >= 0 && year < 26) year += 2000;
+  else if (year >= 26 && year < 100) year += 1900;
+  return EncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day));
+}
+
+// The whole value against a pattern of "*" and "?" ("!" and double quotes already taken out).
+bool MatchPattern(std::string_view pattern, std::string_view value) {
+  if (pattern.empty()) return value.empty();
+  if (pattern[0] == '*') {
+    std::size_t rest = pattern.find_first_not_of('*');
+    if (rest == std::string_view::npos) return true;
+    for (std::size_t i = 0; i <= value.size(); ++i)
+      if (MatchPattern(pattern.substr(rest), value.substr(i))) return true;
+    return false;
+  }
+  if (value.empty()) return false;
+  if (pattern[0] != '?' && pattern[0] != value[0]) return false;
+  return MatchPattern(pattern.substr(1), value.substr(1));
+}
+
+// The operand of a comparison: the text after the operator up to a blank, "&", "|" or the end.
+AnsiString Operand(std::string_view term, std::size_t op) {
+  std::string_view s = term.substr(op + 1);
+  s.remove_prefix(std::min(s.find_first_not_of(' '), s.size()));
+  s = s.substr(0, s.find_first_of(" &|"));
+  if (!s.empty() && s.front() == '"') s.remove_prefix(1);
+  if (!s.empty() && s.back() == '"') s.remove_suffix(1);
+  return AnsiString(s);
+}
+
+// -1, 0, 1: the value against the operand as numbers, dates or texts.
+int Compare(std::string_view value, std::string_view operand) {
+  Extended a = 0, b = 0;
+  if (ReadNumber(value, a) && ReadNumber(operand, b)) return a < b ? -1 : a > b ? 1 : 0;
+  TDateTime da = 0, db = 0;
+  if (ParseLocaleDate(value, da) && ParseLocaleDate(operand, db)) return da < db ? -1 : da > db ? 1 : 0;
+  int c = value.substr(0, 255).compare(operand.substr(0, 255));
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+bool MatchCondition(std::string_view term, std::string_view value) {
+  std::size_t gt = term.find('>');
+  if (gt != std::string_view::npos && Compare(value, Operand(term, gt)) > 0) return true;
+  std::size_t lt = term.find('<');
+  if (lt != std::string_view::npos && Compare(value, Operand(term, lt)) < 0) return true;
+  bool negate = term.find('!') != std::string_view::npos;
+  AnsiString pattern;
+  for (char c : term)
+    if (c != '!' && c != '"') pattern += c;
+  return MatchPattern(pattern, value) != negate;
+}
+
+bool IsOperator(char c) { return c == '&' || c == ';' || c == '^' || c == '|' || c == '='; }
+
+AnsiString NormalizeExpression(std::string_view expression) {
+  AnsiString s = Trim(expression);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t i = 0; i + 1 < s.size(); ++i)
+      if ((s[i] == ' ' && IsOperator(s[i + 1])) || (IsOperator(s[i]) && s[i + 1] == ' ')) {
+        s.erase(s[i] == ' ' ? i : i + 1, 1);
+        changed = true;
+        break;
+      }
+  }
+  std::erase(s, '=');
+  return s;
+}
+
+}  // namespace
+
+int LimitValue(int value, int minValue, int maxValue) {
+  if (minValue == maxValue) return value;
+  if (value < minValue && minValue > 0) return minValue;
+  if (value > maxValue && maxValue > 0) return maxValue;
+  return value;
+}
+
+TColor DarkenColor(TColor color) {
+  COLORREF c = ColorToRGB(color);
+  return static_cast<TColor>(RGB(GetRValue(c) / 2, GetGValue(c) / 2, GetBValue(c) / 2));
+}
+
+int CharCount(char ch, std::string_view s) { return static_cast<int>(std::count(s.begin(), s.end(), ch)); }
+
+int LineCount(std::string_view s, bool multiline) { return multiline ? 1 + CharCount('\r', s) : 1; }
+
+void OemToAnsiText(AnsiString& s) { s = OemToAnsi(s); }
+
+void FillChars(AnsiString& s, char ch) { std::fill(s.begin(), s.end(), ch); }
+
+AnsiString UnescapeNewlines(std::string_view s) {
+  AnsiString out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+      out += '\r';
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+bool IsURL(std::string_view s) {
+  return s.find("://") != std::string_view::npos || s.find("mailto:") != std::string_view::npos;
+}
+
+int TextKind(std::string_view s, bool htmlEnabled) {
+  if (s.size() + 1 < 2) return 0;
+  if (s[0] == '=') return 3;
+  if (s.starts_with("|\\")) return 5;
+  if (s.starts_with("{\\")) return 2;
+  if (htmlEnabled && (s.find("</") != std::string_view::npos || s.find("<B") != std::string_view::npos ||
+                      s.find("<I") != std::string_view::npos))
+    return 1;
+  return 0;
+}
+
+AnsiString NumberText(std::string_view s) {
+  AnsiString t = Trim(s);
+  bool negative = t.size() >= 2 && t.front() == '(' && t.back() == ')';
+  while (t.size() >= 2 && !IsDigit(t[0]) && t[0] != ThousandSeparator && t[0] != DecimalSeparator) {
+    if (t[0] == '-') negative = true;
+    t.erase(0, 1);
+  }
+  AnsiString out;
+  for (char c : t) {
+    if (c == ThousandSeparator) continue;
+    if (c == DecimalSeparator) out += '.';
+    else if (c == '-' || c == '.' || IsDigit(c)) out += c;
+    else break;
+  }
+  if (negative && !out.empty()) out.insert(0, 1, '-');
+  return out;
+}
+
+int NumberKind(std::string_view s) {
+  if (s.empty() || CharCount('-', s) > 1 || CharCount(DecimalSeparator, s) > 1) return 2;
+  if (std::all_of(s.begin(), s.end(), [](char c) { return c == '-' || IsDigit(c); })) return 0;
+  int lastThousand = -2;  // 0-based positions; the first separator may stand at index 1 or later
+  for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+    char c = s[static_cast<std::size_t>(i)];
+    if (c == ThousandSeparator) {
+      if (i < 1 || (lastThousand >= 0 && i - lastThousand < 3)) return 2;
+      lastThousand = i;
+    } else if (c != '-' && c != DecimalSeparator && !IsDigit(c)) {
+      return 2;
+    }
+  }
+  return 1;
+}
+
+AnsiString EncodeWideText(const WideString& w) {
+  AnsiString s = "|\\";
+  for (char16_t c : w) {
+    s += static_cast<char>(c >> 8);
+    s += static_cast<char>(c & 0xFF);
+  }
+  return s;
+}
+
+WideString DecodeWideText(std::string_view s) {
+  WideString w;
+  if (!s.starts_with("|\\")) {
+    for (char c : s) w += Cp1252ToUnicode(static_cast<unsigned char>(c));
+    return w;
+  }
+  for (std::size_t i = 2; i + 1 < s.size(); i += 2)
+    w += static_cast<char16_t>(static_cast<unsigned char>(s[i]) << 8 | static_cast<unsigned char>(s[i + 1]));
+  return w;
+}
+
+bool ParseLocaleDate(std::string_view s, TDateTime& date) {
+  AnsiString format = UpperCase(ShortDateFormat);
+  std::array<std::pair<std::size_t, char>, 3> order{{{format.find('D'), 'D'}, {format.find('M'), 'M'}, {format.find('Y'), 'Y'}}};
+  std::sort(order.begin(), order.end());
+  std::vector<std::string_view> parts = SplitAt(s, DateSeparator);
+  if (parts.size() < 3) return false;
+  int day = 0, month = 0, year = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    int v = 0;
+    if (!WholeNumber(parts[i], v)) return false;
+    (order[i].second == 'D' ? day : order[i].second == 'M' ? month : year) = v;
+  }
+  if (day >= 32 || month > 12 || day < 0 || month < 0 || year < 0 || year > 65535) return false;
+  return TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day), date);
+}
+
+TDateTime DateFromDMY(std::string_view s) { return DateFromParts(s, 0, 1); }
+
+TDateTime DateFromMDY(std::string_view s) { return DateFromParts(s, 1, 0); }
+
+TDateTime StepDate(int years, int months, int days, TDateTime date, TDateTime delta) {
+  Word y = 0, m = 0, d = 0;
+  DecodeDate(date, y, m, d);
+  if (days != 0 && years == 0 && months == 0) return date + days;
+  if (years != 0 && months == 0 && days == 0) return EncodeDate(static_cast<Word>(y + years), m, d);
+  if (months != 0 && years == 0 && days == 0) {
+    int month = m + months;
+    int year = y;
+    if (month <= 0) {
+      month += 12;
+      --year;
+    } else if (month > 12) {
+      month -= 12;
+      ++year;
+    }
+    return EncodeDate(static_cast<Word>(year), static_cast<Word>(month), d);
+  }
+  return date + delta;
+}
+
+bool MatchFilter(std::string_view expression, std::string_view value, bool caseSensitive) {
+  AnsiString expr = NormalizeExpression(expression);
+  AnsiString v(value);
+  if (!caseSensitive) {
+    expr = AnsiUpperCase(expr);
+    v = AnsiUpperCase(v);
+  }
+  if (expr.empty()) return v.empty();
+  bool result = false;
+  char op = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= expr.size(); ++i) {
+    if (i < expr.size() && expr[i] != '&' && expr[i] != ';' && expr[i] != '^' && expr[i] != '|') continue;
+    bool m = MatchCondition(std::string_view(expr).substr(start, i - start), v);
+    result = op == 0 ? m : op == '&' ? (result && m) : (result || m);
+    if (i < expr.size()) op = expr[i];
+    start = i + 1;
+  }
+  return result;
+}
+
+void DrawGradient(TCanvas* canvas, TColor fromColor, TColor toColor, int steps, const TRect& rect, bool horizontal) {
+  steps = std::max(steps, 1);
+  const int r1 = GetRValue(fromColor), g1 = GetGValue(fromColor), b1 = GetBValue(fromColor);
+  const int r2 = GetRValue(toColor), g2 = GetGValue(toColor), b2 = GetBValue(toColor);
+  const double size = static_cast<double>(horizontal ? RectWidth(rect) : RectHeight(rect)) / steps;
+  auto channel = [steps](int from, int to, int i) {
+    return static_cast<Byte>(from + static_cast<int>(std::lround(static_cast<double>(i) * (to - from) / steps)));
+  };
+  for (int i = 0; i < steps; ++i) {
+    TColor c = static_cast<TColor>(RGB(channel(r1, r2, i), channel(g1, g2, i), channel(b1, b2, i)));
+    canvas->Pen()->SetColor(c);
+    canvas->Brush()->SetColor(c);
+    int start = static_cast<Word>(std::lround(i * size));
+    int end = start + static_cast<int>(std::lround(size)) + 1;
+    TRect band = horizontal ? TRect{rect.left + start, rect.top, rect.left + end, rect.bottom}
+                            : TRect{rect.left, rect.top + start, rect.right, rect.top + end};
+    band.right = std::min(band.right, rect.right);
+    band.bottom = std::min(band.bottom, rect.bottom);
+    canvas->FillRect(band);
+  }
+}
+
+}  // namespace qz

@@ -1,0 +1,68 @@
+#include "grid/IntList.h"
+
+#include "platform/rtl/StrUtils.h"
+
+namespace qz {
+
+void TIntList::SetItems(int index, int value) {
+  items_.at(static_cast<std::size_t>(index)) = value;
+  Changed();
+}
+
+void TIntList::Add(int value) {
+  items_.push_back(value);
+  Changed();
+}
+
+void TIntList::Delete(int index) {
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+  Changed();
+}
+
+void TIntList::Insert(int index, int value) { items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), value); }
+
+AnsiString TIntList::StrValue() const {
+  AnsiString s;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (i) s += ',';
+    s += IntToStr(items_[i]);
+  }
+  return s;
+}
+
+void TIntList::SetStrValue(std::string_view text) {
+  Clear();
+  std::size_t start = 0;
+  while (start <= text.size() && !text.empty()) {
+    std::size_t end = text.find(',', start);
+    Add(StrToInt(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+}
+
+void TSortIndexList::AddIndex(int col, bool ascending) {
+  Add(ascending ? col : static_cast<int>(static_cast<unsigned>(col) | 0x80000000u));
+}
+
+int TSortIndexList::FindIndex(int col) const {
+  for (int i = 0; i < Count(); ++i)
+    if ((Items(i) & 0x7FFFFFFF) == col) return i;
+  return -1;
+}
+
+void TSortIndexList::ToggleIndex(int col) {
+  int i = FindIndex(col);
+  if (i >= 0) SetItems(i, static_cast<int>(static_cast<unsigned>(Items(i)) ^ 0x80000000u));
+}
+
+void TExtStringGridCheck::Publish(TPublisher<TExtStringGridCheck>& p) {
+  using C = TExtStringGridCheck;
+  p.Bool("AutoCorrect", &C::AutoCorrect, &C::AutoCorrect).Default(false);
+  p.Bool("AutoMarkError", &C::AutoMarkError, &C::AutoMarkError).Default(false);
+  p.Bool("GotoCell", &C::GotoCell, &C::GotoCell).Default(false);
+  p.Bool("UseCorrect", &C::UseCorrect, &C::UseCorrect).Default(false);
+  p.Bool("UseMarkError", &C::UseMarkError, &C::UseMarkError).Default(false);
+}
+
+}  // namespace qz

@@ -1,0 +1,166 @@
+// The grid driven by window messages off screen, set up like the statement form's: clicks and Space on
+// ticks, typing into the percent column, Enter walking the editable cells, Esc, Tab, a refused value.
+#include "tests/grid/GridTestSupport.h"
+
+#include "platform/controls/StdCtrls.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::gridtest {
+namespace {
+
+class GridInputTest : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    ShowFocused();
+  }
+};
+
+TEST_F(GridInputTest, AClickAnywhereInATickCellTogglesItOnceAfterStoringTheState) {
+  std::vector<bool> storedAtEvent;
+  grid_->OnCheckBoxClick = [&](TObject*, int col, int row, bool state) {
+    bool stored = false;
+    grid_->GetCheckBoxState(col, row, stored);
+    storedAtEvent.push_back(stored == state);
+  };
+  ClickCell(3, 2, 20);  // right of the box
+  EXPECT_TRUE(Ticked(2));
+  EXPECT_EQ(storedAtEvent, (std::vector<bool>{true}));
+  EXPECT_EQ(grid_->Col(), 3);
+  EXPECT_EQ(grid_->Row(), 2);
+  EXPECT_FALSE(grid_->InplaceEditor() && grid_->InplaceEditor()->IsShown());
+  ClickCell(3, 2);
+  EXPECT_FALSE(Ticked(2));
+  EXPECT_EQ(storedAtEvent.size(), 2u);
+}
+
+TEST_F(GridInputTest, SpaceTogglesTheCurrentTickAndARefusedColumnStaysAsItIs) {
+  ClickCell(3, 1);
+  ASSERT_TRUE(Ticked(1));
+  Key(VK_SPACE, " ");
+  EXPECT_FALSE(Ticked(1));
+  EXPECT_EQ(form_->CheckClicks, 2);
+  EXPECT_EQ(form_->ClickStates, (std::vector<bool>{true, false}));
+  grid_->AddCheckBox(0, 1, false, false);  // a tick in a column the form refuses
+  ClickCell(0, 1);
+  bool state = true;
+  grid_->GetCheckBoxState(0, 1, state);
+  EXPECT_FALSE(state);
+  EXPECT_EQ(form_->CheckClicks, 2);
+}
+
+TEST_F(GridInputTest, AClickInsideAPercentCellOpensTheEditorAndNearTheBorderOnlySelects) {
+  TRect r = grid_->CellRect(2, 2);
+  Click(r.left + 2, (r.top + r.bottom) / 2);
+  EXPECT_EQ(grid_->Col(), 2);
+  EXPECT_FALSE(grid_->InplaceEditor() && grid_->InplaceEditor()->IsShown());
+  Click(r.left + 10, (r.top + r.bottom) / 2);
+  ASSERT_TRUE(grid_->InplaceEditor());
+  EXPECT_TRUE(grid_->InplaceEditor()->IsShown());
+  EXPECT_TRUE(grid_->TextEditing());
+}
+
+TEST_F(GridInputTest, ATypedDigitOpensTheEditorWithItAndEnterWalksTheSection35aCells) {
+  ClickCell(3, 1);  // tick line 1, so that the walk's click leaves it ticked
+  ASSERT_TRUE(Ticked(1));
+  TRect r = grid_->CellRect(2, 2);
+  Click(r.left + 2, r.top + 5);  // select (2, 2) without editing
+  Type("5");
+  ASSERT_TRUE(grid_->InplaceEditor()->IsShown());
+  EXPECT_EQ(grid_->InplaceEditor()->Text(), "5");
+  Type("0");
+  const int doneBefore = form_->EditingDone;
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(grid_->Cells(2, 2), "50");
+  EXPECT_EQ(grid_->Col(), 3);  // on to the tick of the same row, which the walk ticks
+  EXPECT_EQ(grid_->Row(), 2);
+  EXPECT_TRUE(Ticked(2));
+  EXPECT_GE(form_->EditingDone - doneBefore, 1);
+  EXPECT_LE(form_->EditingDone - doneBefore, 2);
+  Key(VK_RETURN, "\r");  // from the tick column past the refused columns to the next percent cell
+  EXPECT_EQ(grid_->Col(), 2);
+  EXPECT_EQ(grid_->Row(), 3);
+  EXPECT_TRUE(Ticked(2));
+  // An already ticked line stays ticked when the walk reaches it.
+  grid_->SetRow(1);
+  grid_->SetCol(2);
+  Type("7");
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(grid_->Cells(2, 1), "7");
+  EXPECT_EQ(grid_->Col(), 3);
+  EXPECT_TRUE(Ticked(1));
+  // From the last row the walk wraps to the first.
+  grid_->SetRow(4);
+  grid_->SetCol(3);
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(grid_->Col(), 2);
+  EXPECT_EQ(grid_->Row(), 1);
+}
+
+TEST_F(GridInputTest, EscRestoresTheCellAndTheEditor) {
+  grid_->SetCells(2, 3, "15");
+  TRect r = grid_->CellRect(2, 3);
+  Click(r.left + 10, r.top + 5);
+  ASSERT_TRUE(grid_->InplaceEditor()->IsShown());
+  Type("99");
+  Key(VK_ESCAPE);
+  EXPECT_EQ(grid_->InplaceEditor()->Text(), "15");
+  EXPECT_EQ(grid_->Cells(2, 3), "15");
+  grid_->SetEditorMode(false);
+  EXPECT_EQ(grid_->Cells(2, 3), "15");
+}
+
+TEST_F(GridInputTest, ARefusedValueKeepsTheUserInTheCell) {
+  int validations = 0;
+  grid_->OnCellValidate = [&](TObject*, int, int, AnsiString& v, bool& valid) {
+    ++validations;
+    valid = v != "abc";
+  };
+  TRect r = grid_->CellRect(2, 1);
+  Click(r.left + 10, r.top + 5);
+  Type("abc");
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(validations, 1);
+  EXPECT_EQ(grid_->Col(), 2);
+  EXPECT_EQ(grid_->Row(), 1);
+  EXPECT_EQ(grid_->Cells(2, 1), "");
+  EXPECT_TRUE(grid_->InplaceEditor()->IsShown());
+  grid_->InplaceEditor()->SelectAll();
+  Type("12");
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(grid_->Cells(2, 1), "12");
+  EXPECT_EQ(grid_->Col(), 3);
+}
+
+TEST_F(GridInputTest, TabLeavesTheGridCommittingAndEndingTheEditTwice) {
+  auto* next = new TEdit(form_.get());
+  next->SetParent(form_.get());
+  next->SetBounds(0, 230, 100, 20);
+  TRect r = grid_->CellRect(2, 4);
+  Click(r.left + 10, r.top + 5);
+  Type("25");
+  const int before = form_->EditingDone;
+  next->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_EQ(grid_->Cells(2, 4), "25");
+  EXPECT_FALSE(grid_->TextEditing());
+  EXPECT_FALSE(grid_->EditInProgress());
+  EXPECT_EQ(form_->EditingDone - before, 2);
+}
+
+TEST_F(GridInputTest, CharactersOnTickCellsAndOutOfRangeEventsDoNoHarm) {
+  ClickCell(3, 3);
+  const int clicks = form_->CheckClicks;
+  Type("x");
+  EXPECT_FALSE(grid_->InplaceEditor() && grid_->InplaceEditor()->IsShown());
+  EXPECT_EQ(form_->CheckClicks, clicks);
+  Click(560, 200);  // below the last row
+  Click(-5, -5);
+  SendMessage(grid_->Handle(), WM_CHAR, '5', 0);
+  Application->ProcessMessages();
+  EXPECT_EQ(grid_->RowCount(), 5);
+}
+
+}  // namespace
+}  // namespace qz::gridtest

@@ -1,0 +1,143 @@
+// The grid's drawing on an image: bands, the header look, tick states, the focus rectangle, merged
+// blocks; and the statement grid against its checked-in picture (QZ_UPDATE_IMAGES=1 rewrites it).
+#include "tests/grid/GridTestSupport.h"
+
+#include "grid/ExtUtil.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/StrUtils.h"
+
+#include "tests/support/ReferenceImage.h"
+
+#include <gtest/gtest.h>
+
+
+namespace qz::gridtest {
+namespace {
+
+std::uint32_t Rgb(const PixelBuffer& p, int x, int y) { return p.at(x, y) & 0xFFFFFF; }
+std::uint32_t Rgb(TColor c) {
+  COLORREF v = ColorToRGB(c);
+  return (GetRValue(v) << 16) | (GetGValue(v) << 8) | GetBValue(v);
+}
+
+class GridPaintTest : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    grid_->SetParent(form_.get());
+    grid_->SetCells(2, 1, "30");
+    grid_->SetCheckBoxState(3, 2, true);
+  }
+  // The box of a tick: its bitmap's border pixel at the box's top-left corner.
+  std::uint32_t BoxBorder(const PixelBuffer& img, int row) {
+    TRect r = grid_->CellRect(3, row);
+    return Rgb(img, r.left + 3, r.top + 8);  // content inset 1, box at +1, the bitmap's box at +1
+  }
+};
+
+TEST_F(GridPaintTest, DataRowsAreBandedAndTheHeaderHasItsLook) {
+  grid_->SetRow(4);  // keep the selection off the probed rows
+  PixelBuffer img = RenderControl(grid_);
+  TRect row1 = grid_->CellRect(1, 1), row2 = grid_->CellRect(1, 2), row3 = grid_->CellRect(1, 3);
+  EXPECT_EQ(Rgb(img, row1.right - 4, row1.bottom - 4), Rgb(clInfoBk));
+  EXPECT_EQ(Rgb(img, row2.right - 4, row2.bottom - 4), Rgb(clWindow));
+  EXPECT_EQ(Rgb(img, row3.right - 4, row3.bottom - 4), Rgb(clInfoBk));
+  // Grid lines in silver at the right and bottom edge of a data cell.
+  EXPECT_EQ(Rgb(img, row1.right - 1, row1.top + 5), Rgb(clSilver));
+  EXPECT_EQ(Rgb(img, row1.left + 5, row1.bottom - 1), Rgb(clSilver));
+  // Header: white top line, a gradient from white towards clBtnFace, a half-intensity bottom line.
+  TRect head = grid_->CellRect(1, 0);
+  EXPECT_EQ(Rgb(img, head.left + 10, head.top), 0xFFFFFF);
+  EXPECT_NE(Rgb(img, head.right - 3, head.top + 3), Rgb(img, head.right - 3, head.bottom - 4));
+  EXPECT_EQ(Rgb(img, head.left + 10, head.bottom - 1), Rgb(DarkenColor(clBtnFace)));
+}
+
+TEST_F(GridPaintTest, TicksShowTheirStateAndRefusedRowsAreDrawnDisabled) {
+  grid_->SetRow(4);
+  PixelBuffer img = RenderControl(grid_);
+  TRect unticked = grid_->CellRect(3, 1), ticked = grid_->CellRect(3, 2);
+  auto green = [&](const TRect& r) {
+    int n = 0;
+    for (int y = r.top; y < r.top + 18; ++y)
+      for (int x = r.left; x < r.left + 18; ++x) n += Rgb(img, x, y) == 0x21A121;
+    return n;
+  };
+  EXPECT_EQ(green(unticked), 0);
+  EXPECT_GT(green(ticked), 5);
+  EXPECT_EQ(BoxBorder(img, 1), 0x1C5180);  // enabled: dark blue
+  form_->ADV->OnCanEditCell = [](TObject*, int row, int, bool& can) { can = row != 1; };
+  img = RenderControl(grid_);
+  EXPECT_EQ(BoxBorder(img, 1), 0xCAC8BB);  // refused: grey
+  // The magenta corner of the bitmaps never shows.
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) ASSERT_NE(Rgb(img, x, y), 0xFF00FF) << x << "," << y;
+}
+
+TEST_F(GridPaintTest, TheFocusedCellGetsAFocusRectangleUnlessHidden) {
+  ShowFocused();
+  grid_->SetCol(2);
+  grid_->SetRow(3);
+  PixelBuffer img = RenderControl(grid_);
+  TRect r = grid_->CellRect(2, 3);
+  auto dotted = [&](const PixelBuffer& p) {
+    int changes = 0;
+    for (int x = r.left + 2; x < r.right - 4; ++x) changes += Rgb(p, x, r.top) != Rgb(p, x + 1, r.top);
+    return changes;
+  };
+  EXPECT_GT(dotted(img), 10);
+  grid_->HideFocusRect = true;
+  img = RenderControl(grid_);
+  EXPECT_LT(dotted(img), 3);
+}
+
+TEST_F(GridPaintTest, AMergedBlockShowsItsTextOnceAcrossItsCells) {
+  grid_->SetRow(4);
+  grid_->MergeCells(0, 1, 2, 2);
+  grid_->SetCells(0, 1, "Zusammen");
+  PixelBuffer img = RenderControl(grid_);
+  TRect a = grid_->CellRect(0, 1), b = grid_->CellRect(1, 2);
+  // No grid line between the merged cells; the block takes the first row's band.
+  EXPECT_EQ(Rgb(img, a.right - 1, a.top + 5), Rgb(clInfoBk));
+  EXPECT_EQ(Rgb(img, b.left + 10, b.top - 1), Rgb(clInfoBk));
+  EXPECT_EQ(Rgb(img, b.right - 1, b.top + 5), Rgb(clSilver));  // its outer edge has one
+}
+
+TEST_F(GridPaintTest, MultilineCellsAreDecidedPerGridAndCell) {
+  grid_->SetRow(4);
+  grid_->SetRowHeights(1, 44);
+  grid_->SetCells(0, 1, "Oben\rUnten");
+  auto inkBelow = [&](TExtStringGrid* g) {
+    PixelBuffer img = RenderControl(g);
+    TRect r = g->CellRect(0, 1);
+    int n = 0;
+    for (int y = r.top + 22; y < r.bottom - 2; ++y)
+      for (int x = r.left + 2; x < r.left + 60; ++x) n += (Rgb(img, x, y) & 0xFF) < 0x60;
+    return n;
+  };
+  grid_->Multilinecells = true;
+  EXPECT_GT(inkBelow(grid_), 10);  // the second line shows
+  auto* other = new TExtStringGrid(form_.get());  // another grid keeps single lines
+  other->SetParent(form_.get());
+  other->SetBounds(0, 250, 300, 100);
+  other->SetWordWrap(false);
+  other->SetRowHeights(1, 44);
+  other->SetCells(0, 1, "Oben\rUnten");
+  EXPECT_EQ(inkBelow(other), 0);
+  grid_->Multilinecells = false;
+  EXPECT_EQ(inkBelow(grid_), 0);
+}
+
+TEST_F(GridPaintTest, TheStatementGridMatchesItsPicture) {
+  grid_->SetRow(4);
+  grid_->SetCol(0);
+  PixelBuffer img = RenderControl(grid_);
+  PixelBuffer expected;
+  if (!MatchesReferenceImage(img, QZ_GRID_IMAGE, expected, img.width * img.height / 200)) return;
+  // Probes that a wrong reference would fail: the bands and a tick's box in the reference itself.
+  TRect row1 = grid_->CellRect(1, 1);
+  EXPECT_EQ(Rgb(expected, row1.right - 4, row1.bottom - 4), Rgb(clInfoBk));
+  EXPECT_EQ(BoxBorder(expected, 1), 0x1C5180);
+}
+
+}  // namespace
+}  // namespace qz::gridtest

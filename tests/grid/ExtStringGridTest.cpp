@@ -1,0 +1,457 @@
+// The advanced grid without input: defaults from a stored form, check boxes and other graphics, typed
+// access, headers, hidden rows, the filter, the footer row, rows and ranges, the commit, the form chain.
+#include "tests/grid/GridTestSupport.h"
+
+#include "grid/ExtUtil.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/StrUtils.h"
+
+#include "platform/classes/IniFiles.h"
+#include "platform/rtl/FormatSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace qz::gridtest {
+namespace {
+
+using ExtStringGridTest = GridTest;
+
+TEST_F(ExtStringGridTest, TheStoredFormSetsWhatItNamesAndLeavesTheDefaults) {
+  EXPECT_EQ(grid_->ColCount(), 4);
+  EXPECT_EQ(grid_->FixedCols(), 0);
+  EXPECT_EQ(grid_->RowHeights(0), 20);
+  EXPECT_EQ(grid_->RowHeights(1), 22);
+  EXPECT_EQ(grid_->Cells(3, 0), "<B>\xA7 35a</B> Anhaken");
+  EXPECT_TRUE(grid_->Bands()->Active());
+  EXPECT_EQ(grid_->Bands()->PrimaryColor(), clInfoBk);
+  EXPECT_EQ(grid_->Bands()->TotalLength(), 2);
+  EXPECT_EQ(grid_->ControlLook()->ControlStyle(), csWinXP);
+  EXPECT_TRUE(grid_->Navigation()->AdvanceOnEnter);
+  EXPECT_TRUE(grid_->MouseActions()->DirectEdit);
+  EXPECT_EQ(grid_->Look(), glXP);
+  EXPECT_EQ(grid_->GridLineColor(), clSilver);
+  EXPECT_EQ(grid_->GridLineWidth(), 1);
+  EXPECT_FALSE(grid_->DefaultDrawing());
+  EXPECT_EQ(grid_->FloatFormat, "%.2f");
+  EXPECT_EQ(grid_->CheckTrue, "Y");
+  EXPECT_EQ(grid_->FixedFont()->Name(), "Tahoma");
+  EXPECT_TRUE(grid_->Options().Contains(goDrawFocusSelected));
+  // Fresh settings groups.
+  TNavigation n;
+  EXPECT_TRUE(n.EditSelectAll && n.SkipFixedCells && n.CopyHTMLTagsToClipboard && n.AllowClipboardRowGrow &&
+              n.AllowClipboardColGrow);
+  EXPECT_FALSE(n.AlwaysEdit || n.AdvanceOnEnter || n.AdvanceInsert || n.LineFeedOnEnter || n.CursorWalkEditor);
+  TFilterData* f = grid_->Filter()->Add();
+  EXPECT_TRUE(f->CaseSensitive);
+}
+
+TEST_F(ExtStringGridTest, UnknownStoredValuesAreRefused) {
+  TOwned<TGridTestForm> form(new TGridTestForm(nullptr));
+  TFormReader reader(form.get());
+  for (const char* line : {"ControlLook.ControlStyle = csShiny", "Bands.Colour = clRed", "Look = 7"}) {
+    AnsiString text = AnsiString("object F: TGridTestForm\n object G: TExtStringGrid\n  ") + line + "\n end\nend";
+    EXPECT_THROW(reader.Read(text), Exception) << line;
+  }
+}
+
+TEST_F(ExtStringGridTest, CheckBoxesKeepTheirStateOrTheCellText) {
+  grid_->SetCells(0, 2, "");
+  grid_->AddCheckBox(0, 2, true, false);
+  EXPECT_EQ(grid_->Cells(0, 2), "");  // the text stays empty, the box attached
+  bool state = false;
+  EXPECT_TRUE(grid_->GetCheckBoxState(0, 2, state));
+  EXPECT_TRUE(state);
+  EXPECT_FALSE(grid_->SetCheckBoxState(1, 2, true));  // no graphic
+  EXPECT_EQ(grid_->Cells(1, 2), "10,00");
+  grid_->AddCheckBox(1, 3, false, true);  // a data check box: the text is the state
+  grid_->SetCells(1, 3, "y");
+  EXPECT_TRUE(grid_->GetCheckBoxState(1, 3, state));
+  EXPECT_FALSE(state);  // exact comparison
+  EXPECT_TRUE(grid_->SetCheckBoxState(1, 3, true));
+  EXPECT_EQ(grid_->Cells(1, 3), "Y");
+  EXPECT_TRUE(grid_->ToggleCheckBox(1, 3, false));
+  EXPECT_EQ(grid_->Cells(1, 3), "N");
+  // Only editable cells toggle when asked so; no event is raised.
+  EXPECT_FALSE(grid_->ToggleCheckBox(0, 2, true));
+  EXPECT_TRUE(grid_->ToggleCheckBox(3, 1, true));
+  EXPECT_TRUE(Ticked(1));
+  EXPECT_EQ(form_->CheckClicks, 0);
+  EXPECT_TRUE(grid_->RemoveCellGraphic(3, 1));
+  EXPECT_FALSE(grid_->RemoveCellGraphic(3, 1));
+  EXPECT_FALSE(grid_->HasCheckBox(3, 1));
+}
+
+TEST_F(ExtStringGridTest, RadioGroupsWrapAndComments) {
+  TStringList choices;
+  choices.Add("rot");
+  choices.Add("blau");
+  grid_->AddRadio(0, 1, true, &choices);
+  grid_->SetCells(0, 1, "blau");
+  EXPECT_TRUE(grid_->SelectNextRadio(0, 1, false));
+  EXPECT_EQ(grid_->Cells(0, 1), "rot");  // from the last choice to the first
+  grid_->SetCells(0, 1, "gelb");
+  EXPECT_TRUE(grid_->SelectNextRadio(0, 1, false));
+  EXPECT_EQ(grid_->Cells(0, 1), "rot");
+  grid_->AddComment(1, 1, "Hinweis");
+  AnsiString text;
+  EXPECT_TRUE(grid_->GetComment(1, 1, text));
+  EXPECT_EQ(text, "Hinweis");
+}
+
+TEST_F(ExtStringGridTest, TypedReadsAndWritesUseTheFormatAndReportBadCells) {
+  ThousandSeparator = '.';
+  DecimalSeparator = ',';
+  grid_->SetCells(2, 1, "");
+  EXPECT_EQ(grid_->Ints(2, 1), 0);
+  grid_->SetCells(2, 1, "12a");
+  try {
+    grid_->Ints(2, 1);
+    FAIL();
+  } catch (const EExtGridError& e) {
+    EXPECT_EQ(e.Message(), "Cell does not contain integer value");
+  }
+  grid_->SetCells(2, 1, "1.234,56");
+  EXPECT_DOUBLE_EQ(static_cast<double>(grid_->Floats(2, 1)), 1234.56);
+  grid_->SetCells(2, 1, "(5,00)");
+  EXPECT_DOUBLE_EQ(static_cast<double>(grid_->Floats(2, 1)), -5);
+  grid_->SetCells(2, 1, "abc");
+  EXPECT_EQ(grid_->Floats(2, 1), 0);
+  grid_->SetCells(2, 1, "1-2-3");
+  try {
+    grid_->Floats(2, 1);
+    FAIL();
+  } catch (const EExtGridError& e) {
+    EXPECT_EQ(e.Message(), "Cell does not contain a float value");
+  }
+  grid_->SetFloats(2, 1, 1234.5);
+  EXPECT_EQ(grid_->Cells(2, 1), "1234,50");
+  EXPECT_DOUBLE_EQ(static_cast<double>(grid_->Floats(2, 1)), 1234.5);
+  grid_->SetDates(2, 1, 0);
+  EXPECT_EQ(grid_->Cells(2, 1), DateToStr(0));
+}
+
+TEST_F(ExtStringGridTest, SelectionFlagsAndHeadersCheckTheirIndexes) {
+  struct Case {
+    int index;
+    bool row;
+    const char* error;
+  } cases[] = {{-1, true, "Invalid row accessed"}, {5, true, "Invalid row accessed"},
+               {-1, false, "Invalid column accessed"}, {4, false, "Invalid column accessed"}};
+  for (const Case& c : cases) {
+    try {
+      if (c.row) grid_->RowSelect(c.index);
+      else grid_->ColSelect(c.index);
+      ADD_FAILURE() << c.index;
+    } catch (const EExtGridError& e) {
+      EXPECT_EQ(e.Message(), c.error);
+    }
+  }
+  grid_->SetRowSelect(2, true);
+  EXPECT_TRUE(grid_->RowSelect(2));
+  grid_->ClearRowSelect();
+  EXPECT_FALSE(grid_->RowSelect(2));
+  TStringList headers;
+  headers.Add("a\\nb");
+  grid_->SetColumnHeaders(&headers);
+  EXPECT_EQ(grid_->Cells(0, 0), "a\rb");
+  EXPECT_EQ(grid_->Cells(1, 0), "");
+}
+
+TEST_F(ExtStringGridTest, HiddenRowsComeBackWithTextsObjectsAndHeights) {
+  grid_->SetRowCount(10);
+  for (int r = 5; r < 10; ++r) grid_->SetCells(0, r, "R" + IntToStr(r));
+  grid_->SetRowHeights(4, 30);
+  grid_->HideRows(3, 5);
+  EXPECT_EQ(grid_->RowCount(), 7);
+  EXPECT_EQ(grid_->RealRowIndex(3), 6);
+  EXPECT_EQ(grid_->DisplayRowIndex(6), 3);
+  EXPECT_TRUE(grid_->IsHiddenRow(4));
+  EXPECT_EQ(grid_->Cells(0, 3), "R6");
+  grid_->UnHideRows(3, 5);
+  EXPECT_EQ(grid_->RowCount(), 10);
+  EXPECT_EQ(grid_->Cells(0, 3), "Fugenmasse");
+  EXPECT_EQ(grid_->Cells(0, 5), "R5");
+  EXPECT_EQ(grid_->RowHeights(4), 30);
+  EXPECT_TRUE(grid_->HasCheckBox(3, 4));
+  EXPECT_EQ(grid_->RealColIndex(2), 2);
+  EXPECT_EQ(grid_->DisplColIndex(2), 2);
+}
+
+TEST_F(ExtStringGridTest, TheFilterHidesFailingRowsAndAFilterThatHidesAllLeavesOneRow) {
+  auto* f = grid_->Filter()->Add();
+  f->Column = 0;
+  f->Condition = "*i*";
+  f->CaseSensitive = false;
+  std::vector<int> progress;
+  grid_->OnFilterProgress = [&](TObject*, std::int16_t p) { progress.push_back(p); };
+  grid_->SetFilterActive(true);
+  EXPECT_EQ(grid_->RowCount(), 3);  // Fliesen, Silikon
+  EXPECT_EQ(grid_->Cells(0, 2), "Silikon");
+  EXPECT_EQ(progress, (std::vector<int>{25, 50, 75, 100, 100}));
+  grid_->SetFilterActive(false);
+  EXPECT_EQ(grid_->RowCount(), 5);
+  EXPECT_EQ(grid_->Cells(0, 3), "Fugenmasse");
+  f->Condition = "zz";
+  grid_->SetFilterActive(true);
+  EXPECT_EQ(grid_->RowCount(), 2);
+  EXPECT_EQ(grid_->FixedRows(), 1);
+  EXPECT_EQ(grid_->Cells(0, 1), "");
+  grid_->SetFilterActive(false);
+  EXPECT_EQ(grid_->RowCount(), 5);
+  EXPECT_EQ(grid_->Cells(0, 4), "Anfahrt");
+  // A failing foNONE condition decides, whatever follows.
+  f->Condition = "x*";
+  auto* g = grid_->Filter()->Add();
+  g->Condition = "*";
+  g->Operation = foOR;
+  EXPECT_FALSE(grid_->RowMatchesFilter(1));
+}
+
+TEST_F(ExtStringGridTest, FilterProgressWithoutDataRowsReportsDone) {
+  grid_->SetRowCount(2);
+  grid_->SetFixedFooters(1);
+  std::vector<int> progress;
+  grid_->OnFilterProgress = [&](TObject*, std::int16_t p) { progress.push_back(p); };
+  grid_->ApplyFilter();
+  EXPECT_EQ(progress, (std::vector<int>{100}));
+}
+
+TEST_F(ExtStringGridTest, TheFooterRowSumsCountsAndRefusesText) {
+  grid_->SetRowCount(6);
+  grid_->CellProperties(1, 5)->FooterFunction = 1;
+  grid_->CellProperties(0, 5)->FooterFunction = 3;
+  grid_->CalcFooter(-1);
+  EXPECT_EQ(grid_->Cells(1, 5), "");  // no footer shown: nothing computed
+  grid_->FloatingFooter()->SetVisible(true);
+  EXPECT_TRUE(grid_->FooterRowFlag());
+  grid_->CalcFooter(-1);
+  EXPECT_EQ(grid_->Cells(1, 5), "180,00");
+  EXPECT_EQ(grid_->Cells(0, 5), "4,00");
+  grid_->SetCells(1, 2, "1-2-3");
+  EXPECT_THROW(grid_->CalcFooter(1), EExtGridError);
+}
+
+TEST_F(ExtStringGridTest, RowsAndRangesMoveAndClearTheirCells) {
+  grid_->InsertRows(2, 2);
+  EXPECT_EQ(grid_->RowCount(), 7);
+  EXPECT_EQ(grid_->Cells(0, 4), "Silikon");
+  EXPECT_TRUE(grid_->HasCheckBox(3, 4));
+  EXPECT_FALSE(grid_->HasCheckBox(3, 2));
+  grid_->RemoveRows(2, 2);
+  EXPECT_EQ(grid_->RowCount(), 5);
+  EXPECT_EQ(grid_->Cells(0, 2), "Silikon");
+  grid_->RemoveRows(9, 1);  // beyond the grid: nothing
+  grid_->RemoveRows(1, -3);
+  EXPECT_EQ(grid_->RowCount(), 5);
+  grid_->ClearRect(0, 1, 3, 2);
+  EXPECT_EQ(grid_->Cells(0, 1), "");
+  EXPECT_FALSE(grid_->HasCheckBox(3, 2));
+  EXPECT_EQ(grid_->Cells(0, 3), "Fugenmasse");
+  EXPECT_THROW(grid_->SetRowCount(-1), EExtGridError);
+  EXPECT_EQ(grid_->RowCount(), 5);
+}
+
+TEST_F(ExtStringGridTest, StretchingAndSortRowCheckTheirArguments) {
+  try {
+    grid_->StretchColumn(5);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Stretch column index out of range");
+  }
+  grid_->SortSettings()->SetRow(0);
+  try {
+    grid_->SortSettings()->SetRow(1);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Sort row should be smaller than number of fixed rows");
+  }
+  EXPECT_EQ(grid_->SortSettings()->Row(), 0);
+  grid_->ColumnSize()->SetStretch(true);  // StretchColumn -1: the last column fills the rest
+  int sum = 0;
+  for (int c = 0; c < 4; ++c) sum += grid_->ColWidths(c);
+  EXPECT_EQ(sum, grid_->ClientWidth() - 1);
+}
+
+TEST_F(ExtStringGridTest, FixedAlwaysSettingsReadOneFixedRowAndColumn) {
+  grid_->SetFixedRows(0);
+  EXPECT_EQ(grid_->FixedRows(), 0);
+  grid_->FixedRowAlways = true;
+  EXPECT_EQ(grid_->FixedRows(), 1);
+  grid_->FixedColAlways = true;
+  grid_->SetColCount(2);
+  EXPECT_EQ(grid_->FixedCols(), 1);
+}
+
+// ---- the commit --------------------------------------------------------------------------------------
+
+class CommitTest : public GridTest {
+ protected:
+  // An edit of (2, 1) from its current text, as the editor starts one.
+  void StartEdit() {
+    grid_->SetCol(2);
+    grid_->SetRow(1);
+    grid_->RememberEditCell(2, 1);
+    ShowFocused();
+    grid_->ShowEditor();
+    ASSERT_TRUE(grid_->TextEditing());
+  }
+};
+
+TEST_F(CommitTest, TheCommitRunsItsStepsInOrderAndSkipsAnUnchangedText) {
+  std::vector<AnsiString> steps;
+  grid_->OnCellValidate = [&](TObject*, int c, int r, AnsiString& v, bool&) { steps.push_back("validate " + v + " " + IntToStr(c) + IntToStr(r)); };
+  grid_->OnCellsChanged = [&](TObject*, TRect) { steps.push_back("changed " + grid_->Cells(2, 1)); };
+  StartEdit();
+  EXPECT_TRUE(grid_->CommitEditText(""));
+  EXPECT_TRUE(steps.empty());  // the same text: nothing validated
+  StartEdit();
+  EXPECT_TRUE(grid_->CommitEditText("30"));
+  EXPECT_EQ(steps, (std::vector<AnsiString>{"validate 30 21", "changed "}));  // the cell is written last
+  EXPECT_EQ(grid_->Cells(2, 1), "30");
+  EXPECT_TRUE(grid_->CommitEditText("40"));  // nothing pending
+  EXPECT_EQ(grid_->Cells(2, 1), "30");
+}
+
+TEST_F(CommitTest, ARefusedValueRestoresOrTakesTheReplacementAndStaysPending) {
+  grid_->SetCells(2, 1, "10");
+  grid_->OnCellValidate = [](TObject*, int, int, AnsiString& v, bool& valid) {
+    valid = false;
+    if (v == "99") v = "50";
+  };
+  StartEdit();
+  EXPECT_FALSE(grid_->CommitEditText("abc"));
+  EXPECT_EQ(grid_->Cells(2, 1), "10");
+  EXPECT_TRUE(grid_->TextEditing());
+  EXPECT_EQ(grid_->Col(), 2);
+  EXPECT_FALSE(grid_->CommitEditText("99"));
+  EXPECT_EQ(grid_->Cells(2, 1), "50");
+  EXPECT_FALSE(grid_->CommitBusy());
+}
+
+TEST_F(CommitTest, ACheckerCorrectsBeforeValidationAndAnUndoRecorderRecords) {
+  struct TUpper : TExtStringGridCheck {
+    using TExtStringGridCheck::TExtStringGridCheck;
+    AnsiString CorrectCell(int, int, const AnsiString& v) override { return v + "%"; }
+  } checker(nullptr);
+  checker.AutoCorrect = true;
+  grid_->SetCellChecker(&checker);
+  TExtGridUndoRedo undo(nullptr);
+  grid_->SetUndoRedo(&undo);
+  AnsiString seen;
+  grid_->OnCellValidate = [&](TObject*, int, int, AnsiString& v, bool&) { seen = v; };
+  StartEdit();
+  EXPECT_TRUE(grid_->CommitEditText("5"));
+  EXPECT_EQ(seen, "5%");
+  EXPECT_EQ(grid_->Cells(2, 1), "5%");
+  ASSERT_EQ(undo.Items()->Count(), 1);
+  EXPECT_EQ(static_cast<TUndoRedoItem*>(undo.Items()->Items(0))->Value, "5%");
+  grid_->SetCellChecker(nullptr);
+  grid_->SetUndoRedo(nullptr);
+}
+
+TEST_F(CommitTest, AHandlerThatRaisesLeavesLaterCommitsWorking) {
+  bool raise = true;
+  grid_->OnCellValidate = [&](TObject*, int, int, AnsiString&, bool&) {
+    if (raise) throw Exception("kaputt");
+  };
+  StartEdit();
+  EXPECT_THROW(grid_->CommitEditText("7"), Exception);
+  EXPECT_FALSE(grid_->CommitBusy());
+  raise = false;
+  StartEdit();
+  EXPECT_TRUE(grid_->CommitEditText("8"));
+  EXPECT_EQ(grid_->Cells(2, 1), "8");
+}
+
+// ---- the owner form's resize chain -------------------------------------------------------------------
+
+TEST_F(ExtStringGridTest, GridsLeaveTheFormsResizeChainWhereverTheySitInIt) {
+  int formCalls = 0;
+  form_->OnResize = [&](TObject*) { ++formCalls; };
+  auto* first = new TExtStringGrid(form_.get());
+  auto* second = new TExtStringGrid(form_.get());
+  form_->OnResize(form_.get());
+  EXPECT_EQ(formCalls, 1);
+  delete first;  // in the middle of the chain: the second grid now calls the form's handler directly
+  form_->OnResize(form_.get());
+  EXPECT_EQ(formCalls, 2);
+  delete second;
+  form_->OnResize(form_.get());
+  EXPECT_EQ(formCalls, 3);
+  TExtStringGrid orphan(nullptr);  // no form: nothing installed, nothing restored
+}
+
+}  // namespace
+}  // namespace qz::gridtest
+
+namespace qz::gridtest {
+namespace {
+
+TEST_F(ExtStringGridTest, ProportionalThumbsFollowTheColumnWidths) {
+  form_->Show();
+  auto* grid = new TExtStringGrid(form_.get());
+  grid->SetParent(form_.get());
+  grid->SetBorderStyle(bsNone);
+  grid->SetFixedCols(0);
+  grid->SetFixedRows(0);
+  grid->SetDefaultColWidth(100);
+  grid->SetBounds(0, 0, 151, 100);
+  grid->HandleNeeded();
+  grid->SetScrollProportional(true);
+  grid->SetColCount(3);  // F = 1, T = 304, f = 150 / 304
+  SCROLLINFO info{};
+  info.fMask = SIF_ALL;
+  GetScrollInfo(grid->Handle(), SB_HORZ, &info);
+  EXPECT_EQ(info.nMax, 252);
+  EXPECT_EQ(info.nPage, 126u);
+  EXPECT_EQ(info.nPos, 1);
+  grid->SetRowCount(2);  // every row fits: no proportional thumb, the platform's bar stays
+  SCROLLINFO vert{};
+  vert.fMask = SIF_ALL;
+  GetScrollInfo(grid->Handle(), SB_VERT, &vert);
+  EXPECT_LT(vert.nMax, 128);
+  grid->SetBounds(0, 0, 0, 0);  // no room at all: left alone, no division by zero
+  grid->SetColCount(4);
+  grid->SetColCount(0);
+}
+
+}  // namespace
+}  // namespace qz::gridtest
+
+namespace qz::gridtest {
+namespace {
+
+TEST_F(ExtStringGridTest, ColumnWidthsAreKeptInTheIniFileUnderTheirSection) {
+  const AnsiString file = AnsiString(std::filesystem::temp_directory_path().string()) + "/qz-grid-widths.ini";
+  std::filesystem::remove(file.c_str());
+  auto make = [&] {
+    auto* grid = new TExtStringGrid(form_.get());
+    grid->SetColCount(3);
+    grid->ColumnSize()->Location = clIniFile;
+    grid->ColumnSize()->Key = file;
+    grid->ColumnSize()->Section = "ADV";
+    return grid;
+  };
+  TExtStringGrid* first = make();
+  first->LoadColumnSizes();  // nothing stored: the default widths stay
+  EXPECT_EQ(first->ColWidths(1), first->DefaultColWidth());
+  first->SetColWidths(1, 111);
+  first->ColumnSize()->Save = true;
+  delete first;  // saves
+  TExtStringGrid* second = make();
+  second->LoadColumnSizes();
+  EXPECT_EQ(second->ColWidths(1), 111);
+  EXPECT_EQ(second->ColWidths(0), second->DefaultColWidth());
+  second->ColumnSize()->Key = "";
+  second->SetColWidths(1, 5);
+  second->SaveColumnSizes();  // without a key nothing is written
+  delete second;
+  TMemIniFile check(file);
+  EXPECT_EQ(check.ReadInteger("ADV", "Col1", 0), 111);
+  std::filesystem::remove(file.c_str());
+}
+
+}  // namespace
+}  // namespace qz::gridtest

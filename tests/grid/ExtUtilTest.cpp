@@ -1,0 +1,87 @@
+// The grid helpers: filter conditions, number and text kinds, dates, wide text, limits.
+#include "grid/ExtUtil.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FormatSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace qz {
+namespace {
+
+TEST(ExtUtil, FilterConditionsCombineLeftToRightWithoutPrecedence) {
+  struct Case {
+    const char* expression;
+    const char* value;
+    bool caseSensitive;
+    bool matches;
+  } cases[] = {
+      {">10", "9.5", false, false}, {">10", "10.5", false, true}, {"<5|>10", "12", false, true},
+      {"a*&*z", "abz", false, true}, {"!a*", "abc", false, false}, {"?b", "ab", false, true},
+      {"", "", false, true},         {"", "x", false, false},      {"abc", "ABC", false, true},
+      {"abc", "ABC", true, false},   {">=5", "5", false, false},   {"a|b&c", "a", false, false},
+      {"a | b", "b", false, true},   {"*ab*", "xxabyy", true, true}, {"**a", "ba", true, true},
+      {"\"x\"", "x", true, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchFilter(c.expression, c.value, c.caseSensitive), c.matches) << c.expression << " / " << c.value;
+}
+
+TEST(ExtUtil, NumberAndTextKinds) {
+  ThousandSeparator = '.';
+  DecimalSeparator = ',';
+  EXPECT_EQ(NumberKind("1.234,5"), 1);
+  EXPECT_EQ(NumberKind("1.2.3"), 2);
+  EXPECT_EQ(NumberKind(".5"), 2);
+  EXPECT_EQ(NumberKind("--1"), 2);
+  EXPECT_EQ(NumberKind(""), 2);
+  EXPECT_EQ(NumberKind("-12"), 0);
+  EXPECT_EQ(NumberText("(1.234,50 \x80)"), "-1234.50");
+  EXPECT_EQ(NumberText("-5"), "-5");
+  EXPECT_EQ(NumberText("abc"), "");
+  EXPECT_EQ(TextKind("=1+2", false), 3);
+  EXPECT_EQ(TextKind("<B>x</B>", false), 0);
+  EXPECT_EQ(TextKind("<B>x</B>", true), 1);
+  EXPECT_EQ(TextKind("{\\rtf1}", true), 2);
+  EXPECT_EQ(TextKind("|\\ab", true), 5);
+  EXPECT_EQ(TextKind("", true), 0);
+}
+
+TEST(ExtUtil, TwoDigitYearsOnlyGetACentury) {
+  EXPECT_EQ(DateFromDMY("24.12.03"), EncodeDate(2003, 12, 24));
+  EXPECT_EQ(DateFromDMY("24.12.99"), EncodeDate(1999, 12, 24));
+  EXPECT_EQ(DateFromDMY("24.12.1999"), EncodeDate(1999, 12, 24));  // not 3899
+  EXPECT_EQ(DateFromMDY("12/24/2025"), EncodeDate(2025, 12, 24));
+  EXPECT_EQ(DateFromDMY("24122003"), 0);
+  EXPECT_EQ(DateFromDMY("x.12.03"), 0);
+  EXPECT_THROW(DateFromDMY("31.04.03"), EConvertError);
+}
+
+TEST(ExtUtil, StepDateMovesOneFieldOrByTheDelta) {
+  const TDateTime jan31 = EncodeDate(2024, 1, 31);
+  EXPECT_EQ(StepDate(0, 0, 3, jan31, 0), jan31 + 3);
+  EXPECT_EQ(StepDate(1, 0, 0, jan31, 0), EncodeDate(2025, 1, 31));
+  EXPECT_EQ(StepDate(0, -1, 0, jan31, 0), EncodeDate(2023, 12, 31));
+  EXPECT_EQ(StepDate(0, 1, 0, EncodeDate(2024, 12, 15), 0), EncodeDate(2025, 1, 15));
+  EXPECT_THROW(StepDate(0, 1, 0, jan31, 0), EConvertError);  // 31 February
+  EXPECT_EQ(StepDate(1, 1, 0, jan31, 7), jan31 + 7);
+}
+
+TEST(ExtUtil, WideTextRoundTripsAndLimits) {
+  const WideString w = u"\u20ACa\u4E2D";
+  EXPECT_EQ(DecodeWideText(EncodeWideText(w)), w);
+  EXPECT_EQ(DecodeWideText(std::string_view("|\\\0ab", 5)), u"a");  // an odd last byte is dropped
+  EXPECT_EQ(DecodeWideText("\x80"), u"\u20AC");
+  EXPECT_EQ(LimitValue(5, 10, 10), 5);
+  EXPECT_EQ(LimitValue(5, 10, 20), 10);
+  EXPECT_EQ(LimitValue(25, 0, 20), 20);
+  EXPECT_EQ(LimitValue(25, 10, 0), 25);
+  EXPECT_EQ(UnescapeNewlines("a\\nb"), "a\rb");
+  AnsiString oem = "Gr\x81\xE1" "e";
+  OemToAnsiText(oem);
+  EXPECT_EQ(oem, "Gr\xFC\xDF" "e");
+  EXPECT_EQ(LineCount("a\rb", true), 2);
+  EXPECT_EQ(LineCount("a\rb", false), 1);
+}
+
+}  // namespace
+}  // namespace qz

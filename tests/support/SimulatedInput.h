@@ -1,0 +1,31 @@
+// Keys and clicks through the window system's input queue, each followed by the message loop.
+#pragma once
+
+#include "platform/controls/Forms.h"
+
+#include <cctype>
+
+namespace qz {
+
+inline void PressKey(UINT vk, const AnsiString& text = AnsiString()) {
+  SimulateKey(nullptr, vk, true, text);
+  SimulateKey(nullptr, vk, false);
+  Application->ProcessMessages();
+}
+
+// Letters and digits only: their virtual keys are the capital letters and the digits.
+inline void TypeText(const AnsiString& text) {
+  for (char c : text) PressKey(static_cast<Byte>(std::toupper(static_cast<Byte>(c))), AnsiString(1, c));
+}
+
+inline void MouseAt(HWND hwnd, TPoint p, MouseAction action, MouseButton button = MouseButton::Left) {
+  SimulateMouse(hwnd, p, action, button);
+  Application->ProcessMessages();
+}
+
+inline void ClickAt(HWND hwnd, TPoint p) {
+  MouseAt(hwnd, p, MouseAction::Down);
+  MouseAt(hwnd, p, MouseAction::Up);
+}
+
+}  // namespace qz
