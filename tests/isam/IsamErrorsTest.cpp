@@ -49,7 +49,7 @@ TEST(IsamErrorsTest, NativeSqlCodeAndColumnNameComeFromTheMessage) {
   } cases[] = {
       {"Error 7200:  AQE Error: State = HY000;   NativeError = 5132; table unknown", 7200, 5132, ""},
       {"error 7200: nativeerror = 77", 7200, 77, ""},
-      {"Error 7200: NativeError = x1;", 7200, 0, ""},
+      {"Error 7200: NativeError = q1;", 7200, 0, ""},
       {"Error 5132: NativeError = 5132;", 5132, 0, ""},
       {"Error 5148: value of column \"PRICE\" is out of range", 5148, 0, "PRICE"},
       {"Error 5021: value of column \"PRICE\" is out of range", 5021, 0, ""},
