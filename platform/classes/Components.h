@@ -108,6 +108,8 @@ class TComponent : public TPersistent {
   virtual void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {}
   virtual bool HasParent() const { return false; }
   virtual TComponent* GetParentComponent() const { return nullptr; }
+  // The parent a reader gives a child component it created (nothing here).
+  virtual void SetParentComponent(TComponent* parent) {}
 
   TPersistent* GetOwner() override { return owner_; }
   AnsiString GetNamePath() override { return name_; }

@@ -24,6 +24,7 @@ inline const AnsiString SReadOnlyProperty = "Eigenschaft %s ist schreibgeschütz
 inline const AnsiString SInvalidPropertyValue = "Ungültiger Eigenschaftswert"_a;
 inline const AnsiString SInvalidPropertyElement = "Ungültiges Eigenschaftselement: %s"_a;
 inline const AnsiString SReadError = "Stream-Read-Fehler"_a;
+inline const AnsiString SInvalidImage = "Ungültiges Stream-Format"_a;
 inline const AnsiString SWriteError = "Stream-Write-Fehler"_a;
 inline const AnsiString SFOpenErrorEx = "Datei %s kann nicht geöffnet werden. %s"_a;
 inline const AnsiString SFCreateErrorEx = "Datei %s kann nicht erstellt werden. %s"_a;
