@@ -81,6 +81,12 @@ class Output {
     count_ += n;
     return true;
   }
+  // Counts n units the caller wrote in place.
+  bool Skip(int n) {
+    if (dst_ && count_ + n > cap_) return false;
+    count_ += n;
+    return true;
+  }
   int Count() const { return count_; }
 
  private:
@@ -109,6 +115,50 @@ bool ConvertOne(iconv_t cd, const char16_t* units, int n, std::string& out) {
 
 char16_t Precomposed(char16_t base, char16_t mark);
 
+bool HasCombiningMark(const char16_t* src, int n) {
+  for (int i = 0; i < n; ++i)
+    if (IsCombiningMark(src[i])) return true;
+  return false;
+}
+
+// Converts a whole text through iconv; a character the code page lacks becomes the default character
+// (a combining mark is dropped with WC_DISCARDNS).
+int ConvertRun(iconv_t cd, DWORD flags, const char16_t* src, int srcLen, char* dst, int dstLen, char def,
+               bool* usedDefault) {
+  Output<char> out(dst, dstLen);
+  char* ip = reinterpret_cast<char*>(const_cast<char16_t*>(src));
+  std::size_t il = static_cast<std::size_t>(srcLen) * 2;
+  char buf[4096];
+  const bool direct = dst && dstLen > 0;  // straight into the caller's buffer
+  while (il > 0) {
+    char* start = direct ? dst + out.Count() : buf;
+    char* op = start;
+    std::size_t ol = direct ? static_cast<std::size_t>(dstLen - out.Count()) : sizeof buf;
+    std::size_t r = iconv(cd, &ip, &il, &op, &ol);
+    const int err = errno;
+    if (direct ? !out.Skip(static_cast<int>(op - start)) : !out.Put(buf, static_cast<int>(op - buf)))
+      return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (err == E2BIG && r == static_cast<std::size_t>(-1) && direct) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (r != static_cast<std::size_t>(-1) || err == E2BIG) continue;
+    // the unit at ip has no character in the code page (a pair counts as one)
+    const auto* u = reinterpret_cast<const char16_t*>(ip);
+    std::size_t units = il >= 4 && u[0] >= 0xD800 && u[0] <= 0xDBFF && u[1] >= 0xDC00 && u[1] <= 0xDFFF ? 2 : 1;
+    if (il < 2) units = 0;
+    const bool drop = units == 1 && IsCombiningMark(u[0]) && (flags & WC_DISCARDNS);
+    ip += units ? units * 2 : il;
+    il -= units ? units * 2 : il;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (drop) continue;
+    if (!out.Put(&def, 1)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (usedDefault) *usedDefault = true;
+  }
+  char* op = buf;
+  std::size_t ol = sizeof buf;
+  iconv(cd, nullptr, nullptr, &op, &ol);  // closing shift sequence of stateful code pages
+  if (!out.Put(buf, static_cast<int>(op - buf))) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  return out.Count();
+}
+
 }  // namespace
 
 unsigned GetACP() { return 1252; }
@@ -136,21 +186,29 @@ int MultiByteToWideChar(unsigned codePage, DWORD flags, const char* src, int src
   char* ip = const_cast<char*>(src);
   std::size_t il = static_cast<std::size_t>(srcLen);
   char16_t buf[1024];
+  const bool direct = dst && dstLen > 0;  // straight into the caller's buffer
+  std::size_t written = 0;
   while (il > 0) {
-    char* op = reinterpret_cast<char*>(buf);
-    std::size_t ol = sizeof buf;
+    char* start = direct ? reinterpret_cast<char*>(dst + written) : reinterpret_cast<char*>(buf);
+    char* op = start;
+    std::size_t ol = direct ? (static_cast<std::size_t>(dstLen) - written) * 2 : sizeof buf;
     std::size_t r = iconv(cd, &ip, &il, &op, &ol);
-    int n = static_cast<int>((reinterpret_cast<char16_t*>(op) - buf));
-    if (!out.Put(buf, n)) return Fail(ERROR_INSUFFICIENT_BUFFER);
-    if (r != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    const int err = errno;
+    written += static_cast<std::size_t>(op - start) / 2;
+    if (r != static_cast<std::size_t>(-1)) break;
+    if (err == E2BIG) {
+      if (direct) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      continue;
+    }
     if (flags & MB_ERR_INVALID_CHARS) return Fail(ERROR_NO_UNICODE_TRANSLATION);
-    const char16_t q = u'?';  // a bad or cut byte sequence: one "?" per byte
-    if (!out.Put(&q, 1)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (direct && written >= static_cast<std::size_t>(dstLen)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (direct) dst[written] = u'?';  // a bad or cut byte sequence: one "?" per byte
+    ++written;
     ++ip;
     --il;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
-  return out.Count();
+  return static_cast<int>(written);
 }
 
 int WideCharToMultiByte(unsigned codePage, DWORD flags, const char16_t* src, int srcLen, char* dst, int dstLen,
@@ -162,6 +220,8 @@ int WideCharToMultiByte(unsigned codePage, DWORD flags, const char16_t* src, int
   if (cd == Converters::Invalid()) return Fail(ERROR_INVALID_PARAMETER);
   if (usedDefault) *usedDefault = false;
   const char def = defaultChar ? *defaultChar : '?';
+  if (cd && !((flags & WC_COMPOSITECHECK) && HasCombiningMark(src, srcLen)))
+    return ConvertRun(cd, flags, src, srcLen, dst, dstLen, def, usedDefault);
   Output<char> out(dst, dstLen);
   std::string bytes;
   for (int i = 0; i < srcLen;) {

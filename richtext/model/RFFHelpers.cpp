@@ -1,6 +1,10 @@
 #include "richtext/model/RFFHelpers.h"
 
+#include "richtext/model/RFStyle.h"
 #include "richtext/model/RFUnicode.h"
+
+#include "platform/classes/Filers.h"
+#include "platform/controls/Controls.h"
 
 #include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/StrUtils.h"
@@ -219,6 +223,102 @@ void RFFUnescape(std::string_view s, AnsiString& text) {
 void RFFUnescapeEx(std::string_view s, bool utf8, AnsiString& text) {
   RFFUnescape(s, text);
   if (utf8) text = RFRawUnicodeToAnsi(CP_ACP, RFWideStringToRawUnicode(RFUtf8ToWideString(text)));
+}
+
+void RFSaveComponentToHex(TComponent* component, AnsiString& text) {
+  TMemoryStream ms;
+  WriteComponentToStream(&ms, component);
+  RFStreamToHex(&ms, text);
+}
+
+void RFWriteComponentToStream(TStream* stream, TComponent* component) {
+  const Int64 start = stream->Position();
+  Integer size = 0;
+  stream->WriteBuffer(&size, 4);
+  WriteComponentToStream(stream, component);
+  const Int64 end = stream->Position();
+  size = static_cast<Integer>(end - start - 4);
+  stream->SetPosition(start);
+  stream->WriteBuffer(&size, 4);
+  stream->SetPosition(end);
+}
+
+namespace {
+
+bool LoadComponent(TMemoryStream& data, TComponent*& component, std::string_view className, TWinControl* parent) {
+  try {
+    if (!className.empty()) component = CreateClassByName<TComponent>(className, nullptr);
+    auto* control = dynamic_cast<TControl*>(component);
+    if (control) control->SetParent(parent);
+    data.SetPosition(0);
+    ReadComponentFromStream(&data, component);
+    if (control) control->SetParent(parent);
+    return true;
+  } catch (const Exception&) {
+    FreeAndNil(component);
+    return false;
+  }
+}
+
+// The style number at the cursor, or the index of the style with the quoted name (0 when none has it).
+template <class TInfos>
+bool ReadStyleRef(TInfos* styles, const char*& cursor, int& number, bool& byName, bool utf8) {
+  byName = false;
+  Integer n = 0;
+  if (RFGetNumber(cursor, n)) {
+    number = n;
+    return true;
+  }
+  AnsiString quoted, name;
+  if (!RFGetQuotedString(cursor, quoted)) return false;
+  RFFUnescapeEx(quoted, utf8, name);
+  byName = true;
+  number = 0;
+  for (int i = 0; i < styles->Count(); ++i)
+    if (styles->Items(i)->StyleName == name) {
+      number = i;
+      break;
+    }
+  return true;
+}
+
+AnsiString QuotedStyleName(const AnsiString& name) {
+  AnsiString escaped;
+  RFFEscape(name, escaped);
+  return AnsiQuotedStr(escaped, '"');
+}
+
+}  // namespace
+
+bool RFLoadComponentFromHex(std::string_view text, TComponent*& component, std::string_view className,
+                            TWinControl* parent) {
+  TMemoryStream data;
+  const bool decoded = RFHexToStream(text, &data);
+  return LoadComponent(data, component, className, parent) && decoded;
+}
+
+bool RFLoadComponentFromBinary(std::string_view bytes, TComponent*& component, std::string_view className,
+                               TWinControl* parent) {
+  TMemoryStream data;
+  data.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+  return LoadComponent(data, component, className, parent);
+}
+
+bool RFReadTextStyleRef(TRFStyle* styleSheet, const char*& cursor, int& number, bool& byName, bool utf8) {
+  return ReadStyleRef(styleSheet->TextStyles(), cursor, number, byName, utf8);
+}
+
+bool RFReadParaStyleRef(TRFStyle* styleSheet, const char*& cursor, int& number, bool& byName, bool utf8) {
+  return ReadStyleRef(styleSheet->ParaStyles(), cursor, number, byName, utf8);
+}
+
+void RFFTextStyleToText(TRFStyle* styleSheet, bool useNames, int number, AnsiString& text) {
+  text = useNames && number >= 0 && number != 0x7FFFFFFF ? QuotedStyleName(styleSheet->TextStyles()->GetItem(number)->StyleName)
+                                                         : IntToStr(number);
+}
+
+void RFFParaStyleToText(TRFStyle* styleSheet, bool useNames, int number, AnsiString& text) {
+  text = useNames && number >= 0 ? QuotedStyleName(styleSheet->ParaStyles()->GetItem(number)->StyleName) : IntToStr(number);
 }
 
 }  // namespace qz

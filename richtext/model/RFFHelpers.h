@@ -9,6 +9,9 @@
 namespace qz {
 
 class TGraphic;
+class TComponent;
+class TWinControl;
+class TRFStyle;
 
 extern const AnsiString RFCrLf;
 
@@ -32,6 +35,22 @@ void RFGraphicToBinaryString(TGraphic* graphic, AnsiString& bytes);
 bool RFLoadGraphicFromBinaryString(std::string_view bytes, TGraphic* graphic);
 void RFWriteGraphicToStream(TStream* stream, TGraphic* graphic);
 void RFReadGraphicFromStream(TStream* stream, TGraphic* graphic);
+
+// Components inside RFF: hexadecimal text, or a length-prefixed block patched after writing.
+void RFSaveComponentToHex(TComponent* component, AnsiString& text);
+void RFWriteComponentToStream(TStream* stream, TComponent* component);
+// Reads a component; with a class name it is first made from the class registry (only component
+// classes). On a failure the component is freed, set to none, and the answer is false.
+bool RFLoadComponentFromHex(std::string_view text, TComponent*& component, std::string_view className,
+                            TWinControl* parent);
+bool RFLoadComponentFromBinary(std::string_view bytes, TComponent*& component, std::string_view className,
+                               TWinControl* parent);
+
+// A style number, or a quoted style name looked up exactly (0 when no style has it; byName tells).
+bool RFReadTextStyleRef(TRFStyle* styleSheet, const char*& cursor, int& number, bool& byName, bool utf8);
+bool RFReadParaStyleRef(TRFStyle* styleSheet, const char*& cursor, int& number, bool& byName, bool utf8);
+void RFFTextStyleToText(TRFStyle* styleSheet, bool useNames, int number, AnsiString& text);
+void RFFParaStyleToText(TRFStyle* styleSheet, bool useNames, int number, AnsiString& text);
 
 // Header-line tokenizer: the cursor is left past what was read and one following blank.
 bool RFGetToken(const char*& cursor, AnsiString& token);

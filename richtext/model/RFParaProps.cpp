@@ -150,7 +150,7 @@ void TRFBooleanRect::LoadFromINI(TCustomIniFile* ini, std::string_view section, 
 void TRFBorder::Publish(TPublisher<TRFBorder>& p) {
   p.Integer("Width", &TRFBorder::Width, &TRFBorder::Width).Default(1);
   p.Integer("InternalWidth", &TRFBorder::InternalWidth, &TRFBorder::InternalWidth).Default(1);
-  p.Integer("Color", &TRFBorder::Color, &TRFBorder::Color).Default(clWindowText);
+  p.Integer("Color", &TRFBorder::Color, &TRFBorder::Color).Default(clWindowText).Idents(&ColorToIdent, &IdentToColor);
   p.Enum("Style", &TRFBorder::Style, &TRFBorder::Style).Default(rfbNone);
   p.Object("VisibleBorders", &TRFBorder::VisibleBorders, &TRFBorder::SetVisibleBorders);
   p.Object("BorderOffsets", &TRFBorder::BorderOffsets, &TRFBorder::SetBorderOffsets);
@@ -288,8 +288,7 @@ void TRFBorder::SaveToINI(TCustomIniFile* ini, std::string_view section, std::st
 
 void TRFBorder::LoadFromINI(TCustomIniFile* ini, std::string_view section, std::string_view pattern) {
   Width = ini->ReadInteger(section, RFIniKey(pattern, "Width"), 1);
-  Integer style = ini->ReadInteger(section, RFIniKey(pattern, "Style"), 0);
-  Style = style >= rfbNone && style <= rfbThickOutside ? static_cast<TRFBorderStyle>(style) : rfbNone;
+  Style = RFIniReadEnum<TRFBorderStyle>(ini, section, RFIniKey(pattern, "Style"), rfbThickOutside + 1);
   Color = ini->ReadInteger(section, RFIniKey(pattern, "Color"), clWindowText);
   InternalWidth = ini->ReadInteger(section, RFIniKey(pattern, "InternalWidth"), 1);
   borderOffsets_->LoadFromINI(ini, section, RFIniKey(pattern, "Offsets%s"));
@@ -297,7 +296,7 @@ void TRFBorder::LoadFromINI(TCustomIniFile* ini, std::string_view section, std::
 }
 
 void TRFBackgroundRect::Publish(TPublisher<TRFBackgroundRect>& p) {
-  p.Integer("Color", &TRFBackgroundRect::Color, &TRFBackgroundRect::Color).Default(clNone);
+  p.Integer("Color", &TRFBackgroundRect::Color, &TRFBackgroundRect::Color).Default(clNone).Idents(&ColorToIdent, &IdentToColor);
   p.Object("BorderOffsets", &TRFBackgroundRect::BorderOffsets, &TRFBackgroundRect::SetBorderOffsets);
 }
 
@@ -398,8 +397,7 @@ void TRFTabInfo::SaveToINI(TCustomIniFile* ini, std::string_view section, std::s
 
 void TRFTabInfo::LoadFromINI(TCustomIniFile* ini, std::string_view section, std::string_view pattern) {
   SetPosition(ini->ReadInteger(section, RFIniKey(pattern, "Pos"), 0));
-  Integer align = ini->ReadInteger(section, RFIniKey(pattern, "Align"), 0);
-  Align = align >= rftaLeft && align <= rftaCenter ? static_cast<TRFTabAlign>(align) : rftaLeft;
+  Align = RFIniReadEnum<TRFTabAlign>(ini, section, RFIniKey(pattern, "Align"), rftaCenter + 1);
   Leader = ini->ReadString(section, RFIniKey(pattern, "Leader"), "");
 }
 

@@ -21,14 +21,6 @@ constexpr const char* kOptionKeys[] = {"NoWrap", "ReadOnly", "StyleProtect", "Do
 // Similarity weights of the six option bits.
 constexpr Integer kOptionWeights[] = {1000, 100000, 1000, 10000, 500, 500};
 
-const char* BiDiCss(TRFBiDiMode mode) {
-  switch (mode) {
-    case rfbdLeftToRight: return "ltr";
-    case rfbdRightToLeft: return "rtl";
-    default: return "inherit";
-  }
-}
-
 const char* AlignmentCss(TRFAlignment a) {
   static const char* const names[] = {"left", "right", "center", "justify"};
   return names[a];
@@ -173,16 +165,6 @@ void TCustomRFParaInfo::SaveToINI(TCustomIniFile* ini, std::string_view section,
   tabs_->SaveToINI(ini, section, RFIniKey(pattern, "Tab%s"));
 }
 
-namespace {
-
-template <class E>
-E ReadEnum(TCustomIniFile* ini, std::string_view section, const AnsiString& key, int count) {
-  Integer v = ini->ReadInteger(section, key, 0);
-  return static_cast<E>(v >= 0 && v < count ? v : 0);
-}
-
-}  // namespace
-
 void TCustomRFParaInfo::LoadFromINI(TCustomIniFile* ini, std::string_view section, std::string_view pattern) {
   TCustomRFInfo::LoadFromINI(ini, section, "Paragraph Style", pattern);
   auto readInt = [&](std::string_view name, Integer def) { return ini->ReadInteger(section, RFIniKey(pattern, name), def); };
@@ -192,9 +174,9 @@ void TCustomRFParaInfo::LoadFromINI(TCustomIniFile* ini, std::string_view sectio
   RightIndent = readInt("RightIndent", 0);
   FirstIndent = readInt("FirstIndent", 0);
   LineSpacing = readInt("LineSpacing", 100);
-  LineSpacingType = ReadEnum<TRFLineSpacingType>(ini, section, RFIniKey(pattern, "LSType"), 4);
-  Alignment = ReadEnum<TRFAlignment>(ini, section, RFIniKey(pattern, "Alignment"), 4);
-  BiDiMode = ReadEnum<TRFBiDiMode>(ini, section, RFIniKey(pattern, "BiDiMode"), 3);
+  LineSpacingType = RFIniReadEnum<TRFLineSpacingType>(ini, section, RFIniKey(pattern, "LSType"), 4);
+  Alignment = RFIniReadEnum<TRFAlignment>(ini, section, RFIniKey(pattern, "Alignment"), 4);
+  BiDiMode = RFIniReadEnum<TRFBiDiMode>(ini, section, RFIniKey(pattern, "BiDiMode"), 3);
   Options = {};
   for (std::size_t i = 0; i < std::size(kOptionBits); ++i)
     if (RFIniReadBool(ini, section, RFIniKey(pattern, kOptionKeys[i]), false)) Options.Include(kOptionBits[i].second);
@@ -216,7 +198,7 @@ void TCustomRFParaInfo::SaveCSSToStream(TStream* stream, TCustomRFParaInfo* base
   if ((!base && (!ignoreLeftAlignment || Alignment != rfaLeft)) || (base && Alignment != base->Alignment))
     write(Format(" text-align: %s;", {AnsiString(AlignmentCss(Alignment))}));
   if ((!base && BiDiMode != rfbdUnspecified) || (base && BiDiMode != base->BiDiMode))
-    write(Format(" direction: %s;", {AnsiString(BiDiCss(BiDiMode))}));
+    write(Format(" direction: %s;", {RFBiDiModeToCss(BiDiMode)}));
   if (!ignoreLeftIndents && (!base || FirstIndent != base->FirstIndent))
     write(Format(" text-indent: %dpx;", {FirstIndent}));
   const bool spacingDiffers = base && (LineSpacingType != base->LineSpacingType || LineSpacing != base->LineSpacing);

@@ -1,5 +1,6 @@
 #include "richtext/model/RFStyleBase.h"
 
+#include "platform/classes/Filers.h"
 #include "platform/classes/StringLists.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
@@ -131,6 +132,14 @@ void TCustomRFInfos::AssignTo(TPersistent* dest) {
   } else {
     TCollection::AssignTo(dest);
   }
+}
+
+void TCustomRFInfos::SaveToStream(TStream* stream) { WriteCollectionToStream(stream, this); }
+
+void TCustomRFInfos::LoadFromStream(TStream* stream) {
+  TCustomRFInfos read(ItemClass(), Owner());
+  ReadCollectionFromStream(stream, &read);
+  Assign(&read);
 }
 
 int TCustomRFInfos::MergeFind(TCustomRFInfo* s, int index, TRFIntegerList* mapping, const TRFIntegerList& used) {

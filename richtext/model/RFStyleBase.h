@@ -24,6 +24,12 @@ bool RFIniReadBool(TCustomIniFile* ini, std::string_view section, std::string_vi
 // Pieces of 500 characters under Key_0, Key_1, ...; the key after the last piece is removed.
 void RFIniWriteLongString(TCustomIniFile* ini, std::string_view section, std::string_view key, std::string_view text);
 AnsiString RFIniReadLongString(TCustomIniFile* ini, std::string_view section, std::string_view key);
+// An enumeration of `count` values stored as a number; anything else reads as the first value.
+template <class E>
+E RFIniReadEnum(TCustomIniFile* ini, std::string_view section, std::string_view key, int count) {
+  const Integer v = ini->ReadInteger(section, key, 0);
+  return static_cast<E>(v >= 0 && v < count ? v : 0);
+}
 // Format(pattern, [name]).
 AnsiString RFIniKey(std::string_view pattern, std::string_view name);
 
@@ -74,6 +80,11 @@ class TCustomRFInfos : public TCollection {
   TPersistent* GetOwner() override { return owner_; }
   TPersistent* Owner() const { return owner_; }
   TCustomRFInfo* Items(int index) const { return static_cast<TCustomRFInfo*>(TCollection::Items(index)); }
+
+  // The collection as a component-stream value; reading takes the items only when the whole value reads
+  // (EReadError otherwise, the collection unchanged).
+  void SaveToStream(TStream* stream);
+  virtual void LoadFromStream(TStream* stream);
 
   // Mode 0 merge, 1 map to the closest style, 2 append all; mapping gets the new index of each source style.
   void MergeWith(TCustomRFInfos* source, int mode, TCustomRFData* rfData, const TRFIntegerList* textStyleMapping,

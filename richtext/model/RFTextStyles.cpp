@@ -4,6 +4,7 @@
 #include "richtext/model/RFTextRoutines.h"
 #include "richtext/model/RFUnicode.h"
 
+#include "platform/classes/Filers.h"
 #include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
@@ -16,13 +17,17 @@ namespace {
 
 constexpr TRFProtectOptions kIniProtection = TRFProtectOptions::FromMask((1u << 13) - 1);
 
-const char* BiDiCss(TRFBiDiMode mode) {
+}  // namespace
+
+AnsiString RFBiDiModeToCss(TRFBiDiMode mode) {
   switch (mode) {
     case rfbdLeftToRight: return "ltr";
     case rfbdRightToLeft: return "rtl";
     default: return "inherit";
   }
 }
+
+namespace {
 
 AnsiString FontFamily(const AnsiString& name) {
   static const std::pair<const char*, const char*> families[] = {
@@ -79,10 +84,10 @@ void TCustomRFFontInfo::Publish(TPublisher<TCustomRFFontInfo>& p) {
   p.Integer("Size", &T::Size, &T::Size).Default(10);
   p.Set("Style", &T::Style, &T::Style).Default(TFontStyles{});
   p.Integer("VShift", &T::VShift, &T::VShift).Default(0);
-  p.Integer("Color", &T::Color, &T::Color).Default(clWindowText);
-  p.Integer("BackColor", &T::BackColor, &T::BackColor).Default(clNone);
-  p.Integer("HoverBackColor", &T::HoverBackColor, &T::HoverBackColor).Default(clNone);
-  p.Integer("HoverColor", &T::HoverColor, &T::HoverColor).Default(clNone);
+  p.Integer("Color", &T::Color, &T::Color).Default(clWindowText).Idents(&ColorToIdent, &IdentToColor);
+  p.Integer("BackColor", &T::BackColor, &T::BackColor).Default(clNone).Idents(&ColorToIdent, &IdentToColor);
+  p.Integer("HoverBackColor", &T::HoverBackColor, &T::HoverBackColor).Default(clNone).Idents(&ColorToIdent, &IdentToColor);
+  p.Integer("HoverColor", &T::HoverColor, &T::HoverColor).Default(clNone).Idents(&ColorToIdent, &IdentToColor);
   p.Set("HoverEffects", &T::HoverEffects, &T::HoverEffects).Default(TRFHoverEffects{});
   p.Set("StyleEx", &T::StyleEx, &T::StyleEx).Default(TRFFontStyles{});
   p.Bool("Jump", &T::Jump, &T::Jump).Default(false);
@@ -94,8 +99,8 @@ void TCustomRFFontInfo::Publish(TPublisher<TCustomRFFontInfo>& p) {
   p.Set("Protection", &T::Protection, &T::Protection).Default(TRFProtectOptions{});
   p.Set("Options", &T::Options, &T::Options).Default(TRFTextOptions{});
   p.Enum("UnderlineType", &T::UnderlineType, &T::UnderlineType).Default(rfutNormal);
-  p.Integer("UnderlineColor", &T::UnderlineColor, &T::UnderlineColor).Default(clNone);
-  p.Integer("HoverUnderlineColor", &T::HoverUnderlineColor, &T::HoverUnderlineColor).Default(clNone);
+  p.Integer("UnderlineColor", &T::UnderlineColor, &T::UnderlineColor).Default(clNone).Idents(&ColorToIdent, &IdentToColor);
+  p.Integer("HoverUnderlineColor", &T::HoverUnderlineColor, &T::HoverUnderlineColor).Default(clNone).Idents(&ColorToIdent, &IdentToColor);
 }
 
 void TCustomRFFontInfo::Assign(TPersistent* source) {
@@ -132,6 +137,16 @@ void TCustomRFFontInfo::Assign(TPersistent* source) {
   } else {
     TCustomRFInfo::Assign(source);
   }
+}
+
+void TCustomRFFontInfo::DefineProperties(TFiler* filer) {
+  TCustomRFInfo::DefineProperties(filer);
+  filer->DefineProperty(
+      "SingleSymbols",
+      [this](TReader* reader) {
+        if (reader->ReadBoolean()) Protection += TRFProtectOptions{rfprStyleProtect, rfprDoNotAutoSwitch};
+      },
+      nullptr, false);
 }
 
 void TCustomRFFontInfo::AssignTo(TPersistent* dest) {
@@ -277,16 +292,6 @@ void TCustomRFFontInfo::SaveToINI(TCustomIniFile* ini, std::string_view section,
   writeInt("HoverUnderlineColor", HoverUnderlineColor, clNone);
 }
 
-namespace {
-
-template <class E>
-E ReadEnum(TCustomIniFile* ini, std::string_view section, const AnsiString& key, int count) {
-  Integer v = ini->ReadInteger(section, key, 0);
-  return static_cast<E>(v >= 0 && v < count ? v : 0);
-}
-
-}  // namespace
-
 void TCustomRFFontInfo::LoadFromINI(TCustomIniFile* ini, std::string_view section, std::string_view pattern,
                                     TCursor defJumpCursor, bool defJump) {
   TCustomRFInfo::LoadFromINI(ini, section, "Font Style", pattern);
@@ -312,7 +317,7 @@ void TCustomRFFontInfo::LoadFromINI(TCustomIniFile* ini, std::string_view sectio
   Charset = static_cast<TFontCharset>(readInt("Charset", DEFAULT_CHARSET));
   CharScale = readInt("CharScale", 100);
   CharSpacing = readInt("CharSpacing", 0);
-  BiDiMode = ReadEnum<TRFBiDiMode>(ini, section, key("BiDiMode"), 3);
+  BiDiMode = RFIniReadEnum<TRFBiDiMode>(ini, section, key("BiDiMode"), 3);
   Style = {};
   StyleEx = {};
   Options = {};
@@ -327,8 +332,8 @@ void TCustomRFFontInfo::LoadFromINI(TCustomIniFile* ini, std::string_view sectio
   Protection = TRFProtectOptions::FromMask(static_cast<std::uint32_t>(readInt("Protection", 0))) * kIniProtection;
   if (readBool("SingleSymbols")) Protection += TRFProtectOptions{rfprStyleProtect, rfprDoNotAutoSwitch};
   VShift = readInt("VShift", 0);
-  SubSuperScriptType = ReadEnum<TRFSubSuperScriptType>(ini, section, key("Script"), 3);
-  UnderlineType = ReadEnum<TRFUnderlineType>(ini, section, key("UnderlineType"), 13);
+  SubSuperScriptType = RFIniReadEnum<TRFSubSuperScriptType>(ini, section, key("Script"), 3);
+  UnderlineType = RFIniReadEnum<TRFUnderlineType>(ini, section, key("UnderlineType"), 13);
   UnderlineColor = readInt("UnderlineColor", clNone);
   HoverUnderlineColor = readInt("HoverUnderlineColor", clNone);
 }
@@ -380,7 +385,7 @@ void TCustomRFFontInfo::SaveCSSToStream(TStream* stream, TCustomRFFontInfo* base
   auto write = [&](const AnsiString& text) { RFWriteCSSProperty(stream, text, multiline); };
   if (!base || CssSize() != base->CssSize()) write(Format(" font-size: %dpt;", {CssSize()}));
   if ((!base && BiDiMode != rfbdUnspecified) || (base && BiDiMode != base->BiDiMode))
-    write(Format(" direction: %s;", {AnsiString(BiDiCss(BiDiMode))}));
+    write(Format(" direction: %s;", {RFBiDiModeToCss(BiDiMode)}));
   if (!base || !AnsiSameText(FontName, base->FontName)) {
     AnsiString family = FontFamily(FontName);
     write(Format(" font-family: %s;", {utf8 ? RFAnsiToUtf8(CP_ACP, family) : family}));

@@ -3,10 +3,13 @@
 #pragma once
 
 #include "richtext/model/RFStyleBase.h"
+#include "richtext/model/RFTextRoutines.h"
 
 #include "platform/controls/Controls.h"
 
 namespace qz {
+
+class TRFStyle;
 
 enum TRFHoverEffect { rfheUnderline };
 QZ_ENUM_INFO(TRFHoverEffect, "rfheUnderline")
@@ -18,6 +21,9 @@ using TRFFontStyles = TSet<TRFFontStyle>;
 
 enum TRFBiDiMode { rfbdUnspecified, rfbdLeftToRight, rfbdRightToLeft };
 QZ_ENUM_INFO(TRFBiDiMode, "rfbdUnspecified", "rfbdLeftToRight", "rfbdRightToLeft")
+
+// "ltr", "rtl" or "inherit" (CSS direction).
+AnsiString RFBiDiModeToCss(TRFBiDiMode mode);
 
 enum TRFSubSuperScriptType { rfsssNormal, rfsssSubscript, rfsssSuperScript };
 QZ_ENUM_INFO(TRFSubSuperScriptType, "rfsssNormal", "rfsssSubscript", "rfsssSuperScript")
@@ -95,6 +101,8 @@ class TCustomRFFontInfo : public TCustomRFInfo {
   TColor HoverUnderlineColor = clNone;
 
   void Assign(TPersistent* source) override;
+  // Reads the legacy "SingleSymbols" switch.
+  void DefineProperties(TFiler* filer) override;
   void AssignSelectedProperties(TCustomRFFontInfo* source, TRFFontInfoProperties props);
 
   bool IsSimpleEqual(TCustomRFInfo* value, bool ignoreReferences, bool ignoreID) override;
@@ -111,6 +119,18 @@ class TCustomRFFontInfo : public TCustomRFInfo {
                        double twipsPerPixel);
 
   bool Underlined() const { return Style.Contains(fsUnderline); }
+
+  // Rendering on a canvas (RFTextStyleDraw).
+  void FillLogFont(LOGFONT& logFont, TCanvas* canvas, bool canUseCustomPPI, bool excludeUnderline);
+  int GetSubSuperScriptHeight(TCanvas* canvas);
+  void ApplyToCanvas(TCanvas* canvas, TRFBiDiMode defBiDiMode, bool canUseCustomPPI, int subSuperHeight,
+                     bool ignoreSubSuperScript);
+  void ApplyBiDiAndSpacing(TCanvas* canvas, TRFBiDiMode defBiDiMode);
+  void ApplyColor(TCanvas* canvas, TRFStyle* rfStyle, TRFColorMode colorMode, bool printing, DWORD drawState);
+  void Draw(const AnsiString& text, TCanvas* canvas, int styleNo, int spaceBefore, int left, int top, int width,
+            int height, int xShift, TRFStyle* rfStyle, DWORD drawState, bool printing, bool stretchToWidth,
+            TRFColorMode colorMode, TRFBiDiMode defBiDiMode, TCanvas* refCanvas);
+
   static void Publish(TPublisher<TCustomRFFontInfo>& p);
 
  protected:

@@ -61,31 +61,37 @@ AnsiString RFAnsiToRawUnicode(unsigned codePage, std::string_view text) {
   if (text.empty()) return {};
   const DWORD flags = MB_PRECOMPOSED | MB_USEGLYPHCHARS;
   const int len = static_cast<int>(text.size());
-  int n = MultiByteToWideChar(codePage, flags, text.data(), len, nullptr, 0);
-  if (n == 0 && codePage != CP_ACP) {
-    codePage = CP_ACP;
-    n = MultiByteToWideChar(codePage, flags, text.data(), len, nullptr, 0);
-  }
+  // no code page gives more units than bytes: one pass into a buffer of that size
+  AnsiString raw(text.size() * 2, '\0');
+  auto* units = reinterpret_cast<char16_t*>(raw.data());
+  int n = MultiByteToWideChar(codePage, flags, text.data(), len, units, len);
+  if (n == 0 && codePage != CP_ACP) n = MultiByteToWideChar(CP_ACP, flags, text.data(), len, units, len);
   if (n == 0) return RFAnsiToRawUnicode(CP_ACP, QuestionMarks(text.size()));
-  WideString w(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(codePage, flags, text.data(), len, w.data(), n);
-  return RFWideStringToRawUnicode(w);
+  raw.resize(static_cast<std::size_t>(n) * 2);
+  return raw;
 }
 
 AnsiString RFRawUnicodeToAnsi(unsigned codePage, std::string_view raw) {
   if (raw.empty()) return {};
   RFCheckUnicodeLength(raw);
-  const WideString w = RFRawUnicodeToWideString(raw);
+  // the units are read in place when the bytes are aligned for them, else from a copy
+  WideString copy;
+  const char16_t* units = reinterpret_cast<const char16_t*>(raw.data());
+  if (reinterpret_cast<std::uintptr_t>(raw.data()) % alignof(char16_t) != 0) {
+    copy = RFRawUnicodeToWideString(raw);
+    units = copy.data();
+  }
   const DWORD flags = WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR;
-  const int len = static_cast<int>(w.size());
+  const int len = static_cast<int>(raw.size() / 2);
+  // four bytes per unit hold every code page's longest sequence: one pass into a buffer of that size
+  AnsiString s(raw.size() * 2, '\0');
   for (unsigned cp : {codePage, unsigned{CP_ACP}}) {
-    int n = WideCharToMultiByte(cp, flags, w.data(), len, nullptr, 0, "?", nullptr);
+    int n = WideCharToMultiByte(cp, flags, units, len, s.data(), static_cast<int>(s.size()), "?", nullptr);
     if (n == 0) continue;
-    AnsiString s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(cp, flags, w.data(), len, s.data(), n, "?", nullptr);
+    s.resize(static_cast<std::size_t>(n));
     return s;
   }
-  return QuestionMarks(w.size());
+  return QuestionMarks(raw.size() / 2);
 }
 
 AnsiString RFTextToItemText(std::string_view text, bool toUnicode, unsigned codePage) {

@@ -1,5 +1,7 @@
 #include "richtext/model/RFFHelpers.h"
 
+#include "richtext/model/RFStyle.h"
+
 #include <gtest/gtest.h>
 
 namespace qz {
@@ -85,6 +87,50 @@ TEST(RFFHelpers, Escaping) {
   EXPECT_EQ(u, "\xE4\r");
   RFFUnescapeEx("\xC3(", true, u);
   EXPECT_EQ(u, "");
+}
+
+TEST(RFFHelpers, ComponentsAndStyleReferences) {
+  RegisterClass(TRFStyle::StaticClass());
+  TRFStyle style(nullptr);
+  style.SetName("Sheet");
+  style.DefTabWidth = 60;
+  AnsiString hex;
+  RFSaveComponentToHex(&style, hex);
+  EXPECT_EQ(hex.substr(0, 8), "54504630");  // "TPF0"
+  TComponent* read = nullptr;
+  ASSERT_TRUE(RFLoadComponentFromHex(hex, read, "TRFStyle", nullptr));
+  EXPECT_EQ(static_cast<TRFStyle*>(read)->DefTabWidth, 60);
+  read->Free();
+  TComponent* bad = nullptr;
+  EXPECT_FALSE(RFLoadComponentFromHex(hex.substr(0, 40), bad, "TRFStyle", nullptr));
+  EXPECT_EQ(bad, nullptr);
+  EXPECT_FALSE(RFLoadComponentFromHex(hex, bad, "TRFIntegerList", nullptr));  // not a component class
+  EXPECT_EQ(bad, nullptr);
+  TStringStream block;
+  RFWriteComponentToStream(&block, &style);
+  Integer size = 0;
+  block.SetPosition(0);
+  block.ReadBuffer(&size, 4);
+  EXPECT_EQ(size, static_cast<Integer>(block.Size()) - 4);
+  const char* ref = "\"Heading\" 7";
+  int number = -1;
+  bool byName = false;
+  EXPECT_TRUE(RFReadTextStyleRef(&style, ref, number, byName, false));
+  EXPECT_EQ(number, 1);
+  EXPECT_TRUE(byName);
+  EXPECT_TRUE(RFReadTextStyleRef(&style, ref, number, byName, false));
+  EXPECT_EQ(number, 7);
+  EXPECT_FALSE(byName);
+  const char* missing = "\"Nope\"";
+  EXPECT_TRUE(RFReadParaStyleRef(&style, missing, number, byName, false));
+  EXPECT_EQ(number, 0);
+  AnsiString text;
+  RFFTextStyleToText(&style, true, 1, text);
+  EXPECT_EQ(text, "\"Heading\"");
+  RFFTextStyleToText(&style, true, 0x7FFFFFFF, text);
+  EXPECT_EQ(text, "2147483647");
+  RFFParaStyleToText(&style, false, 1, text);
+  EXPECT_EQ(text, "1");
 }
 
 }  // namespace

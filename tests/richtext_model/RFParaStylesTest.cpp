@@ -1,5 +1,7 @@
 #include "richtext/model/RFParaStyles.h"
 
+#include "TestCanvas.h"
+
 #include <gtest/gtest.h>
 
 namespace qz {
@@ -19,13 +21,7 @@ std::vector<int> InkOnRow(TBitmap& b, int y) {
   return xs;
 }
 
-std::unique_ptr<TBitmap> WhiteBitmap(int w, int h) {
-  auto b = std::make_unique<TBitmap>();
-  b->SetSize(w, h);
-  b->Canvas()->Brush()->SetColor(clWhite);
-  b->Canvas()->FillRect(TRect{0, 0, w, h});
-  return b;
-}
+using test::WhiteBitmap;
 
 TEST(RFParaProps, BorderDrawing) {
   TRFBorder none;
