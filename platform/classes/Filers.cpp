@@ -6,6 +6,7 @@
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -210,6 +211,27 @@ void TWriter::WriteProperties(TPersistent* instance) { WriteProperties(instance,
 void TWriter::WriteProperties(TObject* instance, const AnsiString& prefix) {
   for (const TPropInfo* prop : GetPropList(instance->ClassType()))
     if (prop->IsStored(instance)) WriteProperty(instance, *prop, prefix);
+  if (auto* persistent = dynamic_cast<TPersistent*>(instance)) {
+    AnsiString outer = std::exchange(prefix_, prefix);
+    persistent->DefineProperties(this);
+    prefix_ = outer;
+  }
+}
+
+void TWriter::DefineProperty(const AnsiString& name, const TReaderProc&, const TWriterProc& writeData, bool hasData) {
+  if (!hasData) return;
+  WriteStr(prefix_ + name);
+  writeData(this);
+}
+
+void TWriter::WriteCollection(TCollection* collection) {
+  WriteValue(vaCollection);
+  for (int i = 0; i < collection->Count(); ++i) {
+    WriteListBegin();
+    WriteProperties(collection->Items(i), "");
+    WriteListEnd();
+  }
+  WriteListEnd();
 }
 
 namespace {
@@ -228,6 +250,12 @@ void TWriter::WriteProperty(TObject* instance, const TPropInfo& prop, const Ansi
   if (prop.Kind == tkClass) {
     TObject* obj = prop.GetObject(instance);
     if (!obj) return;
+    if (auto* collection = dynamic_cast<TCollection*>(obj)) {
+      if (collection->Count() == 0) return;  // an empty collection is the default
+      WriteStr(name);
+      WriteCollection(collection);
+      return;
+    }
     auto* c = dynamic_cast<TComponent*>(obj);
     if (c && !c->ComponentStyle().Contains(csSubComponent)) {
       AnsiString ref = prop.SetObject ? ReferenceName(c, Root()) : AnsiString();
@@ -250,7 +278,11 @@ void TWriter::WriteProperty(TObject* instance, const TPropInfo& prop, const Ansi
   Variant v = prop.GetValue(instance);
   WriteStr(name);
   switch (prop.Kind) {
-    case tkInteger:
+    case tkInteger: {
+      AnsiString ident;
+      if (prop.IntToIdent && prop.IntToIdent(v.AsInteger(), ident)) return WriteIdent(ident);
+      return WriteInteger(v.AsInt64());
+    }
     case tkInt64: return WriteInteger(v.AsInt64());
     case tkChar:
     case tkString: return WriteString(v.AsString());
@@ -580,14 +612,57 @@ void TReader::ReadProperties(TPersistent* instance) {
 void TReader::ReadProperty(TObject* instance) {
   AnsiString path = ReadStr();
   TObject* target = nullptr;
-  const TPropInfo* prop = ResolvePropPath(instance, path, target);
-  if (!prop) throw EReadError(Format(SUnknownProperty, {path}));
-  ReadPropValue(target, *prop);
+  if (const TPropInfo* prop = ResolvePropPath(instance, path, target)) return ReadPropValue(target, *prop);
+  // a property the object defines itself
+  const std::size_t dot = path.rfind('.');
+  TObject* owner = instance;
+  if (dot != AnsiString::npos) {
+    const TPropInfo* holder = ResolvePropPath(instance, std::string_view(path).substr(0, dot), target);
+    owner = holder && holder->Kind == tkClass ? holder->GetObject(target) : nullptr;
+  }
+  if (auto* persistent = dynamic_cast<TPersistent*>(owner)) {
+    definedName_ = dot == AnsiString::npos ? path : path.substr(dot + 1);
+    definedFound_ = false;
+    persistent->DefineProperties(this);
+    if (definedFound_) return;
+  }
+  throw EReadError(Format(SUnknownProperty, {path}));
+}
+
+void TReader::DefineProperty(const AnsiString& name, const TReaderProc& readData, const TWriterProc&, bool) {
+  if (definedFound_ || !SameText(name, definedName_)) return;
+  definedFound_ = true;
+  readData(this);
+}
+
+void TReader::ReadCollection(TCollection* collection) {
+  CheckValue(vaCollection);
+  collection->BeginUpdate();
+  try {
+    collection->Clear();
+    while (!EndOfList()) {
+      const TValueType order = NextValue();
+      if (order == vaInt8 || order == vaInt16 || order == vaInt32) ReadInteger();
+      ReadListBegin();
+      ReadProperties(collection->Add());
+    }
+    ReadListEnd();
+  } catch (...) {
+    collection->EndUpdate();
+    throw;
+  }
+  collection->EndUpdate();
 }
 
 void TReader::ReadPropValue(TObject* target, const TPropInfo& prop) {
   switch (prop.Kind) {
     case tkInteger:
+      if (NextValue() == vaIdent) {
+        Integer value = 0;
+        if (!prop.IdentToInt || !prop.IdentToInt(ReadIdent(), value)) PropValueError();
+        return SetPropValue(target, prop, Variant(value));
+      }
+      return SetPropValue(target, prop, Variant(ReadInt64()));
     case tkInt64: return SetPropValue(target, prop, Variant(ReadInt64()));
     case tkChar:
     case tkString: return SetPropValue(target, prop, Variant(ReadString()));
@@ -607,13 +682,19 @@ void TReader::ReadPropValue(TObject* target, const TPropInfo& prop) {
       return SetPropValue(target, prop, Variant(static_cast<Int64>(mask)));
     }
     case tkClass: {
-      if (!prop.IsComponentReference() || !prop.SetObject) PropValueError();
+      if (NextValue() == vaCollection) {
+        auto* collection = dynamic_cast<TCollection*>(prop.GetObject(target));
+        if (!collection) PropValueError();
+        return ReadCollection(collection);
+      }
+      if (!prop.IsComponentReference() || !prop.SetObject || !Root()) PropValueError();
       AnsiString name = ReadIdent();
       if (name == "nil") return prop.SetObject(target, nullptr);
       fixups_.push_back(Fixup{target, &prop, name});
       return;
     }
     case tkMethod: {
+      if (!Root()) PropValueError();
       AnsiString name = ReadIdent();
       if (name == "nil") return SetMethodProp(target, prop, Root(), nullptr);
       const TMethodInfo* method = FindMethodInfo(Root()->ClassType(), name);
@@ -672,6 +753,16 @@ void WriteComponentToStream(TStream* stream, TComponent* component) {
 TComponent* ReadComponentFromStream(TStream* stream, TComponent* instance) {
   TReader reader(stream, 4096);
   return reader.ReadRootComponent(instance);
+}
+
+void WriteCollectionToStream(TStream* stream, TCollection* collection) {
+  TWriter writer(stream, 4096);
+  writer.WriteCollection(collection);
+}
+
+void ReadCollectionFromStream(TStream* stream, TCollection* collection) {
+  TReader reader(stream, 4096);
+  reader.ReadCollection(collection);
 }
 
 }  // namespace qz

@@ -2,10 +2,12 @@
 // float), and writing and reading a component with its published properties and its children.
 #pragma once
 
+#include "platform/classes/Collections.h"
 #include "platform/classes/Components.h"
 #include "platform/classes/Streams.h"
 
 #include <array>
+#include <functional>
 #include <type_traits>
 #include <vector>
 
@@ -46,11 +48,21 @@ Extended DecodeExtended(const TExtended80& bytes);
 enum TFilerFlag : Byte { ffInherited = 1, ffChildPos = 2, ffInline = 4 };
 
 // A buffer over a stream (not owned) for one pass of writing or reading.
+class TReader;
+class TWriter;
+
 class TFiler : public TObject {
   QZ_CLASS(TFiler, TObject)
 
  public:
+  using TReaderProc = std::function<void(TReader* reader)>;
+  using TWriterProc = std::function<void(TWriter* writer)>;
+
   TFiler(TStream* stream, Integer bufSize);
+  // Unpublished data of an object (TPersistent::DefineProperties): a writer writes the name and calls
+  // writeData when hasData is set; a reader that meets the name calls readData.
+  virtual void DefineProperty(const AnsiString& name, const TReaderProc& readData, const TWriterProc& writeData,
+                              bool hasData) = 0;
   TStream* Stream() const { return stream_; }
   TComponent* Root() const { return root_; }
   virtual void SetRoot(TComponent* root) { root_ = root; }
@@ -108,11 +120,17 @@ class TWriter : public TFiler {
   void WriteRootComponent(TComponent* root);
   // Prefix, class name, name, properties, children (those GetChildren reports for the root).
   void WriteComponent(TComponent* component);
-  // Published properties that are stored and differ from their defaults; nested objects by path.
+  // Published properties that are stored and differ from their defaults; nested objects by path;
+  // collections as their items; then the properties the object defines itself.
   void WriteProperties(TPersistent* instance);
+  // A collection value: its items, each with its properties.
+  void WriteCollection(TCollection* collection);
+  void DefineProperty(const AnsiString& name, const TReaderProc& readData, const TWriterProc& writeData,
+                      bool hasData) override;
 
  private:
   void WriteProperties(TObject* instance, const AnsiString& prefix);
+  AnsiString prefix_;  // the path of the object whose defined properties are written
   void WriteProperty(TObject* instance, const TPropInfo& prop, const AnsiString& prefix);
   void WriteVariant(const Variant& value);
 };
@@ -169,6 +187,10 @@ class TReader : public TFiler {
   TComponent* ReadComponent(TComponent* parent);
   // Property name/value pairs up to the end of the list; EReadError for unknown properties.
   void ReadProperties(TPersistent* instance);
+  // A collection value into collection (cleared first).
+  void ReadCollection(TCollection* collection);
+  void DefineProperty(const AnsiString& name, const TReaderProc& readData, const TWriterProc& writeData,
+                      bool hasData) override;
   // References and Loaded, once everything is read.
   void FixupReferences();
 
@@ -191,11 +213,16 @@ class TReader : public TFiler {
   };
   std::vector<Fixup> fixups_;
   std::vector<TComponent*> loaded_;
+  AnsiString definedName_;  // the name a DefineProperty call is looked for with
+  bool definedFound_ = false;
 };
 
 // Writes component (with its children) into the stream at its position; reads it back into instance,
 // or into a new component of the stored class when instance is nullptr.
 void WriteComponentToStream(TStream* stream, TComponent* component);
 TComponent* ReadComponentFromStream(TStream* stream, TComponent* instance);
+// A collection on its own: its value at the stream's position; reading replaces the items.
+void WriteCollectionToStream(TStream* stream, TCollection* collection);
+void ReadCollectionFromStream(TStream* stream, TCollection* collection);
 
 }  // namespace qz

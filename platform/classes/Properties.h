@@ -99,6 +99,10 @@ struct TPropInfo {
   std::function<TMethodValue(TObject*)> GetMethod;
   std::function<void(TObject*, const std::any* event)> SetMethod;
 
+  // Integer values that have identifiers (colours, cursors) are streamed as the identifier.
+  bool (*IntToIdent)(Integer value, AnsiString& ident) = nullptr;
+  bool (*IdentToInt)(std::string_view ident, Integer& value) = nullptr;
+
   bool HasDefault = false;
   Variant DefaultValue;
   bool StoredConst = true;
@@ -127,6 +131,11 @@ struct TPropInfo {
   template <class E>
   TPropInfo& Default(TSet<E> value) {
     return Default(Variant(static_cast<Int64>(value.Mask())));
+  }
+  TPropInfo& Idents(bool (*toIdent)(Integer, AnsiString&), bool (*fromIdent)(std::string_view, Integer&)) {
+    IntToIdent = toIdent;
+    IdentToInt = fromIdent;
+    return *this;
   }
   TPropInfo& NoDefault() {
     HasDefault = false;

@@ -228,7 +228,7 @@ int RunWidth(FontObject& font, std::u16string_view text, int charExtra) {
 }
 
 void DrawRun(DcPainter& dp, FontObject& font, int x, int y, std::u16string_view text, const int* dx,
-             int charExtra, COLORREF color) {
+             int charExtra, COLORREF color, bool glyphIndexes) {
   if (text.empty()) return;
   QList<quint32> glyphs;
   QList<QPointF> positions;
@@ -237,6 +237,12 @@ void DrawRun(DcPainter& dp, FontObject& font, int x, int y, std::u16string_view 
   const int baseline = y + font.metrics.tmAscent;
   int pen = x;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (glyphIndexes) {
+      glyphs.append(text[i]);
+      positions.append(QPointF(pen, baseline));
+      pen += dx ? dx[i] : RoundI(font.raw.advancesForGlyphIndexes(QList<quint32>{text[i]}).value(0).x()) + charExtra;
+      continue;
+    }
     const GlyphInfo& g = font.Glyph(text[i]);
     glyphs.append(g.glyph);
     positions.append(QPointF(pen, baseline));
@@ -396,7 +402,9 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const cha
   if (dx) {
     for (UINT i = 0; i < count; ++i) deviceDx.push_back(RoundI(dx[i] * std::abs(ScaleX(s))));
   }
-  const int width = dx ? std::accumulate(deviceDx.begin(), deviceDx.end(), 0) : RunWidth(font, str, DeviceExtra(s));
+  const bool glyphIndexes = options & ETO_GLYPH_INDEX;
+  const int width = dx ? std::accumulate(deviceDx.begin(), deviceDx.end(), 0)
+                       : glyphIndexes ? 0 : RunWidth(font, str, DeviceExtra(s));
   const bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
   const QPoint ref = updateCp ? ToDevice(s, s.pos.x, s.pos.y) : ToDevice(s, x, y);
   // Offsets of the text box from the reference point, along the (possibly rotated) baseline.
@@ -423,7 +431,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const cha
       p.translate(ref);
       if (font.log.lfEscapement % 3600) p.rotate(-font.log.lfEscapement / 10.0);
       if (s.bkMode == OPAQUE && count > 0) p.fillRect(QRect(left, top, width, font.metrics.tmHeight), dp.Color(s.bkColor));
-      DrawRun(dp, font, left, top, str, dx ? deviceDx.data() : nullptr, DeviceExtra(s), s.textColor);
+      DrawRun(dp, font, left, top, str, dx ? deviceDx.data() : nullptr, DeviceExtra(s), s.textColor, glyphIndexes);
     }
   }
   if (updateCp && !(s.textAlign & TA_RIGHT)) s.pos.x += ToLogicalX(s, width);

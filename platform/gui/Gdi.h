@@ -664,6 +664,57 @@ BOOL GetTextExtentExPoint(HDC dc, const char* text, int count, int maxExtent, in
 BOOL GetTextExtentExPointW(HDC dc, const char16_t* text, int count, int maxExtent, int* fit, int* extents,
                            SIZE* size);
 BOOL GetCharWidth32(HDC dc, UINT first, UINT last, int* widths);
+// Character placement for complex and right-to-left scripts (shaped and ordered by the toolkit's text
+// layout; the paragraph reads right to left when the text alignment has TA_RTLREADING). Results per
+// character: order (visual position), caret position, class (GCPCLASS_LATIN or GCPCLASS_HEBREW for
+// right-to-left); per visual position: advance; the glyphs in visual order (lpDx then holds one advance
+// per glyph). Returns the width in the low word and the height in the high word, 0 on failure.
+enum : DWORD {
+  GCP_REORDER = 0x0002,
+  GCP_GLYPHSHAPE = 0x0010,
+  GCP_LIGATE = 0x0020,
+  GCP_DIACRITIC = 0x0100,
+};
+enum : char { GCPCLASS_LATIN = 1, GCPCLASS_HEBREW = 2, GCPCLASS_ARABIC = 2 };
+struct GCP_RESULTSW {
+  DWORD lStructSize = sizeof(GCP_RESULTSW);
+  char16_t* lpOutString = nullptr;
+  UINT* lpOrder = nullptr;
+  int* lpDx = nullptr;
+  int* lpCaretPos = nullptr;
+  char* lpClass = nullptr;
+  char16_t* lpGlyphs = nullptr;
+  UINT nGlyphs = 0;
+  int nMaxFit = 0;
+};
+using GCP_RESULTSA = GCP_RESULTSW;
+DWORD GetCharacterPlacementW(HDC dc, const char16_t* text, int count, int maxExtent, GCP_RESULTSW* results, DWORD flags);
+// The 8-bit text in Windows-1252.
+DWORD GetCharacterPlacementA(HDC dc, const char* text, int count, int maxExtent, GCP_RESULTSA* results, DWORD flags);
+// What the font can do: GCP_REORDER, GCP_GLYPHSHAPE, GCP_LIGATE and GCP_DIACRITIC.
+DWORD GetFontLanguageInfo(HDC dc);
+
+struct OUTLINETEXTMETRIC {
+  UINT otmSize = sizeof(OUTLINETEXTMETRIC);
+  TEXTMETRIC otmTextMetrics;
+  UINT otmEMSquare = 0;
+  int otmsStrikeoutSize = 0;
+  int otmsStrikeoutPosition = 0;
+  int otmsUnderscoreSize = 0;
+  int otmsUnderscorePosition = 0;  // negative: below the baseline
+  POINT otmptSubscriptSize{};
+  POINT otmptSubscriptOffset{};
+  POINT otmptSuperscriptSize{};
+  POINT otmptSuperscriptOffset{};
+};
+// The size needed when metrics is null; 0 when the font has no outline metrics.
+UINT GetOutlineTextMetrics(HDC dc, UINT size, OUTLINETEXTMETRIC* metrics);
+// Grapheme clusters: the next and the previous cluster start (end of text: the terminating zero).
+char16_t* CharNextW(const char16_t* text);
+char16_t* CharPrevW(const char16_t* start, const char16_t* current);
+// Palettes do not exist here: the calls do nothing.
+HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
+UINT RealizePalette(HDC dc);
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
 BOOL TextOutW(HDC dc, int x, int y, const char16_t* text, int count);
 BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,

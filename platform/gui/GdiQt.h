@@ -230,8 +230,9 @@ inline bool IsLightColor(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetB
 // Width of a run of characters in device pixels (with character extra and tab expansion as given).
 int RunWidth(FontObject& font, std::u16string_view text, int charExtra);
 // Draws a single line with its top-left corner at device point (x, y), the font's baseline at y + ascent.
+// With glyphIndexes the units of text are glyph indices of the font.
 void DrawRun(DcPainter& dp, FontObject& font, int x, int y, std::u16string_view text, const int* dx,
-             int charExtra, COLORREF color);
+             int charExtra, COLORREF color, bool glyphIndexes = false);
 // The font to use in a context (scaled for mapping modes); `holder` keeps a scaled copy alive.
 FontObject& DeviceFont(DeviceContext& dc, std::unique_ptr<FontObject>& holder);
 

@@ -1,0 +1,315 @@
+#include "platform/rtl/CodePageConv.h"
+
+#include "platform/rtl/Cp1252.h"
+#include "platform/rtl/LastError.h"
+
+#include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace qz {
+
+namespace {
+
+unsigned RealCodePage(unsigned codePage) {
+  switch (codePage) {
+    case CP_ACP: return 1252;
+    case CP_OEMCP: return 850;
+    case CP_MACCP: return 10000;
+    default: return codePage;
+  }
+}
+
+std::string IconvName(unsigned codePage) {
+  switch (codePage) {
+    case 10000: return "MACINTOSH";
+    case 65001: return "UTF-8";
+    case 1361: return "JOHAB";
+    case 20932: return "EUC-JP";
+    default: return "CP" + std::to_string(codePage);
+  }
+}
+
+// One converter per code page and direction, kept for the thread's life.
+class Converters {
+ public:
+  ~Converters() {
+    for (auto& [key, cd] : cds_)
+      if (cd != Invalid()) iconv_close(cd);
+  }
+  iconv_t Get(unsigned codePage, bool toWide) {
+    auto key = std::make_pair(codePage, toWide);
+    auto it = cds_.find(key);
+    if (it != cds_.end()) return it->second;
+    std::string name = IconvName(codePage);
+    iconv_t cd = toWide ? iconv_open("UTF-16LE", name.c_str()) : iconv_open(name.c_str(), "UTF-16LE");
+    return cds_.emplace(key, cd).first->second;
+  }
+  static iconv_t Invalid() { return reinterpret_cast<iconv_t>(-1); }
+
+ private:
+  std::map<std::pair<unsigned, bool>, iconv_t> cds_;
+};
+
+iconv_t Converter(unsigned codePage, bool toWide) {
+  thread_local Converters converters;
+  iconv_t cd = converters.Get(codePage, toWide);
+  if (cd != Converters::Invalid()) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return cd;
+}
+
+int Fail(DWORD error) {
+  SetLastError(error);
+  return 0;
+}
+
+// Writes the result or only counts it; false when dst is too short.
+template <class C>
+class Output {
+ public:
+  Output(C* dst, int dstLen) : dst_(dstLen > 0 ? dst : nullptr), cap_(dstLen) {}
+  bool Put(const C* s, int n) {
+    if (dst_) {
+      if (count_ + n > cap_) return false;
+      std::memcpy(dst_ + count_, s, static_cast<std::size_t>(n) * sizeof(C));
+    }
+    count_ += n;
+    return true;
+  }
+  // Counts n units the caller wrote in place.
+  bool Skip(int n) {
+    if (dst_ && count_ + n > cap_) return false;
+    count_ += n;
+    return true;
+  }
+  int Count() const { return count_; }
+
+ private:
+  C* dst_;
+  int cap_;
+  int count_ = 0;
+};
+
+bool IsCombiningMark(char16_t c) { return (c >= 0x0300 && c <= 0x036F) || (c >= 0x20D0 && c <= 0x20FF); }
+
+// Converts one character (1 or 2 units) to the code page; false when the code page lacks it.
+bool ConvertOne(iconv_t cd, const char16_t* units, int n, std::string& out) {
+  char buf[16];
+  char* ip = reinterpret_cast<char*>(const_cast<char16_t*>(units));
+  std::size_t il = static_cast<std::size_t>(n) * 2;
+  char* op = buf;
+  std::size_t ol = sizeof buf;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) return false;
+  char* op2 = op;
+  std::size_t ol2 = ol;
+  iconv(cd, nullptr, nullptr, &op2, &ol2);  // closing shift sequence of stateful code pages
+  out.assign(buf, static_cast<std::size_t>(op2 - buf));
+  return true;
+}
+
+char16_t Precomposed(char16_t base, char16_t mark);
+
+bool HasCombiningMark(const char16_t* src, int n) {
+  for (int i = 0; i < n; ++i)
+    if (IsCombiningMark(src[i])) return true;
+  return false;
+}
+
+// Converts a whole text through iconv; a character the code page lacks becomes the default character
+// (a combining mark is dropped with WC_DISCARDNS).
+int ConvertRun(iconv_t cd, DWORD flags, const char16_t* src, int srcLen, char* dst, int dstLen, char def,
+               bool* usedDefault) {
+  Output<char> out(dst, dstLen);
+  char* ip = reinterpret_cast<char*>(const_cast<char16_t*>(src));
+  std::size_t il = static_cast<std::size_t>(srcLen) * 2;
+  char buf[4096];
+  const bool direct = dst && dstLen > 0;  // straight into the caller's buffer
+  while (il > 0) {
+    char* start = direct ? dst + out.Count() : buf;
+    char* op = start;
+    std::size_t ol = direct ? static_cast<std::size_t>(dstLen - out.Count()) : sizeof buf;
+    std::size_t r = iconv(cd, &ip, &il, &op, &ol);
+    const int err = errno;
+    if (direct ? !out.Skip(static_cast<int>(op - start)) : !out.Put(buf, static_cast<int>(op - buf)))
+      return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (err == E2BIG && r == static_cast<std::size_t>(-1) && direct) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (r != static_cast<std::size_t>(-1) || err == E2BIG) continue;
+    // the unit at ip has no character in the code page (a pair counts as one)
+    const auto* u = reinterpret_cast<const char16_t*>(ip);
+    std::size_t units = il >= 4 && u[0] >= 0xD800 && u[0] <= 0xDBFF && u[1] >= 0xDC00 && u[1] <= 0xDFFF ? 2 : 1;
+    if (il < 2) units = 0;
+    const bool drop = units == 1 && IsCombiningMark(u[0]) && (flags & WC_DISCARDNS);
+    ip += units ? units * 2 : il;
+    il -= units ? units * 2 : il;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (drop) continue;
+    if (!out.Put(&def, 1)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (usedDefault) *usedDefault = true;
+  }
+  char* op = buf;
+  std::size_t ol = sizeof buf;
+  iconv(cd, nullptr, nullptr, &op, &ol);  // closing shift sequence of stateful code pages
+  if (!out.Put(buf, static_cast<int>(op - buf))) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  return out.Count();
+}
+
+}  // namespace
+
+unsigned GetACP() { return 1252; }
+unsigned GetOEMCP() { return 850; }
+
+bool IsValidCodePage(unsigned codePage) {
+  codePage = RealCodePage(codePage);
+  return codePage == 1252 || Converter(codePage, true) != Converters::Invalid();
+}
+
+int MultiByteToWideChar(unsigned codePage, DWORD flags, const char* src, int srcLen, char16_t* dst, int dstLen) {
+  if (!src || dstLen < 0) return Fail(ERROR_INVALID_PARAMETER);
+  if (srcLen < 0) srcLen = static_cast<int>(std::strlen(src)) + 1;
+  codePage = RealCodePage(codePage);
+  Output<char16_t> out(dst, dstLen);
+  if (codePage == 1252) {
+    for (int i = 0; i < srcLen; ++i) {
+      char16_t c = Cp1252ToUnicode(static_cast<unsigned char>(src[i]));
+      if (!out.Put(&c, 1)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    return out.Count();
+  }
+  iconv_t cd = Converter(codePage, true);
+  if (cd == Converters::Invalid()) return Fail(ERROR_INVALID_PARAMETER);
+  char* ip = const_cast<char*>(src);
+  std::size_t il = static_cast<std::size_t>(srcLen);
+  char16_t buf[1024];
+  const bool direct = dst && dstLen > 0;  // straight into the caller's buffer
+  std::size_t written = 0;
+  while (il > 0) {
+    char* start = direct ? reinterpret_cast<char*>(dst + written) : reinterpret_cast<char*>(buf);
+    char* op = start;
+    std::size_t ol = direct ? (static_cast<std::size_t>(dstLen) - written) * 2 : sizeof buf;
+    std::size_t r = iconv(cd, &ip, &il, &op, &ol);
+    const int err = errno;
+    written += static_cast<std::size_t>(op - start) / 2;
+    if (r != static_cast<std::size_t>(-1)) break;
+    if (err == E2BIG) {
+      if (direct) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      continue;
+    }
+    if (flags & MB_ERR_INVALID_CHARS) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    if (direct && written >= static_cast<std::size_t>(dstLen)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (direct) dst[written] = u'?';  // a bad or cut byte sequence: one "?" per byte
+    ++written;
+    ++ip;
+    --il;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  return static_cast<int>(written);
+}
+
+int WideCharToMultiByte(unsigned codePage, DWORD flags, const char16_t* src, int srcLen, char* dst, int dstLen,
+                        const char* defaultChar, bool* usedDefault) {
+  if (!src || dstLen < 0) return Fail(ERROR_INVALID_PARAMETER);
+  if (srcLen < 0) srcLen = static_cast<int>(std::char_traits<char16_t>::length(src)) + 1;
+  codePage = RealCodePage(codePage);
+  iconv_t cd = codePage == 1252 ? nullptr : Converter(codePage, false);
+  if (cd == Converters::Invalid()) return Fail(ERROR_INVALID_PARAMETER);
+  if (usedDefault) *usedDefault = false;
+  const char def = defaultChar ? *defaultChar : '?';
+  if (cd && !((flags & WC_COMPOSITECHECK) && HasCombiningMark(src, srcLen)))
+    return ConvertRun(cd, flags, src, srcLen, dst, dstLen, def, usedDefault);
+  Output<char> out(dst, dstLen);
+  std::string bytes;
+  for (int i = 0; i < srcLen;) {
+    char16_t c = src[i];
+    int n = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < srcLen && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) n = 2;
+    if ((flags & WC_COMPOSITECHECK) && n == 1 && i + 1 < srcLen && IsCombiningMark(src[i + 1])) {
+      if (char16_t p = Precomposed(c, src[i + 1])) {
+        c = p;
+        ++i;
+      }
+    }
+    bool ok;
+    if (!cd) {
+      char b = UnicodeToCp1252(n == 1 ? c : 0x10000);
+      ok = b != '?' || c == u'?';
+      bytes.assign(1, b);
+    } else {
+      char16_t pair[2] = {c, n == 2 ? src[i + 1] : u'\0'};
+      ok = ConvertOne(cd, pair, n, bytes);
+    }
+    i += n;
+    if (!ok) {
+      if (n == 1 && IsCombiningMark(c) && (flags & WC_DISCARDNS)) continue;
+      bytes.assign(1, def);
+      if (usedDefault) *usedDefault = true;
+    }
+    if (!out.Put(bytes.data(), static_cast<int>(bytes.size()))) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  }
+  return out.Count();
+}
+
+DWORD GetThreadLocale() { return 0x0407; }
+
+std::uintptr_t GetKeyboardLayout(DWORD) { return 0x04070407; }
+
+int GetLocaleInfoA(DWORD locale, DWORD type, char* data, int dataLen) {
+  const char* answer;
+  switch (type) {
+    case LOCALE_ILANGUAGE: answer = "0407"; break;
+    case LOCALE_IDEFAULTANSICODEPAGE: answer = "1252"; break;
+    default: return Fail(ERROR_INVALID_PARAMETER);
+  }
+  int n = static_cast<int>(std::strlen(answer)) + 1;
+  if (dataLen == 0) return n;
+  if (!data || dataLen < n) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  std::memcpy(data, answer, static_cast<std::size_t>(n));
+  return n;
+}
+
+DWORD CharUpperBuffW(char16_t* text, DWORD length) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  for (DWORD i = 0; i < length; ++i) {
+    char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    wint_t u = utf8 ? towupper_l(c, utf8) : towupper(c);
+    if (u <= 0xFFFF) text[i] = static_cast<char16_t>(u);
+  }
+  return length;
+}
+
+namespace {
+
+// The composed letter of a base and a combining mark, 0 when there is none (Latin-1 and Latin Extended-A).
+char16_t Precomposed(char16_t base, char16_t mark) {
+  struct Entry {
+    char16_t mark;
+    const char16_t* bases;
+    const char16_t* composed;
+  };
+  static const Entry table[] = {
+      {0x0300, u"AEIOUaeiou", u"ÀÈÌÒÙàèìòù"},
+      {0x0301, u"AEIOUYaeiouyCcNnSsZz", u"ÁÉÍÓÚÝáéíóúýĆćŃńŚśŹź"},
+      {0x0302, u"AEIOUaeiou", u"ÂÊÎÔÛâêîôû"},
+      {0x0303, u"ANOano", u"ÃÑÕãñõ"},
+      {0x0308, u"AEIOUaeiouy", u"ÄËÏÖÜäëïöüÿ"},
+      {0x030A, u"Aa", u"Åå"},
+      {0x0327, u"Cc", u"Çç"},
+      {0x030C, u"CcSsZzEeRrNn", u"ČčŠšŽžĚěŘřŇň"},
+  };
+  for (const Entry& e : table) {
+    if (e.mark != mark) continue;
+    for (int i = 0; e.bases[i]; ++i)
+      if (e.bases[i] == base) return e.composed[i];
+  }
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace qz

@@ -1,0 +1,115 @@
+// HTML, CSS and RTF text routines, list counters, URL detection, resolution scaling and colour modes.
+#pragma once
+
+#include "richtext/model/RFCommon.h"
+
+#include <bitset>
+#include <functional>
+#include <string_view>
+
+namespace qz {
+
+class TCanvas;
+class TFont;
+class TCustomRFFontInfo;
+
+using TRFHTMLSaveOptions = DWORD;
+constexpr TRFHTMLSaveOptions rfsoXHTML = 0x2000;
+
+// Screen and device pixels per inch; the two last fields are filled by the formatting code (the first of
+// them is the left margin in device pixels).
+struct TRFScreenDeviceRes {
+  Integer ppixScreen = 96, ppiyScreen = 96, ppixDevice = 96, ppiyDevice = 96;
+  Integer LeftMargin = 0, Reserved = 0;
+};
+
+enum TRFColorMode { rfcmColor, rfcmPrinterColor, rfcmGrayScale, rfcmBlackAndWhite, rfcmBlackOnWhite };
+
+// The font of the text around (HTML export).
+struct TRFHTMLBaseFont {
+  AnsiString Name;
+  Integer Size = 0;
+  TColor Color = clWindowText;
+  TFontStyles Style;
+};
+
+using TRFCustomURLHook = std::function<bool(std::string_view word)>;
+
+// Engine-wide settings.
+extern Integer RFPixelsPerInchOverride;
+extern TRFCustomURLHook RFIsCustomURLHook;
+extern bool RFUseHalftoneStretch;
+
+using TRFCharSet = std::bitset<256>;
+
+Integer RFCharPos(const char* text, char c, Integer count);
+void RFReplaceAll(AnsiString& s, std::string_view oldText, std::string_view newText);
+void RFReplaceAllZ(AnsiString& s, std::string_view oldText, std::string_view newText);
+void RFReplaceAllForward(AnsiString& s, std::string_view oldText, std::string_view newText);
+AnsiString RFReplaceTabsWithSpaces(std::string_view text, int n);
+AnsiString RFReplaceTabsWithSpacesW(std::string_view raw, int n);
+void RFAppendWithSeparator(AnsiString& s, std::string_view text, std::string_view separator);
+void RFAppendSpaced(AnsiString& s, std::string_view text);
+void RFReplaceCharsInSet(AnsiString& s, char c, const TRFCharSet& set);
+void RFPrefixCharsInSet(AnsiString& s, char c, const TRFCharSet& set);
+AnsiString RFBackslashesToSlashes(std::string_view text);
+AnsiString RFMakeHintAttribute(int kind, std::string_view hint);
+
+AnsiString RFIntToRoman(Integer n);
+AnsiString RFIntToAlpha(Integer n);
+Integer RFReducedFontSize(Integer size);
+Integer RFFontSizeToHtmlSize(Integer points);
+Integer RFSign(Integer n);
+Integer RFUnderlineWidth(Integer fontSize);
+
+AnsiString RFColorToHtml(TColor color, bool quoted = false);
+AnsiString RFColorToCss(TColor color);
+AnsiString RFEmptyTagEnd(TRFHTMLSaveOptions options);
+AnsiString RFHtmlBoolAttr(std::string_view name, TRFHTMLSaveOptions options);
+AnsiString RFIntToHtmlAttr(Integer n, TRFHTMLSaveOptions options);
+AnsiString RFStrToHtmlAttr(std::string_view text, TRFHTMLSaveOptions options);
+AnsiString RFTextToHtml(std::string_view text, bool isHtmlCode);
+AnsiString RFSymbolTextToHtml(std::string_view text);
+AnsiString RFSymbolRawUnicodeToHtml(std::string_view raw);
+AnsiString RFCharsetToHtmlCharset(Byte charset);
+AnsiString RFFontTagOpen(const TCustomRFFontInfo& style, const TRFHTMLBaseFont& base, bool relative,
+                         TRFHTMLSaveOptions options);
+AnsiString RFFontTagClose(const TCustomRFFontInfo& style, const TRFHTMLBaseFont& base, bool relative);
+AnsiString RFMarkerFontTagOpen(TFont* font, const TRFHTMLBaseFont& base, bool compareFace, TRFHTMLSaveOptions options);
+AnsiString RFMarkerFontTagClose(TFont* font, const TRFHTMLBaseFont& base, bool compareFace);
+AnsiString RFMarkerFontToCss(TFont* font, bool withFamily);
+AnsiString RFDecodePercentEscapes(std::string_view text, bool allowLineBreaks);
+bool RFLooksLikeUrl(std::string_view word);
+bool RFLooksLikeEmail(std::string_view word);
+
+void RFEscapeRTFCharacters(AnsiString& s, bool withSpecials);
+AnsiString RFMakeRTFString(std::string_view text, bool isRtfCode, bool withSpecials);
+AnsiString RFMakeRTFStringPlain(std::string_view text);
+AnsiString RFMakeRTFFieldString(std::string_view text);
+AnsiString RFMakeRTFIdentifier(std::string_view text);
+void RFWriteRawUnicodeRTF(TStream* stream, std::string_view raw, unsigned codePage, bool doubleBackslash,
+                          bool isRtfCode, bool forceAnsiCopy, bool duplicateUnicode);
+void RFWideStringToRTF(std::u16string_view s, unsigned codePage, bool isRtfCode, AnsiString& text,
+                       bool forceAnsiCopy, bool duplicateUnicode);
+
+// The CSS writers' output: the text; the text and CR LF; the text and CR LF when multiline.
+void RFWriteCSS(TStream* stream, std::string_view text);
+void RFWriteCSSLine(TStream* stream, std::string_view text);
+void RFWriteCSSProperty(TStream* stream, std::string_view text, bool multiline);
+
+void RFInitScreenDeviceRes(TRFScreenDeviceRes& res, TCanvas* canvas);
+Integer RFScreenToDeviceX(Integer value, const TRFScreenDeviceRes& res);
+Integer RFScreenToDeviceY(Integer value, const TRFScreenDeviceRes& res);
+Integer RFDeviceToScreenX(Integer value, const TRFScreenDeviceRes& res);
+Integer RFDeviceToScreenY(Integer value, const TRFScreenDeviceRes& res);
+void RFDeviceToScreenRect(TRect& r, const TRFScreenDeviceRes& res);
+Integer RFGetScreenLogPixelsY();
+bool RFPointInBounds(int x, int y, int left, int top, int width, int height);
+
+Integer RFColorLuminance(TColor color);
+TColor RFColorToGray(TColor color);
+TColor RFSystemColorToPrintColor(TColor color);
+TColor RFTextColorForColorMode(TColor color, TRFColorMode mode);
+TColor RFBackColorForColorMode(TColor color, TRFColorMode mode);
+
+}  // namespace qz

@@ -1,0 +1,67 @@
+#include "platform/classes/Filers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qz {
+namespace {
+
+bool NumberToIdent(Integer v, AnsiString& ident) {
+  if (v != 7) return false;
+  ident = "seven";
+  return true;
+}
+bool IdentToNumber(std::string_view ident, Integer& v) {
+  if (ident != "seven") return false;
+  v = 7;
+  return true;
+}
+
+class TTestItem : public TCollectionItem {
+  QZ_CLASS(TTestItem, TCollectionItem)
+
+ public:
+  explicit TTestItem(TCollection* c) : TCollectionItem(c) {}
+  Integer Number = 0;
+  AnsiString Hidden;
+  static void Publish(TPublisher<TTestItem>& p) {
+    p.Integer("Number", &TTestItem::Number, &TTestItem::Number).Default(0).Idents(&NumberToIdent, &IdentToNumber);
+  }
+  void DefineProperties(TFiler* filer) override {
+    filer->DefineProperty(
+        "Hidden", [this](TReader* r) { Hidden = r->ReadString(); },
+        [this](TWriter* w) { w->WriteString(Hidden); }, !Hidden.empty());
+  }
+};
+
+TEST(FilersCollection, ItemsIdentifiersAndDefinedProperties) {
+  TCollection c(TTestItem::StaticClass());
+  static_cast<TTestItem*>(c.Add())->Number = 7;
+  auto* second = static_cast<TTestItem*>(c.Add());
+  second->Number = 300;
+  second->Hidden = "x";
+  TStringStream st;
+  WriteCollectionToStream(&st, &c);
+  EXPECT_EQ(st.DataString(), std::string("\x0E"
+                                         "\x01\x06Number\x07\x05seven\x00"
+                                         "\x01\x06Number\x03\x2C\x01\x06Hidden\x06\x01x\x00"
+                                         "\x00",
+                                         40));
+  st.SetPosition(0);
+  TCollection back(TTestItem::StaticClass());
+  back.Add();
+  ReadCollectionFromStream(&st, &back);
+  ASSERT_EQ(back.Count(), 2);
+  EXPECT_EQ(static_cast<TTestItem*>(back.Items(0))->Number, 7);
+  EXPECT_EQ(static_cast<TTestItem*>(back.Items(1))->Hidden, "x");
+  TStringStream unknownIdent(std::string("\x0E\x01\x06Number\x07\x03six\x00\x00", 16));
+  EXPECT_THROW(ReadCollectionFromStream(&unknownIdent, &back), EReadError);
+  TStringStream unknownDefined(std::string("\x0E\x01\x04Nope\x06\x01x\x00\x00", 12));
+  EXPECT_THROW(ReadCollectionFromStream(&unknownDefined, &back), EReadError);
+  TStringStream cut(std::string("\x0E\x01\x06Numb", 7));
+  EXPECT_THROW(ReadCollectionFromStream(&cut, &back), EReadError);
+}
+
+}  // namespace
+}  // namespace qz
