@@ -256,8 +256,6 @@ int WideCharToMultiByte(unsigned codePage, DWORD flags, const char16_t* src, int
 
 DWORD GetThreadLocale() { return 0x0407; }
 
-std::uintptr_t GetKeyboardLayout(DWORD) { return 0x04070407; }
-
 int GetLocaleInfoA(DWORD locale, DWORD type, char* data, int dataLen) {
   const char* answer;
   switch (type) {

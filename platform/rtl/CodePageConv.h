@@ -53,13 +53,11 @@ int MultiByteToWideChar(unsigned codePage, DWORD flags, const char* src, int src
 int WideCharToMultiByte(unsigned codePage, DWORD flags, const char16_t* src, int srcLen, char* dst, int dstLen,
                         const char* defaultChar, bool* usedDefault);
 
-// The locale of the thread and of the keyboard layout: German (Germany), 0x0407.
+// The locale of the thread: German (Germany), 0x0407.
 DWORD GetThreadLocale();
 // The locale's answer as text with its terminating zero in data: the number of characters with the zero
 // (dataLen 0 only counts), 0 for an unknown type. LOCALE_ILANGUAGE "0407", LOCALE_IDEFAULTANSICODEPAGE "1252".
 int GetLocaleInfoA(DWORD locale, DWORD type, char* data, int dataLen);
-// The low word of the active keyboard layout is its locale.
-std::uintptr_t GetKeyboardLayout(DWORD threadId);
 
 // Upper-cases UTF-16 text in place (full Unicode simple case mapping of the BMP); answers the length.
 DWORD CharUpperBuffW(char16_t* text, DWORD length);

@@ -1,5 +1,6 @@
 #include "richtext/model/RFUnicode.h"
 
+#include "platform/gui/KeyboardLayout.h"
 #include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
@@ -266,7 +267,7 @@ const TCharsetInfo* FindCharset(Byte charset) {
 
 AnsiString KeyboardLocaleInfo(DWORD type) {
   char buf[16] = {};
-  DWORD locale = static_cast<DWORD>(GetKeyboardLayout(0) & 0xFFFF);
+  DWORD locale = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(GetKeyboardLayout(0)) & 0xFFFF);
   GetLocaleInfoA(locale, type, buf, sizeof buf);
   return AnsiString(buf);
 }
