@@ -2,6 +2,7 @@
 // loop's for each pair: repainting the visible part of a 20 x 10,000 grid with bands and ticks against
 // FillRect/DrawText of the same cells, 100,000 cell writes and reads of cells with properties against a
 // vector of strings, and the filter "*ab*" over 100,000 rows against a substring loop.
+#include "SideBySide.h"
 #include "grid/ExtStringGrid.h"
 #include "platform/controls/Forms.h"
 #include "platform/gui/Gdi.h"
@@ -152,33 +153,7 @@ void BM_Filter_Loop(benchmark::State& state) {
 }
 BENCHMARK(BM_Filter_Loop)->Unit(benchmark::kMillisecond);
 
-// Prints each "_Grid" time over its "_Loop" time after the usual report.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const char* pair : {"BM_Paint", "BM_Cells", "BM_Filter"}) {
-      auto ours = times_.find(std::string(pair) + "_Grid"), peer = times_.find(std::string(pair) + "_Loop");
-      if (ours != times_.end() && peer != times_.end() && peer->second > 0)
-        std::printf("%s: grid %.3f ms, loop %.3f ms, ratio %.2f\n", pair, ours->second, peer->second,
-                    ours->second / peer->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_Paint_Grid", "BM_Paint_Loop"}, {"BM_Cells_Grid", "BM_Cells_Loop"},
+                           {"BM_Filter_Grid", "BM_Filter_Loop"})

@@ -1,5 +1,6 @@
 // The rich text model's hot paths against their peers: line breaking (libunibreak), UTF-8 and code-page
 // conversions (iconv) and the memory stream (a growing std::vector<char>). Prints the ratio of each pair.
+#include "SideBySide.h"
 #include "richtext/model/RFUnicode.h"
 
 #include <benchmark/benchmark.h>
@@ -150,34 +151,11 @@ void BM_VectorAppend(benchmark::State& state) {
 }
 BENCHMARK(BM_VectorAppend)->Unit(benchmark::kMillisecond);
 
-// Collects the real time per benchmark and prints ours against the peer's.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const std::pair<const char*, const char*> pairs[] = {
-        {"BM_RFFindLineBreak", "BM_Libunibreak"},         {"BM_RFUtf8ToWideString", "BM_IconvUtf8ToUtf16"},
-        {"BM_RFWideStringToUtf8", "BM_IconvUtf16ToUtf8"}, {"BM_RFAnsiToRawUnicode1251", "BM_IconvCp1251ToUtf16"},
-        {"BM_RFRawUnicodeToAnsi1251", "BM_IconvUtf16ToCp1251"}, {"BM_RFMemoryStreamWrite", "BM_VectorAppend"}};
-    for (auto [ours, peer] : pairs)
-      if (times_.count(ours) && times_.count(peer) && times_[peer] > 0)
-        std::printf("%-28s / %-24s = %.2f\n", ours, peer, times_[ours] / times_[peer]);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_RFFindLineBreak", "BM_Libunibreak"}, {"BM_RFUtf8ToWideString", "BM_IconvUtf8ToUtf16"},
+                           {"BM_RFWideStringToUtf8", "BM_IconvUtf16ToUtf8"},
+                           {"BM_RFAnsiToRawUnicode1251", "BM_IconvCp1251ToUtf16"},
+                           {"BM_RFRawUnicodeToAnsi1251", "BM_IconvUtf16ToCp1251"},
+                           {"BM_RFMemoryStreamWrite", "BM_VectorAppend"})
