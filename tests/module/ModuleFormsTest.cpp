@@ -203,7 +203,7 @@ TEST_F(StatementFormFiles, ThePageChangeListsThePlaceholdersAndSavesTheTemplateO
 }
 
 // The stored form against the statement form's component list: name, class and parent (the size grip has
-// no name and is found by its class and target). Pending components come with their libraries: the test
+// no name and is found by its class among its panel's components). Pending components come with their libraries: the test
 // asserts that they are still missing, so that it fails once they arrive and the pending set shrinks.
 TEST_F(StatementForm, StoredFormHoldsTheStatementComponents) {
   struct Component {
@@ -224,11 +224,12 @@ TEST_F(StatementForm, StoredFormHoldsTheStatementComponents) {
       {"fca", "TFlatButton", "Panel4"},                 {"", "TSizeGripXP", "Panel4"},
       {"FlatHint1", "TFlatHint", ""},
   };
-  const std::set<std::string> pending = {"TBxRichToolBar", "TSizeGripXP"};
+  const std::set<std::string> pending = {"TBxRichToolBar"};
   auto find = [this](const Component& c) -> TComponent* {
     if (*c.name) return form_->FindComponent(c.name);
-    for (int i = 0; i < form_->ComponentCount(); ++i)
-      if (form_->Components(i)->ClassName() == c.className) return form_->Components(i);
+    TComponent* owner = form_->FindComponent(c.parent);
+    for (int i = 0; owner && i < owner->ComponentCount(); ++i)
+      if (owner->Components(i)->ClassName() == c.className) return owner->Components(i);
     return nullptr;
   };
   for (const Component& c : expected) {
