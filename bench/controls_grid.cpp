@@ -1,5 +1,6 @@
 // Painting a string grid of 100 columns and 10,000 rows: only the visible cells are drawn, so the time
 // depends on the window, not on the grid. Off screen into a bitmap, at the top and scrolled to the middle.
+#include "OffscreenGrid.h"
 #include "platform/controls/Grids.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -11,24 +12,12 @@ namespace {
 
 using namespace qz;
 
-constexpr int kWidth = 1024, kHeight = 768;
-
-struct GridForm {
-  TOwned<TForm> form;
-  TStringGrid* grid = nullptr;
-};
+using bench::kHeight;
+using bench::kWidth;
+using GridForm = bench::TGridForm<TStringGrid>;
 
 GridForm MakeGrid() {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  InitGui();
-  GridForm f;
-  f.form.reset(TForm::CreateNew(nullptr));
-  f.form->SetBorderStyle(bsNone);
-  f.form->SetClientSize(kWidth, kHeight);
-  f.grid = new TStringGrid(f.form.get());
-  f.grid->SetColCount(100);
-  f.grid->SetRowCount(10000);
-  f.grid->SetBounds(0, 0, kWidth, kHeight);
+  GridForm f = bench::MakeOffscreenGrid<TStringGrid>(100, 10000);
   for (int r = 0; r < f.grid->RowCount(); ++r) {
     for (int c = 0; c < f.grid->ColCount(); ++c) {
       AnsiString text = IntToStr(r);

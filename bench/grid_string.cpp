@@ -2,6 +2,7 @@
 // loop's for each pair: repainting the visible part of a 20 x 10,000 grid with bands and ticks against
 // FillRect/DrawText of the same cells, 100,000 cell writes and reads of cells with properties against a
 // vector of strings, and the filter "*ab*" over 100,000 rows against a substring loop.
+#include "OffscreenGrid.h"
 #include "SideBySide.h"
 #include "grid/ExtStringGrid.h"
 #include "platform/controls/Forms.h"
@@ -20,26 +21,11 @@ namespace {
 
 using namespace qz;
 
-constexpr int kWidth = 1024, kHeight = 768;
+using bench::kHeight;
+using bench::kWidth;
+using GridForm = bench::TGridForm<TExtStringGrid>;
 
-struct GridForm {
-  TOwned<TForm> form;
-  TExtStringGrid* grid = nullptr;
-};
-
-GridForm MakeGrid(int cols, int rows) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  InitGui();
-  GridForm f;
-  f.form.reset(TForm::CreateNew(nullptr));
-  f.form->SetBorderStyle(bsNone);
-  f.form->SetClientSize(kWidth, kHeight);
-  f.grid = new TExtStringGrid(f.form.get());
-  f.grid->SetColCount(cols);
-  f.grid->SetRowCount(rows);
-  f.grid->SetBounds(0, 0, kWidth, kHeight);
-  return f;
-}
+GridForm MakeGrid(int cols, int rows) { return bench::MakeOffscreenGrid<TExtStringGrid>(cols, rows); }
 
 AnsiString CellText(int col, int row) { return "Zelle " + IntToStr(row) + ":" + IntToStr(col); }
 
