@@ -149,11 +149,10 @@ void TThread::Start() {
     suspended_ = true;
     throw EThread(Format(SThreadCreateError, {e.what()}));
   }
-  {
-    std::unique_lock guard(stateLock_);
-    stateChanged_.wait(guard, [this] { return threadID_ != 0; });
-    launched_ = true;
-  }
+  // Notified under the lock: a self-freeing thread may end and free this object as soon as it is released.
+  std::unique_lock guard(stateLock_);
+  stateChanged_.wait(guard, [this] { return threadID_ != 0; });
+  launched_ = true;
   stateChanged_.notify_all();
 }
 
@@ -162,10 +161,8 @@ void TThread::Resume() {
     Start();
     return;
   }
-  {
-    std::lock_guard guard(stateLock_);
-    suspended_ = false;
-  }
+  std::lock_guard guard(stateLock_);
+  suspended_ = false;
   stateChanged_.notify_all();
 }
 
