@@ -8,6 +8,12 @@
 #include <cstdlib>
 #include <string>
 
+// Styles load cursors, which start the GUI: without a display it runs off-screen.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   qz::TRFStyle style(nullptr);

@@ -36,7 +36,11 @@ struct TDescriptionValue {
   std::vector<TItem> Items;               // vaCollection
   TBytes Binary;                          // vaBinary
   int Line = 0;
+  // Declared here and defaulted below: an inline default would need TItem's destructor while
+  // std::pair<AnsiString, TDescriptionValue> is still being instantiated (clang rejects the cycle).
+  TDescriptionValue();
 };
+inline TDescriptionValue::TDescriptionValue() = default;
 
 // A parsed description: "object" / "inherited" / "inline", the name, the class, properties, children.
 struct TDescriptionNode {
