@@ -201,16 +201,20 @@ HDC CreateImageDC(ImageHandle image, POINT origin, const RECT& clip) {
   auto dc = std::make_unique<DeviceContext>();
   dc->image = ImageOf(image);
   dc->origin = QPoint(origin.x, origin.y);
-  dc->deviceClip = ToQRect(clip).normalized();
+  dc->deviceClip = QRegion(ToQRect(clip).normalized());
   InitState(dc->state);
   return RegisterDc(std::move(dc));
+}
+
+void RestrictImageDC(HDC dc, const QRegion& imageRegion) {
+  if (auto* d = DcOf(dc); d && !d->memory) d->deviceClip &= imageRegion;
 }
 
 BOOL SetImageDCOrigin(HDC dc, POINT origin, const RECT& clip) {
   auto* d = DcOf(dc);
   if (!d || d->memory) return FALSE;
   d->origin = QPoint(origin.x, origin.y);
-  d->deviceClip = ToQRect(clip).normalized();
+  d->deviceClip = QRegion(ToQRect(clip).normalized());
   return TRUE;
 }
 
@@ -630,7 +634,7 @@ bool SurfaceOf(DeviceContext& dc, Surface& surface) {
     if (!dc.image || dc.image->isNull()) return false;
     surface.image = dc.image;
     surface.origin = dc.origin;
-    surface.clip = QRegion(dc.deviceClip & dc.image->rect());
+    surface.clip = dc.deviceClip & dc.image->rect();
   }
   if (dc.state.clip) surface.clip &= dc.state.clip->translated(surface.origin);
   return true;

@@ -165,13 +165,15 @@ struct DeviceContext {
   HDC handle = nullptr;
   QImage* image = nullptr;  // image contexts: the window's backing store
   QPoint origin;            // device (0,0) in the image
-  QRect deviceClip;         // image coordinates
+  QRegion deviceClip;       // image coordinates
   bool memory = false;
   DcState state;
   std::vector<DcState> saved;
 };
 
 DeviceContext* DcOf(HDC dc);
+// Narrows an image context's drawing area to a region (image coordinates), as window regions do.
+void RestrictImageDC(HDC dc, const QRegion& imageRegion);
 
 // The image a context draws into, its bitmap (memory contexts) and the visible area in image coordinates.
 struct Surface {

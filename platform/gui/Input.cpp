@@ -199,6 +199,8 @@ WPARAM MouseKeyState() {
 // The deepest window under a screen point, with its hit-test code; null when the point falls through.
 Window* HitWindow(Window* w, POINT pt, LRESULT* hit) {
   if (!w->Visible() || !w->Enabled()) return nullptr;
+  POINT o = WindowScreenOrigin(w);
+  if (!InWindowShape(w, POINT{pt.x - o.x, pt.y - o.y})) return nullptr;
   POINT c = ClientScreenOrigin(w);
   QRect client(0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top);
   if (client.contains(pt.x - c.x, pt.y - c.y)) {

@@ -66,6 +66,11 @@ void PropagateOverdraw(Window* painted, const QRect& imageArea) {
   }
 }
 
+// Keeps a window's context inside the shapes of the window and its ancestors.
+void ApplyShape(HDC dc, const Window* w) {
+  if (std::optional<QRegion> shape = ShapeInImage(w)) RestrictImageDC(dc, *shape);
+}
+
 HDC MakeWindowDC(Window* w, bool window, QRect* area) {
   Window* root = Root(w);
   EnsureImage(root);
@@ -73,7 +78,9 @@ HDC MakeWindowDC(Window* w, bool window, QRect* area) {
   QPoint origin = window ? r.topLeft() : ClientImageOrigin(w);
   *area = VisibleImageRect(w, window);
   HDC dc = CreateImageDC(reinterpret_cast<ImageHandle>(root->image.get()), POINT{origin.x(), origin.y()}, FromQ(*area));
-  if (dc) windowDCs[dc] = DcRecord{w->handle, *area};
+  if (!dc) return nullptr;
+  windowDCs[dc] = DcRecord{w->handle, *area};
+  ApplyShape(dc, w);
   return dc;
 }
 
@@ -388,6 +395,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   QRect area = paint.translated(ClientImageOrigin(w)) & visible;
   if (dc) {
     SetImageDCOrigin(dc, POINT{ClientImageOrigin(w).x(), ClientImageOrigin(w).y()}, FromQ(area));
+    ApplyShape(dc, w);
     windowDCs[dc].area = area;
   }
   PropagateOverdraw(w, area);
@@ -436,6 +444,7 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
   QRect wr = ImageRectOfWindow(w);
   QPoint origin = (flags & DCX_WINDOW) ? wr.topLeft() : ClientImageOrigin(w);
   SetImageDCOrigin(dc, POINT{origin.x(), origin.y()}, FromQ(area));
+  ApplyShape(dc, w);
   it->second.area = area;
   return dc;
 }

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -86,6 +87,7 @@ struct Window {
   TopLevelWindow* qt = nullptr;
   QRegion dirty;
   QMargins frame;  // the desktop's frame around the image
+  std::optional<QRegion> shape;  // SetWindowRgn: window coordinates; painting and hit tests stay inside
 
   bool IsChild() const { return (style & WS_CHILD) != 0; }
   bool Visible() const { return (style & WS_VISIBLE) != 0; }
@@ -181,6 +183,12 @@ QRect VisibleImageRect(const Window* w, bool window);
 QRect ImageRectOfWindow(const Window* w);  // the whole window rectangle in image coordinates
 QRect ClientRectInWindow(const Window* w);  // the client area in window coordinates
 bool IsVisibleChain(const Window* w);
+// Window regions: whether a point in window coordinates lies in the window's shape (true without one), and
+// the shapes of a window and its ancestors in image coordinates (null when none has a shape).
+bool InWindowShape(const Window* w, POINT windowPoint);
+std::optional<QRegion> ShapeInImage(const Window* w);
+// Gives a top-level window's toolkit window the shape as its mask.
+void SyncToolkitMask(Window* w);
 // Recomputes the client area by WM_NCCALCSIZE.
 void RecalcClient(Window* w);
 void EnsureImage(Window* root);

@@ -278,6 +278,7 @@ void EnsureToolkitWindow(Window* w) {
   w->qt->setTitle(QString::fromStdString(AnsiToUtf8(w->text)));
   if (Window* o = Find(w->owner); o && o->qt) w->qt->setTransientParent(o->qt);
   SyncToolkitGeometry(w);
+  SyncToolkitMask(w);
 }
 
 void ShowToolkit(Window* w, int cmd) {
@@ -1175,7 +1176,7 @@ HWND ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags) {
     if ((flags & CWP_SKIPINVISIBLE) && !w->Visible()) continue;
     if ((flags & CWP_SKIPDISABLED) && !w->Enabled()) continue;
     if ((flags & CWP_SKIPTRANSPARENT) && (w->exStyle & WS_EX_TRANSPARENT)) continue;
-    if (ToQ(w->rect).contains(pt.x, pt.y)) return c;
+    if (ToQ(w->rect).contains(pt.x, pt.y) && InWindowShape(w, POINT{pt.x - w->rect.left, pt.y - w->rect.top})) return c;
   }
   return parent;
 }
@@ -1187,6 +1188,7 @@ HWND WindowFromPoint(POINT pt) {
   for (HWND t : s.topLevels) {
     Window* w = Find(t);
     if (!w || !w->Visible() || !ToQ(w->rect).contains(pt.x, pt.y)) continue;
+    if (!InWindowShape(w, POINT{pt.x - w->rect.left, pt.y - w->rect.top})) continue;
     // The deepest visible enabled child under the point.
     for (bool descended = true; descended;) {
       descended = false;
@@ -1194,6 +1196,7 @@ HWND WindowFromPoint(POINT pt) {
       for (HWND ch : w->children) {
         Window* cw = Find(ch);
         if (cw && cw->Visible() && cw->Enabled() && ToQ(cw->rect).contains(pt.x - c.x, pt.y - c.y) &&
+            InWindowShape(cw, POINT{pt.x - c.x - cw->rect.left, pt.y - c.y - cw->rect.top}) &&
             ToQ(w->client).translated(-w->client.left, -w->client.top).contains(pt.x - c.x, pt.y - c.y)) {
           w = cw;
           descended = true;

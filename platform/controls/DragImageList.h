@@ -1,0 +1,32 @@
+// The image list a control drags: which image follows the pointer, where, and by which hot spot.
+#pragma once
+
+#include "platform/controls/ImgList.h"
+
+namespace qz {
+
+class TDragImageList : public TImageList {
+  QZ_CLASS(TDragImageList, TImageList)
+
+ public:
+  explicit TDragImageList(TComponent* owner) : TImageList(owner) {}
+
+  // The image to drag and its hot spot; false for an index outside the list.
+  bool SetDragImage(int index, int hotSpotX, int hotSpotY);
+  TPoint GetHotSpot() const { return hotSpot_; }
+  // Starts dragging with the hot spot at (x, y), screen coordinates; false without images.
+  bool BeginDrag(int x, int y);
+  bool DragMove(int x, int y);
+  bool EndDrag();
+  bool Dragging() const { return dragging_; }
+  // Where the hot spot stands while dragging (screen coordinates).
+  TPoint DragPosition() const { return position_; }
+
+ private:
+  int dragIndex_ = 0;
+  TPoint hotSpot_{};
+  TPoint position_{};
+  bool dragging_ = false;
+};
+
+}  // namespace qz

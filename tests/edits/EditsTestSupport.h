@@ -1,0 +1,35 @@
+// The fixture of the edit control tests: a form to put edits on.
+#pragma once
+
+#include "platform/controls/ControlClasses.h"
+#include "platform/controls/Forms.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::edittest {
+
+class EditsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitGui();
+    RegisterControlClasses();
+  }
+  void SetUp() override {
+    form_.reset(TForm::CreateNew(nullptr));
+    form_->SetBounds(100, 100, 320, 240);
+  }
+  void TearDown() override {
+    form_.reset();
+    Application->ProcessMessages();
+  }
+  template <class T, class... A>
+  T* Add(int x, int y, int w, int h, A... args) {
+    auto* c = new T(form_.get(), args...);
+    c->SetParent(form_.get());
+    c->SetBounds(x, y, w, h);
+    return c;
+  }
+  TOwned<TForm> form_;
+};
+
+}  // namespace qz::edittest
