@@ -155,6 +155,36 @@ void TColumn::Assign(TPersistent* source) {
   TCollectionItem::Assign(source);
 }
 
+void TColumn::SetCheckField(bool value) {
+  checkField_ = value;
+  Changed(false);
+}
+
+void TColumn::SetNumericDigits(Integer value) {
+  numericDigits_ = value;
+  Changed(false);
+}
+
+void TColumn::SetNumericKind(TEditDataType_ value) {
+  numericKind_ = value;
+  Changed(false);
+}
+
+void TColumn::SetNumericPrecision(Integer value) {
+  numericPrecision_ = value;
+  Changed(false);
+}
+
+void TColumn::SetButtonExists(bool value) {
+  buttonExists_ = value;
+  Changed(false);
+}
+
+void TColumn::SetIntern(bool value) {
+  intern_ = value;
+  Changed(false);
+}
+
 TDataGridColumns::TDataGridColumns(TDataGrid* grid)
     : TOwnedCollection(grid, TColumn::StaticClass()), grid_(grid) {}
 
@@ -165,6 +195,35 @@ void TDataGridColumns::Notify(TCollectionItem* item, TCollectionNotification act
     if (column->fieldName_.empty()) column->fieldName_ = column->ClassName() + "-" + IntToStr(Count());
   }
   if (action != cnDeleting) grid_->ColumnsChanged(action == cnAdded ? Count() : Count() - 1);
+}
+
+void TDataGridColumns::SaveWidths(TStream& stream) {
+  try {
+    TStringList lines;
+    for (int i = 0; i < Count(); ++i) lines.SetValues(GetItem(i)->FieldName(), IntToStr(GetItem(i)->Width()));
+    lines.SaveToStream(&stream);
+  } catch (const Exception&) {
+  }
+}
+
+void TDataGridColumns::LoadWidths(TStream& stream, bool onlyVisible) {
+  grid_->BeginUpdate();
+  try {
+    stream.SetPosition(0);
+    TStringList lines;
+    lines.LoadFromStream(&stream);
+    for (int i = 0; i < lines.Count(); ++i) {
+      AnsiString name = lines.Names(i);
+      int col = grid_->ColumnIndexByFieldName(name);
+      if (col <= 0 || lines.IndexOfName(name) != i) continue;
+      TColumn* column = GetItem(col);
+      if (!onlyVisible || column->Width() != -1) column->SetWidth(StrToIntDef(lines.ValueFromIndex(i), 20));
+      if (column->Width() != -1 && column->Width() < 10) column->SetWidth(10);
+    }
+    stream.SetPosition(0);
+  } catch (const Exception&) {
+  }
+  grid_->EndUpdate(false);
 }
 
 // ---- grid ---------------------------------------------------------------------------------------------
@@ -322,6 +381,90 @@ void TDataGrid::LoadFromStream(TStream& stream, const AnsiString& text1, const A
   SetRowCount(ReadDataDef(stream));
   LoadText1 = text1;
   LoadText2 = text2;
+}
+
+// ---- layout -------------------------------------------------------------------------------------------
+
+void TDataGrid::FitColumnsToWidth(int col, bool after) {
+  if (fitting_ || col < -1 || col >= columns_->Count()) return;
+  fitting_ = true;
+  const int count = columns_->Count();
+  constexpr int MinWidth = 15;
+  std::vector<int> width(static_cast<std::size_t>(count));
+  std::vector<char> scalable(width.size()), touched(width.size());
+  for (int i = 0; i < count; ++i) {
+    auto c = static_cast<std::size_t>(i);
+    width[c] = columns_->GetItem(i)->Width();
+    scalable[c] = ((i > col && after) || (i < col && !after)) && i > FixedCols() && width[c] != -1;
+  }
+  int available = width_, total = 0;
+  // The room left by the columns that keep their width (hidden ones take none), and the scaled total.
+  auto remeasure = [&] {
+    available = width_;
+    total = 0;
+    for (std::size_t c = 0; c < width.size(); ++c) {
+      if (scalable[c]) total += width[c];
+      else available -= std::max(width[c], 0);
+    }
+  };
+  remeasure();
+  auto colIndex = static_cast<std::size_t>(col);
+  if (available < 0 && col != -1) {
+    // Not even the kept columns fit: the scaled ones get the least width, col what remains.
+    available = width_;
+    for (std::size_t c = 0; c < width.size(); ++c) {
+      if (scalable[c]) width[c] = MinWidth;
+      if (c != colIndex) available -= std::max(width[c], 0);
+    }
+    width[colIndex] = available;
+    touched[colIndex] = true;
+  } else {
+    while (total != 0 && total != available) {
+      if (std::abs(total - available) == 1) {
+        // One pixel off: the last scaled column takes it.
+        for (std::size_t c = width.size(); c-- > 0;)
+          if (scalable[c]) {
+            width[c] += available - total;
+            break;
+          }
+        total = available;
+        break;
+      }
+      int target = available, rest = total;
+      for (std::size_t c = 0; c < width.size(); ++c) {
+        if (!scalable[c]) continue;
+        int scaled = MulDiv(width[c], target, rest);
+        if (scaled < MinWidth) {
+          width[c] = MinWidth;
+          scalable[c] = false;
+          touched[c] = true;
+          break;
+        }
+        target -= scaled;
+        rest -= width[c];
+        width[c] = scaled;
+      }
+      remeasure();
+    }
+    if (total != available && col != -1) {
+      width[colIndex] += available - total;
+      touched[colIndex] = true;
+    }
+  }
+  for (int i = 0; i < count; ++i)
+    if (scalable[static_cast<std::size_t>(i)] || touched[static_cast<std::size_t>(i)])
+      columns_->GetItem(i)->SetWidth(width[static_cast<std::size_t>(i)]);
+  fitting_ = false;
+}
+
+void TDataGrid::SetGridReadOnly(bool value) {
+  gridReadOnly_ = value;
+  if (value) {
+    options_ -= TGridOptions{goColMoving, goRowMoving, goColSizing, goRowSizing};
+    return;
+  }
+  if (UnlockAddsColOptions) options_ += TGridOptions{goColMoving, goColSizing, goRowSizing};
+  options_.Include(goRowMoving);
 }
 
 }  // namespace qz

@@ -5,6 +5,8 @@
 #include "datagrid/_sgrids.h"
 
 #include "platform/classes/Collections.h"
+#include "platform/controls/Graphics.h"
+#include "platform/controls/Grids.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <string_view>
@@ -27,12 +29,17 @@ class TColumnTitle : public TPersistent {
   TColumn* Column() const { return column_; }
   const AnsiString& Caption() const { return caption_; }
   void SetCaption(const AnsiString& value) { caption_ = value; }
+  TFont* Font() const { return font_.get(); }
   void Assign(TPersistent* source) override;
 
  private:
   TColumn* column_;
   AnsiString caption_;
+  TOwned<TFont> font_{new TFont};
 };
+
+// The number kind of a column's float editor.
+enum TEditDataType_ { deInteger, deFloat, deCurrency };
 
 class TColumn : public TCollectionItem {
   QZ_CLASS(TColumn, TCollectionItem)
@@ -52,6 +59,25 @@ class TColumn : public TCollectionItem {
   // The 0-based position in the grid's columns when the column was added.
   int Number() const { return number_; }
 
+  // Editor settings; the grid stand-in only keeps them.
+  bool LimitToList() const { return limitToList_; }
+  void SetLimitToList(bool value) { limitToList_ = value; }
+  bool CheckField() const { return checkField_; }
+  void SetCheckField(bool value);
+  Integer NumericDigits() const { return numericDigits_; }
+  void SetNumericDigits(Integer value);
+  TEditDataType_ NumericKind() const { return numericKind_; }
+  void SetNumericKind(TEditDataType_ value);
+  Integer NumericPrecision() const { return numericPrecision_; }
+  void SetNumericPrecision(Integer value);
+  bool ButtonExists() const { return buttonExists_; }
+  void SetButtonExists(bool value);
+  bool Intern() const { return intern_; }
+  void SetIntern(bool value);
+  bool Streaming() const { return streaming_; }
+  void SetStreaming(bool value) { streaming_ = value; }
+  TFont* Font() const { return font_.get(); }
+
   void Assign(TPersistent* source) override;
 
  protected:
@@ -64,6 +90,15 @@ class TColumn : public TCollectionItem {
   int width_ = 10;
   int number_ = 0;
   TColumnTitle title_{this};
+  bool limitToList_ = true;
+  bool checkField_ = false;
+  Integer numericDigits_ = 2;
+  TEditDataType_ numericKind_ = deCurrency;
+  Integer numericPrecision_ = 2;
+  bool buttonExists_ = true;
+  bool intern_ = false;
+  bool streaming_ = false;
+  TOwned<TFont> font_{new TFont};
 };
 
 class TDataGridColumns : public TOwnedCollection {
@@ -74,6 +109,12 @@ class TDataGridColumns : public TOwnedCollection {
   TDataGrid* Grid() const { return grid_; }
   TColumn* Add() { return static_cast<TColumn*>(TCollection::Add()); }
   TColumn* GetItem(int index) const { return static_cast<TColumn*>(Items(index)); }
+  // FieldName=Width lines ended by CR LF; errors are ignored.
+  void SaveWidths(TStream& stream);
+  // Reads FieldName=Width lines from position 0 inside the update bracket: column 0 and unknown names are
+  // skipped, the first line of a name counts, a width that is no number gives 20, hidden columns stay
+  // hidden with onlyVisible, widths below 10 become 10. Errors are ignored; the stream ends at position 0.
+  void LoadWidths(TStream& stream, bool onlyVisible);
 
  protected:
   void Notify(TCollectionItem* item, TCollectionNotification action) override;
@@ -116,6 +157,22 @@ class TDataGrid : public T_StringGrid {
   // Empties every data row and leaves one.
   void ClearRows();
 
+  // The control's width in pixels and its options (the stand-in keeps them).
+  int Width() const { return width_; }
+  void SetWidth(int value) { width_ = value; }
+  TGridOptions Options() const { return options_; }
+  void SetOptions(TGridOptions value) { options_ = value; }
+  int FixedCols() const { return 1; }
+  // Scales the visible columns after col (after true) or before it (after false), never below 15 pixels
+  // and never one of the fixed columns, so that all columns fill the width; col (-1: none) takes up
+  // what the scaled columns cannot.
+  void FitColumnsToWidth(int col, bool after);
+  // True removes row and column sizing and moving from the options; false adds row moving, and column
+  // moving and sizing and row sizing with UnlockAddsColOptions.
+  virtual void SetGridReadOnly(bool value);
+  bool GridReadOnly() const { return gridReadOnly_; }
+  bool UnlockAddsColOptions = false;
+
   // DATADEF text: the definitions of every column, "SecondField", the header line and one line per data
   // row with each column's cell and the row's long text.
   void WriteDataDef(TStream& stream);
@@ -143,6 +200,10 @@ class TDataGrid : public T_StringGrid {
   TOwned<TDataGridColumns> columns_;
   int syncDepth_ = 0;
   bool updating_ = false;
+  int width_ = 0;
+  TGridOptions options_{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect};
+  bool gridReadOnly_ = false;
+  bool fitting_ = false;
 };
 
 }  // namespace qz

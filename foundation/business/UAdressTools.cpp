@@ -2,7 +2,11 @@
 
 #include "foundation/UCSVReader.h"
 #include "foundation/Ustrutils.h"
+#include "foundation/business/UManySalutations.h"
+#include "platform/classes/Properties.h"
 #include "platform/classes/Streams.h"
+#include "platform/gui/WinUser.h"
+#include "platform/rtl/Files.h"
 #include "platform/os/ClipboardFormats.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/DateTime.h"
@@ -50,6 +54,27 @@ AnsiString NameOfRow(const TAdressDataGrid& grid, int row) {
   text = Trim(text);
   for (const char* title : {"hr.", "fr."}) text = StringReplace(text, title, "", rfReplaceAll | rfIgnoreCase);
   return text;
+}
+
+Integer ScreenPixelsPerInch() { return Screen ? Screen->PixelsPerInch() : 96; }
+
+// Western character set, black, 8 points scaled for the screen, Tahoma.
+void SetColumnFont(TFont* font, TFontStyles style) {
+  font->SetCharset(0);
+  font->SetColor(clBlack);
+  font->SetSize(ScaledFontSize(8, ScreenPixelsPerInch()));
+  font->SetName("Tahoma");
+  font->SetStyle(style);
+}
+
+void SetColumnDefaults(TColumn* column) {
+  column->SetCheckField(false);
+  column->SetNumericDigits(2);
+  column->SetNumericKind(deInteger);
+  column->SetNumericPrecision(2);
+  column->SetButtonExists(false);
+  column->SetIntern(false);
+  column->SetStreaming(false);
 }
 
 AnsiString MonthName(TDateTime date) { return FormatSettings.LongMonthNames[MonthOf(date) - 1]; }
@@ -102,25 +127,38 @@ TAdressDataGrid::~TAdressDataGrid() {
   if (!given_) grid_->Free();
 }
 
-void TAdressDataGrid::SetupColumns(const AnsiString&) {
+void TAdressDataGrid::SetupColumns(const AnsiString& layoutFile) {
   if (given_) grid_->BeginUpdate();
   TAdressExtraSetup& setup = AdressExtraSetup();
-  grid_->Columns().Clear();
+  TDataGridColumns& columns = grid_->Columns();
+  columns.Clear();
   setup.EnsureDefaults();
-  for (int i = 0; i < setup.ColumnCount(); ++i) {
-    TColumn* column = grid_->Columns().Add();
+  const int count = setup.ColumnCount();
+  for (int i = 0; i < count; ++i) {
     const TColProp& prop = setup.Columns()[static_cast<std::size_t>(i)];
-    column->Title()->SetCaption(i == 0 ? "" : prop.Caption);
+    TColumn* column = columns.Add();
+    column->SetLimitToList(true);
+    SetColumnFont(column->Font(), prop.Style);
+    column->Title()->SetCaption(i == 0 ? AnsiString() : prop.Caption);
+    SetColumnFont(column->Title()->Font(), i == 0 ? TFontStyles{} : prop.Style);
     if (i == 0) {
       column->SetWidth(15);
       column->SetFieldName("0");
     } else {
+      column->SetWidth(grid_->Width() / count);
       column->SetFieldName(IntToStr(prop.Number));
-      if (given_ && prop.Width > 0) column->SetWidth(prop.Width);
     }
+    SetColumnDefaults(column);
   }
-  colCount_ = grid_->Columns().Count();
-  if (given_) grid_->EndUpdate(false);
+  colCount_ = columns.Count();
+  if (!given_) return;
+  for (int i = 1; i < std::min(count, columns.Count()); ++i)
+    columns.GetItem(i)->SetWidth(setup.Columns()[static_cast<std::size_t>(i)].Width);
+  LoadSaveColumnWidths(grid_, layoutFile, false);
+  if (columns.Count() > 1) grid_->FitColumnsToWidth(-1, true);
+  grid_->SetGridReadOnly(true);
+  grid_->EndUpdate(false);
+  grid_->SetOptions(grid_->Options() - TGridOptions{goRowMoving} + TGridOptions{goColSizing});
 }
 
 void TAdressDataGrid::LoadText(const AnsiString& text) {
@@ -153,6 +191,21 @@ void TAdressDataGrid::LoadText(const AnsiString& text) {
     throw;
   }
   if (given_) grid_->EndUpdate(false);
+}
+
+void LoadSaveColumnWidths(TDataGrid* grid, const AnsiString& fileName, bool save) {
+  if (fileName.empty()) return;
+  try {
+    ForceDirectories(ExtractFilePath(fileName));
+    if (save) {
+      TFileStream file(fileName, fmCreate);
+      grid->Columns().SaveWidths(file);
+    } else if (FileExists(fileName)) {
+      TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+      grid->Columns().LoadWidths(file, true);
+    }
+  } catch (const Exception&) {
+  }
 }
 
 // ---- names ---------------------------------------------------------------------------------------------
@@ -220,6 +273,93 @@ bool BuildNameList(const AnsiString& addressText, TStrings* list, const TStrings
     }
   }
   return false;
+}
+
+// ---- names menu ----------------------------------------------------------------------------------------
+
+namespace {
+
+TOwned<TManySalutations>& Salutations() {
+  static TOwned<TManySalutations> salutations;
+  return salutations;
+}
+
+constexpr std::intptr_t NameItemTag = 10;
+
+// No popup component, none with a published "ReadOnly", or one that is read-only.
+bool IsReadOnly(TPopupMenu* menu) {
+  TComponent* component = menu->PopupComponent();
+  const TPropInfo* prop = component ? GetPropInfo(component, "ReadOnly") : nullptr;
+  return !prop || GetPropValue(component, "ReadOnly", false).AsBoolean();
+}
+
+TMenuItem* NewMenuItem(TPopupMenu* menu, const AnsiString& caption, const TNotifyEvent& onClick) {
+  auto* item = new TMenuItem(menu);
+  item->SetCaption(caption);
+  item->SetEnabled(!IsReadOnly(menu));
+  item->OnClick = onClick;
+  return item;
+}
+
+TMenuItem* NewNameItem(TPopupMenu* menu, const AnsiString& name, const TNotifyEvent& onClick) {
+  TMenuItem* item = NewMenuItem(menu, StringReplace(name, "\r\n", "", rfReplaceAll), onClick);
+  item->SetTag(NameItemTag);
+  return item;
+}
+
+}  // namespace
+
+void TManySalutations::Prepare(TPopupMenu* menu) {
+  names_.Clear();
+  auto* control = dynamic_cast<TWinControl*>(menu->PopupComponent());
+  target_ = control ? control->Handle() : nullptr;
+  POINT p{};
+  GetCursorPos(&p);
+  cursor_ = TPoint(p.x, p.y);
+}
+
+void TManySalutations::ShowChooser(TObject*) {
+  AnsiString name;
+  {
+    TOwned<TManySalutationsFrm> form(CreateForm<TManySalutationsFrm>(nullptr));
+    form->SetLeft(cursor_.x);
+    form->SetTop(cursor_.y);
+    form->LB->Items()->Assign(&names_);
+    if (form->ShowModal() == mrOk) name = form->SelectedName();
+  }
+  if (!name.empty() && target_) SendMessage(target_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(name.c_str()));
+}
+
+TManySalutations* ManySalutations() {
+  if (!Salutations()) Salutations().reset(new TManySalutations);
+  return Salutations().get();
+}
+
+void AddNameMenuItems(TPopupMenu* menu, const AnsiString& addressText, const TStrings* salutations,
+                      const AnsiString& defaultCaption, const TNotifyEvent& onClick) {
+  if (!salutations) return;
+  TStringList names;
+  BuildNameList(addressText, &names, salutations);
+  TManySalutations* many = ManySalutations();
+  many->Prepare(menu);
+  TMenuItem* more = nullptr;
+  for (int i = 0; i < names.Count(); ++i) {
+    if (i < 10) {
+      menu->Items()->Add(NewNameItem(menu, names[i], onClick));
+    } else {
+      if (!more) {
+        more = NewMenuItem(menu, "Mehr Namen..", TNotifyEvent(many, &TManySalutations::ShowChooser));
+        menu->Items()->Add(more);
+      }
+      if (many->Target()) many->Add(names[i]);
+      else more->Add(NewNameItem(menu, names[i], onClick));
+    }
+    if (!many->Target() && i == 51) break;
+  }
+  if (defaultCaption.empty()) return;
+  TMenuItem* item = NewNameItem(menu, defaultCaption, onClick);
+  menu->Items()->Insert(0, item);
+  item->SetDefault(true);
 }
 
 // ---- dates ---------------------------------------------------------------------------------------------
@@ -296,14 +436,19 @@ const std::array<TDateHolder, 11> DatePlaceholders = {{
 // ---- start-up ------------------------------------------------------------------------------------------
 
 TBuildNameListProc BuildNameListProc = nullptr;
+TAddNameMenuItemsProc AddNameMenuItemsProc = nullptr;
 
 void InitAdressTools() {
+  AddNameMenuItemsProc = &AddNameMenuItems;
   BuildNameListProc = &BuildNameList;
+  ManySalutations();
   RegisterClipboardFormat("CF_ADRESSDATAGRIDDATA");
 }
 
 void DoneAdressTools() {
+  AddNameMenuItemsProc = nullptr;
   BuildNameListProc = nullptr;
+  Salutations().reset();
   Setup().reset();
 }
 

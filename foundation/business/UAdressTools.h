@@ -5,6 +5,8 @@
 #include "datagrid/DataGrid.h"
 #include "platform/classes/StringLists.h"
 #include "platform/controls/Graphics.h"
+#include "platform/controls/Menus.h"
+#include "platform/gui/WinTypes.h"
 
 #include <array>
 #include <memory>
@@ -54,6 +56,8 @@ class TAdressDataGrid : public TObject {
   // Works on grid, or on a grid of its own when that is nullptr.
   explicit TAdressDataGrid(TDataGrid* grid);
   ~TAdressDataGrid() override;
+  // Fonts, titles and field names of the setup's columns; a given grid also gets the widths (then those of
+  // the layout file), is stretched to its width and has its layout locked.
   void SetupColumns(const AnsiString& layoutFile);
   // CSV lines (or "@|@"-separated fields) into rows 1 and following; field i goes to column "i+1".
   void LoadText(const AnsiString& text);
@@ -68,6 +72,10 @@ class TAdressDataGrid : public TObject {
   bool given_;
 };
 
+// The grid's column widths saved to or (when the file exists) loaded from a file of FieldName=Width lines;
+// its folder is made. An empty file name does nothing; every failure is swallowed.
+void LoadSaveColumnWidths(TDataGrid* grid, const AnsiString& fileName, bool save);
+
 // The lower-cased title contains one of the name keywords.
 bool IsNameColumn(const AnsiString& title);
 bool ContainsSalutation(const AnsiString& name, const TStrings& salutations);
@@ -76,6 +84,36 @@ AnsiString SalutationName(const AnsiString& name);
 // Clears list; builds one entry per name of the address text (with each salutation unless NamesOnly).
 // Without a list: true as soon as there would be an entry. False without salutations.
 bool BuildNameList(const AnsiString& addressText, TStrings* list, const TStrings* salutations);
+
+// The names beyond the menu's first ten, offered in a chooser that inserts the chosen one into the edit
+// control for which the menu opened.
+class TManySalutations : public TObject {
+  QZ_CLASS(TManySalutations, TObject)
+
+ public:
+  // Empties the names; the target is the menu's popup component when that is a windowed control.
+  void Prepare(TPopupMenu* menu);
+  void Add(const AnsiString& name) { names_.Add(name); }
+  const TStringList& Names() const { return names_; }
+  HWND Target() const { return target_; }
+  // The click handler of "Mehr Namen..": the chooser at the remembered cursor position; the chosen name
+  // replaces the target's selection.
+  void ShowChooser(TObject* Sender);
+
+ private:
+  TStringList names_;
+  HWND target_ = nullptr;
+  TPoint cursor_;
+};
+
+// The process's object, from InitAdressTools to DoneAdressTools.
+TManySalutations* ManySalutations();
+
+// The names of the address text as menu items (tag 10, enabled unless the popup component is read-only):
+// ten at the top level, the rest in the chooser (with a target window) or as sub-items of "Mehr Namen.."
+// (at most up to the name with index 51); a default caption adds a first, default item.
+void AddNameMenuItems(TPopupMenu* menu, const AnsiString& addressText, const TStrings* salutations,
+                      const AnsiString& defaultCaption, const TNotifyEvent& onClick);
 
 // Dates; 0 means today for the placeholders.
 Word YearOf(TDateTime date);
@@ -100,7 +138,11 @@ extern const std::array<TDateHolder, 11> DatePlaceholders;
 
 using TBuildNameListProc = bool (*)(const AnsiString& addressText, TStrings* list, const TStrings* salutations);
 extern TBuildNameListProc BuildNameListProc;
-// Sets the routine variable and registers "CF_ADRESSDATAGRIDDATA"; shutdown clears it and frees the setup.
+using TAddNameMenuItemsProc = void (*)(TPopupMenu* menu, const AnsiString& addressText, const TStrings* salutations,
+                                       const AnsiString& defaultCaption, const TNotifyEvent& onClick);
+extern TAddNameMenuItemsProc AddNameMenuItemsProc;
+// Sets the two routine variables, makes the TManySalutations object and registers "CF_ADRESSDATAGRIDDATA";
+// shutdown clears the variables and frees the object and the setup.
 void InitAdressTools();
 void DoneAdressTools();
 

@@ -201,12 +201,25 @@ void TLookAndFeelWrapper::ApplyRulesByName(TComponent* owner) {
   }
 }
 
-void (*LookAndFeelMenuOptionsProc)(TComponent* menu, bool popup) = nullptr;
+const TMenuOptionAccessors* LookAndFeelMenuOptionsProc = nullptr;
 void (*DrawThemedBorderProc)(TWinControl* control) = nullptr;
 
+void ApplyMenuOptions(TComponent* menu, bool popup) {
+  const TMenuOptionAccessors* m = LookAndFeelMenuOptionsProc;
+  if (!m) return;
+  constexpr Byte OptionBit = 4;
+  constexpr Byte BackgroundStyle = 4;
+  if (popup) {
+    m->SetPopupOptions(menu, m->GetPopupOptions(menu) | OptionBit);
+    m->SetBackgroundStyle(m->GetPopupBackground(menu), BackgroundStyle);
+  } else {
+    m->SetMenuBarOptions(menu, m->GetMenuBarOptions(menu) | OptionBit);
+    m->SetBackgroundStyle(m->GetMenuBarBackground(menu), BackgroundStyle);
+  }
+}
+
 void TLookAndFeelWrapper::ApplyRule(TComponent* component, const AnsiString& key, const TStringListEx& rule) {
-  if ((key == "ToxPopupMenu" || key == "ToxMenu") && LookAndFeelMenuOptionsProc)
-    LookAndFeelMenuOptionsProc(component, key == "ToxPopupMenu");
+  if (key == "ToxPopupMenu" || key == "ToxMenu") ApplyMenuOptions(component, key == "ToxPopupMenu");
   for (int i = 0; i < rule.Count(); ++i) {
     AnsiString path = rule.Names(i);
     AnsiString value = rule.ValueFromIndex(i);

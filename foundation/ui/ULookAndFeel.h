@@ -48,10 +48,25 @@ TCustomForm* FindOwnerForm(TCustomForm* form);
 // The owner window of a sizeable or dialog form without parent while the main form shows.
 void LookAndFeelCreateParams(TCustomForm* form, TCreateParams& params);
 
-// Set at start-up by the libraries above: the options of a menu the rules "ToxPopupMenu" and "ToxMenu"
-// address (popup true for the pop-up menu), and the themed border of rich edits and scroll boxes.
-extern void (*LookAndFeelMenuOptionsProc)(TComponent* menu, bool popup);
+// The option accessors of the menus the rules "ToxMenu" and "ToxPopupMenu" address: each menu has an
+// option set for its menu bar and one for its pop-ups, each an option-flag byte and background settings.
+struct TMenuOptionAccessors {
+  Byte (*GetMenuBarOptions)(TComponent* menu);
+  void (*SetMenuBarOptions)(TComponent* menu, Byte flags);
+  TObject* (*GetMenuBarBackground)(TComponent* menu);
+  Byte (*GetPopupOptions)(TComponent* menu);
+  void (*SetPopupOptions)(TComponent* menu, Byte flags);
+  TObject* (*GetPopupBackground)(TComponent* menu);
+  void (*SetBackgroundStyle)(TObject* background, Byte style);
+};
+
+// Set at start-up by the libraries above: the menu unit's option accessors, and the themed border of rich
+// edits and scroll boxes. Unset, the menu options and the border stay as they are.
+extern const TMenuOptionAccessors* LookAndFeelMenuOptionsProc;
 extern void (*DrawThemedBorderProc)(TWinControl* control);
+
+// Adds the option bit 4 to the pop-up (popup true) or menu-bar option set and sets its background style 4.
+void ApplyMenuOptions(TComponent* menu, bool popup);
 
 // Sets and locks the hook, the scale provider, the create-parameters rule, the list boxes' answer to
 // WM_PRINTCLIENT and the themed border after non-client painting; shutdown undoes them.

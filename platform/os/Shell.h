@@ -38,7 +38,9 @@ HRESULT SHGetFolderPath(void* owner, int csidl, HANDLE token, DWORD flags, LPSTR
 // Windows rules), anything else (documents, folders, URLs) goes to xdg-open. No shell is involved.
 HINSTANCE ShellExecute(void* owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                        int showCommand);
-// The program for a file: the file itself when it is executable, else SE_ERR_NOASSOC (result empty).
+// The program for a file: the file itself when it is executable; for a document the program of the XDG
+// default application when its Exec line is that program and one file field code; else SE_ERR_NOASSOC
+// (result empty).
 HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result);
 // Opens the folder of an existing file in the file manager, with the file selected where it can.
 BOOL OpenFolderAndSelectItem(LPCSTR path);

@@ -1,10 +1,22 @@
 #include "foundation/business/UAdressTools.h"
 
+#include "flatui/FlatControls.h"
+#include "foundation/business/UManySalutations.h"
+#include "foundation/ui/FormHook.h"
+#include "platform/classes/Streams.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/gui/WinUser.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace qz {
 namespace {
@@ -119,6 +131,185 @@ TEST(AdressSetup, DefaultsAndScaledFonts) {
   EXPECT_EQ(ScaledFontSize(8, 144), 8);
   s.Clear();
   EXPECT_EQ(s.ColumnCount(), 0);
+}
+
+// ---- the address grid on a given grid ---------------------------------------------------------------------
+
+class AdressGrid : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGui();
+    folder_ = std::filesystem::temp_directory_path() / ("qz-adress-" + std::to_string(getpid()));
+    grid_->SetWidth(400);
+  }
+  void TearDown() override {
+    AdressExtraSetup().Clear();
+    std::filesystem::remove_all(folder_);
+  }
+  std::vector<int> Widths() const {
+    std::vector<int> w;
+    for (int i = 0; i < grid_->Columns().Count(); ++i) w.push_back(grid_->Columns().GetItem(i)->Width());
+    return w;
+  }
+  std::filesystem::path folder_;
+  TOwned<TDataGrid> grid_{TDataGrid::CreateOffScreen()};
+};
+
+TEST_F(AdressGrid, SetupFillsTheWidthAndLocksTheLayout) {
+  TAdressDataGrid adress(grid_.get());
+  grid_->SetOptions(grid_->Options() + TGridOptions{goRowMoving, goRowSizing});
+  adress.SetupColumns("");
+  // Column 0 and the fixed column 1 keep 15 and 100; the others share the remaining 285 pixels.
+  EXPECT_EQ(Widths(), (std::vector<int>{15, 100, 95, 95, 95}));
+  EXPECT_TRUE(grid_->GridReadOnly());
+  EXPECT_FALSE(grid_->IsUpdating());
+  TGridOptions options = grid_->Options();
+  EXPECT_TRUE(options.Contains(goColSizing));
+  EXPECT_FALSE(options.Contains(goRowMoving));
+  EXPECT_FALSE(options.Contains(goRowSizing));
+  TColumn* name = grid_->Columns().GetItem(1);
+  EXPECT_EQ(name->FieldName(), "1");
+  EXPECT_EQ(name->Title()->Caption(), "Name");
+  EXPECT_TRUE(name->Title()->Font()->Style().Contains(fsBold));
+  EXPECT_TRUE(name->Font()->Style().Contains(fsBold));
+  EXPECT_EQ(name->Font()->Name(), "Tahoma");
+  EXPECT_EQ(name->Title()->Font()->Size(), 8);
+  EXPECT_EQ(name->Font()->Color(), clBlack);
+  EXPECT_TRUE(name->LimitToList());
+  EXPECT_EQ(name->NumericKind(), deInteger);
+  EXPECT_FALSE(name->ButtonExists());
+  EXPECT_FALSE(name->CheckField());
+  TColumn* first = grid_->Columns().GetItem(0);
+  EXPECT_EQ(first->FieldName(), "0");
+  EXPECT_EQ(first->Title()->Caption(), "");
+  EXPECT_TRUE(first->Title()->Font()->Style().Empty());
+}
+
+TEST_F(AdressGrid, ColumnWidthsSurviveInTheLayoutFile) {
+  TAdressDataGrid adress(grid_.get());
+  adress.SetupColumns("");
+  AnsiString file = (folder_ / "layout" / "widths.txt").string();
+  grid_->Columns().GetItem(1)->SetWidth(200);
+  LoadSaveColumnWidths(grid_.get(), file, true);
+  EXPECT_TRUE(FileExists(file));
+  LoadSaveColumnWidths(grid_.get(), "", true);
+  LoadSaveColumnWidths(grid_.get(), (folder_ / "none.txt").string(), false);
+  EXPECT_FALSE(FileExists((folder_ / "none.txt").string()));
+  adress.SetupColumns(file);
+  std::vector<int> w = Widths();
+  EXPECT_EQ(w[1], 200);
+  EXPECT_EQ(w[0] + w[1] + w[2] + w[3] + w[4], 400);
+  // A width that is no number, below 10, column 0 and unknown names.
+  std::ofstream(file) << "2=abc\r\n3=4\r\n0=99\r\nnone=50\r\n3=70\r\n4=30\r\n";
+  TDataGrid plain(nullptr);
+  TAdressDataGrid(&plain).SetupColumns("");
+  plain.Columns().GetItem(4)->SetWidth(-1);
+  LoadSaveColumnWidths(&plain, file, false);
+  EXPECT_EQ(plain.Columns().GetItem(0)->Width(), 15);
+  EXPECT_EQ(plain.Columns().GetItem(2)->Width(), 20);
+  EXPECT_EQ(plain.Columns().GetItem(3)->Width(), 10);
+  EXPECT_EQ(plain.Columns().GetItem(4)->Width(), -1);
+}
+
+// ---- the names menu and the chooser ---------------------------------------------------------------------
+
+class NamesMenu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGui();
+    RegisterFlatControls();
+    InitAdressTools();
+    AdressExtraSetup().NamesOnly = true;
+    salutations_.Add("Hallo");
+    edit_->SetParent(form_.get());
+    menu_->SetPopupComponent(edit_);
+  }
+  void TearDown() override {
+    DoneAdressTools();
+    AdressExtraSetup().Clear();
+  }
+  static AnsiString Names(int count) {
+    AnsiString text;
+    for (int i = 0; i < count; ++i) text += "Person " + IntToStr(i) + "\r\n";
+    return text;
+  }
+  TOwned<TForm> form_{TForm::CreateNew(nullptr)};
+  TEdit* edit_ = new TEdit(form_.get());
+  TOwned<TPopupMenu> menu_{new TPopupMenu(nullptr)};
+  TStringList salutations_;
+  int clicks_ = 0;
+  TNotifyEvent onClick_ = [this](TObject*) { ++clicks_; };
+};
+
+TEST_F(NamesMenu, TenNamesThenTheChooserOrSubItems) {
+  AddNameMenuItems(menu_.get(), Names(12), &salutations_, "Firma\r\n", onClick_);
+  TMenuItem* items = menu_->Items();
+  ASSERT_EQ(items->Count(), 12);  // default item, ten names, "Mehr Namen.."
+  EXPECT_EQ(items->Items(0)->Caption(), "Firma");
+  EXPECT_TRUE(items->Items(0)->Default());
+  EXPECT_EQ(items->Items(1)->Caption(), "Person 0,");
+  EXPECT_EQ(items->Items(1)->Tag(), 10);
+  EXPECT_TRUE(items->Items(1)->Enabled());
+  EXPECT_EQ(items->Items(11)->Caption(), "Mehr Namen..");
+  EXPECT_EQ(items->Items(11)->Count(), 0);
+  EXPECT_EQ(ManySalutations()->Names().Text(), "Person 10,\r\nPerson 11,\r\n");
+  EXPECT_EQ(ManySalutations()->Target(), edit_->Handle());
+  items->Items(1)->Click();
+  EXPECT_EQ(clicks_, 1);
+
+  // Without a target window: names 10 to 51 under "Mehr Namen..", nothing in the chooser.
+  menu_->Items()->Clear();
+  menu_->SetPopupComponent(nullptr);
+  AddNameMenuItems(menu_.get(), Names(60), &salutations_, "", onClick_);
+  ASSERT_EQ(items->Count(), 11);
+  TMenuItem* more = items->Items(10);
+  ASSERT_EQ(more->Count(), 42);
+  EXPECT_EQ(more->Items(41)->Caption(), "Person 51,");
+  EXPECT_FALSE(more->Items(0)->Enabled());  // no popup component counts as read-only
+  EXPECT_EQ(ManySalutations()->Names().Count(), 0);
+
+  menu_->Items()->Clear();
+  AddNameMenuItems(menu_.get(), Names(3), nullptr, "Firma", onClick_);
+  EXPECT_EQ(items->Count(), 0);
+}
+
+TEST_F(NamesMenu, ReadOnlyPopupComponentDisablesTheItems) {
+  struct Case {
+    TComponent* component;
+    bool readOnly;
+    bool enabled;
+  } cases[] = {{edit_, false, true}, {edit_, true, false}, {form_.get(), false, false}};
+  for (const Case& c : cases) {
+    menu_->Items()->Clear();
+    edit_->SetReadOnly(c.readOnly);
+    menu_->SetPopupComponent(c.component);
+    AddNameMenuItems(menu_.get(), Names(1), &salutations_, "", onClick_);
+    ASSERT_EQ(menu_->Items()->Count(), 1);
+    EXPECT_EQ(menu_->Items()->Items(0)->Enabled(), c.enabled) << c.component->ClassName() << c.readOnly;
+  }
+}
+
+// The chooser answers keys posted to its list: Down and Enter insert the second name, Esc nothing.
+TEST_F(NamesMenu, ChooserInsertsTheChosenNameAtTheCaret) {
+  static std::vector<Word> keys;
+  static AnsiString caption;
+  SetFormHook([](TForm* form, Integer) {
+    auto* chooser = dynamic_cast<TManySalutationsFrm*>(form);
+    caption = chooser->Caption();
+    for (Word key : keys) PostMessage(chooser->LB->Handle(), WM_KEYDOWN, key, 0);
+  });
+  edit_->SetText("Sehr geehrte ");
+  edit_->SetSelStart(13);
+  AddNameMenuItems(menu_.get(), Names(13), &salutations_, "", onClick_);
+  TMenuItem* more = menu_->Items()->Items(10);
+  keys = {VK_ESCAPE};
+  more->Click();
+  EXPECT_EQ(edit_->Text(), "Sehr geehrte ");
+  EXPECT_EQ(caption, "Auswahl");
+  keys = {VK_DOWN, VK_RETURN};
+  more->Click();
+  EXPECT_EQ(edit_->Text(), "Sehr geehrte Person 11,");
+  ClearFormHook();
 }
 
 }  // namespace

@@ -41,13 +41,54 @@ class TDataGrid : public TComponent {
   }
 };
 
-class ToxPopupMenu : public TComponent {
-  QZ_CLASS(ToxPopupMenu, TComponent)
+// The menu classes with their two option sets (menu bar, pop-ups): a flag byte and a background style.
+class TBackground : public TObject {
+  QZ_CLASS(TBackground, TObject)
+
+ public:
+  Byte Style = 0;
+};
+
+struct TOptionSet {
+  Byte Flags = 1;
+  TBackground Background;
+};
+
+class ToxMenu : public TComponent {
+  QZ_CLASS(ToxMenu, TComponent)
 
  public:
   using TComponent::TComponent;
   TColor Color = clBtnFace;
-  static void Publish(TPublisher<ToxPopupMenu>& p) { p.Integer("Color", &ToxPopupMenu::Color, &ToxPopupMenu::Color); }
+  TOptionSet Sets[2];
+  TFont* Font() const { return font_.get(); }
+  void SetFont(TFont* font) { font_->Assign(font); }
+  static void Publish(TPublisher<ToxMenu>& p) {
+    p.Integer("Color", &ToxMenu::Color, &ToxMenu::Color);
+    p.Object("Font", &ToxMenu::Font, &ToxMenu::SetFont);
+  }
+
+ private:
+  TOwned<TFont> font_{new TFont};
+};
+
+class ToxPopupMenu : public ToxMenu {
+  QZ_CLASS(ToxPopupMenu, ToxMenu)
+
+ public:
+  using ToxMenu::ToxMenu;
+};
+
+TOptionSet& SetOf(TComponent* menu, int index) { return static_cast<ToxMenu*>(menu)->Sets[index]; }
+
+const TMenuOptionAccessors MenuAccessors{
+    [](TComponent* m) { return SetOf(m, 0).Flags; },
+    [](TComponent* m, Byte f) { SetOf(m, 0).Flags = f; },
+    [](TComponent* m) -> TObject* { return &SetOf(m, 0).Background; },
+    [](TComponent* m) { return SetOf(m, 1).Flags; },
+    [](TComponent* m, Byte f) { SetOf(m, 1).Flags = f; },
+    [](TComponent* m) -> TObject* { return &SetOf(m, 1).Background; },
+    [](TObject* background, Byte style) { static_cast<TBackground*>(background)->Style = style; },
 };
 
 class TMyPopup : public ToxPopupMenu {
@@ -164,18 +205,28 @@ namespace qz {
 namespace {
 
 TEST_F(LookAndFeel, MenuOptionsAndThemedBorderGoThroughTheirRoutineVariables) {
-  static std::vector<std::pair<TComponent*, bool>> menus;
   static std::vector<TWinControl*> bordered;
-  LookAndFeelMenuOptionsProc = [](TComponent* menu, bool popup) { menus.emplace_back(menu, popup); };
+  LookAndFeelMenuOptionsProc = &MenuAccessors;
   DrawThemedBorderProc = [](TWinControl* c) { bordered.push_back(c); };
   auto* popup = Add<TMyPopup>("Popup");
+  auto* menu = Add<ToxMenu>("Menu");
   auto* rich = Add<TRichEdit>("Rich");
   auto* list = Add<TListBox>("List");
   ApplyLookAndFeel(form_.get());
-  ASSERT_EQ(menus.size(), 2u);  // by class, then by name with the same fall-back
-  EXPECT_EQ(menus[0].first, popup);
-  EXPECT_EQ(menus[1].first, popup);
-  EXPECT_TRUE(menus[0].second);
+  // Pop-up menus (also derived ones) get bit 4 and style 4 in their pop-up set, menus in their menu-bar set.
+  EXPECT_EQ(popup->Sets[1].Flags, 5);
+  EXPECT_EQ(popup->Sets[1].Background.Style, 4);
+  EXPECT_EQ(popup->Sets[0].Flags, 1);
+  EXPECT_EQ(popup->Sets[0].Background.Style, 0);
+  EXPECT_EQ(menu->Sets[0].Flags, 5);
+  EXPECT_EQ(menu->Sets[0].Background.Style, 4);
+  EXPECT_EQ(menu->Sets[1].Flags, 1);
+  EXPECT_EQ(menu->Color, clWhite);
+  EXPECT_EQ(menu->Font()->Name(), "Tahoma");
+  LookAndFeelMenuOptionsProc = nullptr;
+  menu->Sets[0].Flags = 0;
+  ApplyLookAndFeel(form_.get());
+  EXPECT_EQ(menu->Sets[0].Flags, 0);
   InstallLookAndFeel();
   rich->Perform(WM_NCPAINT, 1, 0);
   list->Perform(WM_NCPAINT, 1, 0);
@@ -183,7 +234,6 @@ TEST_F(LookAndFeel, MenuOptionsAndThemedBorderGoThroughTheirRoutineVariables) {
   rich->Perform(WM_NCPAINT, 1, 0);
   ASSERT_EQ(bordered.size(), 1u);
   EXPECT_EQ(bordered[0], rich);
-  LookAndFeelMenuOptionsProc = nullptr;
   DrawThemedBorderProc = nullptr;
 }
 

@@ -8,6 +8,8 @@
 #include "tests/platform_os/OsTestSupport.h"
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -168,6 +170,10 @@ TEST_F(FolderTest, SpecialAndTemporaryFolders) {
 }
 
 TEST_F(FolderTest, ShellFindsExecutablesAndRefusesMissingFiles) {
+  SetEnv("XDG_DATA_HOME", base_ + "/data");
+  SetEnv("XDG_DATA_DIRS", base_ + "/none");
+  SetEnv("XDG_CONFIG_HOME", base_ + "/config");
+  SetEnv("XDG_CONFIG_DIRS", base_ + "/none");
   char program[MAX_PATH];
   EXPECT_GT(reinterpret_cast<INT_PTR>(FindExecutable("/bin/sh", nullptr, program)), 32);
   EXPECT_STREQ(program, "/bin/sh");
@@ -182,6 +188,54 @@ TEST_F(FolderTest, ShellFindsExecutablesAndRefusesMissingFiles) {
   EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecute(nullptr, "print", document.c_str(), nullptr, nullptr, 1)),
             SE_ERR_NOASSOC);
   EXPECT_FALSE(OpenFolderAndSelectItem((base_ + "/none").c_str()));
+}
+
+void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path) << text;
+  chmod(path.c_str(), mode);
+}
+
+// A document's program comes from the XDG default application when its Exec line is a program and one
+// file field code.
+TEST_F(FolderTest, DocumentsFindTheDefaultApplicationsProgram) {
+  SetEnv("XDG_DATA_HOME", base_ + "/data");
+  SetEnv("XDG_DATA_DIRS", base_ + "/shared");
+  SetEnv("XDG_CONFIG_HOME", base_ + "/config");
+  SetEnv("XDG_CONFIG_DIRS", base_ + "/none");
+  SetEnv("PATH", base_ + "/bin");
+  WriteFile(base_ + "/bin/viewer", "#!/bin/sh\n", 0755);
+  WriteFile(base_ + "/shared/mime/globs2",
+            "50:application/pdf:*.pdf\n50:text/x-readme:README\n60:text/x-c:*.C:cs\n55:text/x-long:*.tar.pdf\n"
+            "50:image/png:*.png\n50:text/csv:*.csv\n50:text/x-tex:*.tex\n50:text/x-mail:*.eml\n");
+  auto desktop = [&](const std::string& id, const std::string& exec) {
+    WriteFile(base_ + "/data/applications/" + id, "[Desktop Action x]\nExec=other %f\n[Desktop Entry]\nExec=" + exec + "\n");
+  };
+  desktop("viewer.desktop", "viewer %U");
+  desktop("args.desktop", "viewer --new %f");
+  desktop("shell.desktop", "sh -c \"viewer %f\"");
+  desktop("missing.desktop", "nothere %f");
+  desktop("quoted.desktop", "\"" + base_ + "/bin/viewer\" %F");
+  WriteFile(base_ + "/config/mimeapps.list",
+            "[Added Associations]\napplication/pdf=args.desktop;\n[Default Applications]\n"
+            "application/pdf=gone.desktop;viewer.desktop\nimage/png=args.desktop\ntext/csv=shell.desktop\n"
+            "text/x-tex=missing.desktop\ntext/x-long=quoted.desktop\n");
+  WriteFile(base_ + "/shared/applications/mimeinfo.cache", "[MIME Cache]\ntext/x-readme=viewer.desktop;\n");
+  struct Case {
+    const char* name;
+    bool found;
+  } cases[] = {
+      {"x.pdf", true},   {"a b.PDF", true},  {"README", true},    {"y.tar.pdf", true}, {"x.png", false},
+      {"x.csv", false},  {"x.tex", false},   {"x.c", false},      {"x.eml", false},    {"x.unknown", false},
+  };
+  for (const Case& c : cases) {
+    std::string document = base_ + "/" + c.name;
+    WriteFile(document, "");
+    char program[MAX_PATH];
+    auto result = reinterpret_cast<INT_PTR>(FindExecutable(document.c_str(), nullptr, program));
+    EXPECT_EQ(result > 32, c.found) << c.name;
+    EXPECT_EQ(std::string(program), c.found ? base_ + "/bin/viewer" : "") << c.name;
+  }
 }
 
 }  // namespace
