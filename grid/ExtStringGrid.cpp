@@ -357,6 +357,9 @@ void TExtStringGrid::Loaded() {
   ApplyRowHeaders();
   if (columnSize_->Save) LoadColumnSizes();
   fixedRowsAtLoad_ = TBaseGrid::FixedRows();
+  MinColWidth = 10;
+  MinRowHeight = DefaultRowHeight();
+  visibleBefore_ = VisibleCells();
   if (look_ == glREZ) {
     FixedGradientFrom = clSilver;
     FixedGradientTo = clWhite;
@@ -1039,7 +1042,16 @@ void TExtStringGrid::UnHideAllRows() {
   Invalidate();
 }
 
-bool TExtStringGrid::RowMatchesFilter(int row) {
+std::vector<TFilterExpression> TExtStringGrid::FilterExpressions() const {
+  std::vector<TFilterExpression> expressions;
+  for (int i = 0; i < filter_->Count(); ++i)
+    expressions.emplace_back(filter_->Items(i)->Condition, filter_->Items(i)->CaseSensitive);
+  return expressions;
+}
+
+bool TExtStringGrid::RowMatchesFilter(int row) { return RowMatches(row, FilterExpressions()); }
+
+bool TExtStringGrid::RowMatches(int row, const std::vector<TFilterExpression>& expressions) {
   bool result = true;
   for (int i = 0; i < filter_->Count(); ++i) {
     TFilterData* f = filter_->Items(i);
@@ -1049,7 +1061,7 @@ bool TExtStringGrid::RowMatchesFilter(int row) {
       std::size_t at = text.find(f->Suffix);
       if (at != AnsiString::npos && at + f->Suffix.size() == text.size()) text.erase(at);
     }
-    const bool m = MatchFilter(f->Condition, text, f->CaseSensitive);
+    const bool m = expressions[static_cast<std::size_t>(i)].Matches(text);
     switch (f->Operation) {
       case foNONE:
         result = m;
@@ -1067,9 +1079,10 @@ void TExtStringGrid::ApplyFilter() {
   const int first = FixedRows(), last = RowCount() - fixedFooters_ - 1;
   const int total = last - first + 1;
   std::vector<int> failing;
+  const std::vector<TFilterExpression> expressions = FilterExpressions();
   int percent = 100;  // no data rows: done
   for (int row = first; row <= last; ++row) {
-    if (!RowMatchesFilter(row)) failing.push_back(row);
+    if (!RowMatches(row, expressions)) failing.push_back(row);
     percent = static_cast<int>(std::lround(100.0 * (row - first + 1) / total));
     if (OnFilterProgress) OnFilterProgress(this, static_cast<std::int16_t>(percent));
   }
@@ -1144,6 +1157,7 @@ void TExtStringGrid::LastRowWritten() { TBaseGrid::LastRowWritten(); }
 void TExtStringGrid::InsertRows(int row, int count) {
   if (count <= 0 || row < 0 || row > RowCount()) return;
   const int oldCount = RowCount();
+  if (row < static_cast<int>(rowSelect_.size())) rowSelect_.insert(rowSelect_.begin() + row, static_cast<std::size_t>(count), false);
   TBaseGrid::SetRowCount(oldCount + count);
   for (int i = RowCount() - 1; i >= row + count; --i) MoveRowData(i - count, i);
   for (int i = row; i < row + count; ++i) {
@@ -1160,6 +1174,10 @@ void TExtStringGrid::RemoveRows(int row, int count) {
   if (count <= 0 || row < 0 || row >= RowCount()) return;
   count = std::min(count, RowCount() - row);
   FreeCellProperties(0, row, ColCount() - 1, row + count - 1);
+  // The row marks stay with their rows.
+  if (row < static_cast<int>(rowSelect_.size()))
+    rowSelect_.erase(rowSelect_.begin() + row,
+                     rowSelect_.begin() + std::min(row + count, static_cast<int>(rowSelect_.size())));
   const int oldRow = Row(), oldTop = TopRow();
   for (int i = row; i + count < RowCount(); ++i) MoveRowData(i + count, i);
   for (int i = RowCount() - count; i < RowCount(); ++i)
@@ -1179,6 +1197,103 @@ void TExtStringGrid::RemoveRows(int row, int count) {
   if (OnCellsChanged) OnCellsChanged(this, changed);
   RecalcFooter(-1);
 }
+
+void TExtStringGrid::RemoveSelectedRows() {
+  BeginUpdate();
+  if (!mouseActions_->DisjunctRowSelect())
+    for (int r = Selection().Top; r <= Selection().Bottom; ++r) SetRowSelect(RealRowIndex(r), true);
+  for (int row = FixedRows(); row < RowCount() - fixedFooters_;) {
+    const int real = RealRowIndex(row);
+    if (real < static_cast<int>(rowSelect_.size()) && rowSelect_[static_cast<std::size_t>(real)]) {
+      RemoveRows(row, 1);
+    } else {
+      ++row;
+    }
+  }
+  EndUpdate();
+}
+
+void TExtStringGrid::MoveColData(int from, int to) {
+  for (int row = 0; row < RowCount(); ++row) {
+    SetRawCells(to, row, RawCells(from, row));
+    SetObjects(to, row, Objects(from, row));
+  }
+  SetColWidths(to, ColWidths(from));
+  if (std::max(from, to) < static_cast<int>(columnVisible_.size()))
+    columnVisible_[static_cast<std::size_t>(to)] = columnVisible_[static_cast<std::size_t>(from)];
+}
+
+void TExtStringGrid::InsertCols(int col, int count) {
+  if (count <= 0 || col < 0 || col > ColCount()) return;
+  BeginUpdate();
+  SetColCount(ColCount() + count);
+  for (int c = ColCount() - 1; c >= col + count; --c) MoveColData(c - count, c);
+  for (int c = col; c < col + count; ++c) {
+    SetColWidths(c, DefaultColWidth());
+    if (c < static_cast<int>(columnVisible_.size())) columnVisible_[static_cast<std::size_t>(c)] = true;
+    for (int row = 0; row < RowCount(); ++row) {
+      SetObjects(c, row, nullptr);
+      SetRawCells(c, row, AnsiString());
+    }
+  }
+  EndUpdate();
+}
+
+void TExtStringGrid::RemoveCols(int col, int count) {
+  if (count <= 0 || col < 0 || col >= ColCount() || RowCount() == 0) return;
+  count = std::min(count, ColCount() - col);
+  BeginUpdate();
+  ClearCols(col, count);
+  for (int c = col; c + count < ColCount(); ++c) MoveColData(c + count, c);
+  for (int c = ColCount() - count; c < ColCount(); ++c)
+    for (int row = 0; row < RowCount(); ++row) SetObjects(c, row, nullptr);
+  SetColCount(ColCount() - count);
+  EndUpdate();
+  if (OnCellsChanged) OnCellsChanged(this, TRect{col, 0, col + count, RowCount() - 1});
+}
+
+void TExtStringGrid::ClearCols(int col, int count) {
+  if (RowCount() > 0 && ColCount() > 0 && count > 0) ClearRect(col, 0, col + count - 1, RowCount() - 1);
+}
+
+namespace {
+
+// An index after a move from one position to another: the moved one lands at to, those between shift.
+int FollowMove(int index, int from, int to) {
+  if (index == from) return to;
+  if (from < to && index > from && index <= to) return index - 1;
+  if (from > to && index >= to && index < from) return index + 1;
+  return index;
+}
+
+}  // namespace
+
+void TExtStringGrid::ColumnMoved(int from, int to) {
+  const int rf = RealColIndex(from), rt = RealColIndex(to);
+  TBaseGrid::ColumnMoved(from, to);
+  if (EnhRowColMove && std::max(rf, rt) < static_cast<int>(columnVisible_.size())) {
+    const bool visible = columnVisible_[static_cast<std::size_t>(rf)];
+    columnVisible_.erase(columnVisible_.begin() + rf);
+    columnVisible_.insert(columnVisible_.begin() + rt, visible);
+  }
+  for (TGridItem& item : hiddenRows_) {
+    if (std::max(from, to) >= static_cast<int>(item.Items.size())) continue;
+    auto moved = item.Items[static_cast<std::size_t>(from)];
+    item.Items.erase(item.Items.begin() + from);
+    item.Items.insert(item.Items.begin() + to, moved);
+  }
+  sortSettings_->Column = FollowMove(sortSettings_->Column, rf, rt);
+}
+
+void TExtStringGrid::RowMoved(int from, int to) {
+  // The floating footer's row stays the last one.
+  if (floatingFooter_->Visible() && floatingFooter_->FooterStyle() == fsFixedLastRow && to == RowCount() - 1) return;
+  TBaseGrid::RowMoved(from, to);
+}
+
+void TExtStringGrid::BeginQuietUpdate() { ++updateCount_; }
+
+void TExtStringGrid::ResetUpdate() { updateCount_ = 0; }
 
 void TExtStringGrid::AddRow() {
   int at = RowCount();
@@ -1205,6 +1320,7 @@ void TExtStringGrid::ClearRows(int row, int count) {
 
 void TExtStringGrid::ClearAll() {
   if (RowCount() > 0 && ColCount() > 0) ClearRect(0, 0, AllColCount() - 1, RowCount() - 1);
+  searchText_.clear();
 }
 
 void TExtStringGrid::BeginUpdate() {
@@ -1389,7 +1505,7 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Integer("URLColor", &G::URLColor, &G::URLColor).Default(clBlue);
   p.Bool("SelectionRectangle", &G::SelectionRectangle, &G::SelectionRectangle).Default(false);
   p.Bool("SelectionResizer", &G::SelectionResizer, &G::SelectionResizer).Default(false);
-  p.Bool("IntegralHeight", &G::IntegralHeight, &G::IntegralHeight).Default(false);
+  p.Bool("IntegralHeight", &G::IntegralHeight, &G::SetIntegralHeight).Default(false);
   p.Integer("HintColor", &G::HintColor, &G::HintColor).Default(clInfoBk);
   p.String("FloatFormat", &G::FloatFormat, &G::FloatFormat);
   p.Event("OnCanEditCell", &G::OnCanEditCell, &G::OnCanEditCell);

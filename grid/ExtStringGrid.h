@@ -5,7 +5,9 @@
 
 #include "grid/BaseGrid.h"
 #include "grid/ExtGridSettings.h"
+#include "grid/ExtUtil.h"
 #include "grid/IntList.h"
+#include "platform/controls/RichEdit.h"
 
 #include <memory>
 #include <vector>
@@ -275,6 +277,12 @@ using TAutoInsertColEvent = TMethodEvent<void(TObject* Sender, int ACol)>;
 using TFilterProgressEvent = TMethodEvent<void(TObject* Sender, std::int16_t Progress)>;
 using TCustomCellDrawEvent = TMethodEvent<void(TObject* Sender, TCanvas* Canvas, int ACol, int ARow, TGridDrawState AState, TRect ARect, bool Printing)>;
 using TSelectionChangedEvent = TMethodEvent<void(TObject* Sender, int ALeft, int ATop, int ARight, int ABottom)>;
+using TCanInsertRowEvent = TMethodEvent<void(TObject* Sender, int ARow, bool& CanInsert)>;
+using TCanDeleteRowEvent = TMethodEvent<void(TObject* Sender, int ARow, bool& CanDelete)>;
+using TAutoInsertRowEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
+using TAutoDeleteRowEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
+using TUpdateColumnSizeEvent = TMethodEvent<void(TObject* Sender, int ACol, int& AWidth)>;
+using TEllipsClickEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& S)>;
 
 // ---- the grid ----------------------------------------------------------------------------------------
 
@@ -363,13 +371,14 @@ class TExtStringGrid : public TBaseGrid {
 
   // Stored-only settings.
   bool EnableHTML = true, EnableWheel = true, EnhRowColMove = true, IntelliZoom = true;
+  bool IntegralHeight() const { return integralHeight_; }
   bool AnchorHint = false, EditWithTags = false, HTMLHint = false, ExcelStyleDecimalSeparator = false,
        SelectionRTFKeep = false, HintShowCells = false, HintShowLargeText = false, HintShowSizing = false,
        OemConvert = false, Lookup = false, LookupCaseSensitive = false, LookupHistory = false, URLEdit = false,
        EnhTextSize = false, AutoNumAlign = false, SizeWithForm = false, Multilinecells = false,
        ScrollSynch = false, FixedAsButtons = false, FixedRowAlways = false, FixedColAlways = false,
        HideFocusRect = false, EnableBlink = false, Hovering = false, URLShow = false, URLFull = false,
-       SelectionRectangle = false, SelectionResizer = false, IntegralHeight = false;
+       SelectionRectangle = false, SelectionResizer = false;
   TIntelliPan IntelliPan = ipVertical;
   TColor HintColor = clInfoBk;
   TColor URLColor = clBlue;
@@ -439,7 +448,7 @@ class TExtStringGrid : public TBaseGrid {
   void HideRowList(const std::vector<int>& rows);
   void UnHideRows(int firstRow, int lastRow);
   void UnHideAllRows();
-  virtual bool RowMatchesFilter(int row);
+  bool RowMatchesFilter(int row);
   void ApplyFilter();
   virtual void CalcFooter(int col);
   void RecalcFooter(int col) { CalcFooter(col); }
@@ -447,12 +456,19 @@ class TExtStringGrid : public TBaseGrid {
   // Rows, columns and ranges.
   virtual void InsertRows(int row, int count);
   virtual void RemoveRows(int row, int count);
+  void RemoveSelectedRows();
+  virtual void InsertCols(int col, int count);
+  virtual void RemoveCols(int col, int count);
+  void ClearCols(int col, int count);
   void AddRow();
   virtual void ClearRect(int left, int top, int right, int bottom);
   void ClearRows(int row, int count);
   void ClearAll();
   void BeginUpdate();
   void EndUpdate();
+  // Counts an update without switching the window's redrawing off; ResetUpdate ends it.
+  void BeginQuietUpdate();
+  void ResetUpdate();
   int UpdateCount() const { return updateCount_; }
   int FirstEditableCol();
   int VisibleFixedRightCols() const;
@@ -462,6 +478,45 @@ class TExtStringGrid : public TBaseGrid {
   void LoadColumnSizes();
   void UpdateProportionalVert();
   void UpdateProportionalHorz();
+
+  // Sizing to the content and cell layout. Limits of 0 are no limit.
+  int MinColWidth = 0, MaxColWidth = 0, MinRowHeight = 0, MaxRowHeight = 0;
+  int ZoomLevel() const { return zoomLevel_; }
+  // Moves the zoom level by delta within -10 ... 10 and every width and height with it.
+  void Zoom(int delta);
+  void AutoSizeCol(int col, bool onlyGrow = false);
+  void AutoSizeRow(int row, bool onlyGrow = false);
+  void AutoSizeColumns(bool includeFixed, int extra);
+  void SizeRowByLines(int row, int lines, int extra);
+  int CountCellLines(int col, int row);
+  int MaxLinesInRow(int row);
+  // The size the cell's text needs, margins included; wrapped at the column width when wrap.
+  void GetCellTextSize(int col, int row, int& width, int& height, bool wrap);
+  // Moves the rectangle's left and top to where text rotated by angle degrees starts.
+  void RotatedTextOrigin(TCanvas* canvas, TRect& rect, int angle, TAlignment hAlign, TVAlignment vAlign,
+                         const AnsiString& text);
+  TCellGraphic* AddRotated(int col, int row, int angle, const AnsiString& text);
+  bool GetRotated(int col, int row, int& angle) const;
+  void LoadCellIntoRichEdit(int col, int row, TCustomRichEdit* richEdit);
+  AnsiString RichEditToText(TCustomRichEdit* richEdit);
+  AnsiString EllipsisClick(const AnsiString& value);
+  AnsiString CellPlainText(int col, int row);
+  TControl* CellControl(int col, int row) const;
+  TColor CellBrushColor(int col, int row) const;
+  bool IsCellReadOnly(int col, int row) const;
+  TAlignment CellAlignment(int col, int row) const;
+  void SetIntegralHeight(bool v);
+  void SetBounds(int left, int top, int width, int height) override;
+
+  // Keys.
+  void TabAdvance(bool backwards);
+  // A key that one of the grid's own editors does not keep: closes it and moves as the grid would.
+  void PassEditorKey(Word key, TShiftState shift);
+  // The first row whose search-column text starts with text (upper-cased); -1 when none.
+  int SearchIncremental(const AnsiString& text);
+  const AnsiString& SearchText() const { return searchText_; }
+  void InsertRow(int row);
+  void DeleteRow(int row) override;
 
   // Editing.
   virtual bool CommitEditText(const AnsiString& text);
@@ -510,6 +565,12 @@ class TExtStringGrid : public TBaseGrid {
   TCustomCellDrawEvent OnCustomCellDraw;
   TSelectionChangedEvent OnSelectionChanged;
   TNotifyEvent OnResize;
+  TCanInsertRowEvent OnCanInsertRow;
+  TCanDeleteRowEvent OnCanDeleteRow;
+  TAutoInsertRowEvent OnAutoInsertRow;
+  TAutoDeleteRowEvent OnAutoDeleteRow;
+  TUpdateColumnSizeEvent OnUpdateColumnSize;
+  TEllipsClickEvent OnEllipsClick;
 
   void Invalidate() override;
   static void Publish(TPublisher<TExtStringGrid>& p);
@@ -526,9 +587,12 @@ class TExtStringGrid : public TBaseGrid {
   void SetEditText(int col, int row, const AnsiString& value) override;
   bool SelectCell(int col, int row) override;
   void TopLeftChanged() override;
+  void ColumnMoved(int from, int to) override;
+  void RowMoved(int from, int to) override;
   void SizeChanged(int oldColCount, int oldRowCount) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
+  void KeyUp(Word& key, TShiftState shift) override;
   void WMChar(TMessage& m) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void DoEnter() override;
@@ -560,6 +624,14 @@ class TExtStringGrid : public TBaseGrid {
   void RowHeadersChanged(TObject*);
   bool HandleCheckBoxPress(int col, int row, int x, int y);
   void SpaceOnToggleCell();
+  int LastNormalRow() const;
+  int LastNavigationCol() const;
+  bool HomeEndKey(Word key);
+  bool SkipFixedCells(Word key);
+  void InsertRowKey();
+  void DeleteRowKey();
+  void DisjunctSelectKey(Word key, TShiftState shift);
+  void IncrementalKey(char key);
   void DrawCellText(TCanvas* canvas, int col, int row, TRect rect, TGridDrawState state, const TDrawStyle& style);
   void DrawCellGraphic(TCanvas* canvas, int col, int row, TRect rect, TCellGraphic* graphic, TAlignment hAlign);
   void DrawCheck(TCanvas* canvas, const TRect& rect, bool ticked, bool enabled);
@@ -567,6 +639,17 @@ class TExtStringGrid : public TBaseGrid {
   void ApplyCellProperties(int col, int row, TBrush* brush, TFont* font, TColor* colorTo);
   bool IsFixedNow(int col, int row);
   void MoveRowData(int from, int to);
+  void MoveColData(int from, int to);
+  std::vector<TFilterExpression> FilterExpressions() const;
+  bool RowMatches(int row, const std::vector<TFilterExpression>& expressions);
+  void SetMeasuringFont(int col, int row);
+  void MeasureCellText(int col, int row, bool wrap, int& width, int& height);
+  // The text as drawn: float format, markup removed, password characters, link scheme.
+  AnsiString CellDisplayText(int realCol, int row);
+  TGridRect VisibleCells();
+  void ApplySizeLimits(int& value, bool column) const;
+  void DrawRotatedText(TCanvas* canvas, int col, int row, TRect rect, TCellGraphic* graphic);
+  void PlaceCellControls(const TGridRect& before);
 
   TOwned<TBands> bands_;
   TOwned<TBackGround> backGround_;
@@ -606,7 +689,10 @@ class TExtStringGrid : public TBaseGrid {
   int maxEditLength_ = 0;
   bool scrollProportional_ = false;
   bool filterActive_ = false;
+  bool integralHeight_ = false;
   int updateCount_ = 0;
+  int zoomLevel_ = 0;
+  TGridRect visibleBefore_{};
 
   std::vector<bool> columnVisible_ = std::vector<bool>(512, true);
   int hiddenColumnCount_ = 0;
@@ -629,6 +715,9 @@ class TExtStringGrid : public TBaseGrid {
   AnsiString editStartText_;  // the commit's baseline
   AnsiString startText_;      // what Esc restores
   char pendingEditKey_ = 0;
+  AnsiString searchText_;
+  TGridRect lastSelection_{};
+  bool editorKeyGuard_ = false;
 
   TForm* resizeForm_ = nullptr;
   TNotifyEvent previousResize_;

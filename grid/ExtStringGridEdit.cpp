@@ -1,10 +1,9 @@
 // Editing in the advanced grid: the editor decision per cell, the commit with validation, moving the
-// current cell, the Enter advance, and the keys and clicks that toggle check boxes and open the editor.
+// current cell, the Enter advance, and the clicks that toggle check boxes and open the editor.
 #include "grid/ExtStringGrid.h"
 
 #include "grid/ExtInplaceEdit.h"
 #include "htmlmarkup/HTMLMarkup.h"
-#include "platform/rtl/FormatSettings.h"
 
 namespace qz {
 
@@ -182,6 +181,7 @@ bool TExtStringGrid::SelectCell(int col, int row) {
 
 void TExtStringGrid::DoEnter() {
   TBaseGrid::DoEnter();
+  if (editorKeyGuard_) return;
   try {
     SelectCell(Col(), Row());
   } catch (...) {
@@ -201,71 +201,8 @@ void TExtStringGrid::TopLeftChanged() {
   if (editInProgress_ && editorType_ != edNormal) EndCellEdit();
   UpdateProportionalVert();
   UpdateProportionalHorz();
-}
-
-// ---- keys ----------------------------------------------------------------------------------------------
-
-void TExtStringGrid::SpaceOnToggleCell() {
-  const int realCol = RealCol();
-  bool canEdit = Options().Contains(goEditing) || mouseActions_->RangeSelectAndEdit;
-  CanEditCell(realCol, Row(), canEdit);
-  if (!canEdit) return;
-  if (HasCheckBox(realCol, Row())) {
-    TPoint base = BaseCell(realCol, Row());
-    if (!ToggleCheckBox(base.x, base.y, true)) return;
-    bool state = false;
-    GetCheckBoxState(base.x, base.y, state);
-    if (OnCheckBoxClick) OnCheckBoxClick(this, realCol, Row(), state);
-  } else if (SelectNextRadio(realCol, Row(), true)) {
-    int index = 0;
-    GetRadioIndex(realCol, Row(), index);
-    if (OnRadioClick) OnRadioClick(this, realCol, Row(), index);
-  }
-  RepaintCell(Col(), Row());
-}
-
-void TExtStringGrid::KeyDown(Word& key, TShiftState shift) {
-  if (key == VK_SPACE && HasCheckOrRadio(RealCol(), Row())) SpaceOnToggleCell();
-  if ((key == VK_HOME || key == VK_END) && navigation_->HomeEndKey == heFirstLastRow && shift.Empty()) {
-    int row = FixedRows();
-    if (key == VK_END)
-      row = floatingFooter_->Visible() && RowCount() > 2 ? RowCount() - 2 : RowCount() - fixedFooters_ - 1;
-    FocusCell(Col(), row, true);
-    key = 0;
-    return;
-  }
-  TBaseGrid::KeyDown(key, shift);
-}
-
-void TExtStringGrid::KeyPress(char& key) {
-  if (key == '\x1b') {
-    if (Options().Contains(goEditing) && textEditing_) RestoreEditText();
-    return;
-  }
-  if (key == '\r') {
-    const bool toggle = HasCheckOrRadio(RealCol(), Row());
-    if (!Focused() || toggle) {
-      const int originCol = RealCol();
-      AdvanceEdit(Col(), Row(), true, false, false);
-      if (HasCheckOrRadio(originCol, Row())) return;
-    }
-  }
-  TBaseGrid::KeyPress(key);
-}
-
-void TExtStringGrid::WMChar(TMessage& m) {
-  auto ch = static_cast<char>(m.WParam);
-  if (navigation_->AllowClipboardShortCuts && GetKeyState(VK_CONTROL) < 0 && (ch == 3 || ch == 22 || ch == 24)) return;
-  if (ch == '.' && (m.LParam & 0x400000) && ExcelStyleDecimalSeparator) ch = DecimalSeparator;
-  const bool toggle = HasCheckOrRadio(RealCol(), Row());
-  if (toggle && ch != '\r') return;
-  if (Options().Contains(goEditing) && (ch == '\b' || static_cast<Byte>(ch) >= 32)) {
-    pendingEditKey_ = ch;
-    if (!toggle) ShowEditorChar(ch);
-    return;
-  }
-  m.WParam = static_cast<Byte>(ch);
-  TBaseGrid::WMChar(m);
+  PlaceCellControls(visibleBefore_);
+  visibleBefore_ = VisibleCells();
 }
 
 // ---- Enter advance -------------------------------------------------------------------------------------
@@ -390,6 +327,7 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
     TBaseGrid::MouseDown(button, shift, x, y);
     return;
   }
+  searchText_.clear();
   TGridCoord cell = MouseCoord(x, y);
   if (cell.X < 0 || cell.Y < 0) {
     EndCellEdit();

@@ -60,6 +60,7 @@ struct TExtStringGrid::TDrawStyle {
 };
 
 void TExtStringGrid::Paint() {
+  visibleBefore_ = VisibleCells();
   Canvas()->Pen()->SetStyle(psSolid);
   TBaseGrid::Paint();
   if (textEditing_) {
@@ -218,14 +219,22 @@ void TExtStringGrid::DrawFixedCellLook(TCanvas* canvas, TRect r) {
   canvas->LineTo(r.left + 1, r.bottom - 1);
 }
 
-void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect, TGridDrawState state,
-                                  const TDrawStyle& style) {
-  const int realCol = RealColIndex(col);
+AnsiString TExtStringGrid::CellDisplayText(int realCol, int row) {
   AnsiString text;
   GetFloatFormattedText(realCol, row, text);
   const int kind = TextKind(text, EnableHTML);
   if (kind == 1 || kind == 2) text = MarkupToPlainText(text);
   if (IsPasswordCell(realCol, row)) FillChars(text, PasswordChar);
+  if (URLShow && IsURL(text) && !URLFull) {
+    std::size_t scheme = text.find("://");
+    text.erase(0, scheme != AnsiString::npos ? scheme + 3 : text.find("mailto:") + 7);
+  }
+  return text;
+}
+
+void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect, TGridDrawState state,
+                                  const TDrawStyle& style) {
+  AnsiString text = CellDisplayText(RealColIndex(col), row);
   TRect r{rect.left + TextMargin.x, rect.top + TextMargin.y, rect.right - TextMargin.x, rect.bottom};
   if (style.Graphic && style.HAlign == taLeftJustify &&
       (style.Graphic->CellHAlign == haBeforeText || style.Graphic->CellHAlign == haLeft))
@@ -234,10 +243,6 @@ void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect,
     r.right -= style.GraphicWidth;
   else if (style.Graphic && style.HAlign == taRightJustify && style.Graphic->CellHAlign == haBeforeText)
     r.left += style.GraphicWidth;
-  if (URLShow && IsURL(text) && !URLFull) {
-    std::size_t scheme = text.find("://");
-    text.erase(0, scheme != AnsiString::npos ? scheme + 3 : text.find("mailto:") + 7);
-  }
   UINT flags = DT_NOPREFIX | DT_EXPANDTABS;
   const bool oneLine = LineCount(text, Multilinecells) == 1;
   if (oneLine && !wordWrap_) {
@@ -349,6 +354,8 @@ void TExtStringGrid::DrawCellGraphic(TCanvas* canvas, int col, int row, TRect re
       canvas->TextOut(x + 16, y, choices->Strings(i));
       if (graphic->CellBoolean) x += 16 + canvas->TextWidth(choices->Strings(i)) + 4;
     }
+  } else if (graphic->CellType == ctRotated) {
+    DrawRotatedText(canvas, col, row, rect, graphic);
   } else if (graphic->CellType == ctComment && CommentColor != clNone) {
     canvas->Brush()->SetColor(CommentColor);
     canvas->Pen()->SetColor(CommentColor);

@@ -1,5 +1,8 @@
 #include "grid/ExtUtil.h"
 
+#include "platform/controls/Resources.h"
+#include "platform/gui/Gdi.h"
+#include "platform/gui/Themes.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FormatSettings.h"
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace qz {
@@ -97,18 +101,6 @@ int Compare(std::string_view value, std::string_view operand) {
   if (ParseLocaleDate(value, da) && ParseLocaleDate(operand, db)) return da < db ? -1 : da > db ? 1 : 0;
   int c = value.substr(0, 255).compare(operand.substr(0, 255));
   return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
-
-bool MatchCondition(std::string_view term, std::string_view value) {
-  std::size_t gt = term.find('>');
-  if (gt != std::string_view::npos && Compare(value, Operand(term, gt)) > 0) return true;
-  std::size_t lt = term.find('<');
-  if (lt != std::string_view::npos && Compare(value, Operand(term, lt)) < 0) return true;
-  bool negate = term.find('!') != std::string_view::npos;
-  AnsiString pattern;
-  for (char c : term)
-    if (c != '!' && c != '"') pattern += c;
-  return MatchPattern(pattern, value) != negate;
 }
 
 bool IsOperator(char c) { return c == '&' || c == ';' || c == '^' || c == '|' || c == '='; }
@@ -272,25 +264,58 @@ TDateTime StepDate(int years, int months, int days, TDateTime date, TDateTime de
   return date + delta;
 }
 
-bool MatchFilter(std::string_view expression, std::string_view value, bool caseSensitive) {
+TFilterExpression::TFilterExpression(std::string_view expression, bool caseSensitive)
+    : caseSensitive_(caseSensitive) {
   AnsiString expr = NormalizeExpression(expression);
-  AnsiString v(value);
-  if (!caseSensitive) {
-    expr = AnsiUpperCase(expr);
-    v = AnsiUpperCase(v);
-  }
-  if (expr.empty()) return v.empty();
-  bool result = false;
+  if (!caseSensitive) expr = AnsiUpperCase(expr);
+  if (expr.empty()) return;
   char op = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= expr.size(); ++i) {
     if (i < expr.size() && expr[i] != '&' && expr[i] != ';' && expr[i] != '^' && expr[i] != '|') continue;
-    bool m = MatchCondition(std::string_view(expr).substr(start, i - start), v);
-    result = op == 0 ? m : op == '&' ? (result && m) : (result || m);
+    terms_.push_back(ReadTerm(op, std::string_view(expr).substr(start, i - start)));
     if (i < expr.size()) op = expr[i];
     start = i + 1;
   }
+}
+
+TFilterExpression::TTerm TFilterExpression::ReadTerm(char op, std::string_view term) {
+  TTerm t;
+  t.Op = op;
+  const std::size_t gt = term.find('>'), lt = term.find('<');
+  t.HasGreater = gt != std::string_view::npos;
+  t.HasLess = lt != std::string_view::npos;
+  if (t.HasGreater) t.Greater = Operand(term, gt);
+  if (t.HasLess) t.Less = Operand(term, lt);
+  t.Negate = term.find('!') != std::string_view::npos;
+  for (char c : term)
+    if (c != '!' && c != '"') t.Pattern += c;
+  return t;
+}
+
+bool TFilterExpression::TermMatches(const TTerm& t, std::string_view value) {
+  if (t.HasGreater && Compare(value, t.Greater) > 0) return true;
+  if (t.HasLess && Compare(value, t.Less) < 0) return true;
+  return MatchPattern(t.Pattern, value) != t.Negate;
+}
+
+bool TFilterExpression::Matches(std::string_view value) const {
+  AnsiString upper;
+  if (!caseSensitive_) {
+    upper = AnsiUpperCase(value);
+    value = upper;
+  }
+  if (terms_.empty()) return value.empty();
+  bool result = false;
+  for (const TTerm& t : terms_) {
+    const bool m = TermMatches(t, value);
+    result = t.Op == 0 ? m : t.Op == '&' ? (result && m) : (result || m);
+  }
   return result;
+}
+
+bool MatchFilter(std::string_view expression, std::string_view value, bool caseSensitive) {
+  return TFilterExpression(expression, caseSensitive).Matches(value);
 }
 
 void DrawGradient(TCanvas* canvas, TColor fromColor, TColor toColor, int steps, const TRect& rect, bool horizontal) {
@@ -313,6 +338,98 @@ void DrawGradient(TCanvas* canvas, TColor fromColor, TColor toColor, int steps, 
     band.bottom = std::min(band.bottom, rect.bottom);
     canvas->FillRect(band);
   }
+}
+
+void DrawProgressBar(TCanvas* canvas, TRect rect, TColor color, TColor textColor, TColor backColor,
+                     TColor backTextColor, int percent, int marginX, int marginY) {
+  const TColor outerFrame = canvas->Brush()->Color();
+  rect = TRect{rect.left + marginX, rect.top + marginY, rect.right - marginX, rect.bottom - marginY};
+  const AnsiString text = IntToStr(percent) + "%";
+  const SIZE extent = canvas->TextExtent(text);
+  const int x = rect.left + (RectWidth(rect) - extent.cx) / 2, y = rect.top + (RectHeight(rect) - extent.cy) / 2;
+  const int split = rect.left + static_cast<int>(std::lround(percent * RectWidth(rect) / 100.0));
+  canvas->Brush()->SetStyle(bsSolid);
+  auto part = [&](const TRect& r, TColor fill, TColor ink) {
+    canvas->Brush()->SetColor(fill);
+    canvas->Font()->SetColor(ink);
+    canvas->TextRect(r, x, y, text);
+  };
+  part(TRect{rect.left, rect.top, split, rect.bottom}, color, textColor);
+  part(TRect{split, rect.top, rect.right, rect.bottom}, backColor, backTextColor);
+  canvas->Brush()->SetColor(clBlack);
+  canvas->FrameRect(TRect{rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1});
+  canvas->Brush()->SetColor(outerFrame);
+  canvas->FrameRect(TRect{rect.left - 2, rect.top - 2, rect.right + 2, rect.bottom + 2});
+}
+
+void DrawProgressPie(TCanvas* canvas, const TRect& rect, TColor color, int percent) {
+  const TColor grey = static_cast<TColor>(0x808080);
+  canvas->Pen()->SetColor(grey);
+  canvas->Pen()->SetWidth(1);
+  canvas->Brush()->SetStyle(bsClear);
+  canvas->Ellipse(rect);
+  const int w = RectWidth(rect), h = RectHeight(rect);
+  const int cx = rect.left + w / 2, cy = rect.top + h / 2;
+  const double a = percent / 100.0 * 2 * std::numbers::pi;
+  canvas->MoveTo(cx, cy);
+  canvas->LineTo(cx, rect.top);
+  canvas->MoveTo(cx, cy);
+  canvas->LineTo(cx + static_cast<int>(std::lround((w + 1) / 2.0 * std::sin(a))),
+                 cy - static_cast<int>(std::lround((h + 1) / 2.0 * std::cos(a))));
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(color);
+  canvas->FloodFill(cx + 1, rect.top + 1, grey, fsBorder);
+}
+
+void DrawComboButton(TCanvas* canvas, HWND window, const TRect& rect, bool themed) {
+  RECT r{rect.right - 18, rect.top + 1, rect.right - 2, rect.bottom - 1};
+  if (themed) {
+    HTHEME theme = OpenThemeData(window, u"combobox");
+    DrawThemeBackground(theme, canvas->Handle(), 1, 1, &r, nullptr);
+    CloseThemeData(theme);
+  } else {
+    DrawFrameControl(canvas->Handle(), &r, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | DFCS_FLAT);
+  }
+}
+
+void DrawTransparentBitmap(TCanvas* canvas, TBitmap* bitmap, TColor color, const TRect& rect) {
+  TBitmap copy;
+  copy.Assign(bitmap);
+  TCanvas* c = copy.Canvas();
+  const TColor key = c->Pixels(0, 0);
+  for (int y = 0; y < copy.Height(); ++y)
+    for (int x = 0; x < copy.Width(); ++x)
+      if (c->Pixels(x, y) == key) c->SetPixels(x, y, color);
+  canvas->Draw(rect.left, rect.top, &copy);
+}
+
+void DrawResourceBitmap(TCanvas* canvas, TColor color, const TRect& rect, std::string_view resName) {
+  TBitmap bitmap;
+  bitmap.LoadFromResourceName(HInstance, resName);
+  DrawTransparentBitmap(canvas, &bitmap, color, rect);
+}
+
+void DrawErrorLine(TCanvas* canvas, const AnsiString& text, const TRect& rect, int offset, int start, int length) {
+  const int size = static_cast<int>(text.size());
+  auto position = [&](int i) {  // the left edge of character i, or 4 pixels after the text
+    return i >= 1 && i <= size ? rect.left + canvas->TextWidth(text.substr(0, static_cast<std::size_t>(i - 1)))
+                               : rect.left + canvas->TextWidth(text) + 4;
+  };
+  const int from = position(start);
+  const int last = start + length - 1;
+  const int to = last >= 1 && last <= size ? position(last) : position(size) + 4;
+  canvas->Pen()->SetColor(static_cast<TColor>(0x0000FF));
+  canvas->Pen()->SetWidth(2);
+  const int low = rect.top + offset + 3, high = rect.top + offset;
+  int x = from;
+  bool down = true;
+  canvas->MoveTo(x, low);
+  while (x <= to) {
+    x += 3;
+    canvas->LineTo(x, down ? high : low);
+    down = !down;
+  }
+  canvas->Pen()->SetWidth(1);
 }
 
 }  // namespace qz

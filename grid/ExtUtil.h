@@ -5,6 +5,8 @@
 #include "platform/controls/Graphics.h"
 #include "platform/rtl/DateTime.h"
 
+#include <vector>
+
 namespace qz {
 
 // Value limited by bounds; a bound of 0 or less is no bound, equal bounds leave the value unchanged.
@@ -42,10 +44,42 @@ TDateTime DateFromMDY(std::string_view s);
 // Continues a date series: only days, only years or only months step by themselves, else by delta.
 TDateTime StepDate(int years, int months, int days, TDateTime date, TDateTime delta);
 
-// Whether the value passes the filter expression (terms joined by "&", "|", ";" or "^", left to right).
+// A filter expression (terms joined by "&", "|", ";" or "^", left to right), read once for many values.
+class TFilterExpression {
+ public:
+  TFilterExpression(std::string_view expression, bool caseSensitive);
+  bool Matches(std::string_view value) const;
+
+ private:
+  struct TTerm {
+    char Op = 0;  // 0 for the first term
+    bool HasGreater = false, HasLess = false, Negate = false;
+    AnsiString Greater, Less, Pattern;
+  };
+  static TTerm ReadTerm(char op, std::string_view term);
+  static bool TermMatches(const TTerm& term, std::string_view value);
+
+  bool caseSensitive_;
+  std::vector<TTerm> terms_;
+};
+
+// Whether the value passes the filter expression.
 bool MatchFilter(std::string_view expression, std::string_view value, bool caseSensitive);
 
 // Bands of colour from one colour to the other; the canvas pen and brush take the band colours.
 void DrawGradient(TCanvas* canvas, TColor fromColor, TColor toColor, int steps, const TRect& rect, bool horizontal);
+// A bar of percent inside the margins with "<percent>%" centred, its colour changing at the bar's end.
+void DrawProgressBar(TCanvas* canvas, TRect rect, TColor color, TColor textColor, TColor backColor,
+                     TColor backTextColor, int percent, int marginX, int marginY);
+// A circle with the share of percent (clockwise from the top) filled in color.
+void DrawProgressPie(TCanvas* canvas, const TRect& rect, TColor color, int percent);
+// The drop-down button at the right end of the rectangle.
+void DrawComboButton(TCanvas* canvas, HWND window, const TRect& rect, bool themed);
+// The bitmap at the rectangle's corner with its top-left pixel's colour replaced by color.
+void DrawTransparentBitmap(TCanvas* canvas, TBitmap* bitmap, TColor color, const TRect& rect);
+void DrawResourceBitmap(TCanvas* canvas, TColor color, const TRect& rect, std::string_view resName);
+// A red wavy line under the characters start ... start + length - 1 (1-based) of a text drawn at the
+// rectangle's left, offset pixels below its top.
+void DrawErrorLine(TCanvas* canvas, const AnsiString& text, const TRect& rect, int offset, int start, int length);
 
 }  // namespace qz

@@ -2,21 +2,11 @@
 //   qz_binary_resources(<target> <Name>.bmp ...)
 // embeds each file as the byte array qzResource_<Name>; a source of the target registers it with
 //   QZ_BINARY_RESOURCE(<Name>)
-// under its name, which TBitmap::LoadFromResourceName looks up (any letter case).
+// under its name, which TBitmap::LoadFromResourceName and LoadCursor look up (any letter case; a cursor
+// file named after its integer identifier, "8000.cur", is LoadCursor(HInstance, MAKEINTRESOURCE(8000))).
 #pragma once
 
-#include "platform/rtl/Types.h"
-
-#include <cstddef>
-#include <string_view>
-
-namespace qz {
-
-bool RegisterBinaryResource(std::string_view name, const unsigned char* data, std::size_t size);
-// The bytes of a resource, or nullptr.
-const AnsiString* FindBinaryResource(std::string_view name);
-
-}  // namespace qz
+#include "platform/rtl/BinaryResources.h"
 
 #define QZ_BINARY_RESOURCE(Name)                                                            \
   extern const unsigned char qzResource_##Name[];                                           \

@@ -1,6 +1,8 @@
 // Cursors, monitors, system metrics and system parameters.
 #include "platform/gui/QtBridge.h"
+#include "platform/rtl/BinaryResources.h"
 #include "platform/rtl/LastError.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <QBitmap>
 #include <QFile>
@@ -107,22 +109,29 @@ void ApplyCursor() {
 
 // ---- cursors ------------------------------------------------------------------------------------------
 
+// A standard cursor (IDC_*) or one of the program's cursor resources, loaded once and shared.
 HCURSOR LoadCursor(HINSTANCE, const char* name) {
   EnsureGui();
   auto id = reinterpret_cast<std::uintptr_t>(name);
-  static std::map<std::uintptr_t, CursorObject*> standard;
-  if (auto it = standard.find(id); it != standard.end()) return it->second;
+  const AnsiString key = id < 0x10000 ? AnsiString(std::to_string(id)) : UpperCase(name);
+  static std::map<AnsiString, HCURSOR> loaded;
+  if (auto it = loaded.find(key); it != loaded.end()) return it->second;
+  HCURSOR h = nullptr;
   for (const StandardCursor& sc : kStandardCursors) {
     if (sc.id != id) continue;
     auto c = std::make_unique<CursorObject>();
     c->cursor = QCursor(sc.shape);
-    c->shared = true;
-    HCURSOR h = Keep(std::move(c));
-    standard[id] = h;
-    return h;
+    h = Keep(std::move(c));
   }
-  SetLastError(1814);  // ERROR_RESOURCE_NAME_NOT_FOUND
-  return nullptr;
+  if (const AnsiString* data = h ? nullptr : FindBinaryResource(key))
+    h = CursorFromBytes(QByteArray(data->data(), static_cast<qsizetype>(data->size())));
+  if (!h) {
+    SetLastError(1814);  // ERROR_RESOURCE_NAME_NOT_FOUND
+    return nullptr;
+  }
+  h->shared = true;
+  loaded[key] = h;
+  return h;
 }
 
 HCURSOR LoadCursorFromFile(const char* fileName) {

@@ -1,0 +1,108 @@
+// Structure of the advanced grid: inserting, removing and moving columns with their cells, widths and
+// properties; moving rows under a floating footer; removing the selected rows; the update counts.
+#include "tests/grid/GridTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::gridtest {
+namespace {
+
+using ExtStringGridColumnsTest = GridTest;
+
+TEST_F(ExtStringGridColumnsTest, InsertedColumnsAreEmptyAndTheOthersMoveRightWithTheirCells) {
+  grid_->CellProperties(2, 1)->SetBrushColor(clRed);
+  grid_->SetCells(2, 1, "30");
+  grid_->InsertCols(1, 2);
+  EXPECT_EQ(grid_->ColCount(), 6);
+  EXPECT_EQ(grid_->Cells(0, 1), "Fliesen");
+  EXPECT_EQ(grid_->Cells(1, 1), "");
+  EXPECT_EQ(grid_->Cells(2, 1), "");
+  EXPECT_FALSE(grid_->HasCellProperties(1, 1));
+  EXPECT_EQ(grid_->ColWidths(1), grid_->DefaultColWidth());
+  EXPECT_EQ(grid_->Cells(3, 1), "100,00");
+  EXPECT_EQ(grid_->ColWidths(3), 76);
+  EXPECT_EQ(grid_->Cells(4, 1), "30");
+  EXPECT_EQ(grid_->CellBrushColor(4, 1), clRed);
+  EXPECT_EQ(grid_->GetCellType(5, 2), ctCheckBox);
+  for (auto [col, count] : {std::pair{-1, 1}, {7, 1}, {1, 0}, {1, -3}}) {
+    grid_->InsertCols(col, count);
+    EXPECT_EQ(grid_->ColCount(), 6) << col << " " << count;
+  }
+}
+
+TEST_F(ExtStringGridColumnsTest, RemovedColumnsFreeTheirCellsAndTheRestMovesLeft) {
+  grid_->CellProperties(1, 2)->SetBrushColor(clRed);
+  int changes = 0;
+  grid_->OnCellsChanged = [&](TObject*, TRect) { ++changes; };
+  grid_->RemoveCols(1, 2);
+  EXPECT_EQ(grid_->ColCount(), 2);
+  EXPECT_EQ(grid_->Cells(0, 1), "Fliesen");
+  EXPECT_EQ(grid_->GetCellType(1, 1), ctCheckBox);
+  EXPECT_EQ(grid_->ColWidths(1), 64);
+  EXPECT_GE(changes, 1);
+  grid_->RemoveCols(1, 10);  // cut at the grid's edge
+  EXPECT_EQ(grid_->ColCount(), 1);
+  grid_->RemoveCols(3, 1);
+  grid_->RemoveCols(0, 0);
+  EXPECT_EQ(grid_->ColCount(), 1);
+  EXPECT_EQ(grid_->Cells(0, 4), "Anfahrt");
+}
+
+TEST_F(ExtStringGridColumnsTest, TheSortColumnFollowsAMovedColumn) {
+  struct TCase {
+    int from, to, sortColumn, expected;
+  } cases[] = {{1, 3, 3, 2}, {3, 1, 1, 2}, {1, 3, 1, 3}, {0, 2, 3, 3}, {3, 0, 2, 3}};
+  for (const TCase& c : cases) {
+    grid_->SortSettings()->Column = c.sortColumn;
+    grid_->MoveColumn(c.from, c.to);
+    EXPECT_EQ(grid_->SortSettings()->Column, c.expected) << c.from << "->" << c.to;
+    grid_->MoveColumn(c.to, c.from);
+  }
+  grid_->MoveColumn(0, 2);
+  EXPECT_EQ(grid_->Cells(2, 1), "Fliesen");
+  EXPECT_EQ(grid_->Cells(0, 1), "100,00");
+}
+
+TEST_F(ExtStringGridColumnsTest, TheFloatingFooterRowCannotBeReplacedByAMovedRow) {
+  grid_->FloatingFooter()->SetVisible(true);
+  grid_->MoveRow(1, 4);
+  EXPECT_EQ(grid_->Cells(0, 1), "Fliesen");
+  EXPECT_EQ(grid_->Cells(0, 4), "Anfahrt");
+  grid_->MoveRow(1, 3);
+  EXPECT_EQ(grid_->Cells(0, 3), "Fliesen");
+  EXPECT_EQ(grid_->Cells(0, 1), "Silikon");
+}
+
+TEST_F(ExtStringGridColumnsTest, SelectedRowsAreRemovedAndTheMarksStayWithTheirRows) {
+  grid_->MouseActions()->SetDisjunctRowSelect(true);
+  grid_->SetRowSelect(1, true);
+  grid_->SetRowSelect(3, true);
+  grid_->InsertRows(1, 1);  // marks move down with their rows
+  EXPECT_TRUE(grid_->RowSelect(2));
+  EXPECT_TRUE(grid_->RowSelect(4));
+  EXPECT_FALSE(grid_->RowSelect(1));
+  grid_->RemoveSelectedRows();
+  EXPECT_EQ(grid_->RowCount(), 4);
+  EXPECT_EQ(grid_->Cells(0, 1), "");
+  EXPECT_EQ(grid_->Cells(0, 2), "Silikon");
+  EXPECT_EQ(grid_->Cells(0, 3), "Anfahrt");
+  EXPECT_FALSE(grid_->RowSelect(2) || grid_->RowSelect(3));
+}
+
+TEST_F(ExtStringGridColumnsTest, UpdatesNestAndAQuietUpdateIsResetWhole) {
+  form_->Show();
+  grid_->BeginUpdate();
+  grid_->BeginUpdate();
+  grid_->EndUpdate();
+  EXPECT_EQ(grid_->UpdateCount(), 1);
+  grid_->EndUpdate();
+  EXPECT_EQ(grid_->UpdateCount(), 0);
+  grid_->BeginQuietUpdate();
+  grid_->BeginQuietUpdate();
+  EXPECT_EQ(grid_->UpdateCount(), 2);
+  grid_->ResetUpdate();
+  EXPECT_EQ(grid_->UpdateCount(), 0);
+}
+
+}  // namespace
+}  // namespace qz::gridtest

@@ -1,0 +1,166 @@
+// Keys of the advanced grid: Tab walks, Home and End, skipping fixed cells, row insert and delete, the
+// incremental search, and keys handed back by the grid's own editors.
+#include "tests/grid/GridTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::gridtest {
+namespace {
+
+class GridKeysTest : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    ShowFocused();
+  }
+  void Goto(int col, int row) {
+    grid_->SetCol(col);
+    grid_->SetRow(row);
+  }
+  TPoint At() const { return Point(grid_->Col(), grid_->Row()); }
+};
+
+TEST_F(GridKeysTest, TabWalksTheCellsAndWrapsAtTheEnds) {
+  grid_->SetOptions(grid_->Options() + TGridOptions{goTabs});
+  grid_->OnCanEditCell = nullptr;
+  struct TCase {
+    TAdvanceDirection dir;
+    bool backwards;
+    TPoint from, to;
+  };
+  const TCase cases[] = {
+      {adLeftRight, false, {0, 1}, {1, 1}}, {adLeftRight, false, {3, 1}, {0, 2}}, {adLeftRight, false, {3, 4}, {0, 1}},
+      {adLeftRight, true, {1, 2}, {0, 2}},  {adLeftRight, true, {0, 2}, {3, 1}},  {adLeftRight, true, {0, 1}, {3, 4}},
+      {adTopBottom, false, {1, 1}, {1, 2}}, {adTopBottom, false, {1, 4}, {2, 1}}, {adTopBottom, false, {3, 4}, {0, 1}},
+      {adTopBottom, true, {1, 2}, {1, 1}},  {adTopBottom, true, {1, 1}, {0, 4}},  {adTopBottom, true, {0, 1}, {3, 4}},
+  };
+  for (const TCase& c : cases) {
+    grid_->Navigation()->TabAdvanceDirection = c.dir;
+    Goto(c.from.x, c.from.y);
+    grid_->TabAdvance(c.backwards);
+    EXPECT_EQ(At(), c.to) << c.dir << c.backwards << " " << c.from.x << "," << c.from.y;
+  }
+  // The key itself; a merged cell is passed over; a key handler that changes the key stops the walk.
+  grid_->Navigation()->TabAdvanceDirection = adLeftRight;
+  grid_->MergeCells(1, 2, 2, 1);
+  Goto(1, 2);
+  Key(VK_TAB);
+  EXPECT_EQ(At(), Point(3, 2));
+  grid_->OnKeyDown = [](TObject*, Word& key, TShiftState) { key = 0; };
+  Key(VK_TAB);
+  EXPECT_EQ(At(), Point(3, 2));
+}
+
+TEST_F(GridKeysTest, HomeAndEndWithFirstLastRowStayAboveTheFooterRows) {
+  grid_->Navigation()->HomeEndKey = heFirstLastRow;
+  grid_->SetFixedFooters(1);
+  Goto(0, 2);
+  Key(VK_END);
+  EXPECT_EQ(At(), Point(0, 3));
+  Key(VK_HOME);
+  EXPECT_EQ(At(), Point(0, 1));
+}
+
+TEST_F(GridKeysTest, ArrowsSkipCellsThatReportThemselvesFixed) {
+  grid_->OnCanEditCell = nullptr;
+  grid_->OnIsFixedCell = [](TObject*, int row, int col, bool& fixed) { fixed = col == 1 || (col == 2 && row == 2); };
+  Goto(0, 1);
+  Key(VK_RIGHT);
+  EXPECT_EQ(At(), Point(2, 1));
+  Key(VK_DOWN);  // (2, 2) is fixed: on to (2, 3)
+  EXPECT_EQ(At(), Point(2, 3));
+  Key(VK_LEFT);
+  EXPECT_EQ(At(), Point(0, 3));
+  Goto(2, 4);
+  grid_->OnIsFixedCell = [](TObject*, int row, int, bool& fixed) { fixed = row == 3 || row == 2 || row == 1; };
+  Key(VK_UP);  // nothing but fixed cells above: the key is used up, the cell stays
+  EXPECT_EQ(At(), Point(2, 4));
+}
+
+TEST_F(GridKeysTest, InsertAndDeleteKeysAskFirstAndKeepTheFooter) {
+  grid_->Navigation()->AllowInsertRow = true;
+  grid_->Navigation()->AllowDeleteRow = true;
+  Goto(0, 2);
+  bool allow = false;
+  int inserted = -1, deleted = -1;
+  grid_->OnCanInsertRow = [&](TObject*, int, bool& can) { can = allow; };
+  grid_->OnCanDeleteRow = [&](TObject*, int, bool& can) { can = allow; };
+  grid_->OnAutoInsertRow = [&](TObject*, int row) { inserted = row; };
+  grid_->OnAutoDeleteRow = [&](TObject*, int row) { deleted = row; };
+  Key(VK_INSERT);
+  Key(VK_DELETE);
+  EXPECT_EQ(grid_->RowCount(), 5);
+  EXPECT_EQ(inserted, -1);
+  allow = true;
+  Key(VK_INSERT);
+  EXPECT_EQ(grid_->RowCount(), 6);
+  EXPECT_EQ(inserted, 2);
+  EXPECT_EQ(grid_->Cells(0, 2), "");
+  EXPECT_EQ(grid_->Cells(0, 3), "Silikon");
+  EXPECT_EQ(At(), Point(0, 2));
+  grid_->Navigation()->InsertPosition = pInsertAfter;
+  Key(VK_INSERT);
+  EXPECT_EQ(inserted, 3);
+  EXPECT_EQ(At(), Point(0, 3));
+  Key(VK_DELETE);
+  Key(VK_DELETE);
+  EXPECT_EQ(deleted, 3);
+  EXPECT_EQ(grid_->RowCount(), 5);
+  EXPECT_EQ(grid_->Cells(0, 3), "Fugenmasse");
+  // The last normal row is only cleared; a grid without normal rows refuses quietly.
+  grid_->SetRowCount(2);
+  Goto(0, 1);
+  Key(VK_DELETE);
+  EXPECT_EQ(grid_->RowCount(), 2);
+  EXPECT_EQ(grid_->Cells(0, 1), "");
+  grid_->SetFixedFooters(1);
+  deleted = -1;
+  Key(VK_DELETE);
+  EXPECT_EQ(deleted, -1);
+}
+
+TEST_F(GridKeysTest, IncrementalSearchFindsRowsByTheirFirstLetters) {
+  grid_->SetOptions(grid_->Options() - TGridOptions{goEditing});
+  grid_->OnCanEditCell = [](TObject*, int, int, bool& can) { can = false; };
+  grid_->Navigation()->AutoGotoWhenSorted = true;
+  grid_->Navigation()->AutoGotoIncremental = true;
+  grid_->SortSettings()->Show = true;
+  grid_->SortSettings()->Column = 0;
+  grid_->SetCells(0, 4, "<B>fu\xDF</B>weg");
+  EXPECT_EQ(grid_->SearchIncremental("FU"), 3);
+  EXPECT_EQ(grid_->SearchIncremental("FU\xDF"), 4);  // markup removed, upper-cased by the locale
+  EXPECT_EQ(grid_->SearchIncremental("X"), -1);
+  Goto(0, 2);
+  Type("fu");
+  EXPECT_EQ(grid_->SearchText(), "fu");
+  EXPECT_EQ(At(), Point(0, 3));
+  Key(VK_BACK, "\b");
+  EXPECT_EQ(At(), Point(0, 1));
+  Type("x");  // no row: the current row stays
+  EXPECT_EQ(At(), Point(0, 1));
+  Key(VK_DOWN);
+  EXPECT_EQ(grid_->SearchText(), "");
+}
+
+TEST_F(GridKeysTest, AKeyHandedBackByAnEditorEndsTheEditAndMoves) {
+  // The percent column with a control editor, which shows nothing yet but counts as an edit in progress.
+  grid_->OnGetEditorType = [](TObject*, int col, int, TEditorType& editor) {
+    if (col == 2) editor = edSpinEdit;
+  };
+  TRect r = grid_->CellRect(2, 1);
+  Click(r.left + 10, r.top + 5);
+  ASSERT_TRUE(grid_->EditInProgress());
+  const int done = form_->EditingDone;
+  grid_->PassEditorKey(VK_DOWN, TShiftState{});
+  EXPECT_FALSE(grid_->EditInProgress());
+  EXPECT_GE(form_->EditingDone, done + 1);  // once or twice per close
+  EXPECT_LE(form_->EditingDone, done + 2);
+  EXPECT_EQ(At(), Point(2, 2));
+  EXPECT_TRUE(grid_->Focused());
+  grid_->PassEditorKey(VK_RETURN, TShiftState{});
+  EXPECT_EQ(At(), Point(3, 2));
+  EXPECT_FALSE(grid_->Navigation()->AlwaysEdit);
+}
+
+}  // namespace
+}  // namespace qz::gridtest
