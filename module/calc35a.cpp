@@ -1,5 +1,6 @@
 // The module program: unit start-up, then either the colour-scheme take-over ("INSTALL") or the
 // § 35a statement form as the main form with its message loop.
+#include "edits/IEditTools.h"
 #include "foundation/FoundationStartup.h"
 #include "foundation/UFileUtils.h"
 #include "foundation/business/UAdressTools.h"
@@ -66,6 +67,7 @@ int RunStatementForm(int argc, char** argv) {
   }
   InitGui(argc, argv);
   RegisterModuleForms();
+  InitEditControls();
   SetPlainMessageProc(&ShowPlainBox);
   InstallProgramChooser();
   Application->Initialize();

@@ -1,5 +1,5 @@
 #include "datagrid/DataGrid.h"
-#include "edits/FloatEdit.h"
+#include "edits/IFloatEdit.h"
 #include "flatui/FlatControls.h"
 #include "grid/ExtStringGrid.h"
 #include "htmlmarkup/HTMLMarkup.h"

@@ -2,7 +2,7 @@
 
 #include "datagrid/DataGrid.h"
 #include "dragdrop/IDragDrop.h"
-#include "edits/FloatEdit.h"
+#include "edits/IFloatEdit.h"
 #include "flatui/FlatControls.h"
 #include "foundation/UFileUtils.h"
 #include "foundation/ui/FormHook.h"

@@ -112,9 +112,14 @@ inherited FFunction1: TFFunction1
             Top = 8
             Width = 118
             Height = 21
-            FloatKind = fkCurrency
-            Precision = 20
-            Digits = 2
+            Alignment = taRightJustify
+            DrawStyle = fsFlat
+            Masked = False
+            LimitCheck = False
+            ButtonExist = False
+            DataType.Kind = deCurrency
+            DataType.Precision = 20
+            DataType.Digits = 2
             TabOrder = 0
             Text = '0,00'
           end

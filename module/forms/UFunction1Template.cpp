@@ -4,7 +4,7 @@
 
 #include "grid/ExtStringGrid.h"
 #include "data/memtable/UmtMemTable.h"
-#include "edits/FloatEdit.h"
+#include "edits/IFloatEdit.h"
 #include "foundation/UFileUtils.h"
 #include "module/forms/core/UBaseStore.h"
 #include "module/forms/core/UStatementCalc.h"

@@ -32,6 +32,8 @@ expect_out() { grep -qF "$1" "$OUT" || fail "missing: $1"; }
 ROW1=101 ROW2=123 ROW4=167 ROW5=189 ROW6=211 ROW7=233 TICKX=520 PERCENTX=430
 # The tab "Einstellungen" and a point inside the template editor on it.
 SETTINGSX=120 TABY=12 EDITX=150 EDITY=80
+# A point inside the sum field.
+SUMX=510 SUMY=305
 TITLE='Müller'
 # MD5 digests (upper case) of the Windows-1252 form of each line of $1.
 digests() { echo "$1" | while IFS= read -r a; do printf %s "$a" | iconv -f UTF-8 -t CP1252 | md5sum | cut -c1-32 | tr a-f A-F; done; }
@@ -94,6 +96,13 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
   esc)
     start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1; key "$WIN" Escape; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"; expect_out "Bereich unverändert" ;;
+  sum)
+    # A sum typed into the sum field: "." and a third decimal are refused, so 1.234,567 gives 1234,56 net.
+    start auftrag-bad.txt --expect-write; click "$WIN" $SUMX $SUMY
+    key "$WIN" End; for i in 1 2 3 4; do key "$WIN" BackSpace; done
+    xdotool type --window "$WIN" '1.234,567'; sleep 0.3; key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "hostsim $RC"
+    expect_out "beträgt 1.469,13 €, und enthält 234,57 € Steuer." ;;
   compressed)
     TITLE='Schäfer'; start auftrag-heizung.txt --expect-write; key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"; expect_out "DATA unchanged" ;;

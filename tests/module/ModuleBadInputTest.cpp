@@ -2,7 +2,7 @@
 // values that do not convert, and corrupt list and template files beside the program.
 #include "data/memtable/UmtMemTable.h"
 #include "foundation/UCompression.h"
-#include "edits/FloatEdit.h"
+#include "edits/IFloatEdit.h"
 #include "flatui/FlatControls.h"
 #include "platform/controls/ComCtrls.h"
 #include "grid/ExtStringGrid.h"

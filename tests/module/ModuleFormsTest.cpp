@@ -1,5 +1,5 @@
 // The module forms off screen: host values, markup of error texts, and the statement form without a host.
-#include "edits/FloatEdit.h"
+#include "edits/IFloatEdit.h"
 #include "grid/ExtStringGrid.h"
 #include "htmlmarkup/HTMLMarkup.h"
 #include "module/forms/UFunction1.h"

@@ -17,13 +17,11 @@ LRESULT PaintRed(HWND h, UINT msg, WPARAM, LPARAM, bool& handled) {
   if (msg != WM_PAINT || GetWindowLongPtr(h, GWLP_ID) != 7) return 0;
   static HBRUSH red = CreateSolidBrush(kRed);
   handled = true;
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(h, &ps);
-  RECT r;
-  GetClientRect(h, &r);
-  FillRect(dc, &r, red);
-  EndPaint(h, &ps);
-  return 0;
+  return PaintMessage(h, 0, [h](HDC dc) {
+    RECT r;
+    GetClientRect(h, &r);
+    FillRect(dc, &r, red);
+  });
 }
 
 class WindowRegionTest : public ::testing::Test {

@@ -1,0 +1,71 @@
+// The choice edit: an edit with a frame in four styles, a popup protocol and room for a button at its right.
+#pragma once
+
+#include "edits/IEdit.h"
+
+namespace qz {
+
+class TI_CustomChoiceEdit : public TI_ParentEdit {
+  QZ_CLASS(TI_CustomChoiceEdit, TI_ParentEdit)
+
+ public:
+  explicit TI_CustomChoiceEdit(TComponent* owner);
+
+  bool ButtonExist() const { return buttonExist_; }
+  virtual void SetButtonExist(bool value);
+  TChoiceBtnStyle ButtonChoiceStyle() const { return buttonChoiceStyle_; }
+  void SetButtonChoiceStyle(TChoiceBtnStyle value);
+  IEditTypes::TControlStyle DrawStyle() const { return drawStyle_; }
+  void SetDrawStyle(IEditTypes::TControlStyle value);
+  int ChoiceButtonWidth() const { return choiceButtonWidth_; }
+  void SetChoiceButtonWidth(int value);
+  bool MultiLine() const { return multiLine_; }
+  void SetMultiLine(bool value) { multiLine_ = value; }
+  // Typed characters reach the edit, and Enter the grid's in-place editors, while a popup is open.
+  bool KeysWhilePopupOpen() const { return keysWhilePopupOpen_; }
+  void SetKeysWhilePopupOpen(bool value) { keysWhilePopupOpen_ = value; }
+  bool Hot() const { return hot_; }
+  void SetHot(bool value);
+  // The button's width; 0 without a button.
+  int ChoiceButtonExtent() const { return 0; }
+
+  bool CanModify() override;
+  void CloseUp(Byte State, bool bPerform) override;
+  virtual bool IsPopupOpen() { return false; }
+  virtual void InitButton() {}
+  virtual void ShowPopup() {}
+  virtual void ButtonClick(TObject* Sender);
+
+  TNotifyEvent OnButtonClick;
+
+  template <class T>
+  static void PublishChoiceEdit(TPublisher<T>& p) {
+    PublishParentEdit(p);
+    p.Enum("DrawStyle", &TI_CustomChoiceEdit::DrawStyle, &TI_CustomChoiceEdit::SetDrawStyle).Default(fcsNormal);
+    p.Integer("ChoiceButtonWidth", &TI_CustomChoiceEdit::ChoiceButtonWidth, &TI_CustomChoiceEdit::SetChoiceButtonWidth)
+        .Default(16);
+    p.Bool("ButtonExist", &TI_CustomChoiceEdit::ButtonExist, &TI_CustomChoiceEdit::SetButtonExist).Default(true);
+  }
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void Dispatch(TMessage& m) override;
+  void KeyPress(char& key) override;
+  void CMExit(TMessage& m) override;
+  void DoKillFocus(bool& StayOnControl) override;
+  // Paints the frame of the draw style on the window's device context.
+  virtual void DrawFrame(bool DrawBorder);
+
+ private:
+  void DrawFlatFrame(HDC dc, RECT r);
+  void PassSpecialKey(char& key);
+  bool buttonExist_ = true;
+  TChoiceBtnStyle buttonChoiceStyle_ = btsForm;
+  IEditTypes::TControlStyle drawStyle_ = fcsNormal;
+  int choiceButtonWidth_ = 16;
+  bool multiLine_ = false;
+  bool keysWhilePopupOpen_ = false;
+  bool hot_ = false;
+};
+
+}  // namespace qz

@@ -1,0 +1,184 @@
+#include "edits/IEdit.h"
+
+#include "platform/controls/Forms.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/StrUtils.h"
+
+#include <climits>
+
+namespace qz {
+
+namespace {
+
+// Texts of the error codes; the program's resources define none of them.
+const AnsiString SEditEmptyHint;
+const AnsiString SEditMaskHint;
+
+}  // namespace
+
+// ---- TI_CustomEdit ----------------------------------------------------------------------------------------
+
+TI_CustomEdit::TI_CustomEdit(TComponent* owner) : TCustomEdit(owner) {
+  SetControlStyle(ControlStyle() - TControlStyle{csFixedHeight} + TControlStyle{csOpaque});
+}
+
+TI_CustomEdit::~TI_CustomEdit() { Perform(WM_EDITERRORHINT, 0, 0); }
+
+void TI_CustomEdit::SetAlignment(TAlignment value) {
+  if (value == alignment_) return;
+  AnsiString text = Text();
+  alignment_ = value;
+  if (HandleAllocated()) RecreateWnd();
+  UpdateEditRect();
+  SetText(text);
+}
+
+void TI_CustomEdit::CreateParams(TCreateParams& params) {
+  TCustomEdit::CreateParams(params);
+  static constexpr DWORD styles[] = {ES_LEFT, ES_RIGHT, ES_CENTER};
+  params.Style |= styles[alignment_];
+}
+
+void TI_CustomEdit::HideErrorHint() { PostMessage(Handle(), WM_EDITERRORHINT, 0, 0); }
+void TI_CustomEdit::ShowErrorHint() { PostMessage(Handle(), WM_EDITERRORHINT, 1, 0); }
+
+bool TI_CustomEdit::CanModify() { return !ReadOnly(); }
+
+void TI_CustomEdit::UpdateErrorHint() {
+  if (errorCode_ == EDIT_ERR_EMPTY) errorHint_ = SEditEmptyHint;
+  if (OnGetErrorHint) OnGetErrorHint(this, errorCode_, errorHint_);
+}
+
+void TI_CustomEdit::CloseUp(Byte, bool bPerform) {
+  if (bPerform) Perform(WM_EDITPOPUP, 0, 0);
+  else if (HandleAllocated()) PostMessage(Handle(), WM_EDITPOPUP, 0, 0);
+}
+
+void TI_CustomEdit::BeginUpdate(bool FireChange) {
+  if (updateCount_ == 0) changedInLock_ = false;
+  ++updateCount_;
+  fireChange_ = FireChange;
+}
+
+void TI_CustomEdit::EndUpdate() {
+  if (updateCount_ == 0) return;
+  if (--updateCount_ > 0) return;
+  bool changed = changedInLock_;
+  changedInLock_ = false;
+  if (changed && fireChange_) Change();
+}
+
+void TI_CustomEdit::Change() {
+  if (Loading()) return;
+  if (updateCount_ == 0) TCustomEdit::Change();
+  else changedInLock_ = true;
+}
+
+void TI_CustomEdit::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case WM_EDITERRORHINT:
+      return WMEditErrorHint(m);
+    case WM_MOUSEACTIVATE:
+      TCustomEdit::Dispatch(m);
+      activatedByMouse_ = true;
+      return;
+    default:
+      TCustomEdit::Dispatch(m);
+  }
+}
+
+void TI_CustomEdit::KeyPress(char& key) {
+  if (key == VK_ESCAPE) SendMessage(Handle(), EM_UNDO, 0, 0);
+  TCustomEdit::KeyPress(key);
+}
+
+void TI_CustomEdit::CMEnter(TMessage& m) {
+  TWinControl::CMEnter(m);
+  if (!activatedByMouse_) SendMessage(Handle(), EM_SETSEL, 0, -1);
+  activatedByMouse_ = false;
+}
+
+void TI_CustomEdit::CMExit(TMessage& m) {
+  if (!Visible()) return TCustomEdit::CMExit(m);
+  errorCode_ = 0;
+  bool stay = false;
+  DoKillFocus(stay);
+  errorShown_ = stay;
+  if (stay) {
+    if (CanFocus()) SetFocus();
+    ShowErrorHint();
+    return;
+  }
+  SendMessage(Handle(), EM_SETSEL, 1, 1);
+  TCustomEdit::CMExit(m);
+}
+
+void TI_CustomEdit::DoKillFocus(bool& StayOnControl) {
+  if (CanModify() && !StayOnControl) {
+    if (!canEmpty_ && Trim(Text()).empty()) {
+      StayOnControl = true;
+      errorCode_ = EDIT_ERR_EMPTY;
+    } else {
+      errorCode_ = 0;
+    }
+  }
+  if (OnKillFocus) OnKillFocus(this, StayOnControl);
+  if (StayOnControl && Parent() && AskIgnoreError()) StayOnControl = false;
+  if (!StayOnControl) Perform(WM_EDITERRORHINT, 0, 0);
+}
+
+bool TI_CustomEdit::AskIgnoreError() {
+  const WPARAM self = reinterpret_cast<WPARAM>(this);
+  if (TCustomForm* form = GetParentForm(this); form && (form->Perform(WM_EDITIGNOREERROR, self, 0) & 0xFF)) return true;
+  return (Parent()->Perform(WM_EDITIGNOREERROR, self, 0) & 0xFF) != 0;
+}
+
+void TI_CustomEdit::WMEditErrorHint(TMessage& m) {
+  if (m.WParam == 0) {
+    errorShown_ = false;
+    return;
+  }
+  CloseUp(0, true);
+  if (m.LParam) errorCode_ = static_cast<int>(m.LParam);
+  UpdateErrorHint();
+  if (Trim(errorHint_).empty()) return;
+  if (OnShowError) OnShowError(this);
+  errorShown_ = true;
+}
+
+void MoveCaretToEnd(TCustomEdit* edit) { SendMessage(edit->Handle(), EM_SETSEL, INT_MAX, -1); }
+
+// ---- TI_CustomMaskEdit ------------------------------------------------------------------------------------
+
+void TI_CustomMaskEdit::SetEditMask(const AnsiString& value) {
+  editMask_ = value;
+  ReformatText();
+}
+
+void TI_CustomMaskEdit::ReformatText() { SetText(AnsiString()); }
+
+void TI_CustomMaskEdit::UpdateErrorHint() {
+  if (ErrorCode() == EDIT_ERR_MASK) SetErrorHint(Format("%s %s", {SEditMaskHint, editMask_}));
+  TI_CustomEdit::UpdateErrorHint();
+}
+
+int TI_CustomMaskEdit::GetErrorShowTime() {
+  return ErrorCode() == EDIT_ERR_MASK ? 4000 : TI_CustomEdit::GetErrorShowTime();
+}
+
+bool TI_CustomMaskEdit::CheckMask() { return !IsMasked(); }
+
+void TI_CustomMaskEdit::DoKillFocus(bool& StayOnControl) {
+  const bool blank = Trim(Text()).empty();
+  if (!StayOnControl && CanModify() && !CanEmpty() && blank) {
+    StayOnControl = true;
+    SetErrorCode(EDIT_ERR_EMPTY);
+  }
+  if (!StayOnControl && CanModify() && !blank && !CheckMask()) {
+    StayOnControl = true;
+    SetErrorCode(EDIT_ERR_MASK);
+  }
+  TI_CustomEdit::DoKillFocus(StayOnControl);
+}
+
+}  // namespace qz

@@ -1,0 +1,126 @@
+// The edit base of the I family: the exit check chain, error codes and the change bracket; the mask edit
+// and the publishing edit above it.
+#pragma once
+
+#include "edits/IEditTypes.h"
+#include "platform/controls/StdCtrls.h"
+
+namespace qz {
+
+// Private messages of the edits (both families).
+constexpr UINT WM_EDITERRORHINT = 0x65C;    // WParam 0 hides the error balloon, 1 shows it (LParam: error code)
+constexpr UINT WM_EDITPOPUP = 0x65D;        // WParam 1 opens the popup, 0 closes it
+constexpr UINT WM_EDITIGNOREERROR = 0x65E;  // to the parent form, then the parent: may the edit leave?
+constexpr UINT WM_POPUPSETPLACEMENT = 0x660;
+
+// Error codes of the exit checks.
+constexpr int EDIT_ERR_EMPTY = 60673;
+constexpr int EDIT_ERR_NOTINLIST = 60674;
+constexpr int EDIT_ERR_DATE = 60675;
+constexpr int EDIT_ERR_INTEGER = 60680;
+constexpr int EDIT_ERR_CURRENCY = 60681;
+constexpr int EDIT_ERR_FLOAT = 60688;
+constexpr int EDIT_ERR_MASK = 60693;
+
+using TKillFocusEvent = TMethodEvent<void(TObject* Sender, bool& StayOnControl)>;
+using TGetErrorHint = TMethodEvent<void(TObject* Sender, int ErrorCode, AnsiString& ErrorHint)>;
+
+class TI_CustomEdit : public TCustomEdit {
+  QZ_CLASS(TI_CustomEdit, TCustomEdit)
+
+ public:
+  explicit TI_CustomEdit(TComponent* owner);
+  ~TI_CustomEdit() override;
+
+  bool CanEmpty() const { return canEmpty_; }
+  void SetCanEmpty(bool v) { canEmpty_ = v; }
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment value);
+  int ErrorCode() const { return errorCode_; }
+  const AnsiString& ErrorHint() const { return errorHint_; }
+  bool ErrorShown() const { return errorShown_; }
+
+  void HideErrorHint();
+  void ShowErrorHint();
+  virtual bool CanModify();
+  virtual void UpdateErrorHint();
+  virtual void UpdateEditRect() {}
+  virtual int GetErrorShowTime() { return 2500; }
+  virtual void CloseUp(Byte State, bool bPerform);
+  virtual void BeginUpdate(bool FireChange);
+  virtual void EndUpdate();
+
+  TKillFocusEvent OnKillFocus;
+  TNotifyEvent OnShowError;
+  TGetErrorHint OnGetErrorHint;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void Dispatch(TMessage& m) override;
+  void Change() override;
+  void KeyPress(char& key) override;
+  void CMEnter(TMessage& m) override;
+  void CMExit(TMessage& m) override;
+  virtual void DoKillFocus(bool& StayOnControl);
+  virtual void WMEditErrorHint(TMessage& m);
+  void SetErrorCode(int code) { errorCode_ = code; }
+  void SetErrorHint(const AnsiString& hint) { errorHint_ = hint; }
+  bool Loading() const { return ComponentState().Contains(csLoading); }
+
+ private:
+  bool AskIgnoreError();
+  bool canEmpty_ = true;
+  AnsiString errorHint_;
+  bool errorShown_ = false;
+  TAlignment alignment_ = taLeftJustify;
+  int errorCode_ = 0;
+  bool activatedByMouse_ = false;
+  int updateCount_ = 0;
+  bool changedInLock_ = false;
+  bool fireChange_ = false;
+};
+
+// Puts the caret behind the last character.
+void MoveCaretToEnd(TCustomEdit* edit);
+
+class TI_CustomMaskEdit : public TI_CustomEdit {
+  QZ_CLASS(TI_CustomMaskEdit, TI_CustomEdit)
+
+ public:
+  explicit TI_CustomMaskEdit(TComponent* owner) : TI_CustomEdit(owner) {}
+
+  const AnsiString& EditMask() const { return editMask_; }
+  void SetEditMask(const AnsiString& value);
+  // The mask engine is not part of the edits yet: no mask has positions.
+  virtual bool IsMasked() { return false; }
+  virtual void ReformatText();
+  void UpdateErrorHint() override;
+  int GetErrorShowTime() override;
+
+ protected:
+  void DoKillFocus(bool& StayOnControl) override;
+  bool CheckMask();
+
+ private:
+  AnsiString editMask_;
+};
+
+class TI_ParentEdit : public TI_CustomMaskEdit {
+  QZ_CLASS(TI_ParentEdit, TI_CustomMaskEdit)
+
+ public:
+  explicit TI_ParentEdit(TComponent* owner) : TI_CustomMaskEdit(owner) {}
+
+  template <class T>
+  static void PublishParentEdit(TPublisher<T>& p) {
+    TCustomEdit::PublishEditProperties(p);
+    p.String("Text", &TControl::Text, &TControl::SetText);
+    p.Enum("Alignment", &TI_CustomEdit::Alignment, &TI_CustomEdit::SetAlignment).Default(taLeftJustify);
+    p.Bool("CanEmpty", &TI_CustomEdit::CanEmpty, &TI_CustomEdit::SetCanEmpty).Default(true);
+    p.Event("OnKillFocus", &TI_CustomEdit::OnKillFocus, &TI_CustomEdit::OnKillFocus);
+    p.Event("OnShowError", &TI_CustomEdit::OnShowError, &TI_CustomEdit::OnShowError);
+    p.Event("OnGetErrorHint", &TI_CustomEdit::OnGetErrorHint, &TI_CustomEdit::OnGetErrorHint);
+  }
+};
+
+}  // namespace qz

@@ -1,0 +1,199 @@
+// The float edit: number settings, formatting, the key filter, paste and leaving.
+#include "edits/IFloatEdit.h"
+#include "platform/controls/Clipbrd.h"
+#include "platform/rtl/FormatSettings.h"
+#include "tests/edits/EditsTestSupport.h"
+
+namespace qz::edittest {
+namespace {
+
+class FloatEditTest : public EditsTest {
+ protected:
+  void SetUp() override {
+    saved_ = FormatSettings;
+    DecimalSeparator = ',';
+    CurrencyDecimals = 2;
+    EditsTest::SetUp();
+  }
+  void TearDown() override {
+    EditsTest::TearDown();
+    FormatSettings = saved_;
+  }
+  // An edit set up as the statement form's sum field.
+  TI_FloatEdit* SumField() {
+    auto* e = Add<TI_FloatEdit>(8, 8, 118, 21);
+    e->SetDrawStyle(fsFlat);
+    e->SetButtonExist(false);
+    e->DataType()->SetKind(deCurrency);
+    e->DataType()->SetPrecision(20);
+    e->DataType()->SetDigits(2);
+    e->SetText("0,00");
+    return e;
+  }
+  void Type(TWinControl* c, std::string_view keys) {
+    for (char ch : keys) {
+      UINT vk = ch == ',' ? VK_OEM_COMMA : ch == '.' ? VK_OEM_PERIOD : ch == '-' ? VK_OEM_MINUS
+                : static_cast<UINT>(std::toupper(static_cast<unsigned char>(ch)));
+      SimulateKey(c->Handle(), vk, true, AnsiString(1, ch));
+      SimulateKey(c->Handle(), vk, false);
+      Application->ProcessMessages();
+    }
+  }
+  // A first key: from now on the program's texts are no longer re-formatted.
+  void FirstKey(TWinControl* c) {
+    SimulateKey(c->Handle(), VK_SHIFT, true);
+    SimulateKey(c->Handle(), VK_SHIFT, false);
+    Application->ProcessMessages();
+  }
+  TFormatSettings saved_;
+};
+
+TEST_F(FloatEditTest, SumFieldFormatsItsValue) {
+  TI_FloatEdit* e = SumField();
+  EXPECT_EQ(e->Alignment(), taRightJustify);
+  EXPECT_NE(GetWindowLong(e->Handle(), GWL_STYLE) & ES_RIGHT, 0);
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{1234.5, "1234,50"}, {0, "0,00"}, {-3, "-3,00"}, {0.005, "0,01"}, {1e6, "1000000,00"}};
+  for (const auto& c : cases) {
+    e->SetFloatValue(c.value);
+    EXPECT_EQ(e->Text(), c.text);
+  }
+  e->SetText("1234,50");
+  EXPECT_DOUBLE_EQ(e->GetFloatValue(), 1234.5);
+  e->SetText("1234,5");  // before the first key every text comes out formatted
+  EXPECT_EQ(e->Text(), "1234,50");
+  e->SetText("  12,5 ");
+  EXPECT_EQ(e->Text(), "12,50");
+  // Readable amounts keep their value whatever their length (Digits is 2).
+  e->SetValue(1234.5);
+  EXPECT_EQ(e->Text(), "1234,50");
+  EXPECT_DOUBLE_EQ(e->GetValue(), 1234.5);
+  EXPECT_EQ(e->NormalizeText("abc"), "0,00");
+  EXPECT_EQ(e->NormalizeText("98765,4"), "98765,40");
+}
+
+TEST_F(FloatEditTest, KindsSetTheirCharactersAndTheMask) {
+  auto* e = Add<TI_FloatEdit>(8, 40, 100, 21);
+  const struct {
+    TEditDataType_ kind;
+    int digits, precision;
+    const char* mask;
+  } cases[] = {
+      {deFloat, 5, 2, "9{3}!(.,,),9{2}"}, {deFloat, 4, 0, "9{4}"}, {deFloat, -1, 2, ""}, {deInteger, 3, 0, "9{3}"},
+  };
+  for (const auto& c : cases) {
+    e->DataType()->SetKind(c.kind);
+    e->DataType()->SetDigits(c.digits);
+    e->DataType()->SetPrecision(c.precision);
+    EXPECT_EQ(e->EditMask(), c.mask) << c.digits << "/" << c.precision;
+  }
+  e->DataType()->SetPrecision(3);
+  e->DataType()->SetKind(deCurrency);
+  EXPECT_EQ(e->DataType()->Precision(), 0);
+  EXPECT_TRUE(e->DataType()->Allowed('E'));
+  e->DataType()->SetKind(deInteger);
+  EXPECT_FALSE(e->DataType()->Allowed(','));
+  e->SetIntValue(42);
+  EXPECT_EQ(e->Text(), "42");
+  EXPECT_EQ(e->GetIntValue(), 42);
+  EXPECT_EQ(e->GetFloatValue(), 0);
+  e->SetFloatValue(2.5);  // rounds half to even
+  EXPECT_EQ(e->Text(), "2");
+  TFloatDataType_ copy;
+  copy.Assign(e->DataType());
+  EXPECT_EQ(copy.Kind(), deInteger);
+  EXPECT_EQ(copy.Digits(), 3);
+}
+
+TEST_F(FloatEditTest, TheKeyFilterOfTheSumField) {
+  form_->Show();
+  const struct {
+    const char* keys;
+    const char* text;
+  } cases[] = {
+      {"12,345", "12,34"}, {"1.5", "15"},  {"1,2,3", "1,23"}, {"5-", "5"},
+      {"-5", "-5"},        {"1e2", "1E2"}, {"x7", "7"},
+  };
+  for (const auto& c : cases) {
+    TI_FloatEdit* e = SumField();
+    e->SetFocus();
+    e->SelectAll();
+    Type(e, c.keys);
+    EXPECT_EQ(e->Text(), c.text) << c.keys;
+  }
+}
+
+TEST_F(FloatEditTest, PasteTakesTheTextWhole) {
+  TI_FloatEdit* e = SumField();
+  FirstKey(e);
+  Clipboard()->SetAsText("abc");
+  SendMessage(e->Handle(), WM_PASTE, 0, 0);
+  EXPECT_EQ(e->Text(), "abc");
+  EXPECT_EQ(e->SelLength(), 3);
+  EXPECT_EQ(e->GetFloatValue(), 0);
+  e->SetText("1-2");
+  EXPECT_TRUE(e->IsInvalidText());
+}
+
+TEST_F(FloatEditTest, LeavingReformatsOrKeepsTheFocusSilently) {
+  form_->Show();
+  TI_FloatEdit* e = SumField();
+  auto* other = Add<TEdit>(8, 60, 100, 21);
+  e->SetFocus();
+  e->SelectAll();
+  Type(e, "12,5");
+  other->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_TRUE(other->Focused());
+  EXPECT_EQ(e->Text(), "12,50");
+
+  auto* empty = Add<TI_FloatEdit>(8, 90, 100, 21);
+  empty->SetCanEmpty(false);
+  int exits = 0;
+  empty->OnExit = [&](TObject*) { ++exits; };
+  empty->SetFocus();
+  empty->SelectAll();
+  Type(empty, "\b");
+  other->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_TRUE(empty->Focused());
+  EXPECT_EQ(empty->ErrorCode(), EDIT_ERR_EMPTY);
+  EXPECT_EQ(empty->ErrorHint(), "");  // no hint: no balloon
+  EXPECT_EQ(exits, 0);
+  // A handler that clears StayOnControl lets the edit go.
+  empty->OnKillFocus = [](TObject*, bool& stay) { stay = false; };
+  other->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_TRUE(other->Focused());
+  EXPECT_EQ(exits, 1);
+}
+
+TEST_F(FloatEditTest, LimitsAndInvalidValuesFireTheirEvents) {
+  auto* e = Add<TI_FloatEdit>(8, 8, 100, 21);
+  e->DataType()->SetKind(deCurrency);
+  e->SetLimitCheck(true);
+  e->SetMin(1);
+  e->SetMax(10);
+  FirstKey(e);
+  int invalid = 0, low = 0, high = 0;
+  e->OnInvalidValue = [&](TObject*) { ++invalid; };
+  e->OnLimitMin = [&](TObject*) { ++low; };
+  e->OnLimitMax = [&](TObject*) { ++high; };
+  const struct {
+    const char* text;
+    bool wrong;
+  } cases[] = {{"5", false}, {"0,5", true}, {"11", true}, {"x", true}};
+  for (const auto& c : cases) {
+    Clipboard()->SetAsText(c.text);
+    SendMessage(e->Handle(), WM_PASTE, 0, 0);
+    EXPECT_EQ(e->CheckValue(), c.wrong) << c.text;
+  }
+  EXPECT_EQ(invalid, 1);
+  EXPECT_EQ(low, 1);
+  EXPECT_EQ(high, 1);
+}
+
+}  // namespace
+}  // namespace qz::edittest
