@@ -1,11 +1,14 @@
-// RFF saving and loading of a 10,000-paragraph mixed document (text in three styles, Unicode text, tabs,
-// rules, checkpoints) in the text and the binary form, beside a plain loop that formats and parses the
-// same record lines with snprintf and strtol.
+// A 10,000-paragraph mixed document (text in three styles, Unicode text, tabs, rules, checkpoints): RFF
+// saving and loading in the text and the binary form beside a plain loop that formats and parses the same
+// record lines with snprintf and strtol; HTML export beside libxml2 serialising the same tree; RTF export
+// beside the plain loop writing the same paragraphs as RTF.
 #include "SideBySide.h"
 
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFUnicode.h"
+
+#include <libxml/HTMLtree.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,11 +39,12 @@ struct TFixture {
       Doc.AddRawText(qz::RFWideStringToRawUnicode(u"\u0430\u0431\u0432 continued"), unicodeStyle, -1);
     }
   }
+  // Into the engine's own memory stream, as its callers write RFF.
   std::string Save(bool binary) {
     Doc.RFFOptions = binary ? qz::rffoSaveBinary : 0;
-    qz::TStringStream st;
+    qz::TRFMemoryStream st;
     Doc.SaveRFFToStream(&st, nullptr);
-    return st.DataString();
+    return std::string(static_cast<const char*>(st.Memory()), static_cast<std::size_t>(st.Size()));
   }
 };
 
@@ -102,6 +106,7 @@ std::vector<TPlainRecord> PlainLoad(const std::string& data) {
 }
 
 void BM_RFFSaveText(benchmark::State& state) {
+  Fixture();
   for (auto _ : state) benchmark::DoNotOptimize(Fixture().Save(false));
 }
 BENCHMARK(BM_RFFSaveText)->Unit(benchmark::kMillisecond);
@@ -119,10 +124,10 @@ BENCHMARK(BM_PlainSave)->Unit(benchmark::kMillisecond);
 
 void LoadRFF(benchmark::State& state, bool binary) {
   const std::string rff = Fixture().Save(binary);
+  qz::TRFStyle style(nullptr);
+  style.TextStyles()->Add()->Unicode = true;
+  qz::TRFDocument doc(&style);
   for (auto _ : state) {
-    qz::TRFStyle style(nullptr);
-    style.TextStyles()->Add()->Unicode = true;
-    qz::TRFDocument doc(&style);
     qz::TStringStream st(rff);
     doc.LoadRFFFromStream(&st, nullptr);
     benchmark::DoNotOptimize(doc.ItemCount());
@@ -141,7 +146,87 @@ void BM_PlainLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainLoad)->Unit(benchmark::kMillisecond);
 
+void BM_HTMLExport(benchmark::State& state) {
+  qz::TRFDocument& doc = Fixture().Doc;
+  for (auto _ : state) {
+    qz::TRFMemoryStream st;
+    doc.SaveHTMLToStream(&st, "", "bench", 0, qz::clNone, 0, 0, 0, 0);
+    benchmark::DoNotOptimize(st.Size());
+  }
+}
+BENCHMARK(BM_HTMLExport)->Unit(benchmark::kMillisecond);
+
+// The same paragraphs as an HTML tree: a div per paragraph with its texts, b for the Unicode runs, hr for
+// the rules.
+htmlDocPtr HtmlTree() {
+  htmlDocPtr html = htmlNewDoc(nullptr, nullptr);
+  xmlNodePtr root = xmlNewNode(nullptr, BAD_CAST "html");
+  xmlDocSetRootElement(html, root);
+  xmlNodePtr body = xmlNewChild(root, nullptr, BAD_CAST "body", nullptr);
+  qz::TRFDocument& doc = Fixture().Doc;
+  xmlNodePtr para = nullptr;
+  for (int i = 0; i < doc.ItemCount(); ++i) {
+    const qz::TCustomRFItemInfo* item = doc.GetItem(i);
+    if (item->StyleNo == qz::rfsBreak) {
+      xmlNewChild(body, nullptr, BAD_CAST "hr", nullptr);
+      continue;
+    }
+    if (!item->GetContinuesPara()) para = xmlNewChild(body, nullptr, BAD_CAST "div", nullptr);
+    if (item->StyleNo == qz::rfsTab) xmlNodeAddContent(para, BAD_CAST "\t");
+    else if (item->IsUnicode())
+      xmlNewTextChild(para, nullptr, BAD_CAST "b",
+                      BAD_CAST qz::RFWideStringToUtf8(qz::RFRawUnicodeToWideString(item->ItemText)).c_str());
+    else xmlNodeAddContent(para, BAD_CAST item->ItemText.c_str());
+  }
+  return html;
+}
+
+void BM_LibxmlHtmlDump(benchmark::State& state) {
+  htmlDocPtr html = HtmlTree();
+  for (auto _ : state) {
+    xmlChar* out = nullptr;
+    int size = 0;
+    htmlDocDumpMemory(html, &out, &size);
+    benchmark::DoNotOptimize(size);
+    xmlFree(out);
+  }
+  xmlFreeDoc(html);
+}
+BENCHMARK(BM_LibxmlHtmlDump)->Unit(benchmark::kMillisecond);
+
+void BM_RTFExport(benchmark::State& state) {
+  qz::TRFDocument& doc = Fixture().Doc;
+  for (auto _ : state) {
+    qz::TRFMemoryStream st;
+    doc.SaveRTFToStream(&st, qz::clNone);
+    benchmark::DoNotOptimize(st.Size());
+  }
+}
+BENCHMARK(BM_RTFExport)->Unit(benchmark::kMillisecond);
+
+// The paragraphs as RTF in a plain loop: a paragraph mark, the font and size of the run, the text.
+void BM_PlainRTF(benchmark::State& state) {
+  const std::vector<TPlainRecord> records = PlainRecords();
+  for (auto _ : state) {
+    std::string out = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\r\n";
+    char run[64];
+    for (const TPlainRecord& r : records) {
+      if (!(r.Flags & qz::rfioSameAsPrev)) out += "\r\n\\par\\pard\\ql ";
+      if (r.Kind == qz::rfsBreak) out += "\\brdrb\\brdrs ";
+      if (r.Kind == qz::rfsTab) out += "\\tab ";
+      if (r.Kind < 0) continue;
+      const int n = std::snprintf(run, sizeof run, "\\plain \\f0\\fs%d ", 20 + 2 * r.Kind);
+      out.append(run, static_cast<std::size_t>(n));
+      out += r.Text;
+    }
+    out += "\\par}";
+    benchmark::DoNotOptimize(out.size());
+  }
+}
+BENCHMARK(BM_PlainRTF)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_RFFSaveText", "BM_PlainSave"}, {"BM_RFFSaveBinary", "BM_PlainSave"},
-                           {"BM_RFFLoadText", "BM_PlainLoad"}, {"BM_RFFLoadBinary", "BM_PlainLoad"})
+QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_HTMLExport", "BM_LibxmlHtmlDump", ""}, {"BM_RTFExport", "BM_PlainRTF", ""},
+                           {"BM_RFFSaveText", "BM_PlainSave", ""}, {"BM_RFFSaveBinary", "BM_PlainSave", ""},
+                           {"BM_RFFLoadText", "BM_PlainLoad", ""}, {"BM_RFFLoadBinary", "BM_PlainLoad", ""})

@@ -198,7 +198,8 @@ class TRFFWriter {
     if (!item->Hint.empty()) {
       AnsiString escaped;
       RFFEscape(item->Hint, escaped);
-      header += " " + AnsiQuotedStr(escaped, '"');
+      header += ' ';
+      header += AnsiQuotedStr(escaped, '"');
     }
     RFWriteLine(stream_, header);
     for (int i = first; i < end; ++i) RFWriteTextLine(stream_, doc_->GetItem(i)->ItemText, unicode, !binary_);
@@ -569,8 +570,16 @@ class TRFFReader {
       ++doc_->CheckpointCount;
     }
     pending_.reset();
-    if (!insertion_)
-      for (TRFCPInfo* cp : readCheckpoints_) doc_->InsertCheckpointSorted(cp, doc_->GetItemNo(cp->Item));
+    if (insertion_) return;
+    if (!doc_->FirstCheckpoint) {  // the read's checkpoints are in item order: linked one after the other
+      for (TRFCPInfo* cp : readCheckpoints_) {
+        cp->Prev = doc_->LastCheckpoint;
+        (cp->Prev ? cp->Prev->Next : doc_->FirstCheckpoint) = cp;
+        doc_->LastCheckpoint = cp;
+      }
+      return;
+    }
+    for (TRFCPInfo* cp : readCheckpoints_) doc_->InsertCheckpointSorted(cp, doc_->GetItemNo(cp->Item));
   }
 
   TCustomRFData* doc_;

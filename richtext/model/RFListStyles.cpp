@@ -108,10 +108,8 @@ TBytes TRFListLevel::PictureData() const {
   const AnsiString name = graphic->ClassName();
   AnsiString data;
   RFGraphicToBinaryString(graphic, data);
-  TBytes bytes{static_cast<Byte>(name.size())};
-  bytes.insert(bytes.end(), name.begin(), name.end());
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  return bytes;
+  const AnsiString all = AnsiString(1, static_cast<char>(name.size())) + name + data;
+  return TBytes(all.begin(), all.end());
 }
 
 void TRFListLevel::ReadPictureData(const TBytes& bytes) {
