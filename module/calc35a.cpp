@@ -15,6 +15,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Files.h"
+#include "richtext/model/RFItems.h"
 #include "script/ScriptStartup.h"
 
 #include <cstddef>
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
   qz::InitAdressTools();
   qz::RegisterModuleCoreClasses();
   qz::ScriptEngineStartup();  // grammars and run-time modules only; no script runs
+  qz::RFRegisterItemClasses();  // rich text item kinds and picture classes
   qz::InstallLookAndFeel();  // the last unit to start
   int result = 0;
   if (argc > 1 && std::strcmp(argv[1], "INSTALL") == 0) qz::InstallColorSchemeFromHost("CalcIni/");

@@ -282,7 +282,7 @@ bool ReadStyleRef(TInfos* styles, const char*& cursor, int& number, bool& byName
   return true;
 }
 
-AnsiString QuotedStyleName(const AnsiString& name) {
+AnsiString QuotedEscaped(const AnsiString& name) {
   AnsiString escaped;
   RFFEscape(name, escaped);
   return AnsiQuotedStr(escaped, '"');
@@ -313,12 +313,36 @@ bool RFReadParaStyleRef(TRFStyle* styleSheet, const char*& cursor, int& number, 
 }
 
 void RFFTextStyleToText(TRFStyle* styleSheet, bool useNames, int number, AnsiString& text) {
-  text = useNames && number >= 0 && number != 0x7FFFFFFF ? QuotedStyleName(styleSheet->TextStyles()->GetItem(number)->StyleName)
+  text = useNames && number >= 0 && number != 0x7FFFFFFF ? QuotedEscaped(styleSheet->TextStyles()->GetItem(number)->StyleName)
                                                          : IntToStr(number);
 }
 
 void RFFParaStyleToText(TRFStyle* styleSheet, bool useNames, int number, AnsiString& text) {
-  text = useNames && number >= 0 ? QuotedStyleName(styleSheet->ParaStyles()->GetItem(number)->StyleName) : IntToStr(number);
+  text = useNames && number >= 0 ? QuotedEscaped(styleSheet->ParaStyles()->GetItem(number)->StyleName) : IntToStr(number);
+}
+
+bool RFReadTag(const char*& cursor, bool tagsAreStrings, bool allowQuoted, bool utf8, TRFTag& tag) {
+  AnsiString raw, text;
+  const bool quoted = allowQuoted && *cursor == '"';
+  if (quoted ? !RFGetQuotedString(cursor, raw) : !RFGetToken(cursor, raw)) return false;
+  RFFUnescapeEx(raw, utf8, text);
+  tag = TRFTag{};
+  if (tagsAreStrings) {
+    if (quoted || text != "0") tag.Text = text;
+    return true;
+  }
+  try {
+    tag.Value = StrToInt(text);
+    return true;
+  } catch (const EConvertError&) {
+    return false;
+  }
+}
+
+void RFFTagToText(bool tagsAreStrings, const TRFTag& tag, AnsiString& text) {
+  if (!tagsAreStrings) text = IntToStr(tag.Value);
+  else if (!tag.Text || tag.Text->empty()) text = "0";
+  else text = QuotedEscaped(*tag.Text);
 }
 
 }  // namespace qz

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "richtext/model/RFCommon.h"
+#include "richtext/model/RFTextRoutines.h"
 
 #include <string_view>
 
@@ -51,6 +52,11 @@ bool RFReadTextStyleRef(TRFStyle* styleSheet, const char*& cursor, int& number, 
 bool RFReadParaStyleRef(TRFStyle* styleSheet, const char*& cursor, int& number, bool& byName, bool utf8);
 void RFFTextStyleToText(TRFStyle* styleSheet, bool useNames, int number, AnsiString& text);
 void RFFParaStyleToText(TRFStyle* styleSheet, bool useNames, int number, AnsiString& text);
+
+// A tag at the cursor: with allowQuoted a quoted text, else a token; string tags take the text (an unquoted "0"
+// is no tag), number tags its value (false when it is no number).
+bool RFReadTag(const char*& cursor, bool tagsAreStrings, bool allowQuoted, bool utf8, TRFTag& tag);
+void RFFTagToText(bool tagsAreStrings, const TRFTag& tag, AnsiString& text);
 
 // Header-line tokenizer: the cursor is left past what was read and one following blank.
 bool RFGetToken(const char*& cursor, AnsiString& token);

@@ -3,6 +3,7 @@
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFTextRoutines.h"
 
+#include "platform/classes/Consts.h"
 #include "platform/classes/Filers.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
@@ -97,6 +98,30 @@ void TRFListLevel::DefineProperties(TFiler* filer) {
       },
       FormatString != RFDefaultMarkerFormat);
   filer->DefineProperty("FormatStringCodeW", [](TReader* reader) { reader->ReadString(); }, nullptr, false);
+  filer->DefineProperty(
+      "PictureData", [this](TReader* reader) { ReadPictureData(reader->ReadBinary()); },
+      [this](TWriter* writer) { writer->WriteBinary(PictureData()); }, HasPicture());
+}
+
+TBytes TRFListLevel::PictureData() const {
+  TGraphic* graphic = picture_->Graphic();
+  const AnsiString name = graphic->ClassName();
+  AnsiString data;
+  RFGraphicToBinaryString(graphic, data);
+  const AnsiString all = AnsiString(1, static_cast<char>(name.size())) + name + data;
+  return TBytes(all.begin(), all.end());
+}
+
+void TRFListLevel::ReadPictureData(const TBytes& bytes) {
+  if (bytes.empty() || bytes[0] + 1u > bytes.size()) throw EReadError(SInvalidPropertyValue);
+  const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  TClass cls = GetClass(all.substr(1, bytes[0]));
+  if (!cls || !cls->InheritsFrom(TGraphic::StaticClass())) throw EReadError(SInvalidPropertyValue);
+  TOwned<TGraphic> graphic = RFGraphicCreator(cls);
+  if (!RFLoadGraphicFromBinaryString(all.substr(1u + bytes[0]), graphic.get())) throw EReadError(SInvalidPropertyValue);
+  TPicture picture;
+  picture.SetGraphic(graphic.get());
+  SetPicture(&picture);
 }
 
 TPicture* TRFListLevel::Picture() {
@@ -259,7 +284,7 @@ void TRFListLevel::LoadPictureFromINI(TCustomIniFile* ini, std::string_view sect
     return;
   }
   try {
-    TOwned<TGraphic> graphic(static_cast<TGraphic*>(cls->Create()));
+    TOwned<TGraphic> graphic = RFGraphicCreator(cls);
     if (!RFLoadGraphicFromHex(RFIniReadLongString(ini, section, RFIniKey(pattern, "Picture")), graphic.get()))
       throw EInvalidGraphic("bad picture data");
     Picture()->SetGraphic(graphic.get());

@@ -98,7 +98,9 @@ class TRFListLevel : public TCollectionItem {
   bool FontEquals(TRFListLevel* value) const;
   bool ImageListStored() const;
   TRFListInfos* ListInfos() const;
-  bool PictureStored() const { return picture_ != nullptr; }
+  // "PictureData" in component streams: the graphic's class name (a length byte and the name), then its data.
+  TBytes PictureData() const;
+  void ReadPictureData(const TBytes& bytes);
   void LoadPictureFromINI(TCustomIniFile* ini, std::string_view section, std::string_view keyPattern);
 
   TOwned<TPicture> picture_;

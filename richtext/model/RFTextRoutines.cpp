@@ -15,6 +15,43 @@ namespace qz {
 Integer RFPixelsPerInchOverride = 0;
 TRFCustomURLHook RFIsCustomURLHook;
 bool RFUseHalftoneStretch = false;
+TRFGraphicCreator RFGraphicCreator = [](TClass graphicClass) {
+  return TOwned<TGraphic>(static_cast<TGraphic*>(graphicClass->Create()));
+};
+TRFGraphicImportedHook RFGraphicImportedHook = [](TGraphic*) {};
+
+TRFTag RFDuplicateItemTag(const TRFTag& tag, bool tagsAreStrings) {
+  if (tagsAreStrings) return TRFTag{0, tag.Text};
+  return TRFTag{tag.Value, std::nullopt};
+}
+
+bool RFTagsEqual(const TRFTag& a, const TRFTag& b, bool tagsAreStrings) {
+  return tagsAreStrings ? a.Text == b.Text : a.Value == b.Value;
+}
+
+std::unique_ptr<OUTLINETEXTMETRIC> RFGetOutlineTextMetrics(TCanvas* canvas) {
+  const UINT size = GetOutlineTextMetrics(canvas->Handle(), 0, nullptr);
+  if (size == 0) return nullptr;
+  auto metrics = std::make_unique<OUTLINETEXTMETRIC>();
+  if (!GetOutlineTextMetrics(canvas->Handle(), sizeof(OUTLINETEXTMETRIC), metrics.get())) return nullptr;
+  return metrics;
+}
+
+bool RFGraphicMayBeTransparent(TGraphic* graphic) {
+  if (auto* bitmap = dynamic_cast<TBitmap*>(graphic)) return bitmap->Transparent();
+  return !dynamic_cast<TJPEGImage*>(graphic);
+}
+
+void RFDrawGraphic(TCanvas* canvas, int x, int y, bool stretch, TGraphic* graphic, const TRFScreenDeviceRes* res,
+                   int height, int width) {
+  if (width < 0) width = graphic->Width();
+  if (height < 0) height = graphic->Height();
+  if (res) {
+    width = RFScreenToDeviceX(width, *res);
+    height = RFScreenToDeviceY(height, *res);
+  }
+  if (stretch || dynamic_cast<TBitmap*>(graphic)) canvas->StretchDraw(Rect(x, y, x + width, y + height), graphic);
+}
 
 Integer RFCharPos(const char* text, char c, Integer count) {
   if (!text) return 0;

@@ -5,13 +5,17 @@
 
 #include <bitset>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 namespace qz {
 
 class TCanvas;
 class TFont;
+class TGraphic;
 class TCustomRFFontInfo;
+struct OUTLINETEXTMETRIC;
 
 using TRFHTMLSaveOptions = DWORD;
 constexpr TRFHTMLSaveOptions rfsoXHTML = 0x2000;
@@ -34,11 +38,24 @@ struct TRFHTMLBaseFont {
 };
 
 using TRFCustomURLHook = std::function<bool(std::string_view word)>;
+// Makes every graphic the engine reads; the class derives from TGraphic.
+using TRFGraphicCreator = std::function<TOwned<TGraphic>(TClass graphicClass)>;
+using TRFGraphicImportedHook = std::function<void(TGraphic* graphic)>;
 
 // Engine-wide settings.
 extern Integer RFPixelsPerInchOverride;
 extern TRFCustomURLHook RFIsCustomURLHook;
 extern bool RFUseHalftoneStretch;
+extern TRFGraphicCreator RFGraphicCreator;          // default: the class's constructor
+extern TRFGraphicImportedHook RFGraphicImportedHook;  // default: does nothing
+
+// An item or checkpoint tag: a number, or a text when the document's tags are strings (no text: none).
+struct TRFTag {
+  Integer Value = 0;
+  std::optional<AnsiString> Text;
+};
+TRFTag RFDuplicateItemTag(const TRFTag& tag, bool tagsAreStrings);
+bool RFTagsEqual(const TRFTag& a, const TRFTag& b, bool tagsAreStrings);
 
 using TRFCharSet = std::bitset<256>;
 
@@ -105,6 +122,15 @@ Integer RFDeviceToScreenY(Integer value, const TRFScreenDeviceRes& res);
 void RFDeviceToScreenRect(TRect& r, const TRFScreenDeviceRes& res);
 Integer RFGetScreenLogPixelsY();
 bool RFPointInBounds(int x, int y, int left, int top, int width, int height);
+
+// The outline metrics of the canvas's font; none when the font has none.
+std::unique_ptr<OUTLINETEXTMETRIC> RFGetOutlineTextMetrics(TCanvas* canvas);
+// Bitmaps answer their Transparent property, JPEG pictures false, others true.
+bool RFGraphicMayBeTransparent(TGraphic* graphic);
+// Draws the graphic at x, y in width x height (below 0: its own size, scaled by res when given);
+// without stretch only bitmaps are drawn.
+void RFDrawGraphic(TCanvas* canvas, int x, int y, bool stretch, TGraphic* graphic, const TRFScreenDeviceRes* res,
+                   int height, int width);
 
 Integer RFColorLuminance(TColor color);
 TColor RFColorToGray(TColor color);

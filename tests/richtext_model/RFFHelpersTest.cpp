@@ -77,6 +77,47 @@ TEST(RFFHelpers, Tokenizer) {
   EXPECT_STREQ(q, "7");
 }
 
+TEST(RFFHelpers, Tags) {
+  struct Case {
+    const char* line;
+    bool strings, quoted, ok;
+    TRFTag tag;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"17 x", false, true, true, {17, {}}, "x"},
+      {"abc x", false, true, false, {}, ""},
+      {"\"a b\" x", true, true, true, {0, "a b"}, "x"},
+      {"\"\" x", true, true, true, {0, ""}, "x"},
+      {"0 x", true, true, true, {}, "x"},          // an unquoted 0 is no tag
+      {"\"a\" x", true, false, true, {0, "\"a\""}, "x"},  // quotes not allowed: a token
+      {"a\x01" "b x", true, true, true, {0, "a\rb"}, "x"},
+  };
+  for (const Case& c : cases) {
+    const char* cursor = c.line;
+    TRFTag tag{-5, "stale"};
+    EXPECT_EQ(RFReadTag(cursor, c.strings, c.quoted, false, tag), c.ok) << c.line;
+    if (!c.ok) continue;
+    EXPECT_TRUE(RFTagsEqual(tag, c.tag, c.strings)) << c.line;
+    EXPECT_STREQ(cursor, c.rest);
+  }
+  AnsiString text;
+  RFFTagToText(false, TRFTag{-3, {}}, text);
+  EXPECT_EQ(text, "-3");
+  RFFTagToText(true, TRFTag{}, text);
+  EXPECT_EQ(text, "0");
+  RFFTagToText(true, TRFTag{0, ""}, text);
+  EXPECT_EQ(text, "0");
+  RFFTagToText(true, TRFTag{0, "say \"hi\"\r\n"}, text);
+  EXPECT_EQ(text, "\"say \"\"hi\"\"\x01\x02\"");
+  EXPECT_TRUE(RFTagsEqual(TRFTag{1, {}}, TRFTag{1, "x"}, false));
+  EXPECT_FALSE(RFTagsEqual(TRFTag{0, {}}, TRFTag{0, ""}, true));
+  EXPECT_FALSE(RFTagsEqual(TRFTag{0, "a"}, TRFTag{0, "A"}, true));
+  const TRFTag copy = RFDuplicateItemTag(TRFTag{4, "t"}, true);
+  EXPECT_EQ(copy.Text, "t");
+  EXPECT_EQ(RFDuplicateItemTag(TRFTag{4, "t"}, false).Text, std::nullopt);
+}
+
 TEST(RFFHelpers, Escaping) {
   AnsiString e, u;
   RFFEscape("a\r\nb", e);

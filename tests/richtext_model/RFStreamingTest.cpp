@@ -1,3 +1,4 @@
+#include "richtext/model/RFItems.h"
 #include "richtext/model/RFStyle.h"
 
 #include "platform/classes/Filers.h"
@@ -18,6 +19,7 @@ AnsiString Bytes(TCustomRFInfos* infos) {
 
 // Every property of every collection of a style component set away from its defaults.
 void FillStyle(TRFStyle& style) {
+  RFRegisterItemClasses();  // the picture classes by name
   TFontInfo* t = style.TextStyles()->Add();
   t->FontName = "Courier New";
   t->Size = 14;
@@ -56,6 +58,14 @@ void FillStyle(TRFStyle& style) {
   lv->GetFont()->SetName("Symbol");
   lv->GetFont()->SetColor(clBlue);
   l->Levels()->Add()->ListType = rflstUpperRoman;
+  TRFListLevel* pictured = l->Levels()->Add();
+  pictured->ListType = rflstPicture;
+  TBitmap marker;
+  marker.SetSize(3, 2);
+  marker.Canvas()->SetPixels(1, 1, clRed);
+  TPicture picture;
+  picture.SetGraphic(&marker);
+  pictured->SetPicture(&picture);
   TRFStyleTemplate* a = style.StyleTemplates()->Add();
   a->SetName("Normal");
   a->ValidTextProperties = {rffiSize};
@@ -110,6 +120,9 @@ TEST(RFStreaming, EveryCollectionReadsBackEqual) {
   EXPECT_TRUE(SameStyles(style.ListStyles(), copy.ListStyles()));
   EXPECT_EQ(copy.ListStyles()->GetItem(0)->Levels()->GetItem(0)->FormatStringW, u"\u25A0\u2022");
   EXPECT_EQ(copy.ListStyles()->GetItem(0)->Levels()->GetItem(0)->GetFont()->Name(), "Symbol");
+  TGraphic* copied = copy.ListStyles()->GetItem(0)->Levels()->GetItem(2)->Picture()->Graphic();
+  ASSERT_TRUE(dynamic_cast<TBitmap*>(copied));
+  EXPECT_EQ(static_cast<TBitmap*>(copied)->Canvas()->Pixels(1, 1), clRed);
   EXPECT_EQ(copy.ParaStyles()->GetItem(2)->ModifiedProperties2, (TRFParaInfoProperties{rfpiTabs}));
   TStringStream templates;
   style.StyleTemplates()->SaveToStream(&templates);

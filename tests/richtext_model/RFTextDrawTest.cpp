@@ -171,5 +171,37 @@ TEST_F(RFTextDraw, DisplayText) {
   EXPECT_EQ(out, "GR\xDC\xDF");
 }
 
+TEST_F(RFTextDraw, GraphicsAndOutlineMetrics) {
+  TBitmap red;
+  red.SetSize(4, 3);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(TRect{0, 0, 4, 3});
+  RFDrawGraphic(canvas(), 10, 10, false, &red, nullptr, -1, -1);
+  EXPECT_EQ(Ink(0, 60, clRed), 12);
+  Clear();
+  TRFScreenDeviceRes res;
+  res.ppixDevice = res.ppiyDevice = 192;
+  RFDrawGraphic(canvas(), 10, 10, false, &red, &res, -1, -1);
+  EXPECT_EQ(Ink(0, 60, clRed), 48);
+  Clear();
+  TPngImage png;
+  png.FromPixels(red.ToPixels());
+  RFDrawGraphic(canvas(), 10, 10, false, &png, nullptr, 6, 5);  // not drawn unstretched
+  EXPECT_EQ(Ink(0, 60, clRed), 0);
+  RFDrawGraphic(canvas(), 10, 10, true, &png, nullptr, 6, 5);
+  EXPECT_EQ(Ink(0, 60, clRed), 30);
+  TJPEGImage jpeg;
+  EXPECT_FALSE(RFGraphicMayBeTransparent(&red));
+  red.SetTransparent(true);
+  EXPECT_TRUE(RFGraphicMayBeTransparent(&red));
+  EXPECT_FALSE(RFGraphicMayBeTransparent(&jpeg));
+  EXPECT_TRUE(RFGraphicMayBeTransparent(&png));
+  UseFont("DejaVu Sans", -20);
+  auto metrics = RFGetOutlineTextMetrics(canvas());
+  ASSERT_TRUE(metrics);
+  EXPECT_GT(metrics->otmsUnderscoreSize, 0);
+  EXPECT_GT(metrics->otmptSubscriptSize.y, 0);
+}
+
 }  // namespace
 }  // namespace qz

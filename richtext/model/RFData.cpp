@@ -1,0 +1,418 @@
+#include "richtext/model/RFData.h"
+
+#include "richtext/model/RFFHelpers.h"
+#include "richtext/model/RFUnicode.h"
+
+#include "platform/rtl/Format.h"
+
+namespace qz {
+
+void TRFItemList::AddObject(const AnsiString& text, TCustomRFItemInfo* item) {
+  item->ItemText = text;
+  Add(item);
+}
+
+void TRFItemList::InsertObject(int index, const AnsiString& text, TCustomRFItemInfo* item) {
+  item->ItemText = text;
+  Insert(index, item);
+}
+
+TCustomRFData::TCustomRFData() : items_(new TRFItemList) {}
+
+TCustomRFData::~TCustomRFData() { TCustomRFData::Clear(); }
+
+TCustomRFItemInfo* TCustomRFData::GetItem(int index) const { return items_->GetItem(index); }
+
+void TCustomRFData::ClampItemNo(int& index) const {
+  index = ItemCount() == 0 ? 0 : std::clamp(index, 0, ItemCount() - 1);
+}
+
+// ---- adding ------------------------------------------------------------------------------------------------
+
+void TCustomRFData::AttachAndAppend(const AnsiString& text, TCustomRFItemInfo* item) {
+  AnsiString s = text;
+  item->AttachToDocument(this, s);
+  items_->AddObject(s, item);
+  item->AfterAttach(this, ItemCount() - 1);
+}
+
+void TCustomRFData::AddItem(const AnsiString& text, TCustomRFItemInfo* item) {
+  TOwned<TCustomRFItemInfo> guard(item);
+  const bool empty = ItemCount() == 0;
+  if (item->ParaNo == -1 && !empty && !GetItem(ItemCount() - 1)->QueryBool(0)) {
+    item->SetContinuesPara(true);
+    item->ParaNo = GetItem(ItemCount() - 1)->ParaNo;
+  } else {
+    if (!empty && GetItem(ItemCount() - 1)->StyleNo == rfsListMarker) AddRawText("", 0, -1);
+    const bool lineBreak = item->GetLineBreakBefore() || !newParasAllowed_;
+    item->SetContinuesPara(false);
+    item->SetLineBreakBefore(lineBreak && !item->QueryBool(0) && ItemCount() > 0);
+    if (item->ParaNo == -1) item->ParaNo = 0;
+  }
+  if (TRFCPInfo* own = item->Checkpoint) {
+    item->Checkpoint = nullptr;
+    TOwned<TRFCPInfo> freed(own);
+    AddNamedCheckpoint(own->Name, own->RaiseEvent, own->Tag);
+  }
+  if (PendingCheckpoint) LinkPendingCheckpoint(item, LastCheckpoint);
+  AttachAndAppend(text, guard.release());
+}
+
+void TCustomRFData::AddItemAsIs(const AnsiString& text, TCustomRFItemInfo* item) {
+  TOwned<TCustomRFItemInfo> guard(item);
+  if (TRFCPInfo* own = item->Checkpoint) {
+    item->Checkpoint = nullptr;
+    TOwned<TRFCPInfo> freed(own);
+    if (!PendingCheckpoint) {
+      PendingCheckpoint = freed.release();
+      ++CheckpointCount;
+    }
+  }
+  if (PendingCheckpoint) LinkPendingCheckpoint(item, LastCheckpoint);
+  AttachAndAppend(text, guard.release());
+}
+
+void TCustomRFData::AddTextItem(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo, bool ansi,
+                                bool expandTabs) {
+  TOwned<TCustomRFItemInfo> item(CreateRichFlowItem(styleNo < 0 ? rfsDefStyle : styleNo, this));
+  item->ParaNo = paraNo;
+  item->Tag = tag;
+  AnsiString s = text;
+  if (TRFStyle* style = GetRFStyle()) {
+    // the style of an item continuing the last paragraph is resolved with that paragraph
+    const Integer para = paraNo == -1 ? (ItemCount() ? GetItem(ItemCount() - 1)->ParaNo : 0) : paraNo;
+    const Integer resolved = GetActualStyleForPara(item->StyleNo, para);
+    if (style->TextStyles()->GetItem(resolved)->Unicode) {
+      item->ItemFlags |= rfioUnicode;
+      if (ansi) s = RFAnsiToRawUnicode(GetStyleCodePage(resolved), s);
+    }
+  }
+  if (expandTabs) s = ExpandTabs(s, item->StyleNo, item->IsUnicode());
+  AddItem(s, item.release());
+}
+
+void TCustomRFData::AddRawTextTag(const AnsiString& raw, Integer styleNo, const TRFTag& tag, Integer paraNo) {
+  AddTextItem(raw, styleNo, tag, paraNo, false, false);
+}
+
+void TCustomRFData::AddTextTag(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo) {
+  AddTextItem(text, styleNo, tag, paraNo, false, true);
+}
+
+void TCustomRFData::AddAnsiText(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo) {
+  AddTextItem(text, styleNo, tag, paraNo, true, true);
+}
+
+void TCustomRFData::AddAnsiTextNoTabs(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo) {
+  AddTextItem(text, styleNo, tag, paraNo, true, false);
+}
+
+AnsiString TCustomRFData::ExpandTabs(const AnsiString& text, Integer, bool unicode) {
+  TRFStyle* style = GetRFStyle();
+  const int n = style ? style->SpacesInTab : 8;
+  return unicode ? RFReplaceTabsWithSpacesW(text, n) : RFReplaceTabsWithSpaces(text, n);
+}
+
+bool TCustomRFData::AddTextWithBreaks(const AnsiString& text, Integer styleNo, Integer firstParaNo, Integer paraNo,
+                                      const TRFTag& tag) {
+  return AddTextWithBreaksEx(text, styleNo, firstParaNo, paraNo, tag, false);
+}
+
+bool TCustomRFData::AddTextWithBreaksEx(const AnsiString& text, Integer styleNo, Integer firstParaNo, Integer paraNo,
+                                        const TRFTag& tag, bool oneParagraph) {
+  const bool oldAllowed = newParasAllowed_;
+  TRFStyle* style = GetRFStyle();
+  const bool tabItems = style && style->SpacesInTab < 1;
+  bool paraPending = firstParaNo >= 0, pageBreak = false, first = true;
+  Integer pendingPara = firstParaNo >= 0 ? firstParaNo : paraNo;
+  bool ok = true;
+  auto addPiece = [&](const AnsiString& piece) {
+    if (piece.empty() && !paraPending) return;
+    const Integer para = paraPending || pageBreak ? pendingPara : -1;
+    if (tabItems) AddAnsiTextNoTabs(piece, styleNo, RFDuplicateItemTag(tag, TagsArePChars()), para);
+    else AddAnsiText(piece, styleNo, RFDuplicateItemTag(tag, TagsArePChars()), para);
+    if (pageBreak) GetItem(ItemCount() - 1)->SetNewPageBefore(true);
+    paraPending = pageBreak = false;
+    if (first && oneParagraph) newParasAllowed_ = false;
+    first = false;
+  };
+  auto newParagraph = [&] {
+    paraPending = true;
+    pendingPara = paraNo;
+  };
+  try {
+    AnsiString piece;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\r' || c == '\n') {
+        addPiece(piece);
+        piece.clear();
+        if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') && text[i + 1] != c) ++i;
+        newParagraph();
+      } else if (c == '\f') {
+        addPiece(piece);
+        piece.clear();
+        newParagraph();
+        pageBreak = PageBreaksAllowed();
+      } else if (c == '\t' && tabItems) {
+        addPiece(piece);
+        piece.clear();
+        TOwned<TCustomRFItemInfo> tab(CreateRichFlowItem(rfsTab, this));
+        tab->SetAssociatedTextStyleNo(styleNo);
+        tab->ParaNo = paraPending || pageBreak ? pendingPara : -1;
+        AddItem("", tab.release());
+        if (pageBreak) GetItem(ItemCount() - 1)->SetNewPageBefore(true);
+        paraPending = pageBreak = false;
+        first = false;
+      } else {
+        piece += c;
+      }
+    }
+    if (!piece.empty() || paraPending) addPiece(piece);
+  } catch (const Exception&) {
+    ok = false;
+  }
+  newParasAllowed_ = oldAllowed;
+  return ok;
+}
+
+bool TCustomRFData::InsertItemObject(int& index, const AnsiString& text, TCustomRFItemInfo* item) {
+  AnsiString s = text;
+  item->AttachToDocument(this, s);
+  items_->InsertObject(index, s, item);
+  item->AfterAttach(this, index);
+  return true;
+}
+
+// ---- removing ----------------------------------------------------------------------------------------------
+
+void TCustomRFData::FreeItem(TCustomRFItemInfo* item) {
+  if (item->Checkpoint) FreeCheckpoint(item->Checkpoint, true, true);
+  item->Free();
+}
+
+void TCustomRFData::ReleaseItem(int index) {
+  TCustomRFItemInfo* item = GetItem(index);
+  AnsiString text = item->ItemText;
+  ItemAction(rfiaDestroying, item, text);
+  FreeItem(item);
+}
+
+void TCustomRFData::DeleteItems(int index, int count) {
+  if (index >= ItemCount()) return;
+  count = std::min(count, ItemCount() - index);
+  for (int i = index; i < index + count; ++i) ReleaseItem(i);
+  for (int i = 0; i < count; ++i) items_->Delete(index);
+}
+
+void TCustomRFData::Clear() {
+  const bool wasClearing = State[dsClearing];
+  State[dsClearing] = true;
+  State[dsFirstParaCut] = State[dsLastParaCut] = false;
+  CutParaListNo = CutParaLevel = -1;
+  for (int i = 0; i < ItemCount(); ++i) ReleaseItem(i);
+  items_->Clear();
+  if (PendingCheckpoint) FreeCheckpoint(PendingCheckpoint, false, true);
+  FirstCheckpoint = LastCheckpoint = nullptr;
+  if (TStringList* properties = GetDocProperties()) properties->Clear();
+  State[dsClearing] = wasClearing;
+}
+
+// ---- checkpoints -------------------------------------------------------------------------------------------
+
+int TCustomRFData::AddNamedCheckpoint(const AnsiString& name, bool raiseEvent, const TRFTag& tag) {
+  if (PendingCheckpoint) return CheckpointCount - 1;
+  PendingCheckpoint = new TRFCPInfo;
+  PendingCheckpoint->Name = name;
+  PendingCheckpoint->RaiseEvent = raiseEvent;
+  PendingCheckpoint->Tag = tag;
+  return CheckpointCount++;
+}
+
+void TCustomRFData::LinkPendingCheckpoint(TCustomRFItemInfo* item, TRFCPInfo* after) {
+  TRFCPInfo* cp = PendingCheckpoint;
+  cp->Prev = after;
+  cp->Next = after ? after->Next : FirstCheckpoint;
+  if (cp->Next) cp->Next->Prev = cp;
+  if (after) after->Next = cp;
+  else FirstCheckpoint = cp;
+  if (after == LastCheckpoint) LastCheckpoint = cp;
+  item->Checkpoint = cp;
+  cp->Item = item;
+  PendingCheckpoint = nullptr;
+}
+
+void TCustomRFData::UnlinkCheckpoint(TRFCPInfo* cp, bool countOff) {
+  if (cp->Prev) cp->Prev->Next = cp->Next;
+  if (cp->Next) cp->Next->Prev = cp->Prev;
+  if (FirstCheckpoint == cp) FirstCheckpoint = cp->Next;
+  if (LastCheckpoint == cp) LastCheckpoint = cp->Prev;
+  cp->Prev = cp->Next = nullptr;
+  if (countOff) --CheckpointCount;
+}
+
+void TCustomRFData::FreeCheckpoint(TRFCPInfo*& checkpoint, bool unlink, bool countOff) {
+  TOwned<TRFCPInfo> freed(checkpoint);  // checkpoint may be the item's own reference
+  checkpoint = nullptr;
+  if (unlink) UnlinkCheckpoint(freed.get(), false);
+  if (countOff) --CheckpointCount;
+  if (freed->Item) freed->Item->Checkpoint = nullptr;
+}
+
+void TCustomRFData::UpdateCheckpointItemNos() {
+  if (CheckpointCount == 0) return;
+  int found = 0;
+  for (int i = 0; i < ItemCount() && found < CheckpointCount; ++i)
+    if (TRFCPInfo* cp = GetItem(i)->Checkpoint) {
+      cp->ItemNo = i;
+      ++found;
+    }
+}
+
+void TCustomRFData::InsertCheckpointSorted(TRFCPInfo* checkpoint, int index) {
+  if (index == -1) return;
+  UpdateCheckpointItemNos();
+  checkpoint->ItemNo = index;
+  TRFCPInfo* after = LastCheckpoint;
+  if (!FirstCheckpoint || index < FirstCheckpoint->ItemNo) after = nullptr;
+  else if (index < LastCheckpoint->ItemNo)
+    for (TRFCPInfo* cp = FirstCheckpoint; cp; cp = cp->Next)
+      if (cp->ItemNo > index) {
+        after = cp->Prev;
+        break;
+      }
+  checkpoint->Prev = after;
+  checkpoint->Next = after ? after->Next : FirstCheckpoint;
+  if (checkpoint->Next) checkpoint->Next->Prev = checkpoint;
+  if (after) after->Next = checkpoint;
+  else FirstCheckpoint = checkpoint;
+  if (after == LastCheckpoint) LastCheckpoint = checkpoint;
+}
+
+TRFCPInfo* TCustomRFData::FindCheckpointBefore(int index) {
+  UpdateCheckpointItemNos();
+  TRFCPInfo* found = nullptr;
+  for (TRFCPInfo* cp = FirstCheckpoint; cp && cp->ItemNo < index; cp = cp->Next) found = cp;
+  return found;
+}
+
+// ---- item properties ---------------------------------------------------------------------------------------
+
+Integer TCustomRFData::GetActualStyleForPara(Integer styleNo, Integer paraNo) {
+  if (styleNo != rfsDefStyle) return styleNo;
+  TRFStyle* style = GetRFStyle();
+  if (!style || paraNo < 0 || paraNo >= style->ParaStyles()->Count()) return 0;
+  return std::max<Integer>(0, style->ParaStyles()->GetItem(paraNo)->DefStyleNo);
+}
+
+Integer TCustomRFData::GetActualStyle(const TCustomRFItemInfo* item) {
+  return GetActualStyleForPara(item->StyleNo, item->ParaNo);
+}
+
+bool TCustomRFData::PageBreakBeforeItem(int index) const {
+  if (index < 0 || index >= ItemCount()) throw ERichFlowError("Item index is out of bounds");
+  return GetItem(index)->GetNewPageBefore();
+}
+
+void TCustomRFData::SetPageBreakBefore(int index, bool value) {
+  if (index < 0 || index >= ItemCount()) throw ERichFlowError("Item index is out of bounds");
+  if (index > 0 && GetItem(index - 1)->StyleNo == rfsListMarker) --index;
+  GetItem(index)->SetNewPageBefore(value);
+}
+
+int TCustomRFData::ItemLength(int index) const {
+  const TCustomRFItemInfo* item = GetItem(index);
+  return item->StyleNo < 0 ? 1 : RFItemTextLength(item->ItemText, item->ItemFlags);
+}
+
+AnsiString TCustomRFData::GetItemTextA(int index) {
+  const TCustomRFItemInfo* item = GetItem(index);
+  if (item->StyleNo >= 0 && item->IsUnicode()) return RFRawUnicodeToAnsi(GetItemCodePage(index), item->ItemText);
+  return item->ItemText;
+}
+
+void TCustomRFData::CheckItemClass(int index, TClass itemClass) const {
+  if (!GetItem(index)->InheritsFrom(itemClass))
+    throw ERichFlowError("Can't get or set this kind of information for this item");
+}
+
+unsigned TCustomRFData::GetStyleCodePage(Integer styleNo) {
+  TRFStyle* style = GetRFStyle();
+  if (!style) return 0;
+  if (styleNo < 0 || styleNo >= style->TextStyles()->Count()) return static_cast<unsigned>(style->DefCodePage);
+  const Byte charset = style->TextStyles()->GetItem(styleNo)->Charset;
+  return charset == DEFAULT_CHARSET ? static_cast<unsigned>(style->DefCodePage) : RFCharsetToCodePage(charset);
+}
+
+unsigned TCustomRFData::GetDefaultCodePage() {
+  TRFStyle* style = GetRFStyle();
+  return style ? static_cast<unsigned>(style->DefCodePage) : 0;
+}
+
+// ---- paragraphs --------------------------------------------------------------------------------------------
+
+int TCustomRFData::GetFirstParaItem(int index) const {
+  while (index > 0 && !IsParaStart(index)) --index;
+  return index;
+}
+
+int TCustomRFData::GetFirstLineItem(int index) const {
+  while (index > 0 && GetItem(index)->GetContinuesPara()) --index;
+  return index;
+}
+
+void TCustomRFData::NormalizeParas(int index) {
+  if (ItemCount() == 0) return;
+  ClampItemNo(index);
+  index = GetFirstParaItem(index);
+  const Integer para = GetItem(index)->ParaNo;
+  for (int i = index + 1; i < ItemCount() && !IsParaStart(i); ++i) GetItem(i)->ParaNo = para;
+}
+
+// ---- plain text --------------------------------------------------------------------------------------------
+
+bool TCustomRFData::SaveTextToStream(std::string_view path, TStream* stream, bool bom, bool unicode, bool textOnly,
+                                     int lineWidth) {
+  try {
+    if (ItemCount() == 0) return true;
+    if (unicode && bom) RFWriteString(stream, "\xFF\xFE");
+    const AnsiString lineBreak = unicode ? RFWideStringToRawUnicode(u"\r\n") : AnsiString("\r\n");
+    for (int i = 0; i < ItemCount(); ++i) {
+      TCustomRFItemInfo* item = GetItem(i);
+      if (i > 0 && !item->GetContinuesPara())
+        RFWriteString(stream, item->GetNewPageBefore() && RFTextPageBreaks ? (unicode ? RFWideStringToRawUnicode(u"\f")
+                                                                                      : AnsiString("\f"))
+                                                                           : lineBreak);
+      AnsiString text;
+      if (item->StyleNo >= 0) {
+        if (!SaveItemToFile(path, item, text, unicode)) {
+          text = item->ItemText;
+          if (item->IsUnicode() && !unicode) text = RFRawUnicodeToAnsi(GetDefaultCodePage(), text);
+          else if (!item->IsUnicode() && unicode) text = RFAnsiToRawUnicode(GetItemCodePage(i), text);
+        }
+      } else if (!textOnly || item->QueryBool(5)) {
+        if (!SaveItemToFile(path, item, text, unicode)) {
+          text = item->AsText(lineWidth, this, unicode);
+          if (unicode && !item->QueryBool(4)) text = RFAnsiToRawUnicode(GetDefaultCodePage(), text);
+        }
+      }
+      RFWriteString(stream, text);
+    }
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool RFTextPageBreaks = false;
+
+void RFFItemParaToText(Integer paraNo, TCustomRFData* document, bool continues, AnsiString& text) {
+  if (continues) text = "-1";
+  else RFFParaStyleToText(document->GetRFStyle(), document->GetRFFOptions() & rffoUseStyleNames, paraNo, text);
+}
+
+void TRFDocument::ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) {
+  if (OnItemAction) OnItemAction(action, item, text);
+}
+
+}  // namespace qz

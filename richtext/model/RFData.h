@@ -1,0 +1,247 @@
+// The document: a flat list of items with their checkpoints; adding items and text by the paragraph rules,
+// item properties, code pages and delimiters, paragraphs and lines, plain-text export and RFF.
+#pragma once
+
+#include "richtext/model/RFItemBase.h"
+#include "richtext/model/RFRTFExport.h"
+#include "richtext/model/RFStyle.h"
+
+#include <bitset>
+
+namespace qz {
+
+class TRFLayoutInfo;
+
+// The item list: entries are the document's items, each holding its own text.
+class TRFItemList : public TList {
+  QZ_CLASS(TRFItemList, TList)
+
+ public:
+  void AddObject(const AnsiString& text, TCustomRFItemInfo* item);
+  void InsertObject(int index, const AnsiString& text, TCustomRFItemInfo* item);
+  int IndexOfObject(TCustomRFItemInfo* item) const { return IndexOf(item); }
+  AnsiString GetItemText(int index) const { return GetItem(index)->ItemText; }
+  TCustomRFItemInfo* GetItem(int index) const { return static_cast<TCustomRFItemInfo*>(Get(index)); }
+  void SetItemText(int index, const AnsiString& text) { GetItem(index)->ItemText = text; }
+  // Replaces the entry; the old item is neither freed nor told.
+  void SetItem(int index, TCustomRFItemInfo* item) { Put(index, item); }
+};
+
+// Display options (bit n for the n-th of rfoAllowSelection ... rfoFastFormatting).
+using TRFOptions = DWORD;
+constexpr TRFOptions rfoTagsArePChars = 1u << 7, rfoShowItemHints = 1u << 17;
+
+using TRFFOptions = Word;
+constexpr TRFFOptions rffoSavePicturesBody = 1 << 0, rffoSaveControlsBody = 1 << 1, rffoIgnoreUnknownPicFmt = 1 << 2,
+                      rffoIgnoreUnknownCtrls = 1 << 3, rffoConvUnknownStylesToZero = 1 << 4,
+                      rffoConvLargeImageIdxToZero = 1 << 5, rffoSaveBinary = 1 << 6, rffoUseStyleNames = 1 << 7,
+                      rffoSaveBack = 1 << 8, rffoLoadBack = 1 << 9, rffoSaveTextStyles = 1 << 10,
+                      rffoSaveParaStyles = 1 << 11, rffoSaveLayout = 1 << 12, rffoLoadLayout = 1 << 13,
+                      rffoSaveDocProperties = 1 << 14, rffoLoadDocProperties = 1 << 15;
+
+// Warnings of the last RFF read.
+using TRFFWarnings = Byte;
+constexpr TRFFWarnings rffwUnknownStyles = 0x04, rffwConvToUnicode = 0x10, rffwConvFromUnicode = 0x20,
+                       rffwInvalidStyles = 0x80;
+
+enum TRFFReaderStyleMode { rff_sIgnore, rff_sInsertMap, rff_sInsertMerge };
+
+using TRFDocumentFlags = Word;
+constexpr TRFDocumentFlags dfMainData = 256;
+
+// Document states used by the model.
+enum TRFDataState { dsClearing = 8, dsLoadingBlock = 18, dsFirstParaCut = 22, dsLastParaCut = 23, dsSavingPage = 32 };
+
+// Item actions reported to the document.
+enum TRFItemAction { rfiaInserting = 0, rfiaInserted = 1, rfiaDestroying = 3, rfiaMovingToUndoList = 4 };
+
+// The document base. Settings that the root document holds are asked of it.
+class TCustomRFData : public TPersistent, public TRFStyleDocument {
+  QZ_CLASS(TCustomRFData, TPersistent)
+
+ public:
+  TCustomRFData();
+  ~TCustomRFData() override;
+
+  Integer FirstJumpNo = 0;
+  TRFCPInfo* FirstCheckpoint = nullptr;
+  TRFCPInfo* LastCheckpoint = nullptr;
+  TRFCPInfo* PendingCheckpoint = nullptr;
+  std::bitset<40> State;
+  Integer CutParaListNo = -1;
+  Integer CutParaLevel = -1;
+  Integer CheckpointCount = 0;
+
+  TRFItemList* Items() const { return items_.get(); }
+  bool NewParasAllowed() const { return newParasAllowed_; }
+  void SetNewParasAllowed(bool value) { newParasAllowed_ = value; }
+
+  virtual TRFOptions GetOptions() { return GetRootDocument()->GetOptions(); }
+  virtual TRFFOptions GetRFFOptions() { return GetRootDocument()->GetRFFOptions(); }
+  virtual void SetRFFOptions(TRFFOptions value) { GetRootDocument()->SetRFFOptions(value); }
+  virtual TRFRTFOptions GetRTFOptions() { return GetRootDocument()->GetRTFOptions(); }
+  virtual TRFFWarnings GetRFFReadWarnings() { return GetRootDocument()->GetRFFReadWarnings(); }
+  virtual void SetRFFReadWarnings(TRFFWarnings value) { GetRootDocument()->SetRFFReadWarnings(value); }
+  virtual TRFFReaderStyleMode GetRFFTextStylesReadMode() { return GetRootDocument()->GetRFFTextStylesReadMode(); }
+  virtual TRFFReaderStyleMode GetRFFParaStylesReadMode() { return GetRootDocument()->GetRFFParaStylesReadMode(); }
+  virtual TRFDocumentFlags GetDocumentFlags() = 0;
+  virtual void SetDocumentFlags(TRFDocumentFlags value) = 0;
+  virtual TRFStyle* GetRFStyle() { return GetParentDocument() ? GetParentDocument()->GetRFStyle() : nullptr; }
+  virtual TCustomRFData* GetParentDocument() { return nullptr; }
+  virtual TCustomRFData* GetRootDocument() { return this; }
+  virtual TCustomRFData* GetOuterParentDocument() { return nullptr; }
+  virtual TCustomRFData* GetOutermostDocument() { return this; }
+  virtual TRFBiDiMode GetBiDiMode() { return GetRootDocument()->GetBiDiMode(); }
+  virtual TStringList* GetDocProperties() { return nullptr; }
+  // Lets the application give the text of an item for an export format; true when it did.
+  virtual bool SaveItemToFile(std::string_view, TCustomRFItemInfo*, AnsiString&, bool) { return false; }
+  virtual void ItemAction(TRFItemAction, TCustomRFItemInfo*, AnsiString&) {}
+  virtual TColor GetColor() { return clNone; }
+  // Application code for an area of the HTML output (0 head, 1 body attributes, 2 body start, 3 body end).
+  virtual void SaveHTMLExtra(int /*area*/, bool /*css*/, AnsiString& code) { code.clear(); }
+  // Application code before (paraStart) or after the paragraph at itemNo.
+  virtual void GetParaHTMLCode(int /*itemNo*/, bool /*paraStart*/, bool /*css*/, AnsiString& text) { text.clear(); }
+  // The target and extra attributes of a hyperlink for a save format (1 HTML, 2 RTF).
+  virtual void GetItemHintForHTML(int /*linkNo*/, int /*itemNo*/, int /*saveFormat*/, AnsiString& target,
+                                  AnsiString& extras) {
+    target.clear();
+    extras.clear();
+  }
+  virtual bool PageBreaksAllowed() { return true; }
+  int GetAreaWidth() override { return 0; }
+
+  // Items.
+  int ItemCount() const { return items_->Count(); }
+  TCustomRFItemInfo* GetItem(int index) const;
+  int GetItemNo(TCustomRFItemInfo* item) const { return items_->IndexOfObject(item); }
+  void ClampItemNo(int& index) const;
+  void AddItem(const AnsiString& text, TCustomRFItemInfo* item);
+  void AddItemAsIs(const AnsiString& text, TCustomRFItemInfo* item);
+  void AddRawTextTag(const AnsiString& raw, Integer styleNo, const TRFTag& tag, Integer paraNo);
+  void AddTextTag(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo);
+  void AddAnsiText(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo);
+  void AddAnsiTextNoTabs(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo);
+  void AddRawText(const AnsiString& raw, Integer styleNo, Integer paraNo) { AddRawTextTag(raw, styleNo, {}, paraNo); }
+  // Paragraphs at CR LF, LF CR, CR, LF and form feeds; false when adding failed (what was added stays).
+  bool AddTextWithBreaks(const AnsiString& text, Integer styleNo, Integer firstParaNo, Integer paraNo,
+                         const TRFTag& tag);
+  // Inserts an item object at index; the RFF reader inserts its first item through it.
+  virtual bool InsertItemObject(int& index, const AnsiString& text, TCustomRFItemInfo* item);
+  void ReleaseItem(int index);
+  virtual void DeleteItems(int index, int count);
+  virtual void Clear();
+
+  // Checkpoints.
+  int AddNamedCheckpoint(const AnsiString& name, bool raiseEvent, const TRFTag& tag);
+  void LinkPendingCheckpoint(TCustomRFItemInfo* item, TRFCPInfo* after);
+  void UnlinkCheckpoint(TRFCPInfo* checkpoint, bool countOff);
+  void FreeCheckpoint(TRFCPInfo*& checkpoint, bool unlink, bool countOff);
+  void InsertCheckpointSorted(TRFCPInfo* checkpoint, int index);
+  void UpdateCheckpointItemNos();
+  TRFCPInfo* FindCheckpointBefore(int index);
+  TRFCPInfo* GetItemCheckpoint(int index) const { return GetItem(index)->Checkpoint; }
+  bool TagsArePChars() { return GetOptions() & rfoTagsArePChars; }
+
+  // Item properties.
+  Integer GetActualStyle(const TCustomRFItemInfo* item);
+  Integer GetActualStyleForPara(Integer styleNo, Integer paraNo);
+  Integer GetItemStyle(int index) { return GetActualStyle(GetItem(index)); }
+  Integer GetItemPara(int index) const { return GetItem(index)->ParaNo; }
+  bool IsFromNewLine(int index) const { return !GetItem(index)->GetContinuesPara(); }
+  bool IsParaStart(int index) const { return GetItem(index)->StartsParagraph(); }
+  bool PageBreakBeforeItem(int index) const;
+  void SetPageBreakBefore(int index, bool value);
+  int ItemLength(int index) const;
+  int ItemStartOffset(int index) const { return GetItem(index)->StyleNo >= 0 ? 1 : 0; }
+  int ItemEndOffset(int index) const { return GetItem(index)->StyleNo >= 0 ? ItemLength(index) + 1 : 1; }
+  AnsiString GetItemTextA(int index);
+  void CheckItemClass(int index, TClass itemClass) const;
+
+  // Code pages and characters.
+  unsigned GetStyleCodePage(Integer styleNo);
+  unsigned GetItemCodePage(int index) { return GetStyleCodePage(GetItemStyle(index)); }
+  unsigned GetItemCodePageForItem(const TCustomRFItemInfo* item) { return GetStyleCodePage(GetActualStyle(item)); }
+  unsigned GetDefaultCodePage();
+  AnsiString ExpandTabs(const AnsiString& text, Integer styleNo, bool unicode);
+
+  // Paragraphs and lines.
+  int GetFirstParaItem(int index) const;
+  int GetFirstLineItem(int index) const;
+  void NormalizeParas(int index);
+
+  // Plain text of the whole document; false when writing failed.
+  bool SaveTextToStream(std::string_view path, TStream* stream, bool bom, bool unicode, bool textOnly,
+                        int lineWidth);
+  // HTML in the font-tag flavour (RFHTMLExport); false without a style sheet or when writing failed.
+  bool SaveHTMLToStream(TStream* stream, std::string_view path, const AnsiString& title,
+                        TRFHTMLSaveOptions options, TColor color, int left, int top, int right, int bottom);
+  // RTF of the whole document (RFRTFExport); false without a style sheet or when writing failed.
+  bool SaveRTFToStream(TStream* stream, TColor color);
+  // RFF of the whole document (RFFFormat); false when writing failed.
+  bool SaveRFFToStream(TStream* stream, TRFLayoutInfo* layout);
+  // Reads RFF from the stream's position to its end into the document at index.
+  bool InsertRFFFromStream(TStream* stream, int& index, TRFLayoutInfo* layout, bool insertion, bool wholeDocument);
+  bool LoadRFFFromStream(TStream* stream, TRFLayoutInfo* layout);
+
+ protected:
+  void FreeItem(TCustomRFItemInfo* item);
+
+ private:
+  void AddTextItem(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo, bool ansi,
+                   bool expandTabs);
+  void AttachAndAppend(const AnsiString& text, TCustomRFItemInfo* item);
+  bool AddTextWithBreaksEx(const AnsiString& text, Integer styleNo, Integer firstParaNo, Integer paraNo,
+                           const TRFTag& tag, bool oneParagraph);
+
+  TOwned<TRFItemList> items_;
+  bool newParasAllowed_ = true;
+};
+
+// Plain-text export writes a form feed for a page break (else a line break).
+extern bool RFTextPageBreaks;
+
+// A paragraph reference of an RFF header: -1 when the item continues the paragraph, else the style's number
+// or name.
+void RFFItemParaToText(Integer paraNo, TCustomRFData* document, bool continues, AnsiString& text);
+
+// A root document for programs without a viewer: settings as fields, the item actions as a callable.
+class TRFDocument : public TCustomRFData {
+  QZ_CLASS(TRFDocument, TCustomRFData)
+
+ public:
+  TRFDocument() = default;
+  explicit TRFDocument(TRFStyle* style) : Style(style) {}
+
+  TRFStyle* Style = nullptr;
+  TRFOptions Options = 0;
+  TRFFOptions RFFOptions = rffoSaveTextStyles | rffoSaveParaStyles | rffoSaveLayout | rffoLoadLayout |
+                           rffoSaveDocProperties | rffoLoadDocProperties | rffoSaveBack | rffoLoadBack |
+                           rffoSavePicturesBody | rffoSaveControlsBody;
+  TRFFWarnings RFFWarnings = 0;
+  TRFRTFOptions RTFOptions = 0;
+  TRFFReaderStyleMode TextStylesReadMode = rff_sInsertMerge;
+  TRFFReaderStyleMode ParaStylesReadMode = rff_sInsertMerge;
+  TRFDocumentFlags DocumentFlags = dfMainData;
+  TRFBiDiMode BiDiMode = rfbdUnspecified;
+  std::function<void(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text)> OnItemAction;
+
+  TRFOptions GetOptions() override { return Options; }
+  TRFFOptions GetRFFOptions() override { return RFFOptions; }
+  void SetRFFOptions(TRFFOptions value) override { RFFOptions = value; }
+  TRFRTFOptions GetRTFOptions() override { return RTFOptions; }
+  TRFFWarnings GetRFFReadWarnings() override { return RFFWarnings; }
+  void SetRFFReadWarnings(TRFFWarnings value) override { RFFWarnings = value; }
+  TRFFReaderStyleMode GetRFFTextStylesReadMode() override { return TextStylesReadMode; }
+  TRFFReaderStyleMode GetRFFParaStylesReadMode() override { return ParaStylesReadMode; }
+  TRFDocumentFlags GetDocumentFlags() override { return DocumentFlags; }
+  void SetDocumentFlags(TRFDocumentFlags value) override { DocumentFlags = value; }
+  TRFStyle* GetRFStyle() override { return Style; }
+  TRFBiDiMode GetBiDiMode() override { return BiDiMode; }
+  TStringList* GetDocProperties() override { return &docProperties_; }
+  void ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) override;
+
+ private:
+  TStringList docProperties_;
+};
+
+}  // namespace qz

@@ -1,0 +1,626 @@
+#include "richtext/model/RFFFormat.h"
+
+#include "richtext/model/RFFHelpers.h"
+#include "richtext/model/RFUnicode.h"
+
+#include "platform/classes/Filers.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/StrUtils.h"
+
+#include <cstring>
+#include <vector>
+
+namespace qz {
+
+// ---- layout block --------------------------------------------------------------------------------------------
+
+void TRFLayoutInfo::SaveToStream(TStream* stream, bool withSize, bool withoutMargins) const {
+  const bool cut = FirstParaCut != 0 || LastParaCut != 0;
+  const Integer kind = withoutMargins ? 1 : 0;
+  const Integer size = (withoutMargins ? 0 : 25) + (cut ? 16 : 0);
+  auto put = [stream](Integer v) { stream->WriteBuffer(&v, 4); };
+  if (withSize) put(size + 8);
+  put(kind);
+  put(size);
+  if (!withoutMargins) {
+    for (Integer v : {LeftMargin, RightMargin, TopMargin, BottomMargin, MinTextWidth, MaxTextWidth}) put(v);
+    const Byte bidi = static_cast<Byte>(BiDiMode);
+    stream->WriteBuffer(&bidi, 1);
+  }
+  if (cut)
+    for (Integer v : {FirstParaCut, LastParaCut, CutParaListNo, CutParaLevel}) put(v);
+}
+
+void TRFLayoutInfo::SaveTextToStream(TStream* stream, bool withoutMargins) const {
+  TMemoryStream ms;
+  SaveToStream(&ms, false, withoutMargins);
+  AnsiString hex;
+  RFStreamToHex(&ms, hex);
+  RFWriteLine(stream, hex);
+}
+
+void TRFLayoutInfo::LoadFromStream(TStream* stream, bool withSize) {
+  auto get = [stream] {
+    Integer v = 0;
+    stream->ReadBuffer(&v, 4);
+    return v;
+  };
+  if (withSize) get();
+  const Integer kind = get();
+  Integer size = get();
+  if (kind == 0) {
+    if (size < 25) throw ERichFlowError("Invalid RFF format");
+    LeftMargin = get();
+    RightMargin = get();
+    TopMargin = get();
+    BottomMargin = get();
+    MinTextWidth = get();
+    MaxTextWidth = get();
+    Byte bidi = 0;
+    stream->ReadBuffer(&bidi, 1);
+    BiDiMode = static_cast<TRFBiDiMode>(std::min<Byte>(bidi, rfbdRightToLeft));
+    size -= 25;
+  }
+  if (size >= 16) {
+    FirstParaCut = get();
+    LastParaCut = get();
+    CutParaListNo = get();
+    CutParaLevel = get();
+    size -= 16;
+  }
+  if (size > 0) stream->Seek(size, soCurrent);
+  WasRead = true;
+}
+
+bool TRFLayoutInfo::LoadFromHex(std::string_view text) {
+  TMemoryStream ms;
+  if (!RFHexToStream(text, &ms)) return false;
+  ms.SetPosition(0);
+  LoadFromStream(&ms, false);
+  return true;
+}
+
+void TRFLayoutInfo::LoadFromBinary(std::string_view bytes) {
+  TMemoryStream ms;
+  ms.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+  ms.SetPosition(0);
+  LoadFromStream(&ms, false);
+}
+
+namespace {
+
+// ---- writer --------------------------------------------------------------------------------------------------
+
+class TRFFWriter {
+ public:
+  TRFFWriter(TCustomRFData* document, TStream* stream)
+      : doc_(document), stream_(stream), style_(document->GetRFStyle()), options_(document->GetRFFOptions()),
+        binary_(options_ & rffoSaveBinary), tagsAreStrings_(document->TagsArePChars()) {}
+
+  void Write(TRFLayoutInfo* layout) {
+    if (doc_->ItemCount() == 0) return;
+    RFWriteLine(stream_, "-8 1 3");
+    if (style_ && (doc_->GetDocumentFlags() & dfMainData)) WriteStyleBlocks();
+    if ((options_ & rffoSaveLayout) && layout) WriteLayout(*layout);
+    for (int i = 0; i < doc_->ItemCount();) i = WriteItems(i);
+    const int last = doc_->ItemCount() - 1;
+    if (doc_->PendingCheckpoint && doc_->ItemEndOffset(last) == 1) WriteCheckpoint(*doc_->PendingCheckpoint);
+  }
+
+ private:
+  AnsiString Tag(const TRFTag& tag) const {
+    AnsiString text;
+    RFFTagToText(tagsAreStrings_, tag, text);
+    return text;
+  }
+
+  // A data line of bytes: hexadecimal in the text form, a length-prefixed block in the binary form.
+  void WriteData(TMemoryStream& data) {
+    if (binary_) {
+      RFCopyStreamWithSize(&data, stream_);
+      return;
+    }
+    AnsiString hex;
+    RFStreamToHex(&data, hex);
+    RFWriteLine(stream_, hex);
+  }
+
+  int Mode() const { return binary_ ? 2 : 0; }
+
+  void WriteStyleBlock(int block, TCollection* collection) {
+    RFWriteLine(stream_, Format("-9 2 0 0 %d 0 %d", {Mode(), block}));
+    RFWriteLine(stream_, style_->Name());
+    TMemoryStream data;
+    WriteCollectionToStream(&data, collection);
+    WriteData(data);
+  }
+
+  void WriteStyleBlocks() {
+    if (options_ & rffoSaveTextStyles) WriteStyleBlock(1, style_->TextStyles());
+    if ((options_ & rffoSaveParaStyles) && doc_->GetRootDocument() == doc_) {
+      WriteStyleBlock(2, style_->ParaStyles());
+      WriteStyleBlock(4, style_->ListStyles());
+    }
+    TStringList* properties = doc_->GetDocProperties();
+    if ((options_ & rffoSaveDocProperties) && properties && properties->Count() > 0) {
+      RFWriteLine(stream_, Format("-9 %d 0 0 0 0 5", {properties->Count()}));
+      for (int i = 0; i < properties->Count(); ++i) {
+        AnsiString escaped;
+        RFFEscape(properties->Strings(i), escaped);
+        RFWriteLine(stream_, escaped);
+      }
+    }
+  }
+
+  void WriteLayout(const TRFLayoutInfo& layout) {
+    const bool withoutMargins = doc_->GetRootDocument() != doc_;
+    RFWriteLine(stream_, Format("-9 2 0 0 %d 0 3", {Mode()}));
+    RFWriteLine(stream_, "");
+    if (binary_) layout.SaveToStream(stream_, true, withoutMargins);
+    else layout.SaveTextToStream(stream_, withoutMargins);
+  }
+
+  void WriteCheckpoint(const TRFCPInfo& cp) {
+    RFWriteLine(stream_, Format("-2 1 0 0 0 %s %d %d", {Tag(cp.Tag), cp.RaiseEvent ? 1 : 0, cp.Persistent ? 1 : 0}));
+    AnsiString escaped;
+    RFFEscape(cp.Name, escaped);
+    RFWriteLine(stream_, escaped);
+  }
+
+  // Text items that follow item first and can share its record.
+  bool Joins(const TCustomRFItemInfo* first, const TCustomRFItemInfo* next) const {
+    return next->StyleNo == first->StyleNo && !next->GetContinuesPara() && !first->GetContinuesPara() &&
+           next->ParaNo == first->ParaNo && next->ItemFlags == first->ItemFlags &&
+           RFTagsEqual(next->Tag, first->Tag, tagsAreStrings_) && next->Hint == first->Hint && !next->Checkpoint;
+  }
+
+  int WriteItems(int index) {
+    TCustomRFItemInfo* item = doc_->GetItem(index);
+    if (item->Checkpoint) WriteCheckpoint(*item->Checkpoint);
+    if (item->StyleNo < 0) {
+      item->SaveRFF(stream_, doc_, index, item->ParaNo, false);
+      return index + 1;
+    }
+    int end = index + 1;
+    while (end < doc_->ItemCount() && Joins(item, doc_->GetItem(end))) ++end;
+    WriteTextRecord(index, end);
+    return end;
+  }
+
+  void WriteTextRecord(int first, int end) {
+    const TCustomRFItemInfo* item = doc_->GetItem(first);
+    const bool unicode = item->IsUnicode();
+    AnsiString styleText, para;
+    RFFTextStyleToText(style_, style_ && (options_ & rffoUseStyleNames), item->StyleNo, styleText);
+    RFFItemParaToText(item->ParaNo, doc_, item->GetContinuesPara(), para);
+    AnsiString header = Format("%s %d %s %d %d %s", {styleText, end - first, para, item->ItemFlags & 15,
+                                                      unicode && !binary_ ? 3 : 0, Tag(item->Tag)});
+    if (!item->Hint.empty()) {
+      AnsiString escaped;
+      RFFEscape(item->Hint, escaped);
+      header += ' ';
+      header += AnsiQuotedStr(escaped, '"');
+    }
+    RFWriteLine(stream_, header);
+    for (int i = first; i < end; ++i) RFWriteTextLine(stream_, doc_->GetItem(i)->ItemText, unicode, !binary_);
+  }
+
+  TCustomRFData* doc_;
+  TStream* stream_;
+  TRFStyle* style_;
+  TRFFOptions options_;
+  bool binary_;
+  bool tagsAreStrings_;
+};
+
+// ---- reader --------------------------------------------------------------------------------------------------
+
+enum TLineKind { lkText, lkBinary, lkUnicode };
+
+struct TRecord {
+  Integer Kind = 0;
+  bool KindByName = false;
+  Integer LineCount = 0;
+  Integer ParaNo = 0;
+  bool ParaByName = false;
+  Integer Options = 0;
+  Integer Mode = 0;
+  TRFTag Tag;
+  Integer Block = 0;       // -9
+  bool RaiseEvent = false;  // -2
+  bool Persistent = false;  // -2
+  TOwned<TCustomRFItemInfo> Item;
+};
+
+class TRFFReadFailure {};
+
+class TRFFReader {
+ public:
+  TRFFReader(TCustomRFData* document, TStream* stream, int index, TRFLayoutInfo* layout, bool insertion,
+             bool wholeDocument)
+      : doc_(document), style_(document->GetRFStyle()), options_(document->GetRFFOptions()), layout_(layout),
+        insertion_(insertion), whole_(wholeDocument), index_(index), start_(index),
+        tagsAreStrings_(document->TagsArePChars()) {
+    const Int64 size = stream->Size() - stream->Position();
+    data_ = AnsiString(static_cast<std::size_t>(std::max<Int64>(size, 0)), '\0');
+    if (!data_.empty()) stream->ReadBuffer(data_.data(), static_cast<Integer>(data_.size()));
+  }
+
+  bool Read() {
+    doc_->SetRFFReadWarnings(0);
+    if (whole_ && doc_->GetDocProperties()) doc_->GetDocProperties()->Clear();
+    const bool toEnd = !insertion_ && index_ == doc_->ItemCount();
+    if (toEnd && doc_->PendingCheckpoint) {
+      pending_.reset(doc_->PendingCheckpoint);
+      doc_->PendingCheckpoint = nullptr;
+      --doc_->CheckpointCount;
+    }
+    bool ok = true;
+    try {
+      while (pos_ < data_.size()) ReadRecord();
+    } catch (const TRFFReadFailure&) {
+      ok = false;
+    } catch (const Exception&) {
+      ok = false;
+    }
+    Finish(ok, toEnd);
+    return ok;
+  }
+
+ private:
+  [[noreturn]] static void Fail() { throw TRFFReadFailure(); }
+  void Check(bool condition) {
+    if (!condition) Fail();
+  }
+  void Warn(TRFFWarnings w) { doc_->SetRFFReadWarnings(doc_->GetRFFReadWarnings() | w); }
+
+  // ---- lines ----
+
+  AnsiString ReadLine(TLineKind kind) {
+    if (kind == lkBinary) {
+      Check(data_.size() - pos_ >= 4);
+      Integer length = 0;
+      std::memcpy(&length, data_.data() + pos_, 4);
+      pos_ += 4;
+      Check(length >= 0 && static_cast<std::size_t>(length) <= data_.size() - pos_);  // no read past the data
+      AnsiString line = data_.substr(pos_, static_cast<std::size_t>(length));
+      pos_ += static_cast<std::size_t>(length);
+      return line;
+    }
+    if (kind == lkUnicode) {  // up to U+2029, a zero unit or the end (an odd last byte is dropped)
+      auto unit = [this](std::size_t i) { return static_cast<Byte>(data_[i]) | static_cast<Byte>(data_[i + 1]) << 8; };
+      std::size_t end = pos_;
+      while (end + 1 < data_.size() && unit(end) != 0x2029 && unit(end) != 0) end += 2;
+      AnsiString line = data_.substr(pos_, end - pos_);
+      pos_ = end + 1 < data_.size() ? end : data_.size();
+      if (pos_ + 1 < data_.size() && unit(pos_) == 0x2029) pos_ += 2;
+      return line;
+    }
+    std::size_t end = pos_;
+    while (end < data_.size() && data_[end] != 0 && data_[end] != '\r' && data_[end] != '\n') ++end;
+    AnsiString line = data_.substr(pos_, end - pos_);
+    pos_ = end;
+    if (pos_ < data_.size() && data_[pos_] == '\r') ++pos_;
+    if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
+    return line;
+  }
+
+  // ---- header ----
+
+  bool QuotedTags() const { return version_ > 1 || subVersion_ > 2; }
+
+  void ReadHeader(const AnsiString& line, TRecord& r) {
+    const char* p = line.c_str();
+    if (style_ && *p == '"') Check(RFReadTextStyleRef(style_, p, r.Kind, r.KindByName, utf8_));
+    else Check(RFGetNumber(p, r.Kind));
+    if (r.Kind == rfsVersionInfo) {
+      Integer utf8 = 0;
+      Check(RFGetNumber(p, version_) && RFGetNumber(p, subVersion_));
+      if (RFGetNumber(p, utf8)) utf8_ = utf8 >= 1;
+      return;
+    }
+    Check(RFGetNumber(p, r.LineCount) && r.LineCount >= 0);
+    if (style_ && *p == '"') Check(RFReadParaStyleRef(style_, p, r.ParaNo, r.ParaByName, utf8_));
+    else Check(RFGetNumber(p, r.ParaNo));
+    if (r.Kind != rfsCheckpoint && r.Kind != rfsBack && r.Kind != rfsDocProperty) {
+      r.Item.reset(CreateRichFlowItem(r.Kind, doc_));
+      if (r.Item) r.Item->BeforeLoading(3);
+    }
+    if (version_ >= 1 && subVersion_ >= 2) Check(RFGetNumber(p, r.Options));
+    Check(RFGetNumber(p, r.Mode));
+    Check(RFReadTag(p, tagsAreStrings_, QuotedTags(), utf8_, r.Tag));
+    if (r.Kind == rfsDocProperty) {
+      Check(RFGetNumber(p, r.Block));
+    } else if (r.Kind == rfsCheckpoint) {
+      Integer raise = 0, persistent = 0;
+      if (RFGetNumber(p, raise)) RFGetNumber(p, persistent);
+      r.RaiseEvent = raise != 0;
+      r.Persistent = persistent != 0;
+    } else if (r.Item) {
+      r.Item->Tag = r.Tag;
+      r.Item->ItemFlags = static_cast<Byte>(r.Options & 15);
+      Check(r.Item->ReadRFFHeaderParams(p, doc_, utf8_));
+    }
+  }
+
+  // ---- style numbers ----
+
+  // Through the map of this read, then checked against the count; false when out of range.
+  static bool TryMap(Integer& number, const TRFIntegerList* map, int count) {
+    if (map) {
+      if (number < 0 || number >= map->Count()) return false;
+      number = map->Get(number);
+    }
+    return number >= 0 && number < count;
+  }
+
+  // Out of range: a warning, then 0 or a failed read.
+  Integer MapStyle(Integer number, const TRFIntegerList* map, int count, bool convert) {
+    if (TryMap(number, map, count)) return number;
+    Warn(rffwUnknownStyles);
+    Check(convert);
+    return 0;
+  }
+
+  Integer MapTextStyle(Integer number) {
+    if (!style_ || number == rfsDefStyle) return number;
+    return MapStyle(number, textMap_.get(), style_->TextStyles()->Count(), options_ & rffoConvUnknownStylesToZero);
+  }
+
+  void MapNumbers(TRecord& r) {
+    if (!style_) return;
+    if (r.Kind >= 0 && !r.KindByName) r.Kind = MapTextStyle(r.Kind);
+    if (r.ParaNo >= 0 && !r.ParaByName) {
+      if (paraMap_) {
+        if (r.ParaNo >= paraMap_->Count()) {
+          Warn(rffwUnknownStyles);
+          Fail();
+        }
+        r.ParaNo = paraMap_->Get(r.ParaNo);
+      }
+      r.ParaNo = MapStyle(r.ParaNo, nullptr, style_->ParaStyles()->Count(), options_ & rffoConvUnknownStylesToZero);
+    }
+  }
+
+  // ---- records ----
+
+  void ReadRecord() {
+    TRecord r;
+    const AnsiString header = ReadLine(lkText);
+    if (header.empty() && pos_ >= data_.size()) return;
+    ReadHeader(header, r);
+    if (r.Kind == rfsVersionInfo) return;
+    MapNumbers(r);
+    if (r.Kind >= 0) return ReadTextRecord(r);
+    for (int i = 0; i < r.LineCount; ++i) {
+      const bool binaryLine = r.Mode == 2 && i == r.LineCount - 1;
+      Check(pos_ < data_.size());
+      const AnsiString line = ReadLine(binaryLine ? lkBinary : lkText);
+      if (r.Kind == rfsCheckpoint) ReadCheckpoint(r, line);
+      else if (r.Kind == rfsDocProperty) ReadBlockLine(r, i, line, binaryLine);
+      else if (r.Kind == rfsBack) ReadBackgroundLine(i, line, binaryLine);
+      else if (r.Item && r.Item->QueryBool(2)) {
+        int lineMode = 0;
+        Check(r.Item->ReadRFFLine(line, doc_, i, utf8_, lineMode));
+      }
+    }
+    if (r.Item) InsertItem(r.Item.release(), r.ParaNo, "");
+  }
+
+  // The checkpoint of the next item, unless one is pending already.
+  void ReadCheckpoint(const TRecord& r, const AnsiString& line) {
+    if (pending_) return;
+    pending_.reset(new TRFCPInfo);
+    RFFUnescapeEx(line, utf8_, pending_->Name);
+    pending_->RaiseEvent = r.RaiseEvent;
+    pending_->Persistent = r.Persistent;
+    pending_->Tag = r.Tag;
+  }
+
+  void ReadTextRecord(TRecord& r) {
+    TCustomRFItemInfo* templ = r.Item.get();
+    templ->StyleNo = r.Kind;
+    templ->ParaNo = r.ParaNo;
+    const bool unicode = templ->IsUnicode();
+    for (int i = 0; i < r.LineCount; ++i) {
+      Check(pos_ < data_.size());
+      AnsiString text = ReadLine(unicode && r.Mode != 3 ? lkUnicode : lkText);
+      if (unicode && r.Mode == 3) {
+        Check(text.size() % 2 == 0);
+        AnsiString raw;
+        RFHexToString(text, raw);
+        text = raw;
+      }
+      TOwned<TCustomRFItemInfo> item(RFDuplicateItem(*templ, doc_, false));
+      item->BeforeLoading(3);
+      Integer paraNo = r.ParaNo;
+      if (i > 0) {  // the later lines start their own paragraph or line
+        item->ItemFlags &= static_cast<Byte>(~rfioSameAsPrev);
+        if (paraNo == -1) paraNo = index_ > 0 ? doc_->GetItem(index_ - 1)->ParaNo : 0;
+      }
+      if (!ConvertText(*item, text)) continue;
+      InsertItem(item.release(), paraNo, text);
+    }
+  }
+
+  // Makes the text fit its style's encoding; false when the text may not be inserted.
+  bool ConvertText(TCustomRFItemInfo& item, AnsiString& text) {
+    if (!style_) return true;
+    const Integer styleNo = doc_->GetActualStyle(&item);
+    const TFontInfo* font = style_->TextStyles()->GetItem(styleNo);
+    if (item.IsUnicode() && !font->Unicode) {
+      text = RFRawUnicodeToAnsi(doc_->GetStyleCodePage(styleNo), text);
+      item.ItemFlags &= static_cast<Byte>(~rfioUnicode);
+      Warn(rffwConvFromUnicode);
+    } else if (!item.IsUnicode() && font->Unicode) {
+      text = RFAnsiToRawUnicode(doc_->GetStyleCodePage(styleNo), text);
+      item.ItemFlags |= rfioUnicode;
+      Warn(rffwConvToUnicode);
+    }
+    return !(insertion_ && font->Protection.Contains(rfprRFFInsertProtect));
+  }
+
+  // ---- blocks ----
+
+  AnsiString DataBytes(const AnsiString& line, bool binaryLine) {
+    if (binaryLine) return line;
+    Check(line.size() % 2 == 0);
+    TMemoryStream ms;
+    Check(RFHexToStream(line, &ms));
+    return AnsiString(static_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+  }
+
+  void ReadStyles(TCustomRFInfos* target, TRFFReaderStyleMode mode, const AnsiString& bytes,
+                  TOwned<TRFIntegerList>& map) {
+    Check(!bytes.empty() && bytes[0] == 14);
+    if (mode == rff_sIgnore) return;
+    try {
+      TMemoryStream ms;
+      ms.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+      ms.SetPosition(0);
+      if (whole_) {
+        target->LoadFromStream(&ms);
+        return;
+      }
+      TCustomRFInfos read(target->ItemClass(), target->Owner());
+      ReadCollectionFromStream(&ms, &read);
+      map.reset(new TRFIntegerList);
+      target->MergeWith(&read, mode == rff_sInsertMap ? 1 : 0, doc_, textMap_.get(), map.get());
+    } catch (const Exception&) {
+      Warn(rffwInvalidStyles);
+    }
+  }
+
+  void ReadBlockLine(const TRecord& r, int lineNo, const AnsiString& line, bool binaryLine) {
+    if (r.Block == 5) {
+      if (whole_ && (options_ & rffoLoadDocProperties) && doc_->GetDocProperties()) {
+        AnsiString text;
+        RFFUnescapeEx(line, utf8_, text);
+        doc_->GetDocProperties()->Add(text);
+      }
+      return;
+    }
+    if (lineNo != 1) return;
+    if (style_ && r.Block == 1)
+      ReadStyles(style_->TextStyles(), doc_->GetRFFTextStylesReadMode(), DataBytes(line, binaryLine), textMap_);
+    else if (style_ && r.Block == 2)
+      ReadStyles(style_->ParaStyles(), doc_->GetRFFParaStylesReadMode(), DataBytes(line, binaryLine), paraMap_);
+    else if (style_ && r.Block == 4)
+      ReadStyles(style_->ListStyles(), doc_->GetRFFParaStylesReadMode(), DataBytes(line, binaryLine), listMap_);
+    else if (r.Block == 3 && whole_ && (options_ & rffoLoadLayout) && layout_)
+      ReadLayout(DataBytes(line, binaryLine));
+  }
+
+  // The block without its size prefix (a binary line has it as its length).
+  void ReadLayout(const AnsiString& bytes) {
+    layout_->LoadFromBinary(bytes);
+    if (layout_->CutParaListNo >= 0 && listMap_ && layout_->CutParaListNo < listMap_->Count())
+      layout_->CutParaListNo = listMap_->Get(layout_->CutParaListNo);
+  }
+
+  void ReadBackgroundLine(int lineNo, const AnsiString& line, bool binaryLine) {
+    if (lineNo == 1) DataBytes(line, binaryLine);  // no background object: only checked
+  }
+
+  // ---- inserting ----
+
+  void InsertItem(TCustomRFItemInfo* raw, Integer paraNo, const AnsiString& text) {
+    TOwned<TCustomRFItemInfo> item(raw);
+    if (item->StyleNo < 0) {
+      Integer assoc = item->GetAssociatedTextStyleNo();
+      if (style_ && assoc >= 0 && assoc != rfsDefStyle) {
+        if (!TryMap(assoc, textMap_.get(), style_->TextStyles()->Count())) {
+          Warn(rffwUnknownStyles);
+          if (!(options_ & rffoConvUnknownStylesToZero)) return;  // dropped
+          assoc = 0;
+        }
+        item->SetAssociatedTextStyleNo(assoc);
+      }
+      if (!item->QueryBool(1)) return;
+    }
+    item->ParaNo = paraNo;
+    TCustomRFItemInfo* prev = index_ > 0 ? doc_->GetItem(index_ - 1) : nullptr;
+    if (item->ParaNo == -1) {
+      if (prev && !prev->QueryBool(0)) {
+        item->SetContinuesPara(true);
+        item->ParaNo = prev->ParaNo;
+      } else {
+        item->SetContinuesPara(false);
+        item->ParaNo = 0;
+      }
+    }
+    if (pending_) {
+      item->Checkpoint = pending_.release();
+      item->Checkpoint->Item = item.get();
+      ++doc_->CheckpointCount;
+      readCheckpoints_.push_back(item->Checkpoint);
+    }
+    TCustomRFItemInfo* inserted = item.release();
+    if (first_) doc_->InsertItemObject(index_, text, inserted);
+    else doc_->TCustomRFData::InsertItemObject(index_, text, inserted);
+    first_ = false;
+    ++index_;
+    if (!doc_->State[dsLoadingBlock]) inserted->AfterLoading(3);
+  }
+
+  void Finish(bool ok, bool toEnd) {
+    if (!insertion_ && doc_->ItemCount() > 0) doc_->NormalizeParas(start_);
+    if (pending_ && ok && toEnd && index_ == doc_->ItemCount() && !doc_->PendingCheckpoint) {
+      doc_->PendingCheckpoint = pending_.release();
+      ++doc_->CheckpointCount;
+    }
+    pending_.reset();
+    if (insertion_) return;
+    if (!doc_->FirstCheckpoint) {  // the read's checkpoints are in item order: linked one after the other
+      for (TRFCPInfo* cp : readCheckpoints_) {
+        cp->Prev = doc_->LastCheckpoint;
+        (cp->Prev ? cp->Prev->Next : doc_->FirstCheckpoint) = cp;
+        doc_->LastCheckpoint = cp;
+      }
+      return;
+    }
+    for (TRFCPInfo* cp : readCheckpoints_) doc_->InsertCheckpointSorted(cp, doc_->GetItemNo(cp->Item));
+  }
+
+  TCustomRFData* doc_;
+  TRFStyle* style_;
+  TRFFOptions options_;
+  TRFLayoutInfo* layout_;
+  bool insertion_, whole_;
+  int index_, start_;
+  bool tagsAreStrings_;
+  AnsiString data_;
+  std::size_t pos_ = 0;
+  Integer version_ = 0, subVersion_ = 0;
+  bool utf8_ = false;
+  bool first_ = true;
+  TOwned<TRFCPInfo> pending_;
+  std::vector<TRFCPInfo*> readCheckpoints_;
+  TOwned<TRFIntegerList> textMap_, paraMap_, listMap_;
+};
+
+}  // namespace
+
+bool TCustomRFData::SaveRFFToStream(TStream* stream, TRFLayoutInfo* layout) {
+  try {
+    TRFFWriter(this, stream).Write(layout);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool TCustomRFData::InsertRFFFromStream(TStream* stream, int& index, TRFLayoutInfo* layout, bool insertion,
+                                        bool wholeDocument) {
+  index = std::clamp(index, 0, ItemCount());
+  TRFFReader reader(this, stream, index, layout, insertion, wholeDocument);
+  return reader.Read();
+}
+
+bool TCustomRFData::LoadRFFFromStream(TStream* stream, TRFLayoutInfo* layout) {
+  Clear();
+  int index = 0;
+  return InsertRFFFromStream(stream, index, layout, false, true);
+}
+
+}  // namespace qz

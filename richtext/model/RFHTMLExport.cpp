@@ -1,0 +1,238 @@
+#include "richtext/model/RFHTMLExport.h"
+
+#include "richtext/model/RFData.h"
+#include "richtext/model/RFFHelpers.h"
+#include "richtext/model/RFUnicode.h"
+
+#include "platform/rtl/Format.h"
+#include "platform/rtl/StrUtils.h"
+
+namespace qz {
+
+bool RFHTMLUseParagraphTags = false;
+
+AnsiString RFTextForHTML(std::string_view text, TRFHTMLSaveOptions options, TRFStyle* style) {
+  if (!(options & rfsoUTF8)) return AnsiString(text);
+  return RFAnsiToUtf8(style ? static_cast<unsigned>(style->DefCodePage) : 0, text);
+}
+
+AnsiString RFEscapeHTMLAttribute(std::string_view text, bool quotes) {
+  AnsiString s;
+  for (char c : text) {
+    switch (c) {
+      case '&': s += "&amp;"; break;
+      case '<': s += "&lt;"; break;
+      case '>': s += "&gt;"; break;
+      case '"': s += quotes ? "&quot;" : "\""; break;
+      default: s += c;
+    }
+  }
+  return s;
+}
+
+namespace {
+
+constexpr const char* CrLf = "\r\n";
+
+TRFHTMLBaseFont BaseFontOf(const TCustomRFFontInfo& font) {
+  return TRFHTMLBaseFont{font.FontName, font.Size, font.Color, font.Style};
+}
+
+// One pass of the font-tag flavour over a document.
+class THTMLWriter {
+ public:
+  THTMLWriter(TCustomRFData* document, TStream* stream, std::string_view path, TRFHTMLSaveOptions options)
+      : doc_(document), stream_(stream), path_(path), style_(document->GetRFStyle()), options_(options) {}
+
+  void Head(const AnsiString& title, TColor color, int left, int top, int right, int bottom) {
+    const AnsiString charset = Charset();
+    if (options_ & rfsoXHTML) {
+      Write("<?xml version=\"1.0\"");
+      if (!charset.empty()) Write(Format(" encoding=\"%s\"", {charset}));
+      Write("?>");
+      Write(CrLf);
+    }
+    Write("<html><head><title>" + Html(RFEscapeHTMLAttribute(title, false)) + "</title>" + CrLf);
+    if (!charset.empty())
+      Write(Format("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=%s\"%s>",
+                   {charset, RFEmptyTagEnd(options_)}) +
+            CrLf);
+    Extra(0, false);
+    Write(AnsiString("</head>") + CrLf + "<body");
+    if (color != clNone) Write(" bgcolor=" + RFColorToHtml(color, true));
+    Extra(1, true);
+    Write(Format(" leftmargin=%s topmargin=%s rightmargin=%s bottommargin=%s>",
+                 {RFIntToHtmlAttr(left, options_), RFIntToHtmlAttr(top, options_), RFIntToHtmlAttr(right, options_),
+                  RFIntToHtmlAttr(bottom, options_)}) +
+          CrLf);
+    Extra(2, false);
+  }
+
+  void Body() {
+    TFontInfo* style0 = style_->TextStyles()->GetItem(0);
+    if (!(options_ & rfsoNoStyle0Tags)) Write(Utf8(RFFontTagOpen(*style0, BaseFontOf(*style0), false, options_)) + CrLf);
+    for (int i = 0; i < doc_->ItemCount(); ++i) Item(i);
+    if (paraOpen_) CloseParagraph(doc_->ItemCount());
+    if (!(options_ & rfsoNoStyle0Tags)) Write(Utf8(RFFontTagClose(*style0, BaseFontOf(*style0), false)) + CrLf);
+    if (doc_->PendingCheckpoint) Anchor(*doc_->PendingCheckpoint, false);
+  }
+
+  void Tail() {
+    Extra(3, false);
+    Write(AnsiString("</body></html>") + CrLf);
+  }
+
+ private:
+  void Write(std::string_view text) { RFWriteString(stream_, text); }
+  AnsiString Html(std::string_view text) const { return RFTextForHTML(text, options_, style_); }
+  // Font tags hold names in the system code page.
+  AnsiString Utf8(std::string_view text) const { return options_ & rfsoUTF8 ? RFAnsiToUtf8(0, text) : AnsiString(text); }
+
+  AnsiString Charset() const {
+    if (options_ & rfsoUTF8) return "UTF-8";
+    return RFCharsetToHtmlCharset(style_->TextStyles()->GetItem(0)->Charset);
+  }
+
+  void Extra(int area, bool leadingSpace) {
+    AnsiString code;
+    doc_->SaveHTMLExtra(area, false, code);
+    if (code.empty()) return;
+    if (leadingSpace) Write(" ");
+    Write(Html(code));
+  }
+
+  void ParaCode(int itemNo, bool start) {
+    AnsiString code;
+    doc_->GetParaHTMLCode(itemNo, start, false, code);
+    Write(Html(code));
+  }
+
+  AnsiString ParaOpenTag(const TCustomRFItemInfo& item) const {
+    const TParaInfo* para = style_->ParaStyles()->GetItem(item.ParaNo);
+    AnsiString tag = RFHTMLUseParagraphTags ? "<p" : "<div";
+    static const char* const aligns[] = {"", "right", "center", "justify"};
+    if (para->Alignment != rfaLeft) tag += " align=" + RFStrToHtmlAttr(aligns[para->Alignment], options_);
+    if (para->BiDiMode == rfbdLeftToRight) tag += " dir=" + RFStrToHtmlAttr("LTR", options_);
+    if (para->BiDiMode == rfbdRightToLeft) tag += " dir=" + RFStrToHtmlAttr("RTL", options_);
+    if ((options_ & rfsoPageBreaks) && item.GetNewPageBefore()) tag += " style=\"page-break-before: always;\"";
+    return tag + ">";
+  }
+
+  void CloseParagraph(int itemNo) {
+    Write(AnsiString(RFHTMLUseParagraphTags ? "</p>" : "</div>") + CrLf);
+    ParaCode(itemNo, false);
+    paraOpen_ = false;
+  }
+
+  void Anchor(const TRFCPInfo& cp, bool lineBreakFirst) {
+    if (lineBreakFirst) Write(CrLf);
+    const AnsiString name = (options_ & rfsoUseCheckpointsNames) && !cp.Name.empty()
+                                ? cp.Name
+                                : "RichFlowCheckpoint" + IntToStr(checkpointNo_);
+    Write("<a name=\"" + Html(RFEscapeHTMLAttribute(name, true)) + "\"></a>");
+    ++checkpointNo_;
+  }
+
+  AnsiString HyperlinkOpenTag(const TCustomRFItemInfo& item, int itemNo) {
+    AnsiString target, extras;
+    doc_->GetItemHintForHTML(doc_->FirstJumpNo + item.LinkNo, itemNo, 1, target, extras);
+    if (target.empty() && extras.empty()) return {};
+    if (!extras.empty()) extras = " " + extras;
+    if (target.empty()) return "<a" + extras + ">";
+    return "<a href=\"" + RFEscapeHTMLAttribute(target, true) + "\"" + extras + ">";
+  }
+
+  // A text item's text: an empty item that is a line of its own is a line break.
+  AnsiString TextHTML(int itemNo) {
+    const TCustomRFItemInfo* item = doc_->GetItem(itemNo);
+    const bool endsPara = itemNo + 1 == doc_->ItemCount() || doc_->IsParaStart(itemNo + 1);
+    if (item->ItemText.empty() && !item->GetContinuesPara() && endsPara) return "<br" + RFEmptyTagEnd(options_) + ">";
+    const Integer styleNo = doc_->GetActualStyle(item);
+    const TFontInfo* font = style_->TextStyles()->GetItem(styleNo);
+    const bool htmlCode = font->Options.Contains(rfteoHTMLCode);
+    if (item->IsUnicode())
+      return options_ & rfsoUTF8 ? AnsiString(RFRawUnicodeToHtmlUtf8(item->ItemText, htmlCode))
+                                 : RFRawUnicodeToHtml(item->ItemText, htmlCode);
+    const AnsiString html = RFTextToHtml(item->ItemText, htmlCode);
+    return options_ & rfsoUTF8 ? RFAnsiToUtf8(doc_->GetStyleCodePage(styleNo), html) : html;
+  }
+
+  // A non-text item: the application's text for it, or its own HTML.
+  void ItemHTML(const TCustomRFItemInfo& item) {
+    AnsiString text;
+    if (doc_->SaveItemToFile(path_, const_cast<TCustomRFItemInfo*>(&item), text, options_ & rfsoUTF8))
+      Write(options_ & rfsoUTF8 ? RFWideStringToUtf8(RFRawUnicodeToWideString(text)) : text);
+    else
+      item.SaveToHTML(stream_, doc_, false, options_);
+  }
+
+  void Item(int i) {
+    const TCustomRFItemInfo* item = doc_->GetItem(i);
+    const bool rule = item->StyleNo == rfsBreak;
+    if (!item->GetContinuesPara()) {
+      if (item->GetLineBreakBefore()) {
+        Write("<br" + RFEmptyTagEnd(options_) + ">" + CrLf);
+      } else {
+        if (paraOpen_) CloseParagraph(i);
+        if (!rule) {
+          ParaCode(i, true);
+          Write(ParaOpenTag(*item));
+          paraOpen_ = true;
+        }
+      }
+    }
+    if (item->Checkpoint) Anchor(*item->Checkpoint, true);
+    const AnsiString link = item->QueryBoolInContext(2, style_) ? HyperlinkOpenTag(*item, i) : AnsiString();
+    Write(link);
+    const AnsiString title =
+        link.empty() && !item->Hint.empty() ? RFMakeHintAttribute(1, RFEscapeHTMLAttribute(item->Hint, false)) : "";
+    const Integer styleNo = item->StyleNo >= 0 ? doc_->GetActualStyle(item) : item->GetAssociatedTextStyleNo();
+    if (styleNo < 0) {
+      ItemHTML(*item);
+      if (rule) Write(CrLf);
+    } else if (ShouldSaveText(styleNo)) {
+      const TFontInfo* font = style_->TextStyles()->GetItem(styleNo);
+      const TFontInfo* style0 = style_->TextStyles()->GetItem(0);
+      if (!title.empty()) Write("<span " + Html(title) + ">");
+      if (styleNo != 0) Write(Utf8(RFFontTagOpen(*font, BaseFontOf(*style0), true, options_)));
+      if (item->StyleNo >= 0) Write(TextHTML(i));
+      else ItemHTML(*item);
+      if (styleNo != 0) Write(Utf8(RFFontTagClose(*font, BaseFontOf(*style0), true)));
+      if (!title.empty()) Write("</span>");
+    }
+    if (!link.empty()) Write("</a>");
+  }
+
+  bool ShouldSaveText(Integer styleNo) const {
+    const TRFTextOptions o = style_->TextStyles()->GetItem(styleNo)->Options;
+    return o.Contains(rfteoHTMLCode) || !o.Contains(rfteoRTFCode);
+  }
+
+  TCustomRFData* doc_;
+  TStream* stream_;
+  std::string_view path_;
+  TRFStyle* style_;
+  TRFHTMLSaveOptions options_;
+  bool paraOpen_ = false;
+  int checkpointNo_ = 0;
+};
+
+}  // namespace
+
+bool TCustomRFData::SaveHTMLToStream(TStream* stream, std::string_view path, const AnsiString& title,
+                                     TRFHTMLSaveOptions options, TColor color, int left, int top, int right,
+                                     int bottom) {
+  if (!GetRFStyle()) return false;
+  const bool some = options & (rfsoOnlyHead | rfsoOnlyBody | rfsoOnlyTail);
+  try {
+    THTMLWriter writer(this, stream, path, options);
+    if (!some || (options & rfsoOnlyHead)) writer.Head(title, color, left, top, right, bottom);
+    if (!some || (options & rfsoOnlyBody)) writer.Body();
+    if (!some || (options & rfsoOnlyTail)) writer.Tail();
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+}  // namespace qz

@@ -1,0 +1,137 @@
+// The item base of rich text documents: flags, checkpoints, tags, extra properties, the item-kind registry
+// and the duplication of an item for another document.
+#pragma once
+
+#include "richtext/model/RFCommon.h"
+#include "richtext/model/RFTextRoutines.h"
+#include "richtext/model/RFUnicode.h"
+
+#include <string_view>
+
+namespace qz {
+
+class TCustomRFData;
+class TCustomRFItemInfo;
+class TRFStyle;
+
+// Item kinds (style numbers below 0) and the record kinds of RFF that are no items.
+constexpr Integer rfsBreak = -1, rfsCheckpoint = -2, rfsPicture = -3, rfsHotspot = -4, rfsComponent = -5,
+                  rfsBullet = -6, rfsBack = -7, rfsVersionInfo = -8, rfsDocProperty = -9, rfsHotPicture = -10,
+                  rfsListMarker = -11, rfsTab = -12;
+constexpr Integer rfsDefStyle = 0x7FFFFFFF;  // the default text style of the paragraph style
+
+// ItemFlags bits.
+constexpr Byte rfioSameAsPrev = 0x01, rfioPageBreakBefore = 0x02, rfioBR = 0x04;
+
+// Keys of the extra-property lines (0: in neither table).
+enum TRFExtraItemProperty {
+  rfepUnknown, rfepVShift, rfepVShiftAbs, rfepImageWidth, rfepImageHeight, rfepTransparent, rfepTransparentMode,
+  rfepTransparentColor, rfepMinHeightOnPage, rfepSpacing, rfepResizable, rfepDeleteProtect, rfepNoHTMLImageSize,
+  rfepAnimationInterval, rfepVisible
+};
+enum TRFExtraItemStrProperty { rfespUnknown, rfespHint, rfespAlt, rfespImageFileName };
+
+// A named bookmark attached to one item; owned by the document's checkpoint list.
+class TRFCPInfo : public TObject {
+  QZ_CLASS(TRFCPInfo, TObject)
+
+ public:
+  AnsiString Name;
+  TRFCPInfo* Next = nullptr;
+  TRFCPInfo* Prev = nullptr;
+  bool RaiseEvent = false;
+  bool Persistent = false;
+  TCustomRFItemInfo* Item = nullptr;
+  Integer ItemNo = -1;
+  TRFTag Tag;
+
+  // Name, RaiseEvent, a duplicate of the tag and Persistent.
+  void Assign(const TRFCPInfo& source, bool tagsAreStrings);
+  static TRFCPInfo* CreateCopy(const TRFCPInfo& source, bool tagsAreStrings);
+};
+
+// The base of every item of a document. The document's item list owns the item; the checkpoint belongs to
+// the document's checkpoint list.
+class TCustomRFItemInfo : public TPersistent {
+  QZ_CLASS(TCustomRFItemInfo, TPersistent)
+
+ public:
+  TCustomRFItemInfo() = default;
+
+  AnsiString ItemText;
+  Integer StyleNo = 0;
+  Integer ParaNo = 0;
+  Byte ItemFlags = 0;
+  Byte StateFlags = 0;
+  TRFCPInfo* Checkpoint = nullptr;
+  Integer LinkNo = 0;
+  TRFTag Tag;
+  Integer DrawIndex = -1;
+  AnsiString Hint;
+
+  virtual Integer GetAssociatedTextStyleNo() const { return -1; }
+  virtual void SetAssociatedTextStyleNo(Integer) {}
+  // 0 whole line; 1 may be read; 2 reads its RFF data lines; 4 gives Unicode text; 5 kept by text export;
+  // 12 counts as text at the edge of a selection.
+  virtual bool QueryBool(int n) const;
+  virtual bool QueryBoolInContext(int n, TRFStyle* style) const;
+  // Placing in and taking out of a document (item actions 0, 1 and 4).
+  virtual void AttachToDocument(TCustomRFData* document, AnsiString& text);
+  virtual void AfterAttach(TCustomRFData* document, int index);
+  virtual void DetachFromDocument(TCustomRFData* document);
+
+  virtual void GetRFFHeaderParams(TCustomRFData* document, AnsiString& text) const;
+  virtual int GetRFFExtraPropertyCount() const;
+  virtual void SaveRFFExtraProperties(TStream* stream) const;
+  // StyleNo (same class only), ParaNo, ItemFlags and Hint.
+  virtual void AssignItem(const TCustomRFItemInfo& source);
+  virtual AnsiString AsText(int lineWidth, TCustomRFData* document, bool unicode) const;
+  virtual void SaveToHTML(TStream*, TCustomRFData*, bool /*css*/, TRFHTMLSaveOptions) const {}
+  virtual void SaveRTF(TStream*, TCustomRFData*, TRFColorList*, int /*level*/, double /*twipsPerPixel*/) const {}
+  // Adds the colours the item's RTF needs.
+  virtual void FillRTFTables(TRFColorList*) const {}
+  virtual bool ReadRFFHeaderParams(const char* rest, TCustomRFData* document, bool utf8);
+  virtual bool ReadRFFLine(const AnsiString& line, TCustomRFData* document, int lineNo, bool utf8, int& lineMode);
+  virtual void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const;
+  // 3 RFF, 2 RTF.
+  virtual void BeforeLoading(int) {}
+  virtual void AfterLoading(int) {}
+
+  virtual bool SetExtraIntProperty(TRFExtraItemProperty, Integer) { return false; }
+  virtual bool GetExtraIntProperty(TRFExtraItemProperty, Integer&) const { return false; }
+  virtual bool SetExtraStrProperty(TRFExtraItemStrProperty key, const AnsiString& value);
+  virtual bool GetExtraStrProperty(TRFExtraItemStrProperty key, AnsiString& value) const;
+  virtual bool SetExtraCustomProperty(const AnsiString&, const AnsiString&) { return false; }
+
+  bool GetContinuesPara() const { return ItemFlags & rfioSameAsPrev; }
+  void SetContinuesPara(bool value);
+  bool GetNewPageBefore() const { return ItemFlags & rfioPageBreakBefore; }
+  void SetNewPageBefore(bool value);
+  bool GetLineBreakBefore() const { return ItemFlags & rfioBR; }
+  void SetLineBreakBefore(bool value);
+  bool StartsParagraph() const { return !(ItemFlags & (rfioSameAsPrev | rfioBR)); }
+  bool IsUnicode() const { return ItemFlags & rfioUnicode; }
+  Integer ResolveStyleNo(TRFStyle* style) const;
+  // A name=value line: an integer key, a string key, or a custom property; lines without "=" are ignored.
+  void ReadRFFExtraProperty(std::string_view line, bool utf8);
+};
+
+// Registers an item kind (below -9); ERichFlowError when the number is taken by another class or too high.
+void RegisterRichFlowItemClass(Integer styleNo, TClass itemClass);
+// An item of the kind (text items for 0 and above); none for a kind without class.
+TCustomRFItemInfo* CreateRichFlowItem(Integer styleNo, TCustomRFData* document);
+// The classes of the built-in kinds (-1 to -12), set where they are defined.
+void RFSetBuiltInItemClass(Integer styleNo, TClass itemClass);
+// The class made for text styles (0 and above); set at start-up.
+extern TClass RFTextItemClass;
+// A copy of the item (exact class) for another document, with a duplicated tag and optionally the checkpoint.
+TCustomRFItemInfo* RFDuplicateItem(const TCustomRFItemInfo& source, TCustomRFData* target, bool copyCheckpoint);
+
+TRFExtraItemProperty RFFIntExtraPropertyIndex(std::string_view name);
+TRFExtraItemStrProperty RFFStrExtraPropertyIndex(std::string_view name);
+void RFFWriteExtraIntProperty(TStream* stream, TRFExtraItemProperty key, Integer value);
+void RFFWriteExtraStrProperty(TStream* stream, TRFExtraItemStrProperty key, std::string_view value);
+// " align=" and the vertical alignment's name (1 to 4), quoted with XHTML; empty for other values.
+AnsiString RFHTMLAlignAttribute(int vAlign, TRFHTMLSaveOptions options);
+
+}  // namespace qz

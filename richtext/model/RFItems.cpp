@@ -1,0 +1,263 @@
+#include "richtext/model/RFItems.h"
+
+#include "richtext/model/RFData.h"
+#include "richtext/model/RFFHelpers.h"
+#include "richtext/model/RFHTMLExport.h"
+
+#include "platform/rtl/Format.h"
+#include "platform/rtl/StrUtils.h"
+
+#include <cmath>
+
+namespace qz {
+
+namespace {
+
+bool RestIsEmpty(const char* rest) { return *rest == 0 || *rest == '\n' || *rest == '\r'; }
+
+AnsiString TagText(const TCustomRFItemInfo& item, TCustomRFData* document) {
+  AnsiString text;
+  RFFTagToText(document->TagsArePChars(), item.Tag, text);
+  return text;
+}
+
+}  // namespace
+
+Byte RFFItemFlagsForSave(Byte flags, bool forceSameAsPrev) {
+  if (forceSameAsPrev) flags = static_cast<Byte>((flags & ~(rfioPageBreakBefore | rfioBR)) | rfioSameAsPrev);
+  return flags;
+}
+
+// ---- text items ----------------------------------------------------------------------------------------------
+
+bool TRFTextItemInfo::QueryBoolInContext(int n, TRFStyle* style) const {
+  if (n == 2 || n == 3 || n == 5) return style->TextStyles()->GetItem(ResolveStyleNo(style))->Jump;
+  return TCustomRFItemInfo::QueryBoolInContext(n, style);
+}
+
+bool TRFTextItemInfo::ReadRFFHeaderParams(const char* rest, TCustomRFData*, bool utf8) {
+  if (RestIsEmpty(rest)) return true;
+  AnsiString quoted;
+  if (RFGetQuotedString(rest, quoted)) RFFUnescapeEx(quoted, utf8, Hint);
+  return true;
+}
+
+// ---- non-text items ------------------------------------------------------------------------------------------
+
+void TRFNonTextItemInfo::AssignItem(const TCustomRFItemInfo& source) {
+  if (auto* s = dynamic_cast<const TRFNonTextItemInfo*>(&source)) DeleteProtect = s->DeleteProtect;
+  TCustomRFItemInfo::AssignItem(source);
+}
+
+int TRFNonTextItemInfo::GetRFFExtraPropertyCount() const {
+  return TCustomRFItemInfo::GetRFFExtraPropertyCount() + (DeleteProtect ? 1 : 0);
+}
+
+void TRFNonTextItemInfo::SaveRFFExtraProperties(TStream* stream) const {
+  TCustomRFItemInfo::SaveRFFExtraProperties(stream);
+  if (DeleteProtect) RFFWriteExtraIntProperty(stream, rfepDeleteProtect, 1);
+}
+
+bool TRFNonTextItemInfo::SetExtraIntProperty(TRFExtraItemProperty key, Integer value) {
+  if (key != rfepDeleteProtect) return TCustomRFItemInfo::SetExtraIntProperty(key, value);
+  DeleteProtect = value != 0;
+  return true;
+}
+
+bool TRFNonTextItemInfo::GetExtraIntProperty(TRFExtraItemProperty key, Integer& value) const {
+  if (key != rfepDeleteProtect) return TCustomRFItemInfo::GetExtraIntProperty(key, value);
+  value = DeleteProtect ? 1 : 0;
+  return true;
+}
+
+void TRFNonTextItemInfo::WriteRFFHeader(TStream* stream, TCustomRFData* document, int lineCount, int paraNo,
+                                        Byte flags) const {
+  AnsiString para, params;
+  RFFItemParaToText(paraNo, document, flags & rfioSameAsPrev, para);
+  GetRFFHeaderParams(document, params);
+  RFWriteLine(stream, Format("%d %d %s %d %d %s %s", {StyleNo, lineCount, para, flags & 15, 0,
+                                                       TagText(*this, document), params}));
+}
+
+// ---- rectangular items ---------------------------------------------------------------------------------------
+
+void TRFRectItemInfo::AssignItem(const TCustomRFItemInfo& source) {
+  if (auto* s = dynamic_cast<const TRFRectItemInfo*>(&source)) {
+    MinHeightOnPage = s->MinHeightOnPage;
+    VAlign = s->VAlign;
+    VShift = s->VShift;
+    VShiftAbs = s->VShiftAbs;
+    Spacing = s->Spacing;
+  }
+  TRFNonTextItemInfo::AssignItem(source);
+}
+
+void TRFRectItemInfo::GetRFFHeaderParams(TCustomRFData*, AnsiString& text) const { text = IntToStr(VAlign); }
+
+bool TRFRectItemInfo::ReadRFFHeaderParams(const char* rest, TCustomRFData*, bool) {
+  Integer n = 0;
+  if (RestIsEmpty(rest)) n = 0;
+  else if (!RFGetNumber(rest, n)) return false;
+  VAlign = static_cast<Byte>(n);
+  return true;
+}
+
+int TRFRectItemInfo::GetRFFExtraPropertyCount() const {
+  return TRFNonTextItemInfo::GetRFFExtraPropertyCount() + (Spacing != 1) + VShiftAbs + (VShift != 0);
+}
+
+void TRFRectItemInfo::SaveRFFExtraProperties(TStream* stream) const {
+  TRFNonTextItemInfo::SaveRFFExtraProperties(stream);
+  if (VShift != 0) RFFWriteExtraIntProperty(stream, rfepVShift, VShift);
+  if (VShiftAbs) RFFWriteExtraIntProperty(stream, rfepVShiftAbs, 1);
+  if (Spacing != 1) RFFWriteExtraIntProperty(stream, rfepSpacing, Spacing);
+}
+
+bool TRFRectItemInfo::SetExtraIntProperty(TRFExtraItemProperty key, Integer value) {
+  switch (key) {
+    case rfepVShift: VShift = value; return true;
+    case rfepVShiftAbs: VShiftAbs = value != 0; return true;
+    case rfepSpacing: Spacing = std::max<Integer>(0, value); return true;
+    default: return TRFNonTextItemInfo::SetExtraIntProperty(key, value);
+  }
+}
+
+bool TRFRectItemInfo::GetExtraIntProperty(TRFExtraItemProperty key, Integer& value) const {
+  switch (key) {
+    case rfepVShift: value = VShift; return true;
+    case rfepVShiftAbs: value = VShiftAbs ? 1 : 0; return true;
+    case rfepSpacing: value = Spacing; return true;
+    default: return TRFNonTextItemInfo::GetExtraIntProperty(key, value);
+  }
+}
+
+// ---- rule ----------------------------------------------------------------------------------------------------
+
+bool TRFBreakItemInfo::QueryBoolInContext(int n, TRFStyle* style) const {
+  return n != 1 && TRFFullLineItemInfo::QueryBoolInContext(n, style);
+}
+
+void TRFBreakItemInfo::AssignItem(const TCustomRFItemInfo& source) {
+  if (auto* s = dynamic_cast<const TRFBreakItemInfo*>(&source)) {
+    LineWidth = s->LineWidth;
+    Color = s->Color;
+    Style = s->Style;
+  }
+  TRFFullLineItemInfo::AssignItem(source);
+}
+
+AnsiString TRFBreakItemInfo::AsText(int lineWidth, TCustomRFData*, bool) const {
+  return AnsiString(static_cast<std::size_t>(std::max(lineWidth, 1)), LineWidth <= 1 ? '-' : '=');
+}
+
+void TRFBreakItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bool css,
+                                  TRFHTMLSaveOptions options) const {
+  AnsiString hint;
+  if (!Hint.empty()) hint = RFTextForHTML(RFMakeHintAttribute(1, RFEscapeHTMLAttribute(Hint, false)), options,
+                                          document->GetRFStyle()) + " ";
+  AnsiString cssText;
+  if (css || (options & rfsoPageBreaks)) {
+    if (Color != clNone) cssText = "color : " + RFColorToHtml(Color);
+    if (Style == 3) RFAppendWithSeparator(cssText, "border-style: dotted", "; ");
+    if (Style == 4) RFAppendWithSeparator(cssText, "border-style: dashed", "; ");
+  }
+  const AnsiString noshade = RFHtmlBoolAttr("noshade", options), size = RFIntToHtmlAttr(LineWidth, options),
+                   end = RFEmptyTagEnd(options);
+  if (!cssText.empty())
+    RFWriteString(stream, Format("<hr %s size=%s %sstyle=\"%s\"%s>", {noshade, size, hint, cssText, end}));
+  else if (Color != clNone)
+    RFWriteString(stream, Format("<hr %s size=%s %scolor=%s%s>", {noshade, size, hint, RFColorToHtml(Color, true), end}));
+  else
+    RFWriteString(stream, Format("<hr %s %ssize=%s%s>", {noshade, hint, size, end}));
+}
+
+void TRFBreakItemInfo::SaveRTF(TStream* stream, TCustomRFData*, TRFColorList* colors, int level,
+                               double twipsPerPixel) const {
+  const AnsiString nesting = level == 0 ? "" : level == 1 ? "\\intbl\\itap1" : Format("\\itap%d", {level});
+  const int width = static_cast<int>(std::nearbyint(LineWidth * twipsPerPixel));
+  const int color = Color == clNone ? 0 : colors->IndexOf(Color);
+  RFWriteString(stream, Format("\\pard%s\\plain\\fs6\\brdrb\\brdrs\\brdrw%d\\brdrcf%d\\par\\pard%s",
+                               {nesting, width, color, nesting}));
+}
+
+void TRFBreakItemInfo::GetRFFHeaderParams(TCustomRFData*, AnsiString& text) const {
+  text = Format("%d %d %d", {static_cast<int>(Color), static_cast<int>(Style), static_cast<int>(LineWidth)});
+}
+
+bool TRFBreakItemInfo::ReadRFFHeaderParams(const char* rest, TCustomRFData*, bool) {
+  if (RestIsEmpty(rest)) {
+    Color = clNone;
+    Style = 0;
+    LineWidth = 1;
+    return true;
+  }
+  Integer color = 0, style = 0, width = 0;
+  if (!RFGetNumber(rest, color) || !RFGetNumber(rest, style) || !RFGetNumber(rest, width)) return false;
+  Color = color;
+  Style = static_cast<Byte>(style);
+  LineWidth = static_cast<Byte>(width);
+  return true;
+}
+
+void TRFBreakItemInfo::SaveRFF(TStream* stream, TCustomRFData* document, int, int paraNo, bool) const {
+  WriteRFFHeader(stream, document, GetRFFExtraPropertyCount(), paraNo, ItemFlags);
+  SaveRFFExtraProperties(stream);
+}
+
+// ---- tab -----------------------------------------------------------------------------------------------------
+
+bool TRFTabItemInfo::QueryBool(int n) const { return n == 3 || n == 5 || n == 12 || TRFRectItemInfo::QueryBool(n); }
+
+bool TRFTabItemInfo::QueryBoolInContext(int n, TRFStyle* style) const {
+  if (n == 1) return false;
+  return n == 6 || TRFRectItemInfo::QueryBoolInContext(n, style);
+}
+
+AnsiString TRFTabItemInfo::AsText(int, TCustomRFData*, bool) const { return "\t"; }
+
+void TRFTabItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bool, TRFHTMLSaveOptions options) const {
+  TRFStyle* style = document->GetRFStyle();
+  const int n = style && style->SpacesInTab > 0 ? style->SpacesInTab : 8;
+  AnsiString piece = " &nbsp;";
+  int count = 2;
+  if (!Leader.empty()) {
+    piece = RFTextToHtml(RFTextForHTML(Leader, options, style), false);
+    count = static_cast<int>(Leader.size());
+  }
+  for (int i = 0; i < (n + count - 1) / count; ++i) RFWriteString(stream, piece);
+}
+
+void TRFTabItemInfo::SaveRTF(TStream* stream, TCustomRFData*, TRFColorList*, int, double) const {
+  RFWriteString(stream, "\\tab ");
+}
+
+void TRFTabItemInfo::GetRFFHeaderParams(TCustomRFData* document, AnsiString& text) const {
+  RFFTextStyleToText(document->GetRFStyle(), document->GetRFFOptions() & rffoUseStyleNames, TextStyleNo, text);
+}
+
+bool TRFTabItemInfo::ReadRFFHeaderParams(const char* rest, TCustomRFData* document, bool utf8) {
+  if (RestIsEmpty(rest)) return true;
+  bool byName = false;
+  int number = 0;
+  if (!RFReadTextStyleRef(document->GetRFStyle(), rest, number, byName, utf8)) return false;
+  TextStyleNo = number;
+  return true;
+}
+
+void TRFTabItemInfo::SaveRFF(TStream* stream, TCustomRFData* document, int, int paraNo, bool) const {
+  // hint and delete protection travel as with every non-text item
+  WriteRFFHeader(stream, document, TRFNonTextItemInfo::GetRFFExtraPropertyCount(), paraNo, ItemFlags);
+  TRFNonTextItemInfo::SaveRFFExtraProperties(stream);
+}
+
+// ---- start-up ------------------------------------------------------------------------------------------------
+
+void RFRegisterItemClasses() {
+  RFTextItemClass = TRFTextItemInfo::StaticClass();
+  RFSetBuiltInItemClass(rfsBreak, TRFBreakItemInfo::StaticClass());
+  RFSetBuiltInItemClass(rfsTab, TRFTabItemInfo::StaticClass());
+  RegisterClasses({TBitmap::StaticClass(), TIcon::StaticClass(), TJPEGImage::StaticClass(),
+                   TPngImage::StaticClass()});
+}
+
+}  // namespace qz

@@ -1,0 +1,117 @@
+// Text items, the bases of non-text, full-line and rectangular items, the rule and the tab.
+#pragma once
+
+#include "richtext/model/RFItemBase.h"
+
+namespace qz {
+
+class TRFTextItemInfo : public TCustomRFItemInfo {
+  QZ_CLASS(TRFTextItemInfo, TCustomRFItemInfo)
+
+ public:
+  using TCustomRFItemInfo::TCustomRFItemInfo;
+  bool QueryBoolInContext(int n, TRFStyle* style) const override;
+  // A quoted hint, when the rest is not empty.
+  bool ReadRFFHeaderParams(const char* rest, TCustomRFData* document, bool utf8) override;
+};
+
+class TRFNonTextItemInfo : public TCustomRFItemInfo {
+  QZ_CLASS(TRFNonTextItemInfo, TCustomRFItemInfo)
+
+ public:
+  using TCustomRFItemInfo::TCustomRFItemInfo;
+  bool DeleteProtect = false;
+
+  void AssignItem(const TCustomRFItemInfo& source) override;
+  int GetRFFExtraPropertyCount() const override;
+  void SaveRFFExtraProperties(TStream* stream) const override;
+  bool SetExtraIntProperty(TRFExtraItemProperty key, Integer value) override;
+  bool GetExtraIntProperty(TRFExtraItemProperty key, Integer& value) const override;
+
+ protected:
+  // The generic record header of a non-text item: "%d %d %s %d %d %s %s".
+  void WriteRFFHeader(TStream* stream, TCustomRFData* document, int lineCount, int paraNo, Byte flags) const;
+};
+
+class TRFFullLineItemInfo : public TRFNonTextItemInfo {
+  QZ_CLASS(TRFFullLineItemInfo, TRFNonTextItemInfo)
+
+ public:
+  using TRFNonTextItemInfo::TRFNonTextItemInfo;
+  bool QueryBool(int n) const override { return n == 0 || TRFNonTextItemInfo::QueryBool(n); }
+};
+
+class TRFRectItemInfo : public TRFNonTextItemInfo {
+  QZ_CLASS(TRFRectItemInfo, TRFNonTextItemInfo)
+
+ public:
+  using TRFNonTextItemInfo::TRFNonTextItemInfo;
+  Integer MinHeightOnPage = 0;
+  Byte VAlign = 0;  // 0 baseline, 1 middle, 2 abstop, 3 absbottom, 4 absmiddle
+  Integer VShift = 0;
+  bool VShiftAbs = false;
+  Integer Spacing = 1;
+
+  void AssignItem(const TCustomRFItemInfo& source) override;
+  void GetRFFHeaderParams(TCustomRFData* document, AnsiString& text) const override;
+  bool ReadRFFHeaderParams(const char* rest, TCustomRFData* document, bool utf8) override;
+  int GetRFFExtraPropertyCount() const override;
+  void SaveRFFExtraProperties(TStream* stream) const override;
+  bool SetExtraIntProperty(TRFExtraItemProperty key, Integer value) override;
+  bool GetExtraIntProperty(TRFExtraItemProperty key, Integer& value) const override;
+};
+
+// The horizontal rule (kind -1).
+class TRFBreakItemInfo : public TRFFullLineItemInfo {
+  QZ_CLASS(TRFBreakItemInfo, TRFFullLineItemInfo)
+
+ public:
+  using TRFFullLineItemInfo::TRFFullLineItemInfo;
+  Byte LineWidth = 1;
+  Byte Style = 0;  // 0 line, 1 rectangle, 2 3D, 3 dotted, 4 dashed
+  TColor Color = clNone;
+
+  bool QueryBoolInContext(int n, TRFStyle* style) const override;
+  void AssignItem(const TCustomRFItemInfo& source) override;
+  // max(width, 1) of '-' for a thin rule, '=' for a thick one.
+  AnsiString AsText(int lineWidth, TCustomRFData* document, bool unicode) const override;
+  // An hr element: with CSS its colour and dotted or dashed border as a style attribute.
+  void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options) const override;
+  // A paragraph of its own with a bottom border.
+  void SaveRTF(TStream* stream, TCustomRFData* document, TRFColorList* colors, int level,
+               double twipsPerPixel) const override;
+  void FillRTFTables(TRFColorList* colors) const override { colors->AddUniqueColor(Color); }
+  void GetRFFHeaderParams(TCustomRFData* document, AnsiString& text) const override;
+  bool ReadRFFHeaderParams(const char* rest, TCustomRFData* document, bool utf8) override;
+  void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const override;
+};
+
+// The tab (kind -12).
+class TRFTabItemInfo : public TRFRectItemInfo {
+  QZ_CLASS(TRFTabItemInfo, TRFRectItemInfo)
+
+ public:
+  using TRFRectItemInfo::TRFRectItemInfo;
+  Integer TextStyleNo = 0;
+  AnsiString Leader;
+
+  Integer GetAssociatedTextStyleNo() const override { return TextStyleNo; }
+  void SetAssociatedTextStyleNo(Integer value) override { TextStyleNo = value; }
+  bool QueryBool(int n) const override;
+  bool QueryBoolInContext(int n, TRFStyle* style) const override;
+  AnsiString AsText(int lineWidth, TCustomRFData* document, bool unicode) const override;
+  // Non-breaking spaces (or the leader) for the style sheet's spaces per tab.
+  void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options) const override;
+  void SaveRTF(TStream* stream, TCustomRFData*, TRFColorList*, int, double) const override;
+  void GetRFFHeaderParams(TCustomRFData* document, AnsiString& text) const override;
+  bool ReadRFFHeaderParams(const char* rest, TCustomRFData* document, bool utf8) override;
+  void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const override;
+};
+
+// Item flags of an RFF record header: with forceSameAsPrev the record continues the preceding paragraph.
+Byte RFFItemFlagsForSave(Byte flags, bool forceSameAsPrev);
+
+// Start-up of the item units: the text item class, the built-in kinds and the picture classes by name.
+void RFRegisterItemClasses();
+
+}  // namespace qz

@@ -1,0 +1,29 @@
+// RTF export of documents: the header with the font, colour and style tables, paragraph and text
+// properties, bookmarks, hyperlink fields and the items' own RTF.
+#pragma once
+
+#include "richtext/model/RFCommon.h"
+
+#include <string_view>
+#include <vector>
+
+namespace qz {
+
+using TRFRTFOptions = DWORD;
+constexpr TRFRTFOptions rfrtfSaveStyleSheet = 0x01, rfrtfDuplicateUnicode = 0x02;
+
+// One entry of the RTF font table.
+struct TRFRTFFontInfo {
+  AnsiString FontName;
+  Byte Charset = 0;
+};
+using TRFRTFFontTable = std::vector<TRFRTFFontInfo>;
+
+// The index of the entry (name without regard to case, equal charset), -1 when none; the add variant
+// appends a missing entry.
+int RFFindFontInTable(const TRFRTFFontTable& table, std::string_view name, Byte charset);
+int RFAddFontToTable(TRFRTFFontTable& table, std::string_view name, Byte charset);
+// 1440 twips per inch over the screen's pixels per inch (or the override).
+double RFGetTwipsPerPixel();
+
+}  // namespace qz

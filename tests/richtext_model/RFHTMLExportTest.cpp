@@ -1,0 +1,106 @@
+#include "richtext/model/RFHTMLExport.h"
+
+#include "richtext/model/RFData.h"
+#include "richtext/model/RFItems.h"
+#include "richtext/model/RFUnicode.h"
+
+#include "platform/rtl/StrUtils.h"
+
+#include <gtest/gtest.h>
+#include <libxml/HTMLparser.h>
+
+namespace qz {
+namespace {
+
+// A document with hyperlinks that go to "#n" for link number n.
+class TLinkDocument : public TRFDocument {
+ public:
+  using TRFDocument::TRFDocument;
+  void GetItemHintForHTML(int linkNo, int, int, AnsiString& target, AnsiString& extras) override {
+    target = "#a\"" + IntToStr(linkNo);
+    extras.clear();
+  }
+};
+
+class RFHTMLExport : public ::testing::Test {
+ protected:
+  RFHTMLExport() : style_(nullptr), doc_(&style_) {
+    RFRegisterItemClasses();
+    TFontInfo* bold = style_.TextStyles()->Add();
+    bold->Style = {fsBold};
+    bold->Unicode = true;
+    const int boldNo = style_.TextStyles()->Count() - 1;
+    style_.TextStyles()->Add()->Jump = true;
+    const int jumpNo = style_.TextStyles()->Count() - 1;
+    doc_.AddNamedCheckpoint("top", false, {});
+    doc_.AddRawText("a < b & \"c\"", 0, 0);
+    doc_.AddRawText(RFWideStringToRawUnicode(u" \u20AC\u0416"), boldNo, -1);
+    auto* rule = static_cast<TRFBreakItemInfo*>(CreateRichFlowItem(rfsBreak, &doc_));
+    rule->Color = clRed;
+    rule->Style = 3;
+    rule->LineWidth = 2;
+    rule->Hint = "<rule>";
+    doc_.AddItem("", rule);
+    doc_.AddRawText("link", jumpNo, 0);
+    TCustomRFItemInfo* tab = CreateRichFlowItem(rfsTab, &doc_);
+    tab->ParaNo = -1;
+    doc_.AddItem("", tab);
+    doc_.AddRawText("", 0, 0);
+  }
+  AnsiString Html(TRFHTMLSaveOptions options) {
+    TStringStream st;
+    EXPECT_TRUE(doc_.SaveHTMLToStream(&st, "", "T&T <1>", options, clNone, 0, 0, 0, 0));
+    return st.DataString();
+  }
+  TRFStyle style_;
+  TLinkDocument doc_;
+};
+
+// Errors libxml2's HTML parser reports for the text.
+int ParseErrors(const AnsiString& html) {
+  int errors = 0;
+  xmlSetStructuredErrorFunc(&errors, [](void* count, xmlErrorPtr error) {
+    if (error->level >= XML_ERR_ERROR) ++*static_cast<int*>(count);
+  });
+  htmlDocPtr doc = htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, nullptr, HTML_PARSE_NONET);
+  xmlSetStructuredErrorFunc(nullptr, nullptr);
+  EXPECT_NE(doc, nullptr);
+  xmlFreeDoc(doc);
+  return errors;
+}
+
+TEST_F(RFHTMLExport, FontTagFlavour) {
+  const AnsiString html = Html(0);
+  EXPECT_EQ(html,
+            "<html><head><title>T&amp;T &lt;1&gt;</title>\r\n"
+            "</head>\r\n"
+            "<body leftmargin=0 topmargin=0 rightmargin=0 bottommargin=0>\r\n"
+            "<font size=2 color=\"#000000\" face=\"Arial\">\r\n"
+            "<div>\r\n"
+            "<a name=\"RichFlowCheckpoint0\"></a>a &lt; b &amp; \"c\"<b>&nbsp;&#8364;&#1046;</b></div>\r\n"
+            "<hr noshade size=2 title=\"&lt;rule&gt;\" color=\"#ff0000\">\r\n"
+            "<div><a href=\"#a&quot;0\">link</a> &nbsp; &nbsp; &nbsp; &nbsp;</div>\r\n"
+            "<div><br></div>\r\n"
+            "</font>\r\n"
+            "</body></html>\r\n");
+  EXPECT_EQ(ParseErrors(html), 0);
+}
+
+TEST_F(RFHTMLExport, XhtmlUtf8AndParts) {
+  const AnsiString html = Html(rfsoXHTML | rfsoUTF8 | rfsoUseCheckpointsNames | rfsoPageBreaks);
+  EXPECT_EQ(html.substr(0, 38), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  EXPECT_NE(html.find("<a name=\"top\"></a>"), AnsiString::npos);
+  EXPECT_NE(html.find("\xE2\x82\xAC\xD0\x96"), AnsiString::npos);  // the euro sign and Zhe as UTF-8
+  EXPECT_NE(html.find("<hr noshade=\"noshade\" size=\"2\" title=\"&lt;rule&gt;\" style=\"color : #ff0000; "
+                      "border-style: dotted\" />"),
+            AnsiString::npos);
+  EXPECT_NE(html.find("<br />"), AnsiString::npos);
+  EXPECT_EQ(ParseErrors(html), 0);
+  EXPECT_EQ(Html(rfsoOnlyTail), "</body></html>\r\n");
+  TRFDocument noStyle;
+  TStringStream st;
+  EXPECT_FALSE(noStyle.SaveHTMLToStream(&st, "", "", 0, clNone, 0, 0, 0, 0));
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,95 @@
+// rfconvert IN OUT: converts a rich text document by the files' extensions. In: ".rff" (text or binary
+// form) or ".txt" (Windows-1252). Out: ".rff" (text form; "--binary" before the names for the binary form),
+// ".htm"/".html", ".rtf" or ".txt". Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or
+// files.
+#include "richtext/model/RFFFormat.h"
+#include "richtext/model/RFItems.h"
+
+#include "platform/rtl/FileIO.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/StrUtils.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using namespace qz;
+
+enum TFormat { fmtUnknown, fmtRFF, fmtText, fmtHTML, fmtRTF };
+
+TFormat FormatOf(const char* fileName) {
+  const AnsiString ext = LowerCase(ExtractFileExt(fileName));
+  if (ext == ".rff") return fmtRFF;
+  if (ext == ".txt") return fmtText;
+  if (ext == ".htm" || ext == ".html") return fmtHTML;
+  if (ext == ".rtf") return fmtRTF;
+  return fmtUnknown;
+}
+
+int Fail(int code, const AnsiString& message) {
+  std::fprintf(stderr, "rfconvert: %s\n", message.c_str());
+  return code;
+}
+
+// Reads the input into the document; false with the reader's message.
+bool Read(TRFDocument& doc, TFormat format, TMemoryStream& input, AnsiString& message) {
+  if (format == fmtText) {
+    const AnsiString text(static_cast<const char*>(input.Memory()), static_cast<std::size_t>(input.Size()));
+    if (doc.AddTextWithBreaks(text, 0, 0, 0, {})) return true;
+    message = "the text could not be read";
+    return false;
+  }
+  TRFLayoutInfo layout;
+  if (doc.LoadRFFFromStream(&input, &layout)) return true;
+  message = Format("Invalid RFF format (warnings 0x%.2x, %d items read)", {doc.RFFWarnings, doc.ItemCount()});
+  return false;
+}
+
+bool Write(TRFDocument& doc, TFormat format, TStream* output, const AnsiString& title) {
+  switch (format) {
+    case fmtText: return doc.SaveTextToStream("", output, false, false, false, 80);
+    case fmtHTML: return doc.SaveHTMLToStream(output, "", title, 0, clNone, 0, 0, 0, 0);
+    case fmtRTF: return doc.SaveRTFToStream(output, clNone);
+    default: return doc.SaveRFFToStream(output, nullptr);
+  }
+}
+
+int Run(int argc, char** argv) {
+  bool binary = false;
+  int first = 1;
+  if (argc > 1 && std::strcmp(argv[1], "--binary") == 0) {
+    binary = true;
+    ++first;
+  }
+  if (argc - first != 2) return Fail(2, "usage: rfconvert [--binary] IN.(rff|txt) OUT.(rff|txt|htm|html|rtf)");
+  const char* in = argv[first];
+  const char* out = argv[first + 1];
+  const TFormat inFormat = FormatOf(in), outFormat = FormatOf(out);
+  if (inFormat != fmtRFF && inFormat != fmtText) return Fail(2, Format("%s: unknown input format", {in}));
+  if (!outFormat) return Fail(2, Format("%s: unknown output format", {out}));
+  RFRegisterItemClasses();
+  TRFStyle style(nullptr);
+  TRFDocument doc(&style);
+  if (binary) doc.RFFOptions |= rffoSaveBinary;
+  TMemoryStream input;
+  try {
+    input.LoadFromFile(in);
+  } catch (const Exception& e) {
+    return Fail(2, Format("%s: %s", {in, e.Message()}));
+  }
+  AnsiString message;
+  if (!Read(doc, inFormat, input, message)) return Fail(1, Format("%s: %s", {in, message}));
+  try {
+    TFileStream output(out, fmCreate);
+    if (!Write(doc, outFormat, &output, ChangeFileExt(ExtractFileName(in), ""))) return Fail(2, Format("%s: writing failed", {out}));
+  } catch (const Exception& e) {
+    return Fail(2, Format("%s: %s", {out, e.Message()}));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return Run(argc, argv); }
