@@ -213,7 +213,7 @@ void TmtRecordPool::Free(Byte* record) {
 
 // TmtCommon
 
-TmtCommon::TmtCommon(TmtCustomMemTable* owner) : owner_(owner) {
+TmtCommon::TmtCommon(TmtCustomMemTable* owner) : owner_(owner), tables_(1, nullptr) {
   NewIdentity();
   pool_.Reset(recordSize_);
 }
@@ -226,29 +226,6 @@ void TmtCommon::NewIdentity() {
   Integer previous = identity_;
   do identity_ = distribution(generator);
   while (identity_ == previous);
-}
-
-int TmtCommon::FieldDataSize(TFieldType type, int size) const {
-  switch (type) {
-    case ftString:
-    case ftFixedChar: return size + 1;
-    case ftSmallint:
-    case ftWord:
-    case ftBoolean: return 2;
-    case ftInteger:
-    case ftDate:
-    case ftTime:
-    case ftAutoInc: return 4;
-    case ftFloat:
-    case ftCurrency:
-    case ftDateTime:
-    case ftLargeint: return 8;
-    case ftBCD: return 34;
-    case ftBytes: return size;
-    case ftVarBytes: return size + 2;
-    case ftWideString: return 2 * size + 4;
-    default: return 0;
-  }
 }
 
 bool TmtCommon::LongByRule(TFieldType type, int size) const {
@@ -274,7 +251,7 @@ void TmtCommon::LayoutDefs(TFieldDefs* defs, int& fixedSize, int& fieldNo) {
     fieldFlags_[number] = flags;
     if (!(flags & mtffLong)) {
       offsets_[number] = fixedSize;
-      fixedSize += 1 + FieldDataSize(def->DataType(), def->Size());
+      fixedSize += 1 + NativeDataSize(def->DataType(), def->Size());
     }
     if (def->HasChildDefs()) {
       int runs = def->DataType() == ftArray ? std::max(1, def->Size()) : 1;
@@ -490,16 +467,60 @@ void TmtCommon::SetPerformance(TmtPerformance value) {
 
 void TmtCommon::SetStandalone(bool value) {
   if (value == standalone_) return;
-  if (attachMaxCount_ > 1) throw EMemTableError(kmtChildrenAttached);
   if (owner_->Active()) throw EMemTableError(kmtTableMustBeClosed);
+  if (attachMaxCount_ > 1) throw EMemTableError(kmtChildrenAttached);
   standalone_ = value;
+}
+
+// Tables on the store
+
+int TmtCommon::AttachTable(TmtCustomMemTable* table) {
+  TLock lock(this);
+  auto empty = std::find(tables_.begin(), tables_.end(), nullptr);
+  if (empty == tables_.end()) {
+    if (AnyTableOpen()) throw EMemTableError(kmtTableMustBeClosed);
+    tables_.push_back(nullptr);
+    attachMaxCount_ = static_cast<int>(tables_.size());
+    empty = tables_.end() - 1;
+  }
+  *empty = table;
+  return static_cast<int>(empty - tables_.begin());
+}
+
+void TmtCommon::DetachTable(const TmtCustomMemTable* table) {
+  TLock lock(this);
+  for (auto*& entry : tables_)
+    if (entry == table) entry = nullptr;
+}
+
+bool TmtCommon::AnyTableOpen() const {
+  return std::any_of(tables_.begin(), tables_.end(), [](TmtCustomMemTable* t) { return t && t->Active(); });
+}
+
+void TmtCommon::CloseAllBut(const TmtCustomMemTable* keep) {
+  for (TmtCustomMemTable* table : std::vector<TmtCustomMemTable*>(tables_))
+    if (table && table != keep) table->Close();
+}
+
+void TmtCommon::RefreshBrowsingBut(const TmtCustomMemTable* skip) {
+  for (TmtCustomMemTable* table : tables_)
+    if (table && table != skip && table->Active() && table->State() == dsBrowse) table->Refresh();
+}
+
+void TmtCommon::ReloadAllIndexes() {
+  for (TmtCustomMemTable* table : tables_) {
+    if (!table || !table->IsCursorOpen()) continue;
+    table->Indexes()->MarkAllOutOfDate();
+    table->UpdateIndexes();
+  }
 }
 
 void TmtCommon::SetAttachMaxCount(int value) {
   TLock lock(this);
   if (value < 1) throw ERangeError(kmtInvalidArgument);
-  if (owner_->Active()) throw EMemTableError(kmtTableMustBeClosed);
+  if (AnyTableOpen()) throw EMemTableError(kmtTableMustBeClosed);
   attachMaxCount_ = value;
+  tables_.resize(value, nullptr);
 }
 
 void TmtCommon::SetEnableVersioning(bool value) {

@@ -192,6 +192,17 @@ class TmtCommon {
 
   TmtCustomMemTable* Owner() const { return owner_; }
 
+  // Tables on the store, one entry per AttachMaxCount; the owner takes entry 0.
+  // The first empty entry, else a new one (refused while a table on the store is open).
+  int AttachTable(TmtCustomMemTable* table);
+  void DetachTable(const TmtCustomMemTable* table);
+  const std::vector<TmtCustomMemTable*>& Tables() const { return tables_; }
+  bool AnyTableOpen() const;
+  void CloseAllBut(const TmtCustomMemTable* keep);
+  void RefreshBrowsingBut(const TmtCustomMemTable* skip);
+  // Every open table's indexes reloaded from the rows (after rows were replaced).
+  void ReloadAllIndexes();
+
   // Layout, from the owner's field definitions.
   void ComputeLayout();
   int FieldCount() const { return fieldCount_; }
@@ -250,9 +261,14 @@ class TmtCommon {
   void SetEnableVersioning(bool value);
   TmtVersioningMode VersioningMode() const { return versioningMode_; }
   void SetVersioningMode(TmtVersioningMode value);
+  int DeletedCount() const { return deletedCount_; }
+  void CountDeleted(int delta) { deletedCount_ += delta; }
   bool Modified() const { return modified_; }
   void SetModified(bool value);
   Integer TransactionLevel() const { return transactionLevel_; }
+  void SetTransactionLevel(Integer value) { transactionLevel_ = value; }
+  // Puts row into slot in place of the row there (rolling a version back).
+  void ReplaceRow(int slot, TmtRecord* row) { rows_.Put(slot, row); }
   Int64 AutoIncMin() const { return autoIncMin_; }
   void SetAutoIncMin(Int64 value);
   Int64 AutoIncMax() const { return autoIncMax_; }
@@ -273,11 +289,11 @@ class TmtCommon {
   void NewIdentity();
   void RecomputeLocale();
   void LayoutDefs(TFieldDefs* defs, int& fixedSize, int& fieldNo);
-  int FieldDataSize(TFieldType type, int size) const;
   bool LongByRule(TFieldType type, int size) const;
 
   TCriticalSection lock_;
   TmtCustomMemTable* owner_;
+  std::vector<TmtCustomMemTable*> tables_;
   TmtList rows_;
   std::vector<Integer> freeSlots_;
   Integer slotCounter_ = 0;

@@ -14,6 +14,15 @@ QZ_DECLARE_EXCEPTION(EMemTableInvalidLocale, EMemTableError);
 QZ_DECLARE_EXCEPTION(EMemTableInvalidRecord, EMemTableError);
 QZ_DECLARE_EXCEPTION(EMemTableDupKey, EMemTableError);
 
+inline constexpr const char* kmtAttachToSelf = "Cant attach memorytable to it self.";
+inline constexpr const char* kmtAttachToAttachment = "Cant attach to another table which itself is an attachment.";
+inline constexpr const char* kmtTableIsAttached = "Table is attached to another table.";
+inline constexpr const char* kmtTransactionNeedsVersioning = "Transactioning requires multiversion versioning.";
+inline constexpr const char* kmtDeltaHandlerUnassigned = "Delta handler is not assigned to any memorytables.";
+inline constexpr const char* kmtRecordNotFound = "Record not found";
+inline constexpr const char* kmtTooManyFieldDefs = "Too many fielddefs. Please raise MT_MAX_FIELDS value.";
+inline constexpr const char* kmtAppendAndStructure = "Cannot both append and copy structure.";
+inline constexpr const char* kmtSelfReferencing = "Selfreferencing master/detail relations not allowed.";
 inline constexpr const char* kmtAtLeastOneField = "There must be at least one field";
 inline constexpr const char* kmtDatatypeNotSupported = " Datatype %d not supported.";
 inline constexpr const char* kmtBookmarkCounter = "Bookmark counter is out of range. Please close and reopen table.";
@@ -74,5 +83,19 @@ inline constexpr TmtUpdateStatusSet mtusDefault = 7;
 inline bool mtIsSupportedType(TFieldType type) { return type >= ftString && type <= ftArray && type != ftCursor; }
 // Blob types of the table's rules (ftBlob .. ftTypedBinary).
 inline bool mtIsBlobType(TFieldType type) { return type >= ftBlob && type <= ftTypedBinary; }
+
+// Flags of copies between datasets.
+inline constexpr Word mtcfStructure = 0x01;
+inline constexpr Word mtcfSourceFieldsOnly = 0x02;
+inline constexpr Word mtcfProperties = 0x04;
+inline constexpr Word mtcfLookupFields = 0x08;
+inline constexpr Word mtcfCalculatedFields = 0x10;
+inline constexpr Word mtcfAppend = 0x20;
+inline constexpr Word mtcfFieldPositions = 0x40;
+inline constexpr Word mtcfKeepIndexes = 0x80;
+inline constexpr Word mtcfIgnoreErrors = 0x100;
+// Flags of merges.
+inline constexpr Word mtmfUpdate = 0x01;
+inline constexpr Word mtmfAppend = 0x02;
 
 }  // namespace qz

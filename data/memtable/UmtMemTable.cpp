@@ -5,13 +5,17 @@
 #include "data/memtable/UmtCompare.h"
 #include "data/memtable/UmtStreamFormat.h"
 #include "platform/db/DBConsts.h"
+#include "platform/classes/Filers.h"
+#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace qz {
 
@@ -57,6 +61,19 @@ void TmtMemTable::Publish(TPublisher<TmtMemTable>& p) {
   p.String("IndexFieldNames", &TmtMemTable::IndexFieldNames, &TmtMemTable::SetIndexFieldNames);
   p.String("IndexName", &TmtMemTable::IndexName, &TmtMemTable::SetIndexName);
   p.Object("DefaultFormat", &TmtMemTable::DefaultFormat, &TmtMemTable::SetDefaultFormat);
+  p.Bool("Persistent", &TmtMemTable::Persistent, &TmtMemTable::SetPersistent).Default(false);
+  p.String("PersistentFile", &TmtMemTable::PersistentFile, &TmtMemTable::SetPersistentFile);
+  p.Object("PersistentFormat", &TmtMemTable::PersistentFormat, &TmtMemTable::SetPersistentFormat);
+  p.Bool("PersistentBackup", &TmtMemTable::PersistentBackup, &TmtMemTable::SetPersistentBackup).Default(false);
+  p.String("PersistentBackupExt", &TmtMemTable::PersistentBackupExt, &TmtMemTable::SetPersistentBackupExt);
+  p.Bool("StoreDataOnForm", &TmtMemTable::StoreDataOnForm, &TmtMemTable::SetStoreDataOnForm).Default(false);
+  p.Object("FormFormat", &TmtMemTable::FormFormat, &TmtMemTable::SetFormFormat);
+  p.Object("AttachedTo", &TmtMemTable::AttachedTo, &TmtMemTable::SetAttachedTo);
+  p.Bool("AttachedAutoRefresh", &TmtMemTable::AttachedAutoRefresh, &TmtMemTable::SetAttachedAutoRefresh).Default(true);
+  p.Object("DeltaHandler", &TmtMemTable::DeltaHandler, &TmtMemTable::SetDeltaHandler);
+  p.Object("MasterSource", &TmtMemTable::MasterSource, &TmtMemTable::SetMasterSource);
+  p.String("MasterFields", &TmtMemTable::MasterFields, &TmtMemTable::SetMasterFields);
+  p.String("DetailFields", &TmtMemTable::DetailFields, &TmtMemTable::SetDetailFields);
   p.Event("OnProgress", Member(&TmtMemTable::OnProgress));
   p.Event("OnLoadRecord", Member(&TmtMemTable::OnLoadRecord));
   p.Event("OnSaveRecord", Member(&TmtMemTable::OnSaveRecord));
@@ -67,32 +84,48 @@ void TmtMemTable::Publish(TPublisher<TmtMemTable>& p) {
   p.Event("OnLoad", Member(&TmtMemTable::OnLoad));
   p.Event("OnCompareFields", Member(&TmtMemTable::OnCompareFields));
   p.Event("OnFilterIndex", Member(&TmtMemTable::OnFilterIndex));
+  p.Event("OnSetupFieldProperties", Member(&TmtMemTable::OnSetupFieldProperties));
 }
 
 TmtCustomMemTable::TmtCustomMemTable(TComponent* owner)
-    : TDataSet(owner), store_(std::make_unique<TmtCommon>(this)), indexDefs_(new TIndexDefs(this)) {
-  indexes_ = std::make_unique<TmtIndexes>(this);
-  currentIndex_ = indexes_->RowOrderIndex();
+    : TDataSet(owner), indexDefs_(new TIndexDefs(this)) {
+  TakeNewStore();
+  masterLink_ = std::make_unique<TmtMasterDataLink>(this);
+  masterLink_->OnMasterChange = TNotifyEvent(this, &TmtCustomMemTable::MasterChanged);
+  masterLink_->OnMasterDisable = TNotifyEvent(this, &TmtCustomMemTable::MasterDisabled);
 }
 
 TmtCustomMemTable::~TmtCustomMemTable() {
   Destroying();
   Close();
+  masterLink_.reset();
   SetDefaultFormat(nullptr);
+  SetPersistentFormat(nullptr);
+  SetFormFormat(nullptr);
+  SetDeltaHandler(nullptr);
+  if (attachedTo_) store_->DetachTable(this);
+  else ReleaseOwnStore();
   indexes_.reset();
-  store_.reset();
   delete indexDefs_;
 }
 
-void TmtCustomMemTable::SetDefaultFormat(TmtCustomStreamFormat* value) {
-  if (defaultFormat_) defaultFormat_->RemoveFreeNotification(this);
-  defaultFormat_ = value;
+void TmtCustomMemTable::SetFormatLink(TmtCustomStreamFormat*& link, TmtCustomStreamFormat* value) {
+  if (link) link->RemoveFreeNotification(this);
+  link = value;
   if (value) value->FreeNotification(this);
 }
 
+void TmtCustomMemTable::SetDefaultFormat(TmtCustomStreamFormat* value) { SetFormatLink(defaultFormat_, value); }
+void TmtCustomMemTable::SetPersistentFormat(TmtCustomStreamFormat* value) { SetFormatLink(persistentFormat_, value); }
+void TmtCustomMemTable::SetFormFormat(TmtCustomStreamFormat* value) { SetFormatLink(formFormat_, value); }
+
 void TmtCustomMemTable::Notification(TComponent* component, TOperation operation) {
   TDataSet::Notification(component, operation);
-  if (operation == opRemove && component == defaultFormat_) defaultFormat_ = nullptr;
+  if (operation != opRemove) return;
+  if (component == defaultFormat_) defaultFormat_ = nullptr;
+  if (component == persistentFormat_) persistentFormat_ = nullptr;
+  if (component == formFormat_) formFormat_ = nullptr;
+  if (component == deltaHandler_) deltaHandler_ = nullptr;
 }
 
 // Record buffers
@@ -113,7 +146,9 @@ void TmtCustomMemTable::ClearCalcFields(TRecordBuffer buffer) {
   std::memset(AsRecord(buffer)->Data() + store_->CalcStart(), 0, CalcFieldsSize());
 }
 
-Byte* TmtCustomMemTable::BookmarkSlot(TmtRecord* record) const { return record->Data() + store_->BookmarkStart(); }
+Byte* TmtCustomMemTable::BookmarkSlot(TmtRecord* record) const {
+  return record->Data() + store_->BookmarkStart() + storeEntry_ * mtBookmarkSlotSize;
+}
 
 TBookmarkFlag TmtCustomMemTable::GetBookmarkFlag(TRecordBuffer buffer) {
   return static_cast<TBookmarkFlag>(BookmarkSlot(AsRecord(buffer))[8]);
@@ -144,12 +179,12 @@ TmtRecord* TmtCustomMemTable::RowOfBookmark(const void* bookmark) const {
 }
 
 bool TmtCustomMemTable::BookmarkValid(TBookmark bookmark) {
-  TmtCommon::TLock lock(store_.get());
+  TmtCommon::TLock lock(store_);
   return cursorOpen_ && RowOfBookmark(bookmark) != nullptr;
 }
 
 int TmtCustomMemTable::CompareBookmarks(TBookmark bookmark1, TBookmark bookmark2) {
-  TmtCommon::TLock lock(store_.get());
+  TmtCommon::TLock lock(store_);
   TmtRecord* a = RowOfBookmark(bookmark1);
   TmtRecord* b = RowOfBookmark(bookmark2);
   if (!a || !b) return 0;
@@ -166,7 +201,7 @@ int TmtCustomMemTable::CompareBookmarks(TBookmark bookmark1, TBookmark bookmark2
 
 void TmtCustomMemTable::InternalGotoBookmark(void* bookmark) {
   if (!bookmark) throw EMemTableError(Format(kmtBookmarkNotFound, {-200}));
-  TmtCommon::TLock lock(store_.get());
+  TmtCommon::TLock lock(store_);
   TmtRecord* row = RowOfBookmark(bookmark);
   int position = -1;
   if (row && currentIndex_->FindRow(row, position, true)) position_ = position;
@@ -197,14 +232,18 @@ void TmtCustomMemTable::FindCounterField() {
 }
 
 void TmtCustomMemTable::InternalOpen() {
-  TmtCommon::TLock lock(store_.get());
-  InternalInitFieldDefs();
+  if (attachedTo_) {
+    attachedTo_->Open();
+    FieldDefs()->Assign(attachedTo_->FieldDefs());
+  }
+  TmtCommon::TLock lock(store_);
+  if (!attachedTo_) InternalInitFieldDefs();
   if (FieldDefs()->Count() == 0) throw EMemTableError(kmtAtLeastOneField);
   if (DefaultFields()) CreateFields();
   SetBookmarkSize(sizeof(TBookmarkData));
   BindFields(true);
   FindCounterField();
-  store_->ComputeLayout();
+  if (!attachedTo_) store_->ComputeLayout();
   cursorOpen_ = true;
   position_ = -1;
   pendingPosition_ = -1;
@@ -223,6 +262,8 @@ void TmtCustomMemTable::DoAfterOpen() {
         if (!indexFieldNames_.empty()) SelectIndexByText(indexFieldNames_, true);
         else if (!indexName_.empty()) SelectIndexByText(indexName_, false);
         UpdateFilterState();
+        LoadPersistent();
+        LoadFormData();
         TDataSet::DoAfterOpen();
       },
       [this] { inAfterOpen_ = false; });
@@ -230,17 +271,22 @@ void TmtCustomMemTable::DoAfterOpen() {
 
 void TmtCustomMemTable::DoBeforeClose() {
   if (State() == dsEdit || State() == dsInsert) Cancel();
+  SavePersistent();
   TDataSet::DoBeforeClose();
 }
 
 void TmtCustomMemTable::InternalClose() {
-  TmtCommon::TLock lock(store_.get());
+  // Closing the owner empties the store and closes every table on it.
+  if (!attachedTo_) store_->CloseAllBut(this);
+  TmtCommon::TLock lock(store_);
   for (int i = 0; i < indexes_->Count(); ++i) indexes_->Items(i)->ClearIndex();
-  store_->ClearRows();
+  if (!attachedTo_) store_->ClearRows();
   position_ = -1;
   DropIndexes();
   currentIndex_ = indexes_->RowOrderIndex();
   indexFields_.Clear();
+  detailFieldList_.Clear();
+  FreeFilterRecords();
   cursorOpen_ = false;
   BindFields(false);
   if (DefaultFields()) DestroyFields();
@@ -271,7 +317,7 @@ TmtRecord* TmtCustomMemTable::FieldAccessRecord() const {
 }
 
 bool TmtCustomMemTable::GetFieldData(TField* field, void* buffer) {
-  TmtCommon::TLock lock(store_.get());
+  TmtCommon::TLock lock(store_);
   TmtRecord* record = cursorOpen_ ? FieldAccessRecord() : nullptr;
   if (!record) return false;
   const Byte* slot = store_->FieldSlot(record, field);
@@ -291,7 +337,7 @@ bool TmtCustomMemTable::GetFieldData(TField* field, void* buffer) {
 }
 
 void TmtCustomMemTable::SetFieldData(TField* field, const void* buffer) {
-  TmtCommon::TLock lock(store_.get());
+  TmtCommon::TLock lock(store_);
   if (!cursorOpen_) return;
   TDataSetState state = State();
   bool writable = state == dsEdit || state == dsInsert || state == dsSetKey || state == dsCalcFields ||
@@ -325,11 +371,20 @@ void TmtCustomMemTable::SetFieldData(TField* field, const void* buffer) {
 
 // Navigation
 
+void TmtCustomMemTable::InternalFirst() {
+  position_ = OrderedDetailKey() ? FirstDetailPosition() - 1 : -1;
+}
+
 bool TmtCustomMemTable::NextVisible(bool forceFilter) {
   int count = currentIndex_->Count();
+  const TmtFieldList* ordered = OrderedDetailKey();
   while (position_ < count - 1) {
     ++position_;
-    if (FilterRecord(currentIndex_->Row(position_), forceFilter)) return true;
+    TmtRecord* row = currentIndex_->Row(position_);
+    // Past the master's rows nothing can match.
+    if (ordered && CompareRecords(*store_, *ordered, MasterKeyCount(), mtcmIndex, false, false, masterValues_, row) < 0)
+      break;
+    if (FilterRecord(row, forceFilter)) return true;
   }
   position_ = count;
   return false;
@@ -346,7 +401,7 @@ bool TmtCustomMemTable::PriorVisible(bool forceFilter) {
 }
 
 TGetResult TmtCustomMemTable::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
-  TmtCommon::TLock lock(store_.get());
+  TmtCommon::TLock lock(store_);
   int count = currentIndex_->Count();
   switch (mode) {
     case gmNext:
@@ -377,7 +432,7 @@ TGetResult TmtCustomMemTable::GetRecord(TRecordBuffer buffer, TGetMode mode, boo
 
 int TmtCustomMemTable::GetRecordCount() {
   CheckActive();
-  TmtCommon::TLock lock(store_.get());
+  TmtCommon::TLock lock(store_);
   if (!filtering_) return currentIndex_->Count();
   int count = 0;
   for (int i = 0; i < currentIndex_->Count(); ++i)
@@ -440,16 +495,56 @@ TUpdateStatus TmtCustomMemTable::UpdateStatus() const {
 // Filter
 
 void TmtCustomMemTable::UpdateFilterState() {
-  TmtCommon::TLock lock(store_.get());
-  filtering_ = Filtered() && OnFilterRecord().Assigned();
+  TmtCommon::TLock lock(store_);
+  filtering_ = store_->DeletedCount() > 0 || (Filtered() && OnFilterRecord().Assigned()) ||
+               MasterDetailApplies() || rangeActive_;
 }
 
 void TmtCustomMemTable::DoFilterRecord(bool& accept) {
   if (OnFilterRecord()) OnFilterRecord()(this, accept);
 }
 
+bool TmtCustomMemTable::RowInRange(const TmtRecord* row) const {
+  return CompareRecords(*store_, indexFields_, 0, mtcmAbove, false, rangeIgnoreNullKeyValues_, rangeStart_, row) <= 0 &&
+         CompareRecords(*store_, indexFields_, 0, mtcmBelow, false, rangeIgnoreNullKeyValues_, rangeEnd_, row) >= 0;
+}
+
+int TmtCustomMemTable::MasterKeyCount() const {
+  return std::min(static_cast<int>(masterLink_->Fields().size()), DetailKeyList().Count());
+}
+
+bool TmtCustomMemTable::RowMatchesMaster(const TmtRecord* row) const {
+  return CompareRecords(*store_, DetailKeyList(), MasterKeyCount(), mtcmIndex, false, false, masterValues_, row) == 0;
+}
+
+const TmtFieldList* TmtCustomMemTable::OrderedDetailKey() const {
+  if (!MasterDetailApplies() || !masterValues_ || currentIndex_->IsRowOrder() || !currentIndex_->UpToDate())
+    return nullptr;
+  int n = MasterKeyCount();
+  if (n == 0 || n > indexFields_.Count()) return nullptr;
+  for (int i = 0; i < n && detailFieldList_.Count() > 0; ++i)
+    if (detailFieldList_[i].Field != indexFields_[i].Field || detailFieldList_[i].Options != indexFields_[i].Options)
+      return nullptr;
+  return &indexFields_;
+}
+
+// The index position of the master's first row (or where it would be).
+int TmtCustomMemTable::FirstDetailPosition() {
+  int n = MasterKeyCount();
+  TmtFieldList key;
+  for (int i = 0; i < n; ++i) key.Add(indexFields_[i]);
+  bool found = false;
+  int position = 0;
+  currentIndex_->FindKey(key, masterValues_, found, position, false, false);
+  while (position > 0 &&
+         CompareRecords(*store_, key, n, mtcmIndex, false, false, masterValues_, currentIndex_->Row(position - 1)) == 0)
+    --position;
+  return position;
+}
+
 bool TmtCustomMemTable::FilterRecord(TmtRecord* row, bool force) {
   if (!force && !filtering_) return true;
+  if (row->UpdateStatus == usDeleted) return false;
   bool accept = true;
   TDataSetState saved = SetTempState(dsFilter);
   TmtRecord* previous = filterRecord_;
@@ -457,7 +552,9 @@ bool TmtCustomMemTable::FilterRecord(TmtRecord* row, bool force) {
   TryFinally(
       [&] {
         if (recalcOnIndex_) RecalcRow(row);
-        if (force || Filtered()) DoFilterRecord(accept);
+        if (rangeActive_) accept = RowInRange(row);
+        if (accept && MasterDetailApplies() && masterValues_) accept = RowMatchesMaster(row);
+        if (accept && (force || Filtered())) DoFilterRecord(accept);
       },
       [&] {
         filterRecord_ = previous;
@@ -466,18 +563,738 @@ bool TmtCustomMemTable::FilterRecord(TmtRecord* row, bool force) {
   return accept;
 }
 
+void TmtCustomMemTable::RefilterFromFirst() {
+  UpdateFilterState();
+  ClearBuffers();
+  Refresh();
+  First();
+}
+
 void TmtCustomMemTable::SetFilteredValue(bool value) {
   if (value == Filtered()) return;
   TDataSet::SetFilteredValue(value);
+  if (Active()) RefilterFromFirst();
+}
+
+void TmtCustomMemTable::SetFilterText(const AnsiString& value) {
+  TDataSet::SetFilterText(value);
   if (!Active()) return;
-  UpdateFilterState();
-  ClearBuffers();
-  First();
+  if (Filtered()) RefilterFromFirst();
+  else UpdateFilterState();
 }
 
 void TmtCustomMemTable::SetOnFilterRecordValue(const TFilterRecordEvent& value) {
   TDataSet::SetOnFilterRecordValue(value);
   UpdateFilterState();
+}
+
+// Copying between datasets
+
+void TmtCustomMemTable::CopyStructure(TDataSet* source, Word flags) {
+  store_->CloseAllBut(nullptr);
+  if (!source) return;
+  if (!source->Active()) source->InitFieldDefs();
+  if (source->FieldDefs()->Count() > mtMaxFields) throw EMemTableError(kmtTooManyFieldDefs);
+  FieldDefs()->Assign(source->FieldDefs());
+  for (int i = FieldDefs()->Count() - 1; i >= 0; --i) {
+    TFieldDef* def = FieldDefs()->Items(i);
+    if (!mtIsSupportedType(def->DataType()) || ((flags & mtcfSourceFieldsOnly) && !source->FindField(def->Name())))
+      delete def;
+  }
+  DestroyFields();
+  if (!source->DefaultFields())
+    for (int i = 0; i < FieldDefs()->Count(); ++i) FieldDefs()->Items(i)->CreateField(this);
+  for (int i = 0; i < source->FieldCount(); ++i) {
+    TField* field = source->Fields()->Fields(i);
+    bool wanted = (field->FieldKind() == fkLookup && (flags & mtcfLookupFields)) ||
+                  (field->FieldKind() == fkCalculated && (flags & mtcfCalculatedFields));
+    if (!wanted) continue;
+    TField* clone = CloneField(field);
+    if (clone && (flags & mtcfFieldPositions)) clone->SetIndex(std::min(field->Index(), FieldCount() - 1));
+  }
+  if (flags & mtcfProperties) CopyAllFieldProperties(source, this);
+  ResetCounter();
+}
+
+TField* TmtCustomMemTable::CloneField(TField* source) {
+  if (!source || !mtIsSupportedType(source->DataType())) return nullptr;
+  auto* field = static_cast<TField*>(source->ClassType()->Create(Owner() ? Owner() : this));
+  field->SetSize(source->Size());
+  field->SetFieldKind(source->FieldKind());
+  field->SetFieldName(source->FieldName());
+  field->SetKeyFields(source->KeyFields());
+  field->SetLookupDataSet(source->LookupDataSet());
+  field->SetLookupResultField(source->LookupResultField());
+  field->SetLookupKeyFields(source->LookupKeyFields());
+  auto* bcd = dynamic_cast<TBCDField*>(field);
+  if (bcd) bcd->SetPrecision(static_cast<TBCDField*>(source)->Precision());
+  field->SetDataSet(this);
+  return field;
+}
+
+namespace {
+
+// Casts both fields to one field class when both are of it.
+template <class F>
+bool Both(TField* source, TField* target, F*& s, F*& t) {
+  s = dynamic_cast<F*>(source);
+  t = dynamic_cast<F*>(target);
+  return s && t;
+}
+
+void CopyClassProperties(TField* source, TField* target) {
+  TNumericField *ns, *nt;
+  if (Both(source, target, ns, nt)) {
+    nt->SetDisplayFormat(ns->DisplayFormat());
+    nt->SetEditFormat(ns->EditFormat());
+  }
+  TIntegerField *is, *it;
+  if (Both(source, target, is, it)) {
+    it->SetMinValue(is->MinValue());
+    it->SetMaxValue(is->MaxValue());
+  }
+  TDateTimeField *ds, *dt;
+  if (Both(source, target, ds, dt)) dt->SetDisplayFormat(ds->DisplayFormat());
+  TBooleanField *bs, *bt;
+  if (Both(source, target, bs, bt)) bt->SetDisplayValues(bs->DisplayValues());
+  TStringField *ss, *st;
+  if (Both(source, target, ss, st)) st->SetTransliterate(ss->Transliterate());
+  TFloatField *fs, *ft;
+  if (Both(source, target, fs, ft)) {
+    ft->SetMinValue(fs->MinValue());
+    ft->SetMaxValue(fs->MaxValue());
+    ft->SetPrecision(fs->Precision());
+    ft->SetCurrency(fs->Currency());
+  }
+  TBCDField *cs, *ct;
+  if (Both(source, target, cs, ct)) ct->SetCurrency(cs->Currency());
+  TBlobField *ls, *lt;
+  if (Both(source, target, ls, lt)) lt->SetBlobType(ls->BlobType());
+}
+
+}  // namespace
+
+void TmtCustomMemTable::CopyFieldProperties(TField* source, TField* target) {
+  if (!source || !target || source == target) return;
+  target->SetEditMask(source->EditMask());
+  target->SetDisplayWidth(source->DisplayWidth());
+  target->SetDisplayLabel(source->DisplayLabel());
+  target->SetRequired(source->Required());
+  target->SetReadOnly(source->ReadOnly());
+  target->SetVisible(source->Visible());
+  target->SetDefaultExpression(source->DefaultExpression());
+  target->SetAlignment(source->Alignment());
+  CopyClassProperties(source, target);
+  if (OnSetupFieldProperties) OnSetupFieldProperties(this, target);
+}
+
+void TmtCustomMemTable::CopyAllFieldProperties(TDataSet* source, TDataSet* target) {
+  for (int i = 0; i < target->FieldCount(); ++i) {
+    TField* field = target->Fields()->Fields(i);
+    CopyFieldProperties(source->FindField(field->FieldName()), field);
+  }
+}
+
+std::vector<std::pair<TField*, TField*>> TmtCustomMemTable::FieldMap(TDataSet* source, TDataSet* target) const {
+  std::vector<std::pair<TField*, TField*>> map;
+  bool targetHasRows = !target->IsEmpty();
+  for (int i = 0; i < target->FieldCount(); ++i) {
+    TField* field = target->Fields()->Fields(i);
+    if (field->FieldKind() == fkLookup || field->FieldKind() == fkAggregate) continue;
+    if (!mtIsSupportedType(field->DataType())) continue;
+    if (field->DataType() == ftAutoInc && targetHasRows) continue;
+    if (TField* from = source->FindField(field->FieldName())) map.emplace_back(field, from);
+  }
+  return map;
+}
+
+void TmtCustomMemTable::CopyRecord(TDataSet* source, TDataSet* target,
+                                   const std::vector<std::pair<TField*, TField*>>& map, bool ignoreErrors) {
+  for (auto [to, from] : map) {
+    try {
+      if (source == this && OnSaveField) OnSaveField(this, from->FieldNo(), from);
+      if (from->IsNull()) to->Clear();
+      else if (from->ClassType() == to->ClassType()) to->SetAsVariant(from->AsVariant());
+      else to->SetAsString(from->AsString());
+      if (target == this && OnLoadField) OnLoadField(this, to->FieldNo(), to);
+    } catch (const std::exception&) {
+      if (!ignoreErrors) throw;
+    }
+  }
+}
+
+int TmtCustomMemTable::CopyRecords(TDataSet* source, TDataSet* target, bool ignoreErrors, int limit) {
+  if (!source || !target || source == target) return 0;
+  auto map = FieldMap(source, target);
+  Progress(0, mtpcCopy);
+  int total = 0;
+  if (OnProgress) {
+    try {
+      total = source->RecordCount();
+    } catch (const std::exception&) {
+      total = 0;
+    }
+    if (total <= 0) Progress(50, mtpcCopy);
+  }
+  // Writing reports through SavedCompletely, loading through LoadedCompletely.
+  bool& completely = source == this ? savedCompletely_ : loadedCompletely_;
+  completely = true;
+  int count = 0;
+  for (int seen = 1; !source->Eof(); ++seen) {
+    if (seen % 100 == 0 && total > 0) Progress(static_cast<int>(Int64{seen} * 100 / total), mtpcCopy);
+    bool accept = true;
+    if (source == this && OnSaveRecord) OnSaveRecord(this, accept);
+    if (accept) {
+      target->Append();
+      try {
+        CopyRecord(source, target, map, ignoreErrors);
+        bool keep = true;
+        if (target == this && OnLoadRecord) OnLoadRecord(this, keep);
+        if (keep) {
+          target->Post();
+          ++count;
+        } else {
+          target->Cancel();
+        }
+      } catch (const std::exception&) {
+        target->Cancel();
+        if (!ignoreErrors) throw;
+      }
+    }
+    source->Next();
+    if (limit > 0 && count >= limit) {
+      completely = source->Eof();
+      break;
+    }
+  }
+  Progress(100, mtpcCopy);
+  return count;
+}
+
+void TmtCustomMemTable::FillFromDataSet(TDataSet* source, Word flags) {
+  if (!source || source == this) return;
+  if ((flags & mtcfAppend) && (flags & (mtcfStructure | mtcfProperties))) throw EMemTableError(kmtAppendAndStructure);
+  bool wasLoading = loading_;
+  loading_ = true;
+  if (OnLoad) OnLoad(this, 0, nullptr);
+  if (flags & mtcfStructure) Close();
+  else if (!(flags & mtcfAppend)) ClearAllRows();
+  bool wasFiltered = Filtered();
+  TDataSource* master = MasterSource();
+  bool indexesOn = enableIndexes_;
+  if (!(flags & mtcfKeepIndexes)) enableIndexes_ = false;
+  DisableControls();
+  source->DisableControls();
+  bool sourceWasActive = source->Active();
+  TBookmarkStr bookmark;
+  TryFinally(
+      [&] {
+        if (!sourceWasActive) source->Open();
+        try {
+          bookmark = source->Bookmark();
+        } catch (const std::exception&) {
+        }
+        SetFiltered(false);
+        SetMasterSource(nullptr);
+        if (flags & mtcfStructure) CopyStructure(source, flags);
+        Open();
+        if (!(flags & mtcfAppend) && (flags & mtcfProperties)) CopyAllFieldProperties(source, this);
+        if (!source->Bof()) source->First();
+        loadedCount_ = CopyRecords(source, this, flags & mtcfIgnoreErrors, loadLimit_);
+        First();
+        enableIndexes_ = indexesOn;
+        store_->ReloadAllIndexes();
+      },
+      [&] {
+        enableIndexes_ = indexesOn;
+        try {
+          if (!bookmark.empty() && source->Active()) source->SetBookmark(bookmark);
+        } catch (const std::exception&) {
+        }
+        if (!sourceWasActive) source->Close();
+        SetFiltered(wasFiltered);
+        SetMasterSource(master);
+        source->EnableControls();
+        EnableControls();
+        loading_ = wasLoading;
+      });
+}
+
+void TmtCustomMemTable::WriteInto(TDataSet* target, const std::function<int()>& copy) {
+  if (OnSave) OnSave(this, 0, nullptr);
+  DisableControls();
+  target->DisableControls();
+  bool targetWasActive = target->Active();
+  TryFinally(
+      [&] {
+        if (!targetWasActive) target->Open();
+        target->CheckBrowseMode();
+        Open();
+        CheckBrowseMode();
+        First();
+        savedCount_ = copy();
+      },
+      [&] {
+        if (target->Active()) target->First();
+        if (!targetWasActive) target->Close();
+        target->EnableControls();
+        EnableControls();
+      });
+}
+
+void TmtCustomMemTable::WriteToDataSet(TDataSet* target, Word flags) {
+  if (!target || target == this) return;
+  WriteInto(target, [&] { return CopyRecords(this, target, flags & mtcfIgnoreErrors, saveLimit_); });
+}
+
+void TmtCustomMemTable::MergeIntoDataSet(TDataSet* target, const AnsiString& keyFields, Word flags) {
+  CheckBrowseMode();
+  if (!target || target == this) return;
+  WriteInto(target, [&] { return UpdateRecordsByKey(target, keyFields, flags, 0); });
+}
+
+int TmtCustomMemTable::UpdateRecordsByKey(TDataSet* target, const AnsiString& keyFields, Word flags, int limit) {
+  Progress(0, mtpcUpdate);
+  TmtFieldList keys;
+  mtBuildFieldList(this, keyFields, keys);
+  AnsiString names;
+  for (int i = 0; i < keys.Count(); ++i) names += (i ? ";" : "") + keys[i].Field->FieldName();
+  auto map = FieldMap(this, target);
+  int total = RecordCount();
+  int count = 0;
+  int seen = 0;
+  for (First(); !Eof(); Next()) {
+    if (++seen % 100 == 0 && total > 0) Progress(static_cast<int>(Int64{seen} * 100 / total), mtpcUpdate);
+    bool accept = true;
+    if (OnSaveRecord) OnSaveRecord(this, accept);
+    if (!accept) continue;
+    Variant key = keys.Count() == 1 ? keys[0].Field->AsVariant() : FieldValues(names);
+    bool found = target->Locate(names, key, {});
+    if (found && (flags & mtmfUpdate)) target->Edit();
+    else if (!found && (flags & mtmfAppend)) target->Append();
+    else continue;
+    for (auto [to, from] : map) {
+      if (from->IsNull()) to->Clear();
+      else to->SetAsString(from->AsString());
+    }
+    bool keep = true;
+    if (OnLoadRecord) OnLoadRecord(this, keep);
+    if (!keep) {
+      target->Cancel();
+      continue;
+    }
+    target->Post();
+    if (++count >= limit && limit > 0) break;
+  }
+  Progress(100, mtpcUpdate);
+  return count;
+}
+
+// Persistence and form data
+
+void TmtCustomMemTable::SavePersistent() {
+  if (!Active() || savedSinceLoad_ || !persistent_ || persistentFile_.empty() || !persistentFormat_) return;
+  AnsiString temp = ChangeFileExt(persistentFile_, ".$$$");
+  try {
+    SaveToFile(temp, persistentFormat_);
+  } catch (...) {
+    DeleteFile(temp);
+    throw;
+  }
+  if (persistentBackup_ && FileExists(persistentFile_)) {
+    AnsiString ext = persistentBackupExt_.starts_with(".") ? persistentBackupExt_ : "." + persistentBackupExt_;
+    AnsiString backup = ChangeFileExt(persistentFile_, ext);
+    DeleteFile(backup);
+    CopyFile(persistentFile_, backup, false);
+  }
+  // The new file takes the old one's place in one step: a failure leaves the old file.
+  std::error_code error;
+  std::filesystem::rename(AnsiToUtf8(temp), AnsiToUtf8(persistentFile_), error);
+  if (error) {
+    DeleteFile(temp);
+    throw EFCreateError(Format("Datei %s kann nicht erstellt werden", {persistentFile_}));
+  }
+  savedSinceLoad_ = true;
+}
+
+void TmtCustomMemTable::LoadPersistent() {
+  if (!persistent_ || persistentFile_.empty() || !FileExists(persistentFile_)) return;
+  persistent_ = false;
+  try {
+    LoadFromFile(persistentFile_, persistentFormat_);
+    First();
+  } catch (...) {
+    persistent_ = true;
+    // What could not be read is not written over at the close.
+    savedSinceLoad_ = true;
+    throw;
+  }
+  persistent_ = true;
+  savedSinceLoad_ = false;
+}
+
+void TmtCustomMemTable::DefineProperties(TFiler* filer) {
+  TDataSet::DefineProperties(filer);
+  filer->DefineProperty(
+      "Data",
+      [this](TReader* reader) {
+        TBytes bytes = reader->ReadBinary();
+        formData_ = std::make_unique<TMemoryStream>();
+        if (!bytes.empty()) formData_->WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+      },
+      [this](TWriter* writer) {
+        TMemoryStream stream;
+        SaveToStream(&stream, formFormat_);
+        const auto* p = static_cast<const Byte*>(stream.Memory());
+        writer->WriteBinary(TBytes(p, p + stream.Size()));
+      },
+      storeDataOnForm_ && Active() && formFormat_);
+}
+
+void TmtCustomMemTable::LoadFormData() {
+  std::unique_ptr<TMemoryStream> data = std::move(formData_);
+  if (data && storeDataOnForm_ && formFormat_) LoadFromStream(data.get(), formFormat_);
+}
+
+// Attached tables
+
+void TmtCustomMemTable::TakeNewStore() {
+  ownStore_ = std::make_unique<TmtCommon>(this);
+  store_ = ownStore_.get();
+  storeEntry_ = store_->AttachTable(this);
+  indexes_ = std::make_unique<TmtIndexes>(this);
+  currentIndex_ = indexes_->RowOrderIndex();
+}
+
+void TmtCustomMemTable::ReleaseOwnStore() {
+  if (!ownStore_) return;
+  for (TmtCustomMemTable* table : std::vector<TmtCustomMemTable*>(store_->Tables()))
+    if (table && table != this) table->StoreReleased();
+  ownStore_.reset();
+  store_ = nullptr;
+}
+
+void TmtCustomMemTable::StoreReleased() {
+  Close();
+  attachedTo_ = nullptr;
+  TakeNewStore();
+}
+
+void TmtCustomMemTable::SetAttachedTo(TmtCustomMemTable* value) {
+  if (value == attachedTo_) return;
+  if (value == this) throw EMemTableError(kmtAttachToSelf);
+  Close();
+  if (attachedTo_) {
+    store_->DetachTable(this);
+    attachedTo_ = nullptr;
+    TakeNewStore();
+  }
+  if (!value) return;
+  if (value->attachedTo_) throw EMemTableError(kmtAttachToAttachment);
+  ReleaseOwnStore();
+  store_ = value->store_;
+  try {
+    storeEntry_ = store_->AttachTable(this);
+  } catch (...) {
+    TakeNewStore();
+    throw;
+  }
+  attachedTo_ = value;
+  indexes_ = std::make_unique<TmtIndexes>(this);
+  currentIndex_ = indexes_->RowOrderIndex();
+  FieldDefs()->Assign(value->FieldDefs());
+  CloneMissingFields(value);
+}
+
+// Not under the store's lock: a lock taken before the switch would not be left after it.
+void TmtCustomMemTable::SetStandalone(bool value) {
+  if (value == store_->Standalone()) return;
+  if (Active()) throw EMemTableError(kmtTableMustBeClosed);
+  if (attachedTo_) throw EMemTableError(kmtTableIsAttached);
+  store_->SetStandalone(value);
+}
+
+void TmtCustomMemTable::CloneMissingFields(TmtCustomMemTable* other) {
+  for (int i = 0; i < other->FieldCount(); ++i) {
+    TField* field = other->Fields()->Fields(i);
+    if (FindField(field->FieldName())) continue;
+    TField* clone = CloneField(field);
+    if (clone) CopyFieldProperties(field, clone);
+  }
+}
+
+void TmtCustomMemTable::ReflectOnOtherTables(int kind, const TmtRecord* record, TmtRecord* stored) {
+  for (TmtCustomMemTable* table : store_->Tables())
+    if (table && table != this && table->IsCursorOpen())
+      table->Indexes()->ReflectChange(static_cast<TmtChangeKind>(kind), record, stored, -1);
+}
+
+void TmtCustomMemTable::GotoCurrentOf(TDataSet* dataSet) {
+  auto* other = dynamic_cast<TmtCustomMemTable*>(dataSet);
+  if (!other || !other->Active() || other->IsEmpty()) return;
+  CheckBrowseMode();
+  TmtCommon::TLock lock(store_);
+  int found = -1;
+  TmtRecord* row = nullptr;
+  if (currentIndex_->FindSlot(AsRecord(other->ActiveBuffer())->SlotNo, found)) row = currentIndex_->Row(found);
+  if (!row || !FilterRecord(row, false)) throw Exception(kmtRecordNotFound);
+  DoBeforeScroll();
+  position_ = found;
+  Resync({rmExact, rmCenter});
+  DoAfterScroll();
+}
+
+// Versions and transactions
+
+void TmtCustomMemTable::KeepVersion(TmtRecord* target, const TmtRecord* stored) {
+  if (!store_->EnableVersioning()) return;
+  if (store_->VersioningMode() == mtvm1SinceCheckPoint && stored->Older) return;
+  TmtRecord* copy = store_->DuplicateRecord(stored, true);
+  copy->Flags |= 1;
+  target->Older = copy;
+}
+
+void TmtCustomMemTable::BeginTransaction() {
+  if (!Active()) return;
+  if (!store_->EnableVersioning() || store_->VersioningMode() != mtvmAllSinceCheckPoint)
+    throw EMemTableError(kmtTransactionNeedsVersioning);
+  store_->SetTransactionLevel(store_->TransactionLevel() + 1);
+}
+
+void TmtCustomMemTable::CommitTransaction() {
+  if (!Active() || store_->TransactionLevel() <= 0) return;
+  {
+    TmtCommon::TLock lock(store_);
+    Integer level = store_->TransactionLevel();
+    for (int slot = 0; slot < store_->RowCount(); ++slot)
+      if (TmtRecord* row = store_->Row(slot); row && row->TransLevel == level) row->TransLevel = level - 1;
+    store_->SetTransactionLevel(level - 1);
+    for (TmtCustomMemTable* table : store_->Tables())
+      if (table && table->IsCursorOpen()) table->UpdateIndexes();
+  }
+  Refresh();
+}
+
+// Undoes the changes of one slot made at level; false when the slot is freed.
+bool TmtCustomMemTable::RollBackRow(int slot, Integer level) {
+  TmtRecord* row = store_->Row(slot);
+  while (row && row->TransLevel == level) {
+    if (row->UpdateStatus == usInserted) {
+      store_->DeleteRow(row);
+      return false;
+    }
+    if (row->UpdateStatus == usUnmodified || !row->Older) break;
+    TmtRecord* older = row->Older;
+    if (row->UpdateStatus == usDeleted) store_->CountDeleted(-1);
+    row->Older = nullptr;
+    store_->FreeRecord(row, true, false);
+    store_->ReplaceRow(slot, older);
+    row = older;
+  }
+  return true;
+}
+
+void TmtCustomMemTable::RollbackTransaction() {
+  if (!Active() || store_->TransactionLevel() <= 0) return;
+  {
+    TmtCommon::TLock lock(store_);
+    if (State() == dsEdit || State() == dsInsert) Cancel();
+    Integer level = store_->TransactionLevel();
+    bool modified = false;
+    for (int slot = 0; slot < store_->RowCount(); ++slot)
+      if (RollBackRow(slot, level) && store_->Row(slot) && store_->Row(slot)->UpdateStatus != usUnmodified)
+        modified = true;
+    store_->SetModified(modified);
+    store_->SetTransactionLevel(level - 1);
+    UpdateFilterState();
+    store_->ReloadAllIndexes();
+  }
+  ClearBuffers();
+  First();
+}
+
+// The delta handler
+
+void TmtCustomMemTable::SetDeltaHandler(TmtCustomDeltaHandler* value) {
+  if (value == deltaHandler_) return;
+  if (deltaHandler_) {
+    deltaHandler_->SetTableLink(nullptr);
+    deltaHandler_->RemoveFreeNotification(this);
+  }
+  deltaHandler_ = value;
+  if (!value) return;
+  if (value->Table() && value->Table() != this) value->Table()->SetDeltaHandler(nullptr);
+  value->SetTableLink(this);
+  value->FreeNotification(this);
+}
+
+TmtCustomDeltaHandler::~TmtCustomDeltaHandler() {
+  if (table_) table_->SetDeltaHandler(nullptr);
+}
+
+void TmtCustomDeltaHandler::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove && component == table_) table_ = nullptr;
+}
+
+Variant TmtCustomDeltaHandler::Value(TField* field, bool oldest) {
+  TmtRecord* row = oldest ? oldest_ : row_;
+  TmtRecord* previous = table_->CurrentRecordOverride();
+  table_->SetCurrentRecordOverride(row);
+  Variant value;
+  TryFinally([&] { value = field->AsVariant(); }, [&] { table_->SetCurrentRecordOverride(previous); });
+  if (OnGetValue) OnGetValue(this, field, value);
+  return value;
+}
+
+void TmtCustomDeltaHandler::RunStep(int& state) {
+  bool retry = true;
+  while (retry) {
+    retry = false;
+    switch (state) {
+      case usUnmodified: UnchangedRecord(retry, state); break;
+      case usModified: ModifyRecord(retry, state); break;
+      case usInserted: InsertRecord(retry, state); break;
+      case usDeleted: DeleteRecord(retry, state); break;
+      default: break;
+    }
+  }
+}
+
+void TmtCustomDeltaHandler::ResolveRow(TmtRecord* row) {
+  TmtRecord* oldest = row;
+  while (oldest->Older) oldest = oldest->Older;
+  int state = row->UpdateStatus;
+  if (oldest->UpdateStatus == usInserted) state = row->UpdateStatus == usDeleted ? usUnmodified : usInserted;
+  row_ = row;
+  oldest_ = oldest;
+  BeforeRecord();
+  RunStep(state);
+  AfterRecord();
+}
+
+void TmtCustomDeltaHandler::Resolve() {
+  if (!table_) throw EMemTableError(kmtDeltaHandlerUnassigned);
+  TmtCustomMemTable* table = table_;
+  bool autoRefresh = table->AttachedAutoRefresh();
+  table->SetAttachedAutoRefresh(false);
+  TmtCommon* store = table->Store();
+  store->LockStore();
+  TryFinally(
+      [&] {
+        for (int slot = 0; slot < store->RowCount(); ++slot)
+          if (TmtRecord* row = store->Row(slot)) ResolveRow(row);
+      },
+      [&] {
+        row_ = oldest_ = nullptr;
+        store->UnlockStore();
+        table->SetAttachedAutoRefresh(autoRefresh);
+        if (autoRefresh) store->RefreshBrowsingBut(nullptr);
+      });
+}
+
+// Master/detail
+
+void TmtMasterDataLink::RecordChanged(TField* field) {
+  if (!OnMasterChange) return;
+  TDataSetState state = DataSource()->State();
+  if (state == dsSetKey) return;
+  if (state == dsEdit) {
+    if (field && std::find(Fields().begin(), Fields().end(), field) != Fields().end()) OnMasterChange(this);
+    return;
+  }
+  TMasterDataLink::RecordChanged(field);
+}
+
+void TmtCustomMemTable::SetMasterSource(TDataSource* value) {
+  if (value && IsLinkedTo(value)) DatabaseError(kmtSelfReferencing, this);
+  masterLink_->SetDataSource(value);
+}
+
+void TmtCustomMemTable::SetMasterFields(const AnsiString& value) { masterLink_->SetFieldNames(value); }
+
+void TmtCustomMemTable::SetDetailFields(const AnsiString& value) {
+  detailFields_ = value;
+  if (Active()) BuildDetailFieldList();
+}
+
+void TmtCustomMemTable::BuildDetailFieldList() {
+  detailFieldList_.Clear();
+  if (!detailFields_.empty()) mtBuildFieldList(this, detailFields_, detailFieldList_);
+}
+
+const TmtFieldList& TmtCustomMemTable::DetailKeyList() const {
+  return detailFieldList_.Count() > 0 ? detailFieldList_ : indexFields_;
+}
+
+bool TmtCustomMemTable::MasterDetailApplies() const {
+  return masterDetailActive_ && MasterSource() && !MasterFields().empty() && DetailKeyList().Count() > 0;
+}
+
+void TmtCustomMemTable::SetMasterDetailActive(bool value) {
+  masterDetailActive_ = value;
+  UpdateFilterState();
+}
+
+void TmtCustomMemTable::MasterChanged(TObject*) {
+  UpdateFilterState();
+  const auto& masterFields = masterLink_->Fields();
+  const TmtFieldList& detail = DetailKeyList();
+  if (!masterFields.empty() && detail.Count() > 0) {
+    if (!masterValues_) masterValues_ = NewKeyRecord();
+    int count = std::min(static_cast<int>(masterFields.size()), detail.Count());
+    for (int i = 0; i < count; ++i) SetRecordFieldValue(masterValues_, detail[i].Field, masterFields[i]->AsVariant());
+  }
+  CheckBrowseMode();
+  First();
+}
+
+void TmtCustomMemTable::MasterDisabled(TObject*) {
+  UpdateFilterState();
+  First();
+}
+
+// Range
+
+void TmtCustomMemTable::SetRange(const Variant& startValues, const Variant& endValues) {
+  CheckBrowseMode();
+  if (indexFields_.Count() == 0) throw EMemTableError(kmtAtLeastOneField);
+  FreeRecordOf(rangeStart_);
+  FreeRecordOf(rangeEnd_);
+  rangeStart_ = NewKeyRecord();
+  rangeEnd_ = NewKeyRecord();
+  SetKeyRecordFields(rangeStart_, indexFields_, startValues);
+  SetKeyRecordFields(rangeEnd_, indexFields_, endValues);
+  rangeActive_ = true;
+  RefilterFromFirst();
+}
+
+void TmtCustomMemTable::CancelRange() {
+  SetRangeActive(false);
+  if (Active()) RefilterFromFirst();
+}
+
+void TmtCustomMemTable::SetRangeActive(bool value) {
+  rangeActive_ = value && rangeStart_ && rangeEnd_;
+  UpdateFilterState();
+}
+
+TmtRecord* TmtCustomMemTable::NewKeyRecord() {
+  TmtRecord* record = store_->NewRecord();
+  store_->InitRecord(record);
+  return record;
+}
+
+void TmtCustomMemTable::FreeRecordOf(TmtRecord*& record) {
+  if (record) store_->FreeRecord(record, true, false);
+  record = nullptr;
+}
+
+void TmtCustomMemTable::FreeFilterRecords() {
+  FreeRecordOf(masterValues_);
+  FreeRecordOf(rangeStart_);
+  FreeRecordOf(rangeEnd_);
+  rangeActive_ = false;
 }
 
 void TmtCustomMemTable::RecalcRow(TmtRecord* row) {
@@ -626,6 +1443,12 @@ void TmtCustomMemTable::DoBeforeInsert() {
 }
 
 void TmtCustomMemTable::DoOnNewRecord() {
+  const auto& masterFields = masterLink_->Fields();
+  if (masterLink_->Active() && !masterFields.empty()) {
+    const TmtFieldList& detail = DetailKeyList();
+    int count = std::min(static_cast<int>(masterFields.size()), detail.Count());
+    for (int i = 0; i < count; ++i) detail[i].Field->SetAsVariant(masterFields[i]->AsVariant());
+  }
   for (int i = 0; i < FieldCount(); ++i) {
     TField* field = Fields()->Fields(i);
     if (field->DataType() != ftLargeint && !field->DefaultExpression().empty())
@@ -654,6 +1477,7 @@ void TmtCustomMemTable::AddStoredRow(TmtRecord* buffer, int position) {
   store_->AddRow(row);
   row->TransLevel = store_->TransactionLevel();
   row->Flags |= 1;
+  ReflectOnOtherTables(mtckInsert, row, row);
   pendingPosition_ = -1;
   indexes_->ReflectChange(mtckInsert, row, row, position);
   if (pendingPosition_ >= 0) position_ = pendingPosition_;
@@ -662,7 +1486,7 @@ void TmtCustomMemTable::AddStoredRow(TmtRecord* buffer, int position) {
 
 void TmtCustomMemTable::InternalPost() {
   TDataSet::InternalPost();
-  TmtCommon::TLock lock(store_.get());
+  TmtCommon::TLock lock(store_);
   TmtRecord* buffer = AsRecord(ActiveBuffer());
   if (State() == dsEdit) {
     TmtRecord* stored = currentIndex_->Row(position_);
@@ -672,9 +1496,11 @@ void TmtCustomMemTable::InternalPost() {
       buffer->UpdateStatus = usModified;
       store_->SetModified(true);
     }
+    ReflectOnOtherTables(mtckEdit, buffer, stored);
     pendingPosition_ = -1;
     indexes_->ReflectChange(mtckEdit, buffer, stored, position_);
     int indexPos = stored->IndexPos;
+    if (Modified()) KeepVersion(buffer, stored);
     store_->MoveRecordInto(buffer, stored);
     if (pendingPosition_ >= 0) stored->IndexPos = pendingPosition_;
     else stored->IndexPos = indexPos;
@@ -688,17 +1514,26 @@ void TmtCustomMemTable::InternalPost() {
 }
 
 void TmtCustomMemTable::InternalAddRecord(TRecordBuffer buffer, bool append) {
-  TmtCommon::TLock lock(store_.get());
+  TmtCommon::TLock lock(store_);
   indexes_->CheckUnique(AsRecord(buffer), nullptr);
   AddStoredRow(AsRecord(buffer), append ? -1 : recNoBeforeInsert_);
 }
 
 void TmtCustomMemTable::InternalDelete() {
-  TmtCommon::TLock lock(store_.get());
+  TmtCommon::TLock lock(store_);
   TmtRecord* row = currentIndex_->Row(position_);
   if (!row) DatabaseError(SRecordNotFound, this);
+  ReflectOnOtherTables(mtckDelete, row, row);
   indexes_->ReflectChange(mtckDelete, row, row, position_);
-  store_->DeleteRow(row);
+  if (store_->EnableVersioning()) {
+    KeepVersion(row, row);
+    row->UpdateStatus = usDeleted;
+    row->TransLevel = store_->TransactionLevel();
+    store_->CountDeleted(1);
+    UpdateFilterState();
+  } else {
+    store_->DeleteRow(row);
+  }
   store_->SetModified(true);
 }
 
@@ -713,11 +1548,13 @@ void TmtCustomMemTable::DoAfterPost() {
     pendingPosition_ = -1;
     Resync({});
   }
+  if (attachedAutoRefresh_) store_->RefreshBrowsingBut(this);
   TDataSet::DoAfterPost();
 }
 
 void TmtCustomMemTable::DoAfterDelete() {
   pendingPosition_ = -1;
+  if (attachedAutoRefresh_) store_->RefreshBrowsingBut(this);
   TDataSet::DoAfterDelete();
 }
 
@@ -726,7 +1563,7 @@ void TmtCustomMemTable::ClearAllRows() {
   DisableControls();
   TryFinally(
       [this] {
-        TmtCommon::TLock lock(store_.get());
+        TmtCommon::TLock lock(store_);
         if (Active()) {
           CheckBrowseMode();
           ClearBuffers();
@@ -744,7 +1581,7 @@ void TmtCustomMemTable::ClearAllRows() {
 // Searching
 
 void TmtCustomMemTable::SetRecordFieldValue(TmtRecord* record, TField* field, const Variant& value) {
-  TmtCommon::TLock lock(store_.get());
+  TmtCommon::TLock lock(store_);
   Byte* slot = store_->FieldSlot(record, field);
   bool isLong = store_->IsLongField(field->FieldNo());
   if (value.IsNull() || value.IsEmpty()) {
@@ -874,7 +1711,7 @@ TStream* TmtCustomMemTable::CreateBlobStream(TField* field, TBlobStreamMode mode
 
 void TmtCustomMemTable::CloseBlob(TField* field) {
   if (!Active() || (State() == dsEdit && position_ >= 0)) return;
-  TmtCommon::TLock lock(store_.get());
+  TmtCommon::TLock lock(store_);
   TmtRecord* record = FieldAccessRecord();
   if (!record || !store_->IsLongField(field->FieldNo())) return;
   Byte* slot = store_->FieldSlot(record, field);
@@ -940,7 +1777,7 @@ void TmtBlobStream::StoreValue() {
 }
 
 bool TmtCustomMemTable::LongFieldBytes(TField* field, std::string_view& bytes) {
-  TmtCommon::TLock lock(store_.get());
+  TmtCommon::TLock lock(store_);
   TmtRecord* record = cursorOpen_ ? FieldAccessRecord() : nullptr;
   if (!record || !store_->IsLongField(field->FieldNo())) return false;
   const Byte* value = store_->LongValue(record, field->FieldNo(), false);

@@ -5,23 +5,39 @@
 #include "data/memtable/UmtCommon.h"
 #include "data/memtable/UmtIndex.h"
 #include "platform/classes/Streams.h"
+#include "platform/db/DataLinks.h"
 #include "platform/db/DataSet.h"
 
+#include <functional>
 #include <memory>
 
 namespace qz {
 
 class TmtCustomStreamFormat;
 class TmtBlobStream;
+class TmtCustomDeltaHandler;
 
 using TmtProgressEvent = TMethodEvent<void(TDataSet* DataSet, int Percentage, TmtProgressCode Code)>;
 using TmtAcceptEvent = TMethodEvent<void(TDataSet* DataSet, bool& Accept)>;
 using TmtFieldEvent = TMethodEvent<void(TDataSet* DataSet, int FieldNo, TField* Field)>;
 using TmtSetupFieldEvent = TMethodEvent<void(TDataSet* DataSet, TField* Field, Byte& FieldFlags)>;
+using TmtFieldPropertiesEvent = TMethodEvent<void(TDataSet* DataSet, TField* Field)>;
 using TmtStorageEvent = TMethodEvent<void(TDataSet* DataSet, int StorageType, TStream* Stream)>;
 using TmtCompareFieldsEvent =
     TMethodEvent<void(TDataSet* DataSet, TField* AFld, const void* KeyField, const void* AField, TFieldType FieldType,
                       TmtifoOptions Options, bool& FullCompare, int& Result)>;
+
+// The master link of a detail table: in the master's edit state only changes of the link's fields are
+// passed on, in its set-key state none.
+class TmtMasterDataLink : public TMasterDataLink {
+  QZ_CLASS(TmtMasterDataLink, TMasterDataLink)
+
+ public:
+  using TMasterDataLink::TMasterDataLink;
+
+ protected:
+  void RecordChanged(TField* field) override;
+};
 
 class TmtCustomMemTable : public TDataSet {
   QZ_CLASS(TmtCustomMemTable, TDataSet)
@@ -31,7 +47,7 @@ class TmtCustomMemTable : public TDataSet {
   ~TmtCustomMemTable() override;
 
   AnsiString Version() const { return "5.60"; }
-  TmtCommon* Store() const { return store_.get(); }
+  TmtCommon* Store() const { return store_; }
 
   // Indexes.
   TmtIndexes* Indexes() const { return indexes_.get(); }
@@ -67,7 +83,7 @@ class TmtCustomMemTable : public TDataSet {
   TmtPerformance Performance() const { return store_->Performance(); }
   void SetPerformance(TmtPerformance value) { store_->SetPerformance(value); }
   bool Standalone() const { return store_->Standalone(); }
-  void SetStandalone(bool value) { store_->SetStandalone(value); }
+  void SetStandalone(bool value);
   int AttachMaxCount() const { return store_->AttachMaxCount(); }
   void SetAttachMaxCount(int value) { store_->SetAttachMaxCount(value); }
   bool EnableVersioning() const { return store_->EnableVersioning(); }
@@ -96,6 +112,76 @@ class TmtCustomMemTable : public TDataSet {
   void SetSavedCompletely(bool value) { savedCompletely_ = value; }
   TmtCustomStreamFormat* DefaultFormat() const { return defaultFormat_; }
   void SetDefaultFormat(TmtCustomStreamFormat* value);
+
+  // Copying between datasets (flags: mtcf*, mtmf*).
+  void CopyStructure(TDataSet* source, Word flags);
+  void DeleteFields() { DestroyFields(); }
+  void CopyFieldProperties(TField* source, TField* target);
+  void CopyAllFieldProperties(TDataSet* source, TDataSet* target);
+  // A field of the source field's class with its settings, bound to this table; nil for unsupported types.
+  TField* CloneField(TField* source);
+  virtual int CopyRecords(TDataSet* source, TDataSet* target, bool ignoreErrors, int limit);
+  virtual void FillFromDataSet(TDataSet* source, Word flags);
+  virtual void WriteToDataSet(TDataSet* target, Word flags);
+  virtual void MergeIntoDataSet(TDataSet* target, const AnsiString& keyFields, Word flags);
+  int UpdateRecordsByKey(TDataSet* target, const AnsiString& keyFields, Word flags, int limit);
+  int LoadedCount() const { return loadedCount_; }
+  int SavedCount() const { return savedCount_; }
+
+  // Persistence and form data.
+  bool Persistent() const { return persistent_; }
+  void SetPersistent(bool value) { persistent_ = value; }
+  const AnsiString& PersistentFile() const { return persistentFile_; }
+  void SetPersistentFile(const AnsiString& value) { persistentFile_ = value; }
+  TmtCustomStreamFormat* PersistentFormat() const { return persistentFormat_; }
+  void SetPersistentFormat(TmtCustomStreamFormat* value);
+  bool PersistentBackup() const { return persistentBackup_; }
+  void SetPersistentBackup(bool value) { persistentBackup_ = value; }
+  const AnsiString& PersistentBackupExt() const { return persistentBackupExt_; }
+  void SetPersistentBackupExt(const AnsiString& value) { persistentBackupExt_ = value; }
+  bool StoreDataOnForm() const { return storeDataOnForm_; }
+  void SetStoreDataOnForm(bool value) { storeDataOnForm_ = value; }
+  TmtCustomStreamFormat* FormFormat() const { return formFormat_; }
+  void SetFormFormat(TmtCustomStreamFormat* value);
+  void SavePersistent();
+  void LoadPersistent();
+  void DefineProperties(TFiler* filer) override;
+
+  // Attached tables, versions, transactions.
+  TmtCustomMemTable* AttachedTo() const { return attachedTo_; }
+  void SetAttachedTo(TmtCustomMemTable* value);
+  bool AttachedAutoRefresh() const { return attachedAutoRefresh_; }
+  void SetAttachedAutoRefresh(bool value) { attachedAutoRefresh_ = value; }
+  virtual void BeginTransaction();
+  virtual void CommitTransaction();
+  virtual void RollbackTransaction();
+  Integer TransactionLevel() const { return store_->TransactionLevel(); }
+  // Moves to the row that another table on the same store has as its current row.
+  void GotoCurrentOf(TDataSet* dataSet);
+  TmtCustomDeltaHandler* DeltaHandler() const { return deltaHandler_; }
+  void SetDeltaHandler(TmtCustomDeltaHandler* value);
+  // The store is being freed under this attached table: it gets a store of its own.
+  void StoreReleased();
+
+  // Master/detail and range.
+  TDataSource* MasterSource() const { return masterLink_->DataSource(); }
+  void SetMasterSource(TDataSource* value);
+  const AnsiString& MasterFields() const { return masterLink_->FieldNames(); }
+  void SetMasterFields(const AnsiString& value);
+  const AnsiString& DetailFields() const { return detailFields_; }
+  void SetDetailFields(const AnsiString& value);
+  TmtMasterDataLink* MasterLink() const { return masterLink_.get(); }
+  TDataSource* GetDataSource() const override { return MasterSource(); }
+  // Switched off while a save that ignores master/detail runs.
+  bool MasterDetailActive() const { return masterDetailActive_; }
+  void SetMasterDetailActive(bool value);
+  // Shows only rows between the start and end values over the current index's fields.
+  void SetRange(const Variant& startValues, const Variant& endValues);
+  void CancelRange();
+  bool RangeActive() const { return rangeActive_; }
+  void SetRangeActive(bool value);
+  bool RangeIgnoreNullKeyValues() const { return rangeIgnoreNullKeyValues_; }
+  void SetRangeIgnoreNullKeyValues(bool value) { rangeIgnoreNullKeyValues_ = value; }
 
   // Rows.
   void ClearAllRows();
@@ -159,6 +245,7 @@ class TmtCustomMemTable : public TDataSet {
   TmtAcceptEvent OnLoadRecord, OnSaveRecord;
   TmtFieldEvent OnLoadField, OnSaveField;
   TmtSetupFieldEvent OnSetupField;
+  TmtFieldPropertiesEvent OnSetupFieldProperties;
   TmtStorageEvent OnSave, OnLoad;
   TmtCompareFieldsEvent OnCompareFields;
   TmtFilterIndexEvent OnFilterIndex;
@@ -178,7 +265,7 @@ class TmtCustomMemTable : public TDataSet {
   void InternalOpen() override;
   void InternalClose() override;
   void InternalInitFieldDefs() override;
-  void InternalFirst() override { position_ = -1; }
+  void InternalFirst() override;
   void InternalLast() override { position_ = currentIndex_->Count(); }
   void InternalSetToRecord(TRecordBuffer buffer) override;
   void InternalAddRecord(TRecordBuffer buffer, bool append) override;
@@ -192,6 +279,7 @@ class TmtCustomMemTable : public TDataSet {
   bool GetCanModify() const override { return !readOnly_; }
   void SetFilteredValue(bool value) override;
   void SetOnFilterRecordValue(const TFilterRecordEvent& value) override;
+  void SetFilterText(const AnsiString& value) override;
   void SetBlockReadSizeValue(int value) override;
   void DoAfterOpen() override;
   void DoBeforeClose() override;
@@ -205,6 +293,8 @@ class TmtCustomMemTable : public TDataSet {
   bool NextVisible(bool forceFilter);
   bool PriorVisible(bool forceFilter);
   virtual void DoFilterRecord(bool& accept);
+  virtual void MasterChanged(TObject* sender);
+  virtual void MasterDisabled(TObject* sender);
 
  private:
   friend class TmtBlobStream;
@@ -213,8 +303,52 @@ class TmtCustomMemTable : public TDataSet {
   TmtRecord* RowOfBookmark(const void* bookmark) const;
   void AddStoredRow(TmtRecord* buffer, int position);
   void SelectIndexByText(const AnsiString& text, bool byFieldNames);
+  void RefilterFromFirst();
+  bool MasterDetailApplies() const;
+  const TmtFieldList& DetailKeyList() const;
+  void BuildDetailFieldList();
+  bool RowInRange(const TmtRecord* row) const;
+  bool RowMatchesMaster(const TmtRecord* row) const;
+  int MasterKeyCount() const;
+  // The current index's fields when the index keeps the detail rows of one master together (the detail
+  // key leads it with the same options); nil otherwise.
+  const TmtFieldList* OrderedDetailKey() const;
+  int FirstDetailPosition();
+  void FreeFilterRecords();
+  void SetFormatLink(TmtCustomStreamFormat*& link, TmtCustomStreamFormat* value);
+  void CopyRecord(TDataSet* source, TDataSet* target, const std::vector<std::pair<TField*, TField*>>& map,
+                  bool ignoreErrors);
+  std::vector<std::pair<TField*, TField*>> FieldMap(TDataSet* source, TDataSet* target) const;
+  void LoadFormData();
+  // Opens target and this table for writing into target, runs copy, and puts both back.
+  void WriteInto(TDataSet* target, const std::function<int()>& copy);
+  void TakeNewStore();
+  void ReleaseOwnStore();
+  void CloneMissingFields(TmtCustomMemTable* other);
+  void ReflectOnOtherTables(int kind, const TmtRecord* record, TmtRecord* stored);
+  void KeepVersion(TmtRecord* target, const TmtRecord* stored);
+  bool RollBackRow(int slot, Integer level);
+  TmtRecord* NewKeyRecord();
+  void FreeRecordOf(TmtRecord*& record);
 
-  std::unique_ptr<TmtCommon> store_;
+  std::unique_ptr<TmtCommon> ownStore_;  // nil while attached
+  TmtCommon* store_;
+  int storeEntry_ = 0;
+  TmtCustomMemTable* attachedTo_ = nullptr;
+  bool attachedAutoRefresh_ = true;
+  TmtCustomDeltaHandler* deltaHandler_ = nullptr;
+
+  int loadedCount_ = 0;
+  int savedCount_ = 0;
+  bool persistent_ = false;
+  AnsiString persistentFile_;
+  TmtCustomStreamFormat* persistentFormat_ = nullptr;
+  bool persistentBackup_ = false;
+  AnsiString persistentBackupExt_ = "bak";
+  bool savedSinceLoad_ = false;
+  bool storeDataOnForm_ = false;
+  TmtCustomStreamFormat* formFormat_ = nullptr;
+  std::unique_ptr<TMemoryStream> formData_;
   std::unique_ptr<TmtIndexes> indexes_;
   TmtIndex* currentIndex_ = nullptr;
   TIndexDefs* indexDefs_;
@@ -222,6 +356,16 @@ class TmtCustomMemTable : public TDataSet {
   AnsiString indexName_;
   TmtFieldList indexFields_;
   TmtCustomStreamFormat* defaultFormat_ = nullptr;
+
+  std::unique_ptr<TmtMasterDataLink> masterLink_;
+  AnsiString detailFields_;
+  TmtFieldList detailFieldList_;
+  TmtRecord* masterValues_ = nullptr;
+  bool masterDetailActive_ = true;
+  bool rangeActive_ = false;
+  bool rangeIgnoreNullKeyValues_ = true;
+  TmtRecord* rangeStart_ = nullptr;
+  TmtRecord* rangeEnd_ = nullptr;
 
   int position_ = -1;
   int pendingPosition_ = -1;
@@ -246,6 +390,47 @@ class TmtCustomMemTable : public TDataSet {
   bool loadedCompletely_ = false;
   int saveLimit_ = -1;
   bool savedCompletely_ = false;
+};
+
+// Walks the changes of a table's store: per row one of the steps below, by its state (0 unchanged,
+// 1 modified, 2 inserted, 3 deleted); a step may set retry or change the state.
+class TmtCustomDeltaHandler : public TComponent {
+  QZ_CLASS(TmtCustomDeltaHandler, TComponent)
+
+ public:
+  using TmtDeltaHandlerGetValue =
+      TMethodEvent<void(TmtCustomDeltaHandler* ADeltaHandler, TField* AField, Variant& AValue)>;
+
+  explicit TmtCustomDeltaHandler(TComponent* owner) : TComponent(owner) {}
+  ~TmtCustomDeltaHandler() override;
+
+  TmtCustomMemTable* Table() const { return table_; }
+  void SetTableLink(TmtCustomMemTable* table) { table_ = table; }
+  TmtRecord* Row() const { return row_; }
+  TmtRecord* OldestRow() const { return oldest_; }
+  // The field's value in the row being handled (or in its oldest version), through OnGetValue.
+  Variant Value(TField* field, bool oldest = false);
+
+  virtual void BeforeRecord() {}
+  virtual void InsertRecord(bool& retry, int& state) {}
+  virtual void DeleteRecord(bool& retry, int& state) {}
+  virtual void ModifyRecord(bool& retry, int& state) {}
+  virtual void UnchangedRecord(bool& retry, int& state) {}
+  virtual void AfterRecord() {}
+  virtual void Resolve();
+
+  TmtDeltaHandlerGetValue OnGetValue;
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  void ResolveRow(TmtRecord* row);
+  void RunStep(int& state);
+
+  TmtCustomMemTable* table_ = nullptr;
+  TmtRecord* row_ = nullptr;
+  TmtRecord* oldest_ = nullptr;
 };
 
 // The published in-memory table.

@@ -109,6 +109,10 @@ void TmtCustomStreamFormat::PrepareSave(TmtCustomMemTable* table) {
   table->Progress(0, mtpcSave);
   wasFiltered_ = table->Filtered();
   if (wasFiltered_ && sfFiltered.Contains(sfSaveFiltered)) table->SetFiltered(false);
+  wasRangeActive_ = table->RangeActive();
+  if (sfIgnoreRange.Contains(sfSaveIgnoreRange)) table->SetRangeActive(false);
+  wasMasterDetailActive_ = table->MasterDetailActive();
+  if (sfIgnoreMasterDetail.Contains(sfSaveIgnoreMasterDetail)) table->SetMasterDetailActive(false);
   workStream_ = OnCompress ? new TMemoryStream() : targetStream_;
   if (sfAppend.Contains(sfSaveAppend)) {
     workStream_->Seek(Int64{0}, soEnd);
@@ -135,6 +139,8 @@ void TmtCustomStreamFormat::FinishSave(TmtCustomMemTable* table) {
       [&] {
         FreeWorkStream();
         if (wasFiltered_ && !table->Filtered()) table->SetFiltered(true);
+        table->SetRangeActive(wasRangeActive_);
+        table->SetMasterDetailActive(wasMasterDetailActive_);
         table->Progress(100, mtpcSave);
         table->Store()->UnlockStore();
         table->UpdateFilterState();

@@ -93,6 +93,8 @@ class TmtCustomStreamFormat : public TComponent {
   std::vector<int> saveMap_;
   std::vector<int> loadMap_;
   bool wasFiltered_ = false;
+  bool wasRangeActive_ = false;
+  bool wasMasterDetailActive_ = true;
   bool wasEnableIndexes_ = true;
   TBookmarkStr bookmark_;
 };

@@ -90,5 +90,8 @@ class EDatabaseError : public Exception {
 // Field types by class.
 bool IsBlobType(TFieldType type);    // ftBlob .. ftTypedBinary, ftOraBlob, ftOraClob
 bool IsStringType(TFieldType type);  // ftString, ftFixedChar, ftWideString, ftGuid
+// Bytes of a record value of the type in the framework's native form (see the fields' DataSize);
+// 0 for types that keep no value in the record (blobs, structured and unknown types).
+int NativeDataSize(TFieldType type, int size);
 
 }  // namespace qz

@@ -253,6 +253,10 @@ void TField::SetVarValue(const Variant&) { AccessError("Variant"); }
 
 // TStringField
 
+void TStringField::Publish(TPublisher<TStringField>& p) {
+  p.Bool("Transliterate", &TStringField::Transliterate, &TStringField::SetTransliterate).Default(true);
+}
+
 TStringField::TStringField(TComponent* owner) : TField(owner) {
   SetDataType(ftString);
   SetSize(20);

@@ -198,6 +198,11 @@ class TStringField : public TField {
   bool FixedChar() const { return DataType() == ftFixedChar; }
   void SetFixedChar(bool value) { SetDataType(value ? ftFixedChar : ftString); }
   bool GetValue(AnsiString& value) const;
+  // Kept for the datasets that convert between character sets; nothing here converts.
+  bool Transliterate() const { return transliterate_; }
+  void SetTransliterate(bool value) { transliterate_ = value; }
+
+  static void Publish(TPublisher<TStringField>& p);
 
  protected:
   void CheckTypeSize(int size) override;
@@ -214,6 +219,9 @@ class TStringField : public TField {
   void SetAsDateTimeValue(TDateTime value) override;
   Variant GetAsVariant() const override;
   void SetVarValue(const Variant& value) override { SetAsStringValue(VarToStr(value)); }
+
+ private:
+  bool transliterate_ = true;
 };
 
 // A GUID as its 38-character text.

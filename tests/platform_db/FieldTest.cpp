@@ -1,4 +1,5 @@
 #include "ArrayDataSet.h"
+#include "platform/classes/Properties.h"
 #include "platform/db/DBConsts.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/DateTime.h"
@@ -191,6 +192,37 @@ TEST(FieldLayout, NegativeDatesKeepTheirTime) {
     EXPECT_NEAR(value, TimeStampToDateTime(stamp), 1e-8) << value;
     EXPECT_NEAR(value, TimeStampToDateTime(MSecsToTimeStamp(TimeStampToMSecs(stamp))), 1e-8) << value;
   }
+}
+
+}  // namespace
+}  // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+TEST(StringField, TransliterateIsAPublishedSettingOnByDefault) {
+  TStringField field(nullptr);
+  EXPECT_TRUE(field.Transliterate());
+  SetPropValue(&field, "Transliterate", Variant(false));
+  EXPECT_FALSE(field.Transliterate());
+  EXPECT_EQ(GetPropValue(&field, "Transliterate", false).AsBoolean(), false);
+}
+
+}  // namespace
+}  // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+TEST(NativeDataSize, EqualsEveryFieldClassDataSize) {
+  for (TFieldType type : {ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, ftDate,
+                          ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftFixedChar, ftWideString, ftLargeint}) {
+    TOwned<TField> field(static_cast<TField*>(DefaultFieldClass(type)->Create(nullptr)));
+    bool sized = type == ftString || type == ftFixedChar || type == ftBytes || type == ftVarBytes || type == ftWideString;
+    field->SetSize(sized ? 12 : type == ftBCD ? 4 : 0);
+    EXPECT_EQ(NativeDataSize(type, field->Size()), field->DataSize()) << static_cast<int>(type);
+  }
+  EXPECT_EQ(NativeDataSize(ftMemo, 0), 0);
 }
 
 }  // namespace

@@ -1,0 +1,266 @@
+#include "ArrayDataSet.h"
+#include "MemTableFixture.h"
+
+#include "platform/classes/Filers.h"
+#include "platform/rtl/Files.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace qz::test {
+namespace {
+
+// The framework's test dataset with (Id integer, Name string 20) rows 1 .. count.
+Owned<TArrayDataSet> ArrayRows(int count) {
+  Owned<TArrayDataSet> ds(new TArrayDataSet(nullptr));
+  ds->FieldDefs()->Add("Id", ftInteger);
+  ds->FieldDefs()->Add("Name", ftString, 20);
+  ds->Open();
+  for (int i = 1; i <= count; ++i) ds->AppendRecord({Variant(i), Variant("n" + IntToStr(i))});
+  return ds;
+}
+
+TEST(Copy, FillFromTheTestDataSetWithStructureAppendAndContradictingFlags) {
+  auto source = ArrayRows(5);
+  source->First();
+  source->MoveBy(2);
+  Owned<TmtMemTable> table(new TmtMemTable(nullptr));
+  table->FillFromDataSet(source.get(), mtcfStructure);
+  EXPECT_EQ(table->FieldCount(), 2);
+  EXPECT_EQ(Ids(table.get()), (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(table->LoadedCount(), 5);
+  EXPECT_EQ(source->RecNo(), 3);  // back on its bookmark
+  table->FillFromDataSet(source.get(), mtcfAppend);
+  EXPECT_EQ(table->RecordCount(), 10);
+  table->FillFromDataSet(source.get(), 0);
+  EXPECT_EQ(table->RecordCount(), 5);
+  table->SetLoadLimit(2);
+  table->FillFromDataSet(source.get(), 0);
+  EXPECT_EQ(table->RecordCount(), 2);
+  EXPECT_FALSE(table->LoadedCompletely());
+  try {
+    table->FillFromDataSet(source.get(), mtcfAppend | mtcfStructure);
+    FAIL();
+  } catch (const EMemTableError& e) {
+    EXPECT_EQ(e.Message(), "Cannot both append and copy structure.");
+  }
+}
+
+TEST(Copy, WriteToTheTestDataSetWithASaveLimit) {
+  Owned<TmtMemTable> table = MakeNumberTable();
+  for (int i = 1; i <= 25; ++i) AddNumberRow(table.get(), i, "w", i);
+  auto target = ArrayRows(0);
+  table->SetLoadedCompletely(true);
+  table->SetSaveLimit(10);
+  table->WriteToDataSet(target.get(), 0);
+  EXPECT_EQ(target->RecordCount(), 10);
+  EXPECT_EQ(table->SavedCount(), 10);
+  EXPECT_FALSE(table->SavedCompletely());
+  EXPECT_TRUE(table->LoadedCompletely());
+  target->Last();
+  EXPECT_EQ(target->FieldByName("Name")->AsString(), "w");
+  EXPECT_EQ(target->FieldByName("Id")->AsInteger(), 10);
+}
+
+TEST(Copy, CounterValuesOnlyIntoAnEmptyTable) {
+  auto makeCounted = [] {
+    Owned<TmtMemTable> t(new TmtMemTable(nullptr));
+    t->FieldDefs()->Add("No", ftAutoInc);
+    t->FieldDefs()->Add("Name", ftString, 20);
+    t->Open();
+    return t;
+  };
+  Owned<TmtMemTable> source = makeCounted();
+  for (int i = 0; i < 3; ++i) {
+    source->Append();
+    source->FieldByName("Name")->SetAsString("s");
+    source->Post();
+  }
+  source->First();
+  source->Next();
+  source->Delete();  // counters 1, 3
+  Owned<TmtMemTable> empty = makeCounted();
+  source->First();
+  empty->CopyRecords(source.get(), empty.get(), false, 0);
+  std::vector<int> numbers;
+  for (empty->First(); !empty->Eof(); empty->Next()) numbers.push_back(empty->FieldByName("No")->AsInteger());
+  EXPECT_EQ(numbers, (std::vector<int>{1, 3}));
+  source->First();
+  empty->CopyRecords(source.get(), empty.get(), false, 0);
+  numbers.clear();
+  for (empty->First(); !empty->Eof(); empty->Next()) numbers.push_back(empty->FieldByName("No")->AsInteger());
+  EXPECT_EQ(numbers, (std::vector<int>{1, 3, 4, 5}));
+}
+
+TEST(Copy, FieldErrorsIgnoredOnlyWhenAsked) {
+  Owned<TArrayDataSet> source(new TArrayDataSet(nullptr));
+  source->FieldDefs()->Add("Id", ftString, 10);
+  source->FieldDefs()->Add("Name", ftString, 20);
+  source->Open();
+  source->AppendRecord({Variant("1"), Variant("a")});
+  source->AppendRecord({Variant("x"), Variant("b")});
+  Owned<TmtMemTable> table = MakeNumberTable();
+  table->FillFromDataSet(source.get(), mtcfIgnoreErrors);
+  ASSERT_EQ(table->RecordCount(), 2);
+  table->Last();
+  EXPECT_TRUE(table->FieldByName("Id")->IsNull());
+  EXPECT_EQ(table->FieldByName("Name")->AsString(), "b");
+  EXPECT_THROW(table->FillFromDataSet(source.get(), 0), Exception);
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_FALSE(table->ControlsDisabled());
+}
+
+TEST(Copy, AFailureMidCopyRestoresEverySetting) {
+  auto source = ArrayRows(6);
+  source->First();
+  source->MoveBy(3);
+  Owned<TmtMemTable> master = MakeNumberTable();
+  TDataSource masterSource(nullptr);
+  masterSource.SetDataSet(master.get());
+  Owned<TmtMemTable> table = MakeNumberTable();
+  table->SetMasterSource(&masterSource);
+  table->SetOnFilterRecord([](TDataSet*, bool& accept) { accept = true; });
+  table->SetFiltered(true);
+  int rows = 0;
+  table->OnLoadRecord = [&](TDataSet*, bool&) {
+    if (++rows == 3) throw EAbort("stop");
+  };
+  EXPECT_THROW(table->FillFromDataSet(source.get(), 0), EAbort);
+  EXPECT_TRUE(table->Filtered());
+  EXPECT_EQ(table->MasterSource(), &masterSource);
+  EXPECT_TRUE(table->EnableIndexes());
+  EXPECT_FALSE(table->ControlsDisabled());
+  EXPECT_FALSE(source->ControlsDisabled());
+  EXPECT_FALSE(table->IsLoading());
+  EXPECT_EQ(source->RecNo(), 4);
+  EXPECT_EQ(table->State(), dsBrowse);
+}
+
+TEST(Copy, MergeUpdatesAndAppendsByKey) {
+  Owned<TmtMemTable> table = MakeNumberTable();
+  AddNumberRow(table.get(), 2, "two", 2);
+  AddNumberRow(table.get(), 7, "seven", 7);
+  struct Case {
+    Word flags;
+    std::vector<AnsiString> names;
+  };
+  const Case cases[] = {
+      {mtmfUpdate, {"n1", "two", "n3"}},
+      {mtmfAppend, {"n1", "n2", "n3", "seven"}},
+      {mtmfUpdate | mtmfAppend, {"n1", "two", "n3", "seven"}},
+  };
+  for (const Case& c : cases) {
+    auto target = ArrayRows(3);
+    table->MergeIntoDataSet(target.get(), "Id", c.flags);
+    std::vector<AnsiString> names;
+    for (target->First(); !target->Eof(); target->Next()) names.push_back(target->FieldByName("Name")->AsString());
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+class Persistence : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("qz_persist_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    file_ = (dir_ / "rows.csv").string();
+    format_->sfDef = {sfSaveDef, sfLoadDef};
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  static void Add(TmtMemTable* table, int id, const char* name) { table->AppendRecord({Variant(id), Variant(name)}); }
+
+  Owned<TmtMemTable> Table() {
+    Owned<TmtMemTable> table(new TmtMemTable(nullptr));
+    table->FieldDefs()->Add("Id", ftInteger);
+    table->FieldDefs()->Add("Name", ftString, 20);
+    table->SetPersistent(true);
+    table->SetPersistentFile(file_);
+    table->SetPersistentFormat(format_.get());
+    return table;
+  }
+  static std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::filesystem::path dir_;
+  std::string file_;
+  Owned<TmtCSVStreamFormat> format_{new TmtCSVStreamFormat(nullptr)};
+};
+
+TEST_F(Persistence, SavedOnCloseAndLoadedOnOpenWithAndWithoutBackup) {
+  auto table = Table();
+  table->Open();  // no file yet: nothing loaded, no error
+  EXPECT_EQ(table->RecordCount(), 0);
+  Add(table.get(), 1, "one");
+  table->Close();
+  std::string first = Read(file_);
+  EXPECT_NE(first.find("one"), std::string::npos);
+  EXPECT_FALSE(FileExists(ChangeFileExt(file_, ".$$$")));
+  table->SetPersistentBackup(true);
+  table->Open();
+  EXPECT_EQ(Ids(table.get()), (std::vector<int>{1}));
+  table->Close();  // loaded, not changed: written again
+  table->Open();
+  Add(table.get(), 2, "two");
+  table->Close();
+  EXPECT_EQ(Read(ChangeFileExt(file_, ".bak")), first);
+  EXPECT_NE(Read(file_).find("two"), std::string::npos);
+}
+
+TEST_F(Persistence, ACorruptFileIsReportedAndLeftAlone) {
+  {
+    std::ofstream out(file_, std::ios::binary);
+    out << "\"@@FILE VERSION@@\",\"251\"\r\n\"@@TABLEDEF START@@\"\r\n"
+           "\"Id=Bogus,0,\"\"Id\"\",\"\"\"\",10,Data,\"\"\"\"\"\r\n\"@@TABLEDEF END@@\"\r\n";
+  }
+  std::string before = Read(file_);
+  auto table = Table();
+  EXPECT_THROW(table->Open(), Exception);
+  table->Close();
+  EXPECT_EQ(Read(file_), before);
+}
+
+TEST_F(Persistence, AFailedSaveLeavesTheOldFile) {
+  auto table = Table();
+  table->Open();
+  Add(table.get(), 1, "one");
+  table->Close();
+  std::string before = Read(file_);
+  table->Open();
+  table->SetPersistentFile((dir_ / "missing" / "rows.csv").string());
+  EXPECT_THROW(table->Close(), Exception);
+  EXPECT_EQ(Read(file_), before);
+}
+
+TEST(FormData, DataIsReadThroughTheFormReaderAndLoadedAtTheNextOpen) {
+  TmtCSVStreamFormat format(nullptr);
+  format.sfDef = {sfSaveDef, sfLoadDef};
+  Owned<TmtMemTable> written = MakeNumberTable();
+  AddNumberRow(written.get(), 4, "four", 0);
+  AddNumberRow(written.get(), 5, "five", 0);
+  written->SetStoreDataOnForm(true);
+  written->SetFormFormat(&format);
+  TMemoryStream stream;
+  {
+    TWriter writer(&stream, 4096);
+    writer.WriteRootComponent(written.get());
+  }
+  stream.SetPosition(0);
+  Owned<TmtMemTable> read(new TmtMemTable(nullptr));
+  read->SetFormFormat(&format);
+  read->FieldDefs()->Add("Id", ftInteger);
+  read->FieldDefs()->Add("Name", ftString, 20);
+  read->FieldDefs()->Add("Amount", ftFloat);
+  ReadComponentFromStream(&stream, read.get());  // opens the table: it was active when written
+  EXPECT_TRUE(read->StoreDataOnForm());
+  ASSERT_TRUE(read->Active());
+  EXPECT_EQ(Ids(read.get()), (std::vector<int>{4, 5}));
+  read->Close();
+  read->Open();
+  EXPECT_EQ(read->RecordCount(), 0);  // the copy was loaded once and freed
+}
+
+}  // namespace
+}  // namespace qz::test
