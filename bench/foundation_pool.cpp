@@ -88,4 +88,4 @@ BENCHMARK(BM_PlainQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_WorkerPool", "BM_PlainQueue"})
+QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_WorkerPool", "BM_PlainQueue", "", false})

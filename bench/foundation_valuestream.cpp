@@ -118,4 +118,5 @@ BENCHMARK(BM_Msgpack_Read)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_ValueStream_Write", "BM_Msgpack_Write"}, {"BM_ValueStream_Read", "BM_Msgpack_Read"})
+QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_ValueStream_Write", "BM_Msgpack_Write", "", false},
+                           {"BM_ValueStream_Read", "BM_Msgpack_Read", "", false})

@@ -70,8 +70,8 @@ void TclWorkerThread::Execute() {
     if (r == WAIT_FAILED) continue;
     if (r != WAIT_OBJECT_0 + 1) break;
     if (job_) RunJob();
-    if (!Terminated()) pool_->DispatchQueued();
-    busy_ = false;
+    if (Terminated()) busy_ = false;
+    else pool_->DispatchQueued(this);
   }
 }
 
@@ -100,17 +100,31 @@ void TclThreadPool::Submit(TWorkerThreadJob* job) {
   else queue_.Add(job);
   while (threads_.Count() < minThreads_) CreateWorker();
   for (int i = threads_.Count() - 1; i >= minThreads_; --i)
-    if (!static_cast<TclWorkerThread*>(threads_[i])->Busy()) threads_.Delete(i);
+    if (auto* t = static_cast<TclWorkerThread*>(threads_[i]); !t->Busy()) Retire(t);
 }
 
-void TclThreadPool::DispatchQueued() {
+void TclThreadPool::Retire(TclWorkerThread* thread) {
+  threads_.Extract(thread);
+  // The idle thread leaves its wait and frees itself: the submitting thread does not wait for its end.
+  thread->SetFreeOnTerminate(true);
+  thread->Stop();
+}
+
+void TclThreadPool::DispatchQueued(TclWorkerThread* finished) {
   std::lock_guard lock(lock_);
-  if (queue_.Count() == 0) return;
-  if (TclWorkerThread* t = IdleThread()) {
+  if (queue_.Count() > 0) {
+    // The finished thread is still busy and not chosen; when no other thread takes the job, it runs the
+    // job itself rather than leave it queued while every thread waits.
+    TclWorkerThread* t = IdleThread();
+    if (!t) t = finished;
     auto* job = static_cast<TWorkerThreadJob*>(queue_.First());
     queue_.Delete(0);
     t->HandOver(job);
+    if (t == finished) return;
   }
+  // Under the lock: a submission sees the thread either still busy with the queue still to be looked at,
+  // or idle.
+  finished->busy_ = false;
 }
 
 void TclThreadPool::Shutdown() {

@@ -55,6 +55,7 @@ class TclWorkerThread : public TThread {
  private:
   void RunJob();
 
+  friend class TclThreadPool;
   TclThreadPool* pool_;
   std::atomic<bool> busy_ = false;
   TWorkerThreadJob* job_ = nullptr;
@@ -82,8 +83,11 @@ class TclThreadPool : public TObject {
  private:
   friend class TclWorkerThread;
   TclWorkerThread* IdleThread();
-  // Hands the oldest queued job to an idle thread (called by a worker that finished).
-  void DispatchQueued();
+  // Takes an idle thread out of the list and lets it end and free itself.
+  void Retire(TclWorkerThread* thread);
+  // Called by a worker that finished its job: hands the oldest queued job to an idle thread, else to the
+  // finished one; with nothing queued the finished thread becomes idle.
+  void DispatchQueued(TclWorkerThread* finished);
   void Shutdown();
 
   TObjectList threads_;

@@ -33,6 +33,13 @@ TExtended80 PackExtended(bool negative, Word exponent, std::uint64_t mantissa) {
 }  // namespace
 
 TExtended80 EncodeExtended(Extended value) {
+  // A value a double holds exactly (the usual one) takes sign, exponent and fraction from the double's fields.
+  if (auto d = static_cast<double>(value); std::isnormal(d) && d == value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    auto exponent = static_cast<Word>(static_cast<int>((bits >> 52) & 0x7FF) - 1023 + ExtendedBias);
+    return PackExtended(bits >> 63, exponent, IntegerBit | ((bits & ((std::uint64_t{1} << 52) - 1)) << 11));
+  }
   bool negative = std::signbit(value);
   if (std::isnan(value)) return PackExtended(negative, ExtendedMaxExponent, IntegerBit | (IntegerBit >> 1));
   if (std::isinf(value)) return PackExtended(negative, ExtendedMaxExponent, IntegerBit);
@@ -78,7 +85,7 @@ TWriter::~TWriter() {
   }
 }
 
-void TWriter::Write(const void* data, Integer count) {
+void TWriter::WriteThroughFlush(const void* data, Integer count) {
   const auto* p = static_cast<const Byte*>(data);
   auto size = static_cast<Integer>(buffer_.size());
   while (count > 0) {

@@ -7,6 +7,7 @@
 #include "platform/classes/Streams.h"
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <type_traits>
 #include <vector>
@@ -85,7 +86,14 @@ class TWriter : public TFiler {
   // Flushes.
   ~TWriter() override;
 
-  void Write(const void* data, Integer count);
+  void Write(const void* data, Integer count) {
+    if (count <= static_cast<Integer>(buffer_.size()) - bufPos_) {
+      std::memcpy(buffer_.data() + bufPos_, data, static_cast<std::size_t>(count));
+      bufPos_ += count;
+      return;
+    }
+    WriteThroughFlush(data, count);
+  }
   void FlushBuffer();
 
   void WriteValue(TValueType value);
@@ -129,6 +137,8 @@ class TWriter : public TFiler {
                       bool hasData) override;
 
  private:
+  // Write for data that does not fit into the buffer's rest.
+  void WriteThroughFlush(const void* data, Integer count);
   void WriteProperties(TObject* instance, const AnsiString& prefix);
   AnsiString prefix_;  // the path of the object whose defined properties are written
   void WriteProperty(TObject* instance, const TPropInfo& prop, const AnsiString& prefix);

@@ -62,6 +62,26 @@ TEST(WorkerPool, FiveThreadsQueueTheSixthJobUntilOneIsFree) {
   EXPECT_EQ(pool.QueueCount(), 0);
 }
 
+class TCountJob : public TWorkerThreadJob {
+  QZ_CLASS(TCountJob, TWorkerThreadJob)
+
+ public:
+  explicit TCountJob(std::atomic<int>& runs) : runs_(runs) {}
+  void Run() override { ++runs_; }
+
+ private:
+  std::atomic<int>& runs_;
+};
+
+// Threads that finish while the others are busy leave jobs queued; the last one to finish must not.
+TEST(WorkerPool, EveryJobOfATorrentRuns) {
+  std::atomic<int> runs = 0;
+  TWorkerThreadPool pool(1, 5);
+  constexpr int Jobs = 5000;
+  for (int i = 0; i < Jobs; ++i) pool.Submit(new TCountJob(runs));
+  EXPECT_TRUE(WaitUntil([&] { return runs == Jobs; })) << runs << " ran, " << pool.QueueCount() << " queued";
+}
+
 TEST(WorkerPool, NextSubmissionAfterABurstTrimsToOneThread) {
   Gate gate;
   TWorkerThreadPool pool(1, 5);
