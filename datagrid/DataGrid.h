@@ -3,6 +3,7 @@
 #pragma once
 
 #include "datagrid/_sgrids.h"
+#include "edits/IEditTypes.h"
 
 #include "platform/classes/Collections.h"
 #include "platform/controls/Graphics.h"
@@ -37,9 +38,6 @@ class TColumnTitle : public TPersistent {
   AnsiString caption_;
   TOwned<TFont> font_{new TFont};
 };
-
-// The number kind of a column's float editor.
-enum TEditDataType_ { deInteger, deFloat, deCurrency };
 
 class TColumn : public TCollectionItem {
   QZ_CLASS(TColumn, TCollectionItem)
