@@ -5,6 +5,7 @@
 #include "platform/classes/StringLists.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/classes/Streams.h"
+#include "platform/controls/Dialogs.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -115,16 +116,37 @@ AnsiString ReadRest(TStream& stream) {
 
 // ---- columns ------------------------------------------------------------------------------------------
 
+TColumnTitle::TColumnTitle(TColumn* column) : column_(column), font_(new TFont) {}
+
+void TColumnTitle::SetCaption(const AnsiString& value) {
+  caption_ = value;
+  column_->Changed(false);
+}
+
+void TColumnTitle::SetAlignment(TAlignment value) {
+  alignment_ = value;
+  column_->Changed(false);
+}
+
 void TColumnTitle::Assign(TPersistent* source) {
   if (auto* title = dynamic_cast<TColumnTitle*>(source)) {
     caption_ = title->caption_;
+    alignment_ = title->alignment_;
+    font_->Assign(title->font_.get());
     return;
   }
   TPersistent::Assign(source);
 }
 
-TColumn::TColumn(TCollection* collection) : TCollectionItem(nullptr) {
+TColumn::TColumn(TCollection* collection) : TCollectionItem(nullptr), font_(new TFont) {
   if (collection) SetCollection(collection);
+}
+
+TColumn::~TColumn() = default;
+
+TDataGrid* TColumn::Grid() const {
+  auto* columns = dynamic_cast<TDataGridColumns*>(Collection());
+  return columns ? columns->Grid() : nullptr;
 }
 
 void TColumn::SetFieldName(const AnsiString& value) {
@@ -135,8 +157,62 @@ void TColumn::SetFieldName(const AnsiString& value) {
   Changed(false);
 }
 
+int TColumn::Width() const {
+  TDataGrid* grid = Grid();
+  if (!grid) return width_;
+  return Index() < grid->ColCount() ? grid->GetColWidths(Index()) : 10;
+}
+
 void TColumn::SetWidth(int value) {
   width_ = value >= 0 && value < 10 ? 10 : value;
+  TDataGrid* grid = Grid();
+  if (grid && Index() < grid->ColCount()) grid->SetColWidths(Index(), width_);
+  Changed(false);
+}
+
+void TColumn::SetAlignment(TAlignment value) {
+  alignment_ = value;
+  alignmentAssigned_ = true;
+  Changed(false);
+}
+
+void TColumn::SetButtonStyle(TColumnButtonStyle value) {
+  if (value != buttonStyle_) Store(buttonStyle_, value);
+}
+
+void TColumn::SetFormat(TColumnFormat value) {
+  if (value == format_) return;
+  format_ = value;
+  displayMask_.clear();
+  Changed(false);
+}
+
+TColor TColumn::Color() const {
+  if (colorAssigned_) return color_;
+  TDataGrid* grid = Grid();
+  return grid ? grid->Color() : clWindow;
+}
+
+void TColumn::SetColor(TColor value) {
+  color_ = value;
+  colorAssigned_ = true;
+  Changed(false);
+}
+
+TStringList* TColumn::PickList() {
+  if (!pickList_) pickList_.reset(new TStringList);
+  return pickList_.get();
+}
+
+bool TColumn::ReadOnly() const {
+  if (readOnlyAssigned_) return readOnly_;
+  TDataGrid* grid = Grid();
+  return !grid || !grid->Options().Contains(TDataGrid::goEditing);
+}
+
+void TColumn::SetReadOnly(bool value) {
+  readOnly_ = value;
+  readOnlyAssigned_ = true;
   Changed(false);
 }
 
@@ -145,44 +221,46 @@ AnsiString TColumn::GetDisplayName() {
   return name.empty() ? ClassName() : name;
 }
 
+void TColumn::RestoreDefaults() {
+  title_.SetCaption({});
+  title_.SetAlignment(taLeftJustify);
+  alignmentAssigned_ = colorAssigned_ = readOnlyAssigned_ = false;
+  font_.reset(new TFont);
+  pickList_.reset();
+  buttonStyle_ = cbsAuto;
+  SetWidth(20);
+  checkField_ = limitToList_ = streaming_ = false;
+  SetFieldName({});
+}
+
 void TColumn::Assign(TPersistent* source) {
-  if (auto* column = dynamic_cast<TColumn*>(source)) {
-    title_.Assign(&column->title_);
-    width_ = column->width_;
-    SetFieldName(column->fieldName_);
-    return;
-  }
-  TCollectionItem::Assign(source);
-}
-
-void TColumn::SetCheckField(bool value) {
-  checkField_ = value;
-  Changed(false);
-}
-
-void TColumn::SetNumericDigits(Integer value) {
-  numericDigits_ = value;
-  Changed(false);
-}
-
-void TColumn::SetNumericKind(TEditDataType_ value) {
-  numericKind_ = value;
-  Changed(false);
-}
-
-void TColumn::SetNumericPrecision(Integer value) {
-  numericPrecision_ = value;
-  Changed(false);
-}
-
-void TColumn::SetButtonExists(bool value) {
-  buttonExists_ = value;
-  Changed(false);
-}
-
-void TColumn::SetIntern(bool value) {
-  intern_ = value;
-  Changed(false);
+  auto* column = dynamic_cast<TColumn*>(source);
+  if (!column) return TCollectionItem::Assign(source);
+  if (Collection()) Collection()->BeginUpdate();
+  RestoreDefaults();
+  if (column->colorAssigned_) SetColor(column->color_);
+  if (column->alignmentAssigned_) SetAlignment(column->alignment_);
+  if (column->readOnlyAssigned_) SetReadOnly(column->readOnly_);
+  font_->Assign(column->font_.get());
+  title_.Assign(&column->title_);
+  dropDownRows_ = column->dropDownRows_;
+  buttonStyle_ = column->buttonStyle_;
+  if (column->pickList_) PickList()->Assign(column->pickList_.get());
+  SetWidth(column->Width());
+  SetFieldName(column->fieldName_);
+  numericDigits_ = column->numericDigits_;
+  numericKind_ = column->numericKind_;
+  numericPrecision_ = column->numericPrecision_;
+  buttonExists_ = column->buttonExists_;
+  checkField_ = column->checkField_;
+  intern_ = column->intern_;
+  streaming_ = column->streaming_;
+  limitToList_ = column->limitToList_;
+  editMask_ = column->editMask_;
+  maxLength_ = column->maxLength_;
+  format_ = column->format_;
+  displayMask_ = column->displayMask_;
+  if (Collection()) Collection()->EndUpdate();
 }
 
 TDataGridColumns::TDataGridColumns(TDataGrid* grid)
@@ -213,23 +291,31 @@ void TDataGridColumns::LoadWidths(TStream& stream, bool onlyVisible) {
     TStringList lines;
     lines.LoadFromStream(&stream);
     for (int i = 0; i < lines.Count(); ++i) {
-      AnsiString name = lines.Names(i);
-      int col = grid_->ColumnIndexByFieldName(name);
-      if (col <= 0 || lines.IndexOfName(name) != i) continue;
+      const int col = grid_->ColumnIndexByFieldName(lines.Names(i));
+      if (col <= 0 || lines.IndexOfName(lines.Names(i)) != i) continue;
       TColumn* column = GetItem(col);
-      if (!onlyVisible || column->Width() != -1) column->SetWidth(StrToIntDef(lines.ValueFromIndex(i), 20));
-      if (column->Width() != -1 && column->Width() < 10) column->SetWidth(10);
+      int width = column->Width();
+      if (!onlyVisible || width != -1) width = StrToIntDef(lines.ValueFromIndex(i), 20);
+      column->SetWidth(width != -1 && width < 10 ? 10 : width);
     }
-    stream.SetPosition(0);
   } catch (const Exception&) {
   }
+  stream.SetPosition(0);
   grid_->EndUpdate(false);
 }
 
 // ---- grid ---------------------------------------------------------------------------------------------
 
-TDataGrid::TDataGrid(TComponent* owner) : T_StringGrid(owner), columns_(new TDataGridColumns(this)) {
+TDataGrid::TDataGrid(TComponent* owner) : TDataGrid(owner, false) {}
+
+TDataGrid::TDataGrid(TComponent* owner, bool offScreen)
+    : T_StringGrid(owner), offScreen_(offScreen), columns_(new TDataGridColumns(this)) {
+  SetConstructed(false);
+  SetDefaultRowHeight(17);
+  SetOptions({goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goColSizing, goEditing});
+  HideEditor();
   SetColCount(ColCount());
+  SetConstructed(true);
 }
 
 TDataGrid::~TDataGrid() {
@@ -237,7 +323,22 @@ TDataGrid::~TDataGrid() {
   columns_.reset();
 }
 
-TDataGrid* TDataGrid::CreateOffScreen() { return new TDataGrid(nullptr); }
+TDataGrid* TDataGrid::CreateOffScreen() {
+  auto* grid = new TDataGrid(nullptr, true);
+  grid->Fitting = true;
+  grid->SetPaintSuppressed(true);
+  return grid;
+}
+
+void TDataGrid::Loaded() {
+  T_StringGrid::Loaded();
+  if (OnAfterloading) OnAfterloading(this);
+}
+
+void TDataGrid::SetPaintSuppressed(bool value) {
+  paintSuppressed_ = value;
+  if (!value && HandleAllocated()) Repaint();
+}
 
 void TDataGrid::SetColCount(int value) {
   T_StringGrid::SetColCount(value);
@@ -256,7 +357,12 @@ void TDataGrid::SetColCount(int value) {
 void TDataGrid::ColumnsChanged(int count) {
   if (syncDepth_ > 0) return;
   ++syncDepth_;
-  T_StringGrid::SetColCount(count);
+  try {
+    T_StringGrid::SetColCount(count);
+  } catch (...) {
+    --syncDepth_;
+    throw;
+  }
   --syncDepth_;
 }
 
@@ -297,11 +403,279 @@ AnsiString TDataGrid::GetUserValue(int row, std::string_view name) const {
   return lines.Values(name);
 }
 
+// ---- update bracket and rows --------------------------------------------------------------------------
+
+void TDataGrid::BeginUpdate() {
+  Canvas()->Lock();
+  SetConstructed(false);
+  HideEditor();
+  updating_ = true;
+}
+
+void TDataGrid::EndUpdate(bool resetCurrent) {
+  if (!updating_) return;
+  if (resetCurrent) GoToFirstCell();
+  SetConstructed(true);
+  while (Canvas()->LockCount() > 0) Canvas()->Unlock();
+  updating_ = false;
+  Invalidate();
+}
+
+void TDataGrid::GoToFirstCell() {
+  if (FixedRows() >= RowCount() || FixedCols() >= ColCount()) return;
+  if (Row() != FixedRows() || Col() != FixedCols()) GoToCell(false, FixedCols(), FixedRows(), true);
+}
+
 void TDataGrid::ClearRows() {
   BeginUpdate();
-  SetRowCount(FixedRows());
-  SetRowCount(FixedRows() + 1);
+  try {
+    GoToFirstCell();
+    SetConstructed(false);
+    HideEditor();
+    for (int row = FixedRows(); row < RowCount(); ++row) {
+      GetRows(row)->Clear();
+      SetRowHeights(row, DefaultRowHeight());
+    }
+    SetRowCount(FixedRows() + 1);
+    GoToFirstCell();
+    SetConstructed(true);
+  } catch (...) {
+    EndUpdate(false);
+    throw;
+  }
   EndUpdate(false);
+}
+
+void TDataGrid::SetRowCountMin(int value) {
+  rowCountMin_ = std::max(value, 0);
+  if (rowCountMin_ > 0 && rowCountMin_ > RowCount()) SetRowCount(rowCountMin_);
+}
+
+void TDataGrid::SetMaxSecondHeight(int value) { maxSecondHeight_ = std::clamp(value, 50, 100); }
+
+// ---- cell notifications -------------------------------------------------------------------------------
+
+AnsiString TDataGrid::GetEditMask(int col, int row) {
+  AnsiString mask = col < columns_->Count() && col >= 0 ? columns_->GetItem(col)->EditMask() : AnsiString();
+  if (OnGetEditMask) OnGetEditMask(this, col, row, mask);
+  return mask;
+}
+
+void TDataGrid::BeforeCellWrite(int col, int row, AnsiString& text) {
+  TColumn* column = ColumnAt(col);
+  if (WriteHooksOff || !column || column->NumericKind() == deInteger || !OnBeforeSetcell) return;
+  OnBeforeSetcell(this, col, row, text, column->FieldName());
+}
+
+void TDataGrid::AfterCellWrite(int col, int row, const AnsiString&) {
+  TColumn* column = ColumnAt(col);
+  if (col <= 0 || updating_ || !column) return;
+  try {
+    T_StringGrid::AfterCellWrite(col, row, column->FieldName());
+  } catch (const Exception&) {
+  }
+}
+
+void TDataGrid::AfterCellEdit(int col, int row, const AnsiString&, bool equal) {
+  TColumn* column = ColumnAt(col);
+  if (col <= 0 || updating_ || !column) return;
+  try {
+    T_StringGrid::AfterCellEdit(col, row, column->FieldName(), equal);
+  } catch (const Exception&) {
+  }
+}
+
+void TDataGrid::ColumnMoved(int from, int to) {
+  ++syncDepth_;
+  columns_->GetItem(from)->SetIndex(to);
+  --syncDepth_;
+  T_StringGrid::ColumnMoved(from, to);
+}
+
+void TDataGrid::TopLeftChanged() {
+  T_StringGrid::TopLeftChanged();
+  Invalidate();
+}
+
+// ---- focus ------------------------------------------------------------------------------------------
+
+void TDataGrid::WMSetFocus(TMessage& m) {
+  // A hidden current column gives way to the first visible one from column 1 on.
+  const bool usable = Col() >= 1 && Col() < std::min(columns_->Count(), 256) && columns_->GetItem(Col())->Width() != -1;
+  if (!usable) {
+    for (int col = 1; col < columns_->Count(); ++col) {
+      if (columns_->GetItem(col)->Width() == -1) continue;
+      if (Row() >= FixedRows() && Row() < RowCount()) SetCol(col);
+      break;
+    }
+  }
+  T_StringGrid::WMSetFocus(m);
+}
+
+void TDataGrid::DoEnter() {
+  if (Options().Contains(goEditing) && Options().Contains(goAlwaysShowEditor)) ShowEditor();
+  T_StringGrid::DoEnter();
+}
+
+// ---- keyboard and row operations ----------------------------------------------------------------------
+
+bool TDataGrid::CanFocusColumn(int col) const {
+  TColumn* column = ColumnAt(col);
+  if (!column || column->Width() < 16) return false;
+  const AnsiString marker = GetRowMarker(Row());
+  return !column->ReadOnly() || marker == "-" || marker == "a" || marker == "\x81";
+}
+
+int TDataGrid::NextFocusableColumn(int from) const {
+  int n = from;
+  while (n < ColCount() - 1 && !CanFocusColumn(n)) ++n;
+  return n;
+}
+
+bool TDataGrid::RowOperationAllowed(Word key, TShiftState shift, int n) const {
+  if (GridReadOnly()) return false;
+  const bool lastRow = Row() == RowCount() - 1;
+  switch (key) {
+    case VK_RETURN: return lastRow && n >= ColCount() - 1 && DataGridOptions.Contains(dgoAppendRow);
+    case VK_DOWN: return lastRow && DataGridOptions.Contains(dgoAppendRow);
+    case VK_INSERT: return shift.Contains(ssCtrl) && DataGridOptions.Contains(dgoInsertRow);
+    case VK_DELETE: return shift.Contains(ssCtrl) && DataGridOptions.Contains(dgoDeleteRow);
+    default: return false;
+  }
+}
+
+void TDataGrid::KeyDown(Word& key, TShiftState shift) {
+  int n = 0;
+  auto consume = [&](int col) {
+    if (col >= 0) SetCol(col);
+    key = 0;
+  };
+  switch (key) {
+    case VK_RETURN:
+      n = NextFocusableColumn(Col() + 1);
+      if ((n != Col() + 1 && n != ColCount() - 1) || (n < ColCount() && CanFocusColumn(n))) return consume(n);
+      if (GridReadOnly()) {
+        if (ColCount() > 1 && RowCount() > 1) GoToCell(false, 1, 1, true);
+        return consume(-1);
+      }
+      break;
+    case VK_RIGHT:
+      n = NextFocusableColumn(Col() + 1);
+      if (n != Col() + 1 && n != ColCount() - 1) return consume(n);
+      if (n < ColCount()) return consume(CanFocusColumn(n) ? n : -1);
+      break;
+    case VK_LEFT:
+      n = Col() - 1;
+      while (n > 0 && !CanFocusColumn(n)) --n;
+      if (n != Col() - 1) return consume(n > 0 ? n : -1);
+      break;
+    case VK_END:
+      n = ColCount() - 1;
+      while (n > 1 && !CanFocusColumn(n)) --n;
+      return consume(n);
+    default:
+      break;
+  }
+  if (RowOperationAllowed(key, shift, n)) {
+    switch (key) {
+      case VK_RETURN:
+        AppendRow();
+        SetRow(Row() + 1);
+        n = NextFocusableColumn(1);
+        if (n != Col() + 1 && n != ColCount() - 1) return consume(n);
+        break;
+      case VK_DOWN: AppendRow(); break;
+      case VK_INSERT: InsertRow(Row(), true); break;
+      case VK_DELETE: DeleteRow(Row(), true); break;
+      default: break;
+    }
+  }
+  if (!GridReadOnly() && key == VK_RETURN && Row() != RowCount() - 1 && n >= ColCount() - 1 &&
+      DataGridOptions.Contains(dgoAppendRow)) {
+    InsertRow(Row() + 1, true);
+    return consume(1);
+  }
+  T_StringGrid::KeyDown(key, shift);
+}
+
+void TDataGrid::AppendRow() {
+  if (BeforeInsert) BeforeInsert(this);
+  SetRowCount(RowCount() + 1);
+  InvalidateRow(RowCount() - 1);
+  SelectCell(false, Col(), RowCount() - 1);
+  if (AfterInsert) AfterInsert(this);
+}
+
+void TDataGrid::CopyRow(int from, int to) {
+  for (int col = 0; col < ColCount(); ++col) SetCells(col, to, GetCells(col, from));
+  GetLongTextObject(to)->CopyFrom(GetLongTextObject(from));
+  SetRowHeights(to, GetRowHeights(from));
+}
+
+void TDataGrid::EmptyRow(int row, int firstCol) {
+  for (int col = firstCol; col < ColCount(); ++col) SetCells(col, row, {});
+  SetCells(-2, row, {});
+  GetLongTextObject(row)->ClearRowData();
+  SetRowHeights(row, DefaultRowHeight());
+}
+
+void TDataGrid::InsertRow(int at, bool postFocus) {
+  if (!DataGridOptions.Contains(dgoAppendRow) || !DataGridOptions.Contains(dgoInsertRow)) return;
+  if (BeforeInsert) BeforeInsert(this);
+  const int col = Col();
+  WriteHooksOff = true;
+  try {
+    SetRowCount(RowCount() + 1);
+    const bool bracket = !updating_;
+    if (bracket) {
+      HideEditor();
+      BeginUpdate();
+    }
+    for (int row = RowCount() - 1; row > at; --row) CopyRow(row - 1, row);
+    if (bracket) {
+      EndUpdate(false);
+      HideEditor();
+    }
+    EmptyRow(at, 0);
+    if (col >= 0 && col < ColCount()) SetCurrentCell(false, col, at, true, true);
+    if (postFocus && HandleAllocated()) PostMessage(Handle(), WM_SETFOCUS, 0, 0);
+  } catch (...) {
+    WriteHooksOff = false;
+    throw;
+  }
+  WriteHooksOff = false;
+  if (AfterInsert) AfterInsert(this);
+}
+
+void TDataGrid::DeleteRow(int at, bool postFocus) {
+  if (!DataGridOptions.Contains(dgoDeleteRow)) return;
+  try {
+    if (BeforeDelete) BeforeDelete(this);
+    const int col = Col();
+    const int target = at == FixedRows() ? at : at - 1;
+    HideEditor();
+    if (RowCount() - FixedRows() <= 1 || (rowCountMin_ > 0 && rowCountMin_ >= RowCount())) {
+      EmptyRow(at, std::max(FixedCols(), 1));  // the row marker stays
+    } else {
+      BeginUpdate();
+      try {
+        for (int row = at; row < RowCount() - 1; ++row) CopyRow(row + 1, row);
+      } catch (...) {
+        EndUpdate(false);
+        throw;
+      }
+      EndUpdate(false);
+      HideEditor();
+      EmptyRow(RowCount() - 1, 0);
+      SetRowCount(RowCount() - 1);
+    }
+    HideEditor();
+    RefreshEditor();
+    if (col >= 0 && col < ColCount()) SetCurrentCell(false, col, std::min(target, RowCount() - 1), true, true);
+    if (postFocus && HandleAllocated()) PostMessage(Handle(), WM_SETFOCUS, 0, 0);
+  } catch (const Exception& e) {
+    ShowMessage(e.Message());
+  }
 }
 
 void TDataGrid::WriteDataDef(TStream& stream) {
@@ -370,6 +744,7 @@ void TDataGrid::SaveToStream(TStream& stream, int a, int b) {
   BeginUpdate();
   try {
     WriteDataDef(stream);
+    NotifyAfterSave(a, b);
   } catch (...) {
     EndUpdate(false);
     throw;
@@ -378,93 +753,22 @@ void TDataGrid::SaveToStream(TStream& stream, int a, int b) {
 }
 
 void TDataGrid::LoadFromStream(TStream& stream, const AnsiString& text1, const AnsiString& text2) {
-  SetRowCount(ReadDataDef(stream));
-  LoadText1 = text1;
-  LoadText2 = text2;
-}
-
-// ---- layout -------------------------------------------------------------------------------------------
-
-void TDataGrid::FitColumnsToWidth(int col, bool after) {
-  if (fitting_ || col < -1 || col >= columns_->Count()) return;
-  fitting_ = true;
-  const int count = columns_->Count();
-  constexpr int MinWidth = 15;
-  std::vector<int> width(static_cast<std::size_t>(count));
-  std::vector<char> scalable(width.size()), touched(width.size());
-  for (int i = 0; i < count; ++i) {
-    auto c = static_cast<std::size_t>(i);
-    width[c] = columns_->GetItem(i)->Width();
-    scalable[c] = ((i > col && after) || (i < col && !after)) && i > FixedCols() && width[c] != -1;
+  GoToFirstCell();
+  SetConstructed(false);
+  HideEditor();
+  try {
+    const int rows = ReadDataDef(stream);
+    for (int row = rows; row < RowCount(); ++row) GetRows(row)->Clear();
+    SetRowCount(rows);
+  } catch (...) {
+    StoreLoadTexts(text1, text2);
+    SetConstructed(true);
+    throw;
   }
-  int available = width_, total = 0;
-  // The room left by the columns that keep their width (hidden ones take none), and the scaled total.
-  auto remeasure = [&] {
-    available = width_;
-    total = 0;
-    for (std::size_t c = 0; c < width.size(); ++c) {
-      if (scalable[c]) total += width[c];
-      else available -= std::max(width[c], 0);
-    }
-  };
-  remeasure();
-  auto colIndex = static_cast<std::size_t>(col);
-  if (available < 0 && col != -1) {
-    // Not even the kept columns fit: the scaled ones get the least width, col what remains.
-    available = width_;
-    for (std::size_t c = 0; c < width.size(); ++c) {
-      if (scalable[c]) width[c] = MinWidth;
-      if (c != colIndex) available -= std::max(width[c], 0);
-    }
-    width[colIndex] = available;
-    touched[colIndex] = true;
-  } else {
-    while (total != 0 && total != available) {
-      if (std::abs(total - available) == 1) {
-        // One pixel off: the last scaled column takes it.
-        for (std::size_t c = width.size(); c-- > 0;)
-          if (scalable[c]) {
-            width[c] += available - total;
-            break;
-          }
-        total = available;
-        break;
-      }
-      int target = available, rest = total;
-      for (std::size_t c = 0; c < width.size(); ++c) {
-        if (!scalable[c]) continue;
-        int scaled = MulDiv(width[c], target, rest);
-        if (scaled < MinWidth) {
-          width[c] = MinWidth;
-          scalable[c] = false;
-          touched[c] = true;
-          break;
-        }
-        target -= scaled;
-        rest -= width[c];
-        width[c] = scaled;
-      }
-      remeasure();
-    }
-    if (total != available && col != -1) {
-      width[colIndex] += available - total;
-      touched[colIndex] = true;
-    }
-  }
-  for (int i = 0; i < count; ++i)
-    if (scalable[static_cast<std::size_t>(i)] || touched[static_cast<std::size_t>(i)])
-      columns_->GetItem(i)->SetWidth(width[static_cast<std::size_t>(i)]);
-  fitting_ = false;
-}
-
-void TDataGrid::SetGridReadOnly(bool value) {
-  gridReadOnly_ = value;
-  if (value) {
-    options_ -= TGridOptions{goColMoving, goRowMoving, goColSizing, goRowSizing};
-    return;
-  }
-  if (UnlockAddsColOptions) options_ += TGridOptions{goColMoving, goColSizing, goRowSizing};
-  options_.Include(goRowMoving);
+  StoreLoadTexts(text1, text2);
+  GoToFirstCell();
+  SetConstructed(true);
+  if (OnUserHeigth) OnUserHeigth(this);
 }
 
 }  // namespace qz

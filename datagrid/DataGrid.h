@@ -1,13 +1,12 @@
 // The column-bound grid of order lines: every grid column is described by a TColumn found by its field
-// name; the grid reads and writes its rows as DATADEF grid text. Not yet a control.
+// name; the grid reads and writes its rows as DATADEF grid text.
 #pragma once
 
 #include "datagrid/_sgrids.h"
 #include "edits/IEditTypes.h"
 
 #include "platform/classes/Collections.h"
-#include "platform/controls/Graphics.h"
-#include "platform/controls/Grids.h"
+#include "platform/classes/StringLists.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <string_view>
@@ -22,21 +21,29 @@ class TColumn;
 // A text that is no DATADEF text; the grid is left as it was.
 QZ_DECLARE_EXCEPTION(EDataDefError, Exception);
 
+enum TColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone };
+enum TColumnFormat { cfString, cfNumber, cfDate, cfdblocate, cfcombo, cfcheck };
+enum TDataGridOption { dgoAppendRow, dgoInsertRow, dgoDeleteRow };
+using TDataGridOptions = TSet<TDataGridOption>;
+
 class TColumnTitle : public TPersistent {
   QZ_CLASS(TColumnTitle, TPersistent)
 
  public:
-  explicit TColumnTitle(TColumn* column) : column_(column) {}
+  explicit TColumnTitle(TColumn* column);
   TColumn* Column() const { return column_; }
   const AnsiString& Caption() const { return caption_; }
-  void SetCaption(const AnsiString& value) { caption_ = value; }
+  void SetCaption(const AnsiString& value);
   TFont* Font() const { return font_.get(); }
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment value);
   void Assign(TPersistent* source) override;
 
  private:
   TColumn* column_;
   AnsiString caption_;
-  TOwned<TFont> font_{new TFont};
+  TOwned<TFont> font_;
+  TAlignment alignment_ = taLeftJustify;
 };
 
 class TColumn : public TCollectionItem {
@@ -44,39 +51,62 @@ class TColumn : public TCollectionItem {
 
  public:
   explicit TColumn(TCollection* collection);
+  ~TColumn() override;
 
   const AnsiString& FieldName() const { return fieldName_; }
   // A blank name becomes "TColumn-" and the column's number; any other name is kept untrimmed.
   void SetFieldName(const AnsiString& value);
-  // -1 marks a hidden column.
-  int Width() const { return width_; }
+  // The grid's width of the column (10 beyond its columns); -1 marks a hidden column.
+  int Width() const;
   // 0 to 9 become 10; negative values stay.
   void SetWidth(int value);
   TColumnTitle* Title() { return &title_; }
   const TColumnTitle* Title() const { return &title_; }
   // The 0-based position in the grid's columns when the column was added.
   int Number() const { return number_; }
+  int InternalCol() const { return number_; }
 
-  // Editor settings; the grid stand-in only keeps them.
+  const AnsiString& EditMask() const { return editMask_; }
+  void SetEditMask(const AnsiString& value) { editMask_ = value; }
+  int MaxLength() const { return maxLength_; }
+  void SetMaxLength(int value) { maxLength_ = value; }
   bool LimitToList() const { return limitToList_; }
   void SetLimitToList(bool value) { limitToList_ = value; }
+  TAlignment Alignment() const { return alignmentAssigned_ ? alignment_ : taLeftJustify; }
+  void SetAlignment(TAlignment value);
+  TColumnButtonStyle ButtonStyle() const { return buttonStyle_; }
+  void SetButtonStyle(TColumnButtonStyle value);
+  TColumnFormat Format() const { return format_; }
+  // A new format empties the display mask.
+  void SetFormat(TColumnFormat value);
+  TColor Color() const;
+  void SetColor(TColor value);
+  unsigned DropDownRows() const { return dropDownRows_; }
+  void SetDropDownRows(unsigned value) { dropDownRows_ = value; }
+  TFont* Font() const { return font_.get(); }
+  TStringList* PickList();
+  // True unless set: without a grid or without goEditing.
+  bool ReadOnly() const;
+  void SetReadOnly(bool value);
+  const AnsiString& DisplayMask() const { return displayMask_; }
+  void SetDisplayMask(const AnsiString& value) { Store(displayMask_, value); }
   bool CheckField() const { return checkField_; }
-  void SetCheckField(bool value);
-  Integer NumericDigits() const { return numericDigits_; }
-  void SetNumericDigits(Integer value);
+  void SetCheckField(bool value) { Store(checkField_, value); }
+  int NumericDigits() const { return numericDigits_; }
+  void SetNumericDigits(int value) { Store(numericDigits_, value); }
   TEditDataType_ NumericKind() const { return numericKind_; }
-  void SetNumericKind(TEditDataType_ value);
-  Integer NumericPrecision() const { return numericPrecision_; }
-  void SetNumericPrecision(Integer value);
+  void SetNumericKind(TEditDataType_ value) { Store(numericKind_, value); }
+  int NumericPrecision() const { return numericPrecision_; }
+  void SetNumericPrecision(int value) { Store(numericPrecision_, value); }
   bool ButtonExists() const { return buttonExists_; }
-  void SetButtonExists(bool value);
+  void SetButtonExists(bool value) { Store(buttonExists_, value); }
   bool Intern() const { return intern_; }
-  void SetIntern(bool value);
+  void SetIntern(bool value) { Store(intern_, value); }
   bool Streaming() const { return streaming_; }
   void SetStreaming(bool value) { streaming_ = value; }
-  TFont* Font() const { return font_.get(); }
 
   void Assign(TPersistent* source) override;
+  virtual void RestoreDefaults();
 
  protected:
   // The field name trimmed, or the class name when that leaves nothing.
@@ -84,19 +114,40 @@ class TColumn : public TCollectionItem {
 
  private:
   friend class TDataGridColumns;
+  friend class TColumnTitle;
+  TDataGrid* Grid() const;
+  template <class T>
+  void Store(T& field, const T& value) {
+    field = value;
+    Changed(false);
+  }
+
   AnsiString fieldName_;
   int width_ = 10;
   int number_ = 0;
   TColumnTitle title_{this};
+  AnsiString editMask_;
+  int maxLength_ = 0;
   bool limitToList_ = true;
+  TAlignment alignment_ = taRightJustify;
+  bool alignmentAssigned_ = false;
+  TColumnButtonStyle buttonStyle_ = cbsAuto;
+  TColumnFormat format_ = cfString;
+  TColor color_ = TColor(0xFFFFFF);
+  bool colorAssigned_ = false;
+  unsigned dropDownRows_ = 7;
+  TOwned<TFont> font_;
+  TOwned<TStringList> pickList_;
+  bool readOnly_ = false;
+  bool readOnlyAssigned_ = false;
+  AnsiString displayMask_;
   bool checkField_ = false;
-  Integer numericDigits_ = 2;
+  int numericDigits_ = 2;
   TEditDataType_ numericKind_ = deCurrency;
-  Integer numericPrecision_ = 2;
+  int numericPrecision_ = 2;
   bool buttonExists_ = true;
   bool intern_ = false;
   bool streaming_ = false;
-  TOwned<TFont> font_{new TFont};
 };
 
 class TDataGridColumns : public TOwnedCollection {
@@ -107,11 +158,10 @@ class TDataGridColumns : public TOwnedCollection {
   TDataGrid* Grid() const { return grid_; }
   TColumn* Add() { return static_cast<TColumn*>(TCollection::Add()); }
   TColumn* GetItem(int index) const { return static_cast<TColumn*>(Items(index)); }
-  // FieldName=Width lines ended by CR LF; errors are ignored.
+  // FieldName=Width lines; errors are ignored.
   void SaveWidths(TStream& stream);
-  // Reads FieldName=Width lines from position 0 inside the update bracket: column 0 and unknown names are
-  // skipped, the first line of a name counts, a width that is no number gives 20, hidden columns stay
-  // hidden with onlyVisible, widths below 10 become 10. Errors are ignored; the stream ends at position 0.
+  // Reads FieldName=Width lines from the stream's start: column 0 and unknown names are skipped, a
+  // non-number gives 20, hidden columns stay hidden with onlyVisible, widths below 10 become 10.
   void LoadWidths(TStream& stream, bool onlyVisible);
 
  protected:
@@ -121,14 +171,19 @@ class TDataGridColumns : public TOwnedCollection {
   TDataGrid* grid_;
 };
 
+using TForceFormatThisCell = TMethodEvent<void(int col, int row, bool& force)>;
+using TBeforeSetcellEvent =
+    TMethodEvent<void(TObject* sender, int col, int row, AnsiString& value, const AnsiString& fieldName)>;
+
 class TDataGrid : public T_StringGrid {
   QZ_CLASS(TDataGrid, T_StringGrid)
 
  public:
   explicit TDataGrid(TComponent* owner);
   ~TDataGrid() override;
-  // A grid without owner that is never shown; the caller frees it.
+  // A grid without owner and without window that never paints or edits; the caller frees it.
   static TDataGrid* CreateOffScreen();
+  bool OffScreen() const { return offScreen_; }
 
   TDataGridColumns& Columns() { return *columns_; }
   const TDataGridColumns& Columns() const { return *columns_; }
@@ -148,28 +203,24 @@ class TDataGrid : public T_StringGrid {
   // The value of name in the row's "benutzer" cell of name=value lines; empty when missing.
   AnsiString GetUserValue(int row, std::string_view name) const;
 
-  // Not counted: the first EndUpdate ends the bracket.
-  void BeginUpdate() { updating_ = true; }
-  void EndUpdate(bool resetCurrent) { updating_ = false; }
+  // Locks the canvas once more and keeps the editor and the cell notifications quiet. Not counted: the
+  // first EndUpdate releases every lock and ends the bracket.
+  void BeginUpdate();
+  // resetCurrent moves to the first scrollable cell.
+  void EndUpdate(bool resetCurrent);
   bool IsUpdating() const { return updating_; }
+  // Painting stays off while set.
+  void SetPaintSuppressed(bool value);
+  bool PaintSuppressed() const { return paintSuppressed_; }
   // Empties every data row and leaves one.
   void ClearRows();
 
-  // The control's width in pixels and its options (the stand-in keeps them).
-  int Width() const { return width_; }
-  void SetWidth(int value) { width_ = value; }
-  TGridOptions Options() const { return options_; }
-  void SetOptions(TGridOptions value) { options_ = value; }
-  int FixedCols() const { return 1; }
-  // Scales the visible columns after col (after true) or before it (after false), never below 15 pixels
-  // and never one of the fixed columns, so that all columns fill the width; col (-1: none) takes up
-  // what the scaled columns cannot.
-  void FitColumnsToWidth(int col, bool after);
-  // True removes row and column sizing and moving from the options; false adds row moving, and column
-  // moving and sizing and row sizing with UnlockAddsColOptions.
-  virtual void SetGridReadOnly(bool value);
-  bool GridReadOnly() const { return gridReadOnly_; }
-  bool UnlockAddsColOptions = false;
+  TDataGridOptions DataGridOptions;
+  int RowCountMin() const { return rowCountMin_; }
+  void SetRowCountMin(int value);
+  // 50 to 100 pixels.
+  int MaxSecondHeight() const { return maxSecondHeight_; }
+  void SetMaxSecondHeight(int value);
 
   // DATADEF text: the definitions of every column, "SecondField", the header line and one line per data
   // row with each column's cell and the row's long text.
@@ -180,28 +231,83 @@ class TDataGrid : public T_StringGrid {
   // last one filled. EDataDefError when the start line or the header line is missing, before any change
   // to the grid.
   int ReadDataDef(TStream& stream);
-  // WriteDataDef inside the update bracket; a failure passes on.
+  // WriteDataDef and the row data's save hook inside the update bracket; a failure passes on.
   void SaveToStream(TStream& stream, int a, int b);
   // ReadDataDef, then the rows after the last one read are dropped; a failure passes on and leaves the
-  // grid unchanged. The two texts are kept for the row data.
+  // grid unchanged. The two texts go to the row data's load hook either way.
   void LoadFromStream(TStream& stream, const AnsiString& text1, const AnsiString& text2);
+
+  // Row operations of the keyboard, as DataGridOptions allow them.
+  // A column the cursor may stop in: at least 16 pixels wide and writable (or a "-", "a" or 0x81 row).
+  bool CanFocusColumn(int col) const;
+  bool RowOperationAllowed(Word key, TShiftState shift, int n) const;
+  void AppendRow();
+  // An empty row at at; the rows from there on move one down.
+  void InsertRow(int at, bool postFocus);
+  using T_StringGrid::DeleteRow;
+  // The rows behind at move one up; the only data row (or one kept by RowCountMin) is emptied instead.
+  void DeleteRow(int at, bool postFocus);
+  TNotifyEvent BeforeInsert;
+  TNotifyEvent AfterInsert;
+  TNotifyEvent BeforeDelete;
+
+  TBeforeSetcellEvent OnBeforeSetcell;
+  TGetEditEvent OnGetEditMask;
+  // Asked whether a title row's cell is shown with its display mask.
+  TForceFormatThisCell OnForceFormatThisCell;
+  TNotifyEvent OnAfterloading;
+
+ protected:
+  void Loaded() override;
+  void Paint() override;
+  AnsiString GetEditMask(int col, int row) override;
+  void BeforeCellWrite(int col, int row, AnsiString& text) override;
+  void AfterCellEdit(int col, int row, const AnsiString& fieldName, bool equal) override;
+  void AfterCellWrite(int col, int row, const AnsiString& fieldName) override;
+  void ColumnMoved(int from, int to) override;
+  void TopLeftChanged() override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  // Column -2 draws the row's second line.
+  void DrawCell(int col, int row, const TRect& rect, TGridDrawState state) override;
+  void WMSetFocus(TMessage& m) override;
+  void DoEnter() override;
 
  private:
   friend class TDataGridColumns;
+  TDataGrid(TComponent* owner, bool offScreen);
   void ColumnsChanged(int count);
+  // The Parts' SetRow(1)/SetCol(1): the first scrollable cell, or nothing without one.
+  void GoToFirstCell();
   static constexpr int NoTarget = -1;
   // Where each definition's field goes: a column, -2 for the long text or NoTarget.
   std::vector<int> FieldTargets(const std::vector<AnsiString>& definitions);
   // Index of the occurrence-th column (0 = first) with that field name, or -1.
   int ColumnIndexByFieldName(std::string_view name, int occurrence) const;
+  void PaintPass(const TGridGeometry& g, int firstCol, int firstRow, int x0, int y0, int xLimit, int yLimit,
+                 TGridDrawState state, TColor color);
+  // The cell text through the column's display mask, for the rows that are formatted.
+  AnsiString DisplayText(const TColumn& column, int row, const AnsiString& text) const;
+  void PaintCell(int col, int row, TAlignment alignment, const AnsiString& text, const TRect& c);
+  // Column 0 of a data row: the marker's symbol and the row's flag characters.
+  void PaintMarker(const AnsiString& flags, const TRect& c, const TRect& back);
+  // At most 500 characters; the row grows to the text within MaxSecondHeight.
+  void PaintSecondLine(int row, const AnsiString& text, TRect band);
+  // The first column from `from` on the cursor may stop in, at most the last column.
+  int NextFocusableColumn(int from) const;
+  // Cells, long text, row data and height of row from go to row to.
+  void CopyRow(int from, int to);
+  // The cells from firstCol on and the long text emptied, the row data cleared, the default height.
+  void EmptyRow(int row, int firstCol);
+  TColumn* ColumnAt(int col) const { return col >= 0 && col < columns_->Count() ? columns_->GetItem(col) : nullptr; }
 
+  bool offScreen_ = false;
   TOwned<TDataGridColumns> columns_;
   int syncDepth_ = 0;
   bool updating_ = false;
-  int width_ = 0;
-  TGridOptions options_{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect};
-  bool gridReadOnly_ = false;
-  bool fitting_ = false;
+  bool paintSuppressed_ = false;
+  int rowCountMin_ = 0;
+  int maxSecondHeight_ = 100;
+  TFontStyles titleStyle_{fsBold};
 };
 
 }  // namespace qz

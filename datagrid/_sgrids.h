@@ -1,55 +1,612 @@
-// The string grid's cell store: a text per cell and, per row, the long text shown as the row's second
-// line (column -2). Not yet a control: the store and the operations that read and write it.
+// The grid family under the data grid: extent arrays and cell rectangles, sparse lists, the row data and
+// long text objects, the grid model with its geometry and scrolling (T_CustomGrid, T_DrawGrid) and the
+// string grid with its cell store and per-row second line (T_StringGrid).
 #pragma once
 
-#include "platform/classes/Components.h"
-#include "platform/rtl/Types.h"
+#include "platform/classes/Events.h"
+#include "platform/classes/StringLists.h"
+#include "platform/controls/Controls.h"
+#include "platform/controls/Grids.h"
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace qz {
 
-class T_StringGrid : public TComponent {
-  QZ_CLASS(T_StringGrid, TComponent)
+class TReader;
+class TWriter;
+
+// ---- extent arrays and cell rectangles ---------------------------------------------------------------
+
+// The extents of items 0 .. n-1; empty stands for "every item has the default extent".
+using TExtents = std::vector<int>;
+
+constexpr int MaxExtentCount = 134217726;
+
+[[noreturn]] void RaiseGridError(const AnsiString& message);
+// Inserts amount entries of value def at index (amount > 0) or removes -amount entries from index on;
+// the entries behind move along; removing at index = count takes the last entries. The array is unchanged
+// when it raises.
+void ResizeExtents(TExtents& extents, int index, int amount, int def);
+void SetExtentCount(TExtents& extents, int newCount, int def);
+// Takes item from out and puts it at to, the items between shift by one toward from.
+void MoveExtent(TExtents& extents, int from, int to);
+bool ExtentsEqual(const TExtents& e1, const TExtents& e2);
+
+// Grid coordinates and grid rectangles are the platform grid's (TGridCoord, TGridRect, GridRect,
+// PointInGridRect); so is the error class EInvalidGridOperation.
+
+// Edges included on all four sides.
+bool PixelRectContains(int x, int y, const TRect& r);
+// Four rectangles covering what lies in exactly one of r1 and r2.
+std::array<TRect, 4> XorRects(const TRect& r1, const TRect& r2);
+
+// ---- sparse lists ------------------------------------------------------------------------------------
+
+enum TSPAQuantum { SPASmall, SPALarge };
+
+// A two-level array of pointers: a directory of sections of 16 (small) or 256 (large) slots.
+class TSparsePointerArray : public TObject {
+  QZ_CLASS(TSparsePointerArray, TObject)
+
+ public:
+  using TVisitor = std::function<int(int index, void* item)>;
+
+  explicit TSparsePointerArray(TSPAQuantum quantum);
+  ~TSparsePointerArray() override;
+  TSparsePointerArray(const TSparsePointerArray&) = delete;
+  TSparsePointerArray& operator=(const TSparsePointerArray&) = delete;
+
+  void* Lookup(int index);
+  void** SlotAddress(int index);
+  void Store(int index, void* item);
+  // Visits the stored items in index order; stops at the first nonzero result and returns it.
+  int VisitItems(const TVisitor& visit) const;
+  void RecalcTop();
+  int TopIndex() const { return topIndex_; }
+  std::uint32_t DirCount() const { return dirCount_; }
+  int SlotsPerSection() const { return slotMask_ + 1; }
+
+ private:
+  void** directory_ = nullptr;
+  std::uint32_t dirCount_ = 0;
+  int slotMask_;
+  int slotShift_;
+  int topIndex_ = -1;
+  int lastIndex_ = -1;
+  void* lastItem_ = nullptr;
+};
+
+class T_SparseList : public TObject {
+  QZ_CLASS(T_SparseList, TObject)
+
+ public:
+  explicit T_SparseList(TSPAQuantum quantum);
+
+  void* Get(int index);
+  void Put(int index, void* item);
+  void Insert(int index, void* item);
+  void Delete(int index);
+  void Exchange(int i, int j);
+  void Move(int from, int to);
+  void Clear();
+  int VisitItems(const TSparsePointerArray::TVisitor& visit) const { return items_->VisitItems(visit); }
+  int Count() const { return count_; }
+
+ protected:
+  [[noreturn]] virtual void Error(int index);
+
+ private:
+  TOwned<TSparsePointerArray> items_;
+  int count_ = 0;
+  TSPAQuantum quantum_;
+};
+
+QZ_DECLARE_EXCEPTION(EStringSparseListError, Exception);
+
+// Strings with objects in a sparse list; an index with neither text nor object holds no item.
+class T_StringSparseList : public TStrings {
+  QZ_CLASS(T_StringSparseList, TStrings)
+
+ public:
+  explicit T_StringSparseList(TSPAQuantum quantum);
+  ~T_StringSparseList() override;
+
+  void Insert(int index, const AnsiString& s) override;
+  void Delete(int index) override;
+  void Exchange(int index1, int index2) override;
+  void Move(int curIndex, int newIndex) override;
+  void Clear() override;
+  // Index order visit of the items that exist.
+  int VisitItems(const std::function<int(int index, const AnsiString& text, TObject* object)>& visit) const;
+  void DefineProperties(TFiler* filer) override;
+
+  TNotifyEvent OnChange;
+
+ protected:
+  AnsiString Get(int index) const override;
+  void Put(int index, const AnsiString& s) override;
+  TObject* GetObject(int index) const override;
+  void PutObject(int index, TObject* object) override;
+  int GetCount() const override { return list_->Count(); }
+  virtual void Changed();
+
+ private:
+  struct TStrItem {
+    AnsiString Text;
+    TObject* Object = nullptr;
+  };
+  TStrItem* Item(int index) const { return static_cast<TStrItem*>(list_->Get(index)); }
+  void ReadList(TReader* reader);
+  void WriteList(TWriter* writer);
+
+  TOwned<T_SparseList> list_;
+};
+
+// ---- row data and long text objects ------------------------------------------------------------------
+
+class T_StringGrid;
+
+// The replaceable row data of a row; the base does nothing.
+class TCustomL2Data : public TObject {
+  QZ_CLASS(TCustomL2Data, TObject)
+
+ public:
+  explicit TCustomL2Data(T_StringGrid* grid) {}
+  virtual void Clear() {}
+  virtual bool HasData() { return false; }
+  virtual void AssignFrom(TCustomL2Data* source) {}
+  virtual void BeforeFree() {}
+};
+
+using TRowDataClass = std::function<TCustomL2Data*(T_StringGrid* grid)>;
+
+// A handler of the row data of every row; none is set in this system.
+class TRowDataHandler : public TObject {
+  QZ_CLASS(TRowDataHandler, TObject)
+
+ public:
+  virtual void PaintCell(TCanvas* canvas, const TRect& rect) {}
+  virtual int Height() { return 0; }
+  virtual int Indent() { return 0; }
+  virtual void AfterSave(T_StringGrid* grid, int a, int b) {}
+  virtual void AfterLoad(T_StringGrid* grid, const AnsiString& text1, const AnsiString& text2) {}
+};
+
+// A row's long text (its second line) and its row data, kept in the object slot of the row's column 0.
+// The text is kept byte for byte (lone CR or LF, NUL, a trailing line break), as the host sent it.
+class TLongTextObject2 : public TObject {
+  QZ_CLASS(TLongTextObject2, TObject)
+
+ public:
+  TLongTextObject2(T_StringGrid* grid, const TRowDataClass& rowDataClass);
+  ~TLongTextObject2() override;
+
+  T_StringGrid* Grid() const { return grid_; }
+  TCustomL2Data* RowData() const { return rowData_.get(); }
+  const AnsiString& Text() const { return text_; }
+  void SetText(const AnsiString& text) { text_ = text; }
+  void CopyFrom(TLongTextObject2* source);
+  void ClearRowData() { rowData_->Clear(); }
+
+ private:
+  T_StringGrid* grid_;
+  TOwned<TCustomL2Data> rowData_;
+  AnsiString text_;
+};
+
+// ---- the grid model ----------------------------------------------------------------------------------
+
+// A cell and whether its second line is meant.
+struct TGridPosition {
+  int Col = 0;
+  int Row = 0;
+  bool Second = false;
+  bool operator==(const TGridPosition&) const = default;
+};
+
+// One axis of the grid geometry.
+struct TGridAxis {
+  int LineWidth = 0;
+  int FixedEnd = 0;
+  int VisibleEnd = 0;
+  int AvailableExtent = 0;
+  int LastFullCell = 0;
+  int LastFullEnd = 0;
+  int FixedCount = 0;
+  int FirstCell = 0;
+  int CellCount = 0;
+  std::function<int(int)> Extent;
+
+  // The cell under a position, or -1.
+  int CellAt(int pos) const;
+  // Where cell c starts on screen; 0 when it lies past the available extent.
+  int LinePos(int c) const;
+  // The smallest first cell that still shows cell fully.
+  int MaxFirstCell(int cell) const;
+  int Step(int c) const { return Extent(c) + LineWidth; }
+};
+
+struct TGridGeometry {
+  TGridAxis Cols;
+  TGridAxis Rows;
+};
+
+using TRowChangingHook = std::function<bool(TObject* grid, int oldRow, int newRow)>;
+using TRowChangedHook = std::function<void(TObject* grid, int oldRow, int newRow)>;
+using TAfterCellEditEvent = TMethodEvent<void(TObject* sender, int col, int row, const AnsiString& fieldName, bool equal)>;
+using TAfterCellWriteEvent = TMethodEvent<void(TObject* sender, int col, int row, const AnsiString& fieldName)>;
+using TMovedEvent = TMethodEvent<void(TObject* sender, int fromIndex, int toIndex)>;
+using TGetEditEvent = TMethodEvent<void(TObject* sender, int col, int row, AnsiString& value)>;
+using TSetEditEvent = TMethodEvent<void(TObject* sender, int col, int row, const AnsiString& value)>;
+using TSelectCellEvent = TMethodEvent<void(TObject* sender, int col, int row, bool& canSelect)>;
+
+class T_CustomGrid : public TCustomControl {
+  QZ_CLASS(T_CustomGrid, TCustomControl)
+
+ public:
+  // The grid's own option set (16 bits; no range selection), apart from the platform grid's.
+  enum TGridOption {
+    goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goDrawFocusSelected, goRowSizing, goColSizing,
+    goRowMoving, goColMoving, goEditing, goTabs, goRowSelect, goAlwaysShowEditor, goThumbTracking
+  };
+  using TGridOptions = TSet<TGridOption>;
+  static constexpr TGridOptions DefaultOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine};
+
+  explicit T_CustomGrid(TComponent* owner);
+  ~T_CustomGrid() override;
+
+  // Shape. Counts may be 0; fixed counts are lowered to fit.
+  int ColCount() const { return colCount_; }
+  virtual void SetColCount(int value);
+  int RowCount() const { return rowCount_; }
+  virtual void SetRowCount(int value);
+  int FixedCols() const { return fixedCols_; }
+  void SetFixedCols(int value);
+  int FixedRows() const { return fixedRows_; }
+  void SetFixedRows(int value);
+  int DefaultColWidth() const { return defaultColWidth_; }
+  void SetDefaultColWidth(int value);
+  int DefaultRowHeight() const { return defaultRowHeight_; }
+  void SetDefaultRowHeight(int value);
+  int GridLineWidth() const { return gridLineWidth_; }
+  void SetGridLineWidth(int value);
+  TColor FixedColor() const { return fixedColor_; }
+  void SetFixedColor(TColor value);
+  bool DefaultDrawing() const { return defaultDrawing_; }
+  void SetDefaultDrawing(bool value) { defaultDrawing_ = value; }
+  bool StoreExtents() const { return storeExtents_; }
+  void SetStoreExtents(bool value) { storeExtents_ = value; }
+
+  int GetColWidths(int index) const;
+  int GetRowHeights(int index) const;
+  virtual void SetColWidths(int index, int width);
+  void SetRowHeights(int index, int height);
+  bool GetTabStopFlag(int index) const;
+  void SetTabStopFlag(int index, bool value);
+
+  TGridOptions Options() const { return options_; }
+  void SetOptions(TGridOptions value);
+  virtual void SetGridReadOnly(bool value);
+  bool GridReadOnly() const { return gridReadOnly_; }
+  bool UnlockAddsColOptions = false;
+
+  // Current cell and selection.
+  int Col() const { return current_.Col; }
+  int Row() const { return current_.Row; }
+  void SetCol(int value);
+  void SetRow(int value);
+  TGridPosition Current() const { return current_; }
+  TGridRect GetSelection() const;
+  int LeftCol() const { return topLeft_.Col; }
+  int TopRow() const { return topLeft_.Row; }
+  void SetTopRow(int value) { SetFirstCell(topLeft_.Col, value); }
+  void SetLeftCol(int value) { SetFirstCell(value, topLeft_.Row); }
+  void GoToCell(bool second, int col, int row, bool moveAnchor);
+  void SetCurrentCell(bool second, int col, int row, bool moveAnchor, bool show);
+
+  // Structure.
+  void MoveColumn(int from, int to);
+  void MoveRow(int from, int to);
+  virtual void DeleteColumn(int col);
+  virtual void DeleteRow(int row);
+  void ShiftLines(int index, int amount, bool rows);
+
+  // Stretches the columns after col (after) or before it to fill the client width, none below 15 pixels;
+  // col takes up what they cannot. -1 names no column.
+  void FitColumnsToWidth(int col, bool after);
+
+  // Second line.
+  bool SecondLine() const { return secondLine_; }
+  void SetSecondLine(bool value);
+  bool UseSecondLine() const { return useSecondLine_; }
+  void SetUseSecondLine(bool value) { useSecondLine_ = value; }
+  TFont* SecondFont() const { return secondFont_.get(); }
+  void SetSecondFont(TFont* font) { secondFont_->Assign(font); }
+  bool SecondReadOnly() const { return secondReadOnly_; }
+  void SetSecondReadOnly(bool value) { secondReadOnly_ = value; }
+  int LeftStartSecond = 0;
+  int RightEndSecond = 0;
+  // The text rectangle of row's second line, wider by the scroll bar when asked.
+  TRect SecondLineTextRect(int row, bool withScrollBar);
+  std::array<TRect, 3> SecondLineBandRects(int row);
+
+  // Geometry.
+  TGridGeometry CalcGeometry();
+  TGridGeometry CalcGeometryFor(int width, int height) const;
+  TRect CellRect(int col, int row);
+  TRect CellRangeRect(int left, int top, int right, int bottom);
+  TGridCoord CellAtPoint(int x, int y);
+  int VisibleColCount();
+  int VisibleRowCount();
+  TGridCoord MaxTopLeft();
+  void ScrollIntoView(int col, int row);
+  void SetFirstCell(int col, int row);
+
+  // Invalidation.
+  void InvalidateCell(bool second, int col, int row);
+  void InvalidateCol(int col);
+  void InvalidateRow(int row);
+  void InvalidateGrid() { Invalidate(); }
+  void InvalidateGridRect(const TGridRect& rect);
+
+  // Scrolling.
+  void UpdateScrollBarRange();
+  void UpdateScrollBarPos();
+  void HandleScrollRequest(int bar, int code, int pos);
+
+  // Editor: the derived grid chooses one per cell; every change in it is written to the cell at once.
+  TWinControl* Editor() const { return editor_; }
+  bool EditorShown() const { return editorShown_; }
+  TGridPosition EditorCell() const { return editorCell_; }
+  bool SecondActive() const { return secondActive_; }
+  void ShowEditor();
+  // Writes the editor's text back, then closes it.
+  void HideEditor();
+  // True when nothing was due or the text was unchanged.
+  bool CommitEditor();
+  // Closes and reopens the editor without writing back.
+  void RefreshEditor();
+  void SetEditorMode(bool value);
+
+  void DefineProperties(TFiler* filer) override;
+
+  TRowChangingHook RowChanging;
+  TRowChangedHook RowChanged;
+  TNotifyEvent OnUserHeigth;
+  TAfterCellEditEvent OnAfterCellEdit;
+  TAfterCellWriteEvent OnAfterCellWrite;
+  TNotifyEvent OnAfterCellInput;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void WndProc(TMessage& message) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+  bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
+  void DoExit() override;
+  void WMSetFocus(TMessage& m) override;
+  void WMKillFocus(TMessage& m) override;
+  void WMChar(TMessage& m) override;
+  void WMGetDlgCode(TMessage& m) override;
+  void CMWantSpecialKey(TMessage& m) override;
+  // 0, or 1 (row) / 2 (column) with the line under the point: its index, position and offset.
+  virtual int HitSizingLine(int x, int y, int& index, int& pos, int& ofs);
+  void MouseMove(TShiftState shift, int x, int y) override;
+  // Shows the editor at the cell rectangle (hidden for an empty one); the second line takes its band.
+  virtual void PlaceEditor(TRect cell);
+  void FireAfterCellInput();
+  void ShowEditorChar(char ch);
+
+  virtual void BeforeCellWrite(int col, int row, AnsiString& text) {}
+  virtual void ChooseEditor(bool& second, TWinControl*& editor, bool& show);
+  virtual void AfterCellEdit(int col, int row, const AnsiString& fieldName, bool equal);
+  virtual void AfterCellWrite(int col, int row, const AnsiString& fieldName);
+  virtual bool EditorAllowed();
+  virtual void DrawCell(int col, int row, const TRect& rect, TGridDrawState state) {}
+  virtual bool SelectCell(bool second, int col, int row) { return true; }
+
+  virtual bool GridAcceptsKey(Word key, TShiftState shift) { return true; }
+  virtual bool CellModifiable() { return allowModify_; }
+  virtual AnsiString GetEditText(bool second, int col, int row) { return {}; }
+  virtual bool SetEditText(bool second, int col, int row, const AnsiString& text) { return false; }
+  virtual AnsiString GetEditMask(int col, int row) { return {}; }
+  virtual void RowMoved(int from, int to) {}
+  virtual void ColumnMoved(int from, int to) {}
+  virtual void CountsChanged(int oldCols, int oldRows) {}
+  virtual void TopLeftChanged();
+  virtual void ColWidthsChanged();
+  virtual void RowHeightsChanged();
+
+  void SetCounts(int newCols, int newRows);
+  void ResetPositions();
+  bool IsConstructed() const { return constructed_; }
+  void SetConstructed(bool value) { constructed_ = value; }
+  bool WriteHooksOff = false;
+  bool Fitting = false;
+
+ private:
+  void ApplyCounts(int newCols, int newRows);
+  void EditorCommand(TMessage& message);
+  void FitColumns(int col, bool after);
+  void DrawSizingLine();
+  bool StartSizing(int x, int y);
+  void TrackSizing(int x, int y);
+  // False when widening was refused.
+  bool EndSizing(int x);
+  void CancelSizing();
+  // The sizing cursor over a sizing line; false elsewhere.
+  bool SetSizingCursor();
+  bool IsEditorWindow(HWND hwnd) const;
+  void TabStep(TGridPosition& next, bool back) const;
+  TGridAxis AxisFor(bool cols, int extent) const;
+  TRect CellBlockToScreen(const TGridRect& rect, bool includeLine);
+  bool AxisBlock(const TGridAxis& axis, int lo, int hi, int& start, int& end) const;
+  void FirstCellMoved(TGridCoord old);
+  int ScrollStep(const TGridAxis& axis, int code, int pos, int min, int max) const;
+  void InvalidateSelectionChange(const TGridRect& oldSelection);
+  void InvalidateScreen(const TRect& rect, bool erase);
+  void MoveAnchorToCurrent();
+  void ReadExtents(TReader* reader, bool cols);
+  void WriteExtents(TWriter* writer, bool cols);
+
+  int colCount_ = 5;
+  int rowCount_ = 5;
+  int fixedCols_ = 1;
+  int fixedRows_ = 1;
+  int defaultColWidth_ = 64;
+  int defaultRowHeight_ = 24;
+  int gridLineWidth_ = 1;
+  TColor fixedColor_ = clBtnFace;
+  TGridOptions options_ = DefaultOptions;
+  TExtents colWidths_;
+  TExtents rowHeights_;
+  TExtents tabStops_;
+  TGridPosition current_;
+  TGridPosition anchor_;
+  TGridPosition topLeft_;
+  TGridPosition editorCell_{-1, -1, false};
+  TWinControl* editor_ = nullptr;
+  bool editorShown_ = false;
+  bool secondActive_ = false;
+  int secondClickCol_ = 0;
+  bool allowModify_ = true;
+  bool defaultDrawing_ = true;
+  bool storeExtents_ = true;
+  bool gridReadOnly_ = false;
+  bool constructed_ = false;
+  bool secondLine_ = false;
+  bool useSecondLine_ = false;
+  bool secondReadOnly_ = false;
+  bool updatingScrollRange_ = false;
+  int gridState_ = 0;
+  int sizingIndex_ = -1;
+  int sizingPos_ = 0;
+  int sizingOfs_ = 0;
+  int mouseDownX_ = 0;
+  TOwned<TFont> secondFont_;
+};
+
+class T_DrawGrid : public T_CustomGrid {
+  QZ_CLASS(T_DrawGrid, T_CustomGrid)
+
+ public:
+  using T_CustomGrid::T_CustomGrid;
+
+  TMovedEvent OnColumnMoved;
+  TMovedEvent OnRowMoved;
+  TDrawCellEvent OnDrawCell;
+  TGetEditEvent OnGetEditMask;
+  TGetEditEvent OnGetEditText;
+  TSelectCellEvent OnSelectCell;
+  TSetEditEvent OnSetEditText;
+  TNotifyEvent OnTopLeftChanged;
+
+ protected:
+  void DrawCell(int col, int row, const TRect& rect, TGridDrawState state) override;
+  bool SelectCell(bool second, int col, int row) override;
+  AnsiString GetEditText(bool second, int col, int row) override;
+  bool SetEditText(bool second, int col, int row, const AnsiString& text) override;
+  AnsiString GetEditMask(int col, int row) override;
+  void RowMoved(int from, int to) override;
+  void ColumnMoved(int from, int to) override;
+  void TopLeftChanged() override;
+};
+
+// ---- the string grid ---------------------------------------------------------------------------------
+
+// A row (index > 0: row index-1) or a column (index < 0: column -index-1) of a string grid as a list.
+class T_StringGridStrings : public TStrings {
+  QZ_CLASS(T_StringGridStrings, TStrings)
+
+ public:
+  T_StringGridStrings(T_StringGrid* grid, int index) : grid_(grid), index_(index) {}
+
+  int AddObject(const AnsiString& s, TObject* object) override;
+  void Insert(int index, const AnsiString& s) override;
+  void Delete(int index) override;
+  void Clear() override;
+  void Assign(TPersistent* source) override;
+
+ protected:
+  AnsiString Get(int index) const override;
+  void Put(int index, const AnsiString& s) override;
+  TObject* GetObject(int index) const override;
+  void PutObject(int index, TObject* object) override;
+  int GetCount() const override;
+  void SetUpdateState(bool updating) override;
+
+ private:
+  friend class T_StringGrid;
+  TGridCoord CellOf(int i) const;
+  T_StringGrid* grid_;
+  int index_;
+};
+
+class T_StringGrid : public T_DrawGrid {
+  QZ_CLASS(T_StringGrid, T_DrawGrid)
 
  public:
   explicit T_StringGrid(TComponent* owner);
+  ~T_StringGrid() override;
 
-  int RowCount() const { return rowCount_; }
-  // Rows beyond the new count lose their cells and long texts.
-  virtual void SetRowCount(int value);
-  int ColCount() const { return colCount_; }
-  // Columns beyond the new count lose their cells.
-  virtual void SetColCount(int value);
-  int FixedRows() const { return fixedRows_; }
-
-  // Column -1 reads as empty text, column -2 is the row's long text; a missing row or cell reads empty.
+  // Column -1 reads empty; column -2 is the row's long text without one trailing CR LF.
   AnsiString GetCells(int col, int row) const;
-  // Column -1 ignores the write; column -2 stores the row's long text exactly as given.
-  // ERangeError for a negative row, a column below -2 or a cell outside the grid.
+  // Column -1 ignores the write, column -2 writes the long text; ERangeError outside the grid.
   virtual void SetCells(int col, int row, const AnsiString& text);
-  // Empties every cell and the long text of the row.
-  void ClearRow(int row);
+  TObject* GetObjects(int col, int row) const;
+  void SetObjects(int col, int row, TObject* object);
+  // The row's long text object, created when missing; EInvalidCast for a foreign object in cell (0, row).
+  TLongTextObject2* GetLongTextObject(int row);
+  T_StringGridStrings* GetRows(int row) { return ViewFor(row, false); }
+  T_StringGridStrings* GetCols(int col) { return ViewFor(col, true); }
+  void SetUpdateState(bool updating);
+  bool Updating() const { return updating_; }
+  int LongTextCount() const { return static_cast<int>(longTexts_.size()); }
 
-  // Shows the long text as a second line of each row; the long text is kept either way.
-  bool UseSecondLine() const { return useSecondLine_; }
-  void SetUseSecondLine(bool value) { useSecondLine_ = value; }
+  void StoreLoadTexts(const AnsiString& text1, const AnsiString& text2);
+  void NotifyAfterSave(int a, int b);
 
-  // The two texts a load hands on to the row data (kept only).
+  // Text and object of every cell, by row; for the grid's own operations.
+  T_StringSparseList* RowList(int row) const { return static_cast<T_StringSparseList*>(data_->Get(row)); }
+
   AnsiString LoadText1, LoadText2;
+  TRowDataClass RowDataClass;
+  TOwned<TRowDataHandler> RowDataHandler;
+  std::function<void(TCustomL2Data* rowData)> OnLongTextClick;
+
+ protected:
+  AnsiString GetEditText(bool second, int col, int row) override;
+  bool SetEditText(bool second, int col, int row, const AnsiString& text) override;
+  void DrawCell(int col, int row, const TRect& rect, TGridDrawState state) override;
+  void ColumnMoved(int from, int to) override;
+  void RowMoved(int from, int to) override;
+  void CountsChanged(int oldCols, int oldRows) override;
+  // Frees a long text object held in the item, if the grid made it.
+  void ReleaseLongText(TObject* object);
 
  private:
-  struct TRow {
-    std::vector<AnsiString> Cells;
-    AnsiString LongText;
-  };
+  friend class T_StringGridStrings;
   void CheckCell(int col, int row) const;
+  T_StringSparseList* EnsureRow(int row);
+  T_StringGridStrings* ViewFor(int index, bool isColumn);
+  void EnsureViews(int col, int row);
+  void CellChanged(int col, int row);
+  TLongTextObject2* NewLongText();
+  void ClearView(const T_StringGridStrings& view);
 
-  std::vector<TRow> rows_;
-  int rowCount_ = 5;
-  int colCount_ = 5;
-  int fixedRows_ = 1;
-  bool useSecondLine_ = false;
+  std::vector<TOwned<TLongTextObject2>> longTexts_;
+  TOwned<T_SparseList> data_;
+  TOwned<T_SparseList> rows_;
+  TOwned<T_SparseList> cols_;
+  bool updating_ = false;
+  bool repaintPending_ = false;
+  int writeBackDepth_ = 0;
 };
 
 }  // namespace qz

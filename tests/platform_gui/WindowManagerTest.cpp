@@ -1,5 +1,6 @@
 // Windows: classes, creation and destruction, subclassing, finding, geometry, invalid handles, painting.
 #include "platform/gui/Gdi.h"
+#include "platform/gui/ThreadInput.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/LastError.h"
 #include "tests/platform_gui/WmTestSupport.h"
@@ -368,6 +369,13 @@ TEST_F(WindowManagerTest, MonitorsAndMetrics) {
   HWND top = Top();
   EXPECT_EQ(MonitorFromWindow(top, MONITOR_DEFAULTTONEAREST), m);
   DestroyWindow(top);
+}
+
+// The one GUI thread shares its input with itself; other threads have none to attach.
+TEST_F(WindowManagerTest, OnlyTheGuiThreadAttachesItsInput) {
+  EXPECT_TRUE(AttachThreadInput(GuiThreadId(), GuiThreadId(), TRUE));
+  EXPECT_TRUE(AttachThreadInput(GuiThreadId(), GuiThreadId(), FALSE));
+  EXPECT_FALSE(AttachThreadInput(GuiThreadId() + 1, GuiThreadId(), TRUE));
 }
 
 }  // namespace

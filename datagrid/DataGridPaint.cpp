@@ -1,0 +1,265 @@
+// Drawing of the data grid: four passes of cells, the cells by column and row marker, the second lines.
+#include "datagrid/DataGrid.h"
+
+#include "grid/ExtUtil.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/StrUtils.h"
+
+#include <algorithm>
+
+namespace qz {
+
+namespace {
+
+constexpr TColor OddRowColor = TColor(0xEAFBFD);
+constexpr TColor TextFrameColor = TColor(0xF3F1F2);
+constexpr TColor TitleFrameColor = TColor(0x808080);
+constexpr TColor SymbolColor = TColor(0x800000);
+constexpr TColor GradientTop = TColor(0xFFFFFF);
+constexpr TColor GradientBottom = TColor(0xC0C0C0);
+constexpr int GradientBands = 20;
+constexpr int MaxSecondChars = 500;
+constexpr UINT DataFlags = DT_END_ELLIPSIS | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS | DT_WORDBREAK;
+constexpr UINT TitleFlags = DT_END_ELLIPSIS | DT_EDITCONTROL | DT_NOPREFIX | DT_WORDBREAK;
+constexpr UINT SecondFlags = DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS | DT_WORDBREAK;
+
+int DrawTextIn(TCanvas* canvas, const AnsiString& text, TRect& rect, UINT flags) {
+  return DrawText(canvas->Handle(), text.data(), static_cast<int>(text.size()), &rect, flags);
+}
+
+TRect Grown(TRect r, int by) { return {r.left - by, r.top - by, r.right + by, r.bottom + by}; }
+
+void FrameIn(TCanvas* canvas, const TRect& r, TColor color) {
+  canvas->Brush()->SetColor(color);
+  canvas->FrameRect(r);
+}
+
+// The symbol of a row marker: the letter drawn in column 0.
+const char* MarkerLetter(char marker) {
+  switch (marker) {
+    case 'd': return "D";
+    case '*': return "S";
+    case 't': return "Z";
+    case '-': return "-";
+    case 'a': return "A";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+// ---- passes ------------------------------------------------------------------------------------------
+
+void TDataGrid::Paint() {
+  if (paintSuppressed_) return;
+  const TGridGeometry g = CalcGeometry();
+  const TColor fixed = FixedColor();
+  PaintPass(g, 0, 0, 0, 0, g.Cols.FixedEnd, g.Rows.FixedEnd, {gdFixed}, fixed);
+  PaintPass(g, LeftCol(), 0, g.Cols.FixedEnd, 0, g.Cols.VisibleEnd, g.Rows.FixedEnd, {gdFixed}, fixed);
+  PaintPass(g, 0, TopRow(), 0, g.Rows.FixedEnd, g.Cols.FixedEnd, g.Rows.VisibleEnd, {gdFixed}, fixed);
+  PaintPass(g, LeftCol(), TopRow(), g.Cols.FixedEnd, g.Rows.FixedEnd, g.Cols.VisibleEnd, g.Rows.VisibleEnd, {},
+            Color());
+  Canvas()->Brush()->SetColor(Color());
+  if (g.Cols.VisibleEnd < g.Cols.AvailableExtent)
+    Canvas()->FillRect({g.Cols.VisibleEnd, 0, g.Cols.AvailableExtent, g.Rows.VisibleEnd});
+  if (g.Rows.VisibleEnd < g.Rows.AvailableExtent)
+    Canvas()->FillRect({0, g.Rows.VisibleEnd, g.Cols.AvailableExtent, g.Rows.AvailableExtent});
+}
+
+void TDataGrid::PaintPass(const TGridGeometry& g, int firstCol, int firstRow, int x0, int y0, int xLimit, int yLimit,
+                          TGridDrawState state, TColor color) {
+  const bool scrollable = state.Empty();
+  const TRect clip = Canvas()->ClipRect();
+  const TGridRect selection = GetSelection();
+  for (int row = firstRow, y = y0; y < yLimit && row < RowCount(); y += GetRowHeights(row) + g.Rows.LineWidth, ++row) {
+    if (!(scrollable && updating_)) {
+      for (int col = firstCol, x = x0; x < xLimit && col < ColCount(); x += GetColWidths(col) + g.Cols.LineWidth, ++col) {
+        const TRect cell{x, y, x + GetColWidths(col), y + GetRowHeights(row)};
+        if (cell.right <= cell.left || cell.right < clip.left || cell.left > clip.right || cell.bottom < clip.top ||
+            cell.top > clip.bottom)
+          continue;
+        TGridDrawState cellState = state;
+        const bool selected = PointInGridRect(col, row, selection);
+        if (selected) cellState.Include(gdSelected);
+        if (DefaultDrawing()) {
+          Canvas()->Font()->Assign(Font());
+          Canvas()->Brush()->SetColor(selected ? clHighlight : color);
+          if (selected) Canvas()->Font()->SetColor(clHighlightText);
+          Canvas()->FillRect({cell.left, cell.top, cell.right, std::min(cell.bottom, cell.top + DefaultRowHeight())});
+        }
+        DrawCell(col, row, cell, cellState);
+      }
+    }
+    if (UseSecondLine() && row >= FixedRows()) DrawCell(-2, row, SecondLineTextRect(row, false), {});
+  }
+}
+
+// ---- cells -------------------------------------------------------------------------------------------
+
+AnsiString TDataGrid::DisplayText(const TColumn& column, int row, const AnsiString& text) const {
+  const AnsiString& mask = column.DisplayMask();
+  if (mask.empty() || Trim(text).empty()) return text;
+  const AnsiString marker = GetRowMarker(row);
+  bool format = marker.empty() || marker == "d" || marker == "*";
+  if (marker == "t" && OnForceFormatThisCell) OnForceFormatThisCell(column.Index(), row, format);
+  if (!format) return text;
+  switch (column.Format()) {
+    case cfNumber:
+    case cfcombo: {
+      Extended value = 0;
+      if (!TryStrToFloat(text, value)) value = 0;
+      return FormatFloat(mask, value);
+    }
+    case cfDate: {
+      TDateTime value = 0;
+      return TryStrToDateTime(text, value) ? FormatDateTime(mask, value) : text;
+    }
+    default: return text;
+  }
+}
+
+void TDataGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState state) {
+  AnsiString text = GetCells(col, row);
+  if (col == -2) {
+    Canvas()->Brush()->SetStyle(bsClear);
+    Canvas()->Font()->Assign(SecondFont());
+    PaintSecondLine(row, text, rect);
+    Canvas()->Brush()->SetStyle(bsSolid);
+    if (OnDrawCell) OnDrawCell(this, col, row, rect, state);
+    return;
+  }
+  TAlignment alignment = taLeftJustify;
+  if (TColumn* column = ColumnAt(col)) {
+    const AnsiString marker = GetRowMarker(row);
+    alignment = column->Alignment();
+    const bool rowSelected = Options().Contains(goRowSelect) && state.Contains(gdSelected);
+    const TColor passColor = Canvas()->Font()->Color();
+    Canvas()->Font()->Assign(column->Font());
+    if (marker == "t" || marker == "-") Canvas()->Font()->SetStyle(titleStyle_);
+    if (marker == "\x81") Canvas()->Font()->SetStyle({fsBold});
+    if (marker == "t") Canvas()->Font()->SetColor(TColor(0x0000FF));
+    if (marker == "a") Canvas()->Font()->SetColor(TColor(0x808080));
+    if (marker == "\x81") Canvas()->Font()->SetColor(TColor(0xFF0000));
+    if (rowSelected) Canvas()->Font()->SetColor(passColor);
+    else Canvas()->Brush()->SetColor(row % 2 == 1 ? OddRowColor : column->Color());
+    text = DisplayText(*column, row, text);
+    if (row < FixedRows()) {
+      if (!column->Title()->Caption().empty()) text = column->Title()->Caption();
+      alignment = column->Title()->Alignment();
+      Canvas()->Font()->Assign(column->Title()->Font());
+    }
+  }
+  if (col < FixedCols() || row < FixedRows()) Canvas()->Brush()->SetColor(FixedColor());
+  PaintCell(col, row, alignment, text, rect);
+  if (OnDrawCell) OnDrawCell(this, col, row, rect, state);
+}
+
+void TDataGrid::PaintCell(int col, int row, TAlignment alignment, const AnsiString& text, const TRect& c) {
+  TCanvas* canvas = Canvas();
+  TRect textArea{c.left + 2, c.top + 2, c.right, c.top + 2 + DefaultRowHeight()};
+  const TRect back = Grown(c, 1);
+  if (row < FixedRows()) DrawGradient(canvas, GradientTop, GradientBottom, GradientBands, back, false);
+  else canvas->FillRect(back);
+  if (row < FixedRows()) {
+    canvas->Brush()->SetStyle(bsClear);
+    textArea.right -= 2;
+    const UINT align = alignment == taRightJustify ? DT_RIGHT : alignment == taCenter ? DT_CENTER : DT_LEFT;
+    DrawTextIn(canvas, text, textArea, TitleFlags | align);
+    canvas->Brush()->SetStyle(bsSolid);
+    FrameIn(canvas, Grown(c, 2), TitleFrameColor);
+    return;
+  }
+  const AnsiString flags = GetCells(0, row);
+  if (col == 0) return PaintMarker(flags, c, back);
+  const UINT align = alignment == taLeftJustify ? DT_LEFT : DT_RIGHT;
+  DrawTextIn(canvas, text, textArea, DataFlags | align);
+  TRect line = back;
+  if (!text.empty()) {
+    line = {back.left, back.top, back.right - 1, std::min(back.bottom, back.top + DefaultRowHeight())};
+    FrameIn(canvas, line, TextFrameColor);
+  }
+  if (flags.size() < 3 || (flags[2] != 'p' && flags[2] != 'g')) return;
+  const bool red = flags[2] == 'p';
+  canvas->Pen()->SetColor(TColor(red ? 0x0000FF : 0x008000));
+  canvas->Pen()->SetWidth(1);
+  const bool triangle = red && c.right > Width() - 25;
+  canvas->MoveTo(line.left, line.top);
+  canvas->LineTo(triangle ? line.right - 4 : line.right, line.top);
+  if (!triangle) return;
+  canvas->Brush()->SetColor(clWindow);
+  const TPoint triangleCorners[] = {{c.right - 4, c.top - 1}, {c.right, c.top + 3}, {c.right - 4, c.top + 3}};
+  canvas->Polygon(triangleCorners);
+}
+
+void TDataGrid::PaintMarker(const AnsiString& flags, const TRect& c, const TRect& back) {
+  TCanvas* canvas = Canvas();
+  DrawGradient(canvas, GradientTop, GradientBottom, GradientBands, back, false);
+  if (flags.empty()) return;
+  const TRect symbol{back.left + 3, back.top + 3, back.right - 3, std::min(back.bottom, back.top + DefaultRowHeight()) - 3};
+  canvas->Font()->SetName("Tahoma");
+  int size = Screen && Screen->PixelsPerInch() != 96 ? std::max(8, ColumnAt(0)->Font()->Size() - 1) : 8;
+  canvas->Font()->SetSize(size);
+  if (canvas->TextWidth("W") > GetColWidths(0) - 3) canvas->Font()->SetSize(--size);
+  canvas->Font()->SetColor(SymbolColor);
+  if (flags.size() > 1 && flags[1] == 'h') {
+    canvas->Brush()->SetColor(TColor(0x00FF00));
+    canvas->FillRect(symbol);
+  }
+  if (flags.size() > 3 && flags[3] == 'j') {
+    canvas->Brush()->SetColor(TColor(0x00FFFF));
+    canvas->FillRect(symbol);
+  }
+  if (flags.size() > 2 && (flags[2] == 'p' || flags[2] == 'g')) {
+    canvas->Pen()->SetColor(TColor(flags[2] == 'p' ? 0x0000FF : 0x008000));
+    canvas->MoveTo(c.left + 1, c.top - 1);
+    canvas->LineTo(c.right, c.top - 1);
+  }
+  canvas->Brush()->SetStyle(bsClear);
+  if (flags[0] == '\x81') {
+    canvas->Pen()->SetColor(SymbolColor);
+    const TPoint bracket[] = {{symbol.right + 2, symbol.bottom - 2},
+                              {symbol.left + 1, symbol.bottom - 2},
+                              {symbol.left + 1, symbol.top + 3},
+                              {symbol.right + 2, symbol.top + 3}};
+    canvas->Polyline(bracket);
+  } else {
+    if (flags[0] == '-') canvas->Font()->SetSize(size + 4);
+    canvas->TextOut(symbol.left, symbol.top, MarkerLetter(flags[0]));
+  }
+  canvas->Brush()->SetStyle(bsSolid);
+}
+
+// ---- second lines ------------------------------------------------------------------------------------
+
+void TDataGrid::PaintSecondLine(int row, const AnsiString& text, TRect band) {
+  if (row < 1 || text.empty()) return;
+  TCanvas* canvas = Canvas();
+  const int rightEdge = band.right;
+  band.right -= 2;
+  TRect measure{band.left + 2, band.top + 2, band.right - 2, band.bottom - 2};
+  const AnsiString shown = text.substr(0, MaxSecondChars);
+  TRect needed = measure;
+  DrawTextIn(canvas, shown, needed, SecondFlags | DT_CALCRECT);
+  const int h = RectHeight(needed);
+  const int r = GetRowHeights(row);
+  const int m = maxSecondHeight_;
+  const int d = DefaultRowHeight();
+  if (r + 10 < h && m >= d + h) return SetRowHeights(row, d + h);
+  if (r + 10 >= h && m >= d + 10 + h) {
+    SetRowHeights(row, d + 10 + h);
+    measure.right = rightEdge - 4;
+    DrawTextIn(canvas, shown, measure, SecondFlags | DT_NOCLIP);
+    return;
+  }
+  // Too long for the row: drawn clipped, with the clip box.
+  SetRowHeights(row, m);
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->FillRect(band);
+  TRect clipped{band.left + 2, band.top + 2, band.right - 2, band.bottom - 2};
+  DrawTextIn(canvas, shown, clipped, SecondFlags);
+  const int boxBottom = band.top + GetRowHeights(row) - 20;
+  FrameIn(canvas, {band.left, boxBottom - 8, band.left + 20, boxBottom}, SymbolColor);
+}
+
+}  // namespace qz

@@ -1,0 +1,288 @@
+// Keyboard, mouse and focus of the grid, and the protocol of its in-place editor.
+#include "datagrid/_sgrids.h"
+
+#include <algorithm>
+
+namespace qz {
+
+namespace {
+
+constexpr int ComboItemAccepted = 10017;
+
+}  // namespace
+
+// ---- editor protocol ---------------------------------------------------------------------------------
+
+bool T_CustomGrid::EditorAllowed() {
+  return constructed_ && !Fitting && !ComponentState().Contains(csDesigning) && HandleAllocated();
+}
+
+void T_CustomGrid::ChooseEditor(bool&, TWinControl*& editor, bool& show) {
+  editor = nullptr;
+  show = false;
+}
+
+void T_CustomGrid::ShowEditor() {
+  if (!EditorAllowed()) return;
+  if (editorShown_) HideEditor();
+  bool show = false;
+  TWinControl* editor = editor_;
+  ChooseEditor(secondActive_, editor, show);
+  editor_ = editor;
+  if (!show || !editor_) return;
+  editorShown_ = true;
+  editorCell_ = {current_.Col, current_.Row, secondActive_};
+  PlaceEditor(CellRect(current_.Col, current_.Row));
+}
+
+void T_CustomGrid::PlaceEditor(TRect cell) {
+  if (cell.right <= cell.left || cell.bottom <= cell.top) {
+    editor_->SetVisible(false);
+    return;
+  }
+  if (secondActive_) cell = SecondLineTextRect(current_.Row, true);
+  else cell.bottom = std::min(cell.bottom, cell.top + defaultRowHeight_);
+  editor_->SetBoundsRect(cell);
+  editor_->SetVisible(true);
+  if (Focused() && editor_->CanFocus()) editor_->SetFocus();
+}
+
+void T_CustomGrid::HideEditor() {
+  if (!editor_) return;
+  const bool equal = editorShown_ ? CommitEditor() : true;
+  if (editor_->Focused() && CanFocus()) SetFocus();
+  editorShown_ = false;
+  const TGridPosition cell = editorCell_;
+  AfterCellEdit(cell.Col, cell.Row, {}, equal);
+  editor_->SetVisible(false);
+  editor_->SetBounds(-1000, editor_->Top(), editor_->Width(), 0);
+  if (cell.Row >= 0) InvalidateRow(cell.Row);
+  editorCell_ = {-1, -1, false};
+}
+
+bool T_CustomGrid::CommitEditor() {
+  if (!editor_ || editorCell_.Col < 0 || editorCell_.Row < 0) return true;
+  return SetEditText(editorCell_.Second, editorCell_.Col, editorCell_.Row, editor_->Text());
+}
+
+void T_CustomGrid::RefreshEditor() {
+  editorCell_ = {-1, -1, false};
+  ShowEditor();
+}
+
+void T_CustomGrid::SetEditorMode(bool value) {
+  if (value) ShowEditor();
+  else HideEditor();
+}
+
+void T_CustomGrid::FireAfterCellInput() {
+  if (OnAfterCellInput) OnAfterCellInput(this);
+}
+
+void T_CustomGrid::ShowEditorChar(char ch) {
+  if (editorShown_) return;
+  ShowEditor();
+  if (editorShown_ && editor_ && editor_->HandleAllocated())
+    PostMessage(editor_->Handle(), WM_CHAR, static_cast<Byte>(ch), 0);
+}
+
+// Every change in the editor is written through at once.
+void T_CustomGrid::EditorCommand(TMessage& message) {
+  const bool fromEditor = IsEditorWindow(reinterpret_cast<HWND>(message.LParam));
+  if (fromEditor && LOWORD(message.WParam) == ComboItemAccepted) {
+    CommitEditor();
+    FireAfterCellInput();
+    return;
+  }
+  if (HIWORD(message.WParam) != EN_CHANGE) return;
+  CommitEditor();
+  FireAfterCellInput();
+  if (fromEditor && secondActive_ && editor_->Text().empty()) {
+    // The long text was emptied: back to the cell that was clicked.
+    secondActive_ = false;
+    SetCol(secondClickCol_);
+    ShowEditor();
+  }
+}
+
+// ---- keyboard ----------------------------------------------------------------------------------------
+
+void T_CustomGrid::TabStep(TGridPosition& next, bool back) const {
+  do {
+    if (back && --next.Col < fixedCols_) {
+      next.Col = colCount_ - 1;
+      if (--next.Row < fixedRows_) next.Row = rowCount_ - 1;
+    } else if (!back && ++next.Col >= colCount_) {
+      next.Col = fixedCols_;
+      if (++next.Row >= rowCount_) next.Row = fixedRows_;
+    }
+  } while (!GetTabStopFlag(next.Col) && next.Col != current_.Col);
+}
+
+void T_CustomGrid::KeyDown(Word& key, TShiftState shift) {
+  TCustomControl::KeyDown(key, shift);
+  if (key && !GridAcceptsKey(key, shift)) key = 0;
+  if (!key || fixedCols_ >= colCount_ || fixedRows_ >= rowCount_) return;
+  const TGridGeometry g = CalcGeometry();
+  const int pageWidth = std::max(1, g.Cols.LastFullCell - topLeft_.Col);
+  const int pageHeight = std::max(1, g.Rows.LastFullCell - topLeft_.Row);
+  const bool rowSelect = options_.Contains(goRowSelect);
+  TGridPosition next = current_;
+  TGridCoord first{topLeft_.Col, topLeft_.Row};
+  bool repaintAll = false;
+  if (shift.Contains(ssCtrl)) {
+    switch (key) {
+      case VK_UP: --first.Y; break;
+      case VK_DOWN: ++first.Y; break;
+      case VK_LEFT:
+        if (!rowSelect) next.Col -= pageWidth, first.X -= pageWidth;
+        break;
+      case VK_RIGHT:
+      case VK_RETURN:
+        if (!rowSelect) next.Col += pageWidth, first.X += pageWidth;
+        break;
+      case VK_PRIOR: next.Row = topLeft_.Row; break;
+      case VK_NEXT: next.Row = g.Rows.LastFullCell; break;
+      case VK_HOME: next.Col = fixedCols_, next.Row = fixedRows_; break;
+      case VK_END: next.Col = colCount_ - 1, next.Row = rowCount_ - 1; break;
+      default: break;
+    }
+  } else {
+    switch (key) {
+      case VK_UP: --next.Row; break;
+      case VK_DOWN: ++next.Row; break;
+      case VK_LEFT: rowSelect ? --next.Row : --next.Col; break;
+      case VK_RIGHT:
+      case VK_RETURN: rowSelect ? ++next.Row : ++next.Col; break;
+      case VK_PRIOR: next.Row -= pageHeight, first.Y -= pageHeight, repaintAll = true; break;
+      case VK_NEXT: next.Row += pageHeight, first.Y += pageHeight, repaintAll = true; break;
+      case VK_HOME: rowSelect ? next.Row = fixedRows_ : next.Col = fixedCols_; break;
+      case VK_END: rowSelect ? next.Row = rowCount_ - 1 : next.Col = colCount_ - 1; break;
+      case VK_TAB:
+        if (!shift.Contains(ssAlt)) TabStep(next, shift.Contains(ssShift));
+        break;
+      case VK_F2: SetEditorMode(true); break;
+      default: break;
+    }
+  }
+  const TGridCoord maxTop = MaxTopLeft();
+  first.X = std::clamp(first.X, fixedCols_, std::max(fixedCols_, maxTop.X));
+  first.Y = std::clamp(first.Y, fixedRows_, std::max(fixedRows_, maxTop.Y));
+  SetFirstCell(first.X, first.Y);
+  next.Col = std::clamp(next.Col, fixedCols_, colCount_ - 1);
+  next.Row = std::clamp(next.Row, fixedRows_, rowCount_ - 1);
+  if (next.Col != current_.Col || next.Row != current_.Row) GoToCell(next.Second, next.Col, next.Row, true);
+  if (repaintAll) InvalidateGrid();
+}
+
+void T_CustomGrid::WMGetDlgCode(TMessage& m) {
+  m.Result = DLGC_WANTARROWS;
+  if (options_.Contains(goRowSelect)) return;
+  if (options_.Contains(goTabs)) m.Result |= DLGC_WANTTAB;
+  if (options_.Contains(goEditing)) m.Result |= DLGC_WANTCHARS;
+}
+
+void T_CustomGrid::CMWantSpecialKey(TMessage& m) {
+  m.Result = options_.Contains(goEditing) && m.WParam == VK_RETURN ? 1 : 0;
+}
+
+void T_CustomGrid::WMChar(TMessage& m) {
+  const auto ch = static_cast<Byte>(m.WParam);
+  if (options_.Contains(goEditing) && (ch == 8 || ch >= 32)) return ShowEditorChar(static_cast<char>(ch));
+  TCustomControl::WMChar(m);
+}
+
+// ---- mouse -------------------------------------------------------------------------------------------
+
+void T_CustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  mouseDownX_ = x;
+  HideEditor();
+  if (HandleAllocated() && !ComponentState().Contains(csDesigning) && CanFocus()) SetFocus();
+  if (button == mbLeft && shift.Contains(ssDouble)) {
+    DblClick();
+  } else if (button == mbLeft) {
+    if (StartSizing(x, y)) return;
+    const TGridCoord cell = CellAtPoint(x, y);
+    secondActive_ = cell.Y >= 0 && y > CellRect(cell.X, cell.Y).top + defaultRowHeight_;
+    if (secondActive_) {
+      if (GetRowHeights(cell.Y) < 2 * defaultRowHeight_) SetRowHeights(cell.Y, 2 * defaultRowHeight_);
+      secondClickCol_ = cell.X;
+    }
+    const bool scrollable = cell.X >= fixedCols_ && cell.Y >= fixedRows_;
+    if (scrollable && options_.Contains(goEditing)) {
+      if (current_ != TGridPosition{cell.X, cell.Y, secondActive_})
+        SetCurrentCell(secondActive_, cell.X, cell.Y, true, true);
+      ShowEditor();
+      Click();
+    }
+  }
+  try {
+    TCustomControl::MouseDown(button, shift, x, y);
+  } catch (const Exception&) {
+  }
+  if (secondActive_) InvalidateGrid();
+}
+
+void T_CustomGrid::MouseMove(TShiftState shift, int x, int y) {
+  if (gridState_ != 0) TrackSizing(x, y);
+  TCustomControl::MouseMove(shift, x, y);
+}
+
+void T_CustomGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  const bool sizing = gridState_ != 0;
+  const bool done = !sizing || EndSizing(x);
+  if (!sizing) ShowEditor();
+  if (done) {
+    try {
+      TCustomControl::MouseUp(button, shift, x, y);
+    } catch (...) {
+      gridState_ = 0;
+      throw;
+    }
+  }
+  gridState_ = 0;
+  if (secondActive_) InvalidateGrid();
+}
+
+bool T_CustomGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos) {
+  if (TCustomControl::DoMouseWheelDown(shift, mousePos)) return true;
+  HideEditor();
+  if (current_.Row < rowCount_ - 1) SetRow(current_.Row + 1);
+  ShowEditor();
+  return true;
+}
+
+bool T_CustomGrid::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
+  if (TCustomControl::DoMouseWheelUp(shift, mousePos)) return true;
+  HideEditor();
+  if (current_.Row > fixedRows_) SetRow(current_.Row - 1);
+  ShowEditor();
+  return true;
+}
+
+// ---- focus -------------------------------------------------------------------------------------------
+
+bool T_CustomGrid::IsEditorWindow(HWND hwnd) const {
+  return hwnd && editor_ && editor_->HandleAllocated() && hwnd == editor_->Handle();
+}
+
+void T_CustomGrid::WMSetFocus(TMessage& m) {
+  TCustomControl::WMSetFocus(m);
+  if (IsEditorWindow(reinterpret_cast<HWND>(m.WParam))) return;
+  InvalidateGridRect(GetSelection());
+  ShowEditor();
+}
+
+void T_CustomGrid::WMKillFocus(TMessage& m) {
+  TCustomControl::WMKillFocus(m);
+  InvalidateGridRect(GetSelection());
+  if (!IsEditorWindow(reinterpret_cast<HWND>(m.WParam))) HideEditor();
+}
+
+void T_CustomGrid::DoExit() {
+  TCustomControl::DoExit();
+  // The form also reports an exit when the focus only went into the editor.
+  if (!options_.Contains(goAlwaysShowEditor) && !IsEditorWindow(GetFocus())) HideEditor();
+}
+
+}  // namespace qz

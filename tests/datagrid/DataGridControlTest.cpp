@@ -1,0 +1,355 @@
+// The data grid as a control: columns and the widths file, the long text store, the update bracket, row
+// operations, keys on a shown grid, and the write-through of an in-place editor.
+#include "datagrid/DataGrid.h"
+
+#include "platform/classes/Streams.h"
+#include "platform/controls/FormImage.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/rtl/Cp1252.h"
+#include "platform/rtl/StrUtils.h"
+#include "tests/support/SimulatedInput.h"
+
+#include <gtest/gtest.h>
+
+namespace qz {
+namespace {
+
+TOwned<TDataGrid> GridWith(std::initializer_list<const char*> fields, int rows) {
+  TOwned<TDataGrid> grid(TDataGrid::CreateOffScreen());
+  grid->SetColCount(0);
+  for (const char* f : fields) grid->Columns().Add()->SetFieldName(f);
+  grid->SetRowCount(rows);
+  return grid;
+}
+
+AnsiString RowText(TDataGrid& grid, int row) {
+  AnsiString text;
+  for (int c = 0; c < grid.ColCount(); ++c) text += grid.GetCells(c, row) + "|";
+  return text + grid.GetCells(-2, row);
+}
+
+TEST(DataGridColumns, WidthsFileRules) {
+  auto grid = GridWith({"Pos", "Text", "Preis", "Versteckt", "Menge"}, 2);
+  grid->Columns().GetItem(3)->SetWidth(-1);
+  TStringStream stream(
+      "Pos=200\r\n"        // column 0 is skipped
+      "Text=abc\r\n"       // no number: 20
+      "Text=300\r\n"       // the first line of a name counts
+      "preis=5\r\n"        // below 10: 10
+      "Versteckt=80\r\n"   // hidden stays hidden with onlyVisible
+      "Fehlt=90\r\n"       // no such column
+      "ohne Gleich\r\n"
+      "Menge=-7\r\n");     // negative: 10
+  grid->Columns().LoadWidths(stream, true);
+  const int expected[] = {64, 20, 10, -1, 10};
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(grid->Columns().GetItem(c)->Width(), expected[c]) << c;
+  EXPECT_EQ(stream.Position(), 0);
+  EXPECT_FALSE(grid->IsUpdating());
+  grid->Columns().LoadWidths(stream, false);
+  EXPECT_EQ(grid->Columns().GetItem(3)->Width(), 80);
+
+  TStringStream saved;
+  grid->Columns().SaveWidths(saved);
+  EXPECT_EQ(saved.DataString(), "Pos=64\r\nText=20\r\nPreis=10\r\nVersteckt=80\r\nMenge=10\r\n");
+}
+
+TEST(DataGridColumns, PropertiesAndTheirDefaults) {
+  auto grid = GridWith({"A", "B"}, 2);
+  TColumn* column = grid->Columns().GetItem(1);
+  EXPECT_TRUE(column->LimitToList());
+  EXPECT_EQ(column->NumericKind(), deCurrency);
+  EXPECT_EQ(column->NumericDigits(), 2);
+  EXPECT_TRUE(column->ButtonExists());
+  EXPECT_EQ(column->Alignment(), taLeftJustify);
+  EXPECT_FALSE(column->ReadOnly());  // the grid edits
+  column->SetDisplayMask("#,##0.00");
+  column->SetFormat(cfNumber);
+  EXPECT_EQ(column->DisplayMask(), "");
+  TColumn copy(nullptr);
+  copy.Assign(column);
+  EXPECT_EQ(copy.Format(), cfNumber);
+  EXPECT_EQ(copy.FieldName(), "B");
+}
+
+TEST(DataGridStore, LongTextsForeignObjectsAndTheSecondLineSwitch) {
+  auto grid = GridWith({"A", "B"}, 3);
+  grid->SetCells(-2, 1, "kept\r\n");  // kept even with the second line off, byte for byte
+  EXPECT_EQ(grid->GetCells(-2, 1), "kept\r\n");
+  EXPECT_EQ(grid->GetRowHeights(1), 17);
+  grid->SetUseSecondLine(true);
+  grid->SetRowHeights(1, 40);
+  grid->SetCells(-2, 1, "");
+  EXPECT_EQ(grid->GetRowHeights(1), 17);
+
+  TObject foreign;
+  grid->SetObjects(0, 2, &foreign);
+  EXPECT_EQ(grid->GetCells(-2, 2), "");
+  EXPECT_THROW(grid->SetCells(-2, 2, "x"), EInvalidCast);
+  EXPECT_THROW(grid->GetLongTextObject(2), EInvalidCast);
+  grid->SetObjects(0, 2, nullptr);
+
+  TLongTextObject2* longText = grid->GetLongTextObject(2);
+  EXPECT_EQ(grid->GetLongTextObject(2), longText);
+  EXPECT_FALSE(longText->RowData()->HasData());
+  EXPECT_THROW(grid->SetCells(2, 1, "x"), ERangeError);
+  EXPECT_THROW(grid->SetCells(0, 3, "x"), ERangeError);
+  EXPECT_THROW(grid->GetCells(-3, 1), EListError);
+}
+
+TEST(DataGridStore, ViewsAndShrinkingDropTheirCells) {
+  auto grid = GridWith({"A", "B", "C"}, 4);
+  grid->SetCells(1, 2, "x");
+  grid->SetCells(-2, 2, "lang");
+  EXPECT_EQ(grid->GetRows(2)->Add("y"), 0);
+  EXPECT_EQ(grid->GetRows(2)->Add("z"), 2);
+  EXPECT_EQ(grid->GetRows(2)->Add("voll"), -1);
+  EXPECT_THROW(grid->GetRows(2)->Insert(0, "x"), EInvalidGridOperation);
+  const int longTexts = grid->LongTextCount();
+  grid->GetRows(2)->Clear();
+  EXPECT_EQ(RowText(*grid, 2), "|||");
+  EXPECT_EQ(grid->LongTextCount(), longTexts - 1);
+
+  grid->SetCells(2, 3, "weg");
+  grid->SetColCount(2);
+  grid->SetColCount(3);
+  grid->SetRowCount(3);
+  grid->SetRowCount(4);
+  EXPECT_EQ(grid->GetCells(2, 3), "");
+}
+
+TEST(DataGridUpdate, TheBracketIsNotCountedAndKeepsNotificationsQuiet) {
+  auto grid = GridWith({"M", "A"}, 3);
+  int writes = 0;
+  grid->OnAfterCellWrite = [&](TObject*, int, int, const AnsiString& field) {
+    ++writes;
+    EXPECT_EQ(field, "A");
+  };
+  grid->BeginUpdate();
+  grid->BeginUpdate();
+  EXPECT_EQ(grid->Canvas()->LockCount(), 2);
+  grid->SetCells(1, 1, "x");
+  EXPECT_EQ(writes, 0);
+  grid->EndUpdate(false);
+  EXPECT_EQ(grid->Canvas()->LockCount(), 0);
+  EXPECT_FALSE(grid->IsUpdating());
+  grid->SetCells(1, 1, "y");
+  grid->SetCells(0, 1, "t");  // the marker column tells nobody
+  EXPECT_EQ(writes, 1);
+
+  grid->SetMaxSecondHeight(30);
+  EXPECT_EQ(grid->MaxSecondHeight(), 50);
+  grid->SetMaxSecondHeight(500);
+  EXPECT_EQ(grid->MaxSecondHeight(), 100);
+  grid->SetRowCountMin(-3);
+  EXPECT_EQ(grid->RowCountMin(), 0);
+  grid->SetRowCountMin(6);
+  EXPECT_EQ(grid->RowCount(), 6);
+}
+
+// An order without lines or with a single column loads; there is no current cell to move to.
+TEST(DataGridUpdate, TinyGridsLoadAndClear) {
+  for (int cols : {0, 1}) {
+    auto grid = GridWith({}, 1);
+    for (int c = 0; c < cols; ++c) grid->Columns().Add()->SetFieldName("A");
+    TStringStream text("\"@@DATADEF START@@\"\r\n\"A\"\r\n\"@@DATADEF END@@\"\r\n\"A\",\r\n");
+    grid->LoadFromStream(text, "", "");
+    EXPECT_EQ(grid->RowCount(), 1) << cols;
+    grid->ClearRows();
+    EXPECT_EQ(grid->RowCount(), 2) << cols;
+  }
+}
+
+TEST(DataGridRows, InsertDeleteAndAppend) {
+  auto grid = GridWith({"M", "A", "B"}, 4);
+  for (int r = 1; r < 4; ++r) {
+    grid->SetCells(0, r, "d");
+    grid->SetCells(1, r, "a" + IntToStr(r));
+    grid->SetCells(-2, r, "l" + IntToStr(r));
+  }
+  grid->SetCurrentCell(false, 2, 2, true, false);
+  grid->DataGridOptions = {dgoInsertRow};
+  grid->InsertRow(2, false);  // needs the append option as well
+  EXPECT_EQ(grid->RowCount(), 4);
+
+  grid->DataGridOptions = {dgoAppendRow, dgoInsertRow, dgoDeleteRow};
+  int inserts = 0;
+  grid->AfterInsert = [&](TObject*) { ++inserts; };
+  grid->InsertRow(2, false);
+  ASSERT_EQ(grid->RowCount(), 5);
+  EXPECT_EQ(RowText(*grid, 1), "d|a1||l1");
+  EXPECT_EQ(RowText(*grid, 2), "|||");
+  EXPECT_EQ(RowText(*grid, 3), "d|a2||l2");
+  EXPECT_EQ(RowText(*grid, 4), "d|a3||l3");
+  EXPECT_EQ(grid->Row(), 2);
+  EXPECT_EQ(grid->Col(), 2);
+
+  grid->DeleteRow(1, false);  // the first data row: the current row stays there
+  EXPECT_EQ(grid->RowCount(), 4);
+  EXPECT_EQ(RowText(*grid, 1), "|||");
+  EXPECT_EQ(grid->Row(), 1);
+  grid->DeleteRow(3, false);  // any other: one up
+  EXPECT_EQ(grid->RowCount(), 3);
+  EXPECT_EQ(grid->Row(), 2);
+
+  grid->SetRowCountMin(3);
+  grid->DeleteRow(2, false);  // kept by RowCountMin: emptied, marker and all but column 0
+  EXPECT_EQ(grid->RowCount(), 3);
+  EXPECT_EQ(RowText(*grid, 2), "d|||");
+
+  grid->AppendRow();
+  EXPECT_EQ(grid->RowCount(), 4);
+  EXPECT_EQ(inserts, 2);
+}
+
+class DataGridOnForm : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitGui(); }
+  void SetUp() override {
+    form_.reset(TForm::CreateNew(nullptr));
+    form_->SetBorderStyle(bsNone);
+    form_->SetClientSize(600, 300);
+    grid_ = new TDataGrid(form_.get());
+    grid_->SetBounds(0, 0, 600, 300);
+    grid_->SetParent(form_.get());
+    grid_->SetColCount(0);
+    for (const char* f : {"TColumn-1", "Text", "Intern", "Preis", "Menge"}) grid_->Columns().Add()->SetFieldName(f);
+    grid_->SetRowCount(3);
+    grid_->Columns().GetItem(0)->SetWidth(10);
+    grid_->Columns().GetItem(2)->SetWidth(-1);
+    grid_->Columns().GetItem(3)->SetReadOnly(true);
+    form_->Show();
+    grid_->SetFocus();
+    Application->ProcessMessages();
+  }
+  void CtrlKey(UINT vk) {
+    SimulateKey(nullptr, VK_CONTROL, true);
+    PressKey(vk);
+    SimulateKey(nullptr, VK_CONTROL, false);
+    Application->ProcessMessages();
+  }
+  TOwned<TForm> form_;
+  TDataGrid* grid_ = nullptr;
+};
+
+TEST_F(DataGridOnForm, EnterSkipsNarrowHiddenAndReadOnlyColumnsAndAppendsAtTheEnd) {
+  ASSERT_TRUE(grid_->Focused());
+  grid_->SetCurrentCell(false, 1, 1, true, false);
+  PressKey(VK_RETURN);
+  EXPECT_EQ(grid_->Col(), 4);  // past the hidden and the read-only column
+  grid_->SetCells(0, 1, "a");  // special rows stop in read-only columns
+  grid_->SetCurrentCell(false, 1, 1, true, false);
+  PressKey(VK_RETURN);
+  EXPECT_EQ(grid_->Col(), 3);
+
+  grid_->SetCurrentCell(false, 4, 2, true, false);
+  PressKey(VK_DOWN);
+  EXPECT_EQ(grid_->RowCount(), 3);  // no append without the option
+  grid_->DataGridOptions = {dgoAppendRow, dgoInsertRow, dgoDeleteRow};
+  PressKey(VK_RETURN);
+  EXPECT_EQ(grid_->RowCount(), 4);
+  EXPECT_EQ(grid_->Row(), 3);
+  PressKey(VK_END);
+  EXPECT_EQ(grid_->Col(), 4);
+  PressKey(VK_LEFT);
+  EXPECT_EQ(grid_->Col(), 1);
+
+  grid_->SetCells(1, 3, "drei");
+  CtrlKey(VK_INSERT);
+  EXPECT_EQ(grid_->RowCount(), 5);
+  EXPECT_EQ(grid_->GetCells(1, 4), "drei");
+  EXPECT_EQ(grid_->GetCells(1, 3), "");
+  CtrlKey(VK_DELETE);
+  EXPECT_EQ(grid_->RowCount(), 4);
+  EXPECT_EQ(grid_->GetCells(1, 3), "drei");
+
+  grid_->SetGridReadOnly(true);
+  grid_->SetCurrentCell(false, 4, 3, true, false);
+  PressKey(VK_RETURN);
+  EXPECT_EQ(grid_->Col(), 1);
+  EXPECT_EQ(grid_->Row(), 1);
+}
+
+std::uint32_t Rgb(std::uint32_t bgr) { return 0xFF000000 | ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF); }
+
+// Pixel spot checks: odd rows on their colour, the marker symbol's fill, the second line's clip box, the
+// title gradient; an open update bracket draws no data cells.
+TEST_F(DataGridOnForm, DrawingByMarkersRowsAndSecondLines) {
+  grid_->SetRowCount(5);
+  grid_->SetCells(0, 1, "t-pj");  // marker t, third p (red line), fourth j (yellow symbol)
+  grid_->SetCells(1, 2, "Text");
+  grid_->SetUseSecondLine(true);
+  grid_->LeftStartSecond = 1;
+  grid_->RightEndSecond = 4;
+  grid_->SetCells(-2, 3, AnsiString(2000, 'x'));
+  grid_->SetMaxSecondHeight(50);
+  RenderControl(grid_);  // the first paint sizes the rows to their second lines
+  const PixelBuffer image = RenderControl(grid_);
+  const TRect odd = grid_->CellRect(4, 1);
+  const TRect even = grid_->CellRect(4, 2);
+  EXPECT_EQ(image.at(odd.left + 5, odd.top + 8), Rgb(0xEAFBFD));
+  EXPECT_EQ(image.at(even.left + 5, even.top + 8), Rgb(0xFFFFFF));
+  const TRect marker = grid_->CellRect(0, 1);
+  EXPECT_EQ(image.at(marker.left + 4, marker.bottom - 6), Rgb(0x00FFFF));
+  EXPECT_EQ(image.at(odd.left + 3, odd.top - 1), Rgb(0x0000FF));  // the row's red line
+  EXPECT_EQ(grid_->GetRowHeights(3), 50);
+  const TRect band = grid_->SecondLineTextRect(3, false);
+  EXPECT_EQ(image.at(band.left, band.top + 50 - 20 - 8), Rgb(0x800000));  // the clip box
+  const TRect title = grid_->CellRect(1, 0);
+  EXPECT_NE(image.at(title.left + 3, title.top), image.at(title.left + 3, title.bottom - 1));  // gradient
+
+  grid_->BeginUpdate();
+  const PixelBuffer bracketed = RenderControl(grid_);
+  grid_->EndUpdate(false);
+  EXPECT_NE(bracketed.at(odd.left + 5, odd.top + 8), Rgb(0xEAFBFD));
+  EXPECT_EQ(bracketed.at(title.left + 3, title.top), image.at(title.left + 3, title.top));  // titles still drawn
+}
+
+// A string grid whose editor is a plain edit: every change writes the cell at once.
+class TEditingGrid : public T_StringGrid {
+ public:
+  explicit TEditingGrid(TComponent* owner) : T_StringGrid(owner), edit_(new TEdit(this)) {}
+
+ protected:
+  void ChooseEditor(bool&, TWinControl*& editor, bool& show) override {
+    edit_->SetParent(this);
+    edit_->SetText(GetEditText(false, Col(), Row()));
+    editor = edit_;
+    show = true;
+  }
+
+ private:
+  TEdit* edit_;
+};
+
+TEST_F(DataGridOnForm, EveryChangeInTheEditorIsWrittenThrough) {
+  auto* grid = new TEditingGrid(form_.get());
+  grid->SetBounds(0, 0, 400, 200);
+  grid->SetParent(form_.get());
+  grid->SetOptions(grid->Options() + T_CustomGrid::TGridOptions{T_CustomGrid::goEditing});
+  int inputs = 0, writes = 0, edits = 0;
+  bool lastEqual = false;
+  grid->OnAfterCellInput = [&](TObject*) { ++inputs; };
+  grid->OnAfterCellWrite = [&](TObject*, int, int, const AnsiString&) { ++writes; };
+  grid->OnAfterCellEdit = [&](TObject*, int col, int, const AnsiString&, bool equal) {
+    if (col < 0) return;
+    ++edits;
+    lastEqual = equal;
+  };
+  grid->SetFocus();
+  Application->ProcessMessages();
+  ASSERT_TRUE(grid->EditorShown());
+  TypeText("ab");
+  EXPECT_EQ(grid->GetCells(1, 1), "ab");
+  EXPECT_EQ(inputs, 2);
+  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(edits, 0);
+  grid->HideEditor();
+  EXPECT_EQ(edits, 1);
+  EXPECT_TRUE(lastEqual);
+  grid->SetCells(1, 1, "neu");  // written from outside: the editor shows the new text
+  EXPECT_EQ(grid->Editor()->Text(), "neu");
+}
+
+}  // namespace
+}  // namespace qz
