@@ -158,7 +158,8 @@ void TAdressDataGrid::SetupColumns(const AnsiString& layoutFile) {
   if (columns.Count() > 1) grid_->FitColumnsToWidth(-1, true);
   grid_->SetGridReadOnly(true);
   grid_->EndUpdate(false);
-  grid_->SetOptions(grid_->Options() - TGridOptions{goRowMoving} + TGridOptions{goColSizing});
+  using Options = T_CustomGrid::TGridOptions;
+  grid_->SetOptions(grid_->Options() - Options{T_CustomGrid::goRowMoving} + Options{T_CustomGrid::goColSizing});
 }
 
 void TAdressDataGrid::LoadText(const AnsiString& text) {

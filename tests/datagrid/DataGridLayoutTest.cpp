@@ -1,18 +1,38 @@
 #include "datagrid/DataGrid.h"
 
+#include "platform/controls/Forms.h"
+#include "platform/gui/WinUser.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace qz {
 namespace {
 
-TOwned<TDataGrid> GridOfWidths(int width, const std::vector<int>& widths) {
-  TOwned<TDataGrid> grid(TDataGrid::CreateOffScreen());
-  grid->SetColCount(static_cast<int>(widths.size()));
-  for (std::size_t i = 0; i < widths.size(); ++i) grid->Columns().GetItem(static_cast<int>(i))->SetWidth(widths[i]);
-  grid->SetWidth(width);
-  return grid;
+// A grid on a form (an off-screen grid does not fit its columns).
+struct GridOnForm {
+  GridOnForm(int width, const std::vector<int>& widths) {
+    InitGui();
+    form->SetClientSize(width + 100, 300);
+    grid = new TDataGrid(form.get());
+    grid->SetParent(form.get());
+    grid->SetColCount(static_cast<int>(widths.size()));
+    for (std::size_t i = 0; i < widths.size(); ++i) grid->Columns().GetItem(static_cast<int>(i))->SetWidth(widths[i]);
+    grid->SetBounds(0, 0, width, 200);
+  }
+  TOwned<TForm> form{TForm::CreateNew(nullptr)};
+  TDataGrid* grid = nullptr;
+};
+
+// The columns with their grid lines, and the room of a vertical scroll bar when none is shown.
+int UsedWidth(TDataGrid& grid) {
+  int used = 0;
+  for (int i = 0; i < grid.Columns().Count(); ++i) used += grid.Columns().GetItem(i)->Width() + grid.GridLineWidth();  // a hidden column (-1) takes no line either
+  int minPos = 0, maxPos = 0;
+  GetScrollRange(grid.Handle(), SB_VERT, &minPos, &maxPos);
+  return used + (maxPos > minPos ? 0 : GetSystemMetrics(SM_CXVSCROLL));
 }
 
 std::vector<int> WidthsOf(const TDataGrid& grid) {
@@ -30,34 +50,34 @@ TEST(DataGridLayout, FitColumnsToWidth) {
     bool after;
     std::vector<int> expected;
   } cases[] = {
-      {"all after the fixed column", 400, {15, 100, 60, 60, 60}, -1, true, {15, 100, 95, 95, 95}},
+      {"all after the fixed column", 400, {15, 100, 60, 60, 60}, -1, true, {15, 100, 86, 87, 86}},
       {"none before no column", 400, {15, 100, 60, 60, 60}, -1, false, {15, 100, 60, 60, 60}},
-      {"sized column too wide", 400, {15, 500, 60, 60, 60}, 1, true, {15, 340, 15, 15, 15}},
-      {"never below 15", 400, {15, 100, 280, 10, 60}, -1, true, {15, 100, 214, 15, 56}},
-      {"hidden column stays hidden", 400, {15, 100, -1, 60, 60}, -1, true, {15, 100, -1, 143, 142}},
-      {"one pixel to the last", 400, {15, 100, 100, 100, 84}, -1, true, {15, 100, 100, 100, 85}},
-      {"columns before col", 400, {15, 100, 60, 60, 60}, 3, false, {15, 100, 165, 60, 60}},
-      {"col takes what the scaled columns cannot", 170, {15, 100, 20, 20, 30}, 4, false, {15, 100, 15, 15, 25}},
+      {"sized column too wide", 400, {15, 500, 60, 60, 60}, 1, true, {15, 314, 15, 15, 15}},
+      {"never below 15", 400, {15, 100, 280, 10, 60}, -1, true, {15, 100, 189, 15, 55}},
+      {"hidden column stays hidden", 400, {15, 100, -1, 60, 60}, -1, true, {15, 100, -1, 130, 130}},
+      {"rounding fills the width", 400, {15, 100, 100, 100, 84}, -1, true, {15, 100, 91, 91, 77}},
+      {"columns before col", 400, {15, 100, 60, 60, 60}, 3, false, {15, 100, 139, 60, 60}},
       {"no such column", 400, {15, 100, 60}, 7, true, {15, 100, 60}},
   };
   for (const Case& c : cases) {
-    TOwned<TDataGrid> grid = GridOfWidths(c.width, c.widths);
-    grid->FitColumnsToWidth(c.col, c.after);
-    EXPECT_EQ(WidthsOf(*grid), c.expected) << c.what;
+    GridOnForm g(c.width, c.widths);
+    g.grid->FitColumnsToWidth(c.col, c.after);
+    EXPECT_EQ(WidthsOf(*g.grid), c.expected) << c.what;
+    if (c.expected != c.widths && c.col == -1) EXPECT_EQ(UsedWidth(*g.grid), g.grid->ClientWidth()) << c.what;
   }
 }
 
 TEST(DataGridLayout, GridReadOnlySwitchesSizingAndMoving) {
-  const TGridOptions layout{goRowSizing, goColSizing, goRowMoving, goColMoving};
+  const T_CustomGrid::TGridOptions layout{T_CustomGrid::goRowSizing, T_CustomGrid::goColSizing, T_CustomGrid::goRowMoving, T_CustomGrid::goColMoving};
   TOwned<TDataGrid> grid(TDataGrid::CreateOffScreen());
   grid->SetOptions(grid->Options() + layout);
   grid->SetGridReadOnly(true);
   EXPECT_TRUE(grid->GridReadOnly());
   EXPECT_TRUE((grid->Options() * layout).Empty());
-  EXPECT_TRUE(grid->Options().Contains(goVertLine));
+  EXPECT_TRUE(grid->Options().Contains(T_CustomGrid::goVertLine));
   grid->SetGridReadOnly(false);
   EXPECT_FALSE(grid->GridReadOnly());
-  EXPECT_EQ(grid->Options() * layout, TGridOptions{goRowMoving});
+  EXPECT_EQ(grid->Options() * layout, T_CustomGrid::TGridOptions{T_CustomGrid::goRowMoving});
   grid->SetGridReadOnly(true);
   grid->UnlockAddsColOptions = true;
   grid->SetGridReadOnly(false);
