@@ -172,6 +172,14 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   // Plain text of the whole document; false when writing failed.
   bool SaveTextToStream(std::string_view path, TStream* stream, bool bom, bool unicode, bool textOnly,
                         int lineWidth);
+  // A new file name base + number + extension (base: the prefix when it is absolute, else path + prefix),
+  // counting on while such a file exists and may not be overwritten (or is read-only).
+  virtual void GetNextFileName(std::string_view path, std::string_view prefix, AnsiString& name, bool overwrite,
+                               int& number, std::string_view extension);
+  // Saves the picture as a JPEG (format 1) or bitmap file for HTML and gives its location: the prefix's
+  // folder and the file's name. Other pictures are drawn on the background colour (clNone: white) first.
+  void SavePictureForHTML(int format, std::string_view prefix, AnsiString& location, TGraphic* graphic,
+                          TColor backColor, bool overwrite, int& number, std::string_view path);
   // HTML in the font-tag flavour (RFHTMLExport); false without a style sheet or when writing failed.
   bool SaveHTMLToStream(TStream* stream, std::string_view path, const AnsiString& title,
                         TRFHTMLSaveOptions options, TColor color, int left, int top, int right, int bottom);

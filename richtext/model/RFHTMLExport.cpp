@@ -4,6 +4,7 @@
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFUnicode.h"
 
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -218,6 +219,38 @@ class THTMLWriter {
 };
 
 }  // namespace
+
+void TCustomRFData::GetNextFileName(std::string_view path, std::string_view prefix, AnsiString& name, bool overwrite,
+                                    int& number, std::string_view extension) {
+  const bool absolute = prefix.find(':') != std::string_view::npos || (!prefix.empty() && prefix[0] == PathDelim);
+  const AnsiString base = absolute ? AnsiString(prefix) : AnsiString(path) + AnsiString(prefix);
+  do {
+    ++number;
+    name = base + IntToStr(number) + AnsiString(extension);
+  } while (FileExists(name) && (!overwrite || (FileGetAttr(name) & faReadOnly)));
+}
+
+void TCustomRFData::SavePictureForHTML(int format, std::string_view prefix, AnsiString& location, TGraphic* graphic,
+                                       TColor backColor, bool overwrite, int& number, std::string_view path) {
+  const bool jpeg = format == 1;
+  AnsiString fileName;
+  GetNextFileName(path, prefix, fileName, overwrite, number, jpeg ? ".jpg" : ".bmp");
+  AnsiString folder = ExtractFilePath(prefix);
+  if (!folder.empty() && folder.back() != PathDelim) folder += PathDelim;
+  location = folder + ExtractFileName(fileName);
+  if (jpeg && dynamic_cast<TJPEGImage*>(graphic)) return graphic->SaveToFile(fileName);
+  TBitmap bitmap;
+  bitmap.SetSize(graphic->Width(), graphic->Height());
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.Canvas()->Brush()->SetStyle(bsSolid);
+  bitmap.Canvas()->Brush()->SetColor(backColor == clNone ? clWhite : backColor);
+  bitmap.Canvas()->FillRect(Rect(0, 0, bitmap.Width(), bitmap.Height()));
+  bitmap.Canvas()->Draw(0, 0, graphic);
+  if (!jpeg) return bitmap.SaveToFile(fileName);
+  TJPEGImage converted;
+  converted.Assign(&bitmap);
+  converted.SaveToFile(fileName);
+}
 
 bool TCustomRFData::SaveHTMLToStream(TStream* stream, std::string_view path, const AnsiString& title,
                                      TRFHTMLSaveOptions options, TColor color, int left, int top, int right,

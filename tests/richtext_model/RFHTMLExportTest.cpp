@@ -4,6 +4,7 @@
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFUnicode.h"
 
+#include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,40 @@ TEST_F(RFHTMLExport, XhtmlUtf8AndParts) {
   TRFDocument noStyle;
   TStringStream st;
   EXPECT_FALSE(noStyle.SaveHTMLToStream(&st, "", "", 0, clNone, 0, 0, 0, 0));
+}
+
+TEST_F(RFHTMLExport, PictureFilesForHTML) {
+  const AnsiString folder = AnsiString(::testing::TempDir()) + "rfhtml-pictures/";
+  ForceDirectories(folder + "pics");
+  for (const char* stale : {"pics/img1.bmp", "pics/img2.bmp", "pics/img3.jpg"}) DeleteFile(folder + stale);
+  TBitmap existing;
+  existing.SetSize(1, 1);
+  existing.SaveToFile(folder + "pics/img1.bmp");
+  int number = 0;
+  AnsiString name;
+  doc_.GetNextFileName(folder, "pics/img", name, false, number, ".bmp");
+  EXPECT_EQ(name, folder + "pics/img2.bmp");
+  EXPECT_EQ(number, 2);
+  number = 0;
+  doc_.GetNextFileName(folder, "pics/img", name, true, number, ".bmp");  // may be overwritten
+  EXPECT_EQ(number, 1);
+  TPngImage png;  // drawn on a bitmap and saved as one
+  PixelBuffer pixels;
+  pixels.width = 2;
+  pixels.height = 1;
+  pixels.pixels = {0xFF00FF00u, 0xFFFF0000u};
+  png.FromPixels(pixels);
+  number = 1;
+  AnsiString location;
+  doc_.SavePictureForHTML(0, "pics/img", location, &png, clBlue, false, number, folder);
+  EXPECT_EQ(location, "pics/img2.bmp");
+  TBitmap saved;
+  saved.LoadFromFile(folder + "pics/img2.bmp");
+  EXPECT_EQ(saved.Canvas()->Pixels(0, 0), clLime);
+  EXPECT_EQ(saved.Canvas()->Pixels(1, 0), clRed);
+  doc_.SavePictureForHTML(1, "pics/img", location, &png, clNone, false, number, folder);
+  EXPECT_EQ(location, "pics/img3.jpg");
+  EXPECT_TRUE(FileExists(folder + "pics/img3.jpg"));
 }
 
 }  // namespace
