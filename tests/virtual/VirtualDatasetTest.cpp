@@ -225,6 +225,7 @@ TEST(VirtualDataSet, BlobStreams) {
     EXPECT_EQ(blob->Write("x", 1), 0);
   }
   EXPECT_THROW(TOwned<TStream>(ds->CreateBlobStream(ds->FieldByName("M"), bmWrite)), EDatabaseError);
+  EXPECT_THROW(TOwned<TStream>(ds->CreateBlobStream(ds->FieldByName("N"), bmRead)), EDatabaseError);
   ds->Edit();
   ds->FieldByName("M")->SetAsString("other");
   ds->Cancel();
