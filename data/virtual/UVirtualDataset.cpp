@@ -199,9 +199,10 @@ class TMemBlobStream : public TStream {
   TMemBlobStream(TField* field, TBlobStreamMode mode) : field_(field), mode_(mode) {
     dataSet_ = dynamic_cast<TVirtualDataSet*>(field->DataSet());
     if (!dataSet_) DatabaseErrorFmt(SDataSetMissing, {field->DisplayName()});
+    int blob = dataSet_->BlobIndex(field);
+    if (blob < 0) DatabaseErrorFmt(SNotABlobField, {field->DisplayName()}, dataSet_);
     TRecordBuffer buffer = nullptr;
     if (!dataSet_->GetActiveRecBuf(buffer)) return;
-    int blob = dataSet_->BlobIndex(field);
     auto* blobField = dynamic_cast<TBlobField*>(field);
     if (!(blobField && blobField->Modified()) && mode != bmRead) {
       if (field->ReadOnly() && !dataSet_->Loading()) DatabaseErrorFmt(SFieldReadOnly, {field->DisplayName()}, dataSet_);

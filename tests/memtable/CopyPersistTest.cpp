@@ -264,3 +264,48 @@ TEST(FormData, DataIsReadThroughTheFormReaderAndLoadedAtTheNextOpen) {
 
 }  // namespace
 }  // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+TEST(Copy, StructureWithPersistentFieldsClonesCalculatedAndLookupFieldsAndProperties) {
+  Owned<TArrayDataSet> cities = ArrayRows(2);
+  Owned<TArrayDataSet> source(new TArrayDataSet(nullptr));
+  source->FieldDefs()->Add("Id", ftInteger);
+  source->FieldDefs()->Add("Name", ftString, 20);
+  source->FieldDefs()->Add("G", ftGuid, 38);
+  source->FieldDefs()->Add("Extra", ftInteger);
+  for (int i = 0; i < 3; ++i) source->FieldDefs()->Items(i)->CreateField(source.get());
+  source->FieldByName("Name")->SetDisplayLabel("Label");
+  static_cast<TIntegerField*>(source->FieldByName("Id"))->SetMaxValue(99);
+  auto* twice = new TIntegerField(source.get());
+  twice->SetFieldName("Twice");
+  twice->SetFieldKind(fkCalculated);
+  twice->SetDataSet(source.get());
+  auto* city = new TStringField(source.get());
+  city->SetFieldName("City");
+  city->SetSize(20);
+  city->SetFieldKind(fkLookup);
+  city->SetLookupDataSet(cities.get());
+  city->SetKeyFields("Id");
+  city->SetLookupKeyFields("Id");
+  city->SetLookupResultField("Name");
+  city->SetDataSet(source.get());
+  Owned<TmtMemTable> table(new TmtMemTable(nullptr));
+  table->CopyStructure(source.get(), mtcfSourceFieldsOnly | mtcfProperties | mtcfCalculatedFields | mtcfLookupFields);
+  EXPECT_EQ(table->FieldDefs()->Count(), 2);  // the GUID type and the definition without a field are dropped
+  ASSERT_EQ(table->FieldCount(), 4);
+  EXPECT_EQ(table->FieldByName("Twice")->FieldKind(), fkCalculated);
+  EXPECT_EQ(table->FieldByName("City")->LookupDataSet(), cities.get());
+  EXPECT_EQ(table->FieldByName("Name")->DisplayLabel(), "Label");
+  EXPECT_EQ(static_cast<TIntegerField*>(table->FieldByName("Id"))->MaxValue(), 99);
+  source->Open();
+  source->AppendRecord({Variant(2), Variant("x"), Null()});
+  table->OnCalcFields = [](TDataSet* ds) { ds->FieldByName("Twice")->SetAsInteger(ds->FieldByName("Id")->AsInteger() * 2); };
+  table->FillFromDataSet(source.get(), 0);
+  EXPECT_EQ(table->FieldByName("Twice")->AsInteger(), 4);
+  EXPECT_EQ(table->FieldByName("City")->AsString(), "n2");
+}
+
+}  // namespace
+}  // namespace qz::test

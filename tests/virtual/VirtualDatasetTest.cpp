@@ -60,29 +60,24 @@ TEST(VirtualDataSet, RecordStreamGoldenBytes) {
 }
 
 TEST(VirtualDataSet, RecordStreamRoundTripKeepsEveryType) {
-  auto ds = MakeDataSet({{"I", ftInteger, 0},
-                         {"B", ftBoolean, 0},
-                         {"F", ftFloat, 0},
-                         {"C", ftCurrency, 0},
-                         {"D", ftDate, 0},
-                         {"T", ftTime, 0},
-                         {"W", ftWideString, 10},
-                         {"M", ftMemo, 0},
-                         {"S", ftString, 10}});
+  auto makeAllTypes = [] {
+    return MakeDataSet({{"I", ftInteger, 0},
+                        {"B", ftBoolean, 0},
+                        {"F", ftFloat, 0},
+                        {"C", ftCurrency, 0},
+                        {"D", ftDate, 0},
+                        {"T", ftTime, 0},
+                        {"W", ftWideString, 10},
+                        {"M", ftMemo, 0},
+                        {"S", ftString, 10}});
+  };
+  auto ds = makeAllTypes();
   ds->AppendRecord({Variant(-70000), Variant(true), Variant(1.25), Variant(Currency(12.34)), Variant(TDateTime(0)),
                     Variant(TDateTime(0)), Variant(WideString(u"\u20ac x")), Variant("Grüße"_a), Null()});
   TMemoryStream stream;
   TBinaryStreamFormat format(nullptr);
   ds->SaveToStream(&stream, &format);
-  auto copy = MakeDataSet({{"I", ftInteger, 0},
-                           {"B", ftBoolean, 0},
-                           {"F", ftFloat, 0},
-                           {"C", ftCurrency, 0},
-                           {"D", ftDate, 0},
-                           {"T", ftTime, 0},
-                           {"W", ftWideString, 10},
-                           {"M", ftMemo, 0},
-                           {"S", ftString, 10}});
+  auto copy = makeAllTypes();
   EXPECT_EQ(copy->LoadFromStream(&stream, &format), 1);
   EXPECT_EQ(copy->LoadFromStream(&stream, &format), 1);  // added to the records already there
   EXPECT_EQ(copy->RecordCount(), 2);
@@ -225,6 +220,7 @@ TEST(VirtualDataSet, BlobStreams) {
     EXPECT_EQ(blob->Write("x", 1), 0);
   }
   EXPECT_THROW(TOwned<TStream>(ds->CreateBlobStream(ds->FieldByName("M"), bmWrite)), EDatabaseError);
+  EXPECT_THROW(TOwned<TStream>(ds->CreateBlobStream(ds->FieldByName("N"), bmRead)), EDatabaseError);
   ds->Edit();
   ds->FieldByName("M")->SetAsString("other");
   ds->Cancel();
