@@ -19,4 +19,6 @@ bool IsStringType(TFieldType type) {
   return type == ftString || type == ftFixedChar || type == ftWideString || type == ftGuid;
 }
 
+TLoginDialogProc LoginDialogProc = nullptr;
+
 }  // namespace qz
