@@ -128,7 +128,7 @@ constexpr int kUpdates = 10000;
 
 std::string KeyName(int i) {
   char name[24];
-  std::snprintf(name, sizeof name, "Artikel %06d", (i * 7919) % kRows);
+  std::snprintf(name, sizeof name, "Artikel %06lld", static_cast<long long>(i) * 7919 % kRows);
   return name;
 }
 

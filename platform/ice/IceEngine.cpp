@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <tuple>
 #include <filesystem>
 #include <mutex>
 
@@ -384,14 +385,11 @@ void IceTable::GotoRecord(Int64 recno) {
 
 Int64 IceTable::RecordCount(UNSIGNED16 mode, IceOrder* order) {
   if ((mode & 3) == ICE_RESPECTFILTERS && (filter_ || aof_)) {
-    const Int64 at = current_;
-    const bool bof = bof_, eof = eof_;
+    // the walk loads records: the cursor and a pending record come back afterwards
+    auto saved = std::tuple(record_, blobs_, changed_, current_, bof_, eof_, pending_, cursorOrder_, cursorKey_);
     Int64 n = 0;
     for (auto spot = VisibleStep(order, std::nullopt, true); spot; spot = VisibleStep(order, spot, true)) ++n;
-    if (at) Load(at);
-    current_ = at;
-    bof_ = bof;
-    eof_ = eof;
+    std::tie(record_, blobs_, changed_, current_, bof_, eof_, pending_, cursorOrder_, cursorKey_) = std::move(saved);
     return n;
   }
   if (order) return order->Count((mode & 3) != ICE_IGNOREFILTERS);

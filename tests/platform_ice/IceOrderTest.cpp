@@ -222,8 +222,16 @@ TEST_P(IceOrderTest, FiltersHideRecordsInEveryOrder) {
   ASSERT_EQ(IsamSetFilter(t, "CITY = 'Bonn' .OR. PRICE > 20"), ICE_SUCCESS);
   EXPECT_EQ(Walk(t), (Order{1, 3, 4}));
   EXPECT_EQ(Walk(byName, true), (Order{4, 1, 3}));
-  EXPECT_EQ(Count(t, ICE_RESPECTFILTERS), 3u);
   EXPECT_EQ(Count(t, ICE_IGNOREFILTERS), 5u);
+  // counting while a new record is pending keeps the record and the cursor
+  ASSERT_EQ(IsamAppendRecord(t), ICE_SUCCESS);
+  Set("NAME", "Neu");
+  EXPECT_EQ(Count(t, ICE_RESPECTFILTERS), 3u);
+  Set("CITY", "Bonn");
+  ASSERT_EQ(IsamWriteRecord(t), ICE_SUCCESS);
+  EXPECT_EQ(Count(t, ICE_RESPECTFILTERS), 4u);
+  ASSERT_EQ(IsamGotoRecord(t, 6), ICE_SUCCESS);
+  ASSERT_EQ(IsamDeleteRecord(t), ICE_SUCCESS);
   EXPECT_FALSE(Seek(byName, "Abfluss"));
   EXPECT_TRUE(Seek(byName, "Muffe"));
   length = 0;
