@@ -761,12 +761,20 @@ ICERESULT IsamSetFilter(ICEHANDLE table, const char* expression) {
   return IceGuard([&] { TableOf(table).SetFilter(expression ? expression : "", false); });
 }
 
-ICERESULT IsamGetFilter(ICEHANDLE table, char* expression, UNSIGNED16* length) {
+namespace {
+
+ICERESULT FilterText(ICEHANDLE table, bool optimized, char* expression, UNSIGNED16* length) {
   return IceGuard([&] {
-    const auto& filter = TableOf(table).Filter(false);
+    const auto& filter = TableOf(table).Filter(optimized);
     if (!filter) IceFail(ICE_NO_FILTER);
     IceCopyText(filter->Text(), expression, length);
   });
+}
+
+}  // namespace
+
+ICERESULT IsamGetFilter(ICEHANDLE table, char* expression, UNSIGNED16* length) {
+  return FilterText(table, false, expression, length);
 }
 
 ICERESULT IsamClearFilter(ICEHANDLE table) { return IceGuard([&] { TableOf(table).ClearFilter(false); }); }
@@ -776,11 +784,7 @@ ICERESULT IsamSetAOF(ICEHANDLE table, const char* expression, UNSIGNED16 options
 }
 
 ICERESULT IsamGetAOF(ICEHANDLE table, char* expression, UNSIGNED16* length) {
-  return IceGuard([&] {
-    const auto& filter = TableOf(table).Filter(true);
-    if (!filter) IceFail(ICE_NO_FILTER);
-    IceCopyText(filter->Text(), expression, length);
-  });
+  return FilterText(table, true, expression, length);
 }
 
 ICERESULT IsamClearAOF(ICEHANDLE table) { return IceGuard([&] { TableOf(table).ClearFilter(true); }); }

@@ -68,18 +68,6 @@ bool EndsTableReference(std::string_view word) {
 
 bool IsTableExtension(std::string_view word) { return IsOneOf(word, {"idt", "dbf", "adt"}); }
 
-IceValue ColumnValue(sqlite3_stmt* s, int i) {
-  switch (sqlite3_column_type(s, i)) {
-    case SQLITE_INTEGER: return Int64(sqlite3_column_int64(s, i));
-    case SQLITE_FLOAT: return sqlite3_column_double(s, i);
-    case SQLITE_NULL: return {};
-    default: {
-      const auto* p = static_cast<const char*>(sqlite3_column_blob(s, i));
-      return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
-    }
-  }
-}
-
 // The field a result column comes from, when it comes from a field of a table file.
 std::optional<IceField> OriginField(sqlite3* db, sqlite3_stmt* s, int i) {
   const char* schema = sqlite3_column_database_name(s, i);
@@ -324,7 +312,7 @@ AnsiString IceStatement::WriteCursor() {
       Fail(rc);
     }
     rows.emplace_back();
-    for (int i = 0; i < columns; ++i) rows.back().push_back(ColumnValue(stmt_, i));
+    for (int i = 0; i < columns; ++i) rows.back().push_back(SqliteColumn(stmt_, i));
   }
   std::vector<IceField> fields;
   for (int i = 0; i < columns; ++i) {

@@ -1,6 +1,7 @@
 // Index orders through the engine's functions: creation and catalogue, walking, seeks, raw keys, scopes,
 // filters and which call answers which code.
 #include "platform/ice/Ice.h"
+#include "tests/platform_ice/IceTestText.h"
 #include "platform/ice/IceIndex.h"
 #include "platform/rtl/Files.h"
 #include "tests/foundation/ScratchFolder.h"
@@ -11,14 +12,6 @@
 
 namespace qz {
 namespace {
-
-AnsiString LastErrorText() {
-  UNSIGNED32 code = 0;
-  char text[ICE_MAX_ERROR_LEN + 1];
-  UNSIGNED16 length = sizeof text;
-  EXPECT_EQ(IsamGetLastError(&code, text, &length), ICE_SUCCESS);
-  return text;
-}
 
 class IceOrderTest : public ::testing::TestWithParam<UNSIGNED16> {
  protected:

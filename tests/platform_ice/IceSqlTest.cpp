@@ -1,6 +1,7 @@
 // SQL through the engine's functions: queries as static cursors, parameters, statements that change
 // tables (their index orders follow), and the codes of failures.
 #include "platform/ice/Ice.h"
+#include "tests/platform_ice/IceTestText.h"
 #include "tests/foundation/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +10,6 @@
 
 namespace qz {
 namespace {
-
-AnsiString LastErrorText() {
-  UNSIGNED32 code = 0;
-  char text[ICE_MAX_ERROR_LEN + 1];
-  UNSIGNED16 length = sizeof text;
-  EXPECT_EQ(IsamGetLastError(&code, text, &length), ICE_SUCCESS);
-  return text;
-}
 
 class IceSqlTest : public ::testing::Test {
  protected:
