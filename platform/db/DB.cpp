@@ -41,5 +41,6 @@ int NativeDataSize(TFieldType type, int size) {
     default: return 0;
   }
 }
+TLoginDialogProc LoginDialogProc = nullptr;
 
 }  // namespace qz

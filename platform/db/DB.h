@@ -87,6 +87,11 @@ class EDatabaseError : public Exception {
 [[noreturn]] void DatabaseErrorFmt(const AnsiString& format, std::initializer_list<TVarRec> args,
                                    TComponent* component = nullptr);
 
+// The database login dialog: fills user name and password, false when cancelled. The controls library
+// sets it; while it is not set no dialog can be shown.
+using TLoginDialogProc = bool (*)(const AnsiString& databaseName, AnsiString& userName, AnsiString& password);
+extern TLoginDialogProc LoginDialogProc;
+
 // Field types by class.
 bool IsBlobType(TFieldType type);    // ftBlob .. ftTypedBinary, ftOraBlob, ftOraClob
 bool IsStringType(TFieldType type);  // ftString, ftFixedChar, ftWideString, ftGuid

@@ -875,6 +875,11 @@ void TDataSet::RemoveDataSource(TDataSource* dataSource) {
   UpdateBufferCount();
 }
 
+void TDataSet::GetDetailLinkFields(TList* masterFields, TList* detailFields) {
+  masterFields->Clear();
+  detailFields->Clear();
+}
+
 bool TDataSet::IsLinkedTo(TDataSource* dataSource) const {
   std::set<const TDataSet*> seen;
   for (const TDataSet* ds = dataSource ? dataSource->DataSet() : nullptr; ds && seen.insert(ds).second;) {

@@ -7,6 +7,7 @@
 // from RecordCount() on is free, and TempBuffer() is the first free one (fetches go there).
 #pragma once
 
+#include "platform/classes/Lists.h"
 #include "platform/db/FieldDefs.h"
 #include "platform/db/Fields.h"
 
@@ -109,6 +110,9 @@ class TDataSet : public TComponent {
   TDataSource* DataSources(int index) const { return dataSources_.at(index); }
   // The dataset's own master source, when it has one.
   virtual TDataSource* GetDataSource() const { return nullptr; }
+  // The fields of its master-detail link: the master's into the first list, its own into the second;
+  // both stay empty for a dataset without a link.
+  virtual void GetDetailLinkFields(TList* masterFields, TList* detailFields);
   bool IsLinkedTo(TDataSource* dataSource) const;
 
   // Fields and definitions.

@@ -1,10 +1,13 @@
 #include "platform/ice/Ice.h"
 
 #include "platform/ice/IceEngine.h"
+#include "platform/ice/IceSql.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +17,26 @@ namespace qz {
 
 namespace {
 
-IceTable& TableOf(ICEHANDLE table) { return IceObjectOf<IceTable>(table); }
+// A handle as a cursor: a table in its natural order or an index order with its table.
+struct Cursor {
+  IceTable& table;
+  IceOrder* order;
+  ICEHANDLE tableHandle;
+};
+
+Cursor CursorOf(ICEHANDLE handle) {
+  if (auto* index = dynamic_cast<IceIndexHandle*>(FindIceObject(handle)))
+    return {IceObjectOf<IceTable>(index->Table), index->Order, index->Table};
+  return {IceObjectOf<IceTable>(handle), nullptr, handle};
+}
+
+IceTable& TableOf(ICEHANDLE handle) { return CursorOf(handle).table; }
+
+IceOrder& OrderOf(ICEHANDLE index) {
+  IceOrder* order = CursorOf(index).order;
+  if (!order) IceFail(ICE_INVALID_HANDLE, "(no index order)");
+  return *order;
+}
 
 std::size_t FieldOf(IceTable& t, const ICEFIELD& field) { return t.FieldIndex(field.Name, field.Number); }
 
@@ -120,6 +142,65 @@ UNSIGNED32 BlobLength(ICEHANDLE table, const ICEFIELD& field) {
   return s ? static_cast<UNSIGNED32>(s->size()) : 0;
 }
 
+bool BuildingKey(const Cursor& c) { return c.order && c.order->KeyRecord; }
+
+template <class Change>
+void SetKeyBytes(const Cursor& c, std::size_t field, Change&& change);
+
+bool IsTextType(UNSIGNED16 type) { return type == ICE_STRING || type == ICE_CISTRING || IsBlobType(type) || type == ICE_RAW; }
+
+// A value for a field of a table (the pending record, or the key record being built) or for a parameter of
+// a statement; a text given to a field that holds numbers is parsed.
+void SetValue(ICEHANDLE handle, const ICEFIELD& field, IceValue value, bool binary = false) {
+  if (auto* statement = dynamic_cast<IceStatement*>(FindIceObject(handle)))
+    return statement->SetParam(statement->ParamIndex(field.Name, field.Number), value, binary);
+  const Cursor c = CursorOf(handle);
+  const std::size_t i = FieldOf(c.table, field);
+  const IceField& f = c.table.Field(i);
+  if (const auto* text = std::get_if<std::string>(&value); text && !binary) value = ParseText(f, *text);
+  if (!std::holds_alternative<std::monostate>(value) && IsTextType(f.Type) != std::holds_alternative<std::string>(value))
+    IceFail(ICE_INVALID_ARGUMENT, "(field " + f.Name + ")");
+  if (BuildingKey(c))
+    SetKeyBytes(c, i, [&](char* raw) { EncodeRaw(f, c.table.TableType(), value, raw); });
+  else
+    c.table.SetValue(i, value);
+}
+
+// Changes a field of the key record being built; refuses bytes the field cannot hold.
+template <class Change>
+void SetKeyBytes(const Cursor& c, std::size_t field, Change&& change) {
+  std::string probe = *c.order->KeyRecord;
+  change(probe.data());
+  if (!IsBlobType(c.table.Field(field).Type)) DecodeRaw(c.table.Field(field), c.table.TableType(), probe.data());
+  c.order->KeyRecord->swap(probe);
+}
+
+std::string EmptyRecord(IceTable& t) {
+  std::string record(t.RecordLength(), '\0');
+  for (const auto& f : t.Fields()) EncodeRaw(f, t.TableType(), IceValue(), record.data());
+  return record;
+}
+
+// A key given as raw bytes (1) or as text (2).
+std::string KeyArgument(IceOrder& order, const char* key, UNSIGNED16 length, UNSIGNED16 keyType) {
+  if (!key) IceFail(ICE_INVALID_ARGUMENT, "(no key)");
+  if (keyType == 1) return std::string(key, length);
+  if (keyType == 2) return KeyFromText(std::string_view(key, length), order.Kind());
+  IceFail(ICE_INVALID_ARGUMENT, "(key type " + std::to_string(keyType) + ")");
+}
+
+UNSIGNED16 Flag(bool b) { return b ? ICE_TRUE : ICE_FALSE; }
+
+template <class Copy>
+ICERESULT IndexText(ICEHANDLE index, char* text, UNSIGNED16* length, Copy&& pick) {
+  return IceGuard([&] { IceCopyText(pick(OrderOf(index).Def()), text, length); });
+}
+
+template <class Test>
+ICERESULT IndexFlag(ICEHANDLE index, UNSIGNED16* result, Test&& test) {
+  return IceGuard([&] { Out(result) = Flag(test(OrderOf(index).Def())); });
+}
+
 }  // namespace
 
 ICERESULT IsamGetLastError(UNSIGNED32* code, char* text, UNSIGNED16* length) {
@@ -155,7 +236,12 @@ ICERESULT IsamDisconnect(ICEHANDLE connection) {
   return IceGuard([&] {
     if (connection == 0) return;  // the default connection lives as long as the process
     IceObjectOf<IceConnection>(connection);
-    for (ICEHANDLE table : TablesOf(connection)) RemoveIceObject(table);
+    for (ICEHANDLE table : TablesOf(connection)) {
+      for (ICEHANDLE index : IndexHandlesOf(table)) RemoveIceObject(index);
+      RemoveIceObject(table);
+    }
+    for (ICEHANDLE statement : HandlesOf<IceStatement>([&](const IceStatement& s) { return s.ConnectionHandle() == connection; }))
+      RemoveIceObject(statement);
     RemoveIceObject(connection);
   });
 }
@@ -218,7 +304,8 @@ ICERESULT IsamOpenTable(ICEHANDLE connection, const char* name, const char* alia
 
 ICERESULT IsamCloseTable(ICEHANDLE table) {
   return IceGuard([&] {
-    TableOf(table);
+    IceObjectOf<IceTable>(table);
+    for (ICEHANDLE index : IndexHandlesOf(table)) RemoveIceObject(index);
     RemoveIceObject(table);
   });
 }
@@ -233,7 +320,7 @@ ICERESULT IsamGetTableCharType(ICEHANDLE table, UNSIGNED16* charType) {
 
 ICERESULT IsamGetTableOpenOptions(ICEHANDLE table, UNSIGNED32* options) {
   return IceGuard([&] {
-    const UNSIGNED32 o = TableOf(table).Options();
+    const UNSIGNED32 o = TableOf(table).Options() & ~ICE_STATIC_CURSOR;
     Out(options) = o | ((o & ICE_READONLY) ? 0u : 32u | 64u);
   });
 }
@@ -269,10 +356,28 @@ ICERESULT IsamGetRecordLength(ICEHANDLE table, UNSIGNED32* length) {
   return IceGuard([&] { Out(length) = TableOf(table).RecordLength(); });
 }
 
-ICERESULT IsamGotoTop(ICEHANDLE table) { return IceGuard([&] { TableOf(table).GotoTop(); }); }
-ICERESULT IsamGotoBottom(ICEHANDLE table) { return IceGuard([&] { TableOf(table).GotoBottom(); }); }
-ICERESULT IsamGotoBOF(ICEHANDLE table) { return IceGuard([&] { TableOf(table).GotoBOF(); }); }
-ICERESULT IsamSkip(ICEHANDLE table, std::int32_t count) { return IceGuard([&] { TableOf(table).Skip(count); }); }
+ICERESULT IsamGotoTop(ICEHANDLE cursor) {
+  return IceGuard([&] {
+    const Cursor c = CursorOf(cursor);
+    c.table.GotoTop(c.order);
+  });
+}
+
+ICERESULT IsamGotoBottom(ICEHANDLE cursor) {
+  return IceGuard([&] {
+    const Cursor c = CursorOf(cursor);
+    c.table.GotoBottom(c.order);
+  });
+}
+
+ICERESULT IsamGotoBOF(ICEHANDLE cursor) { return IceGuard([&] { TableOf(cursor).GotoBOF(); }); }
+
+ICERESULT IsamSkip(ICEHANDLE cursor, std::int32_t count) {
+  return IceGuard([&] {
+    const Cursor c = CursorOf(cursor);
+    c.table.Skip(count, c.order);
+  });
+}
 ICERESULT IsamGotoRecord(ICEHANDLE table, UNSIGNED32 recno) {
   return IceGuard([&] { TableOf(table).GotoRecord(recno); });
 }
@@ -290,8 +395,15 @@ ICERESULT IsamGetRecordNum(ICEHANDLE table, UNSIGNED16 mode, UNSIGNED32* recno) 
   return IceGuard([&] { Out(recno) = static_cast<UNSIGNED32>(TableOf(table).RecordNumber()); });
 }
 
-ICERESULT IsamGetRecordCount(ICEHANDLE table, UNSIGNED16 mode, UNSIGNED32* count) {
-  return IceGuard([&] { Out(count) = static_cast<UNSIGNED32>(TableOf(table).RecordCount()); });
+ICERESULT IsamGetRecordCount(ICEHANDLE cursor, UNSIGNED16 mode, UNSIGNED32* count) {
+  return IceGuard([&] {
+    if (auto* statement = dynamic_cast<IceStatement*>(FindIceObject(cursor))) {
+      Out(count) = static_cast<UNSIGNED32>(statement->AffectedRows());
+      return;
+    }
+    const Cursor c = CursorOf(cursor);
+    Out(count) = static_cast<UNSIGNED32>(c.table.RecordCount(mode, c.order));
+  });
 }
 
 ICERESULT IsamGetRecord(ICEHANDLE table, char* record, UNSIGNED32* length) {
@@ -334,28 +446,24 @@ ICERESULT IsamGetRecordCRC(ICEHANDLE table, UNSIGNED32* crc, UNSIGNED32 options)
 
 ICERESULT IsamAppendRecord(ICEHANDLE table) { return IceGuard([&] { TableOf(table).Append(); }); }
 
-ICERESULT IsamSetField(ICEHANDLE table, ICEFIELD field, const char* buffer, UNSIGNED32 length) {
-  return IceGuard([&] {
-    IceTable& t = TableOf(table);
-    const std::size_t i = FieldOf(t, field);
-    if (!buffer && length) IceFail(ICE_INVALID_ARGUMENT, "(no buffer)");
-    t.SetValue(i, ParseText(t.Field(i), std::string_view(buffer ? buffer : "", length)));
-  });
+ICERESULT IsamSetField(ICEHANDLE cursor, ICEFIELD field, const char* buffer, UNSIGNED32 length) {
+  return IsamSetString(cursor, field, buffer, length);
 }
 
-ICERESULT IsamSetFieldRaw(ICEHANDLE table, ICEFIELD field, const char* buffer, UNSIGNED32 length) {
+ICERESULT IsamSetFieldRaw(ICEHANDLE cursor, ICEFIELD field, const char* buffer, UNSIGNED32 length) {
   return IceGuard([&] {
-    IceTable& t = TableOf(table);
+    const Cursor c = CursorOf(cursor);
+    const std::size_t i = FieldOf(c.table, field);
     if (!buffer) IceFail(ICE_INVALID_ARGUMENT, "(no buffer)");
-    t.SetRaw(FieldOf(t, field), std::string_view(buffer, length));
+    if (!BuildingKey(c)) return c.table.SetRaw(i, std::string_view(buffer, length));
+    const IceField& f = c.table.Field(i);
+    if (length < f.Length) IceFail(ICE_INSUFFICIENT_BUFFER, "(field " + f.Name + ")");
+    SetKeyBytes(c, i, [&](char* raw) { std::memcpy(raw + f.Offset, buffer, f.Length); });
   });
 }
 
-ICERESULT IsamSetEmpty(ICEHANDLE table, ICEFIELD field) {
-  return IceGuard([&] {
-    IceTable& t = TableOf(table);
-    t.SetValue(FieldOf(t, field), IceValue());
-  });
+ICERESULT IsamSetEmpty(ICEHANDLE cursor, ICEFIELD field) {
+  return IceGuard([&] { SetValue(cursor, field, IceValue()); });
 }
 
 ICERESULT IsamWriteRecord(ICEHANDLE table) { return IceGuard([&] { TableOf(table).Write(); }); }
@@ -388,6 +496,496 @@ ICERESULT IsamConvertStringToJulian(const char* text, UNSIGNED16 length, double*
 
 ICERESULT IsamConvertJulianToString(double julian, char* text, UNSIGNED16* length) {
   return IceGuard([&] { IceCopyText(DateTextFromJulian(static_cast<Integer>(julian)), text, length); });
+}
+
+// --- index orders ---
+
+ICERESULT IsamCreateIndex61(ICEHANDLE table, const char* fileName, const char* tag, const char* expression,
+                            const char* condition, const char* whileExpr, UNSIGNED32 options, UNSIGNED32 pageSize,
+                            ICEHANDLE* index) {
+  return IceGuard([&] {
+    IceTable& t = IceObjectOf<IceTable>(table);
+    if (!expression || !*expression) IceFail(ICE_INVALID_ARGUMENT, "(no key expression)");
+    const AnsiString file = fileName && *fileName ? ExtractFileName(NativePath(fileName)) : AnsiString();
+    IceOrderDef def;
+    def.Name = tag && *tag ? AnsiString(tag) : UpperCase(ChangeFileExt(file, ""));
+    def.Expr = expression;
+    def.Cond = condition ? condition : "";
+    def.Flags = options;
+    def.File = tag && *tag ? AnsiString() : file.empty() || !ExtractFileExt(file).empty() ? file : file + ".ntx";
+    if (IceOrder* old = t.FindOrder(def.Name))
+      for (ICEHANDLE h : IndexHandlesOf(table))
+        if (IceObjectOf<IceIndexHandle>(h).Order == old) RemoveIceObject(h);
+    IceOrder& order = t.CreateOrder(std::move(def));
+    const ICEHANDLE h = IndexHandleOf(table, order);
+    if (index) *index = h;
+  });
+}
+
+ICERESULT IsamOpenIndex(ICEHANDLE table, const char* name, ICEHANDLE* indexes, UNSIGNED16* count) {
+  return IceGuard([&] {
+    if (!name) IceFail(ICE_INVALID_ARGUMENT, "(no index file)");
+    const auto opened = IceObjectOf<IceTable>(table).OpenIndexFile(name);
+    std::vector<ICEHANDLE> handles;
+    for (IceOrder* order : opened) handles.push_back(IndexHandleOf(table, *order));
+    if (!count) return;
+    const UNSIGNED16 room = *count;
+    *count = static_cast<UNSIGNED16>(handles.size());
+    if (!indexes || handles.size() > room) IceFail(ICE_INSUFFICIENT_BUFFER);
+    std::copy(handles.begin(), handles.end(), indexes);
+  });
+}
+
+ICERESULT IsamCloseIndex(ICEHANDLE index) {
+  return IceGuard([&] {
+    const Cursor c = CursorOf(index);
+    if (!c.order) IceFail(ICE_INVALID_HANDLE, "(no index order)");
+    c.table.CloseOrder(*c.order);
+    RemoveIceObject(index);
+  });
+}
+
+ICERESULT IsamGetIndexHandle(ICEHANDLE table, const char* name, ICEHANDLE* index) {
+  return IceGuard([&] {
+    IceOrder* order = IceObjectOf<IceTable>(table).FindOrder(name ? name : "");
+    if (!order) IceFail(ICE_INVALID_ARGUMENT, AnsiString("(no index order ") + (name ? name : "") + ")");
+    Out(index) = IndexHandleOf(table, *order);
+  });
+}
+
+ICERESULT IsamGetNumIndexes(ICEHANDLE table, UNSIGNED16* count) {
+  return IceGuard([&] { Out(count) = static_cast<UNSIGNED16>(TableOf(table).OpenOrders().size()); });
+}
+
+ICERESULT IsamGetAllIndexes(ICEHANDLE table, ICEHANDLE* indexes, UNSIGNED16* count) {
+  return IceGuard([&] {
+    const Cursor c = CursorOf(table);
+    const auto orders = c.table.OpenOrders();
+    UNSIGNED16& room = Out(count);
+    const UNSIGNED16 given = room;
+    room = static_cast<UNSIGNED16>(orders.size());
+    for (std::size_t i = 0; i < orders.size() && i < given && indexes; ++i)
+      indexes[i] = IndexHandleOf(c.tableHandle, *orders[i]);
+    if (orders.size() > given || (!indexes && !orders.empty())) IceFail(ICE_INSUFFICIENT_BUFFER);
+  });
+}
+
+ICERESULT IsamGetIndexName(ICEHANDLE index, char* name, UNSIGNED16* length) {
+  return IndexText(index, name, length, [](const IceOrderDef& d) { return d.Name; });
+}
+
+ICERESULT IsamGetIndexExpr(ICEHANDLE index, char* expression, UNSIGNED16* length) {
+  return IndexText(index, expression, length, [](const IceOrderDef& d) { return d.Expr; });
+}
+
+ICERESULT IsamGetIndexCondition(ICEHANDLE index, char* condition, UNSIGNED16* length) {
+  return IndexText(index, condition, length, [](const IceOrderDef& d) { return d.Cond; });
+}
+
+ICERESULT IsamGetIndexFilename(ICEHANDLE index, UNSIGNED16 mode, char* name, UNSIGNED16* length) {
+  return IceGuard([&] {
+    const Cursor c = CursorOf(index);
+    if (!c.order) IceFail(ICE_INVALID_HANDLE, "(no index order)");
+    const AnsiString table = c.table.File();
+    const AnsiString own = c.order->Def().File;
+    const AnsiString file = own.empty() ? ChangeFileExt(ExtractFileName(table), c.table.TableType() == ICE_IDT ? ".adi" : ".cdx")
+                                        : own;
+    const AnsiString text = mode == 1 ? ChangeFileExt(file, "") : mode == 2 ? file : ExtractFilePath(table) + file;
+    IceCopyText(text, name, length);
+  });
+}
+
+ICERESULT IsamGetIndexFlags(ICEHANDLE index, UNSIGNED32* flags) {
+  return IceGuard([&] { Out(flags) = OrderOf(index).Def().Flags; });
+}
+
+ICERESULT IsamGetIndexPageSize(ICEHANDLE index, UNSIGNED32* size) {
+  return IceGuard([&] {
+    OrderOf(index);
+    Out(size) = 512;
+  });
+}
+
+ICERESULT IsamIsIndexDescending(ICEHANDLE index, UNSIGNED16* descending) {
+  return IndexFlag(index, descending, [](const IceOrderDef& d) { return (d.Flags & ICE_DESCENDING) != 0; });
+}
+
+ICERESULT IsamIsIndexUnique(ICEHANDLE index, UNSIGNED16* unique) {
+  return IndexFlag(index, unique, [](const IceOrderDef& d) { return (d.Flags & ICE_UNIQUE) != 0; });
+}
+
+ICERESULT IsamIsIndexPrimaryKey(ICEHANDLE index, UNSIGNED16* primary) {
+  return IndexFlag(index, primary, [](const IceOrderDef&) { return false; });
+}
+
+ICERESULT IsamIsIndexCustom(ICEHANDLE index, UNSIGNED16* custom) {
+  return IceGuard([&] {
+    const bool is = OrderOf(index).Def().Flags & ICE_CUSTOM;
+    Out(custom) = Flag(is);
+    if (!is) IceFail(ICE_NOT_CUSTOM_INDEX);
+  });
+}
+
+ICERESULT IsamGetNumSegments(ICEHANDLE index, UNSIGNED16* count) {
+  return IceGuard([&] { Out(count) = static_cast<UNSIGNED16>(OrderOf(index).Segments().size()); });
+}
+
+ICERESULT IsamGetSegmentFieldname(ICEHANDLE index, UNSIGNED16 segment, char* name, UNSIGNED16* length) {
+  return IceGuard([&] {
+    const auto& segments = OrderOf(index).Segments();
+    if (segment < 1 || segment > segments.size())
+      IceFail(ICE_INVALID_ARGUMENT, "(segment " + std::to_string(segment) + ")");
+    IceCopyText(segments[segment - 1], name, length);
+  });
+}
+
+ICERESULT IsamGetKeyLength(ICEHANDLE index, UNSIGNED16* length) {
+  return IceGuard([&] { Out(length) = OrderOf(index).KeyLength(); });
+}
+
+ICERESULT IsamInitRawKey(ICEHANDLE index) {
+  return IceGuard([&] {
+    const Cursor c = CursorOf(index);
+    OrderOf(index).KeyRecord = EmptyRecord(c.table);
+  });
+}
+
+ICERESULT IsamBuildRawKey(ICEHANDLE index, char* key, UNSIGNED16* length) {
+  return IceGuard([&] {
+    const Cursor c = CursorOf(index);
+    IceOrder& order = OrderOf(index);
+    if (!order.KeyRecord) IceFail(ICE_INVALID_ARGUMENT, "(no raw key started)");
+    const std::string record = std::move(*order.KeyRecord);
+    order.KeyRecord.reset();
+    const std::string bytes = order.KeyOfAny([&](std::size_t i) {
+      const IceField& f = c.table.Field(i);
+      return IsBlobType(f.Type) ? IceValue() : DecodeRaw(f, c.table.TableType(), record.data());
+    });
+    UNSIGNED16& room = Out(length);
+    const UNSIGNED16 given = room;
+    room = static_cast<UNSIGNED16>(bytes.size());
+    if (!key || bytes.size() > given) IceFail(ICE_INSUFFICIENT_BUFFER);
+    std::memcpy(key, bytes.data(), bytes.size());
+  });
+}
+
+ICERESULT IsamStepIndexKey(ICEHANDLE index, char* key, UNSIGNED16 length, std::int16_t direction) {
+  return IceGuard([&] {
+    OrderOf(index);
+    if (!key || length == 0 || (direction != 1 && direction != -1)) IceFail(ICE_INVALID_ARGUMENT, "(key step)");
+    auto* bytes = reinterpret_cast<unsigned char*>(key);
+    for (int i = length - 1; i >= 0; --i) {
+      const unsigned char edge = direction > 0 ? 0xFF : 0x00;
+      if (bytes[i] != edge) {
+        bytes[i] = static_cast<unsigned char>(bytes[i] + direction);
+        return;
+      }
+      bytes[i] = static_cast<unsigned char>(0xFF - edge);
+    }
+    IceFail(ICE_INVALID_ARGUMENT, "(no further key)");
+  });
+}
+
+ICERESULT IsamSeek(ICEHANDLE index, const char* key, UNSIGNED16 length, UNSIGNED16 keyType, UNSIGNED16 seekType,
+                   UNSIGNED16* found) {
+  return IceGuard([&] {
+    const Cursor c = CursorOf(index);
+    IceOrder& order = OrderOf(index);
+    if (seekType != 1 && seekType != 2) IceFail(ICE_INVALID_ARGUMENT, "(seek type " + std::to_string(seekType) + ")");
+    const bool hit = c.table.Seek(order, KeyArgument(order, key, length, keyType), seekType == 2);
+    if (found) *found = Flag(hit);
+  });
+}
+
+ICERESULT IsamSetScope(ICEHANDLE index, UNSIGNED16 which, const char* key, UNSIGNED16 length, UNSIGNED16 keyType) {
+  return IceGuard([&] {
+    IceOrder& order = OrderOf(index);
+    order.SetScope(which, KeyArgument(order, key, length, keyType));
+  });
+}
+
+ICERESULT IsamGetScope(ICEHANDLE index, UNSIGNED16 which, char* key, UNSIGNED16* length) {
+  return IceGuard([&] {
+    const auto& scope = OrderOf(index).Scope(which);
+    if (!scope) IceFail(ICE_NO_SCOPE);
+    IceCopyText(*scope, key, length);
+  });
+}
+
+ICERESULT IsamClearScope(ICEHANDLE index, UNSIGNED16 which) {
+  return IceGuard([&] { OrderOf(index).ClearScope(which); });
+}
+
+ICERESULT IsamClearAllScopes(ICEHANDLE table) {
+  return IceGuard([&] {
+    for (IceOrder* order : TableOf(table).OpenOrders())
+      for (UNSIGNED16 which : {1, 2})
+        if (order->Scope(which)) order->ClearScope(which);
+  });
+}
+
+ICERESULT IsamGetKeyNum(ICEHANDLE index, UNSIGNED16 mode, UNSIGNED32* number) {
+  return IceGuard([&] {
+    const Cursor c = CursorOf(index);
+    Out(number) = static_cast<UNSIGNED32>(c.order ? c.table.KeyNumber(*c.order) : c.table.RecordNumber());
+  });
+}
+
+ICERESULT IsamGetRelKeyPos(ICEHANDLE index, double* position) {
+  return IceGuard([&] {
+    const Cursor c = CursorOf(index);
+    if (!c.order) IceFail(ICE_NO_KEY_POSITION);
+    Out(position) = c.table.RelativePosition(*c.order);
+  });
+}
+
+ICERESULT IsamSetRelKeyPos(ICEHANDLE index, double position) {
+  return IceGuard([&] {
+    const Cursor c = CursorOf(index);
+    c.table.GotoRelativePosition(OrderOf(index), position);
+  });
+}
+
+ICERESULT IsamIsRecordVisible(ICEHANDLE cursor, UNSIGNED16* visible) {
+  return IceGuard([&] {
+    const Cursor c = CursorOf(cursor);
+    const bool is = c.table.IsVisible(c.order);
+    if (visible) *visible = Flag(is);
+    if (!is) IceFail(ICE_NO_CURRENT_RECORD);
+  });
+}
+
+// --- filters and expressions ---
+
+ICERESULT IsamSetFilter(ICEHANDLE table, const char* expression) {
+  return IceGuard([&] { TableOf(table).SetFilter(expression ? expression : "", false); });
+}
+
+namespace {
+
+ICERESULT FilterText(ICEHANDLE table, bool optimized, char* expression, UNSIGNED16* length) {
+  return IceGuard([&] {
+    const auto& filter = TableOf(table).Filter(optimized);
+    if (!filter) IceFail(ICE_NO_FILTER);
+    IceCopyText(filter->Text(), expression, length);
+  });
+}
+
+}  // namespace
+
+ICERESULT IsamGetFilter(ICEHANDLE table, char* expression, UNSIGNED16* length) {
+  return FilterText(table, false, expression, length);
+}
+
+ICERESULT IsamClearFilter(ICEHANDLE table) { return IceGuard([&] { TableOf(table).ClearFilter(false); }); }
+
+ICERESULT IsamSetAOF(ICEHANDLE table, const char* expression, UNSIGNED16 options) {
+  return IceGuard([&] { TableOf(table).SetFilter(expression ? expression : "", true); });
+}
+
+ICERESULT IsamGetAOF(ICEHANDLE table, char* expression, UNSIGNED16* length) {
+  return FilterText(table, true, expression, length);
+}
+
+ICERESULT IsamClearAOF(ICEHANDLE table) { return IceGuard([&] { TableOf(table).ClearFilter(true); }); }
+
+ICERESULT IsamSetExact22(ICEHANDLE table, UNSIGNED16 exact) {
+  return IceGuard([&] { TableOf(table).SetExact(exact != 0); });
+}
+
+ICERESULT IsamGetExact22(ICEHANDLE table, UNSIGNED16* exact) {
+  return IceGuard([&] { Out(exact) = Flag(TableOf(table).Exact()); });
+}
+
+ICERESULT IsamEvalLogicalExpr(ICEHANDLE table, const char* expression, UNSIGNED16* result) {
+  return IceGuard([&] {
+    IceTable& t = TableOf(table);
+    const IceExpr expr = t.Parse(expression ? expression : "");
+    Out(result) = Flag(t.Evaluate(expr));
+  });
+}
+
+ICERESULT IsamExpressionLongToShort(ICEHANDLE table, const char* expression, char* result, UNSIGNED16* length) {
+  return IceGuard([&] {
+    TableOf(table);
+    IceCopyText(expression ? expression : "", result, length);
+  });
+}
+
+ICERESULT IsamExpressionShortToLong(ICEHANDLE table, const char* expression, char* result, UNSIGNED16* length) {
+  return IsamExpressionLongToShort(table, expression, result, length);
+}
+
+// --- bookmarks ---
+
+ICERESULT IsamGetBookmark(ICEHANDLE cursor, UNSIGNED32* bookmark) {
+  return IceGuard([&] {
+    IceTable& t = TableOf(cursor);
+    t.Record();  // fails without a current record
+    Out(bookmark) = static_cast<UNSIGNED32>(t.RecordNumber());
+  });
+}
+
+ICERESULT IsamGetBookmark60(ICEHANDLE cursor, char* bookmark, UNSIGNED32* length) {
+  return IceGuard([&] {
+    IceTable& t = TableOf(cursor);
+    t.Record();
+    const auto recno = static_cast<UNSIGNED32>(t.RecordNumber());
+    CopyBytes(std::string_view(reinterpret_cast<const char*>(&recno), sizeof recno), bookmark, length, false);
+  });
+}
+
+ICERESULT IsamGetBookmarkLength(ICEHANDLE cursor, UNSIGNED32* length) {
+  return IceGuard([&] {
+    TableOf(cursor);
+    Out(length) = sizeof(UNSIGNED32);
+  });
+}
+
+ICERESULT IsamGotoBookmark(ICEHANDLE cursor, UNSIGNED32 bookmark) {
+  return IceGuard([&] { TableOf(cursor).GotoRecord(bookmark); });
+}
+
+ICERESULT IsamCompareBookmarks(ICEHANDLE cursor, UNSIGNED32 first, UNSIGNED32 second, std::int32_t* result) {
+  return IceGuard([&] {
+    const Cursor c = CursorOf(cursor);
+    std::string a, b;
+    if (c.order) {
+      a = c.order->StoredKey(first).value_or(std::string());
+      b = c.order->StoredKey(second).value_or(std::string());
+    }
+    const int byKey = a.compare(b);
+    const int order = byKey != 0 ? byKey : (first < second ? -1 : first > second ? 1 : 0);
+    Out(result) = c.order && c.order->Descending() ? -order : order;
+  });
+}
+
+ICERESULT IsamGetNullRecord(ICEHANDLE table, char* record, UNSIGNED32* length) {
+  return IceGuard([&] { CopyBytes(EmptyRecord(TableOf(table)), record, length, false); });
+}
+
+// --- SQL ---
+
+ICERESULT IsamCreateSQLStatement(ICEHANDLE connection, ICEHANDLE* statement) {
+  return IceGuard([&] {
+    IceConnection& c = ConnectionOf(connection);
+    Out(statement) = AddIceObject(std::make_unique<IceStatement>(connection, c));
+  });
+}
+
+ICERESULT IsamPrepareSQL(ICEHANDLE statement, const char* sql) {
+  return IceGuard([&] { IceObjectOf<IceStatement>(statement).Prepare(sql ? sql : ""); });
+}
+
+ICERESULT IsamExecuteSQL(ICEHANDLE statement, ICEHANDLE* cursor) {
+  return IceGuard([&] {
+    IceStatement& s = IceObjectOf<IceStatement>(statement);
+    if (cursor) *cursor = 0;
+    const AnsiString file = s.Execute();
+    if (file.empty()) return;
+    const ICEHANDLE h = AddIceObject(std::make_unique<IceTable>(s.ConnectionHandle(), ConnectionOf(s.ConnectionHandle()),
+                                                                file, ICE_READONLY | ICE_STATIC_CURSOR));
+    s.Cursors.push_back(h);
+    if (cursor) *cursor = h;
+  });
+}
+
+ICERESULT IsamExecuteSQLDirect(ICEHANDLE statement, const char* sql, ICEHANDLE* cursor) {
+  const ICERESULT prepared = IsamPrepareSQL(statement, sql);
+  return prepared != ICE_SUCCESS ? prepared : IsamExecuteSQL(statement, cursor);
+}
+
+ICERESULT IsamCloseSQLStatement(ICEHANDLE statement) {
+  return IceGuard([&] {
+    for (ICEHANDLE cursor : IceObjectOf<IceStatement>(statement).Cursors)
+      if (FindIceObject(cursor)) {
+        for (ICEHANDLE index : IndexHandlesOf(cursor)) RemoveIceObject(index);
+        RemoveIceObject(cursor);
+      }
+    RemoveIceObject(statement);
+  });
+}
+
+ICERESULT IsamStmtSetTableType(ICEHANDLE statement, UNSIGNED16 type) {
+  return IceGuard([&] {
+    if (type > ICE_IDT) IceFail(ICE_INVALID_ARGUMENT, "(table type " + std::to_string(type) + ")");
+    IceObjectOf<IceStatement>(statement).TableType = type == ICE_DEFAULT ? UNSIGNED16(ICE_IDT) : type;
+  });
+}
+
+namespace {
+
+ICERESULT KeepStatementOption(ICEHANDLE statement) {
+  return IceGuard([&] { IceObjectOf<IceStatement>(statement); });
+}
+
+}  // namespace
+
+ICERESULT IsamStmtSetTableCharType(ICEHANDLE statement, UNSIGNED16) { return KeepStatementOption(statement); }
+ICERESULT IsamStmtSetTableLockType(ICEHANDLE statement, UNSIGNED16) { return KeepStatementOption(statement); }
+ICERESULT IsamStmtSetTableRights(ICEHANDLE statement, UNSIGNED16) { return KeepStatementOption(statement); }
+ICERESULT IsamStmtSetTableReadOnly(ICEHANDLE statement, UNSIGNED16) { return KeepStatementOption(statement); }
+ICERESULT IsamStmtConstrainUpdates(ICEHANDLE statement, UNSIGNED16) { return KeepStatementOption(statement); }
+ICERESULT IsamStmtReadAllColumns(ICEHANDLE statement, UNSIGNED16) { return KeepStatementOption(statement); }
+
+ICERESULT IsamSqlPeekStatement(ICEHANDLE cursor, UNSIGNED16* live) {
+  return IceGuard([&] { Out(live) = Flag(!(TableOf(cursor).Options() & ICE_STATIC_CURSOR)); });
+}
+
+ICERESULT IsamGetHandleType(ICEHANDLE handle, UNSIGNED16* type) {
+  return IceGuard([&] {
+    IceObject* object = FindIceObject(handle);
+    if (dynamic_cast<IceConnection*>(object)) Out(type) = 1;
+    else if (auto* t = dynamic_cast<IceTable*>(object)) Out(type) = t->Options() & ICE_STATIC_CURSOR ? 5 : 2;
+    else if (dynamic_cast<IceIndexHandle*>(object)) Out(type) = 3;
+    else if (dynamic_cast<IceStatement*>(object)) Out(type) = 4;
+    else IceFail(ICE_INVALID_HANDLE);
+  });
+}
+
+ICERESULT IsamSetString(ICEHANDLE handle, ICEFIELD field, const char* text, UNSIGNED32 length) {
+  return IceGuard([&] {
+    if (!text && length) IceFail(ICE_INVALID_ARGUMENT, "(no buffer)");
+    SetValue(handle, field, std::string(text ? text : "", length));
+  });
+}
+
+ICERESULT IsamSetDouble(ICEHANDLE handle, ICEFIELD field, double value) {
+  return IceGuard([&] { SetValue(handle, field, value); });
+}
+
+ICERESULT IsamSetLogical(ICEHANDLE handle, ICEFIELD field, UNSIGNED16 value) {
+  return IceGuard([&] { SetValue(handle, field, Int64(value ? 1 : 0)); });
+}
+
+ICERESULT IsamSetJulian(ICEHANDLE handle, ICEFIELD field, std::int32_t julian) {
+  return IceGuard([&] { SetValue(handle, field, julian == 0 ? IceValue() : IceValue(Int64(julian))); });
+}
+
+ICERESULT IsamSetMilliseconds(ICEHANDLE handle, ICEFIELD field, std::int32_t milliseconds) {
+  return IceGuard([&] {
+    if (milliseconds < 0 || milliseconds >= 86400000) IceFail(ICE_INVALID_ARGUMENT, "(milliseconds)");
+    SetValue(handle, field, Int64(milliseconds));
+  });
+}
+
+ICERESULT IsamSetTimeStampRaw(ICEHANDLE handle, ICEFIELD field, const char* bytes, UNSIGNED32 length) {
+  return IceGuard([&] {
+    if (!bytes || length < 8) IceFail(ICE_INVALID_ARGUMENT, "(timestamp)");
+    std::int32_t day = 0, ms = 0;
+    std::memcpy(&day, bytes, 4);
+    std::memcpy(&ms, bytes + 4, 4);
+    if (ms < 0 || ms >= 86400000) IceFail(ICE_INVALID_ARGUMENT, "(timestamp)");
+    SetValue(handle, field, day == 0 ? IceValue() : IceValue(Int64(day) * 86400000 + ms));
+  });
+}
+
+ICERESULT IsamSetBinary(ICEHANDLE handle, ICEFIELD field, UNSIGNED16 type, UNSIGNED32 total, UNSIGNED32 offset,
+                        const char* bytes, UNSIGNED32 length) {
+  return IceGuard([&] {
+    if (offset != 0 || length != total || (!bytes && length)) IceFail(ICE_INVALID_ARGUMENT, "(binary value)");
+    SetValue(handle, field, std::string(bytes ? bytes : "", length), true);
+  });
 }
 
 }  // namespace qz

@@ -88,6 +88,111 @@ ICERESULT IsamLockRecord(ICEHANDLE table, UNSIGNED32 recno);
 ICERESULT IsamUnlockRecord(ICEHANDLE table, UNSIGNED32 recno);
 ICERESULT IsamIsRecordLocked(ICEHANDLE table, UNSIGNED32 recno, UNSIGNED16* locked);
 
+// Index orders. A name without tag names an index file (NTX); its orders open with IsamOpenIndex.
+// Options: 1 unique, 2 compound, 4 custom, 8 descending.
+ICERESULT IsamCreateIndex61(ICEHANDLE table, const char* fileName, const char* tag, const char* expression,
+                            const char* condition, const char* whileExpr, UNSIGNED32 options, UNSIGNED32 pageSize,
+                            ICEHANDLE* index);
+ICERESULT IsamOpenIndex(ICEHANDLE table, const char* name, ICEHANDLE* indexes, UNSIGNED16* count);
+ICERESULT IsamCloseIndex(ICEHANDLE index);
+ICERESULT IsamGetIndexHandle(ICEHANDLE table, const char* name, ICEHANDLE* index);
+ICERESULT IsamGetNumIndexes(ICEHANDLE table, UNSIGNED16* count);
+// The open orders; 5005 when more than *count, which then tells how many there are.
+ICERESULT IsamGetAllIndexes(ICEHANDLE table, ICEHANDLE* indexes, UNSIGNED16* count);
+ICERESULT IsamGetIndexName(ICEHANDLE index, char* name, UNSIGNED16* length);
+ICERESULT IsamGetIndexExpr(ICEHANDLE index, char* expression, UNSIGNED16* length);
+ICERESULT IsamGetIndexCondition(ICEHANDLE index, char* condition, UNSIGNED16* length);
+// Mode 1: the file's base name, 2: with its extension, 3: the full path.
+ICERESULT IsamGetIndexFilename(ICEHANDLE index, UNSIGNED16 mode, char* name, UNSIGNED16* length);
+ICERESULT IsamGetIndexFlags(ICEHANDLE index, UNSIGNED32* flags);
+ICERESULT IsamGetIndexPageSize(ICEHANDLE index, UNSIGNED32* size);
+ICERESULT IsamIsIndexDescending(ICEHANDLE index, UNSIGNED16* descending);
+ICERESULT IsamIsIndexUnique(ICEHANDLE index, UNSIGNED16* unique);
+ICERESULT IsamIsIndexPrimaryKey(ICEHANDLE index, UNSIGNED16* primary);
+// 5017 for an order that is not a custom one.
+ICERESULT IsamIsIndexCustom(ICEHANDLE index, UNSIGNED16* custom);
+ICERESULT IsamGetNumSegments(ICEHANDLE index, UNSIGNED16* count);
+ICERESULT IsamGetSegmentFieldname(ICEHANDLE index, UNSIGNED16 segment, char* name, UNSIGNED16* length);
+ICERESULT IsamGetKeyLength(ICEHANDLE index, UNSIGNED16* length);
+
+// Raw keys: IsamInitRawKey starts an empty key record that the field setters on the index handle fill;
+// IsamBuildRawKey gives its key. IsamStepIndexKey moves a key to the next (1) or previous (-1) one.
+ICERESULT IsamInitRawKey(ICEHANDLE index);
+ICERESULT IsamBuildRawKey(ICEHANDLE index, char* key, UNSIGNED16* length);
+ICERESULT IsamStepIndexKey(ICEHANDLE index, char* key, UNSIGNED16 length, std::int16_t direction);
+
+// Key type 1 raw, 2 text; seek type 1 exact, 2 soft.
+ICERESULT IsamSeek(ICEHANDLE index, const char* key, UNSIGNED16 length, UNSIGNED16 keyType, UNSIGNED16 seekType,
+                   UNSIGNED16* found);
+// Scope 1 top, 2 bottom; 5038 when the scope asked for or cleared is not set.
+ICERESULT IsamSetScope(ICEHANDLE index, UNSIGNED16 which, const char* key, UNSIGNED16 length, UNSIGNED16 keyType);
+ICERESULT IsamGetScope(ICEHANDLE index, UNSIGNED16 which, char* key, UNSIGNED16* length);
+ICERESULT IsamClearScope(ICEHANDLE index, UNSIGNED16 which);
+ICERESULT IsamClearAllScopes(ICEHANDLE table);
+ICERESULT IsamGetKeyNum(ICEHANDLE index, UNSIGNED16 mode, UNSIGNED32* number);
+// 5041 when the cursor has no key position.
+ICERESULT IsamGetRelKeyPos(ICEHANDLE index, double* position);
+ICERESULT IsamSetRelKeyPos(ICEHANDLE index, double position);
+// 5068 when the current record is not visible: none, filtered out or out of the order's scope.
+ICERESULT IsamIsRecordVisible(ICEHANDLE cursor, UNSIGNED16* visible);
+
+// Filters; 5037 when the filter asked for or cleared is not set.
+ICERESULT IsamSetFilter(ICEHANDLE table, const char* expression);
+ICERESULT IsamGetFilter(ICEHANDLE table, char* expression, UNSIGNED16* length);
+ICERESULT IsamClearFilter(ICEHANDLE table);
+ICERESULT IsamSetAOF(ICEHANDLE table, const char* expression, UNSIGNED16 options);
+ICERESULT IsamGetAOF(ICEHANDLE table, char* expression, UNSIGNED16* length);
+ICERESULT IsamClearAOF(ICEHANDLE table);
+ICERESULT IsamSetExact22(ICEHANDLE table, UNSIGNED16 exact);
+ICERESULT IsamGetExact22(ICEHANDLE table, UNSIGNED16* exact);
+ICERESULT IsamEvalLogicalExpr(ICEHANDLE table, const char* expression, UNSIGNED16* result);
+// Field names are kept whole, so both answer the expression as it is.
+ICERESULT IsamExpressionLongToShort(ICEHANDLE table, const char* expression, char* result, UNSIGNED16* length);
+ICERESULT IsamExpressionShortToLong(ICEHANDLE table, const char* expression, char* result, UNSIGNED16* length);
+
+// Bookmarks are record numbers (four bytes).
+ICERESULT IsamGetBookmark(ICEHANDLE cursor, UNSIGNED32* bookmark);
+ICERESULT IsamGetBookmark60(ICEHANDLE cursor, char* bookmark, UNSIGNED32* length);
+ICERESULT IsamGetBookmarkLength(ICEHANDLE cursor, UNSIGNED32* length);
+ICERESULT IsamGotoBookmark(ICEHANDLE cursor, UNSIGNED32 bookmark);
+// The order of two bookmarks in the cursor's order: <0, 0, >0.
+ICERESULT IsamCompareBookmarks(ICEHANDLE cursor, UNSIGNED32 first, UNSIGNED32 second, std::int32_t* result);
+// A record with every field empty.
+ICERESULT IsamGetNullRecord(ICEHANDLE table, char* record, UNSIGNED32* length);
+
+// SQL statements of a connection. A query gives a static cursor, a read-only table handle of its own;
+// other statements give none (0). Closing a statement closes its cursors.
+ICERESULT IsamCreateSQLStatement(ICEHANDLE connection, ICEHANDLE* statement);
+ICERESULT IsamPrepareSQL(ICEHANDLE statement, const char* sql);
+ICERESULT IsamExecuteSQL(ICEHANDLE statement, ICEHANDLE* cursor);
+ICERESULT IsamExecuteSQLDirect(ICEHANDLE statement, const char* sql, ICEHANDLE* cursor);
+ICERESULT IsamCloseSQLStatement(ICEHANDLE statement);
+// Statement options: the type of tables named without extension; the others are kept for the callers.
+ICERESULT IsamStmtSetTableType(ICEHANDLE statement, UNSIGNED16 type);
+ICERESULT IsamStmtSetTableCharType(ICEHANDLE statement, UNSIGNED16 charType);
+ICERESULT IsamStmtSetTableLockType(ICEHANDLE statement, UNSIGNED16 lockType);
+ICERESULT IsamStmtSetTableRights(ICEHANDLE statement, UNSIGNED16 rights);
+ICERESULT IsamStmtSetTableReadOnly(ICEHANDLE statement, UNSIGNED16 readOnly);
+ICERESULT IsamStmtConstrainUpdates(ICEHANDLE statement, UNSIGNED16 constrain);
+ICERESULT IsamStmtReadAllColumns(ICEHANDLE statement, UNSIGNED16 all);
+// Whether a cursor is live (1) or static (0).
+ICERESULT IsamSqlPeekStatement(ICEHANDLE cursor, UNSIGNED16* live);
+// 1 connection, 2 table, 3 index order, 4 statement, 5 cursor of a statement.
+ICERESULT IsamGetHandleType(ICEHANDLE handle, UNSIGNED16* type);
+
+// Typed setters: on a table or index handle the field of the pending record, on a statement the
+// parameter (by number from 1 or by name). IsamSetEmpty and IsamSetField take statements too.
+ICERESULT IsamSetString(ICEHANDLE handle, ICEFIELD field, const char* text, UNSIGNED32 length);
+ICERESULT IsamSetDouble(ICEHANDLE handle, ICEFIELD field, double value);
+ICERESULT IsamSetLogical(ICEHANDLE handle, ICEFIELD field, UNSIGNED16 value);
+ICERESULT IsamSetJulian(ICEHANDLE handle, ICEFIELD field, std::int32_t julian);
+ICERESULT IsamSetMilliseconds(ICEHANDLE handle, ICEFIELD field, std::int32_t milliseconds);
+// Eight bytes: day number, milliseconds.
+ICERESULT IsamSetTimeStampRaw(ICEHANDLE handle, ICEFIELD field, const char* bytes, UNSIGNED32 length);
+// Binary value type 6; the whole value at offset 0.
+ICERESULT IsamSetBinary(ICEHANDLE handle, ICEFIELD field, UNSIGNED16 type, UNSIGNED32 total, UNSIGNED32 offset,
+                        const char* bytes, UNSIGNED32 length);
+
 ICERESULT IsamConvertStringToJulian(const char* text, UNSIGNED16 length, double* julian);
 ICERESULT IsamConvertJulianToString(double julian, char* text, UNSIGNED16* length);
 

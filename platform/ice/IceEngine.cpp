@@ -7,7 +7,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <tuple>
 #include <filesystem>
 #include <mutex>
 
@@ -32,17 +35,17 @@ Engine& TheEngine() {
   return engine;
 }
 
-AnsiString MainFileName() {
-  static std::atomic<int> counter{0};
-  return GetTempDir() + "ice-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".db";
-}
-
 }  // namespace
+
+AnsiString IceTempFile(std::string_view extension) {
+  static std::atomic<int> counter{0};
+  return GetTempDir() + "ice-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + AnsiString(extension);
+}
 
 // --- connections ---
 
 IceConnection::IceConnection(AnsiString path)
-    : path_(std::move(path)), mainFile_(MainFileName()), db_(OpenSqlite(mainFile_, true)) {
+    : path_(std::move(path)), mainFile_(IceTempFile(".db")), db_(OpenSqlite(mainFile_, true)) {
   SqlExec(db_.get(), "PRAGMA journal_mode=DELETE");
 }
 
@@ -78,6 +81,17 @@ void IceConnection::Detach(const AnsiString& file) {
   if (it == attached_.end() || --it->second.users > 0) return;
   sqlite3_exec(db_.get(), ("DETACH DATABASE " + it->second.schema).c_str(), nullptr, nullptr, nullptr);
   attached_.erase(it);
+}
+
+AnsiString IceConnection::Folder() const {
+  const AnsiString path = NativePath(path_);
+  return SameText(ExtractFileExt(path), ".add") ? ExtractFilePath(path) : path;
+}
+
+AnsiString IceConnection::FileOfSchema(std::string_view schema) const {
+  for (const auto& [file, a] : attached_)
+    if (a.schema == schema) return file;
+  return {};
 }
 
 void IceConnection::Begin() {
@@ -160,6 +174,7 @@ IceTable::IceTable(ICEHANDLE connectionHandle, IceConnection& connection, AnsiSt
       options_(options) {
   try {
     ReadDefinition();
+    SyncOrders();
     locks_ = std::make_unique<IceLockFile>(file_, Exclusive());
     sqlite3* db = connection_.Db();
     const AnsiString hide = Dbf() ? " AND deleted = 0" : "";
@@ -179,6 +194,8 @@ IceTable::IceTable(ICEHANDLE connectionHandle, IceConnection& connection, AnsiSt
 IceTable::~IceTable() {
   if (appended_) CancelUpdate();
   locks_.reset();
+  orders_.clear();
+  version_.reset();
   updates_.clear();
   savepoint_.reset();
   release_.reset();
@@ -257,11 +274,16 @@ void IceTable::Load(Int64 recno) {
   pending_ = false;
 }
 
-void IceTable::Position(std::optional<Int64> recno, bool pastEnd) {
+void IceTable::LeaveRecord() {
   if (appended_) CancelUpdate();
   pending_ = false;
-  if (recno) {
-    Load(*recno);
+}
+
+void IceTable::Position(const std::optional<IceSpot>& spot, bool pastEnd, IceOrder* order) {
+  if (spot) {
+    Load(spot->Rec);
+    cursorOrder_ = order;
+    cursorKey_ = spot->Key;
     bof_ = eof_ = false;
     return;
   }
@@ -270,54 +292,280 @@ void IceTable::Position(std::optional<Int64> recno, bool pastEnd) {
   eof_ = pastEnd;
 }
 
-void IceTable::GotoTop() {
-  const auto first = Neighbour(0, true);
-  Position(first, true);
+std::optional<IceSpot> IceTable::StepIn(IceOrder* order, const IceSpot* from, bool forward) {
+  if (order) return order->Step(from, forward);
+  const auto recno = Neighbour(from ? from->Rec : (forward ? 0 : INT64_MAX), forward);
+  if (!recno) return std::nullopt;
+  return IceSpot{{}, *recno};
+}
+
+bool IceTable::PassesFilters() {
+  return (!filter_ || filter_->IsTrue(Reader(), exact_)) && (!aof_ || aof_->IsTrue(Reader(), exact_));
+}
+
+std::optional<IceSpot> IceTable::VisibleStep(IceOrder* order, std::optional<IceSpot> from, bool forward) {
+  for (;;) {
+    auto spot = StepIn(order, from ? &*from : nullptr, forward);
+    if (!spot || (!filter_ && !aof_)) return spot;
+    Load(spot->Rec);
+    if (PassesFilters()) return spot;
+    from = std::move(spot);
+  }
+}
+
+std::optional<IceSpot> IceTable::CurrentSpot(IceOrder* order) {
+  if (current_ == 0) return std::nullopt;
+  if (!order) return IceSpot{{}, current_};
+  if (cursorOrder_ == order) return IceSpot{cursorKey_, current_};
+  auto key = order->StoredKey(current_);
+  return IceSpot{key ? *key : order->KeyOfAny(Reader()), current_};
+}
+
+void IceTable::GotoTop(IceOrder* order) {
+  LeaveRecord();
+  const auto first = VisibleStep(order, std::nullopt, true);
+  Position(first, true, order);
   if (!first) bof_ = true;
 }
 
-void IceTable::GotoBottom() {
-  const auto last = Neighbour(INT64_MAX, false);
-  Position(last, true);
+void IceTable::GotoBottom(IceOrder* order) {
+  LeaveRecord();
+  const auto last = VisibleStep(order, std::nullopt, false);
+  Position(last, true, order);
   if (!last) bof_ = true;
 }
 
-void IceTable::GotoBOF() { Position(std::nullopt, false); }
+void IceTable::GotoBOF() {
+  LeaveRecord();
+  Position(std::nullopt, false);
+}
 
-void IceTable::Skip(Integer count) {
+void IceTable::Skip(Integer count, IceOrder* order) {
   if (count == 0) return RefreshRecord();
+  LeaveRecord();
   const bool forward = count > 0;
-  Int64 at = current_;
-  if (at == 0) {
-    if ((forward && eof_) || (!forward && bof_)) return;
-    at = forward ? 0 : INT64_MAX;
-  }
+  if (current_ == 0 && ((forward && eof_) || (!forward && bof_))) return;
+  std::optional<IceSpot> at = CurrentSpot(order);
   for (Integer n = forward ? count : -count; n > 0; --n) {
-    const auto step = Neighbour(at, forward);
+    auto step = VisibleStep(order, at, forward);
     if (!step) {
-      if (forward) return Position(std::nullopt, true);
-      if (at == INT64_MAX) return Position(std::nullopt, false);
-      Position(at, false);
+      if (forward || !at) return Position(std::nullopt, forward);
+      Position(at, false, order);
       bof_ = true;
       return;
     }
-    at = *step;
+    at = std::move(step);
   }
-  Position(at, false);
+  Position(at, false, order);
+}
+
+bool IceTable::Seek(IceOrder& order, std::string_view key, bool soft) {
+  LeaveRecord();
+  auto spot = order.SeekFrom(key);
+  if (spot && (filter_ || aof_)) {
+    Load(spot->Rec);
+    if (!PassesFilters()) spot = VisibleStep(&order, spot, !order.Descending());
+  }
+  const bool found = spot && spot->Key.compare(0, key.size(), key) == 0;
+  if (found || (soft && spot))
+    Position(spot, true, &order);
+  else
+    Position(std::nullopt, true);
+  return found;
 }
 
 void IceTable::GotoRecord(Int64 recno) {
   if (recno <= 0) IceFail(ICE_RECORD_NOT_FOUND, "(" + std::to_string(recno) + ")");
   if (appended_) CancelUpdate();
   Load(recno);
+  cursorOrder_ = nullptr;
   if (Dbf() && IsDeleted()) IceFail(ICE_RECORD_NOT_FOUND, "(" + std::to_string(recno) + ")");
   bof_ = eof_ = false;
 }
 
-Int64 IceTable::RecordCount() {
+Int64 IceTable::RecordCount(UNSIGNED16 mode, IceOrder* order) {
+  if ((mode & 3) == ICE_RESPECTFILTERS && (filter_ || aof_)) {
+    // the walk loads records: the cursor and a pending record come back afterwards
+    auto saved = std::tuple(record_, blobs_, changed_, current_, bof_, eof_, pending_, cursorOrder_, cursorKey_);
+    Int64 n = 0;
+    for (auto spot = VisibleStep(order, std::nullopt, true); spot; spot = VisibleStep(order, spot, true)) ++n;
+    std::tie(record_, blobs_, changed_, current_, bof_, eof_, pending_, cursorOrder_, cursorKey_) = std::move(saved);
+    return n;
+  }
+  if (order) return order->Count((mode & 3) != ICE_IGNOREFILTERS);
   SqlStatement s(connection_.Db(), "SELECT count(*) FROM " + Rows() + (Dbf() ? " WHERE deleted = 0" : ""));
   s.Step();
   return s.ColumnInt(0);
+}
+
+bool IceTable::IsVisible(IceOrder* order) {
+  if (current_ == 0) return false;
+  if (appended_) return true;
+  if (!PassesFilters()) return false;
+  if (!order) return true;
+  const auto key = order->StoredKey(current_);
+  return key && order->InScope(*key);
+}
+
+Int64 IceTable::KeyNumber(IceOrder& order) {
+  const auto spot = CurrentSpot(&order);
+  if (!spot) return 0;
+  return order.Rank(*spot) + 1;
+}
+
+double IceTable::RelativePosition(IceOrder& order) {
+  if (eof_) return 1.0;
+  const Int64 count = order.Count(true);
+  if (current_ == 0 || count <= 1) return 0.0;
+  return static_cast<double>(KeyNumber(order) - 1) / static_cast<double>(count - 1);
+}
+
+void IceTable::GotoRelativePosition(IceOrder& order, double position) {
+  LeaveRecord();
+  const Int64 count = order.Count(true);
+  if (count == 0) return Position(std::nullopt, true);
+  position = std::clamp(position, 0.0, 1.0);
+  Position(order.At(std::llround(position * static_cast<double>(count - 1))), true, &order);
+}
+
+IceFieldReader IceTable::Reader() {
+  return [this](std::size_t i) { return Value(i); };
+}
+
+bool IceTable::Evaluate(const IceExpr& expr) { return expr.IsTrue(Reader(), exact_); }
+
+void IceTable::SetFilter(std::string_view text, bool optimized) {
+  IceExpr expr(text, fields_);
+  if (expr.Kind() != IceExprKind::Logical) IceFail(ICE_BAD_EXPRESSION, "(not a logical expression) " + AnsiString(text));
+  (optimized ? aof_ : filter_) = std::move(expr);
+}
+
+void IceTable::ClearFilter(bool optimized) {
+  std::optional<IceExpr>& f = optimized ? aof_ : filter_;
+  if (!f) IceFail(ICE_NO_FILTER);
+  f.reset();
+}
+
+// --- index orders ---
+
+void IceTable::SyncOrders() {
+  if (!version_) version_ = std::make_unique<SqlStatement>(connection_.Db(), "PRAGMA " + schema_ + ".schema_version");
+  version_->Reset();
+  version_->Step();
+  const Int64 now = version_->ColumnInt(0);
+  version_->Reset();
+  if (now == schemaVersion_) return;
+  for (IceOrderDef& def : ReadOrderDefs(connection_.Db(), schema_)) {
+    const bool known = std::any_of(orders_.begin(), orders_.end(),
+                                   [&](const OrderSlot& s) { return s.order->Def().Id == def.Id; });
+    if (known) continue;
+    const bool structural = def.File.empty();
+    orders_.push_back({std::make_unique<IceOrder>(std::move(def), fields_, connection_.Db(), schema_),
+                       structural && schemaVersion_ < 0});
+  }
+  schemaVersion_ = now;
+}
+
+void IceTable::UpdateKeys() {
+  SyncOrders();
+  for (auto& slot : orders_)
+    if (appended_ || slot.order->Reads(changed_)) slot.order->Put(current_, slot.order->KeyOf(Reader(), false));
+}
+
+void IceTable::RefreshKeys(Int64 recno) {
+  SyncOrders();
+  if (orders_.empty()) return;
+  try {
+    Load(recno);
+  } catch (const EIceFailure& e) {
+    if (e.Code != ICE_RECORD_NOT_FOUND) throw;
+  }
+  const bool gone = current_ != recno || (Dbf() && IsDeleted());
+  for (auto& slot : orders_) {
+    if (gone)
+      slot.order->Remove(recno);
+    else
+      slot.order->Put(recno, slot.order->KeyOf(Reader(), false));
+  }
+  current_ = 0;
+}
+
+void IceTable::FillKeys(IceOrder& order) {
+  std::vector<Int64> rows;
+  SqlStatement all(connection_.Db(), "SELECT rowid FROM " + Rows() + (Dbf() ? " WHERE deleted = 0" : ""));
+  while (all.Step()) rows.push_back(all.ColumnInt(0));
+  const Int64 at = current_;
+  for (Int64 recno : rows) {
+    Load(recno);
+    order.Put(recno, order.KeyOf(Reader(), false));
+  }
+  if (at) Load(at);
+  current_ = at;
+}
+
+IceOrder& IceTable::CreateOrder(IceOrderDef def) {
+  RequireWritable();
+  if (pending_) IceFail(ICE_INVALID_ARGUMENT, "(update pending)");
+  if (def.Name.empty() || def.Name.size() > ICE_MAX_FIELD_NAME) IceFail(ICE_INVALID_ARGUMENT, "(index name)");
+  IceOrder(def, fields_, connection_.Db(), schema_);  // refuses a bad key or condition before anything is written
+  SyncOrders();
+  sqlite3* db = connection_.Db();
+  SqlExec(db, "SAVEPOINT " + Savepoint());
+  try {
+    for (auto it = orders_.begin(); it != orders_.end(); ++it) {
+      if (!SameText(it->order->Def().Name, def.Name)) continue;
+      SqlExec(db, "DELETE FROM " + schema_ + ".ice_orders WHERE rowid = " + std::to_string(it->order->Def().Id) +
+                      "; DROP TABLE " + schema_ + ".ice_key_" + std::to_string(it->order->Def().Id));
+      if (cursorOrder_ == it->order.get()) cursorOrder_ = nullptr;
+      orders_.erase(it);
+      break;
+    }
+    def.Id = CreateOrderTable(db, schema_, def);
+    orders_.push_back({std::make_unique<IceOrder>(std::move(def), fields_, db, schema_), true});
+    FillKeys(*orders_.back().order);
+    SqlExec(db, "RELEASE " + Savepoint());
+  } catch (...) {
+    sqlite3_exec(db, ("ROLLBACK TO " + Savepoint() + "; RELEASE " + Savepoint()).c_str(), nullptr, nullptr, nullptr);
+    if (!orders_.empty() && orders_.back().order->Def().Id == def.Id) orders_.pop_back();
+    schemaVersion_ = -2;  // read the orders anew
+    throw;
+  }
+  SyncOrders();
+  return *orders_.back().order;
+}
+
+std::vector<IceOrder*> IceTable::OpenIndexFile(std::string_view name) {
+  SyncOrders();
+  const AnsiString file = ExtractFileName(NativePath(name));
+  const bool bare = ExtractFileExt(file).empty();
+  std::vector<IceOrder*> opened;
+  for (auto& slot : orders_) {
+    const AnsiString& own = slot.order->Def().File;
+    if (own.empty() || !(SameText(own, file) || (bare && SameText(ChangeFileExt(own, ""), file)))) continue;
+    slot.open = true;
+    opened.push_back(slot.order.get());
+  }
+  if (opened.empty()) IceFail(ICE_FILE_NOT_FOUND, AnsiString(name));
+  return opened;
+}
+
+void IceTable::CloseOrder(IceOrder& order) {
+  for (auto& slot : orders_)
+    if (slot.order.get() == &order) slot.open = false;
+  if (cursorOrder_ == &order) cursorOrder_ = nullptr;
+}
+
+std::vector<IceOrder*> IceTable::OpenOrders() const {
+  std::vector<IceOrder*> open;
+  for (const auto& slot : orders_)
+    if (slot.open) open.push_back(slot.order.get());
+  return open;
+}
+
+IceOrder* IceTable::FindOrder(std::string_view name) const {
+  for (IceOrder* order : OpenOrders())
+    if (SameText(order->Def().Name, name)) return order;
+  return nullptr;
 }
 
 void IceTable::RefreshRecord() {
@@ -330,6 +578,7 @@ void IceTable::RequireRecord() const {
 }
 
 void IceTable::RequireWritable() const {
+  if (options_ & ICE_STATIC_CURSOR) IceFail(ICE_STATIC_VIEW);
   if (options_ & ICE_READONLY) IceFail(ICE_PERMISSION_DENIED, "(read-only) " + file_);
 }
 
@@ -482,6 +731,7 @@ void IceTable::WriteChanges() {
     update.Step();
     update.Reset();
   }
+  UpdateKeys();
   if (appended_) Run(release_, "RELEASE " + Savepoint());
   appended_ = pending_ = false;
   bool autoIncChanged = false;
@@ -523,12 +773,15 @@ void IceTable::Delete() {
   RequireWritable();
   if (appended_) return CancelUpdate();
   UnderRecordLock([&] {
+    SyncOrders();
+    for (auto& slot : orders_) slot.order->Remove(current_);
     SqlExec(connection_.Db(), (Dbf() ? "UPDATE " + Rows() + " SET deleted = 1" : "DELETE FROM " + Rows()) +
                                   " WHERE rowid = " + std::to_string(current_));
   });
   if (!Dbf()) {
     pending_ = false;
-    Position(Neighbour(current_, true), true);
+    const auto next = Neighbour(current_, true);
+    Position(next ? std::optional<IceSpot>(IceSpot{{}, *next}) : std::nullopt, true);
   }
 }
 
@@ -566,13 +819,27 @@ IceObject* FindIceObject(ICEHANDLE handle) {
   return it == e.objects.end() ? nullptr : it->second.get();
 }
 
-std::vector<ICEHANDLE> TablesOf(ICEHANDLE connection) {
+std::vector<ICEHANDLE> HandlesWhere(const std::function<bool(IceObject&)>& match) {
   Engine& e = TheEngine();
   std::lock_guard lock(e.lock);
   std::vector<ICEHANDLE> r;
   for (const auto& [h, object] : e.objects)
-    if (auto* t = dynamic_cast<IceTable*>(object.get()); t && t->ConnectionHandle() == connection) r.push_back(h);
+    if (match(*object)) r.push_back(h);
   return r;
+}
+
+std::vector<ICEHANDLE> TablesOf(ICEHANDLE connection) {
+  return HandlesOf<IceTable>([&](const IceTable& t) { return t.ConnectionHandle() == connection; });
+}
+
+std::vector<ICEHANDLE> IndexHandlesOf(ICEHANDLE table) {
+  return HandlesOf<IceIndexHandle>([&](const IceIndexHandle& i) { return i.Table == table; });
+}
+
+ICEHANDLE IndexHandleOf(ICEHANDLE table, IceOrder& order) {
+  for (ICEHANDLE h : IndexHandlesOf(table))
+    if (IceObjectOf<IceIndexHandle>(h).Order == &order) return h;
+  return AddIceObject(std::make_unique<IceIndexHandle>(table, order));
 }
 
 IceConnection& ConnectionOf(ICEHANDLE handle) {

@@ -3,16 +3,21 @@
 #pragma once
 
 #include "platform/ice/IceErrors.h"
+#include "platform/ice/IceIndex.h"
 #include "platform/ice/IceLocks.h"
 #include "platform/ice/IceRecord.h"
 #include "platform/ice/IceSqlite.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 
 namespace qz {
+
+// Internal open option of a static cursor: writes answer 5064.
+constexpr UNSIGNED32 ICE_STATIC_CURSOR = 0x10000;
 
 class IceObject {
  public:
@@ -25,10 +30,14 @@ class IceConnection : public IceObject {
   ~IceConnection() override;
 
   const AnsiString& Path() const { return path_; }
+  // The folder of the connection's tables: the path, or the folder of a dictionary (".ADD") file.
+  AnsiString Folder() const;
   sqlite3* Db() const { return db_.get(); }
   // Attaches a table file (once per file) and answers its schema name.
   AnsiString Attach(const AnsiString& file, bool create);
   void Detach(const AnsiString& file);
+  // The file attached under a schema name; empty for none.
+  AnsiString FileOfSchema(std::string_view schema) const;
 
   void Begin();
   void Commit();
@@ -61,17 +70,45 @@ class IceTable : public IceObject {
   UNSIGNED32 Options() const { return options_; }
   ICEHANDLE ConnectionHandle() const { return connectionHandle_; }
 
-  // Cursor in the natural order (record numbers ascending, flagged deletes hidden).
-  void GotoTop();
-  void GotoBottom();
+  // The cursor walks the natural order (record numbers ascending, flagged deletes hidden) or an index
+  // order, within its scope, passing over records the filters reject.
+  void GotoTop(IceOrder* order = nullptr);
+  void GotoBottom(IceOrder* order = nullptr);
   void GotoBOF();
-  void Skip(Integer count);
+  void Skip(Integer count, IceOrder* order = nullptr);
   void GotoRecord(Int64 recno);
+  // Positions on the first key that begins with key (exact) or on the first key not below it (soft);
+  // answers whether the key was found. Not found and exact: at the end.
+  bool Seek(IceOrder& order, std::string_view key, bool soft);
   bool AtBOF() const { return bof_; }
   bool AtEOF() const { return eof_; }
   Int64 RecordNumber() const { return current_; }
-  Int64 RecordCount();
+  // Counting mode 1 respects filters and scopes, 2 ignores both, 3 respects scopes only (+4 ignored).
+  Int64 RecordCount(UNSIGNED16 mode = ICE_IGNOREFILTERS, IceOrder* order = nullptr);
   void RefreshRecord();
+  bool IsVisible(IceOrder* order);
+  // The current record's place in an order, from 1, and the relative position from 0 to 1.
+  Int64 KeyNumber(IceOrder& order);
+  double RelativePosition(IceOrder& order);
+  void GotoRelativePosition(IceOrder& order, double position);
+
+  // Index orders of the file: those without an index file are open from the start.
+  IceOrder& CreateOrder(IceOrderDef def);
+  std::vector<IceOrder*> OpenIndexFile(std::string_view name);
+  void CloseOrder(IceOrder& order);
+  std::vector<IceOrder*> OpenOrders() const;
+  IceOrder* FindOrder(std::string_view name) const;
+  AnsiString File() const { return file_; }
+
+  // Filters (the engine filter and the optimized one); exactness of text "=".
+  void SetFilter(std::string_view text, bool optimized);
+  void ClearFilter(bool optimized);
+  const std::optional<IceExpr>& Filter(bool optimized) const { return optimized ? aof_ : filter_; }
+  bool Exact() const { return exact_; }
+  void SetExact(bool exact) { exact_ = exact; }
+  IceExpr Parse(std::string_view text) const { return IceExpr(text, fields_); }
+  bool Evaluate(const IceExpr& expr);
+  IceFieldReader Reader();
 
   const std::string& Record();  // the current record's raw bytes; fails without one
   IceValue Value(std::size_t field);
@@ -91,6 +128,8 @@ class IceTable : public IceObject {
   bool IsRecordLocked(Int64 recno) const;
   // Drops a pending append without touching the database (its transaction is being rolled back).
   void Forget();
+  // Brings the keys of a record changed behind the cursor's back up to date.
+  void RefreshKeys(Int64 recno);
 
  private:
   bool Dbf() const { return tableType_ == ICE_CDX || tableType_ == ICE_NTX; }
@@ -101,8 +140,17 @@ class IceTable : public IceObject {
   // The record just inserted with every field empty.
   void StartEmpty(Int64 recno);
   std::optional<Int64> Neighbour(Int64 from, bool forward);
+  std::optional<IceSpot> StepIn(IceOrder* order, const IceSpot* from, bool forward);
+  std::optional<IceSpot> VisibleStep(IceOrder* order, std::optional<IceSpot> from, bool forward);
+  std::optional<IceSpot> CurrentSpot(IceOrder* order);
+  bool PassesFilters();
   void Load(Int64 recno);
-  void Position(std::optional<Int64> recno, bool pastEnd);
+  void LeaveRecord();
+  void Position(const std::optional<IceSpot>& spot, bool pastEnd, IceOrder* order = nullptr);
+  // Orders another handle added to the file since this one looked.
+  void SyncOrders();
+  void UpdateKeys();
+  void FillKeys(IceOrder& order);
   void RequireRecord() const;
   void RequireWritable() const;
   void BeginChange();
@@ -127,22 +175,54 @@ class IceTable : public IceObject {
   Int64 current_ = 0;
   bool bof_ = true, eof_ = false;
   bool pending_ = false, appended_ = false;
-  std::unique_ptr<SqlStatement> next_, prior_, load_, savepoint_, release_, insert_;
+  std::unique_ptr<SqlStatement> next_, prior_, load_, savepoint_, release_, insert_, version_;
   std::map<std::vector<bool>, std::unique_ptr<SqlStatement>> updates_;  // by the set of written fields
   std::unique_ptr<IceLockFile> locks_;
   std::set<Int64> lockedRecords_;
+  struct OrderSlot {
+    std::unique_ptr<IceOrder> order;
+    bool open = false;
+  };
+  std::vector<OrderSlot> orders_;
+  Int64 schemaVersion_ = -1;
+  IceOrder* cursorOrder_ = nullptr;  // the order the cursor last moved in, with the key it stands on
+  std::string cursorKey_;
+  std::optional<IceExpr> filter_, aof_;
+  bool exact_ = false;
+};
+
+// An index order's handle: it stands for the order and for its table.
+class IceIndexHandle : public IceObject {
+ public:
+  IceIndexHandle(ICEHANDLE table, IceOrder& order) : Table(table), Order(&order) {}
+  ICEHANDLE Table;
+  IceOrder* Order;
 };
 
 // The process-wide handle registry; handle numbers are never reused.
 ICEHANDLE AddIceObject(std::unique_ptr<IceObject> object);
 void RemoveIceObject(ICEHANDLE handle);
 IceObject* FindIceObject(ICEHANDLE handle);
+// The handles of the objects of one kind that match.
+template <class T, class Match>
+std::vector<ICEHANDLE> HandlesOf(Match&& match);
+std::vector<ICEHANDLE> HandlesWhere(const std::function<bool(IceObject&)>& match);
 std::vector<ICEHANDLE> TablesOf(ICEHANDLE connection);
+// The handles of a table's index orders, and the handle of one order (added when it has none).
+std::vector<ICEHANDLE> IndexHandlesOf(ICEHANDLE table);
+ICEHANDLE IndexHandleOf(ICEHANDLE table, IceOrder& order);
 template <class T>
 T& IceObjectOf(ICEHANDLE handle) {
   auto* object = dynamic_cast<T*>(FindIceObject(handle));
   if (!object) IceFail(ICE_INVALID_HANDLE);
   return *object;
+}
+template <class T, class Match>
+std::vector<ICEHANDLE> HandlesOf(Match&& match) {
+  return HandlesWhere([&](IceObject& object) {
+    auto* t = dynamic_cast<T*>(&object);
+    return t && match(*t);
+  });
 }
 // Handle 0 stands for the process's default connection.
 IceConnection& ConnectionOf(ICEHANDLE handle);
@@ -150,6 +230,8 @@ IceConnection& ConnectionOf(ICEHANDLE handle);
 // The table file for a name: "\" taken as "/", the type's extension added when there is none, an
 // existing file of the folder matched ignoring case.
 AnsiString TableFileName(std::string_view name, UNSIGNED16 tableType);
+// A new file name in the temporary folder, unique in the process.
+AnsiString IceTempFile(std::string_view extension);
 // Creates the table file; fails when it exists.
 void CreateTableFile(const AnsiString& file, UNSIGNED16 tableType, UNSIGNED16 charType,
                      const std::vector<IceField>& fields);

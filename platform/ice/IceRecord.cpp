@@ -179,6 +179,10 @@ IceValue DecodeNumeric(const IceField& f, const char* at) {
   return d;
 }
 
+void RequireTimeOfDay(const IceField& f, Integer ms) {
+  if (ms < 0 || ms >= kMsPerDay) IceFail(ICE_INVALID_ARGUMENT, "(field " + f.Name + ")");
+}
+
 std::string TrimTrailing(const char* at, UNSIGNED32 n) {
   while (n > 0 && (at[n - 1] == ' ' || at[n - 1] == '\0')) --n;
   return std::string(at, n);
@@ -256,8 +260,9 @@ void EncodeRaw(const IceField& f, UNSIGNED16 tableType, const IceValue& value, c
     case ICE_SHORTINT: Put<std::int16_t>(at, static_cast<std::int16_t>(AsInt(value))); break;
     case ICE_TIMESTAMP: {
       const Int64 v = AsInt(value);
-      Put<Integer>(at, static_cast<Integer>(v / kMsPerDay));
-      Put<Integer>(at + 4, static_cast<Integer>(v % kMsPerDay));
+      const Int64 ms = ((v % kMsPerDay) + kMsPerDay) % kMsPerDay;
+      Put<Integer>(at, static_cast<Integer>((v - ms) / kMsPerDay));
+      Put<Integer>(at + 4, static_cast<Integer>(ms));
       break;
     }
     default: Put<Integer>(at, -1); break;  // blob: not empty
@@ -310,9 +315,11 @@ IceValue DecodeRaw(const IceField& f, UNSIGNED16 tableType, const char* raw) {
     case ICE_TIME:
     case ICE_AUTOINC:
       if (Get<Integer>(at) == -1) return {};
+      if (f.Type == ICE_TIME) RequireTimeOfDay(f, Get<Integer>(at));
       return Int64(Get<Integer>(at));
     case ICE_TIMESTAMP:
       if (Get<Integer>(at) == 0) return {};
+      RequireTimeOfDay(f, Get<Integer>(at + 4));
       return Int64(Get<Integer>(at)) * kMsPerDay + Get<Integer>(at + 4);
     default: return {};  // blobs are stored apart
   }

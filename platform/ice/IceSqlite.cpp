@@ -85,17 +85,19 @@ void SqlStatement::Reset() {
   sqlite3_clear_bindings(stmt_);
 }
 
-IceValue SqlStatement::Column(int index) const {
-  switch (sqlite3_column_type(stmt_, index)) {
-    case SQLITE_INTEGER: return Int64(sqlite3_column_int64(stmt_, index));
-    case SQLITE_FLOAT: return sqlite3_column_double(stmt_, index);
+IceValue SqliteColumn(sqlite3_stmt* stmt, int index) {
+  switch (sqlite3_column_type(stmt, index)) {
+    case SQLITE_INTEGER: return Int64(sqlite3_column_int64(stmt, index));
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt, index);
     case SQLITE_NULL: return {};
     default: {
-      const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
-      return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
+      const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, index));
+      return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, index)));
     }
   }
 }
+
+IceValue SqlStatement::Column(int index) const { return SqliteColumn(stmt_, index); }
 
 Int64 SqlStatement::ColumnInt(int index) const { return sqlite3_column_int64(stmt_, index); }
 

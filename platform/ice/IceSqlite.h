@@ -23,6 +23,9 @@ void SqlExec(sqlite3* db, std::string_view sql);
 // Fails with the engine's code for the connection's last SQLite error.
 [[noreturn]] void SqlFail(sqlite3* db, int rc);
 
+// A result column's value: whole number, floating-point number, bytes (text and blobs) or empty.
+IceValue SqliteColumn(sqlite3_stmt* stmt, int index);
+
 // "name" with inner double quotes doubled.
 AnsiString QuoteIdent(std::string_view name);
 

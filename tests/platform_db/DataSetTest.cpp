@@ -25,6 +25,16 @@ TEST_F(DataSetFixture, NavigatesInBothDirections) {
   EXPECT_TRUE(ds->Bof());
 }
 
+TEST_F(DataSetFixture, DataSetWithoutALinkHasNoDetailLinkFields) {
+  TList master, detail;
+  master.Add(ds->Fields()->Fields(0));
+  detail.Add(ds->Fields()->Fields(0));
+  ds->GetDetailLinkFields(&master, &detail);
+  EXPECT_EQ(master.Count(), 0);
+  EXPECT_EQ(detail.Count(), 0);
+  EXPECT_EQ(LoginDialogProc, nullptr);  // until the controls library sets it
+}
+
 TEST_F(DataSetFixture, EmptyDataSetIsBofAndEof) {
   ds->Close();
   ds->EmptyRows();

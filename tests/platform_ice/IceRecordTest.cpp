@@ -115,6 +115,10 @@ TEST(RawRecord, BytesThatHoldNoValueAreRefused) {
   EXPECT_THROW(DecodeRaw(n[0], ICE_CDX, "12x4"), EIceFailure);
   const auto d = ParseFieldText("D,Date", ICE_CDX);
   EXPECT_THROW(DecodeRaw(d[0], ICE_CDX, "20231341"), EIceFailure);
+  // milliseconds outside a day
+  const auto t = ParseFieldText("T,Time;S,TimeStamp", ICE_IDT);
+  EXPECT_THROW(DecodeRaw(t[0], ICE_IDT, "\x00\x5c\x26\x05"), EIceFailure);  // 86400000
+  EXPECT_THROW(DecodeRaw(t[1], ICE_IDT, "\x00\x00\x00\x00\x01\x00\x00\x00\xfe\xff\xff\xff"), EIceFailure);
 }
 
 TEST(RawRecord, NumericTooWideForTheFieldIsStars) {

@@ -1,6 +1,7 @@
 // Tables through the engine's functions: creation, fields, appends and writes, the natural order,
 // deletes, and which call answers which code.
 #include "platform/ice/Ice.h"
+#include "tests/platform_ice/IceTestText.h"
 #include "platform/rtl/Files.h"
 #include "tests/foundation/ScratchFolder.h"
 
@@ -13,14 +14,6 @@
 
 namespace qz {
 namespace {
-
-AnsiString LastErrorText() {
-  UNSIGNED32 code = 0;
-  char text[ICE_MAX_ERROR_LEN + 1];
-  UNSIGNED16 length = sizeof text;
-  EXPECT_EQ(IsamGetLastError(&code, text, &length), ICE_SUCCESS);
-  return text;
-}
 
 class IceTableTest : public ::testing::Test {
  protected:

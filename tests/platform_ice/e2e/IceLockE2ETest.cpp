@@ -84,7 +84,11 @@ TEST_F(IceLockE2E, EightProcessesRaisingCountersLoseNothing) {
   for (int p = 0; p < kProcesses; ++p) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
-    if (pid == 0) _exit(RaiseCounters(name, p));
+    if (pid == 0) {
+      const int rc = RaiseCounters(name, p);
+      IsamDisconnect(OwnConnection());  // _exit runs no destructors
+      _exit(rc);
+    }
     children.push_back(pid);
   }
   for (pid_t pid : children) {
