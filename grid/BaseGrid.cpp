@@ -205,11 +205,6 @@ void TBaseGrid::SetCells(int col, int row, const AnsiString& text) {
   if (footerRow_ && row == RowCount() - 1) LastRowWritten();
 }
 
-TCellProperties* TBaseGrid::GetCellPropertiesRaw(int col, int row) const {
-  TObject* object = Objects(col, row);  // the slot holds cell properties only
-  return object && object->ClassType() == TCellProperties::StaticClass() ? static_cast<TCellProperties*>(object) : nullptr;
-}
-
 bool TBaseGrid::HasCellProperties(int col, int row) const { return GetCellPropertiesRaw(col, row) != nullptr; }
 
 TCellProperties* TBaseGrid::CellProperties(int col, int row) {
@@ -419,14 +414,19 @@ void TBaseGrid::DrawGridLines(TCanvas* canvas, int col, int row, TRect& rect, bo
   }
   if (col == 0 && row >= FixedRows()) rect.left += NodeIndent(row);
   TGridOptions o = Options();
-  if (!(BaseCell(col, row).x == 0 && HasNodes()) &&
-      ((o.Contains(goHorzLine) && !fixed) || (o.Contains(goFixedHorzLine) && fixed))) {
-    canvas->MoveTo(rect.left - half + 1, rect.bottom - half);
-    canvas->LineTo(rect.right - half + 1, rect.bottom - half);
-  }
-  if ((o.Contains(goVertLine) && !fixed) || (o.Contains(goFixedVertLine) && fixed)) {
-    canvas->MoveTo(rect.right - half, rect.bottom - half);
-    canvas->LineTo(rect.right - half, rect.top - half);
+  const bool horz = !(BaseCell(col, row).x == 0 && HasNodes()) &&
+                    ((o.Contains(goHorzLine) && !fixed) || (o.Contains(goFixedHorzLine) && fixed));
+  const bool vert = (o.Contains(goVertLine) && !fixed) || (o.Contains(goFixedVertLine) && fixed);
+  const int x = rect.right - half, y = rect.bottom - half;
+  if (horz && vert) {  // both in one stroke: the corner is drawn by the upward line
+    const TPoint corner[] = {Point(rect.left - half + 1, y), Point(x, y), Point(x, rect.top - half)};
+    canvas->Polyline(corner);
+  } else if (horz) {
+    canvas->MoveTo(rect.left - half + 1, y);
+    canvas->LineTo(x + 1, y);
+  } else if (vert) {
+    canvas->MoveTo(x, y);
+    canvas->LineTo(x, rect.top - half);
   }
 }
 
@@ -461,7 +461,6 @@ void TBaseGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
   canvas->Font()->Assign(Font());
   TColor colorTo = clNone;
   GetCellDrawAttributes(col, row, state, canvas->Brush(), colorTo, canvas->Font());
-  canvas->Pen()->SetColor(canvas->Brush()->Color());
   if (colorTo == clNone) canvas->FillRect(rect);
   else DrawGradient(canvas, canvas->Brush()->Color(), colorTo, 64, rect, true);
   const bool fixed = state.Contains(gdFixed);

@@ -5,6 +5,8 @@
 #include "platform/classes/Collections.h"
 #include "platform/controls/Grids.h"
 
+#include <typeinfo>
+
 namespace qz {
 
 class TBaseGrid;
@@ -145,7 +147,10 @@ class TBaseGrid : public TStringGrid {
 
   bool HasCellProperties(int col, int row) const;
   TCellProperties* CellProperties(int col, int row);
-  TCellProperties* GetCellPropertiesRaw(int col, int row) const;
+  TCellProperties* GetCellPropertiesRaw(int col, int row) const {
+    TObject* object = Objects(col, row);  // the slot holds cell properties only
+    return object && typeid(*object) == typeid(TCellProperties) ? static_cast<TCellProperties*>(object) : nullptr;
+  }
   void SetCellPropertiesRaw(int col, int row, TCellProperties* props) { SetObjects(col, row, props); }
   void ReplaceCellProperties(int col, int row, TCellProperties* props);
   TObject* GetGraphicObject(int col, int row) const;

@@ -643,11 +643,15 @@ TCellGraphic* TExtStringGrid::AddRadio(int col, int row, bool sideBySide, TStrin
   return graphic;
 }
 
-bool TExtStringGrid::GetRadioIndex(int col, int row, int& index) const {
+TCellGraphic* TExtStringGrid::GraphicOfType(int col, int row, TCellType type) const {
   TCellGraphic* g = GetCellGraphic(col, row);
-  if (!g || g->CellType != ctRadio) return false;
-  index = g->CellIndex;
-  return true;
+  return g && g->CellType == type ? g : nullptr;
+}
+
+bool TExtStringGrid::GetRadioIndex(int col, int row, int& index) const {
+  TCellGraphic* g = GraphicOfType(col, row, ctRadio);
+  if (g) index = g->CellIndex;
+  return g;
 }
 
 bool TExtStringGrid::SelectNextRadio(int col, int row, bool onlyIfEditable) {
@@ -675,10 +679,9 @@ TCellGraphic* TExtStringGrid::AddComment(int col, int row, const AnsiString& tex
 }
 
 bool TExtStringGrid::GetComment(int col, int row, AnsiString& text) const {
-  TCellGraphic* g = GetCellGraphic(col, row);
-  if (!g || g->CellType != ctComment) return false;
-  text = g->CellText;
-  return true;
+  TCellGraphic* g = GraphicOfType(col, row, ctComment);
+  if (g) text = g->CellText;
+  return g;
 }
 
 void TExtStringGrid::GetCellGraphicSize(int col, int row, int& width, int& height) {
@@ -910,23 +913,20 @@ int TExtStringGrid::DisplayRowIndex(int realRow) const {
                                                   [realRow](const TGridItem& i) { return i.Idx < realRow; }));
 }
 
-// Takes a display row's cells out of the grid into an item.
+// Copies a display row's cells into an item; the caller overwrites or empties the row.
 static TGridItem TakeRow(TExtStringGrid* grid, int displayRow, int realRow) {
   TGridItem item;
   item.Idx = realRow;
+  item.Items.reserve(static_cast<std::size_t>(grid->ColCount()));
   item.Height = grid->RowHeights(displayRow);
   for (int col = 0; col < grid->ColCount(); ++col) {
     item.Items.emplace_back(grid->RawCells(col, displayRow), grid->Objects(col, displayRow));
-    grid->SetObjects(col, displayRow, nullptr);
   }
   return item;
 }
 
 void TExtStringGrid::MoveRowData(int from, int to) {
-  for (int col = 0; col < ColCount(); ++col) {
-    SetRawCells(col, to, RawCells(col, from));
-    SetObjects(col, to, Objects(col, from));
-  }
+  MoveRowCells(from, to);
   SetRowHeights(to, RowHeights(from));
 }
 
@@ -953,6 +953,7 @@ void TExtStringGrid::HideRowList(const std::vector<int>& rows) {
     if (row >= 0 && row < RowCount()) listed[static_cast<std::size_t>(row)] = true;
   SetUpdateState(true);
   std::vector<TGridItem> items;
+  items.reserve(rows.size());
   auto hidden = hiddenRows_.begin();
   int hiddenBefore = 0;  // hidden rows with a smaller real index than the display row at hand
   int to = 0;
@@ -1028,10 +1029,7 @@ void TExtStringGrid::UnHideAllRows() {
       SetRowHeights(w, item.Height);
       --i;
     } else if (r < w && r >= 0) {
-      for (int col = 0; col < ColCount(); ++col) {
-        SetRawCells(col, w, RawCells(col, r));
-        SetObjects(col, w, Objects(col, r));
-      }
+      MoveRowData(r, w);
       --r;
     } else {
       --r;

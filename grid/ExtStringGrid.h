@@ -639,10 +639,13 @@ class TExtStringGrid : public TBaseGrid {
   void ApplyCellProperties(int col, int row, TBrush* brush, TFont* font, TColor* colorTo);
   bool IsFixedNow(int col, int row);
   void MoveRowData(int from, int to);
+  void CellDrawAttributes(int col, int row, TGridDrawState& state, TBrush* brush, TColor& colorTo, TFont* font);
   void MoveColData(int from, int to);
   std::vector<TFilterExpression> FilterExpressions() const;
   bool RowMatches(int row, const std::vector<TFilterExpression>& expressions);
   void SetMeasuringFont(int col, int row);
+  int CellContentExtent(int col, int row, bool down);
+  TCellGraphic* GraphicOfType(int col, int row, TCellType type) const;
   void MeasureCellText(int col, int row, bool wrap, int& width, int& height);
   // The text as drawn: float format, markup removed, password characters, link scheme.
   AnsiString CellDisplayText(int realCol, int row);
@@ -670,6 +673,8 @@ class TExtStringGrid : public TBaseGrid {
   TOwned<TStringList> rowHeaders_;
   TOwned<TFont> fixedFont_;
   TOwned<TFont> activeCellFont_;
+  TOwned<TBrush> drawBrush_{new TBrush()};
+  TOwned<TFont> drawFont_{new TFont()};
   TExtStringGridCheck* cellChecker_ = nullptr;
 
   int fixedRowHeight_ = 21;

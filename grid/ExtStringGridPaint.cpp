@@ -113,6 +113,16 @@ void TExtStringGrid::GetCellColor(int col, int row, TGridDrawState state, TBrush
 
 void TExtStringGrid::GetCellDrawAttributes(int col, int row, TGridDrawState& state, TBrush* brush, TColor& colorTo,
                                            TFont* font) {
+  // Worked out on scratch objects: the canvas's brush and font change only when the cell's differ.
+  drawFont_->Assign(font);
+  CellDrawAttributes(col, row, state, drawBrush_.get(), colorTo, drawFont_.get());
+  brush->SetColor(drawBrush_->Color());
+  brush->SetStyle(drawBrush_->Style());
+  font->Assign(drawFont_.get());
+}
+
+void TExtStringGrid::CellDrawAttributes(int col, int row, TGridDrawState& state, TBrush* brush, TColor& colorTo,
+                                        TFont* font) {
   const int realCol = RealColIndex(col);
   const bool normal = col >= FixedCols() && row >= FixedRows();
   font->Assign(normal ? Font() : fixedFont_.get());
@@ -257,9 +267,7 @@ void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect,
   flags |= style.VAlign == vtaCenter ? DT_VCENTER : style.VAlign == vtaBottom ? DT_BOTTOM : DT_TOP;
   (void)state;
   SetBkMode(canvas->Handle(), TRANSPARENT);
-  canvas->Brush()->SetStyle(bsClear);
   DrawText(canvas->Handle(), text.c_str(), static_cast<int>(text.size()), &r, flags);
-  canvas->Brush()->SetStyle(bsSolid);
 }
 
 void TExtStringGrid::DrawCheck(TCanvas* canvas, const TRect& rect, bool ticked, bool enabled) {

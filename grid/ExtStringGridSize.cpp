@@ -100,27 +100,29 @@ void TExtStringGrid::GetCellTextSize(int col, int row, int& width, int& height, 
 
 // ---- auto-sizing ---------------------------------------------------------------------------------------
 
+// The room a cell's graphic and text need across (width) or down (height), margins not counted.
+int TExtStringGrid::CellContentExtent(int col, int row, bool down) {
+  const int realCol = RealColIndex(col);
+  SetMeasuringFont(col, row);
+  int gw = 0, gh = 0;
+  GetCellGraphicSize(realCol, row, gw, gh);
+  TCellGraphic* g = GetCellGraphic(realCol, row);
+  const int graphic = down ? gh : gw;
+  if (g && (down ? g->CellVAlign == vaFull : g->CellHAlign == haFull))
+    return graphic - 2 * GridLineWidth() - (down ? TextMargin.y : TextMargin.x) - 2;
+  if (!MeasuresText(g)) return graphic;
+  int tw = 0, th = 0;
+  MeasureCellText(col, row, down && wordWrap_, tw, th);
+  return graphic + (down ? th : tw);
+}
+
 void TExtStringGrid::AutoSizeCol(int col, bool onlyGrow) {
   if (col < 0 || col >= ColCount()) return;
-  const int realCol = RealColIndex(col), line = GridLineWidth();
+  const int realCol = RealColIndex(col);
   int largest = 0;
-  for (int row = 0; row < RowCount(); ++row) {
-    if (CellSpan(realCol, row).x > 0) continue;
-    SetMeasuringFont(col, row);
-    int gw = 0, gh = 0;
-    GetCellGraphicSize(realCol, row, gw, gh);
-    TCellGraphic* g = GetCellGraphic(realCol, row);
-    int w = gw;
-    if (g && g->CellHAlign == haFull) {
-      w = gw - 2 * line - TextMargin.x - 2;
-    } else if (MeasuresText(g)) {
-      int tw = 0, th = 0;
-      MeasureCellText(col, row, false, tw, th);
-      w += tw;
-    }
-    largest = std::max(largest, w);
-  }
-  int width = 2 * line + largest + TextMargin.x + 2;
+  for (int row = 0; row < RowCount(); ++row)
+    if (CellSpan(realCol, row).x == 0) largest = std::max(largest, CellContentExtent(col, row, false));
+  int width = 2 * GridLineWidth() + largest + TextMargin.x + 2;
   if (onlyGrow && width <= ColWidths(col)) return;
   if (OnUpdateColumnSize) OnUpdateColumnSize(this, col, width);
   ApplySizeLimits(width, true);
@@ -129,27 +131,14 @@ void TExtStringGrid::AutoSizeCol(int col, bool onlyGrow) {
 
 void TExtStringGrid::AutoSizeRow(int row, bool onlyGrow) {
   if (row < 0 || row >= RowCount()) return;
-  const int line = GridLineWidth();
   const bool allFitted = VisibleRowCount() + FixedRows() >= RowCount();
   int largest = 0;
   for (int col = 0; col < ColCount(); ++col) {
     const int realCol = RealColIndex(col);
-    if (CellSpan(realCol, row).y > 0 || !IsBaseCell(realCol, row)) continue;
-    SetMeasuringFont(col, row);
-    int gw = 0, gh = 0;
-    GetCellGraphicSize(realCol, row, gw, gh);
-    TCellGraphic* g = GetCellGraphic(realCol, row);
-    int h = gh;
-    if (g && g->CellVAlign == vaFull) {
-      h = gh - 2 * line - TextMargin.y - 2;
-    } else if (MeasuresText(g)) {
-      int tw = 0, th = 0;
-      MeasureCellText(col, row, wordWrap_, tw, th);
-      h += th;
-    }
-    largest = std::max(largest, h);
+    if (CellSpan(realCol, row).y == 0 && IsBaseCell(realCol, row))
+      largest = std::max(largest, CellContentExtent(col, row, true));
   }
-  int height = 2 * line + largest + TextMargin.y;
+  int height = 2 * GridLineWidth() + largest + TextMargin.y;
   if (onlyGrow && height <= RowHeights(row)) return;
   ApplySizeLimits(height, false);
   SetRowHeights(row, height);
@@ -217,10 +206,9 @@ TCellGraphic* TExtStringGrid::AddRotated(int col, int row, int angle, const Ansi
 }
 
 bool TExtStringGrid::GetRotated(int col, int row, int& angle) const {
-  TCellGraphic* g = GetCellGraphic(col, row);
-  if (!g || g->CellType != ctRotated) return false;
-  angle = g->CellAngle;
-  return true;
+  TCellGraphic* g = GraphicOfType(col, row, ctRotated);
+  if (g) angle = g->CellAngle;
+  return g;
 }
 
 void TExtStringGrid::RotatedTextOrigin(TCanvas* canvas, TRect& rect, int angle, TAlignment hAlign,

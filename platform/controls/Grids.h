@@ -430,6 +430,9 @@ class TStringGrid : public TDrawGrid {
   void SetRows(int row, TStrings* value) { Rows(row)->Assign(value); }
   TStrings* Cols(int col);
   void SetCols(int col, TStrings* value) { Cols(col)->Assign(value); }
+  // Moves a row's texts and objects onto another row in one step: the target's are dropped unreported, the
+  // source is left empty, nothing is repainted. Rows outside the grid raise EInvalidGridOperation.
+  void MoveRowCells(int from, int to);
 
  protected:
   friend class TStringGridStrings;

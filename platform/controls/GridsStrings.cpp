@@ -101,6 +101,14 @@ void TStringGrid::SetObjects(int col, int row, TObject* value) {
   CellChanged(col, row);
 }
 
+void TStringGrid::MoveRowCells(int from, int to) {
+  if (std::min(from, to) < 0 || std::max(from, to) >= RowCount()) InvalidOp(SIndexOutOfRange);
+  if (from == to) return;
+  if (std::max(from, to) >= static_cast<int>(data_.size())) data_.resize(std::max(from, to) + 1);
+  data_[to] = std::move(data_[from]);
+  data_[from].clear();
+}
+
 void TStringGrid::CellChanged(int col, int row) {
   if (!updating_) InvalidateCell(col, row);
   // A cell written while the editor shows it is loaded again (not when the editor itself writes it).

@@ -77,6 +77,34 @@ TEST_F(GridKeysTest, ArrowsSkipCellsThatReportThemselvesFixed) {
   EXPECT_EQ(At(), Point(2, 4));
 }
 
+TEST_F(GridKeysTest, CtrlAAndTheDisjunctRowMarksFollowTheKeys) {
+  grid_->OnCanEditCell = [](TObject*, int, int, bool& can) { can = false; };
+  grid_->SetOptions(grid_->Options() + TGridOptions{goRowSelect});
+  Goto(0, 2);
+  SimulateKey(nullptr, VK_CONTROL, true);
+  Key('A');
+  SimulateKey(nullptr, VK_CONTROL, false);
+  Application->ProcessMessages();
+  const TGridRect all = grid_->Selection();
+  EXPECT_EQ(all.Top, 1);
+  EXPECT_EQ(all.Bottom, 4);
+  EXPECT_EQ(all.Right, 3);
+
+  grid_->MouseActions()->SetDisjunctRowSelect(true);
+  Goto(0, 1);
+  Key(VK_SPACE, " ");
+  EXPECT_TRUE(grid_->RowSelect(1));
+  Key(VK_DOWN);  // a plain arrow starts over
+  EXPECT_FALSE(grid_->RowSelect(1));
+  SimulateKey(nullptr, VK_SHIFT, true);
+  Key(VK_DOWN);
+  SimulateKey(nullptr, VK_SHIFT, false);
+  Application->ProcessMessages();
+  EXPECT_TRUE(grid_->RowSelect(2));
+  EXPECT_TRUE(grid_->RowSelect(3));
+  EXPECT_FALSE(grid_->RowSelect(4));
+}
+
 TEST_F(GridKeysTest, InsertAndDeleteKeysAskFirstAndKeepTheFooter) {
   grid_->Navigation()->AllowInsertRow = true;
   grid_->Navigation()->AllowDeleteRow = true;

@@ -86,6 +86,25 @@ TEST_F(GridsTest, GeometryFollowsExtentsLinesAndTheFirstVisibleCell) {
   EXPECT_EQ(grid_->CellRect(1, 0), Rect(65, 0, 165, 24));  // fixed rows stay
 }
 
+TEST_F(GridsTest, RowCellsMoveInOneStepAndLeaveTheirRowEmpty) {
+  TObject marker;
+  grid_->SetObjects(2, 5, &marker);
+  grid_->MoveRowCells(5, 7);
+  EXPECT_EQ(grid_->Cells(0, 7), "R5C0");
+  EXPECT_EQ(grid_->Cells(4, 7), "R5C4");
+  EXPECT_EQ(grid_->Objects(2, 7), &marker);
+  EXPECT_EQ(grid_->Cells(0, 5), "");
+  EXPECT_EQ(grid_->Objects(2, 5), nullptr);
+  grid_->MoveRowCells(3, 3);
+  EXPECT_EQ(grid_->Cells(1, 3), "R3C1");
+  grid_->SetRowCount(1200);
+  grid_->MoveRowCells(1100, 1);  // a row never written moves as an empty one
+  EXPECT_EQ(grid_->Cells(0, 1), "");
+  EXPECT_THROW(grid_->MoveRowCells(1, 1200), EInvalidGridOperation);
+  EXPECT_THROW(grid_->MoveRowCells(-1, 2), EInvalidGridOperation);
+  grid_->SetObjects(2, 7, nullptr);
+}
+
 TEST_F(GridsTest, KeysMoveTheCurrentCellAndScrollAThousandRows) {
   ShowFocused();
   HWND h = grid_->Handle();
