@@ -9,6 +9,8 @@
 #include "foundation/ui/UFormLookAndFeelHook.h"
 #include "foundation/ui/ULookAndFeel.h"
 #include "foundation/ui/UBusyCursor.h"
+#include "flatui/PixelBlending.h"
+#include "flatui/ThemeServices.h"
 #include "module/forms/UFunction1.h"
 #include "module/forms/core/ModuleCoreStartup.h"
 #include "module/hostlink/LinkSupport.h"
@@ -67,6 +69,8 @@ int RunStatementForm(int argc, char** argv) {
     return ExitNoDisplay;
   }
   InitGui(argc, argv);
+  GraphicsStartup();
+  DrawThemedBorderProc = [](TWinControl* control) { GetThemeServices()->DrawControlBorder(control, true); };
   RegisterModuleForms();
   InitEditControls();
   SetPlainMessageProc(&ShowPlainBox);
@@ -78,6 +82,9 @@ int RunStatementForm(int argc, char** argv) {
   Application->CreateForm(form);
   Application->Run();
   DoneApplication();
+  DrawThemedBorderProc = nullptr;
+  FreeThemeServices();
+  GraphicsShutdown();
   UnregisterBusyCursors();
   RemoveProgramChooser();
   SetPlainMessageProc(nullptr);

@@ -1,9 +1,14 @@
 inherited CalcBasisPipeClass: TCalcBasisPipeClass
   Caption = 'CalcBasisPipeClass'
   object FlatHint1: TFlatHint
-    ArrowBackgroundColor = 16744576
-    BorderColor = 16744576
-    ArrowColor = clWhite
+    ColorBorder = 16744576
+    ColorArrowBackground = 16744576
+    ColorArrow = clWhite
     MaxHintWidth = 600
+    Font.Charset = ANSI_CHARSET
+    Font.Color = clWindowText
+    Font.Height = -11
+    Font.Name = 'Tahoma'
+    Font.Style = []
   end
 end

@@ -46,6 +46,7 @@ AnsiString TFFunction1::FilesFolder() { return GetExeDir(); }
 void TFFunction1::FormCreate(TObject* Sender) {
   TCalcBasisPipeClass::FormCreate(Sender);
   InitTemplate();
+  BxRichToolBar1->sBullet->SetVisible(false);
   new TSizeGripXP(Panel4);  // owned by the panel, which it sizes the form from
   store_.reset(new TBaseStore(FilesFolder()));
   OrderGrid()->SetUseSecondLine(true);
@@ -199,6 +200,7 @@ void TFFunction1::Publish(TPublisher<TFFunction1>& p) {
   p.Object("Panel4", &TFFunction1::Panel4, &TFFunction1::Panel4);
   p.Object("Panel5", &TFFunction1::Panel5, &TFFunction1::Panel5);
   p.Object("SummeFloat", &TFFunction1::SummeFloat, &TFFunction1::SummeFloat);
+  p.Object("BxRichToolBar1", &TFFunction1::BxRichToolBar1, &TFFunction1::BxRichToolBar1);
   p.Object("PH", &TFFunction1::PH, &TFFunction1::PH);
   p.Object("LB", &TFFunction1::LB, &TFFunction1::LB);
   p.Object("FlatSpeedButton1", &TFFunction1::FlatSpeedButton1, &TFFunction1::FlatSpeedButton1);

@@ -129,11 +129,19 @@ inherited FFunction1: TFFunction1
     object TabSheet2: TTabSheet
       Caption = 'Einstellungen'
       ImageIndex = 1
-      object PH: TRichEdit
+      object BxRichToolBar1: TBxRichToolBar
         Left = 0
         Top = 0
         Width = 374
-        Height = 326
+        Height = 26
+        Align = alTop
+        RichEditor = PH
+      end
+      object PH: TRichEdit
+        Left = 0
+        Top = 26
+        Width = 374
+        Height = 300
         Align = alClient
         Font.Height = -13
         Font.Name = 'Tahoma'
@@ -185,7 +193,6 @@ inherited FFunction1: TFFunction1
       Width = 130
       Height = 25
       Caption = 'Merkliste löschen'
-      TabOrder = 0
       OnClick = FlatSpeedButton1Click
     end
     object Panel4: TPanel
@@ -211,7 +218,11 @@ inherited FFunction1: TFFunction1
         Width = 121
         Height = 25
         Caption = '&Übernehmen'
+        Layout = blGlyphLeft
+        Margin = 30
+        Spacing = 9
         TabOrder = 1
+        VKKey = 'F3'
         OnClick = fcaClick
       end
     end

@@ -14,6 +14,7 @@ class TBaseStore;
 class TExtStringGrid;
 class TFlatButton;
 class TFlatSpeedButton;
+class TBxRichToolBar;
 class TIDragDrop;
 class TI_CFloatEdit;
 class TListBox;
@@ -58,6 +59,7 @@ class TFFunction1 : public TCalcBasisPipeClass {
   TPanel* Panel4 = nullptr;
   TPanel* Panel5 = nullptr;
   TI_CFloatEdit* SummeFloat = nullptr;
+  TBxRichToolBar* BxRichToolBar1 = nullptr;
   TRichEdit* PH = nullptr;
   TListBox* LB = nullptr;
   TFlatSpeedButton* FlatSpeedButton1 = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/controls/RichEdit.h"
 #include "platform/controls/ScrollBox.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/controls/ToolBars.h"
 
 #include <mutex>
 
@@ -29,6 +30,7 @@ void RegisterControlClasses() {
     RegisterDialogs();
     RegisterRichEdit();
     RegisterScrollBox();
+    RegisterToolBars();
   });
 }
 

@@ -88,6 +88,13 @@ TWinControl* FindControl(HWND hwnd) {
   return nullptr;
 }
 
+TControl* FindDragTarget(TPoint pos, bool allowDisabled) {
+  TWinControl* window = FindControl(WindowFromPoint(pos));
+  if (!window) return nullptr;
+  TControl* child = window->ControlAtPos(window->ScreenToClient(pos), allowDisabled);
+  return child ? child : window;
+}
+
 // ---- size constraints ---------------------------------------------------------------------------------
 
 void TSizeConstraints::Assign(TPersistent* source) {

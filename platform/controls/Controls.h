@@ -615,6 +615,9 @@ class TCustomControl : public TWinControl {
 TCustomForm* GetParentForm(TControl* control);
 // The control of a window (walking up to the window's parents when allowParents), or nullptr.
 TWinControl* FindControl(HWND hwnd);
+// The control under a screen point: the window's control, or its child control there (disabled ones too
+// when allowDisabled); nullptr over a window that is no control.
+TControl* FindDragTarget(TPoint pos, bool allowDisabled);
 
 // Forgets a control that is being destroyed wherever the application, the screen and its form keep it (Forms).
 void NotifyControlDestroying(TControl* control);

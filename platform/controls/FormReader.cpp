@@ -2,6 +2,7 @@
 
 #include "platform/classes/Collections.h"
 #include "platform/classes/StringLists.h"
+#include "platform/classes/Synchronizer.h"
 #include "platform/controls/ControlClasses.h"
 #include "platform/controls/ControlsConsts.h"
 #include "platform/controls/Controls.h"
@@ -680,9 +681,17 @@ bool InitInheritedComponent(TComponent* root, TClass rootAncestor) {
   for (TClass c = root->ClassType(); c && c != rootAncestor; c = c->Parent)
     if (const AnsiString* t = FindFormResource(c->Name)) texts.insert(texts.begin(), t);
   if (texts.empty()) return false;
-  TFormReader reader(root);
-  for (const AnsiString* t : texts) reader.Read(*t);
-  reader.Finish();
+  TMultiReadExclusiveWriteSynchronizer* lock = GlobalNameSpace();
+  lock->BeginWrite();
+  try {
+    TFormReader reader(root);
+    for (const AnsiString* t : texts) reader.Read(*t);
+    reader.Finish();
+  } catch (...) {
+    lock->EndWrite();
+    throw;
+  }
+  lock->EndWrite();
   return true;
 }
 

@@ -136,6 +136,11 @@ class TCustomRichEdit : public TWinControl {
 
   void Clear();
   void ClearSelection();
+  // The selection as text and as "Rich Text Format"; cutting and pasting change nothing while read-only.
+  void CopyToClipboard();
+  void CutToClipboard();
+  // Pastes the clipboard's text over the selection.
+  void PasteFromClipboard();
   void SelectAll();
   void Undo();
   bool CanUndo();

@@ -456,3 +456,36 @@ BOOL TextOutW(HDC dc, int x, int y, const char16_t* text, int count) {
 }
 
 }  // namespace qz
+
+namespace qz {
+
+int EnumFontFamilies(HDC, const char* family, FONTENUMPROC proc, LPARAM data) {
+  InitFonts();
+  HDC dc = CreateCompatibleDC(nullptr);
+  int result = 1;
+  for (const QString& name : QFontDatabase::families()) {
+    const std::string utf8 = name.toStdString();
+    const AnsiString face = Utf8ToAnsi(utf8);
+    if (AnsiToUtf8(face) != utf8 || face.size() >= sizeof(LOGFONT::lfFaceName)) continue;  // no 8-bit name
+    if (family && Lower(face) != Lower(family)) continue;
+    LOGFONT log{};
+    log.lfHeight = -12;
+    log.lfCharSet = DEFAULT_CHARSET;
+    std::memcpy(log.lfFaceName, face.data(), face.size());
+    HFONT font = CreateFontIndirect(&log);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRIC metrics{};
+    GetTextMetrics(dc, &metrics);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    log.lfPitchAndFamily = (metrics.tmPitchAndFamily & 1) ? VARIABLE_PITCH : FIXED_PITCH;
+    const DWORD type = QFontDatabase::isSmoothlyScalable(name) ? TRUETYPE_FONTTYPE : RASTER_FONTTYPE;
+    if (!(type & TRUETYPE_FONTTYPE)) metrics.tmPitchAndFamily &= ~0x04;
+    result = proc(&log, &metrics, type, data);
+    if (result == 0) break;
+  }
+  DeleteDC(dc);
+  return result;
+}
+
+}  // namespace qz

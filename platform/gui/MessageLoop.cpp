@@ -1,5 +1,6 @@
 // The message queue of the GUI thread: sending, posting, the loop, timers, hooks and the end of the session.
 #include "platform/classes/Threads.h"
+#include "platform/gui/Themes.h"
 #include "platform/gui/QtBridge.h"
 #include "platform/rtl/LastError.h"
 #include "platform/rtl/SysTime.h"
@@ -83,6 +84,25 @@ void InstallSessionEnd() {
   sa.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &sa, nullptr);
 }
+
+// The desktop's theme changed: every top-level window gets WM_THEMECHANGED once.
+class ThemeChangeFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ThemeChange && !pending_) {
+      pending_ = true;
+      QMetaObject::invokeMethod(this, [this] {
+        pending_ = false;
+        SendMessage(HWND_BROADCAST, WM_THEMECHANGED, 0, 0);
+      }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  bool pending_ = false;
+};
 
 bool IsMouseMessage(UINT m) { return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK); }
 bool IsKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
@@ -405,6 +425,8 @@ void InitGui(int argc, char** argv) {
   waker = new Waker();
   InitFonts();
   InstallSessionEnd();
+  RegisterThemeModule();
+  application->installEventFilter(new ThemeChangeFilter(application));
   WakeMainThread = [] { WakeGui(); };
 }
 

@@ -14,5 +14,13 @@ HTHEME OpenThemeData(HWND hwnd, const char16_t* classList);
 // E_FAIL: nothing drawn.
 HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int partId, int stateId, const RECT* rect, const RECT* clipRect);
 HRESULT CloseThemeData(HTHEME theme);
+// FALSE: the application draws no visual styles.
+BOOL IsAppThemed();
+// 0: controls are not themed.
+DWORD GetThemeAppProperties();
+
+// Makes "uxtheme.dll" loadable (LoadLibrary): its 47 functions, all answering that no theme is in use.
+// InitGui does it.
+void RegisterThemeModule();
 
 }  // namespace qz

@@ -203,8 +203,7 @@ TEST_F(StatementFormFiles, ThePageChangeListsThePlaceholdersAndSavesTheTemplateO
 }
 
 // The stored form against the statement form's component list: name, class and parent (the size grip has
-// no name and is found by its class among its panel's components). Pending components come with their libraries: the test
-// asserts that they are still missing, so that it fails once they arrive and the pending set shrinks.
+// no name and is found by its class among its panel's components).
 TEST_F(StatementForm, StoredFormHoldsTheStatementComponents) {
   struct Component {
     const char* name;
@@ -224,7 +223,6 @@ TEST_F(StatementForm, StoredFormHoldsTheStatementComponents) {
       {"fca", "TFlatButton", "Panel4"},                 {"", "TSizeGripXP", "Panel4"},
       {"FlatHint1", "TFlatHint", ""},
   };
-  const std::set<std::string> pending = {"TBxRichToolBar"};
   auto find = [this](const Component& c) -> TComponent* {
     if (*c.name) return form_->FindComponent(c.name);
     TComponent* owner = form_->FindComponent(c.parent);
@@ -235,10 +233,6 @@ TEST_F(StatementForm, StoredFormHoldsTheStatementComponents) {
   for (const Component& c : expected) {
     SCOPED_TRACE(c.className);
     TComponent* component = find(c);
-    if (pending.count(c.className)) {
-      EXPECT_EQ(component, nullptr) << "arrived: take it out of the pending set";
-      continue;
-    }
     ASSERT_NE(component, nullptr) << c.name;
     EXPECT_EQ(component->ClassName(), c.className);
     if (auto* control = dynamic_cast<TControl*>(component)) {

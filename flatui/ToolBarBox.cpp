@@ -1,0 +1,52 @@
+#include "flatui/ToolBarBox.h"
+
+#include "platform/classes/Synchronizer.h"
+#include "platform/controls/FormReader.h"
+#include "platform/rtl/Format.h"
+
+namespace qz {
+
+TToolBarBox::TToolBarBox(TComponent* owner) : TToolBar(owner) {
+  if (auto* parent = dynamic_cast<TWinControl*>(owner)) SetParent(parent);
+  SetEdgeBorders({});
+  SetWrapable(false);
+}
+
+TToolBarBox::~TToolBarBox() {
+  if (!OnDestroy) return;
+  try {
+    OnDestroy(this);
+  } catch (...) {
+    Application->HandleException(this);
+  }
+}
+
+bool TToolBarBox::OwnerIsWinControlForm() const { return Owner() && Owner()->ClassName() == "TWinControlForm"; }
+
+void TToolBarBox::CreateFromStoredForms() {
+  TMultiReadExclusiveWriteSynchronizer* lock = GlobalNameSpace();
+  lock->BeginWrite();
+  try {
+    if (!InitInheritedComponent(this, TToolBarBox::StaticClass()))
+      throw EResNotFound(Format("Resource for %s is not found.", {ClassName()}));
+  } catch (...) {
+    lock->EndWrite();
+    throw;
+  }
+  lock->EndWrite();
+  if (!OnCreate) return;
+  try {
+    OnCreate(this);
+  } catch (...) {
+    Application->HandleException(this);
+  }
+}
+
+void TToolBarBox::Publish(TPublisher<TToolBarBox>& p) {
+  p.Set("EdgeBorders", &TToolBar::EdgeBorders, &TToolBar::SetEdgeBorders);
+  p.Bool("Wrapable", &TToolBar::Wrapable, &TToolBar::SetWrapable).Default(false);
+  p.Event("OnCreate", &TToolBarBox::OnCreate);
+  p.Event("OnDestroy", &TToolBarBox::OnDestroy);
+}
+
+}  // namespace qz

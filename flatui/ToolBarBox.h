@@ -1,0 +1,34 @@
+// A tool bar designed like a form: a class derived from it has a stored form description of its own
+// (named after the class) from which every instance builds its children.
+#pragma once
+
+#include "platform/controls/Forms.h"
+#include "platform/controls/ToolBars.h"
+
+namespace qz {
+
+class TToolBarBox : public TToolBar {
+  QZ_CLASS(TToolBarBox, TToolBar)
+
+ public:
+  explicit TToolBarBox(TComponent* owner);
+  // Runs OnDestroy (a failure goes to the application's exception handler).
+  ~TToolBarBox() override;
+
+  // The owner's class is exactly "TWinControlForm".
+  bool OwnerIsWinControlForm() const;
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+
+  static void Publish(TPublisher<TToolBarBox>& p);
+
+ protected:
+  // The last step of the constructor of a derived class: reads the stored forms of the classes below
+  // TToolBarBox down to this one (base first) under the name-space lock, then runs OnCreate (a failure
+  // goes to the application's exception handler). EResNotFound "Resource for %s is not found." when
+  // none of them has one. Derived classes are final: C++ reaches the instance's class only here.
+  void CreateFromStoredForms();
+};
+
+}  // namespace qz
