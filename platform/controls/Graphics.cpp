@@ -658,6 +658,16 @@ bool HasAlpha(const PixelBuffer& p) {
   return p.hasAlpha && std::any_of(p.pixels.begin(), p.pixels.end(), [](std::uint32_t v) { return (v >> 24) != 0xFF; });
 }
 
+// Blending takes premultiplied pixels; pixel buffers carry straight alpha.
+PixelBuffer Premultiplied(PixelBuffer p) {
+  for (std::uint32_t& v : p.pixels) {
+    const std::uint32_t a = v >> 24;
+    auto channel = [&](int shift) { return (((v >> shift) & 0xFF) * a + 127) / 255 << shift; };
+    v = (a << 24) | channel(16) | channel(8) | channel(0);
+  }
+  return p;
+}
+
 int BitCountOf(TPixelFormat f) {
   switch (f) {
     case pf1bit: return 1;
@@ -686,10 +696,11 @@ TPixelFormat FormatOfBitCount(int bits) {
 void TGraphic::DrawPixels(TCanvas* canvas, const TRect& rect, const PixelBuffer& pixels) {
   if (pixels.pixels.empty()) return;
   HDC dest = canvas->Handle();
-  HBITMAP bmp = CreateBitmapFromPixels(pixels);
+  const bool translucent = HasAlpha(pixels);
+  HBITMAP bmp = CreateBitmapFromPixels(translucent ? Premultiplied(pixels) : pixels);
   HDC src = CreateCompatibleDC(dest);
   HGDIOBJ old = SelectObject(src, bmp);
-  if (HasAlpha(pixels)) {
+  if (translucent) {
     BLENDFUNCTION blend;
     blend.AlphaFormat = AC_SRC_ALPHA;
     AlphaBlend(dest, rect.left, rect.top, RectWidth(rect), RectHeight(rect), src, 0, 0, pixels.width, pixels.height,

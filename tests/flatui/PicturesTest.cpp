@@ -58,12 +58,14 @@ TEST_F(FlatPicturesTest, StatesMatchTheReference) {
   Application->ProcessMessages();
   const PixelBuffer img = RenderControl(form.get());
   // Probes: the 1-pixel border of an up button, the 2-pixel border of the default one, the dark
-  // top-left of a down one, the black glyph of an enabled button and its grey (89) in the disabled one.
+  // top-left of a down one, the black glyph of an enabled button beside its transparent part and its grey (89)
+  // in the disabled one.
   EXPECT_EQ(At(img, 5, 20), 0x8396A0);
   EXPECT_EQ(At(img, 6, 20), 0xE1EAEB);
   EXPECT_EQ(At(img, 91, 20), 0x8396A0);
   EXPECT_EQ(At(img, 175, 20), 0x000000);
   EXPECT_EQ(At(img, 33, 20), 0x000000);
+  EXPECT_EQ(At(img, 38, 20), 0xE1EAEB);  // the glyph's transparent colour leaves the face as it is
   EXPECT_EQ(At(img, 288, 20), 0x595959);
   PixelBuffer reference;
   MatchesReferenceImage(img, QZ_FLATUI_IMAGES "/flat-states.png", reference, 40);
