@@ -3,6 +3,8 @@
 #include "platform/controls/Forms.h"
 #include "platform/gui/WinUser.h"
 
+#include "tests/datagrid/GridWidths.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,15 +27,6 @@ struct GridOnForm {
   TOwned<TForm> form{TForm::CreateNew(nullptr)};
   TDataGrid* grid = nullptr;
 };
-
-// The columns with their grid lines, and the room of a vertical scroll bar when none is shown.
-int UsedWidth(TDataGrid& grid) {
-  int used = 0;
-  for (int i = 0; i < grid.Columns().Count(); ++i) used += grid.Columns().GetItem(i)->Width() + grid.GridLineWidth();  // a hidden column (-1) takes no line either
-  int minPos = 0, maxPos = 0;
-  GetScrollRange(grid.Handle(), SB_VERT, &minPos, &maxPos);
-  return used + (maxPos > minPos ? 0 : GetSystemMetrics(SM_CXVSCROLL));
-}
 
 std::vector<int> WidthsOf(const TDataGrid& grid) {
   std::vector<int> w;

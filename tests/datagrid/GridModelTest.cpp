@@ -9,6 +9,8 @@
 #include "platform/rtl/Cp1252.h"
 #include "tests/support/SimulatedInput.h"
 
+#include "tests/datagrid/GridWidths.h"
+
 #include <gtest/gtest.h>
 
 namespace qz {
@@ -247,14 +249,6 @@ TEST_F(GridOnForm, LineStepsSkipHiddenColumns) {
 }
 
 // What the columns take with their lines, plus the room left for a scroll bar that is not shown.
-int UsedWidth(T_CustomGrid& grid) {
-  int used = 0;
-  for (int c = 0; c < grid.ColCount(); ++c) used += grid.GetColWidths(c) + grid.GridLineWidth();
-  int minPos = 0, maxPos = 0;
-  GetScrollRange(grid.Handle(), SB_VERT, &minPos, &maxPos);
-  return used + (maxPos > minPos ? 0 : GetSystemMetrics(SM_CXVSCROLL));
-}
-
 TEST_F(GridOnForm, FittingFillsTheClientWidthExactly) {
   form_->Show();
   grid_->SetColWidths(2, 33);

@@ -12,6 +12,8 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 
+#include "tests/datagrid/GridWidths.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -153,14 +155,6 @@ class AdressGrid : public ::testing::Test {
     for (int i = 0; i < grid_->Columns().Count(); ++i) w.push_back(grid_->Columns().GetItem(i)->Width());
     return w;
   }
-  // The columns with their grid lines and the vertical scroll bar's room.
-  int UsedWidth() const {
-    int used = 0;
-    for (int w : Widths()) used += w + grid_->GridLineWidth();
-    int minPos = 0, maxPos = 0;
-    GetScrollRange(grid_->Handle(), SB_VERT, &minPos, &maxPos);
-    return used + (maxPos > minPos ? 0 : GetSystemMetrics(SM_CXVSCROLL));
-  }
   std::filesystem::path folder_;
   TOwned<TForm> form_{TForm::CreateNew(nullptr)};
   TDataGrid* grid_ = new TDataGrid(form_.get());  // on a form: an off-screen grid does not fit its columns
@@ -173,7 +167,7 @@ TEST_F(AdressGrid, SetupFillsTheWidthAndLocksTheLayout) {
   // Column 0 keeps 15; the others share the rest of the width.
   std::vector<int> w = Widths();
   EXPECT_EQ(w[0], 15);
-  EXPECT_EQ(UsedWidth(), grid_->ClientWidth());
+  EXPECT_EQ(UsedWidth(*grid_), grid_->ClientWidth());
   for (int c = 1; c < 5; ++c) EXPECT_GE(w[c], 15) << c;
   EXPECT_TRUE(grid_->GridReadOnly());
   EXPECT_FALSE(grid_->IsUpdating());
@@ -213,7 +207,7 @@ TEST_F(AdressGrid, ColumnWidthsSurviveInTheLayoutFile) {
   std::vector<int> w = Widths();
   // The stored wide column stays the widest after the fit to the grid's width.
   EXPECT_GT(w[1], std::max({w[2], w[3], w[4]}));
-  EXPECT_EQ(UsedWidth(), grid_->ClientWidth());
+  EXPECT_EQ(UsedWidth(*grid_), grid_->ClientWidth());
   // A width that is no number, below 10, column 0 and unknown names.
   std::ofstream(file) << "2=abc\r\n3=4\r\n0=99\r\nnone=50\r\n3=70\r\n4=30\r\n";
   TDataGrid plain(nullptr);
