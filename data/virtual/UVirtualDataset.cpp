@@ -270,6 +270,10 @@ class TMemBlobStream : public TStream {
 
 // TVirtualDataSet
 
+void TVirtualDataSet::Publish(TPublisher<TVirtualDataSet>& p) {
+  p.Bool("ObjectView", &TDataSet::ObjectView, &TDataSet::SetObjectView).Default(false);
+}
+
 TVirtualDataSet::TVirtualDataSet(TComponent* owner) : TDataSet(owner), provider_(nullptr) {
   provider_ = CreateProvider();
 }
@@ -291,17 +295,27 @@ AnsiString& TVirtualDataSet::BlobOf(TRecordBuffer buffer, int blobIndex) const {
 }
 
 void TVirtualDataSet::ComputeLayout() {
-  TFieldDefs* defs = FieldDefs();
-  offsets_.assign(defs->Count(), 0);
-  blobIndex_.assign(defs->Count(), -1);
+  // The flattened definition list: children after their parent, each slot found by field number.
+  std::vector<TFieldDef*> flat;
+  auto flatten = [&flat](TFieldDefs* defs, auto& self) -> void {
+    for (int i = 0; i < defs->Count(); ++i) {
+      flat.push_back(defs->Items(i));
+      if (defs->Items(i)->HasChildDefs()) self(defs->Items(i)->ChildDefs(), self);
+    }
+  };
+  flatten(FieldDefs(), flatten);
+  int slots = 0;
+  for (TFieldDef* def : flat) slots = std::max(slots, def->FieldNo());
+  offsets_.assign(slots, 0);
+  blobIndex_.assign(slots, -1);
   blobCount_ = 0;
   int offset = 0;
-  for (int i = 0; i < defs->Count(); ++i) {
-    TFieldDef* def = defs->Items(i);
-    offsets_[i] = offset;
+  for (TFieldDef* def : flat) {
+    int slot = def->FieldNo() - 1;
+    offsets_[slot] = offset;
     int size = ValueSize(def->DataType(), def->Size());
     if (size >= 0) offset += 1 + size;
-    else if (IsStoredBlob(def->DataType())) blobIndex_[i] = blobCount_++;
+    else if (IsStoredBlob(def->DataType())) blobIndex_[slot] = blobCount_++;
   }
   dataSize_ = offset;
   bookmarkOffset_ = dataSize_ + CalcFieldsSize();
@@ -497,16 +511,28 @@ TStream* TVirtualDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) 
 
 // Structure and records
 
+namespace {
+
+// Copies of the definitions (name, type, size, not required) with their children; unsupported
+// types are dropped at every level.
+void CopyDefinitions(TFieldDefs* from, TFieldDefs* to) {
+  for (int i = 0; i < from->Count(); ++i) {
+    TFieldDef* def = from->Items(i);
+    TFieldDef* copy = to->Add(def->Name(), def->DataType(), def->Size(), false);
+    if (def->HasChildDefs()) CopyDefinitions(def->ChildDefs(), copy->ChildDefs());
+  }
+  for (int i = to->Count() - 1; i >= 0; --i)
+    if (!IsSupportedType(to->Items(i)->DataType())) delete to->Items(i);
+}
+
+}  // namespace
+
 void TVirtualDataSet::CopyStructureFrom(TDataSet* source) {
   CheckInactive();
   DestroyFields();
   if (source) {
     FieldDefs()->Clear();
-    TFieldDefs* from = source->FieldDefs();
-    for (int i = 0; i < from->Count(); ++i)
-      FieldDefs()->Add(from->Items(i)->Name(), from->Items(i)->DataType(), from->Items(i)->Size(), false);
-    for (int i = FieldDefs()->Count() - 1; i >= 0; --i)
-      if (!IsSupportedType(FieldDefs()->Items(i)->DataType())) delete FieldDefs()->Items(i);
+    CopyDefinitions(source->FieldDefs(), FieldDefs());
   }
   CreateFields();
 }

@@ -132,6 +132,8 @@ class TVirtualDataSet : public TDataSet {
   void CopyStructureFrom(TDataSet* source);
   void EmptyDataSet();
 
+  static void Publish(TPublisher<TVirtualDataSet>& p);
+
   // Lets read-only fields be written while the dataset fills itself.
   bool Loading() const { return loading_; }
   void SetLoading(bool value) { loading_ = value; }
@@ -190,8 +192,8 @@ class TVirtualDataSet : public TDataSet {
                 TLocateOptions options);
 
   TCustomDataProvider* provider_;
-  std::vector<int> offsets_;     // per field definition; 32 bits, so long records do not wrap
-  std::vector<int> blobIndex_;   // per field definition, -1 for stored types
+  std::vector<int> offsets_;     // per field number; 32 bits, so long records do not wrap
+  std::vector<int> blobIndex_;   // per field number, -1 for stored types
   int blobCount_ = 0;
   int dataSize_ = 0;
   int bookmarkOffset_ = 0;

@@ -151,26 +151,47 @@ void TDataSet::InitFieldDefsFromFields() {
         fieldDefs_->Clear();
         for (int i = 0; i < FieldCount(); ++i) {
           TField* field = fields_->Fields(i);
-          if (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc) continue;
-          TFieldDef* def = fieldDefs_->AddFieldDef();
-          def->SetName(field->FieldName());
-          def->SetDataType(field->DataType());
-          def->SetSize(field->Size());
-          def->SetRequired(field->Required());
-          if (field->ReadOnly()) def->SetAttributes(def->Attributes() + TFieldAttributes{faReadonly});
-          if (auto* bcd = dynamic_cast<TBCDField*>(field)) def->SetPrecision(bcd->Precision());
-          def->SetInternalCalcField(field->FieldKind() == fkInternalCalc);
+          if (field->ParentField() || (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc)) continue;
+          AddFieldDefOf(field, fieldDefs_);
         }
       },
       [this] { fieldDefs_->EndUpdate(); });
 }
 
+void TDataSet::AddFieldDefOf(TField* field, TFieldDefs* defs) {
+  TFieldDef* def = defs->AddFieldDef();
+  def->SetName(field->FieldName());
+  def->SetDataType(field->DataType());
+  def->SetSize(field->Size());
+  def->SetRequired(field->Required());
+  if (field->ReadOnly()) def->SetAttributes(def->Attributes() + TFieldAttributes{faReadonly});
+  if (auto* bcd = dynamic_cast<TBCDField*>(field)) def->SetPrecision(bcd->Precision());
+  def->SetInternalCalcField(field->FieldKind() == fkInternalCalc);
+  if (auto* adt = dynamic_cast<TADTField*>(field))
+    for (int i = 0; i < adt->FieldCount(); ++i) AddFieldDefOf(adt->Fields()->Fields(i), def->ChildDefs());
+}
+
 // Fields
+
+void TDataSet::SetObjectView(bool value) {
+  CheckInactive();
+  objectView_ = value;
+}
 
 void TDataSet::CreateFields() {
   for (int i = 0; i < fieldDefs_->Count(); ++i) {
     TFieldDef* def = fieldDefs_->Items(i);
-    if (def->DataType() != ftUnknown && !def->Attributes().Contains(faHiddenCol)) def->CreateField(this);
+    if (def->DataType() == ftUnknown || def->Attributes().Contains(faHiddenCol)) continue;
+    TField* field = def->CreateField(this);
+    if (auto* adt = dynamic_cast<TADTField*>(field); adt && !objectView_) ListChildFields(adt);
+  }
+}
+
+void TDataSet::ListChildFields(TADTField* field) {
+  for (int i = 0; i < field->FieldCount(); ++i) {
+    TField* child = field->Fields()->Fields(i);
+    fields_->Add(child);
+    if (auto* adt = dynamic_cast<TADTField*>(child)) ListChildFields(adt);
   }
 }
 
@@ -194,15 +215,22 @@ void TDataSet::BindFields(bool binding) {
         field->SetFieldNo(-1);
         field->SetOffset(calcFieldsSize_);
         calcFieldsSize_ += field->DataSize() + 1;
-      } else {
-        TFieldDef* def = fieldDefs_->Find(field->FieldName());
-        CheckFieldCompatibility(field, def);
-        field->SetFieldNo(def->FieldNo());
+      } else if (!field->ParentField()) {
+        BindDataField(field, fieldDefs_);
         if (field->FieldKind() == fkInternalCalc) internalCalcFields_ = true;
       }
     }
     field->Bind(binding);
   }
+}
+
+void TDataSet::BindDataField(TField* field, TFieldDefs* defs) {
+  TFieldDef* def = defs->Find(field->FieldName());
+  CheckFieldCompatibility(field, def);
+  field->SetFieldNo(def->FieldNo());
+  auto* adt = dynamic_cast<TADTField*>(field);
+  if (!adt) return;
+  for (int i = 0; i < adt->FieldCount(); ++i) BindDataField(adt->Fields()->Fields(i), def->ChildDefs());
 }
 
 void TDataSet::GetFieldNames(TStrings* list) const {

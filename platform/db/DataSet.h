@@ -134,6 +134,10 @@ class TDataSet : public TComponent {
   // FieldDefs made from the persistent fields of a closed dataset.
   void InitFieldDefsFromFields();
   bool DefaultFields() const { return defaultFields_; }
+  // With ObjectView the children of object fields are reached through their parent only; without
+  // it Fields() lists them after their parent as well. Set while the dataset is closed.
+  bool ObjectView() const { return objectView_; }
+  void SetObjectView(bool value);
   bool AutoCalcFields() const { return autoCalcFields_; }
   void SetAutoCalcFields(bool value) { autoCalcFields_ = value; }
   int CalcFieldsSize() const { return calcFieldsSize_; }
@@ -319,6 +323,9 @@ class TDataSet : public TComponent {
   void BlockReadNext();
   void DoInsertAppendRecord(const std::vector<Variant>& values, bool append);
   void FreeFieldBuffers();
+  void BindDataField(TField* field, TFieldDefs* defs);
+  void AddFieldDefOf(TField* field, TFieldDefs* defs);
+  void ListChildFields(TADTField* field);
 
   TFields* fields_;
   TFieldDefs* fieldDefs_;
@@ -338,6 +345,7 @@ class TDataSet : public TComponent {
   bool found_ = false;
   bool streamedActive_ = false;
   bool defaultFields_ = false;
+  bool objectView_ = false;
   bool autoCalcFields_ = true;
   bool internalCalcFields_ = false;
   bool internalOpenComplete_ = false;

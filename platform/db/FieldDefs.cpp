@@ -91,7 +91,10 @@ TField* TFieldDef::CreateField(TComponent* owner, const AnsiString& fieldName) {
     if (auto* fl = dynamic_cast<TFloatField*>(field); fl && precision_ > 0) fl->SetPrecision(precision_);
     if (auto* str = dynamic_cast<TStringField*>(field); str && dataType_ == ftFixedChar) str->SetFixedChar(true);
     if (auto* blob = dynamic_cast<TBlobField*>(field)) blob->SetBlobType(dataType_);
-    if (DataSet()) field->SetDataSet(DataSet());
+    if (auto* adt = dynamic_cast<TADTField*>(field); adt && HasChildDefs())
+      for (int i = 0; i < childDefs_->Count(); ++i) adt->AddChild(childDefs_->Items(i)->CreateField(owner));
+    // A child joins the dataset with its parent.
+    if (DataSet() && !ParentDef()) field->SetDataSet(DataSet());
   } catch (...) {
     field->Free();
     throw;

@@ -57,6 +57,7 @@ TField::TField(TComponent* owner) : TComponent(owner) {}
 
 TField::~TField() {
   if (dataSet_) dataSet_->Fields()->Remove(this);
+  if (parentField_) parentField_->Fields()->Remove(this);
 }
 
 void TField::BeforeDestruction() {
@@ -79,6 +80,10 @@ void TField::SetDataSet(TDataSet* dataSet) {
   }
   if (dataSet_) dataSet_->Fields()->Remove(this);
   if (dataSet) dataSet->Fields()->Add(this);
+}
+
+AnsiString TField::FullName() const {
+  return parentField_ ? parentField_->FullName() + "." + fieldName_ : fieldName_;
 }
 
 void TField::SetFieldName(const AnsiString& name) {
@@ -956,6 +961,51 @@ void TBlobField::GetText(AnsiString& text, bool displayText) const {
 TMemoField::TMemoField(TComponent* owner) : TBlobField(owner) { SetDataType(ftMemo); }
 TGraphicField::TGraphicField(TComponent* owner) : TBlobField(owner) { SetDataType(ftGraphic); }
 
+// TADTField
+
+TADTField::TADTField(TComponent* owner) : TField(owner), fields_(new TFields(nullptr)) {
+  SetDataType(ftADT);
+  fields_->parentField_ = this;
+}
+
+TADTField::~TADTField() {
+  // The dataset's list may show the children; they leave it before they go.
+  if (TDataSet* dataSet = DataSet())
+    for (int i = 0; i < FieldCount(); ++i) dataSet->Fields()->Remove(fields_->Fields(i));
+  delete fields_;
+}
+
+void TADTField::AddChild(TField* child) {
+  fields_->CheckFieldName(child->FieldName());
+  if (child->DataSet()) child->DataSet()->CheckInactive();
+  child->SetDataSet(nullptr);
+  child->parentField_ = this;
+  fields_->Add(child);
+}
+
+void TADTField::Clear() {
+  for (int i = 0; i < FieldCount(); ++i) fields_->Fields(i)->Clear();
+}
+
+bool TADTField::GetIsNull() const {
+  for (int i = 0; i < FieldCount(); ++i)
+    if (!fields_->Fields(i)->IsNull()) return false;
+  return true;
+}
+
+Variant TADTField::GetAsVariant() const {
+  std::vector<Variant> values;
+  for (int i = 0; i < FieldCount(); ++i) values.push_back(fields_->Fields(i)->AsVariant());
+  return VarArrayOf(values);
+}
+
+void TADTField::SetVarValue(const Variant& value) {
+  if (!value.IsArray() || VarArrayDimCount(value) != 1) AccessError("Variant");
+  int low = VarArrayLowBound(value, 1);
+  int count = std::min(FieldCount(), VarArrayHighBound(value, 1) - low + 1);
+  for (int i = 0; i < count; ++i) fields_->Fields(i)->SetAsVariant(VarArrayGet(value, {low + i}));
+}
+
 // TFields
 
 TFields::~TFields() { Clear(); }
@@ -967,22 +1017,35 @@ TField* TFields::Fields(int index) const {
 
 void TFields::Add(TField* field) {
   fields_.push_back(field);
+  if (!OwnsField(field)) return;
   field->dataSet_ = dataSet_;
+  if (auto* adt = dynamic_cast<TADTField*>(field)) adt->Fields()->SetDataSet(dataSet_);
 }
 
 void TFields::Remove(TField* field) {
   auto it = std::find(fields_.begin(), fields_.end(), field);
   if (it == fields_.end()) return;
   fields_.erase(it);
+  if (!OwnsField(field)) return;
   field->dataSet_ = nullptr;
+  if (auto* adt = dynamic_cast<TADTField*>(field)) adt->Fields()->SetDataSet(nullptr);
 }
 
 void TFields::Clear() {
   while (!fields_.empty()) {
     TField* field = fields_.back();
     fields_.pop_back();
+    if (!OwnsField(field)) continue;
     field->dataSet_ = nullptr;
     field->Free();
+  }
+}
+
+void TFields::SetDataSet(TDataSet* dataSet) {
+  dataSet_ = dataSet;
+  for (TField* field : fields_) {
+    field->dataSet_ = dataSet;
+    if (auto* adt = dynamic_cast<TADTField*>(field)) adt->Fields()->SetDataSet(dataSet);
   }
 }
 
@@ -1060,6 +1123,7 @@ TClass DefaultFieldClass(TFieldType type) {
     case ftWideString: return TWideStringField::StaticClass();
     case ftLargeint: return TLargeintField::StaticClass();
     case ftGuid: return TGuidField::StaticClass();
+    case ftADT: return TADTField::StaticClass();
     default: return nullptr;
   }
 }

@@ -9,6 +9,7 @@
 
 namespace qz {
 
+class TADTField;
 class TDataSet;
 class TField;
 class TStream;
@@ -31,6 +32,10 @@ class TField : public TComponent {
 
   const AnsiString& FieldName() const { return fieldName_; }
   void SetFieldName(const AnsiString& name);
+  // The object field this one is a child of (nullptr for a top-level field).
+  TADTField* ParentField() const { return parentField_; }
+  // The field name behind the names of its parents, joined by dots.
+  AnsiString FullName() const;
   // The field definition's number (1 ..) for data fields, -1 for calculated and lookup fields.
   int FieldNo() const { return fieldNo_; }
   // Offset of a calculated or lookup field's slot (flag byte, then the value) in the calculated area.
@@ -160,9 +165,11 @@ class TField : public TComponent {
 
  private:
   friend class TFields;
+  friend class TADTField;
   AnsiString TextOf(bool displayText) const;
 
   TDataSet* dataSet_ = nullptr;
+  TADTField* parentField_ = nullptr;
   AnsiString fieldName_;
   TFieldType dataType_ = ftUnknown;
   int size_ = 0;
@@ -625,7 +632,9 @@ class TGraphicField : public TBlobField {
   const char* TextTag() const override { return "Graphic"; }
 };
 
-// The fields of a dataset in field order. The list frees its fields when it is cleared.
+// The fields of a dataset in field order, or the children of an object field. The list frees the
+// fields of its own level when it is cleared; a dataset's list may also show the children of its
+// object fields, which their parent frees.
 class TFields : public TObject {
   QZ_CLASS(TFields, TObject)
 
@@ -651,8 +660,39 @@ class TFields : public TObject {
   void SetFieldIndex(TField* field, int index);
 
  private:
+  friend class TADTField;
+  bool OwnsField(const TField* field) const { return field->parentField_ == parentField_; }
+  // Gives the fields of this list, and of the object fields below, to dataSet.
+  void SetDataSet(TDataSet* dataSet);
+
   TDataSet* dataSet_;
+  TADTField* parentField_ = nullptr;  // set in an object field's list of children
   std::vector<TField*> fields_;
+};
+
+// An object field (ftADT): its value is made of child fields, one per child definition, which it
+// owns in Fields(). Its value as a variant is the array of the children's values; it is NULL when
+// every child is.
+class TADTField : public TField {
+  QZ_CLASS(TADTField, TField)
+
+ public:
+  explicit TADTField(TComponent* owner);
+  ~TADTField() override;
+  TFields* Fields() const { return fields_; }
+  int FieldCount() const { return fields_->Count(); }
+  // Makes a field that belongs to no dataset a child of this one.
+  void AddChild(TField* child);
+  void Clear() override;
+
+ protected:
+  bool GetIsNull() const override;
+  Variant GetAsVariant() const override;
+  void SetVarValue(const Variant& value) override;
+  void GetText(AnsiString& text, bool displayText) const override { text = "(ADT)"; }
+
+ private:
+  TFields* fields_;
 };
 
 // The field class of each field type (nullptr where the framework has none).

@@ -72,16 +72,21 @@ TArrayDataSet::~TArrayDataSet() {
 void TArrayDataSet::InternalOpen() {
   if (DefaultFields()) CreateFields();
   BindFields(true);
-  offsets_.assign(FieldDefs()->Count(), 0);
+  offsets_.assign(FieldDefs()->TreeCount(), 0);
   int offset = 0;
-  for (int i = 0; i < FieldDefs()->Count(); ++i) {
-    // The layout follows the definitions, whether a field exists for them or not.
-    TFieldDef* def = FieldDefs()->Items(i);
-    TOwned<TField> probe(static_cast<TField*>(def->FieldClass()->Create(nullptr)));
-    probe->SetSize(def->Size());
-    offsets_[i] = offset;
-    offset += 1 + probe->DataSize();
-  }
+  // The layout follows the definitions (children after their parent), whether a field exists for
+  // them or not.
+  auto layOut = [&](TFieldDefs* defs, auto& self) -> void {
+    for (int i = 0; i < defs->Count(); ++i) {
+      TFieldDef* def = defs->Items(i);
+      TOwned<TField> probe(static_cast<TField*>(def->FieldClass()->Create(nullptr)));
+      probe->SetSize(def->Size());
+      offsets_[def->FieldNo() - 1] = offset;
+      offset += 1 + probe->DataSize();
+      if (def->HasChildDefs()) self(def->ChildDefs(), self);
+    }
+  };
+  layOut(FieldDefs(), layOut);
   dataSize_ = offset;
   bookmarkOffset_ = dataSize_ + CalcFieldsSize();
   recordSize_ = bookmarkOffset_ + static_cast<int>(sizeof(TBookmarkData)) + 1;

@@ -236,6 +236,35 @@ TEST(VirtualDataSet, LongRecordsKeepTheirFieldsApart) {
   EXPECT_EQ(ds->FieldByName("N")->AsInteger(), 7);
 }
 
+TEST(VirtualDataSet, ObjectFieldsKeepTheirChildrenInTheRecord) {
+  TOwned<TVirtualDataSet> source(new TVirtualDataSet(nullptr));
+  TFieldDefs* defs = source->FieldDefs();
+  defs->Add("ID", ftInteger);
+  TFieldDef* address = defs->Add("Address", ftADT);
+  defs->Add("Note", ftString, 10);
+  address->ChildDefs()->Add("Street", ftString, 10);
+  address->ChildDefs()->Add("City", ftString, 10);
+  source->Open();
+  // ID 1 + 4, Address 1 + 0, Street and City 1 + 11 each, Note 1 + 11.
+  EXPECT_EQ(source->DataSize(), 42);
+  source->AppendRecord({Variant(1), Variant(), Variant("Hauptstr."), Variant("Bonn"), Variant("n1")});
+  source->AppendRecord({Variant(2), Variant(), Variant("Ring"), Variant("Trier"), Variant("n2")});
+  source->First();
+  EXPECT_EQ(source->FieldByName("City")->AsString(), "Bonn");
+  EXPECT_EQ(source->FieldByName("Note")->AsString(), "n1");
+
+  source->Next();
+  TVirtualDataSet copy(nullptr);
+  copy.CopyRecordFrom(source.get());
+  auto* copied = dynamic_cast<TADTField*>(copy.FieldByName("Address"));
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->FieldCount(), 2);
+  EXPECT_EQ(copied->Fields()->FieldByName("Street")->AsString(), "Ring");
+  EXPECT_EQ(copy.FieldByName("City")->AsString(), "Trier");
+  EXPECT_EQ(copy.FieldByName("Note")->AsString(), "n2");
+  copy.Close();
+}
+
 TEST(VirtualDataSet, UnknownFieldTypeFailsTheOpen) {
   TOwned<TVirtualDataSet> ds(new TVirtualDataSet(nullptr));
   auto* guid = new TGuidField(ds.get());
