@@ -264,6 +264,7 @@ void TmtCustomMemTable::DoAfterOpen() {
         UpdateFilterState();
         LoadPersistent();
         LoadFormData();
+        if (autoMoveFields_) MoveFieldsToOwner();
         TDataSet::DoAfterOpen();
       },
       [this] { inAfterOpen_ = false; });
@@ -931,6 +932,21 @@ void TmtCustomMemTable::LoadPersistent() {
   }
   persistent_ = true;
   savedSinceLoad_ = false;
+}
+
+void TmtCustomMemTable::MoveFieldsToOwner() {
+  TComponent* owner = Owner();
+  if (ComponentState().Contains(csDesigning) || ComponentCount() == 0 || !owner || owner->ComponentCount() == 0)
+    return;
+  for (int i = FieldCount() - 1; i >= 0; --i) {
+    TField* field = Fields()->Fields(i);
+    AnsiString name = Name() + field->FieldName();
+    // A field name that makes no identifier (blanks, umlauts) cannot name a component: the field stays.
+    if (!IsValidIdent(name) || owner->FindComponent(name)) continue;
+    if (field->Owner()) field->Owner()->RemoveComponent(field);
+    owner->InsertComponent(field);
+    field->SetName(name);
+  }
 }
 
 void TmtCustomMemTable::DefineProperties(TFiler* filer) {
@@ -1839,6 +1855,7 @@ void TmtCustomMemTable::SaveViaFormat(TStream* stream, TmtCustomStreamFormat* fo
 void TmtCustomMemTable::LoadViaFormat(TStream* stream, TmtCustomStreamFormat* format) {
   if (!format) throw EMemTableError(kmtNoFormat);
   format->Load(this, stream);
+  if (autoMoveFields_) MoveFieldsToOwner();
 }
 
 }  // namespace qz

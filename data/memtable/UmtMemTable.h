@@ -145,6 +145,11 @@ class TmtCustomMemTable : public TDataSet {
   void SetFormFormat(TmtCustomStreamFormat* value);
   void SavePersistent();
   void LoadPersistent();
+  // After every open and load the fields become components of the table's owner, named table name
+  // + field name (off unless set in code).
+  bool AutoMoveFields() const { return autoMoveFields_; }
+  void SetAutoMoveFields(bool value) { autoMoveFields_ = value; }
+  void MoveFieldsToOwner();
   void DefineProperties(TFiler* filer) override;
 
   // Attached tables, versions, transactions.
@@ -347,6 +352,7 @@ class TmtCustomMemTable : public TDataSet {
   AnsiString persistentBackupExt_ = "bak";
   bool savedSinceLoad_ = false;
   bool storeDataOnForm_ = false;
+  bool autoMoveFields_ = false;
   TmtCustomStreamFormat* formFormat_ = nullptr;
   std::unique_ptr<TMemoryStream> formData_;
   std::unique_ptr<TmtIndexes> indexes_;

@@ -234,6 +234,50 @@ TEST_F(Persistence, AFailedSaveLeavesTheOldFile) {
   EXPECT_EQ(Read(file_), before);
 }
 
+// A table "name" owned by form, with the fields Id, Name and "Artikel Nr".
+TmtMemTable* OwnedTable(TComponent* form, const AnsiString& name) {
+  auto* table = new TmtMemTable(form);
+  table->SetName(name);
+  table->FieldDefs()->Add("Id", ftInteger);
+  table->FieldDefs()->Add("Name", ftString, 20);
+  table->FieldDefs()->Add("Artikel Nr", ftString, 10);
+  return table;
+}
+
+TEST(MoveFields, FieldsBecomeComponentsOfTheOwnerAfterOpenAndLoad) {
+  Owned<TComponent> form(new TComponent(nullptr));
+  (new TComponent(form.get()))->SetName("OrdersName");
+  TmtMemTable* orders = OwnedTable(form.get(), "Orders");
+  orders->SetAutoMoveFields(true);
+  orders->Open();
+  TField* id = orders->FieldByName("Id");
+  EXPECT_EQ(form->FindComponent("OrdersId"), id);
+  EXPECT_EQ(id->Owner(), form.get());
+  EXPECT_EQ(orders->FieldByName("Name")->Owner(), orders);        // the owner holds that name already
+  EXPECT_EQ(orders->FieldByName("Artikel Nr")->Owner(), orders);  // no identifier
+  orders->Close();  // the default fields go, from the owner too
+  EXPECT_EQ(form->FindComponent("OrdersId"), nullptr);
+
+  TmtMemTable* lines = OwnedTable(form.get(), "Lines");
+  TmtCSVStreamFormat format(nullptr);
+  lines->SetDefaultFormat(&format);
+  lines->Open();
+  EXPECT_EQ(form->FindComponent("LinesId"), nullptr);  // off unless set
+  TStringStream saved("");
+  lines->SaveToStream(&saved);
+  lines->SetAutoMoveFields(true);
+  saved.SetPosition(0);
+  lines->LoadFromStream(&saved);
+  EXPECT_EQ(form->FindComponent("LinesId"), lines->FieldByName("Id"));
+
+  TmtMemTable* designed = OwnedTable(form.get(), "Designed");
+  designed->SetDesigning(true, false);
+  designed->SetAutoMoveFields(true);
+  designed->Open();
+  EXPECT_EQ(form->FindComponent("DesignedId"), nullptr);
+  orders->Open();  // the owner frees open tables, with moved fields among its components
+}
+
 TEST(FormData, DataIsReadThroughTheFormReaderAndLoadedAtTheNextOpen) {
   TmtCSVStreamFormat format(nullptr);
   format.sfDef = {sfSaveDef, sfLoadDef};
