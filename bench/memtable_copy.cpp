@@ -64,11 +64,15 @@ sqlite3* FilledSqlite() {
 void BM_MemTableCopy(benchmark::State& state) {
   Table source;
   source.Fill();
+  Table target;
+  target.t->Open();
   for (auto _ : state) {
-    Table target;
-    target.t->Open();
     source.t->First();
     benchmark::DoNotOptimize(target.t->CopyRecords(source.t, target.t, false, 0));
+    // Emptied outside the time, as the floor's DELETE is.
+    state.PauseTiming();
+    target.t->ClearAllRows();
+    state.ResumeTiming();
   }
 }
 

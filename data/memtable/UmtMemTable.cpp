@@ -696,8 +696,8 @@ void TmtCustomMemTable::CopyAllFieldProperties(TDataSet* source, TDataSet* targe
   }
 }
 
-std::vector<std::pair<TField*, TField*>> TmtCustomMemTable::FieldMap(TDataSet* source, TDataSet* target) const {
-  std::vector<std::pair<TField*, TField*>> map;
+TmtCustomMemTable::TFieldPairs TmtCustomMemTable::FieldMap(TDataSet* source, TDataSet* target) const {
+  TFieldPairs map;
   bool targetHasRows = !target->IsEmpty();
   for (int i = 0; i < target->FieldCount(); ++i) {
     TField* field = target->Fields()->Fields(i);
@@ -710,7 +710,7 @@ std::vector<std::pair<TField*, TField*>> TmtCustomMemTable::FieldMap(TDataSet* s
 }
 
 void TmtCustomMemTable::CopyRecord(TDataSet* source, TDataSet* target,
-                                   const std::vector<std::pair<TField*, TField*>>& map, bool ignoreErrors) {
+                                   const TFieldPairs& map, bool ignoreErrors) {
   for (auto [to, from] : map) {
     try {
       if (source == this && OnSaveField) OnSaveField(this, from->FieldNo(), from);
@@ -741,7 +741,10 @@ int TmtCustomMemTable::CopyRecords(TDataSet* source, TDataSet* target, bool igno
   bool& completely = source == this ? savedCompletely_ : loadedCompletely_;
   completely = true;
   int count = 0;
-  for (int seen = 1; !source->Eof(); ++seen) {
+  if (CanCopyRows(source, target, map, limit))
+    count = CopyRows(static_cast<TmtCustomMemTable*>(source), static_cast<TmtCustomMemTable*>(target), map,
+                     ignoreErrors, total);
+  else for (int seen = 1; !source->Eof(); ++seen) {
     if (seen % 100 == 0 && total > 0) Progress(static_cast<int>(Int64{seen} * 100 / total), mtpcCopy);
     bool accept = true;
     if (source == this && OnSaveRecord) OnSaveRecord(this, accept);
@@ -769,6 +772,86 @@ int TmtCustomMemTable::CopyRecords(TDataSet* source, TDataSet* target, bool igno
     }
   }
   Progress(100, mtpcCopy);
+  return count;
+}
+
+namespace {
+
+// Nothing outside the dataset sees its single steps: no handlers of row events, no controls told.
+bool StepsUnseen(TDataSet* ds) {
+  return ds->State() == dsBrowse && (ds->DataSourceCount() == 0 || ds->ControlsDisabled()) && !ds->BeforeInsert &&
+         !ds->AfterInsert && !ds->OnNewRecord && !ds->BeforePost && !ds->AfterPost && !ds->BeforeScroll &&
+         !ds->AfterScroll && !ds->OnCalcFields && !ds->OnPostError && !ds->BeforeCancel && !ds->AfterCancel;
+}
+
+// A target field that takes a value as it is: no checks, handlers, defaults or computation.
+bool TakesValuesPlainly(const TField* field) {
+  return field->FieldKind() == fkData && !field->Required() && !field->ReadOnly() && !field->OnValidate &&
+         !field->OnChange && field->DefaultExpression().empty();
+}
+
+constexpr Byte kStorageFlags = mtffLong | mtffCompressed;
+
+}  // namespace
+
+bool TmtCustomMemTable::CanCopyRows(TDataSet* source, TDataSet* target, const TFieldPairs& map, int limit) const {
+  auto* from = dynamic_cast<TmtCustomMemTable*>(source);
+  auto* to = dynamic_cast<TmtCustomMemTable*>(target);
+  if (limit > 0 || !from || !to || from->store_ == to->store_ || OnSaveRecord || OnSaveField || OnLoadRecord ||
+      OnLoadField)
+    return false;
+  if (!StepsUnseen(from) || !StepsUnseen(to) || from->filtering_ || to->filtering_ || to->readOnly_ ||
+      to->counterField_ || to->currentIndex_ != to->indexes_->RowOrderIndex() || to->MasterDetailApplies())
+    return false;
+  int tables = 0;
+  for (TmtCustomMemTable* table : to->store_->Tables()) tables += table != nullptr;
+  if (tables != 1) return false;
+  for (int i = 0; i < to->FieldCount(); ++i)
+    if (!TakesValuesPlainly(to->Fields()->Fields(i))) return false;
+  for (auto [t, f] : map) {
+    if (f->FieldKind() != fkData || f->DataType() != t->DataType() || f->Size() != t->Size() ||
+        (from->store_->FieldFlags(f->FieldNo()) & kStorageFlags) != (to->store_->FieldFlags(t->FieldNo()) & kStorageFlags))
+      return false;
+  }
+  return true;
+}
+
+int TmtCustomMemTable::CopyRows(TmtCustomMemTable* from, TmtCustomMemTable* to, const TFieldPairs& map,
+                                bool ignoreErrors, int total) {
+  int count = 0;
+  if (!from->Eof()) {
+    TmtCommon& in = *from->store_;
+    TmtCommon& out = *to->store_;
+    TmtCommon::TLock lockIn(&in);
+    TmtCommon::TLock lockOut(&out);
+    int first = AsRecord(from->ActiveBuffer())->IndexPos;
+    for (int pos = first; pos < from->currentIndex_->Count(); ++pos) {
+      if ((pos - first + 1) % 100 == 0 && total > 0) Progress(static_cast<int>(Int64{pos - first + 1} * 100 / total), mtpcCopy);
+      const TmtRecord* row = from->currentIndex_->Row(pos);
+      TmtRecord* copy = out.NewRecord();
+      for (auto [t, f] : map) {
+        if (!in.IsLongField(f->FieldNo())) {
+          std::memcpy(out.FieldSlot(copy, t), row->Data() + in.FieldOffset(f->FieldNo()),
+                      1 + NativeDataSize(t->DataType(), t->Size()));
+        } else if (const Byte* value = in.LongValue(row, f->FieldNo(), false)) {
+          out.SetLongValue(copy, t, mtLongValueData(value), mtLongValueSize(value));
+        }
+      }
+      try {
+        to->indexes_->CheckUnique(copy, nullptr);
+      } catch (const std::exception&) {
+        out.FreeRecord(copy);
+        if (!ignoreErrors) throw;
+        continue;
+      }
+      to->AddNewRow(copy, -1);
+      ++count;
+    }
+  }
+  // Where Append, Post and Next would have left them.
+  from->Last();
+  from->Next();
+  to->Last();
   return count;
 }
 
@@ -1490,6 +1573,10 @@ void TmtCustomMemTable::AddStoredRow(TmtRecord* buffer, int position) {
   TmtRecord* row = store_->NewRecord();
   store_->MoveRecordInto(buffer, row);
   row->IndexPos = -1;
+  AddNewRow(row, position);
+}
+
+void TmtCustomMemTable::AddNewRow(TmtRecord* row, int position) {
   store_->AddRow(row);
   row->TransLevel = store_->TransactionLevel();
   row->Flags |= 1;

@@ -321,9 +321,17 @@ class TmtCustomMemTable : public TDataSet {
   int FirstDetailPosition();
   void FreeFilterRecords();
   void SetFormatLink(TmtCustomStreamFormat*& link, TmtCustomStreamFormat* value);
-  void CopyRecord(TDataSet* source, TDataSet* target, const std::vector<std::pair<TField*, TField*>>& map,
-                  bool ignoreErrors);
-  std::vector<std::pair<TField*, TField*>> FieldMap(TDataSet* source, TDataSet* target) const;
+  using TFieldPairs = std::vector<std::pair<TField*, TField*>>;  // target field, source field
+  void CopyRecord(TDataSet* source, TDataSet* target, const TFieldPairs& map, bool ignoreErrors);
+  TFieldPairs FieldMap(TDataSet* source, TDataSet* target) const;
+  // Rows go from store to store when the steps of Append, Post and Next would show nothing: two
+  // in-memory tables without row handlers, hidden rows, checked or computed target fields, counters or
+  // other tables on the target's store, and every mapped field of the same type, size and storage.
+  bool CanCopyRows(TDataSet* source, TDataSet* target, const TFieldPairs& map, int limit) const;
+  int CopyRows(TmtCustomMemTable* from, TmtCustomMemTable* to, const TFieldPairs& map, bool ignoreErrors,
+               int total);
+  // Adds a new row (not a record buffer) to the store and the indexes.
+  void AddNewRow(TmtRecord* row, int position);
   void LoadFormData();
   // Opens target and this table for writing into target, runs copy, and puts both back.
   void WriteInto(TDataSet* target, const std::function<int()>& copy);

@@ -3,6 +3,7 @@
 
 #include "platform/classes/Filers.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/DateTime.h"
 
 #include <filesystem>
 #include <fstream>
@@ -90,6 +91,69 @@ TEST(Copy, CounterValuesOnlyIntoAnEmptyTable) {
   numbers.clear();
   for (empty->First(); !empty->Eof(); empty->Next()) numbers.push_back(empty->FieldByName("No")->AsInteger());
   EXPECT_EQ(numbers, (std::vector<int>{1, 3, 4, 5}));
+}
+
+// Every field of every row as text ("-" for NULL), in the table's order.
+std::vector<std::string> Dump(TDataSet* ds) {
+  std::vector<std::string> rows;
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    std::string row;
+    for (int i = 0; i < ds->FieldCount(); ++i)
+      row += (ds->Fields()->Fields(i)->IsNull() ? "-" : ds->Fields()->Fields(i)->AsString()) + "|";
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(Copy, TableToTableCopiesTheSameWhetherRowsGoStraightOrOneByOne) {
+  auto makeTable = [] {
+    Owned<TmtMemTable> t(new TmtMemTable(nullptr));
+    t->FieldDefs()->Add("Id", ftInteger);
+    t->FieldDefs()->Add("Name", ftString, 20);
+    t->FieldDefs()->Add("Long", ftString, 3000);  // held outside the row
+    t->FieldDefs()->Add("Notes", ftMemo);
+    t->FieldDefs()->Add("Day", ftDate);
+    t->FieldDefs()->Add("Amount", ftFloat);
+    t->Open();
+    return t;
+  };
+  Owned<TmtMemTable> source = makeTable();
+  source->AddIndex("ByName", "Name", {ixDescending});
+  for (int i = 1; i <= 250; ++i) {
+    Variant none = Null();
+    source->AppendRecord({Variant(i), Variant("n" + IntToStr(i % 7)), i % 3 ? Variant(AnsiString(i * 10, 'x')) : none,
+                          i % 4 ? Variant("memo " + IntToStr(i)) : none, i % 5 ? Variant(EncodeDate(2020, 1, 1) + i) : none,
+                          Variant(i / 4.0)});
+  }
+  source->SetIndexName("ByName");
+  for (bool unique : {false, true}) {
+    for (bool ignoreErrors : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "unique " << unique << ", ignore errors " << ignoreErrors);
+      std::vector<std::string> dumps[2];
+      int counts[2] = {0, 0};
+      std::string failures[2];
+      for (int oneByOne = 0; oneByOne < 2; ++oneByOne) {
+        Owned<TmtMemTable> target = makeTable();
+        target->AppendRecord({Variant(0), Variant("n3"), Null(), Null(), Null(), Variant(0.5)});
+        if (unique) target->AddIndex("U", "Name", {ixUnique});
+        if (oneByOne) target->BeforePost = [](TDataSet*) {};  // a handler sees every row posted
+        source->First();
+        source->Next();  // the copy starts at the source's current row
+        try {
+          counts[oneByOne] = target->CopyRecords(source.get(), target.get(), ignoreErrors, 0);
+          EXPECT_TRUE(source->Eof());
+          EXPECT_EQ(target->RecNo(), target->RecordCount());  // on the last row taken
+        } catch (const Exception& e) {
+          failures[oneByOne] = e.Message();
+        }
+        dumps[oneByOne] = Dump(target.get());
+      }
+      EXPECT_EQ(counts[0], counts[1]);
+      EXPECT_EQ(failures[0], failures[1]);
+      EXPECT_EQ(dumps[0], dumps[1]);
+      EXPECT_EQ(!failures[0].empty(), unique && !ignoreErrors);
+    }
+  }
 }
 
 TEST(Copy, FieldErrorsIgnoredOnlyWhenAsked) {
