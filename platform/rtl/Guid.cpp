@@ -5,16 +5,19 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <pthread.h>
 #include <sys/random.h>
 
+#include <atomic>
+#include <cstring>
+#include <mutex>
 #include <random>
 
 namespace qz {
 
 namespace {
 
-void RandomBytes(void* buf, std::size_t n) {
-  auto* p = static_cast<unsigned char*>(buf);
+void KernelRandomBytes(unsigned char* p, std::size_t n) {
   std::size_t got = 0;
   while (got < n) {
     const ssize_t r = getrandom(p + got, n - got, 0);
@@ -25,6 +28,36 @@ void RandomBytes(void* buf, std::size_t n) {
     std::random_device rd;
     for (; got < n; ++got) p[got] = static_cast<unsigned char>(rd());
   }
+}
+
+// Counts forks in the child, so that a child never hands out bytes its parent had drawn already.
+std::atomic<unsigned> forkGeneration{0};
+
+// Random bytes from a per-thread block drawn from the kernel 4 KiB at a time (one system call per 256
+// GUIDs instead of one each).
+void RandomBytes(void* buf, std::size_t n) {
+  static std::once_flag atFork;
+  std::call_once(atFork, [] { pthread_atfork(nullptr, nullptr, [] { forkGeneration.fetch_add(1); }); });
+  struct TPool {
+    unsigned char Bytes[4096];
+    std::size_t Left = 0;
+    unsigned Generation = 0;
+  };
+  thread_local TPool pool;
+  auto* p = static_cast<unsigned char*>(buf);
+  if (n > sizeof pool.Bytes) return KernelRandomBytes(p, n);
+  if (unsigned generation = forkGeneration.load(); pool.Generation != generation) {
+    pool.Left = 0;
+    pool.Generation = generation;
+  }
+  if (pool.Left < n) {
+    KernelRandomBytes(pool.Bytes, sizeof pool.Bytes);
+    pool.Left = sizeof pool.Bytes;
+  }
+  unsigned char* from = pool.Bytes + sizeof pool.Bytes - pool.Left;
+  std::memcpy(p, from, n);
+  std::memset(from, 0, n);
+  pool.Left -= n;
 }
 
 bool HexValue(std::string_view s, std::size_t pos, int digits, std::uint32_t& value) {
@@ -56,12 +89,18 @@ TGUID CreateGUID() {
 }
 
 AnsiString GUIDToString(const TGUID& g) {
-  AnsiString s = "{" + IntToHex(Int64{g.D1}, 8) + "-" + IntToHex(Int64{g.D2}, 4) + "-" + IntToHex(Int64{g.D3}, 4) + "-";
-  for (int i = 0; i < 8; ++i) {
-    if (i == 2) s += '-';
-    s += IntToHex(Int64{g.D4[i]}, 2);
-  }
-  return s + "}";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  AnsiString s(38, '-');
+  auto put = [&s](std::size_t pos, std::uint64_t value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) s[pos + i] = kHex[value & 15];
+  };
+  s[0] = '{';
+  put(1, g.D1, 8);
+  put(10, g.D2, 4);
+  put(15, g.D3, 4);
+  for (int i = 0; i < 8; ++i) put(i < 2 ? 20 + 2 * i : 25 + 2 * (i - 2), g.D4[i], 2);
+  s[37] = '}';
+  return s;
 }
 
 bool TryStringToGUID(std::string_view s, TGUID& guid) {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -145,6 +148,25 @@ TEST(RtlGuid, RoundTripAndErrors) {
   EXPECT_EQ(GUIDToString(fixed), "{0123ABCD-4567-89AB-CDEF-0123456789AB}");
   EXPECT_THROW(StringToGUID("{0123abcd-4567-89AB-CDEF-0123456789a}"), EConvertError);
   EXPECT_THROW(StringToGUID("0123abcd-4567-89AB-CDEF-0123456789abcd"), EConvertError);
+}
+
+TEST(RtlGuid, AForkedChildDrawsOtherGuidsThanItsParent) {
+  CreateGUID();  // the parent holds drawn bytes it has not handed out yet
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const TGUID g = CreateGUID();
+    _exit(write(fds[1], &g, sizeof g) == sizeof g ? 0 : 1);
+  }
+  close(fds[1]);
+  TGUID fromChild{};
+  ASSERT_EQ(read(fds[0], &fromChild, sizeof fromChild), static_cast<ssize_t>(sizeof fromChild));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_NE(CreateGUID(), fromChild);
 }
 
 TEST(RtlTime, TickCountsAdvance) {
