@@ -777,13 +777,6 @@ int TmtCustomMemTable::CopyRecords(TDataSet* source, TDataSet* target, bool igno
 
 namespace {
 
-// Nothing outside the dataset sees its single steps: no handlers of row events, no controls told.
-bool StepsUnseen(TDataSet* ds) {
-  return ds->State() == dsBrowse && (ds->DataSourceCount() == 0 || ds->ControlsDisabled()) && !ds->BeforeInsert &&
-         !ds->AfterInsert && !ds->OnNewRecord && !ds->BeforePost && !ds->AfterPost && !ds->BeforeScroll &&
-         !ds->AfterScroll && !ds->OnCalcFields && !ds->OnPostError && !ds->BeforeCancel && !ds->AfterCancel;
-}
-
 // A target field that takes a value as it is: no checks, handlers, defaults or computation.
 bool TakesValuesPlainly(const TField* field) {
   return field->FieldKind() == fkData && !field->Required() && !field->ReadOnly() && !field->OnValidate &&
@@ -800,7 +793,7 @@ bool TmtCustomMemTable::CanCopyRows(TDataSet* source, TDataSet* target, const TF
   if (limit > 0 || !from || !to || from->store_ == to->store_ || OnSaveRecord || OnSaveField || OnLoadRecord ||
       OnLoadField)
     return false;
-  if (!StepsUnseen(from) || !StepsUnseen(to) || from->filtering_ || to->filtering_ || to->readOnly_ ||
+  if (!from->RowStepsUnobserved() || !to->RowStepsUnobserved() || from->filtering_ || to->filtering_ || to->readOnly_ ||
       to->counterField_ || to->currentIndex_ != to->indexes_->RowOrderIndex() || to->MasterDetailApplies())
     return false;
   int tables = 0;

@@ -509,6 +509,22 @@ TStream* TVirtualDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) 
   return new TMemBlobStream(field, mode);
 }
 
+bool TVirtualDataSet::CanPostInPlace() const {
+  if (!RowStepsUnobserved()) return false;
+  for (int i = 0; i < FieldCount(); ++i)
+    if (Fields()->Fields(i)->FieldKind() != fkData) return false;
+  return true;
+}
+
+void TVirtualDataSet::PostInPlace() {
+  TRecordBuffer buffer = ActiveBuffer();
+  TDataSet::InternalPost();
+  provider_->AddRecord(buffer, true);
+  FreeFieldBuffers();
+  InitRecord(buffer);
+  SetBookmarkFlag(buffer, bfEOF);
+}
+
 // Structure and records
 
 namespace {
@@ -822,15 +838,13 @@ void TBinaryStreamFormat::ReadField(TField* field) {
   }
 }
 
-void TBinaryStreamFormat::ReadRecord(TVirtualDataSet* dataSet) {
-  dataSet->Append();
+void TBinaryStreamFormat::ReadValues(TVirtualDataSet* dataSet) {
   reader_->ReadListBegin();
   while (!reader_->EndOfList()) {
     reader_->ReadInteger();
     for (int f = 0; f < dataSet->FieldCount(); ++f) ReadField(dataSet->Fields()->Fields(f));
   }
   reader_->ReadListEnd();
-  dataSet->Post();
 }
 
 int TBinaryStreamFormat::LoadData(TVirtualDataSet* dataSet) {
@@ -846,17 +860,24 @@ int TBinaryStreamFormat::LoadData(TVirtualDataSet* dataSet) {
   dataSet->SetLoading(true);
   TryFinally(
       [&] {
+        // Unobserved, the records share one insert buffer; otherwise each is appended and posted.
+        bool inPlace = dataSet->CanPostInPlace();
         reader_->ReadListBegin();
+        if (inPlace) dataSet->Append();
         while (!reader_->EndOfList()) {
           ++count;
           try {
-            ReadRecord(dataSet);
+            if (!inPlace) dataSet->Append();
+            ReadValues(dataSet);
+            if (inPlace) dataSet->PostInPlace();
+            else dataSet->Post();
           } catch (...) {
             // The half-read record is not kept.
             dataSet->Cancel();
             throw;
           }
         }
+        if (inPlace) dataSet->Cancel();
         reader_->ReadListEnd();
       },
       [&] { dataSet->SetLoading(false); });

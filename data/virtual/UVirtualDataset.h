@@ -148,6 +148,12 @@ class TVirtualDataSet : public TDataSet {
   void FetchCalcFields(TRecordBuffer buffer) { GetCalcFields(buffer); }
   void UpdateCursor() { UpdateCursorPos(); }
   void NotifyFieldChange(TField* field);
+  // Whether loading may post each record in place: no row handlers or controls see the steps and
+  // every field is a data field.
+  bool CanPostInPlace() const;
+  // In the insert state: stores the record as Post would (required fields checked, appended) and
+  // starts the next one in the same buffer as Append would, without the framework's buffer round.
+  void PostInPlace();
   void HandleException() { InternalHandleException(); }
 
  protected:
@@ -255,7 +261,7 @@ class TBinaryStreamFormat : public TCustomStreamFormat {
  private:
   void WriteField(TField* field);
   void ReadField(TField* field);
-  void ReadRecord(TVirtualDataSet* dataSet);
+  void ReadValues(TVirtualDataSet* dataSet);
 
   TXWriter* writer_ = nullptr;
   TXReader* reader_ = nullptr;

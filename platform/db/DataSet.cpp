@@ -745,6 +745,12 @@ void TDataSet::CheckBrowseMode() {
   }
 }
 
+bool TDataSet::RowStepsUnobserved() const {
+  return state_ == dsBrowse && (dataSources_.empty() || ControlsDisabled()) && !BeforeInsert && !AfterInsert &&
+         !OnNewRecord && !BeforePost && !AfterPost && !BeforeScroll && !AfterScroll && !OnCalcFields &&
+         !OnPostError && !BeforeCancel && !AfterCancel;
+}
+
 void TDataSet::FreeFieldBuffers() {
   for (int i = 0; i < FieldCount(); ++i)
     if (auto* blob = dynamic_cast<TBlobField*>(fields_->Fields(i))) blob->SetModified(false);

@@ -105,6 +105,9 @@ class TDataSet : public TComponent {
   void DisableControls();
   void EnableControls();
   bool ControlsDisabled() const { return disableCount_ != 0; }
+  // Browsing, and no handler or control would see the single steps of inserting, posting, cancelling
+  // and scrolling: a dataset may take a shorter road through many rows.
+  bool RowStepsUnobserved() const;
   virtual void DataEvent(TDataEvent event, std::intptr_t info);
   int DataSourceCount() const { return static_cast<int>(dataSources_.size()); }
   TDataSource* DataSources(int index) const { return dataSources_.at(index); }
@@ -280,6 +283,8 @@ class TDataSet : public TComponent {
   // CalculateFields when the dataset has calculated or lookup fields.
   void GetCalcFields(TRecordBuffer buffer);
   bool InternalCalcFields() const { return internalCalcFields_; }
+  // Clears the blob fields' written marks (after a post or cancel).
+  void FreeFieldBuffers();
 
   // The buffer window.
   const std::vector<TRecordBuffer>& Buffers() const { return buffers_; }
@@ -322,7 +327,6 @@ class TDataSet : public TComponent {
   void UpdateCalcFields();
   void BlockReadNext();
   void DoInsertAppendRecord(const std::vector<Variant>& values, bool append);
-  void FreeFieldBuffers();
   void BindDataField(TField* field, TFieldDefs* defs);
   void AddFieldDefOf(TField* field, TFieldDefs* defs);
   void ListChildFields(TADTField* field);

@@ -135,6 +135,48 @@ TEST(VirtualDataSet, BadStreamsRaiseAndLeaveTheDataSetClean) {
   }
 }
 
+TEST(VirtualDataSet, LoadingInPlaceStoresWhatAppendAndPostStore) {
+  auto source = MakeDataSet({{"N", ftInteger, 0}, {"S", ftString, 10}, {"M", ftMemo, 0}, {"D", ftDate, 0}});
+  source->AppendRecord({Variant(1), Variant("one"), Variant("memo 1"), Variant(EncodeDate(2024, 2, 29))});
+  source->AppendRecord({Variant(2), Null(), Null(), Null()});
+  source->AppendRecord({Variant(3), Variant("three"), Variant("memo 3"), Variant(TDateTime(0))});
+  const Bytes whole = Saved(source.get());
+  const Bytes cut(whole.begin(), whole.end() - 12);  // the third record breaks off
+  struct Loaded {
+    std::vector<std::tuple<Bytes, std::vector<AnsiString>, int, int>> records;
+    AnsiString error;
+    bool operator==(const Loaded&) const = default;
+  };
+  for (const auto& [name, bytes, required] :
+       {std::tuple{"whole", whole, false}, std::tuple{"cut", cut, false}, std::tuple{"required", whole, true}}) {
+    SCOPED_TRACE(name);
+    Loaded loaded[2];
+    for (int oneByOne = 0; oneByOne < 2; ++oneByOne) {
+      auto ds = MakeDataSet({{"N", ftInteger, 0}, {"S", ftString, 10}, {"M", ftMemo, 0}, {"D", ftDate, 0}});
+      ds->AppendRecord({Variant(0), Variant("there"), Null(), Null()});
+      ds->FieldByName("S")->SetRequired(required);
+      if (oneByOne) ds->BeforePost = [](TDataSet*) {};  // a handler sees every record posted
+      TMemoryStream stream;
+      stream.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+      TBinaryStreamFormat format(nullptr);
+      try {
+        ds->LoadFromStream(&stream, &format);
+      } catch (const Exception& e) {
+        loaded[oneByOne].error = e.Message();
+      }
+      EXPECT_EQ(ds->State(), dsBrowse);
+      EXPECT_EQ(ds->RecNo(), 1);
+      for (int i = 0; i < ds->Provider()->GetRecordCount(); ++i) {
+        TRecordData* r = ds->Provider()->Record(i);
+        loaded[oneByOne].records.emplace_back(r->Data(), r->Blobs(), r->UpdateStatus(), r->CreationMode());
+      }
+    }
+    EXPECT_EQ(loaded[0].records.size(), std::string(name) == "whole" ? 4u : std::string(name) == "cut" ? 3u : 2u);
+    EXPECT_TRUE(loaded[0] == loaded[1]);
+    EXPECT_EQ(loaded[0].error, loaded[1].error);
+  }
+}
+
 TEST(VirtualDataSet, StructureText) {
   auto ds = MakeDataSet({{"NAME", ftString, 30}, {"X", ftWideString, 10}, {"N", ftInteger, 0}});
   TMemoryStream stream;
