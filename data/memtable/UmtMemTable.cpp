@@ -785,6 +785,20 @@ bool TakesValuesPlainly(const TField* field) {
 
 constexpr Byte kStorageFlags = mtffLong | mtffCompressed;
 
+// A new row of the store out holding the mapped values of row of the store in (same types and storage).
+TmtRecord* CopiedRow(const TmtCommon& in, TmtCommon& out, const TmtRecord* row,
+                     const std::vector<std::pair<TField*, TField*>>& map) {
+  TmtRecord* copy = out.NewRecord();
+  for (auto [to, from] : map) {
+    if (!in.IsLongField(from->FieldNo()))
+      std::memcpy(out.FieldSlot(copy, to), row->Data() + in.FieldOffset(from->FieldNo()),
+                  1 + NativeDataSize(to->DataType(), to->Size()));
+    else if (const Byte* value = in.LongValue(row, from->FieldNo(), false))
+      out.SetLongValue(copy, to, mtLongValueData(value), mtLongValueSize(value));
+  }
+  return copy;
+}
+
 }  // namespace
 
 bool TmtCustomMemTable::CanCopyRows(TDataSet* source, TDataSet* target, const TFieldPairs& map, int limit) const {
@@ -811,29 +825,20 @@ bool TmtCustomMemTable::CanCopyRows(TDataSet* source, TDataSet* target, const TF
 
 int TmtCustomMemTable::CopyRows(TmtCustomMemTable* from, TmtCustomMemTable* to, const TFieldPairs& map,
                                 bool ignoreErrors, int total) {
+  if (from->Eof()) return 0;
   int count = 0;
-  if (!from->Eof()) {
-    TmtCommon& in = *from->store_;
-    TmtCommon& out = *to->store_;
-    TmtCommon::TLock lockIn(&in);
-    TmtCommon::TLock lockOut(&out);
+  {
+    TmtCommon::TLock lockIn(from->store_);
+    TmtCommon::TLock lockOut(to->store_);
     int first = AsRecord(from->ActiveBuffer())->IndexPos;
     for (int pos = first; pos < from->currentIndex_->Count(); ++pos) {
-      if ((pos - first + 1) % 100 == 0 && total > 0) Progress(static_cast<int>(Int64{pos - first + 1} * 100 / total), mtpcCopy);
-      const TmtRecord* row = from->currentIndex_->Row(pos);
-      TmtRecord* copy = out.NewRecord();
-      for (auto [t, f] : map) {
-        if (!in.IsLongField(f->FieldNo())) {
-          std::memcpy(out.FieldSlot(copy, t), row->Data() + in.FieldOffset(f->FieldNo()),
-                      1 + NativeDataSize(t->DataType(), t->Size()));
-        } else if (const Byte* value = in.LongValue(row, f->FieldNo(), false)) {
-          out.SetLongValue(copy, t, mtLongValueData(value), mtLongValueSize(value));
-        }
-      }
+      int seen = pos - first + 1;
+      if (seen % 100 == 0 && total > 0) Progress(static_cast<int>(Int64{seen} * 100 / total), mtpcCopy);
+      TmtRecord* copy = CopiedRow(*from->store_, *to->store_, from->currentIndex_->Row(pos), map);
       try {
         to->indexes_->CheckUnique(copy, nullptr);
       } catch (const std::exception&) {
-        out.FreeRecord(copy);
+        to->store_->FreeRecord(copy);
         if (!ignoreErrors) throw;
         continue;
       }
@@ -844,7 +849,7 @@ int TmtCustomMemTable::CopyRows(TmtCustomMemTable* from, TmtCustomMemTable* to, 
   // Where Append, Post and Next would have left them.
   from->Last();
   from->Next();
-  to->Last();
+  if (count > 0) to->Last();
   return count;
 }
 
