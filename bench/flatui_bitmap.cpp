@@ -50,49 +50,48 @@ void BM_SmoothStretch_QImage(benchmark::State& state) {
 }
 BENCHMARK(BM_SmoothStretch_QImage)->Unit(benchmark::kMillisecond);
 
-void BM_Grayscale_FcBitmap(benchmark::State& state) {
+// Runs `effect` on the gradient picture, again and again.
+template <class Effect>
+void RunEffect(benchmark::State& state, Effect effect) {
   TfcBitmap b;
   Fill(b);
   for (auto _ : state) {
-    b.Grayscale();
+    effect(b);
     benchmark::DoNotOptimize(b.ScanLine(0)[0]);
   }
+}
+
+// Every row of the picture through `row`, the plain loop of the floor.
+template <class Row>
+void EachRow(TfcBitmap& b, Row row) {
+  for (int y = 0; y < kHeight; ++y) row(b.ScanLine(y));
+}
+
+void BM_Grayscale_FcBitmap(benchmark::State& state) {
+  RunEffect(state, [](TfcBitmap& b) { b.Grayscale(); });
 }
 BENCHMARK(BM_Grayscale_FcBitmap)->Unit(benchmark::kMicrosecond);
 
 void BM_Grayscale_Loop(benchmark::State& state) {
-  TfcBitmap b;
-  Fill(b);
-  for (auto _ : state) {
-    for (int y = 0; y < kHeight; ++y) {
-      std::uint8_t* p = b.ScanLine(y);
+  RunEffect(state, [](TfcBitmap& b) {
+    EachRow(b, [](std::uint8_t* p) {
       for (int x = 0; x < kWidth; ++x, p += 3) p[0] = p[1] = p[2] = static_cast<std::uint8_t>(p[0] / 3 + p[1] / 3 + p[2] / 3);
-    }
-    benchmark::DoNotOptimize(b.ScanLine(0)[0]);
-  }
+    });
+  });
 }
 BENCHMARK(BM_Grayscale_Loop)->Unit(benchmark::kMicrosecond);
 
 void BM_Lightness_FcBitmap(benchmark::State& state) {
-  TfcBitmap b;
-  Fill(b);
-  for (auto _ : state) {
-    b.Lightness(90);
-    benchmark::DoNotOptimize(b.ScanLine(0)[0]);
-  }
+  RunEffect(state, [](TfcBitmap& b) { b.Lightness(90); });
 }
 BENCHMARK(BM_Lightness_FcBitmap)->Unit(benchmark::kMicrosecond);
 
 void BM_Lightness_Loop(benchmark::State& state) {
-  TfcBitmap b;
-  Fill(b);
-  for (auto _ : state) {
-    for (int y = 0; y < kHeight; ++y) {
-      std::uint8_t* p = b.ScanLine(y);
+  RunEffect(state, [](TfcBitmap& b) {
+    EachRow(b, [](std::uint8_t* p) {
       for (int i = 0; i < kWidth * 3; ++i) p[i] = static_cast<std::uint8_t>(p[i] + ((90 * (255 - p[i])) >> 8));
-    }
-    benchmark::DoNotOptimize(b.ScanLine(0)[0]);
-  }
+    });
+  });
 }
 BENCHMARK(BM_Lightness_Loop)->Unit(benchmark::kMicrosecond);
 
