@@ -191,9 +191,8 @@ void TFlatButton::PaintKeyLabel(TCanvas* canvas) {
 void TFlatButton::Paint() {
   if (CustomPainted(Canvas())) return;
   const TRect client = ClientRect();
-  TOwned<TBitmap> memory(new TBitmap);
-  memory->SetSize(RectWidth(client), RectHeight(client));
-  TCanvas* c = memory->Canvas();
+  memory_->SetSize(RectWidth(client), RectHeight(client));
+  TCanvas* c = memory_->Canvas();
   c->SetFont(Font());
   UpdateShape();
   NormaliseState();
@@ -210,7 +209,7 @@ void TFlatButton::Paint() {
   SetBkMode(c->Handle(), TRANSPARENT);
   if (!vkKey_.empty()) PaintKeyLabel(c);
   PaintCaption(c, face.TextBounds, BreakTags(Caption()), DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_END_ELLIPSIS);
-  Canvas()->Draw(0, 0, memory.get());
+  BitBlt(Canvas()->Handle(), 0, 0, RectWidth(client), RectHeight(client), c->Handle(), 0, 0, SRCCOPY);
 }
 
 void TFlatButton::Publish(TPublisher<TFlatButton>& p) {

@@ -55,6 +55,8 @@ class TFlatButton : public TFlatButtonCore<TCustomControl> {
   void MoveFocus(bool goForward, Word key);
   void PaintKeyLabel(TCanvas* canvas);
 
+  // The off-screen picture, kept between paints.
+  TOwned<TBitmap> memory_{new TBitmap};
   bool default_ = false;
   AnsiString vkKey_;
   bool focused_ = false;

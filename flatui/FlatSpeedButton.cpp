@@ -16,7 +16,21 @@ void TFlatSpeedButton::SetRound(Integer v) {
 
 void TFlatSpeedButton::Click() {
   if (TCustomForm* form = GetParentForm(this)) form->SetModalResult(ModalResult());
-  TGraphicControl::Click();
+  if (OnClick || !actionLink_.Execute()) TGraphicControl::Click();
+}
+
+void TFlatSpeedButton::ActionChange() {
+  ApplyActionToControl(this, Action());
+  auto* action = dynamic_cast<TCustomAction*>(Action());
+  if (!action || !Glyph()->Empty() || !action->ActionList()) return;
+  TImageList* images = action->ActionList()->Images();
+  if (!images || action->ImageIndex() < 0 || action->ImageIndex() >= images->Count()) return;
+  TOwned<TBitmap> glyph(new TBitmap);
+  glyph->SetSize(images->Width(), images->Height());
+  glyph->Canvas()->Brush()->SetColor(static_cast<TColor>(0xFF00FF));
+  glyph->Canvas()->FillRect(Rect(0, 0, images->Width(), images->Height()));
+  images->Draw(glyph->Canvas(), 0, 0, action->ImageIndex());
+  SetGlyph(glyph.get());
 }
 
 void TFlatSpeedButton::Dispatch(TMessage& m) {
@@ -59,6 +73,7 @@ void TFlatSpeedButton::Paint() {
 void TFlatSpeedButton::Publish(TPublisher<TFlatSpeedButton>& p) {
   PublishCore(p);
   p.Integer("Round", &TFlatSpeedButton::Round, &TFlatSpeedButton::SetRound).Default(0);
+  p.Object("Action", &TFlatSpeedButton::Action, &TFlatSpeedButton::SetAction);
 }
 
 }  // namespace qz

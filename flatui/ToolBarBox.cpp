@@ -23,6 +23,17 @@ TToolBarBox::~TToolBarBox() {
 
 bool TToolBarBox::OwnerIsWinControlForm() const { return Owner() && Owner()->ClassName() == "TWinControlForm"; }
 
+void TToolBarBox::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+  if (root == this) {
+    for (int i = 0; i < ComponentCount(); ++i) {
+      auto* control = dynamic_cast<TControl*>(Components(i));
+      if (!control || !control->Parent()) proc(Components(i));
+    }
+  }
+  for (int i = 0; i < ControlCount(); ++i)
+    if (root == this || Controls(i)->Owner() == root) proc(Controls(i));
+}
+
 void TToolBarBox::CreateFromStoredForms() {
   TMultiReadExclusiveWriteSynchronizer* lock = GlobalNameSpace();
   lock->BeginWrite();

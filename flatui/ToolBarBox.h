@@ -21,6 +21,10 @@ class TToolBarBox : public TToolBar {
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
 
+  // For the bar itself as root: its owned components without a parent control, then its child controls;
+  // for another root: the child controls that root owns.
+  void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
+
   static void Publish(TPublisher<TToolBarBox>& p);
 
  protected:

@@ -1,5 +1,6 @@
 #include "platform/controls/ControlClasses.h"
 
+#include "platform/controls/ActnList.h"
 #include "platform/controls/Buttons.h"
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Dialogs.h"
@@ -21,6 +22,7 @@ void RegisterControlClasses() {
   std::call_once(once, [] {
     RegisterFormConstants();
     RegisterImageLists();
+    RegisterActionLists();
     RegisterStdControls();
     RegisterExtControls();
     RegisterButtons();

@@ -32,6 +32,8 @@ expect_out() { grep -qF "$1" "$OUT" || fail "missing: $1"; }
 ROW1=101 ROW2=123 ROW4=167 ROW5=189 ROW6=211 ROW7=233 TICKX=520 PERCENTX=430
 # The tab "Einstellungen" and a point inside the template editor on it.
 SETTINGSX=120 TABY=12 EDITX=150 EDITY=80
+# The tool bar's bold button above the template editor.
+BOLDX=89 BOLDY=36
 # A point inside the sum field.
 SUMX=510 SUMY=305
 TITLE='Müller'
@@ -93,6 +95,17 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"
     expect_out "ACTION=WRITE"; expect_out "und enthält 76,38 € Steuer." ;;
+  flatui)
+    # The flat button "&Abbrechen" (Panel4's, at the bottom right) ends the form without writing.
+    start auftrag-bad.txt --expect-nowrite
+    eval "$(xdotool getwindowgeometry --shell "$WIN")"; click "$WIN" $((WIDTH - 195)) $((HEIGHT - 20)); finish
+    [ $RC -eq 0 ] || fail "abort $RC"; expect_out "Bereich unverändert"
+    # The template's first line selected and made bold with the tool bar's bold button is saved bold.
+    start auftrag-bad.txt --expect-write
+    click "$WIN" $TICKX $ROW1; click "$WIN" $SETTINGSX $TABY; click "$WIN" $EDITX $EDITY
+    key "$WIN" ctrl+Home; key "$WIN" shift+End; click "$WIN" $BOLDX $BOLDY; key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "bold $RC"
+    grep -q '\\b[ \\]' "$WORK/bin/_TAVOCDLL.RTF" || fail "not bold: $(cat "$WORK/bin/_TAVOCDLL.RTF")" ;;
   esc)
     start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1; key "$WIN" Escape; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"; expect_out "Bereich unverändert" ;;

@@ -127,6 +127,47 @@ TEST_F(FlatButtonTest, GroupsOfSpeedButtons) {
   EXPECT_TRUE(a->Down());
 }
 
+// A linked action gives its caption and handler; an empty glyph takes the action's image on 0xFF00FF, an
+// index past the list's images leaves it empty, and a glyph of its own is kept.
+TEST_F(FlatButtonTest, SpeedButtonTakesItsActionsImage) {
+  TOwned<TImageList> images(new TImageList(nullptr));
+  images->SetWidth(16);
+  images->SetHeight(16);
+  TOwned<TBitmap> strip = Glyph(48, 16);
+  strip->Canvas()->Brush()->SetColor(clWhite);
+  strip->Canvas()->FillRect(Rect(0, 0, 48, 16));
+  strip->Canvas()->Brush()->SetColor(clRed);
+  strip->Canvas()->FillRect(Rect(20, 4, 28, 12));  // image 1: a red square on its masked white
+  images->AddMasked(strip.get(), clWhite);
+  TOwned<TActionList> list(new TActionList(nullptr));
+  list->SetImages(images.get());
+  int runs = 0;
+  auto action = [&](int index) {
+    auto* a = new TCustomAction(list.get());
+    a->SetActionList(list.get());
+    a->SetCaption("Fett");
+    a->SetImageIndex(index);
+    a->OnExecute = [&](TObject*) { ++runs; };
+    return a;
+  };
+  TFlatSpeedButton* s = Add<TFlatSpeedButton>(0, 0);
+  s->SetAction(action(1));
+  EXPECT_EQ(s->Caption(), "Fett");
+  ASSERT_EQ(s->Glyph()->Width(), 16);
+  EXPECT_EQ(s->Glyph()->Canvas()->Pixels(0, 15), static_cast<TColor>(0xFF00FF));
+  EXPECT_EQ(s->Glyph()->Canvas()->Pixels(6, 6), clRed);
+  s->Click();
+  EXPECT_EQ(runs, 1);
+
+  TFlatSpeedButton* past = Add<TFlatSpeedButton>(100, 0);
+  past->SetAction(action(3));
+  EXPECT_TRUE(past->Glyph()->Empty());
+  TFlatSpeedButton* own = Add<TFlatSpeedButton>(200, 0);
+  own->SetGlyph(Glyph(8, 8).get());
+  own->SetAction(action(1));
+  EXPECT_EQ(own->Glyph()->Width(), 8);
+}
+
 TEST_F(FlatButtonTest, EnterAndBackspaceWalkTheTabOrder) {
   TFlatButton* first = Add<TFlatButton>(0, 0, "1");
   TFlatButton* second = Add<TFlatButton>(100, 0, "2");

@@ -71,5 +71,62 @@ TEST_F(FlatPicturesTest, StatesMatchTheReference) {
   MatchesReferenceImage(img, QZ_FLATUI_IMAGES "/flat-states.png", reference, 40);
 }
 
+// The hint's four arrows (one per quarter of the screen) and the items of the combo boxes' selection
+// fields, side by side in one picture.
+TEST_F(FlatPicturesTest, HintArrowsAndComboItemsMatchTheReference) {
+  TOwned<TForm> form(TForm::CreateNew(nullptr));
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(0, 0, 440, 30);
+  form->SetColor(clWhite);
+  TFlatHint* hint = new TFlatHint(form.get());
+  hint->Font()->SetName("Tahoma");
+  auto combo = [&](auto* box, int x, int width) {
+    box->SetParent(form.get());
+    box->SetBounds(x, 4, width, 21);
+    box->HandleNeeded();
+    return box;
+  };
+  combo(new TFlatColorComboBox(form.get()), 4, 90)->SetValue(0xFF0000);
+  TFlatColorComboBox* boxOnly = combo(new TFlatColorComboBox(form.get()), 100, 50);
+  boxOnly->SetShowNames(false);
+  boxOnly->SetValue(clRed);
+  TFlatFontComboBox* fonts = combo(new TFlatFontComboBox(form.get()), 156, 150);
+  fonts->SetShowStyle(ssFontNameAndSample);
+  fonts->SetFontName("Tahoma");
+  form->Show();
+  Application->ProcessMessages();
+  const PixelBuffer combos = RenderControl(form.get());
+  // Probes: the colour box of "blau" and the narrow red box of the nameless combo beside their black
+  // frames, and the TrueType picture before "Tahoma".
+  EXPECT_EQ(At(combos, 12, 14), 0xFF0000);
+  EXPECT_EQ(At(combos, 105, 14), 0x000000);
+  EXPECT_EQ(At(combos, 106, 14), 0x0000FF);
+  EXPECT_EQ(At(combos, 170, 14), 0x000000);
+
+  const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  const TPoint cursors[] = {{cx - 200, 50}, {200, 50}, {cx - 200, cy - 50}, {200, cy - 50}};
+  PixelBuffer img(440, 30 + 4 * 30, 0xFFFFFFFF);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 440; ++x) img.at(x, y) = combos.at(x, y);
+  for (int arrow = 0; arrow < 4; ++arrow) {
+    SetCursorPos(cursors[arrow].x, cursors[arrow].y);
+    TOwned<TFlatHintWindow> window(new TFlatHintWindow(nullptr));
+    window->ActivateHint(Rect(0, 0, 0, 0), "Hinweis");
+    Application->ProcessMessages();
+    ASSERT_EQ(window->ArrowPosition(), arrow);
+    const PixelBuffer shot = RenderControl(window.get());
+    // The strip of the arrow: left for the arrows of the left half, right otherwise; the arrow in its
+    // corner, the strip's colour in the corner across.
+    const bool stripLeft = arrow == 1 || arrow == 3, bottom = arrow >= 2;
+    const int stripX = stripLeft ? 1 : shot.width - 15;
+    EXPECT_EQ(At(shot, stripX + 1, bottom ? 2 : shot.height - 3), 0x53D2FF) << arrow;
+    EXPECT_EQ(At(shot, stripLeft ? 4 : shot.width - 5, bottom ? shot.height - 5 : 4), 0x000000) << arrow;
+    for (int y = 0; y < std::min(shot.height, 28); ++y)
+      for (int x = 0; x < std::min(shot.width, 440); ++x) img.at(x, 31 + 30 * arrow + y) = shot.at(x, y);
+  }
+  PixelBuffer reference;
+  MatchesReferenceImage(img, QZ_FLATUI_IMAGES "/flat-hints-combos.png", reference, 40);
+}
+
 }  // namespace
 }  // namespace qz::flattest

@@ -78,6 +78,27 @@ TEST_F(ToolBarTest, StoredFormBuildsTheChildren) {
   }
 }
 
+// Written as root the bar lists its non-visual components before its buttons; for another root only the
+// children that root owns.
+TEST_F(ToolBarTest, ChildrenForAStoredForm) {
+  auto* images = new TImageList(bar_);
+  images->SetName("Bilder");
+  auto* foreign = new TFlatSpeedButton(form_.get());
+  foreign->SetName("Fremd");
+  foreign->SetParent(bar_);
+  auto names = [&](TComponent* root) {
+    std::vector<AnsiString> out;
+    bar_->GetChildren([&](TComponent* c) { out.push_back(c->Name()); }, root);
+    return out;
+  };
+  const std::vector<AnsiString> own = names(bar_);
+  ASSERT_EQ(own.size(), 16u);
+  EXPECT_EQ(own[0], "Bilder");
+  EXPECT_EQ(own[1], "scut");
+  EXPECT_EQ(own[15], "Fremd");
+  EXPECT_EQ(names(form_.get()), std::vector<AnsiString>{"Fremd"});
+}
+
 TEST_F(ToolBarTest, MirrorsAndAppliesFormatting) {
   bar_->SetRichEditor(editor_);
   Select(0, 4);
