@@ -228,7 +228,9 @@ ICERESULT IsamConnect60(const char* path, UNSIGNED16 serverTypes, const char* us
                         UNSIGNED32 options, ICEHANDLE* connection) {
   return IceGuard([&] {
     if (serverTypes != 0 && !(serverTypes & ICE_LOCAL_SERVER)) IceFail(ICE_SERVER_NOT_AVAILABLE, path ? path : "");
-    Out(connection) = AddIceObject(std::make_unique<IceConnection>(path ? path : ""));
+    auto c = std::make_unique<IceConnection>(path ? path : "");
+    if (c->Dictionary()) c->Dictionary()->Login(user ? user : "", password ? password : "");
+    Out(connection) = AddIceObject(std::move(c));
   });
 }
 
@@ -281,7 +283,7 @@ ICERESULT IsamCreateTable71(ICEHANDLE connection, const char* name, const char* 
     if (tableType > ICE_IDT || (charType != ICE_ANSI && charType != ICE_OEM)) IceFail(ICE_INVALID_ARGUMENT, name);
     IceConnection& c = ConnectionOf(connection);
     const auto parsed = ParseFieldText(fields, tableType);
-    const AnsiString file = TableFileName(name, tableType);
+    const AnsiString file = c.TableFile(name, tableType);
     CreateTableFile(file, tableType, charType, parsed);
     ICEHANDLE h = AddIceObject(std::make_unique<IceTable>(connection, c, file, options & ICE_EXCLUSIVE));
     if (table)
@@ -297,8 +299,14 @@ ICERESULT IsamOpenTable(ICEHANDLE connection, const char* name, const char* alia
   return IceGuard([&] {
     if (!name || !*name) IceFail(ICE_INVALID_ARGUMENT, "(table name)");
     IceConnection& c = ConnectionOf(connection);
-    const AnsiString file = TableFileName(name, tableType == ICE_DEFAULT ? UNSIGNED16(ICE_IDT) : tableType);
-    Out(table) = AddIceObject(std::make_unique<IceTable>(connection, c, file, options));
+    std::optional<IceDictionaryTable> entry;
+    if (c.Dictionary() && IsBareTableName(name)) {
+      entry = c.Dictionary()->FindTable(name);
+      if (!entry) IceFail(ICE_TABLE_NOT_IN_DICTIONARY, name);
+    }
+    auto t = std::make_unique<IceTable>(connection, c, c.TableFile(name, tableType), options);
+    if (entry) t->DictionaryName = entry->Name;
+    Out(table) = AddIceObject(std::move(t));
   });
 }
 
@@ -486,6 +494,126 @@ ICERESULT IsamIsRecordLocked(ICEHANDLE table, UNSIGNED32 recno, UNSIGNED16* lock
   return IceGuard([&] { Out(locked) = TableOf(table).IsRecordLocked(recno) ? ICE_TRUE : ICE_FALSE; });
 }
 
+// --- data dictionaries ---
+
+namespace {
+
+// The names a dictionary search hands out, taken when it starts.
+class IceDictionarySearch : public IceObject {
+ public:
+  IceDictionarySearch(ICEHANDLE connection, std::vector<AnsiString> names)
+      : Connection(connection), Names(std::move(names)) {}
+  ICEHANDLE Connection;
+  std::vector<AnsiString> Names;
+  std::size_t Next = 0;
+};
+
+IceDictionary& DictionaryOf(ICEHANDLE connection) {
+  IceDictionary* dd = ConnectionOf(connection).Dictionary();
+  if (!dd) IceFail(ICE_INVALID_HANDLE, "(not a dictionary connection)");
+  return *dd;
+}
+
+std::optional<std::string> PropertyValue(const char* value, UNSIGNED16 length) {
+  if (!value || length == 0) return std::nullopt;
+  return std::string(value, length);
+}
+
+void CopyProperty(const std::optional<std::string>& value, char* buffer, UNSIGNED16* length) {
+  if (!value) IceFail(ICE_NO_PROPERTY);
+  UNSIGNED16& capacity = Out(length);
+  const UNSIGNED16 given = capacity;
+  if (value->size() > 0xFFFE) IceFail(ICE_INSUFFICIENT_BUFFER);
+  capacity = static_cast<UNSIGNED16>(value->size());
+  if (!buffer || given < value->size()) IceFail(ICE_INSUFFICIENT_BUFFER);
+  std::memcpy(buffer, value->data(), value->size());
+  if (given > value->size()) buffer[value->size()] = '\0';
+}
+
+void NextObject(IceDictionarySearch& search, char* name, UNSIGNED16* length) {
+  if (search.Next >= search.Names.size()) IceFail(ICE_NO_MORE_OBJECTS);
+  IceCopyText(search.Names[search.Next], name, length);
+  ++search.Next;
+}
+
+IceDictionarySearch& SearchOf(ICEHANDLE connection, ICEHANDLE search) {
+  auto& s = IceObjectOf<IceDictionarySearch>(search);
+  if (s.Connection != connection) IceFail(ICE_INVALID_HANDLE, "(search of another connection)");
+  return s;
+}
+
+}  // namespace
+
+ICERESULT IsamDDCreate(const char* path, ICEHANDLE* connection) {
+  return IceGuard([&] {
+    if (!path || !SameText(ExtractFileExt(path), ".add")) IceFail(ICE_INVALID_ARGUMENT, "(dictionary path)");
+    Out(connection);
+    { IceDictionary created(FileIgnoringCase(NativePath(path)), true); }
+    *connection = AddIceObject(std::make_unique<IceConnection>(path));
+  });
+}
+
+ICERESULT IsamDDAddTable(ICEHANDLE connection, const char* name, const char* file, UNSIGNED16 tableType) {
+  return IceGuard([&] {
+    IceDictionaryTable t{name ? name : "", file ? file : "", tableType};
+    if (t.TableType == ICE_DEFAULT) t.TableType = ICE_IDT;
+    DictionaryOf(connection).AddTable(t);
+  });
+}
+
+ICERESULT IsamDDCreateUser(ICEHANDLE connection, const char* user, const char* password) {
+  return IceGuard([&] { DictionaryOf(connection).AddUser(user ? user : "", password ? password : ""); });
+}
+
+ICERESULT IsamDDSetTableProperty(ICEHANDLE connection, const char* table, UNSIGNED16 property, const char* value,
+                                 UNSIGNED16 length) {
+  return IceGuard([&] {
+    DictionaryOf(connection).SetTableProperty(table ? table : "", property, PropertyValue(value, length));
+  });
+}
+
+ICERESULT IsamDDGetTableProperty(ICEHANDLE connection, const char* table, UNSIGNED16 property, char* value,
+                                 UNSIGNED16* length) {
+  return IceGuard([&] { CopyProperty(DictionaryOf(connection).TableProperty(table ? table : "", property), value, length); });
+}
+
+ICERESULT IsamDDSetUserProperty(ICEHANDLE connection, const char* user, UNSIGNED16 property, const char* value,
+                                UNSIGNED16 length) {
+  return IceGuard([&] {
+    DictionaryOf(connection).SetUserProperty(user ? user : "", property, PropertyValue(value, length));
+  });
+}
+
+ICERESULT IsamDDGetUserProperty(ICEHANDLE connection, const char* user, UNSIGNED16 property, char* value,
+                                UNSIGNED16* length) {
+  return IceGuard([&] { CopyProperty(DictionaryOf(connection).UserProperty(user ? user : "", property), value, length); });
+}
+
+ICERESULT IsamDDFindFirstObject(ICEHANDLE connection, UNSIGNED16 objectType, const char* parent, char* name,
+                                UNSIGNED16* length, ICEHANDLE* search) {
+  return IceGuard([&] {
+    IceDictionary& dd = DictionaryOf(connection);
+    Out(search) = 0;
+    if (parent && *parent) IceFail(ICE_INVALID_ARGUMENT, "(parent object)");
+    std::vector<AnsiString> names;
+    if (objectType == ICE_DD_TABLE_OBJECT) names = dd.TableNames();
+    if (names.empty()) IceFail(ICE_NO_MORE_OBJECTS);
+    *search = AddIceObject(std::make_unique<IceDictionarySearch>(connection, std::move(names)));
+    NextObject(IceObjectOf<IceDictionarySearch>(*search), name, length);
+  });
+}
+
+ICERESULT IsamDDFindNextObject(ICEHANDLE connection, ICEHANDLE search, char* name, UNSIGNED16* length) {
+  return IceGuard([&] { NextObject(SearchOf(connection, search), name, length); });
+}
+
+ICERESULT IsamDDFindClose(ICEHANDLE connection, ICEHANDLE search) {
+  return IceGuard([&] {
+    SearchOf(connection, search);
+    RemoveIceObject(search);
+  });
+}
+
 ICERESULT IsamConvertStringToJulian(const char* text, UNSIGNED16 length, double* julian) {
   return IceGuard([&] {
     const Integer j = JulianFromDateText(std::string_view(text ? text : "", text ? length : 0));
@@ -615,7 +743,15 @@ ICERESULT IsamIsIndexUnique(ICEHANDLE index, UNSIGNED16* unique) {
 }
 
 ICERESULT IsamIsIndexPrimaryKey(ICEHANDLE index, UNSIGNED16* primary) {
-  return IndexFlag(index, primary, [](const IceOrderDef&) { return false; });
+  return IceGuard([&] {
+    const Cursor c = CursorOf(index);
+    if (!c.order) IceFail(ICE_INVALID_HANDLE, "(no index order)");
+    const IceDictionary* dd = ConnectionOf(c.table.ConnectionHandle()).Dictionary();
+    const auto key = dd && !c.table.DictionaryName.empty()
+                         ? dd->TableProperty(c.table.DictionaryName, ICE_DD_TABLE_PRIMARY_KEY)
+                         : std::nullopt;
+    Out(primary) = Flag(key && AnsiSameText(*key, c.order->Def().Name));
+  });
 }
 
 ICERESULT IsamIsIndexCustom(ICEHANDLE index, UNSIGNED16* custom) {

@@ -193,6 +193,29 @@ ICERESULT IsamSetTimeStampRaw(ICEHANDLE handle, ICEFIELD field, const char* byte
 ICERESULT IsamSetBinary(ICEHANDLE handle, ICEFIELD field, UNSIGNED16 type, UNSIGNED32 total, UNSIGNED32 offset,
                         const char* bytes, UNSIGNED32 length);
 
+// Data dictionaries (".ADD"): a connection to one opens its tables by their bare names (5132 for a name it
+// does not know). IsamDDCreate makes a new dictionary and connects to it; IsamDDAddTable registers a table
+// file (relative to the dictionary's folder, or absolute); once users exist, connecting needs one of them
+// (5054 otherwise). Properties: 213 default index, 216 primary key (tables), 1102 group membership
+// (users); an empty value clears one. A property comes back as its bytes, zero-terminated when there is
+// room; 5005 (no buffer, or too small) tells its length, 5138 that it is not set.
+ICERESULT IsamDDCreate(const char* path, ICEHANDLE* connection);
+ICERESULT IsamDDAddTable(ICEHANDLE connection, const char* name, const char* file, UNSIGNED16 tableType);
+ICERESULT IsamDDCreateUser(ICEHANDLE connection, const char* user, const char* password);
+ICERESULT IsamDDSetTableProperty(ICEHANDLE connection, const char* table, UNSIGNED16 property, const char* value,
+                                 UNSIGNED16 length);
+ICERESULT IsamDDGetTableProperty(ICEHANDLE connection, const char* table, UNSIGNED16 property, char* value,
+                                 UNSIGNED16* length);
+ICERESULT IsamDDSetUserProperty(ICEHANDLE connection, const char* user, UNSIGNED16 property, const char* value,
+                                UNSIGNED16 length);
+ICERESULT IsamDDGetUserProperty(ICEHANDLE connection, const char* user, UNSIGNED16 property, char* value,
+                                UNSIGNED16* length);
+// Object type 10: the dictionary's tables, by name. 5137 when there are no (more) objects.
+ICERESULT IsamDDFindFirstObject(ICEHANDLE connection, UNSIGNED16 objectType, const char* parent, char* name,
+                                UNSIGNED16* length, ICEHANDLE* search);
+ICERESULT IsamDDFindNextObject(ICEHANDLE connection, ICEHANDLE search, char* name, UNSIGNED16* length);
+ICERESULT IsamDDFindClose(ICEHANDLE connection, ICEHANDLE search);
+
 ICERESULT IsamConvertStringToJulian(const char* text, UNSIGNED16 length, double* julian);
 ICERESULT IsamConvertJulianToString(double julian, char* text, UNSIGNED16* length);
 

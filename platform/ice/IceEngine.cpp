@@ -45,7 +45,12 @@ AnsiString IceTempFile(std::string_view extension) {
 // --- connections ---
 
 IceConnection::IceConnection(AnsiString path)
-    : path_(std::move(path)), mainFile_(IceTempFile(".db")), db_(OpenSqlite(mainFile_, true)) {
+    : path_(std::move(path)),
+      mainFile_(IceTempFile(".db")),
+      dictionary_(SameText(ExtractFileExt(path_), ".add")
+                      ? std::make_unique<IceDictionary>(FileIgnoringCase(NativePath(path_)), false)
+                                                           : nullptr),
+      db_(OpenSqlite(mainFile_, true)) {
   SqlExec(db_.get(), "PRAGMA journal_mode=DELETE");
 }
 
@@ -88,6 +93,22 @@ AnsiString IceConnection::Folder() const {
   return SameText(ExtractFileExt(path), ".add") ? ExtractFilePath(path) : path;
 }
 
+AnsiString IceConnection::InFolder(std::string_view name) const {
+  const AnsiString folder = Folder();
+  return folder.empty() ? AnsiString(name) : IncludeTrailingPathDelimiter(folder) + AnsiString(name);
+}
+
+AnsiString IceConnection::TableFile(std::string_view name, UNSIGNED16 tableType) const {
+  const bool bare = IsBareTableName(name);
+  if (dictionary_ && bare) {
+    if (auto t = dictionary_->FindTable(name)) {
+      const AnsiString file = NativePath(t->File);
+      return TableFileName(file.starts_with("/") ? file : InFolder(file), t->TableType);
+    }
+  }
+  return TableFileName(bare ? InFolder(name) : AnsiString(name), tableType == ICE_DEFAULT ? UNSIGNED16(ICE_IDT) : tableType);
+}
+
 AnsiString IceConnection::FileOfSchema(std::string_view schema) const {
   for (const auto& [file, a] : attached_)
     if (a.schema == schema) return file;
@@ -113,9 +134,15 @@ bool IceConnection::InTransaction() const { return !sqlite3_get_autocommit(db_.g
 
 // --- files ---
 
+bool IsBareTableName(std::string_view name) { return name.find_first_of("/\\") == std::string_view::npos; }
+
 AnsiString TableFileName(std::string_view name, UNSIGNED16 tableType) {
   AnsiString file = NativePath(name);
   if (ExtractFileExt(file).empty()) file += tableType == ICE_IDT ? ".idt" : ".dbf";
+  return FileIgnoringCase(file);
+}
+
+AnsiString FileIgnoringCase(const AnsiString& file) {
   if (FileExists(file)) return file;
   const AnsiString dir = ExtractFilePath(file), base = ExtractFileName(file);
   std::error_code ec;

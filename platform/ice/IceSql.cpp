@@ -126,6 +126,37 @@ IceValue Stored(const IceField& f, const IceValue& v) {
   return v;
 }
 
+// The arguments of "EXECUTE PROCEDURE sp_ModifyTableProperty( ... )": texts in single quotes or NULL.
+std::optional<std::vector<std::optional<AnsiString>>> ProcedureCall(std::string_view sql) {
+  std::vector<Token> tokens = Tokenize(sql);
+  std::erase_if(tokens, [](const Token& t) { return IsBlank(t) || t.text == ";"; });
+  const auto is = [&](std::size_t i, const char* text) { return i < tokens.size() && SameText(tokens[i].text, text); };
+  if (!is(0, "EXECUTE") || !is(1, "PROCEDURE") || !is(2, "sp_ModifyTableProperty")) return std::nullopt;
+  std::vector<std::optional<AnsiString>> args;
+  std::size_t i = 3;
+  if (!is(i++, "(")) IceFail(ICE_SQL_ERROR, "NATIVEERROR = 1; (arguments) " + AnsiString(sql));
+  while (!is(i, ")")) {
+    if (!args.empty() && !is(i++, ",")) IceFail(ICE_SQL_ERROR, "NATIVEERROR = 1; (arguments) " + AnsiString(sql));
+    if (is(i, "NULL")) {
+      args.emplace_back();
+      ++i;
+      continue;
+    }
+    if (i >= tokens.size() || !tokens[i].text.starts_with('\'') || tokens[i].text.size() < 2 || !tokens[i].text.ends_with('\''))
+      IceFail(ICE_SQL_ERROR, "NATIVEERROR = 1; (arguments) " + AnsiString(sql));
+    AnsiString text(tokens[i].text.substr(1, tokens[i].text.size() - 2));
+    // A doubled quote splits the literal into adjacent pieces.
+    while (i + 1 < tokens.size() && tokens[i + 1].text.starts_with('\'') && tokens[i].text.data() + tokens[i].text.size() == tokens[i + 1].text.data()) {
+      ++i;
+      text += "'" + AnsiString(tokens[i].text.substr(1, tokens[i].text.size() - 2));
+    }
+    args.emplace_back(std::move(text));
+    ++i;
+  }
+  if (i + 1 != tokens.size() || args.size() != 5) IceFail(ICE_SQL_ERROR, "NATIVEERROR = 1; (arguments) " + AnsiString(sql));
+  return args;
+}
+
 }  // namespace
 
 IceStatement::IceStatement(ICEHANDLE connectionHandle, IceConnection& connection)
@@ -174,7 +205,7 @@ AnsiString IceStatement::Rewrite(std::string_view sql) {
         name += "." + AnsiString(tokens[ext].text);
         last = ext;
       }
-      const AnsiString file = TableFileName(IncludeTrailingPathDelimiter(connection_.Folder()) + name, TableType);
+      const AnsiString file = connection_.TableFile(name, TableType);
       if (FileExists(file)) {
         attached_.push_back(file);
         const AnsiString schema = connection_.Attach(file, false);
@@ -228,6 +259,8 @@ AnsiString IceStatement::Rewrite(std::string_view sql) {
 void IceStatement::Prepare(std::string_view sql) {
   Finish();
   changes_.reset();
+  procedure_ = ProcedureCall(sql);
+  if (procedure_) return;
   const AnsiString text = Rewrite(sql);
   const int rc = sqlite3_prepare_v2(connection_.Db(), text.c_str(), static_cast<int>(text.size()), &stmt_, nullptr);
   if (rc != SQLITE_OK) {
@@ -269,7 +302,25 @@ void IceStatement::SetParam(std::size_t index, const IceValue& value, bool binar
   if (rc != SQLITE_OK) Fail(rc);
 }
 
+void IceStatement::ModifyTableProperty() const {
+  const auto& args = *procedure_;
+  const AnsiString table = args[0].value_or("");
+  IceDictionary* dd = connection_.Dictionary();
+  if (!dd || !dd->FindTable(table)) IceFail(ICE_SQL_ERROR, "NATIVEERROR = 5132; (not in the dictionary) " + table);
+  const AnsiString property = UpperCase(args[1].value_or(""));
+  UNSIGNED16 number = 0;
+  if (property == "TABLE_PRIMARY_KEY") number = ICE_DD_TABLE_PRIMARY_KEY;
+  if (property == "TABLE_DEFAULT_INDEX") number = ICE_DD_TABLE_DEFAULT_INDEX;
+  if (!number) IceFail(ICE_SQL_ERROR, "NATIVEERROR = 5138; (property) " + property);
+  dd->SetTableProperty(table, number, args[2]);
+}
+
 AnsiString IceStatement::Execute() {
+  if (procedure_) {
+    ModifyTableProperty();
+    changes_ = 0;
+    return {};
+  }
   if (!stmt_) IceFail(ICE_STATEMENT_NOT_PREPARED);
   sqlite3_reset(stmt_);
   changes_.reset();

@@ -37,6 +37,9 @@ class IceStatement : public IceObject {
   void Finish();
   [[noreturn]] void Fail(int rc) const;
   AnsiString Rewrite(std::string_view sql);
+  // The one procedure SQLite lacks: sp_ModifyTableProperty(table, property, value, option, fail table),
+  // which sets a table property in the dictionary.
+  void ModifyTableProperty() const;
   AnsiString WriteCursor();
   // Keys of the orders of the records a statement changed, by schema.
   void RefreshKeys(const std::map<AnsiString, std::vector<Int64>>& changed);
@@ -47,6 +50,7 @@ class IceStatement : public IceObject {
   std::vector<AnsiString> attached_;
   std::vector<AnsiString> cursorFiles_;
   std::optional<Int64> changes_;
+  std::optional<std::vector<std::optional<AnsiString>>> procedure_;  // its arguments when the statement calls it
 };
 
 }  // namespace qz
