@@ -494,9 +494,21 @@ void IceTable::SyncOrders() {
 }
 
 void IceTable::UpdateKeys() {
-  SyncOrders();
   for (auto& slot : orders_)
     if (appended_ || slot.order->Reads(changed_)) slot.order->Put(current_, slot.order->KeyOf(Reader(), false));
+}
+
+bool IceTable::Refuses(const IceOrder& order) const { return tableType_ == ICE_IDT && (order.Def().Flags & ICE_UNIQUE); }
+
+void IceTable::CheckUnique(IceOrder& order, const std::optional<std::string>& key, Int64 recno) {
+  if (key && Refuses(order) && order.HoldsKeyOfOther(*key, recno))
+    IceFail(ICE_DUPLICATE_KEY, "(index " + order.Def().Name + ")");
+}
+
+void IceTable::CheckUniqueOrders() {
+  for (auto& slot : orders_)
+    if (Refuses(*slot.order) && slot.order->HasDuplicates())
+      IceFail(ICE_DUPLICATE_KEY, "(index " + slot.order->Def().Name + ")");
 }
 
 void IceTable::RefreshKeys(Int64 recno) {
@@ -550,6 +562,7 @@ IceOrder& IceTable::CreateOrder(IceOrderDef def) {
     def.Id = CreateOrderTable(db, schema_, def);
     orders_.push_back({std::make_unique<IceOrder>(std::move(def), fields_, db, schema_), true});
     FillKeys(*orders_.back().order);
+    CheckUniqueOrders();
     SqlExec(db, "RELEASE " + Savepoint());
   } catch (...) {
     sqlite3_exec(db, ("ROLLBACK TO " + Savepoint() + "; RELEASE " + Savepoint()).c_str(), nullptr, nullptr, nullptr);
@@ -738,6 +751,10 @@ void IceTable::Write() {
 
 void IceTable::WriteChanges() {
   sqlite3* db = connection_.Db();
+  SyncOrders();
+  for (auto& slot : orders_)
+    if (Refuses(*slot.order) && (appended_ || slot.order->Reads(changed_)))
+      CheckUnique(*slot.order, slot.order->KeyOf(Reader(), false), current_);
   AnsiString sets;
   for (std::size_t i = 0; i < fields_.size(); ++i)
     if (changed_[i] && fields_[i].Type != ICE_AUTOINC)

@@ -142,6 +142,8 @@ class IceTable : public IceObject {
   void Forget();
   // Brings the keys of a record changed behind the cursor's back up to date.
   void RefreshKeys(Int64 recno);
+  // Refuses keys that two records share in a unique order of an IDT table.
+  void CheckUniqueOrders();
 
  private:
   bool Dbf() const { return tableType_ == ICE_CDX || tableType_ == ICE_NTX; }
@@ -162,6 +164,10 @@ class IceTable : public IceObject {
   // Orders another handle added to the file since this one looked.
   void SyncOrders();
   void UpdateKeys();
+  // Refuses a key that a unique order of an IDT table holds for another record.
+  void CheckUnique(IceOrder& order, const std::optional<std::string>& key, Int64 recno);
+  // Whether the order refuses duplicate keys: unique orders of IDT tables.
+  bool Refuses(const IceOrder& order) const;
   void FillKeys(IceOrder& order);
   void RequireRecord() const;
   void RequireWritable() const;

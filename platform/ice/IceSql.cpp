@@ -325,6 +325,21 @@ AnsiString IceStatement::Execute() {
   sqlite3_reset(stmt_);
   changes_.reset();
   if (sqlite3_column_count(stmt_) > 0) return WriteCursor();
+  // The change and its keys stand or fall together.
+  sqlite3* db = connection_.Db();
+  SqlExec(db, "SAVEPOINT ice_sql");
+  try {
+    Change();
+    SqlExec(db, "RELEASE ice_sql");
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK TO ice_sql; RELEASE ice_sql", nullptr, nullptr, nullptr);
+    changes_.reset();
+    throw;
+  }
+  return {};
+}
+
+void IceStatement::Change() {
   std::map<AnsiString, std::vector<Int64>> changed;
   sqlite3_update_hook(
       connection_.Db(),
@@ -341,7 +356,6 @@ AnsiString IceStatement::Execute() {
   changes_ = sqlite3_changes64(connection_.Db());
   sqlite3_reset(stmt_);
   RefreshKeys(changed);
-  return {};
 }
 
 void IceStatement::RefreshKeys(const std::map<AnsiString, std::vector<Int64>>& changed) {
@@ -350,6 +364,7 @@ void IceStatement::RefreshKeys(const std::map<AnsiString, std::vector<Int64>>& c
     if (file.empty()) continue;
     IceTable table(connectionHandle_, connection_, file, 0);
     for (Int64 recno : rows) table.RefreshKeys(recno);
+    table.CheckUniqueOrders();
   }
 }
 

@@ -41,6 +41,8 @@ class IceStatement : public IceObject {
   // which sets a table property in the dictionary.
   void ModifyTableProperty() const;
   AnsiString WriteCursor();
+  // Runs a statement that changes rows and brings the orders of the changed records up to date.
+  void Change();
   // Keys of the orders of the records a statement changed, by schema.
   void RefreshKeys(const std::map<AnsiString, std::vector<Int64>>& changed);
 
