@@ -1017,10 +1017,13 @@ ICERESULT IsamExecuteSQL(ICEHANDLE statement, ICEHANDLE* cursor) {
   return IceGuard([&] {
     IceStatement& s = IceObjectOf<IceStatement>(statement);
     if (cursor) *cursor = 0;
-    const AnsiString file = s.Execute();
-    if (file.empty()) return;
-    const ICEHANDLE h = AddIceObject(std::make_unique<IceTable>(s.ConnectionHandle(), ConnectionOf(s.ConnectionHandle()),
-                                                                file, ICE_READONLY | ICE_STATIC_CURSOR));
+    IceQueryResult result = s.Execute();
+    if (result.File.empty()) return;
+    const UNSIGNED32 options =
+        !result.LiveRows ? UNSIGNED32(ICE_READONLY | ICE_STATIC_CURSOR) : s.ReadOnly == 1 ? UNSIGNED32(ICE_READONLY) : 0u;
+    auto t = std::make_unique<IceTable>(s.ConnectionHandle(), ConnectionOf(s.ConnectionHandle()), result.File, options);
+    if (result.LiveRows) t->SetView(std::move(*result.LiveRows));
+    const ICEHANDLE h = AddIceObject(std::move(t));
     s.Cursors.push_back(h);
     if (cursor) *cursor = h;
   });
@@ -1060,7 +1063,12 @@ ICERESULT KeepStatementOption(ICEHANDLE statement) {
 ICERESULT IsamStmtSetTableCharType(ICEHANDLE statement, UNSIGNED16) { return KeepStatementOption(statement); }
 ICERESULT IsamStmtSetTableLockType(ICEHANDLE statement, UNSIGNED16) { return KeepStatementOption(statement); }
 ICERESULT IsamStmtSetTableRights(ICEHANDLE statement, UNSIGNED16) { return KeepStatementOption(statement); }
-ICERESULT IsamStmtSetTableReadOnly(ICEHANDLE statement, UNSIGNED16) { return KeepStatementOption(statement); }
+ICERESULT IsamStmtSetTableReadOnly(ICEHANDLE statement, UNSIGNED16 readOnly) {
+  return IceGuard([&] {
+    if (readOnly != 1 && readOnly != 2) IceFail(ICE_INVALID_ARGUMENT, "(read-only option " + std::to_string(readOnly) + ")");
+    IceObjectOf<IceStatement>(statement).ReadOnly = readOnly;
+  });
+}
 ICERESULT IsamStmtConstrainUpdates(ICEHANDLE statement, UNSIGNED16) { return KeepStatementOption(statement); }
 ICERESULT IsamStmtReadAllColumns(ICEHANDLE statement, UNSIGNED16) { return KeepStatementOption(statement); }
 
@@ -1072,7 +1080,7 @@ ICERESULT IsamGetHandleType(ICEHANDLE handle, UNSIGNED16* type) {
   return IceGuard([&] {
     IceObject* object = FindIceObject(handle);
     if (dynamic_cast<IceConnection*>(object)) Out(type) = 1;
-    else if (auto* t = dynamic_cast<IceTable*>(object)) Out(type) = t->Options() & ICE_STATIC_CURSOR ? 5 : 2;
+    else if (auto* t = dynamic_cast<IceTable*>(object)) Out(type) = (t->Options() & ICE_STATIC_CURSOR) || t->IsView() ? 5 : 2;
     else if (dynamic_cast<IceIndexHandle*>(object)) Out(type) = 3;
     else if (dynamic_cast<IceStatement*>(object)) Out(type) = 4;
     else IceFail(ICE_INVALID_HANDLE);

@@ -160,14 +160,17 @@ ICERESULT IsamCompareBookmarks(ICEHANDLE cursor, UNSIGNED32 first, UNSIGNED32 se
 // A record with every field empty.
 ICERESULT IsamGetNullRecord(ICEHANDLE table, char* record, UNSIGNED32* length);
 
-// SQL statements of a connection. A query gives a static cursor, a read-only table handle of its own;
-// other statements give none (0). Closing a statement closes its cursors.
+// SQL statements of a connection. "SELECT * FROM table [WHERE condition]" gives a live cursor: a handle
+// on the table that walks the records the query selected (and those appended through it); other queries
+// give a static cursor, a read-only table handle of its own; other statements give none (0). Closing a
+// statement closes its cursors.
 ICERESULT IsamCreateSQLStatement(ICEHANDLE connection, ICEHANDLE* statement);
 ICERESULT IsamPrepareSQL(ICEHANDLE statement, const char* sql);
 ICERESULT IsamExecuteSQL(ICEHANDLE statement, ICEHANDLE* cursor);
 ICERESULT IsamExecuteSQLDirect(ICEHANDLE statement, const char* sql, ICEHANDLE* cursor);
 ICERESULT IsamCloseSQLStatement(ICEHANDLE statement);
-// Statement options: the type of tables named without extension; the others are kept for the callers.
+// Statement options: the type of tables named without extension, read-only live cursors (1; 2 writable,
+// the default); the others are kept for the callers.
 ICERESULT IsamStmtSetTableType(ICEHANDLE statement, UNSIGNED16 type);
 ICERESULT IsamStmtSetTableCharType(ICEHANDLE statement, UNSIGNED16 charType);
 ICERESULT IsamStmtSetTableLockType(ICEHANDLE statement, UNSIGNED16 lockType);

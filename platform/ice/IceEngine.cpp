@@ -327,12 +327,18 @@ std::optional<IceSpot> IceTable::StepIn(IceOrder* order, const IceSpot* from, bo
 }
 
 bool IceTable::PassesFilters() {
-  return (!filter_ || filter_->IsTrue(Reader(), exact_)) && (!aof_ || aof_->IsTrue(Reader(), exact_));
+  return InView(current_) && (!filter_ || filter_->IsTrue(Reader(), exact_)) && (!aof_ || aof_->IsTrue(Reader(), exact_));
 }
+
+bool IceTable::InView(Int64 recno) const { return !view_ || std::binary_search(view_->begin(), view_->end(), recno); }
 
 std::optional<IceSpot> IceTable::VisibleStep(IceOrder* order, std::optional<IceSpot> from, bool forward) {
   for (;;) {
     auto spot = StepIn(order, from ? &*from : nullptr, forward);
+    if (spot && !InView(spot->Rec)) {
+      from = std::move(spot);
+      continue;
+    }
     if (!spot || (!filter_ && !aof_)) return spot;
     Load(spot->Rec);
     if (PassesFilters()) return spot;
@@ -411,7 +417,7 @@ void IceTable::GotoRecord(Int64 recno) {
 }
 
 Int64 IceTable::RecordCount(UNSIGNED16 mode, IceOrder* order) {
-  if ((mode & 3) == ICE_RESPECTFILTERS && (filter_ || aof_)) {
+  if (view_ || ((mode & 3) == ICE_RESPECTFILTERS && (filter_ || aof_))) {
     // the walk loads records: the cursor and a pending record come back afterwards
     auto saved = std::tuple(record_, blobs_, changed_, current_, bof_, eof_, pending_, cursorOrder_, cursorKey_);
     Int64 n = 0;
@@ -664,6 +670,7 @@ void IceTable::Append() {
                       ".ice_table SET next_autoinc = next_autoinc + 1");
       numbered = true;
     }
+    if (view_) view_->push_back(recno);
     if (numbered)
       Load(recno);
     else

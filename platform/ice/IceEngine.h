@@ -79,6 +79,10 @@ class IceTable : public IceObject {
   UNSIGNED16 CharType() const { return charType_; }
   UNSIGNED32 Options() const { return options_; }
   ICEHANDLE ConnectionHandle() const { return connectionHandle_; }
+  // A live cursor of a query: the records it selected (record numbers ascending) and those appended
+  // through it; the others are hidden like filtered ones.
+  void SetView(std::vector<Int64> records) { view_ = std::move(records); }
+  bool IsView() const { return view_.has_value(); }
   // The dictionary's name of a table opened through it; empty for a free table.
   AnsiString DictionaryName;
 
@@ -158,6 +162,7 @@ class IceTable : public IceObject {
   std::optional<IceSpot> VisibleStep(IceOrder* order, std::optional<IceSpot> from, bool forward);
   std::optional<IceSpot> CurrentSpot(IceOrder* order);
   bool PassesFilters();
+  bool InView(Int64 recno) const;
   void Load(Int64 recno);
   void LeaveRecord();
   void Position(const std::optional<IceSpot>& spot, bool pastEnd, IceOrder* order = nullptr);
@@ -206,6 +211,7 @@ class IceTable : public IceObject {
   IceOrder* cursorOrder_ = nullptr;  // the order the cursor last moved in, with the key it stands on
   std::string cursorKey_;
   std::optional<IceExpr> filter_, aof_;
+  std::optional<std::vector<Int64>> view_;
   bool exact_ = false;
 };
 

@@ -126,6 +126,39 @@ IceValue Stored(const IceField& f, const IceValue& v) {
   return v;
 }
 
+// A query over the records of one table as they are: "SELECT * FROM name [[AS] alias] [WHERE condition]".
+struct LiveQuery {
+  AnsiString Table;
+  AnsiString Alias;
+  std::string_view Condition;
+};
+
+std::optional<LiveQuery> AsLiveQuery(std::string_view sql) {
+  std::vector<Token> tokens = Tokenize(sql);
+  std::erase_if(tokens, IsBlank);
+  if (!tokens.empty() && tokens.back().text == ";") tokens.pop_back();
+  const auto is = [&](std::size_t i, const char* text) { return i < tokens.size() && SameText(tokens[i].text, text); };
+  if (!is(0, "SELECT") || !is(1, "*") || !is(2, "FROM") || tokens.size() < 4 || !tokens[3].word) return std::nullopt;
+  LiveQuery q{Unquote(tokens[3].text), {}, {}};
+  std::size_t i = 4;
+  if (is(i, ".") && i + 1 < tokens.size() && IsTableExtension(tokens[i + 1].text)) {
+    q.Table += "." + AnsiString(tokens[i + 1].text);
+    i += 2;
+  }
+  q.Alias = ChangeFileExt(q.Table, "");
+  if (is(i, "AS")) ++i;
+  if (i < tokens.size() && tokens[i].word && !EndsTableReference(tokens[i].text)) q.Alias = Unquote(tokens[i++].text);
+  if (i == tokens.size()) return q;
+  if (!is(i, "WHERE") || i + 1 == tokens.size()) return std::nullopt;
+  for (std::size_t k = i + 1; k < tokens.size(); ++k)
+    if (IsOneOf(tokens[k].text, {"SELECT", "GROUP", "ORDER", "LIMIT", "UNION", "EXCEPT", "INTERSECT", "HAVING",
+                                 "WINDOW", "JOIN"}))
+      return std::nullopt;
+  const char* from = tokens[i].text.data() + tokens[i].text.size();
+  q.Condition = std::string_view(from, static_cast<std::size_t>(tokens.back().text.data() + tokens.back().text.size() - from));
+  return q;
+}
+
 // The arguments of "EXECUTE PROCEDURE sp_ModifyTableProperty( ... )": texts in single quotes or NULL.
 std::optional<std::vector<std::optional<AnsiString>>> ProcedureCall(std::string_view sql) {
   std::vector<Token> tokens = Tokenize(sql);
@@ -261,7 +294,9 @@ void IceStatement::Prepare(std::string_view sql) {
   changes_.reset();
   procedure_ = ProcedureCall(sql);
   if (procedure_) return;
-  const AnsiString text = Rewrite(sql);
+  liveFile_.clear();
+  AnsiString text = RewriteLive(sql);
+  if (text.empty()) text = Rewrite(sql);
   const int rc = sqlite3_prepare_v2(connection_.Db(), text.c_str(), static_cast<int>(text.size()), &stmt_, nullptr);
   if (rc != SQLITE_OK) {
     Finish();
@@ -315,7 +350,22 @@ void IceStatement::ModifyTableProperty() const {
   dd->SetTableProperty(table, number, args[2]);
 }
 
-AnsiString IceStatement::Execute() {
+AnsiString IceStatement::RewriteLive(std::string_view sql) {
+  const auto q = AsLiveQuery(sql);
+  if (!q) return {};
+  const AnsiString file = connection_.TableFile(q->Table, TableType);
+  if (!FileExists(file)) return {};
+  attached_.push_back(file);
+  const AnsiString schema = connection_.Attach(file, false);
+  const bool dbf = !SameText(ExtractFileExt(file), ".idt");
+  AnsiString where;
+  if (dbf) where = " WHERE deleted = 0";
+  if (!q->Condition.empty()) where += (dbf ? " AND (" : " WHERE (") + AnsiString(q->Condition) + ")";
+  liveFile_ = file;
+  return "SELECT rowid FROM " + schema + ".ice_rows AS " + QuoteIdent(q->Alias) + where;
+}
+
+IceQueryResult IceStatement::Execute() {
   if (procedure_) {
     ModifyTableProperty();
     changes_ = 0;
@@ -324,7 +374,8 @@ AnsiString IceStatement::Execute() {
   if (!stmt_) IceFail(ICE_STATEMENT_NOT_PREPARED);
   sqlite3_reset(stmt_);
   changes_.reset();
-  if (sqlite3_column_count(stmt_) > 0) return WriteCursor();
+  if (!liveFile_.empty()) return {liveFile_, LiveRows()};
+  if (sqlite3_column_count(stmt_) > 0) return {WriteCursor(), std::nullopt};
   // The change and its keys stand or fall together.
   sqlite3* db = connection_.Db();
   SqlExec(db, "SAVEPOINT ice_sql");
@@ -366,6 +417,20 @@ void IceStatement::RefreshKeys(const std::map<AnsiString, std::vector<Int64>>& c
     for (Int64 recno : rows) table.RefreshKeys(recno);
     table.CheckUniqueOrders();
   }
+}
+
+std::vector<Int64> IceStatement::LiveRows() {
+  std::vector<Int64> rows;
+  for (int rc; (rc = sqlite3_step(stmt_)) != SQLITE_DONE;) {
+    if (rc != SQLITE_ROW) {
+      sqlite3_reset(stmt_);
+      Fail(rc);
+    }
+    rows.push_back(sqlite3_column_int64(stmt_, 0));
+  }
+  sqlite3_reset(stmt_);
+  std::sort(rows.begin(), rows.end());
+  return rows;
 }
 
 AnsiString IceStatement::WriteCursor() {
