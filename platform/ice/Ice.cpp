@@ -498,15 +498,38 @@ ICERESULT IsamIsRecordLocked(ICEHANDLE table, UNSIGNED32 recno, UNSIGNED16* lock
 
 namespace {
 
-// The names a dictionary search hands out, taken when it starts.
-class IceDictionarySearch : public IceObject {
+// The names a search of dictionary objects or tables hands out, taken when it starts (tables with their
+// files), and the code that tells there are no more.
+class IceSearch : public IceObject {
  public:
-  IceDictionarySearch(ICEHANDLE connection, std::vector<AnsiString> names)
-      : Connection(connection), Names(std::move(names)) {}
+  IceSearch(ICEHANDLE connection, std::vector<std::pair<AnsiString, AnsiString>> names, ICERESULT end)
+      : Connection(connection), Names(std::move(names)), End(end) {}
   ICEHANDLE Connection;
-  std::vector<AnsiString> Names;
+  std::vector<std::pair<AnsiString, AnsiString>> Names;
+  ICERESULT End;
   std::size_t Next = 0;
 };
+
+// Hands out the next name (and file); at the end fails with the search's code.
+void NextName(IceSearch& search, char* name, UNSIGNED16* length, char* file = nullptr, UNSIGNED16* fileLength = nullptr) {
+  if (search.Next >= search.Names.size()) IceFail(search.End);
+  const auto& [n, f] = search.Names[search.Next];
+  if (name || length) IceCopyText(n, name, length);
+  if (file || fileLength) IceCopyText(f, file, fileLength);
+  ++search.Next;
+}
+
+IceSearch& SearchOf(ICEHANDLE connection, ICEHANDLE search) {
+  auto& s = IceObjectOf<IceSearch>(search);
+  if (s.Connection != connection) IceFail(ICE_INVALID_HANDLE, "(search of another connection)");
+  return s;
+}
+
+// Starts a search: fails with its end code when there is nothing to find, else hands out the first name.
+ICEHANDLE StartSearch(ICEHANDLE connection, std::vector<std::pair<AnsiString, AnsiString>> names, ICERESULT end) {
+  if (names.empty()) IceFail(end);
+  return AddIceObject(std::make_unique<IceSearch>(connection, std::move(names), end));
+}
 
 IceDictionary& DictionaryOf(ICEHANDLE connection) {
   IceDictionary* dd = ConnectionOf(connection).Dictionary();
@@ -528,18 +551,6 @@ void CopyProperty(const std::optional<std::string>& value, char* buffer, UNSIGNE
   if (!buffer || given < value->size()) IceFail(ICE_INSUFFICIENT_BUFFER);
   std::memcpy(buffer, value->data(), value->size());
   if (given > value->size()) buffer[value->size()] = '\0';
-}
-
-void NextObject(IceDictionarySearch& search, char* name, UNSIGNED16* length) {
-  if (search.Next >= search.Names.size()) IceFail(ICE_NO_MORE_OBJECTS);
-  IceCopyText(search.Names[search.Next], name, length);
-  ++search.Next;
-}
-
-IceDictionarySearch& SearchOf(ICEHANDLE connection, ICEHANDLE search) {
-  auto& s = IceObjectOf<IceDictionarySearch>(search);
-  if (s.Connection != connection) IceFail(ICE_INVALID_HANDLE, "(search of another connection)");
-  return s;
 }
 
 }  // namespace
@@ -595,16 +606,16 @@ ICERESULT IsamDDFindFirstObject(ICEHANDLE connection, UNSIGNED16 objectType, con
     IceDictionary& dd = DictionaryOf(connection);
     Out(search) = 0;
     if (parent && *parent) IceFail(ICE_INVALID_ARGUMENT, "(parent object)");
-    std::vector<AnsiString> names;
-    if (objectType == ICE_DD_TABLE_OBJECT) names = dd.TableNames();
-    if (names.empty()) IceFail(ICE_NO_MORE_OBJECTS);
-    *search = AddIceObject(std::make_unique<IceDictionarySearch>(connection, std::move(names)));
-    NextObject(IceObjectOf<IceDictionarySearch>(*search), name, length);
+    std::vector<std::pair<AnsiString, AnsiString>> names;
+    if (objectType == ICE_DD_TABLE_OBJECT)
+      for (AnsiString& n : dd.TableNames()) names.emplace_back(std::move(n), AnsiString());
+    *search = StartSearch(connection, std::move(names), ICE_NO_MORE_OBJECTS);
+    NextName(IceObjectOf<IceSearch>(*search), name, length);
   });
 }
 
 ICERESULT IsamDDFindNextObject(ICEHANDLE connection, ICEHANDLE search, char* name, UNSIGNED16* length) {
-  return IceGuard([&] { NextObject(SearchOf(connection, search), name, length); });
+  return IceGuard([&] { NextName(SearchOf(connection, search), name, length); });
 }
 
 ICERESULT IsamDDFindClose(ICEHANDLE connection, ICEHANDLE search) {
@@ -613,6 +624,60 @@ ICERESULT IsamDDFindClose(ICEHANDLE connection, ICEHANDLE search) {
     RemoveIceObject(search);
   });
 }
+
+// --- table searches ---
+
+namespace {
+
+// The tables of a search: the dictionary's (empty pattern on a dictionary connection), or the files that
+// match the pattern's mask, by name; each with its file.
+std::vector<std::pair<AnsiString, AnsiString>> TablesMatching(ICEHANDLE connection, const char* pattern) {
+  IceConnection& c = ConnectionOf(connection);
+  std::vector<std::pair<AnsiString, AnsiString>> tables;
+  if (c.Dictionary() && (!pattern || !*pattern)) {
+    for (const AnsiString& name : c.Dictionary()->TableNames()) tables.emplace_back(name, c.TableFile(name, ICE_DEFAULT));
+    return tables;
+  }
+  if (!pattern || !*pattern) IceFail(ICE_INVALID_ARGUMENT, "(no table pattern)");
+  const AnsiString path = NativePath(pattern);
+  TSearchRec rec;
+  for (Integer rc = FindFirst(path, 0, rec); rc == 0; rc = FindNext(rec))
+    tables.emplace_back(rec.Name, ExtractFilePath(path) + rec.Name);
+  FindClose(rec);
+  std::sort(tables.begin(), tables.end());
+  return tables;
+}
+
+}  // namespace
+
+ICERESULT IsamFindFirstTable(ICEHANDLE connection, const char* pattern, char* name, UNSIGNED16* length,
+                             ICEHANDLE* search) {
+  return IceGuard([&] {
+    Out(search) = 0;
+    *search = StartSearch(connection, TablesMatching(connection, pattern), ICE_NO_MORE_TABLES);
+    NextName(IceObjectOf<IceSearch>(*search), name, length);
+  });
+}
+
+ICERESULT IsamFindNextTable(ICEHANDLE connection, ICEHANDLE search, char* name, UNSIGNED16* length) {
+  return IceGuard([&] { NextName(SearchOf(connection, search), name, length); });
+}
+
+ICERESULT IsamFindFirstTable62(ICEHANDLE connection, const char* pattern, char* name, UNSIGNED16* length, char* file,
+                               UNSIGNED16* fileLength, ICEHANDLE* search) {
+  return IceGuard([&] {
+    Out(search) = 0;
+    *search = StartSearch(connection, TablesMatching(connection, pattern), ICE_NO_MORE_TABLES);
+    NextName(IceObjectOf<IceSearch>(*search), name, length, file, fileLength);
+  });
+}
+
+ICERESULT IsamFindNextTable62(ICEHANDLE connection, ICEHANDLE search, char* name, UNSIGNED16* length, char* file,
+                              UNSIGNED16* fileLength) {
+  return IceGuard([&] { NextName(SearchOf(connection, search), name, length, file, fileLength); });
+}
+
+ICERESULT IsamFindClose(ICEHANDLE connection, ICEHANDLE search) { return IsamDDFindClose(connection, search); }
 
 ICERESULT IsamConvertStringToJulian(const char* text, UNSIGNED16 length, double* julian) {
   return IceGuard([&] {

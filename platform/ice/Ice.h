@@ -219,6 +219,18 @@ ICERESULT IsamDDFindFirstObject(ICEHANDLE connection, UNSIGNED16 objectType, con
 ICERESULT IsamDDFindNextObject(ICEHANDLE connection, ICEHANDLE search, char* name, UNSIGNED16* length);
 ICERESULT IsamDDFindClose(ICEHANDLE connection, ICEHANDLE search);
 
+// Table searches: on a dictionary connection an empty pattern finds the dictionary's tables; otherwise the
+// pattern is a folder and a mask ("*" and "?", ignoring case) and finds the matching files by name. The
+// "62" forms also give each table's file. 5059 when there are no (more) tables.
+ICERESULT IsamFindFirstTable(ICEHANDLE connection, const char* pattern, char* name, UNSIGNED16* length,
+                             ICEHANDLE* search);
+ICERESULT IsamFindNextTable(ICEHANDLE connection, ICEHANDLE search, char* name, UNSIGNED16* length);
+ICERESULT IsamFindFirstTable62(ICEHANDLE connection, const char* pattern, char* name, UNSIGNED16* length, char* file,
+                               UNSIGNED16* fileLength, ICEHANDLE* search);
+ICERESULT IsamFindNextTable62(ICEHANDLE connection, ICEHANDLE search, char* name, UNSIGNED16* length, char* file,
+                              UNSIGNED16* fileLength);
+ICERESULT IsamFindClose(ICEHANDLE connection, ICEHANDLE search);
+
 ICERESULT IsamConvertStringToJulian(const char* text, UNSIGNED16 length, double* julian);
 ICERESULT IsamConvertJulianToString(double julian, char* text, UNSIGNED16* length);
 

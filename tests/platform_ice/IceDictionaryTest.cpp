@@ -81,6 +81,42 @@ TEST_F(IceDictionaryTest, TablesOpenByTheirDictionaryNamesAndFreeTablesByPath) {
   ASSERT_EQ(IsamCloseTable(t), ICE_SUCCESS);
 }
 
+TEST_F(IceDictionaryTest, TableSearchesFindFilesByMaskOrTheDictionarysTables) {
+  // name and file of every table found, through the "62" forms
+  const auto find = [&](ICEHANDLE c, const AnsiString& pattern) {
+    std::vector<std::pair<AnsiString, AnsiString>> found;
+    char name[260], file[260];
+    UNSIGNED16 length = sizeof name, fileLength = sizeof file;
+    ICEHANDLE search = 0;
+    ICERESULT rc = IsamFindFirstTable62(c, pattern.c_str(), name, &length, file, &fileLength, &search);
+    for (; rc == ICE_SUCCESS; rc = IsamFindNextTable62(c, search, name, &length, file, &fileLength)) {
+      found.emplace_back(name, file);
+      length = sizeof name;
+      fileLength = sizeof file;
+    }
+    EXPECT_EQ(rc, ICE_NO_MORE_TABLES) << pattern;
+    if (search) {
+      EXPECT_EQ(IsamFindClose(c, search), ICE_SUCCESS);
+    }
+    return found;
+  };
+  using Found = std::vector<std::pair<AnsiString, AnsiString>>;
+  ICEHANDLE folder = 0;
+  ASSERT_EQ(IsamConnect(dir.Path().c_str(), &folder), ICE_SUCCESS);
+  EXPECT_EQ(find(folder, dir.Path() + "*.IDT"), (Found{{"ARTICLES.idt", dir / "ARTICLES.idt"}}));
+  EXPECT_EQ(find(folder, dir.Path() + "*.dbf"), (Found{{"parts.dbf", dir / "parts.dbf"}}));
+  EXPECT_EQ(find(folder, dir.Path() + "*.ntx"), Found{});
+  EXPECT_EQ(find(dd, ""), (Found{{"Parts", dir / "parts.dbf"}}));
+  char name[4];
+  UNSIGNED16 length = sizeof name;
+  ICEHANDLE search = 0;
+  EXPECT_EQ(IsamFindFirstTable(folder, (dir.Path() + "*.idt").c_str(), name, &length, &search), ICE_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(length, 12);
+  EXPECT_EQ(IsamFindClose(folder, search), ICE_SUCCESS);
+  EXPECT_EQ(IsamFindFirstTable(folder, "", name, &length, &search), ICE_INVALID_ARGUMENT);
+  EXPECT_EQ(IsamDisconnect(folder), ICE_SUCCESS);
+}
+
 TEST_F(IceDictionaryTest, PropertiesOfTablesAndUsers) {
   ASSERT_EQ(IsamDDSetTableProperty(dd, "parts", ICE_DD_TABLE_DEFAULT_INDEX, "BYNAME", 6), ICE_SUCCESS);
   EXPECT_EQ(Property(IsamDDGetTableProperty, dd, "PARTS", ICE_DD_TABLE_DEFAULT_INDEX), "BYNAME");
