@@ -2,12 +2,15 @@
 
 #include "platform/ice/IceEngine.h"
 #include "platform/ice/IceSql.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -678,6 +681,57 @@ ICERESULT IsamFindNextTable62(ICEHANDLE connection, ICEHANDLE search, char* name
 }
 
 ICERESULT IsamFindClose(ICEHANDLE connection, ICEHANDLE search) { return IsamDDFindClose(connection, search); }
+
+// --- the local server ---
+
+ICERESULT IsamGetServerName(ICEHANDLE connection, char* name, UNSIGNED16* length) {
+  return IceGuard([&] {
+    ConnectionOf(connection);
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0) IceFail(ICE_SERVER_NOT_AVAILABLE, std::strerror(errno));
+    IceCopyText(host, name, length);
+  });
+}
+
+ICERESULT IsamGetServerTime(ICEHANDLE connection, char* date, UNSIGNED16* length, UNSIGNED32* milliseconds) {
+  return IceGuard([&] {
+    ConnectionOf(connection);
+    const TDateTime now = Now();
+    Word y, m, d, h, n, sec, ms;
+    DecodeDate(now, y, m, d);
+    DecodeTime(now, h, n, sec, ms);
+    Out(milliseconds) = ((h * 60u + n) * 60u + sec) * 1000u + ms;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02u.%02u.%04u", unsigned(d), unsigned(m), unsigned(y));
+    IceCopyText(text, date, length);
+  });
+}
+
+ICERESULT IsamGetNumActiveLinks(ICEHANDLE connection, UNSIGNED16* count) {
+  return IceGuard([&] {
+    ConnectionOf(connection);
+    Out(count) = 0;
+  });
+}
+
+ICERESULT IsamGetActiveLinkInfo(ICEHANDLE connection, UNSIGNED16 index, char*, UNSIGNED16*) {
+  return IceGuard([&] {
+    ConnectionOf(connection);
+    IceFail(ICE_INVALID_ARGUMENT, "(no link " + std::to_string(index) + ")");
+  });
+}
+
+ICERESULT IsamCloseCachedTables(ICEHANDLE connection) {
+  return IceGuard([&] { ConnectionOf(connection); });
+}
+
+ICERESULT IsamConvertDateToJulian(const char* date, UNSIGNED16 length, double* julian) {
+  return IceGuard([&] {
+    const Int64 j = IceJulianOfText(std::string_view(date ? date : "", date ? length : 0));
+    if (j == 0) IceFail(ICE_INVALID_ARGUMENT, "(date)");
+    Out(julian) = static_cast<double>(j);
+  });
+}
 
 ICERESULT IsamConvertStringToJulian(const char* text, UNSIGNED16 length, double* julian) {
   return IceGuard([&] {

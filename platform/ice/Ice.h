@@ -231,6 +231,17 @@ ICERESULT IsamFindNextTable62(ICEHANDLE connection, ICEHANDLE search, char* name
                               UNSIGNED16* fileLength);
 ICERESULT IsamFindClose(ICEHANDLE connection, ICEHANDLE search);
 
+// The local server: the machine's name, its date ("DD.MM.YYYY") and milliseconds since midnight of one
+// moment, no dictionary links (IsamGetActiveLinkInfo refuses every index), no cached tables to close.
+ICERESULT IsamGetServerName(ICEHANDLE connection, char* name, UNSIGNED16* length);
+ICERESULT IsamGetServerTime(ICEHANDLE connection, char* date, UNSIGNED16* length, UNSIGNED32* milliseconds);
+ICERESULT IsamGetNumActiveLinks(ICEHANDLE connection, UNSIGNED16* count);
+ICERESULT IsamGetActiveLinkInfo(ICEHANDLE connection, UNSIGNED16 index, char* info, UNSIGNED16* length);
+ICERESULT IsamCloseCachedTables(ICEHANDLE connection);
+
+// Dates as "DD.MM.YYYY", "MM/DD/YYYY", "YYYY-MM-DD" or "YYYYMMDD" (IsamConvertDateToJulian) or as
+// "YYYYMMDD" (IsamConvertStringToJulian) to Julian day numbers, and back as "YYYYMMDD".
+ICERESULT IsamConvertDateToJulian(const char* date, UNSIGNED16 length, double* julian);
 ICERESULT IsamConvertStringToJulian(const char* text, UNSIGNED16 length, double* julian);
 ICERESULT IsamConvertJulianToString(double julian, char* text, UNSIGNED16* length);
 
