@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 namespace qz {
@@ -172,6 +174,24 @@ TEST_F(IceSqlTest, SingleTableQueriesOfWholeRecordsGiveLiveCursors) {
   ASSERT_EQ(IsamGotoTop(cursor), ICE_SUCCESS);
   EXPECT_EQ(IsamAppendRecord(cursor), ICE_PERMISSION_DENIED);
   EXPECT_EQ(IsamStmtSetTableReadOnly(stmt, 3), ICE_INVALID_ARGUMENT);
+}
+
+TEST_F(IceSqlTest, DefaultConnectionFindsBareNamesInTheWorkingFolder) {
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  ICEHANDLE t = 0, s = 0, cursor = 0;
+  ASSERT_EQ(IsamCreateTable71(0, "LOCAL", nullptr, ICE_IDT, ICE_ANSI, 1, 1, 0, "NAME,Char,8", 0, &t), ICE_SUCCESS)
+      << LastErrorText();
+  ASSERT_EQ(IsamAppendRecord(t), ICE_SUCCESS);
+  Set(t, "NAME", "hier");
+  ASSERT_EQ(IsamWriteRecord(t), ICE_SUCCESS);
+  ASSERT_EQ(IsamCreateSQLStatement(0, &s), ICE_SUCCESS);
+  EXPECT_EQ(IsamExecuteSQLDirect(s, "SELECT NAME FROM local", &cursor), ICE_SUCCESS) << LastErrorText();
+  EXPECT_EQ(Column(cursor, "NAME"), (Texts{"hier    "}));
+  EXPECT_EQ(IsamCloseSQLStatement(s), ICE_SUCCESS);
+  EXPECT_EQ(IsamCloseTable(t), ICE_SUCCESS);
+  ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST_F(IceSqlTest, ChangesKeepTheOrdersAndCountTheirRows) {
