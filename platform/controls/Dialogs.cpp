@@ -132,6 +132,54 @@ TForm* CreateMessageDialog(const AnsiString& message, TMsgDlgType type, TMsgDlgB
   return form.release();
 }
 
+// ---- database login ------------------------------------------------------------------------------------------
+
+TForm* CreateLoginDialog(const AnsiString& databaseName, const AnsiString& userName) {
+  constexpr int kMargin = 12, kLabelWidth = 90, kEditWidth = 180, kRow = 28;
+  TOwned<TForm> form(TForm::CreateNew(nullptr));
+  form->SetBorderStyle(bsDialog);
+  form->SetPosition(poScreenCenter);
+  form->SetCaption("Datenbank-Anmeldung");
+  form->SetClientSize(2 * kMargin + kLabelWidth + kEditWidth, 3 * kRow + 2 * kMargin + 25);
+  const auto addLabel = [&](const AnsiString& name, const AnsiString& caption, int x, int row) {
+    auto* label = new TLabel(form.get());
+    label->SetParent(form.get());
+    label->SetName(name);
+    label->SetCaption(caption);
+    label->SetBounds(x, kMargin + row * kRow + 3, x == kMargin ? kLabelWidth : kEditWidth, 17);
+  };
+  const auto addEdit = [&](const AnsiString& name, const AnsiString& text, int row) {
+    auto* edit = new TEdit(form.get());
+    edit->SetParent(form.get());
+    edit->SetName(name);
+    edit->SetText(text);
+    edit->SetBounds(kMargin + kLabelWidth, kMargin + row * kRow, kEditWidth, 21);
+    return edit;
+  };
+  addLabel("DatabaseLabel", "Datenbank:", kMargin, 0);
+  addLabel("DatabaseName", databaseName, kMargin + kLabelWidth, 0);
+  addLabel("UserNameLabel", "&Benutzername:", kMargin, 1);
+  TEdit* user = addEdit("UserName", userName, 1);
+  addLabel("PasswordLabel", "&Passwort:", kMargin, 2);
+  TEdit* password = addEdit("Password", "", 2);
+  password->SetPasswordChar('*');
+  const int y = kMargin + 3 * kRow + kMargin / 2, right = form->ClientWidth() - kMargin;
+  AddButton(form.get(), "OK", mrOk, right - 2 * 75 - 6, y)->SetDefault(true);
+  AddButton(form.get(), "Abbrechen", mrCancel, right - 75, y)->SetCancel(true);
+  TWinControl* first = userName.empty() ? user : password;
+  TForm* shown = form.get();
+  form->OnShow = [shown, first](TObject*) { shown->SetActiveControl(first); };
+  return form.release();
+}
+
+bool LoginDialog(const AnsiString& databaseName, AnsiString& userName, AnsiString& password) {
+  TOwned<TForm> form(CreateLoginDialog(databaseName, userName));
+  if (form->ShowModal() != mrOk) return false;
+  userName = static_cast<TEdit*>(form->FindComponent("UserName"))->Text();
+  password = static_cast<TEdit*>(form->FindComponent("Password"))->Text();
+  return true;
+}
+
 // ---- common dialogs -------------------------------------------------------------------------------------------
 
 TModalResult TCommonDialog::RunForm(TForm* form) {

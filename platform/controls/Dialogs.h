@@ -1,4 +1,5 @@
-// Dialogs: messages (ShowMessage, MessageDlg), opening and saving files, choosing a colour.
+// Dialogs: messages (ShowMessage, MessageDlg), the database login, opening and saving files, choosing a
+// colour.
 #pragma once
 
 #include "platform/classes/StringLists.h"
@@ -21,6 +22,11 @@ void ShowMessage(const AnsiString& message);
 TModalResult MessageDlg(const AnsiString& message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
 // The dialog form of MessageDlg for any button set (the caller shows and frees it).
 TForm* CreateMessageDialog(const AnsiString& message, TMsgDlgType type, TMsgDlgButtons buttons);
+
+// The database login: the database's name, the user name and the password ("UserName", "Password"), OK and
+// Cancel. LoginDialog shows it and takes both texts over on OK; it is DB's LoginDialogProc.
+TForm* CreateLoginDialog(const AnsiString& databaseName, const AnsiString& userName);
+bool LoginDialog(const AnsiString& databaseName, AnsiString& userName, AnsiString& password);
 
 class TCommonDialog : public TComponent {
   QZ_CLASS(TCommonDialog, TComponent)

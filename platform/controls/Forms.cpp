@@ -3,8 +3,10 @@
 #include "platform/classes/Consts.h"
 #include "platform/controls/ControlClasses.h"
 #include "platform/controls/ControlsConsts.h"
+#include "platform/controls/Dialogs.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Menus.h"
+#include "platform/db/DB.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 
@@ -37,6 +39,7 @@ struct GlobalObjects {
   GlobalObjects() {
     Application = new TApplication(nullptr);
     Screen = new TScreen(nullptr);
+    LoginDialogProc = LoginDialog;
   }
 } globalObjects;
 

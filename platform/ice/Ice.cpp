@@ -2,12 +2,15 @@
 
 #include "platform/ice/IceEngine.h"
 #include "platform/ice/IceSql.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -228,7 +231,9 @@ ICERESULT IsamConnect60(const char* path, UNSIGNED16 serverTypes, const char* us
                         UNSIGNED32 options, ICEHANDLE* connection) {
   return IceGuard([&] {
     if (serverTypes != 0 && !(serverTypes & ICE_LOCAL_SERVER)) IceFail(ICE_SERVER_NOT_AVAILABLE, path ? path : "");
-    Out(connection) = AddIceObject(std::make_unique<IceConnection>(path ? path : ""));
+    auto c = std::make_unique<IceConnection>(path ? path : "");
+    if (c->Dictionary()) c->Dictionary()->Login(user ? user : "", password ? password : "");
+    Out(connection) = AddIceObject(std::move(c));
   });
 }
 
@@ -281,7 +286,7 @@ ICERESULT IsamCreateTable71(ICEHANDLE connection, const char* name, const char* 
     if (tableType > ICE_IDT || (charType != ICE_ANSI && charType != ICE_OEM)) IceFail(ICE_INVALID_ARGUMENT, name);
     IceConnection& c = ConnectionOf(connection);
     const auto parsed = ParseFieldText(fields, tableType);
-    const AnsiString file = TableFileName(name, tableType);
+    const AnsiString file = c.TableFile(name, tableType);
     CreateTableFile(file, tableType, charType, parsed);
     ICEHANDLE h = AddIceObject(std::make_unique<IceTable>(connection, c, file, options & ICE_EXCLUSIVE));
     if (table)
@@ -297,8 +302,14 @@ ICERESULT IsamOpenTable(ICEHANDLE connection, const char* name, const char* alia
   return IceGuard([&] {
     if (!name || !*name) IceFail(ICE_INVALID_ARGUMENT, "(table name)");
     IceConnection& c = ConnectionOf(connection);
-    const AnsiString file = TableFileName(name, tableType == ICE_DEFAULT ? UNSIGNED16(ICE_IDT) : tableType);
-    Out(table) = AddIceObject(std::make_unique<IceTable>(connection, c, file, options));
+    std::optional<IceDictionaryTable> entry;
+    if (c.Dictionary() && IsBareTableName(name)) {
+      entry = c.Dictionary()->FindTable(name);
+      if (!entry) IceFail(ICE_TABLE_NOT_IN_DICTIONARY, name);
+    }
+    auto t = std::make_unique<IceTable>(connection, c, c.TableFile(name, tableType), options);
+    if (entry) t->DictionaryName = entry->Name;
+    Out(table) = AddIceObject(std::move(t));
   });
 }
 
@@ -486,6 +497,242 @@ ICERESULT IsamIsRecordLocked(ICEHANDLE table, UNSIGNED32 recno, UNSIGNED16* lock
   return IceGuard([&] { Out(locked) = TableOf(table).IsRecordLocked(recno) ? ICE_TRUE : ICE_FALSE; });
 }
 
+// --- data dictionaries ---
+
+namespace {
+
+// The names a search of dictionary objects or tables hands out, taken when it starts (tables with their
+// files), and the code that tells there are no more.
+class IceSearch : public IceObject {
+ public:
+  IceSearch(ICEHANDLE connection, std::vector<std::pair<AnsiString, AnsiString>> names, ICERESULT end)
+      : Connection(connection), Names(std::move(names)), End(end) {}
+  ICEHANDLE Connection;
+  std::vector<std::pair<AnsiString, AnsiString>> Names;
+  ICERESULT End;
+  std::size_t Next = 0;
+};
+
+// Hands out the next name (and file); at the end fails with the search's code.
+void NextName(IceSearch& search, char* name, UNSIGNED16* length, char* file = nullptr, UNSIGNED16* fileLength = nullptr) {
+  if (search.Next >= search.Names.size()) IceFail(search.End);
+  const auto& [n, f] = search.Names[search.Next];
+  if (name || length) IceCopyText(n, name, length);
+  if (file || fileLength) IceCopyText(f, file, fileLength);
+  ++search.Next;
+}
+
+IceSearch& SearchOf(ICEHANDLE connection, ICEHANDLE search) {
+  auto& s = IceObjectOf<IceSearch>(search);
+  if (s.Connection != connection) IceFail(ICE_INVALID_HANDLE, "(search of another connection)");
+  return s;
+}
+
+// Starts a search: fails with its end code when there is nothing to find, else hands out the first name.
+ICEHANDLE StartSearch(ICEHANDLE connection, std::vector<std::pair<AnsiString, AnsiString>> names, ICERESULT end) {
+  if (names.empty()) IceFail(end);
+  return AddIceObject(std::make_unique<IceSearch>(connection, std::move(names), end));
+}
+
+IceDictionary& DictionaryOf(ICEHANDLE connection) {
+  IceDictionary* dd = ConnectionOf(connection).Dictionary();
+  if (!dd) IceFail(ICE_INVALID_HANDLE, "(not a dictionary connection)");
+  return *dd;
+}
+
+std::optional<std::string> PropertyValue(const char* value, UNSIGNED16 length) {
+  if (!value || length == 0) return std::nullopt;
+  return std::string(value, length);
+}
+
+void CopyProperty(const std::optional<std::string>& value, char* buffer, UNSIGNED16* length) {
+  if (!value) IceFail(ICE_NO_PROPERTY);
+  UNSIGNED16& capacity = Out(length);
+  const UNSIGNED16 given = capacity;
+  if (value->size() > 0xFFFE) IceFail(ICE_INSUFFICIENT_BUFFER);
+  capacity = static_cast<UNSIGNED16>(value->size());
+  if (!buffer || given < value->size()) IceFail(ICE_INSUFFICIENT_BUFFER);
+  std::memcpy(buffer, value->data(), value->size());
+  if (given > value->size()) buffer[value->size()] = '\0';
+}
+
+}  // namespace
+
+ICERESULT IsamDDCreate(const char* path, ICEHANDLE* connection) {
+  return IceGuard([&] {
+    if (!path || !SameText(ExtractFileExt(path), ".add")) IceFail(ICE_INVALID_ARGUMENT, "(dictionary path)");
+    Out(connection);
+    { IceDictionary created(FileIgnoringCase(NativePath(path)), true); }
+    *connection = AddIceObject(std::make_unique<IceConnection>(path));
+  });
+}
+
+ICERESULT IsamDDAddTable(ICEHANDLE connection, const char* name, const char* file, UNSIGNED16 tableType) {
+  return IceGuard([&] {
+    IceDictionaryTable t{name ? name : "", file ? file : "", tableType};
+    if (t.TableType == ICE_DEFAULT) t.TableType = ICE_IDT;
+    DictionaryOf(connection).AddTable(t);
+  });
+}
+
+ICERESULT IsamDDCreateUser(ICEHANDLE connection, const char* user, const char* password) {
+  return IceGuard([&] { DictionaryOf(connection).AddUser(user ? user : "", password ? password : ""); });
+}
+
+ICERESULT IsamDDSetTableProperty(ICEHANDLE connection, const char* table, UNSIGNED16 property, const char* value,
+                                 UNSIGNED16 length) {
+  return IceGuard([&] {
+    DictionaryOf(connection).SetTableProperty(table ? table : "", property, PropertyValue(value, length));
+  });
+}
+
+ICERESULT IsamDDGetTableProperty(ICEHANDLE connection, const char* table, UNSIGNED16 property, char* value,
+                                 UNSIGNED16* length) {
+  return IceGuard([&] { CopyProperty(DictionaryOf(connection).TableProperty(table ? table : "", property), value, length); });
+}
+
+ICERESULT IsamDDSetUserProperty(ICEHANDLE connection, const char* user, UNSIGNED16 property, const char* value,
+                                UNSIGNED16 length) {
+  return IceGuard([&] {
+    DictionaryOf(connection).SetUserProperty(user ? user : "", property, PropertyValue(value, length));
+  });
+}
+
+ICERESULT IsamDDGetUserProperty(ICEHANDLE connection, const char* user, UNSIGNED16 property, char* value,
+                                UNSIGNED16* length) {
+  return IceGuard([&] { CopyProperty(DictionaryOf(connection).UserProperty(user ? user : "", property), value, length); });
+}
+
+ICERESULT IsamDDFindFirstObject(ICEHANDLE connection, UNSIGNED16 objectType, const char* parent, char* name,
+                                UNSIGNED16* length, ICEHANDLE* search) {
+  return IceGuard([&] {
+    IceDictionary& dd = DictionaryOf(connection);
+    Out(search) = 0;
+    if (parent && *parent) IceFail(ICE_INVALID_ARGUMENT, "(parent object)");
+    std::vector<std::pair<AnsiString, AnsiString>> names;
+    if (objectType == ICE_DD_TABLE_OBJECT)
+      for (AnsiString& n : dd.TableNames()) names.emplace_back(std::move(n), AnsiString());
+    *search = StartSearch(connection, std::move(names), ICE_NO_MORE_OBJECTS);
+    NextName(IceObjectOf<IceSearch>(*search), name, length);
+  });
+}
+
+ICERESULT IsamDDFindNextObject(ICEHANDLE connection, ICEHANDLE search, char* name, UNSIGNED16* length) {
+  return IceGuard([&] { NextName(SearchOf(connection, search), name, length); });
+}
+
+ICERESULT IsamDDFindClose(ICEHANDLE connection, ICEHANDLE search) {
+  return IceGuard([&] {
+    SearchOf(connection, search);
+    RemoveIceObject(search);
+  });
+}
+
+// --- table searches ---
+
+namespace {
+
+// The tables of a search: the dictionary's (empty pattern on a dictionary connection), or the files that
+// match the pattern's mask, by name; each with its file.
+std::vector<std::pair<AnsiString, AnsiString>> TablesMatching(ICEHANDLE connection, const char* pattern) {
+  IceConnection& c = ConnectionOf(connection);
+  std::vector<std::pair<AnsiString, AnsiString>> tables;
+  if (c.Dictionary() && (!pattern || !*pattern)) {
+    for (const AnsiString& name : c.Dictionary()->TableNames()) tables.emplace_back(name, c.TableFile(name, ICE_DEFAULT));
+    return tables;
+  }
+  if (!pattern || !*pattern) IceFail(ICE_INVALID_ARGUMENT, "(no table pattern)");
+  const AnsiString path = NativePath(pattern);
+  TSearchRec rec;
+  for (Integer rc = FindFirst(path, 0, rec); rc == 0; rc = FindNext(rec))
+    tables.emplace_back(rec.Name, ExtractFilePath(path) + rec.Name);
+  FindClose(rec);
+  std::sort(tables.begin(), tables.end());
+  return tables;
+}
+
+}  // namespace
+
+ICERESULT IsamFindFirstTable(ICEHANDLE connection, const char* pattern, char* name, UNSIGNED16* length,
+                             ICEHANDLE* search) {
+  return IceGuard([&] {
+    Out(search) = 0;
+    *search = StartSearch(connection, TablesMatching(connection, pattern), ICE_NO_MORE_TABLES);
+    NextName(IceObjectOf<IceSearch>(*search), name, length);
+  });
+}
+
+ICERESULT IsamFindNextTable(ICEHANDLE connection, ICEHANDLE search, char* name, UNSIGNED16* length) {
+  return IceGuard([&] { NextName(SearchOf(connection, search), name, length); });
+}
+
+ICERESULT IsamFindFirstTable62(ICEHANDLE connection, const char* pattern, char* name, UNSIGNED16* length, char* file,
+                               UNSIGNED16* fileLength, ICEHANDLE* search) {
+  return IceGuard([&] {
+    Out(search) = 0;
+    *search = StartSearch(connection, TablesMatching(connection, pattern), ICE_NO_MORE_TABLES);
+    NextName(IceObjectOf<IceSearch>(*search), name, length, file, fileLength);
+  });
+}
+
+ICERESULT IsamFindNextTable62(ICEHANDLE connection, ICEHANDLE search, char* name, UNSIGNED16* length, char* file,
+                              UNSIGNED16* fileLength) {
+  return IceGuard([&] { NextName(SearchOf(connection, search), name, length, file, fileLength); });
+}
+
+ICERESULT IsamFindClose(ICEHANDLE connection, ICEHANDLE search) { return IsamDDFindClose(connection, search); }
+
+// --- the local server ---
+
+ICERESULT IsamGetServerName(ICEHANDLE connection, char* name, UNSIGNED16* length) {
+  return IceGuard([&] {
+    ConnectionOf(connection);
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0) IceFail(ICE_SERVER_NOT_AVAILABLE, std::strerror(errno));
+    IceCopyText(host, name, length);
+  });
+}
+
+ICERESULT IsamGetServerTime(ICEHANDLE connection, char* date, UNSIGNED16* length, UNSIGNED32* milliseconds) {
+  return IceGuard([&] {
+    ConnectionOf(connection);
+    const TDateTime now = Now();
+    Word y, m, d, h, n, sec, ms;
+    DecodeDate(now, y, m, d);
+    DecodeTime(now, h, n, sec, ms);
+    Out(milliseconds) = ((h * 60u + n) * 60u + sec) * 1000u + ms;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02u.%02u.%04u", unsigned(d), unsigned(m), unsigned(y));
+    IceCopyText(text, date, length);
+  });
+}
+
+ICERESULT IsamGetNumActiveLinks(ICEHANDLE connection, UNSIGNED16* count) {
+  return IceGuard([&] {
+    ConnectionOf(connection);
+    Out(count) = 0;
+  });
+}
+
+ICERESULT IsamGetActiveLinkInfo(ICEHANDLE connection, UNSIGNED16 index, char*, UNSIGNED16*) {
+  return IceGuard([&] {
+    ConnectionOf(connection);
+    IceFail(ICE_INVALID_ARGUMENT, "(no link " + std::to_string(index) + ")");
+  });
+}
+
+ICERESULT IsamCloseCachedTables(ICEHANDLE connection) {
+  return IceGuard([&] { ConnectionOf(connection); });
+}
+
+ICERESULT IsamConvertDateToJulian(const char* date, UNSIGNED16 length, double* julian) {
+  return IceGuard([&] {
+    const Int64 j = IceJulianOfText(std::string_view(date ? date : "", date ? length : 0));
+    if (j == 0) IceFail(ICE_INVALID_ARGUMENT, "(date)");
+    Out(julian) = static_cast<double>(j);
+  });
+}
+
 ICERESULT IsamConvertStringToJulian(const char* text, UNSIGNED16 length, double* julian) {
   return IceGuard([&] {
     const Integer j = JulianFromDateText(std::string_view(text ? text : "", text ? length : 0));
@@ -615,7 +862,15 @@ ICERESULT IsamIsIndexUnique(ICEHANDLE index, UNSIGNED16* unique) {
 }
 
 ICERESULT IsamIsIndexPrimaryKey(ICEHANDLE index, UNSIGNED16* primary) {
-  return IndexFlag(index, primary, [](const IceOrderDef&) { return false; });
+  return IceGuard([&] {
+    const Cursor c = CursorOf(index);
+    if (!c.order) IceFail(ICE_INVALID_HANDLE, "(no index order)");
+    const IceDictionary* dd = ConnectionOf(c.table.ConnectionHandle()).Dictionary();
+    const auto key = dd && !c.table.DictionaryName.empty()
+                         ? dd->TableProperty(c.table.DictionaryName, ICE_DD_TABLE_PRIMARY_KEY)
+                         : std::nullopt;
+    Out(primary) = Flag(key && AnsiSameText(*key, c.order->Def().Name));
+  });
 }
 
 ICERESULT IsamIsIndexCustom(ICEHANDLE index, UNSIGNED16* custom) {
@@ -881,10 +1136,13 @@ ICERESULT IsamExecuteSQL(ICEHANDLE statement, ICEHANDLE* cursor) {
   return IceGuard([&] {
     IceStatement& s = IceObjectOf<IceStatement>(statement);
     if (cursor) *cursor = 0;
-    const AnsiString file = s.Execute();
-    if (file.empty()) return;
-    const ICEHANDLE h = AddIceObject(std::make_unique<IceTable>(s.ConnectionHandle(), ConnectionOf(s.ConnectionHandle()),
-                                                                file, ICE_READONLY | ICE_STATIC_CURSOR));
+    IceQueryResult result = s.Execute();
+    if (result.File.empty()) return;
+    const UNSIGNED32 options =
+        !result.LiveRows ? UNSIGNED32(ICE_READONLY | ICE_STATIC_CURSOR) : s.ReadOnly == 1 ? UNSIGNED32(ICE_READONLY) : 0u;
+    auto t = std::make_unique<IceTable>(s.ConnectionHandle(), ConnectionOf(s.ConnectionHandle()), result.File, options);
+    if (result.LiveRows) t->SetView(std::move(*result.LiveRows));
+    const ICEHANDLE h = AddIceObject(std::move(t));
     s.Cursors.push_back(h);
     if (cursor) *cursor = h;
   });
@@ -924,7 +1182,12 @@ ICERESULT KeepStatementOption(ICEHANDLE statement) {
 ICERESULT IsamStmtSetTableCharType(ICEHANDLE statement, UNSIGNED16) { return KeepStatementOption(statement); }
 ICERESULT IsamStmtSetTableLockType(ICEHANDLE statement, UNSIGNED16) { return KeepStatementOption(statement); }
 ICERESULT IsamStmtSetTableRights(ICEHANDLE statement, UNSIGNED16) { return KeepStatementOption(statement); }
-ICERESULT IsamStmtSetTableReadOnly(ICEHANDLE statement, UNSIGNED16) { return KeepStatementOption(statement); }
+ICERESULT IsamStmtSetTableReadOnly(ICEHANDLE statement, UNSIGNED16 readOnly) {
+  return IceGuard([&] {
+    if (readOnly != 1 && readOnly != 2) IceFail(ICE_INVALID_ARGUMENT, "(read-only option " + std::to_string(readOnly) + ")");
+    IceObjectOf<IceStatement>(statement).ReadOnly = readOnly;
+  });
+}
 ICERESULT IsamStmtConstrainUpdates(ICEHANDLE statement, UNSIGNED16) { return KeepStatementOption(statement); }
 ICERESULT IsamStmtReadAllColumns(ICEHANDLE statement, UNSIGNED16) { return KeepStatementOption(statement); }
 
@@ -936,7 +1199,7 @@ ICERESULT IsamGetHandleType(ICEHANDLE handle, UNSIGNED16* type) {
   return IceGuard([&] {
     IceObject* object = FindIceObject(handle);
     if (dynamic_cast<IceConnection*>(object)) Out(type) = 1;
-    else if (auto* t = dynamic_cast<IceTable*>(object)) Out(type) = t->Options() & ICE_STATIC_CURSOR ? 5 : 2;
+    else if (auto* t = dynamic_cast<IceTable*>(object)) Out(type) = (t->Options() & ICE_STATIC_CURSOR) || t->IsView() ? 5 : 2;
     else if (dynamic_cast<IceIndexHandle*>(object)) Out(type) = 3;
     else if (dynamic_cast<IceStatement*>(object)) Out(type) = 4;
     else IceFail(ICE_INVALID_HANDLE);

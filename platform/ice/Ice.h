@@ -160,14 +160,17 @@ ICERESULT IsamCompareBookmarks(ICEHANDLE cursor, UNSIGNED32 first, UNSIGNED32 se
 // A record with every field empty.
 ICERESULT IsamGetNullRecord(ICEHANDLE table, char* record, UNSIGNED32* length);
 
-// SQL statements of a connection. A query gives a static cursor, a read-only table handle of its own;
-// other statements give none (0). Closing a statement closes its cursors.
+// SQL statements of a connection. "SELECT * FROM table [WHERE condition]" gives a live cursor: a handle
+// on the table that walks the records the query selected (and those appended through it); other queries
+// give a static cursor, a read-only table handle of its own; other statements give none (0). Closing a
+// statement closes its cursors.
 ICERESULT IsamCreateSQLStatement(ICEHANDLE connection, ICEHANDLE* statement);
 ICERESULT IsamPrepareSQL(ICEHANDLE statement, const char* sql);
 ICERESULT IsamExecuteSQL(ICEHANDLE statement, ICEHANDLE* cursor);
 ICERESULT IsamExecuteSQLDirect(ICEHANDLE statement, const char* sql, ICEHANDLE* cursor);
 ICERESULT IsamCloseSQLStatement(ICEHANDLE statement);
-// Statement options: the type of tables named without extension; the others are kept for the callers.
+// Statement options: the type of tables named without extension, read-only live cursors (1; 2 writable,
+// the default); the others are kept for the callers.
 ICERESULT IsamStmtSetTableType(ICEHANDLE statement, UNSIGNED16 type);
 ICERESULT IsamStmtSetTableCharType(ICEHANDLE statement, UNSIGNED16 charType);
 ICERESULT IsamStmtSetTableLockType(ICEHANDLE statement, UNSIGNED16 lockType);
@@ -193,6 +196,52 @@ ICERESULT IsamSetTimeStampRaw(ICEHANDLE handle, ICEFIELD field, const char* byte
 ICERESULT IsamSetBinary(ICEHANDLE handle, ICEFIELD field, UNSIGNED16 type, UNSIGNED32 total, UNSIGNED32 offset,
                         const char* bytes, UNSIGNED32 length);
 
+// Data dictionaries (".ADD"): a connection to one opens its tables by their bare names (5132 for a name it
+// does not know). IsamDDCreate makes a new dictionary and connects to it; IsamDDAddTable registers a table
+// file (relative to the dictionary's folder, or absolute); once users exist, connecting needs one of them
+// (5054 otherwise). Properties: 213 default index, 216 primary key (tables), 1102 group membership
+// (users); an empty value clears one. A property comes back as its bytes, zero-terminated when there is
+// room; 5005 (no buffer, or too small) tells its length, 5138 that it is not set.
+ICERESULT IsamDDCreate(const char* path, ICEHANDLE* connection);
+ICERESULT IsamDDAddTable(ICEHANDLE connection, const char* name, const char* file, UNSIGNED16 tableType);
+ICERESULT IsamDDCreateUser(ICEHANDLE connection, const char* user, const char* password);
+ICERESULT IsamDDSetTableProperty(ICEHANDLE connection, const char* table, UNSIGNED16 property, const char* value,
+                                 UNSIGNED16 length);
+ICERESULT IsamDDGetTableProperty(ICEHANDLE connection, const char* table, UNSIGNED16 property, char* value,
+                                 UNSIGNED16* length);
+ICERESULT IsamDDSetUserProperty(ICEHANDLE connection, const char* user, UNSIGNED16 property, const char* value,
+                                UNSIGNED16 length);
+ICERESULT IsamDDGetUserProperty(ICEHANDLE connection, const char* user, UNSIGNED16 property, char* value,
+                                UNSIGNED16* length);
+// Object type 10: the dictionary's tables, by name. 5137 when there are no (more) objects.
+ICERESULT IsamDDFindFirstObject(ICEHANDLE connection, UNSIGNED16 objectType, const char* parent, char* name,
+                                UNSIGNED16* length, ICEHANDLE* search);
+ICERESULT IsamDDFindNextObject(ICEHANDLE connection, ICEHANDLE search, char* name, UNSIGNED16* length);
+ICERESULT IsamDDFindClose(ICEHANDLE connection, ICEHANDLE search);
+
+// Table searches: on a dictionary connection an empty pattern finds the dictionary's tables; otherwise the
+// pattern is a folder and a mask ("*" and "?", ignoring case) and finds the matching files by name. The
+// "62" forms also give each table's file. 5059 when there are no (more) tables.
+ICERESULT IsamFindFirstTable(ICEHANDLE connection, const char* pattern, char* name, UNSIGNED16* length,
+                             ICEHANDLE* search);
+ICERESULT IsamFindNextTable(ICEHANDLE connection, ICEHANDLE search, char* name, UNSIGNED16* length);
+ICERESULT IsamFindFirstTable62(ICEHANDLE connection, const char* pattern, char* name, UNSIGNED16* length, char* file,
+                               UNSIGNED16* fileLength, ICEHANDLE* search);
+ICERESULT IsamFindNextTable62(ICEHANDLE connection, ICEHANDLE search, char* name, UNSIGNED16* length, char* file,
+                              UNSIGNED16* fileLength);
+ICERESULT IsamFindClose(ICEHANDLE connection, ICEHANDLE search);
+
+// The local server: the machine's name, its date ("DD.MM.YYYY") and milliseconds since midnight of one
+// moment, no dictionary links (IsamGetActiveLinkInfo refuses every index), no cached tables to close.
+ICERESULT IsamGetServerName(ICEHANDLE connection, char* name, UNSIGNED16* length);
+ICERESULT IsamGetServerTime(ICEHANDLE connection, char* date, UNSIGNED16* length, UNSIGNED32* milliseconds);
+ICERESULT IsamGetNumActiveLinks(ICEHANDLE connection, UNSIGNED16* count);
+ICERESULT IsamGetActiveLinkInfo(ICEHANDLE connection, UNSIGNED16 index, char* info, UNSIGNED16* length);
+ICERESULT IsamCloseCachedTables(ICEHANDLE connection);
+
+// Dates as "DD.MM.YYYY", "MM/DD/YYYY", "YYYY-MM-DD" or "YYYYMMDD" (IsamConvertDateToJulian) or as
+// "YYYYMMDD" (IsamConvertStringToJulian) to Julian day numbers, and back as "YYYYMMDD".
+ICERESULT IsamConvertDateToJulian(const char* date, UNSIGNED16 length, double* julian);
 ICERESULT IsamConvertStringToJulian(const char* text, UNSIGNED16 length, double* julian);
 ICERESULT IsamConvertJulianToString(double julian, char* text, UNSIGNED16* length);
 

@@ -45,7 +45,12 @@ AnsiString IceTempFile(std::string_view extension) {
 // --- connections ---
 
 IceConnection::IceConnection(AnsiString path)
-    : path_(std::move(path)), mainFile_(IceTempFile(".db")), db_(OpenSqlite(mainFile_, true)) {
+    : path_(std::move(path)),
+      mainFile_(IceTempFile(".db")),
+      dictionary_(SameText(ExtractFileExt(path_), ".add")
+                      ? std::make_unique<IceDictionary>(FileIgnoringCase(NativePath(path_)), false)
+                                                           : nullptr),
+      db_(OpenSqlite(mainFile_, true)) {
   SqlExec(db_.get(), "PRAGMA journal_mode=DELETE");
 }
 
@@ -88,6 +93,22 @@ AnsiString IceConnection::Folder() const {
   return SameText(ExtractFileExt(path), ".add") ? ExtractFilePath(path) : path;
 }
 
+AnsiString IceConnection::InFolder(std::string_view name) const {
+  const AnsiString folder = Folder();
+  return folder.empty() ? AnsiString(name) : IncludeTrailingPathDelimiter(folder) + AnsiString(name);
+}
+
+AnsiString IceConnection::TableFile(std::string_view name, UNSIGNED16 tableType) const {
+  const bool bare = IsBareTableName(name);
+  if (dictionary_ && bare) {
+    if (auto t = dictionary_->FindTable(name)) {
+      const AnsiString file = NativePath(t->File);
+      return TableFileName(file.starts_with("/") ? file : InFolder(file), t->TableType);
+    }
+  }
+  return TableFileName(bare ? InFolder(name) : AnsiString(name), tableType == ICE_DEFAULT ? UNSIGNED16(ICE_IDT) : tableType);
+}
+
 AnsiString IceConnection::FileOfSchema(std::string_view schema) const {
   for (const auto& [file, a] : attached_)
     if (a.schema == schema) return file;
@@ -113,9 +134,15 @@ bool IceConnection::InTransaction() const { return !sqlite3_get_autocommit(db_.g
 
 // --- files ---
 
+bool IsBareTableName(std::string_view name) { return name.find_first_of("/\\") == std::string_view::npos; }
+
 AnsiString TableFileName(std::string_view name, UNSIGNED16 tableType) {
   AnsiString file = NativePath(name);
   if (ExtractFileExt(file).empty()) file += tableType == ICE_IDT ? ".idt" : ".dbf";
+  return FileIgnoringCase(file);
+}
+
+AnsiString FileIgnoringCase(const AnsiString& file) {
   if (FileExists(file)) return file;
   const AnsiString dir = ExtractFilePath(file), base = ExtractFileName(file);
   std::error_code ec;
@@ -300,12 +327,18 @@ std::optional<IceSpot> IceTable::StepIn(IceOrder* order, const IceSpot* from, bo
 }
 
 bool IceTable::PassesFilters() {
-  return (!filter_ || filter_->IsTrue(Reader(), exact_)) && (!aof_ || aof_->IsTrue(Reader(), exact_));
+  return InView(current_) && (!filter_ || filter_->IsTrue(Reader(), exact_)) && (!aof_ || aof_->IsTrue(Reader(), exact_));
 }
+
+bool IceTable::InView(Int64 recno) const { return !view_ || std::binary_search(view_->begin(), view_->end(), recno); }
 
 std::optional<IceSpot> IceTable::VisibleStep(IceOrder* order, std::optional<IceSpot> from, bool forward) {
   for (;;) {
     auto spot = StepIn(order, from ? &*from : nullptr, forward);
+    if (spot && !InView(spot->Rec)) {
+      from = std::move(spot);
+      continue;
+    }
     if (!spot || (!filter_ && !aof_)) return spot;
     Load(spot->Rec);
     if (PassesFilters()) return spot;
@@ -384,7 +417,7 @@ void IceTable::GotoRecord(Int64 recno) {
 }
 
 Int64 IceTable::RecordCount(UNSIGNED16 mode, IceOrder* order) {
-  if ((mode & 3) == ICE_RESPECTFILTERS && (filter_ || aof_)) {
+  if (view_ || ((mode & 3) == ICE_RESPECTFILTERS && (filter_ || aof_))) {
     // the walk loads records: the cursor and a pending record come back afterwards
     auto saved = std::tuple(record_, blobs_, changed_, current_, bof_, eof_, pending_, cursorOrder_, cursorKey_);
     Int64 n = 0;
@@ -467,9 +500,21 @@ void IceTable::SyncOrders() {
 }
 
 void IceTable::UpdateKeys() {
-  SyncOrders();
   for (auto& slot : orders_)
     if (appended_ || slot.order->Reads(changed_)) slot.order->Put(current_, slot.order->KeyOf(Reader(), false));
+}
+
+bool IceTable::Refuses(const IceOrder& order) const { return tableType_ == ICE_IDT && (order.Def().Flags & ICE_UNIQUE); }
+
+void IceTable::CheckUnique(IceOrder& order, const std::optional<std::string>& key, Int64 recno) {
+  if (key && Refuses(order) && order.HoldsKeyOfOther(*key, recno))
+    IceFail(ICE_DUPLICATE_KEY, "(index " + order.Def().Name + ")");
+}
+
+void IceTable::CheckUniqueOrders() {
+  for (auto& slot : orders_)
+    if (Refuses(*slot.order) && slot.order->HasDuplicates())
+      IceFail(ICE_DUPLICATE_KEY, "(index " + slot.order->Def().Name + ")");
 }
 
 void IceTable::RefreshKeys(Int64 recno) {
@@ -523,6 +568,7 @@ IceOrder& IceTable::CreateOrder(IceOrderDef def) {
     def.Id = CreateOrderTable(db, schema_, def);
     orders_.push_back({std::make_unique<IceOrder>(std::move(def), fields_, db, schema_), true});
     FillKeys(*orders_.back().order);
+    CheckUniqueOrders();
     SqlExec(db, "RELEASE " + Savepoint());
   } catch (...) {
     sqlite3_exec(db, ("ROLLBACK TO " + Savepoint() + "; RELEASE " + Savepoint()).c_str(), nullptr, nullptr, nullptr);
@@ -624,6 +670,7 @@ void IceTable::Append() {
                       ".ice_table SET next_autoinc = next_autoinc + 1");
       numbered = true;
     }
+    if (view_) view_->push_back(recno);
     if (numbered)
       Load(recno);
     else
@@ -711,6 +758,10 @@ void IceTable::Write() {
 
 void IceTable::WriteChanges() {
   sqlite3* db = connection_.Db();
+  SyncOrders();
+  for (auto& slot : orders_)
+    if (Refuses(*slot.order) && (appended_ || slot.order->Reads(changed_)))
+      CheckUnique(*slot.order, slot.order->KeyOf(Reader(), false), current_);
   AnsiString sets;
   for (std::size_t i = 0; i < fields_.size(); ++i)
     if (changed_[i] && fields_[i].Type != ICE_AUTOINC)

@@ -2,6 +2,7 @@
 // attached) and open tables with their cursor and pending record.
 #pragma once
 
+#include "platform/ice/IceDictionary.h"
 #include "platform/ice/IceErrors.h"
 #include "platform/ice/IceIndex.h"
 #include "platform/ice/IceLocks.h"
@@ -26,12 +27,20 @@ class IceObject {
 
 class IceConnection : public IceObject {
  public:
+  // A path ending in ".ADD" opens that dictionary.
   explicit IceConnection(AnsiString path);
   ~IceConnection() override;
 
   const AnsiString& Path() const { return path_; }
   // The folder of the connection's tables: the path, or the folder of a dictionary (".ADD") file.
   AnsiString Folder() const;
+  // A name in the connection's folder (as it is when the connection has no folder).
+  AnsiString InFolder(std::string_view name) const;
+  // The dictionary of a ".ADD" connection; none otherwise.
+  IceDictionary* Dictionary() const { return dictionary_.get(); }
+  // The table file a name stands for: a dictionary table by its bare name, else the file (a bare name in
+  // the connection's folder); type 0 takes IDT.
+  AnsiString TableFile(std::string_view name, UNSIGNED16 tableType) const;
   sqlite3* Db() const { return db_.get(); }
   // Attaches a table file (once per file) and answers its schema name.
   AnsiString Attach(const AnsiString& file, bool create);
@@ -51,6 +60,7 @@ class IceConnection : public IceObject {
   };
   AnsiString path_;
   AnsiString mainFile_;
+  std::unique_ptr<IceDictionary> dictionary_;
   SqliteDb db_;
   std::map<AnsiString, Attachment> attached_;
   int nextSchema_ = 0;
@@ -69,6 +79,12 @@ class IceTable : public IceObject {
   UNSIGNED16 CharType() const { return charType_; }
   UNSIGNED32 Options() const { return options_; }
   ICEHANDLE ConnectionHandle() const { return connectionHandle_; }
+  // A live cursor of a query: the records it selected (record numbers ascending) and those appended
+  // through it; the others are hidden like filtered ones.
+  void SetView(std::vector<Int64> records) { view_ = std::move(records); }
+  bool IsView() const { return view_.has_value(); }
+  // The dictionary's name of a table opened through it; empty for a free table.
+  AnsiString DictionaryName;
 
   // The cursor walks the natural order (record numbers ascending, flagged deletes hidden) or an index
   // order, within its scope, passing over records the filters reject.
@@ -130,6 +146,8 @@ class IceTable : public IceObject {
   void Forget();
   // Brings the keys of a record changed behind the cursor's back up to date.
   void RefreshKeys(Int64 recno);
+  // Refuses keys that two records share in a unique order of an IDT table.
+  void CheckUniqueOrders();
 
  private:
   bool Dbf() const { return tableType_ == ICE_CDX || tableType_ == ICE_NTX; }
@@ -144,12 +162,17 @@ class IceTable : public IceObject {
   std::optional<IceSpot> VisibleStep(IceOrder* order, std::optional<IceSpot> from, bool forward);
   std::optional<IceSpot> CurrentSpot(IceOrder* order);
   bool PassesFilters();
+  bool InView(Int64 recno) const;
   void Load(Int64 recno);
   void LeaveRecord();
   void Position(const std::optional<IceSpot>& spot, bool pastEnd, IceOrder* order = nullptr);
   // Orders another handle added to the file since this one looked.
   void SyncOrders();
   void UpdateKeys();
+  // Refuses a key that a unique order of an IDT table holds for another record.
+  void CheckUnique(IceOrder& order, const std::optional<std::string>& key, Int64 recno);
+  // Whether the order refuses duplicate keys: unique orders of IDT tables.
+  bool Refuses(const IceOrder& order) const;
   void FillKeys(IceOrder& order);
   void RequireRecord() const;
   void RequireWritable() const;
@@ -188,6 +211,7 @@ class IceTable : public IceObject {
   IceOrder* cursorOrder_ = nullptr;  // the order the cursor last moved in, with the key it stands on
   std::string cursorKey_;
   std::optional<IceExpr> filter_, aof_;
+  std::optional<std::vector<Int64>> view_;
   bool exact_ = false;
 };
 
@@ -227,9 +251,13 @@ std::vector<ICEHANDLE> HandlesOf(Match&& match) {
 // Handle 0 stands for the process's default connection.
 IceConnection& ConnectionOf(ICEHANDLE handle);
 
+// A table name without folder: on a dictionary connection the name of a dictionary table.
+bool IsBareTableName(std::string_view name);
 // The table file for a name: "\" taken as "/", the type's extension added when there is none, an
 // existing file of the folder matched ignoring case.
 AnsiString TableFileName(std::string_view name, UNSIGNED16 tableType);
+// The file of the folder whose name matches ignoring case, when the name itself does not exist.
+AnsiString FileIgnoringCase(const AnsiString& file);
 // A new file name in the temporary folder, unique in the process.
 AnsiString IceTempFile(std::string_view extension);
 // Creates the table file; fails when it exists.

@@ -24,6 +24,7 @@ constexpr ErrorEntry kErrors[] = {
     {ICE_NOT_CONNECTED, "Not connected."},
     {ICE_LOCK_CONFLICT, "The record or table is locked by another user."},
     {ICE_TABLE_IN_USE, "The table is in use."},
+    {ICE_DUPLICATE_KEY, "The key already exists in a unique index."},
     {ICE_NO_FILTER, "No filter is set."},
     {ICE_NO_SCOPE, "No scope is set."},
     {ICE_INVALID_FIELD, "Invalid field."},

@@ -127,6 +127,20 @@ std::optional<std::string> IceOrder::StoredKey(Int64 recno) {
   return key;
 }
 
+bool IceOrder::HoldsKeyOfOther(const std::string& key, Int64 recno) {
+  SqlStatement& s = Prepared(other_, "SELECT 1 FROM " + keys_ + " WHERE key = ? AND rec <> ? LIMIT 1");
+  s.Bind(1, key, true);
+  s.Bind(2, recno);
+  const bool held = s.Step();
+  s.Reset();
+  return held;
+}
+
+bool IceOrder::HasDuplicates() {
+  SqlStatement s(db_, "SELECT 1 FROM " + keys_ + " GROUP BY key HAVING count(*) > 1 LIMIT 1");
+  return s.Step();
+}
+
 void IceOrder::BindBounds(SqlStatement& s, int first) const {
   s.Bind(first, top_.value_or(std::string()), true);
   s.Bind(first + 1, bottom_ ? PrefixSuccessor(*bottom_) : KeyCeiling(), true);

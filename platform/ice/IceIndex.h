@@ -53,6 +53,9 @@ class IceOrder {
   void Remove(Int64 recno);
   void Clear();
   std::optional<std::string> StoredKey(Int64 recno);
+  // Whether a record other than recno has the key, and whether any two records share one.
+  bool HoldsKeyOfOther(const std::string& key, Int64 recno);
+  bool HasDuplicates();
   // The next place after (or before) from, or from the edge when from is none, within the scope and in
   // the walking direction of the order.
   std::optional<IceSpot> Step(const IceSpot* from, bool forward);
@@ -83,7 +86,7 @@ class IceOrder {
   std::vector<AnsiString> segments_;
   UNSIGNED16 keyLength_ = 0;
   std::optional<std::string> top_, bottom_;
-  std::unique_ptr<SqlStatement> next_, prior_, put_, remove_, stored_;
+  std::unique_ptr<SqlStatement> next_, prior_, put_, remove_, stored_, other_;
 };
 
 // Creates the key table of a new order in the file (schema) and records its definition; answers the id.

@@ -126,6 +126,70 @@ IceValue Stored(const IceField& f, const IceValue& v) {
   return v;
 }
 
+// A query over the records of one table as they are: "SELECT * FROM name [[AS] alias] [WHERE condition]".
+struct LiveQuery {
+  AnsiString Table;
+  AnsiString Alias;
+  std::string_view Condition;
+};
+
+std::optional<LiveQuery> AsLiveQuery(std::string_view sql) {
+  std::vector<Token> tokens = Tokenize(sql);
+  std::erase_if(tokens, IsBlank);
+  if (!tokens.empty() && tokens.back().text == ";") tokens.pop_back();
+  const auto is = [&](std::size_t i, const char* text) { return i < tokens.size() && SameText(tokens[i].text, text); };
+  if (!is(0, "SELECT") || !is(1, "*") || !is(2, "FROM") || tokens.size() < 4 || !tokens[3].word) return std::nullopt;
+  LiveQuery q{Unquote(tokens[3].text), {}, {}};
+  std::size_t i = 4;
+  if (is(i, ".") && i + 1 < tokens.size() && IsTableExtension(tokens[i + 1].text)) {
+    q.Table += "." + AnsiString(tokens[i + 1].text);
+    i += 2;
+  }
+  q.Alias = ChangeFileExt(q.Table, "");
+  if (is(i, "AS")) ++i;
+  if (i < tokens.size() && tokens[i].word && !EndsTableReference(tokens[i].text)) q.Alias = Unquote(tokens[i++].text);
+  if (i == tokens.size()) return q;
+  if (!is(i, "WHERE") || i + 1 == tokens.size()) return std::nullopt;
+  for (std::size_t k = i + 1; k < tokens.size(); ++k)
+    if (IsOneOf(tokens[k].text, {"SELECT", "GROUP", "ORDER", "LIMIT", "UNION", "EXCEPT", "INTERSECT", "HAVING",
+                                 "WINDOW", "JOIN"}))
+      return std::nullopt;
+  const char* from = tokens[i].text.data() + tokens[i].text.size();
+  q.Condition = std::string_view(from, static_cast<std::size_t>(tokens.back().text.data() + tokens.back().text.size() - from));
+  return q;
+}
+
+// The arguments of "EXECUTE PROCEDURE sp_ModifyTableProperty( ... )": texts in single quotes or NULL.
+std::optional<std::vector<std::optional<AnsiString>>> ProcedureCall(std::string_view sql) {
+  std::vector<Token> tokens = Tokenize(sql);
+  std::erase_if(tokens, [](const Token& t) { return IsBlank(t) || t.text == ";"; });
+  const auto is = [&](std::size_t i, const char* text) { return i < tokens.size() && SameText(tokens[i].text, text); };
+  if (!is(0, "EXECUTE") || !is(1, "PROCEDURE") || !is(2, "sp_ModifyTableProperty")) return std::nullopt;
+  std::vector<std::optional<AnsiString>> args;
+  std::size_t i = 3;
+  if (!is(i++, "(")) IceFail(ICE_SQL_ERROR, "NATIVEERROR = 1; (arguments) " + AnsiString(sql));
+  while (!is(i, ")")) {
+    if (!args.empty() && !is(i++, ",")) IceFail(ICE_SQL_ERROR, "NATIVEERROR = 1; (arguments) " + AnsiString(sql));
+    if (is(i, "NULL")) {
+      args.emplace_back();
+      ++i;
+      continue;
+    }
+    if (i >= tokens.size() || !tokens[i].text.starts_with('\'') || tokens[i].text.size() < 2 || !tokens[i].text.ends_with('\''))
+      IceFail(ICE_SQL_ERROR, "NATIVEERROR = 1; (arguments) " + AnsiString(sql));
+    AnsiString text(tokens[i].text.substr(1, tokens[i].text.size() - 2));
+    // A doubled quote splits the literal into adjacent pieces.
+    while (i + 1 < tokens.size() && tokens[i + 1].text.starts_with('\'') && tokens[i].text.data() + tokens[i].text.size() == tokens[i + 1].text.data()) {
+      ++i;
+      text += "'" + AnsiString(tokens[i].text.substr(1, tokens[i].text.size() - 2));
+    }
+    args.emplace_back(std::move(text));
+    ++i;
+  }
+  if (i + 1 != tokens.size() || args.size() != 5) IceFail(ICE_SQL_ERROR, "NATIVEERROR = 1; (arguments) " + AnsiString(sql));
+  return args;
+}
+
 }  // namespace
 
 IceStatement::IceStatement(ICEHANDLE connectionHandle, IceConnection& connection)
@@ -174,7 +238,7 @@ AnsiString IceStatement::Rewrite(std::string_view sql) {
         name += "." + AnsiString(tokens[ext].text);
         last = ext;
       }
-      const AnsiString file = TableFileName(IncludeTrailingPathDelimiter(connection_.Folder()) + name, TableType);
+      const AnsiString file = connection_.TableFile(name, TableType);
       if (FileExists(file)) {
         attached_.push_back(file);
         const AnsiString schema = connection_.Attach(file, false);
@@ -228,7 +292,11 @@ AnsiString IceStatement::Rewrite(std::string_view sql) {
 void IceStatement::Prepare(std::string_view sql) {
   Finish();
   changes_.reset();
-  const AnsiString text = Rewrite(sql);
+  procedure_ = ProcedureCall(sql);
+  if (procedure_) return;
+  liveFile_.clear();
+  AnsiString text = RewriteLive(sql);
+  if (text.empty()) text = Rewrite(sql);
   const int rc = sqlite3_prepare_v2(connection_.Db(), text.c_str(), static_cast<int>(text.size()), &stmt_, nullptr);
   if (rc != SQLITE_OK) {
     Finish();
@@ -269,11 +337,60 @@ void IceStatement::SetParam(std::size_t index, const IceValue& value, bool binar
   if (rc != SQLITE_OK) Fail(rc);
 }
 
-AnsiString IceStatement::Execute() {
+void IceStatement::ModifyTableProperty() const {
+  const auto& args = *procedure_;
+  const AnsiString table = args[0].value_or("");
+  IceDictionary* dd = connection_.Dictionary();
+  if (!dd || !dd->FindTable(table)) IceFail(ICE_SQL_ERROR, "NATIVEERROR = 5132; (not in the dictionary) " + table);
+  const AnsiString property = UpperCase(args[1].value_or(""));
+  UNSIGNED16 number = 0;
+  if (property == "TABLE_PRIMARY_KEY") number = ICE_DD_TABLE_PRIMARY_KEY;
+  if (property == "TABLE_DEFAULT_INDEX") number = ICE_DD_TABLE_DEFAULT_INDEX;
+  if (!number) IceFail(ICE_SQL_ERROR, "NATIVEERROR = 5138; (property) " + property);
+  dd->SetTableProperty(table, number, args[2]);
+}
+
+AnsiString IceStatement::RewriteLive(std::string_view sql) {
+  const auto q = AsLiveQuery(sql);
+  if (!q) return {};
+  const AnsiString file = connection_.TableFile(q->Table, TableType);
+  if (!FileExists(file)) return {};
+  attached_.push_back(file);
+  const AnsiString schema = connection_.Attach(file, false);
+  const bool dbf = !SameText(ExtractFileExt(file), ".idt");
+  AnsiString where;
+  if (dbf) where = " WHERE deleted = 0";
+  if (!q->Condition.empty()) where += (dbf ? " AND (" : " WHERE (") + AnsiString(q->Condition) + ")";
+  liveFile_ = file;
+  return "SELECT rowid FROM " + schema + ".ice_rows AS " + QuoteIdent(q->Alias) + where;
+}
+
+IceQueryResult IceStatement::Execute() {
+  if (procedure_) {
+    ModifyTableProperty();
+    changes_ = 0;
+    return {};
+  }
   if (!stmt_) IceFail(ICE_STATEMENT_NOT_PREPARED);
   sqlite3_reset(stmt_);
   changes_.reset();
-  if (sqlite3_column_count(stmt_) > 0) return WriteCursor();
+  if (!liveFile_.empty()) return {liveFile_, LiveRows()};
+  if (sqlite3_column_count(stmt_) > 0) return {WriteCursor(), std::nullopt};
+  // The change and its keys stand or fall together.
+  sqlite3* db = connection_.Db();
+  SqlExec(db, "SAVEPOINT ice_sql");
+  try {
+    Change();
+    SqlExec(db, "RELEASE ice_sql");
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK TO ice_sql; RELEASE ice_sql", nullptr, nullptr, nullptr);
+    changes_.reset();
+    throw;
+  }
+  return {};
+}
+
+void IceStatement::Change() {
   std::map<AnsiString, std::vector<Int64>> changed;
   sqlite3_update_hook(
       connection_.Db(),
@@ -290,7 +407,6 @@ AnsiString IceStatement::Execute() {
   changes_ = sqlite3_changes64(connection_.Db());
   sqlite3_reset(stmt_);
   RefreshKeys(changed);
-  return {};
 }
 
 void IceStatement::RefreshKeys(const std::map<AnsiString, std::vector<Int64>>& changed) {
@@ -299,7 +415,22 @@ void IceStatement::RefreshKeys(const std::map<AnsiString, std::vector<Int64>>& c
     if (file.empty()) continue;
     IceTable table(connectionHandle_, connection_, file, 0);
     for (Int64 recno : rows) table.RefreshKeys(recno);
+    table.CheckUniqueOrders();
   }
+}
+
+std::vector<Int64> IceStatement::LiveRows() {
+  std::vector<Int64> rows;
+  for (int rc; (rc = sqlite3_step(stmt_)) != SQLITE_DONE;) {
+    if (rc != SQLITE_ROW) {
+      sqlite3_reset(stmt_);
+      Fail(rc);
+    }
+    rows.push_back(sqlite3_column_int64(stmt_, 0));
+  }
+  sqlite3_reset(stmt_);
+  std::sort(rows.begin(), rows.end());
+  return rows;
 }
 
 AnsiString IceStatement::WriteCursor() {

@@ -11,6 +11,12 @@ struct sqlite3_stmt;
 
 namespace qz {
 
+// What a query gives: the file of a static cursor, or the table file and the records of a live one.
+struct IceQueryResult {
+  AnsiString File;
+  std::optional<std::vector<Int64>> LiveRows;
+};
+
 class IceStatement : public IceObject {
  public:
   IceStatement(ICEHANDLE connectionHandle, IceConnection& connection);
@@ -21,6 +27,8 @@ class IceStatement : public IceObject {
   ICEHANDLE ConnectionHandle() const { return connectionHandle_; }
   // The type of the tables a statement names without extension.
   UNSIGNED16 TableType = ICE_IDT;
+  // Live cursors are read-only when this is 1.
+  UNSIGNED16 ReadOnly = 2;
   // The handles of the cursors the statement gave.
   std::vector<ICEHANDLE> Cursors;
 
@@ -28,8 +36,8 @@ class IceStatement : public IceObject {
   // Parameters count from 1; by name with or without the leading ":".
   std::size_t ParamIndex(const char* name, UNSIGNED32 number) const;
   void SetParam(std::size_t index, const IceValue& value, bool binary);
-  // Runs the prepared statement; answers the file of the static cursor of a result set, else empty.
-  AnsiString Execute();
+  // Runs the prepared statement; answers the cursor of a result set (no file for other statements).
+  IceQueryResult Execute();
   // Rows the last statement changed; fails (5117) after a query.
   Int64 AffectedRows() const;
 
@@ -37,7 +45,15 @@ class IceStatement : public IceObject {
   void Finish();
   [[noreturn]] void Fail(int rc) const;
   AnsiString Rewrite(std::string_view sql);
+  // The statement that finds the records of a live cursor; empty when the query gives a static one.
+  AnsiString RewriteLive(std::string_view sql);
+  // The one procedure SQLite lacks: sp_ModifyTableProperty(table, property, value, option, fail table),
+  // which sets a table property in the dictionary.
+  void ModifyTableProperty() const;
   AnsiString WriteCursor();
+  std::vector<Int64> LiveRows();
+  // Runs a statement that changes rows and brings the orders of the changed records up to date.
+  void Change();
   // Keys of the orders of the records a statement changed, by schema.
   void RefreshKeys(const std::map<AnsiString, std::vector<Int64>>& changed);
 
@@ -46,7 +62,9 @@ class IceStatement : public IceObject {
   sqlite3_stmt* stmt_ = nullptr;
   std::vector<AnsiString> attached_;
   std::vector<AnsiString> cursorFiles_;
+  AnsiString liveFile_;  // the table of a live cursor
   std::optional<Int64> changes_;
+  std::optional<std::vector<std::optional<AnsiString>>> procedure_;  // its arguments when the statement calls it
 };
 
 }  // namespace qz

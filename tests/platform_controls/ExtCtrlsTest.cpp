@@ -7,6 +7,7 @@
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/db/DB.h"
 #include "platform/os/GlobalMemory.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FileIO.h"
@@ -206,6 +207,40 @@ TEST_F(ExtCtrlsTest, MessageDlgUsesTheMessageBoxForStandardButtonsAndItsOwnFormO
   for (int i = 0; i < dialog->ComponentCount(); ++i)
     if (auto* b = dynamic_cast<TButton*>(dialog->Components(i))) captions.push_back(b->Caption());
   EXPECT_EQ(captions, (std::vector<AnsiString>{"&Ja", "&Nein", "Ja für &alle"_a}));
+}
+
+TEST_F(ExtCtrlsTest, LoginDialogIsTheDatabaseLoginAndGivesBothTextsOnlyOnOk) {
+  ASSERT_EQ(LoginDialogProc, &LoginDialog);
+  // the form while it is shown: OK after typing (TModalResult to give), or Cancel after typing
+  TModalResult answer = mrOk;
+  AnsiString shownName, focused;
+  auto timer = TOwned<TTimer>(new TTimer(nullptr));
+  timer->SetInterval(5);
+  timer->SetOnTimer([&](TObject*) {
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+      auto* f = static_cast<TForm*>(Screen->Forms(i));
+      if (!f->FormState().Contains(fsModal)) continue;
+      shownName = static_cast<TLabel*>(f->FindComponent("DatabaseName"))->Caption();
+      focused = f->ActiveControl() ? f->ActiveControl()->Name() : "";
+      static_cast<TEdit*>(f->FindComponent("UserName"))->SetText("Meister");
+      static_cast<TEdit*>(f->FindComponent("Password"))->SetText("geheim");
+      f->SetModalResult(answer);
+    }
+  });
+  AnsiString user = "Gast", password = "alt";
+  EXPECT_TRUE(LoginDialogProc("Werkstatt", user, password));
+  EXPECT_EQ(shownName, "Werkstatt");
+  EXPECT_EQ(focused, "Password");  // a user name is given
+  EXPECT_EQ(user, "Meister");
+  EXPECT_EQ(password, "geheim");
+  answer = mrCancel;
+  user = "";
+  EXPECT_FALSE(LoginDialogProc("Werkstatt", user, password));
+  EXPECT_EQ(focused, "UserName");
+  EXPECT_EQ(user, "");
+  EXPECT_EQ(password, "geheim");
+  TOwned<TForm> dialog(CreateLoginDialog("Werkstatt", ""));
+  EXPECT_EQ(static_cast<TEdit*>(dialog->FindComponent("Password"))->PasswordChar(), '*');
 }
 
 TEST_F(ExtCtrlsTest, ColorDialogChoosesABasicColour) {

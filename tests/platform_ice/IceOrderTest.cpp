@@ -344,6 +344,54 @@ TEST_P(IceOrderTest, BadKeysAreRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(IsamBuildRawKey(byName, nullptr, &count), ICE_INVALID_ARGUMENT);  // no key started
 }
 
+TEST_P(IceOrderTest, UniqueOrdersRefuseDuplicateKeysOnIdtTables) {
+  const bool refuses = GetParam() == ICE_IDT;
+  const ICERESULT duplicate = refuses ? ICE_DUPLICATE_KEY : ICE_SUCCESS;
+  ICEHANDLE byCity = 0;  // "Bonn" and "Kiel" are the cities of two records each
+  EXPECT_EQ(IsamCreateIndex61(t, nullptr, "BYCITY", "CITY", "", nullptr, ICE_UNIQUE, 512, &byCity), duplicate);
+  EXPECT_EQ(IsamGetIndexHandle(t, "BYCITY", &byCity), refuses ? ICE_INVALID_ARGUMENT : ICE_SUCCESS);
+  const ICEHANDLE byName = Index("BYNAME", "UPPER(NAME)", "", ICE_UNIQUE);
+
+  // an append with a key that differs only in case
+  ASSERT_EQ(IsamAppendRecord(t), ICE_SUCCESS);
+  Set("NAME", "ROHR");
+  EXPECT_EQ(IsamWriteRecord(t), duplicate);
+  if (refuses) {
+    ASSERT_EQ(IsamCancelUpdate(t), ICE_SUCCESS);
+  }
+  EXPECT_EQ(Count(t, 2), refuses ? 5u : 6u);
+
+  // an edit onto another record's key leaves the record as it was
+  ASSERT_EQ(IsamGotoRecord(t, 3), ICE_SUCCESS);
+  Set("NAME", "Abfluss");
+  EXPECT_EQ(IsamWriteRecord(t), duplicate);
+  ASSERT_EQ(IsamRefreshRecord(t), ICE_SUCCESS);
+  char name[16];
+  UNSIGNED32 length = sizeof name;
+  ASSERT_EQ(IsamGetField(t, "NAME", name, &length), ICE_SUCCESS);
+  EXPECT_EQ(AnsiString(name, length), refuses ? "Muffe     " : "Abfluss   ");
+
+  // a record keeps its own key; an SQL change that makes a duplicate is undone as a whole
+  ASSERT_EQ(IsamGotoRecord(t, 1), ICE_SUCCESS);
+  Set("CITY", "Bremen");
+  EXPECT_EQ(IsamWriteRecord(t), ICE_SUCCESS) << LastErrorText();
+  ICEHANDLE stmt = 0, cursor = 0;
+  ASSERT_EQ(IsamCreateSQLStatement(conn, &stmt), ICE_SUCCESS);
+  ASSERT_EQ(IsamStmtSetTableType(stmt, GetParam()), ICE_SUCCESS);
+  EXPECT_EQ(IsamExecuteSQLDirect(stmt, "UPDATE PARTS SET NAME = 'Dichtung', CITY = 'Hof' WHERE rowid = 4", &cursor),
+            duplicate);
+  EXPECT_EQ(IsamExecuteSQLDirect(stmt, "UPDATE PARTS SET NAME = 'Ventil' || rowid", &cursor), ICE_SUCCESS)
+      << LastErrorText();
+  ASSERT_EQ(IsamGotoRecord(t, 4), ICE_SUCCESS);
+  length = sizeof name;
+  ASSERT_EQ(IsamGetField(t, "NAME", name, &length), ICE_SUCCESS);
+  EXPECT_EQ(AnsiString(name, length), "Ventil4   ");
+  length = sizeof name;
+  ASSERT_EQ(IsamGetField(t, "CITY", name, &length), ICE_SUCCESS);
+  EXPECT_EQ(AnsiString(name, length), refuses ? "Aachen  " : "Hof     ");
+  EXPECT_EQ(Walk(byName).size(), refuses ? 5u : 6u);
+}
+
 INSTANTIATE_TEST_SUITE_P(TableTypes, IceOrderTest, ::testing::Values(ICE_IDT, ICE_CDX),
                          [](const auto& info) { return info.param == ICE_IDT ? "IDT" : "CDX"; });
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 namespace qz {
@@ -124,6 +126,72 @@ TEST_F(IceSqlTest, ParametersBindByNumberAndByName) {
   EXPECT_EQ(Column(cursor, 1), (Texts{"Rohr      "}));
   EXPECT_EQ(IsamSetString(stmt, "nosuch", "x", 1), ICE_INVALID_FIELD);
   EXPECT_EQ(IsamSetDouble(stmt, 4, 1.0), ICE_INVALID_FIELD);
+}
+
+TEST_F(IceSqlTest, SingleTableQueriesOfWholeRecordsGiveLiveCursors) {
+  const auto live = [&](const char* sql) {
+    UNSIGNED16 is = 9;
+    EXPECT_EQ(IsamSqlPeekStatement(Run(sql), &is), ICE_SUCCESS) << sql;
+    return is == ICE_TRUE;
+  };
+  EXPECT_TRUE(live("SELECT * FROM PARTS"));
+  EXPECT_TRUE(live("select * from parts.dbf AS p where p.PRICE > 10;"));
+  for (const char* sql : {"SELECT NAME FROM PARTS", "SELECT * FROM PARTS ORDER BY NAME", "SELECT * FROM PARTS, PARTS q",
+                          "SELECT * FROM PARTS WHERE NAME IN (SELECT NAME FROM PARTS)", "SELECT * FROM (SELECT 1)"})
+    EXPECT_FALSE(live(sql)) << sql;
+
+  ASSERT_EQ(IsamPrepareSQL(stmt, "SELECT * FROM PARTS WHERE CITY = :city"), ICE_SUCCESS) << LastErrorText();
+  ASSERT_EQ(IsamSetString(stmt, "city", "Bonn", 4), ICE_SUCCESS);
+  ICEHANDLE cursor = 0;
+  ASSERT_EQ(IsamExecuteSQL(stmt, &cursor), ICE_SUCCESS) << LastErrorText();
+  EXPECT_EQ(Column(cursor, "NAME"), (Texts{"Rohr      ", "Muffe     "}));
+  UNSIGNED16 handleType = 0;
+  ASSERT_EQ(IsamGetHandleType(cursor, &handleType), ICE_SUCCESS);
+  EXPECT_EQ(handleType, 5);
+
+  // writes go to the table; a record keeps its place when it no longer matches; appends join the cursor
+  ASSERT_EQ(IsamGotoTop(cursor), ICE_SUCCESS);
+  Set(cursor, "CITY", "Hamm");
+  ASSERT_EQ(IsamWriteRecord(cursor), ICE_SUCCESS) << LastErrorText();
+  ASSERT_EQ(IsamAppendRecord(cursor), ICE_SUCCESS);
+  Set(cursor, "NAME", "Bogen");
+  ASSERT_EQ(IsamWriteRecord(cursor), ICE_SUCCESS) << LastErrorText();
+  EXPECT_EQ(Column(cursor, "CITY"), (Texts{"Hamm    ", "Bonn    ", "        "}));
+  UNSIGNED32 count = 0;
+  ASSERT_EQ(IsamGetRecordCount(cursor, 2, &count), ICE_SUCCESS);
+  EXPECT_EQ(count, 3u);
+  ASSERT_EQ(IsamGotoRecord(parts, 1), ICE_SUCCESS);
+  EXPECT_EQ(Field(parts, "CITY"), "Hamm    ");
+  ASSERT_EQ(IsamDeleteRecord(parts), ICE_SUCCESS);  // gone for the cursor too
+  EXPECT_EQ(Column(cursor, "NAME"), (Texts{"Muffe     ", "Bogen     "}));
+  ASSERT_EQ(IsamGotoRecord(cursor, 2), ICE_SUCCESS);  // a record the query did not select
+  UNSIGNED16 visible = 9;
+  ASSERT_EQ(IsamIsRecordVisible(cursor, &visible), ICE_NO_CURRENT_RECORD);
+
+  // read-only live cursors
+  ASSERT_EQ(IsamStmtSetTableReadOnly(stmt, 1), ICE_SUCCESS);
+  ASSERT_EQ(IsamExecuteSQL(stmt, &cursor), ICE_SUCCESS);
+  ASSERT_EQ(IsamGotoTop(cursor), ICE_SUCCESS);
+  EXPECT_EQ(IsamAppendRecord(cursor), ICE_PERMISSION_DENIED);
+  EXPECT_EQ(IsamStmtSetTableReadOnly(stmt, 3), ICE_INVALID_ARGUMENT);
+}
+
+TEST_F(IceSqlTest, DefaultConnectionFindsBareNamesInTheWorkingFolder) {
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  ICEHANDLE t = 0, s = 0, cursor = 0;
+  ASSERT_EQ(IsamCreateTable71(0, "LOCAL", nullptr, ICE_IDT, ICE_ANSI, 1, 1, 0, "NAME,Char,8", 0, &t), ICE_SUCCESS)
+      << LastErrorText();
+  ASSERT_EQ(IsamAppendRecord(t), ICE_SUCCESS);
+  Set(t, "NAME", "hier");
+  ASSERT_EQ(IsamWriteRecord(t), ICE_SUCCESS);
+  ASSERT_EQ(IsamCreateSQLStatement(0, &s), ICE_SUCCESS);
+  EXPECT_EQ(IsamExecuteSQLDirect(s, "SELECT NAME FROM local", &cursor), ICE_SUCCESS) << LastErrorText();
+  EXPECT_EQ(Column(cursor, "NAME"), (Texts{"hier    "}));
+  EXPECT_EQ(IsamCloseSQLStatement(s), ICE_SUCCESS);
+  EXPECT_EQ(IsamCloseTable(t), ICE_SUCCESS);
+  ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST_F(IceSqlTest, ChangesKeepTheOrdersAndCountTheirRows) {

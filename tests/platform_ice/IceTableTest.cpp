@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 
 namespace qz {
 namespace {
@@ -353,6 +354,43 @@ TEST_F(IceTableTest, FailuresAnswerTheirCodesAndTexts) {
   UNSIGNED16 len = sizeof small;
   EXPECT_EQ(IsamGetLastError(&code, small, &len), ICE_INSUFFICIENT_BUFFER);
   EXPECT_GT(len, 4);
+}
+
+TEST_F(IceTableTest, LocalServerAnswersItsNameTimeAndNoLinks) {
+  char text[256];
+  UNSIGNED16 length = sizeof text;
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  ASSERT_EQ(IsamGetServerName(conn, text, &length), ICE_SUCCESS);
+  EXPECT_STREQ(text, host);
+
+  // the server's date and time of day, read back as the connection class does
+  length = sizeof text;
+  UNSIGNED32 ms = 0;
+  const std::time_t before = std::time(nullptr);
+  ASSERT_EQ(IsamGetServerTime(conn, text, &length, &ms), ICE_SUCCESS);
+  std::tm local{};
+  localtime_r(&before, &local);
+  EXPECT_NEAR(ms / 1000.0, local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec, 2.0);
+  double julian = 0;
+  ASSERT_EQ(IsamConvertDateToJulian(text, length, &julian), ICE_SUCCESS) << text;
+  char day[9];
+  std::strftime(day, sizeof day, "%Y%m%d", &local);
+  UNSIGNED16 dayLength = sizeof text;
+  ASSERT_EQ(IsamConvertJulianToString(julian, text, &dayLength), ICE_SUCCESS);
+  EXPECT_STREQ(text, day);
+  for (const char* date : {"30.12.1899", "12/30/1899", "1899-12-30", "18991230"}) {
+    ASSERT_EQ(IsamConvertDateToJulian(date, static_cast<UNSIGNED16>(std::strlen(date)), &julian), ICE_SUCCESS) << date;
+    EXPECT_EQ(julian, 2415019) << date;
+  }
+  EXPECT_EQ(IsamConvertDateToJulian("31.02.2024", 10, &julian), ICE_INVALID_ARGUMENT);
+
+  UNSIGNED16 links = 9;
+  ASSERT_EQ(IsamGetNumActiveLinks(conn, &links), ICE_SUCCESS);
+  EXPECT_EQ(links, 0);
+  EXPECT_EQ(IsamGetActiveLinkInfo(conn, 1, text, &length), ICE_INVALID_ARGUMENT);
+  EXPECT_EQ(IsamCloseCachedTables(conn), ICE_SUCCESS);
+  EXPECT_EQ(IsamGetServerName(99999, text, &length), ICE_INVALID_HANDLE);
 }
 
 TEST_F(IceTableTest, UnwritableFolderRefusesCreation) {
