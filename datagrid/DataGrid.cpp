@@ -6,10 +6,13 @@
 #include "platform/rtl/Cp1252.h"
 #include "platform/classes/Streams.h"
 #include "platform/controls/Dialogs.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qz {
 
@@ -315,12 +318,14 @@ TDataGrid::TDataGrid(TComponent* owner, bool offScreen)
   SetOptions({goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goColSizing, goEditing});
   HideEditor();
   SetColCount(ColCount());
+  AcquireDragBitmap();
   SetConstructed(true);
 }
 
 TDataGrid::~TDataGrid() {
   ++syncDepth_;
   columns_.reset();
+  ReleaseDragBitmap();
 }
 
 TDataGrid* TDataGrid::CreateOffScreen() {
@@ -452,6 +457,52 @@ void TDataGrid::SetRowCountMin(int value) {
 }
 
 void TDataGrid::SetMaxSecondHeight(int value) { maxSecondHeight_ = std::clamp(value, 50, 100); }
+
+void TDataGrid::SetAdjustGrid(const AnsiString& text) {
+  adjustGrid_ = text;
+  std::vector<AnsiString> tokens;
+  for (const AnsiString& t : SplitString(text, " "))
+    if (!t.empty()) tokens.push_back(t);
+  int base = 0;
+  double factor = 0;
+  try {
+    if (tokens.size() < 2 || !TryStrToInt(tokens[0], base)) return;
+    factor = StrToFloat(tokens[1]);
+  } catch (const Exception&) {
+    return;
+  }
+  if (base <= 0 || factor <= 0) return;
+  const int ppi = Screen ? Screen->PixelsPerInch() : 96;
+  const int scaled = std::max(base, static_cast<int>(std::floor(factor * std::max(base, base * 96 / ppi))));
+  try {
+    for (int i = 0; i < columns_->Count(); ++i) {
+      TColumn* column = columns_->GetItem(i);
+      if (i == 0) {
+        TBitmap measure;
+        measure.Canvas()->Font()->Assign(column->Font());
+        measure.Canvas()->Font()->SetSize(base);
+        SetDefaultRowHeight(static_cast<int>(std::ceil(measure.Canvas()->TextHeight("Wg") * 1.6)));
+      }
+      column->Title()->Font()->SetSize(scaled);
+      column->Font()->SetSize(scaled);
+    }
+    SecondFont()->SetSize(scaled);
+    // Once, not once per column: the factor would compound.
+    SetMaxSecondHeight(static_cast<int>(std::floor(maxSecondHeight_ * factor)) * (ppi > 96 ? 2 : 1));
+  } catch (const Exception&) {
+  }
+}
+
+void TDataGrid::SetGlobalFontName(const AnsiString& name) {
+  if (name == globalFontName_) return;
+  globalFontName_ = name;
+  for (int i = 0; i < columns_->Count(); ++i) {
+    columns_->GetItem(i)->Title()->Font()->SetName(name);
+    columns_->GetItem(i)->Font()->SetName(name);
+  }
+  SecondFont()->SetName(name);
+  if (!adjustGrid_.empty()) SetAdjustGrid(adjustGrid_);
+}
 
 // ---- cell notifications -------------------------------------------------------------------------------
 

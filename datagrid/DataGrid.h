@@ -221,6 +221,11 @@ class TDataGrid : public T_StringGrid {
   // 50 to 100 pixels.
   int MaxSecondHeight() const { return maxSecondHeight_; }
   void SetMaxSecondHeight(int value);
+  // "B F": fonts scaled from base size B by factor F for the screen, row height from column 0's font,
+  // MaxSecondHeight by F. A text without a positive B and F changes nothing.
+  void SetAdjustGrid(const AnsiString& text);
+  // The font name of every column, its title and the second line.
+  void SetGlobalFontName(const AnsiString& name);
 
   // DATADEF text: the definitions of every column, "SecondField", the header line and one line per data
   // row with each column's cell and the row's long text.
@@ -269,6 +274,10 @@ class TDataGrid : public T_StringGrid {
   void KeyDown(Word& key, TShiftState shift) override;
   // Column -2 draws the row's second line.
   void DrawCell(int col, int row, const TRect& rect, TGridDrawState state) override;
+  // "Pos." and "Bezeichnung1" of the row, or "Verschieben..".
+  void DrawRowDragImage(TCanvas* canvas, int row, int flag, const TRect& rect) override;
+  // The column's title.
+  void DrawColDragImage(TCanvas* canvas, int col, int flag, const TRect& rect, int) override;
   void WMSetFocus(TMessage& m) override;
   void DoEnter() override;
 
@@ -292,6 +301,12 @@ class TDataGrid : public T_StringGrid {
   void PaintMarker(const AnsiString& flags, const TRect& c, const TRect& back);
   // At most 500 characters; the row grows to the text within MaxSecondHeight.
   void PaintSecondLine(int row, const AnsiString& text, TRect band);
+  // The text on the drag bitmap in the fixed colour, drawn onto the canvas at rect.
+  void DrawDragText(TCanvas* canvas, const AnsiString& text, const TRect& rect, int flag, TFont* font,
+                    TColor textColor, bool right);
+  // The bitmap the drag images of all data grids are drawn on, held while a grid uses it.
+  static void AcquireDragBitmap();
+  static void ReleaseDragBitmap();
   // The first column from `from` on the cursor may stop in, at most the last column.
   int NextFocusableColumn(int from) const;
   // Cells, long text, row data and height of row from go to row to.
@@ -307,6 +322,8 @@ class TDataGrid : public T_StringGrid {
   bool paintSuppressed_ = false;
   int rowCountMin_ = 0;
   int maxSecondHeight_ = 100;
+  AnsiString adjustGrid_;
+  AnsiString globalFontName_;
   TFontStyles titleStyle_{fsBold};
 };
 

@@ -262,4 +262,73 @@ void TDataGrid::PaintSecondLine(int row, const AnsiString& text, TRect band) {
   FrameIn(canvas, {band.left, boxBottom - 8, band.left + 20, boxBottom}, SymbolColor);
 }
 
+
+// ---- drag images -------------------------------------------------------------------------------------
+
+namespace {
+
+struct TSharedDragBitmap {
+  std::unique_ptr<TBitmap> Bitmap;
+  int Users = 0;
+};
+
+TSharedDragBitmap& SharedDragBitmap() {
+  static TSharedDragBitmap shared;
+  return shared;
+}
+
+}  // namespace
+
+void TDataGrid::AcquireDragBitmap() {
+  TSharedDragBitmap& shared = SharedDragBitmap();
+  if (shared.Users++ == 0) shared.Bitmap = std::make_unique<TBitmap>();
+}
+
+void TDataGrid::ReleaseDragBitmap() {
+  TSharedDragBitmap& shared = SharedDragBitmap();
+  if (--shared.Users == 0) shared.Bitmap.reset();
+}
+
+void TDataGrid::DrawRowDragImage(TCanvas* canvas, int row, int flag, const TRect& rect) {
+  AnsiString text;
+  const int pos = ColumnIndexByFieldName("Pos.");
+  if (pos >= 0 && !GetCells(pos, row).empty()) text = "Pos." + GetCells(pos, row) + " ";
+  const int name = ColumnIndexByFieldName("Bezeichnung1");
+  if (name >= 0) text += GetCells(name, row);
+  text = Trim(text);
+  if (text.empty()) text = "Verschieben..";
+  TFont font;
+  font.Assign(Font());
+  font.SetStyle({});
+  DrawDragText(canvas, "    " + text, rect, flag, &font, clBlack, false);
+}
+
+void TDataGrid::DrawColDragImage(TCanvas* canvas, int col, int flag, const TRect& rect, int) {
+  if (RectWidth(rect) == 0) return;
+  TColumn* column = ColumnAt(col);
+  if (!column) return Canvas()->FillRect(rect);
+  const TColumnTitle* title = column->Title();
+  DrawDragText(canvas, title->Caption(), rect, flag, title->Font(), TColor(ColorToRGB(title->Font()->Color())),
+               title->Alignment() != taLeftJustify);
+}
+
+void TDataGrid::DrawDragText(TCanvas* canvas, const AnsiString& text, const TRect& rect, int flag, TFont* font,
+                             TColor textColor, bool right) {
+  if (RectWidth(rect) == 0) return;
+  TBitmap* bitmap = SharedDragBitmap().Bitmap.get();
+  bitmap->SetWidth(RectWidth(rect));
+  bitmap->SetHeight(RectHeight(rect));
+  TCanvas* c = bitmap->Canvas();
+  c->Font()->Assign(font);
+  c->Font()->SetColor(textColor);
+  c->Brush()->SetColor(FixedColor());
+  c->FillRect(TRect{0, 0, bitmap->Width(), bitmap->Height()});
+  TRect area{flag == 1 ? 3 : 2, flag == 1 ? 1 : 0, bitmap->Width(), bitmap->Height()};
+  if (area.right > area.left && area.bottom > area.top) {
+    SetTextColor(c->Handle(), ColorToRGB(textColor));
+    DrawTextIn(c, text, area, TitleFlags | (right ? DT_RIGHT : DT_LEFT));
+  }
+  canvas->Draw(rect.left, rect.top, bitmap);
+}
+
 }  // namespace qz

@@ -211,6 +211,10 @@ TObject* T_StringSparseList::GetObject(int index) const {
 }
 
 void T_StringSparseList::Put(int index, const AnsiString& s) {
+  if (TStrItem* item = Item(index); item && (!s.empty() || item->Object)) {
+    item->Text = s;  // in place: no new item for every write
+    return Changed();
+  }
   std::unique_ptr<TStrItem> old(Item(index));
   TObject* object = old ? old->Object : nullptr;
   std::unique_ptr<TStrItem> item(s.empty() && !object ? nullptr : new TStrItem{s, object});
@@ -308,6 +312,57 @@ TLongTextObject2::~TLongTextObject2() = default;
 void TLongTextObject2::CopyFrom(TLongTextObject2* source) {
   text_ = source->text_;
   rowData_->AssignFrom(source->rowData_.get());
+}
+
+// ---- row-data hover ----------------------------------------------------------------------------------
+
+namespace {
+
+TRect& HotRect() {
+  static TRect rect{};
+  return rect;
+}
+
+}  // namespace
+
+int RowDataHotRow(T_CustomGrid* grid, int x, int y) {
+  auto* strings = dynamic_cast<T_StringGrid*>(grid);
+  if (!strings || !strings->RowDataHandler) return -1;
+  const int row = grid->CellAtPoint(x, y).Y;
+  if (row < 0) return -1;
+  TRect area = grid->SecondLineTextRect(row, true);
+  area.right = area.left + strings->RowDataHandler->Indent();
+  auto* longText = dynamic_cast<TLongTextObject2*>(strings->GetObjects(0, row));
+  const bool inside = x >= area.left && x <= area.right && y >= area.top && y <= area.bottom;
+  const TPoint topLeft = grid->ClientToScreen(TPoint{area.left, area.top});
+  const TPoint bottomRight = grid->ClientToScreen(TPoint{area.right, area.bottom});
+  HotRect() = TRect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+  return longText && longText->RowData()->HasData() && inside ? row : -1;
+}
+
+bool StartRowDataHover(T_CustomGrid* grid, TWinControl* control, int x, DWORD hoverTime, int y) {
+  if (!grid || grid->HoverBusy) return false;
+  grid->HoverRow = RowDataHotRow(grid, x, y);
+  if (grid->HoverRow <= 0) return false;
+  TRACKMOUSEEVENT track;
+  track.dwFlags = TME_HOVER;
+  track.hwndTrack = control->Handle();
+  track.dwHoverTime = hoverTime;
+  TrackMouseEvent(&track);
+  return true;
+}
+
+void ShowRowDataHoverHint(T_CustomGrid* grid) {
+  auto* strings = dynamic_cast<T_StringGrid*>(grid);
+  if (grid->HoverBusy || grid->HoverRow <= 0 || !strings || !strings->HoverHintClass) return;
+  grid->HoverBusy = true;
+  try {
+    TOwned<TObject> hint(strings->HoverHintClass(strings, HotRect(), strings->GetLongTextObject(grid->HoverRow)));
+  } catch (...) {
+    grid->HoverBusy = false;
+    throw;
+  }
+  grid->HoverBusy = false;
 }
 
 }  // namespace qz

@@ -7,6 +7,8 @@
 #include "platform/classes/StringLists.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Grids.h"
+#include "edits/IEditTools.h"
+#include "platform/controls/DragImageList.h"
 
 #include <array>
 #include <cstdint>
@@ -149,6 +151,7 @@ class T_StringSparseList : public TStrings {
 // ---- row data and long text objects ------------------------------------------------------------------
 
 class T_StringGrid;
+class TLongTextObject2;
 
 // The replaceable row data of a row; the base does nothing.
 class TCustomL2Data : public TObject {
@@ -163,6 +166,8 @@ class TCustomL2Data : public TObject {
 };
 
 using TRowDataClass = std::function<TCustomL2Data*(T_StringGrid* grid)>;
+// Made while the mouse rests on a row's row-data area, freed at once: it does its work while it exists.
+using THoverHintClass = std::function<TObject*(T_StringGrid* grid, const TRect& hotRect, TLongTextObject2* longText)>;
 
 // A handler of the row data of every row; none is set in this system.
 class TRowDataHandler : public TObject {
@@ -293,6 +298,9 @@ class T_CustomGrid : public TCustomControl {
   virtual void SetGridReadOnly(bool value);
   bool GridReadOnly() const { return gridReadOnly_; }
   bool UnlockAddsColOptions = false;
+  // The row whose row-data area the mouse is over (or <= 0), and set while its hover hint is shown.
+  int HoverRow = 0;
+  bool HoverBusy = false;
 
   // Current cell and selection.
   int Col() const { return current_.Col; }
@@ -314,6 +322,12 @@ class T_CustomGrid : public TCustomControl {
   virtual void DeleteColumn(int col);
   virtual void DeleteRow(int row);
   void ShiftLines(int index, int amount, bool rows);
+
+  // A row or column move by mouse: 0 none, 1 row, 2 column; the moved index and the drop position (-1).
+  int MoveState() const { return moveState_; }
+  int MoveIndex() const { return moveIndex_; }
+  int MovePos() const { return movePos_; }
+  bool ArrowsShown() const { return moveArrows_.Shown; }
 
   // Stretches the columns after col (after) or before it to fill the client width, none below 15 pixels;
   // col takes up what they cannot. -1 names no column.
@@ -403,6 +417,12 @@ class T_CustomGrid : public TCustomControl {
   void FireAfterCellInput();
   void ShowEditorChar(char ch);
 
+  // The drag images of a row or column move, drawn into rect of the canvas.
+  virtual void DrawColDragImage(TCanvas* canvas, int col, int flag, const TRect& rect, int) {}
+  virtual void DrawRowDragImage(TCanvas* canvas, int row, int flag, const TRect& rect) {}
+  // Start a move of the origin; false.
+  virtual bool StartColumnDrag(int& origin, int& destination, TPoint mouse);
+  virtual bool StartRowDrag(int& origin, int& destination, TPoint mouse);
   virtual void BeforeCellWrite(int col, int row, AnsiString& text) {}
   virtual void ChooseEditor(bool& second, TWinControl*& editor, bool& show);
   virtual void AfterCellEdit(int col, int row, const AnsiString& fieldName, bool equal);
@@ -432,6 +452,8 @@ class T_CustomGrid : public TCustomControl {
 
  private:
   void ApplyCounts(int newCols, int newRows);
+  // Cuts the fixed counts to the counts; a count below 2 keeps one fixed column (row) for when it grows.
+  void FitFixedCounts();
   void EditorCommand(TMessage& message);
   void FitColumns(int col, bool after);
   void DrawSizingLine();
@@ -440,6 +462,21 @@ class T_CustomGrid : public TCustomControl {
   // False when widening was refused.
   bool EndSizing(int x);
   void CancelSizing();
+  // Starts a row or column move at a press on a fixed cell; false elsewhere.
+  bool StartMoveAt(TGridCoord cell);
+  void BeginMove(int index, int kind);
+  void BuildDragImage(int index, int kind);
+  void TrackMove(int x, int y);
+  void TrackMoveAlong(bool rows, int x, int y);
+  // No valid drop position under the mouse.
+  void DropNowhere();
+  // One line up or down (left or right), repainted at once.
+  void ScrollOneLine(bool rows, bool forward);
+  // Ends a move: commit moves the row or column to the drop position; errors of the move are swallowed.
+  void EndMove(bool commit);
+  // Toggles the drop arrows at the drop position.
+  void ShowDropArrows(bool dragImageActive);
+  void HideDropArrows();
   // The sizing cursor over a sizing line; false elsewhere.
   bool SetSizingCursor();
   bool IsEditorWindow(HWND hwnd) const;
@@ -459,6 +496,9 @@ class T_CustomGrid : public TCustomControl {
   int rowCount_ = 5;
   int fixedCols_ = 1;
   int fixedRows_ = 1;
+  // The fixed counts as they stand while a count never goes below 2; the counts cut them.
+  int keptFixedCols_ = 1;
+  int keptFixedRows_ = 1;
   int defaultColWidth_ = 64;
   int defaultRowHeight_ = 24;
   int gridLineWidth_ = 1;
@@ -489,6 +529,13 @@ class T_CustomGrid : public TCustomControl {
   int sizingPos_ = 0;
   int sizingOfs_ = 0;
   int mouseDownX_ = 0;
+  int moveIndex_ = -1;
+  int movePos_ = -1;
+  Byte moveKind_ = 0;
+  Byte moveState_ = 0;
+  Byte dropKind_ = 0;
+  TMoveArrows moveArrows_;
+  TOwned<TDragImageList> dragImages_;
   TOwned<TFont> secondFont_;
 };
 
@@ -578,6 +625,7 @@ class T_StringGrid : public T_DrawGrid {
   AnsiString LoadText1, LoadText2;
   TRowDataClass RowDataClass;
   TOwned<TRowDataHandler> RowDataHandler;
+  THoverHintClass HoverHintClass;
   std::function<void(TCustomL2Data* rowData)> OnLongTextClick;
 
  protected:
@@ -608,5 +656,14 @@ class T_StringGrid : public T_DrawGrid {
   bool repaintPending_ = false;
   int writeBackDepth_ = 0;
 };
+
+// Row-data hover; each acts only on a string grid with a row-data handler.
+// The row whose row-data area (the start of its second line, the handler's indent wide) holds the client
+// point and whose row data has data; -1 otherwise.
+int RowDataHotRow(T_CustomGrid* grid, int x, int y);
+// Records the grid's HoverRow and asks for one hover message for control; true for a hot row.
+bool StartRowDataHover(T_CustomGrid* grid, TWinControl* control, int x, DWORD hoverTime, int y);
+// Makes and frees the grid's hover hint for its HoverRow.
+void ShowRowDataHoverHint(T_CustomGrid* grid);
 
 }  // namespace qz

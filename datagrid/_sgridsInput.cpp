@@ -120,6 +120,10 @@ void T_CustomGrid::TabStep(TGridPosition& next, bool back) const {
 }
 
 void T_CustomGrid::KeyDown(Word& key, TShiftState shift) {
+  if (key == VK_ESCAPE && moveState_ != 0) {
+    key = 0;
+    EndMove(false);
+  }
   TCustomControl::KeyDown(key, shift);
   if (key && !GridAcceptsKey(key, shift)) key = 0;
   if (!key || fixedCols_ >= colCount_ || fixedRows_ >= rowCount_) return;
@@ -209,7 +213,9 @@ void T_CustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int 
       secondClickCol_ = cell.X;
     }
     const bool scrollable = cell.X >= fixedCols_ && cell.Y >= fixedRows_;
-    if (scrollable && options_.Contains(goEditing)) {
+    if (!scrollable) {
+      StartMoveAt(cell);
+    } else if (options_.Contains(goEditing)) {
       if (current_ != TGridPosition{cell.X, cell.Y, secondActive_})
         SetCurrentCell(secondActive_, cell.X, cell.Y, true, true);
       ShowEditor();
@@ -224,14 +230,20 @@ void T_CustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int 
 }
 
 void T_CustomGrid::MouseMove(TShiftState shift, int x, int y) {
-  if (gridState_ != 0) TrackSizing(x, y);
+  if (moveState_ != 0) TrackMove(x, y);
+  else if (gridState_ != 0) TrackSizing(x, y);
   TCustomControl::MouseMove(shift, x, y);
+  const TShiftState held = shift * TShiftState{ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle};
+  if (held.Empty() && moveState_ == 0 && gridState_ == 0 && StartRowDataHover(this, this, x, HOVER_DEFAULT, y))
+    ::qz::SetCursor(CursorHandleOf(crHandPoint));
 }
 
 void T_CustomGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-  const bool sizing = gridState_ != 0;
+  const bool moving = moveState_ != 0;
+  const bool sizing = !moving && gridState_ != 0;
   const bool done = !sizing || EndSizing(x);
-  if (!sizing) ShowEditor();
+  if (moving) EndMove(true);
+  else if (!sizing) ShowEditor();
   if (done) {
     try {
       TCustomControl::MouseUp(button, shift, x, y);
@@ -275,6 +287,7 @@ void T_CustomGrid::WMSetFocus(TMessage& m) {
 
 void T_CustomGrid::WMKillFocus(TMessage& m) {
   TCustomControl::WMKillFocus(m);
+  if (moveState_ != 0) EndMove(false);
   InvalidateGridRect(GetSelection());
   if (!IsEditorWindow(reinterpret_cast<HWND>(m.WParam))) HideEditor();
 }

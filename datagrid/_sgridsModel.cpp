@@ -109,11 +109,13 @@ void T_CustomGrid::WndProc(TMessage& message) {
     case WM_CANCELMODE:
     case CM_CANCELMODE:
       CancelSizing();
+      if (message.Msg == CM_CANCELMODE && moveState_ != 0) EndMove(true);
       break;
     default:
       break;
   }
   TCustomControl::WndProc(message);
+  if (message.Msg == WM_MOUSEHOVER) ShowRowDataHoverHint(this);
   if (message.Msg == WM_SIZE || (message.Msg == CM_SHOWINGCHANGED && Showing())) UpdateScrollBarRange();
 }
 
@@ -135,7 +137,7 @@ void T_CustomGrid::SetRowCount(int value) {
 void T_CustomGrid::SetFixedCols(int value) {
   if (value < 0) IndexOutOfRange();
   if (value >= colCount_) RaiseGridError("Die Anzahl fester Spalten muß kleiner sein als die Spaltenanzahl"_a);
-  fixedCols_ = value;
+  fixedCols_ = keptFixedCols_ = value;
   ResetPositions();
   Invalidate();
 }
@@ -143,7 +145,7 @@ void T_CustomGrid::SetFixedCols(int value) {
 void T_CustomGrid::SetFixedRows(int value) {
   if (value < 0) IndexOutOfRange();
   if (value >= rowCount_) RaiseGridError("Die Anzahl fester Zeilen muß kleiner sein als die Zeilenanzahl"_a);
-  fixedRows_ = value;
+  fixedRows_ = keptFixedRows_ = value;
   ResetPositions();
   Invalidate();
 }
@@ -231,9 +233,7 @@ void T_CustomGrid::ApplyCounts(int newCols, int newRows) {
   if (!rowHeights_.empty()) SetExtentCount(rowHeights_, newRows, defaultRowHeight_);
   colCount_ = newCols;
   rowCount_ = newRows;
-  // Lowered fixed counts leave nothing scrolled away.
-  if (newCols < fixedCols_) fixedCols_ = topLeft_.Col = newCols;
-  if (newRows < fixedRows_) fixedRows_ = topLeft_.Row = newRows;
+  FitFixedCounts();
   TGridPosition clamped = current_;
   clamped.Col = std::min(clamped.Col, colCount_ - 1);
   clamped.Row = std::min(clamped.Row, rowCount_ - 1);
@@ -243,6 +243,18 @@ void T_CustomGrid::ApplyCounts(int newCols, int newRows) {
   }
   Invalidate();
   UpdateScrollBarRange();
+}
+
+void T_CustomGrid::FitFixedCounts() {
+  auto fit = [](int& kept, int& fixed, int count, int& first) {
+    kept = std::min(kept, std::max(count, 2) - 1);
+    const int old = fixed;
+    fixed = std::min(kept, count);
+    // A changed fixed count leaves nothing scrolled away.
+    if (fixed != old) first = fixed;
+  };
+  fit(keptFixedCols_, fixedCols_, colCount_, topLeft_.Col);
+  fit(keptFixedRows_, fixedRows_, rowCount_, topLeft_.Row);
 }
 
 void T_CustomGrid::ResetPositions() {

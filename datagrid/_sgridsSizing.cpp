@@ -17,6 +17,10 @@ struct TFitColumn {
   bool Touched;
 };
 
+// The width col takes up: never below the fitting minimum (or its own width when that is less), so that it
+// is neither hidden nor negative when even the minimum widths do not fit.
+int TakenUpWidth(int width, int delta) { return std::max(width + delta, std::min(width, MinFitWidth)); }
+
 }  // namespace
 
 // ---- hit test and sizing line ------------------------------------------------------------------------
@@ -178,7 +182,7 @@ void T_CustomGrid::FitColumns(int col, bool after) {
       if (i != col) rest -= cols[i].Width;
       rest -= lineWidth;
     }
-    cols[col] = {rest, false, true};
+    cols[col] = {TakenUpWidth(cols[col].Width, rest - cols[col].Width), false, true};
   } else {
     int target = available();
     int total = scalableTotal();
@@ -207,7 +211,7 @@ void T_CustomGrid::FitColumns(int col, bool after) {
       total = scalableTotal();
     }
     if (total != target && hasCol) {
-      cols[col].Width += target - total;
+      cols[col].Width = TakenUpWidth(cols[col].Width, target - total);
       cols[col].Touched = true;
     }
   }

@@ -183,6 +183,7 @@ TArrowWindow::TArrowWindow(TWinControl* grid, int kind) : TPanel(grid), kind_(ki
 void TArrowWindow::CreateParams(TCreateParams& params) {
   TPanel::CreateParams(params);
   params.Style = WS_POPUP;
+  params.ExStyle |= WS_EX_NOACTIVATE;  // the moving grid keeps the focus
 }
 
 void TArrowWindow::CreateWnd() {

@@ -1,4 +1,5 @@
 #include "datagrid/DataGrid.h"
+#include "datagrid/FCustomGridFinder.h"
 #include "edits/IFloatEdit.h"
 #include "flatui/FlatControls.h"
 #include "grid/ExtStringGrid.h"
@@ -22,6 +23,7 @@ void RegisterModuleForms() {
   RegisterExtStringGrid();
   RegisterEditControls();
   RegisterFlatControls();
+  RegisterGridFinder();
   RegisterClasses({TDataGrid::StaticClass(), TCustomCalc::StaticClass(), TCalcBasisPipeClass::StaticClass(),
                    TDataGridView::StaticClass(), TFFunction1::StaticClass(), TFTolvanChannel::StaticClass()});
 }

@@ -751,15 +751,62 @@ BOOL ReleaseCapture() {
 
 HWND GetCapture() { return S().capture; }
 
+namespace {
+
+// TrackMouseEvent(TME_HOVER): one WM_MOUSEHOVER once the pointer rested on the window for the hover time
+// within the hover rectangle around where it stood; moving out of the rectangle starts the wait again.
+struct HoverTrack {
+  HWND hwnd = nullptr;
+  POINT origin{};
+  UINT_PTR timer = 0;
+};
+HoverTrack hover;
+constexpr UINT DefaultHoverTime = 400;
+constexpr int HoverHalfSize = 2;  // the hover rectangle is 4 x 4 pixels
+
+void StopHover() {
+  if (hover.timer) KillTimer(nullptr, hover.timer);
+  hover = HoverTrack{};
+}
+
+void HoverTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  State& s = S();
+  const HWND h = hover.hwnd;
+  if (!Find(h) || s.mouseWindow != h) return StopHover();
+  const POINT p = s.cursorPos;
+  if (std::abs(p.x - hover.origin.x) > HoverHalfSize || std::abs(p.y - hover.origin.y) > HoverHalfSize) {
+    hover.origin = p;
+    return;
+  }
+  StopHover();
+  POINT client = p;
+  ScreenToClient(h, &client);
+  PostMessage(h, WM_MOUSEHOVER, MouseKeyState(), MAKELPARAM(client.x, client.y));
+}
+
+void TrackHover(HWND hwnd, DWORD flags, DWORD time) {
+  if (flags & TME_CANCEL) {
+    if (hover.hwnd == hwnd) StopHover();
+    return;
+  }
+  StopHover();
+  hover.hwnd = hwnd;
+  hover.origin = S().cursorPos;
+  hover.timer = SetTimer(nullptr, 0, time == HOVER_DEFAULT ? DefaultHoverTime : time, HoverTimerProc);
+}
+
+}  // namespace
+
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
   State& s = S();
   if (!track) return FALSE;
   if (track->dwFlags & TME_QUERY) {
-    track->dwFlags = s.trackLeave ? static_cast<DWORD>(TME_LEAVE) : 0u;
-    track->hwndTrack = s.trackLeave;
+    track->dwFlags = (s.trackLeave ? static_cast<DWORD>(TME_LEAVE) : 0u) | (hover.hwnd ? static_cast<DWORD>(TME_HOVER) : 0u);
+    track->hwndTrack = s.trackLeave ? s.trackLeave : hover.hwnd;
     return TRUE;
   }
   if (!Get(track->hwndTrack)) return FALSE;
+  if (track->dwFlags & TME_HOVER) TrackHover(track->hwndTrack, track->dwFlags, track->dwHoverTime);
   if (!(track->dwFlags & TME_LEAVE)) return TRUE;
   if (track->dwFlags & TME_CANCEL) {
     if (s.trackLeave == track->hwndTrack) s.trackLeave = nullptr;

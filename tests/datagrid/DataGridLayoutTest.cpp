@@ -51,6 +51,9 @@ TEST(DataGridLayout, FitColumnsToWidth) {
       {"rounding fills the width", 400, {15, 100, 100, 100, 84}, -1, true, {15, 100, 91, 91, 77}},
       {"columns before col", 400, {15, 100, 60, 60, 60}, 3, false, {15, 100, 139, 60, 60}},
       {"no such column", 400, {15, 100, 60}, 7, true, {15, 100, 60}},
+      // Where even 15 pixels each do not fit, col keeps 15 instead of vanishing.
+      {"col takes what the scaled columns cannot", 170, {15, 100, 20, 20, 30}, 4, false, {15, 100, 15, 15, 15}},
+      {"sized column in a narrow grid", 80, {15, 500, 60, 60, 60}, 1, true, {15, 15, 15, 15, 15}},
   };
   for (const Case& c : cases) {
     GridOnForm g(c.width, c.widths);
@@ -75,6 +78,40 @@ TEST(DataGridLayout, GridReadOnlySwitchesSizingAndMoving) {
   grid->UnlockAddsColOptions = true;
   grid->SetGridReadOnly(false);
   EXPECT_EQ(grid->Options() * layout, layout);
+}
+
+TEST(DataGridLayout, AdjustGridScalesFontsAndRowsAndIgnoresBadTexts) {
+  TOwned<TDataGrid> grid(TDataGrid::CreateOffScreen());
+  grid->SetMaxSecondHeight(50);
+  grid->SetAdjustGrid("8 2");
+  for (int c = 0; c < grid->ColCount(); ++c) {
+    EXPECT_EQ(grid->Columns().GetItem(c)->Font()->Size(), 16) << c;
+    EXPECT_EQ(grid->Columns().GetItem(c)->Title()->Font()->Size(), 16) << c;
+  }
+  EXPECT_EQ(grid->SecondFont()->Size(), 16);
+  EXPECT_EQ(grid->MaxSecondHeight(), 100);
+  const int rowAt8 = grid->DefaultRowHeight();
+  grid->SetAdjustGrid("20 1");
+  EXPECT_GT(grid->DefaultRowHeight(), rowAt8);  // from column 0's font at the base size
+  EXPECT_EQ(grid->Columns().GetItem(1)->Font()->Size(), 20);
+  for (const char* bad : {"", "abc 2", "8", "0 2", "8 -1", "8 x", "  "}) {
+    grid->SetAdjustGrid(bad);
+    EXPECT_EQ(grid->Columns().GetItem(1)->Font()->Size(), 20) << bad;
+    EXPECT_EQ(grid->MaxSecondHeight(), 100) << bad;
+  }
+  grid->SetGlobalFontName("Tahoma");
+  EXPECT_EQ(grid->Columns().GetItem(2)->Title()->Font()->Name(), "Tahoma");
+  EXPECT_EQ(grid->SecondFont()->Name(), "Tahoma");
+}
+
+TEST(DataGridLayout, ClearedColumnsKeepTheFixedColumnOutOfTheFit) {
+  GridOnForm g(400, {15, 100, 60});
+  g.grid->Columns().Clear();
+  for (int w : {15, 100, 60, 60}) g.grid->Columns().Add()->SetWidth(w);
+  EXPECT_EQ(g.grid->FixedCols(), 1);
+  g.grid->FitColumnsToWidth(-1, true);
+  EXPECT_EQ(g.grid->Columns().GetItem(1)->Width(), 100);
+  EXPECT_EQ(UsedWidth(*g.grid), g.grid->ClientWidth());
 }
 
 }  // namespace

@@ -33,7 +33,13 @@ TEST(GridModel, CountsFixedCountsAndTheirErrors) {
   grid->SetColCount(-4);
   EXPECT_EQ(grid->ColCount(), 0);
   grid->SetColCount(3);
+  EXPECT_EQ(grid->FixedCols(), 1);  // cleared columns come back behind their fixed column
+  EXPECT_EQ(grid->LeftCol(), 1);
   grid->SetRowCount(4);
+  grid->SetFixedRows(3);
+  grid->SetRowCount(2);  // a fixed count cut by a count of 2 or more stays cut
+  grid->SetRowCount(4);
+  EXPECT_EQ(grid->FixedRows(), 1);
   EXPECT_EQ(GridErrorOf([&] { grid->SetFixedCols(-1); }), "Gitterindex außerhalb des zulässigen Bereichs"_a);
   EXPECT_EQ(GridErrorOf([&] { grid->SetFixedCols(3); }),
             "Die Anzahl fester Spalten muß kleiner sein als die Spaltenanzahl"_a);

@@ -169,6 +169,7 @@ TEST_F(AdressGrid, SetupFillsTheWidthAndLocksTheLayout) {
   EXPECT_EQ(w[0], 15);
   EXPECT_EQ(UsedWidth(*grid_), grid_->ClientWidth());
   for (int c = 1; c < 5; ++c) EXPECT_GE(w[c], 15) << c;
+  EXPECT_EQ(w[1], 100);  // the fit scales the columns after the fixed one only
   EXPECT_TRUE(grid_->GridReadOnly());
   EXPECT_FALSE(grid_->IsUpdating());
   T_CustomGrid::TGridOptions options = grid_->Options();

@@ -1,6 +1,7 @@
 // Keyboard and mouse input through the injection path: routing, codes, capture, focus, scroll bars.
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/LastError.h"
+#include "platform/rtl/SysTime.h"
 #include "tests/platform_gui/WmTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,47 @@ TEST_F(InputTest, WheelGoesToTheFocusWindowAndLeaveIsReported) {
   Pump();
   ASSERT_EQ(Of(WM_MOUSELEAVE).size(), 1u);
   EXPECT_EQ(Of(WM_MOUSELEAVE)[0].hwnd, left);
+}
+
+// Pumps for about ms milliseconds, so that timers come due.
+void PumpFor(int ms) {
+  const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+  while (GetTickCount() < end) {
+    Pump();
+    Sleep(5);
+  }
+}
+
+TEST_F(InputTest, HoverIsReportedOnceWhenThePointerRests) {
+  SimulateMouse(left, POINT{30, 40}, MouseAction::Move);
+  Pump();
+  TRACKMOUSEEVENT tme;
+  tme.dwFlags = TME_HOVER;
+  tme.hwndTrack = left;
+  tme.dwHoverTime = 30;
+  ASSERT_TRUE(TrackMouseEvent(&tme));
+  TRACKMOUSEEVENT query;
+  query.dwFlags = TME_QUERY;
+  ASSERT_TRUE(TrackMouseEvent(&query));
+  EXPECT_EQ(query.dwFlags, static_cast<DWORD>(TME_HOVER));
+  PumpFor(150);
+  auto hovers = Of(WM_MOUSEHOVER);
+  ASSERT_EQ(hovers.size(), 1u);  // once, then tracking ends
+  EXPECT_EQ(hovers[0].hwnd, left);
+  EXPECT_EQ(hovers[0].lParam, MAKELPARAM(30, 40));
+
+  // Leaving the window before the time is up, or cancelling, reports nothing.
+  Log().clear();
+  ASSERT_TRUE(TrackMouseEvent(&tme));
+  SimulateMouse(top, POINT{200, 50}, MouseAction::Move);
+  PumpFor(100);
+  SimulateMouse(left, POINT{30, 40}, MouseAction::Move);
+  tme.dwFlags = TME_HOVER;
+  ASSERT_TRUE(TrackMouseEvent(&tme));
+  tme.dwFlags = TME_HOVER | TME_CANCEL;
+  ASSERT_TRUE(TrackMouseEvent(&tme));
+  PumpFor(100);
+  EXPECT_TRUE(Of(WM_MOUSEHOVER).empty());
 }
 
 TEST_F(InputTest, FocusChangesAreReported) {
