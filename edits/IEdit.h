@@ -7,12 +7,6 @@
 
 namespace qz {
 
-// Private messages of the edits (both families).
-constexpr UINT WM_EDITERRORHINT = 0x65C;    // WParam 0 hides the error balloon, 1 shows it (LParam: error code)
-constexpr UINT WM_EDITPOPUP = 0x65D;        // WParam 1 opens the popup, 0 closes it
-constexpr UINT WM_EDITIGNOREERROR = 0x65E;  // to the parent form, then the parent: may the edit leave?
-constexpr UINT WM_POPUPSETPLACEMENT = 0x660;
-
 // Error codes of the exit checks.
 constexpr int EDIT_ERR_EMPTY = 60673;
 constexpr int EDIT_ERR_NOTINLIST = 60674;
