@@ -110,6 +110,11 @@ void TI_CustomChoiceEdit::DoKillFocus(bool& StayOnControl) {
 
 void TI_CustomChoiceEdit::KeyPress(char& key) {
   if (key != VK_RETURN && key != VK_ESCAPE) return TI_ParentEdit::KeyPress(key);
+  if (BalloonHasButtons()) {
+    HideErrorHint();
+    key = 0;
+    return;
+  }
   TI_ParentEdit::KeyPress(key);
   if (key && !multiLine_) PassSpecialKey(key);
 }

@@ -39,6 +39,7 @@ class TI_CustomEdit : public TCustomEdit {
   virtual bool CanModify();
   virtual void UpdateErrorHint();
   virtual void UpdateEditRect() {}
+  virtual void DoShowError();
   virtual int GetErrorShowTime() { return 2500; }
   virtual void CloseUp(Byte State, bool bPerform);
   virtual void BeginUpdate(bool FireChange);
@@ -49,6 +50,7 @@ class TI_CustomEdit : public TCustomEdit {
   TGetErrorHint OnGetErrorHint;
 
  protected:
+  static bool BalloonHasButtons();
   void CreateParams(TCreateParams& params) override;
   void Dispatch(TMessage& m) override;
   void Change() override;
@@ -63,6 +65,9 @@ class TI_CustomEdit : public TCustomEdit {
 
  private:
   bool AskIgnoreError();
+  void CreateBalloon();
+  void RemoveBalloon(LPARAM tag);
+  void CancelBalloon(TControl* sender);
   bool canEmpty_ = true;
   AnsiString errorHint_;
   bool errorShown_ = false;
