@@ -36,21 +36,6 @@ TBitmap* ButtonsBitmap() {
   return bitmap.get();
 }
 
-// 8 x 8 checkerboards of two colours, made once per pair.
-TBitmap* PatternBitmap(TColor a, TColor b) {
-  static std::map<std::pair<COLORREF, COLORREF>, TOwned<TBitmap>> patterns;
-  const auto key = std::make_pair(ColorToRGB(a), ColorToRGB(b));
-  auto& slot = patterns[key];
-  if (!slot) {
-    slot.reset(new TBitmap);
-    slot->SetPixelFormat(pf24bit);
-    slot->SetSize(8, 8);
-    for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x) slot->Canvas()->SetPixels(x, y, ((x + y) & 1) ? key.second : key.first);
-  }
-  return slot.get();
-}
-
 TRect InflatedRect(TRect r, int dx, int dy) { return TRect{r.left - dx, r.top - dy, r.right + dx, r.bottom + dy}; }
 TRect Moved(TRect r, int dx, int dy) { return TRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
@@ -122,6 +107,20 @@ class DataReader {
 constexpr int kRecordSize = 30;
 
 }  // namespace
+
+TBitmap* PatternBitmap(TColor a, TColor b) {
+  static std::map<std::pair<COLORREF, COLORREF>, TOwned<TBitmap>> patterns;
+  const auto key = std::make_pair(ColorToRGB(a), ColorToRGB(b));
+  auto& slot = patterns[key];
+  if (!slot) {
+    slot.reset(new TBitmap);
+    slot->SetPixelFormat(pf24bit);
+    slot->SetSize(8, 8);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) slot->Canvas()->SetPixels(x, y, ((x + y) & 1) ? key.second : key.first);
+  }
+  return slot.get();
+}
 
 // ---- TI_EditButton -----------------------------------------------------------------------------------------
 

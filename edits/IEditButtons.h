@@ -13,6 +13,9 @@ namespace qz {
 
 class TImageList;
 class TI_EditButtons;
+
+// An 8 x 8 checkerboard of two colours, kept for the program's life (for pattern brushes).
+TBitmap* PatternBitmap(TColor a, TColor b);
 class TI_EditButton;
 
 using TButtonHoverEvent = TMethodEvent<void(TI_EditButton* Button, int Leaving)>;
