@@ -156,6 +156,21 @@ void TI_CustomChoiceEdit::ButtonClick(TObject* Sender) {
   if (OnButtonClick) OnButtonClick(this);
 }
 
+void TI_CustomChoiceEdit::TogglePopupClick(TObject* Sender) {
+  const bool pressed = !dynamic_cast<TI_EditButton*>(Sender) && ButtonStyle() == esDropDown;
+  TI_CustomChoiceEdit::ButtonClick(Sender);
+  if (pressed) return;
+  if (IsPopupOpen()) CloseUp(0, true);
+  else Perform(WM_EDITPOPUP, 1, 0);
+}
+
+bool TI_CustomChoiceEdit::PopupRequestIgnored() { return GetAsyncKeyState(VK_RBUTTON) < 0; }
+
+void TI_CustomChoiceEdit::SuspendHint() {
+  savedShowHint_ = ShowHint();
+  SetShowHint(false);
+}
+
 void TI_CustomChoiceEdit::CreateWnd() {
   TI_ParentEdit::CreateWnd();
   UpdateButton(buttonChoiceStyle_);

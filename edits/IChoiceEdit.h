@@ -66,6 +66,14 @@ class TI_CustomChoiceEdit : public TI_ParentEdit {
   }
 
  protected:
+  // For descendants with a popup: the button's click, then the popup opened or closed (once, also when the
+  // click was asked for by code and went through the drop-down button).
+  void TogglePopupClick(TObject* Sender);
+  // WM_EDITPOPUP is ignored while the right mouse button is down.
+  static bool PopupRequestIgnored();
+  // The hint is off while a popup is open.
+  void SuspendHint();
+  void RestoreHint() { SetShowHint(savedShowHint_); }
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void Dispatch(TMessage& m) override;
@@ -87,6 +95,7 @@ class TI_CustomChoiceEdit : public TI_ParentEdit {
   TOwned<TI_EditButton> button_;
   bool leftDown_ = false;
   bool choiceLocked_ = false;
+  bool savedShowHint_ = false;
   bool buttonExist_ = true;
   TChoiceBtnStyle buttonChoiceStyle_ = btsForm;
   IEditTypes::TControlStyle drawStyle_ = fcsNormal;

@@ -257,14 +257,7 @@ void TI_CustomFloatEdit::InitButton() {
 
 void TI_CustomFloatEdit::ShowPopup() { calculator_->PopupShow(); }
 
-// A click asked for by code presses the drop-down button, whose own click toggles the calculator once.
-void TI_CustomFloatEdit::ButtonClick(TObject* Sender) {
-  const bool pressed = !dynamic_cast<TI_EditButton*>(Sender) && ButtonStyle() == esDropDown;
-  TI_CustomChoiceEdit::ButtonClick(Sender);
-  if (pressed) return;
-  if (calculatorOpen_) CloseUp(0, true);
-  else Perform(WM_EDITPOPUP, 1, 0);
-}
+void TI_CustomFloatEdit::ButtonClick(TObject* Sender) { TogglePopupClick(Sender); }
 
 void TI_CustomFloatEdit::CloseUp(Byte State, bool bPerform) {
   if (State == 1 && calculator_ && calculator_->Error() == 0 && IsNumberText(calculator_->Display())) {
@@ -276,10 +269,9 @@ void TI_CustomFloatEdit::CloseUp(Byte State, bool bPerform) {
 
 // Opens (WParam 1) or closes the calculator; ignored while the right mouse button is down.
 void TI_CustomFloatEdit::WMEditPopup(TMessage& m) {
-  if (GetAsyncKeyState(VK_RBUTTON) < 0) return;
+  if (PopupRequestIgnored()) return;
   if (m.WParam == 1 && !calculatorOpen_) {
-    savedShowHint_ = ShowHint();
-    SetShowHint(false);
+    SuspendHint();
     calculator_ = new TI_CustomCalculator(this);
     calculator_->SetParent(this);
     calculator_->SetPlacementKind(2);
@@ -294,7 +286,7 @@ void TI_CustomFloatEdit::WMEditPopup(TMessage& m) {
   } else if (m.WParam == 0 && calculatorOpen_) {
     calculatorOpen_ = false;
     delete std::exchange(calculator_, nullptr);
-    SetShowHint(savedShowHint_);
+    RestoreHint();
     ShowCaret(Handle());
   }
 }

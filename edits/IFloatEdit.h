@@ -124,7 +124,6 @@ class TI_CustomFloatEdit : public TI_CustomChoiceEdit {
   bool typed_ = false;
   TI_CustomCalculator* calculator_ = nullptr;  // owned while open
   bool calculatorOpen_ = false;
-  bool savedShowHint_ = false;
 };
 
 class TI_FloatEdit : public TI_CustomFloatEdit {
