@@ -8,8 +8,56 @@
 
 namespace qz {
 
-TI_CustomChoiceEdit::TI_CustomChoiceEdit(TComponent* owner) : TI_ParentEdit(owner) {
+TI_CustomChoiceEdit::TI_CustomChoiceEdit(TComponent* owner)
+    : TI_ParentEdit(owner), checkGlyph_(new TBitmap), tickBuffer_(new TBitmap) {
   SetControlStyle(ControlStyle() + TControlStyle{csCaptureMouse, csClickEvents, csSetCaption});
+  checkGlyph_->SetTransparent(true);
+  tickBuffer_->SetTransparent(true);
+}
+
+void TI_CustomChoiceEdit::SetCheckGlyph(TBitmap* value) {
+  if (value == checkGlyph_.get()) return;
+  if (value) checkGlyph_->Assign(value);
+  else checkGlyph_.reset(new TBitmap);
+  UpdateEditRect();
+  Invalidate();
+}
+
+bool TI_CustomChoiceEdit::CheckGlyphVisible() {
+  return showCheckBox_ && !checkGlyph_->Empty() && Width() - checkGlyph_->Width() >= GetMinTextWidth();
+}
+
+int TI_CustomChoiceEdit::GetMinTextWidth() {
+  return (HandleAllocated() ? MaxCharWidth(Handle(), Font()) : 0) + ChoiceButtonExtent() + 7;
+}
+
+bool TI_CustomChoiceEdit::OverCheckGlyph(int x) { return CheckGlyphVisible() && x < checkGlyph_->Width(); }
+
+void TI_CustomChoiceEdit::CheckClick() {
+  HideCaret(Handle());
+  HideErrorHint();
+  if (choiceLocked_) return;
+  if (!Focused() && CanFocus()) SetFocus();
+  if (!Focused()) return;
+  if (OnCheckClick) OnCheckClick(this);
+  CreateCaret(Handle(), nullptr, 1, FontHeight(Handle(), Font()));
+  ShowCaret(Handle());
+}
+
+// The glyph composed on the edit's colour, centred in the client height, copied to the client's left end.
+void TI_CustomChoiceEdit::DrawCheckGlyph(HDC dc) {
+  const int w = checkGlyph_->Width() + 2, h = ClientHeight();
+  tickBuffer_->SetPixelFormat(pf24bit);
+  tickBuffer_->SetSize(w, h);
+  TCanvas* c = tickBuffer_->Canvas();
+  c->Brush()->SetColor(Color());
+  c->FillRect(TRect{0, 0, w, h});
+  const int gh = checkGlyph_->Height();
+  const int top = gh < h ? (h - gh) / 2 : 0;
+  DrawBitmapAt(c, checkGlyph_.get(), TRect{1, top, w - 1, top + std::min(gh, h)}, true, true);
+  if (!Enabled()) BitmapEffect(tickBuffer_.get(), tickBuffer_.get(), 0, clWhite);
+  const TPoint o = WindowPoint(0, 0);
+  BitBlt(dc, o.x, o.y, w, h, c->Handle(), 0, 0, SRCCOPY);
 }
 
 void TI_CustomChoiceEdit::SetButtonExist(bool value) {
@@ -113,6 +161,10 @@ void TI_CustomChoiceEdit::UpdateButton(TChoiceBtnStyle ChoiceStyle) {
 
 void TI_CustomChoiceEdit::GetTextMargins(int& Left, int& Right) {
   Left = 0;
+  if (CheckGlyphVisible()) {
+    const int widest = HandleAllocated() ? MaxCharWidth(Handle(), Font()) : 0;
+    Left = widest > checkGlyph_->Width() ? widest + 5 : checkGlyph_->Width() + 2;
+  }
   if (button_ && button_->Width() > Width()) button_.reset();
   Right = 0;
   if (button_) Right = button_->Width() + (Alignment() == taLeftJustify ? 0 : 4);
@@ -123,7 +175,7 @@ void TI_CustomChoiceEdit::UpdateEditRect() {
   if (!HandleAllocated()) return;
   int left, right;
   GetTextMargins(left, right);
-  const int dx = drawStyle_ == fsNone ? 2 : drawStyle_ == fsSingle ? -1 : 0;
+  const int dx = CheckGlyphVisible() ? 0 : drawStyle_ == fsNone ? 2 : drawStyle_ == fsSingle ? -1 : 0;
   const int dy = drawStyle_ == fsNone ? 1 : drawStyle_ == fsSingle ? -1 : 0;
   RECT r{left + dx, dy, ClientWidth() - right, ClientHeight() + 1};
   SendMessage(Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
@@ -202,6 +254,11 @@ bool TI_CustomChoiceEdit::HandleMouse(TMessage& m) {
   switch (m.Msg) {
     case WM_LBUTTONDOWN:
       leftDown_ = true;
+      if (OverCheckGlyph(x)) {
+        if (!Focused() && CanFocus()) SetFocus();
+        if (Focused()) CheckClick();
+        return false;
+      }
       return ButtonMouseEvent(x, y);
     case WM_LBUTTONUP:
       leftDown_ = false;
@@ -209,6 +266,11 @@ bool TI_CustomChoiceEdit::HandleMouse(TMessage& m) {
       return false;
     case WM_LBUTTONDBLCLK:
       leftDown_ = true;
+      if (OverCheckGlyph(x)) {
+        if (!Focused() && CanFocus()) SetFocus();
+        if (!choiceLocked_ && Focused()) CheckClick();
+        return false;
+      }
       if (ButtonMouseEvent(x, y)) return true;
       if (!Focused() || !button_ || !button_->Enabled() || button_->Kind != esDropDown || OverButton(x)) return false;
       if (m.Result == 174) {
@@ -257,7 +319,8 @@ void TI_CustomChoiceEdit::Dispatch(TMessage& m) {
     case WM_SETCURSOR: {
       POINT p;
       GetCursorPos(&p);
-      if (!OverButton(ScreenToClient(TPoint{p.x, p.y}).x)) return TI_ParentEdit::Dispatch(m);
+      const int x = ScreenToClient(TPoint{p.x, p.y}).x;
+      if (!OverButton(x) && !OverCheckGlyph(x)) return TI_ParentEdit::Dispatch(m);
       qz::SetCursor(LoadCursor(nullptr, MAKEINTRESOURCE(IDC_ARROW)));
       m.Result = 1;
       return;
@@ -325,8 +388,10 @@ void TI_CustomChoiceEdit::PassSpecialKey(char& key) {
 }
 
 void TI_CustomChoiceEdit::DrawFrame(bool DrawBorder) {
-  if (!DrawBorder || !HandleAllocated()) return;
+  if (!HandleAllocated()) return;
   HDC dc = GetWindowDC(Handle());
+  if (CheckGlyphVisible()) DrawCheckGlyph(dc);
+  if (!DrawBorder) return (void)ReleaseDC(Handle(), dc);
   RECT r{0, 0, Width(), Height()};
   switch (drawStyle_) {
     case fcsNormal:

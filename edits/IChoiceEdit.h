@@ -37,6 +37,15 @@ class TI_CustomChoiceEdit : public TI_ParentEdit {
   TBitmap* Glyph() const { return button_ ? button_->Glyph() : nullptr; }
   void SetGlyph(TBitmap* value);
   void SetButtonEnabled(bool value);
+  // The tick glyph at the left end (copied); it shows while the edit is wide enough for it.
+  TBitmap* CheckGlyph() const { return checkGlyph_.get(); }
+  void SetCheckGlyph(TBitmap* value);
+  bool ShowCheckBox() const { return showCheckBox_; }
+  void SetShowCheckBox(bool value) { showCheckBox_ = value; }
+  virtual bool CheckGlyphVisible();
+  virtual int GetMinTextWidth();
+  // The click on the tick glyph: fires OnCheckClick unless the choice is locked.
+  virtual void CheckClick();
   bool ChoiceLocked() const { return choiceLocked_; }
   void SetChoiceLocked(bool value);
   // A drop-down button is pressed as by the mouse (which toggles and clicks it).
@@ -55,6 +64,7 @@ class TI_CustomChoiceEdit : public TI_ParentEdit {
   virtual void ButtonClick(TObject* Sender);
 
   TNotifyEvent OnButtonClick;
+  TNotifyEvent OnCheckClick;
 
   template <class T>
   static void PublishChoiceEdit(TPublisher<T>& p) {
@@ -88,6 +98,8 @@ class TI_CustomChoiceEdit : public TI_ParentEdit {
   void DrawFlatFrame(HDC dc, RECT r);
   void PassSpecialKey(char& key);
   bool OverButton(int x) const;
+  bool OverCheckGlyph(int x);
+  void DrawCheckGlyph(HDC dc);
   // The click or release at a client point to the button; whether it hit and took it.
   bool ButtonMouseEvent(int x, int y);
   TPoint WindowPoint(int x, int y);
@@ -96,6 +108,9 @@ class TI_CustomChoiceEdit : public TI_ParentEdit {
   bool leftDown_ = false;
   bool choiceLocked_ = false;
   bool savedShowHint_ = false;
+  TOwned<TBitmap> checkGlyph_;
+  TOwned<TBitmap> tickBuffer_;
+  bool showCheckBox_ = true;
   bool buttonExist_ = true;
   TChoiceBtnStyle buttonChoiceStyle_ = btsForm;
   IEditTypes::TControlStyle drawStyle_ = fcsNormal;

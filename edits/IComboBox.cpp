@@ -77,6 +77,11 @@ void TI_CustomComboBox::InitButton() {
   SetButtonStyle(esDropDown);
 }
 
+void TI_CustomComboBox::CheckClick() {
+  TI_CustomChoiceEdit::CheckClick();
+  if (IsListOnly()) HideCaret(Handle());
+}
+
 void TI_CustomComboBox::ButtonClick(TObject* Sender) { TogglePopupClick(Sender); }
 
 void TI_CustomComboBox::ShowPopup() { list_->ShowList(); }

@@ -48,6 +48,8 @@ class TI_CustomComboBox : public TI_CustomChoiceEdit {
   void ButtonClick(TObject* Sender) override;
   void CloseUp(Byte State, bool bPerform) override;
   void UpdateErrorHint() override;
+  int GetMinTextWidth() override { return IsListOnly() ? 2 : TI_CustomChoiceEdit::GetMinTextWidth(); }
+  void CheckClick() override;
   virtual void InitList(TI_PopupListBox*) {}
 
   TDrawItemEvent OnDrawItem;

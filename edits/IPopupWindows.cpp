@@ -246,6 +246,17 @@ void TI_PopupListBox::PaintBorder() {
 
 void TI_PopupListBox::Dispatch(TMessage& m) {
   switch (m.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      // The list never takes the focus from its edit: a press only selects and tracks.
+      const int item = ItemAtPos(TPoint{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)}, true);
+      if (item >= 0) SetItemIndex(item);
+      SetCapture(Handle());
+      return;
+    }
+    case WM_LBUTTONUP:
+      if (GetCapture() == Handle()) ReleaseCapture();
+      return TCustomListBox::Dispatch(m);
     case WM_MOUSEMOVE: {
       TCustomListBox::Dispatch(m);
       const int item = ItemAtPos(TPoint{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)}, true);

@@ -107,6 +107,17 @@ TEST_F(ComboBoxTest, TheDropDownListOpensChoosesAndCloses) {
   EXPECT_EQ(combo_->List(), nullptr);
   EXPECT_EQ(combo_->ItemIndex(), 1);
   EXPECT_TRUE(combo_->Focused());
+  // A release over the list takes the item under the pointer; the list goes afterwards.
+  Press(VK_DOWN, true);
+  TI_PopupListBox* list = combo_->List();
+  const POINT third{10, list->ItemHeight() * 2 + 2};
+  SimulateMouse(list->Handle(), third, MouseAction::Move);
+  SimulateMouse(list->Handle(), third, MouseAction::Down);
+  SimulateMouse(list->Handle(), third, MouseAction::Up);
+  Application->ProcessMessages();
+  EXPECT_EQ(combo_->List(), nullptr);
+  EXPECT_EQ(combo_->Text(), "Biel");
+  EXPECT_EQ(combo_->ItemIndex(), 2);
   // Losing the focus closes the list without taking its item.
   Press(VK_DOWN, true);
   Press(VK_DOWN);

@@ -284,5 +284,33 @@ TEST_F(CalculatorEditTest, ButtonClicksToggleTheCalculatorOnce) {
   EXPECT_EQ(edit_->Calculator(), nullptr);
 }
 
+TEST_F(CalculatorEditTest, TheTickGlyphShowsWhenThereIsRoomAndObeysTheLock) {
+  TBitmap tick;
+  tick.SetPixelFormat(pf24bit);
+  tick.SetSize(12, 12);
+  edit_->SetCheckGlyph(&tick);
+  ASSERT_TRUE(edit_->CheckGlyphVisible());
+  RECT r;
+  SendMessage(edit_->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+  EXPECT_GE(r.left, 14);  // the text starts after the glyph
+  int ticks = 0;
+  edit_->OnCheckClick = [&](TObject*) { ++ticks; };
+  SimulateMouse(edit_->Handle(), POINT{3, 6}, MouseAction::Down);
+  SimulateMouse(edit_->Handle(), POINT{3, 6}, MouseAction::Up);
+  Application->ProcessMessages();
+  EXPECT_EQ(ticks, 1);
+  edit_->SetChoiceLocked(true);
+  EXPECT_FALSE(edit_->Button()->Enabled());
+  SimulateMouse(edit_->Handle(), POINT{3, 6}, MouseAction::Down);
+  SimulateMouse(edit_->Handle(), POINT{3, 6}, MouseAction::Up);
+  Application->ProcessMessages();
+  EXPECT_EQ(ticks, 1);
+  edit_->SetChoiceLocked(false);
+  EXPECT_TRUE(edit_->Button()->Enabled());
+  // Too narrow for the glyph, one character and the button plus 7 pixels: no glyph.
+  edit_->SetBounds(8, 8, 12 + edit_->GetMinTextWidth() - 1, 21);
+  EXPECT_FALSE(edit_->CheckGlyphVisible());
+}
+
 }  // namespace
 }  // namespace qz::edittest
