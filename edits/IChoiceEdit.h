@@ -2,6 +2,7 @@
 #pragma once
 
 #include "edits/IEdit.h"
+#include "edits/IEditButtons.h"
 
 namespace qz {
 
@@ -27,7 +28,33 @@ class TI_CustomChoiceEdit : public TI_ParentEdit {
   bool Hot() const { return hot_; }
   void SetHot(bool value);
   // The button's width; 0 without a button.
-  int ChoiceButtonExtent() const { return 0; }
+  int ChoiceButtonExtent() const { return button_ ? button_->Width() : 0; }
+  TI_EditButton* Button() const { return button_.get(); }
+  // The button's Kind (esNormal without a button).
+  TEventStyle ButtonStyle() const { return button_ ? button_->Kind : esNormal; }
+  void SetButtonStyle(TEventStyle value);
+  // The button's glyph (null without a button); setting it makes the style btsCustom, glyph width + 6 wide.
+  TBitmap* Glyph() const { return button_ ? button_->Glyph() : nullptr; }
+  void SetGlyph(TBitmap* value);
+  void SetButtonEnabled(bool value);
+  // The tick glyph at the left end (copied); it shows while the edit is wide enough for it.
+  TBitmap* CheckGlyph() const { return checkGlyph_.get(); }
+  void SetCheckGlyph(TBitmap* value);
+  bool ShowCheckBox() const { return showCheckBox_; }
+  void SetShowCheckBox(bool value) { showCheckBox_ = value; }
+  virtual bool CheckGlyphVisible();
+  virtual int GetMinTextWidth();
+  // The click on the tick glyph: fires OnCheckClick unless the choice is locked.
+  virtual void CheckClick();
+  bool ChoiceLocked() const { return choiceLocked_; }
+  void SetChoiceLocked(bool value);
+  // A drop-down button is pressed as by the mouse (which toggles and clicks it).
+  void PressDropDownButton();
+  // Lays the button out for a choice style: glyph, width, place and look by the draw style.
+  void UpdateButton(TChoiceBtnStyle ChoiceStyle);
+  virtual void GetTextMargins(int& Left, int& Right);
+  void UpdateEditRect() override;
+  virtual bool KeepPopupOnKillFocus(TMessage&) { return false; }
 
   bool CanModify() override;
   void CloseUp(Byte State, bool bPerform) override;
@@ -37,6 +64,7 @@ class TI_CustomChoiceEdit : public TI_ParentEdit {
   virtual void ButtonClick(TObject* Sender);
 
   TNotifyEvent OnButtonClick;
+  TNotifyEvent OnCheckClick;
 
   template <class T>
   static void PublishChoiceEdit(TPublisher<T>& p) {
@@ -48,8 +76,18 @@ class TI_CustomChoiceEdit : public TI_ParentEdit {
   }
 
  protected:
+  // For descendants with a popup: the button's click, then the popup opened or closed (once, also when the
+  // click was asked for by code and went through the drop-down button).
+  void TogglePopupClick(TObject* Sender);
+  // WM_EDITPOPUP is ignored while the right mouse button is down.
+  static bool PopupRequestIgnored();
+  // The hint is off while a popup is open.
+  void SuspendHint();
+  void RestoreHint() { SetShowHint(savedShowHint_); }
   void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
   void Dispatch(TMessage& m) override;
+  void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void CMExit(TMessage& m) override;
   void DoKillFocus(bool& StayOnControl) override;
@@ -59,6 +97,20 @@ class TI_CustomChoiceEdit : public TI_ParentEdit {
  private:
   void DrawFlatFrame(HDC dc, RECT r);
   void PassSpecialKey(char& key);
+  bool OverButton(int x) const;
+  bool OverCheckGlyph(int x);
+  void DrawCheckGlyph(HDC dc);
+  // The click or release at a client point to the button; whether it hit and took it.
+  bool ButtonMouseEvent(int x, int y);
+  TPoint WindowPoint(int x, int y);
+  bool HandleMouse(TMessage& m);
+  TOwned<TI_EditButton> button_;
+  bool leftDown_ = false;
+  bool choiceLocked_ = false;
+  bool savedShowHint_ = false;
+  TOwned<TBitmap> checkGlyph_;
+  TOwned<TBitmap> tickBuffer_;
+  bool showCheckBox_ = true;
   bool buttonExist_ = true;
   TChoiceBtnStyle buttonChoiceStyle_ = btsForm;
   IEditTypes::TControlStyle drawStyle_ = fcsNormal;

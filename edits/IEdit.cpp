@@ -1,5 +1,6 @@
 #include "edits/IEdit.h"
 
+#include "edits/IMessageWindow.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
@@ -39,7 +40,7 @@ void TI_CustomEdit::CreateParams(TCreateParams& params) {
   params.Style |= styles[alignment_];
 }
 
-void TI_CustomEdit::HideErrorHint() { PostMessage(Handle(), WM_EDITERRORHINT, 0, 0); }
+void TI_CustomEdit::HideErrorHint() { PostBalloonHide(Handle()); }
 void TI_CustomEdit::ShowErrorHint() { PostMessage(Handle(), WM_EDITERRORHINT, 1, 0); }
 
 bool TI_CustomEdit::CanModify() { return !ReadOnly(); }
@@ -82,12 +83,38 @@ void TI_CustomEdit::Dispatch(TMessage& m) {
       TCustomEdit::Dispatch(m);
       activatedByMouse_ = true;
       return;
+    case CM_DIALOGCHAR:
+      if (CurrentBalloon && BalloonEdit == this) {
+        if (TI_EditButton* b = CurrentBalloon->Buttons()->FindAccelerator(static_cast<char>(m.WParam))) {
+          b->Click();
+          m.Result = 1;
+          return;
+        }
+      }
+      return TCustomEdit::Dispatch(m);
+    case CM_CANCELMODE:
+      TCustomEdit::Dispatch(m);
+      return CancelBalloon(reinterpret_cast<TControl*>(m.LParam));
     default:
       TCustomEdit::Dispatch(m);
   }
 }
 
+bool TI_CustomEdit::BalloonHasButtons() { return CurrentBalloon && CurrentBalloon->Buttons()->Count() > 0; }
+
+// A cancel from the balloon itself spares a balloon with buttons; one from elsewhere removes it at once.
+void TI_CustomEdit::CancelBalloon(TControl* sender) {
+  if (!CurrentBalloon) return;
+  if (sender != CurrentBalloon) Perform(WM_EDITERRORHINT, 0, 0);
+  else if (!BalloonHasButtons()) HideErrorHint();
+}
+
 void TI_CustomEdit::KeyPress(char& key) {
+  if (key == VK_RETURN && BalloonHasButtons()) {
+    HideErrorHint();
+    key = 0;
+    return;
+  }
   if (key == VK_ESCAPE) SendMessage(Handle(), EM_UNDO, 0, 0);
   TCustomEdit::KeyPress(key);
 }
@@ -134,16 +161,51 @@ bool TI_CustomEdit::AskIgnoreError() {
 }
 
 void TI_CustomEdit::WMEditErrorHint(TMessage& m) {
-  if (m.WParam == 0) {
-    errorShown_ = false;
-    return;
-  }
+  if (m.WParam == 0) return RemoveBalloon(m.LParam);
   CloseUp(0, true);
   if (m.LParam) errorCode_ = static_cast<int>(m.LParam);
   UpdateErrorHint();
   if (Trim(errorHint_).empty()) return;
-  if (OnShowError) OnShowError(this);
+  if (CurrentBalloon) {
+    if (CurrentBalloon->Text() == errorHint_) return;
+    CurrentBalloon->PopupHide();
+  } else {
+    CreateBalloon();
+  }
+  DoShowError();
+  CurrentBalloon->SetText(errorHint_);
   errorShown_ = true;
+  CurrentBalloon->PopupShow();
+  InstallErrorHook();
+}
+
+// Frees the process's balloon, whichever edit made it; a posted hide meant for an earlier balloon is void.
+void TI_CustomEdit::RemoveBalloon(LPARAM tag) {
+  if (!CurrentBalloon || !BalloonHideApplies(tag)) return;
+  RemoveErrorHook();
+  TI_MessageWindow* balloon = CurrentBalloon;
+  CurrentBalloon = nullptr;
+  BalloonEdit = nullptr;
+  balloon->PopupHide();
+  delete balloon;
+  errorShown_ = false;
+}
+
+void TI_CustomEdit::CreateBalloon() {
+  BalloonEdit = this;
+  CurrentBalloon = new TI_MessageWindow(this);
+  CurrentBalloon->SetParent(this);
+  CurrentBalloon->SetAutoHide(true);
+  CurrentBalloon->SetDisplayTime(GetErrorShowTime());
+  CurrentBalloon->SetBalloonKind(1);
+  CurrentBalloon->SetPlacementKind(3);
+  CurrentBalloon->SetBalloonShape(2);
+  CurrentBalloon->SetBounds(5, Height() - 9, CurrentBalloon->Width(), CurrentBalloon->Height());
+  CurrentBalloon->Font()->SetSize(8);
+}
+
+void TI_CustomEdit::DoShowError() {
+  if (OnShowError) OnShowError(CurrentBalloon);
 }
 
 void MoveCaretToEnd(TCustomEdit* edit) { SendMessage(edit->Handle(), EM_SETSEL, INT_MAX, -1); }

@@ -7,12 +7,6 @@
 
 namespace qz {
 
-// Private messages of the edits (both families).
-constexpr UINT WM_EDITERRORHINT = 0x65C;    // WParam 0 hides the error balloon, 1 shows it (LParam: error code)
-constexpr UINT WM_EDITPOPUP = 0x65D;        // WParam 1 opens the popup, 0 closes it
-constexpr UINT WM_EDITIGNOREERROR = 0x65E;  // to the parent form, then the parent: may the edit leave?
-constexpr UINT WM_POPUPSETPLACEMENT = 0x660;
-
 // Error codes of the exit checks.
 constexpr int EDIT_ERR_EMPTY = 60673;
 constexpr int EDIT_ERR_NOTINLIST = 60674;
@@ -45,6 +39,7 @@ class TI_CustomEdit : public TCustomEdit {
   virtual bool CanModify();
   virtual void UpdateErrorHint();
   virtual void UpdateEditRect() {}
+  virtual void DoShowError();
   virtual int GetErrorShowTime() { return 2500; }
   virtual void CloseUp(Byte State, bool bPerform);
   virtual void BeginUpdate(bool FireChange);
@@ -55,6 +50,7 @@ class TI_CustomEdit : public TCustomEdit {
   TGetErrorHint OnGetErrorHint;
 
  protected:
+  static bool BalloonHasButtons();
   void CreateParams(TCreateParams& params) override;
   void Dispatch(TMessage& m) override;
   void Change() override;
@@ -69,6 +65,9 @@ class TI_CustomEdit : public TCustomEdit {
 
  private:
   bool AskIgnoreError();
+  void CreateBalloon();
+  void RemoveBalloon(LPARAM tag);
+  void CancelBalloon(TControl* sender);
   bool canEmpty_ = true;
   AnsiString errorHint_;
   bool errorShown_ = false;

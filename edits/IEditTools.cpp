@@ -1,6 +1,7 @@
 #include "edits/IEditTools.h"
 
 #include "platform/controls/DragImageList.h"
+#include "platform/controls/Forms.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/gui/Rectangles.h"
 #include "platform/rtl/Format.h"
@@ -306,9 +307,7 @@ int FitToDesktop(TPoint& p, int width, int height, TPoint margin, const TRect& d
 }
 
 int FitToDesktop(TPoint& p, int width, int height, TPoint margin) {
-  RECT desktop;
-  GetWindowRect(GetDesktopWindow(), &desktop);
-  return FitToDesktop(p, width, height, margin, desktop);
+  return FitToDesktop(p, width, height, margin, Screen->DesktopRect());
 }
 
 // ---- fonts ------------------------------------------------------------------------------------------------

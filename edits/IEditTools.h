@@ -10,6 +10,7 @@
 namespace qz {
 
 class TDragImageList;
+class TImageList;
 
 // A small red arrow, a popup shaped by a polygon, marking where a moved grid row or column will drop.
 class TArrowWindow : public TPanel {
@@ -85,6 +86,14 @@ void DrawTransparentBitmap(HDC dc, TBitmap* bitmap, const TRect& rect, bool stre
 // Mode 0 grey, 1 tint, 2 copy, 3 invert, 4 posterize, 5 hatch, 6 blur.
 void BitmapEffect(TBitmap* source, TBitmap* dest, int mode, TColor transparentColor);
 void BlendBitmap(TBitmap* dest, TBitmap* source, TBitmap* result, int percent, TColor color);
+
+// ---- slash-tag text ----
+
+// Draws (draw 1) or measures (draw 0) a text in the slash-tag markup from rect's top-left corner with the
+// canvas's font, which the tags change and which is not restored; format holds the DrawText flags of every
+// run. extent: the widest line plus rect.left, and the sum of the line heights.
+void DrawTaggedText(TCanvas* canvas, const char* text, const TRect& rect, int draw, UINT format, TImageList* images,
+                    TPoint& extent);
 
 // IsLeapYear is the run-time library's.
 int DaysPerMonth(int year, int month);

@@ -3,9 +3,16 @@
 
 #include "platform/classes/Events.h"
 #include "platform/classes/Properties.h"
+#include "platform/gui/Messages.h"
 #include "platform/rtl/Cp1252.h"
 
 namespace qz {
+
+// Private messages of the edits (both families).
+constexpr UINT WM_EDITERRORHINT = 0x65C;    // WParam 0 hides the error balloon, 1 shows it (LParam: error code)
+constexpr UINT WM_EDITPOPUP = 0x65D;        // WParam 1 opens the popup, 0 closes it
+constexpr UINT WM_EDITIGNOREERROR = 0x65E;  // to the parent form, then the parent: may the edit leave?
+constexpr UINT WM_POPUPSETPLACEMENT = 0x660;
 
 enum TChoiceBtnStyle { btsForm, btsCombo, btsEllipsis, btsCustom };
 QZ_ENUM_INFO(TChoiceBtnStyle, "btsForm", "btsCombo", "btsEllipsis", "btsCustom")

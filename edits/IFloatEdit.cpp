@@ -1,5 +1,6 @@
 #include "edits/IFloatEdit.h"
 
+#include "edits/ICalculator.h"
 #include "edits/IEditTools.h"
 #include "platform/controls/Clipbrd.h"
 #include "platform/rtl/FloatFormat.h"
@@ -230,12 +231,64 @@ void TI_CustomFloatEdit::DoKillFocus(bool& StayOnControl) {
 }
 
 void TI_CustomFloatEdit::KeyDown(Word& key, TShiftState shift) {
-  if (key == VK_DOWN && shift.Contains(ssAlt)) {
+  if (calculatorOpen_) {
     if (OnKeyDown) OnKeyDown(this, key, shift);
+    calculator_->Perform(WM_KEYDOWN, key, 0);
+    key = 0;
+  } else if (key == VK_DOWN && shift.Contains(ssAlt)) {
+    if (OnKeyDown) OnKeyDown(this, key, shift);
+    if (key) PressDropDownButton();
     key = 0;
   }
   if (key) TI_CustomChoiceEdit::KeyDown(key, shift);
   typed_ = true;
+}
+
+// ---- the calculator --------------------------------------------------------------------------------------
+
+void TI_CustomFloatEdit::InitButton() {
+  if (!Button()) return;
+  TBitmap glyph;
+  glyph.LoadFromResourceName(HInstance, "I_BTNCALC");
+  SetGlyph(&glyph);
+  SetButtonStyle(esDropDown);
+  SetButtonChoiceStyle(btsCustom);
+}
+
+void TI_CustomFloatEdit::ShowPopup() { calculator_->PopupShow(); }
+
+void TI_CustomFloatEdit::ButtonClick(TObject* Sender) { TogglePopupClick(Sender); }
+
+void TI_CustomFloatEdit::CloseUp(Byte State, bool bPerform) {
+  if (State == 1 && calculator_ && calculator_->Error() == 0 && IsNumberText(calculator_->Display())) {
+    SetValue(StrToFloatOrZero(calculator_->Display()));
+    SelectAll();
+  }
+  TI_CustomChoiceEdit::CloseUp(State, bPerform);
+}
+
+// Opens (WParam 1) or closes the calculator; ignored while the right mouse button is down.
+void TI_CustomFloatEdit::WMEditPopup(TMessage& m) {
+  if (PopupRequestIgnored()) return;
+  if (m.WParam == 1 && !calculatorOpen_) {
+    SuspendHint();
+    calculator_ = new TI_CustomCalculator(this);
+    calculator_->SetParent(this);
+    calculator_->SetPlacementKind(2);
+    HideCaret(Handle());
+    calculator_->OnCloseUp = TCloseUpEvent(this, &TI_CustomFloatEdit::CloseUp);
+    if (IsNumberText(Text())) {
+      calculator_->SetDisplay(Text());
+      calculator_->UpdateValue();
+    }
+    ShowPopup();
+    calculatorOpen_ = true;
+  } else if (m.WParam == 0 && calculatorOpen_) {
+    calculatorOpen_ = false;
+    delete std::exchange(calculator_, nullptr);
+    RestoreHint();
+    ShowCaret(Handle());
+  }
 }
 
 // The character filter: one leading "-", one separator, the kind's characters and the currency decimals.
@@ -286,21 +339,32 @@ void TI_CustomFloatEdit::KeyPress(char& key) {
 }
 
 void TI_CustomFloatEdit::Dispatch(TMessage& m) {
-  if (m.Msg != WM_PASTE) return TI_CustomChoiceEdit::Dispatch(m);
-  SetText(Clipboard()->AsText());
-  SelectAll();
+  switch (m.Msg) {
+    case WM_PASTE:
+      SetText(Clipboard()->AsText());
+      return SelectAll();
+    case WM_EDITPOPUP:
+      return WMEditPopup(m);
+    case CM_CANCELMODE: {
+      auto* sender = reinterpret_cast<TControl*>(m.LParam);
+      if (calculator_ && (sender == calculator_ || (sender && sender->Parent() == calculator_))) return;
+      return TI_CustomChoiceEdit::Dispatch(m);
+    }
+    default:
+      TI_CustomChoiceEdit::Dispatch(m);
+  }
 }
 
 // ---- TI_FloatEdit ------------------------------------------------------------------------------------------
 
-double TI_FloatEdit::GetValue() { return StrToFloatOrZero(NormalizeText(Text())); }
+double TI_CustomFloatEdit::GetValue() { return StrToFloatOrZero(NormalizeText(Text())); }
 
-void TI_FloatEdit::SetValue(double value) { SetText(NormalizeText(FloatToStr(value))); }
+void TI_CustomFloatEdit::SetValue(double value) { SetText(NormalizeText(FloatToStr(value))); }
 
 void TI_FloatEdit::Publish(TPublisher<TI_FloatEdit>& p) {
   PublishCustomFloatEdit(p);
   p.Object("DataType", &TI_CustomFloatEdit::DataType, &TI_CustomFloatEdit::SetDataType);
-  p.Float("Value", &TI_FloatEdit::GetValue, &TI_FloatEdit::SetValue).Stored(false);
+  p.Float("Value", &TI_CustomFloatEdit::GetValue, &TI_CustomFloatEdit::SetValue).Stored(false);
 }
 
 void RegisterEditControls() {

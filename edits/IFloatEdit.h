@@ -8,6 +8,7 @@
 namespace qz {
 
 class TI_CustomFloatEdit;
+class TI_CustomCalculator;
 
 // The number settings of a float edit.
 class TFloatDataType_ : public TPersistent {
@@ -56,6 +57,12 @@ class TI_CustomFloatEdit : public TI_CustomChoiceEdit {
   double Max() const { return max_; }
   void SetMax(double value) { max_ = value; }
 
+  // The normalised text's value, and a value written in the general format, normalised.
+  double GetValue();
+  void SetValue(double value);
+  // The calculator while it is open.
+  TI_CustomCalculator* Calculator() const { return calculator_; }
+
   // The value of the float and currency kinds; 0 for the integer kind and for text that is no number.
   double GetFloatValue();
   // Fixed format with Precision (2 to 18) and Digits decimals; the integer kind rounds.
@@ -72,6 +79,11 @@ class TI_CustomFloatEdit : public TI_CustomChoiceEdit {
   static double StrToFloatOrZero(std::string_view text);
 
   bool IsMasked() override { return masked_ && TI_ParentEdit::IsMasked(); }
+  void InitButton() override;
+  bool IsPopupOpen() override { return calculatorOpen_; }
+  void ShowPopup() override;
+  void ButtonClick(TObject* Sender) override;
+  void CloseUp(Byte State, bool bPerform) override;
   void ReformatText() override;
   void UpdateErrorHint() override;
 
@@ -100,6 +112,7 @@ class TI_CustomFloatEdit : public TI_CustomChoiceEdit {
   void DoKillFocus(bool& StayOnControl) override;
 
  private:
+  void WMEditPopup(TMessage& m);
   void Reformat();
   bool CheckNumber(AnsiString& text);
   bool AcceptsCharacter(char& key);
@@ -109,6 +122,8 @@ class TI_CustomFloatEdit : public TI_CustomChoiceEdit {
   double max_ = 0;
   bool limitCheck_ = false;
   bool typed_ = false;
+  TI_CustomCalculator* calculator_ = nullptr;  // owned while open
+  bool calculatorOpen_ = false;
 };
 
 class TI_FloatEdit : public TI_CustomFloatEdit {
@@ -116,9 +131,6 @@ class TI_FloatEdit : public TI_CustomFloatEdit {
 
  public:
   explicit TI_FloatEdit(TComponent* owner) : TI_CustomFloatEdit(owner) {}
-
-  double GetValue();
-  void SetValue(double value);
 
   static void Publish(TPublisher<TI_FloatEdit>& p);
 };

@@ -1,5 +1,7 @@
 // The float edit: number settings, formatting, the key filter, paste and leaving.
 #include "edits/IFloatEdit.h"
+#include "edits/ICalculator.h"
+#include "edits/IEditTools.h"
 #include "platform/controls/Clipbrd.h"
 #include "platform/rtl/FormatSettings.h"
 #include "tests/edits/EditsTestSupport.h"
@@ -193,6 +195,121 @@ TEST_F(FloatEditTest, LimitsAndInvalidValuesFireTheirEvents) {
   EXPECT_EQ(invalid, 1);
   EXPECT_EQ(low, 1);
   EXPECT_EQ(high, 1);
+}
+
+class CalculatorEditTest : public FloatEditTest {
+ protected:
+  void SetUp() override {
+    FloatEditTest::SetUp();
+    InitEditControls();
+    form_->Show();
+    edit_ = Add<TI_FloatEdit>(8, 8, 120, 21);
+    edit_->DataType()->SetKind(deCurrency);
+    edit_->DataType()->SetPrecision(20);
+    edit_->DataType()->SetDigits(2);
+    other_ = Add<TEdit>(8, 60, 100, 21);
+    edit_->SetFocus();
+    edit_->SetText("12,5");
+    Application->ProcessMessages();
+  }
+  void Press(Word vk, bool alt = false) {
+    if (alt) SimulateKey(edit_->Handle(), VK_MENU, true);
+    SimulateKey(edit_->Handle(), vk, true);
+    SimulateKey(edit_->Handle(), vk, false);
+    if (alt) SimulateKey(edit_->Handle(), VK_MENU, false);
+    Application->ProcessMessages();
+  }
+  TI_FloatEdit* edit_ = nullptr;
+  TEdit* other_ = nullptr;
+};
+
+TEST_F(CalculatorEditTest, TheButtonIsACalculatorDropDown) {
+  TI_EditButton* b = edit_->Button();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->Kind, esDropDown);
+  EXPECT_EQ(edit_->ButtonChoiceStyle(), btsCustom);
+  EXPECT_EQ(b->Width(), 16);  // the glyph's 10 pixels and 6
+  EXPECT_EQ(b->Left(), edit_->Width() - 16 - 2);
+  EXPECT_EQ(SumField()->Button(), nullptr);  // the sum field has none
+  // The text stops before the button.
+  RECT r;
+  SendMessage(edit_->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r.right, edit_->ClientWidth() - 16 - 4 - 4);
+}
+
+TEST_F(CalculatorEditTest, AltDownOpensEnterWritesTheResultBack) {
+  Press(VK_DOWN, true);
+  ASSERT_NE(edit_->Calculator(), nullptr);
+  EXPECT_TRUE(edit_->IsPopupOpen());
+  EXPECT_EQ(edit_->Calculator()->Display(), "12,50");
+  EXPECT_EQ(edit_->Button()->State(), 1);
+  Press(VK_ADD);
+  Press('3');
+  Press(VK_OEM_PLUS);
+  EXPECT_EQ(edit_->Calculator()->Display(), "15,5");
+  EXPECT_EQ(edit_->Text(), "12,50");  // keys go to the calculator
+  Press(VK_RETURN);
+  EXPECT_EQ(edit_->Calculator(), nullptr);
+  EXPECT_EQ(edit_->Text(), "15,50");
+  EXPECT_EQ(edit_->SelLength(), 5);
+  EXPECT_TRUE(edit_->Focused());
+  EXPECT_EQ(edit_->Button()->State(), 0);
+  // Esc and a focus loss close it without taking the value.
+  Press(VK_DOWN, true);
+  Press('7');
+  Press(VK_ESCAPE);
+  EXPECT_EQ(edit_->Calculator(), nullptr);
+  EXPECT_EQ(edit_->Text(), "15,50");
+  Press(VK_DOWN, true);
+  other_->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_EQ(edit_->Calculator(), nullptr);
+}
+
+TEST_F(CalculatorEditTest, ButtonClicksToggleTheCalculatorOnce) {
+  const POINT onButton{edit_->ClientWidth() - 6, 6};
+  SimulateMouse(edit_->Handle(), onButton, MouseAction::Down);
+  SimulateMouse(edit_->Handle(), onButton, MouseAction::Up);
+  Application->ProcessMessages();
+  EXPECT_NE(edit_->Calculator(), nullptr);
+  EXPECT_TRUE(edit_->Focused());
+  EXPECT_EQ(edit_->Button()->State(), 1);
+  edit_->Button()->Click();  // the button's own click closes it
+  EXPECT_EQ(edit_->Calculator(), nullptr);
+  // A click asked for by code opens it, and does not close it again at once.
+  edit_->ButtonClick(edit_);
+  EXPECT_NE(edit_->Calculator(), nullptr);
+  edit_->ButtonClick(edit_);
+  Application->ProcessMessages();
+  EXPECT_EQ(edit_->Calculator(), nullptr);
+}
+
+TEST_F(CalculatorEditTest, TheTickGlyphShowsWhenThereIsRoomAndObeysTheLock) {
+  TBitmap tick;
+  tick.SetPixelFormat(pf24bit);
+  tick.SetSize(12, 12);
+  edit_->SetCheckGlyph(&tick);
+  ASSERT_TRUE(edit_->CheckGlyphVisible());
+  RECT r;
+  SendMessage(edit_->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+  EXPECT_GE(r.left, 14);  // the text starts after the glyph
+  int ticks = 0;
+  edit_->OnCheckClick = [&](TObject*) { ++ticks; };
+  SimulateMouse(edit_->Handle(), POINT{3, 6}, MouseAction::Down);
+  SimulateMouse(edit_->Handle(), POINT{3, 6}, MouseAction::Up);
+  Application->ProcessMessages();
+  EXPECT_EQ(ticks, 1);
+  edit_->SetChoiceLocked(true);
+  EXPECT_FALSE(edit_->Button()->Enabled());
+  SimulateMouse(edit_->Handle(), POINT{3, 6}, MouseAction::Down);
+  SimulateMouse(edit_->Handle(), POINT{3, 6}, MouseAction::Up);
+  Application->ProcessMessages();
+  EXPECT_EQ(ticks, 1);
+  edit_->SetChoiceLocked(false);
+  EXPECT_TRUE(edit_->Button()->Enabled());
+  // Too narrow for the glyph, one character and the button plus 7 pixels: no glyph.
+  edit_->SetBounds(8, 8, 12 + edit_->GetMinTextWidth() - 1, 21);
+  EXPECT_FALSE(edit_->CheckGlyphVisible());
 }
 
 }  // namespace
