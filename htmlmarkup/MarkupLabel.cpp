@@ -212,7 +212,7 @@ void TMarkupLabel::MouseMove(TShiftState, int x, int y) {
     if (Cursor() == crDefault || a != lastAnchor_ || lastNumber_ != hoverAnchor_) {
       if (anchorHint_) Application->CancelHint();
       SetCursor(crHandPoint);
-      OnAnchorEnter(this, a);
+      if (OnAnchorEnter) OnAnchorEnter(this, a);
       if (hover_) {
         if (!found) Invalidate();
         else RepaintRect(lastRect_);
@@ -224,7 +224,7 @@ void TMarkupLabel::MouseMove(TShiftState, int x, int y) {
     if (hover_) RepaintRect(lastRect_);
   } else if (Cursor() == crHandPoint) {
     SetCursor(crDefault);
-    OnAnchorExit(this, "");
+    if (OnAnchorExit) OnAnchorExit(this, "");
     if (hover_) {
       if (lastRect_.left == -1) Invalidate();
       else RepaintRect(lastRect_);
@@ -244,19 +244,19 @@ void TMarkupLabel::AnchorClicked(const AnsiString& a) {
     if (IsOpenableLink(a)) LinkOpenProc(a, false);
     return;
   }
-  OnAnchorClick(this, a);
+  if (OnAnchorClick) OnAnchorClick(this, a);
 }
 
 void TMarkupLabel::CMMouseEnter(TMessage& m) {
   TCustomLabel::CMMouseEnter(m);
-  OnMouseEnter(this);
+  if (OnMouseEnter) OnMouseEnter(this);
 }
 
 void TMarkupLabel::CMMouseLeave(TMessage& m) {
   if (hover_ && hoverAnchor_ != -1) RepaintRect(lastRect_);
   hoverAnchor_ = -1;
   TCustomLabel::CMMouseLeave(m);
-  OnMouseLeave(this);
+  if (OnMouseLeave) OnMouseLeave(this);
 }
 
 void TMarkupLabel::CMHintShow(TMessage& m) {
@@ -265,7 +265,7 @@ void TMarkupLabel::CMHintShow(TMessage& m) {
   if (anchorHint_) {
     a = AnchorAt(info.CursorPos.x, info.CursorPos.y);
     if (!a.empty()) {
-      OnAnchorHint(this, a);
+      if (OnAnchorHint) OnAnchorHint(this, a);
       const TPoint at = ClientToScreen(info.CursorPos);
       info.HintPos = {at.x + 10, at.y - 10};
       info.HintStr = a;

@@ -29,14 +29,14 @@ void TSBHTM::AnchorClicked(const AnsiString& a) {
     const AnsiString file = WithoutPrefix(a, prefix);
     if (file.empty()) continue;
     if (IsOpenableLink(file)) LinkOpenProc(file, true);
-    OnLinkOpened(nullptr);
+    if (OnLinkOpened) OnLinkOpened(nullptr);
     return;
   }
   const AnsiString lower = AnsiLowerCase(a);
   const std::size_t at = lower.find("file://");
   const AnsiString target = at == AnsiString::npos ? a : a.substr(0, at) + a.substr(at + 7);
   if (IsOpenableLink(target)) LinkOpenProc("\"" + target + "\"", false);
-  OnLinkOpened(nullptr);
+  if (OnLinkOpened) OnLinkOpened(nullptr);
 }
 
 }  // namespace qz

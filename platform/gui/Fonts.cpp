@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cctype>
@@ -145,6 +146,17 @@ FaceMetrics ReadFaceMetrics(const QRawFont& raw) {
   return m;
 }
 
+// The bold face has the regular face's stems (a stand-in font without a true bold).
+bool SameStems(const QRawFont& bold, QFont font) {
+  font.setWeight(QFont::Normal);
+  const QRawFont regular = QRawFont::fromFont(font);
+  const auto stem = [](const QRawFont& raw) {
+    const QList<quint32> glyphs = raw.glyphIndexesForString(QStringLiteral("l"));
+    return glyphs.isEmpty() ? 0.0 : raw.pathForGlyph(glyphs[0]).boundingRect().width();
+  };
+  return stem(bold) > 0 && stem(bold) <= stem(regular);
+}
+
 }  // namespace
 
 void RealizeFont(FontObject& f) {
@@ -158,6 +170,7 @@ void RealizeFont(FontObject& f) {
   }
   f.font = font;
   f.raw = QRawFont::fromFont(font);
+  f.emboldened = font.weight() >= QFont::DemiBold && SameStems(f.raw, font);
   f.glyphs.clear();
   TEXTMETRIC& tm = f.metrics;
   const FaceMetrics face = ReadFaceMetrics(f.raw);
@@ -259,6 +272,7 @@ void DrawRun(DcPainter& dp, FontObject& font, int x, int y, std::u16string_view 
                   !dp.surface().mono && font.log.lfQuality != NONANTIALIASED_QUALITY);
   p.setPen(dp.Color(color));
   p.drawGlyphRun(QPointF(0, 0), run);
+  if (font.emboldened) p.drawGlyphRun(QPointF(1, 0), run);
   const QColor line = dp.Color(color);
   if (font.log.lfUnderline) p.fillRect(QRect(x, baseline + font.underlinePos, pen - x, font.lineWidth), line);
   if (font.log.lfStrikeOut) {
