@@ -82,24 +82,39 @@ constexpr Entity kEntities[] = {{"&amp;", "&&"},      {"&quot;", "\""},   {"&sec
                                 {"&permil;", "\x89"}, {"&reg;", "\xAE"},  {"&copy;", "\xA9"},
                                 {"&para;", "\xB6"},   {"&trade;", "\x99"}, {"&euro;", "\x80"}};
 
+const Entity* EntityAt(std::string_view s) {
+  for (const Entity& e : kEntities)
+    if (StartsWithNoCase(s, 0, e.name)) return &e;
+  return nullptr;
+}
+
 // Replacing entities until none is left comes to one scan from the left that looks again at an
-// ampersand it wrote: a replacement never completes an entity that starts further left.
+// ampersand a replacement wrote: a replacement never completes an entity that starts further left.
 AnsiString DecodeTextEntities(std::string_view text, bool compact) {
-  AnsiString out(text);
-  for (std::size_t i = out.find('&'); i != AnsiString::npos; i = out.find('&', i)) {
-    const Entity* hit = nullptr;
-    for (const Entity& e : kEntities)
-      if (StartsWithNoCase(out, i, e.name)) {
-        hit = &e;
-        break;
-      }
-    if (!hit) {
-      ++i;
+  AnsiString out;
+  out.reserve(text.size());
+  bool carry = false;  // an ampersand written by a replacement, to be read with the text after it
+  for (std::size_t i = 0; i < text.size() || carry;) {
+    const Entity* e;
+    if (carry) {
+      e = EntityAt("&" + AnsiString(text.substr(i, 8)));
+      if (e) i += e->name.size() - 1;
+    } else if (text[i] == '&') {
+      e = EntityAt(text.substr(i));
+      if (e) i += e->name.size();
+    } else {
+      out += text[i++];
       continue;
     }
-    const std::string_view by = compact && hit == &kEntities[0] ? std::string_view("&") : hit->text;
-    out.replace(i, hit->name.size(), by);
-    i += by.back() == '&' ? by.size() - 1 : by.size();  // an ampersand written is looked at again
+    if (!e) {
+      out += '&';
+      if (!carry) ++i;
+      carry = false;
+      continue;
+    }
+    const std::string_view by = compact && e == &kEntities[0] ? std::string_view("&") : e->text;
+    carry = by.back() == '&';
+    out.append(by.substr(0, by.size() - (carry ? 1 : 0)));
   }
   return out;
 }
@@ -151,7 +166,7 @@ class TRenderer {
   bool Run(std::string_view text);
 
  private:
-  int LinePass(TRect b, AnsiString& t, AnsiString* line, bool measuring);
+  int LinePass(TRect b, std::string_view& t, std::string_view* line, bool measuring);
   void Tag(std::string_view t, const TRect& b, TRect& c, bool measuring);
   void OpeningTag(std::string_view tag, const AnsiString& up, const TRect& b, TRect& c, bool measuring);
   void ClosingTag(const AnsiString& up, const TRect& b, bool measuring);
@@ -201,7 +216,8 @@ bool TRenderer::Run(std::string_view text) {
   bool result = false;
 
   flags_ = DT_SINGLELINE | DT_BOTTOM | DT_EXPANDTABS | DT_EXTERNALLEADING;
-  AnsiString t = Preprocess(text, Compact());
+  const AnsiString prepared = Preprocess(text, Compact());
+  std::string_view t = prepared;
   if (!p_.WrapWords)
     flags_ |= Compact() && t.find(":\\") != AnsiString::npos ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS;
   if (Compact()) flags_ |= DT_NOPREFIX;
@@ -215,7 +231,7 @@ bool TRenderer::Run(std::string_view text) {
     subscript_ = superscript_ = false;
     h_ = RefHeight();
     const int h0 = h_;
-    AnsiString line;
+    std::string_view line;
     const int w = LinePass(r, t, &line, true);
     const TStyleState afterMeasure = s_;
     s_.inAnchor = before.inAnchor;
@@ -232,7 +248,8 @@ bool TRenderer::Run(std::string_view text) {
       font_ = drawStart_;
       s_ = before;
       subscript_ = superscript_ = false;
-      LinePass(lr, line, nullptr, p_.HitTestOnly);
+      std::string_view again = line;
+      LinePass(lr, again, nullptr, p_.HitTestOnly);
       if (hitText_ && lr.bottom - q_ - RefHeight() < p_.PointY && p_.PointY < lr.bottom - q_) result = true;
       else if (hitObject_) result = true;
       drawStart_ = font_;
@@ -243,7 +260,7 @@ bool TRenderer::Run(std::string_view text) {
     }
     r.top += h_ + d_ + u_;
     p_.ExtentY += h_ + d_ + u_;
-    if (!p_.MeasureOnly && r.top + h0 > r.bottom) t.clear();
+    if (!p_.MeasureOnly && r.top + h0 > r.bottom) t = {};
   }
   if (p_.ExtentY == 0) {
     font_ = base_;
@@ -252,7 +269,9 @@ bool TRenderer::Run(std::string_view text) {
   return result;
 }
 
-int TRenderer::LinePass(TRect b, AnsiString& t, AnsiString* line, bool measuring) {
+int TRenderer::LinePass(TRect b, std::string_view& t, std::string_view* line, bool measuring) {
+  const std::string_view start = t;
+  std::size_t taken = 0;  // the line is the text consumed, up to what is dropped
   const bool drawing = !measuring;
   b.bottom -= d_;
   TRect c = b;
@@ -260,33 +279,31 @@ int TRenderer::LinePass(TRect b, AnsiString& t, AnsiString* line, bool measuring
   int trailing = 0;
   lineEnd_ = noFit_ = itemSeen_ = false;
   hitText_ = hitObject_ = false;
-  AnsiString soFar;
+  bool lineHasText = false, lineEndsInBlank = false;  // the line's text so far
   wRoom_ = cv_.TextSize(font_, "W", flags_).cx;
   if (drawing && s_.paraBackground)
     cv_.FillRect({p_.Bounds.left, b.top, p_.Bounds.right, b.top + h_}, s_.background);
   bool firstRun = true;
   while (!t.empty() && !lineEnd_ && !noFit_) {
-    std::size_t n = std::min(t.find('<'), t.size());
-    if (p_.WrapWords) {
-      const std::size_t blank = t.find(' ');
-      if (blank < n) n = blank + 1;
-    }
+    std::size_t n = 0;
+    while (n < t.size() && t[n] != '<' && !(p_.WrapWords && t[n] == ' ')) ++n;
+    if (n < t.size() && t[n] == ' ') ++n;
     if (n > 0) {
-      const AnsiString raw = t.substr(0, n);
-      const AnsiString run = DecodeRun(raw);
-      const int th = cv_.TextSize(font_, run, flags_).cy;
+      const AnsiString run = DecodeRun(t.substr(0, n));
+      const SIZE size = cv_.TextSize(font_, run, flags_);
+      const int th = size.cy;
       if (subscript_) d_ = std::max(d_, th / 4);
       if (superscript_) u_ = std::max(u_, th / 4);
       h_ = std::max(h_, th);
       p_.RunText += run;
       if (s_.hidden) {
-        if (line) *line += raw;
-        t.erase(0, n);
+        taken += n;
+        t.remove_prefix(n);
       } else {
         int f = 0;
         if (measuring) {
           c = b;
-          f = cv_.TextSize(font_, run, flags_).cx;
+          f = size.cx;
           x_ += f;
           const int px = p_.PointX - b.left;
           if (s_.inAnchor && x_ - f <= px && px <= x_) {
@@ -301,12 +318,12 @@ int TRenderer::LinePass(TRect b, AnsiString& t, AnsiString* line, bool measuring
         }
         const int room = b.right - b.left;
         bool fits = x_ < room || f >= room;
-        if (!fits && !soFar.empty() && soFar.back() != ' ') fits = true;
-        soFar += run;
+        if (!fits && lineHasText && !lineEndsInBlank) fits = true;
+        if (!run.empty()) lineHasText = true, lineEndsInBlank = run.back() == ' ';
         if (fits || !p_.WrapWords) {
-          if (line) *line += raw;
-          t.erase(0, n);
-          if (measuring && !p_.WrapWords && !fits && !firstRun) t.clear();
+          taken += n;
+          t.remove_prefix(n);
+          if (measuring && !p_.WrapWords && !fits && !firstRun) t = {};
           trailing = run.size() >= n && run[n - 1] == ' ' ? cv_.TextSize(font_, " ", flags_).cx : 0;
         } else {
           lineEnd_ = true;
@@ -315,16 +332,17 @@ int TRenderer::LinePass(TRect b, AnsiString& t, AnsiString* line, bool measuring
         firstRun = false;
       }
     }
-    if (!t.empty() && t[0] == '<' && t.size() <= 2) t.clear();
+    if (!t.empty() && t[0] == '<' && t.size() <= 2) t = {};
     if (lineEnd_ || t.empty() || t[0] != '<' || t.size() < 3) continue;
     Tag(t, b, c, measuring);
     if (!noFit_) {
       const std::size_t gt = t.find('>');
-      const std::size_t len = gt == AnsiString::npos ? t.size() : gt + 1;
-      if (line) line->append(t, 0, len);
-      t.erase(0, len);
+      const std::size_t len = gt == std::string_view::npos ? t.size() : gt + 1;
+      taken += len;
+      t.remove_prefix(len);
     }
   }
+  if (line) *line = start.substr(0, taken);
   x_ -= trailing;
   p_.ExtentX = std::max(p_.ExtentX, x_);
   return x_;

@@ -180,5 +180,24 @@ TEST(MarkupDrawing, ControlsAnchorsAndHover) {
   EXPECT_EQ(r.canvas.Find("b")->Background, clYellow);
 }
 
+
+TEST(MarkupBadInput, LongTextsAndBrokenTags) {
+  AnsiString big;
+  while (big.size() < 10'000'000) big += "Wort <B>fett</B>&amp; ";
+  TMarkupParams p = Box(574);
+  p.MeasureOnly = true;
+  Rendered r = Render(big, p);  // linear: a quadratic pass would not end within the test's time
+  EXPECT_GT(r.p.ExtentY, 10'000);
+  const char* broken[] = {"<", "a<", "<B", "<FONT SIZE=\"99999\">x", "<IND x=\"-40\">x", "<P INDENT=\"", "</",
+                          "<A href=\"x>y", "&amp", "<CONTROL WIDTH=\"99999999999\">"};
+  for (const char* text : broken) {
+    for (bool measure : {false, true}) {
+      TMarkupParams q = Box(100, 50);
+      q.MeasureOnly = measure;
+      Render(text, q);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qz

@@ -96,6 +96,7 @@ TEST_F(MarkupLook, EntitiesAndBoldDrawWhatTextOutDraws) {
   const PixelBuffer bold = Render("<B>x</B>", 30, 13);
   EXPECT_EQ(DifferingPixels(bold, TextOut("x", 30, 13, TFontStyles{fsBold})), 0);
   EXPECT_NE(DifferingPixels(bold, TextOut("x", 30, 13)), 0);
+  Render("<FONT SIZE=\"99999\">x</FONT>y", 30, 13);  // a huge size draws what fits
 }
 
 TEST_F(MarkupLook, StatementFormLabels) {
