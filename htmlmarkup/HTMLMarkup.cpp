@@ -178,7 +178,8 @@ class TRenderer {
   void ListItem(TRect& c, bool drawing);
   void ControlTag(std::string_view tag, const TRect& b, TRect& c, bool drawing);
   void PlaceObject(int w, int h, const TRect& b, TRect& c);
-  void DrawRun(const AnsiString& run, const TRect& b, TRect& c);
+  void DrawRun(const AnsiString& run, int width, const TRect& b, TRect& c);
+  int BlankWidth();
   int RefHeight() { return cv_.TextSize(font_, "gh", flags_).cy; }
   bool Hovered(int n) const { return !p_.HoverOnly || n == p_.HoverAnchorNumber; }
   bool Compact() const { return p_.Profile == TMarkupProfile::Compact; }
@@ -199,6 +200,8 @@ class TRenderer {
   bool lineEnd_ = false, noFit_ = false, itemSeen_ = false;
   bool hitText_ = false, hitObject_ = false;
   int wRoom_ = 0;  // compact: the width of "W" when the line pass began
+  TMarkupFont blankFont_;
+  int blankWidth_ = -1;
 };
 
 bool TRenderer::Run(std::string_view text) {
@@ -280,7 +283,7 @@ int TRenderer::LinePass(TRect b, std::string_view& t, std::string_view* line, bo
   lineEnd_ = noFit_ = itemSeen_ = false;
   hitText_ = hitObject_ = false;
   bool lineHasText = false, lineEndsInBlank = false;  // the line's text so far
-  wRoom_ = cv_.TextSize(font_, "W", flags_).cx;
+  if (Compact()) wRoom_ = cv_.TextSize(font_, "W", flags_).cx;
   if (drawing && s_.paraBackground)
     cv_.FillRect({p_.Bounds.left, b.top, p_.Bounds.right, b.top + h_}, s_.background);
   bool firstRun = true;
@@ -314,7 +317,7 @@ int TRenderer::LinePass(TRect b, std::string_view& t, std::string_view* line, bo
             }
           }
         } else {
-          DrawRun(run, b, c);
+          DrawRun(run, size.cx, b, c);
         }
         const int room = b.right - b.left;
         bool fits = x_ < room || f >= room;
@@ -324,7 +327,7 @@ int TRenderer::LinePass(TRect b, std::string_view& t, std::string_view* line, bo
           taken += n;
           t.remove_prefix(n);
           if (measuring && !p_.WrapWords && !fits && !firstRun) t = {};
-          trailing = run.size() >= n && run[n - 1] == ' ' ? cv_.TextSize(font_, " ", flags_).cx : 0;
+          trailing = run.size() >= n && run[n - 1] == ' ' ? BlankWidth() : 0;
         } else {
           lineEnd_ = true;
           x_ -= f;
@@ -348,7 +351,7 @@ int TRenderer::LinePass(TRect b, std::string_view& t, std::string_view* line, bo
   return x_;
 }
 
-void TRenderer::DrawRun(const AnsiString& run, const TRect& b, TRect& c) {
+void TRenderer::DrawRun(const AnsiString& run, int width, const TRect& b, TRect& c) {
   if (Compact() && c.right - c.left <= wRoom_) {
     c.left = c.right;
     return;
@@ -364,7 +367,7 @@ void TRenderer::DrawRun(const AnsiString& run, const TRect& b, TRect& c) {
     cv_.DrawText(shadow, run, moved, flags_, clNone);
   }
   cv_.DrawText(font_, run, c, flags_, s_.background);
-  const int right = std::min<int>(c.right, c.left + cv_.TextSize(font_, run, flags_).cx);
+  const int right = std::min<int>(c.right, c.left + width);
   if (s_.errorUnderline) {
     std::vector<TPoint> zigzag;
     for (int x = c.left & ~1; x <= right; x += 2)
@@ -372,6 +375,14 @@ void TRenderer::DrawRun(const AnsiString& run, const TRect& b, TRect& c) {
     cv_.Polyline(zigzag, TColor(0x0000FF));
   }
   c = {right, b.top, b.right, b.bottom};
+}
+
+int TRenderer::BlankWidth() {
+  if (blankWidth_ < 0 || !(blankFont_ == font_)) {
+    blankFont_ = font_;
+    blankWidth_ = cv_.TextSize(font_, " ", flags_).cx;
+  }
+  return blankWidth_;
 }
 
 void TRenderer::Tag(std::string_view t, const TRect& b, TRect& c, bool measuring) {
@@ -738,16 +749,8 @@ bool RenderMarkup(TMarkupCanvas& canvas, std::string_view text, TMarkupParams& p
 }
 
 bool RenderMarkup(TCanvas* canvas, std::string_view text, TMarkupParams& p) {
-  const TColor brush = canvas->Brush()->Color();
-  const TBrushStyle style = canvas->Brush()->Style();
-  TFont base;
-  base.Assign(canvas->Font());
   TCanvasMarkupCanvas adapter(canvas);
-  const bool result = RenderMarkup(adapter, text, p);
-  canvas->Font()->Assign(&base);
-  canvas->Brush()->SetColor(brush);
-  canvas->Brush()->SetStyle(style);
-  return result;
+  return RenderMarkup(adapter, text, p);
 }
 
 TColor MarkupColorByName(std::string_view name) {

@@ -36,10 +36,14 @@ class TMarkupCanvas {
   virtual int PixelsPerInch() = 0;
 };
 
-// A TCanvas through the platform's text drawing; font and brush are restored by the renderer.
+// A TCanvas through the platform's text drawing. Fonts are made once per face, size and style and kept
+// for later calls; the canvas's own font is selected again when the object goes.
 class TCanvasMarkupCanvas : public TMarkupCanvas {
  public:
-  explicit TCanvasMarkupCanvas(TCanvas* canvas) : canvas_(canvas) {}
+  explicit TCanvasMarkupCanvas(TCanvas* canvas);
+  ~TCanvasMarkupCanvas() override;
+  TCanvasMarkupCanvas(const TCanvasMarkupCanvas&) = delete;
+  TCanvasMarkupCanvas& operator=(const TCanvasMarkupCanvas&) = delete;
   TMarkupFont Font() override;
   TColor BrushColor() override { return canvas_->Brush()->Color(); }
   SIZE TextSize(const TMarkupFont& font, const AnsiString& text, UINT flags) override;
@@ -55,6 +59,9 @@ class TCanvasMarkupCanvas : public TMarkupCanvas {
  private:
   void Select(const TMarkupFont& font);
   TCanvas* canvas_;
+  HDC dc_;
+  HGDIOBJ canvasFont_ = nullptr;  // selected before the first font of ours
+  HFONT selected_ = nullptr;
 };
 
 }  // namespace qz
