@@ -3,7 +3,7 @@
 #include "edits/IFloatEdit.h"
 #include "flatui/FlatControls.h"
 #include "grid/ExtStringGrid.h"
-#include "htmlmarkup/HTMLMarkup.h"
+#include "htmlmarkup/MarkupLabel.h"
 #include "module/forms/UDataGridView.h"
 #include "module/forms/UFunction1.h"
 #include "module/forms/UTolvanChannel.h"

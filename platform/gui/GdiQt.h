@@ -73,6 +73,10 @@ struct FontObject : GdiObject {
   TEXTMETRIC metrics;
   int underlinePos = 0;  // below the baseline
   int lineWidth = 1;
+  // Bold asked for, but the face found has the regular outlines: drawn twice, a pixel apart, as GDI does.
+  bool emboldened = false;
+  // The face "Symbol": characters go through the Symbol character table.
+  bool symbolFace = false;
   std::unordered_map<char16_t, GlyphInfo> glyphs;
   const GlyphInfo& Glyph(char16_t c);
 };

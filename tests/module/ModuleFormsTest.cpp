@@ -52,9 +52,14 @@ TEST(HostValues, KeysAreReadAsTheHostMeansThem) {
 }
 
 TEST(Markup, EscapedErrorTextShowsWhole) {
-  THTMLLabel label(nullptr);
-  label.SetHTMLText("<B>M\xF6glicher Fehler:</B><BR>" + HtmlEscape("Wert <a href=x>klick</a> & mehr"));
-  EXPECT_EQ(label.Caption(), "M\xF6glicher Fehler:\r\nWert <a href=x>klick</a> & mehr");
+  TBitmap bitmap;
+  bitmap.SetSize(400, 100);
+  TMarkupParams p;
+  p.Profile = TMarkupProfile::Compact;
+  p.Bounds = {0, 0, 400, 100};
+  p.MeasureOnly = true;
+  RenderMarkup(bitmap.Canvas(), "<B>M\xF6glicher Fehler:</B><BR>" + HtmlEscape("Wert <a href=x>klick</a> & mehr"), p);
+  EXPECT_EQ(p.RunText, "M\xF6glicher Fehler:\rWert <a href=x>klick</a> & mehr");
   EXPECT_EQ(MarkupToPlainText("<B>Artikel</B>"), "Artikel");
 }
 

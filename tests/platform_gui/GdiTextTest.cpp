@@ -236,5 +236,41 @@ TEST_F(GdiText, RotatedFontRunsUpwards) {
   DeleteObject(up);
 }
 
+
+TEST_F(GdiText, SymbolFaceUsesTheSymbolTableAndBoldStandsOut) {
+  HFONT symbol = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET, 0, 0, 0, 0, "Symbol");
+  HFONT plain = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "DejaVu Sans");
+  SIZE bullet, middleDot, alpha, a;
+  SelectObject(dc(), plain);
+  GetTextExtentPoint32W(dc(), u"\u2022", 1, &bullet);
+  GetTextExtentPoint32W(dc(), u"\u00B7", 1, &middleDot);
+  GetTextExtentPoint32W(dc(), u"\u03B1", 1, &alpha);
+  GetTextExtentPoint32(dc(), "a", 1, &a);
+  ASSERT_NE(bullet.cx, middleDot.cx);
+  SelectObject(dc(), symbol);
+  SIZE shown;
+  GetTextExtentPoint32(dc(), "\xB7", 1, &shown);
+  EXPECT_EQ(shown.cx, bullet.cx);  // 0xB7 is the bullet, not a middle dot
+  GetTextExtentPoint32(dc(), "a", 1, &shown);
+  EXPECT_EQ(shown.cx, alpha.cx);
+  SelectObject(dc(), font_);
+  DeleteObject(symbol);
+  DeleteObject(plain);
+
+  // Tahoma's stand-in has no bold outlines: bold text still puts more ink on the page.
+  auto ink = [&](int weight) {
+    test::GdiCanvas c(100, 20);
+    HFONT f = CreateFont(-11, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+    HGDIOBJ old = SelectObject(c.dc(), f);
+    SetBkMode(c.dc(), TRANSPARENT);
+    TextOut(c.dc(), 1, 1, "l", 1);
+    const RECT box = c.InkBox();
+    SelectObject(c.dc(), old);
+    DeleteObject(f);
+    return box.right - box.left;
+  };
+  EXPECT_GT(ink(FW_BOLD), ink(FW_NORMAL));
+}
+
 }  // namespace
 }  // namespace qz

@@ -1,0 +1,142 @@
+// Renderings on a bitmap against checked-in references (QZ_UPDATE_IMAGES=1 rewrites them), each with
+// probes that a wrong reference would fail.
+#include "htmlmarkup/MarkupLabel.h"
+#include "platform/controls/ControlClasses.h"
+#include "platform/controls/FormImage.h"
+#include "tests/support/ReferenceImage.h"
+
+#include <gtest/gtest.h>
+
+namespace qz {
+namespace {
+
+std::uint32_t Rgb(const PixelBuffer& p, int x, int y) { return p.at(x, y) & 0xFFFFFF; }
+
+// Some pixel of the area has this colour (0xRRGGBB), each channel within 24.
+bool Shows(const PixelBuffer& p, TRect area, std::uint32_t rgb) {
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      bool near = true;
+      for (int shift : {0, 8, 16})
+        near = near && std::abs(static_cast<int>((Rgb(p, x, y) >> shift & 0xFF)) - static_cast<int>(rgb >> shift & 0xFF)) <= 24;
+      if (near) return true;
+    }
+  return false;
+}
+
+class MarkupLook : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitGui();
+    RegisterControlClasses();
+  }
+  // The markup drawn on white in the label profile at 8 points Tahoma.
+  static PixelBuffer Render(const AnsiString& markup, int width, int height,
+                            TMarkupProfile profile = TMarkupProfile::Label, TImageList* images = nullptr) {
+    TBitmap bitmap;
+    bitmap.SetSize(width, height);
+    TCanvas* canvas = bitmap.Canvas();
+    canvas->Brush()->SetColor(clWhite);
+    canvas->FillRect({0, 0, width, height});
+    canvas->Font()->SetColor(clBlack);
+    TMarkupParams p;
+    p.Profile = profile;
+    p.Bounds = {0, 0, width, height};
+    p.Images = images;
+    RenderMarkup(canvas, markup, p);
+    return bitmap.ToPixels();
+  }
+  // What TextOut draws at (1, 0) on white.
+  static PixelBuffer TextOut(const AnsiString& text, int width, int height, TFontStyles style = {}) {
+    TBitmap bitmap;
+    bitmap.SetSize(width, height);
+    TCanvas* canvas = bitmap.Canvas();
+    canvas->Brush()->SetColor(clWhite);
+    canvas->FillRect({0, 0, width, height});
+    canvas->Font()->SetColor(clBlack);
+    canvas->Font()->SetStyle(style);
+    canvas->Brush()->SetStyle(bsClear);
+    canvas->TextOut(1, 0, text);
+    return bitmap.ToPixels();
+  }
+};
+
+TEST_F(MarkupLook, TagsEntitiesColoursListsAndParagraphs) {
+  TBitmap icon;
+  icon.SetSize(16, 16);
+  icon.Canvas()->Brush()->SetColor(0x00C000);
+  icon.Canvas()->FillRect({0, 0, 16, 16});
+  TImageList images(nullptr);
+  images.SetWidth(16);
+  images.SetHeight(16);
+  images.Add(&icon, nullptr);
+  const PixelBuffer img = Render(
+      "<B>bold</B> <I>italic</I> <U>under</U> <S>strike</S> &euro; &sect; &amp; &lt;tag&gt;<BR>"
+      "<FONT COLOR=\"clred\">red</FONT> <FONT color=\"#0000FF\">blue</FONT> <FONT COLOR=\"clHighlight\">system</FONT> "
+      "<FONT BGCOLOR=\"clYellow\">marked</FONT> <FONT SIZE=\"4\">size 4</FONT> <FONT FACE=\"Courier New\">face</FONT>"
+      "<UL><LI>level one<UL><LI>level two</UL></UL>"
+      "<HR>a<IND x=\"120\">tab stop <IMG src=\"idx:0\" align=\"middle\"> picture<BR>"
+      "<P BGCOLOR=\"clSilver\">silver paragraph</P>"
+      "<P BGCOLOR=\"clWhite\" BGCOLORTO=\"clNavy\">gradient</P><P align=\"right\">right <A href=\"x\">link</A></P>",
+      420, 200, TMarkupProfile::Label, &images);
+  PixelBuffer expected;
+  if (!MatchesReferenceImage(img, QZ_MARKUP_IMAGES "/markup-tags.png", expected, 40)) return;
+  EXPECT_TRUE(Shows(img, {0, 13, 40, 28}, 0xFF0000));   // clred
+  EXPECT_TRUE(Shows(img, {0, 13, 420, 28}, 0x0000FF));  // #0000FF
+  EXPECT_TRUE(Shows(img, {0, 13, 420, 28}, 0xFFFF00));  // the yellow background
+  EXPECT_TRUE(Shows(img, {0, 40, 420, 120}, 0x00C000));  // the image list's picture
+  EXPECT_TRUE(Shows(img, {0, 76, 420, 92}, 0xC0C0C0));     // the paragraph background
+  EXPECT_TRUE(Shows(img, {400, 90, 420, 106}, 0x000080));  // the gradient's end
+  EXPECT_FALSE(Shows(img, {0, 90, 20, 106}, 0x000080));   // and its start
+}
+
+TEST_F(MarkupLook, EntitiesAndBoldDrawWhatTextOutDraws) {
+  const PixelBuffer euro = Render("&euro;", 30, 13);
+  EXPECT_EQ(DifferingPixels(euro, TextOut("\x80", 30, 13)), 0);
+  const PixelBuffer bold = Render("<B>x</B>", 30, 13);
+  EXPECT_EQ(DifferingPixels(bold, TextOut("x", 30, 13, TFontStyles{fsBold})), 0);
+  EXPECT_NE(DifferingPixels(bold, TextOut("x", 30, 13)), 0);
+  Render("<FONT SIZE=\"99999\">x</FONT>y", 30, 13);  // a huge size draws what fits
+}
+
+TEST_F(MarkupLook, StatementFormLabels) {
+  TOwned<TForm> form(TForm::CreateNew(nullptr));
+  form->SetBounds(0, 0, 600, 300);
+  form->SetColor(clWhite);
+  struct Label {
+    const char* text;
+    int width, height;
+  };
+  const Label labels[] = {
+      {"<B><FONT size=\"10\">Diese Funktion erstellt den gesetzlichen Hinweis entsprechend \xA7 35a</b><br>Sie "
+       "m\xFCssen diese Liste im Allgemeinen nur einmal ausf\xFCllen, s\xE4mtliche Angaben werden automatisch "
+       "wieder hergestellt.",
+       574, 44},
+      {"<P align=\"right\"><B>Summe:</B><BR>Optional d\xFCrfen Sie auch einfach <B>direkt den gew\xFCnschten Wert "
+       "</B>eingegeben.</P>",
+       440, 64},
+      {"Text unter Artikeltabelle:<BR><BR>Die verf\xFCgbaren <B>Platzhalter </B>werden durch die <B>tats\xE4"
+       "chlichen Werte</B> ersetzt.<BR>Formatieren, erg\xE4nzen Sie den Text nach Ihren W\xFCnschen.",
+       200, 90},
+  };
+  PixelBuffer all(574, 44 + 64 + 90, 0xFFFFFFFF);
+  int top = 0;
+  for (const Label& l : labels) {
+    auto* label = new TMarkupLabel(form.get());
+    label->SetParent(form.get());
+    label->SetBounds(0, 0, l.width, l.height);
+    label->SetHTMLText(l.text);
+    const PixelBuffer part = RenderControl(label);
+    for (int y = 0; y < part.height; ++y)
+      for (int x = 0; x < part.width; ++x) all.at(x, top + y) = part.at(x, y);
+    top += l.height;
+  }
+  PixelBuffer expected;
+  if (!MatchesReferenceImage(all, QZ_MARKUP_IMAGES "/statement-labels.png", expected, 60)) return;
+  // The second label's text stands at the right edge, the first line's is larger than the rest.
+  EXPECT_TRUE(Shows(all, {400, 44, 440, 60}, 0x000000));
+  EXPECT_FALSE(Shows(all, {0, 44, 100, 60}, 0x000000));
+}
+
+}  // namespace
+}  // namespace qz
