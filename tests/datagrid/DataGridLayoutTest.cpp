@@ -59,7 +59,9 @@ TEST(DataGridLayout, FitColumnsToWidth) {
     GridOnForm g(c.width, c.widths);
     g.grid->FitColumnsToWidth(c.col, c.after);
     EXPECT_EQ(WidthsOf(*g.grid), c.expected) << c.what;
-    if (c.expected != c.widths && c.col == -1) EXPECT_EQ(UsedWidth(*g.grid), g.grid->ClientWidth()) << c.what;
+    if (c.expected != c.widths && c.col == -1) {
+      EXPECT_EQ(UsedWidth(*g.grid), g.grid->ClientWidth()) << c.what;
+    }
   }
 }
 
