@@ -1,11 +1,13 @@
 #include "platform/controls/Metafile.h"
 
 #include "platform/controls/ControlsConsts.h"
+#include "platform/gui/Rectangles.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/Format.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace qz {
 
@@ -103,10 +105,12 @@ namespace {
 
 using TRecords = TMetafile::Records;
 
-// An object table of the records' handles: created objects remembered by slot until deleted.
+// An object table of the records' handles: created objects remembered by slot until deleted; objects that
+// are not played (fonts, palettes, regions) hold their slot without a record.
 class Objects {
  public:
-  void Put(std::size_t slot, TRecord r) {
+  void Put(std::size_t slot, std::optional<TRecord> r) {
+    if (slot > 0xFFFF) return;
     if (slot >= table_.size()) table_.resize(slot + 1);
     table_[slot] = std::move(r);
     used_.resize(table_.size());
@@ -119,14 +123,14 @@ class Objects {
     return i;
   }
   void Select(std::size_t slot, std::vector<TRecord>& out) const {
-    if (slot < table_.size() && used_[slot]) out.push_back(table_[slot]);
+    if (slot < table_.size() && used_[slot] && table_[slot]) out.push_back(*table_[slot]);
   }
   void Delete(std::size_t slot) {
     if (slot < used_.size()) used_[slot] = false;
   }
 
  private:
-  std::vector<TRecord> table_;
+  std::vector<std::optional<TRecord>> table_;
   std::vector<bool> used_;
 };
 
@@ -175,8 +179,8 @@ bool ParseWmf(const TBytes& data, TRecords& out, TRect& box, int& inch) {
         objects.Put(objects.Free(), BrushRecord(style, r.U(4)));
         break;
       }
-      case 0x00F7: case 0x01F9: case 0x00FA: case 0x06FF: case 0x01FB: case 0x0142: case 0x0201:
-        objects.Put(objects.Free(), TRecord{mkMoveTo, {}, -1, 0, 0, {}, {}});  // objects not played
+      case 0x00F7: case 0x01F9: case 0x02FB: case 0x06FF: case 0x0142:  // palette, brushes, font, region
+        objects.Put(objects.Free(), std::nullopt);
         break;
       case 0x020B: case 0x020C: {  // SETWINDOWORG, SETWINDOWEXT
         const int y = r.S16(), x = r.S16();
@@ -543,7 +547,7 @@ void Play(const TRecords& recs, TCanvas* canvas, const TRect& rect) {
       case mkPen:
         pen->SetColor(static_cast<TColor>(r.Color & 0xFFFFFF));
         pen->SetStyle(r.Style == PS_NULL ? psClear : static_cast<TPenStyle>(std::clamp(r.Style, 0, 4)));
-        pen->SetWidth(std::max(1, MulDiv(r.Width, RectWidth(rect), bw)));
+        pen->SetWidth(std::clamp(MulDiv(r.Width, RectWidth(rect), bw), 1, 1000));
         break;
       case mkBrush:
         brush->SetColor(static_cast<TColor>(r.Color & 0xFFFFFF));
@@ -558,11 +562,14 @@ void Play(const TRecords& recs, TCanvas* canvas, const TRect& rect) {
       case mkStretchDib: {
         PixelBuffer pixels;
         if (!ReadDib(r.Dib.data(), r.Dib.size(), pixels)) break;
+        TRect source;
+        const TRect whole = Rect(0, 0, pixels.width, pixels.height);
+        if (!IntersectRect(&source, &r.Source, &whole)) break;
         TBitmap bitmap;
         bitmap.FromPixels(pixels);
         TBitmap part;
-        part.SetSize(RectWidth(r.Source), RectHeight(r.Source));
-        part.Canvas()->CopyRect(Rect(0, 0, part.Width(), part.Height()), bitmap.Canvas(), r.Source);
+        part.SetSize(RectWidth(source), RectHeight(source));
+        part.Canvas()->CopyRect(Rect(0, 0, part.Width(), part.Height()), bitmap.Canvas(), source);
         canvas->StretchDraw(TRect{pts[0].x, pts[0].y, pts[1].x, pts[1].y}, &part);
         break;
       }

@@ -96,6 +96,8 @@ class TCustomRFItemInfo : public TPersistent {
   virtual void AttachToDocument(TCustomRFData* document, AnsiString& text);
   virtual void AfterAttach(TCustomRFData* document, int index);
   virtual void DetachFromDocument(TCustomRFData* document);
+  // The item comes back after DetachFromDocument; base nothing.
+  virtual void ReattachToDocument(int /*index*/, TCustomRFData* /*document*/) {}
 
   virtual void GetRFFHeaderParams(TCustomRFData* document, AnsiString& text) const;
   virtual int GetRFFExtraPropertyCount() const;

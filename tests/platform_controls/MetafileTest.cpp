@@ -87,7 +87,7 @@ TEST(Metafile, SwitchingTheFormConvertsTheRecords) {
   EXPECT_EQ(Count(back, 40, 10, clRed), 200);
 }
 
-// A placeable WMF written by hand: a blue pen, a green brush, a rectangle and a line, in a 100-unit window
+// A placeable WMF written by hand: a blue pen, a green brush, a font, a rectangle and a line, in a 100-unit window
 // shown at 1 inch (96 pixels).
 TBytes VectorWmf() {
   TBytes b;
@@ -111,6 +111,8 @@ TBytes VectorWmf() {
   rec(0x012D, {0});
   rec(0x02FC, {0, 0xFF00, 0x0000, 0});  // brush: green
   rec(0x012D, {1});
+  rec(0x02FB, {-12, 0, 0, 0, 400, 0, 0, 0});  // a font: selected, not played
+  rec(0x012D, {2});
   rec(0x041B, {50, 50, 0, 0});  // rectangle 0,0 - 50,50
   rec(0x0214, {75, 0});         // move to 0,75
   rec(0x0213, {75, 100});       // line to 100,75
