@@ -1,6 +1,7 @@
 #include "platform/controls/Graphics.h"
 
 #include "platform/controls/ControlsConsts.h"
+#include "platform/controls/Metafile.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
@@ -137,18 +138,20 @@ void TFont::Assign(TPersistent* source) {
   color_ = f->color_;
   charset_ = f->charset_;
   pitch_ = f->pitch_;
+  width_ = f->width_;
   Changed();
 }
 
 bool TFont::Equals(const TFont& o) const {
   return name_ == o.name_ && height_ == o.height_ && style_ == o.style_ && color_ == o.color_ &&
-         charset_ == o.charset_ && pitch_ == o.pitch_;
+         charset_ == o.charset_ && pitch_ == o.pitch_ && width_ == o.width_;
 }
 
 HFONT TFont::Handle() {
   if (!handle_) {
     LOGFONT lf;
     lf.lfHeight = height_;
+    lf.lfWidth = width_;
     lf.lfWeight = style_.Contains(fsBold) ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = style_.Contains(fsItalic);
     lf.lfUnderline = style_.Contains(fsUnderline);
@@ -175,6 +178,12 @@ void TFont::SetHeight(Integer height) {
 
 Integer TFont::Size() const { return -MulDiv(height_, 72, pixelsPerInch_); }
 void TFont::SetSize(Integer size) { SetHeight(-MulDiv(size, pixelsPerInch_, 72)); }
+
+void TFont::SetWidth(Integer width) {
+  if (width == width_) return;
+  width_ = width;
+  Changed();
+}
 
 void TFont::SetStyle(TFontStyles style) {
   if (style == style_) return;
@@ -741,6 +750,14 @@ TBitmap::~TBitmap() {
   canvas_.reset();
   FreeContext();
   if (handle_) DeleteObject(handle_);
+  if (palette_) DeleteObject(palette_);
+}
+
+void TBitmap::SetPalette(HPALETTE palette) {
+  if (palette == palette_) return;
+  if (palette_) DeleteObject(palette_);
+  palette_ = palette;
+  Changed();
 }
 
 void TBitmap::FreeContext() {
@@ -1073,6 +1090,8 @@ void RegisterStandardImageFormats() {
   TPicture::RegisterFileFormat("png", "Portable Network Graphics", TPngImage::StaticClass());
   TPicture::RegisterFileFormat("jpg", "JPEG-Grafikdatei", TJPEGImage::StaticClass());
   TPicture::RegisterFileFormat("jpeg", "JPEG-Grafikdatei", TJPEGImage::StaticClass());
+  TPicture::RegisterFileFormat("emf", "Erweiterte Metadateien", TMetafile::StaticClass());
+  TPicture::RegisterFileFormat("wmf", "Metadateien", TMetafile::StaticClass());
 }
 
 void TPicture::RegisterFileFormat(const AnsiString& extension, const AnsiString& description, TClass graphicClass) {

@@ -161,6 +161,9 @@ class TFont : public TGraphicsObject {
   void SetPitch(TFontPitch pitch);
   Integer PixelsPerInch() const { return pixelsPerInch_; }
   void SetPixelsPerInch(Integer ppi) { pixelsPerInch_ = ppi; }
+  // Average character width in pixels (the font is stretched to it); 0: the face's own.
+  Integer Width() const { return width_; }
+  void SetWidth(Integer width);
   // The same font attributes (colour included).
   bool Equals(const TFont& other) const;
 
@@ -178,6 +181,7 @@ class TFont : public TGraphicsObject {
   TFontCharset charset_ = DEFAULT_CHARSET;
   TFontPitch pitch_ = fpDefault;
   Integer pixelsPerInch_ = 96;
+  Integer width_ = 0;
   HFONT handle_ = nullptr;
 };
 
@@ -376,6 +380,9 @@ class TGraphic : public TPersistent {
   virtual void SetHeight(int height) = 0;
   virtual bool Transparent() const { return transparent_; }
   virtual void SetTransparent(bool transparent);
+  // The picture's palette; a picture that keeps none ignores one given (the caller still owns it).
+  virtual HPALETTE Palette() const { return nullptr; }
+  virtual void SetPalette(HPALETTE) {}
   bool Modified() const { return modified_; }
   void SetModified(bool modified) { modified_ = modified; }
 
@@ -428,6 +435,9 @@ class TBitmap : public TGraphic {
   void SetTransparentColor(TColor color);
   TTransparentMode TransparentMode() const { return transparentMode_; }
   void SetTransparentMode(TTransparentMode mode) { transparentMode_ = mode; }
+  // Kept and owned (deleted with the bitmap or when replaced); it does not change the pixels.
+  HPALETTE Palette() const override { return palette_; }
+  void SetPalette(HPALETTE palette) override;
 
   TCanvas* Canvas();
   HBITMAP Handle();
@@ -461,6 +471,7 @@ class TBitmap : public TGraphic {
   void* bits_ = nullptr;
   HDC dc_ = nullptr;
   HGDIOBJ oldBitmap_ = nullptr;
+  HPALETTE palette_ = nullptr;
   TOwned<TCanvas> canvas_;
 };
 
@@ -517,11 +528,15 @@ class TPngImage : public TPixelGraphic {
   TBytes Encode(const PixelBuffer& pixels) override { return WritePng(pixels); }
 };
 
+enum TJPEGPixelFormat { jf24Bit, jf8Bit };
+
 class TJPEGImage : public TPixelGraphic {
   QZ_CLASS(TJPEGImage, TPixelGraphic)
 
  public:
   int CompressionQuality = 90;
+  // jf8Bit is the palette-using mode; the pixels are kept in full colour either way.
+  TJPEGPixelFormat PixelFormat = jf24Bit;
 
  protected:
   bool Decode(const TBytes& data, PixelBuffer& out) override { return ReadJpeg(data.data(), data.size(), out); }

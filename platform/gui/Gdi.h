@@ -719,7 +719,20 @@ UINT GetOutlineTextMetrics(HDC dc, UINT size, OUTLINETEXTMETRIC* metrics);
 // Grapheme clusters: the next and the previous cluster start (end of text: the terminating zero).
 char16_t* CharNextW(const char16_t* text);
 char16_t* CharPrevW(const char16_t* start, const char16_t* current);
-// Palettes do not exist here: the calls do nothing.
+// Palettes are only held (CreatePalette, GetPaletteEntries, DeleteObject); devices have none, so selecting
+// and realizing do nothing.
+struct PALETTEENTRY {
+  Byte peRed = 0, peGreen = 0, peBlue = 0, peFlags = 0;
+};
+struct LOGPALETTE {
+  Word palVersion = 0x300;
+  Word palNumEntries = 0;
+  PALETTEENTRY palPalEntry[1];  // palNumEntries entries follow
+};
+// nullptr without entries.
+HPALETTE CreatePalette(const LOGPALETTE* palette);
+// Copies up to count entries from start; the number of entries when entries is null; 0 for no palette.
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
 UINT RealizePalette(HDC dc);
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count);

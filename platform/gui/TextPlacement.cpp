@@ -153,6 +153,31 @@ char16_t* CharPrevW(const char16_t* start, const char16_t* current) {
   return const_cast<char16_t*>(start + (prev > 0 ? prev : 0));
 }
 
+namespace {
+struct PaletteObject : GdiObject {
+  PaletteObject() : GdiObject(OBJ_PAL) {}
+  std::vector<PALETTEENTRY> entries;
+};
+}  // namespace
+
+HPALETTE CreatePalette(const LOGPALETTE* palette) {
+  if (!palette || palette->palNumEntries == 0) return nullptr;
+  auto object = std::make_unique<PaletteObject>();
+  object->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
+  return RegisterObject(std::move(object));
+}
+
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) {
+  auto* p = Lookup<PaletteObject>(palette, OBJ_PAL);
+  if (!p) return 0;
+  const UINT size = static_cast<UINT>(p->entries.size());
+  if (!entries) return size;
+  if (start >= size) return 0;
+  const UINT n = std::min(count, size - start);
+  std::copy_n(p->entries.begin() + start, n, entries);
+  return n;
+}
+
 HPALETTE SelectPalette(HDC, HPALETTE, BOOL) { return nullptr; }
 UINT RealizePalette(HDC) { return 0; }
 

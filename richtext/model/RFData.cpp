@@ -5,6 +5,8 @@
 
 #include "platform/rtl/Format.h"
 
+#include <functional>
+
 namespace qz {
 
 void TRFItemList::AddObject(const AnsiString& text, TCustomRFItemInfo* item) {
@@ -216,6 +218,183 @@ void TCustomRFData::Clear() {
   FirstCheckpoint = LastCheckpoint = nullptr;
   if (TStringList* properties = GetDocProperties()) properties->Clear();
   State[dsClearing] = wasClearing;
+}
+
+// ---- moving, joining and style use ---------------------------------------------------------------------
+
+void TCustomRFData::AppendFrom(TCustomRFData* source) {
+  if (!source) return;
+  if (TagsArePChars() != source->TagsArePChars())
+    throw ERichFlowError("Can't assign RichFlow to RichFlow - tags types mismatch");
+  for (int i = 0; i < source->ItemCount(); ++i) {
+    TCustomRFItemInfo* item = source->GetItem(i);
+    if (item->GetContinuesPara()) item->ParaNo = -1;
+    AddItem(item->ItemText, item);
+  }
+  if (PendingCheckpoint) {
+    if (source->PendingCheckpoint) source->FreeCheckpoint(source->PendingCheckpoint, false, false);
+  } else {
+    PendingCheckpoint = source->PendingCheckpoint;
+  }
+  source->PendingCheckpoint = nullptr;
+  source->items_->Clear();
+  source->FirstCheckpoint = source->LastCheckpoint = nullptr;
+  source->CheckpointCount = 0;
+  const bool moved = source->State[dsItemsMoved];
+  source->State[dsItemsMoved] = true;
+  source->Clear();
+  source->State[dsItemsMoved] = moved;
+}
+
+bool TCustomRFData::CanMergeTextItems(int, TCustomRFItemInfo* a, bool joinFreely, TCustomRFItemInfo* b) {
+  if (!a || !b || a->StyleNo < 0 || b->StyleNo < 0) return false;
+  const bool joinable = joinFreely || b->GetContinuesPara();
+  if (a->ItemText.empty() || b->ItemText.empty()) return joinable;
+  if (a->StyleNo != b->StyleNo || !joinable || a->IsUnicode() != b->IsUnicode() || a->Hint != b->Hint ||
+      !RFTagsEqual(a->Tag, b->Tag, TagsArePChars()) || b->Checkpoint)
+    return false;
+  const TRFProtectOptions protection = GetRFStyle()->TextStyles()->GetItem(GetActualStyle(a))->Protection;
+  return !protection.Contains(rfprModifyProtect) && !protection.Contains(rfprConcateProtect);
+}
+
+void TCustomRFData::MergeTextItems(int index, TCustomRFItemInfo* a, TCustomRFItemInfo* b) {
+  if (a->ItemText.empty() && !b->ItemText.empty()) {
+    a->StyleNo = b->StyleNo;
+    a->ItemFlags = static_cast<Byte>((a->ItemFlags & ~rfioUnicode) | (b->ItemFlags & rfioUnicode));
+    if (a->Tag.Value == 0 && !a->Tag.Text) std::swap(a->Tag, b->Tag);
+  }
+  a->ItemText += b->ItemText;
+  FreeItem(b);
+  items_->Delete(index + 1);
+}
+
+void TCustomRFData::NormalizeRange(int first, int last) {
+  first = std::max(first, 0);
+  last = std::min(last, ItemCount() - 1);
+  for (int i = last; i > first; --i) {
+    NormalizeSubDocuments(i);
+    if (CanMergeTextItems(i - 1, GetItem(i - 1), false, GetItem(i))) MergeTextItems(i - 1, GetItem(i - 1), GetItem(i));
+  }
+  if (first <= last) NormalizeSubDocuments(first);
+}
+
+void TCustomRFData::NormalizeSubDocuments(int index) {
+  TCustomRFItemInfo* item = GetItem(index);
+  int state = -1;
+  for (TCustomRFData* sub = item->GetSubDocument(state, true); sub; sub = item->GetSubDocument(state, true))
+    sub->NormalizeRange(0, sub->ItemCount() - 1);
+}
+
+void TCustomRFData::MarkItemStylesInUse(TRFStyleUsage& usage) {
+  for (int i = 0; i < ItemCount(); ++i) GetItem(i)->FlagUsedStyles(usage);
+}
+
+namespace {
+
+// Marks, from every used style, the styles it refers to, transitively; a reference out of range becomes -1.
+void MarkReferencedStyles(TRFIntegerList* used, const std::function<std::vector<Integer*>(int)>& references) {
+  const int n = used->Count();
+  std::vector<bool> visited(static_cast<std::size_t>(n));
+  std::vector<int> pending;
+  for (int i = 0; i < n; ++i)
+    if (used->Get(i)) pending.push_back(i);
+  while (!pending.empty()) {
+    const int i = pending.back();
+    pending.pop_back();
+    if (visited[static_cast<std::size_t>(i)]) continue;
+    visited[static_cast<std::size_t>(i)] = true;
+    for (Integer* ref : references(i)) {
+      if (*ref >= n) *ref = -1;
+      if (*ref < 0) continue;
+      used->Put(*ref, 1);
+      pending.push_back(*ref);
+    }
+  }
+}
+
+// The usage list of a kind: 0 for each style when it is examined, else 1; standard styles are used.
+TOwned<TRFIntegerList> NewUsage(TCollection* styles, bool check) {
+  TOwned<TRFIntegerList> list(TRFIntegerList::CreateFilled(styles->Count(), check ? 0 : 1));
+  for (int i = 0; check && i < styles->Count(); ++i)
+    if (static_cast<TCustomRFInfo*>(styles->Items(i))->Standard) list->Put(i, 1);
+  return list;
+}
+
+void MarkDefUnicodeStyle(TRFStyle* style, TRFIntegerList* used) {
+  if (style->DefUnicodeStyle >= used->Count()) style->DefUnicodeStyle = -1;
+  RFMarkStyleInUse(used, style->DefUnicodeStyle);
+}
+
+}  // namespace
+
+void TCustomRFData::MarkStylesInUse(TRFStyleUsage& usage) {
+  TRFStyle* style = GetRFStyle();
+  TFontInfos* texts = style->TextStyles();
+  TParaInfos* paras = style->ParaStyles();
+  TRFListInfos* lists = style->ListStyles();
+  if (!usage.Initialized) {
+    usage.TextStylesInUse = NewUsage(texts, usage.CheckTextStyles);
+    usage.ParaStylesInUse = NewUsage(paras, usage.CheckParaStyles);
+    usage.ListStylesInUse = NewUsage(lists, usage.CheckListStyles);
+    if (usage.CheckTextStyles) MarkDefUnicodeStyle(style, usage.TextStylesInUse.get());
+    usage.Initialized = true;
+  }
+  MarkItemStylesInUse(usage);
+  TRFIntegerList* usedParas = usage.ParaStylesInUse.get();
+  if (usage.CheckParaStyles)
+    MarkReferencedStyles(usedParas, [&](int i) {
+      TParaInfo* p = paras->GetItem(i);
+      return std::vector<Integer*>{&p->BaseStyleNo, &p->NextParaNo};
+    });
+  if (usage.CheckTextStyles) {
+    TRFIntegerList* usedTexts = usage.TextStylesInUse.get();
+    for (int i = 0; i < usedParas->Count(); ++i)
+      if (usedParas->Get(i)) RFMarkStyleInUse(usedTexts, paras->GetItem(i)->DefStyleNo);
+    MarkDefUnicodeStyle(style, usedTexts);
+    MarkReferencedStyles(usedTexts, [&](int i) {
+      TFontInfo* f = texts->GetItem(i);
+      return std::vector<Integer*>{&f->BaseStyleNo, &f->NextStyleNo};
+    });
+  }
+  if (usage.CheckListStyles)
+    MarkReferencedStyles(usage.ListStylesInUse.get(),
+                         [&](int i) { return std::vector<Integer*>{&lists->GetItem(i)->BaseStyleNo}; });
+}
+
+void TCustomRFData::UpdateItemStyles(const TRFStyleRenumbering& map) {
+  for (int i = 0; i < ItemCount(); ++i) GetItem(i)->RemapStyleNumbers(map);
+}
+
+void TCustomRFData::CollectRTFTables(TRFColorList* colors, TRFIntegerList* listOverrides, bool fill) {
+  if (fill) {
+    colors->Clear();
+    listOverrides->Clear();
+    for (TColor c : {clWindowText, 0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0xFF00FF, 0x0000FF, 0x00FFFF, 0xFFFFFF,
+                     0x800000, 0x808000, 0x008000, 0x800080, 0x000080, 0x008080, 0x808080, 0xC0C0C0})
+      colors->Add(c);
+    TRFStyle* style = GetRFStyle();
+    for (int i = 0; i < style->TextStyles()->Count(); ++i) {
+      const TFontInfo* f = style->TextStyles()->GetItem(i);
+      for (TColor c : {f->Color, f->BackColor, f->HoverBackColor, f->HoverColor, f->UnderlineColor,
+                       f->HoverUnderlineColor})
+        colors->AddUniqueColor(c);
+    }
+    for (int i = 0; i < style->ParaStyles()->Count(); ++i) {
+      const TParaInfo* p = style->ParaStyles()->GetItem(i);
+      if (p->Border()->Style != rfbNone) colors->AddUniqueColor(p->Border()->Color);
+      colors->AddUniqueColor(p->Background()->Color);
+    }
+    for (int i = 0; i < style->ListStyles()->Count(); ++i) {
+      TRFListInfo* list = style->ListStyles()->GetItem(i);
+      listOverrides->Add(1);
+      for (int j = 0; j < list->Levels()->Count(); ++j) {
+        TRFListLevel* level = list->Levels()->GetItem(j);
+        if (level->UsesFont()) colors->AddUniqueColor(level->Font()->Color());
+      }
+    }
+  }
+  for (int i = 0; i < ItemCount(); ++i)
+    if (GetItem(i)->StyleNo < 0) GetItem(i)->FillRTFTables(colors);
 }
 
 // ---- checkpoints -------------------------------------------------------------------------------------------

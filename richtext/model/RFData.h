@@ -50,7 +50,9 @@ using TRFDocumentFlags = Word;
 constexpr TRFDocumentFlags dfMainData = 256;
 
 // Document states used by the model.
-enum TRFDataState { dsClearing = 8, dsLoadingBlock = 18, dsFirstParaCut = 22, dsLastParaCut = 23, dsSavingPage = 32 };
+enum TRFDataState {
+  dsClearing = 8, dsLoadingBlock = 18, dsFirstParaCut = 22, dsLastParaCut = 23, dsItemsMoved = 30, dsSavingPage = 32
+};
 
 // Item actions reported to the document.
 enum TRFItemAction { rfiaInserting = 0, rfiaInserted = 1, rfiaDestroying = 3, rfiaMovingToUndoList = 4 };
@@ -187,6 +189,24 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   bool SaveRTFToStream(TStream* stream, TColor color);
   // RFF of the whole document (RFFFormat); false when writing failed.
   bool SaveRFFToStream(TStream* stream, TRFLayoutInfo* layout);
+  // Moves every item of the source to the end (through AddItem); ERichFlowError when the two disagree on
+  // string tags.
+  void AppendFrom(TCustomRFData* source);
+  // Whether the text item b (at index + 1) can be joined to the text item a (at index).
+  bool CanMergeTextItems(int index, TCustomRFItemInfo* a, bool joinFreely, TCustomRFItemInfo* b);
+  void MergeTextItems(int index, TCustomRFItemInfo* a, TCustomRFItemInfo* b);
+  // Joins what can be joined in the range, nested documents included.
+  void NormalizeRange(int first, int last);
+  void NormalizeSubDocuments(int index);
+  void MarkItemStylesInUse(TRFStyleUsage& usage);
+  // The styles in use: the items', the standard styles and everything they refer to (references out of
+  // range become -1).
+  void MarkStylesInUse(TRFStyleUsage& usage);
+  void UpdateItemStyles(const TRFStyleRenumbering& map);
+  // The RTF colour and list-override tables: with fill they are built anew from the style sheet; the
+  // non-text items add theirs in any case.
+  void CollectRTFTables(TRFColorList* colors, TRFIntegerList* listOverrides, bool fill);
+
   // Reads RFF from the stream's position to its end into the document at index.
   bool InsertRFFFromStream(TStream* stream, int& index, TRFLayoutInfo* layout, bool insertion, bool wholeDocument);
   bool LoadRFFFromStream(TStream* stream, TRFLayoutInfo* layout);

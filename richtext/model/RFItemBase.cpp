@@ -88,6 +88,22 @@ void TCustomRFItemInfo::AssignItem(const TCustomRFItemInfo& source) {
 
 AnsiString TCustomRFItemInfo::AsText(int, TCustomRFData*, bool) const { return {}; }
 
+void RFMarkStyleInUse(TRFIntegerList* list, Integer n) {
+  if (list && n >= 0 && n < list->Count()) list->Put(n, 1);
+}
+
+Integer RFRemapStyleNo(const TRFIntegerList* map, Integer n) {
+  return map && n >= 0 && n < map->Count() ? n + 1 - map->Get(n) : n;
+}
+
+void TCustomRFItemInfo::FlagUsedStyles(TRFStyleUsage& usage) const {
+  RFMarkStyleInUse(usage.ParaStylesInUse.get(), ParaNo);
+}
+
+void TCustomRFItemInfo::RemapStyleNumbers(const TRFStyleRenumbering& map) {
+  ParaNo = RFRemapStyleNo(map.ParaStyles.get(), ParaNo);
+}
+
 bool TCustomRFItemInfo::ReadRFFHeaderParams(const char*, TCustomRFData*, bool) { return true; }
 
 bool TCustomRFItemInfo::ReadRFFLine(const AnsiString& line, TCustomRFData*, int, bool utf8, int&) {

@@ -31,6 +31,23 @@ enum TRFExtraItemProperty {
 };
 enum TRFExtraItemStrProperty { rfespUnknown, rfespHint, rfespAlt, rfespImageFileName };
 
+// Which styles a document uses: per kind one entry per style, 1 used and 0 not; the Check flags say which
+// kinds are examined.
+struct TRFStyleUsage {
+  bool Initialized = false;
+  TOwned<TRFIntegerList> TextStylesInUse, ParaStylesInUse, ListStylesInUse;
+  bool CheckTextStyles = true, CheckParaStyles = true, CheckListStyles = true;
+};
+// Marks style n used (nothing without a list or outside it).
+void RFMarkStyleInUse(TRFIntegerList* list, Integer n);
+
+// New style numbers after styles were deleted: n becomes n + 1 - map[n], per kind.
+struct TRFStyleRenumbering {
+  TOwned<TRFIntegerList> TextStyles, ParaStyles, ListStyles;
+};
+// The new number of style n (n itself without a map or outside it).
+Integer RFRemapStyleNo(const TRFIntegerList* map, Integer n);
+
 // A named bookmark attached to one item; owned by the document's checkpoint list.
 class TRFCPInfo : public TObject {
   QZ_CLASS(TRFCPInfo, TObject)
@@ -79,6 +96,8 @@ class TCustomRFItemInfo : public TPersistent {
   virtual void AttachToDocument(TCustomRFData* document, AnsiString& text);
   virtual void AfterAttach(TCustomRFData* document, int index);
   virtual void DetachFromDocument(TCustomRFData* document);
+  // The item comes back after DetachFromDocument; base nothing.
+  virtual void ReattachToDocument(int /*index*/, TCustomRFData* /*document*/) {}
 
   virtual void GetRFFHeaderParams(TCustomRFData* document, AnsiString& text) const;
   virtual int GetRFFExtraPropertyCount() const;
@@ -90,6 +109,14 @@ class TCustomRFItemInfo : public TPersistent {
   virtual void SaveRTF(TStream*, TCustomRFData*, TRFColorList*, int /*level*/, double /*twipsPerPixel*/) const {}
   // Adds the colours the item's RTF needs.
   virtual void FillRTFTables(TRFColorList*) const {}
+  // The base marks and renumbers ParaNo.
+  virtual void FlagUsedStyles(TRFStyleUsage& usage) const;
+  virtual void RemapStyleNumbers(const TRFStyleRenumbering& map);
+  // The nested documents one by one: state starts at -1 and is -1 again after the last (base: none).
+  virtual TCustomRFData* GetSubDocument(int& state, bool /*forward*/) {
+    state = -1;
+    return nullptr;
+  }
   virtual bool ReadRFFHeaderParams(const char* rest, TCustomRFData* document, bool utf8);
   virtual bool ReadRFFLine(const AnsiString& line, TCustomRFData* document, int lineNo, bool utf8, int& lineMode);
   virtual void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const;

@@ -4,6 +4,7 @@
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFHTMLExport.h"
 
+#include "platform/controls/Metafile.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -33,6 +34,29 @@ Byte RFFItemFlagsForSave(Byte flags, bool forceSameAsPrev) {
 bool TRFTextItemInfo::QueryBoolInContext(int n, TRFStyle* style) const {
   if (n == 2 || n == 3 || n == 5) return style->TextStyles()->GetItem(ResolveStyleNo(style))->Jump;
   return TCustomRFItemInfo::QueryBoolInContext(n, style);
+}
+
+namespace {
+
+// A text style number of an item: marked and renumbered unless it is the paragraph's default.
+void MarkTextStyle(TRFStyleUsage& usage, Integer styleNo) {
+  if (styleNo != rfsDefStyle) RFMarkStyleInUse(usage.TextStylesInUse.get(), styleNo);
+}
+
+void RemapTextStyle(const TRFStyleRenumbering& map, Integer& styleNo) {
+  if (styleNo != rfsDefStyle) styleNo = RFRemapStyleNo(map.TextStyles.get(), styleNo);
+}
+
+}  // namespace
+
+void TRFTextItemInfo::FlagUsedStyles(TRFStyleUsage& usage) const {
+  TCustomRFItemInfo::FlagUsedStyles(usage);
+  MarkTextStyle(usage, StyleNo);
+}
+
+void TRFTextItemInfo::RemapStyleNumbers(const TRFStyleRenumbering& map) {
+  TCustomRFItemInfo::RemapStyleNumbers(map);
+  RemapTextStyle(map, StyleNo);
 }
 
 bool TRFTextItemInfo::ReadRFFHeaderParams(const char* rest, TCustomRFData*, bool utf8) {
@@ -215,6 +239,16 @@ bool TRFTabItemInfo::QueryBoolInContext(int n, TRFStyle* style) const {
 
 AnsiString TRFTabItemInfo::AsText(int, TCustomRFData*, bool) const { return "\t"; }
 
+void TRFTabItemInfo::FlagUsedStyles(TRFStyleUsage& usage) const {
+  TRFRectItemInfo::FlagUsedStyles(usage);
+  MarkTextStyle(usage, TextStyleNo);
+}
+
+void TRFTabItemInfo::RemapStyleNumbers(const TRFStyleRenumbering& map) {
+  TRFRectItemInfo::RemapStyleNumbers(map);
+  RemapTextStyle(map, TextStyleNo);
+}
+
 void TRFTabItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bool, TRFHTMLSaveOptions options) const {
   TRFStyle* style = document->GetRFStyle();
   const int n = style && style->SpacesInTab > 0 ? style->SpacesInTab : 8;
@@ -256,8 +290,8 @@ void RFRegisterItemClasses() {
   RFTextItemClass = TRFTextItemInfo::StaticClass();
   RFSetBuiltInItemClass(rfsBreak, TRFBreakItemInfo::StaticClass());
   RFSetBuiltInItemClass(rfsTab, TRFTabItemInfo::StaticClass());
-  RegisterClasses({TBitmap::StaticClass(), TIcon::StaticClass(), TJPEGImage::StaticClass(),
-                   TPngImage::StaticClass()});
+  RegisterClasses({TBitmap::StaticClass(), TIcon::StaticClass(), TMetafile::StaticClass(),
+                   TJPEGImage::StaticClass(), TPngImage::StaticClass()});
 }
 
 }  // namespace qz

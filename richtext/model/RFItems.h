@@ -11,6 +11,9 @@ class TRFTextItemInfo : public TCustomRFItemInfo {
  public:
   using TCustomRFItemInfo::TCustomRFItemInfo;
   bool QueryBoolInContext(int n, TRFStyle* style) const override;
+  // StyleNo too, unless it is the paragraph's default (rfsDefStyle).
+  void FlagUsedStyles(TRFStyleUsage& usage) const override;
+  void RemapStyleNumbers(const TRFStyleRenumbering& map) override;
   // A quoted hint, when the rest is not empty.
   bool ReadRFFHeaderParams(const char* rest, TCustomRFData* document, bool utf8) override;
 };
@@ -97,6 +100,8 @@ class TRFTabItemInfo : public TRFRectItemInfo {
 
   Integer GetAssociatedTextStyleNo() const override { return TextStyleNo; }
   void SetAssociatedTextStyleNo(Integer value) override { TextStyleNo = value; }
+  void FlagUsedStyles(TRFStyleUsage& usage) const override;
+  void RemapStyleNumbers(const TRFStyleRenumbering& map) override;
   bool QueryBool(int n) const override;
   bool QueryBoolInContext(int n, TRFStyle* style) const override;
   AnsiString AsText(int lineWidth, TCustomRFData* document, bool unicode) const override;

@@ -42,6 +42,14 @@ bool RFGraphicMayBeTransparent(TGraphic* graphic) {
   return !dynamic_cast<TJPEGImage*>(graphic);
 }
 
+void RFApplyPaletteToGraphic(TGraphic* graphic, const LOGPALETTE* logPalette) {
+  if (!logPalette) return;
+  if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic)) jpeg->PixelFormat = jf8Bit;
+  HPALETTE palette = CreatePalette(logPalette);
+  graphic->SetPalette(palette);
+  if (palette && graphic->Palette() != palette) DeleteObject(palette);
+}
+
 void RFDrawGraphic(TCanvas* canvas, int x, int y, bool stretch, TGraphic* graphic, const TRFScreenDeviceRes* res,
                    int height, int width) {
   if (width < 0) width = graphic->Width();

@@ -127,6 +127,9 @@ bool RFPointInBounds(int x, int y, int left, int top, int width, int height);
 std::unique_ptr<OUTLINETEXTMETRIC> RFGetOutlineTextMetrics(TCanvas* canvas);
 // Bitmaps answer their Transparent property, JPEG pictures false, others true.
 bool RFGraphicMayBeTransparent(TGraphic* graphic);
+// Gives the graphic a palette made from the logical palette (nothing for null); JPEG pictures switch to
+// their palette mode first.
+void RFApplyPaletteToGraphic(TGraphic* graphic, const LOGPALETTE* logPalette);
 // Draws the graphic at x, y in width x height (below 0: its own size, scaled by res when given);
 // without stretch only bitmaps are drawn.
 void RFDrawGraphic(TCanvas* canvas, int x, int y, bool stretch, TGraphic* graphic, const TRFScreenDeviceRes* res,

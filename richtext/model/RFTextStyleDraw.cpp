@@ -154,16 +154,31 @@ int TCustomRFFontInfo::GetSubSuperScriptHeight(TCanvas* canvas) {
 void TCustomRFFontInfo::ApplyToCanvas(TCanvas* canvas, TRFBiDiMode defBiDiMode, bool canUseCustomPPI,
                                       int subSuperHeight, bool ignoreSubSuperScript) {
   TFont* font = canvas->Font();
-  TFontStyles style = Style;
-  if (CharScale != 100) style.Exclude(fsUnderline);  // drawn by hand
-  if (font->Style() != style) font->SetStyle(style);
-  auto* infos = dynamic_cast<TFontInfos*>(Collection());
-  if (canUseCustomPPI && infos && infos->CustomPPI) font->SetHeight(-MulDiv(Size, infos->CustomPPI, 72));
-  else font->SetSize(Size);
-  if (!AnsiSameText(font->Name(), FontName)) font->SetName(FontName);
-  if (font->Charset() != Charset) font->SetCharset(Charset);
+  font->SetWidth(0);
+  if (CharScale == 100) {
+    if (font->Style() != Style) font->SetStyle(Style);
+    auto* infos = dynamic_cast<TFontInfos*>(Collection());
+    if (canUseCustomPPI && infos && infos->CustomPPI) font->SetHeight(-MulDiv(Size, infos->CustomPPI, 72));
+    else font->SetSize(Size);
+    if (!AnsiSameText(font->Name(), FontName)) font->SetName(FontName);
+    if (font->Charset() != Charset) font->SetCharset(Charset);
+  } else {
+    LOGFONT lf;
+    FillLogFont(lf, canvas, canUseCustomPPI, true);  // the underline is drawn by hand
+    TFontStyles style = Style;
+    style.Exclude(fsUnderline);
+    font->SetStyle(style);
+    font->SetHeight(lf.lfHeight);
+    font->SetName(lf.lfFaceName);
+    font->SetCharset(lf.lfCharSet);
+  }
   if (!ignoreSubSuperScript && SubSuperScriptType != rfsssNormal)
     font->SetHeight(-(subSuperHeight ? subSuperHeight : GetSubSuperScriptHeight(canvas)));
+  if (CharScale != 100) {
+    TEXTMETRIC tm{};
+    const int average = GetTextMetrics(canvas->Handle(), &tm) ? tm.tmAveCharWidth : canvas->TextWidth("x");
+    font->SetWidth(average * CharScale / 100);
+  }
   ApplyBiDiAndSpacing(canvas, defBiDiMode);
 }
 

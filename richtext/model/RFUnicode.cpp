@@ -3,6 +3,7 @@
 #include "platform/gui/KeyboardLayout.h"
 #include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/LastError.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <array>
@@ -84,13 +85,18 @@ AnsiString RFRawUnicodeToAnsi(unsigned codePage, std::string_view raw) {
   }
   const DWORD flags = WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR;
   const int len = static_cast<int>(raw.size() / 2);
-  // four bytes per unit hold every code page's longest sequence: one pass into a buffer of that size
-  AnsiString s(raw.size() * 2, '\0');
+  // one byte per unit holds a single-byte code page's text; four hold every code page's longest sequence
+  AnsiString s;
   for (unsigned cp : {codePage, unsigned{CP_ACP}}) {
-    int n = WideCharToMultiByte(cp, flags, units, len, s.data(), static_cast<int>(s.size()), "?", nullptr);
-    if (n == 0) continue;
-    s.resize(static_cast<std::size_t>(n));
-    return s;
+    for (std::size_t room : {raw.size() / 2, raw.size() * 2}) {
+      s.resize(room);
+      const int n = WideCharToMultiByte(cp, flags, units, len, s.data(), static_cast<int>(room), "?", nullptr);
+      if (n != 0) {
+        s.resize(static_cast<std::size_t>(n));
+        return s;
+      }
+      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+    }
   }
   return QuestionMarks(raw.size() / 2);
 }

@@ -49,6 +49,50 @@ TEST_F(GraphicsTest, FontSizeAndHeightConvertAt96PixelsPerInch) {
   EXPECT_EQ(changes, 1);
 }
 
+TEST_F(GraphicsTest, FontWidthStretchesTheFace) {
+  TBitmap b;
+  b.SetSize(10, 10);
+  TFont* font = b.Canvas()->Font();
+  font->SetName("DejaVu Sans");
+  font->SetHeight(-20);
+  TEXTMETRIC tm{};
+  GetTextMetrics(b.Canvas()->Handle(), &tm);
+  const int natural = b.Canvas()->TextWidth("abcdefgh");
+  font->SetWidth(tm.tmAveCharWidth / 2);
+  EXPECT_NEAR(b.Canvas()->TextWidth("abcdefgh"), natural / 2, 3);
+  TFont copy;
+  copy.Assign(font);
+  EXPECT_EQ(copy.Width(), tm.tmAveCharWidth / 2);
+  EXPECT_TRUE(copy.Equals(*font));
+}
+
+TEST_F(GraphicsTest, BitmapsOwnTheirPaletteOthersKeepNone) {
+  LOGPALETTE empty, lp;
+  EXPECT_EQ(CreatePalette(&empty), nullptr);
+  lp.palNumEntries = 1;
+  lp.palPalEntry[0] = {10, 20, 30, 0};
+  HPALETTE first = CreatePalette(&lp);
+  PALETTEENTRY e{};
+  ASSERT_EQ(GetPaletteEntries(first, 0, 1, &e), 1u);
+  EXPECT_EQ(e.peGreen, 20);
+  EXPECT_EQ(GetPaletteEntries(first, 1, 1, &e), 0u);
+  {
+    TBitmap b;
+    b.SetPalette(first);
+    EXPECT_EQ(b.Palette(), first);
+    b.SetPalette(CreatePalette(&lp));
+    EXPECT_EQ(GetObjectType(first), 0u);  // the replaced palette is deleted
+    first = b.Palette();
+  }
+  EXPECT_EQ(GetObjectType(first), 0u);
+  TPngImage png;
+  HPALETTE given = CreatePalette(&lp);
+  png.SetPalette(given);
+  EXPECT_EQ(png.Palette(), nullptr);
+  EXPECT_EQ(GetObjectType(given), static_cast<DWORD>(OBJ_PAL));
+  DeleteObject(given);
+}
+
 TEST_F(GraphicsTest, CanvasDrawsWithItsPenBrushAndFont) {
   TBitmap bmp;
   bmp.SetSize(60, 40);

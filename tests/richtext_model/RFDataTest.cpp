@@ -165,5 +165,148 @@ TEST_F(RFData, RuleAndTabItems) {
   EXPECT_EQ(RFHTMLAlignAttribute(7, 0), "");
 }
 
+TEST_F(RFData, AppendFromMovesItemsAndCheckpoints) {
+  TRFDocument source(&style_);
+  source.AddNamedCheckpoint("a", false, {});
+  source.AddRawText("a", 0, 0);
+  source.AddRawText("b", 0, -1);
+  source.AddNamedCheckpoint("end", false, {});
+  doc_.AddRawText("x", 0, 0);
+  doc_.AppendFrom(&source);
+  ASSERT_EQ(doc_.ItemCount(), 3);
+  EXPECT_TRUE(doc_.IsParaStart(1));
+  EXPECT_TRUE(doc_.GetItem(2)->GetContinuesPara());
+  ASSERT_TRUE(doc_.GetItem(1)->Checkpoint);
+  EXPECT_EQ(doc_.GetItem(1)->Checkpoint->Name, "a");
+  EXPECT_EQ(doc_.CheckpointCount, 1);
+  ASSERT_TRUE(doc_.PendingCheckpoint);  // taken over from the source
+  EXPECT_EQ(doc_.PendingCheckpoint->Name, "end");
+  EXPECT_EQ(source.ItemCount(), 0);
+  EXPECT_EQ(source.CheckpointCount, 0);
+  EXPECT_EQ(source.PendingCheckpoint, nullptr);
+  EXPECT_EQ(source.FirstCheckpoint, nullptr);
+
+  TRFDocument stringTags(&style_);
+  stringTags.Options = rfoTagsArePChars;
+  stringTags.AddRawText("s", 0, 0);
+  EXPECT_THROW(doc_.AppendFrom(&stringTags), ERichFlowError);
+  EXPECT_EQ(stringTags.ItemCount(), 1);  // nothing moved
+  doc_.AppendFrom(nullptr);
+  EXPECT_EQ(doc_.ItemCount(), 3);
+}
+
+TEST_F(RFData, NormalizeJoinsTextItemsThatCanBeOne) {
+  TFontInfo* locked = style_.TextStyles()->Add();
+  locked->Protection = {rfprConcateProtect};
+  const int lockedNo = style_.TextStyles()->Count() - 1;
+  struct Case {
+    const char* name;
+    int styleA;
+    const char* textA;
+    int styleB;
+    const char* textB;
+    bool continues, checkpoint;
+    int items, style;
+  };
+  const Case cases[] = {
+      {"same style, same line", 0, "a", 0, "b", true, false, 1, 0},
+      {"same style, new paragraph", 0, "a", 0, "b", false, false, 2, 0},
+      {"empty first takes the second's style", 0, "", unicode_, "b", true, false, 1, unicode_},
+      {"other styles", 0, "a", unicode_, "b", true, false, 2, 0},
+      {"protected against joining", lockedNo, "a", lockedNo, "b", true, false, 2, lockedNo},
+      {"second has a checkpoint", 0, "a", 0, "b", true, true, 2, 0},
+  };
+  for (const Case& c : cases) {
+    doc_.Clear();
+    doc_.AddRawText("x", 0, 0);
+    doc_.AddRawText(c.textA, c.styleA, 0);
+    if (c.checkpoint) doc_.AddNamedCheckpoint("cp", false, {});
+    const AnsiString b = c.styleB == unicode_ ? RFWideStringToRawUnicode(u"b") : AnsiString(c.textB);
+    doc_.AddRawText(b, c.styleB, c.continues ? -1 : 0);
+    doc_.NormalizeRange(-5, 99);
+    ASSERT_EQ(doc_.ItemCount(), c.items + 1) << c.name;
+    EXPECT_EQ(doc_.GetItem(1)->StyleNo, c.style) << c.name;
+  }
+  // the joined item takes the Unicode bit with the style, so its text reads as UTF-16
+  doc_.Clear();
+  doc_.AddRawText("", 0, 0);
+  doc_.AddRawText(RFWideStringToRawUnicode(u"\u00E4"), unicode_, -1);
+  doc_.NormalizeRange(0, 1);
+  ASSERT_EQ(doc_.ItemCount(), 1);
+  EXPECT_TRUE(doc_.GetItem(0)->IsUnicode());
+  EXPECT_EQ(doc_.GetItemTextA(0), "\xE4");
+}
+
+TEST_F(RFData, StylesInUseFollowReferencesAndRenumber) {
+  TFontInfos* texts = style_.TextStyles();
+  TParaInfos* paras = style_.ParaStyles();
+  texts->Clear();
+  paras->Clear();
+  for (int i = 0; i < 5; ++i) texts->Add();
+  for (int i = 0; i < 3; ++i) paras->Add();
+  for (int i = 0; i < texts->Count(); ++i) texts->GetItem(i)->Standard = false;
+  for (int i = 0; i < paras->Count(); ++i) paras->GetItem(i)->Standard = false;
+  texts->GetItem(3)->BaseStyleNo = 4;  // 3 -> 4 -> 3: a cycle
+  texts->GetItem(4)->BaseStyleNo = 3;
+  texts->GetItem(4)->NextStyleNo = 40;  // past the end
+  paras->GetItem(1)->NextParaNo = 2;
+  paras->GetItem(2)->NextParaNo = 9;
+  paras->GetItem(2)->DefStyleNo = 2;
+  style_.DefUnicodeStyle = 99;
+  doc_.AddRawText("a", 3, 1);
+  TRFStyleUsage usage;
+  usage.CheckListStyles = false;
+  doc_.MarkStylesInUse(usage);
+  std::vector<int> usedTexts, usedParas;
+  for (int i = 0; i < texts->Count(); ++i) usedTexts.push_back(usage.TextStylesInUse->Get(i));
+  for (int i = 0; i < paras->Count(); ++i) usedParas.push_back(usage.ParaStylesInUse->Get(i));
+  EXPECT_EQ(usedTexts, (std::vector<int>{0, 0, 1, 1, 1}));  // 2 through paragraph style 2's default
+  EXPECT_EQ(usedParas, (std::vector<int>{0, 1, 1}));
+  EXPECT_EQ(texts->GetItem(4)->NextStyleNo, -1);
+  EXPECT_EQ(paras->GetItem(2)->NextParaNo, -1);
+  EXPECT_EQ(style_.DefUnicodeStyle, -1);
+  EXPECT_EQ(usage.ListStylesInUse->Count(), style_.ListStyles()->Count());
+
+  // styles 0 and 1 deleted: 3 becomes 1, paragraph 1 becomes 0
+  TRFStyleRenumbering map;
+  map.TextStyles.reset(TRFIntegerList::CreateFilled(texts->Count(), 3));
+  map.ParaStyles.reset(TRFIntegerList::CreateFilled(paras->Count(), 2));
+  doc_.AddRawText("b", 0, 1);
+  doc_.GetItem(1)->StyleNo = rfsDefStyle;
+  doc_.UpdateItemStyles(map);
+  EXPECT_EQ(doc_.GetItem(0)->StyleNo, 1);
+  EXPECT_EQ(doc_.GetItem(0)->ParaNo, 0);
+  EXPECT_EQ(doc_.GetItem(1)->StyleNo, rfsDefStyle);
+}
+
+TEST_F(RFData, RTFTablesStartWithTheFixedColours) {
+  style_.TextStyles()->Clear();
+  style_.ParaStyles()->Clear();
+  style_.ListStyles()->Clear();
+  TRFColorList colors;
+  TRFIntegerList overrides;
+  overrides.Add(5);
+  doc_.CollectRTFTables(&colors, &overrides, true);
+  ASSERT_EQ(colors.Count(), 17);
+  EXPECT_EQ(colors.Get(0), clWindowText);
+  EXPECT_EQ(colors.Get(2), 0xFF0000);
+  EXPECT_EQ(colors.Get(16), 0xC0C0C0);
+  EXPECT_EQ(overrides.Count(), 0);
+  TFontInfo* f = style_.TextStyles()->Add();
+  f->Color = 0x123456;
+  f->HoverUnderlineColor = clRed;  // already in the list
+  style_.ListStyles()->Add();
+  TOwned<TCustomRFItemInfo> rule(Rule());
+  static_cast<TRFBreakItemInfo*>(rule.get())->Color = 0x654321;
+  doc_.AddItem("", rule.release());
+  doc_.CollectRTFTables(&colors, &overrides, true);
+  ASSERT_EQ(colors.Count(), 19);
+  EXPECT_EQ(colors.Get(17), 0x123456);
+  EXPECT_EQ(colors.Get(18), 0x654321);
+  EXPECT_EQ(overrides.Count(), 1);
+  doc_.CollectRTFTables(&colors, &overrides, false);  // the items only
+  EXPECT_EQ(colors.Count(), 19);
+}
+
 }  // namespace
 }  // namespace qz

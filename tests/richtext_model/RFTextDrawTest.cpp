@@ -147,6 +147,36 @@ TEST_F(RFTextDraw, StyledTextStretchSpacesAndColourModes) {
   EXPECT_EQ(canvas()->Font()->Color(), clRed);
 }
 
+// Character scaling narrows or widens the face; the underline then is drawn by hand over the whole box.
+TEST_F(RFTextDraw, CharacterScaling) {
+  TRFStyle style(nullptr);
+  TFontInfo* s = style.TextStyles()->Add();
+  s->FontName = "DejaVu Sans";
+  s->Size = 14;
+  s->Style = {fsUnderline};
+  const int n = style.TextStyles()->Count() - 1;
+  auto widthAt = [&](int scale) {
+    s->CharScale = scale;
+    style.ApplyStyle(canvas(), n, rfbdUnspecified, false, 0, false);
+    return canvas()->TextWidth("abcdefghij");
+  };
+  const int natural = widthAt(100);
+  EXPECT_EQ(canvas()->Font()->Width(), 0);
+  EXPECT_TRUE(canvas()->Font()->Style().Contains(fsUnderline));
+  EXPECT_NEAR(widthAt(50), natural / 2, natural / 10);  // the face is stretched, not scaled exactly
+  EXPECT_NEAR(widthAt(150), natural * 3 / 2, natural / 10);
+  EXPECT_FALSE(canvas()->Font()->Style().Contains(fsUnderline));
+  EXPECT_EQ(widthAt(100), natural);  // the width does not stay behind
+  s->CharScale = 150;
+  style.ApplyStyle(canvas(), n, rfbdUnspecified, false, 0, false);
+  style.ApplyStyleColor(canvas(), n, 0, false, rfcmColor);
+  style.DrawStyleText("ab", canvas(), 0, 0, n, nullptr, 0, 10, 5, 200, 25, 0, 0, false, false, rfcmColor,
+                      rfbdUnspecified, nullptr);
+  int longest = 0;
+  for (int y = 20; y < 35; ++y) longest = std::max<int>(longest, Row(y).size());
+  EXPECT_GE(longest, 199);  // the underline spans the box, far beyond the two letters
+}
+
 TEST_F(RFTextDraw, DisplayText) {
   TFontInfo u(nullptr);
   u.Unicode = true;
@@ -196,6 +226,22 @@ TEST_F(RFTextDraw, GraphicsAndOutlineMetrics) {
   EXPECT_TRUE(RFGraphicMayBeTransparent(&red));
   EXPECT_FALSE(RFGraphicMayBeTransparent(&jpeg));
   EXPECT_TRUE(RFGraphicMayBeTransparent(&png));
+  struct {
+    LOGPALETTE head;
+    PALETTEENTRY more[1];
+  } lp;
+  lp.head.palNumEntries = 2;
+  lp.head.palPalEntry[0] = {1, 2, 3, 0};
+  lp.more[0] = {4, 5, 6, 0};
+  RFApplyPaletteToGraphic(&red, &lp.head);
+  PALETTEENTRY kept[2];
+  ASSERT_EQ(GetPaletteEntries(red.Palette(), 0, 2, kept), 2u);
+  EXPECT_EQ(kept[1].peBlue, 6);
+  RFApplyPaletteToGraphic(&jpeg, &lp.head);  // JPEG keeps no palette
+  EXPECT_EQ(jpeg.PixelFormat, jf8Bit);
+  EXPECT_EQ(jpeg.Palette(), nullptr);
+  RFApplyPaletteToGraphic(&red, nullptr);
+  EXPECT_EQ(GetPaletteEntries(red.Palette(), 0, 0, nullptr), 2u);
   UseFont("DejaVu Sans", -20);
   auto metrics = RFGetOutlineTextMetrics(canvas());
   ASSERT_TRUE(metrics);

@@ -1,0 +1,19 @@
+#include "richtext/model/RFSubData.h"
+
+namespace qz {
+
+void TRFSubData::ReattachItems() {
+  for (int i = 0; i < ItemCount(); ++i) GetItem(i)->ReattachToDocument(i, this);
+}
+
+void TRFSubData::DetachItems() {
+  for (int i = 0; i < ItemCount(); ++i) GetItem(i)->DetachFromDocument(this);
+}
+
+bool TRFSubData::LoadRFF(TRFMemoryStream* stream) {
+  Clear();
+  int index = 0;
+  return InsertRFFFromStream(stream, index, nullptr, false, false);
+}
+
+}  // namespace qz
