@@ -1170,8 +1170,17 @@ void TExtStringGrid::InsertRows(int row, int count) {
 
 void TExtStringGrid::RemoveRows(int row, int count) {
   if (count <= 0 || row < 0 || row >= RowCount()) return;
+  FreeCellProperties(0, row, ColCount() - 1, std::min(row + count, RowCount()) - 1);
+  RemoveRowsKeepHeights(row, count);
+}
+
+void TExtStringGrid::RemoveRowsKeepHeights(int row, int count) {
+  if (count <= 0 || row < 0 || row >= RowCount()) return;
   count = std::min(count, RowCount() - row);
-  FreeCellProperties(0, row, ColCount() - 1, row + count - 1);
+  std::vector<TObject*> dropped;
+  for (int r = row; r < row + count; ++r)
+    for (int col = 0; col < ColCount(); ++col)
+      if (TObject* object = Objects(col, r)) dropped.push_back(object);
   // The row marks stay with their rows.
   if (row < static_cast<int>(rowSelect_.size()))
     rowSelect_.erase(rowSelect_.begin() + row,
@@ -1191,6 +1200,7 @@ void TExtStringGrid::RemoveRows(int row, int count) {
   } else {
     HideSelection();
   }
+  for (TObject* object : dropped) CellObjectDropped(object);
   TRect changed{0, row, ColCount() - 1, row + count};
   if (OnCellsChanged) OnCellsChanged(this, changed);
   RecalcFooter(-1);

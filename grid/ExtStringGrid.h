@@ -283,6 +283,8 @@ using TAutoInsertRowEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
 using TAutoDeleteRowEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
 using TUpdateColumnSizeEvent = TMethodEvent<void(TObject* Sender, int ACol, int& AWidth)>;
 using TEllipsClickEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& S)>;
+using TBeforeNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal, bool& Allow)>;
+using TNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal)>;
 
 // ---- the grid ----------------------------------------------------------------------------------------
 
@@ -453,9 +455,29 @@ class TExtStringGrid : public TBaseGrid {
   virtual void CalcFooter(int col);
   void RecalcFooter(int col) { CalcFooter(col); }
 
+  // Nodes: a ctNode graphic in real column 0; its span counts the rows it covers, itself included (0 or
+  // less: the rows up to the next node row). Rows are display rows unless named real.
+  TCellGraphic* AddNode(int row, int span);
+  void RemoveNode(int row);
+  bool IsNode(int row) const { return GetCellType(0, row) == ctNode; }
+  bool IsSummary(int row) const { return GetCellType(0, row) == ctSummary; }
+  int NodeLevel(int row) const;
+  int NodeSpan(int row) const;
+  bool IsNodeContracted(int row) const;
+  bool IsInNodeBox(int row, int x) const;
+  int TreeKind(int row) const;
+  int NodeIndent(int row) override;
+  bool HasNodes() override { return nodeCount_ > 0; }
+  void ExpandNode(int realRow);
+  void ContractNode(int realRow);
+  void ExpandAll();
+  void ContractAll();
+
   // Rows, columns and ranges.
   virtual void InsertRows(int row, int count);
   virtual void RemoveRows(int row, int count);
+  // Removes the rows; property objects left in them leave the grid as those of any dropped row do.
+  void RemoveRowsKeepHeights(int row, int count);
   void RemoveSelectedRows();
   virtual void InsertCols(int col, int count);
   virtual void RemoveCols(int col, int count);
@@ -571,6 +593,10 @@ class TExtStringGrid : public TBaseGrid {
   TAutoDeleteRowEvent OnAutoDeleteRow;
   TUpdateColumnSizeEvent OnUpdateColumnSize;
   TEllipsClickEvent OnEllipsClick;
+  TBeforeNodeEvent OnBeforeExpandNode;
+  TBeforeNodeEvent OnBeforeContractNode;
+  TNodeEvent OnExpandNode;
+  TNodeEvent OnContractNode;
 
   void Invalidate() override;
   static void Publish(TPublisher<TExtStringGrid>& p);
@@ -600,7 +626,6 @@ class TExtStringGrid : public TBaseGrid {
   void Resize() override;
 
   bool IsFixedCellAt(int col, int row) override;
-  bool HasNodes() override { return false; }
   void DrawCellContent(TCanvas* canvas, int col, int row, TRect rect, TGridDrawState state) override;
   void LastRowWritten() override;
   void GetCellDrawAttributes(int col, int row, TGridDrawState& state, TBrush* brush, TColor& colorTo,
@@ -653,6 +678,11 @@ class TExtStringGrid : public TBaseGrid {
   void ApplySizeLimits(int& value, bool column) const;
   void DrawRotatedText(TCanvas* canvas, int col, int row, TRect rect, TCellGraphic* graphic);
   void PlaceCellControls(const TGridRect& before);
+  int NodeEnd(int row) const;
+  void HideNodeRows(int row);
+  void SetNodeContracted(int row, bool contracted);
+  bool HandleNodePress(int row, int x);
+  void DrawNode(TCanvas* canvas, int row, TRect rect, const TCellGraphic* graphic);
 
   TOwned<TBands> bands_;
   TOwned<TBackGround> backGround_;
@@ -701,6 +731,7 @@ class TExtStringGrid : public TBaseGrid {
 
   std::vector<bool> columnVisible_ = std::vector<bool>(512, true);
   int hiddenColumnCount_ = 0;
+  int nodeCount_ = 0;
   std::vector<TGridItem> hiddenRows_;
   std::vector<bool> rowSelect_;
   std::vector<bool> colSelect_;

@@ -1,5 +1,6 @@
 #include "grid/ExtUtil.h"
 
+#include "platform/controls/Controls.h"
 #include "platform/controls/Resources.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/Themes.h"
@@ -430,6 +431,15 @@ void DrawErrorLine(TCanvas* canvas, const AnsiString& text, const TRect& rect, i
     down = !down;
   }
   canvas->Pen()->SetWidth(1);
+}
+
+void MirrorCanvas(TCustomControl* control, bool rightToLeft) {
+  const HDC dc = control->Canvas()->Handle();
+  const int width = control->ClientWidth(), height = control->ClientHeight();
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetViewportExtEx(dc, width, height, nullptr);
+  SetWindowOrgEx(dc, rightToLeft ? width : 0, 0, nullptr);
+  SetWindowExtEx(dc, rightToLeft ? -width : width, height, nullptr);
 }
 
 }  // namespace qz
