@@ -194,7 +194,7 @@ void TControlLook::Publish(TPublisher<TControlLook>& p) {
 
 void TFloatingFooter::Changed() {
   if (!grid_) return;
-  grid_->SetFooterRowFlag(visible_ && style_ == fsFixedLastRow);
+  grid_->FloatingFooterChanged();
   grid_->Invalidate();
 }
 void TFloatingFooter::SetVisible(bool v) {
@@ -261,6 +261,7 @@ TExtStringGrid::TExtStringGrid(TComponent* owner)
       sortSettings_(new TSortSettings(this)),
       controlLook_(new TControlLook(this)),
       floatingFooter_(new TFloatingFooter(this)),
+      footerPanel_(new TFooterPanel(this)),
       grouping_(new TGrouping()),
       dragDropSettings_(new TDragDropSettings()),
       navigation_(new TNavigation()),
@@ -276,6 +277,7 @@ TExtStringGrid::TExtStringGrid(TComponent* owner)
       fixedFont_(new TFont()),
       activeCellFont_(new TFont()) {
   SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls});
+  footerPanel_->SetParent(this);
   columnHeaders_->OnChange = TNotifyEvent(this, &TExtStringGrid::ColumnHeadersChanged);
   rowHeaders_->OnChange = TNotifyEvent(this, &TExtStringGrid::RowHeadersChanged);
   fixedFont_->SetName("Tahoma");
@@ -308,7 +310,7 @@ TExtStringGrid::~TExtStringGrid() {
   }
   ClearAll();
   for (TGridItem& item : hiddenRows_)
-    for (auto& cell : item.Items) delete dynamic_cast<TCellProperties*>(cell.second);
+    for (auto& cell : item.Items) delete dynamic_cast<TCellProperties*>(cell.Object);
   if (cellChecker_) cellChecker_->RemoveFreeNotification(this);
 }
 
@@ -428,6 +430,7 @@ void TExtStringGrid::SetDefaultRowHeight(int v) {
   TBaseGrid::SetDefaultRowHeight(v);
   if (ComponentState().Contains(csDesigning)) fixedRowHeight_ = v;
   floatingFooter_->Height = v;
+  if (floatingFooter_->Visible()) footerPanel_->SetHeight(v);
 }
 
 void TExtStringGrid::SetFixedRowHeight(int v) {
@@ -913,16 +916,14 @@ int TExtStringGrid::DisplayRowIndex(int realRow) const {
                                                   [realRow](const TGridItem& i) { return i.Idx < realRow; }));
 }
 
-// Copies a display row's cells into an item; the caller overwrites or empties the row.
-static TGridItem TakeRow(TExtStringGrid* grid, int displayRow, int realRow) {
-  TGridItem item;
-  item.Idx = realRow;
-  item.Items.reserve(static_cast<std::size_t>(grid->ColCount()));
-  item.Height = grid->RowHeights(displayRow);
-  for (int col = 0; col < grid->ColCount(); ++col) {
-    item.Items.emplace_back(grid->RawCells(col, displayRow), grid->Objects(col, displayRow));
-  }
-  return item;
+// Takes a display row's cells into an item, leaving the row empty.
+TGridItem TExtStringGrid::TakeRow(int displayRow, int realRow) {
+  return TGridItem{realRow, RowHeights(displayRow), TakeRowCells(displayRow)};
+}
+
+void TExtStringGrid::PutRow(int displayRow, TGridItem& item) {
+  PutRowCells(displayRow, std::move(item.Items));
+  SetRowHeights(displayRow, item.Height);
 }
 
 void TExtStringGrid::MoveRowData(int from, int to) {
@@ -936,12 +937,10 @@ void TExtStringGrid::HideRows(int firstRow, int lastRow) {
   if (d < 0 || d + (lastRow - firstRow) >= RowCount()) return;
   auto pos = std::find_if(hiddenRows_.begin(), hiddenRows_.end(), [firstRow](const TGridItem& i) { return i.Idx > firstRow; });
   std::vector<TGridItem> items;
-  for (int r = firstRow; r <= lastRow; ++r) items.push_back(TakeRow(this, d + (r - firstRow), r));
+  for (int r = firstRow; r <= lastRow; ++r) items.push_back(TakeRow(d + (r - firstRow), r));
   hiddenRows_.insert(pos, std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
   const int count = lastRow - firstRow + 1;
-  for (int row = d; row + count < RowCount(); ++row) MoveRowData(row + count, row);
-  for (int row = RowCount() - count; row < RowCount(); ++row)
-    for (int col = 0; col < ColCount(); ++col) SetObjects(col, row, nullptr);
+  for (int row = d; row + count < RowCount(); ++row) MoveRowData(row + count, row);  // leaves the tail empty
   TBaseGrid::SetRowCount(RowCount() - count);
   SetDisplTextRowLimit(RowCount());
 }
@@ -964,14 +963,12 @@ void TExtStringGrid::HideRowList(const std::vector<int>& rows) {
       ++hiddenBefore;
     }
     if (listed[static_cast<std::size_t>(row)]) {
-      items.push_back(TakeRow(this, row, row + hiddenBefore));
+      items.push_back(TakeRow(row, row + hiddenBefore));
     } else {
       if (to != row) MoveRowData(row, to);
       ++to;
     }
   }
-  for (int row = to; row < count; ++row)
-    for (int col = 0; col < ColCount(); ++col) SetObjects(col, row, nullptr);
   std::vector<TGridItem> merged;
   merged.reserve(hiddenRows_.size() + items.size());
   std::merge(std::make_move_iterator(hiddenRows_.begin()), std::make_move_iterator(hiddenRows_.end()),
@@ -1000,14 +997,7 @@ void TExtStringGrid::UnHideRows(int firstRow, int lastRow) {
   const int oldCount = RowCount();
   TBaseGrid::SetRowCount(oldCount + count);
   for (int row = oldCount - 1; row >= d; --row) MoveRowData(row, row + count);
-  for (const TGridItem& item : back) {
-    int row = d + (item.Idx - firstRow);
-    for (int col = 0; col < static_cast<int>(item.Items.size()) && col < ColCount(); ++col) {
-      SetRawCells(col, row, item.Items[static_cast<std::size_t>(col)].first);
-      SetObjects(col, row, item.Items[static_cast<std::size_t>(col)].second);
-    }
-    SetRowHeights(row, item.Height);
-  }
+  for (TGridItem& item : back) PutRow(d + (item.Idx - firstRow), item);
   SetDisplTextRowLimit(RowCount());
 }
 
@@ -1021,12 +1011,7 @@ void TExtStringGrid::UnHideAllRows() {
   int i = static_cast<int>(items.size()) - 1;
   for (int w = RowCount() - 1; w >= 0; --w) {
     if (i >= 0 && items[static_cast<std::size_t>(i)].Idx == w) {
-      const TGridItem& item = items[static_cast<std::size_t>(i)];
-      for (int col = 0; col < static_cast<int>(item.Items.size()) && col < ColCount(); ++col) {
-        SetRawCells(col, w, item.Items[static_cast<std::size_t>(col)].first);
-        SetObjects(col, w, item.Items[static_cast<std::size_t>(col)].second);
-      }
-      SetRowHeights(w, item.Height);
+      PutRow(w, items[static_cast<std::size_t>(i)]);
       --i;
     } else if (r < w && r >= 0) {
       MoveRowData(r, w);
@@ -1081,8 +1066,9 @@ void TExtStringGrid::ApplyFilter() {
   int percent = 100;  // no data rows: done
   for (int row = first; row <= last; ++row) {
     if (!RowMatches(row, expressions)) failing.push_back(row);
+    if (!OnFilterProgress) continue;
     percent = static_cast<int>(std::lround(100.0 * (row - first + 1) / total));
-    if (OnFilterProgress) OnFilterProgress(this, static_cast<std::int16_t>(percent));
+    OnFilterProgress(this, static_cast<std::int16_t>(percent));
   }
   HideRowList(failing);
   if (OnFilterProgress) OnFilterProgress(this, static_cast<std::int16_t>(percent));

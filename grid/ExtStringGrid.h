@@ -7,6 +7,7 @@
 #include "grid/ExtGridSettings.h"
 #include "grid/ExtUtil.h"
 #include "grid/IntList.h"
+#include "platform/controls/ExtCtrls.h"
 #include "platform/controls/RichEdit.h"
 
 #include <memory>
@@ -201,6 +202,21 @@ class TFloatingFooter : public TPersistent {
   TFooterStyle style_ = fsFixedLastRow;
 };
 
+// The strip below the cells that shows the floating footer; its grid paints it.
+class TFooterPanel : public TCustomPanel {
+  QZ_CLASS(TFooterPanel, TCustomPanel)
+
+ public:
+  explicit TFooterPanel(TExtStringGrid* grid);
+
+ protected:
+  void CreateWnd() override;
+  void Paint() override;
+
+ private:
+  TExtStringGrid* grid_;
+};
+
 class TGrouping : public TPersistent {
   QZ_CLASS(TGrouping, TPersistent)
 
@@ -246,11 +262,11 @@ class TFilter : public TCollection {
   TExtStringGrid* grid_;
 };
 
-// One hidden row: its real index, height and cells.
+// One hidden row: its real index, height and cells (hidden columns' cells included).
 struct TGridItem {
   int Idx = 0;
   int Height = 0;
-  std::vector<std::pair<AnsiString, TObject*>> Items;
+  TStringGrid::TCellRow Items;
 };
 
 // ---- events ------------------------------------------------------------------------------------------
@@ -320,6 +336,7 @@ class TExtStringGrid : public TBaseGrid {
   TSortSettings* SortSettings() const { return sortSettings_.get(); }
   TControlLook* ControlLook() const { return controlLook_.get(); }
   TFloatingFooter* FloatingFooter() const { return floatingFooter_.get(); }
+  TFooterPanel* FooterPanel() const { return footerPanel_.get(); }
   TGrouping* Grouping() const { return grouping_.get(); }
   TDragDropSettings* DragDropSettings() const { return dragDropSettings_.get(); }
   TNavigation* Navigation() const { return navigation_.get(); }
@@ -454,6 +471,10 @@ class TExtStringGrid : public TBaseGrid {
   void ApplyFilter();
   virtual void CalcFooter(int col);
   void RecalcFooter(int col) { CalcFooter(col); }
+  // The custom footer text: each "<#n>" replaced by the text of column n in the current row.
+  AnsiString FillTemplate(AnsiString text);
+  void FloatingFooterChanged();
+  void PaintFooter(TCanvas* canvas, const TRect& client);
 
   // Nodes: a ctNode graphic in real column 0; its span counts the rows it covers, itself included (0 or
   // less: the rows up to the next node row). Rows are display rows unless named real.
@@ -664,6 +685,8 @@ class TExtStringGrid : public TBaseGrid {
   void ApplyCellProperties(int col, int row, TBrush* brush, TFont* font, TColor* colorTo);
   bool IsFixedNow(int col, int row);
   void MoveRowData(int from, int to);
+  TGridItem TakeRow(int displayRow, int realRow);
+  void PutRow(int displayRow, TGridItem& item);
   void CellDrawAttributes(int col, int row, TGridDrawState& state, TBrush* brush, TColor& colorTo, TFont* font);
   void MoveColData(int from, int to);
   std::vector<TFilterExpression> FilterExpressions() const;
@@ -678,6 +701,8 @@ class TExtStringGrid : public TBaseGrid {
   void ApplySizeLimits(int& value, bool column) const;
   void DrawRotatedText(TCanvas* canvas, int col, int row, TRect rect, TCellGraphic* graphic);
   void PlaceCellControls(const TGridRect& before);
+  int FooterContentWidth();
+  void DrawCellOnto(TCanvas* canvas, int col, int row, const TRect& rect, TGridDrawState state);
   int NodeEnd(int row) const;
   void HideNodeRows(int row);
   void SetNodeContracted(int row, bool contracted);
@@ -689,6 +714,7 @@ class TExtStringGrid : public TBaseGrid {
   TOwned<TSortSettings> sortSettings_;
   TOwned<TControlLook> controlLook_;
   TOwned<TFloatingFooter> floatingFooter_;
+  TOwned<TFooterPanel> footerPanel_;
   TOwned<TGrouping> grouping_;
   TOwned<TDragDropSettings> dragDropSettings_;
   TOwned<TNavigation> navigation_;
