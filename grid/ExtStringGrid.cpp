@@ -262,6 +262,7 @@ TExtStringGrid::TExtStringGrid(TComponent* owner)
       controlLook_(new TControlLook(this)),
       floatingFooter_(new TFloatingFooter(this)),
       footerPanel_(new TFooterPanel(this)),
+      hintWindow_(new THintWindow(nullptr)),
       grouping_(new TGrouping()),
       dragDropSettings_(new TDragDropSettings()),
       navigation_(new TNavigation()),
@@ -1399,6 +1400,33 @@ void TExtStringGrid::UpdateProportionalHorz() {
     if (col >= TBaseGrid::FixedCols() && col < LeftCol()) before += l + ColWidths(col);
   }
   UpdateProportional(this, SB_HORZ, fixed, rest, before, Width());
+}
+
+void TExtStringGrid::Dispatch(TMessage& message) {
+  if (message.Msg == WM_HSCROLL || message.Msg == WM_VSCROLL)
+    ScrollHint(LOWORD(message.WParam), HIWORD(message.WParam), message.Msg == WM_HSCROLL);
+  TBaseGrid::Dispatch(message);
+}
+
+// While the thumb is dragged, a hint next to the mouse names the column or row it has reached.
+void TExtStringGrid::ScrollHint(int code, int position, bool horizontal) {
+  if (ScrollHints != shBoth && ScrollHints != (horizontal ? shHorizontal : shVertical)) return;
+  if (code == SB_ENDSCROLL) {
+    hintWindow_->ReleaseHandle();
+    return;
+  }
+  if (code != SB_THUMBTRACK) return;
+  const int range = horizontal ? ColCount() - VisibleColCount() - FixedCols() : RowCount() - VisibleRowCount() - FixedRows();
+  const int n = static_cast<int>(std::lround(static_cast<double>(position) * range / 127)) +
+                (horizontal ? FixedCols() : FixedRows());
+  AnsiString hint = (horizontal ? "Col : " : "Row : ") + IntToStr(n);
+  if (OnScrollHint) OnScrollHint(this, n, hint);
+  TRect r = hintWindow_->CalcHintRect(100, hint, nullptr);
+  POINT mouse{};
+  GetCursorPos(&mouse);
+  r = TRect{r.left + mouse.x + 10, r.top + mouse.y, r.right + mouse.x + 10, r.bottom + mouse.y};
+  hintWindow_->SetColor(HintColor);
+  hintWindow_->ActivateHint(r, hint);
 }
 
 void TExtStringGrid::UpdateProportionalVert() {

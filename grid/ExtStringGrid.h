@@ -19,6 +19,7 @@ QZ_DECLARE_EXCEPTION(EExtGridError, Exception);
 
 class TExtStringGrid;
 class TExtInplaceEdit;
+class THintWindow;
 
 enum TGridLook { glStandard, glSoft, glClassic, glREZ, glXP };
 QZ_ENUM_INFO(TGridLook, "glStandard", "glSoft", "glClassic", "glREZ", "glXP")
@@ -299,6 +300,7 @@ using TAutoInsertRowEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
 using TAutoDeleteRowEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
 using TUpdateColumnSizeEvent = TMethodEvent<void(TObject* Sender, int ACol, int& AWidth)>;
 using TEllipsClickEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& S)>;
+using TScrollHintEvent = TMethodEvent<void(TObject* Sender, int ARow, AnsiString& hintstr)>;
 using TBeforeNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal, bool& Allow)>;
 using TNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal)>;
 
@@ -337,6 +339,7 @@ class TExtStringGrid : public TBaseGrid {
   TControlLook* ControlLook() const { return controlLook_.get(); }
   TFloatingFooter* FloatingFooter() const { return floatingFooter_.get(); }
   TFooterPanel* FooterPanel() const { return footerPanel_.get(); }
+  THintWindow* HintWindow() const { return hintWindow_.get(); }
   TGrouping* Grouping() const { return grouping_.get(); }
   TDragDropSettings* DragDropSettings() const { return dragDropSettings_.get(); }
   TNavigation* Navigation() const { return navigation_.get(); }
@@ -618,6 +621,7 @@ class TExtStringGrid : public TBaseGrid {
   TBeforeNodeEvent OnBeforeContractNode;
   TNodeEvent OnExpandNode;
   TNodeEvent OnContractNode;
+  TScrollHintEvent OnScrollHint;
 
   void Invalidate() override;
   static void Publish(TPublisher<TExtStringGrid>& p);
@@ -642,6 +646,7 @@ class TExtStringGrid : public TBaseGrid {
   void KeyUp(Word& key, TShiftState shift) override;
   void WMChar(TMessage& m) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void Dispatch(TMessage& message) override;
   void DoEnter() override;
   void Click() override;
   void Resize() override;
@@ -701,6 +706,7 @@ class TExtStringGrid : public TBaseGrid {
   void ApplySizeLimits(int& value, bool column) const;
   void DrawRotatedText(TCanvas* canvas, int col, int row, TRect rect, TCellGraphic* graphic);
   void PlaceCellControls(const TGridRect& before);
+  void ScrollHint(int code, int position, bool horizontal);
   int FooterContentWidth();
   void DrawCellOnto(TCanvas* canvas, int col, int row, const TRect& rect, TGridDrawState state);
   int NodeEnd(int row) const;
@@ -715,6 +721,7 @@ class TExtStringGrid : public TBaseGrid {
   TOwned<TControlLook> controlLook_;
   TOwned<TFloatingFooter> floatingFooter_;
   TOwned<TFooterPanel> footerPanel_;
+  TOwned<THintWindow> hintWindow_;
   TOwned<TGrouping> grouping_;
   TOwned<TDragDropSettings> dragDropSettings_;
   TOwned<TNavigation> navigation_;

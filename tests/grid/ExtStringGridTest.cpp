@@ -423,6 +423,32 @@ TEST_F(ExtStringGridTest, ProportionalThumbsFollowTheColumnWidths) {
 namespace qz::gridtest {
 namespace {
 
+TEST_F(ExtStringGridTest, DraggingTheThumbHintsTheColumnOrRowItReached) {
+  grid_->SetParent(form_.get());
+  grid_->SetColCount(10);
+  grid_->SetRowCount(50);
+  std::vector<int> reached;
+  grid_->OnScrollHint = [&](TObject*, int n, AnsiString& hint) {
+    reached.push_back(n);
+    hint += "!";
+  };
+  grid_->Perform(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 127), 0);  // no scroll hints
+  grid_->ScrollHints = shHorizontal;
+  grid_->Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 127), 0);  // not for this bar
+  EXPECT_TRUE(reached.empty());
+  grid_->Perform(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 127), 0);
+  const int last = 10 - grid_->VisibleColCount();
+  EXPECT_EQ(reached, (std::vector<int>{last}));
+  EXPECT_TRUE(grid_->HintWindow()->Active());
+  EXPECT_EQ(grid_->HintWindow()->Caption(), "Col : " + IntToStr(last) + "!");
+  grid_->Perform(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+  EXPECT_FALSE(grid_->HintWindow()->Active());
+  grid_->ScrollHints = shBoth;
+  grid_->Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 0), 0);
+  EXPECT_EQ(reached.back(), 1);  // the first row below the fixed one
+  EXPECT_EQ(grid_->HintWindow()->Caption(), "Row : 1!");
+}
+
 TEST_F(ExtStringGridTest, ColumnWidthsAreKeptInTheIniFileUnderTheirSection) {
   const AnsiString file = AnsiString(std::filesystem::temp_directory_path().string()) + "/qz-grid-widths.ini";
   std::filesystem::remove(file.c_str());
