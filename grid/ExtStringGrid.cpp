@@ -1118,21 +1118,36 @@ void TExtStringGrid::CalcFooter(int col) {
       continue;
     }
     if (fn > 5) continue;
-    Extended sum = 0, lo = 0, hi = 0;
-    const int rows = footer - FixedRows();
-    for (int row = FixedRows(); row < footer; ++row) {
-      Extended v = Floats(c, row);
-      sum += v;
-      lo = row == FixedRows() ? v : std::min(lo, v);
-      hi = row == FixedRows() ? v : std::max(hi, v);
-    }
-    double value = fn == 1 ? static_cast<double>(sum)
-                 : fn == 2 ? (rows > 0 ? static_cast<double>(sum / rows) : 0.0)
-                 : fn == 3 ? static_cast<double>(RowCount() - FixedRows() - 1)
-                 : fn == 4 ? static_cast<double>(lo)
-                           : static_cast<double>(hi);
-    SetFloats(c, footer, value);
+    const int first = FixedRows(), last = footer - 1;
+    const Extended value = fn == 1 ? ColumnSum(c, first, last)
+                         : fn == 2 ? ColumnAvg(c, first, last)
+                         : fn == 3 ? RowCount() - FixedRows() - 1
+                         : fn == 4 ? ColumnMin(c, first, last)
+                                   : ColumnMax(c, first, last);
+    SetFloats(c, footer, static_cast<double>(value));
   }
+}
+
+Extended TExtStringGrid::ColumnSum(int col, int fromRow, int toRow) {
+  Extended sum = 0;
+  for (int row = fromRow; row <= toRow; ++row) sum += Floats(col, row);
+  return sum;
+}
+
+Extended TExtStringGrid::ColumnAvg(int col, int fromRow, int toRow) {
+  return toRow < fromRow ? 0 : ColumnSum(col, fromRow, toRow) / (toRow - fromRow + 1);
+}
+
+Extended TExtStringGrid::ColumnMin(int col, int fromRow, int toRow) {
+  Extended lo = Floats(col, fromRow);
+  for (int row = fromRow + 1; row <= toRow; ++row) lo = std::min(lo, Floats(col, row));
+  return lo;
+}
+
+Extended TExtStringGrid::ColumnMax(int col, int fromRow, int toRow) {
+  Extended hi = Floats(col, fromRow);
+  for (int row = fromRow + 1; row <= toRow; ++row) hi = std::max(hi, Floats(col, row));
+  return hi;
 }
 
 void TExtStringGrid::LastRowWritten() { TBaseGrid::LastRowWritten(); }

@@ -474,6 +474,11 @@ class TExtStringGrid : public TBaseGrid {
   void ApplyFilter();
   virtual void CalcFooter(int col);
   void RecalcFooter(int col) { CalcFooter(col); }
+  // Aggregates of a column's numbers over rows from ... to (0 for no rows; an empty cell reads as 0).
+  Extended ColumnSum(int col, int fromRow, int toRow);
+  Extended ColumnAvg(int col, int fromRow, int toRow);
+  Extended ColumnMin(int col, int fromRow, int toRow);
+  Extended ColumnMax(int col, int fromRow, int toRow);
   // The custom footer text: each "<#n>" replaced by the text of column n in the current row.
   AnsiString FillTemplate(AnsiString text);
   void FloatingFooterChanged();

@@ -233,6 +233,25 @@ TEST_F(ExtStringGridTest, TheFooterRowSumsCountsAndRefusesText) {
   EXPECT_THROW(grid_->CalcFooter(1), EExtGridError);
 }
 
+TEST_F(ExtStringGridTest, ColumnAggregatesOverARowRange) {
+  // Prices 100, 10, 20, 50 in rows 1 to 4.
+  struct Case {
+    int from, to;
+    Extended sum, avg, min, max;
+  };
+  for (const Case& c : {Case{1, 4, 180, 45, 10, 100}, Case{2, 3, 30, 15, 10, 20}, Case{3, 3, 20, 20, 20, 20}}) {
+    EXPECT_EQ(grid_->ColumnSum(1, c.from, c.to), c.sum) << c.from;
+    EXPECT_EQ(grid_->ColumnAvg(1, c.from, c.to), c.avg) << c.from;
+    EXPECT_EQ(grid_->ColumnMin(1, c.from, c.to), c.min) << c.from;
+    EXPECT_EQ(grid_->ColumnMax(1, c.from, c.to), c.max) << c.from;
+  }
+  EXPECT_EQ(grid_->ColumnSum(1, 4, 1), 0);
+  EXPECT_EQ(grid_->ColumnAvg(1, 4, 1), 0);
+  EXPECT_EQ(grid_->ColumnSum(2, 1, 4), 0);  // empty cells read as 0
+  grid_->SetCells(2, 3, "1-2-3");
+  EXPECT_THROW(grid_->ColumnMax(2, 1, 4), EExtGridError);
+}
+
 TEST_F(ExtStringGridTest, RowsAndRangesMoveAndClearTheirCells) {
   grid_->InsertRows(2, 2);
   EXPECT_EQ(grid_->RowCount(), 7);
