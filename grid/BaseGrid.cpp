@@ -432,13 +432,13 @@ void TBaseGrid::DrawGridLines(TCanvas* canvas, int col, int row, TRect& rect, bo
 
 void TBaseGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
   TCanvas* canvas = Canvas();
-  if (footerRow_ && row == RowCount() - 1) {
+  if (footerRow_ && row == RowCount() - 1 && !drawingElsewhere_) {
     canvas->Brush()->SetColor(Color());
     canvas->Pen()->SetColor(Color());
     canvas->FillRect(rect);
     return;
   }
-  TCellProperties* props = GetCellPropertiesRaw(col, row);
+  TCellProperties* props = drawingElsewhere_ ? nullptr : GetCellPropertiesRaw(col, row);
   if (props) {
     TPoint base = BaseCell(col, row);
     TCellProperties* baseProps = GetCellPropertiesRaw(base.x, base.y);
@@ -449,11 +449,13 @@ void TBaseGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
     props->PaintStamp = paintCounter_;  // the block is drawn now; its covered cells need not draw it again
   }
   if (IsFixedCellAt(col, row)) state = state + TGridDrawState{gdFixed} - TGridDrawState{gdSelected};
-  rect = MergedCellRect(col, row);
+  if (!drawingElsewhere_) rect = MergedCellRect(col, row);
   const int fw = col >= FixedCols() ? FixedColsWidth() : 0;
   const int fh = row >= FixedRows() ? FixedRowsHeight() : 0;
   HRGN clip = nullptr;
-  if ((col >= FixedCols() && FixedCols() > 0 && rect.left < fw) || (row >= FixedRows() && FixedRows() > 0 && rect.top < fh)) {
+  const bool underFixed = (col >= FixedCols() && FixedCols() > 0 && rect.left < fw) ||
+                          (row >= FixedRows() && FixedRows() > 0 && rect.top < fh);
+  if (underFixed && !drawingElsewhere_) {
     clip = CreateRectRgn(fw, fh, Width(), Height());
     SelectClipRgn(canvas->Handle(), clip);
   }

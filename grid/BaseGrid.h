@@ -205,6 +205,10 @@ class TBaseGrid : public TStringGrid {
   void TopLeftChanged() override;
   void CellObjectDropped(TObject* object) override;
 
+  // Set while a cell is drawn onto another canvas (the footer strip): it keeps the given rectangle and is
+  // neither clipped to the scrolling area nor drawn as part of a merged block.
+  bool drawingElsewhere_ = false;
+
  private:
   void RepaintBlock(int col, int row);
   void SnapToBaseCell();

@@ -194,7 +194,7 @@ void TControlLook::Publish(TPublisher<TControlLook>& p) {
 
 void TFloatingFooter::Changed() {
   if (!grid_) return;
-  grid_->SetFooterRowFlag(visible_ && style_ == fsFixedLastRow);
+  grid_->FloatingFooterChanged();
   grid_->Invalidate();
 }
 void TFloatingFooter::SetVisible(bool v) {
@@ -261,6 +261,8 @@ TExtStringGrid::TExtStringGrid(TComponent* owner)
       sortSettings_(new TSortSettings(this)),
       controlLook_(new TControlLook(this)),
       floatingFooter_(new TFloatingFooter(this)),
+      footerPanel_(new TFooterPanel(this)),
+      hintWindow_(new THintWindow(nullptr)),
       grouping_(new TGrouping()),
       dragDropSettings_(new TDragDropSettings()),
       navigation_(new TNavigation()),
@@ -276,6 +278,7 @@ TExtStringGrid::TExtStringGrid(TComponent* owner)
       fixedFont_(new TFont()),
       activeCellFont_(new TFont()) {
   SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls});
+  footerPanel_->SetParent(this);
   columnHeaders_->OnChange = TNotifyEvent(this, &TExtStringGrid::ColumnHeadersChanged);
   rowHeaders_->OnChange = TNotifyEvent(this, &TExtStringGrid::RowHeadersChanged);
   fixedFont_->SetName("Tahoma");
@@ -308,7 +311,7 @@ TExtStringGrid::~TExtStringGrid() {
   }
   ClearAll();
   for (TGridItem& item : hiddenRows_)
-    for (auto& cell : item.Items) delete dynamic_cast<TCellProperties*>(cell.second);
+    for (auto& cell : item.Items) delete dynamic_cast<TCellProperties*>(cell.Object);
   if (cellChecker_) cellChecker_->RemoveFreeNotification(this);
 }
 
@@ -428,6 +431,7 @@ void TExtStringGrid::SetDefaultRowHeight(int v) {
   TBaseGrid::SetDefaultRowHeight(v);
   if (ComponentState().Contains(csDesigning)) fixedRowHeight_ = v;
   floatingFooter_->Height = v;
+  if (floatingFooter_->Visible()) footerPanel_->SetHeight(v);
 }
 
 void TExtStringGrid::SetFixedRowHeight(int v) {
@@ -913,16 +917,14 @@ int TExtStringGrid::DisplayRowIndex(int realRow) const {
                                                   [realRow](const TGridItem& i) { return i.Idx < realRow; }));
 }
 
-// Copies a display row's cells into an item; the caller overwrites or empties the row.
-static TGridItem TakeRow(TExtStringGrid* grid, int displayRow, int realRow) {
-  TGridItem item;
-  item.Idx = realRow;
-  item.Items.reserve(static_cast<std::size_t>(grid->ColCount()));
-  item.Height = grid->RowHeights(displayRow);
-  for (int col = 0; col < grid->ColCount(); ++col) {
-    item.Items.emplace_back(grid->RawCells(col, displayRow), grid->Objects(col, displayRow));
-  }
-  return item;
+// Takes a display row's cells into an item, leaving the row empty.
+TGridItem TExtStringGrid::TakeRow(int displayRow, int realRow) {
+  return TGridItem{realRow, RowHeights(displayRow), TakeRowCells(displayRow)};
+}
+
+void TExtStringGrid::PutRow(int displayRow, TGridItem& item) {
+  PutRowCells(displayRow, std::move(item.Items));
+  SetRowHeights(displayRow, item.Height);
 }
 
 void TExtStringGrid::MoveRowData(int from, int to) {
@@ -936,12 +938,10 @@ void TExtStringGrid::HideRows(int firstRow, int lastRow) {
   if (d < 0 || d + (lastRow - firstRow) >= RowCount()) return;
   auto pos = std::find_if(hiddenRows_.begin(), hiddenRows_.end(), [firstRow](const TGridItem& i) { return i.Idx > firstRow; });
   std::vector<TGridItem> items;
-  for (int r = firstRow; r <= lastRow; ++r) items.push_back(TakeRow(this, d + (r - firstRow), r));
+  for (int r = firstRow; r <= lastRow; ++r) items.push_back(TakeRow(d + (r - firstRow), r));
   hiddenRows_.insert(pos, std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
   const int count = lastRow - firstRow + 1;
-  for (int row = d; row + count < RowCount(); ++row) MoveRowData(row + count, row);
-  for (int row = RowCount() - count; row < RowCount(); ++row)
-    for (int col = 0; col < ColCount(); ++col) SetObjects(col, row, nullptr);
+  for (int row = d; row + count < RowCount(); ++row) MoveRowData(row + count, row);  // leaves the tail empty
   TBaseGrid::SetRowCount(RowCount() - count);
   SetDisplTextRowLimit(RowCount());
 }
@@ -964,14 +964,12 @@ void TExtStringGrid::HideRowList(const std::vector<int>& rows) {
       ++hiddenBefore;
     }
     if (listed[static_cast<std::size_t>(row)]) {
-      items.push_back(TakeRow(this, row, row + hiddenBefore));
+      items.push_back(TakeRow(row, row + hiddenBefore));
     } else {
       if (to != row) MoveRowData(row, to);
       ++to;
     }
   }
-  for (int row = to; row < count; ++row)
-    for (int col = 0; col < ColCount(); ++col) SetObjects(col, row, nullptr);
   std::vector<TGridItem> merged;
   merged.reserve(hiddenRows_.size() + items.size());
   std::merge(std::make_move_iterator(hiddenRows_.begin()), std::make_move_iterator(hiddenRows_.end()),
@@ -1000,14 +998,7 @@ void TExtStringGrid::UnHideRows(int firstRow, int lastRow) {
   const int oldCount = RowCount();
   TBaseGrid::SetRowCount(oldCount + count);
   for (int row = oldCount - 1; row >= d; --row) MoveRowData(row, row + count);
-  for (const TGridItem& item : back) {
-    int row = d + (item.Idx - firstRow);
-    for (int col = 0; col < static_cast<int>(item.Items.size()) && col < ColCount(); ++col) {
-      SetRawCells(col, row, item.Items[static_cast<std::size_t>(col)].first);
-      SetObjects(col, row, item.Items[static_cast<std::size_t>(col)].second);
-    }
-    SetRowHeights(row, item.Height);
-  }
+  for (TGridItem& item : back) PutRow(d + (item.Idx - firstRow), item);
   SetDisplTextRowLimit(RowCount());
 }
 
@@ -1021,12 +1012,7 @@ void TExtStringGrid::UnHideAllRows() {
   int i = static_cast<int>(items.size()) - 1;
   for (int w = RowCount() - 1; w >= 0; --w) {
     if (i >= 0 && items[static_cast<std::size_t>(i)].Idx == w) {
-      const TGridItem& item = items[static_cast<std::size_t>(i)];
-      for (int col = 0; col < static_cast<int>(item.Items.size()) && col < ColCount(); ++col) {
-        SetRawCells(col, w, item.Items[static_cast<std::size_t>(col)].first);
-        SetObjects(col, w, item.Items[static_cast<std::size_t>(col)].second);
-      }
-      SetRowHeights(w, item.Height);
+      PutRow(w, items[static_cast<std::size_t>(i)]);
       --i;
     } else if (r < w && r >= 0) {
       MoveRowData(r, w);
@@ -1081,8 +1067,9 @@ void TExtStringGrid::ApplyFilter() {
   int percent = 100;  // no data rows: done
   for (int row = first; row <= last; ++row) {
     if (!RowMatches(row, expressions)) failing.push_back(row);
+    if (!OnFilterProgress) continue;
     percent = static_cast<int>(std::lround(100.0 * (row - first + 1) / total));
-    if (OnFilterProgress) OnFilterProgress(this, static_cast<std::int16_t>(percent));
+    OnFilterProgress(this, static_cast<std::int16_t>(percent));
   }
   HideRowList(failing);
   if (OnFilterProgress) OnFilterProgress(this, static_cast<std::int16_t>(percent));
@@ -1131,21 +1118,36 @@ void TExtStringGrid::CalcFooter(int col) {
       continue;
     }
     if (fn > 5) continue;
-    Extended sum = 0, lo = 0, hi = 0;
-    const int rows = footer - FixedRows();
-    for (int row = FixedRows(); row < footer; ++row) {
-      Extended v = Floats(c, row);
-      sum += v;
-      lo = row == FixedRows() ? v : std::min(lo, v);
-      hi = row == FixedRows() ? v : std::max(hi, v);
-    }
-    double value = fn == 1 ? static_cast<double>(sum)
-                 : fn == 2 ? (rows > 0 ? static_cast<double>(sum / rows) : 0.0)
-                 : fn == 3 ? static_cast<double>(RowCount() - FixedRows() - 1)
-                 : fn == 4 ? static_cast<double>(lo)
-                           : static_cast<double>(hi);
-    SetFloats(c, footer, value);
+    const int first = FixedRows(), last = footer - 1;
+    const Extended value = fn == 1 ? ColumnSum(c, first, last)
+                         : fn == 2 ? ColumnAvg(c, first, last)
+                         : fn == 3 ? RowCount() - FixedRows() - 1
+                         : fn == 4 ? ColumnMin(c, first, last)
+                                   : ColumnMax(c, first, last);
+    SetFloats(c, footer, static_cast<double>(value));
   }
+}
+
+Extended TExtStringGrid::ColumnSum(int col, int fromRow, int toRow) {
+  Extended sum = 0;
+  for (int row = fromRow; row <= toRow; ++row) sum += Floats(col, row);
+  return sum;
+}
+
+Extended TExtStringGrid::ColumnAvg(int col, int fromRow, int toRow) {
+  return toRow < fromRow ? 0 : ColumnSum(col, fromRow, toRow) / (toRow - fromRow + 1);
+}
+
+Extended TExtStringGrid::ColumnMin(int col, int fromRow, int toRow) {
+  Extended lo = Floats(col, fromRow);
+  for (int row = fromRow + 1; row <= toRow; ++row) lo = std::min(lo, Floats(col, row));
+  return lo;
+}
+
+Extended TExtStringGrid::ColumnMax(int col, int fromRow, int toRow) {
+  Extended hi = Floats(col, fromRow);
+  for (int row = fromRow + 1; row <= toRow; ++row) hi = std::max(hi, Floats(col, row));
+  return hi;
 }
 
 void TExtStringGrid::LastRowWritten() { TBaseGrid::LastRowWritten(); }
@@ -1170,8 +1172,17 @@ void TExtStringGrid::InsertRows(int row, int count) {
 
 void TExtStringGrid::RemoveRows(int row, int count) {
   if (count <= 0 || row < 0 || row >= RowCount()) return;
+  FreeCellProperties(0, row, ColCount() - 1, std::min(row + count, RowCount()) - 1);
+  RemoveRowsKeepHeights(row, count);
+}
+
+void TExtStringGrid::RemoveRowsKeepHeights(int row, int count) {
+  if (count <= 0 || row < 0 || row >= RowCount()) return;
   count = std::min(count, RowCount() - row);
-  FreeCellProperties(0, row, ColCount() - 1, row + count - 1);
+  std::vector<TObject*> dropped;
+  for (int r = row; r < row + count; ++r)
+    for (int col = 0; col < ColCount(); ++col)
+      if (TObject* object = Objects(col, r)) dropped.push_back(object);
   // The row marks stay with their rows.
   if (row < static_cast<int>(rowSelect_.size()))
     rowSelect_.erase(rowSelect_.begin() + row,
@@ -1191,6 +1202,7 @@ void TExtStringGrid::RemoveRows(int row, int count) {
   } else {
     HideSelection();
   }
+  for (TObject* object : dropped) CellObjectDropped(object);
   TRect changed{0, row, ColCount() - 1, row + count};
   if (OnCellsChanged) OnCellsChanged(this, changed);
   RecalcFooter(-1);
@@ -1403,6 +1415,33 @@ void TExtStringGrid::UpdateProportionalHorz() {
     if (col >= TBaseGrid::FixedCols() && col < LeftCol()) before += l + ColWidths(col);
   }
   UpdateProportional(this, SB_HORZ, fixed, rest, before, Width());
+}
+
+void TExtStringGrid::Dispatch(TMessage& message) {
+  if (message.Msg == WM_HSCROLL || message.Msg == WM_VSCROLL)
+    ScrollHint(LOWORD(message.WParam), HIWORD(message.WParam), message.Msg == WM_HSCROLL);
+  TBaseGrid::Dispatch(message);
+}
+
+// While the thumb is dragged, a hint next to the mouse names the column or row it has reached.
+void TExtStringGrid::ScrollHint(int code, int position, bool horizontal) {
+  if (ScrollHints != shBoth && ScrollHints != (horizontal ? shHorizontal : shVertical)) return;
+  if (code == SB_ENDSCROLL) {
+    hintWindow_->ReleaseHandle();
+    return;
+  }
+  if (code != SB_THUMBTRACK) return;
+  const int range = horizontal ? ColCount() - VisibleColCount() - FixedCols() : RowCount() - VisibleRowCount() - FixedRows();
+  const int n = static_cast<int>(std::lround(static_cast<double>(position) * range / 127)) +
+                (horizontal ? FixedCols() : FixedRows());
+  AnsiString hint = (horizontal ? "Col : " : "Row : ") + IntToStr(n);
+  if (OnScrollHint) OnScrollHint(this, n, hint);
+  TRect r = hintWindow_->CalcHintRect(100, hint, nullptr);
+  POINT mouse{};
+  GetCursorPos(&mouse);
+  r = TRect{r.left + mouse.x + 10, r.top + mouse.y, r.right + mouse.x + 10, r.bottom + mouse.y};
+  hintWindow_->SetColor(HintColor);
+  hintWindow_->ActivateHint(r, hint);
 }
 
 void TExtStringGrid::UpdateProportionalVert() {

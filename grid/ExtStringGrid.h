@@ -7,6 +7,7 @@
 #include "grid/ExtGridSettings.h"
 #include "grid/ExtUtil.h"
 #include "grid/IntList.h"
+#include "platform/controls/ExtCtrls.h"
 #include "platform/controls/RichEdit.h"
 
 #include <memory>
@@ -18,6 +19,7 @@ QZ_DECLARE_EXCEPTION(EExtGridError, Exception);
 
 class TExtStringGrid;
 class TExtInplaceEdit;
+class THintWindow;
 
 enum TGridLook { glStandard, glSoft, glClassic, glREZ, glXP };
 QZ_ENUM_INFO(TGridLook, "glStandard", "glSoft", "glClassic", "glREZ", "glXP")
@@ -201,6 +203,21 @@ class TFloatingFooter : public TPersistent {
   TFooterStyle style_ = fsFixedLastRow;
 };
 
+// The strip below the cells that shows the floating footer; its grid paints it.
+class TFooterPanel : public TCustomPanel {
+  QZ_CLASS(TFooterPanel, TCustomPanel)
+
+ public:
+  explicit TFooterPanel(TExtStringGrid* grid);
+
+ protected:
+  void CreateWnd() override;
+  void Paint() override;
+
+ private:
+  TExtStringGrid* grid_;
+};
+
 class TGrouping : public TPersistent {
   QZ_CLASS(TGrouping, TPersistent)
 
@@ -246,11 +263,11 @@ class TFilter : public TCollection {
   TExtStringGrid* grid_;
 };
 
-// One hidden row: its real index, height and cells.
+// One hidden row: its real index, height and cells (hidden columns' cells included).
 struct TGridItem {
   int Idx = 0;
   int Height = 0;
-  std::vector<std::pair<AnsiString, TObject*>> Items;
+  TStringGrid::TCellRow Items;
 };
 
 // ---- events ------------------------------------------------------------------------------------------
@@ -283,6 +300,9 @@ using TAutoInsertRowEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
 using TAutoDeleteRowEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
 using TUpdateColumnSizeEvent = TMethodEvent<void(TObject* Sender, int ACol, int& AWidth)>;
 using TEllipsClickEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& S)>;
+using TScrollHintEvent = TMethodEvent<void(TObject* Sender, int ARow, AnsiString& hintstr)>;
+using TBeforeNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal, bool& Allow)>;
+using TNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal)>;
 
 // ---- the grid ----------------------------------------------------------------------------------------
 
@@ -318,6 +338,8 @@ class TExtStringGrid : public TBaseGrid {
   TSortSettings* SortSettings() const { return sortSettings_.get(); }
   TControlLook* ControlLook() const { return controlLook_.get(); }
   TFloatingFooter* FloatingFooter() const { return floatingFooter_.get(); }
+  TFooterPanel* FooterPanel() const { return footerPanel_.get(); }
+  THintWindow* HintWindow() const { return hintWindow_.get(); }
   TGrouping* Grouping() const { return grouping_.get(); }
   TDragDropSettings* DragDropSettings() const { return dragDropSettings_.get(); }
   TNavigation* Navigation() const { return navigation_.get(); }
@@ -452,10 +474,39 @@ class TExtStringGrid : public TBaseGrid {
   void ApplyFilter();
   virtual void CalcFooter(int col);
   void RecalcFooter(int col) { CalcFooter(col); }
+  // Aggregates of a column's numbers over rows from ... to (0 for no rows; an empty cell reads as 0).
+  Extended ColumnSum(int col, int fromRow, int toRow);
+  Extended ColumnAvg(int col, int fromRow, int toRow);
+  Extended ColumnMin(int col, int fromRow, int toRow);
+  Extended ColumnMax(int col, int fromRow, int toRow);
+  // The custom footer text: each "<#n>" replaced by the text of column n in the current row.
+  AnsiString FillTemplate(AnsiString text);
+  void FloatingFooterChanged();
+  void PaintFooter(TCanvas* canvas, const TRect& client);
+
+  // Nodes: a ctNode graphic in real column 0; its span counts the rows it covers, itself included (0 or
+  // less: the rows up to the next node row). Rows are display rows unless named real.
+  TCellGraphic* AddNode(int row, int span);
+  void RemoveNode(int row);
+  bool IsNode(int row) const { return GetCellType(0, row) == ctNode; }
+  bool IsSummary(int row) const { return GetCellType(0, row) == ctSummary; }
+  int NodeLevel(int row) const;
+  int NodeSpan(int row) const;
+  bool IsNodeContracted(int row) const;
+  bool IsInNodeBox(int row, int x) const;
+  int TreeKind(int row) const;
+  int NodeIndent(int row) override;
+  bool HasNodes() override { return nodeCount_ > 0; }
+  void ExpandNode(int realRow);
+  void ContractNode(int realRow);
+  void ExpandAll();
+  void ContractAll();
 
   // Rows, columns and ranges.
   virtual void InsertRows(int row, int count);
   virtual void RemoveRows(int row, int count);
+  // Removes the rows; property objects left in them leave the grid as those of any dropped row do.
+  void RemoveRowsKeepHeights(int row, int count);
   void RemoveSelectedRows();
   virtual void InsertCols(int col, int count);
   virtual void RemoveCols(int col, int count);
@@ -571,6 +622,11 @@ class TExtStringGrid : public TBaseGrid {
   TAutoDeleteRowEvent OnAutoDeleteRow;
   TUpdateColumnSizeEvent OnUpdateColumnSize;
   TEllipsClickEvent OnEllipsClick;
+  TBeforeNodeEvent OnBeforeExpandNode;
+  TBeforeNodeEvent OnBeforeContractNode;
+  TNodeEvent OnExpandNode;
+  TNodeEvent OnContractNode;
+  TScrollHintEvent OnScrollHint;
 
   void Invalidate() override;
   static void Publish(TPublisher<TExtStringGrid>& p);
@@ -595,12 +651,12 @@ class TExtStringGrid : public TBaseGrid {
   void KeyUp(Word& key, TShiftState shift) override;
   void WMChar(TMessage& m) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void Dispatch(TMessage& message) override;
   void DoEnter() override;
   void Click() override;
   void Resize() override;
 
   bool IsFixedCellAt(int col, int row) override;
-  bool HasNodes() override { return false; }
   void DrawCellContent(TCanvas* canvas, int col, int row, TRect rect, TGridDrawState state) override;
   void LastRowWritten() override;
   void GetCellDrawAttributes(int col, int row, TGridDrawState& state, TBrush* brush, TColor& colorTo,
@@ -639,6 +695,8 @@ class TExtStringGrid : public TBaseGrid {
   void ApplyCellProperties(int col, int row, TBrush* brush, TFont* font, TColor* colorTo);
   bool IsFixedNow(int col, int row);
   void MoveRowData(int from, int to);
+  TGridItem TakeRow(int displayRow, int realRow);
+  void PutRow(int displayRow, TGridItem& item);
   void CellDrawAttributes(int col, int row, TGridDrawState& state, TBrush* brush, TColor& colorTo, TFont* font);
   void MoveColData(int from, int to);
   std::vector<TFilterExpression> FilterExpressions() const;
@@ -653,12 +711,22 @@ class TExtStringGrid : public TBaseGrid {
   void ApplySizeLimits(int& value, bool column) const;
   void DrawRotatedText(TCanvas* canvas, int col, int row, TRect rect, TCellGraphic* graphic);
   void PlaceCellControls(const TGridRect& before);
+  void ScrollHint(int code, int position, bool horizontal);
+  int FooterContentWidth();
+  void DrawCellOnto(TCanvas* canvas, int col, int row, const TRect& rect, TGridDrawState state);
+  int NodeEnd(int row) const;
+  void HideNodeRows(int row);
+  void SetNodeContracted(int row, bool contracted);
+  bool HandleNodePress(int row, int x);
+  void DrawNode(TCanvas* canvas, int row, TRect rect, const TCellGraphic* graphic);
 
   TOwned<TBands> bands_;
   TOwned<TBackGround> backGround_;
   TOwned<TSortSettings> sortSettings_;
   TOwned<TControlLook> controlLook_;
   TOwned<TFloatingFooter> floatingFooter_;
+  TOwned<TFooterPanel> footerPanel_;
+  TOwned<THintWindow> hintWindow_;
   TOwned<TGrouping> grouping_;
   TOwned<TDragDropSettings> dragDropSettings_;
   TOwned<TNavigation> navigation_;
@@ -701,6 +769,7 @@ class TExtStringGrid : public TBaseGrid {
 
   std::vector<bool> columnVisible_ = std::vector<bool>(512, true);
   int hiddenColumnCount_ = 0;
+  int nodeCount_ = 0;
   std::vector<TGridItem> hiddenRows_;
   std::vector<bool> rowSelect_;
   std::vector<bool> colSelect_;

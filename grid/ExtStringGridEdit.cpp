@@ -336,6 +336,8 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
   }
   const bool fixed = cell.X < FixedCols() || cell.Y < FixedRows() || IsFixedCellAt(cell.X, cell.Y);
   if (fixed) EndCellEdit();
+  if (cell.X == 0 && HandleNodePress(cell.Y, x)) return;
+  if (cell.X == 0 && HasNodes() && !mouseActions_->RowSelect) return;
   if (HandleCheckBoxPress(cell.X, cell.Y, x, y)) return;
   const int realCol = RealColIndex(cell.X);
   bool canEdit = Options().Contains(goEditing) || mouseActions_->RangeSelectAndEdit;

@@ -362,6 +362,9 @@ void TExtStringGrid::DrawCellGraphic(TCanvas* canvas, int col, int row, TRect re
       canvas->TextOut(x + 16, y, choices->Strings(i));
       if (graphic->CellBoolean) x += 16 + canvas->TextWidth(choices->Strings(i)) + 4;
     }
+  } else if (graphic->CellType == ctNode) {
+    if (row >= FixedRows()) rect.left -= NodeIndent(row);  // the glyph sits left of the indented text
+    DrawNode(canvas, row, rect, graphic);
   } else if (graphic->CellType == ctRotated) {
     DrawRotatedText(canvas, col, row, rect, graphic);
   } else if (graphic->CellType == ctComment && CommentColor != clNone) {

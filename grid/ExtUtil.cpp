@@ -1,5 +1,6 @@
 #include "grid/ExtUtil.h"
 
+#include "platform/controls/Controls.h"
 #include "platform/controls/Resources.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/Themes.h"
@@ -69,18 +70,30 @@ TDateTime DateFromParts(std::string_view s, int dayIndex, int monthIndex) {
 }
 
 // The whole value against a pattern of "*" and "?" ("!" and double quotes already taken out).
+// Greedy: a mismatch after a "*" retries with that "*" taking one more character.
 bool MatchPattern(std::string_view pattern, std::string_view value) {
-  if (pattern.empty()) return value.empty();
-  if (pattern[0] == '*') {
-    std::size_t rest = pattern.find_first_not_of('*');
-    if (rest == std::string_view::npos) return true;
-    for (std::size_t i = 0; i <= value.size(); ++i)
-      if (MatchPattern(pattern.substr(rest), value.substr(i))) return true;
-    return false;
+  constexpr std::size_t none = std::string_view::npos;
+  std::size_t p = 0, v = 0, star = none, resume = 0;
+  while (v < value.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = v;
+    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == value[v])) {
+      ++p;
+      ++v;
+    } else if (star != none) {
+      p = star + 1;
+      v = ++resume;
+      // Skip ahead to the next place where the literal after the "*" can start.
+      if (p < pattern.size() && pattern[p] != '*' && pattern[p] != '?') {
+        v = resume = std::min(value.find(pattern[p], v), value.size());
+      }
+    } else {
+      return false;
+    }
   }
-  if (value.empty()) return false;
-  if (pattern[0] != '?' && pattern[0] != value[0]) return false;
-  return MatchPattern(pattern.substr(1), value.substr(1));
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
 }
 
 // The operand of a comparison: the text after the operator up to a blank, "&", "|" or the end.
@@ -430,6 +443,15 @@ void DrawErrorLine(TCanvas* canvas, const AnsiString& text, const TRect& rect, i
     down = !down;
   }
   canvas->Pen()->SetWidth(1);
+}
+
+void MirrorCanvas(TCustomControl* control, bool rightToLeft) {
+  const HDC dc = control->Canvas()->Handle();
+  const int width = control->ClientWidth(), height = control->ClientHeight();
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetViewportExtEx(dc, width, height, nullptr);
+  SetWindowOrgEx(dc, rightToLeft ? width : 0, 0, nullptr);
+  SetWindowExtEx(dc, rightToLeft ? -width : width, height, nullptr);
 }
 
 }  // namespace qz

@@ -9,6 +9,8 @@
 
 namespace qz {
 
+class TCustomControl;
+
 // Value limited by bounds; a bound of 0 or less is no bound, equal bounds leave the value unchanged.
 int LimitValue(int value, int minValue, int maxValue);
 // The colour's RGB value with each channel halved.
@@ -81,5 +83,7 @@ void DrawResourceBitmap(TCanvas* canvas, TColor color, const TRect& rect, std::s
 // A red wavy line under the characters start ... start + length - 1 (1-based) of a text drawn at the
 // rectangle's left, offset pixels below its top.
 void DrawErrorLine(TCanvas* canvas, const AnsiString& text, const TRect& rect, int offset, int start, int length);
+// Maps the control's canvas onto its client area, mirrored horizontally for right-to-left.
+void MirrorCanvas(TCustomControl* control, bool rightToLeft);
 
 }  // namespace qz

@@ -433,6 +433,16 @@ class TStringGrid : public TDrawGrid {
   // Moves a row's texts and objects onto another row in one step: the target's are dropped unreported, the
   // source is left empty, nothing is repainted. Rows outside the grid raise EInvalidGridOperation.
   void MoveRowCells(int from, int to);
+  // A row's texts and objects as far as they were written (columns past ColCount included).
+  struct TCell {
+    AnsiString Text;
+    TObject* Object = nullptr;
+  };
+  using TCellRow = std::vector<TCell>;
+  // Takes a row's cells out, leaving it empty, and puts cells onto a row, dropping its own unreported;
+  // nothing is repainted. Rows outside the grid raise EInvalidGridOperation.
+  TCellRow TakeRowCells(int row);
+  void PutRowCells(int row, TCellRow cells);
 
  protected:
   friend class TStringGridStrings;
@@ -449,11 +459,6 @@ class TStringGrid : public TDrawGrid {
   void SetUpdateState(bool updating);
 
  private:
-  struct TCell {
-    AnsiString Text;
-    TObject* Object = nullptr;
-  };
-  using TCellRow = std::vector<TCell>;
   TCell* CellAt(int col, int row, bool create);
   const TCell* CellAt(int col, int row) const;
   TStringGridStrings* Lines(std::vector<TOwned<TStringGridStrings>>& lists, int index, bool isColumn);

@@ -2,6 +2,8 @@
 // columns as string lists.
 #include "platform/controls/GridsInternal.h"
 
+#include <utility>
+
 namespace qz {
 
 using namespace grids;
@@ -107,6 +109,18 @@ void TStringGrid::MoveRowCells(int from, int to) {
   if (std::max(from, to) >= static_cast<int>(data_.size())) data_.resize(std::max(from, to) + 1);
   data_[to] = std::move(data_[from]);
   data_[from].clear();
+}
+
+TStringGrid::TCellRow TStringGrid::TakeRowCells(int row) {
+  if (row < 0 || row >= RowCount()) InvalidOp(SIndexOutOfRange);
+  if (row >= static_cast<int>(data_.size())) return {};
+  return std::exchange(data_[row], {});
+}
+
+void TStringGrid::PutRowCells(int row, TCellRow cells) {
+  if (row < 0 || row >= RowCount()) InvalidOp(SIndexOutOfRange);
+  if (row >= static_cast<int>(data_.size())) data_.resize(row + 1);
+  data_[row] = std::move(cells);
 }
 
 void TStringGrid::CellChanged(int col, int row) {

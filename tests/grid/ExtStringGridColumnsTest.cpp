@@ -1,5 +1,5 @@
 // Structure of the advanced grid: inserting, removing and moving columns with their cells, widths and
-// properties; moving rows under a floating footer; removing the selected rows; the update counts.
+// properties; moving rows under a floating footer; removing rows and the selected rows; the update counts.
 #include "tests/grid/GridTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +87,21 @@ TEST_F(ExtStringGridColumnsTest, SelectedRowsAreRemovedAndTheMarksStayWithTheirR
   EXPECT_EQ(grid_->Cells(0, 2), "Silikon");
   EXPECT_EQ(grid_->Cells(0, 3), "Anfahrt");
   EXPECT_FALSE(grid_->RowSelect(2) || grid_->RowSelect(3));
+}
+
+TEST_F(ExtStringGridColumnsTest, RemovedRowsTakeTheirCellsAlongAndTheRestKeepTheirHeights) {
+  grid_->SetRowHeights(3, 30);
+  grid_->SetRow(4);
+  grid_->RemoveRowsKeepHeights(1, 2);  // their check boxes leave with them
+  EXPECT_EQ(grid_->RowCount(), 3);
+  EXPECT_EQ(grid_->Cells(0, 1), "Fugenmasse");
+  EXPECT_EQ(grid_->RowHeights(1), 30);
+  EXPECT_EQ(grid_->RowHeights(2), 22);
+  EXPECT_TRUE(grid_->HasCheckBox(3, 2));
+  EXPECT_EQ(grid_->Row(), 2);  // the old current row is gone: the last normal row
+  grid_->RemoveRowsKeepHeights(2, 10);  // more than there are: up to the last row
+  EXPECT_EQ(grid_->RowCount(), 2);
+  EXPECT_EQ(grid_->Cells(0, 1), "Fugenmasse");
 }
 
 TEST_F(ExtStringGridColumnsTest, UpdatesNestAndAQuietUpdateIsResetWhole) {

@@ -233,6 +233,25 @@ TEST_F(ExtStringGridTest, TheFooterRowSumsCountsAndRefusesText) {
   EXPECT_THROW(grid_->CalcFooter(1), EExtGridError);
 }
 
+TEST_F(ExtStringGridTest, ColumnAggregatesOverARowRange) {
+  // Prices 100, 10, 20, 50 in rows 1 to 4.
+  struct Case {
+    int from, to;
+    Extended sum, avg, min, max;
+  };
+  for (const Case& c : {Case{1, 4, 180, 45, 10, 100}, Case{2, 3, 30, 15, 10, 20}, Case{3, 3, 20, 20, 20, 20}}) {
+    EXPECT_EQ(grid_->ColumnSum(1, c.from, c.to), c.sum) << c.from;
+    EXPECT_EQ(grid_->ColumnAvg(1, c.from, c.to), c.avg) << c.from;
+    EXPECT_EQ(grid_->ColumnMin(1, c.from, c.to), c.min) << c.from;
+    EXPECT_EQ(grid_->ColumnMax(1, c.from, c.to), c.max) << c.from;
+  }
+  EXPECT_EQ(grid_->ColumnSum(1, 4, 1), 0);
+  EXPECT_EQ(grid_->ColumnAvg(1, 4, 1), 0);
+  EXPECT_EQ(grid_->ColumnSum(2, 1, 4), 0);  // empty cells read as 0
+  grid_->SetCells(2, 3, "1-2-3");
+  EXPECT_THROW(grid_->ColumnMax(2, 1, 4), EExtGridError);
+}
+
 TEST_F(ExtStringGridTest, RowsAndRangesMoveAndClearTheirCells) {
   grid_->InsertRows(2, 2);
   EXPECT_EQ(grid_->RowCount(), 7);
@@ -422,6 +441,32 @@ TEST_F(ExtStringGridTest, ProportionalThumbsFollowTheColumnWidths) {
 
 namespace qz::gridtest {
 namespace {
+
+TEST_F(ExtStringGridTest, DraggingTheThumbHintsTheColumnOrRowItReached) {
+  grid_->SetParent(form_.get());
+  grid_->SetColCount(10);
+  grid_->SetRowCount(50);
+  std::vector<int> reached;
+  grid_->OnScrollHint = [&](TObject*, int n, AnsiString& hint) {
+    reached.push_back(n);
+    hint += "!";
+  };
+  grid_->Perform(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 127), 0);  // no scroll hints
+  grid_->ScrollHints = shHorizontal;
+  grid_->Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 127), 0);  // not for this bar
+  EXPECT_TRUE(reached.empty());
+  grid_->Perform(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 127), 0);
+  const int last = 10 - grid_->VisibleColCount();
+  EXPECT_EQ(reached, (std::vector<int>{last}));
+  EXPECT_TRUE(grid_->HintWindow()->Active());
+  EXPECT_EQ(grid_->HintWindow()->Caption(), "Col : " + IntToStr(last) + "!");
+  grid_->Perform(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+  EXPECT_FALSE(grid_->HintWindow()->Active());
+  grid_->ScrollHints = shBoth;
+  grid_->Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 0), 0);
+  EXPECT_EQ(reached.back(), 1);  // the first row below the fixed one
+  EXPECT_EQ(grid_->HintWindow()->Caption(), "Row : 1!");
+}
 
 TEST_F(ExtStringGridTest, ColumnWidthsAreKeptInTheIniFileUnderTheirSection) {
   const AnsiString file = AnsiString(std::filesystem::temp_directory_path().string()) + "/qz-grid-widths.ini";

@@ -1,8 +1,9 @@
 // The grid's drawing helpers on a bitmap: progress bar and pie, combo button, transparent bitmaps, the
-// error underline.
+// error underline, and the mirrored control canvas.
 #include "grid/ExtUtil.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Resources.h"
+#include "platform/gui/Gdi.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,26 @@ TEST_F(ExtUtilDraw, ErrorLineZigzagsUnderTheMarkedCharacters) {
   canvas_->FillRect(TRect{0, 0, 100, 40});
   DrawErrorLine(canvas_, text, TRect{0, 0, 100, 40}, 10, 40, 2);
   EXPECT_EQ(Count(TRect{0, 0, canvas_->TextWidth(text) + 3, 40}, clRed), 0);
+}
+
+TEST_F(ExtUtilDraw, MirrorCanvasMapsTheClientAreaMirroredOnlyForRightToLeft) {
+  TOwned<TForm> form(new TForm(nullptr));
+  auto* control = new TCustomControl(form.get());
+  control->SetParent(form.get());
+  control->SetBounds(0, 0, 100, 40);
+  struct Case {
+    bool rightToLeft;
+    POINT from, to;
+  };
+  const Case cases[] = {{true, {0, 0}, {100, 0}}, {true, {100, 40}, {0, 40}}, {true, {10, 5}, {90, 5}},
+                        {false, {10, 5}, {10, 5}}, {false, {100, 40}, {100, 40}}};
+  for (const Case& c : cases) {
+    MirrorCanvas(control, c.rightToLeft);
+    POINT p = c.from;
+    LPtoDP(control->Canvas()->Handle(), &p, 1);
+    EXPECT_EQ(p.x, c.to.x) << c.rightToLeft << " " << c.from.x;
+    EXPECT_EQ(p.y, c.to.y) << c.rightToLeft << " " << c.from.y;
+  }
 }
 
 }  // namespace

@@ -105,6 +105,28 @@ TEST_F(GridsTest, RowCellsMoveInOneStepAndLeaveTheirRowEmpty) {
   grid_->SetObjects(2, 7, nullptr);
 }
 
+TEST_F(GridsTest, RowCellsAreTakenOutAndPutBackWhole) {
+  TObject marker;
+  grid_->SetObjects(4, 2, &marker);
+  TStringGrid::TCellRow cells = grid_->TakeRowCells(2);
+  ASSERT_EQ(cells.size(), 5u);
+  EXPECT_EQ(cells[1].Text, "R2C1");
+  EXPECT_EQ(cells[4].Object, &marker);
+  EXPECT_EQ(grid_->Cells(1, 2), "");
+  EXPECT_EQ(grid_->Objects(4, 2), nullptr);
+  grid_->PutRowCells(6, std::move(cells));
+  EXPECT_EQ(grid_->Cells(1, 6), "R2C1");
+  EXPECT_EQ(grid_->Objects(4, 6), &marker);
+  grid_->SetRowCount(1200);
+  EXPECT_TRUE(grid_->TakeRowCells(1100).empty());  // never written
+  grid_->PutRowCells(1150, grid_->TakeRowCells(6));
+  EXPECT_EQ(grid_->Cells(0, 1150), "R2C0");  // the target's own cells are replaced
+  EXPECT_EQ(grid_->Objects(4, 1150), &marker);
+  EXPECT_THROW(grid_->TakeRowCells(1200), EInvalidGridOperation);
+  EXPECT_THROW(grid_->PutRowCells(-1, {}), EInvalidGridOperation);
+  grid_->SetObjects(4, 1150, nullptr);
+}
+
 TEST_F(GridsTest, KeysMoveTheCurrentCellAndScrollAThousandRows) {
   ShowFocused();
   HWND h = grid_->Handle();

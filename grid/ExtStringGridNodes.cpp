@@ -1,0 +1,195 @@
+// TExtStringGrid: node rows that contract the rows below them and expand them again.
+#include "grid/ExtStringGrid.h"
+
+#include "platform/gui/Gdi.h"
+
+#include <algorithm>
+
+namespace qz {
+
+namespace {
+
+constexpr int kNodeBoxWidth = 16;  // the clickable strip of one node level
+constexpr int kNodeGlyph = 9;      // the drawn box
+
+}  // namespace
+
+TCellGraphic* TExtStringGrid::AddNode(int row, int span) {
+  const bool wasNode = IsNode(row);
+  TCellGraphic* graphic = CreateCellGraphic(0, row);
+  graphic->CellType = ctNode;
+  graphic->CellIndex = span;
+  TCellProperties* props = CellProperties(0, row);
+  props->NodeLevel = std::max(props->NodeLevel, 1);
+  if (!wasNode) ++nodeCount_;
+  RepaintCell(0, row);
+  return graphic;
+}
+
+void TExtStringGrid::RemoveNode(int row) {
+  if (!IsNode(row)) return;
+  if (IsNodeContracted(row)) ExpandNode(RealRowIndex(row));
+  RemoveCellGraphic(0, row);
+  --nodeCount_;
+}
+
+int TExtStringGrid::NodeLevel(int row) const {
+  return IsNode(row) ? GetCellPropertiesRaw(0, row)->NodeLevel : -1;
+}
+
+int TExtStringGrid::NodeSpan(int row) const { return IsNode(row) ? GetCellGraphic(0, row)->CellIndex : -1; }
+
+bool TExtStringGrid::IsNodeContracted(int row) const { return IsNode(row) && GetCellGraphic(0, row)->CellBoolean; }
+
+bool TExtStringGrid::IsInNodeBox(int row, int x) const {
+  const int level = NodeLevel(row);
+  return x < kNodeBoxWidth * level && x > kNodeBoxWidth * level - kNodeBoxWidth;
+}
+
+int TExtStringGrid::TreeKind(int row) const {
+  if (IsNode(row)) return 0;
+  const int next = row + 1;
+  if (next >= RowCount() - fixedFooters_) return 1;
+  const TCellProperties* mine = GetCellPropertiesRaw(0, row);
+  const TCellProperties* below = GetCellPropertiesRaw(0, next);
+  return below && below->NodeLevel >= (mine ? mine->NodeLevel : 0) ? 2 : 1;
+}
+
+int TExtStringGrid::NodeIndent(int row) {
+  const TCellProperties* props = HasNodes() ? GetCellPropertiesRaw(0, row) : nullptr;
+  return props ? props->NodeLevel * cellNode_->NodeIndent() : 0;
+}
+
+// The display row after the last one a node covers: its span, or the next node row (or the grid's end).
+int TExtStringGrid::NodeEnd(int row) const {
+  const int span = NodeSpan(row);
+  if (span > 0) return std::min(row + span, RowCount());
+  int end = row + 1;
+  while (end < RowCount() && !IsNode(end)) ++end;
+  return end;
+}
+
+void TExtStringGrid::SetNodeContracted(int row, bool contracted) {
+  GetCellGraphic(0, row)->CellBoolean = contracted;
+  RepaintCell(0, row);
+}
+
+// Hides the shown rows that a node covers; rows under contracted inner nodes stay hidden.
+void TExtStringGrid::HideNodeRows(int row) {
+  const int span = NodeSpan(row);
+  std::vector<int> rows;
+  if (span > 0) {
+    const int lastReal = RealRowIndex(row) + span - 1;
+    for (int r = row + 1; r < RowCount() && RealRowIndex(r) <= lastReal; ++r) rows.push_back(r);
+  } else {
+    for (int r = row + 1; r < NodeEnd(row); ++r) rows.push_back(r);
+  }
+  HideRowList(rows);
+}
+
+void TExtStringGrid::ExpandNode(int realRow) {
+  if (cellNode_->ExpandOne)
+    for (int r = FixedRows(); r < RowCount(); ++r)
+      if (IsNode(r) && !IsNodeContracted(r) && RealRowIndex(r) != realRow) ContractNode(RealRowIndex(r));
+  const int d = DisplayRowIndex(realRow);
+  if (!IsNodeContracted(d)) return;
+  SetNodeContracted(d, false);
+  const int shownBefore = RowCount();
+  UnHideRows(realRow + 1, RealRowIndex(d + 1) - 1);
+  int last = d + (RowCount() - shownBefore);
+  for (int r = d + 1; r <= last; ++r) {
+    if (!IsNodeContracted(r)) continue;
+    const int shown = RowCount();
+    HideNodeRows(r);
+    last -= shown - RowCount();
+  }
+  Invalidate();
+}
+
+void TExtStringGrid::ContractNode(int realRow) {
+  EndCellEdit();
+  const int d = DisplayRowIndex(realRow);
+  if (!IsNode(d) || IsNodeContracted(d)) return;
+  SetNodeContracted(d, true);
+  HideNodeRows(d);
+  Invalidate();
+}
+
+void TExtStringGrid::ExpandAll() {
+  UnHideAllRows();
+  for (int r = FixedRows(); r < RowCount(); ++r)
+    if (IsNode(r)) SetNodeContracted(r, false);
+}
+
+void TExtStringGrid::ContractAll() {
+  BeginUpdate();
+  ExpandAll();
+  std::vector<int> rows;
+  for (int r = FixedRows(); r < RowCount();) {
+    if (!IsNode(r)) {
+      ++r;
+      continue;
+    }
+    SetNodeContracted(r, true);
+    const int end = NodeEnd(r);
+    for (int hidden = r + 1; hidden < end; ++hidden) rows.push_back(hidden);
+    r = end;
+  }
+  HideRowList(rows);
+  EndUpdate();
+}
+
+// A press in a node's box in column 0: the header node expands or contracts all, a row's node itself.
+bool TExtStringGrid::HandleNodePress(int row, int x) {
+  if (ComponentState().Contains(csDesigning) || !IsNode(row) || !IsInNodeBox(row, x)) return false;
+  if (row < FixedRows()) {
+    if (!mouseActions_->NodeAllExpandContract) return false;
+    const bool contracted = IsNodeContracted(row);
+    if (contracted) ExpandAll();
+    else ContractAll();
+    SetNodeContracted(row, !contracted);
+    return true;
+  }
+  const int realRow = RealRowIndex(row);
+  const bool expand = IsNodeContracted(row);
+  bool allow = true;
+  TBeforeNodeEvent& before = expand ? OnBeforeExpandNode : OnBeforeContractNode;
+  if (before) before(this, row, realRow, allow);
+  if (allow) {
+    if (expand) ExpandNode(realRow);
+    else ContractNode(realRow);
+    TNodeEvent& done = expand ? OnExpandNode : OnContractNode;
+    if (done) done(this, row, realRow);
+  }
+  if (mouseActions_->MoveRowOnNodeClick) SetRow(row);
+  return true;
+}
+
+void TExtStringGrid::DrawNode(TCanvas* canvas, int row, TRect rect, const TCellGraphic* graphic) {
+  const int left = rect.left + kNodeBoxWidth * (std::max(NodeLevel(row), 1) - 1) + 4;
+  const int top = rect.top + (RectHeight(rect) - kNodeGlyph) / 2;
+  TRect box{left, top, left + kNodeGlyph, top + kNodeGlyph};
+  const bool contracted = graphic->CellBoolean;
+  canvas->Brush()->SetStyle(bsSolid);
+  if (cellNode_->NodeType() == cnFlat) {
+    canvas->Pen()->SetColor(cellNode_->NodeColor);
+    canvas->Brush()->SetColor(clWindow);
+    canvas->Rectangle(box);
+    const int midY = top + kNodeGlyph / 2, midX = left + kNodeGlyph / 2;
+    canvas->MoveTo(left + 2, midY);
+    canvas->LineTo(box.right - 2, midY);
+    if (contracted) {
+      canvas->MoveTo(midX, top + 2);
+      canvas->LineTo(midX, box.bottom - 2);
+    }
+  } else {
+    DrawEdge(canvas->Handle(), &box, contracted ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+  }
+  if (cellNode_->ShowTree() && !contracted && row >= FixedRows()) {
+    canvas->Pen()->SetColor(static_cast<TColor>(0xC0C0C0));
+    canvas->MoveTo(left + kNodeGlyph / 2, rect.top + 6 + kNodeGlyph / 2);
+    canvas->LineTo(left + kNodeGlyph / 2, rect.bottom);
+  }
+}
+
+}  // namespace qz

@@ -1,0 +1,96 @@
+// The floating footer: its strip and footer row, the custom template, and what the strip paints.
+#include "tests/grid/GridTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::gridtest {
+namespace {
+
+class FooterTest : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    grid_->SetParent(form_.get());
+    grid_->SetRow(1);  // Fliesen, 100,00
+  }
+  // Pixels clearly darker than the footer's light backgrounds: text.
+  static int Dark(const PixelBuffer& img, const TRect& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const std::uint32_t c = img.at(x, y);
+        n += ((c >> 16) & 0xFF) < 100 && ((c >> 8) & 0xFF) < 100 && (c & 0xFF) < 100;
+      }
+    return n;
+  }
+  // The strip's rectangle of a column (no fixed columns, not scrolled).
+  TRect Column(int col) {
+    TRect r = grid_->CellRect(col, 1);
+    return TRect{r.left + 2, 2, r.right - 2, grid_->FooterPanel()->Height() - 2};
+  }
+};
+
+TEST_F(FooterTest, ShowingTheFooterGivesItAStripAndOneFooterRow) {
+  TFloatingFooter* footer = grid_->FloatingFooter();
+  footer->SetVisible(true);
+  EXPECT_EQ(grid_->FixedFooters(), 1);
+  EXPECT_TRUE(grid_->FooterRowFlag());
+  EXPECT_TRUE(grid_->FooterPanel()->Visible());
+  EXPECT_EQ(grid_->FooterPanel()->Height(), 21);  // the row height less one
+  grid_->SetDefaultRowHeight(30);
+  EXPECT_EQ(footer->Height, 30);
+  EXPECT_EQ(grid_->FooterPanel()->Height(), 30);
+  footer->SetFooterStyle(fsColumnPreview);
+  EXPECT_FALSE(grid_->FooterRowFlag());
+  EXPECT_EQ(grid_->FixedFooters(), 1);
+  footer->SetVisible(false);
+  EXPECT_EQ(grid_->FixedFooters(), 0);
+  EXPECT_EQ(grid_->FooterPanel()->Height(), 0);
+  EXPECT_FALSE(grid_->FooterPanel()->Visible());
+}
+
+TEST_F(FooterTest, TheTemplateTakesTheCurrentRowsCells) {
+  struct Case {
+    const char* text;
+    const char* filled;
+  };
+  for (const Case& c : {Case{"Summe: <#1> EUR", "Summe: 100,00 EUR"}, Case{"<B><#0></B>", "<B>Fliesen</B>"},
+                        Case{"a<#x>b", "ab"}, Case{"ohne", "ohne"}, Case{"<#9>!", "!"}, Case{"<#-1>", ""},
+                        Case{"<#1><#0", "100,00<#0"}, Case{"", ""}})
+    EXPECT_EQ(grid_->FillTemplate(c.text), c.filled) << c.text;
+}
+
+TEST_F(FooterTest, TheFixedLastRowStripDrawsTheLastRowsCellsOnTheFooterColour) {
+  grid_->SetRowCount(6);
+  grid_->SetCells(1, 5, "180,00");
+  grid_->FloatingFooter()->Color = clYellow;
+  grid_->FloatingFooter()->SetVisible(true);
+  PixelBuffer img = RenderControl(grid_->FooterPanel());
+  EXPECT_GT(Dark(img, Column(1)), 10);
+  EXPECT_EQ(Dark(img, Column(2)), 0);
+  // Right of the last column the grid's own colour.
+  EXPECT_EQ(img.at(img.width - 2, 5) & 0xFFFFFF, 0xFFFFFFu);
+  // The grid itself leaves its last row empty for the strip.
+  PixelBuffer gridImg = RenderControl(grid_);
+  TRect last = grid_->CellRect(1, 5);
+  EXPECT_EQ(Dark(gridImg, TRect{last.left + 2, last.top + 2, last.right - 2, last.bottom - 2}), 0);
+}
+
+TEST_F(FooterTest, PreviewsShowTheCurrentRowInAFrame) {
+  TFloatingFooter* footer = grid_->FloatingFooter();
+  footer->Color = clYellow;
+  footer->Column = 1;  // not the current cell, which has its own look
+  footer->SetFooterStyle(fsColumnPreview);
+  footer->SetVisible(true);
+  PixelBuffer img = RenderControl(grid_->FooterPanel());
+  EXPECT_EQ(img.at(0, 0) & 0xFFFFFF, 0xFFFFFFu);  // the frame's light edge
+  EXPECT_GT(Dark(img, TRect{2, 2, img.width - 2, img.height - 2}), 10);  // "100,00"
+  footer->SetFooterStyle(fsCustomPreview);
+  footer->CustomTemplate = "<B>Preis</B> <#1>";
+  img = RenderControl(grid_->FooterPanel());
+  EXPECT_GT(Dark(img, TRect{2, 2, 100, img.height - 2}), 10);
+  EXPECT_EQ(img.at(250, 5) & 0xFFFFFF, 0xFFFF00u);  // the footer colour past the text (RGB)
+}
+
+}  // namespace
+}  // namespace qz::gridtest
