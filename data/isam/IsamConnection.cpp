@@ -438,7 +438,11 @@ void TIsamConnection::AddDataSet(TIsamConnectionClient* dataSet) {
 
 void TIsamConnection::RemoveDataSet(TIsamConnectionClient* dataSet) { std::erase(dataSets_, dataSet); }
 
-void TIsamConnection::DetachAll() { dataSets_.clear(); }
+void TIsamConnection::DetachAll() {
+  std::vector<TIsamConnectionClient*> dataSets;
+  dataSets.swap(dataSets_);
+  for (TIsamConnectionClient* dataSet : dataSets) dataSet->ConnectionFreed();
+}
 
 void TIsamConnection::CloseDataSets() {
   for (TIsamConnectionClient* dataSet : dataSets_) {

@@ -31,6 +31,8 @@ class TIsamConnectionClient {
   virtual void CancelDataSet() = 0;
   // The engine handles are gone with the connection.
   virtual void ConnectionLost() = 0;
+  // The connection is freed: forget it.
+  virtual void ConnectionFreed() = 0;
   // A table looks up its default index on a dictionary connection.
   virtual void LookupDefaultIndex() {}
 };

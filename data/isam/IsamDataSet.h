@@ -89,6 +89,7 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   void CloseDataSet() override { Close(); }
   void CancelDataSet() override { Cancel(); }
   void ConnectionLost() override {}
+  void ConnectionFreed() override { connection_ = nullptr; }
 
   // TIsamErrorSource
   AnsiString ErrorDatabaseName() const override { return databaseName_; }

@@ -36,6 +36,7 @@ class FakeDataSet : public TComponent, public TIsamConnectionClient {
   void CancelDataSet() override { log += "cancel;"; }
   void ConnectionLost() override { log += "lost;"; }
   void LookupDefaultIndex() override { log += "index;"; }
+  void ConnectionFreed() override { attachedTo = nullptr; }
 
   AnsiString databaseName;
   TIsamConnection* connection = nullptr;

@@ -220,6 +220,9 @@ TEST(IsamTableTest, ConnectionsAliasesAndDictionaries) {
   c->Disconnect();  // closes its datasets
   EXPECT_FALSE(table->Active());
 
+  delete c;  // the table forgets it
+  EXPECT_EQ(table->IsamConnection(), nullptr);
+
   WindowsFolderOverride windows;
   ScratchFolder::Write(windows.Folder() / "isam.ini", "[Databases]\nPARTS=" + data.Path() + "\n");
   TIsamTable byAlias(nullptr);
