@@ -108,12 +108,16 @@ AnsiString IsamIniFileName() {
   return IncludeTrailingPathDelimiter(WindowsFolder()) + "isam.ini";
 }
 
-bool ResolveDatabaseAlias(const AnsiString& alias, AnsiString& path, TIsamTableTypes& tableType) {
+AnsiString ReadDatabaseAlias(const AnsiString& alias, AnsiString& path) {
   TMemIniFile ini(IsamIniFileName());
   const AnsiString value = ini.ReadString("Databases", alias, "");
   const std::size_t semicolon = value.find(';');
   path = value.substr(0, semicolon);
-  const AnsiString letter = semicolon == AnsiString::npos ? "" : UpperCase(value.substr(semicolon + 1, 1));
+  return semicolon == AnsiString::npos ? "" : UpperCase(value.substr(semicolon + 1, 1));
+}
+
+bool ResolveDatabaseAlias(const AnsiString& alias, AnsiString& path, TIsamTableTypes& tableType) {
+  const AnsiString letter = ReadDatabaseAlias(alias, path);
   tableType = letter == "N" ? ttIsamNTX : letter == "C" ? ttIsamCDX : ttIsamIDT;
   return !path.empty();
 }

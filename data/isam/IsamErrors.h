@@ -51,6 +51,8 @@ QZ_DECLARE_EXCEPTION(IsamConnectionError, Exception);
 // already raising one.
 void CheckAceResult(TComponent* dataSet, UNSIGNED32 result);
 
+// Path of an alias of "isam.ini", section "Databases", and the upper-cased letter after its ";".
+AnsiString ReadDatabaseAlias(const AnsiString& alias, AnsiString& path);
 // Path and table type of an alias of "isam.ini", section "Databases"; false when the path is empty.
 bool ResolveDatabaseAlias(const AnsiString& alias, AnsiString& path, TIsamTableTypes& tableType);
 // The "isam.ini" that aliases are read from.

@@ -3,6 +3,7 @@
 #include "platform/ice/Ice.h"
 #include "platform/rtl/Files.h"
 #include "tests/foundation/ScratchFolder.h"
+#include "tests/isam/IsamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -90,12 +91,10 @@ TEST(IsamErrorsTest, ErrorsMetWhileRaisingAreIgnored) {
 }
 
 TEST(IsamErrorsTest, AliasesComeFromIsamIniInTheWindowsFolder) {
-  ScratchFolder dir;
+  WindowsFolderOverride windows;
+  const ScratchFolder& dir = windows.Folder();
   ScratchFolder::Write(dir / "isam.ini",
                        "[Databases]\nPLAIN=/data/plain\nNTX=/data/ntx;n\nCDX=/data/cdx;C\nODD=/data/odd;X\nEMPTY=\n");
-  const char* saved = std::getenv("QZ_WINDOWS_DIR");
-  const std::string keep = saved ? saved : "";
-  setenv("QZ_WINDOWS_DIR", dir.Path().c_str(), 1);
   struct {
     const char* alias;
     bool found;
@@ -118,10 +117,6 @@ TEST(IsamErrorsTest, AliasesComeFromIsamIniInTheWindowsFolder) {
   TIsamTableTypes type;
   EXPECT_TRUE(ResolveDatabaseAlias("PLAIN", path, type));
   EXPECT_EQ(path, "/data/other");  // read anew at every lookup
-  if (saved)
-    setenv("QZ_WINDOWS_DIR", keep.c_str(), 1);
-  else
-    unsetenv("QZ_WINDOWS_DIR");
 }
 
 TEST(IsamErrorsTest, ListUtilities) {

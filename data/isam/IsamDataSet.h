@@ -1,0 +1,159 @@
+// The common base of the ISAM datasets: one engine cursor behind the dataset framework, its record
+// buffers, navigation, bookmarks, and the conversion between raw records and field values.
+#pragma once
+
+#include "data/isam/IsamConnection.h"
+#include "platform/classes/Collections.h"
+#include "platform/db/DataSet.h"
+
+namespace qz {
+
+// One engine column.
+class TACEFieldDef : public TCollectionItem {
+  QZ_CLASS(TACEFieldDef, TCollectionItem)
+
+ public:
+  explicit TACEFieldDef(TCollection* collection) : TCollectionItem(collection) {}
+
+  AnsiString Name;
+  UNSIGNED16 FieldNumber = 0;
+  UNSIGNED32 Offset = 0;
+  UNSIGNED32 Length = 0;
+  UNSIGNED16 AceType = 0;
+  UNSIGNED16 Decimals = 0;
+  bool Changed = false;
+};
+
+class TACEFieldDefs : public TCollection {
+  QZ_CLASS(TACEFieldDefs, TCollection)
+
+ public:
+  TACEFieldDefs() : TCollection(TACEFieldDef::StaticClass()) {}
+  TACEFieldDef* Items(int index) const { return static_cast<TACEFieldDef*>(TCollection::Items(index)); }
+  TACEFieldDef* AddDef() { return static_cast<TACEFieldDef*>(TCollection::Add()); }
+  // By name ignoring case, -1 when absent.
+  int IndexOf(std::string_view name) const;
+};
+
+// The field type of an engine column; raises for a type it does not know.
+TFieldType IsamFieldType(UNSIGNED16 aceType, UNSIGNED32 length, UNSIGNED16 decimals);
+
+// Whether a column of the raw record holds no value, by the table family's conventions.
+bool IsamColumnEmpty(const TACEFieldDef& def, const Byte* raw, bool idt);
+
+// The column's value in the framework's native form; false when there is none (an empty column, or a
+// numeric text that does not convert).
+bool IsamReadColumn(const TACEFieldDef& def, const Byte* raw, TFieldType fieldType, void* value);
+
+enum TIsamCharType { ANSI, OEM };
+enum TIsamLockType { Proprietary, Compatible };
+
+class TIsamTableOptions : public TPersistent {
+  QZ_CLASS(TIsamTableOptions, TPersistent)
+
+ public:
+  TIsamLockType IsamLockType = Proprietary;
+  TIsamCharType IsamCharType = ANSI;
+  bool IsamRightsCheck = true;
+};
+
+class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsamErrorSource {
+  QZ_CLASS(TIsamDataSet, TDataSet)
+
+ public:
+  explicit TIsamDataSet(TComponent* owner);
+  ~TIsamDataSet() override;
+
+  AnsiString DatabaseName() const override { return databaseName_; }
+  void SetDatabaseName(const AnsiString& value) override;
+  TIsamConnection* IsamConnection() const override { return connection_; }
+  void SetIsamConnection(TIsamConnection* value);
+  // The folder of the data (see DatabaseName and IsamConnection).
+  AnsiString DatabasePath();
+  TIsamTableTypes TableType() const { return tableType_; }
+  void SetTableType(TIsamTableTypes value) override;
+  const AnsiString& TableName() const { return tableName_; }
+  TIsamTableOptions& IsamTableOptions() { return options_; }
+  ICEHANDLE CursorHandle() const { return cursor_; }
+  const TACEFieldDefs& ACEFieldDefs() const { return aceDefs_; }
+
+  bool Exclusive = false;
+  bool ReadOnly = false;
+
+  bool GetFieldData(TField* field, void* buffer) override;
+  void SetFieldData(TField* field, const void* buffer) override;
+  void InitFieldDefs() override;
+
+  // TIsamConnectionClient
+  TComponent* ClientComponent() override { return this; }
+  void CloseDataSet() override { Close(); }
+  void CancelDataSet() override { Cancel(); }
+  void ConnectionLost() override {}
+  void ConnectionFreed() override { connection_ = nullptr; }
+
+  // TIsamErrorSource
+  AnsiString ErrorDatabaseName() const override { return databaseName_; }
+  AnsiString ErrorDatabasePath() const override { return databasePath_; }
+  AnsiString ErrorTableName() const override { return tableName_; }
+
+ protected:
+  virtual ICEHANDLE OpenCursorHandle() = 0;
+  UNSIGNED16 EngineTableType() const { return engineType_; }
+  void SetTableNameValue(const AnsiString& value) { tableName_ = value; }
+  void CheckInactive() const;
+
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& buffer) override;
+  int GetRecordSize() const override { return static_cast<int>(recordLength_); }
+  void InternalInitRecord(TRecordBuffer buffer) override;
+  void ClearCalcFields(TRecordBuffer buffer) override;
+  TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
+  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag value) override;
+  void GetBookmarkData(TRecordBuffer buffer, void* data) override;
+  void SetBookmarkData(TRecordBuffer buffer, const void* data) override;
+  void InternalGotoBookmark(void* bookmark) override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() const override { return cursor_ != kNoHandle; }
+  void InternalInitFieldDefs() override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalSetToRecord(TRecordBuffer buffer) override;
+  void InternalAddRecord(TRecordBuffer buffer, bool append) override;
+  void InternalDelete() override;
+  void InternalRefresh() override;
+  int GetRecNo() override;
+  int GetRecordCount() override;
+  bool GetCanModify() const override { return false; }
+
+  static constexpr ICEHANDLE kNoHandle = static_cast<ICEHANDLE>(-1);
+
+ private:
+  void Check(UNSIGNED32 result) { CheckAceResult(this, result); }
+  void ReadFieldDefs(ICEHANDLE cursor);
+  bool RefersToConnection() const;
+  TRecordBuffer StateBuffer() const;
+  bool Accepted(TRecordBuffer buffer);
+  std::int32_t RecordNumber(TRecordBuffer buffer) const;
+  Byte& BookmarkFlagByte(TRecordBuffer buffer) const;
+  Byte* Bookmark(TRecordBuffer buffer) const { return buffer + bookmarkOffset_; }
+
+  TACEFieldDefs aceDefs_;
+  TIsamTableOptions options_;
+  ICEHANDLE cursor_ = kNoHandle;
+  UNSIGNED32 recordLength_ = 0;
+  UNSIGNED32 infoOffset_ = 0;
+  UNSIGNED32 bookmarkOffset_ = 0;
+  UNSIGNED32 bufferSize_ = 0;
+  bool idt_ = true;
+  AnsiString databaseName_;
+  AnsiString aliasPath_;
+  AnsiString databasePath_;
+  AnsiString tableName_;
+  TIsamTableTypes tableType_ = ttIsamIDT;
+  UNSIGNED16 engineType_ = ICE_IDT;
+  TIsamConnection* connection_ = nullptr;
+};
+
+}  // namespace qz

@@ -1,0 +1,176 @@
+#include "data/isam/IsamQuery.h"
+
+#include "platform/ice/Ice.h"
+
+namespace qz {
+
+namespace {
+
+constexpr UNSIGNED16 kStatementHandle = 4;
+
+[[noreturn]] void Refuse(TComponent* dataSet, const AnsiString& message) {
+  throw EISAMDatabaseError(dataSet, message, ISAM_CLASS_ERROR);
+}
+
+}  // namespace
+
+TIsamQuery::TIsamQuery(TComponent* owner)
+    : TIsamDataSet(owner), sql_(std::make_unique<TStringList>()), params_(std::make_unique<TParams>(this)) {
+  sql_->OnChange = TNotifyEvent(this, &TIsamQuery::SQLChanged);
+}
+
+TIsamQuery::~TIsamQuery() {
+  Destroying();
+  Close();
+  if (statement_ != kNoHandle) IsamCloseSQLStatement(statement_);
+}
+
+void TIsamQuery::SetSQL(const AnsiString& text) {
+  if (sql_->Text() == text) return;
+  Close();
+  Unprepare();
+  sql_->SetText(text);
+}
+
+void TIsamQuery::SQLChanged(TObject*) {
+  if (ComponentState().Contains(csReading)) return;
+  Close();
+  Unprepare();
+  if (!ParamCheck && !ComponentState().Contains(csDesigning)) return;
+  TParams parsed(this);
+  parsed.ParseSQL(sql_->Text(), true);
+  parsed.AssignValues(params_.get());
+  params_->Assign(&parsed);
+}
+
+void TIsamQuery::SetSourceTableType(TIsamTableTypes value) {
+  if (value == ttIsamNTX && !(IsamConnection() && IsamConnection()->IsDictionaryConnection()))
+    Refuse(this, "The TIsamQuery component does not support the NTX table type");
+  SetTableType(value);
+}
+
+void TIsamQuery::SetDatabaseName(const AnsiString& value) {
+  SetIsamConnection(nullptr);
+  const bool changed = value != DatabaseName();
+  TIsamDataSet::SetDatabaseName(value);
+  if (changed && cacheConnection_ != kNoHandle) {
+    const ICEHANDLE statement = statement_;
+    statement_ = cacheConnection_ = kNoHandle;
+    CheckAceResult(this, IsamCloseSQLStatement(statement));
+  }
+}
+
+void TIsamQuery::CheckNoCursor() const {
+  if (IsCursorOpen()) Refuse(nullptr, "Cannot perform this operation on an open dataset");
+}
+
+void TIsamQuery::Prepare() {
+  CheckNoCursor();
+  prepared_ = true;
+  rowsAffected_ = -1;
+}
+
+void TIsamQuery::Unprepare() {
+  CheckNoCursor();
+  prepared_ = false;
+}
+
+void TIsamQuery::CloseStatement() {
+  CheckNoCursor();
+  const ICEHANDLE statement = statement_;
+  statement_ = cacheConnection_ = kNoHandle;
+  if (statement == kNoHandle) return;
+  const UNSIGNED32 result = IsamCloseSQLStatement(statement);
+  if (result != ICE_STATEMENT_NOT_PREPARED) CheckAceResult(this, result);
+}
+
+void TIsamQuery::ConnectionLost() {
+  prepared_ = false;
+  statement_ = cacheConnection_ = kNoHandle;
+}
+
+ICEHANDLE TIsamQuery::Statement() {
+  UNSIGNED16 type = 0;
+  if (statement_ != kNoHandle && IsamGetHandleType(statement_, &type) == ICE_SUCCESS && type == kStatementHandle)
+    return statement_;
+  if (DatabaseName().empty() && !IsamConnection()) Refuse(this, "The DatabaseName property has not been assigned a value.");
+  if (cacheConnection_ != kNoHandle) Refuse(this, "Internal Error: invalid connection handle.");
+  ICEHANDLE connection = 0;
+  if (TIsamConnection* c = IsamConnection()) {
+    if (!c->IsConnected()) c->Connect();
+    connection = c->ConnectionHandle();
+  } else {
+    AnsiString path = DatabasePath();
+    if (path.size() == 2 && path[1] == ':') path += "\\";
+    TDynamicConnList& cache = TDynamicConnList::Instance();
+    connection = cache.Find(path);
+    if (connection == 0) connection = cache.Add(path);
+    cacheConnection_ = connection;
+  }
+  if (connection == 0) Refuse(this, "Internal Error: invalid connection handle.");
+  CheckAceResult(this, IsamCreateSQLStatement(connection, &statement_));
+  return statement_;
+}
+
+void TIsamQuery::SetOptions(ICEHANDLE statement) {
+  const TIsamTableOptions& o = IsamTableOptions();
+  const bool readOnlyConnection = IsamConnection() && IsamConnection()->ReadOnly;
+  const UNSIGNED16 type = TableType() == ttIsamIDT ? ICE_IDT : TableType() == ttIsamCDX ? ICE_CDX : ICE_NTX;
+  CheckAceResult(this, IsamStmtSetTableLockType(statement, o.IsamLockType == Compatible ? ICE_COMPATIBLE_LOCKING
+                                                                                         : ICE_PROPRIETARY_LOCKING));
+  CheckAceResult(this, IsamStmtSetTableCharType(statement, o.IsamCharType == OEM ? ICE_OEM : ICE_ANSI));
+  CheckAceResult(this, IsamStmtSetTableRights(statement, o.IsamRightsCheck ? ICE_CHECKRIGHTS : ICE_IGNORERIGHTS));
+  CheckAceResult(this, IsamStmtSetTableReadOnly(statement, RequestLive && !readOnlyConnection ? 2 : 1));
+  CheckAceResult(this, IsamStmtSetTableType(statement, type));
+  CheckAceResult(this, IsamStmtConstrainUpdates(statement, Constrained ? 1 : 2));
+  CheckAceResult(this, IsamStmtReadAllColumns(statement, ReadAllColumns ? 1 : 2));
+}
+
+ICEHANDLE TIsamQuery::Execute() {
+  const ICEHANDLE statement = Statement();
+  SetOptions(statement);
+  Prepare();
+  CheckAceResult(this, IsamPrepareSQL(statement, sql_->Text().c_str()));
+  BindIsamParams(this, statement, *params_);
+  ICEHANDLE cursor = 0;
+  const UNSIGNED32 result = IsamExecuteSQL(statement, &cursor);
+  if (result != ICE_SUCCESS) {
+    UNSIGNED32 code = 0;
+    char text[ICE_MAX_ERROR_LEN + 1] = {};
+    UNSIGNED16 length = sizeof text;
+    IsamGetLastError(&code, text, &length);
+    if (AnsiString(text).find("7209") != AnsiString::npos) CloseStatement();
+    CheckAceResult(this, result);
+  }
+  if (cursor != 0) {
+    UNSIGNED16 live = 0;
+    CheckAceResult(this, IsamSqlPeekStatement(cursor, &live));
+    if (!live) ReadOnly = true;
+  }
+  UNSIGNED32 count = 0;
+  const UNSIGNED32 counted = IsamGetRecordCount(statement, ICE_IGNOREFILTERS, &count);
+  if (counted != ICE_NO_RECORD_COUNT) CheckAceResult(this, counted);
+  rowsAffected_ = counted == ICE_SUCCESS ? static_cast<int>(count) : -1;
+  return cursor;
+}
+
+void TIsamQuery::ExecSQL() {
+  CheckInactive();
+  Execute();
+}
+
+ICEHANDLE TIsamQuery::OpenCursorHandle() {
+  const ICEHANDLE cursor = Execute();
+  if (cursor == 0)
+    Refuse(this, "The SQL statement did not generate a cursor handle.  Use TIsamQuery.ExecSQL to execute SQL "
+                 "statements that are not SELECT statements");
+  return cursor;
+}
+
+void TIsamQuery::InternalClose() {
+  TIsamDataSet::InternalClose();
+  prepared_ = false;
+  if (ComponentState().Contains(csDesigning)) CloseStatement();
+}
+
+}  // namespace qz
