@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Format.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace qz {
@@ -584,6 +585,101 @@ bool TCustomRFData::SaveTextToStream(std::string_view path, TStream* stream, boo
 }
 
 bool RFTextPageBreaks = false;
+
+bool TCustomRFData::EnumItems(const TRFEnumItemsProc& proc) {
+  bool cont = true;
+  for (int i = 0; cont && i < ItemCount(); ++i) {
+    proc(this, i, cont);
+    TCustomRFItemInfo* item = GetItem(i);
+    int state = -1;
+    for (TCustomRFData* sub = cont ? item->GetSubDocument(state, true) : nullptr; sub && cont;
+         sub = item->GetSubDocument(state, true))
+      cont = sub->EnumItems(proc);
+  }
+  return cont;
+}
+
+int TCustomRFData::FindItemContaining(int from, TCustomRFItemInfo* item) {
+  for (int i = std::max(from, 0); i < ItemCount(); ++i) {
+    TCustomRFItemInfo* candidate = GetItem(i);
+    if (candidate == item) return i;
+    int state = -1;
+    for (TCustomRFData* sub = candidate->GetSubDocument(state, true); sub;
+         sub = candidate->GetSubDocument(state, true))
+      if (sub->FindItemContaining(0, item) >= 0) return i;
+  }
+  return -1;
+}
+
+// Backwards from before - 1 within this document: an item's nested documents (last first), then the item.
+TCustomRFItemInfo* TCustomRFData::FindLastItemOfClass(int before, TClass itemClass) {
+  for (int i = std::min(before, ItemCount()) - 1; i >= 0; --i) {
+    TCustomRFItemInfo* item = GetItem(i);
+    int state = -1;
+    for (TCustomRFData* sub = item->GetSubDocument(state, false); sub; sub = item->GetSubDocument(state, false))
+      if (TCustomRFItemInfo* found = sub->FindLastItemOfClass(sub->ItemCount(), itemClass)) return found;
+    if (item->InheritsFrom(itemClass)) return item;
+  }
+  return nullptr;
+}
+
+TCustomRFItemInfo* TCustomRFData::FindPrevItemOfClass(int index, TClass itemClass) {
+  if (TCustomRFItemInfo* found = FindLastItemOfClass(index, itemClass)) return found;
+  int itemNo = -1;
+  TRFSubDocLocation* location = nullptr;
+  GetParentInfo(itemNo, location);
+  TCustomRFData* parent = GetParentDocument();
+  if (!parent || itemNo < 0) return nullptr;
+  // The holder's documents before this one come first.
+  TCustomRFItemInfo* holder = parent->GetItem(itemNo);
+  bool passed = false;
+  int state = -1;
+  for (TCustomRFData* sub = holder->GetSubDocument(state, false); sub; sub = holder->GetSubDocument(state, false)) {
+    if (passed)
+      if (TCustomRFItemInfo* found = sub->FindLastItemOfClass(sub->ItemCount(), itemClass)) return found;
+    passed = passed || sub == this;
+  }
+  return parent->FindPrevItemOfClass(itemNo, itemClass);
+}
+
+namespace {
+
+int NestingDepth(TCustomRFData* document) {
+  int depth = 0;
+  for (TCustomRFData* p = document->GetParentDocument(); p; p = p->GetParentDocument()) ++depth;
+  return depth;
+}
+
+// (document, index) becomes the parent's stored document and the index of the holding item.
+void ClimbToParent(TCustomRFData*& document, int& index, TRFSubDocLocation*& location) {
+  TCustomRFData* parent = document->GetParentDocument();
+  document->GetParentInfo(index, location);
+  document = parent->GetStoredDocument();
+}
+
+}  // namespace
+
+// The deeper position climbs (the second at equal depth), so the two meet at their nearest common document.
+int TCustomRFData::CompareDocPositions(TCustomRFData* doc1, int index1, TCustomRFData* doc2, int index2) {
+  doc1 = doc1->GetStoredDocument();
+  doc2 = doc2->GetStoredDocument();
+  int depth1 = NestingDepth(doc1), depth2 = NestingDepth(doc2);
+  TRFSubDocLocation *location1 = nullptr, *location2 = nullptr;
+  while (doc1 != doc2) {
+    if (depth2 > 0 && depth2 >= depth1) {
+      ClimbToParent(doc2, index2, location2);
+      depth2 = NestingDepth(doc2);
+    } else if (depth1 > 0) {
+      ClimbToParent(doc1, index1, location1);
+      depth1 = NestingDepth(doc1);
+    } else {
+      throw ERichFlowError("Error when comparing positions in the document");
+    }
+  }
+  if (index1 != index2) return index1 - index2;
+  if (!location1) return location2 ? -1 : 0;
+  return location2 ? location1->Compare(*location2) : 1;
+}
 
 void RFFItemParaToText(Integer paraNo, TCustomRFData* document, bool continues, AnsiString& text) {
   if (continues) text = "-1";

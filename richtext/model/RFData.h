@@ -7,6 +7,7 @@
 #include "richtext/model/RFStyle.h"
 
 #include <bitset>
+#include <functional>
 
 namespace qz {
 
@@ -57,6 +58,17 @@ enum TRFDataState {
 // Item actions reported to the document.
 enum TRFItemAction { rfiaInserting = 0, rfiaInserted = 1, rfiaDestroying = 3, rfiaMovingToUndoList = 4 };
 
+// Where a nested document sits in the item that holds it (a table's cell); an item holding several
+// documents compares two of its own locations.
+class TRFSubDocLocation {
+ public:
+  virtual ~TRFSubDocLocation() = default;
+  virtual int Compare(const TRFSubDocLocation& other) const = 0;
+};
+
+// Called for every item of a walk; clearing cont stops the walk.
+using TRFEnumItemsProc = std::function<void(TCustomRFData* document, int index, bool& cont)>;
+
 // The document base. Settings that the root document holds are asked of it.
 class TCustomRFData : public TPersistent, public TRFStyleDocument {
   QZ_CLASS(TCustomRFData, TPersistent)
@@ -95,6 +107,13 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   virtual TCustomRFData* GetOutermostDocument() { return this; }
   virtual TRFBiDiMode GetBiDiMode() { return GetRootDocument()->GetBiDiMode(); }
   virtual TStringList* GetDocProperties() { return nullptr; }
+  // The document this one stands for.
+  virtual TCustomRFData* GetStoredDocument() { return this; }
+  // The index of the item that holds this document in its parent and the location there (-1, none).
+  virtual void GetParentInfo(int& itemNo, TRFSubDocLocation*& location) {
+    itemNo = -1;
+    location = nullptr;
+  }
   // Lets the application give the text of an item for an export format; true when it did.
   virtual bool SaveItemToFile(std::string_view, TCustomRFItemInfo*, AnsiString&, bool) { return false; }
   virtual void ItemAction(TRFItemAction, TCustomRFItemInfo*, AnsiString&) {}
@@ -207,6 +226,18 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   // non-text items add theirs in any case.
   void CollectRTFTables(TRFColorList* colors, TRFIntegerList* listOverrides, bool fill);
 
+  // Nested documents. Every item in order, each followed by its nested documents (depth first); answers
+  // false when the callback stopped the walk.
+  bool EnumItems(const TRFEnumItemsProc& proc);
+  // The first index from `from` on whose item is the item or holds it in a nested document; -1 when none.
+  int FindItemContaining(int from, TCustomRFItemInfo* item);
+  // The nearest item of the class before index in document order, across nested documents and up through
+  // the parents; none when there is none.
+  TCustomRFItemInfo* FindPrevItemOfClass(int index, TClass itemClass);
+  // Below 0 when the first position comes first, 0 at the same place; ERichFlowError without a common
+  // document.
+  static int CompareDocPositions(TCustomRFData* doc1, int index1, TCustomRFData* doc2, int index2);
+
   // Reads RFF from the stream's position to its end into the document at index.
   bool InsertRFFFromStream(TStream* stream, int& index, TRFLayoutInfo* layout, bool insertion, bool wholeDocument);
   bool LoadRFFFromStream(TStream* stream, TRFLayoutInfo* layout);
@@ -220,6 +251,8 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   void AttachAndAppend(const AnsiString& text, TCustomRFItemInfo* item);
   bool AddTextWithBreaksEx(const AnsiString& text, Integer styleNo, Integer firstParaNo, Integer paraNo,
                            const TRFTag& tag, bool oneParagraph);
+
+  TCustomRFItemInfo* FindLastItemOfClass(int before, TClass itemClass);
 
   TOwned<TRFItemList> items_;
   bool newParasAllowed_ = true;
