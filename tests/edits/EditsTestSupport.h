@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string_view>
+
 namespace qz::edittest {
 
 class EditsTest : public ::testing::Test {
@@ -28,6 +31,16 @@ class EditsTest : public ::testing::Test {
     c->SetParent(form_.get());
     c->SetBounds(x, y, w, h);
     return c;
+  }
+  // Types the characters into `c` as key presses; "\b" is Backspace.
+  static void TypeKeys(TWinControl* c, std::string_view keys) {
+    for (char ch : keys) {
+      const UINT vk = ch == ',' ? VK_OEM_COMMA : ch == '.' ? VK_OEM_PERIOD : ch == '-' ? VK_OEM_MINUS
+                      : ch == '\b' ? VK_BACK : static_cast<UINT>(std::toupper(static_cast<unsigned char>(ch)));
+      SimulateKey(c->Handle(), vk, true, AnsiString(1, ch));
+      SimulateKey(c->Handle(), vk, false);
+      Application->ProcessMessages();
+    }
   }
   TOwned<TForm> form_;
 };
