@@ -3,6 +3,7 @@
 
 #include "platform/controls/ControlClasses.h"
 #include "platform/controls/Forms.h"
+#include "platform/rtl/FormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,21 @@ class EditsTest : public ::testing::Test {
     }
   }
   TOwned<TForm> form_;
+};
+
+// The same with "," as the decimal separator, the format settings restored afterwards.
+class CommaEditsTest : public EditsTest {
+ protected:
+  void SetUp() override {
+    saved_ = FormatSettings;
+    DecimalSeparator = ',';
+    EditsTest::SetUp();
+  }
+  void TearDown() override {
+    EditsTest::TearDown();
+    FormatSettings = saved_;
+  }
+  TFormatSettings saved_;
 };
 
 }  // namespace qz::edittest

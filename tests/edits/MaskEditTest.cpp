@@ -2,16 +2,15 @@
 #include "edits/IEdit.h"
 #include "edits/IFloatEdit.h"
 #include "platform/controls/Clipbrd.h"
-#include "platform/rtl/FormatSettings.h"
 #include "tests/edits/EditsTestSupport.h"
 
 namespace qz::edittest {
 namespace {
 
-class MaskEditTest : public EditsTest {
+class MaskEditTest : public CommaEditsTest {
  protected:
   void SetUp() override {
-    EditsTest::SetUp();
+    CommaEditsTest::SetUp();
     form_->Show();
     other_ = Add<TEdit>(8, 60, 100, 21);
   }
@@ -146,8 +145,6 @@ TEST_F(MaskEditTest, TheExitCheckWantsAFilledMask) {
 }
 
 TEST_F(MaskEditTest, AMaskedFloatEditTypesThroughItsMask) {
-  const TFormatSettings saved = FormatSettings;
-  DecimalSeparator = ',';
   auto* e = Add<TI_FloatEdit>(8, 8, 120, 21);
   e->DataType()->SetDigits(5);
   e->DataType()->SetPrecision(2);
@@ -158,7 +155,6 @@ TEST_F(MaskEditTest, AMaskedFloatEditTypesThroughItsMask) {
   e->SelectAll();
   TypeKeys(e, "12,3456");
   EXPECT_EQ(e->Text(), "12,34");
-  FormatSettings = saved;
 }
 
 }  // namespace
