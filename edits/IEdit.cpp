@@ -1,10 +1,12 @@
 #include "edits/IEdit.h"
 
 #include "edits/IMessageWindow.h"
+#include "platform/controls/Clipbrd.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace qz {
@@ -214,10 +216,81 @@ void MoveCaretToEnd(TCustomEdit* edit) { SendMessage(edit->Handle(), EM_SETSEL, 
 
 void TI_CustomMaskEdit::SetEditMask(const AnsiString& value) {
   editMask_ = value;
+  CompileEditMask(value, mask_);
   ReformatText();
 }
 
-void TI_CustomMaskEdit::ReformatText() { SetText(AnsiString()); }
+void TI_CustomMaskEdit::ReformatText() {
+  SetText(AnsiString());
+  FillLeadingLiterals();
+}
+
+void TI_CustomMaskEdit::SetMaskedText(const AnsiString& text, int caret) {
+  SetText(text);
+  if (HandleAllocated()) SendMessage(Handle(), EM_SETSEL, caret, caret);
+}
+
+void TI_CustomMaskEdit::FillLeadingLiterals() {
+  if (!IsMasked() || !Text().empty()) return;
+  AnsiString text;
+  int caret = 0, end = 0;
+  MaskAppendLiterals(text, mask_, 0, caret, end);
+  if (!text.empty()) SetMaskedText(text, caret);
+}
+
+void TI_CustomMaskEdit::MaskedDelete(Word key) {
+  if (key == 0) return;
+  AnsiString text = Text();
+  const int start = SelStart();
+  const int length = SelLength();
+  int caret = start, end = start;
+  if (key == VK_DELETE || length > 0) {
+    const int reached = MaskDeleteRange(text, mask_, start, start + length);
+    MaskAppendLiterals(text, mask_, reached, caret, end);
+  } else {
+    if (start < 1) return;
+    const int reached = MaskDeleteRange(text, mask_, start - 1, start);
+    MaskAppendLiterals(text, mask_, reached, caret, end);
+    MaskTrimLiterals(text, mask_, reached);
+    caret = std::min(caret - 1, static_cast<int>(text.size()));
+  }
+  SetMaskedText(text, caret);
+}
+
+void TI_CustomMaskEdit::MaskedInsert(const AnsiString& inserted) {
+  AnsiString text = Text();
+  int selStart = SelStart();
+  int selEnd = selStart + SelLength();
+  MaskInsertText(text, inserted, mask_, selStart, selEnd);
+  SetMaskedText(text, selStart);
+}
+
+void TI_CustomMaskEdit::Dispatch(TMessage& m) {
+  if (m.Msg == WM_CUT && IsMasked()) return MaskedDelete(VK_DELETE);
+  if (m.Msg == WM_PASTE && IsMasked()) return MaskedInsert(Clipboard()->AsText());
+  TI_CustomEdit::Dispatch(m);
+}
+
+void TI_CustomMaskEdit::KeyDown(Word& key, TShiftState shift) {
+  if (key == VK_DELETE) Perform(WM_EDITERRORHINT, 0, 0);
+  if (!IsMasked() || ReadOnly() || (key != VK_BACK && key != VK_DELETE)) return TI_CustomEdit::KeyDown(key, shift);
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+  MaskedDelete(key);
+  key = 0;
+}
+
+void TI_CustomMaskEdit::KeyPress(char& key) {
+  if (IsMasked() && !ReadOnly()) {
+    if (static_cast<Byte>(key) > 31) MaskedInsert(AnsiString(1, key));
+    if (static_cast<Byte>(key) > 31 || key == VK_BACK) key = 0;
+  }
+  TI_CustomEdit::KeyPress(key);
+}
+
+void TI_CustomMaskEdit::CMTextChanged(TMessage& m) {
+  TI_CustomEdit::CMTextChanged(m);
+  FillLeadingLiterals();
+}
 
 void TI_CustomMaskEdit::UpdateErrorHint() {
   if (ErrorCode() == EDIT_ERR_MASK) SetErrorHint(Format("%s %s", {SEditMaskHint, editMask_}));
@@ -228,7 +301,14 @@ int TI_CustomMaskEdit::GetErrorShowTime() {
   return ErrorCode() == EDIT_ERR_MASK ? 4000 : TI_CustomEdit::GetErrorShowTime();
 }
 
-bool TI_CustomMaskEdit::CheckMask() { return !IsMasked(); }
+bool TI_CustomMaskEdit::CheckMask() {
+  if (!IsMasked()) return true;
+  AnsiString text = Text();
+  int reached = 0;
+  if (ApplyEditMask(text, mask_, true, reached) < 0) return false;
+  if (text != Text()) SetText(text);
+  return true;
+}
 
 void TI_CustomMaskEdit::DoKillFocus(bool& StayOnControl) {
   const bool blank = Trim(Text()).empty();

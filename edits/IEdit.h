@@ -2,6 +2,7 @@
 // and the publishing edit above it.
 #pragma once
 
+#include "edits/EditMask.h"
 #include "edits/IEditTypes.h"
 #include "platform/controls/StdCtrls.h"
 
@@ -90,18 +91,30 @@ class TI_CustomMaskEdit : public TI_CustomEdit {
 
   const AnsiString& EditMask() const { return editMask_; }
   void SetEditMask(const AnsiString& value);
-  // The mask engine is not part of the edits yet: no mask has positions.
-  virtual bool IsMasked() { return false; }
+  virtual bool IsMasked() { return mask_.Count() > 0; }
   virtual void ReformatText();
   void UpdateErrorHint() override;
   int GetErrorShowTime() override;
 
  protected:
+  void Dispatch(TMessage& m) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void CMTextChanged(TMessage& m) override;
   void DoKillFocus(bool& StayOnControl) override;
+  // True when the text fills the mask (then it takes the reformatted text) or the edit is not masked.
   bool CheckMask();
+  // Delete (also Cut) or Backspace through the mask; key 0 does nothing.
+  void MaskedDelete(Word key);
+  // A typed character or a paste through the mask.
+  void MaskedInsert(const AnsiString& inserted);
+  // An empty text takes the mask's leading literals, the caret after them.
+  void FillLeadingLiterals();
 
  private:
+  void SetMaskedText(const AnsiString& text, int caret);
   AnsiString editMask_;
+  TEditMask mask_;
 };
 
 class TI_ParentEdit : public TI_CustomMaskEdit {

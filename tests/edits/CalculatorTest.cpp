@@ -8,18 +8,12 @@
 namespace qz::edittest {
 namespace {
 
-class CalculatorTest : public EditsTest {
+class CalculatorTest : public CommaEditsTest {
  protected:
   void SetUp() override {
-    saved_ = FormatSettings;
-    DecimalSeparator = ',';
-    EditsTest::SetUp();
+    CommaEditsTest::SetUp();
     InitEditControls();
     calc_ = new TI_CustomCalculator(form_.get());
-  }
-  void TearDown() override {
-    EditsTest::TearDown();
-    FormatSettings = saved_;
   }
   // Keys by their captions, separated by blanks ("sqrt", "1|x", "+|-", "BS", "MS" ...).
   AnsiString Run(std::string_view keys) {
@@ -43,7 +37,6 @@ class CalculatorTest : public EditsTest {
     }
     return calc_->Display();
   }
-  TFormatSettings saved_;
   TI_CustomCalculator* calc_ = nullptr;
 };
 

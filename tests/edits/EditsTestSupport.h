@@ -3,8 +3,12 @@
 
 #include "platform/controls/ControlClasses.h"
 #include "platform/controls/Forms.h"
+#include "platform/rtl/FormatSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <string_view>
 
 namespace qz::edittest {
 
@@ -29,7 +33,32 @@ class EditsTest : public ::testing::Test {
     c->SetBounds(x, y, w, h);
     return c;
   }
+  // Types the characters into `c` as key presses; "\b" is Backspace.
+  static void TypeKeys(TWinControl* c, std::string_view keys) {
+    for (char ch : keys) {
+      const UINT vk = ch == ',' ? VK_OEM_COMMA : ch == '.' ? VK_OEM_PERIOD : ch == '-' ? VK_OEM_MINUS
+                      : ch == '\b' ? VK_BACK : static_cast<UINT>(std::toupper(static_cast<unsigned char>(ch)));
+      SimulateKey(c->Handle(), vk, true, AnsiString(1, ch));
+      SimulateKey(c->Handle(), vk, false);
+      Application->ProcessMessages();
+    }
+  }
   TOwned<TForm> form_;
+};
+
+// The same with "," as the decimal separator, the format settings restored afterwards.
+class CommaEditsTest : public EditsTest {
+ protected:
+  void SetUp() override {
+    saved_ = FormatSettings;
+    DecimalSeparator = ',';
+    EditsTest::SetUp();
+  }
+  void TearDown() override {
+    EditsTest::TearDown();
+    FormatSettings = saved_;
+  }
+  TFormatSettings saved_;
 };
 
 }  // namespace qz::edittest

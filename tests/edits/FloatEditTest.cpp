@@ -32,15 +32,6 @@ class FloatEditTest : public EditsTest {
     e->SetText("0,00");
     return e;
   }
-  void Type(TWinControl* c, std::string_view keys) {
-    for (char ch : keys) {
-      UINT vk = ch == ',' ? VK_OEM_COMMA : ch == '.' ? VK_OEM_PERIOD : ch == '-' ? VK_OEM_MINUS
-                : static_cast<UINT>(std::toupper(static_cast<unsigned char>(ch)));
-      SimulateKey(c->Handle(), vk, true, AnsiString(1, ch));
-      SimulateKey(c->Handle(), vk, false);
-      Application->ProcessMessages();
-    }
-  }
   // A first key: from now on the program's texts are no longer re-formatted.
   void FirstKey(TWinControl* c) {
     SimulateKey(c->Handle(), VK_SHIFT, true);
@@ -122,7 +113,7 @@ TEST_F(FloatEditTest, TheKeyFilterOfTheSumField) {
     TI_FloatEdit* e = SumField();
     e->SetFocus();
     e->SelectAll();
-    Type(e, c.keys);
+    TypeKeys(e, c.keys);
     EXPECT_EQ(e->Text(), c.text) << c.keys;
   }
 }
@@ -145,7 +136,7 @@ TEST_F(FloatEditTest, LeavingReformatsOrKeepsTheFocusSilently) {
   auto* other = Add<TEdit>(8, 60, 100, 21);
   e->SetFocus();
   e->SelectAll();
-  Type(e, "12,5");
+  TypeKeys(e, "12,5");
   other->SetFocus();
   Application->ProcessMessages();
   EXPECT_TRUE(other->Focused());
@@ -157,7 +148,7 @@ TEST_F(FloatEditTest, LeavingReformatsOrKeepsTheFocusSilently) {
   empty->OnExit = [&](TObject*) { ++exits; };
   empty->SetFocus();
   empty->SelectAll();
-  Type(empty, "\b");
+  TypeKeys(empty, "\b");
   other->SetFocus();
   Application->ProcessMessages();
   EXPECT_TRUE(empty->Focused());
