@@ -60,7 +60,9 @@ SIZE TCanvasMarkupCanvas::TextSize(const TMarkupFont& font, const AnsiString& te
   Select(font);
   TRect r{0, 0, 0, 0};
   AnsiString copy = text;
-  DrawTextEx(dc_, copy.data(), static_cast<int>(copy.size()), &r, flags | DT_CALCRECT, nullptr);
+  // the natural size: ellipses would shorten the text to the empty rectangle
+  const UINT natural = flags & ~(DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
+  DrawTextEx(dc_, copy.data(), static_cast<int>(copy.size()), &r, natural | DT_CALCRECT, nullptr);
   return {r.right - r.left, r.bottom - r.top};
 }
 
