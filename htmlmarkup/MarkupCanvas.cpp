@@ -111,6 +111,13 @@ void TCanvasMarkupCanvas::DrawImage(TImageList* images, int index, int x, int y)
   selected_ = nullptr;
 }
 
+void TCanvasMarkupCanvas::DrawGraphic(TGraphic* graphic, const TRect& r, const TRect& clip) {
+  const int saved = SaveDC(dc_);
+  IntersectClipRect(dc_, clip.left, clip.top, clip.right, clip.bottom);
+  graphic->Draw(canvas_, r);
+  RestoreDC(dc_, saved);
+}
+
 void TCanvasMarkupCanvas::FrameControl(const TRect& r, UINT type, UINT state) {
   TRect box = r;
   DrawFrameControl(canvas_->Handle(), &box, type, state);
