@@ -1,6 +1,8 @@
 // Fuzzes the markup renderer: the first byte picks the profile, wrapping and the point; the rest is the
-// markup, measured, hit-tested and drawn on a fixed-metric canvas; CONTROL values are written back.
+// markup, measured, hit-tested and drawn on a fixed-metric canvas; CONTROL values are written back. The same
+// bytes are also decoded as a picture, its GIF frames scanned and the second one shown.
 #include "htmlmarkup/HTMLMarkup.h"
+#include "platform/classes/Streams.h"
 #include "tests/htmlmarkup/RecordingCanvas.h"
 
 #include <cstdint>
@@ -29,5 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   MarkupToPlainText(text);
+  THTMLPicture picture;
+  TMemoryStream stream;
+  stream.WriteBuffer(text.data(), static_cast<Integer>(text.size()));
+  stream.SetPosition(0);
+  try {
+    picture.LoadFromStream(&stream);
+    picture.SetFrame(2);
+  } catch (const Exception&) {
+  }
+  picture.FrameCount();
   return 0;
 }

@@ -175,6 +175,8 @@ class TRenderer {
   void FontTag(const AnsiString& up, bool drawing);
   void ParagraphTag(const AnsiString& up, const TRect& b, bool drawing);
   void ImageTag(std::string_view tag, const AnsiString& up, const TRect& b, TRect& c, bool drawing);
+  THTMLPicture* FindPicture(const AnsiString& src);
+  void BodyBackground(std::string_view tag, const AnsiString& up);
   void ListItem(TRect& c, bool drawing);
   void ControlTag(std::string_view tag, const TRect& b, TRect& c, bool drawing);
   void PlaceObject(int w, int h, const TRect& b, TRect& c);
@@ -407,6 +409,7 @@ void TRenderer::OpeningTag(std::string_view tag, const AnsiString& up, const TRe
         if (v.find("CL") != AnsiString::npos) s_.background = MarkupColorByName(AnsiLowerCase(v));
         if (v.find('#') != AnsiString::npos) s_.background = MarkupColorFromHex(v.substr(v.find('#')));
         cv_.FillRect(p_.Bounds, s_.background);
+        BodyBackground(tag, up);
       }
       break;
     case 'C':
@@ -625,6 +628,24 @@ void TRenderer::ImageTag(std::string_view tag, const AnsiString& up, const TRect
       h = Scale(p_.Images->Height());
       if (drawing) cv_.DrawImage(p_.Images, index, c.left, c.top);
     }
+  } else if (THTMLPicture* picture = FindPicture(src); picture && !picture->Empty()) {
+    const int width = LeadingNumber(AttrValue(up, up, "WIDTH"));
+    const int height = LeadingNumber(AttrValue(up, up, "HEIGHT"));
+    if (width >= 1 && height >= 1) {
+      const TRect r{c.left, c.top, c.left + width, c.top + height};
+      if (keepCase) picture->Stretch = true;
+      if (drawing) cv_.DrawGraphic(picture, r, r);
+      w = Scale(width);
+      h = Scale(height);
+    } else {
+      const TRect frame{c.left, c.top, c.left + picture->FrameWidth(), c.top + picture->FrameHeight()};
+      if (drawing && picture->FrameCount() > 1) cv_.FillRect(frame, callBackground_);
+      const TRect r{c.left + picture->FrameXPos(), c.top + picture->FrameYPos(),
+                    c.left + picture->FrameXPos() + picture->Width(), c.top + picture->FrameYPos() + picture->Height()};
+      if (drawing) cv_.DrawGraphic(picture, r, r);
+      w = Scale(picture->FrameWidth());
+      h = Scale(picture->FrameHeight());
+    }
   }
   const int px = p_.PointX - b.left;
   if (px > x_ && px < x_ + w && p_.PointY > c.top && p_.PointY < c.top + h && s_.inAnchor) {
@@ -636,6 +657,36 @@ void TRenderer::ImageTag(std::string_view tag, const AnsiString& up, const TRect
   if (up.find("ALIGN") == AnsiString::npos) return;
   if (up.find("\"TOP") != AnsiString::npos) q_ = h_ - RefHeight();
   else if (up.find("\"MIDDLE") != AnsiString::npos) q_ = (h_ - RefHeight()) / 2;
+}
+
+// A name from the container, an address from the cache (loaded on first use; a picture that fails to load
+// stays empty). The compact profile has no pictures.
+THTMLPicture* TRenderer::FindPicture(const AnsiString& src) {
+  if (Compact() || src.empty()) return nullptr;
+  if (src.find(':') == AnsiString::npos) return p_.PictureContainer ? p_.PictureContainer->FindPicture(src) : nullptr;
+  if (src.find("://") == AnsiString::npos || !p_.PictureCache) return nullptr;
+  if (THTMLPicture* found = p_.PictureCache->FindPicture(src)) return found;
+  THTMLPicture* picture = p_.PictureCache->AddPicture();
+  picture->Asynch = false;
+  try {
+    picture->LoadFromURL(src);
+  } catch (const Exception&) {
+    // bytes that do not decode: the picture stays empty and is found as such next time
+  }
+  return p_.PictureCache->FindPicture(src);
+}
+
+// The picture tiled over the bounds.
+void TRenderer::BodyBackground(std::string_view tag, const AnsiString& up) {
+  bool found;
+  const bool keepCase = p_.Profile == TMarkupProfile::Label;
+  const AnsiString src = AttrValue(up, keepCase ? tag : std::string_view(up), "BACKGROUND", &found);
+  THTMLPicture* picture = found ? FindPicture(src) : nullptr;
+  if (!picture || picture->Empty() || picture->Width() <= 0 || picture->Height() <= 0) return;
+  const TRect& r = p_.Bounds;
+  for (int y = 0; y < r.bottom - r.top; y += picture->Height())
+    for (int x = 0; x < r.right - r.left; x += picture->Width())
+      cv_.DrawGraphic(picture, {r.left + x, r.top + y, r.left + x + picture->Width(), r.top + y + picture->Height()}, r);
 }
 
 void TRenderer::ListItem(TRect& c, bool drawing) {

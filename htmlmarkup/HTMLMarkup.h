@@ -2,6 +2,7 @@
 #pragma once
 
 #include "htmlmarkup/MarkupCanvas.h"
+#include "htmlmarkup/PictureContainer.h"
 
 #include <string_view>
 
@@ -16,6 +17,8 @@ struct TMarkupParams {
   TMarkupProfile Profile = TMarkupProfile::Grid;
   TRect Bounds{0, 0, 0, 0};
   TImageList* Images = nullptr;
+  TPictureContainer* PictureContainer = nullptr;  // IMG SRC by name
+  THTMLPictureCache* PictureCache = nullptr;      // IMG SRC by address ("://")
   int PointX = -1;
   int PointY = -1;
   int FocusAnchorIndex = -1;

@@ -60,7 +60,9 @@ SIZE TCanvasMarkupCanvas::TextSize(const TMarkupFont& font, const AnsiString& te
   Select(font);
   TRect r{0, 0, 0, 0};
   AnsiString copy = text;
-  DrawTextEx(dc_, copy.data(), static_cast<int>(copy.size()), &r, flags | DT_CALCRECT, nullptr);
+  // the natural size: ellipses would shorten the text to the empty rectangle
+  const UINT natural = flags & ~(DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
+  DrawTextEx(dc_, copy.data(), static_cast<int>(copy.size()), &r, natural | DT_CALCRECT, nullptr);
   return {r.right - r.left, r.bottom - r.top};
 }
 
@@ -107,6 +109,13 @@ void TCanvasMarkupCanvas::FrameRect(const TRect& r, TColor color) {
 void TCanvasMarkupCanvas::DrawImage(TImageList* images, int index, int x, int y) {
   images->Draw(canvas_, x, y, index);
   selected_ = nullptr;
+}
+
+void TCanvasMarkupCanvas::DrawGraphic(TGraphic* graphic, const TRect& r, const TRect& clip) {
+  const int saved = SaveDC(dc_);
+  IntersectClipRect(dc_, clip.left, clip.top, clip.right, clip.bottom);
+  graphic->Draw(canvas_, r);
+  RestoreDC(dc_, saved);
 }
 
 void TCanvasMarkupCanvas::FrameControl(const TRect& r, UINT type, UINT state) {

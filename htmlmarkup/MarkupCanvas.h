@@ -32,6 +32,8 @@ class TMarkupCanvas {
   virtual void Polyline(std::span<const TPoint> points, TColor color) = 0;
   virtual void FrameRect(const TRect& r, TColor color) = 0;
   virtual void DrawImage(TImageList* images, int index, int x, int y) = 0;
+  // The graphic's own drawing into `r`, clipped to `clip`.
+  virtual void DrawGraphic(TGraphic* graphic, const TRect& r, const TRect& clip) = 0;
   virtual void FrameControl(const TRect& r, UINT type, UINT state) = 0;
   virtual int PixelsPerInch() = 0;
 };
@@ -53,6 +55,7 @@ class TCanvasMarkupCanvas : public TMarkupCanvas {
   void Polyline(std::span<const TPoint> points, TColor color) override;
   void FrameRect(const TRect& r, TColor color) override;
   void DrawImage(TImageList* images, int index, int x, int y) override;
+  void DrawGraphic(TGraphic* graphic, const TRect& r, const TRect& clip) override;
   void FrameControl(const TRect& r, UINT type, UINT state) override;
   int PixelsPerInch() override;
 

@@ -87,6 +87,12 @@ void TMarkupLabel::SetImages(TImageList* v) {
   Invalidate();
 }
 
+void TMarkupLabel::SetPictureContainer(TPictureContainer* v) {
+  pictureContainer_ = v;
+  if (v) v->FreeNotification(this);
+  Invalidate();
+}
+
 void TMarkupLabel::Loaded() {
   TCustomLabel::Loaded();
   SetCaption("");
@@ -95,6 +101,7 @@ void TMarkupLabel::Loaded() {
 void TMarkupLabel::Notification(TComponent* component, TOperation operation) {
   TCustomLabel::Notification(component, operation);
   if (operation == opRemove && component == images_) images_ = nullptr;
+  if (operation == opRemove && component == pictureContainer_) pictureContainer_ = nullptr;
 }
 
 TRect TMarkupLabel::TextRect(bool draw) {
@@ -127,6 +134,8 @@ TMarkupParams TMarkupLabel::Params(const TRect& r) {
   p.Profile = TMarkupProfile::Label;
   p.Bounds = r;
   p.Images = images_;
+  p.PictureContainer = pictureContainer_;
+  p.PictureCache = &pictureCache_;
   p.ShadowOffset = shadowOffset_;
   p.HoverOnly = hover_;
   p.HoverAnchorNumber = hoverAnchor_;

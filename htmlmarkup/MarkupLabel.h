@@ -67,6 +67,10 @@ class TMarkupLabel : public TCustomLabel {
   void SetShadowOffset(int v) { Store(shadowOffset_, v); }
   TImageList* Images() const { return images_; }
   void SetImages(TImageList* v);
+  TPictureContainer* PictureContainer() const { return pictureContainer_; }
+  void SetPictureContainer(TPictureContainer* v);
+  // Pictures loaded by address for this label.
+  THTMLPictureCache& PictureCache() { return pictureCache_; }
   bool AnchorHint() const { return anchorHint_; }
   void SetAnchorHint(bool v) { anchorHint_ = v; }
   bool HintShowFull() const { return hintShowFull_; }
@@ -129,6 +133,8 @@ class TMarkupLabel : public TCustomLabel {
   TColor shadowColor_ = clGray;
   int shadowOffset_ = 2;
   TImageList* images_ = nullptr;
+  TPictureContainer* pictureContainer_ = nullptr;
+  THTMLPictureCache pictureCache_;
   bool anchorHint_ = false, hintShowFull_ = false, htmlHint_ = false;
   int hoverAnchor_ = -1;
   int lastNumber_ = -1;

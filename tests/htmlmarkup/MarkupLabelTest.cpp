@@ -2,6 +2,7 @@
 #include "htmlmarkup/MarkupLabel.h"
 #include "htmlmarkup/SB_markuplabel.h"
 #include "platform/controls/ControlClasses.h"
+#include "platform/classes/Streams.h"
 #include "platform/controls/FormImage.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,26 @@ TEST_F(MarkupLabels, CompactLabelHandsOnLinksAndTellsItsOwner) {
     delete label;
   }
   std::remove(path);
+}
+
+TEST_F(MarkupLabels, PicturesComeFromTheContainerAndTheLabelsCache) {
+  TPictureContainer container(nullptr);
+  TPictureItem* item = container.Items()->Add();
+  item->Name = "Red";
+  TMemoryStream bmp;
+  const TBytes bytes = WriteBmp(PixelBuffer(30, 40, 0xFFFF0000));
+  bmp.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+  bmp.SetPosition(0);
+  item->Picture()->LoadFromStream(&bmp);
+
+  TMarkupLabel* label = Add<TMarkupLabel>("<IMG SRC=\"red\"><IMG SRC=\"http://host/a.gif\">", 120, 10);
+  label->SetPictureContainer(&container);
+  label->SetAutoSizing(true);
+  RenderControl(label);  // painting sizes the label
+  EXPECT_EQ(label->Height(), 40 + 6);
+  const PixelBuffer img = RenderControl(label);
+  EXPECT_EQ(img.at(15, 20) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(label->PictureCache().Count(), 1);
 }
 
 }  // namespace

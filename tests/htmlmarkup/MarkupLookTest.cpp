@@ -1,9 +1,14 @@
 // Renderings on a bitmap against checked-in references (QZ_UPDATE_IMAGES=1 rewrites them), each with
 // probes that a wrong reference would fail.
 #include "htmlmarkup/MarkupLabel.h"
+#include "platform/classes/Streams.h"
 #include "platform/controls/ControlClasses.h"
 #include "platform/controls/FormImage.h"
+#include "tests/htmlmarkup/GifFixture.h"
 #include "tests/support/ReferenceImage.h"
+
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +141,49 @@ TEST_F(MarkupLook, StatementFormLabels) {
   // The second label's text stands at the right edge, the first line's is larger than the rest.
   EXPECT_TRUE(Shows(all, {400, 44, 440, 60}, 0x000000));
   EXPECT_FALSE(Shows(all, {0, 44, 100, 60}, 0x000000));
+}
+
+TEST_F(MarkupLook, PicturesFromFilesAndContainersAndTheSecondGifFrame) {
+  const std::string path = std::filesystem::temp_directory_path() / ("qz_look_" + std::to_string(getpid()) + ".gif");
+  const TBytes gif = Gif(40, 20, {{0, 0, 40, 20, 1}, {10, 5, 20, 10, 2}, {0, 0, 5, 5, 3}});
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(gif.data()), gif.size());
+  TPictureContainer container(nullptr);
+  TPictureItem* tile = container.Items()->Add();
+  tile->Name = "tile";
+  const TBytes bmp = WriteBmp(PixelBuffer(6, 6, 0xFFFFE0C0));
+  TMemoryStream stream;
+  stream.WriteBuffer(bmp.data(), static_cast<Integer>(bmp.size()));
+  stream.SetPosition(0);
+  tile->Picture()->LoadFromStream(&stream);
+  THTMLPictureCache cache;
+  THTMLPicture* picture = cache.AddPicture();
+  picture->LoadFromURL("FILE://" + path);
+  std::remove(path.c_str());
+  picture->SetFrame(2);
+
+  TBitmap bitmap;
+  bitmap.SetSize(120, 30);
+  TCanvas* canvas = bitmap.Canvas();
+  canvas->Brush()->SetColor(clWhite);
+  canvas->FillRect({0, 0, 120, 30});
+  TMarkupParams p;
+  p.Profile = TMarkupProfile::Label;
+  p.Bounds = {0, 0, 120, 30};
+  p.PictureContainer = &container;
+  p.PictureCache = &cache;
+  RenderMarkup(canvas, "<BODY BACKGROUND=\"tile\">gif <IMG SRC=\"FILE://" + path + "\">", p);
+  const PixelBuffer img = bitmap.ToPixels();
+  PixelBuffer expected;
+  if (!MatchesReferenceImage(img, QZ_MARKUP_IMAGES "/markup-pictures.png", expected, 0)) return;
+  EXPECT_EQ(Rgb(img, 119, 29), 0xFFE0C0u);  // the tiled background reaches the corner
+  EXPECT_FALSE(Shows(img, {0, 0, 120, 30}, 0xFF0000));  // frame 1 is left out
+  int x = 0;
+  while (x < 120 && Rgb(img, x, 10) != 0x00FF00) ++x;  // frame 2: 20 x 10 at (10, 5) of the screen
+  ASSERT_LT(x, 100);
+  EXPECT_EQ(Rgb(img, x + 19, 14), 0x00FF00u);
+  EXPECT_NE(Rgb(img, x + 20, 10), 0x00FF00u);
+  EXPECT_EQ(Rgb(img, x - 1, 10), 0xFFFFFFu);  // the frame's screen filled with the call's background
+  EXPECT_EQ(Rgb(img, x, 4), 0xFFFFFFu);
 }
 
 }  // namespace

@@ -1,0 +1,251 @@
+// Pictures by bytes, by address and by name, and how markup places them.
+#include "htmlmarkup/HTMLMarkup.h"
+#include "platform/classes/Streams.h"
+#include "platform/controls/ControlClasses.h"
+#include "tests/htmlmarkup/GifFixture.h"
+#include "tests/htmlmarkup/RecordingCanvas.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace qz {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<GifFrame> kThreeFrames{{0, 0, 20, 10, 1}, {4, 2, 6, 5, 2}, {1, 1, 3, 3, 3}};
+
+TBytes Bmp(int width, int height) { return WriteBmp(PixelBuffer(width, height, 0xFF00FF00)); }
+
+void Load(THTMLPicture& picture, const TBytes& bytes) {
+  TMemoryStream stream;
+  if (!bytes.empty()) stream.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+  stream.SetPosition(0);
+  picture.LoadFromStream(&stream);
+}
+
+class Pictures : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitGui();
+    RegisterControlClasses();
+  }
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("qz_pictures_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  AnsiString Write(const char* name, const TBytes& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return path.string();
+  }
+  fs::path dir_;
+};
+
+TEST_F(Pictures, GifFramesAreCountedAndTheChosenOneShown) {
+  THTMLPicture gif;
+  Load(gif, Gif(20, 10, kThreeFrames));
+  EXPECT_TRUE(gif.IsGIF());
+  EXPECT_EQ(gif.FrameCount(), 3);
+  EXPECT_EQ(gif.FrameWidth(), 20);
+  EXPECT_EQ(gif.FrameHeight(), 10);
+  EXPECT_EQ(gif.ToPixels().at(5, 5) & 0xFFFFFF, 0xFF0000u);
+
+  int changes = 0;
+  gif.OnFrameChange = [&](TObject*) { ++changes; };
+  gif.SetFrame(2);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(gif.FrameXPos(), 4);
+  EXPECT_EQ(gif.FrameYPos(), 2);
+  EXPECT_EQ(gif.FrameWidth(), 20);
+  const PixelBuffer shown = gif.ToPixels();
+  EXPECT_EQ(gif.Width(), 6);
+  EXPECT_EQ(gif.Height(), 5);
+  EXPECT_EQ(shown.at(5, 4) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_FALSE(gif.Empty());
+}
+
+TEST_F(Pictures, OtherFormatsHaveNoFramesAndPngFails) {
+  THTMLPicture bmp;
+  Load(bmp, Bmp(96, 30));
+  EXPECT_EQ(bmp.FrameCount(), -1);
+  EXPECT_EQ(bmp.Width(), 96);  // 2540 HIMETRIC
+  EXPECT_EQ(bmp.FrameWidth(), bmp.Width());
+  EXPECT_EQ(bmp.FrameHeight(), 30);
+  TMemoryStream saved;
+  bmp.SaveToStream(&saved);
+  EXPECT_EQ(saved.Size(), static_cast<Int64>(Bmp(96, 30).size()));
+
+  THTMLPicture jpeg;
+  Load(jpeg, WriteJpeg(PixelBuffer(8, 4, 0xFF0000FF)));
+  EXPECT_EQ(jpeg.FrameCount(), -1);
+  EXPECT_EQ(jpeg.Width(), 8);
+
+  for (const TBytes& bad : {WritePng(PixelBuffer(4, 4)), TBytes{'B', 'M', 1, 2}, TBytes{}}) {
+    THTMLPicture picture;
+    try {
+      Load(picture, bad);
+      ADD_FAILURE() << "loaded";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), "Could not load image. Invalid format");
+    }
+    EXPECT_TRUE(picture.Empty());
+    EXPECT_EQ(picture.Width(), 0);
+  }
+}
+
+TEST_F(Pictures, AFrameNeedsItsDescriptorInsideTheData) {
+  const TBytes whole = Gif(20, 10, {{0, 0, 2, 2, 1}});
+  const std::size_t frame = GifFrameOffsets(whole).at(0);
+  struct Case {
+    std::size_t size;
+    std::size_t frames;
+  } cases[] = {{frame + 9, 0}, {frame + 16, 0}, {frame + 17, 1}};
+  for (const Case& c : cases) {
+    const TBytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.size));
+    EXPECT_EQ(GifFrameOffsets(cut).size(), c.frames) << c.size;
+  }
+}
+
+TEST_F(Pictures, FileAddressesReadRegularFilesOnly) {
+  const AnsiString gif = Write("a.gif", Gif(20, 10, kThreeFrames));
+  THTMLPictureCache cache;
+  for (const AnsiString& url : {"FILE://" + gif, "file://" + gif}) {
+    THTMLPicture* picture = cache.AddPicture();
+    picture->LoadFromURL(url);
+    EXPECT_EQ(picture->URL, url);
+    EXPECT_FALSE(picture->Empty()) << url;
+    EXPECT_EQ(cache.FindPicture(url), picture);
+  }
+  EXPECT_EQ(cache.Count(), 2);
+
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const AnsiString& path : {fifo.string(), AnsiString("/dev/zero"), dir_.string(), (dir_ / "none").string(),
+                                 Write("bad.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 2, 3})}) {
+    THTMLPicture picture;
+    picture.LoadFromURL("FILE://" + path);
+    EXPECT_TRUE(picture.Empty()) << path;
+  }
+}
+
+TEST_F(Pictures, OtherAddressesStayEmpty) {
+  THTMLPicture sync;
+  sync.Asynch = false;
+  sync.LoadFromURL("http://host/a.gif");
+  EXPECT_EQ(sync.URL, "http://host/a.gif");
+  EXPECT_TRUE(sync.Empty());
+  THTMLPicture async;
+  async.LoadFromURL("http://host/a.gif");
+  EXPECT_TRUE(async.Downloading);
+  EXPECT_EQ(async.DownloadURL, "http://host/a.gif");
+  EXPECT_TRUE(async.URL.empty());
+  THTMLPicture resource;
+  resource.LoadFromURL("RES://NO_SUCH_PICTURE");
+  EXPECT_TRUE(resource.Empty());
+}
+
+TEST_F(Pictures, ContainerFindsNamesInAnyCaseAndItemsCopy) {
+  TPictureContainer container(nullptr);
+  TPictureItem* item = container.Items()->Add();
+  item->Name = "Logo";
+  item->Tag = 7;
+  Load(*item->Picture(), Bmp(3, 2));
+  EXPECT_EQ(container.FindPicture("lOGO"), item->Picture());
+  EXPECT_EQ(container.FindPicture("Logo2"), nullptr);
+  TPictureItem* copy = container.Items()->Add();
+  copy->Assign(item);
+  EXPECT_EQ(copy->Tag, 7);
+  EXPECT_EQ(copy->Picture()->Data(), item->Picture()->Data());
+  EXPECT_EQ(copy->Picture()->Width(), 3);
+}
+
+class PictureMarkup : public Pictures {
+ protected:
+  TRecordingCanvas canvas;
+  TPictureContainer container{nullptr};
+  THTMLPictureCache cache;
+  TMarkupParams Params(TMarkupProfile profile = TMarkupProfile::Grid) {
+    TMarkupParams p;
+    p.Profile = profile;
+    p.Bounds = {0, 0, 200, 100};
+    p.PictureContainer = &container;
+    p.PictureCache = &cache;
+    return p;
+  }
+  void AddNamed(const char* name, const TBytes& bytes) {
+    TPictureItem* item = container.Items()->Add();
+    item->Name = name;
+    Load(*item->Picture(), bytes);
+  }
+};
+
+TEST_F(PictureMarkup, NamedPicturesTakeTheirSizeOrTheGivenOne) {
+  AddNamed("logo", Bmp(30, 40));
+  struct Case {
+    const char* markup;
+    TMarkupProfile profile;
+    int extentY;  // the text line is 13 high on the recording canvas
+    std::vector<TRect> drawn;
+  } cases[] = {
+      {"<IMG SRC=\"LOGO\">", TMarkupProfile::Grid, 40, {{1, 0, 31, 40}}},
+      {"<IMG SRC=\"logo\" WIDTH=\"10\" HEIGHT=\"50\">", TMarkupProfile::Label, 50, {{1, 0, 11, 50}}},
+      {"<IMG SRC=\"logo\" WIDTH=\"10\">", TMarkupProfile::Grid, 40, {{1, 0, 31, 40}}},
+      {"<IMG SRC=\"logo\">", TMarkupProfile::Compact, 13, {}},
+      {"<IMG SRC=\"other\">", TMarkupProfile::Grid, 13, {}},
+  };
+  for (const Case& c : cases) {
+    canvas.graphics.clear();
+    TMarkupParams p = Params(c.profile);
+    RenderMarkup(canvas, c.markup, p);
+    EXPECT_EQ(p.ExtentY, c.extentY) << c.markup;
+    EXPECT_EQ(canvas.graphics, c.drawn) << c.markup;
+  }
+}
+
+TEST_F(PictureMarkup, AddressesLoadOnceAndFramesDrawInsideTheirScreen) {
+  const AnsiString url = "FILE://" + Write("a.gif", Gif(20, 10, kThreeFrames));
+  TMarkupParams measure = Params(TMarkupProfile::Label);  // the other profiles upper-case SRC
+  measure.MeasureOnly = true;
+  RenderMarkup(canvas, "<IMG SRC=\"" + url + "\"><IMG SRC=\"http://host/x.gif\">", measure);
+  EXPECT_EQ(measure.ExtentX, 20);
+  ASSERT_EQ(cache.Count(), 2);
+  EXPECT_TRUE(cache.Items(1)->Empty());
+
+  cache.FindPicture(url)->SetFrame(2);
+  TMarkupParams p = Params(TMarkupProfile::Label);
+  canvas.fills.clear();
+  RenderMarkup(canvas, "<IMG SRC=\"" + url + "\"><IMG SRC=\"http://host/x.gif\">", p);
+  EXPECT_EQ(cache.Count(), 2);
+  ASSERT_EQ(canvas.graphics.size(), 1u);
+  const THTMLPicture* gif = cache.Items(0);
+  EXPECT_EQ(canvas.graphics[0], TRect(1 + 4, 2, 1 + 4 + gif->Width(), 2 + gif->Height()));
+  EXPECT_NE(std::find_if(canvas.fills.begin(), canvas.fills.end(),
+                         [](const auto& f) { return f.first == TRect(1, 0, 21, 10); }),
+            canvas.fills.end());
+}
+
+TEST_F(PictureMarkup, CorruptPicturesTakeNoRoomAndThrowNothing) {
+  const AnsiString gif = "FILE://" + Write("bad.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x21, 0xF9, 0x04});
+  const AnsiString jpeg = "FILE://" + Write("bad.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0});
+  TMarkupParams p = Params(TMarkupProfile::Label);
+  EXPECT_NO_THROW(RenderMarkup(canvas, "x<IMG SRC=\"" + gif + "\"><IMG SRC=\"" + jpeg + "\">", p));
+  EXPECT_TRUE(canvas.graphics.empty());
+  EXPECT_EQ(p.ExtentY, 13);
+}
+
+TEST_F(PictureMarkup, BodyBackgroundTilesTheBounds) {
+  AddNamed("tile", Bmp(80, 60));
+  TMarkupParams p = Params();
+  RenderMarkup(canvas, "<BODY BACKGROUND=\"tile\">x", p);
+  const std::vector<TRect> tiles{{0, 0, 80, 60}, {80, 0, 160, 60}, {160, 0, 240, 60},
+                                 {0, 60, 80, 120}, {80, 60, 160, 120}, {160, 60, 240, 120}};
+  EXPECT_EQ(canvas.graphics, tiles);
+}
+
+}  // namespace
+}  // namespace qz
