@@ -292,7 +292,7 @@ void TECCustomCalendar::Paint() {
   TodayButton()->SetCaption(TodayCaption());
   DrawDayNames();
   DrawTitle();
-  buttons_->InvalidateAll();
+  for (int i = 0; i < buttons_->Count(); ++i) buttons_->Items(i)->Draw(Canvas(), buttons_->Items(i)->BoundsRect());
   Canvas()->Pen()->SetColor(clBtnFace);
   const int y = TodayButton()->Top() - 1;
   Canvas()->MoveTo(frame_, y);
