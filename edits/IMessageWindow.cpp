@@ -6,37 +6,46 @@
 
 namespace qz {
 
-TI_MessageWindow* CurrentBalloon = nullptr;
-TWinControl* BalloonEdit = nullptr;
+TBalloonFamily IBalloons{nullptr, nullptr, nullptr, ErrorHookProc};
+TBalloonFamily ECBalloons{nullptr, nullptr, nullptr, ECErrorHookProc};
+TI_MessageWindow*& CurrentBalloon = IBalloons.Balloon;
+TWinControl*& BalloonEdit = IBalloons.Edit;
 
 namespace {
 
-HHOOK errorHook = nullptr;
 int lastGeneration = 0;
 constexpr TColor kFace = static_cast<TColor>(RGB(255, 255, 239));
 
 }  // namespace
 
-void PostBalloonHide(HWND edit) {
-  PostMessage(edit, WM_EDITERRORHINT, 0, CurrentBalloon ? CurrentBalloon->Generation() : -1);
+TBalloonFamily& BalloonsOf(TEditFamily family) { return family == efEC ? ECBalloons : IBalloons; }
+
+void PostBalloonHide(HWND edit, const TBalloonFamily& family) {
+  PostMessage(edit, WM_EDITERRORHINT, 0, family.Balloon ? family.Balloon->Generation() : -1);
 }
 
-bool BalloonHideApplies(LPARAM tag) { return tag == 0 || (CurrentBalloon && tag == CurrentBalloon->Generation()); }
-
-void InstallErrorHook() {
-  if (!errorHook) errorHook = SetWindowsHookEx(WH_GETMESSAGE, ErrorHookProc, nullptr, CurrentThreadId());
+bool BalloonHideApplies(LPARAM tag, const TBalloonFamily& family) {
+  return tag == 0 || (family.Balloon && tag == family.Balloon->Generation());
 }
 
-void RemoveErrorHook() {
-  if (errorHook) UnhookWindowsHookEx(errorHook);
-  errorHook = nullptr;
+void InstallErrorHook(TBalloonFamily& family) {
+  if (!family.Hook) family.Hook = SetWindowsHookEx(WH_GETMESSAGE, family.Proc, nullptr, CurrentThreadId());
 }
 
-bool ErrorHookInstalled() { return errorHook != nullptr; }
+void RemoveErrorHook(TBalloonFamily& family) {
+  if (family.Hook) UnhookWindowsHookEx(family.Hook);
+  family.Hook = nullptr;
+}
 
-LRESULT ErrorHookProc(int Code, WPARAM WParam, LPARAM Msg) {
-  const LRESULT result = CallNextHookEx(errorHook, Code, WParam, Msg);
-  if (Code < 0 || !Application || !CurrentBalloon || !BalloonEdit || !BalloonEdit->HandleAllocated()) return result;
+bool ErrorHookInstalled(const TBalloonFamily& family) { return family.Hook != nullptr; }
+
+namespace {
+
+// Typing, commands and activation changes remove the family's balloon.
+LRESULT FamilyHook(const TBalloonFamily& family, int Code, WPARAM WParam, LPARAM Msg) {
+  const LRESULT result = CallNextHookEx(family.Hook, Code, WParam, Msg);
+  TWinControl* edit = family.Edit;
+  if (Code < 0 || !Application || !family.Balloon || !edit || !edit->HandleAllocated()) return result;
   switch (reinterpret_cast<const MSG*>(Msg)->message) {
     case WM_CHAR:
     case WM_COMMAND:
@@ -44,7 +53,7 @@ LRESULT ErrorHookProc(int Code, WPARAM WParam, LPARAM Msg) {
     case CM_DEACTIVATE:
     case CM_APPKEYDOWN:
     case CM_APPSYSCOMMAND:
-      PostBalloonHide(BalloonEdit->Handle());
+      PostBalloonHide(edit->Handle(), family);
       break;
     default:
       break;
@@ -52,10 +61,19 @@ LRESULT ErrorHookProc(int Code, WPARAM WParam, LPARAM Msg) {
   return result;
 }
 
+}  // namespace
+
+LRESULT ErrorHookProc(int Code, WPARAM WParam, LPARAM Msg) { return FamilyHook(IBalloons, Code, WParam, Msg); }
+LRESULT ECErrorHookProc(int Code, WPARAM WParam, LPARAM Msg) { return FamilyHook(ECBalloons, Code, WParam, Msg); }
+
 // ---- TI_MessageWindow ----------------------------------------------------------------------------------------
 
-TI_MessageWindow::TI_MessageWindow(TComponent* owner)
-    : TI_PopupWindow(owner), buttons_(new TI_EditButtons(this)), picture_(new TBitmap), buffer_(new TBitmap) {
+TI_MessageWindow::TI_MessageWindow(TComponent* owner, TEditFamily family)
+    : TI_PopupWindow(owner, family),
+      state_(BalloonsOf(family)),
+      buttons_(new TI_EditButtons(this)),
+      picture_(new TBitmap),
+      buffer_(new TBitmap) {
   Canvas()->Brush()->SetStyle(bsClear);
   buttons_->SetDefaultColor(clBtnFace);
   buttons_->DefaultAnchor = 0;
@@ -63,10 +81,10 @@ TI_MessageWindow::TI_MessageWindow(TComponent* owner)
 
 TI_MessageWindow::~TI_MessageWindow() {
   StopHideTimer();
-  if (CurrentBalloon == this) {
-    CurrentBalloon = nullptr;
-    BalloonEdit = nullptr;
-    RemoveErrorHook();
+  if (state_.Balloon == this) {
+    state_.Balloon = nullptr;
+    state_.Edit = nullptr;
+    RemoveErrorHook(state_);
   }
 }
 
@@ -114,7 +132,7 @@ void TI_MessageWindow::StopHideTimer() {
     PostMessage(edit->Handle(), WM_EDITERRORHINT, 0, generation_);
   } else {
     TI_PopupWindow::PopupHide();
-    if (Parent()) Parent()->Refresh();
+    if (Family() == efI && Parent()) Parent()->Refresh();
   }
 }
 
@@ -137,7 +155,8 @@ void TI_MessageWindow::Layout() {
   }
   const int hm = margins_.left + margins_.right, vm = margins_.top + margins_.bottom;
   if (kind_ <= 1) SetColor(kFace);
-  if (kind_ == 1) picture_->LoadFromResourceName(HInstance, "I_MV_INVALIDVALUE");
+  if (kind_ == 1)
+    picture_->LoadFromResourceName(HInstance, Family() == efEC ? "EC_MV_INVALIDVALUE" : "I_MV_INVALIDVALUE");
   if (kind_ == 0) pictureShown_ = false;
   int w = tw + hm, h = th + vm;
   if (pictureShown_ && !picture_->Empty()) {
@@ -215,7 +234,7 @@ void TI_MessageWindow::Paint() {
   DeleteObject(face);
   c->Font()->Assign(Font());
   c->Font()->SetColor(clInfoText);
-  c->Font()->SetSize(8);
+  if (Family() == efI) c->Font()->SetSize(8);  // the EC balloon keeps the size it was given
   TPoint origin = TextOrigin();
   if (pictureShown_ && !picture_->Empty()) {
     DrawBitmapAt(c, picture_.get(), TRect{origin.x, origin.y, origin.x, origin.y}, false, true);

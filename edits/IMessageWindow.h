@@ -7,11 +7,24 @@
 
 namespace qz {
 
+class TI_MessageWindow;
+
+// The balloon state of one edit family: its balloon, the edit that made it (null when none), the message hook
+// while it shows and that hook's procedure. The families share none of it.
+struct TBalloonFamily {
+  TI_MessageWindow* Balloon;
+  TWinControl* Edit;
+  HHOOK Hook;
+  HOOKPROC Proc;
+};
+extern TBalloonFamily IBalloons;
+extern TBalloonFamily ECBalloons;
+
 class TI_MessageWindow : public TI_PopupWindow {
   QZ_CLASS(TI_MessageWindow, TI_PopupWindow)
 
  public:
-  explicit TI_MessageWindow(TComponent* owner);
+  explicit TI_MessageWindow(TComponent* owner, TEditFamily family = efI);
   ~TI_MessageWindow() override;
 
   TI_EditButtons* Buttons() const { return buttons_.get(); }
@@ -50,6 +63,7 @@ class TI_MessageWindow : public TI_PopupWindow {
   TPoint TextOrigin() const;
   void ApplyRegion();
 
+  TBalloonFamily& state_;
   TOwned<TI_EditButtons> buttons_;
   TOwned<TBitmap> picture_;
   bool pictureShown_ = true;
@@ -64,17 +78,19 @@ class TI_MessageWindow : public TI_PopupWindow {
   int generation_ = 0;
 };
 
-// The process's balloon, the edit that made it (null when none) and the hook while it shows.
-extern TI_MessageWindow* CurrentBalloon;
-extern TWinControl* BalloonEdit;
-void InstallErrorHook();
-void RemoveErrorHook();
-bool ErrorHookInstalled();
+// The I family's balloon and the edit that made it.
+extern TI_MessageWindow*& CurrentBalloon;
+extern TWinControl*& BalloonEdit;
+TBalloonFamily& BalloonsOf(TEditFamily family);
+void InstallErrorHook(TBalloonFamily& family = IBalloons);
+void RemoveErrorHook(TBalloonFamily& family = IBalloons);
+bool ErrorHookInstalled(const TBalloonFamily& family = IBalloons);
 LRESULT ErrorHookProc(int Code, WPARAM WParam, LPARAM Msg);
-// Posts the removal of the current balloon to an edit, tagged with the balloon's show (-1 without a balloon):
+LRESULT ECErrorHookProc(int Code, WPARAM WParam, LPARAM Msg);
+// Posts the removal of the family's balloon to an edit, tagged with the balloon's show (-1 without a balloon):
 // a balloon shown later is spared.
-void PostBalloonHide(HWND edit);
-// Whether a hide with this tag (0: untagged) still concerns the current balloon.
-bool BalloonHideApplies(LPARAM tag);
+void PostBalloonHide(HWND edit, const TBalloonFamily& family = IBalloons);
+// Whether a hide with this tag (0: untagged) still concerns the family's balloon.
+bool BalloonHideApplies(LPARAM tag, const TBalloonFamily& family = IBalloons);
 
 }  // namespace qz

@@ -51,14 +51,30 @@ void SmallCaption(HDC dc, const RECT& r, const AnsiString& text) {
 
 }  // namespace
 
-TPoint PopupPosition(int kind, const TRect& bounds, TControl* owner, bool fit, const TRect& desktop, int& result) {
+namespace {
+
+TPoint UnownedPosition(TPoint p, int w, int h, bool fit, TEditFamily family) {
+  if (!fit) return p;
+  const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  if (family == efI) {
+    if (p.y + h > cy) p.y = cy - h;
+    return p;
+  }
+  if (p.y < 0) p.y = 0;
+  if (p.y + h > cy) p.y = cy - h;
+  if (p.x < 0) p.x = 0;
+  if (p.x + w > cx) p.x = cx - w;
+  return p;
+}
+
+}  // namespace
+
+TPoint PopupPosition(int kind, const TRect& bounds, TControl* owner, bool fit, const TRect& desktop, int& result,
+                     TEditFamily family) {
   const int w = RectWidth(bounds), h = RectHeight(bounds);
   TPoint p{bounds.left, bounds.top};
   result = -1;
-  if (!owner) {
-    if (fit && p.y + h > GetSystemMetrics(SM_CYSCREEN)) p.y = GetSystemMetrics(SM_CYSCREEN) - h;
-    return p;
-  }
+  if (!owner) return UnownedPosition(p, w, h, fit, family);
   if (kind == 0) return p;
   const TPoint border = HalfBorder(owner);
   TPoint margin{0, 0};
@@ -81,9 +97,9 @@ TPoint PopupPosition(int kind, const TRect& bounds, TControl* owner, bool fit, c
   return p;
 }
 
-int PlacePopup(HWND handle, int kind, const TRect& bounds, TControl* owner, bool fit) {
+int PlacePopup(HWND handle, int kind, const TRect& bounds, TControl* owner, bool fit, TEditFamily family) {
   int result;
-  const TPoint p = PopupPosition(kind, bounds, owner, fit, Screen->DesktopRect(), result);
+  const TPoint p = PopupPosition(kind, bounds, owner, fit, Screen->DesktopRect(), result, family);
   SetWindowPos(handle, nullptr, p.x, p.y, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
   SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   return result;
@@ -91,8 +107,8 @@ int PlacePopup(HWND handle, int kind, const TRect& bounds, TControl* owner, bool
 
 // ---- TI_PopupWindow ------------------------------------------------------------------------------------------
 
-TI_PopupWindow::TI_PopupWindow(TComponent* owner)
-    : TCustomControl(owner), ownerControl_(dynamic_cast<TControl*>(owner)) {
+TI_PopupWindow::TI_PopupWindow(TComponent* owner, TEditFamily family)
+    : TCustomControl(owner), family_(family), ownerControl_(dynamic_cast<TControl*>(owner)) {
   SetVisible(false);
   SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls, csOpaque, csNoDesignVisible, csReplicatable});
   Canvas()->Brush()->SetStyle(bsClear);
@@ -109,8 +125,20 @@ void TI_PopupWindow::SetPlacementKind(Byte kind) {
   if (HandleAllocated() && IsWindowVisible(Handle())) PopupShow();
 }
 
+int TI_PopupWindow::Place() { return PlacePopup(Handle(), placementKind_, bounds_, ownerControl_, fit_, family_); }
+
+// The EC family swallows a failure while placing: it counts as no placement result.
 void TI_PopupWindow::PopupShow() {
-  const int result = PlacePopup(Handle(), placementKind_, bounds_, ownerControl_, fit_);
+  int result = -1;
+  if (family_ == efI) {
+    result = Place();
+  } else {
+    try {
+      result = Place();
+    } catch (const std::exception&) {
+      result = -1;
+    }
+  }
   if (result != -1) SetPlacementResult(result);
 }
 
@@ -140,7 +168,7 @@ void TI_PopupWindow::Dispatch(TMessage& m) {
     case WM_NCPAINT:
       return;  // descendants paint their own frames
     case CM_SHOWINGCHANGED:
-      if (Visible()) PlacePopup(Handle(), placementKind_, bounds_, ownerControl_, fit_);
+      if (Visible()) Place();
       else TCustomControl::Dispatch(m);
       return;
     default:
@@ -150,8 +178,8 @@ void TI_PopupWindow::Dispatch(TMessage& m) {
 
 // ---- TI_PopupListBox ---------------------------------------------------------------------------------------
 
-TI_PopupListBox::TI_PopupListBox(TComponent* owner)
-    : TCustomListBox(owner), ownerControl_(dynamic_cast<TControl*>(owner)) {
+TI_PopupListBox::TI_PopupListBox(TComponent* owner, TEditFamily family)
+    : TCustomListBox(owner), family_(family), ownerControl_(dynamic_cast<TControl*>(owner)) {
   SetVisible(false);
   SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls, csNoDesignVisible, csReplicatable});
   Canvas()->Brush()->SetStyle(bsClear);
@@ -180,7 +208,7 @@ void TI_PopupListBox::SetBorderStyle(Byte style) {
 
 void TI_PopupListBox::ShowList() {
   SizeToRows();
-  PlacePopup(Handle(), placementKind_, bounds_, ownerControl_, fit_);
+  PlacePopup(Handle(), placementKind_, bounds_, ownerControl_, fit_, family_);
 }
 
 void TI_PopupListBox::UpdateItemHeight() {
@@ -195,7 +223,9 @@ void TI_PopupListBox::UpdateItemHeight() {
 
 void TI_PopupListBox::SizeToRows() {
   const int rows = std::max(1, std::min(Count(), rowLimit_));
-  SetBounds(bounds_.left, bounds_.top, RectWidth(bounds_), rows * ItemHeight() + 2 * borderWidth_);
+  int height = rows * ItemHeight() + 2 * borderWidth_;
+  if (family_ == efEC) height = std::min(height, GetSystemMetrics(SM_CYSCREEN) / 2);
+  SetBounds(bounds_.left, bounds_.top, RectWidth(bounds_), height);
 }
 
 void TI_PopupListBox::CreateParams(TCreateParams& params) {

@@ -10,19 +10,25 @@ namespace qz {
 // True while the user moves or sizes a clip popup (the choice edits keep their popup open on focus loss).
 extern bool PopupMoving;
 
+// The two edit families share the popups' code; the EC family places and sizes them a little differently.
+enum TEditFamily : Byte { efI, efEC };
+
 // Placement kinds: 0 at the bounds (screen), 1 below the owner left-aligned, 2 below right-aligned, 3 at a
 // point of the owner's client area, 4 to the owner's right. The position, and the fit result (-1 when not
-// fitted; else bit 1 moved up, bit 2 moved left) for the desktop given.
-TPoint PopupPosition(int kind, const TRect& bounds, TControl* owner, bool fit, const TRect& desktop, int& result);
+// fitted; else bit 1 moved up, bit 2 moved left) for the desktop given. Without an owner a fitted popup stays
+// above the primary screen's bottom; in the EC family inside all its edges.
+TPoint PopupPosition(int kind, const TRect& bounds, TControl* owner, bool fit, const TRect& desktop, int& result,
+                     TEditFamily family = efI);
 // Places the window by PopupPosition on the real desktop and shows it without activation, on top.
-int PlacePopup(HWND handle, int kind, const TRect& bounds, TControl* owner, bool fit);
+int PlacePopup(HWND handle, int kind, const TRect& bounds, TControl* owner, bool fit, TEditFamily family = efI);
 
 class TI_PopupWindow : public TCustomControl {
   QZ_CLASS(TI_PopupWindow, TCustomControl)
 
  public:
-  explicit TI_PopupWindow(TComponent* owner);
+  explicit TI_PopupWindow(TComponent* owner, TEditFamily family = efI);
 
+  TEditFamily Family() const { return family_; }
   TControl* OwnerControl() const { return ownerControl_; }
   const TRect& PopupBounds() const { return bounds_; }
   bool Fit() const { return fit_; }
@@ -42,6 +48,8 @@ class TI_PopupWindow : public TCustomControl {
   void Dispatch(TMessage& m) override;
 
  private:
+  int Place();
+  TEditFamily family_;
   TControl* ownerControl_;
   TRect bounds_{};
   bool fit_ = true;
@@ -53,8 +61,9 @@ class TI_PopupListBox : public TCustomListBox {
   QZ_CLASS(TI_PopupListBox, TCustomListBox)
 
  public:
-  explicit TI_PopupListBox(TComponent* owner);
+  explicit TI_PopupListBox(TComponent* owner, TEditFamily family = efI);
 
+  TEditFamily Family() const { return family_; }
   TControl* OwnerControl() const { return ownerControl_; }
   const TRect& PopupBounds() const { return bounds_; }
   Byte ListPlacement() const { return placementKind_; }
@@ -69,6 +78,7 @@ class TI_PopupListBox : public TCustomListBox {
   void SetBounds(int left, int top, int width, int height) override;
   void ShowList();
   void UpdateItemHeight();
+  // Rows × row height + the borders; in the EC family at most half the screen high.
   void SizeToRows();
 
  protected:
@@ -80,6 +90,7 @@ class TI_PopupListBox : public TCustomListBox {
 
  private:
   void PaintBorder();
+  TEditFamily family_;
   TControl* ownerControl_;
   TRect bounds_{};
   bool fit_ = true;
