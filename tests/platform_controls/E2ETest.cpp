@@ -1,10 +1,13 @@
 // End to end: a form shown as a real X11 window under Xvfb, closed by an Esc key press from xdotool.
+#include "platform/gui/ImageCodecs.h"
 #include "tests/platform_controls/TestForms.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <unistd.h>
 
@@ -15,24 +18,16 @@ bool Have(const char* program) {
   return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// The parent: runs this test program under an X server of its own with the child test, and drives it with xdotool.
-TEST(ControlsE2E, FormShownUnderXvfbClosesOnEsc) {
-  if (!std::getenv("QZ_CONTROLS_E2E")) GTEST_SKIP() << "run by the e2e label";
-  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+// Runs this test program's child test `child` (filter and environment switch) under an X server of its own,
+// the shell `driver` beside it ($child is its process); the child must pass.
+void RunChildUnderXvfb(const std::string& child, const std::string& driver) {
   char self[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-  std::string log = ::testing::TempDir() + "controls_e2e.log";
-  std::ostringstream script;
-  script << "export QT_QPA_PLATFORM=xcb QZ_CONTROLS_E2E_CHILD=1; '" << self
-         << "' --gtest_filter=ControlsE2E.Child > '" << log << "' 2>&1 & child=$!; "
-         << "win=''; for i in $(seq 1 100); do win=$(xdotool search --name 'E2E Formular' 2>/dev/null | head -1); "
-         << "[ -n \"$win\" ] && break; sleep 0.1; done; "
-         << "[ -z \"$win\" ] && { kill $child; exit 3; }; "
-         << "sleep 0.3; xdotool windowactivate --sync $win 2>/dev/null; xdotool windowfocus --sync $win; "
-         << "xdotool key --window $win Escape; wait $child";
+  std::string log = ::testing::TempDir() + "controls_e2e_" + std::to_string(getpid()) + ".log";
+  std::string script = "export QT_QPA_PLATFORM=xcb QZ_CONTROLS_E2E_CHILD=1; '" + std::string(self) +
+                       "' --gtest_filter=ControlsE2E." + child + " > '" + log + "' 2>&1 & child=$!; " + driver;
   std::string command = QZ_WITH_XVFB " sh -c \"";
-  std::string body = script.str();
-  for (char c : body) {
+  for (char c : script) {
     if (c == '"' || c == '$' || c == '\\' || c == '`') command += '\\';
     command += c;
   }
@@ -41,8 +36,35 @@ TEST(ControlsE2E, FormShownUnderXvfbClosesOnEsc) {
   std::ifstream in(log);
   std::stringstream output;
   output << in.rdbuf();
+  std::remove(log.c_str());
   EXPECT_EQ(rc, 0) << output.str();
   EXPECT_NE(output.str().find("[  PASSED  ] 1 test"), std::string::npos) << output.str();
+}
+
+bool SkipE2E() { return !std::getenv("QZ_CONTROLS_E2E") || !Have("Xvfb") || !Have("xdotool"); }
+
+// The parent: runs this test program under an X server of its own with the child test, and drives it with xdotool.
+TEST(ControlsE2E, FormShownUnderXvfbClosesOnEsc) {
+  if (SkipE2E()) GTEST_SKIP() << "run by the e2e label, with Xvfb and xdotool";
+  RunChildUnderXvfb("Child",
+                    "win=''; for i in $(seq 1 100); do win=$(xdotool search --name 'E2E Formular' 2>/dev/null | head -1); "
+                    "[ -n \"$win\" ] && break; sleep 0.1; done; "
+                    "[ -z \"$win\" ] && { kill $child; exit 3; }; "
+                    "sleep 0.3; xdotool windowactivate --sync $win 2>/dev/null; xdotool windowfocus --sync $win; "
+                    "xdotool key --window $win Escape; wait $child");
+}
+
+// A hint shown over a form reaches the X screen with its colour, not as a black box. Disabled until the
+// platform's fault is mended: shown from the running loop over a visible form, the hint's toolkit window is
+// painted (its image holds the colour) but stays black on the X screen; with no other window shown it is fine.
+TEST(ControlsE2E, DISABLED_HintShownUnderXvfbReachesTheScreen) {
+  if (SkipE2E()) GTEST_SKIP() << "run by the e2e label, with Xvfb and xdotool";
+  RunChildUnderXvfb("HintChild",
+                    "win=''; for i in $(seq 1 100); do win=$(xdotool search --name 'E2E Hinweis' 2>/dev/null | head -1); "
+                    "[ -n \"$win\" ] && break; sleep 0.1; done; "
+                    "[ -z \"$win\" ] && { kill $child; exit 3; }; "
+                    "sleep 0.3; xdotool mousemove --window $win 100 80; sleep 0.1; xdotool mousemove --window $win 110 90; "
+                    "wait $child");
 }
 
 // The child: shows the main form as the application's main form; Esc must end the application.
@@ -67,6 +89,58 @@ TEST(ControlsE2E, Child) {
   EXPECT_LE(form->Ticks, 300);
   DoneApplication();
   EXPECT_EQ(Screen->FormCount(), 0);
+}
+
+// The screen's pixels as the X server holds them.
+PixelBuffer GrabXScreen() {
+  std::string png = ::testing::TempDir() + "controls_e2e_screen_" + std::to_string(getpid()) + ".png";
+  std::system(("xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng > '" + png + "'").c_str());
+  std::ifstream in(png, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(png.c_str());
+  PixelBuffer shot;
+  ReadPng(reinterpret_cast<const Byte*>(bytes.data()), bytes.size(), shot);
+  return shot;
+}
+
+// The child: a form whose panel has a hint; the pointer moved there by the parent brings the hint up through the
+// application's own timers, and the screen is grabbed once it has been up for a while.
+TEST(ControlsE2E, HintChild) {
+  if (!std::getenv("QZ_CONTROLS_E2E_CHILD")) GTEST_SKIP() << "started by HintShownUnderXvfbReachesTheScreen";
+  InitGui();
+  Application->Initialize();
+  Application->HintColor = clLime;
+  TForm* form = TForm::CreateNew(Application);
+  form->SetCaption("E2E Hinweis");
+  form->SetBounds(50, 50, 400, 300);
+  TTestPanel* panel = new TTestPanel(form);
+  panel->SetParent(form);
+  panel->SetBounds(0, 0, 300, 200);
+  panel->SetHint("Hinweis");
+  panel->SetShowHint(true);
+  form->Show();
+  PixelBuffer shot;
+  RECT at{};
+  int ticks = 0, shownTicks = 0;
+  TTimer* timer = new TTimer(form);
+  timer->SetInterval(100);
+  timer->SetOnTimer([&](TObject*) {
+    THintWindow* hint = Application->HintWindow();
+    if (hint && hint->Active() && ++shownTicks == 5) {
+      GetWindowRect(hint->Handle(), &at);
+      shot = GrabXScreen();
+    }
+    if (shownTicks >= 5 || ++ticks > 100) Application->Terminate();
+  });
+  timer->SetEnabled(true);
+  Application->Run();
+  ASSERT_EQ(shownTicks, 5) << "the hint never came up";
+  ASSERT_GE(shot.width, at.right) << "no screenshot";
+  // Probes inside the window, right of the text and clear of the border.
+  for (const POINT& p : {POINT{at.right - 4, at.top + 3}, POINT{at.right - 4, at.bottom - 3}}) {
+    EXPECT_EQ(shot.at(p.x, p.y) & 0xFFFFFF, 0x00FF00u) << p.x << "," << p.y;
+  }
+  DoneApplication();
 }
 
 }  // namespace
