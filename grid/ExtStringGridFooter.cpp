@@ -104,7 +104,7 @@ void TExtStringGrid::PaintFooter(TCanvas* canvas, const TRect& client) {
   canvas->Font()->Assign(Font());
   SetBkMode(canvas->Handle(), TRANSPARENT);
   DrawText(canvas->Handle(), text.c_str(), static_cast<int>(text.size()), &area,
-           DT_LEFT | DT_NOPREFIX | (EnhTextSize ? 0 : DT_WORDBREAK));
+           DT_LEFT | DT_NOPREFIX | (EnhTextSize ? 0u : UINT{DT_WORDBREAK}));
 }
 
 }  // namespace qz

@@ -735,13 +735,13 @@ void TRenderer::ControlTag(std::string_view tag, const TRect& b, TRect& c, bool 
                          DFCS_SCROLLCOMBOBOX);
     } else if (ctl.Type == "CHECK") {
       cv_.FrameControl({c.left + 2, bottom - 15, c.left + 15, bottom}, DFC_BUTTON,
-                       DFCS_BUTTONCHECK | DFCS_FLAT | (checked ? DFCS_CHECKED : 0));
+                       DFCS_BUTTONCHECK | DFCS_FLAT | (checked ? UINT{DFCS_CHECKED} : 0u));
     } else if (ctl.Type == "RADIO") {
       cv_.FrameControl({c.left + 2, bottom - 14, c.left + 14, bottom}, DFC_BUTTON,
-                       DFCS_BUTTONRADIO | DFCS_FLAT | (checked ? DFCS_CHECKED : 0));
+                       DFCS_BUTTONRADIO | DFCS_FLAT | (checked ? UINT{DFCS_CHECKED} : 0u));
     } else if (ctl.Type == "BUTTON") {
       const TRect face{c.left + 2, bottom - 20, c.left + width - 2, bottom};
-      cv_.FrameControl(face, DFC_BUTTON, DFCS_BUTTONPUSH | (over && p_.ButtonDown ? DFCS_PUSHED : 0));
+      cv_.FrameControl(face, DFC_BUTTON, DFCS_BUTTONPUSH | (over && p_.ButtonDown ? UINT{DFCS_PUSHED} : 0u));
       cv_.DrawText(font_, ctl.Value, {face.left + 2, face.top + 2, face.right - 2, face.bottom - 2},
                    DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER, clNone);
     }

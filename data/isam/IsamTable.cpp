@@ -45,7 +45,7 @@ ICEHANDLE TIsamTable::ConnectionHandle(AnsiString& name) {
 
 ICEHANDLE TIsamTable::OpenCursorHandle() {
   if (TableName().empty()) Refuse(this, "Missing TableName property");
-  UNSIGNED32 options = (Exclusive ? ICE_EXCLUSIVE : 0) | (ReadOnly ? ICE_READONLY : 0);
+  UNSIGNED32 options = (Exclusive ? UNSIGNED32{ICE_EXCLUSIVE} : 0u) | (ReadOnly ? UNSIGNED32{ICE_READONLY} : 0u);
   if (IsamConnection() && IsamConnection()->ReadOnly) {
     options |= ICE_READONLY;
     if (!ComponentState().Contains(csDesigning)) ReadOnly = true;
@@ -61,7 +61,7 @@ ICEHANDLE TIsamTable::OpenCursorHandle() {
   if (connection == 0) Refuse(this, "Internal Error: invalid connection handle.");
   const bool dictionary = IsamConnection() && IsamConnection()->IsDictionaryConnection();
   ICEHANDLE table = 0;
-  UNSIGNED32 result = IsamOpenTable(connection, name.c_str(), nullptr, dictionary ? ICE_DEFAULT : EngineTableType(),
+  UNSIGNED32 result = IsamOpenTable(connection, name.c_str(), nullptr, dictionary ? UNSIGNED16{ICE_DEFAULT} : EngineTableType(),
                                     charType, lockType, rights, options, &table);
   if (dictionary && result == ICE_TABLE_NOT_IN_DICTIONARY)
     result = IsamOpenTable(connection, (DatabasePath() + "\\" + TableName()).c_str(), nullptr, EngineTableType(), charType,

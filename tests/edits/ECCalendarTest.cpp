@@ -39,7 +39,7 @@ class ECCalendarTest : public EditsTest {
     return TPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
   void Mouse(UINT msg, TPoint p) {
-    calendar_->Perform(msg, msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    calendar_->Perform(msg, msg == WM_LBUTTONUP ? WPARAM{0} : WPARAM{MK_LBUTTON}, MAKELPARAM(p.x, p.y));
   }
   TPoint Centre(TI_EditButton* b) {
     const TRect r = b->BoundsRect();

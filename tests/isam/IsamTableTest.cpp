@@ -67,7 +67,9 @@ TEST(IsamTableTest, ReadsEveryTypeAndEmptiesOnBothFamilies) {
     for (int i = 0; i < table.FieldCount(); ++i) {
       TField* field = (*table.Fields())[i];
       const bool neverEmpty = type != ICE_IDT && field->FieldName() == "OK";
-      if (!neverEmpty) EXPECT_TRUE(field->IsNull()) << field->FieldName();
+      if (!neverEmpty) {
+        EXPECT_TRUE(field->IsNull()) << field->FieldName();
+      }
     }
     table.Next();
     EXPECT_TRUE(table.Eof());
@@ -121,7 +123,9 @@ TEST(IsamTableTest, RawColumnConversion) {
     if (c.empty || c.aceType != ICE_NUMERIC) continue;
     double value = -1;
     EXPECT_EQ(IsamReadColumn(def, raw, ftFloat, &value), c.converts) << c.what;
-    if (c.converts) EXPECT_DOUBLE_EQ(value, c.value) << c.what;
+    if (c.converts) {
+      EXPECT_DOUBLE_EQ(value, c.value) << c.what;
+    }
   }
   TACEFieldDef compact(nullptr);
   compact.AceType = ICE_COMPACTDATE;
