@@ -2,6 +2,7 @@
 // reference docs/images/statement-look.png: the house look (white panels) and the size grip's dots.
 #include "platform/gui/ImageCodecs.h"
 #include "tests/support/ReferenceImage.h"
+#include "tests/support/XvfbRun.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,9 @@
 namespace qz {
 namespace {
 
-bool Have(const char* program) {
-  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs the script under an X server of its own; the exit code.
-int UnderXvfb(const std::string& script) {
-  std::string command = QZ_WITH_XVFB " sh -c \"";
-  for (char c : script) {
-    if (c == '"' || c == '$' || c == '\\' || c == '`') command += '\\';
-    command += c;
-  }
-  return std::system((command + "\"").c_str());
 }
 
 // The module without host: its window is captured once shown, then Esc ends it.
@@ -43,7 +30,7 @@ PixelBuffer CaptureStatementForm(const std::string& work) {
          << "[ -n \"$win\" ] && break; sleep 0.2; done; [ -z \"$win\" ] && { kill $p; exit 3; }; sleep 1.5; "
          << "xwd -silent -id $win | xwdtopnm 2>/dev/null | pnmtopng >'" << work << "/shot.png'; "
          << "xdotool key --window $win Escape; wait $p";
-  int rc = UnderXvfb(script.str());
+  int rc = RunUnderXvfb(QZ_WITH_XVFB, script.str());
   EXPECT_EQ(rc, 0) << FileText(work + "/out.txt");
   std::string png = FileText(work + "/shot.png");
   PixelBuffer shot;
@@ -55,7 +42,7 @@ std::uint32_t Rgb(const PixelBuffer& img, int x, int y) { return img.at(x, y) & 
 
 TEST(LookE2E, StatementFormShowsTheHouseLookAndTheSizeGrip) {
   if (!std::getenv("QZ_LOOK_E2E")) GTEST_SKIP() << "run by the e2e label";
-  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
   std::string work = ::testing::TempDir() + "look_e2e_" + std::to_string(getpid());
   PixelBuffer shot = CaptureStatementForm(work);
   std::system(("rm -rf '" + work + "'").c_str());

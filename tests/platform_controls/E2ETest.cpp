@@ -1,6 +1,7 @@
 // End to end: a form shown as a real X11 window under Xvfb, closed by an Esc key press from xdotool.
 #include "platform/gui/ImageCodecs.h"
 #include "tests/platform_controls/TestForms.h"
+#include "tests/support/XvfbRun.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,6 @@
 namespace qz::ctltest {
 namespace {
 
-bool Have(const char* program) {
-  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // Runs this test program's child test `child` (filter and environment switch) under an X server of its own,
 // the shell `driver` beside it ($child is its process); the child must pass.
 void RunChildUnderXvfb(const std::string& child, const std::string& driver) {
@@ -26,13 +23,7 @@ void RunChildUnderXvfb(const std::string& child, const std::string& driver) {
   std::string log = ::testing::TempDir() + "controls_e2e_" + std::to_string(getpid()) + ".log";
   std::string script = "export QT_QPA_PLATFORM=xcb QZ_CONTROLS_E2E_CHILD=1; '" + std::string(self) +
                        "' --gtest_filter=ControlsE2E." + child + " > '" + log + "' 2>&1 & child=$!; " + driver;
-  std::string command = QZ_WITH_XVFB " sh -c \"";
-  for (char c : script) {
-    if (c == '"' || c == '$' || c == '\\' || c == '`') command += '\\';
-    command += c;
-  }
-  command += "\"";
-  int rc = std::system(command.c_str());
+  int rc = RunUnderXvfb(QZ_WITH_XVFB, script);
   std::ifstream in(log);
   std::stringstream output;
   output << in.rdbuf();
@@ -41,7 +32,9 @@ void RunChildUnderXvfb(const std::string& child, const std::string& driver) {
   EXPECT_NE(output.str().find("[  PASSED  ] 1 test"), std::string::npos) << output.str();
 }
 
-bool SkipE2E() { return !std::getenv("QZ_CONTROLS_E2E") || !Have("Xvfb") || !Have("xdotool"); }
+bool SkipE2E() {
+  return !std::getenv("QZ_CONTROLS_E2E") || !HaveProgram("Xvfb") || !HaveProgram("xdotool");
+}
 
 // The parent: runs this test program under an X server of its own with the child test, and drives it with xdotool.
 TEST(ControlsE2E, FormShownUnderXvfbClosesOnEsc) {
