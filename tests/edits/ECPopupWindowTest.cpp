@@ -24,14 +24,8 @@ class TFailingOwner : public TCustomControl {
   bool armed = false;
 };
 
-class ECPopupWindowTest : public EditsTest {
+class ECPopupWindowTest : public PopupOwnerTest {
  protected:
-  void SetUp() override {
-    EditsTest::SetUp();
-    InitEditControls();
-    form_->Show();
-    owner_ = Add<TEdit>(20, 30, 100, 21);
-  }
   TI_PopupListBox* List(TEditFamily family) {
     auto* list = family == efEC ? new TECPopupListBox(owner_) : new TI_PopupListBox(owner_);
     list->SetParent(owner_);
@@ -41,7 +35,6 @@ class ECPopupWindowTest : public EditsTest {
   TI_MessageWindow* Balloon(TEditFamily family, TComponent* owner) {
     return family == efEC ? new TECMessageWindow(owner) : new TI_MessageWindow(owner);
   }
-  TEdit* owner_ = nullptr;
 };
 
 TEST_F(ECPopupWindowTest, AnUnownedPopupStaysOnScreenOnAllSidesOnlyInTheEcFamily) {

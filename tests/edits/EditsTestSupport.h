@@ -1,8 +1,10 @@
 // The fixture of the edit control tests: a form to put edits on.
 #pragma once
 
+#include "edits/IEditTools.h"
 #include "platform/controls/ControlClasses.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +61,18 @@ class CommaEditsTest : public EditsTest {
     FormatSettings = saved_;
   }
   TFormatSettings saved_;
+};
+
+// A shown form with one edit that owns the popups under test.
+class PopupOwnerTest : public EditsTest {
+ protected:
+  void SetUp() override {
+    EditsTest::SetUp();
+    InitEditControls();
+    form_->Show();
+    owner_ = Add<TEdit>(20, 30, 100, 21);
+  }
+  TEdit* owner_ = nullptr;
 };
 
 }  // namespace qz::edittest

@@ -10,20 +10,13 @@
 namespace qz::edittest {
 namespace {
 
-class PopupWindowsTest : public EditsTest {
+class PopupWindowsTest : public PopupOwnerTest {
  protected:
-  void SetUp() override {
-    EditsTest::SetUp();
-    InitEditControls();
-    form_->Show();
-    owner_ = Add<TEdit>(20, 30, 100, 21);
-  }
   TRect OwnerOnScreen() {
     RECT r;
     GetWindowRect(owner_->Handle(), &r);
     return r;
   }
-  TEdit* owner_ = nullptr;
 };
 
 TEST_F(PopupWindowsTest, PlacementByKindOnTheDesktop) {

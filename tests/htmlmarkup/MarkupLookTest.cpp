@@ -35,15 +35,20 @@ class MarkupLook : public ::testing::Test {
     InitGui();
     RegisterControlClasses();
   }
-  // The markup drawn on white in the label profile at 8 points Tahoma.
-  static PixelBuffer Render(const AnsiString& markup, int width, int height,
-                            TMarkupProfile profile = TMarkupProfile::Label, TImageList* images = nullptr) {
-    TBitmap bitmap;
+  // The bitmap sized and filled white, black text on it.
+  static TCanvas* WhiteCanvas(TBitmap& bitmap, int width, int height) {
     bitmap.SetSize(width, height);
     TCanvas* canvas = bitmap.Canvas();
     canvas->Brush()->SetColor(clWhite);
     canvas->FillRect({0, 0, width, height});
     canvas->Font()->SetColor(clBlack);
+    return canvas;
+  }
+  // The markup drawn on white in the label profile at 8 points Tahoma.
+  static PixelBuffer Render(const AnsiString& markup, int width, int height,
+                            TMarkupProfile profile = TMarkupProfile::Label, TImageList* images = nullptr) {
+    TBitmap bitmap;
+    TCanvas* canvas = WhiteCanvas(bitmap, width, height);
     TMarkupParams p;
     p.Profile = profile;
     p.Bounds = {0, 0, width, height};
@@ -54,11 +59,7 @@ class MarkupLook : public ::testing::Test {
   // What TextOut draws at (1, 0) on white.
   static PixelBuffer TextOut(const AnsiString& text, int width, int height, TFontStyles style = {}) {
     TBitmap bitmap;
-    bitmap.SetSize(width, height);
-    TCanvas* canvas = bitmap.Canvas();
-    canvas->Brush()->SetColor(clWhite);
-    canvas->FillRect({0, 0, width, height});
-    canvas->Font()->SetColor(clBlack);
+    TCanvas* canvas = WhiteCanvas(bitmap, width, height);
     canvas->Font()->SetStyle(style);
     canvas->Brush()->SetStyle(bsClear);
     canvas->TextOut(1, 0, text);
