@@ -11,14 +11,39 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
 namespace qz {
 namespace {
 
+// Points the temporary folder at a fresh one of the test's own while it lives: other processes that
+// register cursors at the same time, or a run that was killed, leave files in the shared one.
+class PrivateTempDir {
+ public:
+  PrivateTempDir() {
+    const char* old = std::getenv("TMPDIR");
+    if (old) old_ = old;
+    char pattern[] = "/tmp/qzbusyXXXXXX";
+    dir_ = mkdtemp(pattern);
+    setenv("TMPDIR", dir_.c_str(), 1);
+  }
+  ~PrivateTempDir() {
+    if (old_) setenv("TMPDIR", old_->c_str(), 1);
+    else unsetenv("TMPDIR");
+    std::filesystem::remove_all(dir_);
+  }
+
+ private:
+  std::string dir_;
+  std::optional<std::string> old_;
+};
+
 TEST(BusyCursor, RegistersTheFourCursorsWithTheScreenOnceAndSwitches) {
+  PrivateTempDir temp;
   UnregisterBusyCursors();
   const HCURSOR arrow = Screen->Cursors(crDefault);
   BusyCursorOn();
