@@ -313,6 +313,8 @@ TExtStringGrid::~TExtStringGrid() {
   for (TGridItem& item : hiddenRows_)
     for (auto& cell : item.Items) delete dynamic_cast<TCellProperties*>(cell.Object);
   if (cellChecker_) cellChecker_->RemoveFreeNotification(this);
+  if (gridImages_) gridImages_->RemoveFreeNotification(this);
+  if (pictureContainer_) pictureContainer_->RemoveFreeNotification(this);
 }
 
 void TExtStringGrid::FontsChanged(TObject*) { Invalidate(); }
@@ -375,7 +377,23 @@ void TExtStringGrid::Loaded() {
 
 void TExtStringGrid::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component == cellChecker_) cellChecker_ = nullptr;
+  if (operation == opRemove && component == gridImages_) gridImages_ = nullptr;
+  if (operation == opRemove && component == pictureContainer_) pictureContainer_ = nullptr;
   TBaseGrid::Notification(component, operation);
+}
+
+void TExtStringGrid::SetGridImages(TImageList* v) {
+  if (gridImages_) gridImages_->RemoveFreeNotification(this);
+  gridImages_ = v;
+  if (v) v->FreeNotification(this);
+  Invalidate();
+}
+
+void TExtStringGrid::SetPictureContainer(TPictureContainer* v) {
+  if (pictureContainer_) pictureContainer_->RemoveFreeNotification(this);
+  pictureContainer_ = v;
+  if (v) v->FreeNotification(this);
+  Invalidate();
 }
 
 void TExtStringGrid::SetCellChecker(TExtStringGridCheck* v) {
@@ -1172,6 +1190,7 @@ void TExtStringGrid::InsertRows(int row, int count) {
 
 void TExtStringGrid::RemoveRows(int row, int count) {
   if (count <= 0 || row < 0 || row >= RowCount()) return;
+  ForgetNodes(row, count);
   FreeCellProperties(0, row, ColCount() - 1, std::min(row + count, RowCount()) - 1);
   RemoveRowsKeepHeights(row, count);
 }
@@ -1179,6 +1198,7 @@ void TExtStringGrid::RemoveRows(int row, int count) {
 void TExtStringGrid::RemoveRowsKeepHeights(int row, int count) {
   if (count <= 0 || row < 0 || row >= RowCount()) return;
   count = std::min(count, RowCount() - row);
+  ForgetNodes(row, count);
   std::vector<TObject*> dropped;
   for (int r = row; r < row + count; ++r)
     for (int col = 0; col < ColCount(); ++col)

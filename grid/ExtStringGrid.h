@@ -7,6 +7,7 @@
 #include "grid/ExtGridSettings.h"
 #include "grid/ExtUtil.h"
 #include "grid/IntList.h"
+#include "htmlmarkup/HTMLMarkup.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/RichEdit.h"
 
@@ -352,6 +353,14 @@ class TExtStringGrid : public TBaseGrid {
   TFilter* Filter() const { return filter_.get(); }
   TExtStringGridCheck* CellChecker() const { return cellChecker_; }
   void SetCellChecker(TExtStringGridCheck* v);
+  // Images and pictures that HTML cells name; cleared when the component goes.
+  TImageList* GridImages() const { return gridImages_; }
+  void SetGridImages(TImageList* v);
+  TPictureContainer* PictureContainer() const { return pictureContainer_; }
+  void SetPictureContainer(TPictureContainer* v);
+  // Hit-tests the HTML cell at the client point; true on an anchor, a linked picture or an inline control,
+  // which p reports.
+  bool HTMLCellHitTest(int col, int row, int x, int y, TMarkupParams& p);
 
   // Look.
   bool ActiveCellShow() const { return activeCellShow_; }
@@ -705,8 +714,14 @@ class TExtStringGrid : public TBaseGrid {
   int CellContentExtent(int col, int row, bool down);
   TCellGraphic* GraphicOfType(int col, int row, TCellType type) const;
   void MeasureCellText(int col, int row, bool wrap, int& width, int& height);
-  // The text as drawn: float format, markup removed, password characters, link scheme.
-  AnsiString CellDisplayText(int realCol, int row);
+  // The text as drawn: float format, markup removed unless kept, password characters, link scheme.
+  AnsiString CellDisplayText(int realCol, int row, bool keepMarkup = false);
+  bool IsHTMLText(const AnsiString& text) const { return TextKind(text, EnableHTML) == 1; }
+  // The markup renderer with the grid's images, pictures and hover colours.
+  bool RenderCellMarkup(TCanvas* canvas, const AnsiString& text, TMarkupParams& p);
+  void DrawHTMLText(TCanvas* canvas, const AnsiString& text, const TRect& rect, TColor linkColor);
+  // The room the markup needs, 2 pixels added each way; wrapped at width, unless it is 0.
+  TPoint HTMLTextExtent(TCanvas* canvas, const AnsiString& text, int width);
   TGridRect VisibleCells();
   void ApplySizeLimits(int& value, bool column) const;
   void DrawRotatedText(TCanvas* canvas, int col, int row, TRect rect, TCellGraphic* graphic);
@@ -719,6 +734,9 @@ class TExtStringGrid : public TBaseGrid {
   void SetNodeContracted(int row, bool contracted);
   bool HandleNodePress(int row, int x);
   void DrawNode(TCanvas* canvas, int row, TRect rect, const TCellGraphic* graphic);
+  static TBitmap* ResourceBitmap(const char* name);
+  // Lowers the node count by the node rows among the rows that are about to go.
+  void ForgetNodes(int row, int count);
 
   TOwned<TBands> bands_;
   TOwned<TBackGround> backGround_;
@@ -744,6 +762,9 @@ class TExtStringGrid : public TBaseGrid {
   TOwned<TBrush> drawBrush_{new TBrush()};
   TOwned<TFont> drawFont_{new TFont()};
   TExtStringGridCheck* cellChecker_ = nullptr;
+  TImageList* gridImages_ = nullptr;
+  TPictureContainer* pictureContainer_ = nullptr;
+  THTMLPictureCache pictureCache_;
 
   int fixedRowHeight_ = 21;
   int fixedFooters_ = 0;
