@@ -262,7 +262,7 @@ TExtStringGrid::TExtStringGrid(TComponent* owner)
       controlLook_(new TControlLook(this)),
       floatingFooter_(new TFloatingFooter(this)),
       footerPanel_(new TFooterPanel(this)),
-      hintWindow_(new THintWindow(nullptr)),
+      hintWindow_(new THTMLHintWindow(nullptr)),
       grouping_(new TGrouping()),
       dragDropSettings_(new TDragDropSettings()),
       navigation_(new TNavigation()),

@@ -9,6 +9,7 @@
 #include "grid/IntList.h"
 #include "htmlmarkup/HTMLMarkup.h"
 #include "platform/controls/ExtCtrls.h"
+#include "platform/controls/Forms.h"
 #include "platform/controls/RichEdit.h"
 
 #include <memory>
@@ -20,7 +21,26 @@ QZ_DECLARE_EXCEPTION(EExtGridError, Exception);
 
 class TExtStringGrid;
 class TExtInplaceEdit;
-class THintWindow;
+
+// A hint window that shows its hint as HTML mini-markup, on a flat frame.
+class THTMLHintWindow : public THintWindow {
+  QZ_CLASS(THTMLHintWindow, THintWindow)
+
+ public:
+  using THintWindow::THintWindow;
+  // Measured with word wrap at 1008 pixels; kept 2 pixels inside the screen.
+  void ActivateHint(TRect rect, const AnsiString& hint) override;
+  TRect CalcHintRect(int maxWidth, const AnsiString& hint, void* data) override;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void Paint() override;
+
+ private:
+  // The text rendered (or measured) in bounds; p reports its extent.
+  void Render(const AnsiString& text, const TRect& bounds, bool measure, bool wrap, TMarkupParams& p);
+  int textWidth_ = 0, textHeight_ = 0;
+};
 
 enum TGridLook { glStandard, glSoft, glClassic, glREZ, glXP };
 QZ_ENUM_INFO(TGridLook, "glStandard", "glSoft", "glClassic", "glREZ", "glXP")

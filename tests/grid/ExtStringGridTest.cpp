@@ -468,6 +468,44 @@ TEST_F(ExtStringGridTest, DraggingTheThumbHintsTheColumnOrRowItReached) {
   EXPECT_EQ(grid_->HintWindow()->Caption(), "Row : 1!");
 }
 
+TEST_F(ExtStringGridTest, TheHTMLHintWindowSizesItsMarkupAndStaysOnTheScreen) {
+  auto* hint = dynamic_cast<THTMLHintWindow*>(grid_->HintWindow());
+  ASSERT_NE(hint, nullptr);
+  const TRect plain = hint->CalcHintRect(1000, "Summe netto", nullptr);
+  const TRect bold = hint->CalcHintRect(1000, "<B>Summe</B> netto", nullptr);
+  EXPECT_EQ(plain.left, 0);
+  EXPECT_GT(RectWidth(bold), RectWidth(plain));  // the tags take no room, bold text more
+  EXPECT_EQ(RectHeight(bold), RectHeight(plain));
+  EXPECT_GT(RectHeight(hint->CalcHintRect(40, "Summe netto", nullptr)), RectHeight(plain));  // wrapped
+  const int w = RectWidth(plain) + 16, h = RectHeight(plain) + 4;
+  const int sw = Screen->Width(), sh = Screen->Height();
+  struct Case {
+    int left, top, wantLeft, wantTop;
+  };
+  for (const Case& c : {Case{10, 20, 10, 20}, Case{sw - 5, 20, sw - 2 - w, 20}, Case{10, sh - 3, 10, sh - 2 - h},
+                        Case{sw - w, sh - h, sw - w, sh - h}}) {
+    hint->ActivateHint(TRect{c.left, c.top, c.left + 5, c.top + 5}, "Summe netto");
+    EXPECT_TRUE(hint->Active());
+    EXPECT_EQ(hint->BoundsRect(), (TRect{c.wantLeft, c.wantTop, c.wantLeft + w, c.wantTop + h})) << c.left << "," << c.top;
+  }
+  // A flat frame, light at the top and left, dark at the bottom and right, the text inside.
+  PixelBuffer img = RenderControl(hint);
+  auto rgb = [&](int x, int y) { return img.at(x, y) & 0xFFFFFF; };
+  auto colour = [](TColor c) {
+    const COLORREF v = ColorToRGB(c);
+    return static_cast<std::uint32_t>(GetRValue(v) << 16 | GetGValue(v) << 8 | GetBValue(v));
+  };
+  EXPECT_EQ(rgb(w / 2, 0), colour(cl3DLight));
+  EXPECT_EQ(rgb(0, h / 2), colour(cl3DLight));
+  EXPECT_EQ(rgb(w / 2, h - 1), colour(cl3DDkShadow));
+  EXPECT_EQ(rgb(w - 1, h / 2), colour(cl3DDkShadow));
+  int ink = 0;
+  for (int y = 1; y < h - 1; ++y)
+    for (int x = 1; x < w - 1; ++x) ink += (rgb(x, y) & 0xFF) < 0x80;
+  EXPECT_GT(ink, 20);
+  hint->ReleaseHandle();
+}
+
 TEST_F(ExtStringGridTest, ColumnWidthsAreKeptInTheIniFileUnderTheirSection) {
   const AnsiString file = AnsiString(std::filesystem::temp_directory_path().string()) + "/qz-grid-widths.ini";
   std::filesystem::remove(file.c_str());
