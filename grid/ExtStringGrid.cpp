@@ -1441,6 +1441,35 @@ void TExtStringGrid::Dispatch(TMessage& message) {
   if (message.Msg == WM_HSCROLL || message.Msg == WM_VSCROLL)
     ScrollHint(LOWORD(message.WParam), HIWORD(message.WParam), message.Msg == WM_HSCROLL);
   TBaseGrid::Dispatch(message);
+  if (message.Msg == CM_HINTSHOW && message.Result == 0) CellHint(*reinterpret_cast<THintInfo*>(message.LParam));
+}
+
+void TExtStringGrid::CellHint(THintInfo& info) {
+  info.HintColor = HintColor;
+  info.HintWindowClass = THTMLHintWindow::StaticClass();
+  const TGridCoord cell = MouseCoord(info.CursorPos.x, info.CursorPos.y);
+  if (cell.X < 0 || cell.Y < 0) return;
+  const int realCol = RealColIndex(cell.X);
+  const TRect r = CellRect(cell.X, cell.Y);
+  info.CursorRect = r;  // another cell takes the hint down
+  TPoint at = Point(r.left, r.bottom + 6);
+  TMarkupParams link;
+  if (AnchorHint && HTMLCellHitTest(cell.X, cell.Y, info.CursorPos.x, info.CursorPos.y, link)) {
+    info.HintStr = link.AnchorUnderPoint;
+    if (OnAnchorHint) OnAnchorHint(this, cell.Y, cell.X, info.HintStr);
+  }
+  if (GetComment(realCol, cell.Y, info.HintStr)) at = Point(r.right, r.top);
+  const bool normal = cell.X >= FixedCols() && cell.Y >= FixedRows() && !IsFixedCellAt(cell.X, cell.Y);
+  if (normal && (HintShowCells || HintShowLargeText)) {
+    int width = 0, height = 0;
+    GetCellTextSize(cell.X, cell.Y, width, height, false);
+    if (HintShowCells || width > ColWidths(cell.X)) {
+      info.HintStr = HTMLHint ? Cells(realCol, cell.Y) : CellPlainText(realCol, cell.Y);
+      at = Point(r.left, r.top);
+    }
+  }
+  if (OnGridHint) OnGridHint(this, cell.Y, cell.X, info.HintStr);
+  info.HintPos = ClientToScreen(at);
 }
 
 // While the thumb is dragged, a hint next to the mouse names the column or row it has reached.
@@ -1583,6 +1612,8 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Event("OnColChanging", &G::OnColChanging, &G::OnColChanging);
   p.Event("OnCellChanging", &G::OnCellChanging, &G::OnCellChanging);
   p.Event("OnClickCell", &G::OnClickCell, &G::OnClickCell);
+  p.Event("OnGridHint", &G::OnGridHint, &G::OnGridHint);
+  p.Event("OnAnchorHint", &G::OnAnchorHint, &G::OnAnchorHint);
   p.Event("OnCanAddRow", &G::OnCanAddRow, &G::OnCanAddRow);
   p.Event("OnAutoAddRow", &G::OnAutoAddRow, &G::OnAutoAddRow);
   p.Event("OnAutoInsertCol", &G::OnAutoInsertCol, &G::OnAutoInsertCol);

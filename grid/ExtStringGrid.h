@@ -322,6 +322,8 @@ using TAutoDeleteRowEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
 using TUpdateColumnSizeEvent = TMethodEvent<void(TObject* Sender, int ACol, int& AWidth)>;
 using TEllipsClickEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& S)>;
 using TScrollHintEvent = TMethodEvent<void(TObject* Sender, int ARow, AnsiString& hintstr)>;
+using TGridHintEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, AnsiString& hintstr)>;
+using TAnchorHintEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, AnsiString& Anchor)>;
 using TBeforeNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal, bool& Allow)>;
 using TNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal)>;
 
@@ -656,6 +658,8 @@ class TExtStringGrid : public TBaseGrid {
   TNodeEvent OnExpandNode;
   TNodeEvent OnContractNode;
   TScrollHintEvent OnScrollHint;
+  TGridHintEvent OnGridHint;
+  TAnchorHintEvent OnAnchorHint;
 
   void Invalidate() override;
   static void Publish(TPublisher<TExtStringGrid>& p);
@@ -747,6 +751,8 @@ class TExtStringGrid : public TBaseGrid {
   void DrawRotatedText(TCanvas* canvas, int col, int row, TRect rect, TCellGraphic* graphic);
   void PlaceCellControls(const TGridRect& before);
   void ScrollHint(int code, int position, bool horizontal);
+  // The hint of the cell under the hint point, shown in the grid's hint window class.
+  void CellHint(THintInfo& info);
   int FooterContentWidth();
   void DrawCellOnto(TCanvas* canvas, int col, int row, const TRect& rect, TGridDrawState state);
   int NodeEnd(int row) const;
