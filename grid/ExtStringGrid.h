@@ -323,7 +323,7 @@ using TUpdateColumnSizeEvent = TMethodEvent<void(TObject* Sender, int ACol, int&
 using TEllipsClickEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& S)>;
 using TScrollHintEvent = TMethodEvent<void(TObject* Sender, int ARow, AnsiString& hintstr)>;
 using TGridHintEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, AnsiString& hintstr)>;
-using TAnchorHintEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, AnsiString& Anchor)>;
+using TGridAnchorHintEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, AnsiString& Anchor)>;
 using TBeforeNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal, bool& Allow)>;
 using TNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal)>;
 
@@ -659,7 +659,7 @@ class TExtStringGrid : public TBaseGrid {
   TNodeEvent OnContractNode;
   TScrollHintEvent OnScrollHint;
   TGridHintEvent OnGridHint;
-  TAnchorHintEvent OnAnchorHint;
+  TGridAnchorHintEvent OnAnchorHint;
 
   void Invalidate() override;
   static void Publish(TPublisher<TExtStringGrid>& p);
