@@ -262,7 +262,7 @@ TExtStringGrid::TExtStringGrid(TComponent* owner)
       controlLook_(new TControlLook(this)),
       floatingFooter_(new TFloatingFooter(this)),
       footerPanel_(new TFooterPanel(this)),
-      hintWindow_(new THintWindow(nullptr)),
+      hintWindow_(new THTMLHintWindow(nullptr)),
       grouping_(new TGrouping()),
       dragDropSettings_(new TDragDropSettings()),
       navigation_(new TNavigation()),
@@ -313,6 +313,8 @@ TExtStringGrid::~TExtStringGrid() {
   for (TGridItem& item : hiddenRows_)
     for (auto& cell : item.Items) delete dynamic_cast<TCellProperties*>(cell.Object);
   if (cellChecker_) cellChecker_->RemoveFreeNotification(this);
+  if (gridImages_) gridImages_->RemoveFreeNotification(this);
+  if (pictureContainer_) pictureContainer_->RemoveFreeNotification(this);
 }
 
 void TExtStringGrid::FontsChanged(TObject*) { Invalidate(); }
@@ -375,7 +377,23 @@ void TExtStringGrid::Loaded() {
 
 void TExtStringGrid::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component == cellChecker_) cellChecker_ = nullptr;
+  if (operation == opRemove && component == gridImages_) gridImages_ = nullptr;
+  if (operation == opRemove && component == pictureContainer_) pictureContainer_ = nullptr;
   TBaseGrid::Notification(component, operation);
+}
+
+void TExtStringGrid::SetGridImages(TImageList* v) {
+  if (gridImages_) gridImages_->RemoveFreeNotification(this);
+  gridImages_ = v;
+  if (v) v->FreeNotification(this);
+  Invalidate();
+}
+
+void TExtStringGrid::SetPictureContainer(TPictureContainer* v) {
+  if (pictureContainer_) pictureContainer_->RemoveFreeNotification(this);
+  pictureContainer_ = v;
+  if (v) v->FreeNotification(this);
+  Invalidate();
 }
 
 void TExtStringGrid::SetCellChecker(TExtStringGridCheck* v) {
@@ -1172,6 +1190,7 @@ void TExtStringGrid::InsertRows(int row, int count) {
 
 void TExtStringGrid::RemoveRows(int row, int count) {
   if (count <= 0 || row < 0 || row >= RowCount()) return;
+  ForgetNodes(row, count);
   FreeCellProperties(0, row, ColCount() - 1, std::min(row + count, RowCount()) - 1);
   RemoveRowsKeepHeights(row, count);
 }
@@ -1179,6 +1198,7 @@ void TExtStringGrid::RemoveRows(int row, int count) {
 void TExtStringGrid::RemoveRowsKeepHeights(int row, int count) {
   if (count <= 0 || row < 0 || row >= RowCount()) return;
   count = std::min(count, RowCount() - row);
+  ForgetNodes(row, count);
   std::vector<TObject*> dropped;
   for (int r = row; r < row + count; ++r)
     for (int col = 0; col < ColCount(); ++col)
@@ -1421,6 +1441,35 @@ void TExtStringGrid::Dispatch(TMessage& message) {
   if (message.Msg == WM_HSCROLL || message.Msg == WM_VSCROLL)
     ScrollHint(LOWORD(message.WParam), HIWORD(message.WParam), message.Msg == WM_HSCROLL);
   TBaseGrid::Dispatch(message);
+  if (message.Msg == CM_HINTSHOW && message.Result == 0) CellHint(*reinterpret_cast<THintInfo*>(message.LParam));
+}
+
+void TExtStringGrid::CellHint(THintInfo& info) {
+  info.HintColor = HintColor;
+  info.HintWindowClass = THTMLHintWindow::StaticClass();
+  const TGridCoord cell = MouseCoord(info.CursorPos.x, info.CursorPos.y);
+  if (cell.X < 0 || cell.Y < 0) return;
+  const int realCol = RealColIndex(cell.X);
+  const TRect r = CellRect(cell.X, cell.Y);
+  info.CursorRect = r;  // another cell takes the hint down
+  TPoint at = Point(r.left, r.bottom + 6);
+  TMarkupParams link;
+  if (AnchorHint && HTMLCellHitTest(cell.X, cell.Y, info.CursorPos.x, info.CursorPos.y, link)) {
+    info.HintStr = link.AnchorUnderPoint;
+    if (OnAnchorHint) OnAnchorHint(this, cell.Y, cell.X, info.HintStr);
+  }
+  if (GetComment(realCol, cell.Y, info.HintStr)) at = Point(r.right, r.top);
+  const bool normal = cell.X >= FixedCols() && cell.Y >= FixedRows() && !IsFixedCellAt(cell.X, cell.Y);
+  if (normal && (HintShowCells || HintShowLargeText)) {
+    int width = 0, height = 0;
+    GetCellTextSize(cell.X, cell.Y, width, height, false);
+    if (HintShowCells || width > ColWidths(cell.X)) {
+      info.HintStr = HTMLHint ? Cells(realCol, cell.Y) : CellPlainText(realCol, cell.Y);
+      at = Point(r.left, r.top);
+    }
+  }
+  if (OnGridHint) OnGridHint(this, cell.Y, cell.X, info.HintStr);
+  info.HintPos = ClientToScreen(at);
 }
 
 // While the thumb is dragged, a hint next to the mouse names the column or row it has reached.
@@ -1563,6 +1612,8 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Event("OnColChanging", &G::OnColChanging, &G::OnColChanging);
   p.Event("OnCellChanging", &G::OnCellChanging, &G::OnCellChanging);
   p.Event("OnClickCell", &G::OnClickCell, &G::OnClickCell);
+  p.Event("OnGridHint", &G::OnGridHint, &G::OnGridHint);
+  p.Event("OnAnchorHint", &G::OnAnchorHint, &G::OnAnchorHint);
   p.Event("OnCanAddRow", &G::OnCanAddRow, &G::OnCanAddRow);
   p.Event("OnAutoAddRow", &G::OnAutoAddRow, &G::OnAutoAddRow);
   p.Event("OnAutoInsertCol", &G::OnAutoInsertCol, &G::OnAutoInsertCol);

@@ -7,7 +7,9 @@
 #include "grid/ExtGridSettings.h"
 #include "grid/ExtUtil.h"
 #include "grid/IntList.h"
+#include "htmlmarkup/HTMLMarkup.h"
 #include "platform/controls/ExtCtrls.h"
+#include "platform/controls/Forms.h"
 #include "platform/controls/RichEdit.h"
 
 #include <memory>
@@ -19,7 +21,26 @@ QZ_DECLARE_EXCEPTION(EExtGridError, Exception);
 
 class TExtStringGrid;
 class TExtInplaceEdit;
-class THintWindow;
+
+// A hint window that shows its hint as HTML mini-markup, on a flat frame.
+class THTMLHintWindow : public THintWindow {
+  QZ_CLASS(THTMLHintWindow, THintWindow)
+
+ public:
+  using THintWindow::THintWindow;
+  // Measured with word wrap at 1008 pixels; kept 2 pixels inside the screen.
+  void ActivateHint(TRect rect, const AnsiString& hint) override;
+  TRect CalcHintRect(int maxWidth, const AnsiString& hint, void* data) override;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void Paint() override;
+
+ private:
+  // The text rendered (or measured) in bounds; p reports its extent.
+  void Render(const AnsiString& text, const TRect& bounds, bool measure, bool wrap, TMarkupParams& p);
+  int textWidth_ = 0, textHeight_ = 0;
+};
 
 enum TGridLook { glStandard, glSoft, glClassic, glREZ, glXP };
 QZ_ENUM_INFO(TGridLook, "glStandard", "glSoft", "glClassic", "glREZ", "glXP")
@@ -301,6 +322,8 @@ using TAutoDeleteRowEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
 using TUpdateColumnSizeEvent = TMethodEvent<void(TObject* Sender, int ACol, int& AWidth)>;
 using TEllipsClickEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& S)>;
 using TScrollHintEvent = TMethodEvent<void(TObject* Sender, int ARow, AnsiString& hintstr)>;
+using TGridHintEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, AnsiString& hintstr)>;
+using TGridAnchorHintEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, AnsiString& Anchor)>;
 using TBeforeNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal, bool& Allow)>;
 using TNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal)>;
 
@@ -352,6 +375,14 @@ class TExtStringGrid : public TBaseGrid {
   TFilter* Filter() const { return filter_.get(); }
   TExtStringGridCheck* CellChecker() const { return cellChecker_; }
   void SetCellChecker(TExtStringGridCheck* v);
+  // Images and pictures that HTML cells name; cleared when the component goes.
+  TImageList* GridImages() const { return gridImages_; }
+  void SetGridImages(TImageList* v);
+  TPictureContainer* PictureContainer() const { return pictureContainer_; }
+  void SetPictureContainer(TPictureContainer* v);
+  // Hit-tests the HTML cell at the client point; true on an anchor, a linked picture or an inline control,
+  // which p reports.
+  bool HTMLCellHitTest(int col, int row, int x, int y, TMarkupParams& p);
 
   // Look.
   bool ActiveCellShow() const { return activeCellShow_; }
@@ -627,6 +658,8 @@ class TExtStringGrid : public TBaseGrid {
   TNodeEvent OnExpandNode;
   TNodeEvent OnContractNode;
   TScrollHintEvent OnScrollHint;
+  TGridHintEvent OnGridHint;
+  TGridAnchorHintEvent OnAnchorHint;
 
   void Invalidate() override;
   static void Publish(TPublisher<TExtStringGrid>& p);
@@ -705,13 +738,21 @@ class TExtStringGrid : public TBaseGrid {
   int CellContentExtent(int col, int row, bool down);
   TCellGraphic* GraphicOfType(int col, int row, TCellType type) const;
   void MeasureCellText(int col, int row, bool wrap, int& width, int& height);
-  // The text as drawn: float format, markup removed, password characters, link scheme.
-  AnsiString CellDisplayText(int realCol, int row);
+  // The text as drawn: float format, markup removed unless kept, password characters, link scheme.
+  AnsiString CellDisplayText(int realCol, int row, bool keepMarkup = false);
+  bool IsHTMLText(const AnsiString& text) const { return TextKind(text, EnableHTML) == 1; }
+  // The markup renderer with the grid's images, pictures and hover colours.
+  bool RenderCellMarkup(TCanvas* canvas, const AnsiString& text, TMarkupParams& p);
+  void DrawHTMLText(TCanvas* canvas, const AnsiString& text, const TRect& rect, TColor linkColor);
+  // The room the markup needs, 2 pixels added each way; wrapped at width, unless it is 0.
+  TPoint HTMLTextExtent(TCanvas* canvas, const AnsiString& text, int width);
   TGridRect VisibleCells();
   void ApplySizeLimits(int& value, bool column) const;
   void DrawRotatedText(TCanvas* canvas, int col, int row, TRect rect, TCellGraphic* graphic);
   void PlaceCellControls(const TGridRect& before);
   void ScrollHint(int code, int position, bool horizontal);
+  // The hint of the cell under the hint point, shown in the grid's hint window class.
+  void CellHint(THintInfo& info);
   int FooterContentWidth();
   void DrawCellOnto(TCanvas* canvas, int col, int row, const TRect& rect, TGridDrawState state);
   int NodeEnd(int row) const;
@@ -719,6 +760,9 @@ class TExtStringGrid : public TBaseGrid {
   void SetNodeContracted(int row, bool contracted);
   bool HandleNodePress(int row, int x);
   void DrawNode(TCanvas* canvas, int row, TRect rect, const TCellGraphic* graphic);
+  static TBitmap* ResourceBitmap(const char* name);
+  // Lowers the node count by the node rows among the rows that are about to go.
+  void ForgetNodes(int row, int count);
 
   TOwned<TBands> bands_;
   TOwned<TBackGround> backGround_;
@@ -744,6 +788,9 @@ class TExtStringGrid : public TBaseGrid {
   TOwned<TBrush> drawBrush_{new TBrush()};
   TOwned<TFont> drawFont_{new TFont()};
   TExtStringGridCheck* cellChecker_ = nullptr;
+  TImageList* gridImages_ = nullptr;
+  TPictureContainer* pictureContainer_ = nullptr;
+  THTMLPictureCache pictureCache_;
 
   int fixedRowHeight_ = 21;
   int fixedFooters_ = 0;

@@ -98,13 +98,13 @@ void TExtStringGrid::PaintFooter(TCanvas* canvas, const TRect& client) {
     DrawCellOnto(canvas, floatingFooter_->Column, Row(), frame, TGridDrawState{});
     return;
   }
-  // Markup shows as its plain text, like HTML cells.
-  AnsiString text = MarkupToPlainText(FillTemplate(floatingFooter_->CustomTemplate));
-  TRect area{frame.left + 2, frame.top + 2, frame.right - 2, frame.bottom};
+  TMarkupParams p;
+  p.Bounds = TRect{frame.left + 2, frame.top + 2, frame.right - 2, frame.bottom};
+  p.URLColor = URLColor;
+  p.WrapWords = !EnhTextSize;
   canvas->Font()->Assign(Font());
   SetBkMode(canvas->Handle(), TRANSPARENT);
-  DrawText(canvas->Handle(), text.c_str(), static_cast<int>(text.size()), &area,
-           DT_LEFT | DT_NOPREFIX | (EnhTextSize ? 0u : UINT{DT_WORDBREAK}));
+  RenderCellMarkup(canvas, FillTemplate(floatingFooter_->CustomTemplate), p);
 }
 
 }  // namespace qz

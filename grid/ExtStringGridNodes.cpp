@@ -33,6 +33,11 @@ void TExtStringGrid::RemoveNode(int row) {
   --nodeCount_;
 }
 
+void TExtStringGrid::ForgetNodes(int row, int count) {
+  for (int r = row; r < std::min(row + count, RowCount()); ++r)
+    if (IsNode(r)) --nodeCount_;
+}
+
 int TExtStringGrid::NodeLevel(int row) const {
   return IsNode(row) ? GetCellPropertiesRaw(0, row)->NodeLevel : -1;
 }
@@ -166,24 +171,46 @@ bool TExtStringGrid::HandleNodePress(int row, int x) {
 }
 
 void TExtStringGrid::DrawNode(TCanvas* canvas, int row, TRect rect, const TCellGraphic* graphic) {
-  const int left = rect.left + kNodeBoxWidth * (std::max(NodeLevel(row), 1) - 1) + 4;
+  const bool contracted = graphic->CellBoolean;
+  rect.left += kNodeBoxWidth * (std::max(NodeLevel(row), 1) - 1);  // the strip of the node's level
+  const int left = rect.left + 4;
   const int top = rect.top + (RectHeight(rect) - kNodeGlyph) / 2;
   TRect box{left, top, left + kNodeGlyph, top + kNodeGlyph};
-  const bool contracted = graphic->CellBoolean;
+  TBitmap* glyph = contracted ? cellNode_->ContractGlyph() : cellNode_->ExpandGlyph();
+  const bool ownGlyphs = !cellNode_->ExpandGlyph()->Empty() && !cellNode_->ContractGlyph()->Empty();
   canvas->Brush()->SetStyle(bsSolid);
-  if (cellNode_->NodeType() == cnFlat) {
-    canvas->Pen()->SetColor(cellNode_->NodeColor);
-    canvas->Brush()->SetColor(clWindow);
-    canvas->Rectangle(box);
-    const int midY = top + kNodeGlyph / 2, midX = left + kNodeGlyph / 2;
-    canvas->MoveTo(left + 2, midY);
-    canvas->LineTo(box.right - 2, midY);
-    if (contracted) {
-      canvas->MoveTo(midX, top + 2);
-      canvas->LineTo(midX, box.bottom - 2);
+  switch (cellNode_->NodeType()) {
+    case cnLeaf:
+      glyph = ResourceBitmap(contracted ? "ESGLEAFCLOSE" : "ESGLEAFOPEN");
+      canvas->Draw(rect.left, rect.top + (RectHeight(rect) - glyph->Height()) / 2, glyph);
+      break;
+    case cnXP:
+      canvas->Draw(rect.left + 4, rect.top + 6, ResourceBitmap(contracted ? "XPNODEC" : "XPNODEO"));
+      break;
+    case cnFlat: {
+      canvas->Pen()->SetColor(cellNode_->NodeColor);
+      canvas->Brush()->SetColor(clWindow);
+      canvas->Rectangle(box);
+      const int midY = top + kNodeGlyph / 2, midX = left + kNodeGlyph / 2;
+      canvas->MoveTo(left + 2, midY);
+      canvas->LineTo(box.right - 2, midY);
+      if (contracted) {
+        canvas->MoveTo(midX, top + 2);
+        canvas->LineTo(midX, box.bottom - 2);
+      }
+      break;
     }
-  } else {
-    DrawEdge(canvas->Handle(), &box, contracted ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    case cn3D:
+      canvas->Brush()->SetColor(cellNode_->Color);
+      canvas->FillRect(box);
+      [[fallthrough]];
+    case cnGlyph:
+      if (cellNode_->NodeType() == cnGlyph && ownGlyphs) {
+        canvas->Draw(rect.left, rect.top + (RectHeight(rect) - glyph->Height()) / 2, glyph);
+        break;
+      }
+      DrawEdge(canvas->Handle(), &box, contracted ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+      break;
   }
   if (cellNode_->ShowTree() && !contracted && row >= FixedRows()) {
     canvas->Pen()->SetColor(static_cast<TColor>(0xC0C0C0));

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <map>
 
-// The check box and radio bitmaps (grid/res).
+// The check box, radio and node bitmaps (grid/res).
 QZ_BINARY_RESOURCE(ESGCHK01)
 QZ_BINARY_RESOURCE(ESGCHK02)
 QZ_BINARY_RESOURCE(ESGCHK03)
@@ -27,13 +27,15 @@ QZ_BINARY_RESOURCE(ESGRAD05)
 QZ_BINARY_RESOURCE(ESGRAD06)
 QZ_BINARY_RESOURCE(ESGRAD07)
 QZ_BINARY_RESOURCE(ESGRAD08)
+QZ_BINARY_RESOURCE(ESGLEAFCLOSE)
+QZ_BINARY_RESOURCE(ESGLEAFOPEN)
+QZ_BINARY_RESOURCE(XPNODEC)
+QZ_BINARY_RESOURCE(XPNODEO)
 
 namespace qz {
 
-namespace {
-
-// The check box and radio bitmaps of the program, loaded once by name.
-TBitmap* ResourceBitmap(const char* name) {
+// The grid's bitmaps, loaded once by name.
+TBitmap* TExtStringGrid::ResourceBitmap(const char* name) {
   static std::map<std::string, TOwned<TBitmap>> cache;
   auto it = cache.find(name);
   if (it == cache.end()) {
@@ -44,6 +46,8 @@ TBitmap* ResourceBitmap(const char* name) {
   }
   return it->second.get();
 }
+
+namespace {
 
 bool IsCheckType(TCellType t) { return t == ctCheckBox || t == ctDataCheckBox || t == ctVirtCheckBox; }
 
@@ -229,11 +233,11 @@ void TExtStringGrid::DrawFixedCellLook(TCanvas* canvas, TRect r) {
   canvas->LineTo(r.left + 1, r.bottom - 1);
 }
 
-AnsiString TExtStringGrid::CellDisplayText(int realCol, int row) {
+AnsiString TExtStringGrid::CellDisplayText(int realCol, int row, bool keepMarkup) {
   AnsiString text;
   GetFloatFormattedText(realCol, row, text);
   const int kind = TextKind(text, EnableHTML);
-  if (kind == 1 || kind == 2) text = MarkupToPlainText(text);
+  if ((kind == 1 && !keepMarkup) || kind == 2) text = MarkupToPlainText(text);
   if (IsPasswordCell(realCol, row)) FillChars(text, PasswordChar);
   if (URLShow && IsURL(text) && !URLFull) {
     std::size_t scheme = text.find("://");
@@ -242,9 +246,56 @@ AnsiString TExtStringGrid::CellDisplayText(int realCol, int row) {
   return text;
 }
 
+// ---- HTML cells ----------------------------------------------------------------------------------------
+
+bool TExtStringGrid::RenderCellMarkup(TCanvas* canvas, const AnsiString& text, TMarkupParams& p) {
+  p.Profile = TMarkupProfile::Grid;
+  p.Images = gridImages_;
+  p.PictureContainer = pictureContainer_;
+  p.PictureCache = &pictureCache_;
+  p.ShadowColor = static_cast<TColor>(0x808080);
+  p.HoverColor = p.HoverFontColor = clNone;
+  return RenderMarkup(canvas, text, p);
+}
+
+void TExtStringGrid::DrawHTMLText(TCanvas* canvas, const AnsiString& text, const TRect& rect, TColor linkColor) {
+  TMarkupParams p;
+  p.Bounds = rect;
+  p.URLColor = linkColor;
+  p.WrapWords = wordWrap_;
+  SetBkMode(canvas->Handle(), TRANSPARENT);
+  RenderCellMarkup(canvas, text, p);
+}
+
+TPoint TExtStringGrid::HTMLTextExtent(TCanvas* canvas, const AnsiString& text, int width) {
+  TMarkupParams p;
+  p.Bounds = TRect{0, 0, width > 0 ? width : 65535, 65535};
+  p.WrapWords = width > 0;
+  p.MeasureOnly = true;
+  RenderCellMarkup(canvas, text, p);
+  return Point(p.ExtentX + 2, p.ExtentY + 2);
+}
+
+bool TExtStringGrid::HTMLCellHitTest(int col, int row, int x, int y, TMarkupParams& p) {
+  if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount()) return false;
+  const int realCol = RealColIndex(col);
+  const AnsiString text = CellDisplayText(realCol, row, true);
+  if (!IsHTMLText(text)) return false;
+  SetMeasuringFont(col, row);
+  TRect r = CellRect(col, row);
+  const int dx = TextMargin.x + 1 + (HasCheckBox(realCol, row) ? controlLook_->CheckSize() : 0);
+  p.Bounds = TRect{r.left + dx, r.top + TextMargin.y + 1, r.right + dx, r.bottom + TextMargin.y + 1};
+  p.PointX = x;
+  p.PointY = y;
+  p.HitTestOnly = true;
+  p.URLColor = URLColor;
+  p.WrapWords = wordWrap_;
+  return RenderCellMarkup(Canvas(), text, p);
+}
+
 void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect, TGridDrawState state,
                                   const TDrawStyle& style) {
-  AnsiString text = CellDisplayText(RealColIndex(col), row);
+  AnsiString text = CellDisplayText(RealColIndex(col), row, true);
   TRect r{rect.left + TextMargin.x, rect.top + TextMargin.y, rect.right - TextMargin.x, rect.bottom};
   if (style.Graphic && style.HAlign == taLeftJustify &&
       (style.Graphic->CellHAlign == haBeforeText || style.Graphic->CellHAlign == haLeft))
@@ -253,6 +304,11 @@ void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect,
     r.right -= style.GraphicWidth;
   else if (style.Graphic && style.HAlign == taRightJustify && style.Graphic->CellHAlign == haBeforeText)
     r.left += style.GraphicWidth;
+  if (IsHTMLText(text)) {
+    const bool selected = state.Contains(gdSelected) && showSelection_ && selectionTextColor_ != clNone;
+    DrawHTMLText(canvas, text, r, selected ? selectionTextColor_ : URLColor);
+    return;
+  }
   UINT flags = DT_NOPREFIX | DT_EXPANDTABS;
   const bool oneLine = LineCount(text, Multilinecells) == 1;
   if (oneLine && !wordWrap_) {
@@ -265,7 +321,6 @@ void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect,
   }
   flags |= style.HAlign == taRightJustify ? DT_RIGHT : style.HAlign == taCenter ? DT_CENTER : DT_LEFT;
   flags |= style.VAlign == vtaCenter ? DT_VCENTER : style.VAlign == vtaBottom ? DT_BOTTOM : DT_TOP;
-  (void)state;
   SetBkMode(canvas->Handle(), TRANSPARENT);
   DrawText(canvas->Handle(), text.c_str(), static_cast<int>(text.size()), &r, flags);
 }
@@ -333,7 +388,9 @@ void TExtStringGrid::DrawCellGraphic(TCanvas* canvas, int col, int row, TRect re
     const bool data = graphic->CellType != ctCheckBox;
     const AnsiString text = Cells(col, row);
     const bool measure = !data && !text.empty() && hAlign != taLeftJustify;
-    const int textWidth = measure ? canvas->TextWidth(MarkupToPlainText(text)) + 4 : 0;
+    const int textWidth = !measure            ? 0
+                          : IsHTMLText(text) ? HTMLTextExtent(canvas, text, 0).x
+                                             : canvas->TextWidth(text) + 4;
     int x = rect.left + 1;
     if (hAlign == taRightJustify) x = std::max(rect.left + 1, rect.right - textWidth - w - 1);
     else if (hAlign == taCenter) x = rect.left + (RectWidth(rect) - textWidth - w) / 2;

@@ -53,9 +53,13 @@ int TExtStringGrid::MaxLinesInRow(int row) {
 
 void TExtStringGrid::MeasureCellText(int col, int row, bool wrap, int& width, int& height) {
   const int realCol = RealColIndex(col);
-  AnsiString text = CellDisplayText(realCol, row);
+  AnsiString text = CellDisplayText(realCol, row, true);
   HDC dc = Canvas()->Handle();
-  if (wrap) {
+  if (IsHTMLText(text)) {
+    const TPoint extent = HTMLTextExtent(Canvas(), text, wrap ? std::max(ColWidths(col) - 4, 1) : 0);
+    width = extent.x;
+    height = extent.y;
+  } else if (wrap) {
     if (editInProgress_ && col == Col() && row == Row() && text.ends_with('\n')) text += 'w';
     const int inset = std::max(TextMargin.x, TextMargin.y) + 2;
     RECT r{0, 0, std::max(ColWidths(col) - 2 * inset, 1), 0};

@@ -80,6 +80,24 @@ TEST_F(NodeTest, AnInnerContractedNodeStaysContractedWhenItsOuterNodeOpens) {
   EXPECT_EQ(Shown(), "R1 R2 R3 R4 R5 R6 R7 R8 R9 ");
 }
 
+TEST_F(NodeTest, RemovedNodeRowsLeaveTheNodeCount) {
+  struct Case {
+    bool keepHeights;
+    int row, count;
+    bool nodesLeft;
+  };
+  for (const Case& c : {Case{false, 2, 2, true}, Case{false, 1, 9, false}, Case{true, 1, 9, false},
+                        Case{true, 1, 4, true}}) {
+    SetUp();
+    if (c.keepHeights) grid_->RemoveRowsKeepHeights(c.row, c.count);
+    else grid_->RemoveRows(c.row, c.count);
+    EXPECT_EQ(grid_->HasNodes(), c.nodesLeft) << c.keepHeights << " " << c.row << " " << c.count;
+    grid_->AddNode(1, 1);
+    grid_->RemoveNode(1);
+    EXPECT_EQ(grid_->HasNodes(), c.nodesLeft) << c.keepHeights << " " << c.row << " " << c.count;
+  }
+}
+
 TEST_F(NodeTest, LevelsPlaceTheNodeBoxAndTheTreeKind) {
   grid_->CellProperties(0, 4)->NodeLevel = 2;
   struct Case {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 
 namespace qz::gridtest {
 namespace {
@@ -125,6 +126,93 @@ TEST_F(GridPaintTest, MultilineCellsAreDecidedPerGridAndCell) {
   EXPECT_EQ(inkBelow(other), 0);
   grid_->Multilinecells = false;
   EXPECT_EQ(inkBelow(grid_), 0);
+}
+
+TEST_F(GridPaintTest, HTMLCellsShowTheirMarkupRenderedAndAnswerHitTests) {
+  grid_->SetRow(4);
+  // Dark ink in the article cell of row 1: how much, and how far right it reaches.
+  auto ink = [&](const AnsiString& text, bool html) {
+    grid_->EnableHTML = html;
+    grid_->SetCells(0, 1, text);
+    PixelBuffer img = RenderControl(grid_);
+    const TRect r = grid_->CellRect(0, 1);
+    int n = 0, right = 0, blue = 0;
+    for (int y = r.top + 1; y < r.bottom - 1; ++y)
+      for (int x = r.left + 1; x < r.right - 1; ++x) {
+        const std::uint32_t c = Rgb(img, x, y);
+        if ((c & 0xFF) < 0x80 && ((c >> 16) & 0xFF) < 0x80) ++n, right = std::max(right, x);
+        blue += (c & 0xFF) > 0xC0 && ((c >> 16) & 0xFF) < 0x40;
+      }
+    return std::array<int, 3>{n, right, blue};
+  };
+  const auto plain = ink("Fliesen", true), bold = ink("<B>Fliesen</B>", true), raw = ink("<B>Fliesen</B>", false);
+  EXPECT_GT(bold[0], plain[0] * 11 / 10);
+  EXPECT_LT(bold[1], raw[1]);  // the tags do not show
+  EXPECT_GT(bold[1], plain[1]);
+  EXPECT_EQ(plain[2], 0);
+  EXPECT_GT(ink("<A HREF=\"cell://r2c1\">Fliesen</A> weiss", true)[2], 10);  // the link in URLColor
+
+  // The hit test finds the link where it is drawn; a press on it changes no selection.
+  const TRect r = grid_->CellRect(0, 1);
+  const int y = (r.top + r.bottom) / 2;
+  TMarkupParams p;
+  EXPECT_TRUE(grid_->HTMLCellHitTest(0, 1, r.left + 12, y, p));
+  EXPECT_EQ(p.AnchorUnderPoint, "cell://r2c1");
+  TMarkupParams miss;
+  EXPECT_FALSE(grid_->HTMLCellHitTest(0, 1, r.right - 20, y, miss));
+  EXPECT_FALSE(grid_->HTMLCellHitTest(1, 1, r.right + 10, y, miss));  // plain cell
+  EXPECT_FALSE(grid_->HTMLCellHitTest(9, 1, 0, 0, miss));
+  ShowFocused();
+  grid_->SetRow(3);
+  Click(r.left + 12, y);
+  EXPECT_EQ(grid_->Row(), 3);
+  Click(r.right - 20, y);
+  EXPECT_EQ(grid_->Row(), 1);
+}
+
+TEST_F(GridPaintTest, NodeTypesDrawTheirGlyphs) {
+  grid_->SetRowCount(6);
+  grid_->SetRow(5);
+  grid_->AddNode(1, 2);
+  grid_->AddNode(3, 2);
+  grid_->ContractNode(3);
+  // Pixels of a colour in the node strip of a row.
+  auto count = [&](const PixelBuffer& img, int row, std::uint32_t colour) {
+    const TRect r = grid_->CellRect(0, row);
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.left + 20; ++x) n += Rgb(img, x, y) == colour;
+    return n;
+  };
+  struct Case {
+    TNodeType type;
+    std::uint32_t colour;  // a colour of the glyph's picture
+  };
+  for (const Case& c : {Case{cnXP, 0x7492B0}, Case{cnLeaf, 0xA07814}}) {
+    grid_->CellNode()->SetNodeType(c.type);
+    PixelBuffer img = RenderControl(grid_);
+    EXPECT_GT(count(img, 1, c.colour), 10) << c.type;
+    EXPECT_GT(count(img, 3, c.colour), 10) << c.type;
+    EXPECT_EQ(count(img, 1, 0xFF00FF) + count(img, 3, 0xFF00FF), 0) << c.type;
+    // Contracted and expanded differ: the XP plus has its bar, the leaf its closed front.
+    const TRect a = grid_->CellRect(0, 1), b = grid_->CellRect(0, 3);
+    int differ = 0;
+    for (int y = 0; y < RectHeight(a); ++y)
+      for (int x = 0; x < 20; ++x) differ += Rgb(img, a.left + x, a.top + y) != Rgb(img, b.left + x, b.top + y);
+    EXPECT_GT(differ, 2) << c.type;
+  }
+  // Glyphs of its own for cnGlyph; without both, a plain box.
+  TOwned<TBitmap> glyph(new TBitmap());
+  glyph->SetSize(12, 12);
+  glyph->Canvas()->Brush()->SetColor(clRed);
+  glyph->Canvas()->FillRect(TRect{0, 0, 12, 12});
+  grid_->CellNode()->SetNodeType(cnGlyph);
+  grid_->CellNode()->SetContractGlyph(glyph.get());
+  EXPECT_EQ(count(RenderControl(grid_), 3, 0xFF0000), 0);
+  grid_->CellNode()->SetExpandGlyph(glyph.get());
+  PixelBuffer img = RenderControl(grid_);
+  EXPECT_EQ(count(img, 3, 0xFF0000), 144);
+  EXPECT_GT(count(img, 1, 0xFF0000), 130);  // the tree line of an expanded node runs across it
 }
 
 TEST_F(GridPaintTest, TheStatementGridMatchesItsPicture) {

@@ -99,6 +99,50 @@ TEST_F(ExtStringGridSizeTest, ZoomStopsAtTenAndKeepsSizesPositive) {
   EXPECT_GT(big, small);
 }
 
+TEST_F(ExtStringGridSizeTest, HTMLCellsAreMeasuredAsTheMarkupRendersThem) {
+  TCanvas* canvas = grid_->Canvas();
+  canvas->Font()->Assign(grid_->Font());
+  const int plain = canvas->TextWidth("Fliesen und Kleber");
+  canvas->Font()->SetStyle(TFontStyles{fsBold});
+  const int bold = canvas->TextWidth("Fliesen und Kleber");
+  ASSERT_GT(bold, plain);
+  const int mx = grid_->TextMargin.x, my = grid_->TextMargin.y;
+  struct Case {
+    const char* text;
+    bool html;
+    int width;  // of the text itself
+  };
+  for (const Case& c : {Case{"<B>Fliesen und Kleber</B>", true, bold + 2},
+                        Case{"Fliesen und Kleber", true, plain}, Case{"<B>Fliesen und Kleber</B>", false, -1}}) {
+    grid_->EnableHTML = c.html;
+    grid_->SetCells(0, 2, c.text);
+    int w = 0, h = 0;
+    grid_->GetCellTextSize(0, 2, w, h, false);
+    canvas->Font()->Assign(grid_->Font());
+    const int expected = c.width >= 0 ? c.width : canvas->TextWidth(c.text);
+    EXPECT_EQ(w, expected + 2 * mx) << c.text << " " << c.html;
+    EXPECT_GE(h, canvas->TextHeight("gh") + 2 * my) << c.text;
+  }
+  // Wrapped at the column width, the markup takes more lines; not wrapped, one.
+  grid_->EnableHTML = true;
+  grid_->SetCells(0, 2, "<B>Fliesen und Kleber</B>");
+  grid_->SetColWidths(0, bold / 2);
+  int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  grid_->GetCellTextSize(0, 2, w1, h1, false);
+  grid_->GetCellTextSize(0, 2, w2, h2, true);
+  EXPECT_GE(h2, 2 * (h1 - 2 - 2 * my));
+  EXPECT_LT(w2, w1);
+
+  // Auto-sizing fits the bold header and the widest HTML article.
+  grid_->SetCells(0, 3, "<B>Anfahrt und Entsorgung</B> <I>des Bauschutts</I>");
+  grid_->AutoSizeCol(0);
+  int w = 0, h = 0;
+  grid_->GetCellTextSize(0, 3, w, h, false);
+  EXPECT_EQ(grid_->ColWidths(0), 2 + (w - 2 * mx) + mx + 2);
+  canvas->Font()->Assign(grid_->Font());
+  EXPECT_GT(w - 2 * mx, canvas->TextWidth("Anfahrt und Entsorgung des Bauschutts"));
+}
+
 TEST_F(ExtStringGridSizeTest, RotatedTextOriginByQuadrantAndAlignment) {
   TCanvas* canvas = grid_->Canvas();
   canvas->Font()->Assign(grid_->Font());

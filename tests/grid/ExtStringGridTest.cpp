@@ -4,6 +4,7 @@
 
 #include "grid/ExtUtil.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 
 #include "platform/classes/IniFiles.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 namespace qz::gridtest {
 namespace {
@@ -466,6 +468,85 @@ TEST_F(ExtStringGridTest, DraggingTheThumbHintsTheColumnOrRowItReached) {
   grid_->Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 0), 0);
   EXPECT_EQ(reached.back(), 1);  // the first row below the fixed one
   EXPECT_EQ(grid_->HintWindow()->Caption(), "Row : 1!");
+}
+
+TEST_F(ExtStringGridTest, TheHTMLHintWindowSizesItsMarkupAndStaysOnTheScreen) {
+  auto* hint = dynamic_cast<THTMLHintWindow*>(grid_->HintWindow());
+  ASSERT_NE(hint, nullptr);
+  const TRect plain = hint->CalcHintRect(1000, "Summe netto", nullptr);
+  const TRect bold = hint->CalcHintRect(1000, "<B>Summe</B> netto", nullptr);
+  EXPECT_EQ(plain.left, 0);
+  EXPECT_GT(RectWidth(bold), RectWidth(plain));  // the tags take no room, bold text more
+  EXPECT_EQ(RectHeight(bold), RectHeight(plain));
+  EXPECT_GT(RectHeight(hint->CalcHintRect(40, "Summe netto", nullptr)), RectHeight(plain));  // wrapped
+  const int w = RectWidth(plain) + 16, h = RectHeight(plain) + 4;
+  const int sw = Screen->Width(), sh = Screen->Height();
+  struct Case {
+    int left, top, wantLeft, wantTop;
+  };
+  for (const Case& c : {Case{10, 20, 10, 20}, Case{sw - 5, 20, sw - 2 - w, 20}, Case{10, sh - 3, 10, sh - 2 - h},
+                        Case{sw - w, sh - h, sw - w, sh - h}}) {
+    hint->ActivateHint(TRect{c.left, c.top, c.left + 5, c.top + 5}, "Summe netto");
+    EXPECT_TRUE(hint->Active());
+    EXPECT_EQ(hint->BoundsRect(), (TRect{c.wantLeft, c.wantTop, c.wantLeft + w, c.wantTop + h})) << c.left << "," << c.top;
+  }
+  // A flat frame, light at the top and left, dark at the bottom and right, the text inside.
+  PixelBuffer img = RenderControl(hint);
+  auto rgb = [&](int x, int y) { return img.at(x, y) & 0xFFFFFF; };
+  auto colour = [](TColor c) {
+    const COLORREF v = ColorToRGB(c);
+    return static_cast<std::uint32_t>(GetRValue(v) << 16 | GetGValue(v) << 8 | GetBValue(v));
+  };
+  EXPECT_EQ(rgb(w / 2, 0), colour(cl3DLight));
+  EXPECT_EQ(rgb(0, h / 2), colour(cl3DLight));
+  EXPECT_EQ(rgb(w / 2, h - 1), colour(cl3DDkShadow));
+  EXPECT_EQ(rgb(w - 1, h / 2), colour(cl3DDkShadow));
+  int ink = 0;
+  for (int y = 1; y < h - 1; ++y)
+    for (int x = 1; x < w - 1; ++x) ink += (rgb(x, y) & 0xFF) < 0x80;
+  EXPECT_GT(ink, 20);
+  hint->ReleaseHandle();
+}
+
+TEST_F(ExtStringGridTest, CellHintsComeFromCommentsAnchorsAndTexts) {
+  grid_->SetParent(form_.get());
+  grid_->HintColor = clYellow;
+  grid_->AddComment(1, 2, "Preis laut Liste");
+  grid_->SetCells(0, 3, "<B>Fugen</B>masse");
+  grid_->SetCells(0, 4, "<A HREF=\"cell://r1c1\">Anfahrt</A>");
+  grid_->SetCells(1, 1, "100,00 EUR netto ohne Abzug");
+  // The hint the grid gives for a point in a cell (dx pixels in from its left, mid-height), and where.
+  auto hint = [&](int col, int row, int dx = 12) {
+    const TRect r = grid_->CellRect(col, row);
+    THintInfo info;
+    info.HintStr = "Grid";
+    info.CursorPos = Point(r.left + dx, (r.top + r.bottom) / 2);
+    EXPECT_EQ(grid_->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)), 0);
+    EXPECT_EQ(info.HintColor, clYellow);
+    EXPECT_EQ(info.HintWindowClass, THTMLHintWindow::StaticClass());
+    EXPECT_EQ(info.CursorRect, r);
+    const TPoint at = grid_->ScreenToClient(info.HintPos);
+    return std::tuple<AnsiString, int, int>{info.HintStr, at.x - r.left, at.y - r.top};
+  };
+  const int h = 22;
+  EXPECT_EQ(hint(2, 1), std::make_tuple(AnsiString("Grid"), 0, h + 6));  // the grid's own hint, below the cell
+  EXPECT_EQ(hint(1, 2), std::make_tuple(AnsiString("Preis laut Liste"), grid_->ColWidths(1), 0));
+  EXPECT_EQ(std::get<0>(hint(0, 4)), "Grid");  // anchors give hints only with AnchorHint
+  grid_->AnchorHint = true;
+  EXPECT_EQ(std::get<0>(hint(0, 4)), "cell://r1c1");
+  EXPECT_EQ(std::get<0>(hint(0, 4, 200)), "Grid");  // beside the anchor
+  grid_->OnAnchorHint = [](TObject*, int, int, AnsiString& anchor) { anchor = "Zeile 1"; };
+  EXPECT_EQ(std::get<0>(hint(0, 4)), "Zeile 1");
+  grid_->HintShowLargeText = true;
+  EXPECT_EQ(std::get<0>(hint(0, 3)), "Grid");  // fits its column
+  EXPECT_EQ(hint(1, 1), std::make_tuple(AnsiString("100,00 EUR netto ohne Abzug"), 0, 0));
+  grid_->HintShowCells = true;
+  EXPECT_EQ(std::get<0>(hint(0, 3)), "Fugenmasse");
+  EXPECT_EQ(std::get<0>(hint(0, 0)), "Grid");  // not for the header
+  grid_->HTMLHint = true;
+  EXPECT_EQ(std::get<0>(hint(0, 3)), "<B>Fugen</B>masse");
+  grid_->OnGridHint = [](TObject*, int row, int col, AnsiString& s) { s += Format(" (%d,%d)", {col, row}); };
+  EXPECT_EQ(std::get<0>(hint(0, 3)), "<B>Fugen</B>masse (0,3)");
 }
 
 TEST_F(ExtStringGridTest, ColumnWidthsAreKeptInTheIniFileUnderTheirSection) {
