@@ -235,9 +235,11 @@ void TI_InplaceComboEdit::CloseUp(Byte State, bool bPerform) {
 }
 
 void TI_InplaceFloatEdit::SetFloatValue(double Value) {
-  const AnsiString mask = Grid && DataType()->Kind() != deInteger ? Grid->GetCellEditMask() : AnsiString();
-  if (mask.empty()) return TInplaceEditor::SetFloatValue(Value);
-  SetText(CanEmpty() && Value == 0 ? AnsiString() : FormatFloat(mask, Value));
+  if (!Grid || DataType()->Kind() == deInteger) return TInplaceEditor::SetFloatValue(Value);
+  const AnsiString mask = Grid->GetCellEditMask();
+  if (!mask.empty()) return SetText(CanEmpty() && Value == 0 ? AnsiString() : FormatFloat(mask, Value));
+  // A column's precision counts digits in all: the base's fixed format would turn 248 into "2,5E2".
+  SetText(FloatToStrF(Value, ffFixed, 18, std::max(DataType()->Digits(), 0)));
 }
 
 // ---- the second-line memo ----------------------------------------------------------------------------

@@ -250,6 +250,9 @@ void T_CustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int 
         SetCurrentCell(secondActive_, cell.X, cell.Y, true, true);
       ShowEditor();
       Click();
+      auto* strings = dynamic_cast<T_StringGrid*>(this);
+      if (strings && editor_ == secondEdit_.get() && RowDataHotRow(this, x, y) > 0)
+        strings->OpenLongText(strings->GetLongTextObject(cell.Y)->RowData());
     }
   }
   try {

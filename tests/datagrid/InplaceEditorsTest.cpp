@@ -11,7 +11,7 @@
 namespace qz {
 namespace {
 
-enum Cols { Marker, Text, Preis, Menge, Einheit, Artikel, Fest };
+enum Cols { Marker, Text, Preis, Menge, Einheit, Artikel, Fest, Summe };
 
 class InplaceEditors : public ::testing::Test {
  protected:
@@ -19,12 +19,12 @@ class InplaceEditors : public ::testing::Test {
   void SetUp() override {
     form_.reset(TForm::CreateNew(nullptr));
     form_->SetBorderStyle(bsNone);
-    form_->SetClientSize(700, 300);
+    form_->SetClientSize(760, 300);
     grid_ = new TDataGrid(form_.get());
-    grid_->SetBounds(0, 0, 700, 300);
+    grid_->SetBounds(0, 0, 760, 300);
     grid_->SetParent(form_.get());
     grid_->SetColCount(0);
-    for (const char* f : {"TColumn-1", "Text", "Preis", "Menge", "Einheit", "Artikel", "Fest"})
+    for (const char* f : {"TColumn-1", "Text", "Preis", "Menge", "Einheit", "Artikel", "Fest", "Summe"})
       grid_->Columns().Add()->SetFieldName(f);
     grid_->Columns().GetItem(Marker)->SetWidth(10);
     TColumn* preis = grid_->Columns().GetItem(Preis);
@@ -37,10 +37,11 @@ class InplaceEditors : public ::testing::Test {
     for (const char* item : {"Std", "Stk", "psch", "Sack"}) einheit->PickList()->Add(item);
     grid_->Columns().GetItem(Artikel)->SetFormat(cfdblocate);
     grid_->Columns().GetItem(Fest)->SetReadOnly(true);
+    grid_->Columns().GetItem(Summe)->SetFormat(cfNumber);  // currency without an edit mask
     grid_->SetRowCount(4);
     grid_->SetUseSecondLine(true);
     grid_->LeftStartSecond = 1;
-    grid_->RightEndSecond = 6;
+    grid_->RightEndSecond = 7;
     form_->Show();
     grid_->SetFocus();
     Application->ProcessMessages();
@@ -80,6 +81,7 @@ TEST_F(InplaceEditors, EachCellGetsItsEditorHintTextAndLook) {
       {"", Preis, "12,5", TI_InplaceFloatEdit::StaticClass(), "Numerische Daten", "12,50", plain, false, "12,50"},
       {"", Preis, "abc", TI_InplaceFloatEdit::StaticClass(), "Numerische Daten", "0,00", plain, false, ""},
       {"d", Preis, "3", TI_InplaceFloatEdit::StaticClass(), "Numerische Daten", "3,00", plain, false, "3,00"},
+      {"", Summe, "248,00", TI_InplaceFloatEdit::StaticClass(), "Numerische Daten", "248", plain, false, "248,00"},
       {"", Menge, "7", TI_InplaceFloatEdit::StaticClass(), "Numerische Daten", "7", plain, false, "7"},
       {"", Einheit, "Std", TI_InplaceComboEdit::StaticClass(), "F2", "Std", plain, false, "Std"},
       {"", Artikel, "A-1", TI_InplaceGridEdit::StaticClass(), "F2 F3", "A-1", plain, false, "A-1"},
