@@ -340,7 +340,7 @@ class TDataGrid : public T_StringGrid {
   TColumn* ColumnAt(int col) const { return col >= 0 && col < columns_->Count() ? columns_->GetItem(col) : nullptr; }
 
   // The one-line editor of the cell, prepared but for its colours, text and read-only state.
-  TI_CustomChoiceEdit* PrepareCellEditor(TColumn& column, const AnsiString& marker);
+  TI_CustomChoiceEdit* PrepareCellEditor(TColumn& column);
   void PrepareEditor(TCustomEdit* editor, const AnsiString& hint);
   // The text the cell's editor starts with.
   AnsiString EditorStartText(const TColumn& column);

@@ -2,7 +2,6 @@
 // the editor of the column's format; and the external look-up editor behind the grid editor's button.
 #include "datagrid/DataGrid.h"
 
-#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -14,10 +13,6 @@ namespace {
 
 constexpr TColor LightGrey = TColor(0xD5D5D5);
 
-bool IsMarkerRowForChoice(const AnsiString& marker) {
-  return marker == "-" || marker == "t" || marker == "a" || marker == "\x81";
-}
-
 }  // namespace
 
 void TDataGrid::PrepareEditor(TCustomEdit* editor, const AnsiString& hint) {
@@ -26,9 +21,9 @@ void TDataGrid::PrepareEditor(TCustomEdit* editor, const AnsiString& hint) {
   editor->SetHint(hint);
 }
 
-TI_CustomChoiceEdit* TDataGrid::PrepareCellEditor(TColumn& column, const AnsiString& marker) {
+TI_CustomChoiceEdit* TDataGrid::PrepareCellEditor(TColumn& column) {
   TI_InplaceChoiceEdit* choice = InplaceChoiceEdit();
-  if (IsMarkerRowForChoice(marker) || (column.Format() != cfNumber && column.Format() != cfdblocate &&
+  if (IsSpecialRow(Row()) || (column.Format() != cfNumber && column.Format() != cfdblocate &&
                                        column.Format() != cfcombo)) {
     choice->Grid = this;
     PrepareEditor(choice, "Beliebige Daten");
@@ -111,7 +106,7 @@ void TDataGrid::ChooseEditor(bool& second, TWinControl*& editor, bool& show) {
     editorColumn_ = Col();
     TColumn& column = *columns_->GetItem(Col());
     const AnsiString marker = GetRowMarker(Row());
-    TI_CustomChoiceEdit* edit = PrepareCellEditor(column, marker);
+    TI_CustomChoiceEdit* edit = PrepareCellEditor(column);
     edit->Font()->Assign(column.Font());
     if (marker == "t" || marker == "-") edit->Font()->SetStyle(titleStyle_);
     if (marker == "\x81") edit->Font()->SetStyle({fsBold});
