@@ -9,6 +9,7 @@
 #include "platform/classes/StringLists.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -171,6 +172,14 @@ class TDataGridColumns : public TOwnedCollection {
   TDataGrid* grid_;
 };
 
+// Posted by the grid to itself when the look-up editor's button asks for the external editor.
+constexpr UINT WM_DATAGRIDEXTEDITOR = 0x81EA;
+
+using TAppendRecord = TMethodEvent<void(TObject* sender, int col, int row, const AnsiString& text, TComponent* dataSet)>;
+using TAppendRecord2 = std::function<void(int col, int row, TComponent* dataSet)>;
+using TOnExternalDBGridEditor = TMethodEvent<void(const AnsiString& text, const AnsiString& fieldName, int col, int row,
+                                                  TPoint p, const TAppendRecord2& onAppendRecord, TComponent* dataSet)>;
+using TBeforeComboEditorSettings = TMethodEvent<void(TObject* sender, int col, int row, TI_InplaceComboEdit* combo)>;
 using TForceFormatThisCell = TMethodEvent<void(int col, int row, bool& force)>;
 using TBeforeSetcellEvent =
     TMethodEvent<void(TObject* sender, int col, int row, AnsiString& value, const AnsiString& fieldName)>;
@@ -257,6 +266,17 @@ class TDataGrid : public T_StringGrid {
   TNotifyEvent BeforeDelete;
 
   TBeforeSetcellEvent OnBeforeSetcell;
+  TBeforeComboEditorSettings OnBeforeComboEditorSettings;
+  TOnExternalDBGridEditor OnExternalDBGridEditor;
+  TAppendRecord OnAppendRecord;
+  // Handed to the external editor; forgotten when it is freed.
+  TComponent* EditorDataSet() const { return editorDataSet_; }
+  void SetEditorDataSet(TComponent* dataSet);
+  // Stores the current cell's screen point (left, bottom) and the editor's text and posts
+  // WM_DATAGRIDEXTEDITOR; nothing without OnExternalDBGridEditor.
+  void RequestExternalEditor(TI_InplaceGridEdit* editor);
+  // The column's edit mask, for the editor column.
+  AnsiString GetCellEditMask() override;
   TGetEditEvent OnGetEditMask;
   // Asked whether a title row's cell is shown with its display mask.
   TForceFormatThisCell OnForceFormatThisCell;
@@ -280,6 +300,10 @@ class TDataGrid : public T_StringGrid {
   void DrawColDragImage(TCanvas* canvas, int col, int flag, const TRect& rect, int) override;
   void WMSetFocus(TMessage& m) override;
   void DoEnter() override;
+  void Dispatch(TMessage& m) override;
+  void Notification(TComponent* component, TOperation operation) override;
+  // By the row's marker and the column's format; the memo on the second line.
+  void ChooseEditor(bool& second, TWinControl*& editor, bool& show) override;
 
  private:
   friend class TDataGridColumns;
@@ -315,7 +339,19 @@ class TDataGrid : public T_StringGrid {
   void EmptyRow(int row, int firstCol);
   TColumn* ColumnAt(int col) const { return col >= 0 && col < columns_->Count() ? columns_->GetItem(col) : nullptr; }
 
+  // The one-line editor of the cell, prepared but for its colours, text and read-only state.
+  TI_CustomChoiceEdit* PrepareCellEditor(TColumn& column);
+  void PrepareEditor(TCustomEdit* editor, const AnsiString& hint);
+  // The text the cell's editor starts with.
+  AnsiString EditorStartText(const TColumn& column);
+  void ExternalEditorMessage();
+
   bool offScreen_ = false;
+  int editorColumn_ = -1;
+  bool floatEditorPrimed_ = false;
+  AnsiString externalText_;
+  TPoint externalPoint_{};
+  TComponent* editorDataSet_ = nullptr;
   TOwned<TDataGridColumns> columns_;
   int syncDepth_ = 0;
   bool updating_ = false;

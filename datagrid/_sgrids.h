@@ -7,8 +7,11 @@
 #include "platform/classes/StringLists.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Grids.h"
+#include "edits/IComboBox.h"
 #include "edits/IEditTools.h"
+#include "edits/IFloatEdit.h"
 #include "platform/controls/DragImageList.h"
+#include "platform/controls/StdCtrls.h"
 
 #include <array>
 #include <cstdint>
@@ -203,6 +206,122 @@ class TLongTextObject2 : public TObject {
   AnsiString text_;
 };
 
+// ---- in-place editors ------------------------------------------------------------------------------
+
+class T_CustomGrid;
+
+// Routes a key of a one-line editor whose popup is closed to its grid (Tab, Enter, Esc, the arrows and
+// pages, Home, End, Insert, Delete, F2, and F4 and F8 into the second line); a key set to 0 was taken.
+void RouteEditorKey(TI_CustomChoiceEdit* editor, T_CustomGrid* grid, Word& key, TShiftState shift);
+
+// What the four one-line editors share: keys, key-ups, characters and the wheel go to their grid first,
+// Enter is wanted, Tab too with goTabs, and the context menu shows only with the grid's EditorPopups or
+// Ctrl held.
+template <class Base>
+class TInplaceEditor : public Base {
+ public:
+  explicit TInplaceEditor(TComponent* owner);
+  // Set by the grid's editor choice before every use.
+  T_CustomGrid* Grid = nullptr;
+
+ protected:
+  void Dispatch(TMessage& m) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyUp(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+  // Enter goes to the grid also while the popup is open (with KeysWhilePopupOpen).
+  virtual bool PassesEnterWhileOpen() const { return true; }
+  // Esc never reaches the editor's own character handling.
+  virtual bool KeepsEscape() const { return true; }
+};
+
+// Plain text, date and check cells, and every cell of a marker row.
+class TI_InplaceChoiceEdit : public TInplaceEditor<TI_CustomChoiceEdit> {
+  QZ_CLASS(TI_InplaceChoiceEdit, TInplaceEditor<TI_CustomChoiceEdit>)
+
+ public:
+  explicit TI_InplaceChoiceEdit(TComponent* owner) : TInplaceEditor(owner) {}
+  // Nothing while the grid is read-only.
+  void ButtonClick(TObject* Sender) override;
+
+ protected:
+  bool PassesEnterWhileOpen() const override { return false; }
+};
+
+// Look-up cells: the ellipsis button (or F2) asks for the external editor.
+class TI_InplaceGridEdit : public TInplaceEditor<TI_CustomChoiceEdit> {
+  QZ_CLASS(TI_InplaceGridEdit, TInplaceEditor<TI_CustomChoiceEdit>)
+
+ public:
+  explicit TI_InplaceGridEdit(TComponent* owner) : TInplaceEditor(owner) {}
+  // The look-up handler, unless the grid is read-only.
+  void ButtonClick(TObject* Sender) override;
+  std::function<void(TI_InplaceGridEdit* editor)> OnLookup;
+
+ protected:
+  // F2 presses the button.
+  void KeyDown(Word& key, TShiftState shift) override;
+  bool KeepsEscape() const override { return false; }
+};
+
+// Pick-list cells: with PickOnly the text comes from the list alone, chosen by typed characters.
+class TI_InplaceComboEdit : public TInplaceEditor<TI_CustomComboBox> {
+  QZ_CLASS(TI_InplaceComboEdit, TInplaceEditor<TI_CustomComboBox>)
+
+ public:
+  explicit TI_InplaceComboEdit(TComponent* owner) : TInplaceEditor(owner) {}
+  bool PickOnly = false;
+  // The base search by first letter, then the first item from the top holding the character (a blank finds
+  // an empty item); a match is taken, else the list opens.
+  bool IncrementalSearch(char Ch) override;
+  // An item taken from the list is written to the cell at once.
+  void CloseUp(Byte State, bool bPerform) override;
+  void ButtonClick(TObject* Sender) override;
+
+ protected:
+  void Dispatch(TMessage& m) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+  bool KeepsEscape() const override { return false; }
+};
+
+// Numeric cells: the value shows through the cell's edit mask.
+class TI_InplaceFloatEdit : public TInplaceEditor<TI_CustomFloatEdit> {
+  QZ_CLASS(TI_InplaceFloatEdit, TInplaceEditor<TI_CustomFloatEdit>)
+
+ public:
+  explicit TI_InplaceFloatEdit(TComponent* owner) : TInplaceEditor(owner) {}
+  void SetFloatValue(double Value) override;
+};
+
+// The memo of a row's second line.
+class TCustomInplaceSecondEdit : public TCustomMemo {
+  QZ_CLASS(TCustomInplaceSecondEdit, TCustomMemo)
+
+ public:
+  explicit TCustomInplaceSecondEdit(TComponent* owner) : TCustomMemo(owner) {}
+};
+
+class TI_InplaceSecondEdit : public TCustomInplaceSecondEdit {
+  QZ_CLASS(TI_InplaceSecondEdit, TCustomInplaceSecondEdit)
+
+ public:
+  explicit TI_InplaceSecondEdit(TComponent* owner);
+  T_CustomGrid* Grid = nullptr;
+
+ protected:
+  void Dispatch(TMessage& m) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyUp(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+
+ private:
+  // With a row-data handler: the hint on an empty memo.
+  void PaintEmptyHint();
+};
+
 // ---- the grid model ----------------------------------------------------------------------------------
 
 // A cell and whether its second line is meant.
@@ -374,6 +493,22 @@ class T_CustomGrid : public TCustomControl {
 
   // Editor: the derived grid chooses one per cell; every change in it is written to the cell at once.
   TWinControl* Editor() const { return editor_; }
+  // The five in-place editors, made with the grid and kept for its lifetime.
+  TI_InplaceChoiceEdit* InplaceChoiceEdit() const { return choiceEdit_.get(); }
+  TI_InplaceGridEdit* InplaceGridEdit() const { return gridEdit_.get(); }
+  TI_InplaceComboEdit* InplaceComboEdit() const { return comboEdit_.get(); }
+  TI_InplaceFloatEdit* InplaceFloatEdit() const { return floatEdit_.get(); }
+  TI_InplaceSecondEdit* InplaceSecondEdit() const { return secondEdit_.get(); }
+  // The edit mask of the column whose editor was chosen last.
+  virtual AnsiString GetCellEditMask() { return {}; }
+  // Into the current row's second line (grown to show a line of SecondFont), from the current column.
+  void OpenSecondLine();
+  // Back to the cell the second line was entered from; an empty long text gives the row its default height.
+  void LeaveSecondLine();
+  // Neither drawn nor opened while set.
+  bool SecondLineOff = false;
+  // The in-place editors offer their context menu only while set or with Ctrl held.
+  bool EditorPopups = false;
   bool EditorShown() const { return editorShown_; }
   TGridPosition EditorCell() const { return editorCell_; }
   bool SecondActive() const { return secondActive_; }
@@ -413,7 +548,7 @@ class T_CustomGrid : public TCustomControl {
   virtual int HitSizingLine(int x, int y, int& index, int& pos, int& ofs);
   void MouseMove(TShiftState shift, int x, int y) override;
   // Shows the editor at the cell rectangle (hidden for an empty one); the second line takes its band.
-  virtual void PlaceEditor(TRect cell);
+  virtual void PlaceEditor(TRect cell, bool redraw);
   void FireAfterCellInput();
   void ShowEditorChar(char ch);
 
@@ -451,6 +586,12 @@ class T_CustomGrid : public TCustomControl {
   bool Fitting = false;
 
  private:
+  template <class>
+  friend class TInplaceEditor;
+  friend class TI_InplaceSecondEdit;
+  friend void RouteEditorKey(TI_CustomChoiceEdit* editor, T_CustomGrid* grid, Word& key, TShiftState shift);
+  // The text rectangle inside the placed editor.
+  void SetEditorTextRect();
   void ApplyCounts(int newCols, int newRows);
   // Cuts the fixed counts to the counts; a count below 2 keeps one fixed column (row) for when it grows.
   void FitFixedCounts();
@@ -537,6 +678,11 @@ class T_CustomGrid : public TCustomControl {
   TMoveArrows moveArrows_;
   TOwned<TDragImageList> dragImages_;
   TOwned<TFont> secondFont_;
+  TOwned<TI_InplaceChoiceEdit> choiceEdit_;
+  TOwned<TI_InplaceGridEdit> gridEdit_;
+  TOwned<TI_InplaceComboEdit> comboEdit_;
+  TOwned<TI_InplaceFloatEdit> floatEdit_;
+  TOwned<TI_InplaceSecondEdit> secondEdit_;
 };
 
 class T_DrawGrid : public T_CustomGrid {
@@ -627,6 +773,8 @@ class T_StringGrid : public T_DrawGrid {
   TOwned<TRowDataHandler> RowDataHandler;
   THoverHintClass HoverHintClass;
   std::function<void(TCustomL2Data* rowData)> OnLongTextClick;
+  // The long text of the row data's row opened in a larger view: OnLongTextClick.
+  void OpenLongText(TCustomL2Data* rowData);
 
  protected:
   AnsiString GetEditText(bool second, int col, int row) override;

@@ -1,6 +1,8 @@
 // Keyboard, mouse and focus of the grid, and the protocol of its in-place editor.
 #include "datagrid/_sgrids.h"
 
+#include "platform/gui/Rectangles.h"
+
 #include <algorithm>
 
 namespace qz {
@@ -32,19 +34,43 @@ void T_CustomGrid::ShowEditor() {
   if (!show || !editor_) return;
   editorShown_ = true;
   editorCell_ = {current_.Col, current_.Row, secondActive_};
-  PlaceEditor(CellRect(current_.Col, current_.Row));
+  PlaceEditor(CellRect(current_.Col, current_.Row), false);
 }
 
-void T_CustomGrid::PlaceEditor(TRect cell) {
+void T_CustomGrid::PlaceEditor(TRect cell, bool redraw) {
   if (cell.right <= cell.left || cell.bottom <= cell.top) {
     editor_->SetVisible(false);
     return;
   }
+  editor_->HandleNeeded();
+  redraw = redraw || !editor_->Visible();
   if (secondActive_) cell = SecondLineTextRect(current_.Row, true);
   else cell.bottom = std::min(cell.bottom, cell.top + defaultRowHeight_);
+  editor_->Invalidate();
+  editorCell_.Second = secondActive_;
   editor_->SetBoundsRect(cell);
   editor_->SetVisible(true);
+  SetEditorTextRect();
+  if (redraw) editor_->Invalidate();
   if (Focused() && editor_->CanFocus()) editor_->SetFocus();
+}
+
+void T_CustomGrid::SetEditorTextRect() {
+  RECT r{2, 2, editor_->Width() - 2, editor_->Height()};
+  if (auto* choice = dynamic_cast<TI_CustomChoiceEdit*>(editor_)) {
+    if (choice->DrawStyle() != fsNone) {
+      InflateRect(&r, 1, 1);
+      r.left -= 3;
+    }
+    r.right -= choice->ChoiceButtonExtent();
+  }
+  if (editorCell_.Second) r.right -= 20;
+  auto* strings = dynamic_cast<T_StringGrid*>(this);
+  if (editor_ == secondEdit_.get() && strings && strings->RowDataHandler &&
+      strings->GetLongTextObject(current_.Row)->RowData()->HasData())
+    r.left += strings->RowDataHandler->Indent();
+  SendMessage(editor_->Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
+  SendMessage(editor_->Handle(), EM_SCROLLCARET, 0, 0);
 }
 
 void T_CustomGrid::HideEditor() {
@@ -71,8 +97,11 @@ void T_CustomGrid::RefreshEditor() {
 }
 
 void T_CustomGrid::SetEditorMode(bool value) {
-  if (value) ShowEditor();
-  else HideEditor();
+  if (!value) return HideEditor();
+  ShowEditor();
+  auto* edit = dynamic_cast<TCustomEdit*>(editor_);
+  if (editorShown_ && edit && edit->HandleAllocated() && !dynamic_cast<TCustomInplaceSecondEdit*>(edit))
+    MoveCaretToEnd(edit);
 }
 
 void T_CustomGrid::FireAfterCellInput() {
@@ -86,8 +115,9 @@ void T_CustomGrid::ShowEditorChar(char ch) {
     PostMessage(editor_->Handle(), WM_CHAR, static_cast<Byte>(ch), 0);
 }
 
-// Every change in the editor is written through at once.
+// Every change in the editor is written through at once; the text the choice gives an editor is none.
 void T_CustomGrid::EditorCommand(TMessage& message) {
+  if (!editorShown_) return;
   const bool fromEditor = IsEditorWindow(reinterpret_cast<HWND>(message.LParam));
   if (fromEditor && LOWORD(message.WParam) == ComboItemAccepted) {
     CommitEditor();
@@ -97,7 +127,7 @@ void T_CustomGrid::EditorCommand(TMessage& message) {
   if (HIWORD(message.WParam) != EN_CHANGE) return;
   CommitEditor();
   FireAfterCellInput();
-  if (fromEditor && secondActive_ && editor_->Text().empty()) {
+  if (fromEditor && secondActive_ && editorCell_.Second && editor_->Text().empty()) {
     // The long text was emptied: back to the cell that was clicked.
     secondActive_ = false;
     SetCol(secondClickCol_);
@@ -220,6 +250,9 @@ void T_CustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int 
         SetCurrentCell(secondActive_, cell.X, cell.Y, true, true);
       ShowEditor();
       Click();
+      auto* strings = dynamic_cast<T_StringGrid*>(this);
+      if (strings && editor_ == secondEdit_.get() && RowDataHotRow(this, x, y) > 0)
+        strings->OpenLongText(strings->GetLongTextObject(cell.Y)->RowData());
     }
   }
   try {

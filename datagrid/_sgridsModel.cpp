@@ -68,7 +68,14 @@ int TGridAxis::MaxFirstCell(int cell) const {
 
 // ---- construction ------------------------------------------------------------------------------------
 
-T_CustomGrid::T_CustomGrid(TComponent* owner) : TCustomControl(owner), secondFont_(new TFont) {
+T_CustomGrid::T_CustomGrid(TComponent* owner)
+    : TCustomControl(owner),
+      secondFont_(new TFont),
+      choiceEdit_(new TI_InplaceChoiceEdit(nullptr)),
+      gridEdit_(new TI_InplaceGridEdit(nullptr)),
+      comboEdit_(new TI_InplaceComboEdit(nullptr)),
+      floatEdit_(new TI_InplaceFloatEdit(nullptr)),
+      secondEdit_(new TI_InplaceSecondEdit(nullptr)) {
   SetControlStyle({csCaptureMouse, csOpaque, csDoubleClicks, csClickEvents});
   SetColor(clWindow);
   SetParentColor(false);

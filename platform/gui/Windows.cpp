@@ -256,6 +256,7 @@ Qt::WindowFlags ToolkitFlags(const Window* w) {
   if (!IsWindowCaptioned(w->style)) f |= Qt::FramelessWindowHint;
   if (w->exStyle & WS_EX_TOPMOST) f |= Qt::WindowStaysOnTopHint;
   if (w->exStyle & WS_EX_NOACTIVATE) f |= Qt::WindowDoesNotAcceptFocus;
+  if (w->exStyle & WS_EX_TRANSPARENT) f |= Qt::WindowTransparentForInput;
   return f;
 }
 
@@ -1188,6 +1189,7 @@ HWND WindowFromPoint(POINT pt) {
   for (HWND t : s.topLevels) {
     Window* w = Find(t);
     if (!w || !w->Visible() || !ToQ(w->rect).contains(pt.x, pt.y)) continue;
+    if (w->exStyle & WS_EX_TRANSPARENT) continue;  // takes no input: the window below is meant
     if (!InWindowShape(w, POINT{pt.x - w->rect.left, pt.y - w->rect.top})) continue;
     // The deepest visible enabled child under the point.
     for (bool descended = true; descended;) {

@@ -1,0 +1,307 @@
+// The data grid's in-place editors on a shown grid: which editor a cell gets, how keys travel between an
+// editor and the grid, the combo's search, the second line, and the external look-up editor.
+#include "datagrid/DataGrid.h"
+
+#include "platform/controls/Forms.h"
+#include "platform/rtl/Cp1252.h"
+#include "tests/support/SimulatedInput.h"
+
+#include <gtest/gtest.h>
+
+namespace qz {
+namespace {
+
+enum Cols { Marker, Text, Preis, Menge, Einheit, Artikel, Fest, Summe };
+
+class InplaceEditors : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitGui(); }
+  void SetUp() override {
+    form_.reset(TForm::CreateNew(nullptr));
+    form_->SetBorderStyle(bsNone);
+    form_->SetClientSize(760, 300);
+    grid_ = new TDataGrid(form_.get());
+    grid_->SetBounds(0, 0, 760, 300);
+    grid_->SetParent(form_.get());
+    grid_->SetColCount(0);
+    for (const char* f : {"TColumn-1", "Text", "Preis", "Menge", "Einheit", "Artikel", "Fest", "Summe"})
+      grid_->Columns().Add()->SetFieldName(f);
+    grid_->Columns().GetItem(Marker)->SetWidth(10);
+    TColumn* preis = grid_->Columns().GetItem(Preis);
+    preis->SetFormat(cfNumber);
+    preis->SetEditMask("0.00");
+    grid_->Columns().GetItem(Menge)->SetFormat(cfNumber);
+    grid_->Columns().GetItem(Menge)->SetNumericKind(deInteger);
+    TColumn* einheit = grid_->Columns().GetItem(Einheit);
+    einheit->SetFormat(cfcombo);
+    for (const char* item : {"Std", "Stk", "psch", "Sack"}) einheit->PickList()->Add(item);
+    grid_->Columns().GetItem(Artikel)->SetFormat(cfdblocate);
+    grid_->Columns().GetItem(Fest)->SetReadOnly(true);
+    grid_->Columns().GetItem(Summe)->SetFormat(cfNumber);  // currency without an edit mask
+    grid_->SetRowCount(4);
+    grid_->SetUseSecondLine(true);
+    grid_->LeftStartSecond = 1;
+    grid_->RightEndSecond = 7;
+    form_->Show();
+    grid_->SetFocus();
+    Application->ProcessMessages();
+  }
+  // Makes (col, row) current with its editor open.
+  void Edit(int col, int row) {
+    grid_->SetCurrentCell(false, col, row, true, true);
+    grid_->ShowEditor();
+    Application->ProcessMessages();
+  }
+  auto* CurrentEdit() { return dynamic_cast<TCustomEdit*>(grid_->Editor()); }
+  void ShiftKey(UINT modifier, UINT vk) {
+    SimulateKey(nullptr, modifier, true);
+    PressKey(vk);
+    SimulateKey(nullptr, modifier, false);
+    Application->ProcessMessages();
+  }
+  TOwned<TForm> form_;
+  TDataGrid* grid_ = nullptr;
+};
+
+TEST_F(InplaceEditors, EachCellGetsItsEditorHintTextAndLook) {
+  struct Case {
+    const char* marker;
+    int col;
+    const char* cell;
+    TClass editor;
+    const char* hint;
+    const char* text;
+    TColor color;
+    bool readOnly;
+    const char* after;  // the cell once the editor closed: numbers completed, zero empty
+  };
+  const TColor plain = TColor(clWindowText);
+  const Case cases[] = {
+      {"", Text, "Fliesen", TI_InplaceChoiceEdit::StaticClass(), "Beliebige Daten", "Fliesen", plain, false, "Fliesen"},
+      {"", Preis, "12,5", TI_InplaceFloatEdit::StaticClass(), "Numerische Daten", "12,50", plain, false, "12,50"},
+      {"", Preis, "abc", TI_InplaceFloatEdit::StaticClass(), "Numerische Daten", "0,00", plain, false, ""},
+      {"d", Preis, "3", TI_InplaceFloatEdit::StaticClass(), "Numerische Daten", "3,00", plain, false, "3,00"},
+      {"", Summe, "248,00", TI_InplaceFloatEdit::StaticClass(), "Numerische Daten", "248", plain, false, "248,00"},
+      {"", Menge, "7", TI_InplaceFloatEdit::StaticClass(), "Numerische Daten", "7", plain, false, "7"},
+      {"", Einheit, "Std", TI_InplaceComboEdit::StaticClass(), "F2", "Std", plain, false, "Std"},
+      {"", Artikel, "A-1", TI_InplaceGridEdit::StaticClass(), "F2 F3", "A-1", plain, false, "A-1"},
+      {"", Fest, "x", TI_InplaceChoiceEdit::StaticClass(), "Beliebige Daten", "x", plain, true, "x"},
+      {"t", Preis, "abc", TI_InplaceChoiceEdit::StaticClass(), "Beliebige Daten", "abc", TColor(0x0000FF), false, "abc"},
+      {"a", Fest, "x", TI_InplaceChoiceEdit::StaticClass(), "Beliebige Daten", "x", TColor(0x808080), false, "x"},
+      {"\x81", Menge, "5", TI_InplaceChoiceEdit::StaticClass(), "Beliebige Daten", "5", TColor(0xFF0000), false, "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.marker) + " " + std::to_string(c.col) + " " + c.cell);
+    grid_->SetCells(Marker, 1, c.marker);
+    grid_->SetCells(c.col, 1, c.cell);
+    Edit(c.col, 1);
+    auto* edit = dynamic_cast<TI_CustomChoiceEdit*>(grid_->Editor());
+    ASSERT_TRUE(edit && grid_->EditorShown());
+    EXPECT_EQ(edit->ClassType(), c.editor);
+    EXPECT_EQ(edit->Hint(), c.hint);
+    EXPECT_EQ(edit->ShowHint(), !c.readOnly);
+    EXPECT_EQ(edit->Text(), c.text);
+    EXPECT_EQ(edit->Font()->Color(), c.color);
+    EXPECT_EQ(edit->ReadOnly(), c.readOnly);
+    EXPECT_EQ(edit->Color(), TColor(0xD5D5D5));
+    EXPECT_TRUE(edit->Visible());
+    EXPECT_EQ(edit->Height(), grid_->DefaultRowHeight());
+    grid_->HideEditor();
+    EXPECT_EQ(grid_->GetCells(c.col, 1), c.after);
+  }
+  grid_->SetGridReadOnly(true);
+  Edit(Text, 2);
+  EXPECT_TRUE(CurrentEdit()->ReadOnly());
+  EXPECT_FALSE(CurrentEdit()->ShowHint());
+}
+
+// Every keystroke writes the cell and raises OnAfterCellInput; closing raises OnAfterCellEdit once.
+TEST_F(InplaceEditors, TypingWritesThroughAndClosingReportsTheEditOnce) {
+  int inputs = 0, edits = 0;
+  bool lastEqual = false;
+  AnsiString field;
+  grid_->OnAfterCellInput = [&](TObject*) { ++inputs; };
+  grid_->OnAfterCellEdit = [&](TObject*, int col, int, const AnsiString& name, bool equal) {
+    if (col < 0) return;
+    ++edits;
+    lastEqual = equal;
+    field = name;
+  };
+  Edit(Text, 1);
+  EXPECT_EQ(inputs, 0);  // opening writes nothing
+  edits = 0;
+  TypeText("ab");
+  EXPECT_EQ(grid_->GetCells(Text, 1), "ab");
+  EXPECT_EQ(inputs, 2);
+  EXPECT_EQ(edits, 0);
+  PressKey(VK_RETURN);  // Enter walks on to the next column
+  EXPECT_EQ(grid_->Col(), Preis);
+  EXPECT_EQ(edits, 1);
+  EXPECT_TRUE(lastEqual);
+  EXPECT_EQ(field, "Text");
+
+  TypeText("24");
+  PressKey(VK_OEM_COMMA, ",");
+  TypeText("5");
+  EXPECT_EQ(grid_->GetCells(Preis, 1), "24,5");
+  PressKey(VK_RETURN);
+  EXPECT_EQ(grid_->Col(), Menge);
+  EXPECT_EQ(grid_->GetCells(Preis, 1), "24,50");  // completed when it was left
+}
+
+TEST_F(InplaceEditors, ArrowsMoveTheCaretInsideAndTheCellAtTheEnds) {
+  grid_->SetCells(Text, 1, "abc");
+  Edit(Text, 1);
+  auto* edit = CurrentEdit();
+  edit->SetSelStart(1);
+  edit->SetSelLength(0);
+  PressKey(VK_LEFT);
+  EXPECT_EQ(grid_->Col(), Text);
+  EXPECT_EQ(edit->SelStart(), 0);
+  PressKey(VK_RIGHT);
+  EXPECT_EQ(grid_->Col(), Text);
+  edit->SetSelStart(3);
+  ShiftKey(VK_CONTROL, VK_HOME);  // the caret to the start, the editor stays
+  EXPECT_EQ(grid_->Col(), Text);
+  EXPECT_EQ(edit->SelStart(), 0);
+  ShiftKey(VK_CONTROL, VK_END);
+  EXPECT_EQ(edit->SelStart(), 3);
+  PressKey(VK_RIGHT);  // at the right end: the next cell
+  EXPECT_EQ(grid_->Col(), Preis);
+  PressKey(VK_LEFT);  // its text is selected whole: at the left end
+  EXPECT_EQ(grid_->Col(), Text);
+  PressKey(VK_DOWN);
+  EXPECT_EQ(grid_->Row(), 2);
+
+  // Ctrl+Insert and Ctrl+Delete in an editor are the grid's row operations.
+  grid_->DataGridOptions = {dgoAppendRow, dgoInsertRow, dgoDeleteRow};
+  grid_->SetCells(Text, 2, "zwei");
+  Edit(Text, 2);
+  ShiftKey(VK_CONTROL, VK_INSERT);
+  EXPECT_EQ(grid_->RowCount(), 5);
+  EXPECT_EQ(grid_->GetCells(Text, 3), "zwei");
+  ShiftKey(VK_CONTROL, VK_DELETE);
+  EXPECT_EQ(grid_->RowCount(), 4);
+  EXPECT_EQ(grid_->GetCells(Text, 2), "zwei");
+}
+
+TEST_F(InplaceEditors, PickOnlyComboSearchesByFirstLetterThenByContentsElseOpens) {
+  int inputs = 0;
+  grid_->OnAfterCellInput = [&](TObject*) { ++inputs; };
+  Edit(Einheit, 1);
+  auto* combo = grid_->InplaceComboEdit();
+  ASSERT_EQ(grid_->Editor(), combo);
+  EXPECT_TRUE(combo->PickOnly);
+  struct Step {
+    UINT vk;
+    const char* ch;
+    const char* text;
+    bool open;
+  };
+  const Step steps[] = {
+      {'S', "s", "Std", false},   // the first item from the top beginning with it
+      {'S', "s", "Stk", false},   // and the next one
+      {'C', "c", "psch", false},  // none begins with it: the first holding it
+      {'X', "x", "psch", true},   // none holds it: the list opens
+  };
+  for (const Step& s : steps) {
+    combo->SetFocus();  // the drop-down list, once open and closed, leaves the focus with nobody here
+    PressKey(s.vk, s.ch);
+    EXPECT_EQ(combo->Text(), s.text) << s.ch;
+    EXPECT_EQ(combo->IsPopupOpen(), s.open) << s.ch;
+    EXPECT_EQ(grid_->GetCells(Einheit, 1), s.text) << s.ch;
+  }
+  PressKey(VK_ESCAPE);
+  const int before = inputs;
+  PressKey(VK_BACK);
+  PressKey(VK_DELETE);
+  EXPECT_EQ(combo->Text(), "psch");
+  EXPECT_EQ(inputs, before);
+
+  // An item taken from the list is written at once.
+  combo->SetFocus();
+  combo->Perform(WM_EDITPOPUP, 1, 0);
+  ASSERT_TRUE(combo->IsPopupOpen());
+  PressKey(VK_DOWN);
+  PressKey(VK_RETURN);
+  EXPECT_FALSE(combo->IsPopupOpen());
+  EXPECT_EQ(grid_->GetCells(Einheit, 1), "Sack");
+  EXPECT_GT(inputs, before);
+
+  // Free text: each character once.
+  grid_->Columns().GetItem(Einheit)->SetButtonExists(false);
+  Edit(Einheit, 2);
+  TypeText("qm");
+  EXPECT_EQ(combo->Text(), "qm");
+  EXPECT_EQ(grid_->GetCells(Einheit, 2), "qm");
+}
+
+TEST_F(InplaceEditors, F8OpensTheSecondLineAndEscReturnsToTheCell) {
+  grid_->SetCells(Text, 1, "abc");
+  Edit(Preis, 1);
+  PressKey(VK_F8);
+  auto* memo = grid_->InplaceSecondEdit();
+  ASSERT_EQ(grid_->Editor(), memo);
+  EXPECT_TRUE(grid_->SecondActive());
+  EXPECT_GT(grid_->GetRowHeights(1), grid_->DefaultRowHeight());
+  EXPECT_EQ(memo->Hint(), "F8, F2/F4 bearbeiten");
+  EXPECT_EQ(memo->Top(), grid_->SecondLineTextRect(1, true).top);
+  PressKey(VK_ESCAPE);  // empty: back to the cell, the row shrinks
+  EXPECT_FALSE(grid_->SecondActive());
+  EXPECT_EQ(grid_->Col(), Preis);
+  EXPECT_EQ(grid_->GetRowHeights(1), grid_->DefaultRowHeight());
+  EXPECT_EQ(grid_->Editor(), grid_->InplaceFloatEdit());
+
+  PressKey(VK_F8);
+  TypeText("lang");
+  PressKey(VK_RETURN);  // a new line in the long text
+  TypeText("x");
+  EXPECT_EQ(grid_->GetCells(-2, 1), "lang\r\nx");
+  PressKey(VK_ESCAPE);  // with text: the row keeps its height
+  EXPECT_GT(grid_->GetRowHeights(1), grid_->DefaultRowHeight());
+  EXPECT_EQ(grid_->GetCells(-2, 1), "lang\r\nx");
+
+  // F4 hands the row's data to the long-text view.
+  TCustomL2Data* opened = nullptr;
+  grid_->OnLongTextClick = [&](TCustomL2Data* data) { opened = data; };
+  PressKey(VK_F4);
+  EXPECT_EQ(opened, grid_->GetLongTextObject(1)->RowData());
+  PressKey(VK_ESCAPE);
+
+  grid_->SetUseSecondLine(false);
+  Edit(Text, 2);
+  PressKey(VK_F8);
+  EXPECT_FALSE(grid_->SecondActive());
+  EXPECT_EQ(grid_->Editor(), grid_->InplaceChoiceEdit());
+}
+
+TEST_F(InplaceEditors, TheLookUpButtonPostsTheExternalEditorRequest) {
+  int calls = 0;
+  AnsiString text, fieldName;
+  int col = -1, row = -1;
+  TPoint point{};
+  grid_->OnExternalDBGridEditor = [&](const AnsiString& t, const AnsiString& f, int c, int r, TPoint p,
+                                      const TAppendRecord2&, TComponent*) {
+    ++calls;
+    text = t, fieldName = f, col = c, row = r, point = p;
+  };
+  grid_->SetCells(Artikel, 2, "A-7");
+  Edit(Artikel, 2);
+  PressKey(VK_F2);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(text, "A-7");
+  EXPECT_EQ(fieldName, "Artikel");
+  EXPECT_EQ(col, Artikel);
+  EXPECT_EQ(row, 2);
+  const TRect cell = grid_->CellRect(Artikel, 2);
+  EXPECT_EQ(point, grid_->ClientToScreen(TPoint{cell.left, cell.bottom}));
+
+  grid_->SetGridReadOnly(true);  // the button does nothing then
+  Edit(Artikel, 2);
+  PressKey(VK_F2);
+  Application->ProcessMessages();
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,109 @@
+// gridview: an example order's lines in a data grid that can be edited, with rows to insert, delete and
+// move and long texts on second lines. Ctrl+Q closes it; then the grid's DATADEF text goes to standard
+// output and, with --image, the window's picture into a PNG file.
+#include "datagrid/DataGrid.h"
+#include "edits/IEditTools.h"
+#include "platform/classes/Streams.h"
+#include "platform/controls/ControlClasses.h"
+#include "platform/controls/FormImage.h"
+#include "platform/controls/Forms.h"
+#include "tools/hostsim/HostExchange.h"
+#include "tools/hostsim/HostOrder.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using namespace qz;
+
+namespace {
+
+struct TShownColumn {
+  const char* FieldName;
+  const char* Caption;
+  int Width;
+};
+
+// The columns on show; the order's others are kept hidden.
+const TShownColumn ShownColumns[] = {
+    {"TColumn-1", "", 16},          {"Pos.", "Pos.", 30},         {"Stueck", "Menge", 45},
+    {"Einheit", "Einheit", 45},     {"Bezeichnung1", "Bezeichnung", 250}, {"Einzelbetrag", "Preis", 85},
+    {"SummeBetrag", "Betrag", 85},
+};
+constexpr int PriceCol = 5;
+constexpr int AmountCol = 6;
+
+void SetUpColumns(TDataGrid& grid) {
+  grid.SetColCount(0);
+  for (const TShownColumn& shown : ShownColumns) {
+    TColumn* column = grid.Columns().Add();
+    column->SetFieldName(shown.FieldName);
+    column->Title()->SetCaption(shown.Caption);
+    column->SetWidth(shown.Width);
+  }
+  for (int col : {PriceCol, AmountCol}) {
+    TColumn* column = grid.Columns().GetItem(col);
+    column->SetFormat(cfNumber);
+    column->SetNumericKind(deCurrency);
+    column->SetDisplayMask("#,##0.00");
+    column->SetAlignment(taRightJustify);
+    column->SetButtonExists(false);
+    column->SetEditMask("0.00");
+  }
+}
+
+int Run(const std::string& orderFile, const std::string& imageFile) {
+  const AnsiString data = OrderDataText(LoadHostOrder(orderFile));
+  InitGui();
+  RegisterControlClasses();
+  InitEditControls();
+  TForm* form = TForm::CreateNew(Application);
+  form->SetBorderStyle(bsNone);
+  form->SetCaption("Auftragspositionen");
+  form->SetBounds(0, 0, 640, 360);
+  form->SetKeyPreview(true);
+  form->OnKeyDown = [form, imageFile](TObject*, Word& key, TShiftState shift) {
+    if (key != 'Q' || !shift.Contains(ssCtrl)) return;
+    if (!imageFile.empty()) SaveControlImage(form, imageFile);
+    form->Close();
+  };
+  auto* grid = new TDataGrid(form);
+  grid->SetParent(form);
+  grid->SetAlign(alClient);
+  SetUpColumns(*grid);
+  grid->SetOptions(grid->Options() + T_CustomGrid::TGridOptions{T_CustomGrid::goRowMoving});
+  grid->DataGridOptions = {dgoAppendRow, dgoInsertRow, dgoDeleteRow};
+  grid->SetUseSecondLine(true);
+  grid->LeftStartSecond = 4;
+  grid->RightEndSecond = AmountCol;
+  TStringStream text(data);
+  grid->LoadFromStream(text, "", "");
+  Application->SetMainForm(form);
+  form->Show();
+  grid->SetFocus();
+  Application->Run();
+  TMemoryStream out;
+  grid->SaveToStream(out, 0, 0);
+  std::fwrite(out.Memory(), 1, static_cast<std::size_t>(out.Size()), stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string order, image;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--order") == 0) order = argv[i + 1];
+    else if (std::strcmp(argv[i], "--image") == 0) image = argv[i + 1];
+  }
+  if (order.empty()) {
+    std::fputs("Aufruf: gridview --order DATEI [--image PNG]\n", stderr);
+    return 2;
+  }
+  try {
+    return Run(order, image);
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "gridview: %s\n", e.Message().c_str());
+    return 1;
+  }
+}
