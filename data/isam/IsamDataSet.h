@@ -6,6 +6,9 @@
 #include "platform/classes/Collections.h"
 #include "platform/db/DataSet.h"
 
+#include <memory>
+#include <vector>
+
 namespace qz {
 
 // One engine column.
@@ -22,6 +25,8 @@ class TACEFieldDef : public TCollectionItem {
   UNSIGNED16 AceType = 0;
   UNSIGNED16 Decimals = 0;
   bool Changed = false;
+  UNSIGNED16 Permissions = 0;  // 2 update, 4 insert
+  int BlobSlot = -1;           // the blob cache's place in a record buffer (types 5 to 8)
 };
 
 class TACEFieldDefs : public TCollection {
@@ -45,8 +50,16 @@ bool IsamColumnEmpty(const TACEFieldDef& def, const Byte* raw, bool idt);
 // numeric text that does not convert).
 bool IsamReadColumn(const TACEFieldDef& def, const Byte* raw, TFieldType fieldType, void* value);
 
+// Writes a value in the framework's native form (nullptr: empty) into the raw record; raises for a
+// number the column cannot hold.
+void IsamWriteColumn(const TACEFieldDef& def, Byte* raw, TFieldType fieldType, const void* value, bool idt);
+
+class TIsamBlobCache;
+
 enum TIsamCharType { ANSI, OEM };
 enum TIsamLockType { Proprietary, Compatible };
+enum TIsamRecordLockingMode { lmPessimistic, lmOptimistic };
+enum TIsamAOFType { atDynamic, atKeySet, atFixed };
 
 class TIsamTableOptions : public TPersistent {
   QZ_CLASS(TIsamTableOptions, TPersistent)
@@ -55,6 +68,12 @@ class TIsamTableOptions : public TPersistent {
   TIsamLockType IsamLockType = Proprietary;
   TIsamCharType IsamCharType = ANSI;
   bool IsamRightsCheck = true;
+  bool IsamOptimizedFilters = true;
+  bool IsamAOFResolveImmediate = false;
+  TIsamAOFType IsamAOFType = atDynamic;
+  bool IsamAutoKeyFieldCount = false;
+  UNSIGNED32 IsamIndexPageSize = 0;
+  TIsamRecordLockingMode IsamRecordLockingMode = lmPessimistic;
 };
 
 class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsamErrorSource {
@@ -83,6 +102,8 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   bool GetFieldData(TField* field, void* buffer) override;
   void SetFieldData(TField* field, const void* buffer) override;
   void InitFieldDefs() override;
+  TStream* CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+  TIndexDefs* IndexDefs() const { return indexDefs_.get(); }
 
   // TIsamConnectionClient
   TComponent* ClientComponent() override { return this; }
@@ -123,9 +144,16 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   void InternalAddRecord(TRecordBuffer buffer, bool append) override;
   void InternalDelete() override;
   void InternalRefresh() override;
+  void InternalEdit() override;
+  void InternalInsert() override;
+  void InternalPost() override;
+  void InternalCancel() override;
+  void DoOnNewRecord() override;
   int GetRecNo() override;
   int GetRecordCount() override;
-  bool GetCanModify() const override { return false; }
+  bool GetCanModify() const override { return canModify_ && !ReadOnly; }
+  // The engine's last error set to 5054 with the text, raised through the error check.
+  [[noreturn]] void RefusePermission(const AnsiString& text);
 
   static constexpr ICEHANDLE kNoHandle = static_cast<ICEHANDLE>(-1);
 
@@ -138,6 +166,18 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   std::int32_t RecordNumber(TRecordBuffer buffer) const;
   Byte& BookmarkFlagByte(TRecordBuffer buffer) const;
   Byte* Bookmark(TRecordBuffer buffer) const { return buffer + bookmarkOffset_; }
+  UNSIGNED32 BookmarkRecno(TRecordBuffer buffer) const;
+  TIsamBlobCache* BlobCache(TRecordBuffer buffer, const TACEFieldDef& def) const;
+  void ResetBlobCaches(TRecordBuffer buffer) const;
+  bool Pessimistic() const;
+  bool Optimistic() const;
+  void SetDefaults(TRecordBuffer buffer);
+  void WriteRecord(TRecordBuffer buffer);
+  void WriteColumns(TRecordBuffer buffer);
+  void StoreBlobs(TRecordBuffer buffer);
+  void SetDataField(TField* field, const TACEFieldDef& def, const void* buffer);
+
+  friend class TIsamBlobStream;
 
   TACEFieldDefs aceDefs_;
   TIsamTableOptions options_;
@@ -146,6 +186,13 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   UNSIGNED32 infoOffset_ = 0;
   UNSIGNED32 bookmarkOffset_ = 0;
   UNSIGNED32 bufferSize_ = 0;
+  UNSIGNED32 blobOffset_ = 0;
+  int blobCount_ = 0;
+  UNSIGNED32 tableOptions_ = 0;
+  bool canModify_ = false;
+  std::vector<Byte> editCopy_;
+  UNSIGNED32 crc_ = 0;
+  std::unique_ptr<TIndexDefs> indexDefs_;
   bool idt_ = true;
   AnsiString databaseName_;
   AnsiString aliasPath_;

@@ -2,6 +2,10 @@
 
 #include "platform/ice/Ice.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TryFinally.h"
+
+#include <algorithm>
 
 namespace qz {
 
@@ -78,6 +82,95 @@ ICEHANDLE TIsamTable::OpenCursorHandle() {
     }
   }
   return table;
+}
+
+AnsiString TIsamTable::FieldText() const {
+  const bool idt = EngineTableType() == ICE_IDT;
+  AnsiString text;
+  for (int i = 0; i < FieldDefs()->Count(); ++i) {
+    const TFieldDef& def = *FieldDefs()->Items(i);
+    const AnsiString size = IntToStr(def.Size());
+    const auto unsupported = [&](const char* type) -> AnsiString {
+      Refuse(const_cast<TIsamTable*>(this), AnsiString(type) + " is not a supported field type.");
+    };
+    AnsiString type;
+    switch (def.DataType()) {
+      case ftString: type = "Char," + size + ";"; break;
+      case ftSmallint:
+      case ftWord: type = idt ? "ShortInt;" : "Num,6,0;"; break;
+      case ftInteger: type = idt ? "Integer;" : "Num,11,0;"; break;
+      case ftBoolean: type = "Logical;"; break;
+      case ftFloat: type = idt ? "Double,6;" : "Num,20,4;"; break;
+      case ftCurrency: type = idt ? AnsiString("CurDouble,6;") : unsupported("ftCurrency"); break;
+      case ftDate: type = "Date;"; break;
+      case ftTime: type = idt ? AnsiString("Time;") : unsupported("ftTime"); break;
+      case ftDateTime: type = idt ? AnsiString("TimeStamp;") : unsupported("ftDateTime"); break;
+      case ftBytes: type = (idt ? "Raw," : "Char,") + size + ";"; break;
+      case ftAutoInc: type = idt ? AnsiString("AutoInc;") : unsupported("ftAutoInc"); break;
+      case ftMemo:
+      case ftFmtMemo: type = "Memo;"; break;
+      case ftGraphic: type = "Image;"; break;
+      case ftVarBytes:
+      case ftBlob:
+      case ftTypedBinary: type = "Binary;"; break;
+      case ftUnknown: unsupported("ftUnknown");
+      case ftParadoxOle: unsupported("ftParadoxOle");
+      case ftDBaseOle: unsupported("ftDBaseOle");
+      default: break;  // only the name, no type
+    }
+    text += def.Name() + "," + type;
+  }
+  return text;
+}
+
+void TIsamTable::CreateTable() {
+  CheckInactive();
+  TIsamConnection* connection = IsamConnection();
+  const bool dictionary = connection && connection->IsDictionaryConnection();
+  const AnsiString name = dictionary ? TableName() : DatabasePath() + "\\" + TableName();
+  if (FieldCount() > 0) InitFieldDefsFromFields();
+  const AnsiString fields = FieldText();
+  ICEHANDLE handle = 0;
+  if (connection) {
+    if (!connection->IsConnected()) connection->Connect();
+    handle = connection->ConnectionHandle();
+  }
+  const TIsamTableOptions& o = IsamTableOptions();
+  ICEHANDLE table = 0;
+  CheckAceResult(this, IsamCreateTable71(handle, name.c_str(), nullptr, EngineTableType(), o.IsamCharType == OEM ? ICE_OEM : ICE_ANSI,
+                                         o.IsamLockType == Proprietary ? ICE_PROPRIETARY_LOCKING : ICE_COMPATIBLE_LOCKING,
+                                         o.IsamRightsCheck ? ICE_CHECKRIGHTS : ICE_IGNORERIGHTS, 0, fields.c_str(), 0, &table));
+  TryFinally(
+      [&] {
+        for (int i = 0; i < IndexDefs()->Count(); ++i) CreateOrder(table, EngineTableType(), IndexDefs()->Items(i), dictionary);
+      },
+      [&] { CheckAceResult(this, IsamCloseTable(table)); });
+}
+
+void TIsamTable::CreateOrder(ICEHANDLE table, UNSIGNED16 tableType, TIndexDef* def, bool dictionary) {
+  TIndexOptions options = def->Options();
+  const bool primary = dictionary && tableType == ICE_IDT && options.Contains(ixPrimary);
+  if (primary) options.Include(ixUnique);
+  if (options.Contains(ixCaseInsensitive) && options.Contains(ixExpression))
+    Refuse(this, "ixCaseInsensitive is not supported with ixExpression indexes");
+  AnsiString key = options.Contains(ixExpression) ? def->Expression() : def->Fields();
+  if (!options.Contains(ixExpression) && options.Contains(ixCaseInsensitive)) key = CaseInsensitiveKey(table, key);
+  if (!options.Contains(ixExpression) && tableType != ICE_IDT) std::replace(key.begin(), key.end(), ';', '+');
+  const bool ntx = tableType == ICE_NTX;
+  UNSIGNED32 flags = (ntx ? 0u : 2u) | (options.Contains(ixUnique) ? 1u : 0u) | (options.Contains(ixDescending) ? 8u : 0u);
+  ICEHANDLE index = 0;
+  CheckAceResult(this, IsamCreateIndex61(table, ntx ? def->Name().c_str() : nullptr, ntx ? nullptr : def->Name().c_str(),
+                                         key.c_str(), "", "", flags, IsamTableOptions().IsamIndexPageSize, &index));
+  if (!primary) return;
+  const auto quoted = [](const AnsiString& text) { return QuotedStr(text); };
+  try {
+    IsamConnection()->Execute(Format("EXECUTE PROCEDURE sp_ModifyTableProperty( %s, %s, %s, %s, %s )",
+                                     {quoted(TableName()), quoted("TABLE_PRIMARY_KEY"), quoted(def->Name()),
+                                      quoted("NO_VALIDATE"), "NULL"}),
+                              nullptr, false, nullptr);
+  } catch (const EISAMDatabaseError& e) {
+    if (e.SQLErrorCode != ICE_TABLE_NOT_IN_DICTIONARY) throw;
+  }
 }
 
 }  // namespace qz

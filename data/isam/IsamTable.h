@@ -15,12 +15,16 @@ class TIsamTable : public TIsamDataSet {
   // DatabasePath + "\" + TableName, with the type's extension when the name has none.
   AnsiString TableFilePath();
   bool Exists();
+  // Creates the table file from FieldDefs (or the persistent fields) with the orders of IndexDefs.
+  void CreateTable();
 
  protected:
   ICEHANDLE OpenCursorHandle() override;
 
  private:
   ICEHANDLE ConnectionHandle(AnsiString& name);
+  AnsiString FieldText() const;
+  void CreateOrder(ICEHANDLE table, UNSIGNED16 tableType, TIndexDef* def, bool dictionary);
 };
 
 }  // namespace qz

@@ -446,6 +446,15 @@ ICERESULT IsamGetBinaryLength(ICEHANDLE table, ICEFIELD field, UNSIGNED32* lengt
   return IceGuard([&] { Out(length) = BlobLength(table, field); });
 }
 
+ICERESULT IsamGetMemoDataType(ICEHANDLE table, ICEFIELD field, UNSIGNED16* type) {
+  return IceGuard([&] {
+    IceTable& t = TableOf(table);
+    const UNSIGNED16 fieldType = t.Field(FieldOf(t, field)).Type;
+    if (!IsBlobType(fieldType)) IceFail(ICE_INVALID_FIELD);
+    Out(type) = fieldType == ICE_BINARY || fieldType == ICE_IMAGE ? ICE_BINARY : ICE_MEMO;
+  });
+}
+
 ICERESULT IsamGetRecordCRC(ICEHANDLE table, UNSIGNED32* crc, UNSIGNED32 options) {
   return IceGuard([&] {
     IceTable& t = TableOf(table);
@@ -484,6 +493,27 @@ ICERESULT IsamDeleteRecord(ICEHANDLE table) { return IceGuard([&] { TableOf(tabl
 ICERESULT IsamIsRecordDeleted(ICEHANDLE table, UNSIGNED16* deleted) {
   return IceGuard([&] { Out(deleted) = TableOf(table).IsDeleted() ? ICE_TRUE : ICE_FALSE; });
 }
+
+ICERESULT IsamGetDeleted(ICEHANDLE table, UNSIGNED16* shown) {
+  return IceGuard([&] {
+    TableOf(table);
+    Out(shown) = ICE_FALSE;
+  });
+}
+
+ICERESULT IsamGetColumnPermissions(ICEHANDLE table, ICEFIELD field, UNSIGNED16* permissions) {
+  return IceGuard([&] {
+    IceTable& t = TableOf(table);
+    FieldOf(t, field);
+    Out(permissions) = (t.Options() & (ICE_READONLY | ICE_STATIC_CURSOR)) ? 0 : 2 | 4;
+  });
+}
+
+ICERESULT IsamGetLastAutoinc(ICEHANDLE table, UNSIGNED32* value) {
+  return IceGuard([&] { Out(value) = static_cast<UNSIGNED32>(TableOf(table).LastAutoInc()); });
+}
+
+ICERESULT IsamCacheRecords(ICEHANDLE table, UNSIGNED16) { return IceGuard([&] { TableOf(table); }); }
 
 ICERESULT IsamLockRecord(ICEHANDLE table, UNSIGNED32 recno) {
   return IceGuard([&] { TableOf(table).LockRecord(recno); });

@@ -671,9 +671,11 @@ void IceTable::Append() {
       numbered = true;
     }
     if (view_) view_->push_back(recno);
-    if (numbered)
+    if (numbered) {
       Load(recno);
-    else
+      for (const auto& f : fields_)
+        if (f.Type == ICE_AUTOINC) lastAutoInc_ = std::get<Int64>(DecodeRaw(f, tableType_, record_.data()));
+    } else
       StartEmpty(recno);
   } catch (...) {
     sqlite3_exec(db, ("ROLLBACK TO " + Savepoint() + "; RELEASE " + Savepoint()).c_str(), nullptr, nullptr, nullptr);
@@ -712,6 +714,7 @@ void IceTable::SetRaw(std::size_t field, std::string_view bytes) {
 }
 
 void IceTable::LockRecord(Int64 recno) {
+  if (options_ & ICE_STATIC_CURSOR) IceFail(ICE_STATIC_VIEW);
   if (recno == 0) {
     RequireRecord();
     recno = current_;
@@ -829,11 +832,7 @@ void IceTable::Delete() {
     SqlExec(connection_.Db(), (Dbf() ? "UPDATE " + Rows() + " SET deleted = 1" : "DELETE FROM " + Rows()) +
                                   " WHERE rowid = " + std::to_string(current_));
   });
-  if (!Dbf()) {
-    pending_ = false;
-    const auto next = Neighbour(current_, true);
-    Position(next ? std::optional<IceSpot>(IceSpot{{}, *next}) : std::nullopt, true);
-  }
+  pending_ = false;  // the cursor stays on the record's place; a skip goes on from there
 }
 
 bool IceTable::IsDeleted() {

@@ -137,6 +137,7 @@ class IceTable : public IceObject {
   void CancelUpdate();
   void Delete();
   bool IsDeleted();
+  Int64 LastAutoInc() const { return lastAutoInc_; }
 
   // Record locks of this handle; record number 0 is the current record. An exclusive table needs none.
   void LockRecord(Int64 recno);
@@ -213,6 +214,7 @@ class IceTable : public IceObject {
   std::optional<IceExpr> filter_, aof_;
   std::optional<std::vector<Int64>> view_;
   bool exact_ = false;
+  Int64 lastAutoInc_ = 0;
 };
 
 // An index order's handle: it stands for the order and for its table.
