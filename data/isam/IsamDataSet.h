@@ -4,7 +4,11 @@
 
 #include "data/isam/IsamConnection.h"
 #include "platform/classes/Collections.h"
+#include "platform/classes/StringLists.h"
+#include "platform/db/DataLinks.h"
 #include "platform/db/DataSet.h"
+
+#include <functional>
 
 #include <memory>
 #include <vector>
@@ -54,7 +58,30 @@ bool IsamReadColumn(const TACEFieldDef& def, const Byte* raw, TFieldType fieldTy
 // number the column cannot hold.
 void IsamWriteColumn(const TACEFieldDef& def, Byte* raw, TFieldType fieldType, const void* value, bool idt);
 
+// A filter text prepared for the engine: a text literal ending in "*" loses it and turns exact matching
+// off (a prefix test); a literal of only "*" and the text inside CONTAINS( ) stay as they are.
+AnsiString IsamFilterText(std::string_view filter, bool& exact);
+
 class TIsamBlobCache;
+class TIsamDataSet;
+
+// The extra index files of a dataset, opened while it is active.
+class TIsamIndexFiles : public TStringList {
+  QZ_CLASS(TIsamIndexFiles, TStringList)
+
+ public:
+  explicit TIsamIndexFiles(TIsamDataSet* dataSet);
+  int AddObject(const AnsiString& s, TObject* object) override;
+  void Insert(int index, const AnsiString& s) override;
+  void Delete(int index) override;
+  void Clear() override;
+  void OpenFile(const AnsiString& name);
+  void CloseFile(const AnsiString& name);
+
+ private:
+
+  TIsamDataSet* dataSet_;
+};
 
 enum TIsamCharType { ANSI, OEM };
 enum TIsamLockType { Proprietary, Compatible };
@@ -104,6 +131,33 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   void InitFieldDefs() override;
   TStream* CreateBlobStream(TField* field, TBlobStreamMode mode) override;
   TIndexDefs* IndexDefs() const { return indexDefs_.get(); }
+  void SetIndexDefs(TIndexDefs* value) { indexDefs_->Assign(value); }
+
+  // Indexes, scopes, ranges, filters and searching.
+  const AnsiString& IndexName() const { return indexName_; }
+  void SetIndexName(const AnsiString& value);
+  const AnsiString& IndexFieldNames() const { return indexFieldNames_; }
+  void SetIndexFieldNames(const AnsiString& value);
+  TIsamIndexFiles* IndexFiles() const { return indexFiles_.get(); }
+  // The engine's index order the dataset walks (the cursor when no index is chosen).
+  ICEHANDLE IndexHandle() const { return indexHandle_ != kNoHandle ? indexHandle_ : cursor_; }
+  void AddIndex(const AnsiString& name, const AnsiString& fields, TIndexOptions options);
+  bool Scoped() const { return scoped_; }
+  void SetScoped(bool value);
+  const AnsiString& ScopeBegin() const { return scopeBegin_; }
+  void SetScopeBegin(const AnsiString& value);
+  const AnsiString& ScopeEnd() const { return scopeEnd_; }
+  void SetScopeEnd(const AnsiString& value);
+  TDataSource* MasterSource() const;
+  void SetMasterSource(TDataSource* value);
+  const AnsiString& MasterFields() const;
+  void SetMasterFields(const AnsiString& value);
+  TDataSource* GetDataSource() const override { return MasterSource(); }
+  bool Locate(const AnsiString& keyFields, const Variant& keyValues, TLocateOptions options) override;
+  Variant Lookup(const AnsiString& keyFields, const Variant& keyValues, const AnsiString& resultFields) override;
+  bool GetIsIndexField(const TField* field) const override;
+  void Post() override;
+  void Cancel() override;
 
   // TIsamConnectionClient
   TComponent* ClientComponent() override { return this; }
@@ -145,6 +199,19 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   void InternalDelete() override;
   void InternalRefresh() override;
   void InternalEdit() override;
+  void UpdateIndexDefs() override;
+  void SetFilteredValue(bool value) override;
+  void SetFilterText(const AnsiString& value) override;
+  void DoAfterOpen() override;
+  virtual void ApplyFilter();
+  virtual void ApplyScope();
+  virtual void ClearFilter();
+  virtual void ClearScope();
+  // The dictionary's default index name (kind 3); empty here.
+  virtual AnsiString DefaultIndexName() const { return {}; }
+  void SetIndexKind(Byte kind) { indexKind_ = kind; }
+  void SetIndexNameValue(const AnsiString& value) { indexName_ = value; }
+  TMasterDataLink* MasterLink() const { return masterLink_.get(); }
   void InternalInsert() override;
   void InternalPost() override;
   void InternalCancel() override;
@@ -176,8 +243,36 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   void WriteColumns(TRecordBuffer buffer);
   void StoreBlobs(TRecordBuffer buffer);
   void SetDataField(TField* field, const TACEFieldDef& def, const void* buffer);
+  void ReadIndexDefs(ICEHANDLE cursor);
+  void SwitchToIndex();
+  void ChangeIndex(const std::function<void()>& change);
+  struct KeyBuffer {
+    bool used = false;
+    bool exclusive = false;
+    int fieldCount = 0;
+    std::vector<Byte> record;
+    std::vector<UNSIGNED16> lengths;  // per column, 0xFFFF: not given
+    bool operator==(const KeyBuffer& o) const {
+      return used == o.used && exclusive == o.exclusive && fieldCount == o.fieldCount && record == o.record;
+    }
+  };
+  enum { kLookupKey, kRangeStart, kRangeEnd, kCurRangeStart, kCurRangeEnd, kSavedKey, kKeyBuffers };
+  void ResetKey(KeyBuffer& key);
+  AnsiString BuildKey(const KeyBuffer& key);
+  void ApplyRange();
+  void CancelRange();
+  void SetLinkRange();
+  void MasterChanged(TObject* sender);
+  void MasterDisabled(TObject* sender);
+  void EndKeyEditing(bool keep);
+  std::vector<AnsiString> Segments(ICEHANDLE index) const;
+  bool IndexRestricted(ICEHANDLE index) const;
+  bool SearchRecord(const AnsiString& keyFields, const Variant& keyValues, TLocateOptions options);
+  bool SeekByIndex(ICEHANDLE index, const std::vector<TField*>& fields, const AnsiString& lastSegment, bool partial);
+  bool SearchByExpression(const std::vector<TField*>& fields, TLocateOptions options);
 
   friend class TIsamBlobStream;
+  friend class TIsamIndexFiles;
 
   TACEFieldDefs aceDefs_;
   TIsamTableOptions options_;
@@ -193,6 +288,17 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   std::vector<Byte> editCopy_;
   UNSIGNED32 crc_ = 0;
   std::unique_ptr<TIndexDefs> indexDefs_;
+  ICEHANDLE indexHandle_ = kNoHandle;
+  Byte indexKind_ = 0;
+  AnsiString indexName_;
+  AnsiString indexFieldNames_;
+  std::unique_ptr<TIsamIndexFiles> indexFiles_;
+  bool scoped_ = false;
+  AnsiString scopeBegin_;
+  AnsiString scopeEnd_;
+  std::unique_ptr<TMasterDataLink> masterLink_;
+  std::vector<KeyBuffer> keys_;
+  KeyBuffer* currentKey_ = nullptr;
   bool idt_ = true;
   AnsiString databaseName_;
   AnsiString aliasPath_;

@@ -163,8 +163,11 @@ void SetValue(ICEHANDLE handle, const ICEFIELD& field, IceValue value, bool bina
   if (const auto* text = std::get_if<std::string>(&value); text && !binary) value = ParseText(f, *text);
   if (!std::holds_alternative<std::monostate>(value) && IsTextType(f.Type) != std::holds_alternative<std::string>(value))
     IceFail(ICE_INVALID_ARGUMENT, "(field " + f.Name + ")");
-  if (BuildingKey(c))
+  if (BuildingKey(c)) {
     SetKeyBytes(c, i, [&](char* raw) { EncodeRaw(f, c.table.TableType(), value, raw); });
+    const auto* text = std::get_if<std::string>(&value);
+    c.order->KeySet[i] = text && (f.Type == ICE_STRING || f.Type == ICE_CISTRING) ? text->size() : std::string::npos;
+  }
   else
     c.table.SetValue(i, value);
 }
@@ -176,6 +179,25 @@ void SetKeyBytes(const Cursor& c, std::size_t field, Change&& change) {
   change(probe.data());
   if (!IsBlobType(c.table.Field(field).Type)) DecodeRaw(c.table.Field(field), c.table.TableType(), probe.data());
   c.order->KeyRecord->swap(probe);
+}
+
+// The length of a raw key up to the end of the leading segments that were set (see KeySet).
+std::size_t SetKeyLength(IceTable& t, IceOrder& order) {
+  std::size_t length = 0;
+  for (const AnsiString& segment : order.Segments()) {
+    std::size_t field = 0;
+    try {
+      field = t.FieldIndex(segment.c_str(), 0);
+    } catch (const EIceFailure&) {
+      return std::string::npos;  // a segment that is no field: the whole key
+    }
+    const auto set = order.KeySet.find(field);
+    if (set == order.KeySet.end()) return length;
+    const std::size_t width = t.Parse(segment).KeyBytes([](std::size_t) { return IceValue(); }).size();
+    if (set->second < width) return length + set->second;
+    length += width;
+  }
+  return std::string::npos;
 }
 
 std::string EmptyRecord(IceTable& t) {
@@ -932,6 +954,7 @@ ICERESULT IsamInitRawKey(ICEHANDLE index) {
   return IceGuard([&] {
     const Cursor c = CursorOf(index);
     OrderOf(index).KeyRecord = EmptyRecord(c.table);
+    OrderOf(index).KeySet.clear();
   });
 }
 
@@ -942,10 +965,11 @@ ICERESULT IsamBuildRawKey(ICEHANDLE index, char* key, UNSIGNED16* length) {
     if (!order.KeyRecord) IceFail(ICE_INVALID_ARGUMENT, "(no raw key started)");
     const std::string record = std::move(*order.KeyRecord);
     order.KeyRecord.reset();
-    const std::string bytes = order.KeyOfAny([&](std::size_t i) {
+    std::string bytes = order.KeyOfAny([&](std::size_t i) {
       const IceField& f = c.table.Field(i);
       return IsBlobType(f.Type) ? IceValue() : DecodeRaw(f, c.table.TableType(), record.data());
     });
+    if (!order.KeySet.empty()) bytes.resize(std::min(bytes.size(), SetKeyLength(c.table, order)));
     UNSIGNED16& room = Out(length);
     const UNSIGNED16 given = room;
     room = static_cast<UNSIGNED16>(bytes.size());

@@ -138,11 +138,16 @@ TEST_P(IceOrderTest, SeeksFindPrefixesExactOrSoft) {
   EXPECT_FALSE(Seek(byPrice, "8", 2));
   EXPECT_EQ(Recno(t), 1u);
 
-  // a raw key built on the index handle, and the key after it
-  ASSERT_EQ(IsamInitRawKey(byName), ICE_SUCCESS);
-  Set("NAME", "muffe", byName);
+  // a raw key built on the index handle, and the key after it; a text shorter than its field ends the key
   char key[64];
   UNSIGNED16 length = sizeof key, keyLength = 0;
+  ASSERT_EQ(IsamInitRawKey(byName), ICE_SUCCESS);
+  Set("NAME", "muf", byName);
+  ASSERT_EQ(IsamBuildRawKey(byName, key, &length), ICE_SUCCESS);
+  EXPECT_EQ(std::string(key, length), "MUF");
+  length = sizeof key;
+  ASSERT_EQ(IsamInitRawKey(byName), ICE_SUCCESS);
+  Set("NAME", "muffe     ", byName);
   ASSERT_EQ(IsamBuildRawKey(byName, key, &length), ICE_SUCCESS);
   ASSERT_EQ(IsamGetKeyLength(byName, &keyLength), ICE_SUCCESS);
   EXPECT_EQ(length, 10);
