@@ -141,6 +141,7 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   TIsamIndexFiles* IndexFiles() const { return indexFiles_.get(); }
   // The engine's index order the dataset walks (the cursor when no index is chosen).
   ICEHANDLE IndexHandle() const { return indexHandle_ != kNoHandle ? indexHandle_ : cursor_; }
+  void CursorPositionChanged() { CursorPosChanged(); }
   void AddIndex(const AnsiString& name, const AnsiString& fields, TIndexOptions options);
   bool Scoped() const { return scoped_; }
   void SetScoped(bool value);

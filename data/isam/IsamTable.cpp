@@ -6,6 +6,7 @@
 #include "platform/rtl/TryFinally.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qz {
 
@@ -19,7 +20,69 @@ namespace {
 
 void TIsamTable::SetTableName(const AnsiString& value) {
   CheckInactive();
+  if (value != TableName() && !ComponentState().Contains(csReading)) IndexFiles()->Clear();
   SetTableNameValue(value);
+  LookupDefaultIndex();
+  DataEvent(dePropertyChange, 0);
+}
+
+void TIsamTable::LookupDefaultIndex() {
+  TIsamConnection* c = IsamConnection();
+  if (!c || !c->IsDictionaryConnection() || !c->IsConnected()) return;
+  char name[201] = {};
+  UNSIGNED16 length = 200;
+  const UNSIGNED32 result = IsamDDGetTableProperty(c->ConnectionHandle(), TableName().c_str(), ICE_DD_TABLE_DEFAULT_INDEX, name, &length);
+  if (result == ICE_NO_PROPERTY) {
+    if (AnsiSameText(IndexName(), "ISAM_DEFAULT")) SetIndexNameValue("");
+    return;
+  }
+  if (result != ICE_SUCCESS) return;
+  defaultIndex_ = AnsiString(name, std::min<std::size_t>(length, std::strlen(name)));
+  if (AnsiSameText(IndexName(), "ISAM_DEFAULT") || (IndexName().empty() && !ComponentState().Contains(csLoading))) {
+    SetIndexKind(3);
+    SetIndexNameValue("ISAM_DEFAULT");
+  }
+}
+
+void TIsamTable::GetDetailLinkFields(TList* masterFields, TList* detailFields) {
+  masterFields->Clear();
+  detailFields->Clear();
+  if (!MasterSource() || !MasterSource()->DataSet() || MasterFields().empty()) return;
+  for (TField* field : MasterSource()->DataSet()->GetFieldList(MasterFields())) masterFields->Add(field);
+  IndexDefs()->SetUpdated(false);
+  IndexDefs()->Update();
+  TIndexDef* def = nullptr;
+  for (int i = 0; i < IndexDefs()->Count() && !def; ++i) {
+    TIndexDef* d = IndexDefs()->Items(i);
+    if (IndexName().empty() ? d->Fields() == IndexFieldNames() : AnsiSameText(d->Name(), IndexName())) def = d;
+  }
+  if (def)
+    for (TField* field : GetFieldList(def->Fields())) detailFields->Add(field);
+}
+
+UNSIGNED32 TIsamTable::LastAutoIncValue() {
+  UNSIGNED32 value = 0;
+  CheckAceResult(this, IsamGetLastAutoinc(CursorHandle(), &value));
+  return value;
+}
+
+bool SeekTableByKey(TIsamTable* table, const AnsiString& key, bool soft) {
+  table->CheckBrowseMode();
+  const AnsiString text = key.substr(0, 4082);
+  UNSIGNED16 found = 0;
+  const auto tolerate = [&](UNSIGNED32 result) {
+    if (result != ICE_NO_CURRENT_RECORD) CheckAceResult(table, result);
+  };
+  tolerate(IsamSeek(table->IndexName().empty() && table->IndexFieldNames().empty() ? 0 : table->IndexHandle(), text.c_str(),
+                    static_cast<UNSIGNED16>(text.size()), 2, soft ? 2 : 1, &found));
+  UNSIGNED16 atEnd = 0, atBegin = 0;
+  tolerate(IsamAtEOF(table->CursorHandle(), &atEnd));
+  tolerate(IsamAtBOF(table->CursorHandle(), &atBegin));
+  table->CursorPositionChanged();
+  if (atBegin) table->First();
+  else if (atEnd) table->Last();
+  else table->Resync({});
+  return found != 0;
 }
 
 AnsiString TIsamTable::TableFilePath() {

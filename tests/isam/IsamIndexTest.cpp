@@ -204,5 +204,34 @@ TEST(IsamIndexTest, MasterLinkSetsARange) {
   EXPECT_EQ(detail->FieldByName("CITY")->AsString(), "Bonn");
 }
 
+TEST(IsamIndexTest, DictionaryDefaultIndexAndSeeksByText) {
+  ScratchFolder data;
+  Parts(data);
+  ICEHANDLE dd = 0;
+  ASSERT_EQ(IsamDDCreate((data / "MAIN.ADD").c_str(), &dd), ICE_SUCCESS);
+  ASSERT_EQ(IsamDDAddTable(dd, "PARTS", "PARTS.idt", ICE_IDT), ICE_SUCCESS);
+  ASSERT_EQ(IsamDDSetTableProperty(dd, "PARTS", ICE_DD_TABLE_DEFAULT_INDEX, "BYCITY", 6), ICE_SUCCESS);
+  ASSERT_EQ(IsamDisconnect(dd), ICE_SUCCESS);
+  TIsamConnection connection(nullptr);
+  connection.SetConnectPath(data / "MAIN.ADD");
+  connection.LoginPrompt = false;
+  connection.Connect();
+  TIsamTable t(nullptr);
+  t.SetIsamConnection(&connection);
+  t.SetTableName("PARTS");
+  EXPECT_EQ(t.IndexName(), "ISAM_DEFAULT");
+  t.Open();
+  EXPECT_EQ(Walk(t).front(), "Scraper");  // Aachen first
+  EXPECT_TRUE(SeekTableByKey(&t, "Hamm", false));
+  EXPECT_EQ(t.FieldByName("NAME")->AsString(), "Bolt");
+  EXPECT_FALSE(SeekTableByKey(&t, "Dortmund", false));
+  EXPECT_FALSE(SeekTableByKey(&t, "Dortmund", true));  // soft: on the next key
+  EXPECT_EQ(t.FieldByName("CITY")->AsString(), "Essen");
+  t.Close();
+  t.SetIndexName("isam_default");  // any letter case
+  t.Open();
+  EXPECT_EQ(Walk(t).front(), "Scraper");
+}
+
 }  // namespace
 }  // namespace qz
