@@ -1,6 +1,7 @@
 #include "data/isam/IsamTable.h"
 
 #include "platform/ice/Ice.h"
+#include "platform/ice/IceEngine.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TryFinally.h"
@@ -93,7 +94,7 @@ AnsiString TIsamTable::TableFilePath() {
 
 bool TIsamTable::Exists() {
   if (Active()) return true;
-  return !TableName().empty() && FileExists(NativePath(TableFilePath()));
+  return !TableName().empty() && FileExists(FileIgnoringCase(NativePath(TableFilePath())));
 }
 
 ICEHANDLE TIsamTable::ConnectionHandle(AnsiString& name) {
