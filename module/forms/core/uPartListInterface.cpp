@@ -467,8 +467,8 @@ bool TPutPartList::ExpandItem(PBookItem& item, const TAddBookItem& add) {
 std::function<AnsiString(TDataSet* table, Integer articleId)> PartListTextHook;
 
 void RegisterPartListClasses() {
-  RegisterClasses({TGetDataGridDataPartList::StaticClass(), TPutPartList::StaticClass(), TLinkTableClass::StaticClass(),
-                   TRemovePartListLongTextClass::StaticClass()});
+  RegisterClasses({TGetDataGridDataPartList::StaticClass(), TPutPartList::StaticClass(), TSimpleIsamTable::StaticClass(),
+                   TLinkTableClass::StaticClass(), TRemovePartListLongTextClass::StaticClass()});
   PartListTextHook = [](TDataSet* table, Integer articleId) -> AnsiString {
     TClass cls = GetClass("TPutPartList");
     if (!cls || !cls->InheritsFrom(TPartListFunction::StaticClass())) return {};
