@@ -482,11 +482,17 @@ void IceTable::ClearFilter(bool optimized) {
 // --- index orders ---
 
 void IceTable::SyncOrders() {
+  // Unless the file changed or this connection made an order, the orders are the ones read last.
+  unsigned dataVersion = 0;
+  sqlite3_file_control(connection_.Db(), schema_.c_str(), SQLITE_FCNTL_DATA_VERSION, &dataVersion);
+  if (schemaVersion_ >= 0 && dataVersion == dataVersion_ && connection_.OrderChanges == orderChanges_) return;
   if (!version_) version_ = std::make_unique<SqlStatement>(connection_.Db(), "PRAGMA " + schema_ + ".schema_version");
   version_->Reset();
   version_->Step();
   const Int64 now = version_->ColumnInt(0);
   version_->Reset();
+  dataVersion_ = dataVersion;
+  orderChanges_ = connection_.OrderChanges;
   if (now == schemaVersion_) return;
   for (IceOrderDef& def : ReadOrderDefs(connection_.Db(), schema_)) {
     const bool known = std::any_of(orders_.begin(), orders_.end(),
@@ -570,6 +576,7 @@ IceOrder& IceTable::CreateOrder(IceOrderDef def) {
     FillKeys(*orders_.back().order);
     CheckUniqueOrders();
     SqlExec(db, "RELEASE " + Savepoint());
+    ++connection_.OrderChanges;
   } catch (...) {
     sqlite3_exec(db, ("ROLLBACK TO " + Savepoint() + "; RELEASE " + Savepoint()).c_str(), nullptr, nullptr, nullptr);
     if (!orders_.empty() && orders_.back().order->Def().Id == def.Id) orders_.pop_back();

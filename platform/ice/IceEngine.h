@@ -48,6 +48,9 @@ class IceConnection : public IceObject {
   // The file attached under a schema name; empty for none.
   AnsiString FileOfSchema(std::string_view schema) const;
 
+  // Orders created through this connection: a table handle reads the orders anew when it changes.
+  Int64 OrderChanges = 0;
+
   void Begin();
   void Commit();
   void Rollback();
@@ -209,6 +212,8 @@ class IceTable : public IceObject {
   };
   std::vector<OrderSlot> orders_;
   Int64 schemaVersion_ = -1;
+  unsigned dataVersion_ = 0;  // of the file when the orders were read
+  Int64 orderChanges_ = 0;
   IceOrder* cursorOrder_ = nullptr;  // the order the cursor last moved in, with the key it stands on
   std::string cursorKey_;
   std::optional<IceExpr> filter_, aof_;
