@@ -626,6 +626,7 @@ TGetResult TIsamDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
         Store<std::int32_t>(buffer + def.Offset, empty ? 0 : -1);
       }
       ResetBlobCaches(buffer);
+      if (options_.IsamCharType == OEM) ReadOemTexts(buffer);
       if (Accepted(buffer)) {
         buffer[infoOffset_ + 4] = buffer[infoOffset_ + 5] = 0;
         UNSIGNED32 recno = 0;
@@ -637,6 +638,19 @@ TGetResult TIsamDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
       return grError;
     }
     Check(IsamSkip(order, mode == gmPrior ? -1 : 1));
+  }
+}
+
+// Text columns read again through the engine, which converts them from code page 850.
+void TIsamDataSet::ReadOemTexts(TRecordBuffer buffer) {
+  for (int i = 0; i < aceDefs_.Count(); ++i) {
+    const TACEFieldDef& def = *aceDefs_.Items(i);
+    if (def.AceType != ICE_STRING && def.AceType != ICE_CISTRING) continue;
+    char* column = reinterpret_cast<char*>(buffer + def.Offset);
+    const char after = column[def.Length];  // the terminating zero lands on the next field
+    UNSIGNED32 length = def.Length + 1;
+    Check(IsamGetField(cursor_, def.FieldNumber, column, &length));
+    column[def.Length] = after;
   }
 }
 

@@ -237,6 +237,7 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   UNSIGNED32 BookmarkRecno(TRecordBuffer buffer) const;
   TIsamBlobCache* BlobCache(TRecordBuffer buffer, const TACEFieldDef& def) const;
   void ResetBlobCaches(TRecordBuffer buffer) const;
+  void ReadOemTexts(TRecordBuffer buffer);
   bool Pessimistic() const;
   bool Optimistic() const;
   void SetDefaults(TRecordBuffer buffer);

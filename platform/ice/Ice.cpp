@@ -2,6 +2,7 @@
 
 #include "platform/ice/IceEngine.h"
 #include "platform/ice/IceSql.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
@@ -152,6 +153,12 @@ void SetKeyBytes(const Cursor& c, std::size_t field, Change&& change);
 
 bool IsTextType(UNSIGNED16 type) { return type == ICE_STRING || type == ICE_CISTRING || IsBlobType(type) || type == ICE_RAW; }
 
+// A field whose text an OEM table holds in code page 850: IsamGetField and IsamSetField convert it.
+bool OemText(const IceTable& t, const IceField& f) {
+  return t.CharType() == ICE_OEM &&
+         (f.Type == ICE_STRING || f.Type == ICE_CISTRING || f.Type == ICE_MEMO || f.Type == ICE_VARCHAR);
+}
+
 // A value for a field of a table (the pending record, or the key record being built) or for a parameter of
 // a statement; a text given to a field that holds numbers is parsed.
 void SetValue(ICEHANDLE handle, const ICEFIELD& field, IceValue value, bool binary = false) {
@@ -160,7 +167,8 @@ void SetValue(ICEHANDLE handle, const ICEFIELD& field, IceValue value, bool bina
   const Cursor c = CursorOf(handle);
   const std::size_t i = FieldOf(c.table, field);
   const IceField& f = c.table.Field(i);
-  if (const auto* text = std::get_if<std::string>(&value); text && !binary) value = ParseText(f, *text);
+  if (const auto* text = std::get_if<std::string>(&value); text && !binary)
+    value = ParseText(f, OemText(c.table, f) ? std::string(AnsiToOem(*text)) : *text);
   if (!std::holds_alternative<std::monostate>(value) && IsTextType(f.Type) != std::holds_alternative<std::string>(value))
     IceFail(ICE_INVALID_ARGUMENT, "(field " + f.Name + ")");
   if (BuildingKey(c)) {
@@ -449,7 +457,8 @@ ICERESULT IsamGetField(ICEHANDLE table, ICEFIELD field, char* buffer, UNSIGNED32
     const std::size_t i = FieldOf(t, field);
     const IceField& f = t.Field(i);
     const bool binary = f.Type == ICE_BINARY || f.Type == ICE_IMAGE || f.Type == ICE_RAW;
-    CopyBytes(FieldText(f, t.Value(i)), buffer, length, !binary);
+    const std::string text = FieldText(f, t.Value(i));
+    CopyBytes(OemText(t, f) ? std::string(OemToAnsi(text)) : text, buffer, length, !binary);
   });
 }
 

@@ -101,6 +101,26 @@ TEST(IsamEditTest, InsertEditDeleteOnBothFamilies) {
   }
 }
 
+TEST(IsamEditTest, OemTablesConvertTextsBothWays) {
+  ScratchFolder data;
+  auto t = Table(data, "OEM", ttIsamCDX, [](TIsamTable& t) {
+    t.IsamTableOptions().IsamCharType = OEM;
+    t.FieldDefs()->Add("NAME", ftString, 8);
+    t.FieldDefs()->Add("CITY", ftString, 8);
+  });
+  t->IsamTableOptions().IsamCharType = OEM;
+  t->Open();
+  t->AppendRecord({Variant("M\xFCller"), Variant("K\xF6ln")});
+  t->Close();
+  t->Open();
+  EXPECT_EQ(t->FieldByName("NAME")->AsString(), "M\xFCller");
+  EXPECT_EQ(t->FieldByName("CITY")->AsString(), "K\xF6ln");
+  char raw[16];
+  UNSIGNED32 length = sizeof raw;
+  ASSERT_EQ(IsamGetRecord(t->CursorHandle(), raw, &length), ICE_SUCCESS);
+  EXPECT_EQ(std::string(raw, 16), "M\x81ller  K\x94ln    ");  // the file holds code page 850
+}
+
 TEST(IsamEditTest, PessimisticAndOptimisticLocks) {
   ScratchFolder data;
   auto a = Table(data, "PARTS", ttIsamIDT, Parts);
