@@ -772,13 +772,17 @@ void IceTable::WriteChanges() {
   for (auto& slot : orders_)
     if (Refuses(*slot.order) && (appended_ || slot.order->Reads(changed_)))
       CheckUnique(*slot.order, slot.order->KeyOf(Reader(), false), current_);
-  AnsiString sets;
-  for (std::size_t i = 0; i < fields_.size(); ++i)
-    if (changed_[i] && fields_[i].Type != ICE_AUTOINC)
-      sets += (sets.empty() ? "" : ", ") + QuoteIdent(fields_[i].Name) + " = ?";
-  if (!sets.empty()) {
+  bool written = false;
+  for (std::size_t i = 0; i < fields_.size(); ++i) written |= changed_[i] && fields_[i].Type != ICE_AUTOINC;
+  if (written) {
     auto& cached = updates_[changed_];
-    if (!cached) cached = std::make_unique<SqlStatement>(db, "UPDATE " + Rows() + " SET " + sets + " WHERE rowid = ?");
+    if (!cached) {
+      AnsiString sets;
+      for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (changed_[i] && fields_[i].Type != ICE_AUTOINC)
+          sets += (sets.empty() ? "" : ", ") + QuoteIdent(fields_[i].Name) + " = ?";
+      cached = std::make_unique<SqlStatement>(db, "UPDATE " + Rows() + " SET " + sets + " WHERE rowid = ?");
+    }
     SqlStatement& update = *cached;
     update.Reset();
     int n = 0;
