@@ -1591,6 +1591,74 @@ bool TIsamDataSet::SearchRecord(const AnsiString& keyFields, const Variant& keyV
   return found;
 }
 
+bool TIsamDataSet::FindRecord(bool restart, bool goForward) {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  SetFound(false);
+  UpdateCursorPos();
+  const bool applied = !Filtered();
+  if (applied) ApplyFilter();
+  bool found = false;
+  TryFinally(
+      [&] {
+        const ICEHANDLE order = IndexHandle();
+        UNSIGNED16 atEnd = 0;
+        if (goForward) {
+          Check(restart ? IsamGotoTop(order) : IsamSkip(order, 1));
+          Check(IsamAtEOF(cursor_, &atEnd));
+        } else {
+          Check(restart ? IsamGotoBottom(order) : IsamSkip(order, -1));
+          Check(IsamAtBOF(cursor_, &atEnd));
+        }
+        found = !atEnd;
+      },
+      [&] {
+        if (applied) ClearFilter();
+      });
+  if (!found) return false;
+  Resync({rmExact, rmCenter});
+  SetFound(true);
+  DoAfterScroll();
+  return true;
+}
+
+bool TIsamDataSet::BookmarkValid(TBookmark bookmark) {
+  if (!IsCursorOpen() || !bookmark) return false;
+  if (IsamGotoBookmark(cursor_, Load<UNSIGNED32>(static_cast<const Byte*>(bookmark))) != ICE_SUCCESS) return false;
+  UNSIGNED16 atEnd = 0;
+  if (IsamAtEOF(cursor_, &atEnd) != ICE_SUCCESS || atEnd) return false;
+  UNSIGNED16 deleted = 0, shown = 0;
+  if (!idt_ && IsamIsRecordDeleted(cursor_, &deleted) == ICE_SUCCESS && deleted)
+    return IsamGetDeleted(cursor_, &shown) == ICE_SUCCESS && shown;
+  return true;
+}
+
+int TIsamDataSet::CompareBookmarks(TBookmark bookmark1, TBookmark bookmark2) {
+  if (!bookmark1 || !bookmark2) return bookmark1 ? -1 : bookmark2 ? 1 : 0;
+  std::int32_t result = 0;
+  Check(IsamCompareBookmarks(IndexHandle(), Load<UNSIGNED32>(static_cast<const Byte*>(bookmark1)),
+                             Load<UNSIGNED32>(static_cast<const Byte*>(bookmark2)), &result));
+  return result;
+}
+
+void TIsamDataSet::SetRecNoValue(int value) {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  if (indexKind_ != 0) {
+    UNSIGNED32 count = 0;
+    Check(IsamGetRecordCount(IndexHandle(), ICE_IGNOREFILTERS, &count));
+    const double position = count == 0 ? 0.0 : std::min(1.0, static_cast<double>(value) / count);
+    Check(IsamSetRelKeyPos(IndexHandle(), position));
+  } else if (Filtered()) {
+    Check(IsamGotoTop(cursor_));
+    Check(IsamSkip(cursor_, value - 1));
+  } else {
+    Check(IsamGotoRecord(cursor_, static_cast<UNSIGNED32>(value)));
+  }
+  Resync({rmCenter});
+  DoAfterScroll();
+}
+
 bool TIsamDataSet::Locate(const AnsiString& keyFields, const Variant& keyValues, TLocateOptions options) {
   CheckActive();
   DoBeforeScroll();

@@ -157,6 +157,9 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   bool Locate(const AnsiString& keyFields, const Variant& keyValues, TLocateOptions options) override;
   Variant Lookup(const AnsiString& keyFields, const Variant& keyValues, const AnsiString& resultFields) override;
   bool GetIsIndexField(const TField* field) const override;
+  bool FindRecord(bool restart, bool goForward) override;
+  bool BookmarkValid(TBookmark bookmark) override;
+  int CompareBookmarks(TBookmark bookmark1, TBookmark bookmark2) override;
   void Post() override;
   void Cancel() override;
 
@@ -218,6 +221,7 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   void InternalCancel() override;
   void DoOnNewRecord() override;
   int GetRecNo() override;
+  void SetRecNoValue(int value) override;
   int GetRecordCount() override;
   bool GetCanModify() const override { return canModify_ && !ReadOnly; }
   // The engine's last error set to 5054 with the text, raised through the error check.

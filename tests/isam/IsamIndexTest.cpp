@@ -204,6 +204,41 @@ TEST(IsamIndexTest, MasterLinkSetsARange) {
   EXPECT_EQ(detail->FieldByName("CITY")->AsString(), "Bonn");
 }
 
+TEST(IsamIndexTest, FindRecordBookmarksAndRecordNumbers) {
+  ScratchFolder data;
+  auto t = Parts(data);
+  t->Open();
+  t->SetFilter("CITY = 'Essen'");  // not Filtered: only the searches use it
+  EXPECT_TRUE(t->FindFirst());
+  EXPECT_EQ(t->FieldByName("NAME")->AsString(), "Nut");
+  EXPECT_TRUE(t->FindNext());
+  EXPECT_EQ(t->FieldByName("NAME")->AsString(), "Washer");
+  EXPECT_FALSE(t->FindNext());
+  EXPECT_EQ(t->FieldByName("NAME")->AsString(), "Washer");
+  EXPECT_TRUE(t->FindLast());
+  EXPECT_EQ(Walk(*t).size(), 5u);  // the filter was for the search only
+
+  t->SetIndexName("BYNAME");
+  t->First();
+  const TBookmark bolt = t->GetBookmark();
+  t->Last();
+  const TBookmark washer = t->GetBookmark();
+  EXPECT_LT(t->CompareBookmarks(bolt, washer), 0);  // in the order: Bolt (3) before Washer (5)
+  EXPECT_EQ(t->CompareBookmarks(nullptr, washer), 1);
+  EXPECT_TRUE(t->BookmarkValid(bolt));
+  t->First();
+  t->Delete();
+  EXPECT_FALSE(t->BookmarkValid(bolt));
+  t->FreeBookmark(bolt);
+  t->FreeBookmark(washer);
+
+  t->SetRecNo(4);  // indexed: the relative key position 4 / 4
+  EXPECT_EQ(t->FieldByName("NAME")->AsString(), "Washer");
+  t->SetIndexName("");
+  t->SetRecNo(2);  // the record number
+  EXPECT_EQ(t->FieldByName("NAME")->AsString(), "Nut");
+}
+
 TEST(IsamIndexTest, DictionaryDefaultIndexAndSeeksByText) {
   ScratchFolder data;
   Parts(data);
