@@ -677,8 +677,22 @@ int TIsamDataSet::GetRecNo() {
 
 int TIsamDataSet::GetRecordCount() {
   CheckActive();
+  const UNSIGNED16 mode = options_.IsamFilterOptions == RESPECT_WHEN_COUNTING        ? ICE_RESPECTFILTERS
+                          : options_.IsamScopeOptions == RESPECT_SCOPES_WHEN_COUNTING ? ICE_RESPECTSCOPES
+                                                                                      : ICE_IGNOREFILTERS;
+  ICEHANDLE counted = IndexHandle();
+  if (mode == ICE_RESPECTFILTERS && indexKind_ != 0) {
+    UNSIGNED32 flags = 0;
+    if (idt_ || (IsamGetIndexFlags(counted, &flags) == ICE_SUCCESS && !(flags & 1))) {
+      char condition[511] = {};
+      UNSIGNED16 length = 510;
+      const bool noCondition = IsamGetIndexCondition(counted, condition, &length) == ICE_SUCCESS && length == 0;
+      if (noCondition && !HasScope(counted)) counted = cursor_;
+    }
+  }
   UNSIGNED32 count = 0;
-  Check(IsamGetRecordCount(cursor_, ICE_IGNOREFILTERS, &count));
+  Check(IsamGetRecordCount(counted, static_cast<UNSIGNED16>(mode + (options_.IsamFreshRecordCount ? ICE_REFRESHCOUNT : 0)),
+                           &count));
   return static_cast<int>(count);
 }
 
@@ -1189,12 +1203,7 @@ void TIsamDataSet::SetScopeEnd(const AnsiString& value) {
 
 void TIsamDataSet::ApplyScope() {
   if (indexKind_ == 0) Refuse(this, "Cannot activate scope when there is no active index.");
-  for (const UNSIGNED16 which : {UNSIGNED16{1}, UNSIGNED16{2}}) {
-    char key[kMaxKey + 1];
-    UNSIGNED16 length = kMaxKey;
-    if (IsamGetScope(indexHandle_, which, key, &length) == ICE_SUCCESS)
-      Refuse(this, "Cannot activate scope when there is an active range.");
-  }
+  if (HasScope(indexHandle_)) Refuse(this, "Cannot activate scope when there is an active range.");
   if (!scopeBegin_.empty())
     Check(IsamSetScope(indexHandle_, 1, scopeBegin_.c_str(), static_cast<UNSIGNED16>(scopeBegin_.size()), 2));
   if (!scopeEnd_.empty())
@@ -1415,12 +1424,17 @@ void TIsamDataSet::ClearFilter() {
 
 // --- searching -------------------------------------------------------------------------------------
 
-bool TIsamDataSet::IndexRestricted(ICEHANDLE index) const {
+bool TIsamDataSet::HasScope(ICEHANDLE index) const {
   for (const UNSIGNED16 which : {UNSIGNED16{1}, UNSIGNED16{2}}) {
     char key[kMaxKey + 1];
     UNSIGNED16 length = kMaxKey;
     if (IsamGetScope(index, which, key, &length) == ICE_SUCCESS) return true;
   }
+  return false;
+}
+
+bool TIsamDataSet::IndexRestricted(ICEHANDLE index) const {
+  if (HasScope(index)) return true;
   char condition[11] = {};
   UNSIGNED16 length = 10;
   const UNSIGNED32 result = IsamGetIndexCondition(index, condition, &length);

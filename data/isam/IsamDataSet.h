@@ -87,6 +87,8 @@ enum TIsamCharType { ANSI, OEM };
 enum TIsamLockType { Proprietary, Compatible };
 enum TIsamRecordLockingMode { lmPessimistic, lmOptimistic };
 enum TIsamAOFType { atDynamic, atKeySet, atFixed };
+enum TIsamFilterOptions { IGNORE_WHEN_COUNTING, RESPECT_WHEN_COUNTING };
+enum TIsamScopeOptions { IGNORE_SCOPES_WHEN_COUNTING, RESPECT_SCOPES_WHEN_COUNTING };
 
 class TIsamTableOptions : public TPersistent {
   QZ_CLASS(TIsamTableOptions, TPersistent)
@@ -95,6 +97,9 @@ class TIsamTableOptions : public TPersistent {
   TIsamLockType IsamLockType = Proprietary;
   TIsamCharType IsamCharType = ANSI;
   bool IsamRightsCheck = true;
+  TIsamFilterOptions IsamFilterOptions = IGNORE_WHEN_COUNTING;
+  TIsamScopeOptions IsamScopeOptions = IGNORE_SCOPES_WHEN_COUNTING;
+  bool IsamFreshRecordCount = false;
   bool IsamOptimizedFilters = true;
   bool IsamAOFResolveImmediate = false;
   TIsamAOFType IsamAOFType = atDynamic;
@@ -272,6 +277,7 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   void MasterDisabled(TObject* sender);
   void EndKeyEditing(bool keep);
   std::vector<AnsiString> Segments(ICEHANDLE index) const;
+  bool HasScope(ICEHANDLE index) const;
   bool IndexRestricted(ICEHANDLE index) const;
   bool SearchRecord(const AnsiString& keyFields, const Variant& keyValues, TLocateOptions options);
   bool SeekByIndex(ICEHANDLE index, const std::vector<TField*>& fields, const AnsiString& lastSegment, bool partial);

@@ -120,6 +120,9 @@ TEST(IsamIndexTest, ScopesBoundTheOrder) {
   t->SetScoped(true);
   EXPECT_EQ(t->FieldByName("NAME")->AsString(), "Scraper");  // the record was out of scope: the first
   EXPECT_EQ(Walk(*t), (Names{"Scraper", "Screw"}));
+  t->IsamTableOptions().IsamScopeOptions = RESPECT_SCOPES_WHEN_COUNTING;
+  EXPECT_EQ(t->RecordCount(), 2);
+  t->IsamTableOptions().IsamScopeOptions = IGNORE_SCOPES_WHEN_COUNTING;
   t->Last();
   t->SetScoped(false);
   EXPECT_EQ(t->FieldByName("NAME")->AsString(), "Screw");  // stays on its record
@@ -137,6 +140,10 @@ TEST(IsamIndexTest, FiltersFromFilterTexts) {
     EXPECT_EQ(Walk(*t), (Names{"Screw", "Scraper"})) << optimized;
     t->SetFilter("CITY = 'Essen' .AND. QTY > 3");  // a new text applies at once
     EXPECT_EQ(Walk(*t), (Names{"Washer"})) << optimized;
+    EXPECT_EQ(t->RecordCount(), 5) << optimized;  // counting ignores filters unless asked
+    t->IsamTableOptions().IsamFilterOptions = RESPECT_WHEN_COUNTING;
+    EXPECT_EQ(t->RecordCount(), 1) << optimized;
+    t->IsamTableOptions().IsamFilterOptions = IGNORE_WHEN_COUNTING;
     t->SetFiltered(false);
     EXPECT_EQ(Walk(*t).size(), 5u);
   }
