@@ -4,7 +4,14 @@
 
 #include "data/isam/IsamConnection.h"
 #include "platform/classes/Collections.h"
+#include "platform/classes/StringLists.h"
+#include "platform/db/DataLinks.h"
 #include "platform/db/DataSet.h"
+
+#include <functional>
+
+#include <memory>
+#include <vector>
 
 namespace qz {
 
@@ -22,6 +29,8 @@ class TACEFieldDef : public TCollectionItem {
   UNSIGNED16 AceType = 0;
   UNSIGNED16 Decimals = 0;
   bool Changed = false;
+  UNSIGNED16 Permissions = 0;  // 2 update, 4 insert
+  int BlobSlot = -1;           // the blob cache's place in a record buffer (types 5 to 8)
 };
 
 class TACEFieldDefs : public TCollection {
@@ -45,8 +54,41 @@ bool IsamColumnEmpty(const TACEFieldDef& def, const Byte* raw, bool idt);
 // numeric text that does not convert).
 bool IsamReadColumn(const TACEFieldDef& def, const Byte* raw, TFieldType fieldType, void* value);
 
+// Writes a value in the framework's native form (nullptr: empty) into the raw record; raises for a
+// number the column cannot hold.
+void IsamWriteColumn(const TACEFieldDef& def, Byte* raw, TFieldType fieldType, const void* value, bool idt);
+
+// A filter text prepared for the engine: a text literal ending in "*" loses it and turns exact matching
+// off (a prefix test); a literal of only "*" and the text inside CONTAINS( ) stay as they are.
+AnsiString IsamFilterText(std::string_view filter, bool& exact);
+
+class TIsamBlobCache;
+class TIsamDataSet;
+
+// The extra index files of a dataset, opened while it is active.
+class TIsamIndexFiles : public TStringList {
+  QZ_CLASS(TIsamIndexFiles, TStringList)
+
+ public:
+  explicit TIsamIndexFiles(TIsamDataSet* dataSet);
+  int AddObject(const AnsiString& s, TObject* object) override;
+  void Insert(int index, const AnsiString& s) override;
+  void Delete(int index) override;
+  void Clear() override;
+  void OpenFile(const AnsiString& name);
+  void CloseFile(const AnsiString& name);
+
+ private:
+
+  TIsamDataSet* dataSet_;
+};
+
 enum TIsamCharType { ANSI, OEM };
 enum TIsamLockType { Proprietary, Compatible };
+enum TIsamRecordLockingMode { lmPessimistic, lmOptimistic };
+enum TIsamAOFType { atDynamic, atKeySet, atFixed };
+enum TIsamFilterOptions { IGNORE_WHEN_COUNTING, RESPECT_WHEN_COUNTING };
+enum TIsamScopeOptions { IGNORE_SCOPES_WHEN_COUNTING, RESPECT_SCOPES_WHEN_COUNTING };
 
 class TIsamTableOptions : public TPersistent {
   QZ_CLASS(TIsamTableOptions, TPersistent)
@@ -55,6 +97,15 @@ class TIsamTableOptions : public TPersistent {
   TIsamLockType IsamLockType = Proprietary;
   TIsamCharType IsamCharType = ANSI;
   bool IsamRightsCheck = true;
+  TIsamFilterOptions IsamFilterOptions = IGNORE_WHEN_COUNTING;
+  TIsamScopeOptions IsamScopeOptions = IGNORE_SCOPES_WHEN_COUNTING;
+  bool IsamFreshRecordCount = false;
+  bool IsamOptimizedFilters = true;
+  bool IsamAOFResolveImmediate = false;
+  TIsamAOFType IsamAOFType = atDynamic;
+  bool IsamAutoKeyFieldCount = false;
+  UNSIGNED32 IsamIndexPageSize = 0;
+  TIsamRecordLockingMode IsamRecordLockingMode = lmPessimistic;
 };
 
 class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsamErrorSource {
@@ -83,6 +134,39 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   bool GetFieldData(TField* field, void* buffer) override;
   void SetFieldData(TField* field, const void* buffer) override;
   void InitFieldDefs() override;
+  TStream* CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+  TIndexDefs* IndexDefs() const { return indexDefs_.get(); }
+  void SetIndexDefs(TIndexDefs* value) { indexDefs_->Assign(value); }
+
+  // Indexes, scopes, ranges, filters and searching.
+  const AnsiString& IndexName() const { return indexName_; }
+  void SetIndexName(const AnsiString& value);
+  const AnsiString& IndexFieldNames() const { return indexFieldNames_; }
+  void SetIndexFieldNames(const AnsiString& value);
+  TIsamIndexFiles* IndexFiles() const { return indexFiles_.get(); }
+  // The engine's index order the dataset walks (the cursor when no index is chosen).
+  ICEHANDLE IndexHandle() const { return indexHandle_ != kNoHandle ? indexHandle_ : cursor_; }
+  void CursorPositionChanged() { CursorPosChanged(); }
+  void AddIndex(const AnsiString& name, const AnsiString& fields, TIndexOptions options);
+  bool Scoped() const { return scoped_; }
+  void SetScoped(bool value);
+  const AnsiString& ScopeBegin() const { return scopeBegin_; }
+  void SetScopeBegin(const AnsiString& value);
+  const AnsiString& ScopeEnd() const { return scopeEnd_; }
+  void SetScopeEnd(const AnsiString& value);
+  TDataSource* MasterSource() const;
+  void SetMasterSource(TDataSource* value);
+  const AnsiString& MasterFields() const;
+  void SetMasterFields(const AnsiString& value);
+  TDataSource* GetDataSource() const override { return MasterSource(); }
+  bool Locate(const AnsiString& keyFields, const Variant& keyValues, TLocateOptions options) override;
+  Variant Lookup(const AnsiString& keyFields, const Variant& keyValues, const AnsiString& resultFields) override;
+  bool GetIsIndexField(const TField* field) const override;
+  bool FindRecord(bool restart, bool goForward) override;
+  bool BookmarkValid(TBookmark bookmark) override;
+  int CompareBookmarks(TBookmark bookmark1, TBookmark bookmark2) override;
+  void Post() override;
+  void Cancel() override;
 
   // TIsamConnectionClient
   TComponent* ClientComponent() override { return this; }
@@ -123,9 +207,30 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   void InternalAddRecord(TRecordBuffer buffer, bool append) override;
   void InternalDelete() override;
   void InternalRefresh() override;
+  void InternalEdit() override;
+  void UpdateIndexDefs() override;
+  void SetFilteredValue(bool value) override;
+  void SetFilterText(const AnsiString& value) override;
+  void DoAfterOpen() override;
+  virtual void ApplyFilter();
+  virtual void ApplyScope();
+  virtual void ClearFilter();
+  virtual void ClearScope();
+  // The dictionary's default index name (kind 3); empty here.
+  virtual AnsiString DefaultIndexName() const { return {}; }
+  void SetIndexKind(Byte kind) { indexKind_ = kind; }
+  void SetIndexNameValue(const AnsiString& value) { indexName_ = value; }
+  TMasterDataLink* MasterLink() const { return masterLink_.get(); }
+  void InternalInsert() override;
+  void InternalPost() override;
+  void InternalCancel() override;
+  void DoOnNewRecord() override;
   int GetRecNo() override;
+  void SetRecNoValue(int value) override;
   int GetRecordCount() override;
-  bool GetCanModify() const override { return false; }
+  bool GetCanModify() const override { return canModify_ && !ReadOnly; }
+  // The engine's last error set to 5054 with the text, raised through the error check.
+  [[noreturn]] void RefusePermission(const AnsiString& text);
 
   static constexpr ICEHANDLE kNoHandle = static_cast<ICEHANDLE>(-1);
 
@@ -138,6 +243,48 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   std::int32_t RecordNumber(TRecordBuffer buffer) const;
   Byte& BookmarkFlagByte(TRecordBuffer buffer) const;
   Byte* Bookmark(TRecordBuffer buffer) const { return buffer + bookmarkOffset_; }
+  UNSIGNED32 BookmarkRecno(TRecordBuffer buffer) const;
+  TIsamBlobCache* BlobCache(TRecordBuffer buffer, const TACEFieldDef& def) const;
+  void ResetBlobCaches(TRecordBuffer buffer) const;
+  void ReadOemTexts(TRecordBuffer buffer);
+  bool Pessimistic() const;
+  bool Optimistic() const;
+  void SetDefaults(TRecordBuffer buffer);
+  void WriteRecord(TRecordBuffer buffer);
+  void WriteColumns(TRecordBuffer buffer);
+  void StoreBlobs(TRecordBuffer buffer);
+  void SetDataField(TField* field, const TACEFieldDef& def, const void* buffer);
+  void ReadIndexDefs(ICEHANDLE cursor);
+  void SwitchToIndex();
+  void ChangeIndex(const std::function<void()>& change);
+  struct KeyBuffer {
+    bool used = false;
+    bool exclusive = false;
+    int fieldCount = 0;
+    std::vector<Byte> record;
+    std::vector<UNSIGNED16> lengths;  // per column, 0xFFFF: not given
+    bool operator==(const KeyBuffer& o) const {
+      return used == o.used && exclusive == o.exclusive && fieldCount == o.fieldCount && record == o.record;
+    }
+  };
+  enum { kLookupKey, kRangeStart, kRangeEnd, kCurRangeStart, kCurRangeEnd, kSavedKey, kKeyBuffers };
+  void ResetKey(KeyBuffer& key);
+  AnsiString BuildKey(const KeyBuffer& key);
+  void ApplyRange();
+  void CancelRange();
+  void SetLinkRange();
+  void MasterChanged(TObject* sender);
+  void MasterDisabled(TObject* sender);
+  void EndKeyEditing(bool keep);
+  std::vector<AnsiString> Segments(ICEHANDLE index) const;
+  bool HasScope(ICEHANDLE index) const;
+  bool IndexRestricted(ICEHANDLE index) const;
+  bool SearchRecord(const AnsiString& keyFields, const Variant& keyValues, TLocateOptions options);
+  bool SeekByIndex(ICEHANDLE index, const std::vector<TField*>& fields, const AnsiString& lastSegment, bool partial);
+  bool SearchByExpression(const std::vector<TField*>& fields, TLocateOptions options);
+
+  friend class TIsamBlobStream;
+  friend class TIsamIndexFiles;
 
   TACEFieldDefs aceDefs_;
   TIsamTableOptions options_;
@@ -146,6 +293,24 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   UNSIGNED32 infoOffset_ = 0;
   UNSIGNED32 bookmarkOffset_ = 0;
   UNSIGNED32 bufferSize_ = 0;
+  UNSIGNED32 blobOffset_ = 0;
+  int blobCount_ = 0;
+  UNSIGNED32 tableOptions_ = 0;
+  bool canModify_ = false;
+  std::vector<Byte> editCopy_;
+  UNSIGNED32 crc_ = 0;
+  std::unique_ptr<TIndexDefs> indexDefs_;
+  ICEHANDLE indexHandle_ = kNoHandle;
+  Byte indexKind_ = 0;
+  AnsiString indexName_;
+  AnsiString indexFieldNames_;
+  std::unique_ptr<TIsamIndexFiles> indexFiles_;
+  bool scoped_ = false;
+  AnsiString scopeBegin_;
+  AnsiString scopeEnd_;
+  std::unique_ptr<TMasterDataLink> masterLink_;
+  std::vector<KeyBuffer> keys_;
+  KeyBuffer* currentKey_ = nullptr;
   bool idt_ = true;
   AnsiString databaseName_;
   AnsiString aliasPath_;

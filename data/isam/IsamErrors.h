@@ -9,6 +9,7 @@ namespace qz {
 
 // The classes' own refusals.
 constexpr UNSIGNED32 ISAM_CLASS_ERROR = 5121;
+constexpr UNSIGNED32 ISAM_RECORD_CHANGED = 5186;  // optimistic locking: another user changed the record
 
 enum TIsamTableTypes { ttIsamDefault, ttIsamNTX, ttIsamCDX, ttIsamIDT };
 

@@ -1,6 +1,7 @@
 #include "data/isam/IsamQuery.h"
 
 #include "platform/ice/Ice.h"
+#include "platform/rtl/TryFinally.h"
 
 namespace qz {
 
@@ -15,7 +16,10 @@ constexpr UNSIGNED16 kStatementHandle = 4;
 }  // namespace
 
 TIsamQuery::TIsamQuery(TComponent* owner)
-    : TIsamDataSet(owner), sql_(std::make_unique<TStringList>()), params_(std::make_unique<TParams>(this)) {
+    : TIsamDataSet(owner),
+      sql_(std::make_unique<TStringList>()),
+      params_(std::make_unique<TParams>(this)),
+      link_(std::make_unique<TIsamQueryDataLink>(this)) {
   sql_->OnChange = TNotifyEvent(this, &TIsamQuery::SQLChanged);
 }
 
@@ -131,6 +135,7 @@ ICEHANDLE TIsamQuery::Execute() {
   SetOptions(statement);
   Prepare();
   CheckAceResult(this, IsamPrepareSQL(statement, sql_->Text().c_str()));
+  if (DataSource()) SetMasterValues();
   BindIsamParams(this, statement, *params_);
   ICEHANDLE cursor = 0;
   const UNSIGNED32 result = IsamExecuteSQL(statement, &cursor);
@@ -171,6 +176,63 @@ void TIsamQuery::InternalClose() {
   TIsamDataSet::InternalClose();
   prepared_ = false;
   if (ComponentState().Contains(csDesigning)) CloseStatement();
+}
+
+void TIsamQuery::SetMasterValues() {
+  TDataSet* master = link_->DataSet();
+  if (!master) return;
+  master->FieldDefs()->Update();
+  for (int i = 0; i < params_->Count(); ++i) {
+    TParam* param = params_->Items(i);
+    if (param->Bound()) continue;
+    if (TField* field = master->FindField(param->Name())) {
+      param->AssignFieldValue(field, field->AsVariant());
+      param->SetBound(false);
+    }
+  }
+}
+
+void TIsamQuery::SetDataSource(TDataSource* value) {
+  if (value && IsLinkedTo(value)) Refuse(this, "Circular Data Link");
+  link_->SetDataSource(value);
+}
+
+void TIsamQuery::GetDetailLinkFields(TList* masterFields, TList* detailFields) {
+  masterFields->Clear();
+  detailFields->Clear();
+  TDataSet* master = link_->DataSet();
+  if (!master) return;
+  for (int i = 0; i < params_->Count(); ++i) {
+    TField* field = master->FindField(params_->Items(i)->Name());
+    if (!field) continue;
+    masterFields->Add(field);
+    if (TField* own = FindField(params_->Items(i)->Name())) detailFields->Add(own);
+  }
+}
+
+void TIsamQuery::RefreshParams() {
+  DisableControls();
+  TryFinally(
+      [&] {
+        if (!link_->DataSource() || link_->DataSource()->State() == dsSetKey || !Active()) return;
+        Close();
+        Open();
+      },
+      [&] { EnableControls(); });
+}
+
+TDataSet* TIsamQueryDataLink::DetailDataSet() const { return query_; }
+
+void TIsamQueryDataLink::ActiveChanged() {
+  if (Active() && query_->Active()) query_->RefreshParams();
+}
+
+void TIsamQueryDataLink::RecordChanged(TField* field) {
+  if (!field && query_->Active()) query_->RefreshParams();
+}
+
+void TIsamQueryDataLink::CheckBrowseMode() {
+  if (query_->Active()) query_->CheckBrowseMode();
 }
 
 }  // namespace qz

@@ -7,6 +7,25 @@
 
 namespace qz {
 
+class TIsamQuery;
+
+// The query's link to its master: a new master record runs the query again.
+class TIsamQueryDataLink : public TDetailDataLink {
+  QZ_CLASS(TIsamQueryDataLink, TDetailDataLink)
+
+ public:
+  explicit TIsamQueryDataLink(TIsamQuery* query) : query_(query) {}
+  TDataSet* DetailDataSet() const override;
+
+ protected:
+  void ActiveChanged() override;
+  void RecordChanged(TField* field) override;
+  void CheckBrowseMode() override;
+
+ private:
+  TIsamQuery* query_;
+};
+
 class TIsamQuery : public TIsamDataSet {
   QZ_CLASS(TIsamQuery, TIsamDataSet)
 
@@ -31,6 +50,14 @@ class TIsamQuery : public TIsamDataSet {
   int RowsAffected() const { return rowsAffected_; }
   void ConnectionLost() override;
 
+  // The master whose fields give the values of unbound parameters of their names.
+  TDataSource* DataSource() const { return link_->DataSource(); }
+  void SetDataSource(TDataSource* value);
+  TDataSource* GetDataSource() const override { return DataSource(); }
+  void GetDetailLinkFields(TList* masterFields, TList* detailFields) override;
+  // Runs an open query again (not while the master edits keys).
+  void RefreshParams();
+
   bool RequestLive = false;
   bool Constrained = false;
   bool ReadAllColumns = false;
@@ -47,10 +74,12 @@ class TIsamQuery : public TIsamDataSet {
   ICEHANDLE Statement();
   void SetOptions(ICEHANDLE statement);
   ICEHANDLE Execute();
+  void SetMasterValues();
 
   std::unique_ptr<TStringList> sql_;
   bool prepared_ = false;
   std::unique_ptr<TParams> params_;
+  std::unique_ptr<TIsamQueryDataLink> link_;
   ICEHANDLE statement_ = kNoHandle;
   ICEHANDLE cacheConnection_ = kNoHandle;
   int rowsAffected_ = -1;

@@ -1,7 +1,13 @@
 #include "data/isam/IsamTable.h"
 
 #include "platform/ice/Ice.h"
+#include "platform/ice/IceEngine.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TryFinally.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace qz {
 
@@ -15,7 +21,69 @@ namespace {
 
 void TIsamTable::SetTableName(const AnsiString& value) {
   CheckInactive();
+  if (value != TableName() && !ComponentState().Contains(csReading)) IndexFiles()->Clear();
   SetTableNameValue(value);
+  LookupDefaultIndex();
+  DataEvent(dePropertyChange, 0);
+}
+
+void TIsamTable::LookupDefaultIndex() {
+  TIsamConnection* c = IsamConnection();
+  if (!c || !c->IsDictionaryConnection() || !c->IsConnected()) return;
+  char name[201] = {};
+  UNSIGNED16 length = 200;
+  const UNSIGNED32 result = IsamDDGetTableProperty(c->ConnectionHandle(), TableName().c_str(), ICE_DD_TABLE_DEFAULT_INDEX, name, &length);
+  if (result == ICE_NO_PROPERTY) {
+    if (AnsiSameText(IndexName(), "ISAM_DEFAULT")) SetIndexNameValue("");
+    return;
+  }
+  if (result != ICE_SUCCESS) return;
+  defaultIndex_ = AnsiString(name, std::min<std::size_t>(length, std::strlen(name)));
+  if (AnsiSameText(IndexName(), "ISAM_DEFAULT") || (IndexName().empty() && !ComponentState().Contains(csLoading))) {
+    SetIndexKind(3);
+    SetIndexNameValue("ISAM_DEFAULT");
+  }
+}
+
+void TIsamTable::GetDetailLinkFields(TList* masterFields, TList* detailFields) {
+  masterFields->Clear();
+  detailFields->Clear();
+  if (!MasterSource() || !MasterSource()->DataSet() || MasterFields().empty()) return;
+  for (TField* field : MasterSource()->DataSet()->GetFieldList(MasterFields())) masterFields->Add(field);
+  IndexDefs()->SetUpdated(false);
+  IndexDefs()->Update();
+  TIndexDef* def = nullptr;
+  for (int i = 0; i < IndexDefs()->Count() && !def; ++i) {
+    TIndexDef* d = IndexDefs()->Items(i);
+    if (IndexName().empty() ? d->Fields() == IndexFieldNames() : AnsiSameText(d->Name(), IndexName())) def = d;
+  }
+  if (def)
+    for (TField* field : GetFieldList(def->Fields())) detailFields->Add(field);
+}
+
+UNSIGNED32 TIsamTable::LastAutoIncValue() {
+  UNSIGNED32 value = 0;
+  CheckAceResult(this, IsamGetLastAutoinc(CursorHandle(), &value));
+  return value;
+}
+
+bool SeekTableByKey(TIsamTable* table, const AnsiString& key, bool soft) {
+  table->CheckBrowseMode();
+  const AnsiString text = key.substr(0, 4082);
+  UNSIGNED16 found = 0;
+  const auto tolerate = [&](UNSIGNED32 result) {
+    if (result != ICE_NO_CURRENT_RECORD) CheckAceResult(table, result);
+  };
+  tolerate(IsamSeek(table->IndexName().empty() && table->IndexFieldNames().empty() ? 0 : table->IndexHandle(), text.c_str(),
+                    static_cast<UNSIGNED16>(text.size()), 2, soft ? 2 : 1, &found));
+  UNSIGNED16 atEnd = 0, atBegin = 0;
+  tolerate(IsamAtEOF(table->CursorHandle(), &atEnd));
+  tolerate(IsamAtBOF(table->CursorHandle(), &atBegin));
+  table->CursorPositionChanged();
+  if (atBegin) table->First();
+  else if (atEnd) table->Last();
+  else table->Resync({});
+  return found != 0;
 }
 
 AnsiString TIsamTable::TableFilePath() {
@@ -26,7 +94,7 @@ AnsiString TIsamTable::TableFilePath() {
 
 bool TIsamTable::Exists() {
   if (Active()) return true;
-  return !TableName().empty() && FileExists(NativePath(TableFilePath()));
+  return !TableName().empty() && FileExists(FileIgnoringCase(NativePath(TableFilePath())));
 }
 
 ICEHANDLE TIsamTable::ConnectionHandle(AnsiString& name) {
@@ -78,6 +146,95 @@ ICEHANDLE TIsamTable::OpenCursorHandle() {
     }
   }
   return table;
+}
+
+AnsiString TIsamTable::FieldText() const {
+  const bool idt = EngineTableType() == ICE_IDT;
+  AnsiString text;
+  for (int i = 0; i < FieldDefs()->Count(); ++i) {
+    const TFieldDef& def = *FieldDefs()->Items(i);
+    const AnsiString size = IntToStr(def.Size());
+    const auto unsupported = [&](const char* type) -> AnsiString {
+      Refuse(const_cast<TIsamTable*>(this), AnsiString(type) + " is not a supported field type.");
+    };
+    AnsiString type;
+    switch (def.DataType()) {
+      case ftString: type = "Char," + size + ";"; break;
+      case ftSmallint:
+      case ftWord: type = idt ? "ShortInt;" : "Num,6,0;"; break;
+      case ftInteger: type = idt ? "Integer;" : "Num,11,0;"; break;
+      case ftBoolean: type = "Logical;"; break;
+      case ftFloat: type = idt ? "Double,6;" : "Num,20,4;"; break;
+      case ftCurrency: type = idt ? AnsiString("CurDouble,6;") : unsupported("ftCurrency"); break;
+      case ftDate: type = "Date;"; break;
+      case ftTime: type = idt ? AnsiString("Time;") : unsupported("ftTime"); break;
+      case ftDateTime: type = idt ? AnsiString("TimeStamp;") : unsupported("ftDateTime"); break;
+      case ftBytes: type = (idt ? "Raw," : "Char,") + size + ";"; break;
+      case ftAutoInc: type = idt ? AnsiString("AutoInc;") : unsupported("ftAutoInc"); break;
+      case ftMemo:
+      case ftFmtMemo: type = "Memo;"; break;
+      case ftGraphic: type = "Image;"; break;
+      case ftVarBytes:
+      case ftBlob:
+      case ftTypedBinary: type = "Binary;"; break;
+      case ftUnknown: unsupported("ftUnknown");
+      case ftParadoxOle: unsupported("ftParadoxOle");
+      case ftDBaseOle: unsupported("ftDBaseOle");
+      default: break;  // only the name, no type
+    }
+    text += def.Name() + "," + type;
+  }
+  return text;
+}
+
+void TIsamTable::CreateTable() {
+  CheckInactive();
+  TIsamConnection* connection = IsamConnection();
+  const bool dictionary = connection && connection->IsDictionaryConnection();
+  const AnsiString name = dictionary ? TableName() : DatabasePath() + "\\" + TableName();
+  if (FieldCount() > 0) InitFieldDefsFromFields();
+  const AnsiString fields = FieldText();
+  ICEHANDLE handle = 0;
+  if (connection) {
+    if (!connection->IsConnected()) connection->Connect();
+    handle = connection->ConnectionHandle();
+  }
+  const TIsamTableOptions& o = IsamTableOptions();
+  ICEHANDLE table = 0;
+  CheckAceResult(this, IsamCreateTable71(handle, name.c_str(), nullptr, EngineTableType(), o.IsamCharType == OEM ? ICE_OEM : ICE_ANSI,
+                                         o.IsamLockType == Proprietary ? ICE_PROPRIETARY_LOCKING : ICE_COMPATIBLE_LOCKING,
+                                         o.IsamRightsCheck ? ICE_CHECKRIGHTS : ICE_IGNORERIGHTS, 0, fields.c_str(), 0, &table));
+  TryFinally(
+      [&] {
+        for (int i = 0; i < IndexDefs()->Count(); ++i) CreateOrder(table, EngineTableType(), IndexDefs()->Items(i), dictionary);
+      },
+      [&] { CheckAceResult(this, IsamCloseTable(table)); });
+}
+
+void TIsamTable::CreateOrder(ICEHANDLE table, UNSIGNED16 tableType, TIndexDef* def, bool dictionary) {
+  TIndexOptions options = def->Options();
+  const bool primary = dictionary && tableType == ICE_IDT && options.Contains(ixPrimary);
+  if (primary) options.Include(ixUnique);
+  if (options.Contains(ixCaseInsensitive) && options.Contains(ixExpression))
+    Refuse(this, "ixCaseInsensitive is not supported with ixExpression indexes");
+  AnsiString key = options.Contains(ixExpression) ? def->Expression() : def->Fields();
+  if (!options.Contains(ixExpression) && options.Contains(ixCaseInsensitive)) key = CaseInsensitiveKey(table, key);
+  if (!options.Contains(ixExpression) && tableType != ICE_IDT) std::replace(key.begin(), key.end(), ';', '+');
+  const bool ntx = tableType == ICE_NTX;
+  UNSIGNED32 flags = (ntx ? 0u : 2u) | (options.Contains(ixUnique) ? 1u : 0u) | (options.Contains(ixDescending) ? 8u : 0u);
+  ICEHANDLE index = 0;
+  CheckAceResult(this, IsamCreateIndex61(table, ntx ? def->Name().c_str() : nullptr, ntx ? nullptr : def->Name().c_str(),
+                                         key.c_str(), "", "", flags, IsamTableOptions().IsamIndexPageSize, &index));
+  if (!primary) return;
+  const auto quoted = [](const AnsiString& text) { return QuotedStr(text); };
+  try {
+    IsamConnection()->Execute(Format("EXECUTE PROCEDURE sp_ModifyTableProperty( %s, %s, %s, %s, %s )",
+                                     {quoted(TableName()), quoted("TABLE_PRIMARY_KEY"), quoted(def->Name()),
+                                      quoted("NO_VALIDATE"), "NULL"}),
+                              nullptr, false, nullptr);
+  } catch (const EISAMDatabaseError& e) {
+    if (e.SQLErrorCode != ICE_TABLE_NOT_IN_DICTIONARY) throw;
+  }
 }
 
 }  // namespace qz

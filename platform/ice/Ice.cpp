@@ -2,6 +2,7 @@
 
 #include "platform/ice/IceEngine.h"
 #include "platform/ice/IceSql.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
@@ -152,6 +153,12 @@ void SetKeyBytes(const Cursor& c, std::size_t field, Change&& change);
 
 bool IsTextType(UNSIGNED16 type) { return type == ICE_STRING || type == ICE_CISTRING || IsBlobType(type) || type == ICE_RAW; }
 
+// A field whose text an OEM table holds in code page 850: IsamGetField and IsamSetField convert it.
+bool OemText(const IceTable& t, const IceField& f) {
+  return t.CharType() == ICE_OEM &&
+         (f.Type == ICE_STRING || f.Type == ICE_CISTRING || f.Type == ICE_MEMO || f.Type == ICE_VARCHAR);
+}
+
 // A value for a field of a table (the pending record, or the key record being built) or for a parameter of
 // a statement; a text given to a field that holds numbers is parsed.
 void SetValue(ICEHANDLE handle, const ICEFIELD& field, IceValue value, bool binary = false) {
@@ -160,11 +167,15 @@ void SetValue(ICEHANDLE handle, const ICEFIELD& field, IceValue value, bool bina
   const Cursor c = CursorOf(handle);
   const std::size_t i = FieldOf(c.table, field);
   const IceField& f = c.table.Field(i);
-  if (const auto* text = std::get_if<std::string>(&value); text && !binary) value = ParseText(f, *text);
+  if (const auto* text = std::get_if<std::string>(&value); text && !binary)
+    value = ParseText(f, OemText(c.table, f) ? std::string(AnsiToOem(*text)) : *text);
   if (!std::holds_alternative<std::monostate>(value) && IsTextType(f.Type) != std::holds_alternative<std::string>(value))
     IceFail(ICE_INVALID_ARGUMENT, "(field " + f.Name + ")");
-  if (BuildingKey(c))
+  if (BuildingKey(c)) {
     SetKeyBytes(c, i, [&](char* raw) { EncodeRaw(f, c.table.TableType(), value, raw); });
+    const auto* text = std::get_if<std::string>(&value);
+    c.order->KeySet[i] = text && (f.Type == ICE_STRING || f.Type == ICE_CISTRING) ? text->size() : std::string::npos;
+  }
   else
     c.table.SetValue(i, value);
 }
@@ -176,6 +187,25 @@ void SetKeyBytes(const Cursor& c, std::size_t field, Change&& change) {
   change(probe.data());
   if (!IsBlobType(c.table.Field(field).Type)) DecodeRaw(c.table.Field(field), c.table.TableType(), probe.data());
   c.order->KeyRecord->swap(probe);
+}
+
+// The length of a raw key up to the end of the leading segments that were set (see KeySet).
+std::size_t SetKeyLength(IceTable& t, IceOrder& order) {
+  std::size_t length = 0;
+  for (const AnsiString& segment : order.Segments()) {
+    std::size_t field = 0;
+    try {
+      field = t.FieldIndex(segment.c_str(), 0);
+    } catch (const EIceFailure&) {
+      return std::string::npos;  // a segment that is no field: the whole key
+    }
+    const auto set = order.KeySet.find(field);
+    if (set == order.KeySet.end()) return length;
+    const std::size_t width = t.Parse(segment).KeyBytes([](std::size_t) { return IceValue(); }).size();
+    if (set->second < width) return length + set->second;
+    length += width;
+  }
+  return std::string::npos;
 }
 
 std::string EmptyRecord(IceTable& t) {
@@ -427,7 +457,8 @@ ICERESULT IsamGetField(ICEHANDLE table, ICEFIELD field, char* buffer, UNSIGNED32
     const std::size_t i = FieldOf(t, field);
     const IceField& f = t.Field(i);
     const bool binary = f.Type == ICE_BINARY || f.Type == ICE_IMAGE || f.Type == ICE_RAW;
-    CopyBytes(FieldText(f, t.Value(i)), buffer, length, !binary);
+    const std::string text = FieldText(f, t.Value(i));
+    CopyBytes(OemText(t, f) ? std::string(OemToAnsi(text)) : text, buffer, length, !binary);
   });
 }
 
@@ -444,6 +475,15 @@ ICERESULT IsamGetMemoLength(ICEHANDLE table, ICEFIELD field, UNSIGNED32* length)
 
 ICERESULT IsamGetBinaryLength(ICEHANDLE table, ICEFIELD field, UNSIGNED32* length) {
   return IceGuard([&] { Out(length) = BlobLength(table, field); });
+}
+
+ICERESULT IsamGetMemoDataType(ICEHANDLE table, ICEFIELD field, UNSIGNED16* type) {
+  return IceGuard([&] {
+    IceTable& t = TableOf(table);
+    const UNSIGNED16 fieldType = t.Field(FieldOf(t, field)).Type;
+    if (!IsBlobType(fieldType)) IceFail(ICE_INVALID_FIELD);
+    Out(type) = fieldType == ICE_BINARY || fieldType == ICE_IMAGE ? ICE_BINARY : ICE_MEMO;
+  });
 }
 
 ICERESULT IsamGetRecordCRC(ICEHANDLE table, UNSIGNED32* crc, UNSIGNED32 options) {
@@ -484,6 +524,27 @@ ICERESULT IsamDeleteRecord(ICEHANDLE table) { return IceGuard([&] { TableOf(tabl
 ICERESULT IsamIsRecordDeleted(ICEHANDLE table, UNSIGNED16* deleted) {
   return IceGuard([&] { Out(deleted) = TableOf(table).IsDeleted() ? ICE_TRUE : ICE_FALSE; });
 }
+
+ICERESULT IsamGetDeleted(ICEHANDLE table, UNSIGNED16* shown) {
+  return IceGuard([&] {
+    TableOf(table);
+    Out(shown) = ICE_FALSE;
+  });
+}
+
+ICERESULT IsamGetColumnPermissions(ICEHANDLE table, ICEFIELD field, UNSIGNED16* permissions) {
+  return IceGuard([&] {
+    IceTable& t = TableOf(table);
+    FieldOf(t, field);
+    Out(permissions) = (t.Options() & (ICE_READONLY | ICE_STATIC_CURSOR)) ? 0 : 2 | 4;
+  });
+}
+
+ICERESULT IsamGetLastAutoinc(ICEHANDLE table, UNSIGNED32* value) {
+  return IceGuard([&] { Out(value) = static_cast<UNSIGNED32>(TableOf(table).LastAutoInc()); });
+}
+
+ICERESULT IsamCacheRecords(ICEHANDLE table, UNSIGNED16) { return IceGuard([&] { TableOf(table); }); }
 
 ICERESULT IsamLockRecord(ICEHANDLE table, UNSIGNED32 recno) {
   return IceGuard([&] { TableOf(table).LockRecord(recno); });
@@ -902,6 +963,7 @@ ICERESULT IsamInitRawKey(ICEHANDLE index) {
   return IceGuard([&] {
     const Cursor c = CursorOf(index);
     OrderOf(index).KeyRecord = EmptyRecord(c.table);
+    OrderOf(index).KeySet.clear();
   });
 }
 
@@ -912,10 +974,11 @@ ICERESULT IsamBuildRawKey(ICEHANDLE index, char* key, UNSIGNED16* length) {
     if (!order.KeyRecord) IceFail(ICE_INVALID_ARGUMENT, "(no raw key started)");
     const std::string record = std::move(*order.KeyRecord);
     order.KeyRecord.reset();
-    const std::string bytes = order.KeyOfAny([&](std::size_t i) {
+    std::string bytes = order.KeyOfAny([&](std::size_t i) {
       const IceField& f = c.table.Field(i);
       return IsBlobType(f.Type) ? IceValue() : DecodeRaw(f, c.table.TableType(), record.data());
     });
+    if (!order.KeySet.empty()) bytes.resize(std::min(bytes.size(), SetKeyLength(c.table, order)));
     UNSIGNED16& room = Out(length);
     const UNSIGNED16 given = room;
     room = static_cast<UNSIGNED16>(bytes.size());

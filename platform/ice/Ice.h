@@ -72,6 +72,8 @@ ICERESULT IsamGetField(ICEHANDLE table, ICEFIELD field, char* buffer, UNSIGNED32
 ICERESULT IsamIsEmpty(ICEHANDLE table, ICEFIELD field, UNSIGNED16* empty);
 ICERESULT IsamGetMemoLength(ICEHANDLE table, ICEFIELD field, UNSIGNED32* length);
 ICERESULT IsamGetBinaryLength(ICEHANDLE table, ICEFIELD field, UNSIGNED32* length);
+// What a blob column holds: 5 text (memo, variable text), 6 bytes (binary, image).
+ICERESULT IsamGetMemoDataType(ICEHANDLE table, ICEFIELD field, UNSIGNED16* type);
 ICERESULT IsamGetRecordCRC(ICEHANDLE table, UNSIGNED32* crc, UNSIGNED32 options);
 
 ICERESULT IsamAppendRecord(ICEHANDLE table);
@@ -82,6 +84,15 @@ ICERESULT IsamWriteRecord(ICEHANDLE table);
 ICERESULT IsamCancelUpdate(ICEHANDLE table);
 ICERESULT IsamDeleteRecord(ICEHANDLE table);
 ICERESULT IsamIsRecordDeleted(ICEHANDLE table, UNSIGNED16* deleted);
+// Whether the cursor shows deleted records: never; a delete leaves the cursor on the deleted record's
+// place, from where a skip goes on.
+ICERESULT IsamGetDeleted(ICEHANDLE table, UNSIGNED16* shown);
+// Bit 2: the column may be updated, bit 4: it may be set in a new record (neither on read-only tables).
+ICERESULT IsamGetColumnPermissions(ICEHANDLE table, ICEFIELD field, UNSIGNED16* permissions);
+// The auto-increment value the table gave last (0 before any).
+ICERESULT IsamGetLastAutoinc(ICEHANDLE table, UNSIGNED32* value);
+// Records read ahead: the engine reads each record when the cursor reaches it, so any count is taken.
+ICERESULT IsamCacheRecords(ICEHANDLE table, UNSIGNED16 count);
 
 // Record locks of the table handle (record 0: the current one); a conflict answers at once.
 ICERESULT IsamLockRecord(ICEHANDLE table, UNSIGNED32 recno);

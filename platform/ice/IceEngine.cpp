@@ -482,11 +482,17 @@ void IceTable::ClearFilter(bool optimized) {
 // --- index orders ---
 
 void IceTable::SyncOrders() {
+  // Unless the file changed or this connection made an order, the orders are the ones read last.
+  unsigned dataVersion = 0;
+  sqlite3_file_control(connection_.Db(), schema_.c_str(), SQLITE_FCNTL_DATA_VERSION, &dataVersion);
+  if (schemaVersion_ >= 0 && dataVersion == dataVersion_ && connection_.OrderChanges == orderChanges_) return;
   if (!version_) version_ = std::make_unique<SqlStatement>(connection_.Db(), "PRAGMA " + schema_ + ".schema_version");
   version_->Reset();
   version_->Step();
   const Int64 now = version_->ColumnInt(0);
   version_->Reset();
+  dataVersion_ = dataVersion;
+  orderChanges_ = connection_.OrderChanges;
   if (now == schemaVersion_) return;
   for (IceOrderDef& def : ReadOrderDefs(connection_.Db(), schema_)) {
     const bool known = std::any_of(orders_.begin(), orders_.end(),
@@ -570,6 +576,7 @@ IceOrder& IceTable::CreateOrder(IceOrderDef def) {
     FillKeys(*orders_.back().order);
     CheckUniqueOrders();
     SqlExec(db, "RELEASE " + Savepoint());
+    ++connection_.OrderChanges;
   } catch (...) {
     sqlite3_exec(db, ("ROLLBACK TO " + Savepoint() + "; RELEASE " + Savepoint()).c_str(), nullptr, nullptr, nullptr);
     if (!orders_.empty() && orders_.back().order->Def().Id == def.Id) orders_.pop_back();
@@ -671,9 +678,11 @@ void IceTable::Append() {
       numbered = true;
     }
     if (view_) view_->push_back(recno);
-    if (numbered)
+    if (numbered) {
       Load(recno);
-    else
+      for (const auto& f : fields_)
+        if (f.Type == ICE_AUTOINC) lastAutoInc_ = std::get<Int64>(DecodeRaw(f, tableType_, record_.data()));
+    } else
       StartEmpty(recno);
   } catch (...) {
     sqlite3_exec(db, ("ROLLBACK TO " + Savepoint() + "; RELEASE " + Savepoint()).c_str(), nullptr, nullptr, nullptr);
@@ -712,6 +721,7 @@ void IceTable::SetRaw(std::size_t field, std::string_view bytes) {
 }
 
 void IceTable::LockRecord(Int64 recno) {
+  if (options_ & ICE_STATIC_CURSOR) IceFail(ICE_STATIC_VIEW);
   if (recno == 0) {
     RequireRecord();
     recno = current_;
@@ -762,13 +772,17 @@ void IceTable::WriteChanges() {
   for (auto& slot : orders_)
     if (Refuses(*slot.order) && (appended_ || slot.order->Reads(changed_)))
       CheckUnique(*slot.order, slot.order->KeyOf(Reader(), false), current_);
-  AnsiString sets;
-  for (std::size_t i = 0; i < fields_.size(); ++i)
-    if (changed_[i] && fields_[i].Type != ICE_AUTOINC)
-      sets += (sets.empty() ? "" : ", ") + QuoteIdent(fields_[i].Name) + " = ?";
-  if (!sets.empty()) {
+  bool written = false;
+  for (std::size_t i = 0; i < fields_.size(); ++i) written |= changed_[i] && fields_[i].Type != ICE_AUTOINC;
+  if (written) {
     auto& cached = updates_[changed_];
-    if (!cached) cached = std::make_unique<SqlStatement>(db, "UPDATE " + Rows() + " SET " + sets + " WHERE rowid = ?");
+    if (!cached) {
+      AnsiString sets;
+      for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (changed_[i] && fields_[i].Type != ICE_AUTOINC)
+          sets += (sets.empty() ? "" : ", ") + QuoteIdent(fields_[i].Name) + " = ?";
+      cached = std::make_unique<SqlStatement>(db, "UPDATE " + Rows() + " SET " + sets + " WHERE rowid = ?");
+    }
     SqlStatement& update = *cached;
     update.Reset();
     int n = 0;
@@ -829,11 +843,7 @@ void IceTable::Delete() {
     SqlExec(connection_.Db(), (Dbf() ? "UPDATE " + Rows() + " SET deleted = 1" : "DELETE FROM " + Rows()) +
                                   " WHERE rowid = " + std::to_string(current_));
   });
-  if (!Dbf()) {
-    pending_ = false;
-    const auto next = Neighbour(current_, true);
-    Position(next ? std::optional<IceSpot>(IceSpot{{}, *next}) : std::nullopt, true);
-  }
+  pending_ = false;  // the cursor stays on the record's place; a skip goes on from there
 }
 
 bool IceTable::IsDeleted() {

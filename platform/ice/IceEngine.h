@@ -48,6 +48,9 @@ class IceConnection : public IceObject {
   // The file attached under a schema name; empty for none.
   AnsiString FileOfSchema(std::string_view schema) const;
 
+  // Orders created through this connection: a table handle reads the orders anew when it changes.
+  Int64 OrderChanges = 0;
+
   void Begin();
   void Commit();
   void Rollback();
@@ -137,6 +140,7 @@ class IceTable : public IceObject {
   void CancelUpdate();
   void Delete();
   bool IsDeleted();
+  Int64 LastAutoInc() const { return lastAutoInc_; }
 
   // Record locks of this handle; record number 0 is the current record. An exclusive table needs none.
   void LockRecord(Int64 recno);
@@ -208,11 +212,14 @@ class IceTable : public IceObject {
   };
   std::vector<OrderSlot> orders_;
   Int64 schemaVersion_ = -1;
+  unsigned dataVersion_ = 0;  // of the file when the orders were read
+  Int64 orderChanges_ = 0;
   IceOrder* cursorOrder_ = nullptr;  // the order the cursor last moved in, with the key it stands on
   std::string cursorKey_;
   std::optional<IceExpr> filter_, aof_;
   std::optional<std::vector<Int64>> view_;
   bool exact_ = false;
+  Int64 lastAutoInc_ = 0;
 };
 
 // An index order's handle: it stands for the order and for its table.

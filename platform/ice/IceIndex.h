@@ -6,6 +6,7 @@
 #include "platform/ice/IceSqlite.h"
 
 #include <memory>
+#include <map>
 #include <optional>
 
 namespace qz {
@@ -73,6 +74,9 @@ class IceOrder {
 
   // Building a raw key: a record of its own that the field setters of the order's handle fill.
   std::optional<std::string> KeyRecord;
+  // The fields set in it: the length of the text given to a text field, npos for a whole value. A key
+  // ends after the leading segments that were set, a text shorter than its field ending it there.
+  std::map<std::size_t, std::size_t> KeySet;
 
  private:
   void BindBounds(SqlStatement& s, int first) const;

@@ -1,5 +1,6 @@
 // ISAM queries over scratch folders: parameters, live and static cursors, statements without a cursor.
 #include "data/isam/IsamQuery.h"
+#include "platform/db/DataLinks.h"
 #include "platform/db/Fields.h"
 #include "platform/ice/Ice.h"
 #include "tests/foundation/ScratchFolder.h"
@@ -102,6 +103,34 @@ TEST_F(IsamQueryTest, Refusals) {
   query.SetSQL("SELECT * FROM NOSUCH");
   EXPECT_FALSE(query.Active());  // a new text closes the query
   EXPECT_THROW(query.Open(), EISAMDatabaseError);
+}
+
+TEST_F(IsamQueryTest, MasterRecordsGiveTheParametersOfTheirNames) {
+  TIsamQuery master(nullptr);
+  master.SetDatabaseName(data.Path());
+  master.SetSQL("SELECT NAME AS WANTED FROM PARTS ORDER BY NAME");
+  master.Open();
+  TDataSource source(nullptr);
+  source.SetDataSet(&master);
+  try {
+    master.SetDataSource(&source);
+    FAIL();
+  } catch (const EISAMDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Circular Data Link");
+  }
+  query.SetSQL("SELECT NAME, QTY FROM PARTS WHERE NAME = :WANTED");
+  query.SetDataSource(&source);
+  query.Open();
+  EXPECT_EQ(query.FieldByName("QTY")->AsInteger(), 40);  // Bolt
+  master.Next();  // a new master record runs the query again
+  EXPECT_EQ(query.FieldByName("QTY")->AsInteger(), 20);
+  EXPECT_FALSE(query.Params()->ParamByName("WANTED")->Bound());
+
+  TList masterFields, detailFields;
+  query.GetDetailLinkFields(&masterFields, &detailFields);
+  ASSERT_EQ(masterFields.Count(), 1);
+  EXPECT_EQ(static_cast<TField*>(masterFields.Get(0))->FieldName(), "WANTED");
+  EXPECT_EQ(detailFields.Count(), 0);  // the query has no field of that name
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST(IsamTableTest, ReadsEveryTypeAndEmptiesOnBothFamilies) {
     table.GotoBookmark(mark);
     EXPECT_EQ(table.RecNo(), 2);
     table.FreeBookmark(mark);
-    EXPECT_FALSE(table.CanModify());
+    EXPECT_TRUE(table.CanModify());
     table.Close();
   }
 }

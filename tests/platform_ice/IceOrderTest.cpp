@@ -138,11 +138,16 @@ TEST_P(IceOrderTest, SeeksFindPrefixesExactOrSoft) {
   EXPECT_FALSE(Seek(byPrice, "8", 2));
   EXPECT_EQ(Recno(t), 1u);
 
-  // a raw key built on the index handle, and the key after it
-  ASSERT_EQ(IsamInitRawKey(byName), ICE_SUCCESS);
-  Set("NAME", "muffe", byName);
+  // a raw key built on the index handle, and the key after it; a text shorter than its field ends the key
   char key[64];
   UNSIGNED16 length = sizeof key, keyLength = 0;
+  ASSERT_EQ(IsamInitRawKey(byName), ICE_SUCCESS);
+  Set("NAME", "muf", byName);
+  ASSERT_EQ(IsamBuildRawKey(byName, key, &length), ICE_SUCCESS);
+  EXPECT_EQ(std::string(key, length), "MUF");
+  length = sizeof key;
+  ASSERT_EQ(IsamInitRawKey(byName), ICE_SUCCESS);
+  Set("NAME", "muffe     ", byName);
   ASSERT_EQ(IsamBuildRawKey(byName, key, &length), ICE_SUCCESS);
   ASSERT_EQ(IsamGetKeyLength(byName, &keyLength), ICE_SUCCESS);
   EXPECT_EQ(length, 10);
@@ -323,6 +328,29 @@ TEST_P(IceOrderTest, IndexFilesOpenOnDemandAndAreKeptUpToDate) {
   EXPECT_EQ(Walk(opened[0]), (Order{6, 2, 5, 3, 1, 4}));
   ASSERT_EQ(IsamCloseIndex(opened[0]), ICE_SUCCESS);
   EXPECT_EQ(IsamGotoTop(opened[0]), ICE_INVALID_HANDLE);
+}
+
+TEST_P(IceOrderTest, OrdersThatOtherHandlesAddGetTheKeysOfLaterWrites) {
+  ICEHANDLE sameConnection = 0, otherConnection = 0, elsewhere = 0, byCity = 0, byPrice = 0;
+  ASSERT_EQ(IsamOpenTable(conn, (dir / "PARTS").c_str(), nullptr, GetParam(), ICE_ANSI, 1, 1, 0, &sameConnection),
+            ICE_SUCCESS);
+  ASSERT_EQ(IsamBeginTransaction(conn), ICE_SUCCESS);
+  Append("Bogen", "Hamm", "1");  // this handle has looked at the orders
+  ASSERT_EQ(IsamCreateIndex61(sameConnection, nullptr, "BYCITY", "CITY", "", nullptr, 2, 512, &byCity), ICE_SUCCESS)
+      << LastErrorText();
+  Append("Flansch", "Celle", "2");  // in the same transaction
+  ASSERT_EQ(IsamCommitTransaction(conn), ICE_SUCCESS);
+  EXPECT_TRUE(Seek(byCity, "Celle"));
+  EXPECT_EQ(Recno(byCity), 7u);
+
+  ASSERT_EQ(IsamConnect(dir.Path().c_str(), &otherConnection), ICE_SUCCESS);
+  ASSERT_EQ(IsamOpenTable(otherConnection, (dir / "PARTS").c_str(), nullptr, GetParam(), ICE_ANSI, 1, 1, 0, &elsewhere),
+            ICE_SUCCESS);
+  ASSERT_EQ(IsamCreateIndex61(elsewhere, nullptr, "BYPRICE", "PRICE", "", nullptr, 2, 512, &byPrice), ICE_SUCCESS);
+  Append("Stopfen", "Celle", "99");  // another connection made the order
+  EXPECT_TRUE(Seek(byPrice, "99"));
+  EXPECT_EQ(Recno(byPrice), 8u);
+  ASSERT_EQ(IsamDisconnect(otherConnection), ICE_SUCCESS);
 }
 
 TEST_P(IceOrderTest, BadKeysAreRefusedBeforeAnythingIsWritten) {

@@ -135,6 +135,23 @@ TEST_F(IceTableTest, WrittenRecordReadsBackRawAndAsText) {
   EXPECT_EQ(IsamCloseTable(t), ICE_SUCCESS);
 }
 
+TEST_F(IceTableTest, OemTablesHoldCodePage850AndConvertFieldTexts) {
+  ICEHANDLE t = 0;
+  ASSERT_EQ(IsamCreateTable71(conn, (dir / "OEM").c_str(), nullptr, ICE_CDX, ICE_OEM, 1, 1, 0, "NAME,Char,6;NOTE,Memo", 0, &t),
+            ICE_SUCCESS);
+  ASSERT_EQ(IsamAppendRecord(t), ICE_SUCCESS);
+  ASSERT_EQ(IsamSetField(t, "NAME", "M\xFCller", 6), ICE_SUCCESS);  // Windows-1252 in
+  ASSERT_EQ(IsamSetField(t, "NOTE", "Gr\xFC\xDF", 4), ICE_SUCCESS);
+  ASSERT_EQ(IsamWriteRecord(t), ICE_SUCCESS);
+  char raw[16];
+  UNSIGNED32 len = sizeof raw;
+  ASSERT_EQ(IsamGetRecord(t, raw, &len), ICE_SUCCESS);
+  EXPECT_EQ(std::string(raw, 6), "M\x81ller");  // code page 850 stored
+  EXPECT_EQ(Field(t, "NAME"), "M\xFCller");
+  EXPECT_EQ(Field(t, "NOTE"), "Gr\xFC\xDF");
+  EXPECT_EQ(IsamCloseTable(t), ICE_SUCCESS);
+}
+
 TEST_F(IceTableTest, NewRecordHoldsTheEmptyEncodingsOfItsFamily) {
   struct {
     UNSIGNED16 type;

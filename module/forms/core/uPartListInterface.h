@@ -4,8 +4,12 @@
 
 #include "module/forms/core/UBookItem.h"
 #include "module/forms/core/UDataGridSpooler.h"
+#include "module/forms/core/UTolvanChannelClass.h"
+#include "module/forms/core/usimpleIsamtable.h"
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <string_view>
 
 namespace qz {
@@ -24,12 +28,28 @@ class TGetDataGridDataPartList : public TGetDataGridData {
   enum : int { plQuantity = 1, plUnit = 2, plText = 3, plSerialNo = 4, plArticleNo = 5, plPrice = 6, plArticleId = 7 };
 
   TGetDataGridDataPartList() = default;
+  // The lines of the text read with these settings.
+  TGetDataGridDataPartList(T_StringGrid* grid, Integer setting1, Integer setting2, Byte flag1, Byte flag2,
+                           const AnsiString& text);
+  // The part list of an order-grid row: prices gross unless net (converted by the currency factor with
+  // convert), spread over the row's unit price; without the print flag no lines, without the add-prices
+  // flag no prices.
+  TGetDataGridDataPartList(T_StringGrid* grid, Byte netFlag, Byte convertFlag, int row);
 
   // An optional header of name=value lines ended by character 8, then one line per part.
   void SetListText(const AnsiString& text);
   AnsiString GetListText() const;
   int LineCount() const override { return static_cast<int>(lines_.size()); }
   bool HasRows() const override { return true; }
+  AnsiString GetRowMarker(int row) const override { return "d"; }
+  // "SummeBetrag": empty; "Stueck": the line's quantity times the grid cell's; others the current line's.
+  AnsiString GetCell(int column, int row, const AnsiString& name) const override;
+  AnsiString GetLongText(int row) const override { return GetField("Second", GetCurrent()); }
+  int GetRowFlag(int row) const override { return 0; }
+  // The text with its header replaced by the one of the current flags.
+  AnsiString GetRowKind(const AnsiString& text) const override;
+  void ParseHeader(const AnsiString& text);
+  void SetListTextWithFlags(const AnsiString& text, Byte flag1, Byte flag2, Integer setting1, Integer setting2);
   // Sum of quantity x unit price over all lines.
   Extended LinesCost() const;
   // The field of that column name in the line; empty for an unknown name or a line that is not there.
@@ -38,12 +58,18 @@ class TGetDataGridDataPartList : public TGetDataGridData {
   void DistributeSetPrice(bool reparse, Extended x);
 
   const std::vector<TPartLine>& Lines() const { return lines_; }
+  void SetPrice(int line, Extended price) { SetNumber(line, plPrice, price); }
+  // Clears every line's "Second" field.
+  void ClearLongTexts() {
+    for (TPartLine& line : lines_) line[10].clear();
+  }
   bool PrintFlag() const { return print_; }
   bool AddPricesFlag() const { return addPrices_; }
 
  private:
   Extended Number(int line, int field) const;
   void SetNumber(int line, int field, Extended value);
+  AnsiString Header() const;
 
   AnsiString text_;
   std::vector<TPartLine> lines_;
@@ -51,20 +77,53 @@ class TGetDataGridDataPartList : public TGetDataGridData {
   bool addPrices_ = false;
 };
 
+// The part lists of articles in the ISAM table "PARTLIST" beside the connection's tables.
+class TLinkTableClass : public TSimpleIsamTable {
+  QZ_CLASS(TLinkTableClass, TSimpleIsamTable)
+
+ public:
+  using TCreateArg = TIsamConnection;
+  explicit TLinkTableClass(TIsamConnection* connection, bool create = false);
+  ~TLinkTableClass() override;
+  bool CreateTable(const AnsiString& folder, TIsamServerTypes serverTypes) override;
+  TIsamTable* GetTable() override { return table_.get(); }
+  void OpenTable(TIsamConnection* connection, bool create) override;
+  AnsiString GetTableInfo() override { return {}; }
+  void CloseTable() override {}
+  // The part list of the article (the current record's for -1); empty when it has none.
+  AnsiString ReadPartList(Integer articleId);
+  void WritePartList(Integer articleId, const AnsiString& text);
+
+ private:
+  std::unique_ptr<TIsamTable> table_;
+};
+
 class TPutPartList : public TPartListFunction {
   QZ_CLASS(TPutPartList, TPartListFunction)
 
  public:
-  // No ISAM table class is part of this build: these answer as for a table that is none.
-  TPartListResult GetPartListText(TDataSet* table, Integer articleId, bool withPrices) override { return {}; }
-  void StorePartList(TDataSet* table, Integer articleId, const AnsiString& text) override {}
+  // The article's part list from "PARTLIST" beside the ISAM table, with prices the unit prices ("VKEU") of
+  // the table's articles.
+  TPartListResult GetPartListText(TDataSet* table, Integer articleId, bool withPrices) override;
+  void StorePartList(TDataSet* table, Integer articleId, const AnsiString& text) override;
   bool CalcPartListCosts(TDataSet* table, const AnsiString& text, double& purchase, double setPrice, double& cost,
                          const TCostFunction& costFunction) override;
   // A set item becomes hidden, followed by one item per part priced from the set's net price.
   bool ExpandItem(PBookItem& item, const TAddBookItem& add) override;
 };
 
-// TGetDataGridDataPartList and TPutPartList.
+// Clears the "Second" field of the part lines in every order-grid row's "intern" cell.
+class TRemovePartListLongTextClass : public TFTolvanSimpleFunction {
+  QZ_CLASS(TRemovePartListLongTextClass, TFTolvanSimpleFunction)
+
+ public:
+  void Created(TObject* argument) override;
+};
+
+// The part-list text of an article of an ISAM table (TPutPartList without prices); set at start-up.
+extern std::function<AnsiString(TDataSet* table, Integer articleId)> PartListTextHook;
+
+// The part-list classes and the hook.
 void RegisterPartListClasses();
 
 }  // namespace qz
