@@ -6,6 +6,8 @@
 #include "richtext/model/RFRTFExport.h"
 #include "richtext/model/RFStyle.h"
 
+#include "platform/controls/ImgList.h"
+
 #include <bitset>
 #include <functional>
 
@@ -42,8 +44,9 @@ constexpr TRFFOptions rffoSavePicturesBody = 1 << 0, rffoSaveControlsBody = 1 <<
 
 // Warnings of the last RFF read.
 using TRFFWarnings = Byte;
-constexpr TRFFWarnings rffwUnknownStyles = 0x04, rffwConvToUnicode = 0x10, rffwConvFromUnicode = 0x20,
-                       rffwInvalidStyles = 0x80;
+constexpr TRFFWarnings rffwUnknownPicFormat = 0x01, rffwUnknownCtrls = 0x02, rffwUnknownStyles = 0x04,
+                       rffwInvalidImageIndex = 0x08, rffwConvToUnicode = 0x10, rffwConvFromUnicode = 0x20,
+                       rffwInvalidPicture = 0x40, rffwInvalidStyles = 0x80;
 
 enum TRFFReaderStyleMode { rff_sIgnore, rff_sInsertMap, rff_sInsertMerge };
 
@@ -128,6 +131,19 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
     target.clear();
     extras.clear();
   }
+  // A picture for a picture item whose RFF record holds none (the caller owns it); none by default.
+  virtual TGraphic* RFFPictureNeeded(const AnsiString& name, const TRFTag& tag) {
+    return IsOutermost() ? nullptr : GetOutermostDocument()->RFFPictureNeeded(name, tag);
+  }
+  // The image list an image-list item refers to by number; none by default.
+  virtual TImageList* RFFImageListNeeded(Integer number) {
+    return IsOutermost() ? nullptr : GetOutermostDocument()->RFFImageListNeeded(number);
+  }
+  // The HTML picture event of an item (-1: the background): the application may give the location and turn
+  // the default saving off.
+  virtual void HTMLSaveImage(int itemNo, AnsiString& location, bool& doDefault) {
+    if (!IsOutermost()) GetOutermostDocument()->HTMLSaveImage(itemNo, location, doDefault);
+  }
   virtual bool PageBreaksAllowed() { return true; }
   int GetAreaWidth() override { return 0; }
 
@@ -202,8 +218,10 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   void SavePictureForHTML(int format, std::string_view prefix, AnsiString& location, TGraphic* graphic,
                           TColor backColor, bool overwrite, int& number, std::string_view path);
   // HTML in the font-tag flavour (RFHTMLExport); false without a style sheet or when writing failed.
+  // Picture files go to path with the names imagesPrefix + number.
   bool SaveHTMLToStream(TStream* stream, std::string_view path, const AnsiString& title,
-                        TRFHTMLSaveOptions options, TColor color, int left, int top, int right, int bottom);
+                        TRFHTMLSaveOptions options, TColor color, int left, int top, int right, int bottom,
+                        std::string_view imagesPrefix = {});
   // RTF of the whole document (RFRTFExport); false without a style sheet or when writing failed.
   bool SaveRTFToStream(TStream* stream, TColor color);
   // RFF of the whole document (RFFFormat); false when writing failed.
@@ -244,6 +262,7 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
 
  protected:
   void FreeItem(TCustomRFItemInfo* item);
+  bool IsOutermost() { return GetOutermostDocument() == this; }
 
  private:
   void AddTextItem(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo, bool ansi,
@@ -285,6 +304,9 @@ class TRFDocument : public TCustomRFData {
   TRFDocumentFlags DocumentFlags = dfMainData;
   TRFBiDiMode BiDiMode = rfbdUnspecified;
   std::function<void(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text)> OnItemAction;
+  std::function<TGraphic*(const AnsiString& name, const TRFTag& tag)> OnRFFPictureNeeded;
+  std::function<TImageList*(Integer number)> OnRFFImageListNeeded;
+  std::function<void(int itemNo, AnsiString& location, bool& doDefault)> OnHTMLSaveImage;
 
   TRFOptions GetOptions() override { return Options; }
   TRFFOptions GetRFFOptions() override { return RFFOptions; }
@@ -300,6 +322,15 @@ class TRFDocument : public TCustomRFData {
   TRFBiDiMode GetBiDiMode() override { return BiDiMode; }
   TStringList* GetDocProperties() override { return &docProperties_; }
   void ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) override;
+  TGraphic* RFFPictureNeeded(const AnsiString& name, const TRFTag& tag) override {
+    return OnRFFPictureNeeded ? OnRFFPictureNeeded(name, tag) : nullptr;
+  }
+  TImageList* RFFImageListNeeded(Integer number) override {
+    return OnRFFImageListNeeded ? OnRFFImageListNeeded(number) : nullptr;
+  }
+  void HTMLSaveImage(int itemNo, AnsiString& location, bool& doDefault) override {
+    if (OnHTMLSaveImage) OnHTMLSaveImage(itemNo, location, doDefault);
+  }
 
  private:
   TStringList docProperties_;

@@ -400,11 +400,13 @@ class TRFFReader {
       else if (r.Kind == rfsDocProperty) ReadBlockLine(r, i, line, binaryLine);
       else if (r.Kind == rfsBack) ReadBackgroundLine(i, line, binaryLine);
       else if (r.Item && r.Item->QueryBool(2)) {
-        int lineMode = 0;
-        Check(r.Item->ReadRFFLine(line, doc_, i, utf8_, lineMode));
+        Check(r.Item->ReadRFFLine(line, doc_, i, r.LineCount, r.Mode, utf8_));
       }
     }
-    if (r.Item) InsertItem(r.Item.release(), r.ParaNo, "");
+    if (r.Item) {
+      const AnsiString name = r.Item->ItemText;
+      InsertItem(r.Item.release(), r.ParaNo, name);
+    }
   }
 
   // The checkpoint of the next item, unless one is pending already.

@@ -31,6 +31,47 @@ AnsiString RFEscapeHTMLAttribute(std::string_view text, bool quotes) {
   return s;
 }
 
+AnsiString RFSavePictureForHTMLFile(TCustomRFData* document, TGraphic* graphic, TColor backColor,
+                                    const TRFHTMLSaveContext& context) {
+  int scratch = 0;
+  AnsiString location;
+  document->SavePictureForHTML(dynamic_cast<TJPEGImage*>(graphic) ? 1 : 0, context.ImagesPrefix, location, graphic,
+                               backColor, false, context.ImageCounter ? *context.ImageCounter : scratch,
+                               context.Path);
+  return StringReplace(location, "\\", "/", rfReplaceAll);
+}
+
+AnsiString RFSaveBulletForHTML(TCustomRFData* document, TImageList* list, int index, TGraphic* graphic,
+                               TColor backColor, const TRFHTMLSaveContext& context) {
+  TRFList* saved = context.SavedPictures;
+  for (int i = 0; saved && i < saved->Count(); ++i) {
+    auto* info = static_cast<TRFHTMLBulletInfo*>(saved->Get(i));
+    if (info->SourceList == list && info->SourceIndex == index && info->SourcePicture == graphic &&
+        info->FillColor == backColor)
+      return info->Location;
+  }
+  TBitmap bitmap;
+  bitmap.SetSize(list ? list->Width() : graphic->Width(), list ? list->Height() : graphic->Height());
+  bitmap.SetPixelFormat(pf24bit);
+  TCanvas* canvas = bitmap.Canvas();
+  canvas->Brush()->SetColor(backColor == clNone ? clWhite : backColor);
+  canvas->Pen()->SetColor(backColor == clNone ? clWhite : backColor);
+  canvas->FillRect(Rect(0, 0, bitmap.Width(), bitmap.Height()));
+  if (list) list->Draw(canvas, 0, 0, index);
+  else canvas->Draw(0, 0, graphic);
+  const AnsiString location = RFSavePictureForHTMLFile(document, &bitmap, backColor, context);
+  if (saved) {
+    auto* info = new TRFHTMLBulletInfo;
+    info->Location = location;
+    info->FillColor = backColor;
+    info->SourceList = list;
+    info->SourceIndex = index;
+    info->SourcePicture = graphic;
+    saved->Add(info);
+  }
+  return location;
+}
+
 namespace {
 
 constexpr const char* CrLf = "\r\n";
@@ -42,8 +83,14 @@ TRFHTMLBaseFont BaseFontOf(const TCustomRFFontInfo& font) {
 // One pass of the font-tag flavour over a document.
 class THTMLWriter {
  public:
-  THTMLWriter(TCustomRFData* document, TStream* stream, std::string_view path, TRFHTMLSaveOptions options)
-      : doc_(document), stream_(stream), path_(path), style_(document->GetRFStyle()), options_(options) {}
+  THTMLWriter(TCustomRFData* document, TStream* stream, std::string_view path, std::string_view imagesPrefix,
+              TRFHTMLSaveOptions options)
+      : doc_(document), stream_(stream), path_(path), style_(document->GetRFStyle()), options_(options) {
+    context_.Path = path;
+    context_.ImagesPrefix = imagesPrefix;
+    context_.ImageCounter = &imageCounter_;
+    context_.SavedPictures = &savedPictures_;
+  }
 
   void Head(const AnsiString& title, TColor color, int left, int top, int right, int bottom) {
     const AnsiString charset = Charset();
@@ -159,12 +206,14 @@ class THTMLWriter {
   }
 
   // A non-text item: the application's text for it, or its own HTML.
-  void ItemHTML(const TCustomRFItemInfo& item) {
+  void ItemHTML(const TCustomRFItemInfo& item, int itemNo) {
     AnsiString text;
     if (doc_->SaveItemToFile(path_, const_cast<TCustomRFItemInfo*>(&item), text, options_ & rfsoUTF8))
       Write(options_ & rfsoUTF8 ? RFWideStringToUtf8(RFRawUnicodeToWideString(text)) : text);
-    else
-      item.SaveToHTML(stream_, doc_, false, options_);
+    else {
+      context_.ItemNo = itemNo;
+      item.SaveToHTML(stream_, doc_, false, options_, context_);
+    }
   }
 
   void Item(int i) {
@@ -189,7 +238,7 @@ class THTMLWriter {
         link.empty() && !item->Hint.empty() ? RFMakeHintAttribute(1, RFEscapeHTMLAttribute(item->Hint, false)) : "";
     const Integer styleNo = item->StyleNo >= 0 ? doc_->GetActualStyle(item) : item->GetAssociatedTextStyleNo();
     if (styleNo < 0) {
-      ItemHTML(*item);
+      ItemHTML(*item, i);
       if (rule) Write(CrLf);
     } else if (ShouldSaveText(styleNo)) {
       const TFontInfo* font = style_->TextStyles()->GetItem(styleNo);
@@ -197,7 +246,7 @@ class THTMLWriter {
       if (!title.empty()) Write("<span " + Html(title) + ">");
       if (styleNo != 0) Write(Utf8(RFFontTagOpen(*font, BaseFontOf(*style0), true, options_)));
       if (item->StyleNo >= 0) Write(TextHTML(i));
-      else ItemHTML(*item);
+      else ItemHTML(*item, i);
       if (styleNo != 0) Write(Utf8(RFFontTagClose(*font, BaseFontOf(*style0), true)));
       if (!title.empty()) Write("</span>");
     }
@@ -216,6 +265,9 @@ class THTMLWriter {
   TRFHTMLSaveOptions options_;
   bool paraOpen_ = false;
   int checkpointNo_ = 0;
+  int imageCounter_ = 0;
+  TRFList savedPictures_;
+  TRFHTMLSaveContext context_;
 };
 
 }  // namespace
@@ -254,11 +306,11 @@ void TCustomRFData::SavePictureForHTML(int format, std::string_view prefix, Ansi
 
 bool TCustomRFData::SaveHTMLToStream(TStream* stream, std::string_view path, const AnsiString& title,
                                      TRFHTMLSaveOptions options, TColor color, int left, int top, int right,
-                                     int bottom) {
+                                     int bottom, std::string_view imagesPrefix) {
   if (!GetRFStyle()) return false;
   const bool some = options & (rfsoOnlyHead | rfsoOnlyBody | rfsoOnlyTail);
   try {
-    THTMLWriter writer(this, stream, path, options);
+    THTMLWriter writer(this, stream, path, imagesPrefix, options);
     if (!some || (options & rfsoOnlyHead)) writer.Head(title, color, left, top, right, bottom);
     if (!some || (options & rfsoOnlyBody)) writer.Body();
     if (!some || (options & rfsoOnlyTail)) writer.Tail();
