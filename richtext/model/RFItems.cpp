@@ -3,6 +3,7 @@
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFGraphicItems.h"
+#include "richtext/model/RFImageListItems.h"
 #include "richtext/model/RFHTMLExport.h"
 
 #include "platform/controls/Metafile.h"
@@ -300,6 +301,8 @@ void RFRegisterItemClasses() {
   RFSetBuiltInItemClass(rfsTab, TRFTabItemInfo::StaticClass());
   RFSetBuiltInItemClass(rfsPicture, TRFGraphicItemInfo::StaticClass());
   RFSetBuiltInItemClass(rfsHotPicture, TRFHotGraphicItemInfo::StaticClass());
+  RFSetBuiltInItemClass(rfsBullet, TRFBulletItemInfo::StaticClass());
+  RFSetBuiltInItemClass(rfsHotspot, TRFHotspotItemInfo::StaticClass());
   RFPngGraphicClass = TPngImage::StaticClass();
   RegisterClasses({TBitmap::StaticClass(), TIcon::StaticClass(), TMetafile::StaticClass(),
                    TJPEGImage::StaticClass(), TPngImage::StaticClass()});
