@@ -37,6 +37,7 @@ void TCustomRFData::AttachAndAppend(const AnsiString& text, TCustomRFItemInfo* i
   item->AttachToDocument(this, s);
   items_->AddObject(s, item);
   item->AfterAttach(this, ItemCount() - 1);
+  RegisterSeqItem(ItemCount() - 1);
 }
 
 void TCustomRFData::AddItem(const AnsiString& text, TCustomRFItemInfo* item) {
@@ -184,12 +185,14 @@ bool TCustomRFData::InsertItemObject(int& index, const AnsiString& text, TCustom
   item->AttachToDocument(this, s);
   items_->InsertObject(index, s, item);
   item->AfterAttach(this, index);
+  RegisterSeqItem(index);
   return true;
 }
 
 // ---- removing ----------------------------------------------------------------------------------------------
 
 void TCustomRFData::FreeItem(TCustomRFItemInfo* item) {
+  UnregisterSeqItem(item, State[dsClearing]);
   if (item->Checkpoint) FreeCheckpoint(item->Checkpoint, true, true);
   item->Free();
 }
@@ -684,6 +687,37 @@ int TCustomRFData::CompareDocPositions(TCustomRFData* doc1, int index1, TCustomR
 void RFFItemParaToText(Integer paraNo, TCustomRFData* document, bool continues, AnsiString& text) {
   if (continues) text = "-1";
   else RFFParaStyleToText(document->GetRFStyle(), document->GetRFFOptions() & rffoUseStyleNames, paraNo, text);
+}
+
+TRFSeqList* TRFDocument::GetSeqList(bool create) {
+  if (!seqList_ && create) seqList_.reset(new TRFSeqList);
+  return seqList_.get();
+}
+
+void TCustomRFData::RegisterSeqItem(int index) {
+  auto* item = dynamic_cast<TRFSeqItemInfo*>(GetItem(index));
+  if (!item) return;
+  TRFSeqList* list = GetSeqList(true);
+  if (!list || item->GetIndexInList(list) >= 0) return;
+  auto* previous = static_cast<TRFSeqItemInfo*>(FindPrevItemOfClass(index, TRFSeqItemInfo::StaticClass()));
+  list->Renumber(list->InsertAfter(item, previous));
+}
+
+void TCustomRFData::UnregisterSeqItem(TCustomRFItemInfo* item, bool keepNumbering) {
+  auto* seq = dynamic_cast<TRFSeqItemInfo*>(item);
+  TRFSeqList* list = seq ? GetSeqList(false) : nullptr;
+  const int position = seq ? seq->GetIndexInList(list) : -1;
+  if (position < 0) return;
+  list->Delete(position);
+  seq->ListIndex = -1;
+  if (list->Count() == 0) {
+    DestroySeqList();
+    return;
+  }
+  if (keepNumbering) return;
+  // the fields of the removed field's sequence after it
+  for (int i = position; i < list->Count(); ++i)
+    if (list->GetItem(i)->SameSequence(*seq)) return list->Renumber(i);
 }
 
 void TRFDocument::ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) {

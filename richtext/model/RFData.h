@@ -3,6 +3,7 @@
 #pragma once
 
 #include "richtext/model/RFItemBase.h"
+#include "richtext/model/RFLabelItems.h"
 #include "richtext/model/RFRTFExport.h"
 #include "richtext/model/RFStyle.h"
 
@@ -14,6 +15,7 @@
 namespace qz {
 
 class TRFLayoutInfo;
+class TRFSeqList;
 
 // The item list: entries are the document's items, each holding its own text.
 class TRFItemList : public TList {
@@ -51,7 +53,7 @@ constexpr TRFFWarnings rffwUnknownPicFormat = 0x01, rffwUnknownCtrls = 0x02, rff
 enum TRFFReaderStyleMode { rff_sIgnore, rff_sInsertMap, rff_sInsertMerge };
 
 using TRFDocumentFlags = Word;
-constexpr TRFDocumentFlags dfMainData = 256;
+constexpr TRFDocumentFlags dfMainData = 256, dfUseStylePPI = 1024;
 
 // Document states used by the model.
 enum TRFDataState {
@@ -143,6 +145,13 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   // the default saving off.
   virtual void HTMLSaveImage(int itemNo, AnsiString& location, bool& doDefault) {
     if (!IsOutermost()) GetOutermostDocument()->HTMLSaveImage(itemNo, location, doDefault);
+  }
+  // The sequence fields of the document (the outermost document's, unless a document keeps its own).
+  virtual TRFSeqList* GetSeqList(bool create) {
+    return IsOutermost() ? nullptr : GetOutermostDocument()->GetSeqList(create);
+  }
+  virtual void DestroySeqList() {
+    if (!IsOutermost()) GetOutermostDocument()->DestroySeqList();
   }
   virtual bool PageBreaksAllowed() { return true; }
   int GetAreaWidth() override { return 0; }
@@ -244,6 +253,11 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   // non-text items add theirs in any case.
   void CollectRTFTables(TRFColorList* colors, TRFIntegerList* listOverrides, bool fill);
 
+  // Enters the sequence field at index into the sequence list after the field before it and numbers from there.
+  void RegisterSeqItem(int index);
+  // Takes the field out of the list (freed when empty), renumbering the rest unless asked not to.
+  void UnregisterSeqItem(TCustomRFItemInfo* item, bool keepNumbering);
+
   // Nested documents. Every item in order, each followed by its nested documents (depth first); answers
   // false when the callback stopped the walk.
   bool EnumItems(const TRFEnumItemsProc& proc);
@@ -321,6 +335,8 @@ class TRFDocument : public TCustomRFData {
   TRFStyle* GetRFStyle() override { return Style; }
   TRFBiDiMode GetBiDiMode() override { return BiDiMode; }
   TStringList* GetDocProperties() override { return &docProperties_; }
+  TRFSeqList* GetSeqList(bool create) override;
+  void DestroySeqList() override { seqList_.reset(); }
   void ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) override;
   TGraphic* RFFPictureNeeded(const AnsiString& name, const TRFTag& tag) override {
     return OnRFFPictureNeeded ? OnRFFPictureNeeded(name, tag) : nullptr;
@@ -334,6 +350,7 @@ class TRFDocument : public TCustomRFData {
 
  private:
   TStringList docProperties_;
+  TOwned<TRFSeqList> seqList_;
 };
 
 }  // namespace qz

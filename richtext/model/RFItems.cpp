@@ -4,6 +4,7 @@
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFImageListItems.h"
+#include "richtext/model/RFLabelItems.h"
 #include "richtext/model/RFHTMLExport.h"
 
 #include "platform/controls/Metafile.h"
@@ -304,6 +305,8 @@ void RFRegisterItemClasses() {
   RFSetBuiltInItemClass(rfsBullet, TRFBulletItemInfo::StaticClass());
   RFSetBuiltInItemClass(rfsHotspot, TRFHotspotItemInfo::StaticClass());
   RFPngGraphicClass = TPngImage::StaticClass();
+  RegisterRichFlowItemClass(rfsLabel, TRFLabelItemInfo::StaticClass());
+  RegisterRichFlowItemClass(rfsSequence, TRFSeqItemInfo::StaticClass());
   RegisterClasses({TBitmap::StaticClass(), TIcon::StaticClass(), TMetafile::StaticClass(),
                    TJPEGImage::StaticClass(), TPngImage::StaticClass()});
 }
