@@ -153,6 +153,8 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   virtual void DestroySeqList() {
     if (!IsOutermost()) GetOutermostDocument()->DestroySeqList();
   }
+  // The number text of the note whose text this document is.
+  virtual AnsiString GetNoteRefText() { return IsOutermost() ? AnsiString() : GetOutermostDocument()->GetNoteRefText(); }
   virtual bool PageBreaksAllowed() { return true; }
   int GetAreaWidth() override { return 0; }
 

@@ -19,8 +19,8 @@ class TRFList;
 constexpr Integer rfsBreak = -1, rfsCheckpoint = -2, rfsPicture = -3, rfsHotspot = -4, rfsComponent = -5,
                   rfsBullet = -6, rfsBack = -7, rfsVersionInfo = -8, rfsDocProperty = -9, rfsHotPicture = -10,
                   rfsListMarker = -11, rfsTab = -12;
-constexpr Integer rfsLabel = -200, rfsSequence = -202, rfsNoteReference = -204, rfsFootnote = -203,
-                  rfsEndnote = -201, rfsSidenote = -206, rfsTextBox = -207;
+constexpr Integer rfsLabel = -200, rfsSequence = -202, rfsFootnote = -203, rfsEndnote = -204,
+                  rfsNoteReference = -205;
 constexpr Integer rfsDefStyle = 0x7FFFFFFF;  // the default text style of the paragraph style
 
 // ItemFlags bits.

@@ -5,6 +5,7 @@
 #include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFImageListItems.h"
 #include "richtext/model/RFLabelItems.h"
+#include "richtext/model/RFNoteItems.h"
 #include "richtext/model/RFHTMLExport.h"
 
 #include "platform/controls/Metafile.h"
@@ -307,6 +308,9 @@ void RFRegisterItemClasses() {
   RFPngGraphicClass = TPngImage::StaticClass();
   RegisterRichFlowItemClass(rfsLabel, TRFLabelItemInfo::StaticClass());
   RegisterRichFlowItemClass(rfsSequence, TRFSeqItemInfo::StaticClass());
+  RegisterRichFlowItemClass(rfsEndnote, TRFEndnoteItemInfo::StaticClass());
+  RegisterRichFlowItemClass(rfsFootnote, TRFFootnoteItemInfo::StaticClass());
+  RegisterRichFlowItemClass(rfsNoteReference, TRFNoteReferenceItemInfo::StaticClass());
   RegisterClasses({TBitmap::StaticClass(), TIcon::StaticClass(), TMetafile::StaticClass(),
                    TJPEGImage::StaticClass(), TPngImage::StaticClass()});
 }

@@ -33,20 +33,40 @@ namespace {
 
 int Twips(double pixels, double tpp) { return static_cast<int>(std::nearbyint(pixels * tpp)); }
 
-// One pass of the RTF writer over a whole document.
+// The tables of one RTF output, shared by the documents of its notes.
+struct TRTFTables {
+  TRFColorList Colors;
+  TRFIntegerList StyleFonts;
+  TRFRTFFontTable FontTable;
+};
+
+class TRTFWriter;
+thread_local TRTFWriter* activeWriter = nullptr;
+
+// One pass of the RTF writer over a whole document, or over the body of a note's document.
 class TRTFWriter {
  public:
-  TRTFWriter(TCustomRFData* document, TStream* stream)
+  TRTFWriter(TCustomRFData* document, TStream* stream, TRTFTables& tables)
       : doc_(document), stream_(stream), style_(document->GetRFStyle()), options_(document->GetRTFOptions()),
-        tpp_(RFGetTwipsPerPixel()) {}
+        tpp_(RFGetTwipsPerPixel()), tables_(tables), colors_(tables.Colors), styleFonts_(tables.StyleFonts),
+        fontTable_(tables.FontTable), outer_(activeWriter) {
+    activeWriter = this;
+  }
+  ~TRTFWriter() { activeWriter = outer_; }
 
   void Write(TColor color) {
     BuildTables(color);
     Header();
-    for (int i = 0; i < doc_->ItemCount(); ++i) Item(i);
-    if (doc_->PendingCheckpoint) Bookmark(*doc_->PendingCheckpoint);
+    Body();
     Put("\\par}");
   }
+
+  void Body() {
+    for (int i = 0; i < doc_->ItemCount(); ++i) Item(i);
+    if (doc_->PendingCheckpoint) Bookmark(*doc_->PendingCheckpoint);
+  }
+
+  TRTFTables& Tables() { return tables_; }
 
  private:
   void Put(std::string_view text) { RFWriteString(stream_, text); }
@@ -276,19 +296,27 @@ class TRTFWriter {
   TRFStyle* style_;
   TRFRTFOptions options_;
   double tpp_;
-  TRFColorList colors_;
-  TRFIntegerList styleFonts_;
-  TRFRTFFontTable fontTable_;
+  TRTFTables& tables_;
+  TRFColorList& colors_;
+  TRFIntegerList& styleFonts_;
+  TRFRTFFontTable& fontTable_;
+  TRTFWriter* outer_;
   int lastPara_ = -1, lastText_ = -1, checkpointNo_ = 0;
   bool firstPara_ = true;
 };
 
 }  // namespace
 
+void RFSaveRTFBody(TCustomRFData* document, TStream* stream) {
+  if (!activeWriter || !document->GetRFStyle()) return;
+  TRTFWriter(document, stream, activeWriter->Tables()).Body();
+}
+
 bool TCustomRFData::SaveRTFToStream(TStream* stream, TColor color) {
   if (!GetRFStyle()) return false;
   try {
-    if (ItemCount() > 0) TRTFWriter(this, stream).Write(color);
+    TRTFTables tables;
+    if (ItemCount() > 0) TRTFWriter(this, stream, tables).Write(color);
     return true;
   } catch (const Exception&) {
     return false;

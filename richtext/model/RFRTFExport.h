@@ -9,6 +9,8 @@
 
 namespace qz {
 
+class TCustomRFData;
+
 using TRFRTFOptions = DWORD;
 constexpr TRFRTFOptions rfrtfSaveStyleSheet = 0x01, rfrtfDuplicateUnicode = 0x02, rfrtfSaveEMFAsWMF = 0x04,
                          rfrtfSaveJpegAsJpeg = 0x08, rfrtfSaveBitmapDefault = 0x10, rfrtfSaveEMFDefault = 0x20,
@@ -27,5 +29,9 @@ int RFFindFontInTable(const TRFRTFFontTable& table, std::string_view name, Byte 
 int RFAddFontToTable(TRFRTFFontTable& table, std::string_view name, Byte charset);
 // 1440 twips per inch over the screen's pixels per inch (or the override).
 double RFGetTwipsPerPixel();
+
+// The paragraphs of a nested document (a note's text) inside the RTF being written, with its tables; nothing
+// outside an RTF output.
+void RFSaveRTFBody(TCustomRFData* document, TStream* stream);
 
 }  // namespace qz
