@@ -38,6 +38,7 @@ void TCustomRFData::AttachAndAppend(const AnsiString& text, TCustomRFItemInfo* i
   items_->AddObject(s, item);
   item->AfterAttach(this, ItemCount() - 1);
   RegisterSeqItem(ItemCount() - 1);
+  RegisterMarkerItem(ItemCount() - 1);
 }
 
 void TCustomRFData::AddItem(const AnsiString& text, TCustomRFItemInfo* item) {
@@ -186,6 +187,7 @@ bool TCustomRFData::InsertItemObject(int& index, const AnsiString& text, TCustom
   items_->InsertObject(index, s, item);
   item->AfterAttach(this, index);
   RegisterSeqItem(index);
+  RegisterMarkerItem(index);
   return true;
 }
 
@@ -193,6 +195,7 @@ bool TCustomRFData::InsertItemObject(int& index, const AnsiString& text, TCustom
 
 void TCustomRFData::FreeItem(TCustomRFItemInfo* item) {
   UnregisterSeqItem(item, State[dsClearing]);
+  UnregisterMarkerItem(item, State[dsClearing]);
   if (item->Checkpoint) FreeCheckpoint(item->Checkpoint, true, true);
   item->Free();
 }
@@ -718,6 +721,36 @@ void TCustomRFData::UnregisterSeqItem(TCustomRFItemInfo* item, bool keepNumberin
   // the fields of the removed field's sequence after it
   for (int i = position; i < list->Count(); ++i)
     if (list->GetItem(i)->SameSequence(*seq)) return list->Renumber(i);
+}
+
+TRFMarkerList* TRFDocument::GetMarkerList(bool create) {
+  if (!markerList_ && create) markerList_.reset(new TRFMarkerList);
+  return markerList_.get();
+}
+
+void TCustomRFData::RegisterMarkerItem(int index) {
+  auto* marker = dynamic_cast<TRFMarkerItemInfo*>(GetItem(index));
+  if (!marker) return;
+  TRFMarkerList* list = GetMarkerList(true);
+  if (!list || marker->GetIndexInList(list) >= 0) return;
+  auto* previous = static_cast<TRFMarkerItemInfo*>(FindPrevItemOfClass(index, TRFMarkerItemInfo::StaticClass()));
+  list->Renumber(list->InsertAfter(marker, previous), GetRFStyle());
+}
+
+void TCustomRFData::UnregisterMarkerItem(TCustomRFItemInfo* item, bool keepNumbering) {
+  auto* marker = dynamic_cast<TRFMarkerItemInfo*>(item);
+  TRFMarkerList* list = marker ? GetMarkerList(false) : nullptr;
+  const int position = marker ? marker->GetIndexInList(list) : -1;
+  if (position < 0) return;
+  list->Delete(position);
+  marker->ListIndex = -1;
+  if (list->Count() == 0) {
+    DestroyMarkerList();
+    return;
+  }
+  if (keepNumbering) return;
+  for (int i = position; i < list->Count(); ++i)
+    if (list->GetItem(i)->ListNo == marker->ListNo) return list->Renumber(i, GetRFStyle());
 }
 
 void TRFDocument::ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) {

@@ -4,6 +4,7 @@
 
 #include "richtext/model/RFItemBase.h"
 #include "richtext/model/RFLabelItems.h"
+#include "richtext/model/RFMarkerItems.h"
 #include "richtext/model/RFRTFExport.h"
 #include "richtext/model/RFStyle.h"
 
@@ -16,6 +17,7 @@ namespace qz {
 
 class TRFLayoutInfo;
 class TRFSeqList;
+class TRFMarkerList;
 
 // The item list: entries are the document's items, each holding its own text.
 class TRFItemList : public TList {
@@ -153,6 +155,13 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   virtual void DestroySeqList() {
     if (!IsOutermost()) GetOutermostDocument()->DestroySeqList();
   }
+  // The list markers of the document, likewise.
+  virtual TRFMarkerList* GetMarkerList(bool create) {
+    return IsOutermost() ? nullptr : GetOutermostDocument()->GetMarkerList(create);
+  }
+  virtual void DestroyMarkerList() {
+    if (!IsOutermost()) GetOutermostDocument()->DestroyMarkerList();
+  }
   // The number text of the note whose text this document is.
   virtual AnsiString GetNoteRefText() { return IsOutermost() ? AnsiString() : GetOutermostDocument()->GetNoteRefText(); }
   virtual bool PageBreaksAllowed() { return true; }
@@ -259,6 +268,9 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   void RegisterSeqItem(int index);
   // Takes the field out of the list (freed when empty), renumbering the rest unless asked not to.
   void UnregisterSeqItem(TCustomRFItemInfo* item, bool keepNumbering);
+  // The same for list markers and the marker list.
+  void RegisterMarkerItem(int index);
+  void UnregisterMarkerItem(TCustomRFItemInfo* item, bool keepNumbering);
 
   // Nested documents. Every item in order, each followed by its nested documents (depth first); answers
   // false when the callback stopped the walk.
@@ -339,6 +351,8 @@ class TRFDocument : public TCustomRFData {
   TStringList* GetDocProperties() override { return &docProperties_; }
   TRFSeqList* GetSeqList(bool create) override;
   void DestroySeqList() override { seqList_.reset(); }
+  TRFMarkerList* GetMarkerList(bool create) override;
+  void DestroyMarkerList() override { markerList_.reset(); }
   void ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) override;
   TGraphic* RFFPictureNeeded(const AnsiString& name, const TRFTag& tag) override {
     return OnRFFPictureNeeded ? OnRFFPictureNeeded(name, tag) : nullptr;
@@ -353,6 +367,7 @@ class TRFDocument : public TCustomRFData {
  private:
   TStringList docProperties_;
   TOwned<TRFSeqList> seqList_;
+  TOwned<TRFMarkerList> markerList_;
 };
 
 }  // namespace qz

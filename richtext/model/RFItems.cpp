@@ -5,6 +5,7 @@
 #include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFImageListItems.h"
 #include "richtext/model/RFLabelItems.h"
+#include "richtext/model/RFMarkerItems.h"
 #include "richtext/model/RFNoteItems.h"
 #include "richtext/model/RFHTMLExport.h"
 
@@ -305,6 +306,7 @@ void RFRegisterItemClasses() {
   RFSetBuiltInItemClass(rfsHotPicture, TRFHotGraphicItemInfo::StaticClass());
   RFSetBuiltInItemClass(rfsBullet, TRFBulletItemInfo::StaticClass());
   RFSetBuiltInItemClass(rfsHotspot, TRFHotspotItemInfo::StaticClass());
+  RFSetBuiltInItemClass(rfsListMarker, TRFMarkerItemInfo::StaticClass());
   RFPngGraphicClass = TPngImage::StaticClass();
   RegisterRichFlowItemClass(rfsLabel, TRFLabelItemInfo::StaticClass());
   RegisterRichFlowItemClass(rfsSequence, TRFSeqItemInfo::StaticClass());

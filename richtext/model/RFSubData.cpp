@@ -7,6 +7,11 @@ TRFSeqList* TRFSubData::GetSeqList(bool create) {
   return seqList_.get();
 }
 
+TRFMarkerList* TRFSubData::GetMarkerList(bool create) {
+  if (!markerList_ && create) markerList_.reset(new TRFMarkerList);
+  return markerList_.get();
+}
+
 void TRFSubData::ReattachItems() {
   for (int i = 0; i < ItemCount(); ++i) GetItem(i)->ReattachToDocument(i, this);
 }

@@ -26,6 +26,8 @@ class TRFSubData : public TCustomRFData {
 
   TRFSeqList* GetSeqList(bool create) override;
   void DestroySeqList() override { seqList_.reset(); }
+  TRFMarkerList* GetMarkerList(bool create) override;
+  void DestroyMarkerList() override { markerList_.reset(); }
 
   void ReattachItems();
   void DetachItems();
@@ -36,6 +38,7 @@ class TRFSubData : public TCustomRFData {
 
  private:
   TOwned<TRFSeqList> seqList_;
+  TOwned<TRFMarkerList> markerList_;
 };
 
 }  // namespace qz
