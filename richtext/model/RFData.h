@@ -143,6 +143,21 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   virtual TImageList* RFFImageListNeeded(Integer number) {
     return IsOutermost() ? nullptr : GetOutermostDocument()->RFFImageListNeeded(number);
   }
+  // A control for a control item whose RFF record holds none (the caller owns it); none by default.
+  virtual TControl* RFFControlNeeded(const AnsiString& name, const TRFTag& tag) {
+    return IsOutermost() ? nullptr : GetOutermostDocument()->RFFControlNeeded(name, tag);
+  }
+  // The window that parents the controls of the document; none without a viewer.
+  virtual TWinControl* GetParentControl() { return IsOutermost() ? nullptr : GetOutermostDocument()->GetParentControl(); }
+  // Tells the application about a control item: 2 leaves the document, 3 comes back, 5 and 6 before and
+  // after it is saved.
+  virtual void ControlAction(int action, TCustomRFItemInfo* item, int itemNo) {
+    if (!IsOutermost()) GetOutermostDocument()->ControlAction(action, item, itemNo);
+  }
+  // The application's text of a component for a format (0 text, 1 HTML, 2 RTF); empty for none.
+  virtual AnsiString SaveComponentToFile(std::string_view path, TComponent* component, int format) {
+    return IsOutermost() ? AnsiString() : GetOutermostDocument()->SaveComponentToFile(path, component, format);
+  }
   // The HTML picture event of an item (-1: the background): the application may give the location and turn
   // the default saving off.
   virtual void HTMLSaveImage(int itemNo, AnsiString& location, bool& doDefault) {
@@ -335,6 +350,8 @@ class TRFDocument : public TCustomRFData {
   std::function<TGraphic*(const AnsiString& name, const TRFTag& tag)> OnRFFPictureNeeded;
   std::function<TImageList*(Integer number)> OnRFFImageListNeeded;
   std::function<void(int itemNo, AnsiString& location, bool& doDefault)> OnHTMLSaveImage;
+  std::function<TControl*(const AnsiString& name, const TRFTag& tag)> OnRFFControlNeeded;
+  std::function<AnsiString(std::string_view path, TComponent* component, int format)> OnSaveComponentToFile;
 
   TRFOptions GetOptions() override { return Options; }
   TRFFOptions GetRFFOptions() override { return RFFOptions; }
@@ -362,6 +379,14 @@ class TRFDocument : public TCustomRFData {
   }
   void HTMLSaveImage(int itemNo, AnsiString& location, bool& doDefault) override {
     if (OnHTMLSaveImage) OnHTMLSaveImage(itemNo, location, doDefault);
+  }
+  TControl* RFFControlNeeded(const AnsiString& name, const TRFTag& tag) override {
+    return OnRFFControlNeeded ? OnRFFControlNeeded(name, tag) : nullptr;
+  }
+  TWinControl* GetParentControl() override { return nullptr; }
+  void ControlAction(int, TCustomRFItemInfo*, int) override {}
+  AnsiString SaveComponentToFile(std::string_view path, TComponent* component, int format) override {
+    return OnSaveComponentToFile ? OnSaveComponentToFile(path, component, format) : AnsiString();
   }
 
  private:

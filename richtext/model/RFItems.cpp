@@ -2,6 +2,7 @@
 
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFFHelpers.h"
+#include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFImageListItems.h"
 #include "richtext/model/RFLabelItems.h"
@@ -307,6 +308,7 @@ void RFRegisterItemClasses() {
   RFSetBuiltInItemClass(rfsBullet, TRFBulletItemInfo::StaticClass());
   RFSetBuiltInItemClass(rfsHotspot, TRFHotspotItemInfo::StaticClass());
   RFSetBuiltInItemClass(rfsListMarker, TRFMarkerItemInfo::StaticClass());
+  RFSetBuiltInItemClass(rfsComponent, TRFControlItemInfo::StaticClass());
   RFPngGraphicClass = TPngImage::StaticClass();
   RegisterRichFlowItemClass(rfsLabel, TRFLabelItemInfo::StaticClass());
   RegisterRichFlowItemClass(rfsSequence, TRFSeqItemInfo::StaticClass());
