@@ -2,6 +2,7 @@
 
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFFHelpers.h"
+#include "richtext/model/RFMarkerItems.h"
 #include "richtext/model/RFUnicode.h"
 
 #include "platform/rtl/Files.h"
@@ -120,6 +121,8 @@ class THTMLWriter {
     TFontInfo* style0 = style_->TextStyles()->GetItem(0);
     if (!(options_ & rfsoNoStyle0Tags)) Write(Utf8(RFFontTagOpen(*style0, BaseFontOf(*style0), false, options_)) + CrLf);
     for (int i = 0; i < doc_->ItemCount(); ++i) Item(i);
+    if (itemOpen_) CloseListItem(doc_->ItemCount());
+    CloseLists();
     if (paraOpen_) CloseParagraph(doc_->ItemCount());
     if (!(options_ & rfsoNoStyle0Tags)) Write(Utf8(RFFontTagClose(*style0, BaseFontOf(*style0), false)) + CrLf);
     if (doc_->PendingCheckpoint) Anchor(*doc_->PendingCheckpoint, false);
@@ -216,6 +219,38 @@ class THTMLWriter {
     }
   }
 
+  // The lists of the open list item, closed.
+  void CloseLists() {
+    if (listMarker_) listMarker_->WriteHTMLListTags(stream_, listMarker_->Level, false, style_, -1);
+    listMarker_ = nullptr;
+  }
+
+  void CloseListItem(int itemNo) {
+    Write(AnsiString("</li>") + CrLf);
+    ParaCode(itemNo, false);
+    itemOpen_ = false;
+  }
+
+  void OpenParagraph(const TCustomRFItemInfo& item, int itemNo) {
+    ParaCode(itemNo, true);
+    Write(ParaOpenTag(item));
+    paraOpen_ = true;
+  }
+
+  // A marker with a level opens its lists and a list item; otherwise it starts an ordinary paragraph.
+  void OpenMarkerParagraph(const TRFMarkerItemInfo& marker, int itemNo) {
+    const TRFListLevel* level = marker.GetListLevel(style_);
+    if ((options_ & rfsoMarkersAsText) || !level) return OpenParagraph(marker, itemNo);
+    marker.SwitchHTMLList(stream_, listMarker_, false, style_);
+    listMarker_ = &marker;
+    ParaCode(itemNo, true);
+    itemOpen_ = true;
+    const AnsiString pageBreak =
+        (options_ & rfsoPageBreaks) && marker.GetNewPageBefore() ? " style=\"page-break-before: always;\"" : "";
+    if (level->HasNumbering()) Write("<li value=" + RFIntToHtmlAttr(marker.Counter, options_) + pageBreak + ">");
+    else Write("<li" + pageBreak + ">");
+  }
+
   void Item(int i) {
     const TCustomRFItemInfo* item = doc_->GetItem(i);
     const bool rule = item->StyleNo == rfsBreak;
@@ -223,11 +258,13 @@ class THTMLWriter {
       if (item->GetLineBreakBefore()) {
         Write("<br" + RFEmptyTagEnd(options_) + ">" + CrLf);
       } else {
-        if (paraOpen_) CloseParagraph(i);
-        if (!rule) {
-          ParaCode(i, true);
-          Write(ParaOpenTag(*item));
-          paraOpen_ = true;
+        if (itemOpen_) CloseListItem(i);
+        else if (paraOpen_) CloseParagraph(i);
+        if (auto* marker = dynamic_cast<const TRFMarkerItemInfo*>(item)) {
+          OpenMarkerParagraph(*marker, i);
+        } else if (!rule) {
+          CloseLists();
+          OpenParagraph(*item, i);
         }
       }
     }
@@ -264,6 +301,8 @@ class THTMLWriter {
   TRFStyle* style_;
   TRFHTMLSaveOptions options_;
   bool paraOpen_ = false;
+  bool itemOpen_ = false;                           // a list item is open
+  const TRFMarkerItemInfo* listMarker_ = nullptr;  // the marker whose lists are open
   int checkpointNo_ = 0;
   int imageCounter_ = 0;
   TRFList savedPictures_;

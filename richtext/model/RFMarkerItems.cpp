@@ -1,6 +1,9 @@
 #include "richtext/model/RFMarkerItems.h"
 
 #include "richtext/model/RFData.h"
+#include "richtext/model/RFGraphicItems.h"
+#include "richtext/model/RFHTMLExport.h"
+#include "richtext/model/RFImageListItems.h"
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFUnicode.h"
 
@@ -172,6 +175,80 @@ bool TRFMarkerItemInfo::GetExtraIntProperty(TRFExtraItemProperty key, Integer& v
   if (key != rfepNoHTMLImageSize) return TRFRectItemInfo::GetExtraIntProperty(key, value);
   value = NoHTMLImageSize ? 1 : 0;
   return true;
+}
+
+// ---- HTML and RTF ----
+
+void TRFMarkerItemInfo::WriteHTMLListTags(TStream* stream, int fromLevel, bool css, TRFStyle* style,
+                                          int toLevel) const {
+  for (int i = fromLevel; i > toLevel; --i)
+    if (TRFListLevel* level = GetLevelAt(style, i)) level->HTMLCloseTag(stream);
+  for (int i = fromLevel + 1; i <= toLevel; ++i)
+    if (TRFListLevel* level = GetLevelAt(style, i)) level->HTMLOpenTag(stream, css);
+  if (fromLevel != toLevel) RFWriteString(stream, RFCrLf);
+}
+
+void TRFMarkerItemInfo::SwitchHTMLList(TStream* stream, const TRFMarkerItemInfo* previous, bool css,
+                                       TRFStyle* style) const {
+  if (previous && previous->ListNo == ListNo) return previous->WriteHTMLListTags(stream, previous->Level, css, style, Level);
+  if (previous) previous->WriteHTMLListTags(stream, previous->Level, css, style, -1);
+  WriteHTMLListTags(stream, -1, css, style, Level);
+}
+
+void TRFMarkerItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bool, TRFHTMLSaveOptions options,
+                                   const TRFHTMLSaveContext&) const {
+  TRFStyle* style = document->GetRFStyle();
+  TRFListLevel* level = GetListLevel(style);
+  if (!(options & rfsoMarkersAsText) || !level || !level->HasTextNumbering() && level->ListType != rflstBullet) return;
+  const TFontInfo* style0 = style->TextStyles()->GetItem(0);
+  const TRFHTMLBaseFont base{style0->FontName, style0->Size, style0->Color, style0->Style};
+  RFWriteString(stream, RFMarkerFontTagOpen(level->Font(), base, true, options));
+  const AnsiString html = RFTextToHtml(DisplayText, false);
+  RFWriteString(stream, options & rfsoUTF8 ? RFAnsiToUtf8(RFCharsetToCodePage(level->Font()->Charset()), html) : html);
+  RFWriteLine(stream, RFMarkerFontTagClose(level->Font(), base, true));
+}
+
+void TRFMarkerItemInfo::FillRTFTables(TRFColorList* colors) const {
+  if (TRFListLevel* level = GetListLevel(RFActiveRTFStyle())) colors->AddUniqueColor(level->Font()->Color());
+}
+
+void TRFMarkerItemInfo::SaveRTF(TStream* stream, TCustomRFData* document, TRFColorList* colors, int,
+                                double twipsPerPixel) const {
+  TRFStyle* style = document->GetRFStyle();
+  TRFListLevel* level = GetListLevel(style);
+  if (!level) return;
+  const TRFRTFOptions options = document->GetRTFOptions();
+  switch (level->ListType) {
+    case rflstPicture:
+      RFSaveGraphicToRTF(stream, level->HasPicture() ? level->Picture()->Graphic() : nullptr, 0, 0, options,
+                         twipsPerPixel);
+      return;
+    case rflstImageList: RFSaveImageListImageToRTF(stream, level->ImageList, level->ImageIndex, options); return;
+    case rflstImageListCounter:
+      RFSaveImageListImageToRTF(stream, level->ImageList, level->ImageIndex + Counter - 1, options);
+      return;
+    default: break;
+  }
+  TRFMarkerFont* font = level->Font();
+  AnsiString format = "{\\listtext\\pard\\plain";
+  const TRFRTFFontTable* fonts = RFActiveRTFFontTable();
+  const int fontNo = fonts ? RFFindFontInTable(*fonts, font->Name(), font->Charset()) : -1;
+  if (fontNo >= 0) format += "\\f" + IntToStr(fontNo);
+  if (font->Style().Contains(fsBold)) format += "\\b";
+  if (font->Style().Contains(fsItalic)) format += "\\i";
+  if (font->Style().Contains(fsUnderline)) format += "\\ul";
+  if (font->Style().Contains(fsStrikeOut)) format += "\\strike";
+  format += Format("\\fs%d", {font->Size() * 2});
+  if (const int color = colors ? colors->IndexOf(font->Color()) : -1; color > 0) format += Format("\\cf%d", {color});
+  RFWriteString(stream, format + " ");
+  if (level->ListType == rflstUnicodeBullet) {
+    AnsiString text;
+    RFWideStringToRTF(level->FormatStringW, style->DefCodePage, false, text, false, options & rfrtfDuplicateUnicode);
+    RFWriteString(stream, text);
+  } else {
+    RFWriteString(stream, RFMakeRTFString(DisplayText, false, false));
+  }
+  RFWriteString(stream, Format("\\tab}\\ls%d\\ilvl%d ", {RFActiveRTFListOverride(ListNo, Reset && level->HasNumbering()), Level}));
 }
 
 // ---- numbering ----

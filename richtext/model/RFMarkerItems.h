@@ -50,6 +50,18 @@ class TRFMarkerItemInfo : public TRFRectItemInfo {
   bool SetExtraIntProperty(TRFExtraItemProperty key, Integer value) override;
   bool GetExtraIntProperty(TRFExtraItemProperty key, Integer& value) const override;
 
+  // With rfsoMarkersAsText the marker's text (or picture) in front of the paragraph's text; else nothing.
+  void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
+                  const TRFHTMLSaveContext& context) const override;
+  // The list text group ("\listtext"), then the list override and level of the paragraph.
+  void SaveRTF(TStream* stream, TCustomRFData* document, TRFColorList* colors, int level,
+               double twipsPerPixel) const override;
+  void FillRTFTables(TRFColorList* colors) const override;
+  // Closes the HTML lists of the levels from fromLevel down to toLevel + 1, then opens those up to toLevel.
+  void WriteHTMLListTags(TStream* stream, int fromLevel, bool css, TRFStyle* style, int toLevel) const;
+  // From the lists open for the previous marker (none: no list open) to this marker's.
+  void SwitchHTMLList(TStream* stream, const TRFMarkerItemInfo* previous, bool css, TRFStyle* style) const;
+
   // DisplayText from Counter and the numbers of the markers above it.
   void UpdateDisplayText(TRFStyle* style, TRFMarkerList* list, int index);
   int GetIndexInList(TList* list);

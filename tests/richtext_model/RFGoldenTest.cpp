@@ -14,6 +14,7 @@
 #include "platform/richedit/Rtf.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Random.h"
 
 #include <gtest/gtest.h>
 #include <libxml/HTMLparser.h>
@@ -185,6 +186,7 @@ TEST_F(RFGolden, HtmlOfEveryItemKindParses) {
 }
 
 TEST_F(RFGolden, RtfOfEveryItemKindReadsBack) {
+  RandSeed = 29;  // list identifiers come from the seeded generator
   TStringStream st;
   ASSERT_TRUE(doc_.SaveRTFToStream(&st, clNone));
   const AnsiString rtf = st.DataString();

@@ -1,6 +1,7 @@
 #include "richtext/model/RFMarkerItems.h"
 
 #include "richtext/model/RFData.h"
+#include "richtext/model/RFHTMLExport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,8 @@ class RFMarkerItems : public ::testing::Test {
     bullets->StyleName = "Bullets";
     bullets->Levels()->Add()->FormatString = "*";
   }
-  TRFMarkerItemInfo* AddMarker(Integer listNo, Integer level, const char* text = "x") {
-    TRFMarkerItemInfo* marker = TRFMarkerItemInfo::CreateMarker(&doc_, listNo, level, 0, false);
+  TRFMarkerItemInfo* AddMarker(Integer listNo, Integer level, const char* text = "x", Integer restartAt = 0) {
+    TRFMarkerItemInfo* marker = TRFMarkerItemInfo::CreateMarker(&doc_, listNo, level, restartAt, restartAt > 0);
     doc_.AddItem("", marker);
     doc_.AddRawText(text, 0, -1);
     return marker;
@@ -140,6 +141,36 @@ TEST_F(RFMarkerItems, BinaryListForm) {
   EXPECT_TRUE(read.LoadFromHex(hex.DataString().substr(0, hex.DataString().size() - 2), &doc_));
   EXPECT_EQ(read.Count(), 2);
   EXPECT_THROW(read.LoadFromBinary(std::string("\0\0\0\0\x05\0\0\0", 8), &doc_), EReadError);
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST_F(RFMarkerItems, RtfListTablesAndHtmlLists) {
+  AddMarker(0, 0, "one");
+  AddMarker(0, 1, "two", 7);
+  AddMarker(1, 0, "three");
+  TStringStream rtf;
+  ASSERT_TRUE(doc_.SaveRTFToStream(&rtf, clNone));
+  const AnsiString r = rtf.DataString();
+  EXPECT_NE(r.find("\\listoverridecount0\\ls1}\r\n{\\listoverride\\listid"), AnsiString::npos) << r;
+  EXPECT_NE(r.find("\\listoverridecount2{\\lfolevel}{\\lfolevel\\listoverridestartat\\levelstartat7}\\ls2}"),
+            AnsiString::npos);
+  EXPECT_NE(r.find("\\listoverridecount0\\ls3}"), AnsiString::npos);
+  EXPECT_NE(r.find("{\\listtext\\pard\\plain\\f0\\fs16 I.7.\\tab}\\ls2\\ilvl1 "), AnsiString::npos);
+  EXPECT_NE(r.find("{\\listtext\\pard\\plain\\f0\\fs16 *\\tab}\\ls3\\ilvl0 "), AnsiString::npos);
+  EXPECT_NE(r.find("{\\leveltext\\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}"), AnsiString::npos);
+  TStringStream html;
+  ASSERT_TRUE(doc_.SaveHTMLToStream(&html, "", "", rfsoOnlyBody | rfsoNoStyle0Tags, clNone, 0, 0, 0, 0));
+  EXPECT_EQ(html.DataString(), "<ol type=\"I\">\r\n<li value=1>one</li>\r\n<ol>\r\n<li value=7>two</li>\r\n"
+                               "</ol></ol>\r\n<ul>\r\n<li>three</li>\r\n</ul>\r\n");
+  TStringStream text;
+  ASSERT_TRUE(doc_.SaveHTMLToStream(&text, "", "", rfsoOnlyBody | rfsoNoStyle0Tags | rfsoMarkersAsText, clNone, 0, 0,
+                                    0, 0));
+  EXPECT_NE(text.DataString().find("<div><font size=1>I.7.</font>\r\ntwo</div>"), AnsiString::npos) << text.DataString();
 }
 
 }  // namespace
