@@ -379,7 +379,8 @@ class TRTFWriter {
       target = RFMakeRTFStringPlain(RFMakeRTFIdentifier(target.substr(1)));
       extras = "\\l" + AnsiString(extras.find('\0') != AnsiString::npos ? " " : AnsiString(1, '\0')) + extras;
     } else {
-      target = RFMakeRTFFieldString(target);
+      // a quote would end the field's argument
+      target = RFMakeRTFFieldString(StringReplace(target, "\"", "%22", rfReplaceAll));
     }
     const std::size_t zero = extras.find('\0');
     if (zero != AnsiString::npos) {

@@ -41,6 +41,16 @@ T* Converted(TColor color) {
   return g;
 }
 
+// Every hyperlink goes to one address with a quote in it.
+class TLinkedDocument : public TRFDocument {
+ public:
+  using TRFDocument::TRFDocument;
+  void GetItemHintForHTML(int, int, int, AnsiString& target, AnsiString& extras) override {
+    target = "https://example.com/?q=\"x\"";
+    extras.clear();
+  }
+};
+
 class RFGolden : public ::testing::Test {
  protected:
   RFGolden() : style_(nullptr), doc_(&style_), images_(nullptr) {
@@ -132,7 +142,7 @@ class RFGolden : public ::testing::Test {
   }
 
   TRFStyle style_;
-  TRFDocument doc_;
+  TLinkedDocument doc_;
   TImageList images_;
   int unicode_ = 0;
 };
@@ -196,6 +206,7 @@ TEST_F(RFGolden, RtfOfEveryItemKindReadsBack) {
   const std::u16string& chars = read.text.Chars();
   for (const char16_t* piece : {u"Plain & <text> \u00E4\u20AC\u9000", u"label", u"Notes", u"numbered item"})
     EXPECT_NE(chars.find(piece), std::u16string::npos) << std::string(piece, piece + std::char_traits<char16_t>::length(piece));
+  EXPECT_NE(rtf.find("HYPERLINK \"https://example.com/?q=%22x%22\""), AnsiString::npos);
 }
 
 }  // namespace
