@@ -3,6 +3,7 @@
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFMarkerItems.h"
+#include "richtext/model/RFNoteItems.h"
 #include "richtext/model/RFUnicode.h"
 
 #include "platform/rtl/Files.h"
@@ -92,6 +93,13 @@ class THTMLWriter {
     context_.ImageCounter = &imageCounter_;
     context_.SavedPictures = &savedPictures_;
   }
+  // The writer of a note's text: the body only, with the outer output's picture files.
+  THTMLWriter(TCustomRFData* document, const THTMLWriter& outer)
+      : THTMLWriter(document, outer.stream_, outer.path_, outer.context_.ImagesPrefix,
+                    (outer.options_ | rfsoOnlyBody) & ~(rfsoOnlyHead | rfsoOnlyTail)) {
+    context_.ImageCounter = outer.context_.ImageCounter;
+    context_.SavedPictures = outer.context_.SavedPictures;
+  }
 
   void Head(const AnsiString& title, TColor color, int left, int top, int right, int bottom) {
     const AnsiString charset = Charset();
@@ -126,6 +134,26 @@ class THTMLWriter {
     if (paraOpen_) CloseParagraph(doc_->ItemCount());
     if (!(options_ & rfsoNoStyle0Tags)) Write(Utf8(RFFontTagClose(*style0, BaseFontOf(*style0), false)) + CrLf);
     if (doc_->PendingCheckpoint) Anchor(*doc_->PendingCheckpoint, false);
+    if ((doc_->GetDocumentFlags() & dfMainData) && !dynamic_cast<TRFNoteData*>(doc_)) {
+      Notes(TRFFootnoteItemInfo::StaticClass());
+      Notes(TRFEndnoteItemInfo::StaticClass());
+    }
+  }
+
+  // The notes of the kind after a short rule, each after the anchor its number links to.
+  void Notes(TClass noteClass) {
+    TCustomRFNoteItemInfo* note = RFFindNoteAfter(doc_, nullptr, noteClass);
+    if (!note) return;
+    const AnsiString color = options_ & rfsoPageBreaks ? "style= \"color : " + RFColorToHtml(0xC0C0C0) + "\""
+                                                       : "color=" + RFColorToHtml(0xC0C0C0, true);
+    Write(Format("<hr %s %s width=\"30%%\" align=\"left\" size=\"2\" %s>",
+                 {RFHtmlBoolAttr("noshade", options_), color, RFEmptyTagEnd(options_)}) +
+          CrLf);
+    for (; note; note = RFFindNoteAfter(doc_, note, noteClass)) {
+      note->GetIndexInList(doc_->GetSeqList(false));
+      Write("<a name=\"" + note->GetHTMLNoteAnchor() + "\"></a>");
+      THTMLWriter(note->NoteDocument.get(), *this).Body();
+    }
   }
 
   void Tail() {

@@ -108,7 +108,11 @@ TEST_F(RFNoteItems, HtmlAndRtf) {
   AddNote<TRFEndnoteItemInfo>("end");
   TStringStream html;
   ASSERT_TRUE(doc_.SaveHTMLToStream(&html, "", "", rfsoOnlyBody | rfsoNoStyle0Tags, clNone, 0, 0, 0, 0));
-  EXPECT_EQ(html.DataString(), "<div>text<a href=\"#footnote0\">1</a><a href=\"#endnote1\">i</a></div>\r\n");
+  EXPECT_EQ(html.DataString(), "<div>text<a href=\"#footnote0\">1</a><a href=\"#endnote1\">i</a></div>\r\n"
+                               "<hr noshade color=\"#c0c0c0\" width=\"30%\" align=\"left\" size=\"2\" >\r\n"
+                               "<a name=\"footnote0\"></a><div>1one</div>\r\n"
+                               "<hr noshade color=\"#c0c0c0\" width=\"30%\" align=\"left\" size=\"2\" >\r\n"
+                               "<a name=\"endnote1\"></a><div>iend</div>\r\n");
   TStringStream rtf;
   ASSERT_TRUE(doc_.SaveRTFToStream(&rtf, clNone));
   const AnsiString r = rtf.DataString();
