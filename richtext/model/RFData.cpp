@@ -698,6 +698,7 @@ TRFSeqList* TRFDocument::GetSeqList(bool create) {
 }
 
 void TCustomRFData::RegisterSeqItem(int index) {
+  if (GetItem(index)->StyleNo >= 0) return;  // text
   auto* item = dynamic_cast<TRFSeqItemInfo*>(GetItem(index));
   if (!item) return;
   TRFSeqList* list = GetSeqList(true);
@@ -707,7 +708,7 @@ void TCustomRFData::RegisterSeqItem(int index) {
 }
 
 void TCustomRFData::UnregisterSeqItem(TCustomRFItemInfo* item, bool keepNumbering) {
-  auto* seq = dynamic_cast<TRFSeqItemInfo*>(item);
+  auto* seq = item->StyleNo < 0 ? dynamic_cast<TRFSeqItemInfo*>(item) : nullptr;
   TRFSeqList* list = seq ? GetSeqList(false) : nullptr;
   const int position = seq ? seq->GetIndexInList(list) : -1;
   if (position < 0) return;
@@ -729,6 +730,7 @@ TRFMarkerList* TRFDocument::GetMarkerList(bool create) {
 }
 
 void TCustomRFData::RegisterMarkerItem(int index) {
+  if (GetItem(index)->StyleNo != rfsListMarker) return;
   auto* marker = dynamic_cast<TRFMarkerItemInfo*>(GetItem(index));
   if (!marker) return;
   TRFMarkerList* list = GetMarkerList(true);
@@ -738,7 +740,7 @@ void TCustomRFData::RegisterMarkerItem(int index) {
 }
 
 void TCustomRFData::UnregisterMarkerItem(TCustomRFItemInfo* item, bool keepNumbering) {
-  auto* marker = dynamic_cast<TRFMarkerItemInfo*>(item);
+  auto* marker = item->StyleNo == rfsListMarker ? dynamic_cast<TRFMarkerItemInfo*>(item) : nullptr;
   TRFMarkerList* list = marker ? GetMarkerList(false) : nullptr;
   const int position = marker ? marker->GetIndexInList(list) : -1;
   if (position < 0) return;
