@@ -698,9 +698,8 @@ TRFSeqList* TRFDocument::GetSeqList(bool create) {
 }
 
 void TCustomRFData::RegisterSeqItem(int index) {
-  if (GetItem(index)->StyleNo >= 0) return;  // text
-  auto* item = dynamic_cast<TRFSeqItemInfo*>(GetItem(index));
-  if (!item) return;
+  if (!GetItem(index)->InheritsFrom(TRFSeqItemInfo::StaticClass())) return;
+  auto* item = static_cast<TRFSeqItemInfo*>(GetItem(index));
   TRFSeqList* list = GetSeqList(true);
   if (!list || item->GetIndexInList(list) >= 0) return;
   auto* previous = static_cast<TRFSeqItemInfo*>(FindPrevItemOfClass(index, TRFSeqItemInfo::StaticClass()));
@@ -708,7 +707,7 @@ void TCustomRFData::RegisterSeqItem(int index) {
 }
 
 void TCustomRFData::UnregisterSeqItem(TCustomRFItemInfo* item, bool keepNumbering) {
-  auto* seq = item->StyleNo < 0 ? dynamic_cast<TRFSeqItemInfo*>(item) : nullptr;
+  auto* seq = item->InheritsFrom(TRFSeqItemInfo::StaticClass()) ? static_cast<TRFSeqItemInfo*>(item) : nullptr;
   TRFSeqList* list = seq ? GetSeqList(false) : nullptr;
   const int position = seq ? seq->GetIndexInList(list) : -1;
   if (position < 0) return;
@@ -730,9 +729,8 @@ TRFMarkerList* TRFDocument::GetMarkerList(bool create) {
 }
 
 void TCustomRFData::RegisterMarkerItem(int index) {
-  if (GetItem(index)->StyleNo != rfsListMarker) return;
-  auto* marker = dynamic_cast<TRFMarkerItemInfo*>(GetItem(index));
-  if (!marker) return;
+  if (!GetItem(index)->InheritsFrom(TRFMarkerItemInfo::StaticClass())) return;
+  auto* marker = static_cast<TRFMarkerItemInfo*>(GetItem(index));
   TRFMarkerList* list = GetMarkerList(true);
   if (!list || marker->GetIndexInList(list) >= 0) return;
   auto* previous = static_cast<TRFMarkerItemInfo*>(FindPrevItemOfClass(index, TRFMarkerItemInfo::StaticClass()));
@@ -740,7 +738,8 @@ void TCustomRFData::RegisterMarkerItem(int index) {
 }
 
 void TCustomRFData::UnregisterMarkerItem(TCustomRFItemInfo* item, bool keepNumbering) {
-  auto* marker = item->StyleNo == rfsListMarker ? dynamic_cast<TRFMarkerItemInfo*>(item) : nullptr;
+  auto* marker =
+      item->InheritsFrom(TRFMarkerItemInfo::StaticClass()) ? static_cast<TRFMarkerItemInfo*>(item) : nullptr;
   TRFMarkerList* list = marker ? GetMarkerList(false) : nullptr;
   const int position = marker ? marker->GetIndexInList(list) : -1;
   if (position < 0) return;

@@ -540,7 +540,8 @@ class TRFFReader {
         }
         item->SetAssociatedTextStyleNo(assoc);
       }
-      if (auto* marker = dynamic_cast<TRFMarkerItemInfo*>(item.get())) MapListNo(*marker);
+      if (item->InheritsFrom(TRFMarkerItemInfo::StaticClass()))
+        MapListNo(*static_cast<TRFMarkerItemInfo*>(item.get()));
       if (!item->QueryBool(1)) return;
     }
     item->ParaNo = paraNo;
