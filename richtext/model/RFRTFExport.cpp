@@ -356,11 +356,19 @@ class TRTFWriter {
     return r;
   }
 
+  // A text style's properties are written once into a cache and copied from there.
   void TextProps(int n, bool inStyleSheet) {
     if (n >= style_->TextStyles()->Count()) n = 0;
     if (!inStyleSheet) lastText_ = n;
-    style_->TextStyles()->GetItem(n)->SaveRTFToStream(stream_, n, &colors_, &styleFonts_, tpp_);
-    Put(" ");
+    if (textProps_.size() <= static_cast<std::size_t>(n)) textProps_.resize(static_cast<std::size_t>(n) + 1);
+    AnsiString& props = textProps_[static_cast<std::size_t>(n)];
+    if (props.empty()) {
+      TRFMemoryStream ms;
+      style_->TextStyles()->GetItem(n)->SaveRTFToStream(&ms, n, &colors_, &styleFonts_, tpp_);
+      props.assign(static_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+      props += ' ';
+    }
+    Put(props);
   }
 
   void Bookmark(const TRFCPInfo& cp) {
@@ -467,6 +475,7 @@ class TRTFWriter {
   TRFIntegerList& styleFonts_;
   TRFRTFFontTable& fontTable_;
   TRTFWriter* outer_;
+  std::vector<AnsiString> textProps_;
   int lastPara_ = -1, lastText_ = -1, checkpointNo_ = 0;
   bool firstPara_ = true;
 };
