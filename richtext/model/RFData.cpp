@@ -37,6 +37,8 @@ void TCustomRFData::AttachAndAppend(const AnsiString& text, TCustomRFItemInfo* i
   item->AttachToDocument(this, s);
   items_->AddObject(s, item);
   item->AfterAttach(this, ItemCount() - 1);
+  RegisterSeqItem(ItemCount() - 1);
+  RegisterMarkerItem(ItemCount() - 1);
 }
 
 void TCustomRFData::AddItem(const AnsiString& text, TCustomRFItemInfo* item) {
@@ -184,12 +186,16 @@ bool TCustomRFData::InsertItemObject(int& index, const AnsiString& text, TCustom
   item->AttachToDocument(this, s);
   items_->InsertObject(index, s, item);
   item->AfterAttach(this, index);
+  RegisterSeqItem(index);
+  RegisterMarkerItem(index);
   return true;
 }
 
 // ---- removing ----------------------------------------------------------------------------------------------
 
 void TCustomRFData::FreeItem(TCustomRFItemInfo* item) {
+  UnregisterSeqItem(item, State[dsClearing]);
+  UnregisterMarkerItem(item, State[dsClearing]);
   if (item->Checkpoint) FreeCheckpoint(item->Checkpoint, true, true);
   item->Free();
 }
@@ -684,6 +690,68 @@ int TCustomRFData::CompareDocPositions(TCustomRFData* doc1, int index1, TCustomR
 void RFFItemParaToText(Integer paraNo, TCustomRFData* document, bool continues, AnsiString& text) {
   if (continues) text = "-1";
   else RFFParaStyleToText(document->GetRFStyle(), document->GetRFFOptions() & rffoUseStyleNames, paraNo, text);
+}
+
+TRFSeqList* TRFDocument::GetSeqList(bool create) {
+  if (!seqList_ && create) seqList_.reset(new TRFSeqList);
+  return seqList_.get();
+}
+
+void TCustomRFData::RegisterSeqItem(int index) {
+  if (!GetItem(index)->InheritsFrom(TRFSeqItemInfo::StaticClass())) return;
+  auto* item = static_cast<TRFSeqItemInfo*>(GetItem(index));
+  TRFSeqList* list = GetSeqList(true);
+  if (!list || item->GetIndexInList(list) >= 0) return;
+  auto* previous = static_cast<TRFSeqItemInfo*>(FindPrevItemOfClass(index, TRFSeqItemInfo::StaticClass()));
+  list->Renumber(list->InsertAfter(item, previous));
+}
+
+void TCustomRFData::UnregisterSeqItem(TCustomRFItemInfo* item, bool keepNumbering) {
+  auto* seq = item->InheritsFrom(TRFSeqItemInfo::StaticClass()) ? static_cast<TRFSeqItemInfo*>(item) : nullptr;
+  TRFSeqList* list = seq ? GetSeqList(false) : nullptr;
+  const int position = seq ? seq->GetIndexInList(list) : -1;
+  if (position < 0) return;
+  list->Delete(position);
+  seq->ListIndex = -1;
+  if (list->Count() == 0) {
+    DestroySeqList();
+    return;
+  }
+  if (keepNumbering) return;
+  // the fields of the removed field's sequence after it
+  for (int i = position; i < list->Count(); ++i)
+    if (list->GetItem(i)->SameSequence(*seq)) return list->Renumber(i);
+}
+
+TRFMarkerList* TRFDocument::GetMarkerList(bool create) {
+  if (!markerList_ && create) markerList_.reset(new TRFMarkerList);
+  return markerList_.get();
+}
+
+void TCustomRFData::RegisterMarkerItem(int index) {
+  if (!GetItem(index)->InheritsFrom(TRFMarkerItemInfo::StaticClass())) return;
+  auto* marker = static_cast<TRFMarkerItemInfo*>(GetItem(index));
+  TRFMarkerList* list = GetMarkerList(true);
+  if (!list || marker->GetIndexInList(list) >= 0) return;
+  auto* previous = static_cast<TRFMarkerItemInfo*>(FindPrevItemOfClass(index, TRFMarkerItemInfo::StaticClass()));
+  list->Renumber(list->InsertAfter(marker, previous), GetRFStyle());
+}
+
+void TCustomRFData::UnregisterMarkerItem(TCustomRFItemInfo* item, bool keepNumbering) {
+  auto* marker =
+      item->InheritsFrom(TRFMarkerItemInfo::StaticClass()) ? static_cast<TRFMarkerItemInfo*>(item) : nullptr;
+  TRFMarkerList* list = marker ? GetMarkerList(false) : nullptr;
+  const int position = marker ? marker->GetIndexInList(list) : -1;
+  if (position < 0) return;
+  list->Delete(position);
+  marker->ListIndex = -1;
+  if (list->Count() == 0) {
+    DestroyMarkerList();
+    return;
+  }
+  if (keepNumbering) return;
+  for (int i = position; i < list->Count(); ++i)
+    if (list->GetItem(i)->ListNo == marker->ListNo) return list->Renumber(i, GetRFStyle());
 }
 
 void TRFDocument::ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) {

@@ -3,8 +3,12 @@
 #pragma once
 
 #include "richtext/model/RFItemBase.h"
+#include "richtext/model/RFLabelItems.h"
+#include "richtext/model/RFMarkerItems.h"
 #include "richtext/model/RFRTFExport.h"
 #include "richtext/model/RFStyle.h"
+
+#include "platform/controls/ImgList.h"
 
 #include <bitset>
 #include <functional>
@@ -12,6 +16,8 @@
 namespace qz {
 
 class TRFLayoutInfo;
+class TRFSeqList;
+class TRFMarkerList;
 
 // The item list: entries are the document's items, each holding its own text.
 class TRFItemList : public TList {
@@ -42,13 +48,14 @@ constexpr TRFFOptions rffoSavePicturesBody = 1 << 0, rffoSaveControlsBody = 1 <<
 
 // Warnings of the last RFF read.
 using TRFFWarnings = Byte;
-constexpr TRFFWarnings rffwUnknownStyles = 0x04, rffwConvToUnicode = 0x10, rffwConvFromUnicode = 0x20,
-                       rffwInvalidStyles = 0x80;
+constexpr TRFFWarnings rffwUnknownPicFormat = 0x01, rffwUnknownCtrls = 0x02, rffwUnknownStyles = 0x04,
+                       rffwInvalidImageIndex = 0x08, rffwConvToUnicode = 0x10, rffwConvFromUnicode = 0x20,
+                       rffwInvalidPicture = 0x40, rffwInvalidStyles = 0x80;
 
 enum TRFFReaderStyleMode { rff_sIgnore, rff_sInsertMap, rff_sInsertMerge };
 
 using TRFDocumentFlags = Word;
-constexpr TRFDocumentFlags dfMainData = 256;
+constexpr TRFDocumentFlags dfMainData = 256, dfUseStylePPI = 1024;
 
 // Document states used by the model.
 enum TRFDataState {
@@ -128,6 +135,50 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
     target.clear();
     extras.clear();
   }
+  // A picture for a picture item whose RFF record holds none (the caller owns it); none by default.
+  virtual TGraphic* RFFPictureNeeded(const AnsiString& name, const TRFTag& tag) {
+    return IsOutermost() ? nullptr : GetOutermostDocument()->RFFPictureNeeded(name, tag);
+  }
+  // The image list an image-list item refers to by number; none by default.
+  virtual TImageList* RFFImageListNeeded(Integer number) {
+    return IsOutermost() ? nullptr : GetOutermostDocument()->RFFImageListNeeded(number);
+  }
+  // A control for a control item whose RFF record holds none (the caller owns it); none by default.
+  virtual TControl* RFFControlNeeded(const AnsiString& name, const TRFTag& tag) {
+    return IsOutermost() ? nullptr : GetOutermostDocument()->RFFControlNeeded(name, tag);
+  }
+  // The window that parents the controls of the document; none without a viewer.
+  virtual TWinControl* GetParentControl() { return IsOutermost() ? nullptr : GetOutermostDocument()->GetParentControl(); }
+  // Tells the application about a control item: 2 leaves the document, 3 comes back, 5 and 6 before and
+  // after it is saved.
+  virtual void ControlAction(int action, TCustomRFItemInfo* item, int itemNo) {
+    if (!IsOutermost()) GetOutermostDocument()->ControlAction(action, item, itemNo);
+  }
+  // The application's text of a component for a format (0 text, 1 HTML, 2 RTF); empty for none.
+  virtual AnsiString SaveComponentToFile(std::string_view path, TComponent* component, int format) {
+    return IsOutermost() ? AnsiString() : GetOutermostDocument()->SaveComponentToFile(path, component, format);
+  }
+  // The HTML picture event of an item (-1: the background): the application may give the location and turn
+  // the default saving off.
+  virtual void HTMLSaveImage(int itemNo, AnsiString& location, bool& doDefault) {
+    if (!IsOutermost()) GetOutermostDocument()->HTMLSaveImage(itemNo, location, doDefault);
+  }
+  // The sequence fields of the document (the outermost document's, unless a document keeps its own).
+  virtual TRFSeqList* GetSeqList(bool create) {
+    return IsOutermost() ? nullptr : GetOutermostDocument()->GetSeqList(create);
+  }
+  virtual void DestroySeqList() {
+    if (!IsOutermost()) GetOutermostDocument()->DestroySeqList();
+  }
+  // The list markers of the document, likewise.
+  virtual TRFMarkerList* GetMarkerList(bool create) {
+    return IsOutermost() ? nullptr : GetOutermostDocument()->GetMarkerList(create);
+  }
+  virtual void DestroyMarkerList() {
+    if (!IsOutermost()) GetOutermostDocument()->DestroyMarkerList();
+  }
+  // The number text of the note whose text this document is.
+  virtual AnsiString GetNoteRefText() { return IsOutermost() ? AnsiString() : GetOutermostDocument()->GetNoteRefText(); }
   virtual bool PageBreaksAllowed() { return true; }
   int GetAreaWidth() override { return 0; }
 
@@ -202,8 +253,10 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   void SavePictureForHTML(int format, std::string_view prefix, AnsiString& location, TGraphic* graphic,
                           TColor backColor, bool overwrite, int& number, std::string_view path);
   // HTML in the font-tag flavour (RFHTMLExport); false without a style sheet or when writing failed.
+  // Picture files go to path with the names imagesPrefix + number.
   bool SaveHTMLToStream(TStream* stream, std::string_view path, const AnsiString& title,
-                        TRFHTMLSaveOptions options, TColor color, int left, int top, int right, int bottom);
+                        TRFHTMLSaveOptions options, TColor color, int left, int top, int right, int bottom,
+                        std::string_view imagesPrefix = {});
   // RTF of the whole document (RFRTFExport); false without a style sheet or when writing failed.
   bool SaveRTFToStream(TStream* stream, TColor color);
   // RFF of the whole document (RFFFormat); false when writing failed.
@@ -226,6 +279,14 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   // non-text items add theirs in any case.
   void CollectRTFTables(TRFColorList* colors, TRFIntegerList* listOverrides, bool fill);
 
+  // Enters the sequence field at index into the sequence list after the field before it and numbers from there.
+  void RegisterSeqItem(int index);
+  // Takes the field out of the list (freed when empty), renumbering the rest unless asked not to.
+  void UnregisterSeqItem(TCustomRFItemInfo* item, bool keepNumbering);
+  // The same for list markers and the marker list.
+  void RegisterMarkerItem(int index);
+  void UnregisterMarkerItem(TCustomRFItemInfo* item, bool keepNumbering);
+
   // Nested documents. Every item in order, each followed by its nested documents (depth first); answers
   // false when the callback stopped the walk.
   bool EnumItems(const TRFEnumItemsProc& proc);
@@ -244,6 +305,7 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
 
  protected:
   void FreeItem(TCustomRFItemInfo* item);
+  bool IsOutermost() { return GetOutermostDocument() == this; }
 
  private:
   void AddTextItem(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo, bool ansi,
@@ -285,6 +347,11 @@ class TRFDocument : public TCustomRFData {
   TRFDocumentFlags DocumentFlags = dfMainData;
   TRFBiDiMode BiDiMode = rfbdUnspecified;
   std::function<void(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text)> OnItemAction;
+  std::function<TGraphic*(const AnsiString& name, const TRFTag& tag)> OnRFFPictureNeeded;
+  std::function<TImageList*(Integer number)> OnRFFImageListNeeded;
+  std::function<void(int itemNo, AnsiString& location, bool& doDefault)> OnHTMLSaveImage;
+  std::function<TControl*(const AnsiString& name, const TRFTag& tag)> OnRFFControlNeeded;
+  std::function<AnsiString(std::string_view path, TComponent* component, int format)> OnSaveComponentToFile;
 
   TRFOptions GetOptions() override { return Options; }
   TRFFOptions GetRFFOptions() override { return RFFOptions; }
@@ -299,10 +366,33 @@ class TRFDocument : public TCustomRFData {
   TRFStyle* GetRFStyle() override { return Style; }
   TRFBiDiMode GetBiDiMode() override { return BiDiMode; }
   TStringList* GetDocProperties() override { return &docProperties_; }
+  TRFSeqList* GetSeqList(bool create) override;
+  void DestroySeqList() override { seqList_.reset(); }
+  TRFMarkerList* GetMarkerList(bool create) override;
+  void DestroyMarkerList() override { markerList_.reset(); }
   void ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) override;
+  TGraphic* RFFPictureNeeded(const AnsiString& name, const TRFTag& tag) override {
+    return OnRFFPictureNeeded ? OnRFFPictureNeeded(name, tag) : nullptr;
+  }
+  TImageList* RFFImageListNeeded(Integer number) override {
+    return OnRFFImageListNeeded ? OnRFFImageListNeeded(number) : nullptr;
+  }
+  void HTMLSaveImage(int itemNo, AnsiString& location, bool& doDefault) override {
+    if (OnHTMLSaveImage) OnHTMLSaveImage(itemNo, location, doDefault);
+  }
+  TControl* RFFControlNeeded(const AnsiString& name, const TRFTag& tag) override {
+    return OnRFFControlNeeded ? OnRFFControlNeeded(name, tag) : nullptr;
+  }
+  TWinControl* GetParentControl() override { return nullptr; }
+  void ControlAction(int, TCustomRFItemInfo*, int) override {}
+  AnsiString SaveComponentToFile(std::string_view path, TComponent* component, int format) override {
+    return OnSaveComponentToFile ? OnSaveComponentToFile(path, component, format) : AnsiString();
+  }
 
  private:
   TStringList docProperties_;
+  TOwned<TRFSeqList> seqList_;
+  TOwned<TRFMarkerList> markerList_;
 };
 
 }  // namespace qz

@@ -1,5 +1,7 @@
 #include "richtext/model/RFFFormat.h"
 
+#include "richtext/model/RFMarkerItems.h"
+
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFUnicode.h"
 
@@ -400,11 +402,13 @@ class TRFFReader {
       else if (r.Kind == rfsDocProperty) ReadBlockLine(r, i, line, binaryLine);
       else if (r.Kind == rfsBack) ReadBackgroundLine(i, line, binaryLine);
       else if (r.Item && r.Item->QueryBool(2)) {
-        int lineMode = 0;
-        Check(r.Item->ReadRFFLine(line, doc_, i, utf8_, lineMode));
+        Check(r.Item->ReadRFFLine(line, doc_, i, r.LineCount, r.Mode, utf8_));
       }
     }
-    if (r.Item) InsertItem(r.Item.release(), r.ParaNo, "");
+    if (r.Item) {
+      const AnsiString name = r.Item->ItemText;
+      InsertItem(r.Item.release(), r.ParaNo, name);
+    }
   }
 
   // The checkpoint of the next item, unless one is pending already.
@@ -536,6 +540,8 @@ class TRFFReader {
         }
         item->SetAssociatedTextStyleNo(assoc);
       }
+      if (item->InheritsFrom(TRFMarkerItemInfo::StaticClass()))
+        MapListNo(*static_cast<TRFMarkerItemInfo*>(item.get()));
       if (!item->QueryBool(1)) return;
     }
     item->ParaNo = paraNo;
@@ -563,7 +569,38 @@ class TRFFReader {
     if (!doc_->State[dsLoadingBlock]) inserted->AfterLoading(3);
   }
 
+  void MapListNo(TRFMarkerItemInfo& marker) {
+    if (!style_) return;
+    Integer n = marker.ListNo;
+    const int count = style_->ListStyles()->Count();
+    if (listMap_) {
+      if (n >= 0 && n < listMap_->Count()) {
+        n = listMap_->Get(n);
+      } else {
+        Warn(rffwUnknownStyles);
+        n = 0;
+      }
+    }
+    if (n < 0 || n >= count) {
+      Warn(rffwUnknownStyles);
+      n = count > 0 ? 0 : -1;
+    }
+    marker.ListNo = n;
+  }
+
+  // A marker read last that ends its paragraph gets an empty text after it.
+  void CompleteTrailingMarker() {
+    if (index_ <= start_ || doc_->GetItem(index_ - 1)->StyleNo != rfsListMarker) return;
+    if (index_ < doc_->ItemCount() && !doc_->GetItem(index_)->GetContinuesPara()) return;
+    TCustomRFItemInfo* text = CreateRichFlowItem(0, doc_);
+    text->ParaNo = doc_->GetItem(index_ - 1)->ParaNo;
+    text->SetContinuesPara(true);
+    doc_->TCustomRFData::InsertItemObject(index_, "", text);
+    ++index_;
+  }
+
   void Finish(bool ok, bool toEnd) {
+    CompleteTrailingMarker();
     if (!insertion_ && doc_->ItemCount() > 0) doc_->NormalizeParas(start_);
     if (pending_ && ok && toEnd && index_ == doc_->ItemCount() && !doc_->PendingCheckpoint) {
       doc_->PendingCheckpoint = pending_.release();

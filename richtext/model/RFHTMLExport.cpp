@@ -2,6 +2,8 @@
 
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFFHelpers.h"
+#include "richtext/model/RFMarkerItems.h"
+#include "richtext/model/RFNoteItems.h"
 #include "richtext/model/RFUnicode.h"
 
 #include "platform/rtl/Files.h"
@@ -31,6 +33,47 @@ AnsiString RFEscapeHTMLAttribute(std::string_view text, bool quotes) {
   return s;
 }
 
+AnsiString RFSavePictureForHTMLFile(TCustomRFData* document, TGraphic* graphic, TColor backColor,
+                                    const TRFHTMLSaveContext& context) {
+  int scratch = 0;
+  AnsiString location;
+  document->SavePictureForHTML(dynamic_cast<TJPEGImage*>(graphic) ? 1 : 0, context.ImagesPrefix, location, graphic,
+                               backColor, false, context.ImageCounter ? *context.ImageCounter : scratch,
+                               context.Path);
+  return StringReplace(location, "\\", "/", rfReplaceAll);
+}
+
+AnsiString RFSaveBulletForHTML(TCustomRFData* document, TImageList* list, int index, TGraphic* graphic,
+                               TColor backColor, const TRFHTMLSaveContext& context) {
+  TRFList* saved = context.SavedPictures;
+  for (int i = 0; saved && i < saved->Count(); ++i) {
+    auto* info = static_cast<TRFHTMLBulletInfo*>(saved->Get(i));
+    if (info->SourceList == list && info->SourceIndex == index && info->SourcePicture == graphic &&
+        info->FillColor == backColor)
+      return info->Location;
+  }
+  TBitmap bitmap;
+  bitmap.SetSize(list ? list->Width() : graphic->Width(), list ? list->Height() : graphic->Height());
+  bitmap.SetPixelFormat(pf24bit);
+  TCanvas* canvas = bitmap.Canvas();
+  canvas->Brush()->SetColor(backColor == clNone ? clWhite : backColor);
+  canvas->Pen()->SetColor(backColor == clNone ? clWhite : backColor);
+  canvas->FillRect(Rect(0, 0, bitmap.Width(), bitmap.Height()));
+  if (list) list->Draw(canvas, 0, 0, index);
+  else canvas->Draw(0, 0, graphic);
+  const AnsiString location = RFSavePictureForHTMLFile(document, &bitmap, backColor, context);
+  if (saved) {
+    auto* info = new TRFHTMLBulletInfo;
+    info->Location = location;
+    info->FillColor = backColor;
+    info->SourceList = list;
+    info->SourceIndex = index;
+    info->SourcePicture = graphic;
+    saved->Add(info);
+  }
+  return location;
+}
+
 namespace {
 
 constexpr const char* CrLf = "\r\n";
@@ -42,8 +85,21 @@ TRFHTMLBaseFont BaseFontOf(const TCustomRFFontInfo& font) {
 // One pass of the font-tag flavour over a document.
 class THTMLWriter {
  public:
-  THTMLWriter(TCustomRFData* document, TStream* stream, std::string_view path, TRFHTMLSaveOptions options)
-      : doc_(document), stream_(stream), path_(path), style_(document->GetRFStyle()), options_(options) {}
+  THTMLWriter(TCustomRFData* document, TStream* stream, std::string_view path, std::string_view imagesPrefix,
+              TRFHTMLSaveOptions options)
+      : doc_(document), stream_(stream), path_(path), style_(document->GetRFStyle()), options_(options) {
+    context_.Path = path;
+    context_.ImagesPrefix = imagesPrefix;
+    context_.ImageCounter = &imageCounter_;
+    context_.SavedPictures = &savedPictures_;
+  }
+  // The writer of a note's text: the body only, with the outer output's picture files.
+  THTMLWriter(TCustomRFData* document, const THTMLWriter& outer)
+      : THTMLWriter(document, outer.stream_, outer.path_, outer.context_.ImagesPrefix,
+                    (outer.options_ | rfsoOnlyBody) & ~(rfsoOnlyHead | rfsoOnlyTail)) {
+    context_.ImageCounter = outer.context_.ImageCounter;
+    context_.SavedPictures = outer.context_.SavedPictures;
+  }
 
   void Head(const AnsiString& title, TColor color, int left, int top, int right, int bottom) {
     const AnsiString charset = Charset();
@@ -73,9 +129,31 @@ class THTMLWriter {
     TFontInfo* style0 = style_->TextStyles()->GetItem(0);
     if (!(options_ & rfsoNoStyle0Tags)) Write(Utf8(RFFontTagOpen(*style0, BaseFontOf(*style0), false, options_)) + CrLf);
     for (int i = 0; i < doc_->ItemCount(); ++i) Item(i);
+    if (itemOpen_) CloseListItem(doc_->ItemCount());
+    CloseLists();
     if (paraOpen_) CloseParagraph(doc_->ItemCount());
     if (!(options_ & rfsoNoStyle0Tags)) Write(Utf8(RFFontTagClose(*style0, BaseFontOf(*style0), false)) + CrLf);
     if (doc_->PendingCheckpoint) Anchor(*doc_->PendingCheckpoint, false);
+    if ((doc_->GetDocumentFlags() & dfMainData) && !dynamic_cast<TRFNoteData*>(doc_)) {
+      Notes(TRFFootnoteItemInfo::StaticClass());
+      Notes(TRFEndnoteItemInfo::StaticClass());
+    }
+  }
+
+  // The notes of the kind after a short rule, each after the anchor its number links to.
+  void Notes(TClass noteClass) {
+    TCustomRFNoteItemInfo* note = RFFindNoteAfter(doc_, nullptr, noteClass);
+    if (!note) return;
+    const AnsiString color = options_ & rfsoPageBreaks ? "style= \"color : " + RFColorToHtml(0xC0C0C0) + "\""
+                                                       : "color=" + RFColorToHtml(0xC0C0C0, true);
+    Write(Format("<hr %s %s width=\"30%%\" align=\"left\" size=\"2\" %s>",
+                 {RFHtmlBoolAttr("noshade", options_), color, RFEmptyTagEnd(options_)}) +
+          CrLf);
+    for (; note; note = RFFindNoteAfter(doc_, note, noteClass)) {
+      note->GetIndexInList(doc_->GetSeqList(false));
+      Write("<a name=\"" + note->GetHTMLNoteAnchor() + "\"></a>");
+      THTMLWriter(note->NoteDocument.get(), *this).Body();
+    }
   }
 
   void Tail() {
@@ -159,12 +237,46 @@ class THTMLWriter {
   }
 
   // A non-text item: the application's text for it, or its own HTML.
-  void ItemHTML(const TCustomRFItemInfo& item) {
+  void ItemHTML(const TCustomRFItemInfo& item, int itemNo) {
     AnsiString text;
     if (doc_->SaveItemToFile(path_, const_cast<TCustomRFItemInfo*>(&item), text, options_ & rfsoUTF8))
       Write(options_ & rfsoUTF8 ? RFWideStringToUtf8(RFRawUnicodeToWideString(text)) : text);
-    else
-      item.SaveToHTML(stream_, doc_, false, options_);
+    else {
+      context_.ItemNo = itemNo;
+      item.SaveToHTML(stream_, doc_, false, options_, context_);
+    }
+  }
+
+  // The lists of the open list item, closed.
+  void CloseLists() {
+    if (listMarker_) listMarker_->WriteHTMLListTags(stream_, listMarker_->Level, false, style_, -1);
+    listMarker_ = nullptr;
+  }
+
+  void CloseListItem(int itemNo) {
+    Write(AnsiString("</li>") + CrLf);
+    ParaCode(itemNo, false);
+    itemOpen_ = false;
+  }
+
+  void OpenParagraph(const TCustomRFItemInfo& item, int itemNo) {
+    ParaCode(itemNo, true);
+    Write(ParaOpenTag(item));
+    paraOpen_ = true;
+  }
+
+  // A marker with a level opens its lists and a list item; otherwise it starts an ordinary paragraph.
+  void OpenMarkerParagraph(const TRFMarkerItemInfo& marker, int itemNo) {
+    const TRFListLevel* level = marker.GetListLevel(style_);
+    if ((options_ & rfsoMarkersAsText) || !level) return OpenParagraph(marker, itemNo);
+    marker.SwitchHTMLList(stream_, listMarker_, false, style_);
+    listMarker_ = &marker;
+    ParaCode(itemNo, true);
+    itemOpen_ = true;
+    const AnsiString pageBreak =
+        (options_ & rfsoPageBreaks) && marker.GetNewPageBefore() ? " style=\"page-break-before: always;\"" : "";
+    if (level->HasNumbering()) Write("<li value=" + RFIntToHtmlAttr(marker.Counter, options_) + pageBreak + ">");
+    else Write("<li" + pageBreak + ">");
   }
 
   void Item(int i) {
@@ -174,11 +286,13 @@ class THTMLWriter {
       if (item->GetLineBreakBefore()) {
         Write("<br" + RFEmptyTagEnd(options_) + ">" + CrLf);
       } else {
-        if (paraOpen_) CloseParagraph(i);
-        if (!rule) {
-          ParaCode(i, true);
-          Write(ParaOpenTag(*item));
-          paraOpen_ = true;
+        if (itemOpen_) CloseListItem(i);
+        else if (paraOpen_) CloseParagraph(i);
+        if (auto* marker = dynamic_cast<const TRFMarkerItemInfo*>(item)) {
+          OpenMarkerParagraph(*marker, i);
+        } else if (!rule) {
+          CloseLists();
+          OpenParagraph(*item, i);
         }
       }
     }
@@ -189,7 +303,7 @@ class THTMLWriter {
         link.empty() && !item->Hint.empty() ? RFMakeHintAttribute(1, RFEscapeHTMLAttribute(item->Hint, false)) : "";
     const Integer styleNo = item->StyleNo >= 0 ? doc_->GetActualStyle(item) : item->GetAssociatedTextStyleNo();
     if (styleNo < 0) {
-      ItemHTML(*item);
+      ItemHTML(*item, i);
       if (rule) Write(CrLf);
     } else if (ShouldSaveText(styleNo)) {
       const TFontInfo* font = style_->TextStyles()->GetItem(styleNo);
@@ -197,7 +311,7 @@ class THTMLWriter {
       if (!title.empty()) Write("<span " + Html(title) + ">");
       if (styleNo != 0) Write(Utf8(RFFontTagOpen(*font, BaseFontOf(*style0), true, options_)));
       if (item->StyleNo >= 0) Write(TextHTML(i));
-      else ItemHTML(*item);
+      else ItemHTML(*item, i);
       if (styleNo != 0) Write(Utf8(RFFontTagClose(*font, BaseFontOf(*style0), true)));
       if (!title.empty()) Write("</span>");
     }
@@ -215,7 +329,12 @@ class THTMLWriter {
   TRFStyle* style_;
   TRFHTMLSaveOptions options_;
   bool paraOpen_ = false;
+  bool itemOpen_ = false;                           // a list item is open
+  const TRFMarkerItemInfo* listMarker_ = nullptr;  // the marker whose lists are open
   int checkpointNo_ = 0;
+  int imageCounter_ = 0;
+  TRFList savedPictures_;
+  TRFHTMLSaveContext context_;
 };
 
 }  // namespace
@@ -254,11 +373,11 @@ void TCustomRFData::SavePictureForHTML(int format, std::string_view prefix, Ansi
 
 bool TCustomRFData::SaveHTMLToStream(TStream* stream, std::string_view path, const AnsiString& title,
                                      TRFHTMLSaveOptions options, TColor color, int left, int top, int right,
-                                     int bottom) {
+                                     int bottom, std::string_view imagesPrefix) {
   if (!GetRFStyle()) return false;
   const bool some = options & (rfsoOnlyHead | rfsoOnlyBody | rfsoOnlyTail);
   try {
-    THTMLWriter writer(this, stream, path, options);
+    THTMLWriter writer(this, stream, path, imagesPrefix, options);
     if (!some || (options & rfsoOnlyHead)) writer.Head(title, color, left, top, right, bottom);
     if (!some || (options & rfsoOnlyBody)) writer.Body();
     if (!some || (options & rfsoOnlyTail)) writer.Tail();

@@ -10,10 +10,26 @@ namespace qz {
 class TRFStyle;
 class TCustomRFData;
 class TCustomRFItemInfo;
+class TImageList;
+struct TRFHTMLSaveContext;
+
+// A picture file written during one HTML export, found again for the same image on the same background.
+class TRFHTMLBulletInfo : public TObject {
+  QZ_CLASS(TRFHTMLBulletInfo, TObject)
+
+ public:
+  AnsiString Location;
+  TColor FillColor = clNone;
+  TImageList* SourceList = nullptr;
+  Integer SourceIndex = -1;
+  TGraphic* SourcePicture = nullptr;
+};
 
 // Save options read by the writers (rfsoXHTML is 0x2000).
 constexpr TRFHTMLSaveOptions rfsoOnlyHead = 0x02, rfsoOnlyBody = 0x04, rfsoOnlyTail = 0x08,
-                             rfsoNoStyle0Tags = 0x10, rfsoPageBreaks = 0x80, rfsoUseCheckpointsNames = 0x100,
+                             rfsoNoStyle0Tags = 0x10, rfsoImageBorders = 0x20, rfsoImageSizes = 0x40,
+                             rfsoPageBreaks = 0x80, rfsoUseCheckpointsNames = 0x100, rfsoMarkersAsText = 0x200,
+                             rfsoInlineCSS = 0x400, rfsoStyle0Classes = 0x800, rfsoUseItemImageFileNames = 0x1000,
                              rfsoUTF8 = 0x4000;
 
 // Paragraphs of the font-tag flavour are "p" elements when set, else "div".
@@ -21,6 +37,14 @@ extern bool RFHTMLUseParagraphTags;
 
 // UTF-8 (through the style sheet's code page) with rfsoUTF8, else the text.
 AnsiString RFTextForHTML(std::string_view text, TRFHTMLSaveOptions options, TRFStyle* style);
+// Saves the graphic as a picture file of the export (JPEG pictures as JPEG, others as bitmaps drawn on the
+// background colour) and answers its location with slashes.
+AnsiString RFSavePictureForHTMLFile(TCustomRFData* document, TGraphic* graphic, TColor backColor,
+                                    const TRFHTMLSaveContext& context);
+// The location of the image of a list (or of a small graphic) on the background colour: the file written
+// for it earlier in the export, or a new bitmap file.
+AnsiString RFSaveBulletForHTML(TCustomRFData* document, TImageList* list, int index, TGraphic* graphic,
+                               TColor backColor, const TRFHTMLSaveContext& context);
 // &, <, > and (with quotes) the double quote as character references, for attribute values and titles.
 AnsiString RFEscapeHTMLAttribute(std::string_view text, bool quotes);
 

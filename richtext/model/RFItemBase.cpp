@@ -106,7 +106,7 @@ void TCustomRFItemInfo::RemapStyleNumbers(const TRFStyleRenumbering& map) {
 
 bool TCustomRFItemInfo::ReadRFFHeaderParams(const char*, TCustomRFData*, bool) { return true; }
 
-bool TCustomRFItemInfo::ReadRFFLine(const AnsiString& line, TCustomRFData*, int, bool utf8, int&) {
+bool TCustomRFItemInfo::ReadRFFLine(const AnsiString& line, TCustomRFData*, int, int, int, bool utf8) {
   ReadRFFExtraProperty(line, utf8);
   return true;
 }

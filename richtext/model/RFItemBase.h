@@ -13,11 +13,14 @@ namespace qz {
 class TCustomRFData;
 class TCustomRFItemInfo;
 class TRFStyle;
+class TRFList;
 
 // Item kinds (style numbers below 0) and the record kinds of RFF that are no items.
 constexpr Integer rfsBreak = -1, rfsCheckpoint = -2, rfsPicture = -3, rfsHotspot = -4, rfsComponent = -5,
                   rfsBullet = -6, rfsBack = -7, rfsVersionInfo = -8, rfsDocProperty = -9, rfsHotPicture = -10,
                   rfsListMarker = -11, rfsTab = -12;
+constexpr Integer rfsLabel = -200, rfsSequence = -202, rfsFootnote = -203, rfsEndnote = -204,
+                  rfsNoteReference = -205;
 constexpr Integer rfsDefStyle = 0x7FFFFFFF;  // the default text style of the paragraph style
 
 // ItemFlags bits.
@@ -30,6 +33,16 @@ enum TRFExtraItemProperty {
   rfepAnimationInterval, rfepVisible
 };
 enum TRFExtraItemStrProperty { rfespUnknown, rfespHint, rfespAlt, rfespImageFileName };
+
+// What one HTML export shares with the items it writes: the folder and name prefix of picture files, their
+// counter and the picture files written so far (TRFHTMLBulletInfo), and the index of the item being written.
+struct TRFHTMLSaveContext {
+  std::string_view Path;
+  std::string_view ImagesPrefix;
+  int* ImageCounter = nullptr;
+  TRFList* SavedPictures = nullptr;
+  int ItemNo = -1;
+};
 
 // Which styles a document uses: per kind one entry per style, 1 used and 0 not; the Check flags say which
 // kinds are examined.
@@ -105,7 +118,7 @@ class TCustomRFItemInfo : public TPersistent {
   // StyleNo (same class only), ParaNo, ItemFlags and Hint.
   virtual void AssignItem(const TCustomRFItemInfo& source);
   virtual AnsiString AsText(int lineWidth, TCustomRFData* document, bool unicode) const;
-  virtual void SaveToHTML(TStream*, TCustomRFData*, bool /*css*/, TRFHTMLSaveOptions) const {}
+  virtual void SaveToHTML(TStream*, TCustomRFData*, bool /*css*/, TRFHTMLSaveOptions, const TRFHTMLSaveContext&) const {}
   virtual void SaveRTF(TStream*, TCustomRFData*, TRFColorList*, int /*level*/, double /*twipsPerPixel*/) const {}
   // Adds the colours the item's RTF needs.
   virtual void FillRTFTables(TRFColorList*) const {}
@@ -118,7 +131,9 @@ class TCustomRFItemInfo : public TPersistent {
     return nullptr;
   }
   virtual bool ReadRFFHeaderParams(const char* rest, TCustomRFData* document, bool utf8);
-  virtual bool ReadRFFLine(const AnsiString& line, TCustomRFData* document, int lineNo, bool utf8, int& lineMode);
+  // Line lineNo of lineCount of the item's record in the data mode (0 hexadecimal, 1 no body, 2 binary).
+  virtual bool ReadRFFLine(const AnsiString& line, TCustomRFData* document, int lineNo, int lineCount, int dataMode,
+                           bool utf8);
   virtual void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const;
   // 3 RFF, 2 RTF.
   virtual void BeforeLoading(int) {}

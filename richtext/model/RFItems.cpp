@@ -2,6 +2,12 @@
 
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFFHelpers.h"
+#include "richtext/model/RFControlItems.h"
+#include "richtext/model/RFGraphicItems.h"
+#include "richtext/model/RFImageListItems.h"
+#include "richtext/model/RFLabelItems.h"
+#include "richtext/model/RFMarkerItems.h"
+#include "richtext/model/RFNoteItems.h"
 #include "richtext/model/RFHTMLExport.h"
 
 #include "platform/controls/Metafile.h"
@@ -95,11 +101,11 @@ bool TRFNonTextItemInfo::GetExtraIntProperty(TRFExtraItemProperty key, Integer& 
 }
 
 void TRFNonTextItemInfo::WriteRFFHeader(TStream* stream, TCustomRFData* document, int lineCount, int paraNo,
-                                        Byte flags) const {
+                                        Byte flags, int dataMode) const {
   AnsiString para, params;
   RFFItemParaToText(paraNo, document, flags & rfioSameAsPrev, para);
   GetRFFHeaderParams(document, params);
-  RFWriteLine(stream, Format("%d %d %s %d %d %s %s", {StyleNo, lineCount, para, flags & 15, 0,
+  RFWriteLine(stream, Format("%d %d %s %d %d %s %s", {StyleNo, lineCount, para, flags & 15, dataMode,
                                                        TagText(*this, document), params}));
 }
 
@@ -114,6 +120,12 @@ void TRFRectItemInfo::AssignItem(const TCustomRFItemInfo& source) {
     Spacing = s->Spacing;
   }
   TRFNonTextItemInfo::AssignItem(source);
+}
+
+AnsiString TRFRectItemInfo::GetVShiftCSS() const {
+  const int height = GetImageHeight();
+  if (VShift == 0 || height == 0 || VAlign != 0) return {};
+  return Format("vertical-align : %d", {VShiftAbs ? VShift : MulDiv(height, VShift, 100)});
 }
 
 void TRFRectItemInfo::GetRFFHeaderParams(TCustomRFData*, AnsiString& text) const { text = IntToStr(VAlign); }
@@ -174,8 +186,8 @@ AnsiString TRFBreakItemInfo::AsText(int lineWidth, TCustomRFData*, bool) const {
   return AnsiString(static_cast<std::size_t>(std::max(lineWidth, 1)), LineWidth <= 1 ? '-' : '=');
 }
 
-void TRFBreakItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bool css,
-                                  TRFHTMLSaveOptions options) const {
+void TRFBreakItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
+                                  const TRFHTMLSaveContext&) const {
   AnsiString hint;
   if (!Hint.empty()) hint = RFTextForHTML(RFMakeHintAttribute(1, RFEscapeHTMLAttribute(Hint, false)), options,
                                           document->GetRFStyle()) + " ";
@@ -249,7 +261,8 @@ void TRFTabItemInfo::RemapStyleNumbers(const TRFStyleRenumbering& map) {
   RemapTextStyle(map, TextStyleNo);
 }
 
-void TRFTabItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bool, TRFHTMLSaveOptions options) const {
+void TRFTabItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bool, TRFHTMLSaveOptions options,
+                                const TRFHTMLSaveContext&) const {
   TRFStyle* style = document->GetRFStyle();
   const int n = style && style->SpacesInTab > 0 ? style->SpacesInTab : 8;
   AnsiString piece = " &nbsp;";
@@ -290,6 +303,18 @@ void RFRegisterItemClasses() {
   RFTextItemClass = TRFTextItemInfo::StaticClass();
   RFSetBuiltInItemClass(rfsBreak, TRFBreakItemInfo::StaticClass());
   RFSetBuiltInItemClass(rfsTab, TRFTabItemInfo::StaticClass());
+  RFSetBuiltInItemClass(rfsPicture, TRFGraphicItemInfo::StaticClass());
+  RFSetBuiltInItemClass(rfsHotPicture, TRFHotGraphicItemInfo::StaticClass());
+  RFSetBuiltInItemClass(rfsBullet, TRFBulletItemInfo::StaticClass());
+  RFSetBuiltInItemClass(rfsHotspot, TRFHotspotItemInfo::StaticClass());
+  RFSetBuiltInItemClass(rfsListMarker, TRFMarkerItemInfo::StaticClass());
+  RFSetBuiltInItemClass(rfsComponent, TRFControlItemInfo::StaticClass());
+  RFPngGraphicClass = TPngImage::StaticClass();
+  RegisterRichFlowItemClass(rfsLabel, TRFLabelItemInfo::StaticClass());
+  RegisterRichFlowItemClass(rfsSequence, TRFSeqItemInfo::StaticClass());
+  RegisterRichFlowItemClass(rfsEndnote, TRFEndnoteItemInfo::StaticClass());
+  RegisterRichFlowItemClass(rfsFootnote, TRFFootnoteItemInfo::StaticClass());
+  RegisterRichFlowItemClass(rfsNoteReference, TRFNoteReferenceItemInfo::StaticClass());
   RegisterClasses({TBitmap::StaticClass(), TIcon::StaticClass(), TMetafile::StaticClass(),
                    TJPEGImage::StaticClass(), TPngImage::StaticClass()});
 }

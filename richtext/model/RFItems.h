@@ -33,7 +33,8 @@ class TRFNonTextItemInfo : public TCustomRFItemInfo {
 
  protected:
   // The generic record header of a non-text item: "%d %d %s %d %d %s %s".
-  void WriteRFFHeader(TStream* stream, TCustomRFData* document, int lineCount, int paraNo, Byte flags) const;
+  void WriteRFFHeader(TStream* stream, TCustomRFData* document, int lineCount, int paraNo, Byte flags,
+                      int dataMode = 0) const;
 };
 
 class TRFFullLineItemInfo : public TRFNonTextItemInfo {
@@ -54,6 +55,14 @@ class TRFRectItemInfo : public TRFNonTextItemInfo {
   Integer VShift = 0;
   bool VShiftAbs = false;
   Integer Spacing = 1;
+
+  // The shown size of the content, without spacing.
+  virtual int GetImageWidth() const { return 0; }
+  virtual int GetImageHeight() const { return 0; }
+  int GetWidth() const { return GetImageWidth() + 2 * Spacing; }
+  int GetHeight() const { return GetImageHeight() + 2 * Spacing; }
+  // "vertical-align : n" of a shifted item on the baseline; empty otherwise.
+  AnsiString GetVShiftCSS() const;
 
   void AssignItem(const TCustomRFItemInfo& source) override;
   void GetRFFHeaderParams(TCustomRFData* document, AnsiString& text) const override;
@@ -79,7 +88,8 @@ class TRFBreakItemInfo : public TRFFullLineItemInfo {
   // max(width, 1) of '-' for a thin rule, '=' for a thick one.
   AnsiString AsText(int lineWidth, TCustomRFData* document, bool unicode) const override;
   // An hr element: with CSS its colour and dotted or dashed border as a style attribute.
-  void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options) const override;
+  void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
+                  const TRFHTMLSaveContext& context) const override;
   // A paragraph of its own with a bottom border.
   void SaveRTF(TStream* stream, TCustomRFData* document, TRFColorList* colors, int level,
                double twipsPerPixel) const override;
@@ -106,7 +116,8 @@ class TRFTabItemInfo : public TRFRectItemInfo {
   bool QueryBoolInContext(int n, TRFStyle* style) const override;
   AnsiString AsText(int lineWidth, TCustomRFData* document, bool unicode) const override;
   // Non-breaking spaces (or the leader) for the style sheet's spaces per tab.
-  void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options) const override;
+  void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
+                  const TRFHTMLSaveContext& context) const override;
   void SaveRTF(TStream* stream, TCustomRFData*, TRFColorList*, int, double) const override;
   void GetRFFHeaderParams(TCustomRFData* document, AnsiString& text) const override;
   bool ReadRFFHeaderParams(const char* rest, TCustomRFData* document, bool utf8) override;

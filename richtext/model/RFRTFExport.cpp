@@ -2,9 +2,11 @@
 
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFFHelpers.h"
+#include "richtext/model/RFMarkerItems.h"
 #include "richtext/model/RFUnicode.h"
 
 #include "platform/rtl/CodePageConv.h"
+#include "platform/rtl/Random.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -33,19 +35,49 @@ namespace {
 
 int Twips(double pixels, double tpp) { return static_cast<int>(std::nearbyint(pixels * tpp)); }
 
-// One pass of the RTF writer over a whole document.
+// The tables of one RTF output, shared by the documents of its notes.
+struct TRTFTables {
+  TRFColorList Colors;
+  TRFIntegerList StyleFonts;
+  TRFRTFFontTable FontTable;
+  TRFStyle* Style = nullptr;
+  std::vector<Integer> ListOffsets;      // the first override number of each list style
+  std::vector<Integer> OverrideCounters;  // the last override number given out per list style
+};
+
+class TRTFWriter;
+thread_local TRTFWriter* activeWriter = nullptr;
+
+// One pass of the RTF writer over a whole document, or over the body of a note's document.
 class TRTFWriter {
  public:
-  TRTFWriter(TCustomRFData* document, TStream* stream)
+  TRTFWriter(TCustomRFData* document, TStream* stream, TRTFTables& tables)
       : doc_(document), stream_(stream), style_(document->GetRFStyle()), options_(document->GetRTFOptions()),
-        tpp_(RFGetTwipsPerPixel()) {}
+        tpp_(RFGetTwipsPerPixel()), tables_(tables), colors_(tables.Colors), styleFonts_(tables.StyleFonts),
+        fontTable_(tables.FontTable), outer_(activeWriter) {
+    activeWriter = this;
+  }
+  ~TRTFWriter() { activeWriter = outer_; }
 
   void Write(TColor color) {
     BuildTables(color);
     Header();
+    Body();
+    Put("\\par}");
+  }
+
+  void Body() {
     for (int i = 0; i < doc_->ItemCount(); ++i) Item(i);
     if (doc_->PendingCheckpoint) Bookmark(*doc_->PendingCheckpoint);
-    Put("\\par}");
+  }
+
+  TRTFTables& Tables() { return tables_; }
+
+  // The override number of a marker's paragraph: a restarting marker takes its list's next one.
+  Integer ListOverride(Integer listNo, bool restart) {
+    if (listNo < 0 || listNo >= static_cast<Integer>(tables_.ListOffsets.size())) return 0;
+    const auto n = static_cast<std::size_t>(listNo);
+    return restart ? ++tables_.OverrideCounters[n] : tables_.ListOffsets[n];
   }
 
  private:
@@ -65,8 +97,161 @@ class TRTFWriter {
       colors_.AddUniqueColor(paras->GetItem(i)->Background()->Color);
       colors_.AddUniqueColor(paras->GetItem(i)->Border()->Color);
     }
+    tables_.Style = style_;
+    TRFListInfos* lists = style_->ListStyles();
+    for (int i = 0; i < lists->Count(); ++i)
+      for (int j = 0; j < lists->GetItem(i)->Levels()->Count(); ++j) {
+        TRFListLevel* level = lists->GetItem(i)->Levels()->GetItem(j);
+        if (!level->UsesFont()) continue;
+        RFAddFontToTable(fontTable_, level->Font()->Name(), level->Font()->Charset());
+        colors_.AddUniqueColor(level->Font()->Color());
+      }
     for (int i = 0; i < doc_->ItemCount(); ++i) doc_->GetItem(i)->FillRTFTables(&colors_);
     if (color != clWindow) colors_.AddUniqueColor(color);
+    CountListOverrides();
+  }
+
+  // Markers that restart a numbered level need overrides of their own.
+  static bool Restarts(const TRFMarkerItemInfo& m, TRFStyle* style) {
+    const TRFListLevel* level = m.GetListLevel(style);
+    return m.Reset && level && level->HasNumbering() && level->ListType != rflstImageListCounter;
+  }
+
+  void CountListOverrides() {
+    const int lists = style_->ListStyles()->Count();
+    std::vector<Integer> counts(static_cast<std::size_t>(lists), 1);
+    if (TRFMarkerList* markers = doc_->GetMarkerList(false))
+      for (int i = 0; i < markers->Count(); ++i) {
+        const TRFMarkerItemInfo* m = markers->GetItem(i);
+        if (m->ListNo >= 0 && m->ListNo < lists && Restarts(*m, style_)) ++counts[static_cast<std::size_t>(m->ListNo)];
+      }
+    Integer offset = 1;
+    for (Integer count : counts) {
+      tables_.ListOffsets.push_back(offset);
+      tables_.OverrideCounters.push_back(offset);
+      offset += count;
+    }
+  }
+
+  static int NumberFormat(TRFListType type) {
+    switch (type) {
+      case rflstDecimal: case rflstImageListCounter: return 0;
+      case rflstUpperRoman: return 1;
+      case rflstLowerRoman: return 2;
+      case rflstUpperAlpha: return 3;
+      case rflstLowerAlpha: return 4;
+      default: return 23;
+    }
+  }
+
+  // "{\\leveltext...;}{\\levelnumbers...;}" of a level.
+  AnsiString LevelText(const TRFListLevel& level) const {
+    if (level.ListType == rflstBullet) {
+      const AnsiString text = RFMakeRTFString(level.FormatString, false, false);
+      return Format("{\\leveltext\\'%.2x%s;}{\\levelnumbers;}", {static_cast<int>(level.FormatString.size()), text});
+    }
+    if (level.ListType == rflstUnicodeBullet) {
+      AnsiString text;
+      RFWideStringToRTF(level.FormatStringW, style_->DefCodePage, false, text, false, options_ & rfrtfDuplicateUnicode);
+      return Format("{\\leveltext\\'%.2x%s;}{\\levelnumbers;}", {static_cast<int>(level.FormatStringW.size()), text});
+    }
+    if (!level.HasNumbering()) return "{\\leveltext\\'00;}{\\levelnumbers;}";
+    // placeholders "%n:s" (n 0 to 8) count as one character each
+    AnsiString text, numbers;
+    int length = 0;
+    const AnsiString& f = level.FormatString;
+    for (std::size_t i = 0; i < f.size();) {
+      if (f[i] == '%' && i + 3 < f.size() && f[i + 1] >= '0' && f[i + 1] <= '8' && f[i + 2] == ':' && f[i + 3] == 's') {
+        ++length;
+        text += Format("\\'%.2x", {f[i + 1] - '0'});
+        numbers += Format("\\'%.2x", {length});
+        i += 4;
+        continue;
+      }
+      const std::size_t next = f.find('%', i + 1);
+      const std::string_view piece = std::string_view(f).substr(i, next == AnsiString::npos ? AnsiString::npos : next - i);
+      length += static_cast<int>(piece.size());
+      text += RFMakeRTFString(piece, false, false);
+      i += piece.size();
+    }
+    return Format("{\\leveltext\\'%.2x%s;}{\\levelnumbers%s;}", {length, text, numbers});
+  }
+
+  AnsiString LevelFont(const TRFListLevel& level) const {
+    TRFMarkerFont* font = const_cast<TRFListLevel&>(level).Font();
+    AnsiString r;
+    const int fontNo = RFFindFontInTable(fontTable_, font->Name(), font->Charset());
+    if (fontNo >= 0) r += Format("\\f%d", {fontNo});
+    if (font->Style().Contains(fsBold)) r += "\\b";
+    if (font->Style().Contains(fsItalic)) r += "\\i";
+    if (font->Style().Contains(fsUnderline)) r += "\\ul";
+    if (font->Style().Contains(fsStrikeOut)) r += "\\strike";
+    r += Format("\\fs%d", {font->Size() * 2});
+    const Byte charset = font->Charset();
+    const Word lang = RFCharsetToLanguage(charset);
+    if (charset != 1 && charset != style_->TextStyles()->GetItem(0)->Charset && lang != 0)
+      r += Format("\\lang%d", {static_cast<int>(lang)});
+    if (font->Color() != clWindowText) r += Format("\\cf%d", {colors_.IndexOf(font->Color())});
+    return r;
+  }
+
+  static Integer DrawId(const std::vector<Integer>& taken) {
+    Integer id = 0;
+    do id = Random(0x7FFFFFFF); while (std::find(taken.begin(), taken.end(), id) != taken.end());
+    return id;
+  }
+
+  void ListTables() {
+    TRFListInfos* lists = style_->ListStyles();
+    if (lists->Count() == 0) return Put("\r\n");
+    std::vector<Integer> templates, ids;
+    Put("{\\*\\listtable");
+    for (int i = 0; i < lists->Count(); ++i) {
+      TRFListLevelCollection* levels = lists->GetItem(i)->Levels();
+      templates.push_back(DrawId(ids));
+      Put(Format("{\\list\\listtemplateid%d", {templates.back()}));
+      if (levels->Count() == 1) Put("\\listsimple1");
+      Put("\r\n");
+      const int written = levels->Count() == 1 ? 1 : 9;
+      for (int j = 0; j < written && levels->Count() > 0; ++j) {
+        const TRFListLevel& level = *levels->GetItem(std::min(j, levels->Count() - 1));
+        static const int jc[] = {0, 2, 1};
+        Put(Format("{\\listlevel\\levelnfc%d\\leveljc%d\\li%d\\fi%d\\jclisttab\\tx%d",
+                   {NumberFormat(level.ListType), jc[level.MarkerAlignment], Twips(level.LeftIndent, tpp_),
+                    Twips(level.MarkerIndent - level.LeftIndent, tpp_), Twips(level.LeftIndent + level.FirstIndent, tpp_)}));
+        if (level.HasNumbering()) Put(Format("\\levelstartat%d", {level.StartFrom}));
+        if (level.Options.Contains(rfloLegalStyleNumbering)) Put("\\levellegal1");
+        if (!level.Options.Contains(rfloLevelReset)) Put("\\levelnorestart1");
+        Put(LevelText(level));
+        if (level.UsesFont()) Put(LevelFont(level));
+        Put("}\r\n");
+      }
+      ids.push_back(DrawId(templates));
+      Put(Format("\\listid%d}\r\n", {ids.back()}));
+    }
+    Put("}\r\n{\\*\\listoverridetable\r\n");
+    Integer number = 1;
+    TRFMarkerList* markers = doc_->GetMarkerList(false);
+    for (int i = 0; i < lists->Count(); ++i) {
+      const Integer id = ids[static_cast<std::size_t>(i)];
+      Put(Format("{\\listoverride\\listid%d\\listoverridecount0\\ls%d}\r\n", {id, number++}));
+      const bool more = HasRestartingMarker(i);
+      for (int k = 0; more && markers && k < markers->Count(); ++k) {
+        const TRFMarkerItemInfo* m = markers->GetItem(k);
+        if (m->ListNo != i || !Restarts(*m, style_) || m->Level < 0) continue;
+        Put(Format("{\\listoverride\\listid%d\\listoverridecount%d", {id, m->Level + 1}));
+        for (int l = 0; l < m->Level; ++l) Put("{\\lfolevel}");
+        Put(Format("{\\lfolevel\\listoverridestartat\\levelstartat%d}\\ls%d}\r\n", {m->StartFrom, number++}));
+      }
+    }
+    Put("}\r\n");
+  }
+
+  bool HasRestartingMarker(int listNo) const {
+    TRFMarkerList* markers = doc_->GetMarkerList(false);
+    for (int k = 0; markers && k < markers->Count(); ++k)
+      if (markers->GetItem(k)->ListNo == listNo && Restarts(*markers->GetItem(k), style_)) return true;
+    return false;
   }
 
   void Header() {
@@ -93,7 +278,7 @@ class TRTFWriter {
     }
     Put("}");
     if (options_ & rfrtfSaveStyleSheet) StyleSheet();
-    Put("\r\n");  // no list tables
+    ListTables();
   }
 
   void StyleSheet() {
@@ -171,11 +356,19 @@ class TRTFWriter {
     return r;
   }
 
+  // A text style's properties are written once into a cache and copied from there.
   void TextProps(int n, bool inStyleSheet) {
     if (n >= style_->TextStyles()->Count()) n = 0;
     if (!inStyleSheet) lastText_ = n;
-    style_->TextStyles()->GetItem(n)->SaveRTFToStream(stream_, n, &colors_, &styleFonts_, tpp_);
-    Put(" ");
+    if (textProps_.size() <= static_cast<std::size_t>(n)) textProps_.resize(static_cast<std::size_t>(n) + 1);
+    AnsiString& props = textProps_[static_cast<std::size_t>(n)];
+    if (props.empty()) {
+      TRFMemoryStream ms;
+      style_->TextStyles()->GetItem(n)->SaveRTFToStream(&ms, n, &colors_, &styleFonts_, tpp_);
+      props.assign(static_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+      props += ' ';
+    }
+    Put(props);
   }
 
   void Bookmark(const TRFCPInfo& cp) {
@@ -194,7 +387,8 @@ class TRTFWriter {
       target = RFMakeRTFStringPlain(RFMakeRTFIdentifier(target.substr(1)));
       extras = "\\l" + AnsiString(extras.find('\0') != AnsiString::npos ? " " : AnsiString(1, '\0')) + extras;
     } else {
-      target = RFMakeRTFFieldString(target);
+      // a quote would end the field's argument
+      target = RFMakeRTFFieldString(StringReplace(target, "\"", "%22", rfReplaceAll));
     }
     const std::size_t zero = extras.find('\0');
     if (zero != AnsiString::npos) {
@@ -276,19 +470,36 @@ class TRTFWriter {
   TRFStyle* style_;
   TRFRTFOptions options_;
   double tpp_;
-  TRFColorList colors_;
-  TRFIntegerList styleFonts_;
-  TRFRTFFontTable fontTable_;
+  TRTFTables& tables_;
+  TRFColorList& colors_;
+  TRFIntegerList& styleFonts_;
+  TRFRTFFontTable& fontTable_;
+  TRTFWriter* outer_;
+  std::vector<AnsiString> textProps_;
   int lastPara_ = -1, lastText_ = -1, checkpointNo_ = 0;
   bool firstPara_ = true;
 };
 
 }  // namespace
 
+TRFStyle* RFActiveRTFStyle() { return activeWriter ? activeWriter->Tables().Style : nullptr; }
+
+const TRFRTFFontTable* RFActiveRTFFontTable() { return activeWriter ? &activeWriter->Tables().FontTable : nullptr; }
+
+Integer RFActiveRTFListOverride(Integer listNo, bool restart) {
+  return activeWriter ? activeWriter->ListOverride(listNo, restart) : 0;
+}
+
+void RFSaveRTFBody(TCustomRFData* document, TStream* stream) {
+  if (!activeWriter || !document->GetRFStyle()) return;
+  TRTFWriter(document, stream, activeWriter->Tables()).Body();
+}
+
 bool TCustomRFData::SaveRTFToStream(TStream* stream, TColor color) {
   if (!GetRFStyle()) return false;
   try {
-    if (ItemCount() > 0) TRTFWriter(this, stream).Write(color);
+    TRTFTables tables;
+    if (ItemCount() > 0) TRTFWriter(this, stream, tables).Write(color);
     return true;
   } catch (const Exception&) {
     return false;

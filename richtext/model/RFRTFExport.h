@@ -9,8 +9,13 @@
 
 namespace qz {
 
+class TCustomRFData;
+class TRFStyle;
+
 using TRFRTFOptions = DWORD;
-constexpr TRFRTFOptions rfrtfSaveStyleSheet = 0x01, rfrtfDuplicateUnicode = 0x02;
+constexpr TRFRTFOptions rfrtfSaveStyleSheet = 0x01, rfrtfDuplicateUnicode = 0x02, rfrtfSaveEMFAsWMF = 0x04,
+                         rfrtfSaveJpegAsJpeg = 0x08, rfrtfSaveBitmapDefault = 0x10, rfrtfSaveEMFDefault = 0x20,
+                         rfrtfSavePicturesBinary = 0x40, rfrtfPNGInsteadOfBitmap = 0x80;
 
 // One entry of the RTF font table.
 struct TRFRTFFontInfo {
@@ -25,5 +30,15 @@ int RFFindFontInTable(const TRFRTFFontTable& table, std::string_view name, Byte 
 int RFAddFontToTable(TRFRTFFontTable& table, std::string_view name, Byte charset);
 // 1440 twips per inch over the screen's pixels per inch (or the override).
 double RFGetTwipsPerPixel();
+
+// What the RTF output being written offers its items: the style sheet, the font table and the list override
+// number of a marker's paragraph (a restarting marker takes the next of its list); none outside an output.
+TRFStyle* RFActiveRTFStyle();
+const TRFRTFFontTable* RFActiveRTFFontTable();
+Integer RFActiveRTFListOverride(Integer listNo, bool restart);
+
+// The paragraphs of a nested document (a note's text) inside the RTF being written, with its tables; nothing
+// outside an RTF output.
+void RFSaveRTFBody(TCustomRFData* document, TStream* stream);
 
 }  // namespace qz

@@ -24,12 +24,21 @@ class TRFSubData : public TCustomRFData {
   TCustomRFData* GetOuterParentDocument() override { return ParentDoc->GetOutermostDocument(); }
   TCustomRFData* GetOutermostDocument() override { return ParentDoc->GetOutermostDocument(); }
 
+  TRFSeqList* GetSeqList(bool create) override;
+  void DestroySeqList() override { seqList_.reset(); }
+  TRFMarkerList* GetMarkerList(bool create) override;
+  void DestroyMarkerList() override { markerList_.reset(); }
+
   void ReattachItems();
   void DetachItems();
   // Styles in the stream are merged into the main style sheet; layout and document properties are not
   // applied.
   bool LoadRFF(TRFMemoryStream* stream);
   bool SaveRFF(TRFMemoryStream* stream) { return SaveRFFToStream(stream, nullptr); }
+
+ private:
+  TOwned<TRFSeqList> seqList_;
+  TOwned<TRFMarkerList> markerList_;
 };
 
 }  // namespace qz

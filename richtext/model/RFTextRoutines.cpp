@@ -439,9 +439,15 @@ void RFEscapeRTFCharacters(AnsiString& s, bool withSpecials) {
   for (std::size_t i = s.size(); i-- > 0;) {
     auto c = static_cast<unsigned char>(s[i]);
     if (c >= 32 && c < 128) continue;
-    if (withSpecials && c == 149) s.replace(i, 1, "\\bullet ");
-    else if (withSpecials && c == 160) s.replace(i, 1, "\\~");
-    else s.replace(i, 1, LowerCase(Format("\\'%.2x", {static_cast<Integer>(c)})));
+    if (withSpecials && c == 149) {
+      s.replace(i, 1, "\\bullet ");
+    } else if (withSpecials && c == 160) {
+      s.replace(i, 1, "\\~");
+    } else {
+      static constexpr char digits[] = "0123456789abcdef";
+      const char hex[4] = {'\\', '\'', digits[c >> 4], digits[c & 15]};
+      s.replace(i, 1, hex, 4);
+    }
   }
 }
 
@@ -512,8 +518,15 @@ void RFWriteRawUnicodeRTF(TStream* stream, std::string_view raw, unsigned codePa
   AnsiString out;
   for (char16_t c : RFRawUnicodeToWideString(raw)) {
     if (c >= 1 && c <= 127) {
-      if (!isRtfCode && doubleBackslash && c == u'\\') out += "\\\\\\\\";
-      else out += RFMakeRTFString(AnsiString(1, static_cast<char>(c)), isRtfCode, true);
+      const char a = static_cast<char>(c);
+      if (!isRtfCode && doubleBackslash && a == '\\') {
+        out += "\\\\\\\\";
+      } else if (c >= 32) {  // printable: only the group and escape characters need a backslash
+        if (!isRtfCode && (a == '\\' || a == '{' || a == '}')) out += '\\';
+        out += a;
+      } else {
+        out += RFMakeRTFString(std::string_view(&a, 1), isRtfCode, true);
+      }
       continue;
     }
     if (!isRtfCode) {
@@ -530,7 +543,7 @@ void RFWriteRawUnicodeRTF(TStream* stream, std::string_view raw, unsigned codePa
         out += Format("\\uc%d", {uc});
       }
     }
-    out += Format("\\u%d ", {static_cast<Integer>(c)});
+    out += "\\u" + IntToStr(static_cast<Integer>(c)) + " ";
     if (copy) out += RFMakeRTFString(ansi, false, true);
   }
   if (uc != defaultUc) out += Format("\\uc%d", {defaultUc});

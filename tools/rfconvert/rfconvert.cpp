@@ -5,6 +5,8 @@
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFItems.h"
 
+#include "platform/controls/ControlClasses.h"
+
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
@@ -47,10 +49,13 @@ bool Read(TRFDocument& doc, TFormat format, TMemoryStream& input, AnsiString& me
   return false;
 }
 
-bool Write(TRFDocument& doc, TFormat format, TStream* output, const AnsiString& title) {
+// Pictures of HTML output go next to it, named after it.
+bool Write(TRFDocument& doc, TFormat format, TStream* output, const char* out, const AnsiString& title) {
   switch (format) {
     case fmtText: return doc.SaveTextToStream("", output, false, false, false, 80);
-    case fmtHTML: return doc.SaveHTMLToStream(output, "", title, 0, clNone, 0, 0, 0, 0);
+    case fmtHTML:
+      return doc.SaveHTMLToStream(output, ExtractFilePath(out), title, 0, clNone, 0, 0, 0, 0,
+                                  ChangeFileExt(ExtractFileName(out), "") + "_");
     case fmtRTF: return doc.SaveRTFToStream(output, clNone);
     default: return doc.SaveRFFToStream(output, nullptr);
   }
@@ -70,6 +75,7 @@ int Run(int argc, char** argv) {
   if (inFormat != fmtRFF && inFormat != fmtText) return Fail(2, Format("%s: unknown input format", {in}));
   if (!outFormat) return Fail(2, Format("%s: unknown output format", {out}));
   RFRegisterItemClasses();
+  RegisterControlClasses();
   TRFStyle style(nullptr);
   TRFDocument doc(&style);
   if (binary) doc.RFFOptions |= rffoSaveBinary;
@@ -83,7 +89,7 @@ int Run(int argc, char** argv) {
   if (!Read(doc, inFormat, input, message)) return Fail(1, Format("%s: %s", {in, message}));
   try {
     TFileStream output(out, fmCreate);
-    if (!Write(doc, outFormat, &output, ChangeFileExt(ExtractFileName(in), ""))) return Fail(2, Format("%s: writing failed", {out}));
+    if (!Write(doc, outFormat, &output, out, ChangeFileExt(ExtractFileName(in), ""))) return Fail(2, Format("%s: writing failed", {out}));
   } catch (const Exception& e) {
     return Fail(2, Format("%s: %s", {out, e.Message()}));
   }

@@ -1,0 +1,52 @@
+// Control items (kind -5): a control of the class library in the flow of text, saved with its component
+// stream.
+#pragma once
+
+#include "richtext/model/RFItems.h"
+
+#include "platform/controls/Controls.h"
+
+namespace qz {
+
+class TRFControlItemInfo : public TRFRectItemInfo {
+  QZ_CLASS(TRFControlItemInfo, TRFRectItemInfo)
+
+ public:
+  TRFControlItemInfo();
+  // The item takes the control.
+  static TRFControlItemInfo* CreateWithControl(TControl* control, Byte vAlign);
+
+  bool Resizable = false;
+  bool Visible = true;
+  TOwned<TControl> Control;
+  Integer PercentWidth = 0;
+
+  bool QueryBool(int n) const override;
+  bool QueryBoolInContext(int n, TRFStyle* style) const override;
+  int GetImageWidth() const override { return Control ? Control->Width() : 0; }
+  int GetImageHeight() const override { return Control ? Control->Height() : 0; }
+  void AttachToDocument(TCustomRFData* document, AnsiString& text) override;
+  void DetachFromDocument(TCustomRFData* document) override;
+  void ReattachToDocument(int index, TCustomRFData* document) override;
+  void AssignItem(const TCustomRFItemInfo& source) override;
+  // The application's texts of the control (SaveComponentToFile); nothing without one.
+  AnsiString AsText(int lineWidth, TCustomRFData* document, bool unicode) const override;
+  void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
+                  const TRFHTMLSaveContext& context) const override;
+  void SaveRTF(TStream* stream, TCustomRFData* document, TRFColorList* colors, int level,
+               double twipsPerPixel) const override;
+
+  int GetRFFExtraPropertyCount() const override;
+  void SaveRFFExtraProperties(TStream* stream) const override;
+  bool ReadRFFLine(const AnsiString& line, TCustomRFData* document, int lineNo, int lineCount, int dataMode,
+                   bool utf8) override;
+  void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const override;
+  bool SetExtraIntProperty(TRFExtraItemProperty key, Integer value) override;
+  bool GetExtraIntProperty(TRFExtraItemProperty key, Integer& value) const override;
+
+ private:
+  bool LoadControl(const AnsiString& line, TCustomRFData* document, bool binary);
+  AnsiString className_;  // of the record being read
+};
+
+}  // namespace qz

@@ -1,0 +1,79 @@
+// Picture items: a graphic in the flow of text (kind -3) and the same picture as a hyperlink (kind -10);
+// the RTF picture writer that the items writing pictures share.
+#pragma once
+
+#include "richtext/model/RFItems.h"
+#include "richtext/model/RFRTFExport.h"
+
+namespace qz {
+
+class TRFGraphicItemInfo : public TRFRectItemInfo {
+  QZ_CLASS(TRFGraphicItemInfo, TRFRectItemInfo)
+
+ public:
+  TRFGraphicItemInfo() = default;
+  // The item takes the picture.
+  static TRFGraphicItemInfo* CreateWithPicture(TGraphic* picture, Byte vAlign);
+
+  bool Resizable = true;
+  TOwned<TGraphic> Image;
+  TOwned<TGraphic> ImageCopy;  // Image with the document's palette, for the screen only
+  Integer ImageWidth = 0, ImageHeight = 0;
+  Integer Interval = 0;
+  bool NoHTMLImageSize = false;
+  AnsiString Alt;
+  AnsiString FileName;
+
+  bool QueryBool(int n) const override;
+  bool QueryBoolInContext(int n, TRFStyle* style) const override;
+  // The shown size: ImageWidth/ImageHeight when above 0, else the graphic's own.
+  int GetImageWidth() const override;
+  int GetImageHeight() const override;
+
+  void AssignItem(const TCustomRFItemInfo& source) override;
+  void DetachFromDocument(TCustomRFData* document) override;
+  void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
+                  const TRFHTMLSaveContext& context) const override;
+  void SaveRTF(TStream* stream, TCustomRFData* document, TRFColorList* colors, int level,
+               double twipsPerPixel) const override;
+
+  int GetRFFExtraPropertyCount() const override;
+  void SaveRFFExtraProperties(TStream* stream) const override;
+  bool ReadRFFLine(const AnsiString& line, TCustomRFData* document, int lineNo, int lineCount, int dataMode,
+                   bool utf8) override;
+  void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const override;
+
+  bool SetExtraIntProperty(TRFExtraItemProperty key, Integer value) override;
+  bool GetExtraIntProperty(TRFExtraItemProperty key, Integer& value) const override;
+  bool SetExtraStrProperty(TRFExtraItemStrProperty key, const AnsiString& value) override;
+  bool GetExtraStrProperty(TRFExtraItemStrProperty key, AnsiString& value) const override;
+
+ private:
+  // Class name, extra properties and data of the graphic, as the data mode writes them.
+  void WritePictureLines(TStream* stream, TGraphic* graphic, bool binary) const;
+  bool LoadPicture(const AnsiString& line, TCustomRFData* document, bool binary);
+};
+
+// A picture that is a hyperlink (kind -10).
+class TRFHotGraphicItemInfo : public TRFGraphicItemInfo {
+  QZ_CLASS(TRFHotGraphicItemInfo, TRFGraphicItemInfo)
+
+ public:
+  using TRFGraphicItemInfo::TRFGraphicItemInfo;
+  static TRFHotGraphicItemInfo* CreateWithPicture(TGraphic* picture, Byte vAlign);
+  bool QueryBoolInContext(int n, TRFStyle* style) const override;
+};
+
+// A new empty graphic of the class, through the engine's graphic creator; none for a class that is no graphic.
+TOwned<TGraphic> RFCreateGraphicOfClass(TClass graphicClass);
+// The class of a graphic named in a file; none unless it is registered and derives from TGraphic.
+TClass RFFindGraphicClass(std::string_view name);
+
+// The PNG class of the picture framework, used when pictures are written as PNG (set at start-up).
+extern TClass RFPngGraphicClass;
+
+// "{\pict ...}" of a graphic, scaled to the requested size (0: its own) by the RTF options.
+void RFSaveGraphicToRTF(TStream* stream, TGraphic* graphic, int requestedWidth, int requestedHeight,
+                        TRFRTFOptions options, double twipsPerPixel);
+
+}  // namespace qz

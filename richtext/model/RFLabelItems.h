@@ -1,0 +1,115 @@
+// Labels (kind -200): a text in one text style treated as one object; sequence fields (kind -202): labels
+// numbered by their place among the fields of the same name; the document's list of sequence fields.
+#pragma once
+
+#include "richtext/model/RFItems.h"
+#include "richtext/model/RFStyle.h"
+
+#include "platform/controls/Controls.h"
+
+namespace qz {
+
+class TRFLabelItemInfo : public TRFRectItemInfo {
+  QZ_CLASS(TRFLabelItemInfo, TRFRectItemInfo)
+
+ public:
+  TRFLabelItemInfo();
+  static TRFLabelItemInfo* CreateLabel(TCustomRFData* document, const AnsiString& text, Integer textStyleNo);
+
+  mutable Integer Width = 0, Height = 0, Descent = 0;  // measured by UpdateSize
+  Integer MinWidth = 0;
+  Byte Alignment = 0;  // 0 left, 1 right, 2 centre
+  bool UseStylePPI = false;
+  TCustomRFData* Document = nullptr;  // not owned
+  mutable bool SizeValid = false;
+  AnsiString LabelText;
+  Integer TextStyleNo = 0;
+  bool ProtectTextStyleNo = false;
+  TCursor Cursor = 0;
+
+  Integer GetAssociatedTextStyleNo() const override { return TextStyleNo; }
+  void SetAssociatedTextStyleNo(Integer value) override { TextStyleNo = value; }
+  bool QueryBool(int n) const override;
+  bool QueryBoolInContext(int n, TRFStyle* style) const override;
+  void AfterAttach(TCustomRFData* document, int index) override;
+  void ReattachToDocument(int index, TCustomRFData* document) override;
+  void AfterLoading(int format) override;
+  int GetImageWidth() const override;
+  int GetImageHeight() const override;
+
+  void AssignItem(const TCustomRFItemInfo& source) override;
+  AnsiString AsText(int lineWidth, TCustomRFData* document, bool unicode) const override;
+  void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
+                  const TRFHTMLSaveContext& context) const override;
+  void SaveRTF(TStream* stream, TCustomRFData* document, TRFColorList* colors, int level,
+               double twipsPerPixel) const override;
+  void FlagUsedStyles(TRFStyleUsage& usage) const override;
+  void RemapStyleNumbers(const TRFStyleRenumbering& map) override;
+
+  bool ReadRFFLine(const AnsiString& line, TCustomRFData* document, int lineNo, int lineCount, int dataMode,
+                   bool utf8) override;
+  void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const override;
+
+  virtual void SetDocument(TCustomRFData* document) { Document = document; }
+  void SetMinWidth(Integer value);
+  // Measures the text on the screen when the size is not valid.
+  void UpdateSize() const;
+
+ protected:
+  // The label's lines 2 to 5 of its RFF record: text style, minimum width, alignment, protection.
+  void SaveStyleLines(TStream* stream, TCustomRFData* document) const;
+  void ReadStyleLine(int index, const AnsiString& line, TCustomRFData* document, bool utf8);
+};
+
+class TRFSeqItemInfo : public TRFLabelItemInfo {
+  QZ_CLASS(TRFSeqItemInfo, TRFLabelItemInfo)
+
+ public:
+  TRFSeqItemInfo();
+  // Without a name the field belongs to "trichflow".
+  static TRFSeqItemInfo* CreateSeq(TCustomRFData* document, const AnsiString& seqName, TRFSeqType numberType,
+                                   Integer textStyleNo, Integer startFrom, bool reset);
+
+  Integer ListIndex = -1;
+  Integer Counter = 0;
+  Integer StartFrom = 0;
+  bool Reset = false;
+  AnsiString SeqName;
+  AnsiString FormatString;
+
+  virtual TRFSeqType GetNumberType() const { return static_cast<TRFSeqType>(numberType_ & 0x7F); }
+  virtual void SetNumberType(TRFSeqType value) { numberType_ = static_cast<Byte>(value); }
+  // Whether the other field counts in this field's sequence (names equal ignoring case).
+  bool SameSequence(const TRFSeqItemInfo& other) const;
+
+  void AssignItem(const TCustomRFItemInfo& source) override;
+  void DetachFromDocument(TCustomRFData* document) override;
+  void ReattachToDocument(int index, TCustomRFData* document) override;
+  void SaveRTF(TStream* stream, TCustomRFData* document, TRFColorList* colors, int level,
+               double twipsPerPixel) const override;
+  bool ReadRFFLine(const AnsiString& line, TCustomRFData* document, int lineNo, int lineCount, int dataMode,
+                   bool utf8) override;
+  void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const override;
+
+  // The number as text in NumberType, through FormatString when there is one (the string itself when it
+  // cannot format).
+  AnsiString FormatNumberText(Integer number) const;
+  void UpdateText();
+  int GetIndexInList(TList* list);
+
+ private:
+  Byte numberType_ = rfseqDecimal;
+};
+
+// The sequence fields of a document in document order (not owned).
+class TRFSeqList : public TList {
+  QZ_CLASS(TRFSeqList, TList)
+
+ public:
+  TRFSeqItemInfo* GetItem(int index) const { return static_cast<TRFSeqItemInfo*>(Get(index)); }
+  int InsertAfter(TRFSeqItemInfo* item, TRFSeqItemInfo* previous);
+  // Numbers the fields of the sequence of the field at from, from there to the end.
+  void Renumber(int from);
+};
+
+}  // namespace qz

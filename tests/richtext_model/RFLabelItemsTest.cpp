@@ -1,0 +1,147 @@
+#include "richtext/model/RFLabelItems.h"
+
+#include "richtext/model/RFData.h"
+#include "richtext/model/RFHTMLExport.h"
+
+#include <gtest/gtest.h>
+
+namespace qz {
+namespace {
+
+class RFLabelItems : public ::testing::Test {
+ protected:
+  RFLabelItems() : style_(nullptr), doc_(&style_) {
+    RFRegisterItemClasses();
+    doc_.RFFOptions = 0;
+  }
+  TRFSeqItemInfo* AddSeq(const char* name, bool reset = false, Integer startFrom = 0,
+                         TRFSeqType type = rfseqDecimal) {
+    TRFSeqItemInfo* seq = TRFSeqItemInfo::CreateSeq(&doc_, name, type, 0, startFrom, reset);
+    seq->ParaNo = -1;
+    doc_.AddItem("", seq);
+    return seq;
+  }
+  std::vector<AnsiString> SeqTexts() {
+    std::vector<AnsiString> texts;
+    for (int i = 0; i < doc_.ItemCount(); ++i)
+      if (auto* seq = dynamic_cast<TRFSeqItemInfo*>(doc_.GetItem(i))) texts.push_back(seq->LabelText);
+    return texts;
+  }
+  AnsiString Save() {
+    TStringStream st;
+    EXPECT_TRUE(doc_.SaveRFFToStream(&st, nullptr));
+    return st.DataString();
+  }
+  TRFStyle style_;
+  TRFDocument doc_;
+};
+
+using Texts = std::vector<AnsiString>;
+
+TEST_F(RFLabelItems, SequencesNumberInDocumentOrder) {
+  doc_.AddRawText("x", 0, 0);
+  AddSeq("Figure");
+  AddSeq("Table");
+  AddSeq("figure");
+  AddSeq("FIGURE", true, 10);
+  TRFSeqItemInfo* last = AddSeq("Figure");
+  EXPECT_EQ(SeqTexts(), (Texts{"1", "1", "2", "10", "11"}));
+  // a field inserted before the others, one taken out
+  int at = 1;
+  TRFSeqItemInfo* first = TRFSeqItemInfo::CreateSeq(&doc_, "figure", rfseqDecimal, 0, 0, false);
+  first->ParaNo = -1;
+  doc_.InsertItemObject(at, "", first);
+  EXPECT_EQ(SeqTexts(), (Texts{"1", "2", "1", "3", "10", "11"}));
+  doc_.DeleteItems(1, 1);
+  EXPECT_EQ(SeqTexts(), (Texts{"1", "1", "2", "10", "11"}));
+  EXPECT_EQ(last->ListIndex, 4);
+  EXPECT_EQ(doc_.GetSeqList(false)->Count(), 5);
+  doc_.Clear();
+  EXPECT_EQ(doc_.GetSeqList(false), nullptr);
+}
+
+TEST_F(RFLabelItems, NumberTexts) {
+  struct Case {
+    TRFSeqType type;
+    const char* format;
+    Integer counter;
+    const char* text;
+  } cases[] = {
+      {rfseqUpperRoman, "", 14, "XIV"},  {rfseqUpperRoman, "(%s)", 14, "(XIV)"}, {rfseqLowerRoman, "", 4, "iv"},
+      {rfseqLowerAlpha, "", 28, "ab"},   {rfseqUpperAlpha, "", 1, "A"},        {rfseqDecimal, "%s.", 7, "7."},
+      {rfseqDecimal, "Fig. %d", 7, "Fig. %d"},  // a format that cannot take the text stands as it is
+  };
+  for (const Case& c : cases) {
+    TRFSeqItemInfo seq;
+    seq.SetNumberType(c.type);
+    seq.FormatString = c.format;
+    EXPECT_EQ(seq.FormatNumberText(c.counter), c.text) << c.format << " " << c.counter;
+  }
+  std::unique_ptr<TRFSeqItemInfo> unnamed(TRFSeqItemInfo::CreateSeq(&doc_, "", rfseqDecimal, 0, 0, false));
+  EXPECT_EQ(unnamed->SeqName, "trichflow");
+}
+
+TEST_F(RFLabelItems, RecordsReadBackByteForByte) {
+  TRFLabelItemInfo* label = TRFLabelItemInfo::CreateLabel(&doc_, "a\r\nb", 1);
+  label->MinWidth = 80;
+  label->Alignment = 2;
+  label->ProtectTextStyleNo = true;
+  label->Hint = "h";
+  doc_.AddItem("lab", label);
+  TRFSeqItemInfo* seq = AddSeq("Tab le", true, 5, rfseqLowerAlpha);
+  seq->FormatString = "[%s]";
+  const AnsiString rff = Save();
+  EXPECT_EQ(rff, "-8 1 3\r\n"
+                 "-200 7 0 0 0 0 0\r\n"
+                 "a\x01\x02" "b\r\n"
+                 "1\r\n"
+                 "80\r\n"
+                 "2\r\n"
+                 "protect\r\n"
+                 "lab\r\n"
+                 "hint=h\r\n"
+                 "-202 10 -1 1 0 0 0\r\n"
+                 "Tab le\r\n"
+                 "1\r\n"
+                 "1\r\n"
+                 "5\r\n"
+                 "0\r\n"
+                 "0\r\n"
+                 "0\r\n"
+                 "no-protect\r\n"
+                 "\r\n"
+                 "[%s]\r\n");
+  TStringStream in(rff);
+  ASSERT_TRUE(doc_.LoadRFFFromStream(&in, nullptr));
+  auto* read = dynamic_cast<TRFSeqItemInfo*>(doc_.GetItem(1));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->LabelText, "[e]");  // numbered when it entered the document
+  EXPECT_TRUE(static_cast<TRFLabelItemInfo*>(doc_.GetItem(0))->ProtectTextStyleNo);
+  EXPECT_EQ(Save(), rff);
+  // any word but "protect" clears the protection
+  TStringStream other("-8 1 3\r\n-200 6 0 0 0 0 0\r\nt\r\n0\r\n0\r\n0\r\nprotected\r\n\r\n");
+  ASSERT_TRUE(doc_.LoadRFFFromStream(&other, nullptr));
+  EXPECT_FALSE(static_cast<TRFLabelItemInfo*>(doc_.GetItem(0))->ProtectTextStyleNo);
+}
+
+TEST_F(RFLabelItems, HtmlRtfTextAndSize) {
+  TRFLabelItemInfo* label = TRFLabelItemInfo::CreateLabel(&doc_, "a<b  \xE4", 0);
+  doc_.AddItem("", label);
+  TStringStream html;
+  label->SaveToHTML(&html, &doc_, false, rfsoUTF8, {});
+  EXPECT_EQ(html.DataString(), "a&lt;b&nbsp; \xC3\xA4");
+  EXPECT_EQ(label->AsText(0, &doc_, false), "a<b  \xE4");
+  TRFSeqItemInfo* seq = AddSeq("Table", true, 5, rfseqLowerAlpha);
+  TStringStream rtf;
+  seq->SaveRTF(&rtf, &doc_, nullptr, 0, 15);
+  EXPECT_EQ(rtf.DataString(),
+            "{\\field{\\*\\fldinst {SEQ Table \\\\* alphabetic \\\\r 5 \\\\* MERGEFORMAT }}{\\fldrslt {e}}}");
+  label->LabelText = "";
+  label->SizeValid = false;
+  label->SetMinWidth(80);
+  EXPECT_EQ(label->GetImageWidth(), 80);
+  EXPECT_GT(label->GetImageHeight(), 0);
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,177 @@
+#include "richtext/model/RFMarkerItems.h"
+
+#include "richtext/model/RFData.h"
+#include "richtext/model/RFHTMLExport.h"
+
+#include <gtest/gtest.h>
+
+namespace qz {
+namespace {
+
+class RFMarkerItems : public ::testing::Test {
+ protected:
+  RFMarkerItems() : style_(nullptr), doc_(&style_) {
+    RFRegisterItemClasses();
+    doc_.RFFOptions = 0;
+    // list 0: "1." / "1.1." / "1.1.1." in upper roman, decimal, lower alpha; list 1: bullets
+    TRFListInfo* numbered = style_.ListStyles()->Add();
+    numbered->StyleName = "Numbers";
+    const TRFListType types[] = {rflstUpperRoman, rflstDecimal, rflstLowerAlpha};
+    const char* formats[] = {"%0:s.", "%0:s.%1:s.", "%0:s.%1:s.%2:s."};
+    for (int i = 0; i < 3; ++i) {
+      TRFListLevel* level = numbered->Levels()->Add();
+      level->ListType = types[i];
+      level->FormatString = formats[i];
+      level->Options = {};
+    }
+    TRFListInfo* bullets = style_.ListStyles()->Add();
+    bullets->StyleName = "Bullets";
+    bullets->Levels()->Add()->FormatString = "*";
+  }
+  TRFMarkerItemInfo* AddMarker(Integer listNo, Integer level, const char* text = "x", Integer restartAt = 0) {
+    TRFMarkerItemInfo* marker = TRFMarkerItemInfo::CreateMarker(&doc_, listNo, level, restartAt, restartAt > 0);
+    doc_.AddItem("", marker);
+    doc_.AddRawText(text, 0, -1);
+    return marker;
+  }
+  std::vector<AnsiString> MarkerTexts() {
+    std::vector<AnsiString> texts;
+    for (int i = 0; i < doc_.ItemCount(); ++i)
+      if (auto* m = dynamic_cast<TRFMarkerItemInfo*>(doc_.GetItem(i))) texts.push_back(m->DisplayText);
+    return texts;
+  }
+  TRFListLevel* Level(int list, int level) { return style_.ListStyles()->GetItem(list)->Levels()->GetItem(level); }
+  TRFStyle style_;
+  TRFDocument doc_;
+};
+
+using Texts = std::vector<AnsiString>;
+
+TEST_F(RFMarkerItems, Numbering) {
+  struct Case {
+    std::vector<Integer> levels;
+    bool levelReset, legal;
+    Texts texts;
+  } cases[] = {
+      {{0, 1, 1, 0}, false, false, {"I.", "I.1.", "I.2.", "II."}},
+      {{0, 1, 0, 1}, false, false, {"I.", "I.1.", "II.", "II.2."}},
+      {{0, 1, 0, 1}, true, false, {"I.", "I.1.", "II.", "II.1."}},
+      {{0, 0, 1}, true, true, {"I.", "II.", "2.1."}},  // legal numbering: the upper level in decimal
+      {{2, 1}, false, false, {"I.1.a.", "I.2."}},     // a level-1 marker after only a deeper one
+      {{5}, false, false, {"I.1.a."}},                 // beyond the last level: the last level
+  };
+  for (const Case& c : cases) {
+    doc_.Clear();
+    Level(0, 1)->Options = c.levelReset ? TRFListLevelOptions{rfloLevelReset} : TRFListLevelOptions{};
+    if (c.legal) Level(0, 1)->Options.Include(rfloLegalStyleNumbering);
+    for (Integer level : c.levels) AddMarker(0, level);
+    EXPECT_EQ(MarkerTexts(), c.texts) << c.levels.size() << c.levelReset << c.legal;
+  }
+}
+
+TEST_F(RFMarkerItems, ListsRestartsAndRemoval) {
+  AddMarker(0, 0);
+  AddMarker(1, 0);
+  TRFMarkerItemInfo* restart = AddMarker(0, 0);
+  restart->Reset = true;
+  restart->StartFrom = 5;
+  AddMarker(0, 0);
+  doc_.GetMarkerList(false)->Renumber(0, &style_);
+  EXPECT_EQ(MarkerTexts(), (Texts{"I.", "*", "V.", "VI."}));
+  EXPECT_EQ(doc_.GetItem(2)->AsText(0, &doc_, false), "* ");
+  EXPECT_EQ(doc_.GetItem(0)->AsText(0, &doc_, false), "I. ");
+  doc_.DeleteItems(4, 2);
+  EXPECT_EQ(MarkerTexts(), (Texts{"I.", "*", "II."}));
+  doc_.DeleteItems(0, doc_.ItemCount());
+  EXPECT_EQ(doc_.GetMarkerList(false), nullptr);
+}
+
+TEST_F(RFMarkerItems, RecordsReadBackByteForByte) {
+  AddMarker(0, 1)->NoHTMLImageSize = true;
+  AddMarker(1, 0);
+  for (TRFFOptions names : {TRFFOptions{0}, rffoUseStyleNames}) {
+    doc_.RFFOptions = names;
+    TStringStream st;
+    ASSERT_TRUE(doc_.SaveRFFToStream(&st, nullptr));
+    const AnsiString rff = st.DataString();
+    if (!names)
+      EXPECT_EQ(rff, "-8 1 3\r\n-11 1 0 0 0 0 0 1 0 0\r\nnohtmlsize=1\r\n0 1 -1 1 0 0\r\nx\r\n"
+                     "-11 0 0 0 0 0 1 0 0 0\r\n0 1 -1 1 0 0\r\nx\r\n");
+    else
+      EXPECT_NE(rff.find(" 0 0 0 \"Bullets\" 0 0 0\r\n"), AnsiString::npos) << rff;
+    TStringStream in(rff);
+    ASSERT_TRUE(doc_.LoadRFFFromStream(&in, nullptr));
+    EXPECT_EQ(MarkerTexts(), (Texts{"I.1.", "*"}));
+    TStringStream again;
+    ASSERT_TRUE(doc_.SaveRFFToStream(&again, nullptr));
+    EXPECT_EQ(again.DataString(), rff);
+  }
+  // a name no list has selects list 0; a marker read last gets a text after it
+  TStringStream unknown("-8 1 3\r\n-11 0 0 0 0 0 \"Nope\" 0 0 0\r\n");
+  ASSERT_TRUE(doc_.LoadRFFFromStream(&unknown, nullptr));
+  ASSERT_EQ(doc_.ItemCount(), 2);
+  EXPECT_EQ(static_cast<TRFMarkerItemInfo*>(doc_.GetItem(0))->ListNo, 0);
+  EXPECT_TRUE(doc_.GetItem(1)->GetContinuesPara());
+  // a list number beyond the list styles
+  TStringStream beyond("-8 1 3\r\n-11 0 0 0 0 0 7 0 0 0\r\n");
+  EXPECT_TRUE(doc_.LoadRFFFromStream(&beyond, nullptr));
+  EXPECT_EQ(doc_.RFFWarnings, rffwUnknownStyles);
+}
+
+TEST_F(RFMarkerItems, BinaryListForm) {
+  AddMarker(0, 0);
+  AddMarker(0, 1)->Reset = true;
+  TRFMarkerList* list = doc_.GetMarkerList(false);
+  TMemoryStream st;
+  list->SaveToStream(&st, 2, true);
+  ASSERT_EQ(st.Size(), 4 + 8 + 2 * 17);
+  const Byte* bytes = static_cast<const Byte*>(st.Memory());
+  EXPECT_EQ(bytes[0], 42);            // the size
+  EXPECT_EQ(bytes[8], 2);             // the count
+  EXPECT_EQ(bytes[12 + 17 + 8], 1);   // the second marker's reset
+  TRFMarkerList read;
+  st.SetPosition(0);
+  read.LoadFromStream(&st, &doc_, true);
+  ASSERT_EQ(read.Count(), 2);
+  EXPECT_EQ(read.GetItem(1)->Level, 1);
+  EXPECT_EQ(read.GetItem(1)->Counter, list->GetItem(1)->Counter);
+  EXPECT_TRUE(read.GetItem(1)->Reset);
+  TStringStream hex;
+  list->SaveAsHexLine(&hex, 2);
+  EXPECT_TRUE(read.LoadFromHex(hex.DataString().substr(0, hex.DataString().size() - 2), &doc_));
+  EXPECT_EQ(read.Count(), 2);
+  EXPECT_THROW(read.LoadFromBinary(std::string("\0\0\0\0\x05\0\0\0", 8), &doc_), EReadError);
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST_F(RFMarkerItems, RtfListTablesAndHtmlLists) {
+  AddMarker(0, 0, "one");
+  AddMarker(0, 1, "two", 7);
+  AddMarker(1, 0, "three");
+  TStringStream rtf;
+  ASSERT_TRUE(doc_.SaveRTFToStream(&rtf, clNone));
+  const AnsiString r = rtf.DataString();
+  EXPECT_NE(r.find("\\listoverridecount0\\ls1}\r\n{\\listoverride\\listid"), AnsiString::npos) << r;
+  EXPECT_NE(r.find("\\listoverridecount2{\\lfolevel}{\\lfolevel\\listoverridestartat\\levelstartat7}\\ls2}"),
+            AnsiString::npos);
+  EXPECT_NE(r.find("\\listoverridecount0\\ls3}"), AnsiString::npos);
+  EXPECT_NE(r.find("{\\listtext\\pard\\plain\\f0\\fs16 I.7.\\tab}\\ls2\\ilvl1 "), AnsiString::npos);
+  EXPECT_NE(r.find("{\\listtext\\pard\\plain\\f0\\fs16 *\\tab}\\ls3\\ilvl0 "), AnsiString::npos);
+  EXPECT_NE(r.find("{\\leveltext\\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}"), AnsiString::npos);
+  TStringStream html;
+  ASSERT_TRUE(doc_.SaveHTMLToStream(&html, "", "", rfsoOnlyBody | rfsoNoStyle0Tags, clNone, 0, 0, 0, 0));
+  EXPECT_EQ(html.DataString(), "<ol type=\"I\">\r\n<li value=1>one</li>\r\n<ol>\r\n<li value=7>two</li>\r\n"
+                               "</ol></ol>\r\n<ul>\r\n<li>three</li>\r\n</ul>\r\n");
+  TStringStream text;
+  ASSERT_TRUE(doc_.SaveHTMLToStream(&text, "", "", rfsoOnlyBody | rfsoNoStyle0Tags | rfsoMarkersAsText, clNone, 0, 0,
+                                    0, 0));
+  EXPECT_NE(text.DataString().find("<div><font size=1>I.7.</font>\r\ntwo</div>"), AnsiString::npos) << text.DataString();
+}
+
+}  // namespace
+}  // namespace qz
