@@ -3,6 +3,7 @@
 #include "script/ScBasicScript.h"
 #include "script/ScClassesLib.h"
 #include "script/ScConsts.h"
+#include "script/ScFormsLib.h"
 #include "script/ScGraphicsLib.h"
 #include "script/ScLanguages.h"
 #include "script/ScPascalScript.h"
@@ -17,7 +18,8 @@ void ScriptEngineStartup() {
   SetScriptMessages();
   // The class-library modules follow the system and math modules.
   ScriptRttiModules()->insert(ScriptRttiModules()->end(),
-                              {&CreateModule<TscClassesFunctions>, &CreateModule<TscGraphicsFunctions>});
+                              {&CreateModule<TscClassesFunctions>, &CreateModule<TscGraphicsFunctions>,
+                               &CreateModule<TscFormsFunctions>});
 }
 
 void ScriptEngineShutdown() {

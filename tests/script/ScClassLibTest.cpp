@@ -6,10 +6,12 @@
 #include "platform/controls/Graphics.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/db/DataSet.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 #include "script/ScClassesLib.h"
 #include "script/ScConsts.h"
 #include "script/ScEvents.h"
+#include "script/ScFormsLib.h"
 #include "script/ScGraphicsLib.h"
 #include "script/ScHandles.h"
 #include "script/ScXML.h"
@@ -22,13 +24,14 @@ using namespace qz;
 
 namespace {
 
-// A script with the system, math, classes and graphics modules.
+// A script with the system, math, classes, graphics and forms modules.
 class ScClassLib : public ::testing::Test {
  protected:
   ScClassLib() {
     SetScriptMessages();
     ScriptRttiModules()->insert(ScriptRttiModules()->end(),
-                                {&CreateModule<TscClassesFunctions>, &CreateModule<TscGraphicsFunctions>});
+                                {&CreateModule<TscClassesFunctions>, &CreateModule<TscGraphicsFunctions>,
+                                 &CreateModule<TscFormsFunctions>});
     script_.reset(new TscScript(nullptr));
     script_->InstantiateModules();
   }
@@ -402,4 +405,38 @@ TEST_F(ScClassLib, EventsAssignedThroughHelpersFireFromThePlatform) {
   EXPECT_EQ(script_->Count(), before + 3);
   button->OnDblClick(button);
   EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(ScClassLib, FormsModuleServesFormsControlsAndTheApplication) {
+  EXPECT_EQ(script_->Lookup("crSize")->Value, Variant(-22));
+  EXPECT_EQ(script_->Lookup("crSizeAll")->Value, Variant(-22));
+  EXPECT_EQ(script_->Lookup("VK_NUMPAD9")->Value, Variant(105));
+  EXPECT_EQ(script_->Lookup("VK_F12")->Value, Variant(123));
+  EXPECT_EQ(script_->Lookup("mrYesToAll")->Value, Variant(10));
+  EXPECT_EQ(script_->Lookup("TAlignment")->Kind, vkInteger);
+  EXPECT_EQ(script_->Lookup("ssDouble")->Value, Variant(64));
+  EXPECT_EQ(script_->Lookup("poDesktopCenter")->Value, Variant(5));
+  EXPECT_EQ(ValueToObject(script_->Lookup("Application")->Value), Application);
+  EXPECT_EQ(Class("TCustomForm")->BaseName, "TScrollingWinControl");
+  using Names = std::vector<AnsiString>;
+  EXPECT_EQ(OwnMembers("TControl"), (Names{"Parent", "Hide", "Show", "SetBounds", "OnCanResize", "OnClick",
+                                          "OnDblClick", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnResize"}));
+  EXPECT_EQ(OwnMembers("TApplication"), (Names{"Minimize", "ProcessMessages", "Restore", "ExeName"}));
+
+  TForm form(nullptr);
+  const Variant host = ObjectToValue(&form);
+  Set("TCustomForm", "ModalResult", host, 6);
+  EXPECT_EQ(Get("TCustomForm", "ModalResult", host), Variant(6));
+  auto* list = new TListBox(&form);
+  Set("TControl", "Parent", ObjectToValue(list), host);
+  EXPECT_EQ(list->Parent(), &form);
+  Call("TControl", "SetBounds", ObjectToValue(list), {1, 2, 30, 40});
+  EXPECT_EQ(list->BoundsRect(), Rect(1, 2, 31, 42));
+  list->Items()->Add("a");
+  list->Items()->Add("b");
+  Set("TCustomListBox", "ItemIndex", ObjectToValue(list), 1);
+  EXPECT_EQ(Call("TCustomListBox", "Selected", ObjectToValue(list), {1}), Variant(true));
+  EXPECT_EQ(Get("TApplication", "ExeName", ObjectToValue(Application)), Variant(ParamStr(0)));
+  // A control of the wrong kind for the property is refused by the platform's cast.
+  EXPECT_THROW(Set("TControl", "Parent", ObjectToValue(list), ObjectToValue(list->Items())), EInvalidCast);
 }
