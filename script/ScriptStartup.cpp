@@ -3,6 +3,7 @@
 #include "script/ScBasicScript.h"
 #include "script/ScClassesLib.h"
 #include "script/ScConsts.h"
+#include "script/ScDBLib.h"
 #include "script/ScFormsLib.h"
 #include "script/ScGraphicsLib.h"
 #include "script/ScLanguages.h"
@@ -19,7 +20,7 @@ void ScriptEngineStartup() {
   // The class-library modules follow the system and math modules.
   ScriptRttiModules()->insert(ScriptRttiModules()->end(),
                               {&CreateModule<TscClassesFunctions>, &CreateModule<TscGraphicsFunctions>,
-                               &CreateModule<TscFormsFunctions>});
+                               &CreateModule<TscFormsFunctions>, &CreateModule<TscDBFunctions>});
 }
 
 void ScriptEngineShutdown() {

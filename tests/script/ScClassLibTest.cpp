@@ -6,10 +6,13 @@
 #include "platform/controls/Graphics.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Params.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 #include "script/ScClassesLib.h"
+#include "data/memtable/UmtMemTable.h"
 #include "script/ScConsts.h"
+#include "script/ScDBLib.h"
 #include "script/ScEvents.h"
 #include "script/ScFormsLib.h"
 #include "script/ScGraphicsLib.h"
@@ -24,14 +27,14 @@ using namespace qz;
 
 namespace {
 
-// A script with the system, math, classes, graphics and forms modules.
+// A script with the system, math, classes, graphics, forms and data-access modules.
 class ScClassLib : public ::testing::Test {
  protected:
   ScClassLib() {
     SetScriptMessages();
     ScriptRttiModules()->insert(ScriptRttiModules()->end(),
                                 {&CreateModule<TscClassesFunctions>, &CreateModule<TscGraphicsFunctions>,
-                                 &CreateModule<TscFormsFunctions>});
+                                 &CreateModule<TscFormsFunctions>, &CreateModule<TscDBFunctions>});
     script_.reset(new TscScript(nullptr));
     script_->InstantiateModules();
   }
@@ -439,4 +442,73 @@ TEST_F(ScClassLib, FormsModuleServesFormsControlsAndTheApplication) {
   EXPECT_EQ(Get("TApplication", "ExeName", ObjectToValue(Application)), Variant(ParamStr(0)));
   // A control of the wrong kind for the property is refused by the platform's cast.
   EXPECT_THROW(Set("TControl", "Parent", ObjectToValue(list), ObjectToValue(list->Items())), EInvalidCast);
+}
+
+TEST_F(ScClassLib, DataAccessThroughRegisteredMembersOverTheInMemoryTable) {
+  TOwned<TmtMemTable> table(new TmtMemTable(nullptr));
+  const Variant host = ObjectToValue(table.get());
+  const Variant defs = Get("TDataSet", "FieldDefs", host);
+  Call("TFieldDefs", "Add", defs, {"Id", static_cast<Integer>(ftInteger), 0, true});
+  Call("TFieldDefs", "Add", defs, {"Name", static_cast<Integer>(ftString), 20, false});
+  EXPECT_EQ(Get("TFieldDef", "Name", Call("TFieldDefs", "Items", defs, {1})), Variant("Name"));
+  Call("TDataSet", "Open", host);
+  EXPECT_EQ(Get("TDataSet", "Active", host), Variant(true));
+  for (const auto& [id, name] : std::vector<std::pair<int, const char*>>{{1, "Alpha"}, {2, "beta"}, {3, "Gamma"}})
+    table->AppendRecord({Variant(id), Variant(name)});
+
+  Call("TDataSet", "First", host);
+  const Variant name = Call("TDataSet", "FieldByName", host, {"Name"});
+  const Variant id = Call("TDataSet", "FieldByName", host, {"Id"});
+  EXPECT_EQ(Get("TField", "AsString", name), Variant("Alpha"));
+  EXPECT_EQ(Get("TField", "DataType", name), Variant(static_cast<Integer>(ftString)));
+  Call("TDataSet", "Next", host);
+  EXPECT_EQ(Get("TField", "AsInteger", id), Variant(2));
+  EXPECT_EQ(Get("TDataSet", "Bof", host), Variant(false));
+
+  // Options 3 are both options, 4 is none (only the two low bits count).
+  EXPECT_EQ(Call("TDataSet", "Locate", host, {"Name", "GAM", 3}), Variant(true));
+  EXPECT_EQ(Get("TField", "AsInteger", id), Variant(3));
+  EXPECT_EQ(Call("TDataSet", "Locate", host, {"Name", "BET", 4}), Variant(false));
+  EXPECT_EQ(Call("TDataSet", "Locate", host, {"Name", "beta", 4}), Variant(true));
+
+  // Bookmarks travel as handles; a freed one is no valid handle any more.
+  const Variant mark = Call("TDataSet", "GetBookmark", host);
+  EXPECT_TRUE(VarIsOrdinal(mark));
+  Call("TDataSet", "Last", host);
+  Call("TDataSet", "GotoBookmark", host, {mark});
+  EXPECT_EQ(Get("TField", "AsString", name), Variant("beta"));
+  Call("TDataSet", "FreeBookmark", host, {mark});
+  EXPECT_THROW(Call("TDataSet", "GotoBookmark", host, {mark}), EscHandleError);
+
+  // Typed accessors write through the field.
+  Call("TDataSet", "Edit", host);
+  Set("TField", "AsString", name, "Beta");
+  Call("TDataSet", "Post", host);
+  EXPECT_EQ(table->FieldByName("Name")->AsString(), "Beta");
+
+  // An OnFilterRecord adapter keeps only even ids.
+  TscClassVariable* dataSet = Class("TDataSet");
+  TscEventHelper* onFilter = nullptr;
+  for (int i = 0; i < dataSet->MemberCount(); ++i)
+    if (dataSet->Members(i)->Name == "OnFilterRecord") onFilter = dynamic_cast<TscEventHelper*>(dataSet->Members(i));
+  ASSERT_NE(onFilter, nullptr);
+  AddRoutine(script_.get(), "EvenOnly", {false, true}, [&](TscProcVariable* r) {
+    auto* ds = ObjectAs<TDataSet>(ValueToObject(Param(r, 0)));
+    SetParam(r, 1, ds->FieldByName("Id")->AsInteger() % 2 == 0);
+  });
+  onFilter->HostValue = host;
+  onFilter->WriteValue("EvenOnly");
+  Set("TDataSet", "Filtered", host, true);
+  Call("TDataSet", "First", host);
+  EXPECT_EQ(Get("TField", "AsInteger", id), Variant(2));
+  Call("TDataSet", "Next", host);
+  EXPECT_EQ(Get("TDataSet", "Eof", host), Variant(true));
+
+  // Parameters: a missing name raises the platform's error from ParamByName, FindParam answers nil.
+  TOwned<TParams> params(new TParams);
+  params->CreateParam(ftString, "P1", ptInput);
+  EXPECT_EQ(Call("TParams", "FindParam", ObjectToValue(params.get()), {"nope"}), Variant(0));
+  EXPECT_THROW(Call("TParams", "ParamByName", ObjectToValue(params.get()), {"nope"}), Exception);
+  Set("TParam", "AsString", Call("TParams", "Items", ObjectToValue(params.get()), {0}), "x");
+  EXPECT_EQ(params->Items(0)->AsString(), "x");
 }

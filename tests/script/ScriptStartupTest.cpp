@@ -2,6 +2,7 @@
 
 #include "script/ScClassesLib.h"
 #include "script/ScConsts.h"
+#include "script/ScDBLib.h"
 #include "script/ScFormsLib.h"
 #include "script/ScGraphicsLib.h"
 #include "script/ScMathFunctions.h"
@@ -24,7 +25,8 @@ void StartAndStop() {
   if (SLangNotFound != "Language '%s' not found" || SEventError != "Event handler must be a procedure") std::exit(3);
   const std::vector<TscRTTIModuleClass> modules{&CreateModule<TscSysFunctions>, &CreateModule<TscMathFunctions>,
                                                 &CreateModule<TscClassesFunctions>,
-                                                &CreateModule<TscGraphicsFunctions>, &CreateModule<TscFormsFunctions>};
+                                                &CreateModule<TscGraphicsFunctions>, &CreateModule<TscFormsFunctions>,
+                                                &CreateModule<TscDBFunctions>};
   if (*ScriptRttiModules() != modules) std::exit(4);
   ScriptEngineShutdown();
   if (ScriptLanguages() || !SEventError.empty() || ScriptRttiModules() || GlobalScriptUnit()) std::exit(5);
