@@ -21,28 +21,28 @@ char FirstChar(const Variant& value, char key) {
 
 std::any TscNotifyEvent::EventRoutine() {
   return TNotifyEvent([this](TObject* sender) {
-    std::vector<Variant> args{ObjectToValue(sender)};
+    Variant args[] = {ObjectToValue(sender)};
     CallHandler(args);
   });
 }
 
 std::any TscMouseEvent::EventRoutine() {
   return TMouseEvent([this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
-    std::vector<Variant> args{ObjectToValue(sender), static_cast<Integer>(button), ShiftValue(shift), x, y};
+    Variant args[] = {ObjectToValue(sender), static_cast<Integer>(button), ShiftValue(shift), x, y};
     CallHandler(args);
   });
 }
 
 std::any TscMouseMoveEvent::EventRoutine() {
   return TMouseMoveEvent([this](TObject* sender, TShiftState shift, int x, int y) {
-    std::vector<Variant> args{ObjectToValue(sender), ShiftValue(shift), x, y};
+    Variant args[] = {ObjectToValue(sender), ShiftValue(shift), x, y};
     CallHandler(args);
   });
 }
 
 std::any TscKeyEvent::EventRoutine() {
   return TKeyEvent([this](TObject* sender, Word& key, TShiftState shift) {
-    std::vector<Variant> args{ObjectToValue(sender), static_cast<Integer>(key), ShiftValue(shift)};
+    Variant args[] = {ObjectToValue(sender), static_cast<Integer>(key), ShiftValue(shift)};
     CallHandler(args);
     key = static_cast<Word>(args[1].AsInteger() & 0xFFFF);
   });
@@ -50,7 +50,7 @@ std::any TscKeyEvent::EventRoutine() {
 
 std::any TscKeyPressEvent::EventRoutine() {
   return TKeyPressEvent([this](TObject* sender, char& key) {
-    std::vector<Variant> args{ObjectToValue(sender), Variant(key)};
+    Variant args[] = {ObjectToValue(sender), Variant(key)};
     CallHandler(args);
     key = FirstChar(args[1], key);
   });
@@ -58,7 +58,7 @@ std::any TscKeyPressEvent::EventRoutine() {
 
 std::any TscCloseEvent::EventRoutine() {
   return TCloseEvent([this](TObject* sender, TCloseAction& action) {
-    std::vector<Variant> args{ObjectToValue(sender), static_cast<Integer>(action)};
+    Variant args[] = {ObjectToValue(sender), static_cast<Integer>(action)};
     CallHandler(args);
     action = static_cast<TCloseAction>(args[1].AsInteger() & 0xFF);
   });
@@ -66,7 +66,7 @@ std::any TscCloseEvent::EventRoutine() {
 
 std::any TscCloseQueryEvent::EventRoutine() {
   return TCloseQueryEvent([this](TObject* sender, bool& canClose) {
-    std::vector<Variant> args{ObjectToValue(sender), canClose};
+    Variant args[] = {ObjectToValue(sender), canClose};
     CallHandler(args);
     canClose = args[1].AsBoolean();
   });
@@ -74,7 +74,7 @@ std::any TscCloseQueryEvent::EventRoutine() {
 
 std::any TscCanResizeEvent::EventRoutine() {
   return TCanResizeEvent([this](TObject* sender, int& newWidth, int& newHeight, bool& resize) {
-    std::vector<Variant> args{ObjectToValue(sender), newWidth, newHeight, resize};
+    Variant args[] = {ObjectToValue(sender), newWidth, newHeight, resize};
     CallHandler(args);
     newWidth = args[1].AsInteger();
     newHeight = args[2].AsInteger();
@@ -84,14 +84,14 @@ std::any TscCanResizeEvent::EventRoutine() {
 
 std::any TscDatasetNotifyEvent::EventRoutine() {
   return TDataSetNotifyEvent([this](TDataSet* dataSet) {
-    std::vector<Variant> args{ObjectToValue(dataSet)};
+    Variant args[] = {ObjectToValue(dataSet)};
     CallHandler(args);
   });
 }
 
 std::any TscFilterRecordEvent::EventRoutine() {
   return TFilterRecordEvent([this](TDataSet* dataSet, bool& accept) {
-    std::vector<Variant> args{ObjectToValue(dataSet), accept};
+    Variant args[] = {ObjectToValue(dataSet), accept};
     CallHandler(args);
     accept = args[1].AsBoolean();
   });
@@ -99,7 +99,7 @@ std::any TscFilterRecordEvent::EventRoutine() {
 
 std::any TscFieldGetTextEvent::EventRoutine() {
   return TFieldGetTextEvent([this](TField* sender, AnsiString& text, bool displayText) {
-    std::vector<Variant> args{ObjectToValue(sender), text, displayText};
+    Variant args[] = {ObjectToValue(sender), text, displayText};
     CallHandler(args);
     text = VarToStr(args[1]);
   });
