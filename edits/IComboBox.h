@@ -10,6 +10,10 @@ namespace qz {
 
 class TI_PopupListBox;
 
+// Paints the list-only combo's item in place of its plain text.
+using TECDrawItemEvent =
+    TMethodEvent<void(TCanvas* ACanvas, TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
+
 class TI_CustomComboBox : public TI_CustomChoiceEdit {
   QZ_CLASS(TI_CustomComboBox, TI_CustomChoiceEdit)
 
@@ -17,7 +21,8 @@ class TI_CustomComboBox : public TI_CustomChoiceEdit {
   explicit TI_CustomComboBox(TComponent* owner);
 
   TComboBoxStyle Style() const { return style_; }
-  void SetStyle(TComboBoxStyle value) { style_ = value; }
+  // The list-only style makes the control a painted window instead of an edit.
+  void SetStyle(TComboBoxStyle value);
   TStringList* Items() const { return items_.get(); }
   void SetItems(TStrings* value) { items_->Assign(value); }
   int ItemIndex() const { return itemIndex_; }
@@ -53,11 +58,16 @@ class TI_CustomComboBox : public TI_CustomChoiceEdit {
   virtual void InitList(TI_PopupListBox*) {}
 
   TDrawItemEvent OnDrawItem;
+  TECDrawItemEvent OnDrawText;
   TMeasureItemEvent OnMeasureItem;
   TNotifyEvent OnIndexChange;
   TNotifyEvent OnDropDown;
 
+  // The list-only combo's item on a device context in window coordinates, highlighted or not.
+  void DrawListOnlyText(HDC dc, bool Highlight);
+
  protected:
+  void CreateParams(TCreateParams& params) override;
   void Dispatch(TMessage& m) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
@@ -72,6 +82,8 @@ class TI_CustomComboBox : public TI_CustomChoiceEdit {
   void StepItem(int delta);
   void ListReleased(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   bool FromListOrSelf(TControl* sender) const;
+  void PaintListOnly(TMessage& m);
+  bool ListOnlyMouse(TMessage& m);
 
   TComboBoxStyle style_ = csDropDown;
   TOwned<TStringList> items_;
