@@ -428,14 +428,20 @@ void TCustomForm::FocusControl(TWinControl* control) {
 bool TCustomForm::SetFocusedControl(TWinControl* control) {
   if (control == focusedControl_) return true;
   TWinControl* old = focusedControl_;
-  focusedControl_ = control;
   if (control && control != this) activeControl_ = control;
+  // The old control stays the focused one during its exit: when the exit moves the focus (it keeps it), the
+  // new control is not entered.
+  if (old && old != this) {
+    HWND focus = GetFocus();
+    old->Perform(CM_EXIT);
+    if (GetFocus() != focus || focusedControl_ != old) return false;
+  }
   if (Screen) {
     Screen->SetActiveForm(this);
     Screen->SetActiveControl(control);
   }
-  if (old && old != this) old->Perform(CM_EXIT);
-  if (control && control != this && focusedControl_ == control) control->Perform(CM_ENTER);
+  focusedControl_ = control;
+  if (control && control != this) control->Perform(CM_ENTER);
   return true;
 }
 

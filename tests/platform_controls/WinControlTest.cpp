@@ -1,6 +1,6 @@
 // The windowed control framework: child notifications handed back as CN_*, window teardown while the
 // control is still mapped, focus across a recreated window, hint, colour and font changes reaching existing
-// children, the PopupMenu link, the wheel's notch events and a control's drag.
+// children, the PopupMenu link, the wheel's notch events, an exit that keeps the focus and a control's drag.
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Grids.h"
 #include "platform/controls/Menus.h"
@@ -295,6 +295,33 @@ TEST_F(WinControlTest, WheelNotchesRaiseWheelDownAndUp) {
   panel->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), 0);  // half a notch: nothing yet
   panel->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), 0);
   EXPECT_EQ(notches, (std::vector<char>{'d', 'd', 'u'}));
+}
+
+// ---- focus ------------------------------------------------------------------------------------------------
+
+TEST_F(WinControlTest, AControlThatKeepsTheFocusInItsExitIsNotLeft) {
+  // Both refuse to be left: their exit takes the focus back.
+  std::vector<std::pair<char, UINT>> seen;
+  auto refuse = [&](TEdit* edit, char name) {
+    TWndMethod old = edit->WindowProc;
+    edit->WindowProc = [&seen, edit, name, old](TMessage& m) {
+      if (m.Msg == CM_ENTER || m.Msg == CM_EXIT) seen.emplace_back(name, m.Msg);
+      if (m.Msg == CM_EXIT) return edit->SetFocus();
+      old(m);
+    };
+  };
+  auto* a = Add<TEdit>(10, 10, 100, 21);
+  auto* b = Add<TEdit>(10, 40, 100, 21);
+  a->SetFocus();
+  Application->ProcessMessages();
+  refuse(a, 'a');
+  refuse(b, 'b');
+  b->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_TRUE(a->Focused());
+  EXPECT_EQ(form_->ActiveControl(), a);
+  EXPECT_EQ(Screen->ActiveControl(), a);
+  EXPECT_EQ(seen, (std::vector<std::pair<char, UINT>>{{'a', CM_EXIT}}));  // b was never entered, nor left
 }
 
 // ---- dragging ----------------------------------------------------------------------------------------------
