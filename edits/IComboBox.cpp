@@ -254,6 +254,16 @@ bool TI_CustomComboBox::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint m
   return true;
 }
 
+void TI_CustomComboBox::DrawItemBitmap(int Index) {
+  if (!OnDrawBitmap) return;
+  TBitmap* glyph = CheckGlyph();
+  const int width = glyph->Width(), height = glyph->Height();
+  TRect r{0, 0, width, height};
+  glyph->Canvas()->FillRect(r);
+  OnDrawBitmap(this, r, Index, glyph);
+  if (glyph->Width() != width || glyph->Height() != height) UpdateEditRect();
+}
+
 void TI_CustomComboBox::DrawListOnlyText(HDC dc, bool Highlight) {
   TRect r{0, 0, Width(), Height()};
   if (CheckGlyphVisible()) r.left += CheckGlyph()->Width() + 2;
@@ -375,6 +385,7 @@ void TI_CustomComboBox::Dispatch(TMessage& m) {
       if (IsListOnly() && Button() && Button()->Enabled()) m.Result = 174;  // the button is not pressed twice
       return TI_CustomChoiceEdit::Dispatch(m);
     case WM_PAINT:
+      DrawItemBitmap(itemIndex_);
       if (!IsListOnly()) return TI_CustomChoiceEdit::Dispatch(m);
       return PaintListOnly(m);
     case WM_ERASEBKGND:

@@ -14,6 +14,9 @@ class TI_PopupListBox;
 using TECDrawItemEvent =
     TMethodEvent<void(TCanvas* ACanvas, TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
 
+// Paints the tick glyph for the current item: R is the glyph's rectangle.
+using TDrawBitmapEvent = TMethodEvent<void(TWinControl* Control, TRect& R, int Index, TBitmap* Bitmap)>;
+
 class TI_CustomComboBox : public TI_CustomChoiceEdit {
   QZ_CLASS(TI_CustomComboBox, TI_CustomChoiceEdit)
 
@@ -56,9 +59,12 @@ class TI_CustomComboBox : public TI_CustomChoiceEdit {
   int GetMinTextWidth() override { return IsListOnly() ? 2 : TI_CustomChoiceEdit::GetMinTextWidth(); }
   void CheckClick() override;
   virtual void InitList(TI_PopupListBox*) {}
+  // The tick glyph cleared and handed to OnDrawBitmap; a glyph of a new size lays the text out anew.
+  virtual void DrawItemBitmap(int Index);
 
   TDrawItemEvent OnDrawItem;
   TECDrawItemEvent OnDrawText;
+  TDrawBitmapEvent OnDrawBitmap;
   TMeasureItemEvent OnMeasureItem;
   TNotifyEvent OnIndexChange;
   TNotifyEvent OnDropDown;

@@ -191,7 +191,19 @@ TEST_F(ComboBoxTest, ListOnlyComboPaintsItsItemAndOpensOnAClick) {
   EXPECT_EQ(where.left, 4);  // inside the normal frame
   EXPECT_EQ(where.right, combo_->Width() - combo_->ChoiceButtonExtent() - 4);
 
-  const POINT text{20, combo_->ClientHeight() / 2};
+  // OnDrawBitmap paints the tick glyph for the current item; a glyph that grows makes room for itself.
+  combo_->OnDrawBitmap = [&](TWinControl*, TRect&, int Index, TBitmap* glyph) {
+    index = Index;
+    glyph->SetSize(12, 12);
+  };
+  combo_->SetItemIndex(1);
+  count(ink);
+  EXPECT_EQ(index, 1);
+  EXPECT_TRUE(combo_->CheckGlyphVisible());
+  EXPECT_EQ(where.left, 12 + 2 + 4);
+  combo_->OnDrawBitmap = nullptr;
+
+  const POINT text{30, combo_->ClientHeight() / 2};
   SimulateMouse(combo_->Handle(), text, MouseAction::Down);
   SimulateMouse(combo_->Handle(), text, MouseAction::Up);
   Application->ProcessMessages();

@@ -324,6 +324,28 @@ TEST_F(WinControlTest, AControlThatKeepsTheFocusInItsExitIsNotLeft) {
   EXPECT_EQ(seen, (std::vector<std::pair<char, UINT>>{{'a', CM_EXIT}}));  // b was never entered, nor left
 }
 
+TEST_F(WinControlTest, AnExitThatMovesTheFocusOnEntersTheThirdControlOnce) {
+  auto* a = Add<TEdit>(10, 10, 100, 21);
+  auto* b = Add<TEdit>(10, 40, 100, 21);
+  auto* c = Add<TEdit>(10, 70, 100, 21);
+  a->SetFocus();
+  Application->ProcessMessages();
+  std::vector<std::pair<char, UINT>> seen;
+  for (auto [edit, name] : {std::pair{a, 'a'}, std::pair{b, 'b'}, std::pair{c, 'c'}}) {
+    TWndMethod old = edit->WindowProc;
+    edit->WindowProc = [&seen, c, name, old](TMessage& m) {
+      if (m.Msg == CM_ENTER || m.Msg == CM_EXIT) seen.emplace_back(name, m.Msg);
+      old(m);
+      if (m.Msg == CM_EXIT && name == 'a') c->SetFocus();
+    };
+  }
+  b->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_TRUE(c->Focused());
+  EXPECT_EQ(form_->ActiveControl(), c);
+  EXPECT_EQ(seen, (std::vector<std::pair<char, UINT>>{{'a', CM_EXIT}, {'c', CM_ENTER}}));
+}
+
 // ---- dragging ----------------------------------------------------------------------------------------------
 
 TEST_F(WinControlTest, DragHoldsTheMouseUntilTheLeftButtonIsReleased) {
