@@ -189,6 +189,18 @@ void TI_CustomChoiceEdit::SetHot(bool value) {
   if (drawStyle_ == fsFlat && HandleAllocated()) DrawFrame(true);
 }
 
+void TI_CustomChoiceEdit::SetLinkControl(TWinControl* value) {
+  if (value == linkControl_) return;
+  if (linkControl_) linkControl_->RemoveFreeNotification(this);
+  linkControl_ = value;
+  if (value) value->FreeNotification(this);
+}
+
+void TI_CustomChoiceEdit::Notification(TComponent* component, TOperation operation) {
+  TI_ParentEdit::Notification(component, operation);
+  if (operation == opRemove && component == linkControl_) linkControl_ = nullptr;
+}
+
 bool TI_CustomChoiceEdit::CanModify() { return !ReadOnly(); }
 
 void TI_CustomChoiceEdit::CloseUp(Byte, bool bPerform) {
@@ -246,6 +258,17 @@ bool TI_CustomChoiceEdit::ButtonMouseEvent(int x, int y) {
   if (!Focused()) return false;
   const TPoint p = WindowPoint(x, y);
   return button_->MouseEvent(p.x, p.y, false, leftDown_) && button_->Contains(p.x, p.y);
+}
+
+// The left button went up outside the edit: the button sees the pointer without it.
+void TI_CustomChoiceEdit::ReleaseButtonAtPointer() {
+  leftDown_ = false;
+  if (!button_) return;
+  POINT p;
+  GetCursorPos(&p);
+  const TPoint c = ScreenToClient(TPoint{p.x, p.y});
+  const TPoint w = WindowPoint(c.x, c.y);
+  button_->MouseEvent(w.x, w.y, true, false);
 }
 
 // The button's share of the mouse messages; true when the edit handles the message no further.
@@ -337,10 +360,13 @@ void TI_CustomChoiceEdit::Dispatch(TMessage& m) {
       return DrawFrame(true);
     case CM_MOUSEENTER:
       TI_ParentEdit::Dispatch(m);
+      if (IsAnyControlDragging()) return;
+      if (leftDown_ && GetAsyncKeyState(VK_LBUTTON) >= 0) ReleaseButtonAtPointer();
       if (drawStyle_ == fsFlat) SetHot(true);
       return;
     case CM_MOUSELEAVE:
       TI_ParentEdit::Dispatch(m);
+      if (IsAnyControlDragging()) return;
       if (button_) button_->MouseEvent(-1, -1, true, false);
       if (!Focused()) SetHot(false);
       return;
@@ -433,6 +459,18 @@ void TI_CustomChoiceEdit::DrawFlatFrame(HDC dc, RECT r) {
     FrameRect(dc, &r, brush);
   }
   DeleteObject(brush);
+}
+
+void TI_ChoiceEdit::Publish(TPublisher<TI_ChoiceEdit>& p) {
+  PublishChoiceEdit(p);
+  p.Bool("MultiLine", &TI_CustomChoiceEdit::MultiLine, &TI_CustomChoiceEdit::SetMultiLine).Default(false);
+  p.Enum("ButtonChoiceStyle", &TI_CustomChoiceEdit::ButtonChoiceStyle, &TI_CustomChoiceEdit::SetButtonChoiceStyle)
+      .Default(btsForm);
+  p.Object("Glyph", &TI_CustomChoiceEdit::Glyph, &TI_CustomChoiceEdit::SetGlyph).Stored(&TI_ChoiceEdit::CustomButton);
+  p.Enum("ButtonStyle", &TI_CustomChoiceEdit::ButtonStyle, &TI_CustomChoiceEdit::SetButtonStyle).Default(esNormal);
+  p.Object("CheckGlyph", &TI_CustomChoiceEdit::CheckGlyph, &TI_CustomChoiceEdit::SetCheckGlyph);
+  p.Event("OnButtonClick", &TI_CustomChoiceEdit::OnButtonClick, &TI_CustomChoiceEdit::OnButtonClick);
+  p.String("EditMask", &TI_CustomMaskEdit::EditMask, &TI_CustomMaskEdit::SetEditMask);
 }
 
 }  // namespace qz

@@ -10,6 +10,13 @@ namespace qz {
 
 class TI_PopupListBox;
 
+// Paints the list-only combo's item in place of its plain text.
+using TECDrawItemEvent =
+    TMethodEvent<void(TCanvas* ACanvas, TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
+
+// Paints the tick glyph for the current item: R is the glyph's rectangle.
+using TDrawBitmapEvent = TMethodEvent<void(TWinControl* Control, TRect& R, int Index, TBitmap* Bitmap)>;
+
 class TI_CustomComboBox : public TI_CustomChoiceEdit {
   QZ_CLASS(TI_CustomComboBox, TI_CustomChoiceEdit)
 
@@ -17,7 +24,8 @@ class TI_CustomComboBox : public TI_CustomChoiceEdit {
   explicit TI_CustomComboBox(TComponent* owner);
 
   TComboBoxStyle Style() const { return style_; }
-  void SetStyle(TComboBoxStyle value) { style_ = value; }
+  // The list-only style makes the control a painted window instead of an edit.
+  void SetStyle(TComboBoxStyle value);
   TStringList* Items() const { return items_.get(); }
   void SetItems(TStrings* value) { items_->Assign(value); }
   int ItemIndex() const { return itemIndex_; }
@@ -51,13 +59,21 @@ class TI_CustomComboBox : public TI_CustomChoiceEdit {
   int GetMinTextWidth() override { return IsListOnly() ? 2 : TI_CustomChoiceEdit::GetMinTextWidth(); }
   void CheckClick() override;
   virtual void InitList(TI_PopupListBox*) {}
+  // The tick glyph cleared and handed to OnDrawBitmap; a glyph of a new size lays the text out anew.
+  virtual void DrawItemBitmap(int Index);
 
   TDrawItemEvent OnDrawItem;
+  TECDrawItemEvent OnDrawText;
+  TDrawBitmapEvent OnDrawBitmap;
   TMeasureItemEvent OnMeasureItem;
   TNotifyEvent OnIndexChange;
   TNotifyEvent OnDropDown;
 
+  // The list-only combo's item on a device context in window coordinates, highlighted or not.
+  void DrawListOnlyText(HDC dc, bool Highlight);
+
  protected:
+  void CreateParams(TCreateParams& params) override;
   void Dispatch(TMessage& m) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
@@ -72,6 +88,8 @@ class TI_CustomComboBox : public TI_CustomChoiceEdit {
   void StepItem(int delta);
   void ListReleased(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   bool FromListOrSelf(TControl* sender) const;
+  void PaintListOnly(TMessage& m);
+  bool ListOnlyMouse(TMessage& m);
 
   TComboBoxStyle style_ = csDropDown;
   TOwned<TStringList> items_;

@@ -335,7 +335,19 @@ SIZE MeasureText(TFont* font, const AnsiString& s, TCanvas* canvas) {
   return size;
 }
 
+bool AnyControlDragging(TComponent* owner) {
+  for (int i = 0; i < owner->ComponentCount(); ++i) {
+    auto* control = dynamic_cast<TControl*>(owner->Components(i));
+    if (!control) continue;
+    if (control->Dragging()) return true;
+    if (control->ControlStyle().Contains(csAcceptsControls) && AnyControlDragging(control)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool IsAnyControlDragging() { return Application && AnyControlDragging(Application); }
 
 int MaxCharWidth(HWND window, TFont* font) {
   TEXTMETRIC tm;
