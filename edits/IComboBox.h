@@ -14,7 +14,7 @@ class TI_CustomComboBox : public TI_CustomChoiceEdit {
   QZ_CLASS(TI_CustomComboBox, TI_CustomChoiceEdit)
 
  public:
-  explicit TI_CustomComboBox(TComponent* owner);
+  explicit TI_CustomComboBox(TComponent* owner, TEditFamily family = efI);
 
   TComboBoxStyle Style() const { return style_; }
   void SetStyle(TComboBoxStyle value) { style_ = value; }
@@ -61,6 +61,8 @@ class TI_CustomComboBox : public TI_CustomChoiceEdit {
   void Dispatch(TMessage& m) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
+  // The drop-down list's row height: the height of "WQ" in the combo's font.
+  virtual int ListRowHeight(TI_PopupListBox* list);
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
   void DoKillFocus(bool& StayOnControl) override;
 
@@ -72,6 +74,8 @@ class TI_CustomComboBox : public TI_CustomChoiceEdit {
   void StepItem(int delta);
   void ListReleased(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   bool FromListOrSelf(TControl* sender) const;
+  // A choice from the open list becomes the text; the EC family's also when read-only.
+  bool TakesListChoice() { return Family() == efEC || !ReadOnly(); }
 
   TComboBoxStyle style_ = csDropDown;
   TOwned<TStringList> items_;
