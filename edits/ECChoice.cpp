@@ -261,6 +261,7 @@ bool EditTextDate(const AnsiString& text, TDateEditKind kind, TDateTime& value) 
 
 TECCustomDateEdit::TECCustomDateEdit(TComponent* owner) : TECCustomChoiceEdit(owner) {
   TI_CustomChoiceEdit::SetShowCheckBox(false);
+  checkedFontColor_ = Font()->Color();
   userReadOnly_ = ReadOnly();
 }
 
@@ -278,7 +279,9 @@ TDateTime TECCustomDateEdit::GetDate() {
 
 void TECCustomDateEdit::SetDate(TDateTime Value) {
   AnsiString text;
-  if (Value != 0 && !DateTimeToEditText(text, kind_, Value)) text.clear();
+  // Outside 01.01.0001 .. 31.12.9999 (or not a number) there is no date to show.
+  const bool shown = Value >= -693593.0 && Value < 2958466.0;
+  if (Value != 0 && (!shown || !DateTimeToEditText(text, kind_, Value))) text.clear();
   SetText(text);
   if (weekdayDate_ != Value) weekdayDate_ = Value;
 }
@@ -519,8 +522,9 @@ void TECCustomDateEdit::KeyPress(char& key) {
 void TECCustomDateEdit::TakeRawDigits() {
   const std::vector<TemplateItem> items = ParseTemplate(EditTemplate());
   const AnsiString text = Text();
-  rawStart_ = SelStart();
-  rawEnd_ = SelLength() > 0 ? rawStart_ + SelLength() : rawStart_ + 1;
+  const int start = SelStart(), end = SelLength() > 0 ? start + SelLength() : start + 1;
+  rawStart_ = start;
+  rawEnd_ = end;
   raw_.clear();
   size_t t = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -530,8 +534,8 @@ void TECCustomDateEdit::TakeRawDigits() {
     if (item.kind == TemplateItem::Digit) {
       raw_ += text[i];
     } else if (item.ch == text[i]) {
-      if (rawStart_ > static_cast<int>(i)) --rawStart_;
-      if (rawEnd_ > static_cast<int>(i)) --rawEnd_;
+      if (start > static_cast<int>(i)) --rawStart_;
+      if (end > static_cast<int>(i)) --rawEnd_;
     }
   }
 }
