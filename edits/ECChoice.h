@@ -103,6 +103,8 @@ template <class Base>
 class TECChoiceOf : public Base, public TECChoiceAdditions {
  public:
   explicit TECChoiceOf(TComponent* owner) : Base(owner, efEC), TECChoiceAdditions(this) {}
+  using TECChoiceAdditions::FindNextControl;
+  using TECChoiceAdditions::SelectNext;
 
  protected:
   void Dispatch(TMessage& m) override {
