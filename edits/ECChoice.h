@@ -222,10 +222,6 @@ class TECDateEdit : public TECCustomDateEdit {
 
 // ---- combo box ----------------------------------------------------------------------------------------------
 
-using TECDrawItemEvent =
-    TMethodEvent<void(TCanvas* ACanvas, TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
-using TDrawBitmapEvent = TMethodEvent<void(TWinControl* Control, TRect R, int Index, TBitmap* Bitmap)>;
-
 class TECCustomComboBox : public TECChoiceOf<TI_CustomComboBox> {
   QZ_CLASS(TECCustomComboBox, TI_CustomComboBox)
 
@@ -236,9 +232,6 @@ class TECCustomComboBox : public TECChoiceOf<TI_CustomComboBox> {
   void SetItemHeight(int value) { itemHeight_ = value; }
   // Letters select the next item they begin (locale upper-casing); an unmatched letter does nothing.
   bool IncrementalSearch(char Ch) override;
-
-  TECDrawItemEvent OnDrawText;
-  TDrawBitmapEvent OnDrawBitmap;
 
  protected:
   void Dispatch(TMessage& m) override;
