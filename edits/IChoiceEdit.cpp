@@ -8,9 +8,10 @@
 
 namespace qz {
 
-TI_CustomChoiceEdit::TI_CustomChoiceEdit(TComponent* owner)
-    : TI_ParentEdit(owner), checkGlyph_(new TBitmap), tickBuffer_(new TBitmap) {
+TI_CustomChoiceEdit::TI_CustomChoiceEdit(TComponent* owner, TEditFamily family)
+    : TI_ParentEdit(owner, family), checkGlyph_(new TBitmap), tickBuffer_(new TBitmap) {
   SetControlStyle(ControlStyle() + TControlStyle{csCaptureMouse, csClickEvents, csSetCaption});
+  if (family == efEC) SetControlStyle(ControlStyle() + TControlStyle{csReplicatable});
   checkGlyph_->SetTransparent(true);
   tickBuffer_->SetTransparent(true);
 }
@@ -37,7 +38,7 @@ void TI_CustomChoiceEdit::CheckClick() {
   HideCaret(Handle());
   HideErrorHint();
   if (choiceLocked_) return;
-  if (!Focused() && CanFocus()) SetFocus();
+  TakeFocus();
   if (!Focused()) return;
   if (OnCheckClick) OnCheckClick(this);
   CreateCaret(Handle(), nullptr, 1, FontHeight(Handle(), Font()));
@@ -128,7 +129,7 @@ void TI_CustomChoiceEdit::UpdateButton(TChoiceBtnStyle ChoiceStyle) {
   if (!Parent() || !buttonExist_) return;
   if (!button_) {
     button_.reset(new TI_EditButton(this));
-    button_->GradientBackground = true;
+    button_->GradientBackground = Family() == efI;
     button_->WindowRelative = true;  // drawn over the frame's inner edge, in window coordinates
     button_->SetLeft(0);
     button_->Color = clBtnFace;
@@ -138,12 +139,13 @@ void TI_CustomChoiceEdit::UpdateButton(TChoiceBtnStyle ChoiceStyle) {
   button_->SetEnabled(Enabled() && !choiceLocked_);
   button_->SetHeight(ClientHeight());
   button_->SetTop(2);
-  static constexpr const char* glyphs[] = {"I_FLATCHOICE", "I_BTNCOMBO", "I_BTNELLIPSIS"};
+  static constexpr const char* glyphs[2][3] = {{"I_FLATCHOICE", "I_BTNCOMBO", "I_BTNELLIPSIS"},
+                                                {"EC_FLATCHOICE", "EC_BTNCOMBO", "EC_BTNELLIPSIS"}};
   if (ChoiceStyle == btsCustom) {
     button_->SetWidth(choiceButtonWidth_);
   } else {
     TBitmap glyph;
-    glyph.LoadFromResourceName(HInstance, glyphs[ChoiceStyle]);
+    glyph.LoadFromResourceName(HInstance, glyphs[Family()][ChoiceStyle]);
     button_->SetGlyph(&glyph);
     button_->SetWidth(16);
   }
@@ -210,7 +212,7 @@ void TI_CustomChoiceEdit::CloseUp(Byte, bool bPerform) {
     if (TCustomForm* form = GetParentForm(this); form && form->HandleAllocated()) UpdateWindow(form->Handle());
     if (button_) button_->ResetState();
   } catch (const std::exception&) {
-    // closing a popup never fails the caller
+    if (Family() == efEC) throw;  // the I family's close never fails the caller
   }
 }
 
@@ -252,9 +254,13 @@ TPoint TI_CustomChoiceEdit::WindowPoint(int x, int y) {
   return TPoint{c.x - w.left, c.y - w.top};
 }
 
+void TI_CustomChoiceEdit::TakeFocus() {
+  if (!Focused() && (Family() == efEC || CanFocus())) SetFocus();
+}
+
 bool TI_CustomChoiceEdit::ButtonMouseEvent(int x, int y) {
   if (!button_ || !OverButton(x)) return false;
-  if (!Focused() && CanFocus()) SetFocus();
+  TakeFocus();
   if (!Focused()) return false;
   const TPoint p = WindowPoint(x, y);
   return button_->MouseEvent(p.x, p.y, false, leftDown_) && button_->Contains(p.x, p.y);
@@ -278,7 +284,7 @@ bool TI_CustomChoiceEdit::HandleMouse(TMessage& m) {
     case WM_LBUTTONDOWN:
       leftDown_ = true;
       if (OverCheckGlyph(x)) {
-        if (!Focused() && CanFocus()) SetFocus();
+        TakeFocus();
         if (Focused()) CheckClick();
         return false;
       }
@@ -290,7 +296,7 @@ bool TI_CustomChoiceEdit::HandleMouse(TMessage& m) {
     case WM_LBUTTONDBLCLK:
       leftDown_ = true;
       if (OverCheckGlyph(x)) {
-        if (!Focused() && CanFocus()) SetFocus();
+        TakeFocus();
         if (!choiceLocked_ && Focused()) CheckClick();
         return false;
       }
@@ -391,7 +397,8 @@ void TI_CustomChoiceEdit::DoKillFocus(bool& StayOnControl) {
 
 void TI_CustomChoiceEdit::KeyDown(Word& key, TShiftState shift) {
   TI_ParentEdit::KeyDown(key, shift);
-  if (key == VK_F2) PressDropDownButton();
+  const bool plain = !(shift.Contains(ssShift) || shift.Contains(ssCtrl) || shift.Contains(ssAlt));
+  if (key != 0 && key == GetDropDownKey() && (Family() == efI || plain)) PressDropDownButton();
 }
 
 void TI_CustomChoiceEdit::KeyPress(char& key) {
@@ -402,7 +409,7 @@ void TI_CustomChoiceEdit::KeyPress(char& key) {
     return;
   }
   TI_ParentEdit::KeyPress(key);
-  if (key && !multiLine_) PassSpecialKey(key);
+  if (key && (!multiLine_ || Family() == efEC)) PassSpecialKey(key);
 }
 
 // Enter and Esc go to the form (its default and cancel buttons) unless the edit wants them.
@@ -417,6 +424,7 @@ void TI_CustomChoiceEdit::DrawFrame(bool DrawBorder) {
   if (!HandleAllocated()) return;
   HDC dc = GetWindowDC(Handle());
   if (CheckGlyphVisible()) DrawCheckGlyph(dc);
+  DrawExtra(dc);
   if (!DrawBorder) return (void)ReleaseDC(Handle(), dc);
   RECT r{0, 0, Width(), Height()};
   switch (drawStyle_) {
@@ -426,7 +434,8 @@ void TI_CustomChoiceEdit::DrawFrame(bool DrawBorder) {
     case fsFlat:
       DrawFlatFrame(dc, r);
       break;
-    case fsNone:  // the edit is never three-dimensional
+    case fsNone:  // the edit is never three-dimensional; the EC family draws no frame
+      if (Family() == efEC) break;
       DrawEdge(dc, &r, BDR_SUNKENINNER, BF_TOPLEFT);
       DrawEdge(dc, &r, BDR_RAISEDOUTER, BF_BOTTOMRIGHT);
       break;

@@ -10,7 +10,7 @@ class TI_CustomChoiceEdit : public TI_ParentEdit {
   QZ_CLASS(TI_CustomChoiceEdit, TI_ParentEdit)
 
  public:
-  explicit TI_CustomChoiceEdit(TComponent* owner);
+  explicit TI_CustomChoiceEdit(TComponent* owner, TEditFamily family = efI);
 
   bool ButtonExist() const { return buttonExist_; }
   virtual void SetButtonExist(bool value);
@@ -51,7 +51,9 @@ class TI_CustomChoiceEdit : public TI_ParentEdit {
   // A drop-down button is pressed as by the mouse (which toggles and clicks it).
   void PressDropDownButton();
   // Lays the button out for a choice style: glyph, width, place and look by the draw style.
-  void UpdateButton(TChoiceBtnStyle ChoiceStyle);
+  virtual void UpdateButton(TChoiceBtnStyle ChoiceStyle);
+  // The key that presses the drop-down button (the EC family's only without shift keys).
+  virtual Word GetDropDownKey() { return VK_F2; }
   virtual void GetTextMargins(int& Left, int& Right);
   void UpdateEditRect() override;
   virtual bool KeepPopupOnKillFocus(TMessage&) { return false; }
@@ -102,6 +104,10 @@ class TI_CustomChoiceEdit : public TI_ParentEdit {
   // Whether a client x lies over the button or the tick glyph.
   bool OverButton(int x) const;
   bool OverCheckGlyph(int x);
+  // Drawn by DrawFrame after the tick glyph, on the window's device context.
+  virtual void DrawExtra(HDC) {}
+  // The EC family takes the focus without asking whether it can.
+  void TakeFocus();
 
  private:
   void DrawFlatFrame(HDC dc, RECT r);

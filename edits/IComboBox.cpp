@@ -1,5 +1,6 @@
 #include "edits/IComboBox.h"
 
+#include "edits/ECPopupWindow.h"
 #include "edits/IPopupWindows.h"
 #include "platform/gui/Rectangles.h"
 #include "platform/rtl/StrUtils.h"
@@ -13,7 +14,8 @@ const AnsiString SEditNotInListHint;
 
 }  // namespace
 
-TI_CustomComboBox::TI_CustomComboBox(TComponent* owner) : TI_CustomChoiceEdit(owner), items_(new TStringList) {}
+TI_CustomComboBox::TI_CustomComboBox(TComponent* owner, TEditFamily family)
+    : TI_CustomChoiceEdit(owner, family), items_(new TStringList) {}
 
 void TI_CustomComboBox::SetStyle(TComboBoxStyle value) {
   if (value == style_) return;
@@ -106,7 +108,7 @@ void TI_CustomComboBox::ShowPopup() { list_->ShowList(); }
 void TI_CustomComboBox::OpenList() {
   SuspendHint();
   if (OnDropDown) OnDropDown(this);
-  list_ = new TI_PopupListBox(this);
+  list_ = Family() == efEC ? new TECPopupListBox(this) : new TI_PopupListBox(this);
   list_->SetParent(this);
   list_->SetListPlacement(1);
   list_->SetRowLimit(dropDownCount_);
@@ -116,7 +118,7 @@ void TI_CustomComboBox::OpenList() {
   list_->OnDrawItem = OnDrawItem;
   list_->Font()->Assign(Font());
   list_->Canvas()->Font()->Assign(Font());
-  list_->SetItemHeight(list_->Canvas()->TextHeight("WQ"));
+  list_->SetItemHeight(ListRowHeight(list_));
   InitList(list_);
   list_->Items()->Assign(items_.get());
   list_->OnMouseUp = TMouseEvent(this, &TI_CustomComboBox::ListReleased);
@@ -128,6 +130,8 @@ void TI_CustomComboBox::OpenList() {
   listOpen_ = true;
   if (IsListOnly()) Invalidate();
 }
+
+int TI_CustomComboBox::ListRowHeight(TI_PopupListBox* list) { return list->Canvas()->TextHeight("WQ"); }
 
 void TI_CustomComboBox::CloseList() {
   listOpen_ = false;
@@ -153,7 +157,7 @@ void TI_CustomComboBox::CloseUp(Byte State, bool bPerform) {
     text = list_->Items()->Strings(index);
   }
   TI_CustomChoiceEdit::CloseUp(State, bPerform);
-  if (!ReadOnly()) SelectText(text, index, -1, 0);
+  if (TakesListChoice()) SelectText(text, index, -1, 0);
   undoText_ = Text();
   undoIndex_ = itemIndex_;
 }
@@ -189,7 +193,7 @@ bool TI_CustomComboBox::ListKey(Word& key, TShiftState shift) {
   if (list_->ItemIndex() < 0) list_->SetItemIndex(0);
   else list_->Perform(WM_KEYDOWN, key, 0);
   const int index = list_->ItemIndex();
-  if (!ReadOnly() && index >= 0) SelectText(list_->Items()->Strings(index), index, -1, 0);
+  if (TakesListChoice() && index >= 0) SelectText(list_->Items()->Strings(index), index, -1, 0);
   key = 0;
   return true;
 }
@@ -350,7 +354,7 @@ bool TI_CustomComboBox::FromListOrSelf(TControl* sender) const {
 void TI_CustomComboBox::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case WM_EDITPOPUP:
-      if (PopupRequestIgnored()) return;
+      if (Family() == efI && PopupRequestIgnored()) return;
       if (m.WParam == 1 && !listOpen_) OpenList();
       else if (m.WParam == 0 && listOpen_) CloseList();
       return;

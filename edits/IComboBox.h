@@ -21,7 +21,7 @@ class TI_CustomComboBox : public TI_CustomChoiceEdit {
   QZ_CLASS(TI_CustomComboBox, TI_CustomChoiceEdit)
 
  public:
-  explicit TI_CustomComboBox(TComponent* owner);
+  explicit TI_CustomComboBox(TComponent* owner, TEditFamily family = efI);
 
   TComboBoxStyle Style() const { return style_; }
   // The list-only style makes the control a painted window instead of an edit.
@@ -77,6 +77,8 @@ class TI_CustomComboBox : public TI_CustomChoiceEdit {
   void Dispatch(TMessage& m) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
+  // The drop-down list's row height: the height of "WQ" in the combo's font.
+  virtual int ListRowHeight(TI_PopupListBox* list);
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
   void DoKillFocus(bool& StayOnControl) override;
 
@@ -90,6 +92,8 @@ class TI_CustomComboBox : public TI_CustomChoiceEdit {
   bool FromListOrSelf(TControl* sender) const;
   void PaintListOnly(TMessage& m);
   bool ListOnlyMouse(TMessage& m);
+  // A choice from the open list becomes the text; the EC family's also when read-only.
+  bool TakesListChoice() { return Family() == efEC || !ReadOnly(); }
 
   TComboBoxStyle style_ = csDropDown;
   TOwned<TStringList> items_;
