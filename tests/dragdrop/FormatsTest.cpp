@@ -1,0 +1,232 @@
+// The conversion registry, effect conversions and the byte layouts of the formats, read and written.
+#include "dragdrop/DragDropFile.h"
+#include "dragdrop/DropTarget.h"
+#include "platform/rtl/Cp1252.h"
+#include "tests/dragdrop/FakeDataObject.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace std::string_literals;
+
+namespace qz {
+
+// Classes only the registry test uses.
+class TRegTestData : public TCustomDataFormat {
+  QZ_CLASS(TRegTestData, TCustomDataFormat)
+ public:
+  TRegTestData() : TCustomDataFormat(nullptr) {}
+};
+#define QZ_REG_FORMAT(N)                           \
+  class N : public TClipboardFormat {              \
+    QZ_CLASS(N, TClipboardFormat)                  \
+   public:                                         \
+    Word GetClipboardFormat() override { return 1; } \
+  };
+QZ_REG_FORMAT(TRegA)
+QZ_REG_FORMAT(TRegB)
+QZ_REG_FORMAT(TRegC)
+QZ_REG_FORMAT(TRegD)
+QZ_REG_FORMAT(TRegE)
+#undef QZ_REG_FORMAT
+
+namespace {
+
+using namespace ddtest;
+
+std::string Order(TClass data) {
+  std::string s;
+  for (const auto& e : DataFormatMap().Entries())
+    if (e.DataClass == data) s += e.ClipboardClass->ClassName().back();
+  return s;
+}
+
+TEST(Registry, PrioritiesOrderARunAndARepeatedPairMovesWithTheUnionOfSides) {
+  TClass d = TRegTestData::StaticClass();
+  const TConversionSides both{cvTarget, cvSource};
+  TCustomDataFormat::RegisterCompatibleFormat(d, TRegA::StaticClass(), -1, both);
+  TCustomDataFormat::RegisterCompatibleFormat(d, TRegB::StaticClass(), -1, both);
+  TCustomDataFormat::RegisterCompatibleFormat(d, TRegC::StaticClass(), 0, both);
+  TCustomDataFormat::RegisterCompatibleFormat(d, TRegD::StaticClass(), -1, both);
+  TCustomDataFormat::RegisterCompatibleFormat(d, TRegE::StaticClass(), 0, both);
+  EXPECT_EQ(Order(d), "DBAEC");
+  // Again, target side only: the priority stays (-1), the entry is re-sorted as the latest of its priority.
+  TCustomDataFormat::RegisterCompatibleFormat(d, TRegA::StaticClass(), 5, {cvTarget});
+  EXPECT_EQ(Order(d), "ADBEC");
+  TCustomDataFormat::RegisterCompatibleFormat(d, TRegA::StaticClass(), 5, {cvSource});
+  EXPECT_EQ(Order(d), "DBECA");
+  int at = DataFormatMap().FindEntry(d, TRegA::StaticClass());
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(DataFormatMap().Entries()[static_cast<std::size_t>(at)].Sides, both);
+  // The text format's own registrations fix the order a target reads and a source offers.
+  RegisterTextFormats();
+  std::string text;
+  for (const auto& e : DataFormatMap().Entries())
+    if (e.DataClass == TTextDataFormat::StaticClass()) text += e.ClipboardClass->ClassName() + " ";
+  EXPECT_EQ(text,
+            "TOEMTextClipboardFormat TLocaleClipboardFormat TAnsiTextClipboardFormat TRichTextClipboardFormat "
+            "TUnicodeTextClipboardFormat ");
+}
+
+TEST(Conversions, KeysGiveEffectsAndNamesOfFormats) {
+  struct Case {
+    TShiftState shift;
+    DWORD allowed;
+    bool fallback;
+    DWORD effect;
+  } cases[] = {
+      {{}, DROPEFFECT_COPY, false, DROPEFFECT_NONE},
+      {{}, DROPEFFECT_COPY, true, DROPEFFECT_COPY},
+      {{}, 7, false, DROPEFFECT_MOVE},
+      {{ssCtrl}, 7, false, DROPEFFECT_COPY},
+      {{ssCtrl, ssShift}, 7, false, DROPEFFECT_LINK},
+      {{ssCtrl, ssShift}, DROPEFFECT_COPY | DROPEFFECT_MOVE, true, DROPEFFECT_COPY},
+      {{ssShift}, DROPEFFECT_LINK, true, DROPEFFECT_LINK},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShiftStateToDropEffect(c.shift, c.allowed, c.fallback), c.effect);
+  EXPECT_EQ(KeysToShiftState(DWORD{MK_CONTROL | MK_LBUTTON | MK_ALT}), (TShiftState{ssCtrl, ssLeft, ssAlt}));
+  EXPECT_EQ(DragTypesToDropEffect({dtCopy, dtLink}), 5u);
+  EXPECT_EQ(ClipboardFormatToName(15), "CF_HDROP");
+  EXPECT_EQ(ClipboardFormatToName(RegisterClipboardFormat("CF_QZDragDropData")), "CF_QZDragDropData");
+  TClipboardFormats list(nullptr, true);
+  try {
+    list.GetFormat(TFileClipboardFormat::StaticClass());
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Clipboard format TFileClipboardFormat does not exist in 's list of copatible formats");
+  }
+}
+
+// Writes a format's data the way a source renders it.
+std::string Written(TCustomSimpleClipboardFormat& f) {
+  std::string bytes(f.GetSize(), '\x55');
+  if (!f.WriteData(reinterpret_cast<Byte*>(bytes.data()), bytes.size())) return "refused";
+  return bytes;
+}
+
+bool Read(TCustomSimpleClipboardFormat& f, const std::string& bytes) {
+  return f.ReadData(reinterpret_cast<const Byte*>(bytes.data()), bytes.size());
+}
+
+TEST(FileFormats, HdropIsWrittenWideAndReadInBothFormsWithinItsBytes) {
+  TFileClipboardFormat f;
+  f.Files()->Add(u"C:\\a");
+  f.Files()->Add(u"C:\\bc");
+  std::string golden = Dword(20) + std::string(12, '\0') + Dword(0xFFFFFFFF) + Wide(u"C:\\a") + std::string(2, '\0') +
+                       Wide(u"C:\\bc") + std::string(4, '\0');
+  EXPECT_EQ(f.GetSize(), 44u);
+  EXPECT_EQ(Written(f), golden);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool ok;
+    std::u16string files;
+  } cases[] = {
+      {"8-bit names", Dword(20) + std::string(12, '\0') + Dword(0) + "x\xE4\0y\0\0"s, true, u"x\u00E4\r\ny"},
+      {"wide, a zero low byte", Dword(20) + std::string(12, '\0') + Dword(1) + Wide(u"\u0100\u4E00") + "\0\0\0\0"s,
+       true, u"\u0100\u4E00"},
+      {"unterminated name ends at the data", Dword(20) + std::string(12, '\0') + Dword(0) + "abc", true, u"abc"},
+      {"offset past the end", Dword(4000) + std::string(12, '\0') + Dword(0) + "abc\0\0"s, false, u""},
+      {"offset inside the header", Dword(2) + std::string(12, '\0') + Dword(0) + "abc\0\0"s, false, u""},
+      {"20 bytes only", Dword(20) + std::string(16, '\0'), false, u""},
+      {"first name empty", Dword(20) + std::string(12, '\0') + Dword(0) + "\0x\0\0"s, false, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFileClipboardFormat r;
+    EXPECT_EQ(Read(r, c.bytes), c.ok);
+    EXPECT_EQ(r.Files()->Text(), c.files);
+  }
+}
+
+TEST(FileFormats, DescriptorsKeepTheirLayoutAndRefuseLyingCounts) {
+  TAnsiFileGroupDescriptorClipboardFormat a;
+  a.Allocate(2);
+  a.SetName(1, std::string(300, 'n'));  // cut to 259 and a zero
+  EXPECT_EQ(a.GetSize(), 4u + 2 * 332);
+  EXPECT_EQ(a.GetName(1), std::string(259, 'n'));
+  EXPECT_THROW(a.GetName(2), Exception);
+  TUnicodeFileGroupDescriptorClipboardFormat w;
+  w.Allocate(1);
+  w.SetName(0, "b\xE4r");
+  std::string block = Written(w);
+  ASSERT_EQ(block.size(), 4u + 592);
+  EXPECT_EQ(block.substr(4 + 72, 8), Wide(u"b\u00E4r") + std::string(2, '\0'));
+
+  // An 8-bit block becomes UTF-16 descriptors; the names view shows them again as 8-bit text.
+  TVirtualFileStreamDataFormat::RegisterDataConversions();
+  RegisterFileFormats();
+  TAnsiFileGroupDescriptorClipboardFormat in;
+  std::string ansi = Dword(1) + std::string(332, '\0');
+  ansi[4 + 36] = 0x20;  // attributes are copied
+  ansi.replace(4 + 72, 5, "\xC4rger");
+  ASSERT_TRUE(Read(in, ansi));
+  TCustomDropMultiTarget owner(nullptr);
+  TVirtualFileStreamDataFormat v(&owner);
+  ASSERT_TRUE(v.Assign(&in));
+  ASSERT_EQ(v.Descriptors().size(), 1u);
+  EXPECT_EQ(v.Descriptors()[0][36], 0x20);
+  EXPECT_EQ(v.FileNames()->Strings(0), "\xC4rger");
+  v.FileNames()->Insert(0, "ignored");  // only appending adds
+  EXPECT_EQ(v.FileNames()->Count(), 1);
+
+  for (const std::string& lying : {Dword(2) + std::string(332, '\0'), Dword(0xFFFFFFFF) + std::string(10, '\0'),
+                                   std::string(3, '\1')}) {
+    TAnsiFileGroupDescriptorClipboardFormat r;
+    EXPECT_FALSE(Read(r, lying));
+    EXPECT_FALSE(r.HasData());
+  }
+}
+
+TEST(SimpleFormats, StringListsDwordsAndShortStreams) {
+  TCSVClipboardFormat csv;
+  ASSERT_TRUE(Read(csv, "a\r\nb\0"s));
+  EXPECT_EQ(csv.Lines()->Count(), 2);
+  ASSERT_TRUE(Read(csv, "a\r\nb"));  // no zero: nothing is lost
+  EXPECT_EQ(csv.Lines()->Strings(1), "b");
+  Byte buf[8];
+  EXPECT_FALSE(csv.WriteData(buf, 3));  // only the text length plus one
+  TLocaleClipboardFormat locale;
+  EXPECT_FALSE(Read(locale, "\x07\x04"));
+  EXPECT_TRUE(Read(locale, Dword(0x0407)));
+  EXPECT_EQ(locale.Value(), 0x0407u);
+
+  // A stream shorter than its size hands over only what it held.
+  TCSVClipboardFormat fromStream;
+  STGMEDIUM m;
+  m.tymed = TYMED_ISTREAM;
+  m.pstm = new ShortStream("x;y", 100);
+  EXPECT_TRUE(fromStream.DoGetData(nullptr, m));
+  EXPECT_EQ(fromStream.Lines()->Text(), "x;y\r\n");
+  ReleaseStgMedium(&m);
+}
+
+TEST(TextFormats, PlainTextBecomesRtf) {
+  const std::string head = "{\\rtf1\\ansi {\\*\\generator qz dragdrop}";
+  struct Case {
+    std::string text, rtf;
+  } cases[] = {
+      {"a{b}", head + "a\\{b\\}}"},
+      {"1\r\n2\t\\", head + "1\\par \\'0a2\\tab \\\\}"},
+      {"\xE4", head + "\\u228\xE4}"},
+      {"\x80", head + "\\u8364\x80}"},  // the code point of the euro sign, not its byte
+      {"{\\RTF1 kept}", "{\\RTF1 kept}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PlainTextToRtf(c.text), c.rtf);
+}
+
+TEST(TextFormats, DroppedTextEndsAtItsFirstZero) {
+  TUnicodeTextClipboardFormat u;
+  ASSERT_TRUE(Read(u, Wide(u"ab") + std::string(2, '\0') + Wide(u"cd") + "x"));
+  EXPECT_EQ(u.Text(), u"ab");
+  TAnsiTextClipboardFormat a;
+  ASSERT_TRUE(Read(a, "ab\0cd"s));
+  EXPECT_EQ(a.Text(), "ab");
+  a.SetText("");
+  EXPECT_EQ(a.GetSize(), 0u);
+}
+
+}  // namespace
+}  // namespace qz
