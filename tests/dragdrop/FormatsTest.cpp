@@ -1,5 +1,7 @@
 // The conversion registry, effect conversions and the byte layouts of the formats, read and written.
 #include "dragdrop/DragDropFile.h"
+#include "dragdrop/DragDropGraphics.h"
+#include "dragdrop/DragDropInternet.h"
 #include "dragdrop/DropTarget.h"
 #include "platform/rtl/Cp1252.h"
 #include "tests/dragdrop/FakeDataObject.h"
@@ -226,6 +228,95 @@ TEST(TextFormats, DroppedTextEndsAtItsFirstZero) {
   EXPECT_EQ(a.Text(), "ab");
   a.SetText("");
   EXPECT_EQ(a.GetSize(), 0u);
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST(InternetFormats, HtmlHeaderOffsetsAndTheirReading) {
+  AnsiString html = MakeHtmlClipboardText("abcde");
+  const std::size_t header = 97;  // five header lines, four eight-digit values
+  EXPECT_EQ(html.substr(0, header),
+            "Version:0.9\r\nStartHTML:00000097\r\nEndHTML:00000176\r\nStartFragment:00000133\r\nEndFragment:00000140\r\n");
+  EXPECT_EQ(html.size(), 176u);
+  EXPECT_EQ(html.substr(133, 7), "abcde\r\n");
+  EXPECT_EQ(MakeHtmlClipboardText("<html>x"), "<html>x");
+  struct Case {
+    const char* name;
+    std::string text;
+    int which;
+    std::string part;
+  } cases[] = {
+      {"fragment", html, 0, "abcde\r\n"},
+      {"html part", html, 1, html.substr(97)},
+      {"no fragment names: the whole text", "StartHTML:2\r\nx", 0, "StartHTML:2\r\nx"},
+      {"offsets past the end end there", "StartFragment:30 EndFragment:99999999999999999999", 0, std::string(19, '9')},
+      {"end before start", "StartFragment:10 EndFragment:2", 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExtractHtmlClipboardPart(c.text, c.which), c.part) << c.name;
+}
+
+TEST(InternetFormats, ShortcutNamesAndText) {
+  struct Case {
+    const char* url;
+    const char* file;
+  } cases[] = {{"http://www.example.org/a/b.html", "www.example.org.url"},
+               {"MAILTO:jo@ex.de", "jo@ex.de.url"},
+               {"http://", "untitled.url"},
+               {"a::b:/x", "a b.url"},
+               {"host:", "host.url"}};
+  for (const Case& c : cases) EXPECT_EQ(UrlToShortcutFileName(c.url), c.file);
+  AnsiString url;
+  EXPECT_TRUE(ReadUrlShortcutText("x\r\n[internetshortcut]\r\nIconIndex=1\r\nurl=http://q.z/\r\n", url));
+  EXPECT_EQ(url, "http://q.z/");
+  EXPECT_FALSE(ReadUrlShortcutText("[InternetShortcut]\r\n[Other]\r\nURL=x\r\n", url));
+  EXPECT_EQ(UrlShortcutText("http://q.z/").size(), 11u + 26);
+}
+
+std::string DibHeader(DWORD size, Word bits, DWORD compression, DWORD used) {
+  std::string h(size, '\0');
+  std::memcpy(h.data(), &size, 4);
+  std::memcpy(h.data() + 14, &bits, 2);
+  std::memcpy(h.data() + 16, &compression, 4);
+  std::memcpy(h.data() + 32, &used, 4);
+  return h;
+}
+
+TEST(GraphicsFormats, PixelOffsetsComeFromTheHeader) {
+  struct Case {
+    const char* name;
+    std::string dib;
+    std::size_t offset;
+  } cases[] = {
+      {"8 bits, full colour table", DibHeader(40, 8, 0, 0) + std::string(1100, '\0'), 14 + 40 + 1024},
+      {"8 bits, 16 colours used", DibHeader(40, 8, 0, 16) + std::string(100, '\0'), 14 + 40 + 64},
+      {"8 bits, run-length: no masks", DibHeader(40, 8, 1, 0) + std::string(1100, '\0'), 14 + 40 + 1024},
+      {"32 bits with masks", DibHeader(40, 32, 3, 0) + std::string(16, '\0'), 66},
+      {"a larger header holds its masks", DibHeader(124, 32, 3, 0) + std::string(4, '\0'), 14 + 124},
+      {"shorter than a header", std::string(20, '\0'), 0},
+      {"header size lies", DibHeader(40, 24, 0, 0).replace(0, 4, Dword(5000)), 0},
+      {"colour table past the end", DibHeader(40, 8, 0, 0), 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DibPixelOffset(reinterpret_cast<const Byte*>(c.dib.data()), c.dib.size()), c.offset) << c.name;
+
+  InitGui();
+  TDIBClipboardFormat out;
+  out.Bitmap()->SetPixelFormat(pf24bit);
+  out.Bitmap()->SetSize(3, 2);
+  STGMEDIUM m;
+  FORMATETC f = out.FormatEtc();
+  ASSERT_TRUE(out.RenderToMedium(f, m));
+  std::string dib(static_cast<const char*>(GlobalLock(m.hGlobal)), GlobalSize(m.hGlobal));
+  GlobalUnlock(m.hGlobal);
+  EXPECT_EQ(dib.size(), 40u + 2 * 12);  // a packed DIB: header, then rows of 12 bytes
+  TDIBClipboardFormat in;
+  ASSERT_TRUE(in.GetDataFromMedium(nullptr, m));
+  EXPECT_EQ(in.Bitmap()->Width(), 3);
+  EXPECT_EQ(in.Bitmap()->Height(), 2);
 }
 
 }  // namespace
