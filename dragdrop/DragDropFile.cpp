@@ -1,5 +1,7 @@
 #include "dragdrop/DragDropFile.h"
 
+#include "dragdrop/DragDropPIDL.h"
+
 #include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Format.h"
@@ -693,6 +695,7 @@ bool TVirtualFileStreamDataFormat::NeedsData() { return descriptors_.empty() || 
 void RegisterFileFormats() {
   static const bool once = [] {
     RegisterDataFormatClass(TFileDataFormat::StaticClass(), &TFileDataFormat::RegisterDataConversions);
+    RegisterPidlFormats();
     RegisterDataFormatClass(TFileMapDataFormat::StaticClass(), &TFileMapDataFormat::RegisterDataConversions);
     RegisterDataFormatClass(TVirtualFileStreamDataFormat::StaticClass(),
                             &TVirtualFileStreamDataFormat::RegisterDataConversions);

@@ -184,3 +184,26 @@ HRESULT OleFlushClipboard();
 DWORD OleKeyState();
 
 }  // namespace qz
+
+namespace qz {
+
+// Shell item identifier lists: each item is a 16-bit byte count (itself included) and the UTF-8 bytes of
+// one component of an absolute path; a 16-bit zero ends the list. The desktop folder parses paths into
+// lists, SHGetPathFromIDListW joins a list into its path.
+void* CoTaskMemAlloc(SIZE_T size);
+void CoTaskMemFree(void* memory);
+// The size with the terminator; 0 for none.
+UINT ILGetSize(const Byte* pidl);
+Byte* ILClone(const Byte* pidl);
+
+class IShellFolder : public IUnknown {
+ public:
+  static const TGUID IID;
+  virtual HRESULT ParseDisplayName(HWND owner, void* bindContext, const char16_t* name, ULONG* eaten, Byte** pidl,
+                                   ULONG* attributes) = 0;
+};
+HRESULT SHGetDesktopFolder(IShellFolder** folder);
+// The path of the list into a buffer of 260 characters; FALSE for a longer path or a malformed list.
+BOOL SHGetPathFromIDListW(const Byte* pidl, char16_t* path);
+
+}  // namespace qz

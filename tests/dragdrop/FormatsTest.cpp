@@ -2,6 +2,7 @@
 #include "dragdrop/DragDropFile.h"
 #include "dragdrop/DragDropGraphics.h"
 #include "dragdrop/DragDropInternet.h"
+#include "dragdrop/DragDropPIDL.h"
 #include "dragdrop/DropTarget.h"
 #include "platform/rtl/Cp1252.h"
 #include "tests/dragdrop/FakeDataObject.h"
@@ -317,6 +318,60 @@ TEST(GraphicsFormats, PixelOffsetsComeFromTheHeader) {
   ASSERT_TRUE(in.GetDataFromMedium(nullptr, m));
   EXPECT_EQ(in.Bitmap()->Width(), 3);
   EXPECT_EQ(in.Bitmap()->Height(), 2);
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST(PidlFormats, ShellItemListsOfNamesAndTheirBytes) {
+  RegisterPidlFormats();
+  TUnicodeStringList names;
+  names.Add(u"/a/x");
+  names.Add(u"/a/y");
+  TPIDLClipboardFormat f;
+  ASSERT_TRUE(FilenamesToPidls(names, *f.Pidls()));
+  const std::string golden = Dword(2) + Dword(16) + Dword(21) + Dword(26) + "\3\0a\0\0"s + "\3\0x\0\0"s + "\3\0y\0\0"s;
+  EXPECT_EQ(f.GetSize(), 31u);
+  EXPECT_EQ(Written(f), golden);
+  EXPECT_EQ(f.Filenames()->Text(), u"/a/x\r\n/a/y");
+  EXPECT_THROW(f.Filenames()->Get(2), Exception);
+
+  names.Clear();
+  names.Add(u"/c/a/x/f");
+  names.Add(u"/c/b/y/g");
+  ASSERT_TRUE(FilenamesToPidls(names, *f.Pidls()));
+  EXPECT_EQ(f.Pidls()->Bytes(0), "\3\0c\0\0"s);
+  EXPECT_EQ(f.Pidls()->Bytes(1), "\3\0a\3\0x\3\0f\0\0"s);
+  names.Add(u"relative");  // its folder cannot be parsed
+  try {
+    FilenamesToPidls(names, *f.Pidls());
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Invalid filename: ");
+  }
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool ok;
+    int lists;
+  } cases[] = {
+      {"as written", golden, true, 3},
+      {"the parent only", Dword(0) + Dword(8) + "\0\0"s, false, 1},
+      {"n = 0 in 4 bytes", Dword(0), false, 0},
+      {"offset past the end", Dword(1) + Dword(12) + Dword(400) + "\0\0"s, false, 0},
+      {"list without its end", Dword(1) + Dword(12) + Dword(14) + "\0\0\5\0abc"s, false, 0},
+      {"count larger than the data", Dword(0x40000000) + Dword(8), false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPIDLClipboardFormat r;
+    EXPECT_EQ(Read(r, c.bytes), c.ok);
+    EXPECT_EQ(r.Pidls()->Count(), c.lists);
+  }
 }
 
 }  // namespace
