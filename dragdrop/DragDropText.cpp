@@ -5,6 +5,7 @@
 #include "platform/rtl/Cp1252.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cctype>
 #include <cstring>
@@ -178,32 +179,41 @@ TDropTextTarget::TDropTextTarget(TComponent* owner) : TCustomDropMultiTarget(own
 
 // ---- text to RTF ------------------------------------------------------------------------------------------
 
+namespace {
+
+// What each byte becomes in RTF.
+const std::array<std::string, 256>& RtfEscapes() {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> t;
+    char buf[16];
+    for (int c = 0; c < 256; ++c) {
+      if (c == 9) t[c] = "\\tab ";
+      else if (c == 13) t[c] = "\\par ";
+      else if (c == '\\' || c == '{' || c == '}') t[c] = std::string{'\\', static_cast<char>(c)};
+      else if (c >= 0x20 && c <= 0x7E) t[c] = std::string(1, static_cast<char>(c));
+      else if (c < 0x80) std::snprintf(buf, sizeof buf, "\\'%.2x", c), t[c] = buf;
+      else  // the code point of the Windows-1252 character, the byte itself as the fallback
+        std::snprintf(buf, sizeof buf, "\\u%d", static_cast<int>(Cp1252ToUnicode(static_cast<unsigned char>(c)))),
+            t[c] = buf + std::string(1, static_cast<char>(c));
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 AnsiString PlainTextToRtf(const AnsiString& text) {
   if (text.size() >= 5 && std::equal(text.begin(), text.begin() + 5, "{\\rtf",
                                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
     return text;
+  const auto& escapes = RtfEscapes();
   AnsiString rtf = "{\\rtf1\\ansi {\\*\\generator qz dragdrop}";
   rtf.reserve(rtf.size() + text.size() + text.size() / 4 + 1);
-  char buf[16];
   for (unsigned char c : text) {
-    if (c == 9) {
-      rtf += "\\tab ";
-    } else if (c == 13) {
-      rtf += "\\par ";
-    } else if (c == '\\' || c == '{' || c == '}') {
-      rtf += '\\';
-      rtf += static_cast<char>(c);
-    } else if (c >= 0x20 && c <= 0x7E) {
-      rtf += static_cast<char>(c);
-    } else if (c < 0x80) {
-      std::snprintf(buf, sizeof buf, "\\'%.2x", c);
-      rtf += buf;
-    } else {
-      // The code point of the Windows-1252 character, the byte itself as the fallback.
-      std::snprintf(buf, sizeof buf, "\\u%d", static_cast<int>(Cp1252ToUnicode(c)));
-      rtf += buf;
-      rtf += static_cast<char>(c);
-    }
+    const std::string& e = escapes[c];
+    if (e.size() == 1) rtf.push_back(e[0]);
+    else rtf.append(e);
   }
   rtf += '}';
   return rtf;

@@ -49,6 +49,15 @@ DWORD ModifierKeys() {
 }
 
 constexpr DWORD ButtonKeys = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON;
+constexpr DWORD ButtonPollMs = 50;
+
+DWORD AsyncButtons() {
+  DWORD keys = 0;
+  if (GetAsyncKeyState(VK_LBUTTON) < 0) keys |= MK_LBUTTON;
+  if (GetAsyncKeyState(VK_RBUTTON) < 0) keys |= MK_RBUTTON;
+  if (GetAsyncKeyState(VK_MBUTTON) < 0) keys |= MK_MBUTTON;
+  return keys;
+}
 
 class DragImageHelper final : public IDragSourceHelper {
  public:
@@ -292,7 +301,8 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
     if (result != S_OK) break;
     MSG msg;
     if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      MsgWaitForInput(INFINITE);
+      // A button released where no window of ours sees it still ends the drag.
+      if (MsgWaitForInput(ButtonPollMs) != 0) keys = (keys & ~ButtonKeys) | (AsyncButtons() & keys);
       continue;
     }
     if (msg.message == WM_QUIT) {

@@ -145,6 +145,7 @@ class OleDragTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitGui();
+    ReleaseCapture();
     RegisterTestClass("OleDragTestWindow");
     top = CreateWindowEx(0, "OleDragTestWindow", "", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, nullptr, nullptr,
                          nullptr, nullptr);
@@ -202,6 +203,21 @@ TEST_F(OleDragTest, DropOnAChildReachesTheRegisteredParentWithScreenPointAndEffe
   EXPECT_EQ(source.feedback.front(), DROPEFFECT_NONE);  // started over the unregistered window
   EXPECT_EQ(source.feedback.back(), DROPEFFECT_COPY);
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(OleDragTest, AReleaseNoWindowSawEndsTheDrag) {
+  RegisterDragDrop(right, &target);
+  SimulateMouse(left, POINT{5, 5}, MouseAction::Down);
+  Pump();
+  SimulateMouse(inner, POINT{5, 5}, MouseAction::Move);
+  SetCapture(nullptr);
+  SetCapture(inner);
+  DestroyWindow(inner);  // the capture window goes: the release reaches no window
+  SimulateMouse(right, POINT{5, 5}, MouseAction::Up);
+  DWORD effect = 0;
+  HRESULT hr = DoDragDrop(&data, &source, DROPEFFECT_COPY, &effect);
+  EXPECT_TRUE(hr == DRAGDROP_S_DROP || hr == DRAGDROP_S_CANCEL);
+  inner = nullptr;
 }
 
 TEST_F(OleDragTest, CancelCases) {
