@@ -142,6 +142,11 @@ void LogBoxText(const AnsiString& markup) {
 // Fills a new box for one text and panel, shows it modally and frees it; the modal result.
 TModalResult RunBox(const AnsiString& text, const AnsiString& helpText, const AnsiString& caption, bool question) {
   LogBoxText(text);
+  if (MessageBoxHandler) {  // a front end without windows answers every message box itself
+    const int answer = MessageBoxHandler(PlainText(text), BoxCaption(caption),
+                                         question ? MB_YESNO | MB_ICONQUESTION : MB_OK | MB_ICONINFORMATION);
+    return answer == IDYES || answer == IDOK ? mrOk : mrCancel;
+  }
   TOwned<TFSB_BOX> box(CreateHtmlBox());
   box->HelpText.clear();
   box->FP_help->Hide();
@@ -150,7 +155,7 @@ TModalResult RunBox(const AnsiString& text, const AnsiString& helpText, const An
   box->SetCaption(BoxCaption(caption));
   (question ? box->FBhelpQ : box->FBhelpS)->SetVisible(!helpText.empty());
   box->HelpText = helpText;
-  box->SetActiveControl(question ? box->FB_OK : box->FB_BREAK2);
+  box->FirstAnswer = question ? box->FB_OK : box->FB_BREAK2;
   return box->ShowModal();
 }
 
@@ -237,6 +242,7 @@ void TFSB_BOX::FitToScreen(int screenWidth, int screenHeight) {
 }
 
 void TFSB_BOX::FormShow(TObject*) {
+  if (FirstAnswer) SetActiveControl(FirstAnswer);
   SetColor(clWhite);
   MessageLabel->FitToText();
   const int h = MessageLabel->Height();

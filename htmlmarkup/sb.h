@@ -46,6 +46,8 @@ class TFSB_BOX : public TForm {
   TSBHTM* HelpLabel = nullptr;
   AnsiString HelpText;
   bool LinkOpened = false;
+  // The answer button that has the focus when the box shows.
+  TWinControl* FirstAnswer = nullptr;
 
   void FormCreate(TObject* Sender);
   void FormShow(TObject* Sender);
@@ -85,7 +87,8 @@ AnsiString TextToHtmlLines(const AnsiString& text);
 TFSB_BOX* CreateHtmlBox();
 
 // The message with a close button; caption empty: the application title. With QZ_MESSAGE_LOG set, the
-// plain text of each message and question is appended to that file (UTF-8), for runs nobody watches.
+// plain text of each message and question is appended to that file (UTF-8), for runs nobody watches. A set
+// MessageBoxHandler gets the plain text instead of a box.
 void ShowHtmlMessage(const AnsiString& message, const AnsiString& helpText = {}, const AnsiString& caption = {});
 // Yes and No; true for Yes.
 bool AskHtmlQuestion(const AnsiString& question, const AnsiString& helpText = {}, const AnsiString& caption = {});

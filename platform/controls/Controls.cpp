@@ -911,9 +911,9 @@ void TWinControl::SetTabStop(bool v) {
 bool TWinControl::CanFocus() {
   TCustomForm* form = GetParentForm(this);
   if (!form) return false;
-  // The form itself may still be hidden: a form's active control is chosen before it is shown.
-  for (TControl* c = this; c && c != form; c = c->Parent()) {
+  for (TControl* c = this; c; c = c->Parent()) {
     if (!c->Visible() || !c->Enabled()) return false;
+    if (c == form) break;
   }
   return true;
 }

@@ -161,23 +161,6 @@ TEST_F(FormsTest, CloseAsksOnCloseQueryAndOnCloseDecidesWhatHappens) {
   EXPECT_TRUE(PumpUntil([&] { return destroyed; }));
 }
 
-// A hidden form's active control is chosen before the form is shown; the control gets the focus on showing.
-// A hidden or disabled control itself still cannot be chosen.
-TEST_F(FormsTest, HiddenFormTakesItsActiveControlBeforeShowing) {
-  auto form = NewForm();
-  ASSERT_FALSE(form->Visible());
-  EXPECT_TRUE(form->Box1->CanFocus());
-  form->SetActiveControl(form->Box1);
-  form->Show();
-  Application->ProcessMessages();
-  EXPECT_TRUE(form->Box1->Focused());
-  form->Hide();
-  form->Box1->SetEnabled(false);
-  EXPECT_FALSE(form->Box1->CanFocus());
-  form->SetActiveControl(nullptr);
-  EXPECT_THROW(form->SetActiveControl(form->Box1), EInvalidOperation);
-}
-
 TEST_F(FormsTest, KeysReachTheFocusedControlThroughTheFormsPreview) {
   auto form = NewForm();
   form->Show();
