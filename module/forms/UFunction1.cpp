@@ -9,7 +9,7 @@
 #include "foundation/ui/SizeGrip.h"
 #include "grid/ExtStringGrid.h"
 #include "htmlmarkup/MarkupLabel.h"
-#include "htmlmarkup/sb.h"
+#include "htmlmarkup/box/sb.h"
 #include "module/forms/UDataGridView.h"
 #include "module/forms/core/UBaseStore.h"
 #include "module/forms/core/UBookItem.h"

@@ -1,6 +1,6 @@
 // The message and question box: its line conversion, what keys answer, its sizes and the help text.
 #include "flatui/FlatControls.h"
-#include "htmlmarkup/sb.h"
+#include "htmlmarkup/box/sb.h"
 #include "platform/controls/ControlClasses.h"
 #include "platform/controls/FormImage.h"
 

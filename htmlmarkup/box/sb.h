@@ -2,7 +2,7 @@
 // flat buttons; one box per call, shown modally.
 #pragma once
 
-#include "edits/IComboBox.h"
+#include "edits/ECChoice.h"
 #include "flatui/FlatButton.h"
 #include "flatui/FlatPanel.h"
 #include "htmlmarkup/SB_markuplabel.h"
@@ -13,7 +13,7 @@
 namespace qz {
 
 // The input field's class. CreateInputField (sb.cpp) makes it with its stored settings.
-using TFSB_InputField = TI_CustomComboBox;
+using TFSB_InputField = TECComboBox;
 
 class TFSB_BOX : public TForm {
   QZ_CLASS(TFSB_BOX, TForm)

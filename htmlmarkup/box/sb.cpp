@@ -1,4 +1,4 @@
-#include "htmlmarkup/sb.h"
+#include "htmlmarkup/box/sb.h"
 
 #include "flatui/FlatUtilitys.h"
 #include "foundation/Ustrutils.h"
@@ -101,6 +101,10 @@ TFSB_InputField* CreateInputField(TFSB_BOX* box) {
   field->SetParent(box->FlatPanel1);
   field->SetBounds(116, 2, 289, 21);
   field->SetStyle(csDropDown);
+  field->SetDrawStyle(IEditTypes::fsFlat);
+  field->SetItemHeight(19);
+  field->SetEmptyText("Eingabe");
+  field->SetDataDraggingEnabled(false);
   field->SetShowCheckBox(true);
   field->SetDropDownWidth(0);
   field->SetTabOrder(0);
