@@ -1,8 +1,14 @@
 // The script engine side by side with its peers: the XML reader against libxml2, the tokenizer
-// against a plain character-class loop, a registered function called by name against Lua 5.4.
+// against a plain character-class loop, a registered function called by name against Lua 5.4, a platform
+// event served by a script routine through its adapter against a direct C++ callback, and TStringList.Add
+// through the item model against Lua calling a C function that appends.
 // Prints the ratio ours / peer for each pair after the runs.
 #include "SideBySide.h"
+#include "platform/classes/StringLists.h"
 #include "script/ScBasicScript.h"
+#include "script/ScClassesLib.h"
+#include "script/ScEvents.h"
+#include "script/ScHandles.h"
 #include "script/ScPascalScript.h"
 #include "script/ScParser.h"
 #include "script/ScScript.h"
@@ -168,6 +174,90 @@ void BM_CallByName_Lua(benchmark::State& state) {
   lua_close(L);
 }
 
+constexpr int Events = 100'000;
+
+// A routine whose body counts its runs: what a compiled one-statement routine does.
+class TCountStatement : public TscStatement {
+ public:
+  TCountStatement(TscScript* program, long& count) : TscStatement(program, "", ""), count_(count) {}
+  void Run() override { ++count_; }
+
+ private:
+  long& count_;
+};
+
+void BM_EventAdapter_Ours(benchmark::State& state) {
+  TOwned<TscScript> script(new TscScript(nullptr));
+  long count = 0;
+  auto* routine = new TscProcVariable("Changed", vkVariant, "", script.get());
+  routine->AddRoutineParam(new TscParamItem("Sender", vkClass, "TObject"));
+  routine->Body()->Statement()->Add(new TCountStatement(routine->Body(), count));
+  script->AddObject("Changed", routine);
+  TOwned<TStringList> list(new TStringList);
+  TscNotifyEvent adapter(list.get(), routine);
+  list->OnChange = std::any_cast<TNotifyEvent>(adapter.EventRoutine());
+  for (auto _ : state)
+    for (int i = 0; i < Events; ++i) list->OnChange(list.get());
+  benchmark::DoNotOptimize(count);
+}
+
+void BM_EventAdapter_DirectCallback(benchmark::State& state) {
+  long count = 0;
+  TOwned<TStringList> list(new TStringList);
+  list->OnChange = TNotifyEvent([&count](TObject* sender) {
+    benchmark::DoNotOptimize(sender);
+    ++count;
+  });
+  for (auto _ : state)
+    for (int i = 0; i < Events; ++i) list->OnChange(list.get());
+  benchmark::DoNotOptimize(count);
+}
+
+void BM_StringListAdd_Ours(benchmark::State& state) {
+  ScriptRttiModules()->push_back(&CreateModule<TscClassesFunctions>);
+  TOwned<TscScript> script(new TscScript(nullptr));
+  script->InstantiateModules();
+  auto* strings = static_cast<TscClassVariable*>(script->Lookup("TStrings"));
+  TscMethodHelper* add = nullptr;
+  for (int i = 0; i < strings->MemberCount(); ++i)
+    if (strings->Members(i)->Name == "Add") add = static_cast<TscMethodHelper*>(strings->Members(i));
+  TOwned<TStringList> list(new TStringList);
+  const Variant line = "line";
+  for (auto _ : state) {
+    list->Clear();
+    for (int i = 0; i < Events; ++i) {
+      add->HostValue = ObjectToValue(list.get());
+      add->Params(0)->WriteValue(line);
+      add->ReadValue();
+    }
+  }
+  ScriptRttiModules()->pop_back();
+}
+
+int LuaAppend(lua_State* L) {
+  auto* list = static_cast<TStringList*>(lua_touserdata(L, lua_upvalueindex(1)));
+  lua_pushinteger(L, list->Add(luaL_checkstring(L, 1)));
+  return 1;
+}
+
+void BM_StringListAdd_Lua(benchmark::State& state) {
+  lua_State* L = luaL_newstate();
+  TOwned<TStringList> list(new TStringList);
+  lua_pushlightuserdata(L, list.get());
+  lua_pushcclosure(L, &LuaAppend, 1);
+  lua_setglobal(L, "Add");
+  for (auto _ : state) {
+    list->Clear();
+    for (int i = 0; i < Events; ++i) {
+      lua_getglobal(L, "Add");
+      lua_pushstring(L, "line");
+      lua_call(L, 1, 1);
+      lua_pop(L, 1);
+    }
+  }
+  lua_close(L);
+}
+
 BENCHMARK(BM_Grammars_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Grammars_Libxml2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Tree1MB_Ours)->Unit(benchmark::kMillisecond);
@@ -176,9 +266,15 @@ BENCHMARK(BM_Tokenize1MB_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tokenize1MB_CharClassLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallByName_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallByName_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventAdapter_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventAdapter_DirectCallback)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringListAdd_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringListAdd_Lua)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_Grammars_Ours", "BM_Grammars_Libxml2"}, {"BM_Tree1MB_Ours", "BM_Tree1MB_Libxml2"},
                            {"BM_Tokenize1MB_Ours", "BM_Tokenize1MB_CharClassLoop"},
-                           {"BM_CallByName_Ours", "BM_CallByName_Lua"})
+                           {"BM_CallByName_Ours", "BM_CallByName_Lua"},
+                           {"BM_EventAdapter_Ours", "BM_EventAdapter_DirectCallback", "", true},
+                           {"BM_StringListAdd_Ours", "BM_StringListAdd_Lua", "", true})

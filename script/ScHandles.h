@@ -19,4 +19,10 @@ Variant ClassToValue(TClass cls);
 // nullptr when the value is not the handle of a class (nil included).
 TClass ValueToClass(const Variant& value);
 
+// Bookmarks of datasets travel as handles too; a freed bookmark's handle is forgotten.
+Variant BookmarkToValue(void* bookmark);
+// nullptr for nil; EscHandleError for a number that names no bookmark.
+void* ValueToBookmark(const Variant& value);
+void ForgetBookmark(const Variant& value);
+
 }  // namespace qz

@@ -286,7 +286,7 @@ void TscEventHelper::WriteValue(const Variant& value) {
 
 // --- TscCustomEvent ---
 
-void TscCustomEvent::CallHandler(std::vector<Variant>& args) {
+void TscCustomEvent::CallHandler(std::span<Variant> args) {
   if (Handler->Running) return;
   const int n = std::min(static_cast<int>(args.size()), Handler->ParamCount());
   for (int i = 0; i < n; ++i) Handler->Params(i)->WriteValue(args[static_cast<std::size_t>(i)]);

@@ -8,6 +8,7 @@
 
 #include <any>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -263,7 +264,7 @@ class TscCustomEvent : public TObject {
 
  protected:
   // Stores the arguments in the routine's parameters, runs it and copies its "var" parameters back.
-  void CallHandler(std::vector<Variant>& args);
+  void CallHandler(std::span<Variant> args);
 };
 
 // A bundle of registrations, made in the constructor.

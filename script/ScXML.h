@@ -2,6 +2,7 @@
 // small reader and writer of its own (no character data, no escaping).
 #pragma once
 
+#include "platform/classes/Objects.h"
 #include "platform/classes/Streams.h"
 
 #include <memory>
@@ -10,13 +11,13 @@
 
 namespace qz {
 
-class TscXMLItem {
+class TscXMLItem : public TObject {
+  QZ_CLASS(TscXMLItem, TObject)
+
  public:
   TscXMLItem() = default;
-  TscXMLItem(const TscXMLItem&) = delete;
-  TscXMLItem& operator=(const TscXMLItem&) = delete;
   // Frees the children and leaves the parent's child list.
-  virtual ~TscXMLItem();
+  ~TscXMLItem() override;
 
   void Clear();
   TscXMLItem* Add();
@@ -90,7 +91,9 @@ class TscXMLWriter {
   AnsiString buffer_;
 };
 
-class TscXMLDocument {
+class TscXMLDocument : public TObject {
+  QZ_CLASS(TscXMLDocument, TObject)
+
  public:
   TscXMLDocument();
 

@@ -1,7 +1,11 @@
 #include "script/ScriptStartup.h"
 
 #include "script/ScBasicScript.h"
+#include "script/ScClassesLib.h"
 #include "script/ScConsts.h"
+#include "script/ScDBLib.h"
+#include "script/ScFormsLib.h"
+#include "script/ScGraphicsLib.h"
 #include "script/ScLanguages.h"
 #include "script/ScPascalScript.h"
 #include "script/ScScript.h"
@@ -13,7 +17,10 @@ void ScriptEngineStartup() {
   RegisterBasicScript();
   RegisterPascalScript();
   SetScriptMessages();
-  ScriptRttiModules();
+  // The class-library modules follow the system and math modules.
+  ScriptRttiModules()->insert(ScriptRttiModules()->end(),
+                              {&CreateModule<TscClassesFunctions>, &CreateModule<TscGraphicsFunctions>,
+                               &CreateModule<TscFormsFunctions>, &CreateModule<TscDBFunctions>});
 }
 
 void ScriptEngineShutdown() {

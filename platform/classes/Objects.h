@@ -157,14 +157,15 @@ constexpr TClassInfo::TPublish PublishOf() {
 
 }  // namespace classes_detail
 
-// Declares a class's info record; put it first in the class body:
+// Declares a class's info record; put it first in the class body (QZ_CLASS_NAMED gives the class a
+// name other than its C++ name):
 //   class TFoo : public TComponent { QZ_CLASS(TFoo, TComponent) ... };
 // A class publishes properties and methods by a static member `static void Publish(TPublisher<TFoo>& p)`.
-#define QZ_CLASS(Name, Parent)                                                                  \
+#define QZ_CLASS_NAMED(Name, Parent, Text)                                                      \
  public:                                                                                        \
   using inherited = Parent;                                                                     \
   static ::qz::TClass StaticClass() {                                                           \
-    static const ::qz::TClassInfo info{#Name, Parent::StaticClass(),                            \
+    static const ::qz::TClassInfo info{Text, Parent::StaticClass(),                             \
                                        ::qz::classes_detail::FactoryOf<Name>(),                 \
                                        ::qz::classes_detail::CreateArgClassOf<Name>(),     \
                                        ::qz::classes_detail::PublishOf<Name>()};                \
@@ -173,6 +174,8 @@ constexpr TClassInfo::TPublish PublishOf() {
   ::qz::TClass ClassType() const override { return StaticClass(); }                             \
                                                                                                 \
  private:
+
+#define QZ_CLASS(Name, Parent) QZ_CLASS_NAMED(Name, Parent, #Name)
 
 // The class registry: classes found and created by name.
 void RegisterClass(TClass cls);

@@ -229,8 +229,20 @@ void TControl::SetBoundsFields(int left, int top, int width, int height) {
   height_ = height;
 }
 
-void TControl::SetBounds(int left, int top, int width, int height) {
+void TControl::CheckNewSize(int& width, int& height) {
+  if ((width != width_ || height != height_) && OnCanResize) {
+    bool resize = true;
+    int newWidth = width;
+    int newHeight = height;
+    OnCanResize(this, newWidth, newHeight, resize);
+    width = resize ? newWidth : width_;
+    height = resize ? newHeight : height_;
+  }
   Constrain(width, height);
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  CheckNewSize(width, height);
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   bool resized = width != width_ || height != height_;
   InvalidateControl(visible_, false);
@@ -677,6 +689,7 @@ void TControl::Publish(TPublisher<TControl>& p) {
   p.Bool("ShowHint", &TControl::ShowHint, &TControl::SetShowHint).Stored(false);
   p.Bool("Visible", &TControl::Visible, &TControl::SetVisible).Default(true);
   p.Event("OnResize", &TControl::OnResize);
+  p.Event("OnCanResize", &TControl::OnCanResize);
 }
 
 // ---- TWinControl ----------------------------------------------------------------------------------------------
@@ -1094,7 +1107,7 @@ TPoint TWinControl::ClientOrigin() {
 }
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {
-  Constrain(width, height);
+  CheckNewSize(width, height);
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   bool resized = width != width_ || height != height_;
   if (handle_ && !IsIconic(handle_)) {

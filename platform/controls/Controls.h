@@ -74,6 +74,7 @@ using TMouseMoveEvent = TMethodEvent<void(TObject* Sender, TShiftState Shift, in
 using TMouseWheelEvent =
     TMethodEvent<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
 using TMouseWheelUpDownEvent = TMethodEvent<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
+using TCanResizeEvent = TMethodEvent<void(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize)>;
 using TKeyEvent = TMethodEvent<void(TObject* Sender, Word& Key, TShiftState Shift)>;
 using TKeyPressEvent = TMethodEvent<void(TObject* Sender, char& Key)>;
 
@@ -257,6 +258,7 @@ class TControl : public TComponent {
   TNotifyEvent OnMouseEnter;
   TNotifyEvent OnMouseLeave;
   TNotifyEvent OnResize;
+  TCanResizeEvent OnCanResize;
 
   static void Publish(TPublisher<TControl>& p);
   // Properties that descendants publish when they offer them.
@@ -308,6 +310,8 @@ class TControl : public TComponent {
   void UpdateAnchorRules();
   // Applies the size constraints.
   void Constrain(int& width, int& height) const;
+  // A size change the OnCanResize handler refuses keeps the current size; then the constraints apply.
+  void CheckNewSize(int& width, int& height);
   virtual void ConstraintsChanged() { SetBounds(left_, top_, width_, height_); }
   friend class TSizeConstraints;
   // Sets the geometry fields without moving a window (windowed controls move theirs first).

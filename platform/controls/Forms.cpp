@@ -741,6 +741,22 @@ void TApplication::ProcessMessages() {
   }
 }
 
+AnsiString TApplication::ExeName() const { return ParamStr(0); }
+
+void TApplication::Minimize() {
+  if (mainForm_ && mainForm_->HandleAllocated()) ShowWindow(mainForm_->Handle(), SW_MINIMIZE);
+}
+
+void TApplication::Restore() {
+  if (mainForm_ && mainForm_->HandleAllocated() && IsIconic(mainForm_->Handle()))
+    ShowWindow(mainForm_->Handle(), SW_RESTORE);
+}
+
+void TDataModule::Publish(TPublisher<TDataModule>& p) {
+  p.Event("OnCreate", &TDataModule::OnCreate);
+  p.Event("OnDestroy", &TDataModule::OnDestroy);
+}
+
 void TApplication::Terminate() {
   if (!terminated_) PostQuitMessage(0);
 }

@@ -292,6 +292,11 @@ class TApplication : public TComponent {
   void Run();
   // Handles every waiting message, then returns.
   void ProcessMessages();
+  // The program file's path.
+  AnsiString ExeName() const;
+  // Minimizes or restores the main form's window.
+  void Minimize();
+  void Restore();
   // Handles one message, or waits for one (after OnIdle) when none is waiting.
   void HandleMessage();
   void Terminate();
@@ -463,6 +468,19 @@ class TScreen : public TComponent {
   std::vector<std::pair<int, HCURSOR>> cursors_;
   std::vector<TOwned<TMonitor>> monitors_;
   TOwned<TStringList> fonts_;
+};
+
+// A container of non-visual components that is no window.
+class TDataModule : public TComponent {
+  QZ_CLASS(TDataModule, TComponent)
+
+ public:
+  explicit TDataModule(TComponent* owner) : TComponent(owner) {}
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+
+  static void Publish(TPublisher<TDataModule>& p);
 };
 
 extern TApplication* Application;

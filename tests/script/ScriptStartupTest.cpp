@@ -1,6 +1,12 @@
 #include "script/ScriptStartup.h"
 
+#include "script/ScClassesLib.h"
 #include "script/ScConsts.h"
+#include "script/ScDBLib.h"
+#include "script/ScFormsLib.h"
+#include "script/ScGraphicsLib.h"
+#include "script/ScMathFunctions.h"
+#include "script/ScSysFunctions.h"
 #include "script/ScLanguages.h"
 #include "script/ScScript.h"
 
@@ -17,7 +23,11 @@ void StartAndStop() {
   if (languages->Count() != 2 || languages->Names(0) != "BasicScript" || languages->Names(1) != "PascalScript")
     std::exit(2);
   if (SLangNotFound != "Language '%s' not found" || SEventError != "Event handler must be a procedure") std::exit(3);
-  if (ScriptRttiModules()->size() != 2) std::exit(4);
+  const std::vector<TscRTTIModuleClass> modules{&CreateModule<TscSysFunctions>, &CreateModule<TscMathFunctions>,
+                                                &CreateModule<TscClassesFunctions>,
+                                                &CreateModule<TscGraphicsFunctions>, &CreateModule<TscFormsFunctions>,
+                                                &CreateModule<TscDBFunctions>};
+  if (*ScriptRttiModules() != modules) std::exit(4);
   ScriptEngineShutdown();
   if (ScriptLanguages() || !SEventError.empty() || ScriptRttiModules() || GlobalScriptUnit()) std::exit(5);
   std::exit(0);
