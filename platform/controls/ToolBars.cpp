@@ -80,7 +80,7 @@ void RegisterToolBars() { RegisterClasses({TToolBar::StaticClass(), TToolButton:
 // ---- tool button ----------------------------------------------------------------------------------------------
 
 TToolButton::TToolButton(TComponent* owner) : TGraphicControl(owner) {
-  controlStyle_ = {csCaptureMouse, csClickEvents, csDoubleClicks, csSetCaption};
+  controlStyle_ = {csCaptureMouse, csClickEvents, csSetCaption};
   SetBounds(0, 0, 23, 22);
 }
 
@@ -141,6 +141,8 @@ void TToolButton::Paint() {
 void TToolButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TGraphicControl::MouseDown(button, shift, x, y);
   if (button != mbLeft || style_ == tbsSeparator || style_ == tbsDivider) return;
+  // The bar reports a quick second click as a double click: it is a click as well (check buttons toggle).
+  if (shift.Contains(ssDouble)) controlState_.Include(csClicked);
   pressed_ = true;
   Invalidate();
 }
