@@ -480,7 +480,8 @@ class TTrackBar : public TCustomControl {
   bool dragging_ = false;
 };
 
-enum TProgressBarOrientation { pbHorizontal, pbVertical };
+// Scoped: the string grid's print borders have values of the same names.
+enum class TProgressBarOrientation { pbHorizontal, pbVertical };
 QZ_ENUM_INFO(TProgressBarOrientation, "pbHorizontal", "pbVertical")
 
 // A sunken bar filled in blocks (or smoothly) in the highlight colour to Position between Min and Max.
@@ -516,7 +517,7 @@ class TProgressBar : public TCustomControl {
  private:
   int min_ = 0, max_ = 100, position_ = 0, step_ = 10;
   bool smooth_ = false;
-  TProgressBarOrientation orientation_ = pbHorizontal;
+  TProgressBarOrientation orientation_ = TProgressBarOrientation::pbHorizontal;
 };
 
 

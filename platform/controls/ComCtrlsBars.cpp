@@ -493,7 +493,7 @@ TRect TProgressBar::BarRect() {
   TRect inner = ClientRect();
   inner = Rect(inner.left + 2, inner.top + 2, inner.right - 2, inner.bottom - 2);
   const int span = max_ > min_ ? max_ - min_ : 1;
-  if (orientation_ == pbVertical)
+  if (orientation_ == TProgressBarOrientation::pbVertical)
     return Rect(inner.left, inner.bottom - RectHeight(inner) * (position_ - min_) / span, inner.right, inner.bottom);
   return Rect(inner.left, inner.top, inner.left + RectWidth(inner) * (position_ - min_) / span, inner.bottom);
 }
@@ -509,7 +509,7 @@ void TProgressBar::Paint() {
   c->Brush()->SetColor(clHighlight);
   if (smooth_) return c->FillRect(bar);
   // Blocks two thirds of the bar's breadth long, two pixels apart.
-  const bool vertical = orientation_ == pbVertical;
+  const bool vertical = orientation_ == TProgressBarOrientation::pbVertical;
   const int block = std::max(2, (vertical ? RectWidth(bar) : RectHeight(bar)) * 2 / 3);
   if (vertical) {
     for (int y = bar.bottom; y > bar.top; y -= block + 2) c->FillRect(Rect(bar.left, std::max(bar.top, y - block), bar.right, y));
@@ -523,7 +523,8 @@ void TProgressBar::Publish(TPublisher<TProgressBar>& p) {
   PublishMouseEvents(p);
   p.Integer("Max", &TProgressBar::Max, &TProgressBar::SetMax).Default(100);
   p.Integer("Min", &TProgressBar::Min, &TProgressBar::SetMin).Default(0);
-  p.Enum("Orientation", &TProgressBar::Orientation, &TProgressBar::SetOrientation).Default(pbHorizontal);
+  p.Enum("Orientation", &TProgressBar::Orientation, &TProgressBar::SetOrientation)
+      .Default(TProgressBarOrientation::pbHorizontal);
   p.Integer("Position", &TProgressBar::Position, &TProgressBar::SetPosition).Default(0);
   p.Bool("Smooth", &TProgressBar::Smooth, &TProgressBar::SetSmooth).Default(false);
   p.Integer("Step", &TProgressBar::Step, &TProgressBar::SetStep).Default(10);

@@ -167,7 +167,7 @@ TEST_F(CommonControlsTest, ProgressBarFillsToThePositionAndStepsRound) {
   EXPECT_EQ(bar->Position(), 9);  // past Max it starts again from Min
   bar->SetPosition(500);
   EXPECT_EQ(bar->Position(), 100);
-  bar->SetOrientation(pbVertical);
+  bar->SetOrientation(TProgressBarOrientation::pbVertical);
   EXPECT_EQ(bar->BarRect(), Rect(2, 2, 102, 14));
 }
 
