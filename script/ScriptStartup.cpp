@@ -4,6 +4,7 @@
 #include "script/ScClassesLib.h"
 #include "script/ScConsts.h"
 #include "script/ScDBLib.h"
+#include "script/ScExtCtrlsLib.h"
 #include "script/ScFormsLib.h"
 #include "script/ScGraphicsLib.h"
 #include "script/ScLanguages.h"
@@ -20,7 +21,8 @@ void ScriptEngineStartup() {
   // The class-library modules follow the system and math modules.
   ScriptRttiModules()->insert(ScriptRttiModules()->end(),
                               {&CreateModule<TscClassesFunctions>, &CreateModule<TscGraphicsFunctions>,
-                               &CreateModule<TscFormsFunctions>, &CreateModule<TscDBFunctions>});
+                               &CreateModule<TscFormsFunctions>, &CreateModule<TscDBFunctions>,
+                               &CreateModule<TscExtCtrlsFunctions>});
 }
 
 void ScriptEngineShutdown() {

@@ -3,6 +3,7 @@
 #include "script/ScClassesLib.h"
 #include "script/ScConsts.h"
 #include "script/ScDBLib.h"
+#include "script/ScExtCtrlsLib.h"
 #include "script/ScFormsLib.h"
 #include "script/ScGraphicsLib.h"
 #include "script/ScMathFunctions.h"
@@ -26,7 +27,7 @@ void StartAndStop() {
   const std::vector<TscRTTIModuleClass> modules{&CreateModule<TscSysFunctions>, &CreateModule<TscMathFunctions>,
                                                 &CreateModule<TscClassesFunctions>,
                                                 &CreateModule<TscGraphicsFunctions>, &CreateModule<TscFormsFunctions>,
-                                                &CreateModule<TscDBFunctions>};
+                                                &CreateModule<TscDBFunctions>, &CreateModule<TscExtCtrlsFunctions>};
   if (*ScriptRttiModules() != modules) std::exit(4);
   ScriptEngineShutdown();
   if (ScriptLanguages() || !SEventError.empty() || ScriptRttiModules() || GlobalScriptUnit()) std::exit(5);
