@@ -13,17 +13,6 @@ namespace qz {
 
 namespace {
 
-template <class T>
-T* As(TObject* instance) {
-  return static_cast<T*>(instance);
-}
-
-template <class F>
-Variant Done(F&& f) {
-  f();
-  return Variant();
-}
-
 // Data pointers travel as handles of the objects they point to, never as addresses.
 Variant PointerToValue(Pointer p) { return ObjectToValue(static_cast<TObject*>(p)); }
 Pointer ValueToPointer(const Variant& v) { return ValueToObject(v); }

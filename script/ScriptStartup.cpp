@@ -8,6 +8,7 @@
 #include "script/ScFormsLib.h"
 #include "script/ScGraphicsLib.h"
 #include "script/ScLanguages.h"
+#include "script/ScOwnControlsLib.h"
 #include "script/ScPascalScript.h"
 #include "script/ScScript.h"
 
@@ -21,7 +22,8 @@ void ScriptEngineStartup() {
   // The class-library modules follow the system and math modules.
   ScriptRttiModules()->insert(ScriptRttiModules()->end(),
                               {&CreateModule<TscClassesFunctions>, &CreateModule<TscGraphicsFunctions>,
-                               &CreateModule<TscFormsFunctions>, &CreateModule<TscDBFunctions>,
+                               &CreateModule<TscFormsFunctions>, &CreateModule<TscOwnControlsFunctions>,
+                               &CreateModule<TscDBFunctions>,
                                &CreateModule<TscExtCtrlsFunctions>});
 }
 

@@ -9,6 +9,7 @@
 #include "script/ScMathFunctions.h"
 #include "script/ScSysFunctions.h"
 #include "script/ScLanguages.h"
+#include "script/ScOwnControlsLib.h"
 #include "script/ScScript.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ void StartAndStop() {
   const std::vector<TscRTTIModuleClass> modules{&CreateModule<TscSysFunctions>, &CreateModule<TscMathFunctions>,
                                                 &CreateModule<TscClassesFunctions>,
                                                 &CreateModule<TscGraphicsFunctions>, &CreateModule<TscFormsFunctions>,
+                                                &CreateModule<TscOwnControlsFunctions>,
                                                 &CreateModule<TscDBFunctions>, &CreateModule<TscExtCtrlsFunctions>};
   if (*ScriptRttiModules() != modules) std::exit(4);
   ScriptEngineShutdown();
