@@ -476,7 +476,7 @@ void TECCustomCalendar::Dispatch(TMessage& m) {
     case WM_MOUSEMOVE: TECPopupWindow::Dispatch(m); return MouseMove(x, y);
     case WM_LBUTTONUP: TECPopupWindow::Dispatch(m); return MouseUp(x, y);
     case CM_MOUSEENTER:
-      if (pressed_ && !(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) {
+      if (!IsAnyControlDragging() && pressed_ && !(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) {
         pressed_ = false;
         const TPoint p = PointerInClient();
         ButtonsMouse(p.x, p.y, true);

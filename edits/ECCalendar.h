@@ -67,11 +67,12 @@ class TECCustomCalendar : public TECPopupWindow {
   virtual void GetCellRect(int Column, int Row, TRect& Rect);
   virtual void GetGridSize(int& Width, int& Height);
   virtual int DrawDayCell(const TRect& Rect, int Column, int Row, Byte CellState);
+  // The navigation keys, forwarded by the edit (the calendar never has the focus).
+  void KeyDown(Word& key, TShiftState shift) override;
 
  protected:
   void Paint() override;
   void Dispatch(TMessage& m) override;
-  void KeyDown(Word& key, TShiftState shift) override;
   bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
   bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
 

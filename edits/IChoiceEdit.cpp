@@ -8,9 +8,10 @@
 
 namespace qz {
 
-TI_CustomChoiceEdit::TI_CustomChoiceEdit(TComponent* owner)
-    : TI_ParentEdit(owner), checkGlyph_(new TBitmap), tickBuffer_(new TBitmap) {
+TI_CustomChoiceEdit::TI_CustomChoiceEdit(TComponent* owner, TEditFamily family)
+    : TI_ParentEdit(owner, family), checkGlyph_(new TBitmap), tickBuffer_(new TBitmap) {
   SetControlStyle(ControlStyle() + TControlStyle{csCaptureMouse, csClickEvents, csSetCaption});
+  if (family == efEC) SetControlStyle(ControlStyle() + TControlStyle{csReplicatable});
   checkGlyph_->SetTransparent(true);
   tickBuffer_->SetTransparent(true);
 }
@@ -37,7 +38,7 @@ void TI_CustomChoiceEdit::CheckClick() {
   HideCaret(Handle());
   HideErrorHint();
   if (choiceLocked_) return;
-  if (!Focused() && CanFocus()) SetFocus();
+  TakeFocus();
   if (!Focused()) return;
   if (OnCheckClick) OnCheckClick(this);
   CreateCaret(Handle(), nullptr, 1, FontHeight(Handle(), Font()));
@@ -128,7 +129,7 @@ void TI_CustomChoiceEdit::UpdateButton(TChoiceBtnStyle ChoiceStyle) {
   if (!Parent() || !buttonExist_) return;
   if (!button_) {
     button_.reset(new TI_EditButton(this));
-    button_->GradientBackground = true;
+    button_->GradientBackground = Family() == efI;
     button_->WindowRelative = true;  // drawn over the frame's inner edge, in window coordinates
     button_->SetLeft(0);
     button_->Color = clBtnFace;
@@ -138,12 +139,13 @@ void TI_CustomChoiceEdit::UpdateButton(TChoiceBtnStyle ChoiceStyle) {
   button_->SetEnabled(Enabled() && !choiceLocked_);
   button_->SetHeight(ClientHeight());
   button_->SetTop(2);
-  static constexpr const char* glyphs[] = {"I_FLATCHOICE", "I_BTNCOMBO", "I_BTNELLIPSIS"};
+  static constexpr const char* glyphs[2][3] = {{"I_FLATCHOICE", "I_BTNCOMBO", "I_BTNELLIPSIS"},
+                                                {"EC_FLATCHOICE", "EC_BTNCOMBO", "EC_BTNELLIPSIS"}};
   if (ChoiceStyle == btsCustom) {
     button_->SetWidth(choiceButtonWidth_);
   } else {
     TBitmap glyph;
-    glyph.LoadFromResourceName(HInstance, glyphs[ChoiceStyle]);
+    glyph.LoadFromResourceName(HInstance, glyphs[Family()][ChoiceStyle]);
     button_->SetGlyph(&glyph);
     button_->SetWidth(16);
   }
@@ -189,6 +191,18 @@ void TI_CustomChoiceEdit::SetHot(bool value) {
   if (drawStyle_ == fsFlat && HandleAllocated()) DrawFrame(true);
 }
 
+void TI_CustomChoiceEdit::SetLinkControl(TWinControl* value) {
+  if (value == linkControl_) return;
+  if (linkControl_) linkControl_->RemoveFreeNotification(this);
+  linkControl_ = value;
+  if (value) value->FreeNotification(this);
+}
+
+void TI_CustomChoiceEdit::Notification(TComponent* component, TOperation operation) {
+  TI_ParentEdit::Notification(component, operation);
+  if (operation == opRemove && component == linkControl_) linkControl_ = nullptr;
+}
+
 bool TI_CustomChoiceEdit::CanModify() { return !ReadOnly(); }
 
 void TI_CustomChoiceEdit::CloseUp(Byte, bool bPerform) {
@@ -198,7 +212,7 @@ void TI_CustomChoiceEdit::CloseUp(Byte, bool bPerform) {
     if (TCustomForm* form = GetParentForm(this); form && form->HandleAllocated()) UpdateWindow(form->Handle());
     if (button_) button_->ResetState();
   } catch (const std::exception&) {
-    // closing a popup never fails the caller
+    if (Family() == efEC) throw;  // the I family's close never fails the caller
   }
 }
 
@@ -240,12 +254,27 @@ TPoint TI_CustomChoiceEdit::WindowPoint(int x, int y) {
   return TPoint{c.x - w.left, c.y - w.top};
 }
 
+void TI_CustomChoiceEdit::TakeFocus() {
+  if (!Focused() && (Family() == efEC || CanFocus())) SetFocus();
+}
+
 bool TI_CustomChoiceEdit::ButtonMouseEvent(int x, int y) {
   if (!button_ || !OverButton(x)) return false;
-  if (!Focused() && CanFocus()) SetFocus();
+  TakeFocus();
   if (!Focused()) return false;
   const TPoint p = WindowPoint(x, y);
   return button_->MouseEvent(p.x, p.y, false, leftDown_) && button_->Contains(p.x, p.y);
+}
+
+// The left button went up outside the edit: the button sees the pointer without it.
+void TI_CustomChoiceEdit::ReleaseButtonAtPointer() {
+  leftDown_ = false;
+  if (!button_) return;
+  POINT p;
+  GetCursorPos(&p);
+  const TPoint c = ScreenToClient(TPoint{p.x, p.y});
+  const TPoint w = WindowPoint(c.x, c.y);
+  button_->MouseEvent(w.x, w.y, true, false);
 }
 
 // The button's share of the mouse messages; true when the edit handles the message no further.
@@ -255,7 +284,7 @@ bool TI_CustomChoiceEdit::HandleMouse(TMessage& m) {
     case WM_LBUTTONDOWN:
       leftDown_ = true;
       if (OverCheckGlyph(x)) {
-        if (!Focused() && CanFocus()) SetFocus();
+        TakeFocus();
         if (Focused()) CheckClick();
         return false;
       }
@@ -267,7 +296,7 @@ bool TI_CustomChoiceEdit::HandleMouse(TMessage& m) {
     case WM_LBUTTONDBLCLK:
       leftDown_ = true;
       if (OverCheckGlyph(x)) {
-        if (!Focused() && CanFocus()) SetFocus();
+        TakeFocus();
         if (!choiceLocked_ && Focused()) CheckClick();
         return false;
       }
@@ -337,10 +366,13 @@ void TI_CustomChoiceEdit::Dispatch(TMessage& m) {
       return DrawFrame(true);
     case CM_MOUSEENTER:
       TI_ParentEdit::Dispatch(m);
+      if (IsAnyControlDragging()) return;
+      if (leftDown_ && GetAsyncKeyState(VK_LBUTTON) >= 0) ReleaseButtonAtPointer();
       if (drawStyle_ == fsFlat) SetHot(true);
       return;
     case CM_MOUSELEAVE:
       TI_ParentEdit::Dispatch(m);
+      if (IsAnyControlDragging()) return;
       if (button_) button_->MouseEvent(-1, -1, true, false);
       if (!Focused()) SetHot(false);
       return;
@@ -365,7 +397,8 @@ void TI_CustomChoiceEdit::DoKillFocus(bool& StayOnControl) {
 
 void TI_CustomChoiceEdit::KeyDown(Word& key, TShiftState shift) {
   TI_ParentEdit::KeyDown(key, shift);
-  if (key == VK_F2) PressDropDownButton();
+  const bool plain = !(shift.Contains(ssShift) || shift.Contains(ssCtrl) || shift.Contains(ssAlt));
+  if (key != 0 && key == GetDropDownKey() && (Family() == efI || plain)) PressDropDownButton();
 }
 
 void TI_CustomChoiceEdit::KeyPress(char& key) {
@@ -376,7 +409,7 @@ void TI_CustomChoiceEdit::KeyPress(char& key) {
     return;
   }
   TI_ParentEdit::KeyPress(key);
-  if (key && !multiLine_) PassSpecialKey(key);
+  if (key && (!multiLine_ || Family() == efEC)) PassSpecialKey(key);
 }
 
 // Enter and Esc go to the form (its default and cancel buttons) unless the edit wants them.
@@ -391,6 +424,7 @@ void TI_CustomChoiceEdit::DrawFrame(bool DrawBorder) {
   if (!HandleAllocated()) return;
   HDC dc = GetWindowDC(Handle());
   if (CheckGlyphVisible()) DrawCheckGlyph(dc);
+  DrawExtra(dc);
   if (!DrawBorder) return (void)ReleaseDC(Handle(), dc);
   RECT r{0, 0, Width(), Height()};
   switch (drawStyle_) {
@@ -400,7 +434,8 @@ void TI_CustomChoiceEdit::DrawFrame(bool DrawBorder) {
     case fsFlat:
       DrawFlatFrame(dc, r);
       break;
-    case fsNone:  // the edit is never three-dimensional
+    case fsNone:  // the edit is never three-dimensional; the EC family draws no frame
+      if (Family() == efEC) break;
       DrawEdge(dc, &r, BDR_SUNKENINNER, BF_TOPLEFT);
       DrawEdge(dc, &r, BDR_RAISEDOUTER, BF_BOTTOMRIGHT);
       break;
@@ -433,6 +468,18 @@ void TI_CustomChoiceEdit::DrawFlatFrame(HDC dc, RECT r) {
     FrameRect(dc, &r, brush);
   }
   DeleteObject(brush);
+}
+
+void TI_ChoiceEdit::Publish(TPublisher<TI_ChoiceEdit>& p) {
+  PublishChoiceEdit(p);
+  p.Bool("MultiLine", &TI_CustomChoiceEdit::MultiLine, &TI_CustomChoiceEdit::SetMultiLine).Default(false);
+  p.Enum("ButtonChoiceStyle", &TI_CustomChoiceEdit::ButtonChoiceStyle, &TI_CustomChoiceEdit::SetButtonChoiceStyle)
+      .Default(btsForm);
+  p.Object("Glyph", &TI_CustomChoiceEdit::Glyph, &TI_CustomChoiceEdit::SetGlyph).Stored(&TI_ChoiceEdit::CustomButton);
+  p.Enum("ButtonStyle", &TI_CustomChoiceEdit::ButtonStyle, &TI_CustomChoiceEdit::SetButtonStyle).Default(esNormal);
+  p.Object("CheckGlyph", &TI_CustomChoiceEdit::CheckGlyph, &TI_CustomChoiceEdit::SetCheckGlyph);
+  p.Event("OnButtonClick", &TI_CustomChoiceEdit::OnButtonClick, &TI_CustomChoiceEdit::OnButtonClick);
+  p.String("EditMask", &TI_CustomMaskEdit::EditMask, &TI_CustomMaskEdit::SetEditMask);
 }
 
 }  // namespace qz

@@ -10,7 +10,7 @@ class TI_CustomChoiceEdit : public TI_ParentEdit {
   QZ_CLASS(TI_CustomChoiceEdit, TI_ParentEdit)
 
  public:
-  explicit TI_CustomChoiceEdit(TComponent* owner);
+  explicit TI_CustomChoiceEdit(TComponent* owner, TEditFamily family = efI);
 
   bool ButtonExist() const { return buttonExist_; }
   virtual void SetButtonExist(bool value);
@@ -51,10 +51,15 @@ class TI_CustomChoiceEdit : public TI_ParentEdit {
   // A drop-down button is pressed as by the mouse (which toggles and clicks it).
   void PressDropDownButton();
   // Lays the button out for a choice style: glyph, width, place and look by the draw style.
-  void UpdateButton(TChoiceBtnStyle ChoiceStyle);
+  virtual void UpdateButton(TChoiceBtnStyle ChoiceStyle);
+  // The key that presses the drop-down button (the EC family's only without shift keys).
+  virtual Word GetDropDownKey() { return VK_F2; }
   virtual void GetTextMargins(int& Left, int& Right);
   void UpdateEditRect() override;
   virtual bool KeepPopupOnKillFocus(TMessage&) { return false; }
+  // Another control the edit only refers to; forgotten when that control goes.
+  TWinControl* LinkControl() const { return linkControl_; }
+  void SetLinkControl(TWinControl* value);
 
   bool CanModify() override;
   void CloseUp(Byte State, bool bPerform) override;
@@ -73,6 +78,8 @@ class TI_CustomChoiceEdit : public TI_ParentEdit {
     p.Integer("ChoiceButtonWidth", &TI_CustomChoiceEdit::ChoiceButtonWidth, &TI_CustomChoiceEdit::SetChoiceButtonWidth)
         .Default(16);
     p.Bool("ButtonExist", &TI_CustomChoiceEdit::ButtonExist, &TI_CustomChoiceEdit::SetButtonExist).Default(true);
+    p.Object("LinkControl", &TI_CustomChoiceEdit::LinkControl, &TI_CustomChoiceEdit::SetLinkControl);
+    p.Event("OnCheckClick", &TI_CustomChoiceEdit::OnCheckClick, &TI_CustomChoiceEdit::OnCheckClick);
   }
 
  protected:
@@ -87,21 +94,28 @@ class TI_CustomChoiceEdit : public TI_ParentEdit {
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void Dispatch(TMessage& m) override;
+  void Notification(TComponent* component, TOperation operation) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void CMExit(TMessage& m) override;
   void DoKillFocus(bool& StayOnControl) override;
   // Paints the frame of the draw style on the window's device context.
   virtual void DrawFrame(bool DrawBorder);
+  // Whether a client x lies over the button or the tick glyph.
+  bool OverButton(int x) const;
+  bool OverCheckGlyph(int x);
+  // Drawn by DrawFrame after the tick glyph, on the window's device context.
+  virtual void DrawExtra(HDC) {}
+  // The EC family takes the focus without asking whether it can.
+  void TakeFocus();
 
  private:
   void DrawFlatFrame(HDC dc, RECT r);
   void PassSpecialKey(char& key);
-  bool OverButton(int x) const;
-  bool OverCheckGlyph(int x);
   void DrawCheckGlyph(HDC dc);
   // The click or release at a client point to the button; whether it hit and took it.
   bool ButtonMouseEvent(int x, int y);
+  void ReleaseButtonAtPointer();
   TPoint WindowPoint(int x, int y);
   bool HandleMouse(TMessage& m);
   TOwned<TI_EditButton> button_;
@@ -118,6 +132,19 @@ class TI_CustomChoiceEdit : public TI_ParentEdit {
   bool multiLine_ = false;
   bool keysWhilePopupOpen_ = false;
   bool hot_ = false;
+  TWinControl* linkControl_ = nullptr;
+};
+
+// The published choice edit.
+class TI_ChoiceEdit : public TI_CustomChoiceEdit {
+  QZ_CLASS(TI_ChoiceEdit, TI_CustomChoiceEdit)
+
+ public:
+  explicit TI_ChoiceEdit(TComponent* owner) : TI_CustomChoiceEdit(owner) {}
+
+  bool CustomButton() const { return ButtonChoiceStyle() == btsCustom; }
+
+  static void Publish(TPublisher<TI_ChoiceEdit>& p);
 };
 
 }  // namespace qz

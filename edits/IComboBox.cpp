@@ -1,6 +1,8 @@
 #include "edits/IComboBox.h"
 
+#include "edits/ECPopupWindow.h"
 #include "edits/IPopupWindows.h"
+#include "platform/gui/Rectangles.h"
 #include "platform/rtl/StrUtils.h"
 
 namespace qz {
@@ -12,7 +14,24 @@ const AnsiString SEditNotInListHint;
 
 }  // namespace
 
-TI_CustomComboBox::TI_CustomComboBox(TComponent* owner) : TI_CustomChoiceEdit(owner), items_(new TStringList) {}
+TI_CustomComboBox::TI_CustomComboBox(TComponent* owner, TEditFamily family)
+    : TI_CustomChoiceEdit(owner, family), items_(new TStringList) {}
+
+void TI_CustomComboBox::SetStyle(TComboBoxStyle value) {
+  if (value == style_) return;
+  const bool listOnly = IsListOnly();
+  style_ = value;
+  if (listOnly != IsListOnly() && HandleAllocated()) RecreateWnd();
+}
+
+// The list-only combo is a plain window of its class, without the edit's styles and behaviour.
+void TI_CustomComboBox::CreateParams(TCreateParams& params) {
+  TI_CustomChoiceEdit::CreateParams(params);
+  if (!IsListOnly()) return;
+  params.Style &= 0xFFFF0000u;  // no edit styles
+  params.WindowClass.style |= CS_DBLCLKS;
+  defWndProc_ = DefWindowProc;
+}
 
 void TI_CustomComboBox::Clear() {
   items_->Clear();
@@ -89,7 +108,7 @@ void TI_CustomComboBox::ShowPopup() { list_->ShowList(); }
 void TI_CustomComboBox::OpenList() {
   SuspendHint();
   if (OnDropDown) OnDropDown(this);
-  list_ = new TI_PopupListBox(this);
+  list_ = Family() == efEC ? new TECPopupListBox(this) : new TI_PopupListBox(this);
   list_->SetParent(this);
   list_->SetListPlacement(1);
   list_->SetRowLimit(dropDownCount_);
@@ -99,7 +118,7 @@ void TI_CustomComboBox::OpenList() {
   list_->OnDrawItem = OnDrawItem;
   list_->Font()->Assign(Font());
   list_->Canvas()->Font()->Assign(Font());
-  list_->SetItemHeight(list_->Canvas()->TextHeight("WQ"));
+  list_->SetItemHeight(ListRowHeight(list_));
   InitList(list_);
   list_->Items()->Assign(items_.get());
   list_->OnMouseUp = TMouseEvent(this, &TI_CustomComboBox::ListReleased);
@@ -109,12 +128,16 @@ void TI_CustomComboBox::OpenList() {
   SelectAll();
   ShowPopup();
   listOpen_ = true;
+  if (IsListOnly()) Invalidate();
 }
+
+int TI_CustomComboBox::ListRowHeight(TI_PopupListBox* list) { return list->Canvas()->TextHeight("WQ"); }
 
 void TI_CustomComboBox::CloseList() {
   listOpen_ = false;
   delete std::exchange(list_, nullptr);
   RestoreHint();
+  if (IsListOnly()) Invalidate();
 }
 
 // A release over the list accepts its item; the list goes once its message is done.
@@ -134,7 +157,7 @@ void TI_CustomComboBox::CloseUp(Byte State, bool bPerform) {
     text = list_->Items()->Strings(index);
   }
   TI_CustomChoiceEdit::CloseUp(State, bPerform);
-  if (!ReadOnly()) SelectText(text, index, -1, 0);
+  if (TakesListChoice()) SelectText(text, index, -1, 0);
   undoText_ = Text();
   undoIndex_ = itemIndex_;
 }
@@ -170,7 +193,7 @@ bool TI_CustomComboBox::ListKey(Word& key, TShiftState shift) {
   if (list_->ItemIndex() < 0) list_->SetItemIndex(0);
   else list_->Perform(WM_KEYDOWN, key, 0);
   const int index = list_->ItemIndex();
-  if (!ReadOnly() && index >= 0) SelectText(list_->Items()->Strings(index), index, -1, 0);
+  if (TakesListChoice() && index >= 0) SelectText(list_->Items()->Strings(index), index, -1, 0);
   key = 0;
   return true;
 }
@@ -235,6 +258,95 @@ bool TI_CustomComboBox::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint m
   return true;
 }
 
+void TI_CustomComboBox::DrawItemBitmap(int Index) {
+  if (!OnDrawBitmap) return;
+  TBitmap* glyph = CheckGlyph();
+  const int width = glyph->Width(), height = glyph->Height();
+  TRect r{0, 0, width, height};
+  glyph->Canvas()->FillRect(r);
+  OnDrawBitmap(this, r, Index, glyph);
+  if (glyph->Width() != width || glyph->Height() != height) UpdateEditRect();
+}
+
+void TI_CustomComboBox::DrawListOnlyText(HDC dc, bool Highlight) {
+  TRect r{0, 0, Width(), Height()};
+  if (CheckGlyphVisible()) r.left += CheckGlyph()->Width() + 2;
+  if (Button()) r.right -= ChoiceButtonExtent() + (DrawStyle() == fsFlat ? 1 : 0);
+  switch (DrawStyle()) {
+    case fsNone:
+      InflateRect(&r, -1, -1);
+      --r.left;
+      break;
+    case fsSingle:
+      InflateRect(&r, -2, -2);
+      --r.right;
+      break;
+    default:
+      InflateRect(&r, -3, -3);
+  }
+  TCanvas canvas;
+  canvas.SetHandle(dc);
+  canvas.Font()->Assign(Font());
+  canvas.Brush()->SetColor(Color());
+  TRect around = r;
+  InflateRect(&around, 1, 1);
+  canvas.FillRect(around);
+  if (Highlight) {
+    canvas.Brush()->SetColor(clHighlight);
+    canvas.Font()->SetColor(clHighlightText);
+  }
+  if (DrawStyle() == fsNone) ++r.left;
+  canvas.FillRect(r);
+  if (Highlight) canvas.DrawFocusRect(r);
+  InflateRect(&r, -1, -1);
+  SetBkMode(canvas.Handle(), TRANSPARENT);
+  if (DrawStyle() != fsSingle) --r.top;
+  const AnsiString text = itemIndex_ >= 0 && itemIndex_ < items_->Count() ? items_->Strings(itemIndex_) : AnsiString();
+  if (OnDrawText) {
+    OnDrawText(&canvas, this, itemIndex_, r, {});
+  } else {
+    static constexpr UINT align[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
+    TAlignment a = Alignment();
+    if (BiDiMode() == bdRightToLeft && a != taCenter) a = a == taLeftJustify ? taRightJustify : taLeftJustify;
+    RECT t = r;
+    DrawText(canvas.Handle(), text.c_str(), static_cast<int>(text.size()), &t, align[a] | DT_SINGLELINE | DT_VCENTER);
+  }
+  canvas.SetHandle(nullptr);
+}
+
+// WM_PAINT of the list-only window: the frame and the item, on the window or (printing) on the given context,
+// whose origin is the client's.
+void TI_CustomComboBox::PaintListOnly(TMessage& m) {
+  const bool highlight = Focused() && !listOpen_;
+  RECT w;
+  GetWindowRect(Handle(), &w);
+  const TPoint client = ClientToScreen(TPoint{0, 0});
+  if (HDC dc = reinterpret_cast<HDC>(m.WParam)) {
+    const int saved = SaveDC(dc);
+    OffsetViewportOrgEx(dc, w.left - client.x, w.top - client.y, nullptr);
+    DrawListOnlyText(dc, highlight);
+    RestoreDC(dc, saved);
+    return;
+  }
+  PAINTSTRUCT ps;
+  BeginPaint(Handle(), &ps);
+  DrawFrame(true);
+  HDC dc = GetWindowDC(Handle());
+  DrawListOnlyText(dc, highlight);
+  ReleaseDC(Handle(), dc);
+  EndPaint(Handle(), &ps);
+}
+
+// A click of the list-only combo outside its button and tick glyph takes the focus and opens or closes the
+// list; whether the message was taken.
+bool TI_CustomComboBox::ListOnlyMouse(TMessage& m) {
+  const int x = GET_X_LPARAM(m.LParam);
+  if (!IsListOnly() || ComponentState().Contains(csDesigning) || OverButton(x) || OverCheckGlyph(x)) return false;
+  if (!Focused() && CanFocus()) SetFocus();
+  PressDropDownButton();
+  return true;
+}
+
 bool TI_CustomComboBox::FromListOrSelf(TControl* sender) const {
   return sender == this || (list_ && (sender == list_ || (sender && sender->Parent() == list_)));
 }
@@ -242,7 +354,7 @@ bool TI_CustomComboBox::FromListOrSelf(TControl* sender) const {
 void TI_CustomComboBox::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case WM_EDITPOPUP:
-      if (PopupRequestIgnored()) return;
+      if (Family() == efI && PopupRequestIgnored()) return;
       if (m.WParam == 1 && !listOpen_) OpenList();
       else if (m.WParam == 0 && listOpen_) CloseList();
       return;
@@ -254,19 +366,49 @@ void TI_CustomComboBox::Dispatch(TMessage& m) {
     case WM_SETFOCUS:
       undoText_ = Text();
       undoIndex_ = itemIndex_;
-      return TI_CustomChoiceEdit::Dispatch(m);
+      TI_CustomChoiceEdit::Dispatch(m);
+      if (IsListOnly()) {
+        HideCaret(Handle());
+        Invalidate();
+      }
+      return;
     case WM_KILLFOCUS:
       itemIndex_ = FindItem(false);
-      return TI_CustomChoiceEdit::Dispatch(m);
+      TI_CustomChoiceEdit::Dispatch(m);
+      if (IsListOnly()) Invalidate();
+      return;
     case WM_LBUTTONDOWN: {
+      if (ListOnlyMouse(m)) return;
       const bool wasFocused = Focused();
       TI_CustomChoiceEdit::Dispatch(m);
       if (!wasFocused && !IsListOnly()) SelectAll();
       return;
     }
     case WM_LBUTTONDBLCLK:
+      if (ListOnlyMouse(m)) return;
       if (IsListOnly() && Button() && Button()->Enabled()) m.Result = 174;  // the button is not pressed twice
       return TI_CustomChoiceEdit::Dispatch(m);
+    case WM_PAINT:
+      DrawItemBitmap(itemIndex_);
+      if (!IsListOnly()) return TI_CustomChoiceEdit::Dispatch(m);
+      return PaintListOnly(m);
+    case WM_ERASEBKGND:
+      if (!IsListOnly()) return TI_CustomChoiceEdit::Dispatch(m);
+      m.Result = 1;  // the painting fills it all
+      return;
+    case WM_SETCURSOR:
+      if (!IsListOnly()) return TI_CustomChoiceEdit::Dispatch(m);
+      qz::SetCursor(LoadCursor(nullptr, MAKEINTRESOURCE(IDC_ARROW)));
+      m.Result = 1;
+      return;
+    case EM_GETSEL: {
+      if (!IsListOnly()) return TI_CustomChoiceEdit::Dispatch(m);
+      const auto length = static_cast<DWORD>(Text().size());
+      if (m.WParam) *reinterpret_cast<DWORD*>(m.WParam) = 0;
+      if (m.LParam) *reinterpret_cast<DWORD*>(m.LParam) = length;
+      m.Result = MAKELPARAM(0, static_cast<int>(length));
+      return;
+    }
     case CM_CANCELMODE:
       if (FromListOrSelf(reinterpret_cast<TControl*>(m.LParam)) && m.LParam) return;
       return TI_CustomChoiceEdit::Dispatch(m);

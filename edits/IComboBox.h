@@ -10,14 +10,22 @@ namespace qz {
 
 class TI_PopupListBox;
 
+// Paints the list-only combo's item in place of its plain text.
+using TECDrawItemEvent =
+    TMethodEvent<void(TCanvas* ACanvas, TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
+
+// Paints the tick glyph for the current item: R is the glyph's rectangle.
+using TDrawBitmapEvent = TMethodEvent<void(TWinControl* Control, TRect& R, int Index, TBitmap* Bitmap)>;
+
 class TI_CustomComboBox : public TI_CustomChoiceEdit {
   QZ_CLASS(TI_CustomComboBox, TI_CustomChoiceEdit)
 
  public:
-  explicit TI_CustomComboBox(TComponent* owner);
+  explicit TI_CustomComboBox(TComponent* owner, TEditFamily family = efI);
 
   TComboBoxStyle Style() const { return style_; }
-  void SetStyle(TComboBoxStyle value) { style_ = value; }
+  // The list-only style makes the control a painted window instead of an edit.
+  void SetStyle(TComboBoxStyle value);
   TStringList* Items() const { return items_.get(); }
   void SetItems(TStrings* value) { items_->Assign(value); }
   int ItemIndex() const { return itemIndex_; }
@@ -51,16 +59,26 @@ class TI_CustomComboBox : public TI_CustomChoiceEdit {
   int GetMinTextWidth() override { return IsListOnly() ? 2 : TI_CustomChoiceEdit::GetMinTextWidth(); }
   void CheckClick() override;
   virtual void InitList(TI_PopupListBox*) {}
+  // The tick glyph cleared and handed to OnDrawBitmap; a glyph of a new size lays the text out anew.
+  virtual void DrawItemBitmap(int Index);
 
   TDrawItemEvent OnDrawItem;
+  TECDrawItemEvent OnDrawText;
+  TDrawBitmapEvent OnDrawBitmap;
   TMeasureItemEvent OnMeasureItem;
   TNotifyEvent OnIndexChange;
   TNotifyEvent OnDropDown;
 
+  // The list-only combo's item on a device context in window coordinates, highlighted or not.
+  void DrawListOnlyText(HDC dc, bool Highlight);
+
  protected:
+  void CreateParams(TCreateParams& params) override;
   void Dispatch(TMessage& m) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
+  // The drop-down list's row height: the height of "WQ" in the combo's font.
+  virtual int ListRowHeight(TI_PopupListBox* list);
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
   void DoKillFocus(bool& StayOnControl) override;
 
@@ -72,6 +90,10 @@ class TI_CustomComboBox : public TI_CustomChoiceEdit {
   void StepItem(int delta);
   void ListReleased(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   bool FromListOrSelf(TControl* sender) const;
+  void PaintListOnly(TMessage& m);
+  bool ListOnlyMouse(TMessage& m);
+  // A choice from the open list becomes the text; the EC family's also when read-only.
+  bool TakesListChoice() { return Family() == efEC || !ReadOnly(); }
 
   TComboBoxStyle style_ = csDropDown;
   TOwned<TStringList> items_;

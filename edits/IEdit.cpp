@@ -1,6 +1,6 @@
 #include "edits/IEdit.h"
 
-#include "edits/IMessageWindow.h"
+#include "edits/ECPopupWindow.h"
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Format.h"
@@ -21,7 +21,8 @@ const AnsiString SEditMaskHint;
 
 // ---- TI_CustomEdit ----------------------------------------------------------------------------------------
 
-TI_CustomEdit::TI_CustomEdit(TComponent* owner) : TCustomEdit(owner) {
+TI_CustomEdit::TI_CustomEdit(TComponent* owner, TEditFamily family)
+    : TCustomEdit(owner), family_(family), balloons_(BalloonsOf(family)) {
   SetControlStyle(ControlStyle() - TControlStyle{csFixedHeight} + TControlStyle{csOpaque});
 }
 
@@ -42,7 +43,7 @@ void TI_CustomEdit::CreateParams(TCreateParams& params) {
   params.Style |= styles[alignment_];
 }
 
-void TI_CustomEdit::HideErrorHint() { PostBalloonHide(Handle()); }
+void TI_CustomEdit::HideErrorHint() { PostBalloonHide(Handle(), balloons_); }
 void TI_CustomEdit::ShowErrorHint() { PostMessage(Handle(), WM_EDITERRORHINT, 1, 0); }
 
 bool TI_CustomEdit::CanModify() { return !ReadOnly(); }
@@ -85,9 +86,12 @@ void TI_CustomEdit::Dispatch(TMessage& m) {
       TCustomEdit::Dispatch(m);
       activatedByMouse_ = true;
       return;
+    case WM_DESTROY:
+      if (family_ == efEC) Perform(WM_EDITERRORHINT, 0, 0);
+      return TCustomEdit::Dispatch(m);
     case CM_DIALOGCHAR:
-      if (CurrentBalloon && BalloonEdit == this) {
-        if (TI_EditButton* b = CurrentBalloon->Buttons()->FindAccelerator(static_cast<char>(m.WParam))) {
+      if (balloons_.Balloon && balloons_.Edit == this) {
+        if (TI_EditButton* b = balloons_.Balloon->Buttons()->FindAccelerator(static_cast<char>(m.WParam))) {
           b->Click();
           m.Result = 1;
           return;
@@ -102,12 +106,14 @@ void TI_CustomEdit::Dispatch(TMessage& m) {
   }
 }
 
-bool TI_CustomEdit::BalloonHasButtons() { return CurrentBalloon && CurrentBalloon->Buttons()->Count() > 0; }
+bool TI_CustomEdit::BalloonHasButtons() const {
+  return balloons_.Balloon && balloons_.Balloon->Buttons()->Count() > 0;
+}
 
 // A cancel from the balloon itself spares a balloon with buttons; one from elsewhere removes it at once.
 void TI_CustomEdit::CancelBalloon(TControl* sender) {
-  if (!CurrentBalloon) return;
-  if (sender != CurrentBalloon) Perform(WM_EDITERRORHINT, 0, 0);
+  if (!balloons_.Balloon) return;
+  if (sender != balloons_.Balloon) Perform(WM_EDITERRORHINT, 0, 0);
   else if (!BalloonHasButtons()) HideErrorHint();
 }
 
@@ -168,46 +174,48 @@ void TI_CustomEdit::WMEditErrorHint(TMessage& m) {
   if (m.LParam) errorCode_ = static_cast<int>(m.LParam);
   UpdateErrorHint();
   if (Trim(errorHint_).empty()) return;
-  if (CurrentBalloon) {
-    if (CurrentBalloon->Text() == errorHint_) return;
-    CurrentBalloon->PopupHide();
+  TI_MessageWindow* balloon = balloons_.Balloon;
+  if (balloon) {
+    if (balloon->Text() == errorHint_) return;
+    balloon->PopupHide();
   } else {
     CreateBalloon();
   }
   DoShowError();
-  CurrentBalloon->SetText(errorHint_);
+  balloons_.Balloon->SetText(errorHint_);
   errorShown_ = true;
-  CurrentBalloon->PopupShow();
-  InstallErrorHook();
+  balloons_.Balloon->PopupShow();
+  InstallErrorHook(balloons_);
 }
 
 // Frees the process's balloon, whichever edit made it; a posted hide meant for an earlier balloon is void.
 void TI_CustomEdit::RemoveBalloon(LPARAM tag) {
-  if (!CurrentBalloon || !BalloonHideApplies(tag)) return;
-  RemoveErrorHook();
-  TI_MessageWindow* balloon = CurrentBalloon;
-  CurrentBalloon = nullptr;
-  BalloonEdit = nullptr;
+  if (!balloons_.Balloon || !BalloonHideApplies(tag, balloons_)) return;
+  RemoveErrorHook(balloons_);
+  TI_MessageWindow* balloon = balloons_.Balloon;
+  balloons_.Balloon = nullptr;
+  balloons_.Edit = nullptr;
   balloon->PopupHide();
   delete balloon;
   errorShown_ = false;
 }
 
 void TI_CustomEdit::CreateBalloon() {
-  BalloonEdit = this;
-  CurrentBalloon = new TI_MessageWindow(this);
-  CurrentBalloon->SetParent(this);
-  CurrentBalloon->SetAutoHide(true);
-  CurrentBalloon->SetDisplayTime(GetErrorShowTime());
-  CurrentBalloon->SetBalloonKind(1);
-  CurrentBalloon->SetPlacementKind(3);
-  CurrentBalloon->SetBalloonShape(2);
-  CurrentBalloon->SetBounds(5, Height() - 9, CurrentBalloon->Width(), CurrentBalloon->Height());
-  CurrentBalloon->Font()->SetSize(8);
+  balloons_.Edit = this;
+  TI_MessageWindow* b = family_ == efEC ? new TECMessageWindow(this) : new TI_MessageWindow(this);
+  balloons_.Balloon = b;
+  b->SetParent(this);
+  b->SetAutoHide(true);
+  b->SetDisplayTime(GetErrorShowTime());
+  b->SetBalloonKind(1);
+  b->SetPlacementKind(3);
+  b->SetBalloonShape(2);
+  b->SetBounds(5, Height() - 9, b->Width(), b->Height());
+  b->Font()->SetSize(8);
 }
 
 void TI_CustomEdit::DoShowError() {
-  if (OnShowError) OnShowError(CurrentBalloon);
+  if (OnShowError) OnShowError(balloons_.Balloon);
 }
 
 void MoveCaretToEnd(TCustomEdit* edit) { SendMessage(edit->Handle(), EM_SETSEL, INT_MAX, -1); }

@@ -4,9 +4,12 @@
 
 #include "edits/EditMask.h"
 #include "edits/IEditTypes.h"
+#include "edits/IPopupWindows.h"
 #include "platform/controls/StdCtrls.h"
 
 namespace qz {
+
+struct TBalloonFamily;
 
 // Error codes of the exit checks.
 constexpr int EDIT_ERR_EMPTY = 60673;
@@ -24,8 +27,11 @@ class TI_CustomEdit : public TCustomEdit {
   QZ_CLASS(TI_CustomEdit, TCustomEdit)
 
  public:
-  explicit TI_CustomEdit(TComponent* owner);
+  // The family chooses the balloon state and the family's ways.
+  explicit TI_CustomEdit(TComponent* owner, TEditFamily family = efI);
   ~TI_CustomEdit() override;
+
+  TEditFamily Family() const { return family_; }
 
   bool CanEmpty() const { return canEmpty_; }
   void SetCanEmpty(bool v) { canEmpty_ = v; }
@@ -51,7 +57,8 @@ class TI_CustomEdit : public TCustomEdit {
   TGetErrorHint OnGetErrorHint;
 
  protected:
-  static bool BalloonHasButtons();
+  bool BalloonHasButtons() const;
+  TBalloonFamily& Balloons() const { return balloons_; }
   void CreateParams(TCreateParams& params) override;
   void Dispatch(TMessage& m) override;
   void Change() override;
@@ -69,6 +76,8 @@ class TI_CustomEdit : public TCustomEdit {
   void CreateBalloon();
   void RemoveBalloon(LPARAM tag);
   void CancelBalloon(TControl* sender);
+  TEditFamily family_;
+  TBalloonFamily& balloons_;
   bool canEmpty_ = true;
   AnsiString errorHint_;
   bool errorShown_ = false;
@@ -87,7 +96,7 @@ class TI_CustomMaskEdit : public TI_CustomEdit {
   QZ_CLASS(TI_CustomMaskEdit, TI_CustomEdit)
 
  public:
-  explicit TI_CustomMaskEdit(TComponent* owner) : TI_CustomEdit(owner) {}
+  explicit TI_CustomMaskEdit(TComponent* owner, TEditFamily family = efI) : TI_CustomEdit(owner, family) {}
 
   const AnsiString& EditMask() const { return editMask_; }
   void SetEditMask(const AnsiString& value);
@@ -121,7 +130,7 @@ class TI_ParentEdit : public TI_CustomMaskEdit {
   QZ_CLASS(TI_ParentEdit, TI_CustomMaskEdit)
 
  public:
-  explicit TI_ParentEdit(TComponent* owner) : TI_CustomMaskEdit(owner) {}
+  explicit TI_ParentEdit(TComponent* owner, TEditFamily family = efI) : TI_CustomMaskEdit(owner, family) {}
 
   template <class T>
   static void PublishParentEdit(TPublisher<T>& p) {

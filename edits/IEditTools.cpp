@@ -335,7 +335,19 @@ SIZE MeasureText(TFont* font, const AnsiString& s, TCanvas* canvas) {
   return size;
 }
 
+bool AnyControlDragging(TComponent* owner) {
+  for (int i = 0; i < owner->ComponentCount(); ++i) {
+    auto* control = dynamic_cast<TControl*>(owner->Components(i));
+    if (!control) continue;
+    if (control->Dragging()) return true;
+    if (control->ControlStyle().Contains(csAcceptsControls) && AnyControlDragging(control)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool IsAnyControlDragging() { return Application && AnyControlDragging(Application); }
 
 int MaxCharWidth(HWND window, TFont* font) {
   TEXTMETRIC tm;
@@ -444,9 +456,32 @@ bool ParseDateParts(std::string_view text, std::array<int, 6>& parts) {
 bool NormalizeDateText(std::string_view text, AnsiString& s, TDateEditKind kind) {
   std::array<int, 6> p;
   if (!ParseDateParts(text, p)) return false;
-  const char* pattern = kind == dkDate ? "%1:2.2d%0:s%2:2.2d%0:s%3:d"
-                                       : "%1:2.2d%0:s%2:2.2d%0:s%3:d %5:2.2d%4:s%6:2.2d%4:s%7:2.2d";
-  s = Format(pattern, {DateSeparator, p[0], p[1], ExpandYear(p[2]), TimeSeparator, p[3], p[4], p[5]});
+  // dd.mm.y[ hh:nn:ss] with the system's separators, written directly: this runs on every exit check.
+  s.clear();
+  const auto put = [&s](int value, int width) {  // value >= 0
+    char digits[12];
+    char* const end = digits + sizeof(digits);
+    char* d = end;
+    do {
+      *--d = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value > 0);
+    for (int pad = width - static_cast<int>(end - d); pad > 0; --pad) s.push_back('0');
+    while (d != end) s.push_back(*d++);
+  };
+  put(p[0], 2);
+  s.push_back(DateSeparator);
+  put(p[1], 2);
+  s.push_back(DateSeparator);
+  put(ExpandYear(p[2]), 0);
+  if (kind == dkDateTime) {
+    s.push_back(' ');
+    put(p[3], 2);
+    s.push_back(TimeSeparator);
+    put(p[4], 2);
+    s.push_back(TimeSeparator);
+    put(p[5], 2);
+  }
   return true;
 }
 

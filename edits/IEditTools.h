@@ -75,6 +75,10 @@ void DrawDragFrames(HDC dc, const TRect* oldRect, const TRect* newRect, int widt
 int FitToDesktop(TPoint& p, int width, int height, TPoint margin);
 int FitToDesktop(TPoint& p, int width, int height, TPoint margin, const TRect& desktop);
 
+// Whether a control among the application's components, or the components of those that accept child
+// controls (at any depth), is being dragged.
+bool IsAnyControlDragging();
+
 int MaxCharWidth(HWND window, TFont* font);
 int FontHeight(HWND window, TFont* font);
 int TextHeight(TFont* font, const AnsiString& s, TCanvas* canvas);

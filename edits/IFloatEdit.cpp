@@ -368,7 +368,7 @@ void TI_FloatEdit::Publish(TPublisher<TI_FloatEdit>& p) {
 }
 
 void RegisterEditControls() {
-  RegisterClasses({TI_FloatEdit::StaticClass(), TI_CFloatEdit::StaticClass()});
+  RegisterClasses({TI_ChoiceEdit::StaticClass(), TI_FloatEdit::StaticClass(), TI_CFloatEdit::StaticClass()});
 }
 
 }  // namespace qz

@@ -107,6 +107,12 @@ void TFlatComboFrame::Dispatch(TMessage& m) {
       TCustomComboBox::Dispatch(m);
       Invalidate();
       return;
+    case WM_CTLCOLORLISTBOX:
+      TCustomComboBox::Dispatch(m);
+      SetBkColor(reinterpret_cast<HDC>(m.WParam), ColorToRGB(Color()));
+      listBrush_->SetColor(Color());
+      m.Result = reinterpret_cast<LRESULT>(listBrush_->Handle());
+      return;
     case CN_COMMAND:
       TCustomComboBox::Dispatch(m);
       if (HIWORD(m.WParam) == CBN_CLOSEUP || HIWORD(m.WParam) == CBN_DROPDOWN || HIWORD(m.WParam) == CBN_SELCHANGE)

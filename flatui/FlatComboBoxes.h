@@ -61,6 +61,8 @@ class TFlatComboFrame : public TCustomComboBox {
   Integer extColorArrowBackground_ = 10;
   bool useExtColors_ = false;
   Integer dropDownWidth_ = 0;
+  // Answers the drop-down list's colour request: one brush for the combo's life.
+  TOwned<TBrush> listBrush_{new TBrush};
 };
 
 class TFlatComboBox : public TFlatComboFrame {

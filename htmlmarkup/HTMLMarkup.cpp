@@ -1,6 +1,8 @@
 #include "htmlmarkup/HTMLMarkup.h"
 
+#include "platform/controls/ShellAPI.h"
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
@@ -67,6 +69,29 @@ AnsiString AttrValue(std::string_view upper, std::string_view source, std::strin
   if (close == AnsiString::npos) return {};
   if (found) *found = true;
   return AnsiString(source.substr(open + 1, close - open - 1));
+}
+
+// The number after the first `letter` of the upper-cased tag and the '=' behind it, quotes and '>' left out.
+bool NumberAfter(const AnsiString& up, char letter, Integer& v) {
+  const std::size_t at = up.find(letter);
+  const std::size_t eq = at == AnsiString::npos ? at : up.find('=', at);
+  if (eq == AnsiString::npos) return false;
+  AnsiString value = up.substr(eq + 1);
+  value.erase(std::remove_if(value.begin(), value.end(), [](char ch) { return ch == '"' || ch == '>'; }),
+              value.end());
+  return TryStrToInt(value, v);
+}
+
+// A number is an index of the system image list; a path is looked up by the shell, by its name alone when
+// nothing of that name exists. -1 when the shell knows nothing.
+int ShellIconIndex(const AnsiString& path, bool small) {
+  Integer index;
+  if (TryStrToInt(path, index)) return index;
+  SHFILEINFO info;
+  const UINT byName = FileExists(path) || DirectoryExists(path) ? 0 : SHGFI_USEFILEATTRIBUTES;
+  if (!SHGetFileInfo(path, 0, &info, sizeof info, SHGFI_SYSICONINDEX | byName | (small ? SHGFI_SMALLICON : 0)))
+    return -1;
+  return info.iIcon;
 }
 
 TColor MarkupColor(std::string_view value) {
@@ -156,6 +181,7 @@ struct TStyleState {
   TColor fontSavedBackground = clNone;
   TColor hiSavedFont = clNone, hiSavedBackground = clNone;
   TColor paraSavedBackground = clNone;
+  int rotationSavedOrientation = 0;
   TPoint anchorStart{0, 0};
   bool hoverPending = false;
 };
@@ -436,17 +462,10 @@ void TRenderer::OpeningTag(std::string_view tag, const AnsiString& up, const TRe
     case 'I':
       if (c2 == '>') font_.Style.Include(fsItalic);
       else if (c2 == 'N') {
-        const std::size_t xAt = up.find('X');
-        const std::size_t eq = xAt == AnsiString::npos ? xAt : up.find('=', xAt);
         Integer v;
-        if (eq != AnsiString::npos) {
-          AnsiString value = up.substr(eq + 1);
-          value.erase(std::remove_if(value.begin(), value.end(), [](char ch) { return ch == '"' || ch == '>'; }),
-                      value.end());
-          if (TryStrToInt(value, v) && v > x_) {
-            x_ = v;
-            c.left = p_.Bounds.left + v;
-          }
+        if (NumberAfter(up, 'X', v) && v > x_) {
+          x_ = v;
+          c.left = p_.Bounds.left + v;
         }
       } else if (c2 == 'M') {
         ImageTag(tag, up, b, c, drawing);
@@ -467,6 +486,14 @@ void TRenderer::OpeningTag(std::string_view tag, const AnsiString& up, const TRe
         if (!Compact()) lineEnd_ = true;
       }
       break;
+    case 'R': {
+      Integer angle;
+      if (NumberAfter(up, 'A', angle)) {
+        s_.rotationSavedOrientation = font_.Orientation;
+        font_.Orientation = 10 * angle;
+      }
+      break;
+    }
     case 'Z': s_.hidden = true; break;
     default: break;
   }
@@ -519,6 +546,7 @@ void TRenderer::ClosingTag(const AnsiString& up, const TRect& b, bool measuring)
       else if (s_.listLevel > 0) --s_.listLevel;
       else font_.Style.Exclude(fsUnderline);
       break;
+    case 'R': font_.Orientation = s_.rotationSavedOrientation; break;
     case 'Z': s_.hidden = false; break;
     default: break;
   }
@@ -627,6 +655,15 @@ void TRenderer::ImageTag(std::string_view tag, const AnsiString& up, const TRect
       w = Scale(p_.Images->Width());
       h = Scale(p_.Images->Height());
       if (drawing) cv_.DrawImage(p_.Images, index, c.left, c.top);
+    }
+  } else if (StartsWithNoCase(src, 0, "SSYS:") || StartsWithNoCase(src, 0, "LSYS:")) {
+    const bool small = src[0] == 'S' || src[0] == 's';
+    TImageList* list = SystemImageList(small);
+    const int index = ShellIconIndex(src.substr(5), small);
+    if (index >= 0 && index < list->Count()) {
+      w = Scale(list->Width());
+      h = Scale(list->Height());
+      if (drawing) cv_.DrawImage(list, index, c.left, c.top);
     }
   } else if (THTMLPicture* picture = FindPicture(src); picture && !picture->Empty()) {
     const int width = LeadingNumber(AttrValue(up, up, "WIDTH"));

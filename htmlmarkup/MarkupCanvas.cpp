@@ -13,9 +13,9 @@ TMarkupFont TCanvasMarkupCanvas::Font() {
 
 namespace {
 
-using TFontKey = std::tuple<AnsiString, int, int>;
+using TFontKey = std::tuple<AnsiString, int, int, int>;
 
-// Fonts by face, size and style; emptied between calls when it grows past its bound (markup may ask
+// Fonts by face, size, style and orientation; emptied between calls when it grows past its bound (markup may ask
 // for any size), so that no font of it is selected then.
 std::map<TFontKey, TOwned<TFont>>& FontCache() {
   static std::map<TFontKey, TOwned<TFont>> cache;
@@ -26,12 +26,13 @@ HFONT CachedFont(const TMarkupFont& font) {
   int style = 0;
   for (TFontStyle s : {fsBold, fsItalic, fsUnderline, fsStrikeOut})
     if (font.Style.Contains(s)) style |= 1 << s;
-  TOwned<TFont>& f = FontCache()[{font.Name, font.Size, style}];
+  TOwned<TFont>& f = FontCache()[{font.Name, font.Size, style, font.Orientation}];
   if (!f) {
     f.reset(new TFont);
     f->SetName(font.Name.empty() ? "Tahoma" : font.Name);
     f->SetSize(font.Size);
     f->SetStyle(font.Style);
+    f->SetOrientation(font.Orientation);
   }
   return f->Handle();
 }
@@ -78,7 +79,9 @@ void TCanvasMarkupCanvas::DrawText(const TMarkupFont& font, const AnsiString& te
   SetTextColor(dc, ColorToRGB(font.Color));
   TRect box = r;
   AnsiString copy = text;
-  DrawTextEx(dc, copy.data(), static_cast<int>(copy.size()), &box, flags, nullptr);
+  // Turned text leaves its line's box: it is not cut to it.
+  const UINT clip = font.Orientation % 3600 ? static_cast<UINT>(DT_NOCLIP) : 0u;
+  DrawTextEx(dc, copy.data(), static_cast<int>(copy.size()), &box, flags | clip, nullptr);
 }
 
 void TCanvasMarkupCanvas::FillRect(const TRect& r, TColor color) {

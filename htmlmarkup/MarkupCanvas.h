@@ -14,6 +14,7 @@ struct TMarkupFont {
   int Size = 8;  // points
   TFontStyles Style;
   TColor Color = clWindowText;
+  int Orientation = 0;  // tenths of a degree
   bool operator==(const TMarkupFont&) const = default;
 };
 

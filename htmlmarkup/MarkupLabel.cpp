@@ -185,6 +185,11 @@ void TMarkupLabel::Paint() {
   if (growWide && p.ExtentX + 6 != Width()) SetWidth(p.ExtentX + 6);
 }
 
+void TMarkupLabel::FitToText() {
+  Paint();
+  static_cast<TControlCanvas*>(Canvas())->FreeHandle();
+}
+
 AnsiString TMarkupLabel::AnchorAt(int x, int y) {
   TRect r = TextRect(false);
   foundRect_ = {-1, -1, -1, -1};

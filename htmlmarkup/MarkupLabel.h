@@ -78,6 +78,8 @@ class TMarkupLabel : public TCustomLabel {
   bool HTMLHint() const { return htmlHint_; }
   void SetHTMLHint(bool v) { htmlHint_ = v; }
 
+  // Runs the paint routine on the label's canvas, so that an auto-sizing label takes the size of its text.
+  void FitToText();
   // The reference of the anchor at a client point, or empty.
   AnsiString AnchorAt(int x, int y);
 

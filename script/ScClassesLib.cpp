@@ -13,18 +13,6 @@ namespace qz {
 
 namespace {
 
-template <class T>
-T* As(TObject* instance) {
-  return static_cast<T*>(instance);
-}
-
-// Runs a procedure member; its answer is nothing.
-template <class F>
-Variant Done(F&& f) {
-  f();
-  return Variant();
-}
-
 // "READ": a text of at most Count characters, as many as the stream still has.
 Integer ReadText(TStream* stream, TscMethodHelper* caller) {
   const Int64 left = std::max<Int64>(0, stream->Size() - stream->Position());

@@ -14,17 +14,6 @@ namespace qz {
 
 namespace {
 
-template <class T>
-T* As(TObject* instance) {
-  return static_cast<T*>(instance);
-}
-
-template <class F>
-Variant Done(F&& f) {
-  f();
-  return Variant();
-}
-
 // Set values travel as integers of which only the two low bits count.
 template <class Set>
 Set TwoLowBits(const Variant& value) {

@@ -11,17 +11,6 @@ namespace qz {
 
 namespace {
 
-template <class T>
-T* As(TObject* instance) {
-  return static_cast<T*>(instance);
-}
-
-template <class F>
-Variant Done(F&& f) {
-  f();
-  return Variant();
-}
-
 constexpr TscEventAdapterClass Notify = &NewEventAdapter<TscNotifyEvent>;
 
 }  // namespace

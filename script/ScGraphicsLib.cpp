@@ -18,17 +18,6 @@ constexpr const char* kScriptColors[] = {
     "clBtnFace", "clBtnShadow", "clGrayText", "clBtnText", "clInactiveCaptionText", "clBtnHighlight",
     "cl3DDkShadow", "cl3DLight", "clInfoText", "clInfoBk", "clNone"};
 
-template <class T>
-T* As(TObject* instance) {
-  return static_cast<T*>(instance);
-}
-
-template <class F>
-Variant Done(F&& f) {
-  f();
-  return Variant();
-}
-
 Variant Create(TObject*, TClass cls, TscMethodHelper*) { return ObjectToValue(cls->Create()); }
 
 }  // namespace

@@ -52,6 +52,19 @@ class TscClassLibraryModule : public TscRTTIModule {
   std::unordered_map<TKey, TSetFn, TKeyHash> setters_;
 };
 
+// The instance of a member, already checked against the class the member was registered on.
+template <class T>
+T* As(TObject* instance) {
+  return static_cast<T*>(instance);
+}
+
+// Runs a procedure member; its answer is nothing.
+template <class F>
+Variant Done(F&& f) {
+  f();
+  return Variant();
+}
+
 // Argument conversions shared by the modules.
 Integer IntParam(TscMethodHelper* caller, int index);
 AnsiString TextParam(TscMethodHelper* caller, int index);

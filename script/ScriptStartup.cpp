@@ -4,9 +4,11 @@
 #include "script/ScClassesLib.h"
 #include "script/ScConsts.h"
 #include "script/ScDBLib.h"
+#include "script/ScExtCtrlsLib.h"
 #include "script/ScFormsLib.h"
 #include "script/ScGraphicsLib.h"
 #include "script/ScLanguages.h"
+#include "script/ScOwnControlsLib.h"
 #include "script/ScPascalScript.h"
 #include "script/ScScript.h"
 
@@ -20,7 +22,9 @@ void ScriptEngineStartup() {
   // The class-library modules follow the system and math modules.
   ScriptRttiModules()->insert(ScriptRttiModules()->end(),
                               {&CreateModule<TscClassesFunctions>, &CreateModule<TscGraphicsFunctions>,
-                               &CreateModule<TscFormsFunctions>, &CreateModule<TscDBFunctions>});
+                               &CreateModule<TscFormsFunctions>, &CreateModule<TscOwnControlsFunctions>,
+                               &CreateModule<TscDBFunctions>,
+                               &CreateModule<TscExtCtrlsFunctions>});
 }
 
 void ScriptEngineShutdown() {

@@ -9,7 +9,7 @@
 #include "foundation/ui/UBusyCursor.h"
 #include "foundation/ui/UFormPlacement.h"
 #include "htmlmarkup/MarkupLabel.h"
-#include "htmlmarkup/sb.h"
+#include "htmlmarkup/box/sb.h"
 #include "module/exchange/MemoryMappedFiles.h"
 #include "module/forms/UDataGridView.h"
 #include "platform/controls/FormReader.h"

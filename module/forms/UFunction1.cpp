@@ -9,7 +9,7 @@
 #include "foundation/ui/SizeGrip.h"
 #include "grid/ExtStringGrid.h"
 #include "htmlmarkup/MarkupLabel.h"
-#include "htmlmarkup/sb.h"
+#include "htmlmarkup/box/sb.h"
 #include "module/forms/UDataGridView.h"
 #include "module/forms/core/UBaseStore.h"
 #include "module/forms/core/UBookItem.h"
@@ -54,7 +54,7 @@ void TFFunction1::FormCreate(TObject* Sender) {
   PageControl1->SetActivePage(TabSheet1);
   SetDoubleBuffered(true);
   NotifyFormCreated(this, 1);
-  dragDrop_ = new TIDragDrop(this);
+  dragDrop_.reset(new TIDragDrop(this));
   dragDrop_->SetOnDropText([this](TControl* target, const AnsiString& text) { DropPlaceholder(target, text); });
   dragDrop_->SetOnGetDragText([this](TControl* source) { return GetDragPlaceholder(source); });
 }
@@ -174,13 +174,45 @@ void TFFunction1::FormCloseQuery(TObject* Sender, bool& CanClose) {
 void TFFunction1::FormDestroy(TObject* Sender) {
   TCalcBasisPipeClass::FormDestroy(Sender);
   store_.reset();
+  dragDrop_.reset();
 }
 
-void TFFunction1::LBMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
-  if (!DetectDragStart(LB->Handle(), TPoint{X, Y})) return;
-  std::vector<char> block(DragDataBlockSize, 0);
-  dragDrop_->StartDragWithBlock(LB, block.data(), TPoint{X, Y});
+void TFFunction1::LBMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
+  dragDrop_->StartDragWithBlock(LB, Button, Shift, X, Y, TDragBlock{});
 }
+
+void TFFunction1::SourceGetDragImage(TObject* sender, IDragSourceHelper* helper, bool& handled) {
+  dragDrop_->SourceGetDragImage(sender, helper, handled);
+}
+void TFFunction1::TargetGetDropEffect(TObject* sender, TShiftState shift, POINT point, DWORD& effect) {
+  dragDrop_->TargetGetDropEffect(sender, shift, point, effect);
+}
+void TFFunction1::TargetDragOver(TObject* sender, TShiftState shift, POINT point, DWORD& effect) {
+  dragDrop_->TargetDragOver(sender, shift, point, effect);
+}
+void TFFunction1::TargetDrop(TObject* sender, TShiftState shift, POINT point, DWORD& effect) {
+  dragDrop_->TargetDrop(sender, shift, point, effect);
+}
+AnsiString TFFunction1::GetDragText() { return dragDrop_->GetDragText(); }
+TGetDragTextHandler TFFunction1::GetOnGetDragText() { return dragDrop_->GetOnGetDragText(); }
+void TFFunction1::SetOnGetDragText(TGetDragTextHandler handler) { dragDrop_->SetOnGetDragText(std::move(handler)); }
+TDropTextHandler TFFunction1::GetOnDropText() { return dragDrop_->GetOnDropText(); }
+void TFFunction1::SetOnDropText(TDropTextHandler handler) { dragDrop_->SetOnDropText(std::move(handler)); }
+TDropOtherHandler TFFunction1::GetOnDropOther() { return dragDrop_->GetOnDropOther(); }
+void TFFunction1::SetOnDropOther(TDropOtherHandler handler) { dragDrop_->SetOnDropOther(std::move(handler)); }
+void TFFunction1::SetOnDragOver(TDragOverHandler handler) { dragDrop_->SetOnDragOver(std::move(handler)); }
+TDragOverHandler TFFunction1::GetOnDragOver() { return dragDrop_->GetOnDragOver(); }
+void TFFunction1::SetOnDragLeave(TDragLeaveHandler handler) { dragDrop_->SetOnDragLeave(std::move(handler)); }
+TDragLeaveHandler TFFunction1::GetOnDragLeave() { return dragDrop_->GetOnDragLeave(); }
+bool TFFunction1::StartDrag(TControl* control, TMouseButton button, TShiftState shift, int x, int y, TObject* source,
+                            const AnsiString& firstText, const AnsiString& secondText, TDragBlockFiller filler) {
+  return dragDrop_->StartDrag(control, button, shift, x, y, source, firstText, secondText, std::move(filler));
+}
+bool TFFunction1::StartDragWithBlock(TControl* control, TMouseButton button, TShiftState shift, int x, int y,
+                                     TDragBlock block) {
+  return dragDrop_->StartDragWithBlock(control, button, shift, x, y, block);
+}
+void TFFunction1::TrackControl(TCustomEdit* control) { dragDrop_->TrackControl(control); }
 
 AnsiString TFFunction1::GetDragPlaceholder(TControl*) {
   const int index = LB->ItemIndex();

@@ -3,6 +3,7 @@
 // and hands the filled template back to the host as the order's footer text.
 #pragma once
 
+#include "dragdrop/IDragDrop.h"
 #include "module/forms/UCalcBasisPipeClass.h"
 #include "module/forms/core/UPlaceholders.h"
 
@@ -15,7 +16,6 @@ class TExtStringGrid;
 class TFlatButton;
 class TFlatSpeedButton;
 class TBxRichToolBar;
-class TIDragDrop;
 class TI_CFloatEdit;
 class TListBox;
 class TMarkupLabel;
@@ -39,7 +39,7 @@ class TRichTemplateEditor : public TTemplateEditor {
   TRichEdit* edit_;
 };
 
-class TFFunction1 : public TCalcBasisPipeClass {
+class TFFunction1 : public TCalcBasisPipeClass, public IFormDragDrop {
   QZ_CLASS(TFFunction1, TCalcBasisPipeClass)
 
  public:
@@ -95,7 +95,29 @@ class TFFunction1 : public TCalcBasisPipeClass {
   void DropPlaceholder(TControl* target, const AnsiString& text);
 
   TBaseStore* Store() const { return store_.get(); }
-  TIDragDrop* DragDrop() const { return dragDrop_; }
+  TIDragDrop* DragDrop() const { return dragDrop_.get(); }
+
+  // IFormDragDrop: every call goes to the binding.
+  void SourceGetDragImage(TObject* sender, IDragSourceHelper* helper, bool& handled) override;
+  void TargetGetDropEffect(TObject* sender, TShiftState shift, POINT point, DWORD& effect) override;
+  void TargetDragOver(TObject* sender, TShiftState shift, POINT point, DWORD& effect) override;
+  void TargetDrop(TObject* sender, TShiftState shift, POINT point, DWORD& effect) override;
+  AnsiString GetDragText() override;
+  TGetDragTextHandler GetOnGetDragText() override;
+  void SetOnGetDragText(TGetDragTextHandler handler) override;
+  TDropTextHandler GetOnDropText() override;
+  void SetOnDropText(TDropTextHandler handler) override;
+  TDropOtherHandler GetOnDropOther() override;
+  void SetOnDropOther(TDropOtherHandler handler) override;
+  void SetOnDragOver(TDragOverHandler handler) override;
+  TDragOverHandler GetOnDragOver() override;
+  void SetOnDragLeave(TDragLeaveHandler handler) override;
+  TDragLeaveHandler GetOnDragLeave() override;
+  bool StartDrag(TControl* control, TMouseButton button, TShiftState shift, int x, int y, TObject* source,
+                 const AnsiString& firstText, const AnsiString& secondText, TDragBlockFiller filler) override;
+  bool StartDragWithBlock(TControl* control, TMouseButton button, TShiftState shift, int x, int y,
+                          TDragBlock block) override;
+  void TrackControl(TCustomEdit* control) override;
   // The folder of the template and list files (the program's folder).
   static AnsiString FilesFolder();
 
@@ -109,7 +131,7 @@ class TFFunction1 : public TCalcBasisPipeClass {
   bool IsTicked(int row) const;
 
   TOwned<TBaseStore> store_;
-  TIDragDrop* dragDrop_ = nullptr;
+  TOwned<TIDragDrop> dragDrop_;
   bool templateKept_ = false;  // the template came from its file or was saved in this run
 };
 

@@ -20,7 +20,9 @@ TRect Inflated(const TRect& r, int dx, int dy) { return Rect(r.left - dx, r.top 
 
 void RegisterComControls() {
   RegisterClasses({TPageControl::StaticClass(), TTabSheet::StaticClass(), TMonthCalendar::StaticClass(),
-                   TDateTimePicker::StaticClass()});
+                   TDateTimePicker::StaticClass(), TTabControl::StaticClass(), TStatusBar::StaticClass(),
+                   TTrackBar::StaticClass(), TProgressBar::StaticClass(), TTreeView::StaticClass(),
+                   TListView::StaticClass()});
 }
 
 // ---- tab sheet ------------------------------------------------------------------------------------------------
@@ -389,7 +391,8 @@ void TPageControl::Publish(TPublisher<TPageControl>& p) {
 
 // ---- month calendar ---------------------------------------------------------------------------------------------
 
-TMonthCalendar::TMonthCalendar(TComponent* owner) : TCustomControl(owner), date_(std::floor(::qz::Date())) {
+TMonthCalendar::TMonthCalendar(TComponent* owner)
+    : TCustomControl(owner), date_(std::floor(::qz::Date())), calColors_(new TMonthCalColors(this)) {
   controlStyle_ = {csCaptureMouse, csClickEvents, csDoubleClicks, csOpaque};
   SetColor(clWindow);
   SetTabStop(true);
@@ -452,7 +455,7 @@ void TMonthCalendar::Paint() {
   c->FillRect(all);
   // Header: month and year between two arrows.
   TRect header = Rect(0, 0, all.right, l.headerH);
-  c->Brush()->SetColor(clBtnFace);
+  c->Brush()->SetColor(calColors_->TitleBackColor());
   c->FillRect(header);
   Word year, month, day;
   DecodeDate(date_, year, month, day);
@@ -490,7 +493,7 @@ void TMonthCalendar::Paint() {
       if (Focused()) c->DrawFocusRect(r);
     }
     c->Brush()->SetStyle(bsClear);
-    c->Font()->SetColor(selected ? clHighlightText : cm == month ? Font()->Color() : clGrayText);
+    c->Font()->SetColor(selected ? clHighlightText : cm == month ? Font()->Color() : calColors_->TrailingTextColor());
     AnsiString text = std::to_string(cd);
     DrawText(c->Handle(), text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
@@ -528,6 +531,7 @@ void TMonthCalendar::Publish(TPublisher<TMonthCalendar>& p) {
   PublishColorAndFont(p);
   PublishMouseEvents(p);
   PublishKeyEvents(p);
+  p.Object("CalColors", &TMonthCalendar::CalColors, &TMonthCalendar::SetCalColors);
   p.Float("Date", &TMonthCalendar::Date, &TMonthCalendar::SetDate);
   p.Integer("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).Stored(false);
   p.Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Default(true);

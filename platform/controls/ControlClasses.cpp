@@ -2,6 +2,7 @@
 
 #include "platform/controls/ActnList.h"
 #include "platform/controls/Buttons.h"
+#include "platform/controls/CheckLst.h"
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/ExtCtrls.h"
@@ -33,6 +34,7 @@ void RegisterControlClasses() {
     RegisterRichEdit();
     RegisterScrollBox();
     RegisterToolBars();
+    RegisterCheckListBox();
   });
 }
 

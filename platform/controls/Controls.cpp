@@ -20,6 +20,7 @@ std::unordered_map<HWND, TWinControl*>& HandleMap() {
 
 TWinControl* creationControl = nullptr;  // the control whose window CreateWindowEx is making
 TControl* captureControl = nullptr;
+TControl* dragControl = nullptr;  // the control being dragged
 UINT_PTR lastChildId = 0;  // child windows of controls get distinct ids (WM_MEASUREITEM names its sender by id)
 
 bool IsMouseMsg(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST; }
@@ -182,6 +183,7 @@ TControl::TControl(TComponent* owner)
 
 TControl::~TControl() {
   if (captureControl == this) captureControl = nullptr;
+  if (dragControl == this) dragControl = nullptr;
   NotifyControlDestroying(this);
   if (parent_) parent_->RemoveControl(this);
 }
@@ -446,7 +448,22 @@ LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
   return m.Result;
 }
 
+void TControl::BeginDrag() {
+  if (dragControl) dragControl->EndDrag();
+  dragControl = this;
+  SetMouseCapture(true);
+}
+
+void TControl::EndDrag() {
+  if (dragControl != this) return;
+  dragControl = nullptr;
+  SetMouseCapture(false);
+}
+
+bool TControl::Dragging() const { return dragControl == this; }
+
 void TControl::WndProc(TMessage& m) {
+  if (m.Msg == WM_LBUTTONUP && Dragging()) return EndDrag();
   if (IsMouseMsg(m.Msg) && m.Msg != WM_MOUSEWHEEL && m.Msg != WM_MOUSEHWHEEL) {
     if (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) controlState_.Include(csLButtonDown);
     else if (m.Msg == WM_LBUTTONUP) controlState_.Exclude(csLButtonDown);

@@ -199,6 +199,11 @@ class TControl : public TComponent {
   void SetParentShowHint(bool v);
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor cursor);
+  // A drag of this control: it holds the mouse until the left button is released or EndDrag ends it.
+  // One control at a time drags.
+  void BeginDrag();
+  void EndDrag();
+  bool Dragging() const;
   // Layout direction; the scroll bar (and corner items such as a size grip) go left when it is
   // right to left, except for reading order only.
   TBiDiMode BiDiMode() const { return biDiMode_; }

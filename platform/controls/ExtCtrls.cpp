@@ -16,7 +16,7 @@ const AnsiString SImageCanvasNeedsBitmap = "Ein Bild kann nur geändert werden, 
 
 void RegisterExtControls() {
   RegisterClasses({TTimer::StaticClass(), TPanel::StaticClass(), TImage::StaticClass(), TShape::StaticClass(),
-                   TBevel::StaticClass(), TPaintBox::StaticClass()});
+                   TBevel::StaticClass(), TPaintBox::StaticClass(), TSplitter::StaticClass()});
 }
 
 // ---- timer ------------------------------------------------------------------------------------------------
@@ -436,6 +436,89 @@ void TPaintBox::Publish(TPublisher<TPaintBox>& p) {
   PublishMouseEvents(p);
   PublishPopupMenu(p);
   p.Event("OnPaint", &TPaintBox::OnPaint);
+}
+
+
+// ---- splitter -------------------------------------------------------------------------------------------------
+
+TSplitter::TSplitter(TComponent* owner) : TGraphicControl(owner) {
+  SetAlign(alLeft);
+  SetBounds(0, 0, 3, 100);
+  SetCursor(crHSplit);
+}
+
+void TSplitter::SetBeveled(bool v) {
+  beveled_ = v;
+  Invalidate();
+}
+
+TControl* TSplitter::FindControl() {
+  if (!Parent()) return nullptr;
+  for (int i = 0; i < Parent()->ControlCount(); ++i) {
+    TControl* c = Parent()->Controls(i);
+    if (c == this || !c->Visible() || c->Align() != Align()) continue;
+    const bool touches = (Align() == alLeft && c->Left() + c->Width() == Left()) ||
+                         (Align() == alRight && c->Left() == Left() + Width()) ||
+                         (Align() == alTop && c->Top() + c->Height() == Top()) ||
+                         (Align() == alBottom && c->Top() == Top() + Height());
+    if (touches) return c;
+  }
+  return nullptr;
+}
+
+void TSplitter::Paint() {
+  TCanvas* c = Canvas();
+  TRect r = ClientRect();
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(Color());
+  c->FillRect(r);
+  if (beveled_) Frame3D(c, r, clBtnHighlight, clBtnShadow, 1);
+}
+
+int TSplitter::NewSize(int x, int y) {
+  const int delta = Horizontal() ? x - downAt_.x : y - downAt_.y;
+  const bool grows = Align() == alLeft || Align() == alTop;
+  return std::max(minSize_, startSize_ + (grows ? delta : -delta));
+}
+
+void TSplitter::Resize(int size) {
+  if (Horizontal()) control_->SetWidth(size);
+  else control_->SetHeight(size);
+}
+
+void TSplitter::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  TGraphicControl::MouseDown(button, shift, x, y);
+  if (button != mbLeft) return;
+  control_ = FindControl();
+  if (!control_) return;
+  downAt_ = Point(x, y);
+  startSize_ = Horizontal() ? control_->Width() : control_->Height();
+}
+
+void TSplitter::MouseMove(TShiftState shift, int x, int y) {
+  TGraphicControl::MouseMove(shift, x, y);
+  if (!control_ || resizeStyle_ != rsUpdate) return;
+  // The splitter moves with the control, so the point grabbed stays under the mouse: measure from the new size.
+  startSize_ = NewSize(x, y);
+  Resize(startSize_);
+}
+
+void TSplitter::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (control_) {
+    if (resizeStyle_ != rsUpdate) Resize(NewSize(x, y));
+    control_ = nullptr;
+    if (OnMoved) OnMoved(this);
+  }
+  TGraphicControl::MouseUp(button, shift, x, y);
+}
+
+void TSplitter::Publish(TPublisher<TSplitter>& p) {
+  p.Integer("Color", &TControl::Color, &TControl::SetColor).Stored(&TSplitter::IsColorStored);
+  p.Bool("ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(true);
+  p.Bool("Beveled", &TSplitter::Beveled, &TSplitter::SetBeveled).Default(false);
+  p.Integer("MinSize", &TSplitter::MinSize, &TSplitter::SetMinSize).Default(30);
+  p.Enum("ResizeStyle", &TSplitter::ResizeStyle, &TSplitter::SetResizeStyle).Default(rsPattern);
+  p.Event("OnMoved", &TSplitter::OnMoved);
 }
 
 }  // namespace qz

@@ -233,4 +233,50 @@ class TPaintBox : public TGraphicControl {
   void Paint() override;
 };
 
+
+// ---- splitter -------------------------------------------------------------------------------------------------
+
+enum TResizeStyle { rsNone, rsLine, rsUpdate, rsPattern };
+QZ_ENUM_INFO(TResizeStyle, "rsNone", "rsLine", "rsUpdate", "rsPattern")
+
+// A bar aligned beside another aligned control; dragging it resizes that control (not below MinSize). With
+// rsUpdate the control follows the mouse, with the other styles it takes its size when the button is released.
+class TSplitter : public TGraphicControl {
+  QZ_CLASS(TSplitter, TGraphicControl)
+
+ public:
+  explicit TSplitter(TComponent* owner);
+
+  bool Beveled() const { return beveled_; }
+  void SetBeveled(bool v);
+  int MinSize() const { return minSize_; }
+  void SetMinSize(int v) { minSize_ = v; }
+  TResizeStyle ResizeStyle() const { return resizeStyle_; }
+  void SetResizeStyle(TResizeStyle v) { resizeStyle_ = v; }
+  // The control the splitter resizes: the visible sibling of the same alignment that touches it.
+  TControl* FindControl();
+
+  TNotifyEvent OnMoved;
+
+  static void Publish(TPublisher<TSplitter>& p);
+
+ protected:
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+
+ private:
+  bool Horizontal() const { return Align() == alLeft || Align() == alRight; }
+  // The control's size for the mouse at (x, y) in splitter coordinates.
+  int NewSize(int x, int y);
+  void Resize(int size);
+  bool beveled_ = false;
+  int minSize_ = 30;
+  TResizeStyle resizeStyle_ = rsPattern;
+  TControl* control_ = nullptr;  // while dragging
+  TPoint downAt_{};
+  int startSize_ = 0;
+};
+
 }  // namespace qz

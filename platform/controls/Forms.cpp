@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace qz {
 
@@ -21,6 +22,8 @@ std::function<int(const AnsiString&, const AnsiString&, UINT)> MessageBoxHandler
 std::function<void(TCustomForm*, TCreateParams&)> FormCreateParamsHook;
 
 namespace {
+
+TWinControl* exitingControl = nullptr;  // the control whose CM_EXIT runs
 
 const TIdentMapEntry kCursors[] = {
     {crDefault, "crDefault"},   {crNone, "crNone"},         {crArrow, "crArrow"},         {crCross, "crCross"},
@@ -428,14 +431,22 @@ void TCustomForm::FocusControl(TWinControl* control) {
 bool TCustomForm::SetFocusedControl(TWinControl* control) {
   if (control == focusedControl_) return true;
   TWinControl* old = focusedControl_;
-  focusedControl_ = control;
   if (control && control != this) activeControl_ = control;
+  // The old control stays the focused one during its exit: when the exit moves the focus (it keeps it, or
+  // gives it to a third control, which is entered without a second exit), the new control is not entered.
+  if (old && old != this && old != exitingControl) {
+    HWND focus = GetFocus();
+    TWinControl* outer = std::exchange(exitingControl, old);
+    old->Perform(CM_EXIT);
+    exitingControl = outer;
+    if (GetFocus() != focus || focusedControl_ != old) return false;
+  }
   if (Screen) {
     Screen->SetActiveForm(this);
     Screen->SetActiveControl(control);
   }
-  if (old && old != this) old->Perform(CM_EXIT);
-  if (control && control != this && focusedControl_ == control) control->Perform(CM_ENTER);
+  focusedControl_ = control;
+  if (control && control != this) control->Perform(CM_ENTER);
   return true;
 }
 

@@ -139,12 +139,14 @@ void TFont::Assign(TPersistent* source) {
   charset_ = f->charset_;
   pitch_ = f->pitch_;
   width_ = f->width_;
+  orientation_ = f->orientation_;
   Changed();
 }
 
 bool TFont::Equals(const TFont& o) const {
   return name_ == o.name_ && height_ == o.height_ && style_ == o.style_ && color_ == o.color_ &&
-         charset_ == o.charset_ && pitch_ == o.pitch_ && width_ == o.width_;
+         charset_ == o.charset_ && pitch_ == o.pitch_ && width_ == o.width_ &&
+         orientation_ == o.orientation_;
 }
 
 HFONT TFont::Handle() {
@@ -152,6 +154,7 @@ HFONT TFont::Handle() {
     LOGFONT lf;
     lf.lfHeight = height_;
     lf.lfWidth = width_;
+    lf.lfEscapement = lf.lfOrientation = orientation_;
     lf.lfWeight = style_.Contains(fsBold) ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = style_.Contains(fsItalic);
     lf.lfUnderline = style_.Contains(fsUnderline);
@@ -178,6 +181,12 @@ void TFont::SetHeight(Integer height) {
 
 Integer TFont::Size() const { return -MulDiv(height_, 72, pixelsPerInch_); }
 void TFont::SetSize(Integer size) { SetHeight(-MulDiv(size, pixelsPerInch_, 72)); }
+
+void TFont::SetOrientation(Integer orientation) {
+  if (orientation == orientation_) return;
+  orientation_ = orientation;
+  Changed();
+}
 
 void TFont::SetWidth(Integer width) {
   if (width == width_) return;

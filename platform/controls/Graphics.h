@@ -164,6 +164,9 @@ class TFont : public TGraphicsObject {
   // Average character width in pixels (the font is stretched to it); 0: the face's own.
   Integer Width() const { return width_; }
   void SetWidth(Integer width);
+  // Escapement and orientation of the text in tenths of a degree, counter-clockwise.
+  Integer Orientation() const { return orientation_; }
+  void SetOrientation(Integer orientation);
   // The same font attributes (colour included).
   bool Equals(const TFont& other) const;
 
@@ -182,6 +185,7 @@ class TFont : public TGraphicsObject {
   TFontPitch pitch_ = fpDefault;
   Integer pixelsPerInch_ = 96;
   Integer width_ = 0;
+  Integer orientation_ = 0;
   HFONT handle_ = nullptr;
 };
 

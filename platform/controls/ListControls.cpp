@@ -234,8 +234,11 @@ void ListBoxEngine::DrawItem(HDC dc, int index, const RECT& r) {
 void ListBoxEngine::Paint(HDC dc) {
   SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd_) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
   SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-  HWND colorFrom = Combo() ? Combo() : hwnd_;
-  auto brush = reinterpret_cast<HBRUSH>(NotifyParent(colorFrom, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd_)));
+  // A combo's list asks its combo box, which hands the request on to its parent unless its class answers.
+  const auto dcParam = reinterpret_cast<WPARAM>(dc);
+  const auto self = reinterpret_cast<LPARAM>(hwnd_);
+  auto brush = reinterpret_cast<HBRUSH>(Combo() ? SendMessage(Combo(), WM_CTLCOLORLISTBOX, dcParam, self)
+                                                : NotifyParent(hwnd_, WM_CTLCOLORLISTBOX, dcParam, self));
   if (!brush) brush = GetSysColorBrush(COLOR_WINDOW);
   RECT client;
   GetClientRect(hwnd_, &client);
@@ -852,6 +855,7 @@ LRESULT ComboBoxEngine::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       Layout();
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+    case WM_CTLCOLORLISTBOX: return NotifyParent(hwnd_, msg, wParam, lParam);
     case WM_ERASEBKGND: return 1;
     case WM_ENABLE:
       if (edit_) EnableWindow(edit_, wParam != 0);

@@ -3,9 +3,11 @@
 
 #include "platform/controls/Controls.h"
 
+#include <vector>
+
 namespace qz {
 
-// Registers TToolBar for form descriptions (RegisterControlClasses does it for the whole layer).
+// Registers TToolBar and TToolButton for form descriptions (RegisterControlClasses does it for the whole layer).
 void RegisterToolBars();
 
 enum TEdgeBorder { ebLeft, ebTop, ebRight, ebBottom };
@@ -51,6 +53,43 @@ class TToolBar : public TCustomControl {
   TEdgeStyle edgeInner_ = esRaised;
   TEdgeStyle edgeOuter_ = esLowered;
   bool wrapable_ = true;
+};
+
+
+enum TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
+QZ_ENUM_INFO(TToolButtonStyle, "tbsButton", "tbsCheck", "tbsDropDown", "tbsSeparator", "tbsDivider")
+
+// A button of a tool bar, flat on a flat bar. A check button stays down when clicked (a click while down raises
+// it unless it is the down one of a group without AllowAllUp); neighbouring Grouped check buttons form a group of
+// which one is down. Separators and dividers are gaps (a divider with an etched line).
+class TToolButton : public TGraphicControl {
+  QZ_CLASS(TToolButton, TGraphicControl)
+
+ public:
+  explicit TToolButton(TComponent* owner);
+
+  TToolButtonStyle Style() const { return style_; }
+  void SetStyle(TToolButtonStyle v);
+  bool Down() const { return down_; }
+  void SetDown(bool v);
+  bool Grouped() const { return grouped_; }
+  void SetGrouped(bool v) { grouped_ = v; }
+  bool AllowAllUp() const { return allowAllUp_; }
+  void SetAllowAllUp(bool v) { allowAllUp_ = v; }
+
+  static void Publish(TPublisher<TToolButton>& p);
+
+ protected:
+  void Paint() override;
+  void Click() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+
+ private:
+  // The grouped check buttons next to this one among the parent's controls, this one included.
+  std::vector<TToolButton*> Group();
+  TToolButtonStyle style_ = tbsButton;
+  bool down_ = false, grouped_ = false, allowAllUp_ = false, pressed_ = false;
 };
 
 }  // namespace qz

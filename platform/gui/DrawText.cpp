@@ -48,6 +48,15 @@ class Layout {
   }
 
   void DrawLine(DcPainter& dp, int x, int y, const Line& line, COLORREF color) const {
+    // A font with an escapement turns the line about the start of its baseline.
+    const int turn = font_.log.lfEscapement % 3600;
+    if (turn) {
+      dp.p().save();
+      dp.p().translate(x, y + font_.metrics.tmAscent);
+      dp.p().rotate(-turn / 10.0);
+      x = 0;
+      y = -font_.metrics.tmAscent;
+    }
     std::size_t start = 0;
     int pen = 0;
     for (std::size_t i = 0; i <= line.text.size(); ++i) {
@@ -65,6 +74,7 @@ class Layout {
       const int uw = Width(text.substr(0, line.underline + 1)) - ux;
       dp.p().fillRect(QRect(x + ux, y + font_.metrics.tmAscent + 1, uw, 1), dp.Color(color));
     }
+    if (turn) dp.p().restore();
   }
 
  private:

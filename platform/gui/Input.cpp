@@ -751,6 +751,44 @@ BOOL ReleaseCapture() {
 
 HWND GetCapture() { return S().capture; }
 
+BOOL DragDetect(HWND hwnd, POINT pt) {
+  const int cx = GetSystemMetrics(SM_CXDRAG), cy = GetSystemMetrics(SM_CYDRAG);
+  const RECT area{pt.x - cx / 2, pt.y - cy / 2, pt.x + (cx + 1) / 2, pt.y + (cy + 1) / 2};
+  SetCapture(hwnd);
+  BOOL dragged = FALSE;
+  for (bool done = false; !done && GetCapture() == hwnd;) {
+    MSG msg;
+    const int got = GetMessage(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    switch (msg.message) {
+      case WM_MOUSEMOVE: {
+        POINT p{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+        ClientToScreen(msg.hwnd, &p);
+        done = dragged = p.x < area.left || p.x >= area.right || p.y < area.top || p.y >= area.bottom;
+        break;
+      }
+      case WM_LBUTTONUP:
+        PostMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+        done = true;
+        break;
+      case WM_KEYDOWN:
+        done = msg.wParam == VK_ESCAPE;
+        break;
+      case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_RBUTTONUP:
+      case WM_RBUTTONDBLCLK: case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK:
+      case WM_KEYUP: case WM_CHAR: case WM_SYSKEYDOWN: case WM_SYSKEYUP:
+        break;
+      default:
+        DispatchMessage(&msg);
+    }
+  }
+  if (GetCapture() == hwnd) ReleaseCapture();
+  return dragged;
+}
+
 namespace {
 
 // TrackMouseEvent(TME_HOVER): one WM_MOUSEHOVER once the pointer rested on the window for the hover time

@@ -513,6 +513,9 @@ HWND GetForegroundWindow();
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
+// With the capture, waits for the pointer to leave the SM_CXDRAG x SM_CYDRAG rectangle around pt (screen)
+// with the left button held: TRUE; a release of the button (left in the queue) or Esc first: FALSE.
+BOOL DragDetect(HWND hwnd, POINT pt);
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
 UINT GetDoubleClickTime();
 

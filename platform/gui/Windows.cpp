@@ -95,7 +95,9 @@ void EnsureImage(Window* root) {
                   std::min(size.width(), root->image->width()) * 4);
     }
   }
-  root->image = std::move(image);
+  // Contexts taken before the resize keep pointing at the window's image object: it changes in place.
+  if (root->image) *root->image = std::move(*image);
+  else root->image = std::move(image);
 }
 
 }  // namespace gui

@@ -82,4 +82,11 @@ AnsiString OemToAnsi(std::string_view text) { return Translate(text, 850, 1252);
 
 AnsiString AnsiToOem(std::string_view text) { return Translate(text, 1252, 850); }
 
+bool CharToOemBuff(const char* src, char* dst, DWORD length) {
+  if (!src || !dst) return false;
+  AnsiString oem = AnsiToOem(std::string_view(src, length));
+  std::copy(oem.begin(), oem.end(), dst);
+  return true;
+}
+
 }  // namespace qz

@@ -14,5 +14,7 @@ const std::array<char16_t, 256>& CodePageTable(int codePage);
 // Code page 850 text as Windows-1252 and back; a character the target lacks becomes '?'.
 AnsiString OemToAnsi(std::string_view text);
 AnsiString AnsiToOem(std::string_view text);
+// `length` bytes of Windows-1252 text as code page 850 into dst (the same length).
+bool CharToOemBuff(const char* src, char* dst, DWORD length);
 
 }  // namespace qz

@@ -32,6 +32,8 @@ expect_out() { grep -qF "$1" "$OUT" || fail "missing: $1"; }
 ROW1=101 ROW2=123 ROW4=167 ROW5=189 ROW6=211 ROW7=233 TICKX=520 PERCENTX=430
 # The tab "Einstellungen" and a point inside the template editor on it.
 SETTINGSX=120 TABY=12 EDITX=150 EDITY=80
+# The list of placeholders beside the template editor and its third line, "[§ 35a Summe Brutto]".
+LBX=470 LBY3=189
 # The tool bar's bold button above the template editor.
 BOLDX=89 BOLDY=36
 # A point inside the sum field.
@@ -87,6 +89,26 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     [ $RC -eq 0 ] || fail "gross example $RC"
     for v in P0=100,00 P1=19,00 P2=119,00 P3=400,00 P4=476,00 P5=76,00 'P6=Alter Fusstext.' \
              P7=500,00 P8=595,00 P9=95,00; do expect_out "$v"; done ;;
+  drag)
+    # A placeholder dragged from the list onto the template lands at the caret (the template's end); a drag
+    # ended with Esc changes nothing. The template saved on close ends with the placeholder, and with F3 the
+    # footer text ends with its value.
+    start auftrag-bad.txt --expect-nowrite
+    click "$WIN" $TICKX $ROW1; click "$WIN" $SETTINGSX $TABY; click "$WIN" $EDITX $EDITY; key "$WIN" ctrl+End
+    drag() { xdotool mousemove --window "$WIN" $LBX $LBY3 mousedown 1; sleep 0.3
+      for x in 420 340 260 200; do xdotool mousemove --window "$WIN" $x $((LBY3 - (420 - x) / 4)); sleep 0.1; done
+      [ "${1:-}" = esc ] && { xdotool key --window "$WIN" Escape; sleep 0.2; }
+      xdotool mouseup 1; sleep 0.5; }
+    drag esc; drag; key "$WIN" Escape; finish
+    [ $RC -eq 0 ] || fail "hostsim $RC"
+    FLAT=$(tr -d '\r\n' <"$WORK/bin/_TAVOCDLL.RTF")
+    # The default template holds the placeholder once; the drop adds it once, at the end.
+    [ "$(printf '%s' "$FLAT" | grep -o '35a Summe Brutto\]' | wc -l)" -eq 2 ] || fail "placeholders: $FLAT"
+    case "$FLAT" in *'35a Summe Brutto]\par}') ;; *) fail "no placeholder at the end: $FLAT" ;; esac
+    start auftrag-bad.txt --expect-write; click "$WIN" $TICKX $ROW1; key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "F3 $RC"
+    V=$(sed -n 's/.*beträgt \([0-9.]*[0-9],[0-9][0-9]\) €, und enthält.*/\1/p' "$OUT" | head -1)
+    [ -n "$V" ] && grep -qE "Steueranteil\.$V *\$" "$OUT" || fail "the footer does not end with the value $V" ;;
   enter)
     # The percentage is committed by Enter, which walks on to the line's tick and leaves it ticked.
     start auftrag-bad.txt --expect-write

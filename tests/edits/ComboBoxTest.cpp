@@ -1,4 +1,5 @@
-// The combo box: completion, item keys, the drop-down list, the list-only style's letters and exit check.
+// The combo box: completion, item keys, the drop-down list, the list-only style's letters, exit check and
+// painted window.
 #include "edits/IComboBox.h"
 #include "edits/IEditTools.h"
 #include "edits/IPopupWindows.h"
@@ -147,6 +148,71 @@ TEST_F(ComboBoxTest, ListOnlyLettersCycleAndAForeignTextCannotLeave) {
   Application->ProcessMessages();
   EXPECT_TRUE(combo_->Focused());
   EXPECT_EQ(combo_->ErrorCode(), EDIT_ERR_NOTINLIST);
+}
+
+// The list-only combo is a painted window: its item (highlighted while it has the focus), or what OnDrawText
+// paints, left of the button; a click on it opens and closes the list.
+TEST_F(ComboBoxTest, ListOnlyComboPaintsItsItemAndOpensOnAClick) {
+  combo_->SetStyle(csDropDownList);
+  combo_->SetItemIndex(0);
+  EXPECT_EQ(combo_->Perform(EM_GETSEL, 0, 0), MAKELPARAM(0, 4));  // all of "Bern", without an edit to ask
+  const COLORREF highlight = ColorToRGB(clHighlight);
+  auto count = [&](auto is) {
+    TBitmap shot;
+    shot.SetPixelFormat(pf24bit);
+    shot.SetSize(combo_->ClientWidth(), combo_->ClientHeight());
+    combo_->PaintTo(shot.Canvas()->Handle(), 0, 0);
+    int n = 0;
+    for (int y = 0; y < shot.Height(); ++y)
+      for (int x = 0; x < shot.Width(); ++x) n += is(GetPixel(shot.Canvas()->Handle(), x, y), x);
+    return n;
+  };
+  const int textEnd = combo_->ClientWidth() - combo_->ChoiceButtonExtent() - 2;
+  auto marked = [&](COLORREF c, int x) { return x < textEnd && c == highlight; };
+  auto ink = [&](COLORREF c, int x) { return x < textEnd && GetRValue(c) < 90 && GetGValue(c) < 90 && GetBValue(c) < 90; };
+  EXPECT_GT(count(marked), 0);
+  other_->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_EQ(count(marked), 0);
+  EXPECT_GT(count(ink), 10);
+  combo_->SetItemIndex(-1);
+  EXPECT_EQ(count(ink), 0);
+
+  int index = -2;
+  TRect where{};
+  combo_->OnDrawText = [&](TCanvas*, TWinControl* control, int Index, TRect Rect, TOwnerDrawState) {
+    EXPECT_EQ(control, combo_);
+    index = Index;
+    where = Rect;
+  };
+  combo_->SetItemIndex(2);
+  count(ink);
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(where.left, 4);  // inside the normal frame
+  EXPECT_EQ(where.right, combo_->Width() - combo_->ChoiceButtonExtent() - 4);
+
+  // OnDrawBitmap paints the tick glyph for the current item; a glyph that grows makes room for itself.
+  combo_->OnDrawBitmap = [&](TWinControl*, TRect&, int Index, TBitmap* glyph) {
+    index = Index;
+    glyph->SetSize(12, 12);
+  };
+  combo_->SetItemIndex(1);
+  count(ink);
+  EXPECT_EQ(index, 1);
+  EXPECT_TRUE(combo_->CheckGlyphVisible());
+  EXPECT_EQ(where.left, 12 + 2 + 4);
+  combo_->OnDrawBitmap = nullptr;
+
+  const POINT text{30, combo_->ClientHeight() / 2};
+  SimulateMouse(combo_->Handle(), text, MouseAction::Down);
+  SimulateMouse(combo_->Handle(), text, MouseAction::Up);
+  Application->ProcessMessages();
+  EXPECT_TRUE(combo_->Focused());
+  ASSERT_NE(combo_->List(), nullptr);
+  SimulateMouse(combo_->Handle(), text, MouseAction::Down);
+  SimulateMouse(combo_->Handle(), text, MouseAction::Up);
+  Application->ProcessMessages();
+  EXPECT_EQ(combo_->List(), nullptr);
 }
 
 }  // namespace

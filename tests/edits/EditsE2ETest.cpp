@@ -1,13 +1,22 @@
-// End to end: a mask edit on a real X11 window under Xvfb, typed into by xdotool.
+// End to end: a form of the I family's edits on a real X11 window under Xvfb, typed into and clicked by
+// xdotool: the mask edit, the calculator, completion, the exit checks and the error balloon.
+#include "edits/ICalculator.h"
+#include "edits/IComboBox.h"
 #include "edits/IEdit.h"
 #include "edits/IEditTools.h"
+#include "edits/IFloatEdit.h"
+#include "edits/IMessageWindow.h"
 #include "platform/controls/ControlClasses.h"
 #include "platform/controls/Forms.h"
+#include "platform/rtl/FormatSettings.h"
 #include "tests/support/XvfbRun.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -61,6 +70,175 @@ TEST(EditsE2E, Child) {
   }
   EXPECT_EQ(edit->Text(), "12.");
   EXPECT_EQ(edit->SelStart(), 3);
+}
+
+// The parent of the scenario: runs its child under an X server of its own; the child drives xdotool itself.
+TEST(EditsE2E, FormOfEditsWorkedByKeysAndClicks) {
+  if (!std::getenv("QZ_EDITS_E2E")) GTEST_SKIP() << "run by the e2e label";
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+  const std::string log = ::testing::TempDir() + "edits_e2e_scenario.log";
+  const int rc = RunUnderXvfb(QZ_WITH_XVFB, "export QT_QPA_PLATFORM=xcb QZ_EDITS_E2E_CHILD=1; '" + std::string(self) +
+                                                "' --gtest_filter=EditsE2E.ScenarioChild > '" + log + "' 2>&1");
+  std::ifstream in(log);
+  std::stringstream output;
+  output << in.rdbuf();
+  EXPECT_EQ(rc, 0) << output.str();
+  EXPECT_NE(output.str().find("[  PASSED  ] 1 test"), std::string::npos) << output.str();
+}
+
+class EditsScenario {
+ public:
+  EditsScenario() {
+    InitGui();
+    RegisterControlClasses();
+    InitEditControls();
+    DecimalSeparator = ',';
+    form_.reset(TForm::CreateNew(nullptr));
+    form_->SetBounds(100, 100, 260, 200);
+    form_->SetCaption("E2E Eingabeformular");
+    sum = Add<TI_FloatEdit>(8);
+    sum->DataType()->SetKind(deCurrency);
+    sum->DataType()->SetPrecision(20);
+    sum->DataType()->SetDigits(2);
+    place = Add<TI_CustomComboBox>(38);
+    for (const char* s : {"Basel", "Bern", "Biel"}) place->Items()->Add(s);
+    required = Add<TI_ParentEdit>(68);
+    required->SetCanEmpty(false);
+    hinted = Add<TI_ParentEdit>(98);
+    hinted->SetCanEmpty(false);
+    hinted->OnGetErrorHint = [](TObject*, int, AnsiString& hint) { hint = "Bitte einen Wert eingeben"; };
+    date = Add<TI_ParentEdit>(128);
+    date->SetEditMask("00!.00!.0000");
+    Add<TEdit>(158);
+    form_->Show();
+    Pump(300);
+  }
+  template <class T>
+  T* Add(int top) {
+    auto* c = new T(form_.get());
+    c->SetParent(form_.get());
+    c->SetBounds(8, top, 200, 21);
+    return c;
+  }
+  // Messages for the given time.
+  static void Pump(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+      Application->ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  // Messages until the condition holds (at most 10 s); whether it came to hold.
+  static bool Await(const std::function<bool()>& condition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      Application->ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+  // The form's X window, focused, for xdotool's keys.
+  bool FocusWindow() {
+    FILE* p = popen("xdotool search --name 'E2E Eingabeformular' 2>/dev/null | head -1", "r");
+    char id[64] = {};
+    const bool found = p && fgets(id, sizeof id, p);
+    if (p) pclose(p);
+    window_ = found ? std::string(id, std::strcspn(id, "\n")) : std::string();
+    return !window_.empty() && Xdotool("windowfocus --sync " + window_) == 0;
+  }
+  int Xdotool(const std::string& args) { return std::system(("xdotool " + args + " 2>/dev/null").c_str()); }
+  // Keys (xdotool key syntax) or text typed into the form's window.
+  void Keys(const std::string& keys) { Xdotool("key --window " + window_ + " --delay 50 " + keys); }
+  void Type(const std::string& text) { Xdotool("type --window " + window_ + " --delay 50 '" + text + "'"); }
+  void ClickAt(TPoint screen) {
+    Xdotool("mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) + " click 1");
+  }
+
+  TI_FloatEdit* sum = nullptr;
+  TI_CustomComboBox* place = nullptr;
+  TI_ParentEdit* required = nullptr;
+  TI_ParentEdit* hinted = nullptr;
+  TI_ParentEdit* date = nullptr;
+
+ private:
+  TOwned<TForm> form_;
+  std::string window_;
+};
+
+bool BalloonShows() { return CurrentBalloon && IsWindowVisible(CurrentBalloon->Handle()); }
+
+// The child: each step acts through xdotool and waits for the form to show the outcome.
+TEST(EditsE2E, ScenarioChild) {
+  if (!std::getenv("QZ_EDITS_E2E_CHILD")) GTEST_SKIP() << "started by FormOfEditsWorkedByKeysAndClicks";
+  EditsScenario s;
+  ASSERT_TRUE(s.FocusWindow()) << "no window";
+
+  // Alt+Down opens the calculator; 5 + 3 + 2 = shows 10; Enter writes it back.
+  s.sum->SetFocus();
+  s.Keys("alt+Down");
+  ASSERT_TRUE(EditsScenario::Await([&] { return s.sum->Calculator() != nullptr; })) << "no calculator";
+  s.Type("5+3+2=");
+  EXPECT_TRUE(EditsScenario::Await([&] { return s.sum->Calculator()->Display() == "10"; }))
+      << s.sum->Calculator()->Display();
+  s.Keys("Return");
+  ASSERT_TRUE(EditsScenario::Await([&] { return s.sum->Calculator() == nullptr; })) << "calculator still open";
+  EXPECT_EQ(s.sum->Text(), "10,00");
+
+  // A click on a key of the open calculator leaves the focus and the caret in the edit.
+  s.Keys("alt+Down");
+  ASSERT_TRUE(EditsScenario::Await([&] { return s.sum->Calculator() != nullptr; }));
+  TI_CustomCalculator* calculator = s.sum->Calculator();
+  TI_EditButton* seven = calculator->Buttons()->FindByName("$BT_7");
+  ASSERT_NE(seven, nullptr);
+  RECT window;  // the keys lie in window coordinates
+  GetWindowRect(calculator->Handle(), &window);
+  s.ClickAt(TPoint{window.left + seven->Left() + seven->Width() / 2, window.top + seven->Top() + seven->Height() / 2});
+  EXPECT_TRUE(EditsScenario::Await([&] { return s.sum->Calculator() && s.sum->Calculator()->Display() == "7"; }));
+  EXPECT_EQ(GetFocus(), s.sum->Handle());
+  EXPECT_NE(s.sum->Calculator(), nullptr);
+  s.Keys("Escape");
+  EXPECT_TRUE(EditsScenario::Await([&] { return s.sum->Calculator() == nullptr; }));
+  EXPECT_EQ(s.sum->Text(), "10,00");
+
+  // The combo completes "ber" to "Bern", the rest selected.
+  s.place->SetFocus();
+  s.Type("ber");
+  EXPECT_TRUE(EditsScenario::Await([&] { return s.place->Text() == "Bern"; })) << s.place->Text();
+  EXPECT_EQ(s.place->SelStart(), 3);
+  EXPECT_EQ(s.place->SelLength(), 1);
+
+  // Tab out of an empty edit that may not be empty: the focus stays, no balloon shows.
+  s.required->SetFocus();
+  s.Keys("Tab");
+  EditsScenario::Pump(800);
+  EXPECT_TRUE(s.required->Focused());
+  EXPECT_EQ(s.required->ErrorCode(), EDIT_ERR_EMPTY);
+  EXPECT_EQ(CurrentBalloon, nullptr);
+
+  // With a hint from OnGetErrorHint the balloon shows; a typed key hides it.
+  s.required->SetText("da");
+  s.hinted->SetFocus();
+  s.Keys("Tab");
+  ASSERT_TRUE(EditsScenario::Await(BalloonShows)) << "no balloon";
+  EXPECT_TRUE(s.hinted->Focused());
+  EXPECT_EQ(CurrentBalloon->Text(), "Bitte einen Wert eingeben");
+  s.Type("1");
+  EXPECT_TRUE(EditsScenario::Await([] { return CurrentBalloon == nullptr; }));
+  EXPECT_EQ(s.hinted->Text(), "1");
+
+  // A masked edit that its text does not fill: the balloon reads a blank and the mask.
+  s.date->SetFocus();
+  s.Type("12");
+  s.Keys("Tab");
+  ASSERT_TRUE(EditsScenario::Await(BalloonShows)) << "no balloon for " << s.date->Text();
+  EXPECT_TRUE(s.date->Focused());
+  EXPECT_EQ(CurrentBalloon->Text(), " 00!.00!.0000");
+  s.Type("0");
+  EXPECT_TRUE(EditsScenario::Await([] { return CurrentBalloon == nullptr; }));
+  EXPECT_EQ(s.date->Text(), "12.0");
 }
 
 }  // namespace

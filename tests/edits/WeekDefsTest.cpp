@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
 namespace qz {
 namespace {
 
@@ -26,6 +30,30 @@ TEST(WeekDefs, DecodesWeeksByTheRule) {
     EXPECT_EQ(week, c.week) << c.y << "-" << c.m << "-" << c.d << " " << c.def;
     EXPECT_EQ(day, c.dayOfWeek) << c.y << "-" << c.m << "-" << c.d << " " << c.def;
   }
+}
+
+// ISO weeks of every day from 1901 to 2099 agree with the C library's "%G %V".
+TEST(WeekDefs, IsoWeeksAgreeWithTheCLibrary) {
+  int mismatches = 0;
+  for (int days = static_cast<int>(EncodeDate(1901, 1, 1)); days < EncodeDate(2100, 1, 1); ++days) {
+    Word y, m, d;
+    DecodeDate(days, y, m, d);
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = m - 1;
+    t.tm_mday = d;
+    t.tm_hour = 12;
+    std::mktime(&t);
+    char expected[16];
+    std::strftime(expected, sizeof expected, "%G %V", &t);
+    int year, week, day;
+    DecodeWeek(year, week, day, days, 0x41);
+    char ours[16];
+    std::snprintf(ours, sizeof ours, "%d %02d", year, week);
+    if (std::strcmp(ours, expected) != 0 && ++mismatches < 5) ADD_FAILURE() << y << "-" << m << "-" << d << ": " << ours;
+    if (day != (t.tm_wday + 6) % 7 + 1 && ++mismatches < 5) ADD_FAILURE() << y << "-" << m << "-" << d << ": day " << day;
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(WeekDefs, InvalidDefinitionsRaiseBeforeAnyOutput) {

@@ -107,6 +107,36 @@ class FlatComboTest : public GuiTest {
   TOwned<TForm> form_;
 };
 
+// The drop-down list's colour request is answered with the combo's colour and one brush of it.
+TEST_F(FlatComboTest, ListTakesTheComboColour) {
+  auto* combo = new TFlatComboBox(form_.get());
+  combo->SetParent(form_.get());
+  combo->Items()->Add("eins");
+  auto ask = [&](TColor color) {
+    combo->SetColor(color);
+    HDC dc = GetDC(combo->Handle());
+    auto brush = reinterpret_cast<HBRUSH>(SendMessage(combo->Handle(), WM_CTLCOLORLISTBOX,
+                                                      reinterpret_cast<WPARAM>(dc),
+                                                      reinterpret_cast<LPARAM>(combo->ListHandle())));
+    EXPECT_EQ(GetBkColor(dc), static_cast<COLORREF>(color));
+    ReleaseDC(combo->Handle(), dc);
+    LOGBRUSH lb{};
+    EXPECT_EQ(GetObject(brush, sizeof lb, &lb), static_cast<int>(sizeof lb));
+    EXPECT_EQ(lb.lbColor, static_cast<COLORREF>(color));
+  };
+  ask(0xE1EAEB);
+  ask(clYellow);
+  // Painted: the list shows that colour below its item.
+  combo->SetDroppedDown(true);
+  Application->ProcessMessages();
+  RECT r;
+  GetClientRect(combo->ListHandle(), &r);
+  HDC dc = GetDC(combo->ListHandle());
+  EXPECT_EQ(GetPixel(dc, r.right - 4, r.bottom - 3), static_cast<COLORREF>(clYellow));
+  ReleaseDC(combo->ListHandle(), dc);
+  combo->SetDroppedDown(false);
+}
+
 TEST_F(FlatComboTest, ColorValueRules) {
   auto* combo = new TFlatColorComboBox(form_.get());
   combo->SetParent(form_.get());

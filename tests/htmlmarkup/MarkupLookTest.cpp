@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qz {
 namespace {
 
@@ -103,6 +105,24 @@ TEST_F(MarkupLook, EntitiesAndBoldDrawWhatTextOutDraws) {
   EXPECT_EQ(DifferingPixels(bold, TextOut("x", 30, 13, TFontStyles{fsBold})), 0);
   EXPECT_NE(DifferingPixels(bold, TextOut("x", 30, 13)), 0);
   Render("<FONT SIZE=\"99999\">x</FONT>y", 30, 13);  // a huge size draws what fits
+}
+
+// R turns the font by its angle until </R>: the first word goes up from the fourth line, the second runs flat.
+TEST_F(MarkupLook, RotatedText) {
+  const PixelBuffer img = Render("<BR><BR><BR><R a=\"90\">HHHHH</R> flat", 80, 70);
+  PixelBuffer expected;
+  if (!MatchesReferenceImage(img, QZ_MARKUP_IMAGES "/markup-rotated.png", expected, 0)) return;
+  int left = 80, right = -1, top = 70, bottom = -1;
+  for (int y = 0; y < 70; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      if ((img.at(x, y) & 0xFFFFFF) == 0xFFFFFF) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  ASSERT_GE(right, left) << "no rotated ink";
+  EXPECT_GT(bottom - top, 2 * (right - left));   // upright
+  EXPECT_TRUE(Shows(img, {16, 40, 80, 55}, 0x000000));  // "flat" on the fourth line
+  EXPECT_FALSE(Shows(img, {16, 0, 80, 30}, 0x000000));
 }
 
 TEST_F(MarkupLook, StatementFormLabels) {

@@ -2,6 +2,7 @@
 #include "htmlmarkup/HTMLMarkup.h"
 #include "platform/classes/Streams.h"
 #include "platform/controls/ControlClasses.h"
+#include "platform/controls/ShellAPI.h"
 #include "tests/htmlmarkup/GifFixture.h"
 #include "tests/htmlmarkup/RecordingCanvas.h"
 
@@ -227,6 +228,43 @@ TEST_F(PictureMarkup, AddressesLoadOnceAndFramesDrawInsideTheirScreen) {
   EXPECT_NE(std::find_if(canvas.fills.begin(), canvas.fills.end(),
                          [](const auto& f) { return f.first == TRect(1, 0, 21, 10); }),
             canvas.fills.end());
+}
+
+// SSYS and LSYS show the shell's icon of a file from the small or the large system image list: by the file
+// itself, by its name when it does not exist, or by an index already in the list.
+TEST_F(PictureMarkup, ShellIconsComeFromTheSystemImageLists) {
+  const AnsiString file = Write("notes.txt", {'x'});
+  TImageList* small = SystemImageList(true);
+  TImageList* large = SystemImageList(false);
+  struct Case {
+    AnsiString src;
+    TImageList* list;
+    int extentY;
+  } cases[] = {
+      {"SSYS:" + file, small, 16},
+      {"LSYS:/nowhere/other.txt", large, 32},
+      {"SSYS:" + AnsiString(dir_.string()), small, 16},
+      {"SSYS:0", small, 16},
+      {"SSYS:9999", nullptr, 13},
+  };
+  std::vector<int> indexes;
+  for (const Case& c : cases) {
+    canvas.imageIndexes.clear();
+    TMarkupParams p = Params(TMarkupProfile::Label);
+    RenderMarkup(canvas, "<IMG SRC=\"" + c.src + "\">x", p);
+    EXPECT_EQ(p.ExtentY, c.extentY) << c.src;
+    if (!c.list) {
+      EXPECT_TRUE(canvas.imageIndexes.empty()) << c.src;
+      continue;
+    }
+    ASSERT_EQ(canvas.imageIndexes.size(), 1u) << c.src;
+    EXPECT_EQ(canvas.imageIndexes[0].first, c.list) << c.src;
+    indexes.push_back(canvas.imageIndexes[0].second);
+  }
+  EXPECT_EQ(indexes[0], indexes[1]);  // two texts: one kind of file
+  EXPECT_NE(indexes[0], indexes[2]);  // a folder
+  EXPECT_EQ(indexes[3], 0);
+  EXPECT_EQ(small->Count(), large->Count());
 }
 
 TEST_F(PictureMarkup, CorruptPicturesTakeNoRoomAndThrowNothing) {

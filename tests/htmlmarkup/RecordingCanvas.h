@@ -24,6 +24,7 @@ class TRecordingCanvas : public TMarkupCanvas {
   std::vector<std::vector<TPoint>> lines;
   std::vector<std::pair<TRect, UINT>> controls;
   std::vector<TPoint> images;
+  std::vector<std::pair<TImageList*, int>> imageIndexes;
   std::vector<TRect> graphics;
 
   TMarkupFont Font() override { return font; }
@@ -42,7 +43,10 @@ class TRecordingCanvas : public TMarkupCanvas {
   void FillRect(const TRect& r, TColor color) override { fills.push_back({r, color}); }
   void Polyline(std::span<const TPoint> points, TColor) override { lines.emplace_back(points.begin(), points.end()); }
   void FrameRect(const TRect& r, TColor) override { controls.push_back({r, 0}); }
-  void DrawImage(TImageList*, int, int x, int y) override { images.push_back({x, y}); }
+  void DrawImage(TImageList* list, int index, int x, int y) override {
+    images.push_back({x, y});
+    imageIndexes.push_back({list, index});
+  }
   void DrawGraphic(TGraphic*, const TRect& r, const TRect&) override { graphics.push_back(r); }
   void FrameControl(const TRect& r, UINT, UINT state) override { controls.push_back({r, state}); }
   int PixelsPerInch() override { return 96; }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <tuple>
 
@@ -64,6 +66,42 @@ TEST_F(GraphicsTest, FontWidthStretchesTheFace) {
   copy.Assign(font);
   EXPECT_EQ(copy.Width(), tm.tmAveCharWidth / 2);
   EXPECT_TRUE(copy.Equals(*font));
+}
+
+// A font with an orientation of 90 degrees writes upwards, through TextOut and DrawText alike: the ink is
+// taller than wide and stays above the starting point.
+TEST_F(GraphicsTest, FontOrientationRotatesTheText) {
+  for (bool drawText : {false, true}) {
+    TBitmap b;
+    b.SetSize(80, 80);
+    TCanvas* c = b.Canvas();
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(Rect(0, 0, 80, 80));
+    c->Font()->SetName("DejaVu Sans");
+    c->Font()->SetHeight(-12);
+    c->Font()->SetOrientation(900);
+    if (drawText) {
+      RECT r{20, 56, 80, 70};
+      DrawText(c->Handle(), "HHHHH", -1, &r, DT_SINGLELINE | DT_NOCLIP);
+    } else {
+      c->TextOut(20, 56, "HHHHH");
+    }
+    int left = 80, right = -1, top = 80, bottom = -1;
+    for (int y = 0; y < 80; ++y) {
+      for (int x = 0; x < 80; ++x) {
+        if (c->Pixels(x, y) == clWhite) continue;
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+    ASSERT_GE(right, left) << drawText;
+    EXPECT_GT(bottom - top, 2 * (right - left)) << drawText;
+    EXPECT_LE(bottom, 70) << drawText;
+  }
+  TFont font, copy;
+  font.SetOrientation(900);
+  copy.Assign(&font);
+  EXPECT_EQ(copy.Orientation(), 900);
+  EXPECT_TRUE(copy.Equals(font));
 }
 
 TEST_F(GraphicsTest, BitmapsOwnTheirPaletteOthersKeepNone) {

@@ -142,6 +142,35 @@ TEST_F(StdCtrlsListTest, ListBoxSelectsByMouseAndKeysAndKeepsItemsWithoutAWindow
   EXPECT_EQ(l->Items()->Count(), 4);  // kept across the new window
 }
 
+// The dropped-down list asks its combo box for its colours; the combo's window hands the request on to the
+// parent, so a control that does not answer it keeps the window colour.
+TEST_F(StdCtrlsListTest, ComboListAsksItsComboForItsColours) {
+  TComboBox* c = NewCombo(csDropDownList);
+  auto* plain = NewCombo(csDropDownList);
+  std::vector<HWND> asked;
+  TWndMethod old = c->WindowProc;
+  HBRUSH yellow = CreateSolidBrush(0x00FFFF);
+  c->WindowProc = [&](TMessage& m) {
+    if (m.Msg != WM_CTLCOLORLISTBOX) return old(m);
+    asked.push_back(reinterpret_cast<HWND>(m.LParam));
+    m.Result = reinterpret_cast<LRESULT>(yellow);
+  };
+  for (TComboBox* combo : {c, plain}) {
+    combo->SetDroppedDown(true);
+    Application->ProcessMessages();
+    RECT r;
+    GetClientRect(combo->ListHandle(), &r);
+    HDC dc = GetDC(combo->ListHandle());
+    const COLORREF inside = GetPixel(dc, r.right - 4, r.bottom - 4);  // below the items, right of any text
+    ReleaseDC(combo->ListHandle(), dc);
+    EXPECT_EQ(inside, combo == c ? 0x00FFFFu : GetSysColor(COLOR_WINDOW));
+    combo->SetDroppedDown(false);
+  }
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.front(), c->ListHandle());
+  DeleteObject(yellow);
+}
+
 TEST_F(StdCtrlsListTest, ComboBoxDropsDownSelectsByKeysAndClosesWithItsNotificationsInOrder) {
   TComboBox* c = NewCombo(csDropDownList);
   std::vector<AnsiString> events;

@@ -1,6 +1,6 @@
 // The windowed control framework: child notifications handed back as CN_*, window teardown while the
 // control is still mapped, focus across a recreated window, hint, colour and font changes reaching existing
-// children, the PopupMenu link and the wheel's notch events.
+// children, the PopupMenu link, the wheel's notch events, an exit that keeps the focus and a control's drag.
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Grids.h"
 #include "platform/controls/Menus.h"
@@ -295,6 +295,92 @@ TEST_F(WinControlTest, WheelNotchesRaiseWheelDownAndUp) {
   panel->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), 0);  // half a notch: nothing yet
   panel->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), 0);
   EXPECT_EQ(notches, (std::vector<char>{'d', 'd', 'u'}));
+}
+
+// ---- focus ------------------------------------------------------------------------------------------------
+
+TEST_F(WinControlTest, AControlThatKeepsTheFocusInItsExitIsNotLeft) {
+  // Both refuse to be left: their exit takes the focus back.
+  std::vector<std::pair<char, UINT>> seen;
+  auto refuse = [&](TEdit* edit, char name) {
+    TWndMethod old = edit->WindowProc;
+    edit->WindowProc = [&seen, edit, name, old](TMessage& m) {
+      if (m.Msg == CM_ENTER || m.Msg == CM_EXIT) seen.emplace_back(name, m.Msg);
+      if (m.Msg == CM_EXIT) return edit->SetFocus();
+      old(m);
+    };
+  };
+  auto* a = Add<TEdit>(10, 10, 100, 21);
+  auto* b = Add<TEdit>(10, 40, 100, 21);
+  a->SetFocus();
+  Application->ProcessMessages();
+  refuse(a, 'a');
+  refuse(b, 'b');
+  b->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_TRUE(a->Focused());
+  EXPECT_EQ(form_->ActiveControl(), a);
+  EXPECT_EQ(Screen->ActiveControl(), a);
+  EXPECT_EQ(seen, (std::vector<std::pair<char, UINT>>{{'a', CM_EXIT}}));  // b was never entered, nor left
+}
+
+TEST_F(WinControlTest, AnExitThatMovesTheFocusOnEntersTheThirdControlOnce) {
+  auto* a = Add<TEdit>(10, 10, 100, 21);
+  auto* b = Add<TEdit>(10, 40, 100, 21);
+  auto* c = Add<TEdit>(10, 70, 100, 21);
+  a->SetFocus();
+  Application->ProcessMessages();
+  std::vector<std::pair<char, UINT>> seen;
+  for (auto [edit, name] : {std::pair{a, 'a'}, std::pair{b, 'b'}, std::pair{c, 'c'}}) {
+    TWndMethod old = edit->WindowProc;
+    edit->WindowProc = [&seen, c, name, old](TMessage& m) {
+      if (m.Msg == CM_ENTER || m.Msg == CM_EXIT) seen.emplace_back(name, m.Msg);
+      old(m);
+      if (m.Msg == CM_EXIT && name == 'a') c->SetFocus();
+    };
+  }
+  b->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_TRUE(c->Focused());
+  EXPECT_EQ(form_->ActiveControl(), c);
+  EXPECT_EQ(seen, (std::vector<std::pair<char, UINT>>{{'a', CM_EXIT}, {'c', CM_ENTER}}));
+}
+
+// ---- dragging ----------------------------------------------------------------------------------------------
+
+TEST_F(WinControlTest, DragHoldsTheMouseUntilTheLeftButtonIsReleased) {
+  auto* panel = Add<TTestPanel>(0, 0, 100, 100);
+  auto* other = Add<TTestPanel>(150, 0, 100, 100);
+  auto* label = Add<TTestLabel>(10, 150, 80, 20);
+  int released = 0;
+  other->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ++released; };
+
+  panel->BeginDrag();
+  EXPECT_TRUE(panel->Dragging());
+  EXPECT_EQ(GetCapture(), panel->Handle());
+  // A release over another control ends the drag and reaches nobody.
+  SimulateMouse(other->Handle(), POINT{10, 10}, MouseAction::Up);
+  Application->ProcessMessages();
+  EXPECT_FALSE(panel->Dragging());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(released, 0);
+
+  // One control at a time: a second drag ends the first; a graphic control drags through its parent.
+  panel->BeginDrag();
+  label->BeginDrag();
+  EXPECT_FALSE(panel->Dragging());
+  EXPECT_TRUE(label->Dragging());
+  EXPECT_EQ(GetCapture(), form_->Handle());
+  label->EndDrag();
+  EXPECT_FALSE(label->Dragging());
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  // A freed control is forgotten: the next drag does not end it.
+  other->BeginDrag();
+  delete other;
+  panel->BeginDrag();
+  EXPECT_TRUE(panel->Dragging());
+  panel->EndDrag();
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace qz {
 namespace {
 
@@ -127,6 +129,31 @@ TEST_F(InputTest, CaptureRoutesTheMouseToTheCaptureWindow) {
   SimulateMouse(top, POINT{200, 50}, MouseAction::Move);
   Pump();
   EXPECT_EQ(Of(WM_MOUSEMOVE).back().hwnd, right);
+}
+
+// The drag rectangle is SM_CXDRAG x SM_CYDRAG around the press; a release first leaves the release queued.
+TEST_F(InputTest, DragDetectWaitsForThePointerToLeaveTheDragRectangle) {
+  const int cx = GetSystemMetrics(SM_CXDRAG);
+  POINT at{50, 50};
+  ClientToScreen(left, &at);
+  const struct {
+    std::vector<POINT> moves;  // client points of `left`
+    bool release;
+    BOOL dragged;
+  } cases[] = {
+      {{{50 + cx / 2 - 1, 50}, {50 + cx, 50}}, false, TRUE},
+      {{{50 - cx, 50}}, false, TRUE},
+      {{{51, 51}}, true, FALSE},
+  };
+  for (const auto& c : cases) {
+    for (POINT p : c.moves) SimulateMouse(left, p, MouseAction::Move);
+    if (c.release) SimulateMouse(left, POINT{51, 51}, MouseAction::Up);
+    Log().clear();
+    EXPECT_EQ(DragDetect(left, at), c.dragged) << c.moves.size();
+    EXPECT_EQ(GetCapture(), nullptr);
+    Pump();
+    EXPECT_EQ(Of(WM_LBUTTONUP).size(), c.release ? 1u : 0u) << "the release stays for the window";
+  }
 }
 
 TEST_F(InputTest, DoubleClicksNeedTheClassStyle) {

@@ -33,6 +33,24 @@ class WindowManagerTest : public ::testing::Test {
   }
 };
 
+// A context taken before its window grows still draws afterwards (into the grown image).
+TEST_F(WindowManagerTest, AWindowContextOutlivesAResizeOfItsWindow) {
+  HWND top = Top(WS_POPUP | WS_VISIBLE);
+  Pump();
+  HDC dc = GetDC(top);
+  SetWindowPos(top, nullptr, 0, 0, 600, 500, SWP_NOMOVE | SWP_NOZORDER);
+  RECT r{0, 0, 10, 10};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &r, red);
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 0, 0));
+  ReleaseDC(top, dc);
+  DeleteObject(red);
+  HDC fresh = GetDC(top);
+  EXPECT_EQ(GetPixel(fresh, 5, 5), RGB(255, 0, 0));
+  ReleaseDC(top, fresh);
+  DestroyWindow(top);
+}
+
 TEST_F(WindowManagerTest, CreationAndDestructionSendTheirMessagesInOrder) {
   HWND top = Top();
   HWND child = Child(top, 0, 0, 10, 10);

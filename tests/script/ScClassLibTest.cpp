@@ -17,6 +17,7 @@
 #include "script/ScFormsLib.h"
 #include "script/ScGraphicsLib.h"
 #include "script/ScHandles.h"
+#include "script/ScOwnControlsLib.h"
 #include "script/ScXML.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +28,15 @@ using namespace qz;
 
 namespace {
 
-// A script with the system, math, classes, graphics, forms and data-access modules.
+// A script with the system, math, classes, graphics, forms, own-controls and data-access modules.
 class ScClassLib : public ::testing::Test {
  protected:
   ScClassLib() {
     SetScriptMessages();
     ScriptRttiModules()->insert(ScriptRttiModules()->end(),
                                 {&CreateModule<TscClassesFunctions>, &CreateModule<TscGraphicsFunctions>,
-                                 &CreateModule<TscFormsFunctions>, &CreateModule<TscDBFunctions>});
+                                 &CreateModule<TscFormsFunctions>, &CreateModule<TscOwnControlsFunctions>,
+                                 &CreateModule<TscDBFunctions>});
     script_.reset(new TscScript(nullptr));
     script_->InstantiateModules();
   }
@@ -511,4 +513,40 @@ TEST_F(ScClassLib, DataAccessThroughRegisteredMembersOverTheInMemoryTable) {
   EXPECT_THROW(Call("TParams", "ParamByName", ObjectToValue(params.get()), {"nope"}), Exception);
   Set("TParam", "AsString", Call("TParams", "Items", ObjectToValue(params.get()), {0}), "x");
   EXPECT_EQ(params->Items(0)->AsString(), "x");
+}
+
+TEST_F(ScClassLib, OwnControlsComeWithTheirPresetLooks) {
+  // Names are found without regard to case; the subclasses answer the names of the classes they preset.
+  EXPECT_EQ(Class("TFlatButton")->ClassType, TscFlatbutton::StaticClass());
+  EXPECT_EQ(TscFlatbutton::StaticClass()->ClassName(), "TFlatbutton");
+  EXPECT_NE(GetClass("TECDateEdit"), TscECDateEdit::StaticClass());
+  EXPECT_EQ(Member("TECDateEdit", "Date")->Kind, vkClass);  // "datetime" is no registered type name
+  EXPECT_EQ(Member("TI_CFloatEdit", "Value")->Kind, vkFloat);
+
+  TForm form(nullptr);
+  auto* button = ObjectAs<TscFlatbutton>(TscFlatbutton::StaticClass()->Create(&form));
+  EXPECT_EQ(button->Color(), static_cast<TColor>(0x79E1FF));
+  EXPECT_EQ(button->Font()->Name(), "Tahoma");
+
+  auto* amount = new TscCFloatEdit(&form);
+  EXPECT_EQ(amount->Alignment(), taRightJustify);
+  EXPECT_TRUE(amount->Font()->Style().Contains(fsBold));
+  EXPECT_FALSE(amount->ButtonExist());
+  EXPECT_EQ(amount->DataType()->Kind(), deCurrency);
+  EXPECT_EQ(amount->DataType()->Precision(), 20);
+  EXPECT_EQ(amount->DataType()->Digits(), 2);
+  EXPECT_EQ(amount->Text(), "0,00");
+  amount->SetText("abc");
+  EXPECT_EQ(Get("TI_CFloatEdit", "Value", ObjectToValue(amount)), Variant(0.0));
+  Set("TI_CFloatEdit", "Value", ObjectToValue(amount), 12.5);
+  EXPECT_EQ(Get("TI_CFloatEdit", "Value", ObjectToValue(amount)), Variant(12.5));
+  EXPECT_FALSE(amount->KeysWhilePopupOpen());
+  amount->OnEnter(amount);
+  EXPECT_TRUE(amount->KeysWhilePopupOpen());
+
+  auto* date = new TscECDateEdit(&form);
+  date->SetText("");
+  EXPECT_EQ(Get("TECDateEdit", "Date", ObjectToValue(date)).AsDouble(), 0.0);
+  Set("TECDateEdit", "Date", ObjectToValue(date), 45337.0);
+  EXPECT_EQ(date->Text(), "14.02.2024");
 }

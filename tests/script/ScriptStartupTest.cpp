@@ -3,11 +3,13 @@
 #include "script/ScClassesLib.h"
 #include "script/ScConsts.h"
 #include "script/ScDBLib.h"
+#include "script/ScExtCtrlsLib.h"
 #include "script/ScFormsLib.h"
 #include "script/ScGraphicsLib.h"
 #include "script/ScMathFunctions.h"
 #include "script/ScSysFunctions.h"
 #include "script/ScLanguages.h"
+#include "script/ScOwnControlsLib.h"
 #include "script/ScScript.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +28,8 @@ void StartAndStop() {
   const std::vector<TscRTTIModuleClass> modules{&CreateModule<TscSysFunctions>, &CreateModule<TscMathFunctions>,
                                                 &CreateModule<TscClassesFunctions>,
                                                 &CreateModule<TscGraphicsFunctions>, &CreateModule<TscFormsFunctions>,
-                                                &CreateModule<TscDBFunctions>};
+                                                &CreateModule<TscOwnControlsFunctions>,
+                                                &CreateModule<TscDBFunctions>, &CreateModule<TscExtCtrlsFunctions>};
   if (*ScriptRttiModules() != modules) std::exit(4);
   ScriptEngineShutdown();
   if (ScriptLanguages() || !SEventError.empty() || ScriptRttiModules() || GlobalScriptUnit()) std::exit(5);

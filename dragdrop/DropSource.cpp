@@ -1,0 +1,296 @@
+#include "dragdrop/DropSource.h"
+
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TryFinally.h"
+
+#include <algorithm>
+
+namespace qz {
+
+namespace {
+
+void RaiseOleError(HRESULT hr) {
+  if (!Succeeded(hr)) throw Exception("OLE error " + IntToHex(static_cast<int>(hr), 8));
+}
+
+}  // namespace
+
+TCustomDropSource::TCustomDropSource(TComponent* owner) : TDragDropComponent(owner) { DragDropStartup(); }
+
+TCustomDropSource::~TCustomDropSource() {
+  try {
+    FlushClipboard();
+  } catch (const Exception&) {
+  }
+}
+
+HRESULT TCustomDropSource::QueryInterface(const TGUID& iid, void** object) {
+  if (iid == IDataObject::IID) *object = static_cast<IDataObject*>(this);
+  else if (iid == IDropSource::IID) *object = static_cast<IDropSource*>(this);
+  else return ComQueryInterface(iid, object);
+  return S_OK;
+}
+
+HRESULT TCustomDropSource::GetData(const FORMATETC* format, STGMEDIUM* medium) {
+  if (!format || !medium) return E_INVALIDARG;
+  bool handled = false;
+  if (OnGetData) OnGetData(this, *format, *medium, handled);
+  if (handled) return S_OK;
+  return HasFormat(*format) ? DoGetData(*format, *medium) : DV_E_FORMATETC;
+}
+
+HRESULT TCustomDropSource::QueryGetData(const FORMATETC* format) {
+  return format && HasFormat(*format) ? S_OK : DV_E_FORMATETC;
+}
+
+HRESULT TCustomDropSource::SetData(const FORMATETC* format, STGMEDIUM* medium, BOOL release) {
+  if (!format || !medium) return E_INVALIDARG;
+  HRESULT hr = E_UNEXPECTED;
+  try {
+    hr = DoSetData(*format, *medium);
+  } catch (...) {
+    if (release) ReleaseStgMedium(medium);
+    throw;
+  }
+  if (release) ReleaseStgMedium(medium);
+  return hr;
+}
+
+HRESULT TCustomDropSource::EnumFormatEtc(DWORD direction, IEnumFORMATETC** enumerator) {
+  if (!enumerator) return E_INVALIDARG;
+  *enumerator = GetEnumFormatEtc(direction);
+  return *enumerator ? S_OK : E_NOTIMPL;
+}
+
+HRESULT TCustomDropSource::QueryContinueDrag(BOOL escapePressed, DWORD keyState) {
+  if (escapePressed) return DRAGDROP_S_CANCEL;
+  if (keyState & (MK_LBUTTON | MK_RBUTTON)) return S_OK;
+  TDragType type;
+  bool continueDrop = DropEffectToDragType(feedbackEffect_, type) && DragTypes.Contains(type);
+  SetInShellDragLoop(false);
+  if (continueDrop && OnDrop) OnDrop(this, type, continueDrop);
+  return continueDrop ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL;
+}
+
+HRESULT TCustomDropSource::GiveFeedback(DWORD effect) {
+  bool useDefault = true;
+  feedbackEffect_ = effect;
+  if (OnFeedback) OnFeedback(this, effect, useDefault);
+  return useDefault ? DRAGDROP_S_USEDEFAULTCURSORS : S_OK;
+}
+
+HRESULT TCustomDropSource::DoSetData(const FORMATETC& format, STGMEDIUM& medium) {
+  if (!OnSetData) return E_NOTIMPL;
+  bool handled = false;
+  OnSetData(this, format, medium, handled);
+  return handled ? S_OK : E_NOTIMPL;
+}
+
+bool TCustomDropSource::GetDragImage() {
+  bool handled = false;
+  if (OnGetDragImage) OnGetDragImage(this, DragSourceHelper(), handled);
+  return handled;
+}
+
+TDragResult TCustomDropSource::DoExecute() {
+  DWORD allowed = DragTypesToDropEffect(DragTypes);
+  if (ShowImage) GetDragImage();
+  DWORD effect = DROPEFFECT_NONE;
+  HRESULT hr = E_UNEXPECTED;
+  SetInShellDragLoop(true);
+  TryFinally([&] { hr = DoDragDrop(this, this, allowed, &effect); }, [&] { SetInShellDragLoop(false); });
+  TDragResult result = drUnknown;
+  if (hr == E_OUTOFMEMORY) {
+    result = drOutOfMemory;
+  } else if (hr == DRAGDROP_S_DROP) {
+    if (GetLogicalPerformedDropEffect() == DROPEFFECT_MOVE ||
+        (effect != DROPEFFECT_MOVE && GetPerformedDropEffect() == DROPEFFECT_MOVE))
+      result = drMove;
+    else
+      result = DropEffectToDragResult(effect & allowed);
+  } else if (hr == DRAGDROP_S_CANCEL) {
+    result = drCancel;
+  }
+  if (GetPerformedDropEffect() == static_cast<DWORD>(-1)) SetPerformedDropEffect(0);
+  if (OnAfterDrop) {
+    bool optimized = result == drMove && !(effect == DROPEFFECT_MOVE && GetPerformedDropEffect() == DROPEFFECT_MOVE);
+    OnAfterDrop(this, result, optimized);
+  }
+  return result;
+}
+
+TDragResult TCustomDropSource::Execute(bool) {
+  if (dragInProgress_) throw Exception("A drag and drop operation is already in progress");
+  SetPerformedDropEffect(static_cast<DWORD>(-1));
+  dragInProgress_ = true;
+  TDragResult result = drUnknown;
+  TryFinally([&] { result = DoExecute(); }, [&] { dragInProgress_ = false; });
+  return result;
+}
+
+bool TCustomDropSource::SetClipboard() { return OleSetClipboard(this) == S_OK; }
+
+void TCustomDropSource::DoPaste(TDragResult action, bool deleteOnPaste) {
+  if (OnPaste) OnPaste(this, action, deleteOnPaste);
+}
+
+bool TCustomDropSource::CutToClipboard() {
+  SetPreferredDropEffect(DROPEFFECT_MOVE);
+  return SetClipboard();
+}
+
+bool TCustomDropSource::CopyToClipboard() {
+  SetPreferredDropEffect(DROPEFFECT_COPY);
+  return SetClipboard();
+}
+
+void TCustomDropSource::FlushClipboard() {
+  if (OleIsCurrentClipboard(this) == S_OK) RaiseOleError(OleFlushClipboard());
+}
+
+void TCustomDropSource::EmptyClipboard() {
+  if (OleIsCurrentClipboard(this) == S_OK) RaiseOleError(OleSetClipboard(nullptr));
+}
+
+// ---- the multi source -------------------------------------------------------------------------------------
+
+int TSourceDataFormats::Add(TCustomDataFormat* format) {
+  format->OnChanging = TMethodEvent<void(TCustomDataFormat*)>(source_, &TCustomDropSource::DataChanging);
+  return TDataFormats::Add(format);
+}
+
+TCustomDropMultiSource::TCustomDropMultiSource(TComponent* owner) : TCustomDropSource(owner) {
+  RegisterFeedbackFormats();
+  dataFormats_ = std::make_unique<TSourceDataFormats>(this);
+  feedback_ = new TFeedbackDataFormat(this);
+  raw_ = new TRawDataFormat(this);
+}
+
+TCustomDropMultiSource::~TCustomDropMultiSource() { FreeDataFormats(); }
+
+void TCustomDropMultiSource::FreeDataFormats() {
+  while (dataFormats_->Count() > 0) delete dataFormats_->Items(dataFormats_->Count() - 1);
+}
+
+void TCustomDropMultiSource::FillCompatibleFormats(TClass dataClass, TClipboardFormats& list) {
+  DataFormatMap().GetCompatibleFormats(dataClass, list, cvSource);
+}
+
+HRESULT TCustomDropMultiSource::DoGetData(const FORMATETC& format, STGMEDIUM& medium) {
+  medium = STGMEDIUM{};
+  for (int i = 0; i < dataFormats_->Count(); ++i) {
+    TCustomDataFormat* df = dataFormats_->Items(i);
+    if (!df->HasData()) continue;
+    TClipboardFormats& list = df->CompatibleFormats();
+    for (int j = 0; j < list.Count(); ++j) {
+      TClipboardFormat* cf = list.Items(j);
+      if (!cf->MatchesFormatEtc(format)) continue;
+      if (df->AssignTo(cf) && cf->HasData() && cf->RenderToMedium(format, medium)) {
+        cf->Clear();
+        return S_OK;
+      }
+    }
+  }
+  return DV_E_FORMATETC;
+}
+
+HRESULT TCustomDropMultiSource::DoSetData(const FORMATETC& format, STGMEDIUM& medium) {
+  for (int i = 0; i < dataFormats_->Count(); ++i) {
+    TCustomDataFormat* df = dataFormats_->Items(i);
+    TClipboardFormats& list = df->CompatibleFormats();
+    for (int j = 0; j < list.Count(); ++j) {
+      TClipboardFormat* cf = list.Items(j);
+      if (!cf->MatchesFormatEtc(format) || !cf->GetDataFromMedium(this, medium)) continue;
+      if (df->Assign(cf)) {
+        DataReceived(df, cf);
+        cf->Clear();
+        return S_OK;
+      }
+    }
+  }
+  if (medium.tymed == TYMED_NULL) return E_NOTIMPL;  // a format above took the medium and released it
+  auto* raw = new TRawClipboardFormat(format);
+  raw_->CompatibleFormats().Add(raw);
+  if (!raw->GetDataFromMedium(this, medium)) return E_NOTIMPL;
+  return raw_->Assign(raw) ? S_OK : E_NOTIMPL;
+}
+
+void TCustomDropMultiSource::DataReceived(TCustomDataFormat*, TClipboardFormat* clipboardFormat) {
+  if (auto* pasted = dynamic_cast<TPasteSucceededClipboardFormat*>(clipboardFormat)) {
+    bool deleteOnPaste = pasted->Value() == DROPEFFECT_MOVE && GetPerformedDropEffect() == DROPEFFECT_MOVE;
+    DoPaste(DropEffectToDragResult(pasted->Value()), deleteOnPaste);
+  }
+}
+
+bool TCustomDropMultiSource::HasFormat(const FORMATETC& format) {
+  for (int i = 0; i < dataFormats_->Count(); ++i)
+    if (dataFormats_->Items(i)->AcceptsFormat(format)) return true;
+  return false;
+}
+
+IEnumFORMATETC* TCustomDropMultiSource::GetEnumFormatEtc(DWORD direction) {
+  if (direction == DATADIR_GET) return new TEnumFormatEtc(dataFormats_.get(), cvTarget);
+  if (direction == DATADIR_SET) return new TEnumFormatEtc(dataFormats_.get(), cvSource);
+  return nullptr;
+}
+
+// ---- enumeration ------------------------------------------------------------------------------------------
+
+TEnumFormatEtc::TEnumFormatEtc(TDataFormats* formats, TConversionSide side) {
+  for (int i = 0; i < formats->Count(); ++i) {
+    TCustomDataFormat* df = formats->Items(i);
+    if (!df->HasData()) continue;
+    TClipboardFormats& list = df->CompatibleFormats();
+    for (int j = 0; j < list.Count(); ++j) {
+      TClipboardFormat* cf = list.Items(j);
+      if (!cf->GetClassSides().Contains(side)) continue;
+      const FORMATETC& f = cf->FormatEtc();
+      if (std::none_of(formats_.begin(), formats_.end(), [&](const FORMATETC& o) { return o.cfFormat == f.cfFormat; }))
+        formats_.push_back(f);
+    }
+  }
+}
+
+HRESULT TEnumFormatEtc::QueryInterface(const TGUID& iid, void** object) {
+  if (iid != IEnumFORMATETC::IID) {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  *object = this;
+  AddRef();
+  return S_OK;
+}
+
+ULONG TEnumFormatEtc::Release() {
+  ULONG left = --refs_;
+  if (!left) delete this;
+  return left;
+}
+
+HRESULT TEnumFormatEtc::Next(ULONG count, FORMATETC* formats, ULONG* fetched) {
+  ULONG n = 0;
+  for (; n < count && index_ < formats_.size(); ++n) formats[n] = formats_[index_++];
+  if (fetched) *fetched = n;
+  return n == count ? S_OK : S_FALSE;
+}
+
+HRESULT TEnumFormatEtc::Skip(ULONG count) {
+  index_ += count;
+  if (index_ > formats_.size()) {
+    index_ = formats_.size();
+    return S_FALSE;
+  }
+  return S_OK;
+}
+
+HRESULT TEnumFormatEtc::Reset() {
+  index_ = 0;
+  return S_OK;
+}
+
+HRESULT TEnumFormatEtc::Clone(IEnumFORMATETC** enumerator) {
+  *enumerator = new TEnumFormatEtc(formats_, index_);
+  return S_OK;
+}
+
+}  // namespace qz

@@ -1,0 +1,145 @@
+// The drop source: at once the data object of a drag, the source that steers the drag loop, and an object
+// that can be put on the clipboard. The multi source renders its data from a list of data formats.
+#pragma once
+
+#include "dragdrop/DragDropFormats.h"
+
+namespace qz {
+
+using TDropEvent = TMethodEvent<void(TObject* sender, TDragType dragType, bool& continueDrop)>;
+using TAfterDropEvent = TMethodEvent<void(TObject* sender, TDragResult result, bool optimized)>;
+using TFeedbackEvent = TMethodEvent<void(TObject* sender, DWORD effect, bool& useDefaultCursors)>;
+using TDropDataEvent =
+    TMethodEvent<void(TObject* sender, const FORMATETC& formatEtc, STGMEDIUM& medium, bool& handled)>;
+using TPasteEvent = TMethodEvent<void(TObject* sender, TDragResult action, bool deleteOnPaste)>;
+using TGetDragImageEvent = TMethodEvent<void(TObject* sender, IDragSourceHelper* helper, bool& handled)>;
+
+class TCustomDropSource : public TDragDropComponent, public IDataObject, public IDropSource {
+  QZ_CLASS(TCustomDropSource, TDragDropComponent)
+
+ public:
+  explicit TCustomDropSource(TComponent* owner);
+  ~TCustomDropSource() override;
+
+  // IUnknown: the lifetime follows the owner.
+  HRESULT QueryInterface(const TGUID& iid, void** object) override;
+  ULONG AddRef() override { return ComAddRef(); }
+  ULONG Release() override { return ComRelease(); }
+
+  // IDataObject
+  HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) override;
+  HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(const FORMATETC* format) override;
+  HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC*) override { return DATA_S_SAMEFORMATETC; }
+  HRESULT SetData(const FORMATETC* format, STGMEDIUM* medium, BOOL release) override;
+  HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** enumerator) override;
+
+  // IDropSource
+  HRESULT QueryContinueDrag(BOOL escapePressed, DWORD keyState) override;
+  HRESULT GiveFeedback(DWORD effect) override;
+
+  virtual HRESULT DoGetData(const FORMATETC& format, STGMEDIUM& medium) { return DV_E_FORMATETC; }
+  virtual HRESULT DoSetData(const FORMATETC& format, STGMEDIUM& medium);
+  virtual bool HasFormat(const FORMATETC& format) { return false; }
+  virtual IEnumFORMATETC* GetEnumFormatEtc(DWORD direction) { return nullptr; }
+  virtual TDragResult DoExecute();
+  virtual void DataChanging(TCustomDataFormat* sender) { FlushClipboard(); }
+  virtual bool SetClipboard();
+  virtual void DoPaste(TDragResult action, bool deleteOnPaste);
+  virtual DWORD GetPerformedDropEffect() { return 0; }
+  virtual DWORD GetLogicalPerformedDropEffect() { return 0; }
+  virtual void SetPerformedDropEffect(DWORD) {}
+  virtual DWORD GetPreferredDropEffect() { return 0; }
+  virtual void SetPreferredDropEffect(DWORD) {}
+  virtual bool GetInShellDragLoop() { return false; }
+  virtual void SetInShellDragLoop(bool) {}
+  virtual bool GetDragImage();
+  // A drag on the calling thread; transfers never run on a thread of their own here, so `asynchronous`
+  // changes nothing.
+  virtual TDragResult Execute(bool asynchronous = false);
+  virtual bool CutToClipboard();
+  virtual bool CopyToClipboard();
+  virtual void FlushClipboard();
+  virtual void EmptyClipboard();
+
+  TDragTypes DragTypes = {dtCopy};
+  bool ShowImage = false;
+  DWORD FeedbackEffect() const { return feedbackEffect_; }
+  bool DragInProgress() const { return dragInProgress_; }
+
+  TDropEvent OnDrop;
+  TAfterDropEvent OnAfterDrop;
+  TFeedbackEvent OnFeedback;
+  TDropDataEvent OnGetData;
+  TDropDataEvent OnSetData;
+  TPasteEvent OnPaste;
+  TGetDragImageEvent OnGetDragImage;
+
+ private:
+  DWORD feedbackEffect_ = DROPEFFECT_NONE;
+  bool dragInProgress_ = false;
+};
+
+// The data formats of a multi source: each announces its changes to the source.
+class TSourceDataFormats : public TDataFormats {
+ public:
+  explicit TSourceDataFormats(TCustomDropSource* source) : source_(source) {}
+  int Add(TCustomDataFormat* format) override;
+
+ private:
+  TCustomDropSource* source_;
+};
+
+class TCustomDropMultiSource : public TCustomDropSource {
+  QZ_CLASS(TCustomDropMultiSource, TCustomDropSource)
+
+ public:
+  explicit TCustomDropMultiSource(TComponent* owner);
+  ~TCustomDropMultiSource() override;
+
+  void FillCompatibleFormats(TClass dataClass, TClipboardFormats& list) override;
+  HRESULT DoGetData(const FORMATETC& format, STGMEDIUM& medium) override;
+  HRESULT DoSetData(const FORMATETC& format, STGMEDIUM& medium) override;
+  bool HasFormat(const FORMATETC& format) override;
+  IEnumFORMATETC* GetEnumFormatEtc(DWORD direction) override;
+  DWORD GetPerformedDropEffect() override { return feedback_->PerformedDropEffect(); }
+  DWORD GetLogicalPerformedDropEffect() override { return feedback_->LogicalPerformedDropEffect(); }
+  void SetPerformedDropEffect(DWORD effect) override { feedback_->SetPerformedDropEffect(effect); }
+  DWORD GetPreferredDropEffect() override { return feedback_->PreferredDropEffect(); }
+  void SetPreferredDropEffect(DWORD effect) override { feedback_->SetPreferredDropEffect(effect); }
+  bool GetInShellDragLoop() override { return feedback_->InShellDragLoop(); }
+  void SetInShellDragLoop(bool value) override { feedback_->SetInShellDragLoop(value); }
+
+  TFeedbackDataFormat* FeedbackDataFormat() const { return feedback_; }
+  TRawDataFormat* RawDataFormat() const { return raw_; }
+
+ protected:
+  virtual void DataReceived(TCustomDataFormat* dataFormat, TClipboardFormat* clipboardFormat);
+  // Frees the attached data formats, the last first.
+  void FreeDataFormats();
+
+ private:
+  TFeedbackDataFormat* feedback_;
+  TRawDataFormat* raw_;
+};
+
+// The formats a source offers for one side, each clipboard format number once.
+class TEnumFormatEtc final : public IEnumFORMATETC {
+ public:
+  TEnumFormatEtc(TDataFormats* formats, TConversionSide side);
+  HRESULT QueryInterface(const TGUID& iid, void** object) override;
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override;
+  HRESULT Next(ULONG count, FORMATETC* formats, ULONG* fetched) override;
+  HRESULT Skip(ULONG count) override;
+  HRESULT Reset() override;
+  HRESULT Clone(IEnumFORMATETC** enumerator) override;
+
+ private:
+  TEnumFormatEtc(std::vector<FORMATETC> formats, std::size_t index) : formats_(std::move(formats)), index_(index) {}
+  std::vector<FORMATETC> formats_;
+  std::size_t index_ = 0;
+  ULONG refs_ = 1;
+};
+
+}  // namespace qz

@@ -1,0 +1,95 @@
+// The drop target: registers itself on windowed controls, negotiates the effect from the keys and the
+// source's offer, reads the dropped data and writes the feedback values back. The multi target reads a
+// list of data formats.
+#pragma once
+
+#include "dragdrop/DragDropFormats.h"
+
+namespace qz {
+
+class TWinControl;
+
+using TDropTargetEvent = TMethodEvent<void(TObject* sender, TShiftState shift, POINT point, DWORD& effect)>;
+using TAcceptDataFormatEvent = TMethodEvent<void(TObject* sender, TCustomDataFormat* format, bool& accept)>;
+
+class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
+  QZ_CLASS(TCustomDropTarget, TDragDropComponent)
+
+ public:
+  explicit TCustomDropTarget(TComponent* owner);
+  ~TCustomDropTarget() override;
+
+  HRESULT QueryInterface(const TGUID& iid, void** object) override;
+  ULONG AddRef() override { return ComAddRef(); }
+  ULONG Release() override { return ComRelease(); }
+
+  // IDropTarget: exceptions never leave these; they give E_UNEXPECTED with the effect 0.
+  HRESULT DragEnter(IDataObject* data, DWORD keyState, POINT screenPoint, DWORD* effect) override;
+  HRESULT DragOver(DWORD keyState, POINT screenPoint, DWORD* effect) override;
+  HRESULT DragLeave() override;
+  HRESULT Drop(IDataObject* data, DWORD keyState, POINT screenPoint, DWORD* effect) override;
+
+  void FillCompatibleFormats(TClass dataClass, TClipboardFormats& list) override;
+  virtual void DoEnter(TShiftState shift, POINT point, DWORD& effect);
+  virtual void DoDragOver(TShiftState shift, POINT point, DWORD& effect);
+  virtual void DoDrop(TShiftState shift, POINT point, DWORD& effect);
+  virtual void DoLeave();
+  virtual void DoPaste(DWORD& effect);
+  virtual bool GetData(DWORD effect) { return DoGetData(); }
+  virtual bool DoGetData() { return false; }
+  virtual void ClearData() {}
+  virtual DWORD GetValidDropEffect(TShiftState shift, POINT point, DWORD offered);
+  virtual DWORD GetPreferredDropEffect();
+  virtual bool SetPerformedDropEffect(DWORD effect);
+  virtual bool SetPasteSucceeded(DWORD effect);
+  virtual TWinControl* FindTarget(POINT screenPoint);
+  virtual bool AcceptsDataObject(IDataObject* data) { return false; }
+  virtual DWORD PasteFromClipboard();
+  virtual bool CanPasteFromClipboard();
+
+  // Registration of controls: with MultiTarget several, else setting Target replaces the one registered.
+  void Register(TWinControl* control);
+  void Unregister(TWinControl* control = nullptr);
+  TWinControl* Target() const { return currentTarget_; }
+  void SetTarget(TWinControl* control);
+  int TargetCount() const { return static_cast<int>(targets_.size()); }
+
+  IDataObject* DataObject() const { return dataObject_; }
+
+  TDragTypes DragTypes;
+  bool GetDataOnEnter = false;
+  bool MultiTarget = false;
+  bool OptimizedMove = false;
+  bool Enabled = true;
+  TDropTargetEvent OnEnter, OnDragOver, OnDrop, OnGetDropEffect;
+  TMethodEvent<void(TObject* sender)> OnLeave;
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  void SetDataObject(IDataObject* data);
+  POINT ToClient(POINT screenPoint) const;
+
+  IDataObject* dataObject_ = nullptr;
+  std::vector<TWinControl*> targets_;
+  std::vector<HWND> registered_;  // the handle each target was registered on
+  TWinControl* currentTarget_ = nullptr;
+};
+
+class TCustomDropMultiTarget : public TCustomDropTarget {
+  QZ_CLASS(TCustomDropMultiTarget, TCustomDropTarget)
+
+ public:
+  explicit TCustomDropMultiTarget(TComponent* owner);
+  ~TCustomDropMultiTarget() override;
+
+  bool AcceptsDataObject(IDataObject* data) override;
+  bool DoGetData() override;
+  void ClearData() override;
+  virtual void DoAcceptDataFormat(TCustomDataFormat* format, bool& accept);
+
+  TAcceptDataFormatEvent OnAcceptDataFormat;
+};
+
+}  // namespace qz

@@ -1,0 +1,376 @@
+// Drop targets of windows, the modal drag loop on the queue and the OLE clipboard.
+#include "platform/gui/Gdi.h"
+#include "platform/gui/Ole.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace qz {
+
+namespace {
+
+const TGUID IUnknownIID{0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+struct Registration {
+  HWND hwnd;
+  IDropTarget* target;
+};
+
+std::vector<Registration>& Registrations() {
+  static std::vector<Registration> list;
+  return list;
+}
+
+auto FindRegistration(HWND hwnd) {
+  auto& list = Registrations();
+  return std::find_if(list.begin(), list.end(), [&](const Registration& r) { return r.hwnd == hwnd; });
+}
+
+// The nearest registered window at or above the window under the point.
+IDropTarget* TargetAt(POINT pt, HWND* at) {
+  for (HWND w = WindowFromPoint(pt); w; w = GetAncestor(w, GA_PARENT)) {
+    if (IDropTarget* t = RegisteredDropTarget(w)) {
+      *at = w;
+      return t;
+    }
+  }
+  *at = nullptr;
+  return nullptr;
+}
+
+DWORD ModifierKeys() {
+  DWORD keys = 0;
+  if (GetKeyState(VK_SHIFT) < 0) keys |= MK_SHIFT;
+  if (GetKeyState(VK_CONTROL) < 0) keys |= MK_CONTROL;
+  if (GetKeyState(VK_MENU) < 0) keys |= MK_ALT;
+  return keys;
+}
+
+constexpr DWORD ButtonKeys = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON;
+constexpr DWORD ButtonPollMs = 50;
+
+DWORD AsyncButtons() {
+  DWORD keys = 0;
+  if (GetAsyncKeyState(VK_LBUTTON) < 0) keys |= MK_LBUTTON;
+  if (GetAsyncKeyState(VK_RBUTTON) < 0) keys |= MK_RBUTTON;
+  if (GetAsyncKeyState(VK_MBUTTON) < 0) keys |= MK_MBUTTON;
+  return keys;
+}
+
+class DragImageHelper final : public IDragSourceHelper {
+ public:
+  HRESULT InitializeFromBitmap(SHDRAGIMAGE* image, IDataObject*) override {
+    if (!image || !image->hbmpDragImage) return E_INVALIDARG;
+    Clear();
+    bitmap_ = image->hbmpDragImage;
+    return S_OK;
+  }
+  void Clear() {
+    if (bitmap_) DeleteObject(bitmap_);
+    bitmap_ = nullptr;
+  }
+  HBITMAP Bitmap() const { return bitmap_; }
+
+ private:
+  HBITMAP bitmap_ = nullptr;
+};
+
+DragImageHelper& ImageHelper() {
+  static DragImageHelper helper;
+  return helper;
+}
+
+// One drag over the windows of the process.
+class DragLoop {
+ public:
+  DragLoop(IDataObject* data, IDropSource* source, DWORD ok) : data_(data), source_(source), ok_(ok) {}
+
+  // The target under the point learns of the drag; the source gets the effect as feedback.
+  void Track(POINT pt, DWORD keys) {
+    HWND at = nullptr;
+    IDropTarget* t = TargetAt(pt, &at);
+    DWORD effect = ok_;
+    if (at != window_) {
+      Leave();
+      window_ = at;
+      target_ = t;
+      if (target_) {
+        target_->AddRef();
+        if (!Succeeded(target_->DragEnter(data_, keys, pt, &effect))) effect = DROPEFFECT_NONE;
+      }
+    } else if (target_) {
+      if (!Succeeded(target_->DragOver(keys, pt, &effect))) effect = DROPEFFECT_NONE;
+    }
+    effect_ = target_ ? effect & (ok_ | DROPEFFECT_SCROLL) : DROPEFFECT_NONE;
+    source_->GiveFeedback(effect_);
+  }
+
+  void Leave() {
+    if (!target_) return;
+    target_->DragLeave();
+    target_->Release();
+    target_ = nullptr;
+    window_ = nullptr;
+  }
+
+  HRESULT Drop(POINT pt, DWORD keys, DWORD* effect) {
+    if (!target_ || (effect_ & ~DROPEFFECT_SCROLL) == DROPEFFECT_NONE) {
+      Leave();
+      return DRAGDROP_S_CANCEL;
+    }
+    DWORD e = ok_;
+    HRESULT hr = target_->Drop(data_, keys, pt, &e);
+    target_->Release();
+    target_ = nullptr;
+    *effect = Succeeded(hr) ? e & ok_ : DROPEFFECT_NONE;
+    return DRAGDROP_S_DROP;
+  }
+
+ private:
+  IDataObject* data_;
+  IDropSource* source_;
+  DWORD ok_;
+  HWND window_ = nullptr;
+  IDropTarget* target_ = nullptr;
+  DWORD effect_ = DROPEFFECT_NONE;
+};
+
+bool IsMouseMessage(UINT m) { return m >= WM_MOUSEFIRST && m <= WM_MOUSELAST; }
+bool IsKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
+
+// ---- the clipboard as a data object ----------------------------------------------------------------------
+
+class FormatEnum final : public IEnumFORMATETC {
+ public:
+  explicit FormatEnum(std::vector<FORMATETC> formats, std::size_t at = 0) : formats_(std::move(formats)), at_(at) {}
+  HRESULT QueryInterface(const TGUID& iid, void** object) override {
+    *object = iid == IID || iid == IUnknownIID ? static_cast<IEnumFORMATETC*>(this) : nullptr;
+    if (!*object) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG left = --refs_;
+    if (!left) delete this;
+    return left;
+  }
+  HRESULT Next(ULONG count, FORMATETC* out, ULONG* fetched) override {
+    ULONG n = 0;
+    for (; n < count && at_ < formats_.size(); ++n) out[n] = formats_[at_++];
+    if (fetched) *fetched = n;
+    return n == count ? S_OK : S_FALSE;
+  }
+  HRESULT Skip(ULONG count) override {
+    at_ = std::min(at_ + count, formats_.size());
+    return at_ < formats_.size() ? S_OK : S_FALSE;
+  }
+  HRESULT Reset() override {
+    at_ = 0;
+    return S_OK;
+  }
+  HRESULT Clone(IEnumFORMATETC** out) override {
+    *out = new FormatEnum(formats_, at_);
+    return S_OK;
+  }
+
+ private:
+  std::vector<FORMATETC> formats_;
+  std::size_t at_;
+  std::atomic<ULONG> refs_{1};
+};
+
+HGLOBAL CopyGlobal(HGLOBAL from) {
+  SIZE_T size = GlobalSize(from);
+  HGLOBAL to = GlobalAlloc(GMEM_MOVEABLE, size);
+  if (to && size) {
+    std::memcpy(GlobalLock(to), GlobalLock(from), size);
+    GlobalUnlock(from);
+    GlobalUnlock(to);
+  }
+  return to;
+}
+
+class ClipboardObject final : public IDataObject {
+ public:
+  HRESULT QueryInterface(const TGUID& iid, void** object) override {
+    *object = iid == IID || iid == IUnknownIID ? static_cast<IDataObject*>(this) : nullptr;
+    if (!*object) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG left = --refs_;
+    if (!left) delete this;
+    return left;
+  }
+  HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) override {
+    if (!format || !medium) return E_INVALIDARG;
+    *medium = STGMEDIUM{};
+    if (!(format->tymed & TYMED_HGLOBAL)) return DV_E_TYMED;
+    if (!OpenClipboard(nullptr)) return CLIPBRD_E_CANT_OPEN;
+    HANDLE h = GetClipboardData(format->cfFormat);
+    HGLOBAL copy = h && format->cfFormat != CF_BITMAP && format->cfFormat != CF_PALETTE ? CopyGlobal(h) : nullptr;
+    CloseClipboard();
+    if (!copy) return DV_E_FORMATETC;
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = copy;
+    return S_OK;
+  }
+  HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(const FORMATETC* format) override {
+    if (!format || !(format->tymed & TYMED_HGLOBAL)) return DV_E_TYMED;
+    return IsClipboardFormatAvailable(format->cfFormat) ? S_OK : DV_E_FORMATETC;
+  }
+  HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC*) override { return DATA_S_SAMEFORMATETC; }
+  HRESULT SetData(const FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) override {
+    if (direction != DATADIR_GET) return E_NOTIMPL;
+    std::vector<FORMATETC> formats;
+    if (OpenClipboard(nullptr)) {
+      for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f))
+        formats.push_back(FORMATETC{static_cast<CLIPFORMAT>(f), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});
+      CloseClipboard();
+    }
+    *out = new FormatEnum(std::move(formats));
+    return S_OK;
+  }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+IDataObject*& CurrentClipboardObject() {
+  static IDataObject* current = nullptr;
+  return current;
+}
+
+}  // namespace
+
+HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* target) {
+  if (!target) return E_INVALIDARG;
+  if (!IsWindow(hwnd)) return DRAGDROP_E_INVALIDHWND;
+  if (FindRegistration(hwnd) != Registrations().end()) return DRAGDROP_E_ALREADYREGISTERED;
+  target->AddRef();
+  Registrations().push_back({hwnd, target});
+  return S_OK;
+}
+
+HRESULT RevokeDragDrop(HWND hwnd) {
+  auto it = FindRegistration(hwnd);
+  if (it == Registrations().end()) return DRAGDROP_E_NOTREGISTERED;
+  IDropTarget* target = it->target;
+  Registrations().erase(it);
+  target->Release();
+  return S_OK;
+}
+
+IDropTarget* RegisteredDropTarget(HWND hwnd) {
+  auto it = FindRegistration(hwnd);
+  return it == Registrations().end() || !IsWindow(hwnd) ? nullptr : it->target;
+}
+
+DWORD OleKeyState() {
+  DWORD keys = ModifierKeys();
+  if (GetKeyState(VK_LBUTTON) < 0) keys |= MK_LBUTTON;
+  if (GetKeyState(VK_RBUTTON) < 0) keys |= MK_RBUTTON;
+  if (GetKeyState(VK_MBUTTON) < 0) keys |= MK_MBUTTON;
+  return keys;
+}
+
+IDragSourceHelper* DragSourceHelper() { return &ImageHelper(); }
+HBITMAP CurrentDragImage() { return ImageHelper().Bitmap(); }
+
+HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect) {
+  if (!data || !source || !effect) return E_INVALIDARG;
+  *effect = DROPEFFECT_NONE;
+  DWORD pos = GetMessagePos();  // where the queue last saw the mouse
+  POINT pt{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
+  HWND captured = GetCapture() ? nullptr : WindowFromPoint(pt);
+  if (captured) SetCapture(captured);
+  DragLoop loop(data, source, okEffects);
+  DWORD keys = OleKeyState();
+  bool escape = false;
+  loop.Track(pt, keys);
+  HRESULT result = S_OK;
+  for (;;) {
+    result = source->QueryContinueDrag(escape, keys);
+    if (result != S_OK) break;
+    MSG msg;
+    if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      // A button released where no window of ours sees it still ends the drag.
+      if (MsgWaitForInput(ButtonPollMs) != 0) keys = (keys & ~ButtonKeys) | (AsyncButtons() & keys);
+      continue;
+    }
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      result = DRAGDROP_S_CANCEL;
+      break;
+    }
+    if (IsMouseMessage(msg.message)) {
+      pt = msg.pt;
+      keys = (static_cast<DWORD>(msg.wParam) & (ButtonKeys | MK_SHIFT | MK_CONTROL)) | (ModifierKeys() & MK_ALT);
+    } else if (IsKeyMessage(msg.message)) {
+      if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) escape = true;
+      keys = (keys & ButtonKeys) | ModifierKeys();
+    } else {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+      continue;
+    }
+    if ((keys & ButtonKeys) && !escape) loop.Track(pt, keys);
+  }
+  if (result == DRAGDROP_S_DROP) result = loop.Drop(pt, keys, effect);
+  else loop.Leave();
+  if (captured && GetCapture() == captured) ReleaseCapture();
+  ImageHelper().Clear();
+  return result;
+}
+
+HRESULT OleSetClipboard(IDataObject* data) {
+  IDataObject*& current = CurrentClipboardObject();
+  if (!OpenClipboard(nullptr)) return CLIPBRD_E_CANT_OPEN;
+  EmptyClipboard();
+  if (data) {
+    IEnumFORMATETC* formats = nullptr;
+    if (Succeeded(data->EnumFormatEtc(DATADIR_GET, &formats)) && formats) {
+      FORMATETC f;
+      while (formats->Next(1, &f, nullptr) == S_OK) {
+        if (!(f.tymed & TYMED_HGLOBAL)) continue;
+        f.tymed = TYMED_HGLOBAL;
+        STGMEDIUM m;
+        if (!Succeeded(data->GetData(&f, &m))) continue;
+        if (m.tymed == TYMED_HGLOBAL) SetClipboardData(f.cfFormat, CopyGlobal(m.hGlobal));
+        ReleaseStgMedium(&m);
+      }
+      formats->Release();
+    }
+    data->AddRef();
+  }
+  CloseClipboard();
+  if (current) current->Release();
+  current = data;
+  return S_OK;
+}
+
+HRESULT OleGetClipboard(IDataObject** data) {
+  if (!data) return E_INVALIDARG;
+  *data = new ClipboardObject;
+  return S_OK;
+}
+
+HRESULT OleIsCurrentClipboard(IDataObject* data) {
+  return data && data == CurrentClipboardObject() ? S_OK : S_FALSE;
+}
+
+HRESULT OleFlushClipboard() {
+  IDataObject*& current = CurrentClipboardObject();
+  if (current) current->Release();
+  current = nullptr;
+  return S_OK;
+}
+
+}  // namespace qz

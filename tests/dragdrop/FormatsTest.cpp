@@ -1,0 +1,378 @@
+// The conversion registry, effect conversions and the byte layouts of the formats, read and written.
+#include "dragdrop/DragDropFile.h"
+#include "dragdrop/DragDropGraphics.h"
+#include "dragdrop/DragDropInternet.h"
+#include "dragdrop/DragDropPIDL.h"
+#include "dragdrop/DropTarget.h"
+#include "platform/rtl/Cp1252.h"
+#include "tests/dragdrop/FakeDataObject.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace std::string_literals;
+
+namespace qz {
+
+// Classes only the registry test uses.
+class TRegTestData : public TCustomDataFormat {
+  QZ_CLASS(TRegTestData, TCustomDataFormat)
+ public:
+  TRegTestData() : TCustomDataFormat(nullptr) {}
+};
+#define QZ_REG_FORMAT(N)                           \
+  class N : public TClipboardFormat {              \
+    QZ_CLASS(N, TClipboardFormat)                  \
+   public:                                         \
+    Word GetClipboardFormat() override { return 1; } \
+  };
+QZ_REG_FORMAT(TRegA)
+QZ_REG_FORMAT(TRegB)
+QZ_REG_FORMAT(TRegC)
+QZ_REG_FORMAT(TRegD)
+QZ_REG_FORMAT(TRegE)
+#undef QZ_REG_FORMAT
+
+namespace {
+
+using namespace ddtest;
+
+std::string Order(TClass data) {
+  std::string s;
+  for (const auto& e : DataFormatMap().Entries())
+    if (e.DataClass == data) s += e.ClipboardClass->ClassName().back();
+  return s;
+}
+
+TEST(Registry, PrioritiesOrderARunAndARepeatedPairMovesWithTheUnionOfSides) {
+  TClass d = TRegTestData::StaticClass();
+  const TConversionSides both{cvTarget, cvSource};
+  TCustomDataFormat::RegisterCompatibleFormat(d, TRegA::StaticClass(), -1, both);
+  TCustomDataFormat::RegisterCompatibleFormat(d, TRegB::StaticClass(), -1, both);
+  TCustomDataFormat::RegisterCompatibleFormat(d, TRegC::StaticClass(), 0, both);
+  TCustomDataFormat::RegisterCompatibleFormat(d, TRegD::StaticClass(), -1, both);
+  TCustomDataFormat::RegisterCompatibleFormat(d, TRegE::StaticClass(), 0, both);
+  EXPECT_EQ(Order(d), "DBAEC");
+  // Again, target side only: the priority stays (-1), the entry is re-sorted as the latest of its priority.
+  TCustomDataFormat::RegisterCompatibleFormat(d, TRegA::StaticClass(), 5, {cvTarget});
+  EXPECT_EQ(Order(d), "ADBEC");
+  TCustomDataFormat::RegisterCompatibleFormat(d, TRegA::StaticClass(), 5, {cvSource});
+  EXPECT_EQ(Order(d), "DBECA");
+  int at = DataFormatMap().FindEntry(d, TRegA::StaticClass());
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(DataFormatMap().Entries()[static_cast<std::size_t>(at)].Sides, both);
+  // The text format's own registrations fix the order a target reads and a source offers.
+  RegisterTextFormats();
+  std::string text;
+  for (const auto& e : DataFormatMap().Entries())
+    if (e.DataClass == TTextDataFormat::StaticClass()) text += e.ClipboardClass->ClassName() + " ";
+  EXPECT_EQ(text,
+            "TOEMTextClipboardFormat TLocaleClipboardFormat TAnsiTextClipboardFormat TRichTextClipboardFormat "
+            "TUnicodeTextClipboardFormat ");
+}
+
+TEST(Conversions, KeysGiveEffectsAndNamesOfFormats) {
+  struct Case {
+    TShiftState shift;
+    DWORD allowed;
+    bool fallback;
+    DWORD effect;
+  } cases[] = {
+      {{}, DROPEFFECT_COPY, false, DROPEFFECT_NONE},
+      {{}, DROPEFFECT_COPY, true, DROPEFFECT_COPY},
+      {{}, 7, false, DROPEFFECT_MOVE},
+      {{ssCtrl}, 7, false, DROPEFFECT_COPY},
+      {{ssCtrl, ssShift}, 7, false, DROPEFFECT_LINK},
+      {{ssCtrl, ssShift}, DROPEFFECT_COPY | DROPEFFECT_MOVE, true, DROPEFFECT_COPY},
+      {{ssShift}, DROPEFFECT_LINK, true, DROPEFFECT_LINK},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShiftStateToDropEffect(c.shift, c.allowed, c.fallback), c.effect);
+  EXPECT_EQ(KeysToShiftState(DWORD{MK_CONTROL | MK_LBUTTON | MK_ALT}), (TShiftState{ssCtrl, ssLeft, ssAlt}));
+  EXPECT_EQ(DragTypesToDropEffect({dtCopy, dtLink}), 5u);
+  EXPECT_EQ(ClipboardFormatToName(15), "CF_HDROP");
+  EXPECT_EQ(ClipboardFormatToName(RegisterClipboardFormat("CF_QZDragDropData")), "CF_QZDragDropData");
+  TClipboardFormats list(nullptr, true);
+  try {
+    list.GetFormat(TFileClipboardFormat::StaticClass());
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Clipboard format TFileClipboardFormat does not exist in 's list of copatible formats");
+  }
+}
+
+// Writes a format's data the way a source renders it.
+std::string Written(TCustomSimpleClipboardFormat& f) {
+  std::string bytes(f.GetSize(), '\x55');
+  if (!f.WriteData(reinterpret_cast<Byte*>(bytes.data()), bytes.size())) return "refused";
+  return bytes;
+}
+
+bool Read(TCustomSimpleClipboardFormat& f, const std::string& bytes) {
+  return f.ReadData(reinterpret_cast<const Byte*>(bytes.data()), bytes.size());
+}
+
+TEST(FileFormats, HdropIsWrittenWideAndReadInBothFormsWithinItsBytes) {
+  TFileClipboardFormat f;
+  f.Files()->Add(u"C:\\a");
+  f.Files()->Add(u"C:\\bc");
+  std::string golden = Dword(20) + std::string(12, '\0') + Dword(0xFFFFFFFF) + Wide(u"C:\\a") + std::string(2, '\0') +
+                       Wide(u"C:\\bc") + std::string(4, '\0');
+  EXPECT_EQ(f.GetSize(), 44u);
+  EXPECT_EQ(Written(f), golden);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool ok;
+    std::u16string files;
+  } cases[] = {
+      {"8-bit names", Dword(20) + std::string(12, '\0') + Dword(0) + "x\xE4\0y\0\0"s, true, u"x\u00E4\r\ny"},
+      {"wide, a zero low byte", Dword(20) + std::string(12, '\0') + Dword(1) + Wide(u"\u0100\u4E00") + "\0\0\0\0"s,
+       true, u"\u0100\u4E00"},
+      {"unterminated name ends at the data", Dword(20) + std::string(12, '\0') + Dword(0) + "abc", true, u"abc"},
+      {"offset past the end", Dword(4000) + std::string(12, '\0') + Dword(0) + "abc\0\0"s, false, u""},
+      {"offset inside the header", Dword(2) + std::string(12, '\0') + Dword(0) + "abc\0\0"s, false, u""},
+      {"20 bytes only", Dword(20) + std::string(16, '\0'), false, u""},
+      {"first name empty", Dword(20) + std::string(12, '\0') + Dword(0) + "\0x\0\0"s, false, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFileClipboardFormat r;
+    EXPECT_EQ(Read(r, c.bytes), c.ok);
+    EXPECT_EQ(r.Files()->Text(), c.files);
+  }
+}
+
+TEST(FileFormats, DescriptorsKeepTheirLayoutAndRefuseLyingCounts) {
+  TAnsiFileGroupDescriptorClipboardFormat a;
+  a.Allocate(2);
+  a.SetName(1, std::string(300, 'n'));  // cut to 259 and a zero
+  EXPECT_EQ(a.GetSize(), 4u + 2 * 332);
+  EXPECT_EQ(a.GetName(1), std::string(259, 'n'));
+  EXPECT_THROW(a.GetName(2), Exception);
+  TUnicodeFileGroupDescriptorClipboardFormat w;
+  w.Allocate(1);
+  w.SetName(0, "b\xE4r");
+  std::string block = Written(w);
+  ASSERT_EQ(block.size(), 4u + 592);
+  EXPECT_EQ(block.substr(4 + 72, 8), Wide(u"b\u00E4r") + std::string(2, '\0'));
+
+  // An 8-bit block becomes UTF-16 descriptors; the names view shows them again as 8-bit text.
+  TVirtualFileStreamDataFormat::RegisterDataConversions();
+  RegisterFileFormats();
+  TAnsiFileGroupDescriptorClipboardFormat in;
+  std::string ansi = Dword(1) + std::string(332, '\0');
+  ansi[4 + 36] = 0x20;  // attributes are copied
+  ansi.replace(4 + 72, 5, "\xC4rger");
+  ASSERT_TRUE(Read(in, ansi));
+  TCustomDropMultiTarget owner(nullptr);
+  TVirtualFileStreamDataFormat v(&owner);
+  ASSERT_TRUE(v.Assign(&in));
+  ASSERT_EQ(v.Descriptors().size(), 1u);
+  EXPECT_EQ(v.Descriptors()[0][36], 0x20);
+  EXPECT_EQ(v.FileNames()->Strings(0), "\xC4rger");
+  v.FileNames()->Insert(0, "ignored");  // only appending adds
+  EXPECT_EQ(v.FileNames()->Count(), 1);
+
+  for (const std::string& lying : {Dword(2) + std::string(332, '\0'), Dword(0xFFFFFFFF) + std::string(10, '\0'),
+                                   std::string(3, '\1')}) {
+    TAnsiFileGroupDescriptorClipboardFormat r;
+    EXPECT_FALSE(Read(r, lying));
+    EXPECT_FALSE(r.HasData());
+  }
+}
+
+TEST(SimpleFormats, StringListsDwordsAndShortStreams) {
+  TCSVClipboardFormat csv;
+  ASSERT_TRUE(Read(csv, "a\r\nb\0"s));
+  EXPECT_EQ(csv.Lines()->Count(), 2);
+  ASSERT_TRUE(Read(csv, "a\r\nb"));  // no zero: nothing is lost
+  EXPECT_EQ(csv.Lines()->Strings(1), "b");
+  Byte buf[8];
+  EXPECT_FALSE(csv.WriteData(buf, 3));  // only the text length plus one
+  TLocaleClipboardFormat locale;
+  EXPECT_FALSE(Read(locale, "\x07\x04"));
+  EXPECT_TRUE(Read(locale, Dword(0x0407)));
+  EXPECT_EQ(locale.Value(), 0x0407u);
+
+  // A stream shorter than its size hands over only what it held.
+  TCSVClipboardFormat fromStream;
+  STGMEDIUM m;
+  m.tymed = TYMED_ISTREAM;
+  m.pstm = new ShortStream("x;y", 100);
+  EXPECT_TRUE(fromStream.DoGetData(nullptr, m));
+  EXPECT_EQ(fromStream.Lines()->Text(), "x;y\r\n");
+  ReleaseStgMedium(&m);
+}
+
+TEST(TextFormats, PlainTextBecomesRtf) {
+  const std::string head = "{\\rtf1\\ansi {\\*\\generator qz dragdrop}";
+  struct Case {
+    std::string text, rtf;
+  } cases[] = {
+      {"a{b}", head + "a\\{b\\}}"},
+      {"1\r\n2\t\\", head + "1\\par \\'0a2\\tab \\\\}"},
+      {"\xE4", head + "\\u228\xE4}"},
+      {"\x80", head + "\\u8364\x80}"},  // the code point of the euro sign, not its byte
+      {"{\\RTF1 kept}", "{\\RTF1 kept}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PlainTextToRtf(c.text), c.rtf);
+}
+
+TEST(TextFormats, DroppedTextEndsAtItsFirstZero) {
+  TUnicodeTextClipboardFormat u;
+  ASSERT_TRUE(Read(u, Wide(u"ab") + std::string(2, '\0') + Wide(u"cd") + "x"));
+  EXPECT_EQ(u.Text(), u"ab");
+  TAnsiTextClipboardFormat a;
+  ASSERT_TRUE(Read(a, "ab\0cd"s));
+  EXPECT_EQ(a.Text(), "ab");
+  a.SetText("");
+  EXPECT_EQ(a.GetSize(), 0u);
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST(InternetFormats, HtmlHeaderOffsetsAndTheirReading) {
+  AnsiString html = MakeHtmlClipboardText("abcde");
+  const std::size_t header = 97;  // five header lines, four eight-digit values
+  EXPECT_EQ(html.substr(0, header),
+            "Version:0.9\r\nStartHTML:00000097\r\nEndHTML:00000176\r\nStartFragment:00000133\r\nEndFragment:00000140\r\n");
+  EXPECT_EQ(html.size(), 176u);
+  EXPECT_EQ(html.substr(133, 7), "abcde\r\n");
+  EXPECT_EQ(MakeHtmlClipboardText("<html>x"), "<html>x");
+  struct Case {
+    const char* name;
+    std::string text;
+    int which;
+    std::string part;
+  } cases[] = {
+      {"fragment", html, 0, "abcde\r\n"},
+      {"html part", html, 1, html.substr(97)},
+      {"no fragment names: the whole text", "StartHTML:2\r\nx", 0, "StartHTML:2\r\nx"},
+      {"offsets past the end end there", "StartFragment:30 EndFragment:99999999999999999999", 0, std::string(19, '9')},
+      {"end before start", "StartFragment:10 EndFragment:2", 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExtractHtmlClipboardPart(c.text, c.which), c.part) << c.name;
+}
+
+TEST(InternetFormats, ShortcutNamesAndText) {
+  struct Case {
+    const char* url;
+    const char* file;
+  } cases[] = {{"http://www.example.org/a/b.html", "www.example.org.url"},
+               {"MAILTO:jo@ex.de", "jo@ex.de.url"},
+               {"http://", "untitled.url"},
+               {"a::b:/x", "a b.url"},
+               {"host:", "host.url"}};
+  for (const Case& c : cases) EXPECT_EQ(UrlToShortcutFileName(c.url), c.file);
+  AnsiString url;
+  EXPECT_TRUE(ReadUrlShortcutText("x\r\n[internetshortcut]\r\nIconIndex=1\r\nurl=http://q.z/\r\n", url));
+  EXPECT_EQ(url, "http://q.z/");
+  EXPECT_FALSE(ReadUrlShortcutText("[InternetShortcut]\r\n[Other]\r\nURL=x\r\n", url));
+  EXPECT_EQ(UrlShortcutText("http://q.z/").size(), 11u + 26);
+}
+
+std::string DibHeader(DWORD size, Word bits, DWORD compression, DWORD used) {
+  std::string h(size, '\0');
+  std::memcpy(h.data(), &size, 4);
+  std::memcpy(h.data() + 14, &bits, 2);
+  std::memcpy(h.data() + 16, &compression, 4);
+  std::memcpy(h.data() + 32, &used, 4);
+  return h;
+}
+
+TEST(GraphicsFormats, PixelOffsetsComeFromTheHeader) {
+  struct Case {
+    const char* name;
+    std::string dib;
+    std::size_t offset;
+  } cases[] = {
+      {"8 bits, full colour table", DibHeader(40, 8, 0, 0) + std::string(1100, '\0'), 14 + 40 + 1024},
+      {"8 bits, 16 colours used", DibHeader(40, 8, 0, 16) + std::string(100, '\0'), 14 + 40 + 64},
+      {"8 bits, run-length: no masks", DibHeader(40, 8, 1, 0) + std::string(1100, '\0'), 14 + 40 + 1024},
+      {"32 bits with masks", DibHeader(40, 32, 3, 0) + std::string(16, '\0'), 66},
+      {"a larger header holds its masks", DibHeader(124, 32, 3, 0) + std::string(4, '\0'), 14 + 124},
+      {"shorter than a header", std::string(20, '\0'), 0},
+      {"header size lies", DibHeader(40, 24, 0, 0).replace(0, 4, Dword(5000)), 0},
+      {"colour table past the end", DibHeader(40, 8, 0, 0), 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DibPixelOffset(reinterpret_cast<const Byte*>(c.dib.data()), c.dib.size()), c.offset) << c.name;
+
+  InitGui();
+  TDIBClipboardFormat out;
+  out.Bitmap()->SetPixelFormat(pf24bit);
+  out.Bitmap()->SetSize(3, 2);
+  STGMEDIUM m;
+  FORMATETC f = out.FormatEtc();
+  ASSERT_TRUE(out.RenderToMedium(f, m));
+  std::string dib(static_cast<const char*>(GlobalLock(m.hGlobal)), GlobalSize(m.hGlobal));
+  GlobalUnlock(m.hGlobal);
+  EXPECT_EQ(dib.size(), 40u + 2 * 12);  // a packed DIB: header, then rows of 12 bytes
+  TDIBClipboardFormat in;
+  ASSERT_TRUE(in.GetDataFromMedium(nullptr, m));
+  EXPECT_EQ(in.Bitmap()->Width(), 3);
+  EXPECT_EQ(in.Bitmap()->Height(), 2);
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST(PidlFormats, ShellItemListsOfNamesAndTheirBytes) {
+  RegisterPidlFormats();
+  TUnicodeStringList names;
+  names.Add(u"/a/x");
+  names.Add(u"/a/y");
+  TPIDLClipboardFormat f;
+  ASSERT_TRUE(FilenamesToPidls(names, *f.Pidls()));
+  const std::string golden = Dword(2) + Dword(16) + Dword(21) + Dword(26) + "\3\0a\0\0"s + "\3\0x\0\0"s + "\3\0y\0\0"s;
+  EXPECT_EQ(f.GetSize(), 31u);
+  EXPECT_EQ(Written(f), golden);
+  EXPECT_EQ(f.Filenames()->Text(), u"/a/x\r\n/a/y");
+  EXPECT_THROW(f.Filenames()->Get(2), Exception);
+
+  names.Clear();
+  names.Add(u"/c/a/x/f");
+  names.Add(u"/c/b/y/g");
+  ASSERT_TRUE(FilenamesToPidls(names, *f.Pidls()));
+  EXPECT_EQ(f.Pidls()->Bytes(0), "\3\0c\0\0"s);
+  EXPECT_EQ(f.Pidls()->Bytes(1), "\3\0a\3\0x\3\0f\0\0"s);
+  names.Add(u"relative");  // its folder cannot be parsed
+  try {
+    FilenamesToPidls(names, *f.Pidls());
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Invalid filename: ");
+  }
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool ok;
+    int lists;
+  } cases[] = {
+      {"as written", golden, true, 3},
+      {"the parent only", Dword(0) + Dword(8) + "\0\0"s, false, 1},
+      {"n = 0 in 4 bytes", Dword(0), false, 0},
+      {"offset past the end", Dword(1) + Dword(12) + Dword(400) + "\0\0"s, false, 0},
+      {"list without its end", Dword(1) + Dword(12) + Dword(14) + "\0\0\5\0abc"s, false, 0},
+      {"count larger than the data", Dword(0x40000000) + Dword(8), false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPIDLClipboardFormat r;
+    EXPECT_EQ(Read(r, c.bytes), c.ok);
+    EXPECT_EQ(r.Pidls()->Count(), c.lists);
+  }
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,197 @@
+// A source and a target through the drag loop on the queue, and drag detection on a scripted queue.
+#include "dragdrop/DragDetect.h"
+#include "dragdrop/DragDropText.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace qz {
+namespace {
+
+void Pump() {
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+}
+
+class DragLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGui();
+    form_.reset(TForm::CreateNew(nullptr));
+    form_->SetBounds(100, 100, 400, 300);
+    left_ = new TEdit(form_.get());
+    left_->SetParent(form_.get());
+    left_->SetBounds(10, 10, 150, 24);
+    right_ = new TEdit(form_.get());
+    right_->SetParent(form_.get());
+    right_->SetBounds(200, 10, 150, 24);
+    form_->Show();
+    Pump();
+  }
+  void TearDown() override {
+    form_.reset();
+    Pump();
+  }
+  // Press on the left edit, move onto the right one, then the rest of the script.
+  void Script(bool escape, bool ctrl) {
+    SimulateMouse(left_->Handle(), POINT{5, 5}, MouseAction::Down);
+    Pump();
+    if (ctrl) SimulateKey(nullptr, VK_CONTROL, true);
+    SimulateMouse(left_->Handle(), POINT{60, 8}, MouseAction::Move);
+    SimulateMouse(right_->Handle(), POINT{5, 5}, MouseAction::Move);
+    SimulateMouse(right_->Handle(), POINT{8, 6}, MouseAction::Move);
+    if (escape) SimulateKey(nullptr, VK_ESCAPE, true);
+    else SimulateMouse(right_->Handle(), POINT{8, 6}, MouseAction::Up);
+  }
+  void Release(bool escape, bool ctrl) {
+    if (escape) SimulateMouse(right_->Handle(), POINT{8, 6}, MouseAction::Up), SimulateKey(nullptr, VK_ESCAPE, false);
+    if (ctrl) SimulateKey(nullptr, VK_CONTROL, false);
+    Pump();
+  }
+  TOwned<TForm> form_;
+  TEdit* left_ = nullptr;
+  TEdit* right_ = nullptr;
+};
+
+TEST_F(DragLoopTest, TextTravelsWithEffectsByKeysVetoAndOptimizedMove) {
+  struct Case {
+    const char* name;
+    TDragTypes sourceTypes, targetTypes;
+    bool ctrl, escape, veto, optimized;
+    TDragResult result;
+    const char* dropped;
+    DWORD performed;  // "Performed DropEffect" as the source got it
+  } cases[] = {
+      {"no key: move not allowed, copy", {dtCopy, dtMove}, {dtCopy, dtLink}, false, false, false, false, drCopy, "Hallo", 1},
+      {"no key: move", {dtCopy, dtMove}, {dtCopy, dtMove}, false, false, false, false, drMove, "Hallo", 2},
+      {"control: copy", {dtCopy, dtMove}, {dtCopy, dtMove}, true, false, false, false, drCopy, "Hallo", 1},
+      {"escape", {dtCopy}, {dtCopy}, false, true, false, false, drCancel, "", 0},
+      {"source vetoes", {dtCopy}, {dtCopy}, false, false, true, false, drCancel, "", 0},
+      {"optimized move reports copy", {dtCopy, dtMove}, {dtMove}, false, false, false, true, drCopy, "Hallo", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDropTextSource source(nullptr);
+    source.SetText("Hallo");
+    source.DragTypes = c.sourceTypes;
+    if (c.veto) source.OnDrop = [](TObject*, TDragType, bool& go) { go = false; };
+    TDropTextTarget target(nullptr);
+    target.DragTypes = c.targetTypes;
+    target.OptimizedMove = c.optimized;
+    target.SetTarget(right_);
+    std::string dropped;
+    target.OnDrop = [&](TObject*, TShiftState, POINT, DWORD&) { dropped = target.Text(); };
+    Script(c.escape, c.ctrl);
+    EXPECT_EQ(source.Execute(), c.result);
+    EXPECT_EQ(dropped, c.dropped);
+    EXPECT_EQ(source.GetPerformedDropEffect(), c.performed);
+    EXPECT_FALSE(source.DragInProgress());
+    Release(c.escape, c.ctrl);
+  }
+}
+
+TEST_F(DragLoopTest, EnumerationOffersEachFormatOnceAndSetDataKeepsUnknownFormats) {
+  TDropTextSource source(nullptr);
+  source.SetText("x");
+  IEnumFORMATETC* e = nullptr;
+  ASSERT_EQ(source.EnumFormatEtc(DATADIR_GET, &e), S_OK);
+  std::vector<CLIPFORMAT> formats;
+  FORMATETC f;
+  while (e->Next(1, &f, nullptr) == S_OK) formats.push_back(f.cfFormat);
+  e->Release();
+  const CLIPFORMAT rtf = static_cast<CLIPFORMAT>(RegisterClipboardFormat("Rich Text Format"));
+  const CLIPFORMAT preferred = static_cast<CLIPFORMAT>(RegisterClipboardFormat("Preferred DropEffect"));
+  // The feedback format has no data yet; the text offers its forms in registry order.
+  EXPECT_EQ(formats, (std::vector<CLIPFORMAT>{CF_OEMTEXT, CF_LOCALE, CF_TEXT, rtf, CF_UNICODETEXT}));
+  EXPECT_EQ(source.EnumFormatEtc(7, &e), E_NOTIMPL);
+  source.SetPreferredDropEffect(DROPEFFECT_MOVE);
+  ASSERT_EQ(source.EnumFormatEtc(DATADIR_GET, &e), S_OK);
+  FORMATETC two[2];
+  ASSERT_EQ(e->Next(2, two, nullptr), S_OK);
+  // Equal priorities: the later registration first; only the formats a target reads are offered.
+  EXPECT_EQ(two[0].cfFormat, RegisterClipboardFormat("InShellDragLoop"));
+  EXPECT_EQ(two[1].cfFormat, preferred);
+  e->Release();
+
+  FORMATETC any{static_cast<CLIPFORMAT>(RegisterClipboardFormat("Some Private")), nullptr, 1, -1, TYMED_HGLOBAL};
+  STGMEDIUM m;
+  m.tymed = TYMED_HGLOBAL;
+  m.hGlobal = GlobalAlloc(GMEM_MOVEABLE, 3);
+  std::memcpy(GlobalLock(m.hGlobal), "abc", 3);
+  GlobalUnlock(m.hGlobal);
+  ASSERT_EQ(source.SetData(&any, &m, TRUE), S_OK);
+  STGMEDIUM back;
+  ASSERT_EQ(source.GetData(&any, &back), S_OK);
+  EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(back.hGlobal)), GlobalSize(back.hGlobal)), "abc");
+  GlobalUnlock(back.hGlobal);
+  ReleaseStgMedium(&back);
+}
+
+class DetectTest : public DragLoopTest {
+ protected:
+  HWND Press() {
+    SimulateMouse(left_->Handle(), POINT{20, 10}, MouseAction::Down);
+    Pump();
+    return left_->Handle();
+  }
+  int Ups() {
+    int n = 0;
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_LBUTTONUP) ++n;
+      DispatchMessage(&m);
+    }
+    return n;
+  }
+};
+
+TEST_F(DetectTest, NoButtonMeansNoDragAndNoCapture) {
+  EXPECT_FALSE(DetectDragStart(left_->Handle(), POINT{20, 10}));
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(DetectTest, ReleaseEscapeAndEarlyMovesEndWithoutDrag) {
+  HWND w = Press();
+  SimulateMouse(left_->Handle(), POINT{20, 10}, MouseAction::Up);
+  EXPECT_FALSE(DetectDragStart(w, POINT{20, 10}));
+  EXPECT_EQ(Ups(), 1);  // the release still reaches the window
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  w = Press();
+  SimulateMouse(left_->Handle(), POINT{120, 10}, MouseAction::Move);  // outside, but before the delay
+  SimulateKey(nullptr, VK_ESCAPE, true);
+  EXPECT_FALSE(DetectDragStart(w, POINT{20, 10}));
+  SimulateKey(nullptr, VK_ESCAPE, false);
+  SimulateMouse(left_->Handle(), POINT{20, 10}, MouseAction::Up);
+  Ups();
+}
+
+TEST_F(DetectTest, AMoveAfterTheDelayOrRestingTheHoldTimeStartsTheDrag) {
+  HWND w = Press();
+  SimulateMouse(left_->Handle(), POINT{120, 10}, MouseAction::Move);  // queued before detection: too early
+  std::thread later([w] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(260));
+    PostMessage(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(120, 10));
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(DetectDragStart(w, POINT{20, 10}));
+  later.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(480));  // the move, not the hold
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(DetectDragStart(w, POINT{20, 10}));  // button still down, no input
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(DragHoldTime));
+  SimulateMouse(left_->Handle(), POINT{20, 10}, MouseAction::Up);
+  Ups();
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,91 @@
+// The published choice edit: its stored properties and link, and its hover look while a control drags.
+#include "edits/IChoiceEdit.h"
+#include "edits/IFloatEdit.h"
+#include "platform/controls/ExtCtrls.h"
+#include "platform/controls/FormReader.h"
+#include "tests/edits/EditsTestSupport.h"
+
+namespace qz::edittest {
+namespace {
+
+class ChoiceEditTest : public EditsTest {
+ protected:
+  void SetUp() override {
+    EditsTest::SetUp();
+    InitEditControls();
+    RegisterEditControls();
+  }
+};
+
+TEST_F(ChoiceEditTest, AStoredChoiceEditReadsItsPublishedPropertiesAndLink) {
+  TFormReader reader(form_.get());
+  reader.Read(R"(object Eingaben: TForm
+    object Ziel: TEdit
+    end
+    object Wahl: TI_ChoiceEdit
+      Left = 8
+      Top = 8
+      Width = 150
+      Height = 21
+      ButtonChoiceStyle = btsEllipsis
+      ButtonStyle = esDropDown
+      DrawStyle = fsFlat
+      MultiLine = True
+      EditMask = '00!.00'
+      Text = '12.34'
+      LinkControl = Ziel
+    end
+  end)");
+  reader.Finish();
+  auto* edit = dynamic_cast<TI_ChoiceEdit*>(form_->FindComponent("Wahl"));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->ButtonChoiceStyle(), btsEllipsis);
+  EXPECT_EQ(edit->ButtonStyle(), esDropDown);
+  EXPECT_EQ(edit->DrawStyle(), fsFlat);
+  EXPECT_TRUE(edit->MultiLine());
+  EXPECT_EQ(edit->EditMask(), "00!.00");
+  EXPECT_TRUE(edit->IsMasked());
+  EXPECT_EQ(edit->Text(), "12.34");
+  ASSERT_EQ(edit->LinkControl(), form_->FindComponent("Ziel"));
+  // The button's glyph is stored only for a button of its own.
+  const TPropInfo* glyph = GetPropInfo(edit, "Glyph");
+  ASSERT_NE(glyph, nullptr);
+  EXPECT_FALSE(glyph->IsStored(edit));
+  edit->SetChoiceButtonWidth(20);
+  EXPECT_TRUE(glyph->IsStored(edit));
+
+  // A freed link is forgotten.
+  delete edit->LinkControl();
+  EXPECT_EQ(edit->LinkControl(), nullptr);
+}
+
+TEST_F(ChoiceEditTest, TheFlatLookIgnoresThePointerWhileAControlDrags) {
+  // The dragged control is found through the components of a panel of a form of the application.
+  TOwned<TForm> other(TForm::CreateNew(Application));
+  auto* panel = new TPanel(other.get());
+  panel->SetParent(other.get());
+  auto* dragged = new TEdit(panel);
+  dragged->SetParent(panel);
+  other->Show();
+  auto* edit = Add<TI_ChoiceEdit>(8, 8, 150, 21);
+  edit->SetDrawStyle(fsFlat);
+
+  dragged->BeginDrag();
+  EXPECT_TRUE(IsAnyControlDragging());
+  edit->Perform(CM_MOUSEENTER, 0, 0);
+  EXPECT_FALSE(edit->Hot());
+  dragged->EndDrag();
+  EXPECT_FALSE(IsAnyControlDragging());
+  edit->Perform(CM_MOUSEENTER, 0, 0);
+  EXPECT_TRUE(edit->Hot());
+  // Leaving during a drag keeps the look; afterwards an edit without the focus loses it.
+  dragged->BeginDrag();
+  edit->Perform(CM_MOUSELEAVE, 0, 0);
+  EXPECT_TRUE(edit->Hot());
+  dragged->EndDrag();
+  edit->Perform(CM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(edit->Hot());
+}
+
+}  // namespace
+}  // namespace qz::edittest

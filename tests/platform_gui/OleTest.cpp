@@ -1,0 +1,253 @@
+// OLE transfer: the stream on global memory, media, drop target registration and the drag loop on the queue.
+#include "platform/gui/Ole.h"
+#include "platform/os/Modules.h"
+#include "tests/platform_gui/WmTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace qz {
+namespace {
+
+using namespace wmtest;
+
+template <class I>
+class Counted : public I {
+ public:
+  HRESULT QueryInterface(const TGUID&, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  ULONG refs = 1;
+};
+
+// A target that logs its calls and answers with a fixed effect.
+struct LoggingTarget : Counted<IDropTarget> {
+  DWORD answer = DROPEFFECT_COPY;
+  std::string log;
+  POINT dropPoint{};
+  DWORD dropKeys = 0;
+  HRESULT DragEnter(IDataObject*, DWORD, POINT, DWORD* effect) override {
+    log += "E";
+    *effect &= answer;
+    return S_OK;
+  }
+  HRESULT DragOver(DWORD, POINT, DWORD* effect) override {
+    log += "O";
+    *effect &= answer;
+    return S_OK;
+  }
+  HRESULT DragLeave() override {
+    log += "L";
+    return S_OK;
+  }
+  HRESULT Drop(IDataObject*, DWORD keys, POINT pt, DWORD* effect) override {
+    log += "D";
+    dropPoint = pt;
+    dropKeys = keys;
+    *effect &= answer;
+    return S_OK;
+  }
+};
+
+struct PlainSource : Counted<IDropSource> {
+  std::vector<DWORD> feedback;
+  HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override {
+    if (escape) return DRAGDROP_S_CANCEL;
+    return keys & (MK_LBUTTON | MK_RBUTTON) ? S_OK : DRAGDROP_S_DROP;
+  }
+  HRESULT GiveFeedback(DWORD effect) override {
+    feedback.push_back(effect);
+    return DRAGDROP_S_USEDEFAULTCURSORS;
+  }
+};
+
+struct NoData : Counted<IDataObject> {
+  HRESULT GetData(const FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
+  HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(const FORMATETC*) override { return DV_E_FORMATETC; }
+  HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(const FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+};
+
+HGLOBAL Block(const std::string& bytes) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+  GlobalUnlock(h);
+  return h;
+}
+
+std::string Bytes(HGLOBAL h) {
+  std::string s(static_cast<const char*>(GlobalLock(h)), GlobalSize(h));
+  GlobalUnlock(h);
+  return s;
+}
+
+TEST(OleStream, ReadsWritesSeeksAndGrowsOverGlobalMemory) {
+  IStream* s = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(Block("abcdef"), TRUE, &s), S_OK);
+  char buf[8] = {};
+  ULONG n = 0;
+  EXPECT_EQ(s->Read(buf, 4, &n), S_OK);
+  EXPECT_EQ(std::string(buf, n), "abcd");
+  EXPECT_EQ(s->Read(buf, 4, &n), S_FALSE);  // a short read tells how much came
+  EXPECT_EQ(std::string(buf, n), "ef");
+  EXPECT_EQ(s->Write("XYZ", 3, &n), S_OK);  // past the end: the block grows
+  STATSTG st;
+  ASSERT_EQ(s->Stat(&st, STATFLAG_NONAME), S_OK);
+  EXPECT_EQ(st.cbSize, 9u);
+  EXPECT_NE(s->Seek(-1, STREAM_SEEK_SET, nullptr), S_OK);
+  std::uint64_t pos = 0;
+  ASSERT_EQ(s->Seek(-3, STREAM_SEEK_END, &pos), S_OK);
+  EXPECT_EQ(pos, 6u);
+  IStream* copy = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &copy), S_OK);
+  std::uint64_t read = 0, written = 0;
+  EXPECT_EQ(s->CopyTo(copy, 100, &read, &written), S_OK);
+  EXPECT_EQ(read, 3u);
+  EXPECT_EQ(written, 3u);
+  copy->Seek(0, STREAM_SEEK_SET, nullptr);
+  EXPECT_EQ(copy->Read(buf, 8, &n), S_FALSE);
+  EXPECT_EQ(std::string(buf, n), "XYZ");
+  copy->Release();
+  s->Release();
+}
+
+TEST(OleMedium, CopyOwnsItsDataAndReleaseEmptiesTheMedium) {
+  ASSERT_EQ(OleInitialize(nullptr), S_OK);
+  HMODULE urlmon = LoadLibrary("urlmon.dll");
+  ASSERT_NE(urlmon, nullptr);
+  auto copyMedium = reinterpret_cast<HRESULT (*)(const STGMEDIUM*, STGMEDIUM*)>(GetProcAddress(urlmon, "CopyStgMedium"));
+  ASSERT_NE(copyMedium, nullptr);
+  STGMEDIUM m, c;
+  m.tymed = TYMED_HGLOBAL;
+  m.hGlobal = Block("data");
+  ASSERT_EQ(copyMedium(&m, &c), S_OK);
+  EXPECT_NE(c.hGlobal, m.hGlobal);
+  ReleaseStgMedium(&m);
+  EXPECT_EQ(m.tymed, TYMED_NULL);
+  EXPECT_EQ(Bytes(c.hGlobal), "data");
+  ReleaseStgMedium(&c);
+  ReleaseStgMedium(&c);  // an empty medium: nothing happens
+  STGMEDIUM gdi;
+  gdi.tymed = TYMED_MFPICT;
+  EXPECT_EQ(CopyStgMedium(&gdi, &c), DV_E_TYMED);
+  FreeLibrary(urlmon);
+}
+
+class OleDragTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGui();
+    ReleaseCapture();
+    RegisterTestClass("OleDragTestWindow");
+    top = CreateWindowEx(0, "OleDragTestWindow", "", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, nullptr, nullptr,
+                         nullptr, nullptr);
+    left = CreateWindowEx(0, "OleDragTestWindow", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, top, nullptr,
+                          nullptr, nullptr);
+    right = CreateWindowEx(0, "OleDragTestWindow", "", WS_CHILD | WS_VISIBLE, 150, 10, 100, 100, top, nullptr,
+                           nullptr, nullptr);
+    inner = CreateWindowEx(0, "OleDragTestWindow", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, right, nullptr,
+                           nullptr, nullptr);
+    Pump();
+  }
+  void TearDown() override {
+    RevokeDragDrop(right);
+    DestroyWindow(top);
+    Pump();
+  }
+  // A press on `left`, then the script, then the drag.
+  HRESULT Drag(const std::vector<std::pair<HWND, POINT>>& moves, bool release, bool escape, DWORD ok, DWORD* effect) {
+    SimulateMouse(left, POINT{5, 5}, MouseAction::Down);
+    Pump();
+    for (auto& [w, p] : moves) SimulateMouse(w, p, MouseAction::Move);
+    if (escape) SimulateKey(nullptr, VK_ESCAPE, true);
+    if (release) SimulateMouse(moves.back().first, moves.back().second, MouseAction::Up);
+    return DoDragDrop(&data, &source, ok, effect);
+  }
+  HWND top = nullptr, left = nullptr, right = nullptr, inner = nullptr;
+  NoData data;
+  PlainSource source;
+  LoggingTarget target;
+};
+
+TEST_F(OleDragTest, RegistrationRefusesBadWindowsTwiceAndUnknownRevokes) {
+  EXPECT_EQ(RegisterDragDrop(nullptr, &target), DRAGDROP_E_INVALIDHWND);
+  EXPECT_EQ(RegisterDragDrop(right, &target), S_OK);
+  EXPECT_EQ(target.refs, 2u);
+  EXPECT_EQ(RegisterDragDrop(right, &target), DRAGDROP_E_ALREADYREGISTERED);
+  EXPECT_EQ(RevokeDragDrop(left), DRAGDROP_E_NOTREGISTERED);
+  EXPECT_EQ(RevokeDragDrop(right), S_OK);
+  EXPECT_EQ(target.refs, 1u);
+}
+
+TEST_F(OleDragTest, DropOnAChildReachesTheRegisteredParentWithScreenPointAndEffect) {
+  RegisterDragDrop(right, &target);
+  DWORD effect = 99;
+  EXPECT_EQ(Drag({{left, {50, 50}}, {inner, {5, 5}}, {inner, {6, 6}}}, true, false, DROPEFFECT_COPY | DROPEFFECT_MOVE,
+                 &effect),
+            DRAGDROP_S_DROP);
+  EXPECT_EQ(effect, DROPEFFECT_COPY);
+  EXPECT_EQ(target.log.substr(0, 1), "E");
+  EXPECT_EQ(target.log.back(), 'D');
+  EXPECT_EQ(target.dropPoint.x, 100 + 150 + 10 + 6);
+  EXPECT_EQ(target.dropKeys & MK_LBUTTON, 0u);
+  EXPECT_EQ(target.refs, 2u);  // the loop let go of its reference
+  ASSERT_FALSE(source.feedback.empty());
+  EXPECT_EQ(source.feedback.front(), DROPEFFECT_NONE);  // started over the unregistered window
+  EXPECT_EQ(source.feedback.back(), DROPEFFECT_COPY);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(OleDragTest, AReleaseNoWindowSawEndsTheDrag) {
+  RegisterDragDrop(right, &target);
+  SimulateMouse(left, POINT{5, 5}, MouseAction::Down);
+  Pump();
+  SimulateMouse(inner, POINT{5, 5}, MouseAction::Move);
+  SetCapture(nullptr);
+  SetCapture(inner);
+  DestroyWindow(inner);  // the capture window goes: the release reaches no window
+  SimulateMouse(right, POINT{5, 5}, MouseAction::Up);
+  DWORD effect = 0;
+  HRESULT hr = DoDragDrop(&data, &source, DROPEFFECT_COPY, &effect);
+  EXPECT_TRUE(hr == DRAGDROP_S_DROP || hr == DRAGDROP_S_CANCEL);
+  inner = nullptr;
+}
+
+TEST_F(OleDragTest, CancelCases) {
+  struct Case {
+    const char* name;
+    bool overTarget, escape;
+    DWORD answer;
+    const char* log;
+  } cases[] = {
+      {"escape over the target", true, true, DROPEFFECT_COPY, "EL"},
+      {"release beside any target", false, false, DROPEFFECT_COPY, ""},
+      {"target refuses every effect", true, false, DROPEFFECT_NONE, "EL"},
+  };
+  RegisterDragDrop(right, &target);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    target.log.clear();
+    target.answer = c.answer;
+    DWORD effect = 99;
+    HWND w = c.overTarget ? inner : left;
+    EXPECT_EQ(Drag({{w, {5, 5}}}, !c.escape, c.escape, DROPEFFECT_COPY, &effect), DRAGDROP_S_CANCEL);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    EXPECT_EQ(target.log, c.log);
+    if (c.escape) {
+      SimulateMouse(w, POINT{5, 5}, MouseAction::Up);
+      SimulateKey(nullptr, VK_ESCAPE, false);
+      Pump();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qz
