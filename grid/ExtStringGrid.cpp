@@ -1299,6 +1299,7 @@ int FollowMove(int index, int from, int to) {
 }  // namespace
 
 void TExtStringGrid::ColumnMoved(int from, int to) {
+  moveEnded_ = true;
   const int rf = RealColIndex(from), rt = RealColIndex(to);
   TBaseGrid::ColumnMoved(from, to);
   if (EnhRowColMove && std::max(rf, rt) < static_cast<int>(columnVisible_.size())) {
@@ -1316,6 +1317,7 @@ void TExtStringGrid::ColumnMoved(int from, int to) {
 }
 
 void TExtStringGrid::RowMoved(int from, int to) {
+  moveEnded_ = true;
   // The floating footer's row stays the last one.
   if (floatingFooter_->Visible() && floatingFooter_->FooterStyle() == fsFixedLastRow && to == RowCount() - 1) return;
   TBaseGrid::RowMoved(from, to);

@@ -12,6 +12,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/RichEdit.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -326,6 +327,11 @@ using TGridHintEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, An
 using TGridAnchorHintEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, AnsiString& Anchor)>;
 using TBeforeNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal, bool& Allow)>;
 using TNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal)>;
+using TGetFormatEvent = TMethodEvent<void(TObject* Sender, int ACol, int& AStyle, AnsiString& aPrefix, AnsiString& aSuffix)>;
+using TCustomCompareEvent = TMethodEvent<void(TObject* Sender, const AnsiString& str1, const AnsiString& str2, int& Res)>;
+using TRawCompareEvent = TMethodEvent<void(TObject* Sender, int ACol, int Row1, int Row2, int& Res)>;
+using TCanSortEvent = TMethodEvent<void(TObject* Sender, int ACol, bool& DoSort)>;
+using TClickSortEvent = TMethodEvent<void(TObject* Sender, int ACol)>;
 
 // ---- the grid ----------------------------------------------------------------------------------------
 
@@ -590,6 +596,29 @@ class TExtStringGrid : public TBaseGrid {
   void SetIntegralHeight(bool v);
   void SetBounds(int left, int top, int width, int height) override;
 
+  // Sorting. Styles: 0 automatic, 1 and 5 bytes, 2 numeric, 3 locale date, 4 upper-cased bytes, 6 day first,
+  // 7 month first, 8 OnCustomCompare, 9 numeric without thousands separators, 10 and 11 locale text (with
+  // and without case), 12 OnRawCompare, 13 plain text of the markup, 14 image number, 15 check-box state.
+  int CompareCells(int col, int row1, int row2);
+  int CompareRows(int col, int row1, int row2);
+  int CompareRowsIndexed(int depth, int row1, int row2);
+  virtual void SortColumn();
+  // Raises "No indexes specified for indexed sort" when SortIndex is empty.
+  virtual void SortIndexed();
+  virtual void SortGroups();
+  // Puts the rows back where they stood before the sorts.
+  virtual void UnsortRows();
+  virtual void SwapRows(int row1, int row2);
+  TSortIndexList* SortIndex() { return &sortIndex_; }
+  // The columns merged again after a header-click sort with SortSettings.AutoColumnMerge, in order.
+  TIntList* MergedColumns() { return &mergedColumns_; }
+  DWORD SortDuration() const { return sortDuration_; }
+  TGetFormatEvent OnGetFormat;
+  TCustomCompareEvent OnCustomCompare;
+  TRawCompareEvent OnRawCompare;
+  TCanSortEvent OnCanSort;
+  TClickSortEvent OnClickSort;
+
   // Keys.
   void TabAdvance(bool backwards);
   // A key that one of the grid's own editors does not keep: closes it and moves as the grid would.
@@ -684,6 +713,7 @@ class TExtStringGrid : public TBaseGrid {
   void KeyUp(Word& key, TShiftState shift) override;
   void WMChar(TMessage& m) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void Dispatch(TMessage& message) override;
   void DoEnter() override;
   void Click() override;
@@ -701,6 +731,7 @@ class TExtStringGrid : public TBaseGrid {
   virtual void GetCheckFalse(int col, int row, AnsiString& value);
   virtual void GetFloatFormattedText(int col, int row, AnsiString& s);
   virtual void GetEditorType(int col, int row, TEditorType& editor);
+  virtual void GetFormat(int col, int& style, AnsiString& prefix, AnsiString& suffix);
   void GetCellAlignment(int col, int row, TAlignment& hAlign, TVAlignment& vAlign);
 
  private:
@@ -763,6 +794,14 @@ class TExtStringGrid : public TBaseGrid {
   static TBitmap* ResourceBitmap(const char* name);
   // Lowers the node count by the node rows among the rows that are about to go.
   void ForgetNodes(int row, int count);
+  int ImageNumber(int col, int row) const;
+  void QuickSort(int col, int lo, int hi);
+  void QuickSortIndexed(int lo, int hi);
+  void CopyToPivot(int row);
+  void ResetRowOrigins();
+  // Runs a sort of the normal rows between three scratch rows' worth of room; undone on every path.
+  void RunSort(bool keepIndex, bool followAlways, const std::function<void(int lastRow)>& sort);
+  void HeaderClickSort(int col, TShiftState shift);
 
   TOwned<TBands> bands_;
   TOwned<TBackGround> backGround_;
@@ -839,6 +878,16 @@ class TExtStringGrid : public TBaseGrid {
   AnsiString searchText_;
   TGridRect lastSelection_{};
   bool editorKeyGuard_ = false;
+
+  // Sorting state.
+  std::vector<int> rowOrigins_;
+  TSortIndexList sortIndex_;
+  TIntList mergedColumns_{0, 0};
+  DWORD sortDuration_ = 0;
+  int pivotRow_ = -1;
+  int trackedRow_ = -1;
+  TGridCoord sortPress_{-1, -1};
+  bool moveEnded_ = false;
 
   TForm* resizeForm_ = nullptr;
   TNotifyEvent previousResize_;

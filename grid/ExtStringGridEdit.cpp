@@ -323,6 +323,10 @@ bool TExtStringGrid::HandleCheckBoxPress(int col, int row, int x, int y) {
 }
 
 void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft) {
+    sortPress_ = MouseCoord(x, y);
+    moveEnded_ = false;
+  }
   if (button != mbLeft || shift.Contains(ssDouble)) {
     TBaseGrid::MouseDown(button, shift, x, y);
     return;
