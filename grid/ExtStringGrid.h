@@ -327,6 +327,8 @@ using TGridHintEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, An
 using TGridAnchorHintEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, AnsiString& Anchor)>;
 using TBeforeNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal, bool& Allow)>;
 using TNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal)>;
+using TClipboardBeforePasteCellEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& Value, bool& Allow)>;
+using TClipboardBeforePasteWideCellEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, WideString& Value, bool& Allow)>;
 using TGetFormatEvent = TMethodEvent<void(TObject* Sender, int ACol, int& AStyle, AnsiString& aPrefix, AnsiString& aSuffix)>;
 using TCustomCompareEvent = TMethodEvent<void(TObject* Sender, const AnsiString& str1, const AnsiString& str2, int& Res)>;
 using TRawCompareEvent = TMethodEvent<void(TObject* Sender, int ACol, int Row1, int Row2, int& Res)>;
@@ -619,6 +621,22 @@ class TExtStringGrid : public TBaseGrid {
   TCanSortEvent OnCanSort;
   TClickSortEvent OnClickSort;
 
+  // Clipboard: text (TAB between fields, CR LF after each row of a block of several rows) and the RTF of
+  // one cell. Pastes return the number of fields pasted.
+  void CopyBlockToClipboard(int left, int top, int right, int bottom, bool disjunct);
+  void CopySelectionToClipboard();
+  void CutSelectionToClipboard();
+  void CopyCellRtfToClipboard(int col, int row);
+  int PasteFromClipboard(int col, int row);
+  // Pastes at the selection's top-left cell and, with Navigation.AllowSmartClipboard, fills the selection.
+  void PasteSelectionFromClipboard();
+  int PasteTextAt(int col, int row, const AnsiString& text);
+  void WritePastedCell(int col, int row, const AnsiString& text);
+  TPoint ClipboardOrigin() const { return clipboardOrigin_; }
+  bool LastWasCopy() const { return lastWasCopy_; }
+  TClipboardBeforePasteCellEvent OnClipboardBeforePasteCell;
+  TClipboardBeforePasteWideCellEvent OnClipboardBeforePasteWideCell;
+
   // Keys.
   void TabAdvance(bool backwards);
   // A key that one of the grid's own editors does not keep: closes it and moves as the grid would.
@@ -732,6 +750,7 @@ class TExtStringGrid : public TBaseGrid {
   virtual void GetFloatFormattedText(int col, int row, AnsiString& s);
   virtual void GetEditorType(int col, int row, TEditorType& editor);
   virtual void GetFormat(int col, int& style, AnsiString& prefix, AnsiString& suffix);
+  virtual void AfterPaste(TPoint origin, TRect pasted, bool wasCopy) {}
   void GetCellAlignment(int col, int row, TAlignment& hAlign, TVAlignment& vAlign);
 
  private:
@@ -802,6 +821,11 @@ class TExtStringGrid : public TBaseGrid {
   // Runs a sort of the normal rows between three scratch rows' worth of room; undone on every path.
   void RunSort(bool keepIndex, bool followAlways, const std::function<void(int lastRow)>& sort);
   void HeaderClickSort(int col, TShiftState shift);
+  AnsiString ClipboardCellText(int realCol, int row);
+  bool CanPasteInto(int realCol, int row);
+  // Writes a pasted value unless OnClipboardBeforePasteCell refuses it.
+  void WriteFilledCell(int col, int row, AnsiString value);
+  void SmartFill(const TGridRect& s, int n);
 
   TOwned<TBands> bands_;
   TOwned<TBackGround> backGround_;
@@ -878,6 +902,9 @@ class TExtStringGrid : public TBaseGrid {
   AnsiString searchText_;
   TGridRect lastSelection_{};
   bool editorKeyGuard_ = false;
+
+  TPoint clipboardOrigin_{-1, -1};
+  bool lastWasCopy_ = false;
 
   // Sorting state.
   std::vector<int> rowOrigins_;
