@@ -329,6 +329,7 @@ using TBeforeNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowRe
 using TNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal)>;
 using TClipboardBeforePasteCellEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& Value, bool& Allow)>;
 using TClipboardBeforePasteWideCellEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, WideString& Value, bool& Allow)>;
+using TFileProgressEvent = TMethodEvent<void(TObject* Sender, std::int16_t Progress)>;
 using TGetFormatEvent = TMethodEvent<void(TObject* Sender, int ACol, int& AStyle, AnsiString& aPrefix, AnsiString& aSuffix)>;
 using TCustomCompareEvent = TMethodEvent<void(TObject* Sender, const AnsiString& str1, const AnsiString& str2, int& Res)>;
 using TRawCompareEvent = TMethodEvent<void(TObject* Sender, int ACol, int Row1, int Row2, int& Res)>;
@@ -637,6 +638,13 @@ class TExtStringGrid : public TBaseGrid {
   TClipboardBeforePasteCellEvent OnClipboardBeforePasteCell;
   TClipboardBeforePasteWideCellEvent OnClipboardBeforePasteWideCell;
 
+  // Import. Delimiter NUL: detected from the first two lines, for one load. Reading starts at cell (0, 0).
+  char Delimiter = '\0';
+  // Raises EExtGridError "Cannot open file " + name.
+  void LoadFromCSV(const AnsiString& fileName);
+  void SetCellDirect(int col, int row, const AnsiString& text) { SetRawCells(col, row, text); }
+  TFileProgressEvent OnFileProgress;
+
   // Keys.
   void TabAdvance(bool backwards);
   // A key that one of the grid's own editors does not keep: closes it and moves as the grid would.
@@ -826,6 +834,7 @@ class TExtStringGrid : public TBaseGrid {
   // Writes a pasted value unless OnClipboardBeforePasteCell refuses it.
   void WriteFilledCell(int col, int row, AnsiString value);
   void SmartFill(const TGridRect& s, int n);
+  void ReadCSVLine(const AnsiString& line, int row);
 
   TOwned<TBands> bands_;
   TOwned<TBackGround> backGround_;
