@@ -1,5 +1,10 @@
 // Filling the grid from a delimited text file.
 #include "grid/ExtStringGrid.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/Cp1252.h"
+#include "platform/rtl/Variants.h"
+
+#include <freexl.h>
 
 #include <cmath>
 #include <fstream>
@@ -98,7 +103,105 @@ AnsiString FieldText(const AnsiString& s) {
   return out;
 }
 
+// An open workbook, closed on every path.
+class TWorkbook {
+ public:
+  explicit TWorkbook(const AnsiString& fileName) {
+    if (freexl_open(fileName.c_str(), &handle_) != FREEXL_OK) {
+      freexl_close(handle_);
+      throw EExtGridError("Cannot open file " + fileName);
+    }
+  }
+  ~TWorkbook() { freexl_close(handle_); }
+  TWorkbook(const TWorkbook&) = delete;
+  TWorkbook& operator=(const TWorkbook&) = delete;
+  const void* Handle() const { return handle_; }
+
+ private:
+  const void* handle_ = nullptr;
+};
+
+// "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS".
+TDateTime IsoDateTime(std::string_view s) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+  TDateTime result = 0;
+  if (s.size() >= 10 && s[4] == '-' && std::sscanf(std::string(s).c_str(), "%d-%d-%d", &y, &mo, &d) == 3) {
+    result = EncodeDate(static_cast<Word>(y), static_cast<Word>(mo), static_cast<Word>(d));
+    s.remove_prefix(std::min<std::size_t>(s.size(), 11));
+  }
+  if (!s.empty() && std::sscanf(std::string(s).c_str(), "%d:%d:%d", &h, &mi, &sec) == 3)
+    result += EncodeTime(static_cast<Word>(h), static_cast<Word>(mi), static_cast<Word>(sec), 0);
+  return result;
+}
+
+// A cell's value as the variant conversion writes it; false for an empty cell.
+bool CellText(const FreeXL_CellValue& cell, AnsiString& text) {
+  switch (cell.type) {
+    case FREEXL_CELL_INT: text = VarToStr(Variant(cell.value.int_value)); return true;
+    case FREEXL_CELL_DOUBLE: text = VarToStr(Variant(cell.value.double_value)); return true;
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT: text = Utf8ToAnsi(cell.value.text_value); return !text.empty();
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME: text = VarToStr(Variant::FromDateTime(IsoDateTime(cell.value.text_value))); return true;
+    default: return false;
+  }
+}
+
 }  // namespace
+
+void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString& sheetName) {
+  const TCursor cursor = Screen->Cursor();
+  Screen->SetCursor(crHourGlass);
+  struct TRestore {
+    TCursor cursor;
+    ~TRestore() { Screen->SetCursor(cursor); }
+  } restore{cursor};
+  TWorkbook book(fileName);
+  unsigned int sheets = 0;
+  freexl_get_info(book.Handle(), FREEXL_BIFF_SHEET_COUNT, &sheets);
+  unsigned short sheet = 0;
+  if (!sheetName.empty()) {
+    sheet = static_cast<unsigned short>(sheets);
+    for (unsigned short i = 0; i < sheets && sheet == sheets; ++i) {
+      const char* name = nullptr;
+      if (freexl_get_worksheet_name(book.Handle(), i, &name) == FREEXL_OK && name && Utf8ToAnsi(name) == sheetName)
+        sheet = i;
+    }
+    if (sheet == sheets) throw Exception("Excel worksheet " + sheetName + " not found");
+  }
+  unsigned int rows = 0;
+  unsigned short cols = 0;
+  if (freexl_select_active_worksheet(book.Handle(), sheet) != FREEXL_OK ||
+      freexl_worksheet_dimensions(book.Handle(), &rows, &cols) != FREEXL_OK)
+    throw EExtGridError("Cannot open file " + fileName);
+  struct TValue {
+    unsigned int row;
+    unsigned short col;
+    AnsiString text;
+  };
+  std::vector<TValue> values;
+  unsigned int top = rows, bottom = 0;
+  unsigned short left = cols, right = 0;
+  for (unsigned int r = 0; r < rows; ++r) {
+    for (unsigned short c = 0; c < cols; ++c) {
+      FreeXL_CellValue cell{};
+      AnsiString text;
+      if (freexl_get_cell_value(book.Handle(), r, c, &cell) != FREEXL_OK || !CellText(cell, text)) continue;
+      values.push_back({r, c, std::move(text)});
+      top = std::min(top, r), bottom = std::max(bottom, r);
+      left = std::min(left, c), right = std::max(right, c);
+    }
+  }
+  if (values.empty()) top = bottom = left = right = 0;
+  const int fixedCols = FixedCols(), fixedRows = FixedRows();
+  SetColCount(right - left + 1);
+  SetRowCount(static_cast<int>(bottom - top + 1));
+  if (fixedCols < ColCount()) SetFixedCols(fixedCols);
+  if (fixedRows < RowCount()) SetFixedRows(fixedRows);
+  for (const TValue& v : values) SetCellDirect(v.col - left, static_cast<int>(v.row - top), v.text);
+  if (OnCellsChanged) OnCellsChanged(this, TRect{0, 0, ColCount(), RowCount()});
+}
 
 void TExtStringGrid::ReadCSVLine(const AnsiString& line, int row) {
   const char delimiter = Delimiter;

@@ -90,5 +90,42 @@ TEST_F(ExtStringGridImportTest, OemTextIsConvertedAndAMissingFileChangesNothing)
   EXPECT_EQ(grid_->Delimiter, ';');
 }
 
+TEST_F(ExtStringGridImportTest, AWorksheetFillsTheGridWithItsUsedRange) {
+  const AnsiString book = QZ_GRID_DATA "/workbook.xls";
+  grid_->ImportXLSSheet(book, "Preise");  // B3 .. E10
+  EXPECT_EQ(grid_->ColCount(), 4);
+  EXPECT_EQ(grid_->RowCount(), 8);
+  struct TCase {
+    int col, row;
+    AnsiString text;
+  } cases[] = {{0, 0, "Artikel"}, {1, 0, "123"}, {2, 0, "1,5"}, {3, 0, "24.12.2003"},
+               {0, 7, "Gr\xf6\xdf" "e \x80"}, {3, 7, "30.12.1899 10:30:00"}, {1, 7, ""}};
+  for (const TCase& c : cases) EXPECT_EQ(grid_->Cells(c.col, c.row), c.text) << c.col << "," << c.row;
+  EXPECT_EQ(grid_->FixedRows(), 1);
+
+  grid_->ImportXLS(book);  // the first sheet
+  EXPECT_EQ(grid_->ColCount(), 2);
+  EXPECT_EQ(grid_->RowCount(), 2);
+  EXPECT_EQ(grid_->Cells(0, 0), "eins");
+  EXPECT_EQ(grid_->Cells(1, 1), "2");
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+
+  struct TBad {
+    AnsiString file, sheet, message;
+  } bad[] = {{book, "Fehlt", "Excel worksheet Fehlt not found"},
+             {WriteFile("not a workbook"), "", "Cannot open file "},
+             {"/nonexistent.xls", "", "Cannot open file /nonexistent.xls"}};
+  for (const TBad& b : bad) {
+    try {
+      grid_->ImportXLSSheet(b.file, b.sheet);
+      ADD_FAILURE() << b.message;
+    } catch (const Exception& e) {
+      EXPECT_TRUE(AnsiString(e.what()).starts_with(b.message)) << e.what();
+    }
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_EQ(grid_->Cells(0, 0), "eins");
+  }
+}
+
 }  // namespace
 }  // namespace qz::gridtest
