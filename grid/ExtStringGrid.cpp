@@ -412,6 +412,7 @@ void TExtStringGrid::Invalidate() {
 
 void TExtStringGrid::Resize() {
   TBaseGrid::Resize();
+  SynchColumnsWithWidth();
   if (OnResize) OnResize(this);
 }
 
@@ -1440,9 +1441,15 @@ void TExtStringGrid::UpdateProportionalHorz() {
 }
 
 void TExtStringGrid::Dispatch(TMessage& message) {
+  if (message.Msg == WM_MOUSEWHEEL && WheelMessage(message)) return;
+  if (message.Msg == WM_TIMER && message.WParam == kGridTimer) {
+    GridTimer();
+    return;
+  }
   if (message.Msg == WM_HSCROLL || message.Msg == WM_VSCROLL)
     ScrollHint(LOWORD(message.WParam), HIWORD(message.WParam), message.Msg == WM_HSCROLL);
   TBaseGrid::Dispatch(message);
+  if (message.Msg == WM_KILLFOCUS) ReleaseControlButton();
   if (message.Msg == CM_HINTSHOW && message.Result == 0) CellHint(*reinterpret_cast<THintInfo*>(message.LParam));
 }
 

@@ -330,6 +330,8 @@ using TNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal)>;
 using TClipboardBeforePasteCellEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& Value, bool& Allow)>;
 using TClipboardBeforePasteWideCellEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, WideString& Value, bool& Allow)>;
 using TFileProgressEvent = TMethodEvent<void(TObject* Sender, std::int16_t Progress)>;
+using TAnchorClickEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, const AnsiString& Anchor, bool& AutoHandle)>;
+using TControlClickEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, const AnsiString& CtrlID, const AnsiString& CtrlType, const AnsiString& CtrlVal)>;
 using TGetFormatEvent = TMethodEvent<void(TObject* Sender, int ACol, int& AStyle, AnsiString& aPrefix, AnsiString& aSuffix)>;
 using TCustomCompareEvent = TMethodEvent<void(TObject* Sender, const AnsiString& str1, const AnsiString& str2, int& Res)>;
 using TRawCompareEvent = TMethodEvent<void(TObject* Sender, int ACol, int Row1, int Row2, int& Res)>;
@@ -342,6 +344,8 @@ class TExtStringGrid : public TBaseGrid {
   QZ_CLASS(TExtStringGrid, TBaseGrid)
 
  public:
+  // The grid's own timer (hovering, blinking), every 500 ms while its window exists.
+  static constexpr UINT_PTR kGridTimer = 111;
   explicit TExtStringGrid(TComponent* owner);
   ~TExtStringGrid() override;
 
@@ -650,6 +654,24 @@ class TExtStringGrid : public TBaseGrid {
   void ImportXLSSheet(const AnsiString& fileName, const AnsiString& sheetName);
   TFileProgressEvent OnFileProgress;
 
+  // Links: a press on a URL cell (with URLShow) or on an anchor or CONTROL tag of an HTML cell; true when
+  // one was hit. "CELL://R<row>C<col>" moves the current cell (targets outside the grid are ignored); other
+  // anchors open through the shell, except one naming an executable file.
+  bool LinkPress(int col, int row, int x, int y);
+  // Centres the cell along each axis on which it lies outside the visible part.
+  void ScrollInView(int col, int row);
+  TPoint PressedControlCell() const { return pressedControlCell_; }
+  bool ControlButtonDown() const { return controlButtonDown_; }
+  TAnchorClickEvent OnAnchorClick;
+  TControlClickEvent OnControlClick;
+
+  // "2.5.0.1 June, 2003".
+  virtual int VersionNumber() const;
+  virtual AnsiString VersionText() const;
+  bool BlinkPhase() const { return blinkPhase_; }
+  // The system's lines per wheel notch: the rows one notch moves the current row.
+  int WheelLines() const;
+
   // Keys.
   void TabAdvance(bool backwards);
   // A key that one of the grid's own editors does not keep: closes it and moves as the grid would.
@@ -749,6 +771,8 @@ class TExtStringGrid : public TBaseGrid {
   void DoEnter() override;
   void Click() override;
   void Resize() override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
 
   bool IsFixedCellAt(int col, int row) override;
   void DrawCellContent(TCanvas* canvas, int col, int row, TRect rect, TGridDrawState state) override;
@@ -840,6 +864,11 @@ class TExtStringGrid : public TBaseGrid {
   void WriteFilledCell(int col, int row, AnsiString value);
   void SmartFill(const TGridRect& s, int n);
   void ReadCSVLine(const AnsiString& line, int row);
+  bool WheelMessage(TMessage& message);
+  bool FollowCellLink(const AnsiString& anchor);
+  void ReleaseControlButton();
+  void GridTimer();
+  void SynchColumnsWithWidth();
 
   TOwned<TBands> bands_;
   TOwned<TBackGround> backGround_;
@@ -917,6 +946,10 @@ class TExtStringGrid : public TBaseGrid {
   TGridRect lastSelection_{};
   bool editorKeyGuard_ = false;
 
+  bool blinkPhase_ = false;
+  TPoint pressedControlCell_{-1, -1};
+  bool controlButtonDown_ = false;
+  int previousWidth_ = 0;
   TPoint clipboardOrigin_{-1, -1};
   bool lastWasCopy_ = false;
 

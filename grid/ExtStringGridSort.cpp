@@ -366,6 +366,7 @@ void TExtStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int 
   const TGridCoord press = sortPress_;
   sortPress_ = {-1, -1};
   TBaseGrid::MouseUp(button, shift, x, y);
+  if (button == mbLeft) ReleaseControlButton();
   if (button != mbLeft || moveEnded_) return;
   const TGridCoord cell = MouseCoord(x, y);
   const int sortRow = sortSettings_->Row();
