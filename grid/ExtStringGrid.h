@@ -863,7 +863,7 @@ class TExtStringGrid : public TBaseGrid {
   // Writes a pasted value unless OnClipboardBeforePasteCell refuses it.
   void WriteFilledCell(int col, int row, AnsiString value);
   void SmartFill(const TGridRect& s, int n);
-  void ReadCSVLine(const AnsiString& line, int row);
+  void ReadCSVLine(std::string_view line, int row);
   bool WheelMessage(TMessage& message);
   bool FollowCellLink(const AnsiString& anchor);
   void ReleaseControlButton();

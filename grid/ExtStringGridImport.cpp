@@ -17,20 +17,20 @@ namespace {
 constexpr char kCandidates[] = {',', ';', '#', '\t', '|'};
 
 // Lines end at CR LF, LF or CR.
-std::vector<AnsiString> SplitLines(const std::string& bytes) {
-  std::vector<AnsiString> lines;
+std::vector<std::string_view> SplitLines(std::string_view bytes) {
+  std::vector<std::string_view> lines;
   std::size_t start = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-    lines.emplace_back(bytes, start, i - start);
+    lines.push_back(bytes.substr(start, i - start));
     if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
     start = i + 1;
   }
-  if (start < bytes.size()) lines.emplace_back(bytes, start, bytes.size() - start);
+  if (start < bytes.size()) lines.push_back(bytes.substr(start));
   return lines;
 }
 
-int OddRuns(const AnsiString& line, char c) {
+int OddRuns(std::string_view line, char c) {
   int runs = 0;
   for (std::size_t i = 0; i < line.size();) {
     if (line[i] != c) {
@@ -38,16 +38,16 @@ int OddRuns(const AnsiString& line, char c) {
       continue;
     }
     std::size_t end = line.find_first_not_of(c, i);
-    if (end == AnsiString::npos) end = line.size();
+    if (end == std::string_view::npos) end = line.size();
     runs += (end - i) % 2;
     i = end;
   }
   return runs;
 }
 
-int PlainCount(const AnsiString& line, char c) { return static_cast<int>(std::count(line.begin(), line.end(), c)); }
+int PlainCount(std::string_view line, char c) { return static_cast<int>(std::count(line.begin(), line.end(), c)); }
 
-char DetectDelimiter(const AnsiString& line1, const AnsiString& line2) {
+char DetectDelimiter(std::string_view line1, std::string_view line2) {
   char found = 0;
   int best = 0;
   for (auto count : {OddRuns, PlainCount}) {
@@ -72,22 +72,23 @@ char DetectDelimiter(const AnsiString& line1, const AnsiString& line2) {
 
 // The closing quote of a quoted field's text: the last quote of the first odd run followed by another
 // character, or of a run that reaches the end.
-std::size_t ClosingQuote(const AnsiString& text) {
+std::size_t ClosingQuote(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     if (text[i] != '"') {
       ++i;
       continue;
     }
     std::size_t end = text.find_first_not_of('"', i);
-    if (end == AnsiString::npos) return text.size() - 1;
+    if (end == std::string_view::npos) return text.size() - 1;
     if ((end - i) % 2 == 1) return end - 1;
     i = end;
   }
-  return AnsiString::npos;
+  return std::string_view::npos;
 }
 
 // Doubled quotes become one, single ones go; LF becomes CR LF.
-AnsiString FieldText(const AnsiString& s) {
+AnsiString FieldText(std::string_view s) {
+  if (s.find_first_of("\"\n") == std::string_view::npos) return AnsiString(s);
   AnsiString out;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '"') {
@@ -203,7 +204,7 @@ void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString
   if (OnCellsChanged) OnCellsChanged(this, TRect{0, 0, ColCount(), RowCount()});
 }
 
-void TExtStringGrid::ReadCSVLine(const AnsiString& line, int row) {
+void TExtStringGrid::ReadCSVLine(std::string_view line, int row) {
   const char delimiter = Delimiter;
   std::string_view rest = line;
   int col = 0;
@@ -215,11 +216,11 @@ void TExtStringGrid::ReadCSVLine(const AnsiString& line, int row) {
   while (delimiter && rest.find(delimiter) != std::string_view::npos) {
     if (rest.front() == '"') {
       rest.remove_prefix(1);
-      const std::size_t close = ClosingQuote(AnsiString(rest));
-      put(close == AnsiString::npos ? AnsiString() : FieldText(AnsiString(rest.substr(0, close))));
-      if (close != AnsiString::npos) rest.remove_prefix(close + 1);
+      const std::size_t close = ClosingQuote(rest);
+      put(close == std::string_view::npos ? AnsiString() : FieldText(rest.substr(0, close)));
+      if (close != std::string_view::npos) rest.remove_prefix(close + 1);
     } else {
-      put(FieldText(AnsiString(rest.substr(0, rest.find(delimiter)))));
+      put(FieldText(rest.substr(0, rest.find(delimiter))));
     }
     const std::size_t next = rest.find(delimiter);
     rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
@@ -227,26 +228,31 @@ void TExtStringGrid::ReadCSVLine(const AnsiString& line, int row) {
   if (rest.empty()) return;
   if (rest.front() == '"') rest.remove_prefix(1);
   if (!rest.empty() && rest.back() == '"') rest.remove_suffix(1);
-  put(FieldText(AnsiString(rest)));
+  put(FieldText(rest));
 }
 
 void TExtStringGrid::LoadFromCSV(const AnsiString& fileName) {
   std::ifstream file(fileName.c_str(), std::ios::binary);
   if (!file) throw EExtGridError("Cannot open file " + fileName);
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const std::vector<AnsiString> lines = SplitLines(bytes);
+  const std::vector<std::string_view> lines = SplitLines(bytes);
   const char savedDelimiter = Delimiter;
   if (!Delimiter)
-    Delimiter = DetectDelimiter(lines.empty() ? AnsiString() : lines[0], lines.size() > 1 ? lines[1] : AnsiString());
+    Delimiter = DetectDelimiter(lines.empty() ? std::string_view() : lines[0], lines.size() > 1 ? lines[1] : std::string_view());
   const int lineCount = static_cast<int>(lines.size());
+  SetUpdateState(true);  // no repaint per cell
   try {
     if (OnFileProgress) SetRowCount(lineCount + fixedFooters_);
     int reported = -1;
     for (int row = 0; row < lineCount; ++row) {
-      AnsiString line = lines[static_cast<std::size_t>(row)];
-      if (OemConvert) OemToAnsiText(line);
       if (row >= RowCount() - fixedFooters_) SetRowCount(row + 1000);
-      ReadCSVLine(line, row);
+      if (OemConvert) {
+        AnsiString line(lines[static_cast<std::size_t>(row)]);
+        OemToAnsiText(line);
+        ReadCSVLine(line, row);
+      } else {
+        ReadCSVLine(lines[static_cast<std::size_t>(row)], row);
+      }
       if (!OnFileProgress) continue;
       const int progress = static_cast<int>(std::lround((row + 1) * 100.0 / lineCount));
       if (progress != reported) OnFileProgress(this, static_cast<std::int16_t>(reported = progress));
@@ -255,9 +261,11 @@ void TExtStringGrid::LoadFromCSV(const AnsiString& fileName) {
     if (floatingFooter_->Visible() && RowCount() > 0)
       for (int col = 0; col < ColCount(); ++col) SetCellDirect(col, RowCount() - 1, AnsiString());
   } catch (...) {
+    SetUpdateState(false);
     Delimiter = savedDelimiter;
     throw;
   }
+  SetUpdateState(false);
   Delimiter = savedDelimiter;
   if (OnCellsChanged) OnCellsChanged(this, TRect{0, 0, ColCount(), RowCount()});
 }
