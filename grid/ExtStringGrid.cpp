@@ -412,6 +412,7 @@ void TExtStringGrid::Invalidate() {
 
 void TExtStringGrid::Resize() {
   TBaseGrid::Resize();
+  SynchColumnsWithWidth();
   if (OnResize) OnResize(this);
 }
 
@@ -1299,6 +1300,7 @@ int FollowMove(int index, int from, int to) {
 }  // namespace
 
 void TExtStringGrid::ColumnMoved(int from, int to) {
+  moveEnded_ = true;
   const int rf = RealColIndex(from), rt = RealColIndex(to);
   TBaseGrid::ColumnMoved(from, to);
   if (EnhRowColMove && std::max(rf, rt) < static_cast<int>(columnVisible_.size())) {
@@ -1316,6 +1318,7 @@ void TExtStringGrid::ColumnMoved(int from, int to) {
 }
 
 void TExtStringGrid::RowMoved(int from, int to) {
+  moveEnded_ = true;
   // The floating footer's row stays the last one.
   if (floatingFooter_->Visible() && floatingFooter_->FooterStyle() == fsFixedLastRow && to == RowCount() - 1) return;
   TBaseGrid::RowMoved(from, to);
@@ -1438,9 +1441,15 @@ void TExtStringGrid::UpdateProportionalHorz() {
 }
 
 void TExtStringGrid::Dispatch(TMessage& message) {
+  if (message.Msg == WM_MOUSEWHEEL && WheelMessage(message)) return;
+  if (message.Msg == WM_TIMER && message.WParam == kGridTimer) {
+    GridTimer();
+    return;
+  }
   if (message.Msg == WM_HSCROLL || message.Msg == WM_VSCROLL)
     ScrollHint(LOWORD(message.WParam), HIWORD(message.WParam), message.Msg == WM_HSCROLL);
   TBaseGrid::Dispatch(message);
+  if (message.Msg == WM_KILLFOCUS) ReleaseControlButton();
   if (message.Msg == CM_HINTSHOW && message.Result == 0) CellHint(*reinterpret_cast<THintInfo*>(message.LParam));
 }
 

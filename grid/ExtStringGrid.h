@@ -12,6 +12,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/RichEdit.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -326,6 +327,16 @@ using TGridHintEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, An
 using TGridAnchorHintEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, AnsiString& Anchor)>;
 using TBeforeNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal, bool& Allow)>;
 using TNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal)>;
+using TClipboardBeforePasteCellEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& Value, bool& Allow)>;
+using TClipboardBeforePasteWideCellEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, WideString& Value, bool& Allow)>;
+using TFileProgressEvent = TMethodEvent<void(TObject* Sender, std::int16_t Progress)>;
+using TAnchorClickEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, const AnsiString& Anchor, bool& AutoHandle)>;
+using TControlClickEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, const AnsiString& CtrlID, const AnsiString& CtrlType, const AnsiString& CtrlVal)>;
+using TGetFormatEvent = TMethodEvent<void(TObject* Sender, int ACol, int& AStyle, AnsiString& aPrefix, AnsiString& aSuffix)>;
+using TCustomCompareEvent = TMethodEvent<void(TObject* Sender, const AnsiString& str1, const AnsiString& str2, int& Res)>;
+using TRawCompareEvent = TMethodEvent<void(TObject* Sender, int ACol, int Row1, int Row2, int& Res)>;
+using TCanSortEvent = TMethodEvent<void(TObject* Sender, int ACol, bool& DoSort)>;
+using TClickSortEvent = TMethodEvent<void(TObject* Sender, int ACol)>;
 
 // ---- the grid ----------------------------------------------------------------------------------------
 
@@ -333,6 +344,8 @@ class TExtStringGrid : public TBaseGrid {
   QZ_CLASS(TExtStringGrid, TBaseGrid)
 
  public:
+  // The grid's own timer (hovering, blinking), every 500 ms while its window exists.
+  static constexpr UINT_PTR kGridTimer = 111;
   explicit TExtStringGrid(TComponent* owner);
   ~TExtStringGrid() override;
 
@@ -590,6 +603,75 @@ class TExtStringGrid : public TBaseGrid {
   void SetIntegralHeight(bool v);
   void SetBounds(int left, int top, int width, int height) override;
 
+  // Sorting. Styles: 0 automatic, 1 and 5 bytes, 2 numeric, 3 locale date, 4 upper-cased bytes, 6 day first,
+  // 7 month first, 8 OnCustomCompare, 9 numeric without thousands separators, 10 and 11 locale text (with
+  // and without case), 12 OnRawCompare, 13 plain text of the markup, 14 image number, 15 check-box state.
+  int CompareCells(int col, int row1, int row2);
+  int CompareRows(int col, int row1, int row2);
+  int CompareRowsIndexed(int depth, int row1, int row2);
+  virtual void SortColumn();
+  // Raises "No indexes specified for indexed sort" when SortIndex is empty.
+  virtual void SortIndexed();
+  virtual void SortGroups();
+  // Puts the rows back where they stood before the sorts.
+  virtual void UnsortRows();
+  virtual void SwapRows(int row1, int row2);
+  TSortIndexList* SortIndex() { return &sortIndex_; }
+  // The columns merged again after a header-click sort with SortSettings.AutoColumnMerge, in order.
+  TIntList* MergedColumns() { return &mergedColumns_; }
+  DWORD SortDuration() const { return sortDuration_; }
+  TGetFormatEvent OnGetFormat;
+  TCustomCompareEvent OnCustomCompare;
+  TRawCompareEvent OnRawCompare;
+  TCanSortEvent OnCanSort;
+  TClickSortEvent OnClickSort;
+
+  // Clipboard: text (TAB between fields, CR LF after each row of a block of several rows) and the RTF of
+  // one cell. Pastes return the number of fields pasted.
+  void CopyBlockToClipboard(int left, int top, int right, int bottom, bool disjunct);
+  void CopySelectionToClipboard();
+  void CutSelectionToClipboard();
+  void CopyCellRtfToClipboard(int col, int row);
+  int PasteFromClipboard(int col, int row);
+  // Pastes at the selection's top-left cell and, with Navigation.AllowSmartClipboard, fills the selection.
+  void PasteSelectionFromClipboard();
+  int PasteTextAt(int col, int row, const AnsiString& text);
+  void WritePastedCell(int col, int row, const AnsiString& text);
+  TPoint ClipboardOrigin() const { return clipboardOrigin_; }
+  bool LastWasCopy() const { return lastWasCopy_; }
+  TClipboardBeforePasteCellEvent OnClipboardBeforePasteCell;
+  TClipboardBeforePasteWideCellEvent OnClipboardBeforePasteWideCell;
+
+  // Import. Delimiter NUL: detected from the first two lines, for one load. Reading starts at cell (0, 0).
+  char Delimiter = '\0';
+  // Raises EExtGridError "Cannot open file " + name.
+  void LoadFromCSV(const AnsiString& fileName);
+  void SetCellDirect(int col, int row, const AnsiString& text) { SetRawCells(col, row, text); }
+  // A worksheet of an .xls workbook: the named one (Exception "Excel worksheet <name> not found"), else the
+  // first; its non-empty cells' bounding box fills the grid from (0, 0). A file that cannot be read raises
+  // EExtGridError "Cannot open file " + name and changes nothing.
+  void ImportXLS(const AnsiString& fileName) { ImportXLSSheet(fileName, AnsiString()); }
+  void ImportXLSSheet(const AnsiString& fileName, const AnsiString& sheetName);
+  TFileProgressEvent OnFileProgress;
+
+  // Links: a press on a URL cell (with URLShow) or on an anchor or CONTROL tag of an HTML cell; true when
+  // one was hit. "CELL://R<row>C<col>" moves the current cell (targets outside the grid are ignored); other
+  // anchors open through the shell, except one naming an executable file.
+  bool LinkPress(int col, int row, int x, int y);
+  // Centres the cell along each axis on which it lies outside the visible part.
+  void ScrollInView(int col, int row);
+  TPoint PressedControlCell() const { return pressedControlCell_; }
+  bool ControlButtonDown() const { return controlButtonDown_; }
+  TAnchorClickEvent OnAnchorClick;
+  TControlClickEvent OnControlClick;
+
+  // "2.5.0.1 June, 2003".
+  virtual int VersionNumber() const;
+  virtual AnsiString VersionText() const;
+  bool BlinkPhase() const { return blinkPhase_; }
+  // The system's lines per wheel notch: the rows one notch moves the current row.
+  int WheelLines() const;
+
   // Keys.
   void TabAdvance(bool backwards);
   // A key that one of the grid's own editors does not keep: closes it and moves as the grid would.
@@ -684,10 +766,13 @@ class TExtStringGrid : public TBaseGrid {
   void KeyUp(Word& key, TShiftState shift) override;
   void WMChar(TMessage& m) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void Dispatch(TMessage& message) override;
   void DoEnter() override;
   void Click() override;
   void Resize() override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
 
   bool IsFixedCellAt(int col, int row) override;
   void DrawCellContent(TCanvas* canvas, int col, int row, TRect rect, TGridDrawState state) override;
@@ -701,6 +786,8 @@ class TExtStringGrid : public TBaseGrid {
   virtual void GetCheckFalse(int col, int row, AnsiString& value);
   virtual void GetFloatFormattedText(int col, int row, AnsiString& s);
   virtual void GetEditorType(int col, int row, TEditorType& editor);
+  virtual void GetFormat(int col, int& style, AnsiString& prefix, AnsiString& suffix);
+  virtual void AfterPaste(TPoint origin, TRect pasted, bool wasCopy) {}
   void GetCellAlignment(int col, int row, TAlignment& hAlign, TVAlignment& vAlign);
 
  private:
@@ -763,6 +850,25 @@ class TExtStringGrid : public TBaseGrid {
   static TBitmap* ResourceBitmap(const char* name);
   // Lowers the node count by the node rows among the rows that are about to go.
   void ForgetNodes(int row, int count);
+  int ImageNumber(int col, int row) const;
+  void QuickSort(int col, int lo, int hi);
+  void QuickSortIndexed(int lo, int hi);
+  void CopyToPivot(int row);
+  void ResetRowOrigins();
+  // Runs a sort of the normal rows between three scratch rows' worth of room; undone on every path.
+  void RunSort(bool keepIndex, bool followAlways, const std::function<void(int lastRow)>& sort);
+  void HeaderClickSort(int col, TShiftState shift);
+  AnsiString ClipboardCellText(int realCol, int row);
+  bool CanPasteInto(int realCol, int row);
+  // Writes a pasted value unless OnClipboardBeforePasteCell refuses it.
+  void WriteFilledCell(int col, int row, AnsiString value);
+  void SmartFill(const TGridRect& s, int n);
+  void ReadCSVLine(std::string_view line, int row);
+  bool WheelMessage(TMessage& message);
+  bool FollowCellLink(const AnsiString& anchor);
+  void ReleaseControlButton();
+  void GridTimer();
+  void SynchColumnsWithWidth();
 
   TOwned<TBands> bands_;
   TOwned<TBackGround> backGround_;
@@ -839,6 +945,23 @@ class TExtStringGrid : public TBaseGrid {
   AnsiString searchText_;
   TGridRect lastSelection_{};
   bool editorKeyGuard_ = false;
+
+  bool blinkPhase_ = false;
+  TPoint pressedControlCell_{-1, -1};
+  bool controlButtonDown_ = false;
+  int previousWidth_ = 0;
+  TPoint clipboardOrigin_{-1, -1};
+  bool lastWasCopy_ = false;
+
+  // Sorting state.
+  std::vector<int> rowOrigins_;
+  TSortIndexList sortIndex_;
+  TIntList mergedColumns_{0, 0};
+  DWORD sortDuration_ = 0;
+  int pivotRow_ = -1;
+  int trackedRow_ = -1;
+  TGridCoord sortPress_{-1, -1};
+  bool moveEnded_ = false;
 
   TForm* resizeForm_ = nullptr;
   TNotifyEvent previousResize_;

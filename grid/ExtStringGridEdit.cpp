@@ -323,6 +323,10 @@ bool TExtStringGrid::HandleCheckBoxPress(int col, int row, int x, int y) {
 }
 
 void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft) {
+    sortPress_ = MouseCoord(x, y);
+    moveEnded_ = false;
+  }
   if (button != mbLeft || shift.Contains(ssDouble)) {
     TBaseGrid::MouseDown(button, shift, x, y);
     return;
@@ -338,9 +342,8 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
   if (fixed) EndCellEdit();
   if (cell.X == 0 && HandleNodePress(cell.Y, x)) return;
   if (cell.X == 0 && HasNodes() && !mouseActions_->RowSelect) return;
-  // A press on a link or inline control of an HTML cell changes no selection.
-  TMarkupParams link;
-  if (HTMLCellHitTest(cell.X, cell.Y, x, y, link)) return;
+  // A press on a link or inline control changes no selection.
+  if (LinkPress(cell.X, cell.Y, x, y)) return;
   if (HandleCheckBoxPress(cell.X, cell.Y, x, y)) return;
   const int realCol = RealColIndex(cell.X);
   bool canEdit = Options().Contains(goEditing) || mouseActions_->RangeSelectAndEdit;

@@ -152,7 +152,7 @@ TEST_F(GridPaintTest, HTMLCellsShowTheirMarkupRenderedAndAnswerHitTests) {
   EXPECT_EQ(plain[2], 0);
   EXPECT_GT(ink("<A HREF=\"cell://r2c1\">Fliesen</A> weiss", true)[2], 10);  // the link in URLColor
 
-  // The hit test finds the link where it is drawn; a press on it changes no selection.
+  // The hit test finds the link where it is drawn; a press on it follows the link, not the selection.
   const TRect r = grid_->CellRect(0, 1);
   const int y = (r.top + r.bottom) / 2;
   TMarkupParams p;
@@ -165,7 +165,8 @@ TEST_F(GridPaintTest, HTMLCellsShowTheirMarkupRenderedAndAnswerHitTests) {
   ShowFocused();
   grid_->SetRow(3);
   Click(r.left + 12, y);
-  EXPECT_EQ(grid_->Row(), 3);
+  EXPECT_EQ(grid_->Row(), 2);
+  EXPECT_EQ(grid_->Col(), 1);
   Click(r.right - 20, y);
   EXPECT_EQ(grid_->Row(), 1);
 }

@@ -1,0 +1,112 @@
+// The spin edit: an edit for whole and decimal numbers, dates and times with a pair of auto-repeating up/down
+// buttons inside its right edge.
+#pragma once
+
+#include "platform/controls/Buttons.h"
+#include "platform/controls/ExtCtrls.h"
+#include "platform/controls/Mask.h"
+
+namespace qz {
+
+enum TSpinDirection { spVertical, spHorizontal };
+QZ_ENUM_INFO(TSpinDirection, "spVertical", "spHorizontal")
+enum TEsgSpinType { sptNormal, sptFloat, sptDate, sptTime };
+QZ_ENUM_INFO(TEsgSpinType, "sptNormal", "sptFloat", "sptDate", "sptTime")
+enum TSpinArrow { saLeft, saRight, saUp, saDown };
+
+// A speed button that, held down, clicks again after 400 ms and then every 100 ms.
+class TExtTimerSpeedButton : public TSpeedButton {
+  QZ_CLASS(TExtTimerSpeedButton, TSpeedButton)
+
+ public:
+  using TSpeedButton::TSpeedButton;
+  bool AllowTimer = false, FocusRect = false;
+  TSpinArrow Arrow = saUp;
+  TTimer* RepeatTimer() const { return repeatTimer_.get(); }
+
+ protected:
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+
+ private:
+  void TimerExpired(TObject*);
+  TOwned<TTimer> repeatTimer_;
+};
+
+class TEsgSpinButton : public TWinControl {
+  QZ_CLASS(TEsgSpinButton, TWinControl)
+
+ public:
+  explicit TEsgSpinButton(TComponent* owner);
+  TSpinDirection Direction() const { return direction_; }
+  void SetDirection(TSpinDirection v);
+  TExtTimerSpeedButton* UpButton() const { return upButton_; }
+  TExtTimerSpeedButton* DownButton() const { return downButton_; }
+  TWinControl* FocusControl = nullptr;
+  TNotifyEvent OnUpClick, OnDownClick;
+
+ protected:
+  void Resize() override;
+
+ private:
+  TExtTimerSpeedButton* MakeButton(const char* glyph, TSpinArrow arrow);
+  void Pressed(TObject* sender, TMouseButton button, TShiftState, int, int);
+  TSpinDirection direction_ = spVertical;
+  TExtTimerSpeedButton* upButton_;
+  TExtTimerSpeedButton* downButton_;
+};
+
+class TEsgSpinEdit : public TCustomMaskEdit {
+  QZ_CLASS(TEsgSpinEdit, TCustomMaskEdit)
+
+ public:
+  explicit TEsgSpinEdit(TComponent* owner);
+  ~TEsgSpinEdit() override;
+
+  TEsgSpinButton* Button() const { return button_; }
+  TSpinDirection Direction() const { return button_->Direction(); }
+  void SetDirection(TSpinDirection v) { button_->SetDirection(v); }
+  TEsgSpinType SpinType() const { return spinType_; }
+  void SetSpinType(TEsgSpinType v);
+  int Precision() const { return precision_; }
+  void SetPrecision(int v);
+  // Views of the text; a text that does not read gives MinValue, MinFloatValue, MinDateValue or 0 (time).
+  int Value();
+  void SetValue(int v);
+  double FloatValue();
+  void SetFloatValue(double v);
+  TDateTime DateValue();
+  void SetDateValue(TDateTime v);
+  TDateTime TimeValue();
+  void SetTimeValue(TDateTime v);
+
+  bool ReturnIsTab = false, EditorEnabled = true;
+  int Increment = 1, MinValue = 0, MaxValue = 100;
+  double IncrementFloat = 0, MinFloatValue = 0, MaxFloatValue = 100;
+  TDateTime MinDateValue = 0, MaxDateValue = 0;
+
+  virtual bool AcceptsChar(char key);
+  virtual void StepUp() { Step(1); }
+  virtual void StepDown() { Step(-1); }
+  static void Publish(TPublisher<TEsgSpinEdit>& p);
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void Loaded() override;
+  void Dispatch(TMessage& m) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void DoEnter() override;
+  void DoExit() override;
+  void Resize() override;
+
+ private:
+  void Step(int delta);
+  void WriteKeepingCaret(const AnsiString& text);
+  TEsgSpinButton* button_;
+  TEsgSpinType spinType_ = sptNormal;
+  int precision_ = 0;
+  TDateTime dateValue_ = 0, timeValue_ = 0;
+};
+
+}  // namespace qz

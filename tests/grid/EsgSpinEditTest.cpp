@@ -1,0 +1,147 @@
+// The spin edit: its values read from and written to the text, the up and down steps of each type, the
+// character test, and the repeat of a held button.
+#include "grid/EsgSpinEdit.h"
+#include "platform/controls/ControlClasses.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/FormatSettings.h"
+#include "tests/support/SimulatedInput.h"
+
+#include <gtest/gtest.h>
+
+namespace qz {
+namespace {
+
+class EsgSpinEditTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitGui();
+    RegisterControlClasses();
+  }
+  void SetUp() override {
+    form_.reset(new TForm(nullptr));
+    form_->SetBounds(0, 0, 200, 100);
+    spin_ = new TEsgSpinEdit(form_.get());
+    spin_->SetParent(form_.get());
+    spin_->SetBounds(10, 10, 120, 22);
+  }
+  TOwned<TForm> form_;
+  TEsgSpinEdit* spin_ = nullptr;
+};
+
+TEST_F(EsgSpinEditTest, ValuesReadTheTextAndWriteItClamped) {
+  EXPECT_EQ(spin_->Text(), "0");
+  struct TCase {
+    const char* text;
+    int value;
+    double floatValue;
+  } cases[] = {{"42", 42, 42}, {"abc", 5, 2.5}, {"", 5, 2.5}, {"1,5", 5, 1.5}};
+  spin_->MinValue = 5;
+  spin_->MinFloatValue = 2.5;
+  for (const TCase& c : cases) {
+    spin_->SetText(c.text);
+    EXPECT_EQ(spin_->Value(), c.value) << c.text;
+    EXPECT_DOUBLE_EQ(spin_->FloatValue(), c.floatValue) << c.text;  // not the integer minimum
+  }
+  spin_->SetValue(500);
+  EXPECT_EQ(spin_->Text(), "100");
+  spin_->MinValue = spin_->MaxValue = 0;  // no range
+  spin_->SetValue(-500);
+  EXPECT_EQ(spin_->Text(), "-500");
+  spin_->SetSpinType(sptFloat);
+  spin_->SetPrecision(2);
+  spin_->SetFloatValue(3.14159);
+  EXPECT_EQ(spin_->Text(), "3,14");
+  spin_->SetFloatValue(1000);
+  EXPECT_EQ(spin_->Text(), "100,00");
+  spin_->SetSpinType(sptTime);
+  spin_->SetText("nonsense");
+  EXPECT_EQ(spin_->TimeValue(), 0);
+}
+
+TEST_F(EsgSpinEditTest, StepsMoveByTypeAndByTheCaretsPart) {
+  spin_->SetValue(99);
+  spin_->StepUp();
+  spin_->StepUp();
+  EXPECT_EQ(spin_->Value(), 100);
+  spin_->SetSpinType(sptDate);
+  struct TCase {
+    int caret, delta;
+    const char* expected;
+  } dates[] = {{0, 1, "01.02.2003"}, {3, 1, "28.02.2003"}, {8, -1, "31.01.2002"}, {2, -1, "30.01.2003"}};
+  for (const TCase& c : dates) {
+    spin_->SetDateValue(EncodeDate(2003, 1, 31));
+    spin_->SetSelStart(c.caret);
+    if (c.delta > 0) spin_->StepUp(); else spin_->StepDown();
+    EXPECT_EQ(spin_->Text(), c.expected) << c.caret;
+  }
+  spin_->SetDateValue(EncodeDate(2004, 2, 29));
+  spin_->SetSelStart(8);
+  spin_->StepUp();
+  EXPECT_EQ(spin_->Text(), "28.02.2005");
+  spin_->SetSpinType(sptTime);
+  struct TTimeCase {
+    int caret, delta;
+    const char* expected;
+  } times[] = {{0, -1, "23:00:00"}, {4, 1, "00:01:00"}, {7, -1, "23:59:59"}};
+  for (const TTimeCase& c : times) {
+    spin_->SetTimeValue(0);
+    spin_->SetSelStart(c.caret);
+    if (c.delta > 0) spin_->StepUp(); else spin_->StepDown();
+    EXPECT_EQ(spin_->Text(), c.expected) << c.caret;
+  }
+  spin_->SetReadOnly(true);
+  spin_->StepUp();
+  EXPECT_EQ(spin_->Text(), "23:59:59");
+}
+
+TEST_F(EsgSpinEditTest, TheCharacterTestFollowsTypeSeparatorsAndPrecision) {
+  struct TCase {
+    TEsgSpinType type;
+    const char* text;
+    int caret;
+    char key;
+    bool accepted;
+  } cases[] = {
+      {sptNormal, "1", 1, '5', true},   {sptNormal, "1", 1, 'a', false},  {sptNormal, "1", 1, ':', false},
+      {sptNormal, "1", 1, '\r', false}, {sptNormal, "1", 1, '\b', true},  {sptDate, "1", 1, '.', true},
+      {sptTime, "1", 1, '.', false},    {sptTime, "1", 1, ':', true},     {sptTime, "1:2:", 4, ':', false},
+      {sptFloat, "1,25", 4, '7', false}, {sptFloat, "1,25", 0, '7', true}, {sptFloat, "1,2", 3, '7', true},
+      {sptFloat, "1,2", 3, ',', false}, {sptFloat, "1,2", 3, '.', false}, {sptFloat, "12", 2, '.', true},
+  };
+  spin_->MinValue = spin_->MaxValue = 0;
+  spin_->MinFloatValue = spin_->MaxFloatValue = 0;
+  for (const TCase& c : cases) {
+    spin_->SetSpinType(c.type);
+    spin_->SetPrecision(c.type == sptFloat ? 2 : 0);
+    spin_->SetText(c.text);
+    spin_->SetSelStart(c.caret);
+    spin_->SetSelLength(0);
+    EXPECT_EQ(spin_->AcceptsChar(c.key), c.accepted) << c.type << " '" << c.text << "' " << c.key;
+  }
+  spin_->EditorEnabled = false;
+  EXPECT_FALSE(spin_->AcceptsChar('5'));
+  EXPECT_FALSE(spin_->AcceptsChar('\b'));
+}
+
+TEST_F(EsgSpinEditTest, AHeldButtonRepeatsAfter400ThenEvery100Milliseconds) {
+  form_->Show();
+  Application->ProcessMessages();
+  TExtTimerSpeedButton* up = spin_->Button()->UpButton();
+  EXPECT_EQ(up->Top(), 0);
+  EXPECT_EQ(spin_->Button()->DownButton()->Top(), up->Height() - 1);
+  const HWND pair = spin_->Button()->Handle();
+  SendMessage(pair, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  ASSERT_TRUE(up->RepeatTimer());
+  EXPECT_EQ(up->RepeatTimer()->Interval(), 400u);
+  EXPECT_TRUE(up->RepeatTimer()->Enabled());
+  up->RepeatTimer()->OnTimer()(up->RepeatTimer());
+  EXPECT_EQ(up->RepeatTimer()->Interval(), 100u);
+  EXPECT_EQ(spin_->Value(), 1);
+  SendMessage(pair, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  EXPECT_FALSE(up->RepeatTimer()->Enabled());
+  EXPECT_EQ(spin_->Value(), 2);  // the release clicks once more
+}
+
+}  // namespace
+}  // namespace qz
