@@ -1,7 +1,14 @@
 #include "richtext/view/format/CRFFData.h"
 
+#include "platform/controls/Graphics.h"
+#include "platform/gui/Gdi.h"
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFItemBase.h"
+#include "richtext/model/RFItems.h"
+#include "richtext/model/RFParaStyles.h"
+#include "richtext/model/RFStyle.h"
+#include "richtext/model/RFTextMeasure.h"
+#include "richtext/model/RFTextStyleDraw.h"
 #include "richtext/model/RFUnicode.h"
 
 #include <algorithm>
@@ -130,6 +137,514 @@ void RFReorderLine(TRFDrawLines* drawItems, int first, int last, const std::vect
     p->Left = x;
     x += p->Width + gaps[i - first];
   }
+}
+
+bool BreakAnywhere = false;
+
+// The formatted document.
+
+namespace {
+
+bool ContinuesLine(const TCustomRFItemInfo* item) { return item->GetContinuesPara() && !item->GetLineBreakBefore(); }
+
+bool IsExact(const TParaInfo* p) {
+  return p->LineSpacingType == rflsLineHeightAtLeast || p->LineSpacingType == rflsLineHeightExact;
+}
+
+}  // namespace
+
+TCustomRFFormattedData::TCustomRFFormattedData() : drawItems_(std::make_unique<TRFDrawLines>()) {}
+
+TCustomRFFormattedData::~TCustomRFFormattedData() { drawItems_->Clear(); }
+
+TCanvas* TCustomRFFormattedData::GetCanvas() {
+  auto* root = dynamic_cast<TCustomRFFormattedData*>(GetRootDocument());
+  return root && root != this ? root->GetCanvas() : nullptr;
+}
+
+TCanvas* TCustomRFFormattedData::GetFormattingCanvas(TCanvas* canvas) {
+  auto* root = dynamic_cast<TCustomRFFormattedData*>(GetRootDocument());
+  return root && root != this ? root->GetFormattingCanvas(canvas) : canvas;
+}
+
+void TCustomRFFormattedData::ClearTemporal() {
+  drawItems_->Clear();
+  lastFormattedItemNo_ = -1;
+  documentHeight_ = GetTopMargin() + GetBottomMargin();
+}
+
+void TCustomRFFormattedData::ForceFormat(int resizeFlag) {
+  Format(false, true, 0, resizeFlag, false, GetFormatCanvas(), 0, false);
+}
+
+int TCustomRFFormattedData::FindDrawItemOfItem(int itemNo) const {
+  for (int i = 0; i < drawItems_->Count(); ++i)
+    if (drawItems_->GetItems(i)->ItemNo == itemNo) return i;
+  return -1;
+}
+
+int TCustomRFFormattedData::GetFirstVisibleDrawItem(Integer y) const {
+  for (int i = 0; i < drawItems_->Count(); ++i)
+    if (drawItems_->GetItems(i)->LineBoxBottom() > y) return i;
+  return drawItems_->Count() - 1;
+}
+
+TParaInfo* TCustomRFFormattedData::ParaOf(int itemNo) {
+  return GetRFStyle()->ParaStyles()->GetItem(GetItem(itemNo)->ParaNo);
+}
+
+void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag,
+                                    bool onlyTail, TCanvas* canvas, int depth, bool noScroll) {
+  if (skipNextFormat_) {
+    skipNextFormat_ = false;
+    return;
+  }
+  if (depth > 1 || !GetRFStyle() || (formatting_ && depth == 0)) return;
+  if (onlyTail && lastFormattedItemNo_ >= ItemCount() - 1) return;
+  if (!canvas) canvas = GetFormatCanvas();
+  const bool top = depth == 0;
+  struct Guard {
+    bool& flag;
+    bool on;
+    ~Guard() {
+      if (on) flag = false;
+    }
+  } guard{formatting_, top};
+  if (top) formatting_ = true;
+
+  TRFFormattingState st;
+  st.MaxLineChars = GetMaxLength();
+  st.WordWrap = GetWordWrap();
+  st.Canvas = canvas;
+
+  int keepItem = -1;
+  Integer keepOffs = 0, keepVOffs = GetVOffs();
+  if (top && keepScrollPosition && !noScroll && drawItems_->Count() > 0) {
+    int d = FindDrawItemOfItem(drawItems_->GetItems(GetFirstVisibleDrawItem(GetVOffs()))->ItemNo);
+    keepItem = drawItems_->GetItems(d)->ItemNo;
+    keepOffs = GetVOffs() - drawItems_->GetItems(d)->Top;
+  }
+
+  const Integer oldTextWidth = textWidth_, oldDocumentWidth = documentWidth_;
+  int first = onlyTail ? lastFormattedItemNo_ + 1 : 0;
+  documentWidth_ = std::max<Integer>(GetWidth() - GetLeftMargin() - GetRightMargin(), GetMinTextWidth());
+  textWidth_ = GetMaxTextWidth() < 1 ? documentWidth_ : std::min(GetMaxTextWidth(), documentWidth_);
+
+  if (force || !keepScrollPosition || oldTextWidth != textWidth_ || oldDocumentWidth != documentWidth_) {
+    if (onlyTail && lastFormattedItemNo_ >= 0) {
+      st.BaseLine = documentHeight_ - GetBottomMargin() - ParaOf(lastFormattedItemNo_)->SpaceAfter;
+    } else {
+      st.BaseLine = GetTopMargin();
+      ClearTemporal();
+      first = 0;
+    }
+    st.DrawItemCount = drawItems_->Count();
+    LayOut(st, first);
+    documentHeight_ = GetBottomMargin() + st.BaseLine + st.LineDescent + lastExtra_ +
+                      (ItemCount() > 0 ? ParaOf(ItemCount() - 1)->SpaceAfter : 0);
+  }
+  AdjustVScrollUnits();
+
+  const Integer width = GetWidth(), height = GetHeight();
+  skipNextFormat_ = true;
+  SetDocumentAreaSize(GetLeftMargin() + documentWidth_ + GetRightMargin(), documentHeight_, true);
+  skipNextFormat_ = false;
+  if (width != GetWidth() || height != GetHeight()) {
+    formatting_ = false;
+    Format(keepScrollPosition, force, reformatFlag, resizeFlag, false, canvas, depth + 1, false);
+    formatting_ = top;
+  }
+  if (!top) return;
+  if (keepScrollPosition && !noScroll) {
+    int d = keepItem >= 0 ? FindDrawItemOfItem(keepItem) : -1;
+    ScrollTo(d < 0 ? 0 : drawItems_->GetItems(d)->Top + keepOffs, false);
+  } else if (onlyTail) {
+    ScrollTo(keepVOffs, false);
+  }
+  lastFormattedItemNo_ = ItemCount() - 1;
+  ItemsFormatted(0, ItemCount() - 1, false);
+  AfterFullFormat();
+}
+
+void TCustomRFFormattedData::LayOut(TRFFormattingState& st, int firstItemNo) {
+  lastExtra_ = 0;
+  for (int i = firstItemNo; i < ItemCount(); ++i) {
+    TCustomRFItemInfo* item = GetItem(i);
+    if (item->StartsParagraph()) st.FirstParaItemNo = i;
+    if (item->StyleNo >= 0) FormatText(st, i);
+    else if (item->QueryBool(0)) FormatWholeLine(st, i);
+    else FormatInline(st, i);
+  }
+  SettleTab(st);
+  FinishLine(st, true);
+}
+
+void TCustomRFFormattedData::LoadMetrics(TRFFormattingState& st, Integer styleNo) {
+  if (styleNo == st.LastTextStyle) return;
+  GetRFStyle()->TextStyles()->GetItem(styleNo)->ApplyToCanvas(st.Canvas, rfbdUnspecified,
+                                                               GetDocumentFlags() & dfUseStylePPI, 0, false);
+  GetTextMetrics(st.Canvas->Handle(), &st.TextMetric);
+  st.LastTextStyle = styleNo;
+}
+
+Integer TCustomRFFormattedData::Measure(TRFFormattingState& st, const AnsiString& text, int from, int count,
+                                        bool unicode) {
+  SIZE size{0, 0};
+  if (count <= 0) return 0;
+  if (unicode) RFGetWideTextExtent(st.Canvas, reinterpret_cast<const char16_t*>(text.data()) + from, count, size);
+  else GetTextExtentPoint32(st.Canvas->Handle(), text.data() + from, count, &size);
+  return size.cx;
+}
+
+void TCustomRFFormattedData::InsertDrawItem(TRFFormattingState& st, TRFDrawLineInfo* d) {
+  drawItems_->Insert(st.DrawItemCount++, d);
+}
+
+void TCustomRFFormattedData::RaiseLineAscent(TRFFormattingState& st, Integer ascent) {
+  if (ascent <= st.LineAscent || st.LineSpacingExact) return;
+  const Integer diff = ascent - st.LineAscent;
+  for (int i = st.DrawItemCount - 1; i >= 0; --i) {
+    TRFDrawLineInfo* d = drawItems_->GetItems(i);
+    d->Top += diff;
+    if (d->FromNewLine) break;
+  }
+  st.BaseLine += diff;
+  st.LineAscent = ascent;
+}
+
+void TCustomRFFormattedData::BeginLine(TRFFormattingState& st, TRFDrawLineInfo* piece, Integer ascent) {
+  piece->FromNewLine = true;
+  st.CurX = 0;
+  st.BaseLine += lastExtra_;
+  lastExtra_ = 0;
+  st.LineAscent = ascent;
+  if (st.LineSpacingExact) st.LineAscent = st.ExactAscent;
+  else if (st.LineSpacingAtLeast) st.LineAscent = std::max(st.LineAscent, st.ExactAscent);
+  st.BaseLine += st.LineDescent + st.LineAscent;
+  piece->Top = st.BaseLine - ascent;
+}
+
+void TCustomRFFormattedData::SettleTab(TRFFormattingState& st) {
+  if (st.PendingTabDrawItemNo < 0) return;
+  st.CurX = RFSettlePendingTab(drawItems_.get(), st.PendingTabDrawItemNo, st.PendingTabAlign, st.PendingTabPos,
+                               st.LineLeft + st.LineWidth) -
+            st.LineLeft;
+  st.PendingTabDrawItemNo = -1;
+}
+
+void TCustomRFFormattedData::StartNewLine(TRFFormattingState& st, int itemNo, bool trimTrailingSpace) {
+  // Without dfTrimSpaces the space at a wrap stays at the line's end.
+  if (trimTrailingSpace && (GetDocumentFlags() & dfTrimSpaces) && !st.SpaceSkipped && st.DrawItemCount > 0) {
+    const int n = st.DrawItemCount - 1;
+    TRFDrawLineInfo* d = drawItems_->GetItems(n);
+    TCustomRFItemInfo* item = GetItem(d->ItemNo);
+    if (item->StyleNo >= 0 && d->Length > 0 && !(d->FromNewLine && d->Length == 1) &&
+        RFItemCharIsSpace(item->ItemText, d->Offs + d->Length - 1, item->ItemFlags)) {
+      if (d->Length > 1 || n == 0 || drawItems_->GetItems(n - 1)->ItemNo != d->ItemNo) {
+        --d->Length;
+        const Integer current = st.LastTextStyle;
+        LoadMetrics(st, GetActualStyle(item));
+        d->Width = d->SpaceBefore + Measure(st, item->ItemText, d->Offs - 1, d->Length, item->IsUnicode());
+        if (current >= 0) LoadMetrics(st, current);
+      } else {
+        drawItems_->Delete(n);
+        --st.DrawItemCount;
+      }
+      st.SpaceSkipped = true;
+    }
+  }
+  SettleTab(st);
+  FinishLine(st, st.NewPara);
+
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  TParaInfo* para = ParaOf(itemNo);
+  Integer left = para->LeftIndent;
+  if (st.NewPara && !item->GetLineBreakBefore() && !item->QueryBool(0)) left += para->FirstIndent;
+  st.RightIndent = para->RightIndent;
+  st.TabOrigin = para->LeftIndent;
+  if (st.NewPara && !item->GetLineBreakBefore())
+    st.LineDescent += (itemNo > 0 ? ParaOf(itemNo - 1)->SpaceAfter : 0) + para->SpaceBefore;
+  const bool wraps = st.WordWrap && !para->Options.Contains(rfpaoNoWrap);
+  st.LineWidth = (wraps ? textWidth_ : documentWidth_) - st.RightIndent - left;
+  st.LineLeft = GetLeftMargin() + left;
+  st.CharsOnLine = 0;
+  st.LineSpacingExact = para->LineSpacingType == rflsLineHeightExact;
+  st.LineSpacingAtLeast = para->LineSpacingType == rflsLineHeightAtLeast;
+  if (IsExact(para)) RFExactLineSplit(para->LineSpacing, st.ExactAscent, st.ExactDescent);
+}
+
+void TCustomRFFormattedData::FinishLine(TRFFormattingState& st, bool lastLineOfPara) {
+  lastExtra_ = 0;
+  if (st.SkipFinish) {
+    st.SkipFinish = false;
+    return;
+  }
+  if (st.DrawItemCount == 0) return;
+  const int last = st.DrawItemCount - 1;
+  if (GetItem(drawItems_->GetItems(last)->ItemNo)->QueryBool(0)) return;
+  int first = last;
+  while (first > 0 && !drawItems_->GetItems(first)->FromNewLine) --first;
+  TParaInfo* para = ParaOf(drawItems_->GetItems(first)->ItemNo);
+
+  // Line spacing.
+  Integer minTop = INT32_MAX, maxBottom = INT32_MIN, textTop = INT32_MAX, textBottom = INT32_MIN;
+  for (int i = first; i <= last; ++i) {
+    const TRFDrawLineInfo* d = drawItems_->GetItems(i);
+    minTop = std::min(minTop, d->Top);
+    maxBottom = std::max(maxBottom, d->Top + d->Height);
+    if (GetItem(d->ItemNo)->StyleNo >= 0) {
+      textTop = std::min(textTop, d->Top);
+      textBottom = std::max(textBottom, d->Top + d->Height);
+    }
+  }
+  Integer extra = 0, above = 0;
+  switch (para->LineSpacingType) {
+    case rflsPercent:
+      if (para->LineSpacing != 100 && para->LineSpacing >= 50 && textTop <= textBottom)
+        extra = (textBottom - textTop) * (para->LineSpacing - 100) / 100;
+      break;
+    case rflsSpaceBetween:
+      if (para->LineSpacing >= 0) extra = para->LineSpacing;
+      break;
+    case rflsLineHeightAtLeast:
+    case rflsLineHeightExact:
+      above = st.ExactAscent - (st.BaseLine - minTop);
+      extra = st.ExactDescent - (maxBottom - st.BaseLine);
+      if (para->LineSpacingType == rflsLineHeightAtLeast) {
+        above = std::max<Integer>(above, 0);
+        extra = std::max<Integer>(extra, 0);
+      }
+      break;
+  }
+  for (int i = first; i <= last; ++i) {
+    if (above != 0) drawItems_->GetItems(i)->ExtraSpaceAbove = above;
+    if (extra != 0) drawItems_->GetItems(i)->ExtraSpaceBelow = extra;
+  }
+  lastExtra_ = IsExact(para) ? 0 : extra;
+
+  // Horizontal placement.
+  const TRFDrawLineInfo* end = drawItems_->GetItems(last);
+  const Integer free = st.LineLeft + st.LineWidth - (end->Left + end->Width);
+  TRFAlignment align = para->Alignment;
+  if (align == rfaJustify && para->BiDiMode == rfbdRightToLeft) align = rfaRight;
+  if (align == rfaJustify && lastLineOfPara) align = rfaLeft;
+  if (align == rfaJustify) {
+    if (last > first) RFJustifyLine(drawItems_.get(), Items(), first, last, free);
+    return;
+  }
+  const Integer shift = align == rfaRight ? free : align == rfaCenter ? std::max<Integer>(free / 2, 0) : 0;
+  for (int i = first; i <= last; ++i) drawItems_->GetItems(i)->Left += shift;
+}
+
+void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  const bool unicode = item->IsUnicode();
+  const AnsiString& text = item->ItemText;
+  const int length = RFItemTextLength(text, item->ItemFlags);
+  if (!ContinuesLine(item)) {
+    st.NewPara = true;
+    st.SpaceSkipped = false;
+  }
+  LoadMetrics(st, GetActualStyle(item));
+  const TEXTMETRIC& tm = st.TextMetric;
+  auto charAt = [&](int i) -> char16_t {
+    return unicode ? reinterpret_cast<const char16_t*>(text.data())[i] : static_cast<unsigned char>(text[i]);
+  };
+  const bool trim = GetDocumentFlags() & dfTrimSpaces;
+  const bool wraps = st.WordWrap && !ParaOf(itemNo)->Options.Contains(rfpaoNoWrap);
+  // Justified paragraphs place each word, with its leading space, as a piece of its own.
+  const bool byWords = ParaOf(itemNo)->Alignment == rfaJustify;
+
+  auto place = [&](int pos, int count, bool needNewLine) {
+    bool firstPiece = pos == 0;
+    if (count == 0) {
+      auto* d = new TRFDrawLineInfo(0, 0, itemNo, false, 0, tm.tmHeight);
+      d->Offs = pos + 1;
+      if (ContinuesLine(item) || !needNewLine) {
+        RaiseLineAscent(st, tm.tmAscent);
+        d->Top = st.BaseLine - tm.tmAscent;
+        st.LineDescent = std::max<Integer>(st.LineDescent, tm.tmDescent);
+      } else {
+        StartNewLine(st, itemNo, false);
+        BeginLine(st, d, tm.tmAscent);
+        st.LineDescent = tm.tmDescent;
+      }
+      d->Left = st.CurX + st.LineLeft;
+      if (firstPiece) item->DrawIndex = st.DrawItemCount;
+      InsertDrawItem(st, d);
+      return;
+    }
+    while (count > 0) {
+      if (needNewLine) {
+        StartNewLine(st, itemNo, !st.NewPara);
+        st.CurX = 0;
+        if (trim && !st.SpaceSkipped && !st.NewPara && count >= 2 && charAt(pos) == u' ') {
+          ++pos;
+          --count;
+        }
+        st.SpaceSkipped = false;
+      }
+      const Integer room = std::max<Integer>(st.LineWidth - st.CurX, 0);
+      int n = count;
+      if (wraps && st.MaxLineChars > 0) n = std::min<int>(n, std::max<int>(st.MaxLineChars - st.CharsOnLine, 0));
+      int fit = !wraps ? n : RFFitByInterpolation(n, room, [&](int c) { return Measure(st, text, pos, c, unicode); });
+      if (fit == 0) {
+        if (!needNewLine) {
+          st.NewPara = false;
+          needNewLine = true;
+          continue;
+        }
+        fit = 1;
+      }
+      int piece = fit, skip = 0;
+      if (fit < count && wraps && !BreakAnywhere) {
+        int b = -1;
+        if (unicode) {
+          const char16_t* p = reinterpret_cast<const char16_t*>(text.data()) + pos;
+          const char16_t* at = RFFindLineBreak(p, fit, true);
+          if (at) b = static_cast<int>(at - p);
+        } else {
+          for (int j = std::min(fit, count - 1); j >= 0 && b < 0; --j)
+            if (charAt(pos + j) == u' ') b = j;
+        }
+        if (b < 0 && trim && charAt(pos + fit) == u' ') b = fit;
+        if (b >= 0) {
+          if (trim && charAt(pos + b) == u' ' && b > 0) {
+            piece = b;
+            skip = 1;
+            st.SpaceSkipped = true;
+          } else {
+            piece = b + 1;
+          }
+        } else if (!needNewLine) {
+          st.NewPara = false;
+          needNewLine = true;
+          continue;
+        }
+      }
+      const Integer width = Measure(st, text, pos, piece, unicode);
+      auto* d = new TRFDrawLineInfo(st.CurX + st.LineLeft, 0, itemNo, false, width, tm.tmHeight);
+      d->Offs = pos + 1;
+      d->Length = piece;
+      if (needNewLine) {
+        BeginLine(st, d, tm.tmAscent);
+        d->Left = st.LineLeft;
+        st.LineDescent = tm.tmDescent;
+      } else {
+        RaiseLineAscent(st, tm.tmAscent);
+        d->Top = st.BaseLine - tm.tmAscent;
+        st.LineDescent = std::max<Integer>(st.LineDescent, tm.tmDescent);
+      }
+      if (st.LineSpacingExact) st.LineDescent = st.ExactDescent;
+      else if (st.LineSpacingAtLeast) st.LineDescent = std::max(st.LineDescent, st.ExactDescent);
+      st.CharsOnLine += piece;
+      if (firstPiece) item->DrawIndex = st.DrawItemCount;
+      InsertDrawItem(st, d);
+      st.CurX += width;
+      st.NewPara = false;
+      firstPiece = false;
+      needNewLine = true;
+      pos += piece + skip;
+      count -= piece + skip;
+    }
+  };
+
+  if (!byWords) {
+    place(0, length, !ContinuesLine(item));
+    return;
+  }
+  if (length == 0) place(0, 0, !ContinuesLine(item));
+  for (int pos = 0; pos < length;) {
+    int end = pos + 1;
+    while (end < length && charAt(end) != u' ') ++end;
+    place(pos, end - pos, pos == 0 && !ContinuesLine(item));
+    pos = end;
+  }
+}
+
+void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
+  auto* d = new TRFDrawLineInfo(0, 0, itemNo, false, rect ? rect->GetWidth() : 0, rect ? rect->GetHeight() : 0);
+  const bool isTab = item->StyleNo == rfsTab;
+  TRFScreenDeviceRes res;
+  res.LeftMargin = GetLeftMargin();
+  int tabX = 0;
+  AnsiString leader;
+  TRFTabAlign tabAlign = rftaLeft;
+  auto findTab = [&](Integer x) {
+    GetRFStyle()->FindNextTabStop(item->ParaNo, x, res, tabX, leader, tabAlign, GetBiDiMode(), st.TabOrigin,
+                                  st.RightIndent);
+  };
+  TParaInfo* para = ParaOf(itemNo);
+  const bool wraps = st.WordWrap && !para->Options.Contains(rfpaoNoWrap);
+  if (isTab) {
+    SettleTab(st);
+    findTab(st.CurX + st.LineLeft);
+    d->Width = tabX - st.CurX - st.LineLeft;
+    if (tabX <= st.LineLeft + st.LineWidth && tabAlign == rftaRight) d->Width = 0;
+  }
+  const bool stay = (ContinuesLine(item) && st.LineWidth >= st.CurX + d->Width &&
+                     (st.MaxLineChars < 1 || st.CharsOnLine != st.MaxLineChars)) ||
+                    (ContinuesLine(item) && !wraps);
+  const Integer ascent = rect && rect->VAlign == 1 ? d->Height / 2 : d->Height;
+  if (stay) {
+    RaiseLineAscent(st, ascent);
+    d->Top = st.BaseLine - ascent;
+    st.LineDescent = std::max<Integer>(st.LineDescent, d->Height - ascent);
+    ++st.CharsOnLine;
+  } else {
+    StartNewLine(st, itemNo, item->GetContinuesPara());
+    if (item->GetContinuesPara()) st.NewPara = false;
+    BeginLine(st, d, ascent);
+    st.LineDescent = d->Height - st.LineAscent;
+    if (st.LineSpacingExact) st.LineDescent = st.ExactDescent;
+    else if (st.LineSpacingAtLeast) st.LineDescent = std::max(st.LineDescent, st.ExactDescent);
+    st.CharsOnLine = 1;
+  }
+  st.NewPara = false;
+  d->Left = st.CurX + st.LineLeft;
+  if (isTab) {
+    findTab(d->Left);
+    static_cast<TRFTabItemInfo*>(item)->Leader = leader;
+    d->Width = std::max<Integer>(tabX - d->Left, 0);
+    if (tabAlign != rftaLeft) {
+      d->Width = 0;
+      st.PendingTabDrawItemNo = st.DrawItemCount;
+      st.PendingTabAlign = tabAlign;
+      st.PendingTabPos = tabX;
+    }
+  }
+  st.CurX += d->Width;
+  item->DrawIndex = st.DrawItemCount;
+  InsertDrawItem(st, d);
+}
+
+void TCustomRFFormattedData::FormatWholeLine(TRFFormattingState& st, int itemNo) {
+  SettleTab(st);
+  FinishLine(st, true);
+  st.BaseLine += lastExtra_;
+  lastExtra_ = 0;
+  st.SkipFinish = false;
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  st.LineDescent += (itemNo > 0 ? ParaOf(itemNo - 1)->SpaceAfter : 0) + ParaOf(itemNo)->SpaceBefore;
+  auto* d = new TRFDrawLineInfo(GetLeftMargin(), 0, itemNo, true, textWidth_, 0);
+  if (item->StyleNo == rfsBreak) {
+    constexpr Integer m = 5;
+    st.LineDescent += GetRFStyle()->ParaStyles()->GetItem(0)->SpaceBefore;
+    d->Top = st.BaseLine + st.LineDescent;
+    d->Height = 2 * m + 1;
+    st.BaseLine += st.LineDescent + m + 1;
+    st.LineAscent = st.LineDescent = m;
+  } else {
+    d->Top = st.BaseLine + st.LineDescent;
+    d->Width = 0;
+    st.BaseLine += st.LineDescent;
+    st.LineAscent = st.LineDescent = 0;
+  }
+  st.NewPara = true;
+  item->DrawIndex = st.DrawItemCount;
+  InsertDrawItem(st, d);
 }
 
 }  // namespace qz

@@ -3,17 +3,21 @@
 #pragma once
 
 #include "platform/controls/Controls.h"
+#include "platform/gui/Gdi.h"
 #include "richtext/model/RFCommon.h"
+#include "richtext/model/RFData.h"
 #include "richtext/model/RFParaProps.h"
 #include "richtext/view/format/DLines.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace qz {
 
-class TCustomRFData;
+class TCanvas;
 class TRFItemList;
+class TParaInfo;
 
 // One hyperlink rectangle; ID is the number in its document (without FirstJumpNo).
 class TRFJumpInfo : public TObject {
@@ -85,5 +89,109 @@ struct TRFPieceDirections {
 };
 void RFReorderLine(TRFDrawLines* drawItems, int first, int last, const std::vector<TRFPieceDirections>& dirs,
                    bool paraRTL);
+
+// One pass of formatting: the line under construction and what the next piece needs.
+struct TRFFormattingState {
+  Integer CurX = 0, BaseLine = 0, LineDescent = 0, LineAscent = 0;
+  bool NewPara = true;
+  Integer LineWidth = -1, LineLeft = 0;
+  int DrawItemCount = 0;
+  Integer TabOrigin = 0, RightIndent = 0;
+  Integer LastTextStyle = -1;
+  int FirstParaItemNo = -1;
+  Integer ExactAscent = 0, ExactDescent = 0;
+  Integer CharsOnLine = 0, MaxLineChars = 0;
+  bool SkipFinish = true;
+  int PendingTabDrawItemNo = -1;
+  TRFTabAlign PendingTabAlign = rftaLeft;
+  Integer PendingTabPos = 0;
+  bool SpaceSkipped = false;
+  TCanvas* Canvas = nullptr;
+  TEXTMETRIC TextMetric{};
+  bool WordWrap = true;
+  bool LineSpacingExact = false, LineSpacingAtLeast = false;
+};
+
+// Lines break where the text stops fitting, without looking for break opportunities.
+extern bool BreakAnywhere;
+
+// Document flags the formatted layer tests.
+constexpr TRFDocumentFlags dfUseJumps = 1, dfTrimSpaces = 2, dfNoControlPlacement = 4, dfNoMouseClamp = 16,
+                           dfPrinting = 32, dfUseExtentEx = 64, dfEditorData = 128;
+
+// The document with a geometry: formatting turns its items into draw items. Where it is shown (area,
+// margins, scroll offsets, canvas) is asked through the owner operations that its descendants answer.
+class TCustomRFFormattedData : public TCustomRFData {
+  QZ_CLASS(TCustomRFFormattedData, TCustomRFData)
+
+ public:
+  TCustomRFFormattedData();
+  ~TCustomRFFormattedData() override;
+
+  TRFDrawLines* DrawItems() const { return drawItems_.get(); }
+  Integer DocumentWidth() const { return documentWidth_; }
+  Integer DocumentHeight() const { return documentHeight_; }
+  Integer TextWidth() const { return textWidth_; }
+  int LastFormattedItemNo() const { return lastFormattedItemNo_; }
+
+  // The owner.
+  virtual Integer GetAreaWidth() = 0;
+  virtual Integer GetAreaHeight() = 0;
+  virtual Integer GetLeftMargin() = 0;
+  virtual Integer GetRightMargin() = 0;
+  virtual Integer GetTopMargin() = 0;
+  virtual Integer GetBottomMargin() = 0;
+  virtual Integer GetMinTextWidth() = 0;
+  virtual Integer GetMaxTextWidth() = 0;
+  virtual Integer GetWidth() = 0;
+  virtual Integer GetHeight() = 0;
+  virtual void SetDocumentAreaSize(Integer width, Integer height, bool updateH) = 0;
+  virtual void AdjustVScrollUnits() = 0;
+  virtual Integer GetHOffs() { return 0; }
+  virtual Integer GetVOffs() { return 0; }
+  virtual void ScrollTo(Integer y, bool redraw) = 0;
+  virtual void HScrollTo(Integer x) = 0;
+  virtual Integer GetVSmallStep() = 0;
+  virtual TCanvas* GetCanvas();
+  virtual TCanvas* GetFormattingCanvas(TCanvas* canvas);
+  // Text wraps at the text width; 0 characters means no limit per line.
+  virtual bool GetWordWrap() { return true; }
+  virtual Integer GetMaxLength() { return 0; }
+
+  virtual void ClearTemporal();
+  virtual void Format(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag, bool onlyTail,
+                      TCanvas* canvas, int depth = 0, bool noScroll = false);
+  void ForceFormat(int resizeFlag);
+  TCanvas* GetFormatCanvas() { return GetFormattingCanvas(GetCanvas()); }
+  // Called after every format with the items it covered.
+  virtual void ItemsFormatted(int /*firstItemNo*/, int /*lastItemNo*/, bool /*partial*/) {}
+  virtual void AfterFullFormat() {}
+
+  int FindDrawItemOfItem(int itemNo) const;
+  // The first draw item whose line box reaches below y.
+  int GetFirstVisibleDrawItem(Integer y) const;
+
+ private:
+  std::unique_ptr<TRFDrawLines> drawItems_;
+  Integer documentWidth_ = 0, documentHeight_ = 0, textWidth_ = 0;
+  int lastFormattedItemNo_ = -1;
+  bool skipNextFormat_ = false;
+  bool formatting_ = false;
+  Integer lastExtra_ = 0;  // extra space below the line finished last
+
+  void LayOut(TRFFormattingState& st, int firstItemNo);
+  TParaInfo* ParaOf(int itemNo);
+  void LoadMetrics(TRFFormattingState& st, Integer styleNo);
+  Integer Measure(TRFFormattingState& st, const AnsiString& text, int from, int count, bool unicode);
+  void StartNewLine(TRFFormattingState& st, int itemNo, bool trimTrailingSpace);
+  void BeginLine(TRFFormattingState& st, TRFDrawLineInfo* piece, Integer ascent);
+  void RaiseLineAscent(TRFFormattingState& st, Integer ascent);
+  void FinishLine(TRFFormattingState& st, bool lastLineOfPara);
+  void SettleTab(TRFFormattingState& st);
+  void FormatText(TRFFormattingState& st, int itemNo);
+  void FormatInline(TRFFormattingState& st, int itemNo);
+  void FormatWholeLine(TRFFormattingState& st, int itemNo);
+  void InsertDrawItem(TRFFormattingState& st, TRFDrawLineInfo* d);
+};
 
 }  // namespace qz
