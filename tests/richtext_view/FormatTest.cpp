@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
+
 namespace qz {
 namespace {
 
@@ -288,6 +291,108 @@ TEST_F(Formatting, EmptyDocumentAndTheSecondPassForAScrollBar) {
   EXPECT_EQ(doc_.DocumentWidth(), 20 * cw_ - 16);
   for (int i = 0; i < doc_.DrawItems()->Count(); ++i)
     EXPECT_LE(Draw(i)->Left + Draw(i)->Width, doc_.Margin + 20 * cw_ - 16);
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+struct Snapshot {
+  std::vector<std::array<Integer, 11>> drawItems;
+  std::vector<Integer> drawIndexes;
+  Integer height;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(TTestData& doc) {
+  Snapshot s;
+  for (int i = 0; i < doc.DrawItems()->Count(); ++i) {
+    const TRFDrawLineInfo* d = doc.DrawItems()->GetItems(i);
+    s.drawItems.push_back({d->Left, d->Top, d->Width, d->Height, d->ItemNo, d->Offs, d->Length, d->SpaceBefore,
+                           d->ExtraSpaceAbove, d->ExtraSpaceBelow, d->FromNewLine});
+  }
+  for (int i = 0; i < doc.ItemCount(); ++i) s.drawIndexes.push_back(doc.GetItem(i)->DrawIndex);
+  s.height = doc.DocumentHeight();
+  return s;
+}
+
+// Random edits reformatted in place leave what a full format makes.
+TEST_F(Formatting, PartialReformatMatchesAFullFormat) {
+  Columns(30);
+  doc_.Flags = dfUseStylePPI | dfTrimSpaces;
+  Para(1)->Alignment = rfaJustify;
+  Para(1)->SpaceBefore = 4;
+  Para(2)->Alignment = rfaCenter;
+  Para(2)->LineSpacing = 150;
+  Para(2)->SpaceAfter = 3;
+  Para(3)->Alignment = rfaRight;
+  Para(3)->LineSpacingType = rflsLineHeightExact;
+  Para(3)->LineSpacing = 21;
+  Para(0)->SpaceBefore = 1;
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return static_cast<int>(random() % n); };
+  const char* words[] = {"a", "to", "the", "word", "longer", "formatting", "x", "paragraphs"};
+  auto text = [&] {
+    std::string s;
+    for (int n = 1 + pick(14); n > 0; --n) s += std::string(s.empty() ? "" : " ") + words[pick(8)];
+    return s;
+  };
+  auto newItem = [&](bool continues) {
+    auto* item = new TRFTextItemInfo;
+    item->ParaNo = pick(4);
+    item->SetContinuesPara(continues);
+    return item;
+  };
+  for (int round = 0; round < 12; ++round) {
+    doc_.Clear();
+    for (int p = 0; p < 8; ++p) {
+      Add(text().c_str(), pick(4));
+      if (pick(3) == 0) doc_.AddTextTag(text().c_str(), 0, {}, -1);
+      if (pick(6) == 0) {
+        auto* rule = new TRFBreakItemInfo;
+        rule->StyleNo = rfsBreak;
+        doc_.AddItem("", rule);
+      }
+    }
+    Format();
+    for (int edit = 0; edit < 25; ++edit) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " edit " << edit);
+      const int k = pick(doc_.ItemCount());
+      auto firstOf = [&](int item) { return doc_.FindDrawItemOfItem(item); };
+      auto lastOf = [&](int item) {
+        int d = firstOf(item);
+        while (d + 1 < doc_.DrawItems()->Count() && doc_.DrawItems()->GetItems(d + 1)->ItemNo == item) ++d;
+        return d;
+      };
+      TCustomRFItemInfo* item = doc_.GetItem(k);
+      const int kind = pick(3);
+      if (kind == 0 && item->StyleNo >= 0) {
+        item->ItemText = text();
+        doc_.FormatParas(firstOf(k), lastOf(k), false, 0);
+      } else if (kind == 1 && item->StyleNo >= 0) {
+        int at = k + 1;
+        const bool continues = pick(2) == 0;
+        TRFTextItemInfo* added = newItem(continues);
+        if (continues) added->ParaNo = item->ParaNo;
+        doc_.InsertItemObject(at, text(), added);
+        if (continues && at + 1 < doc_.ItemCount() && doc_.GetItem(at + 1)->GetContinuesPara())
+          doc_.GetItem(at + 1)->ParaNo = added->ParaNo;
+        doc_.FormatParas(firstOf(k), lastOf(k), false, 1);
+      } else if (k >= 1 && item->StartsParagraph() &&
+                 (k + 1 == doc_.ItemCount() || doc_.GetItem(k + 1)->StartsParagraph())) {
+        const int start = firstOf(k - 1), end = lastOf(k);
+        doc_.DeleteItems(k, 1);
+        doc_.FormatParas(start, end, false, -1);
+      } else {
+        continue;
+      }
+      const Snapshot partial = Take(doc_);
+      Format();
+      ASSERT_TRUE(partial == Take(doc_));
+    }
+  }
 }
 
 }  // namespace

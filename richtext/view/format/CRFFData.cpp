@@ -239,7 +239,7 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
       first = 0;
     }
     st.DrawItemCount = drawItems_->Count();
-    LayOut(st, first);
+    LayOut(st, first, ItemCount() - 1);
     documentHeight_ = GetBottomMargin() + st.BaseLine + st.LineDescent + lastExtra_ +
                       (ItemCount() > 0 ? ParaOf(ItemCount() - 1)->SpaceAfter : 0);
   }
@@ -266,9 +266,9 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
   AfterFullFormat();
 }
 
-void TCustomRFFormattedData::LayOut(TRFFormattingState& st, int firstItemNo) {
+void TCustomRFFormattedData::LayOut(TRFFormattingState& st, int firstItemNo, int lastItemNo) {
   lastExtra_ = 0;
-  for (int i = firstItemNo; i < ItemCount(); ++i) {
+  for (int i = firstItemNo; i <= lastItemNo; ++i) {
     TCustomRFItemInfo* item = GetItem(i);
     if (item->StartsParagraph()) st.FirstParaItemNo = i;
     if (item->StyleNo >= 0) FormatText(st, i);
@@ -277,6 +277,77 @@ void TCustomRFFormattedData::LayOut(TRFFormattingState& st, int firstItemNo) {
   }
   SettleTab(st);
   FinishLine(st, true);
+}
+
+void TCustomRFFormattedData::FormatParas(int start, int end, bool /*updateView*/, int itemsDelta) {
+  TRFDrawLines& d = *drawItems_;
+  if (d.Count() == 0 || ItemCount() == 0) return;
+  auto line = [&](int i) { return ContinuesLine(GetItem(d.GetItems(i)->ItemNo)); };
+  while (start > 0 && (d.GetItems(start - 1)->ItemNo == d.GetItems(start)->ItemNo || line(start))) --start;
+  auto continuesAfter = [&](int i) {
+    const int itemNo = d.GetItems(i)->ItemNo + itemsDelta;
+    return itemNo >= 0 && itemNo < ItemCount() && ContinuesLine(GetItem(itemNo));
+  };
+  while (end + 1 < d.Count() && (d.GetItems(end + 1)->ItemNo == d.GetItems(end)->ItemNo || continuesAfter(end + 1)))
+    ++end;
+
+  int first = d.GetItems(start)->ItemNo, last = d.GetItems(end)->ItemNo + itemsDelta;
+  ClampItemNo(first);
+  ClampItemNo(last);
+  last = std::max(last, first);
+
+  Integer top = GetTopMargin();
+  for (int i = start - 1; i >= 0; --i) {
+    top = std::max(top, d.GetItems(i)->LineBoxBottom());
+    if (d.GetItems(i)->FromNewLine) break;
+  }
+  Integer oldNextTop = -1;
+  for (int i = end + 1; i < d.Count() && (i == end + 1 || !d.GetItems(i)->FromNewLine); ++i)
+    oldNextTop = i == end + 1 ? d.GetItems(i)->LineBoxTop() : std::min(oldNextTop, d.GetItems(i)->LineBoxTop());
+  const int oldCount = d.Count();
+
+  TRFFormattingState st;
+  st.BaseLine = top;
+  st.DrawItemCount = start;
+  st.MaxLineChars = GetMaxLength();
+  st.WordWrap = GetWordWrap();
+  st.Canvas = GetFormatCanvas();
+  d.MarkDeleted(start, end);
+  LayOut(st, first, last);
+  st.BaseLine += lastExtra_;
+  lastExtra_ = 0;
+  d.RemoveHole();
+
+  // The next line's top: the paragraph spacing, and a break's space before of paragraph style 0.
+  Integer bottom = st.BaseLine + st.LineDescent;
+  const bool hasNext = last + 1 < ItemCount();
+  if (!hasNext || GetItem(last + 1)->StartsParagraph()) bottom += ParaOf(last)->SpaceAfter;
+  if (hasNext && GetItem(last + 1)->StartsParagraph()) {
+    bottom += ParaOf(last + 1)->SpaceBefore;
+    if (GetItem(last + 1)->StyleNo == rfsBreak) bottom += GetRFStyle()->ParaStyles()->GetItem(0)->SpaceBefore;
+  }
+
+  if (itemsDelta != 0 || d.Count() != oldCount || bottom != oldNextTop) {
+    const Integer shift = hasNext ? bottom - oldNextTop : 0;
+    Integer newEnd = bottom;
+    for (int i = st.DrawItemCount; i < d.Count(); ++i) {
+      TRFDrawLineInfo* di = d.GetItems(i);
+      di->Top += shift;
+      di->ItemNo += itemsDelta;
+      if (i == 0 || d.GetItems(i - 1)->ItemNo != di->ItemNo) GetItem(di->ItemNo)->DrawIndex = i;
+      newEnd = std::max(newEnd, di->LineBoxBottom());
+    }
+    if (hasNext) newEnd += ParaOf(ItemCount() - 1)->SpaceAfter;
+    if (GetBottomMargin() + newEnd != documentHeight_) {
+      documentHeight_ = GetBottomMargin() + newEnd;
+      AdjustVScrollUnits();
+      skipNextFormat_ = true;
+      SetDocumentAreaSize(GetAreaWidth(), documentHeight_, false);
+      skipNextFormat_ = false;
+    }
+  }
+  lastFormattedItemNo_ = ItemCount() - 1;
+  ItemsFormatted(first, last, true);
 }
 
 void TCustomRFFormattedData::LoadMetrics(TRFFormattingState& st, Integer styleNo) {

@@ -162,6 +162,9 @@ class TCustomRFFormattedData : public TCustomRFData {
   virtual void Format(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag, bool onlyTail,
                       TCanvas* canvas, int depth = 0, bool noScroll = false);
   void ForceFormat(int resizeFlag);
+  // After an edit that keeps the widths: rebuilds the paragraphs around draw items start..end in place and
+  // moves the rest; itemsDelta items were inserted (or removed, negative), later items numbered anew.
+  void FormatParas(int start, int end, bool updateView, int itemsDelta);
   TCanvas* GetFormatCanvas() { return GetFormattingCanvas(GetCanvas()); }
   // Called after every format with the items it covered.
   virtual void ItemsFormatted(int /*firstItemNo*/, int /*lastItemNo*/, bool /*partial*/) {}
@@ -179,7 +182,7 @@ class TCustomRFFormattedData : public TCustomRFData {
   bool formatting_ = false;
   Integer lastExtra_ = 0;  // extra space below the line finished last
 
-  void LayOut(TRFFormattingState& st, int firstItemNo);
+  void LayOut(TRFFormattingState& st, int firstItemNo, int lastItemNo);
   TParaInfo* ParaOf(int itemNo);
   void LoadMetrics(TRFFormattingState& st, Integer styleNo);
   Integer Measure(TRFFormattingState& st, const AnsiString& text, int from, int count, bool unicode);
