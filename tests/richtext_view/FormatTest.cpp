@@ -53,6 +53,12 @@ class TTestData : public TCustomRFFormattedData {
   Integer GetVSmallStep() override { return 10; }
   TCanvas* GetCanvas() override { return bitmap_.Canvas(); }
   Integer GetMaxLength() override { return MaxLength; }
+  void Select(int startNo, int startOffs, int endNo, int endOffs) {
+    FSelStartNo = startNo;
+    FSelStartOffs = startOffs;
+    FSelEndNo = endNo;
+    FSelEndOffs = endOffs;
+  }
 
  private:
   TRFStyle* style_;
@@ -391,6 +397,67 @@ TEST_F(Formatting, PartialReformatMatchesAFullFormat) {
       const Snapshot partial = Take(doc_);
       Format();
       ASSERT_TRUE(partial == Take(doc_));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+class Painting : public Formatting {
+ protected:
+  Painting() { bitmap_.SetSize(200, 30); }
+  void Paint() {
+    bitmap_.Canvas()->Brush()->SetStyle(bsSolid);
+    bitmap_.Canvas()->Brush()->SetColor(clWhite);
+    bitmap_.Canvas()->FillRect(TRect{0, 0, 200, 30});
+    doc_.PaintTo(bitmap_.Canvas(), TRect{0, 0, 200, 30}, 0, 0, false);
+  }
+  std::vector<TColor> Column(int x) {
+    std::vector<TColor> c;
+    for (int y = 0; y < 30; ++y) c.push_back(bitmap_.Canvas()->Pixels(x, y));
+    return c;
+  }
+  bool Highlighted(int x) {
+    for (TColor p : Column(x))
+      if (p == static_cast<TColor>(ColorToRGB(style_.SelColor))) return true;
+    return false;
+  }
+  TBitmap bitmap_;
+};
+
+TEST_F(Painting, SelectedPartIsDrawnOverTheUnselectedPiece) {
+  Columns(20);
+  Add("Hello world");
+  Format();
+  Paint();
+  std::vector<std::vector<TColor>> plain;
+  for (int x = 0; x < 200; ++x) plain.push_back(Column(x));
+  int ink = 0;
+  for (int x = doc_.Margin; x < doc_.Margin + 11 * cw_; ++x)
+    for (TColor p : plain[x]) ink += p != clWhite;
+  EXPECT_GT(ink, 40);
+
+  struct Case {
+    int startOffs, endOffs;
+    int from, to;  // highlighted characters, 0-based, to exclusive
+  } cases[] = {{3, 6, 2, 5}, {1, 12, 0, 11}, {7, 12, 6, 11}, {12, 12, 0, 0}};
+  for (Case c : cases) {
+    SCOPED_TRACE(testing::Message() << c.startOffs << ".." << c.endOffs);
+    doc_.Select(0, c.endOffs, 0, c.startOffs);  // the anchor after the moving end
+    Paint();
+    for (int ch = 0; ch < 11; ++ch) {
+      const int x = doc_.Margin + ch * cw_ + cw_ / 2;
+      EXPECT_EQ(Highlighted(x), ch >= c.from && ch < c.to) << ch;
+    }
+    for (int x = 0; x < 200; ++x) {
+      const bool inside = x >= doc_.Margin + c.from * cw_ && x < doc_.Margin + c.to * cw_;
+      if (!inside && (x < doc_.Margin + c.from * cw_ - 1 || x > doc_.Margin + c.to * cw_)) {
+        EXPECT_EQ(Column(x), plain[x]) << x;
+      }
     }
   }
 }

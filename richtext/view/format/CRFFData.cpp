@@ -718,4 +718,82 @@ void TCustomRFFormattedData::FormatWholeLine(TRFFormattingState& st, int itemNo)
   InsertDrawItem(st, d);
 }
 
+void TCustomRFFormattedData::GetDrawItemSelectionBounds(int& startNo, int& startOffs, int& endNo,
+                                                        int& endOffs) const {
+  startNo = FSelStartNo;
+  startOffs = FSelStartOffs;
+  endNo = FSelEndNo;
+  endOffs = FSelEndOffs;
+  if (startNo < 0) return;
+  if (endNo < startNo || (endNo == startNo && endOffs < startOffs)) {
+    std::swap(startNo, endNo);
+    std::swap(startOffs, endOffs);
+  }
+}
+
+Integer TCustomRFFormattedData::TextExtent(TCanvas* canvas, const AnsiString& text, bool unicode) {
+  SIZE size{0, 0};
+  if (unicode) RFGetWideTextExtent(canvas, reinterpret_cast<const char16_t*>(text.data()), int(text.size() / 2), size);
+  else GetTextExtentPoint32(canvas->Handle(), text.data(), int(text.size()), &size);
+  return size.cx;
+}
+
+// The first part of a piece carries its justification space; a later part starts after it.
+void TCustomRFFormattedData::DrawTextPart(TCanvas* canvas, int drawIndex, Integer x, Integer xs, Integer ys,
+                                          const AnsiString& text, bool selected, bool firstPart, int startOffset) {
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  const Integer styleNo = GetActualStyle(item);
+  TRFStyle* style = GetRFStyle();
+  const TRFTextDrawStates state = selected ? rftdsSelected : 0;
+  style->ApplyStyleColor(canvas, styleNo, state, false, rfcmColor);
+  Integer width = TextExtent(canvas, text, item->IsUnicode());
+  Integer spaceBefore = 0;
+  if (firstPart) {
+    spaceBefore = d->SpaceBefore;
+    width += spaceBefore;
+  } else {
+    x += d->SpaceBefore;
+  }
+  style->DrawStyleText(text, canvas, d->ItemNo, startOffset + d->Offs - 1, styleNo, this, spaceBefore, x - xs,
+                       d->Top - ys, width, d->Height, 0, state, false, false, rfcmColor, ParaOf(d->ItemNo)->BiDiMode,
+                       nullptr);
+}
+
+void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Integer yShift, Integer xShift,
+                                     bool asImage) {
+  TRFDrawLines& lines = *drawItems_;
+  if (lines.Count() == 0 || !GetRFStyle()) return;
+  const Integer xs = GetHOffs() + clipRect.left + xShift, ys = GetVOffs() + clipRect.top + yShift;
+  const Integer docBottom = clipRect.bottom + GetVOffs() + yShift;
+  canvas->Brush()->SetStyle(bsClear);
+  int sNo, sOffs, eNo, eOffs;
+  GetDrawItemSelectionBounds(sNo, sOffs, eNo, eOffs);
+  Integer lastStyle = -1;
+  for (int i = GetFirstVisibleDrawItem(GetVOffs() + clipRect.top + yShift); i < lines.Count(); ++i) {
+    const TRFDrawLineInfo* d = lines.GetItems(i);
+    if (d->FromNewLine && d->LineBoxTop() > docBottom) break;
+    TCustomRFItemInfo* item = GetItem(d->ItemNo);
+    if (item->StyleNo < 0) continue;
+    const Integer styleNo = GetActualStyle(item);
+    if (styleNo != lastStyle) {
+      GetRFStyle()->ApplyStyle(canvas, styleNo, ParaOf(d->ItemNo)->BiDiMode, GetDocumentFlags() & dfUseStylePPI, 0,
+                               false);
+      lastStyle = styleNo;
+    }
+    const AnsiString text = lines.GetString(i, Items());
+    const bool outside = asImage || sNo < 0 || i < sNo || i > eNo || (i == eNo && eOffs <= 1) ||
+                         (i == sNo && sOffs > d->Length);
+    const bool whole = !outside && (i > sNo || sOffs <= 1) && (i < eNo || eOffs > d->Length);
+    DrawTextPart(canvas, i, d->Left, xs, ys, text, whole, true, 1);
+    if (outside || whole) continue;
+    const int first = i == sNo ? sOffs : 1, last = i == eNo ? eOffs - 1 : d->Length;
+    if (last < first) continue;
+    const bool unicode = item->IsUnicode();
+    const Integer prefix = first < 2 ? 0 : TextExtent(canvas, lines.GetSubString(i, Items(), first - 1, 1), unicode);
+    DrawTextPart(canvas, i, d->Left + prefix, xs, ys, lines.GetSubString(i, Items(), last - first + 1, first), true,
+                 false, first);
+  }
+}
+
 }  // namespace qz

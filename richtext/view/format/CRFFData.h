@@ -170,9 +170,19 @@ class TCustomRFFormattedData : public TCustomRFData {
   virtual void ItemsFormatted(int /*firstItemNo*/, int /*lastItemNo*/, bool /*partial*/) {}
   virtual void AfterFullFormat() {}
 
+  // Paints the part of the document in clipRect (canvas coordinates after the shifts): text pieces, the
+  // selected part of a piece drawn over the unselected whole.
+  void PaintTo(TCanvas* canvas, const TRect& clipRect, Integer yShift, Integer xShift, bool asImage);
+  // The selection's ends in draw items, in document order; startNo -1 when nothing is selected.
+  void GetDrawItemSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs) const;
+
   int FindDrawItemOfItem(int itemNo) const;
   // The first draw item whose line box reaches below y.
   int GetFirstVisibleDrawItem(Integer y) const;
+
+ protected:
+  // The selection in draw items: the anchor and the moving end (offsets as in the draw item).
+  int FSelStartNo = -1, FSelStartOffs = 0, FSelEndNo = -1, FSelEndOffs = 0;
 
  private:
   std::unique_ptr<TRFDrawLines> drawItems_;
@@ -195,6 +205,9 @@ class TCustomRFFormattedData : public TCustomRFData {
   void FormatInline(TRFFormattingState& st, int itemNo);
   void FormatWholeLine(TRFFormattingState& st, int itemNo);
   void InsertDrawItem(TRFFormattingState& st, TRFDrawLineInfo* d);
+  Integer TextExtent(TCanvas* canvas, const AnsiString& text, bool unicode);
+  void DrawTextPart(TCanvas* canvas, int drawIndex, Integer x, Integer xs, Integer ys, const AnsiString& text,
+                    bool selected, bool firstPart, int startOffset);
 };
 
 }  // namespace qz
