@@ -47,12 +47,15 @@ TEST(LineBuilding, FitsCharactersByInterpolation) {
   };
   for (const Case& c : cases) {
     int calls = 0;
+    Int64 measured = 0;
     int fit = RFFitByInterpolation(c.n, c.room, [&](int k) {
       ++calls;
+      measured += k;
       return c.measure(k);
     });
     EXPECT_EQ(fit, c.fit) << c.n << " in " << c.room;
     EXPECT_LT(calls, 40);
+    EXPECT_LT(measured, 40 * (c.fit + 64)) << "a line costs what it holds";
   }
 }
 

@@ -158,6 +158,16 @@ TEST_F(Formatting, UnicodeTextBreaksByTheBreakTable) {
   EXPECT_EQ(Lines(), (std::vector<std::string>{"self-", "explanatory"}));
 }
 
+TEST_F(Formatting, AMillionCharactersWithoutASpaceAreCutLineByLine) {
+  Columns(100);
+  doc_.ScrollBarWanted = false;
+  doc_.AddAnsiText(AnsiString(1000000, 'x'), 0, {}, 0);
+  Format();
+  ASSERT_EQ(doc_.DrawItems()->Count(), 10000);
+  EXPECT_EQ(Draw(9999)->Length, 100);
+  EXPECT_EQ(Draw(9999)->Offs, 999901);
+}
+
 TEST_F(Formatting, TrimmedSpaceIsNotShownOnTheNextLine) {
   Columns(6);
   doc_.Flags = dfUseStylePPI | dfTrimSpaces;

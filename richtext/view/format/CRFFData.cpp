@@ -43,6 +43,11 @@ bool TRFSelectingInfo::AreWordsChanged(Integer drawIndex, Integer offs) const {
 
 // The guess is computed in 64 bits: a long text times a wide room overflows 32.
 int RFFitByInterpolation(int n, Integer room, const std::function<Integer(int)>& measure) {
+  // A long text is measured by a prefix that doubles until it no longer fits, so that a line costs about
+  // what it holds, not the whole rest of the text.
+  int probe = static_cast<int>(std::min<Int64>(n, std::max<Int64>(64, 2 * Int64(room))));
+  while (probe < n && measure(probe) <= room) probe = static_cast<int>(std::min<Int64>(n, 2 * Int64(probe)));
+  n = probe;
   Integer hiWidth = measure(n);
   if (hiWidth >= 0 && hiWidth <= room) return n;
   int lo = 0, hi = n;
