@@ -474,3 +474,69 @@ TEST_F(Painting, SelectedPartIsDrawnOverTheUnselectedPiece) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST_F(Formatting, HitTestingFindsTheNearestCaretPosition) {
+  Columns(7);
+  doc_.Flags = dfUseStylePPI | dfTrimSpaces;
+  Add("abcdef ghij");
+  auto* rule = new TRFBreakItemInfo;
+  rule->StyleNo = rfsBreak;
+  doc_.AddItem("", rule);
+  Format();
+  ASSERT_EQ(Lines(), (std::vector<std::string>{"abcdef", "ghij", "<>"}));
+  const int m = doc_.Margin, h = lineHeight_;
+  ASSERT_EQ(cw_ % 2, 0);
+  struct Case {
+    int x, y;
+    bool strict;
+    int drawIndex, offs;
+  } cases[] = {
+      {m, m + 1, false, 0, 1},
+      {m + 2 * cw_ + cw_ / 2 - 1, m + 1, false, 0, 3},
+      {m + 2 * cw_ + cw_ / 2, m + 1, false, 0, 3},  // halfway: the earlier position
+      {m + 2 * cw_ + cw_ / 2 + 1, m + 1, false, 0, 4},
+      {m + 100 * cw_, m + 1, false, 0, 7},           // right of the line: its end
+      {0, m + 1, false, 0, 1},                       // left of the line: its start
+      {m + cw_, -50, false, 0, 2},                   // above the document: the first line
+      {m + cw_, m + h + 2, false, 1, 2},
+      {m + 6 * cw_, m + h + 2, true, -1, 0},         // strict: no piece under the point
+      {m + 3, m + 2 * h + 3, false, 2, 0},           // the break: left half
+      {m + 6 * cw_, m + 2 * h + 3, false, 2, 1},
+      {m + cw_, m + 50 * h, false, 2, 0},            // below the document: the last line
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    int offs, drawIndex;
+    doc_.FindDrawItemAtPos(c.x, c.y, c.strict, offs, drawIndex);
+    EXPECT_EQ(drawIndex, c.drawIndex);
+    if (drawIndex >= 0) {
+      EXPECT_EQ(offs, c.offs);
+    }
+  }
+}
+
+TEST_F(Formatting, ItemAndDrawItemPositionsConvert) {
+  Columns(7);
+  doc_.Flags = dfUseStylePPI | dfTrimSpaces;
+  Add("abcdef ghij");
+  Format();
+  struct Case {
+    int itemOffs, drawIndex, drawOffs;
+  } cases[] = {{1, 0, 1}, {7, 0, 7}, {8, 1, 1}, {9, 1, 2}, {12, 1, 5}};
+  for (Case c : cases) {
+    int d, o;
+    doc_.ItemToDrawItem(0, c.itemOffs, d, o);
+    EXPECT_EQ(d, c.drawIndex) << c.itemOffs;
+    EXPECT_EQ(o, c.drawOffs) << c.itemOffs;
+    int item, back;
+    doc_.DrawItemToItem(d, o, item, back);
+    EXPECT_EQ(item, 0);
+    EXPECT_EQ(back, c.itemOffs);
+  }
+}
+
+}  // namespace
+}  // namespace qz

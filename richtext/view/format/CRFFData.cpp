@@ -801,4 +801,121 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
   }
 }
 
+int TCustomRFFormattedData::GetOffsBeforeDrawItem(int drawIndex) const {
+  return GetItem(drawItems_->GetItems(drawIndex)->ItemNo)->StyleNo >= 0 ? 1 : 0;
+}
+
+int TCustomRFFormattedData::GetOffsAfterDrawItem(int drawIndex) const {
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  return GetItem(d->ItemNo)->StyleNo >= 0 ? d->Length + 1 : 1;
+}
+
+void TCustomRFFormattedData::DrawItemToItem(int drawIndex, int drawItemOffs, int& itemNo, int& itemOffs) const {
+  if (drawIndex < 0 || drawIndex >= drawItems_->Count()) {
+    itemNo = itemOffs = -1;
+    return;
+  }
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  itemNo = d->ItemNo;
+  itemOffs = GetItem(itemNo)->StyleNo >= 0 ? d->Offs + drawItemOffs - 1 : drawItemOffs;
+}
+
+// A position at a wrap belongs to the upper line; one in a space dropped at the wrap goes to the next piece.
+void TCustomRFFormattedData::ItemToDrawItem(int itemNo, int offs, int& drawIndex, int& drawItemOffs) const {
+  drawIndex = -1;
+  drawItemOffs = offs;
+  if (itemNo < 0 || itemNo >= ItemCount()) return;
+  int i = GetItem(itemNo)->DrawIndex;
+  if (i < 0 || i >= drawItems_->Count() || drawItems_->GetItems(i)->ItemNo != itemNo) i = FindDrawItemOfItem(itemNo);
+  if (i < 0) return;
+  if (GetItem(itemNo)->StyleNo < 0) {
+    drawIndex = i;
+    return;
+  }
+  while (i + 1 < drawItems_->Count() && drawItems_->GetItems(i + 1)->ItemNo == itemNo &&
+         offs > drawItems_->GetItems(i)->Offs + drawItems_->GetItems(i)->Length)
+    ++i;
+  const TRFDrawLineInfo* d = drawItems_->GetItems(i);
+  drawIndex = i;
+  drawItemOffs = offs - d->Offs + 1;
+  if (drawItemOffs > d->Length + 1 && i + 1 < drawItems_->Count()) {
+    drawIndex = i + 1;
+    drawItemOffs = GetOffsBeforeDrawItem(i + 1);
+  }
+}
+
+void TCustomRFFormattedData::FindDrawItemAtPos(Integer x, Integer y, bool strict, int& offs, int& drawIndex) {
+  TRFDrawLines& lines = *drawItems_;
+  drawIndex = -1;
+  offs = 0;
+  if (lines.Count() == 0) return;
+  // The line by y: the last piece beginning at or above y, then its whole line.
+  int found = 0;
+  if (y >= lines.GetItems(0)->Top + lines.GetItems(0)->Height) {
+    int lo = 1, hi = lines.Count() - 1;
+    while (lo <= hi) {
+      const int mid = (lo + hi) / 2;
+      if (lines.GetItems(mid)->LineBoxTop() <= y) {
+        found = mid;
+        lo = mid + 1;
+      } else {
+        hi = mid - 1;
+      }
+    }
+  }
+  int first = found;
+  while (first > 0 && !lines.GetItems(first)->FromNewLine) --first;
+  auto lineEnd = [&](int start) {
+    int e = start;
+    while (e + 1 < lines.Count() && !lines.GetItems(e + 1)->FromNewLine) ++e;
+    return e;
+  };
+  int last = lineEnd(first);
+  for (bool next = true; next && last + 1 < lines.Count();) {
+    next = false;
+    for (int i = last + 1; i <= lineEnd(last + 1); ++i)
+      if (lines.GetItems(i)->LineBoxTop() <= y) next = true;
+    if (next) {
+      first = last + 1;
+      last = lineEnd(first);
+    }
+  }
+  for (int i = first; i <= last; ++i) {
+    const TRFDrawLineInfo* d = lines.GetItems(i);
+    if (strict) {
+      if (d->Left <= x && x < d->Left + d->Width && d->LineBoxTop() <= y && y <= d->Top + d->Height) drawIndex = i;
+    } else if (d->Left <= x && (drawIndex < 0 || d->Left >= lines.GetItems(drawIndex)->Left)) {
+      drawIndex = i;
+    }
+  }
+  if (drawIndex < 0 && !strict) drawIndex = first;
+  if (drawIndex < 0) return;
+  const TRFDrawLineInfo* d = lines.GetItems(drawIndex);
+  TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  if (item->StyleNo < 0) {
+    offs = x - d->Left < d->Width / 2 ? 0 : 1;
+    return;
+  }
+  if (d->Length == 0) {
+    offs = 1;
+    return;
+  }
+  TCanvas* canvas = GetFormatCanvas();
+  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), ParaOf(d->ItemNo)->BiDiMode,
+                           GetDocumentFlags() & dfUseStylePPI, 0, false);
+  // The nearest caret position; on a tie the later one only when x is at or right of it.
+  int best = 0;
+  Integer bestDistance = std::abs(x - d->Left);
+  for (int i = 1; i <= d->Length; ++i) {
+    const Integer at = d->Left + d->SpaceBefore + TextExtent(canvas, lines.GetSubString(drawIndex, Items(), i, 1),
+                                                             item->IsUnicode());
+    const Integer distance = std::abs(x - at);
+    if (distance < bestDistance || (distance == bestDistance && x >= at)) {
+      best = i;
+      bestDistance = distance;
+    }
+  }
+  offs = best + 1;
+}
+
 }  // namespace qz

@@ -176,6 +176,14 @@ class TCustomRFFormattedData : public TCustomRFData {
   // The selection's ends in draw items, in document order; startNo -1 when nothing is selected.
   void GetDrawItemSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs) const;
 
+  // The draw item and the offset in it nearest to a point in document coordinates; strict: only a piece
+  // whose box holds the point. drawIndex -1 when there is none.
+  void FindDrawItemAtPos(Integer x, Integer y, bool strict, int& offs, int& drawIndex);
+  void DrawItemToItem(int drawIndex, int drawItemOffs, int& itemNo, int& itemOffs) const;
+  void ItemToDrawItem(int itemNo, int offs, int& drawIndex, int& drawItemOffs) const;
+  int GetOffsBeforeDrawItem(int drawIndex) const;
+  int GetOffsAfterDrawItem(int drawIndex) const;
+
   int FindDrawItemOfItem(int itemNo) const;
   // The first draw item whose line box reaches below y.
   int GetFirstVisibleDrawItem(Integer y) const;
