@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 
@@ -535,6 +536,48 @@ TEST_F(Formatting, ItemAndDrawItemPositionsConvert) {
     doc_.DrawItemToItem(d, o, item, back);
     EXPECT_EQ(item, 0);
     EXPECT_EQ(back, c.itemOffs);
+  }
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST_F(Formatting, MixedDirectionsAreShownInVisualOrder) {
+  TFontInfo* font = style_.TextStyles()->GetItem(0);
+  font->FontName = "DejaVu Sans";
+  font->Unicode = true;
+  Columns(60);
+  struct Case {
+    TRFBiDiMode para;
+    std::vector<std::u16string> pieces;
+    std::vector<int> visual;  // the pieces from left to right
+  } cases[] = {
+      {rfbdLeftToRight, {u"\u05D0\u05D1", u"\u05D2\u05D3", u"\u05D4\u05D5"}, {2, 1, 0}},
+      {rfbdRightToLeft, {u"\u05D0\u05D1", u"ab", u"cd", u"\u05D4\u05D5"}, {3, 1, 2, 0}},
+      {rfbdLeftToRight, {u"ab", u"cd", u"ef"}, {0, 1, 2}},
+      {rfbdUnspecified, {u"\u05D0\u05D1", u"\u05D2\u05D3"}, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.para);
+    doc_.Clear();
+    Para(0)->BiDiMode = c.para;
+    Para(0)->Alignment = rfaLeft;
+    for (std::size_t i = 0; i < c.pieces.size(); ++i)
+      doc_.AddTextTag(RFWideStringToRawUnicode(c.pieces[i]), 0, {}, i == 0 ? 0 : -1);
+    Format();
+    ASSERT_EQ(doc_.DrawItems()->Count(), static_cast<int>(c.pieces.size()));
+    std::vector<int> order(c.pieces.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return Draw(a)->Left < Draw(b)->Left; });
+    EXPECT_EQ(order, c.visual);
+    Integer x = doc_.Margin;  // laid end to end from the line's start
+    for (int i : order) {
+      EXPECT_EQ(Draw(i)->Left, x);
+      x += Draw(i)->Width;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/controls/Graphics.h"
 #include "platform/gui/Gdi.h"
+#include "platform/gui/StringType.h"
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFItemBase.h"
 #include "richtext/model/RFItems.h"
@@ -503,13 +504,50 @@ void TCustomRFFormattedData::FinishLine(TRFFormattingState& st, bool lastLineOfP
   const Integer free = st.LineLeft + st.LineWidth - (end->Left + end->Width);
   TRFAlignment align = para->Alignment;
   if (align == rfaJustify && para->BiDiMode == rfbdRightToLeft) align = rfaRight;
-  if (align == rfaJustify && lastLineOfPara) align = rfaLeft;
+  if (align == rfaJustify && (lastLineOfPara || para->BiDiMode == rfbdLeftToRight)) align = rfaLeft;
   if (align == rfaJustify) {
     if (last > first) RFJustifyLine(drawItems_.get(), Items(), first, last, free);
-    return;
+    return;  // a justified line of one piece stays where it is
   }
   const Integer shift = align == rfaRight ? free : align == rfaCenter ? std::max<Integer>(free / 2, 0) : 0;
   for (int i = first; i <= last; ++i) drawItems_->GetItems(i)->Left += shift;
+  if (para->BiDiMode != rfbdUnspecified) ReorderLine(first, last, para);
+}
+
+// The direction of a piece's first and last character: the text style's when it has one, else the
+// characters' classes; the paragraph's for non-text pieces and neutral characters.
+TRFPieceDirections TCustomRFFormattedData::PieceDirections(int drawIndex, bool paraRTL) {
+  TRFPieceDirections dirs{paraRTL, paraRTL};
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  if (item->StyleNo < 0 || d->Length < 1) return dirs;
+  const TRFBiDiMode styleMode = GetRFStyle()->TextStyles()->GetItem(GetActualStyle(item))->BiDiMode;
+  if (styleMode != rfbdUnspecified) return {styleMode == rfbdRightToLeft, styleMode == rfbdRightToLeft};
+  AnsiString text = drawItems_->GetString(drawIndex, Items());
+  if (!item->IsUnicode()) text = RFAnsiToRawUnicode(GetItemCodePageForItem(item), text);
+  const auto* chars = reinterpret_cast<const char16_t*>(text.data());
+  const int n = static_cast<int>(text.size() / 2);
+  Word types[2] = {};
+  GetStringTypeExW(0, CT_CTYPE2, chars, 1, &types[0]);
+  GetStringTypeExW(0, CT_CTYPE2, chars + n - 1, 1, &types[1]);
+  auto apply = [](Word type, bool& rtl) {
+    if (type == C2_LEFTTORIGHT) rtl = false;
+    else if (type == C2_RIGHTTOLEFT) rtl = true;
+  };
+  apply(types[0], dirs.StartRTL);
+  apply(types[1], dirs.EndRTL);
+  return dirs;
+}
+
+void TCustomRFFormattedData::ReorderLine(int first, int last, TParaInfo* para) {
+  const bool paraRTL = para->BiDiMode == rfbdRightToLeft;
+  const TRFDrawLineInfo* head = drawItems_->GetItems(first);
+  if (paraRTL && !GetItem(head->ItemNo)->GetContinuesPara() && head->Offs <= 1)
+    for (int i = first; i <= last; ++i) drawItems_->GetItems(i)->Left -= para->FirstIndent;
+  if (last == first) return;
+  std::vector<TRFPieceDirections> dirs;
+  for (int i = first; i <= last; ++i) dirs.push_back(PieceDirections(i, paraRTL));
+  RFReorderLine(drawItems_.get(), first, last, dirs, paraRTL);
 }
 
 void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {

@@ -208,6 +208,8 @@ class TCustomRFFormattedData : public TCustomRFData {
   void BeginLine(TRFFormattingState& st, TRFDrawLineInfo* piece, Integer ascent);
   void RaiseLineAscent(TRFFormattingState& st, Integer ascent);
   void FinishLine(TRFFormattingState& st, bool lastLineOfPara);
+  TRFPieceDirections PieceDirections(int drawIndex, bool paraRTL);
+  void ReorderLine(int first, int last, TParaInfo* para);
   void SettleTab(TRFFormattingState& st);
   void FormatText(TRFFormattingState& st, int itemNo);
   void FormatInline(TRFFormattingState& st, int itemNo);
