@@ -1,6 +1,7 @@
 // Character placement, outline metrics and grapheme clusters on the toolkit's text layout.
 #include "platform/gui/Gdi.h"
 #include "platform/gui/GdiQt.h"
+#include "platform/gui/StringType.h"
 #include "platform/rtl/Cp1252.h"
 
 #include <QTextBoundaryFinder>
@@ -142,6 +143,30 @@ char16_t* CharNextW(const char16_t* text) {
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, reinterpret_cast<const QChar*>(text), n);
   const qsizetype next = finder.toNextBoundary();
   return const_cast<char16_t*>(text + (next > 0 ? next : n));
+}
+
+bool GetStringTypeExW(DWORD, DWORD infoType, const char16_t* text, int count, Word* charType) {
+  if (infoType != CT_CTYPE2 || !text || !charType) return false;
+  if (count < 0) count = static_cast<int>(std::char_traits<char16_t>::length(text)) + 1;
+  for (int i = 0; i < count; ++i) {
+    switch (QChar(text[i]).direction()) {
+      case QChar::DirL: charType[i] = C2_LEFTTORIGHT; break;
+      case QChar::DirR:
+      case QChar::DirAL: charType[i] = C2_RIGHTTOLEFT; break;
+      case QChar::DirEN: charType[i] = C2_EUROPENUMBER; break;
+      case QChar::DirES: charType[i] = C2_EUROPESEPARATOR; break;
+      case QChar::DirET: charType[i] = C2_EUROPETERMINATOR; break;
+      case QChar::DirAN: charType[i] = C2_ARABICNUMBER; break;
+      case QChar::DirCS: charType[i] = C2_COMMONSEPARATOR; break;
+      case QChar::DirB: charType[i] = C2_BLOCKSEPARATOR; break;
+      case QChar::DirS: charType[i] = C2_SEGMENTSEPARATOR; break;
+      case QChar::DirWS: charType[i] = C2_WHITESPACE; break;
+      case QChar::DirNSM:
+      case QChar::DirBN: charType[i] = C2_NOTAPPLICABLE; break;
+      default: charType[i] = C2_OTHERNEUTRAL; break;
+    }
+  }
+  return true;
 }
 
 char16_t* CharPrevW(const char16_t* start, const char16_t* current) {

@@ -1,4 +1,5 @@
 #include "GdiTestSupport.h"
+#include "platform/gui/StringType.h"
 
 #include <vector>
 
@@ -109,6 +110,24 @@ TEST_F(TextPlacement, MetricsClustersAndGlyphOutput) {
   EXPECT_GT(inked, 20);
   EXPECT_GT(same, inked * 9 / 10);
   SelectObject(reference.dc(), GetStockObject(SYSTEM_FONT));
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST(StringType, BidirectionalClasses) {
+  const char16_t text[] = u"a\u05D0\u0628 1,+$\u0661\u0300\t\n";
+  const Word expected[] = {C2_LEFTTORIGHT,     C2_RIGHTTOLEFT,      C2_RIGHTTOLEFT,      C2_WHITESPACE,
+                           C2_EUROPENUMBER,    C2_COMMONSEPARATOR,  C2_EUROPESEPARATOR,  C2_EUROPETERMINATOR,
+                           C2_ARABICNUMBER,    C2_NOTAPPLICABLE,    C2_SEGMENTSEPARATOR, C2_BLOCKSEPARATOR};
+  Word types[12] = {};
+  ASSERT_TRUE(GetStringTypeExW(0, CT_CTYPE2, text, 12, types));
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(types[i], expected[i]) << i;
+  EXPECT_FALSE(GetStringTypeExW(0, CT_CTYPE1, text, 12, types));
+  EXPECT_FALSE(GetStringTypeExW(0, CT_CTYPE2, nullptr, 1, types));
 }
 
 }  // namespace

@@ -1,0 +1,959 @@
+#include "richtext/view/format/CRFFData.h"
+
+#include "platform/controls/Graphics.h"
+#include "platform/gui/Gdi.h"
+#include "platform/gui/StringType.h"
+#include "richtext/model/RFData.h"
+#include "richtext/model/RFItemBase.h"
+#include "richtext/model/RFItems.h"
+#include "richtext/model/RFParaStyles.h"
+#include "richtext/model/RFStyle.h"
+#include "richtext/model/RFTextMeasure.h"
+#include "richtext/model/RFTextStyleDraw.h"
+#include "richtext/model/RFUnicode.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qz {
+
+void TRFSelectingInfo::InitE(Byte state) {
+  DrawItemEOffs = DrawItemSOffs;
+  DrawItemENo = DrawItemSNo;
+  DrawItemEWordOffs1 = DrawItemSWordOffs1;
+  DrawItemEWordOffs2 = DrawItemSWordOffs2;
+  SWordState = state;
+  EWordState = state == 3 ? 3 : 0;
+}
+
+bool TRFSelectingInfo::IsInSWord(Integer drawIndex, Integer offs) const {
+  return drawIndex == DrawItemSNo && DrawItemSWordOffs1 <= offs && offs <= DrawItemSWordOffs2;
+}
+
+bool TRFSelectingInfo::AfterSWord(Integer drawIndex, Integer offs) const {
+  return drawIndex > DrawItemSNo || (drawIndex == DrawItemSNo && offs > DrawItemSWordOffs2);
+}
+
+bool TRFSelectingInfo::BeforeSWord(Integer drawIndex, Integer offs) const {
+  return drawIndex < DrawItemSNo || (drawIndex == DrawItemSNo && offs < DrawItemSWordOffs1);
+}
+
+bool TRFSelectingInfo::AreWordsChanged(Integer drawIndex, Integer offs) const {
+  return (BeforeSWord(drawIndex, offs) && offs > DrawItemEOffs) || (AfterSWord(drawIndex, offs) && offs < DrawItemEOffs);
+}
+
+// The guess is computed in 64 bits: a long text times a wide room overflows 32.
+int RFFitByInterpolation(int n, Integer room, const std::function<Integer(int)>& measure) {
+  // A long text is measured by a prefix that doubles until it no longer fits, so that a line costs about
+  // what it holds, not the whole rest of the text.
+  int probe = static_cast<int>(std::min<Int64>(n, std::max<Int64>(64, 2 * Int64(room))));
+  while (probe < n && measure(probe) <= room) probe = static_cast<int>(std::min<Int64>(n, 2 * Int64(probe)));
+  n = probe;
+  Integer hiWidth = measure(n);
+  if (hiWidth >= 0 && hiWidth <= room) return n;
+  int lo = 0, hi = n;
+  Integer loWidth = 0;
+  while (lo + 1 < hi) {
+    if (hiWidth == loWidth) ++hiWidth;
+    Int64 guess = lo + Int64(room - loWidth) * (hi - lo) / (hiWidth - loWidth);
+    int c = static_cast<int>(std::clamp<Int64>(guess, lo + 1, hi - 1));
+    Integer w = measure(c);
+    if (w == room) {
+      lo = hi = c;
+    } else if (w < room && w > 0) {
+      lo = c;
+      loWidth = w;
+    } else {
+      hi = c;
+      hiWidth = w;
+    }
+  }
+  return lo;
+}
+
+void RFExactLineSplit(Integer h, Integer& ascent, Integer& descent) {
+  h = std::max<Integer>(h, 4);
+  ascent = static_cast<Integer>(std::nearbyint(0.8 * h));
+  descent = h - ascent;
+}
+
+Integer RFSettlePendingTab(TRFDrawLines* drawItems, int tabDrawItemNo, TRFTabAlign align, Integer tabPos,
+                           Integer rightEdge) {
+  TRFDrawLineInfo* last = drawItems->GetItems(drawItems->Count() - 1);
+  TRFDrawLineInfo* tab = drawItems->GetItems(tabDrawItemNo);
+  const Integer pos = std::min(tabPos, rightEdge);
+  const Integer lastEnd = last->Left + last->Width;
+  Integer gap = align == rftaRight ? pos - lastEnd : (2 * pos - (tab->Left + tab->Width) - lastEnd) / 2;
+  gap = std::max<Integer>(gap, 0);
+  tab->Width += gap;
+  for (int i = tabDrawItemNo + 1; i < drawItems->Count(); ++i) drawItems->GetItems(i)->Left += gap;
+  return last->Left + last->Width;
+}
+
+namespace {
+
+bool BeginsWithSpace(const TRFDrawLineInfo* d, const TRFItemList* items) {
+  const TCustomRFItemInfo* item = items->GetItem(d->ItemNo);
+  return item->StyleNo >= 0 && d->Length > 0 && RFItemCharIsSpace(item->ItemText, d->Offs, item->ItemFlags);
+}
+
+}  // namespace
+
+void RFJustifyLine(TRFDrawLines* drawItems, const TRFItemList* items, int first, int last, Integer free) {
+  int start = last;
+  while (start > first && items->GetItem(drawItems->GetItems(start)->ItemNo)->StyleNo != rfsTab) --start;
+  int count = 0;
+  for (int i = start + 1; i <= last; ++i) count += BeginsWithSpace(drawItems->GetItems(i), items);
+  for (int i = start + 1; i <= last; ++i) {
+    TRFDrawLineInfo* d = drawItems->GetItems(i);
+    if (count > 0 && BeginsWithSpace(d, items)) {
+      const Integer share = free / count;
+      d->SpaceBefore = share;
+      d->Width += share;
+      free -= share;
+      --count;
+    }
+    const TRFDrawLineInfo* prev = drawItems->GetItems(i - 1);
+    d->Left = prev->Left + prev->Width;
+  }
+}
+
+// Pieces are inserted in logical order at a moving index: a left-to-right run appends in a left-to-right
+// paragraph and steps past the piece before in a right-to-left one; other runs stay put or go to the front.
+void RFReorderLine(TRFDrawLines* drawItems, int first, int last, const std::vector<TRFPieceDirections>& dirs,
+                   bool paraRTL) {
+  std::vector<int> visual;
+  std::vector<Integer> gaps;
+  std::size_t at = 0;
+  bool prevEnd = paraRTL;
+  for (int i = first; i <= last; ++i) {
+    const TRFPieceDirections& d = dirs[i - first];
+    const bool runRTL = prevEnd == d.StartRTL ? d.StartRTL : paraRTL;
+    if (!runRTL) at = !paraRTL ? visual.size() : at < visual.size() ? at + 1 : at;
+    else if (paraRTL) at = 0;
+    visual.insert(visual.begin() + at, i);
+    prevEnd = d.EndRTL;
+    const TRFDrawLineInfo* p = drawItems->GetItems(i);
+    const TRFDrawLineInfo* before = i > first ? drawItems->GetItems(i - 1) : nullptr;
+    gaps.push_back(before ? p->Left - before->Left - before->Width : 0);
+  }
+  Integer x = drawItems->GetItems(first)->Left;
+  for (int i : visual) {
+    TRFDrawLineInfo* p = drawItems->GetItems(i);
+    p->Left = x;
+    x += p->Width + gaps[i - first];
+  }
+}
+
+bool BreakAnywhere = false;
+
+// The formatted document.
+
+namespace {
+
+bool ContinuesLine(const TCustomRFItemInfo* item) { return item->GetContinuesPara() && !item->GetLineBreakBefore(); }
+
+bool IsExact(const TParaInfo* p) {
+  return p->LineSpacingType == rflsLineHeightAtLeast || p->LineSpacingType == rflsLineHeightExact;
+}
+
+}  // namespace
+
+TCustomRFFormattedData::TCustomRFFormattedData() : drawItems_(std::make_unique<TRFDrawLines>()) {}
+
+TCustomRFFormattedData::~TCustomRFFormattedData() { drawItems_->Clear(); }
+
+TCanvas* TCustomRFFormattedData::GetCanvas() {
+  auto* root = dynamic_cast<TCustomRFFormattedData*>(GetRootDocument());
+  return root && root != this ? root->GetCanvas() : nullptr;
+}
+
+TCanvas* TCustomRFFormattedData::GetFormattingCanvas(TCanvas* canvas) {
+  auto* root = dynamic_cast<TCustomRFFormattedData*>(GetRootDocument());
+  return root && root != this ? root->GetFormattingCanvas(canvas) : canvas;
+}
+
+void TCustomRFFormattedData::ClearTemporal() {
+  drawItems_->Clear();
+  lastFormattedItemNo_ = -1;
+  documentHeight_ = GetTopMargin() + GetBottomMargin();
+}
+
+void TCustomRFFormattedData::ForceFormat(int resizeFlag) {
+  Format(false, true, 0, resizeFlag, false, GetFormatCanvas(), 0, false);
+}
+
+int TCustomRFFormattedData::FindDrawItemOfItem(int itemNo) const {
+  for (int i = 0; i < drawItems_->Count(); ++i)
+    if (drawItems_->GetItems(i)->ItemNo == itemNo) return i;
+  return -1;
+}
+
+int TCustomRFFormattedData::GetFirstVisibleDrawItem(Integer y) const {
+  for (int i = 0; i < drawItems_->Count(); ++i)
+    if (drawItems_->GetItems(i)->LineBoxBottom() > y) return i;
+  return drawItems_->Count() - 1;
+}
+
+TParaInfo* TCustomRFFormattedData::ParaOf(int itemNo) {
+  return GetRFStyle()->ParaStyles()->GetItem(GetItem(itemNo)->ParaNo);
+}
+
+void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag,
+                                    bool onlyTail, TCanvas* canvas, int depth, bool noScroll) {
+  if (skipNextFormat_) {
+    skipNextFormat_ = false;
+    return;
+  }
+  if (depth > 1 || !GetRFStyle() || (formatting_ && depth == 0)) return;
+  if (onlyTail && lastFormattedItemNo_ >= ItemCount() - 1) return;
+  if (!canvas) canvas = GetFormatCanvas();
+  const bool top = depth == 0;
+  struct Guard {
+    bool& flag;
+    bool on;
+    ~Guard() {
+      if (on) flag = false;
+    }
+  } guard{formatting_, top};
+  if (top) formatting_ = true;
+
+  TRFFormattingState st;
+  st.MaxLineChars = GetMaxLength();
+  st.WordWrap = GetWordWrap();
+  st.Canvas = canvas;
+
+  int keepItem = -1;
+  Integer keepOffs = 0, keepVOffs = GetVOffs();
+  if (top && keepScrollPosition && !noScroll && drawItems_->Count() > 0) {
+    int d = FindDrawItemOfItem(drawItems_->GetItems(GetFirstVisibleDrawItem(GetVOffs()))->ItemNo);
+    keepItem = drawItems_->GetItems(d)->ItemNo;
+    keepOffs = GetVOffs() - drawItems_->GetItems(d)->Top;
+  }
+
+  const Integer oldTextWidth = textWidth_, oldDocumentWidth = documentWidth_;
+  int first = onlyTail ? lastFormattedItemNo_ + 1 : 0;
+  documentWidth_ = std::max<Integer>(GetWidth() - GetLeftMargin() - GetRightMargin(), GetMinTextWidth());
+  textWidth_ = GetMaxTextWidth() < 1 ? documentWidth_ : std::min(GetMaxTextWidth(), documentWidth_);
+
+  if (force || !keepScrollPosition || oldTextWidth != textWidth_ || oldDocumentWidth != documentWidth_) {
+    if (onlyTail && lastFormattedItemNo_ >= 0) {
+      st.BaseLine = documentHeight_ - GetBottomMargin() - ParaOf(lastFormattedItemNo_)->SpaceAfter;
+    } else {
+      st.BaseLine = GetTopMargin();
+      ClearTemporal();
+      first = 0;
+    }
+    st.DrawItemCount = drawItems_->Count();
+    LayOut(st, first, ItemCount() - 1);
+    documentHeight_ = GetBottomMargin() + st.BaseLine + st.LineDescent + lastExtra_ +
+                      (ItemCount() > 0 ? ParaOf(ItemCount() - 1)->SpaceAfter : 0);
+  }
+  AdjustVScrollUnits();
+
+  const Integer width = GetWidth(), height = GetHeight();
+  skipNextFormat_ = true;
+  SetDocumentAreaSize(GetLeftMargin() + documentWidth_ + GetRightMargin(), documentHeight_, true);
+  skipNextFormat_ = false;
+  if (width != GetWidth() || height != GetHeight()) {
+    formatting_ = false;
+    Format(keepScrollPosition, force, reformatFlag, resizeFlag, false, canvas, depth + 1, false);
+    formatting_ = top;
+  }
+  if (!top) return;
+  if (keepScrollPosition && !noScroll) {
+    int d = keepItem >= 0 ? FindDrawItemOfItem(keepItem) : -1;
+    ScrollTo(d < 0 ? 0 : drawItems_->GetItems(d)->Top + keepOffs, false);
+  } else if (onlyTail) {
+    ScrollTo(keepVOffs, false);
+  }
+  lastFormattedItemNo_ = ItemCount() - 1;
+  ItemsFormatted(0, ItemCount() - 1, false);
+  AfterFullFormat();
+}
+
+void TCustomRFFormattedData::LayOut(TRFFormattingState& st, int firstItemNo, int lastItemNo) {
+  lastExtra_ = 0;
+  for (int i = firstItemNo; i <= lastItemNo; ++i) {
+    TCustomRFItemInfo* item = GetItem(i);
+    if (item->StartsParagraph()) st.FirstParaItemNo = i;
+    if (item->StyleNo >= 0) FormatText(st, i);
+    else if (item->QueryBool(0)) FormatWholeLine(st, i);
+    else FormatInline(st, i);
+  }
+  SettleTab(st);
+  FinishLine(st, true);
+}
+
+void TCustomRFFormattedData::FormatParas(int start, int end, bool /*updateView*/, int itemsDelta) {
+  TRFDrawLines& d = *drawItems_;
+  if (d.Count() == 0 || ItemCount() == 0) return;
+  auto line = [&](int i) { return ContinuesLine(GetItem(d.GetItems(i)->ItemNo)); };
+  while (start > 0 && (d.GetItems(start - 1)->ItemNo == d.GetItems(start)->ItemNo || line(start))) --start;
+  auto continuesAfter = [&](int i) {
+    const int itemNo = d.GetItems(i)->ItemNo + itemsDelta;
+    return itemNo >= 0 && itemNo < ItemCount() && ContinuesLine(GetItem(itemNo));
+  };
+  while (end + 1 < d.Count() && (d.GetItems(end + 1)->ItemNo == d.GetItems(end)->ItemNo || continuesAfter(end + 1)))
+    ++end;
+
+  int first = d.GetItems(start)->ItemNo, last = d.GetItems(end)->ItemNo + itemsDelta;
+  ClampItemNo(first);
+  ClampItemNo(last);
+  last = std::max(last, first);
+
+  Integer top = GetTopMargin();
+  for (int i = start - 1; i >= 0; --i) {
+    top = std::max(top, d.GetItems(i)->LineBoxBottom());
+    if (d.GetItems(i)->FromNewLine) break;
+  }
+  Integer oldNextTop = -1;
+  for (int i = end + 1; i < d.Count() && (i == end + 1 || !d.GetItems(i)->FromNewLine); ++i)
+    oldNextTop = i == end + 1 ? d.GetItems(i)->LineBoxTop() : std::min(oldNextTop, d.GetItems(i)->LineBoxTop());
+  const int oldCount = d.Count();
+
+  TRFFormattingState st;
+  st.BaseLine = top;
+  st.DrawItemCount = start;
+  st.MaxLineChars = GetMaxLength();
+  st.WordWrap = GetWordWrap();
+  st.Canvas = GetFormatCanvas();
+  d.MarkDeleted(start, end);
+  LayOut(st, first, last);
+  st.BaseLine += lastExtra_;
+  lastExtra_ = 0;
+  d.RemoveHole();
+
+  // The next line's top: the paragraph spacing, and a break's space before of paragraph style 0.
+  Integer bottom = st.BaseLine + st.LineDescent;
+  const bool hasNext = last + 1 < ItemCount();
+  if (!hasNext || GetItem(last + 1)->StartsParagraph()) bottom += ParaOf(last)->SpaceAfter;
+  if (hasNext && GetItem(last + 1)->StartsParagraph()) {
+    bottom += ParaOf(last + 1)->SpaceBefore;
+    if (GetItem(last + 1)->StyleNo == rfsBreak) bottom += GetRFStyle()->ParaStyles()->GetItem(0)->SpaceBefore;
+  }
+
+  if (itemsDelta != 0 || d.Count() != oldCount || bottom != oldNextTop) {
+    const Integer shift = hasNext ? bottom - oldNextTop : 0;
+    Integer newEnd = bottom;
+    for (int i = st.DrawItemCount; i < d.Count(); ++i) {
+      TRFDrawLineInfo* di = d.GetItems(i);
+      di->Top += shift;
+      di->ItemNo += itemsDelta;
+      if (i == 0 || d.GetItems(i - 1)->ItemNo != di->ItemNo) GetItem(di->ItemNo)->DrawIndex = i;
+      newEnd = std::max(newEnd, di->LineBoxBottom());
+    }
+    if (hasNext) newEnd += ParaOf(ItemCount() - 1)->SpaceAfter;
+    if (GetBottomMargin() + newEnd != documentHeight_) {
+      documentHeight_ = GetBottomMargin() + newEnd;
+      AdjustVScrollUnits();
+      skipNextFormat_ = true;
+      SetDocumentAreaSize(GetAreaWidth(), documentHeight_, false);
+      skipNextFormat_ = false;
+    }
+  }
+  lastFormattedItemNo_ = ItemCount() - 1;
+  ItemsFormatted(first, last, true);
+}
+
+void TCustomRFFormattedData::LoadMetrics(TRFFormattingState& st, Integer styleNo) {
+  if (styleNo == st.LastTextStyle) return;
+  GetRFStyle()->TextStyles()->GetItem(styleNo)->ApplyToCanvas(st.Canvas, rfbdUnspecified,
+                                                               GetDocumentFlags() & dfUseStylePPI, 0, false);
+  GetTextMetrics(st.Canvas->Handle(), &st.TextMetric);
+  st.LastTextStyle = styleNo;
+}
+
+Integer TCustomRFFormattedData::Measure(TRFFormattingState& st, const AnsiString& text, int from, int count,
+                                        bool unicode) {
+  SIZE size{0, 0};
+  if (count <= 0) return 0;
+  if (unicode) RFGetWideTextExtent(st.Canvas, reinterpret_cast<const char16_t*>(text.data()) + from, count, size);
+  else GetTextExtentPoint32(st.Canvas->Handle(), text.data() + from, count, &size);
+  return size.cx;
+}
+
+void TCustomRFFormattedData::InsertDrawItem(TRFFormattingState& st, TRFDrawLineInfo* d) {
+  drawItems_->Insert(st.DrawItemCount++, d);
+}
+
+void TCustomRFFormattedData::RaiseLineAscent(TRFFormattingState& st, Integer ascent) {
+  if (ascent <= st.LineAscent || st.LineSpacingExact) return;
+  const Integer diff = ascent - st.LineAscent;
+  for (int i = st.DrawItemCount - 1; i >= 0; --i) {
+    TRFDrawLineInfo* d = drawItems_->GetItems(i);
+    d->Top += diff;
+    if (d->FromNewLine) break;
+  }
+  st.BaseLine += diff;
+  st.LineAscent = ascent;
+}
+
+void TCustomRFFormattedData::BeginLine(TRFFormattingState& st, TRFDrawLineInfo* piece, Integer ascent) {
+  piece->FromNewLine = true;
+  st.CurX = 0;
+  st.BaseLine += lastExtra_;
+  lastExtra_ = 0;
+  st.LineAscent = ascent;
+  if (st.LineSpacingExact) st.LineAscent = st.ExactAscent;
+  else if (st.LineSpacingAtLeast) st.LineAscent = std::max(st.LineAscent, st.ExactAscent);
+  st.BaseLine += st.LineDescent + st.LineAscent;
+  piece->Top = st.BaseLine - ascent;
+}
+
+void TCustomRFFormattedData::SettleTab(TRFFormattingState& st) {
+  if (st.PendingTabDrawItemNo < 0) return;
+  st.CurX = RFSettlePendingTab(drawItems_.get(), st.PendingTabDrawItemNo, st.PendingTabAlign, st.PendingTabPos,
+                               st.LineLeft + st.LineWidth) -
+            st.LineLeft;
+  st.PendingTabDrawItemNo = -1;
+}
+
+void TCustomRFFormattedData::StartNewLine(TRFFormattingState& st, int itemNo, bool trimTrailingSpace) {
+  // Without dfTrimSpaces the space at a wrap stays at the line's end.
+  if (trimTrailingSpace && (GetDocumentFlags() & dfTrimSpaces) && !st.SpaceSkipped && st.DrawItemCount > 0) {
+    const int n = st.DrawItemCount - 1;
+    TRFDrawLineInfo* d = drawItems_->GetItems(n);
+    TCustomRFItemInfo* item = GetItem(d->ItemNo);
+    if (item->StyleNo >= 0 && d->Length > 0 && !(d->FromNewLine && d->Length == 1) &&
+        RFItemCharIsSpace(item->ItemText, d->Offs + d->Length - 1, item->ItemFlags)) {
+      if (d->Length > 1 || n == 0 || drawItems_->GetItems(n - 1)->ItemNo != d->ItemNo) {
+        --d->Length;
+        const Integer current = st.LastTextStyle;
+        LoadMetrics(st, GetActualStyle(item));
+        d->Width = d->SpaceBefore + Measure(st, item->ItemText, d->Offs - 1, d->Length, item->IsUnicode());
+        if (current >= 0) LoadMetrics(st, current);
+      } else {
+        drawItems_->Delete(n);
+        --st.DrawItemCount;
+      }
+      st.SpaceSkipped = true;
+    }
+  }
+  SettleTab(st);
+  FinishLine(st, st.NewPara);
+
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  TParaInfo* para = ParaOf(itemNo);
+  Integer left = para->LeftIndent;
+  if (st.NewPara && !item->GetLineBreakBefore() && !item->QueryBool(0)) left += para->FirstIndent;
+  st.RightIndent = para->RightIndent;
+  st.TabOrigin = para->LeftIndent;
+  if (st.NewPara && !item->GetLineBreakBefore())
+    st.LineDescent += (itemNo > 0 ? ParaOf(itemNo - 1)->SpaceAfter : 0) + para->SpaceBefore;
+  const bool wraps = st.WordWrap && !para->Options.Contains(rfpaoNoWrap);
+  st.LineWidth = (wraps ? textWidth_ : documentWidth_) - st.RightIndent - left;
+  st.LineLeft = GetLeftMargin() + left;
+  st.CharsOnLine = 0;
+  st.LineSpacingExact = para->LineSpacingType == rflsLineHeightExact;
+  st.LineSpacingAtLeast = para->LineSpacingType == rflsLineHeightAtLeast;
+  if (IsExact(para)) RFExactLineSplit(para->LineSpacing, st.ExactAscent, st.ExactDescent);
+}
+
+void TCustomRFFormattedData::FinishLine(TRFFormattingState& st, bool lastLineOfPara) {
+  lastExtra_ = 0;
+  if (st.SkipFinish) {
+    st.SkipFinish = false;
+    return;
+  }
+  if (st.DrawItemCount == 0) return;
+  const int last = st.DrawItemCount - 1;
+  if (GetItem(drawItems_->GetItems(last)->ItemNo)->QueryBool(0)) return;
+  int first = last;
+  while (first > 0 && !drawItems_->GetItems(first)->FromNewLine) --first;
+  TParaInfo* para = ParaOf(drawItems_->GetItems(first)->ItemNo);
+
+  // Line spacing.
+  Integer minTop = INT32_MAX, maxBottom = INT32_MIN, textTop = INT32_MAX, textBottom = INT32_MIN;
+  for (int i = first; i <= last; ++i) {
+    const TRFDrawLineInfo* d = drawItems_->GetItems(i);
+    minTop = std::min(minTop, d->Top);
+    maxBottom = std::max(maxBottom, d->Top + d->Height);
+    if (GetItem(d->ItemNo)->StyleNo >= 0) {
+      textTop = std::min(textTop, d->Top);
+      textBottom = std::max(textBottom, d->Top + d->Height);
+    }
+  }
+  Integer extra = 0, above = 0;
+  switch (para->LineSpacingType) {
+    case rflsPercent:
+      if (para->LineSpacing != 100 && para->LineSpacing >= 50 && textTop <= textBottom)
+        extra = (textBottom - textTop) * (para->LineSpacing - 100) / 100;
+      break;
+    case rflsSpaceBetween:
+      if (para->LineSpacing >= 0) extra = para->LineSpacing;
+      break;
+    case rflsLineHeightAtLeast:
+    case rflsLineHeightExact:
+      above = st.ExactAscent - (st.BaseLine - minTop);
+      extra = st.ExactDescent - (maxBottom - st.BaseLine);
+      if (para->LineSpacingType == rflsLineHeightAtLeast) {
+        above = std::max<Integer>(above, 0);
+        extra = std::max<Integer>(extra, 0);
+      }
+      break;
+  }
+  for (int i = first; i <= last; ++i) {
+    if (above != 0) drawItems_->GetItems(i)->ExtraSpaceAbove = above;
+    if (extra != 0) drawItems_->GetItems(i)->ExtraSpaceBelow = extra;
+  }
+  lastExtra_ = IsExact(para) ? 0 : extra;
+
+  // Horizontal placement.
+  const TRFDrawLineInfo* end = drawItems_->GetItems(last);
+  const Integer free = st.LineLeft + st.LineWidth - (end->Left + end->Width);
+  TRFAlignment align = para->Alignment;
+  if (align == rfaJustify && para->BiDiMode == rfbdRightToLeft) align = rfaRight;
+  if (align == rfaJustify && (lastLineOfPara || para->BiDiMode == rfbdLeftToRight)) align = rfaLeft;
+  if (align == rfaJustify) {
+    if (last > first) RFJustifyLine(drawItems_.get(), Items(), first, last, free);
+    return;  // a justified line of one piece stays where it is
+  }
+  const Integer shift = align == rfaRight ? free : align == rfaCenter ? std::max<Integer>(free / 2, 0) : 0;
+  for (int i = first; i <= last; ++i) drawItems_->GetItems(i)->Left += shift;
+  if (para->BiDiMode != rfbdUnspecified) ReorderLine(first, last, para);
+}
+
+// The direction of a piece's first and last character: the text style's when it has one, else the
+// characters' classes; the paragraph's for non-text pieces and neutral characters.
+TRFPieceDirections TCustomRFFormattedData::PieceDirections(int drawIndex, bool paraRTL) {
+  TRFPieceDirections dirs{paraRTL, paraRTL};
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  if (item->StyleNo < 0 || d->Length < 1) return dirs;
+  const TRFBiDiMode styleMode = GetRFStyle()->TextStyles()->GetItem(GetActualStyle(item))->BiDiMode;
+  if (styleMode != rfbdUnspecified) return {styleMode == rfbdRightToLeft, styleMode == rfbdRightToLeft};
+  AnsiString text = drawItems_->GetString(drawIndex, Items());
+  if (!item->IsUnicode()) text = RFAnsiToRawUnicode(GetItemCodePageForItem(item), text);
+  const auto* chars = reinterpret_cast<const char16_t*>(text.data());
+  const int n = static_cast<int>(text.size() / 2);
+  Word types[2] = {};
+  GetStringTypeExW(0, CT_CTYPE2, chars, 1, &types[0]);
+  GetStringTypeExW(0, CT_CTYPE2, chars + n - 1, 1, &types[1]);
+  auto apply = [](Word type, bool& rtl) {
+    if (type == C2_LEFTTORIGHT) rtl = false;
+    else if (type == C2_RIGHTTOLEFT) rtl = true;
+  };
+  apply(types[0], dirs.StartRTL);
+  apply(types[1], dirs.EndRTL);
+  return dirs;
+}
+
+void TCustomRFFormattedData::ReorderLine(int first, int last, TParaInfo* para) {
+  const bool paraRTL = para->BiDiMode == rfbdRightToLeft;
+  const TRFDrawLineInfo* head = drawItems_->GetItems(first);
+  if (paraRTL && !GetItem(head->ItemNo)->GetContinuesPara() && head->Offs <= 1)
+    for (int i = first; i <= last; ++i) drawItems_->GetItems(i)->Left -= para->FirstIndent;
+  if (last == first) return;
+  std::vector<TRFPieceDirections> dirs;
+  for (int i = first; i <= last; ++i) dirs.push_back(PieceDirections(i, paraRTL));
+  RFReorderLine(drawItems_.get(), first, last, dirs, paraRTL);
+}
+
+void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  const bool unicode = item->IsUnicode();
+  const AnsiString& text = item->ItemText;
+  const int length = RFItemTextLength(text, item->ItemFlags);
+  if (!ContinuesLine(item)) {
+    st.NewPara = true;
+    st.SpaceSkipped = false;
+  }
+  LoadMetrics(st, GetActualStyle(item));
+  const TEXTMETRIC& tm = st.TextMetric;
+  auto charAt = [&](int i) -> char16_t {
+    return unicode ? reinterpret_cast<const char16_t*>(text.data())[i] : static_cast<unsigned char>(text[i]);
+  };
+  const bool trim = GetDocumentFlags() & dfTrimSpaces;
+  const bool wraps = st.WordWrap && !ParaOf(itemNo)->Options.Contains(rfpaoNoWrap);
+  // Justified paragraphs place each word, with its leading space, as a piece of its own.
+  const bool byWords = ParaOf(itemNo)->Alignment == rfaJustify;
+
+  auto place = [&](int pos, int count, bool needNewLine) {
+    bool firstPiece = pos == 0;
+    if (count == 0) {
+      auto* d = new TRFDrawLineInfo(0, 0, itemNo, false, 0, tm.tmHeight);
+      d->Offs = pos + 1;
+      if (ContinuesLine(item) || !needNewLine) {
+        RaiseLineAscent(st, tm.tmAscent);
+        d->Top = st.BaseLine - tm.tmAscent;
+        st.LineDescent = std::max<Integer>(st.LineDescent, tm.tmDescent);
+      } else {
+        StartNewLine(st, itemNo, false);
+        BeginLine(st, d, tm.tmAscent);
+        st.LineDescent = tm.tmDescent;
+      }
+      d->Left = st.CurX + st.LineLeft;
+      if (firstPiece) item->DrawIndex = st.DrawItemCount;
+      InsertDrawItem(st, d);
+      return;
+    }
+    while (count > 0) {
+      if (needNewLine) {
+        StartNewLine(st, itemNo, !st.NewPara);
+        st.CurX = 0;
+        if (trim && !st.SpaceSkipped && !st.NewPara && count >= 2 && charAt(pos) == u' ') {
+          ++pos;
+          --count;
+        }
+        st.SpaceSkipped = false;
+      }
+      const Integer room = std::max<Integer>(st.LineWidth - st.CurX, 0);
+      int n = count;
+      if (wraps && st.MaxLineChars > 0) n = std::min<int>(n, std::max<int>(st.MaxLineChars - st.CharsOnLine, 0));
+      int fit = !wraps ? n : RFFitByInterpolation(n, room, [&](int c) { return Measure(st, text, pos, c, unicode); });
+      if (fit == 0) {
+        if (!needNewLine) {
+          st.NewPara = false;
+          needNewLine = true;
+          continue;
+        }
+        fit = 1;
+      }
+      int piece = fit, skip = 0;
+      if (fit < count && wraps && !BreakAnywhere) {
+        int b = -1;
+        if (unicode) {
+          const char16_t* p = reinterpret_cast<const char16_t*>(text.data()) + pos;
+          const char16_t* at = RFFindLineBreak(p, fit, true);
+          if (at) b = static_cast<int>(at - p);
+        } else {
+          for (int j = std::min(fit, count - 1); j >= 0 && b < 0; --j)
+            if (charAt(pos + j) == u' ') b = j;
+        }
+        if (b < 0 && trim && charAt(pos + fit) == u' ') b = fit;
+        if (b >= 0) {
+          if (trim && charAt(pos + b) == u' ' && b > 0) {
+            piece = b;
+            skip = 1;
+            st.SpaceSkipped = true;
+          } else {
+            piece = b + 1;
+          }
+        } else if (!needNewLine) {
+          st.NewPara = false;
+          needNewLine = true;
+          continue;
+        }
+      }
+      const Integer width = Measure(st, text, pos, piece, unicode);
+      auto* d = new TRFDrawLineInfo(st.CurX + st.LineLeft, 0, itemNo, false, width, tm.tmHeight);
+      d->Offs = pos + 1;
+      d->Length = piece;
+      if (needNewLine) {
+        BeginLine(st, d, tm.tmAscent);
+        d->Left = st.LineLeft;
+        st.LineDescent = tm.tmDescent;
+      } else {
+        RaiseLineAscent(st, tm.tmAscent);
+        d->Top = st.BaseLine - tm.tmAscent;
+        st.LineDescent = std::max<Integer>(st.LineDescent, tm.tmDescent);
+      }
+      if (st.LineSpacingExact) st.LineDescent = st.ExactDescent;
+      else if (st.LineSpacingAtLeast) st.LineDescent = std::max(st.LineDescent, st.ExactDescent);
+      st.CharsOnLine += piece;
+      if (firstPiece) item->DrawIndex = st.DrawItemCount;
+      InsertDrawItem(st, d);
+      st.CurX += width;
+      st.NewPara = false;
+      firstPiece = false;
+      needNewLine = true;
+      pos += piece + skip;
+      count -= piece + skip;
+    }
+  };
+
+  if (!byWords) {
+    place(0, length, !ContinuesLine(item));
+    return;
+  }
+  if (length == 0) place(0, 0, !ContinuesLine(item));
+  for (int pos = 0; pos < length;) {
+    int end = pos + 1;
+    while (end < length && charAt(end) != u' ') ++end;
+    place(pos, end - pos, pos == 0 && !ContinuesLine(item));
+    pos = end;
+  }
+}
+
+void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
+  auto* d = new TRFDrawLineInfo(0, 0, itemNo, false, rect ? rect->GetWidth() : 0, rect ? rect->GetHeight() : 0);
+  const bool isTab = item->StyleNo == rfsTab;
+  TRFScreenDeviceRes res;
+  res.LeftMargin = GetLeftMargin();
+  int tabX = 0;
+  AnsiString leader;
+  TRFTabAlign tabAlign = rftaLeft;
+  auto findTab = [&](Integer x) {
+    GetRFStyle()->FindNextTabStop(item->ParaNo, x, res, tabX, leader, tabAlign, GetBiDiMode(), st.TabOrigin,
+                                  st.RightIndent);
+  };
+  TParaInfo* para = ParaOf(itemNo);
+  const bool wraps = st.WordWrap && !para->Options.Contains(rfpaoNoWrap);
+  if (isTab) {
+    SettleTab(st);
+    findTab(st.CurX + st.LineLeft);
+    d->Width = tabX - st.CurX - st.LineLeft;
+    if (tabX <= st.LineLeft + st.LineWidth && tabAlign == rftaRight) d->Width = 0;
+  }
+  const bool stay = (ContinuesLine(item) && st.LineWidth >= st.CurX + d->Width &&
+                     (st.MaxLineChars < 1 || st.CharsOnLine != st.MaxLineChars)) ||
+                    (ContinuesLine(item) && !wraps);
+  const Integer ascent = rect && rect->VAlign == 1 ? d->Height / 2 : d->Height;
+  if (stay) {
+    RaiseLineAscent(st, ascent);
+    d->Top = st.BaseLine - ascent;
+    st.LineDescent = std::max<Integer>(st.LineDescent, d->Height - ascent);
+    ++st.CharsOnLine;
+  } else {
+    StartNewLine(st, itemNo, item->GetContinuesPara());
+    if (item->GetContinuesPara()) st.NewPara = false;
+    BeginLine(st, d, ascent);
+    st.LineDescent = d->Height - st.LineAscent;
+    if (st.LineSpacingExact) st.LineDescent = st.ExactDescent;
+    else if (st.LineSpacingAtLeast) st.LineDescent = std::max(st.LineDescent, st.ExactDescent);
+    st.CharsOnLine = 1;
+  }
+  st.NewPara = false;
+  d->Left = st.CurX + st.LineLeft;
+  if (isTab) {
+    findTab(d->Left);
+    static_cast<TRFTabItemInfo*>(item)->Leader = leader;
+    d->Width = std::max<Integer>(tabX - d->Left, 0);
+    if (tabAlign != rftaLeft) {
+      d->Width = 0;
+      st.PendingTabDrawItemNo = st.DrawItemCount;
+      st.PendingTabAlign = tabAlign;
+      st.PendingTabPos = tabX;
+    }
+  }
+  st.CurX += d->Width;
+  item->DrawIndex = st.DrawItemCount;
+  InsertDrawItem(st, d);
+}
+
+void TCustomRFFormattedData::FormatWholeLine(TRFFormattingState& st, int itemNo) {
+  SettleTab(st);
+  FinishLine(st, true);
+  st.BaseLine += lastExtra_;
+  lastExtra_ = 0;
+  st.SkipFinish = false;
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  st.LineDescent += (itemNo > 0 ? ParaOf(itemNo - 1)->SpaceAfter : 0) + ParaOf(itemNo)->SpaceBefore;
+  auto* d = new TRFDrawLineInfo(GetLeftMargin(), 0, itemNo, true, textWidth_, 0);
+  if (item->StyleNo == rfsBreak) {
+    constexpr Integer m = 5;
+    st.LineDescent += GetRFStyle()->ParaStyles()->GetItem(0)->SpaceBefore;
+    d->Top = st.BaseLine + st.LineDescent;
+    d->Height = 2 * m + 1;
+    st.BaseLine += st.LineDescent + m + 1;
+    st.LineAscent = st.LineDescent = m;
+  } else {
+    d->Top = st.BaseLine + st.LineDescent;
+    d->Width = 0;
+    st.BaseLine += st.LineDescent;
+    st.LineAscent = st.LineDescent = 0;
+  }
+  st.NewPara = true;
+  item->DrawIndex = st.DrawItemCount;
+  InsertDrawItem(st, d);
+}
+
+void TCustomRFFormattedData::GetDrawItemSelectionBounds(int& startNo, int& startOffs, int& endNo,
+                                                        int& endOffs) const {
+  startNo = FSelStartNo;
+  startOffs = FSelStartOffs;
+  endNo = FSelEndNo;
+  endOffs = FSelEndOffs;
+  if (startNo < 0) return;
+  if (endNo < startNo || (endNo == startNo && endOffs < startOffs)) {
+    std::swap(startNo, endNo);
+    std::swap(startOffs, endOffs);
+  }
+}
+
+Integer TCustomRFFormattedData::TextExtent(TCanvas* canvas, const AnsiString& text, bool unicode) {
+  SIZE size{0, 0};
+  if (unicode) RFGetWideTextExtent(canvas, reinterpret_cast<const char16_t*>(text.data()), int(text.size() / 2), size);
+  else GetTextExtentPoint32(canvas->Handle(), text.data(), int(text.size()), &size);
+  return size.cx;
+}
+
+// The first part of a piece carries its justification space; a later part starts after it.
+void TCustomRFFormattedData::DrawTextPart(TCanvas* canvas, int drawIndex, Integer x, Integer xs, Integer ys,
+                                          const AnsiString& text, bool selected, bool firstPart, int startOffset) {
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  const Integer styleNo = GetActualStyle(item);
+  TRFStyle* style = GetRFStyle();
+  const TRFTextDrawStates state = selected ? rftdsSelected : 0;
+  style->ApplyStyleColor(canvas, styleNo, state, false, rfcmColor);
+  Integer width = TextExtent(canvas, text, item->IsUnicode());
+  Integer spaceBefore = 0;
+  if (firstPart) {
+    spaceBefore = d->SpaceBefore;
+    width += spaceBefore;
+  } else {
+    x += d->SpaceBefore;
+  }
+  style->DrawStyleText(text, canvas, d->ItemNo, startOffset + d->Offs - 1, styleNo, this, spaceBefore, x - xs,
+                       d->Top - ys, width, d->Height, 0, state, false, false, rfcmColor, ParaOf(d->ItemNo)->BiDiMode,
+                       nullptr);
+}
+
+void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Integer yShift, Integer xShift,
+                                     bool asImage) {
+  TRFDrawLines& lines = *drawItems_;
+  if (lines.Count() == 0 || !GetRFStyle()) return;
+  const Integer xs = GetHOffs() + clipRect.left + xShift, ys = GetVOffs() + clipRect.top + yShift;
+  const Integer docBottom = clipRect.bottom + GetVOffs() + yShift;
+  canvas->Brush()->SetStyle(bsClear);
+  int sNo, sOffs, eNo, eOffs;
+  GetDrawItemSelectionBounds(sNo, sOffs, eNo, eOffs);
+  Integer lastStyle = -1;
+  for (int i = GetFirstVisibleDrawItem(GetVOffs() + clipRect.top + yShift); i < lines.Count(); ++i) {
+    const TRFDrawLineInfo* d = lines.GetItems(i);
+    if (d->FromNewLine && d->LineBoxTop() > docBottom) break;
+    TCustomRFItemInfo* item = GetItem(d->ItemNo);
+    if (item->StyleNo < 0) continue;
+    const Integer styleNo = GetActualStyle(item);
+    if (styleNo != lastStyle) {
+      GetRFStyle()->ApplyStyle(canvas, styleNo, ParaOf(d->ItemNo)->BiDiMode, GetDocumentFlags() & dfUseStylePPI, 0,
+                               false);
+      lastStyle = styleNo;
+    }
+    const AnsiString text = lines.GetString(i, Items());
+    const bool outside = asImage || sNo < 0 || i < sNo || i > eNo || (i == eNo && eOffs <= 1) ||
+                         (i == sNo && sOffs > d->Length);
+    const bool whole = !outside && (i > sNo || sOffs <= 1) && (i < eNo || eOffs > d->Length);
+    DrawTextPart(canvas, i, d->Left, xs, ys, text, whole, true, 1);
+    if (outside || whole) continue;
+    const int first = i == sNo ? sOffs : 1, last = i == eNo ? eOffs - 1 : d->Length;
+    if (last < first) continue;
+    const bool unicode = item->IsUnicode();
+    const Integer prefix = first < 2 ? 0 : TextExtent(canvas, lines.GetSubString(i, Items(), first - 1, 1), unicode);
+    DrawTextPart(canvas, i, d->Left + prefix, xs, ys, lines.GetSubString(i, Items(), last - first + 1, first), true,
+                 false, first);
+  }
+}
+
+int TCustomRFFormattedData::GetOffsBeforeDrawItem(int drawIndex) const {
+  return GetItem(drawItems_->GetItems(drawIndex)->ItemNo)->StyleNo >= 0 ? 1 : 0;
+}
+
+int TCustomRFFormattedData::GetOffsAfterDrawItem(int drawIndex) const {
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  return GetItem(d->ItemNo)->StyleNo >= 0 ? d->Length + 1 : 1;
+}
+
+void TCustomRFFormattedData::DrawItemToItem(int drawIndex, int drawItemOffs, int& itemNo, int& itemOffs) const {
+  if (drawIndex < 0 || drawIndex >= drawItems_->Count()) {
+    itemNo = itemOffs = -1;
+    return;
+  }
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  itemNo = d->ItemNo;
+  itemOffs = GetItem(itemNo)->StyleNo >= 0 ? d->Offs + drawItemOffs - 1 : drawItemOffs;
+}
+
+// A position at a wrap belongs to the upper line; one in a space dropped at the wrap goes to the next piece.
+void TCustomRFFormattedData::ItemToDrawItem(int itemNo, int offs, int& drawIndex, int& drawItemOffs) const {
+  drawIndex = -1;
+  drawItemOffs = offs;
+  if (itemNo < 0 || itemNo >= ItemCount()) return;
+  int i = GetItem(itemNo)->DrawIndex;
+  if (i < 0 || i >= drawItems_->Count() || drawItems_->GetItems(i)->ItemNo != itemNo) i = FindDrawItemOfItem(itemNo);
+  if (i < 0) return;
+  if (GetItem(itemNo)->StyleNo < 0) {
+    drawIndex = i;
+    return;
+  }
+  while (i + 1 < drawItems_->Count() && drawItems_->GetItems(i + 1)->ItemNo == itemNo &&
+         offs > drawItems_->GetItems(i)->Offs + drawItems_->GetItems(i)->Length)
+    ++i;
+  const TRFDrawLineInfo* d = drawItems_->GetItems(i);
+  drawIndex = i;
+  drawItemOffs = offs - d->Offs + 1;
+  if (drawItemOffs > d->Length + 1 && i + 1 < drawItems_->Count()) {
+    drawIndex = i + 1;
+    drawItemOffs = GetOffsBeforeDrawItem(i + 1);
+  }
+}
+
+void TCustomRFFormattedData::FindDrawItemAtPos(Integer x, Integer y, bool strict, int& offs, int& drawIndex) {
+  TRFDrawLines& lines = *drawItems_;
+  drawIndex = -1;
+  offs = 0;
+  if (lines.Count() == 0) return;
+  // The line by y: the last piece beginning at or above y, then its whole line.
+  int found = 0;
+  if (y >= lines.GetItems(0)->Top + lines.GetItems(0)->Height) {
+    int lo = 1, hi = lines.Count() - 1;
+    while (lo <= hi) {
+      const int mid = (lo + hi) / 2;
+      if (lines.GetItems(mid)->LineBoxTop() <= y) {
+        found = mid;
+        lo = mid + 1;
+      } else {
+        hi = mid - 1;
+      }
+    }
+  }
+  int first = found;
+  while (first > 0 && !lines.GetItems(first)->FromNewLine) --first;
+  auto lineEnd = [&](int start) {
+    int e = start;
+    while (e + 1 < lines.Count() && !lines.GetItems(e + 1)->FromNewLine) ++e;
+    return e;
+  };
+  int last = lineEnd(first);
+  for (bool next = true; next && last + 1 < lines.Count();) {
+    next = false;
+    for (int i = last + 1; i <= lineEnd(last + 1); ++i)
+      if (lines.GetItems(i)->LineBoxTop() <= y) next = true;
+    if (next) {
+      first = last + 1;
+      last = lineEnd(first);
+    }
+  }
+  for (int i = first; i <= last; ++i) {
+    const TRFDrawLineInfo* d = lines.GetItems(i);
+    if (strict) {
+      if (d->Left <= x && x < d->Left + d->Width && d->LineBoxTop() <= y && y <= d->Top + d->Height) drawIndex = i;
+    } else if (d->Left <= x && (drawIndex < 0 || d->Left >= lines.GetItems(drawIndex)->Left)) {
+      drawIndex = i;
+    }
+  }
+  if (drawIndex < 0 && !strict) drawIndex = first;
+  if (drawIndex < 0) return;
+  const TRFDrawLineInfo* d = lines.GetItems(drawIndex);
+  TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  if (item->StyleNo < 0) {
+    offs = x - d->Left < d->Width / 2 ? 0 : 1;
+    return;
+  }
+  if (d->Length == 0) {
+    offs = 1;
+    return;
+  }
+  TCanvas* canvas = GetFormatCanvas();
+  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), ParaOf(d->ItemNo)->BiDiMode,
+                           GetDocumentFlags() & dfUseStylePPI, 0, false);
+  // The nearest caret position; on a tie the later one only when x is at or right of it.
+  int best = 0;
+  Integer bestDistance = std::abs(x - d->Left);
+  for (int i = 1; i <= d->Length; ++i) {
+    const Integer at = d->Left + d->SpaceBefore + TextExtent(canvas, lines.GetSubString(drawIndex, Items(), i, 1),
+                                                             item->IsUnicode());
+    const Integer distance = std::abs(x - at);
+    if (distance < bestDistance || (distance == bestDistance && x >= at)) {
+      best = i;
+      bestDistance = distance;
+    }
+  }
+  offs = best + 1;
+}
+
+}  // namespace qz

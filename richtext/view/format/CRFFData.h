@@ -1,0 +1,223 @@
+// The formatted document's companions: hyperlink rectangles, soft page breaks, the word and paragraph
+// selection state of the mouse, and the line-building steps that formatting applies to draw items.
+#pragma once
+
+#include "platform/controls/Controls.h"
+#include "platform/gui/Gdi.h"
+#include "richtext/model/RFCommon.h"
+#include "richtext/model/RFData.h"
+#include "richtext/model/RFParaProps.h"
+#include "richtext/view/format/DLines.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qz {
+
+class TCanvas;
+class TRFItemList;
+class TParaInfo;
+
+// One hyperlink rectangle; ID is the number in its document (without FirstJumpNo).
+class TRFJumpInfo : public TObject {
+  QZ_CLASS(TRFJumpInfo, TObject)
+
+ public:
+  TCustomRFData* RFData = nullptr;
+  Integer Left = 0, Top = 0, Width = 0, Height = 0;
+  Integer ID = 0;
+  Integer DrawIndex = 0;
+  TCursor Cursor = 0;
+};
+
+// Where a printed page begins; ExtraData belongs to an item printed in parts.
+class TRFSoftPageBreakInfo : public TObject {
+  QZ_CLASS(TRFSoftPageBreakInfo, TObject)
+
+ public:
+  Integer ItemNo = 0, Offset = 0, ExtraData = 0;
+};
+
+class TRFSoftPageBreakList : public TRFList {
+  QZ_CLASS(TRFSoftPageBreakList, TRFList)
+};
+
+// Selection by words or paragraphs while the mouse moves. SWordState: 0 the moving end is inside the
+// press word, 1 it left it, 2 it came back, 3 paragraph mode; EWordState: 0 the end word is selected
+// whole, 2 characters follow it.
+class TRFSelectingInfo : public TObject {
+  QZ_CLASS(TRFSelectingInfo, TObject)
+
+ public:
+  Integer DrawItemSOffs = 0, DrawItemEOffs = 0;
+  Integer DrawItemSWordOffs1 = 0, DrawItemSWordOffs2 = 0;
+  Integer DrawItemEWordOffs1 = 0, DrawItemEWordOffs2 = 0;
+  Integer DrawItemSNo = 0, DrawItemENo = 0;
+  Byte SWordState = 0, EWordState = 0;
+
+  void InitE(Byte state);
+  bool IsInSWord(Integer drawIndex, Integer offs) const;
+  bool AfterSWord(Integer drawIndex, Integer offs) const;
+  bool BeforeSWord(Integer drawIndex, Integer offs) const;
+  bool IsEWord(Integer w1, Integer w2) const { return w1 == DrawItemEWordOffs1 && w2 == DrawItemEWordOffs2; }
+  bool AreWordsChanged(Integer drawIndex, Integer offs) const;
+};
+
+// Characters of n that fit into room, found by interpolation over whole-text extents; measure(c) answers
+// the width of the first c characters.
+int RFFitByInterpolation(int n, Integer room, const std::function<Integer(int)>& measure);
+
+// Exact and at-least line spacing: the line height h (at least 4) split 0.8 above, 0.2 below the
+// baseline, the ascent rounded halves to even.
+void RFExactLineSplit(Integer h, Integer& ascent, Integer& descent);
+
+// A right or centre tab whose width waits for the text after it. Widens the tab's draw item so that the
+// text ends at (right) or centres on (centre) the tab position, at most rightEdge; the draw items after
+// it move along. Answers the x where the line's last draw item ends.
+Integer RFSettlePendingTab(TRFDrawLines* drawItems, int tabDrawItemNo, TRFTabAlign align, Integer tabPos,
+                           Integer rightEdge);
+
+// Spreads free pixels over the line's pieces that begin with a space, after the line's last tab only;
+// the first piece of the line never takes any. The pieces after the start are laid end to end.
+void RFJustifyLine(TRFDrawLines* drawItems, const TRFItemList* items, int first, int last, Integer free);
+
+// Visual order of a line of mixed directions: each piece with the direction of its first and last
+// character (true: right to left). Pieces keep their gaps; the line starts where its first piece did.
+struct TRFPieceDirections {
+  bool StartRTL, EndRTL;
+};
+void RFReorderLine(TRFDrawLines* drawItems, int first, int last, const std::vector<TRFPieceDirections>& dirs,
+                   bool paraRTL);
+
+// One pass of formatting: the line under construction and what the next piece needs.
+struct TRFFormattingState {
+  Integer CurX = 0, BaseLine = 0, LineDescent = 0, LineAscent = 0;
+  bool NewPara = true;
+  Integer LineWidth = -1, LineLeft = 0;
+  int DrawItemCount = 0;
+  Integer TabOrigin = 0, RightIndent = 0;
+  Integer LastTextStyle = -1;
+  int FirstParaItemNo = -1;
+  Integer ExactAscent = 0, ExactDescent = 0;
+  Integer CharsOnLine = 0, MaxLineChars = 0;
+  bool SkipFinish = true;
+  int PendingTabDrawItemNo = -1;
+  TRFTabAlign PendingTabAlign = rftaLeft;
+  Integer PendingTabPos = 0;
+  bool SpaceSkipped = false;
+  TCanvas* Canvas = nullptr;
+  TEXTMETRIC TextMetric{};
+  bool WordWrap = true;
+  bool LineSpacingExact = false, LineSpacingAtLeast = false;
+};
+
+// Lines break where the text stops fitting, without looking for break opportunities.
+extern bool BreakAnywhere;
+
+// Document flags the formatted layer tests.
+constexpr TRFDocumentFlags dfUseJumps = 1, dfTrimSpaces = 2, dfNoControlPlacement = 4, dfNoMouseClamp = 16,
+                           dfPrinting = 32, dfUseExtentEx = 64, dfEditorData = 128;
+
+// The document with a geometry: formatting turns its items into draw items. Where it is shown (area,
+// margins, scroll offsets, canvas) is asked through the owner operations that its descendants answer.
+class TCustomRFFormattedData : public TCustomRFData {
+  QZ_CLASS(TCustomRFFormattedData, TCustomRFData)
+
+ public:
+  TCustomRFFormattedData();
+  ~TCustomRFFormattedData() override;
+
+  TRFDrawLines* DrawItems() const { return drawItems_.get(); }
+  Integer DocumentWidth() const { return documentWidth_; }
+  Integer DocumentHeight() const { return documentHeight_; }
+  Integer TextWidth() const { return textWidth_; }
+  int LastFormattedItemNo() const { return lastFormattedItemNo_; }
+
+  // The owner.
+  virtual Integer GetAreaWidth() = 0;
+  virtual Integer GetAreaHeight() = 0;
+  virtual Integer GetLeftMargin() = 0;
+  virtual Integer GetRightMargin() = 0;
+  virtual Integer GetTopMargin() = 0;
+  virtual Integer GetBottomMargin() = 0;
+  virtual Integer GetMinTextWidth() = 0;
+  virtual Integer GetMaxTextWidth() = 0;
+  virtual Integer GetWidth() = 0;
+  virtual Integer GetHeight() = 0;
+  virtual void SetDocumentAreaSize(Integer width, Integer height, bool updateH) = 0;
+  virtual void AdjustVScrollUnits() = 0;
+  virtual Integer GetHOffs() { return 0; }
+  virtual Integer GetVOffs() { return 0; }
+  virtual void ScrollTo(Integer y, bool redraw) = 0;
+  virtual void HScrollTo(Integer x) = 0;
+  virtual Integer GetVSmallStep() = 0;
+  virtual TCanvas* GetCanvas();
+  virtual TCanvas* GetFormattingCanvas(TCanvas* canvas);
+  // Text wraps at the text width; 0 characters means no limit per line.
+  virtual bool GetWordWrap() { return true; }
+  virtual Integer GetMaxLength() { return 0; }
+
+  virtual void ClearTemporal();
+  virtual void Format(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag, bool onlyTail,
+                      TCanvas* canvas, int depth = 0, bool noScroll = false);
+  void ForceFormat(int resizeFlag);
+  // After an edit that keeps the widths: rebuilds the paragraphs around draw items start..end in place and
+  // moves the rest; itemsDelta items were inserted (or removed, negative), later items numbered anew.
+  void FormatParas(int start, int end, bool updateView, int itemsDelta);
+  TCanvas* GetFormatCanvas() { return GetFormattingCanvas(GetCanvas()); }
+  // Called after every format with the items it covered.
+  virtual void ItemsFormatted(int /*firstItemNo*/, int /*lastItemNo*/, bool /*partial*/) {}
+  virtual void AfterFullFormat() {}
+
+  // Paints the part of the document in clipRect (canvas coordinates after the shifts): text pieces, the
+  // selected part of a piece drawn over the unselected whole.
+  void PaintTo(TCanvas* canvas, const TRect& clipRect, Integer yShift, Integer xShift, bool asImage);
+  // The selection's ends in draw items, in document order; startNo -1 when nothing is selected.
+  void GetDrawItemSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs) const;
+
+  // The draw item and the offset in it nearest to a point in document coordinates; strict: only a piece
+  // whose box holds the point. drawIndex -1 when there is none.
+  void FindDrawItemAtPos(Integer x, Integer y, bool strict, int& offs, int& drawIndex);
+  void DrawItemToItem(int drawIndex, int drawItemOffs, int& itemNo, int& itemOffs) const;
+  void ItemToDrawItem(int itemNo, int offs, int& drawIndex, int& drawItemOffs) const;
+  int GetOffsBeforeDrawItem(int drawIndex) const;
+  int GetOffsAfterDrawItem(int drawIndex) const;
+
+  int FindDrawItemOfItem(int itemNo) const;
+  // The first draw item whose line box reaches below y.
+  int GetFirstVisibleDrawItem(Integer y) const;
+
+ protected:
+  // The selection in draw items: the anchor and the moving end (offsets as in the draw item).
+  int FSelStartNo = -1, FSelStartOffs = 0, FSelEndNo = -1, FSelEndOffs = 0;
+
+ private:
+  std::unique_ptr<TRFDrawLines> drawItems_;
+  Integer documentWidth_ = 0, documentHeight_ = 0, textWidth_ = 0;
+  int lastFormattedItemNo_ = -1;
+  bool skipNextFormat_ = false;
+  bool formatting_ = false;
+  Integer lastExtra_ = 0;  // extra space below the line finished last
+
+  void LayOut(TRFFormattingState& st, int firstItemNo, int lastItemNo);
+  TParaInfo* ParaOf(int itemNo);
+  void LoadMetrics(TRFFormattingState& st, Integer styleNo);
+  Integer Measure(TRFFormattingState& st, const AnsiString& text, int from, int count, bool unicode);
+  void StartNewLine(TRFFormattingState& st, int itemNo, bool trimTrailingSpace);
+  void BeginLine(TRFFormattingState& st, TRFDrawLineInfo* piece, Integer ascent);
+  void RaiseLineAscent(TRFFormattingState& st, Integer ascent);
+  void FinishLine(TRFFormattingState& st, bool lastLineOfPara);
+  TRFPieceDirections PieceDirections(int drawIndex, bool paraRTL);
+  void ReorderLine(int first, int last, TParaInfo* para);
+  void SettleTab(TRFFormattingState& st);
+  void FormatText(TRFFormattingState& st, int itemNo);
+  void FormatInline(TRFFormattingState& st, int itemNo);
+  void FormatWholeLine(TRFFormattingState& st, int itemNo);
+  void InsertDrawItem(TRFFormattingState& st, TRFDrawLineInfo* d);
+  Integer TextExtent(TCanvas* canvas, const AnsiString& text, bool unicode);
+  void DrawTextPart(TCanvas* canvas, int drawIndex, Integer x, Integer xs, Integer ys, const AnsiString& text,
+                    bool selected, bool firstPart, int startOffset);
+};
+
+}  // namespace qz

@@ -1,0 +1,66 @@
+// Draw items: the formatted pieces of a document's lines, and their list with the hole that partial
+// reformatting fills.
+#pragma once
+
+#include "platform/classes/Lists.h"
+#include "richtext/model/RFCommon.h"
+
+namespace qz {
+
+class TRFItemList;
+
+// One formatted piece: characters of one text item on one line, or one whole non-text item. Geometry is
+// in pixels of the canvas formatted for; Offs is 1-based in the item text (0 for non-text pieces).
+class TRFDrawLineInfo : public TObject {
+  QZ_CLASS(TRFDrawLineInfo, TObject)
+
+ public:
+  Integer SpaceBefore = 0;  // justification's share, included in Width
+  Integer Left = 0, Top = 0, Width = 0, Height = 0;
+  Integer ItemNo = 0;
+  Integer Offs = 0, Length = 0;
+  Integer ExtraSpaceBelow = 0, ExtraSpaceAbove = 0;
+  bool FromNewLine = false;
+
+  TRFDrawLineInfo() = default;
+  TRFDrawLineInfo(Integer left, Integer top, Integer itemNo, bool fromNewLine, Integer width, Integer height);
+
+  virtual void SetData(Integer left, Integer top, Integer itemNo, bool fromNewLine);
+  virtual void SetSize(Integer width, Integer height);
+  // Pieces that printing splits over pages override these.
+  virtual bool InitSplit() { return false; }
+  virtual bool CanStartOnPage() { return false; }
+  virtual bool SplitOnPage() { return false; }
+
+  // The line box: from Top - ExtraSpaceAbove to Top + Height + ExtraSpaceBelow.
+  Integer LineBoxTop() const { return Top - ExtraSpaceAbove; }
+  Integer LineBoxBottom() const { return Top + Height + ExtraSpaceBelow; }
+};
+
+// The draw items in document order; owns them. MarkDeleted frees a range but keeps its slots as a hole
+// that later insertions at the hole's start overwrite in increasing order; RemoveHole closes the rest.
+class TRFDrawLines : public TList {
+  QZ_CLASS(TRFDrawLines, TList)
+
+ public:
+  ~TRFDrawLines() override;
+
+  TRFDrawLineInfo* GetItems(int index) const { return static_cast<TRFDrawLineInfo*>(Get(index)); }
+  void MarkDeleted(int first, int last);
+  void Insert(int index, TRFDrawLineInfo* drawItem);
+  void Delete(int index);
+  void RemoveHole();
+  void Clear() override;
+  int HoleStart() const { return holeStart_; }
+  int HoleCount() const { return holeCount_; }
+
+  // The characters of a text piece; from its start-th character (1-based) at most count of them.
+  AnsiString GetString(int index, const TRFItemList* items) const;
+  AnsiString GetSubString(int index, const TRFItemList* items, int count, int start) const;
+
+ private:
+  int holeStart_ = -1;
+  int holeCount_ = 0;
+};
+
+}  // namespace qz
