@@ -9,6 +9,7 @@
 #include "foundation/ui/UFormLookAndFeelHook.h"
 #include "foundation/ui/ULookAndFeel.h"
 #include "foundation/ui/UBusyCursor.h"
+#include "htmlmarkup/box/sb.h"
 #include "flatui/PixelBlending.h"
 #include "flatui/ThemeServices.h"
 #include "module/forms/UFunction1.h"
@@ -73,6 +74,7 @@ int RunStatementForm(int argc, char** argv) {
   DrawThemedBorderProc = [](TWinControl* control) { GetThemeServices()->DrawControlBorder(control, true); };
   RegisterModuleForms();
   InitEditControls();
+  HtmlBoxStartup();
   SetPlainMessageProc(&ShowPlainBox);
   InstallProgramChooser();
   Application->Initialize();
@@ -88,6 +90,7 @@ int RunStatementForm(int argc, char** argv) {
   UnregisterBusyCursors();
   RemoveProgramChooser();
   SetPlainMessageProc(nullptr);
+  HtmlMessageProc = nullptr;
   return 0;
 }
 

@@ -22,7 +22,6 @@ namespace qz {
 namespace {
 
 constexpr TColor MaskColor = clFuchsia;
-constexpr int MaxLines = 21;
 
 // A picture of the given size on the mask colour, drawn by `draw`.
 template <class Draw>
@@ -129,25 +128,19 @@ AnsiString BoxCaption(const AnsiString& caption) {
 }
 
 // The markup as plain text with the escapes of HtmlEscape undone.
-AnsiString PlainText(const AnsiString& markup) {
-  AnsiString plain = MarkupToPlainText(TextToHtmlLines(markup));
-  plain = StringReplace(plain, "&lt;", "<", rfReplaceAll);
-  plain = StringReplace(plain, "&gt;", ">", rfReplaceAll);
-  return StringReplace(plain, "&amp;", "&", rfReplaceAll);
-}
 
 void LogBoxText(const AnsiString& markup) {
   const char* log = std::getenv("QZ_MESSAGE_LOG");
   if (!log || !*log) return;
   std::ofstream(log, std::ios::app | std::ios::binary)
-      << AnsiToUtf8(StringReplace(PlainText(markup), "\r\n", "\n", rfReplaceAll)) << '\n';
+      << AnsiToUtf8(StringReplace(HtmlPlainText(markup), "\r\n", "\n", rfReplaceAll)) << '\n';
 }
 
 // Fills a new box for one text and panel, shows it modally and frees it; the modal result.
 TModalResult RunBox(const AnsiString& text, const AnsiString& helpText, const AnsiString& caption, bool question) {
   LogBoxText(text);
   if (MessageBoxHandler) {  // a front end without windows answers every message box itself
-    const int answer = MessageBoxHandler(PlainText(text), BoxCaption(caption),
+    const int answer = MessageBoxHandler(HtmlPlainText(text), BoxCaption(caption),
                                          question ? MB_YESNO | MB_ICONQUESTION : MB_OK | MB_ICONINFORMATION);
     return answer == IDYES || answer == IDOK ? mrOk : mrCancel;
   }
@@ -165,32 +158,6 @@ TModalResult RunBox(const AnsiString& text, const AnsiString& helpText, const An
 
 }  // namespace
 
-AnsiString TextToHtmlLines(const AnsiString& text) {
-  AnsiString s = text;
-  ReplaceAllText(s, "\r\n", "<BR>");
-  ReplaceAllText(s, "<BR>", "\r\n");
-  std::vector<AnsiString> lines;
-  std::size_t start = 0;
-  while (start < s.size()) {
-    const std::size_t end = s.find_first_of("\r\n", start);
-    lines.push_back(s.substr(start, end == AnsiString::npos ? AnsiString::npos : end - start));
-    if (end == AnsiString::npos) break;
-    start = end + (s.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-  }
-  AnsiString result;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (result.empty()) {
-      result = lines[i];
-    } else {
-      result += "<br>" + lines[i];
-    }
-    if (i == MaxLines - 1 && i + 1 < lines.size()) {
-      result += "<br>................<br>" + lines.back();
-      break;
-    }
-  }
-  return result;
-}
 
 TFSB_BOX* CreateHtmlBox() {
   TFSB_BOX* box = CreateForm<TFSB_BOX>(IsFormHookLocked() ? nullptr : Application);
@@ -199,12 +166,10 @@ TFSB_BOX* CreateHtmlBox() {
   return box;
 }
 
-void ShowHtmlMessage(const AnsiString& message, const AnsiString& helpText, const AnsiString& caption) {
-  RunBox(message, helpText, caption, false);
-}
-
-bool AskHtmlQuestion(const AnsiString& question, const AnsiString& helpText, const AnsiString& caption) {
-  return RunBox(question, helpText, caption, true) == mrOk;
+void HtmlBoxStartup() {
+  HtmlMessageProc = [](const AnsiString& text, const AnsiString& helpText, const AnsiString& caption, bool question) {
+    return RunBox(text, helpText, caption, question) == mrOk;
+  };
 }
 
 // ---- the box ------------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "edits/ECChoice.h"
 #include "flatui/FlatButton.h"
 #include "flatui/FlatPanel.h"
+#include "htmlmarkup/HtmlMessage.h"
 #include "htmlmarkup/SB_markuplabel.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Forms.h"
@@ -80,17 +81,12 @@ class TFSB_BOX : public TForm {
   bool ListDroppedDown() const;
 };
 
-// Plain or marked-up text as one line of markup: line breaks (CR LF, CR, LF, any "<BR>") become "<br>",
-// leading empty lines vanish, and after 21 lines come sixteen dots and the last line.
-AnsiString TextToHtmlLines(const AnsiString& text);
 // A new box, owned by the application unless the form-created hook is locked.
 TFSB_BOX* CreateHtmlBox();
 
-// The message with a close button; caption empty: the application title. With QZ_MESSAGE_LOG set, the
+// From now on ShowHtmlMessage and AskHtmlQuestion (HtmlMessage.h) open the box. With QZ_MESSAGE_LOG set, the
 // plain text of each message and question is appended to that file (UTF-8), for runs nobody watches. A set
 // MessageBoxHandler gets the plain text instead of a box.
-void ShowHtmlMessage(const AnsiString& message, const AnsiString& helpText = {}, const AnsiString& caption = {});
-// Yes and No; true for Yes.
-bool AskHtmlQuestion(const AnsiString& question, const AnsiString& helpText = {}, const AnsiString& caption = {});
+void HtmlBoxStartup();
 
 }  // namespace qz

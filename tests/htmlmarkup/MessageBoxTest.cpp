@@ -45,7 +45,9 @@ class MessageBox : public ::testing::Test {
     RegisterControlClasses();
     RegisterFlatControls();
     RegisterHTMLControls();
+    HtmlBoxStartup();
   }
+  static void TearDownTestSuite() { HtmlMessageProc = nullptr; }
   TModalResult Run(const std::function<void()>& show, const std::function<void(TFSB_BOX*)>& act) {
     act_ = act;
     result_ = -1;

@@ -4,7 +4,7 @@
 #include "foundation/UCSVReader.h"
 #include "foundation/ui/UBusyCursor.h"
 #include "htmlmarkup/HTMLMarkup.h"
-#include "htmlmarkup/sb.h"
+#include "htmlmarkup/HtmlMessage.h"
 #include "platform/ice/Ice.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Files.h"
