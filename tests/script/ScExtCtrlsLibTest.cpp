@@ -12,6 +12,8 @@
 #include "script/ScGraphicsLib.h"
 #include "script/ScHandles.h"
 
+#include "ScModuleTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,82 +22,18 @@ using namespace qz;
 
 namespace {
 
-class TCallStatement : public TscStatement {
- public:
-  TCallStatement(TscScript* program, std::function<void()> body) : TscStatement(program, "", ""), body_(std::move(body)) {}
-  void Run() override { body_(); }
-
- private:
-  std::function<void()> body_;
-};
-
 // A script with the modules up to the extended controls.
-class ScExtCtrlsLib : public ::testing::Test {
+class ScExtCtrlsLib : public ::testing::Test, protected test::TModuleScript {
  protected:
-  ScExtCtrlsLib() {
-    SetScriptMessages();
-    ScriptRttiModules()->insert(ScriptRttiModules()->end(),
-                                {&CreateModule<TscClassesFunctions>, &CreateModule<TscGraphicsFunctions>,
-                                 &CreateModule<TscFormsFunctions>, &CreateModule<TscExtCtrlsFunctions>});
-    script_.reset(new TscScript(nullptr));
-    script_->InstantiateModules();
-  }
-  ~ScExtCtrlsLib() override { ScriptRttiModules()->resize(2); }
+  ScExtCtrlsLib()
+      : TModuleScript({&CreateModule<TscClassesFunctions>, &CreateModule<TscGraphicsFunctions>,
+                       &CreateModule<TscFormsFunctions>, &CreateModule<TscExtCtrlsFunctions>}) {}
 
-  TscClassVariable* Class(std::string_view name) {
-    auto* cls = dynamic_cast<TscClassVariable*>(script_->Lookup(name));
-    EXPECT_NE(cls, nullptr) << name;
-    return cls;
-  }
-  template <class T = TscCustomHelper>
-  T* Member(std::string_view cls, std::string_view name) {
-    TscClassVariable* c = Class(cls);
-    for (int i = c->MemberCount() - 1; i >= 0; --i)
-      if (SameText(c->Members(i)->Name, name)) return dynamic_cast<T*>(c->Members(i));
-    ADD_FAILURE() << cls << "." << name;
-    return nullptr;
-  }
-  Variant Call(std::string_view cls, std::string_view name, const Variant& host, std::vector<Variant> args = {}) {
-    auto* m = Member<TscMethodHelper>(cls, name);
-    m->HostValue = host;
-    for (std::size_t i = 0; i < args.size(); ++i) m->SetParamValue(static_cast<int>(i), args[i]);
-    return m->ReadValue();
-  }
-  void Assign(std::string_view cls, std::string_view name, const Variant& host, std::vector<Variant> args,
-              const Variant& value) {
-    auto* m = Member<TscMethodHelper>(cls, name);
-    m->HostValue = host;
-    for (std::size_t i = 0; i < args.size(); ++i) m->SetParamValue(static_cast<int>(i), args[i]);
-    m->WriteValue(value);
-  }
-  Variant Get(std::string_view cls, std::string_view name, const Variant& host) {
-    auto* p = Member<TscPropertyHelper>(cls, name);
-    p->HostValue = host;
-    return p->ReadValue();
-  }
-  void Set(std::string_view cls, std::string_view name, const Variant& host, const Variant& value) {
-    auto* p = Member<TscPropertyHelper>(cls, name);
-    p->HostValue = host;
-    p->WriteValue(value);
-  }
-  std::vector<AnsiString> OwnMembers(std::string_view cls) {
-    TscClassVariable* c = Class(cls);
-    std::vector<AnsiString> names;
-    for (int i = 0; i < c->MemberCount(); ++i) {
-      auto* p = dynamic_cast<TscPropertyHelper*>(c->Members(i));
-      if (!p || !p->Published) names.push_back(c->Members(i)->Name);
-    }
-    return names;
-  }
   // A routine of one parameter whose body runs the callable.
   void AddRoutine(std::string_view name, std::function<void()> body) {
-    auto* routine = new TscProcVariable(name, vkVariant, "", script_.get());
-    routine->AddRoutineParam(new TscParamItem("Sender", vkVariant, ""));
-    routine->Body()->Statement()->Add(new TCallStatement(routine->Body(), std::move(body)));
-    script_->AddObject(name, routine);
+    test::AddRoutine(script_.get(), name, {false}, [body](TscProcVariable*) { body(); });
   }
 
-  TOwned<TscScript> script_;
   TForm form_{nullptr};
 };
 
