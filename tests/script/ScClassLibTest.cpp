@@ -471,5 +471,5 @@ TEST_F(ScClassLib, OwnControlsComeWithTheirPresetLooks) {
   date->SetText("");
   EXPECT_EQ(Get("TECDateEdit", "Date", ObjectToValue(date)).AsDouble(), 0.0);
   Set("TECDateEdit", "Date", ObjectToValue(date), 45337.0);
-  EXPECT_EQ(date->Text(), "14.02.2024");
+  EXPECT_EQ(date->Text(), "15.02.2024");
 }
