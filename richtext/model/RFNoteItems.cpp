@@ -143,6 +143,21 @@ void TCustomRFNoteItemInfo::SaveRFF(TStream* stream, TCustomRFData* document, in
   RFWriteLine(stream, hex);
 }
 
+namespace {
+
+// A note of the kind, numbered from startFrom (anew where reset), in the text style, in the document.
+template <class Note>
+Note* NewNote(TCustomRFData* document, Integer textStyleNo, Integer startFrom, bool reset) {
+  auto* note = new Note;
+  note->TextStyleNo = textStyleNo;
+  note->StartFrom = startFrom;
+  note->Reset = reset;
+  note->SetDocument(document);
+  return note;
+}
+
+}  // namespace
+
 TRFFootnoteItemInfo::TRFFootnoteItemInfo() {
   StyleNo = rfsFootnote;
   SeqName = "@footnote@";
@@ -150,12 +165,7 @@ TRFFootnoteItemInfo::TRFFootnoteItemInfo() {
 
 TRFFootnoteItemInfo* TRFFootnoteItemInfo::CreateEx(TCustomRFData* document, Integer textStyleNo, Integer startFrom,
                                                    bool reset) {
-  auto* note = new TRFFootnoteItemInfo;
-  note->TextStyleNo = textStyleNo;
-  note->StartFrom = startFrom;
-  note->Reset = reset;
-  note->SetDocument(document);
-  return note;
+  return NewNote<TRFFootnoteItemInfo>(document, textStyleNo, startFrom, reset);
 }
 
 TRFSeqType TRFFootnoteItemInfo::GetNumberType() const {
@@ -172,12 +182,7 @@ TRFEndnoteItemInfo::TRFEndnoteItemInfo() {
 
 TRFEndnoteItemInfo* TRFEndnoteItemInfo::CreateEx(TCustomRFData* document, Integer textStyleNo, Integer startFrom,
                                                  bool reset) {
-  auto* note = new TRFEndnoteItemInfo;
-  note->TextStyleNo = textStyleNo;
-  note->StartFrom = startFrom;
-  note->Reset = reset;
-  note->SetDocument(document);
-  return note;
+  return NewNote<TRFEndnoteItemInfo>(document, textStyleNo, startFrom, reset);
 }
 
 TRFSeqType TRFEndnoteItemInfo::GetNumberType() const {
