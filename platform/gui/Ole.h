@@ -6,6 +6,7 @@
 #include "platform/os/GlobalMemory.h"
 #include "platform/rtl/Guid.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace qz {
@@ -54,6 +55,9 @@ struct FORMATETC {
   LONG lindex = -1;
   DWORD tymed = TYMED_NULL;
 };
+
+// The interface every OLE object answers.
+inline const TGUID IUnknownIID{0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 class IUnknown {
  public:
@@ -205,5 +209,31 @@ class IShellFolder : public IUnknown {
 HRESULT SHGetDesktopFolder(IShellFolder** folder);
 // The path of the list into a buffer of 260 characters; FALSE for a longer path or a malformed list.
 BOOL SHGetPathFromIDListW(const Byte* pidl, char16_t* path);
+
+
+// The reference count and interface query of an object that offers one interface I: it answers I and
+// IUnknown and frees itself when its last reference goes.
+template <class I>
+class TOleObject : public I {
+ public:
+  HRESULT QueryInterface(const TGUID& iid, void** object) override {
+    *object = iid == I::IID || iid == IUnknownIID ? static_cast<I*>(this) : nullptr;
+    if (!*object) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG left = --refs_;
+    if (!left) delete this;
+    return left;
+  }
+
+ protected:
+  virtual ~TOleObject() = default;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
 
 }  // namespace qz

@@ -11,8 +11,6 @@ namespace qz {
 
 namespace {
 
-const TGUID IUnknownIID{0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-
 struct Registration {
   HWND hwnd;
   IDropTarget* target;
@@ -142,21 +140,9 @@ bool IsKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
 
 // ---- the clipboard as a data object ----------------------------------------------------------------------
 
-class FormatEnum final : public IEnumFORMATETC {
+class FormatEnum final : public TOleObject<IEnumFORMATETC> {
  public:
   explicit FormatEnum(std::vector<FORMATETC> formats, std::size_t at = 0) : formats_(std::move(formats)), at_(at) {}
-  HRESULT QueryInterface(const TGUID& iid, void** object) override {
-    *object = iid == IID || iid == IUnknownIID ? static_cast<IEnumFORMATETC*>(this) : nullptr;
-    if (!*object) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (!left) delete this;
-    return left;
-  }
   HRESULT Next(ULONG count, FORMATETC* out, ULONG* fetched) override {
     ULONG n = 0;
     for (; n < count && at_ < formats_.size(); ++n) out[n] = formats_[at_++];
@@ -179,7 +165,6 @@ class FormatEnum final : public IEnumFORMATETC {
  private:
   std::vector<FORMATETC> formats_;
   std::size_t at_;
-  std::atomic<ULONG> refs_{1};
 };
 
 HGLOBAL CopyGlobal(HGLOBAL from) {
@@ -193,20 +178,8 @@ HGLOBAL CopyGlobal(HGLOBAL from) {
   return to;
 }
 
-class ClipboardObject final : public IDataObject {
+class ClipboardObject final : public TOleObject<IDataObject> {
  public:
-  HRESULT QueryInterface(const TGUID& iid, void** object) override {
-    *object = iid == IID || iid == IUnknownIID ? static_cast<IDataObject*>(this) : nullptr;
-    if (!*object) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (!left) delete this;
-    return left;
-  }
   HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) override {
     if (!format || !medium) return E_INVALIDARG;
     *medium = STGMEDIUM{};
@@ -238,9 +211,6 @@ class ClipboardObject final : public IDataObject {
     *out = new FormatEnum(std::move(formats));
     return S_OK;
   }
-
- private:
-  std::atomic<ULONG> refs_{1};
 };
 
 IDataObject*& CurrentClipboardObject() {

@@ -18,8 +18,6 @@ const TGUID IDropTarget::IID{0x00000122, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 namespace {
 
-const TGUID IUnknownIID{0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-
 // A stream over a global memory block that grows on writes past its end.
 class HGlobalStream final : public IStream {
  public:
