@@ -183,7 +183,8 @@ TEST_F(DetectTest, AMoveAfterTheDelayOrRestingTheHoldTimeStartsTheDrag) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(DetectDragStart(w, POINT{20, 10}));
   later.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(480));  // the move, not the hold
+  // The hold cannot end detection before DragHoldTime has passed since the early move: sooner, the move did.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(DragHoldTime));
   EXPECT_EQ(GetCapture(), nullptr);
 
   start = std::chrono::steady_clock::now();
