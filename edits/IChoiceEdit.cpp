@@ -203,7 +203,8 @@ void TI_CustomChoiceEdit::Notification(TComponent* component, TOperation operati
   if (operation == opRemove && component == linkControl_) linkControl_ = nullptr;
 }
 
-bool TI_CustomChoiceEdit::CanModify() { return !ReadOnly(); }
+// A read-only choice edit whose button works can still change by its popup.
+bool TI_CustomChoiceEdit::CanModify() { return !ReadOnly() || (button_ && button_->Enabled()); }
 
 void TI_CustomChoiceEdit::CloseUp(Byte, bool bPerform) {
   try {

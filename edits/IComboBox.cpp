@@ -342,7 +342,7 @@ void TI_CustomComboBox::PaintListOnly(TMessage& m) {
 bool TI_CustomComboBox::ListOnlyMouse(TMessage& m) {
   const int x = GET_X_LPARAM(m.LParam);
   if (!IsListOnly() || ComponentState().Contains(csDesigning) || OverButton(x) || OverCheckGlyph(x)) return false;
-  if (!Focused() && CanFocus()) SetFocus();
+  TakeFocus();
   PressDropDownButton();
   return true;
 }

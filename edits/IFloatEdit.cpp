@@ -1,5 +1,6 @@
 #include "edits/IFloatEdit.h"
 
+#include "edits/ECChoice.h"
 #include "edits/ICalculator.h"
 #include "edits/IEditTools.h"
 #include "platform/controls/Clipbrd.h"
@@ -368,7 +369,8 @@ void TI_FloatEdit::Publish(TPublisher<TI_FloatEdit>& p) {
 }
 
 void RegisterEditControls() {
-  RegisterClasses({TI_ChoiceEdit::StaticClass(), TI_FloatEdit::StaticClass(), TI_CFloatEdit::StaticClass()});
+  RegisterClasses({TI_ChoiceEdit::StaticClass(), TI_FloatEdit::StaticClass(), TI_CFloatEdit::StaticClass(),
+                   TECDateEdit::StaticClass(), TECComboBox::StaticClass()});
 }
 
 }  // namespace qz

@@ -143,6 +143,7 @@ class TI_CFloatEdit : public TI_FloatEdit {
   explicit TI_CFloatEdit(TComponent* owner) : TI_FloatEdit(owner) {}
 };
 
+// Registers the published edit controls of both families for creation by class name.
 void RegisterEditControls();
 
 }  // namespace qz

@@ -1,4 +1,5 @@
-// The published choice edit: its stored properties and link, and its hover look while a control drags.
+// The published choice edits: their stored properties and link, and the hover look while a control drags.
+#include "edits/ECChoice.h"
 #include "edits/IChoiceEdit.h"
 #include "edits/IFloatEdit.h"
 #include "platform/controls/ExtCtrls.h"
@@ -57,6 +58,47 @@ TEST_F(ChoiceEditTest, AStoredChoiceEditReadsItsPublishedPropertiesAndLink) {
   // A freed link is forgotten.
   delete edit->LinkControl();
   EXPECT_EQ(edit->LinkControl(), nullptr);
+}
+
+TEST_F(ChoiceEditTest, StoredEcDateEditAndComboAreMadeByClassName) {
+  TFormReader reader(form_.get());
+  reader.Read(R"(object Eingaben: TForm
+    object Datum: TECDateEdit
+      Left = 8
+      Top = 8
+      Width = 120
+      Height = 21
+      ShowCheckBox = True
+      Kind = dkDateTime
+      ShowWeekDay = False
+      EmptyText = 'Datum'
+    end
+    object Auswahl: TECComboBox
+      Left = 8
+      Top = 40
+      Width = 120
+      Height = 21
+      Style = csDropDownList
+      ItemHeight = 19
+      Items.Strings = (
+        'Bern'
+        'Basel')
+      DataDraggingEnabled = True
+    end
+  end)");
+  reader.Finish();
+  auto* date = dynamic_cast<TECDateEdit*>(form_->FindComponent("Datum"));
+  ASSERT_NE(date, nullptr);
+  EXPECT_TRUE(date->ShowCheckBox());
+  EXPECT_EQ(date->Kind(), dkDateTime);
+  EXPECT_FALSE(date->ShowWeekDay());
+  EXPECT_EQ(date->EmptyText(), "Datum");
+  auto* combo = dynamic_cast<TECComboBox*>(form_->FindComponent("Auswahl"));
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->Style(), csDropDownList);
+  EXPECT_EQ(combo->ItemHeight(), 19);
+  EXPECT_EQ(combo->Items()->Count(), 2);
+  EXPECT_TRUE(combo->DataDraggingEnabled());
 }
 
 TEST_F(ChoiceEditTest, TheFlatLookIgnoresThePointerWhileAControlDrags) {

@@ -122,6 +122,40 @@ TEST_F(ECDragTest, TheSelectionDroppedOnAnotherEcEditReplacesItsText) {
   EXPECT_NE(GetCapture(), source_->Handle());
 }
 
+// While dragging, the selection on a raised face follows the pointer in a window of its own, hot spot (2, 8).
+TEST_F(ECDragTest, TheDragImageShowsTheSelectionAtThePointer) {
+  Mouse(source_, TPoint{30, 8}, MouseAction::Down);
+  Mouse(source_, TPoint{40, 8}, MouseAction::Move);
+  Application->ProcessMessages();
+  const TPoint over = Over(target_);
+  Mouse(source_, over, MouseAction::Move);
+  Application->ProcessMessages();
+  ASSERT_TRUE(source_->DragActive());
+  const HWND window = source_->DragImage()->DragWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(IsWindowVisible(window));
+  const TPoint pointer = source_->ClientToScreen(over);
+  RECT r{};
+  GetWindowRect(window, &r);
+  EXPECT_EQ(r.left, pointer.x - 2);
+  EXPECT_EQ(r.top, pointer.y - 8);
+  EXPECT_EQ(r.bottom - r.top, 20);
+  EXPECT_GT(r.right - r.left, 27);
+  EXPECT_LE(r.right - r.left, 200);
+  HDC dc = GetDC(window);
+  int text = 0;
+  for (int x = 5; x < r.right - r.left - 5; ++x)
+    for (int y = 2; y < 18; ++y) text += GetRValue(GetPixel(dc, x, y)) < 0x60;
+  EXPECT_EQ(GetPixel(dc, 2, 10), ColorToRGB(clBtnFace)) << "the face left of the text";
+  ReleaseDC(window, dc);
+  EXPECT_GT(text, 10) << "the selection's letters";
+  EXPECT_EQ(WindowFromPoint(POINT{pointer.x, pointer.y}), target_->Handle()) << "the image takes no input";
+  Mouse(source_, over, MouseAction::Up);
+  Application->ProcessMessages();
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(target_->Text(), "Welt");
+}
+
 TEST_F(ECDragTest, ReadOnlyPlainOrNoTargetChangesNothing) {
   const struct {
     const char* what;

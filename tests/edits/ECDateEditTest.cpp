@@ -182,12 +182,17 @@ TEST_F(ECDateEditTest, TheCheckBoxSwitchesTheFieldWithItsGlyphAndColour) {
   edit_->SetChecked(false);
   EXPECT_TRUE(edit_->Checked());
   EXPECT_EQ(notices, 2);
-  // Unchecked, the field is read-only: the exit check, which tests only fields that can change, lets it go.
+  // Unchecked, the field is read-only but its button still changes it: a field that may not be empty keeps
+  // the focus. Without the button nothing can change it, and the exit check lets it go.
   edit_->SetReadOnly(false);
   edit_->SetText("01.02.2024");
   edit_->SetChecked(false);
   EXPECT_TRUE(glyphIs("EC_BTCHECK_0"));
   edit_->SetCanEmpty(false);
+  EXPECT_TRUE(Leave());
+  EXPECT_EQ(edit_->ErrorCode(), EDIT_ERR_EMPTY);
+  edit_->Perform(WM_EDITERRORHINT, 0, 0);
+  edit_->SetButtonExist(false);
   EXPECT_FALSE(Leave());
 }
 

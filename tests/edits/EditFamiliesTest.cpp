@@ -122,8 +122,9 @@ TEST_F(EditFamiliesTest, DropDownKeyAndEnterEscRows) {
 }
 
 // Clicks take the focus: the I edit only when it can, the EC edit without asking. An edit inside a foreign
-// window has no form and cannot take the focus by the form's rules: its tick stays dead in the I family.
-TEST_F(EditFamiliesTest, AClickOnTheTickTakesTheFocusWithoutAskingInTheEcFamily) {
+// window has no form and cannot take the focus by the form's rules: in the I family its tick stays dead and a
+// click on its list-only combo leaves the focus where it was.
+TEST_F(EditFamiliesTest, AClickOnTheTickOrTheListOnlyComboTakesTheFocusWithoutAskingInTheEcFamily) {
   for (TEditFamily f : families) {
     TI_CustomChoiceEdit* e =
         f == efEC ? static_cast<TI_CustomChoiceEdit*>(new TECCustomChoiceEdit(nullptr)) : new TI_CustomChoiceEdit(nullptr);
@@ -143,6 +144,21 @@ TEST_F(EditFamiliesTest, AClickOnTheTickTakesTheFocusWithoutAskingInTheEcFamily)
     e->Perform(WM_LBUTTONUP, 0, MAKELPARAM(x, 5));
     EXPECT_EQ(clicks, f == efEC ? 1 : 0) << int(f);
     delete e;
+  }
+  // The same row for a click on the list-only combo's window.
+  for (TEditFamily f : families) {
+    TI_CustomComboBox* c =
+        f == efEC ? static_cast<TI_CustomComboBox*>(new TECComboBox(nullptr)) : new TI_CustomComboBox(nullptr);
+    c->SetStyle(csDropDownList);
+    c->SetParentWindow(form_->Handle());
+    c->SetBounds(8, 100, 140, 21);
+    c->HandleNeeded();
+    ASSERT_FALSE(c->CanFocus());
+    SetFocus(form_->Handle());
+    c->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 5));
+    EXPECT_EQ(GetFocus() == c->Handle(), f == efEC) << "list-only " << int(f);
+    c->CloseUp(0, true);
+    delete c;
   }
 }
 
