@@ -4,6 +4,7 @@
 #include "platform/classes/Components.h"
 #include "platform/classes/Lists.h"
 #include "platform/classes/StringLists.h"
+#include "platform/controls/Forms.h"
 #include "script/ScHandles.h"
 #include "script/ScXML.h"
 
@@ -232,7 +233,17 @@ void TscClassesFunctions::AddStreamClasses() {
 
   TscClassVariable* component = AddClass(TComponent::StaticClass(), "TPersistent");
   AddConstructor(component, "constructor Create(AOwner: TComponent)", [](TObject*, TClass cls, TscMethodHelper* c) {
-    return ObjectToValue(cls->Create(ObjectParam<TComponent>(c, 0)));
+    TObject* made = cls->Create(ObjectParam<TComponent>(c, 0));
+    // A constructor call completes a form's construction (descriptions read, OnCreate), as in the language.
+    if (auto* form = dynamic_cast<TCustomForm*>(made)) {
+      try {
+        form->AfterConstruction();
+      } catch (...) {
+        form->Free();
+        throw;
+      }
+    }
+    return ObjectToValue(made);
   });
   AddProperty(component, "Owner", "TComponent", [](TObject* o) { return ObjectToValue(As<TComponent>(o)->Owner()); });
 }

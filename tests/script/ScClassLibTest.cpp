@@ -138,6 +138,11 @@ TEST_F(ScClassLib, ConstructorsUseTheClassOfTheReference) {
   auto* component = ObjectAs<TComponent>(ValueToObject(createComponent->ReadValue()));
   EXPECT_EQ(component->Owner(), &owner);
   EXPECT_EQ(ValueToObject(Get("TComponent", "Owner", ObjectToValue(component))), &owner);
+
+  // A form made so is constructed completely: it shows.
+  TOwned<TForm> form(ObjectAs<TForm>(ValueToObject(Call("TComponent", "Create", Class("TForm")->ReadValue(), {0}))));
+  Call("TCustomForm", "Show", ObjectToValue(form.get()));
+  EXPECT_TRUE(IsWindowVisible(form->Handle()));
 }
 
 TEST_F(ScClassLib, StreamsReadAndWriteTextsWithinTheirBounds) {
