@@ -3,6 +3,8 @@
 #include "platform/classes/DestroyNotice.h"
 #include "platform/rtl/Format.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
@@ -17,13 +19,19 @@ class THandleTable final : public TDestroyNotice {
  public:
   THandleTable() { AddDestroyNotice(this); }
 
+  // The same object again and again (an event's sender) is answered from a per-thread memo, without the
+  // lock, as long as no handle was dropped since.
   Integer HandleOf(const void* key, THandleKind kind) {
+    thread_local TMemo memo;
+    if (memo.Key == key && memo.Kind == kind && memo.Drops == drops_.load(std::memory_order_acquire))
+      return memo.Handle;
     std::lock_guard lock(lock_);
     auto [it, added] = handles_.try_emplace(key, 0);
     if (added) {
       it->second = ++last_;
       entries_.emplace(last_, TEntry{key, kind});
     }
+    memo = TMemo{key, kind, it->second, drops_.load(std::memory_order_relaxed)};
     return it->second;
   }
 
@@ -39,6 +47,7 @@ class THandleTable final : public TDestroyNotice {
     std::lock_guard lock(lock_);
     const auto it = entries_.find(handle);
     if (it == entries_.end()) return;
+    drops_.fetch_add(1, std::memory_order_release);
     handles_.erase(it->second.Key);
     entries_.erase(it);
   }
@@ -47,6 +56,7 @@ class THandleTable final : public TDestroyNotice {
     std::lock_guard lock(lock_);
     const auto it = handles_.find(object);
     if (it == handles_.end()) return;
+    drops_.fetch_add(1, std::memory_order_release);
     entries_.erase(it->second);
     handles_.erase(it);
   }
@@ -56,7 +66,14 @@ class THandleTable final : public TDestroyNotice {
     const void* Key;
     THandleKind Kind;
   };
+  struct TMemo {
+    const void* Key = nullptr;
+    THandleKind Kind = THandleKind::Object;
+    Integer Handle = 0;
+    std::uint64_t Drops = 0;
+  };
   std::mutex lock_;
+  std::atomic<std::uint64_t> drops_{0};  // handles dropped so far: a memo taken before a drop is stale
   Integer last_ = 0;
   std::unordered_map<const void*, Integer> handles_;
   std::unordered_map<Integer, TEntry> entries_;

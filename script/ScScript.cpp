@@ -65,6 +65,11 @@ void TscProcVariable::AddRoutineParam(TscParamItem* param) {
 }
 
 Variant TscProcVariable::ReadValue() {
+  Run();
+  return HasResult && Link ? Link->Value : Null();
+}
+
+void TscProcVariable::Run() {
   const bool wasRunning = Running;
   Running = true;
   TryFinally(
@@ -78,7 +83,6 @@ Variant TscProcVariable::ReadValue() {
         body_->Running = false;
         Running = wasRunning;
       });
-  return HasResult && Link ? Link->Value : Null();
 }
 
 // --- helpers ---
@@ -289,8 +293,14 @@ void TscEventHelper::WriteValue(const Variant& value) {
 void TscCustomEvent::CallHandler(std::span<Variant> args) {
   if (Handler->Running) return;
   const int n = std::min(static_cast<int>(args.size()), Handler->ParamCount());
-  for (int i = 0; i < n; ++i) Handler->Params(i)->WriteValue(args[static_cast<std::size_t>(i)]);
-  Handler->ReadValue();
+  bool byRef = false;
+  for (int i = 0; i < n; ++i) {
+    TscParamItem* param = Handler->Params(i);
+    param->WriteValue(args[static_cast<std::size_t>(i)]);
+    byRef = byRef || param->ByRef;
+  }
+  Handler->Run();
+  if (!byRef) return;
   for (int i = 0; i < n; ++i)
     if (Handler->Params(i)->ByRef) args[static_cast<std::size_t>(i)] = Handler->Params(i)->Value;
 }

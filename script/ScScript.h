@@ -114,6 +114,8 @@ class TscProcVariable : public TscCustomVariable {
   void AddRoutineParam(TscParamItem* param);
   // Runs the body's statements; a function answers its result variable.
   Variant ReadValue() override;
+  // Runs the body's statements only (an event adapter needs no result).
+  void Run();
 
   bool Running = false;
   bool HasResult = false;

@@ -168,7 +168,19 @@ Variant Variant::AdoptArray(VarArrayData* data) noexcept {
 Variant::Variant(const Variant& o) : type_(varEmpty), i64_(0) { CopyFrom(o); }
 Variant::Variant(Variant&& o) noexcept : type_(varEmpty), i64_(0) { MoveFrom(std::move(o)); }
 
+namespace {
+
+// Strings and arrays own storage; every other value is its type code and eight bytes.
+bool OwnsStorage(TVarType type) { return type == varString || type == varOleStr || (type & varArray); }
+
+}  // namespace
+
 Variant& Variant::operator=(const Variant& o) {
+  if (!OwnsStorage(type_) && !OwnsStorage(o.type_)) {  // nothing to free or copy, nothing that can fail
+    i64_ = o.i64_;
+    type_ = o.type_;
+    return *this;
+  }
   if (this != &o) {
     Variant copy(o);
     Destroy();

@@ -98,6 +98,16 @@ TEST(RtlVariants, CopiesAreIndependent) {
   EXPECT_EQ(s, t);
   s = 5;
   EXPECT_EQ(t.AsString(), "text");
+  // Assignments across plain values, strings and arrays, each way.
+  const Variant values[] = {Variant(7), Variant(2.5), Null(), Variant("abc"), VarArrayOf({1, 2}), Variant(true)};
+  for (const Variant& from : values)
+    for (const Variant& to : values) {
+      Variant v = to;
+      v = from;
+      EXPECT_EQ(v.VarType(), from.VarType());
+      if (!(from.VarType() & varArray)) EXPECT_EQ(VarToStr(v), VarToStr(from));
+      else EXPECT_EQ(v[1], Variant(2));
+    }
 }
 
 TEST(RtlVariants, Arrays) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 using namespace qz;
 
 namespace {
@@ -245,6 +247,15 @@ TEST(ScScript, ObjectHandles) {
   auto* again = new TTestThing(nullptr);
   EXPECT_NE(ObjectToValue(again), handle);  // handles are not used twice
   delete again;
+  // Also not for a new object at the address of the one asked for last.
+  alignas(TTestThing) unsigned char place[sizeof(TTestThing)];
+  auto* first = new (place) TTestThing(nullptr);
+  const Variant firstHandle = ObjectToValue(first);
+  first->~TTestThing();
+  auto* second = new (place) TTestThing(nullptr);
+  EXPECT_NE(ObjectToValue(second), firstHandle);
+  EXPECT_THROW(ValueToObject(firstHandle), EscHandleError);
+  second->~TTestThing();
 }
 
 TEST(ScScript, ClassVariablesAndPublishedProperties) {
