@@ -23,10 +23,6 @@ void mtFreeLongValue(Byte* value) { std::free(value); }
 
 // TmtList
 
-namespace {
-constexpr int kMaxBlock = 2000;
-}
-
 std::pair<int, int> TmtList::Locate(int i) const {
   if (!startsValid_) {
     starts_.resize(blocks_.size());
@@ -35,7 +31,8 @@ std::pair<int, int> TmtList::Locate(int i) const {
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
       starts_[b] = start;
       start += static_cast<int>(blocks_[b].size());
-      uniform_ = uniform_ && (b + 1 == blocks_.size() || blocks_[b].size() == kMaxBlock);
+      std::size_t size = blocks_[b].size();
+      uniform_ = uniform_ && (b + 1 == blocks_.size() ? size <= kMaxBlock : size == kMaxBlock);
     }
     startsValid_ = true;
   }
@@ -43,13 +40,6 @@ std::pair<int, int> TmtList::Locate(int i) const {
   auto it = std::upper_bound(starts_.begin(), starts_.end(), i);
   int b = static_cast<int>(it - starts_.begin()) - 1;
   return {b, i - starts_[b]};
-}
-
-void* TmtList::Get(int i) const {
-  if (i < 0 || i >= count_) return nullptr;
-  if (blocks_.size() == 1) return blocks_[0][i];
-  auto [b, k] = Locate(i);
-  return blocks_[b][k];
 }
 
 void TmtList::Put(int i, void* p) {
@@ -72,6 +62,7 @@ void TmtList::Add(void* p) {
   if (last.size() == last.capacity()) Grow(last);
   last.push_back(p);
   ++count_;
+  if (last.size() == kMaxBlock + 1) Touch();  // entries past kMaxBlock cannot be found by division
 }
 
 void TmtList::Insert(int i, void* p) {

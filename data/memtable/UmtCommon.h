@@ -80,7 +80,17 @@ class TmtList {
   int Count() const { return count_; }
   int BlockCount() const { return static_cast<int>(blocks_.size()); }
   // nil outside the range.
-  void* Get(int i) const;
+  void* Get(int i) const {
+    if (static_cast<unsigned>(i) >= static_cast<unsigned>(count_)) return nullptr;
+    if (startsValid_ && uniform_) return blocks_[i / kMaxBlock][i % kMaxBlock];
+    auto [b, k] = Locate(i);
+    return blocks_[b][k];
+  }
+  // Asks the processor to fetch entry i ahead of its use (a hint: only where division finds it).
+  void Prefetch(int i) const {
+    if (static_cast<unsigned>(i) < static_cast<unsigned>(count_) && startsValid_ && uniform_)
+      __builtin_prefetch(blocks_[i / kMaxBlock].data() + i % kMaxBlock);
+  }
   void Put(int i, void* p);
   void Add(void* p);
   void Insert(int i, void* p);
@@ -92,6 +102,7 @@ class TmtList {
 
  private:
   using Block = std::vector<void*>;
+  static constexpr int kMaxBlock = 2000;
   // The block holding entry i and i's place in it.
   std::pair<int, int> Locate(int i) const;
   void Grow(Block& block);

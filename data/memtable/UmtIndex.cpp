@@ -318,6 +318,21 @@ void TmtIndex::SequentialFind(const TmtFieldList& fields, const TmtRecord* key, 
   position = n;
 }
 
+// The rows a binary search may probe next and the entries of the ones after them: their cache misses
+// overlap with the comparison at mid.
+void TmtIndex::PrefetchProbes(int lo, int mid, int hi) const {
+  int below = (lo + mid - 1) / 2;
+  int above = (mid + 1 + hi) / 2;
+  for (int next : {below, above}) {
+    const Byte* row = static_cast<const Byte*>(rows_.Get(next));
+    if (row) __builtin_prefetch(row + sizeof(TmtRecord));
+  }
+  rows_.Prefetch((lo + below - 1) / 2);
+  rows_.Prefetch((below + mid) / 2);
+  rows_.Prefetch((mid + above) / 2);
+  rows_.Prefetch((above + 1 + hi) / 2);
+}
+
 void TmtIndex::BinaryFind(const TmtFieldList& fields, const TmtRecord* key, bool& found, int& position,
                           bool respectFilter, bool nearest) {
   const TmtCommon& store = *table_->Store();
@@ -325,6 +340,7 @@ void TmtIndex::BinaryFind(const TmtFieldList& fields, const TmtRecord* key, bool
   found = false;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
+    PrefetchProbes(lo, mid, hi);
     int result = CompareForIndex(store, fields, key, Row(mid), false, false);
     if (result < 0) {
       hi = mid - 1;

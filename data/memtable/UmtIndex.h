@@ -70,6 +70,7 @@ class TmtIndex {
   bool Accepts(TmtRecord* row) const;
   void SequentialFind(const TmtFieldList& fields, const TmtRecord* key, bool& found, int& position,
                       bool respectFilter, bool nearest);
+  void PrefetchProbes(int lo, int mid, int hi) const;
   void BinaryFind(const TmtFieldList& fields, const TmtRecord* key, bool& found, int& position, bool respectFilter,
                   bool nearest);
 

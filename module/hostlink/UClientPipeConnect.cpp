@@ -9,6 +9,7 @@
 #include "platform/rtl/SysTime.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qz {
 
@@ -43,11 +44,12 @@ void BuildCommandFrame(TStream* stream, Integer messageId, const AnsiString& tex
   header.Channel = channel;
   header.Tag = tag;
   stream->WriteBuffer(&header, sizeof header);
-  TInternalMessage message = NewInternalMessage(TIdentity());
+  TInternalMessage message;
   message.MsgId = messageId;
-  message.Payload[PayloadCommandText] = text;
-  message.Payload[PayloadMachineUser] = machineUser;
-  EncodeInternalMessage(message, stream);
+  std::array<std::string_view, InternalPayloadCount> payload{};
+  payload[PayloadCommandText] = text;
+  payload[PayloadMachineUser] = machineUser;
+  EncodeTextMessage(message, payload, stream);
 }
 
 bool ReadFrameHeader(TStream* stream, TPipeFrameHeader& header) {

@@ -89,17 +89,32 @@ void TVariant2StreamConverter::Flush() {
   used_ = 0;
 }
 
+void TVariant2StreamConverter::Grow(std::size_t size) { out_.resize(std::max(out_.size() * 2, used_ + size)); }
+
 inline void TVariant2StreamConverter::Put(const void* data, std::size_t size) {
-  if (out_.size() - used_ < size) out_.resize(std::max(out_.size() * 2, used_ + size));
+  if (out_.size() - used_ < size) [[unlikely]]
+    Grow(size);
   if (size) std::memcpy(out_.data() + used_, data, size);
   used_ += size;
 }
 
-void TVariant2StreamConverter::PutInt(Integer value) { Put(&value, sizeof value); }
+inline void TVariant2StreamConverter::PutInt(Integer value) { Put(&value, sizeof value); }
 
-void TVariant2StreamConverter::PutText(std::string_view text) {
+inline void TVariant2StreamConverter::PutText(std::string_view text) {
   PutInt(static_cast<Integer>(text.size()));
   Put(text.data(), text.size());
+}
+
+inline void TVariant2StreamConverter::PutString(std::string_view text) {
+  PutInt(varString);
+  PutText(text);
+}
+
+void TVariant2StreamConverter::PutInteger(Integer value) {
+  char digits[16];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  PutInt(varInteger);
+  PutText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 void TVariant2StreamConverter::PutBounds(Integer low, Integer high) {
@@ -110,6 +125,8 @@ void TVariant2StreamConverter::PutBounds(Integer low, Integer high) {
 
 void TVariant2StreamConverter::PutValue(const Variant& value) {
   TVarType type = value.VarType();
+  if (type == varString) return PutString(value.RawString());
+  if (type == varInteger) return PutInteger(static_cast<Integer>(value.RawInt()));
   PutInt(type);
   if (type == varEmpty || type == varNull) return;
   if (value.IsArray()) {
@@ -118,18 +135,11 @@ void TVariant2StreamConverter::PutValue(const Variant& value) {
     return;
   }
   switch (type) {
-    case varInteger: {
-      char digits[16];
-      auto end = std::to_chars(digits, digits + sizeof digits, value.RawInt()).ptr;
-      PutText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-      break;
-    }
     case varSingle:
     case varDouble:
     case varCurrency: PutText(FloatToStrF(value.AsDouble(), ffGeneral, 15, 0)); break;
     case varDate: PutText(DateTimeToStr(value.AsDateTime())); break;
     case varOleStr: PutText(WideToAnsi(value.RawWideString())); break;
-    case varString: PutText(value.RawString()); break;
     default: PutText(VarToStr(value));
   }
 }
@@ -158,23 +168,31 @@ void TVariant2StreamConverter::WriteArray(const Variant& value) {
   Writing([&] { PutArray(value); });
 }
 
+void TVariant2StreamConverter::PutHead(const TInternalMessage& message, std::size_t payloadCount) {
+  PutBounds(0, static_cast<Integer>(payloadCount) + HeadElementCount - 1);
+  PutInteger(message.MsgId);
+  PutString(IdentityText(message.Identity));
+  PutString(message.Text1);
+  PutString(message.Text2);
+  PutInteger(message.Number);
+  PutString(message.Text3);
+  PutString(message.Text4);
+}
+
 void TVariant2StreamConverter::WriteMessage(const TInternalMessage& message) {
   out_.resize(MessageBytesGuess);
   Writing([&] {
-    PutBounds(0, static_cast<Integer>(message.Payload.size()) + HeadElementCount - 1);
-    PutValue(Variant(message.MsgId));
-    PutInt(varString);
-    PutText(IdentityText(message.Identity));
-    for (const AnsiString* text : {&message.Text1, &message.Text2}) {
-      PutInt(varString);
-      PutText(*text);
-    }
-    PutValue(Variant(message.Number));
-    for (const AnsiString* text : {&message.Text3, &message.Text4}) {
-      PutInt(varString);
-      PutText(*text);
-    }
+    PutHead(message, message.Payload.size());
     for (const Variant& element : message.Payload) PutValue(element);
+  });
+}
+
+void TVariant2StreamConverter::WriteTextMessage(const TInternalMessage& message,
+                                                std::span<const std::string_view> payload) {
+  out_.resize(MessageBytesGuess);
+  Writing([&] {
+    PutHead(message, payload.size());
+    for (std::string_view text : payload) PutString(text);
   });
 }
 
@@ -205,7 +223,7 @@ void TVariant2StreamConverter::Take(void* buffer, Int64 count) {
   next_ += count;
 }
 
-Integer TVariant2StreamConverter::TakeInt() {
+inline Integer TVariant2StreamConverter::TakeInt() {
   Integer value;
   if (memory_ && end_ - next_ >= static_cast<std::ptrdiff_t>(sizeof value)) {
     std::memcpy(&value, next_, sizeof value);
@@ -227,23 +245,34 @@ Integer TVariant2StreamConverter::CheckedCount(Integer low, Integer high, Int64 
   return static_cast<Integer>(count);
 }
 
+std::string_view TVariant2StreamConverter::TakeTextView() {
+  Integer length = TakeInt();
+  if (length < 0 || length > end_ - next_) throw EReadError(SReadError);
+  std::string_view text(reinterpret_cast<const char*>(next_), static_cast<std::size_t>(length));
+  next_ += length;
+  return text;
+}
+
 AnsiString TVariant2StreamConverter::TakeText() {
+  if (memory_) return AnsiString(TakeTextView());
   Integer length = TakeInt();
   if (length < 0 || length > BytesLeft()) throw EReadError(SReadError);
-  if (memory_) {
-    AnsiString text(reinterpret_cast<const char*>(next_), static_cast<std::size_t>(length));
-    next_ += length;
-    return text;
-  }
   AnsiString text(static_cast<std::size_t>(length), '\0');
   if (length) stream_->ReadBuffer(text.data(), length);
   return text;
 }
 
-Variant TVariant2StreamConverter::TakeValue() {
-  Integer type = TakeInt();
+Variant TVariant2StreamConverter::TakeValue() { return TakeTyped(TakeInt()); }
+
+Variant TVariant2StreamConverter::TakeTyped(Integer type) {
   if (type & varArray) return (type & varTypeMask) == varByte ? TakeByteArray() : TakeArray();
   return TakeScalar(type);
+}
+
+void TVariant2StreamConverter::TakeElement(std::vector<Variant>& elements) {
+  Integer type = TakeInt();
+  if (type == varString && memory_) elements.emplace_back(TakeTextView());
+  else Keep(elements, TakeTyped(type));
 }
 
 namespace {
@@ -298,7 +327,7 @@ Variant TVariant2StreamConverter::TakeArray() {
   } level{++depth_};
   std::vector<Variant> elements;
   elements.reserve(static_cast<std::size_t>(count));
-  for (Integer i = 0; i < count; ++i) Keep(elements, TakeValue());
+  for (Integer i = 0; i < count; ++i) TakeElement(elements);
   Variant result = VarArrayCreate({low, low + count - 1}, varVariant);
   for (Integer i = 0; i < count; ++i) result.PutElement(low + i, elements[static_cast<std::size_t>(i)]);
   return result;
@@ -333,7 +362,7 @@ void TVariant2StreamConverter::ReadMessage(std::vector<Variant>& head, std::vect
     Integer count = TakeArrayHead(low);
     head.reserve(HeadElementCount);
     payload.reserve(static_cast<std::size_t>(std::max(0, count - HeadElementCount)));
-    for (Integer i = 0; i < count; ++i) Keep(i < HeadElementCount ? head : payload, TakeValue());
+    for (Integer i = 0; i < count; ++i) TakeElement(i < HeadElementCount ? head : payload);
   });
 }
 
@@ -363,6 +392,14 @@ TInternalMessage NewInternalMessage(const TIdentity& identity) {
 void EncodeInternalMessage(const TInternalMessage& message, TStream* stream) {
   try {
     TVariant2StreamConverter(stream).WriteMessage(message);
+  } catch (const std::exception&) {
+    // the body stays as far as it was written
+  }
+}
+
+void EncodeTextMessage(const TInternalMessage& message, std::span<const std::string_view> payload, TStream* stream) {
+  try {
+    TVariant2StreamConverter(stream).WriteTextMessage(message, payload);
   } catch (const std::exception&) {
     // the body stays as far as it was written
   }

@@ -6,6 +6,8 @@
 #include "platform/rtl/Variants.h"
 
 #include <initializer_list>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace qz {
@@ -70,6 +72,8 @@ class TVariant2StreamConverter : public TObject {
   Variant ReadArray();
   // The body of a message: an array with low bound 0 of its seven fixed elements and its payload.
   void WriteMessage(const TInternalMessage& message);
+  // The same body with the given texts as its payload, written as their string variants would be.
+  void WriteTextMessage(const TInternalMessage& message, std::span<const std::string_view> payload);
   // The body of a message: its first seven elements and the rest, as far as they could be read (a failure
   // raises after the elements read before it).
   void ReadMessage(std::vector<Variant>& head, std::vector<Variant>& payload);
@@ -80,17 +84,26 @@ class TVariant2StreamConverter : public TObject {
   template <class F>
   auto Reading(F&& read);
   void Flush();
+  void Grow(std::size_t size);
   void Put(const void* data, std::size_t size);
   void PutInt(Integer value);
   void PutText(std::string_view text);
+  void PutString(std::string_view text);
+  void PutInteger(Integer value);
   void PutBounds(Integer low, Integer high);
+  void PutHead(const TInternalMessage& message, std::size_t payloadCount);
   void PutValue(const Variant& value);
   void PutArray(const Variant& value);
   void PutByteArray(const Variant& value);
   void Take(void* buffer, Int64 count);
   Integer TakeInt();
+  // Memory streams only: the text in place.
+  std::string_view TakeTextView();
   AnsiString TakeText();
   Variant TakeValue();
+  Variant TakeTyped(Integer type);
+  // Appends the next value; a text of a memory stream is made in place.
+  void TakeElement(std::vector<Variant>& elements);
   Variant TakeArray();
   Variant TakeByteArray();
   Variant TakeScalar(Integer type);
@@ -121,6 +134,8 @@ AnsiString PayloadText(const Variant& value);
 TInternalMessage NewInternalMessage(const TIdentity& identity);
 // Appends the message body at the stream's position; a failure leaves what was written before it.
 void EncodeInternalMessage(const TInternalMessage& message, TStream* stream);
+// The same with the given texts in place of the message's payload.
+void EncodeTextMessage(const TInternalMessage& message, std::span<const std::string_view> payload, TStream* stream);
 // Reads a body from the stream's position; never raises. An unreadable body gives MsgId 5000 and the
 // payload elements 19 "Fehler(V2S)" and 20 the reason.
 TInternalMessage DecodeInternalMessage(TStream* stream);

@@ -285,6 +285,13 @@ TEST(Store, ListBlocksLayoutSlotsAndLocale) {
   list.Insert(1000, nullptr);
   EXPECT_EQ(list.Count(), 2002);
   EXPECT_EQ(reinterpret_cast<std::intptr_t>(list.Get(1001)), 1001);
+  // A last block that grows past the block size after a look-up: its entries are still found.
+  std::vector<void*> items(3500);
+  for (int i = 0; i < 3500; ++i) items[i] = reinterpret_cast<void*>(static_cast<std::intptr_t>(i + 1));
+  list.Assign(items);
+  EXPECT_EQ(reinterpret_cast<std::intptr_t>(list.Get(3499)), 3500);
+  for (int i = 3500; i < 4100; ++i) list.Add(reinterpret_cast<void*>(static_cast<std::intptr_t>(i + 1)));
+  for (int i : {0, 1999, 2000, 3999, 4000, 4099}) EXPECT_EQ(reinterpret_cast<std::intptr_t>(list.Get(i)), i + 1) << i;
 
   for (auto [performance, size, longField] : {std::tuple{mtpfFast, 200, false}, {mtpfBalanced, 200, true},
                                               {mtpfSmall, 13, true}, {mtpfBalanced, 12, false}}) {
