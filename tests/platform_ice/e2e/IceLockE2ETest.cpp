@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kRecords = 100;
 constexpr int kProcesses = 8;
-constexpr int kRaises = 125;  // per process, spread over the records (each raise is one committed write)
+constexpr int kRaises = 1000;  // per process, spread over the records (each raise is one committed write)
 
 // A process's own connection: SQLite objects are never used across a fork.
 ICEHANDLE OwnConnection() {
