@@ -745,6 +745,15 @@ ICERESULT IsamFindClose(ICEHANDLE connection, ICEHANDLE search) { return IsamDDF
 
 // --- the local server ---
 
+ICERESULT IsamGetVersion(UNSIGNED32* major, UNSIGNED32* minor, char* letter, char* description, UNSIGNED16* length) {
+  return IceGuard([&] {
+    Out(major) = 1;
+    Out(minor) = 0;
+    Out(letter) = ' ';
+    IceCopyText("ISAM client engine", description, length);
+  });
+}
+
 ICERESULT IsamGetServerName(ICEHANDLE connection, char* name, UNSIGNED16* length) {
   return IceGuard([&] {
     ConnectionOf(connection);

@@ -244,6 +244,8 @@ ICERESULT IsamFindClose(ICEHANDLE connection, ICEHANDLE search);
 
 // The local server: the machine's name, its date ("DD.MM.YYYY") and milliseconds since midnight of one
 // moment, no dictionary links (IsamGetActiveLinkInfo refuses every index), no cached tables to close.
+// The engine's version: major and minor number, build letter (a blank for none) and a description.
+ICERESULT IsamGetVersion(UNSIGNED32* major, UNSIGNED32* minor, char* letter, char* description, UNSIGNED16* length);
 ICERESULT IsamGetServerName(ICEHANDLE connection, char* name, UNSIGNED16* length);
 ICERESULT IsamGetServerTime(ICEHANDLE connection, char* date, UNSIGNED16* length, UNSIGNED32* milliseconds);
 ICERESULT IsamGetNumActiveLinks(ICEHANDLE connection, UNSIGNED16* count);

@@ -55,7 +55,12 @@ class IceStatement : public IceObject {
   // Runs a statement that changes rows and brings the orders of the changed records up to date.
   void Change();
   // Keys of the orders of the records a statement changed, by schema.
-  void RefreshKeys(const std::map<AnsiString, std::vector<Int64>>& changed);
+  // A changed row: inserted, or updated or deleted (which another handle's record lock refuses).
+  struct ChangedRow {
+    Int64 Recno;
+    bool Inserted;
+  };
+  void RefreshKeys(const std::map<AnsiString, std::vector<ChangedRow>>& changed);
 
   ICEHANDLE connectionHandle_;
   IceConnection& connection_;
