@@ -66,6 +66,7 @@ class TIsamQuery : public TIsamDataSet {
  protected:
   ICEHANDLE OpenCursorHandle() override;
   void InternalClose() override;
+  std::int32_t CurrentRecordNumber() override;
 
  private:
   void SQLChanged(TObject* sender);

@@ -745,6 +745,27 @@ ICERESULT IsamFindClose(ICEHANDLE connection, ICEHANDLE search) { return IsamDDF
 
 // --- the local server ---
 
+ICERESULT IsamIsTableEncrypted(ICEHANDLE table, UNSIGNED16* encrypted) {
+  return IceGuard([&] {
+    TableOf(table);
+    Out(encrypted) = 0;
+  });
+}
+
+ICERESULT IsamIsEncryptionEnabled(ICEHANDLE table, UNSIGNED16* enabled) {
+  return IceGuard([&] {
+    TableOf(table);
+    Out(enabled) = 0;
+  });
+}
+
+ICERESULT IsamEnableEncryption(ICEHANDLE table, const char*) {
+  return IceGuard([&] {
+    TableOf(table);
+    IceFail(ICE_INVALID_ARGUMENT, "(no encryption)");
+  });
+}
+
 ICERESULT IsamGetVersion(UNSIGNED32* major, UNSIGNED32* minor, char* letter, char* description, UNSIGNED16* length) {
   return IceGuard([&] {
     Out(major) = 1;

@@ -244,6 +244,10 @@ ICERESULT IsamFindClose(ICEHANDLE connection, ICEHANDLE search);
 
 // The local server: the machine's name, its date ("DD.MM.YYYY") and milliseconds since midnight of one
 // moment, no dictionary links (IsamGetActiveLinkInfo refuses every index), no cached tables to close.
+// Tables are never encrypted: the first two answer no, enabling fails.
+ICERESULT IsamIsTableEncrypted(ICEHANDLE table, UNSIGNED16* encrypted);
+ICERESULT IsamIsEncryptionEnabled(ICEHANDLE table, UNSIGNED16* enabled);
+ICERESULT IsamEnableEncryption(ICEHANDLE table, const char* password);
 // The engine's version: major and minor number, build letter (a blank for none) and a description.
 ICERESULT IsamGetVersion(UNSIGNED32* major, UNSIGNED32* minor, char* letter, char* description, UNSIGNED16* length);
 ICERESULT IsamGetServerName(ICEHANDLE connection, char* name, UNSIGNED16* length);

@@ -48,7 +48,7 @@ TEST_F(IsamQueryTest, ParametersFromTheTextAndALiveCursor) {
   query.Open();
   EXPECT_EQ(query.RecordCount(), 2);
   EXPECT_EQ(query.FieldByName("NAME")->AsString(), "Nut");
-  EXPECT_FALSE(query.ReadOnly);
+  EXPECT_FALSE(query.ReadOnly());
   query.Close();
   query.SetSQL("SELECT * FROM PARTS WHERE QTY > :least AND NAME <> :name");
   EXPECT_EQ(query.Params()->ParamByName("least")->AsInteger(), 10);  // values carried over
@@ -61,7 +61,7 @@ TEST_F(IsamQueryTest, ParametersFromTheTextAndALiveCursor) {
 TEST_F(IsamQueryTest, AStaticCursorIsReadOnly) {
   query.SetSQL("SELECT NAME, QTY * 2 AS DOUBLED FROM PARTS ORDER BY QTY DESC");
   query.Open();
-  EXPECT_TRUE(query.ReadOnly);
+  EXPECT_TRUE(query.ReadOnly());
   EXPECT_EQ(query.FieldByName("NAME")->AsString(), "Bolt");
   EXPECT_EQ(query.FieldByName("DOUBLED")->AsInteger(), 80);
 }
