@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -256,6 +258,35 @@ TEST_F(IceTableTest, CancelledAppendLeavesNoRecordAndFailedWriteLeavesTheRecord)
   EXPECT_EQ(IsamSetField(t, "N", "abc", 3), ICE_INVALID_ARGUMENT);
   ASSERT_EQ(IsamWriteRecord(t), ICE_SUCCESS);
   EXPECT_TRUE(Empty(t, "N"));
+  EXPECT_EQ(IsamCloseTable(t), ICE_SUCCESS);
+}
+
+// A full disk, as a file size limit: the write fails with the engine's code and the stored record stays.
+TEST_F(IceTableTest, FullDiskFailsTheWriteAndLeavesTheRecord) {
+  ICEHANDLE t = Create("F", "NAME,Char,4;NOTE,Memo");
+  AppendName(t, "a");
+  ASSERT_EQ(IsamGotoTop(t), ICE_SUCCESS);
+  const std::string big(1 << 20, 'x');
+  ASSERT_EQ(IsamSetField(t, "NAME", "b", 1), ICE_SUCCESS);
+  ASSERT_EQ(IsamSetField(t, "NOTE", big.data(), static_cast<UNSIGNED32>(big.size())), ICE_SUCCESS);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 256 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const ICERESULT written = IsamWriteRecord(t);
+  const AnsiString text = LastErrorText();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(written, ICE_WRITE_FAILED) << text;
+  EXPECT_NE(text.find("Error 5060:"), AnsiString::npos) << text;
+  IsamCancelUpdate(t);
+  ASSERT_EQ(IsamRefreshRecord(t), ICE_SUCCESS) << LastErrorText();
+  EXPECT_EQ(Field(t, "NAME"), "a   ");
+  EXPECT_TRUE(Empty(t, "NOTE"));
+  ASSERT_EQ(IsamSetField(t, "NAME", "c", 1), ICE_SUCCESS);  // the table works on
+  EXPECT_EQ(IsamWriteRecord(t), ICE_SUCCESS) << LastErrorText();
   EXPECT_EQ(IsamCloseTable(t), ICE_SUCCESS);
 }
 
