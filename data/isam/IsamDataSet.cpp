@@ -662,7 +662,7 @@ void TIsamDataSet::InitFieldDefs() {
 bool TIsamDataSet::Accepted(TRecordBuffer buffer) {
   if (options_.IsamCalcFieldsBeforeFilter) GetCalcFields(buffer);
   const bool accept = FilterAccepts();
-  if (!options_.IsamCalcFieldsBeforeFilter) GetCalcFields(buffer);
+  if (accept && !options_.IsamCalcFieldsBeforeFilter) GetCalcFields(buffer);
   return accept;
 }
 

@@ -88,6 +88,12 @@ void TIsamQuery::CloseStatement() {
   if (result != ICE_STATEMENT_NOT_PREPARED) CheckAceResult(this, result);
 }
 
+UNSIGNED32 TIsamQuery::LastAutoIncValue() {
+  UNSIGNED32 value = 0;
+  CheckAceResult(this, IsamGetLastAutoinc(CursorHandle() != kNoHandle ? CursorHandle() : statement_, &value));
+  return value;
+}
+
 // The chosen index order, else the cursor's own when it has one.
 std::int32_t TIsamQuery::CurrentRecordNumber() {
   ICEHANDLE order = IndexHandle();

@@ -541,7 +541,12 @@ ICERESULT IsamGetColumnPermissions(ICEHANDLE table, ICEFIELD field, UNSIGNED16* 
 }
 
 ICERESULT IsamGetLastAutoinc(ICEHANDLE table, UNSIGNED32* value) {
-  return IceGuard([&] { Out(value) = static_cast<UNSIGNED32>(TableOf(table).LastAutoInc()); });
+  return IceGuard([&] {
+    if (auto* statement = dynamic_cast<IceStatement*>(FindIceObject(table)))
+      Out(value) = static_cast<UNSIGNED32>(statement->LastAutoInc());
+    else
+      Out(value) = static_cast<UNSIGNED32>(TableOf(table).LastAutoInc());
+  });
 }
 
 ICERESULT IsamCacheRecords(ICEHANDLE table, UNSIGNED16) { return IceGuard([&] { TableOf(table); }); }

@@ -90,6 +90,7 @@ ICERESULT IsamGetDeleted(ICEHANDLE table, UNSIGNED16* shown);
 // Bit 2: the column may be updated, bit 4: it may be set in a new record (neither on read-only tables).
 ICERESULT IsamGetColumnPermissions(ICEHANDLE table, ICEFIELD field, UNSIGNED16* permissions);
 // The auto-increment value the table gave last (0 before any).
+// The auto-increment value the table's last append, or the statement's last insert, gave.
 ICERESULT IsamGetLastAutoinc(ICEHANDLE table, UNSIGNED32* value);
 // Records read ahead: the engine reads each record when the cursor reaches it, so any count is taken.
 ICERESULT IsamCacheRecords(ICEHANDLE table, UNSIGNED16 count);

@@ -528,10 +528,14 @@ bool IceTable::NumberAutoInc(Int64 recno) {
   bool numbered = false;
   for (const auto& f : fields_) {
     if (f.Type != ICE_AUTOINC) continue;
-    SqlExec(db, "UPDATE " + Rows() + " SET " + QuoteIdent(f.Name) + " = (SELECT next_autoinc FROM " + schema_ +
-                    ".ice_table) WHERE rowid = " + std::to_string(recno) + " AND " + QuoteIdent(f.Name) + " IS NULL");
+    SqlStatement next(db, "SELECT next_autoinc FROM " + schema_ + ".ice_table");
+    if (!next.Step()) IceFail(ICE_NOT_A_TABLE, file_);
+    const Int64 number = next.ColumnInt(0);
+    SqlExec(db, "UPDATE " + Rows() + " SET " + QuoteIdent(f.Name) + " = " + std::to_string(number) +
+                    " WHERE rowid = " + std::to_string(recno) + " AND " + QuoteIdent(f.Name) + " IS NULL");
     if (sqlite3_changes(db) == 0) continue;
     SqlExec(db, "UPDATE " + schema_ + ".ice_table SET next_autoinc = next_autoinc + 1");
+    lastAutoInc_ = number;
     numbered = true;
   }
   return numbered;
@@ -685,11 +689,9 @@ void IceTable::Append() {
     const Int64 recno = sqlite3_last_insert_rowid(db);
     const bool numbered = NumberAutoInc(recno);
     if (view_) view_->push_back(recno);
-    if (numbered) {
+    if (numbered)
       Load(recno);
-      for (const auto& f : fields_)
-        if (f.Type == ICE_AUTOINC) lastAutoInc_ = std::get<Int64>(DecodeRaw(f, tableType_, record_.data()));
-    } else
+    else
       StartEmpty(recno);
   } catch (...) {
     sqlite3_exec(db, ("ROLLBACK TO " + Savepoint() + "; RELEASE " + Savepoint()).c_str(), nullptr, nullptr, nullptr);

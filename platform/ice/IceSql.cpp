@@ -418,9 +418,9 @@ void IceStatement::RefreshKeys(const std::map<AnsiString, std::vector<ChangedRow
     if (file.empty()) continue;
     IceTable table(connectionHandle_, connection_, file, 0);
     for (const ChangedRow& row : rows) {
-      if (row.Inserted)
-        table.NumberAutoInc(row.Recno);
-      else
+      if (row.Inserted && table.NumberAutoInc(row.Recno))
+        lastAutoInc_ = table.LastAutoInc();
+      else if (!row.Inserted)
         table.LockRecord(row.Recno);
       table.RefreshKeys(row.Recno);
     }

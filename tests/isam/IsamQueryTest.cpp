@@ -1,5 +1,6 @@
 // ISAM queries over scratch folders: parameters, live and static cursors, statements without a cursor.
 #include "data/isam/IsamQuery.h"
+#include "data/isam/IsamTable.h"
 #include "platform/db/DataLinks.h"
 #include "platform/db/Fields.h"
 #include "platform/ice/Ice.h"
@@ -80,6 +81,33 @@ TEST_F(IsamQueryTest, StatementsWithoutACursor) {
   }
   EXPECT_EQ(Count("SELECT * FROM PARTS"), 2);  // the statement ran
   EXPECT_EQ(Count("SELECT * FROM PARTS WHERE QTY = 1"), 2);
+}
+
+TEST_F(IsamQueryTest, ChangesMeetRecordLocksAndNumberInserts) {
+  TIsamTable parts(nullptr);
+  parts.SetDatabaseName(data.Path());
+  parts.SetTableName("PARTS");
+  parts.Open();
+  parts.Edit();  // locks Screw
+  query.SetSQL("UPDATE PARTS SET QTY = QTY + 1");
+  try {
+    query.ExecSQL();
+    FAIL();
+  } catch (const EISAMDatabaseError& e) {
+    EXPECT_EQ(e.ACEErrorCode, ICE_LOCK_CONFLICT);
+  }
+  parts.Cancel();
+  query.ExecSQL();
+  EXPECT_EQ(Count("SELECT * FROM PARTS WHERE QTY = 6"), 1);
+
+  ICEHANDLE numbered = 0;
+  ASSERT_EQ(IsamCreateTable71(0, (data / "NUMBERED").c_str(), nullptr, ICE_IDT, 1, 1, 1, 0, "ID,AutoInc;NAME,Char,4", 0,
+                              &numbered),
+            ICE_SUCCESS);
+  ASSERT_EQ(IsamCloseTable(numbered), ICE_SUCCESS);
+  query.SetSQL("INSERT INTO NUMBERED (NAME) VALUES ('a'), ('b')");
+  query.ExecSQL();
+  EXPECT_EQ(query.LastAutoIncValue(), 2u);
 }
 
 TEST_F(IsamQueryTest, Refusals) {

@@ -231,6 +231,9 @@ TEST_F(IceSqlTest, InsertsNumberAutoIncrementFields) {
   ASSERT_EQ(IsamWriteRecord(numbered), ICE_SUCCESS);
   ASSERT_EQ(IsamStmtSetTableType(stmt, ICE_IDT), ICE_SUCCESS);
   Run("INSERT INTO NUMBERED (NAME) VALUES ('a'), ('b')");
+  UNSIGNED32 last = 0;
+  ASSERT_EQ(IsamGetLastAutoinc(stmt, &last), ICE_SUCCESS);
+  EXPECT_EQ(last, 3u);
   Run("INSERT INTO NUMBERED (ID, NAME) VALUES (40, 'c')");  // a given number stays
   ASSERT_EQ(IsamAppendRecord(numbered), ICE_SUCCESS);
   ASSERT_EQ(IsamWriteRecord(numbered), ICE_SUCCESS);
