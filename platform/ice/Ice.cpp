@@ -28,10 +28,13 @@ struct Cursor {
   ICEHANDLE tableHandle;
 };
 
+// One look-up in the registry: every call on a table goes through here.
 Cursor CursorOf(ICEHANDLE handle) {
-  if (auto* index = dynamic_cast<IceIndexHandle*>(FindIceObject(handle)))
+  IceObject* object = FindIceObject(handle);
+  if (auto* table = dynamic_cast<IceTable*>(object)) return {*table, nullptr, handle};
+  if (auto* index = dynamic_cast<IceIndexHandle*>(object))
     return {IceObjectOf<IceTable>(index->Table), index->Order, index->Table};
-  return {IceObjectOf<IceTable>(handle), nullptr, handle};
+  IceFail(ICE_INVALID_HANDLE);
 }
 
 IceTable& TableOf(ICEHANDLE handle) { return CursorOf(handle).table; }
