@@ -441,16 +441,16 @@ TEST_F(IceTableTest, LocalServerAnswersItsNameTimeAndNoLinks) {
   EXPECT_EQ(IsamGetServerName(99999, text, &length), ICE_INVALID_HANDLE);
 }
 
-TEST_F(IceTableTest, UnwritableFolderRefusesCreation) {
+TEST_F(IceTableTest, MissingOrUnwritableFolderRefusesCreation) {
+  EXPECT_EQ(IsamCreateTable71(conn, (dir / "nofolder/X").c_str(), nullptr, ICE_IDT, 1, 1, 1, 0, "A,Char,1", 0,
+                              nullptr),
+            ICE_FILE_NOT_FOUND);
   if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
   const AnsiString ro = dir / "ro";
   ASSERT_EQ(mkdir(ro.c_str(), 0555), 0);
   EXPECT_NE(IsamCreateTable71(conn, (ro + "/X").c_str(), nullptr, ICE_IDT, 1, 1, 1, 0, "A,Char,1", 0, nullptr),
             ICE_SUCCESS);
   EXPECT_FALSE(FileExists(ro + "/X.idt"));
-  EXPECT_EQ(IsamCreateTable71(conn, (dir / "nofolder/X").c_str(), nullptr, ICE_IDT, 1, 1, 1, 0, "A,Char,1", 0,
-                              nullptr),
-            ICE_FILE_NOT_FOUND);
 }
 
 }  // namespace
