@@ -357,7 +357,8 @@ AnsiString TIsamDataSet::Version() const {
   char description[128] = {};
   UNSIGNED16 length = sizeof description;
   if (IsamGetVersion(&major, &minor, letter, description, &length) != ICE_SUCCESS) return "7.1";
-  AnsiString version = "7.1 (ICE " + IntToStr(static_cast<int>(major)) + "." + (minor < 10 ? "0" : "") + IntToStr(static_cast<int>(minor));
+  AnsiString version = "7.1 (ICE " + IntToStr(static_cast<int>(major)) + "." + (minor < 10 ? "0" : "") +
+                       IntToStr(static_cast<int>(minor));
   if (letter[0] != ' ' && letter[0] != '\0') version += letter[0];
   return version + ")";
 }
@@ -587,7 +588,8 @@ void TIsamDataSet::InternalOpen() {
   Check(IsamGetRecordLength(cursor_, &recordLength_));
   Check(IsamGetTableOpenOptions(cursor_, &tableOptions_));
   canModify_ = !(tableOptions_ & ICE_READONLY);
-  if (options_.IsamRecordCache() != rcStandard) Check(IsamCacheRecords(cursor_, RecordCacheSize(options_.IsamRecordCache())));
+  if (options_.IsamRecordCache() != rcStandard)
+    Check(IsamCacheRecords(cursor_, RecordCacheSize(options_.IsamRecordCache())));
   ReadIndexPageSize();
   UNSIGNED32 bookmarkLength = 0;
   Check(IsamGetBookmarkLength(cursor_, &bookmarkLength));

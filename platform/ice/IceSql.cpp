@@ -396,7 +396,8 @@ void IceStatement::Change() {
       connection_.Db(),
       [](void* to, int op, const char* schema, const char* table, sqlite3_int64 rowid) {
         if (std::string_view(table) != "ice_rows") return;
-        (*static_cast<std::map<AnsiString, std::vector<ChangedRow>>*>(to))[schema].push_back({rowid, op == SQLITE_INSERT});
+        auto& rows = (*static_cast<std::map<AnsiString, std::vector<ChangedRow>>*>(to))[schema];
+        rows.push_back({rowid, op == SQLITE_INSERT});
       },
       &changed);
   const int rc = sqlite3_step(stmt_);
