@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -439,6 +440,35 @@ TEST_F(IceTableTest, LocalServerAnswersItsNameTimeAndNoLinks) {
   EXPECT_EQ(IsamGetActiveLinkInfo(conn, 1, text, &length), ICE_INVALID_ARGUMENT);
   EXPECT_EQ(IsamCloseCachedTables(conn), ICE_SUCCESS);
   EXPECT_EQ(IsamGetServerName(99999, text, &length), ICE_INVALID_HANDLE);
+}
+
+// Where no lock file can be made, the table opens with one in the temporary folder, and its locks work.
+TEST_F(IceTableTest, ReadOnlyFolderOpensWithASpareLockFile) {
+  const AnsiString ro = dir / "ro";
+  ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+  ICEHANDLE t = Create("ro/R", "NAME,Char,4");
+  AppendName(t, "a");
+  ASSERT_EQ(IsamCloseTable(t), ICE_SUCCESS);
+  ASSERT_TRUE(DeleteFile(ro + "/R.idt.lck"));
+  ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {  // as a user that may not write the folder
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(9);
+    ICEHANDLE c = 0, r = 0, other = 0;
+    if (IsamConnect(ro.c_str(), &c) != ICE_SUCCESS) _exit(1);
+    if (IsamOpenTable(c, "R", nullptr, ICE_IDT, 1, 1, 1, ICE_READONLY, &r) != ICE_SUCCESS) _exit(2);
+    if (IsamOpenTable(c, "R", nullptr, ICE_IDT, 1, 1, 1, ICE_EXCLUSIVE, &other) != ICE_TABLE_IN_USE) _exit(3);
+    UNSIGNED16 eof = 1;
+    if (IsamGotoTop(r) != ICE_SUCCESS || IsamAtEOF(r, &eof) != ICE_SUCCESS || eof) _exit(4);
+    _exit(FileExists(ro + "/R.idt.lck") ? 5 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  chmod(ro.c_str(), 0755);
 }
 
 TEST_F(IceTableTest, MissingOrUnwritableFolderRefusesCreation) {
