@@ -98,7 +98,7 @@ UNSIGNED32 TIsamQuery::LastAutoIncValue() {
 std::int32_t TIsamQuery::CurrentRecordNumber() {
   ICEHANDLE order = IndexHandle();
   const bool chosen = !IndexName().empty() || !IndexFieldNames().empty();
-  if (!chosen && IsamGetIndexHandle(CursorHandle(), nullptr, &order) != ICE_SUCCESS) order = kNoHandle;
+  if (Sequenced && !chosen && IsamGetIndexHandle(CursorHandle(), nullptr, &order) != ICE_SUCCESS) order = kNoHandle;
   if (!Sequenced || order == kNoHandle) {
     UNSIGNED32 recno = 0;
     CheckAceResult(this, IsamGetRecordNum(CursorHandle(), ICE_IGNOREFILTERS, &recno));
