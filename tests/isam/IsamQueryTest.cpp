@@ -59,6 +59,25 @@ TEST_F(IsamQueryTest, ParametersFromTheTextAndALiveCursor) {
   EXPECT_EQ(query.FieldByName("NAME")->AsString(), "Bolt");
 }
 
+TEST_F(IsamQueryTest, SequencedRecordNumbersOfALiveCursor) {
+  ICEHANDLE table = 0, index = 0;
+  ASSERT_EQ(IsamOpenTable(0, (data / "PARTS").c_str(), nullptr, ICE_IDT, 1, 1, 1, 0, &table), ICE_SUCCESS);
+  ASSERT_EQ(IsamCreateIndex61(table, nullptr, "BYNAME", "NAME", "", nullptr, 0, 512, &index), ICE_SUCCESS);
+  ASSERT_EQ(IsamCloseTable(table), ICE_SUCCESS);
+  query.SetSQL("SELECT * FROM PARTS");
+  query.SetIndexName("BYNAME");  // Bolt (3), Nut (2), Screw (1)
+  query.Sequenced = true;
+  query.SequencedLevel = slExact;
+  query.Open();
+  std::vector<int> numbers;
+  for (query.First(); !query.Eof(); query.Next()) numbers.push_back(query.RecNo());
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3}));
+  query.Sequenced = false;
+  numbers.clear();
+  for (query.First(); !query.Eof(); query.Next()) numbers.push_back(query.RecNo());
+  EXPECT_EQ(numbers, (std::vector<int>{3, 2, 1}));
+}
+
 TEST_F(IsamQueryTest, AStaticCursorIsReadOnly) {
   query.SetSQL("SELECT NAME, QTY * 2 AS DOUBLED FROM PARTS ORDER BY QTY DESC");
   query.Open();
