@@ -19,6 +19,8 @@ namespace qz {
 
 namespace {
 
+UNSIGNED16 RecordCacheSize(TIsamRecordCache cache) { return cache == rcNone ? 0 : cache == rcStandard ? 10 : 100; }
+
 constexpr std::int32_t kJulianOfDayOne = 1721425;  // day 1 of the framework's dates: 1 January 0001
 constexpr double kMillisecondsPerDay = 86400000.0;
 constexpr UNSIGNED32 kInfoSize = 8;
@@ -313,6 +315,77 @@ void TIsamDataSet::CheckInactive() const {
   if (Active()) throw EISAMDatabaseError(nullptr, "Cannot perform this operation on an open dataset", ISAM_CLASS_ERROR);
 }
 
+void TIsamTableOptions::CheckInactive() const {
+  if (dataSet_->Active()) throw EISAMDatabaseError(nullptr, "Table must not be Active.", ISAM_CLASS_ERROR);
+}
+
+void TIsamTableOptions::SetIsamLockType(TIsamLockType value) {
+  CheckInactive();
+  lockType_ = value;
+}
+
+void TIsamTableOptions::SetIsamCharType(TIsamCharType value) {
+  CheckInactive();
+  charType_ = value;
+}
+
+void TIsamTableOptions::SetIsamRightsCheck(bool value) {
+  CheckInactive();
+  rightsCheck_ = value;
+}
+
+void TIsamTableOptions::SetIsamRecordCache(TIsamRecordCache value) {
+  recordCache_ = value;
+  if (dataSet_->Active()) CheckAceResult(dataSet_, IsamCacheRecords(dataSet_->cursor_, RecordCacheSize(value)));
+}
+
+void TIsamTableOptions::SetIsamOptimizedFilters(bool value) { dataSet_->OptimizedFiltersChanged(value); }
+
+void TIsamDataSet::SetExclusive(bool value) {
+  TDataSet::CheckInactive();
+  exclusive_ = value;
+}
+
+void TIsamDataSet::SetReadOnly(bool value) {
+  TDataSet::CheckInactive();
+  readOnly_ = value;
+}
+
+AnsiString TIsamDataSet::Version() const {
+  UNSIGNED32 major = 0, minor = 0;
+  char letter[2] = {};
+  char description[128] = {};
+  UNSIGNED16 length = sizeof description;
+  if (IsamGetVersion(&major, &minor, letter, description, &length) != ICE_SUCCESS) return "7.1";
+  AnsiString version = "7.1 (ICE " + IntToStr(static_cast<int>(major)) + "." + (minor < 10 ? "0" : "") +
+                       IntToStr(static_cast<int>(minor));
+  if (letter[0] != ' ' && letter[0] != '\0') version += letter[0];
+  return version + ")";
+}
+
+TUpdateStatus TIsamDataSet::UpdateStatus() const {
+  throw EISAMDatabaseError(nullptr, "The method UpdateStatus in TIsamDataSet is not supported.", ISAM_CLASS_ERROR);
+}
+
+int TIsamDataSet::BatchMove(TDataSet*, int) {
+  throw EISAMDatabaseError(nullptr, "The method BatchMove in TIsamDataSet is not supported.", ISAM_CLASS_ERROR);
+}
+
+void TIsamDataSet::RenameTable(const AnsiString&) {
+  throw EISAMDatabaseError(nullptr, "The method RenameTable in TIsamDataSet is not supported.", ISAM_CLASS_ERROR);
+}
+
+// The first index's page size, 0 when the table has none.
+void TIsamDataSet::ReadIndexPageSize() {
+  ICEHANDLE first = 0;
+  UNSIGNED16 count = 1;
+  const UNSIGNED32 result = IsamGetAllIndexes(cursor_, &first, &count);
+  UNSIGNED32 size = 0;
+  if ((result == ICE_SUCCESS && count > 0) || result == ICE_INSUFFICIENT_BUFFER)
+    if (IsamGetIndexPageSize(first, &size) != ICE_SUCCESS) size = 0;
+  options_.IsamIndexPageSize = size;
+}
+
 bool TIsamDataSet::RefersToConnection() const {
   if (databaseName_.empty()) return true;
   if (!connection_) return false;
@@ -515,6 +588,9 @@ void TIsamDataSet::InternalOpen() {
   Check(IsamGetRecordLength(cursor_, &recordLength_));
   Check(IsamGetTableOpenOptions(cursor_, &tableOptions_));
   canModify_ = !(tableOptions_ & ICE_READONLY);
+  if (options_.IsamRecordCache() != rcStandard)
+    Check(IsamCacheRecords(cursor_, RecordCacheSize(options_.IsamRecordCache())));
+  ReadIndexPageSize();
   UNSIGNED32 bookmarkLength = 0;
   Check(IsamGetBookmarkLength(cursor_, &bookmarkLength));
   SetBookmarkSize(static_cast<int>(bookmarkLength));
@@ -586,7 +662,13 @@ void TIsamDataSet::InitFieldDefs() {
 }
 
 bool TIsamDataSet::Accepted(TRecordBuffer buffer) {
-  GetCalcFields(buffer);
+  if (options_.IsamCalcFieldsBeforeFilter) GetCalcFields(buffer);
+  const bool accept = FilterAccepts();
+  if (accept && !options_.IsamCalcFieldsBeforeFilter) GetCalcFields(buffer);
+  return accept;
+}
+
+bool TIsamDataSet::FilterAccepts() {
   if (!Filtered() || !OnFilterRecord()) return true;
   const TDataSetState saved = SetTempState(dsFilter);
   bool accept = true;
@@ -626,12 +708,10 @@ TGetResult TIsamDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
         Store<std::int32_t>(buffer + def.Offset, empty ? 0 : -1);
       }
       ResetBlobCaches(buffer);
-      if (options_.IsamCharType == OEM) ReadOemTexts(buffer);
+      if (options_.IsamCharType() == OEM) ReadOemTexts(buffer);
       if (Accepted(buffer)) {
         buffer[infoOffset_ + 4] = buffer[infoOffset_ + 5] = 0;
-        UNSIGNED32 recno = 0;
-        Check(IsamGetRecordNum(cursor_, ICE_IGNOREFILTERS, &recno));
-        Store(buffer + infoOffset_, static_cast<std::int32_t>(recno));
+        Store(buffer + infoOffset_, CurrentRecordNumber());
         return grOK;
       }
     } else if (mode == gmCurrent) {
@@ -667,6 +747,30 @@ void TIsamDataSet::InternalSetToRecord(TRecordBuffer buffer) { InternalGotoBookm
 void TIsamDataSet::InternalRefresh() {
   const UNSIGNED32 result = IsamRefreshRecord(cursor_);
   if (result != ICE_NO_CURRENT_RECORD) Check(result);
+}
+
+std::int32_t TIsamDataSet::CurrentRecordNumber() {
+  if ((indexName_.empty() && indexFieldNames_.empty()) || !Sequenced) {
+    UNSIGNED32 recno = 0;
+    Check(IsamGetRecordNum(cursor_, ICE_IGNOREFILTERS, &recno));
+    return static_cast<std::int32_t>(recno);
+  }
+  return SequencedNumber(IndexHandle());
+}
+
+// The record's place in the order: exact by its key number, else estimated from its relative position.
+std::int32_t TIsamDataSet::SequencedNumber(ICEHANDLE order) {
+  if (SequencedLevel == slExact) {
+    UNSIGNED32 number = 0;
+    Check(IsamGetKeyNum(order, ICE_RESPECTFILTERS, &number));
+    return static_cast<std::int32_t>(number);
+  }
+  UNSIGNED32 count = 0;
+  Check(IsamGetRecordCount(order, ICE_IGNOREFILTERS, &count));
+  double position = 0;
+  const UNSIGNED32 result = IsamGetRelKeyPos(order, &position);
+  if (result != ICE_NO_KEY_POSITION) Check(result);
+  return static_cast<std::int32_t>(count * position);
 }
 
 int TIsamDataSet::GetRecNo() {
@@ -790,8 +894,8 @@ TStream* TIsamDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) {
 
 // --- editing ---------------------------------------------------------------------------------------
 
-bool TIsamDataSet::Pessimistic() const { return !Exclusive && options_.IsamRecordLockingMode == lmPessimistic; }
-bool TIsamDataSet::Optimistic() const { return !Exclusive && options_.IsamRecordLockingMode == lmOptimistic; }
+bool TIsamDataSet::Pessimistic() const { return !exclusive_ && options_.IsamRecordLockingMode == lmPessimistic; }
+bool TIsamDataSet::Optimistic() const { return !exclusive_ && options_.IsamRecordLockingMode == lmOptimistic; }
 
 void TIsamDataSet::InternalEdit() {
   if (!(tableOptions_ & ICE_ALLOW_UPDATE)) RefusePermission("Update permission not granted on this table.");
@@ -860,7 +964,7 @@ void TIsamDataSet::WriteRecord(TRecordBuffer buffer) {
     WriteColumns(buffer);
     StoreBlobs(buffer);
     Check(IsamWriteRecord(cursor_));
-    if (editing && !Exclusive) Check(IsamUnlockRecord(cursor_, recno));
+    if (editing && !exclusive_) Check(IsamUnlockRecord(cursor_, recno));
   } catch (...) {
     if (lockedHere) IsamUnlockRecord(cursor_, recno);
     throw;
@@ -1412,13 +1516,30 @@ void TIsamDataSet::ApplyFilter() {
     text.assign(longer.data(), length);
   }
   Check(IsamSetExact22(cursor_, exact ? 1 : 0));
-  if (!options_.IsamOptimizedFilters) return Check(IsamSetFilter(cursor_, text.c_str()));
+  if (!options_.IsamOptimizedFilters()) return Check(IsamSetFilter(cursor_, text.c_str()));
   const UNSIGNED16 type = options_.IsamAOFType == atKeySet ? 4 : options_.IsamAOFType == atFixed ? 8 : 0;
   Check(IsamSetAOF(cursor_, text.c_str(), static_cast<UNSIGNED16>(type + (options_.IsamAOFResolveImmediate ? 1 : 2))));
 }
 
+void TIsamDataSet::OptimizedFiltersChanged(bool value) {
+  const bool old = options_.optimizedFilters_;
+  if (value == old || !Active() || !Filtered() || ComponentState().Contains(csLoading)) {
+    options_.optimizedFilters_ = value;
+    return;
+  }
+  try {
+    ClearFilter();
+    options_.optimizedFilters_ = value;
+    ApplyFilter();
+    First();
+  } catch (...) {
+    options_.optimizedFilters_ = old;
+    throw;
+  }
+}
+
 void TIsamDataSet::ClearFilter() {
-  const UNSIGNED32 result = options_.IsamOptimizedFilters ? IsamClearAOF(cursor_) : IsamClearFilter(cursor_);
+  const UNSIGNED32 result = options_.IsamOptimizedFilters() ? IsamClearAOF(cursor_) : IsamClearFilter(cursor_);
   if (result != ICE_NO_FILTER) Check(result);
 }
 

@@ -90,22 +90,49 @@ enum TIsamAOFType { atDynamic, atKeySet, atFixed };
 enum TIsamFilterOptions { IGNORE_WHEN_COUNTING, RESPECT_WHEN_COUNTING };
 enum TIsamScopeOptions { IGNORE_SCOPES_WHEN_COUNTING, RESPECT_SCOPES_WHEN_COUNTING };
 
+enum TIsamRecordCache { rcNone, rcStandard, rcAggressive };
+enum TIsamSequencedLevel { slStandard, slExact };
+
 class TIsamTableOptions : public TPersistent {
   QZ_CLASS(TIsamTableOptions, TPersistent)
 
  public:
-  TIsamLockType IsamLockType = Proprietary;
-  TIsamCharType IsamCharType = ANSI;
-  bool IsamRightsCheck = true;
+  explicit TIsamTableOptions(TIsamDataSet* dataSet) : dataSet_(dataSet) {}
+
+  // These three are refused while the dataset is open.
+  TIsamLockType IsamLockType() const { return lockType_; }
+  void SetIsamLockType(TIsamLockType value);
+  TIsamCharType IsamCharType() const { return charType_; }
+  void SetIsamCharType(TIsamCharType value);
+  bool IsamRightsCheck() const { return rightsCheck_; }
+  void SetIsamRightsCheck(bool value);
+  // Handed to an open cursor at once.
+  TIsamRecordCache IsamRecordCache() const { return recordCache_; }
+  void SetIsamRecordCache(TIsamRecordCache value);
+  // A change on an open, filtered dataset sets the filter again and goes to the first record.
+  bool IsamOptimizedFilters() const { return optimizedFilters_; }
+  void SetIsamOptimizedFilters(bool value);
+
   TIsamFilterOptions IsamFilterOptions = IGNORE_WHEN_COUNTING;
   TIsamScopeOptions IsamScopeOptions = IGNORE_SCOPES_WHEN_COUNTING;
   bool IsamFreshRecordCount = false;
-  bool IsamOptimizedFilters = true;
   bool IsamAOFResolveImmediate = false;
   TIsamAOFType IsamAOFType = atDynamic;
   bool IsamAutoKeyFieldCount = false;
   UNSIGNED32 IsamIndexPageSize = 0;
+  bool IsamCalcFieldsBeforeFilter = false;
   TIsamRecordLockingMode IsamRecordLockingMode = lmPessimistic;
+
+ private:
+  friend class TIsamDataSet;
+  void CheckInactive() const;
+
+  TIsamDataSet* dataSet_;
+  TIsamLockType lockType_ = Proprietary;
+  TIsamCharType charType_ = ANSI;
+  bool rightsCheck_ = true;
+  TIsamRecordCache recordCache_ = rcStandard;
+  bool optimizedFilters_ = true;
 };
 
 class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsamErrorSource {
@@ -128,8 +155,20 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   ICEHANDLE CursorHandle() const { return cursor_; }
   const TACEFieldDefs& ACEFieldDefs() const { return aceDefs_; }
 
-  bool Exclusive = false;
-  bool ReadOnly = false;
+  // Both only while closed.
+  bool Exclusive() const { return exclusive_; }
+  void SetExclusive(bool value);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool value);
+  bool Sequenced = false;
+  TIsamSequencedLevel SequencedLevel = slStandard;
+  bool IsSequenced() const override { return Sequenced; }
+  // "7.1 (ICE major.minor[letter])" as the engine reports its version.
+  AnsiString Version() const;
+  // Not supported: these raise.
+  TUpdateStatus UpdateStatus() const override;
+  virtual int BatchMove(TDataSet* source, int mode);
+  virtual void RenameTable(const AnsiString& newName);
 
   bool GetFieldData(TField* field, void* buffer) override;
   void SetFieldData(TField* field, const void* buffer) override;
@@ -214,6 +253,10 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   void DoAfterOpen() override;
   virtual void ApplyFilter();
   virtual void ApplyScope();
+  // The number of the cursor's record: physical, or with Sequenced its place in the index order.
+  virtual std::int32_t CurrentRecordNumber();
+  // The record's place in the order by SequencedLevel.
+  std::int32_t SequencedNumber(ICEHANDLE order);
   virtual void ClearFilter();
   virtual void ClearScope();
   // The dictionary's default index name (kind 3); empty here.
@@ -228,7 +271,9 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   int GetRecNo() override;
   void SetRecNoValue(int value) override;
   int GetRecordCount() override;
-  bool GetCanModify() const override { return canModify_ && !ReadOnly; }
+  bool GetCanModify() const override { return canModify_ && !readOnly_; }
+  void SetReadOnlyValue(bool value) { readOnly_ = value; }
+  void SetCharTypeValue(TIsamCharType value) { options_.charType_ = value; }
   // The engine's last error set to 5054 with the text, raised through the error check.
   [[noreturn]] void RefusePermission(const AnsiString& text);
 
@@ -240,6 +285,8 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   bool RefersToConnection() const;
   TRecordBuffer StateBuffer() const;
   bool Accepted(TRecordBuffer buffer);
+  bool FilterAccepts();
+  void ReadIndexPageSize();
   std::int32_t RecordNumber(TRecordBuffer buffer) const;
   Byte& BookmarkFlagByte(TRecordBuffer buffer) const;
   Byte* Bookmark(TRecordBuffer buffer) const { return buffer + bookmarkOffset_; }
@@ -283,11 +330,16 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   bool SeekByIndex(ICEHANDLE index, const std::vector<TField*>& fields, const AnsiString& lastSegment, bool partial);
   bool SearchByExpression(const std::vector<TField*>& fields, TLocateOptions options);
 
+  void OptimizedFiltersChanged(bool value);
+
   friend class TIsamBlobStream;
+  friend class TIsamTableOptions;
   friend class TIsamIndexFiles;
 
   TACEFieldDefs aceDefs_;
-  TIsamTableOptions options_;
+  TIsamTableOptions options_{this};
+  bool exclusive_ = false;
+  bool readOnly_ = false;
   ICEHANDLE cursor_ = kNoHandle;
   UNSIGNED32 recordLength_ = 0;
   UNSIGNED32 infoOffset_ = 0;

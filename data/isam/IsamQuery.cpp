@@ -88,6 +88,25 @@ void TIsamQuery::CloseStatement() {
   if (result != ICE_STATEMENT_NOT_PREPARED) CheckAceResult(this, result);
 }
 
+UNSIGNED32 TIsamQuery::LastAutoIncValue() {
+  UNSIGNED32 value = 0;
+  CheckAceResult(this, IsamGetLastAutoinc(CursorHandle() != kNoHandle ? CursorHandle() : statement_, &value));
+  return value;
+}
+
+// The chosen index order, else the cursor's own when it has one.
+std::int32_t TIsamQuery::CurrentRecordNumber() {
+  ICEHANDLE order = IndexHandle();
+  const bool chosen = !IndexName().empty() || !IndexFieldNames().empty();
+  if (Sequenced && !chosen && IsamGetIndexHandle(CursorHandle(), nullptr, &order) != ICE_SUCCESS) order = kNoHandle;
+  if (!Sequenced || order == kNoHandle) {
+    UNSIGNED32 recno = 0;
+    CheckAceResult(this, IsamGetRecordNum(CursorHandle(), ICE_IGNOREFILTERS, &recno));
+    return static_cast<std::int32_t>(recno);
+  }
+  return SequencedNumber(order);
+}
+
 void TIsamQuery::ConnectionLost() {
   prepared_ = false;
   statement_ = cacheConnection_ = kNoHandle;
@@ -120,10 +139,10 @@ void TIsamQuery::SetOptions(ICEHANDLE statement) {
   const TIsamTableOptions& o = IsamTableOptions();
   const bool readOnlyConnection = IsamConnection() && IsamConnection()->ReadOnly;
   const UNSIGNED16 type = TableType() == ttIsamIDT ? ICE_IDT : TableType() == ttIsamCDX ? ICE_CDX : ICE_NTX;
-  CheckAceResult(this, IsamStmtSetTableLockType(statement, o.IsamLockType == Compatible ? ICE_COMPATIBLE_LOCKING
+  CheckAceResult(this, IsamStmtSetTableLockType(statement, o.IsamLockType() == Compatible ? ICE_COMPATIBLE_LOCKING
                                                                                          : ICE_PROPRIETARY_LOCKING));
-  CheckAceResult(this, IsamStmtSetTableCharType(statement, o.IsamCharType == OEM ? ICE_OEM : ICE_ANSI));
-  CheckAceResult(this, IsamStmtSetTableRights(statement, o.IsamRightsCheck ? ICE_CHECKRIGHTS : ICE_IGNORERIGHTS));
+  CheckAceResult(this, IsamStmtSetTableCharType(statement, o.IsamCharType() == OEM ? ICE_OEM : ICE_ANSI));
+  CheckAceResult(this, IsamStmtSetTableRights(statement, o.IsamRightsCheck() ? ICE_CHECKRIGHTS : ICE_IGNORERIGHTS));
   CheckAceResult(this, IsamStmtSetTableReadOnly(statement, RequestLive && !readOnlyConnection ? 2 : 1));
   CheckAceResult(this, IsamStmtSetTableType(statement, type));
   CheckAceResult(this, IsamStmtConstrainUpdates(statement, Constrained ? 1 : 2));
@@ -150,7 +169,10 @@ ICEHANDLE TIsamQuery::Execute() {
   if (cursor != 0) {
     UNSIGNED16 live = 0;
     CheckAceResult(this, IsamSqlPeekStatement(cursor, &live));
-    if (!live) ReadOnly = true;
+    if (!live) SetReadOnlyValue(true);
+    UNSIGNED16 chars = ICE_ANSI;
+    if (live) CheckAceResult(this, IsamGetTableCharType(cursor, &chars));
+    SetCharTypeValue(chars == ICE_OEM ? OEM : ANSI);
   }
   UNSIGNED32 count = 0;
   const UNSIGNED32 counted = IsamGetRecordCount(statement, ICE_IGNOREFILTERS, &count);

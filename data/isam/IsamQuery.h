@@ -49,6 +49,8 @@ class TIsamQuery : public TIsamDataSet {
   // The rows the last statement changed, -1 when unknown.
   int RowsAffected() const { return rowsAffected_; }
   void ConnectionLost() override;
+  // The last auto-increment value of the open cursor, else of the statement's last insert.
+  UNSIGNED32 LastAutoIncValue();
 
   // The master whose fields give the values of unbound parameters of their names.
   TDataSource* DataSource() const { return link_->DataSource(); }
@@ -66,6 +68,7 @@ class TIsamQuery : public TIsamDataSet {
  protected:
   ICEHANDLE OpenCursorHandle() override;
   void InternalClose() override;
+  std::int32_t CurrentRecordNumber() override;
 
  private:
   void SQLChanged(TObject* sender);

@@ -111,17 +111,24 @@ ICEHANDLE TIsamTable::ConnectionHandle(AnsiString& name) {
   return found != 0 ? found : cache.Add(folder);
 }
 
+void TIsamTable::SetIndexCollationMismatch(TIndexCollationMismatchOptions value) {
+  CheckInactive();
+  collationMismatch_ = value;
+}
+
 ICEHANDLE TIsamTable::OpenCursorHandle() {
   if (TableName().empty()) Refuse(this, "Missing TableName property");
-  UNSIGNED32 options = (Exclusive ? UNSIGNED32{ICE_EXCLUSIVE} : 0u) | (ReadOnly ? UNSIGNED32{ICE_READONLY} : 0u);
+  UNSIGNED32 options = (Exclusive() ? UNSIGNED32{ICE_EXCLUSIVE} : 0u) | (ReadOnly() ? UNSIGNED32{ICE_READONLY} : 0u);
+  if (collationMismatch_ == icmIgnore) options |= ICE_IGNORE_COLLATION;
+  if (collationMismatch_ == icmReindex) options |= ICE_REINDEX;
   if (IsamConnection() && IsamConnection()->ReadOnly) {
     options |= ICE_READONLY;
-    if (!ComponentState().Contains(csDesigning)) ReadOnly = true;
+    if (!ComponentState().Contains(csDesigning)) SetReadOnlyValue(true);
   }
   const TIsamTableOptions& o = IsamTableOptions();
-  const UNSIGNED16 lockType = o.IsamLockType == Proprietary ? ICE_PROPRIETARY_LOCKING : ICE_COMPATIBLE_LOCKING;
-  const UNSIGNED16 charType = o.IsamCharType == OEM ? ICE_OEM : ICE_ANSI;
-  const UNSIGNED16 rights = o.IsamRightsCheck ? ICE_CHECKRIGHTS : ICE_IGNORERIGHTS;
+  const UNSIGNED16 lockType = o.IsamLockType() == Proprietary ? ICE_PROPRIETARY_LOCKING : ICE_COMPATIBLE_LOCKING;
+  const UNSIGNED16 charType = o.IsamCharType() == OEM ? ICE_OEM : ICE_ANSI;
+  const UNSIGNED16 rights = o.IsamRightsCheck() ? ICE_CHECKRIGHTS : ICE_IGNORERIGHTS;
   if (DatabasePath().empty())
     Refuse(this, "One of the DatabaseName property or the IsamConnection property must have a value.");
   AnsiString name;
@@ -142,10 +149,27 @@ ICEHANDLE TIsamTable::OpenCursorHandle() {
     if (type == ICE_CDX || type == ICE_NTX) {
       UNSIGNED16 chars = 0;
       CheckAceResult(this, IsamGetTableCharType(table, &chars));
-      IsamTableOptions().IsamCharType = chars == ICE_OEM ? OEM : ANSI;
+      SetCharTypeValue(chars == ICE_OEM ? OEM : ANSI);
+    }
+  }
+  if (!EncryptionPassword.empty()) {
+    try {
+      EnableEncryption(table);
+    } catch (...) {
+      IsamCloseTable(table);
+      throw;
     }
   }
   return table;
+}
+
+// An encrypted table gets the password unless encryption is on already.
+void TIsamTable::EnableEncryption(ICEHANDLE table) {
+  UNSIGNED16 encrypted = 0, enabled = 0;
+  CheckAceResult(this, IsamIsTableEncrypted(table, &encrypted));
+  if (!encrypted) return;
+  CheckAceResult(this, IsamIsEncryptionEnabled(table, &enabled));
+  if (!enabled) CheckAceResult(this, IsamEnableEncryption(table, EncryptionPassword.c_str()));
 }
 
 AnsiString TIsamTable::FieldText() const {
@@ -201,9 +225,9 @@ void TIsamTable::CreateTable() {
   }
   const TIsamTableOptions& o = IsamTableOptions();
   ICEHANDLE table = 0;
-  CheckAceResult(this, IsamCreateTable71(handle, name.c_str(), nullptr, EngineTableType(), o.IsamCharType == OEM ? ICE_OEM : ICE_ANSI,
-                                         o.IsamLockType == Proprietary ? ICE_PROPRIETARY_LOCKING : ICE_COMPATIBLE_LOCKING,
-                                         o.IsamRightsCheck ? ICE_CHECKRIGHTS : ICE_IGNORERIGHTS, 0, fields.c_str(), 0, &table));
+  CheckAceResult(this, IsamCreateTable71(handle, name.c_str(), nullptr, EngineTableType(), o.IsamCharType() == OEM ? ICE_OEM : ICE_ANSI,
+                                         o.IsamLockType() == Proprietary ? ICE_PROPRIETARY_LOCKING : ICE_COMPATIBLE_LOCKING,
+                                         o.IsamRightsCheck() ? ICE_CHECKRIGHTS : ICE_IGNORERIGHTS, 0, fields.c_str(), 0, &table));
   TryFinally(
       [&] {
         for (int i = 0; i < IndexDefs()->Count(); ++i) CreateOrder(table, EngineTableType(), IndexDefs()->Items(i), dictionary);

@@ -5,6 +5,8 @@
 
 namespace qz {
 
+enum TIndexCollationMismatchOptions { icmError, icmIgnore, icmReindex };
+
 class TIsamTable : public TIsamDataSet {
   QZ_CLASS(TIsamTable, TIsamDataSet)
 
@@ -12,6 +14,11 @@ class TIsamTable : public TIsamDataSet {
   explicit TIsamTable(TComponent* owner) : TIsamDataSet(owner) {}
 
   void SetTableName(const AnsiString& value);
+  TIndexCollationMismatchOptions IndexCollationMismatch() const { return collationMismatch_; }
+  // Only while closed.
+  void SetIndexCollationMismatch(TIndexCollationMismatchOptions value);
+  // Given to an encrypted table when it opens.
+  AnsiString EncryptionPassword;
   // DatabasePath + "\" + TableName, with the type's extension when the name has none.
   AnsiString TableFilePath();
   bool Exists();
@@ -28,10 +35,12 @@ class TIsamTable : public TIsamDataSet {
 
  private:
   ICEHANDLE ConnectionHandle(AnsiString& name);
+  void EnableEncryption(ICEHANDLE table);
   AnsiString FieldText() const;
   void CreateOrder(ICEHANDLE table, UNSIGNED16 tableType, TIndexDef* def, bool dictionary);
 
   AnsiString defaultIndex_;
+  TIndexCollationMismatchOptions collationMismatch_ = icmError;
 };
 
 // Seeks the active index order of a table by a text key (soft: the next key when none begins with it);

@@ -1,6 +1,7 @@
 #include "platform/classes/StringLists.h"
 
 #include "platform/classes/Consts.h"
+#include "platform/classes/Filers.h"
 #include "platform/classes/Streams.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
@@ -465,6 +466,30 @@ void TStringList::PutObject(int index, TObject* object) {
 
 int TStringList::CompareStrings(std::string_view s1, std::string_view s2) const {
   return caseSensitive_ ? AnsiCompareStr(s1, s2) : AnsiCompareText(s1, s2);
+}
+
+void TStrings::DefineProperties(TFiler* filer) {
+  filer->DefineProperty(
+      "Strings",
+      [this](TReader* reader) {
+        reader->ReadListBegin();
+        BeginUpdate();
+        try {
+          Clear();
+          while (!reader->EndOfList()) Add(reader->ReadString());
+        } catch (...) {
+          EndUpdate();
+          throw;
+        }
+        EndUpdate();
+        reader->ReadListEnd();
+      },
+      [this](TWriter* writer) {
+        writer->WriteListBegin();
+        for (int i = 0; i < Count(); ++i) writer->WriteString(Strings(i));
+        writer->WriteListEnd();
+      },
+      Count() > 0);
 }
 
 }  // namespace qz

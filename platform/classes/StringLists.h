@@ -30,6 +30,8 @@ class TStrings : public TPersistent {
   int IndexOfObject(TObject* object) const;
   bool Equals(TStrings* strings) const;
   void Assign(TPersistent* source) override;
+  // Form descriptions hold the lines as "Strings", a list of texts.
+  void DefineProperties(TFiler* filer) override;
 
   void BeginUpdate();
   void EndUpdate();

@@ -28,10 +28,13 @@ struct Cursor {
   ICEHANDLE tableHandle;
 };
 
+// One look-up in the registry: every call on a table goes through here.
 Cursor CursorOf(ICEHANDLE handle) {
-  if (auto* index = dynamic_cast<IceIndexHandle*>(FindIceObject(handle)))
+  IceObject* object = FindIceObject(handle);
+  if (auto* table = dynamic_cast<IceTable*>(object)) return {*table, nullptr, handle};
+  if (auto* index = dynamic_cast<IceIndexHandle*>(object))
     return {IceObjectOf<IceTable>(index->Table), index->Order, index->Table};
-  return {IceObjectOf<IceTable>(handle), nullptr, handle};
+  IceFail(ICE_INVALID_HANDLE);
 }
 
 IceTable& TableOf(ICEHANDLE handle) { return CursorOf(handle).table; }
@@ -541,7 +544,12 @@ ICERESULT IsamGetColumnPermissions(ICEHANDLE table, ICEFIELD field, UNSIGNED16* 
 }
 
 ICERESULT IsamGetLastAutoinc(ICEHANDLE table, UNSIGNED32* value) {
-  return IceGuard([&] { Out(value) = static_cast<UNSIGNED32>(TableOf(table).LastAutoInc()); });
+  return IceGuard([&] {
+    if (auto* statement = dynamic_cast<IceStatement*>(FindIceObject(table)))
+      Out(value) = static_cast<UNSIGNED32>(statement->LastAutoInc());
+    else
+      Out(value) = static_cast<UNSIGNED32>(TableOf(table).LastAutoInc());
+  });
 }
 
 ICERESULT IsamCacheRecords(ICEHANDLE table, UNSIGNED16) { return IceGuard([&] { TableOf(table); }); }
@@ -744,6 +752,36 @@ ICERESULT IsamFindNextTable62(ICEHANDLE connection, ICEHANDLE search, char* name
 ICERESULT IsamFindClose(ICEHANDLE connection, ICEHANDLE search) { return IsamDDFindClose(connection, search); }
 
 // --- the local server ---
+
+ICERESULT IsamIsTableEncrypted(ICEHANDLE table, UNSIGNED16* encrypted) {
+  return IceGuard([&] {
+    TableOf(table);
+    Out(encrypted) = 0;
+  });
+}
+
+ICERESULT IsamIsEncryptionEnabled(ICEHANDLE table, UNSIGNED16* enabled) {
+  return IceGuard([&] {
+    TableOf(table);
+    Out(enabled) = 0;
+  });
+}
+
+ICERESULT IsamEnableEncryption(ICEHANDLE table, const char*) {
+  return IceGuard([&] {
+    TableOf(table);
+    IceFail(ICE_INVALID_ARGUMENT, "(no encryption)");
+  });
+}
+
+ICERESULT IsamGetVersion(UNSIGNED32* major, UNSIGNED32* minor, char* letter, char* description, UNSIGNED16* length) {
+  return IceGuard([&] {
+    Out(major) = 1;
+    Out(minor) = 0;
+    Out(letter) = ' ';
+    IceCopyText("ISAM client engine", description, length);
+  });
+}
 
 ICERESULT IsamGetServerName(ICEHANDLE connection, char* name, UNSIGNED16* length) {
   return IceGuard([&] {

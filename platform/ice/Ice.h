@@ -90,6 +90,7 @@ ICERESULT IsamGetDeleted(ICEHANDLE table, UNSIGNED16* shown);
 // Bit 2: the column may be updated, bit 4: it may be set in a new record (neither on read-only tables).
 ICERESULT IsamGetColumnPermissions(ICEHANDLE table, ICEFIELD field, UNSIGNED16* permissions);
 // The auto-increment value the table gave last (0 before any).
+// The auto-increment value the table's last append, or the statement's last insert, gave.
 ICERESULT IsamGetLastAutoinc(ICEHANDLE table, UNSIGNED32* value);
 // Records read ahead: the engine reads each record when the cursor reaches it, so any count is taken.
 ICERESULT IsamCacheRecords(ICEHANDLE table, UNSIGNED16 count);
@@ -244,6 +245,12 @@ ICERESULT IsamFindClose(ICEHANDLE connection, ICEHANDLE search);
 
 // The local server: the machine's name, its date ("DD.MM.YYYY") and milliseconds since midnight of one
 // moment, no dictionary links (IsamGetActiveLinkInfo refuses every index), no cached tables to close.
+// Tables are never encrypted: the first two answer no, enabling fails.
+ICERESULT IsamIsTableEncrypted(ICEHANDLE table, UNSIGNED16* encrypted);
+ICERESULT IsamIsEncryptionEnabled(ICEHANDLE table, UNSIGNED16* enabled);
+ICERESULT IsamEnableEncryption(ICEHANDLE table, const char* password);
+// The engine's version: major and minor number, build letter (a blank for none) and a description.
+ICERESULT IsamGetVersion(UNSIGNED32* major, UNSIGNED32* minor, char* letter, char* description, UNSIGNED16* length);
 ICERESULT IsamGetServerName(ICEHANDLE connection, char* name, UNSIGNED16* length);
 ICERESULT IsamGetServerTime(ICEHANDLE connection, char* date, UNSIGNED16* length, UNSIGNED32* milliseconds);
 ICERESULT IsamGetNumActiveLinks(ICEHANDLE connection, UNSIGNED16* count);

@@ -523,6 +523,24 @@ void IceTable::CheckUniqueOrders() {
       IceFail(ICE_DUPLICATE_KEY, "(index " + slot.order->Def().Name + ")");
 }
 
+bool IceTable::NumberAutoInc(Int64 recno) {
+  sqlite3* db = connection_.Db();
+  bool numbered = false;
+  for (const auto& f : fields_) {
+    if (f.Type != ICE_AUTOINC) continue;
+    SqlStatement next(db, "SELECT next_autoinc FROM " + schema_ + ".ice_table");
+    if (!next.Step()) IceFail(ICE_NOT_A_TABLE, file_);
+    const Int64 number = next.ColumnInt(0);
+    SqlExec(db, "UPDATE " + Rows() + " SET " + QuoteIdent(f.Name) + " = " + std::to_string(number) +
+                    " WHERE rowid = " + std::to_string(recno) + " AND " + QuoteIdent(f.Name) + " IS NULL");
+    if (sqlite3_changes(db) == 0) continue;
+    SqlExec(db, "UPDATE " + schema_ + ".ice_table SET next_autoinc = next_autoinc + 1");
+    lastAutoInc_ = number;
+    numbered = true;
+  }
+  return numbered;
+}
+
 void IceTable::RefreshKeys(Int64 recno) {
   SyncOrders();
   if (orders_.empty()) return;
@@ -669,20 +687,11 @@ void IceTable::Append() {
   try {
     Run(insert_, "INSERT INTO " + Rows() + " DEFAULT VALUES");
     const Int64 recno = sqlite3_last_insert_rowid(db);
-    bool numbered = false;
-    for (const auto& f : fields_) {
-      if (f.Type != ICE_AUTOINC) continue;
-      SqlExec(db, "UPDATE " + Rows() + " SET " + QuoteIdent(f.Name) + " = (SELECT next_autoinc FROM " + schema_ +
-                      ".ice_table) WHERE rowid = " + std::to_string(recno) + "; UPDATE " + schema_ +
-                      ".ice_table SET next_autoinc = next_autoinc + 1");
-      numbered = true;
-    }
+    const bool numbered = NumberAutoInc(recno);
     if (view_) view_->push_back(recno);
-    if (numbered) {
+    if (numbered)
       Load(recno);
-      for (const auto& f : fields_)
-        if (f.Type == ICE_AUTOINC) lastAutoInc_ = std::get<Int64>(DecodeRaw(f, tableType_, record_.data()));
-    } else
+    else
       StartEmpty(recno);
   } catch (...) {
     sqlite3_exec(db, ("ROLLBACK TO " + Savepoint() + "; RELEASE " + Savepoint()).c_str(), nullptr, nullptr, nullptr);

@@ -150,6 +150,8 @@ class IceTable : public IceObject {
   void Forget();
   // Brings the keys of a record changed behind the cursor's back up to date.
   void RefreshKeys(Int64 recno);
+  // Gives the record's empty auto-increment fields their numbers; answers whether it gave one.
+  bool NumberAutoInc(Int64 recno);
   // Refuses keys that two records share in a unique order of an IDT table.
   void CheckUniqueOrders();
 

@@ -391,11 +391,13 @@ IceQueryResult IceStatement::Execute() {
 }
 
 void IceStatement::Change() {
-  std::map<AnsiString, std::vector<Int64>> changed;
+  std::map<AnsiString, std::vector<ChangedRow>> changed;
   sqlite3_update_hook(
       connection_.Db(),
-      [](void* to, int, const char* schema, const char*, sqlite3_int64 rowid) {
-        (*static_cast<std::map<AnsiString, std::vector<Int64>>*>(to))[schema].push_back(rowid);
+      [](void* to, int op, const char* schema, const char* table, sqlite3_int64 rowid) {
+        if (std::string_view(table) != "ice_rows") return;
+        auto& rows = (*static_cast<std::map<AnsiString, std::vector<ChangedRow>>*>(to))[schema];
+        rows.push_back({rowid, op == SQLITE_INSERT});
       },
       &changed);
   const int rc = sqlite3_step(stmt_);
@@ -409,12 +411,20 @@ void IceStatement::Change() {
   RefreshKeys(changed);
 }
 
-void IceStatement::RefreshKeys(const std::map<AnsiString, std::vector<Int64>>& changed) {
+// Numbers the inserted rows, refuses rows locked elsewhere (the locks taken here end with the table
+// handle), and keeps the keys up to date.
+void IceStatement::RefreshKeys(const std::map<AnsiString, std::vector<ChangedRow>>& changed) {
   for (const auto& [schema, rows] : changed) {
     const AnsiString file = connection_.FileOfSchema(schema);
     if (file.empty()) continue;
     IceTable table(connectionHandle_, connection_, file, 0);
-    for (Int64 recno : rows) table.RefreshKeys(recno);
+    for (const ChangedRow& row : rows) {
+      if (row.Inserted && table.NumberAutoInc(row.Recno))
+        lastAutoInc_ = table.LastAutoInc();
+      else if (!row.Inserted)
+        table.LockRecord(row.Recno);
+      table.RefreshKeys(row.Recno);
+    }
     table.CheckUniqueOrders();
   }
 }

@@ -40,6 +40,8 @@ class IceStatement : public IceObject {
   IceQueryResult Execute();
   // Rows the last statement changed; fails (5117) after a query.
   Int64 AffectedRows() const;
+  // The auto-increment value an insert of this statement gave last (0 for none).
+  Int64 LastAutoInc() const { return lastAutoInc_; }
 
  private:
   void Finish();
@@ -54,8 +56,13 @@ class IceStatement : public IceObject {
   std::vector<Int64> LiveRows();
   // Runs a statement that changes rows and brings the orders of the changed records up to date.
   void Change();
+  // A changed row: inserted, or updated or deleted (which another handle's record lock refuses).
+  struct ChangedRow {
+    Int64 Recno;
+    bool Inserted;
+  };
   // Keys of the orders of the records a statement changed, by schema.
-  void RefreshKeys(const std::map<AnsiString, std::vector<Int64>>& changed);
+  void RefreshKeys(const std::map<AnsiString, std::vector<ChangedRow>>& changed);
 
   ICEHANDLE connectionHandle_;
   IceConnection& connection_;
@@ -64,6 +71,7 @@ class IceStatement : public IceObject {
   std::vector<AnsiString> cursorFiles_;
   AnsiString liveFile_;  // the table of a live cursor
   std::optional<Int64> changes_;
+  Int64 lastAutoInc_ = 0;
   std::optional<std::vector<std::optional<AnsiString>>> procedure_;  // its arguments when the statement calls it
 };
 

@@ -4,8 +4,23 @@
 #include "platform/rtl/Cp1252.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace qz {
+
+namespace {
+
+// Another process holds the file: wait in short steps (SQLite's own handler backs off to 100 ms sleeps,
+// which starve a writer among several), at most 10 seconds.
+int WaitForFile(void*, int tries) {
+  constexpr int kStepMicros = 200;
+  constexpr int kMaxTries = 10'000'000 / kStepMicros;
+  if (tries >= kMaxTries) return 0;
+  usleep(kStepMicros);
+  return 1;
+}
+
+}  // namespace
 
 void SqliteCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
@@ -33,7 +48,7 @@ SqliteDb OpenSqlite(std::string_view path, bool create) {
   SqliteDb db(raw);
   if (rc != SQLITE_OK) SqlFail(nullptr, rc);
   sqlite3_extended_result_codes(raw, 0);
-  sqlite3_busy_timeout(raw, 10000);
+  sqlite3_busy_handler(raw, WaitForFile, nullptr);
   return db;
 }
 

@@ -104,11 +104,11 @@ TEST(IsamEditTest, InsertEditDeleteOnBothFamilies) {
 TEST(IsamEditTest, OemTablesConvertTextsBothWays) {
   ScratchFolder data;
   auto t = Table(data, "OEM", ttIsamCDX, [](TIsamTable& t) {
-    t.IsamTableOptions().IsamCharType = OEM;
+    t.IsamTableOptions().SetIsamCharType(OEM);
     t.FieldDefs()->Add("NAME", ftString, 8);
     t.FieldDefs()->Add("CITY", ftString, 8);
   });
-  t->IsamTableOptions().IsamCharType = OEM;
+  t->IsamTableOptions().SetIsamCharType(OEM);
   t->Open();
   t->AppendRecord({Variant("M\xFCller"), Variant("K\xF6ln")});
   t->Close();
@@ -171,7 +171,7 @@ TEST(IsamEditTest, RefusedPostsAppendOnceAndReadOnlyTables) {
   EXPECT_EQ(t->RecordCount(), 2);
   t->Close();
 
-  t->ReadOnly = true;
+  t->SetReadOnly(true);
   t->Open();
   EXPECT_FALSE(t->CanModify());
   t->Close();

@@ -134,7 +134,7 @@ TEST(IsamIndexTest, FiltersFromFilterTexts) {
   auto t = Parts(data);
   t->Open();
   for (const bool optimized : {true, false}) {
-    t->IsamTableOptions().IsamOptimizedFilters = optimized;
+    t->IsamTableOptions().SetIsamOptimizedFilters(optimized);
     t->SetFilter("NAME = 'Scr*'");
     t->SetFiltered(true);
     EXPECT_EQ(Walk(*t), (Names{"Screw", "Scraper"})) << optimized;
@@ -244,6 +244,45 @@ TEST(IsamIndexTest, FindRecordBookmarksAndRecordNumbers) {
   t->SetIndexName("");
   t->SetRecNo(2);  // the record number
   EXPECT_EQ(t->FieldByName("NAME")->AsString(), "Nut");
+}
+
+TEST(IsamIndexTest, SequencedRecordNumbersCountInTheOrder) {
+  ScratchFolder data;
+  auto t = Parts(data);
+  t->SetIndexName("BYNAME");  // Bolt (record 3), Nut (2), Scraper (4), Screw (1), Washer (5)
+  t->Open();
+  const auto numbers = [&] {
+    std::vector<int> r;
+    for (t->First(); !t->Eof(); t->Next()) r.push_back(t->RecNo());
+    return r;
+  };
+  EXPECT_EQ(numbers(), (std::vector<int>{3, 2, 4, 1, 5}));  // not sequenced: physical
+  t->Sequenced = true;
+  EXPECT_TRUE(t->IsSequenced());
+  t->SequencedLevel = slExact;
+  EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3, 4, 5}));
+  t->SequencedLevel = slStandard;  // the count times the relative key position
+  EXPECT_EQ(numbers(), (std::vector<int>{0, 1, 2, 3, 5}));
+  t->SetIndexName("");
+  EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3, 4, 5}));  // no order: physical
+}
+
+TEST(IsamIndexTest, ChangingTheFilterKindAppliesTheFilterAgain) {
+  ScratchFolder data;
+  auto t = Parts(data);
+  t->Open();
+  t->SetFilter("CITY = 'Hamm'");
+  t->SetFiltered(true);
+  t->Last();
+  t->IsamTableOptions().SetIsamOptimizedFilters(false);
+  EXPECT_FALSE(t->IsamTableOptions().IsamOptimizedFilters());
+  EXPECT_EQ(t->FieldByName("NAME")->AsString(), "Screw");  // back on the first record
+  EXPECT_EQ(Walk(*t), (Names{"Screw", "Bolt"}));
+  t->SetFilter("NAME = 'Bolt'");
+  t->IsamTableOptions().SetIsamOptimizedFilters(true);
+  EXPECT_EQ(Walk(*t), (Names{"Bolt"}));
+  t->SetFiltered(false);  // clears the kind of filter that is set
+  EXPECT_EQ(Walk(*t).size(), 5u);
 }
 
 TEST(IsamIndexTest, DictionaryDefaultIndexAndSeeksByText) {

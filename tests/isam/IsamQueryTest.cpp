@@ -1,5 +1,6 @@
 // ISAM queries over scratch folders: parameters, live and static cursors, statements without a cursor.
 #include "data/isam/IsamQuery.h"
+#include "data/isam/IsamTable.h"
 #include "platform/db/DataLinks.h"
 #include "platform/db/Fields.h"
 #include "platform/ice/Ice.h"
@@ -48,7 +49,7 @@ TEST_F(IsamQueryTest, ParametersFromTheTextAndALiveCursor) {
   query.Open();
   EXPECT_EQ(query.RecordCount(), 2);
   EXPECT_EQ(query.FieldByName("NAME")->AsString(), "Nut");
-  EXPECT_FALSE(query.ReadOnly);
+  EXPECT_FALSE(query.ReadOnly());
   query.Close();
   query.SetSQL("SELECT * FROM PARTS WHERE QTY > :least AND NAME <> :name");
   EXPECT_EQ(query.Params()->ParamByName("least")->AsInteger(), 10);  // values carried over
@@ -58,10 +59,29 @@ TEST_F(IsamQueryTest, ParametersFromTheTextAndALiveCursor) {
   EXPECT_EQ(query.FieldByName("NAME")->AsString(), "Bolt");
 }
 
+TEST_F(IsamQueryTest, SequencedRecordNumbersOfALiveCursor) {
+  ICEHANDLE table = 0, index = 0;
+  ASSERT_EQ(IsamOpenTable(0, (data / "PARTS").c_str(), nullptr, ICE_IDT, 1, 1, 1, 0, &table), ICE_SUCCESS);
+  ASSERT_EQ(IsamCreateIndex61(table, nullptr, "BYNAME", "NAME", "", nullptr, 0, 512, &index), ICE_SUCCESS);
+  ASSERT_EQ(IsamCloseTable(table), ICE_SUCCESS);
+  query.SetSQL("SELECT * FROM PARTS");
+  query.SetIndexName("BYNAME");  // Bolt (3), Nut (2), Screw (1)
+  query.Sequenced = true;
+  query.SequencedLevel = slExact;
+  query.Open();
+  std::vector<int> numbers;
+  for (query.First(); !query.Eof(); query.Next()) numbers.push_back(query.RecNo());
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3}));
+  query.Sequenced = false;
+  numbers.clear();
+  for (query.First(); !query.Eof(); query.Next()) numbers.push_back(query.RecNo());
+  EXPECT_EQ(numbers, (std::vector<int>{3, 2, 1}));
+}
+
 TEST_F(IsamQueryTest, AStaticCursorIsReadOnly) {
   query.SetSQL("SELECT NAME, QTY * 2 AS DOUBLED FROM PARTS ORDER BY QTY DESC");
   query.Open();
-  EXPECT_TRUE(query.ReadOnly);
+  EXPECT_TRUE(query.ReadOnly());
   EXPECT_EQ(query.FieldByName("NAME")->AsString(), "Bolt");
   EXPECT_EQ(query.FieldByName("DOUBLED")->AsInteger(), 80);
 }
@@ -80,6 +100,33 @@ TEST_F(IsamQueryTest, StatementsWithoutACursor) {
   }
   EXPECT_EQ(Count("SELECT * FROM PARTS"), 2);  // the statement ran
   EXPECT_EQ(Count("SELECT * FROM PARTS WHERE QTY = 1"), 2);
+}
+
+TEST_F(IsamQueryTest, ChangesMeetRecordLocksAndNumberInserts) {
+  TIsamTable parts(nullptr);
+  parts.SetDatabaseName(data.Path());
+  parts.SetTableName("PARTS");
+  parts.Open();
+  parts.Edit();  // locks Screw
+  query.SetSQL("UPDATE PARTS SET QTY = QTY + 1");
+  try {
+    query.ExecSQL();
+    FAIL();
+  } catch (const EISAMDatabaseError& e) {
+    EXPECT_EQ(e.ACEErrorCode, ICE_LOCK_CONFLICT);
+  }
+  parts.Cancel();
+  query.ExecSQL();
+  EXPECT_EQ(Count("SELECT * FROM PARTS WHERE QTY = 6"), 1);
+
+  ICEHANDLE numbered = 0;
+  ASSERT_EQ(IsamCreateTable71(0, (data / "NUMBERED").c_str(), nullptr, ICE_IDT, 1, 1, 1, 0, "ID,AutoInc;NAME,Char,4", 0,
+                              &numbered),
+            ICE_SUCCESS);
+  ASSERT_EQ(IsamCloseTable(numbered), ICE_SUCCESS);
+  query.SetSQL("INSERT INTO NUMBERED (NAME) VALUES ('a'), ('b')");
+  query.ExecSQL();
+  EXPECT_EQ(query.LastAutoIncValue(), 2u);
 }
 
 TEST_F(IsamQueryTest, Refusals) {

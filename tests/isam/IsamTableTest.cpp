@@ -1,5 +1,6 @@
 // ISAM tables in scratch folders: opening, fields, navigation, and the raw-record conversions.
 #include "data/isam/IsamTable.h"
+#include "platform/db/DBConsts.h"
 #include "platform/db/Fields.h"
 #include "platform/ice/Ice.h"
 #include "platform/rtl/DateTime.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace qz {
 namespace {
@@ -193,6 +195,58 @@ TEST(IsamTableTest, OpeningRefusalsAndFilePaths) {
   TIsamTable root(nullptr);
   root.SetDatabaseName("/");
   EXPECT_EQ(root.DatabasePath(), "/");
+}
+
+TEST(IsamTableTest, SettingsRefusedWhileOpenAndMethodsNotSupported) {
+  ScratchFolder data;
+  CreateSample(data / "PARTLIST", ICE_IDT);
+  TIsamTable table(nullptr);
+  table.SetDatabaseName(data.Path());
+  table.SetTableName("PARTLIST");
+  TIsamTableOptions& o = table.IsamTableOptions();
+  const auto refusal = [](const std::function<void()>& action) -> AnsiString {
+    try {
+      action();
+    } catch (const EDatabaseError& e) {
+      return e.Message();
+    }
+    return "accepted";
+  };
+  struct {
+    std::function<void()> set;
+    AnsiString whileOpen;
+  } settings[] = {
+      {[&] { o.SetIsamCharType(OEM); }, "Table must not be Active."},
+      {[&] { o.SetIsamLockType(Compatible); }, "Table must not be Active."},
+      {[&] { o.SetIsamRightsCheck(false); }, "Table must not be Active."},
+      {[&] { table.SetExclusive(true); }, SDataSetOpen},
+      {[&] { table.SetReadOnly(true); }, SDataSetOpen},
+      {[&] { table.SetIndexCollationMismatch(icmIgnore); }, "Cannot perform this operation on an open dataset"},
+      {[&] { o.SetIsamRecordCache(rcAggressive); }, "accepted"},
+  };
+  table.Open();
+  for (const auto& s : settings) EXPECT_EQ(refusal(s.set), s.whileOpen);
+  EXPECT_EQ(o.IsamCharType(), ANSI);
+  EXPECT_FALSE(table.Exclusive());
+  table.Close();
+  for (const auto& s : settings) EXPECT_EQ(refusal(s.set), "accepted");
+  EXPECT_EQ(o.IsamCharType(), OEM);
+  table.EncryptionPassword = "secret";  // the table is not encrypted: nothing to enable
+  table.Open();  // exclusive, read-only, ignoring collation and caching
+  EXPECT_FALSE(table.CanModify());
+  const auto unsupported = [&](const char* method, const std::function<void()>& call) {
+    try {
+      call();
+      ADD_FAILURE() << method;
+    } catch (const EISAMDatabaseError& e) {
+      EXPECT_EQ(e.Message(), AnsiString("The method ") + method + " in TIsamDataSet is not supported.");
+      EXPECT_EQ(e.ACEErrorCode, ISAM_CLASS_ERROR);
+    }
+  };
+  unsupported("UpdateStatus", [&] { table.UpdateStatus(); });
+  unsupported("BatchMove", [&] { table.BatchMove(nullptr, 0); });
+  unsupported("RenameTable", [&] { table.RenameTable("OTHER"); });
+  EXPECT_EQ(table.Version(), "7.1 (ICE 1.00)");
 }
 
 TEST(IsamTableTest, ConnectionsAliasesAndDictionaries) {

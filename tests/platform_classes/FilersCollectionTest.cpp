@@ -1,4 +1,5 @@
 #include "platform/classes/Filers.h"
+#include "platform/classes/StringLists.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,38 @@ TEST(FilersCollection, ItemsIdentifiersAndDefinedProperties) {
   EXPECT_THROW(ReadCollectionFromStream(&unknownDefined, &back), EReadError);
   TStringStream cut(std::string("\x0E\x01\x06Numb", 7));
   EXPECT_THROW(ReadCollectionFromStream(&cut, &back), EReadError);
+}
+
+class TLinesItem : public TCollectionItem {
+  QZ_CLASS(TLinesItem, TCollectionItem)
+
+ public:
+  explicit TLinesItem(TCollection* c) : TCollectionItem(c) {}
+  TStringList Lines;
+  static void Publish(TPublisher<TLinesItem>& p) {
+    p.Object("Lines", [](TLinesItem* i) { return &i->Lines; });
+  }
+};
+
+TEST(FilersCollection, StringListsAsStrings) {
+  TCollection c(TLinesItem::StaticClass());
+  c.Add();
+  auto* filled = static_cast<TLinesItem*>(c.Add());
+  filled->Lines.Add("a");
+  filled->Lines.Add("");
+  TStringStream st;
+  WriteCollectionToStream(&st, &c);
+  EXPECT_EQ(st.DataString(), std::string("\x0E"
+                                         "\x01\x00"
+                                         "\x01\x0DLines.Strings\x01\x06\x01" "a\x06\x00\x00\x00"
+                                         "\x00",
+                                         27));
+  st.SetPosition(0);
+  TCollection back(TLinesItem::StaticClass());
+  ReadCollectionFromStream(&st, &back);
+  ASSERT_EQ(back.Count(), 2);
+  EXPECT_EQ(static_cast<TLinesItem*>(back.Items(0))->Lines.Count(), 0);
+  EXPECT_EQ(static_cast<TLinesItem*>(back.Items(1))->Lines.Text(), "a\r\n\r\n");
 }
 
 }  // namespace

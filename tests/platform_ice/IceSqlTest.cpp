@@ -212,6 +212,34 @@ TEST_F(IceSqlTest, ChangesKeepTheOrdersAndCountTheirRows) {
   ASSERT_EQ(IsamGotoRecord(parts, 4), ICE_RECORD_NOT_FOUND);  // deleted
 }
 
+TEST_F(IceSqlTest, ChangesOfRecordsLockedElsewhereAreRefusedAsAWhole) {
+  ASSERT_EQ(IsamLockRecord(parts, 2), ICE_SUCCESS);  // Abfluss, by another handle
+  ICEHANDLE cursor = 0;
+  for (const char* sql : {"UPDATE PARTS SET PRICE = 1", "DELETE FROM PARTS WHERE CITY = 'Kiel'"})
+    EXPECT_EQ(IsamExecuteSQLDirect(stmt, sql, &cursor), ICE_LOCK_CONFLICT) << sql;
+  EXPECT_EQ(Column(Run("SELECT PRICE FROM PARTS ORDER BY rowid"), "PRICE"),
+            (Texts{"12.00", "3.50", "7.00", "30.00"}));
+  Run("UPDATE PARTS SET PRICE = 1 WHERE CITY = 'Bonn'");  // other records stay free
+  ASSERT_EQ(IsamUnlockRecord(parts, 2), ICE_SUCCESS);
+  Run("DELETE FROM PARTS WHERE CITY = 'Kiel'");
+  EXPECT_EQ(Column(Run("SELECT PRICE FROM PARTS ORDER BY rowid"), "PRICE"), (Texts{"1.00", "1.00", "30.00"}));
+}
+
+TEST_F(IceSqlTest, InsertsNumberAutoIncrementFields) {
+  const ICEHANDLE numbered = Create("NUMBERED.idt", ICE_IDT, "ID,AutoInc;NAME,Char,4");
+  ASSERT_EQ(IsamAppendRecord(numbered), ICE_SUCCESS);
+  ASSERT_EQ(IsamWriteRecord(numbered), ICE_SUCCESS);
+  ASSERT_EQ(IsamStmtSetTableType(stmt, ICE_IDT), ICE_SUCCESS);
+  Run("INSERT INTO NUMBERED (NAME) VALUES ('a'), ('b')");
+  UNSIGNED32 last = 0;
+  ASSERT_EQ(IsamGetLastAutoinc(stmt, &last), ICE_SUCCESS);
+  EXPECT_EQ(last, 3u);
+  Run("INSERT INTO NUMBERED (ID, NAME) VALUES (40, 'c')");  // a given number stays
+  ASSERT_EQ(IsamAppendRecord(numbered), ICE_SUCCESS);
+  ASSERT_EQ(IsamWriteRecord(numbered), ICE_SUCCESS);
+  EXPECT_EQ(Column(numbered, "ID"), (Texts{"1", "2", "3", "40", "4"}));
+}
+
 TEST_F(IceSqlTest, FailuresAnswerSqlErrorsWithTheNativeCode) {
   ICEHANDLE cursor = 0;
   EXPECT_EQ(IsamExecuteSQL(stmt, &cursor), ICE_STATEMENT_NOT_PREPARED);

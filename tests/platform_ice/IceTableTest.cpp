@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -259,6 +262,35 @@ TEST_F(IceTableTest, CancelledAppendLeavesNoRecordAndFailedWriteLeavesTheRecord)
   EXPECT_EQ(IsamCloseTable(t), ICE_SUCCESS);
 }
 
+// A full disk, as a file size limit: the write fails with the engine's code and the stored record stays.
+TEST_F(IceTableTest, FullDiskFailsTheWriteAndLeavesTheRecord) {
+  ICEHANDLE t = Create("F", "NAME,Char,4;NOTE,Memo");
+  AppendName(t, "a");
+  ASSERT_EQ(IsamGotoTop(t), ICE_SUCCESS);
+  const std::string big(1 << 20, 'x');
+  ASSERT_EQ(IsamSetField(t, "NAME", "b", 1), ICE_SUCCESS);
+  ASSERT_EQ(IsamSetField(t, "NOTE", big.data(), static_cast<UNSIGNED32>(big.size())), ICE_SUCCESS);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 256 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const ICERESULT written = IsamWriteRecord(t);
+  const AnsiString text = LastErrorText();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(written, ICE_WRITE_FAILED) << text;
+  EXPECT_NE(text.find("Error 5060:"), AnsiString::npos) << text;
+  IsamCancelUpdate(t);
+  ASSERT_EQ(IsamRefreshRecord(t), ICE_SUCCESS) << LastErrorText();
+  EXPECT_EQ(Field(t, "NAME"), "a   ");
+  EXPECT_TRUE(Empty(t, "NOTE"));
+  ASSERT_EQ(IsamSetField(t, "NAME", "c", 1), ICE_SUCCESS);  // the table works on
+  EXPECT_EQ(IsamWriteRecord(t), ICE_SUCCESS) << LastErrorText();
+  EXPECT_EQ(IsamCloseTable(t), ICE_SUCCESS);
+}
+
 TEST_F(IceTableTest, RecordChecksumFollowsTheStoredRecord) {
   ICEHANDLE t = Create("K", "NAME,Char,4");
   AppendName(t, "a");
@@ -410,16 +442,45 @@ TEST_F(IceTableTest, LocalServerAnswersItsNameTimeAndNoLinks) {
   EXPECT_EQ(IsamGetServerName(99999, text, &length), ICE_INVALID_HANDLE);
 }
 
-TEST_F(IceTableTest, UnwritableFolderRefusesCreation) {
+// Where no lock file can be made, the table opens with one in the temporary folder, and its locks work.
+TEST_F(IceTableTest, ReadOnlyFolderOpensWithASpareLockFile) {
+  const AnsiString ro = dir / "ro";
+  ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+  ICEHANDLE t = Create("ro/R", "NAME,Char,4");
+  AppendName(t, "a");
+  ASSERT_EQ(IsamCloseTable(t), ICE_SUCCESS);
+  ASSERT_TRUE(DeleteFile(ro + "/R.idt.lck"));
+  ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {  // as a user that may not write the folder
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(9);
+    ICEHANDLE c = 0, r = 0, other = 0;
+    if (IsamConnect(ro.c_str(), &c) != ICE_SUCCESS) _exit(1);
+    if (IsamOpenTable(c, "R", nullptr, ICE_IDT, 1, 1, 1, ICE_READONLY, &r) != ICE_SUCCESS) _exit(2);
+    if (IsamOpenTable(c, "R", nullptr, ICE_IDT, 1, 1, 1, ICE_EXCLUSIVE, &other) != ICE_TABLE_IN_USE) _exit(3);
+    UNSIGNED16 eof = 1;
+    if (IsamGotoTop(r) != ICE_SUCCESS || IsamAtEOF(r, &eof) != ICE_SUCCESS || eof) _exit(4);
+    _exit(FileExists(ro + "/R.idt.lck") ? 5 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  chmod(ro.c_str(), 0755);
+}
+
+TEST_F(IceTableTest, MissingOrUnwritableFolderRefusesCreation) {
+  EXPECT_EQ(IsamCreateTable71(conn, (dir / "nofolder/X").c_str(), nullptr, ICE_IDT, 1, 1, 1, 0, "A,Char,1", 0,
+                              nullptr),
+            ICE_FILE_NOT_FOUND);
   if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
   const AnsiString ro = dir / "ro";
   ASSERT_EQ(mkdir(ro.c_str(), 0555), 0);
   EXPECT_NE(IsamCreateTable71(conn, (ro + "/X").c_str(), nullptr, ICE_IDT, 1, 1, 1, 0, "A,Char,1", 0, nullptr),
             ICE_SUCCESS);
   EXPECT_FALSE(FileExists(ro + "/X.idt"));
-  EXPECT_EQ(IsamCreateTable71(conn, (dir / "nofolder/X").c_str(), nullptr, ICE_IDT, 1, 1, 1, 0, "A,Char,1", 0,
-                              nullptr),
-            ICE_FILE_NOT_FOUND);
 }
 
 }  // namespace

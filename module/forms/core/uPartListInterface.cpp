@@ -293,7 +293,7 @@ bool TLinkTableClass::CreateTable(const AnsiString& folder, TIsamServerTypes ser
           return;
         }
         for (const char* extension : {".IDT", ".IDM", ".IDI"}) DeleteFile(NativePath(folder + PartListName + extension));
-        table.IsamTableOptions().IsamCharType = ANSI;
+        table.IsamTableOptions().SetIsamCharType(ANSI);
         TFieldDefs& defs = *table.FieldDefs();
         defs.Add("ID", ftAutoInc);
         defs.Add("IdOrgPart", ftInteger);

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kRecords = 100;
 constexpr int kProcesses = 8;
-constexpr int kRaises = 125;  // per process, spread over the records (each raise is one committed write)
+constexpr int kRaises = 1000;  // per process, spread over the records (each raise is one committed write)
 
 // A process's own connection: SQLite objects are never used across a fork.
 ICEHANDLE OwnConnection() {
@@ -125,6 +125,13 @@ TEST_F(IceLockE2E, KilledHolderFreesItsLockAndOpenersBlockExclusiveOpens) {
   ASSERT_NE(t, 0u);
   EXPECT_EQ(IsamLockRecord(t, 5), ICE_LOCK_CONFLICT);
   EXPECT_EQ(Open(name, ICE_EXCLUSIVE), 0u);
+  ICEHANDLE folder = 0, stmt = 0, cursor = 0;
+  ASSERT_EQ(IsamConnect(dir.Path().c_str(), &folder), ICE_SUCCESS);
+  ASSERT_EQ(IsamCreateSQLStatement(folder, &stmt), ICE_SUCCESS);
+  EXPECT_EQ(IsamExecuteSQLDirect(stmt, "UPDATE COUNTERS SET N = N + 1", &cursor), ICE_LOCK_CONFLICT);  // 5 is held
+  ASSERT_EQ(IsamDisconnect(folder), ICE_SUCCESS);
+  ASSERT_EQ(IsamGotoRecord(t, 6), ICE_SUCCESS);
+  EXPECT_EQ(Counter(t), 0);  // nothing changed
   ASSERT_EQ(IsamCloseTable(t), ICE_SUCCESS);
   EXPECT_EQ(Open(name, ICE_EXCLUSIVE), 0u);  // the other process still has it open
 
