@@ -225,7 +225,7 @@ std::vector<QString> MimeTypesOf(UINT format) {
   if (format == CF_HDROP) return {"text/uri-list"};
   if (format == RtfFormat()) return {"text/rtf"};
   if (format == HtmlFormat()) return {"text/html"};
-  if (format == UrlFormat()) return {"text/x-moz-url"};
+  if (format == UrlFormat()) return {"text/x-moz-url", QzType(format)};
   QString type = QzType(format);
   if (type.isEmpty()) return {};
   return {type};
@@ -252,7 +252,10 @@ void PutFormat(QMimeData& mime, UINT format, HANDLE data) {
   } else if (format == HtmlFormat()) {
     mime.setData("text/html", HtmlFromClipboardFormat(UpToZero(bytes)));
   } else if (format == UrlFormat()) {
+    // The toolkit gives other programs a link as the first file when there are files too; its bytes travel
+    // whole to our processes.
     mime.setData("text/x-moz-url", MozUrl(bytes));
+    mime.setData(QzType(format), bytes);
   } else if (QString type = QzType(format); !type.isEmpty()) {
     mime.setData(type, bytes);
   }
@@ -294,11 +297,12 @@ HANDLE FormatFrom(const QMimeData& mime, UINT format) {
     QByteArray rtf = UpToZero(mime.data(type));
     return MakeGlobal(rtf.constData(), static_cast<std::size_t>(rtf.size()) + 1);
   }
+  if (QString type = QzType(format); !type.isEmpty() && mime.hasFormat(type)) {
+    QByteArray bytes = mime.data(type);
+    return MakeGlobal(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  }
   if (format == UrlFormat() && mime.hasFormat("text/x-moz-url")) return UrlFromMoz(mime.data("text/x-moz-url"));
-  QString type = QzType(format);
-  if (type.isEmpty() || !mime.hasFormat(type)) return nullptr;
-  QByteArray bytes = mime.data(type);
-  return MakeGlobal(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  return nullptr;
 }
 
 }  // namespace qz::gui

@@ -409,13 +409,14 @@ void ServeQueue() {
 HRESULT ToolkitDrag(IDataObject* data, DWORD okEffects, HWND from, DWORD* effect) {
   Window* root = from ? Root(Find(from)) : nullptr;
   QObject* source = root && root->qt ? static_cast<QObject*>(root->qt) : QGuiApplication::instance();
-  QDrag drag(source);
-  drag.setMimeData(new DataObjectMime(data));
-  if (QPixmap pixmap = DragPixmap(); !pixmap.isNull()) drag.setPixmap(pixmap);
+  // The toolkit frees the drag when the peer has taken the data, which may be after the drop.
+  auto* drag = new QDrag(source);
+  drag->setMimeData(new DataObjectMime(data));
+  if (QPixmap pixmap = DragPixmap(); !pixmap.isNull()) drag->setPixmap(pixmap);
   QTimer serve;
   QObject::connect(&serve, &QTimer::timeout, ServeQueue);
   serve.start(20);
-  Qt::DropAction action = drag.exec(ActionsOf(okEffects), ActionOf(okEffects & DROPEFFECT_MOVE ? DROPEFFECT_MOVE : okEffects));
+  Qt::DropAction action = drag->exec(ActionsOf(okEffects), ActionOf(okEffects & DROPEFFECT_MOVE ? DROPEFFECT_MOVE : okEffects));
   *effect = EffectsOf(action) & okEffects;
   return action == Qt::IgnoreAction ? DRAGDROP_S_CANCEL : DRAGDROP_S_DROP;
 }
