@@ -128,11 +128,6 @@ HANDLE DropFromUrls(const QList<QUrl>& urls) {
 
 // ---- links: text/x-moz-url is UTF-16 "url\ntitle" ---------------------------------------------------------
 
-QByteArray MozUrl(const QByteArray& ansiUrl) {
-  QString url = QString::fromStdString(AnsiToUtf8(UpToZero(ansiUrl).toStdString()));
-  return QByteArray(reinterpret_cast<const char*>(url.utf16()), url.size() * 2);
-}
-
 HANDLE UrlFromMoz(const QByteArray& moz) {
   QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(moz.constData()), moz.size() / 2);
   return AnsiBlock(Utf8ToAnsi(text.section(u'\n', 0, 0).toStdString()));
@@ -225,7 +220,7 @@ std::vector<QString> MimeTypesOf(UINT format) {
   if (format == CF_HDROP) return {"text/uri-list"};
   if (format == RtfFormat()) return {"text/rtf"};
   if (format == HtmlFormat()) return {"text/html"};
-  if (format == UrlFormat()) return {"text/x-moz-url", QzType(format)};
+  if (format == UrlFormat()) return {"text/uri-list", QzType(format)};
   QString type = QzType(format);
   if (type.isEmpty()) return {};
   return {type};
@@ -252,9 +247,9 @@ void PutFormat(QMimeData& mime, UINT format, HANDLE data) {
   } else if (format == HtmlFormat()) {
     mime.setData("text/html", HtmlFromClipboardFormat(UpToZero(bytes)));
   } else if (format == UrlFormat()) {
-    // The toolkit gives other programs a link as the first file when there are files too; its bytes travel
-    // whole to our processes.
-    mime.setData("text/x-moz-url", MozUrl(bytes));
+    // The toolkit offers other programs text/x-moz-url made from the first entry of text/uri-list: files,
+    // when there are any, take precedence. The bytes travel whole to our processes.
+    if (!mime.hasUrls()) mime.setUrls({QUrl(QString::fromStdString(AnsiToUtf8(UpToZero(bytes).toStdString())))});
     mime.setData(QzType(format), bytes);
   } else if (QString type = QzType(format); !type.isEmpty()) {
     mime.setData(type, bytes);

@@ -258,6 +258,8 @@ class DataObjectMime final : public QMimeData {
         if (!types_.contains(type)) types_.push_back(type);
     }
     formats->Release();
+    // Files come before a link in the text/uri-list both may give.
+    std::stable_partition(formats_.begin(), formats_.end(), [](UINT f) { return f == CF_HDROP; });
   }
   ~DataObjectMime() override { data_->Release(); }
   IDataObject* Data() const { return data_; }

@@ -141,6 +141,15 @@ TEST_F(PeersE2E, ClipboardSource) {
   ServeUntil("done");
 }
 
+// A link without files: other programs get it as text/x-moz-url.
+TEST_F(PeersE2E, ClipboardLink) {
+  static FakeDataObject link;
+  link.Offer(RegisterClipboardFormat("UniformResourceLocator"), Utf8ToAnsi("https://example.invalid/ä") + '\0');
+  ASSERT_EQ(OleSetClipboard(&link), S_OK);
+  Write("ready", "1");
+  ServeUntil("done");
+}
+
 TEST_F(PeersE2E, ClipboardReader) {
   IDataObject* data = nullptr;
   ASSERT_EQ(OleGetClipboard(&data), S_OK);

@@ -45,6 +45,8 @@ drag() {
   sleep 0.3
   xdotool mouseup 1
 }
+# The source's formats in the order it names them (by number: the predefined ones, then by registration).
+order="text dib files rtf html block url "
 files="file://$work/%s/a%%20b.txt\r\nfile://$work/%s/%%C3%%BC.txt\r\n"
 
 # ---- the OLE clipboard read by a process of ours, xclip and GTK ------------------------------------------
@@ -60,6 +62,7 @@ if wait_for "$dir/ready" 20; then
   same image/bmp "$(clip image/bmp | head -c 2)" "BM"
   role "$dir" ClipboardReader || fail "ClipboardReader"
   for name in text rtf html files block url; do same_file "$dir" "$dir" "$name"; done
+  same Reihenfolge "$(tr '\n' ' ' <"$dir/order")" "$order"
   same "DIB-Pixel" "$(tail -c 16 "$dir/got-dib" | od -An -tx1)" "$(tail -c 16 "$dir/want-dib" | od -An -tx1)"
   clip application/x-qz-CF_QZDragDropData >"$dir/xclip-block"
   cmp -s "$dir/xclip-block" "$dir/want-block" || fail "application/x-qz-CF_QZDragDropData"
@@ -73,6 +76,17 @@ touch "$dir/done"
 wait $source || fail "ClipboardSource"
 [ $failed = 0 ] || logs "$dir"
 
+# ---- a link alone: text/x-moz-url, encoded as in text/uri-list ------------------------------------------
+new_case link
+role "$dir" ClipboardLink & source=$!
+if wait_for "$dir/ready" 20; then
+  same text/x-moz-url "$(xclip -o -selection clipboard -t text/x-moz-url | iconv -f UTF-16LE -t UTF-8 | tr -d '\r')" \
+    "https://example.invalid/%C3%A4"
+fi
+touch "$dir/done"
+wait $source || fail ClipboardLink
+[ $failed = 0 ] || logs "$dir"
+
 # ---- a drag from one process of ours to another -----------------------------------------------------------
 new_case drag
 role "$dir" DropTarget & target=$!
@@ -83,6 +97,7 @@ if wait_for "$dir/source/ready" 20; then
   drag 100 500
   if wait_for "$dir/dropped" 20; then
     for name in text rtf html files block url; do same_file "$dir" "$dir/source" "$name"; done
+    same Reihenfolge "$(tr '\n' ' ' <"$dir/order")" "$order"
     same "DIB-Pixel" "$(tail -c 16 "$dir/got-dib" | od -An -tx1)" "$(tail -c 16 "$dir/source/want-dib" | od -An -tx1)"
   fi
   wait_for "$dir/source/effect" 10 && same Wirkung "$(cat "$dir/source/effect")" "drop 1"
