@@ -27,6 +27,7 @@ TCustomDropSource::~TCustomDropSource() {
 HRESULT TCustomDropSource::QueryInterface(const TGUID& iid, void** object) {
   if (iid == IDataObject::IID) *object = static_cast<IDataObject*>(this);
   else if (iid == IDropSource::IID) *object = static_cast<IDropSource*>(this);
+  else if (iid == IAsyncOperation::IID) *object = static_cast<IAsyncOperation*>(this);
   else return ComQueryInterface(iid, object);
   return S_OK;
 }
@@ -112,7 +113,9 @@ TDragResult TCustomDropSource::DoExecute() {
     result = drCancel;
   }
   if (GetPerformedDropEffect() == static_cast<DWORD>(-1)) SetPerformedDropEffect(0);
-  if (OnAfterDrop) {
+  if (inAsyncOperation_ && hr != DRAGDROP_S_DROP) inAsyncOperation_ = false;
+  // A target that took the transfer over reports its end through EndOperation (here already during the loop).
+  if (!operationStarted_ && OnAfterDrop) {
     bool optimized = result == drMove && !(effect == DROPEFFECT_MOVE && GetPerformedDropEffect() == DROPEFFECT_MOVE);
     OnAfterDrop(this, result, optimized);
   }
@@ -120,12 +123,48 @@ TDragResult TCustomDropSource::DoExecute() {
 }
 
 TDragResult TCustomDropSource::Execute(bool) {
+  if (inAsyncOperation_) throw Exception("An asynchronous drag and drop operation is in progress");
   if (dragInProgress_) throw Exception("A drag and drop operation is already in progress");
   SetPerformedDropEffect(static_cast<DWORD>(-1));
+  inAsyncOperation_ = asyncMode_ = operationStarted_ = false;
+  if (AllowAsyncTransfer) SetAsyncMode(TRUE);
   dragInProgress_ = true;
   TDragResult result = drUnknown;
   TryFinally([&] { result = DoExecute(); }, [&] { dragInProgress_ = false; });
   return result;
+}
+
+HRESULT TCustomDropSource::SetAsyncMode(BOOL doOpAsync) {
+  if (!AllowAsyncTransfer) return E_NOTIMPL;
+  asyncMode_ = doOpAsync != FALSE;
+  return S_OK;
+}
+
+HRESULT TCustomDropSource::GetAsyncMode(BOOL* isOpAsync) {
+  *isOpAsync = asyncMode_ ? -1 : 0;
+  return S_OK;
+}
+
+HRESULT TCustomDropSource::StartOperation(void*) {
+  if (!asyncMode_) return E_NOTIMPL;
+  inAsyncOperation_ = operationStarted_ = true;
+  return S_OK;
+}
+
+HRESULT TCustomDropSource::InOperation(BOOL* inAsyncOp) {
+  *inAsyncOp = inAsyncOperation_ ? -1 : 0;
+  return S_OK;
+}
+
+HRESULT TCustomDropSource::EndOperation(HRESULT result, void*, DWORD effects) {
+  if (!inAsyncOperation_) return E_FAIL;
+  inAsyncOperation_ = false;
+  if (OnAfterDrop) {
+    TDragResult r = Succeeded(result) ? DropEffectToDragResult(effects & DragTypesToDropEffect(DragTypes)) : drUnknown;
+    bool optimized = !(r == drMove && GetPerformedDropEffect() == DROPEFFECT_MOVE);
+    OnAfterDrop(this, r, optimized);
+  }
+  return S_OK;
 }
 
 bool TCustomDropSource::SetClipboard() { return OleSetClipboard(this) == S_OK; }
@@ -219,6 +258,9 @@ void TCustomDropMultiSource::DataReceived(TCustomDataFormat*, TClipboardFormat* 
   if (auto* pasted = dynamic_cast<TPasteSucceededClipboardFormat*>(clipboardFormat)) {
     bool deleteOnPaste = pasted->Value() == DROPEFFECT_MOVE && GetPerformedDropEffect() == DROPEFFECT_MOVE;
     DoPaste(DropEffectToDragResult(pasted->Value()), deleteOnPaste);
+  } else if (auto* performed = dynamic_cast<TPerformedDropEffectClipboardFormat*>(clipboardFormat);
+             performed && InAsyncOperation()) {
+    EndOperation(S_OK, nullptr, performed->Value());
   }
 }
 

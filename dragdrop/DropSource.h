@@ -14,7 +14,7 @@ using TDropDataEvent =
 using TPasteEvent = TMethodEvent<void(TObject* sender, TDragResult action, bool deleteOnPaste)>;
 using TGetDragImageEvent = TMethodEvent<void(TObject* sender, IDragSourceHelper* helper, bool& handled)>;
 
-class TCustomDropSource : public TDragDropComponent, public IDataObject, public IDropSource {
+class TCustomDropSource : public TDragDropComponent, public IDataObject, public IDropSource, public IAsyncOperation {
   QZ_CLASS(TCustomDropSource, TDragDropComponent)
 
  public:
@@ -37,6 +37,13 @@ class TCustomDropSource : public TDragDropComponent, public IDataObject, public 
   // IDropSource
   HRESULT QueryContinueDrag(BOOL escapePressed, DWORD keyState) override;
   HRESULT GiveFeedback(DWORD effect) override;
+
+  // IAsyncOperation: a target that supports it ends the operation itself (EndOperation gives OnAfterDrop).
+  HRESULT SetAsyncMode(BOOL doOpAsync) override;
+  HRESULT GetAsyncMode(BOOL* isOpAsync) override;
+  HRESULT StartOperation(void* bindContext) override;
+  HRESULT InOperation(BOOL* inAsyncOp) override;
+  HRESULT EndOperation(HRESULT result, void* bindContext, DWORD effects) override;
 
   virtual HRESULT DoGetData(const FORMATETC& format, STGMEDIUM& medium) { return DV_E_FORMATETC; }
   virtual HRESULT DoSetData(const FORMATETC& format, STGMEDIUM& medium);
@@ -64,8 +71,10 @@ class TCustomDropSource : public TDragDropComponent, public IDataObject, public 
 
   TDragTypes DragTypes = {dtCopy};
   bool ShowImage = false;
+  bool AllowAsyncTransfer = false;
   DWORD FeedbackEffect() const { return feedbackEffect_; }
   bool DragInProgress() const { return dragInProgress_; }
+  bool InAsyncOperation() const { return inAsyncOperation_; }
 
   TDropEvent OnDrop;
   TAfterDropEvent OnAfterDrop;
@@ -78,6 +87,9 @@ class TCustomDropSource : public TDragDropComponent, public IDataObject, public 
  private:
   DWORD feedbackEffect_ = DROPEFFECT_NONE;
   bool dragInProgress_ = false;
+  bool asyncMode_ = false;
+  bool inAsyncOperation_ = false;
+  bool operationStarted_ = false;  // a target took the transfer over during this drag
 };
 
 // The data formats of a multi source: each announces its changes to the source.

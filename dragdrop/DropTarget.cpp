@@ -107,8 +107,12 @@ HRESULT TCustomDropTarget::Drop(IDataObject*, DWORD keyState, POINT screenPoint,
       TShiftState shift = KeysToShiftState(keyState);
       POINT point = ToClient(screenPoint);
       *effect = GetValidDropEffect(shift, point, *effect);
-      if (GetDataOnEnter || GetData(*effect)) DoDrop(shift, point, *effect);
-      else *effect = DROPEFFECT_NONE;
+      transferred_ = false;
+      if (GetDataOnEnter || GetData(*effect)) {
+        if (!transferred_) DoDrop(shift, point, *effect);
+      } else {
+        *effect = DROPEFFECT_NONE;
+      }
     } catch (...) {
       *effect = DROPEFFECT_NONE;
       hr = E_UNEXPECTED;
@@ -176,6 +180,44 @@ bool WriteValue(IDataObject* data, TCustomDWORDClipboardFormat& format, DWORD va
 }
 
 }  // namespace
+
+bool TCustomDropTarget::GetData(DWORD effect) {
+  ClearData();
+  IAsyncOperation* operation = nullptr;
+  if (!AllowAsyncTransfer || !dataObject_ ||
+      dataObject_->QueryInterface(IAsyncOperation::IID, reinterpret_cast<void**>(&operation)) != S_OK)
+    return DoGetData();
+  BOOL async = FALSE;
+  bool started = Succeeded(operation->GetAsyncMode(&async)) && async && Succeeded(operation->StartOperation(nullptr));
+  if (started) {
+    try {
+      if (OnStartAsyncTransfer) OnStartAsyncTransfer(this);
+    } catch (...) {
+      operation->EndOperation(E_UNEXPECTED, nullptr, DROPEFFECT_NONE);
+      operation->Release();
+      return false;
+    }
+    Transfer(operation, effect);
+  }
+  operation->Release();
+  return started || DoGetData();
+}
+
+void TCustomDropTarget::Transfer(IAsyncOperation* operation, DWORD effect) {
+  asyncTransferRunning_ = true;
+  transferred_ = true;
+  HRESULT result = S_OK;
+  try {
+    DoGetData();
+    DoDrop(TShiftState{}, POINT{0, 0}, effect);
+  } catch (...) {
+    result = E_UNEXPECTED;
+  }
+  operation->EndOperation(result, nullptr, effect);
+  asyncTransferRunning_ = false;
+  ClearData();
+  if (OnEndAsyncTransfer) OnEndAsyncTransfer(this);
+}
 
 bool TCustomDropTarget::SetPerformedDropEffect(DWORD effect) {
   TPerformedDropEffectClipboardFormat f;
@@ -310,6 +352,7 @@ bool TCustomDropMultiTarget::DoGetData() {
 }
 
 void TCustomDropMultiTarget::ClearData() {
+  if (AsyncTransferRunning()) throw Exception("Can't clear data while async data transfer is in progress");
   for (int i = 0; i < dataFormats_->Count(); ++i) dataFormats_->Items(i)->Clear();
 }
 

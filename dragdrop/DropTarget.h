@@ -35,7 +35,9 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   virtual void DoDrop(TShiftState shift, POINT point, DWORD& effect);
   virtual void DoLeave();
   virtual void DoPaste(DWORD& effect);
-  virtual bool GetData(DWORD effect) { return DoGetData(); }
+  // Reads the data; a data object that lets the target carry the transfer on after the drop (both allowing
+  // it) has it run here at once: read, dropped and ended on the data object.
+  virtual bool GetData(DWORD effect);
   virtual bool DoGetData() { return false; }
   virtual void ClearData() {}
   virtual DWORD GetValidDropEffect(TShiftState shift, POINT point, DWORD offered);
@@ -61,6 +63,9 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   bool MultiTarget = false;
   bool OptimizedMove = false;
   bool Enabled = true;
+  bool AllowAsyncTransfer = false;
+  bool AsyncTransferRunning() const { return asyncTransferRunning_; }
+  TNotifyEvent OnStartAsyncTransfer, OnEndAsyncTransfer;
   TDropTargetEvent OnEnter, OnDragOver, OnDrop, OnGetDropEffect;
   TMethodEvent<void(TObject* sender)> OnLeave;
 
@@ -70,11 +75,14 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
  private:
   void SetDataObject(IDataObject* data);
   POINT ToClient(POINT screenPoint) const;
+  void Transfer(IAsyncOperation* operation, DWORD effect);
 
   IDataObject* dataObject_ = nullptr;
   std::vector<TWinControl*> targets_;
   std::vector<HWND> registered_;  // the handle each target was registered on
   TWinControl* currentTarget_ = nullptr;
+  bool asyncTransferRunning_ = false;
+  bool transferred_ = false;  // the drop's data went through a transfer of the data object's own
 };
 
 class TCustomDropMultiTarget : public TCustomDropTarget {

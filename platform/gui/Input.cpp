@@ -334,6 +334,10 @@ bool TopLevelWindow::event(QEvent* e) {
     case QEvent::FocusIn: ActivateFromToolkit(w, true); return true;
     case QEvent::FocusOut: ActivateFromToolkit(w, false); return true;
     case QEvent::Leave: MouseLeftWindow(w); return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop: ToolkitDragEvent(w, e); return true;
     case QEvent::Close:
       e->ignore();
       ToolkitClose(w);

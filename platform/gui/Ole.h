@@ -130,6 +130,17 @@ class IDropSource : public IUnknown {
   virtual HRESULT GiveFeedback(DWORD effect) = 0;
 };
 
+// A data object whose transfer a target may carry on after the drop; here transfers always run at once.
+class IAsyncOperation : public IUnknown {
+ public:
+  static const TGUID IID;
+  virtual HRESULT SetAsyncMode(BOOL doOpAsync) = 0;
+  virtual HRESULT GetAsyncMode(BOOL* isOpAsync) = 0;
+  virtual HRESULT StartOperation(void* bindContext) = 0;
+  virtual HRESULT InOperation(BOOL* inAsyncOp) = 0;
+  virtual HRESULT EndOperation(HRESULT result, void* bindContext, DWORD effects) = 0;
+};
+
 class IDropTarget : public IUnknown {
  public:
   static const TGUID IID;

@@ -1,13 +1,26 @@
-// Drop targets of windows, the modal drag loop on the queue and the OLE clipboard.
-#include "platform/gui/Gdi.h"
+// Drop targets of windows, the modal drag loop on the queue, the toolkit's drag with MIME data beyond our
+// windows and from other programs, and the OLE clipboard.
+#include "platform/gui/ImageCodecs.h"
+#include "platform/gui/MimeTable.h"
 #include "platform/gui/Ole.h"
+#include "platform/gui/QtBridge.h"
+
+#include <QDrag>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace qz {
+
+using namespace gui;
 
 namespace {
 
@@ -102,7 +115,7 @@ class DragLoop {
       if (!Succeeded(target_->DragOver(keys, pt, &effect))) effect = DROPEFFECT_NONE;
     }
     effect_ = target_ ? effect & (ok_ | DROPEFFECT_SCROLL) : DROPEFFECT_NONE;
-    source_->GiveFeedback(effect_);
+    if (source_) source_->GiveFeedback(effect_);
   }
 
   void Leave() {
@@ -112,6 +125,8 @@ class DragLoop {
     target_ = nullptr;
     window_ = nullptr;
   }
+
+  DWORD Effect() const { return effect_; }
 
   HRESULT Drop(POINT pt, DWORD keys, DWORD* effect) {
     if (!target_ || (effect_ & ~DROPEFFECT_SCROLL) == DROPEFFECT_NONE) {
@@ -213,12 +228,266 @@ class ClipboardObject final : public TOleObject<IDataObject> {
   }
 };
 
+// ---- the toolkit's drag: MIME data ------------------------------------------------------------------------
+
+// The bytes of a global block or a whole stream.
+QByteArray MediumBytes(const STGMEDIUM& m) {
+  if (m.tymed == TYMED_HGLOBAL) return BlockBytes(m.hGlobal);
+  QByteArray bytes;
+  if (m.tymed != TYMED_ISTREAM || !m.pstm) return bytes;
+  m.pstm->Seek(0, STREAM_SEEK_SET, nullptr);
+  char buffer[65536];
+  for (ULONG read = 0; Succeeded(m.pstm->Read(buffer, sizeof buffer, &read)) && read;)
+    bytes.append(buffer, static_cast<qsizetype>(read));
+  return bytes;
+}
+
+// The formats of a data object as MIME data, each rendered when a reader asks for one of its types.
+class DataObjectMime final : public QMimeData {
+ public:
+  explicit DataObjectMime(IDataObject* data) : data_(data) {
+    data_->AddRef();
+    IEnumFORMATETC* formats = nullptr;
+    if (!Succeeded(data_->EnumFormatEtc(DATADIR_GET, &formats)) || !formats) return;
+    FORMATETC f;
+    while (formats->Next(1, &f, nullptr) == S_OK) {
+      if (f.lindex != -1 || !(f.tymed & (TYMED_HGLOBAL | TYMED_ISTREAM | TYMED_GDI))) continue;
+      if (std::find(formats_.begin(), formats_.end(), f.cfFormat) != formats_.end()) continue;
+      formats_.push_back(f.cfFormat);
+      for (const QString& type : MimeTypesOf(f.cfFormat))
+        if (!types_.contains(type)) types_.push_back(type);
+    }
+    formats->Release();
+    // Files come before a link in the text/uri-list both may give.
+    std::stable_partition(formats_.begin(), formats_.end(), [](UINT f) { return f == CF_HDROP; });
+  }
+  ~DataObjectMime() override { data_->Release(); }
+  IDataObject* Data() const { return data_; }
+  QStringList formats() const override { return types_; }
+  bool hasFormat(const QString& type) const override { return types_.contains(type); }
+
+ protected:
+  QVariant retrieveData(const QString& type, QMetaType) const override {
+    for (UINT f : formats_) {
+      std::vector<QString> types = MimeTypesOf(f);
+      if (std::find(types.begin(), types.end(), type) == types.end()) continue;
+      FORMATETC fe{static_cast<CLIPFORMAT>(f), nullptr, DVASPECT_CONTENT, -1,
+                   f == CF_BITMAP ? DWORD{TYMED_GDI} : DWORD{TYMED_HGLOBAL | TYMED_ISTREAM}};
+      STGMEDIUM m;
+      if (!Succeeded(data_->GetData(&fe, &m))) continue;
+      QMimeData rendered;
+      if (m.tymed == TYMED_GDI) {
+        PutFormat(rendered, f, m.hBitmap);
+      } else {
+        QByteArray bytes = MediumBytes(m);
+        HANDLE h = MakeGlobal(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        PutFormat(rendered, f, h);
+        GlobalFree(h);
+      }
+      ReleaseStgMedium(&m);
+      if (rendered.hasFormat(type)) return rendered.data(type);
+    }
+    return {};
+  }
+
+ private:
+  IDataObject* data_;
+  std::vector<UINT> formats_;
+  QStringList types_;
+};
+
+// A data object over MIME data (a drop from another program, or the desktop clipboard): the formats the
+// MIME table gives, made on each request.
+class MimeDataObject final : public TOleObject<IDataObject> {
+ public:
+  explicit MimeDataObject(const QMimeData* mime) : mime_(const_cast<QMimeData*>(mime)) {}
+  HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) override {
+    if (!format || !medium) return E_INVALIDARG;
+    *medium = STGMEDIUM{};
+    const DWORD tymed = format->cfFormat == CF_BITMAP ? TYMED_GDI : TYMED_HGLOBAL;
+    if (!(format->tymed & tymed)) return DV_E_TYMED;
+    if (!Offers(format->cfFormat)) return DV_E_FORMATETC;
+    HANDLE h = FormatFrom(*mime_, format->cfFormat);
+    if (!h) return DV_E_FORMATETC;
+    medium->tymed = tymed;
+    medium->handle = h;
+    return S_OK;
+  }
+  HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(const FORMATETC* format) override {
+    if (!format) return E_INVALIDARG;
+    if (!(format->tymed & (format->cfFormat == CF_BITMAP ? TYMED_GDI : TYMED_HGLOBAL))) return DV_E_TYMED;
+    return Offers(format->cfFormat) ? S_OK : DV_E_FORMATETC;
+  }
+  HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC*) override { return DATA_S_SAMEFORMATETC; }
+  HRESULT SetData(const FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) override {
+    if (direction != DATADIR_GET) return E_NOTIMPL;
+    std::vector<FORMATETC> formats;
+    if (mime_) {
+      for (UINT f : FormatsOf(*mime_))
+        formats.push_back(FORMATETC{static_cast<CLIPFORMAT>(f), nullptr, DVASPECT_CONTENT, -1,
+                                    f == CF_BITMAP ? DWORD{TYMED_GDI} : DWORD{TYMED_HGLOBAL}});
+    }
+    *out = new FormatEnum(std::move(formats));
+    return S_OK;
+  }
+
+ private:
+  // The MIME data of a drop lives as long as the drag: after it nothing is offered.
+  bool Offers(UINT format) const {
+    if (!mime_) return false;
+    std::vector<UINT> formats = FormatsOf(*mime_);
+    return std::find(formats.begin(), formats.end(), format) != formats.end();
+  }
+  QPointer<QMimeData> mime_;
+};
+
+Qt::DropActions ActionsOf(DWORD effects) {
+  Qt::DropActions actions;
+  if (effects & DROPEFFECT_COPY) actions |= Qt::CopyAction;
+  if (effects & DROPEFFECT_MOVE) actions |= Qt::MoveAction;
+  if (effects & DROPEFFECT_LINK) actions |= Qt::LinkAction;
+  return actions;
+}
+
+DWORD EffectsOf(Qt::DropActions actions) {
+  DWORD effects = DROPEFFECT_NONE;
+  if (actions & Qt::CopyAction) effects |= DROPEFFECT_COPY;
+  if (actions & Qt::MoveAction) effects |= DROPEFFECT_MOVE;
+  if (actions & Qt::LinkAction) effects |= DROPEFFECT_LINK;
+  return effects;
+}
+
+// The one action of an effect (a target answers one; move wins over copy over link as in the key rules).
+Qt::DropAction ActionOf(DWORD effect) {
+  if (effect & DROPEFFECT_MOVE) return Qt::MoveAction;
+  if (effect & DROPEFFECT_COPY) return Qt::CopyAction;
+  if (effect & DROPEFFECT_LINK) return Qt::LinkAction;
+  return Qt::IgnoreAction;
+}
+
+DWORD KeysOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  DWORD keys = 0;
+  if (buttons & Qt::LeftButton) keys |= MK_LBUTTON;
+  if (buttons & Qt::RightButton) keys |= MK_RBUTTON;
+  if (buttons & Qt::MiddleButton) keys |= MK_MBUTTON;
+  if (modifiers & Qt::ShiftModifier) keys |= MK_SHIFT;
+  if (modifiers & Qt::ControlModifier) keys |= MK_CONTROL;
+  if (modifiers & Qt::AltModifier) keys |= MK_ALT;
+  return keys;
+}
+
+// The toolkit drags only where a desktop shows our windows.
+bool ToolkitDrags() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+QPixmap DragPixmap() {
+  PixelBuffer pixels;
+  if (!ImageHelper().Bitmap() || !GetBitmapPixels(ImageHelper().Bitmap(), pixels)) return {};
+  QImage image(reinterpret_cast<const uchar*>(pixels.pixels.data()), pixels.width, pixels.height,
+               pixels.hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  return QPixmap::fromImage(image.copy());
+}
+
+// Messages other than input wait in the queue while the toolkit drags; they are dispatched meanwhile.
+void ServeQueue() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    if (IsMouseMessage(msg.message) || IsKeyMessage(msg.message)) continue;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+}
+
+// The drag left our windows: the toolkit carries it on with the data object as MIME data, back over our
+// windows too (the drop then reaches the target through ToolkitDragEvent with the data object itself).
+HRESULT ToolkitDrag(IDataObject* data, DWORD okEffects, HWND from, DWORD* effect) {
+  Window* root = from ? Root(Find(from)) : nullptr;
+  QObject* source = root && root->qt ? static_cast<QObject*>(root->qt) : QGuiApplication::instance();
+  // The toolkit frees the drag when the peer has taken the data, which may be after the drop.
+  auto* drag = new QDrag(source);
+  drag->setMimeData(new DataObjectMime(data));
+  if (QPixmap pixmap = DragPixmap(); !pixmap.isNull()) drag->setPixmap(pixmap);
+  QTimer serve;
+  QObject::connect(&serve, &QTimer::timeout, ServeQueue);
+  serve.start(20);
+  Qt::DropAction action = drag->exec(ActionsOf(okEffects), ActionOf(okEffects & DROPEFFECT_MOVE ? DROPEFFECT_MOVE : okEffects));
+  *effect = EffectsOf(action) & okEffects;
+  return action == Qt::IgnoreAction ? DRAGDROP_S_CANCEL : DRAGDROP_S_DROP;
+}
+
+// The drag of the toolkit over our windows.
+struct ToolkitDragState {
+  std::unique_ptr<DragLoop> loop;
+  IDataObject* data = nullptr;
+
+  void End() {
+    loop.reset();
+    if (data) data->Release();
+    data = nullptr;
+  }
+};
+
+ToolkitDragState& Incoming() {
+  static ToolkitDragState state;
+  return state;
+}
+
 IDataObject*& CurrentClipboardObject() {
   static IDataObject* current = nullptr;
   return current;
 }
 
 }  // namespace
+
+namespace gui {
+
+void ToolkitDragEvent(Window* root, QEvent* e) {
+  ToolkitDragState& in = Incoming();
+  if (e->type() == QEvent::DragLeave) {
+    if (in.loop) in.loop->Leave();
+    in.End();
+    return;
+  }
+  auto* de = static_cast<QDropEvent*>(e);
+  if (e->type() == QEvent::DragEnter) {
+    in.End();
+    if (const auto* own = dynamic_cast<const DataObjectMime*>(de->mimeData())) {
+      in.data = own->Data();
+      in.data->AddRef();
+    } else {
+      in.data = new MimeDataObject(de->mimeData());
+    }
+    in.loop = std::make_unique<DragLoop>(in.data, nullptr, EffectsOf(de->possibleActions()));
+  }
+  if (!in.loop || !root->qt) {
+    de->ignore();
+    return;
+  }
+  const QPoint global = root->qt->mapToGlobal(de->position().toPoint());
+  const POINT pt{global.x(), global.y()};
+  const DWORD keys = KeysOf(de->buttons(), de->modifiers());
+  DWORD effect = DROPEFFECT_NONE;
+  if (e->type() == QEvent::Drop) {
+    if (in.loop->Drop(pt, keys, &effect) != DRAGDROP_S_DROP) effect = DROPEFFECT_NONE;
+    in.End();
+  } else {
+    in.loop->Track(pt, keys);
+    effect = in.loop->Effect() & ~DROPEFFECT_SCROLL;
+  }
+  de->setDropAction(ActionOf(effect));
+  if (effect) de->accept();
+  else de->ignore();
+}
+
+}  // namespace gui
 
 HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* target) {
   if (!target) return E_INVALIDARG;
@@ -264,6 +533,7 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
   DragLoop loop(data, source, okEffects);
   DWORD keys = OleKeyState();
   bool escape = false;
+  bool outside = false;  // the pointer left our windows: the toolkit drags on
   loop.Track(pt, keys);
   HRESULT result = S_OK;
   for (;;) {
@@ -283,6 +553,11 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
     if (IsMouseMessage(msg.message)) {
       pt = msg.pt;
       keys = (static_cast<DWORD>(msg.wParam) & (ButtonKeys | MK_SHIFT | MK_CONTROL)) | (ModifierKeys() & MK_ALT);
+      if ((keys & ButtonKeys) && !escape && ToolkitDrags() && !WindowFromPoint(pt)) {
+        loop.Leave();
+        outside = true;
+        break;
+      }
     } else if (IsKeyMessage(msg.message)) {
       if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) escape = true;
       keys = (keys & ButtonKeys) | ModifierKeys();
@@ -293,7 +568,9 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
     }
     if ((keys & ButtonKeys) && !escape) loop.Track(pt, keys);
   }
-  if (result == DRAGDROP_S_DROP) result = loop.Drop(pt, keys, effect);
+  if (captured && outside && GetCapture() == captured) ReleaseCapture();
+  if (outside) result = ToolkitDrag(data, okEffects, captured, effect);
+  else if (result == DRAGDROP_S_DROP) result = loop.Drop(pt, keys, effect);
   else loop.Leave();
   if (captured && GetCapture() == captured) ReleaseCapture();
   ImageHelper().Clear();

@@ -14,6 +14,7 @@ const TGUID IStorage::IID{0x0000000B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const TGUID IEnumFORMATETC::IID{0x00000103, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const TGUID IDataObject::IID{0x0000010E, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const TGUID IDropSource::IID{0x00000121, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const TGUID IAsyncOperation::IID{0x3D8B0590, 0xF691, 0x11D2, {0x8E, 0xA9, 0x00, 0x60, 0x97, 0xDF, 0x5B, 0xD4}};
 const TGUID IDropTarget::IID{0x00000122, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 namespace {

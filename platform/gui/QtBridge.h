@@ -237,6 +237,9 @@ void StartSystemMoveOrSize(Window* root, LRESULT hit, POINT pt);
 void ToolkitGeometryChanged(Window* root);
 // The toolkit asks to close the window (the desktop's close button).
 void ToolkitClose(Window* root);
+// A drag of the toolkit (from another program, or ours back over our windows) enters, moves over, leaves or
+// drops on the window: the registered drop targets take it.
+void ToolkitDragEvent(Window* root, QEvent* event);
 
 // The toolkit window of a top-level window: shows the backing image and forwards input.
 class TopLevelWindow : public QRasterWindow {

@@ -97,6 +97,37 @@ TEST_F(DragLoopTest, TextTravelsWithEffectsByKeysVetoAndOptimizedMove) {
   }
 }
 
+// A target may carry the transfer on after the drop when both sides allow it; here it runs at once and the
+// source learns the result once, from EndOperation.
+TEST_F(DragLoopTest, TransferTakenOverByTheTargetEndsTheOperationOnce) {
+  for (bool sourceAllows : {true, false}) {
+    SCOPED_TRACE(sourceAllows ? "both allow" : "the source does not");
+    TDropTextSource source(nullptr);
+    source.SetText("Hallo");
+    source.AllowAsyncTransfer = sourceAllows;
+    std::vector<TDragResult> afterDrop;
+    source.OnAfterDrop = [&](TObject*, TDragResult r, bool) { afterDrop.push_back(r); };
+    TDropTextTarget target(nullptr);
+    target.AllowAsyncTransfer = true;
+    target.SetTarget(right_);
+    std::string log, dropped;
+    target.OnStartAsyncTransfer = [&](TObject*) { log += "start "; };
+    target.OnEndAsyncTransfer = [&](TObject*) { log += "end "; };
+    target.OnDrop = [&](TObject*, TShiftState, POINT, DWORD&) {
+      dropped = target.Text();
+      log += target.AsyncTransferRunning() ? "drop(running) " : "drop ";
+    };
+    Script(false, false);
+    EXPECT_EQ(source.Execute(), drCopy);
+    EXPECT_EQ(dropped, "Hallo");
+    EXPECT_EQ(log, sourceAllows ? "start drop(running) end " : "drop ");
+    EXPECT_EQ(afterDrop, std::vector<TDragResult>{drCopy});
+    EXPECT_FALSE(source.InAsyncOperation());
+    EXPECT_EQ(target.Text(), "");  // cleared after the transfer
+    Release(false, false);
+  }
+}
+
 TEST_F(DragLoopTest, EnumerationOffersEachFormatOnceAndSetDataKeepsUnknownFormats) {
   TDropTextSource source(nullptr);
   source.SetText("x");

@@ -147,6 +147,9 @@ class OleDragTest : public ::testing::Test {
     InitGui();
     ReleaseCapture();
     RegisterTestClass("OleDragTestWindow");
+    // Earlier tests of the program may leave a handler of the test windows or a button pressed, which would
+    // make the press a size grip's or keep the drag going.
+    TestHandler() = nullptr;
     top = CreateWindowEx(0, "OleDragTestWindow", "", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, nullptr, nullptr,
                          nullptr, nullptr);
     left = CreateWindowEx(0, "OleDragTestWindow", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, top, nullptr,
@@ -155,6 +158,8 @@ class OleDragTest : public ::testing::Test {
                            nullptr, nullptr);
     inner = CreateWindowEx(0, "OleDragTestWindow", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, right, nullptr,
                            nullptr, nullptr);
+    for (MouseButton b : {MouseButton::Left, MouseButton::Right, MouseButton::Middle})
+      SimulateMouse(top, POINT{1, 1}, MouseAction::Up, b);
     Pump();
   }
   void TearDown() override {

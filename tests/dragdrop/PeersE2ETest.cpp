@@ -1,0 +1,231 @@
+// The roles of the peers run (peers-e2e.sh): a process that offers the formats on the clipboard or drags
+// them, and processes that read the clipboard or take a drop and write what arrived into the run's folder.
+#include "platform/controls/Forms.h"
+#include "platform/gui/Ole.h"
+#include "platform/os/ClipboardFormats.h"
+#include "platform/rtl/Cp1252.h"
+#include "tests/dragdrop/FakeDataObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace qz {
+namespace {
+
+using ddtest::FakeDataObject;
+using ddtest::Rendered;
+
+const char* Dir() { return std::getenv("QZ_PEER_DIR"); }
+std::string Path(const std::string& name) { return std::string(Dir()) + "/" + name; }
+bool Exists(const std::string& name) { return access(Path(name).c_str(), F_OK) == 0; }
+void Write(const std::string& name, const std::string& bytes) { std::ofstream(Path(name), std::ios::binary) << bytes; }
+
+void Pump() {
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+}
+
+// Serves the queue until the script leaves the named file (at most a minute).
+void ServeUntil(const std::string& name) {
+  for (int i = 0; i < 6000 && !Exists(name); ++i) {
+    Pump();
+    MsgWaitForInput(10);
+  }
+}
+
+std::string Wide(const std::u16string& s) { return std::string(reinterpret_cast<const char*>(s.c_str()), (s.size() + 1) * 2); }
+
+// Wide names, as the file formats write them.
+std::string Drop(const std::vector<std::string>& files) {
+  DROPFILES header;
+  header.fWide = TRUE;
+  std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+  for (const std::string& f : files) bytes += Wide(AnsiToWide(Utf8ToAnsi(f)));
+  return bytes + std::string(2, '\0');
+}
+
+// A packed DIB of 2 x 2 pixels at 24 bits.
+std::string Dib() {
+  std::string d(40, '\0');
+  auto put = [&](std::size_t at, std::uint32_t v) { std::memcpy(&d[at], &v, 4); };
+  put(0, 40), put(4, 2), put(8, 2), put(12, 1 | (24u << 16));
+  d += std::string("\x00\x00\xFF\x00\xFF\x00\x00\x00", 8) + std::string("\xFF\x00\x00\xFF\xFF\xFF\x00\x00", 8);
+  return d;
+}
+
+std::string Block() {
+  std::string b(64177, '\0');
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>(i * 7 + i / 251);
+  return b;
+}
+
+struct Format {
+  const char* file;  // the name of the file of its bytes in the run's folder
+  UINT format;
+  std::string bytes;
+};
+
+// What the source offers, in order.
+std::vector<Format> Offer() {
+  return {
+      {"text", CF_TEXT, Utf8ToAnsi("Platzhalter äöü €") + '\0'},
+      {"rtf", RegisterClipboardFormat("Rich Text Format"), std::string("{\\rtf1 a\\{b\\}\\par}") + '\0'},
+      {"html", RegisterClipboardFormat("HTML Format"),
+       std::string("Version:0.9\r\nStartHTML:00000097\r\nEndHTML:00000172\r\nStartFragment:00000129\r\n"
+                   "EndFragment:00000140\r\n<html><body><!--StartFragment--><b>fett</b><!--EndFragment--></body></html>") + '\0'},
+      {"files", CF_HDROP, Drop({Path("a b.txt"), Path("ü.txt")})},
+      {"dib", CF_DIB, Dib()},
+      {"block", RegisterClipboardFormat("CF_QZDragDropData"), Block()},
+      {"url", RegisterClipboardFormat("UniformResourceLocator"), std::string("https://example.invalid/a?b=1") + '\0'},
+  };
+}
+
+// Writes the bytes of each offered format the data object gives, and the order in which it names them.
+void WriteArrived(IDataObject* data) {
+  const std::vector<Format> offer = Offer();
+  std::string order;
+  IEnumFORMATETC* formats = nullptr;
+  if (data->EnumFormatEtc(DATADIR_GET, &formats) == S_OK) {
+    FORMATETC f;
+    while (formats->Next(1, &f, nullptr) == S_OK) {
+      for (const Format& o : offer)
+        if (o.format == f.cfFormat) order += std::string(o.file) + "\n";
+    }
+    formats->Release();
+  }
+  for (const Format& f : offer) Write(std::string("got-") + f.file, Rendered(data, f.format));
+  Write("order", order);
+}
+
+// Each offered format in a file, to compare with what arrived.
+void WriteOffer() {
+  for (const Format& f : Offer()) Write(std::string("want-") + f.file, f.bytes);
+}
+
+FakeDataObject* Offered() {
+  static FakeDataObject data;
+  for (const Format& f : Offer()) data.Offer(f.format, f.bytes);
+  WriteOffer();
+  return &data;
+}
+
+class PeersE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Dir()) GTEST_SKIP() << "started by peers-e2e.sh";
+    InitGui();
+    OleInitialize(nullptr);
+  }
+  // A form at the given screen place, shown.
+  TForm* ShowForm(int x, const char* caption) {
+    form_.reset(TForm::CreateNew(nullptr));
+    form_->SetCaption(caption);
+    form_->SetBounds(x, 0, 200, 200);
+    form_->Show();
+    Pump();
+    return form_.get();
+  }
+  TOwned<TForm> form_;
+};
+
+TEST_F(PeersE2E, ClipboardSource) {
+  ASSERT_EQ(OleSetClipboard(Offered()), S_OK);
+  Write("ready", "1");
+  ServeUntil("done");
+}
+
+// A link without files: other programs get it as text/x-moz-url.
+TEST_F(PeersE2E, ClipboardLink) {
+  static FakeDataObject link;
+  link.Offer(RegisterClipboardFormat("UniformResourceLocator"), Utf8ToAnsi("https://example.invalid/ä") + '\0');
+  ASSERT_EQ(OleSetClipboard(&link), S_OK);
+  Write("ready", "1");
+  ServeUntil("done");
+}
+
+TEST_F(PeersE2E, ClipboardReader) {
+  IDataObject* data = nullptr;
+  ASSERT_EQ(OleGetClipboard(&data), S_OK);
+  WriteArrived(data);
+  data->Release();
+}
+
+struct LeftButtonSource final : IDropSource {
+  HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override {
+    if (escape) return DRAGDROP_S_CANCEL;
+    return keys & MK_LBUTTON ? S_OK : DRAGDROP_S_DROP;
+  }
+  HRESULT GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+};
+
+// The form at x = 0 starts a drag on the first press; the effect that came back is written.
+TEST_F(PeersE2E, DragSource) {
+  ShowForm(0, "Quelle");
+  Write("ready", "1");
+  for (int i = 0; i < 6000; ++i) {
+    MSG m;
+    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      MsgWaitForInput(10);
+      continue;
+    }
+    if (m.message != WM_LBUTTONDOWN) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+      continue;
+    }
+    LeftButtonSource source;
+    DWORD effect = DROPEFFECT_NONE;
+    HRESULT hr = DoDragDrop(Offered(), &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
+    Write("effect", (hr == DRAGDROP_S_DROP ? "drop " : "cancel ") + std::to_string(effect));
+    break;
+  }
+  ServeUntil("done");
+}
+
+struct Target final : IDropTarget {
+  HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT DragEnter(IDataObject*, DWORD, POINT, DWORD* effect) override { return Answer(effect); }
+  HRESULT DragOver(DWORD, POINT, DWORD* effect) override { return Answer(effect); }
+  HRESULT DragLeave() override { return S_OK; }
+  HRESULT Drop(IDataObject* data, DWORD, POINT, DWORD* effect) override {
+    WriteArrived(data);
+    dropped = true;
+    return Answer(effect);
+  }
+  HRESULT Answer(DWORD* effect) {
+    *effect &= DROPEFFECT_COPY;
+    return S_OK;
+  }
+  bool dropped = false;
+};
+
+// The form at x = 400 takes a drop and writes what arrived.
+TEST_F(PeersE2E, DropTarget) {
+  TForm* form = ShowForm(400, "Ziel");
+  Target target;
+  ASSERT_EQ(RegisterDragDrop(form->Handle(), &target), S_OK);
+  WriteOffer();
+  Write("ready", "1");
+  for (int i = 0; i < 6000 && !target.dropped; ++i) {
+    Pump();
+    MsgWaitForInput(10);
+  }
+  RevokeDragDrop(form->Handle());
+  EXPECT_TRUE(target.dropped);
+  Write("dropped", "1");
+}
+
+}  // namespace
+}  // namespace qz

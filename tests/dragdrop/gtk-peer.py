@@ -1,0 +1,93 @@
+#!/usr/bin/python3
+# A GTK 3 program as the other side of the peers run.
+#   gtk-peer.py clipboard               prints what the clipboard gives as text, files, HTML and PNG
+#   gtk-peer.py drop-target OUT         a window at x = 400 that takes a drop and writes each type into OUT
+#   gtk-peer.py drag-source TEXT FILE…  a window at x = 0 that drags the text and the files
+import sys
+import gi
+gi.require_version("Gtk", "3.0")
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk, GLib, Gtk
+
+TYPES = ["text/plain", "text/uri-list", "text/html", "image/png"]
+
+
+def clipboard():
+    cb = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
+    print("text=" + (cb.wait_for_text() or ""))
+    print("uris=" + " ".join(cb.wait_for_uris() or []))
+    html = cb.wait_for_contents(Gdk.Atom.intern("text/html", False))
+    print("html=" + (html.get_data().decode("utf-8", "replace") if html else ""))
+    image = cb.wait_for_image()
+    print("png=%dx%d" % (image.get_width(), image.get_height()) if image else "png=")
+
+
+def window(x, title):
+    w = Gtk.Window(title=title)
+    w.set_default_size(200, 200)
+    w.move(x, 0)
+    w.connect("destroy", Gtk.main_quit)
+    GLib.timeout_add_seconds(60, Gtk.main_quit)
+    return w
+
+
+def drop_target(out):
+    w = window(400, "GTK-Ziel")
+    targets = [Gtk.TargetEntry.new(t, 0, i) for i, t in enumerate(TYPES)]
+    w.drag_dest_set(0, targets, Gdk.DragAction.COPY)
+    got = {}
+
+    def motion(widget, context, x, y, time):
+        Gdk.drag_status(context, Gdk.DragAction.COPY, time)
+        return True
+
+    def drop(widget, context, x, y, time):
+        for t in TYPES:
+            widget.drag_get_data(context, Gdk.Atom.intern(t, False), time)
+        return True
+
+    def received(widget, context, x, y, data, info, time):
+        got[TYPES[info]] = data.get_data() or b""
+        if len(got) == len(TYPES):
+            Gtk.drag_finish(context, True, False, time)
+            for i, t in enumerate(TYPES):
+                with open("%s/gtk-%d" % (out, i), "wb") as f:
+                    f.write(got[t])
+            GLib.idle_add(Gtk.main_quit)
+
+    w.connect("drag-motion", motion)
+    w.connect("drag-drop", drop)
+    w.connect("drag-data-received", received)
+    w.show_all()
+    GLib.idle_add(lambda: open(out + "/gtk-ready", "w").close())
+    Gtk.main()
+
+
+def drag_source(text, files):
+    w = window(0, "GTK-Quelle")
+    box = Gtk.EventBox()
+    w.add(box)
+    box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK,
+                        [Gtk.TargetEntry.new("text/plain", 0, 0), Gtk.TargetEntry.new("text/uri-list", 0, 1)],
+                        Gdk.DragAction.COPY)
+
+    def get(widget, context, data, info, time):
+        if info == 0:
+            data.set(Gdk.Atom.intern("text/plain", False), 8, text.encode("utf-8"))
+        else:
+            data.set_uris([GLib.filename_to_uri(f) for f in files])
+
+    box.connect("drag-data-get", get)
+    box.connect("drag-end", lambda *a: GLib.timeout_add(500, Gtk.main_quit))
+    w.show_all()
+    Gtk.main()
+
+
+if __name__ == "__main__":
+    mode = sys.argv[1]
+    if mode == "clipboard":
+        clipboard()
+    elif mode == "drop-target":
+        drop_target(sys.argv[2])
+    else:
+        drag_source(sys.argv[2], sys.argv[3:])

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The clipboard and drags with other processes under X: two processes of ours, xclip and a GTK 3 peer.
+#   tests/dragdrop/peers-e2e.sh TEST_DRAGDROP        (under tools/with-xvfb)
+# A missing peer program fails the run.
+set -uo pipefail
+bin=$1
+here=$(cd "$(dirname "$0")" && pwd)
+for program in xclip xdotool pngtopnm iconv cmp; do
+  command -v "$program" >/dev/null || { echo "peers-e2e: $program fehlt (tools/install-deps)"; exit 1; }
+done
+/usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository import Gtk' ||
+  { echo "peers-e2e: python3-gi oder gir1.2-gtk-3.0 fehlt (tools/install-deps)"; exit 1; }
+export QT_QPA_PLATFORM=xcb
+failed=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "FAIL $case: $*"; failed=1; }
+same() {  # what, got, want
+  [ "$2" = "$3" ] || fail "$1: '$2' statt '$3'"
+}
+same_file() {  # dir of what arrived, dir of what was offered, name
+  cmp -s "$1/got-$3" "$2/want-$3" || fail "$3: $(od -c "$1/got-$3" | head -3) statt $(od -c "$2/want-$3" | head -3)"
+}
+wait_for() {  # file, seconds
+  for _ in $(seq 1 $(($2 * 20))); do [ -e "$1" ] && return 0; sleep 0.05; done
+  fail "$(basename "$1") kam nicht"
+  return 1
+}
+role() {  # dir, role
+  QZ_PEER_DIR=$1 "$bin" --gtest_filter="PeersE2E.$2" >"$1/$2.log" 2>&1
+}
+logs() { for f in "$1"/*.log; do echo "== $f"; tail -20 "$f"; done; }
+new_case() {
+  case=$1
+  dir="$work/$1"
+  mkdir -p "$dir"
+  touch "$dir/a b.txt" "$dir/ü.txt"
+}
+# Presses at (x1, 100), moves in steps to (x2, 100) and releases there.
+drag() {
+  xdotool mousemove "$1" 100 && sleep 0.2 && xdotool mousedown 1 && sleep 0.3
+  local x
+  for x in $(seq $(($1 + 10)) 20 "$2") "$2"; do xdotool mousemove "$x" 100; sleep 0.05; done
+  sleep 0.3
+  xdotool mouseup 1
+}
+# The source's formats in the order it names them (by number: the predefined ones, then by registration).
+order="text dib files rtf html block url "
+files="file://$work/%s/a%%20b.txt\r\nfile://$work/%s/%%C3%%BC.txt\r\n"
+
+# ---- the OLE clipboard read by a process of ours, xclip and GTK ------------------------------------------
+new_case clipboard
+role "$dir" ClipboardSource & source=$!
+if wait_for "$dir/ready" 20; then
+  clip() { xclip -o -selection clipboard -t "$1"; }
+  same text/plain "$(clip text/plain)" "Platzhalter äöü €"
+  same text/rtf "$(clip text/rtf)" '{\rtf1 a\{b\}\par}'
+  same text/html "$(clip text/html)" "<html><body><!--StartFragment--><b>fett</b><!--EndFragment--></body></html>"
+  same text/uri-list "$(clip text/uri-list | od -c)" "$(printf "$files" clipboard clipboard | od -c)"
+  same image/png "$(clip image/png | pngtopnm | head -c 10 | od -c | head -1)" "$(printf 'P6\n2 2\n255' | od -c | head -1)"
+  same image/bmp "$(clip image/bmp | head -c 2)" "BM"
+  role "$dir" ClipboardReader || fail "ClipboardReader"
+  for name in text rtf html files block url; do same_file "$dir" "$dir" "$name"; done
+  same Reihenfolge "$(tr '\n' ' ' <"$dir/order")" "$order"
+  same "DIB-Pixel" "$(tail -c 16 "$dir/got-dib" | od -An -tx1)" "$(tail -c 16 "$dir/want-dib" | od -An -tx1)"
+  clip application/x-qz-CF_QZDragDropData >"$dir/xclip-block"
+  cmp -s "$dir/xclip-block" "$dir/want-block" || fail "application/x-qz-CF_QZDragDropData"
+  /usr/bin/python3 "$here/gtk-peer.py" clipboard >"$dir/gtk.txt" 2>"$dir/gtk.log"
+  same "GTK" "$(cat "$dir/gtk.txt")" "text=Platzhalter äöü €
+uris=file://$work/clipboard/a%20b.txt file://$work/clipboard/%C3%BC.txt
+html=<html><body><!--StartFragment--><b>fett</b><!--EndFragment--></body></html>
+png=2x2"
+fi
+touch "$dir/done"
+wait $source || fail "ClipboardSource"
+[ $failed = 0 ] || logs "$dir"
+
+# ---- a link alone: text/x-moz-url, encoded as in text/uri-list ------------------------------------------
+new_case link
+role "$dir" ClipboardLink & source=$!
+if wait_for "$dir/ready" 20; then
+  same text/x-moz-url "$(xclip -o -selection clipboard -t text/x-moz-url | iconv -f UTF-16LE -t UTF-8 | tr -d '\r')" \
+    "https://example.invalid/%C3%A4"
+fi
+touch "$dir/done"
+wait $source || fail ClipboardLink
+[ $failed = 0 ] || logs "$dir"
+
+# ---- a drag from one process of ours to another -----------------------------------------------------------
+new_case drag
+role "$dir" DropTarget & target=$!
+mkdir -p "$dir/source" && touch "$dir/source/a b.txt" "$dir/source/ü.txt"
+wait_for "$dir/ready" 20 && role "$dir/source" DragSource & source=$!
+if wait_for "$dir/source/ready" 20; then
+  sleep 0.5
+  drag 100 500
+  if wait_for "$dir/dropped" 20; then
+    for name in text rtf html files block url; do same_file "$dir" "$dir/source" "$name"; done
+    same Reihenfolge "$(tr '\n' ' ' <"$dir/order")" "$order"
+    same "DIB-Pixel" "$(tail -c 16 "$dir/got-dib" | od -An -tx1)" "$(tail -c 16 "$dir/source/want-dib" | od -An -tx1)"
+  fi
+  wait_for "$dir/source/effect" 10 && same Wirkung "$(cat "$dir/source/effect")" "drop 1"
+fi
+touch "$dir/done" "$dir/source/done"
+wait $target || fail DropTarget
+wait $source || fail DragSource
+[ $failed = 0 ] || { logs "$dir"; logs "$dir/source"; }
+
+# ---- a drag of ours onto a GTK window: text, files, HTML and PNG --------------------------------------------
+new_case gtk-target
+/usr/bin/python3 "$here/gtk-peer.py" drop-target "$dir" >"$dir/gtk.log" 2>&1 & target=$!
+wait_for "$dir/gtk-ready" 20 && role "$dir" DragSource & source=$!
+if wait_for "$dir/ready" 20; then
+  sleep 0.5
+  drag 100 500
+  if wait_for "$dir/gtk-3" 20; then
+    same text/plain "$(cat "$dir/gtk-0")" "Platzhalter äöü €"
+    same text/uri-list "$(od -c "$dir/gtk-1")" "$(printf "$files" gtk-target gtk-target | od -c)"
+    same text/html "$(cat "$dir/gtk-2")" "<html><body><!--StartFragment--><b>fett</b><!--EndFragment--></body></html>"
+    same image/png "$(pngtopnm "$dir/gtk-3" | head -c 10 | od -c | head -1)" "$(printf 'P6\n2 2\n255' | od -c | head -1)"
+  fi
+  wait_for "$dir/effect" 10 && same Wirkung "$(cat "$dir/effect")" "drop 1"
+fi
+touch "$dir/done"
+wait $target || fail "GTK-Ziel"
+wait $source || fail DragSource
+[ $failed = 0 ] || logs "$dir"
+
+# ---- a GTK drag onto a window of ours: text and files --------------------------------------------------------
+new_case gtk-source
+role "$dir" DropTarget & target=$!
+if wait_for "$dir/ready" 20; then
+  /usr/bin/python3 "$here/gtk-peer.py" drag-source "Platzhalter äöü €" "$dir/a b.txt" "$dir/ü.txt" >"$dir/gtk.log" 2>&1 &
+  source=$!
+  sleep 1.5
+  drag 100 500
+  if wait_for "$dir/dropped" 20; then
+    same_file "$dir" "$dir" text
+    same_file "$dir" "$dir" files
+  fi
+  wait $source
+fi
+touch "$dir/done"
+wait $target || fail DropTarget
+[ $failed = 0 ] || logs "$dir"
+
+exit $failed
