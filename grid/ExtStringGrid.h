@@ -22,6 +22,8 @@ QZ_DECLARE_EXCEPTION(EExtGridError, Exception);
 
 class TExtStringGrid;
 class TExtInplaceEdit;
+class TReader;
+class TWriter;
 
 // A hint window that shows its hint as HTML mini-markup, on a flat frame.
 class THTMLHintWindow : public THintWindow {
@@ -338,6 +340,128 @@ using TRawCompareEvent = TMethodEvent<void(TObject* Sender, int ACol, int Row1, 
 using TCanSortEvent = TMethodEvent<void(TObject* Sender, int ACol, bool& DoSort)>;
 using TClickSortEvent = TMethodEvent<void(TObject* Sender, int ACol)>;
 
+// ---- the cell stream ---------------------------------------------------------------------------------
+
+// A picture kept as the name of its file.
+class TFilePicture : public TPersistent {
+  QZ_CLASS(TFilePicture, TPersistent)
+
+ public:
+  AnsiString Filename;
+  static void Publish(TPublisher<TFilePicture>& p);
+};
+
+// Transfer objects of the cell stream: each record is one "TPF0" image of one of them.
+class TGridPropIO : public TComponent {
+  QZ_CLASS(TGridPropIO, TComponent)
+
+ public:
+  using TComponent::TComponent;
+  int ColCount = 0, RowCount = 0;
+  AnsiString ColWidths, RowHeights;
+  bool FullGrid = false;
+  int ID = 0;
+  static void Publish(TPublisher<TGridPropIO>& p);
+};
+
+class TGridCellIO : public TComponent {
+  QZ_CLASS(TGridCellIO, TComponent)
+
+ public:
+  using TComponent::TComponent;
+  std::int16_t Col = 0, Row = 0;
+  AnsiString Cell;
+  bool HasProp = false;
+  static void Publish(TPublisher<TGridCellIO>& p);
+};
+
+class TGridCellPropIO : public TComponent {
+  QZ_CLASS(TGridCellPropIO, TComponent)
+
+ public:
+  explicit TGridCellPropIO(TComponent* owner);
+  TCellProperties* CellProperties() const { return props_.get(); }
+  bool HasGraphic = false;
+  static void Publish(TPublisher<TGridCellPropIO>& p);
+
+ private:
+  TOwned<TCellProperties> props_;
+};
+
+class TGridGraphicIO : public TComponent {
+  QZ_CLASS(TGridGraphicIO, TComponent)
+
+ public:
+  explicit TGridGraphicIO(TComponent* owner);
+  TCellGraphic* CellGraphic() const { return graphic_.get(); }
+  static void Publish(TPublisher<TGridGraphicIO>& p);
+
+ private:
+  TOwned<TCellGraphic> graphic_;
+};
+
+// The graphics travel as their files' bytes ("Bitmap.Data": size and BMP file; "Icon.Data": icon file;
+// "Picture.Data": graphic class name, then its data).
+class TGridBMPIO : public TComponent {
+  QZ_CLASS(TGridBMPIO, TComponent)
+
+ public:
+  explicit TGridBMPIO(TComponent* owner);
+  TBitmap* Bitmap() const { return bitmap_.get(); }
+  void DefineProperties(TFiler* filer) override;
+
+ private:
+  TOwned<TBitmap> bitmap_;
+};
+
+class TGridIconIO : public TComponent {
+  QZ_CLASS(TGridIconIO, TComponent)
+
+ public:
+  explicit TGridIconIO(TComponent* owner);
+  TIcon* Icon() const { return icon_.get(); }
+  void DefineProperties(TFiler* filer) override;
+
+ private:
+  TOwned<TIcon> icon_;
+};
+
+class TGridPicIO : public TComponent {
+  QZ_CLASS(TGridPicIO, TComponent)
+
+ public:
+  explicit TGridPicIO(TComponent* owner);
+  TPicture* Picture() const { return picture_.get(); }
+  void DefineProperties(TFiler* filer) override;
+
+ private:
+  TOwned<TPicture> picture_;
+};
+
+class TGridFilePicIO : public TComponent {
+  QZ_CLASS(TGridFilePicIO, TComponent)
+
+ public:
+  explicit TGridFilePicIO(TComponent* owner);
+  TFilePicture* Picture() const { return picture_.get(); }
+  static void Publish(TPublisher<TGridFilePicIO>& p);
+
+ private:
+  TOwned<TFilePicture> picture_;
+};
+
+class TGridSLIO : public TComponent {
+  QZ_CLASS(TGridSLIO, TComponent)
+
+ public:
+  explicit TGridSLIO(TComponent* owner);
+  TStringList* Strings() const { return strings_.get(); }
+  void DefineProperties(TFiler* filer) override;
+
+ private:
+  TOwned<TStringList> strings_;
+};
+
 // ---- the grid ----------------------------------------------------------------------------------------
 
 class TExtStringGrid : public TBaseGrid {
@@ -642,6 +766,16 @@ class TExtStringGrid : public TBaseGrid {
   TClipboardBeforePasteCellEvent OnClipboardBeforePasteCell;
   TClipboardBeforePasteWideCellEvent OnClipboardBeforePasteWideCell;
 
+  // The cell stream: a header image, then per cell with text or properties its cell image, properties,
+  // graphic and graphic data images. Loading places the block at (col, row) (a full-grid block at (0, 0)
+  // after resizing the grid); a broken stream raises the reader's error and keeps the cells placed so far.
+  void SaveCellsToStream(const TGridRect& block, TStream* stream);
+  void LoadCellsFromStream(int col, int row, TStream* stream);
+  // The stream on the clipboard as "TExtStringGrid Cells" (the clipboard already emptied by the text).
+  void CopyCellsToClipboard(const TGridRect& block);
+  // The header's ID of this grid's streams.
+  int StreamID();
+
   // Import. Delimiter NUL: detected from the first two lines, for one load. Reading starts at cell (0, 0).
   char Delimiter = '\0';
   // Raises EExtGridError "Cannot open file " + name.
@@ -859,6 +993,11 @@ class TExtStringGrid : public TBaseGrid {
   void RunSort(bool keepIndex, bool followAlways, const std::function<void(int lastRow)>& sort);
   void HeaderClickSort(int col, TShiftState shift);
   AnsiString ClipboardCellText(int realCol, int row);
+  int PasteCellsFromClipboard(int col, int row);
+  bool HasCellsOnClipboard();
+  void WriteGraphicData(TWriter& writer, TCellGraphic* graphic);
+  TObject* ReadGraphicData(TReader& reader, TCellType type, int col, int row);
+  void PlaceStreamedProperties(int col, int row, std::int16_t fromCol, std::int16_t fromRow, TCellProperties* read);
   bool CanPasteInto(int realCol, int row);
   // Writes a pasted value unless OnClipboardBeforePasteCell refuses it.
   void WriteFilledCell(int col, int row, AnsiString value);
