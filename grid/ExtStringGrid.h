@@ -773,7 +773,7 @@ class TExtStringGrid : public TBaseGrid {
   void LoadCellsFromStream(int col, int row, TStream* stream);
   // The stream on the clipboard as "TExtStringGrid Cells" (the clipboard already emptied by the text).
   void CopyCellsToClipboard(const TGridRect& block);
-  // The header's ID of this grid's streams.
+  // The header's ID of this grid's streams: its window handle (0 while it has none).
   int StreamID();
 
   // Import. Delimiter NUL: detected from the first two lines, for one load. Reading starts at cell (0, 0).

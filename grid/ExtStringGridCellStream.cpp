@@ -206,7 +206,9 @@ void TGridSLIO::DefineProperties(TFiler* filer) {
 
 // ---- the grid's side -------------------------------------------------------------------------------------
 
-int TExtStringGrid::StreamID() { return static_cast<int>(reinterpret_cast<std::uintptr_t>(Handle())); }
+int TExtStringGrid::StreamID() {
+  return HandleAllocated() ? static_cast<int>(reinterpret_cast<std::uintptr_t>(Handle())) : 0;
+}
 
 void TExtStringGrid::SaveCellsToStream(const TGridRect& block, TStream* stream) {
   TWriter writer(stream, 4096);

@@ -324,6 +324,26 @@ TEST_F(ExtStringGridCellStreamTest, BrokenStreamsRaiseTheReadErrorAndKeepWhatWas
   EXPECT_EQ(other->ADV->GetCellGraphic(0, 4), nullptr);
 }
 
+TEST_F(ExtStringGridCellStreamTest, DamagedBytesEitherReadOrRaiseAndWhatLandsWritesAgain) {
+  SetUpBlock();
+  const std::string good = Saved(TGridRect{0, 0, 3, 4});
+  TOwned<TGridTestForm> other(CreateForm<TGridTestForm>(nullptr));
+  for (std::size_t i = 0; i < good.size(); i += 7) {
+    for (char b : {'\x00', '\x07', '\xFF'}) {
+      std::string bytes = good;
+      bytes[i] = b;
+      try {
+        Load(other->ADV, 1, 1, bytes);
+      } catch (const Exception&) {
+      }
+      TMemoryStream out;
+      other->ADV->SaveCellsToStream(TGridRect{0, 0, other->ADV->ColCount() - 1, other->ADV->RowCount() - 1}, &out);
+      out.SetPosition(0);
+      ASSERT_NO_THROW(other->ADV->LoadCellsFromStream(0, 0, &out)) << i;
+    }
+  }
+}
+
 TEST_F(ExtStringGridCellStreamTest, ClipboardCarriesTheOwnFormatAndPastePrefersIt) {
   grid_->Navigation()->AllowFmtClipboard = true;
   grid_->Navigation()->AllowClipboardAlways = true;
