@@ -24,6 +24,9 @@ class TExtStringGrid;
 class TExtInplaceEdit;
 class TReader;
 class TWriter;
+class TGridSpin;
+class TGridEditBtn;
+class TGridUnitEditBtn;
 
 // A hint window that shows its hint as HTML mini-markup, on a flat frame.
 class THTMLHintWindow : public THintWindow {
@@ -331,6 +334,9 @@ using TBeforeNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowRe
 using TNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal)>;
 using TClipboardBeforePasteCellEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& Value, bool& Allow)>;
 using TClipboardBeforePasteWideCellEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, WideString& Value, bool& Allow)>;
+using TSpinClickEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, int AValue, bool UpDown)>;
+using TFloatSpinClickEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, double AValue, bool UpDown)>;
+using TDateTimeSpinClickEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, TDateTime AValue, bool UpDown)>;
 using TFileProgressEvent = TMethodEvent<void(TObject* Sender, std::int16_t Progress)>;
 using TAnchorClickEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, const AnsiString& Anchor, bool& AutoHandle)>;
 using TControlClickEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, const AnsiString& CtrlID, const AnsiString& CtrlType, const AnsiString& CtrlVal)>;
@@ -836,6 +842,19 @@ class TExtStringGrid : public TBaseGrid {
   char PendingEditKey() const { return pendingEditKey_; }
   void ClearPendingEditKey() { pendingEditKey_ = 0; }
   bool CommitBusy() const { return commitBusy_; }
+  // Control editors: shown over the cell for the control kinds that have one (spin, edit with button, value
+  // with unit); hiding stores their value, hides them and raises OnEditingDone.
+  void ShowCellEditor(int col, int row);
+  void HideCellEditor(int col, int row);
+  // The commit of a control editor's value; false when validation refused it (the cell then holds the value
+  // from before the edit or the corrected one).
+  bool CommitControlValue(const AnsiString& text);
+  TGridSpin* SpinEditor();
+  TGridEditBtn* EditBtnEditor();
+  TGridUnitEditBtn* UnitEditor();
+  TSpinClickEvent OnSpinClick;
+  TFloatSpinClickEvent OnFloatSpinClick;
+  TDateTimeSpinClickEvent OnDateSpinClick, OnTimeSpinClick;
 
   // Events.
   TCanEditCellEvent OnCanEditCell;
@@ -1070,6 +1089,10 @@ class TExtStringGrid : public TBaseGrid {
 
   // Editing state.
   TEditorType editorType_ = edNormal;
+  TGridSpin* spinEditor_ = nullptr;
+  bool endingEdit_ = false;
+  TGridEditBtn* editBtnEditor_ = nullptr;
+  TGridUnitEditBtn* unitEditor_ = nullptr;
   bool editInProgress_ = false;
   bool textEditing_ = false;
   bool commitBusy_ = false;
