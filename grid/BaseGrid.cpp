@@ -88,12 +88,12 @@ void TCellProperties::Publish(TPublisher<TCellProperties>& p) {
   p.Integer("OwnerCol", &P::OwnerCol, &P::OwnerCol);
   p.Integer("OwnerRow", &P::OwnerRow, &P::OwnerRow);
   p.Enum("Alignment", &P::Alignment, &P::Alignment);
-  p.Integer("BorderColor", &P::BorderColor, &P::BorderColor);
+  p.Integer("BorderColor", &P::BorderColor, &P::BorderColor).Idents(ColorToIdent, IdentToColor);
   p.Integer("BorderWidth", &P::BorderWidth, &P::BorderWidth);
-  p.Integer("BrushColor", &P::BrushColor, &P::SetBrushColor);
-  p.Integer("BrushColorTo", &P::BrushColorTo, &P::SetBrushColorTo);
+  p.Integer("BrushColor", &P::BrushColor, &P::SetBrushColor).Idents(ColorToIdent, IdentToColor);
+  p.Integer("BrushColorTo", &P::BrushColorTo, &P::SetBrushColorTo).Idents(ColorToIdent, IdentToColor);
   p.Enum("BrushStyle", &P::BrushStyle, &P::BrushStyle);
-  p.Integer("FontColor", &P::FontColor, &P::FontColor);
+  p.Integer("FontColor", &P::FontColor, &P::FontColor).Idents(ColorToIdent, IdentToColor);
   p.String("FontName", &P::FontName, &P::FontName);
   p.Integer("FontSize", &P::FontSize, &P::FontSize);
   p.Set("FontStyle", &P::FontStyle, &P::FontStyle);

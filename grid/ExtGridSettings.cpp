@@ -327,6 +327,8 @@ void TCellGraphic::Publish(TPublisher<TCellGraphic>& p) {
   p.Bool("CellBoolean", &G::CellBoolean, &G::CellBoolean);
   p.Integer("CellAngle", &G::CellAngle, &G::CellAngle);
   p.Float("CellValue", &G::CellValue, &G::CellValue);
+  p.Integer("CellErrFrom", &G::CellErrFrom, &G::CellErrFrom);
+  p.Integer("CellErrLen", &G::CellErrLen, &G::CellErrLen);
   p.String("CellText", &G::CellText, &G::CellText);
 }
 

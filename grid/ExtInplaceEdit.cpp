@@ -112,17 +112,12 @@ void TExtInplaceEdit::KillFocus(TMessage& m) {
 
 static bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
-bool TExtInplaceEdit::AcceptChar(char& ch) {
-  TExtStringGrid* grid = ExtGrid();
-  const AnsiString text = Text();
+bool AcceptEditorChar(TEditorType type, const AnsiString& text, int selStart, const AnsiString& selText, char& ch) {
   const bool control = ch == '\b' || ch == '\t' || ch == '\r' || ch == '\x1b';
-  if (LengthLimit > 0 && static_cast<int>(text.size()) == LengthLimit && SelLength() == 0 && ch != '\b' &&
-      ch != '\x1b' && !(ch == '\r' && grid->Navigation()->AdvanceOnEnter))
-    return false;
-  switch (grid->EditorType()) {
+  switch (type) {
     case edNumeric:
       if (control || IsDigitChar(ch)) return true;
-      if (ch == '-' && text.find('-') == AnsiString::npos && SelStart() == 0) return true;
+      if (ch == '-' && text.find('-') == AnsiString::npos && selStart == 0) return true;
       MessageBeep(0);
       return false;
     case edPositiveNumeric:
@@ -133,9 +128,9 @@ bool TExtInplaceEdit::AcceptChar(char& ch) {
       if (control || IsDigitChar(ch)) return true;
       if (ch == ThousandSeparator) return false;
       if (ch == DecimalSeparator)
-        return text.find(DecimalSeparator) == AnsiString::npos || SelText().find(DecimalSeparator) != AnsiString::npos;
+        return text.find(DecimalSeparator) == AnsiString::npos || selText.find(DecimalSeparator) != AnsiString::npos;
       if (ch == '-') {
-        if ((SelStart() == 0 && text.find('-') == AnsiString::npos) || SelText().find('-') != AnsiString::npos) return true;
+        if ((selStart == 0 && text.find('-') == AnsiString::npos) || selText.find('-') != AnsiString::npos) return true;
         MessageBeep(0);
         return false;
       }
@@ -146,6 +141,15 @@ bool TExtInplaceEdit::AcceptChar(char& ch) {
     case edLowerCase: ch = static_cast<char>(std::tolower(static_cast<Byte>(ch))); return true;
     default: return true;
   }
+}
+
+bool TExtInplaceEdit::AcceptChar(char& ch) {
+  TExtStringGrid* grid = ExtGrid();
+  const AnsiString text = Text();
+  if (LengthLimit > 0 && static_cast<int>(text.size()) == LengthLimit && SelLength() == 0 && ch != '\b' &&
+      ch != '\x1b' && !(ch == '\r' && grid->Navigation()->AdvanceOnEnter))
+    return false;
+  return AcceptEditorChar(grid->EditorType(), text, SelStart(), SelText(), ch);
 }
 
 void TExtInplaceEdit::WndProc(TMessage& m) {

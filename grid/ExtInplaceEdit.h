@@ -2,6 +2,7 @@
 // grid, restores on Esc, and filters typed characters by the cell's editor type.
 #pragma once
 
+#include "grid/BaseGrid.h"
 #include "platform/controls/Grids.h"
 
 #include <cstdint>
@@ -9,6 +10,10 @@
 namespace qz {
 
 class TExtStringGrid;
+
+// The character filter of the text kinds (edNumeric, edPositiveNumeric, edFloat beep where they refuse;
+// edCapital, edUpperCase and edLowerCase change the case); false drops the character.
+bool AcceptEditorChar(TEditorType type, const AnsiString& text, int selStart, const AnsiString& selText, char& ch);
 
 class TExtInplaceEdit : public TInplaceEdit {
   QZ_CLASS(TExtInplaceEdit, TInplaceEdit)

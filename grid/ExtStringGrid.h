@@ -22,6 +22,11 @@ QZ_DECLARE_EXCEPTION(EExtGridError, Exception);
 
 class TExtStringGrid;
 class TExtInplaceEdit;
+class TReader;
+class TWriter;
+class TGridSpin;
+class TGridEditBtn;
+class TGridUnitEditBtn;
 
 // A hint window that shows its hint as HTML mini-markup, on a flat frame.
 class THTMLHintWindow : public THintWindow {
@@ -329,6 +334,9 @@ using TBeforeNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowRe
 using TNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal)>;
 using TClipboardBeforePasteCellEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& Value, bool& Allow)>;
 using TClipboardBeforePasteWideCellEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, WideString& Value, bool& Allow)>;
+using TSpinClickEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, int AValue, bool UpDown)>;
+using TFloatSpinClickEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, double AValue, bool UpDown)>;
+using TDateTimeSpinClickEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, TDateTime AValue, bool UpDown)>;
 using TFileProgressEvent = TMethodEvent<void(TObject* Sender, std::int16_t Progress)>;
 using TAnchorClickEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, const AnsiString& Anchor, bool& AutoHandle)>;
 using TControlClickEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, const AnsiString& CtrlID, const AnsiString& CtrlType, const AnsiString& CtrlVal)>;
@@ -337,6 +345,128 @@ using TCustomCompareEvent = TMethodEvent<void(TObject* Sender, const AnsiString&
 using TRawCompareEvent = TMethodEvent<void(TObject* Sender, int ACol, int Row1, int Row2, int& Res)>;
 using TCanSortEvent = TMethodEvent<void(TObject* Sender, int ACol, bool& DoSort)>;
 using TClickSortEvent = TMethodEvent<void(TObject* Sender, int ACol)>;
+
+// ---- the cell stream ---------------------------------------------------------------------------------
+
+// A picture kept as the name of its file.
+class TFilePicture : public TPersistent {
+  QZ_CLASS(TFilePicture, TPersistent)
+
+ public:
+  AnsiString Filename;
+  static void Publish(TPublisher<TFilePicture>& p);
+};
+
+// Transfer objects of the cell stream: each record is one "TPF0" image of one of them.
+class TGridPropIO : public TComponent {
+  QZ_CLASS(TGridPropIO, TComponent)
+
+ public:
+  using TComponent::TComponent;
+  int ColCount = 0, RowCount = 0;
+  AnsiString ColWidths, RowHeights;
+  bool FullGrid = false;
+  int ID = 0;
+  static void Publish(TPublisher<TGridPropIO>& p);
+};
+
+class TGridCellIO : public TComponent {
+  QZ_CLASS(TGridCellIO, TComponent)
+
+ public:
+  using TComponent::TComponent;
+  std::int16_t Col = 0, Row = 0;
+  AnsiString Cell;
+  bool HasProp = false;
+  static void Publish(TPublisher<TGridCellIO>& p);
+};
+
+class TGridCellPropIO : public TComponent {
+  QZ_CLASS(TGridCellPropIO, TComponent)
+
+ public:
+  explicit TGridCellPropIO(TComponent* owner);
+  TCellProperties* CellProperties() const { return props_.get(); }
+  bool HasGraphic = false;
+  static void Publish(TPublisher<TGridCellPropIO>& p);
+
+ private:
+  TOwned<TCellProperties> props_;
+};
+
+class TGridGraphicIO : public TComponent {
+  QZ_CLASS(TGridGraphicIO, TComponent)
+
+ public:
+  explicit TGridGraphicIO(TComponent* owner);
+  TCellGraphic* CellGraphic() const { return graphic_.get(); }
+  static void Publish(TPublisher<TGridGraphicIO>& p);
+
+ private:
+  TOwned<TCellGraphic> graphic_;
+};
+
+// The graphics travel as their files' bytes ("Bitmap.Data": size and BMP file; "Icon.Data": icon file;
+// "Picture.Data": graphic class name, then its data).
+class TGridBMPIO : public TComponent {
+  QZ_CLASS(TGridBMPIO, TComponent)
+
+ public:
+  explicit TGridBMPIO(TComponent* owner);
+  TBitmap* Bitmap() const { return bitmap_.get(); }
+  void DefineProperties(TFiler* filer) override;
+
+ private:
+  TOwned<TBitmap> bitmap_;
+};
+
+class TGridIconIO : public TComponent {
+  QZ_CLASS(TGridIconIO, TComponent)
+
+ public:
+  explicit TGridIconIO(TComponent* owner);
+  TIcon* Icon() const { return icon_.get(); }
+  void DefineProperties(TFiler* filer) override;
+
+ private:
+  TOwned<TIcon> icon_;
+};
+
+class TGridPicIO : public TComponent {
+  QZ_CLASS(TGridPicIO, TComponent)
+
+ public:
+  explicit TGridPicIO(TComponent* owner);
+  TPicture* Picture() const { return picture_.get(); }
+  void DefineProperties(TFiler* filer) override;
+
+ private:
+  TOwned<TPicture> picture_;
+};
+
+class TGridFilePicIO : public TComponent {
+  QZ_CLASS(TGridFilePicIO, TComponent)
+
+ public:
+  explicit TGridFilePicIO(TComponent* owner);
+  TFilePicture* Picture() const { return picture_.get(); }
+  static void Publish(TPublisher<TGridFilePicIO>& p);
+
+ private:
+  TOwned<TFilePicture> picture_;
+};
+
+class TGridSLIO : public TComponent {
+  QZ_CLASS(TGridSLIO, TComponent)
+
+ public:
+  explicit TGridSLIO(TComponent* owner);
+  TStringList* Strings() const { return strings_.get(); }
+  void DefineProperties(TFiler* filer) override;
+
+ private:
+  TOwned<TStringList> strings_;
+};
 
 // ---- the grid ----------------------------------------------------------------------------------------
 
@@ -642,6 +772,16 @@ class TExtStringGrid : public TBaseGrid {
   TClipboardBeforePasteCellEvent OnClipboardBeforePasteCell;
   TClipboardBeforePasteWideCellEvent OnClipboardBeforePasteWideCell;
 
+  // The cell stream: a header image, then per cell with text or properties its cell image, properties,
+  // graphic and graphic data images. Loading places the block at (col, row) (a full-grid block at (0, 0)
+  // after resizing the grid); a broken stream raises the reader's error and keeps the cells placed so far.
+  void SaveCellsToStream(const TGridRect& block, TStream* stream);
+  void LoadCellsFromStream(int col, int row, TStream* stream);
+  // The stream on the clipboard as "TExtStringGrid Cells" (the clipboard already emptied by the text).
+  void CopyCellsToClipboard(const TGridRect& block);
+  // The header's ID of this grid's streams: its window handle (0 while it has none).
+  int StreamID();
+
   // Import. Delimiter NUL: detected from the first two lines, for one load. Reading starts at cell (0, 0).
   char Delimiter = '\0';
   // Raises EExtGridError "Cannot open file " + name.
@@ -702,6 +842,19 @@ class TExtStringGrid : public TBaseGrid {
   char PendingEditKey() const { return pendingEditKey_; }
   void ClearPendingEditKey() { pendingEditKey_ = 0; }
   bool CommitBusy() const { return commitBusy_; }
+  // Control editors: shown over the cell for the control kinds that have one (spin, edit with button, value
+  // with unit); hiding stores their value, hides them and raises OnEditingDone.
+  void ShowCellEditor(int col, int row);
+  void HideCellEditor(int col, int row);
+  // The commit of a control editor's value; false when validation refused it (the cell then holds the value
+  // from before the edit or the corrected one).
+  bool CommitControlValue(const AnsiString& text);
+  TGridSpin* SpinEditor();
+  TGridEditBtn* EditBtnEditor();
+  TGridUnitEditBtn* UnitEditor();
+  TSpinClickEvent OnSpinClick;
+  TFloatSpinClickEvent OnFloatSpinClick;
+  TDateTimeSpinClickEvent OnDateSpinClick, OnTimeSpinClick;
 
   // Events.
   TCanEditCellEvent OnCanEditCell;
@@ -859,6 +1012,11 @@ class TExtStringGrid : public TBaseGrid {
   void RunSort(bool keepIndex, bool followAlways, const std::function<void(int lastRow)>& sort);
   void HeaderClickSort(int col, TShiftState shift);
   AnsiString ClipboardCellText(int realCol, int row);
+  int PasteCellsFromClipboard(int col, int row);
+  bool HasCellsOnClipboard();
+  void WriteGraphicData(TWriter& writer, TCellGraphic* graphic);
+  TObject* ReadGraphicData(TReader& reader, TCellType type, int col, int row);
+  void PlaceStreamedProperties(int col, int row, std::int16_t fromCol, std::int16_t fromRow, TCellProperties* read);
   bool CanPasteInto(int realCol, int row);
   // Writes a pasted value unless OnClipboardBeforePasteCell refuses it.
   void WriteFilledCell(int col, int row, AnsiString value);
@@ -931,6 +1089,10 @@ class TExtStringGrid : public TBaseGrid {
 
   // Editing state.
   TEditorType editorType_ = edNormal;
+  TGridSpin* spinEditor_ = nullptr;
+  bool endingEdit_ = false;
+  TGridEditBtn* editBtnEditor_ = nullptr;
+  TGridUnitEditBtn* unitEditor_ = nullptr;
   bool editInProgress_ = false;
   bool textEditing_ = false;
   bool commitBusy_ = false;

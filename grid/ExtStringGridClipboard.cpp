@@ -99,6 +99,7 @@ void TExtStringGrid::CopyBlockToClipboard(int left, int top, int right, int bott
   try {
     clipboard->SetAsText(text);
     if (navigation_->AllowRTFClipboard) CopyCellRtfToClipboard(left, top);
+    if (navigation_->AllowFmtClipboard) CopyCellsToClipboard(TGridRect{left, top, right, bottom});
   } catch (...) {
     clipboard->Close();
     throw;
@@ -135,6 +136,7 @@ void TExtStringGrid::CutSelectionToClipboard() {
     for (int row = s.Top; row <= s.Bottom; ++row)
       for (int col = s.Left; col <= s.Right; ++col)
         if (CanPasteInto(RealColIndex(col), row)) SetCells(RealColIndex(col), row, AnsiString());
+    if (navigation_->AllowFmtClipboard) FreeCellProperties(s.Left, s.Top, s.Right, s.Bottom);
   }
   lastWasCopy_ = false;
 }
@@ -153,6 +155,7 @@ int TExtStringGrid::PasteFromClipboard(int col, int row) {
   TClipboard* clipboard = Clipboard();
   const UINT rtf = RegisterClipboardFormat(kRtfFormat);
   try {
+    if (navigation_->AllowFmtClipboard && HasCellsOnClipboard()) return PasteCellsFromClipboard(col, row);
     if (navigation_->AllowRTFClipboard && clipboard->HasFormat(rtf)) {
       const HGLOBAL block = clipboard->GetAsHandle(rtf);
       const auto* bytes = static_cast<const char*>(GlobalLock(block));

@@ -3,7 +3,10 @@
 #include "grid/ExtStringGrid.h"
 
 #include "grid/ExtInplaceEdit.h"
+#include "grid/GridEditors.h"
 #include "htmlmarkup/HTMLMarkup.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/StrUtils.h"
 
 namespace qz {
 
@@ -38,7 +41,10 @@ bool TExtStringGrid::CanEditShow() {
     editorType_ = edNormal;
     GetEditorType(base.x, base.y, editorType_);
     editInProgress_ = true;
-    if (!IsTextKind(editorType_)) return false;  // control editors show nothing yet
+    if (!IsTextKind(editorType_)) {
+      ShowCellEditor(Col(), Row());
+      return false;
+    }
   }
   if (answer) textEditing_ = true;
   return answer;
@@ -101,6 +107,8 @@ bool TExtStringGrid::CommitEditText(const AnsiString& text) {
     CalcFooter(-1);
     if (valid) {
       SetCells(c, r, value);
+    } else if (!IsTextKind(editorType_)) {
+      SetCells(c, r, value != text ? value : editStartText_);
     } else {
       if (InplaceEditor()) InplaceEditor()->Hide();
       SetCells(c, r, value != text ? value : editStartText_);
@@ -119,12 +127,132 @@ void TExtStringGrid::DoEditingDone() {
 }
 
 void TExtStringGrid::EndCellEdit() {
-  if (!editInProgress_) return;
+  if (!editInProgress_ || endingEdit_) return;
+  endingEdit_ = true;
+  struct TReset {  // hiding a focused control editor ends the edit again through its exit
+    bool& ending;
+    ~TReset() { ending = false; }
+  } reset{endingEdit_};
   if (InplaceEditor() && InplaceEditor()->Focused() && CanFocus()) SetFocus();  // the grid keeps the focus
   HideEditor();
-  DoEditingDone();  // what a control editor would store is nothing yet
+  HideCellEditor(Col(), Row());
+  DoEditingDone();
   editInProgress_ = false;
   SelectCell(Col(), Row());
+}
+
+bool TExtStringGrid::CommitControlValue(const AnsiString& text) {
+  textEditing_ = true;
+  const bool accepted = CommitEditText(text);
+  textEditing_ = false;
+  return accepted;
+}
+
+TGridSpin* TExtStringGrid::SpinEditor() {
+  if (!spinEditor_) {
+    spinEditor_ = new TGridSpin(this);
+    spinEditor_->SetVisible(false);
+    spinEditor_->SetParent(this);
+  }
+  return spinEditor_;
+}
+
+TGridEditBtn* TExtStringGrid::EditBtnEditor() {
+  if (!editBtnEditor_) {
+    editBtnEditor_ = new TGridEditBtn(this);
+    editBtnEditor_->SetVisible(false);
+    editBtnEditor_->SetParent(this);
+  }
+  return editBtnEditor_;
+}
+
+TGridUnitEditBtn* TExtStringGrid::UnitEditor() {
+  if (!unitEditor_) {
+    unitEditor_ = new TGridUnitEditBtn(this);
+    unitEditor_->SetVisible(false);
+    unitEditor_->SetParent(this);
+  }
+  return unitEditor_;
+}
+
+void TExtStringGrid::ShowCellEditor(int col, int row) {
+  const TRect r = CellRect(col, row);
+  const int w = r.right - r.left - 1, h = r.bottom - r.top - 1;
+  const AnsiString text = CellTextForEditor(col, row);
+  TWinControl* editor = nullptr;
+  switch (editorType_) {
+    case edSpinEdit: case edFloatSpinEdit: case edTimeSpinEdit: case edDateSpinEdit: {
+      TGridSpin* spin = SpinEditor();
+      spin->SetBounds(r.left, r.top, w, h);
+      if (editorType_ == edSpinEdit) {
+        spin->SetSpinType(sptNormal);
+        spin->SetText(text);
+        spin->SetValue(spin->Value());
+      } else if (editorType_ == edFloatSpinEdit) {
+        spin->SetSpinType(sptFloat);
+        spin->SetText(text);
+        spin->SetFloatValue(spin->FloatValue());
+      } else if (editorType_ == edTimeSpinEdit) {
+        spin->SetSpinType(sptTime);
+        spin->SetText(text);
+      } else {
+        TDateTime date = 0;
+        spin->SetDateValue(!text.empty() && TryStrToDate(text, date) ? date : Now());
+        spin->SetSpinType(sptDate);
+      }
+      editor = spin;
+      break;
+    }
+    case edEditBtn: case edNumericEditBtn: case edFloatEditBtn: {
+      TGridEditBtn* edit = EditBtnEditor();
+      edit->SetBounds(r.left, r.top, w, h);
+      edit->SetText(text);
+      editor = edit;
+      break;
+    }
+    case edUnitEditBtn: {
+      TGridUnitEditBtn* edit = UnitEditor();
+      edit->SetBounds(r.left, r.top, w, h);
+      edit->SetCellText(text);
+      editor = edit;
+      break;
+    }
+    default: return;  // kinds without an editor of their own yet
+  }
+  editInProgress_ = true;
+  editor->SetEnabled(true);
+  editor->Show();
+  if (editor->CanFocus()) editor->SetFocus();
+  if (pendingEditKey_ && editor->HandleAllocated()) {
+    PostMessage(editor->Handle(), WM_CHAR, static_cast<Byte>(pendingEditKey_), 0);
+    pendingEditKey_ = 0;
+  }
+}
+
+void TExtStringGrid::HideCellEditor(int col, int row) {
+  const int real = RealColIndex(col);
+  TWinControl* editor = nullptr;
+  switch (editorType_) {
+    case edSpinEdit: case edTimeSpinEdit: case edFloatSpinEdit: case edDateSpinEdit:
+      if (!(editor = spinEditor_)) return;
+      if (editorType_ == edFloatSpinEdit) SetFloats(real, row, spinEditor_->FloatValue());
+      else if (editorType_ == edDateSpinEdit) SetDates(real, row, spinEditor_->DateValue());
+      else SetCells(real, row, spinEditor_->Text());
+      break;
+    case edEditBtn: case edNumericEditBtn: case edFloatEditBtn:
+      if (!(editor = editBtnEditor_)) return;
+      SetCells(real, row, editBtnEditor_->Text());
+      break;
+    case edUnitEditBtn:
+      if (!(editor = unitEditor_)) return;
+      SetCells(real, row, unitEditor_->Text() + unitEditor_->UnitID);
+      break;
+    default: return;
+  }
+  if (editor->Focused() && CanFocus()) SetFocus();
+  editor->SetEnabled(false);
+  editor->Hide();
+  editInProgress_ = false;
 }
 
 bool TExtStringGrid::CanEditCellAt(int realCol, int row) {

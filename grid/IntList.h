@@ -38,6 +38,12 @@ class TIntList {
   std::vector<int> items_;
 };
 
+// The image indexes of a cell showing several images (the cell graphic's object).
+class TCellImageIndexes : public TObject, public TIntList {
+ public:
+  using TIntList::TIntList;
+};
+
 // Column indexes in bits 0..30, bit 31 set for a descending column.
 class TSortIndexList : public TIntList {
  public:

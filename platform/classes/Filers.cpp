@@ -633,6 +633,13 @@ void TReader::ReadProperty(TObject* instance) {
     persistent->DefineProperties(this);
     if (definedFound_) return;
   }
+  // a dotted name the object defines itself ("Bitmap.Data" of an object that keeps the bitmap unpublished)
+  if (auto* persistent = dynamic_cast<TPersistent*>(instance); persistent && owner != instance) {
+    definedName_ = path;
+    definedFound_ = false;
+    persistent->DefineProperties(this);
+    if (definedFound_) return;
+  }
   throw EReadError(Format(SUnknownProperty, {path}));
 }
 

@@ -371,12 +371,16 @@ void LoadGraphic(TGraphic* graphic, const TBytes& data, std::size_t offset) {
   graphic->LoadFromStream(&stream);
 }
 
+}  // namespace
+
 TClass GraphicClassOfName(std::string_view name) {
   for (TClass c : {TBitmap::StaticClass(), TIcon::StaticClass(), TPngImage::StaticClass(), TJPEGImage::StaticClass()})
     if (SameText(c->Name, name)) return c;
   TClass c = GetClass(name);
   return c && c->InheritsFrom(TGraphic::StaticClass()) ? c : nullptr;
 }
+
+namespace {
 
 void RegisterStandardDefinedProperties() {
   RegisterDefinedProperty(TStrings::StaticClass(), "Strings", [](TObject* o, const TDescriptionValue& v) {

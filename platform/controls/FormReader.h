@@ -56,6 +56,10 @@ struct TDescriptionNode {
 // EParserError "<what> in Zeile <n>" for bad syntax.
 TDescriptionNode ParseFormDescription(std::string_view text);
 
+// The graphic class of a picture's data by its name (the standard ones and registered TGraphic classes);
+// nullptr when there is none.
+TClass GraphicClassOfName(std::string_view name);
+
 // Unpublished data a class reads from a description ("Strings" of string lists, "Data" of pictures):
 // handler(object, value). Registered handlers apply to the class and its descendants.
 using TDefinedPropertyReader = std::function<void(TObject* object, const TDescriptionValue& value)>;

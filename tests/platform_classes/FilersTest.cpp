@@ -101,6 +101,32 @@ TEST(Writer, ValuesHaveTheirTagsAndLittleEndianPayloads) {
   EXPECT_EQ(l.Size(), 305);
 }
 
+// Keeps its payload under a dotted name of its own, with no published object on the path.
+class TDottedData : public TComponent {
+  QZ_CLASS(TDottedData, TComponent)
+
+ public:
+  using TComponent::TComponent;
+  AnsiString Payload;
+  void DefineProperties(TFiler* filer) override {
+    filer->DefineProperty(
+        "Blob.Data", [this](TReader* r) { Payload = r->ReadString(); },
+        [this](TWriter* w) { w->WriteString(Payload); }, !Payload.empty());
+  }
+};
+
+TEST(Reader, FindsADottedNameTheObjectDefinesItself) {
+  TDottedData source(nullptr);
+  source.Payload = "xy";
+  TMemoryStream s;
+  WriteComponentToStream(&s, &source);
+  EXPECT_NE(StreamHex(s).find("09 42 6C 6F 62 2E 44 61 74 61 06 02 78 79"), std::string::npos);  // Blob.Data = 'xy'
+  s.SetPosition(0);
+  TDottedData target(nullptr);
+  ReadComponentFromStream(&s, &target);
+  EXPECT_EQ(target.Payload, "xy");
+}
+
 TEST(Writer, ComponentHasSignatureClassNamePropertiesAndChildren) {
   TStreamForm form(nullptr);
   form.SetName("F");

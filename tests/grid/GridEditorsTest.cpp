@@ -1,0 +1,125 @@
+// The grid's control editors on the statement grid's percent column: which kinds show which control, the
+// ending keys (store and commit first, refused values stay, Esc restores), the spin's page keys and its
+// click events, the ellipsis button and the value-with-unit split.
+#include "grid/GridEditors.h"
+#include "tests/grid/GridTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::gridtest {
+namespace {
+
+class GridEditorsTest : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    grid_->OnGetEditorType = [this](TObject*, int, int, TEditorType& editor) { editor = kind_; };
+    grid_->SetCells(2, 2, "42");
+  }
+  // Opens the editor of the percent cell in row 2 by a click (dx apart from the last one, which would
+  // otherwise make a double click).
+  void Open(TEditorType kind, int dx = 0) {
+    kind_ = kind;
+    ShowFocused();
+    TRect r = grid_->CellRect(2, 2);
+    Click(r.left + 10 + dx, (r.top + r.bottom) / 2);
+    Application->ProcessMessages();
+  }
+  TEditorType kind_ = edNormal;
+};
+
+TEST_F(GridEditorsTest, ControlKindsShowTheirControlOverTheCell) {
+  struct TCase {
+    TEditorType kind;
+    TClass cls;
+  } cases[] = {
+      {edSpinEdit, TGridSpin::StaticClass()},
+      {edEditBtn, TGridEditBtn::StaticClass()},
+      {edFloatEditBtn, TGridEditBtn::StaticClass()},
+      {edUnitEditBtn, TGridUnitEditBtn::StaticClass()},
+  };
+  int dx = 0;
+  for (const TCase& c : cases) {
+    Open(c.kind, dx += 12);
+    TWinControl* editor = nullptr;
+    if (c.cls == TGridSpin::StaticClass()) editor = grid_->SpinEditor();
+    else if (c.cls == TGridEditBtn::StaticClass()) editor = grid_->EditBtnEditor();
+    else editor = grid_->UnitEditor();
+    EXPECT_TRUE(editor->Visible()) << c.kind;
+    EXPECT_TRUE(editor->Focused()) << c.kind;
+    EXPECT_FALSE(grid_->InplaceEditor() && grid_->InplaceEditor()->IsShown()) << c.kind;
+    const TRect cell = grid_->CellRect(2, 2);
+    EXPECT_EQ(Point(editor->Left(), editor->Top()), Point(cell.left, cell.top)) << c.kind;
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(editor->Visible()) << c.kind;
+    EXPECT_FALSE(grid_->EditInProgress()) << c.kind;
+    EXPECT_EQ(grid_->Cells(2, 2), "42") << c.kind;
+  }
+}
+
+TEST_F(GridEditorsTest, SpinStoresOnEnterStepsByPageKeysAndReportsClicks) {
+  std::vector<std::pair<int, bool>> clicks;
+  grid_->OnSpinClick = [&](TObject*, int, int, int value, bool up) { clicks.emplace_back(value, up); };
+  grid_->SetCells(2, 2, "99");
+  Open(edSpinEdit);
+  TGridSpin* spin = grid_->SpinEditor();
+  EXPECT_EQ(spin->Value(), 99);
+  Key(VK_PRIOR);
+  EXPECT_EQ(spin->Value(), 100);
+  Key(VK_PRIOR);  // MaxValue 100 holds
+  EXPECT_EQ(spin->Value(), 100);
+  Key(VK_DOWN);
+  EXPECT_EQ(spin->Value(), 99);
+  EXPECT_EQ(clicks, (std::vector<std::pair<int, bool>>{{100, true}, {100, true}, {99, false}}));
+  const int done = form_->EditingDone;
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(grid_->Cells(2, 2), "99");
+  EXPECT_FALSE(spin->Visible());
+  EXPECT_GE(form_->EditingDone - done, 1);
+  EXPECT_EQ(grid_->Col(), 3);  // the Enter advance went on
+}
+
+TEST_F(GridEditorsTest, ARefusedValueKeepsTheEditorOpenOnTheStoredText) {
+  grid_->OnCellValidate = [](TObject*, int, int, AnsiString& v, bool& valid) { valid = v != "7"; };
+  Open(edEditBtn);
+  TGridEditBtn* edit = grid_->EditBtnEditor();
+  edit->SelectAll();
+  Type("7");
+  Key(VK_RETURN, "\r");
+  EXPECT_TRUE(edit->Visible());
+  EXPECT_EQ(edit->Text(), "42");
+  EXPECT_EQ(grid_->Cells(2, 2), "42");
+  edit->SelectAll();
+  Type("8");
+  Key(VK_DOWN);
+  EXPECT_FALSE(edit->Visible());
+  EXPECT_EQ(grid_->Cells(2, 2), "8");
+  EXPECT_EQ(grid_->Row(), 3);
+}
+
+TEST_F(GridEditorsTest, EditButtonAsksTheEllipsisRequestAndFiltersNumbers) {
+  grid_->OnEllipsClick = [](TObject*, int, int, AnsiString& s) { s = "<" + s + ">"; };
+  Open(edNumericEditBtn);
+  TGridEditBtn* edit = grid_->EditBtnEditor();
+  edit->SetSelStart(2);
+  Type("x5");
+  EXPECT_EQ(edit->Text(), "425");
+  Key(VK_F4);
+  EXPECT_EQ(edit->Text(), "<425>");
+  EXPECT_EQ(edit->SelLength(), 5);
+}
+
+TEST_F(GridEditorsTest, UnitEditorSplitsValueAndUnitAndStoresThemJoined) {
+  grid_->SetCells(2, 2, "12,5 m2");
+  Open(edUnitEditBtn);
+  TGridUnitEditBtn* unit = grid_->UnitEditor();
+  EXPECT_EQ(unit->Text(), "12,52");  // a digit after unit letters belongs to the value
+  EXPECT_EQ(unit->UnitID, " m");
+  unit->SetCellText("3 kg");
+  unit->UnitID = "kg";
+  Key(VK_TAB);
+  EXPECT_EQ(grid_->Cells(2, 2), "3kg");
+}
+
+}  // namespace
+}  // namespace qz::gridtest
