@@ -3,6 +3,7 @@
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFMarkerItems.h"
+#include "richtext/model/RFNoteItems.h"
 #include "richtext/model/RFUnicode.h"
 
 #include "platform/rtl/CodePageConv.h"
@@ -263,6 +264,12 @@ class TRTFWriter {
                 static_cast<int>(lang)}));
     if (doc_->GetBiDiMode() == rfbdLeftToRight) Put("\\ltrdoc");
     if (doc_->GetBiDiMode() == rfbdRightToLeft) Put("\\rtldoc");
+    if (RFFirstEndnoteOf(doc_)) Put("\\fet2{\\*\\aftnsep\\pard\\plain\\chftnsep }{\\*\\aftnsepc\\pard\\plain\\chftnsepc}");
+    if (RFFirstFootnoteOf(doc_)) Put("\\fet2{\\*\\ftnsep\\pard\\plain\\chftnsep }{\\*\\ftnsepc\\pard\\plain\\chftnsepc}");
+    if (options_ & rfrtfSaveDocParameters) {
+      if (TCustomRFDocParameters* parameters = doc_->GetDocParameters(false)) parameters->SaveToRTF(stream_);
+      else Put("\\paperw11906\\paperh16838\\margl1800\\margr1800\\margt1440\\margb1440\r\n");
+    }
     Put("{\\fonttbl");
     for (std::size_t i = 0; i < fontTable_.size(); ++i) {
       Put(Format("{\\f%d\\fnil", {static_cast<int>(i)}));
