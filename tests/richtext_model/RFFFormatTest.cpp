@@ -4,7 +4,7 @@
 #include "richtext/model/RFRTFExport.h"
 
 #include "platform/controls/Graphics.h"
-#include "richtext/model/RFFHelpers.h"
+#include "tests/richtext_model/TestDocParameters.h"
 
 #include "richtext/model/RFUnicode.h"
 
@@ -133,22 +133,6 @@ TEST_F(RFFFormat, EdgeCases) {
   ASSERT_TRUE(doc_.PendingCheckpoint);
   EXPECT_EQ(doc_.PendingCheckpoint->Name, "end");
 }
-
-// Page parameters as Name=Value lines; a line "bad" raises.
-class TTestDocParameters : public TCustomRFDocParameters {
- public:
-  std::vector<AnsiString> Lines;
-  void Reset() override { Lines.clear(); }
-  Integer GetRFFLineCount() const override { return static_cast<Integer>(Lines.size()); }
-  void SaveToRFF(TStream* stream) const override {
-    for (const AnsiString& line : Lines) RFWriteLine(stream, line);
-  }
-  void ReadRFFLine(std::string_view line) override {
-    if (line == "bad") throw ERichFlowError("bad line");
-    Lines.emplace_back(line);
-  }
-  void SaveToRTF(TStream* stream) const override { RFWriteString(stream, "\\paperw100"); }
-};
 
 TEST_F(RFFFormat, BackgroundAndPageParameters) {
   Fill(doc_);
