@@ -275,7 +275,15 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   // Picture files go to path with the names imagesPrefix + number.
   bool SaveHTMLToStream(TStream* stream, std::string_view path, const AnsiString& title,
                         TRFHTMLSaveOptions options, TColor color, int left, int top, int right, int bottom,
-                        std::string_view imagesPrefix = {});
+                        std::string_view imagesPrefix = {}, TRFBackground* background = nullptr);
+  // HTML in the style-sheet flavour: classes "rfts" and "rfps" with the style numbers (or inline styles) and
+  // the style sheet in the head unless an external one is named; currentColor ends as the background colour of
+  // the last paragraph.
+  bool SaveHTMLToStreamEx(TStream* stream, std::string_view path, const AnsiString& title,
+                          std::string_view imagesPrefix, std::string_view externalCSS, std::string_view extraStyles,
+                          std::string_view checkpointPrefix, TRFHTMLSaveOptions options, TColor color,
+                          TColor& currentColor, int left, int top, int right, int bottom,
+                          TRFBackground* background = nullptr);
   // RTF of the whole document (RFRTFExport); false without a style sheet or when writing failed.
   bool SaveRTFToStream(TStream* stream, TColor color);
   // RFF of the whole document (RFFFormat); false when writing failed.

@@ -197,15 +197,22 @@ TEST_F(RFGolden, RffOfEveryItemKindLoadsAndSavesTheSameBytes) {
 TEST_F(RFGolden, HtmlOfEveryItemKindParses) {
   const AnsiString folder = AnsiString(::testing::TempDir()) + "rfgolden/";
   ForceDirectories(folder);
-  for (TRFHTMLSaveOptions options : {TRFHTMLSaveOptions{0}, rfsoXHTML | rfsoUTF8 | rfsoImageSizes}) {
-    for (const char* stale : {"img1.bmp", "img2.bmp", "img3.jpg", "img4.bmp"}) DeleteFile(folder + stale);
-    TStringStream st;
-    ASSERT_TRUE(doc_.SaveHTMLToStream(&st, folder, "Every kind", options | rfsoUseCheckpointsNames, clNone, 0, 0, 0,
-                                      0, "img"));
-    const AnsiString html = st.DataString();
-    CompareWithFile(options ? "every-kind-xhtml.htm" : "every-kind.htm", html);
-    EXPECT_EQ(ParseErrors(html), 0);
-  }
+  for (bool css : {false, true})
+    for (TRFHTMLSaveOptions options : {TRFHTMLSaveOptions{0}, rfsoXHTML | rfsoUTF8 | rfsoImageSizes}) {
+      for (int n = 1; n < 10; ++n)
+        for (const char* extension : {".bmp", ".jpg"}) DeleteFile(folder + "img" + std::to_string(n) + extension);
+      TStringStream st;
+      TColor current = clNone;
+      if (css)
+        ASSERT_TRUE(doc_.SaveHTMLToStreamEx(&st, folder, "Every kind", "img", "", "", "", options, clAqua, current, 0,
+                                            0, 0, 0, &background_));
+      else
+        ASSERT_TRUE(doc_.SaveHTMLToStream(&st, folder, "Every kind", options | rfsoUseCheckpointsNames, clNone, 0, 0,
+                                          0, 0, "img"));
+      const AnsiString html = st.DataString();
+      CompareWithFile(AnsiString("every-kind") + (css ? "-css" : "") + (options ? "-xhtml.htm" : ".htm"), html);
+      EXPECT_EQ(ParseErrors(html), 0);
+    }
 }
 
 TEST_F(RFGolden, RtfOfEveryItemKindReadsBack) {
