@@ -293,12 +293,21 @@ TEST(RFRTFReader, PicturesReachTheHandler) {
   // a 2x1 24-bit bitmap without its file header
   const std::string dib = "28000000020000000100000001001800000000000800000000000000000000000000000000000000"
                           "0000FFFFFFFF0000";
+  // a 4x4 white Windows metafile as the engine's RTF writer writes it
+  const std::string wmf = "0100090000035000000000003A0000000000050000000B0200000000050000000C02040004003A000000430F"
+                          "2000CC00000004000400000000000400040000000000280000000400000004000000010018000000000030000000"
+                          "C40E0000C40E00000000000000000000" + std::string(96, 'F') + "030000000000";
+  r.reader.PixelsPerInch = 96;
   ASSERT_EQ(r.Read("{\\rtf1{\\pict\\dibitmap0\\picw2\\pich1\\picwgoal30\\pichgoal15 " + dib +
-                   "}{\\pict\\wmetafile8 0102}}"),
+                   "}{\\pict\\wmetafile1\\picw4\\pich4 " + wmf + "}{\\pict\\wmetafile8\\picw2540\\pich1270 " + wmf +
+                   "}{\\pict\\wbitmap0 00}}"),
             rtf_err_OK);
-  ASSERT_EQ(pictures.size(), 2u);
-  EXPECT_EQ(pictures[0], "6:2x1:" + std::to_string(30 * r.reader.PixelsPerInch / 1440));
-  EXPECT_EQ(pictures[1], "5:none:0");
+  ASSERT_EQ(pictures.size(), 4u);
+  EXPECT_EQ(pictures[0], "6:2x1:2");
+  EXPECT_EQ(pictures[1], "5:4x4:0");
+  EXPECT_EQ(pictures[2].substr(0, 2) + pictures[2].substr(pictures[2].rfind(':')), "5::96");  // 1 inch wide
+  EXPECT_EQ(pictures[3], "7:none:0");
+  EXPECT_EQ(r.Read("{\\rtf1{\\pict\\wmetafile8 0102}}"), rtf_err_BadPicture);
   EXPECT_EQ(r.Read("{\\rtf1{\\pict{\\pict 00}}}"), rtf_err_BadPicture);
 }
 

@@ -3,6 +3,7 @@
 #include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFTextRoutines.h"
 
+#include "platform/controls/Metafile.h"
 #include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/MathUtils.h"
 #include "platform/rtl/StrUtils.h"
@@ -1186,10 +1187,40 @@ TGraphic* TRFRTFReader::MakePicture(TRFRTFPicture& picture) {
       data.WriteBuffer(&offset, 4);
       return new TBitmap;
     }
+    case 0:
+    case 5:
+      return new TMetafile;
     default:
-      return nullptr;  // metafiles and device-dependent bitmaps are not read
+      return nullptr;  // device-dependent bitmaps and foreign metafiles are not read
   }
 }
+
+namespace {
+
+// The records of a Windows metafile become an enhanced metafile: a placeable header in front (the picture size
+// in pixels for MM_TEXT, else in 0.01 mm), read by the metafile, then converted.
+void LoadWindowsMetafile(TMetafile& metafile, TRFRTFPicture& picture) {
+  const bool pixels = picture.MapMode == 1;
+  const auto clampShort = [](Integer v) { return static_cast<std::int16_t>(std::clamp<Integer>(v, 0, 32767)); };
+  const std::int16_t header[11] = {static_cast<std::int16_t>(0xCDD7), static_cast<std::int16_t>(0x9AC6), 0, 0, 0,
+                               clampShort(picture.PicW), clampShort(picture.PicH),
+                               static_cast<std::int16_t>(pixels ? 96 : 2540), 0, 0, 0};
+  Word sum = 0;
+  for (int i = 0; i < 10; ++i) sum ^= static_cast<Word>(header[i]);
+  TMemoryStream placeable;
+  placeable.WriteBuffer(header, 20);
+  placeable.WriteBuffer(&sum, 2);
+  placeable.WriteBuffer(picture.DataStream.Memory(), static_cast<Integer>(picture.DataStream.Size()));
+  placeable.SetPosition(0);
+  try {
+    metafile.LoadFromStream(&placeable);
+  } catch (const std::exception&) {
+    throw ERichFlowError("Invalid metafile");
+  }
+  metafile.SetEnhanced(true);
+}
+
+}  // namespace
 
 TRFRTFErrorCode TRFRTFReader::EndPicture() {
   if (TRFRTFErrorCode e = FlushPending(true, false)) return e;
@@ -1203,7 +1234,15 @@ TRFRTFErrorCode TRFRTFReader::EndPicture() {
   if (graphic && picture.DataStream.Size() > 0) {
     try {
       picture.DataStream.SetPosition(0);
-      graphic->LoadFromStream(&picture.DataStream);
+      if (picture.PicType == 5) {
+        LoadWindowsMetafile(static_cast<TMetafile&>(*graphic), picture);
+        if (picture.PicW > 0 && picture.PicH > 0) {
+          picture.SuggestedWidth = static_cast<Integer>(Round(picture.PicW / 2540.0 * PixelsPerInch));
+          picture.SuggestedHeight = static_cast<Integer>(Round(picture.PicH / 2540.0 * PixelsPerInch));
+        }
+      } else {
+        graphic->LoadFromStream(&picture.DataStream);
+      }
     } catch (const std::exception&) {
       curPicture_.reset();
       return rtf_err_BadPicture;
