@@ -3,6 +3,8 @@
 
 #include "richtext/model/RFUnicode.h"
 
+#include "platform/rtl/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -309,6 +311,30 @@ TEST(RFRTFReader, PicturesReachTheHandler) {
   EXPECT_EQ(pictures[3], "7:none:0");
   EXPECT_EQ(r.Read("{\\rtf1{\\pict\\wmetafile8 0102}}"), rtf_err_BadPicture);
   EXPECT_EQ(r.Read("{\\rtf1{\\pict{\\pict 00}}}"), rtf_err_BadPicture);
+}
+
+TEST(RFRTFReader, IncludePictureLoadsOnlyLocalFiles) {
+  const AnsiString folder = AnsiString(::testing::TempDir()) + "rfrtf/";
+  ForceDirectories(folder);
+  TBitmap bitmap;
+  bitmap.SetSize(3, 2);
+  bitmap.SaveToFile(folder + "pic.bmp");
+  Recorder r;
+  r.reader.BasePath = folder;
+  std::vector<std::string> asked, delivered;
+  r.reader.OnImportPicture = [&](TObject*, const AnsiString& location, TGraphic*&, bool&) { asked.push_back(location); };
+  r.reader.OnNewPicture = [&](TObject*, TRFRTFPicture* picture, TGraphic* graphic, TRFRTFPosition,
+                              const AnsiString& name, bool& inserted) {
+    delivered.push_back((picture ? "pict:" : "file:") + name + ":" + (graphic ? std::to_string(graphic->Width()) : "-"));
+    TOwned<TGraphic> taken(graphic);
+    inserted = true;
+  };
+  ASSERT_EQ(r.Read("{\\rtf1{\\field{\\*\\fldinst INCLUDEPICTURE \\\\d \"pic.bmp\"}{\\fldrslt{\\pict\\pngblip 00}}}"
+                   "{\\field{\\*\\fldinst INCLUDEPICTURE \"http://example.com/x.bmp\"}{\\fldrslt r}}}"),
+            rtf_err_OK);
+  EXPECT_EQ(asked, (std::vector<std::string>{folder + "pic.bmp", "http://example.com/x.bmp"}));
+  EXPECT_EQ(delivered, (std::vector<std::string>{"file:" + folder + "pic.bmp:3"}));  // the result's picture dropped
+  EXPECT_EQ(r.Runs(), (Runs{"T0:r"}));
 }
 
 }  // namespace

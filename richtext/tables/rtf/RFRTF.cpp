@@ -1337,8 +1337,78 @@ bool ToInteger(std::string_view s, Integer& value) {
 void TRFRTFReader::EndFieldInstruction() {
   const AnsiString instruction = Trim(state_->FieldInstruction);
   const AnsiString upper = AnsiUpperCase(instruction);
+  FieldPicture(instruction);
   if (upper.rfind("SYMBOL", 0) == 0) FieldSymbol(instruction);
   else if (upper.rfind("SEQ", 0) == 0) FieldSeq(instruction);
+}
+
+// "INCLUDEPICTURE name" or "IMPORT name": the picture of a file, delivered at once, or after the field's
+// result when it did not load properly and the result brings no picture.
+void TRFRTFReader::FieldPicture(const AnsiString& instruction) {
+  if (!OnNewPicture) return;
+  std::string_view text = instruction;
+  if (!text.empty() && text[0] == '\\') text.remove_prefix(1);
+  const AnsiString upper = AnsiUpperCase(text);
+  if (upper.rfind("INCLUDEPICTURE", 0) != 0 && upper.rfind("IMPORT", 0) != 0) return;
+  AnsiString name;
+  for (char c : FieldArgument(text))
+    if (c != '\\' || name.empty() || name.back() != '\\') name += c;
+  if (!BasePath.empty() && (BasePath.back() == '\\' || BasePath.back() == '/') && !name.empty() &&
+      (name[0] == '\\' || name[0] == '/'))
+    name.erase(0, 1);
+  try {
+    if (name.find(':') == AnsiString::npos) name = BasePath + name;
+    bool invalid = false;
+    std::unique_ptr<TGraphic> graphic = LoadPictureFile(name, invalid);
+    if (!graphic || invalid) {
+      const AnsiString decoded = RFDecodePercentEscapes(name, false);
+      bool decodedInvalid = false;
+      if (decoded != name)
+        if (auto other = LoadPictureFile(decoded, decodedInvalid)) {
+          graphic = std::move(other);
+          invalid = decodedInvalid;
+          name = decoded;
+        }
+    }
+    if (!graphic) return;
+    if (invalid) {
+      state_->FieldGraphic = std::move(graphic);
+      return;
+    }
+    SyncTables(true);
+    state_->ParaProps.Finalize();
+    bool inserted = false;
+    OnNewPicture(this, nullptr, graphic.get(), position_, name, inserted);
+    if (inserted) {
+      graphic.release();
+      state_->FieldPictureDone = true;
+      position_ = rtf_pos_ContinuePara;
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+// The application's picture for a location, else a local file loaded by its extension (never a URL or a
+// network path).
+std::unique_ptr<TGraphic> TRFRTFReader::LoadPictureFile(const AnsiString& location, bool& invalid) {
+  invalid = false;
+  TGraphic* given = nullptr;
+  if (OnImportPicture) OnImportPicture(this, location, given, invalid);
+  if (given) return std::unique_ptr<TGraphic>(given);
+  const bool remote = location.find("://") != AnsiString::npos || location.rfind("\\\\", 0) == 0 ||
+                      location.rfind("//", 0) == 0;
+  if (remote) return nullptr;
+  try {
+    TPicture picture;
+    picture.LoadFromFile(location);
+    if (!picture.Graphic()) return nullptr;
+    TOwned<TGraphic> copy = RFCreateGraphicOfClass(picture.Graphic()->ClassType());
+    if (!copy) return nullptr;
+    copy->Assign(picture.Graphic());
+    return std::unique_ptr<TGraphic>(copy.release());
+  } catch (const std::exception&) {
+    return nullptr;
+  }
 }
 
 // "SYMBOL code \f "font" \s size": the character in that font; a field that is not understood is passed over

@@ -188,6 +188,8 @@ using TRFRTFTableEvent = TMethodEvent<void(TObject* sender, TRFRTFTableEventKind
 using TRFRTFHeaderFooterEvent =
     TMethodEvent<void(TObject* sender, TRFRTFHeaderFooterType type, bool starting, bool& supported)>;
 using TRFRTFNoteEvent = TMethodEvent<void(TObject* sender, TRFRTFNoteEventType what, TRFRTFPosition position)>;
+using TRFRTFImportPictureEvent =
+    TMethodEvent<void(TObject* sender, const AnsiString& location, TGraphic*& graphic, bool& invalid)>;
 using TRFRTFTranslateKeywordEvent = TMethodEvent<void(TObject* sender, const AnsiString& keyword, Integer param,
                                                       bool hasParam, AnsiString& text, bool& doDefault)>;
 using TRFRTFProgressEvent = TMethodEvent<void(TObject* sender, TRFRTFProgressStage stage, Byte percentDone)>;
@@ -218,6 +220,8 @@ class TRFRTFReader : public TComponent {
   TNotifyEvent OnRequiredPageBreak;
   TRFRTFHeaderFooterEvent OnHeaderFooter;
   TRFRTFNoteEvent OnNote;
+  // Receives every picture location a field names; the reader itself loads only local files.
+  TRFRTFImportPictureEvent OnImportPicture;
   TRFRTFTranslateKeywordEvent OnTranslateKeyword;
   TRFRTFProgressEvent OnProgress;
   TNotifyEvent OnEndParsing;
@@ -258,6 +262,8 @@ class TRFRTFReader : public TComponent {
   TRFRTFErrorCode EndObjectData();
   void EndFontTable();
   void EndFieldInstruction();
+  void FieldPicture(const AnsiString& instruction);
+  std::unique_ptr<TGraphic> LoadPictureFile(const AnsiString& location, bool& invalid);
   void FieldSymbol(const AnsiString& instruction);
   void FieldSeq(const AnsiString& instruction);
   void EndField();
