@@ -300,15 +300,20 @@ TEST(RFRTFReader, PicturesReachTheHandler) {
                           "2000CC00000004000400000000000400040000000000280000000400000004000000010018000000000030000000"
                           "C40E0000C40E00000000000000000000" + std::string(96, 'F') + "030000000000";
   r.reader.PixelsPerInch = 96;
+  std::string huge = dib;
+  huge.replace(8, 8, "A0860100");  // the width 100000
   ASSERT_EQ(r.Read("{\\rtf1{\\pict\\dibitmap0\\picw2\\pich1\\picwgoal30\\pichgoal15 " + dib +
                    "}{\\pict\\wmetafile1\\picw4\\pich4 " + wmf + "}{\\pict\\wmetafile8\\picw2540\\pich1270 " + wmf +
-                   "}{\\pict\\wbitmap0 00}}"),
+                   "}{\\pict\\wbitmap0 00}{\\pict\\wbitmap0\\picw2\\pich1\\wbmbitspixel24\\wbmwidthbytes6 0000FFFFFFFF}"
+                   "{\\pict\\dibitmap0 " + huge + "}}"),
             rtf_err_OK);
-  ASSERT_EQ(pictures.size(), 4u);
+  ASSERT_EQ(pictures.size(), 6u);
   EXPECT_EQ(pictures[0], "6:2x1:2");
   EXPECT_EQ(pictures[1], "5:4x4:0");
   EXPECT_EQ(pictures[2].substr(0, 2) + pictures[2].substr(pictures[2].rfind(':')), "5::96");  // 1 inch wide
-  EXPECT_EQ(pictures[3], "7:none:0");
+  EXPECT_EQ(pictures[3], "7:none:0");  // no size
+  EXPECT_EQ(pictures[4], "7:2x1:0");
+  EXPECT_EQ(pictures[5], "6:none:0");  // 100000 pixels wide: past the cap
   EXPECT_EQ(r.Read("{\\rtf1{\\pict\\wmetafile8 0102}}"), rtf_err_BadPicture);
   EXPECT_EQ(r.Read("{\\rtf1{\\pict{\\pict 00}}}"), rtf_err_BadPicture);
 }

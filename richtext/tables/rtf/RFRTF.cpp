@@ -432,6 +432,16 @@ void ReplaceHighBytes(AnsiString& text, const char* table) {
 const TColor HighlightColors[] = {0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0xFF00FF, 0x0000FF, 0x00FFFF, 0xFFFFFF,
                                   0x800000, 0x808000, 0x008000, 0x800080, 0x000080, 0x008080, 0x808080, 0xC0C0C0};
 
+// Picture sides up to this many pixels are read.
+constexpr Int64 MaxPictureSide = 16384;
+
+// Whether a picture of the size and depth, rows padded to rowAlign bytes, is within the caps and its data.
+bool FitsPictureData(Int64 width, Int64 height, Int64 bits, Int64 available, Int64 rowAlign) {
+  if (width <= 0 || height <= 0 || width > MaxPictureSide || height > MaxPictureSide) return false;
+  const Int64 row = (width * bits + rowAlign * 8 - 1) / (rowAlign * 8) * rowAlign;
+  return row * height <= available;
+}
+
 Integer HalfRounded(Integer halfPoints) { return static_cast<Integer>(Round(halfPoints / 2.0)); }
 
 void SetStyleBit(TFontStyles& styles, TFontStyle style, bool on) {
@@ -1178,6 +1188,14 @@ TGraphic* TRFRTFReader::MakePicture(TRFRTFPicture& picture) {
       }
       const DWORD paletteEntries = colorsUsed ? colorsUsed : bitCount <= 8 ? (1u << bitCount) : 0;
       const DWORD offset = 14 + std::min<DWORD>(headerSize, 1024) + std::min<DWORD>(paletteEntries, 256) * 4;
+      if (data.Size() >= 14 + 12) {
+        std::int32_t width = 0, height = 0;
+        std::memcpy(&width, bytes + 14 + 4, 4);
+        std::memcpy(&height, bytes + 14 + 8, 4);
+        if (!FitsPictureData(width, height < 0 ? -Int64{height} : height, bitCount ? bitCount : 1,
+                             data.Size() - offset, 4))
+          return nullptr;
+      }
       const Word signature = 19778;
       const DWORD size = static_cast<DWORD>(data.Size()), reserved = 0;
       data.SetPosition(0);
@@ -1190,9 +1208,52 @@ TGraphic* TRFRTFReader::MakePicture(TRFRTFPicture& picture) {
     case 0:
     case 5:
       return new TMetafile;
+    case 7:
+      return DeviceBitmapToDIB(picture) ? new TBitmap : nullptr;
     default:
-      return nullptr;  // device-dependent bitmaps and foreign metafiles are not read
+      return nullptr;  // foreign metafiles are not read
   }
+}
+
+// The rows of a device-dependent bitmap (monochrome or 24 and 32 bits, rows padded to 2 bytes) rewritten as a
+// bitmap file; false when the sizes do not fit the data.
+bool TRFRTFReader::DeviceBitmapToDIB(TRFRTFPicture& picture) {
+  const Integer w = picture.PicW, h = picture.PicH, bits = picture.BmpBitsPixel;
+  if (picture.BmpPlanes != 1 || (bits != 1 && bits != 24 && bits != 32)) return false;
+  const Int64 rowIn = picture.BmpWidthBytes > 0 ? picture.BmpWidthBytes : (Int64{w} * bits + 15) / 16 * 2;
+  if (!FitsPictureData(w, h, bits, picture.DataStream.Size(), 2) || rowIn * h > picture.DataStream.Size()) return false;
+  const Int64 rowOut = (Int64{w} * bits + 31) / 32 * 4;
+  const DWORD palette = bits == 1 ? 8 : 0, offset = 14 + 40 + palette;
+  const DWORD size = static_cast<DWORD>(offset + rowOut * h);
+  TMemoryStream dib;
+  const Word signature = 19778;
+  const DWORD zero = 0, headerSize = 40, imageSize = static_cast<DWORD>(rowOut * h);
+  const std::int32_t width = w, height = -h;  // top-down rows, as the device bitmap holds them
+  const Word planes = 1, bitCount = static_cast<Word>(bits);
+  dib.WriteBuffer(&signature, 2);
+  dib.WriteBuffer(&size, 4);
+  dib.WriteBuffer(&zero, 4);
+  dib.WriteBuffer(&offset, 4);
+  dib.WriteBuffer(&headerSize, 4);
+  dib.WriteBuffer(&width, 4);
+  dib.WriteBuffer(&height, 4);
+  dib.WriteBuffer(&planes, 2);
+  dib.WriteBuffer(&bitCount, 2);
+  for (DWORD value : {zero, imageSize, zero, zero, zero, zero}) dib.WriteBuffer(&value, 4);
+  if (bits == 1) {
+    const DWORD black = 0, white = 0xFFFFFF;
+    dib.WriteBuffer(&black, 4);
+    dib.WriteBuffer(&white, 4);
+  }
+  const auto* in = static_cast<const Byte*>(picture.DataStream.Memory());
+  const AnsiString padding(static_cast<std::size_t>(rowOut), '\0');
+  for (Integer y = 0; y < h; ++y) {
+    dib.WriteBuffer(in + y * rowIn, static_cast<Integer>(std::min(rowIn, rowOut)));
+    if (rowOut > rowIn) dib.WriteBuffer(padding.data(), static_cast<Integer>(rowOut - rowIn));
+  }
+  picture.DataStream.Clear();
+  picture.DataStream.WriteBuffer(dib.Memory(), static_cast<Integer>(dib.Size()));
+  return true;
 }
 
 namespace {

@@ -269,6 +269,7 @@ class TRFRTFReader : public TComponent {
   void EndField();
   TRFRTFErrorCode DeliverFieldGraphic();
   TGraphic* MakePicture(TRFRTFPicture& picture);
+  static bool DeviceBitmapToDIB(TRFRTFPicture& picture);
   void EndNote();
 
   // text
