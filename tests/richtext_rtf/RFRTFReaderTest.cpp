@@ -284,9 +284,10 @@ TEST(RFRTFReader, ProgressOnlyAboveTheThreshold) {
 
 TEST(RFRTFReader, PicturesReachTheHandler) {
   Recorder r;
-  std::vector<std::string> pictures;
+  std::vector<std::string> pictures, kinds;
   r.reader.OnNewPicture = [&](TObject*, TRFRTFPicture* picture, TGraphic* graphic, TRFRTFPosition,
                               const AnsiString&, bool& inserted) {
+    kinds.push_back(graphic ? graphic->ClassName() : "");
     pictures.push_back(std::to_string(picture ? picture->PicType : -1) + ":" +
                        (graphic ? std::to_string(graphic->Width()) + "x" + std::to_string(graphic->Height()) : "none") +
                        ":" + std::to_string(picture ? picture->SuggestedWidth : 0));
@@ -310,6 +311,10 @@ TEST(RFRTFReader, PicturesReachTheHandler) {
   ASSERT_EQ(pictures.size(), 6u);
   EXPECT_EQ(pictures[0], "6:2x1:2");
   EXPECT_EQ(pictures[1], "5:4x4:0");
+  EXPECT_EQ(kinds[1], "TBitmap");  // the metafile only wraps a bitmap
+  r.reader.ExtractMetafileBitmaps = false;
+  ASSERT_EQ(r.Read("{\\rtf1{\\pict\\wmetafile1\\picw4\\pich4 " + wmf + "}}"), rtf_err_OK);
+  EXPECT_EQ(kinds.back(), "TMetafile");
   EXPECT_EQ(pictures[2].substr(0, 2) + pictures[2].substr(pictures[2].rfind(':')), "5::96");  // 1 inch wide
   EXPECT_EQ(pictures[3], "7:none:0");  // no size
   EXPECT_EQ(pictures[4], "7:2x1:0");

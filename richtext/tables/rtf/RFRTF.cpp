@@ -1281,6 +1281,55 @@ void LoadWindowsMetafile(TMetafile& metafile, TRFRTFPicture& picture) {
   metafile.SetEnhanced(true);
 }
 
+// The one bitmap an enhanced metafile only wraps (a single EMR_SETDIBITSTODEVICE or EMR_STRETCHDIBITS among
+// records that draw nothing), none otherwise.
+TBitmap* WrappedBitmap(TMetafile& metafile) {
+  TMemoryStream emf;
+  metafile.SaveToStream(&emf);
+  const auto* bytes = static_cast<const Byte*>(emf.Memory());
+  const Int64 size = emf.Size();
+  static const DWORD passed[] = {1, 9, 10, 11, 14, 17, 21, 24, 25, 33, 34, 37, 48, 70, 75};
+  auto dword = [bytes](Int64 at) {
+    DWORD v = 0;
+    std::memcpy(&v, bytes + at, 4);
+    return v;
+  };
+  Int64 found = -1;
+  for (Int64 at = 0; at + 8 <= size;) {
+    const DWORD type = dword(at), length = dword(at + 4);
+    if (length < 8 || at + length > size) return nullptr;
+    if (type == 80 || type == 81) {
+      if (found >= 0 || length < 64) return nullptr;
+      found = at;
+    } else if (std::find(std::begin(passed), std::end(passed), type) == std::end(passed)) {
+      return nullptr;
+    }
+    if (type == 14) break;  // EMR_EOF
+    at += length;
+  }
+  if (found < 0) return nullptr;
+  const DWORD length = dword(found + 4), offBmi = dword(found + 48), cbBmi = dword(found + 52),
+              offBits = dword(found + 56), cbBits = dword(found + 60);
+  if (cbBmi < 40 || Int64{offBmi} + cbBmi > length || Int64{offBits} + cbBits > length) return nullptr;
+  TMemoryStream file;
+  const Word signature = 19778;
+  const DWORD fileSize = 14 + cbBmi + cbBits, zero = 0, offset = 14 + cbBmi;
+  file.WriteBuffer(&signature, 2);
+  file.WriteBuffer(&fileSize, 4);
+  file.WriteBuffer(&zero, 4);
+  file.WriteBuffer(&offset, 4);
+  file.WriteBuffer(bytes + found + offBmi, static_cast<Integer>(cbBmi));
+  file.WriteBuffer(bytes + found + offBits, static_cast<Integer>(cbBits));
+  file.SetPosition(0);
+  auto bitmap = std::make_unique<TBitmap>();
+  try {
+    bitmap->LoadFromStream(&file);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return bitmap.release();
+}
+
 }  // namespace
 
 TRFRTFErrorCode TRFRTFReader::EndPicture() {
@@ -1297,6 +1346,8 @@ TRFRTFErrorCode TRFRTFReader::EndPicture() {
       picture.DataStream.SetPosition(0);
       if (picture.PicType == 5) {
         LoadWindowsMetafile(static_cast<TMetafile&>(*graphic), picture);
+        if (ExtractMetafileBitmaps)
+          if (TGraphic* bitmap = WrappedBitmap(static_cast<TMetafile&>(*graphic))) graphic.reset(bitmap);
         if (picture.PicW > 0 && picture.PicH > 0) {
           picture.SuggestedWidth = static_cast<Integer>(Round(picture.PicW / 2540.0 * PixelsPerInch));
           picture.SuggestedHeight = static_cast<Integer>(Round(picture.PicH / 2540.0 * PixelsPerInch));
