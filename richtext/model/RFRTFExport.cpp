@@ -439,7 +439,7 @@ class TRTFWriter {
         lastText_ = -1;
       }
       if (!item.QueryBool(0) && item.GetNewPageBefore()) Put("\\page ");
-      const auto* marker = dynamic_cast<const TRFMarkerItemInfo*>(&item);
+      const auto* marker = item.StyleNo == rfsListMarker ? static_cast<const TRFMarkerItemInfo*>(&item) : nullptr;
       const TRFListLevel* level = marker ? marker->GetListLevel(style_) : nullptr;
       // a marker changes the level when its level differs; other items when a level was written before
       if (item.ParaNo != lastPara_ || (marker ? level != lastLevel_ : lastLevel_ != nullptr)) {
