@@ -1,5 +1,6 @@
 // Fuzz target of the RFF reader: any input, loaded as a whole document or inserted into one, reads or
 // answers false without reading past the data, and what was read saves again in both forms.
+#include "richtext/model/RFBackground.h"
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFItems.h"
 
@@ -15,17 +16,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] & 1) doc.Options |= qz::rfoTagsArePChars;
   qz::TStringStream stream(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
   qz::TRFLayoutInfo layout;
+  qz::TRFBackground background(true);
+  qz::TColor color = qz::clNone;
   if (data[0] & 2) {
     doc.AddRawText("x", 0, 0);
     int index = 1;
-    doc.InsertRFFFromStream(&stream, index, &layout, (data[0] & 4) != 0, false);
+    doc.InsertRFFFromStream(&stream, index, &layout, (data[0] & 4) != 0, false, &background, &color);
   } else {
-    doc.LoadRFFFromStream(&stream, &layout);
+    doc.LoadRFFFromStream(&stream, &layout, &background, &color);
   }
   for (qz::TRFFOptions binary : {qz::TRFFOptions{0}, qz::rffoSaveBinary}) {
     doc.RFFOptions = static_cast<qz::TRFFOptions>((doc.RFFOptions & ~qz::rffoSaveBinary) | binary);
     qz::TStringStream out;
-    doc.SaveRFFToStream(&out, &layout);
+    doc.SaveRFFToStream(&out, &layout, &background, color);
     qz::TStringStream text;
     doc.SaveTextToStream("", &text, true, (data[0] & 8) != 0, false, 10);
   }

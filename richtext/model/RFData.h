@@ -16,6 +16,7 @@
 namespace qz {
 
 class TRFLayoutInfo;
+class TRFBackground;
 class TRFSeqList;
 class TRFMarkerList;
 
@@ -77,6 +78,19 @@ class TRFSubDocLocation {
 using TRFEnumItemsProc = std::function<void(TCustomRFData* document, int index, bool& cont)>;
 
 // The document base. Settings that the root document holds are asked of it.
+// The page set-up of a document as RFF and RTF see it; the printing layer implements it.
+class TCustomRFDocParameters : public TPersistent {
+  QZ_CLASS(TCustomRFDocParameters, TPersistent)
+
+ public:
+  virtual void Reset() = 0;
+  virtual Integer GetRFFLineCount() const = 0;
+  // The Name=Value lines of the values that differ from the defaults.
+  virtual void SaveToRFF(TStream* stream) const = 0;
+  virtual void ReadRFFLine(std::string_view line) = 0;
+  virtual void SaveToRTF(TStream* stream) const = 0;
+};
+
 class TCustomRFData : public TPersistent, public TRFStyleDocument {
   QZ_CLASS(TCustomRFData, TPersistent)
 
@@ -114,6 +128,11 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   virtual TCustomRFData* GetOutermostDocument() { return this; }
   virtual TRFBiDiMode GetBiDiMode() { return GetRootDocument()->GetBiDiMode(); }
   virtual TStringList* GetDocProperties() { return nullptr; }
+  // The page parameters, made when create asks and the document can; none otherwise.
+  virtual TCustomRFDocParameters* GetDocParameters(bool create) {
+    TCustomRFData* root = GetRootDocument();
+    return root == this ? nullptr : root->GetDocParameters(create);
+  }
   // The document this one stands for.
   virtual TCustomRFData* GetStoredDocument() { return this; }
   // The index of the item that holds this document in its parent and the location there (-1, none).
@@ -256,11 +275,21 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   // Picture files go to path with the names imagesPrefix + number.
   bool SaveHTMLToStream(TStream* stream, std::string_view path, const AnsiString& title,
                         TRFHTMLSaveOptions options, TColor color, int left, int top, int right, int bottom,
-                        std::string_view imagesPrefix = {});
+                        std::string_view imagesPrefix = {}, TRFBackground* background = nullptr);
+  // HTML in the style-sheet flavour: classes "rfts" and "rfps" with the style numbers (or inline styles) and
+  // the style sheet in the head unless an external one is named; currentColor ends as the background colour of
+  // the last paragraph.
+  bool SaveHTMLToStreamEx(TStream* stream, std::string_view path, const AnsiString& title,
+                          std::string_view imagesPrefix, std::string_view externalCSS, std::string_view extraStyles,
+                          std::string_view checkpointPrefix, TRFHTMLSaveOptions options, TColor color,
+                          TColor& currentColor, int left, int top, int right, int bottom,
+                          TRFBackground* background = nullptr);
   // RTF of the whole document (RFRTFExport); false without a style sheet or when writing failed.
   bool SaveRTFToStream(TStream* stream, TColor color);
   // RFF of the whole document (RFFFormat); false when writing failed.
-  bool SaveRFFToStream(TStream* stream, TRFLayoutInfo* layout);
+  // With rffoSaveBack and a background, its record carries the background and the document colour.
+  bool SaveRFFToStream(TStream* stream, TRFLayoutInfo* layout, TRFBackground* background = nullptr,
+                       TColor color = clNone);
   // Moves every item of the source to the end (through AddItem); ERichFlowError when the two disagree on
   // string tags.
   void AppendFrom(TCustomRFData* source);
@@ -300,8 +329,11 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   static int CompareDocPositions(TCustomRFData* doc1, int index1, TCustomRFData* doc2, int index2);
 
   // Reads RFF from the stream's position to its end into the document at index.
-  bool InsertRFFFromStream(TStream* stream, int& index, TRFLayoutInfo* layout, bool insertion, bool wholeDocument);
-  bool LoadRFFFromStream(TStream* stream, TRFLayoutInfo* layout);
+  // A whole document with rffoLoadBack gives its background to background and its colour to color.
+  bool InsertRFFFromStream(TStream* stream, int& index, TRFLayoutInfo* layout, bool insertion, bool wholeDocument,
+                           TRFBackground* background = nullptr, TColor* color = nullptr);
+  bool LoadRFFFromStream(TStream* stream, TRFLayoutInfo* layout, TRFBackground* background = nullptr,
+                         TColor* color = nullptr);
 
  protected:
   void FreeItem(TCustomRFItemInfo* item);
@@ -366,6 +398,9 @@ class TRFDocument : public TCustomRFData {
   TRFStyle* GetRFStyle() override { return Style; }
   TRFBiDiMode GetBiDiMode() override { return BiDiMode; }
   TStringList* GetDocProperties() override { return &docProperties_; }
+  // The program sets the page parameters; the document cannot make them.
+  TOwned<TCustomRFDocParameters> DocParameters;
+  TCustomRFDocParameters* GetDocParameters(bool) override { return DocParameters.get(); }
   TRFSeqList* GetSeqList(bool create) override;
   void DestroySeqList() override { seqList_.reset(); }
   TRFMarkerList* GetMarkerList(bool create) override;

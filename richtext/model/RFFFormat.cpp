@@ -1,11 +1,14 @@
 #include "richtext/model/RFFFormat.h"
 
+#include "richtext/model/RFBackground.h"
+#include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFMarkerItems.h"
 
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFUnicode.h"
 
 #include "platform/classes/Filers.h"
+#include "platform/controls/Graphics.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -99,9 +102,10 @@ class TRFFWriter {
       : doc_(document), stream_(stream), style_(document->GetRFStyle()), options_(document->GetRFFOptions()),
         binary_(options_ & rffoSaveBinary), tagsAreStrings_(document->TagsArePChars()) {}
 
-  void Write(TRFLayoutInfo* layout) {
+  void Write(TRFLayoutInfo* layout, TRFBackground* background, TColor color) {
     if (doc_->ItemCount() == 0) return;
     RFWriteLine(stream_, "-8 1 3");
+    if ((options_ & rffoSaveBack) && background) WriteBackground(*background, color);
     if (style_ && (doc_->GetDocumentFlags() & dfMainData)) WriteStyleBlocks();
     if ((options_ & rffoSaveLayout) && layout) WriteLayout(*layout);
     for (int i = 0; i < doc_->ItemCount();) i = WriteItems(i);
@@ -152,6 +156,29 @@ class TRFFWriter {
         RFWriteLine(stream_, escaped);
       }
     }
+    TCustomRFDocParameters* parameters = doc_->GetDocParameters(false);
+    if ((options_ & rffoSaveDocProperties) && parameters) {
+      RFWriteLine(stream_, Format("-9 %d 0 0 0 0 7", {parameters->GetRFFLineCount()}));
+      parameters->SaveToRFF(stream_);
+    }
+  }
+
+  void WriteBackground(const TRFBackground& background, TColor color) {
+    const TRFItemBackgroundStyle style = background.GetItemBackStyle();
+    TGraphic* picture = background.GetImage();
+    if (!picture || picture->Empty() || style == rfbsColor) {
+      RFWriteLine(stream_, Format("-7 0 -1 0 0 0 %d %d", {static_cast<int>(style), static_cast<int>(color)}));
+      return;
+    }
+    RFWriteLine(stream_, Format("-7 2 0 0 %d 0 %d %d", {Mode(), static_cast<int>(style), static_cast<int>(color)}));
+    RFWriteLine(stream_, picture->ClassName());
+    if (binary_) {
+      RFWriteGraphicToStream(stream_, picture);
+      return;
+    }
+    AnsiString hex;
+    RFGraphicToHex(picture, hex);
+    RFWriteLine(stream_, hex);
   }
 
   void WriteLayout(const TRFLayoutInfo& layout) {
@@ -229,6 +256,8 @@ struct TRecord {
   Integer Mode = 0;
   TRFTag Tag;
   Integer Block = 0;       // -9
+  Integer BackStyle = 0;   // -7
+  Integer Color = 0;       // -7
   bool RaiseEvent = false;  // -2
   bool Persistent = false;  // -2
   TOwned<TCustomRFItemInfo> Item;
@@ -239,9 +268,9 @@ class TRFFReadFailure {};
 class TRFFReader {
  public:
   TRFFReader(TCustomRFData* document, TStream* stream, int index, TRFLayoutInfo* layout, bool insertion,
-             bool wholeDocument)
+             bool wholeDocument, TRFBackground* background, TColor* color)
       : doc_(document), style_(document->GetRFStyle()), options_(document->GetRFFOptions()), layout_(layout),
-        insertion_(insertion), whole_(wholeDocument), index_(index), start_(index),
+        background_(background), color_(color), insertion_(insertion), whole_(wholeDocument), index_(index), start_(index),
         tagsAreStrings_(document->TagsArePChars()) {
     const Int64 size = stream->Size() - stream->Position();
     data_ = AnsiString(static_cast<std::size_t>(std::max<Int64>(size, 0)), '\0');
@@ -333,6 +362,11 @@ class TRFFReader {
     Check(RFReadTag(p, tagsAreStrings_, QuotedTags(), utf8_, r.Tag));
     if (r.Kind == rfsDocProperty) {
       Check(RFGetNumber(p, r.Block));
+      TCustomRFDocParameters* parameters = doc_->GetDocParameters(true);
+      if (r.Block == 7 && whole_ && (options_ & rffoLoadDocProperties) && parameters) parameters->Reset();
+    } else if (r.Kind == rfsBack) {
+      Check(RFGetNumber(p, r.BackStyle) && RFGetNumber(p, r.Color));
+      if (whole_ && (options_ & rffoLoadBack)) TakeBackground(r);
     } else if (r.Kind == rfsCheckpoint) {
       Integer raise = 0, persistent = 0;
       if (RFGetNumber(p, raise)) RFGetNumber(p, persistent);
@@ -394,13 +428,14 @@ class TRFFReader {
     if (r.Kind == rfsVersionInfo) return;
     MapNumbers(r);
     if (r.Kind >= 0) return ReadTextRecord(r);
+    AnsiString backClass;
     for (int i = 0; i < r.LineCount; ++i) {
       const bool binaryLine = r.Mode == 2 && i == r.LineCount - 1;
       Check(pos_ < data_.size());
       const AnsiString line = ReadLine(binaryLine ? lkBinary : lkText);
       if (r.Kind == rfsCheckpoint) ReadCheckpoint(r, line);
       else if (r.Kind == rfsDocProperty) ReadBlockLine(r, i, line, binaryLine);
-      else if (r.Kind == rfsBack) ReadBackgroundLine(i, line, binaryLine);
+      else if (r.Kind == rfsBack) ReadBackgroundLine(i, line, binaryLine, backClass);
       else if (r.Item && r.Item->QueryBool(2)) {
         Check(r.Item->ReadRFFLine(line, doc_, i, r.LineCount, r.Mode, utf8_));
       }
@@ -496,6 +531,11 @@ class TRFFReader {
   }
 
   void ReadBlockLine(const TRecord& r, int lineNo, const AnsiString& line, bool binaryLine) {
+    if (r.Block == 7) {
+      TCustomRFDocParameters* parameters = doc_->GetDocParameters(true);
+      if (whole_ && (options_ & rffoLoadDocProperties) && parameters) parameters->ReadRFFLine(line);
+      return;
+    }
     if (r.Block == 5) {
       if (whole_ && (options_ & rffoLoadDocProperties) && doc_->GetDocProperties()) {
         AnsiString text;
@@ -522,8 +562,25 @@ class TRFFReader {
       layout_->CutParaListNo = listMap_->Get(layout_->CutParaListNo);
   }
 
-  void ReadBackgroundLine(int lineNo, const AnsiString& line, bool binaryLine) {
-    if (lineNo == 1) DataBytes(line, binaryLine);  // no background object: only checked
+  void TakeBackground(const TRecord& r) {
+    if (color_) *color_ = static_cast<TColor>(r.Color);
+    if (!background_) return;
+    background_->SetItemBackStyle(static_cast<TRFItemBackgroundStyle>(std::clamp<Integer>(r.BackStyle, 0, rfbsCentered)));
+    background_->FreeImage();
+  }
+
+  // The picture goes into a graphic of the named class (a bitmap when the name is no graphic class).
+  void ReadBackgroundLine(int lineNo, const AnsiString& line, bool binaryLine, AnsiString& className) {
+    if (lineNo == 0) {
+      className = line;
+      return;
+    }
+    const AnsiString bytes = DataBytes(line, binaryLine);
+    if (!(options_ & rffoLoadBack)) return;
+    TClass graphicClass = RFFindGraphicClass(className);
+    TOwned<TGraphic> picture = graphicClass ? RFCreateGraphicOfClass(graphicClass) : TOwned<TGraphic>(new TBitmap);
+    Check(RFLoadGraphicFromBinaryString(bytes, picture.get()));
+    if (whole_ && background_) background_->SetImage(picture.release());
   }
 
   // ---- inserting ----
@@ -623,6 +680,8 @@ class TRFFReader {
   TRFStyle* style_;
   TRFFOptions options_;
   TRFLayoutInfo* layout_;
+  TRFBackground* background_;
+  TColor* color_;
   bool insertion_, whole_;
   int index_, start_;
   bool tagsAreStrings_;
@@ -638,9 +697,9 @@ class TRFFReader {
 
 }  // namespace
 
-bool TCustomRFData::SaveRFFToStream(TStream* stream, TRFLayoutInfo* layout) {
+bool TCustomRFData::SaveRFFToStream(TStream* stream, TRFLayoutInfo* layout, TRFBackground* background, TColor color) {
   try {
-    TRFFWriter(this, stream).Write(layout);
+    TRFFWriter(this, stream).Write(layout, background, color);
     return true;
   } catch (const Exception&) {
     return false;
@@ -648,16 +707,17 @@ bool TCustomRFData::SaveRFFToStream(TStream* stream, TRFLayoutInfo* layout) {
 }
 
 bool TCustomRFData::InsertRFFFromStream(TStream* stream, int& index, TRFLayoutInfo* layout, bool insertion,
-                                        bool wholeDocument) {
+                                        bool wholeDocument, TRFBackground* background, TColor* color) {
   index = std::clamp(index, 0, ItemCount());
-  TRFFReader reader(this, stream, index, layout, insertion, wholeDocument);
+  TRFFReader reader(this, stream, index, layout, insertion, wholeDocument, background, color);
   return reader.Read();
 }
 
-bool TCustomRFData::LoadRFFFromStream(TStream* stream, TRFLayoutInfo* layout) {
+bool TCustomRFData::LoadRFFFromStream(TStream* stream, TRFLayoutInfo* layout, TRFBackground* background,
+                                      TColor* color) {
   Clear();
   int index = 0;
-  return InsertRFFFromStream(stream, index, layout, false, true);
+  return InsertRFFFromStream(stream, index, layout, false, true, background, color);
 }
 
 }  // namespace qz

@@ -1,5 +1,6 @@
 #include "richtext/model/RFHTMLExport.h"
 
+#include "richtext/model/RFBackground.h"
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFMarkerItems.h"
@@ -82,12 +83,18 @@ TRFHTMLBaseFont BaseFontOf(const TCustomRFFontInfo& font) {
   return TRFHTMLBaseFont{font.FontName, font.Size, font.Color, font.Style};
 }
 
-// One pass of the font-tag flavour over a document.
+// The settings of the style-sheet flavour.
+struct TCSSSettings {
+  std::string_view ExternalCSS, ExtraStyles;
+  AnsiString CheckpointPrefix = "RichFlowCheckpoint";
+};
+
+// One pass of the font-tag flavour, or of the style-sheet flavour (css), over a document.
 class THTMLWriter {
  public:
   THTMLWriter(TCustomRFData* document, TStream* stream, std::string_view path, std::string_view imagesPrefix,
-              TRFHTMLSaveOptions options)
-      : doc_(document), stream_(stream), path_(path), style_(document->GetRFStyle()), options_(options) {
+              TRFHTMLSaveOptions options, const TCSSSettings* css = nullptr)
+      : doc_(document), stream_(stream), path_(path), style_(document->GetRFStyle()), options_(options), css_(css) {
     context_.Path = path;
     context_.ImagesPrefix = imagesPrefix;
     context_.ImageCounter = &imageCounter_;
@@ -96,7 +103,7 @@ class THTMLWriter {
   // The writer of a note's text: the body only, with the outer output's picture files.
   THTMLWriter(TCustomRFData* document, const THTMLWriter& outer)
       : THTMLWriter(document, outer.stream_, outer.path_, outer.context_.ImagesPrefix,
-                    (outer.options_ | rfsoOnlyBody) & ~(rfsoOnlyHead | rfsoOnlyTail)) {
+                    (outer.options_ | rfsoOnlyBody) & ~(rfsoOnlyHead | rfsoOnlyTail), outer.css_) {
     context_.ImageCounter = outer.context_.ImageCounter;
     context_.SavedPictures = outer.context_.SavedPictures;
   }
@@ -110,13 +117,15 @@ class THTMLWriter {
       Write(CrLf);
     }
     Write("<html><head><title>" + Html(RFEscapeHTMLAttribute(title, false)) + "</title>" + CrLf);
-    if (!charset.empty())
-      Write(Format("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=%s\"%s>",
-                   {charset, RFEmptyTagEnd(options_)}) +
-            CrLf);
+    CharsetMeta();
     Extra(0, false);
     Write(AnsiString("</head>") + CrLf + "<body");
     if (color != clNone) Write(" bgcolor=" + RFColorToHtml(color, true));
+    const AnsiString picture = BackgroundPicture(color);
+    if (!picture.empty()) {
+      Write(" background=\"" + Html(RFEscapeHTMLAttribute(picture, true)) + "\"");
+      if (background_->Style != bsTiledAndScrolled) Write(" bgproperties=" + RFStrToHtmlAttr("fixed", options_));
+    }
     Extra(1, true);
     Write(Format(" leftmargin=%s topmargin=%s rightmargin=%s bottommargin=%s>",
                  {RFIntToHtmlAttr(left, options_), RFIntToHtmlAttr(top, options_), RFIntToHtmlAttr(right, options_),
@@ -125,7 +134,93 @@ class THTMLWriter {
     Extra(2, false);
   }
 
+  TRFBackground* background_ = nullptr;
+
+  void CSSHead(const AnsiString& title, TColor color, int left, int top, int right, int bottom) {
+    const bool xhtml = options_ & rfsoXHTML;
+    if (xhtml) {
+      const AnsiString charset = Charset();
+      Write("<?xml version=\"1.0\"");
+      if (!charset.empty()) Write(Format(" encoding=\"%s\"", {charset}));
+      Write(AnsiString("?>") + CrLf);
+      Write(AnsiString("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+                       "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">") + CrLf +
+            "<html xmlns=\"http://www.w3.org/1999/xhtml\">" + CrLf);
+    } else {
+      Write(AnsiString("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">") + CrLf + "<html>");
+    }
+    Write("<head><title>" + Html(RFEscapeHTMLAttribute(title, false)) + "</title>" + CrLf);
+    CharsetMeta();
+    Write(Format("<meta http-equiv=\"Content-Style-Type\" content=\"text/css\"%s>", {RFEmptyTagEnd(options_)}) + CrLf);
+    Write(AnsiString("<style type=\"text/css\">") + (xhtml ? "" : "<!--") + CrLf);
+    Write(AnsiString("body {") + CrLf + Format("  margin: %dpx %dpx %dpx %dpx;", {top, right, bottom, left}) + CrLf);
+    if (color != clNone) Write("  background-color: " + RFColorToHtml(color) + ";" + CrLf);
+    const AnsiString picture = BackgroundPicture(color);
+    if (!picture.empty()) BackgroundCSS(picture);
+    Write(AnsiString("}") + CrLf);
+    const bool inlineCSS = options_ & rfsoInlineCSS;
+    if (css_->ExternalCSS.empty() && !inlineCSS)
+      style_->SaveCSSToStream(stream_, (options_ & rfsoStyle0Classes ? cssoNoDefaultSelectors : 0) |
+                                           (options_ & rfsoUTF8 ? cssoUTF8 : 0) |
+                                           (options_ & rfsoNoStyle0Tags ? cssoSkipTextStyle0 : 0));
+    if (!css_->ExtraStyles.empty()) Write(Html(css_->ExtraStyles) + CrLf);
+    Write(AnsiString(xhtml ? "" : "-->") + "</style>" + CrLf);
+    if (!css_->ExternalCSS.empty() && !inlineCSS)
+      Write("<link type=\"text/css\" href=\"" + Html(RFEscapeHTMLAttribute(css_->ExternalCSS, true)) +
+            "\" rel=\"stylesheet\"" + RFEmptyTagEnd(options_) + ">" + CrLf);
+    Extra(0, false);
+    Write(AnsiString("</head>") + CrLf + "<body");
+    Extra(1, true);
+    Write(AnsiString(">") + CrLf);
+    Extra(2, false);
+  }
+
+  void BackgroundCSS(const AnsiString& picture) {
+    struct Placement {
+      const char *repeat, *attachment, *position;
+    };
+    static const Placement placements[] = {
+        {"", "", ""},                                   {"no-repeat", "fixed", "center center"},
+        {"repeat", "fixed", ""},                        {"repeat", "scroll", ""},
+        {"no-repeat", "fixed", "center center"},        {"no-repeat", "fixed", "top left"},
+        {"no-repeat", "fixed", "top right"},            {"no-repeat", "fixed", "bottom left"},
+        {"no-repeat", "fixed", "bottom right"}};
+    const Placement& p = placements[std::min<int>(background_->Style, bsBottomRight)];
+    Write("  background-image: url(\"" + Html(picture) + "\");" + CrLf);
+    Write(AnsiString("  background-repeat: ") + p.repeat + ";" + CrLf);
+    Write(AnsiString("  background-attachment: ") + p.attachment + ";" + CrLf);
+    if (*p.position) Write(AnsiString("  background-position: ") + p.position + ";" + CrLf);
+  }
+
+  void CSSBody() {
+    const TFontInfo* style0 = style_->TextStyles()->GetItem(0);
+    plain0_ = style_->TextStyles()->Count() > 0 && !style0->Jump && style0->BackColor == clNone &&
+              !(options_ & rfsoStyle0Classes);
+    for (int i = 0; i < doc_->ItemCount(); ++i) CSSItem(i);
+    if (itemOpen_) CloseListItem(doc_->ItemCount());
+    CloseLists();
+    if (paraOpen_) CloseCSSParagraph(doc_->ItemCount());
+    if (doc_->PendingCheckpoint) Anchor(*doc_->PendingCheckpoint, false);
+    if ((doc_->GetDocumentFlags() & dfMainData) && !dynamic_cast<TRFNoteData*>(doc_)) {
+      Notes(TRFFootnoteItemInfo::StaticClass());
+      Notes(TRFEndnoteItemInfo::StaticClass());
+    }
+  }
+
+  void CSSTail() {
+    Write(CrLf);
+    Tail();
+  }
+
+  TColor CurrentBackColor() const { return backColor_; }
+  // The document colour, which paragraphs without a colour of their own show, and the present colour.
+  void SetColors(TColor document, TColor current) {
+    docColor_ = document;
+    backColor_ = current;
+  }
+
   void Body() {
+    if (css_) return CSSBody();
     TFontInfo* style0 = style_->TextStyles()->GetItem(0);
     if (!(options_ & rfsoNoStyle0Tags)) Write(Utf8(RFFontTagOpen(*style0, BaseFontOf(*style0), false, options_)) + CrLf);
     for (int i = 0; i < doc_->ItemCount(); ++i) Item(i);
@@ -144,7 +239,7 @@ class THTMLWriter {
   void Notes(TClass noteClass) {
     TCustomRFNoteItemInfo* note = RFFindNoteAfter(doc_, nullptr, noteClass);
     if (!note) return;
-    const AnsiString color = options_ & rfsoPageBreaks ? "style= \"color : " + RFColorToHtml(0xC0C0C0) + "\""
+    const AnsiString color = css_ || (options_ & rfsoPageBreaks) ? "style= \"color : " + RFColorToHtml(0xC0C0C0) + "\""
                                                        : "color=" + RFColorToHtml(0xC0C0C0, true);
     Write(Format("<hr %s %s width=\"30%%\" align=\"left\" size=\"2\" %s>",
                  {RFHtmlBoolAttr("noshade", options_), color, RFEmptyTagEnd(options_)}) +
@@ -152,7 +247,9 @@ class THTMLWriter {
     for (; note; note = RFFindNoteAfter(doc_, note, noteClass)) {
       note->GetIndexInList(doc_->GetSeqList(false));
       Write("<a name=\"" + note->GetHTMLNoteAnchor() + "\"></a>");
-      THTMLWriter(note->NoteDocument.get(), *this).Body();
+      THTMLWriter text(note->NoteDocument.get(), *this);
+      text.SetColors(docColor_, backColor_);
+      text.Body();
     }
   }
 
@@ -167,6 +264,26 @@ class THTMLWriter {
   // Font tags hold names in the system code page.
   AnsiString Utf8(std::string_view text) const { return options_ & rfsoUTF8 ? RFAnsiToUtf8(0, text) : AnsiString(text); }
 
+  void CharsetMeta() {
+    const AnsiString charset = Charset();
+    if (charset.empty()) return;
+    Write(Format("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=%s\"%s>",
+                 {charset, RFEmptyTagEnd(options_)}) +
+          CrLf);
+  }
+
+  // The location of the background picture, saved as a file unless the application gives one; empty when
+  // there is none.
+  AnsiString BackgroundPicture(TColor color) {
+    if (!background_ || background_->Style == bsNoBitmap || !background_->GetImage() || background_->GetImage()->Empty())
+      return {};
+    AnsiString location;
+    bool doDefault = true;
+    doc_->HTMLSaveImage(-1, location, doDefault);
+    if (doDefault) location = RFSavePictureForHTMLFile(doc_, background_->GetImage(), color, context_);
+    return location;
+  }
+
   AnsiString Charset() const {
     if (options_ & rfsoUTF8) return "UTF-8";
     return RFCharsetToHtmlCharset(style_->TextStyles()->GetItem(0)->Charset);
@@ -174,7 +291,7 @@ class THTMLWriter {
 
   void Extra(int area, bool leadingSpace) {
     AnsiString code;
-    doc_->SaveHTMLExtra(area, false, code);
+    doc_->SaveHTMLExtra(area, css_ != nullptr, code);
     if (code.empty()) return;
     if (leadingSpace) Write(" ");
     Write(Html(code));
@@ -182,7 +299,7 @@ class THTMLWriter {
 
   void ParaCode(int itemNo, bool start) {
     AnsiString code;
-    doc_->GetParaHTMLCode(itemNo, start, false, code);
+    doc_->GetParaHTMLCode(itemNo, start, css_ != nullptr, code);
     Write(Html(code));
   }
 
@@ -207,28 +324,32 @@ class THTMLWriter {
     if (lineBreakFirst) Write(CrLf);
     const AnsiString name = (options_ & rfsoUseCheckpointsNames) && !cp.Name.empty()
                                 ? cp.Name
-                                : "RichFlowCheckpoint" + IntToStr(checkpointNo_);
+                                : (css_ ? css_->CheckpointPrefix : AnsiString("RichFlowCheckpoint")) + IntToStr(checkpointNo_);
     Write("<a name=\"" + Html(RFEscapeHTMLAttribute(name, true)) + "\"></a>");
     ++checkpointNo_;
   }
 
-  AnsiString HyperlinkOpenTag(const TCustomRFItemInfo& item, int itemNo) {
+  AnsiString HyperlinkOpenTag(const TCustomRFItemInfo& item, int itemNo, AnsiString attributes = {}) {
     AnsiString target, extras;
     doc_->GetItemHintForHTML(doc_->FirstJumpNo + item.LinkNo, itemNo, 1, target, extras);
     if (target.empty() && extras.empty()) return {};
     if (!extras.empty()) extras = " " + extras;
-    if (target.empty()) return "<a" + extras + ">";
-    return "<a href=\"" + RFEscapeHTMLAttribute(target, true) + "\"" + extras + ">";
+    if (!attributes.empty()) attributes = " " + attributes;
+    if (target.empty()) return "<a" + attributes + extras + ">";
+    return "<a" + attributes + " href=\"" + RFEscapeHTMLAttribute(target, true) + "\"" + extras + ">";
   }
 
-  // A text item's text: an empty item that is a line of its own is a line break.
-  AnsiString TextHTML(int itemNo) {
+  // A text item's text: an empty item that is a line of its own is a line break. With symbols, text in the
+  // font "Symbol" becomes the characters it shows.
+  AnsiString TextHTML(int itemNo, bool symbols = false) {
     const TCustomRFItemInfo* item = doc_->GetItem(itemNo);
     const bool endsPara = itemNo + 1 == doc_->ItemCount() || doc_->IsParaStart(itemNo + 1);
     if (item->ItemText.empty() && !item->GetContinuesPara() && endsPara) return "<br" + RFEmptyTagEnd(options_) + ">";
     const Integer styleNo = doc_->GetActualStyle(item);
     const TFontInfo* font = style_->TextStyles()->GetItem(styleNo);
     const bool htmlCode = font->Options.Contains(rfteoHTMLCode);
+    if (symbols && AnsiSameText(font->FontName, "Symbol"))
+      return item->IsUnicode() ? RFSymbolRawUnicodeToHtml(item->ItemText) : RFSymbolTextToHtml(item->ItemText);
     if (item->IsUnicode())
       return options_ & rfsoUTF8 ? AnsiString(RFRawUnicodeToHtmlUtf8(item->ItemText, htmlCode))
                                  : RFRawUnicodeToHtml(item->ItemText, htmlCode);
@@ -243,13 +364,13 @@ class THTMLWriter {
       Write(options_ & rfsoUTF8 ? RFWideStringToUtf8(RFRawUnicodeToWideString(text)) : text);
     else {
       context_.ItemNo = itemNo;
-      item.SaveToHTML(stream_, doc_, false, options_, context_);
+      item.SaveToHTML(stream_, doc_, css_ != nullptr, options_, context_);
     }
   }
 
   // The lists of the open list item, closed.
   void CloseLists() {
-    if (listMarker_) listMarker_->WriteHTMLListTags(stream_, listMarker_->Level, false, style_, -1);
+    if (listMarker_) listMarker_->WriteHTMLListTags(stream_, listMarker_->Level, css_ != nullptr, style_, -1);
     listMarker_ = nullptr;
   }
 
@@ -318,6 +439,149 @@ class THTMLWriter {
     if (!link.empty()) Write("</a>");
   }
 
+  // ---- the style-sheet flavour ----
+
+  AnsiString CSSTextStyleAttr(Integer styleNo) const {
+    if (!(options_ & rfsoInlineCSS)) return "class=" + RFStrToHtmlAttr("rfts" + IntToStr(styleNo), options_);
+    TMemoryStream ms;
+    style_->TextStyles()->GetItem(styleNo)->SaveCSSToStream(&ms, nullptr, false, options_ & rfsoUTF8);
+    return "style=\"" + AnsiString(static_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size())) + "\"";
+  }
+
+  static AnsiString CSSPageBreak(const TCustomRFItemInfo& item, bool bare, bool space) {
+    if (!item.GetNewPageBefore()) return {};
+    const AnsiString text = "page-break-before: always;";
+    return AnsiString(space ? " " : "") + (bare ? text : "style=\"" + text + "\"");
+  }
+
+  AnsiString CSSParaStyleText(const TCustomRFItemInfo& item, bool listItem) const {
+    if (!(options_ & rfsoInlineCSS)) return CSSPageBreak(item, true, false);
+    TMemoryStream ms;
+    style_->ParaStyles()->GetItem(item.ParaNo)->SaveCSSToStream(&ms, nullptr, false, false, listItem);
+    return AnsiString(static_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size())) +
+           CSSPageBreak(item, true, false);
+  }
+
+  AnsiString CSSParaStyleAttr(const TCustomRFItemInfo& item, bool listItem) const {
+    if (options_ & rfsoInlineCSS) return "style=\"" + CSSParaStyleText(item, listItem) + "\"";
+    if (item.ParaNo > 0 || (options_ & rfsoStyle0Classes))
+      return "class=" + RFStrToHtmlAttr("rfps" + IntToStr(item.ParaNo), options_) + CSSPageBreak(item, false, true);
+    return CSSPageBreak(item, false, false);
+  }
+
+  AnsiString CSSBlockAlignDiv(const TCustomRFItemInfo& item) const {
+    if (options_ & rfsoXHTML) return {};
+    const TRFAlignment align = style_->ParaStyles()->GetItem(item.ParaNo)->Alignment;
+    if (align == rfaRight) return "<div align=right>";
+    if (align == rfaCenter) return "<div align=center>";
+    return {};
+  }
+
+  static AnsiString Spaced(const AnsiString& text) { return text.empty() ? text : " " + text; }
+
+  Integer CSSItemStyleNo(const TCustomRFItemInfo& item) const {
+    if (item.StyleNo >= 0) return doc_->GetActualStyle(&item);
+    const Integer assoc = item.GetAssociatedTextStyleNo();
+    return assoc >= 0 ? assoc : item.StyleNo;
+  }
+
+  void CloseCSSParagraph(int itemNo) {
+    if (blockOpen_) Write(AnsiString(innerDiv_ ? "</div>" : "") + "</div>" + CrLf);
+    else Write(AnsiString("</p>") + CrLf);
+    ParaCode(itemNo, false);
+    paraOpen_ = blockOpen_ = innerDiv_ = false;
+  }
+
+  void OpenCSSMarkerParagraph(const TRFMarkerItemInfo& marker, int itemNo) {
+    const TRFListLevel* level = marker.GetListLevel(style_);
+    if (!level) {
+      CloseLists();
+      ParaCode(itemNo, true);
+      Write("<p" + Spaced(CSSParaStyleAttr(marker, false)) + ">");
+      paraOpen_ = true;
+      return;
+    }
+    AnsiString indent;
+    level->GetHTMLIndentCSS(indent);
+    if (options_ & rfsoMarkersAsText) {
+      ParaCode(itemNo, true);
+      if ((marker.ParaNo == 0 && !(options_ & rfsoStyle0Classes)) || (options_ & rfsoInlineCSS))
+        Write("<p style=\"" + CSSParaStyleText(marker, false) + " " + indent + "\">");
+      else
+        Write("<p " + CSSParaStyleAttr(marker, false) + " style=\"" + indent + "\">");
+      paraOpen_ = true;
+      return;
+    }
+    marker.SwitchHTMLList(stream_, listMarker_, true, style_);
+    listMarker_ = &marker;
+    ParaCode(itemNo, true);
+    itemOpen_ = true;
+    Write("<li");
+    if (level->HasNumbering() && !(options_ & rfsoXHTML)) Write(" value=" + RFIntToHtmlAttr(marker.Counter, options_));
+    Write(Spaced(CSSParaStyleAttr(marker, true)) + ">");
+  }
+
+  void CSSParagraphStart(const TCustomRFItemInfo& item, int itemNo) {
+    if (!(paraOpen_ || itemOpen_) || item.GetLineBreakBefore()) Write(CrLf);
+    if (item.GetLineBreakBefore()) return Write("<br" + RFEmptyTagEnd(options_) + ">");
+    if (itemOpen_) CloseListItem(itemNo);
+    else if (paraOpen_) CloseCSSParagraph(itemNo);
+    const TColor paraColor = style_->ParaStyles()->GetItem(item.ParaNo)->Background()->Color;
+    backColor_ = paraColor != clNone ? paraColor : docColor_;
+    if (auto* marker = dynamic_cast<const TRFMarkerItemInfo*>(&item)) return OpenCSSMarkerParagraph(*marker, itemNo);
+    if (item.StyleNo == rfsBreak) return;
+    CloseLists();
+    ParaCode(itemNo, true);
+    const AnsiString attr = Spaced(CSSParaStyleAttr(item, false));
+    if (item.QueryBool(11)) {
+      const AnsiString align = CSSBlockAlignDiv(item);
+      Write("<div" + attr + ">" + align);
+      blockOpen_ = true;
+      innerDiv_ = !align.empty();
+    } else {
+      Write("<p" + attr + ">");
+    }
+    paraOpen_ = true;
+  }
+
+  void CSSItem(int i) {
+    const TCustomRFItemInfo* item = doc_->GetItem(i);
+    if (!item->GetContinuesPara()) CSSParagraphStart(*item, i);
+    if (item->Checkpoint) Anchor(*item->Checkpoint, false);
+    const bool isLink = item->QueryBoolInContext(2, style_);
+    const Integer styleNo = CSSItemStyleNo(*item);
+    if (styleNo < 0) {
+      const AnsiString link = isLink ? HyperlinkOpenTag(*item, i) : AnsiString();
+      Write(link);
+      ItemHTML(*item, i);
+      if (!link.empty()) Write("</a>");
+      return;
+    }
+    if (!ShouldSaveText(styleNo)) return;
+    const AnsiString link = isLink ? HyperlinkOpenTag(*item, i, CSSTextStyleAttr(styleNo)) : AnsiString();
+    Write(link);
+    if (link.empty() && styleNo != spanStyle_) {
+      spanStyle_ = -1;
+      if (styleNo != 0 || !plain0_ || (options_ & rfsoInlineCSS)) {
+        Write("<span " + CSSTextStyleAttr(styleNo) + ">");
+        spanStyle_ = styleNo;
+      }
+    }
+    const AnsiString title = item->Hint.empty() ? "" : RFMakeHintAttribute(1, RFEscapeHTMLAttribute(item->Hint, false));
+    if (!title.empty()) Write("<span " + Html(title) + ">");
+    if (item->StyleNo >= 0) Write(TextHTML(i, true));
+    else ItemHTML(*item, i);
+    if (!title.empty()) Write("</span>");
+    if (!link.empty()) return Write("</a>");
+    if (spanStyle_ < 0) return;
+    const TCustomRFItemInfo* next = i + 1 < doc_->ItemCount() ? doc_->GetItem(i + 1) : nullptr;
+    if (next && next->GetContinuesPara() && CSSItemStyleNo(*next) == styleNo &&
+        !style_->TextStyles()->GetItem(styleNo)->Jump)
+      return;
+    Write("</span>");
+    spanStyle_ = -1;
+  }
+
   bool ShouldSaveText(Integer styleNo) const {
     const TRFTextOptions o = style_->TextStyles()->GetItem(styleNo)->Options;
     return o.Contains(rfteoHTMLCode) || !o.Contains(rfteoRTFCode);
@@ -328,6 +592,11 @@ class THTMLWriter {
   std::string_view path_;
   TRFStyle* style_;
   TRFHTMLSaveOptions options_;
+  const TCSSSettings* css_;
+  bool plain0_ = false;    // text style 0 needs no span
+  bool blockOpen_ = false, innerDiv_ = false;
+  Integer spanStyle_ = -1;  // the style of the open span
+  TColor docColor_ = clNone, backColor_ = clNone;
   bool paraOpen_ = false;
   bool itemOpen_ = false;                           // a list item is open
   const TRFMarkerItemInfo* listMarker_ = nullptr;  // the marker whose lists are open
@@ -373,14 +642,39 @@ void TCustomRFData::SavePictureForHTML(int format, std::string_view prefix, Ansi
 
 bool TCustomRFData::SaveHTMLToStream(TStream* stream, std::string_view path, const AnsiString& title,
                                      TRFHTMLSaveOptions options, TColor color, int left, int top, int right,
-                                     int bottom, std::string_view imagesPrefix) {
+                                     int bottom, std::string_view imagesPrefix, TRFBackground* background) {
   if (!GetRFStyle()) return false;
   const bool some = options & (rfsoOnlyHead | rfsoOnlyBody | rfsoOnlyTail);
   try {
     THTMLWriter writer(this, stream, path, imagesPrefix, options);
+    writer.background_ = background;
     if (!some || (options & rfsoOnlyHead)) writer.Head(title, color, left, top, right, bottom);
     if (!some || (options & rfsoOnlyBody)) writer.Body();
     if (!some || (options & rfsoOnlyTail)) writer.Tail();
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool TCustomRFData::SaveHTMLToStreamEx(TStream* stream, std::string_view path, const AnsiString& title,
+                                       std::string_view imagesPrefix, std::string_view externalCSS,
+                                       std::string_view extraStyles, std::string_view checkpointPrefix,
+                                       TRFHTMLSaveOptions options, TColor color, TColor& currentColor, int left,
+                                       int top, int right, int bottom, TRFBackground* background) {
+  if (!GetRFStyle()) return false;
+  currentColor = color;
+  const bool some = options & (rfsoOnlyHead | rfsoOnlyBody | rfsoOnlyTail);
+  try {
+    TCSSSettings css{externalCSS, extraStyles};
+    if (!checkpointPrefix.empty()) css.CheckpointPrefix = AnsiString(checkpointPrefix);
+    THTMLWriter writer(this, stream, path, imagesPrefix, options, &css);
+    writer.background_ = background;
+    writer.SetColors(color, color);
+    if (!some || (options & rfsoOnlyHead)) writer.CSSHead(title, color, left, top, right, bottom);
+    if (!some || (options & rfsoOnlyBody)) writer.Body();
+    if (!some || (options & rfsoOnlyTail)) writer.CSSTail();
+    currentColor = writer.CurrentBackColor();
     return true;
   } catch (const Exception&) {
     return false;

@@ -3,6 +3,7 @@
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFMarkerItems.h"
+#include "richtext/model/RFNoteItems.h"
 #include "richtext/model/RFUnicode.h"
 
 #include "platform/rtl/CodePageConv.h"
@@ -263,6 +264,12 @@ class TRTFWriter {
                 static_cast<int>(lang)}));
     if (doc_->GetBiDiMode() == rfbdLeftToRight) Put("\\ltrdoc");
     if (doc_->GetBiDiMode() == rfbdRightToLeft) Put("\\rtldoc");
+    if (RFFirstEndnoteOf(doc_)) Put("\\fet2{\\*\\aftnsep\\pard\\plain\\chftnsep }{\\*\\aftnsepc\\pard\\plain\\chftnsepc}");
+    if (RFFirstFootnoteOf(doc_)) Put("\\fet2{\\*\\ftnsep\\pard\\plain\\chftnsep }{\\*\\ftnsepc\\pard\\plain\\chftnsepc}");
+    if (options_ & rfrtfSaveDocParameters) {
+      if (TCustomRFDocParameters* parameters = doc_->GetDocParameters(false)) parameters->SaveToRTF(stream_);
+      else Put("\\paperw11906\\paperh16838\\margl1800\\margr1800\\margt1440\\margb1440\r\n");
+    }
     Put("{\\fonttbl");
     for (std::size_t i = 0; i < fontTable_.size(); ++i) {
       Put(Format("{\\f%d\\fnil", {static_cast<int>(i)}));
@@ -287,7 +294,7 @@ class TRTFWriter {
     for (int i = 0; i < paras->Count(); ++i)
       if (paras->GetItem(i)->Standard) {
         Put(Format("{\\s%d", {i}));
-        ParaProps(i, true);
+        ParaProps(i, true, nullptr);
         Put(RFMakeRTFStringPlain(paras->GetItem(i)->StyleName) + ";}");
       }
     TFontInfos* fonts = style_->TextStyles();
@@ -300,8 +307,12 @@ class TRTFWriter {
     Put("}");
   }
 
-  void ParaProps(int n, bool inStyleSheet) {
-    if (!inStyleSheet) lastPara_ = n;
+  // A marker's paragraph takes its indents and list tab from the marker's level.
+  void ParaProps(int n, bool inStyleSheet, const TRFListLevel* level) {
+    if (!inStyleSheet) {
+      lastPara_ = n;
+      lastLevel_ = level;
+    }
     const TParaInfo* p = style_->ParaStyles()->GetItem(n);
     static const char* const letters[] = {"l", "r", "c", "j"};
     AnsiString r;
@@ -315,10 +326,16 @@ class TRTFWriter {
     }
     if (p->Options.Contains(rfpaoKeepLinesTogether)) r += "\\keep";
     if (p->Options.Contains(rfpaoKeepWithNext)) r += "\\keepn";
-    r += Format("\\fi%d\\li%d", {Twips(p->FirstIndent, tpp_), Twips(p->LeftIndent, tpp_)});
+    if (level)
+      r += Format("\\li%d\\fi%d\\jclisttab\\tx%d",
+                  {Twips(level->LeftIndent, tpp_), Twips(level->MarkerIndent - level->LeftIndent, tpp_),
+                   Twips(level->LeftIndent + level->FirstIndent, tpp_)});
+    else
+      r += Format("\\fi%d\\li%d", {Twips(p->FirstIndent, tpp_), Twips(p->LeftIndent, tpp_)});
     TRFTabInfos* tabs = p->Tabs();
     for (int i = 0; i < tabs->Count(); ++i) {
       const TRFTabInfo* tab = tabs->GetItem(i);
+      if (level && tab->Position() <= level->LeftIndent + level->FirstIndent) continue;
       if (tab->Align == rftaRight) r += "\\tqr";
       if (tab->Align == rftaCenter) r += "\\tqc";
       if (!tab->Leader.empty()) {
@@ -417,13 +434,21 @@ class TRTFWriter {
       Put("\\line ");
     } else {
       if (!firstPara_) Put("\\par ");
+      if (!firstPara_ && markerPara_) {
+        Put("\\plain");
+        lastText_ = -1;
+      }
       if (!item.QueryBool(0) && item.GetNewPageBefore()) Put("\\page ");
-      if (item.ParaNo != lastPara_) {
+      const auto* marker = item.StyleNo == rfsListMarker ? static_cast<const TRFMarkerItemInfo*>(&item) : nullptr;
+      const TRFListLevel* level = marker ? marker->GetListLevel(style_) : nullptr;
+      // a marker changes the level when its level differs; other items when a level was written before
+      if (item.ParaNo != lastPara_ || (marker ? level != lastLevel_ : lastLevel_ != nullptr)) {
         Put("\\pard");
         if ((options_ & rfrtfSaveStyleSheet) && style_->ParaStyles()->GetItem(item.ParaNo)->Standard)
           Put(Format("\\s%d", {item.ParaNo}));
-        ParaProps(item.ParaNo, false);
+        ParaProps(item.ParaNo, false, level);
       }
+      markerPara_ = marker != nullptr;
     }
   }
 
@@ -477,7 +502,8 @@ class TRTFWriter {
   TRTFWriter* outer_;
   std::vector<AnsiString> textProps_;
   int lastPara_ = -1, lastText_ = -1, checkpointNo_ = 0;
-  bool firstPara_ = true;
+  const TRFListLevel* lastLevel_ = nullptr;
+  bool firstPara_ = true, markerPara_ = false;
 };
 
 }  // namespace

@@ -15,7 +15,8 @@ class TRFStyle;
 using TRFRTFOptions = DWORD;
 constexpr TRFRTFOptions rfrtfSaveStyleSheet = 0x01, rfrtfDuplicateUnicode = 0x02, rfrtfSaveEMFAsWMF = 0x04,
                          rfrtfSaveJpegAsJpeg = 0x08, rfrtfSaveBitmapDefault = 0x10, rfrtfSaveEMFDefault = 0x20,
-                         rfrtfSavePicturesBinary = 0x40, rfrtfPNGInsteadOfBitmap = 0x80;
+                         rfrtfSavePicturesBinary = 0x40, rfrtfPNGInsteadOfBitmap = 0x80,
+                         rfrtfSaveDocParameters = 0x100;
 
 // One entry of the RTF font table.
 struct TRFRTFFontInfo {

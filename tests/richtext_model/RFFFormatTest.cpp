@@ -1,5 +1,10 @@
 #include "richtext/model/RFFFormat.h"
+#include "richtext/model/RFBackground.h"
 #include "richtext/model/RFItems.h"
+#include "richtext/model/RFRTFExport.h"
+
+#include "platform/controls/Graphics.h"
+#include "tests/richtext_model/TestDocParameters.h"
 
 #include "richtext/model/RFUnicode.h"
 
@@ -127,6 +132,62 @@ TEST_F(RFFFormat, EdgeCases) {
   ASSERT_TRUE(Load(doc_, trailing));
   ASSERT_TRUE(doc_.PendingCheckpoint);
   EXPECT_EQ(doc_.PendingCheckpoint->Name, "end");
+}
+
+TEST_F(RFFFormat, BackgroundAndPageParameters) {
+  Fill(doc_);
+  auto* parameters = new TTestDocParameters;
+  parameters->Lines = {"LeftMargin=2", "ZoomPercent=150"};
+  doc_.DocParameters.reset(parameters);
+  TRFBackground background(false);
+  auto* picture = new TBitmap;
+  picture->SetSize(3, 2);
+  background.SetImage(picture);
+  background.Style = bsTiledAndScrolled;
+  for (TRFFOptions binary : {TRFFOptions{0}, rffoSaveBinary}) {
+    doc_.RFFOptions = static_cast<TRFFOptions>(binary | rffoSaveBack | rffoLoadBack | rffoSaveDocProperties |
+                                               rffoLoadDocProperties | rffoSaveTextStyles);
+    TStringStream st;
+    ASSERT_TRUE(doc_.SaveRFFToStream(&st, nullptr, &background, clRed));
+    const AnsiString rff = st.DataString();
+    const AnsiString head = AnsiString("-8 1 3\r\n-7 2 0 0 ") + (binary ? "2" : "0") + " 0 2 255\r\nTBitmap\r\n";
+    EXPECT_EQ(rff.substr(0, head.size()), head);
+    EXPECT_NE(rff.find("-9 2 0 0 0 0 7\r\nLeftMargin=2\r\nZoomPercent=150\r\n"), AnsiString::npos);
+    TRFStyle style(nullptr);
+    TRFDocument copy(&style);
+    copy.RFFOptions = doc_.RFFOptions;
+    auto* read = new TTestDocParameters;
+    read->Lines = {"stale"};
+    copy.DocParameters.reset(read);
+    TRFBackground readBack(true);
+    TColor color = clNone;
+    TStringStream in(rff);
+    ASSERT_TRUE(copy.LoadRFFFromStream(&in, nullptr, &readBack, &color)) << binary;
+    EXPECT_EQ(color, clRed);
+    EXPECT_EQ(readBack.Style, bsTiled);  // the item style keeps four values
+    ASSERT_TRUE(dynamic_cast<TBitmap*>(readBack.GetImage()));
+    EXPECT_EQ(readBack.GetImage()->Width(), 3);
+    EXPECT_EQ(read->Lines, parameters->Lines);
+    TStringStream again;
+    ASSERT_TRUE(copy.SaveRFFToStream(&again, nullptr, &readBack, color));
+    EXPECT_EQ(again.DataString(), rff) << binary;
+  }
+  // without a picture, no data lines; a page-parameter line that raises fails the read
+  background.FreeImage();
+  doc_.RFFOptions = rffoSaveBack | rffoSaveDocProperties | rffoLoadDocProperties;
+  TStringStream st;
+  ASSERT_TRUE(doc_.SaveRFFToStream(&st, nullptr, &background, clRed));
+  EXPECT_EQ(st.DataString().substr(8, 22), "-7 0 -1 0 0 0 2 255\r\n-");
+  EXPECT_FALSE(Load(doc_, "-8 1 3\r\n-9 1 0 0 0 0 7\r\nbad\r\n0 1 0 0 0 0\r\nx\r\n"));
+  // RTF writes the page set-up of the parameters, or the A4 default without them
+  doc_.RTFOptions = rfrtfSaveDocParameters;
+  doc_.AddRawText("x", 0, 0);
+  for (const char* expected : {"\\paperw100", "\\paperw11906\\paperh16838\\margl1800\\margr1800\\margt1440\\margb1440"}) {
+    TStringStream rtf;
+    ASSERT_TRUE(doc_.SaveRTFToStream(&rtf, clNone));
+    EXPECT_NE(rtf.DataString().find(expected), AnsiString::npos) << rtf.DataString();
+    doc_.DocParameters.reset();
+  }
 }
 
 TEST_F(RFFFormat, LayoutBlock) {

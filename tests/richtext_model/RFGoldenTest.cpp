@@ -1,5 +1,6 @@
 // One document with every item kind, written as RFF (both forms), HTML and RTF and compared with checked-in
 // files (QZ_UPDATE_GOLDEN=1 writes them anew).
+#include "richtext/model/RFBackground.h"
 #include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFGraphicItems.h"
@@ -15,6 +16,8 @@
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Random.h"
+
+#include "tests/richtext_model/TestDocParameters.h"
 
 #include <gtest/gtest.h>
 #include <libxml/HTMLparser.h>
@@ -75,6 +78,11 @@ class RFGolden : public ::testing::Test {
     images_.SetTag(1);
     doc_.OnRFFImageListNeeded = [this](Integer n) { return n == 1 ? &images_ : nullptr; };
     doc_.GetDocProperties()->Add("title=every kind");
+    auto* parameters = new TTestDocParameters;
+    parameters->Lines = {"Units=rfuMillimeters", "LeftMargin=25"};
+    doc_.DocParameters.reset(parameters);
+    background_.SetImage(Picture(2, 2, clYellow));
+    background_.Style = bsCentered;
     Fill();
   }
 
@@ -135,15 +143,16 @@ class RFGolden : public ::testing::Test {
     EXPECT_EQ(bytes, golden.DataString()) << name;
   }
 
-  AnsiString SaveRFF(TRFDocument& doc, TRFLayoutInfo* layout) {
+  AnsiString SaveRFF(TRFDocument& doc, TRFLayoutInfo* layout, TRFBackground* background) {
     TStringStream st;
-    EXPECT_TRUE(doc.SaveRFFToStream(&st, layout));
+    EXPECT_TRUE(doc.SaveRFFToStream(&st, layout, background, clAqua));
     return st.DataString();
   }
 
   TRFStyle style_;
   TLinkedDocument doc_;
   TImageList images_;
+  TRFBackground background_{false};
   int unicode_ = 0;
 };
 
@@ -166,33 +175,44 @@ TEST_F(RFGolden, RffOfEveryItemKindLoadsAndSavesTheSameBytes) {
   layout.MaxTextWidth = 500;
   for (TRFFOptions binary : {TRFFOptions{0}, rffoSaveBinary}) {
     doc_.RFFOptions = static_cast<TRFFOptions>(doc_.RFFOptions | binary);
-    const AnsiString rff = SaveRFF(doc_, &layout);
+    const AnsiString rff = SaveRFF(doc_, &layout, &background_);
     CompareWithFile(binary ? "every-kind-binary.rff" : "every-kind.rff", rff);
     TRFStyle style(nullptr);
     TRFDocument copy(&style);
     copy.RFFOptions = doc_.RFFOptions;
     copy.OnRFFImageListNeeded = doc_.OnRFFImageListNeeded;
+    copy.DocParameters.reset(new TTestDocParameters);
     TRFLayoutInfo read;
+    TRFBackground background(true);
+    TColor color = clNone;
     TStringStream in(rff);
-    ASSERT_TRUE(copy.LoadRFFFromStream(&in, &read)) << binary;
+    ASSERT_TRUE(copy.LoadRFFFromStream(&in, &read, &background, &color)) << binary;
     EXPECT_EQ(copy.RFFWarnings, 0);
     EXPECT_EQ(copy.ItemCount(), doc_.ItemCount());
-    EXPECT_EQ(SaveRFF(copy, &read), rff) << binary;
+    EXPECT_EQ(color, clAqua);
+    EXPECT_EQ(SaveRFF(copy, &read, &background), rff) << binary;
   }
 }
 
 TEST_F(RFGolden, HtmlOfEveryItemKindParses) {
   const AnsiString folder = AnsiString(::testing::TempDir()) + "rfgolden/";
   ForceDirectories(folder);
-  for (TRFHTMLSaveOptions options : {TRFHTMLSaveOptions{0}, rfsoXHTML | rfsoUTF8 | rfsoImageSizes}) {
-    for (const char* stale : {"img1.bmp", "img2.bmp", "img3.jpg", "img4.bmp"}) DeleteFile(folder + stale);
-    TStringStream st;
-    ASSERT_TRUE(doc_.SaveHTMLToStream(&st, folder, "Every kind", options | rfsoUseCheckpointsNames, clNone, 0, 0, 0,
-                                      0, "img"));
-    const AnsiString html = st.DataString();
-    CompareWithFile(options ? "every-kind-xhtml.htm" : "every-kind.htm", html);
-    EXPECT_EQ(ParseErrors(html), 0);
-  }
+  for (bool css : {false, true})
+    for (TRFHTMLSaveOptions options : {TRFHTMLSaveOptions{0}, rfsoXHTML | rfsoUTF8 | rfsoImageSizes}) {
+      for (int n = 1; n < 10; ++n)
+        for (const char* extension : {".bmp", ".jpg"}) DeleteFile(folder + "img" + std::to_string(n) + extension);
+      TStringStream st;
+      TColor current = clNone;
+      if (css)
+        ASSERT_TRUE(doc_.SaveHTMLToStreamEx(&st, folder, "Every kind", "img", "", "", "", options, clAqua, current, 0,
+                                            0, 0, 0, &background_));
+      else
+        ASSERT_TRUE(doc_.SaveHTMLToStream(&st, folder, "Every kind", options | rfsoUseCheckpointsNames, clNone, 0, 0,
+                                          0, 0, "img"));
+      const AnsiString html = st.DataString();
+      CompareWithFile(AnsiString("every-kind") + (css ? "-css" : "") + (options ? "-xhtml.htm" : ".htm"), html);
+      EXPECT_EQ(ParseErrors(html), 0);
+    }
 }
 
 TEST_F(RFGolden, RtfOfEveryItemKindReadsBack) {

@@ -103,6 +103,58 @@ TEST_F(RFHTMLExport, XhtmlUtf8AndParts) {
   EXPECT_FALSE(noStyle.SaveHTMLToStream(&st, "", "", 0, clNone, 0, 0, 0, 0));
 }
 
+AnsiString CssHtml(TRFDocument& doc, TRFHTMLSaveOptions options, TColor color = clNone, TColor* current = nullptr) {
+  TStringStream st;
+  TColor scratch = clNone;
+  EXPECT_TRUE(doc.SaveHTMLToStreamEx(&st, "", "T", "", "", "", "", options, color, current ? *current : scratch, 1, 2,
+                                     3, 4));
+  return st.DataString();
+}
+
+TEST_F(RFHTMLExport, StyleSheetFlavour) {
+  const AnsiString html = CssHtml(doc_, 0, clYellow);
+  EXPECT_EQ(html.substr(0, 77), "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html><head>");
+  EXPECT_NE(html.find("<style type=\"text/css\"><!--\r\nbody {\r\n  margin: 2px 3px 4px 1px;\r\n"
+                      "  background-color: #ffff00;\r\n}\r\n"),
+            AnsiString::npos)
+      << html;
+  EXPECT_NE(html.find(".rfts6"), AnsiString::npos);  // the style sheet
+  EXPECT_NE(html.find("-->"), AnsiString::npos);
+  const std::size_t body = html.find("<body>\r\n");
+  ASSERT_NE(body, AnsiString::npos);
+  EXPECT_EQ(html.substr(body),
+            "<body>\r\n"
+            "\r\n<p><a name=\"RichFlowCheckpoint0\"></a>a &lt; b &amp; \"c\"<span class=rfts6>&nbsp;&#8364;&#1046;</span></p>\r\n"
+            "<hr noshade size=2 title=\"&lt;rule&gt;\" style=\"color : #ff0000; border-style: dotted\">"
+            "\r\n<p><a class=rfts7 href=\"#a&quot;0\">link</a> &nbsp; &nbsp; &nbsp; &nbsp;</p>\r\n"
+            "<p><br></p>\r\n"
+            "\r\n</body></html>\r\n");
+  EXPECT_EQ(ParseErrors(html), 0);
+  // adjacent items of one non-link style share a span; inline styles; XHTML
+  doc_.AddRawText("x", 1, 0);
+  doc_.AddRawText("y", 1, -1);
+  const AnsiString shared = CssHtml(doc_, rfsoOnlyBody);
+  EXPECT_NE(shared.find("<p><span class=rfts1>xy</span></p>"), AnsiString::npos) << shared;
+  const AnsiString inlined = CssHtml(doc_, rfsoInlineCSS);
+  EXPECT_EQ(inlined.find(".rfts1"), AnsiString::npos);
+  EXPECT_NE(inlined.find("<p style=\""), AnsiString::npos);
+  EXPECT_NE(inlined.find("<span style=\" font-size: 10pt;"), AnsiString::npos) << inlined.substr(inlined.find("<body"));
+  const AnsiString xhtml = CssHtml(doc_, rfsoXHTML | rfsoUTF8);
+  EXPECT_NE(xhtml.find("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\""), AnsiString::npos);
+  EXPECT_EQ(xhtml.find("<!--"), AnsiString::npos);
+  EXPECT_NE(xhtml.find("<br />"), AnsiString::npos);
+  EXPECT_EQ(ParseErrors(xhtml), 0);
+  // a paragraph background becomes the current colour
+  TParaInfo* shaded = style_.ParaStyles()->Add();
+  shaded->Background()->Color = clAqua;
+  doc_.AddRawText("z", 0, style_.ParaStyles()->Count() - 1);
+  TColor current = clNone;
+  const AnsiString last = CssHtml(doc_, rfsoOnlyBody, clYellow, &current);
+  EXPECT_EQ(current, clAqua);
+  EXPECT_NE(last.find("<p class=rfps" + IntToStr(style_.ParaStyles()->Count() - 1) + ">z</p>"), AnsiString::npos)
+      << last;
+}
+
 TEST_F(RFHTMLExport, PictureFilesForHTML) {
   const AnsiString folder = AnsiString(::testing::TempDir()) + "rfhtml-pictures/";
   ForceDirectories(folder + "pics");

@@ -173,5 +173,33 @@ TEST_F(RFMarkerItems, RtfListTablesAndHtmlLists) {
   EXPECT_NE(text.DataString().find("<div><font size=1>I.7.</font>\r\ntwo</div>"), AnsiString::npos) << text.DataString();
 }
 
+// A marker's paragraph takes the level's indents and list tab, and only the tab stops after the list tab;
+// the paragraph after a marker paragraph resets the properties.
+TEST_F(RFMarkerItems, RtfMarkerParagraphsTakeTheLevelsIndents) {
+  RFPixelsPerInchOverride = 96;
+  TRFListLevel* level = Level(0, 1);
+  level->LeftIndent = 20;
+  level->MarkerIndent = 5;
+  level->FirstIndent = 10;
+  TRFTabInfos* tabs = style_.ParaStyles()->GetItem(0)->Tabs();
+  tabs->Add()->SetPosition(10);
+  tabs->Add()->SetPosition(100);
+  AddMarker(0, 1, "one");
+  AddMarker(0, 1, "two");
+  AddMarker(0, 0, "three");
+  doc_.AddRawText("after", 0, 0);
+  TStringStream rtf;
+  ASSERT_TRUE(doc_.SaveRTFToStream(&rtf, clNone));
+  RFPixelsPerInchOverride = 0;
+  const AnsiString r = rtf.DataString();
+  const std::size_t body = r.find("\\listoverridetable");
+  ASSERT_NE(body, AnsiString::npos);
+  const AnsiString b = r.substr(body);
+  EXPECT_NE(b.find("\\pard\\li300\\fi-225\\jclisttab\\tx450\\tx1500\\ql"), AnsiString::npos) << b;
+  EXPECT_EQ(b.find("\\pard\\li300", b.find("\\pard\\li300") + 1), AnsiString::npos);  // same level, no \pard
+  EXPECT_NE(b.find("\\par \\plain\\pard\\li0\\fi0\\jclisttab\\tx150\\tx1500\\ql"), AnsiString::npos) << b;
+  EXPECT_NE(b.find("\\par \\plain\\pard\\fi0\\li0\\tx150\\tx1500\\ql"), AnsiString::npos) << b;
+}
+
 }  // namespace
 }  // namespace qz

@@ -1,0 +1,28 @@
+// Fuzz target of the RTF reader: any input reads to a result code with every event handler assigned, without
+// reading past the data; the first byte picks the reader's options.
+#include "richtext/tables/rtf/RFRTF.h"
+
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  qz::TRFRTFReader reader(nullptr);
+  reader.TabAsSeparateText = data[0] & 1;
+  reader.ConvertHighlight = static_cast<qz::TRFRTFHighlightConvert>((data[0] >> 1) % 3);
+  std::size_t chars = 0;
+  reader.OnNewText = [&](qz::TObject*, const qz::AnsiString& text, qz::TRFRTFPosition) { chars += text.size(); };
+  if (data[0] & 8)
+    reader.OnNewUnicodeText = [&](qz::TObject*, const qz::WideString& text, qz::TRFRTFPosition) { chars += text.size(); };
+  reader.OnNewPicture = [](qz::TObject*, qz::TRFRTFPicture*, qz::TGraphic*, qz::TRFRTFPosition, const qz::AnsiString&,
+                           bool& inserted) { inserted = false; };
+  reader.OnNewObject = [](qz::TObject*, qz::TRFRTFObject*, qz::TRFRTFPosition, bool& inserted) { inserted = false; };
+  reader.OnNote = [](qz::TObject*, qz::TRFRTFNoteEventType, qz::TRFRTFPosition) {};
+  reader.OnTable = [](qz::TObject*, qz::TRFRTFTableEventKind, bool&) {};
+  reader.OnHeaderFooter = [](qz::TObject*, qz::TRFRTFHeaderFooterType, bool, bool& supported) { supported = true; };
+  reader.OnUpdateMarker = [](qz::TObject*) {};
+  reader.OnNewSeq = [](qz::TObject*, qz::TRFRTFPosition, const qz::AnsiString&, qz::TRFRTFSeqType, bool, qz::Integer) {};
+  qz::TStringStream stream(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  reader.ReadFromStream(&stream);
+  return 0;
+}
