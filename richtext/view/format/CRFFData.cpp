@@ -6,6 +6,8 @@
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFItemBase.h"
 #include "richtext/model/RFItems.h"
+#include "richtext/model/RFListStyles.h"
+#include "richtext/model/RFMarkerItems.h"
 #include "richtext/model/RFParaStyles.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextMeasure.h"
@@ -175,6 +177,8 @@ TCanvas* TCustomRFFormattedData::GetFormattingCanvas(TCanvas* canvas) {
 
 void TCustomRFFormattedData::ClearTemporal() {
   drawItems_->Clear();
+  jumps_.Clear();
+  jumpCount_ = 0;
   lastFormattedItemNo_ = -1;
   documentHeight_ = GetTopMargin() + GetBottomMargin();
 }
@@ -250,6 +254,7 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
                       (ItemCount() > 0 ? ParaOf(ItemCount() - 1)->SpaceAfter : 0);
   }
   AdjustVScrollUnits();
+  AdjustJumpsCoords();
 
   const Integer width = GetWidth(), height = GetHeight();
   skipNextFormat_ = true;
@@ -274,6 +279,7 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
 
 void TCustomRFFormattedData::LayOut(TRFFormattingState& st, int firstItemNo, int lastItemNo) {
   lastExtra_ = 0;
+  if (firstItemNo <= lastItemNo) st.FirstParaItemNo = GetFirstParaItem(firstItemNo);
   for (int i = firstItemNo; i <= lastItemNo; ++i) {
     TCustomRFItemInfo* item = GetItem(i);
     if (item->StartsParagraph()) st.FirstParaItemNo = i;
@@ -352,6 +358,10 @@ void TCustomRFFormattedData::FormatParas(int start, int end, bool /*updateView*/
       skipNextFormat_ = false;
     }
   }
+  if (GetDocumentFlags() & dfUseJumps) {
+    int startJumpNo = 0;
+    BuildJumpsCoords(startJumpNo);
+  }
   lastFormattedItemNo_ = ItemCount() - 1;
   ItemsFormatted(first, last, true);
 }
@@ -361,6 +371,7 @@ void TCustomRFFormattedData::LoadMetrics(TRFFormattingState& st, Integer styleNo
   GetRFStyle()->TextStyles()->GetItem(styleNo)->ApplyToCanvas(st.Canvas, rfbdUnspecified,
                                                                GetDocumentFlags() & dfUseStylePPI, 0, false);
   GetTextMetrics(st.Canvas->Handle(), &st.TextMetric);
+  st.VShift = MulDiv(st.TextMetric.tmHeight, GetRFStyle()->TextStyles()->GetItem(styleNo)->VShift, 100);
   st.LastTextStyle = styleNo;
 }
 
@@ -435,16 +446,29 @@ void TCustomRFFormattedData::StartNewLine(TRFFormattingState& st, int itemNo, bo
 
   TCustomRFItemInfo* item = GetItem(itemNo);
   TParaInfo* para = ParaOf(itemNo);
+  const bool firstLine = st.NewPara && !item->GetLineBreakBefore();
   Integer left = para->LeftIndent;
-  if (st.NewPara && !item->GetLineBreakBefore() && !item->QueryBool(0)) left += para->FirstIndent;
+  if (firstLine && !item->QueryBool(0)) left += para->FirstIndent;
   st.RightIndent = para->RightIndent;
   st.TabOrigin = para->LeftIndent;
+  // In a list the marker stands at the level's marker indent, the later lines at its left indent; a
+  // right-to-left paragraph takes them on the right.
+  if (TRFListLevel* level = ParaListLevel(st.FirstParaItemNo)) {
+    const Integer listIndent = firstLine ? level->MarkerIndent : level->LeftIndent;
+    if (para->BiDiMode == rfbdRightToLeft) {
+      st.RightIndent = listIndent;
+      left = para->LeftIndent;
+    } else {
+      left = listIndent;
+    }
+  }
   if (st.NewPara && !item->GetLineBreakBefore())
     st.LineDescent += (itemNo > 0 ? ParaOf(itemNo - 1)->SpaceAfter : 0) + para->SpaceBefore;
   const bool wraps = st.WordWrap && !para->Options.Contains(rfpaoNoWrap);
   st.LineWidth = (wraps ? textWidth_ : documentWidth_) - st.RightIndent - left;
   st.LineLeft = GetLeftMargin() + left;
   st.CharsOnLine = 0;
+  st.HasLineAlignedItems = false;
   st.LineSpacingExact = para->LineSpacingType == rflsLineHeightExact;
   st.LineSpacingAtLeast = para->LineSpacingType == rflsLineHeightAtLeast;
   if (IsExact(para)) RFExactLineSplit(para->LineSpacing, st.ExactAscent, st.ExactDescent);
@@ -462,6 +486,7 @@ void TCustomRFFormattedData::FinishLine(TRFFormattingState& st, bool lastLineOfP
   int first = last;
   while (first > 0 && !drawItems_->GetItems(first)->FromNewLine) --first;
   TParaInfo* para = ParaOf(drawItems_->GetItems(first)->ItemNo);
+  const Integer alignedBelow = st.HasLineAlignedItems ? PlaceLineAlignedItems(st, first, last, IsExact(para)) : 0;
 
   // Line spacing.
   Integer minTop = INT32_MAX, maxBottom = INT32_MIN, textTop = INT32_MAX, textBottom = INT32_MIN;
@@ -497,7 +522,7 @@ void TCustomRFFormattedData::FinishLine(TRFFormattingState& st, bool lastLineOfP
     if (above != 0) drawItems_->GetItems(i)->ExtraSpaceAbove = above;
     if (extra != 0) drawItems_->GetItems(i)->ExtraSpaceBelow = extra;
   }
-  lastExtra_ = IsExact(para) ? 0 : extra;
+  lastExtra_ = IsExact(para) ? 0 : extra + alignedBelow;
 
   // Horizontal placement.
   const TRFDrawLineInfo* end = drawItems_->GetItems(last);
@@ -561,6 +586,10 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
   }
   LoadMetrics(st, GetActualStyle(item));
   const TEXTMETRIC& tm = st.TextMetric;
+  const Integer ascent = tm.tmAscent + st.VShift, descent = tm.tmDescent - st.VShift;
+  const bool isJump = GetRFStyle()->TextStyles()->GetItem(GetActualStyle(item))->Jump;
+  const bool useJumps = isJump && (GetDocumentFlags() & dfUseJumps);
+  const TCursor jumpCursor = GetRFStyle()->TextStyles()->GetItem(GetActualStyle(item))->JumpCursor;
   auto charAt = [&](int i) -> char16_t {
     return unicode ? reinterpret_cast<const char16_t*>(text.data())[i] : static_cast<unsigned char>(text[i]);
   };
@@ -570,22 +599,24 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
   const bool byWords = ParaOf(itemNo)->Alignment == rfaJustify;
 
   auto place = [&](int pos, int count, bool needNewLine) {
+    const int pos0 = pos, count0 = count;
     bool firstPiece = pos == 0;
     if (count == 0) {
       auto* d = new TRFDrawLineInfo(0, 0, itemNo, false, 0, tm.tmHeight);
       d->Offs = pos + 1;
       if (ContinuesLine(item) || !needNewLine) {
-        RaiseLineAscent(st, tm.tmAscent);
-        d->Top = st.BaseLine - tm.tmAscent;
-        st.LineDescent = std::max<Integer>(st.LineDescent, tm.tmDescent);
+        RaiseLineAscent(st, ascent);
+        d->Top = st.BaseLine - ascent;
+        st.LineDescent = std::max<Integer>(st.LineDescent, descent);
       } else {
         StartNewLine(st, itemNo, false);
-        BeginLine(st, d, tm.tmAscent);
-        st.LineDescent = tm.tmDescent;
+        BeginLine(st, d, ascent);
+        st.LineDescent = descent;
       }
       d->Left = st.CurX + st.LineLeft;
       if (firstPiece) item->DrawIndex = st.DrawItemCount;
       InsertDrawItem(st, d);
+      if (isJump) item->LinkNo = -3;
       return;
     }
     while (count > 0) {
@@ -602,8 +633,9 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
       int n = count;
       if (wraps && st.MaxLineChars > 0) n = std::min<int>(n, std::max<int>(st.MaxLineChars - st.CharsOnLine, 0));
       int fit = !wraps ? n : RFFitByInterpolation(n, room, [&](int c) { return Measure(st, text, pos, c, unicode); });
+      const bool afterMarker = firstPiece && FollowsMarker(itemNo);
       if (fit == 0) {
-        if (!needNewLine) {
+        if (!needNewLine && !afterMarker) {
           st.NewPara = false;
           needNewLine = true;
           continue;
@@ -630,7 +662,7 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
           } else {
             piece = b + 1;
           }
-        } else if (!needNewLine) {
+        } else if (!needNewLine && !afterMarker) {
           st.NewPara = false;
           needNewLine = true;
           continue;
@@ -641,18 +673,19 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
       d->Offs = pos + 1;
       d->Length = piece;
       if (needNewLine) {
-        BeginLine(st, d, tm.tmAscent);
+        BeginLine(st, d, ascent);
         d->Left = st.LineLeft;
-        st.LineDescent = tm.tmDescent;
+        st.LineDescent = descent;
       } else {
-        RaiseLineAscent(st, tm.tmAscent);
-        d->Top = st.BaseLine - tm.tmAscent;
-        st.LineDescent = std::max<Integer>(st.LineDescent, tm.tmDescent);
+        RaiseLineAscent(st, ascent);
+        d->Top = st.BaseLine - ascent;
+        st.LineDescent = std::max<Integer>(st.LineDescent, descent);
       }
       if (st.LineSpacingExact) st.LineDescent = st.ExactDescent;
       else if (st.LineSpacingAtLeast) st.LineDescent = std::max(st.LineDescent, st.ExactDescent);
       st.CharsOnLine += piece;
       if (firstPiece) item->DrawIndex = st.DrawItemCount;
+      if (useJumps) AddJump(d, st.DrawItemCount, pos0 > 0 ? jumpCount_ - 1 : jumpCount_, jumpCursor);
       InsertDrawItem(st, d);
       st.CurX += width;
       st.NewPara = false;
@@ -661,6 +694,7 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
       pos += piece + skip;
       count -= piece + skip;
     }
+    if (isJump && pos0 == 0 && count0 > 0) item->LinkNo = jumpCount_++;
   };
 
   if (!byWords) {
@@ -676,10 +710,136 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
   }
 }
 
+bool TCustomRFFormattedData::FollowsMarker(int itemNo) {
+  return itemNo > 0 && GetItem(itemNo - 1)->StyleNo == rfsListMarker && GetItem(itemNo)->GetContinuesPara();
+}
+
+TRFListLevel* TCustomRFFormattedData::ParaListLevel(int firstParaItemNo) {
+  if (firstParaItemNo < 0 || GetItem(firstParaItemNo)->StyleNo != rfsListMarker) return nullptr;
+  return static_cast<TRFMarkerItemInfo*>(GetItem(firstParaItemNo))->GetListLevel(GetRFStyle());
+}
+
+// The size of a non-text item for this document: a marker as its measuring left it, a tab by its text
+// style's font, a rectangle item by its image and spacing (its bottom spacing below the baseline).
+void TCustomRFFormattedData::MeasureForDocument(TRFFormattingState& st, TCustomRFItemInfo* item,
+                                                TRFDrawLineInfo* d, Integer& descent, Integer& xShift) {
+  descent = 1;
+  xShift = 0;
+  if (auto* marker = dynamic_cast<TRFMarkerItemInfo*>(item)) {
+    d->SetSize(marker->Width, marker->Height);
+    descent = marker->Descent;
+    xShift = marker->HorzOffset;
+  } else if (item->StyleNo == rfsTab) {
+    LoadMetrics(st, GetActualStyleForPara(item->GetAssociatedTextStyleNo(), item->ParaNo));
+    d->SetSize(0, st.TextMetric.tmHeight);
+    descent = st.TextMetric.tmDescent;
+  } else if (auto* rect = dynamic_cast<TRFRectItemInfo*>(item)) {
+    d->SetSize(rect->GetWidth(), rect->GetHeight());
+    descent = rect->Spacing;
+  }
+}
+
+// An item with a text style of its own shifts with it; others by their own shift, absolute or in percent
+// of their height.
+Integer TCustomRFFormattedData::InlineVShift(TRFFormattingState& st, TCustomRFItemInfo* item,
+                                             const TRFDrawLineInfo* d) {
+  if (item->GetAssociatedTextStyleNo() >= 0) {
+    LoadMetrics(st, GetActualStyleForPara(item->GetAssociatedTextStyleNo(), item->ParaNo));
+    return st.VShift;
+  }
+  auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
+  if (!rect) return 0;
+  return rect->VShiftAbs ? rect->VShift : MulDiv(d->Height, rect->VShift, 100);
+}
+
+// Items aligned to the line's top, bottom or middle go into the box of the other pieces (of the exact
+// line height); one that rises above it moves the line down. Answers how far they reach below the box.
+Integer TCustomRFFormattedData::PlaceLineAlignedItems(TRFFormattingState& st, int first, int last, bool exact) {
+  auto aligned = [&](const TRFDrawLineInfo* d) {
+    auto* rect = dynamic_cast<TRFRectItemInfo*>(GetItem(d->ItemNo));
+    return rect && rect->VAlign >= 2 ? rect->VAlign : 0;
+  };
+  Integer top = st.BaseLine, bottom = st.BaseLine;
+  if (exact) {
+    top = st.BaseLine - st.ExactAscent;
+    bottom = st.BaseLine + st.ExactDescent;
+  }
+  if (!st.LineSpacingExact)
+    for (int i = first; i <= last; ++i) {
+      const TRFDrawLineInfo* d = drawItems_->GetItems(i);
+      if (aligned(d)) continue;
+      top = std::min(top, d->Top);
+      bottom = std::max(bottom, d->Top + d->Height);
+    }
+  Integer rise = 0;
+  for (int i = first; i <= last; ++i) {
+    TRFDrawLineInfo* d = drawItems_->GetItems(i);
+    const Byte a = aligned(d);
+    if (!a) continue;
+    d->Top = a == 2 ? top : a == 3 ? bottom - d->Height : (top + bottom - d->Height) / 2;
+    rise = std::max(rise, top - d->Top);
+  }
+  if (st.LineSpacingExact) rise = 0;
+  Integer below = 0;
+  for (int i = first; i <= last; ++i) {
+    TRFDrawLineInfo* d = drawItems_->GetItems(i);
+    d->Top += rise;
+    if (aligned(d)) below = std::max(below, d->Top + d->Height - (bottom + rise));
+  }
+  st.BaseLine += rise;
+  return below;
+}
+
+void TCustomRFFormattedData::AddJump(const TRFDrawLineInfo* d, int drawIndex, int id, TCursor cursor) {
+  auto* jump = new TRFJumpInfo;
+  jump->RFData = this;
+  jump->Width = d->Width;
+  jump->Height = d->Height;
+  jump->ID = id;
+  jump->DrawIndex = drawIndex;
+  jump->Cursor = cursor;
+  jumps_.Add(jump);
+}
+
+void TCustomRFFormattedData::AdjustJumpsCoords() {
+  for (int i = 0; i < jumps_.Count(); ++i) {
+    auto* jump = static_cast<TRFJumpInfo*>(jumps_.Get(i));
+    auto* data = static_cast<TCustomRFFormattedData*>(jump->RFData);
+    Integer x0, y0;
+    data->GetOrigin(x0, y0);
+    const TRFDrawLineInfo* d = data->DrawItems()->GetItems(jump->DrawIndex);
+    jump->Left = d->Left + x0;
+    jump->Top = d->Top + y0 - GetVAlignOffset();
+  }
+}
+
+void TCustomRFFormattedData::BuildJumpsCoords(int& startJumpNo) {
+  jumps_.Clear();
+  jumpCount_ = 0;
+  TRFStyle* style = GetRFStyle();
+  for (int i = 0; i < drawItems_->Count(); ++i) {
+    const TRFDrawLineInfo* d = drawItems_->GetItems(i);
+    TCustomRFItemInfo* item = GetItem(d->ItemNo);
+    const bool text = item->StyleNo >= 0;
+    if (text ? !style->TextStyles()->GetItem(GetActualStyle(item))->Jump || d->Length == 0
+             : !item->QueryBoolInContext(2, style))
+      continue;
+    const bool firstPiece = i == 0 || drawItems_->GetItems(i - 1)->ItemNo != d->ItemNo;
+    if (firstPiece) ++jumpCount_;
+    item->LinkNo = startJumpNo + jumpCount_ - 1;
+    AddJump(d, i, item->LinkNo, text ? style->TextStyles()->GetItem(GetActualStyle(item))->JumpCursor : style->JumpCursor);
+  }
+  startJumpNo += jumpCount_;
+  AdjustJumpsCoords();
+}
+
 void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
   TCustomRFItemInfo* item = GetItem(itemNo);
   auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
-  auto* d = new TRFDrawLineInfo(0, 0, itemNo, false, rect ? rect->GetWidth() : 0, rect ? rect->GetHeight() : 0);
+  auto* d = new TRFDrawLineInfo(0, 0, itemNo, false, 0, 0);
+  Integer descent = 0, xShift = 0;
+  MeasureForDocument(st, item, d, descent, xShift);
+  if (item->QueryBool(3)) st.LastTextStyle = -1;
   const bool isTab = item->StyleNo == rfsTab;
   TRFScreenDeviceRes res;
   res.LeftMargin = GetLeftMargin();
@@ -698,26 +858,29 @@ void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
     d->Width = tabX - st.CurX - st.LineLeft;
     if (tabX <= st.LineLeft + st.LineWidth && tabAlign == rftaRight) d->Width = 0;
   }
-  const bool stay = (ContinuesLine(item) && st.LineWidth >= st.CurX + d->Width &&
-                     (st.MaxLineChars < 1 || st.CharsOnLine != st.MaxLineChars)) ||
-                    (ContinuesLine(item) && !wraps);
-  const Integer ascent = rect && rect->VAlign == 1 ? d->Height / 2 : d->Height;
+  const Integer shift = InlineVShift(st, item, d);
+  const bool stay = ContinuesLine(item) && ((st.LineWidth >= st.CurX + d->Width &&
+                                             (st.MaxLineChars < 1 || st.CharsOnLine != st.MaxLineChars)) ||
+                                            !wraps || FollowsMarker(itemNo));
+  const Byte vAlign = rect ? rect->VAlign : 0;
+  const Integer part = vAlign == 0 ? d->Height - descent : vAlign == 1 ? d->Height / 2 : 0;
   if (stay) {
-    RaiseLineAscent(st, ascent);
-    d->Top = st.BaseLine - ascent;
-    st.LineDescent = std::max<Integer>(st.LineDescent, d->Height - ascent);
+    RaiseLineAscent(st, part + shift);
+    d->Top = st.BaseLine - part - shift;
+    if (vAlign < 2) st.LineDescent = std::max<Integer>(st.LineDescent, d->Height - part - shift);
     ++st.CharsOnLine;
   } else {
     StartNewLine(st, itemNo, item->GetContinuesPara());
     if (item->GetContinuesPara()) st.NewPara = false;
-    BeginLine(st, d, ascent);
-    st.LineDescent = d->Height - st.LineAscent;
-    if (st.LineSpacingExact) st.LineDescent = st.ExactDescent;
-    else if (st.LineSpacingAtLeast) st.LineDescent = std::max(st.LineDescent, st.ExactDescent);
+    BeginLine(st, d, part + shift);
+    st.LineDescent = vAlign >= 2 ? 0 : d->Height - st.LineAscent;
     st.CharsOnLine = 1;
   }
+  if (st.LineSpacingExact) st.LineDescent = st.ExactDescent;
+  else if (st.LineSpacingAtLeast) st.LineDescent = std::max(st.LineDescent, st.ExactDescent);
+  if (vAlign >= 2) st.HasLineAlignedItems = true;
   st.NewPara = false;
-  d->Left = st.CurX + st.LineLeft;
+  d->Left = st.CurX + st.LineLeft + xShift;
   if (isTab) {
     findTab(d->Left);
     static_cast<TRFTabItemInfo*>(item)->Leader = leader;
@@ -729,8 +892,12 @@ void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
       st.PendingTabPos = tabX;
     }
   }
-  st.CurX += d->Width;
+  st.CurX += d->Width + xShift;
   item->DrawIndex = st.DrawItemCount;
+  if (item->QueryBoolInContext(2, GetRFStyle())) {
+    if (GetDocumentFlags() & dfUseJumps) AddJump(d, st.DrawItemCount, jumpCount_, GetRFStyle()->JumpCursor);
+    item->LinkNo = jumpCount_++;
+  }
   InsertDrawItem(st, d);
 }
 
@@ -930,6 +1097,12 @@ void TCustomRFFormattedData::FindDrawItemAtPos(Integer x, Integer y, bool strict
   if (drawIndex < 0) return;
   const TRFDrawLineInfo* d = lines.GetItems(drawIndex);
   TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  // A marker is no place for the caret: the text after it begins.
+  if (!strict && item->StyleNo == rfsListMarker && drawIndex + 1 < lines.Count()) {
+    ++drawIndex;
+    offs = GetOffsBeforeDrawItem(drawIndex);
+    return;
+  }
   if (item->StyleNo < 0) {
     offs = x - d->Left < d->Width / 2 ? 0 : 1;
     return;

@@ -18,6 +18,7 @@ namespace qz {
 class TCanvas;
 class TRFItemList;
 class TParaInfo;
+class TRFListLevel;
 
 // One hyperlink rectangle; ID is the number in its document (without FirstJumpNo).
 class TRFJumpInfo : public TObject {
@@ -99,6 +100,8 @@ struct TRFFormattingState {
   Integer TabOrigin = 0, RightIndent = 0;
   Integer LastTextStyle = -1;
   int FirstParaItemNo = -1;
+  Integer VShift = 0;
+  bool HasLineAlignedItems = false;
   Integer ExactAscent = 0, ExactDescent = 0;
   Integer CharsOnLine = 0, MaxLineChars = 0;
   bool SkipFinish = true;
@@ -133,6 +136,9 @@ class TCustomRFFormattedData : public TCustomRFData {
   Integer DocumentHeight() const { return documentHeight_; }
   Integer TextWidth() const { return textWidth_; }
   int LastFormattedItemNo() const { return lastFormattedItemNo_; }
+  // Hyperlink rectangles (TRFJumpInfo) of the last format, in the outermost document's coordinates.
+  TRFList* Jumps() { return &jumps_; }
+  int JumpCount() const { return jumpCount_; }
 
   // The owner.
   virtual Integer GetAreaWidth() = 0;
@@ -159,6 +165,15 @@ class TCustomRFFormattedData : public TCustomRFData {
   virtual Integer GetMaxLength() { return 0; }
 
   virtual void ClearTemporal();
+  // Where this document's (0, 0) lies in the outermost control's visible area before scrolling, and the
+  // offset of the whole document in it.
+  virtual void GetOrigin(Integer& x, Integer& y) { x = y = 0; }
+  virtual Integer GetVAlignOffset() { return 0; }
+  // Places the hyperlink rectangles on their draw items.
+  void AdjustJumpsCoords();
+  // The hyperlink rectangles built anew from the draw items, numbered from startJumpNo (which moves past
+  // them); the items' LinkNo follow.
+  void BuildJumpsCoords(int& startJumpNo);
   virtual void Format(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag, bool onlyTail,
                       TCanvas* canvas, int depth = 0, bool noScroll = false);
   void ForceFormat(int resizeFlag);
@@ -198,6 +213,8 @@ class TCustomRFFormattedData : public TCustomRFData {
   int lastFormattedItemNo_ = -1;
   bool skipNextFormat_ = false;
   bool formatting_ = false;
+  TRFList jumps_;
+  int jumpCount_ = 0;
   Integer lastExtra_ = 0;  // extra space below the line finished last
 
   void LayOut(TRFFormattingState& st, int firstItemNo, int lastItemNo);
@@ -215,6 +232,14 @@ class TCustomRFFormattedData : public TCustomRFData {
   void FormatInline(TRFFormattingState& st, int itemNo);
   void FormatWholeLine(TRFFormattingState& st, int itemNo);
   void InsertDrawItem(TRFFormattingState& st, TRFDrawLineInfo* d);
+  void AddJump(const TRFDrawLineInfo* d, int drawIndex, int id, TCursor cursor);
+  bool FollowsMarker(int itemNo);
+  Integer PlaceLineAlignedItems(TRFFormattingState& st, int first, int last, bool exact);
+  void MeasureForDocument(TRFFormattingState& st, TCustomRFItemInfo* item, TRFDrawLineInfo* d, Integer& descent,
+                          Integer& xShift);
+  Integer InlineVShift(TRFFormattingState& st, TCustomRFItemInfo* item, const TRFDrawLineInfo* d);
+  // The list level of the paragraph whose first item is firstParaItemNo; none outside a list.
+  TRFListLevel* ParaListLevel(int firstParaItemNo);
   Integer TextExtent(TCanvas* canvas, const AnsiString& text, bool unicode);
   void DrawTextPart(TCanvas* canvas, int drawIndex, Integer x, Integer xs, Integer ys, const AnsiString& text,
                     bool selected, bool firstPart, int startOffset);

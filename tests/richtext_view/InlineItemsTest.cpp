@@ -1,0 +1,180 @@
+// Formatting of hyperlinks, inline items by their vertical alignment, and list paragraphs.
+#include "FormatFixture.h"
+
+#include "richtext/model/RFGraphicItems.h"
+#include "richtext/model/RFListStyles.h"
+#include "richtext/model/RFMarkerItems.h"
+
+namespace qz {
+namespace {
+
+using namespace test;
+
+class InlineItems : public Formatting {
+ protected:
+  InlineItems() {
+    TFontInfo* link = style_.TextStyles()->Add();
+    link->FontName = "Courier New";
+    link->Size = 10;
+    link->Jump = true;
+    link_ = style_.TextStyles()->Count() - 1;
+  }
+  // A picture of w × h pixels (plus the spacing of 1 around it) continuing the line.
+  TRFGraphicItemInfo* AddPicture(int w, int h, Byte vAlign, bool hot = false) {
+    auto* bitmap = new TBitmap;
+    bitmap->SetSize(w, h);
+    TRFGraphicItemInfo* item = hot ? TRFHotGraphicItemInfo::CreateWithPicture(bitmap, vAlign)
+                                   : TRFGraphicItemInfo::CreateWithPicture(bitmap, vAlign);
+    item->ParaNo = -1;
+    doc_.AddItem("", item);
+    return item;
+  }
+  void AddContinuing(const char* text, Integer styleNo = 0) { doc_.AddTextTag(text, styleNo, {}, -1); }
+  Integer link_ = 0;
+  TRFJumpInfo* Jump(int i) { return static_cast<TRFJumpInfo*>(doc_.Jumps()->Get(i)); }
+};
+
+TEST_F(InlineItems, HyperlinksGetOneNumberPerItemAndARectanglePerPiece) {
+  Columns(10);
+  Add("see ");
+  AddContinuing("link over lines", link_);
+  AddPicture(8, 8, 0, true);
+  AddContinuing("", link_);
+  doc_.Flags = dfUseStylePPI | dfUseJumps;
+  Format();
+  ASSERT_EQ(Lines(), (std::vector<std::string>{"see |link ", "over lines", "<>|"}));
+  ASSERT_EQ(doc_.Jumps()->Count(), 3);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    TRFDrawLineInfo* d = Draw(Jump(i)->DrawIndex);
+    EXPECT_EQ(d->ItemNo, 1);
+    EXPECT_EQ(Jump(i)->ID, 0);
+    EXPECT_EQ((TRect{Jump(i)->Left, Jump(i)->Top, Jump(i)->Left + Jump(i)->Width, Jump(i)->Top + Jump(i)->Height}),
+              (TRect{d->Left, d->Top, d->Left + d->Width, d->Top + d->Height}));
+    EXPECT_EQ(Jump(i)->Cursor, crJump);
+  }
+  EXPECT_EQ(Jump(2)->ID, 1);
+  EXPECT_EQ(Draw(Jump(2)->DrawIndex)->ItemNo, 2);
+  EXPECT_EQ(doc_.GetItem(1)->LinkNo, 0);
+  EXPECT_EQ(doc_.GetItem(2)->LinkNo, 1);
+  EXPECT_EQ(doc_.GetItem(3)->LinkNo, -3);  // an empty link text takes no number
+
+  // Without active hyperlinks the numbers are given all the same, the rectangles are not.
+  doc_.Flags = dfUseStylePPI;
+  doc_.GetItem(2)->LinkNo = 7;
+  Format();
+  EXPECT_EQ(doc_.Jumps()->Count(), 0);
+  EXPECT_EQ(doc_.GetItem(2)->LinkNo, 1);
+}
+
+TEST_F(InlineItems, PartialReformatRenumbersTheLinks) {
+  Columns(20);
+  Add("a");
+  AddContinuing("first", link_);
+  Add("b");
+  AddContinuing("second", link_);
+  doc_.Flags = dfUseStylePPI | dfUseJumps;
+  Format();
+  doc_.GetItem(2)->ItemText = "bb";
+  doc_.FormatParas(2, 2, false, 0);
+  ASSERT_EQ(doc_.Jumps()->Count(), 2);
+  EXPECT_EQ(Jump(1)->ID, 1);
+  EXPECT_EQ(Jump(1)->Left, Draw(3)->Left);
+  EXPECT_EQ(Draw(3)->Left, doc_.Margin + 2 * cw_);
+}
+
+TEST_F(InlineItems, VerticalAlignmentOfAPictureInATextLine) {
+  constexpr int h = 40, box = h + 2;  // the picture with its spacing
+  struct Case {
+    Byte vAlign;
+    Integer vShift;
+    bool shiftAbs;
+  } cases[] = {{0, 0, false}, {1, 0, false}, {2, 0, false}, {3, 0, false}, {4, 0, false}, {0, 50, false},
+               {0, -5, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.vAlign) << " shift " << c.vShift);
+    doc_.Clear();
+    Columns(40);
+    Add("text ");
+    TRFGraphicItemInfo* pic = AddPicture(10, h, c.vAlign);
+    pic->VShift = c.vShift;
+    pic->VShiftAbs = c.shiftAbs;
+    AddContinuing(" more");
+    Add("next");
+    Format();
+    ASSERT_EQ(Lines(), (std::vector<std::string>{"text |<>| more", "next"}));
+    const TRFDrawLineInfo *text = Draw(0), *picture = Draw(1), *next = Draw(3);
+    const Integer textBottom = text->Top + text->Height;
+    const Integer shift = c.shiftAbs ? c.vShift : box * c.vShift / 100;
+    EXPECT_EQ(Draw(2)->Top, text->Top);
+    switch (c.vAlign) {
+      case 0: {  // the picture's bottom spacing below the baseline
+        TEXTMETRIC tm{};
+        style_.TextStyles()->GetItem(0)->ApplyToCanvas(doc_.GetCanvas(), rfbdUnspecified, true, 0, false);
+        GetTextMetrics(doc_.GetCanvas()->Handle(), &tm);
+        EXPECT_EQ(picture->Top + box - 1 + shift, text->Top + tm.tmAscent);
+        break;
+      }
+      case 1: {
+        TEXTMETRIC tm{};
+        style_.TextStyles()->GetItem(0)->ApplyToCanvas(doc_.GetCanvas(), rfbdUnspecified, true, 0, false);
+        GetTextMetrics(doc_.GetCanvas()->Handle(), &tm);
+        EXPECT_EQ(picture->Top + box / 2, text->Top + tm.tmAscent);
+        break;
+      }
+      case 2:  // at the text's top; the line grows below
+        EXPECT_EQ(picture->Top, text->Top);
+        EXPECT_EQ(text->Top, doc_.Margin);
+        break;
+      case 3:  // at the text's bottom; it rises above, so the line moves down
+        EXPECT_EQ(picture->Top + box, textBottom);
+        EXPECT_EQ(picture->Top, doc_.Margin);
+        break;
+      case 4:
+        EXPECT_LE(std::abs((picture->Top + box / 2) - (text->Top + text->Height / 2)), 1);
+        break;
+    }
+    // The next line begins below the picture.
+    EXPECT_EQ(next->Top, std::max(picture->Top + box, textBottom));
+  }
+}
+
+TEST_F(InlineItems, ListParagraphsHangTheMarkerAtItsIndent) {
+  TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
+  level->MarkerIndent = 2 * cw_;
+  level->LeftIndent = 5 * cw_;
+  level->FirstIndent = 0;
+  Columns(20);
+  TRFMarkerItemInfo* marker = TRFMarkerItemInfo::CreateMarker(&doc_, 0, 0, 1, false);
+  doc_.AddItem("", marker);
+  marker->Width = 3 * cw_;  // as its measuring leaves it
+  marker->Height = lineHeight_;
+  marker->Descent = 2;
+  AddContinuing("aaaa bbbb cccc dddd eeee");
+  doc_.Flags = dfUseStylePPI | dfTrimSpaces;
+  Format();
+  ASSERT_EQ(Lines(), (std::vector<std::string>{"<>|aaaa bbbb cccc", "dddd eeee"}));
+  EXPECT_EQ(Draw(0)->Left, doc_.Margin + 2 * cw_);
+  EXPECT_EQ(Draw(1)->Left, doc_.Margin + 5 * cw_);
+  EXPECT_EQ(Draw(2)->Left, doc_.Margin + 5 * cw_);
+
+  // A click on the marker goes to the start of the text after it.
+  int offs = -1, drawIndex = -1;
+  doc_.FindDrawItemAtPos(Draw(0)->Left + 1, Draw(0)->Top + 1, false, offs, drawIndex);
+  EXPECT_EQ(drawIndex, 1);
+  EXPECT_EQ(offs, 1);
+
+  // The first piece after the marker stays on its line even when nothing fits.
+  doc_.Clear();
+  Columns(6);
+  marker = TRFMarkerItemInfo::CreateMarker(&doc_, 0, 0, 1, false);
+  doc_.AddItem("", marker);
+  marker->Width = 6 * cw_;
+  marker->Height = lineHeight_;
+  AddContinuing("xy");
+  Format();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"<>|x", "y"}));
+}
+
+}  // namespace
+}  // namespace qz
