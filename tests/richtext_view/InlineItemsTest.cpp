@@ -166,6 +166,8 @@ TEST_F(InlineItems, ListParagraphsHangTheMarkerAtItsIndent) {
 
   // The first piece after the marker stays on its line even when nothing fits.
   doc_.Clear();
+  level->MarkerIndent = 10 * cw_;
+  level->LeftIndent = 0;
   Columns(6);
   marker = TRFMarkerItemInfo::CreateMarker(&doc_, 0, 0, 1, false);
   doc_.AddItem("", marker);
@@ -174,6 +176,63 @@ TEST_F(InlineItems, ListParagraphsHangTheMarkerAtItsIndent) {
   AddContinuing("xy");
   Format();
   EXPECT_EQ(Lines(), (std::vector<std::string>{"<>|x", "y"}));
+}
+
+TEST_F(InlineItems, MinimalWidthsWidenTheDocument) {
+  Para(1)->Options = {rfpaoNoWrap};
+  Para(1)->LeftIndent = 3;
+  Para(1)->RightIndent = 4;
+  Para(1)->FirstIndent = 5;
+  Add("a wrapping paragraph of words");
+  Add("no wrap here", 1);
+  AddPicture(50, 10, 0);
+  EXPECT_EQ(doc_.CalculateMinItemWidth(0), 20);  // a text item needs 20 pixels
+  EXPECT_EQ(doc_.CalculateMinItemWidth(1), 3 + 4 + 5 + 12 * cw_ + 52);
+  EXPECT_EQ(doc_.CalculateMinWidthBetween(0, 0), 20);
+  EXPECT_EQ(doc_.CalculateMinWidthFrom(0), 3 + 4 + 5 + 12 * cw_ + 52);
+  EXPECT_EQ(doc_.CalculateMinWidthOfRange(1, 1), 3 + 4 + 5 + 12 * cw_ + 52);  // a no-wrap line counts whole
+  Para(1)->Options = {};
+  EXPECT_EQ(doc_.CalculateMinWidthFrom(0), 3 + 4 + 5 + 52);
+  doc_.Width = 40;
+  Format();
+  EXPECT_EQ(doc_.DocumentWidth(), 3 + 4 + 5 + 52);
+}
+
+TEST_F(InlineItems, DrawItemsByY) {
+  Columns(4);
+  Add("aaaa bbbb cccc dddd eeee");
+  Format();
+  ASSERT_EQ(doc_.DrawItems()->Count(), 5);
+  struct Case {
+    Integer y;
+    int mode1, mode3;
+  } cases[] = {{0, 0, 0}, {Draw(2)->Top, 0, 2}, {Draw(3)->Top + 1, 2, 4}, {Draw(4)->Top + 1, 2, 4}, {100000, 2, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    EXPECT_EQ(doc_.GetDrawItemAtY(c.y, 1), c.mode1);
+    EXPECT_EQ(doc_.GetDrawItemAtY(c.y, 3), c.mode3);
+  }
+}
+
+TEST_F(InlineItems, ChangedWidthMovesTheLineByItsAlignment) {
+  struct Case {
+    TRFAlignment align;
+    std::vector<Integer> moves;  // of the three pieces when the middle one grows by 6
+  } cases[] = {{rfaLeft, {0, 0, 6}}, {rfaCenter, {0, 0, 6}}, {rfaRight, {-6, -6, 0}}};
+  for (const Case& c : cases) {
+    doc_.Clear();
+    Para(0)->Alignment = c.align;
+    Columns(20);
+    Add("ab");
+    AddContinuing("cd");
+    AddContinuing("ef");
+    Format();
+    std::vector<Integer> before{Draw(0)->Left, Draw(1)->Left, Draw(2)->Left};
+    doc_.ChangeDrawItemWidth(1, Draw(1)->Width + 6);
+    EXPECT_EQ((std::vector<Integer>{Draw(0)->Left - before[0], Draw(1)->Left - before[1], Draw(2)->Left - before[2]}),
+              c.moves);
+  }
+  Para(0)->Alignment = rfaLeft;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/gui/StringType.h"
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFItemBase.h"
+#include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFListStyles.h"
 #include "richtext/model/RFMarkerItems.h"
@@ -193,10 +194,156 @@ int TCustomRFFormattedData::FindDrawItemOfItem(int itemNo) const {
   return -1;
 }
 
-int TCustomRFFormattedData::GetFirstVisibleDrawItem(Integer y) const {
-  for (int i = 0; i < drawItems_->Count(); ++i)
-    if (drawItems_->GetItems(i)->LineBoxBottom() > y) return i;
-  return drawItems_->Count() - 1;
+int TCustomRFFormattedData::GetDrawItemAtY(Integer y, int mode) const {
+  const TRFDrawLines& d = *drawItems_;
+  const int count = d.Count();
+  if (count == 0 || d.GetItems(0)->Top >= y) return 0;
+  if (mode == 3 && d.GetItems(count - 1)->Top < y) return count - 1;
+  // The first draw item beginning at or below y after one that begins above it.
+  int lo = 0, hi = count - 1;
+  while (lo + 1 < hi) {
+    const int mid = (lo + hi) / 2;
+    if (d.GetItems(mid)->Top < y) lo = mid;
+    else hi = mid;
+  }
+  int b = d.GetItems(hi)->Top >= y ? hi : count - 1;
+  if (mode == 3) {
+    while (b < count - 1 && d.GetItems(b)->Top < y) ++b;
+    return b;
+  }
+  auto lineStart = [&](int i) {
+    while (i > 0 && !d.GetItems(i)->FromNewLine) --i;
+    return i;
+  };
+  b = lineStart(b);
+  if (b > 0) b = lineStart(b - 1);
+  return std::max(b - 1, 0);
+}
+
+int TCustomRFFormattedData::GetFirstVisibleItemNo() {
+  if (drawItems_->Count() == 0) return -1;
+  return drawItems_->GetItems(GetDrawItemAtY(GetVOffs(), 1))->ItemNo;
+}
+
+int TCustomRFFormattedData::GetLastVisibleItemNo() {
+  if (drawItems_->Count() == 0) return -1;
+  return drawItems_->GetItems(GetDrawItemAtY(GetVOffs() + GetHeight(), 3))->ItemNo;
+}
+
+void TCustomRFFormattedData::ChangeDrawItemWidth(int drawIndex, Integer newWidth) {
+  TRFDrawLines& d = *drawItems_;
+  TRFDrawLineInfo* item = d.GetItems(drawIndex);
+  Integer delta = newWidth - item->Width;
+  item->Width = newWidth;
+  if (delta == 0) return;
+  int first = drawIndex, last = drawIndex;
+  while (first > 0 && !d.GetItems(first)->FromNewLine) --first;
+  while (last + 1 < d.Count() && !d.GetItems(last + 1)->FromNewLine) ++last;
+  TParaInfo* para = ParaOf(item->ItemNo);
+  TRFAlignment align = para->Alignment;
+  if (align == rfaJustify) align = para->BiDiMode == rfbdRightToLeft ? rfaRight : rfaJustify;
+  if (align == rfaRight) {
+    for (int i = first; i <= drawIndex; ++i) d.GetItems(i)->Left -= delta;
+    return;
+  }
+  if (align == rfaJustify) {
+    // The justification space of the line gives the width back.
+    int count = 0;
+    for (int i = first; i <= last; ++i) count += BeginsWithSpace(d.GetItems(i), Items());
+    if (count > 0) {
+      Integer taken = 0, rest = delta;
+      for (int i = first; i <= last; ++i) {
+        TRFDrawLineInfo* p = d.GetItems(i);
+        p->Left -= taken;
+        if (!BeginsWithSpace(p, Items())) continue;
+        const Integer give = std::min(p->SpaceBefore, rest / count);
+        p->SpaceBefore -= give;
+        p->Width -= give;
+        taken += give;
+        rest -= give;
+        --count;
+      }
+    }
+  }
+  for (int i = drawIndex + 1; i <= last; ++i) d.GetItems(i)->Left += delta;
+}
+
+// The indents of the line that holds the item, in a list by its level.
+Integer TCustomRFFormattedData::GetLineIndents(int itemNo) {
+  const int lineItem = GetFirstLineItem(itemNo);
+  TParaInfo* para = ParaOf(lineItem);
+  if (TRFListLevel* level = ParaListLevel(GetFirstParaItem(lineItem)))
+    return level->LeftIndent + std::max<Integer>(level->FirstIndent, 0) +
+           (para->BiDiMode == rfbdRightToLeft ? para->LeftIndent : para->RightIndent);
+  Integer r = para->LeftIndent + para->RightIndent;
+  if (para->FirstIndent >= 1 && !GetItem(lineItem)->QueryBool(0)) r += para->FirstIndent;
+  return r;
+}
+
+// Pictures need their whole width, a marker what it measured; anything else 20 pixels.
+Integer TCustomRFFormattedData::ItemMinWidth(int itemNo) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  Integer w = 20;
+  if (auto* marker = dynamic_cast<TRFMarkerItemInfo*>(item)) w = marker->Width;
+  else if (auto* picture = dynamic_cast<TRFGraphicItemInfo*>(item)) w = picture->GetWidth();
+  if (FollowsMarker(itemNo)) w += ItemMinWidth(itemNo - 1);
+  return w;
+}
+
+Integer TCustomRFFormattedData::TextItemWidth(int itemNo, TCanvas* canvas) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  GetRFStyle()->TextStyles()->GetItem(GetActualStyle(item))->ApplyToCanvas(
+      canvas, ParaOf(itemNo)->BiDiMode, GetDocumentFlags() & dfUseStylePPI, 0, false);
+  return TextExtent(canvas, item->ItemText, item->IsUnicode());
+}
+
+Integer TCustomRFFormattedData::LineMinWidth(int lineStart, int first, int last, TCanvas* canvas) {
+  int end = lineStart;
+  while (end + 1 < ItemCount() && ContinuesLine(GetItem(end + 1))) ++end;
+  TParaInfo* para = ParaOf(lineStart);
+  const Integer indent = GetLineIndents(lineStart);
+  Integer r = 0;
+  if (para->Options.Contains(rfpaoNoWrap) || !GetWordWrap()) {  // the line is unbreakable: all of it
+    r = indent;
+    for (int i = lineStart; i <= end; ++i)
+      r += GetItem(i)->StyleNo >= 0 ? TextItemWidth(i, canvas) : ItemMinWidth(i);
+    return r;
+  }
+  for (int i = std::max(first, lineStart); i <= std::min(last, end); ++i) r = std::max(r, indent + ItemMinWidth(i));
+  return r;
+}
+
+Integer TCustomRFFormattedData::CalculateMinWidth(int first, int last, TCanvas* canvas) {
+  Integer r = 0;
+  if (last < first || ItemCount() == 0) return 0;
+  for (int i = GetFirstLineItem(first); i <= last; ++i)
+    if (i == 0 || !ContinuesLine(GetItem(i))) r = std::max(r, LineMinWidth(i, 0, ItemCount() - 1, canvas));
+  return r;
+}
+
+Integer TCustomRFFormattedData::CalculateMinWidthFrom(int itemNo) {
+  return CalculateMinWidth(itemNo, ItemCount() - 1, GetFormatCanvas());
+}
+
+Integer TCustomRFFormattedData::CalculateMinWidthBetween(int first, int last) {
+  return CalculateMinWidth(first, last, GetFormatCanvas());
+}
+
+Integer TCustomRFFormattedData::CalculateMinItemWidth(int itemNo) {
+  return LineMinWidth(GetFirstLineItem(itemNo), 0, ItemCount() - 1, GetFormatCanvas());
+}
+
+// The first line counts from first on, the last up to last.
+Integer TCustomRFFormattedData::CalculateMinWidthOfRange(int first, int last) {
+  if (last < first) return 0;
+  TCanvas* canvas = GetFormatCanvas();
+  const int firstLine = GetFirstLineItem(first), lastLine = GetFirstLineItem(last);
+  Integer r = LineMinWidth(firstLine, first, last, canvas);
+  if (lastLine != firstLine) r = std::max(r, LineMinWidth(lastLine, lastLine, last, canvas));
+  int next = firstLine + 1;
+  while (next < lastLine && ContinuesLine(GetItem(next))) ++next;
+  if (next < lastLine) r = std::max(r, CalculateMinWidth(next, lastLine - 1, canvas));
+  return r;
 }
 
 TParaInfo* TCustomRFFormattedData::ParaOf(int itemNo) {
@@ -237,7 +384,9 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
 
   const Integer oldTextWidth = textWidth_, oldDocumentWidth = documentWidth_;
   int first = onlyTail ? lastFormattedItemNo_ + 1 : 0;
-  documentWidth_ = std::max<Integer>(GetWidth() - GetLeftMargin() - GetRightMargin(), GetMinTextWidth());
+  const Integer minWidth = CalculateMinWidthFrom(first);
+  documentWidth_ = std::max<Integer>(std::max(GetWidth() - GetLeftMargin() - GetRightMargin(), minWidth),
+                                     GetMinTextWidth());
   textWidth_ = GetMaxTextWidth() < 1 ? documentWidth_ : std::min(GetMaxTextWidth(), documentWidth_);
 
   if (force || !keepScrollPosition || oldTextWidth != textWidth_ || oldDocumentWidth != documentWidth_) {

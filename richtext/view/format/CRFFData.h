@@ -200,8 +200,20 @@ class TCustomRFFormattedData : public TCustomRFData {
   int GetOffsAfterDrawItem(int drawIndex) const;
 
   int FindDrawItemOfItem(int itemNo) const;
-  // The first draw item whose line box reaches below y.
-  int GetFirstVisibleDrawItem(Integer y) const;
+  // Draw items by y: mode 1 a draw item early enough to paint from y (on the line before the line above),
+  // mode 3 the first draw item beginning at or below y (the last when all begin above).
+  int GetDrawItemAtY(Integer y, int mode) const;
+  int GetFirstVisibleDrawItem(Integer y) const { return GetDrawItemAtY(y, 1); }
+  int GetFirstVisibleItemNo();
+  int GetLastVisibleItemNo();
+  // A piece printed in parts changed its width: the line's alignment takes the difference.
+  void ChangeDrawItemWidth(int drawIndex, Integer newWidth);
+
+  // Minimal widths: what the widest unbreakable part of the items needs, with indents.
+  Integer CalculateMinWidthFrom(int itemNo);
+  Integer CalculateMinWidthBetween(int first, int last);
+  Integer CalculateMinItemWidth(int itemNo);
+  Integer CalculateMinWidthOfRange(int first, int last);
 
  protected:
   // The selection in draw items: the anchor and the moving end (offsets as in the draw item).
@@ -234,6 +246,12 @@ class TCustomRFFormattedData : public TCustomRFData {
   void InsertDrawItem(TRFFormattingState& st, TRFDrawLineInfo* d);
   void AddJump(const TRFDrawLineInfo* d, int drawIndex, int id, TCursor cursor);
   bool FollowsMarker(int itemNo);
+  Integer GetLineIndents(int itemNo);
+  Integer ItemMinWidth(int itemNo);
+  Integer TextItemWidth(int itemNo, TCanvas* canvas);
+  // The minimal width of the line that item lineStart begins, over its items first..last.
+  Integer LineMinWidth(int lineStart, int first, int last, TCanvas* canvas);
+  Integer CalculateMinWidth(int first, int last, TCanvas* canvas);
   Integer PlaceLineAlignedItems(TRFFormattingState& st, int first, int last, bool exact);
   void MeasureForDocument(TRFFormattingState& st, TCustomRFItemInfo* item, TRFDrawLineInfo* d, Integer& descent,
                           Integer& xShift);
