@@ -1,6 +1,10 @@
 #include "richtext/view/format/CRFFData.h"
 
+#include "platform/classes/Streams.h"
+#include "platform/controls/Clipbrd.h"
 #include "platform/controls/Graphics.h"
+#include "platform/os/ClipboardFormats.h"
+#include "platform/os/GlobalMemory.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/StringType.h"
 #include "richtext/model/RFData.h"
@@ -17,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qz {
 
@@ -178,8 +183,12 @@ TCanvas* TCustomRFFormattedData::GetFormattingCanvas(TCanvas* canvas) {
 
 void TCustomRFFormattedData::ClearTemporal() {
   drawItems_->Clear();
-  jumps_.Clear();
+  ClearJumps();
   jumpCount_ = 0;
+  lastRaisedCP_ = nullptr;
+  mouseDrawItemNo_ = clickedDrawItemNo_ = -1;
+  State[dsMakingSelection] = State[dsLineSelection] = State[dsJumpHovered] = false;
+  selectingInfo_.reset();
   lastFormattedItemNo_ = -1;
   documentHeight_ = GetTopMargin() + GetBottomMargin();
 }
@@ -376,6 +385,8 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
 
   int keepItem = -1;
   Integer keepOffs = 0, keepVOffs = GetVOffs();
+  int selStartItem = -1, selStartOffs = 0, selEndItem = -1, selEndOffs = 0;
+  if (top && keepScrollPosition) GetItemSelectionBounds(selStartItem, selStartOffs, selEndItem, selEndOffs);
   if (top && keepScrollPosition && !noScroll && drawItems_->Count() > 0) {
     int d = FindDrawItemOfItem(drawItems_->GetItems(GetFirstVisibleDrawItem(GetVOffs()))->ItemNo);
     keepItem = drawItems_->GetItems(d)->ItemNo;
@@ -399,6 +410,7 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
     }
     st.DrawItemCount = drawItems_->Count();
     LayOut(st, first, ItemCount() - 1);
+    if (FSelStartNo >= drawItems_->Count() || FSelEndNo >= drawItems_->Count()) FSelStartNo = FSelEndNo = -1;
     documentHeight_ = GetBottomMargin() + st.BaseLine + st.LineDescent + lastExtra_ +
                       (ItemCount() > 0 ? ParaOf(ItemCount() - 1)->SpaceAfter : 0);
   }
@@ -421,6 +433,7 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
   } else if (onlyTail) {
     ScrollTo(keepVOffs, false);
   }
+  if (keepScrollPosition && selStartItem >= 0) StoreSelBounds(selStartItem, selStartOffs, selEndItem, selEndOffs);
   lastFormattedItemNo_ = ItemCount() - 1;
   ItemsFormatted(0, ItemCount() - 1, false);
   AfterFullFormat();
@@ -1276,6 +1289,875 @@ void TCustomRFFormattedData::FindDrawItemAtPos(Integer x, Integer y, bool strict
     }
   }
   offs = best + 1;
+}
+
+}  // namespace qz
+
+namespace qz {
+
+const char RFDefaultDelimiters[] = " .;,:(){}\"/\\<>!?[]\x91\x92\x93\x94-+*=\xA0\x84";
+
+// Events and settings of the owner.
+
+TCustomRFFormattedData* TCustomRFFormattedData::Outer() {
+  auto* outer = dynamic_cast<TCustomRFFormattedData*>(GetOutermostDocument());
+  return outer && outer != this ? outer : nullptr;
+}
+
+bool TCustomRFFormattedData::IsJumpAssigned() { return Outer() && Outer()->IsJumpAssigned(); }
+void TCustomRFFormattedData::DoJump(int id) {
+  if (Outer()) Outer()->DoJump(id);
+}
+void TCustomRFFormattedData::DoRFMouseMove(int id) {
+  if (Outer()) Outer()->DoRFMouseMove(id);
+}
+bool TCustomRFFormattedData::IsRFDblClickAssigned() { return Outer() && Outer()->IsRFDblClickAssigned(); }
+void TCustomRFFormattedData::DoRFDblClick(const AnsiString& word, Integer styleNo) {
+  if (Outer()) Outer()->DoRFDblClick(word, styleNo);
+}
+bool TCustomRFFormattedData::IsRFMouseDownAssigned() { return Outer() && Outer()->IsRFMouseDownAssigned(); }
+bool TCustomRFFormattedData::IsRFMouseUpAssigned() { return Outer() && Outer()->IsRFMouseUpAssigned(); }
+void TCustomRFFormattedData::DoRFMouseDown(TMouseButton button, TShiftState shift, int itemNo, Integer x, Integer y) {
+  if (Outer()) Outer()->DoRFMouseDown(button, shift, itemNo, x, y);
+}
+void TCustomRFFormattedData::DoRFMouseUp(TMouseButton button, TShiftState shift, int itemNo, Integer x, Integer y) {
+  if (Outer()) Outer()->DoRFMouseUp(button, shift, itemNo, x, y);
+}
+void TCustomRFFormattedData::DoSelect() {
+  if (Outer()) Outer()->DoSelect();
+}
+bool TCustomRFFormattedData::IsCheckpointVisibleAssigned() {
+  return Outer() && Outer()->IsCheckpointVisibleAssigned();
+}
+void TCustomRFFormattedData::DoCheckpointVisible(TRFCPInfo* checkpoint) {
+  if (Outer()) Outer()->DoCheckpointVisible(checkpoint);
+}
+int TCustomRFFormattedData::GetCPEventKind() { return Outer() ? Outer()->GetCPEventKind() : 0; }
+bool TCustomRFFormattedData::IsCopyAssigned() { return Outer() && Outer()->IsCopyAssigned(); }
+void TCustomRFFormattedData::DoCopy() {
+  if (Outer()) Outer()->DoCopy();
+}
+TCursor TCustomRFFormattedData::GetNormalCursor() { return Outer() ? Outer()->GetNormalCursor() : crIBeam; }
+void TCustomRFFormattedData::SetCursor(TCursor cursor) {
+  if (TWinControl* control = GetParentControl()) control->SetCursor(cursor);
+}
+void TCustomRFFormattedData::SetItemHint(const AnsiString& hint) {
+  if (Outer()) Outer()->SetItemHint(hint);
+}
+bool TCustomRFFormattedData::IsDragAllowed() { return Outer() && Outer()->IsDragAllowed(); }
+void TCustomRFFormattedData::SetClickCoords(Integer x, Integer y) {
+  if (Outer()) Outer()->SetClickCoords(x, y);
+}
+bool TCustomRFFormattedData::CanStartDragging(Integer x, Integer y) {
+  return Outer() && Outer()->CanStartDragging(x, y);
+}
+AnsiString TCustomRFFormattedData::GetDelimiters() {
+  auto* root = dynamic_cast<TCustomRFFormattedData*>(GetRootDocument());
+  return root && root != this ? root->GetDelimiters() : AnsiString(RFDefaultDelimiters);
+}
+
+void TCustomRFFormattedData::Invalidate() {
+  if (TWinControl* control = GetParentControl()) control->Invalidate();
+}
+
+void TCustomRFFormattedData::Refresh() {
+  if (TWinControl* control = GetParentControl()) control->Refresh();
+}
+
+void TCustomRFFormattedData::InvalidateRect(const TRect& rect) {
+  TWinControl* control = GetParentControl();
+  if (!control || !control->HandleAllocated()) return;
+  const RECT r{rect.left, rect.top, rect.right, rect.bottom};
+  ::qz::InvalidateRect(control->Handle(), &r, FALSE);
+}
+
+// Selection.
+
+void TCustomRFFormattedData::GetItemSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo,
+                                                    int& endOffs) const {
+  DrawItemToItem(FSelStartNo, FSelStartOffs, startItemNo, startOffs);
+  DrawItemToItem(FSelEndNo, FSelEndOffs, endItemNo, endOffs);
+}
+
+void TCustomRFFormattedData::StoreSelBounds(int startItemNo, int startOffs, int endItemNo, int endOffs) {
+  ItemToDrawItem(startItemNo, startOffs, FSelStartNo, FSelStartOffs);
+  ItemToDrawItem(endItemNo, endOffs, FSelEndNo, FSelEndOffs);
+  if (FSelStartNo < 0 || FSelEndNo < 0) FSelStartNo = FSelEndNo = -1;
+}
+
+bool TCustomRFFormattedData::SelectionExists(bool allowReset) {
+  if (State[dsMakingSelection]) allowReset = false;
+  if (FSelStartNo < 0 || FSelEndNo < 0) return false;
+  if (FSelStartNo == FSelEndNo && FSelStartOffs == FSelEndOffs) {
+    if (allowReset) Deselect(false);
+    return false;
+  }
+  return true;
+}
+
+void TCustomRFFormattedData::GetSelAnchor(int& drawIndex, int& offs) {
+  SelectionExists(true);
+  drawIndex = FSelStartNo;
+  offs = FSelStartOffs;
+}
+
+bool TCustomRFFormattedData::IsPosInSelection(int drawIndex, int offs, bool inclusive) {
+  if (!SelectionExists(false)) return false;
+  int sNo, sOffs, eNo, eOffs;
+  GetDrawItemSelectionBounds(sNo, sOffs, eNo, eOffs);
+  auto before = [&](int aNo, int aOffs, int bNo, int bOffs) {  // a before b (or at b when inclusive)
+    return aNo < bNo || (aNo == bNo && (inclusive ? aOffs <= bOffs : aOffs < bOffs));
+  };
+  return before(sNo, sOffs, drawIndex, offs) && before(drawIndex, offs, eNo, eOffs);
+}
+
+void TCustomRFFormattedData::Deselect(bool makeEvent) {
+  if (State[dsDeselecting]) return;
+  State[dsDeselecting] = true;
+  State[dsMakingSelection] = false;
+  State[dsLineSelection] = false;
+  FSelStartNo = FSelEndNo = -1;
+  FSelStartOffs = FSelEndOffs = 0;
+  focusedItemNo_ = -1;
+  State[dsDeselecting] = false;
+  if (makeEvent) DoSelect();
+}
+
+void TCustomRFFormattedData::SelectAll() {
+  const int count = drawItems_->Count();
+  if (count == 0) return;
+  FSelStartNo = 0;
+  FSelStartOffs = GetOffsBeforeDrawItem(0);
+  FSelEndNo = count - 1;
+  FSelEndOffs = GetOffsAfterDrawItem(count - 1);
+  AfterSelectionChange(false);
+  DoSelect();
+}
+
+void TCustomRFFormattedData::NormalizeSelectionOffsets() {
+  if (FSelStartNo < 0) return;
+  FSelStartOffs = std::clamp(FSelStartOffs, GetOffsBeforeDrawItem(FSelStartNo), GetOffsAfterDrawItem(FSelStartNo));
+  FSelEndOffs = std::clamp(FSelEndOffs, GetOffsBeforeDrawItem(FSelEndNo), GetOffsAfterDrawItem(FSelEndNo));
+}
+
+// An end on a list marker moves to the text after it.
+void TCustomRFFormattedData::SetSelectionBounds(int fromItemNo, int fromOffs, int toItemNo, int toOffs) {
+  auto offMarker = [&](int& itemNo, int& offs) {
+    if (itemNo >= 0 && itemNo + 1 < ItemCount() && GetItem(itemNo)->StyleNo == rfsListMarker) {
+      ++itemNo;
+      offs = GetItem(itemNo)->StyleNo >= 0 ? 1 : 0;
+    }
+  };
+  offMarker(fromItemNo, fromOffs);
+  offMarker(toItemNo, toOffs);
+  StoreSelBounds(fromItemNo, fromOffs, toItemNo, toOffs);
+  NormalizeSelectionOffsets();
+  AfterSelectionChange(true);
+  DoSelect();
+}
+
+void TCustomRFFormattedData::SelectItemRange(int itemNo, int offs, int length, bool caretAtStart) {
+  if (caretAtStart) StoreSelBounds(itemNo, offs + length, itemNo, offs);
+  else StoreSelBounds(itemNo, offs, itemNo, offs + length);
+  if (FSelStartNo >= 0) {
+    const TRFDrawLineInfo* d = drawItems_->GetItems(FSelStartNo);
+    ShowRectangle(d->Left, d->Top, d->Height, d->Width);
+  }
+  Invalidate();
+  AfterSelectionChange(true);
+  DoSelect();
+}
+
+void TCustomRFFormattedData::ExpandSelectionToLines(bool startOnly) {
+  if (FSelStartNo < 0) return;
+  if (startOnly) {
+    FSelEndNo = FSelStartNo;
+    FSelEndOffs = FSelStartOffs;
+  }
+  const TRFDrawLines& d = *drawItems_;
+  auto lineStart = [&](int i) {
+    while (i > 0 && !d.GetItems(i)->FromNewLine) --i;
+    return i;
+  };
+  auto lineEnd = [&](int i) {
+    while (i + 1 < d.Count() && !d.GetItems(i + 1)->FromNewLine) ++i;
+    return i;
+  };
+  const bool forward = startOnly || FSelEndNo > FSelStartNo || (FSelEndNo == FSelStartNo && FSelEndOffs >= FSelStartOffs);
+  int& upperNo = forward ? FSelStartNo : FSelEndNo;
+  int& upperOffs = forward ? FSelStartOffs : FSelEndOffs;
+  int& lowerNo = forward ? FSelEndNo : FSelStartNo;
+  int& lowerOffs = forward ? FSelEndOffs : FSelStartOffs;
+  upperNo = lineStart(upperNo);
+  upperOffs = GetOffsBeforeDrawItem(upperNo);
+  lowerNo = lineEnd(lowerNo);
+  lowerOffs = GetOffsAfterDrawItem(lowerNo);
+}
+
+bool TCustomRFFormattedData::ExpandSelectionToParagraphs(bool onlyWhenMultiPara) {
+  if (!SelectionExists(false)) return false;
+  int sNo, sOffs, eNo, eOffs;
+  GetDrawItemSelectionBounds(sNo, sOffs, eNo, eOffs);
+  auto paraStart = [&](int i) {
+    return i == 0 || (drawItems_->GetItems(i)->FromNewLine && GetItem(drawItems_->GetItems(i)->ItemNo)->StartsParagraph() &&
+                      drawItems_->GetItems(i - 1)->ItemNo != drawItems_->GetItems(i)->ItemNo);
+  };
+  if (onlyWhenMultiPara) {
+    bool multi = false;
+    for (int i = sNo + 1; i <= eNo && !multi; ++i) multi = paraStart(i);
+    if (!multi) return false;
+  }
+  while (sNo > 0 && !paraStart(sNo)) --sNo;
+  while (eNo + 1 < drawItems_->Count() && !paraStart(eNo + 1)) ++eNo;
+  const bool forward = FSelStartNo < FSelEndNo || (FSelStartNo == FSelEndNo && FSelStartOffs <= FSelEndOffs);
+  const int startOffs = GetOffsBeforeDrawItem(sNo), endOffs = GetOffsAfterDrawItem(eNo);
+  if (forward) {
+    FSelStartNo = sNo, FSelStartOffs = startOffs, FSelEndNo = eNo, FSelEndOffs = endOffs;
+  } else {
+    FSelStartNo = eNo, FSelStartOffs = endOffs, FSelEndNo = sNo, FSelEndOffs = startOffs;
+  }
+  return true;
+}
+
+bool TCustomRFFormattedData::IsDelimiter(const TCustomRFItemInfo* item, int index) {
+  const AnsiString delimiters = GetDelimiters();
+  char16_t c;
+  if (item->IsUnicode()) {
+    c = reinterpret_cast<const char16_t*>(item->ItemText.data())[index - 1];
+    if (c > 255) return false;
+  } else {
+    c = static_cast<unsigned char>(item->ItemText[index - 1]);
+  }
+  return delimiters.find(static_cast<char>(c)) != AnsiString::npos;
+}
+
+bool TCustomRFFormattedData::IsInWord(int drawIndex, int offs) {
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  const TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  if (item->StyleNo < 0 || offs <= 1 || offs >= d->Length + 1) return false;
+  const int at = d->Offs + offs - 1;  // in the item text, 1-based
+  return !IsDelimiter(item, at - 1) && !IsDelimiter(item, at);
+}
+
+void TCustomRFFormattedData::GetWordBounds(int drawIndex, int offs, int& wordStart, int& wordEnd) {
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  const TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  wordStart = wordEnd = offs;
+  while (wordStart > 1 && !IsDelimiter(item, d->Offs + wordStart - 2)) --wordStart;
+  while (wordEnd <= d->Length && !IsDelimiter(item, d->Offs + wordEnd - 1)) ++wordEnd;
+}
+
+bool TCustomRFFormattedData::GetWordAt(Integer x, Integer y, bool clientCoords, AnsiString& word, int& itemNo,
+                                       int& offs, Integer& styleNo) {
+  word.clear();
+  itemNo = -1;
+  styleNo = 0;
+  if (clientCoords) {
+    Integer x0, y0;
+    GetOrigin(x0, y0);
+    x = DocX(x) - x0;
+    y = DocY(y) - y0;
+  }
+  int drawIndex, drawOffs;
+  FindDrawItemAtPos(x, y, true, drawOffs, drawIndex);
+  if (drawIndex < 0) return false;
+  DrawItemToItem(drawIndex, drawOffs, itemNo, offs);
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  styleNo = item->StyleNo;
+  if (item->StyleNo < 0) {
+    word = item->ItemText;
+    return true;
+  }
+  const int length = RFItemTextLength(item->ItemText, item->ItemFlags);
+  if (offs > length || IsDelimiter(item, offs)) return true;
+  int start = offs, end = offs;
+  while (start > 1 && !IsDelimiter(item, start - 1)) --start;
+  while (end < length && !IsDelimiter(item, end + 1)) ++end;
+  word = RFCopyItemText(item->ItemText, start, end - start + 1, item->ItemFlags);
+  return true;
+}
+
+bool TCustomRFFormattedData::AdjustSelectionByMouse(Integer x, Integer y) {
+  const int oldSNo = FSelStartNo, oldSOffs = FSelStartOffs, oldENo = FSelEndNo, oldEOffs = FSelEndOffs;
+  int pNo, pOffs;
+  FindDrawItemAtPos(DocX(x), DocY(y), false, pOffs, pNo);
+  if (pNo < 0) return false;
+  if (TRFSelectingInfo* si = selectingInfo_.get()) {
+    if (si->SWordState == 3) {
+      si->DrawItemENo = pNo;
+      si->DrawItemEOffs = pOffs;
+      FSelStartNo = si->DrawItemSNo;
+      FSelStartOffs = si->DrawItemSOffs;
+      FSelEndNo = pNo;
+      FSelEndOffs = pOffs;
+      ExpandSelectionToParagraphs(true);
+    } else {
+      bool extend = si->SWordState == 2;
+      if (si->SWordState == 0) {
+        if (si->BeforeSWord(pNo, pOffs) || si->AfterSWord(pNo, pOffs)) {
+          si->SWordState = 1;
+          FSelStartNo = si->DrawItemSNo;
+          FSelStartOffs = si->BeforeSWord(pNo, pOffs) ? si->DrawItemSWordOffs2 : si->DrawItemSWordOffs1;
+          extend = true;
+        }
+      } else if (si->SWordState == 1) {
+        if (si->IsInSWord(pNo, pOffs)) {
+          si->SWordState = 2;
+          FSelStartNo = si->DrawItemSNo;
+          FSelStartOffs = si->DrawItemSOffs;
+        } else {
+          extend = true;
+        }
+      }
+      if (extend && IsInWord(pNo, pOffs)) {
+        int w1, w2;
+        GetWordBounds(pNo, pOffs, w1, w2);
+        bool stays = false;
+        if (si->DrawItemENo == pNo && si->IsEWord(w1, w2)) {
+          if (si->EWordState == 2) {
+            stays = true;
+          } else if (si->AreWordsChanged(pNo, pOffs)) {
+            si->EWordState = 2;
+            stays = true;
+          } else {
+            si->DrawItemEOffs = pOffs;
+          }
+        } else {
+          si->EWordState = 0;
+          si->DrawItemENo = pNo;
+          si->DrawItemEWordOffs1 = w1;
+          si->DrawItemEWordOffs2 = w2;
+          si->DrawItemEOffs = pOffs;
+        }
+        if (!stays) {
+          if (si->BeforeSWord(pNo, pOffs)) pOffs = w1;
+          else if (si->AfterSWord(pNo, pOffs)) pOffs = w2;
+        }
+      } else if (extend) {
+        si->DrawItemEWordOffs1 = si->DrawItemEWordOffs2 = -1;
+      }
+      FSelEndNo = pNo;
+      FSelEndOffs = pOffs;
+    }
+  } else {
+    FSelEndNo = pNo;
+    FSelEndOffs = pOffs;
+  }
+  return oldSNo != FSelStartNo || oldSOffs != FSelStartOffs || oldENo != FSelEndNo || oldEOffs != FSelEndOffs;
+}
+
+bool TCustomRFFormattedData::AdjustLineSelectionByMouse(Integer x, Integer y) {
+  const int oldSNo = FSelStartNo, oldSOffs = FSelStartOffs, oldENo = FSelEndNo, oldEOffs = FSelEndOffs;
+  int pNo, pOffs;
+  FindDrawItemAtPos(DocX(x), DocY(y), false, pOffs, pNo);
+  if (pNo < 0) return false;
+  FSelEndNo = pNo;
+  FSelEndOffs = pOffs;
+  ExpandSelectionToLines(false);
+  if (GetRFStyle()->SelectionMode == rfsmParagraph) ExpandSelectionToParagraphs(true);
+  return oldSNo != FSelStartNo || oldSOffs != FSelStartOffs || oldENo != FSelEndNo || oldEOffs != FSelEndOffs;
+}
+
+// Mouse.
+
+int TCustomRFFormattedData::GetDrawItemAt(Integer x, Integer y) {
+  const TRFDrawLines& d = *drawItems_;
+  auto holds = [&](int i) {
+    const TRFDrawLineInfo* p = d.GetItems(i);
+    return p->Left <= x && x < p->Left + p->Width && p->LineBoxTop() <= y && y < p->Top + p->Height;
+  };
+  if (d.Count() == 0) return -1;
+  if (holds(0)) return 0;
+  int lo = 0, hi = d.Count() - 1;
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (d.GetItems(mid)->LineBoxTop() <= y) lo = mid;
+    else hi = mid - 1;
+  }
+  int from = lo;
+  while (from > 0 && d.GetItems(from - 1)->Top + d.GetItems(from - 1)->Height > d.GetItems(lo)->LineBoxTop()) --from;
+  for (int i = from; i < d.Count() && d.GetItems(i)->LineBoxTop() <= y; ++i)
+    if (holds(i)) return i;
+  return -1;
+}
+
+void TCustomRFFormattedData::UpdateMouseDrawItem(Integer x, Integer y) {
+  const Integer dx = DocX(x), dy = DocY(y);
+  if (mouseDrawItemNo_ >= 0 && mouseDrawItemNo_ < drawItems_->Count()) {
+    const TRFDrawLineInfo* p = drawItems_->GetItems(mouseDrawItemNo_);
+    if (p->Left <= dx && dx < p->Left + p->Width && p->LineBoxTop() <= dy && dy < p->Top + p->Height) return;
+  }
+  mouseDrawItemNo_ = GetDrawItemAt(dx, dy);
+}
+
+TRFJumpInfo* TCustomRFFormattedData::JumpAt(Integer x, Integer y, bool edgesIncluded) {
+  const Integer dx = DocX(x), dy = DocY(y);
+  for (int i = 0; i < jumps_.Count(); ++i) {
+    auto* j = static_cast<TRFJumpInfo*>(jumps_.Get(i));
+    const bool inside = edgesIncluded ? j->Left <= dx && dx <= j->Left + j->Width && j->Top <= dy && dy <= j->Top + j->Height
+                                      : j->Left <= dx && dx < j->Left + j->Width && j->Top <= dy && dy < j->Top + j->Height;
+    if (inside) return j;
+  }
+  return nullptr;
+}
+
+void TCustomRFFormattedData::ClampMouse(Integer& x, Integer& y) {
+  if (GetDocumentFlags() & dfNoMouseClamp) return;
+  x = std::clamp<Integer>(x, 0, std::max<Integer>(GetWidth(), 0));
+  y = std::clamp<Integer>(y, 0, std::max<Integer>(GetHeight(), 0));
+}
+
+void TCustomRFFormattedData::CollapseSelectionAt(Integer x, Integer y) {
+  int pNo, pOffs;
+  FindDrawItemAtPos(DocX(x), DocY(y), false, pOffs, pNo);
+  FSelStartNo = FSelEndNo = pNo;
+  FSelStartOffs = FSelEndOffs = pOffs;
+  AfterSelectionChange(true);
+  Refresh();
+  DoSelect();
+}
+
+void TCustomRFFormattedData::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  UpdateMouseDrawItem(x, y);
+  clickedDrawItemNo_ = mouseDrawItemNo_;
+  const int itemNo = mouseDrawItemNo_ >= 0 ? drawItems_->GetItems(mouseDrawItemNo_)->ItemNo : -1;
+  if (TWinControl* control = GetParentControl(); control && !shift.Contains(ssDouble) && control->CanFocus())
+    control->SetFocus();
+  if (IsRFMouseDownAssigned()) DoRFMouseDown(button, shift, itemNo, x, y);
+  if (button == mbLeft) {
+    TRFJumpInfo* jump = JumpAt(x, y, true);
+    pressedJumpID_ = jump ? jump->ID : -1;
+  }
+  TCustomRFData* outermost = GetOutermostDocument();
+  if (button != mbLeft || State[dsDblClickSelected] || outermost->State[dsDragPending]) return;
+  const TRFOptions options = GetOptions();
+  if ((options & rfoSingleClick) && IsRFDblClickAssigned()) {
+    AnsiString word;
+    int wordItemNo, offs;
+    Integer styleNo;
+    if (GetWordAt(x, y, true, word, wordItemNo, offs, styleNo)) DoRFDblClick(word, styleNo);
+  }
+  if (!(options & rfoAllowSelection) || !shift.Contains(ssLeft)) return;
+  State[dsLineSelection] = false;
+  int anchorNo, anchorOffs;
+  GetSelAnchor(anchorNo, anchorOffs);
+  int pNo, pOffs, strictNo, strictOffs;
+  FindDrawItemAtPos(DocX(x), DocY(y), false, pOffs, pNo);
+  FindDrawItemAtPos(DocX(x), DocY(y), true, strictOffs, strictNo);
+  if (pNo >= 0 && strictNo >= 0 && IsPosInSelection(pNo, pOffs, false) && !shift.Contains(ssShift) &&
+      DocX(x) > GetLeftMargin() && IsDragAllowed()) {
+    outermost->State[dsDragPending] = true;
+    SetClickCoords(x, y);
+    return;
+  }
+  FSelEndNo = pNo;
+  FSelEndOffs = pOffs;
+  if (!shift.Contains(ssShift) || anchorNo < 0) {
+    FSelStartNo = pNo;
+    FSelStartOffs = pOffs;
+  }
+  selectingInfo_.reset();
+  State[dsMakingSelection] = pNo >= 0;
+  if (pNo >= 0) {
+    TRFStyle* style = GetRFStyle();
+    if (style->LineSelectCursor != -1 && GetBiDiMode() != rfbdRightToLeft && DocX(x) < GetLeftMargin() &&
+        !shift.Contains(ssShift)) {
+      State[dsLineSelection] = true;
+      ExpandSelectionToLines(true);
+    } else if (style->SelectionMode != rfsmChar) {
+      selectingInfo_ = std::make_unique<TRFSelectingInfo>();
+      TRFSelectingInfo* si = selectingInfo_.get();
+      si->DrawItemSNo = FSelStartNo;
+      si->DrawItemSOffs = FSelStartOffs;
+      if (style->SelectionMode == rfsmParagraph) {
+        si->InitE(3);
+        if (shift.Contains(ssShift)) AdjustSelectionByMouse(x, y);
+      } else if (IsInWord(FSelStartNo, FSelStartOffs)) {
+        GetWordBounds(FSelStartNo, FSelStartOffs, si->DrawItemSWordOffs1, si->DrawItemSWordOffs2);
+        si->InitE(0);
+      } else {
+        si->DrawItemSWordOffs1 = si->DrawItemSWordOffs2 = -1;
+        si->InitE(2);
+      }
+    }
+  }
+  AfterSelectionChange(true);
+  Invalidate();
+}
+
+bool TCustomRFFormattedData::HoverJumps(Integer x, Integer y) {
+  TRFJumpInfo* jump = JumpAt(x, y, false);
+  if (!jump) return false;
+  SetCursor(jump->Cursor);
+  auto* data = static_cast<TCustomRFFormattedData*>(jump->RFData);
+  if (hoverJumpID_ != jump->ID || hoverJumpRFData_ != data) {
+    if (hoverJumpRFData_ && hoverJumpID_ >= 0) {
+      hoverJumpRFData_->State[dsJumpHovered] = false;
+      InvalidateJumpRect(hoverJumpID_);
+    }
+    DoRFMouseMove(FirstJumpNo + jump->ID);
+    hoverJumpID_ = jump->ID;
+    hoverJumpRFData_ = data;
+    if (!data->State[dsJumpHovered]) {
+      data->State[dsJumpHovered] = true;
+      InvalidateJumpRect(jump->ID);
+    }
+  }
+  return true;
+}
+
+void TCustomRFFormattedData::MouseMove(TShiftState shift, Integer x, Integer y) {
+  TRFStyle* style = GetRFStyle();
+  if (!style) return;
+  if (State[dsMakingSelection] && !shift.Contains(ssLeft)) {
+    State[dsMakingSelection] = false;
+    selectingInfo_.reset();
+  }
+  TCustomRFData* outermost = GetOutermostDocument();
+  if (outermost->State[dsDragPending]) {
+    if (CanStartDragging(x, y)) {
+      TWinControl* control = GetParentControl();
+      if (control && control->HandleAllocated()) PostMessage(control->Handle(), 0x0410, 0, 0);
+      return;
+    }
+  }
+  if (State[dsMakingSelection]) {
+    Integer cx = x, cy = y;
+    ClampMouse(cx, cy);
+    if (State[dsLineSelection]) {
+      if (AdjustLineSelectionByMouse(cx, cy)) {
+        ExpandSelectionToLines(false);
+        AfterSelectionChange(false);
+        Refresh();
+      }
+    } else if (AdjustSelectionByMouse(cx, cy)) {
+      AfterSelectionChange(true);
+      Refresh();
+    }
+  }
+  if (style->LineSelectCursor != -1 && !State[dsMakingSelection] && GetBiDiMode() != rfbdRightToLeft &&
+      DocX(x) < GetLeftMargin() && (GetOptions() & rfoAllowSelection)) {
+    SetItemHint("");
+    SetCursor(style->LineSelectCursor);
+    return;
+  }
+  if ((GetDocumentFlags() & dfUseJumps) && HoverJumps(x, y)) return;
+  if (hoverJumpID_ >= 0) {
+    const int id = hoverJumpID_;
+    if (hoverJumpRFData_) hoverJumpRFData_->State[dsJumpHovered] = false;
+    InvalidateJumpRect(id);
+    hoverJumpID_ = -1;
+    hoverJumpRFData_ = nullptr;
+    DoRFMouseMove(-1);
+  }
+  UpdateMouseDrawItem(x, y);
+  if (mouseDrawItemNo_ < 0) {
+    SetItemHint("");
+    SetCursor(GetNormalCursor());
+    return;
+  }
+  int strictNo, strictOffs;
+  FindDrawItemAtPos(DocX(x), DocY(y), true, strictOffs, strictNo);
+  const bool overSelection = strictNo >= 0 && !shift.Contains(ssShift) && IsDragAllowed() &&
+                             IsPosInSelection(strictNo, strictOffs, true);
+  SetCursor(overSelection ? crArrow : GetNormalCursor());
+}
+
+void TCustomRFFormattedData::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  TCustomRFData* outermost = GetOutermostDocument();
+  if (button == mbLeft && outermost->State[dsDragPending]) {
+    outermost->State[dsDragPending] = false;
+    CollapseSelectionAt(x, y);
+  }
+  const bool hadSelection = SelectionExists(true);
+  State[dsDblClickSelected] = false;
+  if (State[dsMakingSelection] && button == mbLeft) {
+    Integer cx = x, cy = y;
+    ClampMouse(cx, cy);
+    if (State[dsLineSelection]) AdjustLineSelectionByMouse(cx, cy);
+    else AdjustSelectionByMouse(cx, cy);
+    State[dsMakingSelection] = false;
+    State[dsLineSelection] = false;
+    selectingInfo_.reset();
+    UpdateMouseDrawItem(x, y);
+    AfterSelectionChange(true);
+    Invalidate();
+    DoSelect();
+  } else if ((GetOptions() & rfoRClickDeselects) && button == mbRight) {
+    int pNo, pOffs;
+    FindDrawItemAtPos(DocX(x), DocY(y), false, pOffs, pNo);
+    if (!IsPosInSelection(pNo, pOffs, true)) CollapseSelectionAt(x, y);
+  }
+  UpdateMouseDrawItem(x, y);
+  const int itemNo = mouseDrawItemNo_ >= 0 ? drawItems_->GetItems(mouseDrawItemNo_)->ItemNo : -1;
+  if (IsRFMouseUpAssigned()) DoRFMouseUp(button, shift, itemNo, x, y);
+  if (button != mbLeft) return;
+  if (pressedJumpID_ != -1 && IsJumpAssigned() && !hadSelection) {
+    TRFJumpInfo* jump = JumpAt(x, y, true);
+    if (jump && jump->ID == pressedJumpID_) DoJump(FirstJumpNo + jump->ID);
+    else clickedDrawItemNo_ = -1;
+  }
+  pressedJumpID_ = -1;
+}
+
+void TCustomRFFormattedData::DblClick(Integer x, Integer y) {
+  const TRFOptions options = GetOptions();
+  if (!(options & rfoDblClickSelectsWord) && ((options & rfoSingleClick) || !IsRFDblClickAssigned())) return;
+  AnsiString word;
+  int itemNo, offs;
+  Integer styleNo;
+  if (!GetWordAt(x, y, true, word, itemNo, offs, styleNo)) return;
+  if ((options & rfoDblClickSelectsWord) && (options & rfoAllowSelection)) {
+    TCustomRFItemInfo* item = GetItem(itemNo);
+    if (item->StyleNo < 0) {
+      SetSelectionBounds(itemNo, 0, itemNo, 1);
+    } else if (!word.empty()) {
+      int start = offs;
+      while (start > 1 && !IsDelimiter(item, start - 1)) --start;
+      const int length = item->IsUnicode() ? int(word.size() / 2) : int(word.size());
+      SetSelectionBounds(itemNo, start, itemNo, start + length);
+    }
+    State[dsMakingSelection] = false;
+    Invalidate();
+    DoRFDblClick(word, styleNo);
+    State[dsDblClickSelected] = true;
+  } else {
+    DoRFDblClick(word, styleNo);
+  }
+}
+
+// Hyperlinks.
+
+void TCustomRFFormattedData::ClearHoverState() {
+  if (hoverJumpRFData_) {
+    hoverJumpRFData_->State[dsJumpHovered] = false;
+    if (hoverJumpID_ >= 0) hoverJumpRFData_->DoRFMouseMove(-1);
+  }
+  State[dsJumpHovered] = false;
+  hoverJumpID_ = pressedJumpID_ = -1;
+  hoverJumpRFData_ = nullptr;
+}
+
+void TCustomRFFormattedData::ResetHover() {
+  if (!(GetDocumentFlags() & dfUseJumps)) return;
+  const int id = hoverJumpID_;
+  ClearHoverState();
+  if (id >= 0) InvalidateJumpRect(id);
+}
+
+void TCustomRFFormattedData::ClearJumps() {
+  jumps_.Clear();
+  ClearHoverState();
+}
+
+void TCustomRFFormattedData::InvalidateJumpRect(int id) {
+  if (GetRFStyle()->FullRedraw) {
+    Invalidate();
+  } else {
+    for (int i = 0; i < jumps_.Count(); ++i) {
+      auto* j = static_cast<TRFJumpInfo*>(jumps_.Get(i));
+      if (j->ID != id) continue;
+      const Integer left = j->Left - GetHOffs() - 5, top = j->Top - GetVOffs() - 5;
+      InvalidateRect(TRect{left, top, left + j->Width + 10, top + j->Height + 10});
+    }
+  }
+  if (TWinControl* control = GetParentControl()) control->Update();
+}
+
+// Scrolling into view, checkpoints, focus.
+
+void TCustomRFFormattedData::ShowRectangle(Integer x, Integer y, Integer height, Integer width) {
+  if (x < GetHOffs() || x + width > GetHOffs() + GetWidth()) HScrollTo(x - GetWidth() / 4);
+  const Integer top = GetVOffs(), step = GetVSmallStep(), bottom = y + height;
+  if (bottom > top + GetHeight() - 2 * step && y < top + step) return;  // it spans the view
+  if (bottom > top + GetHeight()) ScrollTo(bottom + step - GetHeight(), true);
+  else if (y < top) ScrollTo(y, true);
+}
+
+void TCustomRFFormattedData::ReportCheckpoint(TRFCPInfo* checkpoint) {
+  if (checkpoint == lastRaisedCP_) return;
+  lastRaisedCP_ = checkpoint;
+  DoCheckpointVisible(checkpoint);
+}
+
+void TCustomRFFormattedData::CheckCheckpointVisibility() {
+  const int kind = GetCPEventKind();
+  if (!IsCheckpointVisibleAssigned() || kind == 0) return;
+  const Integer top = GetVOffs(), bottom = top + GetHeight();
+  TRFCPInfo* before = nullptr;
+  for (TRFCPInfo* cp = FirstCheckpoint; cp; cp = cp->Next) {
+    if (!cp->RaiseEvent) continue;
+    const int itemNo = cp->Item ? Items()->IndexOf(cp->Item) : -1;
+    const int drawIndex = itemNo >= 0 ? FindDrawItemOfItem(itemNo) : -1;
+    if (drawIndex < 0) return;
+    const Integer at = drawItems_->GetItems(drawIndex)->Top;
+    if (at < top) {
+      before = cp;
+      continue;
+    }
+    if (at < bottom) ReportCheckpoint(cp);
+    else ReportCheckpoint(kind == 1 ? before : nullptr);
+    return;
+  }
+  TRFCPInfo* end = PendingCheckpoint && PendingCheckpoint->RaiseEvent ? PendingCheckpoint : nullptr;
+  if (end && documentHeight_ < bottom) ReportCheckpoint(end);
+  else ReportCheckpoint(kind == 1 ? before : nullptr);
+}
+
+int TCustomRFFormattedData::GetNextFocusItem(int itemNo, bool goForward) {
+  TRFStyle* style = GetRFStyle();
+  if (focusedItemNo_ >= ItemCount()) focusedItemNo_ = -1;
+  auto canFocus = [&](int i) { return GetItem(i)->QueryBoolInContext(3, style); };
+  if (goForward) {
+    for (int i = itemNo < 0 || canFocus(itemNo) ? itemNo + 1 : itemNo; i < ItemCount(); ++i)
+      if (canFocus(i)) return i;
+  } else {
+    int from = itemNo < 0 ? ItemCount() - 1 : itemNo >= ItemCount() || canFocus(itemNo) ? itemNo - 1 : itemNo;
+    for (int i = std::min(from, ItemCount() - 1); i >= 0; --i)
+      if (canFocus(i)) return i;
+  }
+  return -1;
+}
+
+}  // namespace qz
+
+namespace qz {
+
+// Copying.
+
+namespace {
+
+// A document of copies of the selected items, the end texts cut to the selected characters; every export
+// of the selection writes it whole.
+std::unique_ptr<TRFDocument> SelectionCopy(TCustomRFFormattedData* data) {
+  int s, so, e, eo;
+  data->GetItemSelectionBounds(s, so, e, eo);
+  if (e < s || (e == s && eo < so)) {
+    std::swap(s, e);
+    std::swap(so, eo);
+  }
+  auto copy = std::make_unique<TRFDocument>(data->GetRFStyle());
+  copy->Options = data->GetOptions();
+  for (int i = s; i <= e; ++i) {
+    const TCustomRFItemInfo* item = data->GetItem(i);
+    AnsiString text = item->ItemText;
+    if (item->StyleNo >= 0) {
+      const int length = RFItemTextLength(item->ItemText, item->ItemFlags);
+      const int from = i == s ? so : 1, to = i == e ? eo : length + 1;
+      if (to <= from && (i == s || i == e) && length > 0) continue;
+      text = RFCopyItemText(item->ItemText, from, std::max(to - from, 0), item->ItemFlags);
+    } else if ((i == s && so >= 1) || (i == e && eo <= 0)) {
+      continue;
+    }
+    TCustomRFItemInfo* dup = RFDuplicateItem(*item, copy.get(), false);
+    if (copy->ItemCount() == 0) dup->ItemFlags &= ~(rfioSameAsPrev | rfioBR);
+    copy->AddItemAsIs(text, dup);
+  }
+  return copy;
+}
+
+}  // namespace
+
+AnsiString TCustomRFFormattedData::GetSelectedText(bool unicode) {
+  if (!SelectionExists(true)) return {};
+  TMemoryStream stream;
+  if (!SelectionCopy(this)->SaveTextToStream("", &stream, false, unicode, false, 80)) return {};
+  return AnsiString(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
+}
+
+// The one picture that the selection holds: from before it to after it, alone.
+TGraphic* TCustomRFFormattedData::GetSelectedImage() {
+  if (!SelectionExists(true)) return nullptr;
+  int s, so, e, eo;
+  GetItemSelectionBounds(s, so, e, eo);
+  if (e < s || (e == s && eo < so)) {
+    std::swap(s, e);
+    std::swap(so, eo);
+  }
+  auto startOffs = [&](int i) { return GetItem(i)->StyleNo >= 0 ? 1 : 0; };
+  auto endOffs = [&](int i) {
+    return GetItem(i)->StyleNo >= 0 ? RFItemTextLength(GetItem(i)->ItemText, GetItem(i)->ItemFlags) + 1 : 1;
+  };
+  int picked = -1;
+  if (e == s && so <= 0 && eo > 0) picked = s;
+  else if (e == s + 1 && so > startOffs(s) && so >= endOffs(s) && eo >= endOffs(e)) picked = e;
+  else if (e == s + 1 && so == startOffs(s) && eo == startOffs(e)) picked = s;
+  else if (e == s + 2 && so == endOffs(s) && eo == startOffs(e)) picked = s + 1;
+  if (picked < 0) return nullptr;
+  auto* picture = dynamic_cast<TRFGraphicItemInfo*>(GetItem(picked));
+  return picture ? picture->Image.get() : nullptr;
+}
+
+// A movable shared block; "No memory" when it cannot be had.
+void TCustomRFFormattedData::CopyToClipboard(unsigned format, const void* data, std::size_t size) {
+  HGLOBAL block = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, size);
+  if (!block) throw ERichFlowError("No memory");
+  std::memcpy(GlobalLock(block), data, size);
+  GlobalUnlock(block);
+  Clipboard()->SetAsHandle(format, block);
+}
+
+void TCustomRFFormattedData::CopyText() {
+  if (!SelectionExists(true)) return;
+  const AnsiString text = GetSelectedText(false);
+  CopyToClipboard(CF_TEXT, text.c_str(), text.size() + 1);
+}
+
+void TCustomRFFormattedData::CopyTextW() {
+  if (!SelectionExists(true)) return;
+  const AnsiString text = GetSelectedText(true) + AnsiString(2, '\0');
+  CopyToClipboard(CF_UNICODETEXT, text.data(), text.size());
+}
+
+void TCustomRFFormattedData::CopyImage() {
+  TGraphic* graphic = GetSelectedImage();
+  if (!graphic) return;
+  try {
+    Clipboard()->Assign(graphic);
+  } catch (...) {  // a picture that cannot go to the clipboard is left out
+  }
+}
+
+void TCustomRFFormattedData::CopyRFF(TColor /*color*/) {
+  TMemoryStream stream;
+  const Integer placeholder = 0;
+  stream.Write(&placeholder, 4);
+  SelectionCopy(this)->SaveRFFToStream(&stream, nullptr);
+  const std::uint32_t length = static_cast<std::uint32_t>(stream.Size() - 4);
+  const Byte le[4] = {Byte(length), Byte(length >> 8), Byte(length >> 16), Byte(length >> 24)};
+  std::memcpy(stream.Memory(), le, 4);
+  CopyToClipboard(RegisterClipboardFormat("RichFlow Format"), stream.Memory(), std::size_t(stream.Size()));
+}
+
+void TCustomRFFormattedData::CopyRTF(TColor color) {
+  TMemoryStream stream;
+  SelectionCopy(this)->SaveRTFToStream(&stream, color);
+  CopyToClipboard(RegisterClipboardFormat("Rich Text Format"), stream.Memory(), std::size_t(stream.Size()));
+}
+
+// The clipboard is closed again whatever a format raises.
+bool TCustomRFFormattedData::Copy(TColor color) {
+  const TRFOptions options = GetOptions();
+  const bool something = (options & (rfoAutoCopyText | rfoAutoCopyUnicodeText | rfoAutoCopyRFF | rfoAutoCopyImage |
+                                     rfoAutoCopyRTF)) ||
+                         IsCopyAssigned();
+  if (!something || !SelectionExists(true)) return false;
+  TClipboard* clipboard = Clipboard();
+  clipboard->Open();
+  try {
+    clipboard->Clear();
+    DoCopy();
+    if (options & rfoAutoCopyRFF) CopyRFF(color);
+    if ((options & rfoAutoCopyText) && !(options & rfoAutoCopyUnicodeText)) CopyText();
+    if (options & rfoAutoCopyImage) CopyImage();
+    if (options & rfoAutoCopyUnicodeText) CopyTextW();
+    if (options & rfoAutoCopyRTF) CopyRTF(color);
+  } catch (...) {
+    clipboard->Close();
+    throw;
+  }
+  clipboard->Close();
+  return true;
 }
 
 }  // namespace qz

@@ -118,6 +118,17 @@ struct TRFFormattingState {
 // Lines break where the text stops fitting, without looking for break opportunities.
 extern bool BreakAnywhere;
 
+// Document states of the formatted layer (members of TCustomRFData::State).
+enum TRFFormattedDataState {
+  dsMakingSelection = 0, dsLineSelection = 1, dsJumpHovered = 2, dsFormatting = 3, dsPartialFormatting = 4,
+  dsDblClickSelected = 5, dsUpdatingPalette = 6, dsWholeSelected = 7, dsNoControlPlacement = 9,
+  dsInplaceCellReleased = 10, dsDeselecting = 11, dsNoScroll = 12, dsContinuesList = 13, dsLastLineContinues = 14,
+  dsDragPending = 15, dsDragging = 16, dsKeepSoftPageBreaks = 17
+};
+
+// The word delimiters of a viewer unless it sets others.
+extern const char RFDefaultDelimiters[];
+
 // Document flags the formatted layer tests.
 constexpr TRFDocumentFlags dfUseJumps = 1, dfTrimSpaces = 2, dfNoControlPlacement = 4, dfNoMouseClamp = 16,
                            dfPrinting = 32, dfUseExtentEx = 64, dfEditorData = 128;
@@ -188,8 +199,96 @@ class TCustomRFFormattedData : public TCustomRFData {
   // Paints the part of the document in clipRect (canvas coordinates after the shifts): text pieces, the
   // selected part of a piece drawn over the unselected whole.
   void PaintTo(TCanvas* canvas, const TRect& clipRect, Integer yShift, Integer xShift, bool asImage);
+
+  // Events and settings of the owner; a nested document forwards them to the outermost one.
+  virtual bool IsJumpAssigned();
+  virtual void DoJump(int id);
+  // The hyperlink under the mouse changed (-1: none).
+  virtual void DoRFMouseMove(int id);
+  virtual bool IsRFDblClickAssigned();
+  virtual void DoRFDblClick(const AnsiString& word, Integer styleNo);
+  virtual bool IsRFMouseDownAssigned();
+  virtual bool IsRFMouseUpAssigned();
+  virtual void DoRFMouseDown(TMouseButton button, TShiftState shift, int itemNo, Integer x, Integer y);
+  virtual void DoRFMouseUp(TMouseButton button, TShiftState shift, int itemNo, Integer x, Integer y);
+  virtual void DoSelect();
+  virtual bool IsCheckpointVisibleAssigned();
+  virtual void DoCheckpointVisible(TRFCPInfo* checkpoint);
+  // 0 no checkpoint event, 1 the checkpoint whose section is at the top of the view, 2 the first visible one.
+  virtual int GetCPEventKind();
+  virtual bool IsCopyAssigned();
+  virtual void DoCopy();
+  virtual TCursor GetNormalCursor();
+  virtual void SetCursor(TCursor cursor);
+  virtual void SetItemHint(const AnsiString& hint);
+  virtual bool IsDragAllowed();
+  virtual void SetClickCoords(Integer x, Integer y);
+  virtual bool CanStartDragging(Integer x, Integer y);
+  virtual AnsiString GetDelimiters();
+  // The selection moved; the editor moves its caret.
+  virtual void AfterSelectionChange(bool /*flag*/) {}
+  void Invalidate();
+  void Refresh();
+  void InvalidateRect(const TRect& rect);
+
+  // The selection.
   // The selection's ends in draw items, in document order; startNo -1 when nothing is selected.
   void GetDrawItemSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs) const;
+  // The same as item positions (anchor and moving end, not ordered).
+  void GetItemSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs) const;
+  void StoreSelBounds(int startItemNo, int startOffs, int endItemNo, int endOffs);
+  bool SelectionExists(bool allowReset);
+  void GetSelAnchor(int& drawIndex, int& offs);
+  bool IsPosInSelection(int drawIndex, int offs, bool inclusive);
+  virtual void Deselect(bool makeEvent);
+  void SelectAll();
+  void SetSelectionBounds(int fromItemNo, int fromOffs, int toItemNo, int toOffs);
+  void SelectItemRange(int itemNo, int offs, int length, bool caretAtStart);
+  void NormalizeSelectionOffsets();
+  void ExpandSelectionToLines(bool startOnly);
+  bool ExpandSelectionToParagraphs(bool onlyWhenMultiPara);
+  bool AdjustSelectionByMouse(Integer x, Integer y);
+  bool AdjustLineSelectionByMouse(Integer x, Integer y);
+  // Words: a position between two word characters of a text piece; the bounds of the word around it.
+  bool IsDelimiter(const TCustomRFItemInfo* item, int index);
+  bool IsInWord(int drawIndex, int offs);
+  void GetWordBounds(int drawIndex, int offs, int& wordStart, int& wordEnd);
+  // The word under a point (visible coordinates with clientCoords); false over no piece.
+  bool GetWordAt(Integer x, Integer y, bool clientCoords, AnsiString& word, int& itemNo, int& offs, Integer& styleNo);
+
+  // The mouse, in coordinates of the visible area.
+  void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y);
+  void MouseMove(TShiftState shift, Integer x, Integer y);
+  void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y);
+  void DblClick(Integer x, Integer y);
+  // The draw item whose box holds a point in document coordinates; -1 when none.
+  int GetDrawItemAt(Integer x, Integer y);
+  int MouseDrawItemNo() const { return mouseDrawItemNo_; }
+  int HoverJumpID() const { return hoverJumpID_; }
+  void ClearHoverState();
+  void ResetHover();
+  void InvalidateJumpRect(int id);
+  void ClearJumps();
+
+  // Scrolls a rectangle in document coordinates into view.
+  virtual void ShowRectangle(Integer x, Integer y, Integer height, Integer width);
+  // After scrolling: reports the checkpoint the view shows, by the owner's kind.
+  void CheckCheckpointVisibility();
+  // The next item that can take the keyboard focus after (or before) itemNo; -1 when none.
+  int GetNextFocusItem(int itemNo, bool goForward);
+  int FocusedItemNo() const { return focusedItemNo_; }
+  virtual void SetFocusedItem(int itemNo) { focusedItemNo_ = itemNo; }
+
+  // Copying the selection.
+  AnsiString GetSelectedText(bool unicode);
+  TGraphic* GetSelectedImage();
+  void CopyText();
+  void CopyTextW();
+  void CopyImage();
+  void CopyRFF(TColor color);
+  void CopyRTF(TColor color);
+  // The auto-copy formats of the options, in order; answers whether anything was to be copied.
+  bool Copy(TColor color);
 
   // The draw item and the offset in it nearest to a point in document coordinates; strict: only a piece
   // whose box holds the point. drawIndex -1 when there is none.
@@ -227,6 +326,21 @@ class TCustomRFFormattedData : public TCustomRFData {
   bool formatting_ = false;
   TRFList jumps_;
   int jumpCount_ = 0;
+  int hoverJumpID_ = -1, pressedJumpID_ = -1, mouseDrawItemNo_ = -1, clickedDrawItemNo_ = -1, focusedItemNo_ = -1;
+  TCustomRFFormattedData* hoverJumpRFData_ = nullptr;
+  TRFCPInfo* lastRaisedCP_ = nullptr;
+  std::unique_ptr<TRFSelectingInfo> selectingInfo_;
+
+  TCustomRFFormattedData* Outer();
+  Integer DocX(Integer x) { return x + GetHOffs(); }
+  Integer DocY(Integer y) { return y + GetVOffs(); }
+  void UpdateMouseDrawItem(Integer x, Integer y);
+  TRFJumpInfo* JumpAt(Integer x, Integer y, bool edgesIncluded);
+  bool HoverJumps(Integer x, Integer y);
+  void ClampMouse(Integer& x, Integer& y);
+  void CollapseSelectionAt(Integer x, Integer y);
+  void ReportCheckpoint(TRFCPInfo* checkpoint);
+  void CopyToClipboard(unsigned format, const void* data, std::size_t size);
   Integer lastExtra_ = 0;  // extra space below the line finished last
 
   void LayOut(TRFFormattingState& st, int firstItemNo, int lastItemNo);
