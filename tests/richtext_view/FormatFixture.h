@@ -24,12 +24,28 @@ class TTestData : public TCustomRFFormattedData {
   explicit TTestData(TRFStyle* style) : style_(style) { bitmap_.SetSize(10, 10); }
   ~TTestData() override { Clear(); }
 
-  Integer Width = 300, Height = 1000, Margin = 5, MaxLength = 0;
+  Integer Width = 300, Height = 1000, Margin = 5, MaxLength = 0, VOffs = 0, HOffs = 0;
+  TRFOptions Options = 0;
+  bool DragAllowed = false, EventsAssigned = true;
+  int CPEventKind = 0;
+  // The events in order, e.g. "jump 3", "move -1", "select", "dblclick word", "cp name".
+  std::vector<std::string> Events;
   TRFDocumentFlags Flags = dfUseStylePPI;
   bool ScrollBar = false, ScrollBarWanted = true;
   int AreaSizeCalls = 0;
 
-  TRFOptions GetOptions() override { return 0; }
+  TRFOptions GetOptions() override { return Options; }
+  bool IsJumpAssigned() override { return EventsAssigned; }
+  void DoJump(int id) override { Events.push_back("jump " + std::to_string(id)); }
+  void DoRFMouseMove(int id) override { Events.push_back("move " + std::to_string(id)); }
+  bool IsRFDblClickAssigned() override { return EventsAssigned; }
+  void DoRFDblClick(const AnsiString& word, Integer) override { Events.push_back("dblclick " + word); }
+  void DoSelect() override { Events.push_back("select"); }
+  bool IsCheckpointVisibleAssigned() override { return EventsAssigned; }
+  void DoCheckpointVisible(TRFCPInfo* cp) override { Events.push_back("cp " + (cp ? cp->Name : AnsiString("nil"))); }
+  int GetCPEventKind() override { return CPEventKind; }
+  bool IsDragAllowed() override { return DragAllowed; }
+  bool CanStartDragging(Integer, Integer) override { return false; }
   TRFBiDiMode GetBiDiMode() override { return rfbdUnspecified; }
   TRFStyle* GetRFStyle() override { return style_; }
   TRFDocumentFlags GetDocumentFlags() override { return Flags; }
@@ -50,11 +66,14 @@ class TTestData : public TCustomRFFormattedData {
     Format(false, true, 0, 1, false, nullptr);  // what a scroll bar's resize asks for; swallowed
   }
   void AdjustVScrollUnits() override {}
-  void ScrollTo(Integer, bool) override {}
-  void HScrollTo(Integer) override {}
+  void ScrollTo(Integer y, bool) override { VOffs = y; }
+  void HScrollTo(Integer x) override { HOffs = x; }
+  Integer GetVOffs() override { return VOffs; }
+  Integer GetHOffs() override { return HOffs; }
   Integer GetVSmallStep() override { return 10; }
   TCanvas* GetCanvas() override { return bitmap_.Canvas(); }
   Integer GetMaxLength() override { return MaxLength; }
+  std::vector<int> SelectionFields() const { return {FSelStartNo, FSelStartOffs, FSelEndNo, FSelEndOffs}; }
   void Select(int startNo, int startOffs, int endNo, int endOffs) {
     FSelStartNo = startNo;
     FSelStartOffs = startOffs;
