@@ -5,6 +5,7 @@
 #include "platform/controls/Graphics.h"
 #include "platform/os/ClipboardFormats.h"
 #include "platform/os/GlobalMemory.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/StringType.h"
 #include "richtext/model/RFData.h"
@@ -1110,14 +1111,16 @@ Integer TCustomRFFormattedData::TextExtent(TCanvas* canvas, const AnsiString& te
   return size.cx;
 }
 
-// The first part of a piece carries its justification space; a later part starts after it.
+// The first part of a piece carries its justification space; a later part starts after it. A selected
+// part in the lines selection style fills the line's band first.
 void TCustomRFFormattedData::DrawTextPart(TCanvas* canvas, int drawIndex, Integer x, Integer xs, Integer ys,
                                           const AnsiString& text, bool selected, bool firstPart, int startOffset) {
   const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
   TCustomRFItemInfo* item = GetItem(d->ItemNo);
   const Integer styleNo = GetActualStyle(item);
   TRFStyle* style = GetRFStyle();
-  const TRFTextDrawStates state = selected ? rftdsSelected : 0;
+  TRFTextDrawStates state = paintState_ | (selected ? rftdsSelected : 0);
+  if (State[dsJumpHovered] && hoverJumpID_ != -1 && hoverJumpID_ == item->LinkNo) state |= rftdsHover;
   style->ApplyStyleColor(canvas, styleNo, state, false, rfcmColor);
   Integer width = TextExtent(canvas, text, item->IsUnicode());
   Integer spaceBefore = 0;
@@ -1127,45 +1130,202 @@ void TCustomRFFormattedData::DrawTextPart(TCanvas* canvas, int drawIndex, Intege
   } else {
     x += d->SpaceBefore;
   }
+  if (selected && band_.Used && width > 0) {
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->FillRect(TRect{x - xs - 1, band_.Top - ys, x - xs + width + 1, band_.Bottom - ys});
+  }
   style->DrawStyleText(text, canvas, d->ItemNo, startOffset + d->Offs - 1, styleNo, this, spaceBefore, x - xs,
                        d->Top - ys, width, d->Height, 0, state, false, false, rfcmColor, ParaOf(d->ItemNo)->BiDiMode,
                        nullptr);
 }
 
+bool TCustomRFFormattedData::IsDrawItemParaStart(int drawIndex) const {
+  if (drawIndex == 0) return true;
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  return drawItems_->GetItems(drawIndex - 1)->ItemNo != d->ItemNo && GetItem(d->ItemNo)->StartsParagraph();
+}
+
+Integer TCustomRFFormattedData::GetLineTop(int drawIndex) const {
+  int i = drawIndex;
+  while (i > 0 && !drawItems_->GetItems(i)->FromNewLine) --i;
+  Integer top = drawItems_->GetItems(i)->Top;
+  for (++i; i < drawItems_->Count() && !drawItems_->GetItems(i)->FromNewLine; ++i)
+    top = std::min(top, drawItems_->GetItems(i)->Top);
+  return top;
+}
+
+// Backgrounds and borders of the paragraphs that have them, from the paragraph of the first painted draw
+// item to the first line below the area.
+void TCustomRFFormattedData::PaintParaBacks(TCanvas* canvas, int first, Integer docBottom, Integer xs, Integer ys) {
+  TRFStyle* style = GetRFStyle();
+  const TRFDrawLines& d = *drawItems_;
+  int i = first;
+  while (i > 0 && !IsDrawItemParaStart(i)) --i;
+  while (i < d.Count() && !(d.GetItems(i)->FromNewLine && d.GetItems(i)->LineBoxTop() > docBottom)) {
+    int j = i;
+    while (j + 1 < d.Count() && !IsDrawItemParaStart(j + 1)) ++j;
+    TCustomRFItemInfo* item = GetItem(d.GetItems(i)->ItemNo);
+    TParaInfo* para = ParaOf(d.GetItems(i)->ItemNo);
+    if (item->StyleNo != rfsBreak &&
+        (para->Border()->Style != rfbNone || para->Background()->Color != clNone || style->OnDrawParaBack)) {
+      TRect r;
+      r.left = GetLeftMargin() + para->LeftIndent + std::min<Integer>(para->FirstIndent, 0);
+      if (GetOptions() & rfoClientTextWidth) r.right = GetWidth() - GetRightMargin() - para->RightIndent;
+      else if (GetMaxTextWidth() < 1) r.right = GetAreaWidth() - GetRightMargin() - para->RightIndent;
+      else r.right = GetLeftMargin() + GetMaxTextWidth() - para->RightIndent;
+      r.top = INT32_MAX;
+      r.bottom = INT32_MIN;
+      for (int k = i; k <= j; ++k) {
+        const TRFDrawLineInfo* p = d.GetItems(k);
+        r.right = std::max(r.right, p->Left + p->Width);
+        r.top = std::min(r.top, p->LineBoxTop());
+        r.bottom = std::max(r.bottom, p->LineBoxBottom());
+      }
+      r = TRect{r.left - xs, r.top - ys, r.right - xs, r.bottom - ys};
+      TRect back = r;
+      para->Background()->PrepareDraw(back);
+      style->ItemNo = d.GetItems(j)->ItemNo;
+      style->RFData = this;
+      style->DrawParaBack(canvas, item->ParaNo, back, false, rfcmColor);
+      para->Border()->Draw(r, canvas);
+    }
+    i = j + 1;
+  }
+}
+
+// After the last piece of an item that a new line or the document's end follows: the pilcrow, or before a
+// line break inside the paragraph the return mark in Symbol.
+void TCustomRFFormattedData::DrawParaMark(TCanvas* canvas, int drawIndex, Integer styleNo, Integer xs, Integer ys) {
+  const TRFDrawLines& lines = *drawItems_;
+  const TRFDrawLineInfo* d = lines.GetItems(drawIndex);
+  const bool atEnd = drawIndex + 1 >= lines.Count();
+  if (!atEnd) {
+    const TRFDrawLineInfo* next = lines.GetItems(drawIndex + 1);
+    if (next->ItemNo == d->ItemNo || ContinuesLine(GetItem(next->ItemNo))) return;
+  }
+  TRFStyle* style = GetRFStyle();
+  style->ApplyStyle(canvas, std::max<Integer>(styleNo, 0), ParaOf(d->ItemNo)->BiDiMode,
+                    GetDocumentFlags() & dfUseStylePPI, 0, false);
+  style->ApplyStyleColor(canvas, std::max<Integer>(styleNo, 0), 0, false, rfcmColor);
+  TFont* font = canvas->Font();
+  if (font->Charset() == SYMBOL_CHARSET || AnsiSameText(font->Name(), "Symbol") ||
+      AnsiSameText(font->Name(), "Wingdings")) {
+    font->SetName("Arial");
+    font->SetCharset(1);
+  }
+  AnsiString mark = "\xB6";
+  if (!atEnd && GetItem(lines.GetItems(drawIndex + 1)->ItemNo)->GetLineBreakBefore()) {
+    mark = "\xBF";
+    font->SetName("Symbol");
+    font->SetCharset(SYMBOL_CHARSET);
+  }
+  const Integer w = canvas->TextWidth(mark), h = canvas->TextHeight(mark);
+  const Integer x = ParaOf(d->ItemNo)->BiDiMode == rfbdRightToLeft ? d->Left - w : d->Left + d->Width;
+  canvas->Brush()->SetStyle(bsClear);
+  canvas->TextOut(x - xs, d->Top + d->Height - h - ys, mark);
+}
+
 void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Integer yShift, Integer xShift,
                                      bool asImage) {
   TRFDrawLines& lines = *drawItems_;
-  if (lines.Count() == 0 || !GetRFStyle()) return;
+  TRFStyle* style = GetRFStyle();
+  if (lines.Count() == 0 || !style) return;
   const Integer xs = GetHOffs() + clipRect.left + xShift, ys = GetVOffs() + clipRect.top + yShift;
   const Integer docBottom = clipRect.bottom + GetVOffs() + yShift;
+  const TRFOptions options = GetOptions();
+  TWinControl* control = GetParentControl();
   canvas->Brush()->SetStyle(bsClear);
   int sNo, sOffs, eNo, eOffs;
   GetDrawItemSelectionBounds(sNo, sOffs, eNo, eOffs);
+  const bool showSpecial = (options & rfoShowSpecialCharacters) && !asImage;
+  const bool paraMarks = showSpecial && (RFVisibleSpecialCharacters & 4);
+  paintState_ = control && control->Focused() ? rftdsControlFocused : 0;
+  band_ = {};
+  const int first = GetFirstVisibleDrawItem(GetVOffs() + clipRect.top + yShift);
+  PaintParaBacks(canvas, first, docBottom, xs, ys);
+  if (style->OnDrawTextBack)
+    for (int i = first; i < lines.Count(); ++i) {
+      const TRFDrawLineInfo* d = lines.GetItems(i);
+      if (d->FromNewLine && d->LineBoxTop() > docBottom) break;
+      TCustomRFItemInfo* item = GetItem(d->ItemNo);
+      if (item->StyleNo < 0) continue;
+      const bool hot = State[dsJumpHovered] && hoverJumpID_ != -1 && hoverJumpID_ == item->LinkNo;
+      style->DrawTextBack(canvas, d->ItemNo, GetActualStyle(item), d->Left - xs, d->Top - ys, d->Width, d->Height,
+                          this, hot ? rftdsHover : 0);
+    }
   Integer lastStyle = -1;
-  for (int i = GetFirstVisibleDrawItem(GetVOffs() + clipRect.top + yShift); i < lines.Count(); ++i) {
+  for (int i = first; i < lines.Count(); ++i) {
     const TRFDrawLineInfo* d = lines.GetItems(i);
     if (d->FromNewLine && d->LineBoxTop() > docBottom) break;
     TCustomRFItemInfo* item = GetItem(d->ItemNo);
-    if (item->StyleNo < 0) continue;
+    TParaInfo* para = ParaOf(d->ItemNo);
+    const bool itemStart = i == 0 || lines.GetItems(i - 1)->ItemNo != d->ItemNo;
+    if (d->FromNewLine) {
+      band_.Used = sNo >= 0 && style->SelectionStyle == rfssLines && para->BiDiMode == rfbdUnspecified;
+      if (band_.Used) {
+        int last = i;
+        while (last + 1 < lines.Count() && !lines.GetItems(last + 1)->FromNewLine) ++last;
+        band_.Top = GetLineTop(i);
+        band_.Bottom = INT32_MIN;
+        for (int k = i; k <= last; ++k) band_.Bottom = std::max(band_.Bottom, lines.GetItems(k)->LineBoxBottom());
+        if (IsDrawItemParaStart(i)) band_.Top -= para->SpaceBefore;
+        if (last + 1 >= lines.Count() || IsDrawItemParaStart(last + 1)) band_.Bottom += para->SpaceAfter;
+      }
+    }
+    if (itemStart && item->GetNewPageBefore() && (options & rfoShowPageBreaks)) {
+      style->DrawPageBreak(canvas, GetLineTop(i) - ys - 1, xs, 1, control, this, d->ItemNo);
+      lastStyle = -1;
+    }
+    if (itemStart && !asImage && item->Checkpoint && (options & rfoShowCheckpoints)) {
+      style->DrawCheckpoint(canvas, d->Left - xs, d->Top - ys, 0, control ? control->Width() : GetWidth(), this,
+                            d->ItemNo, xs, item->Checkpoint->RaiseEvent, control);
+      lastStyle = -1;
+    }
+    if (item->StyleNo < 0) {
+      // Non-text items paint themselves; the lines style gives a selected one the band behind it.
+      const bool selected = !asImage && sNo >= 0 && i >= sNo && i <= eNo && !(i == eNo && eOffs == 0) &&
+                            !(i == sNo && sOffs == 1);
+      if ((selected || State[dsWholeSelected]) && band_.Used && item->StyleNo != rfsListMarker) {
+        const TColor color = (paintState_ & rftdsControlFocused) ? style->SelColor : style->InactiveSelColor;
+        if (color != clNone) {
+          canvas->Brush()->SetStyle(bsSolid);
+          canvas->Brush()->SetColor(color);
+          canvas->FillRect(TRect{d->Left - xs, band_.Top - ys, d->Left - xs + d->Width, band_.Bottom - ys});
+        }
+      }
+      if (paraMarks) DrawParaMark(canvas, i, lastStyle, xs, ys), lastStyle = -1;
+      if (item->QueryBool(3)) lastStyle = -1;
+      continue;
+    }
     const Integer styleNo = GetActualStyle(item);
     if (styleNo != lastStyle) {
-      GetRFStyle()->ApplyStyle(canvas, styleNo, ParaOf(d->ItemNo)->BiDiMode, GetDocumentFlags() & dfUseStylePPI, 0,
-                               false);
+      style->ApplyStyle(canvas, styleNo, para->BiDiMode, GetDocumentFlags() & dfUseStylePPI, 0, false);
       lastStyle = styleNo;
     }
     const AnsiString text = lines.GetString(i, Items());
-    const bool outside = asImage || sNo < 0 || i < sNo || i > eNo || (i == eNo && eOffs <= 1) ||
-                         (i == sNo && sOffs > d->Length);
-    const bool whole = !outside && (i > sNo || sOffs <= 1) && (i < eNo || eOffs > d->Length);
+    const bool outside = !State[dsWholeSelected] && (asImage || sNo < 0 || i < sNo || i > eNo ||
+                                                     (i == eNo && eOffs <= 1) || (i == sNo && sOffs > d->Length));
+    const bool whole = !asImage && (State[dsWholeSelected] ||
+                                    (!outside && (i > sNo || sOffs <= 1) && (i < eNo || eOffs > d->Length)));
     DrawTextPart(canvas, i, d->Left, xs, ys, text, whole, true, 1);
-    if (outside || whole) continue;
-    const int first = i == sNo ? sOffs : 1, last = i == eNo ? eOffs - 1 : d->Length;
-    if (last < first) continue;
-    const bool unicode = item->IsUnicode();
-    const Integer prefix = first < 2 ? 0 : TextExtent(canvas, lines.GetSubString(i, Items(), first - 1, 1), unicode);
-    DrawTextPart(canvas, i, d->Left + prefix, xs, ys, lines.GetSubString(i, Items(), last - first + 1, first), true,
-                 false, first);
+    if (!outside && !whole) {
+      const int from = i == sNo ? sOffs : 1, to = i == eNo ? eOffs - 1 : d->Length;
+      if (to >= from) {
+        const bool unicode = item->IsUnicode();
+        const Integer prefix = from < 2 ? 0 : TextExtent(canvas, lines.GetSubString(i, Items(), from - 1, 1), unicode);
+        DrawTextPart(canvas, i, d->Left + prefix, xs, ys, lines.GetSubString(i, Items(), to - from + 1, from), true,
+                     false, from);
+      }
+    }
+    if (paraMarks) {
+      DrawParaMark(canvas, i, styleNo, xs, ys);
+      lastStyle = -1;
+    }
   }
+  // The checkpoint after the last item.
+  if (!asImage && PendingCheckpoint && (options & rfoShowCheckpoints))
+    style->DrawCheckpoint(canvas, -1, documentHeight_ - ys - GetBottomMargin(), 0,
+                          control ? control->Width() : GetWidth(), this, -1, xs, PendingCheckpoint->RaiseEvent, control);
 }
 
 int TCustomRFFormattedData::GetOffsBeforeDrawItem(int drawIndex) const {

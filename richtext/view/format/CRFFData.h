@@ -7,6 +7,7 @@
 #include "richtext/model/RFCommon.h"
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFParaProps.h"
+#include "richtext/model/RFStyle.h"
 #include "richtext/view/format/DLines.h"
 
 #include <functional>
@@ -296,6 +297,10 @@ class TCustomRFFormattedData : public TCustomRFData {
   void DrawItemToItem(int drawIndex, int drawItemOffs, int& itemNo, int& itemOffs) const;
   void ItemToDrawItem(int itemNo, int offs, int& drawIndex, int& drawItemOffs) const;
   int GetOffsBeforeDrawItem(int drawIndex) const;
+  // The draw item begins a paragraph: the first, or the first piece of an item that starts one.
+  bool IsDrawItemParaStart(int drawIndex) const;
+  // The smallest top of the draw item's line.
+  Integer GetLineTop(int drawIndex) const;
   int GetOffsAfterDrawItem(int drawIndex) const;
 
   int FindDrawItemOfItem(int itemNo) const;
@@ -373,6 +378,14 @@ class TCustomRFFormattedData : public TCustomRFData {
   // The list level of the paragraph whose first item is firstParaItemNo; none outside a list.
   TRFListLevel* ParaListLevel(int firstParaItemNo);
   Integer TextExtent(TCanvas* canvas, const AnsiString& text, bool unicode);
+  // Painting: the base draw state and the selection band of the line being painted.
+  TRFTextDrawStates paintState_ = 0;
+  struct {
+    bool Used = false;
+    Integer Top = 0, Bottom = 0;
+  } band_;
+  void PaintParaBacks(TCanvas* canvas, int first, Integer docBottom, Integer xs, Integer ys);
+  void DrawParaMark(TCanvas* canvas, int drawIndex, Integer styleNo, Integer xs, Integer ys);
   void DrawTextPart(TCanvas* canvas, int drawIndex, Integer x, Integer xs, Integer ys, const AnsiString& text,
                     bool selected, bool firstPart, int startOffset);
 };
