@@ -128,4 +128,27 @@ class Formatting : public ::testing::Test {
   int cw_ = 0, lineHeight_ = 0;
 };
 
+// Paints the document's top 200 × 30 pixels on white.
+class Painting : public Formatting {
+ protected:
+  Painting() { bitmap_.SetSize(200, 30); }
+  void Paint() {
+    bitmap_.Canvas()->Brush()->SetStyle(bsSolid);
+    bitmap_.Canvas()->Brush()->SetColor(clWhite);
+    bitmap_.Canvas()->FillRect(TRect{0, 0, 200, 30});
+    doc_.PaintTo(bitmap_.Canvas(), TRect{0, 0, 200, 30}, 0, 0, false);
+  }
+  std::vector<TColor> Column(int x) {
+    std::vector<TColor> c;
+    for (int y = 0; y < 30; ++y) c.push_back(bitmap_.Canvas()->Pixels(x, y));
+    return c;
+  }
+  bool Highlighted(int x) {
+    for (TColor p : Column(x))
+      if (p == static_cast<TColor>(ColorToRGB(style_.SelColor))) return true;
+    return false;
+  }
+  TBitmap bitmap_;
+};
+
 }  // namespace qz::test
