@@ -257,5 +257,45 @@ TEST_F(Selecting, ShowRectangleScrollsOnlyWhatIsOutOfView) {
   }
 }
 
+TEST_F(Selecting, InsertionIsRefusedWhereProtectionSaysSo) {
+  style_.UseSound = false;
+  TFontInfo* sticky = style_.TextStyles()->Add();
+  sticky->Protection = {rfprSticking, rfprModifyProtect};
+  const Integer stickyStyle = style_.TextStyles()->Count() - 1;
+  Para(1)->Options = {rfpaoReadOnly};
+  doc_.AddTextTag("ab", stickyStyle, {}, 0);
+  doc_.AddTextTag("cd", stickyStyle, {}, -1);
+  Add("ef");
+  Add("locked", 1);
+  struct Case {
+    int itemNo, offs;
+    bool can;
+  } cases[] = {{1, 1, false},   // between two sticking items
+               {1, 2, false},   // inside a modify-protected item
+               {2, 1, true},    // after the sticking pair
+               {0, 1, true},    // before the first item
+               {3, 2, false}};  // in a read-only paragraph
+  for (const Case& c : cases) EXPECT_EQ(doc_.CanInsertAt(c.itemNo, c.offs), c.can) << c.itemNo << "," << c.offs;
+  EXPECT_TRUE(doc_.IsSticking(0, true));
+  EXPECT_FALSE(doc_.IsSticking(1, true));
+}
+
+TEST_F(Selecting, SearchStartsAtTheMovingEnd) {
+  Add("first");
+  Add("second");
+  Format();
+  int itemNo, offs;
+  doc_.GetSearchStartPosition(true, false, itemNo, offs);
+  EXPECT_EQ(std::vector<int>({itemNo, offs}), std::vector<int>({0, 1}));
+  doc_.GetSearchStartPosition(false, true, itemNo, offs);
+  EXPECT_EQ(std::vector<int>({itemNo, offs}), std::vector<int>({1, 8}));
+  doc_.Select(1, 3, 0, 2);
+  doc_.GetSearchStartPosition(true, false, itemNo, offs);
+  EXPECT_EQ(std::vector<int>({itemNo, offs}), std::vector<int>({0, 2}));
+  EXPECT_TRUE(doc_.IsItemPosInSelection(0, 4, false));
+  EXPECT_TRUE(doc_.IsItemPosInSelection(1, 3, true));
+  EXPECT_FALSE(doc_.IsItemPosInSelection(1, 3, false));
+}
+
 }  // namespace
 }  // namespace qz

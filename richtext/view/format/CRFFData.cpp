@@ -454,7 +454,7 @@ void TCustomRFFormattedData::LayOut(TRFFormattingState& st, int firstItemNo, int
   FinishLine(st, true);
 }
 
-void TCustomRFFormattedData::FormatParas(int start, int end, bool /*updateView*/, int itemsDelta) {
+void TCustomRFFormattedData::FormatParas(int start, int end, bool updateView, int itemsDelta) {
   TRFDrawLines& d = *drawItems_;
   if (d.Count() == 0 || ItemCount() == 0) return;
   auto line = [&](int i) { return ContinuesLine(GetItem(d.GetItems(i)->ItemNo)); };
@@ -480,6 +480,13 @@ void TCustomRFFormattedData::FormatParas(int start, int end, bool /*updateView*/
   for (int i = end + 1; i < d.Count() && (i == end + 1 || !d.GetItems(i)->FromNewLine); ++i)
     oldNextTop = i == end + 1 ? d.GetItems(i)->LineBoxTop() : std::min(oldNextTop, d.GetItems(i)->LineBoxTop());
   const int oldCount = d.Count();
+  const Integer oldVOffs = GetVOffs();
+  TRect band{0, top - GetVOffs() - 10, GetWidth(), 0};
+  State[dsPartialFormatting] = true;
+  struct Guard {
+    std::bitset<40>& state;
+    ~Guard() { state[dsPartialFormatting] = false; }
+  } guard{State};
 
   TRFFormattingState st;
   st.BaseLine = top;
@@ -502,6 +509,8 @@ void TCustomRFFormattedData::FormatParas(int start, int end, bool /*updateView*/
     if (GetItem(last + 1)->StyleNo == rfsBreak) bottom += GetRFStyle()->ParaStyles()->GetItem(0)->SpaceBefore;
   }
 
+  band.bottom = bottom - GetVOffs() + 10;
+  bool wholeClient = false;
   if (itemsDelta != 0 || d.Count() != oldCount || bottom != oldNextTop) {
     const Integer shift = hasNext ? bottom - oldNextTop : 0;
     Integer newEnd = bottom;
@@ -513,12 +522,14 @@ void TCustomRFFormattedData::FormatParas(int start, int end, bool /*updateView*/
       newEnd = std::max(newEnd, di->LineBoxBottom());
     }
     if (hasNext) newEnd += ParaOf(ItemCount() - 1)->SpaceAfter;
+    band.bottom = std::min(std::max(newEnd - GetVOffs() + 10, documentHeight_ - GetBottomMargin() + 10), GetHeight());
     if (GetBottomMargin() + newEnd != documentHeight_) {
       documentHeight_ = GetBottomMargin() + newEnd;
       AdjustVScrollUnits();
       skipNextFormat_ = true;
       SetDocumentAreaSize(GetAreaWidth(), documentHeight_, false);
       skipNextFormat_ = false;
+      wholeClient = GetVOffs() != oldVOffs;  // the document became shorter than the view
     }
   }
   if (GetDocumentFlags() & dfUseJumps) {
@@ -526,6 +537,11 @@ void TCustomRFFormattedData::FormatParas(int start, int end, bool /*updateView*/
     BuildJumpsCoords(startJumpNo);
   }
   lastFormattedItemNo_ = ItemCount() - 1;
+  State[dsPartialFormatting] = false;
+  if (wholeClient) Invalidate();
+  else InvalidateRect(band);
+  if (updateView)
+    if (TWinControl* control = GetParentControl()) control->Update();
   ItemsFormatted(first, last, true);
 }
 
@@ -2318,6 +2334,127 @@ bool TCustomRFFormattedData::Copy(TColor color) {
   }
   clipboard->Close();
   return true;
+}
+
+}  // namespace qz
+
+namespace qz {
+
+bool TCustomRFFormattedData::IsItemPosInSelection(int itemNo, int offs, bool inclusive) {
+  if (!SelectionExists(false)) return false;
+  int s, so, e, eo;
+  GetItemSelectionBounds(s, so, e, eo);
+  if (s < 0) return false;
+  if (e < s || (e == s && eo < so)) {
+    std::swap(s, e);
+    std::swap(so, eo);
+  }
+  auto before = [&](int aNo, int aOffs, int bNo, int bOffs) {
+    return aNo < bNo || (aNo == bNo && (inclusive ? aOffs <= bOffs : aOffs < bOffs));
+  };
+  return before(s, so, itemNo, offs) && before(itemNo, offs, e, eo);
+}
+
+void TCustomRFFormattedData::GetSearchStartPosition(bool forward, bool wholeDocument, int& itemNo, int& offs) {
+  auto startOf = [&](int i) { return GetItem(i)->StyleNo >= 0 ? 1 : 0; };
+  auto endOf = [&](int i) {
+    const TCustomRFItemInfo* item = GetItem(i);
+    return item->StyleNo >= 0 ? RFItemTextLength(item->ItemText, item->ItemFlags) + 1 : 1;
+  };
+  if (ItemCount() == 0) {
+    itemNo = offs = 0;
+    return;
+  }
+  if (wholeDocument) {
+    itemNo = forward ? 0 : ItemCount() - 1;
+    offs = forward ? startOf(itemNo) : endOf(itemNo) + 1;
+    return;
+  }
+  if (SelectionExists(false)) {
+    DrawItemToItem(FSelEndNo, FSelEndOffs, itemNo, offs);
+  } else if (forward) {
+    itemNo = std::max(GetFirstVisibleItemNo(), 0);
+    offs = startOf(itemNo);
+  } else {
+    itemNo = std::max(GetLastVisibleItemNo(), 0);
+    offs = endOf(itemNo) + 1;
+  }
+  itemNo = std::max(itemNo, 0);
+}
+
+bool TCustomRFFormattedData::ParaHasOption(int paraNo, TRFParaOption option) {
+  return GetRFStyle()->ParaStyles()->GetItem(paraNo)->Options.Contains(option);
+}
+
+bool TCustomRFFormattedData::IsParaProtected(int itemNo) { return ParaHasOption(GetItem(itemNo)->ParaNo, rfpaoReadOnly); }
+
+bool TCustomRFFormattedData::ItemHasProtection(int itemNo, TRFProtectOption option) {
+  if (static_cast<int>(option) > 15) return false;
+  const TCustomRFItemInfo* item = GetItem(itemNo);
+  Integer styleNo = item->StyleNo >= 0 ? GetActualStyle(item) : item->GetAssociatedTextStyleNo();
+  if (item->StyleNo < 0) {
+    if (option == rfprDeleteProtect) {
+      auto* nonText = dynamic_cast<const TRFNonTextItemInfo*>(item);
+      if (nonText && nonText->DeleteProtect) return true;
+    }
+    if (styleNo < 0) return false;
+    styleNo = GetActualStyleForPara(styleNo, item->ParaNo);
+  }
+  return GetRFStyle()->TextStyles()->GetItem(styleNo)->Protection.Contains(option);
+}
+
+bool TCustomRFFormattedData::IsSticking(int itemNo, bool noSound) {
+  bool r;
+  if (itemNo < 0) r = ItemCount() > 0 && ItemHasProtection(0, rfprStickToTop);
+  else if (itemNo >= ItemCount() - 1) r = itemNo == ItemCount() - 1 && ItemHasProtection(itemNo, rfprStickToBottom);
+  else
+    r = (ItemHasProtection(itemNo, rfprSticking) && ItemHasProtection(itemNo + 1, rfprSticking)) ||
+        (ItemHasProtection(itemNo, rfprSticking2) && ItemHasProtection(itemNo + 1, rfprSticking2)) ||
+        (ItemHasProtection(itemNo, rfprSticking3) && ItemHasProtection(itemNo + 1, rfprSticking3));
+  if (r && !noSound && GetRFStyle()->UseSound) MessageBeep(0);
+  return r;
+}
+
+bool TCustomRFFormattedData::CanInsertAt(int itemNo, int offs) {
+  if (IsParaProtected(itemNo)) return false;
+  const TCustomRFItemInfo* item = GetItem(itemNo);
+  const int start = item->StyleNo >= 0 ? 1 : 0;
+  const int end = item->StyleNo >= 0 ? RFItemTextLength(item->ItemText, item->ItemFlags) + 1 : 1;
+  if (offs <= start) return !IsSticking(itemNo - 1, true);
+  if (offs < end) return !ItemHasProtection(itemNo, rfprModifyProtect);
+  return !IsSticking(itemNo, true);
+}
+
+bool TCustomRFFormattedData::InitDragging(IDropSource*& dropSource, DWORD& okEffects) {
+  dropSource = nullptr;
+  okEffects = 0;
+  return Outer() && Outer()->InitDragging(dropSource, okEffects);
+}
+
+void TCustomRFFormattedData::DoneDragging(bool moved) {
+  if (Outer()) Outer()->DoneDragging(moved);
+}
+
+void TCustomRFFormattedData::StartDragging() {
+  TCustomRFData* outermost = GetOutermostDocument();
+  outermost->State[dsDragPending] = false;
+  outermost->State[dsDragging] = true;
+  IDropSource* source = nullptr;
+  DWORD okEffects = 0;
+  if (!InitDragging(source, okEffects) || !source) {
+    outermost->State[dsDragging] = false;
+    return;
+  }
+  IDataObject* data = nullptr;
+  source->QueryInterface(IDataObject::IID, reinterpret_cast<void**>(&data));
+  DWORD effect = DROPEFFECT_NONE;
+  if (data) {
+    DoDragDrop(data, source, okEffects, &effect);
+    data->Release();
+  }
+  const bool moved = effect == DROPEFFECT_MOVE && outermost->State[dsDragging];
+  outermost->State[dsDragging] = false;
+  DoneDragging(moved);
 }
 
 }  // namespace qz

@@ -4,10 +4,13 @@
 
 #include "platform/controls/Controls.h"
 #include "platform/gui/Gdi.h"
+#include "platform/gui/Ole.h"
 #include "richtext/model/RFCommon.h"
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFParaProps.h"
 #include "richtext/model/RFStyle.h"
+#include "richtext/model/RFTextStyles.h"
+#include "richtext/model/RFParaStyles.h"
 #include "richtext/view/format/DLines.h"
 
 #include <functional>
@@ -279,6 +282,25 @@ class TCustomRFFormattedData : public TCustomRFData {
   int GetNextFocusItem(int itemNo, bool goForward);
   int FocusedItemNo() const { return focusedItemNo_; }
   virtual void SetFocusedItem(int itemNo) { focusedItemNo_ = itemNo; }
+
+  // Whether the position lies in the selection (ends included with inclusive).
+  bool IsItemPosInSelection(int itemNo, int offs, bool inclusive);
+  // Where a search begins: the moving end of the selection, else the first (last) visible item.
+  void GetSearchStartPosition(bool forward, bool wholeDocument, int& itemNo, int& offs);
+
+  // Protection at a position.
+  bool ParaHasOption(int paraNo, TRFParaOption option);
+  bool IsParaProtected(int itemNo);
+  bool ItemHasProtection(int itemNo, TRFProtectOption option);
+  // The item and the next one stick together (itemNo -1: the first sticks to the top); beeps unless noSound.
+  bool IsSticking(int itemNo, bool noSound);
+  bool CanInsertAt(int itemNo, int offs);
+
+  // Starts the OLE drag of the selection that a press inside it left pending (the control's message 0x0410).
+  void StartDragging();
+  // The drop source and its allowed effects; false: no drag. The end of the drag, moved or not.
+  virtual bool InitDragging(IDropSource*& dropSource, DWORD& okEffects);
+  virtual void DoneDragging(bool moved);
 
   // Copying the selection.
   AnsiString GetSelectedText(bool unicode);
