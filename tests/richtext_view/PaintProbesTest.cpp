@@ -1,6 +1,8 @@
 // Painting probes: paragraph marks, paragraph backgrounds, the lines selection style, checkpoints and page breaks.
 #include "FormatFixture.h"
 
+#include "richtext/view/format/RFWordPaint.h"
+
 namespace qz {
 namespace {
 
@@ -115,6 +117,42 @@ TEST_F(PaintProbes, CheckpointsAndPageBreaksGoThroughTheStyleSheet) {
                        "cp 0 " + std::to_string(Draw(0)->Left) + "," + std::to_string(Draw(0)->Top) + " raise",
                        "break 1 " + std::to_string(Draw(1)->Top - 1),
                        "cp -1 -1," + std::to_string(doc_.DocumentHeight() - doc_.Margin)}));
+}
+
+TEST_F(PaintProbes, MisspelledWordsAreUnderlinedPieceByPiece) {
+  Columns(6);
+  Add("ok wrongword ok");  // "ok " | "wrongw" | "ord ok"
+  Format();
+  ASSERT_EQ(Lines(), (std::vector<std::string>{"ok ", "wrongw", "ord ok"}));
+  auto* painters = new TRFWordPainterList;
+  painters->Add(new TRFWordMisspellPainter(4, 9));
+  doc_.GetItem(0)->WordPainters.reset(painters);
+  Paint();
+  auto redColumns = [&](int drawIndex) {
+    const TRFDrawLineInfo* d = Draw(drawIndex);
+    std::vector<int> xs;
+    for (int x = 0; x < 200; ++x)
+      for (int y = d->Top + d->Height - 3; y <= d->Top + d->Height; ++y)
+        if (bitmap_.Canvas()->Pixels(x, y) == clRed) {
+          xs.push_back(x);
+          break;
+        }
+    return xs;
+  };
+  EXPECT_TRUE(redColumns(0).empty());
+  const std::vector<int> first = redColumns(1), second = redColumns(2);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  EXPECT_NEAR(first.front(), Draw(1)->Left, 1);
+  EXPECT_NEAR(first.back(), Draw(1)->Left + 6 * cw_, 1);
+  EXPECT_NEAR(second.front(), Draw(2)->Left, 1);
+  EXPECT_NEAR(second.back(), Draw(2)->Left + 3 * cw_, 1);  // "ord" only
+  // A picture of the document shows no painters.
+  bitmap_.Canvas()->Brush()->SetStyle(bsSolid);
+  bitmap_.Canvas()->Brush()->SetColor(clWhite);
+  bitmap_.Canvas()->FillRect(TRect{0, 0, 200, 80});
+  doc_.PaintTo(bitmap_.Canvas(), TRect{0, 0, 200, 80}, 0, 0, true);
+  EXPECT_TRUE(redColumns(1).empty());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "richtext/model/RFTextMeasure.h"
 #include "richtext/model/RFTextStyleDraw.h"
 #include "richtext/model/RFUnicode.h"
+#include "richtext/view/format/RFWordPaint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1241,6 +1242,42 @@ void TCustomRFFormattedData::DrawParaMark(TCanvas* canvas, int drawIndex, Intege
   canvas->TextOut(x - xs, d->Top + d->Height - h - ys, mark);
 }
 
+// The x-range of the item characters from..to (1-based, inclusive) within the piece, clipped to it.
+TRect TCustomRFFormattedData::GetCharRangeRect(TCanvas* canvas, int drawIndex, int from, int to) {
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  const bool unicode = GetItem(d->ItemNo)->IsUnicode();
+  from = std::max<int>(from, d->Offs);
+  to = std::min<int>(to, d->Offs + d->Length - 1);
+  const Integer left =
+      from == d->Offs ? 0 : TextExtent(canvas, drawItems_->GetSubString(drawIndex, Items(), from - d->Offs, 1), unicode);
+  const Integer width =
+      TextExtent(canvas, drawItems_->GetSubString(drawIndex, Items(), to - from + 1, from - d->Offs + 1), unicode);
+  return TRect{left + d->SpaceBefore, 0, left + width + d->SpaceBefore, d->Height};
+}
+
+void TCustomRFFormattedData::PaintWordPainters(TCanvas* canvas, int first, int last, Integer xs, Integer ys) {
+  Integer lastStyle = -1;
+  for (int i = first; i <= last; ++i) {
+    const TRFDrawLineInfo* d = drawItems_->GetItems(i);
+    TCustomRFItemInfo* item = GetItem(d->ItemNo);
+    if (item->StyleNo < 0 || !item->WordPainters || d->Length == 0) continue;
+    const Integer styleNo = GetActualStyle(item);
+    if (styleNo != lastStyle) {
+      GetRFStyle()->ApplyStyle(canvas, styleNo, ParaOf(d->ItemNo)->BiDiMode, GetDocumentFlags() & dfUseStylePPI, 0,
+                               false);
+      lastStyle = styleNo;
+    }
+    auto* painters = static_cast<TRFWordPainterList*>(item->WordPainters.get());
+    for (int k = 0; k < painters->Count(); ++k) {
+      TRFWordPainter* painter = painters->GetItems(k);
+      if (painter->StartOffset >= d->Offs + d->Length || painter->StartOffset + painter->Length <= d->Offs) continue;
+      TRect r = GetCharRangeRect(canvas, i, painter->StartOffset, painter->StartOffset + painter->Length - 1);
+      r = TRect{r.left + d->Left - xs, r.top + d->Top - ys, r.right + d->Left - xs, r.bottom + d->Top - ys};
+      painter->Draw(canvas, const_cast<TRFDrawLineInfo*>(d), k, r, this);
+    }
+  }
+}
+
 void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Integer yShift, Integer xShift,
                                      bool asImage) {
   TRFDrawLines& lines = *drawItems_;
@@ -1270,9 +1307,11 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
                           this, hot ? rftdsHover : 0);
     }
   Integer lastStyle = -1;
+  int last = first - 1;
   for (int i = first; i < lines.Count(); ++i) {
     const TRFDrawLineInfo* d = lines.GetItems(i);
     if (d->FromNewLine && d->LineBoxTop() > docBottom) break;
+    last = i;
     TCustomRFItemInfo* item = GetItem(d->ItemNo);
     TParaInfo* para = ParaOf(d->ItemNo);
     const bool itemStart = i == 0 || lines.GetItems(i - 1)->ItemNo != d->ItemNo;
@@ -1338,6 +1377,7 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
       lastStyle = -1;
     }
   }
+  if (!asImage) PaintWordPainters(canvas, first, last, xs, ys);
   // The checkpoint after the last item.
   if (!asImage && PendingCheckpoint && (options & rfoShowCheckpoints))
     style->DrawCheckpoint(canvas, -1, documentHeight_ - ys - GetBottomMargin(), 0,

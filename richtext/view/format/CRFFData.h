@@ -407,6 +407,8 @@ class TCustomRFFormattedData : public TCustomRFData {
     Integer Top = 0, Bottom = 0;
   } band_;
   void PaintParaBacks(TCanvas* canvas, int first, Integer docBottom, Integer xs, Integer ys);
+  TRect GetCharRangeRect(TCanvas* canvas, int drawIndex, int from, int to);
+  void PaintWordPainters(TCanvas* canvas, int first, int last, Integer xs, Integer ys);
   void DrawParaMark(TCanvas* canvas, int drawIndex, Integer styleNo, Integer xs, Integer ys);
   void DrawTextPart(TCanvas* canvas, int drawIndex, Integer x, Integer xs, Integer ys, const AnsiString& text,
                     bool selected, bool firstPart, int startOffset);
