@@ -1230,9 +1230,9 @@ void TCustomRFFormattedData::DrawParaMark(TCanvas* canvas, int drawIndex, Intege
     font->SetName("Arial");
     font->SetCharset(1);
   }
-  AnsiString mark = "\xB6";
-  if (!atEnd && GetItem(lines.GetItems(drawIndex + 1)->ItemNo)->GetLineBreakBefore()) {
-    mark = "\xBF";
+  const bool lineBreak = !atEnd && GetItem(lines.GetItems(drawIndex + 1)->ItemNo)->GetLineBreakBefore();
+  const AnsiString mark(1, lineBreak ? '\xBF' : '\xB6');
+  if (lineBreak) {
     font->SetName("Symbol");
     font->SetCharset(SYMBOL_CHARSET);
   }
