@@ -297,5 +297,60 @@ TEST_F(Selecting, SearchStartsAtTheMovingEnd) {
   EXPECT_FALSE(doc_.IsItemPosInSelection(1, 3, false));
 }
 
+// An item holding the mouse draws XOR feedback: erased before each move, drawn again at the new place.
+class Capturer : public TObject {
+  QZ_CLASS(Capturer, TObject)
+
+ public:
+  std::vector<std::string> Calls;
+  void Feedback(TCustomRFFormattedData*, int, Integer y, Integer x) {
+    Calls.push_back(std::to_string(x) + "," + std::to_string(y));
+  }
+};
+
+TEST_F(Selecting, MouseCaptureDrawsItsFeedbackOnce) {
+  Add("text");
+  Format();
+  Capturer capturer;
+  const TCustomRFFormattedData::TRFMouseCaptureHandler handler(&capturer, &Capturer::Feedback);
+  doc_.SetMouseCapture(handler);
+  EXPECT_TRUE(doc_.HasMouseCapture(TCustomRFFormattedData::TRFMouseCaptureHandler(&capturer, &Capturer::Feedback)));
+  doc_.MouseMove({}, 10, 12);
+  doc_.MouseMove({}, 20, 22);
+  EXPECT_EQ(capturer.Calls, (std::vector<std::string>{"10,12", "10,12", "20,22"}));
+  doc_.ReleaseMouseCapture(handler);  // erases what is drawn
+  EXPECT_EQ(capturer.Calls.back(), "20,22");
+  EXPECT_EQ(capturer.Calls.size(), 4u);
+  EXPECT_FALSE(doc_.HasMouseCapture(handler));
+}
+
+TEST_F(Selecting, EmptyAndZeroSizedDocumentsAnswerNothing) {
+  doc_.Width = 0;
+  doc_.Height = 0;
+  doc_.Options = rfoAllowSelection | rfoAutoCopyText | rfoDblClickSelectsWord;
+  for (bool withText : {false, true}) {
+    SCOPED_TRACE(withText);
+    doc_.Clear();
+    if (withText) Add("");
+    Format();
+    doc_.MouseDown(mbLeft, TShiftState{ssLeft}, 5, 5);
+    doc_.MouseMove(TShiftState{ssLeft}, 50, 50);
+    doc_.MouseUp(mbLeft, {}, 50, 50);
+    doc_.DblClick(5, 5);
+    doc_.SelectAll();
+    EXPECT_FALSE(doc_.SelectionExists(false));
+    EXPECT_FALSE(doc_.Copy(clNone));
+    EXPECT_EQ(doc_.GetSelectedText(false), "");
+    EXPECT_EQ(doc_.GetSelectedImage(), nullptr);
+    int offs, drawIndex;
+    doc_.FindDrawItemAtPos(3, 3, true, offs, drawIndex);
+    EXPECT_EQ(drawIndex, -1);
+    doc_.CheckCheckpointVisibility();
+    TBitmap b;
+    b.SetSize(10, 10);
+    doc_.PaintTo(b.Canvas(), TRect{0, 0, 10, 10}, 0, 0, false);
+  }
+}
+
 }  // namespace
 }  // namespace qz

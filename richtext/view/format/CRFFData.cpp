@@ -2029,6 +2029,12 @@ void TCustomRFFormattedData::MouseMove(TShiftState shift, Integer x, Integer y) 
     State[dsMakingSelection] = false;
     selectingInfo_.reset();
   }
+  EraseXORDrawing();
+  struct Feedback {  // the capture handler's feedback at the new place, however the handler ends
+    TCustomRFFormattedData* data;
+    Integer x, y;
+    ~Feedback() { data->SetLastMousePos(x, y); }
+  } feedback{this, x, y};
   TCustomRFData* outermost = GetOutermostDocument();
   if (outermost->State[dsDragPending]) {
     if (CanStartDragging(x, y)) {
@@ -2495,6 +2501,57 @@ void TCustomRFFormattedData::StartDragging() {
   const bool moved = effect == DROPEFFECT_MOVE && outermost->State[dsDragging];
   outermost->State[dsDragging] = false;
   DoneDragging(moved);
+}
+
+}  // namespace qz
+
+namespace qz {
+
+void TCustomRFFormattedData::Clear() {
+  State[dsClearing] = true;
+  Deselect(true);
+  ClearTemporal();
+  TCustomRFData::Clear();
+  State[dsClearing] = false;
+}
+
+void TCustomRFFormattedData::DeleteItems(int index, int count) {
+  Deselect(true);
+  TCustomRFData::DeleteItems(index, count);
+}
+
+void TCustomRFFormattedData::SetMouseCapture(const TRFMouseCaptureHandler& handler) {
+  EraseXORDrawing();
+  captureMouseHandler_ = handler;
+}
+
+void TCustomRFFormattedData::ReleaseMouseCapture(const TRFMouseCaptureHandler& handler) {
+  if (!HasMouseCapture(handler)) return;
+  EraseXORDrawing();
+  captureMouseHandler_ = nullptr;
+}
+
+bool TCustomRFFormattedData::HasMouseCapture(const TRFMouseCaptureHandler& handler) const {
+  return captureMouseHandler_ && handler && captureMouseHandler_.SameMethod(handler);
+}
+
+// Drawn twice the feedback is gone again.
+void TCustomRFFormattedData::XORDrawing() {
+  if (!captureMouseHandler_) return;
+  captureMouseHandler_(this, 0, lastMouseY_, lastMouseX_);
+  xorDrawn_ = !xorDrawn_;
+}
+
+bool TCustomRFFormattedData::EraseXORDrawing() {
+  if (!xorDrawn_) return false;
+  XORDrawing();
+  return true;
+}
+
+void TCustomRFFormattedData::SetLastMousePos(Integer x, Integer y) {
+  lastMouseX_ = x;
+  lastMouseY_ = y;
+  XORDrawing();
 }
 
 }  // namespace qz

@@ -155,6 +155,10 @@ class TCustomRFFormattedData : public TCustomRFData {
   TRFList* Jumps() { return &jumps_; }
   int JumpCount() const { return jumpCount_; }
 
+  // The selection and the draw items go before the items.
+  void Clear() override;
+  void DeleteItems(int index, int count) override;
+
   // The owner.
   virtual Integer GetAreaWidth() = 0;
   virtual Integer GetAreaHeight() = 0;
@@ -274,6 +278,16 @@ class TCustomRFFormattedData : public TCustomRFData {
   void InvalidateJumpRect(int id);
   void ClearJumps();
 
+  // Mouse capture by an item (a table resizing columns): the handler gets every mouse event and draws its
+  // XOR feedback at the last mouse position.
+  using TRFMouseCaptureHandler = TMethodEvent<void(TCustomRFFormattedData* sender, int button, Integer y, Integer x)>;
+  void SetMouseCapture(const TRFMouseCaptureHandler& handler);
+  void ReleaseMouseCapture(const TRFMouseCaptureHandler& handler);
+  bool HasMouseCapture(const TRFMouseCaptureHandler& handler) const;
+  void XORDrawing();
+  bool EraseXORDrawing();
+  void SetLastMousePos(Integer x, Integer y);
+
   // Scrolls a rectangle in document coordinates into view.
   virtual void ShowRectangle(Integer x, Integer y, Integer height, Integer width);
   // After scrolling: reports the checkpoint the view shows, by the owner's kind.
@@ -357,6 +371,9 @@ class TCustomRFFormattedData : public TCustomRFData {
   TCustomRFFormattedData* hoverJumpRFData_ = nullptr;
   TRFCPInfo* lastRaisedCP_ = nullptr;
   std::unique_ptr<TRFSelectingInfo> selectingInfo_;
+  TRFMouseCaptureHandler captureMouseHandler_;
+  bool xorDrawn_ = false;
+  Integer lastMouseX_ = 0, lastMouseY_ = 0;
 
   TCustomRFFormattedData* Outer();
   Integer DocX(Integer x) { return x + GetHOffs(); }
