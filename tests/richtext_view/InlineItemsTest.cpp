@@ -237,3 +237,40 @@ TEST_F(InlineItems, ChangedWidthMovesTheLineByItsAlignment) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+using namespace test;
+
+TEST_F(Formatting, HitTestingInRightToLeftParagraphs) {
+  TFontInfo* font = style_.TextStyles()->GetItem(0);
+  font->FontName = "DejaVu Sans";
+  font->Unicode = true;
+  Para(0)->BiDiMode = rfbdRightToLeft;
+  Columns(40);
+  doc_.AddTextTag(RFWideStringToRawUnicode(u"\u05D0\u05D1\u05D2"), 0, {}, 0);
+  auto* bitmap = new TBitmap;
+  bitmap->SetSize(20, 10);
+  TRFGraphicItemInfo* picture = TRFGraphicItemInfo::CreateWithPicture(bitmap, 0);
+  picture->ParaNo = -1;
+  doc_.AddItem("", picture);
+  Format();
+  ASSERT_EQ(doc_.DrawItems()->Count(), 2);
+  int offs, drawIndex;
+  // A picture: its right half is before it, its left half after it.
+  const TRFDrawLineInfo* p = Draw(1);
+  doc_.FindDrawItemAtPos(p->Left + p->Width - 2, p->Top + 2, true, offs, drawIndex);
+  EXPECT_EQ(std::vector<int>({drawIndex, offs}), std::vector<int>({1, 0}));
+  doc_.FindDrawItemAtPos(p->Left + 2, p->Top + 2, true, offs, drawIndex);
+  EXPECT_EQ(std::vector<int>({drawIndex, offs}), std::vector<int>({1, 1}));
+  // Hebrew runs right to left: its right edge is before the first letter, its left edge after the last.
+  const TRFDrawLineInfo* t = Draw(0);
+  doc_.FindDrawItemAtPos(t->Left + t->Width - 1, t->Top + 2, true, offs, drawIndex);
+  EXPECT_EQ(std::vector<int>({drawIndex, offs}), std::vector<int>({0, 1}));
+  doc_.FindDrawItemAtPos(t->Left, t->Top + 2, true, offs, drawIndex);
+  EXPECT_EQ(std::vector<int>({drawIndex, offs}), std::vector<int>({0, 4}));
+}
+
+}  // namespace
+}  // namespace qz

@@ -1481,8 +1481,10 @@ void TCustomRFFormattedData::FindDrawItemAtPos(Integer x, Integer y, bool strict
     offs = GetOffsBeforeDrawItem(drawIndex);
     return;
   }
-  if (item->StyleNo < 0) {
-    offs = x - d->Left < d->Width / 2 ? 0 : 1;
+  const TRFBiDiMode bidi = ParaOf(d->ItemNo)->BiDiMode;
+  const bool rtl = bidi == rfbdRightToLeft;
+  if (item->StyleNo < 0) {  // before in the left half, after in the right; mirrored right to left
+    offs = (x - d->Left < d->Width / 2) == rtl ? 1 : 0;
     return;
   }
   if (d->Length == 0) {
@@ -1490,16 +1492,27 @@ void TCustomRFFormattedData::FindDrawItemAtPos(Integer x, Integer y, bool strict
     return;
   }
   TCanvas* canvas = GetFormatCanvas();
-  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), ParaOf(d->ItemNo)->BiDiMode,
-                           GetDocumentFlags() & dfUseStylePPI, 0, false);
-  // The nearest caret position; on a tie the later one only when x is at or right of it.
+  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), bidi, GetDocumentFlags() & dfUseStylePPI, 0, false);
+  const Integer x0 = d->Left + d->SpaceBefore;
   int best = 0;
+  if (bidi != rfbdUnspecified) {
+    // The caret positions of the placed text: the nearest, the earlier on a tie.
+    std::vector<int> positions(d->Length + 1);
+    if (RFGetCaretPositions(canvas, lines.GetString(drawIndex, Items()), positions.data(), d->Width - d->SpaceBefore,
+                            item->ItemFlags)) {
+      for (int i = 1; i <= d->Length; ++i)
+        if (std::abs(x - (x0 + positions[i])) < std::abs(x - (x0 + positions[best]))) best = i;
+      offs = best + 1;
+      return;
+    }
+  }
+  // The nearest caret position; on a tie the later one only when x is at or right of it (left of it in a
+  // right-to-left paragraph).
   Integer bestDistance = std::abs(x - d->Left);
   for (int i = 1; i <= d->Length; ++i) {
-    const Integer at = d->Left + d->SpaceBefore + TextExtent(canvas, lines.GetSubString(drawIndex, Items(), i, 1),
-                                                             item->IsUnicode());
+    const Integer at = x0 + TextExtent(canvas, lines.GetSubString(drawIndex, Items(), i, 1), item->IsUnicode());
     const Integer distance = std::abs(x - at);
-    if (distance < bestDistance || (distance == bestDistance && x >= at)) {
+    if (distance < bestDistance || (distance == bestDistance && (rtl ? x < at : x >= at))) {
       best = i;
       bestDistance = distance;
     }
