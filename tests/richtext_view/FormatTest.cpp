@@ -1,6 +1,7 @@
 #include "FormatFixture.h"
 
 #include "platform/controls/Graphics.h"
+#include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFParaStyles.h"
 #include "richtext/model/RFStyle.h"
@@ -277,6 +278,13 @@ TEST_F(Formatting, PartialReformatMatchesAFullFormat) {
     for (int p = 0; p < 8; ++p) {
       Add(text().c_str(), pick(4));
       if (pick(3) == 0) doc_.AddTextTag(text().c_str(), 0, {}, -1);
+      if (pick(4) == 0) {  // a picture aligned in one of the five ways
+        auto* bitmap = new TBitmap;
+        bitmap->SetSize(4 + pick(20), 4 + pick(30));
+        TRFGraphicItemInfo* picture = TRFGraphicItemInfo::CreateWithPicture(bitmap, static_cast<Byte>(pick(5)));
+        picture->ParaNo = -1;
+        doc_.AddItem("", picture);
+      }
       if (pick(6) == 0) {
         auto* rule = new TRFBreakItemInfo;
         rule->StyleNo = rfsBreak;
