@@ -178,6 +178,36 @@ TEST_F(InlineItems, ListParagraphsHangTheMarkerAtItsIndent) {
   EXPECT_EQ(Lines(), (std::vector<std::string>{"<>|x", "y"}));
 }
 
+// A printed page's first paragraph continues a list begun on an earlier page: its lines take the level's
+// indents.
+class ContinuingData : public TTestData {
+ public:
+  using TTestData::TTestData;
+  bool GetFirstParaListState(Integer& listNo, Integer& level) override {
+    listNo = 0;
+    level = 0;
+    return true;
+  }
+};
+
+TEST_F(InlineItems, FirstParagraphContinuesAList) {
+  TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
+  level->MarkerIndent = 2 * cw_;
+  level->LeftIndent = 4 * cw_;
+  ContinuingData doc(&style_);
+  doc.Width = 12 * cw_ + 2 * doc.Margin;
+  doc.AddAnsiText("continued text", 0, {}, 0);  // "continued " | "text"
+  doc.AddAnsiText("next", 0, {}, 0);
+  doc.Format(false, true, 0, 1, false, nullptr);
+  EXPECT_EQ(doc.DrawItems()->GetItems(1)->Left, doc.Margin);  // the state is off
+  doc.State[dsContinuesList] = true;
+  doc.Format(false, true, 0, 1, false, nullptr);
+  ASSERT_EQ(doc.DrawItems()->Count(), 3);
+  EXPECT_EQ(doc.DrawItems()->GetItems(0)->Left, doc.Margin + 2 * cw_);
+  EXPECT_EQ(doc.DrawItems()->GetItems(1)->Left, doc.Margin + 4 * cw_);
+  EXPECT_EQ(doc.DrawItems()->GetItems(2)->Left, doc.Margin);  // the next paragraph is no list
+}
+
 TEST_F(InlineItems, MinimalWidthsWidenTheDocument) {
   Para(1)->Options = {rfpaoNoWrap};
   Para(1)->LeftIndent = 3;

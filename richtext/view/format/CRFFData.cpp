@@ -894,7 +894,12 @@ bool TCustomRFFormattedData::FollowsMarker(int itemNo) {
   return itemNo > 0 && GetItem(itemNo - 1)->StyleNo == rfsListMarker && GetItem(itemNo)->GetContinuesPara();
 }
 
+// The document's first paragraph may continue a list begun earlier (a printed page).
 TRFListLevel* TCustomRFFormattedData::ParaListLevel(int firstParaItemNo) {
+  Integer listNo, level;
+  if (firstParaItemNo == 0 && State[dsContinuesList] && GetItem(0)->StyleNo != rfsListMarker &&
+      GetFirstParaListState(listNo, level))
+    return RFGetListLevelOf(GetRFStyle(), listNo, level);
   if (firstParaItemNo < 0 || GetItem(firstParaItemNo)->StyleNo != rfsListMarker) return nullptr;
   return static_cast<TRFMarkerItemInfo*>(GetItem(firstParaItemNo))->GetListLevel(GetRFStyle());
 }

@@ -188,6 +188,11 @@ class TCustomRFFormattedData : public TCustomRFData {
   // offset of the whole document in it.
   virtual void GetOrigin(Integer& x, Integer& y) { x = y = 0; }
   virtual Integer GetVAlignOffset() { return 0; }
+  // The list and level in which the first paragraph continues (with dsContinuesList); false here.
+  virtual bool GetFirstParaListState(Integer& listNo, Integer& level) {
+    listNo = level = -1;
+    return false;
+  }
   // Places the hyperlink rectangles on their draw items.
   void AdjustJumpsCoords();
   // The hyperlink rectangles built anew from the draw items, numbered from startJumpNo (which moves past
