@@ -157,3 +157,42 @@ TEST_F(PaintProbes, MisspelledWordsAreUnderlinedPieceByPiece) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+using namespace test;
+
+class CaretData : public TTestData {
+ public:
+  using TTestData::TTestData;
+  TRFDragDropCaretInfo Caret;
+  TRFDragDropCaretInfo* GetDragDropCaretInfo() override { return &Caret; }
+};
+
+TEST_F(PaintProbes, DragDropCaretFollowsTheMouseAndDrawingTwiceRestores) {
+  CaretData doc(&style_);
+  doc.Width = 40 * cw_ + 2 * doc.Margin;
+  doc.AddAnsiText("drop here", 0, {}, 0);
+  doc.Format(false, true, 0, 1, false, nullptr);
+  const TRFDrawLineInfo* d = doc.DrawItems()->GetItems(0);
+  doc.MoveDragDropCaret(d->Left + 5 * cw_ + 1, d->Top + 2);
+  EXPECT_EQ(doc.Caret.RFData, &doc);
+  EXPECT_EQ(std::vector<int>({doc.Caret.ItemNo, doc.Caret.Offs}), std::vector<int>({0, 6}));
+  EXPECT_EQ(std::vector<int>({doc.Caret.X, doc.Caret.Y, doc.Caret.Height}),
+            std::vector<int>({d->Left + 5 * cw_, d->Top, d->Height}));
+
+  TCanvas* c = bitmap_.Canvas();
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(TRect{0, 0, 200, 80});
+  const std::vector<TColor> before = Patch(0, 0, 200, 40);
+  doc.DrawDragDropCaret(c, false);
+  EXPECT_GT(Ink(doc.Caret.X, doc.Caret.X + 3, doc.Caret.Y, doc.Caret.Y + doc.Caret.Height + 1), 4);
+  EXPECT_EQ(Ink(doc.Caret.X + 4, 200, 0, 40), 0);
+  doc.DrawDragDropCaret(c, false);
+  EXPECT_EQ(Patch(0, 0, 200, 40), before);
+}
+
+}  // namespace
+}  // namespace qz

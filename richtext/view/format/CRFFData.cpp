@@ -2573,3 +2573,80 @@ void TCustomRFFormattedData::SetLastMousePos(Integer x, Integer y) {
 }
 
 }  // namespace qz
+
+namespace qz {
+
+TRFDragDropCaretInfo* TCustomRFFormattedData::GetDragDropCaretInfo() {
+  return Outer() ? Outer()->GetDragDropCaretInfo() : nullptr;
+}
+
+void TCustomRFFormattedData::ComputeDragDropCaret(int itemNo, int offs) {
+  TRFDragDropCaretInfo* caret = GetDragDropCaretInfo();
+  if (!caret) return;
+  caret->RFData = this;
+  caret->ItemNo = itemNo;
+  caret->Offs = offs;
+  int drawIndex, drawOffs;
+  ItemToDrawItem(itemNo, offs, drawIndex, drawOffs);
+  if (drawIndex < 0) return;
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  caret->X = d->Left;
+  caret->Y = d->Top;
+  caret->Height = d->Height;
+  TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  if (item->StyleNo < 0) {
+    if (drawOffs > 0) caret->X += d->Width;
+    return;
+  }
+  if (d->Length == 0 || drawOffs <= 1) return;
+  TCanvas* canvas = GetFormatCanvas();
+  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), ParaOf(d->ItemNo)->BiDiMode,
+                           GetDocumentFlags() & dfUseStylePPI, 0, false);
+  caret->X += d->SpaceBefore +
+              TextExtent(canvas, drawItems_->GetSubString(drawIndex, Items(), drawOffs - 1, 1), item->IsUnicode());
+}
+
+void TCustomRFFormattedData::DrawDragDropCaret(TCanvas* canvas, bool inner) {
+  TRFDragDropCaretInfo* caret = GetDragDropCaretInfo();
+  if (!caret || !caret->RFData || !canvas) return;
+  if (caret->RFData != this) {
+    if (!inner) caret->RFData->DrawDragDropCaret(caret->RFData->GetCanvas(), true);
+    return;
+  }
+  Integer x0, y0;
+  GetOrigin(x0, y0);
+  auto* root = static_cast<TCustomRFFormattedData*>(GetOutermostDocument());
+  const Integer x = caret->X + x0 - root->GetHOffs();
+  const Integer y = caret->Y + y0 - GetVAlignOffset() - root->GetVOffs();
+  TPen* pen = canvas->Pen();
+  pen->SetMode(pmNot);
+  pen->SetWidth(1);
+  pen->SetStyle(psDot);
+  canvas->Brush()->SetStyle(bsClear);
+  for (Integer row = y; row <= y + caret->Height; ++row)
+    if (row % 2 == 0) {
+      canvas->MoveTo(x, row);
+      canvas->LineTo(x + 2, row);
+    }
+  pen->SetStyle(psSolid);
+  pen->SetMode(pmCopy);
+}
+
+void TCustomRFFormattedData::MoveDragDropCaret(Integer x, Integer y) {
+  TRFDragDropCaretInfo* caret = GetDragDropCaretInfo();
+  if (!caret) return;
+  HideDragDropCaret();
+  int drawIndex, drawOffs;
+  FindDrawItemAtPos(DocX(x), DocY(y), false, drawOffs, drawIndex);
+  bool forbidden = false;
+  if (drawIndex >= 0) {
+    int itemNo, offs;
+    DrawItemToItem(drawIndex, drawOffs, itemNo, offs);
+    forbidden = GetItem(itemNo)->QueryBool(9);
+    ComputeDragDropCaret(itemNo, offs);
+  }
+  HideDragDropCaret();  // drawn again at its new place
+  if (!forbidden && caret->RFData) caret->RFData->ShowRectangle(caret->X, caret->Y, caret->Height, 1);
+}
+
+}  // namespace qz

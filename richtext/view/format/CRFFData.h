@@ -95,6 +95,15 @@ struct TRFPieceDirections {
 void RFReorderLine(TRFDrawLines* drawItems, int first, int last, const std::vector<TRFPieceDirections>& dirs,
                    bool paraRTL);
 
+class TCustomRFFormattedData;
+
+// Where a dragged selection would drop: the caret's place in its document.
+struct TRFDragDropCaretInfo {
+  Integer X = 0, Y = 0, Height = 0;
+  TCustomRFFormattedData* RFData = nullptr;
+  int ItemNo = -1, Offs = 0;
+};
+
 // One pass of formatting: the line under construction and what the next piece needs.
 struct TRFFormattingState {
   Integer CurX = 0, BaseLine = 0, LineDescent = 0, LineAscent = 0;
@@ -320,6 +329,15 @@ class TCustomRFFormattedData : public TCustomRFData {
   // The drop source and its allowed effects; false: no drag. The end of the drag, moved or not.
   virtual bool InitDragging(IDropSource*& dropSource, DWORD& okEffects);
   virtual void DoneDragging(bool moved);
+
+  // The drag-and-drop caret while a drag is over the editor (the record is the editor's).
+  virtual TRFDragDropCaretInfo* GetDragDropCaretInfo();
+  void ComputeDragDropCaret(int itemNo, int offs);
+  // Dotted, inverting: drawn twice the picture is restored.
+  void DrawDragDropCaret(TCanvas* canvas, bool inner);
+  void HideDragDropCaret() { DrawDragDropCaret(GetCanvas(), false); }
+  // Visible coordinates: the caret moves to the position under the point and is scrolled into view.
+  void MoveDragDropCaret(Integer x, Integer y);
 
   // Copying the selection.
   AnsiString GetSelectedText(bool unicode);
