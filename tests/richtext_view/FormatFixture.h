@@ -45,6 +45,11 @@ class TTestData : public TCustomRFFormattedData {
   void DoCheckpointVisible(TRFCPInfo* cp) override { Events.push_back("cp " + (cp ? cp->Name : AnsiString("nil"))); }
   int GetCPEventKind() override { return CPEventKind; }
   bool IsDragAllowed() override { return DragAllowed; }
+  bool ThrowOnCopy = false;
+  bool IsCopyAssigned() override { return ThrowOnCopy; }
+  void DoCopy() override {
+    if (ThrowOnCopy) throw ERichFlowError("No memory");
+  }
   bool CanStartDragging(Integer, Integer) override { return false; }
   TRFBiDiMode GetBiDiMode() override { return rfbdUnspecified; }
   TRFStyle* GetRFStyle() override { return style_; }

@@ -196,6 +196,30 @@ TEST_F(Selecting, CopyPlacesEveryFormatInOrder) {
   EXPECT_FALSE(doc_.Copy(clNone));  // nothing to copy
 }
 
+TEST_F(Selecting, ACopyThatRaisesLeavesTheClipboardClosed) {
+  Add("Hello");
+  Format();
+  doc_.Select(0, 1, 0, 4);
+  doc_.ThrowOnCopy = true;
+  EXPECT_THROW(doc_.Copy(clNone), ERichFlowError);
+  EXPECT_EQ(GetOpenClipboardWindow(), nullptr);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  CloseClipboard();
+}
+
+TEST_F(Selecting, AFullFormatDropsASelectionOfDrawItemsThatAreGone) {
+  Columns(5);
+  Add("aaaa bbbb cccc dddd");
+  Format();
+  doc_.Select(1, 1, 3, 3);
+  doc_.GetItem(0)->ItemText = "a";
+  Format();
+  EXPECT_FALSE(doc_.SelectionExists(false));
+  TBitmap b;
+  b.SetSize(50, 50);
+  doc_.PaintTo(b.Canvas(), TRect{0, 0, 50, 50}, 0, 0, false);
+}
+
 TEST_F(Selecting, ALonePictureCopiesAsAPicture) {
   Add("a");
   auto* bitmap = new TBitmap;
