@@ -38,6 +38,11 @@ class TRFItemList : public TList {
 // Display options (bit n for the n-th of rfoAllowSelection ... rfoFastFormatting).
 using TRFOptions = DWORD;
 constexpr TRFOptions rfoTagsArePChars = 1u << 7, rfoShowItemHints = 1u << 17;
+constexpr TRFOptions rfoAllowSelection = 1u << 0, rfoSingleClick = 1u << 1, rfoScrollToEnd = 1u << 2,
+                     rfoClientTextWidth = 1u << 3, rfoShowCheckpoints = 1u << 4, rfoShowPageBreaks = 1u << 5,
+                     rfoShowSpecialCharacters = 1u << 6, rfoAutoCopyText = 1u << 8, rfoAutoCopyUnicodeText = 1u << 9,
+                     rfoAutoCopyRFF = 1u << 10, rfoAutoCopyImage = 1u << 11, rfoAutoCopyRTF = 1u << 12,
+                     rfoDblClickSelectsWord = 1u << 14, rfoRClickDeselects = 1u << 15;
 
 using TRFFOptions = Word;
 constexpr TRFFOptions rffoSavePicturesBody = 1 << 0, rffoSaveControlsBody = 1 << 1, rffoIgnoreUnknownPicFmt = 1 << 2,
