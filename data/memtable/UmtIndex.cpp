@@ -300,13 +300,13 @@ void TmtIndex::ClearIndex() { rows_.Clear(); }
 
 void TmtIndex::SequentialFind(const TmtFieldList& fields, const TmtRecord* key, bool& found, int& position,
                               bool respectFilter, bool nearest) {
-  const TmtCommon& store = *table_->Store();
+  TmtSearchKey search(*table_->Store(), fields, key);
   int n = Count();
   for (int i = 0; i < n; ++i) {
     if (i % 100 == 0 && i > 0) table_->Progress(static_cast<int>(Int64{i} * 100 / n), mtpcSearch);
     TmtRecord* row = Row(i);
     if (table_->RecalcOnIndex()) table_->RecalcRow(row);
-    int result = CompareForIndex(store, fields, key, row, nearest, false);
+    int result = search.Compare(row, nearest);
     bool accepted = result == 0 && (!table_->IsFiltering() || !respectFilter || table_->FilterRecord(row, false));
     if (accepted || (nearest && result < 0)) {
       found = true;
@@ -335,19 +335,19 @@ void TmtIndex::PrefetchProbes(int lo, int mid, int hi) const {
 
 void TmtIndex::BinaryFind(const TmtFieldList& fields, const TmtRecord* key, bool& found, int& position,
                           bool respectFilter, bool nearest) {
-  const TmtCommon& store = *table_->Store();
+  TmtSearchKey search(*table_->Store(), fields, key);
   int lo = 0, hi = Count() - 1;
   found = false;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
     PrefetchProbes(lo, mid, hi);
-    int result = CompareForIndex(store, fields, key, Row(mid), false, false);
+    int result = search.Compare(Row(mid), false);
     if (result < 0) {
       hi = mid - 1;
     } else if (result > 0) {
       lo = mid + 1;
     } else {
-      while (mid > 0 && CompareForIndex(store, fields, key, Row(mid - 1), nearest, false) == 0) --mid;
+      while (mid > 0 && search.Compare(Row(mid - 1), nearest) == 0) --mid;
       lo = mid;
       found = true;
       break;
@@ -356,7 +356,7 @@ void TmtIndex::BinaryFind(const TmtFieldList& fields, const TmtRecord* key, bool
   position = lo;
   if (!found || !respectFilter || !table_->IsFiltering()) return;
   for (int i = lo; i < Count(); ++i) {
-    int result = CompareForIndex(store, fields, key, Row(i), nearest, false);
+    int result = search.Compare(Row(i), nearest);
     if (result != 0 && !(nearest && result < 0)) break;
     if (table_->FilterRecord(Row(i), false)) {
       position = i;
@@ -382,11 +382,11 @@ void TmtIndex::FindKey(const TmtFieldList& fields, const TmtRecord* key, bool& f
 }
 
 int TmtIndex::InsertPosition(const TmtRecord* key) {
-  const TmtCommon& store = *table_->Store();
+  TmtSearchKey search(*table_->Store(), fields_, key);
   int lo = 0, hi = Count() - 1;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
-    if (CompareForIndex(store, fields_, key, Row(mid), false, false) > 0) lo = mid + 1;
+    if (search.Compare(Row(mid), false) > 0) lo = mid + 1;
     else hi = mid - 1;
   }
   return lo;
