@@ -77,9 +77,7 @@ TmtIndex::TmtIndex(TmtCustomMemTable* table, const AnsiString& name, const AnsiS
 
 bool TmtIndex::Accepts(TmtRecord* row) const { return table_->FilterIndexAccepts(const_cast<TmtIndex*>(this), row); }
 
-void TmtIndex::LoadIndexRows() {
-  rows_.Clear();
-  upToDate_ = false;
+std::vector<void*> TmtIndex::IndexRows() const {
   TmtCommon* store = table_->Store();
   TmtCommon::TLock lock(store);
   std::vector<void*> rows;
@@ -91,7 +89,13 @@ void TmtIndex::LoadIndexRows() {
     if (row->UpdateStatus == usDeleted && !versioning) continue;
     if (Accepts(row)) rows.push_back(row);
   }
-  rows_.Assign(rows);
+  return rows;
+}
+
+void TmtIndex::LoadIndexRows() {
+  rows_.Clear();
+  upToDate_ = false;
+  rows_.Assign(IndexRows());
 }
 
 bool TmtIndex::SortsBefore(const TmtRecord* a, const TmtRecord* b) const {
@@ -268,13 +272,16 @@ void TmtIndex::SortIndex() {
     upToDate_ = true;
     return;
   }
+  SortAndAssign(rows_.ToVector());
+}
+
+void TmtIndex::SortAndAssign(std::vector<void*> rows) {
   table_->Progress(0, mtpcSort);
   struct Done {
     TmtCustomMemTable* table;
     ~Done() { table->Progress(100, mtpcSort); }
   } done{table_};
   TmtCommon::TLock lock(table_->Store());
-  std::vector<void*> rows = rows_.ToVector();
   SortRows(rows);
   rows_.Assign(rows);
   upToDate_ = true;
@@ -284,11 +291,27 @@ void TmtIndex::SortIndex() {
       throw EMemTableDupKey(kmtDuplicateIndex);
 }
 
+// LoadIndexRows and SortIndex without the rows passing through the list in between.
+void TmtIndex::LoadAndSort() {
+  rows_.Clear();
+  upToDate_ = false;
+  std::vector<void*> rows = IndexRows();
+  if (rows.empty() || !sortable_) {
+    rows_.Assign(rows);
+    upToDate_ = true;
+    return;
+  }
+  try {
+    SortAndAssign(std::move(rows));
+  } catch (...) {
+    if (!upToDate_) rows_.Assign(IndexRows());  // a failed sort leaves the rows loaded
+    throw;
+  }
+}
+
 void TmtIndex::UpdateIndex() {
   if (table_->Active() || table_->IsCursorOpen()) {
-    LoadIndexRows();
-    if (rows_.Count() > 0) SortIndex();
-    else upToDate_ = true;
+    LoadAndSort();
   } else {
     upToDate_ = true;
   }
