@@ -45,22 +45,22 @@ std::pair<int, int> TmtList::Locate(int i) const {
 void TmtList::Put(int i, void* p) {
   if (i < 0 || i >= count_) return;
   auto [b, k] = Locate(i);
-  blocks_[b][k] = p;
+  blocks_[b].Items[k] = p;
 }
 
 void TmtList::Grow(Block& block) {
-  std::size_t capacity = block.capacity();
-  block.reserve(capacity < 1000 ? capacity + 100 : capacity + 1000);
+  block.Capacity += block.Capacity < 1000 ? 100 : 1000;
+  block.Items.reserve(std::max(block.Capacity, std::min(4 * block.Items.capacity(), std::size_t{kMaxBlock})));
 }
 
 void TmtList::Add(void* p) {
-  if (blocks_.empty() || (blocks_.back().size() == blocks_.back().capacity() && blocks_.back().size() >= kMaxBlock)) {
+  if (blocks_.empty() || (blocks_.back().Full() && blocks_.back().size() >= kMaxBlock)) {
     blocks_.emplace_back();
     Touch();
   }
   Block& last = blocks_.back();
-  if (last.size() == last.capacity()) Grow(last);
-  last.push_back(p);
+  if (last.Full()) Grow(last);
+  last.Items.push_back(p);
   ++count_;
   if (last.size() == kMaxBlock + 1) Touch();  // entries past kMaxBlock cannot be found by division
 }
@@ -70,16 +70,16 @@ void TmtList::Insert(int i, void* p) {
   if (i < 0) i = 0;
   auto [b, k] = Locate(i);
   Block& block = blocks_[b];
-  if (block.size() == block.capacity() && block.size() >= kMaxBlock) {
+  if (block.Full() && block.size() >= kMaxBlock) {
     Block tail;
-    tail.reserve(block.size() - k);
-    tail.assign(block.begin() + k, block.end());
-    block.resize(k);
-    block.push_back(p);
+    tail.Items.assign(block.Items.begin() + k, block.Items.end());
+    tail.Capacity = tail.size();
+    block.Items.resize(k);
+    block.Items.push_back(p);
     blocks_.insert(blocks_.begin() + b + 1, std::move(tail));
   } else {
-    if (block.size() == block.capacity()) Grow(block);
-    block.insert(block.begin() + k, p);
+    if (block.Full()) Grow(block);
+    block.Items.insert(block.Items.begin() + k, p);
   }
   ++count_;
   Touch();
@@ -89,8 +89,8 @@ void TmtList::Delete(int i) {
   if (i < 0 || i >= count_) return;
   auto [b, k] = Locate(i);
   Block& block = blocks_[b];
-  block.erase(block.begin() + k);
-  if (block.empty()) blocks_.erase(blocks_.begin() + b);
+  block.Items.erase(block.Items.begin() + k);
+  if (block.Items.empty()) blocks_.erase(blocks_.begin() + b);
   --count_;
   Touch();
 }
@@ -104,7 +104,7 @@ void TmtList::Clear() {
 std::vector<void*> TmtList::ToVector() const {
   std::vector<void*> items;
   items.reserve(count_);
-  for (const Block& block : blocks_) items.insert(items.end(), block.begin(), block.end());
+  for (const Block& block : blocks_) items.insert(items.end(), block.Items.begin(), block.Items.end());
   return items;
 }
 
@@ -113,8 +113,8 @@ void TmtList::Assign(const std::vector<void*>& items) {
   for (std::size_t start = 0; start < items.size(); start += kMaxBlock) {
     std::size_t n = std::min<std::size_t>(kMaxBlock, items.size() - start);
     Block block;
-    block.reserve(n);
-    block.assign(items.begin() + start, items.begin() + start + n);
+    block.Items.assign(items.begin() + start, items.begin() + start + n);
+    block.Capacity = n;
     blocks_.push_back(std::move(block));
   }
   count_ = static_cast<int>(items.size());

@@ -82,14 +82,14 @@ class TmtList {
   // nil outside the range.
   void* Get(int i) const {
     if (static_cast<unsigned>(i) >= static_cast<unsigned>(count_)) return nullptr;
-    if (startsValid_ && uniform_) return blocks_[i / kMaxBlock][i % kMaxBlock];
+    if (startsValid_ && uniform_) return blocks_[i / kMaxBlock].Items[i % kMaxBlock];
     auto [b, k] = Locate(i);
-    return blocks_[b][k];
+    return blocks_[b].Items[k];
   }
   // Asks the processor to fetch entry i ahead of its use (a hint: only where division finds it).
   void Prefetch(int i) const {
     if (static_cast<unsigned>(i) < static_cast<unsigned>(count_) && startsValid_ && uniform_)
-      __builtin_prefetch(blocks_[i / kMaxBlock].data() + i % kMaxBlock);
+      __builtin_prefetch(blocks_[i / kMaxBlock].Items.data() + i % kMaxBlock);
   }
   void Put(int i, void* p);
   void Add(void* p);
@@ -101,7 +101,14 @@ class TmtList {
   void Assign(const std::vector<void*>& items);
 
  private:
-  using Block = std::vector<void*>;
+  // Capacity follows the list's growth rule, which decides where blocks end; the entries' storage
+  // grows in fewer, larger steps.
+  struct Block {
+    std::vector<void*> Items;
+    std::size_t Capacity = 0;
+    std::size_t size() const { return Items.size(); }
+    bool Full() const { return Items.size() == Capacity; }
+  };
   static constexpr int kMaxBlock = 2000;
   // The block holding entry i and i's place in it.
   std::pair<int, int> Locate(int i) const;

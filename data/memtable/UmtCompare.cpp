@@ -97,8 +97,8 @@ int mtLocaleCompareWide(Integer locale, std::u16string_view a, std::u16string_vi
 
 namespace {
 
-int CompareStrings(const char* a, const char* b, bool& fullMatch, TmtifoOptions options, Integer locale) {
-  std::string_view va(a), vb(b);
+int CompareStrings(std::string_view va, const char* b, bool& fullMatch, TmtifoOptions options, Integer locale) {
+  std::string_view vb(b);
   if (options & mtifoPartial) {
     fullMatch = va.size() == vb.size();
     if (!fullMatch) vb = vb.substr(0, std::min(va.size(), vb.size()));
@@ -124,8 +124,11 @@ int CompareWide(const Byte* v1, const Byte* v2, bool& fullMatch, TmtifoOptions o
 
 }  // namespace
 
-int CompareFieldValue(const Byte* value1, const Byte* value2, TFieldType type, bool& fullMatch,
-                      TmtifoOptions options, Integer locale) {
+namespace {
+
+// CompareFieldValue with the text length of value 1 given (npos: not known).
+int CompareValues(const Byte* value1, std::size_t length1, const Byte* value2, TFieldType type, bool& fullMatch,
+                  TmtifoOptions options, Integer locale) {
   fullMatch = !(options & mtifoPartial);
   int result = 0;
   switch (type) {
@@ -137,7 +140,8 @@ int CompareFieldValue(const Byte* value1, const Byte* value2, TFieldType type, b
       if ((options & (mtifoPartial | mtifoIgnoreLocale)) == mtifoIgnoreLocale)
         result = Sign(options & mtifoCaseInsensitive ? CompareTextFolded(a, b) : CompareTextBytes(a, b));
       else
-        result = CompareStrings(a, b, fullMatch, options, locale);
+        result = CompareStrings(length1 == std::string_view::npos ? std::string_view(a) : std::string_view(a, length1),
+                                b, fullMatch, options, locale);
       break;
     }
     case ftWideString: result = CompareWide(value1, value2, fullMatch, options, locale); break;
@@ -157,7 +161,6 @@ int CompareFieldValue(const Byte* value1, const Byte* value2, TFieldType type, b
   return options & mtifoDescending ? -result : result;
 }
 
-namespace {
 
 bool StopAt(int mode, int result, bool fullMatch) {
   switch (mode) {
@@ -179,14 +182,34 @@ const Byte* ValueOf(const TmtCommon& store, const TmtRecord* record, const TmtFi
   return value ? mtLongValueData(value) : nullptr;
 }
 
+// One field of two records in the order of the options; nil values are NULL.
+int CompareField(const TmtCommon& store, const TmtFieldListEntry& entry, TmtifoOptions options, const Byte* v1,
+                 std::size_t length1, const Byte* v2, bool& fullMatch) {
+  fullMatch = true;
+  if (v1 && v2) {
+    if (const auto& onCompare = store.Owner()->OnCompareFields) {
+      int result = 0;
+      fullMatch = !(options & mtifoPartial);
+      onCompare(store.Owner(), entry.Field, v1, v2, entry.Type, options, fullMatch, result);
+      return result;
+    }
+    return CompareValues(v1, length1, v2, entry.Type, fullMatch, options, store.LocaleID());
+  }
+  bool descending = options & mtifoDescending;
+  return v1 ? (descending ? -1 : 1) : (v2 ? (descending ? 1 : -1) : 0);
+}
+
 }  // namespace
+
+int CompareFieldValue(const Byte* value1, const Byte* value2, TFieldType type, bool& fullMatch,
+                      TmtifoOptions options, Integer locale) {
+  return CompareValues(value1, std::string_view::npos, value2, type, fullMatch, options, locale);
+}
 
 int CompareRecords(const TmtCommon& store, const TmtFieldList& fields, int count, int mode, bool partial,
                    bool skipNullKeys, const TmtRecord* record1, const TmtRecord* record2) {
   int n = fields.Count();
   if (count > 0 && count < n) n = count;
-  const auto& onCompare = store.Owner()->OnCompareFields;
-  Integer locale = store.LocaleID();
   int result = 0;
   for (int i = 0; i < n; ++i) {
     const TmtFieldListEntry& entry = fields[i];
@@ -195,21 +218,34 @@ int CompareRecords(const TmtCommon& store, const TmtFieldList& fields, int count
     if (partial) options |= mtifoPartial;
     const Byte* v1 = ValueOf(store, record1, entry);
     if (!v1 && (skipNullKeys || (options & mtifoIgnoreNull))) continue;
-    const Byte* v2 = ValueOf(store, record2, entry);
-    bool fullMatch = true;
-    if (v1 && v2) {
-      if (onCompare) {
-        result = 0;
-        fullMatch = !(options & mtifoPartial);
-        onCompare(store.Owner(), entry.Field, v1, v2, entry.Type, options, fullMatch, result);
-      } else {
-        result = CompareFieldValue(v1, v2, entry.Type, fullMatch, options, locale);
-      }
-    } else {
-      bool descending = options & mtifoDescending;
-      result = v1 ? (descending ? -1 : 1) : (v2 ? (descending ? 1 : -1) : 0);
-    }
+    bool fullMatch;
+    result = CompareField(store, entry, options, v1, std::string_view::npos, ValueOf(store, record2, entry), fullMatch);
     if (StopAt(mode, result, fullMatch)) return result;
+  }
+  return result;
+}
+
+TmtSearchKey::TmtSearchKey(const TmtCommon& store, const TmtFieldList& fields, const TmtRecord* key)
+    : store_(store), fields_(fields) {
+  values_.reserve(static_cast<std::size_t>(fields.Count()));
+  for (int i = 0; i < fields.Count(); ++i) {
+    const Byte* value = ValueOf(store, key, fields[i]);
+    bool text = value && (fields[i].Type == ftString || fields[i].Type == ftFixedChar);
+    values_.push_back({value, text ? std::strlen(reinterpret_cast<const char*>(value)) : std::string_view::npos});
+  }
+}
+
+int TmtSearchKey::Compare(const TmtRecord* row, bool partial) const {
+  int result = 0;
+  for (int i = 0; i < fields_.Count(); ++i) {
+    const TmtFieldListEntry& entry = fields_[i];
+    TmtifoOptions options = entry.Options;
+    if (partial) options |= mtifoPartial;
+    const TKeyValue& key = values_[static_cast<std::size_t>(i)];
+    if (!key.Data && (options & mtifoIgnoreNull)) continue;
+    bool fullMatch;
+    result = CompareField(store_, entry, options, key.Data, key.Length, ValueOf(store_, row, entry), fullMatch);
+    if (StopAt(mtcmIndex, result, fullMatch)) return result;
   }
   return result;
 }

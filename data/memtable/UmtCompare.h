@@ -5,6 +5,7 @@
 #include "data/memtable/UmtCommon.h"
 
 #include <string_view>
+#include <vector>
 
 namespace qz {
 
@@ -32,5 +33,22 @@ int CompareRecords(const TmtCommon& store, const TmtFieldList& fields, int count
 // CompareRecords over all fields in mode 0, then (when asked) the identity tie-break.
 int CompareForIndex(const TmtCommon& store, const TmtFieldList& fields, const TmtRecord* record1,
                     const TmtRecord* record2, bool partial, bool tieBreak);
+
+// A key record compared with many rows: its values and text lengths are read once.
+// Compare(row, partial) is CompareForIndex(store, fields, key, row, partial, false).
+class TmtSearchKey {
+ public:
+  TmtSearchKey(const TmtCommon& store, const TmtFieldList& fields, const TmtRecord* key);
+  int Compare(const TmtRecord* row, bool partial) const;
+
+ private:
+  struct TKeyValue {
+    const Byte* Data;    // nil when NULL
+    std::size_t Length;  // of a text; npos otherwise
+  };
+  const TmtCommon& store_;
+  const TmtFieldList& fields_;
+  std::vector<TKeyValue> values_;
+};
 
 }  // namespace qz

@@ -77,9 +77,7 @@ TmtIndex::TmtIndex(TmtCustomMemTable* table, const AnsiString& name, const AnsiS
 
 bool TmtIndex::Accepts(TmtRecord* row) const { return table_->FilterIndexAccepts(const_cast<TmtIndex*>(this), row); }
 
-void TmtIndex::LoadIndexRows() {
-  rows_.Clear();
-  upToDate_ = false;
+std::vector<void*> TmtIndex::IndexRows() const {
   TmtCommon* store = table_->Store();
   TmtCommon::TLock lock(store);
   std::vector<void*> rows;
@@ -91,7 +89,13 @@ void TmtIndex::LoadIndexRows() {
     if (row->UpdateStatus == usDeleted && !versioning) continue;
     if (Accepts(row)) rows.push_back(row);
   }
-  rows_.Assign(rows);
+  return rows;
+}
+
+void TmtIndex::LoadIndexRows() {
+  rows_.Clear();
+  upToDate_ = false;
+  rows_.Assign(IndexRows());
 }
 
 bool TmtIndex::SortsBefore(const TmtRecord* a, const TmtRecord* b) const {
@@ -268,13 +272,16 @@ void TmtIndex::SortIndex() {
     upToDate_ = true;
     return;
   }
+  SortAndAssign(rows_.ToVector());
+}
+
+void TmtIndex::SortAndAssign(std::vector<void*> rows) {
   table_->Progress(0, mtpcSort);
   struct Done {
     TmtCustomMemTable* table;
     ~Done() { table->Progress(100, mtpcSort); }
   } done{table_};
   TmtCommon::TLock lock(table_->Store());
-  std::vector<void*> rows = rows_.ToVector();
   SortRows(rows);
   rows_.Assign(rows);
   upToDate_ = true;
@@ -284,11 +291,27 @@ void TmtIndex::SortIndex() {
       throw EMemTableDupKey(kmtDuplicateIndex);
 }
 
+// LoadIndexRows and SortIndex without the rows passing through the list in between.
+void TmtIndex::LoadAndSort() {
+  rows_.Clear();
+  upToDate_ = false;
+  std::vector<void*> rows = IndexRows();
+  if (rows.empty() || !sortable_) {
+    rows_.Assign(rows);
+    upToDate_ = true;
+    return;
+  }
+  try {
+    SortAndAssign(std::move(rows));
+  } catch (...) {
+    if (!upToDate_) rows_.Assign(IndexRows());  // a failed sort leaves the rows loaded
+    throw;
+  }
+}
+
 void TmtIndex::UpdateIndex() {
   if (table_->Active() || table_->IsCursorOpen()) {
-    LoadIndexRows();
-    if (rows_.Count() > 0) SortIndex();
-    else upToDate_ = true;
+    LoadAndSort();
   } else {
     upToDate_ = true;
   }
@@ -300,13 +323,13 @@ void TmtIndex::ClearIndex() { rows_.Clear(); }
 
 void TmtIndex::SequentialFind(const TmtFieldList& fields, const TmtRecord* key, bool& found, int& position,
                               bool respectFilter, bool nearest) {
-  const TmtCommon& store = *table_->Store();
+  TmtSearchKey search(*table_->Store(), fields, key);
   int n = Count();
   for (int i = 0; i < n; ++i) {
     if (i % 100 == 0 && i > 0) table_->Progress(static_cast<int>(Int64{i} * 100 / n), mtpcSearch);
     TmtRecord* row = Row(i);
     if (table_->RecalcOnIndex()) table_->RecalcRow(row);
-    int result = CompareForIndex(store, fields, key, row, nearest, false);
+    int result = search.Compare(row, nearest);
     bool accepted = result == 0 && (!table_->IsFiltering() || !respectFilter || table_->FilterRecord(row, false));
     if (accepted || (nearest && result < 0)) {
       found = true;
@@ -335,19 +358,19 @@ void TmtIndex::PrefetchProbes(int lo, int mid, int hi) const {
 
 void TmtIndex::BinaryFind(const TmtFieldList& fields, const TmtRecord* key, bool& found, int& position,
                           bool respectFilter, bool nearest) {
-  const TmtCommon& store = *table_->Store();
+  TmtSearchKey search(*table_->Store(), fields, key);
   int lo = 0, hi = Count() - 1;
   found = false;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
     PrefetchProbes(lo, mid, hi);
-    int result = CompareForIndex(store, fields, key, Row(mid), false, false);
+    int result = search.Compare(Row(mid), false);
     if (result < 0) {
       hi = mid - 1;
     } else if (result > 0) {
       lo = mid + 1;
     } else {
-      while (mid > 0 && CompareForIndex(store, fields, key, Row(mid - 1), nearest, false) == 0) --mid;
+      while (mid > 0 && search.Compare(Row(mid - 1), nearest) == 0) --mid;
       lo = mid;
       found = true;
       break;
@@ -356,7 +379,7 @@ void TmtIndex::BinaryFind(const TmtFieldList& fields, const TmtRecord* key, bool
   position = lo;
   if (!found || !respectFilter || !table_->IsFiltering()) return;
   for (int i = lo; i < Count(); ++i) {
-    int result = CompareForIndex(store, fields, key, Row(i), nearest, false);
+    int result = search.Compare(Row(i), nearest);
     if (result != 0 && !(nearest && result < 0)) break;
     if (table_->FilterRecord(Row(i), false)) {
       position = i;
@@ -382,11 +405,11 @@ void TmtIndex::FindKey(const TmtFieldList& fields, const TmtRecord* key, bool& f
 }
 
 int TmtIndex::InsertPosition(const TmtRecord* key) {
-  const TmtCommon& store = *table_->Store();
+  TmtSearchKey search(*table_->Store(), fields_, key);
   int lo = 0, hi = Count() - 1;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
-    if (CompareForIndex(store, fields_, key, Row(mid), false, false) > 0) lo = mid + 1;
+    if (search.Compare(Row(mid), false) > 0) lo = mid + 1;
     else hi = mid - 1;
   }
   return lo;

@@ -61,6 +61,10 @@ class TmtIndex {
   void DeleteAt(int position) { rows_.Delete(position); }
 
  private:
+  // The rows the index holds, in store order.
+  std::vector<void*> IndexRows() const;
+  void SortAndAssign(std::vector<void*> rows);
+  void LoadAndSort();
   void SortRows(std::vector<void*>& rows) const;
   // Sorts on keys taken out of the rows: the one numeric key field, or the prefix of the first text key.
   bool KeyTakenOut(const TmtFieldListEntry& key) const;

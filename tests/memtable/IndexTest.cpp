@@ -205,6 +205,18 @@ TEST(Index, SmallSortsAndLoadOrder) {
   }
 }
 
+// A text index that cannot be sorted for an unknown locale still holds the table's rows.
+TEST(Index, FailedSortKeepsTheRowsLoaded) {
+  Owned<TmtMemTable> table = MakeNumberTable();
+  for (int i = 0; i < 3; ++i) AddNumberRow(table.get(), i, i ? "b" : "c", i);
+  table->AddIndex("N", "Name", {});
+  table->SetLocaleID(0x3FFFF);
+  TmtIndex* index = table->Indexes()->IndexByName("N");
+  EXPECT_THROW(index->UpdateIndex(), EMemTableInvalidLocale);
+  EXPECT_EQ(index->Count(), 3);
+  EXPECT_FALSE(index->UpToDate());
+}
+
 // Sorting on keys taken out of the rows gives the order of the whole comparison: NULLs, equal beginnings
 // longer than the taken-out part, expansions, case and the descending, case-insensitive and multi-field
 // variants.
