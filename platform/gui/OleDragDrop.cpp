@@ -75,17 +75,18 @@ class DragImageHelper final : public IDragSourceHelper {
   HRESULT InitializeFromBitmap(SHDRAGIMAGE* image, IDataObject*) override {
     if (!image || !image->hbmpDragImage) return E_INVALIDARG;
     Clear();
-    bitmap_ = image->hbmpDragImage;
+    image_ = *image;
     return S_OK;
   }
   void Clear() {
-    if (bitmap_) DeleteObject(bitmap_);
-    bitmap_ = nullptr;
+    if (image_.hbmpDragImage) DeleteObject(image_.hbmpDragImage);
+    image_ = SHDRAGIMAGE{};
   }
-  HBITMAP Bitmap() const { return bitmap_; }
+  HBITMAP Bitmap() const { return image_.hbmpDragImage; }
+  const SHDRAGIMAGE& Image() const { return image_; }
 
  private:
-  HBITMAP bitmap_ = nullptr;
+  SHDRAGIMAGE image_;
 };
 
 DragImageHelper& ImageHelper() {
@@ -562,7 +563,7 @@ DWORD OleKeyState() {
 }
 
 IDragSourceHelper* DragSourceHelper() { return &ImageHelper(); }
-HBITMAP CurrentDragImage() { return ImageHelper().Bitmap(); }
+SHDRAGIMAGE CurrentDragImage() { return ImageHelper().Image(); }
 
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect) {
   if (!data || !source || !effect) return E_INVALIDARG;
@@ -596,6 +597,7 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
       keys = (static_cast<DWORD>(msg.wParam) & (ButtonKeys | MK_SHIFT | MK_CONTROL)) | (ModifierKeys() & MK_ALT);
       if ((keys & ButtonKeys) && !escape && ToolkitDrags() && !WindowFromPoint(pt)) {
         loop.Leave();
+        source->GiveFeedback(DROPEFFECT_NONE);
         outside = true;
         break;
       }
