@@ -274,7 +274,8 @@ TEST_F(DetectTest, AMoveAfterTheDelayOrRestingTheHoldTimeStartsTheDrag) {
 
   start = std::chrono::steady_clock::now();
   EXPECT_TRUE(DetectDragStart(w, POINT{20, 10}));  // button still down, no input
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(DragHoldTime));
+  // The hold is counted in whole ticks of GetTickCount: up to one millisecond less on the steady clock.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(DragHoldTime - 1));
   SimulateMouse(left_->Handle(), POINT{20, 10}, MouseAction::Up);
   Ups();
 }
