@@ -1,5 +1,7 @@
 #include "dragdrop/DropSource.h"
 
+#include "platform/controls/DragImageList.h"
+#include "platform/gui/ImageCodecs.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TryFinally.h"
 
@@ -76,6 +78,7 @@ HRESULT TCustomDropSource::QueryContinueDrag(BOOL escapePressed, DWORD keyState)
 HRESULT TCustomDropSource::GiveFeedback(DWORD effect) {
   bool useDefault = true;
   feedbackEffect_ = effect;
+  if (dragImage_) MoveDragImage();
   if (OnFeedback) OnFeedback(this, effect, useDefault);
   return useDefault ? DRAGDROP_S_USEDEFAULTCURSORS : S_OK;
 }
@@ -93,13 +96,44 @@ bool TCustomDropSource::GetDragImage() {
   return handled;
 }
 
+// The helper's picture follows the pointer in the platform's drag image window, without its colour key.
+void TCustomDropSource::BeginDragImage() {
+  const SHDRAGIMAGE image = CurrentDragImage();
+  PixelBuffer pixels;
+  if (!GetBitmapPixels(image.hbmpDragImage, pixels) || pixels.width <= 0 || pixels.height <= 0) return;
+  TBitmap bitmap;
+  bitmap.FromPixels(pixels);
+  auto images = std::make_unique<TDragImageList>(nullptr);
+  images->SetWidth(pixels.width);
+  images->SetHeight(pixels.height);
+  if (image.crColorKey & 0xFF000000) images->Add(&bitmap, nullptr);  // no colour key
+  else images->AddMasked(&bitmap, TColor(image.crColorKey));
+  images->SetDragImage(0, image.ptOffset.x, image.ptOffset.y);
+  dragImage_ = std::move(images);
+  MoveDragImage();
+}
+
+// The image shows while the pointer is over our windows; beyond them the toolkit shows it.
+void TCustomDropSource::MoveDragImage() {
+  const DWORD pos = GetMessagePos();
+  const POINT pt{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
+  if (!WindowFromPoint(pt)) dragImage_->EndDrag();
+  else if (!dragImage_->DragMove(pt.x, pt.y)) dragImage_->BeginDrag(pt.x, pt.y);
+}
+
+HWND TCustomDropSource::DragImageWindow() const { return dragImage_ ? dragImage_->DragWindow() : nullptr; }
+
 TDragResult TCustomDropSource::DoExecute() {
   DWORD allowed = DragTypesToDropEffect(DragTypes);
-  if (ShowImage) GetDragImage();
+  if (ShowImage && GetDragImage()) BeginDragImage();
   DWORD effect = DROPEFFECT_NONE;
   HRESULT hr = E_UNEXPECTED;
   SetInShellDragLoop(true);
-  TryFinally([&] { hr = DoDragDrop(this, this, allowed, &effect); }, [&] { SetInShellDragLoop(false); });
+  TryFinally([&] { hr = DoDragDrop(this, this, allowed, &effect); },
+             [&] {
+               SetInShellDragLoop(false);
+               dragImage_.reset();
+             });
   TDragResult result = drUnknown;
   if (hr == E_OUTOFMEMORY) {
     result = drOutOfMemory;

@@ -4,7 +4,11 @@
 
 #include "dragdrop/DragDropFormats.h"
 
+#include <memory>
+
 namespace qz {
+
+class TDragImageList;
 
 using TDropEvent = TMethodEvent<void(TObject* sender, TDragType dragType, bool& continueDrop)>;
 using TAfterDropEvent = TMethodEvent<void(TObject* sender, TDragResult result, bool optimized)>;
@@ -74,6 +78,8 @@ class TCustomDropSource : public TDragDropComponent, public IDataObject, public 
   bool AllowAsyncTransfer = false;
   DWORD FeedbackEffect() const { return feedbackEffect_; }
   bool DragInProgress() const { return dragInProgress_; }
+  // The window showing the drag image while a drag runs over our windows; null otherwise.
+  HWND DragImageWindow() const;
   bool InAsyncOperation() const { return inAsyncOperation_; }
 
   TDropEvent OnDrop;
@@ -85,7 +91,10 @@ class TCustomDropSource : public TDragDropComponent, public IDataObject, public 
   TGetDragImageEvent OnGetDragImage;
 
  private:
+  void BeginDragImage();
+  void MoveDragImage();
   DWORD feedbackEffect_ = DROPEFFECT_NONE;
+  std::unique_ptr<TDragImageList> dragImage_;
   bool dragInProgress_ = false;
   bool asyncMode_ = false;
   bool inAsyncOperation_ = false;

@@ -262,8 +262,8 @@ std::vector<UINT> FormatsOf(const QMimeData& mime) {
     if (f && std::find(formats.begin(), formats.end(), f) == formats.end()) formats.push_back(f);
   };
   for (const QString& type : mime.formats()) {
-    if (type.startsWith(QzMimePrefix) && !type.contains(u';'))
-      add(RegisterClipboardFormat(Utf8ToAnsi(type.mid(static_cast<qsizetype>(std::strlen(QzMimePrefix))).toStdString()).c_str()));
+    if (type.startsWith(QzMimePrefix))  // parameters such as ";index=0" aside
+      add(RegisterClipboardFormat(Utf8ToAnsi(type.mid(static_cast<qsizetype>(std::strlen(QzMimePrefix))).section(u';', 0, 0).toStdString()).c_str()));
     else if (type.startsWith("text/plain")) add(CF_TEXT), add(CF_UNICODETEXT);
     else if (type == "text/rtf" || type == "text/richtext") add(RtfFormat());
     else if (type == "text/html") add(HtmlFormat());

@@ -167,8 +167,8 @@ class IDragSourceHelper {
 };
 // The helper of the drag loop that runs next (or runs now).
 IDragSourceHelper* DragSourceHelper();
-// The picture of the running or last drag (tests): null without one.
-HBITMAP CurrentDragImage();
+// The picture the helper holds for the drag that runs next (or runs now): a null bitmap without one.
+SHDRAGIMAGE CurrentDragImage();
 
 HRESULT OleInitialize(void* reserved);
 void OleUninitialize();

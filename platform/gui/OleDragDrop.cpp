@@ -75,17 +75,18 @@ class DragImageHelper final : public IDragSourceHelper {
   HRESULT InitializeFromBitmap(SHDRAGIMAGE* image, IDataObject*) override {
     if (!image || !image->hbmpDragImage) return E_INVALIDARG;
     Clear();
-    bitmap_ = image->hbmpDragImage;
+    image_ = *image;
     return S_OK;
   }
   void Clear() {
-    if (bitmap_) DeleteObject(bitmap_);
-    bitmap_ = nullptr;
+    if (image_.hbmpDragImage) DeleteObject(image_.hbmpDragImage);
+    image_ = SHDRAGIMAGE{};
   }
-  HBITMAP Bitmap() const { return bitmap_; }
+  HBITMAP Bitmap() const { return image_.hbmpDragImage; }
+  const SHDRAGIMAGE& Image() const { return image_; }
 
  private:
-  HBITMAP bitmap_ = nullptr;
+  SHDRAGIMAGE image_;
 };
 
 DragImageHelper& ImageHelper() {
@@ -242,7 +243,26 @@ QByteArray MediumBytes(const STGMEDIUM& m) {
   return bytes;
 }
 
-// The formats of a data object as MIME data, each rendered when a reader asks for one of its types.
+UINT FileContentsFormat() { return RegisterClipboardFormat("FileContents"); }
+const char* const IndexParameter = ";index=";
+
+// The number of files a file group descriptor of the object names (its first 32-bit value).
+LONG DescribedFiles(IDataObject* data) {
+  for (const char* name : {"FileGroupDescriptorW", "FileGroupDescriptor"}) {
+    FORMATETC f{static_cast<CLIPFORMAT>(RegisterClipboardFormat(name)), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM m;
+    if (!Succeeded(data->GetData(&f, &m))) continue;
+    QByteArray bytes = MediumBytes(m);
+    ReleaseStgMedium(&m);
+    DWORD count = 0;
+    if (bytes.size() >= 4) std::memcpy(&count, bytes.constData(), 4);
+    return static_cast<LONG>(std::min<DWORD>(count, 0x7FFF));
+  }
+  return 0;
+}
+
+// The formats of a data object as MIME data, each rendered when a reader asks for one of its types. Virtual
+// files travel to our processes as application/x-qz-FileContents;index=i.
 class DataObjectMime final : public QMimeData {
  public:
   explicit DataObjectMime(IDataObject* data) : data_(data) {
@@ -251,13 +271,17 @@ class DataObjectMime final : public QMimeData {
     if (!Succeeded(data_->EnumFormatEtc(DATADIR_GET, &formats)) || !formats) return;
     FORMATETC f;
     while (formats->Next(1, &f, nullptr) == S_OK) {
-      if (f.lindex != -1 || !(f.tymed & (TYMED_HGLOBAL | TYMED_ISTREAM | TYMED_GDI))) continue;
+      if (!(f.tymed & (TYMED_HGLOBAL | TYMED_ISTREAM | TYMED_GDI))) continue;
       if (std::find(formats_.begin(), formats_.end(), f.cfFormat) != formats_.end()) continue;
       formats_.push_back(f.cfFormat);
       for (const QString& type : MimeTypesOf(f.cfFormat))
         if (!types_.contains(type)) types_.push_back(type);
     }
     formats->Release();
+    if (std::find(formats_.begin(), formats_.end(), FileContentsFormat()) != formats_.end()) {
+      const QString contents = MimeTypesOf(FileContentsFormat()).front();
+      for (LONG i = 0, n = DescribedFiles(data_); i < n; ++i) types_.push_back(contents + IndexParameter + QString::number(i));
+    }
     // Files come before a link in the text/uri-list both may give.
     std::stable_partition(formats_.begin(), formats_.end(), [](UINT f) { return f == CF_HDROP; });
   }
@@ -268,6 +292,7 @@ class DataObjectMime final : public QMimeData {
 
  protected:
   QVariant retrieveData(const QString& type, QMetaType) const override {
+    if (qsizetype at = type.indexOf(IndexParameter); at >= 0) return Contents(type.mid(at + static_cast<qsizetype>(std::strlen(IndexParameter))).toInt());
     for (UINT f : formats_) {
       std::vector<QString> types = MimeTypesOf(f);
       if (std::find(types.begin(), types.end(), type) == types.end()) continue;
@@ -291,6 +316,17 @@ class DataObjectMime final : public QMimeData {
   }
 
  private:
+  QByteArray Contents(LONG index) const {
+    FORMATETC fe{static_cast<CLIPFORMAT>(FileContentsFormat()), nullptr, DVASPECT_CONTENT, index,
+                 TYMED_HGLOBAL | TYMED_ISTREAM};
+    STGMEDIUM m;
+    if (!Succeeded(data_->GetData(&fe, &m))) return {};
+    QByteArray bytes = MediumBytes(m);
+    ReleaseStgMedium(&m);
+    return bytes;
+  }
+
+ private:
   IDataObject* data_;
   std::vector<UINT> formats_;
   QStringList types_;
@@ -307,7 +343,7 @@ class MimeDataObject final : public TOleObject<IDataObject> {
     const DWORD tymed = format->cfFormat == CF_BITMAP ? TYMED_GDI : TYMED_HGLOBAL;
     if (!(format->tymed & tymed)) return DV_E_TYMED;
     if (!Offers(format->cfFormat)) return DV_E_FORMATETC;
-    HANDLE h = FormatFrom(*mime_, format->cfFormat);
+    HANDLE h = format->cfFormat == FileContentsFormat() ? Contents(format->lindex) : FormatFrom(*mime_, format->cfFormat);
     if (!h) return DV_E_FORMATETC;
     medium->tymed = tymed;
     medium->handle = h;
@@ -339,6 +375,12 @@ class MimeDataObject final : public TOleObject<IDataObject> {
     if (!mime_) return false;
     std::vector<UINT> formats = FormatsOf(*mime_);
     return std::find(formats.begin(), formats.end(), format) != formats.end();
+  }
+  HANDLE Contents(LONG index) const {
+    const QString type = MimeTypesOf(FileContentsFormat()).front() + IndexParameter + QString::number(index);
+    if (index < 0 || !mime_->hasFormat(type)) return nullptr;
+    QByteArray bytes = mime_->data(type);
+    return MakeGlobal(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   }
   QPointer<QMimeData> mime_;
 };
@@ -521,7 +563,7 @@ DWORD OleKeyState() {
 }
 
 IDragSourceHelper* DragSourceHelper() { return &ImageHelper(); }
-HBITMAP CurrentDragImage() { return ImageHelper().Bitmap(); }
+SHDRAGIMAGE CurrentDragImage() { return ImageHelper().Image(); }
 
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect) {
   if (!data || !source || !effect) return E_INVALIDARG;
@@ -555,6 +597,7 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
       keys = (static_cast<DWORD>(msg.wParam) & (ButtonKeys | MK_SHIFT | MK_CONTROL)) | (ModifierKeys() & MK_ALT);
       if ((keys & ButtonKeys) && !escape && ToolkitDrags() && !WindowFromPoint(pt)) {
         loop.Leave();
+        source->GiveFeedback(DROPEFFECT_NONE);
         outside = true;
         break;
       }

@@ -1,11 +1,14 @@
 // Storage media and the stream over global memory.
 #include "platform/gui/Gdi.h"
+#include "platform/gui/ImageCodecs.h"
 #include "platform/gui/Ole.h"
 #include "platform/os/Modules.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace qz {
 
@@ -121,6 +124,25 @@ HGLOBAL CopyGlobal(HGLOBAL from) {
   return to;
 }
 
+// A copy of a bitmap or a palette, the GDI objects a medium carries; null for anything else.
+HGDIOBJ CopyGdiObject(HGDIOBJ from) {
+  switch (GetObjectType(from)) {
+    case OBJ_BITMAP: {
+      PixelBuffer pixels;
+      return GetBitmapPixels(static_cast<HBITMAP>(from), pixels) ? CreateBitmapFromPixels(pixels) : nullptr;
+    }
+    case OBJ_PAL: {
+      const UINT count = GetPaletteEntries(static_cast<HPALETTE>(from), 0, 0, nullptr);
+      std::vector<std::byte> bytes(sizeof(LOGPALETTE) + count * sizeof(PALETTEENTRY));
+      auto* palette = new (bytes.data()) LOGPALETTE;
+      palette->palNumEntries = static_cast<Word>(count);
+      GetPaletteEntries(static_cast<HPALETTE>(from), 0, count, palette->palPalEntry);
+      return CreatePalette(palette);
+    }
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 void ReleaseStgMedium(STGMEDIUM* medium) {
@@ -155,6 +177,9 @@ HRESULT CopyStgMedium(const STGMEDIUM* from, STGMEDIUM* to) {
     case TYMED_ISTORAGE:
       copy.pstg = from->pstg;
       copy.pstg->AddRef();
+      break;
+    case TYMED_GDI:
+      if (!(copy.hBitmap = static_cast<HBITMAP>(CopyGdiObject(from->hBitmap)))) return DV_E_TYMED;
       break;
     default: return DV_E_TYMED;
   }

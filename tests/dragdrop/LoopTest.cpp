@@ -97,6 +97,60 @@ TEST_F(DragLoopTest, TextTravelsWithEffectsByKeysVetoAndOptimizedMove) {
   }
 }
 
+// The source's picture follows the pointer in a window of its own while the drag runs over our windows,
+// its colour key left out, and goes when the drag ends.
+TEST_F(DragLoopTest, TheDragImageFollowsThePointerAndGoesAfterTheDrop) {
+  for (bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "escape" : "drop");
+    TDropTextSource source(nullptr);
+    source.SetText("Hallo");
+    source.ShowImage = true;
+    source.OnGetDragImage = [](TObject*, IDragSourceHelper* helper, bool& handled) {
+      PixelBuffer pixels(20, 10, 0xFF0000FF);  // blue, its left column the colour key
+      for (int y = 0; y < 10; ++y) pixels.at(0, y) = 0xFFFF00FF;
+      SHDRAGIMAGE image;
+      image.sizeDragImage = SIZE{20, 10};
+      image.ptOffset = POINT{-16, -16};
+      image.hbmpDragImage = CreateBitmapFromPixels(pixels);
+      image.crColorKey = 0xFF00FF;
+      handled = helper->InitializeFromBitmap(&image, nullptr) == S_OK;
+    };
+    TDropTextTarget target(nullptr);
+    target.SetTarget(right_);
+    HWND shown = nullptr;
+    bool visible = false;
+    RECT at{};
+    COLORREF inside = 0, key = 0;
+    auto look = [&] {
+      shown = source.DragImageWindow();
+      if (!shown) return;
+      visible = IsWindowVisible(shown);
+      GetWindowRect(shown, &at);
+      HDC dc = GetDC(shown);
+      inside = GetPixel(dc, 10, 5);
+      key = GetPixel(dc, 0, 5);
+      ReleaseDC(shown, dc);
+    };
+    target.OnDrop = [&](TObject*, TShiftState, POINT, DWORD&) { look(); };
+    target.OnLeave = [&](TObject*) { if (!shown) look(); };
+    Script(escape, false);
+    EXPECT_EQ(source.Execute(), escape ? drCancel : drCopy);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(visible);
+    POINT pointer{8, 6};
+    ClientToScreen(right_->Handle(), &pointer);
+    EXPECT_EQ(at.left, pointer.x + 16);
+    EXPECT_EQ(at.top, pointer.y + 16);
+    EXPECT_EQ(at.right - at.left, 20);
+    EXPECT_EQ(at.bottom - at.top, 10);
+    EXPECT_EQ(inside, COLORREF(0xFF0000));  // blue as COLORREF
+    EXPECT_NE(key, COLORREF(0xFF00FF));
+    EXPECT_EQ(source.DragImageWindow(), nullptr);
+    EXPECT_FALSE(IsWindow(shown));
+    Release(escape, false);
+  }
+}
+
 // A target may carry the transfer on after the drop when both sides allow it; here it runs at once and the
 // source learns the result once, from EndOperation.
 TEST_F(DragLoopTest, TransferTakenOverByTheTargetEndsTheOperationOnce) {
@@ -220,7 +274,8 @@ TEST_F(DetectTest, AMoveAfterTheDelayOrRestingTheHoldTimeStartsTheDrag) {
 
   start = std::chrono::steady_clock::now();
   EXPECT_TRUE(DetectDragStart(w, POINT{20, 10}));  // button still down, no input
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(DragHoldTime));
+  // The hold is counted in whole ticks of GetTickCount: up to one millisecond less on the steady clock.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(DragHoldTime - 1));
   SimulateMouse(left_->Handle(), POINT{20, 10}, MouseAction::Up);
   Ups();
 }

@@ -104,14 +104,29 @@ void WriteArrived(IDataObject* data) {
   Write("order", order);
 }
 
+// The virtual files' contents by index.
+void WriteArrivedContents(IDataObject* data) {
+  for (int i = 0; i < 2; ++i)
+    Write("got-contents" + std::to_string(i), Rendered(data, RegisterClipboardFormat("FileContents"), TYMED_HGLOBAL, i));
+}
+
+// Two virtual files: a descriptor naming them (only its count matters here) and their contents by index.
+UINT Descriptor() { return RegisterClipboardFormat("FileGroupDescriptorW"); }
+UINT Contents() { return RegisterClipboardFormat("FileContents"); }
+std::string ContentsOf(int index) { return index ? std::string(70000, 'x') : std::string("Inhalt\0eins", 11); }
+
 // Each offered format in a file, to compare with what arrived.
 void WriteOffer() {
   for (const Format& f : Offer()) Write(std::string("want-") + f.file, f.bytes);
+  for (int i = 0; i < 2; ++i) Write("want-contents" + std::to_string(i), ContentsOf(i));
 }
 
 FakeDataObject* Offered() {
   static FakeDataObject data;
   for (const Format& f : Offer()) data.Offer(f.format, f.bytes);
+  data.Offer(Descriptor(), ddtest::Dword(2) + std::string(2 * 592, '\0'));
+  data.Offer(Contents(), "");
+  for (int i = 0; i < 2; ++i) data.Offer(Contents(), ContentsOf(i), i);
   WriteOffer();
   return &data;
 }
@@ -201,6 +216,7 @@ struct Target final : IDropTarget {
   HRESULT DragLeave() override { return S_OK; }
   HRESULT Drop(IDataObject* data, DWORD, POINT, DWORD* effect) override {
     WriteArrived(data);
+    WriteArrivedContents(data);
     dropped = true;
     return Answer(effect);
   }

@@ -96,7 +96,7 @@ if wait_for "$dir/source/ready" 20; then
   sleep 0.5
   drag 100 500
   if wait_for "$dir/dropped" 20; then
-    for name in text rtf html files block url; do same_file "$dir" "$dir/source" "$name"; done
+    for name in text rtf html files block url contents0 contents1; do same_file "$dir" "$dir/source" "$name"; done
     same Reihenfolge "$(tr '\n' ' ' <"$dir/order")" "$order"
     same "DIB-Pixel" "$(tail -c 16 "$dir/got-dib" | od -An -tx1)" "$(tail -c 16 "$dir/source/want-dib" | od -An -tx1)"
   fi

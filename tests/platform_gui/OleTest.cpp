@@ -1,4 +1,5 @@
 // OLE transfer: the stream on global memory, media, drop target registration and the drag loop on the queue.
+#include "platform/gui/ImageCodecs.h"
 #include "platform/gui/Ole.h"
 #include "platform/os/Modules.h"
 #include "tests/platform_gui/WmTestSupport.h"
@@ -138,6 +139,37 @@ TEST(OleMedium, CopyOwnsItsDataAndReleaseEmptiesTheMedium) {
   STGMEDIUM gdi;
   gdi.tymed = TYMED_MFPICT;
   EXPECT_EQ(CopyStgMedium(&gdi, &c), DV_E_TYMED);
+
+  // A bitmap or a palette is copied whole; the copy outlives the original.
+  PixelBuffer pixels(2, 1, 0xFF102030);
+  pixels.at(1, 0) = 0xFFA0B0C0;
+  gdi.tymed = TYMED_GDI;
+  gdi.hBitmap = CreateBitmapFromPixels(pixels);
+  ASSERT_EQ(copyMedium(&gdi, &c), S_OK);
+  EXPECT_NE(c.hBitmap, gdi.hBitmap);
+  ReleaseStgMedium(&gdi);
+  PixelBuffer copied;
+  ASSERT_TRUE(GetBitmapPixels(c.hBitmap, copied));
+  EXPECT_EQ(copied.pixels, pixels.pixels);
+  ReleaseStgMedium(&c);
+  struct {
+    LOGPALETTE head;
+    PALETTEENTRY more;
+  } palette;
+  palette.head.palNumEntries = 2;
+  palette.head.palPalEntry[0] = PALETTEENTRY{1, 2, 3, 0};
+  palette.more = PALETTEENTRY{4, 5, 6, 0};
+  gdi.tymed = TYMED_GDI;
+  gdi.hBitmap = static_cast<HBITMAP>(CreatePalette(&palette.head));
+  ASSERT_EQ(copyMedium(&gdi, &c), S_OK);
+  ReleaseStgMedium(&gdi);
+  PALETTEENTRY entries[2]{};
+  ASSERT_EQ(GetPaletteEntries(static_cast<HPALETTE>(c.hBitmap), 0, 2, entries), 2u);
+  EXPECT_EQ(entries[1].peGreen, 5);
+  ReleaseStgMedium(&c);
+  gdi.tymed = TYMED_GDI;
+  gdi.hBitmap = nullptr;
+  EXPECT_EQ(copyMedium(&gdi, &c), DV_E_TYMED);  // no object to copy
   FreeLibrary(urlmon);
 }
 
