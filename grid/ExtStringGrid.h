@@ -27,6 +27,10 @@ class TWriter;
 class TGridSpin;
 class TGridEditBtn;
 class TGridUnitEditBtn;
+class TGridCombo;
+class TGridCheckBox;
+class TGridDatePicker;
+class TGridButton;
 
 // A hint window that shows its hint as HTML mini-markup, on a flat frame.
 class THTMLHintWindow : public THintWindow {
@@ -852,6 +856,10 @@ class TExtStringGrid : public TBaseGrid {
   TGridSpin* SpinEditor();
   TGridEditBtn* EditBtnEditor();
   TGridUnitEditBtn* UnitEditor();
+  TGridCombo* ComboEditor();
+  TGridCheckBox* CheckBoxEditor();
+  TGridDatePicker* DatePickerEditor();
+  TGridButton* ButtonEditor();
   TSpinClickEvent OnSpinClick;
   TFloatSpinClickEvent OnFloatSpinClick;
   TDateTimeSpinClickEvent OnDateSpinClick, OnTimeSpinClick;
@@ -1093,6 +1101,10 @@ class TExtStringGrid : public TBaseGrid {
   bool endingEdit_ = false;
   TGridEditBtn* editBtnEditor_ = nullptr;
   TGridUnitEditBtn* unitEditor_ = nullptr;
+  TGridCombo* comboEditor_ = nullptr;
+  TGridCheckBox* checkBoxEditor_ = nullptr;
+  TGridDatePicker* datePickerEditor_ = nullptr;
+  TGridButton* buttonEditor_ = nullptr;
   bool editInProgress_ = false;
   bool textEditing_ = false;
   bool commitBusy_ = false;

@@ -148,32 +148,28 @@ bool TExtStringGrid::CommitControlValue(const AnsiString& text) {
   return accepted;
 }
 
-TGridSpin* TExtStringGrid::SpinEditor() {
-  if (!spinEditor_) {
-    spinEditor_ = new TGridSpin(this);
-    spinEditor_->SetVisible(false);
-    spinEditor_->SetParent(this);
+namespace {
+
+// A control editor is made on first use, hidden, owned by the grid and placed on it.
+template <class TEditor>
+TEditor* EditorOf(TExtStringGrid* grid, TEditor*& editor) {
+  if (!editor) {
+    editor = new TEditor(grid);
+    editor->SetVisible(false);
+    editor->SetParent(grid);
   }
-  return spinEditor_;
+  return editor;
 }
 
-TGridEditBtn* TExtStringGrid::EditBtnEditor() {
-  if (!editBtnEditor_) {
-    editBtnEditor_ = new TGridEditBtn(this);
-    editBtnEditor_->SetVisible(false);
-    editBtnEditor_->SetParent(this);
-  }
-  return editBtnEditor_;
-}
+}  // namespace
 
-TGridUnitEditBtn* TExtStringGrid::UnitEditor() {
-  if (!unitEditor_) {
-    unitEditor_ = new TGridUnitEditBtn(this);
-    unitEditor_->SetVisible(false);
-    unitEditor_->SetParent(this);
-  }
-  return unitEditor_;
-}
+TGridSpin* TExtStringGrid::SpinEditor() { return EditorOf(this, spinEditor_); }
+TGridEditBtn* TExtStringGrid::EditBtnEditor() { return EditorOf(this, editBtnEditor_); }
+TGridUnitEditBtn* TExtStringGrid::UnitEditor() { return EditorOf(this, unitEditor_); }
+TGridCombo* TExtStringGrid::ComboEditor() { return EditorOf(this, comboEditor_); }
+TGridCheckBox* TExtStringGrid::CheckBoxEditor() { return EditorOf(this, checkBoxEditor_); }
+TGridDatePicker* TExtStringGrid::DatePickerEditor() { return EditorOf(this, datePickerEditor_); }
+TGridButton* TExtStringGrid::ButtonEditor() { return EditorOf(this, buttonEditor_); }
 
 void TExtStringGrid::ShowCellEditor(int col, int row) {
   const TRect r = CellRect(col, row);
@@ -217,6 +213,40 @@ void TExtStringGrid::ShowCellEditor(int col, int row) {
       editor = edit;
       break;
     }
+    case edComboEdit: case edComboList: {
+      TGridCombo* combo = ComboEditor();
+      combo->SetStyle(editorType_ == edComboEdit ? csDropDown : csDropDownList);
+      combo->SetBounds(r.left, r.top, w, h);
+      combo->SetCellText(text);
+      if (editorType_ == edComboList && combo->ItemIndex() < 0)
+        combo->SetItemIndex(0);
+      editor = combo;
+      break;
+    }
+    case edCheckBox: {
+      TGridCheckBox* box = CheckBoxEditor();
+      box->SetBounds(r.left, r.top, w, h);
+      box->SetCaption(text);
+      box->SetState(cbUnchecked);
+      editor = box;
+      break;
+    }
+    case edDateEdit: case edDateEditUpDown: case edTimeEdit: {
+      TGridDatePicker* picker = DatePickerEditor();
+      picker->SetKind(editorType_ == edTimeEdit ? dtkTime : dtkDate);
+      picker->SetDateMode(editorType_ == edDateEditUpDown ? dmUpDown : dmComboBox);
+      picker->SetCellText(text);
+      picker->SetBounds(r.left, r.top, w, editorType_ == edTimeEdit || h < picker->Height() ? h : picker->Height());
+      editor = picker;
+      break;
+    }
+    case edButton: {
+      TGridButton* button = ButtonEditor();
+      button->SetBounds(r.left - 1, r.top - 1, w + 2, h + 2);
+      button->SetCaption(text);
+      editor = button;
+      break;
+    }
     default: return;  // kinds without an editor of their own yet
   }
   editInProgress_ = true;
@@ -246,6 +276,20 @@ void TExtStringGrid::HideCellEditor(int col, int row) {
     case edUnitEditBtn:
       if (!(editor = unitEditor_)) return;
       SetCells(real, row, unitEditor_->Text() + unitEditor_->UnitID);
+      break;
+    case edComboEdit: case edComboList:
+      if (!(editor = comboEditor_)) return;
+      SetCells(real, row, comboEditor_->Text());
+      break;
+    case edCheckBox:
+      if (!(editor = checkBoxEditor_)) return;
+      break;
+    case edButton:
+      if (!(editor = buttonEditor_)) return;
+      break;
+    case edDateEdit: case edDateEditUpDown: case edTimeEdit:
+      if (!(editor = datePickerEditor_)) return;
+      SetCells(real, row, editorType_ == edTimeEdit ? TimeToStr(datePickerEditor_->Time()) : DateToStr(datePickerEditor_->Date()));
       break;
     default: return;
   }

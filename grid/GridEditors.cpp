@@ -3,6 +3,7 @@
 #include "grid/ExtInplaceEdit.h"
 #include "grid/ExtStringGrid.h"
 #include "platform/gui/WinUser.h"
+#include "platform/rtl/DateTime.h"
 
 namespace qz {
 
@@ -14,23 +15,8 @@ TExtStringGrid* GridOf(TComponent* owner) {
   return grid;
 }
 
-// The ending key of a value editor: with commit the text is stored and committed first, and a refused value
-// goes back into the editor and keeps the edit open; then Tab with goTabs moves by Tab, every other key
-// goes to the grid.
-void EndWithKey(TExtStringGrid* grid, TCustomEdit* editor, Word& key, TShiftState shift, bool commit,
-                const AnsiString& value, bool placeCaret) {
-  if (commit) {
-    grid->SetCurrentCellText(value);
-    if (!grid->CommitControlValue(value)) {
-      editor->SetText(grid->CurrentCellText());
-      if (placeCaret) {
-        editor->SetSelStart(static_cast<int>(editor->Text().size()));
-        editor->Invalidate();
-      }
-      key = 0;
-      return;
-    }
-  }
+// Hands an ending key on: Tab with goTabs ends the edit and moves by Tab, every other key goes to the grid.
+void PassKey(TExtStringGrid* grid, Word& key, TShiftState shift) {
   const Word k = key;
   key = 0;
   if (k == VK_TAB && grid->Options().Contains(goTabs)) {
@@ -40,6 +26,33 @@ void EndWithKey(TExtStringGrid* grid, TCustomEdit* editor, Word& key, TShiftStat
   } else {
     grid->PassEditorKey(k, shift);
   }
+}
+
+// The ending key of a value editor: with commit the text is stored and committed first; a refused value
+// goes back into the editor (restore) and keeps the edit open.
+template <class TRestore>
+void EndWithKey(TExtStringGrid* grid, Word& key, TShiftState shift, bool commit, const AnsiString& value,
+                TRestore restore) {
+  if (commit) {
+    grid->SetCurrentCellText(value);
+    if (!grid->CommitControlValue(value)) {
+      restore();
+      key = 0;
+      return;
+    }
+  }
+  PassKey(grid, key, shift);
+}
+
+void EndWithKey(TExtStringGrid* grid, TCustomEdit* editor, Word& key, TShiftState shift, bool commit,
+                const AnsiString& value, bool placeCaret) {
+  EndWithKey(grid, key, shift, commit, value, [&] {
+    editor->SetText(grid->CurrentCellText());
+    if (placeCaret) {
+      editor->SetSelStart(static_cast<int>(editor->Text().size()));
+      editor->Invalidate();
+    }
+  });
 }
 
 void ClaimTab(TExtStringGrid* grid, TMessage& m) {
@@ -208,6 +221,169 @@ void TGridUnitEditBtn::KeyDown(Word& key, TShiftState shift) {
 void TGridUnitEditBtn::KeyPress(char& key) {
   if (key == '\r') key = 0;
   TEsgUnitEditBtn::KeyPress(key);
+}
+
+// ---- combo ---------------------------------------------------------------------------------------------
+
+TGridCombo::TGridCombo(TComponent* owner) : TESGComboBox(owner), grid_(GridOf(owner)) { SetButtonWidth(16); }
+
+void TGridCombo::SetCellText(const AnsiString& text) {
+  SetText(text);
+  if (Style() != csDropDown) SetItemIndex(Items()->IndexOf(text));
+}
+
+void TGridCombo::DoExit() {
+  const AnsiString text = Text();
+  if (grid_->LookupHistory && !text.empty() && Items()->IndexOf(text) < 0) Items()->Add(text);
+  grid_->EndCellEdit();
+  TESGComboBox::DoExit();
+}
+
+void TGridCombo::CMWantSpecialKey(TMessage& m) {
+  TESGComboBox::CMWantSpecialKey(m);
+  ClaimTab(grid_, m);
+}
+
+void TGridCombo::KeyDown(Word& key, TShiftState shift) {
+  const bool list = DroppedDown() || Style() == csDropDownList;
+  if (!list && key == VK_DOWN && shift.Contains(ssAlt)) {
+    SetDroppedDown(true);
+    key = 0;
+    return;
+  }
+  const auto restore = [this] {
+    SetCellText(grid_->CurrentCellText());
+    SetSelStart(static_cast<int>(Text().size()));
+    Invalidate();
+  };
+  bool commit = false, ending = false;
+  switch (key) {
+    case VK_TAB: case VK_RETURN: commit = ending = true; break;
+    case VK_ESCAPE: SetCellText(grid_->CurrentCellText()); ending = true; break;
+    case VK_LEFT: case VK_RIGHT: ending = list; break;
+    case VK_UP: case VK_DOWN: commit = ending = !list; break;
+    case VK_PRIOR: case VK_NEXT: case VK_END: ending = !list; break;
+  }
+  if (!ending) return TESGComboBox::KeyDown(key, shift);
+  if (commit) return EndWithKey(grid_, key, shift, true, Text(), restore);
+  PassKey(grid_, key, shift);
+}
+
+void TGridCombo::KeyPress(char& key) {
+  if (key == '\r' && OnReturnKey) OnReturnKey(this);
+  if (key == '\t' || key == '\r') key = 0;
+  TESGComboBox::KeyPress(key);
+}
+
+// ---- check box -----------------------------------------------------------------------------------------
+
+TGridCheckBox::TGridCheckBox(TComponent* owner) : TCheckBox(owner), grid_(GridOf(owner)) {}
+
+void TGridCheckBox::DoExit() {
+  grid_->EndCellEdit();
+  TCheckBox::DoExit();
+}
+
+void TGridCheckBox::CMWantSpecialKey(TMessage& m) {
+  TCheckBox::CMWantSpecialKey(m);
+  if (m.WParam == VK_LEFT || m.WParam == VK_UP || m.WParam == VK_RIGHT || m.WParam == VK_DOWN) m.Result = 1;
+}
+
+void TGridCheckBox::KeyDown(Word& key, TShiftState shift) {
+  switch (key) {
+    case VK_ESCAPE:
+      SetCaption(grid_->CurrentCellText());
+      [[fallthrough]];
+    case VK_PRIOR: case VK_NEXT: case VK_END: case VK_LEFT: case VK_RIGHT: {
+      key = 0;
+      grid_->EndCellEdit();
+      if (grid_->CanFocus()) grid_->SetFocus();
+      return;
+    }
+    case VK_RETURN: case VK_UP: case VK_DOWN: {
+      const Word k = key;
+      key = 0;
+      return grid_->PassEditorKey(k, shift);
+    }
+    default: TCheckBox::KeyDown(key, shift);
+  }
+}
+
+// ---- date and time picker ------------------------------------------------------------------------------
+
+TGridDatePicker::TGridDatePicker(TComponent* owner) : TDateTimePicker(owner), grid_(GridOf(owner)) {}
+
+void TGridDatePicker::SetCellText(const AnsiString& text) {
+  TDateTime value = 0;
+  const bool read = Kind() == dtkTime ? TryStrToTime(text, value) : TryStrToDate(text, value);
+  SetDateTime(read ? value : Now());
+}
+
+void TGridDatePicker::DoExit() {
+  grid_->EndCellEdit();
+  TDateTimePicker::DoExit();
+}
+
+void TGridDatePicker::CMWantSpecialKey(TMessage& m) {
+  TDateTimePicker::CMWantSpecialKey(m);
+  ClaimTab(grid_, m);
+}
+
+void TGridDatePicker::KeyDown(Word& key, TShiftState shift) {
+  if (key == VK_ESCAPE) SetCellText(grid_->CurrentCellText());
+  if (key == VK_TAB && grid_->Options().Contains(goTabs)) return PassKey(grid_, key, shift);
+  switch (key) {
+    case VK_TAB: case VK_RETURN: case VK_ESCAPE: case VK_PRIOR: case VK_NEXT: case VK_END:
+      if (!DroppedDown()) return PassKey(grid_, key, shift);
+      break;
+  }
+  TDateTimePicker::KeyDown(key, shift);
+}
+
+// ---- button --------------------------------------------------------------------------------------------
+
+TGridButton::TGridButton(TComponent* owner) : TButton(owner), grid_(GridOf(owner)) {}
+
+void TGridButton::DoExit() {
+  grid_->EndCellEdit();
+  TButton::DoExit();
+}
+
+void TGridButton::Leave() {
+  grid_->EndCellEdit();
+  if (grid_->CanFocus()) grid_->SetFocus();
+}
+
+void TGridButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft) SetCaption(grid_->EllipsisClick(Caption()));
+  TButton::MouseUp(button, shift, x, y);
+}
+
+void TGridButton::KeyDown(Word& key, TShiftState shift) {
+  if (key != VK_ESCAPE) return TButton::KeyDown(key, shift);
+  key = 0;
+  Leave();
+  grid_->RestoreEditText();
+  SendMessage(grid_->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+void TGridButton::KeyUp(Word& key, TShiftState shift) {
+  switch (key) {
+    case VK_SPACE:
+      SetCaption(grid_->EllipsisClick(Caption()));
+      Invalidate();
+      key = 0;
+      return;
+    case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN: {
+      const Word k = key;
+      key = 0;
+      SendMessage(grid_->Handle(), WM_KEYDOWN, k, 0);
+      Leave();
+      SendMessage(grid_->Handle(), WM_KEYUP, k, 0);
+      return;
+    }
+    default: TButton::KeyUp(key, shift);
+  }
 }
 
 }  // namespace qz

@@ -5,6 +5,8 @@
 
 #include "grid/EsgEditBtn.h"
 #include "grid/EsgSpinEdit.h"
+#include "platform/controls/ComCtrls.h"
+#include "platform/controls/StdCtrls.h"
 
 namespace qz {
 
@@ -64,6 +66,76 @@ class TGridUnitEditBtn : public TEsgUnitEditBtn {
   void KeyPress(char& key) override;
 
  private:
+  TExtStringGrid* grid_;
+};
+
+class TGridCombo : public TESGComboBox {
+  QZ_CLASS(TGridCombo, TESGComboBox)
+
+ public:
+  explicit TGridCombo(TComponent* owner);
+  // Text and item index from a cell text.
+  void SetCellText(const AnsiString& text);
+  TNotifyEvent OnReturnKey;
+
+ protected:
+  void DoExit() override;
+  void CMWantSpecialKey(TMessage& m) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+
+ private:
+  TExtStringGrid* grid_;
+};
+
+class TGridCheckBox : public TCheckBox {
+  QZ_CLASS(TGridCheckBox, TCheckBox)
+
+ public:
+  explicit TGridCheckBox(TComponent* owner);
+
+ protected:
+  void DoExit() override;
+  // The arrows end the edit here rather than move the focus.
+  void CMWantSpecialKey(TMessage& m) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+
+ private:
+  TExtStringGrid* grid_;
+};
+
+class TGridDatePicker : public TDateTimePicker {
+  QZ_CLASS(TGridDatePicker, TDateTimePicker)
+
+ public:
+  explicit TGridDatePicker(TComponent* owner);
+  // The value from a cell text (a time for the time kind, else a date); now when it does not read.
+  void SetCellText(const AnsiString& text);
+
+ protected:
+  void DoExit() override;
+  void CMWantSpecialKey(TMessage& m) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+
+ private:
+  TExtStringGrid* grid_;
+};
+
+class TGridButton : public TButton {
+  QZ_CLASS(TGridButton, TButton)
+
+ public:
+  explicit TGridButton(TComponent* owner);
+
+ protected:
+  void DoExit() override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyUp(Word& key, TShiftState shift) override;
+
+ private:
+  // Hides the button and hands the focus back to the grid.
+  void Leave();
   TExtStringGrid* grid_;
 };
 

@@ -3,6 +3,7 @@
 // click events, the ellipsis button and the value-with-unit split.
 #include "grid/GridEditors.h"
 #include "tests/grid/GridTestSupport.h"
+#include "platform/rtl/DateTime.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,102 @@ TEST_F(GridEditorsTest, UnitEditorSplitsValueAndUnitAndStoresThemJoined) {
   unit->UnitID = "kg";
   Key(VK_TAB);
   EXPECT_EQ(grid_->Cells(2, 2), "3kg");
+}
+
+// The ending keys of the combo, check box, date picker and button: which close the editor, and where the
+// current cell (starting at 2, 2) then is; keys that do not end leave the editor open on the same cell.
+TEST_F(GridEditorsTest, EndingKeysPerEditorKind) {
+  struct TCase {
+    TEditorType kind;
+    bool dropped;
+    UINT key;
+    bool ends;
+    int col, row;
+  } cases[] = {
+      {edComboEdit, false, VK_UP, true, 2, 1},
+      {edComboEdit, false, VK_PRIOR, true, 2, 2},
+      {edComboEdit, false, VK_ESCAPE, true, 2, 2},
+      {edComboEdit, false, VK_LEFT, false, 2, 2},  // stays in the edit
+      {edComboList, false, VK_RIGHT, true, 3, 2},
+      {edComboList, false, VK_UP, false, 2, 2},  // moves within the list
+      {edComboList, false, VK_PRIOR, false, 2, 2},
+      {edComboEdit, true, VK_LEFT, true, 1, 2},
+      {edComboEdit, true, VK_DOWN, false, 2, 2},
+      {edCheckBox, false, VK_DOWN, true, 2, 3},
+      {edCheckBox, false, VK_LEFT, true, 2, 2},
+      {edCheckBox, false, VK_END, true, 2, 2},
+      {edCheckBox, false, VK_HOME, false, 2, 2},
+      {edDateEdit, false, VK_PRIOR, true, 2, 2},
+      {edDateEdit, false, VK_ESCAPE, true, 2, 2},
+      {edDateEdit, false, VK_UP, false, 2, 2},
+      {edTimeEdit, false, VK_END, true, 2, 2},
+      {edButton, false, VK_ESCAPE, true, 2, 2},
+      {edButton, false, VK_RIGHT, true, 3, 2},  // on release
+      {edButton, false, VK_HOME, false, 2, 2},
+  };
+  int dx = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " key " << c.key << (c.dropped ? " dropped" : ""));
+    grid_->SetCol(2);
+    grid_->SetRow(2);
+    if (c.kind == edComboEdit || c.kind == edComboList) {
+      grid_->ComboEditor()->Items()->Clear();
+      grid_->ComboEditor()->Items()->Add("41");
+      grid_->ComboEditor()->Items()->Add("42");
+      grid_->ComboEditor()->Items()->Add("43");
+    }
+    Open(c.kind, dx = (dx + 12) % 48);
+    ASSERT_TRUE(grid_->EditInProgress());
+    if (c.dropped) grid_->ComboEditor()->SetDroppedDown(true);
+    Key(c.key);
+    EXPECT_EQ(!grid_->EditInProgress(), c.ends);
+    EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(c.col, c.row));
+    if (grid_->EditInProgress()) grid_->EndCellEdit();
+    EXPECT_EQ(grid_->Cells(2, 2).empty(), false);
+  }
+}
+
+TEST_F(GridEditorsTest, ComboCommitsItsTextAndRestoresOnEscape) {
+  grid_->OnCellValidate = [](TObject*, int, int, AnsiString& v, bool& valid) { valid = v != "7"; };
+  Open(edComboEdit);
+  TGridCombo* combo = grid_->ComboEditor();
+  EXPECT_EQ(combo->Text(), "42");
+  combo->SetText("7");
+  Key(VK_RETURN, "\r");
+  EXPECT_TRUE(grid_->EditInProgress());  // refused: open on the stored text
+  EXPECT_EQ(combo->Text(), "42");
+  combo->SetText("8");
+  Key(VK_DOWN);
+  EXPECT_FALSE(combo->Visible());
+  EXPECT_EQ(grid_->Cells(2, 2), "8");
+  EXPECT_EQ(grid_->Row(), 3);
+}
+
+TEST_F(GridEditorsTest, ButtonAsksTheEllipsisRequestOnSpaceAndStoresNothing) {
+  grid_->OnEllipsClick = [](TObject*, int, int, AnsiString& s) { s += "!"; };
+  Open(edButton);
+  TGridButton* button = grid_->ButtonEditor();
+  EXPECT_EQ(button->Caption(), "42");
+  Key(VK_SPACE, " ");
+  EXPECT_EQ(button->Caption(), "42!");
+  Key(VK_ESCAPE);
+  EXPECT_FALSE(button->Visible());
+  EXPECT_EQ(grid_->Cells(2, 2), "42");
+}
+
+TEST_F(GridEditorsTest, DatePickerReadsTheCellAndStoresItsDate) {
+  grid_->SetCells(2, 2, DateToStr(EncodeDate(2024, 2, 15)));
+  Open(edDateEdit);
+  TGridDatePicker* picker = grid_->DatePickerEditor();
+  EXPECT_EQ(picker->Date(), EncodeDate(2024, 2, 15));
+  picker->SetDate(EncodeDate(2024, 3, 1));
+  Key(VK_RETURN, "\r");
+  EXPECT_FALSE(picker->Visible());
+  EXPECT_EQ(grid_->Cells(2, 2), DateToStr(EncodeDate(2024, 3, 1)));
+  grid_->SetCells(2, 2, "no date");
+  Open(edDateEdit, 24);
+  EXPECT_NEAR(picker->DateTime(), Now(), 1.0 / 24);
+  Key(VK_ESCAPE);
 }
 
 }  // namespace
