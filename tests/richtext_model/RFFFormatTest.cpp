@@ -15,6 +15,25 @@ namespace {
 
 using namespace std::string_literals;
 
+// A selection from item StartNo, offset StartOffs to item EndNo, offset EndOffs, and its RFF.
+struct TSelection {
+  int StartNo = 0, StartOffs = 0, EndNo = 0, EndOffs = 0;
+  AnsiString Rff;
+};
+
+// A document whose selection the test sets.
+class TSelectedDocument : public TRFDocument {
+ public:
+  using TRFDocument::TRFDocument;
+  TSelection Bounds;
+  void GetSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs) override {
+    startNo = Bounds.StartNo;
+    startOffs = Bounds.StartOffs;
+    endNo = Bounds.EndNo;
+    endOffs = Bounds.EndOffs;
+  }
+};
+
 class RFFFormat : public ::testing::Test {
  protected:
   RFFFormat() : style_(nullptr), doc_(&style_) {
@@ -64,6 +83,34 @@ TEST_F(RFFFormat, GoldenText) {
             "hint=h\r\n" +
                 std::to_string(unicode_) + " 1 -1 9 3 0\r\n"
             "E400\r\n");
+}
+
+TEST_F(RFFFormat, SavesTheSelection) {
+  Fill(doc_);
+  const TSelection cases[] = {
+      {0, 2, 0, 5, "-8 1 3\r\n0 1 0 0 0 0\r\nell\r\n"},  // inside one text item: its part, no checkpoint
+      {0, 4, 1, 3, "-8 1 3\r\n-2 1 0 0 0 0 1 0\r\ncp\r\n0 1 0 0 0 0\r\nlo\r\n0 1 0 0 0 0\r\nWo\r\n"},
+      {1, 6, 2, 1, "-8 1 3\r\n-1 0 0 0 0 0 536870911 0 1\r\n"},  // after the end of World: only the rule
+      {3, 1, 4, 1, "-8 1 3\r\n"},                                     // from after the tab to the Unicode start
+      {2, 0, 0, 1, ""},                                                 // reversed: nothing
+  };
+  for (const TSelection& c : cases) {
+    TSelectedDocument doc(&style_);
+    doc.RFFOptions = 0;
+    Fill(doc);
+    doc.Bounds = c;
+    TStringStream st;
+    EXPECT_TRUE(doc.SaveRFFToStream(&st, true, nullptr, nullptr, clNone));
+    EXPECT_EQ(st.DataString(), c.Rff) << c.StartNo << ' ' << c.StartOffs;
+  }
+  // the whole document as the selection: the same bytes as the document's save
+  TSelectedDocument whole(&style_);
+  whole.RFFOptions = 0;
+  Fill(whole);
+  whole.Bounds = {0, 1, whole.ItemCount() - 1, 2, ""};
+  TStringStream st;
+  EXPECT_TRUE(whole.SaveRFFToStream(&st, true, nullptr, nullptr, clNone));
+  EXPECT_EQ(st.DataString(), Save(doc_));
 }
 
 TEST_F(RFFFormat, LoadThenSaveGivesTheSameBytes) {
