@@ -5,6 +5,7 @@
 
 #include "platform/controls/Graphics.h"
 #include "tests/richtext_model/TestDocParameters.h"
+#include "tests/richtext_model/TestSelection.h"
 
 #include "richtext/model/RFUnicode.h"
 
@@ -15,24 +16,6 @@ namespace {
 
 using namespace std::string_literals;
 
-// A selection from item StartNo, offset StartOffs to item EndNo, offset EndOffs, and its RFF.
-struct TSelection {
-  int StartNo = 0, StartOffs = 0, EndNo = 0, EndOffs = 0;
-  AnsiString Rff;
-};
-
-// A document whose selection the test sets.
-class TSelectedDocument : public TRFDocument {
- public:
-  using TRFDocument::TRFDocument;
-  TSelection Bounds;
-  void GetSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs) override {
-    startNo = Bounds.StartNo;
-    startOffs = Bounds.StartOffs;
-    endNo = Bounds.EndNo;
-    endOffs = Bounds.EndOffs;
-  }
-};
 
 class RFFFormat : public ::testing::Test {
  protected:
@@ -101,7 +84,7 @@ TEST_F(RFFFormat, SavesTheSelection) {
     doc.Bounds = c;
     TStringStream st;
     EXPECT_TRUE(doc.SaveRFFToStream(&st, true, nullptr, nullptr, clNone));
-    EXPECT_EQ(st.DataString(), c.Rff) << c.StartNo << ' ' << c.StartOffs;
+    EXPECT_EQ(st.DataString(), c.Expected) << c.StartNo << ' ' << c.StartOffs;
   }
   // the whole document as the selection: the same bytes as the document's save
   TSelectedDocument whole(&style_);
