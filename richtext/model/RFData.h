@@ -285,7 +285,10 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
                           TColor& currentColor, int left, int top, int right, int bottom,
                           TRFBackground* background = nullptr);
   // RTF of the whole document (RFRTFExport); false without a style sheet or when writing failed.
-  bool SaveRTFToStream(TStream* stream, TColor color);
+  bool SaveRTFToStream(TStream* stream, TColor color) { return SaveRTFToStream(stream, false, color); }
+  // Only the selection bounds: the texts at both ends cut, after the list marker that begins the selection's
+  // first paragraph before it.
+  bool SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color);
   // RFF of the whole document (RFFFormat); false when writing failed.
   // With rffoSaveBack and a background, its record carries the background and the document colour.
   bool SaveRFFToStream(TStream* stream, TRFLayoutInfo* layout, TRFBackground* background = nullptr,

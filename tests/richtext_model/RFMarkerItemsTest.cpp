@@ -3,6 +3,8 @@
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFHTMLExport.h"
+
+#include "platform/rtl/Random.h"
 #include "tests/richtext_model/TestSelection.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +139,26 @@ TEST_F(RFMarkerItems, SelectionInsideAListParagraph) {
   EXPECT_EQ(read.GetItem(1)->ItemText, "wo ");
   EXPECT_TRUE(read.GetItem(1)->GetContinuesPara());
   EXPECT_TRUE(read.GetItem(2)->GetContinuesPara());
+
+  // RTF: the marker's paragraph, then the two cut texts
+  TStringStream rtf;
+  ASSERT_TRUE(doc_.SaveRTFToStream(&rtf, true, clNone));
+  const AnsiString selected = rtf.DataString();
+  const std::size_t marker = selected.find("{\\listtext"), wo = selected.find("wo "), wor = selected.find("wor");
+  ASSERT_NE(marker, AnsiString::npos) << selected;
+  EXPECT_LT(marker, wo);
+  EXPECT_LT(wo, wor);
+  EXPECT_EQ(selected.find("one"), AnsiString::npos);
+  EXPECT_EQ(selected.find("words"), AnsiString::npos);
+  EXPECT_EQ(selected.find("\\par "), AnsiString::npos);  // one paragraph
+  doc_.Bounds = {0, 0, 4, 6, ""};
+  TStringStream all, full;
+  RandSeed = 29;  // the same list identifiers
+  ASSERT_TRUE(doc_.SaveRTFToStream(&all, true, clNone));
+  RandSeed = 29;
+  ASSERT_TRUE(doc_.SaveRTFToStream(&full, false, clNone));
+  EXPECT_EQ(all.DataString(), full.DataString());
+  doc_.Bounds = {3, 2, 4, 4, ""};
 
   // as a part of the document: the cut paragraphs and the two markers before the range
   TRFLayoutInfo layout;
