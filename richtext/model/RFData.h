@@ -290,11 +290,31 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
                           TColor& currentColor, int left, int top, int right, int bottom,
                           TRFBackground* background = nullptr);
   // RTF of the whole document (RFRTFExport); false without a style sheet or when writing failed.
-  bool SaveRTFToStream(TStream* stream, TColor color);
+  bool SaveRTFToStream(TStream* stream, TColor color) { return SaveRTFToStream(stream, false, color); }
+  // Only the selection bounds: the texts at both ends cut, after the list marker that begins the selection's
+  // first paragraph before it.
+  bool SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color);
   // RFF of the whole document (RFFFormat); false when writing failed.
   // With rffoSaveBack and a background, its record carries the background and the document colour.
   bool SaveRFFToStream(TStream* stream, TRFLayoutInfo* layout, TRFBackground* background = nullptr,
-                       TColor color = clNone);
+                       TColor color = clNone) {
+    return SaveRFFToStream(stream, false, layout, background, color);
+  }
+  // The document, or only the selection bounds (mode 1); a page (mode 3) while dsSavingPage is set.
+  bool SaveRFFToStream(TStream* stream, bool selectionOnly, TRFLayoutInfo* layout, TRFBackground* background,
+                       TColor color);
+  // Mode 2 writes the selection bounds as a part of the document: the cut paragraphs go into the layout,
+  // the markers before the range into block 6.
+  bool SaveRFFToStreamEx(TStream* stream, int mode, TRFLayoutInfo* layout, TRFBackground* background,
+                         TColor color);
+  // The part of the document a save of the selection covers: first item and offset, last item and offset;
+  // here the whole document.
+  virtual void GetSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs) {
+    startNo = 0;
+    endNo = ItemCount() - 1;
+    startOffs = endNo >= 0 ? ItemStartOffset(0) : 0;
+    endOffs = endNo >= 0 ? ItemEndOffset(endNo) : 0;
+  }
   // Moves every item of the source to the end (through AddItem); ERichFlowError when the two disagree on
   // string tags.
   void AppendFrom(TCustomRFData* source);

@@ -102,15 +102,30 @@ class TRFFWriter {
       : doc_(document), stream_(stream), style_(document->GetRFStyle()), options_(document->GetRFFOptions()),
         binary_(options_ & rffoSaveBinary), tagsAreStrings_(document->TagsArePChars()) {}
 
-  void Write(TRFLayoutInfo* layout, TRFBackground* background, TColor color) {
+  // Mode 0: the document; 1: the selection; 2: the selection as a part of the document (with the cut
+  // paragraphs in the layout and the markers before it); 3: the document as a page.
+  void Write(int mode, TRFLayoutInfo* layout, TRFBackground* background, TColor color) {
     if (doc_->ItemCount() == 0) return;
+    first_ = 0;
+    firstOffs_ = doc_->ItemStartOffset(0);
+    last_ = doc_->ItemCount() - 1;
+    lastOffs_ = doc_->ItemEndOffset(last_);
+    if (mode == 1 || mode == 2) doc_->GetSelectionBounds(first_, firstOffs_, last_, lastOffs_);
+    if (first_ < 0 || last_ >= doc_->ItemCount() || first_ > last_) return;
+    mode_ = mode;
     RFWriteLine(stream_, "-8 1 3");
-    if ((options_ & rffoSaveBack) && background) WriteBackground(*background, color);
-    if (style_ && (doc_->GetDocumentFlags() & dfMainData)) WriteStyleBlocks();
-    if ((options_ & rffoSaveLayout) && layout) WriteLayout(*layout);
-    for (int i = 0; i < doc_->ItemCount();) i = WriteItems(i);
-    const int last = doc_->ItemCount() - 1;
-    if (doc_->PendingCheckpoint && doc_->ItemEndOffset(last) == 1) WriteCheckpoint(*doc_->PendingCheckpoint);
+    if (mode != 1 && (options_ & rffoSaveBack) && background) WriteBackground(*background, color);
+    if (style_ && ((doc_->GetDocumentFlags() & dfMainData) || mode == 1)) WriteStyleBlocks();
+    if (mode == 2 && layout) WriteCuts(*layout);
+    if (mode != 1 && (options_ & rffoSaveLayout) && layout) WriteLayout(*layout);
+    if (first_ == last_ && doc_->GetItem(first_)->StyleNo >= 0) {
+      WritePart(first_, firstOffs_, lastOffs_);
+    } else {
+      if (mode == 1) WriteMarkerBefore();
+      for (int i = first_; i <= last_;) i = WriteItems(i);
+    }
+    if (doc_->PendingCheckpoint && last_ == doc_->ItemCount() - 1 && lastOffs_ == 1)
+      WriteCheckpoint(*doc_->PendingCheckpoint);
   }
 
  private:
@@ -147,6 +162,7 @@ class TRFFWriter {
       WriteStyleBlock(2, style_->ParaStyles());
       WriteStyleBlock(4, style_->ListStyles());
     }
+    if (mode_ == 2) return;
     TStringList* properties = doc_->GetDocProperties();
     if ((options_ & rffoSaveDocProperties) && properties && properties->Count() > 0) {
       RFWriteLine(stream_, Format("-9 %d 0 0 0 0 5", {properties->Count()}));
@@ -203,26 +219,95 @@ class TRFFWriter {
            RFTagsEqual(next->Tag, first->Tag, tagsAreStrings_) && next->Hint == first->Hint && !next->Checkpoint;
   }
 
+  // The cut paragraphs at the range's ends and, in the root, the markers before the range (block 6).
+  void WriteCuts(TRFLayoutInfo& layout) {
+    const TCustomRFItemInfo* item = doc_->GetItem(first_);
+    layout.FirstParaCut = firstOffs_ > doc_->ItemStartOffset(first_) || !item->StartsParagraph();
+    if (layout.FirstParaCut) {
+      const TCustomRFItemInfo* paraStart = doc_->GetItem(doc_->GetFirstParaItem(first_));
+      if (paraStart->StyleNo == rfsListMarker) {
+        const auto* marker = static_cast<const TRFMarkerItemInfo*>(paraStart);
+        layout.CutParaListNo = marker->ListNo;
+        layout.CutParaLevel = marker->Level;
+      }
+    }
+    layout.LastParaCut = lastOffs_ < doc_->ItemEndOffset(last_) ||
+                         (last_ + 1 < doc_->ItemCount() && !doc_->GetItem(last_ + 1)->StartsParagraph());
+    TRFMarkerList* markers = doc_->GetMarkerList(false);
+    if (doc_->GetRootDocument() != doc_ || !markers) return;
+    int count = 0;  // the markers before the range
+    while (count < markers->Count() && doc_->GetItemNo(markers->GetItem(count)) < first_) ++count;
+    RFWriteLine(stream_, Format("-9 2 0 0 %d 0 6", {Mode()}));
+    RFWriteLine(stream_, "");
+    if (binary_) {
+      markers->SaveToStream(stream_, count, true);
+    } else {
+      markers->SaveAsHexLine(stream_, count);
+    }
+  }
+
+  // In a selection, a list marker that begins the first paragraph before the range goes first; the range's
+  // first record then continues its paragraph.
+  void WriteMarkerBefore() {
+    const int paraStart = doc_->GetFirstParaItem(first_);
+    const bool outside = paraStart < first_ || firstOffs_ >= doc_->ItemEndOffset(first_);
+    TCustomRFItemInfo* marker = doc_->GetItem(paraStart);
+    if (!outside || marker->StyleNo != rfsListMarker) return;
+    marker->SaveRFF(stream_, doc_, paraStart, marker->ParaNo, false);
+    continueMarker_ = true;
+  }
+
+  // Outside the range: a first item the range starts after, a last item it ends before (an empty text is in).
+  bool Outside(int index) const {
+    const bool emptyText = doc_->GetItem(index)->StyleNo >= 0 && doc_->ItemLength(index) == 0;
+    if (emptyText) return false;
+    return (index == first_ && firstOffs_ >= doc_->ItemEndOffset(index)) ||
+           (index == last_ && lastOffs_ <= doc_->ItemStartOffset(index));
+  }
+
+  bool PartlyCovered(int index) const {
+    return (index == first_ && firstOffs_ > doc_->ItemStartOffset(index)) ||
+           (index == last_ && lastOffs_ < doc_->ItemEndOffset(index));
+  }
+
   int WriteItems(int index) {
+    if (Outside(index)) return index + 1;
     TCustomRFItemInfo* item = doc_->GetItem(index);
     if (item->Checkpoint) WriteCheckpoint(*item->Checkpoint);
     if (item->StyleNo < 0) {
-      item->SaveRFF(stream_, doc_, index, item->ParaNo, false);
+      item->SaveRFF(stream_, doc_, index, continueMarker_ ? -1 : item->ParaNo, continueMarker_);
+      continueMarker_ = false;
+      return index + 1;
+    }
+    if (PartlyCovered(index) || continueMarker_) {
+      WritePart(index, index == first_ ? firstOffs_ : 1, index == last_ ? lastOffs_ : doc_->ItemEndOffset(index));
       return index + 1;
     }
     int end = index + 1;
-    while (end < doc_->ItemCount() && Joins(item, doc_->GetItem(end))) ++end;
-    WriteTextRecord(index, end);
+    while (end <= last_ && Joins(item, doc_->GetItem(end)) && !PartlyCovered(end)) ++end;
+    WriteTextRecord(index, end, nullptr);
     return end;
   }
 
-  void WriteTextRecord(int first, int end) {
+  // One record of the characters from offset 'from' up to 'to' of the text item.
+  void WritePart(int index, int from, int to) {
+    const TCustomRFItemInfo* item = doc_->GetItem(index);
+    const AnsiString text = RFCopyItemText(item->ItemText, from, std::max(to - from, 0), item->ItemFlags);
+    WriteTextRecord(index, index + 1, &text);
+  }
+
+  // The items from first to end as one record; a part replaces the single item's text.
+  void WriteTextRecord(int first, int end, const AnsiString* part) {
     const TCustomRFItemInfo* item = doc_->GetItem(first);
     const bool unicode = item->IsUnicode();
+    const bool continues = continueMarker_ || item->GetContinuesPara();
+    Byte flags = item->ItemFlags & 15;
+    if (continueMarker_) flags = static_cast<Byte>((flags & ~(rfioPageBreakBefore | rfioBR)) | rfioSameAsPrev);
+    continueMarker_ = false;
     AnsiString styleText, para;
     RFFTextStyleToText(style_, style_ && (options_ & rffoUseStyleNames), item->StyleNo, styleText);
-    RFFItemParaToText(item->ParaNo, doc_, item->GetContinuesPara(), para);
-    AnsiString header = Format("%s %d %s %d %d %s", {styleText, end - first, para, item->ItemFlags & 15,
+    RFFItemParaToText(item->ParaNo, doc_, continues, para);
+    AnsiString header = Format("%s %d %s %d %d %s", {styleText, end - first, para, flags,
                                                       unicode && !binary_ ? 3 : 0, Tag(item->Tag)});
     if (!item->Hint.empty()) {
       AnsiString escaped;
@@ -231,6 +316,10 @@ class TRFFWriter {
       header += AnsiQuotedStr(escaped, '"');
     }
     RFWriteLine(stream_, header);
+    if (part) {
+      RFWriteTextLine(stream_, *part, unicode, !binary_);
+      return;
+    }
     for (int i = first; i < end; ++i) RFWriteTextLine(stream_, doc_->GetItem(i)->ItemText, unicode, !binary_);
   }
 
@@ -240,6 +329,9 @@ class TRFFWriter {
   TRFFOptions options_;
   bool binary_;
   bool tagsAreStrings_;
+  int mode_ = 0;
+  int first_ = 0, firstOffs_ = 0, last_ = 0, lastOffs_ = 0;
+  bool continueMarker_ = false;
 };
 
 // ---- reader --------------------------------------------------------------------------------------------------
@@ -697,9 +789,16 @@ class TRFFReader {
 
 }  // namespace
 
-bool TCustomRFData::SaveRFFToStream(TStream* stream, TRFLayoutInfo* layout, TRFBackground* background, TColor color) {
+bool TCustomRFData::SaveRFFToStream(TStream* stream, bool selectionOnly, TRFLayoutInfo* layout,
+                                    TRFBackground* background, TColor color) {
+  const bool page = GetOutermostDocument()->State[dsSavingPage];
+  return SaveRFFToStreamEx(stream, selectionOnly ? 1 : page ? 3 : 0, layout, background, color);
+}
+
+bool TCustomRFData::SaveRFFToStreamEx(TStream* stream, int mode, TRFLayoutInfo* layout, TRFBackground* background,
+                                      TColor color) {
   try {
-    TRFFWriter(this, stream).Write(layout, background, color);
+    TRFFWriter(this, stream).Write(mode, layout, background, color);
     return true;
   } catch (const Exception&) {
     return false;

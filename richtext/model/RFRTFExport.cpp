@@ -57,19 +57,25 @@ class TRTFWriter {
         tpp_(RFGetTwipsPerPixel()), tables_(tables), colors_(tables.Colors), styleFonts_(tables.StyleFonts),
         fontTable_(tables.FontTable), outer_(activeWriter) {
     activeWriter = this;
+    doc_->TCustomRFData::GetSelectionBounds(first_, firstOffs_, last_, lastOffs_);  // the whole document
   }
   ~TRTFWriter() { activeWriter = outer_; }
 
-  void Write(TColor color) {
+  // The whole document, or only its selection bounds; an empty or invalid range writes nothing.
+  void Write(TColor color, bool selectionOnly) {
+    if (selectionOnly) doc_->GetSelectionBounds(first_, firstOffs_, last_, lastOffs_);
+    if (first_ < 0 || last_ >= doc_->ItemCount() || first_ > last_) return;
     BuildTables(color);
     Header();
+    if (selectionOnly) MarkerBefore();
     Body();
     Put("\\par}");
   }
 
   void Body() {
-    for (int i = 0; i < doc_->ItemCount(); ++i) Item(i);
-    if (doc_->PendingCheckpoint) Bookmark(*doc_->PendingCheckpoint);
+    for (int i = first_; i <= last_; ++i)
+      if (!Skipped(i)) Item(i);
+    if (doc_->PendingCheckpoint && last_ == doc_->ItemCount() - 1) Bookmark(*doc_->PendingCheckpoint);
   }
 
   TRTFTables& Tables() { return tables_; }
@@ -452,6 +458,40 @@ class TRTFWriter {
     }
   }
 
+  // The list marker that begins the selection's first paragraph before the selection, with the paragraph.
+  void MarkerBefore() {
+    const int paraStart = doc_->GetFirstParaItem(first_);
+    const TCustomRFItemInfo* item = doc_->GetItem(paraStart);
+    if (item->StyleNo != rfsListMarker || (paraStart == first_ && firstOffs_ < doc_->ItemEndOffset(first_))) return;
+    const auto* marker = static_cast<const TRFMarkerItemInfo*>(item);
+    const TRFListLevel* level = marker->GetListLevel(style_);
+    Put("\\pard");
+    if ((options_ & rfrtfSaveStyleSheet) && style_->ParaStyles()->GetItem(marker->ParaNo)->Standard)
+      Put(Format("\\s%d", {marker->ParaNo}));
+    ParaProps(marker->ParaNo, false, level);
+    marker->SaveRTF(stream_, doc_, &colors_, 0, tpp_);
+    lastText_ = -1;
+    firstPara_ = false;
+    markerPara_ = true;
+  }
+
+  // An item at the range's ends that the range does not reach.
+  bool Skipped(int i) const {
+    const bool beforeStart = i == first_ && doc_->ItemEndOffset(i) <= firstOffs_;
+    const bool afterEnd = i == last_ && doc_->ItemStartOffset(i) >= lastOffs_;
+    if (doc_->GetItem(first_)->StyleNo < 0) return beforeStart || afterEnd;
+    return first_ != last_ && (beforeStart || afterEnd) && !doc_->GetItem(i)->ItemText.empty();
+  }
+
+  // A text item's text, cut to the range at its ends.
+  AnsiString RangeText(int i) const {
+    const TCustomRFItemInfo* item = doc_->GetItem(i);
+    if (i != first_ && i != last_) return item->ItemText;
+    const int from = i == first_ ? firstOffs_ : 1;
+    const int to = i == last_ ? lastOffs_ : doc_->ItemEndOffset(i);
+    return RFCopyItemText(item->ItemText, from, std::max(to - from, 0), item->ItemFlags);
+  }
+
   void Item(int i) {
     TCustomRFItemInfo* item = doc_->GetItem(i);
     if (!item->GetContinuesPara()) ParagraphStart(*item);
@@ -478,10 +518,10 @@ class TRTFWriter {
       if (doc_->SaveItemToFile("", item, text, false)) Put(text);
       else if (item->StyleNo < 0) item->SaveRTF(stream_, doc_, &colors_, 0, tpp_);
       else if (item->IsUnicode())
-        RFWriteRawUnicodeRTF(stream_, item->ItemText, doc_->GetStyleCodePage(styleNo), false, rtfCode, false,
+        RFWriteRawUnicodeRTF(stream_, RangeText(i), doc_->GetStyleCodePage(styleNo), false, rtfCode, false,
                              options_ & rfrtfDuplicateUnicode);
       else
-        Put(RFMakeRTFString(item->ItemText, rtfCode, true));
+        Put(RFMakeRTFString(RangeText(i), rtfCode, true));
     }
     firstPara_ = false;
     if (link) {
@@ -501,6 +541,7 @@ class TRTFWriter {
   TRFRTFFontTable& fontTable_;
   TRTFWriter* outer_;
   std::vector<AnsiString> textProps_;
+  int first_ = 0, firstOffs_ = 0, last_ = -1, lastOffs_ = 0;  // the range
   int lastPara_ = -1, lastText_ = -1, checkpointNo_ = 0;
   const TRFListLevel* lastLevel_ = nullptr;
   bool firstPara_ = true, markerPara_ = false;
@@ -521,11 +562,11 @@ void RFSaveRTFBody(TCustomRFData* document, TStream* stream) {
   TRTFWriter(document, stream, activeWriter->Tables()).Body();
 }
 
-bool TCustomRFData::SaveRTFToStream(TStream* stream, TColor color) {
+bool TCustomRFData::SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color) {
   if (!GetRFStyle()) return false;
   try {
     TRTFTables tables;
-    if (ItemCount() > 0) TRTFWriter(this, stream, tables).Write(color);
+    if (ItemCount() > 0) TRTFWriter(this, stream, tables).Write(color, selectionOnly);
     return true;
   } catch (const Exception&) {
     return false;

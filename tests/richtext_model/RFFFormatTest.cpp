@@ -5,6 +5,7 @@
 
 #include "platform/controls/Graphics.h"
 #include "tests/richtext_model/TestDocParameters.h"
+#include "tests/richtext_model/TestSelection.h"
 
 #include "richtext/model/RFUnicode.h"
 
@@ -14,6 +15,7 @@ namespace qz {
 namespace {
 
 using namespace std::string_literals;
+
 
 class RFFFormat : public ::testing::Test {
  protected:
@@ -64,6 +66,34 @@ TEST_F(RFFFormat, GoldenText) {
             "hint=h\r\n" +
                 std::to_string(unicode_) + " 1 -1 9 3 0\r\n"
             "E400\r\n");
+}
+
+TEST_F(RFFFormat, SavesTheSelection) {
+  Fill(doc_);
+  const TSelection cases[] = {
+      {0, 2, 0, 5, "-8 1 3\r\n0 1 0 0 0 0\r\nell\r\n"},  // inside one text item: its part, no checkpoint
+      {0, 4, 1, 3, "-8 1 3\r\n-2 1 0 0 0 0 1 0\r\ncp\r\n0 1 0 0 0 0\r\nlo\r\n0 1 0 0 0 0\r\nWo\r\n"},
+      {1, 6, 2, 1, "-8 1 3\r\n-1 0 0 0 0 0 536870911 0 1\r\n"},  // after the end of World: only the rule
+      {3, 1, 4, 1, "-8 1 3\r\n"},                                     // from after the tab to the Unicode start
+      {2, 0, 0, 1, ""},                                                 // reversed: nothing
+  };
+  for (const TSelection& c : cases) {
+    TSelectedDocument doc(&style_);
+    doc.RFFOptions = 0;
+    Fill(doc);
+    doc.Bounds = c;
+    TStringStream st;
+    EXPECT_TRUE(doc.SaveRFFToStream(&st, true, nullptr, nullptr, clNone));
+    EXPECT_EQ(st.DataString(), c.Expected) << c.StartNo << ' ' << c.StartOffs;
+  }
+  // the whole document as the selection: the same bytes as the document's save
+  TSelectedDocument whole(&style_);
+  whole.RFFOptions = 0;
+  Fill(whole);
+  whole.Bounds = {0, 1, whole.ItemCount() - 1, 2, ""};
+  TStringStream st;
+  EXPECT_TRUE(whole.SaveRFFToStream(&st, true, nullptr, nullptr, clNone));
+  EXPECT_EQ(st.DataString(), Save(doc_));
 }
 
 TEST_F(RFFFormat, LoadThenSaveGivesTheSameBytes) {

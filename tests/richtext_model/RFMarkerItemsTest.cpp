@@ -1,7 +1,11 @@
 #include "richtext/model/RFMarkerItems.h"
 
 #include "richtext/model/RFData.h"
+#include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFHTMLExport.h"
+
+#include "platform/rtl/Random.h"
+#include "tests/richtext_model/TestSelection.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +46,7 @@ class RFMarkerItems : public ::testing::Test {
   }
   TRFListLevel* Level(int list, int level) { return style_.ListStyles()->GetItem(list)->Levels()->GetItem(level); }
   TRFStyle style_;
-  TRFDocument doc_;
+  TSelectedDocument doc_;
 };
 
 using Texts = std::vector<AnsiString>;
@@ -116,6 +120,68 @@ TEST_F(RFMarkerItems, RecordsReadBackByteForByte) {
   TStringStream beyond("-8 1 3\r\n-11 0 0 0 0 0 7 0 0 0\r\n");
   EXPECT_TRUE(doc_.LoadRFFFromStream(&beyond, nullptr));
   EXPECT_EQ(doc_.RFFWarnings, rffwUnknownStyles);
+}
+
+TEST_F(RFMarkerItems, SelectionInsideAListParagraph) {
+  AddMarker(0, 0, "one");
+  AddMarker(0, 1, "two ");
+  doc_.AddRawText("words", 0, -1);
+  doc_.Bounds = {3, 2, 4, 4, ""};  // "wo" + "wor"
+  TStringStream st;
+  ASSERT_TRUE(doc_.SaveRFFToStream(&st, true, nullptr, nullptr, clNone));
+  // the marker goes first; the cut text continues its paragraph
+  EXPECT_EQ(st.DataString(), "-8 1 3\r\n-11 0 0 0 0 0 0 1 0 0\r\n0 1 -1 1 0 0\r\nwo \r\n0 1 -1 1 0 0\r\nwor\r\n");
+  TRFDocument read(&style_);
+  TStringStream in(st.DataString());
+  ASSERT_TRUE(read.LoadRFFFromStream(&in, nullptr));
+  ASSERT_EQ(read.ItemCount(), 3);
+  EXPECT_EQ(static_cast<TRFMarkerItemInfo*>(read.GetItem(0))->Level, 1);
+  EXPECT_EQ(read.GetItem(1)->ItemText, "wo ");
+  EXPECT_TRUE(read.GetItem(1)->GetContinuesPara());
+  EXPECT_TRUE(read.GetItem(2)->GetContinuesPara());
+
+  // RTF: the marker's paragraph, then the two cut texts
+  TStringStream rtf;
+  ASSERT_TRUE(doc_.SaveRTFToStream(&rtf, true, clNone));
+  const AnsiString selected = rtf.DataString();
+  const std::size_t marker = selected.find("{\\listtext"), wo = selected.find("wo "), wor = selected.find("wor");
+  ASSERT_NE(marker, AnsiString::npos) << selected;
+  EXPECT_LT(marker, wo);
+  EXPECT_LT(wo, wor);
+  EXPECT_EQ(selected.find("one"), AnsiString::npos);
+  EXPECT_EQ(selected.find("words"), AnsiString::npos);
+  EXPECT_EQ(selected.find("\\par "), AnsiString::npos);  // one paragraph
+  doc_.Bounds = {0, 0, 4, 6, ""};
+  TStringStream all, full;
+  RandSeed = 29;  // the same list identifiers
+  ASSERT_TRUE(doc_.SaveRTFToStream(&all, true, clNone));
+  RandSeed = 29;
+  ASSERT_TRUE(doc_.SaveRTFToStream(&full, false, clNone));
+  EXPECT_EQ(all.DataString(), full.DataString());
+  doc_.Bounds = {3, 2, 4, 4, ""};
+
+  // as a part of the document: the cut paragraphs and the two markers before the range
+  TRFLayoutInfo layout;
+  TStringStream part;
+  ASSERT_TRUE(doc_.SaveRFFToStreamEx(&part, 2, &layout, nullptr, clNone));
+  EXPECT_EQ(layout.FirstParaCut, 1);
+  EXPECT_EQ(layout.LastParaCut, 1);
+  EXPECT_EQ(layout.CutParaListNo, 0);
+  EXPECT_EQ(layout.CutParaLevel, 1);
+  const AnsiString rff = part.DataString();
+  const AnsiString block = "-8 1 3\r\n-9 2 0 0 0 0 6\r\n\r\n";
+  ASSERT_EQ(rff.substr(0, block.size()), block) << rff;
+  TRFMarkerList markers;
+  ASSERT_TRUE(markers.LoadFromHex(rff.substr(block.size(), rff.find('\r', block.size()) - block.size()), &doc_));
+  ASSERT_EQ(markers.Count(), 2);
+  EXPECT_EQ(markers.GetItem(1)->Level, 1);
+  // a whole paragraph is not cut
+  doc_.Bounds = {0, 0, 1, 4, ""};
+  TRFLayoutInfo whole;
+  ASSERT_TRUE(doc_.SaveRFFToStreamEx(&part, 2, &whole, nullptr, clNone));
+  EXPECT_EQ(whole.FirstParaCut, 0);
+  EXPECT_EQ(whole.LastParaCut, 0);
+  EXPECT_EQ(whole.CutParaListNo, -1);
 }
 
 TEST_F(RFMarkerItems, BinaryListForm) {
