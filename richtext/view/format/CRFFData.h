@@ -217,6 +217,10 @@ class TCustomRFFormattedData : public TCustomRFData {
   // Called after every format with the items it covered.
   virtual void ItemsFormatted(int /*firstItemNo*/, int /*lastItemNo*/, bool /*partial*/) {}
   virtual void AfterFullFormat() {}
+  // Tells every non-text item its place in the visible area, so that embedded controls follow the text;
+  // the outermost document hears of it last.
+  void AdjustControlPlacement();
+  virtual void AfterPlacingControls(TCustomRFFormattedData* /*document*/) {}
 
   // Paints the part of the document in clipRect (canvas coordinates after the shifts): text pieces, the
   // selected part of a piece drawn over the unselected whole.
@@ -428,7 +432,9 @@ class TCustomRFFormattedData : public TCustomRFData {
   void AddJump(const TRFDrawLineInfo* d, int drawIndex, int id, TCursor cursor);
   bool FollowsMarker(int itemNo);
   Integer GetLineIndents(int itemNo);
-  Integer ItemMinWidth(int itemNo);
+  Integer ItemMinWidth(int itemNo, TCanvas* canvas);
+  void PaintNonTextItem(TCanvas* canvas, int drawIndex, bool selected, Integer xs, Integer ys, Integer xShift,
+                        Integer yShift, bool showSpecial);
   Integer TextItemWidth(int itemNo, TCanvas* canvas);
   // The minimal width of the line that item lineStart begins, over its items first..last.
   Integer LineMinWidth(int lineStart, int first, int last, TCanvas* canvas);
