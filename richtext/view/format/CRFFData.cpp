@@ -1017,6 +1017,10 @@ void TCustomRFFormattedData::BuildJumpsCoords(int& startJumpNo) {
   AdjustJumpsCoords();
 }
 
+void TCustomRFFormattedData::ClearFocus() {
+  if (focusedItemNo_ >= 0 && focusedItemNo_ < ItemCount()) GetItem(focusedItemNo_)->ClearFocus();
+}
+
 void TCustomRFFormattedData::AdjustControlPlacement() {
   TWinControl* control = GetParentControl();
   if ((GetDocumentFlags() & dfNoControlPlacement) || State[dsNoControlPlacement] || !control ||
@@ -1306,7 +1310,6 @@ void TCustomRFFormattedData::PaintNonTextItem(TCanvas* canvas, int drawIndex, bo
   const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
   TCustomRFItemInfo* item = GetItem(d->ItemNo);
   TRFItemDrawStates state = (paintState_ & rftdsControlFocused) | (selected ? rfidsSelected : 0);
-  if (d->ItemNo == focusedItemNo_) state |= rfidsCurrent;
   if (State[dsJumpHovered] && hoverJumpID_ != -1 && hoverJumpID_ == item->LinkNo) state |= rfidsHover;
   if (GetDocumentFlags() & dfUseStylePPI) state |= rfidsStylePPI;
   if (ParaOf(d->ItemNo)->BiDiMode == rfbdRightToLeft) state |= rfidsRTL;
@@ -1693,6 +1696,7 @@ void TCustomRFFormattedData::Deselect(bool makeEvent) {
   State[dsLineSelection] = false;
   FSelStartNo = FSelEndNo = -1;
   FSelStartOffs = FSelEndOffs = 0;
+  ClearFocus();
   focusedItemNo_ = -1;
   State[dsDeselecting] = false;
   if (makeEvent) DoSelect();

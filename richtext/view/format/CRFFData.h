@@ -313,6 +313,8 @@ class TCustomRFFormattedData : public TCustomRFData {
   // The next item that can take the keyboard focus after (or before) itemNo; -1 when none.
   int GetNextFocusItem(int itemNo, bool goForward);
   int FocusedItemNo() const { return focusedItemNo_; }
+  // The focused item gives up the focus.
+  void ClearFocus();
   virtual void SetFocusedItem(int itemNo) { focusedItemNo_ = itemNo; }
 
   // Whether the position lies in the selection (ends included with inclusive).
