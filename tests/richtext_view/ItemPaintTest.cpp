@@ -104,6 +104,49 @@ TEST_F(ItemPaint, MarkerTextAndRuleArePainted) {
   EXPECT_EQ(Ink(Draw(0)), 0);
 }
 
+TEST_F(ItemPaint, LabelsImagesAndControlFramesPaintInTheirBoxes) {
+  TImageList list(nullptr);
+  list.SetWidth(6);
+  list.SetHeight(6);
+  TBitmap red;
+  red.SetSize(6, 6);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(TRect{0, 0, 6, 6});
+  list.Add(&red, nullptr);
+  auto* bullet = new TRFBulletItemInfo;
+  bullet->StyleNo = rfsBullet;
+  bullet->ImageList = &list;
+  TRFLabelItemInfo* label = TRFLabelItemInfo::CreateLabel(&doc_, "abc", 0);
+  auto* control = TRFControlItemInfo::CreateWithControl(new TButton(nullptr), 0);
+  control->Control->SetBounds(0, 0, 20, 10);
+  for (TCustomRFItemInfo* item : std::initializer_list<TCustomRFItemInfo*>{bullet, label, control}) {
+    item->ParaNo = -1;
+    doc_.AddItem("", item);
+  }
+  doc_.GetItem(0)->ParaNo = 0;
+  style_.FieldHighlightType = rffhAlways;
+  style_.FieldHighlightColor = clYellow;
+  style_.InactiveSelColor = clBlue;
+  Format();
+  doc_.Select(2, 0, 2, 1);
+  Paint();
+  const TRFDrawLineInfo* b = Draw(0);
+  EXPECT_EQ(At(b->Left + 1, b->Top + 1), clRed);
+  EXPECT_EQ(At(b->Left + 6, b->Top + 6), clRed);
+  EXPECT_EQ(At(b->Left + 7, b->Top + 7), clWhite);
+  const TRFDrawLineInfo* l = Draw(1);
+  const TColor yellow = static_cast<TColor>(ColorToRGB(clYellow));
+  int text = 0, highlight = 0;
+  for (int x = l->Left; x < l->Left + label->Width; ++x)
+    for (int y = l->Top; y < l->Top + label->Height; ++y) (At(x, y) == yellow ? highlight : text) += 1;
+  EXPECT_GT(text, 10);
+  EXPECT_GT(highlight, text);
+  const TRFDrawLineInfo* c = Draw(2);  // selected: the frame around the control and its spacing
+  EXPECT_EQ(At(c->Left, c->Top), clBlue);
+  EXPECT_EQ(At(c->Left + 21, c->Top + 11), clBlue);
+  EXPECT_EQ(At(c->Left + 5, c->Top + 5), clWhite);
+}
+
 TEST_F(ItemPaint, MinimalWidthsOfNonTextItems) {
   TImageList list(nullptr);
   list.SetWidth(16);
