@@ -128,6 +128,8 @@ class TCustomRFItemInfo : public TPersistent {
   // The item takes or gives up the keyboard focus; nothing here.
   virtual void Focus() {}
   virtual void ClearFocus() {}
+  // The y of a soft page break inside the item, from what printing stored for it; the value itself here.
+  virtual Integer GetSoftPageBreakY(Integer extraData) const { return extraData; }
   // Placing in and taking out of a document (item actions 0, 1 and 4).
   virtual void AttachToDocument(TCustomRFData* document, AnsiString& text);
   virtual void AfterAttach(TCustomRFData* document, int index);

@@ -1303,6 +1303,27 @@ void TCustomRFFormattedData::PaintWordPainters(TCanvas* canvas, int first, int l
   }
 }
 
+// Where printed pages begin, between the first painted draw item and the last; none at the very start.
+void TCustomRFFormattedData::DrawSoftPageBreaks(TCanvas* canvas, int first, Integer docBottom, Integer xs, Integer ys) {
+  int last = first;
+  while (last + 1 < drawItems_->Count() &&
+         !(drawItems_->GetItems(last + 1)->FromNewLine && drawItems_->GetItems(last + 1)->LineBoxTop() > docBottom))
+    ++last;
+  TControl* control = GetParentControl();
+  for (int i = 0; i < softPageBreaks_->Count(); ++i) {
+    const auto* pb = static_cast<TRFSoftPageBreakInfo*>(softPageBreaks_->Get(i));
+    if (pb->ItemNo < drawItems_->GetItems(first)->ItemNo) continue;
+    int drawIndex = -1, drawOffs = 0;
+    ItemToDrawItem(pb->ItemNo, pb->Offset, drawIndex, drawOffs);
+    if (drawIndex > last) break;
+    if (drawIndex < 0 || (drawIndex == 0 && pb->ExtraData < 0)) continue;
+    const Integer y = pb->ExtraData < 0 ? GetLineTop(drawIndex)
+                                        : drawItems_->GetItems(drawIndex)->Top +
+                                              GetItem(pb->ItemNo)->GetSoftPageBreakY(pb->ExtraData);
+    GetRFStyle()->DrawPageBreak(canvas, y - ys - 1, xs, 0, control, this, pb->ItemNo);
+  }
+}
+
 // A whole-line item between the margins of the area (of the client with rfoClientTextWidth, at most the
 // text width), an inline item at its draw item.
 void TCustomRFFormattedData::PaintNonTextItem(TCanvas* canvas, int drawIndex, bool selected, Integer xs, Integer ys,
@@ -1343,6 +1364,7 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
   band_ = {};
   const int first = GetFirstVisibleDrawItem(GetVOffs() + clipRect.top + yShift);
   PaintParaBacks(canvas, first, docBottom, xs, ys);
+  if (softPageBreaks_ && (options & rfoShowPageBreaks)) DrawSoftPageBreaks(canvas, first, docBottom, xs, ys);
   if (style->OnDrawTextBack)
     for (int i = first; i < lines.Count(); ++i) {
       const TRFDrawLineInfo* d = lines.GetItems(i);
@@ -2572,6 +2594,7 @@ namespace qz {
 
 void TCustomRFFormattedData::Clear() {
   State[dsClearing] = true;
+  softPageBreaks_.reset();
   Deselect(true);
   ClearTemporal();
   TCustomRFData::Clear();

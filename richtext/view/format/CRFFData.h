@@ -313,6 +313,9 @@ class TCustomRFFormattedData : public TCustomRFData {
   // The next item that can take the keyboard focus after (or before) itemNo; -1 when none.
   int GetNextFocusItem(int itemNo, bool goForward);
   int FocusedItemNo() const { return focusedItemNo_; }
+  // Where printed pages begin (none until printing gives them; the document takes the list).
+  TRFSoftPageBreakList* GetSoftPageBreaks() const { return softPageBreaks_.get(); }
+  void SetSoftPageBreaks(TRFSoftPageBreakList* list) { softPageBreaks_.reset(list); }
   // The focused item gives up the focus.
   void ClearFocus();
   virtual void SetFocusedItem(int itemNo) { focusedItemNo_ = itemNo; }
@@ -400,6 +403,7 @@ class TCustomRFFormattedData : public TCustomRFData {
   TCustomRFFormattedData* hoverJumpRFData_ = nullptr;
   TRFCPInfo* lastRaisedCP_ = nullptr;
   std::unique_ptr<TRFSelectingInfo> selectingInfo_;
+  TOwned<TRFSoftPageBreakList> softPageBreaks_;
   TRFMouseCaptureHandler captureMouseHandler_;
   bool xorDrawn_ = false;
   Integer lastMouseX_ = 0, lastMouseY_ = 0;
@@ -435,6 +439,7 @@ class TCustomRFFormattedData : public TCustomRFData {
   bool FollowsMarker(int itemNo);
   Integer GetLineIndents(int itemNo);
   Integer ItemMinWidth(int itemNo, TCanvas* canvas);
+  void DrawSoftPageBreaks(TCanvas* canvas, int first, Integer docBottom, Integer xs, Integer ys);
   void PaintNonTextItem(TCanvas* canvas, int drawIndex, bool selected, Integer xs, Integer ys, Integer xShift,
                         Integer yShift, bool showSpecial);
   Integer TextItemWidth(int itemNo, TCanvas* canvas);
