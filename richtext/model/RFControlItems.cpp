@@ -4,6 +4,8 @@
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFHTMLExport.h"
 
+#include <algorithm>
+
 namespace qz {
 
 TRFControlItemInfo::TRFControlItemInfo() { StyleNo = rfsComponent; }
@@ -23,6 +25,36 @@ bool TRFControlItemInfo::QueryBool(int n) const {
     default: return TRFRectItemInfo::QueryBool(n);
   }
 }
+
+Integer TRFControlItemInfo::GetMinWidth(const TRFScreenDeviceRes* res, TCanvas*, TCustomRFData*) const {
+  const Integer w = PercentWidth != 0 ? 20 : GetWidth();
+  return res ? RFScreenToDeviceX(w, *res) : w;
+}
+
+void TRFControlItemInfo::Paint(Integer x, Integer y, const TRFDrawLineInfo*, TRFStyle* style,
+                               TRFItemDrawStates state, TCanvas* canvas) const {
+  if (!Visible) return;
+  PaintCurrentFrame(canvas, x, y, 1, style, state);
+  PaintSelectionFrame(canvas, x, y, 0, style, state);
+}
+
+void TRFControlItemInfo::PlaceEmbeddedControls(Integer x, Integer y, bool reformatted) {
+  if (!Control) return;
+  Control->SetLeft(x + Spacing);
+  Control->SetTag(y + Spacing);
+  if (reformatted) PlaceControlByTag(Control.get());
+  Control->SetVisible(Visible);
+}
+
+void TRFControlItemInfo::Focus() {
+  if (auto* win = dynamic_cast<TWinControl*>(Control.get())) win->SetFocus();
+}
+
+Integer GetControlTagTop(TControl* control) {
+  return static_cast<Integer>(std::clamp<std::intptr_t>(control->Tag(), -10000, 10000));
+}
+
+void PlaceControlByTag(TControl* control) { control->SetTop(GetControlTagTop(control)); }
 
 bool TRFControlItemInfo::QueryBoolInContext(int n, TRFStyle* style) const {
   switch (n) {

@@ -25,6 +25,14 @@ class TRFControlItemInfo : public TRFRectItemInfo {
   bool QueryBoolInContext(int n, TRFStyle* style) const override;
   int GetImageWidth() const override { return Control ? Control->Width() : 0; }
   int GetImageHeight() const override { return Control ? Control->Height() : 0; }
+  // 20 for a width in percent, else the control's width and the spacing.
+  Integer GetMinWidth(const TRFScreenDeviceRes* res, TCanvas* canvas, TCustomRFData* document) const override;
+  // The control paints itself; the item draws the current and selection frames around it.
+  void Paint(Integer x, Integer y, const TRFDrawLineInfo* drawItem, TRFStyle* style, TRFItemDrawStates state,
+             TCanvas* canvas) const override;
+  // Left at x, the true top y in Tag (Top from it when reformatted), shown when Visible.
+  void PlaceEmbeddedControls(Integer x, Integer y, bool reformatted) override;
+  void Focus() override;
   void AttachToDocument(TCustomRFData* document, AnsiString& text) override;
   void DetachFromDocument(TCustomRFData* document) override;
   void ReattachToDocument(int index, TCustomRFData* document) override;
@@ -48,5 +56,9 @@ class TRFControlItemInfo : public TRFRectItemInfo {
   bool LoadControl(const AnsiString& line, TCustomRFData* document, bool binary);
   AnsiString className_;  // of the record being read
 };
+
+// The control's true top kept in its Tag, clamped to -10000..10000; PlaceControlByTag makes it the Top.
+Integer GetControlTagTop(TControl* control);
+void PlaceControlByTag(TControl* control);
 
 }  // namespace qz

@@ -214,6 +214,28 @@ bool TRFGraphicItemInfo::QueryBoolInContext(int n, TRFStyle* style) const {
   return TRFRectItemInfo::QueryBoolInContext(n, style);
 }
 
+Integer TRFGraphicItemInfo::GetMinWidth(const TRFScreenDeviceRes* res, TCanvas*, TCustomRFData*) const {
+  return res ? RFScreenToDeviceX(GetWidth(), *res) : GetWidth();
+}
+
+void TRFGraphicItemInfo::Paint(Integer x, Integer y, const TRFDrawLineInfo*, TRFStyle* style,
+                               TRFItemDrawStates state, TCanvas* canvas) const {
+  TGraphic* graphic = ImageCopy ? ImageCopy.get() : Image.get();
+  const Integer px = x + Spacing, py = y + Spacing;
+  if (graphic) {
+    try {
+      if (ImageWidth > 0 || ImageHeight > 0)
+        canvas->StretchDraw(TRect{px, py, px + GetImageWidth(), py + GetImageHeight()}, graphic);
+      else
+        canvas->Draw(px, py, graphic);
+    } catch (const Exception&) {  // a broken picture leaves its place empty
+    }
+    canvas->Refresh();
+  }
+  PaintSelectionFrame(canvas, x, y, 0, style, state);
+  PaintCurrentFrame(canvas, x, y, 1, style, state);
+}
+
 int TRFGraphicItemInfo::GetImageWidth() const {
   if (ImageWidth > 0) return ImageWidth;
   return Image ? Image->Width() : 0;

@@ -29,6 +29,11 @@ class TRFGraphicItemInfo : public TRFRectItemInfo {
   // The shown size: ImageWidth/ImageHeight when above 0, else the graphic's own.
   int GetImageWidth() const override;
   int GetImageHeight() const override;
+  // The whole shown width and the spacing.
+  Integer GetMinWidth(const TRFScreenDeviceRes* res, TCanvas* canvas, TCustomRFData* document) const override;
+  // The picture (the screen copy when there is one) inside the spacing, then the selection and current frames.
+  void Paint(Integer x, Integer y, const TRFDrawLineInfo* drawItem, TRFStyle* style, TRFItemDrawStates state,
+             TCanvas* canvas) const override;
 
   void AssignItem(const TCustomRFItemInfo& source) override;
   void DetachFromDocument(TCustomRFData* document) override;

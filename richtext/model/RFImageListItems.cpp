@@ -54,6 +54,18 @@ void RFSaveImageListImageToRTF(TStream* stream, TImageList* list, int index, TRF
 
 // ---- bullet --------------------------------------------------------------------------------------------------
 
+Integer TRFBulletItemInfo::GetMinWidth(const TRFScreenDeviceRes* res, TCanvas*, TCustomRFData*) const {
+  return res ? RFScreenToDeviceX(GetWidth(), *res) : GetWidth();
+}
+
+void TRFBulletItemInfo::Paint(Integer x, Integer y, const TRFDrawLineInfo*, TRFStyle* style,
+                              TRFItemDrawStates state, TCanvas* canvas) const {
+  const Integer index = GetImageIndex(state & rfidsHover);
+  if (ImageList && index >= 0 && index < ImageList->Count())
+    ImageList->Draw(canvas, x + Spacing, y + Spacing, index, true);
+  PaintCurrentFrame(canvas, x, y, 0, style, state);
+}
+
 int TRFBulletItemInfo::GetImageWidth() const { return ImageList ? ImageList->Width() : 0; }
 int TRFBulletItemInfo::GetImageHeight() const { return ImageList ? ImageList->Height() : 0; }
 

@@ -26,6 +26,11 @@ class TRFBulletItemInfo : public TRFRectItemInfo {
   int GetImageWidth() const override;
   int GetImageHeight() const override;
   virtual Integer GetImageIndex(bool /*hot*/) const { return ImageIndex; }
+  // The list's width and the spacing.
+  Integer GetMinWidth(const TRFScreenDeviceRes* res, TCanvas* canvas, TCustomRFData* document) const override;
+  // The image (the hover one when hovered) inside the spacing, then the current frame.
+  void Paint(Integer x, Integer y, const TRFDrawLineInfo* drawItem, TRFStyle* style, TRFItemDrawStates state,
+             TCanvas* canvas) const override;
 
   void AssignItem(const TCustomRFItemInfo& source) override;
   void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,

@@ -57,6 +57,10 @@ bool TCustomRFItemInfo::QueryBool(int n) const { return n == 1 || n == 2 || n >=
 
 bool TCustomRFItemInfo::QueryBoolInContext(int n, TRFStyle*) const { return n == 1; }
 
+Integer TCustomRFItemInfo::GetMinWidth(const TRFScreenDeviceRes* res, TCanvas*, TCustomRFData*) const {
+  return res ? RFScreenToDeviceX(20, *res) : 20;
+}
+
 void TCustomRFItemInfo::AttachToDocument(TCustomRFData* document, AnsiString& text) {
   if (document) document->ItemAction(rfiaInserting, this, text);
 }

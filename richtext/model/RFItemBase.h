@@ -14,6 +14,16 @@ class TCustomRFData;
 class TCustomRFItemInfo;
 class TRFStyle;
 class TRFList;
+class TRFDrawLineInfo;
+class TCanvas;
+struct TRFScreenDeviceRes;
+
+// States an item paints in: selected, current, hovered, the control focused, the style's PPI, right to
+// left, special characters shown.
+using TRFItemDrawStates = DWORD;
+constexpr TRFItemDrawStates rfidsSelected = 0x01, rfidsCurrent = 0x02, rfidsHover = 0x04,
+                            rfidsControlFocused = 0x40, rfidsStylePPI = 0x80, rfidsRTL = 0x100,
+                            rfidsShowSpecialCharacters = 0x200;
 
 // Item kinds (style numbers below 0) and the record kinds of RFF that are no items.
 constexpr Integer rfsBreak = -1, rfsCheckpoint = -2, rfsPicture = -3, rfsHotspot = -4, rfsComponent = -5,
@@ -107,6 +117,19 @@ class TCustomRFItemInfo : public TPersistent {
   // 12 counts as text at the edge of a selection.
   virtual bool QueryBool(int n) const;
   virtual bool QueryBoolInContext(int n, TRFStyle* style) const;
+  // The narrowest width of the item, in device pixels when a resolution is given; 20 screen pixels here.
+  virtual Integer GetMinWidth(const TRFScreenDeviceRes* res, TCanvas* canvas, TCustomRFData* document) const;
+  // Painting of an inline item at (x, y), and of a whole-line item between left and right; nothing here.
+  virtual void Paint(Integer /*x*/, Integer /*y*/, const TRFDrawLineInfo* /*drawItem*/, TRFStyle* /*style*/,
+                     TRFItemDrawStates /*state*/, TCanvas* /*canvas*/) const {}
+  virtual void PaintFullLine(Integer /*left*/, Integer /*right*/, Integer /*yShift*/, Integer /*xShift*/,
+                             const TRFDrawLineInfo* /*drawItem*/, TRFStyle* /*style*/, TRFItemDrawStates /*state*/,
+                             TCanvas* /*canvas*/, Integer /*top*/) const {}
+  // The item takes or gives up the keyboard focus; nothing here.
+  virtual void Focus() {}
+  virtual void ClearFocus() {}
+  // The y of a soft page break inside the item, from what printing stored for it; the value itself here.
+  virtual Integer GetSoftPageBreakY(Integer extraData) const { return extraData; }
   // Placing in and taking out of a document (item actions 0, 1 and 4).
   virtual void AttachToDocument(TCustomRFData* document, AnsiString& text);
   virtual void AfterAttach(TCustomRFData* document, int index);

@@ -9,6 +9,8 @@
 #include "richtext/model/RFMarkerItems.h"
 #include "richtext/model/RFNoteItems.h"
 #include "richtext/model/RFHTMLExport.h"
+#include "richtext/model/RFStyle.h"
+#include "richtext/model/RFTextStyleDraw.h"
 
 #include "platform/controls/Metafile.h"
 #include "platform/rtl/Format.h"
@@ -120,6 +122,76 @@ void TRFRectItemInfo::AssignItem(const TCustomRFItemInfo& source) {
     Spacing = s->Spacing;
   }
   TRFNonTextItemInfo::AssignItem(source);
+}
+
+namespace {
+
+void FrameBox(TCanvas* canvas, TColor color, const TRect& r) {
+  if (color == clNone) return;
+  canvas->Pen()->SetColor(color);
+  canvas->Pen()->SetWidth(1);
+  canvas->Pen()->SetStyle(psSolid);
+  canvas->Brush()->SetStyle(bsClear);
+  canvas->Rectangle(r);
+}
+
+TColor SelectionColor(TRFStyle* style, TRFItemDrawStates state) {
+  return (state & rfidsControlFocused) ? style->SelColor : style->InactiveSelColor;
+}
+
+}  // namespace
+
+void TRFRectItemInfo::PaintSelectionFrame(TCanvas* canvas, Integer x, Integer y, Integer grow, TRFStyle* style,
+                                          TRFItemDrawStates state) const {
+  if (state & rfidsSelected)
+    FrameBox(canvas, SelectionColor(style, state), TRect{x - grow, y - grow, x + GetWidth() + grow, y + GetHeight() + grow});
+}
+
+void TRFRectItemInfo::PaintCurrentFrame(TCanvas* canvas, Integer x, Integer y, Integer grow, TRFStyle* style,
+                                        TRFItemDrawStates state) const {
+  if (state & rfidsCurrent)
+    FrameBox(canvas, style->CurrentItemColor,
+             TRect{x - grow, y - grow, x + GetWidth() + grow, y + GetHeight() + grow});
+}
+
+// The sunken frame of a 3D rule: shadow at the top left, face at the bottom right.
+static void DrawSunkenFrame(TCanvas* canvas, TRect r, int lines) {
+  const bool thick = r.bottom - r.top >= std::max(lines, 1);
+  for (int n = 0; n < std::max(lines, 1); ++n) {
+    canvas->Pen()->SetColor(clBtnShadow);
+    canvas->MoveTo(r.left, r.bottom);
+    canvas->LineTo(r.left, r.top);
+    canvas->LineTo(r.right, r.top);
+    if (thick) {
+      canvas->Pen()->SetColor(clBtnFace);
+      canvas->LineTo(r.right, r.bottom);
+      canvas->LineTo(r.left, r.bottom);
+      r = TRect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    } else {
+      r = TRect{r.left, r.top + 1, r.right, r.bottom - 1};
+    }
+  }
+}
+
+void TRFBreakItemInfo::PaintFullLine(Integer left, Integer right, Integer yShift, Integer xShift,
+                                     const TRFDrawLineInfo*, TRFStyle* style, TRFItemDrawStates state, TCanvas* canvas,
+                                     Integer top) const {
+  const Integer l = left - xShift + 5, r = right - xShift - 5, y = top - yShift + 5, w = LineWidth;
+  const TColor color = Color != clNone ? Color : style->TextStyles()->GetItem(0)->Color;
+  canvas->Pen()->SetColor(color);
+  canvas->Pen()->SetStyle(psInsideFrame);
+  canvas->Brush()->SetStyle(bsClear);
+  switch (Style) {
+    case 1:
+      canvas->Pen()->SetWidth(1);
+      canvas->Rectangle(l, y - w / 2, r, y - w / 2 + w);
+      break;
+    case 2: DrawSunkenFrame(canvas, TRect{l, y - w / 2, r - 1, y - w / 2 + w - 1}, 1); break;
+    default: RFDrawSpecialLine(canvas, color, Style == 3 ? 1 : Style == 4 ? 2 : 0, 0, y, r, l, w); break;
+  }
+  canvas->Pen()->SetStyle(psSolid);
+  canvas->Pen()->SetWidth(1);
+  if (state & rfidsSelected) FrameBox(canvas, SelectionColor(style, state), TRect{l, y - w / 2 - 1, r, y - w / 2 + w + 1});
 }
 
 AnsiString TRFRectItemInfo::GetVShiftCSS() const {

@@ -30,6 +30,8 @@ class TRFNonTextItemInfo : public TCustomRFItemInfo {
   void SaveRFFExtraProperties(TStream* stream) const override;
   bool SetExtraIntProperty(TRFExtraItemProperty key, Integer value) override;
   bool GetExtraIntProperty(TRFExtraItemProperty key, Integer& value) const override;
+  // After formatting the item learns its place, relative to the visible area; nothing here.
+  virtual void PlaceEmbeddedControls(Integer /*x*/, Integer /*y*/, bool /*reformatted*/) {}
 
  protected:
   // The generic record header of a non-text item: "%d %d %s %d %d %s %s".
@@ -63,6 +65,12 @@ class TRFRectItemInfo : public TRFNonTextItemInfo {
   int GetHeight() const { return GetImageHeight() + 2 * Spacing; }
   // "vertical-align : n" of a shifted item on the baseline; empty otherwise.
   AnsiString GetVShiftCSS() const;
+  // A one-pixel frame of the item's box (x, y, GetWidth, GetHeight), grown by grow on every side: in the
+  // selection colour when selected, in CurrentItemColor when current; colours clNone draw nothing.
+  void PaintSelectionFrame(TCanvas* canvas, Integer x, Integer y, Integer grow, TRFStyle* style,
+                           TRFItemDrawStates state) const;
+  void PaintCurrentFrame(TCanvas* canvas, Integer x, Integer y, Integer grow, TRFStyle* style,
+                         TRFItemDrawStates state) const;
 
   void AssignItem(const TCustomRFItemInfo& source) override;
   void GetRFFHeaderParams(TCustomRFData* document, AnsiString& text) const override;
@@ -94,6 +102,9 @@ class TRFBreakItemInfo : public TRFFullLineItemInfo {
   void SaveRTF(TStream* stream, TCustomRFData* document, TRFColorList* colors, int level,
                double twipsPerPixel) const override;
   void FillRTFTables(TRFColorList* colors) const override { colors->AddUniqueColor(Color); }
+  // The rule 5 pixels inside the text width, its centre line 5 pixels below the line's top.
+  void PaintFullLine(Integer left, Integer right, Integer yShift, Integer xShift, const TRFDrawLineInfo* drawItem,
+                     TRFStyle* style, TRFItemDrawStates state, TCanvas* canvas, Integer top) const override;
   void GetRFFHeaderParams(TCustomRFData* document, AnsiString& text) const override;
   bool ReadRFFHeaderParams(const char* rest, TCustomRFData* document, bool utf8) override;
   void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const override;

@@ -95,6 +95,38 @@ void TRFLabelItemInfo::UpdateSize() const {
   SizeValid = true;
 }
 
+Integer TRFLabelItemInfo::GetMinWidth(const TRFScreenDeviceRes* res, TCanvas*, TCustomRFData*) const {
+  UpdateSize();
+  const Integer w = std::max(Width, MinWidth);
+  return res ? RFScreenToDeviceX(w, *res) : w;
+}
+
+void TRFLabelItemInfo::Paint(Integer x, Integer y, const TRFDrawLineInfo*, TRFStyle* style,
+                             TRFItemDrawStates state, TCanvas* canvas) const {
+  UpdateSize();
+  DrawLabel(TRect{x, y, x + Width, y + Height}, canvas, LabelText, rfcmColor, style, state);
+}
+
+void TRFLabelItemInfo::DrawLabel(const TRect& rect, TCanvas* canvas, const AnsiString& text, TRFColorMode colorMode,
+                                 TRFStyle* style, TRFItemDrawStates state) const {
+  const bool selected = state & rfidsSelected;
+  const TRFTextDrawStates colors = (selected ? rftdsSelected : 0) | (state & rfidsControlFocused) |
+                                   ((state & rfidsHover) ? rftdsHover : 0);
+  style->ApplyStyle(canvas, TextStyleNo, rfbdUnspecified, state & rfidsStylePPI, 0, false);
+  style->ApplyStyleColor(canvas, TextStyleNo, colors, false, colorMode);
+  if (!selected && (style->FieldHighlightType == rffhAlways ||
+                    (style->FieldHighlightType == rffhCurrent && (state & rfidsCurrent) &&
+                     (state & rfidsControlFocused)))) {
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(style->FieldHighlightColor);
+  }
+  if (canvas->Brush()->Style() != bsClear) canvas->FillRect(rect);
+  RECT r = rect;
+  const UINT align = Alignment == 1 ? DT_RIGHT : Alignment == 2 ? DT_CENTER : 0;
+  DrawText(canvas->Handle(), text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_NOCLIP | align);
+  canvas->Brush()->SetStyle(bsClear);
+}
+
 int TRFLabelItemInfo::GetImageWidth() const {
   UpdateSize();
   return Width;

@@ -36,6 +36,13 @@ class TRFLabelItemInfo : public TRFRectItemInfo {
   void AfterLoading(int format) override;
   int GetImageWidth() const override;
   int GetImageHeight() const override;
+  // The measured width, at least MinWidth.
+  Integer GetMinWidth(const TRFScreenDeviceRes* res, TCanvas* canvas, TCustomRFData* document) const override;
+  void Paint(Integer x, Integer y, const TRFDrawLineInfo* drawItem, TRFStyle* style, TRFItemDrawStates state,
+             TCanvas* canvas) const override;
+  // The text in its style and state on one line of the rectangle, aligned; the field highlight behind it.
+  void DrawLabel(const TRect& rect, TCanvas* canvas, const AnsiString& text, TRFColorMode colorMode, TRFStyle* style,
+                 TRFItemDrawStates state) const;
 
   void AssignItem(const TCustomRFItemInfo& source) override;
   AnsiString AsText(int lineWidth, TCustomRFData* document, bool unicode) const override;

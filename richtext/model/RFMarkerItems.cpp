@@ -7,7 +7,9 @@
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFUnicode.h"
 
+#include "platform/controls/ImgList.h"
 #include "platform/controls/Metafile.h"
+#include "platform/gui/Gdi.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -52,6 +54,41 @@ bool TRFMarkerItemInfo::QueryBoolInContext(int n, TRFStyle* style) const {
   if (level->ListType == rflstImageList || level->ListType == rflstImageListCounter) return true;
   return level->ListType == rflstPicture && level->HasPicture() &&
          !dynamic_cast<TMetafile*>(const_cast<TRFListLevel*>(level)->Picture()->Graphic());
+}
+
+Integer TRFMarkerItemInfo::GetMinWidth(const TRFScreenDeviceRes*, TCanvas*, TCustomRFData*) const { return Width; }
+
+void TRFMarkerItemInfo::Paint(Integer x, Integer y, const TRFDrawLineInfo*, TRFStyle* style, TRFItemDrawStates,
+                              TCanvas* canvas) const {
+  DrawMarker(x, y, rfcmColor, style, canvas);
+}
+
+void TRFMarkerItemInfo::DrawMarker(Integer x, Integer y, TRFColorMode colorMode, TRFStyle* style,
+                                   TCanvas* canvas) const {
+  TRFListLevel* level = ListNo < 0 || Level < 0 ? nullptr : GetListLevel(style);
+  if (!level) return;
+  switch (level->ListType) {
+    case rflstPicture:
+      if (level->HasPicture()) canvas->Draw(x, y, level->Picture()->Graphic());
+      return;
+    case rflstImageList: case rflstImageListCounter: {
+      const Integer index = level->ImageIndex + (level->ListType == rflstImageListCounter ? Counter - 1 : 0);
+      if (level->ImageList && index >= 0 && index < level->ImageList->Count())
+        level->ImageList->Draw(canvas, x, y, index, true);
+      return;
+    }
+    default: break;
+  }
+  canvas->SetFont(level->Font());
+  canvas->Font()->SetColor(RFTextColorForColorMode(level->Font()->Color(), colorMode));
+  canvas->Brush()->SetStyle(bsClear);
+  HDC dc = canvas->Handle();
+  SetTextCharacterExtra(dc, 0);
+  SetTextAlign(dc, TA_LEFT | TA_TOP);
+  if (level->ListType == rflstUnicodeBullet)
+    TextOutW(dc, x, y, level->FormatStringW.c_str(), static_cast<int>(level->FormatStringW.size()));
+  else
+    TextOut(dc, x, y, DisplayText.c_str(), static_cast<int>(DisplayText.size()));
 }
 
 void TRFMarkerItemInfo::AssignItem(const TCustomRFItemInfo& source) {

@@ -33,6 +33,12 @@ class TRFMarkerItemInfo : public TRFRectItemInfo {
 
   bool QueryBool(int n) const override { return n == 3 || n == 4 || TRFRectItemInfo::QueryBool(n); }
   bool QueryBoolInContext(int n, TRFStyle* style) const override;
+  // The width its last measuring left.
+  Integer GetMinWidth(const TRFScreenDeviceRes* res, TCanvas* canvas, TCustomRFData* document) const override;
+  void Paint(Integer x, Integer y, const TRFDrawLineInfo* drawItem, TRFStyle* style, TRFItemDrawStates state,
+             TCanvas* canvas) const override;
+  // The level's picture, image or text (in the level's font) at (x, y); nothing without a level.
+  void DrawMarker(Integer x, Integer y, TRFColorMode colorMode, TRFStyle* style, TCanvas* canvas) const;
   void AssignItem(const TCustomRFItemInfo& source) override;
   // The marker's text and a blank ("* " for pictures).
   AnsiString AsText(int lineWidth, TCustomRFData* document, bool unicode) const override;

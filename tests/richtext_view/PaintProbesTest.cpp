@@ -119,6 +119,39 @@ TEST_F(PaintProbes, CheckpointsAndPageBreaksGoThroughTheStyleSheet) {
                        "cp -1 -1," + std::to_string(doc_.DocumentHeight() - doc_.Margin)}));
 }
 
+TEST_F(PaintProbes, SoftPageBreaksAtTheirLinesButNotAtTheStart) {
+  std::vector<std::string> calls;
+  style_.OnDrawPageBreak = [&](TRFStyle*, TCanvas*, int y, int, TRFPageBreakType type, TControl*, bool& doDefault) {
+    calls.push_back("break " + std::to_string(type) + " " + std::to_string(y));
+    doDefault = false;
+  };
+  Columns(6);
+  Add("aaaa bbbb");
+  Add("cccc");
+  Format();
+  ASSERT_EQ(Lines(), (std::vector<std::string>{"aaaa ", "bbbb", "cccc"}));
+  auto* breaks = new TRFSoftPageBreakList;
+  auto add = [&](Integer itemNo, Integer offs, Integer extra) {
+    auto* pb = new TRFSoftPageBreakInfo;
+    pb->ItemNo = itemNo;
+    pb->Offset = offs;
+    pb->ExtraData = extra;
+    breaks->Add(pb);
+  };
+  add(0, 1, -1);  // the first page: not drawn
+  add(0, 7, -1);  // in "bbbb": the top of its line
+  add(1, 1, 3);   // inside an item printed in parts: the item's own position
+  doc_.SetSoftPageBreaks(breaks);
+  Paint();
+  EXPECT_TRUE(calls.empty());
+  doc_.Options = rfoShowPageBreaks;
+  Paint();
+  EXPECT_EQ(calls, (std::vector<std::string>{"break 0 " + std::to_string(Draw(1)->Top - 1),
+                                             "break 0 " + std::to_string(Draw(2)->Top + 3 - 1)}));
+  doc_.Clear();
+  EXPECT_EQ(doc_.GetSoftPageBreaks(), nullptr);
+}
+
 TEST_F(PaintProbes, MisspelledWordsAreUnderlinedPieceByPiece) {
   Columns(6);
   Add("ok wrongword ok");  // "ok " | "wrongw" | "ord ok"

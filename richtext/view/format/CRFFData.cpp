@@ -291,13 +291,10 @@ Integer TCustomRFFormattedData::GetLineIndents(int itemNo) {
   return r;
 }
 
-// Pictures need their whole width, a marker what it measured; anything else 20 pixels.
-Integer TCustomRFFormattedData::ItemMinWidth(int itemNo) {
-  TCustomRFItemInfo* item = GetItem(itemNo);
-  Integer w = 20;
-  if (auto* marker = dynamic_cast<TRFMarkerItemInfo*>(item)) w = marker->Width;
-  else if (auto* picture = dynamic_cast<TRFGraphicItemInfo*>(item)) w = picture->GetWidth();
-  if (FollowsMarker(itemNo)) w += ItemMinWidth(itemNo - 1);
+// The item's own minimal width; the item after a list marker adds the marker's.
+Integer TCustomRFFormattedData::ItemMinWidth(int itemNo, TCanvas* canvas) {
+  Integer w = GetItem(itemNo)->GetMinWidth(nullptr, canvas, this);
+  if (FollowsMarker(itemNo)) w += ItemMinWidth(itemNo - 1, canvas);
   return w;
 }
 
@@ -317,10 +314,10 @@ Integer TCustomRFFormattedData::LineMinWidth(int lineStart, int first, int last,
   if (para->Options.Contains(rfpaoNoWrap) || !GetWordWrap()) {  // the line is unbreakable: all of it
     r = indent;
     for (int i = lineStart; i <= end; ++i)
-      r += GetItem(i)->StyleNo >= 0 ? TextItemWidth(i, canvas) : ItemMinWidth(i);
+      r += GetItem(i)->StyleNo >= 0 ? TextItemWidth(i, canvas) : ItemMinWidth(i, canvas);
     return r;
   }
-  for (int i = std::max(first, lineStart); i <= std::min(last, end); ++i) r = std::max(r, indent + ItemMinWidth(i));
+  for (int i = std::max(first, lineStart); i <= std::min(last, end); ++i) r = std::max(r, indent + ItemMinWidth(i, canvas));
   return r;
 }
 
@@ -435,6 +432,7 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
   } else if (onlyTail) {
     ScrollTo(keepVOffs, false);
   }
+  AdjustControlPlacement();
   if (keepScrollPosition && selStartItem >= 0) StoreSelBounds(selStartItem, selStartOffs, selEndItem, selEndOffs);
   lastFormattedItemNo_ = ItemCount() - 1;
   ItemsFormatted(0, ItemCount() - 1, false);
@@ -537,6 +535,7 @@ void TCustomRFFormattedData::FormatParas(int start, int end, bool updateView, in
     int startJumpNo = 0;
     BuildJumpsCoords(startJumpNo);
   }
+  AdjustControlPlacement();
   lastFormattedItemNo_ = ItemCount() - 1;
   State[dsPartialFormatting] = false;
   if (wholeClient) Invalidate();
@@ -1018,6 +1017,27 @@ void TCustomRFFormattedData::BuildJumpsCoords(int& startJumpNo) {
   AdjustJumpsCoords();
 }
 
+void TCustomRFFormattedData::ClearFocus() {
+  if (focusedItemNo_ >= 0 && focusedItemNo_ < ItemCount()) GetItem(focusedItemNo_)->ClearFocus();
+}
+
+void TCustomRFFormattedData::AdjustControlPlacement() {
+  TWinControl* control = GetParentControl();
+  if ((GetDocumentFlags() & dfNoControlPlacement) || State[dsNoControlPlacement] || !control ||
+      control->ControlCount() == 0)
+    return;
+  control->DisableAlign();
+  for (int i = 0; i < drawItems_->Count(); ++i) {
+    const TRFDrawLineInfo* d = drawItems_->GetItems(i);
+    if (auto* item = dynamic_cast<TRFNonTextItemInfo*>(GetItem(d->ItemNo)))
+      item->PlaceEmbeddedControls(d->Left - GetHOffs(), d->Top - GetVOffs(), true);
+  }
+  control->SetControlState(control->ControlState() - TControlState{csAlignmentNeeded});
+  control->EnableAlign();
+  if (auto* outermost = dynamic_cast<TCustomRFFormattedData*>(GetOutermostDocument()))
+    outermost->AfterPlacingControls(this);
+}
+
 void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
   TCustomRFItemInfo* item = GetItem(itemNo);
   auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
@@ -1283,6 +1303,49 @@ void TCustomRFFormattedData::PaintWordPainters(TCanvas* canvas, int first, int l
   }
 }
 
+// Where printed pages begin, between the first painted draw item and the last; none at the very start.
+void TCustomRFFormattedData::DrawSoftPageBreaks(TCanvas* canvas, int first, Integer docBottom, Integer xs, Integer ys) {
+  int last = first;
+  while (last + 1 < drawItems_->Count() &&
+         !(drawItems_->GetItems(last + 1)->FromNewLine && drawItems_->GetItems(last + 1)->LineBoxTop() > docBottom))
+    ++last;
+  TControl* control = GetParentControl();
+  for (int i = 0; i < softPageBreaks_->Count(); ++i) {
+    const auto* pb = static_cast<TRFSoftPageBreakInfo*>(softPageBreaks_->Get(i));
+    if (pb->ItemNo < drawItems_->GetItems(first)->ItemNo) continue;
+    int drawIndex = -1, drawOffs = 0;
+    ItemToDrawItem(pb->ItemNo, pb->Offset, drawIndex, drawOffs);
+    if (drawIndex > last) break;
+    if (drawIndex < 0 || (drawIndex == 0 && pb->ExtraData < 0)) continue;
+    const Integer y = pb->ExtraData < 0 ? GetLineTop(drawIndex)
+                                        : drawItems_->GetItems(drawIndex)->Top +
+                                              GetItem(pb->ItemNo)->GetSoftPageBreakY(pb->ExtraData);
+    GetRFStyle()->DrawPageBreak(canvas, y - ys - 1, xs, 0, control, this, pb->ItemNo);
+  }
+}
+
+// A whole-line item between the margins of the area (of the client with rfoClientTextWidth, at most the
+// text width), an inline item at its draw item.
+void TCustomRFFormattedData::PaintNonTextItem(TCanvas* canvas, int drawIndex, bool selected, Integer xs, Integer ys,
+                                              Integer xShift, Integer yShift, bool showSpecial) {
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  TRFItemDrawStates state = (paintState_ & rftdsControlFocused) | (selected ? rfidsSelected : 0);
+  if (State[dsJumpHovered] && hoverJumpID_ != -1 && hoverJumpID_ == item->LinkNo) state |= rfidsHover;
+  if (GetDocumentFlags() & dfUseStylePPI) state |= rfidsStylePPI;
+  if (ParaOf(d->ItemNo)->BiDiMode == rfbdRightToLeft) state |= rfidsRTL;
+  if (showSpecial) state |= rfidsShowSpecialCharacters;
+  if (!item->QueryBool(0)) {
+    item->Paint(d->Left - xs, d->Top - ys, d, GetRFStyle(), state, canvas);
+    return;
+  }
+  Integer w = GetAreaWidth();
+  if (GetOptions() & rfoClientTextWidth) w = GetWidth();
+  else if (GetMaxTextWidth() > 0) w = std::min(w, GetMaxTextWidth() + GetLeftMargin() + GetRightMargin());
+  item->PaintFullLine(d->Left - xs + xShift, w - GetRightMargin() - xs + xShift, yShift, xShift, d, GetRFStyle(),
+                      state, canvas, d->Top - ys + yShift);
+}
+
 void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Integer yShift, Integer xShift,
                                      bool asImage) {
   TRFDrawLines& lines = *drawItems_;
@@ -1301,6 +1364,7 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
   band_ = {};
   const int first = GetFirstVisibleDrawItem(GetVOffs() + clipRect.top + yShift);
   PaintParaBacks(canvas, first, docBottom, xs, ys);
+  if (softPageBreaks_ && (options & rfoShowPageBreaks)) DrawSoftPageBreaks(canvas, first, docBottom, xs, ys);
   if (style->OnDrawTextBack)
     for (int i = first; i < lines.Count(); ++i) {
       const TRFDrawLineInfo* d = lines.GetItems(i);
@@ -1343,9 +1407,10 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
     }
     if (item->StyleNo < 0) {
       // Non-text items paint themselves; the lines style gives a selected one the band behind it.
-      const bool selected = !asImage && sNo >= 0 && i >= sNo && i <= eNo && !(i == eNo && eOffs == 0) &&
-                            !(i == sNo && sOffs == 1);
-      if ((selected || State[dsWholeSelected]) && band_.Used && item->StyleNo != rfsListMarker) {
+      const bool selected = !asImage && ((sNo >= 0 && i >= sNo && i <= eNo && !(i == eNo && eOffs == 0) &&
+                                          !(i == sNo && sOffs == 1)) ||
+                                         State[dsWholeSelected]);
+      if (selected && band_.Used && item->StyleNo != rfsListMarker) {
         const TColor color = (paintState_ & rftdsControlFocused) ? style->SelColor : style->InactiveSelColor;
         if (color != clNone) {
           canvas->Brush()->SetStyle(bsSolid);
@@ -1353,8 +1418,9 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
           canvas->FillRect(TRect{d->Left - xs, band_.Top - ys, d->Left - xs + d->Width, band_.Bottom - ys});
         }
       }
-      if (paraMarks) DrawParaMark(canvas, i, lastStyle, xs, ys), lastStyle = -1;
-      if (item->QueryBool(3)) lastStyle = -1;
+      PaintNonTextItem(canvas, i, selected, xs, ys, xShift, yShift, showSpecial);
+      lastStyle = -1;
+      if (paraMarks) DrawParaMark(canvas, i, lastStyle, xs, ys);
       continue;
     }
     const Integer styleNo = GetActualStyle(item);
@@ -1652,6 +1718,7 @@ void TCustomRFFormattedData::Deselect(bool makeEvent) {
   State[dsLineSelection] = false;
   FSelStartNo = FSelEndNo = -1;
   FSelStartOffs = FSelEndOffs = 0;
+  ClearFocus();
   focusedItemNo_ = -1;
   State[dsDeselecting] = false;
   if (makeEvent) DoSelect();
@@ -2527,6 +2594,7 @@ namespace qz {
 
 void TCustomRFFormattedData::Clear() {
   State[dsClearing] = true;
+  softPageBreaks_.reset();
   Deselect(true);
   ClearTemporal();
   TCustomRFData::Clear();

@@ -217,6 +217,10 @@ class TCustomRFFormattedData : public TCustomRFData {
   // Called after every format with the items it covered.
   virtual void ItemsFormatted(int /*firstItemNo*/, int /*lastItemNo*/, bool /*partial*/) {}
   virtual void AfterFullFormat() {}
+  // Tells every non-text item its place in the visible area, so that embedded controls follow the text;
+  // the outermost document hears of it last.
+  void AdjustControlPlacement();
+  virtual void AfterPlacingControls(TCustomRFFormattedData* /*document*/) {}
 
   // Paints the part of the document in clipRect (canvas coordinates after the shifts): text pieces, the
   // selected part of a piece drawn over the unselected whole.
@@ -309,6 +313,11 @@ class TCustomRFFormattedData : public TCustomRFData {
   // The next item that can take the keyboard focus after (or before) itemNo; -1 when none.
   int GetNextFocusItem(int itemNo, bool goForward);
   int FocusedItemNo() const { return focusedItemNo_; }
+  // Where printed pages begin (none until printing gives them; the document takes the list).
+  TRFSoftPageBreakList* GetSoftPageBreaks() const { return softPageBreaks_.get(); }
+  void SetSoftPageBreaks(TRFSoftPageBreakList* list) { softPageBreaks_.reset(list); }
+  // The focused item gives up the focus.
+  void ClearFocus();
   virtual void SetFocusedItem(int itemNo) { focusedItemNo_ = itemNo; }
 
   // Whether the position lies in the selection (ends included with inclusive).
@@ -394,6 +403,7 @@ class TCustomRFFormattedData : public TCustomRFData {
   TCustomRFFormattedData* hoverJumpRFData_ = nullptr;
   TRFCPInfo* lastRaisedCP_ = nullptr;
   std::unique_ptr<TRFSelectingInfo> selectingInfo_;
+  TOwned<TRFSoftPageBreakList> softPageBreaks_;
   TRFMouseCaptureHandler captureMouseHandler_;
   bool xorDrawn_ = false;
   Integer lastMouseX_ = 0, lastMouseY_ = 0;
@@ -428,7 +438,10 @@ class TCustomRFFormattedData : public TCustomRFData {
   void AddJump(const TRFDrawLineInfo* d, int drawIndex, int id, TCursor cursor);
   bool FollowsMarker(int itemNo);
   Integer GetLineIndents(int itemNo);
-  Integer ItemMinWidth(int itemNo);
+  Integer ItemMinWidth(int itemNo, TCanvas* canvas);
+  void DrawSoftPageBreaks(TCanvas* canvas, int first, Integer docBottom, Integer xs, Integer ys);
+  void PaintNonTextItem(TCanvas* canvas, int drawIndex, bool selected, Integer xs, Integer ys, Integer xShift,
+                        Integer yShift, bool showSpecial);
   Integer TextItemWidth(int itemNo, TCanvas* canvas);
   // The minimal width of the line that item lineStart begins, over its items first..last.
   Integer LineMinWidth(int lineStart, int first, int last, TCanvas* canvas);

@@ -1,0 +1,216 @@
+// Non-text items in the formatted document: their painting, minimal widths and embedded controls' places.
+#include "FormatFixture.h"
+
+#include "platform/controls/ExtCtrls.h"
+#include "platform/controls/ImgList.h"
+#include "platform/controls/StdCtrls.h"
+#include "richtext/model/RFControlItems.h"
+#include "richtext/model/RFGraphicItems.h"
+#include "richtext/model/RFImageListItems.h"
+#include "richtext/model/RFLabelItems.h"
+#include "richtext/model/RFListStyles.h"
+#include "richtext/model/RFMarkerItems.h"
+
+namespace qz {
+namespace {
+
+using namespace test;
+
+class ItemPaint : public Formatting {
+ protected:
+  ItemPaint() { bitmap_.SetSize(200, 80); }
+  void Paint() {
+    TCanvas* c = bitmap_.Canvas();
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(TRect{0, 0, 200, 80});
+    doc_.PaintTo(c, TRect{0, 0, 200, 80}, 0, 0, false);
+  }
+  TColor At(int x, int y) { return bitmap_.Canvas()->Pixels(x, y); }
+  int Ink(const TRFDrawLineInfo* d) {
+    int n = 0;
+    for (int x = d->Left; x < d->Left + d->Width; ++x)
+      for (int y = d->Top; y < d->Top + d->Height; ++y) n += At(x, y) != clWhite;
+    return n;
+  }
+  TRFGraphicItemInfo* AddPicture(int w, int h, TColor color) {
+    auto* bitmap = new TBitmap;
+    bitmap->SetSize(w, h);
+    bitmap->Canvas()->Brush()->SetColor(color);
+    bitmap->Canvas()->FillRect(TRect{0, 0, w, h});
+    TRFGraphicItemInfo* item = TRFGraphicItemInfo::CreateWithPicture(bitmap, 0);
+    item->ParaNo = -1;
+    doc_.AddItem("", item);
+    return item;
+  }
+  TBitmap bitmap_;
+};
+
+TEST_F(ItemPaint, PicturePixelsFillItsDrawItemInsideTheSpacing) {
+  Add("ab");
+  TRFGraphicItemInfo* picture = AddPicture(10, 8, clRed);
+  Format();
+  Paint();
+  const TRFDrawLineInfo* d = Draw(1);
+  ASSERT_EQ(d->Width, 12);
+  EXPECT_EQ(At(d->Left + 1, d->Top + 1), clRed);
+  EXPECT_EQ(At(d->Left + 10, d->Top + 8), clRed);
+  EXPECT_EQ(At(d->Left, d->Top), clWhite);  // the spacing
+  EXPECT_EQ(At(d->Left + 11, d->Top + 9), clWhite);
+
+  // Stretched to its size properties; selected: the frame in the selection colour around it.
+  picture->ImageWidth = 20;
+  picture->ImageHeight = 16;
+  style_.InactiveSelColor = clBlue;  // the control has no focus
+  style_.SelectionStyle = rfssItems;
+  Format();
+  doc_.Select(1, 0, 1, 1);
+  Paint();
+  d = Draw(1);
+  EXPECT_EQ(At(d->Left + 20, d->Top + 16), clRed);
+  EXPECT_EQ(At(d->Left + 21, d->Top + 17), clBlue);
+  EXPECT_EQ(At(d->Left, d->Top + 5), clBlue);
+  EXPECT_EQ(At(d->Left + 1, d->Top + 1), clRed);
+}
+
+TEST_F(ItemPaint, MarkerTextAndRuleArePainted) {
+  style_.ListStyles()->Add()->Levels()->Add();
+  TRFMarkerItemInfo* marker = TRFMarkerItemInfo::CreateMarker(&doc_, 0, 0, 1, false);
+  doc_.AddItem("", marker);
+  marker->DisplayText = "7.";
+  marker->Width = 3 * cw_;
+  marker->Height = lineHeight_;
+  doc_.AddTextTag("item", 0, {}, -1);
+  auto* rule = new TRFBreakItemInfo;
+  rule->StyleNo = rfsBreak;
+  rule->LineWidth = 2;
+  rule->Color = clGreen;
+  doc_.AddItem("", rule);
+  doc_.Width = 200;
+  Format();
+  ASSERT_EQ(Lines(), (std::vector<std::string>{"<>|item", "<>"}));
+  Paint();
+  EXPECT_GT(Ink(Draw(0)), 5);
+  const TRFDrawLineInfo* r = Draw(2);
+  const TColor green = static_cast<TColor>(ColorToRGB(clGreen));
+  EXPECT_EQ(At(doc_.Margin + 5, r->Top + 5), green);
+  EXPECT_EQ(At(doc_.Width - doc_.Margin - 6, r->Top + 5), green);
+  EXPECT_EQ(At(doc_.Margin + 3, r->Top + 5), clWhite);  // 5 pixels inside the text width
+  EXPECT_EQ(At(doc_.Margin + 20, r->Top + 8), clWhite);
+
+  // A marker without a list paints nothing.
+  marker->ListNo = -1;
+  Paint();
+  EXPECT_EQ(Ink(Draw(0)), 0);
+}
+
+TEST_F(ItemPaint, LabelsImagesAndControlFramesPaintInTheirBoxes) {
+  TImageList list(nullptr);
+  list.SetWidth(6);
+  list.SetHeight(6);
+  TBitmap red;
+  red.SetSize(6, 6);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(TRect{0, 0, 6, 6});
+  list.Add(&red, nullptr);
+  auto* bullet = new TRFBulletItemInfo;
+  bullet->StyleNo = rfsBullet;
+  bullet->ImageList = &list;
+  TRFLabelItemInfo* label = TRFLabelItemInfo::CreateLabel(&doc_, "abc", 0);
+  auto* control = TRFControlItemInfo::CreateWithControl(new TButton(nullptr), 0);
+  control->Control->SetBounds(0, 0, 20, 10);
+  for (TCustomRFItemInfo* item : std::initializer_list<TCustomRFItemInfo*>{bullet, label, control}) {
+    item->ParaNo = -1;
+    doc_.AddItem("", item);
+  }
+  doc_.GetItem(0)->ParaNo = 0;
+  style_.FieldHighlightType = rffhAlways;
+  style_.FieldHighlightColor = clYellow;
+  style_.InactiveSelColor = clBlue;
+  Format();
+  doc_.Select(2, 0, 2, 1);
+  Paint();
+  const TRFDrawLineInfo* b = Draw(0);
+  EXPECT_EQ(At(b->Left + 1, b->Top + 1), clRed);
+  EXPECT_EQ(At(b->Left + 6, b->Top + 6), clRed);
+  EXPECT_EQ(At(b->Left + 7, b->Top + 7), clWhite);
+  const TRFDrawLineInfo* l = Draw(1);
+  const TColor yellow = static_cast<TColor>(ColorToRGB(clYellow));
+  int text = 0, highlight = 0;
+  for (int x = l->Left; x < l->Left + label->Width; ++x)
+    for (int y = l->Top; y < l->Top + label->Height; ++y) (At(x, y) == yellow ? highlight : text) += 1;
+  EXPECT_GT(text, 10);
+  EXPECT_GT(highlight, text);
+  const TRFDrawLineInfo* c = Draw(2);  // selected: the frame around the control and its spacing
+  EXPECT_EQ(At(c->Left, c->Top), clBlue);
+  EXPECT_EQ(At(c->Left + 21, c->Top + 11), clBlue);
+  EXPECT_EQ(At(c->Left + 5, c->Top + 5), clWhite);
+}
+
+TEST_F(ItemPaint, MinimalWidthsOfNonTextItems) {
+  TImageList list(nullptr);
+  list.SetWidth(16);
+  list.SetHeight(16);
+  auto* bullet = new TRFBulletItemInfo;
+  bullet->ImageList = &list;
+  auto* control = TRFControlItemInfo::CreateWithControl(new TButton(nullptr), 0);
+  control->Control->SetWidth(30);
+  TRFLabelItemInfo* label = TRFLabelItemInfo::CreateLabel(&doc_, "abc", 0);
+  label->SetMinWidth(100);
+  doc_.AddItem("", bullet);
+  doc_.AddItem("", control);
+  doc_.AddItem("", label);
+  const TRFScreenDeviceRes twice{96, 96, 192, 192};
+  struct Case {
+    TCustomRFItemInfo* item;
+    Integer screen, device;
+  } cases[] = {{bullet, 18, 36}, {control, 32, 64}, {label, 100, 200}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.item->GetMinWidth(nullptr, nullptr, &doc_), c.screen) << c.item->StyleNo;
+    EXPECT_EQ(c.item->GetMinWidth(&twice, nullptr, &doc_), c.device) << c.item->StyleNo;
+  }
+  control->PercentWidth = 50;
+  EXPECT_EQ(control->GetMinWidth(nullptr, nullptr, &doc_), 20);
+  EXPECT_EQ(doc_.CalculateMinWidthFrom(0), 100);  // the label's line
+}
+
+class PlacingData : public TTestData {
+ public:
+  using TTestData::TTestData;
+  TWinControl* Parent = nullptr;
+  TWinControl* GetParentControl() override { return Parent; }
+};
+
+TEST_F(ItemPaint, AControlIsPlacedAtItsDrawItem) {
+  TPanel panel(nullptr);
+  PlacingData doc(&style_);
+  doc.Parent = &panel;
+  doc.AddAnsiText("text", 0, {}, 0);
+  auto* button = new TButton(nullptr);
+  button->SetBounds(0, 0, 30, 12);
+  auto* item = TRFControlItemInfo::CreateWithControl(button, 0);
+  item->ParaNo = -1;
+  doc.AddItem("", item);
+  doc.Format(false, true, 0, 1, false, nullptr);
+  const TRFDrawLineInfo* d = doc.DrawItems()->GetItems(1);
+  EXPECT_EQ(button->Parent(), &panel);
+  EXPECT_EQ(button->Left(), d->Left + 1);
+  EXPECT_EQ(button->Top(), d->Top + 1);
+  EXPECT_TRUE(button->Visible());
+
+  // The true top stays in Tag; Top is clamped.
+  doc.VOffs = -20000;
+  doc.AdjustControlPlacement();
+  EXPECT_EQ(button->Tag(), d->Top + 1 + 20000);
+  EXPECT_EQ(button->Top(), 10000);
+  EXPECT_EQ(GetControlTagTop(button), 10000);
+
+  // Not with dfNoControlPlacement.
+  doc.VOffs = 0;
+  doc.Flags |= dfNoControlPlacement;
+  doc.AdjustControlPlacement();
+  EXPECT_EQ(button->Top(), 10000);
+}
+
+}  // namespace
+}  // namespace qz
