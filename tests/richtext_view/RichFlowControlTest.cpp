@@ -315,3 +315,50 @@ TEST_F(RichFlowControlTest, FixedBackgroundPicturesRepaintWholeOnScroll) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST_F(RichFlowControlTest, DocumentRequestsBecomeTheControlsEvents) {
+  Fill(1);
+  TRichFlowRFData* data = rf_->RFData();
+  rf_->OnURLNeeded = [](TCustomRichFlow*, Integer id, AnsiString& url) { url = "https://example.org/" + std::to_string(id); };
+  AnsiString target = "old", extras = "old";
+  data->GetItemHintForHTML(4, 0, 1, target, extras);
+  EXPECT_EQ(target, "https://example.org/4");
+  EXPECT_EQ(extras, "");  // the item has no hint
+  rf_->OnWriteHyperlink = [](TCustomRichFlow*, Integer id, TCustomRFData*, Integer, Integer format, AnsiString& t,
+                             AnsiString&) { t = "#" + std::to_string(id) + "/" + std::to_string(format); };
+  data->GetItemHintForHTML(5, 0, 2, target, extras);
+  EXPECT_EQ(target, "#5/2");
+  AnsiString code = "stale";
+  data->SaveHTMLExtra(0, true, code);
+  EXPECT_EQ(code, "");  // cleared without a handler
+  rf_->OnHTMLSaveImage = [](TCustomRichFlow*, TCustomRFData*, Integer itemNo, AnsiString& location, bool& doDefault) {
+    EXPECT_TRUE(doDefault);
+    location = "pic" + std::to_string(itemNo) + ".png";
+    doDefault = false;
+  };
+  AnsiString location;
+  bool doDefault = false;
+  data->HTMLSaveImage(3, location, doDefault);
+  EXPECT_EQ(location, "pic3.png");
+  EXPECT_FALSE(doDefault);
+  // The style sheet going away leaves the viewer without one.
+  TRFStyle* style = new TRFStyle(nullptr);
+  rf_->SetStyle(style);
+  delete style;
+  EXPECT_EQ(rf_->Style(), nullptr);
+}
+
+TEST_F(RichFlowControlTest, DragStartsAfterHalfTheSystemDistance) {
+  TRichFlowRFData* data = rf_->RFData();
+  const int half = (GetSystemMetrics(SM_CXDRAG) + 1) / 2;
+  data->SetClickCoords(50, 50);
+  EXPECT_FALSE(data->CanStartDragging(50 + half - 1, 50));
+  EXPECT_TRUE(data->CanStartDragging(50 + half, 50));
+  EXPECT_TRUE(data->CanStartDragging(50, 50 - (GetSystemMetrics(SM_CYDRAG) + 1) / 2));
+}
+
+}  // namespace
+}  // namespace qz

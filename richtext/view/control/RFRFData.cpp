@@ -1,5 +1,6 @@
 #include "richtext/view/control/RFRFData.h"
 
+#include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFItemBase.h"
 #include "richtext/model/RFLabelItems.h"
 #include "richtext/model/RFMarkerItems.h"
@@ -135,6 +136,64 @@ TControl* TRichFlowRFData::RFFControlNeeded(const AnsiString& name, const TRFTag
 
 void TRichFlowRFData::ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) {
   if (richFlow_->OnItemAction) richFlow_->OnItemAction(richFlow_, action, item, text, this);
+}
+
+TImageList* TRichFlowRFData::RFFImageListNeeded(Integer number) {
+  TImageList* list = nullptr;
+  if (richFlow_->OnRFFImageListNeeded) richFlow_->OnRFFImageListNeeded(richFlow_, number, list);
+  return list;
+}
+
+void TRichFlowRFData::GetItemHintForHTML(int linkNo, int itemNo, int saveFormat, AnsiString& target,
+                                         AnsiString& extras) {
+  extras.clear();
+  if (IsRoot()) {
+    AnsiString hint;
+    GetItem(itemNo)->GetExtraStrProperty(rfespHint, hint);
+    extras = RFMakeHintAttribute(saveFormat, hint);
+  }
+  target.clear();
+  if (richFlow_->OnWriteHyperlink)
+    richFlow_->OnWriteHyperlink(richFlow_, linkNo, this, itemNo, saveFormat, target, extras);
+  else
+    GetURL(linkNo, target);
+}
+
+void TRichFlowRFData::SaveHTMLExtra(int area, bool css, AnsiString& code) {
+  code.clear();
+  if (richFlow_->OnSaveHTMLExtra) richFlow_->OnSaveHTMLExtra(richFlow_, area, css, code);
+}
+
+void TRichFlowRFData::GetParaHTMLCode(int itemNo, bool paraStart, bool css, AnsiString& text) {
+  text.clear();
+  if (richFlow_->OnHTMLParagraphCode) richFlow_->OnHTMLParagraphCode(richFlow_, this, itemNo, paraStart, css, text);
+}
+
+AnsiString TRichFlowRFData::SaveComponentToFile(std::string_view path, TComponent* component, int format) {
+  AnsiString out;
+  if (richFlow_->OnSaveComponentToFile) richFlow_->OnSaveComponentToFile(richFlow_, path, component, format, out);
+  return out;
+}
+
+void TRichFlowRFData::HTMLSaveImage(int itemNo, AnsiString& location, bool& doDefault) {
+  doDefault = true;
+  if (richFlow_->OnHTMLSaveImage) richFlow_->OnHTMLSaveImage(richFlow_, this, itemNo, location, doDefault);
+}
+
+void TRichFlowRFData::ControlAction(int action, TCustomRFItemInfo* item, int itemNo) {
+  if (!IsRoot() || !richFlow_->OnControlAction) return;
+  TControl* control = dynamic_cast<TRFControlItemInfo*>(item) ? static_cast<TRFControlItemInfo*>(item)->Control.get() : nullptr;
+  richFlow_->OnControlAction(richFlow_, action, itemNo, control);
+}
+
+void TRichFlowRFData::SetClickCoords(Integer x, Integer y) {
+  dragStartX_ = x;
+  dragStartY_ = y;
+}
+
+bool TRichFlowRFData::CanStartDragging(Integer x, Integer y) {
+  return std::abs(x - dragStartX_) >= (GetSystemMetrics(SM_CXDRAG) + 1) / 2 ||
+         std::abs(y - dragStartY_) >= (GetSystemMetrics(SM_CYDRAG) + 1) / 2;
 }
 
 void TRichFlowRFData::GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString& defaultHint,

@@ -71,6 +71,13 @@ class TRichFlowRFData : public TRFControlData {
   TGraphic* RFFPictureNeeded(const AnsiString& name, const TRFTag& tag) override;
   TControl* RFFControlNeeded(const AnsiString& name, const TRFTag& tag) override;
   void ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) override;
+  TImageList* RFFImageListNeeded(Integer number) override;
+  void GetItemHintForHTML(int linkNo, int itemNo, int saveFormat, AnsiString& target, AnsiString& extras) override;
+  void SaveHTMLExtra(int area, bool css, AnsiString& code) override;
+  void GetParaHTMLCode(int itemNo, bool paraStart, bool css, AnsiString& text) override;
+  AnsiString SaveComponentToFile(std::string_view path, TComponent* component, int format) override;
+  void HTMLSaveImage(int itemNo, AnsiString& location, bool& doDefault) override;
+  void ControlAction(int action, TCustomRFItemInfo* item, int itemNo) override;
   void GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString& defaultHint, AnsiString& hint);
   void DoJump(Integer id);
   void DoRFMouseMove(Integer id);
@@ -89,6 +96,10 @@ class TRichFlowRFData : public TRFControlData {
   TRFMarkerList* GetMarkerList(bool create) override;
   void DestroyMarkerList() override;
 
+  // Dragging the selection: where the mouse was pressed, and whether it moved far enough since.
+  void SetClickCoords(Integer x, Integer y);
+  bool CanStartDragging(Integer x, Integer y);
+
   // Animation.
   bool AllowAnimation();
   void InsertAnimator(TRFAnimator*& animator);
@@ -98,6 +109,7 @@ class TRichFlowRFData : public TRFControlData {
 
  private:
   TCustomRichFlow* richFlow_;
+  Integer dragStartX_ = 0, dragStartY_ = 0;
   TOwned<TRFAnimatorList> animatorList_;
   TOwned<TRFSeqList> seqList_;
   TOwned<TRFMarkerList> markerList_;

@@ -72,11 +72,12 @@ void TCustomRichFlow::Loaded() {
 
 void TCustomRichFlow::Notification(TComponent* component, TOperation operation) {
   TRFScroller::Notification(component, operation);
-  if (operation == opRemove && component == reinterpret_cast<TComponent*>(style_)) style_ = nullptr;
+  if (operation == opRemove && component == style_) style_ = nullptr;
 }
 
 void TCustomRichFlow::SetStyle(TRFStyle* value) {
   style_ = value;
+  if (value) value->FreeNotification(this);
   if (ComponentState().Contains(csDesigning) || (Options & rfoFormatInvalidate)) Invalidate();
 }
 

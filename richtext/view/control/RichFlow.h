@@ -2,6 +2,7 @@
 // it while the mouse selects beyond the window, runs the animation timer and raises the document's events.
 #pragma once
 
+#include "platform/controls/ImgList.h"
 #include "platform/controls/StdCtrls.h"
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFRTFExport.h"
@@ -100,6 +101,19 @@ using TRFFPictureNeededEvent =
     TMethodEvent<void(TCustomRichFlow* Sender, const AnsiString& Name, Integer Tag, TGraphic*& gr)>;
 using TRFFControlNeededEvent =
     TMethodEvent<void(TCustomRichFlow* Sender, const AnsiString& Name, Integer Tag, TControl*& ctrl)>;
+using TRFWriteHyperlinkEvent = TMethodEvent<void(TCustomRichFlow* Sender, Integer id, TCustomRFData* RFData,
+                                                 Integer ItemNo, Integer SaveFormat, AnsiString& Target,
+                                                 AnsiString& Extras)>;
+using TRFSaveHTMLExtraEvent = TMethodEvent<void(TCustomRichFlow* Sender, Integer Area, bool CSSVersion, AnsiString& HTMLCode)>;
+using TRFHTMLParagraphCodeEvent = TMethodEvent<void(TCustomRichFlow* Sender, TCustomRFData* RFData, Integer ItemNo,
+                                                    bool Opening, bool CSSVersion, AnsiString& HTMLCode)>;
+using TRFSaveComponentToFileEvent = TMethodEvent<void(TCustomRichFlow* Sender, std::string_view Path, TPersistent* SaveMe,
+                                                      Integer SaveFormat, AnsiString& OutStr)>;
+using TRFHTMLSaveImageEvent = TMethodEvent<void(TCustomRichFlow* Sender, TCustomRFData* RFData, Integer ItemNo,
+                                                AnsiString& Location, bool& DoDefault)>;
+using TRFControlActionEvent =
+    TMethodEvent<void(TCustomRichFlow* Sender, Integer ControlAction, Integer ItemNo, TControl*& ctrl)>;
+using TRFFImageListNeededEvent = TMethodEvent<void(TCustomRichFlow* Sender, Integer ImageListTag, TImageList*& il)>;
 using TRFItemActionEvent = TMethodEvent<void(TCustomRichFlow* Sender, TRFItemAction ItemAction,
                                              TCustomRFItemInfo* Item, AnsiString& Text, TCustomRFData* RFData)>;
 
@@ -152,6 +166,13 @@ class TCustomRichFlow : public TRFScroller {
   TRFFPictureNeededEvent OnRFFPictureNeeded;
   TRFFControlNeededEvent OnRFFControlNeeded;
   TRFItemActionEvent OnItemAction;
+  TRFWriteHyperlinkEvent OnWriteHyperlink;
+  TRFSaveHTMLExtraEvent OnSaveHTMLExtra;
+  TRFHTMLParagraphCodeEvent OnHTMLParagraphCode;
+  TRFSaveComponentToFileEvent OnSaveComponentToFile;
+  TRFHTMLSaveImageEvent OnHTMLSaveImage;
+  TRFControlActionEvent OnControlAction;
+  TRFFImageListNeededEvent OnRFFImageListNeeded;
 
   TGraphic* BackgroundBitmap() const { return background_->GetImage(); }
   void SetBackgroundBitmap(TGraphic* value);
