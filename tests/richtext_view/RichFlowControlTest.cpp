@@ -6,6 +6,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 #include "richtext/model/RFCommon.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFStyle.h"
@@ -16,6 +17,7 @@
 
 #include <chrono>
 #include <thread>
+#include <unistd.h>
 
 namespace qz {
 namespace {
@@ -358,6 +360,49 @@ TEST_F(RichFlowControlTest, DragStartsAfterHalfTheSystemDistance) {
   EXPECT_FALSE(data->CanStartDragging(50 + half - 1, 50));
   EXPECT_TRUE(data->CanStartDragging(50 + half, 50));
   EXPECT_TRUE(data->CanStartDragging(50, 50 - (GetSystemMetrics(SM_CYDRAG) + 1) / 2));
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST_F(RichFlowControlTest, PicturesForHTMLGetNumberedFiles) {
+  char dir[] = "/tmp/qz-rfhtml-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string folder = std::string(dir) + "/";
+  TBitmap picture;
+  picture.SetSize(4, 4);
+  rf_->ImagePrefix = "img";
+  const AnsiString first = rf_->SavePictureForHTML(0, folder, &picture);
+  const AnsiString second = rf_->SavePictureForHTML(0, folder, &picture);
+  EXPECT_NE(first, second);
+  for (const AnsiString& name : {first, second}) EXPECT_TRUE(FileExists(folder + name)) << name;
+  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST_F(RichFlowControlTest, EmptyDocumentsAndZeroSizedWindows) {
+  Fill(50);
+  rf_->SetVScrollPos(20);
+  rf_->Clear();
+  rf_->Format();
+  EXPECT_EQ(rf_->VPos(), 0);  // an empty document at the top
+  EXPECT_EQ(rf_->RFData()->DrawItems()->Count(), 0);
+  Shot();
+  rf_->SetBounds(0, 0, 0, 0);
+  Application->ProcessMessages();
+  Fill(5);
+  rf_->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<Word>(-WHEEL_DELTA)), 0);
+  rf_->Perform(WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_GE(rf_->VPos(), 0);
+  Application->ProcessMessages();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/controls/Forms.h"
+#include "platform/gui/Ole.h"
 #include "platform/gui/Themes.h"
 #include "platform/os/GlobalMemory.h"
 #include "richtext/model/RFTextStyles.h"
@@ -108,10 +109,21 @@ class TRFScroller : public TCustomControl {
   virtual void UpdatePaletteInfo();
 
   // Drag-and-drop hooks of the editor; the scroller accepts nothing.
+  template <class I>
+  friend class TRFScrollerInternalIfcObject;
   virtual bool OleDragEnterHook(Integer /*x*/, Integer /*y*/) { return false; }
+  virtual void CallOleDragEnterEvent(IDataObject* /*dataObject*/, DWORD /*keyState*/, POINT /*point*/,
+                                     DWORD /*possibleEffects*/, DWORD& /*effect*/) {}
   virtual void OleDragLeave() {}
   virtual bool OleDragOverHook(Integer /*x*/, Integer /*y*/) { return false; }
+  virtual void CallOleDragOverEvent(DWORD /*keyState*/, POINT /*point*/, DWORD /*possibleEffects*/,
+                                    DWORD& /*effect*/) {}
   virtual void ReleaseOleDropTarget() {}
+  // move: the drop moves the data; allowed: the effects the source allows. Answers the effect.
+  virtual DWORD OleDropHook(IDataObject* /*dataObject*/, bool /*move*/, DWORD /*keyState*/, POINT /*point*/,
+                            DWORD /*allowed*/) {
+    return DROPEFFECT_NONE;
+  }
   virtual bool OleCanAcceptFormat(Word /*format*/) { return false; }
 
  private:
@@ -134,6 +146,18 @@ class TRFScroller : public TCustomControl {
   HPALETTE palette_ = nullptr;
   LOGPALETTE* logPalette_ = nullptr;
   HGLOBAL logPaletteMemory_ = nullptr;
+};
+
+// The base of the drop target and drop source of the rich text controls: a reference-counted object of one
+// interface that keeps OLE initialised while it lives and knows its control.
+template <class I>
+class TRFScrollerInternalIfcObject : public TOleObject<I> {
+ public:
+  explicit TRFScrollerInternalIfcObject(TRFScroller* owner) : Owner(owner) { OleInitialize(nullptr); }
+  TRFScroller* const Owner;
+
+ protected:
+  ~TRFScrollerInternalIfcObject() override { OleUninitialize(); }
 };
 
 }  // namespace qz

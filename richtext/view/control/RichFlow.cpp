@@ -206,6 +206,21 @@ int TCustomRichFlow::GetOffsBeforeItem(int itemNo) const { return RFData()->Item
 int TCustomRichFlow::GetOffsAfterItem(int itemNo) const { return RFData()->ItemEndOffset(itemNo); }
 Integer TCustomRichFlow::GetDocumentHeight() const { return RFData()->DocumentHeight(); }
 
+bool TCustomRichFlow::GetItemExtraIntProperty(int itemNo, TRFExtraItemProperty prop, Integer& value) const {
+  return GetItem(itemNo)->GetExtraIntProperty(prop, value);
+}
+
+bool TCustomRichFlow::GetItemExtraStrProperty(int itemNo, TRFExtraItemStrProperty prop, AnsiString& value) const {
+  return GetItem(itemNo)->GetExtraStrProperty(prop, value);
+}
+
+AnsiString TCustomRichFlow::SavePictureForHTML(int imageFormat, std::string_view path, TGraphic* graphic) {
+  AnsiString location;
+  RFData()->SavePictureForHTML(imageFormat, ImagePrefix, location, graphic, ImageBackColor, OverwriteImages,
+                               imageNumber_, path);
+  return location;
+}
+
 TRFLayoutInfo* TCustomRichFlow::CreateLayoutInfo() {
   auto* layout = new TRFLayoutInfo;
   layout->LeftMargin = LeftMargin;
@@ -403,6 +418,11 @@ void TCustomRichFlow::KeyDown(Word& key, TShiftState shift) {
   if (RFIsCopyShortCut(key, shift)) Perform(WM_COPY, 0, 0);
 }
 
+void TCustomRichFlow::InvalidateForSelectionColours() {
+  if (style_ && (style_->SelColor != style_->InactiveSelColor || style_->SelTextColor != style_->InactiveSelTextColor))
+    Invalidate();
+}
+
 void TCustomRichFlow::WMGetDlgCode(TMessage& m) {
   m.Result = DLGC_WANTARROWS;
   if (TabNavigation() != rftnNone) m.Result |= DLGC_WANTTAB;
@@ -467,6 +487,12 @@ void TCustomRichFlow::Dispatch(TMessage& m) {
       if ((ControlFlags & dfTextMessages) && !ComponentState().Contains(csDestroying)) return WMSetText(m);
       break;
     case WM_RFEVENT: return WMRFEvent(m);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      TRFScroller::Dispatch(m);
+      if (!ComponentState().Contains(csDestroying)) InvalidateForSelectionColours();
+      return;
+    case CM_SYSCOLORCHANGE: RFData()->ResetAnimation(); break;
   }
   TRFScroller::Dispatch(m);
 }

@@ -5,6 +5,7 @@
 #include "platform/controls/ImgList.h"
 #include "platform/controls/StdCtrls.h"
 #include "richtext/model/RFFFormat.h"
+#include "richtext/model/RFItemBase.h"
 #include "richtext/model/RFRTFExport.h"
 #include "richtext/view/control/RFBackground.h"
 #include "richtext/view/control/RFCtrlData.h"
@@ -208,6 +209,15 @@ class TCustomRichFlow : public TRFScroller {
   int GetOffsBeforeItem(int itemNo) const;
   int GetOffsAfterItem(int itemNo) const;
   Integer GetDocumentHeight() const;
+  bool GetItemExtraIntProperty(int itemNo, TRFExtraItemProperty prop, Integer& value) const;
+  bool GetItemExtraStrProperty(int itemNo, TRFExtraItemStrProperty prop, AnsiString& value) const;
+  // Saves a picture for HTML (format 1: JPEG, otherwise bitmap) and answers its location.
+  virtual AnsiString SavePictureForHTML(int imageFormat, std::string_view path, TGraphic* graphic);
+  // Picture files for HTML: their name prefix, whether an existing writable file may be replaced, and the
+  // colour under pictures saved as bitmaps.
+  AnsiString ImagePrefix;
+  bool OverwriteImages = false;
+  TColor ImageBackColor = clWhite;
   bool SaveRFFToStream(TStream* stream);
   bool SaveRTFToStream(TStream* stream);
   bool SaveTextToStream(std::string_view path, TStream* stream, int lineWidth, bool textOnly);
@@ -250,6 +260,7 @@ class TCustomRichFlow : public TRFScroller {
   void WMSetText(TMessage& m);
   void WMRFEvent(TMessage& m);
   void ResendMouseMove();
+  void InvalidateForSelectionColours();
 
   mutable TOwned<TRichFlowRFData> rfData_;
   TOwned<TRFBackground> background_;
@@ -259,6 +270,7 @@ class TCustomRichFlow : public TRFScroller {
   TRFAnimationMode animationMode_ = rfaniManualStart;
   bool autoScroll_ = false;
   Integer scrollDeltaY_ = 0, scrollDeltaX_ = 0;
+  int imageNumber_ = 0;
 };
 
 // Copy, cut and paste shortcuts (Ctrl without Alt with C or Insert; ...).
