@@ -1,6 +1,8 @@
 // The scrolling control: bars in steps and pixels, scroll messages, keys, the wheel, children that keep
 // their true top in Tag, the palette and the theme references.
 #include "richtext/view/control/RFScroll.h"
+#include "richtext/view/control/RFClipboardFormats.h"
+#include "richtext/view/control/RFControlStartup.h"
 #include "richtext/view/control/RFThemes.h"
 
 #include "platform/controls/Forms.h"
@@ -243,6 +245,15 @@ TEST_F(ScrollerTest, NoVisualStylesMeansNoThemeHandle) {
   EXPECT_EQ(s_->ThemeHandle(), nullptr);
   RFFreeThemes();
   EXPECT_EQ(RFThemes.IsAppThemed, nullptr);
+}
+
+TEST(RichTextControlStartup, SetsTheRoutinesFormatsAndThemes) {
+  RichTextControlStartup();
+  EXPECT_EQ(RFScrollBars.SetScrollInfo, &SetScrollInfo);
+  EXPECT_EQ(RFScrollBars.ShowScrollBar, &ShowScrollBar);
+  EXPECT_NE(CFRichFlowFormat, 0);
+  RichTextControlShutdown();
+  EXPECT_EQ(RFThemes.Library, nullptr);
 }
 
 }  // namespace
