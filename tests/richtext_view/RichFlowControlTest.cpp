@@ -274,6 +274,11 @@ TEST_F(RichFlowControlTest, DeferredEventsReachTheHandlersAndAreFreed) {
   rf_->Perform(WM_RFEVENT, reinterpret_cast<WPARAM>(unknown), 0);
   EXPECT_EQ(jumps, std::vector<Integer>{7});
   EXPECT_EQ(word, "Wort");
+  // A handler that raises still gets its record freed.
+  rf_->OnJump = [](TObject*, Integer) { throw ERichFlowError("jump failed"); };
+  auto* failing = new TRFJumpMessageData;
+  failing->Event = 1;
+  EXPECT_THROW(rf_->Perform(WM_RFEVENT, reinterpret_cast<WPARAM>(failing), 0), ERichFlowError);
 }
 
 TEST_F(RichFlowControlTest, ShortcutsAndAlignment) {

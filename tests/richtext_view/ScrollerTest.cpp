@@ -213,6 +213,17 @@ TEST_F(ScrollerTest, ChildrenKeepTheirTrueTopInTag) {
   EXPECT_EQ(TRFScroller::GetControlTagTop(child), -10000);
 }
 
+TEST_F(ScrollerTest, ControlFocusGoesThroughTheForm) {
+  auto* other = new TCountingScroller(form_.get());
+  other->SetParent(form_.get());
+  other->SetBounds(0, 150, 50, 50);
+  TRFScroller::SetControlFocus(other);
+  EXPECT_EQ(form_->ActiveControl(), other);
+  s_->SetEnabled(false);
+  TRFScroller::SetControlFocus(s_);
+  EXPECT_EQ(form_->ActiveControl(), other);
+}
+
 TEST_F(ScrollerTest, NoWindowNoScrolling) {
   TOwned<TCountingScroller> lone(new TCountingScroller(nullptr));
   lone->UpdateScrollBars(100, 100, true, true);

@@ -202,6 +202,11 @@ Integer TRFScroller::GetControlTagTop(TControl* control) {
 
 void TRFScroller::PlaceControlByTag(TControl* control) { control->SetTop(GetControlTagTop(control)); }
 
+void TRFScroller::SetControlFocus(TWinControl* control) {
+  TCustomForm* form = GetParentForm(control);
+  if (control->CanFocus() && form) form->SetActiveControl(control);
+}
+
 void TRFScroller::VScrolled() {
   if (OnVScrolled) OnVScrolled(this);
 }

@@ -85,6 +85,9 @@ class TRFScroller : public TCustomControl {
   // Steps of one wheel notch: WheelStep x lines / 3 (halves to even); a negative line count is a page.
   static Integer WheelSteps(Integer wheelStep, int lines, Integer pageSteps);
 
+  // Makes the control its form's active control when it can take the focus.
+  static void SetControlFocus(TWinControl* control);
+
   static void Publish(TPublisher<TRFScroller>& p);
 
  protected:
