@@ -123,10 +123,6 @@ void TCustomRichFlow::SetVSmallStep(Integer value) {
 
 // ---- repainting ----------------------------------------------------------------------------------------------
 
-void TCustomRichFlow::Invalidate() { TRFScroller::Invalidate(); }
-
-void TCustomRichFlow::Update() { TRFScroller::Update(); }
-
 void TCustomRichFlow::VScrolled() {
   TRFScroller::VScrolled();
   ResendMouseMove();

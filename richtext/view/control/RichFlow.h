@@ -188,8 +188,6 @@ class TCustomRichFlow : public TRFScroller {
 
   void SetBiDiMode(TRFBiDiMode value) override;
   void SetVSmallStep(Integer value) override;
-  void Invalidate() override;
-  void Update() override;
   void InvalidateChain() { Invalidate(); }
   virtual void ClearTemporal();
   virtual TCanvas* GetFormatCanvas(TCanvas* canvas);
