@@ -45,6 +45,14 @@ class TBenchData : public TCustomRFFormattedData {
   void HScrollTo(Integer) override {}
   Integer GetVSmallStep() override { return 10; }
   TCanvas* GetCanvas() override { return bitmap_.Canvas(); }
+  Integer GetVOffs() override { return VOffs; }
+  Integer VOffs = 0;
+  void SelectRange(int first, int last) {
+    FSelStartNo = first;
+    FSelStartOffs = 2;
+    FSelEndNo = last;
+    FSelEndOffs = 2;
+  }
 
  private:
   TRFStyle* style_;
@@ -121,6 +129,20 @@ void BM_FormatParas(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FormatParas)->Unit(benchmark::kMicrosecond);
+
+// One screen of 600 × 800 pixels in the middle of the document, part of it selected.
+void BM_RepaintOneScreen(benchmark::State& state) {
+  TDocument& d = Document();
+  d.data.Format(false, true, 0, 1, false, nullptr);
+  TBitmap screen;
+  screen.SetSize(kWidth, 800);
+  d.data.VOffs = d.data.DocumentHeight() / 2;
+  const int first = d.data.GetFirstVisibleDrawItem(d.data.VOffs);
+  d.data.SelectRange(first + 3, first + 40);
+  for (auto _ : state) d.data.PaintTo(screen.Canvas(), TRect{0, 0, kWidth, 800}, 0, 0, false);
+  d.data.VOffs = 0;
+}
+BENCHMARK(BM_RepaintOneScreen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qz

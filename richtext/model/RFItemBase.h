@@ -98,6 +98,8 @@ class TCustomRFItemInfo : public TPersistent {
   TRFTag Tag;
   Integer DrawIndex = -1;
   AnsiString Hint;
+  // Decorations of character ranges (the viewer's word painters); none when the item has none.
+  TOwned<TRFList> WordPainters;
 
   virtual Integer GetAssociatedTextStyleNo() const { return -1; }
   virtual void SetAssociatedTextStyleNo(Integer) {}

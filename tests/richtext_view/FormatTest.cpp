@@ -1,6 +1,7 @@
-#include "richtext/view/format/CRFFData.h"
+#include "FormatFixture.h"
 
 #include "platform/controls/Graphics.h"
+#include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFParaStyles.h"
 #include "richtext/model/RFStyle.h"
@@ -16,97 +17,7 @@
 namespace qz {
 namespace {
 
-// A document shown in a window of its own size on an off-screen bitmap; a vertical scroll bar of 16
-// pixels appears when the document is taller than the window.
-class TTestData : public TCustomRFFormattedData {
- public:
-  explicit TTestData(TRFStyle* style) : style_(style) { bitmap_.SetSize(10, 10); }
-  ~TTestData() override { Clear(); }
-
-  Integer Width = 300, Height = 1000, Margin = 5, MaxLength = 0;
-  TRFDocumentFlags Flags = dfUseStylePPI;
-  bool ScrollBar = false, ScrollBarWanted = true;
-  int AreaSizeCalls = 0;
-
-  TRFOptions GetOptions() override { return 0; }
-  TRFBiDiMode GetBiDiMode() override { return rfbdUnspecified; }
-  TRFStyle* GetRFStyle() override { return style_; }
-  TRFDocumentFlags GetDocumentFlags() override { return Flags; }
-  void SetDocumentFlags(TRFDocumentFlags value) override { Flags = value; }
-  Integer GetAreaWidth() override { return Width; }
-  Integer GetAreaHeight() override { return Height; }
-  Integer GetLeftMargin() override { return Margin; }
-  Integer GetRightMargin() override { return Margin; }
-  Integer GetTopMargin() override { return Margin; }
-  Integer GetBottomMargin() override { return Margin; }
-  Integer GetMinTextWidth() override { return 0; }
-  Integer GetMaxTextWidth() override { return 0; }
-  Integer GetWidth() override { return Width - (ScrollBar ? 16 : 0); }
-  Integer GetHeight() override { return Height; }
-  void SetDocumentAreaSize(Integer, Integer height, bool) override {
-    ++AreaSizeCalls;
-    ScrollBar = ScrollBarWanted && height > Height;
-    Format(false, true, 0, 1, false, nullptr);  // what a scroll bar's resize asks for; swallowed
-  }
-  void AdjustVScrollUnits() override {}
-  void ScrollTo(Integer, bool) override {}
-  void HScrollTo(Integer) override {}
-  Integer GetVSmallStep() override { return 10; }
-  TCanvas* GetCanvas() override { return bitmap_.Canvas(); }
-  Integer GetMaxLength() override { return MaxLength; }
-  void Select(int startNo, int startOffs, int endNo, int endOffs) {
-    FSelStartNo = startNo;
-    FSelStartOffs = startOffs;
-    FSelEndNo = endNo;
-    FSelEndOffs = endOffs;
-  }
-
- private:
-  TRFStyle* style_;
-  TBitmap bitmap_;
-};
-
-class Formatting : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { RFRegisterItemClasses(); }
-  Formatting() : style_(nullptr), doc_(&style_) {
-    TFontInfo* font = style_.TextStyles()->GetItem(0);
-    font->FontName = "Courier New";
-    font->Size = 10;
-    TBitmap b;
-    b.SetSize(10, 10);
-    font->ApplyToCanvas(b.Canvas(), rfbdUnspecified, true, 0, false);
-    cw_ = b.Canvas()->TextWidth("x");
-    lineHeight_ = b.Canvas()->TextHeight("x");
-  }
-  TParaInfo* Para(int n) {
-    while (style_.ParaStyles()->Count() <= n) style_.ParaStyles()->Add();
-    return style_.ParaStyles()->GetItem(n);
-  }
-  // A window whose text area holds exactly chars characters.
-  void Columns(int chars) { doc_.Width = chars * cw_ + 2 * doc_.Margin; }
-  void Add(const char* text, int para = 0) { doc_.AddAnsiText(text, 0, {}, para); }
-  void Format() { doc_.Format(false, true, 0, 1, false, nullptr); }
-  // Lines of text as the draw items show them; pieces of one line joined by "|".
-  std::vector<std::string> Lines() {
-    std::vector<std::string> lines;
-    TRFDrawLines* d = doc_.DrawItems();
-    for (int i = 0; i < d->Count(); ++i) {
-      const TCustomRFItemInfo* item = doc_.GetItem(d->GetItems(i)->ItemNo);
-      std::string piece = item->StyleNo < 0 ? "<>"
-                          : item->IsUnicode() ? RFRawUnicodeToAnsi(1252, d->GetString(i, doc_.Items()))
-                                              : d->GetString(i, doc_.Items());
-      if (d->GetItems(i)->FromNewLine || lines.empty()) lines.push_back(piece);
-      else lines.back() += "|" + piece;
-    }
-    return lines;
-  }
-  TRFDrawLineInfo* Draw(int i) { return doc_.DrawItems()->GetItems(i); }
-
-  TRFStyle style_;
-  TTestData doc_;
-  int cw_ = 0, lineHeight_ = 0;
-};
+using namespace test;
 
 TEST_F(Formatting, BreaksLinesAtSpacesAndCutsLongWords) {
   using Lines_ = std::vector<std::string>;
@@ -367,6 +278,13 @@ TEST_F(Formatting, PartialReformatMatchesAFullFormat) {
     for (int p = 0; p < 8; ++p) {
       Add(text().c_str(), pick(4));
       if (pick(3) == 0) doc_.AddTextTag(text().c_str(), 0, {}, -1);
+      if (pick(4) == 0) {  // a picture aligned in one of the five ways
+        auto* bitmap = new TBitmap;
+        bitmap->SetSize(4 + pick(20), 4 + pick(30));
+        TRFGraphicItemInfo* picture = TRFGraphicItemInfo::CreateWithPicture(bitmap, static_cast<Byte>(pick(5)));
+        picture->ParaNo = -1;
+        doc_.AddItem("", picture);
+      }
       if (pick(6) == 0) {
         auto* rule = new TRFBreakItemInfo;
         rule->StyleNo = rfsBreak;
@@ -417,28 +335,6 @@ TEST_F(Formatting, PartialReformatMatchesAFullFormat) {
 
 namespace qz {
 namespace {
-
-class Painting : public Formatting {
- protected:
-  Painting() { bitmap_.SetSize(200, 30); }
-  void Paint() {
-    bitmap_.Canvas()->Brush()->SetStyle(bsSolid);
-    bitmap_.Canvas()->Brush()->SetColor(clWhite);
-    bitmap_.Canvas()->FillRect(TRect{0, 0, 200, 30});
-    doc_.PaintTo(bitmap_.Canvas(), TRect{0, 0, 200, 30}, 0, 0, false);
-  }
-  std::vector<TColor> Column(int x) {
-    std::vector<TColor> c;
-    for (int y = 0; y < 30; ++y) c.push_back(bitmap_.Canvas()->Pixels(x, y));
-    return c;
-  }
-  bool Highlighted(int x) {
-    for (TColor p : Column(x))
-      if (p == static_cast<TColor>(ColorToRGB(style_.SelColor))) return true;
-    return false;
-  }
-  TBitmap bitmap_;
-};
 
 TEST_F(Painting, SelectedPartIsDrawnOverTheUnselectedPiece) {
   Columns(20);

@@ -1,19 +1,29 @@
 #include "richtext/view/format/CRFFData.h"
 
+#include "platform/classes/Streams.h"
+#include "platform/controls/Clipbrd.h"
 #include "platform/controls/Graphics.h"
+#include "platform/os/ClipboardFormats.h"
+#include "platform/os/GlobalMemory.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/StringType.h"
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFItemBase.h"
+#include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFItems.h"
+#include "richtext/model/RFListStyles.h"
+#include "richtext/model/RFMarkerItems.h"
 #include "richtext/model/RFParaStyles.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextMeasure.h"
 #include "richtext/model/RFTextStyleDraw.h"
 #include "richtext/model/RFUnicode.h"
+#include "richtext/view/format/RFWordPaint.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qz {
 
@@ -175,6 +185,12 @@ TCanvas* TCustomRFFormattedData::GetFormattingCanvas(TCanvas* canvas) {
 
 void TCustomRFFormattedData::ClearTemporal() {
   drawItems_->Clear();
+  ClearJumps();
+  jumpCount_ = 0;
+  lastRaisedCP_ = nullptr;
+  mouseDrawItemNo_ = clickedDrawItemNo_ = -1;
+  State[dsMakingSelection] = State[dsLineSelection] = State[dsJumpHovered] = false;
+  selectingInfo_.reset();
   lastFormattedItemNo_ = -1;
   documentHeight_ = GetTopMargin() + GetBottomMargin();
 }
@@ -189,10 +205,156 @@ int TCustomRFFormattedData::FindDrawItemOfItem(int itemNo) const {
   return -1;
 }
 
-int TCustomRFFormattedData::GetFirstVisibleDrawItem(Integer y) const {
-  for (int i = 0; i < drawItems_->Count(); ++i)
-    if (drawItems_->GetItems(i)->LineBoxBottom() > y) return i;
-  return drawItems_->Count() - 1;
+int TCustomRFFormattedData::GetDrawItemAtY(Integer y, int mode) const {
+  const TRFDrawLines& d = *drawItems_;
+  const int count = d.Count();
+  if (count == 0 || d.GetItems(0)->Top >= y) return 0;
+  if (mode == 3 && d.GetItems(count - 1)->Top < y) return count - 1;
+  // The first draw item beginning at or below y after one that begins above it.
+  int lo = 0, hi = count - 1;
+  while (lo + 1 < hi) {
+    const int mid = (lo + hi) / 2;
+    if (d.GetItems(mid)->Top < y) lo = mid;
+    else hi = mid;
+  }
+  int b = d.GetItems(hi)->Top >= y ? hi : count - 1;
+  if (mode == 3) {
+    while (b < count - 1 && d.GetItems(b)->Top < y) ++b;
+    return b;
+  }
+  auto lineStart = [&](int i) {
+    while (i > 0 && !d.GetItems(i)->FromNewLine) --i;
+    return i;
+  };
+  b = lineStart(b);
+  if (b > 0) b = lineStart(b - 1);
+  return std::max(b - 1, 0);
+}
+
+int TCustomRFFormattedData::GetFirstVisibleItemNo() {
+  if (drawItems_->Count() == 0) return -1;
+  return drawItems_->GetItems(GetDrawItemAtY(GetVOffs(), 1))->ItemNo;
+}
+
+int TCustomRFFormattedData::GetLastVisibleItemNo() {
+  if (drawItems_->Count() == 0) return -1;
+  return drawItems_->GetItems(GetDrawItemAtY(GetVOffs() + GetHeight(), 3))->ItemNo;
+}
+
+void TCustomRFFormattedData::ChangeDrawItemWidth(int drawIndex, Integer newWidth) {
+  TRFDrawLines& d = *drawItems_;
+  TRFDrawLineInfo* item = d.GetItems(drawIndex);
+  Integer delta = newWidth - item->Width;
+  item->Width = newWidth;
+  if (delta == 0) return;
+  int first = drawIndex, last = drawIndex;
+  while (first > 0 && !d.GetItems(first)->FromNewLine) --first;
+  while (last + 1 < d.Count() && !d.GetItems(last + 1)->FromNewLine) ++last;
+  TParaInfo* para = ParaOf(item->ItemNo);
+  TRFAlignment align = para->Alignment;
+  if (align == rfaJustify) align = para->BiDiMode == rfbdRightToLeft ? rfaRight : rfaJustify;
+  if (align == rfaRight) {
+    for (int i = first; i <= drawIndex; ++i) d.GetItems(i)->Left -= delta;
+    return;
+  }
+  if (align == rfaJustify) {
+    // The justification space of the line gives the width back.
+    int count = 0;
+    for (int i = first; i <= last; ++i) count += BeginsWithSpace(d.GetItems(i), Items());
+    if (count > 0) {
+      Integer taken = 0, rest = delta;
+      for (int i = first; i <= last; ++i) {
+        TRFDrawLineInfo* p = d.GetItems(i);
+        p->Left -= taken;
+        if (!BeginsWithSpace(p, Items())) continue;
+        const Integer give = std::min(p->SpaceBefore, rest / count);
+        p->SpaceBefore -= give;
+        p->Width -= give;
+        taken += give;
+        rest -= give;
+        --count;
+      }
+    }
+  }
+  for (int i = drawIndex + 1; i <= last; ++i) d.GetItems(i)->Left += delta;
+}
+
+// The indents of the line that holds the item, in a list by its level.
+Integer TCustomRFFormattedData::GetLineIndents(int itemNo) {
+  const int lineItem = GetFirstLineItem(itemNo);
+  TParaInfo* para = ParaOf(lineItem);
+  if (TRFListLevel* level = ParaListLevel(GetFirstParaItem(lineItem)))
+    return level->LeftIndent + std::max<Integer>(level->FirstIndent, 0) +
+           (para->BiDiMode == rfbdRightToLeft ? para->LeftIndent : para->RightIndent);
+  Integer r = para->LeftIndent + para->RightIndent;
+  if (para->FirstIndent >= 1 && !GetItem(lineItem)->QueryBool(0)) r += para->FirstIndent;
+  return r;
+}
+
+// Pictures need their whole width, a marker what it measured; anything else 20 pixels.
+Integer TCustomRFFormattedData::ItemMinWidth(int itemNo) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  Integer w = 20;
+  if (auto* marker = dynamic_cast<TRFMarkerItemInfo*>(item)) w = marker->Width;
+  else if (auto* picture = dynamic_cast<TRFGraphicItemInfo*>(item)) w = picture->GetWidth();
+  if (FollowsMarker(itemNo)) w += ItemMinWidth(itemNo - 1);
+  return w;
+}
+
+Integer TCustomRFFormattedData::TextItemWidth(int itemNo, TCanvas* canvas) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  GetRFStyle()->TextStyles()->GetItem(GetActualStyle(item))->ApplyToCanvas(
+      canvas, ParaOf(itemNo)->BiDiMode, GetDocumentFlags() & dfUseStylePPI, 0, false);
+  return TextExtent(canvas, item->ItemText, item->IsUnicode());
+}
+
+Integer TCustomRFFormattedData::LineMinWidth(int lineStart, int first, int last, TCanvas* canvas) {
+  int end = lineStart;
+  while (end + 1 < ItemCount() && ContinuesLine(GetItem(end + 1))) ++end;
+  TParaInfo* para = ParaOf(lineStart);
+  const Integer indent = GetLineIndents(lineStart);
+  Integer r = 0;
+  if (para->Options.Contains(rfpaoNoWrap) || !GetWordWrap()) {  // the line is unbreakable: all of it
+    r = indent;
+    for (int i = lineStart; i <= end; ++i)
+      r += GetItem(i)->StyleNo >= 0 ? TextItemWidth(i, canvas) : ItemMinWidth(i);
+    return r;
+  }
+  for (int i = std::max(first, lineStart); i <= std::min(last, end); ++i) r = std::max(r, indent + ItemMinWidth(i));
+  return r;
+}
+
+Integer TCustomRFFormattedData::CalculateMinWidth(int first, int last, TCanvas* canvas) {
+  Integer r = 0;
+  if (last < first || ItemCount() == 0) return 0;
+  for (int i = GetFirstLineItem(first); i <= last; ++i)
+    if (i == 0 || !ContinuesLine(GetItem(i))) r = std::max(r, LineMinWidth(i, 0, ItemCount() - 1, canvas));
+  return r;
+}
+
+Integer TCustomRFFormattedData::CalculateMinWidthFrom(int itemNo) {
+  return CalculateMinWidth(itemNo, ItemCount() - 1, GetFormatCanvas());
+}
+
+Integer TCustomRFFormattedData::CalculateMinWidthBetween(int first, int last) {
+  return CalculateMinWidth(first, last, GetFormatCanvas());
+}
+
+Integer TCustomRFFormattedData::CalculateMinItemWidth(int itemNo) {
+  return LineMinWidth(GetFirstLineItem(itemNo), 0, ItemCount() - 1, GetFormatCanvas());
+}
+
+// The first line counts from first on, the last up to last.
+Integer TCustomRFFormattedData::CalculateMinWidthOfRange(int first, int last) {
+  if (last < first) return 0;
+  TCanvas* canvas = GetFormatCanvas();
+  const int firstLine = GetFirstLineItem(first), lastLine = GetFirstLineItem(last);
+  Integer r = LineMinWidth(firstLine, first, last, canvas);
+  if (lastLine != firstLine) r = std::max(r, LineMinWidth(lastLine, lastLine, last, canvas));
+  int next = firstLine + 1;
+  while (next < lastLine && ContinuesLine(GetItem(next))) ++next;
+  if (next < lastLine) r = std::max(r, CalculateMinWidth(next, lastLine - 1, canvas));
+  return r;
 }
 
 TParaInfo* TCustomRFFormattedData::ParaOf(int itemNo) {
@@ -225,6 +387,8 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
 
   int keepItem = -1;
   Integer keepOffs = 0, keepVOffs = GetVOffs();
+  int selStartItem = -1, selStartOffs = 0, selEndItem = -1, selEndOffs = 0;
+  if (top && keepScrollPosition) GetItemSelectionBounds(selStartItem, selStartOffs, selEndItem, selEndOffs);
   if (top && keepScrollPosition && !noScroll && drawItems_->Count() > 0) {
     int d = FindDrawItemOfItem(drawItems_->GetItems(GetFirstVisibleDrawItem(GetVOffs()))->ItemNo);
     keepItem = drawItems_->GetItems(d)->ItemNo;
@@ -233,7 +397,9 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
 
   const Integer oldTextWidth = textWidth_, oldDocumentWidth = documentWidth_;
   int first = onlyTail ? lastFormattedItemNo_ + 1 : 0;
-  documentWidth_ = std::max<Integer>(GetWidth() - GetLeftMargin() - GetRightMargin(), GetMinTextWidth());
+  const Integer minWidth = CalculateMinWidthFrom(first);
+  documentWidth_ = std::max<Integer>(std::max(GetWidth() - GetLeftMargin() - GetRightMargin(), minWidth),
+                                     GetMinTextWidth());
   textWidth_ = GetMaxTextWidth() < 1 ? documentWidth_ : std::min(GetMaxTextWidth(), documentWidth_);
 
   if (force || !keepScrollPosition || oldTextWidth != textWidth_ || oldDocumentWidth != documentWidth_) {
@@ -246,10 +412,12 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
     }
     st.DrawItemCount = drawItems_->Count();
     LayOut(st, first, ItemCount() - 1);
+    if (FSelStartNo >= drawItems_->Count() || FSelEndNo >= drawItems_->Count()) FSelStartNo = FSelEndNo = -1;
     documentHeight_ = GetBottomMargin() + st.BaseLine + st.LineDescent + lastExtra_ +
                       (ItemCount() > 0 ? ParaOf(ItemCount() - 1)->SpaceAfter : 0);
   }
   AdjustVScrollUnits();
+  AdjustJumpsCoords();
 
   const Integer width = GetWidth(), height = GetHeight();
   skipNextFormat_ = true;
@@ -267,6 +435,7 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
   } else if (onlyTail) {
     ScrollTo(keepVOffs, false);
   }
+  if (keepScrollPosition && selStartItem >= 0) StoreSelBounds(selStartItem, selStartOffs, selEndItem, selEndOffs);
   lastFormattedItemNo_ = ItemCount() - 1;
   ItemsFormatted(0, ItemCount() - 1, false);
   AfterFullFormat();
@@ -274,6 +443,7 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
 
 void TCustomRFFormattedData::LayOut(TRFFormattingState& st, int firstItemNo, int lastItemNo) {
   lastExtra_ = 0;
+  if (firstItemNo <= lastItemNo) st.FirstParaItemNo = GetFirstParaItem(firstItemNo);
   for (int i = firstItemNo; i <= lastItemNo; ++i) {
     TCustomRFItemInfo* item = GetItem(i);
     if (item->StartsParagraph()) st.FirstParaItemNo = i;
@@ -285,7 +455,7 @@ void TCustomRFFormattedData::LayOut(TRFFormattingState& st, int firstItemNo, int
   FinishLine(st, true);
 }
 
-void TCustomRFFormattedData::FormatParas(int start, int end, bool /*updateView*/, int itemsDelta) {
+void TCustomRFFormattedData::FormatParas(int start, int end, bool updateView, int itemsDelta) {
   TRFDrawLines& d = *drawItems_;
   if (d.Count() == 0 || ItemCount() == 0) return;
   auto line = [&](int i) { return ContinuesLine(GetItem(d.GetItems(i)->ItemNo)); };
@@ -311,6 +481,13 @@ void TCustomRFFormattedData::FormatParas(int start, int end, bool /*updateView*/
   for (int i = end + 1; i < d.Count() && (i == end + 1 || !d.GetItems(i)->FromNewLine); ++i)
     oldNextTop = i == end + 1 ? d.GetItems(i)->LineBoxTop() : std::min(oldNextTop, d.GetItems(i)->LineBoxTop());
   const int oldCount = d.Count();
+  const Integer oldVOffs = GetVOffs();
+  TRect band{0, top - GetVOffs() - 10, GetWidth(), 0};
+  State[dsPartialFormatting] = true;
+  struct Guard {
+    std::bitset<40>& state;
+    ~Guard() { state[dsPartialFormatting] = false; }
+  } guard{State};
 
   TRFFormattingState st;
   st.BaseLine = top;
@@ -333,6 +510,8 @@ void TCustomRFFormattedData::FormatParas(int start, int end, bool /*updateView*/
     if (GetItem(last + 1)->StyleNo == rfsBreak) bottom += GetRFStyle()->ParaStyles()->GetItem(0)->SpaceBefore;
   }
 
+  band.bottom = bottom - GetVOffs() + 10;
+  bool wholeClient = false;
   if (itemsDelta != 0 || d.Count() != oldCount || bottom != oldNextTop) {
     const Integer shift = hasNext ? bottom - oldNextTop : 0;
     Integer newEnd = bottom;
@@ -344,15 +523,26 @@ void TCustomRFFormattedData::FormatParas(int start, int end, bool /*updateView*/
       newEnd = std::max(newEnd, di->LineBoxBottom());
     }
     if (hasNext) newEnd += ParaOf(ItemCount() - 1)->SpaceAfter;
+    band.bottom = std::min(std::max(newEnd - GetVOffs() + 10, documentHeight_ - GetBottomMargin() + 10), GetHeight());
     if (GetBottomMargin() + newEnd != documentHeight_) {
       documentHeight_ = GetBottomMargin() + newEnd;
       AdjustVScrollUnits();
       skipNextFormat_ = true;
       SetDocumentAreaSize(GetAreaWidth(), documentHeight_, false);
       skipNextFormat_ = false;
+      wholeClient = GetVOffs() != oldVOffs;  // the document became shorter than the view
     }
   }
+  if (GetDocumentFlags() & dfUseJumps) {
+    int startJumpNo = 0;
+    BuildJumpsCoords(startJumpNo);
+  }
   lastFormattedItemNo_ = ItemCount() - 1;
+  State[dsPartialFormatting] = false;
+  if (wholeClient) Invalidate();
+  else InvalidateRect(band);
+  if (updateView)
+    if (TWinControl* control = GetParentControl()) control->Update();
   ItemsFormatted(first, last, true);
 }
 
@@ -361,6 +551,7 @@ void TCustomRFFormattedData::LoadMetrics(TRFFormattingState& st, Integer styleNo
   GetRFStyle()->TextStyles()->GetItem(styleNo)->ApplyToCanvas(st.Canvas, rfbdUnspecified,
                                                                GetDocumentFlags() & dfUseStylePPI, 0, false);
   GetTextMetrics(st.Canvas->Handle(), &st.TextMetric);
+  st.VShift = MulDiv(st.TextMetric.tmHeight, GetRFStyle()->TextStyles()->GetItem(styleNo)->VShift, 100);
   st.LastTextStyle = styleNo;
 }
 
@@ -435,16 +626,29 @@ void TCustomRFFormattedData::StartNewLine(TRFFormattingState& st, int itemNo, bo
 
   TCustomRFItemInfo* item = GetItem(itemNo);
   TParaInfo* para = ParaOf(itemNo);
+  const bool firstLine = st.NewPara && !item->GetLineBreakBefore();
   Integer left = para->LeftIndent;
-  if (st.NewPara && !item->GetLineBreakBefore() && !item->QueryBool(0)) left += para->FirstIndent;
+  if (firstLine && !item->QueryBool(0)) left += para->FirstIndent;
   st.RightIndent = para->RightIndent;
   st.TabOrigin = para->LeftIndent;
+  // In a list the marker stands at the level's marker indent, the later lines at its left indent; a
+  // right-to-left paragraph takes them on the right.
+  if (TRFListLevel* level = ParaListLevel(st.FirstParaItemNo)) {
+    const Integer listIndent = firstLine ? level->MarkerIndent : level->LeftIndent;
+    if (para->BiDiMode == rfbdRightToLeft) {
+      st.RightIndent = listIndent;
+      left = para->LeftIndent;
+    } else {
+      left = listIndent;
+    }
+  }
   if (st.NewPara && !item->GetLineBreakBefore())
     st.LineDescent += (itemNo > 0 ? ParaOf(itemNo - 1)->SpaceAfter : 0) + para->SpaceBefore;
   const bool wraps = st.WordWrap && !para->Options.Contains(rfpaoNoWrap);
   st.LineWidth = (wraps ? textWidth_ : documentWidth_) - st.RightIndent - left;
   st.LineLeft = GetLeftMargin() + left;
   st.CharsOnLine = 0;
+  st.HasLineAlignedItems = false;
   st.LineSpacingExact = para->LineSpacingType == rflsLineHeightExact;
   st.LineSpacingAtLeast = para->LineSpacingType == rflsLineHeightAtLeast;
   if (IsExact(para)) RFExactLineSplit(para->LineSpacing, st.ExactAscent, st.ExactDescent);
@@ -462,6 +666,7 @@ void TCustomRFFormattedData::FinishLine(TRFFormattingState& st, bool lastLineOfP
   int first = last;
   while (first > 0 && !drawItems_->GetItems(first)->FromNewLine) --first;
   TParaInfo* para = ParaOf(drawItems_->GetItems(first)->ItemNo);
+  const Integer alignedBelow = st.HasLineAlignedItems ? PlaceLineAlignedItems(st, first, last, IsExact(para)) : 0;
 
   // Line spacing.
   Integer minTop = INT32_MAX, maxBottom = INT32_MIN, textTop = INT32_MAX, textBottom = INT32_MIN;
@@ -497,7 +702,7 @@ void TCustomRFFormattedData::FinishLine(TRFFormattingState& st, bool lastLineOfP
     if (above != 0) drawItems_->GetItems(i)->ExtraSpaceAbove = above;
     if (extra != 0) drawItems_->GetItems(i)->ExtraSpaceBelow = extra;
   }
-  lastExtra_ = IsExact(para) ? 0 : extra;
+  lastExtra_ = IsExact(para) ? 0 : extra + alignedBelow;
 
   // Horizontal placement.
   const TRFDrawLineInfo* end = drawItems_->GetItems(last);
@@ -561,6 +766,10 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
   }
   LoadMetrics(st, GetActualStyle(item));
   const TEXTMETRIC& tm = st.TextMetric;
+  const Integer ascent = tm.tmAscent + st.VShift, descent = tm.tmDescent - st.VShift;
+  const bool isJump = GetRFStyle()->TextStyles()->GetItem(GetActualStyle(item))->Jump;
+  const bool useJumps = isJump && (GetDocumentFlags() & dfUseJumps);
+  const TCursor jumpCursor = GetRFStyle()->TextStyles()->GetItem(GetActualStyle(item))->JumpCursor;
   auto charAt = [&](int i) -> char16_t {
     return unicode ? reinterpret_cast<const char16_t*>(text.data())[i] : static_cast<unsigned char>(text[i]);
   };
@@ -570,22 +779,24 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
   const bool byWords = ParaOf(itemNo)->Alignment == rfaJustify;
 
   auto place = [&](int pos, int count, bool needNewLine) {
+    const int pos0 = pos, count0 = count;
     bool firstPiece = pos == 0;
     if (count == 0) {
       auto* d = new TRFDrawLineInfo(0, 0, itemNo, false, 0, tm.tmHeight);
       d->Offs = pos + 1;
       if (ContinuesLine(item) || !needNewLine) {
-        RaiseLineAscent(st, tm.tmAscent);
-        d->Top = st.BaseLine - tm.tmAscent;
-        st.LineDescent = std::max<Integer>(st.LineDescent, tm.tmDescent);
+        RaiseLineAscent(st, ascent);
+        d->Top = st.BaseLine - ascent;
+        st.LineDescent = std::max<Integer>(st.LineDescent, descent);
       } else {
         StartNewLine(st, itemNo, false);
-        BeginLine(st, d, tm.tmAscent);
-        st.LineDescent = tm.tmDescent;
+        BeginLine(st, d, ascent);
+        st.LineDescent = descent;
       }
       d->Left = st.CurX + st.LineLeft;
       if (firstPiece) item->DrawIndex = st.DrawItemCount;
       InsertDrawItem(st, d);
+      if (isJump) item->LinkNo = -3;
       return;
     }
     while (count > 0) {
@@ -602,8 +813,9 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
       int n = count;
       if (wraps && st.MaxLineChars > 0) n = std::min<int>(n, std::max<int>(st.MaxLineChars - st.CharsOnLine, 0));
       int fit = !wraps ? n : RFFitByInterpolation(n, room, [&](int c) { return Measure(st, text, pos, c, unicode); });
+      const bool afterMarker = firstPiece && FollowsMarker(itemNo);
       if (fit == 0) {
-        if (!needNewLine) {
+        if (!needNewLine && !afterMarker) {
           st.NewPara = false;
           needNewLine = true;
           continue;
@@ -630,7 +842,7 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
           } else {
             piece = b + 1;
           }
-        } else if (!needNewLine) {
+        } else if (!needNewLine && !afterMarker) {
           st.NewPara = false;
           needNewLine = true;
           continue;
@@ -641,18 +853,19 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
       d->Offs = pos + 1;
       d->Length = piece;
       if (needNewLine) {
-        BeginLine(st, d, tm.tmAscent);
+        BeginLine(st, d, ascent);
         d->Left = st.LineLeft;
-        st.LineDescent = tm.tmDescent;
+        st.LineDescent = descent;
       } else {
-        RaiseLineAscent(st, tm.tmAscent);
-        d->Top = st.BaseLine - tm.tmAscent;
-        st.LineDescent = std::max<Integer>(st.LineDescent, tm.tmDescent);
+        RaiseLineAscent(st, ascent);
+        d->Top = st.BaseLine - ascent;
+        st.LineDescent = std::max<Integer>(st.LineDescent, descent);
       }
       if (st.LineSpacingExact) st.LineDescent = st.ExactDescent;
       else if (st.LineSpacingAtLeast) st.LineDescent = std::max(st.LineDescent, st.ExactDescent);
       st.CharsOnLine += piece;
       if (firstPiece) item->DrawIndex = st.DrawItemCount;
+      if (useJumps) AddJump(d, st.DrawItemCount, pos0 > 0 ? jumpCount_ - 1 : jumpCount_, jumpCursor);
       InsertDrawItem(st, d);
       st.CurX += width;
       st.NewPara = false;
@@ -661,6 +874,7 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
       pos += piece + skip;
       count -= piece + skip;
     }
+    if (isJump && pos0 == 0 && count0 > 0) item->LinkNo = jumpCount_++;
   };
 
   if (!byWords) {
@@ -676,10 +890,141 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
   }
 }
 
+bool TCustomRFFormattedData::FollowsMarker(int itemNo) {
+  return itemNo > 0 && GetItem(itemNo - 1)->StyleNo == rfsListMarker && GetItem(itemNo)->GetContinuesPara();
+}
+
+// The document's first paragraph may continue a list begun earlier (a printed page).
+TRFListLevel* TCustomRFFormattedData::ParaListLevel(int firstParaItemNo) {
+  Integer listNo, level;
+  if (firstParaItemNo == 0 && State[dsContinuesList] && GetItem(0)->StyleNo != rfsListMarker &&
+      GetFirstParaListState(listNo, level))
+    return RFGetListLevelOf(GetRFStyle(), listNo, level);
+  if (firstParaItemNo < 0 || GetItem(firstParaItemNo)->StyleNo != rfsListMarker) return nullptr;
+  return static_cast<TRFMarkerItemInfo*>(GetItem(firstParaItemNo))->GetListLevel(GetRFStyle());
+}
+
+// The size of a non-text item for this document: a marker as its measuring left it, a tab by its text
+// style's font, a rectangle item by its image and spacing (its bottom spacing below the baseline).
+void TCustomRFFormattedData::MeasureForDocument(TRFFormattingState& st, TCustomRFItemInfo* item,
+                                                TRFDrawLineInfo* d, Integer& descent, Integer& xShift) {
+  descent = 1;
+  xShift = 0;
+  if (auto* marker = dynamic_cast<TRFMarkerItemInfo*>(item)) {
+    d->SetSize(marker->Width, marker->Height);
+    descent = marker->Descent;
+    xShift = marker->HorzOffset;
+  } else if (item->StyleNo == rfsTab) {
+    LoadMetrics(st, GetActualStyleForPara(item->GetAssociatedTextStyleNo(), item->ParaNo));
+    d->SetSize(0, st.TextMetric.tmHeight);
+    descent = st.TextMetric.tmDescent;
+  } else if (auto* rect = dynamic_cast<TRFRectItemInfo*>(item)) {
+    d->SetSize(rect->GetWidth(), rect->GetHeight());
+    descent = rect->Spacing;
+  }
+}
+
+// An item with a text style of its own shifts with it; others by their own shift, absolute or in percent
+// of their height.
+Integer TCustomRFFormattedData::InlineVShift(TRFFormattingState& st, TCustomRFItemInfo* item,
+                                             const TRFDrawLineInfo* d) {
+  if (item->GetAssociatedTextStyleNo() >= 0) {
+    LoadMetrics(st, GetActualStyleForPara(item->GetAssociatedTextStyleNo(), item->ParaNo));
+    return st.VShift;
+  }
+  auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
+  if (!rect) return 0;
+  return rect->VShiftAbs ? rect->VShift : MulDiv(d->Height, rect->VShift, 100);
+}
+
+// Items aligned to the line's top, bottom or middle go into the box of the other pieces (of the exact
+// line height); one that rises above it moves the line down. Answers how far they reach below the box.
+Integer TCustomRFFormattedData::PlaceLineAlignedItems(TRFFormattingState& st, int first, int last, bool exact) {
+  auto aligned = [&](const TRFDrawLineInfo* d) {
+    auto* rect = dynamic_cast<TRFRectItemInfo*>(GetItem(d->ItemNo));
+    return rect && rect->VAlign >= 2 ? rect->VAlign : 0;
+  };
+  Integer top = st.BaseLine, bottom = st.BaseLine;
+  if (exact) {
+    top = st.BaseLine - st.ExactAscent;
+    bottom = st.BaseLine + st.ExactDescent;
+  }
+  if (!st.LineSpacingExact)
+    for (int i = first; i <= last; ++i) {
+      const TRFDrawLineInfo* d = drawItems_->GetItems(i);
+      if (aligned(d)) continue;
+      top = std::min(top, d->Top);
+      bottom = std::max(bottom, d->Top + d->Height);
+    }
+  Integer rise = 0;
+  for (int i = first; i <= last; ++i) {
+    TRFDrawLineInfo* d = drawItems_->GetItems(i);
+    const Byte a = aligned(d);
+    if (!a) continue;
+    d->Top = a == 2 ? top : a == 3 ? bottom - d->Height : (top + bottom - d->Height) / 2;
+    rise = std::max(rise, top - d->Top);
+  }
+  if (st.LineSpacingExact) rise = 0;
+  Integer below = 0;
+  for (int i = first; i <= last; ++i) {
+    TRFDrawLineInfo* d = drawItems_->GetItems(i);
+    d->Top += rise;
+    if (aligned(d)) below = std::max(below, d->Top + d->Height - (bottom + rise));
+  }
+  st.BaseLine += rise;
+  return below;
+}
+
+void TCustomRFFormattedData::AddJump(const TRFDrawLineInfo* d, int drawIndex, int id, TCursor cursor) {
+  auto* jump = new TRFJumpInfo;
+  jump->RFData = this;
+  jump->Width = d->Width;
+  jump->Height = d->Height;
+  jump->ID = id;
+  jump->DrawIndex = drawIndex;
+  jump->Cursor = cursor;
+  jumps_.Add(jump);
+}
+
+void TCustomRFFormattedData::AdjustJumpsCoords() {
+  for (int i = 0; i < jumps_.Count(); ++i) {
+    auto* jump = static_cast<TRFJumpInfo*>(jumps_.Get(i));
+    auto* data = static_cast<TCustomRFFormattedData*>(jump->RFData);
+    Integer x0, y0;
+    data->GetOrigin(x0, y0);
+    const TRFDrawLineInfo* d = data->DrawItems()->GetItems(jump->DrawIndex);
+    jump->Left = d->Left + x0;
+    jump->Top = d->Top + y0 - GetVAlignOffset();
+  }
+}
+
+void TCustomRFFormattedData::BuildJumpsCoords(int& startJumpNo) {
+  jumps_.Clear();
+  jumpCount_ = 0;
+  TRFStyle* style = GetRFStyle();
+  for (int i = 0; i < drawItems_->Count(); ++i) {
+    const TRFDrawLineInfo* d = drawItems_->GetItems(i);
+    TCustomRFItemInfo* item = GetItem(d->ItemNo);
+    const bool text = item->StyleNo >= 0;
+    if (text ? !style->TextStyles()->GetItem(GetActualStyle(item))->Jump || d->Length == 0
+             : !item->QueryBoolInContext(2, style))
+      continue;
+    const bool firstPiece = i == 0 || drawItems_->GetItems(i - 1)->ItemNo != d->ItemNo;
+    if (firstPiece) ++jumpCount_;
+    item->LinkNo = startJumpNo + jumpCount_ - 1;
+    AddJump(d, i, item->LinkNo, text ? style->TextStyles()->GetItem(GetActualStyle(item))->JumpCursor : style->JumpCursor);
+  }
+  startJumpNo += jumpCount_;
+  AdjustJumpsCoords();
+}
+
 void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
   TCustomRFItemInfo* item = GetItem(itemNo);
   auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
-  auto* d = new TRFDrawLineInfo(0, 0, itemNo, false, rect ? rect->GetWidth() : 0, rect ? rect->GetHeight() : 0);
+  auto* d = new TRFDrawLineInfo(0, 0, itemNo, false, 0, 0);
+  Integer descent = 0, xShift = 0;
+  MeasureForDocument(st, item, d, descent, xShift);
+  if (item->QueryBool(3)) st.LastTextStyle = -1;
   const bool isTab = item->StyleNo == rfsTab;
   TRFScreenDeviceRes res;
   res.LeftMargin = GetLeftMargin();
@@ -698,26 +1043,29 @@ void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
     d->Width = tabX - st.CurX - st.LineLeft;
     if (tabX <= st.LineLeft + st.LineWidth && tabAlign == rftaRight) d->Width = 0;
   }
-  const bool stay = (ContinuesLine(item) && st.LineWidth >= st.CurX + d->Width &&
-                     (st.MaxLineChars < 1 || st.CharsOnLine != st.MaxLineChars)) ||
-                    (ContinuesLine(item) && !wraps);
-  const Integer ascent = rect && rect->VAlign == 1 ? d->Height / 2 : d->Height;
+  const Integer shift = InlineVShift(st, item, d);
+  const bool stay = ContinuesLine(item) && ((st.LineWidth >= st.CurX + d->Width &&
+                                             (st.MaxLineChars < 1 || st.CharsOnLine != st.MaxLineChars)) ||
+                                            !wraps || FollowsMarker(itemNo));
+  const Byte vAlign = rect ? rect->VAlign : 0;
+  const Integer part = vAlign == 0 ? d->Height - descent : vAlign == 1 ? d->Height / 2 : 0;
   if (stay) {
-    RaiseLineAscent(st, ascent);
-    d->Top = st.BaseLine - ascent;
-    st.LineDescent = std::max<Integer>(st.LineDescent, d->Height - ascent);
+    RaiseLineAscent(st, part + shift);
+    d->Top = st.BaseLine - part - shift;
+    if (vAlign < 2) st.LineDescent = std::max<Integer>(st.LineDescent, d->Height - part - shift);
     ++st.CharsOnLine;
   } else {
     StartNewLine(st, itemNo, item->GetContinuesPara());
     if (item->GetContinuesPara()) st.NewPara = false;
-    BeginLine(st, d, ascent);
-    st.LineDescent = d->Height - st.LineAscent;
-    if (st.LineSpacingExact) st.LineDescent = st.ExactDescent;
-    else if (st.LineSpacingAtLeast) st.LineDescent = std::max(st.LineDescent, st.ExactDescent);
+    BeginLine(st, d, part + shift);
+    st.LineDescent = vAlign >= 2 ? 0 : d->Height - st.LineAscent;
     st.CharsOnLine = 1;
   }
+  if (st.LineSpacingExact) st.LineDescent = st.ExactDescent;
+  else if (st.LineSpacingAtLeast) st.LineDescent = std::max(st.LineDescent, st.ExactDescent);
+  if (vAlign >= 2) st.HasLineAlignedItems = true;
   st.NewPara = false;
-  d->Left = st.CurX + st.LineLeft;
+  d->Left = st.CurX + st.LineLeft + xShift;
   if (isTab) {
     findTab(d->Left);
     static_cast<TRFTabItemInfo*>(item)->Leader = leader;
@@ -729,8 +1077,12 @@ void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
       st.PendingTabPos = tabX;
     }
   }
-  st.CurX += d->Width;
+  st.CurX += d->Width + xShift;
   item->DrawIndex = st.DrawItemCount;
+  if (item->QueryBoolInContext(2, GetRFStyle())) {
+    if (GetDocumentFlags() & dfUseJumps) AddJump(d, st.DrawItemCount, jumpCount_, GetRFStyle()->JumpCursor);
+    item->LinkNo = jumpCount_++;
+  }
   InsertDrawItem(st, d);
 }
 
@@ -781,14 +1133,16 @@ Integer TCustomRFFormattedData::TextExtent(TCanvas* canvas, const AnsiString& te
   return size.cx;
 }
 
-// The first part of a piece carries its justification space; a later part starts after it.
+// The first part of a piece carries its justification space; a later part starts after it. A selected
+// part in the lines selection style fills the line's band first.
 void TCustomRFFormattedData::DrawTextPart(TCanvas* canvas, int drawIndex, Integer x, Integer xs, Integer ys,
                                           const AnsiString& text, bool selected, bool firstPart, int startOffset) {
   const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
   TCustomRFItemInfo* item = GetItem(d->ItemNo);
   const Integer styleNo = GetActualStyle(item);
   TRFStyle* style = GetRFStyle();
-  const TRFTextDrawStates state = selected ? rftdsSelected : 0;
+  TRFTextDrawStates state = paintState_ | (selected ? rftdsSelected : 0);
+  if (State[dsJumpHovered] && hoverJumpID_ != -1 && hoverJumpID_ == item->LinkNo) state |= rftdsHover;
   style->ApplyStyleColor(canvas, styleNo, state, false, rfcmColor);
   Integer width = TextExtent(canvas, text, item->IsUnicode());
   Integer spaceBefore = 0;
@@ -798,45 +1152,241 @@ void TCustomRFFormattedData::DrawTextPart(TCanvas* canvas, int drawIndex, Intege
   } else {
     x += d->SpaceBefore;
   }
+  if (selected && band_.Used && width > 0) {
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->FillRect(TRect{x - xs - 1, band_.Top - ys, x - xs + width + 1, band_.Bottom - ys});
+  }
   style->DrawStyleText(text, canvas, d->ItemNo, startOffset + d->Offs - 1, styleNo, this, spaceBefore, x - xs,
                        d->Top - ys, width, d->Height, 0, state, false, false, rfcmColor, ParaOf(d->ItemNo)->BiDiMode,
                        nullptr);
 }
 
-void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Integer yShift, Integer xShift,
-                                     bool asImage) {
-  TRFDrawLines& lines = *drawItems_;
-  if (lines.Count() == 0 || !GetRFStyle()) return;
-  const Integer xs = GetHOffs() + clipRect.left + xShift, ys = GetVOffs() + clipRect.top + yShift;
-  const Integer docBottom = clipRect.bottom + GetVOffs() + yShift;
+bool TCustomRFFormattedData::IsDrawItemParaStart(int drawIndex) const {
+  if (drawIndex == 0) return true;
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  return drawItems_->GetItems(drawIndex - 1)->ItemNo != d->ItemNo && GetItem(d->ItemNo)->StartsParagraph();
+}
+
+Integer TCustomRFFormattedData::GetLineTop(int drawIndex) const {
+  int i = drawIndex;
+  while (i > 0 && !drawItems_->GetItems(i)->FromNewLine) --i;
+  Integer top = drawItems_->GetItems(i)->Top;
+  for (++i; i < drawItems_->Count() && !drawItems_->GetItems(i)->FromNewLine; ++i)
+    top = std::min(top, drawItems_->GetItems(i)->Top);
+  return top;
+}
+
+// Backgrounds and borders of the paragraphs that have them, from the paragraph of the first painted draw
+// item to the first line below the area.
+void TCustomRFFormattedData::PaintParaBacks(TCanvas* canvas, int first, Integer docBottom, Integer xs, Integer ys) {
+  TRFStyle* style = GetRFStyle();
+  const TRFDrawLines& d = *drawItems_;
+  int i = first;
+  while (i > 0 && !IsDrawItemParaStart(i)) --i;
+  while (i < d.Count() && !(d.GetItems(i)->FromNewLine && d.GetItems(i)->LineBoxTop() > docBottom)) {
+    int j = i;
+    while (j + 1 < d.Count() && !IsDrawItemParaStart(j + 1)) ++j;
+    TCustomRFItemInfo* item = GetItem(d.GetItems(i)->ItemNo);
+    TParaInfo* para = ParaOf(d.GetItems(i)->ItemNo);
+    if (item->StyleNo != rfsBreak &&
+        (para->Border()->Style != rfbNone || para->Background()->Color != clNone || style->OnDrawParaBack)) {
+      TRect r;
+      r.left = GetLeftMargin() + para->LeftIndent + std::min<Integer>(para->FirstIndent, 0);
+      if (GetOptions() & rfoClientTextWidth) r.right = GetWidth() - GetRightMargin() - para->RightIndent;
+      else if (GetMaxTextWidth() < 1) r.right = GetAreaWidth() - GetRightMargin() - para->RightIndent;
+      else r.right = GetLeftMargin() + GetMaxTextWidth() - para->RightIndent;
+      r.top = INT32_MAX;
+      r.bottom = INT32_MIN;
+      for (int k = i; k <= j; ++k) {
+        const TRFDrawLineInfo* p = d.GetItems(k);
+        r.right = std::max(r.right, p->Left + p->Width);
+        r.top = std::min(r.top, p->LineBoxTop());
+        r.bottom = std::max(r.bottom, p->LineBoxBottom());
+      }
+      r = TRect{r.left - xs, r.top - ys, r.right - xs, r.bottom - ys};
+      TRect back = r;
+      para->Background()->PrepareDraw(back);
+      style->ItemNo = d.GetItems(j)->ItemNo;
+      style->RFData = this;
+      style->DrawParaBack(canvas, item->ParaNo, back, false, rfcmColor);
+      para->Border()->Draw(r, canvas);
+    }
+    i = j + 1;
+  }
+}
+
+// After the last piece of an item that a new line or the document's end follows: the pilcrow, or before a
+// line break inside the paragraph the return mark in Symbol.
+void TCustomRFFormattedData::DrawParaMark(TCanvas* canvas, int drawIndex, Integer styleNo, Integer xs, Integer ys) {
+  const TRFDrawLines& lines = *drawItems_;
+  const TRFDrawLineInfo* d = lines.GetItems(drawIndex);
+  const bool atEnd = drawIndex + 1 >= lines.Count();
+  if (!atEnd) {
+    const TRFDrawLineInfo* next = lines.GetItems(drawIndex + 1);
+    if (next->ItemNo == d->ItemNo || ContinuesLine(GetItem(next->ItemNo))) return;
+  }
+  TRFStyle* style = GetRFStyle();
+  style->ApplyStyle(canvas, std::max<Integer>(styleNo, 0), ParaOf(d->ItemNo)->BiDiMode,
+                    GetDocumentFlags() & dfUseStylePPI, 0, false);
+  style->ApplyStyleColor(canvas, std::max<Integer>(styleNo, 0), 0, false, rfcmColor);
+  TFont* font = canvas->Font();
+  if (font->Charset() == SYMBOL_CHARSET || AnsiSameText(font->Name(), "Symbol") ||
+      AnsiSameText(font->Name(), "Wingdings")) {
+    font->SetName("Arial");
+    font->SetCharset(1);
+  }
+  const bool lineBreak = !atEnd && GetItem(lines.GetItems(drawIndex + 1)->ItemNo)->GetLineBreakBefore();
+  const AnsiString mark(1, lineBreak ? '\xBF' : '\xB6');
+  if (lineBreak) {
+    font->SetName("Symbol");
+    font->SetCharset(SYMBOL_CHARSET);
+  }
+  const Integer w = canvas->TextWidth(mark), h = canvas->TextHeight(mark);
+  const Integer x = ParaOf(d->ItemNo)->BiDiMode == rfbdRightToLeft ? d->Left - w : d->Left + d->Width;
   canvas->Brush()->SetStyle(bsClear);
-  int sNo, sOffs, eNo, eOffs;
-  GetDrawItemSelectionBounds(sNo, sOffs, eNo, eOffs);
+  canvas->TextOut(x - xs, d->Top + d->Height - h - ys, mark);
+}
+
+// The x-range of the item characters from..to (1-based, inclusive) within the piece, clipped to it.
+TRect TCustomRFFormattedData::GetCharRangeRect(TCanvas* canvas, int drawIndex, int from, int to) {
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  const bool unicode = GetItem(d->ItemNo)->IsUnicode();
+  from = std::max<int>(from, d->Offs);
+  to = std::min<int>(to, d->Offs + d->Length - 1);
+  const Integer left =
+      from == d->Offs ? 0 : TextExtent(canvas, drawItems_->GetSubString(drawIndex, Items(), from - d->Offs, 1), unicode);
+  const Integer width =
+      TextExtent(canvas, drawItems_->GetSubString(drawIndex, Items(), to - from + 1, from - d->Offs + 1), unicode);
+  return TRect{left + d->SpaceBefore, 0, left + width + d->SpaceBefore, d->Height};
+}
+
+void TCustomRFFormattedData::PaintWordPainters(TCanvas* canvas, int first, int last, Integer xs, Integer ys) {
   Integer lastStyle = -1;
-  for (int i = GetFirstVisibleDrawItem(GetVOffs() + clipRect.top + yShift); i < lines.Count(); ++i) {
-    const TRFDrawLineInfo* d = lines.GetItems(i);
-    if (d->FromNewLine && d->LineBoxTop() > docBottom) break;
+  for (int i = first; i <= last; ++i) {
+    const TRFDrawLineInfo* d = drawItems_->GetItems(i);
     TCustomRFItemInfo* item = GetItem(d->ItemNo);
-    if (item->StyleNo < 0) continue;
+    if (item->StyleNo < 0 || !item->WordPainters || d->Length == 0) continue;
     const Integer styleNo = GetActualStyle(item);
     if (styleNo != lastStyle) {
       GetRFStyle()->ApplyStyle(canvas, styleNo, ParaOf(d->ItemNo)->BiDiMode, GetDocumentFlags() & dfUseStylePPI, 0,
                                false);
       lastStyle = styleNo;
     }
-    const AnsiString text = lines.GetString(i, Items());
-    const bool outside = asImage || sNo < 0 || i < sNo || i > eNo || (i == eNo && eOffs <= 1) ||
-                         (i == sNo && sOffs > d->Length);
-    const bool whole = !outside && (i > sNo || sOffs <= 1) && (i < eNo || eOffs > d->Length);
-    DrawTextPart(canvas, i, d->Left, xs, ys, text, whole, true, 1);
-    if (outside || whole) continue;
-    const int first = i == sNo ? sOffs : 1, last = i == eNo ? eOffs - 1 : d->Length;
-    if (last < first) continue;
-    const bool unicode = item->IsUnicode();
-    const Integer prefix = first < 2 ? 0 : TextExtent(canvas, lines.GetSubString(i, Items(), first - 1, 1), unicode);
-    DrawTextPart(canvas, i, d->Left + prefix, xs, ys, lines.GetSubString(i, Items(), last - first + 1, first), true,
-                 false, first);
+    auto* painters = static_cast<TRFWordPainterList*>(item->WordPainters.get());
+    for (int k = 0; k < painters->Count(); ++k) {
+      TRFWordPainter* painter = painters->GetItems(k);
+      if (painter->StartOffset >= d->Offs + d->Length || painter->StartOffset + painter->Length <= d->Offs) continue;
+      TRect r = GetCharRangeRect(canvas, i, painter->StartOffset, painter->StartOffset + painter->Length - 1);
+      r = TRect{r.left + d->Left - xs, r.top + d->Top - ys, r.right + d->Left - xs, r.bottom + d->Top - ys};
+      painter->Draw(canvas, const_cast<TRFDrawLineInfo*>(d), k, r, this);
+    }
   }
+}
+
+void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Integer yShift, Integer xShift,
+                                     bool asImage) {
+  TRFDrawLines& lines = *drawItems_;
+  TRFStyle* style = GetRFStyle();
+  if (lines.Count() == 0 || !style) return;
+  const Integer xs = GetHOffs() + clipRect.left + xShift, ys = GetVOffs() + clipRect.top + yShift;
+  const Integer docBottom = clipRect.bottom + GetVOffs() + yShift;
+  const TRFOptions options = GetOptions();
+  TWinControl* control = GetParentControl();
+  canvas->Brush()->SetStyle(bsClear);
+  int sNo, sOffs, eNo, eOffs;
+  GetDrawItemSelectionBounds(sNo, sOffs, eNo, eOffs);
+  const bool showSpecial = (options & rfoShowSpecialCharacters) && !asImage;
+  const bool paraMarks = showSpecial && (RFVisibleSpecialCharacters & 4);
+  paintState_ = control && control->Focused() ? rftdsControlFocused : 0;
+  band_ = {};
+  const int first = GetFirstVisibleDrawItem(GetVOffs() + clipRect.top + yShift);
+  PaintParaBacks(canvas, first, docBottom, xs, ys);
+  if (style->OnDrawTextBack)
+    for (int i = first; i < lines.Count(); ++i) {
+      const TRFDrawLineInfo* d = lines.GetItems(i);
+      if (d->FromNewLine && d->LineBoxTop() > docBottom) break;
+      TCustomRFItemInfo* item = GetItem(d->ItemNo);
+      if (item->StyleNo < 0) continue;
+      const bool hot = State[dsJumpHovered] && hoverJumpID_ != -1 && hoverJumpID_ == item->LinkNo;
+      style->DrawTextBack(canvas, d->ItemNo, GetActualStyle(item), d->Left - xs, d->Top - ys, d->Width, d->Height,
+                          this, hot ? rftdsHover : 0);
+    }
+  Integer lastStyle = -1;
+  int last = first - 1;
+  for (int i = first; i < lines.Count(); ++i) {
+    const TRFDrawLineInfo* d = lines.GetItems(i);
+    if (d->FromNewLine && d->LineBoxTop() > docBottom) break;
+    last = i;
+    TCustomRFItemInfo* item = GetItem(d->ItemNo);
+    TParaInfo* para = ParaOf(d->ItemNo);
+    const bool itemStart = i == 0 || lines.GetItems(i - 1)->ItemNo != d->ItemNo;
+    if (d->FromNewLine) {
+      band_.Used = sNo >= 0 && style->SelectionStyle == rfssLines && para->BiDiMode == rfbdUnspecified;
+      if (band_.Used) {
+        int last = i;
+        while (last + 1 < lines.Count() && !lines.GetItems(last + 1)->FromNewLine) ++last;
+        band_.Top = GetLineTop(i);
+        band_.Bottom = INT32_MIN;
+        for (int k = i; k <= last; ++k) band_.Bottom = std::max(band_.Bottom, lines.GetItems(k)->LineBoxBottom());
+        if (IsDrawItemParaStart(i)) band_.Top -= para->SpaceBefore;
+        if (last + 1 >= lines.Count() || IsDrawItemParaStart(last + 1)) band_.Bottom += para->SpaceAfter;
+      }
+    }
+    if (itemStart && item->GetNewPageBefore() && (options & rfoShowPageBreaks)) {
+      style->DrawPageBreak(canvas, GetLineTop(i) - ys - 1, xs, 1, control, this, d->ItemNo);
+      lastStyle = -1;
+    }
+    if (itemStart && !asImage && item->Checkpoint && (options & rfoShowCheckpoints)) {
+      style->DrawCheckpoint(canvas, d->Left - xs, d->Top - ys, 0, control ? control->Width() : GetWidth(), this,
+                            d->ItemNo, xs, item->Checkpoint->RaiseEvent, control);
+      lastStyle = -1;
+    }
+    if (item->StyleNo < 0) {
+      // Non-text items paint themselves; the lines style gives a selected one the band behind it.
+      const bool selected = !asImage && sNo >= 0 && i >= sNo && i <= eNo && !(i == eNo && eOffs == 0) &&
+                            !(i == sNo && sOffs == 1);
+      if ((selected || State[dsWholeSelected]) && band_.Used && item->StyleNo != rfsListMarker) {
+        const TColor color = (paintState_ & rftdsControlFocused) ? style->SelColor : style->InactiveSelColor;
+        if (color != clNone) {
+          canvas->Brush()->SetStyle(bsSolid);
+          canvas->Brush()->SetColor(color);
+          canvas->FillRect(TRect{d->Left - xs, band_.Top - ys, d->Left - xs + d->Width, band_.Bottom - ys});
+        }
+      }
+      if (paraMarks) DrawParaMark(canvas, i, lastStyle, xs, ys), lastStyle = -1;
+      if (item->QueryBool(3)) lastStyle = -1;
+      continue;
+    }
+    const Integer styleNo = GetActualStyle(item);
+    if (styleNo != lastStyle) {
+      style->ApplyStyle(canvas, styleNo, para->BiDiMode, GetDocumentFlags() & dfUseStylePPI, 0, false);
+      lastStyle = styleNo;
+    }
+    const AnsiString text = lines.GetString(i, Items());
+    const bool outside = !State[dsWholeSelected] && (asImage || sNo < 0 || i < sNo || i > eNo ||
+                                                     (i == eNo && eOffs <= 1) || (i == sNo && sOffs > d->Length));
+    const bool whole = !asImage && (State[dsWholeSelected] ||
+                                    (!outside && (i > sNo || sOffs <= 1) && (i < eNo || eOffs > d->Length)));
+    DrawTextPart(canvas, i, d->Left, xs, ys, text, whole, true, 1);
+    if (!outside && !whole) {
+      const int from = i == sNo ? sOffs : 1, to = i == eNo ? eOffs - 1 : d->Length;
+      if (to >= from) {
+        const bool unicode = item->IsUnicode();
+        const Integer prefix = from < 2 ? 0 : TextExtent(canvas, lines.GetSubString(i, Items(), from - 1, 1), unicode);
+        DrawTextPart(canvas, i, d->Left + prefix, xs, ys, lines.GetSubString(i, Items(), to - from + 1, from), true,
+                     false, from);
+      }
+    }
+    if (paraMarks) {
+      DrawParaMark(canvas, i, styleNo, xs, ys);
+      lastStyle = -1;
+    }
+  }
+  if (!asImage) PaintWordPainters(canvas, first, last, xs, ys);
+  // The checkpoint after the last item.
+  if (!asImage && PendingCheckpoint && (options & rfoShowCheckpoints))
+    style->DrawCheckpoint(canvas, -1, documentHeight_ - ys - GetBottomMargin(), 0,
+                          control ? control->Width() : GetWidth(), this, -1, xs, PendingCheckpoint->RaiseEvent, control);
 }
 
 int TCustomRFFormattedData::GetOffsBeforeDrawItem(int drawIndex) const {
@@ -930,8 +1480,16 @@ void TCustomRFFormattedData::FindDrawItemAtPos(Integer x, Integer y, bool strict
   if (drawIndex < 0) return;
   const TRFDrawLineInfo* d = lines.GetItems(drawIndex);
   TCustomRFItemInfo* item = GetItem(d->ItemNo);
-  if (item->StyleNo < 0) {
-    offs = x - d->Left < d->Width / 2 ? 0 : 1;
+  // A marker is no place for the caret: the text after it begins.
+  if (!strict && item->StyleNo == rfsListMarker && drawIndex + 1 < lines.Count()) {
+    ++drawIndex;
+    offs = GetOffsBeforeDrawItem(drawIndex);
+    return;
+  }
+  const TRFBiDiMode bidi = ParaOf(d->ItemNo)->BiDiMode;
+  const bool rtl = bidi == rfbdRightToLeft;
+  if (item->StyleNo < 0) {  // before in the left half, after in the right; mirrored right to left
+    offs = (x - d->Left < d->Width / 2) == rtl ? 1 : 0;
     return;
   }
   if (d->Length == 0) {
@@ -939,21 +1497,1156 @@ void TCustomRFFormattedData::FindDrawItemAtPos(Integer x, Integer y, bool strict
     return;
   }
   TCanvas* canvas = GetFormatCanvas();
-  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), ParaOf(d->ItemNo)->BiDiMode,
-                           GetDocumentFlags() & dfUseStylePPI, 0, false);
-  // The nearest caret position; on a tie the later one only when x is at or right of it.
+  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), bidi, GetDocumentFlags() & dfUseStylePPI, 0, false);
+  const Integer x0 = d->Left + d->SpaceBefore;
   int best = 0;
+  if (bidi != rfbdUnspecified) {
+    // The caret positions of the placed text: the nearest, the earlier on a tie.
+    std::vector<int> positions(d->Length + 1);
+    if (RFGetCaretPositions(canvas, lines.GetString(drawIndex, Items()), positions.data(), d->Width - d->SpaceBefore,
+                            item->ItemFlags)) {
+      for (int i = 1; i <= d->Length; ++i)
+        if (std::abs(x - (x0 + positions[i])) < std::abs(x - (x0 + positions[best]))) best = i;
+      offs = best + 1;
+      return;
+    }
+  }
+  // The nearest caret position; on a tie the later one only when x is at or right of it (left of it in a
+  // right-to-left paragraph).
   Integer bestDistance = std::abs(x - d->Left);
   for (int i = 1; i <= d->Length; ++i) {
-    const Integer at = d->Left + d->SpaceBefore + TextExtent(canvas, lines.GetSubString(drawIndex, Items(), i, 1),
-                                                             item->IsUnicode());
+    const Integer at = x0 + TextExtent(canvas, lines.GetSubString(drawIndex, Items(), i, 1), item->IsUnicode());
     const Integer distance = std::abs(x - at);
-    if (distance < bestDistance || (distance == bestDistance && x >= at)) {
+    if (distance < bestDistance || (distance == bestDistance && (rtl ? x < at : x >= at))) {
       best = i;
       bestDistance = distance;
     }
   }
   offs = best + 1;
+}
+
+}  // namespace qz
+
+namespace qz {
+
+const char RFDefaultDelimiters[] = " .;,:(){}\"/\\<>!?[]\x91\x92\x93\x94-+*=\xA0\x84";
+
+// Events and settings of the owner.
+
+TCustomRFFormattedData* TCustomRFFormattedData::Outer() {
+  auto* outer = dynamic_cast<TCustomRFFormattedData*>(GetOutermostDocument());
+  return outer && outer != this ? outer : nullptr;
+}
+
+bool TCustomRFFormattedData::IsJumpAssigned() { return Outer() && Outer()->IsJumpAssigned(); }
+void TCustomRFFormattedData::DoJump(int id) {
+  if (Outer()) Outer()->DoJump(id);
+}
+void TCustomRFFormattedData::DoRFMouseMove(int id) {
+  if (Outer()) Outer()->DoRFMouseMove(id);
+}
+bool TCustomRFFormattedData::IsRFDblClickAssigned() { return Outer() && Outer()->IsRFDblClickAssigned(); }
+void TCustomRFFormattedData::DoRFDblClick(const AnsiString& word, Integer styleNo) {
+  if (Outer()) Outer()->DoRFDblClick(word, styleNo);
+}
+bool TCustomRFFormattedData::IsRFMouseDownAssigned() { return Outer() && Outer()->IsRFMouseDownAssigned(); }
+bool TCustomRFFormattedData::IsRFMouseUpAssigned() { return Outer() && Outer()->IsRFMouseUpAssigned(); }
+void TCustomRFFormattedData::DoRFMouseDown(TMouseButton button, TShiftState shift, int itemNo, Integer x, Integer y) {
+  if (Outer()) Outer()->DoRFMouseDown(button, shift, itemNo, x, y);
+}
+void TCustomRFFormattedData::DoRFMouseUp(TMouseButton button, TShiftState shift, int itemNo, Integer x, Integer y) {
+  if (Outer()) Outer()->DoRFMouseUp(button, shift, itemNo, x, y);
+}
+void TCustomRFFormattedData::DoSelect() {
+  if (Outer()) Outer()->DoSelect();
+}
+bool TCustomRFFormattedData::IsCheckpointVisibleAssigned() {
+  return Outer() && Outer()->IsCheckpointVisibleAssigned();
+}
+void TCustomRFFormattedData::DoCheckpointVisible(TRFCPInfo* checkpoint) {
+  if (Outer()) Outer()->DoCheckpointVisible(checkpoint);
+}
+int TCustomRFFormattedData::GetCPEventKind() { return Outer() ? Outer()->GetCPEventKind() : 0; }
+bool TCustomRFFormattedData::IsCopyAssigned() { return Outer() && Outer()->IsCopyAssigned(); }
+void TCustomRFFormattedData::DoCopy() {
+  if (Outer()) Outer()->DoCopy();
+}
+TCursor TCustomRFFormattedData::GetNormalCursor() { return Outer() ? Outer()->GetNormalCursor() : crIBeam; }
+void TCustomRFFormattedData::SetCursor(TCursor cursor) {
+  if (TWinControl* control = GetParentControl()) control->SetCursor(cursor);
+}
+void TCustomRFFormattedData::SetItemHint(const AnsiString& hint) {
+  if (Outer()) Outer()->SetItemHint(hint);
+}
+bool TCustomRFFormattedData::IsDragAllowed() { return Outer() && Outer()->IsDragAllowed(); }
+void TCustomRFFormattedData::SetClickCoords(Integer x, Integer y) {
+  if (Outer()) Outer()->SetClickCoords(x, y);
+}
+bool TCustomRFFormattedData::CanStartDragging(Integer x, Integer y) {
+  return Outer() && Outer()->CanStartDragging(x, y);
+}
+AnsiString TCustomRFFormattedData::GetDelimiters() {
+  auto* root = dynamic_cast<TCustomRFFormattedData*>(GetRootDocument());
+  return root && root != this ? root->GetDelimiters() : AnsiString(RFDefaultDelimiters);
+}
+
+void TCustomRFFormattedData::Invalidate() {
+  if (TWinControl* control = GetParentControl()) control->Invalidate();
+}
+
+void TCustomRFFormattedData::Refresh() {
+  if (TWinControl* control = GetParentControl()) control->Refresh();
+}
+
+void TCustomRFFormattedData::InvalidateRect(const TRect& rect) {
+  TWinControl* control = GetParentControl();
+  if (!control || !control->HandleAllocated()) return;
+  const RECT r{rect.left, rect.top, rect.right, rect.bottom};
+  ::qz::InvalidateRect(control->Handle(), &r, FALSE);
+}
+
+// Selection.
+
+void TCustomRFFormattedData::GetItemSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo,
+                                                    int& endOffs) const {
+  DrawItemToItem(FSelStartNo, FSelStartOffs, startItemNo, startOffs);
+  DrawItemToItem(FSelEndNo, FSelEndOffs, endItemNo, endOffs);
+}
+
+void TCustomRFFormattedData::StoreSelBounds(int startItemNo, int startOffs, int endItemNo, int endOffs) {
+  ItemToDrawItem(startItemNo, startOffs, FSelStartNo, FSelStartOffs);
+  ItemToDrawItem(endItemNo, endOffs, FSelEndNo, FSelEndOffs);
+  if (FSelStartNo < 0 || FSelEndNo < 0) FSelStartNo = FSelEndNo = -1;
+}
+
+bool TCustomRFFormattedData::SelectionExists(bool allowReset) {
+  if (State[dsMakingSelection]) allowReset = false;
+  if (FSelStartNo < 0 || FSelEndNo < 0) return false;
+  if (FSelStartNo == FSelEndNo && FSelStartOffs == FSelEndOffs) {
+    if (allowReset) Deselect(false);
+    return false;
+  }
+  return true;
+}
+
+void TCustomRFFormattedData::GetSelAnchor(int& drawIndex, int& offs) {
+  SelectionExists(true);
+  drawIndex = FSelStartNo;
+  offs = FSelStartOffs;
+}
+
+bool TCustomRFFormattedData::IsPosInSelection(int drawIndex, int offs, bool inclusive) {
+  if (!SelectionExists(false)) return false;
+  int sNo, sOffs, eNo, eOffs;
+  GetDrawItemSelectionBounds(sNo, sOffs, eNo, eOffs);
+  auto before = [&](int aNo, int aOffs, int bNo, int bOffs) {  // a before b (or at b when inclusive)
+    return aNo < bNo || (aNo == bNo && (inclusive ? aOffs <= bOffs : aOffs < bOffs));
+  };
+  return before(sNo, sOffs, drawIndex, offs) && before(drawIndex, offs, eNo, eOffs);
+}
+
+void TCustomRFFormattedData::Deselect(bool makeEvent) {
+  if (State[dsDeselecting]) return;
+  State[dsDeselecting] = true;
+  State[dsMakingSelection] = false;
+  State[dsLineSelection] = false;
+  FSelStartNo = FSelEndNo = -1;
+  FSelStartOffs = FSelEndOffs = 0;
+  focusedItemNo_ = -1;
+  State[dsDeselecting] = false;
+  if (makeEvent) DoSelect();
+}
+
+void TCustomRFFormattedData::SelectAll() {
+  const int count = drawItems_->Count();
+  if (count == 0) return;
+  FSelStartNo = 0;
+  FSelStartOffs = GetOffsBeforeDrawItem(0);
+  FSelEndNo = count - 1;
+  FSelEndOffs = GetOffsAfterDrawItem(count - 1);
+  AfterSelectionChange(false);
+  DoSelect();
+}
+
+void TCustomRFFormattedData::NormalizeSelectionOffsets() {
+  if (FSelStartNo < 0) return;
+  FSelStartOffs = std::clamp(FSelStartOffs, GetOffsBeforeDrawItem(FSelStartNo), GetOffsAfterDrawItem(FSelStartNo));
+  FSelEndOffs = std::clamp(FSelEndOffs, GetOffsBeforeDrawItem(FSelEndNo), GetOffsAfterDrawItem(FSelEndNo));
+}
+
+// An end on a list marker moves to the text after it.
+void TCustomRFFormattedData::SetSelectionBounds(int fromItemNo, int fromOffs, int toItemNo, int toOffs) {
+  auto offMarker = [&](int& itemNo, int& offs) {
+    if (itemNo >= 0 && itemNo + 1 < ItemCount() && GetItem(itemNo)->StyleNo == rfsListMarker) {
+      ++itemNo;
+      offs = GetItem(itemNo)->StyleNo >= 0 ? 1 : 0;
+    }
+  };
+  offMarker(fromItemNo, fromOffs);
+  offMarker(toItemNo, toOffs);
+  StoreSelBounds(fromItemNo, fromOffs, toItemNo, toOffs);
+  NormalizeSelectionOffsets();
+  AfterSelectionChange(true);
+  DoSelect();
+}
+
+void TCustomRFFormattedData::SelectItemRange(int itemNo, int offs, int length, bool caretAtStart) {
+  if (caretAtStart) StoreSelBounds(itemNo, offs + length, itemNo, offs);
+  else StoreSelBounds(itemNo, offs, itemNo, offs + length);
+  if (FSelStartNo >= 0) {
+    const TRFDrawLineInfo* d = drawItems_->GetItems(FSelStartNo);
+    ShowRectangle(d->Left, d->Top, d->Height, d->Width);
+  }
+  Invalidate();
+  AfterSelectionChange(true);
+  DoSelect();
+}
+
+void TCustomRFFormattedData::ExpandSelectionToLines(bool startOnly) {
+  if (FSelStartNo < 0) return;
+  if (startOnly) {
+    FSelEndNo = FSelStartNo;
+    FSelEndOffs = FSelStartOffs;
+  }
+  const TRFDrawLines& d = *drawItems_;
+  auto lineStart = [&](int i) {
+    while (i > 0 && !d.GetItems(i)->FromNewLine) --i;
+    return i;
+  };
+  auto lineEnd = [&](int i) {
+    while (i + 1 < d.Count() && !d.GetItems(i + 1)->FromNewLine) ++i;
+    return i;
+  };
+  const bool forward = startOnly || FSelEndNo > FSelStartNo || (FSelEndNo == FSelStartNo && FSelEndOffs >= FSelStartOffs);
+  int& upperNo = forward ? FSelStartNo : FSelEndNo;
+  int& upperOffs = forward ? FSelStartOffs : FSelEndOffs;
+  int& lowerNo = forward ? FSelEndNo : FSelStartNo;
+  int& lowerOffs = forward ? FSelEndOffs : FSelStartOffs;
+  upperNo = lineStart(upperNo);
+  upperOffs = GetOffsBeforeDrawItem(upperNo);
+  lowerNo = lineEnd(lowerNo);
+  lowerOffs = GetOffsAfterDrawItem(lowerNo);
+}
+
+bool TCustomRFFormattedData::ExpandSelectionToParagraphs(bool onlyWhenMultiPara) {
+  if (!SelectionExists(false)) return false;
+  int sNo, sOffs, eNo, eOffs;
+  GetDrawItemSelectionBounds(sNo, sOffs, eNo, eOffs);
+  auto paraStart = [&](int i) {
+    return i == 0 || (drawItems_->GetItems(i)->FromNewLine && GetItem(drawItems_->GetItems(i)->ItemNo)->StartsParagraph() &&
+                      drawItems_->GetItems(i - 1)->ItemNo != drawItems_->GetItems(i)->ItemNo);
+  };
+  if (onlyWhenMultiPara) {
+    bool multi = false;
+    for (int i = sNo + 1; i <= eNo && !multi; ++i) multi = paraStart(i);
+    if (!multi) return false;
+  }
+  while (sNo > 0 && !paraStart(sNo)) --sNo;
+  while (eNo + 1 < drawItems_->Count() && !paraStart(eNo + 1)) ++eNo;
+  const bool forward = FSelStartNo < FSelEndNo || (FSelStartNo == FSelEndNo && FSelStartOffs <= FSelEndOffs);
+  const int startOffs = GetOffsBeforeDrawItem(sNo), endOffs = GetOffsAfterDrawItem(eNo);
+  if (forward) {
+    FSelStartNo = sNo, FSelStartOffs = startOffs, FSelEndNo = eNo, FSelEndOffs = endOffs;
+  } else {
+    FSelStartNo = eNo, FSelStartOffs = endOffs, FSelEndNo = sNo, FSelEndOffs = startOffs;
+  }
+  return true;
+}
+
+bool TCustomRFFormattedData::IsDelimiter(const TCustomRFItemInfo* item, int index) {
+  const AnsiString delimiters = GetDelimiters();
+  char16_t c;
+  if (item->IsUnicode()) {
+    c = reinterpret_cast<const char16_t*>(item->ItemText.data())[index - 1];
+    if (c > 255) return false;
+  } else {
+    c = static_cast<unsigned char>(item->ItemText[index - 1]);
+  }
+  return delimiters.find(static_cast<char>(c)) != AnsiString::npos;
+}
+
+bool TCustomRFFormattedData::IsInWord(int drawIndex, int offs) {
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  const TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  if (item->StyleNo < 0 || offs <= 1 || offs >= d->Length + 1) return false;
+  const int at = d->Offs + offs - 1;  // in the item text, 1-based
+  return !IsDelimiter(item, at - 1) && !IsDelimiter(item, at);
+}
+
+void TCustomRFFormattedData::GetWordBounds(int drawIndex, int offs, int& wordStart, int& wordEnd) {
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  const TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  wordStart = wordEnd = offs;
+  while (wordStart > 1 && !IsDelimiter(item, d->Offs + wordStart - 2)) --wordStart;
+  while (wordEnd <= d->Length && !IsDelimiter(item, d->Offs + wordEnd - 1)) ++wordEnd;
+}
+
+bool TCustomRFFormattedData::GetWordAt(Integer x, Integer y, bool clientCoords, AnsiString& word, int& itemNo,
+                                       int& offs, Integer& styleNo) {
+  word.clear();
+  itemNo = -1;
+  styleNo = 0;
+  if (clientCoords) {
+    Integer x0, y0;
+    GetOrigin(x0, y0);
+    x = DocX(x) - x0;
+    y = DocY(y) - y0;
+  }
+  int drawIndex, drawOffs;
+  FindDrawItemAtPos(x, y, true, drawOffs, drawIndex);
+  if (drawIndex < 0) return false;
+  DrawItemToItem(drawIndex, drawOffs, itemNo, offs);
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  styleNo = item->StyleNo;
+  if (item->StyleNo < 0) {
+    word = item->ItemText;
+    return true;
+  }
+  const int length = RFItemTextLength(item->ItemText, item->ItemFlags);
+  if (offs > length || IsDelimiter(item, offs)) return true;
+  int start = offs, end = offs;
+  while (start > 1 && !IsDelimiter(item, start - 1)) --start;
+  while (end < length && !IsDelimiter(item, end + 1)) ++end;
+  word = RFCopyItemText(item->ItemText, start, end - start + 1, item->ItemFlags);
+  return true;
+}
+
+bool TCustomRFFormattedData::AdjustSelectionByMouse(Integer x, Integer y) {
+  const int oldSNo = FSelStartNo, oldSOffs = FSelStartOffs, oldENo = FSelEndNo, oldEOffs = FSelEndOffs;
+  int pNo, pOffs;
+  FindDrawItemAtPos(DocX(x), DocY(y), false, pOffs, pNo);
+  if (pNo < 0) return false;
+  if (TRFSelectingInfo* si = selectingInfo_.get()) {
+    if (si->SWordState == 3) {
+      si->DrawItemENo = pNo;
+      si->DrawItemEOffs = pOffs;
+      FSelStartNo = si->DrawItemSNo;
+      FSelStartOffs = si->DrawItemSOffs;
+      FSelEndNo = pNo;
+      FSelEndOffs = pOffs;
+      ExpandSelectionToParagraphs(true);
+    } else {
+      bool extend = si->SWordState == 2;
+      if (si->SWordState == 0) {
+        if (si->BeforeSWord(pNo, pOffs) || si->AfterSWord(pNo, pOffs)) {
+          si->SWordState = 1;
+          FSelStartNo = si->DrawItemSNo;
+          FSelStartOffs = si->BeforeSWord(pNo, pOffs) ? si->DrawItemSWordOffs2 : si->DrawItemSWordOffs1;
+          extend = true;
+        }
+      } else if (si->SWordState == 1) {
+        if (si->IsInSWord(pNo, pOffs)) {
+          si->SWordState = 2;
+          FSelStartNo = si->DrawItemSNo;
+          FSelStartOffs = si->DrawItemSOffs;
+        } else {
+          extend = true;
+        }
+      }
+      if (extend && IsInWord(pNo, pOffs)) {
+        int w1, w2;
+        GetWordBounds(pNo, pOffs, w1, w2);
+        bool stays = false;
+        if (si->DrawItemENo == pNo && si->IsEWord(w1, w2)) {
+          if (si->EWordState == 2) {
+            stays = true;
+          } else if (si->AreWordsChanged(pNo, pOffs)) {
+            si->EWordState = 2;
+            stays = true;
+          } else {
+            si->DrawItemEOffs = pOffs;
+          }
+        } else {
+          si->EWordState = 0;
+          si->DrawItemENo = pNo;
+          si->DrawItemEWordOffs1 = w1;
+          si->DrawItemEWordOffs2 = w2;
+          si->DrawItemEOffs = pOffs;
+        }
+        if (!stays) {
+          if (si->BeforeSWord(pNo, pOffs)) pOffs = w1;
+          else if (si->AfterSWord(pNo, pOffs)) pOffs = w2;
+        }
+      } else if (extend) {
+        si->DrawItemEWordOffs1 = si->DrawItemEWordOffs2 = -1;
+      }
+      FSelEndNo = pNo;
+      FSelEndOffs = pOffs;
+    }
+  } else {
+    FSelEndNo = pNo;
+    FSelEndOffs = pOffs;
+  }
+  return oldSNo != FSelStartNo || oldSOffs != FSelStartOffs || oldENo != FSelEndNo || oldEOffs != FSelEndOffs;
+}
+
+bool TCustomRFFormattedData::AdjustLineSelectionByMouse(Integer x, Integer y) {
+  const int oldSNo = FSelStartNo, oldSOffs = FSelStartOffs, oldENo = FSelEndNo, oldEOffs = FSelEndOffs;
+  int pNo, pOffs;
+  FindDrawItemAtPos(DocX(x), DocY(y), false, pOffs, pNo);
+  if (pNo < 0) return false;
+  FSelEndNo = pNo;
+  FSelEndOffs = pOffs;
+  ExpandSelectionToLines(false);
+  if (GetRFStyle()->SelectionMode == rfsmParagraph) ExpandSelectionToParagraphs(true);
+  return oldSNo != FSelStartNo || oldSOffs != FSelStartOffs || oldENo != FSelEndNo || oldEOffs != FSelEndOffs;
+}
+
+// Mouse.
+
+int TCustomRFFormattedData::GetDrawItemAt(Integer x, Integer y) {
+  const TRFDrawLines& d = *drawItems_;
+  auto holds = [&](int i) {
+    const TRFDrawLineInfo* p = d.GetItems(i);
+    return p->Left <= x && x < p->Left + p->Width && p->LineBoxTop() <= y && y < p->Top + p->Height;
+  };
+  if (d.Count() == 0) return -1;
+  if (holds(0)) return 0;
+  int lo = 0, hi = d.Count() - 1;
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (d.GetItems(mid)->LineBoxTop() <= y) lo = mid;
+    else hi = mid - 1;
+  }
+  int from = lo;
+  while (from > 0 && d.GetItems(from - 1)->Top + d.GetItems(from - 1)->Height > d.GetItems(lo)->LineBoxTop()) --from;
+  for (int i = from; i < d.Count() && d.GetItems(i)->LineBoxTop() <= y; ++i)
+    if (holds(i)) return i;
+  return -1;
+}
+
+void TCustomRFFormattedData::UpdateMouseDrawItem(Integer x, Integer y) {
+  const Integer dx = DocX(x), dy = DocY(y);
+  if (mouseDrawItemNo_ >= 0 && mouseDrawItemNo_ < drawItems_->Count()) {
+    const TRFDrawLineInfo* p = drawItems_->GetItems(mouseDrawItemNo_);
+    if (p->Left <= dx && dx < p->Left + p->Width && p->LineBoxTop() <= dy && dy < p->Top + p->Height) return;
+  }
+  mouseDrawItemNo_ = GetDrawItemAt(dx, dy);
+}
+
+TRFJumpInfo* TCustomRFFormattedData::JumpAt(Integer x, Integer y, bool edgesIncluded) {
+  const Integer dx = DocX(x), dy = DocY(y);
+  for (int i = 0; i < jumps_.Count(); ++i) {
+    auto* j = static_cast<TRFJumpInfo*>(jumps_.Get(i));
+    const bool inside = edgesIncluded ? j->Left <= dx && dx <= j->Left + j->Width && j->Top <= dy && dy <= j->Top + j->Height
+                                      : j->Left <= dx && dx < j->Left + j->Width && j->Top <= dy && dy < j->Top + j->Height;
+    if (inside) return j;
+  }
+  return nullptr;
+}
+
+void TCustomRFFormattedData::ClampMouse(Integer& x, Integer& y) {
+  if (GetDocumentFlags() & dfNoMouseClamp) return;
+  x = std::clamp<Integer>(x, 0, std::max<Integer>(GetWidth(), 0));
+  y = std::clamp<Integer>(y, 0, std::max<Integer>(GetHeight(), 0));
+}
+
+void TCustomRFFormattedData::CollapseSelectionAt(Integer x, Integer y) {
+  int pNo, pOffs;
+  FindDrawItemAtPos(DocX(x), DocY(y), false, pOffs, pNo);
+  FSelStartNo = FSelEndNo = pNo;
+  FSelStartOffs = FSelEndOffs = pOffs;
+  AfterSelectionChange(true);
+  Refresh();
+  DoSelect();
+}
+
+void TCustomRFFormattedData::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  UpdateMouseDrawItem(x, y);
+  clickedDrawItemNo_ = mouseDrawItemNo_;
+  const int itemNo = mouseDrawItemNo_ >= 0 ? drawItems_->GetItems(mouseDrawItemNo_)->ItemNo : -1;
+  if (TWinControl* control = GetParentControl(); control && !shift.Contains(ssDouble) && control->CanFocus())
+    control->SetFocus();
+  if (IsRFMouseDownAssigned()) DoRFMouseDown(button, shift, itemNo, x, y);
+  if (button == mbLeft) {
+    TRFJumpInfo* jump = JumpAt(x, y, true);
+    pressedJumpID_ = jump ? jump->ID : -1;
+  }
+  TCustomRFData* outermost = GetOutermostDocument();
+  if (button != mbLeft || State[dsDblClickSelected] || outermost->State[dsDragPending]) return;
+  const TRFOptions options = GetOptions();
+  if ((options & rfoSingleClick) && IsRFDblClickAssigned()) {
+    AnsiString word;
+    int wordItemNo, offs;
+    Integer styleNo;
+    if (GetWordAt(x, y, true, word, wordItemNo, offs, styleNo)) DoRFDblClick(word, styleNo);
+  }
+  if (!(options & rfoAllowSelection) || !shift.Contains(ssLeft)) return;
+  State[dsLineSelection] = false;
+  int anchorNo, anchorOffs;
+  GetSelAnchor(anchorNo, anchorOffs);
+  int pNo, pOffs, strictNo, strictOffs;
+  FindDrawItemAtPos(DocX(x), DocY(y), false, pOffs, pNo);
+  FindDrawItemAtPos(DocX(x), DocY(y), true, strictOffs, strictNo);
+  if (pNo >= 0 && strictNo >= 0 && IsPosInSelection(pNo, pOffs, false) && !shift.Contains(ssShift) &&
+      DocX(x) > GetLeftMargin() && IsDragAllowed()) {
+    outermost->State[dsDragPending] = true;
+    SetClickCoords(x, y);
+    return;
+  }
+  FSelEndNo = pNo;
+  FSelEndOffs = pOffs;
+  if (!shift.Contains(ssShift) || anchorNo < 0) {
+    FSelStartNo = pNo;
+    FSelStartOffs = pOffs;
+  }
+  selectingInfo_.reset();
+  State[dsMakingSelection] = pNo >= 0;
+  if (pNo >= 0) {
+    TRFStyle* style = GetRFStyle();
+    if (style->LineSelectCursor != -1 && GetBiDiMode() != rfbdRightToLeft && DocX(x) < GetLeftMargin() &&
+        !shift.Contains(ssShift)) {
+      State[dsLineSelection] = true;
+      ExpandSelectionToLines(true);
+    } else if (style->SelectionMode != rfsmChar) {
+      selectingInfo_ = std::make_unique<TRFSelectingInfo>();
+      TRFSelectingInfo* si = selectingInfo_.get();
+      si->DrawItemSNo = FSelStartNo;
+      si->DrawItemSOffs = FSelStartOffs;
+      if (style->SelectionMode == rfsmParagraph) {
+        si->InitE(3);
+        if (shift.Contains(ssShift)) AdjustSelectionByMouse(x, y);
+      } else if (IsInWord(FSelStartNo, FSelStartOffs)) {
+        GetWordBounds(FSelStartNo, FSelStartOffs, si->DrawItemSWordOffs1, si->DrawItemSWordOffs2);
+        si->InitE(0);
+      } else {
+        si->DrawItemSWordOffs1 = si->DrawItemSWordOffs2 = -1;
+        si->InitE(2);
+      }
+    }
+  }
+  AfterSelectionChange(true);
+  Invalidate();
+}
+
+bool TCustomRFFormattedData::HoverJumps(Integer x, Integer y) {
+  TRFJumpInfo* jump = JumpAt(x, y, false);
+  if (!jump) return false;
+  SetCursor(jump->Cursor);
+  auto* data = static_cast<TCustomRFFormattedData*>(jump->RFData);
+  if (hoverJumpID_ != jump->ID || hoverJumpRFData_ != data) {
+    if (hoverJumpRFData_ && hoverJumpID_ >= 0) {
+      hoverJumpRFData_->State[dsJumpHovered] = false;
+      InvalidateJumpRect(hoverJumpID_);
+    }
+    DoRFMouseMove(FirstJumpNo + jump->ID);
+    hoverJumpID_ = jump->ID;
+    hoverJumpRFData_ = data;
+    if (!data->State[dsJumpHovered]) {
+      data->State[dsJumpHovered] = true;
+      InvalidateJumpRect(jump->ID);
+    }
+  }
+  return true;
+}
+
+void TCustomRFFormattedData::MouseMove(TShiftState shift, Integer x, Integer y) {
+  TRFStyle* style = GetRFStyle();
+  if (!style) return;
+  if (State[dsMakingSelection] && !shift.Contains(ssLeft)) {
+    State[dsMakingSelection] = false;
+    selectingInfo_.reset();
+  }
+  EraseXORDrawing();
+  struct Feedback {  // the capture handler's feedback at the new place, however the handler ends
+    TCustomRFFormattedData* data;
+    Integer x, y;
+    ~Feedback() { data->SetLastMousePos(x, y); }
+  } feedback{this, x, y};
+  TCustomRFData* outermost = GetOutermostDocument();
+  if (outermost->State[dsDragPending]) {
+    if (CanStartDragging(x, y)) {
+      TWinControl* control = GetParentControl();
+      if (control && control->HandleAllocated()) PostMessage(control->Handle(), 0x0410, 0, 0);
+      return;
+    }
+  }
+  if (State[dsMakingSelection]) {
+    Integer cx = x, cy = y;
+    ClampMouse(cx, cy);
+    if (State[dsLineSelection]) {
+      if (AdjustLineSelectionByMouse(cx, cy)) {
+        ExpandSelectionToLines(false);
+        AfterSelectionChange(false);
+        Refresh();
+      }
+    } else if (AdjustSelectionByMouse(cx, cy)) {
+      AfterSelectionChange(true);
+      Refresh();
+    }
+  }
+  if (style->LineSelectCursor != -1 && !State[dsMakingSelection] && GetBiDiMode() != rfbdRightToLeft &&
+      DocX(x) < GetLeftMargin() && (GetOptions() & rfoAllowSelection)) {
+    SetItemHint("");
+    SetCursor(style->LineSelectCursor);
+    return;
+  }
+  if ((GetDocumentFlags() & dfUseJumps) && HoverJumps(x, y)) return;
+  if (hoverJumpID_ >= 0) {
+    const int id = hoverJumpID_;
+    if (hoverJumpRFData_) hoverJumpRFData_->State[dsJumpHovered] = false;
+    InvalidateJumpRect(id);
+    hoverJumpID_ = -1;
+    hoverJumpRFData_ = nullptr;
+    DoRFMouseMove(-1);
+  }
+  UpdateMouseDrawItem(x, y);
+  if (mouseDrawItemNo_ < 0) {
+    SetItemHint("");
+    SetCursor(GetNormalCursor());
+    return;
+  }
+  int strictNo, strictOffs;
+  FindDrawItemAtPos(DocX(x), DocY(y), true, strictOffs, strictNo);
+  const bool overSelection = strictNo >= 0 && !shift.Contains(ssShift) && IsDragAllowed() &&
+                             IsPosInSelection(strictNo, strictOffs, true);
+  SetCursor(overSelection ? crArrow : GetNormalCursor());
+}
+
+void TCustomRFFormattedData::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  TCustomRFData* outermost = GetOutermostDocument();
+  if (button == mbLeft && outermost->State[dsDragPending]) {
+    outermost->State[dsDragPending] = false;
+    CollapseSelectionAt(x, y);
+  }
+  const bool hadSelection = SelectionExists(true);
+  State[dsDblClickSelected] = false;
+  if (State[dsMakingSelection] && button == mbLeft) {
+    Integer cx = x, cy = y;
+    ClampMouse(cx, cy);
+    if (State[dsLineSelection]) AdjustLineSelectionByMouse(cx, cy);
+    else AdjustSelectionByMouse(cx, cy);
+    State[dsMakingSelection] = false;
+    State[dsLineSelection] = false;
+    selectingInfo_.reset();
+    UpdateMouseDrawItem(x, y);
+    AfterSelectionChange(true);
+    Invalidate();
+    DoSelect();
+  } else if ((GetOptions() & rfoRClickDeselects) && button == mbRight) {
+    int pNo, pOffs;
+    FindDrawItemAtPos(DocX(x), DocY(y), false, pOffs, pNo);
+    if (!IsPosInSelection(pNo, pOffs, true)) CollapseSelectionAt(x, y);
+  }
+  UpdateMouseDrawItem(x, y);
+  const int itemNo = mouseDrawItemNo_ >= 0 ? drawItems_->GetItems(mouseDrawItemNo_)->ItemNo : -1;
+  if (IsRFMouseUpAssigned()) DoRFMouseUp(button, shift, itemNo, x, y);
+  if (button != mbLeft) return;
+  if (pressedJumpID_ != -1 && IsJumpAssigned() && !hadSelection) {
+    TRFJumpInfo* jump = JumpAt(x, y, true);
+    if (jump && jump->ID == pressedJumpID_) DoJump(FirstJumpNo + jump->ID);
+    else clickedDrawItemNo_ = -1;
+  }
+  pressedJumpID_ = -1;
+}
+
+void TCustomRFFormattedData::DblClick(Integer x, Integer y) {
+  const TRFOptions options = GetOptions();
+  if (!(options & rfoDblClickSelectsWord) && ((options & rfoSingleClick) || !IsRFDblClickAssigned())) return;
+  AnsiString word;
+  int itemNo, offs;
+  Integer styleNo;
+  if (!GetWordAt(x, y, true, word, itemNo, offs, styleNo)) return;
+  if ((options & rfoDblClickSelectsWord) && (options & rfoAllowSelection)) {
+    TCustomRFItemInfo* item = GetItem(itemNo);
+    if (item->StyleNo < 0) {
+      SetSelectionBounds(itemNo, 0, itemNo, 1);
+    } else if (!word.empty()) {
+      int start = offs;
+      while (start > 1 && !IsDelimiter(item, start - 1)) --start;
+      const int length = item->IsUnicode() ? int(word.size() / 2) : int(word.size());
+      SetSelectionBounds(itemNo, start, itemNo, start + length);
+    }
+    State[dsMakingSelection] = false;
+    Invalidate();
+    DoRFDblClick(word, styleNo);
+    State[dsDblClickSelected] = true;
+  } else {
+    DoRFDblClick(word, styleNo);
+  }
+}
+
+// Hyperlinks.
+
+void TCustomRFFormattedData::ClearHoverState() {
+  if (hoverJumpRFData_) {
+    hoverJumpRFData_->State[dsJumpHovered] = false;
+    if (hoverJumpID_ >= 0) hoverJumpRFData_->DoRFMouseMove(-1);
+  }
+  State[dsJumpHovered] = false;
+  hoverJumpID_ = pressedJumpID_ = -1;
+  hoverJumpRFData_ = nullptr;
+}
+
+void TCustomRFFormattedData::ResetHover() {
+  if (!(GetDocumentFlags() & dfUseJumps)) return;
+  const int id = hoverJumpID_;
+  ClearHoverState();
+  if (id >= 0) InvalidateJumpRect(id);
+}
+
+void TCustomRFFormattedData::ClearJumps() {
+  jumps_.Clear();
+  ClearHoverState();
+}
+
+void TCustomRFFormattedData::InvalidateJumpRect(int id) {
+  if (GetRFStyle()->FullRedraw) {
+    Invalidate();
+  } else {
+    for (int i = 0; i < jumps_.Count(); ++i) {
+      auto* j = static_cast<TRFJumpInfo*>(jumps_.Get(i));
+      if (j->ID != id) continue;
+      const Integer left = j->Left - GetHOffs() - 5, top = j->Top - GetVOffs() - 5;
+      InvalidateRect(TRect{left, top, left + j->Width + 10, top + j->Height + 10});
+    }
+  }
+  if (TWinControl* control = GetParentControl()) control->Update();
+}
+
+// Scrolling into view, checkpoints, focus.
+
+void TCustomRFFormattedData::ShowRectangle(Integer x, Integer y, Integer height, Integer width) {
+  if (x < GetHOffs() || x + width > GetHOffs() + GetWidth()) HScrollTo(x - GetWidth() / 4);
+  const Integer top = GetVOffs(), step = GetVSmallStep(), bottom = y + height;
+  if (bottom > top + GetHeight() - 2 * step && y < top + step) return;  // it spans the view
+  if (bottom > top + GetHeight()) ScrollTo(bottom + step - GetHeight(), true);
+  else if (y < top) ScrollTo(y, true);
+}
+
+void TCustomRFFormattedData::ReportCheckpoint(TRFCPInfo* checkpoint) {
+  if (checkpoint == lastRaisedCP_) return;
+  lastRaisedCP_ = checkpoint;
+  DoCheckpointVisible(checkpoint);
+}
+
+void TCustomRFFormattedData::CheckCheckpointVisibility() {
+  const int kind = GetCPEventKind();
+  if (!IsCheckpointVisibleAssigned() || kind == 0) return;
+  const Integer top = GetVOffs(), bottom = top + GetHeight();
+  TRFCPInfo* before = nullptr;
+  for (TRFCPInfo* cp = FirstCheckpoint; cp; cp = cp->Next) {
+    if (!cp->RaiseEvent) continue;
+    const int itemNo = cp->Item ? Items()->IndexOf(cp->Item) : -1;
+    const int drawIndex = itemNo >= 0 ? FindDrawItemOfItem(itemNo) : -1;
+    if (drawIndex < 0) return;
+    const Integer at = drawItems_->GetItems(drawIndex)->Top;
+    if (at < top) {
+      before = cp;
+      continue;
+    }
+    if (at < bottom) ReportCheckpoint(cp);
+    else ReportCheckpoint(kind == 1 ? before : nullptr);
+    return;
+  }
+  TRFCPInfo* end = PendingCheckpoint && PendingCheckpoint->RaiseEvent ? PendingCheckpoint : nullptr;
+  if (end && documentHeight_ < bottom) ReportCheckpoint(end);
+  else ReportCheckpoint(kind == 1 ? before : nullptr);
+}
+
+int TCustomRFFormattedData::GetNextFocusItem(int itemNo, bool goForward) {
+  TRFStyle* style = GetRFStyle();
+  if (focusedItemNo_ >= ItemCount()) focusedItemNo_ = -1;
+  auto canFocus = [&](int i) { return GetItem(i)->QueryBoolInContext(3, style); };
+  if (goForward) {
+    for (int i = itemNo < 0 || canFocus(itemNo) ? itemNo + 1 : itemNo; i < ItemCount(); ++i)
+      if (canFocus(i)) return i;
+  } else {
+    int from = itemNo < 0 ? ItemCount() - 1 : itemNo >= ItemCount() || canFocus(itemNo) ? itemNo - 1 : itemNo;
+    for (int i = std::min(from, ItemCount() - 1); i >= 0; --i)
+      if (canFocus(i)) return i;
+  }
+  return -1;
+}
+
+}  // namespace qz
+
+namespace qz {
+
+// Copying.
+
+namespace {
+
+// A document of copies of the selected items, the end texts cut to the selected characters; every export
+// of the selection writes it whole.
+std::unique_ptr<TRFDocument> SelectionCopy(TCustomRFFormattedData* data) {
+  int s, so, e, eo;
+  data->GetItemSelectionBounds(s, so, e, eo);
+  if (e < s || (e == s && eo < so)) {
+    std::swap(s, e);
+    std::swap(so, eo);
+  }
+  auto copy = std::make_unique<TRFDocument>(data->GetRFStyle());
+  copy->Options = data->GetOptions();
+  for (int i = s; i <= e; ++i) {
+    const TCustomRFItemInfo* item = data->GetItem(i);
+    AnsiString text = item->ItemText;
+    if (item->StyleNo >= 0) {
+      const int length = RFItemTextLength(item->ItemText, item->ItemFlags);
+      const int from = i == s ? so : 1, to = i == e ? eo : length + 1;
+      if (to <= from && (i == s || i == e) && length > 0) continue;
+      text = RFCopyItemText(item->ItemText, from, std::max(to - from, 0), item->ItemFlags);
+    } else if ((i == s && so >= 1) || (i == e && eo <= 0)) {
+      continue;
+    }
+    TCustomRFItemInfo* dup = RFDuplicateItem(*item, copy.get(), false);
+    if (copy->ItemCount() == 0) dup->ItemFlags &= ~(rfioSameAsPrev | rfioBR);
+    copy->AddItemAsIs(text, dup);
+  }
+  return copy;
+}
+
+}  // namespace
+
+AnsiString TCustomRFFormattedData::GetSelectedText(bool unicode) {
+  if (!SelectionExists(true)) return {};
+  TMemoryStream stream;
+  if (!SelectionCopy(this)->SaveTextToStream("", &stream, false, unicode, false, 80)) return {};
+  return AnsiString(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
+}
+
+// The one picture that the selection holds: from before it to after it, alone.
+TGraphic* TCustomRFFormattedData::GetSelectedImage() {
+  if (!SelectionExists(true)) return nullptr;
+  int s, so, e, eo;
+  GetItemSelectionBounds(s, so, e, eo);
+  if (e < s || (e == s && eo < so)) {
+    std::swap(s, e);
+    std::swap(so, eo);
+  }
+  auto startOffs = [&](int i) { return GetItem(i)->StyleNo >= 0 ? 1 : 0; };
+  auto endOffs = [&](int i) {
+    return GetItem(i)->StyleNo >= 0 ? RFItemTextLength(GetItem(i)->ItemText, GetItem(i)->ItemFlags) + 1 : 1;
+  };
+  int picked = -1;
+  if (e == s && so <= 0 && eo > 0) picked = s;
+  else if (e == s + 1 && so > startOffs(s) && so >= endOffs(s) && eo >= endOffs(e)) picked = e;
+  else if (e == s + 1 && so == startOffs(s) && eo == startOffs(e)) picked = s;
+  else if (e == s + 2 && so == endOffs(s) && eo == startOffs(e)) picked = s + 1;
+  if (picked < 0) return nullptr;
+  auto* picture = dynamic_cast<TRFGraphicItemInfo*>(GetItem(picked));
+  return picture ? picture->Image.get() : nullptr;
+}
+
+// A movable shared block; "No memory" when it cannot be had.
+void TCustomRFFormattedData::CopyToClipboard(unsigned format, const void* data, std::size_t size) {
+  HGLOBAL block = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, size);
+  if (!block) throw ERichFlowError("No memory");
+  std::memcpy(GlobalLock(block), data, size);
+  GlobalUnlock(block);
+  Clipboard()->SetAsHandle(format, block);
+}
+
+void TCustomRFFormattedData::CopyText() {
+  if (!SelectionExists(true)) return;
+  const AnsiString text = GetSelectedText(false);
+  CopyToClipboard(CF_TEXT, text.c_str(), text.size() + 1);
+}
+
+void TCustomRFFormattedData::CopyTextW() {
+  if (!SelectionExists(true)) return;
+  const AnsiString text = GetSelectedText(true) + AnsiString(2, '\0');
+  CopyToClipboard(CF_UNICODETEXT, text.data(), text.size());
+}
+
+void TCustomRFFormattedData::CopyImage() {
+  TGraphic* graphic = GetSelectedImage();
+  if (!graphic) return;
+  try {
+    Clipboard()->Assign(graphic);
+  } catch (...) {  // a picture that cannot go to the clipboard is left out
+  }
+}
+
+void TCustomRFFormattedData::CopyRFF(TColor /*color*/) {
+  TMemoryStream stream;
+  const Integer placeholder = 0;
+  stream.Write(&placeholder, 4);
+  SelectionCopy(this)->SaveRFFToStream(&stream, nullptr);
+  const std::uint32_t length = static_cast<std::uint32_t>(stream.Size() - 4);
+  const Byte le[4] = {Byte(length), Byte(length >> 8), Byte(length >> 16), Byte(length >> 24)};
+  std::memcpy(stream.Memory(), le, 4);
+  CopyToClipboard(RegisterClipboardFormat("RichFlow Format"), stream.Memory(), std::size_t(stream.Size()));
+}
+
+void TCustomRFFormattedData::CopyRTF(TColor color) {
+  TMemoryStream stream;
+  SelectionCopy(this)->SaveRTFToStream(&stream, color);
+  CopyToClipboard(RegisterClipboardFormat("Rich Text Format"), stream.Memory(), std::size_t(stream.Size()));
+}
+
+// The clipboard is closed again whatever a format raises.
+bool TCustomRFFormattedData::Copy(TColor color) {
+  const TRFOptions options = GetOptions();
+  const bool something = (options & (rfoAutoCopyText | rfoAutoCopyUnicodeText | rfoAutoCopyRFF | rfoAutoCopyImage |
+                                     rfoAutoCopyRTF)) ||
+                         IsCopyAssigned();
+  if (!something || !SelectionExists(true)) return false;
+  TClipboard* clipboard = Clipboard();
+  clipboard->Open();
+  try {
+    clipboard->Clear();
+    DoCopy();
+    if (options & rfoAutoCopyRFF) CopyRFF(color);
+    if ((options & rfoAutoCopyText) && !(options & rfoAutoCopyUnicodeText)) CopyText();
+    if (options & rfoAutoCopyImage) CopyImage();
+    if (options & rfoAutoCopyUnicodeText) CopyTextW();
+    if (options & rfoAutoCopyRTF) CopyRTF(color);
+  } catch (...) {
+    clipboard->Close();
+    throw;
+  }
+  clipboard->Close();
+  return true;
+}
+
+}  // namespace qz
+
+namespace qz {
+
+bool TCustomRFFormattedData::IsItemPosInSelection(int itemNo, int offs, bool inclusive) {
+  if (!SelectionExists(false)) return false;
+  int s, so, e, eo;
+  GetItemSelectionBounds(s, so, e, eo);
+  if (s < 0) return false;
+  if (e < s || (e == s && eo < so)) {
+    std::swap(s, e);
+    std::swap(so, eo);
+  }
+  auto before = [&](int aNo, int aOffs, int bNo, int bOffs) {
+    return aNo < bNo || (aNo == bNo && (inclusive ? aOffs <= bOffs : aOffs < bOffs));
+  };
+  return before(s, so, itemNo, offs) && before(itemNo, offs, e, eo);
+}
+
+void TCustomRFFormattedData::GetSearchStartPosition(bool forward, bool wholeDocument, int& itemNo, int& offs) {
+  auto startOf = [&](int i) { return GetItem(i)->StyleNo >= 0 ? 1 : 0; };
+  auto endOf = [&](int i) {
+    const TCustomRFItemInfo* item = GetItem(i);
+    return item->StyleNo >= 0 ? RFItemTextLength(item->ItemText, item->ItemFlags) + 1 : 1;
+  };
+  if (ItemCount() == 0) {
+    itemNo = offs = 0;
+    return;
+  }
+  if (wholeDocument) {
+    itemNo = forward ? 0 : ItemCount() - 1;
+    offs = forward ? startOf(itemNo) : endOf(itemNo) + 1;
+    return;
+  }
+  if (SelectionExists(false)) {
+    DrawItemToItem(FSelEndNo, FSelEndOffs, itemNo, offs);
+  } else if (forward) {
+    itemNo = std::max(GetFirstVisibleItemNo(), 0);
+    offs = startOf(itemNo);
+  } else {
+    itemNo = std::max(GetLastVisibleItemNo(), 0);
+    offs = endOf(itemNo) + 1;
+  }
+  itemNo = std::max(itemNo, 0);
+}
+
+bool TCustomRFFormattedData::ParaHasOption(int paraNo, TRFParaOption option) {
+  return GetRFStyle()->ParaStyles()->GetItem(paraNo)->Options.Contains(option);
+}
+
+bool TCustomRFFormattedData::IsParaProtected(int itemNo) { return ParaHasOption(GetItem(itemNo)->ParaNo, rfpaoReadOnly); }
+
+bool TCustomRFFormattedData::ItemHasProtection(int itemNo, TRFProtectOption option) {
+  if (static_cast<int>(option) > 15) return false;
+  const TCustomRFItemInfo* item = GetItem(itemNo);
+  Integer styleNo = item->StyleNo >= 0 ? GetActualStyle(item) : item->GetAssociatedTextStyleNo();
+  if (item->StyleNo < 0) {
+    if (option == rfprDeleteProtect) {
+      auto* nonText = dynamic_cast<const TRFNonTextItemInfo*>(item);
+      if (nonText && nonText->DeleteProtect) return true;
+    }
+    if (styleNo < 0) return false;
+    styleNo = GetActualStyleForPara(styleNo, item->ParaNo);
+  }
+  return GetRFStyle()->TextStyles()->GetItem(styleNo)->Protection.Contains(option);
+}
+
+bool TCustomRFFormattedData::IsSticking(int itemNo, bool noSound) {
+  bool r;
+  if (itemNo < 0) r = ItemCount() > 0 && ItemHasProtection(0, rfprStickToTop);
+  else if (itemNo >= ItemCount() - 1) r = itemNo == ItemCount() - 1 && ItemHasProtection(itemNo, rfprStickToBottom);
+  else
+    r = (ItemHasProtection(itemNo, rfprSticking) && ItemHasProtection(itemNo + 1, rfprSticking)) ||
+        (ItemHasProtection(itemNo, rfprSticking2) && ItemHasProtection(itemNo + 1, rfprSticking2)) ||
+        (ItemHasProtection(itemNo, rfprSticking3) && ItemHasProtection(itemNo + 1, rfprSticking3));
+  if (r && !noSound && GetRFStyle()->UseSound) MessageBeep(0);
+  return r;
+}
+
+bool TCustomRFFormattedData::CanInsertAt(int itemNo, int offs) {
+  if (IsParaProtected(itemNo)) return false;
+  const TCustomRFItemInfo* item = GetItem(itemNo);
+  const int start = item->StyleNo >= 0 ? 1 : 0;
+  const int end = item->StyleNo >= 0 ? RFItemTextLength(item->ItemText, item->ItemFlags) + 1 : 1;
+  if (offs <= start) return !IsSticking(itemNo - 1, true);
+  if (offs < end) return !ItemHasProtection(itemNo, rfprModifyProtect);
+  return !IsSticking(itemNo, true);
+}
+
+bool TCustomRFFormattedData::InitDragging(IDropSource*& dropSource, DWORD& okEffects) {
+  dropSource = nullptr;
+  okEffects = 0;
+  return Outer() && Outer()->InitDragging(dropSource, okEffects);
+}
+
+void TCustomRFFormattedData::DoneDragging(bool moved) {
+  if (Outer()) Outer()->DoneDragging(moved);
+}
+
+void TCustomRFFormattedData::StartDragging() {
+  TCustomRFData* outermost = GetOutermostDocument();
+  outermost->State[dsDragPending] = false;
+  outermost->State[dsDragging] = true;
+  IDropSource* source = nullptr;
+  DWORD okEffects = 0;
+  if (!InitDragging(source, okEffects) || !source) {
+    outermost->State[dsDragging] = false;
+    return;
+  }
+  IDataObject* data = nullptr;
+  source->QueryInterface(IDataObject::IID, reinterpret_cast<void**>(&data));
+  DWORD effect = DROPEFFECT_NONE;
+  if (data) {
+    DoDragDrop(data, source, okEffects, &effect);
+    data->Release();
+  }
+  const bool moved = effect == DROPEFFECT_MOVE && outermost->State[dsDragging];
+  outermost->State[dsDragging] = false;
+  DoneDragging(moved);
+}
+
+}  // namespace qz
+
+namespace qz {
+
+void TCustomRFFormattedData::Clear() {
+  State[dsClearing] = true;
+  Deselect(true);
+  ClearTemporal();
+  TCustomRFData::Clear();
+  State[dsClearing] = false;
+}
+
+void TCustomRFFormattedData::DeleteItems(int index, int count) {
+  Deselect(true);
+  TCustomRFData::DeleteItems(index, count);
+}
+
+void TCustomRFFormattedData::SetMouseCapture(const TRFMouseCaptureHandler& handler) {
+  EraseXORDrawing();
+  captureMouseHandler_ = handler;
+}
+
+void TCustomRFFormattedData::ReleaseMouseCapture(const TRFMouseCaptureHandler& handler) {
+  if (!HasMouseCapture(handler)) return;
+  EraseXORDrawing();
+  captureMouseHandler_ = nullptr;
+}
+
+bool TCustomRFFormattedData::HasMouseCapture(const TRFMouseCaptureHandler& handler) const {
+  return captureMouseHandler_ && handler && captureMouseHandler_.SameMethod(handler);
+}
+
+// Drawn twice the feedback is gone again.
+void TCustomRFFormattedData::XORDrawing() {
+  if (!captureMouseHandler_) return;
+  captureMouseHandler_(this, 0, lastMouseY_, lastMouseX_);
+  xorDrawn_ = !xorDrawn_;
+}
+
+bool TCustomRFFormattedData::EraseXORDrawing() {
+  if (!xorDrawn_) return false;
+  XORDrawing();
+  return true;
+}
+
+void TCustomRFFormattedData::SetLastMousePos(Integer x, Integer y) {
+  lastMouseX_ = x;
+  lastMouseY_ = y;
+  XORDrawing();
+}
+
+}  // namespace qz
+
+namespace qz {
+
+TRFDragDropCaretInfo* TCustomRFFormattedData::GetDragDropCaretInfo() {
+  return Outer() ? Outer()->GetDragDropCaretInfo() : nullptr;
+}
+
+void TCustomRFFormattedData::ComputeDragDropCaret(int itemNo, int offs) {
+  TRFDragDropCaretInfo* caret = GetDragDropCaretInfo();
+  if (!caret) return;
+  caret->RFData = this;
+  caret->ItemNo = itemNo;
+  caret->Offs = offs;
+  int drawIndex, drawOffs;
+  ItemToDrawItem(itemNo, offs, drawIndex, drawOffs);
+  if (drawIndex < 0) return;
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  caret->X = d->Left;
+  caret->Y = d->Top;
+  caret->Height = d->Height;
+  TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  if (item->StyleNo < 0) {
+    if (drawOffs > 0) caret->X += d->Width;
+    return;
+  }
+  if (d->Length == 0 || drawOffs <= 1) return;
+  TCanvas* canvas = GetFormatCanvas();
+  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), ParaOf(d->ItemNo)->BiDiMode,
+                           GetDocumentFlags() & dfUseStylePPI, 0, false);
+  caret->X += d->SpaceBefore +
+              TextExtent(canvas, drawItems_->GetSubString(drawIndex, Items(), drawOffs - 1, 1), item->IsUnicode());
+}
+
+void TCustomRFFormattedData::DrawDragDropCaret(TCanvas* canvas, bool inner) {
+  TRFDragDropCaretInfo* caret = GetDragDropCaretInfo();
+  if (!caret || !caret->RFData || !canvas) return;
+  if (caret->RFData != this) {
+    if (!inner) caret->RFData->DrawDragDropCaret(caret->RFData->GetCanvas(), true);
+    return;
+  }
+  Integer x0, y0;
+  GetOrigin(x0, y0);
+  auto* root = static_cast<TCustomRFFormattedData*>(GetOutermostDocument());
+  const Integer x = caret->X + x0 - root->GetHOffs();
+  const Integer y = caret->Y + y0 - GetVAlignOffset() - root->GetVOffs();
+  TPen* pen = canvas->Pen();
+  pen->SetMode(pmNot);
+  pen->SetWidth(1);
+  pen->SetStyle(psDot);
+  canvas->Brush()->SetStyle(bsClear);
+  for (Integer row = y; row <= y + caret->Height; ++row)
+    if (row % 2 == 0) {
+      canvas->MoveTo(x, row);
+      canvas->LineTo(x + 2, row);
+    }
+  pen->SetStyle(psSolid);
+  pen->SetMode(pmCopy);
+}
+
+void TCustomRFFormattedData::MoveDragDropCaret(Integer x, Integer y) {
+  TRFDragDropCaretInfo* caret = GetDragDropCaretInfo();
+  if (!caret) return;
+  HideDragDropCaret();
+  int drawIndex, drawOffs;
+  FindDrawItemAtPos(DocX(x), DocY(y), false, drawOffs, drawIndex);
+  bool forbidden = false;
+  if (drawIndex >= 0) {
+    int itemNo, offs;
+    DrawItemToItem(drawIndex, drawOffs, itemNo, offs);
+    forbidden = GetItem(itemNo)->QueryBool(9);
+    ComputeDragDropCaret(itemNo, offs);
+  }
+  HideDragDropCaret();  // drawn again at its new place
+  if (!forbidden && caret->RFData) caret->RFData->ShowRectangle(caret->X, caret->Y, caret->Height, 1);
 }
 
 }  // namespace qz

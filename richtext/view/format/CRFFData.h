@@ -4,9 +4,13 @@
 
 #include "platform/controls/Controls.h"
 #include "platform/gui/Gdi.h"
+#include "platform/gui/Ole.h"
 #include "richtext/model/RFCommon.h"
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFParaProps.h"
+#include "richtext/model/RFStyle.h"
+#include "richtext/model/RFTextStyles.h"
+#include "richtext/model/RFParaStyles.h"
 #include "richtext/view/format/DLines.h"
 
 #include <functional>
@@ -18,6 +22,7 @@ namespace qz {
 class TCanvas;
 class TRFItemList;
 class TParaInfo;
+class TRFListLevel;
 
 // One hyperlink rectangle; ID is the number in its document (without FirstJumpNo).
 class TRFJumpInfo : public TObject {
@@ -90,6 +95,15 @@ struct TRFPieceDirections {
 void RFReorderLine(TRFDrawLines* drawItems, int first, int last, const std::vector<TRFPieceDirections>& dirs,
                    bool paraRTL);
 
+class TCustomRFFormattedData;
+
+// Where a dragged selection would drop: the caret's place in its document.
+struct TRFDragDropCaretInfo {
+  Integer X = 0, Y = 0, Height = 0;
+  TCustomRFFormattedData* RFData = nullptr;
+  int ItemNo = -1, Offs = 0;
+};
+
 // One pass of formatting: the line under construction and what the next piece needs.
 struct TRFFormattingState {
   Integer CurX = 0, BaseLine = 0, LineDescent = 0, LineAscent = 0;
@@ -99,6 +113,8 @@ struct TRFFormattingState {
   Integer TabOrigin = 0, RightIndent = 0;
   Integer LastTextStyle = -1;
   int FirstParaItemNo = -1;
+  Integer VShift = 0;
+  bool HasLineAlignedItems = false;
   Integer ExactAscent = 0, ExactDescent = 0;
   Integer CharsOnLine = 0, MaxLineChars = 0;
   bool SkipFinish = true;
@@ -114,6 +130,17 @@ struct TRFFormattingState {
 
 // Lines break where the text stops fitting, without looking for break opportunities.
 extern bool BreakAnywhere;
+
+// Document states of the formatted layer (members of TCustomRFData::State).
+enum TRFFormattedDataState {
+  dsMakingSelection = 0, dsLineSelection = 1, dsJumpHovered = 2, dsFormatting = 3, dsPartialFormatting = 4,
+  dsDblClickSelected = 5, dsUpdatingPalette = 6, dsWholeSelected = 7, dsNoControlPlacement = 9,
+  dsInplaceCellReleased = 10, dsDeselecting = 11, dsNoScroll = 12, dsContinuesList = 13, dsLastLineContinues = 14,
+  dsDragPending = 15, dsDragging = 16, dsKeepSoftPageBreaks = 17
+};
+
+// The word delimiters of a viewer unless it sets others.
+extern const char RFDefaultDelimiters[];
 
 // Document flags the formatted layer tests.
 constexpr TRFDocumentFlags dfUseJumps = 1, dfTrimSpaces = 2, dfNoControlPlacement = 4, dfNoMouseClamp = 16,
@@ -133,6 +160,13 @@ class TCustomRFFormattedData : public TCustomRFData {
   Integer DocumentHeight() const { return documentHeight_; }
   Integer TextWidth() const { return textWidth_; }
   int LastFormattedItemNo() const { return lastFormattedItemNo_; }
+  // Hyperlink rectangles (TRFJumpInfo) of the last format, in the outermost document's coordinates.
+  TRFList* Jumps() { return &jumps_; }
+  int JumpCount() const { return jumpCount_; }
+
+  // The selection and the draw items go before the items.
+  void Clear() override;
+  void DeleteItems(int index, int count) override;
 
   // The owner.
   virtual Integer GetAreaWidth() = 0;
@@ -159,6 +193,20 @@ class TCustomRFFormattedData : public TCustomRFData {
   virtual Integer GetMaxLength() { return 0; }
 
   virtual void ClearTemporal();
+  // Where this document's (0, 0) lies in the outermost control's visible area before scrolling, and the
+  // offset of the whole document in it.
+  virtual void GetOrigin(Integer& x, Integer& y) { x = y = 0; }
+  virtual Integer GetVAlignOffset() { return 0; }
+  // The list and level in which the first paragraph continues (with dsContinuesList); false here.
+  virtual bool GetFirstParaListState(Integer& listNo, Integer& level) {
+    listNo = level = -1;
+    return false;
+  }
+  // Places the hyperlink rectangles on their draw items.
+  void AdjustJumpsCoords();
+  // The hyperlink rectangles built anew from the draw items, numbered from startJumpNo (which moves past
+  // them); the items' LinkNo follow.
+  void BuildJumpsCoords(int& startJumpNo);
   virtual void Format(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag, bool onlyTail,
                       TCanvas* canvas, int depth = 0, bool noScroll = false);
   void ForceFormat(int resizeFlag);
@@ -173,8 +221,134 @@ class TCustomRFFormattedData : public TCustomRFData {
   // Paints the part of the document in clipRect (canvas coordinates after the shifts): text pieces, the
   // selected part of a piece drawn over the unselected whole.
   void PaintTo(TCanvas* canvas, const TRect& clipRect, Integer yShift, Integer xShift, bool asImage);
+
+  // Events and settings of the owner; a nested document forwards them to the outermost one.
+  virtual bool IsJumpAssigned();
+  virtual void DoJump(int id);
+  // The hyperlink under the mouse changed (-1: none).
+  virtual void DoRFMouseMove(int id);
+  virtual bool IsRFDblClickAssigned();
+  virtual void DoRFDblClick(const AnsiString& word, Integer styleNo);
+  virtual bool IsRFMouseDownAssigned();
+  virtual bool IsRFMouseUpAssigned();
+  virtual void DoRFMouseDown(TMouseButton button, TShiftState shift, int itemNo, Integer x, Integer y);
+  virtual void DoRFMouseUp(TMouseButton button, TShiftState shift, int itemNo, Integer x, Integer y);
+  virtual void DoSelect();
+  virtual bool IsCheckpointVisibleAssigned();
+  virtual void DoCheckpointVisible(TRFCPInfo* checkpoint);
+  // 0 no checkpoint event, 1 the checkpoint whose section is at the top of the view, 2 the first visible one.
+  virtual int GetCPEventKind();
+  virtual bool IsCopyAssigned();
+  virtual void DoCopy();
+  virtual TCursor GetNormalCursor();
+  virtual void SetCursor(TCursor cursor);
+  virtual void SetItemHint(const AnsiString& hint);
+  virtual bool IsDragAllowed();
+  virtual void SetClickCoords(Integer x, Integer y);
+  virtual bool CanStartDragging(Integer x, Integer y);
+  virtual AnsiString GetDelimiters();
+  // The selection moved; the editor moves its caret.
+  virtual void AfterSelectionChange(bool /*flag*/) {}
+  void Invalidate();
+  void Refresh();
+  void InvalidateRect(const TRect& rect);
+
+  // The selection.
   // The selection's ends in draw items, in document order; startNo -1 when nothing is selected.
   void GetDrawItemSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs) const;
+  // The same as item positions (anchor and moving end, not ordered).
+  void GetItemSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs) const;
+  void StoreSelBounds(int startItemNo, int startOffs, int endItemNo, int endOffs);
+  bool SelectionExists(bool allowReset);
+  void GetSelAnchor(int& drawIndex, int& offs);
+  bool IsPosInSelection(int drawIndex, int offs, bool inclusive);
+  virtual void Deselect(bool makeEvent);
+  void SelectAll();
+  void SetSelectionBounds(int fromItemNo, int fromOffs, int toItemNo, int toOffs);
+  void SelectItemRange(int itemNo, int offs, int length, bool caretAtStart);
+  void NormalizeSelectionOffsets();
+  void ExpandSelectionToLines(bool startOnly);
+  bool ExpandSelectionToParagraphs(bool onlyWhenMultiPara);
+  bool AdjustSelectionByMouse(Integer x, Integer y);
+  bool AdjustLineSelectionByMouse(Integer x, Integer y);
+  // Words: a position between two word characters of a text piece; the bounds of the word around it.
+  bool IsDelimiter(const TCustomRFItemInfo* item, int index);
+  bool IsInWord(int drawIndex, int offs);
+  void GetWordBounds(int drawIndex, int offs, int& wordStart, int& wordEnd);
+  // The word under a point (visible coordinates with clientCoords); false over no piece.
+  bool GetWordAt(Integer x, Integer y, bool clientCoords, AnsiString& word, int& itemNo, int& offs, Integer& styleNo);
+
+  // The mouse, in coordinates of the visible area.
+  void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y);
+  void MouseMove(TShiftState shift, Integer x, Integer y);
+  void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y);
+  void DblClick(Integer x, Integer y);
+  // The draw item whose box holds a point in document coordinates; -1 when none.
+  int GetDrawItemAt(Integer x, Integer y);
+  int MouseDrawItemNo() const { return mouseDrawItemNo_; }
+  int HoverJumpID() const { return hoverJumpID_; }
+  void ClearHoverState();
+  void ResetHover();
+  void InvalidateJumpRect(int id);
+  void ClearJumps();
+
+  // Mouse capture by an item (a table resizing columns): the handler gets every mouse event and draws its
+  // XOR feedback at the last mouse position.
+  using TRFMouseCaptureHandler = TMethodEvent<void(TCustomRFFormattedData* sender, int button, Integer y, Integer x)>;
+  void SetMouseCapture(const TRFMouseCaptureHandler& handler);
+  void ReleaseMouseCapture(const TRFMouseCaptureHandler& handler);
+  bool HasMouseCapture(const TRFMouseCaptureHandler& handler) const;
+  void XORDrawing();
+  bool EraseXORDrawing();
+  void SetLastMousePos(Integer x, Integer y);
+
+  // Scrolls a rectangle in document coordinates into view.
+  virtual void ShowRectangle(Integer x, Integer y, Integer height, Integer width);
+  // After scrolling: reports the checkpoint the view shows, by the owner's kind.
+  void CheckCheckpointVisibility();
+  // The next item that can take the keyboard focus after (or before) itemNo; -1 when none.
+  int GetNextFocusItem(int itemNo, bool goForward);
+  int FocusedItemNo() const { return focusedItemNo_; }
+  virtual void SetFocusedItem(int itemNo) { focusedItemNo_ = itemNo; }
+
+  // Whether the position lies in the selection (ends included with inclusive).
+  bool IsItemPosInSelection(int itemNo, int offs, bool inclusive);
+  // Where a search begins: the moving end of the selection, else the first (last) visible item.
+  void GetSearchStartPosition(bool forward, bool wholeDocument, int& itemNo, int& offs);
+
+  // Protection at a position.
+  bool ParaHasOption(int paraNo, TRFParaOption option);
+  bool IsParaProtected(int itemNo);
+  bool ItemHasProtection(int itemNo, TRFProtectOption option);
+  // The item and the next one stick together (itemNo -1: the first sticks to the top); beeps unless noSound.
+  bool IsSticking(int itemNo, bool noSound);
+  bool CanInsertAt(int itemNo, int offs);
+
+  // Starts the OLE drag of the selection that a press inside it left pending (the control's message 0x0410).
+  void StartDragging();
+  // The drop source and its allowed effects; false: no drag. The end of the drag, moved or not.
+  virtual bool InitDragging(IDropSource*& dropSource, DWORD& okEffects);
+  virtual void DoneDragging(bool moved);
+
+  // The drag-and-drop caret while a drag is over the editor (the record is the editor's).
+  virtual TRFDragDropCaretInfo* GetDragDropCaretInfo();
+  void ComputeDragDropCaret(int itemNo, int offs);
+  // Dotted, inverting: drawn twice the picture is restored.
+  void DrawDragDropCaret(TCanvas* canvas, bool inner);
+  void HideDragDropCaret() { DrawDragDropCaret(GetCanvas(), false); }
+  // Visible coordinates: the caret moves to the position under the point and is scrolled into view.
+  void MoveDragDropCaret(Integer x, Integer y);
+
+  // Copying the selection.
+  AnsiString GetSelectedText(bool unicode);
+  TGraphic* GetSelectedImage();
+  void CopyText();
+  void CopyTextW();
+  void CopyImage();
+  void CopyRFF(TColor color);
+  void CopyRTF(TColor color);
+  // The auto-copy formats of the options, in order; answers whether anything was to be copied.
+  bool Copy(TColor color);
 
   // The draw item and the offset in it nearest to a point in document coordinates; strict: only a piece
   // whose box holds the point. drawIndex -1 when there is none.
@@ -182,11 +356,27 @@ class TCustomRFFormattedData : public TCustomRFData {
   void DrawItemToItem(int drawIndex, int drawItemOffs, int& itemNo, int& itemOffs) const;
   void ItemToDrawItem(int itemNo, int offs, int& drawIndex, int& drawItemOffs) const;
   int GetOffsBeforeDrawItem(int drawIndex) const;
+  // The draw item begins a paragraph: the first, or the first piece of an item that starts one.
+  bool IsDrawItemParaStart(int drawIndex) const;
+  // The smallest top of the draw item's line.
+  Integer GetLineTop(int drawIndex) const;
   int GetOffsAfterDrawItem(int drawIndex) const;
 
   int FindDrawItemOfItem(int itemNo) const;
-  // The first draw item whose line box reaches below y.
-  int GetFirstVisibleDrawItem(Integer y) const;
+  // Draw items by y: mode 1 a draw item early enough to paint from y (on the line before the line above),
+  // mode 3 the first draw item beginning at or below y (the last when all begin above).
+  int GetDrawItemAtY(Integer y, int mode) const;
+  int GetFirstVisibleDrawItem(Integer y) const { return GetDrawItemAtY(y, 1); }
+  int GetFirstVisibleItemNo();
+  int GetLastVisibleItemNo();
+  // A piece printed in parts changed its width: the line's alignment takes the difference.
+  void ChangeDrawItemWidth(int drawIndex, Integer newWidth);
+
+  // Minimal widths: what the widest unbreakable part of the items needs, with indents.
+  Integer CalculateMinWidthFrom(int itemNo);
+  Integer CalculateMinWidthBetween(int first, int last);
+  Integer CalculateMinItemWidth(int itemNo);
+  Integer CalculateMinWidthOfRange(int first, int last);
 
  protected:
   // The selection in draw items: the anchor and the moving end (offsets as in the draw item).
@@ -198,6 +388,26 @@ class TCustomRFFormattedData : public TCustomRFData {
   int lastFormattedItemNo_ = -1;
   bool skipNextFormat_ = false;
   bool formatting_ = false;
+  TRFList jumps_;
+  int jumpCount_ = 0;
+  int hoverJumpID_ = -1, pressedJumpID_ = -1, mouseDrawItemNo_ = -1, clickedDrawItemNo_ = -1, focusedItemNo_ = -1;
+  TCustomRFFormattedData* hoverJumpRFData_ = nullptr;
+  TRFCPInfo* lastRaisedCP_ = nullptr;
+  std::unique_ptr<TRFSelectingInfo> selectingInfo_;
+  TRFMouseCaptureHandler captureMouseHandler_;
+  bool xorDrawn_ = false;
+  Integer lastMouseX_ = 0, lastMouseY_ = 0;
+
+  TCustomRFFormattedData* Outer();
+  Integer DocX(Integer x) { return x + GetHOffs(); }
+  Integer DocY(Integer y) { return y + GetVOffs(); }
+  void UpdateMouseDrawItem(Integer x, Integer y);
+  TRFJumpInfo* JumpAt(Integer x, Integer y, bool edgesIncluded);
+  bool HoverJumps(Integer x, Integer y);
+  void ClampMouse(Integer& x, Integer& y);
+  void CollapseSelectionAt(Integer x, Integer y);
+  void ReportCheckpoint(TRFCPInfo* checkpoint);
+  void CopyToClipboard(unsigned format, const void* data, std::size_t size);
   Integer lastExtra_ = 0;  // extra space below the line finished last
 
   void LayOut(TRFFormattingState& st, int firstItemNo, int lastItemNo);
@@ -215,7 +425,31 @@ class TCustomRFFormattedData : public TCustomRFData {
   void FormatInline(TRFFormattingState& st, int itemNo);
   void FormatWholeLine(TRFFormattingState& st, int itemNo);
   void InsertDrawItem(TRFFormattingState& st, TRFDrawLineInfo* d);
+  void AddJump(const TRFDrawLineInfo* d, int drawIndex, int id, TCursor cursor);
+  bool FollowsMarker(int itemNo);
+  Integer GetLineIndents(int itemNo);
+  Integer ItemMinWidth(int itemNo);
+  Integer TextItemWidth(int itemNo, TCanvas* canvas);
+  // The minimal width of the line that item lineStart begins, over its items first..last.
+  Integer LineMinWidth(int lineStart, int first, int last, TCanvas* canvas);
+  Integer CalculateMinWidth(int first, int last, TCanvas* canvas);
+  Integer PlaceLineAlignedItems(TRFFormattingState& st, int first, int last, bool exact);
+  void MeasureForDocument(TRFFormattingState& st, TCustomRFItemInfo* item, TRFDrawLineInfo* d, Integer& descent,
+                          Integer& xShift);
+  Integer InlineVShift(TRFFormattingState& st, TCustomRFItemInfo* item, const TRFDrawLineInfo* d);
+  // The list level of the paragraph whose first item is firstParaItemNo; none outside a list.
+  TRFListLevel* ParaListLevel(int firstParaItemNo);
   Integer TextExtent(TCanvas* canvas, const AnsiString& text, bool unicode);
+  // Painting: the base draw state and the selection band of the line being painted.
+  TRFTextDrawStates paintState_ = 0;
+  struct {
+    bool Used = false;
+    Integer Top = 0, Bottom = 0;
+  } band_;
+  void PaintParaBacks(TCanvas* canvas, int first, Integer docBottom, Integer xs, Integer ys);
+  TRect GetCharRangeRect(TCanvas* canvas, int drawIndex, int from, int to);
+  void PaintWordPainters(TCanvas* canvas, int first, int last, Integer xs, Integer ys);
+  void DrawParaMark(TCanvas* canvas, int drawIndex, Integer styleNo, Integer xs, Integer ys);
   void DrawTextPart(TCanvas* canvas, int drawIndex, Integer x, Integer xs, Integer ys, const AnsiString& text,
                     bool selected, bool firstPart, int startOffset);
 };
