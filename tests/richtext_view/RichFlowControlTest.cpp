@@ -1,8 +1,9 @@
 // The viewer control as an off-screen window: defaults, formatting through its document data, painting
 // (with and without a style sheet, a painting error), scrolling by wheel and by the auto-scroll timer,
-// the step limit, WM_SETTEXT, deferred events and shortcuts.
+// the step limit, WM_SETTEXT, deferred events and shortcuts, mouse selection, copying and hyperlinks.
 #include "richtext/view/control/RichFlow.h"
 
+#include "platform/controls/Clipbrd.h"
 #include "platform/controls/Forms.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/Exceptions.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <unistd.h>
@@ -356,6 +358,65 @@ TEST_F(RichFlowControlTest, DocumentRequestsBecomeTheControlsEvents) {
   rf_->SetStyle(style);
   delete style;
   EXPECT_EQ(rf_->Style(), nullptr);
+}
+
+// The middle of the offs-th character of the draw item, in client coordinates.
+POINT CharPos(TCustomRichFlow* rf, int drawIndex, int offs) {
+  TRFDrawLineInfo* d = rf->RFData()->DrawItems()->GetItems(drawIndex);
+  const int advance = d->Width / int(rf->GetItem(d->ItemNo)->ItemText.size());
+  return POINT{d->Left + advance * (offs - 1) + advance / 2, d->Top + d->Height / 2};
+}
+
+TEST_F(RichFlowControlTest, MouseSelectsWordsCopiesAndFollowsHyperlinks) {
+  TFontInfo* link = style_.TextStyles()->Add();
+  link->FontName = "Courier New";
+  link->Size = 10;
+  link->Jump = true;
+  rf_->SetStyle(&style_);
+  rf_->AddTextNL("go there", 0, 0, 0);
+  rf_->RFData()->AddTextTag("link", style_.TextStyles()->Count() - 1, {}, -1);
+  rf_->Format();
+  ASSERT_EQ(rf_->RFData()->DrawItems()->Count(), 2);
+  std::vector<std::string> events;
+  rf_->OnJump = [&](TObject*, Integer id) { events.push_back("jump " + std::to_string(id)); };
+  rf_->OnSelect = [&](TObject*) { events.push_back("select"); };
+
+  // A double click selects the word under the cursor; Ctrl+C and WM_COPY copy it.
+  const POINT there = CharPos(rf_, 0, 5);
+  const TPoint screen = rf_->ClientToScreen(TPoint(there.x, there.y));
+  SetCursorPos(screen.x, screen.y);
+  rf_->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(there.x, there.y));
+  rf_->Perform(WM_LBUTTONUP, 0, MAKELPARAM(there.x, there.y));
+  rf_->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(there.x, there.y));
+  rf_->Perform(WM_LBUTTONUP, 0, MAKELPARAM(there.x, there.y));
+  ASSERT_TRUE(rf_->SelectionExists());
+  EXPECT_EQ(rf_->GetSelText(), "there");
+  Clipboard()->SetAsText("old");
+  Word key = 'C';
+  rf_->Perform(WM_KEYDOWN, key, 0);  // without Ctrl: nothing
+  EXPECT_EQ(Clipboard()->AsText(), "old");
+  EXPECT_TRUE(RFIsCopyShortCut(key, TShiftState{ssCtrl}));
+  rf_->Perform(WM_COPY, 0, 0);
+  EXPECT_EQ(Clipboard()->AsText(), "there");
+
+  // A selection swallows the click on a link; without one the click jumps, FirstJumpNo counted in.
+  const POINT onLink = CharPos(rf_, 1, 2);
+  rf_->MouseDown(mbLeft, TShiftState{ssLeft}, onLink.x, onLink.y);
+  rf_->MouseUp(mbLeft, TShiftState{}, onLink.x, onLink.y);
+  EXPECT_FALSE(rf_->SelectionExists());
+  rf_->SetFirstJumpNo(7);
+  events.clear();
+  rf_->MouseDown(mbLeft, TShiftState{ssLeft}, onLink.x, onLink.y);
+  rf_->MouseUp(mbLeft, TShiftState{}, onLink.x, onLink.y);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "jump 7"), 1);
+
+  // SelectAll, Deselect; nothing selected copies nothing.
+  rf_->SelectAll();
+  EXPECT_EQ(rf_->GetSelText(), "go therelink");
+  EXPECT_TRUE(rf_->CopyDef());
+  rf_->Deselect();
+  EXPECT_FALSE(rf_->SelectionExists());
+  EXPECT_FALSE(rf_->CopyDef());
 }
 
 TEST_F(RichFlowControlTest, DragStartsAfterHalfTheSystemDistance) {

@@ -206,6 +206,16 @@ void TRichFlowRFData::GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiS
   if (hint.empty()) hint = defaultHint;
 }
 
+bool TRichFlowRFData::IsJumpAssigned() { return static_cast<bool>(richFlow_->OnJump); }
+bool TRichFlowRFData::IsRFDblClickAssigned() { return static_cast<bool>(richFlow_->OnRFDblClick); }
+bool TRichFlowRFData::IsRFMouseDownAssigned() { return static_cast<bool>(richFlow_->OnRFMouseDown); }
+bool TRichFlowRFData::IsRFMouseUpAssigned() { return static_cast<bool>(richFlow_->OnRFMouseUp); }
+bool TRichFlowRFData::IsCheckpointVisibleAssigned() { return static_cast<bool>(richFlow_->OnCheckpointVisible); }
+int TRichFlowRFData::GetCPEventKind() { return richFlow_->CheckpointEventMode; }
+TCursor TRichFlowRFData::GetNormalCursor() { return richFlow_->DocumentCursor; }
+bool TRichFlowRFData::IsDragAllowed() { return !(richFlow_->Options & rfoDisallowDrag); }
+AnsiString TRichFlowRFData::GetDelimiters() { return richFlow_->Delimiters; }
+
 void TRichFlowRFData::DoJump(Integer id) {
   if (richFlow_->OnJump) richFlow_->OnJump(richFlow_, id);
 }

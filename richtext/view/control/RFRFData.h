@@ -79,16 +79,25 @@ class TRichFlowRFData : public TRFControlData {
   void HTMLSaveImage(int itemNo, AnsiString& location, bool& doDefault) override;
   void ControlAction(int action, TCustomRFItemInfo* item, int itemNo) override;
   void GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString& defaultHint, AnsiString& hint);
-  void DoJump(Integer id);
-  void DoRFMouseMove(Integer id);
-  void DoRFDblClick(const AnsiString& word, Integer styleNo);
+  bool IsJumpAssigned() override;
+  void DoJump(Integer id) override;
+  void DoRFMouseMove(Integer id) override;
+  bool IsRFDblClickAssigned() override;
+  void DoRFDblClick(const AnsiString& word, Integer styleNo) override;
   void DoRFRightClick(const AnsiString& word, Integer styleNo, Integer x, Integer y);
-  void DoRFMouseDown(TMouseButton button, TShiftState shift, Integer itemNo, Integer x, Integer y);
-  void DoRFMouseUp(TMouseButton button, TShiftState shift, Integer itemNo, Integer x, Integer y);
-  void DoCheckpointVisible(TRFCPInfo* checkpoint);
-  void DoSelect();
-  void DoCopy();
-  bool IsCopyAssigned();
+  bool IsRFMouseDownAssigned() override;
+  bool IsRFMouseUpAssigned() override;
+  void DoRFMouseDown(TMouseButton button, TShiftState shift, Integer itemNo, Integer x, Integer y) override;
+  void DoRFMouseUp(TMouseButton button, TShiftState shift, Integer itemNo, Integer x, Integer y) override;
+  bool IsCheckpointVisibleAssigned() override;
+  void DoCheckpointVisible(TRFCPInfo* checkpoint) override;
+  int GetCPEventKind() override;
+  void DoSelect() override;
+  void DoCopy() override;
+  bool IsCopyAssigned() override;
+  TCursor GetNormalCursor() override;
+  bool IsDragAllowed() override;
+  AnsiString GetDelimiters() override;
 
   // Root lists.
   TRFSeqList* GetSeqList(bool create) override;
@@ -97,8 +106,8 @@ class TRichFlowRFData : public TRFControlData {
   void DestroyMarkerList() override;
 
   // Dragging the selection: where the mouse was pressed, and whether it moved far enough since.
-  void SetClickCoords(Integer x, Integer y);
-  bool CanStartDragging(Integer x, Integer y);
+  void SetClickCoords(Integer x, Integer y) override;
+  bool CanStartDragging(Integer x, Integer y) override;
 
   // Animation.
   bool AllowAnimation();

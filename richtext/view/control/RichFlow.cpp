@@ -111,6 +111,7 @@ void TCustomRichFlow::SetFirstJumpNo(Integer value) { RFData()->FirstJumpNo = va
 void TCustomRichFlow::SetBiDiMode(TRFBiDiMode value) {
   if (value == BiDiMode()) return;
   TRFScroller::SetBiDiMode(value);
+  Deselect();
   if (OnBiDiModeChange && (ControlFlags & dfMainData)) OnBiDiModeChange(this);
   Format();
 }
@@ -357,6 +358,7 @@ void TCustomRichFlow::StopAutoScrollTimer() {
 }
 
 void TCustomRichFlow::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  RFData()->MouseDown(button, shift, x, y);
   TRFScroller::MouseDown(button, shift, x, y);
   if (button == mbLeft) StartAutoScrollTimer(false);
 }
@@ -365,12 +367,35 @@ void TCustomRichFlow::MouseMove(TShiftState shift, int x, int y) {
   scrollDeltaY_ = AutoScrollDelta(y, ClientHeight());
   scrollDeltaX_ = AutoScrollDelta(x, ClientWidth());
   TRFScroller::MouseMove(shift, x, y);
+  RFData()->MouseMove(shift, x, y);
 }
 
 void TCustomRichFlow::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   TRFScroller::MouseUp(button, shift, x, y);
   if (button == mbLeft) StopAutoScrollTimer();
+  RFData()->MouseUp(button, shift, x, y);
 }
+
+void TCustomRichFlow::DblClick() {
+  TRFScroller::DblClick();
+  POINT p;
+  GetCursorPos(&p);
+  p = ScreenToClient(p);
+  RFData()->DblClick(p.x, p.y);
+}
+
+void TCustomRichFlow::SelectAll() { RFData()->SelectAll(); }
+
+void TCustomRichFlow::Deselect() {
+  RFData()->Deselect(true);
+  Invalidate();
+}
+
+bool TCustomRichFlow::SelectionExists() { return RFData()->SelectionExists(true); }
+
+AnsiString TCustomRichFlow::GetSelText() { return RFData()->GetSelectedText(false); }
+
+bool TCustomRichFlow::CopyDef() { return RFData()->Copy(GetColor()); }
 
 void TCustomRichFlow::ResendMouseMove() {
   if (!HandleAllocated()) return;
@@ -483,6 +508,9 @@ void TCustomRichFlow::Dispatch(TMessage& m) {
       if ((ControlFlags & dfTextMessages) && !ComponentState().Contains(csDestroying)) return WMSetText(m);
       break;
     case WM_RFEVENT: return WMRFEvent(m);
+    case WM_RFSTARTDRAG: RFData()->StartDragging(); return;
+    case WM_COPY: CopyDef(); return;
+    case CM_MOUSELEAVE: RFData()->ResetHover(); break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       TRFScroller::Dispatch(m);

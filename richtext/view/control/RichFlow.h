@@ -217,6 +217,13 @@ class TCustomRichFlow : public TRFScroller {
   void SetDocParameters(TRFDocParameters* value);
   bool IsDocParametersStored() const { return docParameters_ && !docParameters_->AreAllDefault(); }
   bool IsDocParametersAssigned() const { return docParameters_ != nullptr; }
+  // The selection.
+  void SelectAll();
+  void Deselect();
+  bool SelectionExists();
+  AnsiString GetSelText();
+  // Copies the selection in the formats of the auto-copy options; answers whether anything was copied.
+  bool CopyDef();
   void StartAnimation();
   void StopAnimation();
   void ResetAnimation();
@@ -234,6 +241,7 @@ class TCustomRichFlow : public TRFScroller {
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void DblClick() override;
   void VScrolled() override;
   void HScrolled() override;
   void ResetScrollPositions() override;
