@@ -1,5 +1,6 @@
-// End to end: rfedit shows an RFF document on a real X11 window under Xvfb; xdotool turns the mouse wheel
-// (rfedit-e2e.sh) and the window's picture is compared with the kept one.
+// End to end: rfedit shows an RFF document on a real X11 window under Xvfb; xdotool turns the mouse wheel,
+// double-clicks a word and copies it (rfedit-e2e.sh); xclip reads the word back and the window's picture
+// is compared with the kept one.
 #include "platform/gui/ImageCodecs.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/XvfbRun.h"
@@ -22,15 +23,17 @@ std::string FileText(const std::string& path) {
 
 bool IsBlue(std::uint32_t argb) { return (argb & 0xFF) > 0xC0 && ((argb >> 16) & 0xFF) < 0x40; }
 
-TEST(RFEditE2E, WheelScrollsTheDocumentInSteps) {
+TEST(RFEditE2E, WheelScrollsAndADoubleClickedWordIsCopied) {
   if (!std::getenv("QZ_RFEDIT_E2E")) GTEST_SKIP() << "run by the e2e label";
-  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool") || !HaveProgram("xclip"))
+    GTEST_SKIP() << "Xvfb, xdotool or xclip missing";
   char dir[] = "/tmp/qz-rfedit-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string out = dir;
   const int rc = RunUnderXvfb(QZ_WITH_XVFB, std::string("sh '") + QZ_RFEDIT_SCRIPT + "' '" + QZ_RFEDIT + "' '" +
                                                 QZ_RFEDIT_DOCUMENT + "' '" + out + "'");
   ASSERT_EQ(rc, 0) << FileText(out + "/err.txt");
+  EXPECT_EQ(FileText(out + "/clip.txt"), "document");  // the word on the fifth line after scrolling
   const std::string png = FileText(out + "/shot.png");
   PixelBuffer shot;
   ASSERT_TRUE(ReadPng(reinterpret_cast<const Byte*>(png.data()), png.size(), shot));
