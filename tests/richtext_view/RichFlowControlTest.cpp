@@ -409,6 +409,12 @@ TEST_F(RichFlowControlTest, MouseSelectsWordsCopiesAndFollowsHyperlinks) {
   rf_->MouseDown(mbLeft, TShiftState{ssLeft}, onLink.x, onLink.y);
   rf_->MouseUp(mbLeft, TShiftState{}, onLink.x, onLink.y);
   EXPECT_EQ(std::count(events.begin(), events.end(), "jump 7"), 1);
+  // Hovering: the link's cursor, the document's cursor elsewhere.
+  rf_->MouseMove(TShiftState{}, onLink.x + 1, onLink.y);
+  EXPECT_EQ(rf_->Cursor(), crJump);
+  rf_->DocumentCursor = crIBeam;
+  rf_->MouseMove(TShiftState{}, there.x, there.y);
+  EXPECT_EQ(rf_->Cursor(), crIBeam);
 
   // SelectAll, Deselect; nothing selected copies nothing.
   rf_->SelectAll();

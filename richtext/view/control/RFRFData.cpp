@@ -1,5 +1,6 @@
 #include "richtext/view/control/RFRFData.h"
 
+#include "platform/controls/Forms.h"
 #include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFItemBase.h"
 #include "richtext/model/RFLabelItems.h"
@@ -215,6 +216,11 @@ int TRichFlowRFData::GetCPEventKind() { return richFlow_->CheckpointEventMode; }
 TCursor TRichFlowRFData::GetNormalCursor() { return richFlow_->DocumentCursor; }
 bool TRichFlowRFData::IsDragAllowed() { return !(richFlow_->Options & rfoDisallowDrag); }
 AnsiString TRichFlowRFData::GetDelimiters() { return richFlow_->Delimiters; }
+
+void TRichFlowRFData::SetItemHint(const AnsiString& hint) {
+  richFlow_->SetHint(hint);
+  if (hint.empty()) Application->CancelHint();
+}
 
 void TRichFlowRFData::DoJump(Integer id) {
   if (richFlow_->OnJump) richFlow_->OnJump(richFlow_, id);

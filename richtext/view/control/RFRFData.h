@@ -98,6 +98,7 @@ class TRichFlowRFData : public TRFControlData {
   TCursor GetNormalCursor() override;
   bool IsDragAllowed() override;
   AnsiString GetDelimiters() override;
+  void SetItemHint(const AnsiString& hint) override;
 
   // Root lists.
   TRFSeqList* GetSeqList(bool create) override;
