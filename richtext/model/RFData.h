@@ -42,7 +42,8 @@ constexpr TRFOptions rfoAllowSelection = 1u << 0, rfoSingleClick = 1u << 1, rfoS
                      rfoClientTextWidth = 1u << 3, rfoShowCheckpoints = 1u << 4, rfoShowPageBreaks = 1u << 5,
                      rfoShowSpecialCharacters = 1u << 6, rfoAutoCopyText = 1u << 8, rfoAutoCopyUnicodeText = 1u << 9,
                      rfoAutoCopyRFF = 1u << 10, rfoAutoCopyImage = 1u << 11, rfoAutoCopyRTF = 1u << 12,
-                     rfoDblClickSelectsWord = 1u << 14, rfoRClickDeselects = 1u << 15;
+                     rfoFormatInvalidate = 1u << 13, rfoDblClickSelectsWord = 1u << 14,
+                     rfoRClickDeselects = 1u << 15, rfoDisallowDrag = 1u << 16, rfoFastFormatting = 1u << 18;
 
 using TRFFOptions = Word;
 constexpr TRFFOptions rffoSavePicturesBody = 1 << 0, rffoSaveControlsBody = 1 << 1, rffoIgnoreUnknownPicFmt = 1 << 2,
@@ -62,6 +63,8 @@ enum TRFFReaderStyleMode { rff_sIgnore, rff_sInsertMap, rff_sInsertMerge };
 
 using TRFDocumentFlags = Word;
 constexpr TRFDocumentFlags dfMainData = 256, dfUseStylePPI = 1024;
+// Text messages are answered (WM_GETTEXT, WM_GETTEXTLENGTH, WM_SETTEXT).
+constexpr TRFDocumentFlags dfTextMessages = 2048;
 
 // Document states used by the model.
 enum TRFDataState {

@@ -1,0 +1,17 @@
+#include "richtext/view/control/RFControlStartup.h"
+
+#include "richtext/view/control/RFClipboardFormats.h"
+#include "richtext/view/control/RFScroll.h"
+#include "richtext/view/control/RFThemes.h"
+
+namespace qz {
+
+void RichTextControlStartup() {
+  RFLoadThemes();
+  RFRegisterClipboardFormats();
+  RFInitScrollBarRoutines();
+}
+
+void RichTextControlShutdown() { RFFreeThemes(); }
+
+}  // namespace qz

@@ -1,0 +1,21 @@
+#!/bin/sh
+# rfedit under an X server of its own, worked by xdotool: the document is scrolled by three notches of
+# the mouse wheel, a word is double-clicked and copied with Ctrl+C (xclip reads the clipboard), a click
+# elsewhere drops the selection, then Ctrl+Q writes the window's picture. Usage: rfedit-e2e.sh RFEDIT
+# DOCUMENT OUTDIR; writes OUTDIR/shot.png, OUTDIR/clip.txt and OUTDIR/err.txt.
+set -u
+VIEW=$1 DOC=$2 OUT=$3
+export QT_QPA_PLATFORM=xcb
+"$VIEW" "$DOC" --image "$OUT/shot.png" 2>"$OUT/err.txt" & P=$!
+W=''; for i in $(seq 1 100); do W=$(xdotool search --name rfedit 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
+[ -z "$W" ] && { kill $P; exit 3; }
+sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null
+xdotool mousemove --window "$W" 300 200; sleep 0.3
+for i in 1 2 3; do xdotool click 5; sleep 0.3; done
+xdotool mousemove --window "$W" 95 87; sleep 0.2
+xdotool click --repeat 2 --delay 80 1; sleep 0.3
+xdotool key ctrl+c; sleep 0.3
+xclip -o -selection clipboard >"$OUT/clip.txt" 2>>"$OUT/err.txt"
+xdotool mousemove --window "$W" 500 300 click 1; sleep 0.3
+xdotool key ctrl+q
+wait $P
