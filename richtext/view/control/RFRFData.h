@@ -1,0 +1,118 @@
+// The document of a viewer: every size, margin, offset, option, colour and canvas comes from the control,
+// every event of the document is raised as the control's, and the root document keeps the per-document
+// lists and the animators.
+#pragma once
+
+#include "richtext/view/control/RFAnimator.h"
+#include "richtext/view/control/RFCtrlData.h"
+
+namespace qz {
+
+class TCustomRichFlow;
+class TRFSeqList;
+class TRFMarkerList;
+
+class TRichFlowRFData : public TRFControlData {
+  QZ_CLASS(TRichFlowRFData, TRFControlData)
+
+ public:
+  explicit TRichFlowRFData(TCustomRichFlow* richFlow);
+  ~TRichFlowRFData() override;
+
+  TCustomRichFlow* RichFlow() const { return richFlow_; }
+  bool AnimationWanted = false;
+  TRFAnimatorList* AnimatorList() const { return animatorList_.get(); }
+  void FreeAnimatorList();
+
+  // Answers from the control.
+  bool GetWordWrap() override;
+  TRFOptions GetOptions() override;
+  TRFFOptions GetRFFOptions() override;
+  void SetRFFOptions(TRFFOptions value) override;
+  TRFRTFOptions GetRTFOptions() override;
+  TRFFWarnings GetRFFReadWarnings() override;
+  void SetRFFReadWarnings(TRFFWarnings value) override;
+  TRFFReaderStyleMode GetRFFTextStylesReadMode() override;
+  TRFFReaderStyleMode GetRFFParaStylesReadMode() override;
+  TRFDocumentFlags GetDocumentFlags() override;
+  void SetDocumentFlags(TRFDocumentFlags value) override;
+  Integer GetMaxLength() override;
+  TRFStyle* GetRFStyle() override;
+  TRFBiDiMode GetBiDiMode() override;
+  TColor GetColor() override;
+  TCanvas* GetFormattingCanvas(TCanvas* canvas) override;
+  Integer GetVAlignOffset() override;
+  Integer GetAreaWidth() override;
+  Integer GetAreaHeight() override;
+  Integer GetLeftMargin() override;
+  Integer GetRightMargin() override;
+  Integer GetTopMargin() override;
+  Integer GetBottomMargin() override;
+  Integer GetMinTextWidth() override;
+  Integer GetMaxTextWidth() override;
+  Integer GetWidth() override;
+  Integer GetHeight() override;
+  void SetDocumentAreaSize(Integer width, Integer height, bool updateH) override;
+  void AdjustVScrollUnits() override;
+  Integer GetHOffs() override;
+  Integer GetVOffs() override;
+  void ScrollTo(Integer y, bool redraw) override;
+  void HScrollTo(Integer x) override;
+  Integer GetVSmallStep() override;
+  TRFBackground* GetBackground() override;
+  TCanvas* GetCanvas() override;
+  TWinControl* GetParentControl() override;
+  TStringList* GetDocProperties() override;
+  AnsiString GetNoteRefText() override;
+  bool IsRoot() { return GetDocumentFlags() & dfMainData; }
+
+  // Events of the document, raised on the control.
+  void GetURL(Integer id, AnsiString& url);
+  TGraphic* RFFPictureNeeded(const AnsiString& name, const TRFTag& tag) override;
+  TControl* RFFControlNeeded(const AnsiString& name, const TRFTag& tag) override;
+  void ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) override;
+  TImageList* RFFImageListNeeded(Integer number) override;
+  void GetItemHintForHTML(int linkNo, int itemNo, int saveFormat, AnsiString& target, AnsiString& extras) override;
+  void SaveHTMLExtra(int area, bool css, AnsiString& code) override;
+  void GetParaHTMLCode(int itemNo, bool paraStart, bool css, AnsiString& text) override;
+  AnsiString SaveComponentToFile(std::string_view path, TComponent* component, int format) override;
+  void HTMLSaveImage(int itemNo, AnsiString& location, bool& doDefault) override;
+  void ControlAction(int action, TCustomRFItemInfo* item, int itemNo) override;
+  void GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString& defaultHint, AnsiString& hint);
+  void DoJump(Integer id);
+  void DoRFMouseMove(Integer id);
+  void DoRFDblClick(const AnsiString& word, Integer styleNo);
+  void DoRFRightClick(const AnsiString& word, Integer styleNo, Integer x, Integer y);
+  void DoRFMouseDown(TMouseButton button, TShiftState shift, Integer itemNo, Integer x, Integer y);
+  void DoRFMouseUp(TMouseButton button, TShiftState shift, Integer itemNo, Integer x, Integer y);
+  void DoCheckpointVisible(TRFCPInfo* checkpoint);
+  void DoSelect();
+  void DoCopy();
+  bool IsCopyAssigned();
+
+  // Root lists.
+  TRFSeqList* GetSeqList(bool create) override;
+  void DestroySeqList() override;
+  TRFMarkerList* GetMarkerList(bool create) override;
+  void DestroyMarkerList() override;
+
+  // Dragging the selection: where the mouse was pressed, and whether it moved far enough since.
+  void SetClickCoords(Integer x, Integer y);
+  bool CanStartDragging(Integer x, Integer y);
+
+  // Animation.
+  bool AllowAnimation();
+  void InsertAnimator(TRFAnimator*& animator);
+  void ResetAnimation();
+
+  void Clear() override;
+
+ private:
+  TCustomRichFlow* richFlow_;
+  Integer dragStartX_ = 0, dragStartY_ = 0;
+  TOwned<TRFAnimatorList> animatorList_;
+  TOwned<TRFSeqList> seqList_;
+  TOwned<TRFMarkerList> markerList_;
+};
+
+}  // namespace qz

@@ -1,0 +1,500 @@
+#include "richtext/view/control/RichFlow.h"
+
+#include "platform/classes/StringLists.h"
+#include "platform/rtl/Format.h"
+#include "richtext/model/RFStyle.h"
+#include "richtext/view/control/RFRFData.h"
+
+namespace qz {
+
+namespace {
+
+// The word delimiters: space . ; , : ( ) { } " / \ < > ! ? [ ] ‘ ’ “ ” - + * = NBSP „
+const AnsiString kDefaultDelimiters = " .;,:(){}\"/\\<>!?[]\x91\x92\x93\x94-+*=\xA0\x84";
+
+enum : UINT_PTR { kAutoScrollTimer = 1, kAnimationTimer = 2 };
+
+Integer AutoScrollDelta(int pos, int size) {
+  if (pos < -20) return -10;
+  if (pos < 0) return -1;
+  if (pos > size + 20) return 10;
+  if (pos > size) return 1;
+  return 0;
+}
+
+bool CtrlOnly(TShiftState shift) { return shift.Contains(ssCtrl) && !shift.Contains(ssAlt); }
+
+}  // namespace
+
+bool RFIsCopyShortCut(Word key, TShiftState shift) {
+  return CtrlOnly(shift) && (key == 'C' || key == VK_INSERT);
+}
+
+bool RFIsCutShortCut(Word key, TShiftState shift) {
+  return (CtrlOnly(shift) && key == 'X') || (shift == TShiftState{ssShift} && key == VK_DELETE);
+}
+
+bool RFIsPasteShortCut(Word key, TShiftState shift) {
+  return (CtrlOnly(shift) && key == 'V') || (shift == TShiftState{ssShift} && key == VK_INSERT);
+}
+
+TCustomRichFlow::TCustomRichFlow(TComponent* owner)
+    : TRFScroller(owner), Delimiters(kDefaultDelimiters), docProperties_(new TStringList) {
+  SetColor(clNone);
+  background_.reset(new TRFBackground(true));
+  background_->GetImage()->OnChange = TNotifyEvent(this, &TCustomRichFlow::BackgroundChanged);
+  SetBounds(Left(), Top(), 100, 40);
+  SetBorderStyle(bsSingle);
+}
+
+TCustomRichFlow::~TCustomRichFlow() {
+  Destroying();
+  StopAutoScrollTimer();
+  if (HandleAllocated()) DestroyHandle();
+  background_.reset();
+  RFData()->Clear();
+  rfData_.reset();
+  docParameters_.reset();
+}
+
+TRichFlowRFData* TCustomRichFlow::CreateData() const { return new TRichFlowRFData(const_cast<TCustomRichFlow*>(this)); }
+
+TRichFlowRFData* TCustomRichFlow::RFData() const {
+  if (!rfData_) rfData_.reset(CreateData());
+  return rfData_.get();
+}
+
+void TCustomRichFlow::Loaded() {
+  TRFScroller::Loaded();
+  UpdatePaletteInfo();
+  Format();
+}
+
+void TCustomRichFlow::Notification(TComponent* component, TOperation operation) {
+  TRFScroller::Notification(component, operation);
+  if (operation == opRemove && component == style_) style_ = nullptr;
+}
+
+void TCustomRichFlow::SetStyle(TRFStyle* value) {
+  style_ = value;
+  if (value) value->FreeNotification(this);
+  if (ComponentState().Contains(csDesigning) || (Options & rfoFormatInvalidate)) Invalidate();
+}
+
+TColor TCustomRichFlow::GetColor() {
+  if (Color() != clNone) return Color();
+  return style_ ? style_->Color : clWindow;
+}
+
+// ---- background ------------------------------------------------------------------------------------------------
+
+void TCustomRichFlow::SetBackgroundBitmap(TGraphic* value) { background_->GetImage()->Assign(value); }
+
+void TCustomRichFlow::SetBackgroundStyle(TBackgroundStyle value) {
+  background_->Style = value;
+  BackgroundChanged(this);
+}
+
+void TCustomRichFlow::BackgroundChanged(TObject*) {
+  FullRedraw = background_->ScrollsFixed();
+  if (Options & rfoFormatInvalidate) Invalidate();
+  RFData()->ResetAnimation();
+}
+
+// ---- properties kept in the document ----------------------------------------------------------------------------
+
+TRFTabNavigationType TCustomRichFlow::TabNavigation() const { return RFData()->TabNavigation; }
+void TCustomRichFlow::SetTabNavigation(TRFTabNavigationType value) { RFData()->TabNavigation = value; }
+Integer TCustomRichFlow::FirstJumpNo() const { return RFData()->FirstJumpNo; }
+void TCustomRichFlow::SetFirstJumpNo(Integer value) { RFData()->FirstJumpNo = value; }
+
+void TCustomRichFlow::SetBiDiMode(TRFBiDiMode value) {
+  if (value == BiDiMode()) return;
+  TRFScroller::SetBiDiMode(value);
+  if (OnBiDiModeChange && (ControlFlags & dfMainData)) OnBiDiModeChange(this);
+  Format();
+}
+
+void TCustomRichFlow::SetVSmallStep(Integer value) {
+  if (value <= 0) return;
+  if (VScrollVisible() && RFData()->DocumentHeight() / value > 32000) return;
+  TRFScroller::SetVSmallStep(value);
+}
+
+// ---- repainting ----------------------------------------------------------------------------------------------
+
+void TCustomRichFlow::Invalidate() { TRFScroller::Invalidate(); }
+
+void TCustomRichFlow::Update() { TRFScroller::Update(); }
+
+void TCustomRichFlow::VScrolled() {
+  TRFScroller::VScrolled();
+  ResendMouseMove();
+}
+
+void TCustomRichFlow::HScrolled() {
+  TRFScroller::HScrolled();
+  ResendMouseMove();
+}
+
+void TCustomRichFlow::ClearTemporal() {
+  StopAutoScrollTimer();
+  RFData()->ClearTemporal();
+}
+
+TCanvas* TCustomRichFlow::GetFormatCanvas(TCanvas* canvas) {
+  if (OnGetFormatCanvas) OnGetFormatCanvas(this, canvas);
+  return canvas;
+}
+
+void TCustomRichFlow::PaintMessage(const AnsiString& text) {
+  TCanvas* c = Canvas();
+  c->Brush()->SetColor(GetColor());
+  c->Brush()->SetStyle(bsSolid);
+  c->Pen()->SetColor(clWindow);
+  c->Font()->SetName("MS Sans Serif");
+  c->Font()->SetSize(8);
+  c->Font()->SetColor(clWindowText);
+  c->Font()->SetStyle({});
+  c->FillRect(c->ClipRect());
+  TRect r = ClientRect();
+  DrawText(c->Handle(), text.c_str(), static_cast<int>(text.size()), &r, DT_WORDBREAK);
+}
+
+void TCustomRichFlow::Paint() {
+  if (ComponentState().Contains(csDesigning)) {
+    PaintMessage(qz::Format("%s:%s %s (%s)", {Name(), ClassName(), "v11.0.5", "https://example.org/richflow"}));
+    return;
+  }
+  if (!style_) {
+    PaintMessage(qz::Format("Style is not defined\rCreate a TRFStyle object and assign it to %s.Style", {Name()}));
+    return;
+  }
+  RFData()->PaintBuffered();
+  if (OnPaint) OnPaint(this, Canvas(), false);
+}
+
+// ---- formatting and content ------------------------------------------------------------------------------------
+
+void TCustomRichFlow::DoFormat(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag) {
+  if (ComponentState().Contains(csDesigning) || VSmallStep() == 0) return;
+  RFData()->Format(keepScrollPosition, force, reformatFlag, resizeFlag, false, GetFormatCanvas(Canvas()), 0, false);
+}
+
+void TCustomRichFlow::Format() {
+  DoFormat(false, true, 0, 1);
+  if (Options & rfoFormatInvalidate) Invalidate();
+  if (animationMode_ == rfaniOnFormat) StartAnimation();
+}
+
+void TCustomRichFlow::Reformat() {
+  DoFormat(true, true, 1, 1);
+  if (Options & rfoFormatInvalidate) Invalidate();
+}
+
+void TCustomRichFlow::Clear() { RFData()->Clear(); }
+
+void TCustomRichFlow::AddTextNL(const AnsiString& text, Integer styleNo, Integer firstParaNo, Integer otherParaNo) {
+  RFData()->AddTextWithBreaks(text, styleNo, firstParaNo, otherParaNo, TRFTag{});
+}
+
+int TCustomRichFlow::GetItemCount() const { return RFData()->ItemCount(); }
+TCustomRFItemInfo* TCustomRichFlow::GetItem(int itemNo) const { return RFData()->GetItem(itemNo); }
+Integer TCustomRichFlow::GetItemStyle(int itemNo) const { return RFData()->GetItemStyle(itemNo); }
+bool TCustomRichFlow::IsFromNewLine(int itemNo) const { return RFData()->IsFromNewLine(itemNo); }
+int TCustomRichFlow::GetOffsBeforeItem(int itemNo) const { return RFData()->ItemStartOffset(itemNo); }
+int TCustomRichFlow::GetOffsAfterItem(int itemNo) const { return RFData()->ItemEndOffset(itemNo); }
+Integer TCustomRichFlow::GetDocumentHeight() const { return RFData()->DocumentHeight(); }
+
+bool TCustomRichFlow::GetItemExtraIntProperty(int itemNo, TRFExtraItemProperty prop, Integer& value) const {
+  return GetItem(itemNo)->GetExtraIntProperty(prop, value);
+}
+
+bool TCustomRichFlow::GetItemExtraStrProperty(int itemNo, TRFExtraItemStrProperty prop, AnsiString& value) const {
+  return GetItem(itemNo)->GetExtraStrProperty(prop, value);
+}
+
+AnsiString TCustomRichFlow::SavePictureForHTML(int imageFormat, std::string_view path, TGraphic* graphic) {
+  AnsiString location;
+  RFData()->SavePictureForHTML(imageFormat, ImagePrefix, location, graphic, ImageBackColor, OverwriteImages,
+                               imageNumber_, path);
+  return location;
+}
+
+TRFLayoutInfo* TCustomRichFlow::CreateLayoutInfo() {
+  auto* layout = new TRFLayoutInfo;
+  layout->LeftMargin = LeftMargin;
+  layout->RightMargin = RightMargin;
+  layout->TopMargin = TopMargin;
+  layout->BottomMargin = BottomMargin;
+  layout->MinTextWidth = MinTextWidth;
+  layout->MaxTextWidth = MaxTextWidth;
+  layout->BiDiMode = BiDiMode();
+  return layout;
+}
+
+void TCustomRichFlow::ApplyLayoutInfo(TRFLayoutInfo* layout) {
+  LeftMargin = layout->LeftMargin;
+  RightMargin = layout->RightMargin;
+  TopMargin = layout->TopMargin;
+  BottomMargin = layout->BottomMargin;
+  MinTextWidth = layout->MinTextWidth;
+  MaxTextWidth = layout->MaxTextWidth;
+  // The bidi mode changes without formatting.
+  if (layout->BiDiMode != BiDiMode()) {
+    TRFScroller::SetBiDiMode(layout->BiDiMode);
+    if (OnBiDiModeChange && (ControlFlags & dfMainData)) OnBiDiModeChange(this);
+  }
+}
+
+bool TCustomRichFlow::SaveRFFToStream(TStream* stream) {
+  TOwned<TRFLayoutInfo> layout(CreateLayoutInfo());
+  return RFData()->SaveRFFToStream(stream, layout.get());
+}
+
+bool TCustomRichFlow::SaveRTFToStream(TStream* stream) { return RFData()->SaveRTFToStream(stream, Color()); }
+
+bool TCustomRichFlow::SaveTextToStream(std::string_view path, TStream* stream, int lineWidth, bool textOnly) {
+  return RFData()->SaveTextToStream(path, stream, false, false, textOnly, lineWidth);
+}
+
+bool TCustomRichFlow::SaveTextToStreamW(std::string_view path, TStream* stream, int lineWidth, bool textOnly) {
+  return RFData()->SaveTextToStream(path, stream, false, true, textOnly, lineWidth);
+}
+
+TRFDocParameters* TCustomRichFlow::GetDocParameters() {
+  if (!docParameters_) docParameters_.reset(new TRFDocParameters);
+  return docParameters_.get();
+}
+
+void TCustomRichFlow::SetDocParameters(TRFDocParameters* value) {
+  if (!value)
+    docParameters_.reset();
+  else
+    GetDocParameters()->Assign(value);
+}
+
+void TCustomRichFlow::AssignProperties(TCustomRichFlow* source) {
+  OnURLNeeded = source->OnURLNeeded;
+  OnSelect = source->OnSelect;
+  OnRFRightClick = source->OnRFRightClick;
+  OnRFFPictureNeeded = source->OnRFFPictureNeeded;
+  OnRFFControlNeeded = source->OnRFFControlNeeded;
+  OnRFDblClick = source->OnRFDblClick;
+  OnJump = source->OnJump;
+  OnRFMouseMove = source->OnRFMouseMove;
+  OnCopy = source->OnCopy;
+  OnRFMouseDown = source->OnRFMouseDown;
+  OnRFMouseUp = source->OnRFMouseUp;
+  OnItemAction = source->OnItemAction;
+  OnClick = source->OnClick;
+  OnKeyDown = source->OnKeyDown;
+  OnKeyUp = source->OnKeyUp;
+  OnKeyPress = source->OnKeyPress;
+  OnDblClick = source->OnDblClick;
+  OnItemHint = source->OnItemHint;
+  OnGetFormatCanvas = source->OnGetFormatCanvas;
+  OnPaint = source->OnPaint;
+}
+
+// ---- animation -------------------------------------------------------------------------------------------------
+
+void TCustomRichFlow::StartAnimation() {
+  RFData()->AnimationWanted = true;
+  TRFAnimatorList* list = RFData()->AnimatorList();
+  if (!list || list->Count() == 0 || list->Active || !HandleAllocated()) return;
+  list->Active = true;
+  list->TimerInterval = list->ShortestInterval;
+  SetTimer(Handle(), kAnimationTimer, static_cast<UINT>(list->ShortestInterval), nullptr);
+}
+
+void TCustomRichFlow::StopAnimation() {
+  RFData()->AnimationWanted = false;
+  TRFAnimatorList* list = RFData()->AnimatorList();
+  if (!HandleAllocated() || !list || !list->Active) return;
+  list->Active = false;
+  KillTimer(Handle(), kAnimationTimer);
+}
+
+void TCustomRichFlow::ResetAnimation() {
+  StopAnimation();
+  RFData()->FreeAnimatorList();
+}
+
+void TCustomRichFlow::SetAnimationMode(TRFAnimationMode value) {
+  if (value == animationMode_) return;
+  animationMode_ = value;
+  if (value == rfaniDisabled) ResetAnimation();
+}
+
+// ---- scrolling and palette -------------------------------------------------------------------------------------
+
+void TCustomRichFlow::ResetScrollPositions() {
+  if (GetItemCount() == 0) TRFScroller::ResetScrollPositions();
+}
+
+void TCustomRichFlow::UpdateScrollBarsForClientArea() {
+  if (GetItemCount() > 0)
+    DoFormat(true, false, 0, 0);
+  else
+    TRFScroller::UpdateScrollBarsForClientArea();
+}
+
+void TCustomRichFlow::UpdatePaletteInfo() {
+  TRFScroller::UpdatePaletteInfo();
+  background_->UpdatePaletted(DoInPaletteMode(), LogPalette());
+  Invalidate();
+}
+
+// ---- mouse, keys and timers ------------------------------------------------------------------------------------
+
+void TCustomRichFlow::StartAutoScrollTimer(bool slow) {
+  if (autoScroll_ || !HandleAllocated()) return;
+  SetTimer(Handle(), kAutoScrollTimer, slow ? 300 : 100, nullptr);
+  autoScroll_ = true;
+}
+
+void TCustomRichFlow::StopAutoScrollTimer() {
+  if (!autoScroll_) return;
+  if (HandleAllocated()) KillTimer(Handle(), kAutoScrollTimer);
+  autoScroll_ = false;
+}
+
+void TCustomRichFlow::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  TRFScroller::MouseDown(button, shift, x, y);
+  if (button == mbLeft) StartAutoScrollTimer(false);
+}
+
+void TCustomRichFlow::MouseMove(TShiftState shift, int x, int y) {
+  scrollDeltaY_ = AutoScrollDelta(y, ClientHeight());
+  scrollDeltaX_ = AutoScrollDelta(x, ClientWidth());
+  TRFScroller::MouseMove(shift, x, y);
+}
+
+void TCustomRichFlow::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  TRFScroller::MouseUp(button, shift, x, y);
+  if (button == mbLeft) StopAutoScrollTimer();
+}
+
+void TCustomRichFlow::ResendMouseMove() {
+  if (!HandleAllocated()) return;
+  POINT p;
+  GetCursorPos(&p);
+  p = ScreenToClient(p);
+  if (p.x < 0 || p.y < 0 || p.x >= ClientWidth() || p.y >= ClientHeight()) return;
+  TShiftState shift;
+  if (GetKeyState(VK_SHIFT) < 0) shift.Include(ssShift);
+  if (GetKeyState(VK_CONTROL) < 0) shift.Include(ssCtrl);
+  if (GetKeyState(VK_MENU) < 0) shift.Include(ssAlt);
+  if (GetKeyState(VK_LBUTTON) < 0) shift.Include(ssLeft);
+  if (GetKeyState(VK_RBUTTON) < 0) shift.Include(ssRight);
+  if (GetKeyState(VK_MBUTTON) < 0) shift.Include(ssMiddle);
+  MouseMove(shift, p.x, p.y);
+}
+
+void TCustomRichFlow::WMTimer(TMessage& m) {
+  m.Result = 0;
+  if (m.WParam == kAutoScrollTimer) {
+    if (scrollDeltaY_ != 0) SetVScrollPos(VPos() + scrollDeltaY_);
+    if (scrollDeltaX_ != 0) SetHPos(HPos() + scrollDeltaX_);
+    if (scrollDeltaY_ != 0 || scrollDeltaX_ != 0) ResendMouseMove();
+    return;
+  }
+  if (m.WParam != kAnimationTimer) return;
+  TRFAnimatorList* list = RFData()->AnimatorList();
+  if (!list || list->Count() == 0) {
+    KillTimer(Handle(), kAnimationTimer);
+    return;
+  }
+  list->ChangeFrames();
+  if (list->ShortestInterval != list->TimerInterval) {
+    SetTimer(Handle(), kAnimationTimer, static_cast<UINT>(list->ShortestInterval), nullptr);
+    list->TimerInterval = list->ShortestInterval;
+  }
+}
+
+void TCustomRichFlow::KeyDown(Word& key, TShiftState shift) {
+  TRFScroller::KeyDown(key, shift);
+  if (RFIsCopyShortCut(key, shift)) Perform(WM_COPY, 0, 0);
+}
+
+void TCustomRichFlow::InvalidateForSelectionColours() {
+  if (style_ && (style_->SelColor != style_->InactiveSelColor || style_->SelTextColor != style_->InactiveSelTextColor))
+    Invalidate();
+}
+
+void TCustomRichFlow::WMGetDlgCode(TMessage& m) {
+  m.Result = DLGC_WANTARROWS;
+  if (TabNavigation() != rftnNone) m.Result |= DLGC_WANTTAB;
+}
+
+void TCustomRichFlow::WMSetText(TMessage& m) {
+  m.Result = 0;
+  const auto* text = reinterpret_cast<const char*>(m.LParam);
+  const auto length = static_cast<std::intptr_t>(m.WParam);
+  if (length <= 0 || !text) return;
+  // At most length - 1 characters, and never past the terminating zero.
+  const std::size_t count = strnlen(text, static_cast<std::size_t>(length - 1));
+  Clear();
+  AddTextNL(AnsiString(text, count), 0, 0, 0);
+  Format();
+  m.Result = 1;
+}
+
+void TCustomRichFlow::WMRFEvent(TMessage& m) {
+  TOwned<TRFMessageData> data(reinterpret_cast<TRFMessageData*>(m.WParam));
+  m.Result = 0;
+  if (!data) return;
+  switch (data->Event) {
+    case 0: {
+      auto* d = static_cast<TRFDblClickMessageData*>(data.get());
+      RFData()->DoRFDblClick(d->ClickedWord, d->StyleNo);
+      break;
+    }
+    case 1: RFData()->DoJump(static_cast<TRFJumpMessageData*>(data.get())->id); break;
+    case 2:
+    case 3: {
+      auto* d = static_cast<TRFMouseUpDownMessageData*>(data.get());
+      const auto button = static_cast<TMouseButton>(d->Button);
+      const TShiftState shift = TShiftState::FromMask(d->Shift);
+      if (data->Event == 2)
+        RFData()->DoRFMouseUp(button, shift, d->ItemNo, d->X, d->Y);
+      else
+        RFData()->DoRFMouseDown(button, shift, d->ItemNo, d->X, d->Y);
+      break;
+    }
+    case 4: Click(); break;
+    case 5: DblClick(); break;
+    case 6: {
+      auto* d = static_cast<TRFMouseMoveMessageData*>(data.get());
+      MouseMove(TShiftState::FromMask(d->Shift), d->X, d->Y);
+      break;
+    }
+    default: break;
+  }
+}
+
+void TCustomRichFlow::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case WM_ERASEBKGND: m.Result = 1; return;
+    case WM_TIMER: return WMTimer(m);
+    case WM_DESTROY: StopAutoScrollTimer(); break;
+    case WM_SIZE:
+      TRFScroller::Dispatch(m);
+      if (!(ControlFlags & dfUseExtentEx)) DoFormat(true, false, 0, 0);
+      return;
+    case WM_SETTEXT:
+      if ((ControlFlags & dfTextMessages) && !ComponentState().Contains(csDestroying)) return WMSetText(m);
+      break;
+    case WM_RFEVENT: return WMRFEvent(m);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      TRFScroller::Dispatch(m);
+      if (!ComponentState().Contains(csDestroying)) InvalidateForSelectionColours();
+      return;
+    case CM_SYSCOLORCHANGE: RFData()->ResetAnimation(); break;
+  }
+  TRFScroller::Dispatch(m);
+}
+
+}  // namespace qz

@@ -1,0 +1,281 @@
+// The rich text viewer: a scroller that owns a document and its background, formats and paints it, scrolls
+// it while the mouse selects beyond the window, runs the animation timer and raises the document's events.
+#pragma once
+
+#include "platform/controls/ImgList.h"
+#include "platform/controls/StdCtrls.h"
+#include "richtext/model/RFFFormat.h"
+#include "richtext/model/RFItemBase.h"
+#include "richtext/model/RFRTFExport.h"
+#include "richtext/view/control/RFBackground.h"
+#include "richtext/view/control/RFCtrlData.h"
+#include "richtext/view/control/RFScroll.h"
+#include "richtext/view/format/RFDocParameters.h"
+
+namespace qz {
+
+class TRichFlowRFData;
+class TRFStyle;
+class TCustomRFItemInfo;
+class TRFCPInfo;
+
+// Display options (the bit numbers of TRFOption).
+constexpr TRFOptions rfoAllowSelection = 1u << 0, rfoSingleClick = 1u << 1, rfoScrollToEnd = 1u << 2,
+                     rfoClientTextWidth = 1u << 3, rfoShowCheckpoints = 1u << 4, rfoShowPageBreaks = 1u << 5,
+                     rfoShowSpecialCharacters = 1u << 6, rfoAutoCopyText = 1u << 8,
+                     rfoAutoCopyUnicodeText = 1u << 9, rfoAutoCopyRFF = 1u << 10, rfoAutoCopyImage = 1u << 11,
+                     rfoAutoCopyRTF = 1u << 12, rfoFormatInvalidate = 1u << 13, rfoDblClickSelectsWord = 1u << 14,
+                     rfoRClickDeselects = 1u << 15, rfoDisallowDrag = 1u << 16, rfoFastFormatting = 1u << 18;
+constexpr TRFOptions RFDefaultOptions = 326949;
+constexpr TRFFOptions RFDefaultRFFOptions = 49219;
+constexpr TRFRTFOptions RFDefaultRTFOptions = 14;
+// Text messages are answered (WM_GETTEXT, WM_GETTEXTLENGTH, WM_SETTEXT).
+constexpr TRFDocumentFlags dfTextMessages = 2048;
+
+enum TRFAnimationMode { rfaniDisabled, rfaniManualStart, rfaniOnFormat };
+QZ_ENUM_INFO(TRFAnimationMode, "rfaniDisabled", "rfaniManualStart", "rfaniOnFormat")
+enum TRFLiveSpellingMode { rflspManualStart, rflspOnChange };
+QZ_ENUM_INFO(TRFLiveSpellingMode, "rflspManualStart", "rflspOnChange")
+
+// Messages between the rich text controls.
+constexpr UINT WM_RFEVENT = 0x040F, WM_RFSTARTDRAG = 0x0410;
+
+// A deferred event posted with WM_RFEVENT; the handler frees it.
+class TRFMessageData : public TObject {
+  QZ_CLASS(TRFMessageData, TObject)
+
+ public:
+  Byte Event = 0;
+};
+class TRFClickMessageData : public TRFMessageData {
+  QZ_CLASS(TRFClickMessageData, TRFMessageData)
+};
+class TRFDblClickMessageData : public TRFMessageData {
+  QZ_CLASS(TRFDblClickMessageData, TRFMessageData)
+
+ public:
+  AnsiString ClickedWord;
+  Integer StyleNo = 0;
+};
+class TRFJumpMessageData : public TRFMessageData {
+  QZ_CLASS(TRFJumpMessageData, TRFMessageData)
+
+ public:
+  Integer id = 0;
+};
+class TRFMouseMoveMessageData : public TRFMessageData {
+  QZ_CLASS(TRFMouseMoveMessageData, TRFMessageData)
+
+ public:
+  Integer X = 0, Y = 0, ItemNo = 0;
+  Byte Shift = 0;
+};
+class TRFMouseUpDownMessageData : public TRFMouseMoveMessageData {
+  QZ_CLASS(TRFMouseUpDownMessageData, TRFMouseMoveMessageData)
+
+ public:
+  Byte Button = 0;
+};
+class TRFDNDMessageData : public TRFMessageData {
+  QZ_CLASS(TRFDNDMessageData, TRFMessageData)
+
+ public:
+  Integer X = 0, Y = 0;
+  TObject* Obj = nullptr;
+};
+
+class TCustomRichFlow;
+using TJumpEvent = TMethodEvent<void(TObject* Sender, Integer id)>;
+using TRFMouseMoveEvent = TMethodEvent<void(TObject* Sender, Integer id)>;
+using TRFDblClickEvent = TMethodEvent<void(TCustomRichFlow* Sender, const AnsiString& ClickedWord, Integer Style)>;
+using TRFRightClickEvent =
+    TMethodEvent<void(TCustomRichFlow* Sender, const AnsiString& ClickedWord, Integer Style, Integer X, Integer Y)>;
+using TRFMouseEvent = TMethodEvent<void(TCustomRichFlow* Sender, TMouseButton Button, TShiftState Shift,
+                                        Integer ItemNo, Integer X, Integer Y)>;
+using TRFURLNeededEvent = TMethodEvent<void(TCustomRichFlow* Sender, Integer id, AnsiString& url)>;
+using TRFPaintEvent = TMethodEvent<void(TCustomRichFlow* Sender, TCanvas* Canvas, bool Prepaint)>;
+using TRFItemHintEvent =
+    TMethodEvent<void(TCustomRichFlow* Sender, TCustomRFData* RFData, Integer ItemNo, AnsiString& HintText)>;
+using TRFCheckpointVisibleEvent = TMethodEvent<void(TCustomRichFlow* Sender, TRFCPInfo* Checkpoint)>;
+using TRFGetFormatCanvasEvent = TMethodEvent<void(TCustomRichFlow* Sender, TCanvas*& Canvas)>;
+using TRFFPictureNeededEvent =
+    TMethodEvent<void(TCustomRichFlow* Sender, const AnsiString& Name, Integer Tag, TGraphic*& gr)>;
+using TRFFControlNeededEvent =
+    TMethodEvent<void(TCustomRichFlow* Sender, const AnsiString& Name, Integer Tag, TControl*& ctrl)>;
+using TRFWriteHyperlinkEvent = TMethodEvent<void(TCustomRichFlow* Sender, Integer id, TCustomRFData* RFData,
+                                                 Integer ItemNo, Integer SaveFormat, AnsiString& Target,
+                                                 AnsiString& Extras)>;
+using TRFSaveHTMLExtraEvent = TMethodEvent<void(TCustomRichFlow* Sender, Integer Area, bool CSSVersion, AnsiString& HTMLCode)>;
+using TRFHTMLParagraphCodeEvent = TMethodEvent<void(TCustomRichFlow* Sender, TCustomRFData* RFData, Integer ItemNo,
+                                                    bool Opening, bool CSSVersion, AnsiString& HTMLCode)>;
+using TRFSaveComponentToFileEvent = TMethodEvent<void(TCustomRichFlow* Sender, std::string_view Path, TPersistent* SaveMe,
+                                                      Integer SaveFormat, AnsiString& OutStr)>;
+using TRFHTMLSaveImageEvent = TMethodEvent<void(TCustomRichFlow* Sender, TCustomRFData* RFData, Integer ItemNo,
+                                                AnsiString& Location, bool& DoDefault)>;
+using TRFControlActionEvent =
+    TMethodEvent<void(TCustomRichFlow* Sender, Integer ControlAction, Integer ItemNo, TControl*& ctrl)>;
+using TRFFImageListNeededEvent = TMethodEvent<void(TCustomRichFlow* Sender, Integer ImageListTag, TImageList*& il)>;
+using TRFItemActionEvent = TMethodEvent<void(TCustomRichFlow* Sender, TRFItemAction ItemAction,
+                                             TCustomRFItemInfo* Item, AnsiString& Text, TCustomRFData* RFData)>;
+
+class TCustomRichFlow : public TRFScroller {
+  QZ_CLASS(TCustomRichFlow, TRFScroller)
+
+ public:
+  explicit TCustomRichFlow(TComponent* owner);
+  ~TCustomRichFlow() override;
+
+  // The document, made by CreateData on first use.
+  TRichFlowRFData* RFData() const;
+  TRFBackground* Background() const { return background_.get(); }
+  TRFStyle* Style() const { return style_; }
+  virtual void SetStyle(TRFStyle* value);
+  // Color, or the style sheet's colour when it is clNone, or clWindow without a style sheet.
+  TColor GetColor();
+
+  AnsiString NoteText = "?";
+  // The document's default mouse cursor (the platform's Cursor is the window's).
+  TCursor DocumentCursor = crDefault;
+  TRFOptions Options = RFDefaultOptions;
+  TRFRTFOptions RTFOptions = RFDefaultRTFOptions;
+  TRFFOptions RFFOptions = RFDefaultRFFOptions;
+  TRFFWarnings RFFReadWarnings = 0;
+  TRFFReaderStyleMode RFFTextStylesReadMode = rff_sInsertMerge, RFFParaStylesReadMode = rff_sInsertMerge;
+  AnsiString Delimiters;
+  Integer MaxLength = 0;
+  Integer MinTextWidth = 0, MaxTextWidth = 0;
+  Integer LeftMargin = 5, RightMargin = 5, TopMargin = 5, BottomMargin = 5;
+  bool WordWrap = true;
+  TTextLayout VAlign = tlTop;
+  Byte CheckpointEventMode = 0;
+  TRFLiveSpellingMode LiveSpellingMode = rflspManualStart;
+  TStringList* DocProperties() const { return docProperties_.get(); }
+  // The document flags its data answers.
+  TRFDocumentFlags ControlFlags = dfUseJumps | dfTrimSpaces | dfMainData | dfUseStylePPI | dfTextMessages;
+
+  TJumpEvent OnJump;
+  TRFMouseMoveEvent OnRFMouseMove;
+  TRFDblClickEvent OnRFDblClick;
+  TRFRightClickEvent OnRFRightClick;
+  TRFMouseEvent OnRFMouseDown, OnRFMouseUp;
+  TRFURLNeededEvent OnURLNeeded;
+  TNotifyEvent OnCopy, OnSelect, OnBiDiModeChange;
+  TRFPaintEvent OnPaint;
+  TRFItemHintEvent OnItemHint;
+  TRFCheckpointVisibleEvent OnCheckpointVisible;
+  TRFGetFormatCanvasEvent OnGetFormatCanvas;
+  TRFFPictureNeededEvent OnRFFPictureNeeded;
+  TRFFControlNeededEvent OnRFFControlNeeded;
+  TRFItemActionEvent OnItemAction;
+  TRFWriteHyperlinkEvent OnWriteHyperlink;
+  TRFSaveHTMLExtraEvent OnSaveHTMLExtra;
+  TRFHTMLParagraphCodeEvent OnHTMLParagraphCode;
+  TRFSaveComponentToFileEvent OnSaveComponentToFile;
+  TRFHTMLSaveImageEvent OnHTMLSaveImage;
+  TRFControlActionEvent OnControlAction;
+  TRFFImageListNeededEvent OnRFFImageListNeeded;
+
+  TGraphic* BackgroundBitmap() const { return background_->GetImage(); }
+  void SetBackgroundBitmap(TGraphic* value);
+  TBackgroundStyle BackgroundStyle() const { return background_->Style; }
+  void SetBackgroundStyle(TBackgroundStyle value);
+  TRFTabNavigationType TabNavigation() const;
+  void SetTabNavigation(TRFTabNavigationType value);
+  Integer FirstJumpNo() const;
+  void SetFirstJumpNo(Integer value);
+  TRFAnimationMode AnimationMode() const { return animationMode_; }
+  void SetAnimationMode(TRFAnimationMode value);
+
+  void SetBiDiMode(TRFBiDiMode value) override;
+  void SetVSmallStep(Integer value) override;
+  void Invalidate() override;
+  void Update() override;
+  void InvalidateChain() { Invalidate(); }
+  virtual void ClearTemporal();
+  virtual TCanvas* GetFormatCanvas(TCanvas* canvas);
+  bool AutoScrollActive() const { return autoScroll_; }
+  void StartAutoScrollTimer(bool slow);
+  void StopAutoScrollTimer();
+
+  // Document operations.
+  void Format();
+  void Reformat();
+  void Clear();
+  void AddTextNL(const AnsiString& text, Integer styleNo, Integer firstParaNo, Integer otherParaNo);
+  int GetItemCount() const;
+  TCustomRFItemInfo* GetItem(int itemNo) const;
+  Integer GetItemStyle(int itemNo) const;
+  bool IsFromNewLine(int itemNo) const;
+  int GetOffsBeforeItem(int itemNo) const;
+  int GetOffsAfterItem(int itemNo) const;
+  Integer GetDocumentHeight() const;
+  bool GetItemExtraIntProperty(int itemNo, TRFExtraItemProperty prop, Integer& value) const;
+  bool GetItemExtraStrProperty(int itemNo, TRFExtraItemStrProperty prop, AnsiString& value) const;
+  // Saves a picture for HTML (format 1: JPEG, otherwise bitmap) and answers its location.
+  virtual AnsiString SavePictureForHTML(int imageFormat, std::string_view path, TGraphic* graphic);
+  // Picture files for HTML: their name prefix, whether an existing writable file may be replaced, and the
+  // colour under pictures saved as bitmaps.
+  AnsiString ImagePrefix;
+  bool OverwriteImages = false;
+  TColor ImageBackColor = clWhite;
+  bool SaveRFFToStream(TStream* stream);
+  bool SaveRTFToStream(TStream* stream);
+  bool SaveTextToStream(std::string_view path, TStream* stream, int lineWidth, bool textOnly);
+  bool SaveTextToStreamW(std::string_view path, TStream* stream, int lineWidth, bool textOnly);
+  TRFLayoutInfo* CreateLayoutInfo();
+  virtual void ApplyLayoutInfo(TRFLayoutInfo* layout);
+  virtual TRFDocParameters* GetDocParameters();
+  void SetDocParameters(TRFDocParameters* value);
+  bool IsDocParametersStored() const { return docParameters_ && !docParameters_->AreAllDefault(); }
+  bool IsDocParametersAssigned() const { return docParameters_ != nullptr; }
+  void StartAnimation();
+  void StopAnimation();
+  void ResetAnimation();
+  // Copies the other control's event handlers into this one.
+  void AssignProperties(TCustomRichFlow* source);
+
+ protected:
+  // The document's class (the editor's and the printable control's are others).
+  virtual TRichFlowRFData* CreateData() const;
+  void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
+  void Paint() override;
+  void Dispatch(TMessage& m) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void VScrolled() override;
+  void HScrolled() override;
+  void ResetScrollPositions() override;
+  void UpdateScrollBarsForClientArea() override;
+  void UpdatePaletteInfo() override;
+  void WMGetDlgCode(TMessage& m) override;
+
+ private:
+  void DoFormat(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag);
+  void PaintMessage(const AnsiString& text);
+  void BackgroundChanged(TObject* sender);
+  void WMTimer(TMessage& m);
+  void WMSetText(TMessage& m);
+  void WMRFEvent(TMessage& m);
+  void ResendMouseMove();
+  void InvalidateForSelectionColours();
+
+  mutable TOwned<TRichFlowRFData> rfData_;
+  TOwned<TRFBackground> background_;
+  TOwned<TStringList> docProperties_;
+  TOwned<TRFDocParameters> docParameters_;
+  TRFStyle* style_ = nullptr;
+  TRFAnimationMode animationMode_ = rfaniManualStart;
+  bool autoScroll_ = false;
+  Integer scrollDeltaY_ = 0, scrollDeltaX_ = 0;
+  int imageNumber_ = 0;
+};
+
+// Copy, cut and paste shortcuts (Ctrl without Alt with C or Insert; ...).
+bool RFIsCopyShortCut(Word key, TShiftState shift);
+bool RFIsCutShortCut(Word key, TShiftState shift);
+bool RFIsPasteShortCut(Word key, TShiftState shift);
+
+}  // namespace qz

@@ -1,0 +1,409 @@
+// The viewer control as an off-screen window: defaults, formatting through its document data, painting
+// (with and without a style sheet, a painting error), scrolling by wheel and by the auto-scroll timer,
+// the step limit, WM_SETTEXT, deferred events and shortcuts.
+#include "richtext/view/control/RichFlow.h"
+
+#include "platform/controls/Forms.h"
+#include "platform/gui/WinUser.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
+#include "richtext/model/RFCommon.h"
+#include "richtext/model/RFItems.h"
+#include "richtext/model/RFStyle.h"
+#include "richtext/model/RFTextStyles.h"
+#include "richtext/view/control/RFRFData.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+namespace qz {
+namespace {
+
+// A document whose colour request fails, so painting fails.
+class TFailingData : public TRichFlowRFData {
+ public:
+  using TRichFlowRFData::TRichFlowRFData;
+  bool Fail = false;
+  TColor GetColor() override {
+    if (Fail) throw ERichFlowError("boom");
+    return TRichFlowRFData::GetColor();
+  }
+};
+
+class TTestRichFlow : public TCustomRichFlow {
+ public:
+  using TCustomRichFlow::TCustomRichFlow;
+  using TCustomRichFlow::MouseDown;
+  using TCustomRichFlow::MouseMove;
+  using TCustomRichFlow::MouseUp;
+
+ protected:
+  TRichFlowRFData* CreateData() const override { return new TFailingData(const_cast<TTestRichFlow*>(this)); }
+};
+
+class RichFlowControlTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitGui();
+    RFRegisterItemClasses();
+  }
+  RichFlowControlTest() : style_(nullptr) {
+    TFontInfo* font = style_.TextStyles()->GetItem(0);
+    font->FontName = "Courier New";
+    font->Size = 10;
+    form_.reset(TForm::CreateNew(nullptr));
+    form_->SetBounds(0, 0, 400, 300);
+    rf_ = new TTestRichFlow(form_.get());
+    rf_->SetParent(form_.get());
+    rf_->SetBounds(0, 0, 300, 200);
+    form_->Show();
+    Application->ProcessMessages();
+  }
+  ~RichFlowControlTest() override {
+    form_.reset();
+    Application->ProcessMessages();
+  }
+  void Fill(int lines) {
+    rf_->SetStyle(&style_);
+    for (int i = 0; i < lines; ++i) rf_->AddTextNL("line " + std::to_string(i), 0, 0, 0);
+    rf_->Format();
+  }
+  TBitmap* Shot() {
+    shot_.reset(new TBitmap);
+    shot_->SetSize(rf_->Width(), rf_->Height());
+    rf_->PaintTo(shot_->Canvas(), 0, 0);
+    return shot_.get();
+  }
+  // Pixels of text (antialiased: any dark pixel).
+  int CountDark(TBitmap* b, const TRect& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const TColor c = b->Canvas()->Pixels(x, y);
+        n += GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100;
+      }
+    return n;
+  }
+  int CountColor(TBitmap* b, TColor color, const TRect& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += b->Canvas()->Pixels(x, y) == color;
+    return n;
+  }
+
+  TRFStyle style_;
+  TOwned<TForm> form_;
+  TTestRichFlow* rf_ = nullptr;
+  TOwned<TBitmap> shot_;
+};
+
+TEST_F(RichFlowControlTest, StartsWithTheViewerDefaults) {
+  EXPECT_EQ(rf_->Options, 326949u);
+  EXPECT_EQ(rf_->Options, rfoAllowSelection | rfoScrollToEnd | rfoShowPageBreaks | rfoAutoCopyText |
+                              rfoAutoCopyRFF | rfoAutoCopyImage | rfoAutoCopyRTF | rfoFormatInvalidate |
+                              rfoDblClickSelectsWord | rfoRClickDeselects | rfoFastFormatting);
+  EXPECT_EQ(rf_->RFFOptions, rffoSavePicturesBody | rffoSaveControlsBody | rffoSaveBinary | rffoSaveDocProperties |
+                                 rffoLoadDocProperties);
+  EXPECT_EQ(rf_->RTFOptions, 14u);
+  EXPECT_EQ(rf_->ControlFlags, 0x0D03);
+  EXPECT_EQ(rf_->Delimiters.size(), 28u);
+  EXPECT_EQ(rf_->Delimiters.back(), '\x84');
+  EXPECT_EQ(rf_->BorderStyle(), bsSingle);
+  EXPECT_EQ(rf_->TabNavigation(), rftnTab);
+  EXPECT_EQ(rf_->NoteText, "?");
+  EXPECT_EQ(rf_->Color(), clNone);
+  EXPECT_EQ(rf_->GetColor(), clWindow);
+  rf_->SetStyle(&style_);
+  style_.Color = clYellow;
+  EXPECT_EQ(rf_->GetColor(), clYellow);
+  rf_->SetColor(clAqua);
+  EXPECT_EQ(rf_->GetColor(), clAqua);
+  TOwned<TTestRichFlow> fresh(new TTestRichFlow(nullptr));
+  EXPECT_EQ(fresh->Width(), 100);
+  EXPECT_EQ(fresh->Height(), 40);
+  // Page parameters come on the first read and are not stored while they hold their defaults.
+  EXPECT_FALSE(rf_->IsDocParametersAssigned());
+  ASSERT_NE(rf_->GetDocParameters(), nullptr);
+  EXPECT_FALSE(rf_->IsDocParametersStored());
+}
+
+TEST_F(RichFlowControlTest, WithoutStyleSheetPaintsTheMessage) {
+  rf_->SetName("Viewer1");
+  TBitmap* b = Shot();
+  const TRect client = rf_->ClientRect();
+  // The client area is the window colour with the dark text of the two-line message.
+  EXPECT_GT(CountDark(b, Rect(2, 2, 200, 40)), 20);
+  EXPECT_GT(CountColor(b, clWhite, Rect(2, 2, RectWidth(client), RectHeight(client))), RectWidth(client) * 100);
+}
+
+TEST_F(RichFlowControlTest, FormatsThroughItsDataAndPaintsTheText) {
+  Fill(3);
+  EXPECT_EQ(rf_->GetItemCount(), 3);
+  EXPECT_GT(rf_->GetDocumentHeight(), 3 * 10);
+  EXPECT_EQ(rf_->RFData()->GetWidth(), rf_->ClientWidth());
+  EXPECT_EQ(rf_->RFData()->DrawItems()->Count(), 3);
+  EXPECT_EQ(rf_->RFData()->DrawItems()->GetItems(0)->Left, 5);  // the left margin
+  TBitmap* b = Shot();
+  EXPECT_GT(CountDark(b, Rect(5, 5, 80, 60)), 30);
+  EXPECT_EQ(CountDark(b, Rect(150, 5, 250, 60)), 0);
+  // The background colour under the text.
+  rf_->SetColor(clAqua);
+  rf_->Repaint();
+  b = Shot();
+  EXPECT_EQ(b->Canvas()->Pixels(200, 100), clAqua);
+}
+
+TEST_F(RichFlowControlTest, PaintingErrorShowsItsMessageInRed) {
+  Fill(2);
+  static_cast<TFailingData*>(rf_->RFData())->Fail = true;
+  TBitmap* b = Shot();
+  EXPECT_GT(CountColor(b, clRed, Rect(0, 0, 150, 20)), 20);
+  static_cast<TFailingData*>(rf_->RFData())->Fail = false;
+}
+
+TEST_F(RichFlowControlTest, WheelAndPageKeysScrollInSteps) {
+  Fill(100);
+  EXPECT_EQ(rf_->VSmallStep(), 10);
+  EXPECT_EQ(rf_->YSize() * 10 >= rf_->GetDocumentHeight(), true);
+  rf_->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<Word>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(rf_->VPos(), 2);
+  EXPECT_EQ(rf_->RFData()->GetVOffs(), 20);
+  rf_->Perform(WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(rf_->VPos(), rf_->YSize() - rf_->VScrollPage());
+}
+
+TEST_F(RichFlowControlTest, DraggingBeyondTheWindowScrollsByTheTimer) {
+  Fill(200);
+  rf_->SetVScrollPos(100);
+  rf_->MouseDown(mbLeft, TShiftState{ssLeft}, 10, 10);
+  EXPECT_TRUE(rf_->AutoScrollActive());
+  struct Case {
+    int y, steps;
+  } cases[] = {{-30, -10}, {-10, -1}, {50, 0}, {rf_->ClientHeight() + 10, 1}, {rf_->ClientHeight() + 30, 10}};
+  for (Case c : cases) {
+    const Integer before = rf_->VPos();
+    rf_->MouseMove(TShiftState{ssLeft}, 10, c.y);
+    rf_->Perform(WM_TIMER, 1, 0);
+    EXPECT_EQ(rf_->VPos() - before, c.steps) << c.y;
+  }
+  // The timer itself runs every 100 ms: 30 pixels above, about 10 steps per tick.
+  rf_->MouseMove(TShiftState{ssLeft}, 10, -30);
+  const Integer before = rf_->VPos();
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(450)) {
+    Application->ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const Integer moved = before - rf_->VPos();
+  EXPECT_GE(moved, 20);
+  EXPECT_LE(moved, 50);
+  EXPECT_EQ(moved % 10, 0);
+  rf_->MouseUp(mbLeft, TShiftState{}, 10, -30);
+  EXPECT_FALSE(rf_->AutoScrollActive());
+}
+
+TEST_F(RichFlowControlTest, StepStaysWithin32000StepsOfTheDocument) {
+  rf_->SetVSmallStep(0);
+  EXPECT_EQ(rf_->VSmallStep(), 10);
+  Fill(1);
+  // Twelve and a half times 32000 pixels: 12 would leave 33333 steps, 13 keeps within.
+  struct Case {
+    Integer height, step;
+  } cases[] = {{400000, 13}, {700000, 22}, {1000, 10}};
+  for (Case c : cases) {
+    rf_->TopMargin = c.height - rf_->GetDocumentHeight() + rf_->TopMargin;
+    rf_->Format();
+    EXPECT_EQ(rf_->GetDocumentHeight(), c.height);
+    EXPECT_EQ(rf_->VSmallStep(), c.step) << c.height;
+    EXPECT_LE(rf_->YSize(), 32000);
+  }
+  rf_->TopMargin = 700000;
+  rf_->Format();
+  const Integer step = rf_->VSmallStep();
+  rf_->SetVSmallStep(10);  // too many steps
+  EXPECT_EQ(rf_->VSmallStep(), step);
+}
+
+TEST_F(RichFlowControlTest, SetTextTakesTheLengthButStopsAtTheZero) {
+  rf_->SetStyle(&style_);
+  auto text = [this] {
+    AnsiString all;
+    for (int i = 0; i < rf_->GetItemCount(); ++i) all += (i ? "|" : "") + rf_->RFData()->GetItemTextA(i);
+    return all;
+  };
+  const char unterminated[6] = {'a', 'b', 'c', 'd', 'e', 'f'};
+  struct Case {
+    const char* buffer;
+    WPARAM length;
+    LRESULT result;
+    AnsiString items;
+  } cases[] = {
+      {"one\r\ntwo", 9, 1, "one|two"},
+      {unterminated, 4, 1, "abc"},
+      {"ab\0cd", 6, 1, "ab"},
+      {"kept", 0, 0, "ab"},  // nothing changes
+      {nullptr, 5, 0, "ab"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rf_->Perform(WM_SETTEXT, c.length, reinterpret_cast<LPARAM>(c.buffer)), c.result);
+    EXPECT_EQ(text(), c.items);
+  }
+  EXPECT_GT(rf_->RFData()->DrawItems()->Count(), 0);  // formatted
+}
+
+TEST_F(RichFlowControlTest, DeferredEventsReachTheHandlersAndAreFreed) {
+  std::vector<Integer> jumps;
+  rf_->OnJump = [&](TObject* sender, Integer id) {
+    EXPECT_EQ(sender, rf_);
+    jumps.push_back(id);
+  };
+  AnsiString word;
+  rf_->OnRFDblClick = [&](TCustomRichFlow*, const AnsiString& w, Integer) { word = w; };
+  auto* jump = new TRFJumpMessageData;
+  jump->Event = 1;
+  jump->id = 7;
+  rf_->Perform(WM_RFEVENT, reinterpret_cast<WPARAM>(jump), 0);
+  auto* dbl = new TRFDblClickMessageData;
+  dbl->ClickedWord = "Wort";
+  rf_->Perform(WM_RFEVENT, reinterpret_cast<WPARAM>(dbl), 0);
+  auto* unknown = new TRFMessageData;
+  unknown->Event = 9;
+  rf_->Perform(WM_RFEVENT, reinterpret_cast<WPARAM>(unknown), 0);
+  EXPECT_EQ(jumps, std::vector<Integer>{7});
+  EXPECT_EQ(word, "Wort");
+}
+
+TEST_F(RichFlowControlTest, ShortcutsAndAlignment) {
+  struct Case {
+    Word key;
+    TShiftState shift;
+    bool copy, cut, paste;
+  } cases[] = {
+      {'C', {ssCtrl}, true, false, false},         {VK_INSERT, {ssCtrl}, true, false, false},
+      {'C', {ssCtrl, ssAlt}, false, false, false}, {'X', {ssCtrl}, false, true, false},
+      {VK_DELETE, {ssShift}, false, true, false},  {'V', {ssCtrl}, false, false, true},
+      {VK_INSERT, {ssShift}, false, false, true},  {'C', {}, false, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RFIsCopyShortCut(c.key, c.shift), c.copy) << c.key;
+    EXPECT_EQ(RFIsCutShortCut(c.key, c.shift), c.cut) << c.key;
+    EXPECT_EQ(RFIsPasteShortCut(c.key, c.shift), c.paste) << c.key;
+  }
+  Fill(1);
+  const Integer h = rf_->GetDocumentHeight();
+  rf_->VAlign = tlCenter;
+  EXPECT_EQ(rf_->RFData()->GetVAlignOffset(), (rf_->ClientHeight() - h) / 2);
+  rf_->VAlign = tlBottom;
+  EXPECT_EQ(rf_->RFData()->GetVAlignOffset(), rf_->ClientHeight() - h);
+  EXPECT_EQ(rf_->RFData()->GetVOffs(), -(rf_->ClientHeight() - h));
+  Fill(100);
+  EXPECT_EQ(rf_->RFData()->GetVAlignOffset(), 0);  // taller than the window
+}
+
+TEST_F(RichFlowControlTest, FixedBackgroundPicturesRepaintWholeOnScroll) {
+  TBitmap picture;
+  picture.SetSize(16, 16);
+  rf_->SetBackgroundBitmap(&picture);
+  rf_->SetBackgroundStyle(bsCentered);
+  EXPECT_TRUE(rf_->FullRedraw);
+  rf_->SetBackgroundStyle(bsTiledAndScrolled);
+  EXPECT_FALSE(rf_->FullRedraw);
+  EXPECT_NE(rf_->BackgroundBitmap(), &picture);
+  EXPECT_EQ(rf_->BackgroundBitmap()->Width(), 16);
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST_F(RichFlowControlTest, DocumentRequestsBecomeTheControlsEvents) {
+  Fill(1);
+  TRichFlowRFData* data = rf_->RFData();
+  rf_->OnURLNeeded = [](TCustomRichFlow*, Integer id, AnsiString& url) { url = "https://example.org/" + std::to_string(id); };
+  AnsiString target = "old", extras = "old";
+  data->GetItemHintForHTML(4, 0, 1, target, extras);
+  EXPECT_EQ(target, "https://example.org/4");
+  EXPECT_EQ(extras, "");  // the item has no hint
+  rf_->OnWriteHyperlink = [](TCustomRichFlow*, Integer id, TCustomRFData*, Integer, Integer format, AnsiString& t,
+                             AnsiString&) { t = "#" + std::to_string(id) + "/" + std::to_string(format); };
+  data->GetItemHintForHTML(5, 0, 2, target, extras);
+  EXPECT_EQ(target, "#5/2");
+  AnsiString code = "stale";
+  data->SaveHTMLExtra(0, true, code);
+  EXPECT_EQ(code, "");  // cleared without a handler
+  rf_->OnHTMLSaveImage = [](TCustomRichFlow*, TCustomRFData*, Integer itemNo, AnsiString& location, bool& doDefault) {
+    EXPECT_TRUE(doDefault);
+    location = "pic" + std::to_string(itemNo) + ".png";
+    doDefault = false;
+  };
+  AnsiString location;
+  bool doDefault = false;
+  data->HTMLSaveImage(3, location, doDefault);
+  EXPECT_EQ(location, "pic3.png");
+  EXPECT_FALSE(doDefault);
+  // The style sheet going away leaves the viewer without one.
+  TRFStyle* style = new TRFStyle(nullptr);
+  rf_->SetStyle(style);
+  delete style;
+  EXPECT_EQ(rf_->Style(), nullptr);
+}
+
+TEST_F(RichFlowControlTest, DragStartsAfterHalfTheSystemDistance) {
+  TRichFlowRFData* data = rf_->RFData();
+  const int half = (GetSystemMetrics(SM_CXDRAG) + 1) / 2;
+  data->SetClickCoords(50, 50);
+  EXPECT_FALSE(data->CanStartDragging(50 + half - 1, 50));
+  EXPECT_TRUE(data->CanStartDragging(50 + half, 50));
+  EXPECT_TRUE(data->CanStartDragging(50, 50 - (GetSystemMetrics(SM_CYDRAG) + 1) / 2));
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST_F(RichFlowControlTest, PicturesForHTMLGetNumberedFiles) {
+  char dir[] = "/tmp/qz-rfhtml-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string folder = std::string(dir) + "/";
+  TBitmap picture;
+  picture.SetSize(4, 4);
+  rf_->ImagePrefix = "img";
+  const AnsiString first = rf_->SavePictureForHTML(0, folder, &picture);
+  const AnsiString second = rf_->SavePictureForHTML(0, folder, &picture);
+  EXPECT_NE(first, second);
+  for (const AnsiString& name : {first, second}) EXPECT_TRUE(FileExists(folder + name)) << name;
+  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST_F(RichFlowControlTest, EmptyDocumentsAndZeroSizedWindows) {
+  Fill(50);
+  rf_->SetVScrollPos(20);
+  rf_->Clear();
+  rf_->Format();
+  EXPECT_EQ(rf_->VPos(), 0);  // an empty document at the top
+  EXPECT_EQ(rf_->RFData()->DrawItems()->Count(), 0);
+  Shot();
+  rf_->SetBounds(0, 0, 0, 0);
+  Application->ProcessMessages();
+  Fill(5);
+  rf_->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<Word>(-WHEEL_DELTA)), 0);
+  rf_->Perform(WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_GE(rf_->VPos(), 0);
+  Application->ProcessMessages();
+}
+
+}  // namespace
+}  // namespace qz
