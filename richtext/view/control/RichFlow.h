@@ -19,13 +19,8 @@ class TRFStyle;
 class TCustomRFItemInfo;
 class TRFCPInfo;
 
-// Display options (the bit numbers of TRFOption).
-constexpr TRFOptions rfoAllowSelection = 1u << 0, rfoSingleClick = 1u << 1, rfoScrollToEnd = 1u << 2,
-                     rfoClientTextWidth = 1u << 3, rfoShowCheckpoints = 1u << 4, rfoShowPageBreaks = 1u << 5,
-                     rfoShowSpecialCharacters = 1u << 6, rfoAutoCopyText = 1u << 8,
-                     rfoAutoCopyUnicodeText = 1u << 9, rfoAutoCopyRFF = 1u << 10, rfoAutoCopyImage = 1u << 11,
-                     rfoAutoCopyRTF = 1u << 12, rfoFormatInvalidate = 1u << 13, rfoDblClickSelectsWord = 1u << 14,
-                     rfoRClickDeselects = 1u << 15, rfoDisallowDrag = 1u << 16, rfoFastFormatting = 1u << 18;
+// Display options beyond the model's (the bit numbers of TRFOption).
+constexpr TRFOptions rfoFormatInvalidate = 1u << 13, rfoDisallowDrag = 1u << 16, rfoFastFormatting = 1u << 18;
 constexpr TRFOptions RFDefaultOptions = 326949;
 constexpr TRFFOptions RFDefaultRFFOptions = 49219;
 constexpr TRFRTFOptions RFDefaultRTFOptions = 14;

@@ -1,0 +1,729 @@
+#include "richtext/view/edit/RFERFData.h"
+
+#include "platform/gui/WinUser.h"
+#include "richtext/model/RFTextMeasure.h"
+#include "richtext/model/RFUnicode.h"
+#include "richtext/view/edit/RFEdit.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace qz {
+
+namespace {
+// The item action that tells an item its text changed.
+constexpr auto rfiaTextModified = static_cast<TRFItemAction>(2);
+
+bool IsLowSurrogateAt(const AnsiString& raw, int unit) {
+  const std::size_t at = static_cast<std::size_t>(unit) * 2;
+  if (at + 1 >= raw.size()) return false;
+  const unsigned c = static_cast<unsigned char>(raw[at]) | static_cast<unsigned char>(raw[at + 1]) << 8;
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+}  // namespace
+
+void TRFCharPos::Assign(TPersistent* source) {
+  if (auto* pos = dynamic_cast<TRFCharPos*>(source)) {
+    X = pos->X;
+    DrawIndex = pos->DrawIndex;
+    Offset = pos->Offset;
+  }
+}
+
+TRFEditRFData::TRFEditRFData(TCustomRichFlowEdit* editor)
+    : TRichFlowRFData(editor), CharEnds(new TRFCharPosCollection), editor_(editor) {
+  UndoList.reset(new TRFUndoList(GetRootDocument()));
+  RedoList.reset(new TRFRedoList(GetRootDocument()));
+}
+
+TRFEditRFData::~TRFEditRFData() {
+  // Records free their items through the document: let them go while it still exists.
+  UndoList.reset();
+  RedoList.reset();
+}
+
+TCustomRichFlowEdit* TRFEditRFData::Editor() const { return editor_; }
+
+void TRFEditRFData::Beep() {
+  if (TRFStyle* style = GetRFStyle(); style && style->UseSound) MessageBeep(0);
+}
+
+// The document.
+
+void TRFEditRFData::Clear() {
+  TRichFlowRFData::Clear();
+  if (editor_) editor_->Modified = false;
+  UndoList->Clear();
+  RedoList->Clear();
+  LastAutoTextStyleNo = 0;
+  SetCurTextStyleNo(0);
+  SetCurParaStyleNo(0);
+  State[dsTakeStylesFromCaret] = true;
+}
+
+void TRFEditRFData::ClearTemporal() {
+  CharEnds->Clear();
+  CaretDrawItemNo = CaretPosIndex = -1;
+  ReleaseCurTag();
+  State[dsInsertingText] = false;
+  TRichFlowRFData::ClearTemporal();
+}
+
+void TRFEditRFData::EnsureNotEmpty() {
+  if (ItemCount() > 0 || !GetRFStyle()) return;
+  AddRawText("", CurTextStyleNo, CurParaStyleNo);
+  Format(false, true, 0, 0, false, nullptr);
+}
+
+void TRFEditRFData::Format(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag, bool onlyTail,
+                           TCanvas* canvas, int depth, bool noScroll) {
+  EnsureNotEmpty();
+  int itemNo = -1, offs = 0;
+  if (depth == 0 && GetRFStyle() && (keepScrollPosition || onlyTail) && CaretDrawItemNo >= 0 &&
+      CaretPosIndex >= 0 && CaretPosIndex < CharEnds->Count()) {
+    itemNo = GetCurItemNo();
+    offs = GetOffsetInCurItem();
+  }
+  TRichFlowRFData::Format(keepScrollPosition, force, reformatFlag, resizeFlag, onlyTail, canvas, depth, noScroll);
+  if (itemNo >= 0 && itemNo < ItemCount()) {
+    int drawIndex = -1, drawOffs = 0;
+    ItemToDrawItem(itemNo, offs, drawIndex, drawOffs);
+    CaretDrawItemNo = drawIndex;
+    BuildCharEnds(drawOffs - 2);
+  } else {
+    Deselect(false);
+    CaretDrawItemNo = DrawItems()->Count() ? 0 : -1;
+    BuildCharEnds(-1);
+    if (CaretDrawItemNo >= 0 && CharEnds->Count()) CaretPosIndex = 0;
+  }
+  ChangeCaret(false, false, false, !State[dsTakeStylesFromCaret]);
+  if (depth == 0) State[dsTakeStylesFromCaret] = false;
+}
+
+// The caret.
+
+int TRFEditRFData::GetCurItemNo() {
+  EnsureNotEmpty();
+  if (CaretDrawItemNo < 0 || CaretDrawItemNo >= DrawItems()->Count()) return -1;
+  return DrawItems()->GetItems(CaretDrawItemNo)->ItemNo;
+}
+
+int TRFEditRFData::GetOffsetInCurItem() {
+  EnsureNotEmpty();
+  if (CaretDrawItemNo < 0 || CaretPosIndex < 0 || CaretPosIndex >= CharEnds->Count()) return -1;
+  const TRFCharPos* pos = CharEnds->Get(CaretPosIndex);
+  const TRFDrawLineInfo* d = DrawItems()->GetItems(pos->DrawIndex);
+  return GetItem(d->ItemNo)->StyleNo >= 0 ? d->Offs + pos->Offset - 1 : pos->Offset;
+}
+
+void TRFEditRFData::AddCaretPos(Integer x, int drawIndex, int offset, Integer xShift, bool isCaret) {
+  TRFCharPos* pos = CharEnds->Add();
+  pos->X = x;
+  pos->DrawIndex = drawIndex;
+  pos->Offset = offset;
+  pos->XShift = xShift;
+  if (isCaret) CaretPosIndex = CharEnds->Count() - 1;
+}
+
+// The positions inside a text piece, after each character but the last; a position inside a surrogate pair
+// is none, and a hint there takes the position before the pair.
+void TRFEditRFData::AddTextPositions(int d, int offsHint, bool caretHere) {
+  const TRFDrawLineInfo* di = DrawItems()->GetItems(d);
+  TCustomRFItemInfo* item = GetItem(di->ItemNo);
+  const TRFItemOptions options = ItemOptions(item);
+  const AnsiString text = RFCopyItemText(item->ItemText, di->Offs, di->Length, options);
+  TCanvas* canvas = GetFormatCanvas();
+  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), rfbdUnspecified, GetDocumentFlags() & dfUseStylePPI, 0,
+                           false);
+  std::vector<int> extents(static_cast<std::size_t>(di->Length) + 1, 0);
+  int fit = 0;
+  RFGetItemTextExtentEx(canvas, text, std::max<Integer>(di->Width, 1) * 10, options, extents.data(), fit);
+  const Integer left = di->Left + di->SpaceBefore;
+  for (int k = 0; k + 1 < di->Length; ++k) {
+    const bool insidePair = item->IsUnicode() && IsLowSurrogateAt(text, k + 1);
+    if (insidePair) {
+      if (caretHere && k == offsHint && CharEnds->Count()) CaretPosIndex = CharEnds->Count() - 1;
+      continue;
+    }
+    AddCaretPos(extents[static_cast<std::size_t>(k)] + left, d, k + 2, 1, caretHere && k == offsHint);
+  }
+}
+
+void TRFEditRFData::BuildCharEnds(int offsHint) {
+  CharEnds->Clear();
+  if (CaretDrawItemNo < 0 || CaretDrawItemNo >= DrawItems()->Count()) {
+    CaretDrawItemNo = CaretPosIndex = -1;
+    return;
+  }
+  CaretPosIndex = 100000;
+  const TRFDrawLines& lines = *DrawItems();
+  int first = CaretDrawItemNo, last = CaretDrawItemNo;
+  while (first > 0 && !lines.GetItems(first)->FromNewLine) --first;
+  while (last + 1 < lines.Count() && !lines.GetItems(last + 1)->FromNewLine) ++last;
+  if (GetItem(lines.GetItems(first)->ItemNo)->StyleNo == rfsListMarker && first < last) {
+    if (CaretDrawItemNo == first) {
+      CaretDrawItemNo = first + 1;
+      offsHint = (GetItem(lines.GetItems(first + 1)->ItemNo)->StyleNo >= 0 ? 1 : 0) - 2;
+    }
+    ++first;
+  }
+  for (int d = first; d <= last; ++d) {
+    const TRFDrawLineInfo* di = lines.GetItems(d);
+    const bool text = GetItem(di->ItemNo)->StyleNo >= 0;
+    const bool caretHere = d == CaretDrawItemNo;
+    if (d == first && (!text || di->Length > 0)) AddCaretPos(di->Left, d, text ? 1 : 0, 1, caretHere && offsHint < 0);
+    if (text && di->Length > 0) AddTextPositions(d, offsHint, caretHere);
+    const int lastInner = text ? di->Length - 2 : -1;
+    AddCaretPos(di->Left + di->Width, d, text ? di->Length + 1 : 1, text ? 1 : 2,
+                (CaretDrawItemNo == d + 1 && offsHint < 0) || (caretHere && offsHint > lastInner));
+  }
+}
+
+void TRFEditRFData::ChangeCaret(bool /*recreate*/, bool makeVisible, bool /*updateResizer*/, bool keepStyles) {
+  const bool focused = editor_->HandleAllocated() && editor_->Focused();
+  if (State[dsWholeSelected]) {
+    if (focused) HideCaret(editor_->Handle());
+    editor_->DoCaretMove();
+    return;
+  }
+  Integer h = 0, x = 0, y = 0, drawHeight = 0;
+  if (CaretDrawItemNo != -1) {
+    if (CaretPosIndex < 0 || CaretPosIndex >= CharEnds->Count()) {
+      CaretDrawItemNo = DrawItems()->Count() ? 0 : -1;
+      BuildCharEnds(-1);
+      if (CharEnds->Count()) CaretPosIndex = 0;
+      throw ERichFlowError("Invalid caret position. Please contact the developer, if you can reproduce this problem");
+    }
+    const TRFCharPos* pos = CharEnds->Get(CaretPosIndex);
+    CaretDrawItemNo = pos->DrawIndex;
+    const TRFDrawLineInfo* d = DrawItems()->GetItems(CaretDrawItemNo);
+    drawHeight = d->Height;
+    h = std::min<Integer>(d->Height + 2, MaxCaretHeight);
+    x = pos->X + pos->XShift - 1;
+    y = d->Top - 1;
+  }
+  if (CaretHeight != 0 && focused) {
+    HideCaret(editor_->Handle());
+    DestroyCaret();
+  }
+  if (h > 0 && focused && !(editor_->ReadOnly() && editor_->EditorOptions.Contains(rfoHideReadOnlyCaret))) {
+    CreateCaret(editor_->Handle(), nullptr, 1, h);
+    SetCaretPos(x - GetHOffs(), y - GetVOffs() + drawHeight + 1 - h);
+    ShowCaret(editor_->Handle());
+  }
+  CaretHeight = h;
+  if (CaretDrawItemNo != -1 && !keepStyles) {
+    int itemNo = DrawItems()->GetItems(CaretDrawItemNo)->ItemNo;
+    if (itemNo > 0 && !IsFromNewLine(itemNo) && GetItem(itemNo - 1)->StyleNo != rfsListMarker &&
+        ItemStartOffset(itemNo) >= GetOffsetInCurItem())
+      --itemNo;
+    TCustomRFItemInfo* item = GetItem(itemNo);
+    SetCurParaStyleNo(item->ParaNo);
+    Integer s = item->StyleNo >= 0 ? GetActualStyle(item) : -1;
+    if (item->StyleNo < 0 && item->GetAssociatedTextStyleNo() >= 0 && item->QueryBool(12))
+      s = item->GetAssociatedTextStyleNo();
+    if (s >= 0) {
+      auto protection = [&](Integer no) {
+        return GetRFStyle()->TextStyles()->GetItem(no)->Protection.Contains(rfprDoNotAutoSwitch);
+      };
+      if (!protection(s)) {
+        LastAutoTextStyleNo = s;
+        SetCurTextStyleNo(s);
+      } else if (!protection(LastAutoTextStyleNo)) {
+        SetCurTextStyleNo(LastAutoTextStyleNo);
+      }
+    }
+  }
+  if (makeVisible && h > 0) ShowRectangle(x, y, h, 5);
+  editor_->DoCaretMove();
+}
+
+void TRFEditRFData::SetCaretAt(int itemNo, int offs, bool makeVisible) {
+  Deselect(false);
+  if (DrawItems()->Count() == 0 || ItemCount() == 0) return;
+  ClampItemNo(itemNo);
+  int drawIndex = -1, drawOffs = 0;
+  ItemToDrawItem(itemNo, offs, drawIndex, drawOffs);
+  if (drawIndex < 0) return;
+  CaretDrawItemNo = drawIndex;
+  BuildCharEnds(drawOffs - 2);
+  ChangeCaret(false, makeVisible, false, false);
+}
+
+void TRFEditRFData::SetCurTextStyleNo(Integer no) {
+  if (no == CurTextStyleNo && !State[dsInplaceCellReleased]) return;
+  State[dsInplaceCellReleased] = false;
+  CurTextStyleNo = no;
+  if (editor_) editor_->CurTextStyleChanged();
+}
+
+void TRFEditRFData::SetCurParaStyleNo(Integer no) {
+  if (no == CurParaStyleNo && !State[dsInplaceCellReleased]) return;
+  CurParaStyleNo = no;
+  if (editor_) editor_->CurParaStyleChanged();
+}
+
+void TRFEditRFData::Change(bool clearRedo) {
+  editor_->Modified = true;
+  if (!State[dsInsertingText]) ReleaseCurTag();
+  editor_->DoChange(clearRedo);
+}
+
+void TRFEditRFData::TakeCurTagFromCaret() {
+  ReleaseCurTag();
+  const int itemNo = GetCurItemNo();
+  if (itemNo >= 0 && GetItem(itemNo)->StyleNo == CurTextStyleNo)
+    CurTag = RFDuplicateItemTag(GetItem(itemNo)->Tag, TagsArePChars());
+}
+
+// Undo groups.
+
+TRFUndoList* TRFEditRFData::GetUndoDest() {
+  if (UndoState == 1 && UndoList->MaxGroups != 0) return UndoList.get();
+  if (UndoState == 2) return RedoList.get();
+  return nullptr;
+}
+
+bool TRFEditRFData::BeginUndoSequence(Byte groupType, bool commit) {
+  return BeginNamedUndoSequence(groupType, "", commit);
+}
+
+bool TRFEditRFData::BeginNamedUndoSequence(Byte groupType, const AnsiString& caption, bool) {
+  const bool opened = UndoList->BeginItem(groupType, caption, GetCurItemNo(), GetOffsetInCurItem(), editor_);
+  UndoState = opened ? 1 : 0;
+  return opened;
+}
+
+bool TRFEditRFData::BeginRedoSequence(Byte groupType, const AnsiString& caption) {
+  const bool opened = RedoList->BeginItem(groupType, caption, GetCurItemNo(), GetOffsetInCurItem(), editor_);
+  UndoState = opened ? 2 : 0;
+  return opened;
+}
+
+// The primitives.
+
+template <class T>
+T* TRFEditRFData::NewRecord(TRFUndoList* dest, Byte kind, int itemNo) {
+  auto* info = new T;
+  info->RecordKind = kind;
+  info->ItemNo = itemNo;
+  dest->AddInfo(info, editor_);
+  return info;
+}
+
+bool TRFEditRFData::WidthChangeNeedsFull(Integer oldWidth, Integer newWidth) const {
+  return newWidth != oldWidth && (oldWidth >= DocumentWidth() || newWidth > DocumentWidth());
+}
+
+int TRFEditRFData::GetLastParaItem(int itemNo) const {
+  while (itemNo + 1 < ItemCount() && !IsParaStart(itemNo + 1)) ++itemNo;
+  return itemNo;
+}
+
+void TRFEditRFData::Do_DeleteItem(int itemNo, bool& fullReformat) {
+  fullReformat = CalculateMinWidthOfRange(GetFirstParaItem(itemNo), GetLastParaItem(itemNo)) == DocumentWidth();
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->Checkpoint) Do_DeleteCP(itemNo);
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoDeleteItemInfo>(dest, rfudkDeleteItem, itemNo);
+    info->Text = item->ItemText;
+    item->DetachFromDocument(this);
+    UnregisterSeqItem(item, false);
+    UnregisterMarkerItem(item, false);
+    info->Item = item;
+  } else {
+    ReleaseItem(itemNo);
+  }
+  Items()->Delete(itemNo);
+}
+
+void TRFEditRFData::Do_DeleteItems(int first, int last, bool& fullReformat) {
+  if (last < first) return;
+  fullReformat = CalculateMinWidthOfRange(first, last) == DocumentWidth();
+  for (int i = last; i >= first; --i)
+    if (GetItem(i)->Checkpoint) Do_DeleteCP(i);
+  TRFUndoDeleteItemsInfo* info = nullptr;
+  if (TRFUndoList* dest = GetUndoDest()) {
+    info = new TRFUndoDeleteItemsInfo;
+    info->RecordKind = rfudkDeleteItems;
+    info->FirstItemNo = first;
+    info->LastItemNo = last;
+    dest->AddInfo(info, editor_);
+  }
+  for (int i = last; i >= first; --i) {
+    TCustomRFItemInfo* item = GetItem(i);
+    if (info) {
+      item->DetachFromDocument(this);
+      UnregisterSeqItem(item, false);
+      UnregisterMarkerItem(item, false);
+      info->List->AddObject(item->ItemText, item);
+    } else {
+      ReleaseItem(i);
+    }
+    Items()->Delete(i);
+  }
+}
+
+void TRFEditRFData::Do_DeleteSubstring(int itemNo, int index, int count) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  const TRFItemOptions options = ItemOptions(item);
+  if (count == -1) count = RFItemTextLength(item->ItemText, options) - index + 1;
+  if (count <= 0) return;
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoDeleteSubstringInfo>(dest, rfudkDeleteText, itemNo);
+    info->CharIndex = index;
+    info->Text = RFCopyItemText(item->ItemText, index, count, options);
+  }
+  AnsiString text = item->ItemText;
+  RFDeleteItemText(text, index, count, options);
+  ItemAction(rfiaTextModified, item, text);
+  item->ItemText = text;
+}
+
+void TRFEditRFData::Do_InsertSubstring(int itemNo, int index, const AnsiString& text) {
+  if (text.empty()) return;
+  if (itemNo < 0 || itemNo >= ItemCount() || GetItem(itemNo)->StyleNo < 0) throw Exception("Undo error");
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  const TRFItemOptions options = ItemOptions(item);
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoInsertSubstringInfo>(dest, rfudkInsertText, itemNo);
+    info->CharIndex = index;
+    info->CharCount = RFItemTextLength(text, options);
+  }
+  AnsiString newText = item->ItemText;
+  RFInsertItemText(text, newText, index, options);
+  ItemAction(rfiaTextModified, item, newText);
+  item->ItemText = newText;
+}
+
+void TRFEditRFData::Do_ChangeText(int itemNo, const AnsiString& newText) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->ItemText == newText) return;
+  if (TRFUndoList* dest = GetUndoDest()) NewRecord<TRFUndoChangeTextInfo>(dest, rfudkChangeText, itemNo)->Text = item->ItemText;
+  AnsiString text = newText;
+  ItemAction(rfiaTextModified, item, text);
+  item->ItemText = text;
+}
+
+void TRFEditRFData::Do_InsertItem(int itemNo, AnsiString& text, TCustomRFItemInfo* item, bool reattach,
+                                  bool& fullReformat) {
+  int lastAffected = -1;
+  if (item->StartsParagraph() && itemNo >= 0 && itemNo < ItemCount() && !IsParaStart(itemNo))
+    lastAffected = GetLastParaItem(itemNo);
+  TRFCPInfo* checkpoint = item->Checkpoint;
+  item->Checkpoint = nullptr;
+  if (TRFUndoList* dest = GetUndoDest()) {
+    try {
+      NewRecord<TRFUndoInsertItemInfo>(dest, rfudkInsertItem, itemNo)->RangeEnd = lastAffected;
+    } catch (...) {
+      item->Checkpoint = checkpoint;
+      throw;
+    }
+  }
+  item->AttachToDocument(this, text);
+  Items()->InsertObject(itemNo, text, item);
+  item->AfterAttach(this, itemNo);
+  RegisterSeqItem(itemNo);
+  RegisterMarkerItem(itemNo);
+  if (reattach) item->ReattachToDocument(itemNo, this);
+  if (lastAffected != -1) Do_Para(itemNo + 1, lastAffected + 1, item->ParaNo, fullReformat);
+  if (checkpoint) {
+    checkpoint->Item = nullptr;
+    Do_AddCP(itemNo, checkpoint);
+  }
+}
+
+TRFUndoInsertItemsInfo* TRFEditRFData::Do_InsertItemsStart(int itemNo, int count) {
+  TRFUndoList* dest = GetUndoDest();
+  if (count <= 0 || !dest) return nullptr;
+  auto* info = NewRecord<TRFUndoInsertItemsInfo>(dest, rfudkInsertItems, itemNo);
+  info->ItemCount = count;
+  return info;
+}
+
+void TRFEditRFData::Do_InsertItemsFinish(int itemNo, int count, bool& fullReformat, TRFUndoInsertItemsInfo* info) {
+  const int last = itemNo + count - 1;
+  if (info) info->RangeEnd = -1;
+  if (count > 0 && last + 1 < ItemCount() && !IsParaStart(last + 1)) {
+    const int paraEnd = GetLastParaItem(last + 1);
+    Do_Para(last + 1, paraEnd, GetItemPara(last), fullReformat);
+    if (info) info->RangeEnd = paraEnd;
+  }
+  for (int i = itemNo; i <= last; ++i)
+    if (TRFCPInfo* checkpoint = GetItem(i)->Checkpoint) {
+      UnlinkCheckpoint(checkpoint, true);
+      GetItem(i)->Checkpoint = nullptr;
+      checkpoint->Item = nullptr;
+      Do_AddCP(i, checkpoint);
+    }
+}
+
+void TRFEditRFData::Do_InsertItems(int itemNo, TRFItemList* list, bool& fullReformat, bool reattach) {
+  const int count = list->Count();
+  TRFUndoInsertItemsInfo* info = Do_InsertItemsStart(itemNo, count);
+  for (int i = 0; i < count; ++i) {
+    TCustomRFItemInfo* item = list->GetItem(i);
+    AnsiString text = item->ItemText;
+    item->AttachToDocument(this, text);
+    Items()->InsertObject(itemNo, text, item);
+    item->AfterAttach(this, itemNo);
+    RegisterSeqItem(itemNo);
+    RegisterMarkerItem(itemNo);
+    if (reattach) item->ReattachToDocument(itemNo, this);
+  }
+  Do_InsertItemsFinish(itemNo, count, fullReformat, info);
+}
+
+void TRFEditRFData::Do_NewLine(int itemNo, bool sameAsPrev, bool& fullReformat, Integer paraNo) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->QueryBool(0) || (!sameAsPrev && IsFromNewLine(itemNo))) return;
+  if (sameAsPrev) {
+    Do_BR(itemNo, false, fullReformat);
+    Do_PageBreak(itemNo, false);
+  }
+  int lastAffected = itemNo + 1 >= ItemCount() || IsParaStart(itemNo + 1) ? -1 : GetLastParaItem(itemNo + 1);
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoNewLineInfo>(dest, rfudkNewLine, itemNo);
+    info->WasContinuing = item->GetContinuesPara();
+    info->OldParaNo = item->ParaNo;
+    info->RangeEnd = lastAffected;
+  }
+  if (lastAffected == -1) lastAffected = itemNo;
+  if (sameAsPrev && itemNo > 0) Do_Para(itemNo, lastAffected, GetItemPara(itemNo - 1), fullReformat);
+  else if (!sameAsPrev && paraNo != -1) Do_Para(itemNo, lastAffected, paraNo, fullReformat);
+  item->SetContinuesPara(sameAsPrev);
+}
+
+void TRFEditRFData::Do_BR(int itemNo, bool br, bool& fullReformat) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (br == (item->GetContinuesPara() || item->GetLineBreakBefore())) return;
+  const Integer oldWidth = CalculateMinItemWidth(itemNo);
+  if (TRFUndoList* dest = GetUndoDest())
+    NewRecord<TRFUndoBRInfo>(dest, rfudkBR, itemNo)->HadLineBreak = item->GetLineBreakBefore();
+  item->SetLineBreakBefore(br);
+  fullReformat = fullReformat || WidthChangeNeedsFull(oldWidth, CalculateMinItemWidth(itemNo));
+}
+
+void TRFEditRFData::Do_PageBreak(int itemNo, bool pageBreak) {
+  if (itemNo > 0 && GetItem(itemNo - 1)->StyleNo == rfsListMarker) --itemNo;
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (pageBreak == (item->GetContinuesPara() || item->GetNewPageBefore())) return;
+  if (TRFUndoList* dest = GetUndoDest())
+    NewRecord<TRFUndoPageBreakInfo>(dest, rfudkPageBreak, itemNo)->HadPageBreak = item->GetNewPageBefore();
+  item->SetNewPageBefore(pageBreak);
+}
+
+bool TRFEditRFData::SetParaNoRange(int first, int last, Integer paraNo, bool& fullReformat) {
+  const Integer oldWidth = CalculateMinWidthOfRange(first, last);
+  bool changed = false;
+  for (int i = first; i <= last; ++i) {
+    TCustomRFItemInfo* item = GetItem(i);
+    if (item->ParaNo == paraNo) continue;
+    if (!ParaHasOption(item->ParaNo, rfpaoStyleProtect) ||
+        (!item->StartsParagraph() && i > 0 && paraNo == GetItemPara(i - 1))) {
+      item->ParaNo = paraNo;
+      changed = true;
+    }
+  }
+  if (changed) fullReformat = fullReformat || WidthChangeNeedsFull(oldWidth, CalculateMinWidthOfRange(first, last));
+  return changed;
+}
+
+bool TRFEditRFData::Do_Para(int first, int last, Integer paraNo, bool& fullReformat) {
+  if (last < first) return false;
+  last = std::min(last, ItemCount() - 1);
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = new TRFUndoParaListInfo;
+    info->RecordKind = rfudkPara;
+    info->FirstItemNo = first;
+    for (int i = first; i <= last; ++i) info->List->Add(GetItemPara(i));
+    dest->AddInfo(info, editor_);
+  }
+  return SetParaNoRange(first, last, paraNo, fullReformat);
+}
+
+bool TRFEditRFData::Do_ParaList(int first, TRFIntegerList* list, bool& fullReformat) {
+  if (list->Count() == 0) return false;
+  const int last = std::min(first + list->Count() - 1, ItemCount() - 1);
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoParaInfo>(dest, rfudkPara, first);
+    info->ItemCount = last - first + 1;
+    info->OldParaNo = GetItemPara(first);
+    for (int i = first; i <= last; ++i)
+      if (!GetItem(i)->QueryBool(0)) {
+        info->OldParaNo = GetItemPara(i);
+        break;
+      }
+  }
+  const Integer oldWidth = CalculateMinWidthOfRange(first, last);
+  bool changed = false;
+  for (int i = first; i <= last; ++i)
+    if (GetItem(i)->ParaNo != list->Get(i - first)) {
+      GetItem(i)->ParaNo = list->Get(i - first);
+      changed = true;
+    }
+  if (changed) fullReformat = fullReformat || WidthChangeNeedsFull(oldWidth, CalculateMinWidthOfRange(first, last));
+  return changed;
+}
+
+void TRFEditRFData::Do_StyleNo(int itemNo, Integer styleNo) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->StyleNo < 0 || item->StyleNo == styleNo) return;
+  if (TRFUndoList* dest = GetUndoDest())
+    NewRecord<TRFUndoStyleNoInfo>(dest, rfudkStyleNo, itemNo)->OldStyleNo = item->StyleNo;
+  const bool wasUnicode = GetRFStyle()->TextStyles()->GetItem(GetActualStyle(item))->Unicode;
+  item->StyleNo = styleNo;
+  const bool isUnicode = GetRFStyle()->TextStyles()->GetItem(GetActualStyle(item))->Unicode;
+  if (isUnicode && !wasUnicode) item->ItemFlags |= rfioUnicode;
+  else if (!isUnicode && wasUnicode) item->ItemFlags &= static_cast<Byte>(~rfioUnicode);
+}
+
+void TRFEditRFData::Do_AssociatedTextStyleNo(int itemNo, Integer styleNo) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->GetAssociatedTextStyleNo() == styleNo) return;
+  if (TRFUndoList* dest = GetUndoDest())
+    NewRecord<TRFUndoAssociatedTextStyleNoInfo>(dest, rfudkStyleNo, itemNo)->OldStyleNo =
+        item->GetAssociatedTextStyleNo();
+  item->SetAssociatedTextStyleNo(styleNo);
+}
+
+void TRFEditRFData::Do_Tag(int itemNo, const TRFTag& tag, bool assignAsIs) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->Tag.Value == tag.Value && item->Tag.Text == tag.Text) return;
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoTagInfo>(dest, rfudkTag, itemNo);
+    info->OldTag = RFDuplicateItemTag(item->Tag, TagsArePChars());
+    info->TagIsText = TagsArePChars();
+  }
+  item->Tag = assignAsIs ? tag : RFDuplicateItemTag(tag, TagsArePChars());
+}
+
+void TRFEditRFData::Do_AddCP(int itemNo, TRFCPInfo* checkpoint) {
+  TRFCPInfo*& place = itemNo == -1 ? PendingCheckpoint : GetItem(itemNo)->Checkpoint;
+  if (place) throw ERichFlowError("Checkpoint error");
+  if (!checkpoint) return;
+  if (TRFUndoList* dest = GetUndoDest()) NewRecord<TRFUndoAddCPInfo>(dest, rfudkCheckpoint, itemNo);
+  place = checkpoint;
+  if (itemNo == -1) return;
+  checkpoint->Item = GetItem(itemNo);
+  ++CheckpointCount;
+  InsertCheckpointSorted(checkpoint, itemNo);
+}
+
+void TRFEditRFData::Do_DeleteCP(int itemNo) {
+  TRFCPInfo*& place = itemNo == -1 ? PendingCheckpoint : GetItem(itemNo)->Checkpoint;
+  if (!place) throw ERichFlowError("Checkpoint error");
+  TRFCPInfo* checkpoint = place;
+  if (itemNo != -1) UnlinkCheckpoint(checkpoint, true);
+  place = nullptr;
+  checkpoint->Item = nullptr;
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = new TRFUndoDeleteCPInfo;
+    info->RecordKind = rfudkCheckpoint;
+    info->ItemNo = itemNo;
+    info->TagIsText = TagsArePChars();
+    info->Checkpoint = checkpoint;
+    dest->AddInfo(info, editor_);
+  } else {
+    delete checkpoint;
+  }
+}
+
+void TRFEditRFData::Do_MoveCP(int from, int to) {
+  TRFCPInfo* source = GetItem(from)->Checkpoint;
+  if (!source) return;
+  if (GetItem(to)->Checkpoint) Do_DeleteCP(to);
+  Do_AddCP(to, TRFCPInfo::CreateCopy(*source, TagsArePChars()));
+  Do_DeleteCP(from);
+}
+
+void TRFEditRFData::Do_Concate(int itemNo) {
+  TCustomRFItemInfo* a = GetItem(itemNo);
+  TCustomRFItemInfo* b = GetItem(itemNo + 1);
+  bool full = false;
+  if (a->IsUnicode() != b->IsUnicode() && !b->ItemText.empty()) {
+    if (!a->GetContinuesPara()) Do_NewLine(itemNo + 1, false, full, a->ParaNo);
+    if (a->GetLineBreakBefore()) Do_BR(itemNo + 1, true, full);
+    if (a->Checkpoint && !b->Checkpoint) Do_AddCP(itemNo + 1, TRFCPInfo::CreateCopy(*a->Checkpoint, TagsArePChars()));
+    Do_DeleteItem(itemNo, full);
+    return;
+  }
+  const bool aEmpty = a->ItemText.empty();
+  const Integer bStyle = b->StyleNo;
+  if (aEmpty) Do_Tag(itemNo, b->Tag, false);
+  Do_InsertSubstring(itemNo, RFItemTextLength(a->ItemText, ItemOptions(a)) + 1, b->ItemText);
+  if (b->Checkpoint && !a->Checkpoint) Do_AddCP(itemNo, TRFCPInfo::CreateCopy(*b->Checkpoint, TagsArePChars()));
+  Do_DeleteItem(itemNo + 1, full);
+  if (aEmpty) Do_StyleNo(itemNo, bStyle);
+}
+
+void TRFEditRFData::Do_ExtraIntProperty(int itemNo, TRFExtraItemProperty prop, Integer value) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  Integer old = 0;
+  if (!item->GetExtraIntProperty(prop, old) || old == value) return;
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoExtraIntProperty>(dest, rfudkModifyItem, itemNo);
+    info->Property = prop;
+    info->SavedValue = old;
+  }
+  item->SetExtraIntProperty(prop, value);
+}
+
+void TRFEditRFData::Do_ExtraStrProperty(int itemNo, TRFExtraItemStrProperty prop, const AnsiString& value) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  AnsiString old;
+  if (!item->GetExtraStrProperty(prop, old) || old == value) return;
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoExtraStrProperty>(dest, rfudkModifyItem, itemNo);
+    info->Property = prop;
+    info->SavedValue = old;
+  }
+  item->SetExtraStrProperty(prop, value);
+}
+
+void TRFEditRFData::Do_ModifyTerminator(int itemNo, bool isOpening) {
+  if (TRFUndoList* dest = GetUndoDest())
+    NewRecord<TRFUndoModifyItemTerminator>(dest, rfudkModifyItem, itemNo)->IsOpening = isOpening;
+}
+
+void TRFEditRFData::Do_ReformateRange(int itemNo, int rangeEnd, bool rootFormat) {
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoReformateRange>(dest, rfudkReformat, itemNo);
+    info->RangeEnd = rangeEnd;
+    info->RootFormat = rootFormat;
+  }
+}
+
+// Reformatting after an edit.
+
+void TRFEditRFData::AfterItemTextChange(int itemNo, int, bool clearSpelling) {
+  if (clearSpelling && itemNo >= 0 && itemNo < ItemCount()) GetItem(itemNo)->WordPainters.reset();
+}
+
+void TRFEditRFData::ReformatRange(bool full, int firstDrawItemNo, int itemCountDelta, int lastDrawItemNo) {
+  if (full && CalculateMinWidthFrom(0) != DocumentWidth()) {
+    Format(false, true, 0, 0, false, nullptr);
+    Invalidate();
+  } else {
+    FormatParas(firstDrawItemNo, lastDrawItemNo, true, itemCountDelta);
+  }
+}
+
+void TRFEditRFData::ReformatFromItem(bool fullReformat, bool, bool showCaret, int itemNo, bool) {
+  const int caretItem = GetCurItemNo(), caretOffs = GetOffsetInCurItem();
+  if (fullReformat) {
+    Format(false, true, 0, 0, false, nullptr);
+    Invalidate();
+  } else {
+    const int drawNo = itemNo == caretItem ? CaretDrawItemNo : FindDrawItemOfItem(itemNo);
+    if (drawNo >= 0) FormatParas(drawNo, drawNo, true, 0);
+  }
+  if (caretItem >= 0) SetCaretAt(caretItem, caretOffs, showCaret);
+  if (showCaret) editor_->Update();
+}
+
+void TRFEditRFData::ReformatItem(int itemNo, Integer prevWidth) {
+  ReformatFromItem(WidthChangeNeedsFull(prevWidth, CalculateMinItemWidth(itemNo)), true, true, itemNo, false);
+}
+
+}  // namespace qz
