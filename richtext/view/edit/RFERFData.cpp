@@ -173,7 +173,7 @@ void TRFEditRFData::BuildCharEnds(int offsHint) {
     const bool caretHere = d == CaretDrawItemNo;
     if (d == first && (!text || di->Length > 0)) AddCaretPos(di->Left, d, text ? 1 : 0, 1, caretHere && offsHint < 0);
     if (text && di->Length > 0) AddTextPositions(d, offsHint, caretHere);
-    const int lastInner = text ? di->Length - 2 : -1;
+    const int lastInner = text ? di->Length - 2 : -2;  // a non-text item: hint -2 before it, -1 after
     AddCaretPos(di->Left + di->Width, d, text ? di->Length + 1 : 1, text ? 1 : 2,
                 (CaretDrawItemNo == d + 1 && offsHint < 0) || (caretHere && offsHint > lastInner));
   }
@@ -692,6 +692,205 @@ void TRFEditRFData::Do_ReformateRange(int itemNo, int rangeEnd, bool rootFormat)
     info->RangeEnd = rangeEnd;
     info->RootFormat = rootFormat;
   }
+}
+
+// Inserting.
+
+TCustomRFItemInfo* TRFEditRFData::CreateTextItem(const TRFTag& tag, Integer paraNo, bool lineBreak,
+                                                 bool continuesLine, Integer styleNo) {
+  TCustomRFItemInfo* item = CreateRichFlowItem(std::max<Integer>(styleNo, 0), this);
+  item->StyleNo = styleNo;
+  item->ParaNo = paraNo;
+  if (GetRFStyle()->TextStyles()->GetItem(GetActualStyleForPara(styleNo, paraNo))->Unicode) item->ItemFlags |= rfioUnicode;
+  item->SetLineBreakBefore(lineBreak);
+  item->SetContinuesPara(continuesLine);
+  item->Tag = tag;
+  return item;
+}
+
+TCustomRFItemInfo* TRFEditRFData::CopyTextItem(const TCustomRFItemInfo* source) {
+  TCustomRFItemInfo* item = CreateRichFlowItem(std::max<Integer>(source->StyleNo, 0), this);
+  item->AssignItem(*source);
+  item->ItemFlags = source->ItemFlags & (rfioSameAsPrev | rfioUnicode);
+  item->Tag = RFDuplicateItemTag(source->Tag, TagsArePChars());
+  return item;
+}
+
+// The item takes over the line start of itemNo: its line and page break.
+void TRFEditRFData::TakeLineStart(TCustomRFItemInfo* item, int itemNo) {
+  const TCustomRFItemInfo* old = GetItem(itemNo);
+  item->SetContinuesPara(false);
+  item->SetLineBreakBefore(old->GetLineBreakBefore());
+  item->SetNewPageBefore(old->GetNewPageBefore());
+  item->ParaNo = old->ParaNo;
+}
+
+bool TRFEditRFData::InsertItemAtCaret(TCustomRFItemInfo*& item, AnsiString& text, bool newPara, bool& fullReformat,
+                                      int& itemsAdded, int& itemNo) {
+  fullReformat = false;
+  itemsAdded = 1;
+  auto refuse = [&] {
+    RFFreeUndoItem(item, nullptr);
+    item = nullptr;
+    return false;
+  };
+  if (!CaretValid()) return refuse();
+  const int i = GetCurItemNo(), k = GetOffsetInCurItem();
+  TCustomRFItemInfo* at = GetItem(i);
+  const bool fullLine = item->QueryBool(0);
+  if (newPara || fullLine) {
+    item->SetContinuesPara(false);
+    item->ParaNo = CurParaStyleNo;
+  } else {
+    item->SetContinuesPara(true);
+    item->ParaNo = at->ParaNo;
+  }
+  if (ParaHasOption(item->ParaNo, rfpaoReadOnly)) return refuse();
+  if (at->StyleNo < 0) {
+    if (k >= 1) {
+      itemNo = i + 1;
+      if (at->QueryBool(0)) item->SetContinuesPara(false);
+    } else {
+      itemNo = i;
+      if (IsFromNewLine(i)) {
+        TakeLineStart(item, i);
+        Do_NewLine(i, true, fullReformat, -1);
+      }
+    }
+  } else if (at->ItemText.empty()) {
+    itemNo = i;
+    if (IsFromNewLine(i)) TakeLineStart(item, i);
+    Do_DeleteItem(i, fullReformat);
+    --itemsAdded;
+  } else if (k > ItemStartOffset(i)) {
+    itemNo = i + 1;
+    if (k <= ItemLength(i)) {
+      if (ItemHasProtection(i, rfprModifyProtect)) return refuse();
+      TCustomRFItemInfo* tail = CopyTextItem(at);
+      tail->SetContinuesPara(true);
+      tail->SetLineBreakBefore(false);
+      tail->ItemText = RFCopyItemText(at->ItemText, k, ItemLength(i) - k + 1, ItemOptions(at));
+      AnsiString tailText = tail->ItemText;
+      Do_DeleteSubstring(i, k, -1);
+      Do_InsertItem(i + 1, tailText, tail, false, fullReformat);
+      ++itemsAdded;
+    }
+  } else {
+    itemNo = i;
+    if (!fullLine && IsFromNewLine(i) && !(newPara && item->StyleNo >= 0 && text.empty())) {
+      TakeLineStart(item, i);
+      Do_NewLine(i, true, fullReformat, -1);
+    }
+  }
+  if (fullLine && itemNo < ItemCount()) {
+    Do_NewLine(itemNo, false, fullReformat, -1);
+    Do_BR(itemNo, false, fullReformat);
+  }
+  Do_InsertItem(itemNo, text, item, false, fullReformat);
+  AfterItemTextChange(itemNo, 0, true);
+  return true;
+}
+
+// After an insertion at the caret line (drawItemNo, taken before the change): the whole document when the
+// widths ask for it, else the paragraphs around that line.
+void TRFEditRFData::ReformatAround(bool full, int drawItemNo, int itemsAdded) {
+  if (full || drawItemNo < 0 || drawItemNo >= DrawItems()->Count() || CalculateMinWidthFrom(0) > DocumentWidth()) {
+    Format(false, true, 0, 0, false, nullptr);
+    Invalidate();
+  } else {
+    FormatParas(drawItemNo, drawItemNo, true, itemsAdded);
+  }
+}
+
+bool TRFEditRFData::InsertItem(TCustomRFItemInfo* item, AnsiString& text, bool caretBefore) {
+  if (State[dsWholeSelected]) {
+    RFFreeUndoItem(item, nullptr);
+    Beep();
+    return false;
+  }
+  if (item->StyleNo != rfsBreak) item->ParaNo = CurParaStyleNo;
+  bool full = false;
+  int itemsAdded = 0, itemNo = -1;
+  const int caretDrawItemNo = CaretDrawItemNo;
+  if (!InsertItemAtCaret(item, text, false, full, itemsAdded, itemNo)) {
+    Beep();
+    return false;
+  }
+  ReformatAround(full, caretDrawItemNo, itemsAdded);
+  SetCaretAt(itemNo, caretBefore ? ItemStartOffset(itemNo) : ItemEndOffset(itemNo), true);
+  return true;
+}
+
+bool TRFEditRFData::InsertTextItem(AnsiString& text, bool caretBefore, Integer styleNo) {
+  TCustomRFItemInfo* item = CreateTextItem(RFDuplicateItemTag(CurTag, TagsArePChars()), CurParaStyleNo, false,
+                                           false, styleNo);
+  item->ItemText = text;
+  return InsertItem(item, text, caretBefore);
+}
+
+void TRFEditRFData::NewItemForText(const AnsiString& text) {
+  if (!editor_->BeforeChange(false)) return;
+  BeginUndoSequence(rfutInsert, true);
+  AnsiString copy = text;
+  InsertTextItem(copy, false, CurTextStyleNo);
+  UndoState = 0;
+  Invalidate();
+  Changed();
+}
+
+void TRFEditRFData::InsertText(const AnsiString& text) {
+  if (!GetRFStyle() || State[dsWholeSelected] || text.empty()) return Beep();
+  EnsureNotEmpty();
+  if (!CaretValid()) return Beep();
+  int i = GetCurItemNo(), k = GetOffsetInCurItem();
+  if (IsParaProtected(i)) return Beep();
+  bool newItem = false;
+  if (GetItem(i)->StyleNo != CurTextStyleNo) {
+    const TCustomRFItemInfo* at = GetItem(i);
+    const bool inside = at->StyleNo >= 0 ? k < ItemEndOffset(i) : k == 0;
+    const int next = CharEnds->Get(CaretPosIndex)->DrawIndex + 1;
+    if (inside || next >= DrawItems()->Count()) {
+      newItem = true;
+    } else {
+      const int nextItem = DrawItems()->GetItems(next)->ItemNo;
+      if (nextItem != i && !IsFromNewLine(nextItem) && GetItem(nextItem)->StyleNo == CurTextStyleNo) {
+        i = nextItem;
+        k = ItemStartOffset(i);
+      } else {
+        newItem = true;
+      }
+    }
+  }
+  if (!newItem) {
+    if (ItemHasProtection(i, rfprConcateProtect)) {
+      newItem = true;
+    } else if (ItemHasProtection(i, rfprModifyProtect)) {
+      if (k > ItemStartOffset(i) && k < ItemEndOffset(i)) return Beep();
+      newItem = true;
+    }
+  }
+  if (newItem) return NewItemForText(text);
+  TCustomRFItemInfo* t = GetItem(i);
+  const TRFItemOptions options = ItemOptions(t);
+  const int length = RFItemTextLength(text, options);
+  const Integer oldWidth = CalculateMinItemWidth(i);
+  const int caretDrawItemNo = CaretDrawItemNo;
+  if (length == 1) {
+    if (t->ItemText.empty()) t->ParaNo = CurParaStyleNo;
+    AnsiString newText = t->ItemText;
+    RFInsertItemText(text, newText, k, options);
+    UndoList->AddTyping(i, k, editor_, t->IsUnicode());
+    ItemAction(rfiaTextModified, t, newText);
+    t->ItemText = newText;
+  } else {
+    BeginUndoSequence(rfutInsertText, true);
+    Do_InsertSubstring(i, k, text);
+    UndoState = 0;
+    AfterItemTextChange(i, 0, true);
+  }
+  ReformatAround(WidthChangeNeedsFull(oldWidth, CalculateMinItemWidth(i)), caretDrawItemNo, 0);
+  SetCaretAt(i, k + length, true);
+  Changed();
 }
 
 // Reformatting after an edit.

@@ -116,6 +116,19 @@ class TRFEditRFData : public TRichFlowRFData {
   void Do_ModifyTerminator(int itemNo, bool isOpening);
   void Do_ReformateRange(int itemNo, int rangeEnd, bool rootFormat);
 
+  // Inserting at the caret.
+  TCustomRFItemInfo* CreateTextItem(const TRFTag& tag, Integer paraNo, bool lineBreak, bool continuesLine,
+                                    Integer styleNo);
+  TCustomRFItemInfo* CopyTextItem(const TCustomRFItemInfo* source);
+  // Puts the item at the caret, splitting the text item there; false (the item freed and nil) when refused.
+  bool InsertItemAtCaret(TCustomRFItemInfo*& item, AnsiString& text, bool newPara, bool& fullReformat,
+                         int& itemsAdded, int& itemNo);
+  // InsertItemAtCaret, reformatting and the caret before or after the item; false (a beep) when refused.
+  bool InsertItem(TCustomRFItemInfo* item, AnsiString& text, bool caretBefore);
+  bool InsertTextItem(AnsiString& text, bool caretBefore, Integer styleNo);
+  // Typed characters in the encoding of the current text style.
+  void InsertText(const AnsiString& text);
+
   // Supporting operations.
   bool SetParaNoRange(int first, int last, Integer paraNo, bool& fullReformat);
   int GetLastParaItem(int itemNo) const;
@@ -133,6 +146,12 @@ class TRFEditRFData : public TRichFlowRFData {
   TCustomRichFlowEdit* editor_;
   void AddCaretPos(Integer x, int drawIndex, int offset, Integer xShift, bool isCaret);
   void AddTextPositions(int d, int offsHint, bool caretHere);
+  bool CaretValid() const {
+    return CaretDrawItemNo >= 0 && CaretPosIndex >= 0 && CaretPosIndex < CharEnds->Count();
+  }
+  void TakeLineStart(TCustomRFItemInfo* item, int itemNo);
+  void ReformatAround(bool full, int drawItemNo, int itemsAdded);
+  void NewItemForText(const AnsiString& text);
   TRFItemOptions ItemOptions(const TCustomRFItemInfo* item) const { return item->IsUnicode() ? rfioUnicode : 0; }
   template <class T>
   T* NewRecord(TRFUndoList* dest, Byte kind, int itemNo);

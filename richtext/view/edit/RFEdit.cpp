@@ -67,6 +67,25 @@ void TCustomRichFlowEdit::Perform(bool redo) {
   DoChange(false);
 }
 
+void TCustomRichFlowEdit::InsertText(const AnsiString& text) {
+  if (BeforeChange(false)) EditData()->InsertText(text);
+}
+
+bool TCustomRichFlowEdit::InsertItem(TCustomRFItemInfo* item, const AnsiString& text) {
+  if (!BeforeChange(false)) {
+    RFFreeUndoItem(item, nullptr);
+    return false;
+  }
+  TRFEditRFData* data = EditData();
+  data->BeginUndoSequence(rfutInsert, true);
+  AnsiString itemText = text;
+  const bool inserted = data->InsertItem(item, itemText, false);
+  data->UndoState = 0;
+  data->UndoList->PopIfEmpty();
+  if (inserted) data->Changed();
+  return inserted;
+}
+
 void TCustomRichFlowEdit::Undo() { Perform(false); }
 void TCustomRichFlowEdit::Redo() { Perform(true); }
 

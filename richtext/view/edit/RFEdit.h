@@ -49,6 +49,10 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   int GetCurItemNo() const { return EditData()->GetCurItemNo(); }
   int GetOffsetInCurItem() const { return EditData()->GetOffsetInCurItem(); }
 
+  // Inserting: the overall steps of every editing entry point around the document's insertion.
+  void InsertText(const AnsiString& text);
+  bool InsertItem(TCustomRFItemInfo* item, const AnsiString& text);
+
   // Undo.
   Byte UndoAction() const { return EditData()->UndoList->CurrentUndoType(); }
   Byte RedoAction() const { return EditData()->RedoList->CurrentUndoType(); }
