@@ -276,6 +276,100 @@ void TRFEditRFData::TakeCurTagFromCaret() {
     CurTag = RFDuplicateItemTag(GetItem(itemNo)->Tag, TagsArePChars());
 }
 
+// Caret movement.
+
+void TRFEditRFData::MoveCaretTo(int drawItemNo, int offs, bool forward) {
+  const TRFDrawLines& lines = *DrawItems();
+  if (GetItem(lines.GetItems(drawItemNo)->ItemNo)->StyleNo == rfsListMarker) {
+    if ((drawItemNo == 0 || forward) && drawItemNo + 1 < lines.Count()) {
+      ++drawItemNo;
+      offs = GetOffsBeforeDrawItem(drawItemNo);
+    } else if (drawItemNo > 0) {
+      --drawItemNo;
+      offs = GetOffsAfterDrawItem(drawItemNo);
+    }
+  }
+  CaretDrawItemNo = drawItemNo;
+  BuildCharEnds(offs - 2);
+}
+
+bool TRFEditRFData::CaretLeft(bool, bool) {
+  if (!CaretValid()) return true;
+  if (IsCaretAtLineStart()) {
+    const int first = CharEnds->Get(0)->DrawIndex;
+    if (first == 0 || (first == 1 && GetItem(DrawItems()->GetItems(0)->ItemNo)->StyleNo == rfsListMarker))
+      return true;
+    MoveCaretTo(first - 1, GetOffsAfterDrawItem(first - 1), false);
+  } else {
+    --CaretPosIndex;
+  }
+  ChangeCaret(false, true, false, false);
+  return false;
+}
+
+bool TRFEditRFData::CaretRight(bool, bool) {
+  if (!CaretValid()) return true;
+  if (IsCaretAtLineEnd()) {
+    const int last = CharEnds->Get(CaretPosIndex)->DrawIndex;
+    if (last + 1 >= DrawItems()->Count()) return true;
+    MoveCaretTo(last + 1, GetOffsBeforeDrawItem(last + 1), true);
+  } else {
+    ++CaretPosIndex;
+  }
+  ChangeCaret(false, true, false, false);
+  return false;
+}
+
+void TRFEditRFData::CaretHome(bool wholeDocument) {
+  if (!CaretValid()) return;
+  if (wholeDocument) MoveCaretTo(0, GetOffsBeforeDrawItem(0), true);
+  CaretPosIndex = 0;
+  ChangeCaret(false, true, false, false);
+}
+
+void TRFEditRFData::CaretEnd(bool wholeDocument) {
+  if (!CaretValid()) return;
+  if (wholeDocument) {
+    const int last = DrawItems()->Count() - 1;
+    MoveCaretTo(last, GetOffsAfterDrawItem(last), false);
+  }
+  CaretPosIndex = CharEnds->Count() - 1;
+  ChangeCaret(false, true, false, false);
+}
+
+Integer TRFEditRFData::PageStep() const { return std::max<Integer>(editor_->ClientHeight() / 2, 1); }
+
+void TRFEditRFData::CaretPageUp() {
+  if (!CaretValid()) return;
+  const Integer x = CharEnds->Get(CaretPosIndex)->X;
+  for (Integer y = GetVOffs() - editor_->ClientHeight() * 3 / 4; y > 0; y -= PageStep()) {
+    int offs = 0, drawIndex = -1;
+    FindDrawItemAtPos(x, y, false, offs, drawIndex);
+    if (drawIndex >= 0 && drawIndex < CaretDrawItemNo) {
+      MoveCaretTo(drawIndex, offs, false);
+      ChangeCaret(false, true, false, false);
+      return;
+    }
+  }
+  CaretHome(true);
+}
+
+void TRFEditRFData::CaretPageDown() {
+  if (!CaretValid()) return;
+  const Integer x = CharEnds->Get(CaretPosIndex)->X;
+  for (Integer y = GetVOffs() + editor_->ClientHeight() * 3 / 4; y < DocumentHeight(); y += PageStep()) {
+    int offs = 0, drawIndex = -1;
+    FindDrawItemAtPos(x, y, false, offs, drawIndex);
+    if (drawIndex >= 0 && drawIndex > CaretDrawItemNo) {
+      MoveCaretTo(drawIndex, offs, true);
+      ChangeCaret(false, false, false, false);
+      ScrollTo(DrawItems()->GetItems(CaretDrawItemNo)->Top, true);
+      return;
+    }
+  }
+  CaretEnd(true);
+}
+
 // Undo groups.
 
 TRFUndoList* TRFEditRFData::GetUndoDest() {

@@ -82,6 +82,16 @@ class TRFEditRFData : public TRichFlowRFData {
   void ReleaseCurTag() { CurTag = {}; }
   void TakeCurTagFromCaret();
 
+  // Caret movement; the Boolean answers say the caret is at the document's edge and did not move.
+  bool IsCaretAtLineStart() const { return CaretPosIndex == 0; }
+  bool IsCaretAtLineEnd() const { return CaretPosIndex == CharEnds->Count() - 1; }
+  bool CaretLeft(bool shift, bool ctrl);
+  bool CaretRight(bool shift, bool ctrl);
+  void CaretHome(bool wholeDocument);
+  void CaretEnd(bool wholeDocument);
+  void CaretPageUp();
+  void CaretPageDown();
+
   // Undo groups.
   TRFUndoList* GetUndoDest();
   bool BeginUndoSequence(Byte groupType, bool commit);
@@ -152,6 +162,10 @@ class TRFEditRFData : public TRichFlowRFData {
   void TakeLineStart(TCustomRFItemInfo* item, int itemNo);
   void ReformatAround(bool full, int drawItemNo, int itemsAdded);
   void NewItemForText(const AnsiString& text);
+  // Puts the caret into another draw item at a draw item offset, stepping over a list marker.
+  void MoveCaretTo(int drawItemNo, int offs, bool forward);
+  // The step of Page Up and Page Down: half the window, at least one pixel.
+  Integer PageStep() const;
   TRFItemOptions ItemOptions(const TCustomRFItemInfo* item) const { return item->IsUnicode() ? rfioUnicode : 0; }
   template <class T>
   T* NewRecord(TRFUndoList* dest, Byte kind, int itemNo);
