@@ -887,13 +887,118 @@ bool TRFEditRFData::InsertItemAtCaret(TCustomRFItemInfo*& item, AnsiString& text
 
 // After an insertion at the caret line (drawItemNo, taken before the change): the whole document when the
 // widths ask for it, else the paragraphs around that line.
-void TRFEditRFData::ReformatAround(bool full, int drawItemNo, int itemsAdded) {
-  if (full || drawItemNo < 0 || drawItemNo >= DrawItems()->Count() || CalculateMinWidthFrom(0) > DocumentWidth()) {
+void TRFEditRFData::ReformatAround(bool full, int drawItemNo, int itemsAdded, int lastDrawItemNo) {
+  if (lastDrawItemNo < drawItemNo) lastDrawItemNo = drawItemNo;
+  if (full || drawItemNo < 0 || lastDrawItemNo >= DrawItems()->Count() || ItemCount() == 0 ||
+      CalculateMinWidthFrom(0) > DocumentWidth()) {
     Format(false, true, 0, 0, false, nullptr);
     Invalidate();
   } else {
-    FormatParas(drawItemNo, drawItemNo, true, itemsAdded);
+    FormatParas(drawItemNo, lastDrawItemNo, true, itemsAdded);
   }
+}
+
+int TRFEditRFData::LastParaDrawItem(int itemNo) const {
+  const int lastItem = GetLastParaItem(itemNo);
+  int d = FindDrawItemOfItem(lastItem);
+  while (d >= 0 && d + 1 < DrawItems()->Count() && DrawItems()->GetItems(d + 1)->ItemNo == lastItem) ++d;
+  return d;
+}
+
+void TRFEditRFData::BackspaceKey() {
+  if (!CaretValid()) return;
+  const int i = GetCurItemNo(), k = GetOffsetInCurItem();
+  if (IsParaProtected(i)) return Beep();
+  TCustomRFItemInfo* item = GetItem(i);
+  const bool atItemStart = k <= ItemStartOffset(i);
+  if (atItemStart && IsCaretAtLineStart()) {
+    if (i == 0) return;
+    TCustomRFItemInfo* prev = GetItem(i - 1);
+    if (item->QueryBool(0) || (prev->QueryBool(0) && (item->StyleNo < 0 || !item->ItemText.empty()))) {
+      CaretLeft(false, false);
+      return;
+    }
+    if (!IsFromNewLine(i) && prev->StyleNo != rfsListMarker) {  // a wrapped line: from the end of the one above
+      CaretLeft(false, false);
+      return BackspaceKey();
+    }
+    if (prev->StyleNo == rfsListMarker) return Beep();
+  }
+  const int firstDraw = FindDrawItemOfItem(std::max(i - 1, 0)), lastDraw = LastParaDrawItem(i);
+  BeginUndoSequence(rfutDelete, true);
+  bool full = false;
+  int delta = 0, caretItem = i, caretOffs = k;
+  auto refuse = [&] {
+    UndoState = 0;
+    UndoList->PopIfEmpty();
+    Beep();
+  };
+  if (atItemStart && !item->GetContinuesPara()) {
+    TCustomRFItemInfo* prev = GetItem(i - 1);
+    if (item->GetNewPageBefore()) {
+      Do_PageBreak(i, false);
+    } else if (ParaHasOption(prev->ParaNo, rfpaoReadOnly) || ItemHasProtection(i, rfprParaStartProtect)) {
+      return refuse();
+    } else if (item->StyleNo >= 0 && item->ItemText.empty() && (i + 1 == ItemCount() || IsFromNewLine(i + 1))) {
+      Do_DeleteItem(i, full);
+      delta = -1;
+      caretItem = i - 1;
+      caretOffs = ItemEndOffset(i - 1);
+    } else if (prev->StyleNo >= 0 && prev->ItemText.empty()) {
+      const bool hadBreak = prev->GetLineBreakBefore();
+      Do_DeleteItem(i - 1, full);
+      if (!hadBreak) Do_BR(i - 1, false, full);
+      delta = -1;
+      caretItem = i - 1;
+      caretOffs = ItemStartOffset(i - 1);
+    } else {
+      Do_NewLine(i, true, full, -1);
+      caretOffs = ItemStartOffset(i);
+      if (item->StyleNo >= 0 && prev->StyleNo >= 0 && CanMergeTextItems(i - 1, prev, false, item)) {
+        caretItem = i - 1;
+        caretOffs = ItemEndOffset(i - 1);
+        Do_Concate(i - 1);
+        delta = -1;
+      }
+    }
+  } else if (item->StyleNo >= 0 && k > 1 &&
+             ItemLength(i) > (item->IsUnicode() && k > 2 && IsLowSurrogateAt(item->ItemText, k - 2) ? 2 : 1)) {
+    if (ItemHasProtection(i, rfprModifyProtect)) return refuse();
+    const int n = item->IsUnicode() && k > 2 && IsLowSurrogateAt(item->ItemText, k - 2) ? 2 : 1;
+    Do_DeleteSubstring(i, k - n, n);
+    caretOffs = k - n;
+  } else {
+    if (ItemHasProtection(i, rfprDeleteProtect)) return refuse();
+    const bool alone = (IsFromNewLine(i) || (i > 0 && GetItem(i - 1)->StyleNo == rfsListMarker)) &&
+                       (i + 1 == ItemCount() || IsFromNewLine(i + 1));
+    if (alone) {
+      TCustomRFItemInfo* empty = CreateTextItem(RFDuplicateItemTag(item->Tag, TagsArePChars()), CurParaStyleNo,
+                                                item->GetLineBreakBefore(), item->GetContinuesPara(), CurTextStyleNo);
+      Do_DeleteItem(i, full);
+      AnsiString none;
+      Do_InsertItem(i, none, empty, false, full);
+      caretOffs = 1;
+    } else {
+      const bool continued = item->GetContinuesPara();
+      const bool lineBreak = item->GetLineBreakBefore();
+      const Integer paraNo = item->ParaNo;
+      Do_DeleteItem(i, full);
+      delta = -1;
+      if (continued || i == ItemCount()) {
+        caretItem = i - 1;
+        caretOffs = ItemEndOffset(i - 1);
+      } else {
+        Do_NewLine(i, false, full, paraNo);
+        if (lineBreak) Do_BR(i, true, full);
+        caretOffs = ItemStartOffset(i);
+      }
+    }
+  }
+  UndoState = 0;
+  AfterItemTextChange(std::max(caretItem, 0), 0, true);
+  ReformatAround(full, firstDraw, delta, lastDraw);
+  SetCaretAt(caretItem, caretOffs, true);
+  Changed();
 }
 
 bool TRFEditRFData::InsertItem(TCustomRFItemInfo* item, AnsiString& text, bool caretBefore) {

@@ -92,6 +92,9 @@ class TRFEditRFData : public TRichFlowRFData {
   void CaretPageUp();
   void CaretPageDown();
 
+  // Deleting: the Backspace key at the caret (one character, joining paragraphs, emptying items).
+  void BackspaceKey();
+
   // Undo groups.
   TRFUndoList* GetUndoDest();
   bool BeginUndoSequence(Byte groupType, bool commit);
@@ -160,7 +163,9 @@ class TRFEditRFData : public TRichFlowRFData {
     return CaretDrawItemNo >= 0 && CaretPosIndex >= 0 && CaretPosIndex < CharEnds->Count();
   }
   void TakeLineStart(TCustomRFItemInfo* item, int itemNo);
-  void ReformatAround(bool full, int drawItemNo, int itemsAdded);
+  void ReformatAround(bool full, int drawItemNo, int itemsAdded, int lastDrawItemNo = -1);
+  // The last draw item of the paragraph that holds the item.
+  int LastParaDrawItem(int itemNo) const;
   void NewItemForText(const AnsiString& text);
   // Puts the caret into another draw item at a draw item offset, stepping over a list marker.
   void MoveCaretTo(int drawItemNo, int offs, bool forward);

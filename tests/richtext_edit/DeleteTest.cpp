@@ -1,0 +1,101 @@
+// The Backspace key: inside text, joining paragraphs, emptying and deleting items, page breaks, refusals;
+// every case undone to the saved bytes with the layout of a full format.
+#include "EditFixture.h"
+
+namespace qz::test {
+namespace {
+
+class DeleteTest : public EditFixture {
+ protected:
+  std::string Texts() const {
+    std::string s;
+    for (int i = 0; i < Data()->ItemCount(); ++i) {
+      const TCustomRFItemInfo* item = Data()->GetItem(i);
+      s += (i ? (item->GetContinuesPara() ? "|" : "/") : "") +
+           (item->StyleNo >= 0 ? std::string(item->ItemText) : "<" + std::to_string(item->StyleNo) + ">");
+    }
+    return s;
+  }
+};
+
+struct BackspaceCase {
+  const char* Name;
+  int ItemNo, Offs;
+  const char* Texts;  // "|" continues the line, "/" starts a paragraph
+  int CaretItem, CaretOffs;
+};
+
+TEST_F(DeleteTest, BackspaceAtEveryKindOfPosition) {
+  const BackspaceCase cases[] = {
+      {"inside text", 2, 4, "one |two/thee four |five/six", 2, 3},
+      {"after the last character", 1, 4, "one |tw/three four |five/six", 1, 3},
+      {"paragraph start joins text of one style", 4, 1, "one |two/three four |fivesix", 3, 5},
+      {"paragraph start of another style", 2, 1, "one |two|three four |five/six", 1, 4},
+  };
+  for (const BackspaceCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Data()->Clear();
+    FillWords();
+    Data()->GetItem(4)->StyleNo = Bold;  // "five" and "six" may join
+    ed_->Format();
+    const std::string before = RFF();
+    Data()->SetCaretAt(c.ItemNo, c.Offs, false);
+    Data()->BackspaceKey();
+    EXPECT_EQ(c.Texts, Texts());
+    EXPECT_EQ(c.CaretItem, ed_->GetCurItemNo());
+    EXPECT_EQ(c.CaretOffs, ed_->GetOffsetInCurItem());
+    EXPECT_EQ(FullLayout(), Layout());
+    EXPECT_EQ(rfutDelete, ed_->UndoAction());
+    ed_->Undo();
+    EXPECT_EQ(before, RFF());
+    EXPECT_EQ(FullLayout(), Layout());
+  }
+}
+
+TEST_F(DeleteTest, EmptyItemsAndPicturesGoAndAPageBreakIsRemovedFirst) {
+  Data()->AddRawText("one", 0, 0);
+  Data()->AddRawText("", 0, 0);
+  auto* tab = new TRFTabItemInfo;
+  tab->StyleNo = rfsTab;
+  tab->ParaNo = 0;
+  Data()->AddItem("", tab);
+  Data()->AddRawText("two", 0, 0);
+  Data()->GetItem(3)->SetNewPageBefore(true);
+  ed_->Format();
+  const std::string before = RFF();
+  Data()->SetCaretAt(3, 1, false);
+  Data()->BackspaceKey();  // the page break only
+  EXPECT_FALSE(Data()->GetItem(3)->GetNewPageBefore());
+  EXPECT_EQ("one//<-12>/two", Texts());
+  Data()->SetCaretAt(2, 1, false);
+  Data()->BackspaceKey();  // the tab alone on its line becomes an empty item
+  EXPECT_EQ("one///two", Texts());
+  Data()->SetCaretAt(2, 1, false);
+  Data()->BackspaceKey();  // an empty item at a paragraph start goes
+  EXPECT_EQ("one//two", Texts());
+  EXPECT_EQ(FullLayout(), Layout());
+  while (ed_->UndoAction() != rfutNone) ed_->Undo();
+  EXPECT_EQ(before, RFF());
+}
+
+TEST_F(DeleteTest, RefusalsLeaveTheDocument) {
+  TFontInfo* locked = style_.TextStyles()->Add();
+  locked->Protection = TRFProtectOptions{rfprModifyProtect};
+  Data()->AddRawText("locked", style_.TextStyles()->Count() - 1, 0);
+  TParaInfo* readOnly = style_.ParaStyles()->Add();
+  readOnly->Options = TRFParaOptions{rfpaoReadOnly};
+  Data()->AddRawText("fixed", 0, style_.ParaStyles()->Count() - 1);
+  ed_->Format();
+  const std::string before = RFF();
+  Data()->SetCaretAt(0, 3, false);
+  Data()->BackspaceKey();
+  Data()->SetCaretAt(1, 3, false);
+  Data()->BackspaceKey();
+  Data()->SetCaretAt(0, 1, false);
+  Data()->BackspaceKey();  // the document's start
+  EXPECT_EQ(before, RFF());
+  EXPECT_EQ(0, Data()->UndoList->Count());
+}
+
+}  // namespace
+}  // namespace qz::test
