@@ -1,5 +1,6 @@
-// The Backspace key: inside text, joining paragraphs, emptying and deleting items, page breaks, refusals;
-// every case undone to the saved bytes with the layout of a full format.
+// Backspace and Enter. Backspace: inside text, joining paragraphs, emptying and deleting items, page breaks, refusals;
+// every case undone to the saved bytes with the layout of a full format. Enter: inside text, between items
+// and at paragraph boundaries, with and without a line break.
 #include "EditFixture.h"
 
 namespace qz::test {
@@ -95,6 +96,50 @@ TEST_F(DeleteTest, RefusalsLeaveTheDocument) {
   Data()->BackspaceKey();  // the document's start
   EXPECT_EQ(before, RFF());
   EXPECT_EQ(0, Data()->UndoList->Count());
+}
+
+}  // namespace
+}  // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+struct EnterCase {
+  const char* Name;
+  int ItemNo, Offs;
+  bool LineBreak;
+  const char* Texts;
+  int CaretItem;
+};
+
+// Enter and Shift+Enter, undone and redone.
+TEST_F(DeleteTest, EnterBreaksWhereTheCaretIs) {
+  const EnterCase cases[] = {
+      {"inside text", 2, 7, false, "one |two/three /four |five/six", 3},
+      {"line break inside text", 2, 7, true, "one |two/three /four |five/six", 3},
+      {"between items", 1, 1, false, "one /two/three four |five/six", 1},
+      {"at a paragraph end", 4, 4, false, "one |two/three four |five/six/", 5},
+      {"at a paragraph start", 2, 1, false, "one |two//three four |five/six", 3},
+  };
+  for (const EnterCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Data()->Clear();
+    FillWords();
+    const std::string before = RFF();
+    Data()->SetCaretAt(c.ItemNo, c.Offs, false);
+    ASSERT_TRUE(Data()->EnterKey(c.LineBreak));
+    EXPECT_EQ(c.Texts, Texts());
+    EXPECT_EQ(c.LineBreak, Data()->GetItem(c.CaretItem)->GetLineBreakBefore());
+    EXPECT_EQ(c.CaretItem, ed_->GetCurItemNo());
+    EXPECT_EQ(Data()->ItemStartOffset(c.CaretItem), ed_->GetOffsetInCurItem());
+    EXPECT_EQ(FullLayout(), Layout());
+    EXPECT_EQ(rfutInsertText, ed_->UndoAction());
+    const std::string broken = RFF();
+    ed_->Undo();
+    EXPECT_EQ(before, RFF());
+    ed_->Redo();
+    EXPECT_EQ(broken, RFF());
+  }
 }
 
 }  // namespace

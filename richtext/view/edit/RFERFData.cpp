@@ -370,6 +370,68 @@ void TRFEditRFData::CaretPageDown() {
   CaretEnd(true);
 }
 
+bool TRFEditRFData::EnterKey(bool lineBreak) {
+  if (!CaretValid()) return false;
+  const int i = GetCurItemNo(), k = GetOffsetInCurItem();
+  TCustomRFItemInfo* item = GetItem(i);
+  const bool readOnly = IsParaProtected(i);
+  if (ParaHasOption(item->ParaNo, rfpaoDoNotWantReturns) || readOnly) {
+    Beep();
+    return false;
+  }
+  const bool atStart = k <= ItemStartOffset(i), atEnd = k >= ItemEndOffset(i);
+  const bool paraStart = atStart && IsFromNewLine(i);
+  const bool paraEnd = atEnd && (i + 1 == ItemCount() || IsFromNewLine(i + 1));
+  // The item that begins the new line.
+  int breakItem = atStart ? i : i + 1;
+  if (ItemHasProtection(breakItem < ItemCount() ? breakItem : i, rfprParaStartProtect) ||
+      (!atStart && !atEnd && ItemHasProtection(i, rfprModifyProtect))) {
+    Beep();
+    return false;
+  }
+  const int firstDraw = FindDrawItemOfItem(std::max(i - 1, 0)), lastDraw = LastParaDrawItem(i);
+  BeginUndoSequence(rfutInsertText, true);
+  bool full = false;
+  int added = 0;
+  if (paraStart || paraEnd) {
+    TCustomRFItemInfo* empty = CreateTextItem({}, paraStart ? item->ParaNo : CurParaStyleNo, false, false,
+                                              paraStart ? CurTextStyleNo : GetActualStyle(item));
+    AnsiString none;
+    if (paraStart) {
+      TakeLineStart(empty, i);
+      Do_InsertItem(i, none, empty, false, full);
+      Do_PageBreak(i + 1, false);
+      if (lineBreak) Do_BR(i + 1, true, full);
+      breakItem = i + 1;
+    } else {
+      empty->SetLineBreakBefore(lineBreak);
+      if (lineBreak) empty->ParaNo = item->ParaNo;
+      Do_InsertItem(i + 1, none, empty, false, full);
+    }
+    added = 1;
+  } else if (atStart || atEnd) {
+    Do_NewLine(breakItem, false, full, -1);
+    if (lineBreak) Do_BR(breakItem, true, full);
+  } else {
+    TCustomRFItemInfo* tail = CopyTextItem(item);
+    tail->SetContinuesPara(false);
+    tail->SetLineBreakBefore(lineBreak);
+    tail->SetNewPageBefore(false);
+    tail->ItemText = RFCopyItemText(item->ItemText, k, ItemLength(i) - k + 1, ItemOptions(item));
+    AnsiString tailText = tail->ItemText;
+    Do_DeleteSubstring(i, k, -1);
+    Do_InsertItem(i + 1, tailText, tail, false, full);
+    AfterItemTextChange(i, k, true);
+    added = 1;
+  }
+  UndoState = 0;
+  UndoList->PopIfEmpty();
+  ReformatAround(full, firstDraw, added, lastDraw);
+  SetCaretAt(breakItem, ItemStartOffset(breakItem), true);
+  Changed();
+  return true;
+}
+
 // Undo groups.
 
 TRFUndoList* TRFEditRFData::GetUndoDest() {

@@ -95,6 +95,9 @@ class TRFEditRFData : public TRichFlowRFData {
   // Deleting: the Backspace key at the caret (one character, joining paragraphs, emptying items).
   void BackspaceKey();
 
+  // Enter (a new paragraph) and Shift+Enter (lineBreak: a new line in the paragraph); false when refused.
+  bool EnterKey(bool lineBreak);
+
   // Undo groups.
   TRFUndoList* GetUndoDest();
   bool BeginUndoSequence(Byte groupType, bool commit);
