@@ -98,7 +98,9 @@ TEST_F(UndoTest, EveryPrimitiveUndoesToTheSavedBytesAndRedoesToTheEditedOnes) {
     const std::string before = RFF();
     Edit(rfutInsert, [&](TRFEditRFData* d) { c.Op(this, d); });
     const std::string after = RFF();
-    if (std::string(c.Name) != "ReformateRange") EXPECT_NE(before, after);
+    if (std::string(c.Name) != "ReformateRange") {
+      EXPECT_NE(before, after);
+    }
     ed_->Undo();
     EXPECT_EQ(before, RFF());
     EXPECT_EQ(FullLayout(), Layout());

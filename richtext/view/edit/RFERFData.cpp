@@ -432,6 +432,92 @@ bool TRFEditRFData::EnterKey(bool lineBreak) {
   return true;
 }
 
+// Applying text styles.
+
+void TRFEditRFData::ConvertItemTail(int itemNo, int start, Integer styleNo) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  TCustomRFItemInfo* tail = CopyTextItem(item);
+  tail->StyleNo = styleNo;
+  tail->SetContinuesPara(true);
+  tail->ItemText = RFCopyItemText(item->ItemText, start, ItemLength(itemNo) - start + 1, ItemOptions(item));
+  AnsiString text = tail->ItemText;
+  bool full = false;
+  Do_DeleteSubstring(itemNo, start, -1);
+  Do_InsertItem(itemNo + 1, text, tail, false, full);
+}
+
+int TRFEditRFData::JoinTextItems(int first, int last) {
+  int joined = 0;
+  for (int j = std::min(last, ItemCount() - 1) - 1; j >= std::max(first, 0); --j) {
+    TCustomRFItemInfo *a = GetItem(j), *b = GetItem(j + 1);
+    if (a->StyleNo >= 0 && b->StyleNo >= 0 && CanMergeTextItems(j, a, false, b)) {
+      Do_Concate(j);
+      ++joined;
+    }
+  }
+  return joined;
+}
+
+void TRFEditRFData::ApplyTextStyle(Integer styleNo) {
+  if (!SelectionExists(false)) {
+    const int i = GetCurItemNo();
+    if (i >= 0 && GetItem(i)->StyleNo >= 0 && GetItem(i)->ItemText.empty()) {
+      BeginUndoSequence(rfutStyleNo, true);
+      Do_StyleNo(i, styleNo);
+      UndoState = 0;
+      ReformatFromItem(false, true, true, i, false);
+      Changed();
+    }
+    SetCurTextStyleNo(styleNo);
+    return;
+  }
+  int first = 0, firstOffs = 0, last = 0, lastOffs = 0;
+  GetItemSelectionBounds(first, firstOffs, last, lastOffs);
+  if (first > last || (first == last && firstOffs > lastOffs)) {
+    std::swap(first, last);
+    std::swap(firstOffs, lastOffs);
+  }
+  BeginUndoSequence(rfutStyleNo, true);
+  Deselect(false);
+  auto splitProtected = [&](int i) { return ItemHasProtection(i, rfprStyleSplitProtect); };
+  auto convertRange = [&](int i, int from, int to) {  // characters from..to-1 of a text item
+    const int end = ItemEndOffset(i);
+    if (GetItem(i)->StyleNo < 0 || splitProtected(i) || (from <= 1 && to >= end)) {
+      if (GetItem(i)->StyleNo >= 0) Do_StyleNo(i, styleNo);
+      return 0;
+    }
+    if (from >= to) return 0;
+    if (to < end) {
+      ConvertItemTail(i, to, GetItem(i)->StyleNo);
+      if (from <= 1) {
+        Do_StyleNo(i, styleNo);
+        return 1;
+      }
+      ConvertItemTail(i, from, styleNo);
+      return 2;
+    }
+    ConvertItemTail(i, from, styleNo);
+    return 1;
+  };
+  int added = 0;
+  if (first == last) {
+    added = convertRange(first, firstOffs, lastOffs);
+  } else {
+    convertRange(last, ItemStartOffset(last), lastOffs);
+    for (int i = first + 1; i < last; ++i)
+      if (GetItem(i)->StyleNo >= 0) Do_StyleNo(i, styleNo);
+    added = convertRange(first, firstOffs, ItemEndOffset(first));
+  }
+  JoinTextItems(first - 1, last + added + 2);
+  UndoState = 0;
+  Format(false, true, 0, 0, false, nullptr);
+  Invalidate();
+  first = std::min(first, ItemCount() - 1);
+  SetCaretAt(first, std::min(firstOffs, ItemEndOffset(first)), true);
+  SetCurTextStyleNo(styleNo);
+  Changed();
+}
+
 // Undo groups.
 
 TRFUndoList* TRFEditRFData::GetUndoDest() {

@@ -98,6 +98,10 @@ class TRFEditRFData : public TRichFlowRFData {
   // Enter (a new paragraph) and Shift+Enter (lineBreak: a new line in the paragraph); false when refused.
   bool EnterKey(bool lineBreak);
 
+  // Gives the selected text the text style (one undo group); without a selection only the current style
+  // changes, and an empty item at the caret takes it.
+  void ApplyTextStyle(Integer styleNo);
+
   // Undo groups.
   TRFUndoList* GetUndoDest();
   bool BeginUndoSequence(Byte groupType, bool commit);
@@ -172,6 +176,10 @@ class TRFEditRFData : public TRichFlowRFData {
   void NewItemForText(const AnsiString& text);
   // Puts the caret into another draw item at a draw item offset, stepping over a list marker.
   void MoveCaretTo(int drawItemNo, int offs, bool forward);
+  // The characters of a text item from start on become an item of the style.
+  void ConvertItemTail(int itemNo, int start, Integer styleNo);
+  // Joins what can be joined among the items first..last; answers how many items went.
+  int JoinTextItems(int first, int last);
   // The step of Page Up and Page Down: half the window, at least one pixel.
   Integer PageStep() const;
   TRFItemOptions ItemOptions(const TCustomRFItemInfo* item) const { return item->IsUnicode() ? rfioUnicode : 0; }
