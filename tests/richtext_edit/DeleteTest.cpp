@@ -144,3 +144,119 @@ TEST_F(DeleteTest, EnterBreaksWhereTheCaretIs) {
 
 }  // namespace
 }  // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+struct SelectionCase {
+  const char* Name;
+  int First, FirstOffs, Last, LastOffs;
+  const char* Texts;
+  int CaretItem, CaretOffs;
+};
+
+// Deleting the selection: parts of items, whole items and paragraphs; one undo group each.
+TEST_F(DeleteTest, DeleteSelectionCutsPartsAndJoinsWhatIsLeft) {
+  const SelectionCase cases[] = {
+      {"inside text", 2, 3, 2, 7, "one |two/thfour |five/six", 2, 3},
+      {"parts of two paragraphs", 1, 2, 2, 7, "one |t|four |five/six", 1, 2},
+      {"a whole item continuing its line", 1, 1, 1, 4, "one /three four |five/six", 0, 5},
+      {"a whole paragraph leaves an empty item", 4, 1, 4, 4, "one |two/three four |five/", 4, 1},
+      {"from a line start into a paragraph", 2, 1, 4, 2, "one |two/ix", 2, 1},
+      {"the rest joins the text before", 1, 1, 2, 4, "one ee four |five/six", 0, 5},
+      {"backwards", 2, 7, 2, 3, "one |two/thfour |five/six", 2, 3},
+  };
+  for (const SelectionCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Data()->Clear();
+    FillWords();
+    const std::string before = RFF();
+    Data()->SetSelectionBounds(c.First, c.FirstOffs, c.Last, c.LastOffs);
+    ASSERT_TRUE(Data()->DeleteSelection());
+    EXPECT_EQ(c.Texts, Texts());
+    EXPECT_FALSE(Data()->SelectionExists(false));
+    EXPECT_EQ(c.CaretItem, ed_->GetCurItemNo());
+    EXPECT_EQ(c.CaretOffs, ed_->GetOffsetInCurItem());
+    EXPECT_EQ(FullLayout(), Layout());
+    EXPECT_EQ(1, Data()->UndoList->Count());
+    const std::string deleted = RFF();
+    ed_->Undo();
+    EXPECT_EQ(before, RFF());
+    ed_->Redo();
+    EXPECT_EQ(deleted, RFF());
+  }
+}
+
+struct ProtectionCase {
+  const char* Name;
+  TRFProtectOption Option;
+  int FirstOffs, LastOffs;
+  bool Deleted;
+};
+
+TEST_F(DeleteTest, ProtectedTextMayLoseCharactersOrGoWholeButNotBoth) {
+  const ProtectionCase cases[] = {
+      {"delete-protected word whole", rfprDeleteProtect, 1, 4, false},
+      {"delete-protected word in part", rfprDeleteProtect, 2, 4, true},
+      {"modify-protected word in part", rfprModifyProtect, 2, 4, false},
+      {"modify-protected word whole", rfprModifyProtect, 1, 4, true},
+  };
+  for (const ProtectionCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Data()->Clear();
+    FillWords();
+    style_.TextStyles()->GetItem(Bold)->Protection = TRFProtectOptions{c.Option};
+    const std::string before = RFF();
+    Data()->SetSelectionBounds(1, c.FirstOffs, 1, c.LastOffs);
+    EXPECT_EQ(c.Deleted, Data()->CanDelete());
+    EXPECT_EQ(c.Deleted, Data()->DeleteSelection());
+    EXPECT_EQ(c.Deleted, before != RFF());
+    EXPECT_EQ(c.Deleted ? 1 : 0, Data()->UndoList->Count());
+  }
+  Data()->Clear();
+  FillWords();
+  style_.TextStyles()->GetItem(Bold)->Protection = TRFProtectOptions{rfprDeleteProtect};
+  Data()->SetSelectionBounds(0, 2, 2, 3);  // a protected item between the ends
+  EXPECT_FALSE(Data()->DeleteSelection());
+}
+
+struct DeleteKeyCase {
+  const char* Name;
+  int ItemNo, Offs;
+  const char* Texts;
+};
+
+TEST_F(DeleteTest, DeleteKeyRemovesTheNextCharacterOrJoinsTheNextParagraph) {
+  const DeleteKeyCase cases[] = {
+      {"inside text", 2, 3, "one |two/thee four |five/six"},
+      {"before the last character", 1, 3, "one |tw/three four |five/six"},
+      {"at an item end inside a line", 0, 5, "one |wo/three four |five/six"},
+      {"paragraph end, another style", 1, 4, "one |two|three four |five/six"},
+      {"paragraph end, one style", 3, 5, "one |two/three four |fivesix"},
+  };
+  for (const DeleteKeyCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Data()->Clear();
+    FillWords();
+    Data()->GetItem(4)->StyleNo = Bold;
+    ed_->Format();
+    const std::string before = RFF();
+    Data()->SetCaretAt(c.ItemNo, c.Offs, false);
+    Data()->DeleteKey();
+    EXPECT_EQ(c.Texts, Texts());
+    EXPECT_EQ(FullLayout(), Layout());
+    EXPECT_EQ(1, Data()->UndoList->Count());
+    ed_->Undo();
+    EXPECT_EQ(before, RFF());
+  }
+  Data()->SetCaretAt(1, 4, false);
+  Data()->DeleteKey();
+  EXPECT_EQ(0, Data()->GetItem(2)->ParaNo);  // the joined paragraph takes the first one's style
+  const std::string joined = RFF();
+  Data()->SetCaretAt(4, 4, false);
+  Data()->DeleteKey();  // the document's end
+  EXPECT_EQ(joined, RFF());
+}
+
+}  // namespace
+}  // namespace qz::test

@@ -458,6 +458,14 @@ int TRFEditRFData::JoinTextItems(int first, int last) {
   return joined;
 }
 
+void TRFEditRFData::GetOrderedSelectionBounds(int& first, int& firstOffs, int& last, int& lastOffs) const {
+  GetItemSelectionBounds(first, firstOffs, last, lastOffs);
+  if (first > last || (first == last && firstOffs > lastOffs)) {
+    std::swap(first, last);
+    std::swap(firstOffs, lastOffs);
+  }
+}
+
 void TRFEditRFData::ApplyTextStyle(Integer styleNo) {
   if (!SelectionExists(false)) {
     const int i = GetCurItemNo();
@@ -472,11 +480,7 @@ void TRFEditRFData::ApplyTextStyle(Integer styleNo) {
     return;
   }
   int first = 0, firstOffs = 0, last = 0, lastOffs = 0;
-  GetItemSelectionBounds(first, firstOffs, last, lastOffs);
-  if (first > last || (first == last && firstOffs > lastOffs)) {
-    std::swap(first, last);
-    std::swap(firstOffs, lastOffs);
-  }
+  GetOrderedSelectionBounds(first, firstOffs, last, lastOffs);
   BeginUndoSequence(rfutStyleNo, true);
   Deselect(false);
   auto splitProtected = [&](int i) { return ItemHasProtection(i, rfprStyleSplitProtect); };
@@ -1147,6 +1151,138 @@ void TRFEditRFData::BackspaceKey() {
   ReformatAround(full, firstDraw, delta, lastDraw);
   SetCaretAt(caretItem, caretOffs, true);
   Changed();
+}
+
+bool TRFEditRFData::CanDeletePart(int itemNo, int from, int to) {
+  if (from >= to) return true;
+  if (GetItem(itemNo)->StyleNo < 0) return !ItemHasProtection(itemNo, rfprDeleteProtect);
+  const bool whole = from <= ItemStartOffset(itemNo) && to >= ItemEndOffset(itemNo);
+  return !ItemHasProtection(itemNo, whole ? rfprDeleteProtect : rfprModifyProtect);
+}
+
+bool TRFEditRFData::CanDelete() {
+  if (!SelectionExists(false)) return true;
+  int first = 0, firstOffs = 0, last = 0, lastOffs = 0;
+  GetOrderedSelectionBounds(first, firstOffs, last, lastOffs);
+  for (int i = first + 1; i < last; ++i)
+    if (ItemHasProtection(i, rfprDeleteProtect)) return false;
+  if (first == last) {
+    if (!CanDeletePart(first, firstOffs, lastOffs)) return false;
+  } else if (!CanDeletePart(first, firstOffs, ItemEndOffset(first)) ||
+             !CanDeletePart(last, ItemStartOffset(last), lastOffs)) {
+    return false;
+  }
+  if (IsParaProtected(first) && !(IsFromNewLine(first) && GetItem(first)->GetContinuesPara() == false &&
+                                  firstOffs <= ItemStartOffset(first)))
+    return false;
+  if (IsParaProtected(last) &&
+      !(lastOffs >= ItemEndOffset(last) && (last + 1 == ItemCount() || !GetItem(last + 1)->GetContinuesPara())))
+    return false;
+  return !ParaHasOption(CurParaStyleNo, rfpaoReadOnly);
+}
+
+bool TRFEditRFData::DeleteSelectedParts(int first, int firstOffs, int last, int lastOffs, bool& full) {
+  if (first == last) {
+    if (GetItem(first)->StyleNo < 0 || (firstOffs <= ItemStartOffset(first) && lastOffs >= ItemEndOffset(first)))
+      return false;
+    Do_DeleteSubstring(first, firstOffs, lastOffs - firstOffs);
+    return true;
+  }
+  bool lastRest = true;
+  if (lastOffs >= ItemEndOffset(last)) {
+    Do_DeleteItem(last, full);
+    lastRest = false;
+  } else if (GetItem(last)->StyleNo >= 0 && lastOffs > ItemStartOffset(last)) {
+    Do_DeleteSubstring(last, 1, lastOffs - 1);
+  }
+  if (first + 1 <= last - 1) Do_DeleteItems(first + 1, last - 1, full);
+  return lastRest;
+}
+
+void TRFEditRFData::DeleteWholeFirst(int first, bool lastRest, bool& full, int& caretItem, int& caretOffs) {
+  TCustomRFItemInfo* item = GetItem(first);
+  const bool startsLine = IsFromNewLine(first) || (first > 0 && GetItem(first - 1)->StyleNo == rfsListMarker);
+  const bool endsLine = !lastRest && (first + 1 == ItemCount() || !GetItem(first + 1)->GetContinuesPara());
+  caretItem = first;
+  if (startsLine && endsLine) {
+    TCustomRFItemInfo* empty = CreateTextItem(RFDuplicateItemTag(item->Tag, TagsArePChars()), item->ParaNo,
+                                              item->GetLineBreakBefore(), item->GetContinuesPara(), CurTextStyleNo);
+    Do_DeleteItem(first, full);
+    AnsiString none;
+    Do_InsertItem(first, none, empty, false, full);
+    caretOffs = ItemStartOffset(first);
+    return;
+  }
+  const bool continued = item->GetContinuesPara(), lineBreak = item->GetLineBreakBefore();
+  const Integer paraNo = item->ParaNo;
+  Do_DeleteItem(first, full);
+  if (continued || first == ItemCount()) {
+    caretItem = first - 1;
+    caretOffs = ItemEndOffset(first - 1);
+    if (lastRest && first < ItemCount() && !GetItem(first)->GetContinuesPara()) Do_NewLine(first, true, full, -1);
+    return;
+  }
+  Do_NewLine(first, false, full, paraNo);
+  if (lineBreak) Do_BR(first, true, full);
+  caretOffs = ItemStartOffset(first);
+}
+
+bool TRFEditRFData::DeleteSelection() {
+  if (!SelectionExists(false)) return true;
+  if (!CanDelete()) {
+    Beep();
+    return false;
+  }
+  int first = 0, firstOffs = 0, last = 0, lastOffs = 0;
+  GetOrderedSelectionBounds(first, firstOffs, last, lastOffs);
+  BeginUndoSequence(rfutDelete, true);
+  Deselect(false);
+  bool full = false;
+  const bool lastRest = DeleteSelectedParts(first, firstOffs, last, lastOffs, full);
+  int caretItem = first, caretOffs = firstOffs;
+  const bool firstWhole = GetItem(first)->StyleNo < 0 ? firstOffs == 0 : firstOffs <= ItemStartOffset(first);
+  if (first != last && !firstWhole) {
+    Do_DeleteSubstring(first, firstOffs, ItemEndOffset(first) - firstOffs);
+    if (lastRest && first + 1 < ItemCount() && !GetItem(first + 1)->GetContinuesPara())
+      Do_NewLine(first + 1, true, full, -1);
+  } else if (first != last || !lastRest) {
+    DeleteWholeFirst(first, lastRest && first != last, full, caretItem, caretOffs);
+  }
+  if (caretItem >= 0 && caretOffs >= ItemEndOffset(caretItem)) JoinTextItems(caretItem, caretItem + 1);
+  caretItem = std::max(caretItem, 0);
+  UndoState = 0;
+  AfterItemTextChange(caretItem, 0, true);
+  Format(false, true, 0, 0, false, nullptr);
+  Invalidate();
+  SetCaretAt(caretItem, std::min(caretOffs, ItemEndOffset(caretItem)), true);
+  Changed();
+  return true;
+}
+
+void TRFEditRFData::DeleteKey() {
+  if (!CaretValid()) return;
+  if (IsParaProtected(GetCurItemNo())) return Beep();
+  if (IsCaretAtLineEnd()) {
+    const int d = CharEnds->Get(CaretPosIndex)->DrawIndex;
+    if (d + 1 >= DrawItems()->Count()) {
+      const int i = GetCurItemNo();
+      if (GetItem(i)->StyleNo >= 0 && GetItem(i)->ItemText.empty() && i > 0) BackspaceKey();
+      return;
+    }
+    const int i = DrawItems()->GetItems(d)->ItemNo, n = DrawItems()->GetItems(d + 1)->ItemNo;
+    if (GetItem(i)->QueryBool(0) ||
+        (GetItem(n)->QueryBool(0) && (GetItem(i)->StyleNo < 0 || !GetItem(i)->ItemText.empty()))) {
+      CaretRight(false, false);
+      return;
+    }
+    // A wrapped line: Delete at the next line's start, unless a hidden space between the lines goes.
+    if ((n != i && GetItem(n)->GetContinuesPara()) || (n == i && GetOffsAfterDrawItem(d) == GetOffsBeforeDrawItem(d + 1))) {
+      CaretRight(false, false);
+      return DeleteKey();
+    }
+  }
+  CaretRight(false, false);
+  BackspaceKey();
 }
 
 bool TRFEditRFData::InsertItem(TCustomRFItemInfo* item, AnsiString& text, bool caretBefore) {

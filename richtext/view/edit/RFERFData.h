@@ -94,6 +94,12 @@ class TRFEditRFData : public TRichFlowRFData {
 
   // Deleting: the Backspace key at the caret (one character, joining paragraphs, emptying items).
   void BackspaceKey();
+  // Whether the selection may be deleted under the protection of styles and read-only paragraphs.
+  bool CanDelete();
+  // Deletes the selection as one undo group; false (a beep) when refused.
+  bool DeleteSelection();
+  // The Delete key at the caret: the character after it, or the next paragraph joined to this one.
+  void DeleteKey();
 
   // Enter (a new paragraph) and Shift+Enter (lineBreak: a new line in the paragraph); false when refused.
   bool EnterKey(bool lineBreak);
@@ -182,6 +188,15 @@ class TRFEditRFData : public TRichFlowRFData {
   int JoinTextItems(int first, int last);
   // The step of Page Up and Page Down: half the window, at least one pixel.
   Integer PageStep() const;
+  // The selection's bounds, the first before the last.
+  void GetOrderedSelectionBounds(int& first, int& firstOffs, int& last, int& lastOffs) const;
+  // Whether a selected part from..to of the item may go.
+  bool CanDeletePart(int itemNo, int from, int to);
+  // Deletes the selected head of the last item, the items between and the tail of the first; answers
+  // whether a rest of the last item survives.
+  bool DeleteSelectedParts(int first, int firstOffs, int last, int lastOffs, bool& fullReformat);
+  // Deletes the first item wholly selected; answers the caret position.
+  void DeleteWholeFirst(int first, bool lastRest, bool& fullReformat, int& caretItem, int& caretOffs);
   TRFItemOptions ItemOptions(const TCustomRFItemInfo* item) const { return item->IsUnicode() ? rfioUnicode : 0; }
   template <class T>
   T* NewRecord(TRFUndoList* dest, Byte kind, int itemNo);
