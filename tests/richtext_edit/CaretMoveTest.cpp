@@ -1,4 +1,4 @@
-// Caret movement: by positions across draw items and lines, the document's edges, Home and End, and
+// Caret movement: by positions and words across draw items and lines, Up and Down, the edges, Home and End, and
 // Page Up and Page Down, also in a window too low for half a page.
 #include "EditFixture.h"
 
@@ -44,6 +44,41 @@ TEST_F(CaretMoveTest, PageUpAndDownReachTheEdgesEvenInAWindowTooLowForHalfAPage)
   EXPECT_EQ(59, ed_->GetCurItemNo());
   for (int i = 0; i < 200 && ed_->GetCurItemNo() != 0; ++i) Data()->CaretPageUp();
   EXPECT_EQ(0, ed_->GetCurItemNo());
+}
+
+}  // namespace
+}  // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+TEST_F(CaretMoveTest, CtrlMovesByWordsAndUpDownKeepTheColumn) {
+  Data()->AddRawText("abc  def, ghi", 0, 0);
+  Data()->AddRawText("second line", 0, 0);
+  ed_->Format();
+  Data()->SetCaretAt(0, 1, false);
+  const int rightStops[] = {6, 9, 11, 14};  // before d, before the comma, before g, the end
+  for (int stop : rightStops) {
+    EXPECT_FALSE(Data()->CaretRight(false, true));
+    EXPECT_EQ(std::make_pair(0, stop), Caret());
+  }
+  Data()->SetCaretAt(0, 10, false);  // after "def,"
+  const int leftStops[] = {9, 6, 1};
+  for (int stop : leftStops) {
+    EXPECT_FALSE(Data()->CaretLeft(false, true));
+    EXPECT_EQ(std::make_pair(0, stop), Caret());
+  }
+  Data()->SetCaretAt(0, 4, false);
+  EXPECT_FALSE(Data()->CaretDown(false, false));
+  EXPECT_EQ(std::make_pair(1, 4), Caret());  // monospaced: the same column
+  EXPECT_TRUE(Data()->CaretDown(false, false));
+  EXPECT_FALSE(Data()->CaretUp(false, false));
+  EXPECT_EQ(std::make_pair(0, 4), Caret());
+  EXPECT_TRUE(Data()->CaretUp(false, false));
+  Data()->CaretEnd(true);  // Ctrl+End
+  EXPECT_EQ(std::make_pair(1, 12), Caret());
+  Data()->CaretHome(true);  // Ctrl+Home
+  EXPECT_EQ(std::make_pair(0, 1), Caret());
 }
 
 }  // namespace

@@ -293,8 +293,31 @@ void TRFEditRFData::MoveCaretTo(int drawItemNo, int offs, bool forward) {
   BuildCharEnds(offs - 2);
 }
 
-bool TRFEditRFData::CaretLeft(bool, bool) {
+void TRFEditRFData::PlaceCaret(int itemNo, int offs) {
+  int drawIndex = -1, drawOffs = 0;
+  ItemToDrawItem(itemNo, offs, drawIndex, drawOffs);
+  if (drawIndex < 0) return;
+  CaretDrawItemNo = drawIndex;
+  BuildCharEnds(drawOffs - 2);
+  ChangeCaret(false, true, false, false);
+}
+
+bool TRFEditRFData::WordStop(const TCustomRFItemInfo* item, int p, bool afterSpace) {
+  const bool delimBefore = IsDelimiter(item, p - 1), delim = IsDelimiter(item, p);
+  const bool space = RFItemCharIsSpace(item->ItemText, p, ItemOptions(item));
+  if (afterSpace && RFItemCharIsSpace(item->ItemText, p - 1, ItemOptions(item)) && !space) return true;
+  return (delimBefore && !delim) || (!delimBefore && !space && delim);
+}
+
+bool TRFEditRFData::CaretLeft(bool, bool ctrl) {
   if (!CaretValid()) return true;
+  const int i = GetCurItemNo(), k = GetOffsetInCurItem();
+  if (ctrl && GetItem(i)->StyleNo >= 0 && k > 1) {
+    int p = k - 1;
+    while (p > 1 && !WordStop(GetItem(i), p, false)) --p;
+    PlaceCaret(i, p);
+    return false;
+  }
   if (IsCaretAtLineStart()) {
     const int first = CharEnds->Get(0)->DrawIndex;
     if (first == 0 || (first == 1 && GetItem(DrawItems()->GetItems(0)->ItemNo)->StyleNo == rfsListMarker))
@@ -307,8 +330,18 @@ bool TRFEditRFData::CaretLeft(bool, bool) {
   return false;
 }
 
-bool TRFEditRFData::CaretRight(bool, bool) {
+bool TRFEditRFData::CaretRight(bool shift, bool ctrl) {
   if (!CaretValid()) return true;
+  if (ctrl) {
+    if (CaretRight(shift, false)) return true;
+    const int i = GetCurItemNo();
+    int p = GetOffsetInCurItem();
+    if (GetItem(i)->StyleNo < 0 || p <= 1) return false;
+    const int end = ItemEndOffset(i);
+    while (p < end && !WordStop(GetItem(i), p, true)) ++p;
+    PlaceCaret(i, p);
+    return false;
+  }
   if (IsCaretAtLineEnd()) {
     const int last = CharEnds->Get(CaretPosIndex)->DrawIndex;
     if (last + 1 >= DrawItems()->Count()) return true;
@@ -316,6 +349,36 @@ bool TRFEditRFData::CaretRight(bool, bool) {
   } else {
     ++CaretPosIndex;
   }
+  ChangeCaret(false, true, false, false);
+  return false;
+}
+
+bool TRFEditRFData::CaretUp(bool, bool) {
+  if (!CaretValid()) return true;
+  int b = CharEnds->Get(0)->DrawIndex - 1;
+  if (b >= 0 && GetItem(DrawItems()->GetItems(b)->ItemNo)->StyleNo == rfsListMarker) --b;
+  if (b < 0) {
+    ScrollTo(0, true);
+    return true;
+  }
+  int offs = 0, drawIndex = -1;
+  FindDrawItemAtPos(CharEnds->Get(CaretPosIndex)->X, DrawItems()->GetItems(b)->Top + 1, false, offs, drawIndex);
+  MoveCaretTo(drawIndex, offs, false);
+  ChangeCaret(false, true, false, false);
+  return false;
+}
+
+bool TRFEditRFData::CaretDown(bool, bool) {
+  if (!CaretValid()) return true;
+  const int next = CharEnds->Get(CharEnds->Count() - 1)->DrawIndex + 1;
+  if (next >= DrawItems()->Count()) {
+    ScrollTo(DocumentHeight(), true);
+    return true;
+  }
+  const TRFDrawLineInfo* line = DrawItems()->GetItems(next);
+  int offs = 0, drawIndex = -1;
+  FindDrawItemAtPos(CharEnds->Get(CaretPosIndex)->X, line->LineBoxTop() + 1, false, offs, drawIndex);
+  MoveCaretTo(drawIndex, offs, true);
   ChangeCaret(false, true, false, false);
   return false;
 }
@@ -1276,7 +1339,8 @@ void TRFEditRFData::DeleteKey() {
       return;
     }
     // A wrapped line: Delete at the next line's start, unless a hidden space between the lines goes.
-    if ((n != i && GetItem(n)->GetContinuesPara()) || (n == i && GetOffsAfterDrawItem(d) == GetOffsBeforeDrawItem(d + 1))) {
+    const bool contiguous = n == i && GetOffsAfterDrawItem(d) == GetOffsBeforeDrawItem(d + 1);
+    if ((n != i && GetItem(n)->GetContinuesPara()) || contiguous) {
       CaretRight(false, false);
       return DeleteKey();
     }

@@ -87,6 +87,9 @@ class TRFEditRFData : public TRichFlowRFData {
   bool IsCaretAtLineEnd() const { return CaretPosIndex == CharEnds->Count() - 1; }
   bool CaretLeft(bool shift, bool ctrl);
   bool CaretRight(bool shift, bool ctrl);
+  // Up and Down: the next line up or down at the caret's x.
+  bool CaretUp(bool shift, bool ctrl);
+  bool CaretDown(bool shift, bool ctrl);
   void CaretHome(bool wholeDocument);
   void CaretEnd(bool wholeDocument);
   void CaretPageUp();
@@ -188,6 +191,10 @@ class TRFEditRFData : public TRichFlowRFData {
   int JoinTextItems(int first, int last);
   // The step of Page Up and Page Down: half the window, at least one pixel.
   Integer PageStep() const;
+  // Puts the caret at an item position, keeping the selection.
+  void PlaceCaret(int itemNo, int offs);
+  // Whether a word move stops between the characters p - 1 and p; afterSpace: also after spaces.
+  bool WordStop(const TCustomRFItemInfo* item, int p, bool afterSpace);
   // The selection's bounds, the first before the last.
   void GetOrderedSelectionBounds(int& first, int& firstOffs, int& last, int& lastOffs) const;
   // Whether a selected part from..to of the item may go.
