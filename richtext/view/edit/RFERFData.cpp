@@ -1,0 +1,1475 @@
+#include "richtext/view/edit/RFERFData.h"
+
+#include "platform/gui/WinUser.h"
+#include "richtext/model/RFTextMeasure.h"
+#include "richtext/model/RFUnicode.h"
+#include "richtext/view/edit/RFEdit.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace qz {
+
+namespace {
+// The item action that tells an item its text changed.
+constexpr auto rfiaTextModified = static_cast<TRFItemAction>(2);
+
+bool IsLowSurrogateAt(const AnsiString& raw, int unit) {
+  const std::size_t at = static_cast<std::size_t>(unit) * 2;
+  if (at + 1 >= raw.size()) return false;
+  const unsigned c = static_cast<unsigned char>(raw[at]) | static_cast<unsigned char>(raw[at + 1]) << 8;
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+}  // namespace
+
+void TRFCharPos::Assign(TPersistent* source) {
+  if (auto* pos = dynamic_cast<TRFCharPos*>(source)) {
+    X = pos->X;
+    DrawIndex = pos->DrawIndex;
+    Offset = pos->Offset;
+  }
+}
+
+TRFEditRFData::TRFEditRFData(TCustomRichFlowEdit* editor)
+    : TRichFlowRFData(editor), CharEnds(new TRFCharPosCollection), editor_(editor) {
+  UndoList.reset(new TRFUndoList(GetRootDocument()));
+  RedoList.reset(new TRFRedoList(GetRootDocument()));
+}
+
+TRFEditRFData::~TRFEditRFData() {
+  // Records free their items through the document: let them go while it still exists.
+  UndoList.reset();
+  RedoList.reset();
+}
+
+TCustomRichFlowEdit* TRFEditRFData::Editor() const { return editor_; }
+
+void TRFEditRFData::Beep() {
+  if (TRFStyle* style = GetRFStyle(); style && style->UseSound) MessageBeep(0);
+}
+
+// The document.
+
+void TRFEditRFData::Clear() {
+  TRichFlowRFData::Clear();
+  if (editor_) editor_->Modified = false;
+  UndoList->Clear();
+  RedoList->Clear();
+  LastAutoTextStyleNo = 0;
+  SetCurTextStyleNo(0);
+  SetCurParaStyleNo(0);
+  State[dsTakeStylesFromCaret] = true;
+}
+
+void TRFEditRFData::ClearTemporal() {
+  CharEnds->Clear();
+  CaretDrawItemNo = CaretPosIndex = -1;
+  ReleaseCurTag();
+  State[dsInsertingText] = false;
+  TRichFlowRFData::ClearTemporal();
+}
+
+void TRFEditRFData::EnsureNotEmpty() {
+  if (ItemCount() > 0 || !GetRFStyle()) return;
+  AddRawText("", CurTextStyleNo, CurParaStyleNo);
+  Format(false, true, 0, 0, false, nullptr);
+}
+
+void TRFEditRFData::Format(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag, bool onlyTail,
+                           TCanvas* canvas, int depth, bool noScroll) {
+  EnsureNotEmpty();
+  int itemNo = -1, offs = 0;
+  if (depth == 0 && GetRFStyle() && (keepScrollPosition || onlyTail) && CaretDrawItemNo >= 0 &&
+      CaretPosIndex >= 0 && CaretPosIndex < CharEnds->Count()) {
+    itemNo = GetCurItemNo();
+    offs = GetOffsetInCurItem();
+  }
+  TRichFlowRFData::Format(keepScrollPosition, force, reformatFlag, resizeFlag, onlyTail, canvas, depth, noScroll);
+  if (itemNo >= 0 && itemNo < ItemCount()) {
+    int drawIndex = -1, drawOffs = 0;
+    ItemToDrawItem(itemNo, offs, drawIndex, drawOffs);
+    CaretDrawItemNo = drawIndex;
+    BuildCharEnds(drawOffs - 2);
+  } else {
+    Deselect(false);
+    CaretDrawItemNo = DrawItems()->Count() ? 0 : -1;
+    BuildCharEnds(-1);
+    if (CaretDrawItemNo >= 0 && CharEnds->Count()) CaretPosIndex = 0;
+  }
+  ChangeCaret(false, false, false, !State[dsTakeStylesFromCaret]);
+  if (depth == 0) State[dsTakeStylesFromCaret] = false;
+}
+
+// The caret.
+
+int TRFEditRFData::GetCurItemNo() {
+  EnsureNotEmpty();
+  if (CaretDrawItemNo < 0 || CaretDrawItemNo >= DrawItems()->Count()) return -1;
+  return DrawItems()->GetItems(CaretDrawItemNo)->ItemNo;
+}
+
+int TRFEditRFData::GetOffsetInCurItem() {
+  EnsureNotEmpty();
+  if (CaretDrawItemNo < 0 || CaretPosIndex < 0 || CaretPosIndex >= CharEnds->Count()) return -1;
+  const TRFCharPos* pos = CharEnds->Get(CaretPosIndex);
+  const TRFDrawLineInfo* d = DrawItems()->GetItems(pos->DrawIndex);
+  return GetItem(d->ItemNo)->StyleNo >= 0 ? d->Offs + pos->Offset - 1 : pos->Offset;
+}
+
+void TRFEditRFData::AddCaretPos(Integer x, int drawIndex, int offset, Integer xShift, bool isCaret) {
+  TRFCharPos* pos = CharEnds->Add();
+  pos->X = x;
+  pos->DrawIndex = drawIndex;
+  pos->Offset = offset;
+  pos->XShift = xShift;
+  if (isCaret) CaretPosIndex = CharEnds->Count() - 1;
+}
+
+// The positions inside a text piece, after each character but the last; a position inside a surrogate pair
+// is none, and a hint there takes the position before the pair.
+void TRFEditRFData::AddTextPositions(int d, int offsHint, bool caretHere) {
+  const TRFDrawLineInfo* di = DrawItems()->GetItems(d);
+  TCustomRFItemInfo* item = GetItem(di->ItemNo);
+  const TRFItemOptions options = ItemOptions(item);
+  const AnsiString text = RFCopyItemText(item->ItemText, di->Offs, di->Length, options);
+  TCanvas* canvas = GetFormatCanvas();
+  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), rfbdUnspecified, GetDocumentFlags() & dfUseStylePPI, 0,
+                           false);
+  std::vector<int> extents(static_cast<std::size_t>(di->Length) + 1, 0);
+  int fit = 0;
+  RFGetItemTextExtentEx(canvas, text, std::max<Integer>(di->Width, 1) * 10, options, extents.data(), fit);
+  const Integer left = di->Left + di->SpaceBefore;
+  for (int k = 0; k + 1 < di->Length; ++k) {
+    const bool insidePair = item->IsUnicode() && IsLowSurrogateAt(text, k + 1);
+    if (insidePair) {
+      if (caretHere && k == offsHint && CharEnds->Count()) CaretPosIndex = CharEnds->Count() - 1;
+      continue;
+    }
+    AddCaretPos(extents[static_cast<std::size_t>(k)] + left, d, k + 2, 1, caretHere && k == offsHint);
+  }
+}
+
+void TRFEditRFData::BuildCharEnds(int offsHint) {
+  CharEnds->Clear();
+  if (CaretDrawItemNo < 0 || CaretDrawItemNo >= DrawItems()->Count()) {
+    CaretDrawItemNo = CaretPosIndex = -1;
+    return;
+  }
+  CaretPosIndex = 100000;
+  const TRFDrawLines& lines = *DrawItems();
+  int first = CaretDrawItemNo, last = CaretDrawItemNo;
+  while (first > 0 && !lines.GetItems(first)->FromNewLine) --first;
+  while (last + 1 < lines.Count() && !lines.GetItems(last + 1)->FromNewLine) ++last;
+  if (GetItem(lines.GetItems(first)->ItemNo)->StyleNo == rfsListMarker && first < last) {
+    if (CaretDrawItemNo == first) {
+      CaretDrawItemNo = first + 1;
+      offsHint = (GetItem(lines.GetItems(first + 1)->ItemNo)->StyleNo >= 0 ? 1 : 0) - 2;
+    }
+    ++first;
+  }
+  for (int d = first; d <= last; ++d) {
+    const TRFDrawLineInfo* di = lines.GetItems(d);
+    const bool text = GetItem(di->ItemNo)->StyleNo >= 0;
+    const bool caretHere = d == CaretDrawItemNo;
+    if (d == first && (!text || di->Length > 0)) AddCaretPos(di->Left, d, text ? 1 : 0, 1, caretHere && offsHint < 0);
+    if (text && di->Length > 0) AddTextPositions(d, offsHint, caretHere);
+    const int lastInner = text ? di->Length - 2 : -2;  // a non-text item: hint -2 before it, -1 after
+    AddCaretPos(di->Left + di->Width, d, text ? di->Length + 1 : 1, text ? 1 : 2,
+                (CaretDrawItemNo == d + 1 && offsHint < 0) || (caretHere && offsHint > lastInner));
+  }
+}
+
+void TRFEditRFData::ChangeCaret(bool /*recreate*/, bool makeVisible, bool /*updateResizer*/, bool keepStyles) {
+  const bool focused = editor_->HandleAllocated() && editor_->Focused();
+  if (State[dsWholeSelected]) {
+    if (focused) HideCaret(editor_->Handle());
+    editor_->DoCaretMove();
+    return;
+  }
+  Integer h = 0, x = 0, y = 0, drawHeight = 0;
+  if (CaretDrawItemNo != -1) {
+    if (CaretPosIndex < 0 || CaretPosIndex >= CharEnds->Count()) {
+      CaretDrawItemNo = DrawItems()->Count() ? 0 : -1;
+      BuildCharEnds(-1);
+      if (CharEnds->Count()) CaretPosIndex = 0;
+      throw ERichFlowError("Invalid caret position. Please contact the developer, if you can reproduce this problem");
+    }
+    const TRFCharPos* pos = CharEnds->Get(CaretPosIndex);
+    CaretDrawItemNo = pos->DrawIndex;
+    const TRFDrawLineInfo* d = DrawItems()->GetItems(CaretDrawItemNo);
+    drawHeight = d->Height;
+    h = std::min<Integer>(d->Height + 2, MaxCaretHeight);
+    x = pos->X + pos->XShift - 1;
+    y = d->Top - 1;
+  }
+  if (CaretHeight != 0 && focused) {
+    HideCaret(editor_->Handle());
+    DestroyCaret();
+  }
+  if (h > 0 && focused && !(editor_->ReadOnly() && editor_->EditorOptions.Contains(rfoHideReadOnlyCaret))) {
+    CreateCaret(editor_->Handle(), nullptr, 1, h);
+    SetCaretPos(x - GetHOffs(), y - GetVOffs() + drawHeight + 1 - h);
+    ShowCaret(editor_->Handle());
+  }
+  CaretHeight = h;
+  if (CaretDrawItemNo != -1 && !keepStyles) {
+    int itemNo = DrawItems()->GetItems(CaretDrawItemNo)->ItemNo;
+    if (itemNo > 0 && !IsFromNewLine(itemNo) && GetItem(itemNo - 1)->StyleNo != rfsListMarker &&
+        ItemStartOffset(itemNo) >= GetOffsetInCurItem())
+      --itemNo;
+    TCustomRFItemInfo* item = GetItem(itemNo);
+    SetCurParaStyleNo(item->ParaNo);
+    Integer s = item->StyleNo >= 0 ? GetActualStyle(item) : -1;
+    if (item->StyleNo < 0 && item->GetAssociatedTextStyleNo() >= 0 && item->QueryBool(12))
+      s = item->GetAssociatedTextStyleNo();
+    if (s >= 0) {
+      auto protection = [&](Integer no) {
+        return GetRFStyle()->TextStyles()->GetItem(no)->Protection.Contains(rfprDoNotAutoSwitch);
+      };
+      if (!protection(s)) {
+        LastAutoTextStyleNo = s;
+        SetCurTextStyleNo(s);
+      } else if (!protection(LastAutoTextStyleNo)) {
+        SetCurTextStyleNo(LastAutoTextStyleNo);
+      }
+    }
+  }
+  if (makeVisible && h > 0) ShowRectangle(x, y, h, 5);
+  editor_->DoCaretMove();
+}
+
+void TRFEditRFData::SetCaretAt(int itemNo, int offs, bool makeVisible) {
+  Deselect(false);
+  if (DrawItems()->Count() == 0 || ItemCount() == 0) return;
+  ClampItemNo(itemNo);
+  int drawIndex = -1, drawOffs = 0;
+  ItemToDrawItem(itemNo, offs, drawIndex, drawOffs);
+  if (drawIndex < 0) return;
+  CaretDrawItemNo = drawIndex;
+  BuildCharEnds(drawOffs - 2);
+  ChangeCaret(false, makeVisible, false, false);
+}
+
+void TRFEditRFData::SetCurTextStyleNo(Integer no) {
+  if (no == CurTextStyleNo && !State[dsInplaceCellReleased]) return;
+  State[dsInplaceCellReleased] = false;
+  CurTextStyleNo = no;
+  if (editor_) editor_->CurTextStyleChanged();
+}
+
+void TRFEditRFData::SetCurParaStyleNo(Integer no) {
+  if (no == CurParaStyleNo && !State[dsInplaceCellReleased]) return;
+  CurParaStyleNo = no;
+  if (editor_) editor_->CurParaStyleChanged();
+}
+
+void TRFEditRFData::Change(bool clearRedo) {
+  editor_->Modified = true;
+  if (!State[dsInsertingText]) ReleaseCurTag();
+  editor_->DoChange(clearRedo);
+}
+
+void TRFEditRFData::TakeCurTagFromCaret() {
+  ReleaseCurTag();
+  const int itemNo = GetCurItemNo();
+  if (itemNo >= 0 && GetItem(itemNo)->StyleNo == CurTextStyleNo)
+    CurTag = RFDuplicateItemTag(GetItem(itemNo)->Tag, TagsArePChars());
+}
+
+// Caret movement.
+
+void TRFEditRFData::MoveCaretTo(int drawItemNo, int offs, bool forward) {
+  const TRFDrawLines& lines = *DrawItems();
+  if (GetItem(lines.GetItems(drawItemNo)->ItemNo)->StyleNo == rfsListMarker) {
+    if ((drawItemNo == 0 || forward) && drawItemNo + 1 < lines.Count()) {
+      ++drawItemNo;
+      offs = GetOffsBeforeDrawItem(drawItemNo);
+    } else if (drawItemNo > 0) {
+      --drawItemNo;
+      offs = GetOffsAfterDrawItem(drawItemNo);
+    }
+  }
+  CaretDrawItemNo = drawItemNo;
+  BuildCharEnds(offs - 2);
+}
+
+void TRFEditRFData::PlaceCaret(int itemNo, int offs) {
+  int drawIndex = -1, drawOffs = 0;
+  ItemToDrawItem(itemNo, offs, drawIndex, drawOffs);
+  if (drawIndex < 0) return;
+  CaretDrawItemNo = drawIndex;
+  BuildCharEnds(drawOffs - 2);
+  ChangeCaret(false, true, false, false);
+}
+
+bool TRFEditRFData::WordStop(const TCustomRFItemInfo* item, int p, bool afterSpace) {
+  const bool delimBefore = IsDelimiter(item, p - 1), delim = IsDelimiter(item, p);
+  const bool space = RFItemCharIsSpace(item->ItemText, p, ItemOptions(item));
+  if (afterSpace && RFItemCharIsSpace(item->ItemText, p - 1, ItemOptions(item)) && !space) return true;
+  return (delimBefore && !delim) || (!delimBefore && !space && delim);
+}
+
+bool TRFEditRFData::CaretLeft(bool, bool ctrl) {
+  if (!CaretValid()) return true;
+  const int i = GetCurItemNo(), k = GetOffsetInCurItem();
+  if (ctrl && GetItem(i)->StyleNo >= 0 && k > 1) {
+    int p = k - 1;
+    while (p > 1 && !WordStop(GetItem(i), p, false)) --p;
+    PlaceCaret(i, p);
+    return false;
+  }
+  if (IsCaretAtLineStart()) {
+    const int first = CharEnds->Get(0)->DrawIndex;
+    if (first == 0 || (first == 1 && GetItem(DrawItems()->GetItems(0)->ItemNo)->StyleNo == rfsListMarker))
+      return true;
+    MoveCaretTo(first - 1, GetOffsAfterDrawItem(first - 1), false);
+  } else {
+    --CaretPosIndex;
+  }
+  ChangeCaret(false, true, false, false);
+  return false;
+}
+
+bool TRFEditRFData::CaretRight(bool shift, bool ctrl) {
+  if (!CaretValid()) return true;
+  if (ctrl) {
+    if (CaretRight(shift, false)) return true;
+    const int i = GetCurItemNo();
+    int p = GetOffsetInCurItem();
+    if (GetItem(i)->StyleNo < 0 || p <= 1) return false;
+    const int end = ItemEndOffset(i);
+    while (p < end && !WordStop(GetItem(i), p, true)) ++p;
+    PlaceCaret(i, p);
+    return false;
+  }
+  if (IsCaretAtLineEnd()) {
+    const int last = CharEnds->Get(CaretPosIndex)->DrawIndex;
+    if (last + 1 >= DrawItems()->Count()) return true;
+    MoveCaretTo(last + 1, GetOffsBeforeDrawItem(last + 1), true);
+  } else {
+    ++CaretPosIndex;
+  }
+  ChangeCaret(false, true, false, false);
+  return false;
+}
+
+bool TRFEditRFData::CaretUp(bool, bool) {
+  if (!CaretValid()) return true;
+  int b = CharEnds->Get(0)->DrawIndex - 1;
+  if (b >= 0 && GetItem(DrawItems()->GetItems(b)->ItemNo)->StyleNo == rfsListMarker) --b;
+  if (b < 0) {
+    ScrollTo(0, true);
+    return true;
+  }
+  int offs = 0, drawIndex = -1;
+  FindDrawItemAtPos(CharEnds->Get(CaretPosIndex)->X, DrawItems()->GetItems(b)->Top + 1, false, offs, drawIndex);
+  MoveCaretTo(drawIndex, offs, false);
+  ChangeCaret(false, true, false, false);
+  return false;
+}
+
+bool TRFEditRFData::CaretDown(bool, bool) {
+  if (!CaretValid()) return true;
+  const int next = CharEnds->Get(CharEnds->Count() - 1)->DrawIndex + 1;
+  if (next >= DrawItems()->Count()) {
+    ScrollTo(DocumentHeight(), true);
+    return true;
+  }
+  const TRFDrawLineInfo* line = DrawItems()->GetItems(next);
+  int offs = 0, drawIndex = -1;
+  FindDrawItemAtPos(CharEnds->Get(CaretPosIndex)->X, line->LineBoxTop() + 1, false, offs, drawIndex);
+  MoveCaretTo(drawIndex, offs, true);
+  ChangeCaret(false, true, false, false);
+  return false;
+}
+
+void TRFEditRFData::CaretHome(bool wholeDocument) {
+  if (!CaretValid()) return;
+  if (wholeDocument) MoveCaretTo(0, GetOffsBeforeDrawItem(0), true);
+  CaretPosIndex = 0;
+  ChangeCaret(false, true, false, false);
+}
+
+void TRFEditRFData::CaretEnd(bool wholeDocument) {
+  if (!CaretValid()) return;
+  if (wholeDocument) {
+    const int last = DrawItems()->Count() - 1;
+    MoveCaretTo(last, GetOffsAfterDrawItem(last), false);
+  }
+  CaretPosIndex = CharEnds->Count() - 1;
+  ChangeCaret(false, true, false, false);
+}
+
+Integer TRFEditRFData::PageStep() const { return std::max<Integer>(editor_->ClientHeight() / 2, 1); }
+
+void TRFEditRFData::CaretPageUp() {
+  if (!CaretValid()) return;
+  const Integer x = CharEnds->Get(CaretPosIndex)->X;
+  for (Integer y = GetVOffs() - editor_->ClientHeight() * 3 / 4; y > 0; y -= PageStep()) {
+    int offs = 0, drawIndex = -1;
+    FindDrawItemAtPos(x, y, false, offs, drawIndex);
+    if (drawIndex >= 0 && drawIndex < CaretDrawItemNo) {
+      MoveCaretTo(drawIndex, offs, false);
+      ChangeCaret(false, true, false, false);
+      return;
+    }
+  }
+  CaretHome(true);
+}
+
+void TRFEditRFData::CaretPageDown() {
+  if (!CaretValid()) return;
+  const Integer x = CharEnds->Get(CaretPosIndex)->X;
+  for (Integer y = GetVOffs() + editor_->ClientHeight() * 3 / 4; y < DocumentHeight(); y += PageStep()) {
+    int offs = 0, drawIndex = -1;
+    FindDrawItemAtPos(x, y, false, offs, drawIndex);
+    if (drawIndex >= 0 && drawIndex > CaretDrawItemNo) {
+      MoveCaretTo(drawIndex, offs, true);
+      ChangeCaret(false, false, false, false);
+      ScrollTo(DrawItems()->GetItems(CaretDrawItemNo)->Top, true);
+      return;
+    }
+  }
+  CaretEnd(true);
+}
+
+bool TRFEditRFData::EnterKey(bool lineBreak) {
+  if (!CaretValid()) return false;
+  const int i = GetCurItemNo(), k = GetOffsetInCurItem();
+  TCustomRFItemInfo* item = GetItem(i);
+  const bool readOnly = IsParaProtected(i);
+  if (ParaHasOption(item->ParaNo, rfpaoDoNotWantReturns) || readOnly) {
+    Beep();
+    return false;
+  }
+  const bool atStart = k <= ItemStartOffset(i), atEnd = k >= ItemEndOffset(i);
+  const bool paraStart = atStart && IsFromNewLine(i);
+  const bool paraEnd = atEnd && (i + 1 == ItemCount() || IsFromNewLine(i + 1));
+  // The item that begins the new line.
+  int breakItem = atStart ? i : i + 1;
+  if (ItemHasProtection(breakItem < ItemCount() ? breakItem : i, rfprParaStartProtect) ||
+      (!atStart && !atEnd && ItemHasProtection(i, rfprModifyProtect))) {
+    Beep();
+    return false;
+  }
+  const int firstDraw = FindDrawItemOfItem(std::max(i - 1, 0)), lastDraw = LastParaDrawItem(i);
+  BeginUndoSequence(rfutInsertText, true);
+  bool full = false;
+  int added = 0;
+  if (paraStart || paraEnd) {
+    TCustomRFItemInfo* empty = CreateTextItem({}, paraStart ? item->ParaNo : CurParaStyleNo, false, false,
+                                              paraStart ? CurTextStyleNo : GetActualStyle(item));
+    AnsiString none;
+    if (paraStart) {
+      TakeLineStart(empty, i);
+      Do_InsertItem(i, none, empty, false, full);
+      Do_PageBreak(i + 1, false);
+      if (lineBreak) Do_BR(i + 1, true, full);
+      breakItem = i + 1;
+    } else {
+      empty->SetLineBreakBefore(lineBreak);
+      if (lineBreak) empty->ParaNo = item->ParaNo;
+      Do_InsertItem(i + 1, none, empty, false, full);
+    }
+    added = 1;
+  } else if (atStart || atEnd) {
+    Do_NewLine(breakItem, false, full, -1);
+    if (lineBreak) Do_BR(breakItem, true, full);
+  } else {
+    TCustomRFItemInfo* tail = CopyTextItem(item);
+    tail->SetContinuesPara(false);
+    tail->SetLineBreakBefore(lineBreak);
+    tail->SetNewPageBefore(false);
+    tail->ItemText = RFCopyItemText(item->ItemText, k, ItemLength(i) - k + 1, ItemOptions(item));
+    AnsiString tailText = tail->ItemText;
+    Do_DeleteSubstring(i, k, -1);
+    Do_InsertItem(i + 1, tailText, tail, false, full);
+    AfterItemTextChange(i, k, true);
+    added = 1;
+  }
+  UndoState = 0;
+  UndoList->PopIfEmpty();
+  ReformatAround(full, firstDraw, added, lastDraw);
+  SetCaretAt(breakItem, ItemStartOffset(breakItem), true);
+  Changed();
+  return true;
+}
+
+// Applying text styles.
+
+void TRFEditRFData::ConvertItemTail(int itemNo, int start, Integer styleNo) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  TCustomRFItemInfo* tail = CopyTextItem(item);
+  tail->StyleNo = styleNo;
+  tail->SetContinuesPara(true);
+  tail->ItemText = RFCopyItemText(item->ItemText, start, ItemLength(itemNo) - start + 1, ItemOptions(item));
+  AnsiString text = tail->ItemText;
+  bool full = false;
+  Do_DeleteSubstring(itemNo, start, -1);
+  Do_InsertItem(itemNo + 1, text, tail, false, full);
+}
+
+int TRFEditRFData::JoinTextItems(int first, int last) {
+  int joined = 0;
+  for (int j = std::min(last, ItemCount() - 1) - 1; j >= std::max(first, 0); --j) {
+    TCustomRFItemInfo *a = GetItem(j), *b = GetItem(j + 1);
+    if (a->StyleNo >= 0 && b->StyleNo >= 0 && CanMergeTextItems(j, a, false, b)) {
+      Do_Concate(j);
+      ++joined;
+    }
+  }
+  return joined;
+}
+
+void TRFEditRFData::GetOrderedSelectionBounds(int& first, int& firstOffs, int& last, int& lastOffs) const {
+  GetItemSelectionBounds(first, firstOffs, last, lastOffs);
+  if (first > last || (first == last && firstOffs > lastOffs)) {
+    std::swap(first, last);
+    std::swap(firstOffs, lastOffs);
+  }
+}
+
+void TRFEditRFData::ApplyTextStyle(Integer styleNo) {
+  if (!SelectionExists(false)) {
+    const int i = GetCurItemNo();
+    if (i >= 0 && GetItem(i)->StyleNo >= 0 && GetItem(i)->ItemText.empty()) {
+      BeginUndoSequence(rfutStyleNo, true);
+      Do_StyleNo(i, styleNo);
+      UndoState = 0;
+      ReformatFromItem(false, true, true, i, false);
+      Changed();
+    }
+    SetCurTextStyleNo(styleNo);
+    return;
+  }
+  int first = 0, firstOffs = 0, last = 0, lastOffs = 0;
+  GetOrderedSelectionBounds(first, firstOffs, last, lastOffs);
+  BeginUndoSequence(rfutStyleNo, true);
+  Deselect(false);
+  auto splitProtected = [&](int i) { return ItemHasProtection(i, rfprStyleSplitProtect); };
+  auto convertRange = [&](int i, int from, int to) {  // characters from..to-1 of a text item
+    const int end = ItemEndOffset(i);
+    if (GetItem(i)->StyleNo < 0 || splitProtected(i) || (from <= 1 && to >= end)) {
+      if (GetItem(i)->StyleNo >= 0) Do_StyleNo(i, styleNo);
+      return 0;
+    }
+    if (from >= to) return 0;
+    if (to < end) {
+      ConvertItemTail(i, to, GetItem(i)->StyleNo);
+      if (from <= 1) {
+        Do_StyleNo(i, styleNo);
+        return 1;
+      }
+      ConvertItemTail(i, from, styleNo);
+      return 2;
+    }
+    ConvertItemTail(i, from, styleNo);
+    return 1;
+  };
+  int added = 0;
+  if (first == last) {
+    added = convertRange(first, firstOffs, lastOffs);
+  } else {
+    convertRange(last, ItemStartOffset(last), lastOffs);
+    for (int i = first + 1; i < last; ++i)
+      if (GetItem(i)->StyleNo >= 0) Do_StyleNo(i, styleNo);
+    added = convertRange(first, firstOffs, ItemEndOffset(first));
+  }
+  JoinTextItems(first - 1, last + added + 2);
+  UndoState = 0;
+  Format(false, true, 0, 0, false, nullptr);
+  Invalidate();
+  first = std::min(first, ItemCount() - 1);
+  SetCaretAt(first, std::min(firstOffs, ItemEndOffset(first)), true);
+  SetCurTextStyleNo(styleNo);
+  Changed();
+}
+
+// Undo groups.
+
+TRFUndoList* TRFEditRFData::GetUndoDest() {
+  if (UndoState == 1 && UndoList->MaxGroups != 0) return UndoList.get();
+  if (UndoState == 2) return RedoList.get();
+  return nullptr;
+}
+
+bool TRFEditRFData::BeginUndoSequence(Byte groupType, bool commit) {
+  return BeginNamedUndoSequence(groupType, "", commit);
+}
+
+bool TRFEditRFData::BeginNamedUndoSequence(Byte groupType, const AnsiString& caption, bool) {
+  const bool opened = UndoList->BeginItem(groupType, caption, GetCurItemNo(), GetOffsetInCurItem(), editor_);
+  UndoState = opened ? 1 : 0;
+  return opened;
+}
+
+bool TRFEditRFData::BeginRedoSequence(Byte groupType, const AnsiString& caption) {
+  const bool opened = RedoList->BeginItem(groupType, caption, GetCurItemNo(), GetOffsetInCurItem(), editor_);
+  UndoState = opened ? 2 : 0;
+  return opened;
+}
+
+// The primitives.
+
+template <class T>
+T* TRFEditRFData::NewRecord(TRFUndoList* dest, Byte kind, int itemNo) {
+  auto* info = new T;
+  info->RecordKind = kind;
+  info->ItemNo = itemNo;
+  dest->AddInfo(info, editor_);
+  return info;
+}
+
+bool TRFEditRFData::WidthChangeNeedsFull(Integer oldWidth, Integer newWidth) const {
+  return newWidth != oldWidth && (oldWidth >= DocumentWidth() || newWidth > DocumentWidth());
+}
+
+int TRFEditRFData::GetLastParaItem(int itemNo) const {
+  while (itemNo + 1 < ItemCount() && !IsParaStart(itemNo + 1)) ++itemNo;
+  return itemNo;
+}
+
+void TRFEditRFData::Do_DeleteItem(int itemNo, bool& fullReformat) {
+  fullReformat = CalculateMinWidthOfRange(GetFirstParaItem(itemNo), GetLastParaItem(itemNo)) == DocumentWidth();
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->Checkpoint) Do_DeleteCP(itemNo);
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoDeleteItemInfo>(dest, rfudkDeleteItem, itemNo);
+    info->Text = item->ItemText;
+    item->DetachFromDocument(this);
+    UnregisterSeqItem(item, false);
+    UnregisterMarkerItem(item, false);
+    info->Item = item;
+  } else {
+    ReleaseItem(itemNo);
+  }
+  Items()->Delete(itemNo);
+}
+
+void TRFEditRFData::Do_DeleteItems(int first, int last, bool& fullReformat) {
+  if (last < first) return;
+  fullReformat = CalculateMinWidthOfRange(first, last) == DocumentWidth();
+  for (int i = last; i >= first; --i)
+    if (GetItem(i)->Checkpoint) Do_DeleteCP(i);
+  TRFUndoDeleteItemsInfo* info = nullptr;
+  if (TRFUndoList* dest = GetUndoDest()) {
+    info = new TRFUndoDeleteItemsInfo;
+    info->RecordKind = rfudkDeleteItems;
+    info->FirstItemNo = first;
+    info->LastItemNo = last;
+    dest->AddInfo(info, editor_);
+  }
+  for (int i = last; i >= first; --i) {
+    TCustomRFItemInfo* item = GetItem(i);
+    if (info) {
+      item->DetachFromDocument(this);
+      UnregisterSeqItem(item, false);
+      UnregisterMarkerItem(item, false);
+      info->List->AddObject(item->ItemText, item);
+    } else {
+      ReleaseItem(i);
+    }
+    Items()->Delete(i);
+  }
+}
+
+void TRFEditRFData::Do_DeleteSubstring(int itemNo, int index, int count) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  const TRFItemOptions options = ItemOptions(item);
+  if (count == -1) count = RFItemTextLength(item->ItemText, options) - index + 1;
+  if (count <= 0) return;
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoDeleteSubstringInfo>(dest, rfudkDeleteText, itemNo);
+    info->CharIndex = index;
+    info->Text = RFCopyItemText(item->ItemText, index, count, options);
+  }
+  AnsiString text = item->ItemText;
+  RFDeleteItemText(text, index, count, options);
+  ItemAction(rfiaTextModified, item, text);
+  item->ItemText = text;
+}
+
+void TRFEditRFData::Do_InsertSubstring(int itemNo, int index, const AnsiString& text) {
+  if (text.empty()) return;
+  if (itemNo < 0 || itemNo >= ItemCount() || GetItem(itemNo)->StyleNo < 0) throw Exception("Undo error");
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  const TRFItemOptions options = ItemOptions(item);
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoInsertSubstringInfo>(dest, rfudkInsertText, itemNo);
+    info->CharIndex = index;
+    info->CharCount = RFItemTextLength(text, options);
+  }
+  AnsiString newText = item->ItemText;
+  RFInsertItemText(text, newText, index, options);
+  ItemAction(rfiaTextModified, item, newText);
+  item->ItemText = newText;
+}
+
+void TRFEditRFData::Do_ChangeText(int itemNo, const AnsiString& newText) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->ItemText == newText) return;
+  if (TRFUndoList* dest = GetUndoDest()) NewRecord<TRFUndoChangeTextInfo>(dest, rfudkChangeText, itemNo)->Text = item->ItemText;
+  AnsiString text = newText;
+  ItemAction(rfiaTextModified, item, text);
+  item->ItemText = text;
+}
+
+void TRFEditRFData::Do_InsertItem(int itemNo, AnsiString& text, TCustomRFItemInfo* item, bool reattach,
+                                  bool& fullReformat) {
+  int lastAffected = -1;
+  if (item->StartsParagraph() && itemNo >= 0 && itemNo < ItemCount() && !IsParaStart(itemNo))
+    lastAffected = GetLastParaItem(itemNo);
+  TRFCPInfo* checkpoint = item->Checkpoint;
+  item->Checkpoint = nullptr;
+  if (TRFUndoList* dest = GetUndoDest()) {
+    try {
+      NewRecord<TRFUndoInsertItemInfo>(dest, rfudkInsertItem, itemNo)->RangeEnd = lastAffected;
+    } catch (...) {
+      item->Checkpoint = checkpoint;
+      throw;
+    }
+  }
+  item->AttachToDocument(this, text);
+  Items()->InsertObject(itemNo, text, item);
+  item->AfterAttach(this, itemNo);
+  RegisterSeqItem(itemNo);
+  RegisterMarkerItem(itemNo);
+  if (reattach) item->ReattachToDocument(itemNo, this);
+  if (lastAffected != -1) Do_Para(itemNo + 1, lastAffected + 1, item->ParaNo, fullReformat);
+  if (checkpoint) {
+    checkpoint->Item = nullptr;
+    Do_AddCP(itemNo, checkpoint);
+  }
+}
+
+TRFUndoInsertItemsInfo* TRFEditRFData::Do_InsertItemsStart(int itemNo, int count) {
+  TRFUndoList* dest = GetUndoDest();
+  if (count <= 0 || !dest) return nullptr;
+  auto* info = NewRecord<TRFUndoInsertItemsInfo>(dest, rfudkInsertItems, itemNo);
+  info->ItemCount = count;
+  return info;
+}
+
+void TRFEditRFData::Do_InsertItemsFinish(int itemNo, int count, bool& fullReformat, TRFUndoInsertItemsInfo* info) {
+  const int last = itemNo + count - 1;
+  if (info) info->RangeEnd = -1;
+  if (count > 0 && last + 1 < ItemCount() && !IsParaStart(last + 1)) {
+    const int paraEnd = GetLastParaItem(last + 1);
+    Do_Para(last + 1, paraEnd, GetItemPara(last), fullReformat);
+    if (info) info->RangeEnd = paraEnd;
+  }
+  for (int i = itemNo; i <= last; ++i)
+    if (TRFCPInfo* checkpoint = GetItem(i)->Checkpoint) {
+      UnlinkCheckpoint(checkpoint, true);
+      GetItem(i)->Checkpoint = nullptr;
+      checkpoint->Item = nullptr;
+      Do_AddCP(i, checkpoint);
+    }
+}
+
+void TRFEditRFData::Do_InsertItems(int itemNo, TRFItemList* list, bool& fullReformat, bool reattach) {
+  const int count = list->Count();
+  TRFUndoInsertItemsInfo* info = Do_InsertItemsStart(itemNo, count);
+  for (int i = 0; i < count; ++i) {
+    TCustomRFItemInfo* item = list->GetItem(i);
+    AnsiString text = item->ItemText;
+    item->AttachToDocument(this, text);
+    Items()->InsertObject(itemNo, text, item);
+    item->AfterAttach(this, itemNo);
+    RegisterSeqItem(itemNo);
+    RegisterMarkerItem(itemNo);
+    if (reattach) item->ReattachToDocument(itemNo, this);
+  }
+  Do_InsertItemsFinish(itemNo, count, fullReformat, info);
+}
+
+void TRFEditRFData::Do_NewLine(int itemNo, bool sameAsPrev, bool& fullReformat, Integer paraNo) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->QueryBool(0) || (!sameAsPrev && IsFromNewLine(itemNo))) return;
+  if (sameAsPrev) {
+    Do_BR(itemNo, false, fullReformat);
+    Do_PageBreak(itemNo, false);
+  }
+  int lastAffected = itemNo + 1 >= ItemCount() || IsParaStart(itemNo + 1) ? -1 : GetLastParaItem(itemNo + 1);
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoNewLineInfo>(dest, rfudkNewLine, itemNo);
+    info->WasContinuing = item->GetContinuesPara();
+    info->OldParaNo = item->ParaNo;
+    info->RangeEnd = lastAffected;
+  }
+  if (lastAffected == -1) lastAffected = itemNo;
+  if (sameAsPrev && itemNo > 0) Do_Para(itemNo, lastAffected, GetItemPara(itemNo - 1), fullReformat);
+  else if (!sameAsPrev && paraNo != -1) Do_Para(itemNo, lastAffected, paraNo, fullReformat);
+  item->SetContinuesPara(sameAsPrev);
+}
+
+void TRFEditRFData::Do_BR(int itemNo, bool br, bool& fullReformat) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (br == (item->GetContinuesPara() || item->GetLineBreakBefore())) return;
+  const Integer oldWidth = CalculateMinItemWidth(itemNo);
+  if (TRFUndoList* dest = GetUndoDest())
+    NewRecord<TRFUndoBRInfo>(dest, rfudkBR, itemNo)->HadLineBreak = item->GetLineBreakBefore();
+  item->SetLineBreakBefore(br);
+  fullReformat = fullReformat || WidthChangeNeedsFull(oldWidth, CalculateMinItemWidth(itemNo));
+}
+
+void TRFEditRFData::Do_PageBreak(int itemNo, bool pageBreak) {
+  if (itemNo > 0 && GetItem(itemNo - 1)->StyleNo == rfsListMarker) --itemNo;
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (pageBreak == (item->GetContinuesPara() || item->GetNewPageBefore())) return;
+  if (TRFUndoList* dest = GetUndoDest())
+    NewRecord<TRFUndoPageBreakInfo>(dest, rfudkPageBreak, itemNo)->HadPageBreak = item->GetNewPageBefore();
+  item->SetNewPageBefore(pageBreak);
+}
+
+bool TRFEditRFData::SetParaNoRange(int first, int last, Integer paraNo, bool& fullReformat) {
+  const Integer oldWidth = CalculateMinWidthOfRange(first, last);
+  bool changed = false;
+  for (int i = first; i <= last; ++i) {
+    TCustomRFItemInfo* item = GetItem(i);
+    if (item->ParaNo == paraNo) continue;
+    if (!ParaHasOption(item->ParaNo, rfpaoStyleProtect) ||
+        (!item->StartsParagraph() && i > 0 && paraNo == GetItemPara(i - 1))) {
+      item->ParaNo = paraNo;
+      changed = true;
+    }
+  }
+  if (changed) fullReformat = fullReformat || WidthChangeNeedsFull(oldWidth, CalculateMinWidthOfRange(first, last));
+  return changed;
+}
+
+bool TRFEditRFData::Do_Para(int first, int last, Integer paraNo, bool& fullReformat) {
+  if (last < first) return false;
+  last = std::min(last, ItemCount() - 1);
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = new TRFUndoParaListInfo;
+    info->RecordKind = rfudkPara;
+    info->FirstItemNo = first;
+    for (int i = first; i <= last; ++i) info->List->Add(GetItemPara(i));
+    dest->AddInfo(info, editor_);
+  }
+  return SetParaNoRange(first, last, paraNo, fullReformat);
+}
+
+bool TRFEditRFData::Do_ParaList(int first, TRFIntegerList* list, bool& fullReformat) {
+  if (list->Count() == 0) return false;
+  const int last = std::min(first + list->Count() - 1, ItemCount() - 1);
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoParaInfo>(dest, rfudkPara, first);
+    info->ItemCount = last - first + 1;
+    info->OldParaNo = GetItemPara(first);
+    for (int i = first; i <= last; ++i)
+      if (!GetItem(i)->QueryBool(0)) {
+        info->OldParaNo = GetItemPara(i);
+        break;
+      }
+  }
+  const Integer oldWidth = CalculateMinWidthOfRange(first, last);
+  bool changed = false;
+  for (int i = first; i <= last; ++i)
+    if (GetItem(i)->ParaNo != list->Get(i - first)) {
+      GetItem(i)->ParaNo = list->Get(i - first);
+      changed = true;
+    }
+  if (changed) fullReformat = fullReformat || WidthChangeNeedsFull(oldWidth, CalculateMinWidthOfRange(first, last));
+  return changed;
+}
+
+void TRFEditRFData::Do_StyleNo(int itemNo, Integer styleNo) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->StyleNo < 0 || item->StyleNo == styleNo) return;
+  if (TRFUndoList* dest = GetUndoDest())
+    NewRecord<TRFUndoStyleNoInfo>(dest, rfudkStyleNo, itemNo)->OldStyleNo = item->StyleNo;
+  const bool wasUnicode = GetRFStyle()->TextStyles()->GetItem(GetActualStyle(item))->Unicode;
+  item->StyleNo = styleNo;
+  const bool isUnicode = GetRFStyle()->TextStyles()->GetItem(GetActualStyle(item))->Unicode;
+  if (isUnicode && !wasUnicode) item->ItemFlags |= rfioUnicode;
+  else if (!isUnicode && wasUnicode) item->ItemFlags &= static_cast<Byte>(~rfioUnicode);
+}
+
+void TRFEditRFData::Do_AssociatedTextStyleNo(int itemNo, Integer styleNo) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->GetAssociatedTextStyleNo() == styleNo) return;
+  if (TRFUndoList* dest = GetUndoDest())
+    NewRecord<TRFUndoAssociatedTextStyleNoInfo>(dest, rfudkStyleNo, itemNo)->OldStyleNo =
+        item->GetAssociatedTextStyleNo();
+  item->SetAssociatedTextStyleNo(styleNo);
+}
+
+void TRFEditRFData::Do_Tag(int itemNo, const TRFTag& tag, bool assignAsIs) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->Tag.Value == tag.Value && item->Tag.Text == tag.Text) return;
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoTagInfo>(dest, rfudkTag, itemNo);
+    info->OldTag = RFDuplicateItemTag(item->Tag, TagsArePChars());
+    info->TagIsText = TagsArePChars();
+  }
+  item->Tag = assignAsIs ? tag : RFDuplicateItemTag(tag, TagsArePChars());
+}
+
+void TRFEditRFData::Do_AddCP(int itemNo, TRFCPInfo* checkpoint) {
+  TRFCPInfo*& place = itemNo == -1 ? PendingCheckpoint : GetItem(itemNo)->Checkpoint;
+  if (place) throw ERichFlowError("Checkpoint error");
+  if (!checkpoint) return;
+  if (TRFUndoList* dest = GetUndoDest()) NewRecord<TRFUndoAddCPInfo>(dest, rfudkCheckpoint, itemNo);
+  place = checkpoint;
+  if (itemNo == -1) return;
+  checkpoint->Item = GetItem(itemNo);
+  ++CheckpointCount;
+  InsertCheckpointSorted(checkpoint, itemNo);
+}
+
+void TRFEditRFData::Do_DeleteCP(int itemNo) {
+  TRFCPInfo*& place = itemNo == -1 ? PendingCheckpoint : GetItem(itemNo)->Checkpoint;
+  if (!place) throw ERichFlowError("Checkpoint error");
+  TRFCPInfo* checkpoint = place;
+  if (itemNo != -1) UnlinkCheckpoint(checkpoint, true);
+  place = nullptr;
+  checkpoint->Item = nullptr;
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = new TRFUndoDeleteCPInfo;
+    info->RecordKind = rfudkCheckpoint;
+    info->ItemNo = itemNo;
+    info->TagIsText = TagsArePChars();
+    info->Checkpoint = checkpoint;
+    dest->AddInfo(info, editor_);
+  } else {
+    delete checkpoint;
+  }
+}
+
+void TRFEditRFData::Do_MoveCP(int from, int to) {
+  TRFCPInfo* source = GetItem(from)->Checkpoint;
+  if (!source) return;
+  if (GetItem(to)->Checkpoint) Do_DeleteCP(to);
+  Do_AddCP(to, TRFCPInfo::CreateCopy(*source, TagsArePChars()));
+  Do_DeleteCP(from);
+}
+
+void TRFEditRFData::Do_Concate(int itemNo) {
+  TCustomRFItemInfo* a = GetItem(itemNo);
+  TCustomRFItemInfo* b = GetItem(itemNo + 1);
+  bool full = false;
+  if (a->IsUnicode() != b->IsUnicode() && !b->ItemText.empty()) {
+    if (!a->GetContinuesPara()) Do_NewLine(itemNo + 1, false, full, a->ParaNo);
+    if (a->GetLineBreakBefore()) Do_BR(itemNo + 1, true, full);
+    if (a->Checkpoint && !b->Checkpoint) Do_AddCP(itemNo + 1, TRFCPInfo::CreateCopy(*a->Checkpoint, TagsArePChars()));
+    Do_DeleteItem(itemNo, full);
+    return;
+  }
+  const bool aEmpty = a->ItemText.empty();
+  const Integer bStyle = b->StyleNo;
+  if (aEmpty) Do_Tag(itemNo, b->Tag, false);
+  Do_InsertSubstring(itemNo, RFItemTextLength(a->ItemText, ItemOptions(a)) + 1, b->ItemText);
+  if (b->Checkpoint && !a->Checkpoint) Do_AddCP(itemNo, TRFCPInfo::CreateCopy(*b->Checkpoint, TagsArePChars()));
+  Do_DeleteItem(itemNo + 1, full);
+  if (aEmpty) Do_StyleNo(itemNo, bStyle);
+}
+
+void TRFEditRFData::Do_ExtraIntProperty(int itemNo, TRFExtraItemProperty prop, Integer value) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  Integer old = 0;
+  if (!item->GetExtraIntProperty(prop, old) || old == value) return;
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoExtraIntProperty>(dest, rfudkModifyItem, itemNo);
+    info->Property = prop;
+    info->SavedValue = old;
+  }
+  item->SetExtraIntProperty(prop, value);
+}
+
+void TRFEditRFData::Do_ExtraStrProperty(int itemNo, TRFExtraItemStrProperty prop, const AnsiString& value) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  AnsiString old;
+  if (!item->GetExtraStrProperty(prop, old) || old == value) return;
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoExtraStrProperty>(dest, rfudkModifyItem, itemNo);
+    info->Property = prop;
+    info->SavedValue = old;
+  }
+  item->SetExtraStrProperty(prop, value);
+}
+
+void TRFEditRFData::Do_ModifyTerminator(int itemNo, bool isOpening) {
+  if (TRFUndoList* dest = GetUndoDest())
+    NewRecord<TRFUndoModifyItemTerminator>(dest, rfudkModifyItem, itemNo)->IsOpening = isOpening;
+}
+
+void TRFEditRFData::Do_ReformateRange(int itemNo, int rangeEnd, bool rootFormat) {
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoReformateRange>(dest, rfudkReformat, itemNo);
+    info->RangeEnd = rangeEnd;
+    info->RootFormat = rootFormat;
+  }
+}
+
+// Inserting.
+
+TCustomRFItemInfo* TRFEditRFData::CreateTextItem(const TRFTag& tag, Integer paraNo, bool lineBreak,
+                                                 bool continuesLine, Integer styleNo) {
+  TCustomRFItemInfo* item = CreateRichFlowItem(std::max<Integer>(styleNo, 0), this);
+  item->StyleNo = styleNo;
+  item->ParaNo = paraNo;
+  if (GetRFStyle()->TextStyles()->GetItem(GetActualStyleForPara(styleNo, paraNo))->Unicode) item->ItemFlags |= rfioUnicode;
+  item->SetLineBreakBefore(lineBreak);
+  item->SetContinuesPara(continuesLine);
+  item->Tag = tag;
+  return item;
+}
+
+TCustomRFItemInfo* TRFEditRFData::CopyTextItem(const TCustomRFItemInfo* source) {
+  TCustomRFItemInfo* item = CreateRichFlowItem(std::max<Integer>(source->StyleNo, 0), this);
+  item->AssignItem(*source);
+  item->ItemFlags = source->ItemFlags & (rfioSameAsPrev | rfioUnicode);
+  item->Tag = RFDuplicateItemTag(source->Tag, TagsArePChars());
+  return item;
+}
+
+// The item takes over the line start of itemNo: its line and page break.
+void TRFEditRFData::TakeLineStart(TCustomRFItemInfo* item, int itemNo) {
+  const TCustomRFItemInfo* old = GetItem(itemNo);
+  item->SetContinuesPara(false);
+  item->SetLineBreakBefore(old->GetLineBreakBefore());
+  item->SetNewPageBefore(old->GetNewPageBefore());
+  item->ParaNo = old->ParaNo;
+}
+
+bool TRFEditRFData::InsertItemAtCaret(TCustomRFItemInfo*& item, AnsiString& text, bool newPara, bool& fullReformat,
+                                      int& itemsAdded, int& itemNo) {
+  fullReformat = false;
+  itemsAdded = 1;
+  auto refuse = [&] {
+    RFFreeUndoItem(item, nullptr);
+    item = nullptr;
+    return false;
+  };
+  if (!CaretValid()) return refuse();
+  const int i = GetCurItemNo(), k = GetOffsetInCurItem();
+  TCustomRFItemInfo* at = GetItem(i);
+  const bool fullLine = item->QueryBool(0);
+  if (newPara || fullLine) {
+    item->SetContinuesPara(false);
+    item->ParaNo = CurParaStyleNo;
+  } else {
+    item->SetContinuesPara(true);
+    item->ParaNo = at->ParaNo;
+  }
+  if (ParaHasOption(item->ParaNo, rfpaoReadOnly)) return refuse();
+  if (at->StyleNo < 0) {
+    if (k >= 1) {
+      itemNo = i + 1;
+      if (at->QueryBool(0)) item->SetContinuesPara(false);
+    } else {
+      itemNo = i;
+      if (IsFromNewLine(i)) {
+        TakeLineStart(item, i);
+        Do_NewLine(i, true, fullReformat, -1);
+      }
+    }
+  } else if (at->ItemText.empty()) {
+    itemNo = i;
+    if (IsFromNewLine(i)) TakeLineStart(item, i);
+    Do_DeleteItem(i, fullReformat);
+    --itemsAdded;
+  } else if (k > ItemStartOffset(i)) {
+    itemNo = i + 1;
+    if (k <= ItemLength(i)) {
+      if (ItemHasProtection(i, rfprModifyProtect)) return refuse();
+      TCustomRFItemInfo* tail = CopyTextItem(at);
+      tail->SetContinuesPara(true);
+      tail->SetLineBreakBefore(false);
+      tail->ItemText = RFCopyItemText(at->ItemText, k, ItemLength(i) - k + 1, ItemOptions(at));
+      AnsiString tailText = tail->ItemText;
+      Do_DeleteSubstring(i, k, -1);
+      Do_InsertItem(i + 1, tailText, tail, false, fullReformat);
+      ++itemsAdded;
+    }
+  } else {
+    itemNo = i;
+    if (!fullLine && IsFromNewLine(i) && !(newPara && item->StyleNo >= 0 && text.empty())) {
+      TakeLineStart(item, i);
+      Do_NewLine(i, true, fullReformat, -1);
+    }
+  }
+  if (fullLine && itemNo < ItemCount()) {
+    Do_NewLine(itemNo, false, fullReformat, -1);
+    Do_BR(itemNo, false, fullReformat);
+  }
+  Do_InsertItem(itemNo, text, item, false, fullReformat);
+  AfterItemTextChange(itemNo, 0, true);
+  return true;
+}
+
+// After an insertion at the caret line (drawItemNo, taken before the change): the whole document when the
+// widths ask for it, else the paragraphs around that line.
+void TRFEditRFData::ReformatAround(bool full, int drawItemNo, int itemsAdded, int lastDrawItemNo) {
+  if (lastDrawItemNo < drawItemNo) lastDrawItemNo = drawItemNo;
+  if (full || drawItemNo < 0 || lastDrawItemNo >= DrawItems()->Count() || ItemCount() == 0 ||
+      CalculateMinWidthFrom(0) > DocumentWidth()) {
+    Format(false, true, 0, 0, false, nullptr);
+    Invalidate();
+  } else {
+    FormatParas(drawItemNo, lastDrawItemNo, true, itemsAdded);
+  }
+}
+
+int TRFEditRFData::LastParaDrawItem(int itemNo) const {
+  const int lastItem = GetLastParaItem(itemNo);
+  int d = FindDrawItemOfItem(lastItem);
+  while (d >= 0 && d + 1 < DrawItems()->Count() && DrawItems()->GetItems(d + 1)->ItemNo == lastItem) ++d;
+  return d;
+}
+
+void TRFEditRFData::BackspaceKey() {
+  if (!CaretValid()) return;
+  const int i = GetCurItemNo(), k = GetOffsetInCurItem();
+  if (IsParaProtected(i)) return Beep();
+  TCustomRFItemInfo* item = GetItem(i);
+  const bool atItemStart = k <= ItemStartOffset(i);
+  if (atItemStart && IsCaretAtLineStart()) {
+    if (i == 0) return;
+    TCustomRFItemInfo* prev = GetItem(i - 1);
+    if (item->QueryBool(0) || (prev->QueryBool(0) && (item->StyleNo < 0 || !item->ItemText.empty()))) {
+      CaretLeft(false, false);
+      return;
+    }
+    if (!IsFromNewLine(i) && prev->StyleNo != rfsListMarker) {  // a wrapped line: from the end of the one above
+      CaretLeft(false, false);
+      return BackspaceKey();
+    }
+    if (prev->StyleNo == rfsListMarker) return Beep();
+  }
+  const int firstDraw = FindDrawItemOfItem(std::max(i - 1, 0)), lastDraw = LastParaDrawItem(i);
+  BeginUndoSequence(rfutDelete, true);
+  bool full = false;
+  int delta = 0, caretItem = i, caretOffs = k;
+  auto refuse = [&] {
+    UndoState = 0;
+    UndoList->PopIfEmpty();
+    Beep();
+  };
+  if (atItemStart && !item->GetContinuesPara()) {
+    TCustomRFItemInfo* prev = GetItem(i - 1);
+    if (item->GetNewPageBefore()) {
+      Do_PageBreak(i, false);
+    } else if (ParaHasOption(prev->ParaNo, rfpaoReadOnly) || ItemHasProtection(i, rfprParaStartProtect)) {
+      return refuse();
+    } else if (item->StyleNo >= 0 && item->ItemText.empty() && (i + 1 == ItemCount() || IsFromNewLine(i + 1))) {
+      Do_DeleteItem(i, full);
+      delta = -1;
+      caretItem = i - 1;
+      caretOffs = ItemEndOffset(i - 1);
+    } else if (prev->StyleNo >= 0 && prev->ItemText.empty()) {
+      const bool hadBreak = prev->GetLineBreakBefore();
+      Do_DeleteItem(i - 1, full);
+      if (!hadBreak) Do_BR(i - 1, false, full);
+      delta = -1;
+      caretItem = i - 1;
+      caretOffs = ItemStartOffset(i - 1);
+    } else {
+      Do_NewLine(i, true, full, -1);
+      caretOffs = ItemStartOffset(i);
+      if (item->StyleNo >= 0 && prev->StyleNo >= 0 && CanMergeTextItems(i - 1, prev, false, item)) {
+        caretItem = i - 1;
+        caretOffs = ItemEndOffset(i - 1);
+        Do_Concate(i - 1);
+        delta = -1;
+      }
+    }
+  } else if (item->StyleNo >= 0 && k > 1 &&
+             ItemLength(i) > (item->IsUnicode() && k > 2 && IsLowSurrogateAt(item->ItemText, k - 2) ? 2 : 1)) {
+    if (ItemHasProtection(i, rfprModifyProtect)) return refuse();
+    const int n = item->IsUnicode() && k > 2 && IsLowSurrogateAt(item->ItemText, k - 2) ? 2 : 1;
+    Do_DeleteSubstring(i, k - n, n);
+    caretOffs = k - n;
+  } else {
+    if (ItemHasProtection(i, rfprDeleteProtect)) return refuse();
+    const bool alone = (IsFromNewLine(i) || (i > 0 && GetItem(i - 1)->StyleNo == rfsListMarker)) &&
+                       (i + 1 == ItemCount() || IsFromNewLine(i + 1));
+    if (alone) {
+      TCustomRFItemInfo* empty = CreateTextItem(RFDuplicateItemTag(item->Tag, TagsArePChars()), CurParaStyleNo,
+                                                item->GetLineBreakBefore(), item->GetContinuesPara(), CurTextStyleNo);
+      Do_DeleteItem(i, full);
+      AnsiString none;
+      Do_InsertItem(i, none, empty, false, full);
+      caretOffs = 1;
+    } else {
+      const bool continued = item->GetContinuesPara();
+      const bool lineBreak = item->GetLineBreakBefore();
+      const Integer paraNo = item->ParaNo;
+      Do_DeleteItem(i, full);
+      delta = -1;
+      if (continued || i == ItemCount()) {
+        caretItem = i - 1;
+        caretOffs = ItemEndOffset(i - 1);
+      } else {
+        Do_NewLine(i, false, full, paraNo);
+        if (lineBreak) Do_BR(i, true, full);
+        caretOffs = ItemStartOffset(i);
+      }
+    }
+  }
+  UndoState = 0;
+  AfterItemTextChange(std::max(caretItem, 0), 0, true);
+  ReformatAround(full, firstDraw, delta, lastDraw);
+  SetCaretAt(caretItem, caretOffs, true);
+  Changed();
+}
+
+bool TRFEditRFData::CanDeletePart(int itemNo, int from, int to) {
+  if (from >= to) return true;
+  if (GetItem(itemNo)->StyleNo < 0) return !ItemHasProtection(itemNo, rfprDeleteProtect);
+  const bool whole = from <= ItemStartOffset(itemNo) && to >= ItemEndOffset(itemNo);
+  return !ItemHasProtection(itemNo, whole ? rfprDeleteProtect : rfprModifyProtect);
+}
+
+bool TRFEditRFData::CanDelete() {
+  if (!SelectionExists(false)) return true;
+  int first = 0, firstOffs = 0, last = 0, lastOffs = 0;
+  GetOrderedSelectionBounds(first, firstOffs, last, lastOffs);
+  for (int i = first + 1; i < last; ++i)
+    if (ItemHasProtection(i, rfprDeleteProtect)) return false;
+  if (first == last) {
+    if (!CanDeletePart(first, firstOffs, lastOffs)) return false;
+  } else if (!CanDeletePart(first, firstOffs, ItemEndOffset(first)) ||
+             !CanDeletePart(last, ItemStartOffset(last), lastOffs)) {
+    return false;
+  }
+  if (IsParaProtected(first) && !(IsFromNewLine(first) && GetItem(first)->GetContinuesPara() == false &&
+                                  firstOffs <= ItemStartOffset(first)))
+    return false;
+  if (IsParaProtected(last) &&
+      !(lastOffs >= ItemEndOffset(last) && (last + 1 == ItemCount() || !GetItem(last + 1)->GetContinuesPara())))
+    return false;
+  return !ParaHasOption(CurParaStyleNo, rfpaoReadOnly);
+}
+
+bool TRFEditRFData::DeleteSelectedParts(int first, int firstOffs, int last, int lastOffs, bool& full) {
+  if (first == last) {
+    if (GetItem(first)->StyleNo < 0 || (firstOffs <= ItemStartOffset(first) && lastOffs >= ItemEndOffset(first)))
+      return false;
+    Do_DeleteSubstring(first, firstOffs, lastOffs - firstOffs);
+    return true;
+  }
+  bool lastRest = true;
+  if (lastOffs >= ItemEndOffset(last)) {
+    Do_DeleteItem(last, full);
+    lastRest = false;
+  } else if (GetItem(last)->StyleNo >= 0 && lastOffs > ItemStartOffset(last)) {
+    Do_DeleteSubstring(last, 1, lastOffs - 1);
+  }
+  if (first + 1 <= last - 1) Do_DeleteItems(first + 1, last - 1, full);
+  return lastRest;
+}
+
+void TRFEditRFData::DeleteWholeFirst(int first, bool lastRest, bool& full, int& caretItem, int& caretOffs) {
+  TCustomRFItemInfo* item = GetItem(first);
+  const bool startsLine = IsFromNewLine(first) || (first > 0 && GetItem(first - 1)->StyleNo == rfsListMarker);
+  const bool endsLine = !lastRest && (first + 1 == ItemCount() || !GetItem(first + 1)->GetContinuesPara());
+  caretItem = first;
+  if (startsLine && endsLine) {
+    TCustomRFItemInfo* empty = CreateTextItem(RFDuplicateItemTag(item->Tag, TagsArePChars()), item->ParaNo,
+                                              item->GetLineBreakBefore(), item->GetContinuesPara(), CurTextStyleNo);
+    Do_DeleteItem(first, full);
+    AnsiString none;
+    Do_InsertItem(first, none, empty, false, full);
+    caretOffs = ItemStartOffset(first);
+    return;
+  }
+  const bool continued = item->GetContinuesPara(), lineBreak = item->GetLineBreakBefore();
+  const Integer paraNo = item->ParaNo;
+  Do_DeleteItem(first, full);
+  if (continued || first == ItemCount()) {
+    caretItem = first - 1;
+    caretOffs = ItemEndOffset(first - 1);
+    if (lastRest && first < ItemCount() && !GetItem(first)->GetContinuesPara()) Do_NewLine(first, true, full, -1);
+    return;
+  }
+  Do_NewLine(first, false, full, paraNo);
+  if (lineBreak) Do_BR(first, true, full);
+  caretOffs = ItemStartOffset(first);
+}
+
+bool TRFEditRFData::DeleteSelection() {
+  if (!SelectionExists(false)) return true;
+  if (!CanDelete()) {
+    Beep();
+    return false;
+  }
+  int first = 0, firstOffs = 0, last = 0, lastOffs = 0;
+  GetOrderedSelectionBounds(first, firstOffs, last, lastOffs);
+  BeginUndoSequence(rfutDelete, true);
+  Deselect(false);
+  bool full = false;
+  const bool lastRest = DeleteSelectedParts(first, firstOffs, last, lastOffs, full);
+  int caretItem = first, caretOffs = firstOffs;
+  const bool firstWhole = GetItem(first)->StyleNo < 0 ? firstOffs == 0 : firstOffs <= ItemStartOffset(first);
+  if (first != last && !firstWhole) {
+    Do_DeleteSubstring(first, firstOffs, ItemEndOffset(first) - firstOffs);
+    if (lastRest && first + 1 < ItemCount() && !GetItem(first + 1)->GetContinuesPara())
+      Do_NewLine(first + 1, true, full, -1);
+  } else if (first != last || !lastRest) {
+    DeleteWholeFirst(first, lastRest && first != last, full, caretItem, caretOffs);
+  }
+  if (caretItem >= 0 && caretOffs >= ItemEndOffset(caretItem)) JoinTextItems(caretItem, caretItem + 1);
+  caretItem = std::max(caretItem, 0);
+  UndoState = 0;
+  AfterItemTextChange(caretItem, 0, true);
+  Format(false, true, 0, 0, false, nullptr);
+  Invalidate();
+  SetCaretAt(caretItem, std::min(caretOffs, ItemEndOffset(caretItem)), true);
+  Changed();
+  return true;
+}
+
+void TRFEditRFData::DeleteKey() {
+  if (!CaretValid()) return;
+  if (IsParaProtected(GetCurItemNo())) return Beep();
+  if (IsCaretAtLineEnd()) {
+    const int d = CharEnds->Get(CaretPosIndex)->DrawIndex;
+    if (d + 1 >= DrawItems()->Count()) {
+      const int i = GetCurItemNo();
+      if (GetItem(i)->StyleNo >= 0 && GetItem(i)->ItemText.empty() && i > 0) BackspaceKey();
+      return;
+    }
+    const int i = DrawItems()->GetItems(d)->ItemNo, n = DrawItems()->GetItems(d + 1)->ItemNo;
+    if (GetItem(i)->QueryBool(0) ||
+        (GetItem(n)->QueryBool(0) && (GetItem(i)->StyleNo < 0 || !GetItem(i)->ItemText.empty()))) {
+      CaretRight(false, false);
+      return;
+    }
+    // A wrapped line: Delete at the next line's start, unless a hidden space between the lines goes.
+    const bool contiguous = n == i && GetOffsAfterDrawItem(d) == GetOffsBeforeDrawItem(d + 1);
+    if ((n != i && GetItem(n)->GetContinuesPara()) || contiguous) {
+      CaretRight(false, false);
+      return DeleteKey();
+    }
+  }
+  CaretRight(false, false);
+  BackspaceKey();
+}
+
+bool TRFEditRFData::InsertItem(TCustomRFItemInfo* item, AnsiString& text, bool caretBefore) {
+  if (State[dsWholeSelected]) {
+    RFFreeUndoItem(item, nullptr);
+    Beep();
+    return false;
+  }
+  if (item->StyleNo != rfsBreak) item->ParaNo = CurParaStyleNo;
+  bool full = false;
+  int itemsAdded = 0, itemNo = -1;
+  const int caretDrawItemNo = CaretDrawItemNo;
+  if (!InsertItemAtCaret(item, text, false, full, itemsAdded, itemNo)) {
+    Beep();
+    return false;
+  }
+  ReformatAround(full, caretDrawItemNo, itemsAdded);
+  SetCaretAt(itemNo, caretBefore ? ItemStartOffset(itemNo) : ItemEndOffset(itemNo), true);
+  return true;
+}
+
+bool TRFEditRFData::InsertTextItem(AnsiString& text, bool caretBefore, Integer styleNo) {
+  TCustomRFItemInfo* item = CreateTextItem(RFDuplicateItemTag(CurTag, TagsArePChars()), CurParaStyleNo, false,
+                                           false, styleNo);
+  item->ItemText = text;
+  return InsertItem(item, text, caretBefore);
+}
+
+void TRFEditRFData::NewItemForText(const AnsiString& text) {
+  if (!editor_->BeforeChange(false)) return;
+  BeginUndoSequence(rfutInsert, true);
+  AnsiString copy = text;
+  InsertTextItem(copy, false, CurTextStyleNo);
+  UndoState = 0;
+  Invalidate();
+  Changed();
+}
+
+void TRFEditRFData::InsertText(const AnsiString& text) {
+  if (!GetRFStyle() || State[dsWholeSelected] || text.empty()) return Beep();
+  EnsureNotEmpty();
+  if (!CaretValid()) return Beep();
+  int i = GetCurItemNo(), k = GetOffsetInCurItem();
+  if (IsParaProtected(i)) return Beep();
+  bool newItem = false;
+  if (GetItem(i)->StyleNo != CurTextStyleNo) {
+    const TCustomRFItemInfo* at = GetItem(i);
+    const bool inside = at->StyleNo >= 0 ? k < ItemEndOffset(i) : k == 0;
+    const int next = CharEnds->Get(CaretPosIndex)->DrawIndex + 1;
+    if (inside || next >= DrawItems()->Count()) {
+      newItem = true;
+    } else {
+      const int nextItem = DrawItems()->GetItems(next)->ItemNo;
+      if (nextItem != i && !IsFromNewLine(nextItem) && GetItem(nextItem)->StyleNo == CurTextStyleNo) {
+        i = nextItem;
+        k = ItemStartOffset(i);
+      } else {
+        newItem = true;
+      }
+    }
+  }
+  if (!newItem) {
+    if (ItemHasProtection(i, rfprConcateProtect)) {
+      newItem = true;
+    } else if (ItemHasProtection(i, rfprModifyProtect)) {
+      if (k > ItemStartOffset(i) && k < ItemEndOffset(i)) return Beep();
+      newItem = true;
+    }
+  }
+  if (newItem) return NewItemForText(text);
+  TCustomRFItemInfo* t = GetItem(i);
+  const TRFItemOptions options = ItemOptions(t);
+  const int length = RFItemTextLength(text, options);
+  const Integer oldWidth = CalculateMinItemWidth(i);
+  const int caretDrawItemNo = CaretDrawItemNo;
+  if (length == 1) {
+    if (t->ItemText.empty()) t->ParaNo = CurParaStyleNo;
+    AnsiString newText = t->ItemText;
+    RFInsertItemText(text, newText, k, options);
+    UndoList->AddTyping(i, k, editor_, t->IsUnicode());
+    ItemAction(rfiaTextModified, t, newText);
+    t->ItemText = newText;
+  } else {
+    BeginUndoSequence(rfutInsertText, true);
+    Do_InsertSubstring(i, k, text);
+    UndoState = 0;
+    AfterItemTextChange(i, 0, true);
+  }
+  ReformatAround(WidthChangeNeedsFull(oldWidth, CalculateMinItemWidth(i)), caretDrawItemNo, 0);
+  SetCaretAt(i, k + length, true);
+  Changed();
+}
+
+// Reformatting after an edit.
+
+void TRFEditRFData::AfterItemTextChange(int itemNo, int, bool clearSpelling) {
+  if (clearSpelling && itemNo >= 0 && itemNo < ItemCount()) GetItem(itemNo)->WordPainters.reset();
+}
+
+void TRFEditRFData::ReformatRange(bool full, int firstDrawItemNo, int itemCountDelta, int lastDrawItemNo) {
+  if (full && CalculateMinWidthFrom(0) != DocumentWidth()) {
+    Format(false, true, 0, 0, false, nullptr);
+    Invalidate();
+  } else {
+    FormatParas(firstDrawItemNo, lastDrawItemNo, true, itemCountDelta);
+  }
+}
+
+void TRFEditRFData::ReformatFromItem(bool fullReformat, bool, bool showCaret, int itemNo, bool) {
+  const int caretItem = GetCurItemNo(), caretOffs = GetOffsetInCurItem();
+  if (fullReformat) {
+    Format(false, true, 0, 0, false, nullptr);
+    Invalidate();
+  } else {
+    const int drawNo = itemNo == caretItem ? CaretDrawItemNo : FindDrawItemOfItem(itemNo);
+    if (drawNo >= 0) FormatParas(drawNo, drawNo, true, 0);
+  }
+  if (caretItem >= 0) SetCaretAt(caretItem, caretOffs, showCaret);
+  if (showCaret) editor_->Update();
+}
+
+void TRFEditRFData::ReformatItem(int itemNo, Integer prevWidth) {
+  ReformatFromItem(WidthChangeNeedsFull(prevWidth, CalculateMinItemWidth(itemNo)), true, true, itemNo, false);
+}
+
+}  // namespace qz

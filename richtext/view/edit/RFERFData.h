@@ -1,0 +1,212 @@
+// The document of the editor: the caret on one formatted line, the current text and paragraph styles, the
+// undo and redo lists, and the undoable primitives through which every edit changes the items.
+#pragma once
+
+#include "platform/classes/Collections.h"
+#include "richtext/view/control/RFRFData.h"
+#include "richtext/view/edit/RFUndo.h"
+
+namespace qz {
+
+class TCustomRichFlowEdit;
+
+// One caret position of the caret's line: drawn at X + XShift - 1.
+class TRFCharPos : public TCollectionItem {
+  QZ_CLASS(TRFCharPos, TCollectionItem)
+
+ public:
+  explicit TRFCharPos(TCollection* collection) : TCollectionItem(collection) {}
+  Integer X = 0;
+  Integer DrawIndex = -1;
+  Integer Offset = -1;
+  Integer XShift = 0;
+  void Assign(TPersistent* source) override;
+};
+
+class TRFCharPosCollection : public TCollection {
+  QZ_CLASS(TRFCharPosCollection, TCollection)
+
+ public:
+  TRFCharPosCollection() : TCollection(TRFCharPos::StaticClass()) {}
+  TRFCharPos* Add() { return static_cast<TRFCharPos*>(TCollection::Add()); }
+  TRFCharPos* Get(int index) const { return static_cast<TRFCharPos*>(Items(index)); }
+};
+
+// Document states of the editing data.
+enum TRFEditDataState { dsTakeStylesFromCaret = 24, dsInsertingText = 25, dsCommittingInplaceUndo = 26 };
+
+constexpr Integer MaxCaretHeight = 1000;
+
+class TRFEditRFData : public TRichFlowRFData {
+  QZ_CLASS(TRFEditRFData, TRichFlowRFData)
+
+ public:
+  explicit TRFEditRFData(TCustomRichFlowEdit* editor);
+  ~TRFEditRFData() override;
+
+  Integer LastAutoTextStyleNo = 0;
+  TRFTag CurTag;
+  Integer CurTextStyleNo = 0;
+  Integer CurParaStyleNo = 0;
+  TOwned<TRFUndoList> UndoList;
+  TOwned<TRFRedoList> RedoList;
+  Byte UndoState = 0;
+  int CaretDrawItemNo = -1;
+  int CaretPosIndex = -1;
+  TOwned<TRFCharPosCollection> CharEnds;
+  Integer CaretHeight = 0;
+
+  TCustomRichFlowEdit* Editor() const;
+  // The editor is going away: the document no longer tells it anything.
+  void DetachEditor() { editor_ = nullptr; }
+
+  void Clear() override;
+  void ClearTemporal() override;
+  void Format(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag, bool onlyTail, TCanvas* canvas,
+              int depth = 0, bool noScroll = false) override;
+  void EnsureNotEmpty();
+  bool IsEmpty() const { return DrawItems()->Count() == 0; }
+
+  // The caret.
+  int GetCurItemNo();
+  int GetOffsetInCurItem();
+  void BuildCharEnds(int offsHint);
+  void ChangeCaret(bool recreate, bool makeVisible, bool updateResizer, bool keepStyles);
+  // Collapses the selection and puts the caret at an item position.
+  void SetCaretAt(int itemNo, int offs, bool makeVisible);
+  void SetCurTextStyleNo(Integer no);
+  void SetCurParaStyleNo(Integer no);
+  Integer GetActualCurTextStyleNo() { return GetActualStyleForPara(CurTextStyleNo, CurParaStyleNo); }
+  void Change(bool clearRedo);
+  void Changed() { Change(true); }
+  void ReleaseCurTag() { CurTag = {}; }
+  void TakeCurTagFromCaret();
+
+  // Caret movement; the Boolean answers say the caret is at the document's edge and did not move.
+  bool IsCaretAtLineStart() const { return CaretPosIndex == 0; }
+  bool IsCaretAtLineEnd() const { return CaretPosIndex == CharEnds->Count() - 1; }
+  bool CaretLeft(bool shift, bool ctrl);
+  bool CaretRight(bool shift, bool ctrl);
+  // Up and Down: the next line up or down at the caret's x.
+  bool CaretUp(bool shift, bool ctrl);
+  bool CaretDown(bool shift, bool ctrl);
+  void CaretHome(bool wholeDocument);
+  void CaretEnd(bool wholeDocument);
+  void CaretPageUp();
+  void CaretPageDown();
+
+  // Deleting: the Backspace key at the caret (one character, joining paragraphs, emptying items).
+  void BackspaceKey();
+  // Whether the selection may be deleted under the protection of styles and read-only paragraphs.
+  bool CanDelete();
+  // Deletes the selection as one undo group; false (a beep) when refused.
+  bool DeleteSelection();
+  // The Delete key at the caret: the character after it, or the next paragraph joined to this one.
+  void DeleteKey();
+
+  // Enter (a new paragraph) and Shift+Enter (lineBreak: a new line in the paragraph); false when refused.
+  bool EnterKey(bool lineBreak);
+
+  // Gives the selected text the text style (one undo group); without a selection only the current style
+  // changes, and an empty item at the caret takes it.
+  void ApplyTextStyle(Integer styleNo);
+
+  // Undo groups.
+  TRFUndoList* GetUndoDest();
+  bool BeginUndoSequence(Byte groupType, bool commit);
+  bool BeginNamedUndoSequence(Byte groupType, const AnsiString& caption, bool commit);
+  bool BeginRedoSequence(Byte groupType, const AnsiString& caption);
+  void SetUndoGroupMode(bool on) { UndoList->ChangeGroupMode(on); }
+
+  // The undoable primitives.
+  void Do_DeleteItem(int itemNo, bool& fullReformat);
+  void Do_DeleteItems(int first, int last, bool& fullReformat);
+  void Do_DeleteSubstring(int itemNo, int index, int count);
+  void Do_InsertItem(int itemNo, AnsiString& text, TCustomRFItemInfo* item, bool reattach, bool& fullReformat);
+  void Do_InsertItems(int itemNo, TRFItemList* list, bool& fullReformat, bool reattach);
+  TRFUndoInsertItemsInfo* Do_InsertItemsStart(int itemNo, int count);
+  void Do_InsertItemsFinish(int itemNo, int count, bool& fullReformat, TRFUndoInsertItemsInfo* info);
+  void Do_InsertSubstring(int itemNo, int index, const AnsiString& text);
+  void Do_ChangeText(int itemNo, const AnsiString& newText);
+  void Do_NewLine(int itemNo, bool sameAsPrev, bool& fullReformat, Integer paraNo);
+  void Do_BR(int itemNo, bool br, bool& fullReformat);
+  void Do_PageBreak(int itemNo, bool pageBreak);
+  bool Do_Para(int first, int last, Integer paraNo, bool& fullReformat);
+  bool Do_ParaList(int first, TRFIntegerList* list, bool& fullReformat);
+  void Do_StyleNo(int itemNo, Integer styleNo);
+  void Do_AssociatedTextStyleNo(int itemNo, Integer styleNo);
+  void Do_Tag(int itemNo, const TRFTag& tag, bool assignAsIs);
+  void Do_AddCP(int itemNo, TRFCPInfo* checkpoint);
+  void Do_DeleteCP(int itemNo);
+  void Do_MoveCP(int from, int to);
+  void Do_Concate(int itemNo);
+  void Do_ExtraIntProperty(int itemNo, TRFExtraItemProperty prop, Integer value);
+  void Do_ExtraStrProperty(int itemNo, TRFExtraItemStrProperty prop, const AnsiString& value);
+  void Do_ModifyTerminator(int itemNo, bool isOpening);
+  void Do_ReformateRange(int itemNo, int rangeEnd, bool rootFormat);
+
+  // Inserting at the caret.
+  TCustomRFItemInfo* CreateTextItem(const TRFTag& tag, Integer paraNo, bool lineBreak, bool continuesLine,
+                                    Integer styleNo);
+  TCustomRFItemInfo* CopyTextItem(const TCustomRFItemInfo* source);
+  // Puts the item at the caret, splitting the text item there; false (the item freed and nil) when refused.
+  bool InsertItemAtCaret(TCustomRFItemInfo*& item, AnsiString& text, bool newPara, bool& fullReformat,
+                         int& itemsAdded, int& itemNo);
+  // InsertItemAtCaret, reformatting and the caret before or after the item; false (a beep) when refused.
+  bool InsertItem(TCustomRFItemInfo* item, AnsiString& text, bool caretBefore);
+  bool InsertTextItem(AnsiString& text, bool caretBefore, Integer styleNo);
+  // Typed characters in the encoding of the current text style.
+  void InsertText(const AnsiString& text);
+
+  // Supporting operations.
+  bool SetParaNoRange(int first, int last, Integer paraNo, bool& fullReformat);
+  int GetLastParaItem(int itemNo) const;
+  void AfterItemTextChange(int itemNo, int offset, bool clearSpelling);
+  void ReformatRange(bool full, int firstDrawItemNo, int itemCountDelta, int lastDrawItemNo);
+  void ReformatFromItem(bool fullReformat, bool keepSel, bool showCaret, int itemNo, bool noScroll);
+  void GetItemMinWidth(int itemNo, Integer& width) { width = CalculateMinItemWidth(itemNo); }
+  void ReformatItem(int itemNo, Integer prevWidth);
+  // The full-reformat rule for a range whose minimal width was oldWidth.
+  bool WidthChangeNeedsFull(Integer oldWidth, Integer newWidth) const;
+  // Sounds when the style sheet asks for sounds.
+  void Beep();
+
+ private:
+  TCustomRichFlowEdit* editor_;
+  void AddCaretPos(Integer x, int drawIndex, int offset, Integer xShift, bool isCaret);
+  void AddTextPositions(int d, int offsHint, bool caretHere);
+  bool CaretValid() const {
+    return CaretDrawItemNo >= 0 && CaretPosIndex >= 0 && CaretPosIndex < CharEnds->Count();
+  }
+  void TakeLineStart(TCustomRFItemInfo* item, int itemNo);
+  void ReformatAround(bool full, int drawItemNo, int itemsAdded, int lastDrawItemNo = -1);
+  // The last draw item of the paragraph that holds the item.
+  int LastParaDrawItem(int itemNo) const;
+  void NewItemForText(const AnsiString& text);
+  // Puts the caret into another draw item at a draw item offset, stepping over a list marker.
+  void MoveCaretTo(int drawItemNo, int offs, bool forward);
+  // The characters of a text item from start on become an item of the style.
+  void ConvertItemTail(int itemNo, int start, Integer styleNo);
+  // Joins what can be joined among the items first..last; answers how many items went.
+  int JoinTextItems(int first, int last);
+  // The step of Page Up and Page Down: half the window, at least one pixel.
+  Integer PageStep() const;
+  // Puts the caret at an item position, keeping the selection.
+  void PlaceCaret(int itemNo, int offs);
+  // Whether a word move stops between the characters p - 1 and p; afterSpace: also after spaces.
+  bool WordStop(const TCustomRFItemInfo* item, int p, bool afterSpace);
+  // The selection's bounds, the first before the last.
+  void GetOrderedSelectionBounds(int& first, int& firstOffs, int& last, int& lastOffs) const;
+  // Whether a selected part from..to of the item may go.
+  bool CanDeletePart(int itemNo, int from, int to);
+  // Deletes the selected head of the last item, the items between and the tail of the first; answers
+  // whether a rest of the last item survives.
+  bool DeleteSelectedParts(int first, int firstOffs, int last, int lastOffs, bool& fullReformat);
+  // Deletes the first item wholly selected; answers the caret position.
+  void DeleteWholeFirst(int first, bool lastRest, bool& fullReformat, int& caretItem, int& caretOffs);
+  TRFItemOptions ItemOptions(const TCustomRFItemInfo* item) const { return item->IsUnicode() ? rfioUnicode : 0; }
+  template <class T>
+  T* NewRecord(TRFUndoList* dest, Byte kind, int itemNo);
+};
+
+}  // namespace qz

@@ -1,0 +1,85 @@
+// Caret movement: by positions and words across draw items and lines, Up and Down, the edges, Home and End, and
+// Page Up and Page Down, also in a window too low for half a page.
+#include "EditFixture.h"
+
+namespace qz::test {
+namespace {
+
+class CaretMoveTest : public EditFixture {
+ protected:
+  std::pair<int, int> Caret() const { return {ed_->GetCurItemNo(), ed_->GetOffsetInCurItem()}; }
+};
+
+TEST_F(CaretMoveTest, LeftAndRightWalkEveryPositionAndStopAtTheEdges) {
+  FillWords();
+  Data()->CaretHome(true);
+  EXPECT_TRUE(Data()->CaretLeft(false, false));
+  EXPECT_EQ(std::make_pair(0, 1), Caret());
+  int steps = 0;
+  while (!Data()->CaretRight(false, false)) ++steps;
+  // "one two" 8 positions, "three four five" 16, "six" 4: 28 positions, 27 steps.
+  EXPECT_EQ(27, steps);
+  EXPECT_EQ(std::make_pair(4, 4), Caret());
+  EXPECT_TRUE(Data()->CaretRight(false, false));
+  Data()->CaretHome(false);
+  EXPECT_EQ(std::make_pair(4, 1), Caret());
+  EXPECT_FALSE(Data()->CaretLeft(false, false));  // to the end of the line above
+  EXPECT_EQ(std::make_pair(3, 5), Caret());
+  Data()->CaretHome(false);
+  EXPECT_EQ(std::make_pair(2, 1), Caret());
+  Data()->CaretEnd(true);
+  EXPECT_EQ(std::make_pair(4, 4), Caret());
+}
+
+TEST_F(CaretMoveTest, PageUpAndDownReachTheEdgesEvenInAWindowTooLowForHalfAPage) {
+  for (int i = 0; i < 60; ++i) Data()->AddRawText("line " + std::to_string(i), 0, 0);
+  ed_->Format();
+  Data()->SetCaretAt(0, 1, false);
+  Data()->CaretPageDown();
+  EXPECT_GT(ed_->GetCurItemNo(), 0);
+  ed_->SetBounds(0, 0, 400, 1);  // no client height: the step stays one pixel
+  Application->ProcessMessages();
+  Data()->SetCaretAt(30, 1, false);
+  for (int i = 0; i < 200 && ed_->GetCurItemNo() != 59; ++i) Data()->CaretPageDown();
+  EXPECT_EQ(59, ed_->GetCurItemNo());
+  for (int i = 0; i < 200 && ed_->GetCurItemNo() != 0; ++i) Data()->CaretPageUp();
+  EXPECT_EQ(0, ed_->GetCurItemNo());
+}
+
+}  // namespace
+}  // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+TEST_F(CaretMoveTest, CtrlMovesByWordsAndUpDownKeepTheColumn) {
+  Data()->AddRawText("abc  def, ghi", 0, 0);
+  Data()->AddRawText("second line", 0, 0);
+  ed_->Format();
+  Data()->SetCaretAt(0, 1, false);
+  const int rightStops[] = {6, 9, 11, 14};  // before d, before the comma, before g, the end
+  for (int stop : rightStops) {
+    EXPECT_FALSE(Data()->CaretRight(false, true));
+    EXPECT_EQ(std::make_pair(0, stop), Caret());
+  }
+  Data()->SetCaretAt(0, 10, false);  // after "def,"
+  const int leftStops[] = {9, 6, 1};
+  for (int stop : leftStops) {
+    EXPECT_FALSE(Data()->CaretLeft(false, true));
+    EXPECT_EQ(std::make_pair(0, stop), Caret());
+  }
+  Data()->SetCaretAt(0, 4, false);
+  EXPECT_FALSE(Data()->CaretDown(false, false));
+  EXPECT_EQ(std::make_pair(1, 4), Caret());  // monospaced: the same column
+  EXPECT_TRUE(Data()->CaretDown(false, false));
+  EXPECT_FALSE(Data()->CaretUp(false, false));
+  EXPECT_EQ(std::make_pair(0, 4), Caret());
+  EXPECT_TRUE(Data()->CaretUp(false, false));
+  Data()->CaretEnd(true);  // Ctrl+End
+  EXPECT_EQ(std::make_pair(1, 12), Caret());
+  Data()->CaretHome(true);  // Ctrl+Home
+  EXPECT_EQ(std::make_pair(0, 1), Caret());
+}
+
+}  // namespace
+}  // namespace qz::test

@@ -1,0 +1,109 @@
+// The editor control and the caret: defaults, dialog codes, undo messages and read-only, the caret on an
+// empty document, in surrogate pairs, on list-free lines and its height.
+#include "EditFixture.h"
+
+#include "platform/gui/Messages.h"
+#include "richtext/model/RFUnicode.h"
+
+namespace qz::test {
+namespace {
+
+class EditorTest : public EditFixture {};
+
+TEST_F(EditorTest, DefaultsAndDialogCodes) {
+  EXPECT_EQ((TRFEditorOptions{rfoCtrlJumps, rfoWantTabs}), ed_->EditorOptions);
+  EXPECT_EQ(-1, ed_->UndoLimit());
+  EXPECT_FALSE(ed_->ReadOnly());
+  EXPECT_EQ(rflspOnChange, ed_->LiveSpellingMode);
+  EXPECT_TRUE(ed_->ControlFlags & dfEditorData);
+  EXPECT_FALSE(ed_->ControlFlags & dfUseJumps);
+  EXPECT_EQ(135, SendMessage(ed_->Handle(), WM_GETDLGCODE, 0, 0));
+  ed_->EditorOptions = TRFEditorOptions{rfoDoNotWantReturns, rfoWantTabs};
+  EXPECT_EQ(131, SendMessage(ed_->Handle(), WM_GETDLGCODE, 0, 0));
+}
+
+TEST_F(EditorTest, UndoMessagesAnswerByTheListsAndReadOnlyUndoesNothing) {
+  FillWords();
+  EXPECT_EQ(0, SendMessage(ed_->Handle(), EM_CANUNDO, 0, 0));
+  Data()->SetCaretAt(0, 1, false);
+  ed_->InsertText("x");
+  const std::string typed = RFF();
+  ed_->SetReadOnly(true);
+  EXPECT_EQ(1, SendMessage(ed_->Handle(), EM_CANUNDO, 0, 0));
+  ed_->Undo();
+  EXPECT_EQ(typed, RFF());
+  ed_->SetReadOnly(false);
+  EXPECT_EQ(1, SendMessage(ed_->Handle(), EM_UNDO, 0, 0));
+  EXPECT_EQ("one ", Data()->GetItem(0)->ItemText);
+  EXPECT_EQ(1, SendMessage(ed_->Handle(), EM_CANREDO, 0, 0));
+  EXPECT_EQ(1, SendMessage(ed_->Handle(), EM_REDO, 0, 0));
+  EXPECT_EQ(typed, RFF());
+  EXPECT_EQ(0, SendMessage(ed_->Handle(), EM_REDO, 0, 0));
+}
+
+TEST_F(EditorTest, AnEmptyDocumentGetsOneItemInTheCurrentStylesWithTheCaret) {
+  ed_->SetCurParaStyleNo(Centred);
+  ed_->SetCurTextStyleNo(Bold);
+  EXPECT_EQ(0, ed_->GetCurItemNo());
+  ASSERT_EQ(1, Data()->ItemCount());
+  EXPECT_EQ(Bold, Data()->GetItem(0)->StyleNo);
+  EXPECT_EQ(Centred, Data()->GetItem(0)->ParaNo);
+  EXPECT_EQ(0, Data()->CaretDrawItemNo);
+  EXPECT_EQ(1, ed_->GetOffsetInCurItem());
+}
+
+TEST_F(EditorTest, ACaretWantedInsideASurrogatePairLandsBeforeIt) {
+  TFontInfo* wide = style_.TextStyles()->Add();
+  wide->Unicode = true;
+  const int wideNo = style_.TextStyles()->Count() - 1;
+  // "a", U+1F600 (two units), "b"
+  const char16_t units[] = {u'a', 0xD83D, 0xDE00, u'b'};
+  AnsiString raw;
+  for (char16_t u : units) {
+    raw += static_cast<char>(u & 0xFF);
+    raw += static_cast<char>(u >> 8);
+  }
+  Data()->AddRawText(raw, wideNo, 0);
+  Data()->GetItem(0)->ItemFlags |= rfioUnicode;
+  ed_->Format();
+  std::vector<int> offsets;
+  Data()->SetCaretAt(0, 1, false);
+  for (int i = 0; i < Data()->CharEnds->Count(); ++i) offsets.push_back(Data()->CharEnds->Get(i)->Offset);
+  EXPECT_EQ((std::vector<int>{1, 2, 4, 5}), offsets);
+  Data()->SetCaretAt(0, 3, false);  // between the two units
+  EXPECT_EQ(2, ed_->GetOffsetInCurItem());
+  Data()->SetCaretAt(0, 4, false);
+  EXPECT_EQ(4, ed_->GetOffsetInCurItem());
+}
+
+TEST_F(EditorTest, CaretPositionsRunAcrossTheLineAndTheCaretTakesTheStyleOfTheItemBeforeIt) {
+  FillWords();
+  Data()->SetCaretAt(1, 1, false);  // the start of "two" belongs to "one "
+  EXPECT_EQ(0, ed_->CurTextStyleNo());
+  Data()->SetCaretAt(1, 2, false);
+  EXPECT_EQ(Bold, ed_->CurTextStyleNo());
+  // "one two": 1 before, 4 inner positions of "one ", the shared end, 2 inner of "two", the end.
+  EXPECT_EQ(8, Data()->CharEnds->Count());
+  for (int i = 1; i < Data()->CharEnds->Count(); ++i)
+    EXPECT_GT(Data()->CharEnds->Get(i)->X, Data()->CharEnds->Get(i - 1)->X);
+  EXPECT_LE(Data()->CaretHeight, MaxCaretHeight);
+  EXPECT_GT(Data()->CaretHeight, 0);
+}
+
+TEST_F(EditorTest, AnImpossibleCaretIndexRaisesAndLeavesTheCaretUsable) {
+  FillWords();
+  Data()->CaretPosIndex = 99;
+  try {
+    Data()->ChangeCaret(false, false, false, true);
+    ADD_FAILURE() << "no error";
+  } catch (const ERichFlowError& e) {
+    EXPECT_EQ("Invalid caret position. Please contact the developer, if you can reproduce this problem",
+              std::string(e.Message()));
+  }
+  EXPECT_EQ(0, Data()->CaretDrawItemNo);
+  EXPECT_EQ(0, Data()->CaretPosIndex);
+  EXPECT_EQ(0, ed_->GetCurItemNo());
+}
+
+}  // namespace
+}  // namespace qz::test
