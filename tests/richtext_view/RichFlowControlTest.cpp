@@ -479,3 +479,32 @@ TEST_F(RichFlowControlTest, EmptyDocumentsAndZeroSizedWindows) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+// The viewer's page set-up travels in its document's RFF; a viewer without one writes none.
+TEST_F(RichFlowControlTest, PageParametersTravelInTheDocumentsRFF) {
+  Fill(1);
+  TMemoryStream plain;
+  ASSERT_TRUE(rf_->SaveRFFToStream(&plain));
+  EXPECT_FALSE(rf_->IsDocParametersAssigned());
+
+  rf_->GetDocParameters()->LeftMargin = 2.5;
+  rf_->GetDocParameters()->MirrorMargins = true;
+  TMemoryStream withPage;
+  ASSERT_TRUE(rf_->SaveRFFToStream(&withPage));
+  EXPECT_GT(withPage.Size(), plain.Size());
+
+  TTestRichFlow other(form_.get());
+  other.SetParent(form_.get());
+  other.SetStyle(&style_);
+  withPage.SetPosition(0);
+  ASSERT_TRUE(other.RFData()->LoadRFFFromStream(&withPage, nullptr));
+  ASSERT_TRUE(other.IsDocParametersAssigned());
+  EXPECT_EQ(other.GetDocParameters()->LeftMargin, 2.5);
+  EXPECT_TRUE(other.GetDocParameters()->MirrorMargins);
+}
+
+}  // namespace
+}  // namespace qz

@@ -112,6 +112,11 @@ TCanvas* TRichFlowRFData::GetCanvas() { return richFlow_->Canvas(); }
 TWinControl* TRichFlowRFData::GetParentControl() { return richFlow_; }
 TStringList* TRichFlowRFData::GetDocProperties() { return IsRoot() ? richFlow_->DocProperties() : nullptr; }
 
+TCustomRFDocParameters* TRichFlowRFData::GetDocParameters(bool create) {
+  if (!IsRoot()) return TRFControlData::GetDocParameters(create);
+  return create || richFlow_->IsDocParametersAssigned() ? richFlow_->GetDocParameters() : nullptr;
+}
+
 AnsiString TRichFlowRFData::GetNoteRefText() {
   return IsRoot() ? richFlow_->NoteText : TRFControlData::GetNoteRefText();
 }

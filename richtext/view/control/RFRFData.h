@@ -63,6 +63,7 @@ class TRichFlowRFData : public TRFControlData {
   TCanvas* GetCanvas() override;
   TWinControl* GetParentControl() override;
   TStringList* GetDocProperties() override;
+  TCustomRFDocParameters* GetDocParameters(bool create) override;
   AnsiString GetNoteRefText() override;
   bool IsRoot() { return GetDocumentFlags() & dfMainData; }
 

@@ -5,6 +5,7 @@
 #include "platform/classes/Components.h"
 #include "platform/controls/Printers.h"
 #include "richtext/model/RFCommon.h"
+#include "richtext/model/RFData.h"
 
 #include <string_view>
 
@@ -19,8 +20,8 @@ QZ_ENUM_INFO(TRFZoomMode, "rfzmFullPage", "rfzmPageWidth", "rfzmCustom")
 // The names of the RFF lines; index 0 (empty) stands for a name not in the table.
 extern const std::string_view DocParamNames[14];
 
-class TRFDocParameters : public TPersistent {
-  QZ_CLASS(TRFDocParameters, TPersistent)
+class TRFDocParameters : public TCustomRFDocParameters {
+  QZ_CLASS(TRFDocParameters, TCustomRFDocParameters)
 
  public:
   Extended PageWidth, PageHeight;
@@ -32,15 +33,15 @@ class TRFDocParameters : public TPersistent {
   bool MirrorMargins;
 
   TRFDocParameters() { Reset(); }
-  void Reset();
+  void Reset() override;
   void Assign(TPersistent* source) override;
 
   bool AreAllDefault() const;
-  Integer GetRFFLineCount() const;
-  void SaveToRFF(TStream* stream) const;
+  Integer GetRFFLineCount() const override;
+  void SaveToRFF(TStream* stream) const override;
   // Sets the property the Name=Value line names; lines without "=" and unknown names change nothing.
-  void ReadRFFLine(std::string_view line);
-  void SaveToRTF(TStream* stream) const;
+  void ReadRFFLine(std::string_view line) override;
+  void SaveToRTF(TStream* stream) const override;
 
   static Extended UnitsPerInch(TRFUnits units);
   Int64 UnitsToTwips(Extended value) const;
