@@ -150,6 +150,42 @@ void BindIsamParams(TComponent* dataSet, ICEHANDLE statement, const TParams& par
 
 // --- TIsamConnection -------------------------------------------------------------------------------
 
+void TIsamConnection::Publish(TPublisher<TIsamConnection>& p) {
+  p.String("AliasName", &TIsamConnection::AliasName, &TIsamConnection::SetAliasName);
+  p.Bool("IsConnected", &TIsamConnection::IsConnected, &TIsamConnection::SetIsConnected)
+      .Default(false)
+      .Stored(&TIsamConnection::ConnectedStored);
+  p.String("ConnectPath", &TIsamConnection::ConnectPath, &TIsamConnection::SetConnectPath);
+  p.String("ServerName", [](TIsamConnection* c) { return c->ServerName(); });
+  p.Integer("ConnectionHandle", &TIsamConnection::ConnectionHandle);
+  p.Set("IsamServerTypes", &TIsamConnection::IsamServerTypes, &TIsamConnection::IsamServerTypes)
+      .Default(TIsamServerTypes{});
+  p.Bool("LoginPrompt", &TIsamConnection::LoginPrompt, &TIsamConnection::LoginPrompt).Default(true);
+  p.String("Username", &TIsamConnection::Username, &TIsamConnection::Username);
+  p.String("Password", &TIsamConnection::Password, &TIsamConnection::Password);
+  p.Bool("MiddleTierConnection", &TIsamConnection::MiddleTierConnection, &TIsamConnection::MiddleTierConnection)
+      .Default(false);
+  p.Bool("StoreConnected", &TIsamConnection::StoreConnected, &TIsamConnection::StoreConnected).Default(true);
+  p.Bool("StoredProcedureConnection", &TIsamConnection::StoredProcedureConnection,
+         &TIsamConnection::StoredProcedureConnection)
+      .Default(false);
+  p.Enum("Compression", &TIsamConnection::Compression, &TIsamConnection::Compression)
+      .Default(ccIsamCompressionNotSet);
+  p.Bool("ReadOnly", &TIsamConnection::ReadOnly, &TIsamConnection::ReadOnly).Default(false);
+  for (auto [name, event] : {std::pair{"AfterCommit", &TIsamConnection::AfterCommit},
+                             {"BeforeCommit", &TIsamConnection::BeforeCommit},
+                             {"AfterRollback", &TIsamConnection::AfterRollback},
+                             {"BeforeRollback", &TIsamConnection::BeforeRollback},
+                             {"OnConnect", &TIsamConnection::OnConnect},
+                             {"OnDisconnect", &TIsamConnection::OnDisconnect},
+                             {"AfterConnect", &TIsamConnection::AfterConnect},
+                             {"BeforeConnect", &TIsamConnection::BeforeConnect},
+                             {"AfterDisconnect", &TIsamConnection::AfterDisconnect},
+                             {"BeforeDisconnect", &TIsamConnection::BeforeDisconnect}})
+    p.Event(name, event);
+  p.Event("OnLogin", &TIsamConnection::OnLogin);
+}
+
 TIsamConnection::TIsamConnection(TComponent* owner) : TComponent(owner) { IsamConnectionList().Add(this); }
 
 TIsamConnection::~TIsamConnection() {

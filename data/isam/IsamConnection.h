@@ -43,8 +43,11 @@ TThreadList& IsamDataSetList();
 TThreadList& IsamConnectionList();
 
 enum TIsamServerType { stISAM_REMOTE, stISAM_LOCAL, stISAM_AIS };
+QZ_ENUM_INFO(TIsamServerType, "stISAM_REMOTE", "stISAM_LOCAL", "stISAM_AIS")
 using TIsamServerTypes = TSet<TIsamServerType>;
 enum TIsamCompressionTypes { ccIsamCompressionNotSet, ccIsamCompressInternet, ccIsamCompressAlways, ccIsamCompressNever };
+QZ_ENUM_INFO(TIsamCompressionTypes, "ccIsamCompressionNotSet", "ccIsamCompressInternet", "ccIsamCompressAlways",
+             "ccIsamCompressNever")
 
 using TIsamDatabaseLoginEvent = TMethodEvent<void(TObject* Sender, AnsiString& userName, AnsiString& password)>;
 
@@ -74,6 +77,7 @@ class TIsamConnection : public TComponent {
  public:
   explicit TIsamConnection(TComponent* owner);
   ~TIsamConnection() override;
+  static void Publish(TPublisher<TIsamConnection>& p);
 
   const AnsiString& AliasName() const { return aliasName_; }
   virtual void SetAliasName(const AnsiString& value);
@@ -143,6 +147,7 @@ class TIsamConnection : public TComponent {
 
  private:
   void Fire(const TNotifyEvent& event) { if (event) event(this); }
+  bool ConnectedStored() const { return StoreConnected; }
   void CheckConnected() const;
   void CheckNotConnected(const char* property) const;
   void ClearAlias();

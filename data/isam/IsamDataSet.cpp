@@ -296,6 +296,44 @@ void IsamWriteColumn(const TACEFieldDef& def, Byte* raw, TFieldType fieldType, c
 
 // --- TIsamDataSet ----------------------------------------------------------------------------------
 
+void TIsamTableOptions::Publish(TPublisher<TIsamTableOptions>& p) {
+  using T = TIsamTableOptions;
+  p.Enum("IsamLockType", &T::IsamLockType, &T::SetIsamLockType).Default(Proprietary);
+  p.Enum("IsamCharType", &T::IsamCharType, &T::SetIsamCharType).Default(ANSI);
+  p.Enum("IsamFilterOptions", &T::IsamFilterOptions, &T::IsamFilterOptions).Default(IGNORE_WHEN_COUNTING);
+  p.Bool("IsamFreshRecordCount", &T::IsamFreshRecordCount, &T::IsamFreshRecordCount).Default(false);
+  p.Enum("IsamScopeOptions", &T::IsamScopeOptions, &T::IsamScopeOptions).Default(IGNORE_SCOPES_WHEN_COUNTING);
+  p.Bool("IsamAOFResolveImmediate", &T::IsamAOFResolveImmediate, &T::IsamAOFResolveImmediate).Default(false);
+  p.Bool("IsamRightsCheck", &T::IsamRightsCheck, &T::SetIsamRightsCheck).Default(true);
+  p.Bool("IsamOptimizedFilters", &T::IsamOptimizedFilters, &T::SetIsamOptimizedFilters).Default(true);
+  p.Integer("IsamIndexPageSize", &T::IsamIndexPageSize, &T::IsamIndexPageSize).Default(0);
+  p.Enum("IsamRecordCache", &T::IsamRecordCache, &T::SetIsamRecordCache).Default(rcStandard);
+  p.Enum("IsamAOFType", &T::IsamAOFType, &T::IsamAOFType).Default(atDynamic);
+  p.Bool("IsamAutoKeyFieldCount", &T::IsamAutoKeyFieldCount, &T::IsamAutoKeyFieldCount).Default(false);
+  p.Bool("IsamCalcFieldsBeforeFilter", &T::IsamCalcFieldsBeforeFilter, &T::IsamCalcFieldsBeforeFilter)
+      .Default(false);
+  p.Enum("IsamRecordLockingMode", &T::IsamRecordLockingMode, &T::IsamRecordLockingMode).Default(lmPessimistic);
+}
+
+void TIsamDataSet::Publish(TPublisher<TIsamDataSet>& p) {
+  using T = TIsamDataSet;
+  p.Bool("Active", &T::Active, &T::SetActive).Default(false).Stored(&T::ActiveStored);
+  p.String("DatabaseName", &T::DatabaseName, &T::SetDatabaseName);
+  p.String("InfoStructure", &T::InfoStructure, &T::InfoStructure);
+  p.Object("IndexDefs", &T::IndexDefs, &T::SetIndexDefs);
+  p.String("IndexFieldNames", &T::IndexFieldNames, &T::SetIndexFieldNames);
+  p.String("IndexName", &T::IndexName, &T::SetIndexName);
+  p.String("MasterFields", &T::MasterFields, &T::SetMasterFields);
+  p.Object("MasterSource", &T::MasterSource, &T::SetMasterSource);
+  p.Bool("Sequenced", &T::Sequenced, &T::Sequenced).Default(false);
+  p.Enum("SequencedLevel", &T::SequencedLevel, &T::SequencedLevel).Default(slStandard);
+  p.Bool("Scoped", &T::Scoped, &T::SetScoped).Default(false);
+  p.String("ScopeBegin", &T::ScopeBegin, &T::SetScopeBegin);
+  p.String("ScopeEnd", &T::ScopeEnd, &T::SetScopeEnd);
+  p.Bool("StoreActive", &T::StoreActive, &T::StoreActive).Default(true);
+  p.String("Version", &T::Version);
+}
+
 TIsamDataSet::TIsamDataSet(TComponent* owner)
     : TDataSet(owner),
       indexDefs_(std::make_unique<TIndexDefs>(this)),

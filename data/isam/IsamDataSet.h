@@ -84,20 +84,28 @@ class TIsamIndexFiles : public TStringList {
 };
 
 enum TIsamCharType { ANSI, OEM };
+QZ_ENUM_INFO(TIsamCharType, "ANSI", "OEM")
 enum TIsamLockType { Proprietary, Compatible };
+QZ_ENUM_INFO(TIsamLockType, "Proprietary", "Compatible")
 enum TIsamRecordLockingMode { lmPessimistic, lmOptimistic };
+QZ_ENUM_INFO(TIsamRecordLockingMode, "lmPessimistic", "lmOptimistic")
 enum TIsamAOFType { atDynamic, atKeySet, atFixed };
+QZ_ENUM_INFO(TIsamAOFType, "atDynamic", "atKeySet", "atFixed")
 enum TIsamFilterOptions { IGNORE_WHEN_COUNTING, RESPECT_WHEN_COUNTING };
+QZ_ENUM_INFO(TIsamFilterOptions, "IGNORE_WHEN_COUNTING", "RESPECT_WHEN_COUNTING")
 enum TIsamScopeOptions { IGNORE_SCOPES_WHEN_COUNTING, RESPECT_SCOPES_WHEN_COUNTING };
-
+QZ_ENUM_INFO(TIsamScopeOptions, "IGNORE_SCOPES_WHEN_COUNTING", "RESPECT_SCOPES_WHEN_COUNTING")
 enum TIsamRecordCache { rcNone, rcStandard, rcAggressive };
+QZ_ENUM_INFO(TIsamRecordCache, "rcNone", "rcStandard", "rcAggressive")
 enum TIsamSequencedLevel { slStandard, slExact };
+QZ_ENUM_INFO(TIsamSequencedLevel, "slStandard", "slExact")
 
 class TIsamTableOptions : public TPersistent {
   QZ_CLASS(TIsamTableOptions, TPersistent)
 
  public:
   explicit TIsamTableOptions(TIsamDataSet* dataSet) : dataSet_(dataSet) {}
+  static void Publish(TPublisher<TIsamTableOptions>& p);
 
   // These three are refused while the dataset is open.
   TIsamLockType IsamLockType() const { return lockType_; }
@@ -141,6 +149,7 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
  public:
   explicit TIsamDataSet(TComponent* owner);
   ~TIsamDataSet() override;
+  static void Publish(TPublisher<TIsamDataSet>& p);
 
   AnsiString DatabaseName() const override { return databaseName_; }
   void SetDatabaseName(const AnsiString& value) override;
@@ -163,6 +172,11 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   bool Sequenced = false;
   TIsamSequencedLevel SequencedLevel = slStandard;
   bool IsSequenced() const override { return Sequenced; }
+  // Kept in the form description only.
+  AnsiString InfoExpression;
+  AnsiString InfoStructure;
+  // Whether the form description keeps Active.
+  bool StoreActive = true;
   // "7.1 (ICE major.minor[letter])" as the engine reports its version.
   AnsiString Version() const;
   // Not supported: these raise.
@@ -281,6 +295,7 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
 
  private:
   void Check(UNSIGNED32 result) { CheckAceResult(this, result); }
+  bool ActiveStored() const { return StoreActive; }
   void ReadFieldDefs(ICEHANDLE cursor);
   bool RefersToConnection() const;
   TRecordBuffer StateBuffer() const;

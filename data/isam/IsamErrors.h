@@ -12,6 +12,7 @@ constexpr UNSIGNED32 ISAM_CLASS_ERROR = 5121;
 constexpr UNSIGNED32 ISAM_RECORD_CHANGED = 5186;  // optimistic locking: another user changed the record
 
 enum TIsamTableTypes { ttIsamDefault, ttIsamNTX, ttIsamCDX, ttIsamIDT };
+QZ_ENUM_INFO(TIsamTableTypes, "ttIsamDefault", "ttIsamNTX", "ttIsamCDX", "ttIsamIDT")
 
 // What an error tells of the dataset it happened on; the ISAM datasets implement it.
 class TIsamErrorSource {

@@ -1,5 +1,6 @@
 #include "data/isam/IsamQuery.h"
 
+#include "platform/classes/Filers.h"
 #include "platform/ice/Ice.h"
 #include "platform/rtl/TryFinally.h"
 
@@ -14,6 +15,30 @@ constexpr UNSIGNED16 kStatementHandle = 4;
 }
 
 }  // namespace
+
+void TIsamQuery::Publish(TPublisher<TIsamQuery>& p) {
+  using T = TIsamQuery;
+  p.Object("IsamTableOptions", [](T* q) { return &q->IsamTableOptions(); });
+  p.Bool("ReadAllColumns", &T::ReadAllColumns, &T::ReadAllColumns).Default(false);
+  p.Bool("Constrained", &T::Constrained, &T::Constrained).Default(false);
+  p.Object("DataSource", &T::DataSource, &T::SetDataSource);
+  p.Bool("ParamCheck", &T::ParamCheck, &T::ParamCheck).Default(true);
+  p.Object("Params", &T::Params, &T::SetParams).Stored(false);
+  p.Bool("RequestLive", &T::RequestLive, &T::RequestLive).Default(false);
+  p.Object("SQL", &T::SQL);
+  p.Enum("SourceTableType", &T::SourceTableType, &T::SetSourceTableType).Default(ttIsamIDT);
+}
+
+void TIsamQuery::DefineProperties(TFiler* filer) {
+  TIsamDataSet::DefineProperties(filer);
+  filer->DefineProperty(
+      "Data", [this](TReader* reader) { sqlBuffer_ = reader->ReadBinary(); },
+      [this](TWriter* writer) { writer->WriteBinary(sqlBuffer_); }, !sqlBuffer_.empty());
+  filer->DefineProperty(
+      "ParamData", [this](TReader* reader) { reader->ReadCollection(params_.get()); },
+      [this](TWriter* writer) { writer->WriteCollection(params_.get()); }, params_->Count() > 0);
+  filer->DefineProperty("WaitCursor", [](TReader* reader) { reader->SkipValue(); }, nullptr, false);
+}
 
 TIsamQuery::TIsamQuery(TComponent* owner)
     : TIsamDataSet(owner),
@@ -40,6 +65,7 @@ void TIsamQuery::SQLChanged(TObject*) {
   if (ComponentState().Contains(csReading)) return;
   Close();
   Unprepare();
+  sqlBuffer_.clear();
   if (!ParamCheck && !ComponentState().Contains(csDesigning)) return;
   TParams parsed(this);
   parsed.ParseSQL(sql_->Text(), true);

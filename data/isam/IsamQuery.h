@@ -32,6 +32,9 @@ class TIsamQuery : public TIsamDataSet {
  public:
   explicit TIsamQuery(TComponent* owner);
   ~TIsamQuery() override;
+  static void Publish(TPublisher<TIsamQuery>& p);
+  // "ParamData" (Params), "Data" (the SQL buffer of old forms) and "WaitCursor" (read and ignored).
+  void DefineProperties(TFiler* filer) override;
 
   TStringList* SQL() const { return sql_.get(); }
   void SetSQL(const AnsiString& text);
@@ -86,6 +89,7 @@ class TIsamQuery : public TIsamDataSet {
   ICEHANDLE statement_ = kNoHandle;
   ICEHANDLE cacheConnection_ = kNoHandle;
   int rowsAffected_ = -1;
+  TBytes sqlBuffer_;
 };
 
 }  // namespace qz

@@ -19,6 +19,23 @@ namespace {
 
 }  // namespace
 
+void TIsamTable::Publish(TPublisher<TIsamTable>& p) {
+  using T = TIsamTable;
+  p.Object("IsamConnection", &T::IsamConnection, &T::SetIsamConnection);
+  p.Object("IsamTableOptions", [](T* t) { return &t->IsamTableOptions(); });
+  p.Object("FieldDefs", &T::FieldDefs).Stored(&T::DefsStored);
+  p.Object("IndexDefs", &T::IndexDefs, &T::SetIndexDefs).Stored(&T::DefsStored);
+  p.Bool("StoreDefs", &T::StoreDefs, &T::StoreDefs).Default(false);
+  p.Object("IndexFiles", &T::IndexFiles);
+  p.String("InfoExpression", &T::InfoExpression, &T::InfoExpression);
+  p.Bool("Exclusive", &T::Exclusive, &T::SetExclusive).Default(false);
+  p.Bool("ReadOnly", &T::ReadOnly, &T::SetReadOnly).Default(false);
+  p.String("TableName", &T::TableName, &T::SetTableName);
+  p.Enum("TableType", &T::TableType, &T::SetTableType).Default(ttIsamIDT);
+  p.Enum("IndexCollationMismatch", &T::IndexCollationMismatch, &T::SetIndexCollationMismatch).Default(icmError);
+  p.String("EncryptionPassword", &T::EncryptionPassword, &T::EncryptionPassword);
+}
+
 void TIsamTable::SetTableName(const AnsiString& value) {
   CheckInactive();
   if (value != TableName() && !ComponentState().Contains(csReading)) IndexFiles()->Clear();

@@ -6,12 +6,14 @@
 namespace qz {
 
 enum TIndexCollationMismatchOptions { icmError, icmIgnore, icmReindex };
+QZ_ENUM_INFO(TIndexCollationMismatchOptions, "icmError", "icmIgnore", "icmReindex")
 
 class TIsamTable : public TIsamDataSet {
   QZ_CLASS(TIsamTable, TIsamDataSet)
 
  public:
   explicit TIsamTable(TComponent* owner) : TIsamDataSet(owner) {}
+  static void Publish(TPublisher<TIsamTable>& p);
 
   void SetTableName(const AnsiString& value);
   TIndexCollationMismatchOptions IndexCollationMismatch() const { return collationMismatch_; }
@@ -19,6 +21,8 @@ class TIsamTable : public TIsamDataSet {
   void SetIndexCollationMismatch(TIndexCollationMismatchOptions value);
   // Given to an encrypted table when it opens.
   AnsiString EncryptionPassword;
+  // Whether the form description keeps FieldDefs and IndexDefs.
+  bool StoreDefs = false;
   // DatabasePath + "\" + TableName, with the type's extension when the name has none.
   AnsiString TableFilePath();
   bool Exists();
@@ -34,6 +38,7 @@ class TIsamTable : public TIsamDataSet {
   AnsiString DefaultIndexName() const override { return defaultIndex_; }
 
  private:
+  bool DefsStored() const { return StoreDefs; }
   ICEHANDLE ConnectionHandle(AnsiString& name);
   void EnableEncryption(ICEHANDLE table);
   AnsiString FieldText() const;
