@@ -10,13 +10,26 @@ TRFBackground::TRFBackground(bool createBitmap) {
 
 TRFBackground::~TRFBackground() = default;
 
+void TRFBackground::FreeImage() {
+  image_.reset();
+  paletteImage_.reset();
+}
+
 void TRFBackground::SetImage(TGraphic* graphic) {
-  if (graphic != image_.get()) image_.reset(graphic);
+  if (graphic == image_.get()) return;
+  paletteImage_.reset();
+  image_.reset(graphic);
 }
 
 bool TRFBackground::Empty() const { return Style == bsNoBitmap && (!image_ || image_->Empty()); }
 
 bool TRFBackground::Visible() const { return Style != bsNoBitmap && image_ && !image_->Empty(); }
+
+bool TRFBackground::ScrollsFixed() const { return Visible() && Style != bsTiledAndScrolled; }
+
+bool TRFBackground::NeedsColorFill() const {
+  return image_ && !image_->Empty() && (RFGraphicMayBeTransparent(image_.get()) || Style >= bsCentered);
+}
 
 TRFItemBackgroundStyle TRFBackground::GetItemBackStyle() const {
   switch (Style) {

@@ -29,15 +29,6 @@ bool IsCornerOrCentered(TBackgroundStyle s) { return s >= bsCentered; }
 
 }  // namespace
 
-TRFBackground::TRFBackground(bool createBitmap) {
-  if (createBitmap) image_.reset(new TBitmap);
-}
-
-void TRFBackground::FreeImage() {
-  image_.reset();
-  paletteImage_.reset();
-}
-
 void TRFBackground::AssignImage(TGraphic* graphic, TCustomRFData* rfData, bool copy) {
   if (graphic == image_.get()) return;
   if (copy) {
@@ -47,8 +38,7 @@ void TRFBackground::AssignImage(TGraphic* graphic, TCustomRFData* rfData, bool c
       image_->Assign(graphic);
     }
   } else {
-    paletteImage_.reset();
-    image_.reset(graphic);
+    SetImage(graphic);
   }
   (void)rfData;  // the palette of the document's control: screens here have none
   UpdatePaletted(rfpaDoNothing, nullptr);
@@ -69,37 +59,6 @@ void TRFBackground::UpdatePaletted(TRFPaletteAction action, const LOGPALETTE* lo
       RFApplyPaletteToGraphic(paletteImage_.get(), logPalette);
       break;
     case rfpaDoNothing: break;
-  }
-}
-
-bool TRFBackground::Empty() const { return Style == bsNoBitmap && (!image_ || image_->Empty()); }
-
-bool TRFBackground::Visible() const { return Style != bsNoBitmap && image_ && !image_->Empty(); }
-
-bool TRFBackground::ScrollsFixed() const {
-  return image_ && !image_->Empty() && Style != bsNoBitmap && Style != bsTiledAndScrolled;
-}
-
-bool TRFBackground::NeedsColorFill() const {
-  return image_ && !image_->Empty() && (RFGraphicMayBeTransparent(image_.get()) || IsCornerOrCentered(Style));
-}
-
-TRFItemBackgroundStyle TRFBackground::GetItemBackStyle() const {
-  switch (Style) {
-    case bsNoBitmap: return rfbsColor;
-    case bsStretched: return rfbsStretched;
-    case bsTiled:
-    case bsTiledAndScrolled: return rfbsTiled;
-    default: return rfbsCentered;
-  }
-}
-
-void TRFBackground::SetItemBackStyle(TRFItemBackgroundStyle value) {
-  switch (value) {
-    case rfbsColor: Style = bsNoBitmap; break;
-    case rfbsStretched: Style = bsStretched; break;
-    case rfbsCentered: Style = bsCentered; break;
-    default: Style = bsTiled; break;
   }
 }
 

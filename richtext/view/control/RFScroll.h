@@ -7,12 +7,11 @@
 #include "platform/gui/Ole.h"
 #include "platform/gui/Themes.h"
 #include "platform/os/GlobalMemory.h"
+#include "richtext/model/RFBackground.h"
 #include "richtext/model/RFTextStyles.h"
 
 namespace qz {
 
-enum TRFPaletteAction { rfpaDoNothing, rfpaAssignPalette, rfpaCreateCopies, rfpaCreateCopiesEx };
-QZ_ENUM_INFO(TRFPaletteAction, "rfpaDoNothing", "rfpaAssignPalette", "rfpaCreateCopies", "rfpaCreateCopiesEx")
 
 // The scroll-bar functions the scroller calls; start-up sets them to the system's.
 struct TRFScrollBarRoutines {
