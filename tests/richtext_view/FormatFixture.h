@@ -133,19 +133,20 @@ class Formatting : public ::testing::Test {
   int cw_ = 0, lineHeight_ = 0;
 };
 
-// Paints the document's top 200 × 30 pixels on white.
+// Paints the document's top 200 × height pixels on white.
 class Painting : public Formatting {
  protected:
-  Painting() { bitmap_.SetSize(200, 30); }
+  explicit Painting(int height = 30) { bitmap_.SetSize(200, height); }
   void Paint() {
+    const TRect all{0, 0, bitmap_.Width(), bitmap_.Height()};
     bitmap_.Canvas()->Brush()->SetStyle(bsSolid);
     bitmap_.Canvas()->Brush()->SetColor(clWhite);
-    bitmap_.Canvas()->FillRect(TRect{0, 0, 200, 30});
-    doc_.PaintTo(bitmap_.Canvas(), TRect{0, 0, 200, 30}, 0, 0, false);
+    bitmap_.Canvas()->FillRect(all);
+    doc_.PaintTo(bitmap_.Canvas(), all, 0, 0, false);
   }
   std::vector<TColor> Column(int x) {
     std::vector<TColor> c;
-    for (int y = 0; y < 30; ++y) c.push_back(bitmap_.Canvas()->Pixels(x, y));
+    for (int y = 0; y < bitmap_.Height(); ++y) c.push_back(bitmap_.Canvas()->Pixels(x, y));
     return c;
   }
   bool Highlighted(int x) {

@@ -16,16 +16,9 @@ namespace {
 
 using namespace test;
 
-class ItemPaint : public Formatting {
+class ItemPaint : public Painting {
  protected:
-  ItemPaint() { bitmap_.SetSize(200, 80); }
-  void Paint() {
-    TCanvas* c = bitmap_.Canvas();
-    c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(clWhite);
-    c->FillRect(TRect{0, 0, 200, 80});
-    doc_.PaintTo(c, TRect{0, 0, 200, 80}, 0, 0, false);
-  }
+  ItemPaint() : Painting(80) {}
   TColor At(int x, int y) { return bitmap_.Canvas()->Pixels(x, y); }
   int Ink(const TRFDrawLineInfo* d) {
     int n = 0;
@@ -43,7 +36,6 @@ class ItemPaint : public Formatting {
     doc_.AddItem("", item);
     return item;
   }
-  TBitmap bitmap_;
 };
 
 TEST_F(ItemPaint, PicturePixelsFillItsDrawItemInsideTheSpacing) {

@@ -8,16 +8,9 @@ namespace {
 
 using namespace test;
 
-class PaintProbes : public Formatting {
+class PaintProbes : public Painting {
  protected:
-  PaintProbes() { bitmap_.SetSize(200, 80); }
-  void Paint() {
-    TCanvas* c = bitmap_.Canvas();
-    c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(clWhite);
-    c->FillRect(TRect{0, 0, 200, 80});
-    doc_.PaintTo(c, TRect{0, 0, 200, 80}, 0, 0, false);
-  }
+  PaintProbes() : Painting(80) {}
   // Pixels differing from white in [x0, x1) × [y0, y1).
   int Ink(int x0, int x1, int y0, int y1) {
     int n = 0;
@@ -36,7 +29,6 @@ class PaintProbes : public Formatting {
     const TRFDrawLineInfo* d = Draw(drawIndex);
     return Ink(d->Left + d->Width, d->Left + d->Width + 12, d->Top, d->Top + d->Height);
   }
-  TBitmap bitmap_;
 };
 
 TEST_F(PaintProbes, ParagraphMarksAndReturnMarks) {

@@ -332,41 +332,29 @@ void TRFScroller::WMScroll(TMessage& m, bool vertical) {
   m.Result = 0;
   const int code = LOWORD(m.WParam);
   const Integer thumb = static_cast<std::int16_t>(HIWORD(m.WParam));
-  if (vertical) {
-    Integer pos;
-    switch (code) {
-      case SB_LINEUP: pos = vPos_ - LineSteps; break;
-      case SB_LINEDOWN: pos = vPos_ + LineSteps; break;
-      case SB_PAGEUP: pos = vPos_ - ClientHeight() / vSmallStep_; break;
-      case SB_PAGEDOWN: pos = vPos_ + ClientHeight() / vSmallStep_; break;
-      case SB_THUMBPOSITION: pos = thumb; break;
-      case SB_THUMBTRACK:
-        if (!Tracking) return;
-        pos = thumb;
-        break;
-      case SB_TOP: pos = 0; break;
-      case SB_BOTTOM: pos = ySize_; break;
-      default: return;
-    }
-    SetVScrollPos(pos);
-    return;
-  }
+  // Down in steps, across in pixels; the left/right codes equal the up/down ones.
+  const Integer now = vertical ? vPos_ : hPos_;
+  const Integer line = vertical ? LineSteps : LineSteps * vSmallStep_;
+  const Integer page = vertical ? ClientHeight() / vSmallStep_ : ClientWidth();
   Integer pos;
   switch (code) {
-    case SB_LINELEFT: pos = hPos_ - LineSteps * vSmallStep_; break;
-    case SB_LINERIGHT: pos = hPos_ + LineSteps * vSmallStep_; break;
-    case SB_PAGELEFT: pos = hPos_ - ClientWidth(); break;
-    case SB_PAGERIGHT: pos = hPos_ + ClientWidth(); break;
+    case SB_LINEUP: pos = now - line; break;
+    case SB_LINEDOWN: pos = now + line; break;
+    case SB_PAGEUP: pos = now - page; break;
+    case SB_PAGEDOWN: pos = now + page; break;
     case SB_THUMBPOSITION: pos = thumb; break;
     case SB_THUMBTRACK:
       if (!Tracking) return;
       pos = thumb;
       break;
     case SB_TOP: pos = 0; break;
-    case SB_BOTTOM: pos = xSize_; break;
+    case SB_BOTTOM: pos = vertical ? ySize_ : xSize_; break;
     default: return;
   }
-  SetHPos(pos);
+  if (vertical)
+    SetVScrollPos(pos);
+  else
+    SetHPos(pos);
 }
 
 void TRFScroller::WMNCPaint(TMessage& m) {
