@@ -218,9 +218,9 @@ AnsiString TIsamTable::FieldText() const {
       case ftVarBytes:
       case ftBlob:
       case ftTypedBinary: type = "Binary;"; break;
-      case ftUnknown: unsupported("ftUnknown");
-      case ftParadoxOle: unsupported("ftParadoxOle");
-      case ftDBaseOle: unsupported("ftDBaseOle");
+      case ftUnknown: type = unsupported("ftUnknown"); break;
+      case ftParadoxOle: type = unsupported("ftParadoxOle"); break;
+      case ftDBaseOle: type = unsupported("ftDBaseOle"); break;
       default: break;  // only the name, no type
     }
     text += def.Name() + "," + type;
