@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <unistd.h>
 
 namespace qz::edittest {
 namespace {
@@ -80,7 +82,8 @@ TEST_F(EditsFormTest, PictureMatchesTheCheckedInImage) {
 // A shown popup as its window holds it, frame and caption included.
 PixelBuffer WindowImage(TWinControl* popup) {
   Application->ProcessMessages();
-  const std::string file = ::testing::TempDir() + "edits_popup.png";
+  // Tests of this program run side by side as processes of their own: one file each.
+  const std::string file = ::testing::TempDir() + "edits_popup_" + std::to_string(getpid()) + ".png";
   PixelBuffer img;
   if (!SaveWindowImage(popup->Handle(), file)) return img;
   std::ifstream in(file, std::ios::binary);

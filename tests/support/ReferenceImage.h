@@ -45,7 +45,8 @@ inline bool MatchesReferenceImage(const PixelBuffer& img, const char* path, Pixe
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!ReadPng(reinterpret_cast<const Byte*>(bytes.data()), bytes.size(), reference) ||
       reference.width != img.width || reference.height != img.height) {
-    ADD_FAILURE() << path << " unreadable or of another size";
+    ADD_FAILURE() << path << " unreadable or of another size: " << reference.width << "x" << reference.height
+                  << " kept, " << img.width << "x" << img.height << " taken";
     return false;
   }
   EXPECT_LE(DifferingPixels(img, reference), maxDiffering) << "pixels differing from " << path;
