@@ -54,11 +54,7 @@ TEST(ECEditsE2E, DateEditsComboAndDraggingUnderX) {
   script << "export QT_QPA_PLATFORM=xcb QZ_EC_E2E_CHILD=1 STATE='" << state << "'; '" << self
          << "' --gtest_filter=ECEditsE2E.Child > '" << log << "' 2>&1 & child=$!; " << kScript;
   const int rc = RunUnderXvfb(QZ_WITH_XVFB, script.str());
-  std::ifstream in(log);
-  std::stringstream output;
-  output << in.rdbuf();
-  EXPECT_EQ(rc, 0) << output.str();
-  EXPECT_NE(output.str().find("[  PASSED  ] 1 test"), std::string::npos) << output.str();
+  ExpectChildPassed(rc, log);
 }
 
 class Child {

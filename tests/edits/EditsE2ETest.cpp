@@ -41,11 +41,7 @@ TEST(EditsE2E, MaskEditRefusesALetterAndInsertsItsLiteral) {
          << "sleep 0.3; xdotool windowactivate --sync $win 2>/dev/null; xdotool windowfocus --sync $win; "
          << "xdotool type --window $win --delay 50 1a2; wait $child";
   const int rc = RunUnderXvfb(QZ_WITH_XVFB, script.str());
-  std::ifstream in(log);
-  std::stringstream output;
-  output << in.rdbuf();
-  EXPECT_EQ(rc, 0) << output.str();
-  EXPECT_NE(output.str().find("[  PASSED  ] 1 test"), std::string::npos) << output.str();
+  ExpectChildPassed(rc, log);
 }
 
 // The child: waits up to 20 s for the mask edit to read "12." (the "a" refused, the "." inserted).
@@ -81,11 +77,7 @@ TEST(EditsE2E, FormOfEditsWorkedByKeysAndClicks) {
   const std::string log = ::testing::TempDir() + "edits_e2e_scenario.log";
   const int rc = RunUnderXvfb(QZ_WITH_XVFB, "export QT_QPA_PLATFORM=xcb QZ_EDITS_E2E_CHILD=1; '" + std::string(self) +
                                                 "' --gtest_filter=EditsE2E.ScenarioChild > '" + log + "' 2>&1");
-  std::ifstream in(log);
-  std::stringstream output;
-  output << in.rdbuf();
-  EXPECT_EQ(rc, 0) << output.str();
-  EXPECT_NE(output.str().find("[  PASSED  ] 1 test"), std::string::npos) << output.str();
+  ExpectChildPassed(rc, log);
 }
 
 class EditsScenario {

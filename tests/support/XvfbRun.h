@@ -1,7 +1,11 @@
 // Running a shell script under an X server of its own (tools/with-xvfb), for the end-to-end tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace qz {
@@ -18,6 +22,15 @@ inline int RunUnderXvfb(const char* withXvfb, const std::string& script) {
     command += c;
   }
   return std::system((command + "\"").c_str());
+}
+
+// A child test program's run: the script ended well and its one test passed (the log says why not).
+inline void ExpectChildPassed(int rc, const std::string& logPath) {
+  std::ifstream in(logPath);
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_EQ(rc, 0) << log.str();
+  EXPECT_NE(log.str().find("[  PASSED  ] 1 test"), std::string::npos) << log.str();
 }
 
 }  // namespace qz
