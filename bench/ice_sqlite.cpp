@@ -21,12 +21,23 @@ namespace {
 constexpr int kRows = 100000;
 const char* kFields = "NAME,Char,20;CODE,Char,10;COUNT,Integer;PRICE,Double,2;DAY,Date;OK,Logical";
 
-std::string Folder() {
-  static const std::string dir = [] {
+// The tables of both sides live in one temporary folder, removed when the benchmark ends.
+class TScratchFolder {
+ public:
+  TScratchFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "qzbench-ice-XXXXXX").string();
-    return std::string(mkdtemp(pattern.data())) + "/";
-  }();
-  return dir;
+    path_ = std::string(mkdtemp(pattern.data())) + "/";
+  }
+  ~TScratchFolder() { std::filesystem::remove_all(path_); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& Folder() {
+  static const TScratchFolder folder;
+  return folder.Path();
 }
 
 // Appends the rows of the six columns in one transaction; the name of row i comes from name(i).
