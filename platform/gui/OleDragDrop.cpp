@@ -183,35 +183,27 @@ class FormatEnum final : public TOleObject<IEnumFORMATETC> {
   std::size_t at_;
 };
 
-HGLOBAL CopyGlobal(HGLOBAL from) {
-  SIZE_T size = GlobalSize(from);
-  HGLOBAL to = GlobalAlloc(GMEM_MOVEABLE, size);
-  if (to && size) {
-    std::memcpy(GlobalLock(to), GlobalLock(from), size);
-    GlobalUnlock(from);
-    GlobalUnlock(to);
-  }
-  return to;
-}
+// The clipboard holds bitmaps and palettes as GDI objects, every other format as global memory.
+DWORD TymedOf(UINT format) { return format == CF_BITMAP || format == CF_PALETTE ? TYMED_GDI : TYMED_HGLOBAL; }
 
 class ClipboardObject final : public TOleObject<IDataObject> {
  public:
   HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) override {
     if (!format || !medium) return E_INVALIDARG;
     *medium = STGMEDIUM{};
-    if (!(format->tymed & TYMED_HGLOBAL)) return DV_E_TYMED;
+    const DWORD tymed = TymedOf(format->cfFormat);
+    if (!(format->tymed & tymed)) return DV_E_TYMED;
     if (!OpenClipboard(nullptr)) return CLIPBRD_E_CANT_OPEN;
-    HANDLE h = GetClipboardData(format->cfFormat);
-    HGLOBAL copy = h && format->cfFormat != CF_BITMAP && format->cfFormat != CF_PALETTE ? CopyGlobal(h) : nullptr;
+    STGMEDIUM held;
+    held.tymed = tymed;
+    held.handle = GetClipboardData(format->cfFormat);
+    const HRESULT copied = held.handle ? CopyStgMedium(&held, medium) : DV_E_FORMATETC;
     CloseClipboard();
-    if (!copy) return DV_E_FORMATETC;
-    medium->tymed = TYMED_HGLOBAL;
-    medium->hGlobal = copy;
-    return S_OK;
+    return Succeeded(copied) ? S_OK : DV_E_FORMATETC;
   }
   HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
   HRESULT QueryGetData(const FORMATETC* format) override {
-    if (!format || !(format->tymed & TYMED_HGLOBAL)) return DV_E_TYMED;
+    if (!format || !(format->tymed & TymedOf(format->cfFormat))) return DV_E_TYMED;
     return IsClipboardFormatAvailable(format->cfFormat) ? S_OK : DV_E_FORMATETC;
   }
   HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC*) override { return DATA_S_SAMEFORMATETC; }
@@ -221,7 +213,7 @@ class ClipboardObject final : public TOleObject<IDataObject> {
     std::vector<FORMATETC> formats;
     if (OpenClipboard(nullptr)) {
       for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f))
-        formats.push_back(FORMATETC{static_cast<CLIPFORMAT>(f), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});
+        formats.push_back(FORMATETC{static_cast<CLIPFORMAT>(f), nullptr, DVASPECT_CONTENT, -1, TymedOf(f)});
       CloseClipboard();
     }
     *out = new FormatEnum(std::move(formats));
@@ -629,11 +621,11 @@ HRESULT OleSetClipboard(IDataObject* data) {
     if (Succeeded(data->EnumFormatEtc(DATADIR_GET, &formats)) && formats) {
       FORMATETC f;
       while (formats->Next(1, &f, nullptr) == S_OK) {
-        if (!(f.tymed & TYMED_HGLOBAL)) continue;
-        f.tymed = TYMED_HGLOBAL;
-        STGMEDIUM m;
+        if (!(f.tymed & TymedOf(f.cfFormat))) continue;
+        f.tymed = TymedOf(f.cfFormat);
+        STGMEDIUM m, copy;
         if (!Succeeded(data->GetData(&f, &m))) continue;
-        if (m.tymed == TYMED_HGLOBAL) SetClipboardData(f.cfFormat, CopyGlobal(m.hGlobal));
+        if (m.tymed == f.tymed && Succeeded(CopyStgMedium(&m, &copy))) SetClipboardData(f.cfFormat, copy.handle);
         ReleaseStgMedium(&m);
       }
       formats->Release();
