@@ -118,6 +118,7 @@ HRESULT TCustomDropTarget::Drop(IDataObject*, DWORD keyState, POINT screenPoint,
       hr = E_UNEXPECTED;
     }
   }
+  if (AsyncTransferRunning()) return hr;  // the transfer's end step clears
   try {
     ClearData();
   } catch (...) {
@@ -206,17 +207,37 @@ bool TCustomDropTarget::GetData(DWORD effect) {
 void TCustomDropTarget::Transfer(IAsyncOperation* operation, DWORD effect) {
   asyncTransferRunning_ = true;
   transferred_ = true;
+  auto* thread = new TDropTargetTransferThread(this, operation, effect);
+  thread->SetFreeOnTerminate(true);
+  thread->OnTerminate = [this](TObject*) { EndTransfer(); };
+  thread->Start();
+}
+
+void TCustomDropTarget::EndTransfer() {
+  asyncTransferRunning_ = false;
+  ClearData();
+  SetDataObject(nullptr);
+  currentTarget_ = nullptr;
+  if (OnEndAsyncTransfer) OnEndAsyncTransfer(this);
+}
+
+TDropTargetTransferThread::TDropTargetTransferThread(TCustomDropTarget* target, IAsyncOperation* operation, DWORD effect)
+    : target_(target), operation_(operation), effect_(effect) {
+  operation_->AddRef();
+}
+
+TDropTargetTransferThread::~TDropTargetTransferThread() { operation_->Release(); }
+
+void TDropTargetTransferThread::Execute() {
   HRESULT result = S_OK;
+  DWORD effect = effect_;
   try {
-    DoGetData();
-    DoDrop(TShiftState{}, POINT{0, 0}, effect);
+    target_->DoGetData();
+    target_->DoDrop(TShiftState{}, POINT{0, 0}, effect);
   } catch (...) {
     result = E_UNEXPECTED;
   }
-  operation->EndOperation(result, nullptr, effect);
-  asyncTransferRunning_ = false;
-  ClearData();
-  if (OnEndAsyncTransfer) OnEndAsyncTransfer(this);
+  operation_->EndOperation(result, nullptr, effect);
 }
 
 bool TCustomDropTarget::SetPerformedDropEffect(DWORD effect) {

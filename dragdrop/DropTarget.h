@@ -4,6 +4,9 @@
 #pragma once
 
 #include "dragdrop/DragDropFormats.h"
+#include "platform/classes/Threads.h"
+
+#include <atomic>
 
 namespace qz {
 
@@ -36,7 +39,8 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   virtual void DoLeave();
   virtual void DoPaste(DWORD& effect);
   // Reads the data; a data object that lets the target carry the transfer on after the drop (both allowing
-  // it) has it run here at once: read, dropped and ended on the data object.
+  // it) has it run on a thread of its own: read, dropped and ended on the data object there, the end step
+  // (OnEndAsyncTransfer) back on the GUI thread.
   virtual bool GetData(DWORD effect);
   virtual bool DoGetData() { return false; }
   virtual void ClearData() {}
@@ -64,7 +68,7 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   bool OptimizedMove = false;
   bool Enabled = true;
   bool AllowAsyncTransfer = false;
-  bool AsyncTransferRunning() const { return asyncTransferRunning_; }
+  bool AsyncTransferRunning() const { return asyncTransferRunning_.load(); }
   TNotifyEvent OnStartAsyncTransfer, OnEndAsyncTransfer;
   TDropTargetEvent OnEnter, OnDragOver, OnDrop, OnGetDropEffect;
   TMethodEvent<void(TObject* sender)> OnLeave;
@@ -73,16 +77,35 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
+  friend class TDropTargetTransferThread;
   void SetDataObject(IDataObject* data);
   POINT ToClient(POINT screenPoint) const;
   void Transfer(IAsyncOperation* operation, DWORD effect);
+  void EndTransfer();
 
   IDataObject* dataObject_ = nullptr;
   std::vector<TWinControl*> targets_;
   std::vector<HWND> registered_;  // the handle each target was registered on
   TWinControl* currentTarget_ = nullptr;
-  bool asyncTransferRunning_ = false;
+  std::atomic<bool> asyncTransferRunning_ = false;
   bool transferred_ = false;  // the drop's data went through a transfer of the data object's own
+};
+
+// Reads the dropped data, drops it and ends the data object's operation on a thread of its own; frees itself.
+class TDropTargetTransferThread : public TThread {
+  QZ_CLASS(TDropTargetTransferThread, TThread)
+
+ public:
+  TDropTargetTransferThread(TCustomDropTarget* target, IAsyncOperation* operation, DWORD effect);
+  ~TDropTargetTransferThread() override;
+
+ protected:
+  void Execute() override;
+
+ private:
+  TCustomDropTarget* target_;
+  IAsyncOperation* operation_;
+  DWORD effect_;
 };
 
 class TCustomDropMultiTarget : public TCustomDropTarget {

@@ -151,9 +151,10 @@ TEST_F(DragLoopTest, TheDragImageFollowsThePointerAndGoesAfterTheDrop) {
   }
 }
 
-// A target may carry the transfer on after the drop when both sides allow it; here it runs at once and the
-// source learns the result once, from EndOperation.
+// A target may carry the transfer on after the drop when both sides allow it: on a thread of its own, the
+// source learning the result once, from EndOperation; the end step comes back to the GUI thread.
 TEST_F(DragLoopTest, TransferTakenOverByTheTargetEndsTheOperationOnce) {
+  const std::thread::id gui = std::this_thread::get_id();
   for (bool sourceAllows : {true, false}) {
     SCOPED_TRACE(sourceAllows ? "both allow" : "the source does not");
     TDropTextSource source(nullptr);
@@ -165,16 +166,26 @@ TEST_F(DragLoopTest, TransferTakenOverByTheTargetEndsTheOperationOnce) {
     target.AllowAsyncTransfer = true;
     target.SetTarget(right_);
     std::string log, dropped;
+    bool endOnGui = false;
     target.OnStartAsyncTransfer = [&](TObject*) { log += "start "; };
-    target.OnEndAsyncTransfer = [&](TObject*) { log += "end "; };
+    target.OnEndAsyncTransfer = [&](TObject*) {
+      log += "end ";
+      endOnGui = std::this_thread::get_id() == gui;
+    };
     target.OnDrop = [&](TObject*, TShiftState, POINT, DWORD&) {
       dropped = target.Text();
-      log += target.AsyncTransferRunning() ? "drop(running) " : "drop ";
+      log += std::this_thread::get_id() == gui ? "drop " : "drop(thread) ";
     };
     Script(false, false);
     EXPECT_EQ(source.Execute(), drCopy);
+    for (int i = 0; i < 500 && sourceAllows && target.AsyncTransferRunning(); ++i) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(target.AsyncTransferRunning());
     EXPECT_EQ(dropped, "Hallo");
-    EXPECT_EQ(log, sourceAllows ? "start drop(running) end " : "drop ");
+    EXPECT_EQ(log, sourceAllows ? "start drop(thread) end " : "drop ");
+    EXPECT_EQ(endOnGui, sourceAllows);
     EXPECT_EQ(afterDrop, std::vector<TDragResult>{drCopy});
     EXPECT_FALSE(source.InAsyncOperation());
     EXPECT_EQ(target.Text(), "");  // cleared after the transfer
