@@ -5,6 +5,7 @@
 
 #include "dragdrop/DragDropFormats.h"
 #include "platform/classes/Threads.h"
+#include "platform/controls/ExtCtrls.h"
 
 #include <atomic>
 
@@ -14,6 +15,11 @@ class TWinControl;
 
 using TDropTargetEvent = TMethodEvent<void(TObject* sender, TShiftState shift, POINT point, DWORD& effect)>;
 using TAcceptDataFormatEvent = TMethodEvent<void(TObject* sender, TCustomDataFormat* format, bool& accept)>;
+
+enum TScrollDirection { sdUp, sdDown, sdLeft, sdRight };
+using TScrollDirections = TSet<TScrollDirection>;
+using TDropTargetScrollEvent =
+    TMethodEvent<void(TObject* sender, POINT point, TScrollDirections& scroll, int& interval)>;
 
 class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   QZ_CLASS(TCustomDropTarget, TDragDropComponent)
@@ -38,6 +44,7 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   virtual void DoDrop(TShiftState shift, POINT point, DWORD& effect);
   virtual void DoLeave();
   virtual void DoPaste(DWORD& effect);
+  virtual void DoScroll(POINT point, TScrollDirections& scroll, int& interval);
   // Reads the data; a data object that lets the target carry the transfer on after the drop (both allowing
   // it) has it run on a thread of its own: read, dropped and ended on the data object there, the end step
   // (OnEndAsyncTransfer) back on the GUI thread.
@@ -68,6 +75,9 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   bool OptimizedMove = false;
   bool Enabled = true;
   bool AllowAsyncTransfer = false;
+  // Scrolls the control under a resting pointer near the edges of its scroll bars' directions.
+  bool AutoScroll = true;
+  TDropTargetScrollEvent OnScroll;
   bool AsyncTransferRunning() const { return asyncTransferRunning_.load(); }
   TNotifyEvent OnStartAsyncTransfer, OnEndAsyncTransfer;
   TDropTargetEvent OnEnter, OnDragOver, OnDrop, OnGetDropEffect;
@@ -82,12 +92,24 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   POINT ToClient(POINT screenPoint) const;
   void Transfer(IAsyncOperation* operation, DWORD effect);
   void EndTransfer();
+  void TakeScrollBars();
+  // Whether the pointer rests (moves at most 20 pixels a second), from samples at least 10 ms apart.
+  bool SlowEnough(POINT screenPoint, bool reset);
+  void ScrollStep(TObject*);
 
   IDataObject* dataObject_ = nullptr;
   std::vector<TWinControl*> targets_;
   std::vector<HWND> registered_;  // the handle each target was registered on
   TWinControl* currentTarget_ = nullptr;
   std::atomic<bool> asyncTransferRunning_ = false;
+  int scrollBars_ = 0;  // 1 horizontal, 2 vertical
+  RECT noScrollRect_{};
+  POINT lastPoint_{};
+  struct Sample {
+    DWORD tick = 0;
+    POINT point{};
+  } reference_, pending_;
+  TTimer* scrollTimer_;
   bool transferred_ = false;  // the drop's data went through a transfer of the data object's own
 };
 
