@@ -21,6 +21,7 @@ TCustomDropTarget::TCustomDropTarget(TComponent* owner) : TDragDropComponent(own
 }
 
 TCustomDropTarget::~TCustomDropTarget() {
+  WaitForTransfer();
   SetDataObject(nullptr);
   Unregister();
 }
@@ -298,12 +299,13 @@ bool TCustomDropTarget::GetData(DWORD effect) {
 }
 
 void TCustomDropTarget::Transfer(IAsyncOperation* operation, DWORD effect) {
+  WaitForTransfer();
   asyncTransferRunning_ = true;
   transferred_ = true;
-  auto* thread = new TDropTargetTransferThread(this, operation, effect);
-  thread->SetFreeOnTerminate(true);
-  thread->OnTerminate = [this](TObject*) { EndTransfer(); };
-  thread->Start();
+  transfer_ = std::make_unique<TDropTargetTransferThread>(this, operation, effect);
+  SetDataObject(transfer_->MarshalledData());
+  transfer_->OnTerminate = [this](TObject*) { EndTransfer(); };
+  transfer_->Start();
 }
 
 void TCustomDropTarget::EndTransfer() {
@@ -314,12 +316,82 @@ void TCustomDropTarget::EndTransfer() {
   if (OnEndAsyncTransfer) OnEndAsyncTransfer(this);
 }
 
-TDropTargetTransferThread::TDropTargetTransferThread(TCustomDropTarget* target, IAsyncOperation* operation, DWORD effect)
-    : target_(target), operation_(operation), effect_(effect) {
-  operation_->AddRef();
+void TCustomDropTarget::WaitForTransfer() {
+  if (!transfer_) return;
+  transfer_->WaitFor();
+  transfer_.reset();
 }
 
-TDropTargetTransferThread::~TDropTargetTransferThread() { operation_->Release(); }
+namespace {
+
+// An interface of the GUI thread as another thread sees it: every call runs on the GUI thread.
+template <class I>
+class TMarshalled : public TOleObject<I> {
+ public:
+  TMarshalled(I* inner, TThread* thread) : inner_(inner), thread_(thread) { inner_->AddRef(); }
+
+ protected:
+  ~TMarshalled() override {
+    TThread::Synchronize(thread_, [this] { inner_->Release(); });
+  }
+  template <class F>
+  HRESULT Call(F&& f) {
+    HRESULT hr = E_UNEXPECTED;
+    TThread::Synchronize(thread_, [&] { hr = f(inner_); });
+    return hr;
+  }
+
+ private:
+  I* inner_;
+  TThread* thread_;
+};
+
+class TMarshalledDataObject final : public TMarshalled<IDataObject> {
+ public:
+  using TMarshalled::TMarshalled;
+  HRESULT GetData(const FORMATETC* f, STGMEDIUM* m) override { return Call([&](IDataObject* d) { return d->GetData(f, m); }); }
+  HRESULT GetDataHere(const FORMATETC* f, STGMEDIUM* m) override {
+    return Call([&](IDataObject* d) { return d->GetDataHere(f, m); });
+  }
+  HRESULT QueryGetData(const FORMATETC* f) override { return Call([&](IDataObject* d) { return d->QueryGetData(f); }); }
+  HRESULT GetCanonicalFormatEtc(const FORMATETC* in, FORMATETC* out) override {
+    return Call([&](IDataObject* d) { return d->GetCanonicalFormatEtc(in, out); });
+  }
+  HRESULT SetData(const FORMATETC* f, STGMEDIUM* m, BOOL release) override {
+    return Call([&](IDataObject* d) { return d->SetData(f, m, release); });
+  }
+  HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) override {
+    return Call([&](IDataObject* d) { return d->EnumFormatEtc(direction, out); });
+  }
+};
+
+class TMarshalledOperation final : public TMarshalled<IAsyncOperation> {
+ public:
+  using TMarshalled::TMarshalled;
+  HRESULT SetAsyncMode(BOOL on) override { return Call([&](IAsyncOperation* o) { return o->SetAsyncMode(on); }); }
+  HRESULT GetAsyncMode(BOOL* on) override { return Call([&](IAsyncOperation* o) { return o->GetAsyncMode(on); }); }
+  HRESULT StartOperation(void* context) override {
+    return Call([&](IAsyncOperation* o) { return o->StartOperation(context); });
+  }
+  HRESULT InOperation(BOOL* in) override { return Call([&](IAsyncOperation* o) { return o->InOperation(in); }); }
+  HRESULT EndOperation(HRESULT result, void* context, DWORD effects) override {
+    return Call([&](IAsyncOperation* o) { return o->EndOperation(result, context, effects); });
+  }
+};
+
+}  // namespace
+
+// Made on the GUI thread, which also frees it once the thread ended.
+TDropTargetTransferThread::TDropTargetTransferThread(TCustomDropTarget* target, IAsyncOperation* operation, DWORD effect)
+    : target_(target),
+      data_(new TMarshalledDataObject(target->DataObject(), this)),
+      operation_(new TMarshalledOperation(operation, this)),
+      effect_(effect) {}
+
+TDropTargetTransferThread::~TDropTargetTransferThread() {
+  data_->Release();
+  operation_->Release();
+}
 
 void TDropTargetTransferThread::Execute() {
   HRESULT result = S_OK;
@@ -429,6 +501,7 @@ TCustomDropMultiTarget::TCustomDropMultiTarget(TComponent* owner) : TCustomDropT
 }
 
 TCustomDropMultiTarget::~TCustomDropMultiTarget() {
+  WaitForTransfer();
   Unregister();
   while (dataFormats_->Count() > 0) delete dataFormats_->Items(dataFormats_->Count() - 1);
 }

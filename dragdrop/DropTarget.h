@@ -8,10 +8,12 @@
 #include "platform/controls/ExtCtrls.h"
 
 #include <atomic>
+#include <memory>
 
 namespace qz {
 
 class TWinControl;
+class TDropTargetTransferThread;
 
 using TDropTargetEvent = TMethodEvent<void(TObject* sender, TShiftState shift, POINT point, DWORD& effect)>;
 using TAcceptDataFormatEvent = TMethodEvent<void(TObject* sender, TCustomDataFormat* format, bool& accept)>;
@@ -92,6 +94,12 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   POINT ToClient(POINT screenPoint) const;
   void Transfer(IAsyncOperation* operation, DWORD effect);
   void EndTransfer();
+
+ protected:
+  // Waits for a running transfer to end (serving its calls); destructors call it before their parts go.
+  void WaitForTransfer();
+
+ private:
   void TakeScrollBars();
   // Whether the pointer rests (moves at most 20 pixels a second), from samples at least 10 ms apart.
   bool SlowEnough(POINT screenPoint, bool reset);
@@ -110,22 +118,27 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
     POINT point{};
   } reference_, pending_;
   TTimer* scrollTimer_;
+  std::unique_ptr<TDropTargetTransferThread> transfer_;  // the last one, kept until the next or the end
   bool transferred_ = false;  // the drop's data went through a transfer of the data object's own
 };
 
-// Reads the dropped data, drops it and ends the data object's operation on a thread of its own; frees itself.
+// Reads the dropped data, drops it and ends the data object's operation on a thread of its own. The data
+// object and its operation reach the thread marshalled: each of their calls runs on the GUI thread, as the
+// data object's own thread.
 class TDropTargetTransferThread : public TThread {
   QZ_CLASS(TDropTargetTransferThread, TThread)
 
  public:
   TDropTargetTransferThread(TCustomDropTarget* target, IAsyncOperation* operation, DWORD effect);
   ~TDropTargetTransferThread() override;
+  IDataObject* MarshalledData() const { return data_; }
 
  protected:
   void Execute() override;
 
  private:
   TCustomDropTarget* target_;
+  IDataObject* data_;
   IAsyncOperation* operation_;
   DWORD effect_;
 };

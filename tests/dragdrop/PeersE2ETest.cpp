@@ -300,5 +300,17 @@ TEST_F(PeersE2E, DropTarget) {
   Write("dropped", "1");
 }
 
+// The form at x = 400 serves a drag whose source goes away before the drop, until the script is done.
+TEST_F(PeersE2E, DropTargetOutlivesItsPeer) {
+  TForm* form = ShowForm(400, "Ziel");
+  Target target;
+  ASSERT_EQ(RegisterDragDrop(form->Handle(), &target), S_OK);
+  WriteOffer();
+  Write("ready", "1");
+  ServeUntil("done");
+  RevokeDragDrop(form->Handle());
+  Write("alive", target.dropped ? "dropped" : "no drop");
+}
+
 }  // namespace
 }  // namespace qz

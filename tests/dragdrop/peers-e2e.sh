@@ -200,4 +200,21 @@ touch "$dir/done"
 wait $target || fail DropTarget
 [ $failed = 0 ] || logs "$dir"
 
+# ---- a GTK source that goes away in the middle of its drag over our window -----------------------------------
+new_case vanished
+role "$dir" DropTargetOutlivesItsPeer & target=$!
+if wait_for "$dir/ready" 20; then
+  /usr/bin/python3 "$here/gtk-peer.py" drag-source "weg" "$dir/a b.txt" >"$dir/gtk.log" 2>&1 & source=$!
+  sleep 1.5
+  xdotool mousemove 100 100 && sleep 0.2 && xdotool mousedown 1 && sleep 0.3
+  for x in $(seq 110 20 500); do xdotool mousemove "$x" 100; sleep 0.05; done
+  kill -9 $source; wait $source 2>/dev/null
+  for x in $(seq 500 -10 450); do xdotool mousemove "$x" 100; sleep 0.05; done
+  xdotool mouseup 1; sleep 0.5
+fi
+touch "$dir/done"
+wait $target || fail DropTargetOutlivesItsPeer
+wait_for "$dir/alive" 5
+[ $failed = 0 ] || logs "$dir"
+
 exit $failed
