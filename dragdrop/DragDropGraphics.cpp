@@ -1,6 +1,11 @@
 #include "dragdrop/DragDropGraphics.h"
 
 #include "platform/classes/Streams.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/LastError.h"
+
+#include <algorithm>
+#include <cstdint>
 
 #include <cstring>
 
@@ -53,6 +58,52 @@ TBytes BitmapFileToDib(const TBytes& file) {
   return TBytes(file.begin() + FileHeaderSize, file.end());
 }
 
+void TPaletteClipboardFormat::SetPalette(HPALETTE palette) {
+  if (palette_ && palette_ != palette) DeleteObject(palette_);
+  palette_ = palette;
+}
+
+bool TPaletteClipboardFormat::DoGetData(IDataObject*, const STGMEDIUM& medium) {
+  if (GetObjectType(medium.hBitmap) != OBJ_PAL) return false;
+  SetPalette(CopyPalette(static_cast<HPALETTE>(medium.hBitmap)));
+  return palette_ != nullptr;
+}
+
+bool TPaletteClipboardFormat::DoSetData(const FORMATETC&, STGMEDIUM& medium) {
+  HPALETTE copy = CopyPalette(palette_);
+  if (!copy) return false;
+  medium.tymed = TYMED_GDI;
+  medium.hBitmap = copy;
+  return true;
+}
+
+bool TBitmapClipboardFormat::DoGetData(IDataObject* source, const STGMEDIUM& medium) {
+  if (!medium.hBitmap) return false;
+  TPaletteClipboardFormat palette;
+  if (source) palette.GetData(source);
+  Bitmap()->LoadFromClipboardFormat(CF_BITMAP, medium.hBitmap, palette.Palette());
+  return true;
+}
+
+bool TBitmapClipboardFormat::DoSetData(const FORMATETC&, STGMEDIUM& medium) {
+  Word format = 0;
+  HANDLE data = nullptr;
+  HPALETTE palette = nullptr;
+  try {
+    Bitmap()->SaveToClipboardFormat(format, data, palette);
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (palette) DeleteObject(palette);
+  if (format != CF_BITMAP) {
+    if (data) DeleteObject(static_cast<HGDIOBJ>(data));
+    return false;
+  }
+  medium.tymed = TYMED_GDI;
+  medium.hBitmap = static_cast<HBITMAP>(data);
+  return true;
+}
+
 bool TDIBClipboardFormat::DoGetData(IDataObject*, const STGMEDIUM& medium) {
   const Byte* p = static_cast<const Byte*>(GlobalLock(medium.hGlobal));
   if (!p) return false;
@@ -62,13 +113,13 @@ bool TDIBClipboardFormat::DoGetData(IDataObject*, const STGMEDIUM& medium) {
   TMemoryStream stream;
   stream.WriteBuffer(file.data(), file.size());
   stream.SetPosition(0);
-  bitmap_->LoadFromStream(&stream);
+  Bitmap()->LoadFromStream(&stream);
   return true;
 }
 
 bool TDIBClipboardFormat::DoSetData(const FORMATETC&, STGMEDIUM& medium) {
   TMemoryStream stream;
-  bitmap_->SaveToStream(&stream);
+  Bitmap()->SaveToStream(&stream);
   TBytes file(static_cast<std::size_t>(stream.Size()));
   stream.SetPosition(0);
   stream.ReadBuffer(file.data(), file.size());
@@ -82,21 +133,91 @@ bool TDIBClipboardFormat::DoSetData(const FORMATETC&, STGMEDIUM& medium) {
   return true;
 }
 
+namespace {
+
+void RaiseLastOSError() {
+  const DWORD error = GetLastError();
+  throw EOSError(SysErrorMessage(error), error);
+}
+
+// The records of an old-style metafile behind a placeable header sized from the picture record (pixels in
+// MM_TEXT, 0.01 mm otherwise), which the graphics library reads and turns into an enhanced metafile.
+void LoadWindowsMetafile(TMetafile& metafile, const METAFILEPICT& pict, const TBytes& bits) {
+  const bool pixels = pict.mm == 1;
+  auto clamp = [](LONG v) { return static_cast<std::int16_t>(std::clamp<LONG>(v, 1, 32767)); };
+  const std::int16_t header[10] = {static_cast<std::int16_t>(0xCDD7), static_cast<std::int16_t>(0x9AC6), 0, 0, 0,
+                                   clamp(pict.xExt), clamp(pict.yExt), static_cast<std::int16_t>(pixels ? 96 : 2540), 0, 0};
+  Word sum = 0;
+  for (std::int16_t w : header) sum ^= static_cast<Word>(w);
+  TMemoryStream placeable;
+  placeable.WriteBuffer(header, sizeof header);
+  placeable.WriteBuffer(&sum, 2);
+  placeable.WriteBuffer(bits.data(), static_cast<Integer>(bits.size()));
+  placeable.SetPosition(0);
+  try {
+    metafile.LoadFromStream(&placeable);
+  } catch (const EInvalidGraphic&) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    RaiseLastOSError();
+  }
+  metafile.SetEnhanced(true);
+}
+
+}  // namespace
+
+bool TMetaFileClipboardFormat::DoGetData(IDataObject*, const STGMEDIUM& medium) {
+  const auto* locked = GlobalSize(medium.hMetaFilePict) >= sizeof(METAFILEPICT)
+                           ? static_cast<const METAFILEPICT*>(GlobalLock(medium.hMetaFilePict))
+                           : nullptr;
+  if (!locked) return false;
+  const METAFILEPICT pict = *locked;
+  GlobalUnlock(medium.hMetaFilePict);
+  const UINT size = GetMetaFileBitsEx(pict.hMF, 0, nullptr);
+  if (!size) RaiseLastOSError();
+  TBytes bits(size);
+  if (GetMetaFileBitsEx(pict.hMF, size, bits.data()) != size) RaiseLastOSError();
+  LoadWindowsMetafile(*Metafile(), pict, bits);
+  return true;
+}
+
+bool TEnhMetaFileClipboardFormat::DoGetData(IDataObject*, const STGMEDIUM& medium) {
+  const UINT size = GetEnhMetaFileBits(medium.hEnhMetaFile, 0, nullptr);
+  if (!size) return false;
+  TBytes bits(size);
+  GetEnhMetaFileBits(medium.hEnhMetaFile, size, bits.data());
+  TMemoryStream stream;
+  stream.WriteBuffer(bits.data(), static_cast<Integer>(size));
+  stream.SetPosition(0);
+  Metafile()->LoadFromStream(&stream);
+  return true;
+}
+
 void TBitmapDataFormat::RegisterDataConversions() {
-  RegisterCompatibleFormat(StaticClass(), TDIBClipboardFormat::StaticClass(), 0, {cvTarget, cvSource});
+  const TConversionSides both{cvTarget, cvSource};
+  RegisterCompatibleFormat(StaticClass(), TDIBClipboardFormat::StaticClass(), 0, both);
+  RegisterCompatibleFormat(StaticClass(), TBitmapClipboardFormat::StaticClass(), 1, both);
+  RegisterCompatibleFormat(StaticClass(), TPaletteClipboardFormat::StaticClass(), 1, both);
 }
 
 bool TBitmapDataFormat::Assign(TClipboardFormat* format) {
-  if (auto* d = dynamic_cast<TDIBClipboardFormat*>(format)) {
-    bitmap_->Assign(d->Bitmap());
+  if (auto* b = dynamic_cast<TCustomBitmapClipboardFormat*>(format)) {
+    bitmap_->Assign(b->Bitmap());
+    return true;
+  }
+  if (auto* p = dynamic_cast<TPaletteClipboardFormat*>(format)) {
+    bitmap_->SetPalette(CopyPalette(p->Palette()));
     return true;
   }
   return TCustomDataFormat::Assign(format);
 }
 
 bool TBitmapDataFormat::AssignTo(TClipboardFormat* format) {
-  if (auto* d = dynamic_cast<TDIBClipboardFormat*>(format)) {
-    d->Bitmap()->Assign(bitmap_.get());
+  if (auto* b = dynamic_cast<TCustomBitmapClipboardFormat*>(format)) {
+    b->Bitmap()->Assign(bitmap_.get());
+    return true;
+  }
+  if (auto* p = dynamic_cast<TPaletteClipboardFormat*>(format)) {
+    p->SetPalette(CopyPalette(bitmap_->Palette()));
     return true;
   }
   return TCustomDataFormat::AssignTo(format);
@@ -107,9 +228,29 @@ void TBitmapDataFormat::Clear() {
   bitmap_ = std::make_unique<TBitmap>();
 }
 
+void TMetaFileDataFormat::RegisterDataConversions() {
+  RegisterCompatibleFormat(StaticClass(), TEnhMetaFileClipboardFormat::StaticClass(), 0);
+  RegisterCompatibleFormat(StaticClass(), TMetaFileClipboardFormat::StaticClass(), 1);
+}
+
+bool TMetaFileDataFormat::Assign(TClipboardFormat* format) {
+  if (auto* m = dynamic_cast<TCustomMetaFileClipboardFormat*>(format)) {
+    metafile_->Assign(m->Metafile());
+    return true;
+  }
+  return TCustomDataFormat::Assign(format);
+}
+
+void TMetaFileDataFormat::Clear() {
+  Changing();
+  metafile_->Clear();
+}
+
 void RegisterGraphicsFormats() {
   static const bool once = (RegisterDataFormatClass(TBitmapDataFormat::StaticClass(),
                                                     &TBitmapDataFormat::RegisterDataConversions),
+                            RegisterDataFormatClass(TMetaFileDataFormat::StaticClass(),
+                                                    &TMetaFileDataFormat::RegisterDataConversions),
                             true);
   (void)once;
 }

@@ -4,6 +4,7 @@
 
 #include "dragdrop/DragDropFormats.h"
 
+#include <atomic>
 #include <memory>
 
 namespace qz {
@@ -65,8 +66,9 @@ class TCustomDropSource : public TDragDropComponent, public IDataObject, public 
   virtual bool GetInShellDragLoop() { return false; }
   virtual void SetInShellDragLoop(bool) {}
   virtual bool GetDragImage();
-  // A drag on the calling thread; transfers never run on a thread of their own here, so `asynchronous`
-  // changes nothing.
+  // A drag on the calling thread. The drag loop needs the GUI thread (the platform's queue and the
+  // toolkit's drag live there), so `asynchronous` changes nothing; a target may still take the transfer
+  // over on a thread of its own.
   virtual TDragResult Execute(bool asynchronous = false);
   virtual bool CutToClipboard();
   virtual bool CopyToClipboard();
@@ -80,7 +82,7 @@ class TCustomDropSource : public TDragDropComponent, public IDataObject, public 
   bool DragInProgress() const { return dragInProgress_; }
   // The window showing the drag image while a drag runs over our windows; null otherwise.
   HWND DragImageWindow() const;
-  bool InAsyncOperation() const { return inAsyncOperation_; }
+  bool InAsyncOperation() const { return inAsyncOperation_.load(); }
 
   TDropEvent OnDrop;
   TAfterDropEvent OnAfterDrop;
@@ -97,7 +99,7 @@ class TCustomDropSource : public TDragDropComponent, public IDataObject, public 
   std::unique_ptr<TDragImageList> dragImage_;
   bool dragInProgress_ = false;
   bool asyncMode_ = false;
-  bool inAsyncOperation_ = false;
+  std::atomic<bool> inAsyncOperation_ = false;  // ended by a target, on its transfer thread too
   bool operationStarted_ = false;  // a target took the transfer over during this drag
 };
 

@@ -2,17 +2,26 @@
 
 #include "platform/controls/Controls.h"
 #include "platform/controls/RichEdit.h"
+#include "platform/gui/Rectangles.h"
+#include "platform/rtl/SysTime.h"
 
 #include <algorithm>
 
 namespace qz {
 
-TCustomDropTarget::TCustomDropTarget(TComponent* owner) : TDragDropComponent(owner) {
+namespace {
+constexpr int ScrollInterval = 50;  // ms between scroll steps
+}  // namespace
+
+TCustomDropTarget::TCustomDropTarget(TComponent* owner) : TDragDropComponent(owner), scrollTimer_(new TTimer(this)) {
+  scrollTimer_->SetEnabled(false);
+  scrollTimer_->SetOnTimer([this](TObject* sender) { ScrollStep(sender); });
   DragDropStartup();
   RegisterFeedbackFormats();
 }
 
 TCustomDropTarget::~TCustomDropTarget() {
+  WaitForTransfer();
   SetDataObject(nullptr);
   Unregister();
 }
@@ -39,8 +48,11 @@ HRESULT TCustomDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINT sc
     ClearData();
     SetDataObject(data);
     currentTarget_ = FindTarget(screenPoint);
-    POINT point = ToClient(screenPoint);
+    POINT point = lastPoint_ = ToClient(screenPoint);
+    if (!currentTarget_) AutoScroll = false;
+    SlowEnough(screenPoint, true);
     if (Enabled && AcceptsDataObject(data)) {
+      TakeScrollBars();
       if (GetDataOnEnter && !GetData(*effect)) {
         SetDataObject(nullptr);
         *effect = DROPEFFECT_NONE;
@@ -76,6 +88,14 @@ HRESULT TCustomDropTarget::DragOver(DWORD keyState, POINT screenPoint, DWORD* ef
       return DV_E_CLIPFORMAT;
     }
     DoDragOver(shift, point, *effect);
+    const bool slow = SlowEnough(screenPoint, false);
+    if (*effect & DROPEFFECT_SCROLL) {
+      if (!scrollTimer_->Enabled()) scrollTimer_->SetInterval(ScrollInterval);
+      scrollTimer_->SetEnabled(slow);
+    } else {
+      scrollTimer_->SetEnabled(false);
+    }
+    lastPoint_ = point;
     return S_OK;
   } catch (...) {
     SetDataObject(nullptr);
@@ -85,6 +105,7 @@ HRESULT TCustomDropTarget::DragOver(DWORD keyState, POINT screenPoint, DWORD* ef
 }
 
 HRESULT TCustomDropTarget::DragLeave() {
+  scrollTimer_->SetEnabled(false);
   HRESULT hr = S_OK;
   try {
     ClearData();
@@ -98,6 +119,7 @@ HRESULT TCustomDropTarget::DragLeave() {
 }
 
 HRESULT TCustomDropTarget::Drop(IDataObject*, DWORD keyState, POINT screenPoint, DWORD* effect) {
+  scrollTimer_->SetEnabled(false);
   HRESULT hr = S_OK;
   if (!dataObject_) {
     *effect = DROPEFFECT_NONE;
@@ -118,6 +140,7 @@ HRESULT TCustomDropTarget::Drop(IDataObject*, DWORD keyState, POINT screenPoint,
       hr = E_UNEXPECTED;
     }
   }
+  if (AsyncTransferRunning()) return hr;  // the transfer's end step clears
   try {
     ClearData();
   } catch (...) {
@@ -159,8 +182,80 @@ void TCustomDropTarget::DoPaste(DWORD& effect) {
 DWORD TCustomDropTarget::GetValidDropEffect(TShiftState shift, POINT point, DWORD offered) {
   DWORD effect = offered & DragTypesToDropEffect(DragTypes);
   if (!OnGetDropEffect) effect = ShiftStateToDropEffect(shift, effect, true);
-  else OnGetDropEffect(this, shift, point, effect);
+  if (AutoScroll && scrollBars_) {
+    if (PtInRect(noScrollRect_, point)) effect &= ~DROPEFFECT_SCROLL;
+    else effect |= DROPEFFECT_SCROLL;
+  }
+  if (OnGetDropEffect) OnGetDropEffect(this, shift, point, effect);
   return effect;
+}
+
+// The scroll bars of the control under the drag, and the part of its client area where nothing scrolls:
+// less twice an arrow's size at the ends of each bar's direction.
+void TCustomDropTarget::TakeScrollBars() {
+  scrollBars_ = 0;
+  if (!AutoScroll || !currentTarget_) return;
+  const LONG style = GetWindowLong(currentTarget_->Handle(), GWL_STYLE);
+  if (style & WS_HSCROLL) scrollBars_ |= 1;
+  if (style & WS_VSCROLL) scrollBars_ |= 2;
+  if (!scrollBars_) return;
+  GetClientRect(currentTarget_->Handle(), &noScrollRect_);
+  if (scrollBars_ & 2) InflateRect(&noScrollRect_, 0, -2 * GetSystemMetrics(SM_CYHSCROLL));
+  if (scrollBars_ & 1) InflateRect(&noScrollRect_, -2 * GetSystemMetrics(SM_CXHSCROLL), 0);
+}
+
+bool TCustomDropTarget::SlowEnough(POINT screenPoint, bool reset) {
+  constexpr DWORD SampleSpacing = 10;
+  constexpr std::int64_t SpeedLimit = 20;
+  const DWORD now = GetTickCount();
+  bool result = true;
+  if (!reset && now - reference_.tick >= SampleSpacing) {
+    const std::int64_t dx = reference_.point.x - screenPoint.x, dy = reference_.point.y - screenPoint.y;
+    const std::int64_t elapsed = now - reference_.tick;
+    const std::int64_t speed2 = elapsed ? (dx * dx + dy * dy) * 1000000 / (elapsed * elapsed) : 0;
+    result = speed2 <= SpeedLimit * SpeedLimit;
+    if (!pending_.tick) pending_ = Sample{now, screenPoint};
+  }
+  if (reset) {
+    reference_ = Sample{now, screenPoint};
+    pending_ = Sample{};
+  } else if (pending_.tick && now - pending_.tick >= SampleSpacing) {
+    reference_ = pending_;
+    pending_ = Sample{now, screenPoint};
+  }
+  return result;
+}
+
+void TCustomDropTarget::ScrollStep(TObject*) {
+  scrollTimer_->SetEnabled(false);
+  int interval = ScrollInterval;
+  TScrollDirections scroll;
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  if (!currentTarget_ || PtInRect(noScrollRect_, lastPoint_) || !SlowEnough(cursor, false)) return;
+  const HWND h = currentTarget_->Handle();
+  SCROLLINFO info;
+  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  if ((scrollBars_ & 2) && GetScrollInfo(h, SB_VERT, &info)) {
+    if (lastPoint_.y < noScrollRect_.top && info.nPos > info.nMin) scroll.Include(sdUp);
+    else if (lastPoint_.y >= noScrollRect_.bottom && info.nPos + static_cast<int>(info.nPage) <= info.nMax) scroll.Include(sdDown);
+  }
+  if ((scrollBars_ & 1) && GetScrollInfo(h, SB_HORZ, &info)) {
+    if (lastPoint_.x < noScrollRect_.left && info.nPos > info.nMin) scroll.Include(sdLeft);
+    else if (lastPoint_.x >= noScrollRect_.right && info.nPos + static_cast<int>(info.nPage) <= info.nMax) scroll.Include(sdRight);
+  }
+  if (!scroll.Empty()) DoScroll(lastPoint_, scroll, interval);
+  if (scroll.Empty()) return;
+  if (scroll.Contains(sdUp)) SendMessage(h, WM_VSCROLL, SB_LINEUP, 0);
+  else if (scroll.Contains(sdDown)) SendMessage(h, WM_VSCROLL, SB_LINEDOWN, 0);
+  if (scroll.Contains(sdLeft)) SendMessage(h, WM_HSCROLL, SB_LINELEFT, 0);
+  else if (scroll.Contains(sdRight)) SendMessage(h, WM_HSCROLL, SB_LINERIGHT, 0);
+  scrollTimer_->SetInterval(static_cast<Cardinal>(std::max(interval, 1)));
+  scrollTimer_->SetEnabled(true);
+}
+
+void TCustomDropTarget::DoScroll(POINT point, TScrollDirections& scroll, int& interval) {
+  if (OnScroll) OnScroll(this, point, scroll, interval);
 }
 
 DWORD TCustomDropTarget::GetPreferredDropEffect() {
@@ -204,19 +299,110 @@ bool TCustomDropTarget::GetData(DWORD effect) {
 }
 
 void TCustomDropTarget::Transfer(IAsyncOperation* operation, DWORD effect) {
+  WaitForTransfer();
   asyncTransferRunning_ = true;
   transferred_ = true;
+  transfer_ = std::make_unique<TDropTargetTransferThread>(this, operation, effect);
+  SetDataObject(transfer_->MarshalledData());
+  transfer_->OnTerminate = [this](TObject*) { EndTransfer(); };
+  transfer_->Start();
+}
+
+void TCustomDropTarget::EndTransfer() {
+  asyncTransferRunning_ = false;
+  ClearData();
+  SetDataObject(nullptr);
+  currentTarget_ = nullptr;
+  if (OnEndAsyncTransfer) OnEndAsyncTransfer(this);
+}
+
+void TCustomDropTarget::WaitForTransfer() {
+  if (!transfer_) return;
+  transfer_->WaitFor();
+  transfer_.reset();
+}
+
+namespace {
+
+// An interface of the GUI thread as another thread sees it: every call runs on the GUI thread.
+template <class I>
+class TMarshalled : public TOleObject<I> {
+ public:
+  TMarshalled(I* inner, TThread* thread) : inner_(inner), thread_(thread) { inner_->AddRef(); }
+
+ protected:
+  ~TMarshalled() override {
+    TThread::Synchronize(thread_, [this] { inner_->Release(); });
+  }
+  template <class F>
+  HRESULT Call(F&& f) {
+    HRESULT hr = E_UNEXPECTED;
+    TThread::Synchronize(thread_, [&] { hr = f(inner_); });
+    return hr;
+  }
+
+ private:
+  I* inner_;
+  TThread* thread_;
+};
+
+class TMarshalledDataObject final : public TMarshalled<IDataObject> {
+ public:
+  using TMarshalled::TMarshalled;
+  HRESULT GetData(const FORMATETC* f, STGMEDIUM* m) override { return Call([&](IDataObject* d) { return d->GetData(f, m); }); }
+  HRESULT GetDataHere(const FORMATETC* f, STGMEDIUM* m) override {
+    return Call([&](IDataObject* d) { return d->GetDataHere(f, m); });
+  }
+  HRESULT QueryGetData(const FORMATETC* f) override { return Call([&](IDataObject* d) { return d->QueryGetData(f); }); }
+  HRESULT GetCanonicalFormatEtc(const FORMATETC* in, FORMATETC* out) override {
+    return Call([&](IDataObject* d) { return d->GetCanonicalFormatEtc(in, out); });
+  }
+  HRESULT SetData(const FORMATETC* f, STGMEDIUM* m, BOOL release) override {
+    return Call([&](IDataObject* d) { return d->SetData(f, m, release); });
+  }
+  HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) override {
+    return Call([&](IDataObject* d) { return d->EnumFormatEtc(direction, out); });
+  }
+};
+
+class TMarshalledOperation final : public TMarshalled<IAsyncOperation> {
+ public:
+  using TMarshalled::TMarshalled;
+  HRESULT SetAsyncMode(BOOL on) override { return Call([&](IAsyncOperation* o) { return o->SetAsyncMode(on); }); }
+  HRESULT GetAsyncMode(BOOL* on) override { return Call([&](IAsyncOperation* o) { return o->GetAsyncMode(on); }); }
+  HRESULT StartOperation(void* context) override {
+    return Call([&](IAsyncOperation* o) { return o->StartOperation(context); });
+  }
+  HRESULT InOperation(BOOL* in) override { return Call([&](IAsyncOperation* o) { return o->InOperation(in); }); }
+  HRESULT EndOperation(HRESULT result, void* context, DWORD effects) override {
+    return Call([&](IAsyncOperation* o) { return o->EndOperation(result, context, effects); });
+  }
+};
+
+}  // namespace
+
+// Made on the GUI thread, which also frees it once the thread ended.
+TDropTargetTransferThread::TDropTargetTransferThread(TCustomDropTarget* target, IAsyncOperation* operation, DWORD effect)
+    : target_(target),
+      data_(new TMarshalledDataObject(target->DataObject(), this)),
+      operation_(new TMarshalledOperation(operation, this)),
+      effect_(effect) {}
+
+TDropTargetTransferThread::~TDropTargetTransferThread() {
+  data_->Release();
+  operation_->Release();
+}
+
+void TDropTargetTransferThread::Execute() {
   HRESULT result = S_OK;
+  DWORD effect = effect_;
   try {
-    DoGetData();
-    DoDrop(TShiftState{}, POINT{0, 0}, effect);
+    target_->DoGetData();
+    target_->DoDrop(TShiftState{}, POINT{0, 0}, effect);
   } catch (...) {
     result = E_UNEXPECTED;
   }
-  operation->EndOperation(result, nullptr, effect);
-  asyncTransferRunning_ = false;
-  ClearData();
-  if (OnEndAsyncTransfer) OnEndAsyncTransfer(this);
+  operation_->EndOperation(result, nullptr, effect);
 }
 
 bool TCustomDropTarget::SetPerformedDropEffect(DWORD effect) {
@@ -315,6 +501,7 @@ TCustomDropMultiTarget::TCustomDropMultiTarget(TComponent* owner) : TCustomDropT
 }
 
 TCustomDropMultiTarget::~TCustomDropMultiTarget() {
+  WaitForTransfer();
   Unregister();
   while (dataFormats_->Count() > 0) delete dataFormats_->Items(dataFormats_->Count() - 1);
 }

@@ -4,13 +4,24 @@
 #pragma once
 
 #include "dragdrop/DragDropFormats.h"
+#include "platform/classes/Threads.h"
+#include "platform/controls/ExtCtrls.h"
+
+#include <atomic>
+#include <memory>
 
 namespace qz {
 
 class TWinControl;
+class TDropTargetTransferThread;
 
 using TDropTargetEvent = TMethodEvent<void(TObject* sender, TShiftState shift, POINT point, DWORD& effect)>;
 using TAcceptDataFormatEvent = TMethodEvent<void(TObject* sender, TCustomDataFormat* format, bool& accept)>;
+
+enum TScrollDirection { sdUp, sdDown, sdLeft, sdRight };
+using TScrollDirections = TSet<TScrollDirection>;
+using TDropTargetScrollEvent =
+    TMethodEvent<void(TObject* sender, POINT point, TScrollDirections& scroll, int& interval)>;
 
 class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   QZ_CLASS(TCustomDropTarget, TDragDropComponent)
@@ -35,8 +46,10 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   virtual void DoDrop(TShiftState shift, POINT point, DWORD& effect);
   virtual void DoLeave();
   virtual void DoPaste(DWORD& effect);
+  virtual void DoScroll(POINT point, TScrollDirections& scroll, int& interval);
   // Reads the data; a data object that lets the target carry the transfer on after the drop (both allowing
-  // it) has it run here at once: read, dropped and ended on the data object.
+  // it) has it run on a thread of its own: read, dropped and ended on the data object there, the end step
+  // (OnEndAsyncTransfer) back on the GUI thread.
   virtual bool GetData(DWORD effect);
   virtual bool DoGetData() { return false; }
   virtual void ClearData() {}
@@ -64,7 +77,10 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   bool OptimizedMove = false;
   bool Enabled = true;
   bool AllowAsyncTransfer = false;
-  bool AsyncTransferRunning() const { return asyncTransferRunning_; }
+  // Scrolls the control under a resting pointer near the edges of its scroll bars' directions.
+  bool AutoScroll = true;
+  TDropTargetScrollEvent OnScroll;
+  bool AsyncTransferRunning() const { return asyncTransferRunning_.load(); }
   TNotifyEvent OnStartAsyncTransfer, OnEndAsyncTransfer;
   TDropTargetEvent OnEnter, OnDragOver, OnDrop, OnGetDropEffect;
   TMethodEvent<void(TObject* sender)> OnLeave;
@@ -73,16 +89,58 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
+  friend class TDropTargetTransferThread;
   void SetDataObject(IDataObject* data);
   POINT ToClient(POINT screenPoint) const;
   void Transfer(IAsyncOperation* operation, DWORD effect);
+  void EndTransfer();
+
+ protected:
+  // Waits for a running transfer to end (serving its calls); destructors call it before their parts go.
+  void WaitForTransfer();
+
+ private:
+  void TakeScrollBars();
+  // Whether the pointer rests (moves at most 20 pixels a second), from samples at least 10 ms apart.
+  bool SlowEnough(POINT screenPoint, bool reset);
+  void ScrollStep(TObject*);
 
   IDataObject* dataObject_ = nullptr;
   std::vector<TWinControl*> targets_;
   std::vector<HWND> registered_;  // the handle each target was registered on
   TWinControl* currentTarget_ = nullptr;
-  bool asyncTransferRunning_ = false;
+  std::atomic<bool> asyncTransferRunning_ = false;
+  int scrollBars_ = 0;  // 1 horizontal, 2 vertical
+  RECT noScrollRect_{};
+  POINT lastPoint_{};
+  struct Sample {
+    DWORD tick = 0;
+    POINT point{};
+  } reference_, pending_;
+  TTimer* scrollTimer_;
+  std::unique_ptr<TDropTargetTransferThread> transfer_;  // the last one, kept until the next or the end
   bool transferred_ = false;  // the drop's data went through a transfer of the data object's own
+};
+
+// Reads the dropped data, drops it and ends the data object's operation on a thread of its own. The data
+// object and its operation reach the thread marshalled: each of their calls runs on the GUI thread, as the
+// data object's own thread.
+class TDropTargetTransferThread : public TThread {
+  QZ_CLASS(TDropTargetTransferThread, TThread)
+
+ public:
+  TDropTargetTransferThread(TCustomDropTarget* target, IAsyncOperation* operation, DWORD effect);
+  ~TDropTargetTransferThread() override;
+  IDataObject* MarshalledData() const { return data_; }
+
+ protected:
+  void Execute() override;
+
+ private:
+  TCustomDropTarget* target_;
+  IDataObject* data_;
+  IAsyncOperation* operation_;
+  DWORD effect_;
 };
 
 class TCustomDropMultiTarget : public TCustomDropTarget {

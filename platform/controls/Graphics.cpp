@@ -2,6 +2,7 @@
 
 #include "platform/controls/ControlsConsts.h"
 #include "platform/controls/Metafile.h"
+#include "platform/os/ClipboardFormats.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace qz {
@@ -917,6 +919,19 @@ void TBitmap::FromPixels(const PixelBuffer& pixels) {
   Changed();
 }
 
+void TBitmap::LoadFromClipboardFormat(Word format, HANDLE data, HPALETTE palette) {
+  PixelBuffer p;
+  if (format != CF_BITMAP || !GetBitmapPixels(static_cast<HBITMAP>(data), p)) throw EInvalidGraphic(SInvalidBitmap);
+  FromPixels(p);
+  SetPalette(CopyPalette(palette));
+}
+
+void TBitmap::SaveToClipboardFormat(Word& format, HANDLE& data, HPALETTE& palette) {
+  format = CF_BITMAP;
+  data = CreateBitmapFromPixels(ToPixels());
+  palette = CopyPalette(palette_);
+}
+
 void TBitmap::Assign(TPersistent* source) {
   if (auto* b = dynamic_cast<TBitmap*>(source)) {
     if (b == this) return;
@@ -1173,6 +1188,16 @@ void TPicture::LoadFromFile(std::string_view fileName) {
 
 void TPicture::SaveToFile(std::string_view fileName) {
   if (graphic_) graphic_->SaveToFile(fileName);
+}
+
+HPALETTE CopyPalette(HPALETTE palette) {
+  const UINT count = palette ? GetPaletteEntries(palette, 0, 0, nullptr) : 0;
+  if (!count) return nullptr;
+  std::vector<Byte> bytes(sizeof(LOGPALETTE) + count * sizeof(PALETTEENTRY));
+  auto* copy = new (bytes.data()) LOGPALETTE;
+  copy->palNumEntries = static_cast<Word>(count);
+  GetPaletteEntries(palette, 0, count, copy->palPalEntry);
+  return CreatePalette(copy);
 }
 
 }  // namespace qz

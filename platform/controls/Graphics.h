@@ -458,6 +458,11 @@ class TBitmap : public TGraphic {
   PixelBuffer ToPixels() override;
   // Takes the pixels (24 bits, or 32 bits when they carry alpha).
   void FromPixels(const PixelBuffer& pixels);
+  // CF_BITMAP: the pixels of the bitmap handle, a copy of the palette when one is given (the caller keeps
+  // both). EInvalidGraphic for another format or no bitmap.
+  void LoadFromClipboardFormat(Word format, HANDLE data, HPALETTE palette);
+  // CF_BITMAP with a new bitmap handle and a copy of the palette (null without one); the caller owns both.
+  void SaveToClipboardFormat(Word& format, HANDLE& data, HPALETTE& palette);
 
   static void Publish(TPublisher<TBitmap>& p);
 
@@ -478,6 +483,9 @@ class TBitmap : public TGraphic {
   HPALETTE palette_ = nullptr;
   TOwned<TCanvas> canvas_;
 };
+
+// A new palette with the entries of the palette; null without one.
+HPALETTE CopyPalette(HPALETTE palette);
 
 // An icon (a picture with a mask), kept as pixels with alpha; loads and saves .ico files of one image.
 class TIcon : public TGraphic {

@@ -261,13 +261,15 @@ std::vector<UINT> FormatsOf(const QMimeData& mime) {
   auto add = [&](UINT f) {
     if (f && std::find(formats.begin(), formats.end(), f) == formats.end()) formats.push_back(f);
   };
+  const bool temporaryFiles = mime.hasFormat(TemporaryFilesType);
   for (const QString& type : mime.formats()) {
+    if (type == TemporaryFilesType) continue;
     if (type.startsWith(QzMimePrefix))  // parameters such as ";index=0" aside
       add(RegisterClipboardFormat(Utf8ToAnsi(type.mid(static_cast<qsizetype>(std::strlen(QzMimePrefix))).section(u';', 0, 0).toStdString()).c_str()));
     else if (type.startsWith("text/plain")) add(CF_TEXT), add(CF_UNICODETEXT);
     else if (type == "text/rtf" || type == "text/richtext") add(RtfFormat());
     else if (type == "text/html") add(HtmlFormat());
-    else if (type == "text/uri-list") add(CF_HDROP);
+    else if (type == "text/uri-list" && !temporaryFiles) add(CF_HDROP);
     else if (type == "text/x-moz-url") add(UrlFormat());
     else if (type.startsWith("image/") || type == "application/x-qt-image") add(CF_DIB), add(CF_BITMAP);
   }

@@ -29,6 +29,9 @@ QByteArray BmpFromBitmap(HBITMAP bitmap);
 HANDLE DibFromBmp(const QByteArray& bmp);
 HANDLE BitmapFromBmp(const QByteArray& bmp);
 
+// Marks a text/uri-list of temporary files written for virtual files: our processes take the virtual files.
+inline const char* const TemporaryFilesType = "application/x-qz-temporary-files";
+
 // The MIME types the format travels as (empty: the format does not travel).
 std::vector<QString> MimeTypesOf(UINT format);
 // Adds the format's data (a global block; a bitmap for CF_BITMAP) under its types; types already set stay.

@@ -2,6 +2,7 @@
 // targets of windows, the modal drag loop and the OLE clipboard.
 #pragma once
 
+#include "platform/gui/Metafiles.h"
 #include "platform/gui/WinUser.h"
 #include "platform/os/GlobalMemory.h"
 #include "platform/rtl/Guid.h"
@@ -97,6 +98,8 @@ struct STGMEDIUM {
     IStream* pstm;
     IStorage* pstg;
     HBITMAP hBitmap;
+    HENHMETAFILE hEnhMetaFile;
+    HGLOBAL hMetaFilePict;  // a METAFILEPICT
     HANDLE handle;
   };
   IUnknown* pUnkForRelease = nullptr;
@@ -173,10 +176,11 @@ SHDRAGIMAGE CurrentDragImage();
 HRESULT OleInitialize(void* reserved);
 void OleUninitialize();
 
-// Frees the medium by its kind (global memory, stream, GDI object) or through pUnkForRelease; the medium is
+// Frees the medium by its kind (global memory, stream, GDI object, metafiles) or through pUnkForRelease; the medium is
 // left empty.
 void ReleaseStgMedium(STGMEDIUM* medium);
-// A copy that owns its data: global memory copied, a stream referenced again, a GDI bitmap copied.
+// A copy that owns its data: global memory copied, a stream referenced again, a GDI bitmap or palette and
+// metafiles copied.
 HRESULT CopyStgMedium(const STGMEDIUM* from, STGMEDIUM* to);
 // A stream over the block (a new growable one when null); freed with the stream when deleteOnRelease.
 HRESULT CreateStreamOnHGlobal(HGLOBAL memory, BOOL deleteOnRelease, IStream** stream);
@@ -188,8 +192,9 @@ IDropTarget* RegisteredDropTarget(HWND hwnd);
 // The modal drag: returns DRAGDROP_S_DROP with the target's effect, DRAGDROP_S_CANCEL, or an error.
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect);
 
-// The clipboard: OleSetClipboard renders every global-memory format of the object onto the clipboard
-// (null empties it); OleGetClipboard answers a data object over the clipboard's content.
+// The clipboard: OleSetClipboard renders every global-memory format of the object, and its bitmap and
+// palette, onto the clipboard (null empties it); OleGetClipboard answers a data object over the clipboard's
+// content.
 HRESULT OleSetClipboard(IDataObject* data);
 HRESULT OleGetClipboard(IDataObject** data);
 HRESULT OleIsCurrentClipboard(IDataObject* data);

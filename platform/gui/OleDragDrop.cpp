@@ -5,15 +5,22 @@
 #include "platform/gui/Ole.h"
 #include "platform/gui/QtBridge.h"
 
+#include <QDir>
 #include <QDrag>
 #include <QDropEvent>
+#include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -183,35 +190,27 @@ class FormatEnum final : public TOleObject<IEnumFORMATETC> {
   std::size_t at_;
 };
 
-HGLOBAL CopyGlobal(HGLOBAL from) {
-  SIZE_T size = GlobalSize(from);
-  HGLOBAL to = GlobalAlloc(GMEM_MOVEABLE, size);
-  if (to && size) {
-    std::memcpy(GlobalLock(to), GlobalLock(from), size);
-    GlobalUnlock(from);
-    GlobalUnlock(to);
-  }
-  return to;
-}
+// The clipboard holds bitmaps and palettes as GDI objects, every other format as global memory.
+DWORD TymedOf(UINT format) { return format == CF_BITMAP || format == CF_PALETTE ? TYMED_GDI : TYMED_HGLOBAL; }
 
 class ClipboardObject final : public TOleObject<IDataObject> {
  public:
   HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) override {
     if (!format || !medium) return E_INVALIDARG;
     *medium = STGMEDIUM{};
-    if (!(format->tymed & TYMED_HGLOBAL)) return DV_E_TYMED;
+    const DWORD tymed = TymedOf(format->cfFormat);
+    if (!(format->tymed & tymed)) return DV_E_TYMED;
     if (!OpenClipboard(nullptr)) return CLIPBRD_E_CANT_OPEN;
-    HANDLE h = GetClipboardData(format->cfFormat);
-    HGLOBAL copy = h && format->cfFormat != CF_BITMAP && format->cfFormat != CF_PALETTE ? CopyGlobal(h) : nullptr;
+    STGMEDIUM held;
+    held.tymed = tymed;
+    held.handle = GetClipboardData(format->cfFormat);
+    const HRESULT copied = held.handle ? CopyStgMedium(&held, medium) : DV_E_FORMATETC;
     CloseClipboard();
-    if (!copy) return DV_E_FORMATETC;
-    medium->tymed = TYMED_HGLOBAL;
-    medium->hGlobal = copy;
-    return S_OK;
+    return Succeeded(copied) ? S_OK : DV_E_FORMATETC;
   }
   HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
   HRESULT QueryGetData(const FORMATETC* format) override {
-    if (!format || !(format->tymed & TYMED_HGLOBAL)) return DV_E_TYMED;
+    if (!format || !(format->tymed & TymedOf(format->cfFormat))) return DV_E_TYMED;
     return IsClipboardFormatAvailable(format->cfFormat) ? S_OK : DV_E_FORMATETC;
   }
   HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC*) override { return DATA_S_SAMEFORMATETC; }
@@ -221,7 +220,7 @@ class ClipboardObject final : public TOleObject<IDataObject> {
     std::vector<FORMATETC> formats;
     if (OpenClipboard(nullptr)) {
       for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f))
-        formats.push_back(FORMATETC{static_cast<CLIPFORMAT>(f), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});
+        formats.push_back(FORMATETC{static_cast<CLIPFORMAT>(f), nullptr, DVASPECT_CONTENT, -1, TymedOf(f)});
       CloseClipboard();
     }
     *out = new FormatEnum(std::move(formats));
@@ -246,19 +245,56 @@ QByteArray MediumBytes(const STGMEDIUM& m) {
 UINT FileContentsFormat() { return RegisterClipboardFormat("FileContents"); }
 const char* const IndexParameter = ";index=";
 
-// The number of files a file group descriptor of the object names (its first 32-bit value).
-LONG DescribedFiles(IDataObject* data) {
-  for (const char* name : {"FileGroupDescriptorW", "FileGroupDescriptor"}) {
-    FORMATETC f{static_cast<CLIPFORMAT>(RegisterClipboardFormat(name)), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+// The names of the virtual files a file group descriptor of the object gives (wide or 8-bit), as many as its
+// bytes hold.
+std::vector<QString> DescribedNames(IDataObject* data) {
+  constexpr std::size_t NameAt = 72, NameChars = 260;
+  struct Form {
+    const char* name;
+    std::size_t size;
+    bool wide;
+  };
+  for (Form form : {Form{"FileGroupDescriptorW", 592, true}, Form{"FileGroupDescriptor", 332, false}}) {
+    FORMATETC f{static_cast<CLIPFORMAT>(RegisterClipboardFormat(form.name)), nullptr, DVASPECT_CONTENT, -1,
+                TYMED_HGLOBAL | TYMED_ISTREAM};
     STGMEDIUM m;
     if (!Succeeded(data->GetData(&f, &m))) continue;
     QByteArray bytes = MediumBytes(m);
     ReleaseStgMedium(&m);
     DWORD count = 0;
     if (bytes.size() >= 4) std::memcpy(&count, bytes.constData(), 4);
-    return static_cast<LONG>(std::min<DWORD>(count, 0x7FFF));
+    count = static_cast<DWORD>(std::min<std::size_t>(count, (std::max<qsizetype>(bytes.size(), 4) - 4) / form.size));
+    std::vector<QString> names;
+    for (DWORD i = 0; i < count; ++i) {
+      const char* field = bytes.constData() + 4 + i * form.size + NameAt;
+      if (form.wide) names.push_back(QString::fromStdU16String(WideUpToZero(QByteArray(field, NameChars * 2))));
+      else names.push_back(QString::fromStdString(AnsiToUtf8(std::string(field, strnlen(field, NameChars)))));
+    }
+    return names;
   }
-  return 0;
+  return {};
+}
+
+// A plain file name for a virtual file: its last path component, unique among those used.
+QString TemporaryName(const QString& described, std::size_t index, QStringList& used) {
+  QString name = described.section(QRegularExpression("[/\\\\]"), -1).trimmed();
+  if (name.isEmpty() || name == "." || name == "..") name = QString("file-%1").arg(index + 1);
+  const QString base = name.section(u'.', 0, 0), rest = name.contains(u'.') ? "." + name.section(u'.', 1) : QString();
+  for (int n = 2; used.contains(name, Qt::CaseInsensitive); ++n) name = QString("%1 (%2)%3").arg(base).arg(n).arg(rest);
+  used.push_back(name);
+  return name;
+}
+
+const char* const UriList = "text/uri-list";
+
+// The temporary folders of virtual files: each goes with its drag's MIME data, those left when the process
+// ends (the toolkit may keep a finished drag's data to the end).
+std::vector<std::unique_ptr<QTemporaryDir>>& TemporaryFolders() {
+  static auto* folders = [] {
+    std::atexit([] { TemporaryFolders().clear(); });
+    return new std::vector<std::unique_ptr<QTemporaryDir>>;  // outlives every drag's data
+  }();
+  return *folders;
 }
 
 // The formats of a data object as MIME data, each rendered when a reader asks for one of its types. Virtual
@@ -279,20 +315,34 @@ class DataObjectMime final : public QMimeData {
     }
     formats->Release();
     if (std::find(formats_.begin(), formats_.end(), FileContentsFormat()) != formats_.end()) {
+      names_ = DescribedNames(data_);
       const QString contents = MimeTypesOf(FileContentsFormat()).front();
-      for (LONG i = 0, n = DescribedFiles(data_); i < n; ++i) types_.push_back(contents + IndexParameter + QString::number(i));
+      for (std::size_t i = 0; i < names_.size(); ++i) types_.push_back(contents + IndexParameter + QString::number(i));
+      // Other programs get the virtual files as temporary files, when no files come.
+      if (!names_.empty() && std::find(formats_.begin(), formats_.end(), CF_HDROP) == formats_.end()) {
+        if (!types_.contains(UriList)) types_.push_back(UriList);
+        types_.push_back(TemporaryFilesType);
+      }
     }
     // Files come before a link in the text/uri-list both may give.
     std::stable_partition(formats_.begin(), formats_.end(), [](UINT f) { return f == CF_HDROP; });
   }
-  ~DataObjectMime() override { data_->Release(); }
+  ~DataObjectMime() override {
+    data_->Release();
+    std::erase_if(TemporaryFolders(), [this](const auto& f) { return f.get() == temporary_; });
+  }
   IDataObject* Data() const { return data_; }
   QStringList formats() const override { return types_; }
   bool hasFormat(const QString& type) const override { return types_.contains(type); }
 
  protected:
   QVariant retrieveData(const QString& type, QMetaType) const override {
-    if (qsizetype at = type.indexOf(IndexParameter); at >= 0) return Contents(type.mid(at + static_cast<qsizetype>(std::strlen(IndexParameter))).toInt());
+    if (qsizetype at = type.indexOf(IndexParameter); at >= 0) {
+      QByteArray bytes;
+      Contents(type.mid(at + static_cast<qsizetype>(std::strlen(IndexParameter))).toInt(), bytes);
+      return bytes;
+    }
+    if (type == UriList && types_.contains(TemporaryFilesType)) return TemporaryFiles();
     for (UINT f : formats_) {
       std::vector<QString> types = MimeTypesOf(f);
       if (std::find(types.begin(), types.end(), type) == types.end()) continue;
@@ -316,20 +366,46 @@ class DataObjectMime final : public QMimeData {
   }
 
  private:
-  QByteArray Contents(LONG index) const {
+  bool Contents(LONG index, QByteArray& bytes) const {
     FORMATETC fe{static_cast<CLIPFORMAT>(FileContentsFormat()), nullptr, DVASPECT_CONTENT, index,
                  TYMED_HGLOBAL | TYMED_ISTREAM};
     STGMEDIUM m;
-    if (!Succeeded(data_->GetData(&fe, &m))) return {};
-    QByteArray bytes = MediumBytes(m);
+    if (!Succeeded(data_->GetData(&fe, &m))) return false;
+    bytes = MediumBytes(m);
     ReleaseStgMedium(&m);
-    return bytes;
+    return true;
   }
 
- private:
+  // The virtual files written once into a private temporary folder, which goes with the drag; the files
+  // whose contents came whole, as a URI list.
+  QByteArray TemporaryFiles() const {
+    if (temporary_) return uris_;
+    temporary_ = TemporaryFolders().emplace_back(std::make_unique<QTemporaryDir>(QDir::tempPath() + "/qz-drag-XXXXXX")).get();
+    if (!temporary_->isValid()) return uris_;
+    QList<QUrl> urls;
+    QStringList used;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      QByteArray bytes;
+      if (!Contents(static_cast<LONG>(i), bytes)) continue;
+      QFile file(temporary_->filePath(TemporaryName(names_[i], i, used)));
+      if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        file.remove();
+        continue;
+      }
+      urls.push_back(QUrl::fromLocalFile(file.fileName()));
+    }
+    QMimeData list;
+    list.setUrls(urls);
+    uris_ = list.data(UriList);
+    return uris_;
+  }
+
   IDataObject* data_;
   std::vector<UINT> formats_;
   QStringList types_;
+  std::vector<QString> names_;
+  mutable QTemporaryDir* temporary_ = nullptr;
+  mutable QByteArray uris_;
 };
 
 // A data object over MIME data (a drop from another program, or the desktop clipboard): the formats the
@@ -448,18 +524,68 @@ void ServeQueue() {
   }
 }
 
+// While the toolkit drags, the source is asked on each input whether the drag goes on (Esc, a released button,
+// a changed modifier) and learns each change of the effect. Installed once the toolkit's drag runs, the
+// watch sees input before the toolkit does: a cancel from the source ends the drag, a release the source
+// does not take as a drop cancels it, and a drop happens as the toolkit does it.
+class ToolkitDragWatch final : public QObject {
+ public:
+  ToolkitDragWatch(QDrag* drag, IDropSource* source) : source_(source) {
+    QObject::connect(drag, &QDrag::actionChanged, this, [this](Qt::DropAction action) {
+      source_->GiveFeedback(EffectsOf(action));
+    });
+    QTimer::singleShot(0, this, [this] { QGuiApplication::instance()->installEventFilter(this); });
+  }
+  ~ToolkitDragWatch() override { QGuiApplication::instance()->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    DWORD keys = 0;
+    bool release = false;
+    switch (e->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (ke->key() == Qt::Key_Escape && e->type() == QEvent::KeyPress) escape_ = true;
+        keys = KeysOf(QGuiApplication::mouseButtons(), ke->modifiers());
+        break;
+      }
+      case QEvent::MouseButtonRelease:
+        release = true;
+        [[fallthrough]];
+      case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        keys = KeysOf(me->buttons(), me->modifiers());
+        break;
+      }
+      default: return false;
+    }
+    const HRESULT answer = source_->QueryContinueDrag(escape_, keys);
+    if (answer == DRAGDROP_S_CANCEL || (release && answer != DRAGDROP_S_DROP && !(keys & ButtonKeys))) {
+      QDrag::cancel();
+      return true;
+    }
+    return answer == S_OK && release;  // the source drags on with another button
+  }
+
+ private:
+  IDropSource* source_;
+  bool escape_ = false;
+};
+
 // The drag left our windows: the toolkit carries it on with the data object as MIME data, back over our
 // windows too (the drop then reaches the target through ToolkitDragEvent with the data object itself).
-HRESULT ToolkitDrag(IDataObject* data, DWORD okEffects, HWND from, DWORD* effect) {
+HRESULT ToolkitDrag(IDataObject* data, IDropSource* source, DWORD okEffects, HWND from, DWORD* effect) {
   Window* root = from ? Root(Find(from)) : nullptr;
-  QObject* source = root && root->qt ? static_cast<QObject*>(root->qt) : QGuiApplication::instance();
+  QObject* owner = root && root->qt ? static_cast<QObject*>(root->qt) : QGuiApplication::instance();
   // The toolkit frees the drag when the peer has taken the data, which may be after the drop.
-  auto* drag = new QDrag(source);
+  auto* drag = new QDrag(owner);
   drag->setMimeData(new DataObjectMime(data));
   if (QPixmap pixmap = DragPixmap(); !pixmap.isNull()) drag->setPixmap(pixmap);
   QTimer serve;
   QObject::connect(&serve, &QTimer::timeout, ServeQueue);
   serve.start(20);
+  ToolkitDragWatch watch(drag, source);
   Qt::DropAction action = drag->exec(ActionsOf(okEffects), ActionOf(okEffects & DROPEFFECT_MOVE ? DROPEFFECT_MOVE : okEffects));
   *effect = EffectsOf(action) & okEffects;
   return action == Qt::IgnoreAction ? DRAGDROP_S_CANCEL : DRAGDROP_S_DROP;
@@ -612,7 +738,7 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
     if ((keys & ButtonKeys) && !escape) loop.Track(pt, keys);
   }
   if (captured && outside && GetCapture() == captured) ReleaseCapture();
-  if (outside) result = ToolkitDrag(data, okEffects, captured, effect);
+  if (outside) result = ToolkitDrag(data, source, okEffects, captured, effect);
   else if (result == DRAGDROP_S_DROP) result = loop.Drop(pt, keys, effect);
   else loop.Leave();
   if (captured && GetCapture() == captured) ReleaseCapture();
@@ -629,11 +755,11 @@ HRESULT OleSetClipboard(IDataObject* data) {
     if (Succeeded(data->EnumFormatEtc(DATADIR_GET, &formats)) && formats) {
       FORMATETC f;
       while (formats->Next(1, &f, nullptr) == S_OK) {
-        if (!(f.tymed & TYMED_HGLOBAL)) continue;
-        f.tymed = TYMED_HGLOBAL;
-        STGMEDIUM m;
+        if (!(f.tymed & TymedOf(f.cfFormat))) continue;
+        f.tymed = TymedOf(f.cfFormat);
+        STGMEDIUM m, copy;
         if (!Succeeded(data->GetData(&f, &m))) continue;
-        if (m.tymed == TYMED_HGLOBAL) SetClipboardData(f.cfFormat, CopyGlobal(m.hGlobal));
+        if (m.tymed == f.tymed && Succeeded(CopyStgMedium(&m, &copy))) SetClipboardData(f.cfFormat, copy.handle);
         ReleaseStgMedium(&m);
       }
       formats->Release();

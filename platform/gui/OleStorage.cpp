@@ -143,6 +143,34 @@ HGDIOBJ CopyGdiObject(HGDIOBJ from) {
   }
 }
 
+// The picture record with a copy of its metafile; null when the record or its metafile is not there.
+HGLOBAL CopyMetafilePict(HGLOBAL from) {
+  auto* pict = GlobalSize(from) >= sizeof(METAFILEPICT) ? static_cast<METAFILEPICT*>(GlobalLock(from)) : nullptr;
+  if (!pict) return nullptr;
+  METAFILEPICT copy = *pict;
+  GlobalUnlock(from);
+  const UINT size = GetMetaFileBitsEx(copy.hMF, 0, nullptr);
+  std::vector<Byte> bits(size);
+  if (!size || GetMetaFileBitsEx(copy.hMF, size, bits.data()) != size || !(copy.hMF = SetMetaFileBitsEx(size, bits.data())))
+    return nullptr;
+  HGLOBAL to = GlobalAlloc(GMEM_MOVEABLE, sizeof copy);
+  if (!to) {
+    DeleteMetaFile(copy.hMF);
+    return nullptr;
+  }
+  std::memcpy(GlobalLock(to), &copy, sizeof copy);
+  GlobalUnlock(to);
+  return to;
+}
+
+void FreeMetafilePict(HGLOBAL pict) {
+  if (GlobalSize(pict) >= sizeof(METAFILEPICT)) {
+    DeleteMetaFile(static_cast<METAFILEPICT*>(GlobalLock(pict))->hMF);
+    GlobalUnlock(pict);
+  }
+  GlobalFree(pict);
+}
+
 }  // namespace
 
 void ReleaseStgMedium(STGMEDIUM* medium) {
@@ -155,6 +183,8 @@ void ReleaseStgMedium(STGMEDIUM* medium) {
       case TYMED_ISTREAM: if (medium->pstm) medium->pstm->Release(); break;
       case TYMED_ISTORAGE: if (medium->pstg) medium->pstg->Release(); break;
       case TYMED_GDI: DeleteObject(medium->hBitmap); break;
+      case TYMED_MFPICT: FreeMetafilePict(medium->hMetaFilePict); break;
+      case TYMED_ENHMF: DeleteEnhMetaFile(medium->hEnhMetaFile); break;
       default: break;
     }
   }
@@ -180,6 +210,12 @@ HRESULT CopyStgMedium(const STGMEDIUM* from, STGMEDIUM* to) {
       break;
     case TYMED_GDI:
       if (!(copy.hBitmap = static_cast<HBITMAP>(CopyGdiObject(from->hBitmap)))) return DV_E_TYMED;
+      break;
+    case TYMED_MFPICT:
+      if (!(copy.hMetaFilePict = CopyMetafilePict(from->hMetaFilePict))) return DV_E_TYMED;
+      break;
+    case TYMED_ENHMF:
+      if (!(copy.hEnhMetaFile = CopyEnhMetaFile(from->hEnhMetaFile, nullptr))) return DV_E_TYMED;
       break;
     default: return DV_E_TYMED;
   }

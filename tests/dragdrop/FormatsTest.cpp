@@ -4,12 +4,15 @@
 #include "dragdrop/DragDropInternet.h"
 #include "dragdrop/DragDropPIDL.h"
 #include "dragdrop/DropTarget.h"
+#include "platform/gui/ImageCodecs.h"
 #include "platform/rtl/Cp1252.h"
 #include "tests/dragdrop/FakeDataObject.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -318,6 +321,105 @@ TEST(GraphicsFormats, PixelOffsetsComeFromTheHeader) {
   ASSERT_TRUE(in.GetDataFromMedium(nullptr, m));
   EXPECT_EQ(in.Bitmap()->Width(), 3);
   EXPECT_EQ(in.Bitmap()->Height(), 2);
+}
+
+TEST(GraphicsFormats, ABitmapTravelsAsDibBitmapAndPaletteInRegistryOrder) {
+  InitGui();
+  RegisterGraphicsFormats();
+  TBitmapDataFormat source(nullptr);
+  source.FillFor(cvSource);
+  PixelBuffer pixels(3, 2, 0xFF000000);
+  pixels.at(1, 0) = 0xFF102030;
+  source.Bitmap()->FromPixels(pixels);
+  struct {
+    LOGPALETTE head;
+    PALETTEENTRY more;
+  } palette;
+  palette.head.palNumEntries = 2;
+  palette.head.palPalEntry[0] = PALETTEENTRY{1, 2, 3, 0};
+  palette.more = PALETTEENTRY{4, 5, 6, 0};
+  source.Bitmap()->SetPalette(CreatePalette(&palette.head));
+
+  std::vector<Word> offered;
+  for (int i = 0; i < source.CompatibleFormats().Count(); ++i) {
+    TClipboardFormat* out = source.CompatibleFormats().Items(i);
+    offered.push_back(out->GetClipboardFormat());
+    ASSERT_TRUE(source.AssignTo(out));
+    STGMEDIUM m;
+    ASSERT_TRUE(out->RenderToMedium(out->FormatEtc(), m)) << out->ClassName();
+    EXPECT_EQ(m.tymed, out->GetClipboardFormat() == CF_DIB ? DWORD{TYMED_HGLOBAL} : DWORD{TYMED_GDI});
+    std::unique_ptr<TClipboardFormat> in(static_cast<TClipboardFormat*>(out->ClassType()->Create()));
+    ASSERT_TRUE(in->GetDataFromMedium(nullptr, m));
+    TBitmapDataFormat target(nullptr);
+    ASSERT_TRUE(target.Assign(in.get()));
+    if (out->GetClipboardFormat() == CF_PALETTE) {
+      PALETTEENTRY entries[2]{};
+      ASSERT_EQ(GetPaletteEntries(target.Bitmap()->Palette(), 0, 2, entries), 2u);
+      EXPECT_EQ(entries[1].peGreen, 5);
+    } else {
+      EXPECT_EQ(target.Bitmap()->ToPixels().at(1, 0), 0xFF102030u) << out->ClassName();
+    }
+  }
+  EXPECT_EQ(offered, (std::vector<Word>{CF_DIB, CF_PALETTE, CF_BITMAP}));
+
+  // Media of the wrong object: a bitmap where a palette belongs, no bitmap at all.
+  STGMEDIUM wrong;
+  wrong.tymed = TYMED_GDI;
+  wrong.hBitmap = CreateBitmapFromPixels(pixels);
+  EXPECT_FALSE(TPaletteClipboardFormat().GetDataFromMedium(nullptr, wrong));
+  wrong.tymed = TYMED_GDI;
+  EXPECT_FALSE(TBitmapClipboardFormat().GetDataFromMedium(nullptr, wrong));
+}
+
+TEST(GraphicsFormats, MetafilesArriveAsEnhancedMetafiles) {
+  InitGui();
+  RegisterGraphicsFormats();
+  const Word words[] = {1, 9, 0x300, 12, 0, 0, 3, 0, 0, 3, 0, 0};  // header and end record
+  HMETAFILE wmf = SetMetaFileBitsEx(sizeof words, reinterpret_cast<const Byte*>(words));
+  ASSERT_NE(wmf, nullptr);
+  auto pictMedium = [](const METAFILEPICT& pict) {
+    STGMEDIUM m;
+    m.tymed = TYMED_MFPICT;
+    m.hMetaFilePict = GlobalAlloc(GMEM_MOVEABLE, sizeof pict);
+    std::memcpy(GlobalLock(m.hMetaFilePict), &pict, sizeof pict);
+    GlobalUnlock(m.hMetaFilePict);
+    return m;
+  };
+  TMetaFileDataFormat target(nullptr);
+  target.FillFor(cvTarget);
+  ASSERT_EQ(target.CompatibleFormats().Count(), 2);
+  // Registered for the target side only, both keep priority 0: the later one is tried first.
+  EXPECT_EQ(target.CompatibleFormats().Items(0)->GetClipboardFormat(), CF_METAFILEPICT);
+
+  TMetaFileClipboardFormat old;
+  STGMEDIUM m = pictMedium(METAFILEPICT{8, 5080, 2540, wmf});
+  ASSERT_TRUE(old.GetDataFromMedium(nullptr, m));  // frees the record and the metafile
+  ASSERT_TRUE(target.Assign(&old));
+  EXPECT_TRUE(target.Metafile()->Enhanced());
+  EXPECT_EQ(target.Metafile()->MMWidth(), 5080);
+  EXPECT_EQ(target.Metafile()->MMHeight(), 2540);
+
+  // The enhanced metafile's bytes come through its own format unchanged.
+  TMemoryStream emf;
+  target.Metafile()->SaveToStream(&emf);
+  STGMEDIUM e;
+  e.tymed = TYMED_ENHMF;
+  e.hEnhMetaFile = SetEnhMetaFileBits(static_cast<UINT>(emf.Size()), static_cast<const Byte*>(emf.Memory()));
+  ASSERT_NE(e.hEnhMetaFile, nullptr);
+  TEnhMetaFileClipboardFormat enhanced;
+  ASSERT_TRUE(enhanced.GetDataFromMedium(nullptr, e));
+  TMemoryStream again;
+  enhanced.Metafile()->SaveToStream(&again);
+  EXPECT_EQ(again.Size(), emf.Size());
+  EXPECT_EQ(std::memcmp(again.Memory(), emf.Memory(), static_cast<std::size_t>(emf.Size())), 0);
+
+  // A record without a metafile raises the system error; a record too short to be one reads nothing.
+  m = pictMedium(METAFILEPICT{8, 10, 10, nullptr});
+  EXPECT_THROW(old.GetDataFromMedium(nullptr, m), EOSError);
+  EXPECT_EQ(m.tymed, DWORD{TYMED_NULL});  // released all the same
+  m.tymed = TYMED_MFPICT;
+  m.hMetaFilePict = GlobalAlloc(GMEM_MOVEABLE, 4);
+  EXPECT_FALSE(old.GetDataFromMedium(nullptr, m));
 }
 
 }  // namespace

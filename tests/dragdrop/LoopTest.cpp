@@ -3,10 +3,12 @@
 #include "dragdrop/DragDropText.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
+#include "tests/dragdrop/FakeDataObject.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace qz {
@@ -151,9 +153,10 @@ TEST_F(DragLoopTest, TheDragImageFollowsThePointerAndGoesAfterTheDrop) {
   }
 }
 
-// A target may carry the transfer on after the drop when both sides allow it; here it runs at once and the
-// source learns the result once, from EndOperation.
+// A target may carry the transfer on after the drop when both sides allow it: on a thread of its own, the
+// source learning the result once, from EndOperation; the end step comes back to the GUI thread.
 TEST_F(DragLoopTest, TransferTakenOverByTheTargetEndsTheOperationOnce) {
+  const std::thread::id gui = std::this_thread::get_id();
   for (bool sourceAllows : {true, false}) {
     SCOPED_TRACE(sourceAllows ? "both allow" : "the source does not");
     TDropTextSource source(nullptr);
@@ -165,21 +168,75 @@ TEST_F(DragLoopTest, TransferTakenOverByTheTargetEndsTheOperationOnce) {
     target.AllowAsyncTransfer = true;
     target.SetTarget(right_);
     std::string log, dropped;
+    bool endOnGui = false;
     target.OnStartAsyncTransfer = [&](TObject*) { log += "start "; };
-    target.OnEndAsyncTransfer = [&](TObject*) { log += "end "; };
+    target.OnEndAsyncTransfer = [&](TObject*) {
+      log += "end ";
+      endOnGui = std::this_thread::get_id() == gui;
+    };
     target.OnDrop = [&](TObject*, TShiftState, POINT, DWORD&) {
       dropped = target.Text();
-      log += target.AsyncTransferRunning() ? "drop(running) " : "drop ";
+      log += std::this_thread::get_id() == gui ? "drop " : "drop(thread) ";
     };
     Script(false, false);
     EXPECT_EQ(source.Execute(), drCopy);
+    for (int i = 0; i < 500 && sourceAllows && target.AsyncTransferRunning(); ++i) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(target.AsyncTransferRunning());
     EXPECT_EQ(dropped, "Hallo");
-    EXPECT_EQ(log, sourceAllows ? "start drop(running) end " : "drop ");
+    EXPECT_EQ(log, sourceAllows ? "start drop(thread) end " : "drop ");
+    EXPECT_EQ(endOnGui, sourceAllows);
     EXPECT_EQ(afterDrop, std::vector<TDragResult>{drCopy});
     EXPECT_FALSE(source.InAsyncOperation());
     EXPECT_EQ(target.Text(), "");  // cleared after the transfer
     Release(false, false);
   }
+}
+
+// A pointer resting near the bottom of a control with a vertical scroll bar scrolls it a line every 50 ms;
+// one that moves faster than 20 pixels a second does not.
+TEST_F(DragLoopTest, ARestingPointerNearAnEdgeScrollsTheTarget) {
+  auto* memo = new TMemo(form_.get());
+  memo->SetParent(form_.get());
+  memo->SetBounds(10, 50, 200, 120);
+  memo->SetScrollBars(ssVertical);
+  for (int i = 0; i < 60; ++i) memo->Lines()->Add("Zeile " + std::to_string(i));
+  TDropTextTarget target(nullptr);
+  target.SetTarget(memo);
+  ddtest::FakeDataObject data;
+  data.Offer(CF_TEXT, std::string("x\0", 2));
+  auto firstLine = [&] { return SendMessage(memo->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0); };
+  for (bool resting : {true, false}) {
+    SCOPED_TRACE(resting ? "resting" : "moving");
+    SendMessage(memo->Handle(), WM_VSCROLL, SB_TOP, 0);
+    POINT pt{20, memo->ClientHeight() - 4};
+    ClientToScreen(memo->Handle(), &pt);
+    SetCursorPos(pt.x, pt.y);
+    DWORD effect = DROPEFFECT_COPY;
+    ASSERT_EQ(target.DragEnter(&data, MK_LBUTTON, pt, &effect), S_OK);
+    EXPECT_EQ(effect, DROPEFFECT_COPY | DROPEFFECT_SCROLL);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    for (int step = 0; std::chrono::steady_clock::now() < end; ++step) {
+      if (!resting) pt.x += step % 2 ? 40 : -40;
+      SetCursorPos(pt.x, pt.y);
+      effect = DROPEFFECT_COPY;
+      target.DragOver(MK_LBUTTON, pt, &effect);
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    if (resting) EXPECT_GE(firstLine(), 3);
+    else EXPECT_EQ(firstLine(), 0);
+    target.DragLeave();
+  }
+  // In the middle nothing scrolls.
+  POINT middle{20, memo->ClientHeight() / 2};
+  ClientToScreen(memo->Handle(), &middle);
+  DWORD effect = DROPEFFECT_COPY;
+  target.DragEnter(&data, MK_LBUTTON, middle, &effect);
+  EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY});
+  target.DragLeave();
 }
 
 TEST_F(DragLoopTest, EnumerationOffersEachFormatOnceAndSetDataKeepsUnknownFormats) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -183,10 +184,10 @@ struct LeftButtonSource final : IDropSource {
   HRESULT GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 };
 
-// The form at x = 0 starts a drag on the first press; the effect that came back is written.
-TEST_F(PeersE2E, DragSource) {
-  ShowForm(0, "Quelle");
-  Write("ready", "1");
+// Serves the queue until the first press, which starts a drag of the data; the effect that came back is
+// written.
+template <class Source>
+void DragOnFirstPress(IDataObject* data, Source& source) {
   for (int i = 0; i < 6000; ++i) {
     MSG m;
     if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -198,12 +199,68 @@ TEST_F(PeersE2E, DragSource) {
       DispatchMessage(&m);
       continue;
     }
-    LeftButtonSource source;
     DWORD effect = DROPEFFECT_NONE;
-    HRESULT hr = DoDragDrop(Offered(), &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
+    HRESULT hr = DoDragDrop(data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
     Write("effect", (hr == DRAGDROP_S_DROP ? "drop " : "cancel ") + std::to_string(effect));
     break;
   }
+}
+
+// The form at x = 0 starts a drag on the first press.
+TEST_F(PeersE2E, DragSource) {
+  ShowForm(0, "Quelle");
+  Write("ready", "1");
+  LeftButtonSource source;
+  DragOnFirstPress(Offered(), source);
+  ServeUntil("done");
+}
+
+// Virtual files alone: three names (a path, a name used twice, a name that climbs) and their contents.
+TEST_F(PeersE2E, VirtualFilesSource) {
+  static FakeDataObject data;
+  std::string descriptor = ddtest::Dword(3);
+  for (std::u16string name : {u"Brief.txt", u"Ordner\\Brief.txt", u"../x"}) {
+    std::string d(592, '\0');
+    std::memcpy(d.data() + 72, name.data(), name.size() * 2);
+    descriptor += d;
+  }
+  data.Offer(Descriptor(), descriptor);
+  for (int i = 0; i < 3; ++i) data.Offer(Contents(), i < 2 ? ContentsOf(i) : std::string(), i);
+  WriteOffer();
+  ShowForm(0, "Quelle");
+  Write("ready", "1");
+  LeftButtonSource source;
+  DragOnFirstPress(&data, source);
+  ServeUntil("done");
+}
+
+// Keeps what it was last asked while dragging and the largest effect it was told; with QZ_VETO set it
+// refuses the drop on release.
+struct WatchingSource final : IDropSource {
+  HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override {
+    asked = std::to_string(escape) + " " + std::to_string(keys & MK_LBUTTON);
+    if (escape) return DRAGDROP_S_CANCEL;
+    if (keys & MK_LBUTTON) return S_OK;
+    return std::getenv("QZ_VETO") ? DRAGDROP_S_CANCEL : DRAGDROP_S_DROP;
+  }
+  HRESULT GiveFeedback(DWORD effect) override {
+    told = std::max(told, effect);
+    return DRAGDROP_S_USEDEFAULTCURSORS;
+  }
+  std::string asked;
+  DWORD told = 0;
+};
+
+// The drag of DragSource with a source that watches it; what it was asked and told is written.
+TEST_F(PeersE2E, WatchedDragSource) {
+  ShowForm(0, "Quelle");
+  Write("ready", "1");
+  WatchingSource source;
+  DragOnFirstPress(Offered(), source);
+  Write("asked", source.asked + " told " + std::to_string(source.told));
   ServeUntil("done");
 }
 
@@ -241,6 +298,18 @@ TEST_F(PeersE2E, DropTarget) {
   RevokeDragDrop(form->Handle());
   EXPECT_TRUE(target.dropped);
   Write("dropped", "1");
+}
+
+// The form at x = 400 serves a drag whose source goes away before the drop, until the script is done.
+TEST_F(PeersE2E, DropTargetOutlivesItsPeer) {
+  TForm* form = ShowForm(400, "Ziel");
+  Target target;
+  ASSERT_EQ(RegisterDragDrop(form->Handle(), &target), S_OK);
+  WriteOffer();
+  Write("ready", "1");
+  ServeUntil("done");
+  RevokeDragDrop(form->Handle());
+  Write("alive", target.dropped ? "dropped" : "no drop");
 }
 
 }  // namespace

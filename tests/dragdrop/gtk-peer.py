@@ -2,6 +2,7 @@
 # A GTK 3 program as the other side of the peers run.
 #   gtk-peer.py clipboard               prints what the clipboard gives as text, files, HTML and PNG
 #   gtk-peer.py drop-target OUT         a window at x = 400 that takes a drop and writes each type into OUT
+#   gtk-peer.py drop-files OUT          the same for files alone: their names and contents into OUT
 #   gtk-peer.py drag-source TEXT FILE…  a window at x = 0 that drags the text and the files
 import sys
 import gi
@@ -31,9 +32,21 @@ def window(x, title):
     return w
 
 
-def drop_target(out):
+def copy_files(out, uri_list):
+    uris = [u for u in uri_list.decode("utf-8").split("\r\n") if u]
+    names = []
+    for i, uri in enumerate(uris):
+        path = GLib.filename_from_uri(uri)[0]
+        names.append(path.rsplit("/", 1)[-1])
+        with open(path, "rb") as src, open("%s/gtk-file-%d" % (out, i), "wb") as dst:
+            dst.write(src.read())
+    with open(out + "/gtk-names", "w") as f:
+        f.write("|".join(names))
+
+
+def drop_target(out, types=TYPES):
     w = window(400, "GTK-Ziel")
-    targets = [Gtk.TargetEntry.new(t, 0, i) for i, t in enumerate(TYPES)]
+    targets = [Gtk.TargetEntry.new(t, 0, i) for i, t in enumerate(types)]
     w.drag_dest_set(0, targets, Gdk.DragAction.COPY)
     got = {}
 
@@ -42,15 +55,17 @@ def drop_target(out):
         return True
 
     def drop(widget, context, x, y, time):
-        for t in TYPES:
+        for t in types:
             widget.drag_get_data(context, Gdk.Atom.intern(t, False), time)
         return True
 
     def received(widget, context, x, y, data, info, time):
-        got[TYPES[info]] = data.get_data() or b""
-        if len(got) == len(TYPES):
+        got[types[info]] = data.get_data() or b""
+        if len(got) == len(types):
+            if types != TYPES:  # files alone: read them as a program does while it takes the drop
+                copy_files(out, got["text/uri-list"])
             Gtk.drag_finish(context, True, False, time)
-            for i, t in enumerate(TYPES):
+            for i, t in enumerate(types):
                 with open("%s/gtk-%d" % (out, i), "wb") as f:
                     f.write(got[t])
             GLib.idle_add(Gtk.main_quit)
@@ -89,5 +104,7 @@ if __name__ == "__main__":
         clipboard()
     elif mode == "drop-target":
         drop_target(sys.argv[2])
+    elif mode == "drop-files":
+        drop_target(sys.argv[2], ["text/uri-list"])
     else:
         drag_source(sys.argv[2], sys.argv[3:])

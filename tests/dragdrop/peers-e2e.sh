@@ -127,6 +127,61 @@ wait $target || fail "GTK-Ziel"
 wait $source || fail DragSource
 [ $failed = 0 ] || logs "$dir"
 
+# ---- beyond our windows the source is still asked: a veto on release, Esc -------------------------------------
+for how in veto escape; do
+  new_case "watched-$how"
+  /usr/bin/python3 "$here/gtk-peer.py" drop-target "$dir" >"$dir/gtk.log" 2>&1 & target=$!
+  wait_for "$dir/gtk-ready" 20 && { [ $how = veto ] && export QZ_VETO=1; role "$dir" WatchedDragSource; } & source=$!
+  if wait_for "$dir/ready" 20; then
+    sleep 0.5
+    if [ $how = veto ]; then
+      drag 100 500
+    else
+      xdotool mousemove 100 100 && sleep 0.2 && xdotool mousedown 1 && sleep 0.3
+      for x in $(seq 110 20 500); do xdotool mousemove "$x" 100; sleep 0.05; done
+      sleep 0.3
+      xdotool key Escape && sleep 0.3
+      xdotool mouseup 1
+    fi
+    wait_for "$dir/effect" 10 && same Wirkung "$(cat "$dir/effect")" "cancel 0"
+    wait_for "$dir/asked" 10
+    if [ $how = veto ]; then same Gefragt "$(cat "$dir/asked")" "0 0 told 1"
+    else same Gefragt "$(cat "$dir/asked")" "1 1 told 1"; fi
+    sleep 0.5
+    [ -e "$dir/gtk-0" ] && fail "GTK nahm den Abwurf"
+  fi
+  touch "$dir/done"
+  kill $target 2>/dev/null
+  wait $source || fail WatchedDragSource
+  [ $failed = 0 ] || logs "$dir"
+done
+
+# ---- virtual files dragged onto a GTK window arrive as temporary files, gone after the drag ----------------
+for tmp in writable unwritable; do
+  new_case "virtual-$tmp"
+  mkdir -p "$dir/tmp"
+  tmpdir="$dir/tmp"
+  [ $tmp = unwritable ] && touch "$dir/no-folder" && tmpdir="$dir/no-folder"  # no folder can be made in a file
+  /usr/bin/python3 "$here/gtk-peer.py" drop-files "$dir" >"$dir/gtk.log" 2>&1 & target=$!
+  wait_for "$dir/gtk-ready" 20 && TMPDIR="$tmpdir" role "$dir" VirtualFilesSource & source=$!
+  if wait_for "$dir/ready" 20; then
+    sleep 0.5
+    drag 100 500
+    if [ $tmp = writable ] && wait_for "$dir/gtk-names" 20; then
+      same Namen "$(cat "$dir/gtk-names")" "Brief.txt|Brief (2).txt|x"
+      cmp -s "$dir/gtk-file-0" "$dir/want-contents0" || fail "Inhalt 0"
+      cmp -s "$dir/gtk-file-1" "$dir/want-contents1" || fail "Inhalt 1"
+      same "Inhalt 2" "$(wc -c <"$dir/gtk-file-2")" 0
+    fi
+    [ $tmp = unwritable ] && wait_for "$dir/gtk-0" 20 && same "ohne Ordner" "$(wc -c <"$dir/gtk-0")" 0
+  fi
+  touch "$dir/done"
+  wait $target || fail "GTK-Ziel"
+  wait $source || fail VirtualFilesSource
+  same "Ordner danach" "$(ls -A "$dir/tmp" | grep qz-drag)" ""
+  [ $failed = 0 ] || logs "$dir"
+done
+
 # ---- a GTK drag onto a window of ours: text and files --------------------------------------------------------
 new_case gtk-source
 role "$dir" DropTarget & target=$!
@@ -143,6 +198,23 @@ if wait_for "$dir/ready" 20; then
 fi
 touch "$dir/done"
 wait $target || fail DropTarget
+[ $failed = 0 ] || logs "$dir"
+
+# ---- a GTK source that goes away in the middle of its drag over our window -----------------------------------
+new_case vanished
+role "$dir" DropTargetOutlivesItsPeer & target=$!
+if wait_for "$dir/ready" 20; then
+  /usr/bin/python3 "$here/gtk-peer.py" drag-source "weg" "$dir/a b.txt" >"$dir/gtk.log" 2>&1 & source=$!
+  sleep 1.5
+  xdotool mousemove 100 100 && sleep 0.2 && xdotool mousedown 1 && sleep 0.3
+  for x in $(seq 110 20 500); do xdotool mousemove "$x" 100; sleep 0.05; done
+  kill -9 $source; wait $source 2>/dev/null
+  for x in $(seq 500 -10 450); do xdotool mousemove "$x" 100; sleep 0.05; done
+  xdotool mouseup 1; sleep 0.5
+fi
+touch "$dir/done"
+wait $target || fail DropTargetOutlivesItsPeer
+wait_for "$dir/alive" 5
 [ $failed = 0 ] || logs "$dir"
 
 exit $failed

@@ -2,6 +2,7 @@
 #include "platform/gui/ImageCodecs.h"
 #include "platform/gui/Ole.h"
 #include "platform/os/Modules.h"
+#include "platform/rtl/LastError.h"
 #include "tests/platform_gui/WmTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,68 @@ TEST(OleMedium, CopyOwnsItsDataAndReleaseEmptiesTheMedium) {
   gdi.hBitmap = nullptr;
   EXPECT_EQ(copyMedium(&gdi, &c), DV_E_TYMED);  // no object to copy
   FreeLibrary(urlmon);
+}
+
+// The shortest metafile: the 18-byte header and the end record.
+std::string Wmf() {
+  const Word words[] = {1, 9, 0x300, 12, 0, 0, 3, 0, 0, 3, 0, 0};
+  return std::string(reinterpret_cast<const char*>(words), sizeof words);
+}
+
+// The shortest enhanced metafile: an 88-byte header record and the end-of-file record.
+std::string Emf() {
+  std::string emf(108, '\0');
+  auto put = [&](std::size_t at, DWORD v) { std::memcpy(emf.data() + at, &v, 4); };
+  put(0, 1), put(4, 88), put(40, 0x464D4520), put(44, 0x10000), put(48, 108), put(52, 2);
+  put(88, 14), put(92, 20), put(104, 20);
+  return emf;
+}
+
+TEST(OleMedium, MetafilesAreHeldByHandleCopiedAndFreed) {
+  const std::string wmf = Wmf(), emf = Emf();
+  auto bytes = [](const std::string& s) { return reinterpret_cast<const Byte*>(s.data()); };
+  // Bytes of the other form, or too few, make no handle.
+  EXPECT_EQ(SetMetaFileBitsEx(static_cast<UINT>(emf.size()), bytes(emf)), nullptr);
+  EXPECT_EQ(SetEnhMetaFileBits(static_cast<UINT>(wmf.size()), bytes(wmf)), nullptr);
+  EXPECT_EQ(SetEnhMetaFileBits(40, bytes(emf)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+  STGMEDIUM enh, copy;
+  enh.tymed = TYMED_ENHMF;
+  enh.hEnhMetaFile = SetEnhMetaFileBits(static_cast<UINT>(emf.size()), bytes(emf));
+  ASSERT_NE(enh.hEnhMetaFile, nullptr);
+  ASSERT_EQ(CopyStgMedium(&enh, &copy), S_OK);
+  const HENHMETAFILE original = enh.hEnhMetaFile;
+  ReleaseStgMedium(&enh);
+  EXPECT_EQ(GetObjectType(original), 0u);
+  std::string back(GetEnhMetaFileBits(copy.hEnhMetaFile, 0, nullptr), '\0');
+  EXPECT_EQ(GetEnhMetaFileBits(copy.hEnhMetaFile, 10, reinterpret_cast<Byte*>(back.data())), 0u);  // too small
+  EXPECT_EQ(GetEnhMetaFileBits(copy.hEnhMetaFile, static_cast<UINT>(back.size()), reinterpret_cast<Byte*>(back.data())),
+            emf.size());
+  EXPECT_EQ(back, emf);
+  EXPECT_EQ(GetMetaFileBitsEx(copy.hEnhMetaFile, 0, nullptr), 0u);  // not an old-style metafile
+  ReleaseStgMedium(&copy);
+
+  // A picture record: the copy holds a metafile of its own; releasing frees record and metafile.
+  METAFILEPICT pict{8, 2540, 1270, SetMetaFileBitsEx(static_cast<UINT>(wmf.size()), bytes(wmf))};
+  ASSERT_NE(pict.hMF, nullptr);
+  STGMEDIUM picture;
+  picture.tymed = TYMED_MFPICT;
+  picture.hMetaFilePict = Block(std::string(reinterpret_cast<const char*>(&pict), sizeof pict));
+  ASSERT_EQ(CopyStgMedium(&picture, &copy), S_OK);
+  ReleaseStgMedium(&picture);
+  EXPECT_EQ(GetObjectType(pict.hMF), 0u);
+  METAFILEPICT copied;
+  std::memcpy(&copied, GlobalLock(copy.hMetaFilePict), sizeof copied);
+  GlobalUnlock(copy.hMetaFilePict);
+  EXPECT_EQ(copied.xExt, 2540);
+  EXPECT_EQ(GetMetaFileBitsEx(copied.hMF, 0, nullptr), wmf.size());
+  ReleaseStgMedium(&copy);
+  EXPECT_EQ(GetObjectType(copied.hMF), 0u);
+  picture.tymed = TYMED_MFPICT;
+  picture.hMetaFilePict = Block("short");  // a record too small to hold a metafile
+  EXPECT_EQ(CopyStgMedium(&picture, &copy), DV_E_TYMED);
+  GlobalFree(picture.hMetaFilePict);
 }
 
 class OleDragTest : public ::testing::Test {
