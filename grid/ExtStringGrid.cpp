@@ -1446,6 +1446,7 @@ void TExtStringGrid::Dispatch(TMessage& message) {
     GridTimer();
     return;
   }
+  if (message.Msg == WM_COMMAND) ComboNotification(message);
   if (message.Msg == WM_HSCROLL || message.Msg == WM_VSCROLL)
     ScrollHint(LOWORD(message.WParam), HIWORD(message.WParam), message.Msg == WM_HSCROLL);
   TBaseGrid::Dispatch(message);
@@ -1565,6 +1566,7 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Enum("ScrollHints", &G::ScrollHints, &G::ScrollHints).Default(shNone);
   p.Bool("FilterActive", &G::FilterActive, &G::SetFilterActive).Default(false);
   p.Object("ColumnHeaders", &G::ColumnHeaders, &G::SetColumnHeaders);
+  p.Object("LookupItems", &G::LookupItems, &G::SetLookupItems);
   p.Object("RowHeaders", &G::RowHeaders, &G::SetRowHeaders);
   p.Bool("EnableHTML", &G::EnableHTML, &G::EnableHTML).Default(true);
   p.Bool("EnableWheel", &G::EnableWheel, &G::EnableWheel).Default(true);
@@ -1604,6 +1606,9 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Integer("HintColor", &G::HintColor, &G::HintColor).Default(clInfoBk);
   p.String("FloatFormat", &G::FloatFormat, &G::FloatFormat);
   p.Event("OnCanEditCell", &G::OnCanEditCell, &G::OnCanEditCell);
+  p.Event("OnComboChange", &G::OnComboChange, &G::OnComboChange);
+  p.Event("OnComboObjectChange", &G::OnComboObjectChange, &G::OnComboObjectChange);
+  p.Event("OnComboCloseUp", &G::OnComboCloseUp, &G::OnComboCloseUp);
   p.Event("OnCheckBoxClick", &G::OnCheckBoxClick, &G::OnCheckBoxClick);
   p.Event("OnRadioClick", &G::OnRadioClick, &G::OnRadioClick);
   p.Event("OnEditingDone", &G::OnEditingDone, &G::OnEditingDone);

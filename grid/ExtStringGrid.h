@@ -349,6 +349,10 @@ using TCustomCompareEvent = TMethodEvent<void(TObject* Sender, const AnsiString&
 using TRawCompareEvent = TMethodEvent<void(TObject* Sender, int ACol, int Row1, int Row2, int& Res)>;
 using TCanSortEvent = TMethodEvent<void(TObject* Sender, int ACol, bool& DoSort)>;
 using TClickSortEvent = TMethodEvent<void(TObject* Sender, int ACol)>;
+using TComboChangeEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, int AItemIndex, AnsiString ASelection)>;
+using TComboObjectChangeEvent =
+    TMethodEvent<void(TObject* Sender, int ACol, int ARow, int AItemIndex, AnsiString ASelection, TObject* AObject)>;
+using TComboCloseUpEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol)>;
 
 // ---- the cell stream ---------------------------------------------------------------------------------
 
@@ -568,6 +572,9 @@ class TExtStringGrid : public TBaseGrid {
   void SetColumnHeaders(TStrings* v);
   TStrings* RowHeaders() const { return rowHeaders_.get(); }
   void SetRowHeaders(TStrings* v);
+  // What the editors complete typed text from (with Lookup).
+  TStrings* LookupItems() const { return lookupItems_.get(); }
+  void SetLookupItems(TStrings* v) { lookupItems_->Assign(v); }
 
   // Stored-only settings.
   bool EnableHTML = true, EnableWheel = true, EnhRowColMove = true, IntelliZoom = true;
@@ -863,6 +870,9 @@ class TExtStringGrid : public TBaseGrid {
   TSpinClickEvent OnSpinClick;
   TFloatSpinClickEvent OnFloatSpinClick;
   TDateTimeSpinClickEvent OnDateSpinClick, OnTimeSpinClick;
+  TComboChangeEvent OnComboChange;
+  TComboObjectChangeEvent OnComboObjectChange;
+  TComboCloseUpEvent OnComboCloseUp;
 
   // Events.
   TCanEditCellEvent OnCanEditCell;
@@ -1034,6 +1044,8 @@ class TExtStringGrid : public TBaseGrid {
   bool FollowCellLink(const AnsiString& anchor);
   void ReleaseControlButton();
   void GridTimer();
+  // The combo editor's selection change, edit change and close-up as the grid's events.
+  void ComboNotification(const TMessage& message);
   void SynchColumnsWithWidth();
 
   TOwned<TBands> bands_;
@@ -1055,6 +1067,7 @@ class TExtStringGrid : public TBaseGrid {
   TOwned<TFilter> filter_;
   TOwned<TStringList> columnHeaders_;
   TOwned<TStringList> rowHeaders_;
+  TOwned<TStringList> lookupItems_{new TStringList()};
   TOwned<TFont> fixedFont_;
   TOwned<TFont> activeCellFont_;
   TOwned<TBrush> drawBrush_{new TBrush()};

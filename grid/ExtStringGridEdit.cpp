@@ -220,6 +220,7 @@ void TExtStringGrid::ShowCellEditor(int col, int row) {
       combo->SetCellText(text);
       if (editorType_ == edComboList && combo->ItemIndex() < 0)
         combo->SetItemIndex(0);
+      if (navigation_->AutoComboDropSize) combo->FitDropWidth();
       editor = combo;
       break;
     }

@@ -1,6 +1,7 @@
 // The grid's window-level behaviour: its timer (hovering, blinking text), the wheel, columns that follow
 // the grid's width, and its version.
 #include "grid/ExtStringGrid.h"
+#include "grid/GridEditors.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -66,6 +67,27 @@ bool TExtStringGrid::WheelMessage(TMessage& message) {
   }
   ResetUpdate();
   return true;
+}
+
+void TExtStringGrid::ComboNotification(const TMessage& message) {
+  TGridCombo* combo = comboEditor_;
+  if (!combo || !combo->HandleAllocated() || reinterpret_cast<HWND>(message.LParam) != combo->Handle()) return;
+  switch (HIWORD(message.WParam)) {
+    case CBN_SELCHANGE: {
+      const int index = combo->ItemIndex();
+      const AnsiString text = index >= 0 ? combo->Items()->Strings(index) : AnsiString();
+      if (OnComboChange) OnComboChange(this, Col(), Row(), index, text);
+      if (OnComboObjectChange)
+        OnComboObjectChange(this, Col(), Row(), index, text, index >= 0 ? combo->Items()->Objects(index) : nullptr);
+      break;
+    }
+    case CBN_EDITCHANGE:
+      if (OnComboChange) OnComboChange(this, Col(), Row(), -1, combo->Text());
+      break;
+    case CBN_CLOSEUP:
+      if (OnComboCloseUp) OnComboCloseUp(this, Row(), Col());
+      break;
+  }
 }
 
 void TExtStringGrid::GridTimer() {

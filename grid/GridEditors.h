@@ -76,16 +76,27 @@ class TGridCombo : public TESGComboBox {
   explicit TGridCombo(TComponent* owner);
   // Text and item index from a cell text.
   void SetCellText(const AnsiString& text);
+  // Widens the drop-down list so that its widest item fits (measured on the grid's canvas).
+  void FitDropWidth();
+  // The item the last completion found (in the combo's items, else in the grid's LookupItems).
+  int CompletedIndex() const { return completedIndex_; }
+  bool Completed() const { return completed_; }
   TNotifyEvent OnReturnKey;
 
  protected:
+  void Dispatch(TMessage& m) override;
   void DoExit() override;
   void CMWantSpecialKey(TMessage& m) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
+  void KeyUp(Word& key, TShiftState shift) override;
 
  private:
+  void Wheel(short delta);
+  void Complete();
   TExtStringGrid* grid_;
+  bool completion_ = true, completed_ = false;
+  int completedIndex_ = -1;
 };
 
 class TGridCheckBox : public TCheckBox {

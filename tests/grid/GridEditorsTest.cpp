@@ -191,6 +191,100 @@ TEST_F(GridEditorsTest, ComboCommitsItsTextAndRestoresOnEscape) {
   EXPECT_EQ(grid_->Row(), 3);
 }
 
+// Completion takes the text before the caret, the combo's items first, then the grid's LookupItems.
+TEST_F(GridEditorsTest, ComboCompletesTypedTextFromItemsThenLookupItems) {
+  struct TCase {
+    bool caseSensitive;
+    const char* typed;
+    const char* text;
+    int selStart, selLength, itemIndex, completed;
+  } cases[] = {
+      {false, "ba", "banana", 2, 4, 1, 1},    // typed letters stay as typed
+      {false, "CH", "CHerry", 2, 4, -1, 0},   // from LookupItems: no item index
+      {true, "ba", "ba", 2, 0, -1, -1},       // case-sensitive: "Banana" does not start with "ba"
+      {true, "Ba", "Banana", 2, 4, 1, 1},
+      {false, "x", "x", 1, 0, -1, -1},
+  };
+  grid_->Lookup = true;
+  grid_->LookupItems()->SetText("Cherry\r\nBandit");
+  int dx = 0;
+  for (const TCase& c : cases) {
+    grid_->LookupCaseSensitive = c.caseSensitive;
+    Open(edComboEdit, dx += 12);
+    TGridCombo* combo = grid_->ComboEditor();
+    combo->Items()->SetText("Apple\r\nBanana");
+    combo->SetItemIndex(-1);
+    combo->SetText("");
+    Type(c.typed);
+    EXPECT_EQ(combo->Text(), c.text) << c.typed;
+    EXPECT_EQ(combo->SelStart(), c.selStart) << c.typed;
+    EXPECT_EQ(combo->SelLength(), c.selLength) << c.typed;
+    EXPECT_EQ(combo->ItemIndex(), c.itemIndex) << c.typed;
+    if (c.completed >= 0) EXPECT_EQ(combo->CompletedIndex(), c.completed) << c.typed;
+    Key(VK_ESCAPE);
+  }
+  // Backspace switches completion off until the next other key.
+  Open(edComboEdit, dx += 12);
+  TGridCombo* combo = grid_->ComboEditor();
+  combo->SetText("");
+  Type("ap");
+  EXPECT_EQ(combo->Text(), "apple");
+  Key(VK_BACK);
+  EXPECT_EQ(combo->Text(), "ap");
+}
+
+TEST_F(GridEditorsTest, ComboWheelStepsItemsAndReportsChanges) {
+  std::vector<std::pair<int, AnsiString>> changes;
+  std::vector<TObject*> objects;
+  grid_->OnComboChange = [&](TObject*, int, int, int index, AnsiString text) { changes.emplace_back(index, text); };
+  grid_->OnComboObjectChange = [&](TObject*, int, int, int, AnsiString, TObject* o) { objects.push_back(o); };
+  Open(edComboList);
+  TGridCombo* combo = grid_->ComboEditor();
+  TObject tag;
+  combo->Items()->SetText("a\r\nb");
+  combo->Items()->SetObjects(1, &tag);
+  combo->SetItemIndex(0);
+  changes.clear();
+  const auto wheel = [&](short delta) { SendMessage(combo->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, delta), 0); };
+  wheel(-120);  // towards the user: the next item
+  wheel(-120);  // none beyond the last
+  wheel(120);
+  wheel(120);   // none before the first
+  EXPECT_EQ(changes, (std::vector<std::pair<int, AnsiString>>{{1, "b"}, {1, "b"}, {0, "a"}, {0, "a"}}));
+  EXPECT_EQ(objects, (std::vector<TObject*>{&tag, &tag, nullptr, nullptr}));
+  EXPECT_EQ(grid_->Row(), 2);  // the grid's row stays
+  changes.clear();
+  Key(VK_ESCAPE);
+  Open(edComboEdit, 12);
+  Type("z");  // an edit change reaches the grid as index -1 with the text
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back(), (std::pair<int, AnsiString>{-1, "z"}));
+}
+
+// With more items than the list shows, items wider than the combo less 25 widen it to their width + 25;
+// otherwise items wider than the combo less 5 widen it to their width + 8.
+TEST_F(GridEditorsTest, ComboDropWidthFollowsItsWidestItem) {
+  grid_->Navigation()->AutoComboDropSize = true;
+  struct TCase {
+    int items, extraPixels, added;  // the widest item is the combo's width + extraPixels; 0: not widened
+  } cases[] = {{10, 30, 25}, {10, -24, 25}, {10, -26, 0}, {3, 30, 8}, {3, -4, 8}, {3, -6, 0}};
+  int dx = 0;
+  for (const TCase& c : cases) {
+    Open(edComboList, dx += 12);
+    TGridCombo* combo = grid_->ComboEditor();
+    const AnsiString wide = "A rather wide item";
+    const int itemWidth = grid_->Canvas()->TextWidth(wide), width = itemWidth - c.extraPixels;
+    combo->SetWidth(width);
+    combo->Items()->Clear();
+    for (int i = 0; i < c.items; ++i) combo->Items()->Add(i == 1 ? wide : "a");
+    combo->FitDropWidth();
+    const auto dropped = static_cast<int>(SendMessage(combo->Handle(), CB_GETDROPPEDWIDTH, 0, 0));
+    EXPECT_EQ(dropped, c.added ? itemWidth + c.added : width)
+        << c.items << " " << c.extraPixels;
+    Key(VK_ESCAPE);
+  }
+}
+
 TEST_F(GridEditorsTest, ButtonAsksTheEllipsisRequestOnSpaceAndStoresNothing) {
   grid_->OnEllipsClick = [](TObject*, int, int, AnsiString& s) { s += "!"; };
   Open(edButton);
