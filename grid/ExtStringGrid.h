@@ -31,6 +31,7 @@ class TGridCombo;
 class TGridCheckBox;
 class TGridDatePicker;
 class TGridButton;
+class TExtRichEdit;
 
 // A hint window that shows its hint as HTML mini-markup, on a flat frame.
 class THTMLHintWindow : public THintWindow {
@@ -349,6 +350,7 @@ using TCustomCompareEvent = TMethodEvent<void(TObject* Sender, const AnsiString&
 using TRawCompareEvent = TMethodEvent<void(TObject* Sender, int ACol, int Row1, int Row2, int& Res)>;
 using TCanSortEvent = TMethodEvent<void(TObject* Sender, int ACol, bool& DoSort)>;
 using TClickSortEvent = TMethodEvent<void(TObject* Sender, int ACol)>;
+using TEndRowSizeEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
 using TComboChangeEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, int AItemIndex, AnsiString ASelection)>;
 using TComboObjectChangeEvent =
     TMethodEvent<void(TObject* Sender, int ACol, int ARow, int AItemIndex, AnsiString ASelection, TObject* AObject)>;
@@ -867,12 +869,14 @@ class TExtStringGrid : public TBaseGrid {
   TGridCheckBox* CheckBoxEditor();
   TGridDatePicker* DatePickerEditor();
   TGridButton* ButtonEditor();
+  TExtRichEdit* RichEditor();
   TSpinClickEvent OnSpinClick;
   TFloatSpinClickEvent OnFloatSpinClick;
   TDateTimeSpinClickEvent OnDateSpinClick, OnTimeSpinClick;
   TComboChangeEvent OnComboChange;
   TComboObjectChangeEvent OnComboObjectChange;
   TComboCloseUpEvent OnComboCloseUp;
+  TEndRowSizeEvent OnEndRowSize;
 
   // Events.
   TCanEditCellEvent OnCanEditCell;
@@ -1118,6 +1122,7 @@ class TExtStringGrid : public TBaseGrid {
   TGridCheckBox* checkBoxEditor_ = nullptr;
   TGridDatePicker* datePickerEditor_ = nullptr;
   TGridButton* buttonEditor_ = nullptr;
+  TExtRichEdit* richEditor_ = nullptr;
   bool editInProgress_ = false;
   bool textEditing_ = false;
   bool commitBusy_ = false;

@@ -170,6 +170,7 @@ TGridCombo* TExtStringGrid::ComboEditor() { return EditorOf(this, comboEditor_);
 TGridCheckBox* TExtStringGrid::CheckBoxEditor() { return EditorOf(this, checkBoxEditor_); }
 TGridDatePicker* TExtStringGrid::DatePickerEditor() { return EditorOf(this, datePickerEditor_); }
 TGridButton* TExtStringGrid::ButtonEditor() { return EditorOf(this, buttonEditor_); }
+TExtRichEdit* TExtStringGrid::RichEditor() { return EditorOf(this, richEditor_); }
 
 void TExtStringGrid::ShowCellEditor(int col, int row) {
   const TRect r = CellRect(col, row);
@@ -233,6 +234,7 @@ void TExtStringGrid::ShowCellEditor(int col, int row) {
       break;
     }
     case edDateEdit: case edDateEditUpDown: case edTimeEdit: {
+      if (!DatePickersAvailable()) return;
       TGridDatePicker* picker = DatePickerEditor();
       picker->SetKind(editorType_ == edTimeEdit ? dtkTime : dtkDate);
       picker->SetDateMode(editorType_ == edDateEditUpDown ? dmUpDown : dmComboBox);
@@ -248,7 +250,19 @@ void TExtStringGrid::ShowCellEditor(int col, int row) {
       editor = button;
       break;
     }
-    default: return;  // kinds without an editor of their own yet
+    case edRichEdit: {
+      TExtRichEdit* rich = RichEditor();
+      rich->SetBorderStyle(bsNone);
+      rich->SetHideSelection(false);
+      rich->SetBounds(r.left, r.top, w, h);
+      LoadCellIntoRichEdit(RealColIndex(col), row, rich);
+      rich->SelectAll();
+      RECT format{2, 2, w - 1, h - 1};
+      SendMessage(rich->Handle(), EM_SETRECT, 0, reinterpret_cast<LPARAM>(&format));
+      editor = rich;
+      break;
+    }
+    default: return;  // text kinds and custom editors
   }
   editInProgress_ = true;
   editor->SetEnabled(true);
@@ -288,8 +302,12 @@ void TExtStringGrid::HideCellEditor(int col, int row) {
     case edButton:
       if (!(editor = buttonEditor_)) return;
       break;
+    case edRichEdit:
+      if (!(editor = richEditor_)) return;
+      SetCells(real, row, RichEditToText(richEditor_));
+      break;
     case edDateEdit: case edDateEditUpDown: case edTimeEdit:
-      if (!(editor = datePickerEditor_)) return;
+      if (!(editor = datePickerEditor_) || !DatePickersAvailable()) return;
       SetCells(real, row, editorType_ == edTimeEdit ? TimeToStr(datePickerEditor_->Time()) : DateToStr(datePickerEditor_->Date()));
       break;
     default: return;

@@ -4,6 +4,7 @@
 #include "grid/ExtStringGrid.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/os/Version.h"
 #include "platform/rtl/StrUtils.h"
 
 namespace qz {
@@ -454,6 +455,54 @@ void TGridButton::KeyUp(Word& key, TShiftState shift) {
     }
     default: TButton::KeyUp(key, shift);
   }
+}
+
+// ---- rich text ------------------------------------------------------------------------------------------
+
+TExtRichEdit::TExtRichEdit(TComponent* owner) : TCustomRichEdit(owner), grid_(GridOf(owner)) {}
+
+void TExtRichEdit::Publish(TPublisher<TExtRichEdit>& p) {
+  p.Integer("ReqWidth", &TExtRichEdit::ReqWidth, &TExtRichEdit::ReqWidth);
+  p.Integer("ReqHeight", &TExtRichEdit::ReqHeight, &TExtRichEdit::ReqHeight);
+}
+
+void TExtRichEdit::Dispatch(TMessage& m) {
+  if (m.Msg == WM_KILLFOCUS && grid_->HandleAllocated() && reinterpret_cast<HWND>(m.WParam) == grid_->Handle())
+    grid_->EndCellEdit();
+  TCustomRichEdit::Dispatch(m);
+}
+
+void TExtRichEdit::KeyDown(Word& key, TShiftState shift) {
+  TCustomRichEdit::KeyDown(key, shift);
+  if ((key != VK_UP && key != VK_DOWN) || grid_->WordWrap() || grid_->Multilinecells) return;
+  const Word k = key;
+  key = 0;
+  grid_->PassEditorKey(k, shift);
+}
+
+void TExtRichEdit::RequestSize(const TRect& rect) {
+  if (grid_->RichEditor() != this) {
+    ReqWidth = rect.right - rect.left;
+    ReqHeight = rect.bottom - rect.top;
+  } else if (grid_->SizeWhileTyping()->Height && !growLocked_) {
+    GrowRow(rect.bottom - rect.top);
+  }
+  TCustomRichEdit::RequestSize(rect);
+}
+
+void TExtRichEdit::GrowRow(int height) {
+  const int row = grid_->Row();
+  if (grid_->RowHeights(row) >= height || grid_->CellRect(grid_->Col(), row).top + height >= grid_->Height()) return;
+  SetHeight(height + 4);
+  grid_->SetRowHeights(row, height + 5);
+  if (grid_->OnEndRowSize) grid_->OnEndRowSize(grid_, row);
+}
+
+// ---- the unit's routines -------------------------------------------------------------------------------
+
+bool DatePickersAvailable() {
+  static const bool available = GetFileVersion("comctl32.dll") > 262213;
+  return available;
 }
 
 }  // namespace qz

@@ -6,6 +6,7 @@
 #include "grid/EsgEditBtn.h"
 #include "grid/EsgSpinEdit.h"
 #include "platform/controls/ComCtrls.h"
+#include "platform/controls/RichEdit.h"
 #include "platform/controls/StdCtrls.h"
 
 namespace qz {
@@ -149,5 +150,33 @@ class TGridButton : public TButton {
   void Leave();
   TExtStringGrid* grid_;
 };
+
+// The grid's rich-text editor of edRichEdit cells.
+class TExtRichEdit : public TCustomRichEdit {
+  QZ_CLASS(TExtRichEdit, TCustomRichEdit)
+
+ public:
+  // The owner must be a TExtStringGrid (EInvalidCast otherwise).
+  explicit TExtRichEdit(TComponent* owner);
+  void LockGrow() { growLocked_ = true; }
+  void UnlockGrow() { growLocked_ = false; }
+  // The content size the control last asked for.
+  int ReqWidth = 0, ReqHeight = 0;
+  static void Publish(TPublisher<TExtRichEdit>& p);
+
+ protected:
+  void Dispatch(TMessage& m) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void RequestSize(const TRect& rect) override;
+
+ private:
+  // With SizeWhileTyping.Height the current row grows with the text, never past the grid's bottom.
+  void GrowRow(int height);
+  TExtStringGrid* grid_;
+  bool growLocked_ = false;
+};
+
+// Whether the date and time editors show: the common controls' version is above 4.69.
+bool DatePickersAvailable();
 
 }  // namespace qz

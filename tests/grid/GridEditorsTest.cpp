@@ -285,6 +285,57 @@ TEST_F(GridEditorsTest, ComboDropWidthFollowsItsWidestItem) {
   }
 }
 
+// The rich editor stores RTF; Up and Down leave it for the next row unless the grid wraps words; the focus
+// going back to the grid ends the edit.
+TEST_F(GridEditorsTest, RichEditorStoresRtfAndHandsArrowsToTheGrid) {
+  Open(edRichEdit);
+  TExtRichEdit* rich = grid_->RichEditor();
+  ASSERT_TRUE(rich->Visible());
+  EXPECT_TRUE(rich->Focused());
+  EXPECT_EQ(rich->Text(), "42");
+  EXPECT_EQ(rich->SelLength(), 2);
+  Type("xy");
+  Key(VK_DOWN);
+  EXPECT_FALSE(rich->Visible());
+  EXPECT_EQ(grid_->Row(), 3);
+  const AnsiString stored = grid_->Cells(2, 2);
+  EXPECT_EQ(stored.substr(0, 6), "{\\rtf1");
+  EXPECT_NE(stored.find("xy"), AnsiString::npos);
+
+  grid_->SetWordWrap(true);
+  Open(edRichEdit, 12);
+  EXPECT_EQ(rich->Text(), "xy");  // read back from the stored RTF
+  Type("a");
+  Key(VK_DOWN);
+  EXPECT_TRUE(rich->Visible());  // stays in the text
+  grid_->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_FALSE(rich->Visible());
+  EXPECT_FALSE(grid_->EditInProgress());
+  EXPECT_NE(grid_->Cells(2, 2).find("a"), AnsiString::npos);
+  EXPECT_EQ(grid_->Cells(2, 2).find("xy"), AnsiString::npos);
+}
+
+TEST_F(GridEditorsTest, RichEditorGrowsItsRowWhileTypingButNotPastTheGrid) {
+  std::vector<int> sized;
+  grid_->OnEndRowSize = [&](TObject*, int row) { sized.push_back(row); };
+  grid_->SizeWhileTyping()->Height = true;
+  grid_->SetWordWrap(true);
+  Open(edRichEdit);
+  TExtRichEdit* rich = grid_->RichEditor();
+  const int before = grid_->RowHeights(2);
+  Type("a");
+  EXPECT_EQ(grid_->RowHeights(2), before);  // one line fits
+  for (int i = 0; i < 3; ++i) Key(VK_RETURN, "\r");
+  const int grown = grid_->RowHeights(2);
+  EXPECT_GT(grown, before);
+  EXPECT_EQ(rich->Height(), grown - 1);
+  ASSERT_FALSE(sized.empty());
+  EXPECT_EQ(sized.back(), 2);
+  for (int i = 0; i < 60; ++i) Key(VK_RETURN, "\r");
+  EXPECT_LT(grid_->CellRect(2, 2).top + grid_->RowHeights(2), grid_->Height() + 5);
+}
+
 TEST_F(GridEditorsTest, ButtonAsksTheEllipsisRequestOnSpaceAndStoresNothing) {
   grid_->OnEllipsClick = [](TObject*, int, int, AnsiString& s) { s += "!"; };
   Open(edButton);
