@@ -1610,6 +1610,7 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Event("OnComboObjectChange", &G::OnComboObjectChange, &G::OnComboObjectChange);
   p.Event("OnComboCloseUp", &G::OnComboCloseUp, &G::OnComboCloseUp);
   p.Event("OnEndRowSize", &G::OnEndRowSize, &G::OnEndRowSize);
+  p.Event("OnGetEditorProp", &G::OnGetEditorProp, &G::OnGetEditorProp);
   p.Event("OnCheckBoxClick", &G::OnCheckBoxClick, &G::OnCheckBoxClick);
   p.Event("OnRadioClick", &G::OnRadioClick, &G::OnRadioClick);
   p.Event("OnEditingDone", &G::OnEditingDone, &G::OnEditingDone);

@@ -32,6 +32,7 @@ class TGridCheckBox;
 class TGridDatePicker;
 class TGridButton;
 class TExtRichEdit;
+class TEditLink;
 
 // A hint window that shows its hint as HTML mini-markup, on a flat frame.
 class THTMLHintWindow : public THintWindow {
@@ -351,6 +352,7 @@ using TRawCompareEvent = TMethodEvent<void(TObject* Sender, int ACol, int Row1, 
 using TCanSortEvent = TMethodEvent<void(TObject* Sender, int ACol, bool& DoSort)>;
 using TClickSortEvent = TMethodEvent<void(TObject* Sender, int ACol)>;
 using TEndRowSizeEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
+using TGetEditorPropEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, TEditLink* AEditLink)>;
 using TComboChangeEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, int AItemIndex, AnsiString ASelection)>;
 using TComboObjectChangeEvent =
     TMethodEvent<void(TObject* Sender, int ACol, int ARow, int AItemIndex, AnsiString ASelection, TObject* AObject)>;
@@ -877,6 +879,13 @@ class TExtStringGrid : public TBaseGrid {
   TComboObjectChangeEvent OnComboObjectChange;
   TComboCloseUpEvent OnComboCloseUp;
   TEndRowSizeEvent OnEndRowSize;
+  // The custom editor of edCustom cells (not owned).
+  TEditLink* EditLink = nullptr;
+  TGetEditorPropEvent OnGetEditorProp;
+  // Stores the link's value, ends the edit and frees a popup.
+  void EditLinkDone();
+  // A popup that loses the activation writes its value (WriteOnDeactivate) or ends the edit.
+  void EditLinkPopupDeactivated(TObject*);
 
   // Events.
   TCanEditCellEvent OnCanEditCell;
@@ -1050,6 +1059,11 @@ class TExtStringGrid : public TBaseGrid {
   void GridTimer();
   // The combo editor's selection change, edit change and close-up as the grid's events.
   void ComboNotification(const TMessage& message);
+  TWinControl* ShowEditLink(const TRect& cell, const AnsiString& text);
+  void HideEditLink(int realCol, int row);
+  // Gives the control its window procedure back and closes its window.
+  void EditLinkClose();
+  void EditLinkWndProc(TMessage& m);
   void SynchColumnsWithWidth();
 
   TOwned<TBands> bands_;
@@ -1123,6 +1137,9 @@ class TExtStringGrid : public TBaseGrid {
   TGridDatePicker* datePickerEditor_ = nullptr;
   TGridButton* buttonEditor_ = nullptr;
   TExtRichEdit* richEditor_ = nullptr;
+  TWinControl* editLinkControl_ = nullptr;  // the link's control while it edits, its window procedure taken
+  TWndMethod editLinkProc_;
+  TOwned<TForm> editLinkPopup_;
   bool editInProgress_ = false;
   bool textEditing_ = false;
   bool commitBusy_ = false;

@@ -262,7 +262,11 @@ void TExtStringGrid::ShowCellEditor(int col, int row) {
       editor = rich;
       break;
     }
-    default: return;  // text kinds and custom editors
+    case edCustom:
+      if (!EditLink) return;
+      editor = ShowEditLink(TRect{r.left, r.top, r.left + w, r.top + h}, text);
+      break;
+    default: return;  // the text kinds
   }
   editInProgress_ = true;
   editor->SetEnabled(true);
@@ -302,6 +306,8 @@ void TExtStringGrid::HideCellEditor(int col, int row) {
     case edButton:
       if (!(editor = buttonEditor_)) return;
       break;
+    case edCustom:
+      return HideEditLink(real, row);
     case edRichEdit:
       if (!(editor = richEditor_)) return;
       SetCells(real, row, RichEditToText(richEditor_));
@@ -316,6 +322,79 @@ void TExtStringGrid::HideCellEditor(int col, int row) {
   editor->SetEnabled(false);
   editor->Hide();
   editInProgress_ = false;
+}
+
+// ---- custom editors -----------------------------------------------------------------------------------
+
+TWinControl* TExtStringGrid::ShowEditLink(const TRect& cell, const AnsiString& text) {
+  TEditLink* link = EditLink;
+  link->SetCell(this, RealColIndex(Col()), Row());
+  const bool popup = link->EditStyle == esPopup;
+  const int popupWidth = link->PopupCellWidth ? cell.right - cell.left : link->PopupWidth;
+  if (popup) {
+    editLinkPopup_.reset(TForm::CreateNew(nullptr));
+    editLinkPopup_->SetBorderStyle(bsNone);
+    const TPoint at = ClientToScreen(Point(cell.left, cell.top));
+    editLinkPopup_->SetBounds(at.x, at.y, popupWidth, link->PopupHeight);
+    editLinkPopup_->OnDeactivate = TNotifyEvent(this, &TExtStringGrid::EditLinkPopupDeactivated);
+    editLinkPopup_->Show();
+  }
+  link->CreateEditor(popup ? static_cast<TWinControl*>(editLinkPopup_.get()) : this);
+  TWinControl* control = link->GetEditControl();
+  editLinkControl_ = control;
+  editLinkProc_ = control->WindowProc;
+  control->WindowProc = TWndMethod(this, &TExtStringGrid::EditLinkWndProc);
+  if (popup) control->SetBounds(0, 0, popupWidth, link->PopupHeight);
+  else control->SetBounds(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top);
+  control->Show();
+  const TColor color = CellBrushColor(RealColIndex(Col()), Row());
+  link->SetCellProps(color == clNone ? Color() : color, Font());
+  link->SetProperties();
+  if (OnGetEditorProp) OnGetEditorProp(this, link->EditCol(), link->EditRow(), link);
+  link->SetEditorValue(text);
+  return control;
+}
+
+void TExtStringGrid::HideEditLink(int realCol, int row) {
+  if (!EditLink || !editLinkControl_) return;
+  SetCells(realCol, row, EditLink->GetEditorValue());
+  TWinControl* control = editLinkControl_;
+  if (!editLinkPopup_) control->Hide();
+  EditLinkClose();
+  if (editLinkPopup_) {
+    control->SetParent(nullptr);  // the link's control outlives the popup
+    editLinkPopup_.release()->Release();
+  }
+  if (CanFocus()) SetFocus();
+  editInProgress_ = false;
+}
+
+void TExtStringGrid::EditLinkClose() {
+  TWinControl* control = editLinkControl_;
+  editLinkControl_ = nullptr;
+  control->WindowProc = editLinkProc_;
+  if (control->HandleAllocated()) SendMessage(control->Handle(), WM_CLOSE, 0, 0);
+}
+
+void TExtStringGrid::EditLinkDone() { EndCellEdit(); }
+
+void TExtStringGrid::EditLinkPopupDeactivated(TObject*) {
+  if (!EditLink || !editLinkControl_) return;
+  if (InplaceEditor()) InplaceEditor()->SetText(EditLink->GetEditorValue());
+  if (EditLink->WriteOnDeactivate) SetCells(EditLink->EditCol(), EditLink->EditRow(), EditLink->GetEditorValue());
+  else EditLinkDone();
+}
+
+// Enter and Tab store and move on, Esc puts the cell's text back first; the focus leaving an in-place
+// control ends the edit.
+void TExtStringGrid::EditLinkWndProc(TMessage& m) {
+  const TWndMethod base = editLinkProc_;
+  if (m.Msg == WM_KEYDOWN && (m.WParam == VK_RETURN || m.WParam == VK_TAB || m.WParam == VK_ESCAPE)) {
+    if (m.WParam == VK_ESCAPE) EditLink->SetEditorValue(CurrentCellText());
+    return PassEditorKey(static_cast<Word>(m.WParam), KeyDataToShiftState(m.LParam));
+  }
+  base(m);
+  if (m.Msg == WM_KILLFOCUS && !editLinkPopup_ && editLinkControl_) EndCellEdit();
 }
 
 bool TExtStringGrid::CanEditCellAt(int realCol, int row) {

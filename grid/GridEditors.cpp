@@ -498,6 +498,23 @@ void TExtRichEdit::GrowRow(int height) {
   if (grid_->OnEndRowSize) grid_->OnEndRowSize(grid_, row);
 }
 
+// ---- custom editors -----------------------------------------------------------------------------------
+
+void TEditLink::SetCell(TExtStringGrid* grid, int col, int row) {
+  grid_ = grid;
+  col_ = col;
+  row_ = row;
+}
+
+void TEditLink::Publish(TPublisher<TEditLink>& p) {
+  using L = TEditLink;
+  p.Enum("EditStyle", &L::EditStyle, &L::EditStyle).Default(esInplace);
+  p.Integer("PopupWidth", &L::PopupWidth, &L::PopupWidth).Default(100);
+  p.Integer("PopupHeight", &L::PopupHeight, &L::PopupHeight).Default(100);
+  p.Bool("PopupCellWidth", &L::PopupCellWidth, &L::PopupCellWidth).Default(false);
+  p.Bool("WriteOnDeactivate", &L::WriteOnDeactivate, &L::WriteOnDeactivate).Default(false);
+}
+
 // ---- the unit's routines -------------------------------------------------------------------------------
 
 bool DatePickersAvailable() {

@@ -176,6 +176,44 @@ class TExtRichEdit : public TCustomRichEdit {
   bool growLocked_ = false;
 };
 
+enum TEditStyle { esInplace, esPopup };
+QZ_ENUM_INFO(TEditStyle, "esInplace", "esPopup")
+
+// A custom cell editor (edCustom): a control of the link's own making, over the cell or on a borderless
+// popup form at the cell. The grid shows, places and focuses the control and moves the value in and out
+// as text.
+class TEditLink : public TComponent {
+  QZ_CLASS(TEditLink, TComponent)
+
+ public:
+  using TComponent::TComponent;
+  TExtStringGrid* Grid() const { return grid_; }
+  int EditCol() const { return col_; }
+  int EditRow() const { return row_; }
+  void SetCell(TExtStringGrid* grid, int col, int row);
+
+  // Makes the control on parent (the grid, or the popup form).
+  virtual void CreateEditor(TWinControl* parent) = 0;
+  virtual TWinControl* GetEditControl() = 0;
+  virtual AnsiString GetEditorValue() = 0;
+  virtual void SetEditorValue(const AnsiString& value) = 0;
+  // The cell's colour and font, then the link's own settings.
+  virtual void SetCellProps(TColor color, TFont* font) {}
+  virtual void SetProperties() {}
+
+  TEditStyle EditStyle = esInplace;
+  int PopupWidth = 100, PopupHeight = 100;
+  // The popup as wide as the cell.
+  bool PopupCellWidth = false;
+  // A deactivated popup writes its value into the cell and stays open.
+  bool WriteOnDeactivate = false;
+  static void Publish(TPublisher<TEditLink>& p);
+
+ private:
+  TExtStringGrid* grid_ = nullptr;
+  int col_ = -1, row_ = -1;
+};
+
 // Whether the date and time editors show: the common controls' version is above 4.69.
 bool DatePickersAvailable();
 

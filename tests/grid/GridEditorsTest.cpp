@@ -336,6 +336,91 @@ TEST_F(GridEditorsTest, RichEditorGrowsItsRowWhileTypingButNotPastTheGrid) {
   EXPECT_LT(grid_->CellRect(2, 2).top + grid_->RowHeights(2), grid_->Height() + 5);
 }
 
+// A custom editor: an edit of the link's own, over the cell or on a popup form.
+class TTestLink : public TEditLink {
+ public:
+  using TEditLink::TEditLink;
+  void CreateEditor(TWinControl* parent) override {
+    if (!edit) edit = new TEdit(this);
+    edit->SetParent(parent);
+  }
+  TWinControl* GetEditControl() override { return edit; }
+  AnsiString GetEditorValue() override { return edit->Text(); }
+  void SetEditorValue(const AnsiString& value) override { edit->SetText(value); }
+  void SetCellProps(TColor color, TFont*) override { edit->SetColor(color); }
+  TEdit* edit = nullptr;
+};
+
+TEST_F(GridEditorsTest, CustomEditorEditsInPlaceAndStoresOnEnter) {
+  TTestLink link(nullptr);
+  grid_->EditLink = &link;
+  TEditLink* asked = nullptr;
+  grid_->OnGetEditorProp = [&](TObject*, int col, int row, TEditLink* l) {
+    asked = l;
+    EXPECT_EQ(Point(col, row), Point(2, 2));
+  };
+  Open(edCustom);
+  ASSERT_TRUE(link.edit);
+  EXPECT_EQ(asked, &link);
+  EXPECT_TRUE(link.edit->Visible());
+  EXPECT_TRUE(link.edit->Focused());
+  EXPECT_EQ(link.edit->Parent(), grid_);
+  EXPECT_EQ(link.edit->Left(), grid_->CellRect(2, 2).left);
+  EXPECT_EQ(link.edit->Text(), "42");
+  link.edit->SelectAll();
+  Type("17");
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(grid_->Cells(2, 2), "17");
+  EXPECT_FALSE(grid_->EditInProgress());
+  EXPECT_FALSE(link.edit->Visible());
+  EXPECT_TRUE(grid_->Focused());
+
+  Open(edCustom, 12);
+  link.edit->SelectAll();
+  Type("99");
+  Key(VK_ESCAPE);  // the cell's text goes back first
+  EXPECT_EQ(grid_->Cells(2, 2), "17");
+  EXPECT_FALSE(grid_->EditInProgress());
+  grid_->EditLink = nullptr;
+}
+
+TEST_F(GridEditorsTest, CustomEditorOnAPopupFormAtTheCell) {
+  TTestLink link(nullptr);
+  link.EditStyle = esPopup;
+  link.PopupHeight = 60;
+  link.PopupCellWidth = true;
+  grid_->EditLink = &link;
+  Open(edCustom);
+  ASSERT_TRUE(link.edit);
+  auto* popup = ObjectAs<TForm>(link.edit->Parent());
+  ASSERT_TRUE(popup);
+  const TRect cell = grid_->CellRect(2, 2);
+  EXPECT_EQ(Point(popup->Left(), popup->Top()), grid_->ClientToScreen(Point(cell.left, cell.top)));
+  EXPECT_EQ(popup->Width(), cell.right - cell.left - 1);
+  EXPECT_EQ(link.edit->Height(), 60);
+  link.edit->SelectAll();
+  Type("5");
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(grid_->Cells(2, 2), "5");
+  EXPECT_FALSE(grid_->EditInProgress());
+  Application->ProcessMessages();  // the popup is released
+
+  // Losing the activation writes the value; with WriteOnDeactivate the popup stays open.
+  for (bool write : {false, true}) {
+    link.WriteOnDeactivate = write;
+    Open(edCustom, write ? 24 : 12);
+    link.edit->SelectAll();
+    Type(write ? "7" : "6");
+    SetActiveWindow(form_->Handle());
+    Application->ProcessMessages();
+    EXPECT_EQ(grid_->Cells(2, 2), write ? "7" : "6");
+    EXPECT_EQ(grid_->EditInProgress(), write);
+  }
+  grid_->EndCellEdit();
+  Application->ProcessMessages();
+  grid_->EditLink = nullptr;
+}
+
 TEST_F(GridEditorsTest, ButtonAsksTheEllipsisRequestOnSpaceAndStoresNothing) {
   grid_->OnEllipsClick = [](TObject*, int, int, AnsiString& s) { s += "!"; };
   Open(edButton);
