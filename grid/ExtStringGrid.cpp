@@ -1441,7 +1441,9 @@ void TExtStringGrid::UpdateProportionalHorz() {
 }
 
 void TExtStringGrid::Dispatch(TMessage& message) {
-  if (message.Msg == WM_MOUSEWHEEL && WheelMessage(message)) return;
+  if (PanMessage(message)) return;
+  if (message.Msg == WM_SETCURSOR && SetHoverCursor(message)) return;
+  if (message.Msg == WM_MOUSEWHEEL && !panning_ && WheelMessage(message)) return;
   if (message.Msg == WM_TIMER && message.WParam == kGridTimer) {
     GridTimer();
     return;
