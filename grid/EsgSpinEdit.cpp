@@ -80,6 +80,7 @@ void TExtTimerSpeedButton::TimerExpired(TObject*) {
 TEsgSpinButton::TEsgSpinButton(TComponent* owner) : TWinControl(owner) {
   upButton_ = MakeButton("EsgSpinUp", saUp);
   downButton_ = MakeButton("EsgSpinDown", saDown);
+  focusedButton_ = upButton_;
   upButton_->OnClick = [this](TObject*) {
     if (OnUpClick) OnUpClick(this);
   };
@@ -101,8 +102,60 @@ TExtTimerSpeedButton* TEsgSpinButton::MakeButton(const char* glyph, TSpinArrow a
   return button;
 }
 
-void TEsgSpinButton::Pressed(TObject*, TMouseButton button, TShiftState, int, int) {
+void TEsgSpinButton::SetButtonGlyph(TExtTimerSpeedButton* button, TBitmap* glyph, const char* resource) {
+  if (glyph) return button->SetGlyph(glyph);
+  TOwned<TBitmap> bitmap(new TBitmap());
+  bitmap->LoadFromResourceName(HInstance, resource);
+  button->SetGlyph(bitmap.get());
+  button->SetNumGlyphs(1);
+}
+
+void TEsgSpinButton::SetFocusedButton(TExtTimerSpeedButton* button) {
+  if (button == focusedButton_ || !TabStop() || !CanFocus()) return;
+  const bool focused = Focused();
+  if (focused) ShowFocus(false);
+  focusedButton_ = button;
+  if (focused) ShowFocus(true);
+}
+
+void TEsgSpinButton::ShowFocus(bool focused) {
+  focusedButton_->FocusRect = focused;
+  focusedButton_->Invalidate();
+}
+
+void TEsgSpinButton::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS; return;
+    case WM_SETFOCUS: case WM_KILLFOCUS:
+      TWinControl::Dispatch(m);
+      return ShowFocus(m.Msg == WM_SETFOCUS);
+    default: TWinControl::Dispatch(m);
+  }
+}
+
+void TEsgSpinButton::KeyDown(Word& key, TShiftState shift) {
+  switch (key) {
+    case VK_SPACE: focusedButton_->Click(); break;
+    case VK_UP: SetFocusedButton(upButton_); upButton_->Click(); break;
+    case VK_DOWN: SetFocusedButton(downButton_); downButton_->Click(); break;
+    default: TWinControl::KeyDown(key, shift);
+  }
+}
+
+void TEsgSpinButton::Publish(TPublisher<TEsgSpinButton>& p) {
+  using B = TEsgSpinButton;
+  p.Enum("Direction", &B::Direction, &B::SetDirection).Default(spVertical);
+  p.Object("UpGlyph", &B::UpGlyph, &B::SetUpGlyph);
+  p.Object("DownGlyph", &B::DownGlyph, &B::SetDownGlyph);
+  p.Integer("UpNumGlyphs", &B::UpNumGlyphs, &B::SetUpNumGlyphs).Default(1);
+  p.Integer("DownNumGlyphs", &B::DownNumGlyphs, &B::SetDownNumGlyphs).Default(1);
+  p.Event("OnUpClick", &B::OnUpClick, &B::OnUpClick);
+  p.Event("OnDownClick", &B::OnDownClick, &B::OnDownClick);
+}
+
+void TEsgSpinButton::Pressed(TObject* sender, TMouseButton button, TShiftState, int, int) {
   if (button != mbLeft) return;
+  SetFocusedButton(static_cast<TExtTimerSpeedButton*>(sender));
   if (FocusControl && FocusControl->TabStop() && FocusControl->CanFocus() && !FocusControl->Focused()) {
     FocusControl->SetFocus();
   } else if (TabStop() && CanFocus() && !Focused()) {
@@ -149,15 +202,50 @@ TEsgSpinEdit::TEsgSpinEdit(TComponent* owner) : TCustomMaskEdit(owner) {
 
 TEsgSpinEdit::~TEsgSpinEdit() = default;
 
+void TEsgSpinEdit::SetDirection(TSpinDirection v) {
+  button_->SetDirection(v);
+  Relayout();
+}
+
+void TEsgSpinEdit::SetSpinFlat(bool v) {
+  button_->UpButton()->SetFlat(v);
+  button_->DownButton()->SetFlat(v);
+}
+
+void TEsgSpinEdit::SetSpinTransparent(bool v) {
+  button_->UpButton()->SetTransparent(v);
+  button_->DownButton()->SetTransparent(v);
+  Relayout();
+}
+
+void TEsgSpinEdit::Relayout() {
+  SetWidth(Width() + 1);
+  SetWidth(Width() - 1);
+}
+
 void TEsgSpinEdit::CreateParams(TCreateParams& params) {
   TCustomMaskEdit::CreateParams(params);
   params.Style |= ES_MULTILINE | WS_CLIPCHILDREN;
+}
+
+void TEsgSpinEdit::CreateWnd() {
+  TCustomMaskEdit::CreateWnd();
+  SetEditRect();
 }
 
 void TEsgSpinEdit::Resize() {
   TCustomMaskEdit::Resize();
   const int k = BorderStyle() == bsNone ? 1 : 5;
   button_->SetBounds(Width() - button_->Width() - k, 0, button_->Width(), Height() - k);
+  SetEditRect();
+}
+
+// The text keeps clear of the buttons.
+void TEsgSpinEdit::SetEditRect() {
+  if (!HandleAllocated()) return;
+  const bool border = BorderStyle() != bsNone;
+  RECT r{border ? 0 : 1, border ? 0 : 1, ClientWidth() - button_->Width() - (border ? 0 : 1) - 2, ClientHeight() + 1};
+  SendMessage(Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
 }
 
 void TEsgSpinEdit::Loaded() {
@@ -348,6 +436,8 @@ void TEsgSpinEdit::DoExit() {
 void TEsgSpinEdit::Publish(TPublisher<TEsgSpinEdit>& p) {
   using E = TEsgSpinEdit;
   p.Enum("Direction", &E::Direction, &E::SetDirection).Default(spVertical);
+  p.Bool("SpinFlat", &E::SpinFlat, &E::SetSpinFlat).Default(false);
+  p.Bool("SpinTransparent", &E::SpinTransparent, &E::SetSpinTransparent).Default(false);
   p.Bool("ReturnIsTab", &E::ReturnIsTab, &E::ReturnIsTab).Default(false);
   p.Integer("Precision", &E::Precision, &E::SetPrecision).Default(0);
   p.Enum("SpinType", &E::SpinType, &E::SetSpinType).Default(sptNormal);

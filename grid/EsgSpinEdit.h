@@ -42,18 +42,36 @@ class TEsgSpinButton : public TWinControl {
   void SetDirection(TSpinDirection v);
   TExtTimerSpeedButton* UpButton() const { return upButton_; }
   TExtTimerSpeedButton* DownButton() const { return downButton_; }
+  // No bitmap brings back the drawn arrow (and one glyph).
+  TBitmap* UpGlyph() const { return upButton_->Glyph(); }
+  void SetUpGlyph(TBitmap* v) { SetButtonGlyph(upButton_, v, "EsgSpinUp"); }
+  TBitmap* DownGlyph() const { return downButton_->Glyph(); }
+  void SetDownGlyph(TBitmap* v) { SetButtonGlyph(downButton_, v, "EsgSpinDown"); }
+  TNumGlyphs UpNumGlyphs() const { return upButton_->NumGlyphs(); }
+  void SetUpNumGlyphs(TNumGlyphs v) { upButton_->SetNumGlyphs(v); }
+  TNumGlyphs DownNumGlyphs() const { return downButton_->NumGlyphs(); }
+  void SetDownNumGlyphs(TNumGlyphs v) { downButton_->SetNumGlyphs(v); }
+  // The button that Space clicks and that shows the focus.
+  TExtTimerSpeedButton* FocusedButton() const { return focusedButton_; }
+  void SetFocusedButton(TExtTimerSpeedButton* button);
   TWinControl* FocusControl = nullptr;
   TNotifyEvent OnUpClick, OnDownClick;
+  static void Publish(TPublisher<TEsgSpinButton>& p);
 
  protected:
   void Resize() override;
+  void Dispatch(TMessage& m) override;
+  void KeyDown(Word& key, TShiftState shift) override;
 
  private:
   TExtTimerSpeedButton* MakeButton(const char* glyph, TSpinArrow arrow);
+  static void SetButtonGlyph(TExtTimerSpeedButton* button, TBitmap* glyph, const char* resource);
   void Pressed(TObject* sender, TMouseButton button, TShiftState, int, int);
+  void ShowFocus(bool focused);
   TSpinDirection direction_ = spVertical;
   TExtTimerSpeedButton* upButton_;
   TExtTimerSpeedButton* downButton_;
+  TExtTimerSpeedButton* focusedButton_;
 };
 
 class TEsgSpinEdit : public TCustomMaskEdit {
@@ -65,7 +83,11 @@ class TEsgSpinEdit : public TCustomMaskEdit {
 
   TEsgSpinButton* Button() const { return button_; }
   TSpinDirection Direction() const { return button_->Direction(); }
-  void SetDirection(TSpinDirection v) { button_->SetDirection(v); }
+  void SetDirection(TSpinDirection v);
+  bool SpinFlat() const { return button_->UpButton()->Flat(); }
+  void SetSpinFlat(bool v);
+  bool SpinTransparent() const { return button_->UpButton()->Transparent(); }
+  void SetSpinTransparent(bool v);
   TEsgSpinType SpinType() const { return spinType_; }
   void SetSpinType(TEsgSpinType v);
   int Precision() const { return precision_; }
@@ -92,6 +114,7 @@ class TEsgSpinEdit : public TCustomMaskEdit {
 
  protected:
   void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
   void Loaded() override;
   void Dispatch(TMessage& m) override;
   void KeyDown(Word& key, TShiftState shift) override;
@@ -102,6 +125,9 @@ class TEsgSpinEdit : public TCustomMaskEdit {
 
  private:
   void Step(int delta);
+  // A width nudged by one and back lays the buttons out anew.
+  void Relayout();
+  void SetEditRect();
   void WriteKeepingCaret(const AnsiString& text);
   TEsgSpinButton* button_;
   TEsgSpinType spinType_ = sptNormal;

@@ -1441,11 +1441,14 @@ void TExtStringGrid::UpdateProportionalHorz() {
 }
 
 void TExtStringGrid::Dispatch(TMessage& message) {
-  if (message.Msg == WM_MOUSEWHEEL && WheelMessage(message)) return;
+  if (PanMessage(message)) return;
+  if (message.Msg == WM_SETCURSOR && SetHoverCursor(message)) return;
+  if (message.Msg == WM_MOUSEWHEEL && !panning_ && WheelMessage(message)) return;
   if (message.Msg == WM_TIMER && message.WParam == kGridTimer) {
     GridTimer();
     return;
   }
+  if (message.Msg == WM_COMMAND) ComboNotification(message);
   if (message.Msg == WM_HSCROLL || message.Msg == WM_VSCROLL)
     ScrollHint(LOWORD(message.WParam), HIWORD(message.WParam), message.Msg == WM_HSCROLL);
   TBaseGrid::Dispatch(message);
@@ -1565,6 +1568,7 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Enum("ScrollHints", &G::ScrollHints, &G::ScrollHints).Default(shNone);
   p.Bool("FilterActive", &G::FilterActive, &G::SetFilterActive).Default(false);
   p.Object("ColumnHeaders", &G::ColumnHeaders, &G::SetColumnHeaders);
+  p.Object("LookupItems", &G::LookupItems, &G::SetLookupItems);
   p.Object("RowHeaders", &G::RowHeaders, &G::SetRowHeaders);
   p.Bool("EnableHTML", &G::EnableHTML, &G::EnableHTML).Default(true);
   p.Bool("EnableWheel", &G::EnableWheel, &G::EnableWheel).Default(true);
@@ -1604,6 +1608,11 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Integer("HintColor", &G::HintColor, &G::HintColor).Default(clInfoBk);
   p.String("FloatFormat", &G::FloatFormat, &G::FloatFormat);
   p.Event("OnCanEditCell", &G::OnCanEditCell, &G::OnCanEditCell);
+  p.Event("OnComboChange", &G::OnComboChange, &G::OnComboChange);
+  p.Event("OnComboObjectChange", &G::OnComboObjectChange, &G::OnComboObjectChange);
+  p.Event("OnComboCloseUp", &G::OnComboCloseUp, &G::OnComboCloseUp);
+  p.Event("OnEndRowSize", &G::OnEndRowSize, &G::OnEndRowSize);
+  p.Event("OnGetEditorProp", &G::OnGetEditorProp, &G::OnGetEditorProp);
   p.Event("OnCheckBoxClick", &G::OnCheckBoxClick, &G::OnCheckBoxClick);
   p.Event("OnRadioClick", &G::OnRadioClick, &G::OnRadioClick);
   p.Event("OnEditingDone", &G::OnEditingDone, &G::OnEditingDone);

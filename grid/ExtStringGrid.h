@@ -31,6 +31,8 @@ class TGridCombo;
 class TGridCheckBox;
 class TGridDatePicker;
 class TGridButton;
+class TExtRichEdit;
+class TEditLink;
 
 // A hint window that shows its hint as HTML mini-markup, on a flat frame.
 class THTMLHintWindow : public THintWindow {
@@ -349,6 +351,15 @@ using TCustomCompareEvent = TMethodEvent<void(TObject* Sender, const AnsiString&
 using TRawCompareEvent = TMethodEvent<void(TObject* Sender, int ACol, int Row1, int Row2, int& Res)>;
 using TCanSortEvent = TMethodEvent<void(TObject* Sender, int ACol, bool& DoSort)>;
 using TClickSortEvent = TMethodEvent<void(TObject* Sender, int ACol)>;
+using TEndRowSizeEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
+using TAnchorEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, const AnsiString& Anchor)>;
+using TColumnSizeEvent = TMethodEvent<void(TObject* Sender, int ACol, bool& Allow)>;
+using TRowSizeEvent = TMethodEvent<void(TObject* Sender, int ARow, bool& Allow)>;
+using TGetEditorPropEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, TEditLink* AEditLink)>;
+using TComboChangeEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, int AItemIndex, AnsiString ASelection)>;
+using TComboObjectChangeEvent =
+    TMethodEvent<void(TObject* Sender, int ACol, int ARow, int AItemIndex, AnsiString ASelection, TObject* AObject)>;
+using TComboCloseUpEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol)>;
 
 // ---- the cell stream ---------------------------------------------------------------------------------
 
@@ -568,6 +579,9 @@ class TExtStringGrid : public TBaseGrid {
   void SetColumnHeaders(TStrings* v);
   TStrings* RowHeaders() const { return rowHeaders_.get(); }
   void SetRowHeaders(TStrings* v);
+  // What the editors complete typed text from (with Lookup).
+  TStrings* LookupItems() const { return lookupItems_.get(); }
+  void SetLookupItems(TStrings* v) { lookupItems_->Assign(v); }
 
   // Stored-only settings.
   bool EnableHTML = true, EnableWheel = true, EnhRowColMove = true, IntelliZoom = true;
@@ -812,6 +826,14 @@ class TExtStringGrid : public TBaseGrid {
   // "2.5.0.1 June, 2003".
   virtual int VersionNumber() const;
   virtual AnsiString VersionText() const;
+  // 1 over a header cell, 2 over a row header, 3 over the top-left cell, 5 on the selection resizer.
+  int HoverZone() const { return hoverZone_; }
+  // The fixed column whose right border the pointer is on (-1: none).
+  int SizingFixedCol() const { return sizingFixedCol_; }
+  bool Panning() const { return panning_; }
+  bool IsCellSelected(int col, int row);
+  // Repaints from the top-left to the bottom-right cell of r.
+  void InvalidateSelection(const TGridRect& r);
   bool BlinkPhase() const { return blinkPhase_; }
   // The system's lines per wheel notch: the rows one notch moves the current row.
   int WheelLines() const;
@@ -860,9 +882,21 @@ class TExtStringGrid : public TBaseGrid {
   TGridCheckBox* CheckBoxEditor();
   TGridDatePicker* DatePickerEditor();
   TGridButton* ButtonEditor();
+  TExtRichEdit* RichEditor();
   TSpinClickEvent OnSpinClick;
   TFloatSpinClickEvent OnFloatSpinClick;
   TDateTimeSpinClickEvent OnDateSpinClick, OnTimeSpinClick;
+  TComboChangeEvent OnComboChange;
+  TComboObjectChangeEvent OnComboObjectChange;
+  TComboCloseUpEvent OnComboCloseUp;
+  TEndRowSizeEvent OnEndRowSize;
+  // The custom editor of edCustom cells (not owned).
+  TEditLink* EditLink = nullptr;
+  TGetEditorPropEvent OnGetEditorProp;
+  // Stores the link's value, ends the edit and frees a popup.
+  void EditLinkDone();
+  // A popup that loses the activation writes its value (WriteOnDeactivate) or ends the edit.
+  void EditLinkPopupDeactivated(TObject*);
 
   // Events.
   TCanEditCellEvent OnCanEditCell;
@@ -902,6 +936,9 @@ class TExtStringGrid : public TBaseGrid {
   TNodeEvent OnContractNode;
   TScrollHintEvent OnScrollHint;
   TGridHintEvent OnGridHint;
+  TAnchorEvent OnAnchorEnter, OnAnchorExit;
+  TColumnSizeEvent OnColumnSize;
+  TRowSizeEvent OnRowSize;
   TGridAnchorHintEvent OnAnchorHint;
 
   void Invalidate() override;
@@ -928,6 +965,9 @@ class TExtStringGrid : public TBaseGrid {
   void WMChar(TMessage& m) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs,
+                       TGridDrawInfo& fixedInfo) override;
   void Dispatch(TMessage& message) override;
   void DoEnter() override;
   void Click() override;
@@ -1034,6 +1074,26 @@ class TExtStringGrid : public TBaseGrid {
   bool FollowCellLink(const AnsiString& anchor);
   void ReleaseControlButton();
   void GridTimer();
+  // The combo editor's selection change, edit change and close-up as the grid's events.
+  void ComboNotification(const TMessage& message);
+  // Panning with the middle button: started by its press, ended by any press or key.
+  bool PanMessage(TMessage& message);
+  void StartPan(int x, int y);
+  void EndPan();
+  void PanTick();
+  void DrawPanMark();
+  void InvalidatePanMark();
+  bool SetHoverCursor(TMessage& message);
+  // Mouse movement: the hover zone under the pointer, the fixed column whose border it is on, anchors.
+  int HoverZoneAt(int x, int y, const TGridCoord& cell);
+  bool NearSizingBorder(int x, int y, const TGridCoord& cell);
+  void HoverAnchor(int x, int y, const TGridCoord& cell);
+  void ShowSizingHint(int x, int y);
+  TWinControl* ShowEditLink(const TRect& cell, const AnsiString& text);
+  void HideEditLink(int realCol, int row);
+  // Gives the control its window procedure back and closes its window.
+  void EditLinkClose();
+  void EditLinkWndProc(TMessage& m);
   void SynchColumnsWithWidth();
 
   TOwned<TBands> bands_;
@@ -1055,6 +1115,7 @@ class TExtStringGrid : public TBaseGrid {
   TOwned<TFilter> filter_;
   TOwned<TStringList> columnHeaders_;
   TOwned<TStringList> rowHeaders_;
+  TOwned<TStringList> lookupItems_{new TStringList()};
   TOwned<TFont> fixedFont_;
   TOwned<TFont> activeCellFont_;
   TOwned<TBrush> drawBrush_{new TBrush()};
@@ -1105,6 +1166,19 @@ class TExtStringGrid : public TBaseGrid {
   TGridCheckBox* checkBoxEditor_ = nullptr;
   TGridDatePicker* datePickerEditor_ = nullptr;
   TGridButton* buttonEditor_ = nullptr;
+  TExtRichEdit* richEditor_ = nullptr;
+  // Hover and panning.
+  int hoverZone_ = 0, sizingFixedCol_ = -1;
+  bool linkCursor_ = false, sizingHintShown_ = false;
+  int sizingIndex_ = -1, sizingOfs_ = 0;
+  TGridCoord anchorCell_{-1, -1};
+  AnsiString hoveredAnchor_;
+  bool panning_ = false;
+  TPoint panOrigin_{};
+  HCURSOR cursorBeforePan_ = nullptr;
+  TWinControl* editLinkControl_ = nullptr;  // the link's control while it edits, its window procedure taken
+  TWndMethod editLinkProc_;
+  TOwned<TForm> editLinkPopup_;
   bool editInProgress_ = false;
   bool textEditing_ = false;
   bool commitBusy_ = false;

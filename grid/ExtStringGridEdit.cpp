@@ -170,6 +170,7 @@ TGridCombo* TExtStringGrid::ComboEditor() { return EditorOf(this, comboEditor_);
 TGridCheckBox* TExtStringGrid::CheckBoxEditor() { return EditorOf(this, checkBoxEditor_); }
 TGridDatePicker* TExtStringGrid::DatePickerEditor() { return EditorOf(this, datePickerEditor_); }
 TGridButton* TExtStringGrid::ButtonEditor() { return EditorOf(this, buttonEditor_); }
+TExtRichEdit* TExtStringGrid::RichEditor() { return EditorOf(this, richEditor_); }
 
 void TExtStringGrid::ShowCellEditor(int col, int row) {
   const TRect r = CellRect(col, row);
@@ -220,6 +221,7 @@ void TExtStringGrid::ShowCellEditor(int col, int row) {
       combo->SetCellText(text);
       if (editorType_ == edComboList && combo->ItemIndex() < 0)
         combo->SetItemIndex(0);
+      if (navigation_->AutoComboDropSize) combo->FitDropWidth();
       editor = combo;
       break;
     }
@@ -232,6 +234,7 @@ void TExtStringGrid::ShowCellEditor(int col, int row) {
       break;
     }
     case edDateEdit: case edDateEditUpDown: case edTimeEdit: {
+      if (!DatePickersAvailable()) return;
       TGridDatePicker* picker = DatePickerEditor();
       picker->SetKind(editorType_ == edTimeEdit ? dtkTime : dtkDate);
       picker->SetDateMode(editorType_ == edDateEditUpDown ? dmUpDown : dmComboBox);
@@ -247,7 +250,23 @@ void TExtStringGrid::ShowCellEditor(int col, int row) {
       editor = button;
       break;
     }
-    default: return;  // kinds without an editor of their own yet
+    case edRichEdit: {
+      TExtRichEdit* rich = RichEditor();
+      rich->SetBorderStyle(bsNone);
+      rich->SetHideSelection(false);
+      rich->SetBounds(r.left, r.top, w, h);
+      LoadCellIntoRichEdit(RealColIndex(col), row, rich);
+      rich->SelectAll();
+      RECT format{2, 2, w - 1, h - 1};
+      SendMessage(rich->Handle(), EM_SETRECT, 0, reinterpret_cast<LPARAM>(&format));
+      editor = rich;
+      break;
+    }
+    case edCustom:
+      if (!EditLink) return;
+      editor = ShowEditLink(TRect{r.left, r.top, r.left + w, r.top + h}, text);
+      break;
+    default: return;  // the text kinds
   }
   editInProgress_ = true;
   editor->SetEnabled(true);
@@ -287,8 +306,14 @@ void TExtStringGrid::HideCellEditor(int col, int row) {
     case edButton:
       if (!(editor = buttonEditor_)) return;
       break;
+    case edCustom:
+      return HideEditLink(real, row);
+    case edRichEdit:
+      if (!(editor = richEditor_)) return;
+      SetCells(real, row, RichEditToText(richEditor_));
+      break;
     case edDateEdit: case edDateEditUpDown: case edTimeEdit:
-      if (!(editor = datePickerEditor_)) return;
+      if (!(editor = datePickerEditor_) || !DatePickersAvailable()) return;
       SetCells(real, row, editorType_ == edTimeEdit ? TimeToStr(datePickerEditor_->Time()) : DateToStr(datePickerEditor_->Date()));
       break;
     default: return;
@@ -297,6 +322,79 @@ void TExtStringGrid::HideCellEditor(int col, int row) {
   editor->SetEnabled(false);
   editor->Hide();
   editInProgress_ = false;
+}
+
+// ---- custom editors -----------------------------------------------------------------------------------
+
+TWinControl* TExtStringGrid::ShowEditLink(const TRect& cell, const AnsiString& text) {
+  TEditLink* link = EditLink;
+  link->SetCell(this, RealColIndex(Col()), Row());
+  const bool popup = link->EditStyle == esPopup;
+  const int popupWidth = link->PopupCellWidth ? cell.right - cell.left : link->PopupWidth;
+  if (popup) {
+    editLinkPopup_.reset(TForm::CreateNew(nullptr));
+    editLinkPopup_->SetBorderStyle(bsNone);
+    const TPoint at = ClientToScreen(Point(cell.left, cell.top));
+    editLinkPopup_->SetBounds(at.x, at.y, popupWidth, link->PopupHeight);
+    editLinkPopup_->OnDeactivate = TNotifyEvent(this, &TExtStringGrid::EditLinkPopupDeactivated);
+    editLinkPopup_->Show();
+  }
+  link->CreateEditor(popup ? static_cast<TWinControl*>(editLinkPopup_.get()) : this);
+  TWinControl* control = link->GetEditControl();
+  editLinkControl_ = control;
+  editLinkProc_ = control->WindowProc;
+  control->WindowProc = TWndMethod(this, &TExtStringGrid::EditLinkWndProc);
+  if (popup) control->SetBounds(0, 0, popupWidth, link->PopupHeight);
+  else control->SetBounds(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top);
+  control->Show();
+  const TColor color = CellBrushColor(RealColIndex(Col()), Row());
+  link->SetCellProps(color == clNone ? Color() : color, Font());
+  link->SetProperties();
+  if (OnGetEditorProp) OnGetEditorProp(this, link->EditCol(), link->EditRow(), link);
+  link->SetEditorValue(text);
+  return control;
+}
+
+void TExtStringGrid::HideEditLink(int realCol, int row) {
+  if (!EditLink || !editLinkControl_) return;
+  SetCells(realCol, row, EditLink->GetEditorValue());
+  TWinControl* control = editLinkControl_;
+  if (!editLinkPopup_) control->Hide();
+  EditLinkClose();
+  if (editLinkPopup_) {
+    control->SetParent(nullptr);  // the link's control outlives the popup
+    editLinkPopup_.release()->Release();
+  }
+  if (CanFocus()) SetFocus();
+  editInProgress_ = false;
+}
+
+void TExtStringGrid::EditLinkClose() {
+  TWinControl* control = editLinkControl_;
+  editLinkControl_ = nullptr;
+  control->WindowProc = editLinkProc_;
+  if (control->HandleAllocated()) SendMessage(control->Handle(), WM_CLOSE, 0, 0);
+}
+
+void TExtStringGrid::EditLinkDone() { EndCellEdit(); }
+
+void TExtStringGrid::EditLinkPopupDeactivated(TObject*) {
+  if (!EditLink || !editLinkControl_) return;
+  if (InplaceEditor()) InplaceEditor()->SetText(EditLink->GetEditorValue());
+  if (EditLink->WriteOnDeactivate) SetCells(EditLink->EditCol(), EditLink->EditRow(), EditLink->GetEditorValue());
+  else EditLinkDone();
+}
+
+// Enter and Tab store and move on, Esc puts the cell's text back first; the focus leaving an in-place
+// control ends the edit.
+void TExtStringGrid::EditLinkWndProc(TMessage& m) {
+  const TWndMethod base = editLinkProc_;
+  if (m.Msg == WM_KEYDOWN && (m.WParam == VK_RETURN || m.WParam == VK_TAB || m.WParam == VK_ESCAPE)) {
+    if (m.WParam == VK_ESCAPE) EditLink->SetEditorValue(CurrentCellText());
+    return PassEditorKey(static_cast<Word>(m.WParam), KeyDataToShiftState(m.LParam));
+  }
+  base(m);
+  if (m.Msg == WM_KILLFOCUS && !editLinkPopup_ && editLinkControl_) EndCellEdit();
 }
 
 bool TExtStringGrid::CanEditCellAt(int realCol, int row) {

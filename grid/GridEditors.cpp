@@ -4,6 +4,8 @@
 #include "grid/ExtStringGrid.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/os/Version.h"
+#include "platform/rtl/StrUtils.h"
 
 namespace qz {
 
@@ -245,6 +247,7 @@ void TGridCombo::CMWantSpecialKey(TMessage& m) {
 }
 
 void TGridCombo::KeyDown(Word& key, TShiftState shift) {
+  completion_ = key != VK_BACK && key != VK_DELETE;
   const bool list = DroppedDown() || Style() == csDropDownList;
   if (!list && key == VK_DOWN && shift.Contains(ssAlt)) {
     SetDroppedDown(true);
@@ -273,6 +276,74 @@ void TGridCombo::KeyPress(char& key) {
   if (key == '\r' && OnReturnKey) OnReturnKey(this);
   if (key == '\t' || key == '\r') key = 0;
   TESGComboBox::KeyPress(key);
+}
+
+void TGridCombo::KeyUp(Word& key, TShiftState shift) {
+  if (key != VK_RETURN) TESGComboBox::KeyUp(key, shift);
+  Complete();
+}
+
+void TGridCombo::Dispatch(TMessage& m) {
+  if (m.Msg != WM_MOUSEWHEEL) return TESGComboBox::Dispatch(m);
+  Wheel(static_cast<short>(HIWORD(m.WParam)));
+  m.Result = 0;
+}
+
+// Towards the user the next item, away from the user the previous one.
+void TGridCombo::Wheel(short delta) {
+  if (delta < 0) {
+    if (ItemIndex() + 1 < Items()->Count()) SetItemIndex(ItemIndex() + 1);
+  } else if (ItemIndex() > 0) {
+    SetItemIndex(ItemIndex() - 1);
+  }
+  const int index = ItemIndex();
+  const AnsiString text = index >= 0 ? Items()->Strings(index) : AnsiString();
+  const int col = grid_->Col(), row = grid_->Row();
+  if (grid_->OnComboChange) grid_->OnComboChange(this, col, row, index, text);
+  if (grid_->OnComboObjectChange)
+    grid_->OnComboObjectChange(this, col, row, index, text, index >= 0 ? Items()->Objects(index) : nullptr);
+}
+
+// Completes the text before the caret from the items, then from the grid's LookupItems, and selects the
+// completed part.
+void TGridCombo::Complete() {
+  if (!completion_ || !grid_->Lookup || !HandleAllocated()) return;
+  const bool exact = grid_->LookupCaseSensitive;
+  const auto fold = [exact](const AnsiString& s) { return exact ? s : AnsiUpperCase(s); };
+  const AnsiString typed = Text().substr(0, static_cast<size_t>(std::max(0, SelStart())));
+  if (typed.empty()) return;
+  const AnsiString prefix = fold(typed);
+  const auto find = [&](TStrings* list) {
+    for (int i = 0; i < list->Count(); ++i)
+      if (fold(list->Strings(i)).starts_with(prefix)) return i;
+    return -1;
+  };
+  TStrings* list = Items();
+  int hit = find(list);
+  if (hit >= 0) {
+    SetItemIndex(hit);
+  } else {
+    list = grid_->LookupItems();
+    if ((hit = find(list)) < 0) return;
+  }
+  const AnsiString text = typed + list->Strings(hit).substr(typed.size(), 255);
+  SetText(text);
+  SendMessage(Handle(), CB_SETEDITSEL, 0, MAKELPARAM(typed.size(), text.size()));
+  completedIndex_ = hit;
+  completed_ = true;
+}
+
+// With more items than the list shows a scroll bar takes room beside the text.
+void TGridCombo::FitDropWidth() {
+  const bool scrolls = Items()->Count() > DropDownCount();
+  const int margin = scrolls ? 25 : 5, extra = scrolls ? 25 : 8;
+  int width = Width();
+  TCanvas* canvas = grid_->Canvas();
+  for (int i = 0; i < Items()->Count(); ++i) {
+    const int w = canvas->TextWidth(Items()->Strings(i));
+    if (w > width - margin) width = w + extra;
+  }
+  if (HandleAllocated()) SendMessage(Handle(), CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
 }
 
 // ---- check box -----------------------------------------------------------------------------------------
@@ -384,6 +455,71 @@ void TGridButton::KeyUp(Word& key, TShiftState shift) {
     }
     default: TButton::KeyUp(key, shift);
   }
+}
+
+// ---- rich text ------------------------------------------------------------------------------------------
+
+TExtRichEdit::TExtRichEdit(TComponent* owner) : TCustomRichEdit(owner), grid_(GridOf(owner)) {}
+
+void TExtRichEdit::Publish(TPublisher<TExtRichEdit>& p) {
+  p.Integer("ReqWidth", &TExtRichEdit::ReqWidth, &TExtRichEdit::ReqWidth);
+  p.Integer("ReqHeight", &TExtRichEdit::ReqHeight, &TExtRichEdit::ReqHeight);
+}
+
+void TExtRichEdit::Dispatch(TMessage& m) {
+  if (m.Msg == WM_KILLFOCUS && grid_->HandleAllocated() && reinterpret_cast<HWND>(m.WParam) == grid_->Handle())
+    grid_->EndCellEdit();
+  TCustomRichEdit::Dispatch(m);
+}
+
+void TExtRichEdit::KeyDown(Word& key, TShiftState shift) {
+  TCustomRichEdit::KeyDown(key, shift);
+  if ((key != VK_UP && key != VK_DOWN) || grid_->WordWrap() || grid_->Multilinecells) return;
+  const Word k = key;
+  key = 0;
+  grid_->PassEditorKey(k, shift);
+}
+
+void TExtRichEdit::RequestSize(const TRect& rect) {
+  if (grid_->RichEditor() != this) {
+    ReqWidth = rect.right - rect.left;
+    ReqHeight = rect.bottom - rect.top;
+  } else if (grid_->SizeWhileTyping()->Height && !growLocked_) {
+    GrowRow(rect.bottom - rect.top);
+  }
+  TCustomRichEdit::RequestSize(rect);
+}
+
+void TExtRichEdit::GrowRow(int height) {
+  const int row = grid_->Row();
+  if (grid_->RowHeights(row) >= height || grid_->CellRect(grid_->Col(), row).top + height >= grid_->Height()) return;
+  SetHeight(height + 4);
+  grid_->SetRowHeights(row, height + 5);
+  if (grid_->OnEndRowSize) grid_->OnEndRowSize(grid_, row);
+}
+
+// ---- custom editors -----------------------------------------------------------------------------------
+
+void TEditLink::SetCell(TExtStringGrid* grid, int col, int row) {
+  grid_ = grid;
+  col_ = col;
+  row_ = row;
+}
+
+void TEditLink::Publish(TPublisher<TEditLink>& p) {
+  using L = TEditLink;
+  p.Enum("EditStyle", &L::EditStyle, &L::EditStyle).Default(esInplace);
+  p.Integer("PopupWidth", &L::PopupWidth, &L::PopupWidth).Default(100);
+  p.Integer("PopupHeight", &L::PopupHeight, &L::PopupHeight).Default(100);
+  p.Bool("PopupCellWidth", &L::PopupCellWidth, &L::PopupCellWidth).Default(false);
+  p.Bool("WriteOnDeactivate", &L::WriteOnDeactivate, &L::WriteOnDeactivate).Default(false);
+}
+
+// ---- the unit's routines -------------------------------------------------------------------------------
+
+bool DatePickersAvailable() {
+  static const bool available = GetFileVersion("comctl32.dll") > 262213;
+  return available;
 }
 
 }  // namespace qz

@@ -6,6 +6,7 @@
 #include "grid/EsgEditBtn.h"
 #include "grid/EsgSpinEdit.h"
 #include "platform/controls/ComCtrls.h"
+#include "platform/controls/RichEdit.h"
 #include "platform/controls/StdCtrls.h"
 
 namespace qz {
@@ -76,16 +77,27 @@ class TGridCombo : public TESGComboBox {
   explicit TGridCombo(TComponent* owner);
   // Text and item index from a cell text.
   void SetCellText(const AnsiString& text);
+  // Widens the drop-down list so that its widest item fits (measured on the grid's canvas).
+  void FitDropWidth();
+  // The item the last completion found (in the combo's items, else in the grid's LookupItems).
+  int CompletedIndex() const { return completedIndex_; }
+  bool Completed() const { return completed_; }
   TNotifyEvent OnReturnKey;
 
  protected:
+  void Dispatch(TMessage& m) override;
   void DoExit() override;
   void CMWantSpecialKey(TMessage& m) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
+  void KeyUp(Word& key, TShiftState shift) override;
 
  private:
+  void Wheel(short delta);
+  void Complete();
   TExtStringGrid* grid_;
+  bool completion_ = true, completed_ = false;
+  int completedIndex_ = -1;
 };
 
 class TGridCheckBox : public TCheckBox {
@@ -138,5 +150,71 @@ class TGridButton : public TButton {
   void Leave();
   TExtStringGrid* grid_;
 };
+
+// The grid's rich-text editor of edRichEdit cells.
+class TExtRichEdit : public TCustomRichEdit {
+  QZ_CLASS(TExtRichEdit, TCustomRichEdit)
+
+ public:
+  // The owner must be a TExtStringGrid (EInvalidCast otherwise).
+  explicit TExtRichEdit(TComponent* owner);
+  void LockGrow() { growLocked_ = true; }
+  void UnlockGrow() { growLocked_ = false; }
+  // The content size the control last asked for.
+  int ReqWidth = 0, ReqHeight = 0;
+  static void Publish(TPublisher<TExtRichEdit>& p);
+
+ protected:
+  void Dispatch(TMessage& m) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void RequestSize(const TRect& rect) override;
+
+ private:
+  // With SizeWhileTyping.Height the current row grows with the text, never past the grid's bottom.
+  void GrowRow(int height);
+  TExtStringGrid* grid_;
+  bool growLocked_ = false;
+};
+
+enum TEditStyle { esInplace, esPopup };
+QZ_ENUM_INFO(TEditStyle, "esInplace", "esPopup")
+
+// A custom cell editor (edCustom): a control of the link's own making, over the cell or on a borderless
+// popup form at the cell. The grid shows, places and focuses the control and moves the value in and out
+// as text.
+class TEditLink : public TComponent {
+  QZ_CLASS(TEditLink, TComponent)
+
+ public:
+  using TComponent::TComponent;
+  TExtStringGrid* Grid() const { return grid_; }
+  int EditCol() const { return col_; }
+  int EditRow() const { return row_; }
+  void SetCell(TExtStringGrid* grid, int col, int row);
+
+  // Makes the control on parent (the grid, or the popup form).
+  virtual void CreateEditor(TWinControl* parent) = 0;
+  virtual TWinControl* GetEditControl() = 0;
+  virtual AnsiString GetEditorValue() = 0;
+  virtual void SetEditorValue(const AnsiString& value) = 0;
+  // The cell's colour and font, then the link's own settings.
+  virtual void SetCellProps(TColor color, TFont* font) {}
+  virtual void SetProperties() {}
+
+  TEditStyle EditStyle = esInplace;
+  int PopupWidth = 100, PopupHeight = 100;
+  // The popup as wide as the cell.
+  bool PopupCellWidth = false;
+  // A deactivated popup writes its value into the cell and stays open.
+  bool WriteOnDeactivate = false;
+  static void Publish(TPublisher<TEditLink>& p);
+
+ private:
+  TExtStringGrid* grid_ = nullptr;
+  int col_ = -1, row_ = -1;
+};
+
+// Whether the date and time editors show: the common controls' version is above 4.69.
+bool DatePickersAvailable();
 
 }  // namespace qz

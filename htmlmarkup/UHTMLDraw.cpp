@@ -56,7 +56,7 @@ bool MeasureMenuHtml(TCanvas* canvas, bool enabled, const AnsiString& caption, T
   TBitmap bitmap;
   bitmap.SetSize(1, 1);  // an empty bitmap has no device context to measure on
   bitmap.Canvas()->SetFont(canvas->Font());
-  TMarkupParams p = MenuParams(TRect(0, 0, widthLimit > 0 ? widthLimit : 2000, 0), false);
+  TMarkupParams p = MenuParams(TRect{0, 0, widthLimit > 0 ? widthLimit : 2000, 0}, false);
   p.MeasureOnly = true;
   RenderMarkup(bitmap.Canvas(), Greyed(caption, enabled), p);
   rect.right = rect.left + p.ExtentX;

@@ -143,5 +143,54 @@ TEST_F(EsgSpinEditTest, AHeldButtonRepeatsAfter400ThenEvery100Milliseconds) {
   EXPECT_EQ(spin_->Value(), 2);  // the release clicks once more
 }
 
+// The pair on its own: Up and Down focus and click their button, Space clicks the focused one; a glyph set
+// to none comes back as the drawn arrow.
+TEST_F(EsgSpinEditTest, TheButtonPairTakesArrowsAndSpaceAndKeepsItsGlyphs) {
+  auto* pair = new TEsgSpinButton(form_.get());
+  pair->SetParent(form_.get());
+  pair->SetBounds(150, 10, 15, 25);
+  pair->SetTabStop(true);
+  AnsiString clicks;
+  pair->OnUpClick = [&](TObject*) { clicks += "u"; };
+  pair->OnDownClick = [&](TObject*) { clicks += "d"; };
+  form_->Show();
+  pair->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_EQ(SendMessage(pair->Handle(), WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS);
+  EXPECT_TRUE(pair->UpButton()->FocusRect);
+  for (UINT vk : {VK_SPACE, VK_DOWN, VK_SPACE, VK_UP}) PressKey(vk);
+  EXPECT_EQ(clicks, "uddu");
+  EXPECT_EQ(pair->FocusedButton(), pair->UpButton());
+  EXPECT_FALSE(pair->DownButton()->FocusRect);
+  spin_->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_FALSE(pair->UpButton()->FocusRect);
+
+  TBitmap glyph;
+  glyph.SetSize(4, 4);
+  pair->SetDownGlyph(&glyph);
+  pair->SetDownNumGlyphs(2);
+  EXPECT_EQ(pair->DownGlyph()->Width(), 4);
+  pair->SetDownGlyph(nullptr);
+  EXPECT_EQ(pair->DownGlyph()->Width(), pair->UpGlyph()->Width());
+  EXPECT_GT(pair->DownGlyph()->Width(), 4);
+  EXPECT_EQ(pair->DownNumGlyphs(), 1);
+}
+
+TEST_F(EsgSpinEditTest, TheTextKeepsClearOfTheButtons) {
+  form_->Show();
+  Application->ProcessMessages();
+  for (TBorderStyle border : {bsSingle, bsNone}) {
+    spin_->SetBorderStyle(border);
+    spin_->SetWidth(121);
+    spin_->SetWidth(120);
+    RECT r{};
+    SendMessage(spin_->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+    const int inset = border == bsNone ? 1 : 0;
+    EXPECT_EQ(r.left, inset) << border;
+    EXPECT_EQ(r.right, spin_->ClientWidth() - spin_->Button()->Width() - inset - 2) << border;
+  }
+}
+
 }  // namespace
 }  // namespace qz

@@ -1,5 +1,5 @@
-// The grid's window-level behaviour: the wheel, Ctrl-wheel zoom, the grid timer's blinking, columns that
-// follow the grid's width, and the version.
+// The grid's window-level behaviour: the wheel, Ctrl-wheel zoom, the grid timer's blinking, panning with the
+// middle button, the hover cursors, columns that follow the grid's width, and the version.
 #include "tests/grid/GridTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +59,88 @@ TEST_F(ExtStringGridWindowTest, BlinkingFlipsOnTheGridTimerAndColumnsFollowTheWi
   EXPECT_EQ(grid_->ColWidths(1), 38);
   grid_->SetWidth(574);
   EXPECT_EQ(grid_->ColWidths(0), 292);
+}
+
+HCURSOR GridCursor(int id) { return LoadCursor(HInstance, MAKEINTRESOURCE(id)); }
+
+// Each pan tick moves the current cell one step towards the pointer's side of the press point (5 pixels of
+// play), along the axes IntelliPan allows, and shows the cursor of that direction.
+TEST_F(ExtStringGridWindowTest, PanningStepsTheCurrentCellTowardsThePointer) {
+  for (int id : {8000, 8001, 8002, 8003, 8004, 8005, 8006, 8007, 8008, 8010, 8011, 8012})
+    EXPECT_TRUE(GridCursor(id)) << id;
+  grid_->SetRowCount(12);
+  struct TCase {
+    TIntelliPan pan;
+    int dx, dy, cols, rows, cursor;
+  } cases[] = {
+      {ipVertical, 20, 20, 0, 1, 8001},   {ipHorizontal, 20, 20, 1, 0, 8003}, {ipBoth, -20, -20, -1, -1, 8006},
+      {ipBoth, 20, -20, 1, -1, 8005},     {ipBoth, -20, 20, -1, 1, 8008},    {ipBoth, 5, -5, 0, 0, 8000},
+      {ipBoth, 0, -6, 0, -1, 8004},       {ipBoth, -6, 0, -1, 0, 8002},      {ipBoth, 9, 9, 1, 1, 8007},
+  };
+  ShowFocused();
+  TPoint origin = Point(100, 60);
+  for (const TCase& c : cases) {
+    origin.x += 10;  // no double click
+    grid_->IntelliPan = c.pan;
+    grid_->SetCol(1);
+    grid_->SetRow(5);
+    MouseAt(grid_->Handle(), origin, MouseAction::Down, MouseButton::Middle);
+    MouseAt(grid_->Handle(), origin, MouseAction::Up, MouseButton::Middle);
+    ASSERT_TRUE(grid_->Panning());
+    EXPECT_EQ(GetCursor(), GridCursor(8000));
+    const TPoint at = grid_->ClientToScreen(Point(origin.x + c.dx, origin.y + c.dy));
+    SetCursorPos(at.x, at.y);
+    SendMessage(grid_->Handle(), WM_TIMER, 999, 0);
+    EXPECT_EQ(grid_->Canvas()->Pixels(origin.x + 15, origin.y + 15), clBlack);  // the mark's centre
+    EXPECT_EQ(grid_->Col(), 1 + c.cols) << c.pan << " " << c.dx << " " << c.dy;
+    EXPECT_EQ(grid_->Row(), 5 + c.rows) << c.pan << " " << c.dx << " " << c.dy;
+    EXPECT_EQ(GetCursor(), GridCursor(c.cursor)) << c.pan << " " << c.dx << " " << c.dy;
+    Key(VK_SHIFT);  // a key ends panning
+    EXPECT_FALSE(grid_->Panning());
+    EXPECT_NE(GetCursor(), GridCursor(c.cursor == 8000 ? 8001 : c.cursor));
+  }
+  // Held towards the bottom, the row stops at the last one.
+  grid_->IntelliPan = ipVertical;
+  origin.x += 10;
+  MouseAt(grid_->Handle(), origin, MouseAction::Down, MouseButton::Middle);
+  const TPoint below = grid_->ClientToScreen(Point(origin.x, origin.y + 50));
+  SetCursorPos(below.x, below.y);
+  for (int i = 0; i < 20; ++i) SendMessage(grid_->Handle(), WM_TIMER, 999, 0);
+  EXPECT_EQ(grid_->Row(), 11);
+  MouseAt(grid_->Handle(), origin, MouseAction::Down, MouseButton::Left);  // a press ends it too
+  EXPECT_FALSE(grid_->Panning());
+  grid_->IntelliPan = ipNone;
+  origin.x += 10;
+  MouseAt(grid_->Handle(), origin, MouseAction::Down, MouseButton::Middle);
+  EXPECT_FALSE(grid_->Panning());
+}
+
+// The pointer over a header cell, a row header or the top-left cell sets the hover zone, whose cursor
+// WM_SETCURSOR shows; near a sizing border the zone is 0.
+TEST_F(ExtStringGridWindowTest, HoverZonesShowTheirCursors) {
+  grid_->SetFixedCols(1);
+  grid_->MouseActions()->ColSelect = true;
+  grid_->MouseActions()->RowSelect = true;
+  grid_->MouseActions()->AllSelect = true;
+  ShowFocused();
+  const TRect header = grid_->CellRect(2, 0), rowHeader = grid_->CellRect(0, 2), corner = grid_->CellRect(0, 0);
+  struct TCase {
+    TPoint at;
+    int zone, cursor;
+  } cases[] = {
+      {Point(header.left + 20, 10), 1, 8011},
+      {Point(header.right - 2, 10), 0, 0},  // on the column border: sizing
+      {Point(rowHeader.left + 30, rowHeader.top + 10), 2, 8010},
+      {Point(corner.left + 30, 10), 3, 8012},
+      {Point(header.left + 20, rowHeader.top + 10), 0, 0},
+  };
+  for (const TCase& c : cases) {
+    MouseAt(grid_->Handle(), c.at, MouseAction::Move, MouseButton::None);
+    EXPECT_EQ(grid_->HoverZone(), c.zone) << c.at.x << "," << c.at.y;
+    SendMessage(grid_->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(grid_->Handle()), HTCLIENT);
+    if (c.cursor) EXPECT_EQ(GetCursor(), GridCursor(c.cursor)) << c.cursor;
+    else EXPECT_FALSE(GetCursor() == GridCursor(8010) || GetCursor() == GridCursor(8011) || GetCursor() == GridCursor(8012));
+  }
 }
 
 TEST_F(ExtStringGridWindowTest, TheVersion) {

@@ -191,6 +191,236 @@ TEST_F(GridEditorsTest, ComboCommitsItsTextAndRestoresOnEscape) {
   EXPECT_EQ(grid_->Row(), 3);
 }
 
+// Completion takes the text before the caret, the combo's items first, then the grid's LookupItems.
+TEST_F(GridEditorsTest, ComboCompletesTypedTextFromItemsThenLookupItems) {
+  struct TCase {
+    bool caseSensitive;
+    const char* typed;
+    const char* text;
+    int selStart, selLength, itemIndex, completed;
+  } cases[] = {
+      {false, "ba", "banana", 2, 4, 1, 1},    // typed letters stay as typed
+      {false, "CH", "CHerry", 2, 4, -1, 0},   // from LookupItems: no item index
+      {true, "ba", "ba", 2, 0, -1, -1},       // case-sensitive: "Banana" does not start with "ba"
+      {true, "Ba", "Banana", 2, 4, 1, 1},
+      {false, "x", "x", 1, 0, -1, -1},
+  };
+  grid_->Lookup = true;
+  grid_->LookupItems()->SetText("Cherry\r\nBandit");
+  int dx = 0;
+  for (const TCase& c : cases) {
+    grid_->LookupCaseSensitive = c.caseSensitive;
+    Open(edComboEdit, dx += 12);
+    TGridCombo* combo = grid_->ComboEditor();
+    combo->Items()->SetText("Apple\r\nBanana");
+    combo->SetItemIndex(-1);
+    combo->SetText("");
+    Type(c.typed);
+    EXPECT_EQ(combo->Text(), c.text) << c.typed;
+    EXPECT_EQ(combo->SelStart(), c.selStart) << c.typed;
+    EXPECT_EQ(combo->SelLength(), c.selLength) << c.typed;
+    EXPECT_EQ(combo->ItemIndex(), c.itemIndex) << c.typed;
+    if (c.completed >= 0) EXPECT_EQ(combo->CompletedIndex(), c.completed) << c.typed;
+    Key(VK_ESCAPE);
+  }
+  // Backspace switches completion off until the next other key.
+  Open(edComboEdit, dx += 12);
+  TGridCombo* combo = grid_->ComboEditor();
+  combo->SetText("");
+  Type("ap");
+  EXPECT_EQ(combo->Text(), "apple");
+  Key(VK_BACK);
+  EXPECT_EQ(combo->Text(), "ap");
+}
+
+TEST_F(GridEditorsTest, ComboWheelStepsItemsAndReportsChanges) {
+  std::vector<std::pair<int, AnsiString>> changes;
+  std::vector<TObject*> objects;
+  grid_->OnComboChange = [&](TObject*, int, int, int index, AnsiString text) { changes.emplace_back(index, text); };
+  grid_->OnComboObjectChange = [&](TObject*, int, int, int, AnsiString, TObject* o) { objects.push_back(o); };
+  Open(edComboList);
+  TGridCombo* combo = grid_->ComboEditor();
+  TObject tag;
+  combo->Items()->SetText("a\r\nb");
+  combo->Items()->SetObjects(1, &tag);
+  combo->SetItemIndex(0);
+  changes.clear();
+  const auto wheel = [&](short delta) { SendMessage(combo->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, delta), 0); };
+  wheel(-120);  // towards the user: the next item
+  wheel(-120);  // none beyond the last
+  wheel(120);
+  wheel(120);   // none before the first
+  EXPECT_EQ(changes, (std::vector<std::pair<int, AnsiString>>{{1, "b"}, {1, "b"}, {0, "a"}, {0, "a"}}));
+  EXPECT_EQ(objects, (std::vector<TObject*>{&tag, &tag, nullptr, nullptr}));
+  EXPECT_EQ(grid_->Row(), 2);  // the grid's row stays
+  changes.clear();
+  Key(VK_ESCAPE);
+  Open(edComboEdit, 12);
+  Type("z");  // an edit change reaches the grid as index -1 with the text
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back(), (std::pair<int, AnsiString>{-1, "z"}));
+}
+
+// With more items than the list shows, items wider than the combo less 25 widen it to their width + 25;
+// otherwise items wider than the combo less 5 widen it to their width + 8.
+TEST_F(GridEditorsTest, ComboDropWidthFollowsItsWidestItem) {
+  grid_->Navigation()->AutoComboDropSize = true;
+  struct TCase {
+    int items, extraPixels, added;  // the widest item is the combo's width + extraPixels; 0: not widened
+  } cases[] = {{10, 30, 25}, {10, -24, 25}, {10, -26, 0}, {3, 30, 8}, {3, -4, 8}, {3, -6, 0}};
+  int dx = 0;
+  for (const TCase& c : cases) {
+    Open(edComboList, dx += 12);
+    TGridCombo* combo = grid_->ComboEditor();
+    const AnsiString wide = "A rather wide item";
+    const int itemWidth = grid_->Canvas()->TextWidth(wide), width = itemWidth - c.extraPixels;
+    combo->SetWidth(width);
+    combo->Items()->Clear();
+    for (int i = 0; i < c.items; ++i) combo->Items()->Add(i == 1 ? wide : "a");
+    combo->FitDropWidth();
+    const auto dropped = static_cast<int>(SendMessage(combo->Handle(), CB_GETDROPPEDWIDTH, 0, 0));
+    EXPECT_EQ(dropped, c.added ? itemWidth + c.added : width)
+        << c.items << " " << c.extraPixels;
+    Key(VK_ESCAPE);
+  }
+}
+
+// The rich editor stores RTF; Up and Down leave it for the next row unless the grid wraps words; the focus
+// going back to the grid ends the edit.
+TEST_F(GridEditorsTest, RichEditorStoresRtfAndHandsArrowsToTheGrid) {
+  Open(edRichEdit);
+  TExtRichEdit* rich = grid_->RichEditor();
+  ASSERT_TRUE(rich->Visible());
+  EXPECT_TRUE(rich->Focused());
+  EXPECT_EQ(rich->Text(), "42");
+  EXPECT_EQ(rich->SelLength(), 2);
+  Type("xy");
+  Key(VK_DOWN);
+  EXPECT_FALSE(rich->Visible());
+  EXPECT_EQ(grid_->Row(), 3);
+  const AnsiString stored = grid_->Cells(2, 2);
+  EXPECT_EQ(stored.substr(0, 6), "{\\rtf1");
+  EXPECT_NE(stored.find("xy"), AnsiString::npos);
+
+  grid_->SetWordWrap(true);
+  Open(edRichEdit, 12);
+  EXPECT_EQ(rich->Text(), "xy");  // read back from the stored RTF
+  Type("a");
+  Key(VK_DOWN);
+  EXPECT_TRUE(rich->Visible());  // stays in the text
+  grid_->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_FALSE(rich->Visible());
+  EXPECT_FALSE(grid_->EditInProgress());
+  EXPECT_NE(grid_->Cells(2, 2).find("a"), AnsiString::npos);
+  EXPECT_EQ(grid_->Cells(2, 2).find("xy"), AnsiString::npos);
+}
+
+TEST_F(GridEditorsTest, RichEditorGrowsItsRowWhileTypingButNotPastTheGrid) {
+  std::vector<int> sized;
+  grid_->OnEndRowSize = [&](TObject*, int row) { sized.push_back(row); };
+  grid_->SizeWhileTyping()->Height = true;
+  grid_->SetWordWrap(true);
+  Open(edRichEdit);
+  TExtRichEdit* rich = grid_->RichEditor();
+  const int before = grid_->RowHeights(2);
+  Type("a");
+  EXPECT_EQ(grid_->RowHeights(2), before);  // one line fits
+  for (int i = 0; i < 3; ++i) Key(VK_RETURN, "\r");
+  const int grown = grid_->RowHeights(2);
+  EXPECT_GT(grown, before);
+  EXPECT_EQ(rich->Height(), grown - 1);
+  ASSERT_FALSE(sized.empty());
+  EXPECT_EQ(sized.back(), 2);
+  for (int i = 0; i < 60; ++i) Key(VK_RETURN, "\r");
+  EXPECT_LT(grid_->CellRect(2, 2).top + grid_->RowHeights(2), grid_->Height() + 5);
+}
+
+// A custom editor: an edit of the link's own, over the cell or on a popup form.
+class TTestLink : public TEditLink {
+ public:
+  using TEditLink::TEditLink;
+  void CreateEditor(TWinControl* parent) override {
+    if (!edit) edit = new TEdit(this);
+    edit->SetParent(parent);
+  }
+  TWinControl* GetEditControl() override { return edit; }
+  AnsiString GetEditorValue() override { return edit->Text(); }
+  void SetEditorValue(const AnsiString& value) override { edit->SetText(value); }
+  void SetCellProps(TColor color, TFont*) override { edit->SetColor(color); }
+  TEdit* edit = nullptr;
+};
+
+TEST_F(GridEditorsTest, CustomEditorEditsInPlaceAndStoresOnEnter) {
+  TTestLink link(nullptr);
+  grid_->EditLink = &link;
+  TEditLink* asked = nullptr;
+  grid_->OnGetEditorProp = [&](TObject*, int col, int row, TEditLink* l) {
+    asked = l;
+    EXPECT_EQ(Point(col, row), Point(2, 2));
+  };
+  Open(edCustom);
+  ASSERT_TRUE(link.edit);
+  EXPECT_EQ(asked, &link);
+  EXPECT_TRUE(link.edit->Visible());
+  EXPECT_TRUE(link.edit->Focused());
+  EXPECT_EQ(link.edit->Parent(), grid_);
+  EXPECT_EQ(link.edit->Left(), grid_->CellRect(2, 2).left);
+  EXPECT_EQ(link.edit->Text(), "42");
+  link.edit->SelectAll();
+  Type("17");
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(grid_->Cells(2, 2), "17");
+  EXPECT_FALSE(grid_->EditInProgress());
+  EXPECT_FALSE(link.edit->Visible());
+  EXPECT_TRUE(grid_->Focused());
+
+  Open(edCustom, 12);
+  link.edit->SelectAll();
+  Type("99");
+  Key(VK_ESCAPE);  // the cell's text goes back first
+  EXPECT_EQ(grid_->Cells(2, 2), "17");
+  EXPECT_FALSE(grid_->EditInProgress());
+  grid_->EditLink = nullptr;
+}
+
+TEST_F(GridEditorsTest, CustomEditorOnAPopupFormAtTheCell) {
+  TTestLink link(nullptr);
+  link.EditStyle = esPopup;
+  link.PopupHeight = 60;
+  link.PopupCellWidth = true;
+  grid_->EditLink = &link;
+  Open(edCustom);
+  ASSERT_TRUE(link.edit);
+  auto* popup = ObjectAs<TForm>(link.edit->Parent());
+  ASSERT_TRUE(popup);
+  const TRect cell = grid_->CellRect(2, 2);
+  EXPECT_EQ(Point(popup->Left(), popup->Top()), grid_->ClientToScreen(Point(cell.left, cell.top)));
+  EXPECT_EQ(popup->Width(), cell.right - cell.left - 1);
+  EXPECT_EQ(link.edit->Height(), 60);
+  link.edit->SelectAll();
+  Type("5");
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(grid_->Cells(2, 2), "5");
+  EXPECT_FALSE(grid_->EditInProgress());
+  Application->ProcessMessages();  // the popup is released
+
+  // Losing the activation writes the value; with WriteOnDeactivate the popup stays open.
+  for (bool write : {false, true}) {
+    link.WriteOnDeactivate = write;
+    Open(edCustom, write ? 24 : 12);
+    link.edit->SelectAll();
+    Type(write ? "7" : "6");
+    SetActiveWindow(form_->Handle());
+    Application->ProcessMessages();
+    EXPECT_EQ(grid_->Cells(2, 2), write ? "7" : "6");
+    EXPECT_EQ(grid_->EditInProgress(), write);
+  }
+  grid_->EndCellEdit();
+  Application->ProcessMessages();
+  grid_->EditLink = nullptr;
+}
+
 TEST_F(GridEditorsTest, ButtonAsksTheEllipsisRequestOnSpaceAndStoresNothing) {
   grid_->OnEllipsClick = [](TObject*, int, int, AnsiString& s) { s += "!"; };
   Open(edButton);
