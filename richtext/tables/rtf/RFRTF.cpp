@@ -614,6 +614,13 @@ TRFRTFErrorCode TRFRTFReader::ReadFromStream(TStream* stream) {
   } catch (const std::exception&) {
     result = rtf_err_Exception;
   }
+  // text read before a fault in the data is still delivered
+  if (result != rtf_err_OK && result != rtf_err_Exception && result != rtf_err_HandlerFailed) {
+    try {
+      FlushPending(false, false);
+    } catch (const std::exception&) {
+    }
+  }
   buffer_.clear();
   if (progressEnabled_) OnProgress(this, rtf_ps_Ending, 0);
   stream_ = nullptr;
@@ -941,6 +948,7 @@ TRFRTFErrorCode TRFRTFReader::DoDestination(Byte code, Integer param) {
         d = rtf_dest_Skip;
         break;
       }
+      if (TRFRTFErrorCode e = FlushPending(true, false)) return e;
       OnNote(this, rtf_ne_Start, position_);
       d = rtf_dest_Normal;
       s.ParaProps.InTable = false;
@@ -2128,6 +2136,7 @@ TRFRTFErrorCode TRFRTFReader::GeneralProperty(Byte id, Integer param) {
       break;
     case 136:
       if (OnNote) {
+        if (TRFRTFErrorCode e = FlushPending(true, false)) return e;
         p.Finalize();
         OnNote(this, rtf_ne_Reference, position_);
         position_ = rtf_pos_ContinuePara;
