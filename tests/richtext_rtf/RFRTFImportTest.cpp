@@ -214,6 +214,12 @@ TEST_F(RFRTFImport, ParagraphStylesByValue) {
   EXPECT_EQ(boxed.Border()->BorderOffsets()->Top, RFGetScreenLogPixelsY() / 24);
   EXPECT_EQ(style_.ParaStyles()->Count(), before + 3);  // the single-spaced paragraphs found style 0
 
+  // small scaled line spacings are single spacing for matching and adding alike
+  Reset();
+  ASSERT_EQ(Read("{\\rtf1\\pard\\sl20\\slmult0 a\\par\\pard\\sl20\\slmult0 b\\par}", index), rtf_err_OK);
+  EXPECT_EQ(doc_.GetItemPara(0), 0);
+  EXPECT_EQ(doc_.GetItemPara(1), 0);
+
   // closest: the centred paragraph takes the centred style
   Reset();
   props_.ParaStyleMode = rfrsUseClosest;
@@ -362,6 +368,57 @@ TEST_F(RFRTFImport, PicturesAndTheirPlaceholders) {
   props_.IgnorePictures = true;
   ASSERT_EQ(Read("{\\rtf1 a{\\pict\\pngblip " + png + "}}", index), rtf_err_OK);
   EXPECT_EQ(Dump(), (std::vector<std::string>{"a"}));
+}
+
+// The defaults that table cells take.
+class TDefaultStyles : public TRFRTFReaderProperties {
+ public:
+  using TRFRTFReaderProperties::GetDefaultParaNo;
+  using TRFRTFReaderProperties::GetDefaultTextNo;
+  Integer DefaultParaNo(TRFStyle& style, TCustomRFData& doc, Byte alignment) {
+    DocStyle = &style;
+    TargetData = &doc;
+    return GetDefaultParaNo(alignment);
+  }
+};
+
+TEST_F(RFRTFImport, DefaultStylesOfCells) {
+  TDefaultStyles d;
+  d.ParaStyleMode = rfrsAddIfNeeded;
+  const int before = style_.ParaStyles()->Count();
+  EXPECT_EQ(d.DefaultParaNo(style_, doc_, 0), 0);
+  EXPECT_EQ(d.DefaultParaNo(style_, doc_, 3), before);  // justified is added
+  EXPECT_EQ(style_.ParaStyles()->GetItem(before)->Alignment, rfaJustify);
+  EXPECT_EQ(d.DefaultParaNo(style_, doc_, 3), before);  // and found again
+  style_.ParaStyles()->GetItem(0)->LeftIndent = 10;
+  EXPECT_EQ(d.DefaultParaNo(style_, doc_, 0), 0);  // kept from the first time
+  d.SetTextStyleNo(4);
+  EXPECT_EQ(d.GetDefaultTextNo(), 0);
+  d.TextStyleMode = rfrsUseSpecified;
+  EXPECT_EQ(d.GetDefaultTextNo(), 4);
+}
+
+TEST_F(RFRTFImport, PictureItemsMadeByTheApplication) {
+  int calls = 0;
+  props_.OnMakePictureItem = [&](TObject*, TCustomRFData* document, TGraphic* graphic, bool hypertext,
+                                 TCustomRFItemInfo*& item, bool& freeGraphic, TRFRTFPicture* picture,
+                                 const AnsiString&, AnsiString& itemText) {
+    ++calls;
+    EXPECT_EQ(document, &doc_);
+    EXPECT_NE(picture, nullptr);
+    if (hypertext) return;  // no item: nothing is inserted
+    item = CreateRichFlowItem(rfsBreak, document);
+    freeGraphic = graphic != nullptr;
+    itemText = "made";
+  };
+  const std::string png = PngHex();
+  int index = 0;
+  ASSERT_EQ(Read("{\\rtf1 a{\\pict\\pngblip " + png + "}{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt {\\pict\\pngblip " +
+                     png + "}}}}",
+                 index),
+            rtf_err_OK);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(Dump(), (std::vector<std::string>{"a", "[-1]"}));
 }
 
 TEST_F(RFRTFImport, NotesSequencesHeadersAndFooters) {

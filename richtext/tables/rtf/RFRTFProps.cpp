@@ -573,7 +573,7 @@ void TRFRTFReaderProperties::Place(TOwned<TCustomRFItemInfo>& owned, const AnsiS
   const bool target = data == TargetData;
   const int count = data->ItemCount();
   const int index = target ? std::clamp(insertIndex_, 0, count) : count;
-  if (index == 0 || data->GetItem(index - 1)->QueryBool(0)) {
+  if (index == 0 || data->GetItem(index - 1)->QueryBool(0) || item->QueryBool(0)) {  // full-line items stand alone
     item->SetContinuesPara(false);
     item->SetLineBreakBefore(false);
   }
@@ -1612,7 +1612,7 @@ void TRFRTFReaderProperties::DoHeaderFooter(TRFRTFHeaderFooterType type, bool st
     }
     FooterPosMM = RoundInt(Reader->State().SectionProps.FooterPosTw * 127 / 7200.0);
   }
-  DocStyle = CurData->GetRFStyle();
+  if (TRFStyle* style = CurData->GetRFStyle()) DocStyle = style;
 }
 
 }  // namespace qz
