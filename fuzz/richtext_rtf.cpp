@@ -1,5 +1,7 @@
 // Fuzz target of the RTF reader: any input reads to a result code with every event handler assigned, without
-// reading past the data; the first byte picks the reader's options.
+// reading past the data, or (option bit 4) imports into a document; the first byte picks the options.
+#include "richtext/model/RFData.h"
+#include "richtext/model/RFItems.h"
 #include "richtext/tables/rtf/RFRTF.h"
 
 #include <cstdint>
@@ -7,6 +9,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
+  if (data[0] & 16) {
+    static const bool registered = (qz::RFRegisterItemClasses(), true);
+    (void)registered;
+    qz::TRFStyle style(nullptr);
+    qz::TRFDocument doc(&style), header(&style);
+    qz::TRFRTFReaderProperties props;
+    props.UnicodeMode = data[0] & 8 ? qz::rfruMixed : qz::rfruNoUnicode;
+    props.TextStyleMode = props.ParaStyleMode = data[0] & 32 ? qz::rfrsUseClosest : qz::rfrsAddIfNeeded;
+    props.HeaderData = data[0] & 64 ? &header : nullptr;
+    qz::TStringStream stream(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+    int index = 0;
+    props.InsertFromStream(&stream, &doc, index);
+    return 0;
+  }
   qz::TRFRTFReader reader(nullptr);
   reader.TabAsSeparateText = data[0] & 1;
   reader.ConvertHighlight = static_cast<qz::TRFRTFHighlightConvert>((data[0] >> 1) % 3);

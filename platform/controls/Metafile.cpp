@@ -680,6 +680,32 @@ PixelBuffer TMetafile::ToPixels() {
   return b.ToPixels();
 }
 
+TMetafile* SetWinMetaFileBits(UINT size, const Byte* bits, HDC, const METAFILEPICT* picture) {
+  // the records start with the metafile header: type 1 or 2, nine words long
+  if (size < 18 || (bits[0] != 1 && bits[0] != 2) || bits[1] != 0 || bits[2] != 9 || bits[3] != 0) return nullptr;
+  const bool pixels = picture && picture->mm == MM_TEXT;
+  auto clampShort = [](LONG v) { return static_cast<std::int16_t>(std::clamp<LONG>(v, 0, 32767)); };
+  const std::int16_t header[10] = {static_cast<std::int16_t>(0xCDD7), static_cast<std::int16_t>(0x9AC6), 0, 0, 0,
+                                   clampShort(picture ? picture->xExt : 0), clampShort(picture ? picture->yExt : 0),
+                                   static_cast<std::int16_t>(pixels ? kScreenPpi : 2540), 0, 0};
+  std::uint16_t sum = 0;
+  for (std::int16_t word : header) sum ^= static_cast<std::uint16_t>(word);
+  TMemoryStream placeable;
+  placeable.WriteBuffer(header, sizeof header);
+  placeable.WriteBuffer(&sum, 2);
+  if (size > 0) placeable.WriteBuffer(bits, static_cast<int>(size));
+  placeable.SetPosition(0);
+  auto metafile = std::make_unique<TMetafile>();
+  try {
+    metafile->LoadFromStream(&placeable);
+    if (metafile->Enhanced()) return nullptr;  // the bits held an enhanced metafile
+    metafile->SetEnhanced(true);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return metafile.release();
+}
+
 // ---- TMetafileCanvas ---------------------------------------------------------------------------------------
 
 TMetafileCanvas::TMetafileCanvas(TMetafile* metafile, HDC referenceDevice) : metafile_(metafile) {

@@ -758,4 +758,47 @@ void TRFDocument::ItemAction(TRFItemAction action, TCustomRFItemInfo* item, Ansi
   if (OnItemAction) OnItemAction(action, item, text);
 }
 
+// ---- import services -----------------------------------------------------------------------------------------
+
+void TCustomRFData::DoAddStyle(TCustomRFInfo* style) {
+  if (GetRootDocument() != this) GetRootDocument()->DoAddStyle(style);
+}
+
+void TCustomRFData::ReadHyperlink(const AnsiString& target, const AnsiString& extras, const AnsiString& itemText,
+                                  TRFTag& tag, Integer& styleNo, int format) {
+  if (GetRootDocument() != this) return GetRootDocument()->ReadHyperlink(target, extras, itemText, tag, styleNo, format);
+  if (styleNo == rfsBullet) styleNo = rfsHotspot;
+  else if (styleNo == rfsPicture) styleNo = rfsHotPicture;
+}
+
+TGraphic* TCustomRFData::ImportPicture(const AnsiString& location) {
+  return GetRootDocument() != this ? GetRootDocument()->ImportPicture(location) : nullptr;
+}
+
+bool TCustomRFData::IsProgressAssigned() {
+  return GetRootDocument() != this && GetRootDocument()->IsProgressAssigned();
+}
+
+void TCustomRFData::DoProgress(int operation, int stage, Byte percent) {
+  if (GetRootDocument() != this) GetRootDocument()->DoProgress(operation, stage, percent);
+}
+
+void TCustomRFData::RenumberMarkersFrom(int index) {
+  if (!GetItem(index)->InheritsFrom(TRFMarkerItemInfo::StaticClass())) return;
+  TRFMarkerList* list = GetMarkerList(false);
+  const int position = list ? static_cast<TRFMarkerItemInfo*>(GetItem(index))->GetIndexInList(list) : -1;
+  if (position >= 0) list->Renumber(position, GetRFStyle());
+}
+
+void TRFDocument::ReadHyperlink(const AnsiString& target, const AnsiString& extras, const AnsiString& itemText,
+                                TRFTag& tag, Integer& styleNo, int format) {
+  TCustomRFData::ReadHyperlink(target, extras, itemText, tag, styleNo, format);
+  if (OnReadHyperlink) OnReadHyperlink(target, extras, itemText, tag, styleNo);
+}
+
+void TRFDocument::GetItemHintForHTML(int linkNo, int itemNo, int saveFormat, AnsiString& target, AnsiString& extras) {
+  TCustomRFData::GetItemHintForHTML(linkNo, itemNo, saveFormat, target, extras);
+  if (OnWriteHyperlink) OnWriteHyperlink(itemNo, saveFormat, target, extras);
+}
+
 }  // namespace qz

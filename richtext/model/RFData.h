@@ -336,6 +336,19 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   // non-text items add theirs in any case.
   void CollectRTFTables(TRFColorList* colors, TRFIntegerList* listOverrides, bool fill);
 
+  // Services of imports, answered by the root document: a style an import added; a hyperlink read for an item
+  // (format 2 RTF: the root turns a bullet into a hotspot and a picture into a hot picture, and may set the
+  // item's tag and style); a picture a document names by location (the caller owns it; none by default); the
+  // progress report (operation 0 reading).
+  virtual void DoAddStyle(TCustomRFInfo* style);
+  virtual void ReadHyperlink(const AnsiString& target, const AnsiString& extras, const AnsiString& itemText,
+                             TRFTag& tag, Integer& styleNo, int format);
+  virtual TGraphic* ImportPicture(const AnsiString& location);
+  virtual bool IsProgressAssigned();
+  virtual void DoProgress(int operation, int stage, Byte percent);
+  // Numbers the markers of the marker at index's list from that marker on.
+  void RenumberMarkersFrom(int index);
+
   // Enters the sequence field at index into the sequence list after the field before it and numbers from there.
   void RegisterSeqItem(int index);
   // Takes the field out of the list (freed when empty), renumbering the rest unless asked not to.
@@ -412,6 +425,15 @@ class TRFDocument : public TCustomRFData {
   std::function<void(int itemNo, AnsiString& location, bool& doDefault)> OnHTMLSaveImage;
   std::function<TControl*(const AnsiString& name, const TRFTag& tag)> OnRFFControlNeeded;
   std::function<AnsiString(std::string_view path, TComponent* component, int format)> OnSaveComponentToFile;
+  std::function<void(TCustomRFInfo* style)> OnAddStyle;
+  // A hyperlink read (target, extras, item text; may set the tag and the style number) and written (the
+  // target and extras of the item at itemNo for a save format).
+  std::function<void(const AnsiString& target, const AnsiString& extras, const AnsiString& itemText, TRFTag& tag,
+                     Integer& styleNo)>
+      OnReadHyperlink;
+  std::function<void(int itemNo, int saveFormat, AnsiString& target, AnsiString& extras)> OnWriteHyperlink;
+  std::function<TGraphic*(const AnsiString& location)> OnImportPicture;
+  std::function<void(int operation, int stage, Byte percent)> OnProgress;
 
   TRFOptions GetOptions() override { return Options; }
   TRFFOptions GetRFFOptions() override { return RFFOptions; }
@@ -447,6 +469,19 @@ class TRFDocument : public TCustomRFData {
     return OnRFFControlNeeded ? OnRFFControlNeeded(name, tag) : nullptr;
   }
   TWinControl* GetParentControl() override { return nullptr; }
+  void DoAddStyle(TCustomRFInfo* style) override {
+    if (OnAddStyle) OnAddStyle(style);
+  }
+  void ReadHyperlink(const AnsiString& target, const AnsiString& extras, const AnsiString& itemText, TRFTag& tag,
+                     Integer& styleNo, int format) override;
+  void GetItemHintForHTML(int linkNo, int itemNo, int saveFormat, AnsiString& target, AnsiString& extras) override;
+  TGraphic* ImportPicture(const AnsiString& location) override {
+    return OnImportPicture ? OnImportPicture(location) : nullptr;
+  }
+  bool IsProgressAssigned() override { return static_cast<bool>(OnProgress); }
+  void DoProgress(int operation, int stage, Byte percent) override {
+    if (OnProgress) OnProgress(operation, stage, percent);
+  }
   void ControlAction(int, TCustomRFItemInfo*, int) override {}
   AnsiString SaveComponentToFile(std::string_view path, TComponent* component, int format) override {
     return OnSaveComponentToFile ? OnSaveComponentToFile(path, component, format) : AnsiString();

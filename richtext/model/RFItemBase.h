@@ -160,6 +160,9 @@ class TCustomRFItemInfo : public TPersistent {
   virtual bool ReadRFFLine(const AnsiString& line, TCustomRFData* document, int lineNo, int lineCount, int dataMode,
                            bool utf8);
   virtual void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const;
+  // The item was made by an import (2 RTF), and went into a root-level, header or footer document (2 RTF).
+  virtual void ImportNotify(int) {}
+  virtual void InsertedNotify(int) {}
   // 3 RFF, 2 RTF.
   virtual void BeforeLoading(int) {}
   virtual void AfterLoading(int) {}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace qz {
 namespace {
 
@@ -141,6 +143,40 @@ TEST(Metafile, PlaysVectorRecordsAndRefusesOtherData) {
     Load(part, TBytes(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(cut)));
     Count(part, 96, 96, clLime);
   }
+}
+
+TEST(Metafile, SetWinMetaFileBitsMakesAnEnhancedMetafileOfTheRecords) {
+  TMetafile wmf;
+  wmf.SetEnhanced(false);
+  Record(wmf);
+  const TBytes placeable = Bytes(wmf);
+  const TBytes records(placeable.begin() + 22, placeable.end());
+  struct Case {
+    METAFILEPICT picture;
+    int mmWidth, width;
+  } cases[] = {
+      {{MM_TEXT, 40, 20}, 1058, 40},          // pixels
+      {{MM_ANISOTROPIC, 1000, 500}, 1000, 38},  // 0.01 mm
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TMetafile> emf(SetWinMetaFileBits(static_cast<UINT>(records.size()), records.data(), nullptr, &c.picture));
+    ASSERT_NE(emf, nullptr);
+    EXPECT_TRUE(emf->Enhanced());
+    EXPECT_EQ(emf->MMWidth(), c.mmWidth);
+    EXPECT_EQ(emf->Width(), c.width);
+    EXPECT_EQ(Count(*emf, 40, 20, clRed), 400);  // the left half, whatever the size
+  }
+  const METAFILEPICT any{MM_TEXT, 10, 10};
+  const Byte junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(std::unique_ptr<TMetafile>(SetWinMetaFileBits(sizeof junk, junk, nullptr, &any)), nullptr);
+  EXPECT_EQ(std::unique_ptr<TMetafile>(SetWinMetaFileBits(0, nullptr, nullptr, &any)), nullptr);
+  const TBytes emfBytes = [] {
+    TMetafile m;
+    Record(m);
+    return Bytes(m);
+  }();
+  EXPECT_EQ(std::unique_ptr<TMetafile>(SetWinMetaFileBits(static_cast<UINT>(emfBytes.size()), emfBytes.data(), nullptr, &any)),
+            nullptr);
 }
 
 }  // namespace

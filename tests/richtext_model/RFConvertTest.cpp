@@ -46,5 +46,20 @@ TEST(RFConvert, ConvertsByExtensionAndRefusesDamagedInput) {
   EXPECT_EQ(Convert(Temp("in.txt") + " " + Temp("out.doc")), 2);
 }
 
+TEST(RFConvert, ReadsRTF) {
+  WriteFile(Temp("in.rtf"), "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\b bold\\b0  {\\field{\\*\\fldinst HYPERLINK "
+                            "\"http://example.org/\"}{\\fldrslt link}}\\par second \\'e4\\par}");
+  ASSERT_EQ(Convert(Temp("in.rtf") + " " + Temp("rtf.txt")), 0);
+  EXPECT_EQ(ReadFile(Temp("rtf.txt")), "bold link\r\nsecond \xE4");
+  ASSERT_EQ(Convert(Temp("in.rtf") + " " + Temp("rtf.html")), 0);
+  const std::string html = ReadFile(Temp("rtf.html"));
+  EXPECT_NE(html.find("href=\"http://example.org/\""), std::string::npos);
+  EXPECT_NE(html.find("<b>bold</b>"), std::string::npos);
+  ASSERT_EQ(Convert(Temp("in.rtf") + " " + Temp("back.rtf")), 0);
+  EXPECT_NE(ReadFile(Temp("back.rtf")).find("HYPERLINK"), std::string::npos);
+  WriteFile(Temp("bad.rtf"), "{\\rtf1 cut \\'zz");
+  EXPECT_EQ(Convert(Temp("bad.rtf") + " " + Temp("bad2.txt")), 1);
+}
+
 }  // namespace
 }  // namespace qz

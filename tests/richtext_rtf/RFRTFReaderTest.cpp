@@ -82,7 +82,7 @@ TEST(RFRTFReader, ResultCodesAndRuns) {
       {"{\\rtf1 abc", rtf_err_UnclosedGroup, {"T2:abc"}},
       {"}", rtf_err_UnbalancedClose, {}},
       {"{\\rtf1 \\'4g}", rtf_err_InvalidHex, {}},
-      {"{\\rtf1 a\\", rtf_err_EndInControlWord, {}},
+      {"{\\rtf1 a\\", rtf_err_EndInControlWord, {"T2:a"}},  // text before the fault is delivered
       {"{\\rtf1 a\\par\\par b}", rtf_err_OK, {"T2:a", "T2:", "T2:b"}},
       {"{\\rtf1 a\\line b}", rtf_err_OK, {"T2:a", "T1:b"}},
       {"{\\rtf1 a{\\*\\unknown skipped {x}}b}", rtf_err_OK, {"T2:ab"}},

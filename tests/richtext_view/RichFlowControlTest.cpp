@@ -132,6 +132,26 @@ TEST_F(RichFlowControlTest, StartsWithTheViewerDefaults) {
   EXPECT_FALSE(rf_->IsDocParametersStored());
 }
 
+TEST_F(RichFlowControlTest, RTFReadPropertiesAreMadeOnFirstReadAndReadIntoTheDocument) {
+  EXPECT_FALSE(rf_->IsRTFReadPropertiesAssigned());
+  TRFRTFReaderProperties* props = rf_->GetRTFReadProperties();
+  EXPECT_TRUE(rf_->IsRTFReadPropertiesAssigned());
+  EXPECT_EQ(rf_->GetRTFReadProperties(), props);
+  TRFRTFReaderProperties other;
+  other.UnicodeMode = rfruOnlyUnicode;
+  rf_->SetRTFReadProperties(&other);
+  EXPECT_EQ(rf_->GetRTFReadProperties(), props);
+  EXPECT_EQ(props->UnicodeMode, rfruOnlyUnicode);
+  rf_->SetStyle(&style_);
+  TStringStream rtf("{\\rtf1 read\\par in}");
+  int index = 0;
+  props->UnicodeMode = rfruNoUnicode;
+  EXPECT_EQ(props->InsertFromStream(&rtf, rf_->RFData(), index), 0);
+  EXPECT_EQ(rf_->RFData()->ItemCount(), 2);
+  rf_->SetRTFReadProperties(nullptr);
+  EXPECT_FALSE(rf_->IsRTFReadPropertiesAssigned());
+}
+
 TEST_F(RichFlowControlTest, WithoutStyleSheetPaintsTheMessage) {
   rf_->SetName("Viewer1");
   TBitmap* b = Shot();

@@ -1,9 +1,10 @@
 // rfconvert IN OUT: converts a rich text document by the files' extensions. In: ".rff" (text or binary
-// form) or ".txt" (Windows-1252). Out: ".rff" (text form; "--binary" before the names for the binary form),
+// form), ".rtf" (styles added as needed, hyperlinks kept) or ".txt" (Windows-1252). Out: ".rff" (text form; "--binary" before the names for the binary form),
 // ".htm"/".html", ".rtf" or ".txt". Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or
 // files.
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFItems.h"
+#include "richtext/tables/rtf/RFRTF.h"
 
 #include "platform/controls/ControlClasses.h"
 
@@ -36,11 +37,22 @@ int Fail(int code, const AnsiString& message) {
 }
 
 // Reads the input into the document; false with the reader's message.
-bool Read(TRFDocument& doc, TFormat format, TMemoryStream& input, AnsiString& message) {
+bool Read(TRFDocument& doc, TFormat format, TMemoryStream& input, const AnsiString& basePath, AnsiString& message) {
   if (format == fmtText) {
     const AnsiString text(static_cast<const char*>(input.Memory()), static_cast<std::size_t>(input.Size()));
     if (doc.AddTextWithBreaks(text, 0, 0, 0, {})) return true;
     message = "the text could not be read";
+    return false;
+  }
+  if (format == fmtRTF) {
+    TRFRTFReaderProperties rtf;
+    rtf.UnicodeMode = rfruMixed;
+    rtf.TextStyleMode = rtf.ParaStyleMode = rfrsAddIfNeeded;
+    rtf.BasePath = basePath;
+    int index = 0;
+    const TRFRTFErrorCode code = rtf.InsertFromStream(&input, &doc, index);
+    if (code == rtf_err_OK) return true;
+    message = Format("RTF error %d, %d items read", {static_cast<int>(code), doc.ItemCount()});
     return false;
   }
   TRFLayoutInfo layout;
@@ -68,17 +80,25 @@ int Run(int argc, char** argv) {
     binary = true;
     ++first;
   }
-  if (argc - first != 2) return Fail(2, "usage: rfconvert [--binary] IN.(rff|txt) OUT.(rff|txt|htm|html|rtf)");
+  if (argc - first != 2) return Fail(2, "usage: rfconvert [--binary] IN.(rff|rtf|txt) OUT.(rff|txt|htm|html|rtf)");
   const char* in = argv[first];
   const char* out = argv[first + 1];
   const TFormat inFormat = FormatOf(in), outFormat = FormatOf(out);
-  if (inFormat != fmtRFF && inFormat != fmtText) return Fail(2, Format("%s: unknown input format", {in}));
+  if (!inFormat || inFormat == fmtHTML) return Fail(2, Format("%s: unknown input format", {in}));
   if (!outFormat) return Fail(2, Format("%s: unknown output format", {out}));
   RFRegisterItemClasses();
   RegisterControlClasses();
   TRFStyle style(nullptr);
   TRFDocument doc(&style);
   if (binary) doc.RFFOptions |= rffoSaveBinary;
+  // hyperlink targets travel as the items' string tags
+  doc.Options |= rfoTagsArePChars;
+  doc.OnReadHyperlink = [](const AnsiString& target, const AnsiString&, const AnsiString&, TRFTag& tag, Integer&) {
+    tag.Text = target;
+  };
+  doc.OnWriteHyperlink = [&doc](int itemNo, int, AnsiString& target, AnsiString&) {
+    if (itemNo >= 0 && itemNo < doc.ItemCount() && doc.GetItem(itemNo)->Tag.Text) target = *doc.GetItem(itemNo)->Tag.Text;
+  };
   TMemoryStream input;
   try {
     input.LoadFromFile(in);
@@ -86,7 +106,7 @@ int Run(int argc, char** argv) {
     return Fail(2, Format("%s: %s", {in, e.Message()}));
   }
   AnsiString message;
-  if (!Read(doc, inFormat, input, message)) return Fail(1, Format("%s: %s", {in, message}));
+  if (!Read(doc, inFormat, input, ExtractFilePath(in), message)) return Fail(1, Format("%s: %s", {in, message}));
   try {
     TFileStream output(out, fmCreate);
     if (!Write(doc, outFormat, &output, out, ChangeFileExt(ExtractFileName(in), ""))) return Fail(2, Format("%s: writing failed", {out}));

@@ -1,4 +1,4 @@
-// rfedit FILE.rff [--image PNG]: shows a rich text document in the viewer control. Ctrl+Q closes it,
+// rfedit FILE.(rff|rtf) [--image PNG]: shows a rich text document in the viewer control. Ctrl+Q closes it,
 // writing the window's picture into the PNG file first when one is named. Exit codes: 0 done, 1 the
 // document could not be read, 2 usage.
 #include "platform/controls/ControlClasses.h"
@@ -6,8 +6,10 @@
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/StrUtils.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFStyle.h"
+#include "richtext/tables/rtf/RFRTF.h"
 #include "richtext/view/control/RFRFData.h"
 #include "richtext/view/control/RichFlow.h"
 
@@ -39,12 +41,24 @@ int Run(const std::string& file, const std::string& imageFile) {
   viewer->SetParent(form);
   viewer->SetAlign(alClient);
   viewer->SetStyle(&style);
-  TRFLayoutInfo layout;
-  if (!viewer->RFData()->LoadRFFFromStream(&input, &layout)) {
-    std::fprintf(stderr, "rfedit: %s: Invalid RFF format\n", file.c_str());
-    return 1;
+  if (LowerCase(ExtractFileExt(file)) == ".rtf") {
+    TRFRTFReaderProperties* rtf = viewer->GetRTFReadProperties();
+    rtf->UnicodeMode = rfruMixed;
+    rtf->TextStyleMode = rtf->ParaStyleMode = rfrsAddIfNeeded;
+    rtf->BasePath = ExtractFilePath(file);
+    int index = 0;
+    if (const TRFRTFErrorCode code = rtf->InsertFromStream(&input, viewer->RFData(), index)) {
+      std::fprintf(stderr, "rfedit: %s: RTF error %d\n", file.c_str(), static_cast<int>(code));
+      return 1;
+    }
+  } else {
+    TRFLayoutInfo layout;
+    if (!viewer->RFData()->LoadRFFFromStream(&input, &layout)) {
+      std::fprintf(stderr, "rfedit: %s: Invalid RFF format\n", file.c_str());
+      return 1;
+    }
+    if (layout.WasRead) viewer->ApplyLayoutInfo(&layout);
   }
-  if (layout.WasRead) viewer->ApplyLayoutInfo(&layout);
   Application->SetMainForm(form);
   form->Show();
   viewer->Format();
@@ -62,7 +76,7 @@ int main(int argc, char** argv) {
     else if (file.empty()) file = argv[i];
   }
   if (file.empty()) {
-    std::fputs("usage: rfedit FILE.rff [--image PNG]\n", stderr);
+    std::fputs("usage: rfedit FILE.(rff|rtf) [--image PNG]\n", stderr);
     return 2;
   }
   try {

@@ -614,6 +614,13 @@ TRFRTFErrorCode TRFRTFReader::ReadFromStream(TStream* stream) {
   } catch (const std::exception&) {
     result = rtf_err_Exception;
   }
+  // text read before a fault in the data is still delivered
+  if (result != rtf_err_OK && result != rtf_err_Exception && result != rtf_err_HandlerFailed) {
+    try {
+      FlushPending(false, false);
+    } catch (const std::exception&) {
+    }
+  }
   buffer_.clear();
   if (progressEnabled_) OnProgress(this, rtf_ps_Ending, 0);
   stream_ = nullptr;
@@ -941,6 +948,7 @@ TRFRTFErrorCode TRFRTFReader::DoDestination(Byte code, Integer param) {
         d = rtf_dest_Skip;
         break;
       }
+      if (TRFRTFErrorCode e = FlushPending(true, false)) return e;
       OnNote(this, rtf_ne_Start, position_);
       d = rtf_dest_Normal;
       s.ParaProps.InTable = false;
@@ -1258,27 +1266,14 @@ bool TRFRTFReader::DeviceBitmapToDIB(TRFRTFPicture& picture) {
 
 namespace {
 
-// The records of a Windows metafile become an enhanced metafile: a placeable header in front (the picture size
-// in pixels for MM_TEXT, else in 0.01 mm), read by the metafile, then converted.
+// The records of a Windows metafile become an enhanced metafile sized by the picture (pixels for MM_TEXT, else
+// 0.01 mm).
 void LoadWindowsMetafile(TMetafile& metafile, TRFRTFPicture& picture) {
-  const bool pixels = picture.MapMode == 1;
-  const auto clampShort = [](Integer v) { return static_cast<std::int16_t>(std::clamp<Integer>(v, 0, 32767)); };
-  const std::int16_t header[11] = {static_cast<std::int16_t>(0xCDD7), static_cast<std::int16_t>(0x9AC6), 0, 0, 0,
-                               clampShort(picture.PicW), clampShort(picture.PicH),
-                               static_cast<std::int16_t>(pixels ? 96 : 2540), 0, 0, 0};
-  Word sum = 0;
-  for (int i = 0; i < 10; ++i) sum ^= static_cast<Word>(header[i]);
-  TMemoryStream placeable;
-  placeable.WriteBuffer(header, 20);
-  placeable.WriteBuffer(&sum, 2);
-  placeable.WriteBuffer(picture.DataStream.Memory(), static_cast<Integer>(picture.DataStream.Size()));
-  placeable.SetPosition(0);
-  try {
-    metafile.LoadFromStream(&placeable);
-  } catch (const std::exception&) {
-    throw ERichFlowError("Invalid metafile");
-  }
-  metafile.SetEnhanced(true);
+  const METAFILEPICT size{picture.MapMode == MM_TEXT ? MM_TEXT : MM_ANISOTROPIC, picture.PicW, picture.PicH};
+  TOwned<TMetafile> converted(SetWinMetaFileBits(static_cast<UINT>(picture.DataStream.Size()),
+                                                 static_cast<const Byte*>(picture.DataStream.Memory()), nullptr, &size));
+  if (!converted) throw ERichFlowError("Invalid metafile");
+  metafile.Assign(converted.get());
 }
 
 // The one bitmap an enhanced metafile only wraps (a single EMR_SETDIBITSTODEVICE or EMR_STRETCHDIBITS among
@@ -2128,6 +2123,7 @@ TRFRTFErrorCode TRFRTFReader::GeneralProperty(Byte id, Integer param) {
       break;
     case 136:
       if (OnNote) {
+        if (TRFRTFErrorCode e = FlushPending(true, false)) return e;
         p.Finalize();
         OnNote(this, rtf_ne_Reference, position_);
         position_ = rtf_pos_ContinuePara;

@@ -239,6 +239,8 @@ class TRFRTFReader : public TComponent {
   const TRFRTFListOverrideTable97& ListOverrideTable() const { return listOverrideTable_; }
   TRFRTFReaderState& State() { return *state_; }
   Integer TableLevel() const { return tableLevel_; }
+  // The code page of the text being read.
+  Cardinal CodePage() const { return codePage_; }
 
  private:
   // input

@@ -1,9 +1,13 @@
 // The formatting an RTF reader keeps while it reads: character, paragraph (with borders, tab stops and old-style
 // numbering), section, document, table row and cell properties. Widths ending in Tw are twips.
+// TRFRTFReaderProperties holds the options of reading RTF into a document and converts what the reader reports
+// into items and styles.
 #pragma once
 
+#include "platform/classes/Events.h"
 #include "platform/controls/Graphics.h"
 #include "richtext/model/RFCommon.h"
+#include "richtext/model/RFTextRoutines.h"
 
 #include <array>
 #include <memory>
@@ -215,5 +219,191 @@ class TRFRTFRowProperties {
 
 // B and P mixed by S hundredths of a percent (S kept to 0..10000), as RGB.
 TColor RFRTFMixShading(TColor back, TColor pattern, Integer shadingPct);
+
+// ---- reading RTF into a document ----
+
+class TRFRTFReader;
+class TRFRTFPicture;
+class TCustomRFData;
+class TCustomRFItemInfo;
+class TCustomRFInfo;
+class TRFStyle;
+class TFontInfo;
+class TParaInfo;
+class TRFListInfo;
+class TRFListLevel;
+struct TRFRTFList97;
+class TRFRTFListLevel97;
+class TGraphic;
+enum TRFRTFErrorCode : Byte;
+enum TRFRTFPosition : Byte;
+enum TRFRTFTableEventKind : Byte;
+enum TRFRTFNoteEventType : Byte;
+enum TRFRTFHeaderFooterType : Byte;
+enum TRFRTFSeqType : Byte;
+
+enum TRFReaderUnicode { rfruMixed, rfruNoUnicode, rfruOnlyUnicode };
+enum TRFReaderStyleMode { rfrsUseSpecified, rfrsUseClosest, rfrsAddIfNeeded };
+enum TRFRTFHighlight { rtfhlIgnore, rtfhlFixedColors, rtfhlColorTable };
+
+// Asked before an existing style is chosen as the closest one.
+using TRFCanUseStyleEvent = TMethodEvent<void(TObject* sender, Integer styleNo, bool textStyle, bool& allow)>;
+// May build the item of a picture itself (and take the graphic unless it sets freeGraphic).
+using TRFMakePictureItemEvent =
+    TMethodEvent<void(TObject* sender, TCustomRFData* document, TGraphic* graphic, bool hypertext,
+                      TCustomRFItemInfo*& item, bool& freeGraphic, TRFRTFPicture* picture, const AnsiString& fileName,
+                      AnsiString& itemText)>;
+
+class TRFRTFReaderProperties : public TPersistent {
+  QZ_CLASS(TRFRTFReaderProperties, TPersistent)
+
+ public:
+  TRFRTFReaderProperties();
+  ~TRFRTFReaderProperties() override;
+
+  TRFReaderUnicode UnicodeMode = rfruNoUnicode;
+  TRFReaderStyleMode TextStyleMode = rfrsUseClosest;
+  TRFReaderStyleMode ParaStyleMode = rfrsUseClosest;
+  bool IgnorePictures = false;
+  bool IgnoreNotes = false;
+  bool IgnoreSequences = false;
+  bool IgnoreTables = false;
+  bool IgnoreBookmarks = false;
+  bool UseHypertextStyles = false;
+  bool SkipHiddenText = true;
+  bool AutoHideTableGridLines = false;
+  bool LineBreaksAsParagraphs = false;
+  // The page set-up is never taken over while inserting, so this has no effect here.
+  bool ReadDocParameters = false;
+  bool UseSingleCellPadding = false;
+  bool ExtractMetafileBitmaps = true;
+  TRFRTFHighlight ConvertHighlight = rtfhlColorTable;
+  bool StoreImagesFileNames = false;
+  bool BasePathLinks = true;
+  bool UseCharsetForUnicode = false;
+  TFontCharset CharsetForUnicode = 1;
+  Integer TextStyleNo() const { return textStyleNo_; }
+  Integer ParaStyleNo() const { return paraStyleNo_; }
+  // ERichFlowError "Value must not be negative" for a negative value.
+  void SetTextStyleNo(Integer value);
+  void SetParaStyleNo(Integer value);
+
+  // Folder of relative picture files and hyperlinks.
+  AnsiString BasePath;
+  // Results of the last reading.
+  Byte ErrorCode = 0;
+  bool Aborted = false;
+  Integer FirstInsertedIndex = -1;
+  Integer InsertedCount = 0;
+  // Documents that receive the header and the footer (cleared when a reading starts); none by default.
+  TCustomRFData* HeaderData = nullptr;
+  TCustomRFData* FooterData = nullptr;
+  Integer HeaderPosMM = -1, FooterPosMM = -1;
+  bool TableWidthFromColumns = false;
+  TRFCanUseStyleEvent OnCanUseStyle;
+  TRFMakePictureItemEvent OnMakePictureItem;
+
+  // The options (UnicodeMode to ConvertHighlight, not BasePathLinks, ReadDocParameters, IgnoreBookmarks ...).
+  void Assign(TPersistent* source) override;
+  // Reads the stream from its position into the document at index; index becomes the first item that went into
+  // the document itself (-1 when none), the inserted items being index to index + InsertedCount.
+  TRFRTFErrorCode InsertFromStream(TStream* stream, TCustomRFData* document, int& index);
+
+ protected:
+  // Attached to the reader's keyword translation; nothing here.
+  virtual void TranslateKeyword(const AnsiString& keyword, Integer param, bool hasParam, AnsiString& text,
+                                bool& doDefault);
+  // Where the table events arrive; until tables are converted their text flows as paragraphs.
+  virtual void DoTable(TRFRTFTableEventKind kind, bool& processed);
+
+  // Takes the item when it is placed; a refused first item ends the reading (Aborted).
+  void AddItem(TOwned<TCustomRFItemInfo>& item, const AnsiString& text, TRFRTFPosition position);
+  Integer GetTextStyle(bool isUnicode, bool isNoteReference);
+  Integer GetParaNo(TRFRTFPosition position);
+  Integer GetDefaultParaNo(Byte alignment);
+  Integer GetDefaultTextNo() const;
+  void UpdateListMarker();
+
+  TCustomRFData* TargetData = nullptr;
+  TCustomRFData* CurData = nullptr;
+  TRFStyle* DocStyle = nullptr;
+  double Scale = 1;
+  TRFRTFReader* Reader = nullptr;
+
+ private:
+  struct THyperlink {
+    bool IsLink = false;
+    AnsiString Target, Hint, Extras;
+  };
+  struct TNoteFrame {
+    TCustomRFData* Data;
+    Integer Row, Col;
+  };
+
+  void HookReader();
+  Integer Px(Integer twips) const;
+  TRFRTFPosition LineBreakAsPara(TRFRTFPosition position) const;
+  void DoNewText(const AnsiString& text, TRFRTFPosition position);
+  void DoNewUnicodeText(const WideString& text, TRFRTFPosition position);
+  void NewRun(const AnsiString& text, const WideString* wide, bool isUnicode, TRFRTFPosition position);
+  TCustomRFItemInfo* CreateTextItem(const AnsiString& text, const WideString* wide, Integer paraNo, Integer styleNo);
+  THyperlink ParseHyperlinkField() const;
+  bool InHyperlinkField() const;
+  void ApplyHyperlink(TCustomRFItemInfo* item, const AnsiString& itemText, Integer& styleNo);
+  void Place(TOwned<TCustomRFItemInfo>& item, const AnsiString& text);
+  void Registered(TCustomRFData* data, int index);
+
+  // text styles
+  Byte RunCharset(bool isUnicode) const;
+  AnsiString RunFontName() const;
+  bool StyleKindFits(const TFontInfo& style, bool isUnicode) const;
+  Integer RunVShift() const;
+  Integer ClosestTextStyle(bool isUnicode, bool isNoteReference);
+  Integer EqualTextStyle(bool isUnicode, bool isNoteReference);
+  Integer AddTextStyle(bool isUnicode, bool isNoteReference);
+
+  // paragraph styles
+  struct TParaValues;
+  TParaValues ParaValues() const;
+  Integer ClosestParaStyle();
+  Integer EqualParaStyle(const TParaValues& v);
+  Integer AddParaStyle(const TParaValues& v);
+  Integer ParaStyleByMode();
+
+  // lists
+  bool InsertParaMarker(Integer paraNo);
+  void MakeListStyles();
+  void ConvertLevel(const TRFRTFListLevel97& source, TRFListLevel& level) const;
+  bool ListMatches(const TRFRTFList97& list, TRFListInfo& style) const;
+  Integer OldStyleListStyle();
+  void UpdateLevelFromPara();
+
+  // pictures, notes, sequences, headers and footers
+  void DoNewPicture(TRFRTFPicture* picture, TGraphic* graphic, TRFRTFPosition position, const AnsiString& fileName,
+                    bool& inserted);
+  void DoNewSeq(TRFRTFPosition position, const AnsiString& seqName, TRFRTFSeqType numberingType, bool reset,
+                Integer startFrom);
+  void DoNote(TRFRTFNoteEventType what, TRFRTFPosition position);
+  void AddNoteReference(TRFRTFPosition position);
+  void DoHeaderFooter(TRFRTFHeaderFooterType type, bool starting, bool& supported);
+
+  Integer textStyleNo_ = 0, paraStyleNo_ = 0;
+  bool insertMode_ = false, firstItem_ = true;
+  int insertIndex_ = 0;
+  bool pageBreakPending_ = false;
+  TCustomRFData* pageBreakData_ = nullptr;
+  AnsiString pendingBookmark_;
+  Integer defaultParaNo_ = -1;
+  Byte curHeaderFooter_ = 0;
+  std::vector<TNoteFrame> tableStack_;
+  Integer curRow_ = -1, curCol_ = -1;
+  bool movingCellItems_ = false;
+  int lastMarkerIndex_ = -1;
+  bool markerFromList_ = false;
+  std::vector<Integer> pnListStyles_, listStyleMap_;
+  bool listStylesMade_ = false;
+  Integer firstImportedListStyle_ = 0;
+  int lastNoteRefIndex_ = -1;
+};
 
 }  // namespace qz

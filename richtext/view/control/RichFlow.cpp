@@ -271,6 +271,18 @@ void TCustomRichFlow::SetDocParameters(TRFDocParameters* value) {
     GetDocParameters()->Assign(value);
 }
 
+TRFRTFReaderProperties* TCustomRichFlow::GetRTFReadProperties() {
+  if (!rtfReadProperties_) rtfReadProperties_.reset(new TRFRTFReaderProperties);
+  return rtfReadProperties_.get();
+}
+
+void TCustomRichFlow::SetRTFReadProperties(TRFRTFReaderProperties* value) {
+  if (!value)
+    rtfReadProperties_.reset();
+  else
+    GetRTFReadProperties()->Assign(value);
+}
+
 void TCustomRichFlow::AssignProperties(TCustomRichFlow* source) {
   OnURLNeeded = source->OnURLNeeded;
   OnSelect = source->OnSelect;

@@ -10,6 +10,7 @@
 #include "richtext/view/control/RFBackground.h"
 #include "richtext/view/control/RFCtrlData.h"
 #include "richtext/view/control/RFScroll.h"
+#include "richtext/tables/rtf/RFRTFProps.h"
 #include "richtext/view/format/RFDocParameters.h"
 
 namespace qz {
@@ -217,6 +218,10 @@ class TCustomRichFlow : public TRFScroller {
   void SetDocParameters(TRFDocParameters* value);
   bool IsDocParametersStored() const { return docParameters_ && !docParameters_->AreAllDefault(); }
   bool IsDocParametersAssigned() const { return docParameters_ != nullptr; }
+  // The options of reading RTF into the document, made on first read; nil frees them, other values are copied.
+  virtual TRFRTFReaderProperties* GetRTFReadProperties();
+  void SetRTFReadProperties(TRFRTFReaderProperties* value);
+  bool IsRTFReadPropertiesAssigned() const { return rtfReadProperties_ != nullptr; }
   // The selection.
   void SelectAll();
   void Deselect();
@@ -263,6 +268,7 @@ class TCustomRichFlow : public TRFScroller {
   TOwned<TRFBackground> background_;
   TOwned<TStringList> docProperties_;
   TOwned<TRFDocParameters> docParameters_;
+  TOwned<TRFRTFReaderProperties> rtfReadProperties_;
   TRFStyle* style_ = nullptr;
   TRFAnimationMode animationMode_ = rfaniManualStart;
   bool autoScroll_ = false;
