@@ -160,6 +160,10 @@ class TCustomRFItemInfo : public TPersistent {
   virtual bool ReadRFFLine(const AnsiString& line, TCustomRFData* document, int lineNo, int lineCount, int dataMode,
                            bool utf8);
   virtual void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const;
+  // The RFF and the plain text of the part an item selected inside itself holds (a table's selected cells);
+  // nothing here.
+  virtual void SaveRFFSelection(TStream* /*stream*/, TCustomRFData* /*document*/) const {}
+  virtual void SaveTextSelection(TStream* /*stream*/, TCustomRFData* /*document*/, bool /*unicode*/) const {}
   // 3 RFF, 2 RTF.
   virtual void BeforeLoading(int) {}
   virtual void AfterLoading(int) {}

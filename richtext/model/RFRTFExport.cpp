@@ -69,7 +69,12 @@ class TRTFWriter {
     Header();
     if (selectionOnly) MarkerBefore();
     Body();
-    Put("\\par}");
+    Put(!selectionOnly || EndsParagraph() ? "\\par}" : "}");
+  }
+
+  // The range ends with the end of a paragraph.
+  bool EndsParagraph() const {
+    return (last_ == doc_->ItemCount() - 1 || doc_->IsParaStart(last_ + 1)) && lastOffs_ >= doc_->ItemEndOffset(last_);
   }
 
   void Body() {
@@ -563,6 +568,8 @@ void RFSaveRTFBody(TCustomRFData* document, TStream* stream) {
 }
 
 bool TCustomRFData::SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color) {
+  if (TCustomRFData* edited = selectionOnly ? GetInplaceEditedData() : nullptr)
+    return edited->SaveRTFToStream(stream, true, color);
   if (!GetRFStyle()) return false;
   try {
     TRTFTables tables;
