@@ -10,13 +10,13 @@
 
 namespace qz {
 
-void TRFItemList::AddObject(const AnsiString& text, TCustomRFItemInfo* item) {
-  item->ItemText = text;
+void TRFItemList::AddObject(AnsiString text, TCustomRFItemInfo* item) {
+  item->ItemText = std::move(text);
   Add(item);
 }
 
-void TRFItemList::InsertObject(int index, const AnsiString& text, TCustomRFItemInfo* item) {
-  item->ItemText = text;
+void TRFItemList::InsertObject(int index, AnsiString text, TCustomRFItemInfo* item) {
+  item->ItemText = std::move(text);
   Insert(index, item);
 }
 
@@ -35,7 +35,7 @@ void TCustomRFData::ClampItemNo(int& index) const {
 void TCustomRFData::AttachAndAppend(const AnsiString& text, TCustomRFItemInfo* item) {
   AnsiString s = text;
   item->AttachToDocument(this, s);
-  items_->AddObject(s, item);
+  items_->AddObject(std::move(s), item);
   item->AfterAttach(this, ItemCount() - 1);
   RegisterSeqItem(ItemCount() - 1);
   RegisterMarkerItem(ItemCount() - 1);
@@ -184,7 +184,7 @@ bool TCustomRFData::AddTextWithBreaksEx(const AnsiString& text, Integer styleNo,
 bool TCustomRFData::InsertItemObject(int& index, const AnsiString& text, TCustomRFItemInfo* item) {
   AnsiString s = text;
   item->AttachToDocument(this, s);
-  items_->InsertObject(index, s, item);
+  items_->InsertObject(index, std::move(s), item);
   item->AfterAttach(this, index);
   RegisterSeqItem(index);
   RegisterMarkerItem(index);
@@ -202,8 +202,7 @@ void TCustomRFData::FreeItem(TCustomRFItemInfo* item) {
 
 void TCustomRFData::ReleaseItem(int index) {
   TCustomRFItemInfo* item = GetItem(index);
-  AnsiString text = item->ItemText;
-  ItemAction(rfiaDestroying, item, text);
+  ItemAction(rfiaDestroying, item, item->ItemText);  // the text goes with the item
   FreeItem(item);
 }
 
@@ -734,7 +733,7 @@ TRFSeqList* TRFDocument::GetSeqList(bool create) {
 }
 
 void TCustomRFData::RegisterSeqItem(int index) {
-  if (!GetItem(index)->InheritsFrom(TRFSeqItemInfo::StaticClass())) return;
+  if (GetItem(index)->StyleNo >= 0 || !GetItem(index)->InheritsFrom(TRFSeqItemInfo::StaticClass())) return;
   auto* item = static_cast<TRFSeqItemInfo*>(GetItem(index));
   TRFSeqList* list = GetSeqList(true);
   if (!list || item->GetIndexInList(list) >= 0) return;
@@ -743,7 +742,8 @@ void TCustomRFData::RegisterSeqItem(int index) {
 }
 
 void TCustomRFData::UnregisterSeqItem(TCustomRFItemInfo* item, bool keepNumbering) {
-  auto* seq = item->InheritsFrom(TRFSeqItemInfo::StaticClass()) ? static_cast<TRFSeqItemInfo*>(item) : nullptr;
+  auto* seq = item->StyleNo < 0 && item->InheritsFrom(TRFSeqItemInfo::StaticClass()) ? static_cast<TRFSeqItemInfo*>(item)
+                                                                                     : nullptr;
   TRFSeqList* list = seq ? GetSeqList(false) : nullptr;
   const int position = seq ? seq->GetIndexInList(list) : -1;
   if (position < 0) return;
@@ -765,7 +765,7 @@ TRFMarkerList* TRFDocument::GetMarkerList(bool create) {
 }
 
 void TCustomRFData::RegisterMarkerItem(int index) {
-  if (!GetItem(index)->InheritsFrom(TRFMarkerItemInfo::StaticClass())) return;
+  if (GetItem(index)->StyleNo >= 0 || !GetItem(index)->InheritsFrom(TRFMarkerItemInfo::StaticClass())) return;
   auto* marker = static_cast<TRFMarkerItemInfo*>(GetItem(index));
   TRFMarkerList* list = GetMarkerList(true);
   if (!list || marker->GetIndexInList(list) >= 0) return;
@@ -775,8 +775,9 @@ void TCustomRFData::RegisterMarkerItem(int index) {
 }
 
 void TCustomRFData::UnregisterMarkerItem(TCustomRFItemInfo* item, bool keepNumbering) {
-  auto* marker =
-      item->InheritsFrom(TRFMarkerItemInfo::StaticClass()) ? static_cast<TRFMarkerItemInfo*>(item) : nullptr;
+  auto* marker = item->StyleNo < 0 && item->InheritsFrom(TRFMarkerItemInfo::StaticClass())
+                     ? static_cast<TRFMarkerItemInfo*>(item)
+                     : nullptr;
   TRFMarkerList* list = marker ? GetMarkerList(false) : nullptr;
   const int position = marker ? marker->GetIndexInList(list) : -1;
   if (position < 0) return;

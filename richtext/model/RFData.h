@@ -25,8 +25,8 @@ class TRFItemList : public TList {
   QZ_CLASS(TRFItemList, TList)
 
  public:
-  void AddObject(const AnsiString& text, TCustomRFItemInfo* item);
-  void InsertObject(int index, const AnsiString& text, TCustomRFItemInfo* item);
+  void AddObject(AnsiString text, TCustomRFItemInfo* item);
+  void InsertObject(int index, AnsiString text, TCustomRFItemInfo* item);
   int IndexOfObject(TCustomRFItemInfo* item) const { return IndexOf(item); }
   AnsiString GetItemText(int index) const { return GetItem(index)->ItemText; }
   TCustomRFItemInfo* GetItem(int index) const { return static_cast<TCustomRFItemInfo*>(Get(index)); }
