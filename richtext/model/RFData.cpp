@@ -10,13 +10,13 @@
 
 namespace qz {
 
-void TRFItemList::AddObject(const AnsiString& text, TCustomRFItemInfo* item) {
-  item->ItemText = text;
+void TRFItemList::AddObject(AnsiString text, TCustomRFItemInfo* item) {
+  item->ItemText = std::move(text);
   Add(item);
 }
 
-void TRFItemList::InsertObject(int index, const AnsiString& text, TCustomRFItemInfo* item) {
-  item->ItemText = text;
+void TRFItemList::InsertObject(int index, AnsiString text, TCustomRFItemInfo* item) {
+  item->ItemText = std::move(text);
   Insert(index, item);
 }
 
@@ -35,7 +35,7 @@ void TCustomRFData::ClampItemNo(int& index) const {
 void TCustomRFData::AttachAndAppend(const AnsiString& text, TCustomRFItemInfo* item) {
   AnsiString s = text;
   item->AttachToDocument(this, s);
-  items_->AddObject(s, item);
+  items_->AddObject(std::move(s), item);
   item->AfterAttach(this, ItemCount() - 1);
   RegisterSeqItem(ItemCount() - 1);
   RegisterMarkerItem(ItemCount() - 1);
@@ -184,7 +184,7 @@ bool TCustomRFData::AddTextWithBreaksEx(const AnsiString& text, Integer styleNo,
 bool TCustomRFData::InsertItemObject(int& index, const AnsiString& text, TCustomRFItemInfo* item) {
   AnsiString s = text;
   item->AttachToDocument(this, s);
-  items_->InsertObject(index, s, item);
+  items_->InsertObject(index, std::move(s), item);
   item->AfterAttach(this, index);
   RegisterSeqItem(index);
   RegisterMarkerItem(index);
@@ -202,8 +202,7 @@ void TCustomRFData::FreeItem(TCustomRFItemInfo* item) {
 
 void TCustomRFData::ReleaseItem(int index) {
   TCustomRFItemInfo* item = GetItem(index);
-  AnsiString text = item->ItemText;
-  ItemAction(rfiaDestroying, item, text);
+  ItemAction(rfiaDestroying, item, item->ItemText);  // the text goes with the item
   FreeItem(item);
 }
 
@@ -224,7 +223,22 @@ void TCustomRFData::Clear() {
   if (PendingCheckpoint) FreeCheckpoint(PendingCheckpoint, false, true);
   FirstCheckpoint = LastCheckpoint = nullptr;
   if (TStringList* properties = GetDocProperties()) properties->Clear();
+  SetStoredMarkers(nullptr);
   State[dsClearing] = wasClearing;
+}
+
+void TCustomRFData::SetStoredMarkers(TRFMarkerList* markers) {
+  TOwned<TRFMarkerList> old(storedMarkers_.release());
+  storedMarkers_.reset(markers);
+  TRFMarkerList* own = GetMarkerList(false);
+  if (!own || (own->PrecedingList && own->PrecedingList != old.get())) return;
+  own->PrecedingList = GetPrevMarkerList();
+  std::vector<Integer> lists;  // each list renumbered from its first marker
+  for (int i = 0; i < own->Count(); ++i) {
+    if (std::find(lists.begin(), lists.end(), own->GetItem(i)->ListNo) != lists.end()) continue;
+    lists.push_back(own->GetItem(i)->ListNo);
+    own->Renumber(i, GetRFStyle());
+  }
 }
 
 // ---- moving, joining and style use ---------------------------------------------------------------------
@@ -558,36 +572,57 @@ void TCustomRFData::NormalizeParas(int index) {
 // ---- plain text --------------------------------------------------------------------------------------------
 
 bool TCustomRFData::SaveTextToStream(std::string_view path, TStream* stream, bool bom, bool unicode, bool textOnly,
-                                     int lineWidth) {
+                                     bool selectionOnly, int lineWidth) {
   try {
+    if (TCustomRFItemInfo* holder = selectionOnly ? GetPartialSelectedItem() : nullptr) {
+      holder->SaveTextSelection(stream, this, unicode);
+      return true;
+    }
     if (ItemCount() == 0) return true;
+    int first = 0, firstOffs = ItemStartOffset(0), last = ItemCount() - 1, lastOffs = ItemEndOffset(last);
+    if (selectionOnly) GetSelectionBounds(first, firstOffs, last, lastOffs);
+    if (first < 0 || last >= ItemCount() || first > last) return true;
     if (unicode && bom) RFWriteString(stream, "\xFF\xFE");
     const AnsiString lineBreak = unicode ? RFWideStringToRawUnicode(u"\r\n") : AnsiString("\r\n");
-    for (int i = 0; i < ItemCount(); ++i) {
+    const int lineStart = GetFirstLineItem(first);
+    const bool markerBefore = lineStart < first || firstOffs >= ItemEndOffset(first);
+    if (selectionOnly && markerBefore && GetItem(lineStart)->StyleNo == rfsListMarker)
+      RFWriteString(stream, ItemTextForExport(path, lineStart, 1, 1, unicode, textOnly, lineWidth));
+    for (int i = first; i <= last; ++i) {
       TCustomRFItemInfo* item = GetItem(i);
-      if (i > 0 && !item->GetContinuesPara())
+      if (i > first && !item->GetContinuesPara())
         RFWriteString(stream, item->GetNewPageBefore() && RFTextPageBreaks ? (unicode ? RFWideStringToRawUnicode(u"\f")
                                                                                       : AnsiString("\f"))
                                                                            : lineBreak);
-      AnsiString text;
-      if (item->StyleNo >= 0) {
-        if (!SaveItemToFile(path, item, text, unicode)) {
-          text = item->ItemText;
-          if (item->IsUnicode() && !unicode) text = RFRawUnicodeToAnsi(GetDefaultCodePage(), text);
-          else if (!item->IsUnicode() && unicode) text = RFAnsiToRawUnicode(GetItemCodePage(i), text);
-        }
-      } else if (!textOnly || item->QueryBool(5)) {
-        if (!SaveItemToFile(path, item, text, unicode)) {
-          text = item->AsText(lineWidth, this, unicode);
-          if (unicode && !item->QueryBool(4)) text = RFAnsiToRawUnicode(GetDefaultCodePage(), text);
-        }
-      }
-      RFWriteString(stream, text);
+      if (item->StyleNo < 0 && ((i == first && firstOffs >= 1) || (i == last && lastOffs <= 0)))
+        continue;  // the range starts after the item or ends before it
+      const int from = i == first ? firstOffs : ItemStartOffset(i), to = i == last ? lastOffs : ItemEndOffset(i);
+      RFWriteString(stream, ItemTextForExport(path, i, from, to, unicode, textOnly, lineWidth));
     }
     return true;
   } catch (const Exception&) {
     return false;
   }
+}
+
+// The plain text of item index, of a text item the characters from offset 'from' up to 'to'.
+AnsiString TCustomRFData::ItemTextForExport(std::string_view path, int index, int from, int to, bool unicode,
+                                            bool textOnly, int lineWidth) {
+  TCustomRFItemInfo* item = GetItem(index);
+  AnsiString text;
+  if (item->StyleNo >= 0) {
+    if (!SaveItemToFile(path, item, text, unicode)) {
+      text = RFCopyItemText(item->ItemText, from, std::max(to - from, 0), item->ItemFlags);
+      if (item->IsUnicode() && !unicode) text = RFRawUnicodeToAnsi(GetDefaultCodePage(), text);
+      else if (!item->IsUnicode() && unicode) text = RFAnsiToRawUnicode(GetItemCodePage(index), text);
+    }
+  } else if (!textOnly || item->QueryBool(5)) {
+    if (!SaveItemToFile(path, item, text, unicode)) {
+      text = item->AsText(lineWidth, this, unicode);
+      if (unicode && !item->QueryBool(4)) text = RFAnsiToRawUnicode(GetDefaultCodePage(), text);
+    }
+  }
+  return text;
 }
 
 bool RFTextPageBreaks = false;
@@ -698,7 +733,7 @@ TRFSeqList* TRFDocument::GetSeqList(bool create) {
 }
 
 void TCustomRFData::RegisterSeqItem(int index) {
-  if (!GetItem(index)->InheritsFrom(TRFSeqItemInfo::StaticClass())) return;
+  if (GetItem(index)->StyleNo >= 0 || !GetItem(index)->InheritsFrom(TRFSeqItemInfo::StaticClass())) return;
   auto* item = static_cast<TRFSeqItemInfo*>(GetItem(index));
   TRFSeqList* list = GetSeqList(true);
   if (!list || item->GetIndexInList(list) >= 0) return;
@@ -707,7 +742,8 @@ void TCustomRFData::RegisterSeqItem(int index) {
 }
 
 void TCustomRFData::UnregisterSeqItem(TCustomRFItemInfo* item, bool keepNumbering) {
-  auto* seq = item->InheritsFrom(TRFSeqItemInfo::StaticClass()) ? static_cast<TRFSeqItemInfo*>(item) : nullptr;
+  auto* seq = item->StyleNo < 0 && item->InheritsFrom(TRFSeqItemInfo::StaticClass()) ? static_cast<TRFSeqItemInfo*>(item)
+                                                                                     : nullptr;
   TRFSeqList* list = seq ? GetSeqList(false) : nullptr;
   const int position = seq ? seq->GetIndexInList(list) : -1;
   if (position < 0) return;
@@ -729,17 +765,19 @@ TRFMarkerList* TRFDocument::GetMarkerList(bool create) {
 }
 
 void TCustomRFData::RegisterMarkerItem(int index) {
-  if (!GetItem(index)->InheritsFrom(TRFMarkerItemInfo::StaticClass())) return;
+  if (GetItem(index)->StyleNo >= 0 || !GetItem(index)->InheritsFrom(TRFMarkerItemInfo::StaticClass())) return;
   auto* marker = static_cast<TRFMarkerItemInfo*>(GetItem(index));
   TRFMarkerList* list = GetMarkerList(true);
   if (!list || marker->GetIndexInList(list) >= 0) return;
+  if (!list->PrecedingList) list->PrecedingList = GetPrevMarkerList();
   auto* previous = static_cast<TRFMarkerItemInfo*>(FindPrevItemOfClass(index, TRFMarkerItemInfo::StaticClass()));
   list->Renumber(list->InsertAfter(marker, previous), GetRFStyle());
 }
 
 void TCustomRFData::UnregisterMarkerItem(TCustomRFItemInfo* item, bool keepNumbering) {
-  auto* marker =
-      item->InheritsFrom(TRFMarkerItemInfo::StaticClass()) ? static_cast<TRFMarkerItemInfo*>(item) : nullptr;
+  auto* marker = item->StyleNo < 0 && item->InheritsFrom(TRFMarkerItemInfo::StaticClass())
+                     ? static_cast<TRFMarkerItemInfo*>(item)
+                     : nullptr;
   TRFMarkerList* list = marker ? GetMarkerList(false) : nullptr;
   const int position = marker ? marker->GetIndexInList(list) : -1;
   if (position < 0) return;

@@ -25,8 +25,8 @@ class TRFItemList : public TList {
   QZ_CLASS(TRFItemList, TList)
 
  public:
-  void AddObject(const AnsiString& text, TCustomRFItemInfo* item);
-  void InsertObject(int index, const AnsiString& text, TCustomRFItemInfo* item);
+  void AddObject(AnsiString text, TCustomRFItemInfo* item);
+  void InsertObject(int index, AnsiString text, TCustomRFItemInfo* item);
   int IndexOfObject(TCustomRFItemInfo* item) const { return IndexOf(item); }
   AnsiString GetItemText(int index) const { return GetItem(index)->ItemText; }
   TCustomRFItemInfo* GetItem(int index) const { return static_cast<TCustomRFItemInfo*>(Get(index)); }
@@ -190,6 +190,16 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   virtual void HTMLSaveImage(int itemNo, AnsiString& location, bool& doDefault) {
     if (!IsOutermost()) GetOutermostDocument()->HTMLSaveImage(itemNo, location, doDefault);
   }
+  // The nested document edited in place (a table's cell with its editor) and the item that holds it; none here.
+  virtual TCustomRFData* GetInplaceEditedData() { return nullptr; }
+  virtual TCustomRFItemInfo* GetInplaceEditedItem() { return nullptr; }
+  // The item that holds the selection inside itself (a table with selected cells); none here.
+  virtual TCustomRFItemInfo* GetPartialSelectedItem() { return nullptr; }
+  // The markers of the part before this document, whose numbering its own markers continue: those the last
+  // RFF read of a whole document brought in its list-numbering block; none otherwise.
+  virtual TRFMarkerList* GetPrevMarkerList() { return storedMarkers_.get(); }
+  // Keeps the markers read from an RFF list-numbering block (owned) as the preceding list.
+  void SetStoredMarkers(TRFMarkerList* markers);
   // The sequence fields of the document (the outermost document's, unless a document keeps its own).
   virtual TRFSeqList* GetSeqList(bool create) {
     return IsOutermost() ? nullptr : GetOutermostDocument()->GetSeqList(create);
@@ -270,7 +280,13 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
 
   // Plain text of the whole document; false when writing failed.
   bool SaveTextToStream(std::string_view path, TStream* stream, bool bom, bool unicode, bool textOnly,
-                        int lineWidth);
+                        int lineWidth) {
+    return SaveTextToStream(path, stream, bom, unicode, textOnly, false, lineWidth);
+  }
+  // With selectionOnly the selection bounds (the texts at both ends cut, after the text of a list marker that
+  // begins the range's first line before it), or the part an item selected inside itself holds.
+  bool SaveTextToStream(std::string_view path, TStream* stream, bool bom, bool unicode, bool textOnly,
+                        bool selectionOnly, int lineWidth);
   // A new file name base + number + extension (base: the prefix when it is absolute, else path + prefix),
   // counting on while such a file exists and may not be overwritten (or is read-only).
   virtual void GetNextFileName(std::string_view path, std::string_view prefix, AnsiString& name, bool overwrite,
@@ -388,9 +404,12 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
                            const TRFTag& tag, bool oneParagraph);
 
   TCustomRFItemInfo* FindLastItemOfClass(int before, TClass itemClass);
+  AnsiString ItemTextForExport(std::string_view path, int index, int from, int to, bool unicode, bool textOnly,
+                               int lineWidth);
 
   TOwned<TRFItemList> items_;
   bool newParasAllowed_ = true;
+  TOwned<TRFMarkerList> storedMarkers_;
 };
 
 // Plain-text export writes a form feed for a page break (else a line break).

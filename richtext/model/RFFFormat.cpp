@@ -96,6 +96,32 @@ namespace {
 
 // ---- writer --------------------------------------------------------------------------------------------------
 
+// While it lives, a list marker's current number stands as its explicit start (a part of a document keeps
+// the numbers the whole gave it).
+class TNumberAsStart {
+ public:
+  TNumberAsStart(TCustomRFItemInfo* item, bool active)
+      : marker_(active && item->StyleNo == rfsListMarker ? static_cast<TRFMarkerItemInfo*>(item) : nullptr) {
+    if (!marker_) return;
+    startFrom_ = marker_->StartFrom;
+    reset_ = marker_->Reset;
+    marker_->StartFrom = marker_->Counter;
+    marker_->Reset = true;
+  }
+  ~TNumberAsStart() {
+    if (!marker_) return;
+    marker_->StartFrom = startFrom_;
+    marker_->Reset = reset_;
+  }
+  TNumberAsStart(const TNumberAsStart&) = delete;
+  TNumberAsStart& operator=(const TNumberAsStart&) = delete;
+
+ private:
+  TRFMarkerItemInfo* marker_;
+  Integer startFrom_ = 0;
+  bool reset_ = false;
+};
+
 class TRFFWriter {
  public:
   TRFFWriter(TCustomRFData* document, TStream* stream)
@@ -105,14 +131,23 @@ class TRFFWriter {
   // Mode 0: the document; 1: the selection; 2: the selection as a part of the document (with the cut
   // paragraphs in the layout and the markers before it); 3: the document as a page.
   void Write(int mode, TRFLayoutInfo* layout, TRFBackground* background, TColor color) {
+    TCustomRFData* edited = mode == 1 ? doc_->GetInplaceEditedData() : nullptr;
+    if (edited) return TRFFWriter(edited, stream_).Write(1, layout, background, color);
+    TCustomRFItemInfo* holder = mode == 1 ? doc_->GetPartialSelectedItem() : nullptr;
     if (doc_->ItemCount() == 0) return;
+    mode_ = mode;
+    if (holder) {  // the item writes the part it holds after the header and the styles
+      RFWriteLine(stream_, "-8 1 3");
+      if (style_) WriteStyleBlocks();
+      holder->SaveRFFSelection(stream_, doc_);
+      return;
+    }
     first_ = 0;
     firstOffs_ = doc_->ItemStartOffset(0);
     last_ = doc_->ItemCount() - 1;
     lastOffs_ = doc_->ItemEndOffset(last_);
     if (mode == 1 || mode == 2) doc_->GetSelectionBounds(first_, firstOffs_, last_, lastOffs_);
     if (first_ < 0 || last_ >= doc_->ItemCount() || first_ > last_) return;
-    mode_ = mode;
     RFWriteLine(stream_, "-8 1 3");
     if (mode != 1 && (options_ & rffoSaveBack) && background) WriteBackground(*background, color);
     if (style_ && ((doc_->GetDocumentFlags() & dfMainData) || mode == 1)) WriteStyleBlocks();
@@ -275,6 +310,7 @@ class TRFFWriter {
     TCustomRFItemInfo* item = doc_->GetItem(index);
     if (item->Checkpoint) WriteCheckpoint(*item->Checkpoint);
     if (item->StyleNo < 0) {
+      const TNumberAsStart numbered(item, mode_ == 2 || mode_ == 3);
       item->SaveRFF(stream_, doc_, index, continueMarker_ ? -1 : item->ParaNo, continueMarker_);
       continueMarker_ = false;
       return index + 1;
@@ -645,6 +681,20 @@ class TRFFReader {
       ReadStyles(style_->ListStyles(), doc_->GetRFFParaStylesReadMode(), DataBytes(line, binaryLine), listMap_);
     else if (r.Block == 3 && whole_ && (options_ & rffoLoadLayout) && layout_)
       ReadLayout(DataBytes(line, binaryLine));
+    else if (r.Block == 6 && whole_ && (options_ & rffoLoadLayout))
+      ReadStoredMarkers(DataBytes(line, binaryLine));
+  }
+
+  // The markers before the part this stream holds: they stay apart from the document's own markers, which
+  // continue their numbering.
+  void ReadStoredMarkers(const AnsiString& bytes) {
+    TOwned<TRFMarkerList> markers(new TRFMarkerList);
+    markers->LoadFromBinary(bytes, doc_);
+    for (int i = 0; i < markers->Count(); ++i) {
+      TRFMarkerItemInfo* m = markers->GetItem(i);
+      if (!style_ || !TryMap(m->ListNo, listMap_.get(), style_->ListStyles()->Count())) m->ListNo = -1;
+    }
+    doc_->SetStoredMarkers(markers.release());
   }
 
   // The block without its size prefix (a binary line has it as its length).

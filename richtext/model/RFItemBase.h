@@ -163,6 +163,10 @@ class TCustomRFItemInfo : public TPersistent {
   // The item was made by an import (2 RTF), and went into a root-level, header or footer document (2 RTF).
   virtual void ImportNotify(int) {}
   virtual void InsertedNotify(int) {}
+  // The RFF and the plain text of the part an item selected inside itself holds (a table's selected cells);
+  // nothing here.
+  virtual void SaveRFFSelection(TStream* /*stream*/, TCustomRFData* /*document*/) const {}
+  virtual void SaveTextSelection(TStream* /*stream*/, TCustomRFData* /*document*/, bool /*unicode*/) const {}
   // 3 RFF, 2 RTF.
   virtual void BeforeLoading(int) {}
   virtual void AfterLoading(int) {}

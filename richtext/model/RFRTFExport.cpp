@@ -69,7 +69,12 @@ class TRTFWriter {
     Header();
     if (selectionOnly) MarkerBefore();
     Body();
-    Put("\\par}");
+    Put(!selectionOnly || EndsParagraph() ? "\\par}" : "}");
+  }
+
+  // The range ends with the end of a paragraph.
+  bool EndsParagraph() const {
+    return (last_ == doc_->ItemCount() - 1 || doc_->IsParaStart(last_ + 1)) && lastOffs_ >= doc_->ItemEndOffset(last_);
   }
 
   void Body() {
@@ -89,6 +94,12 @@ class TRTFWriter {
 
  private:
   void Put(std::string_view text) { RFWriteString(stream_, text); }
+  // 8-bit text escaped for RTF (through one buffer for the whole output).
+  void PutRTFString(std::string_view text, bool isRtfCode) {
+    escaped_.clear();
+    RFAppendRTFString(escaped_, text, isRtfCode, true);
+    Put(escaped_);
+  }
 
   void BuildTables(TColor color) {
     TFontInfos* fonts = style_->TextStyles();
@@ -483,13 +494,14 @@ class TRTFWriter {
     return first_ != last_ && (beforeStart || afterEnd) && !doc_->GetItem(i)->ItemText.empty();
   }
 
-  // A text item's text, cut to the range at its ends.
-  AnsiString RangeText(int i) const {
+  // A text item's text, cut to the range at its ends (a cut text is kept in part).
+  std::string_view RangeText(int i, AnsiString& part) const {
     const TCustomRFItemInfo* item = doc_->GetItem(i);
     if (i != first_ && i != last_) return item->ItemText;
     const int from = i == first_ ? firstOffs_ : 1;
     const int to = i == last_ ? lastOffs_ : doc_->ItemEndOffset(i);
-    return RFCopyItemText(item->ItemText, from, std::max(to - from, 0), item->ItemFlags);
+    part = RFCopyItemText(item->ItemText, from, std::max(to - from, 0), item->ItemFlags);
+    return part;
   }
 
   void Item(int i) {
@@ -518,10 +530,10 @@ class TRTFWriter {
       if (doc_->SaveItemToFile("", item, text, false)) Put(text);
       else if (item->StyleNo < 0) item->SaveRTF(stream_, doc_, &colors_, 0, tpp_);
       else if (item->IsUnicode())
-        RFWriteRawUnicodeRTF(stream_, RangeText(i), doc_->GetStyleCodePage(styleNo), false, rtfCode, false,
+        RFWriteRawUnicodeRTF(stream_, RangeText(i, text), doc_->GetStyleCodePage(styleNo), false, rtfCode, false,
                              options_ & rfrtfDuplicateUnicode);
       else
-        Put(RFMakeRTFString(RangeText(i), rtfCode, true));
+        PutRTFString(RangeText(i, text), rtfCode);
     }
     firstPara_ = false;
     if (link) {
@@ -533,6 +545,7 @@ class TRTFWriter {
   TCustomRFData* doc_;
   TStream* stream_;
   TRFStyle* style_;
+  AnsiString escaped_;
   TRFRTFOptions options_;
   double tpp_;
   TRTFTables& tables_;
@@ -563,6 +576,8 @@ void RFSaveRTFBody(TCustomRFData* document, TStream* stream) {
 }
 
 bool TCustomRFData::SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color) {
+  if (TCustomRFData* edited = selectionOnly ? GetInplaceEditedData() : nullptr)
+    return edited->SaveRTFToStream(stream, true, color);
   if (!GetRFStyle()) return false;
   try {
     TRTFTables tables;

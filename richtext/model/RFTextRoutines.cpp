@@ -8,6 +8,7 @@
 #include "platform/rtl/StrUtils.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 
 namespace qz {
@@ -435,34 +436,61 @@ bool RFLooksLikeEmail(std::string_view word) {
   return at != std::string_view::npos && dot != std::string_view::npos && at < dot;
 }
 
-void RFEscapeRTFCharacters(AnsiString& s, bool withSpecials) {
-  for (std::size_t i = s.size(); i-- > 0;) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 32 && c < 128) continue;
-    if (withSpecials && c == 149) {
-      s.replace(i, 1, "\\bullet ");
-    } else if (withSpecials && c == 160) {
-      s.replace(i, 1, "\\~");
-    } else {
-      static constexpr char digits[] = "0123456789abcdef";
-      const char hex[4] = {'\\', '\'', digits[c >> 4], digits[c & 15]};
-      s.replace(i, 1, hex, 4);
-    }
+namespace {
+
+// A character outside 32..127 as RTF: a special word (with specials) or its code as \'hh.
+void AppendRTFEscaped(AnsiString& out, unsigned char c, bool withSpecials) {
+  if (withSpecials && c == 149) {
+    out += "\\bullet ";
+  } else if (withSpecials && c == 160) {
+    out += "\\~";
+  } else {
+    static constexpr char digits[] = "0123456789abcdef";
+    const char hex[4] = {'\\', '\'', digits[c >> 4], digits[c & 15]};
+    out.append(hex, 4);
   }
+}
+
+}  // namespace
+
+void RFEscapeRTFCharacters(AnsiString& s, bool withSpecials) {
+  std::size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) >= 32 && static_cast<unsigned char>(s[i]) < 128) ++i;
+  if (i == s.size()) return;
+  AnsiString out(s, 0, i);
+  for (; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 32 && c < 128) out += s[i];
+    else AppendRTFEscaped(out, c, withSpecials);
+  }
+  s = std::move(out);
 }
 
 AnsiString RFMakeRTFString(std::string_view text, bool isRtfCode, bool withSpecials) {
   AnsiString s;
-  if (isRtfCode) {
-    s.assign(text);
-  } else {
-    for (char c : text) {
-      if (c == '\\' || c == '{' || c == '}') s += '\\';
-      s += c;
+  RFAppendRTFString(s, text, isRtfCode, withSpecials);
+  return s;
+}
+
+void RFAppendRTFString(AnsiString& s, std::string_view text, bool isRtfCode, bool withSpecials) {
+  s.reserve(s.size() + text.size() + text.size() / 8 + 8);
+  auto plain = [isRtfCode](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 32 && u < 128 && (isRtfCode || (c != '\\' && c != '{' && c != '}'));
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t start = i;
+    while (i < text.size() && plain(text[i])) ++i;
+    s.append(text.substr(start, i - start));
+    if (i == text.size()) break;
+    const auto u = static_cast<unsigned char>(text[i]);
+    if (u >= 32 && u < 128) {  // a group or escape character
+      s += '\\';
+      s += text[i];
+    } else {
+      AppendRTFEscaped(s, u, withSpecials);
     }
   }
-  RFEscapeRTFCharacters(s, withSpecials);
-  return s;
 }
 
 AnsiString RFMakeRTFStringPlain(std::string_view text) { return RFMakeRTFString(text, false, false); }
@@ -516,6 +544,8 @@ void RFWriteRawUnicodeRTF(TStream* stream, std::string_view raw, unsigned codePa
   const int defaultUc = duplicateUnicode ? 1 : 0;
   int uc = defaultUc;
   AnsiString out;
+  out.reserve(raw.size() / 2 + raw.size() / 8 + 8);
+  char number[16];
   for (char16_t c : RFRawUnicodeToWideString(raw)) {
     if (c >= 1 && c <= 127) {
       const char a = static_cast<char>(c);
@@ -525,7 +555,7 @@ void RFWriteRawUnicodeRTF(TStream* stream, std::string_view raw, unsigned codePa
         if (!isRtfCode && (a == '\\' || a == '{' || a == '}')) out += '\\';
         out += a;
       } else {
-        out += RFMakeRTFString(std::string_view(&a, 1), isRtfCode, true);
+        AppendRTFEscaped(out, static_cast<unsigned char>(a), true);
       }
       continue;
     }
@@ -543,7 +573,9 @@ void RFWriteRawUnicodeRTF(TStream* stream, std::string_view raw, unsigned codePa
         out += Format("\\uc%d", {uc});
       }
     }
-    out += "\\u" + IntToStr(static_cast<Integer>(c)) + " ";
+    out += "\\u";
+    out.append(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, int{c}).ptr - number));
+    out += ' ';
     if (copy) out += RFMakeRTFString(ansi, false, true);
   }
   if (uc != defaultUc) out += Format("\\uc%d", {defaultUc});

@@ -101,6 +101,8 @@ bool RFLooksLikeEmail(std::string_view word);
 
 void RFEscapeRTFCharacters(AnsiString& s, bool withSpecials);
 AnsiString RFMakeRTFString(std::string_view text, bool isRtfCode, bool withSpecials);
+// The same, appended to s.
+void RFAppendRTFString(AnsiString& s, std::string_view text, bool isRtfCode, bool withSpecials);
 AnsiString RFMakeRTFStringPlain(std::string_view text);
 AnsiString RFMakeRTFFieldString(std::string_view text);
 AnsiString RFMakeRTFIdentifier(std::string_view text);

@@ -151,6 +151,7 @@ TEST_F(RFMarkerItems, SelectionInsideAListParagraph) {
   EXPECT_EQ(selected.find("one"), AnsiString::npos);
   EXPECT_EQ(selected.find("words"), AnsiString::npos);
   EXPECT_EQ(selected.find("\\par "), AnsiString::npos);  // one paragraph
+  EXPECT_EQ(selected.substr(selected.size() - 5), " wor}");  // not ended: the range ends inside it
   doc_.Bounds = {0, 0, 4, 6, ""};
   TStringStream all, full;
   RandSeed = 29;  // the same list identifiers
@@ -265,6 +266,93 @@ TEST_F(RFMarkerItems, RtfMarkerParagraphsTakeTheLevelsIndents) {
   EXPECT_EQ(b.find("\\pard\\li300", b.find("\\pard\\li300") + 1), AnsiString::npos);  // same level, no \pard
   EXPECT_NE(b.find("\\par \\plain\\pard\\li0\\fi0\\jclisttab\\tx150\\tx1500\\ql"), AnsiString::npos) << b;
   EXPECT_NE(b.find("\\par \\plain\\pard\\fi0\\li0\\tx150\\tx1500\\ql"), AnsiString::npos) << b;
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+// A part of the document (a printed page) keeps the numbers the whole gave its markers: they are written as
+// explicit starts, and the markers before the part come back as the list that the part's own continue.
+TEST_F(RFMarkerItems, PartsKeepTheNumbersOfTheWhole) {
+  AddMarker(0, 0, "a");
+  AddMarker(0, 0, "b");
+  AddMarker(0, 1, "c");
+  AddMarker(0, 1, "d");
+  AddMarker(1, 0, "e");
+  doc_.Bounds = {4, 0, 9, 2, ""};  // from the marker of "c" to the end
+  TRFLayoutInfo layout;
+  TStringStream part;
+  ASSERT_TRUE(doc_.SaveRFFToStreamEx(&part, 2, &layout, nullptr, clNone));
+  const AnsiString rff = part.DataString();
+  EXPECT_NE(rff.find("\r\n-11 0 0 0 0 0 0 1 1 1\r\n0 1 -1 1 0 0\r\nc\r\n-11 0 0 0 0 0 0 1 2 1\r\n"), AnsiString::npos)
+      << rff;
+  struct Case {
+    TRFFOptions options;
+    Texts texts;
+  } cases[] = {
+      {rffoLoadLayout, {"II.1.", "II.2.", "*"}},  // under the second marker of the whole
+      {0, {"I.1.", "I.2.", "*"}},                 // without the markers before: under the level's start
+  };
+  for (const Case& c : cases) {
+    TRFDocument read(&style_);
+    read.RFFOptions = c.options;
+    TStringStream in(rff);
+    ASSERT_TRUE(read.LoadRFFFromStream(&in, nullptr));
+    Texts texts;
+    for (int i = 0; i < read.ItemCount(); ++i)
+      if (auto* m = dynamic_cast<TRFMarkerItemInfo*>(read.GetItem(i))) texts.push_back(m->DisplayText);
+    EXPECT_EQ(texts, c.texts) << c.options;
+    // the document's own markers stay its own
+    TRFMarkerList* own = read.GetMarkerList(false);
+    ASSERT_EQ(own->Count(), 3);
+    for (int i = 0; i < own->Count(); ++i) EXPECT_GE(read.GetItemNo(own->GetItem(i)), 0);
+    EXPECT_EQ(read.GetPrevMarkerList() != nullptr, c.options != 0);
+    read.DeleteItems(0, 2);
+    EXPECT_EQ(own->Count(), 2);
+    read.Clear();
+    EXPECT_EQ(read.GetPrevMarkerList(), nullptr);
+  }
+
+  // a page of the document (mode 3) writes them the same way; the markers keep their own starts
+  doc_.State[dsSavingPage] = true;
+  TStringStream page;
+  ASSERT_TRUE(doc_.SaveRFFToStream(&page, nullptr));
+  doc_.State[dsSavingPage] = false;
+  EXPECT_NE(page.DataString().find("-11 0 0 0 0 0 0 0 2 1\r\n"), AnsiString::npos) << page.DataString();
+  TStringStream whole;
+  ASSERT_TRUE(doc_.SaveRFFToStream(&whole, nullptr));
+  EXPECT_NE(whole.DataString().find("-11 0 0 0 0 0 0 0 0 0\r\n0 1 -1 1 0 0\r\nb\r\n"), AnsiString::npos);
+}
+
+// The plain text of a selection: the texts cut at both ends, after the text of a list marker that begins the
+// selection's first line.
+TEST_F(RFMarkerItems, PlainTextOfTheSelection) {
+  AddMarker(0, 0, "one");
+  AddMarker(0, 1, "two ");
+  doc_.AddRawText("words", 0, -1);
+  const TSelection cases[] = {
+      {3, 2, 4, 4, "I.1. wo wor"},
+      {1, 2, 3, 3, "I. ne\r\nI.1. tw"},
+      {1, 4, 4, 1, "I. \r\nI.1. two "},  // from the end of "one" to the start of "words"
+      {2, 1, 3, 5, "I.1. two "},         // after the marker
+      {0, 0, 4, 6, "I. one\r\nI.1. two words"},
+  };
+  for (const TSelection& c : cases) {
+    doc_.Bounds = c;
+    TStringStream st;
+    ASSERT_TRUE(doc_.SaveTextToStream("", &st, false, false, false, true, 80));
+    EXPECT_EQ(st.DataString(), c.Expected) << c.StartNo << "," << c.StartOffs;
+  }
+  TStringStream all;
+  ASSERT_TRUE(doc_.SaveTextToStream("", &all, false, false, false, 80));
+  EXPECT_EQ(all.DataString(), "I. one\r\nI.1. two words");
+  doc_.Bounds = {3, 2, 4, 4, ""};
+  TStringStream wide;
+  ASSERT_TRUE(doc_.SaveTextToStream("", &wide, true, true, false, true, 80));
+  EXPECT_EQ(wide.DataString(), RFWideStringToRawUnicode(u"\xFEFFI.1. wo wor"));
 }
 
 }  // namespace

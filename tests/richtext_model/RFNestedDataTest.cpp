@@ -1,4 +1,5 @@
 #include "richtext/model/RFData.h"
+#include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFItems.h"
 
 #include <gtest/gtest.h>
@@ -57,9 +58,21 @@ class Table : public TRFNonTextItemInfo {
     if (state < 0 || state >= n) state = -1;
     return state == -1 ? nullptr : cells_[static_cast<std::size_t>(state)].get();
   }
+  void SaveRFFSelection(TStream* stream, TCustomRFData*) const override { RFWriteString(stream, "cells\r\n"); }
+  void SaveTextSelection(TStream* stream, TCustomRFData*, bool) const override { RFWriteString(stream, "cells"); }
 
  private:
   std::vector<TOwned<Cell>> cells_;
+};
+
+// A document with a cell edited in place or a table whose cells are selected.
+class Editing : public TRFDocument {
+ public:
+  using TRFDocument::TRFDocument;
+  TCustomRFData* Edited = nullptr;
+  TCustomRFItemInfo* Holder = nullptr;
+  TCustomRFData* GetInplaceEditedData() override { return Edited; }
+  TCustomRFItemInfo* GetPartialSelectedItem() override { return Holder; }
 };
 
 class Mark : public TRFNonTextItemInfo {
@@ -78,7 +91,7 @@ class RFNestedData : public ::testing::Test {
     RFRegisterItemClasses();
     main_.AddRawText("a", 0, 0);
     main_.AddItem("", markA_ = NewItem<Mark>());
-    auto* t = NewItem<Table>();
+    auto* t = table_ = NewItem<Table>();
     main_.AddItem("", t);
     main_.AddRawText("z", 0, 0);
     c0_ = t->AddCell(&main_);
@@ -110,7 +123,8 @@ class RFNestedData : public ::testing::Test {
   }
 
   TRFStyle style_;
-  TRFDocument main_;
+  Editing main_;
+  Table* table_ = nullptr;
   Mark *markA_ = nullptr, *markB_ = nullptr;
   Cell *c0_ = nullptr, *c1_ = nullptr, *u0_ = nullptr;
   std::map<TCustomRFData*, std::string> names_;
@@ -171,6 +185,33 @@ TEST_F(RFNestedData, CompareDocPositions) {
   }
   TRFDocument other(&style_);
   EXPECT_THROW(TCustomRFData::CompareDocPositions(u0_, 0, &other, 0), ERichFlowError);
+}
+
+// Saving the selection: a cell edited in place saves its own selection as RFF and RTF; a table with selected
+// cells saves the part it holds as RFF and plain text; the whole document saves neither.
+TEST_F(RFNestedData, SelectionHeldInsideAnItem) {
+  auto save = [](TCustomRFData& doc, bool selection) {
+    TStringStream rff, text, rtf;
+    EXPECT_TRUE(doc.SaveRFFToStream(&rff, selection, nullptr, nullptr, clNone));
+    EXPECT_TRUE(doc.SaveTextToStream("", &text, false, false, false, selection, 80));
+    EXPECT_TRUE(doc.SaveRTFToStream(&rtf, selection, clNone));
+    return std::vector<AnsiString>{rff.DataString(), text.DataString(), rtf.DataString()};
+  };
+  const std::vector<AnsiString> whole = save(main_, false);
+  main_.Edited = c0_;
+  const std::vector<AnsiString> cell = save(*c0_, true), edited = save(main_, true);
+  EXPECT_EQ(edited[0], cell[0]);  // RFF and RTF; the plain text is the table's to give (below)
+  EXPECT_EQ(edited[2], cell[2]);
+  EXPECT_NE(cell[2].find("b\\par}"), AnsiString::npos) << cell[2];
+  EXPECT_EQ(save(main_, false), whole);
+
+  main_.Edited = nullptr;
+  main_.Holder = table_;
+  const std::vector<AnsiString> held = save(main_, true);
+  EXPECT_EQ(held[0].substr(0, 8), "-8 1 3\r\n");
+  EXPECT_EQ(held[0].substr(held[0].size() - 7), "cells\r\n");
+  EXPECT_EQ(held[1], "cells");
+  EXPECT_EQ(save(main_, false), whole);
 }
 
 }  // namespace

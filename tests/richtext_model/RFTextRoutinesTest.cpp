@@ -106,6 +106,12 @@ TEST(RFTextRoutines, Rtf) {
   EXPECT_EQ(s, "a\\'e4\\bullet \\~");
   EXPECT_EQ(RFMakeRTFStringPlain("{\\}\xE4"), "\\{\\\\\\}\\'e4");
   EXPECT_EQ(RFMakeRTFFieldString("c:\\x{"), "c:\\\\\\\\x\\{");
+  // RTF code keeps its groups; control characters and, without specials, every byte above 127 are codes
+  EXPECT_EQ(RFMakeRTFString("{\\b}\x01\xE4", true, true), "{\\b}\\'01\\'e4");
+  EXPECT_EQ(RFMakeRTFString("x\x95\tz", false, false), "x\\'95\\'09z");
+  AnsiString code;
+  RFWideStringToRTF(u"\t{\u00E4", 1252, true, code, false, false);
+  EXPECT_EQ(code, "\\'09{\\u228 ");
   EXPECT_EQ(RFMakeRTFIdentifier("a b-\xE4" "1"), "a_b_\xE4" "1");
   struct Case {
     std::u16string text;
