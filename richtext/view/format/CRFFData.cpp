@@ -293,7 +293,9 @@ Integer TCustomRFFormattedData::GetLineIndents(int itemNo) {
 
 // The item's own minimal width; the item after a list marker adds the marker's.
 Integer TCustomRFFormattedData::ItemMinWidth(int itemNo, TCanvas* canvas) {
-  Integer w = GetItem(itemNo)->GetMinWidth(nullptr, canvas, this);
+  auto* marker = dynamic_cast<TRFMarkerItemInfo*>(GetItem(itemNo));
+  Integer w = marker && canvas ? MeasureMarker(marker, canvas, true).Width
+                               : GetItem(itemNo)->GetMinWidth(nullptr, canvas, this);
   if (FollowsMarker(itemNo)) w += ItemMinWidth(itemNo - 1, canvas);
   return w;
 }
@@ -910,9 +912,17 @@ void TCustomRFFormattedData::MeasureForDocument(TRFFormattingState& st, TCustomR
   descent = 1;
   xShift = 0;
   if (auto* marker = dynamic_cast<TRFMarkerItemInfo*>(item)) {
-    d->SetSize(marker->Width, marker->Height);
-    descent = marker->Descent;
-    xShift = marker->HorzOffset;
+    const TRFMarkerMeasure m = MeasureMarker(marker, st.Canvas, false);
+    d->SetSize(m.Width, m.Height);
+    if (auto* md = dynamic_cast<TRFMarkerDrawLineInfo*>(d)) md->ExtraShift = m.ExtraShift;
+    descent = m.Descent;
+    xShift = m.Offset;
+    if (!(GetDocumentFlags() & dfPrinting)) {
+      marker->Width = m.Width;
+      marker->Height = m.Height;
+      marker->Descent = m.Descent;
+      marker->HorzOffset = m.Offset;
+    }
   } else if (item->StyleNo == rfsTab) {
     LoadMetrics(st, GetActualStyleForPara(item->GetAssociatedTextStyleNo(), item->ParaNo));
     d->SetSize(0, st.TextMetric.tmHeight);
@@ -921,6 +931,67 @@ void TCustomRFFormattedData::MeasureForDocument(TRFFormattingState& st, TCustomR
     d->SetSize(rect->GetWidth(), rect->GetHeight());
     descent = rect->Spacing;
   }
+}
+
+TCustomRFFormattedData::TRFMarkerMeasure TCustomRFFormattedData::MeasureMarker(const TRFMarkerItemInfo* marker,
+                                                                               TCanvas* canvas, bool minWidthMode) {
+  TRFMarkerMeasure r;
+  TRFListLevel* level = marker->ListNo < 0 || marker->Level < 0 ? nullptr : marker->GetListLevel(GetRFStyle());
+  if (!level) return r;
+  Integer w = 0, h = 0;
+  switch (level->ListType) {
+    case rflstPicture:
+      if (level->HasPicture()) {
+        w = level->Picture()->Width();
+        h = level->Picture()->Height();
+      }
+      break;
+    case rflstImageList: case rflstImageListCounter:
+      if (level->ImageList) {
+        w = level->ImageList->Width();
+        h = level->ImageList->Height();
+      }
+      break;
+    default: {
+      canvas->SetFont(level->Font());
+      const Integer ppi = GetRFStyle()->TextStyles()->CustomPPI;
+      if (ppi > 0 && level->Font()->Size() > 0) canvas->Font()->SetHeight(-MulDiv(level->Font()->Size(), ppi, 72));
+      HDC dc = canvas->Handle();
+      SetTextCharacterExtra(dc, 0);
+      SetTextAlign(dc, TA_LEFT | TA_TOP);
+      SIZE size{0, 0};
+      if (level->ListType == rflstUnicodeBullet)
+        GetTextExtentPoint32W(dc, level->FormatStringW.c_str(), int(level->FormatStringW.size()), &size);
+      else
+        GetTextExtentPoint32(dc, marker->DisplayText.data(), int(marker->DisplayText.size()), &size);
+      TEXTMETRIC tm{};
+      GetTextMetrics(dc, &tm);
+      w = size.cx;
+      h = size.cy;
+      r.Descent = tm.tmDescent;
+    }
+  }
+  Integer left = 0, right = w;
+  if (level->MarkerAlignment == rfmaRight) std::swap(left, right);
+  else if (level->MarkerAlignment == rfmaCenter) {
+    right = w / 2;
+    left = w - right;
+  }
+  const Integer least = level->FirstIndent + level->LeftIndent - level->MarkerIndent;
+  if (minWidthMode) {
+    r.Width = std::max(right, least);
+    return r;
+  }
+  right = std::max(right, least);
+  if (GetRFStyle()->ParaStyles()->GetItem(marker->ParaNo)->BiDiMode == rfbdRightToLeft) {
+    r.Offset = left;
+    r.ExtraShift = left + right - w;
+  } else {
+    r.Offset = -left;
+  }
+  r.Width = left + right;
+  r.Height = h;
+  return r;
 }
 
 // An item with a text style of its own shifts with it; others by their own shift, absolute or in percent
@@ -1041,7 +1112,8 @@ void TCustomRFFormattedData::AdjustControlPlacement() {
 void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
   TCustomRFItemInfo* item = GetItem(itemNo);
   auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
-  auto* d = new TRFDrawLineInfo(0, 0, itemNo, false, 0, 0);
+  TRFDrawLineInfo* d = item->StyleNo == rfsListMarker ? new TRFMarkerDrawLineInfo(0, 0, itemNo, false, 0, 0)
+                                                       : new TRFDrawLineInfo(0, 0, itemNo, false, 0, 0);
   Integer descent = 0, xShift = 0;
   MeasureForDocument(st, item, d, descent, xShift);
   if (item->QueryBool(3)) st.LastTextStyle = -1;
@@ -1336,7 +1408,8 @@ void TCustomRFFormattedData::PaintNonTextItem(TCanvas* canvas, int drawIndex, bo
   if (ParaOf(d->ItemNo)->BiDiMode == rfbdRightToLeft) state |= rfidsRTL;
   if (showSpecial) state |= rfidsShowSpecialCharacters;
   if (!item->QueryBool(0)) {
-    item->Paint(d->Left - xs, d->Top - ys, d, GetRFStyle(), state, canvas);
+    const auto* md = dynamic_cast<const TRFMarkerDrawLineInfo*>(d);
+    item->Paint(d->Left - xs + (md ? md->ExtraShift : 0), d->Top - ys, d, GetRFStyle(), state, canvas);
     return;
   }
   Integer w = GetAreaWidth();

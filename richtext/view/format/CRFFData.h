@@ -23,6 +23,7 @@ class TCanvas;
 class TRFItemList;
 class TParaInfo;
 class TRFListLevel;
+class TRFMarkerItemInfo;
 
 // One hyperlink rectangle; ID is the number in its document (without FirstJumpNo).
 class TRFJumpInfo : public TObject {
@@ -380,6 +381,14 @@ class TCustomRFFormattedData : public TCustomRFData {
   int GetLastVisibleItemNo();
   // A piece printed in parts changed its width: the line's alignment takes the difference.
   void ChangeDrawItemWidth(int drawIndex, Integer newWidth);
+
+  // A list marker on the canvas: its level's picture, image or text (in the level's font) split by the
+  // marker alignment around the marker position, the right part at least the level's indents. The
+  // minimal-width mode answers only the width.
+  struct TRFMarkerMeasure {
+    Integer Width = 0, Height = 0, Descent = 0, Offset = 0, ExtraShift = 0;
+  };
+  TRFMarkerMeasure MeasureMarker(const TRFMarkerItemInfo* marker, TCanvas* canvas, bool minWidthMode);
 
   // Minimal widths: what the widest unbreakable part of the items needs, with indents.
   Integer CalculateMinWidthFrom(int itemNo);
