@@ -395,7 +395,7 @@ bool TCustomRichFlow::SelectionExists() { return RFData()->SelectionExists(true)
 
 AnsiString TCustomRichFlow::GetSelText() { return RFData()->GetSelectedText(false); }
 
-bool TCustomRichFlow::CopyDef() { return RFData()->Copy(GetColor()); }
+bool TCustomRichFlow::CopyDef() { return RFData()->Copy(GetColor(), background_.get()); }
 
 void TCustomRichFlow::ResendMouseMove() {
   if (!HandleAllocated()) return;

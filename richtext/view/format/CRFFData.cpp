@@ -2407,8 +2407,8 @@ namespace qz {
 
 namespace {
 
-// A document of copies of the selected items, the end texts cut to the selected characters; every export
-// of the selection writes it whole.
+// A document of copies of the selected items, the end texts cut to the selected characters, for the plain
+// text of the selection.
 std::unique_ptr<TRFDocument> SelectionCopy(TCustomRFFormattedData* data) {
   int s, so, e, eo;
   data->GetItemSelectionBounds(s, so, e, eo);
@@ -2498,11 +2498,23 @@ void TCustomRFFormattedData::CopyImage() {
   }
 }
 
-void TCustomRFFormattedData::CopyRFF(TColor /*color*/) {
+void TCustomRFFormattedData::GetSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs) {
+  if (!SelectionExists(false)) {
+    TCustomRFData::GetSelectionBounds(startNo, startOffs, endNo, endOffs);
+    return;
+  }
+  GetItemSelectionBounds(startNo, startOffs, endNo, endOffs);
+  if (endNo < startNo || (endNo == startNo && endOffs < startOffs)) {
+    std::swap(startNo, endNo);
+    std::swap(startOffs, endOffs);
+  }
+}
+
+void TCustomRFFormattedData::CopyRFF(TColor color, TRFBackground* background) {
   TMemoryStream stream;
   const Integer placeholder = 0;
   stream.Write(&placeholder, 4);
-  SelectionCopy(this)->SaveRFFToStream(&stream, nullptr);
+  SaveRFFToStream(&stream, true, nullptr, background, color);
   const std::uint32_t length = static_cast<std::uint32_t>(stream.Size() - 4);
   const Byte le[4] = {Byte(length), Byte(length >> 8), Byte(length >> 16), Byte(length >> 24)};
   std::memcpy(stream.Memory(), le, 4);
@@ -2511,12 +2523,12 @@ void TCustomRFFormattedData::CopyRFF(TColor /*color*/) {
 
 void TCustomRFFormattedData::CopyRTF(TColor color) {
   TMemoryStream stream;
-  SelectionCopy(this)->SaveRTFToStream(&stream, color);
+  SaveRTFToStream(&stream, true, color);
   CopyToClipboard(RegisterClipboardFormat("Rich Text Format"), stream.Memory(), std::size_t(stream.Size()));
 }
 
 // The clipboard is closed again whatever a format raises.
-bool TCustomRFFormattedData::Copy(TColor color) {
+bool TCustomRFFormattedData::Copy(TColor color, TRFBackground* background) {
   const TRFOptions options = GetOptions();
   const bool something = (options & (rfoAutoCopyText | rfoAutoCopyUnicodeText | rfoAutoCopyRFF | rfoAutoCopyImage |
                                      rfoAutoCopyRTF)) ||
@@ -2527,7 +2539,7 @@ bool TCustomRFFormattedData::Copy(TColor color) {
   try {
     clipboard->Clear();
     DoCopy();
-    if (options & rfoAutoCopyRFF) CopyRFF(color);
+    if (options & rfoAutoCopyRFF) CopyRFF(color, background);
     if ((options & rfoAutoCopyText) && !(options & rfoAutoCopyUnicodeText)) CopyText();
     if (options & rfoAutoCopyImage) CopyImage();
     if (options & rfoAutoCopyUnicodeText) CopyTextW();

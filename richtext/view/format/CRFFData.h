@@ -23,6 +23,7 @@ class TCanvas;
 class TRFItemList;
 class TParaInfo;
 class TRFListLevel;
+class TRFBackground;
 class TRFMarkerItemInfo;
 
 // One hyperlink rectangle; ID is the number in its document (without FirstJumpNo).
@@ -355,10 +356,12 @@ class TCustomRFFormattedData : public TCustomRFData {
   void CopyText();
   void CopyTextW();
   void CopyImage();
-  void CopyRFF(TColor color);
+  void CopyRFF(TColor color, TRFBackground* background = nullptr);
   void CopyRTF(TColor color);
   // The auto-copy formats of the options, in order; answers whether anything was to be copied.
-  bool Copy(TColor color);
+  bool Copy(TColor color, TRFBackground* background = nullptr);
+  // What a save of the selection covers: the selection in document order; without one the whole document.
+  void GetSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs) override;
 
   // The draw item and the offset in it nearest to a point in document coordinates; strict: only a piece
   // whose box holds the point. drawIndex -1 when there is none.
