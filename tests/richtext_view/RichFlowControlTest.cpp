@@ -5,6 +5,7 @@
 
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/StdActns.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -423,6 +424,27 @@ TEST_F(RichFlowControlTest, MouseSelectsWordsCopiesAndFollowsHyperlinks) {
   rf_->Deselect();
   EXPECT_FALSE(rf_->SelectionExists());
   EXPECT_FALSE(rf_->CopyDef());
+}
+
+// The standard copy action: enabled while the focused viewer has a selection; carried out, it copies.
+TEST_F(RichFlowControlTest, CopyActionFollowsTheSelection) {
+  Fill(3);
+  TEditCopy copy(nullptr);
+  TEditCut cut(nullptr);
+  copy.SetEnabled(false);
+  rf_->SelectAll();
+  EXPECT_FALSE(rf_->UpdateAction(&copy));  // not focused
+  rf_->SetFocus();
+  ASSERT_TRUE(rf_->Focused());
+  EXPECT_TRUE(copy.Update());
+  EXPECT_TRUE(copy.Enabled());
+  Clipboard()->SetAsText("old");
+  EXPECT_TRUE(copy.Execute());
+  EXPECT_EQ(Clipboard()->AsText(), "line 0\r\nline 1\r\nline 2");
+  EXPECT_FALSE(cut.Execute());  // the viewer cuts nothing
+  rf_->Deselect();
+  EXPECT_TRUE(copy.Update());
+  EXPECT_FALSE(copy.Enabled());
 }
 
 TEST_F(RichFlowControlTest, DragStartsAfterHalfTheSystemDistance) {

@@ -1,6 +1,7 @@
 #include "richtext/view/control/RichFlow.h"
 
 #include "platform/classes/StringLists.h"
+#include "platform/controls/StdActns.h"
 #include "platform/rtl/Format.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/view/control/RFRFData.h"
@@ -396,6 +397,19 @@ bool TCustomRichFlow::SelectionExists() { return RFData()->SelectionExists(true)
 AnsiString TCustomRichFlow::GetSelText() { return RFData()->GetSelectedText(false); }
 
 bool TCustomRichFlow::CopyDef() { return RFData()->Copy(GetColor(), background_.get()); }
+
+bool TCustomRichFlow::ExecuteAction(TBasicAction* action) {
+  if (!dynamic_cast<TEditCopy*>(action)) return TRFScroller::ExecuteAction(action);
+  CopyDef();
+  return true;
+}
+
+bool TCustomRichFlow::UpdateAction(TBasicAction* action) {
+  auto* copy = dynamic_cast<TEditCopy*>(action);
+  if (!Focused() || !copy) return TRFScroller::UpdateAction(action);
+  copy->SetEnabled(SelectionExists());
+  return true;
+}
 
 void TCustomRichFlow::ResendMouseMove() {
   if (!HandleAllocated()) return;
