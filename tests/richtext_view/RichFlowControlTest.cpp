@@ -9,7 +9,9 @@
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/controls/StdCtrls.h"
 #include "richtext/model/RFCommon.h"
+#include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextStyles.h"
@@ -445,6 +447,73 @@ TEST_F(RichFlowControlTest, CopyActionFollowsTheSelection) {
   rf_->Deselect();
   EXPECT_TRUE(copy.Update());
   EXPECT_FALSE(copy.Enabled());
+}
+
+// Tab walks the hyperlinks and inserted controls: a link gets the focus rectangle and Return follows it,
+// a control takes the keyboard focus; past the last item the focus goes to the next control of the form.
+TEST_F(RichFlowControlTest, TabMovesTheFocusThroughLinksAndInsertedControls) {
+  TFontInfo* link = style_.TextStyles()->Add();
+  link->FontName = "Courier New";
+  link->Size = 10;
+  link->Jump = true;
+  rf_->SetStyle(&style_);
+  rf_->AddTextNL("text ", 0, 0, 0);
+  rf_->RFData()->AddTextTag("link", style_.TextStyles()->Count() - 1, {}, -1);
+  auto* inner = new TEdit(form_.get());
+  inner->SetBounds(0, 0, 60, 20);
+  rf_->RFData()->AddItem("", TRFControlItemInfo::CreateWithControl(inner, 0));
+  auto* after = new TEdit(form_.get());
+  after->SetParent(form_.get());
+  after->SetBounds(0, 250, 60, 20);
+  rf_->Format();
+  rf_->SetFirstJumpNo(10);
+  std::vector<Integer> jumps;
+  rf_->OnJump = [&](TObject*, Integer id) { jumps.push_back(id); };
+  TRichFlowRFData* data = rf_->RFData();
+
+  data->State[dsSkipFocusNavigation] = true;  // focused by a click: no navigation yet
+  rf_->SetFocus();
+  ASSERT_TRUE(rf_->Focused());
+  EXPECT_EQ(data->FocusedItemNo(), -1);
+  Word key = VK_TAB;
+  rf_->Perform(WM_KEYDOWN, key, 0);
+  EXPECT_EQ(data->FocusedItemNo(), 1);
+  EXPECT_EQ(data->FocusedInnerItemNo, 1);
+  EXPECT_TRUE(rf_->Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS);
+  rf_->Perform(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(jumps, std::vector<Integer>{10});
+
+  // The rectangle goes around the link's piece, one pixel out; drawn again it is gone.
+  TBitmap b;
+  b.SetSize(rf_->Width(), rf_->Height());
+  b.Canvas()->Brush()->SetColor(clWhite);
+  b.Canvas()->FillRect(Rect(0, 0, b.Width(), b.Height()));
+  const TRFDrawLineInfo* d = data->DrawItems()->GetItems(1);
+  data->DrawFocusRects(b.Canvas());
+  const TRect around{d->Left - 1, d->Top - 1, d->Left + d->Width + 1, d->Top + d->Height + 1};
+  EXPECT_GT(CountColor(&b, clBlack, around), 2 * d->Width / 2);
+  EXPECT_EQ(CountColor(&b, clBlack, Rect(around.left + 1, around.top + 1, around.right - 1, around.bottom - 1)), 0);
+  data->DrawFocusRects(b.Canvas());
+  EXPECT_EQ(CountColor(&b, clBlack, around), 0);
+
+  rf_->Perform(WM_KEYDOWN, key, 0);  // on to the inserted control
+  EXPECT_EQ(data->FocusedItemNo(), 2);
+  EXPECT_TRUE(inner->Focused());
+  data->TabNavigate(false, inner);  // back from it: nothing after it, so the form's next control
+  EXPECT_TRUE(after->Focused());
+  EXPECT_EQ(data->FocusedItemNo(), -1);
+
+  // Focus coming from another control starts at the first item; the selection takes the focus away, a
+  // click on a link gives it back.
+  rf_->SetFocus();
+  EXPECT_EQ(data->FocusedItemNo(), 1);
+  rf_->SelectAll();
+  rf_->Deselect();
+  EXPECT_EQ(std::vector<Integer>({data->FocusedItemNo(), data->FocusedInnerItemNo}), std::vector<Integer>({-1, -1}));
+  const POINT onLink = CharPos(rf_, 1, 2);
+  rf_->MouseDown(mbLeft, TShiftState{ssLeft}, onLink.x, onLink.y);
+  rf_->MouseUp(mbLeft, TShiftState{}, onLink.x, onLink.y);
+  EXPECT_EQ(std::vector<Integer>({data->FocusedItemNo(), data->FocusedInnerItemNo}), std::vector<Integer>({1, 1}));
 }
 
 TEST_F(RichFlowControlTest, DragStartsAfterHalfTheSystemDistance) {

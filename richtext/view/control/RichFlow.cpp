@@ -359,6 +359,7 @@ void TCustomRichFlow::StopAutoScrollTimer() {
 }
 
 void TCustomRichFlow::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  RFData()->State[dsSkipFocusNavigation] = true;
   RFData()->MouseDown(button, shift, x, y);
   TRFScroller::MouseDown(button, shift, x, y);
   if (button == mbLeft) StartAutoScrollTimer(false);
@@ -451,6 +452,14 @@ void TCustomRichFlow::WMTimer(TMessage& m) {
 void TCustomRichFlow::KeyDown(Word& key, TShiftState shift) {
   TRFScroller::KeyDown(key, shift);
   if (RFIsCopyShortCut(key, shift)) Perform(WM_COPY, 0, 0);
+  const bool ctrl = shift.Contains(ssCtrl);
+  if (TabNavigation() != rftnNone && key == VK_TAB && !shift.Contains(ssAlt) &&
+      (ctrl == (TabNavigation() == rftnCtrlTab))) {
+    RFData()->State[dsSkipFocusNavigation] = false;
+    RFData()->TabNavigate(shift.Contains(ssShift), this);
+  } else if (key == VK_RETURN) {
+    RFData()->ExecuteFocusedItem();
+  }
 }
 
 void TCustomRichFlow::InvalidateForSelectionColours() {
@@ -461,6 +470,7 @@ void TCustomRichFlow::InvalidateForSelectionColours() {
 void TCustomRichFlow::WMGetDlgCode(TMessage& m) {
   m.Result = DLGC_WANTARROWS;
   if (TabNavigation() != rftnNone) m.Result |= DLGC_WANTTAB;
+  if (TabNavigation() != rftnNone && RFData()->FocusedInnerItemNo != -1) m.Result |= DLGC_WANTALLKEYS;
 }
 
 void TCustomRichFlow::WMSetText(TMessage& m) {
@@ -526,6 +536,14 @@ void TCustomRichFlow::Dispatch(TMessage& m) {
     case WM_COPY: CopyDef(); return;
     case CM_MOUSELEAVE: RFData()->ResetHover(); break;
     case WM_SETFOCUS:
+      TRFScroller::Dispatch(m);
+      if (ComponentState().Contains(csDestroying)) return;
+      if (TabNavigation() != rftnNone && CanFocus()) {
+        if (!m.WParam) RFData()->State[dsSkipFocusNavigation] = true;
+        RFData()->TabNavigate(GetKeyState(VK_SHIFT) < 0, FindControl(reinterpret_cast<HWND>(m.WParam)));
+      }
+      InvalidateForSelectionColours();
+      return;
     case WM_KILLFOCUS:
       TRFScroller::Dispatch(m);
       if (!ComponentState().Contains(csDestroying)) InvalidateForSelectionColours();

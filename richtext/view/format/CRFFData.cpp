@@ -2270,6 +2270,11 @@ void TCustomRFFormattedData::MouseUp(TMouseButton button, TShiftState shift, Int
   }
   UpdateMouseDrawItem(x, y);
   const int itemNo = mouseDrawItemNo_ >= 0 ? drawItems_->GetItems(mouseDrawItemNo_)->ItemNo : -1;
+  if (!hadSelection && (button == mbLeft || button == mbRight) && itemNo >= 0 && !Outer() && FocusesItems() &&
+      GetItem(itemNo)->QueryBoolInContext(3, GetRFStyle())) {
+    SetFocusedItem(itemNo);
+    GetItem(itemNo)->Focus();
+  }
   if (IsRFMouseUpAssigned()) DoRFMouseUp(button, shift, itemNo, x, y);
   if (button != mbLeft) return;
   if (pressedJumpID_ != -1 && IsJumpAssigned() && !hadSelection) {

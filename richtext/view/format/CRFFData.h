@@ -321,6 +321,8 @@ class TCustomRFFormattedData : public TCustomRFData {
   // The focused item gives up the focus.
   void ClearFocus();
   virtual void SetFocusedItem(int itemNo) { focusedItemNo_ = itemNo; }
+  // A click on an item that can take the focus focuses it (a document shown in a control).
+  virtual bool FocusesItems() { return false; }
 
   // Whether the position lies in the selection (ends included with inclusive).
   bool IsItemPosInSelection(int itemNo, int offs, bool inclusive);
