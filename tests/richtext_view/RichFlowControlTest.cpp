@@ -6,7 +6,10 @@
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdActns.h"
+#include "platform/gui/Ole.h"
 #include "platform/gui/WinUser.h"
+#include "platform/os/ClipboardFormats.h"
+#include "platform/os/GlobalMemory.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/controls/StdCtrls.h"
@@ -514,6 +517,85 @@ TEST_F(RichFlowControlTest, TabMovesTheFocusThroughLinksAndInsertedControls) {
   rf_->MouseDown(mbLeft, TShiftState{ssLeft}, onLink.x, onLink.y);
   rf_->MouseUp(mbLeft, TShiftState{}, onLink.x, onLink.y);
   EXPECT_EQ(std::vector<Integer>({data->FocusedItemNo(), data->FocusedInnerItemNo}), std::vector<Integer>({1, 1}));
+}
+
+std::string MediumBytes(const STGMEDIUM& m) {
+  std::string r(static_cast<const char*>(GlobalLock(m.hGlobal)), GlobalSize(m.hGlobal));
+  GlobalUnlock(m.hGlobal);
+  return r;
+}
+
+// One drag's data object: the selection in the four text formats, the format tests of OLE, a rendering
+// made in advance; one drag at a time.
+TEST_F(RichFlowControlTest, DropSourceOffersTheSelection) {
+  Fill(2);
+  rf_->SelectAll();
+  TRichFlowRFData* data = rf_->RFData();
+  IDropSource* source = nullptr;
+  DWORD effects = 0;
+  ASSERT_TRUE(data->InitDragging(source, effects));
+  EXPECT_EQ(effects, DWORD(DROPEFFECT_COPY));
+  EXPECT_FALSE(data->IsDragAllowed());
+  IDropSource* again = nullptr;
+  EXPECT_FALSE(data->InitDragging(again, effects));
+  IDataObject* object = nullptr;
+  ASSERT_EQ(source->QueryInterface(IDataObject::IID, reinterpret_cast<void**>(&object)), S_OK);
+
+  IEnumFORMATETC* formats = nullptr;
+  ASSERT_EQ(object->EnumFormatEtc(DATADIR_GET, &formats), S_OK);
+  FORMATETC f[6];
+  ULONG fetched = 0;
+  EXPECT_EQ(formats->Next(6, f, &fetched), S_FALSE);
+  formats->Release();
+  const UINT rff = RegisterClipboardFormat("RichFlow Format"), rtf = RegisterClipboardFormat("Rich Text Format");
+  ASSERT_EQ(fetched, 4u);
+  EXPECT_EQ(std::vector<UINT>({f[0].cfFormat, f[1].cfFormat, f[2].cfFormat, f[3].cfFormat}),
+            std::vector<UINT>({rff, rtf, CF_TEXT, CF_UNICODETEXT}));
+
+  STGMEDIUM m;
+  ASSERT_EQ(object->GetData(&f[2], &m), S_OK);
+  EXPECT_EQ(MediumBytes(m), std::string("line 0\r\nline 1\0", 15));
+  ReleaseStgMedium(&m);
+  ASSERT_EQ(object->GetData(&f[0], &m), S_OK);
+  const std::string block = MediumBytes(m);
+  std::uint32_t length = 0;
+  std::memcpy(&length, block.data(), 4);
+  EXPECT_EQ(length, block.size() - 4);
+  ReleaseStgMedium(&m);
+
+  FORMATETC wrong = f[2];
+  wrong.dwAspect = 4;
+  EXPECT_EQ(object->QueryGetData(&wrong), DV_E_DVASPECT);
+  wrong = f[2];
+  wrong.tymed = TYMED_GDI;
+  EXPECT_EQ(object->QueryGetData(&wrong), DV_E_TYMED);
+  wrong.cfFormat = CF_BITMAP;  // no picture selected
+  EXPECT_EQ(object->QueryGetData(&wrong), DV_E_FORMATETC);
+  STGMEDIUM small;
+  small.tymed = TYMED_HGLOBAL;
+  small.hGlobal = GlobalAlloc(GMEM_MOVEABLE, 4);
+  EXPECT_EQ(object->GetDataHere(&f[2], &small), STG_E_MEDIUMFULL);
+  EXPECT_EQ(object->GetDataHere(&f[3], &small), DV_E_FORMATETC);  // no Unicode into a given block
+  ReleaseStgMedium(&small);
+
+  EXPECT_EQ(source->QueryContinueDrag(TRUE, MK_LBUTTON), DRAGDROP_S_CANCEL);
+  EXPECT_EQ(source->QueryContinueDrag(FALSE, 0), DRAGDROP_S_DROP);
+  EXPECT_EQ(source->QueryContinueDrag(FALSE, MK_LBUTTON), S_OK);
+
+  // Rendered in advance, the medium is handed out once whatever is asked next.
+  ASSERT_TRUE(data->DropSource()->PrepareData(CF_UNICODETEXT));
+  rf_->Deselect();
+  ASSERT_EQ(object->GetData(&f[2], &m), S_OK);
+  EXPECT_EQ(MediumBytes(m).substr(0, 4), std::string("l\0i\0", 4));
+  ReleaseStgMedium(&m);
+  EXPECT_EQ(object->GetData(&f[2], &m), S_OK);  // rendered now: the selection is gone
+  EXPECT_EQ(MediumBytes(m), std::string(1, '\0'));
+  ReleaseStgMedium(&m);
+
+  object->Release();
+  data->DoneDragging(false);
+  EXPECT_EQ(data->DropSource(), nullptr);
+  EXPECT_TRUE(data->IsDragAllowed());
 }
 
 TEST_F(RichFlowControlTest, DragStartsAfterHalfTheSystemDistance) {

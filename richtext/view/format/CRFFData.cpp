@@ -2515,14 +2515,18 @@ void TCustomRFFormattedData::GetSelectionBounds(int& startNo, int& startOffs, in
   }
 }
 
+void TCustomRFFormattedData::SaveRFFBlock(TMemoryStream* stream, TColor color, TRFBackground* background) {
+  const Integer placeholder = 0;
+  stream->Write(&placeholder, 4);
+  SaveRFFToStream(stream, true, nullptr, background, color);
+  const std::uint32_t length = static_cast<std::uint32_t>(stream->Size() - 4);
+  const Byte le[4] = {Byte(length), Byte(length >> 8), Byte(length >> 16), Byte(length >> 24)};
+  std::memcpy(stream->Memory(), le, 4);
+}
+
 void TCustomRFFormattedData::CopyRFF(TColor color, TRFBackground* background) {
   TMemoryStream stream;
-  const Integer placeholder = 0;
-  stream.Write(&placeholder, 4);
-  SaveRFFToStream(&stream, true, nullptr, background, color);
-  const std::uint32_t length = static_cast<std::uint32_t>(stream.Size() - 4);
-  const Byte le[4] = {Byte(length), Byte(length >> 8), Byte(length >> 16), Byte(length >> 24)};
-  std::memcpy(stream.Memory(), le, 4);
+  SaveRFFBlock(&stream, color, background);
   CopyToClipboard(RegisterClipboardFormat("RichFlow Format"), stream.Memory(), std::size_t(stream.Size()));
 }
 

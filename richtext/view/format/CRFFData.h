@@ -24,6 +24,7 @@ class TRFItemList;
 class TParaInfo;
 class TRFListLevel;
 class TRFBackground;
+class TMemoryStream;
 class TRFMarkerItemInfo;
 
 // One hyperlink rectangle; ID is the number in its document (without FirstJumpNo).
@@ -358,6 +359,8 @@ class TCustomRFFormattedData : public TCustomRFData {
   void CopyText();
   void CopyTextW();
   void CopyImage();
+  // "RichFlow Format": a 4-byte little-endian length and the RFF of the selection.
+  void SaveRFFBlock(TMemoryStream* stream, TColor color, TRFBackground* background);
   void CopyRFF(TColor color, TRFBackground* background = nullptr);
   void CopyRTF(TColor color);
   // The auto-copy formats of the options, in order; answers whether anything was to be copied.
