@@ -17,6 +17,7 @@
 #include "richtext/model/RFParaStyles.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextMeasure.h"
+#include "richtext/model/RFTextRoutines.h"
 #include "richtext/model/RFTextStyleDraw.h"
 #include "richtext/model/RFUnicode.h"
 #include "richtext/view/format/RFWordPaint.h"
@@ -1419,8 +1420,32 @@ void TCustomRFFormattedData::PaintNonTextItem(TCanvas* canvas, int drawIndex, bo
                       state, canvas, d->Top - ys + yShift);
 }
 
+Integer TCustomRFFormattedData::PaintExtent(TCanvas* canvas, const AnsiString& text, bool unicode) {
+  if (!refCanvas_ || refCanvas_ == canvas) return TextExtent(canvas, text, unicode);
+  HDC ref = refCanvas_->Handle(), dc = canvas->Handle();
+  SetTextAlign(ref, GetTextAlign(dc));
+  SetTextCharacterExtra(ref, GetTextCharacterExtra(dc));
+  TFont saved;
+  saved.Assign(refCanvas_->Font());
+  refCanvas_->Font()->Assign(canvas->Font());
+  const Integer w = TextExtent(refCanvas_, text, unicode);
+  refCanvas_->Font()->Assign(&saved);
+  return w;
+}
+
+// The item's image painted into a bitmap of its size, the bitmap drawn inside the item's spacing.
+void TCustomRFFormattedData::PaintItemAsImage(TCanvas* canvas, Integer x, Integer y, const TRFDrawLineInfo* d,
+                                              TCustomRFItemInfo* item) {
+  auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
+  if (!rect || rect->GetImageWidth() <= 0 || rect->GetImageHeight() <= 0) return;
+  TBitmap image;
+  image.SetSize(rect->GetImageWidth(), rect->GetImageHeight());
+  item->Paint(-rect->Spacing, -rect->Spacing, d, GetRFStyle(), 0, image.Canvas());
+  RFDrawGraphic(canvas, x + rect->Spacing, y + rect->Spacing, false, &image, nullptr, image.Height(), image.Width());
+}
+
 void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Integer yShift, Integer xShift,
-                                     bool asImage) {
+                                     bool asImage, bool useRefCanvas, bool strictBottom, bool strictTop) {
   TRFDrawLines& lines = *drawItems_;
   TRFStyle* style = GetRFStyle();
   if (lines.Count() == 0 || !style) return;
@@ -1436,6 +1461,14 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
   paintState_ = control && control->Focused() ? rftdsControlFocused : 0;
   band_ = {};
   const int first = GetFirstVisibleDrawItem(GetVOffs() + clipRect.top + yShift);
+  const Integer docTop = GetVOffs() + clipRect.top + yShift;
+  TCanvas* ref = useRefCanvas ? GetFormattingCanvas(GetCanvas()) : nullptr;
+  refCanvas_ = ref != canvas ? ref : nullptr;
+  struct ForgetRef {
+    TCanvas*& ref;
+    ~ForgetRef() { ref = nullptr; }
+  } forgetRef{refCanvas_};
+  bool skipLine = false;
   PaintParaBacks(canvas, first, docBottom, xs, ys);
   if (softPageBreaks_ && (options & rfoShowPageBreaks)) DrawSoftPageBreaks(canvas, first, docBottom, xs, ys);
   if (style->OnDrawTextBack)
@@ -1453,6 +1486,9 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
   for (int i = first; i < lines.Count(); ++i) {
     const TRFDrawLineInfo* d = lines.GetItems(i);
     if (d->FromNewLine && d->LineBoxTop() > docBottom) break;
+    if (strictBottom && d->Top + d->Height > docBottom) break;
+    if (d->FromNewLine) skipLine = strictTop && GetLineTop(i) < docTop;
+    if (skipLine) continue;
     last = i;
     TCustomRFItemInfo* item = GetItem(d->ItemNo);
     TParaInfo* para = ParaOf(d->ItemNo);
@@ -1491,7 +1527,10 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
           canvas->FillRect(TRect{d->Left - xs, band_.Top - ys, d->Left - xs + d->Width, band_.Bottom - ys});
         }
       }
-      PaintNonTextItem(canvas, i, selected, xs, ys, xShift, yShift, showSpecial);
+      if (asImage && item->QueryBoolInContext(1, style) && !item->QueryBool(0))
+        PaintItemAsImage(canvas, d->Left - xs, d->Top - ys, d, item);
+      else
+        PaintNonTextItem(canvas, i, selected, xs, ys, xShift, yShift, showSpecial);
       lastStyle = -1;
       if (paraMarks) DrawParaMark(canvas, i, lastStyle, xs, ys);
       continue;
@@ -1511,7 +1550,7 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
       const int from = i == sNo ? sOffs : 1, to = i == eNo ? eOffs - 1 : d->Length;
       if (to >= from) {
         const bool unicode = item->IsUnicode();
-        const Integer prefix = from < 2 ? 0 : TextExtent(canvas, lines.GetSubString(i, Items(), from - 1, 1), unicode);
+        const Integer prefix = from < 2 ? 0 : PaintExtent(canvas, lines.GetSubString(i, Items(), from - 1, 1), unicode);
         DrawTextPart(canvas, i, d->Left + prefix, xs, ys, lines.GetSubString(i, Items(), to - from + 1, from), true,
                      false, from);
       }

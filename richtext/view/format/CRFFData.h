@@ -226,8 +226,11 @@ class TCustomRFFormattedData : public TCustomRFData {
   virtual void AfterPlacingControls(TCustomRFFormattedData* /*document*/) {}
 
   // Paints the part of the document in clipRect (canvas coordinates after the shifts): text pieces, the
-  // selected part of a piece drawn over the unselected whole.
-  void PaintTo(TCanvas* canvas, const TRect& clipRect, Integer yShift, Integer xShift, bool asImage);
+  // selected part of a piece drawn over the unselected whole. asImage: a picture of the document, without
+  // selection and marks, its pictures drawn as images; useRefCanvas: text measured on the formatting
+  // canvas; strictBottom, strictTop: only what lies wholly above the clip bottom, lines from the clip top.
+  void PaintTo(TCanvas* canvas, const TRect& clipRect, Integer yShift, Integer xShift, bool asImage,
+               bool useRefCanvas = false, bool strictBottom = false, bool strictTop = false);
 
   // Events and settings of the owner; a nested document forwards them to the outermost one.
   virtual bool IsJumpAssigned();
@@ -470,6 +473,10 @@ class TCustomRFFormattedData : public TCustomRFData {
   // The list level of the paragraph whose first item is firstParaItemNo; none outside a list.
   TRFListLevel* ParaListLevel(int firstParaItemNo);
   Integer TextExtent(TCanvas* canvas, const AnsiString& text, bool unicode);
+  // While painting: the width of text on the reference canvas in the drawing canvas's font, when there is one.
+  Integer PaintExtent(TCanvas* canvas, const AnsiString& text, bool unicode);
+  TCanvas* refCanvas_ = nullptr;
+  void PaintItemAsImage(TCanvas* canvas, Integer x, Integer y, const TRFDrawLineInfo* d, TCustomRFItemInfo* item);
   // Painting: the base draw state and the selection band of the line being painted.
   TRFTextDrawStates paintState_ = 0;
   struct {
