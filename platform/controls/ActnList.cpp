@@ -13,9 +13,39 @@ TBasicAction::~TBasicAction() {
   for (TBasicActionLink* link : links_) link->action_ = nullptr;
 }
 
+namespace {
+
+TControl* FocusedControl() { return FindControl(GetFocus()); }
+
+}  // namespace
+
 bool TBasicAction::Execute() {
-  if (!OnExecute) return false;
-  OnExecute(this);
+  if (OnExecute) {
+    OnExecute(this);
+    return true;
+  }
+  TControl* control = FocusedControl();
+  return control && control->ExecuteAction(this);
+}
+
+bool TBasicAction::Update() {
+  if (OnUpdate) {
+    OnUpdate(this);
+    return true;
+  }
+  TControl* control = FocusedControl();
+  return control && control->UpdateAction(this);
+}
+
+bool TControl::ExecuteAction(TBasicAction* action) {
+  if (!action->HandlesTarget(this)) return false;
+  action->ExecuteTarget(this);
+  return true;
+}
+
+bool TControl::UpdateAction(TBasicAction* action) {
+  if (!action->HandlesTarget(this)) return false;
+  action->UpdateTarget(this);
   return true;
 }
 
@@ -23,7 +53,10 @@ void TBasicAction::Change() {
   for (TBasicActionLink* link : std::vector<TBasicActionLink*>(links_)) link->changed_();
 }
 
-void TBasicAction::Publish(TPublisher<TBasicAction>& p) { p.Event("OnExecute", &TBasicAction::OnExecute); }
+void TBasicAction::Publish(TPublisher<TBasicAction>& p) {
+  p.Event("OnExecute", &TBasicAction::OnExecute);
+  p.Event("OnUpdate", &TBasicAction::OnUpdate);
+}
 
 void TBasicActionLink::SetAction(TBasicAction* action) {
   if (action == action_) return;

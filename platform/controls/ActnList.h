@@ -20,10 +20,16 @@ class TBasicAction : public TComponent {
   explicit TBasicAction(TComponent* owner) : TComponent(owner) {}
   // Its links let go of it.
   ~TBasicAction() override;
-  // Runs OnExecute; false when there is none.
+  // Runs OnExecute; without one the focused control may carry it out. False when nobody did.
   virtual bool Execute();
+  // Runs OnUpdate; without one the focused control may update it. False when nobody did.
+  virtual bool Update();
+  // Whether the action works on target, and doing so; the base works on nothing.
+  virtual bool HandlesTarget(TObject* /*target*/) { return false; }
+  virtual void ExecuteTarget(TObject* /*target*/) {}
+  virtual void UpdateTarget(TObject* /*target*/) {}
 
-  TNotifyEvent OnExecute;
+  TNotifyEvent OnExecute, OnUpdate;
 
   static void Publish(TPublisher<TBasicAction>& p);
 

@@ -12,6 +12,7 @@
 #include "platform/controls/RichEdit.h"
 #include "platform/controls/ScrollBox.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/controls/StdActns.h"
 #include "platform/controls/ToolBars.h"
 
 #include <mutex>
@@ -24,6 +25,7 @@ void RegisterControlClasses() {
     RegisterFormConstants();
     RegisterImageLists();
     RegisterActionLists();
+    RegisterStandardActions();
     RegisterStdControls();
     RegisterExtControls();
     RegisterButtons();

@@ -125,6 +125,8 @@ class TControlCanvas : public TCanvas {
   bool memoryDC_ = false;
 };
 
+class TBasicAction;
+
 class TControl : public TComponent {
   QZ_CLASS(TControl, TComponent)
 
@@ -228,6 +230,11 @@ class TControl : public TComponent {
   // ends in Dispatch (the message handlers) and DefaultHandler.
   LRESULT Perform(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
   TWndMethod WindowProc;
+  // An action without a handler of its own asks the focused control: true when the control carried it out
+  // (updated it); here when the action handles this control as its target.
+  virtual bool ExecuteAction(TBasicAction* action);
+  virtual bool UpdateAction(TBasicAction* action);
+
   virtual void WndProc(TMessage& message);
   virtual void Dispatch(TMessage& message);
   virtual void DefaultHandler(TMessage& message);

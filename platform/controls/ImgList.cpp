@@ -101,6 +101,21 @@ void TImageList::Draw(TCanvas* canvas, int x, int y, int index, bool enabled) {
   canvas->Draw(x, y, &source);
 }
 
+void TImageList::DrawBlended(TCanvas* canvas, int x, int y, int index, TColor blend) {
+  if (blend == clNone) {
+    Draw(canvas, x, y, index);
+    return;
+  }
+  PixelBuffer img = Image(index);
+  const COLORREF c = ColorToRGB(blend);
+  const std::uint32_t r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+  for (auto& v : img.pixels)
+    v = (v & 0xFF000000u) | ((((v >> 16) & 0xFF) + r) / 2 << 16) | ((((v >> 8) & 0xFF) + g) / 2 << 8) |
+        (((v & 0xFF) + b) / 2);
+  TPixelSource source(img);
+  canvas->Draw(x, y, &source);
+}
+
 void TImageList::GetBitmap(int index, TBitmap* bitmap) {
   PixelBuffer img = Image(index);
   for (auto& v : img.pixels)

@@ -33,6 +33,8 @@ class TImageList : public TComponent {
   void Clear();
   // Draws the image with its mask; a disabled image is drawn greyed.
   void Draw(TCanvas* canvas, int x, int y, int index, bool enabled = true);
+  // Draws the image with its visible pixels half in blend (the selected look); clNone draws it plainly.
+  void DrawBlended(TCanvas* canvas, int x, int y, int index, TColor blend);
   // The image as a bitmap of the list's size (masked pixels in the bitmap's transparent colour).
   void GetBitmap(int index, TBitmap* bitmap);
 

@@ -255,6 +255,12 @@ TEST_F(GraphicsTest, TransparentBitmapsAndMaskedImagesLeaveTheirKeyColourOut) {
   EXPECT_EQ(static_cast<COLORREF>(target.Canvas()->Pixels(5, 5)), ColorToRGB(clBlue));
   EXPECT_EQ(static_cast<COLORREF>(target.Canvas()->Pixels(0, 0)), ColorToRGB(clWhite));
   EXPECT_THROW(list.Draw(target.Canvas(), 0, 0, 2), EInvalidOperation);
+  // Blended half with red: the image's pixels mix, the masked ones stay; clNone blends nothing.
+  list.DrawBlended(target.Canvas(), 0, 0, 0, clRed);
+  EXPECT_EQ(static_cast<COLORREF>(target.Canvas()->Pixels(5, 5)), RGB(127, 0, 127));
+  EXPECT_EQ(static_cast<COLORREF>(target.Canvas()->Pixels(0, 0)), ColorToRGB(clWhite));
+  list.DrawBlended(target.Canvas(), 0, 0, 0, clNone);
+  EXPECT_EQ(static_cast<COLORREF>(target.Canvas()->Pixels(5, 5)), ColorToRGB(clBlue));
   TBitmap wrong;
   wrong.SetSize(20, 16);
   EXPECT_THROW(list.Add(&wrong, nullptr), EInvalidOperation);

@@ -26,6 +26,7 @@ class TTestData : public TCustomRFFormattedData {
 
   Integer Width = 300, Height = 1000, Margin = 5, MaxLength = 0, VOffs = 0, HOffs = 0;
   TRFOptions Options = 0;
+  TRFFOptions RFFOptions = TRFDocument(nullptr).RFFOptions;
   bool DragAllowed = false, EventsAssigned = true;
   int CPEventKind = 0;
   // The events in order, e.g. "jump 3", "move -1", "select", "dblclick word", "cp name".
@@ -35,6 +36,9 @@ class TTestData : public TCustomRFFormattedData {
   int AreaSizeCalls = 0;
 
   TRFOptions GetOptions() override { return Options; }
+  TRFFOptions GetRFFOptions() override { return RFFOptions; }
+  void SetRFFOptions(TRFFOptions value) override { RFFOptions = value; }
+  TRFRTFOptions GetRTFOptions() override { return 0; }
   bool IsJumpAssigned() override { return EventsAssigned; }
   void DoJump(int id) override { Events.push_back("jump " + std::to_string(id)); }
   void DoRFMouseMove(int id) override { Events.push_back("move " + std::to_string(id)); }

@@ -302,5 +302,59 @@ TEST_F(Formatting, HitTestingInRightToLeftParagraphs) {
   EXPECT_EQ(std::vector<int>({drawIndex, offs}), std::vector<int>({0, 4}));
 }
 
+// A marker measures its picture (here an image list's 30-pixel image) split by its alignment around the
+// marker position; the right part at least FirstIndent + LeftIndent - MarkerIndent (30 here).
+TEST_F(InlineItems, MarkersMeasureTheirImageByAlignmentAndDirection) {
+  TImageList images(nullptr);
+  images.SetWidth(30);
+  images.SetHeight(12);
+  TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
+  level->ListType = rflstImageList;
+  level->ImageList = &images;
+  level->FirstIndent = 10;
+  level->LeftIndent = 20;
+  level->MarkerIndent = 0;
+  TRFMarkerItemInfo* marker = TRFMarkerItemInfo::CreateMarker(&doc_, 0, 0, 1, false);
+  marker->ParaNo = 0;
+  struct Case {
+    TRFMarkerAlignment align;
+    TRFBiDiMode bidi;
+    Integer width, offset, extraShift, minWidth;
+  };
+  for (const Case& c : {Case{rfmaLeft, rfbdUnspecified, 30, 0, 0, 30}, Case{rfmaRight, rfbdUnspecified, 60, -30, 0, 30},
+                        Case{rfmaCenter, rfbdUnspecified, 45, -15, 0, 30}, Case{rfmaLeft, rfbdRightToLeft, 30, 0, 0, 30},
+                        Case{rfmaRight, rfbdRightToLeft, 60, 30, 30, 30}, Case{rfmaCenter, rfbdRightToLeft, 45, 15, 15, 30}}) {
+    level->MarkerAlignment = c.align;
+    Para(0)->BiDiMode = c.bidi;
+    const auto m = doc_.MeasureMarker(marker, doc_.GetCanvas(), false);
+    EXPECT_EQ(std::vector<Integer>({m.Width, m.Height, m.Offset, m.ExtraShift}),
+              std::vector<Integer>({c.width, 12, c.offset, c.extraShift}))
+        << c.align << " " << c.bidi;
+    EXPECT_EQ(doc_.MeasureMarker(marker, doc_.GetCanvas(), true).Width, c.minWidth);
+  }
+  Para(0)->BiDiMode = rfbdUnspecified;
+
+  // A text marker in its level's font; formatting keeps the size in the marker and hangs it by its offset.
+  level->ListType = rflstDecimal;
+  level->MarkerAlignment = rfmaRight;
+  level->MarkerIndent = 40;
+  level->Font()->SetName("Courier New");
+  level->Font()->SetSize(10);
+  doc_.AddItem("", marker);
+  AddContinuing("text");
+  marker->DisplayText = "12.";
+  Format();
+  EXPECT_EQ(marker->Width, 3 * cw_);
+  EXPECT_EQ(marker->Height, lineHeight_);
+  EXPECT_EQ(marker->HorzOffset, -3 * cw_);
+  EXPECT_EQ(Draw(0)->Left, doc_.Margin + 40 - 3 * cw_);
+  EXPECT_EQ(Draw(1)->Left, doc_.Margin + 40);
+  EXPECT_EQ(marker->Descent, doc_.GetCanvas()->TextHeight("x") - [&] {
+    TEXTMETRIC tm{};
+    GetTextMetrics(doc_.GetCanvas()->Handle(), &tm);
+    return tm.tmAscent;
+  }());
+}
+
 }  // namespace
 }  // namespace qz

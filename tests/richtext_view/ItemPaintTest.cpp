@@ -11,6 +11,8 @@
 #include "richtext/model/RFListStyles.h"
 #include "richtext/model/RFMarkerItems.h"
 
+#include <tuple>
+
 namespace qz {
 namespace {
 
@@ -63,6 +65,27 @@ TEST_F(ItemPaint, PicturePixelsFillItsDrawItemInsideTheSpacing) {
   EXPECT_EQ(At(d->Left + 21, d->Top + 17), clBlue);
   EXPECT_EQ(At(d->Left, d->Top + 5), clBlue);
   EXPECT_EQ(At(d->Left + 1, d->Top + 1), clRed);
+}
+
+// A picture of the document draws its pictures as images of their size: no selection frame, no spacing.
+TEST_F(ItemPaint, PicturesOfTheDocumentDrawPicturesAsImages) {
+  Add("ab");
+  TRFGraphicItemInfo* picture = AddPicture(10, 8, clRed);
+  picture->ImageWidth = 20;
+  picture->ImageHeight = 16;
+  style_.InactiveSelColor = clBlue;
+  style_.SelectionStyle = rfssItems;
+  Format();
+  doc_.Select(1, 0, 1, 1);
+  const TRect all{0, 0, bitmap_.Width(), bitmap_.Height()};
+  bitmap_.Canvas()->Brush()->SetColor(clWhite);
+  bitmap_.Canvas()->FillRect(all);
+  doc_.PaintTo(bitmap_.Canvas(), all, 0, 0, true);
+  const TRFDrawLineInfo* d = Draw(1);
+  for (const auto& [x, y, color] : std::vector<std::tuple<int, int, TColor>>{
+           {d->Left + 1, d->Top + 1, clRed}, {d->Left + 20, d->Top + 16, clRed}, {d->Left, d->Top + 5, clWhite},
+           {d->Left + 21, d->Top + 17, clWhite}, {d->Left + 21, d->Top + 5, clWhite}})
+    EXPECT_EQ(At(x, y), color) << x - d->Left << " " << y - d->Top;
 }
 
 TEST_F(ItemPaint, MarkerTextAndRuleArePainted) {

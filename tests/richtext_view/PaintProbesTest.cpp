@@ -31,6 +31,29 @@ class PaintProbes : public Painting {
   }
 };
 
+// Strict edges paint only the lines that begin at or below the clip top and end above its bottom.
+TEST_F(PaintProbes, StrictEdgesLeaveCutLinesOut) {
+  for (const char* line : {"aaaa", "bbbb", "cccc"}) Add(line);
+  Format();
+  const Integer h = Draw(1)->Top - Draw(0)->Top;
+  const TRect clip{0, Draw(0)->Top + h / 2, 200, Draw(2)->Top + h / 2};
+  auto inkOfLines = [&](bool strictBottom, bool strictTop) {
+    bitmap_.Canvas()->Brush()->SetStyle(bsSolid);
+    bitmap_.Canvas()->Brush()->SetColor(clWhite);
+    bitmap_.Canvas()->FillRect(TRect{0, 0, 200, 80});
+    doc_.PaintTo(bitmap_.Canvas(), clip, 0, 0, false, false, strictBottom, strictTop);  // clip.top at y 0
+    std::vector<bool> inked;
+    for (int i = 0; i < 3; ++i) {
+      const int top = Draw(i)->Top - clip.top;
+      inked.push_back(Ink(0, 200, std::max(top, 0), top + Draw(i)->Height) > 0);
+    }
+    return inked;
+  };
+  EXPECT_EQ(inkOfLines(false, false), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(inkOfLines(true, false), (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(inkOfLines(false, true), (std::vector<bool>{false, true, true}));
+}
+
 TEST_F(PaintProbes, ParagraphMarksAndReturnMarks) {
   Add("ab");
   doc_.AddTextTag("cd", 0, {}, 0);

@@ -5,10 +5,16 @@
 
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/StdActns.h"
+#include "platform/gui/Ole.h"
 #include "platform/gui/WinUser.h"
+#include "platform/os/ClipboardFormats.h"
+#include "platform/os/GlobalMemory.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/controls/StdCtrls.h"
 #include "richtext/model/RFCommon.h"
+#include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextStyles.h"
@@ -443,6 +449,173 @@ TEST_F(RichFlowControlTest, MouseSelectsWordsCopiesAndFollowsHyperlinks) {
   rf_->Deselect();
   EXPECT_FALSE(rf_->SelectionExists());
   EXPECT_FALSE(rf_->CopyDef());
+}
+
+// The standard copy action: enabled while the focused viewer has a selection; carried out, it copies.
+TEST_F(RichFlowControlTest, CopyActionFollowsTheSelection) {
+  Fill(3);
+  TEditCopy copy(nullptr);
+  TEditCut cut(nullptr);
+  copy.SetEnabled(false);
+  rf_->SelectAll();
+  EXPECT_FALSE(rf_->UpdateAction(&copy));  // not focused
+  rf_->SetFocus();
+  ASSERT_TRUE(rf_->Focused());
+  EXPECT_TRUE(copy.Update());
+  EXPECT_TRUE(copy.Enabled());
+  Clipboard()->SetAsText("old");
+  EXPECT_TRUE(copy.Execute());
+  EXPECT_EQ(Clipboard()->AsText(), "line 0\r\nline 1\r\nline 2");
+  EXPECT_FALSE(cut.Execute());  // the viewer cuts nothing
+  rf_->Deselect();
+  EXPECT_TRUE(copy.Update());
+  EXPECT_FALSE(copy.Enabled());
+}
+
+// Tab walks the hyperlinks and inserted controls: a link gets the focus rectangle and Return follows it,
+// a control takes the keyboard focus; past the last item the focus goes to the next control of the form.
+TEST_F(RichFlowControlTest, TabMovesTheFocusThroughLinksAndInsertedControls) {
+  TFontInfo* link = style_.TextStyles()->Add();
+  link->FontName = "Courier New";
+  link->Size = 10;
+  link->Jump = true;
+  rf_->SetStyle(&style_);
+  rf_->AddTextNL("text ", 0, 0, 0);
+  rf_->RFData()->AddTextTag("link", style_.TextStyles()->Count() - 1, {}, -1);
+  auto* inner = new TEdit(form_.get());
+  inner->SetBounds(0, 0, 60, 20);
+  rf_->RFData()->AddItem("", TRFControlItemInfo::CreateWithControl(inner, 0));
+  auto* after = new TEdit(form_.get());
+  after->SetParent(form_.get());
+  after->SetBounds(0, 250, 60, 20);
+  rf_->Format();
+  rf_->SetFirstJumpNo(10);
+  std::vector<Integer> jumps;
+  rf_->OnJump = [&](TObject*, Integer id) { jumps.push_back(id); };
+  TRichFlowRFData* data = rf_->RFData();
+
+  data->State[dsSkipFocusNavigation] = true;  // focused by a click: no navigation yet
+  rf_->SetFocus();
+  ASSERT_TRUE(rf_->Focused());
+  EXPECT_EQ(data->FocusedItemNo(), -1);
+  Word key = VK_TAB;
+  rf_->Perform(WM_KEYDOWN, key, 0);
+  EXPECT_EQ(data->FocusedItemNo(), 1);
+  EXPECT_EQ(data->FocusedInnerItemNo, 1);
+  EXPECT_TRUE(rf_->Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS);
+  rf_->Perform(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(jumps, std::vector<Integer>{10});
+
+  // The rectangle goes around the link's piece, one pixel out; drawn again it is gone.
+  TBitmap b;
+  b.SetSize(rf_->Width(), rf_->Height());
+  b.Canvas()->Brush()->SetColor(clWhite);
+  b.Canvas()->FillRect(Rect(0, 0, b.Width(), b.Height()));
+  const TRFDrawLineInfo* d = data->DrawItems()->GetItems(1);
+  data->DrawFocusRects(b.Canvas());
+  const TRect around{d->Left - 1, d->Top - 1, d->Left + d->Width + 1, d->Top + d->Height + 1};
+  EXPECT_GT(CountColor(&b, clBlack, around), 2 * d->Width / 2);
+  EXPECT_EQ(CountColor(&b, clBlack, Rect(around.left + 1, around.top + 1, around.right - 1, around.bottom - 1)), 0);
+  data->DrawFocusRects(b.Canvas());
+  EXPECT_EQ(CountColor(&b, clBlack, around), 0);
+
+  rf_->Perform(WM_KEYDOWN, key, 0);  // on to the inserted control
+  EXPECT_EQ(data->FocusedItemNo(), 2);
+  EXPECT_TRUE(inner->Focused());
+  data->TabNavigate(false, inner);  // back from it: nothing after it, so the form's next control
+  EXPECT_TRUE(after->Focused());
+  EXPECT_EQ(data->FocusedItemNo(), -1);
+
+  // Focus coming from another control starts at the first item; the selection takes the focus away, a
+  // click on a link gives it back.
+  rf_->SetFocus();
+  EXPECT_EQ(data->FocusedItemNo(), 1);
+  rf_->SelectAll();
+  rf_->Deselect();
+  EXPECT_EQ(std::vector<Integer>({data->FocusedItemNo(), data->FocusedInnerItemNo}), std::vector<Integer>({-1, -1}));
+  const POINT onLink = CharPos(rf_, 1, 2);
+  rf_->MouseDown(mbLeft, TShiftState{ssLeft}, onLink.x, onLink.y);
+  rf_->MouseUp(mbLeft, TShiftState{}, onLink.x, onLink.y);
+  EXPECT_EQ(std::vector<Integer>({data->FocusedItemNo(), data->FocusedInnerItemNo}), std::vector<Integer>({1, 1}));
+}
+
+std::string MediumBytes(const STGMEDIUM& m) {
+  std::string r(static_cast<const char*>(GlobalLock(m.hGlobal)), GlobalSize(m.hGlobal));
+  GlobalUnlock(m.hGlobal);
+  return r;
+}
+
+// One drag's data object: the selection in the four text formats, the format tests of OLE, a rendering
+// made in advance; one drag at a time.
+TEST_F(RichFlowControlTest, DropSourceOffersTheSelection) {
+  Fill(2);
+  rf_->SelectAll();
+  TRichFlowRFData* data = rf_->RFData();
+  IDropSource* source = nullptr;
+  DWORD effects = 0;
+  ASSERT_TRUE(data->InitDragging(source, effects));
+  EXPECT_EQ(effects, DWORD(DROPEFFECT_COPY));
+  EXPECT_FALSE(data->IsDragAllowed());
+  IDropSource* again = nullptr;
+  EXPECT_FALSE(data->InitDragging(again, effects));
+  IDataObject* object = nullptr;
+  ASSERT_EQ(source->QueryInterface(IDataObject::IID, reinterpret_cast<void**>(&object)), S_OK);
+
+  IEnumFORMATETC* formats = nullptr;
+  ASSERT_EQ(object->EnumFormatEtc(DATADIR_GET, &formats), S_OK);
+  FORMATETC f[6];
+  ULONG fetched = 0;
+  EXPECT_EQ(formats->Next(6, f, &fetched), S_FALSE);
+  formats->Release();
+  const UINT rff = RegisterClipboardFormat("RichFlow Format"), rtf = RegisterClipboardFormat("Rich Text Format");
+  ASSERT_EQ(fetched, 4u);
+  EXPECT_EQ(std::vector<UINT>({f[0].cfFormat, f[1].cfFormat, f[2].cfFormat, f[3].cfFormat}),
+            std::vector<UINT>({rff, rtf, CF_TEXT, CF_UNICODETEXT}));
+
+  STGMEDIUM m;
+  ASSERT_EQ(object->GetData(&f[2], &m), S_OK);
+  EXPECT_EQ(MediumBytes(m), std::string("line 0\r\nline 1\0", 15));
+  ReleaseStgMedium(&m);
+  ASSERT_EQ(object->GetData(&f[0], &m), S_OK);
+  const std::string block = MediumBytes(m);
+  std::uint32_t length = 0;
+  std::memcpy(&length, block.data(), 4);
+  EXPECT_EQ(length, block.size() - 4);
+  ReleaseStgMedium(&m);
+
+  FORMATETC wrong = f[2];
+  wrong.dwAspect = 4;
+  EXPECT_EQ(object->QueryGetData(&wrong), DV_E_DVASPECT);
+  wrong = f[2];
+  wrong.tymed = TYMED_GDI;
+  EXPECT_EQ(object->QueryGetData(&wrong), DV_E_TYMED);
+  wrong.cfFormat = CF_BITMAP;  // no picture selected
+  EXPECT_EQ(object->QueryGetData(&wrong), DV_E_FORMATETC);
+  STGMEDIUM small;
+  small.tymed = TYMED_HGLOBAL;
+  small.hGlobal = GlobalAlloc(GMEM_MOVEABLE, 4);
+  EXPECT_EQ(object->GetDataHere(&f[2], &small), STG_E_MEDIUMFULL);
+  EXPECT_EQ(object->GetDataHere(&f[3], &small), DV_E_FORMATETC);  // no Unicode into a given block
+  ReleaseStgMedium(&small);
+
+  EXPECT_EQ(source->QueryContinueDrag(TRUE, MK_LBUTTON), DRAGDROP_S_CANCEL);
+  EXPECT_EQ(source->QueryContinueDrag(FALSE, 0), DRAGDROP_S_DROP);
+  EXPECT_EQ(source->QueryContinueDrag(FALSE, MK_LBUTTON), S_OK);
+
+  // Rendered in advance, the medium is handed out once whatever is asked next.
+  ASSERT_TRUE(data->DropSource()->PrepareData(CF_UNICODETEXT));
+  rf_->Deselect();
+  ASSERT_EQ(object->GetData(&f[2], &m), S_OK);
+  EXPECT_EQ(MediumBytes(m).substr(0, 4), std::string("l\0i\0", 4));
+  ReleaseStgMedium(&m);
+  EXPECT_EQ(object->GetData(&f[2], &m), S_OK);  // rendered now: the selection is gone
+  EXPECT_EQ(MediumBytes(m), std::string(1, '\0'));
+  ReleaseStgMedium(&m);
+
+  object->Release();
+  data->DoneDragging(false);
+  EXPECT_EQ(data->DropSource(), nullptr);
+  EXPECT_TRUE(data->IsDragAllowed());
 }
 
 TEST_F(RichFlowControlTest, DragStartsAfterHalfTheSystemDistance) {

@@ -186,7 +186,11 @@ TEST_F(Selecting, CopyPlacesEveryFormatInOrder) {
   EXPECT_EQ(length, block.size() - 4);
   EXPECT_NE(block.find("brave"), std::string::npos);
   EXPECT_EQ(block.find("Hello"), std::string::npos);
-  EXPECT_NE(ClipboardBytes(rtf).find("brave"), std::string::npos);
+  EXPECT_EQ(block.find("world"), std::string::npos);
+  const std::string rtfBytes = ClipboardBytes(rtf);
+  EXPECT_NE(rtfBytes.find("brave"), std::string::npos);
+  EXPECT_EQ(rtfBytes.find("Hello"), std::string::npos);
+  EXPECT_EQ(rtfBytes.find("world"), std::string::npos);
 
   doc_.Options = rfoAllowSelection | rfoAutoCopyText;
   ASSERT_TRUE(doc_.Copy(clNone));

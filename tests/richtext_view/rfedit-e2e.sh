@@ -12,7 +12,7 @@ W=''; for i in $(seq 1 100); do W=$(xdotool search --name rfedit 2>/dev/null | h
 sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null
 xdotool mousemove --window "$W" 300 200; sleep 0.3
 for i in 1 2 3; do xdotool click 5; sleep 0.3; done
-xdotool mousemove --window "$W" 95 87; sleep 0.2
+xdotool mousemove --window "$W" 95 183; sleep 0.2
 xdotool click --repeat 2 --delay 80 1; sleep 0.3
 xdotool key ctrl+c; sleep 0.3
 xclip -o -selection clipboard >"$OUT/clip.txt" 2>>"$OUT/err.txt"

@@ -1,6 +1,8 @@
 #include "richtext/view/control/RFCtrlData.h"
 
+#include "platform/controls/Forms.h"
 #include "platform/controls/Graphics.h"
+#include "richtext/model/RFControlItems.h"
 #include "platform/rtl/Exceptions.h"
 #include "richtext/view/control/RFBackground.h"
 
@@ -12,6 +14,110 @@ void TRFControlData::ClearTemporal() {
     FocusedRFData = nullptr;
   }
   TCustomRFFormattedData::ClearTemporal();
+}
+
+void TRFControlData::ClearInnerFocus() {
+  if (FocusedRFData && FocusedInnerItemNo >= 0 && FocusedInnerItemNo < FocusedRFData->ItemCount())
+    FocusedRFData->GetItem(FocusedInnerItemNo)->ClearFocus();
+}
+
+void TRFControlData::SetFocusedItem(int itemNo, TCustomRFData* innerData, Integer innerItemNo) {
+  ClearInnerFocus();
+  TCustomRFFormattedData::SetFocusedItem(itemNo);
+  FocusedInnerItemNo = innerItemNo;
+  FocusedRFData = innerData;
+}
+
+void TRFControlData::Deselect(bool makeEvent) {
+  if (!State[dsDeselecting]) {
+    State[dsDeselecting] = true;
+    ClearFocus();
+    if (FocusedInnerItemNo != -1) Invalidate();
+    FocusedInnerItemNo = -1;
+    FocusedRFData = nullptr;
+    State[dsDeselecting] = false;
+  }
+  TCustomRFFormattedData::Deselect(makeEvent);
+}
+
+void TRFControlData::DrawFocusRects(TCanvas* canvas) {
+  auto* data = dynamic_cast<TCustomRFFormattedData*>(FocusedRFData);
+  if (!data || !canvas || FocusedInnerItemNo < 0 || FocusedInnerItemNo >= data->ItemCount()) return;
+  if (!data->GetItem(FocusedInnerItemNo)->QueryBoolInContext(5, GetRFStyle())) return;
+  canvas->Font()->SetColor(static_cast<TColor>(0));
+  canvas->Brush()->SetStyle(bsSolid);
+  Integer ox1, oy1, ox2, oy2;
+  data->GetOrigin(ox1, oy1);
+  GetOrigin(ox2, oy2);
+  TRFDrawLines* lines = data->DrawItems();
+  for (int i = data->FindDrawItemOfItem(FocusedInnerItemNo);
+       i >= 0 && i < lines->Count() && lines->GetItems(i)->ItemNo == FocusedInnerItemNo; ++i) {
+    const TRFDrawLineInfo* d = lines->GetItems(i);
+    const Integer left = d->Left + ox1 - GetHOffs() - ox2 - 1, top = d->Top + oy1 - GetVOffs() - oy2 - 1;
+    canvas->DrawFocusRect(TRect{left, top, left + d->Width + 2, top + d->Height + 2});
+  }
+}
+
+int TRFControlData::FindControlItemNo(TControl* control) {
+  for (int i = 0; i < ItemCount(); ++i) {
+    auto* item = dynamic_cast<TRFControlItemInfo*>(GetItem(i));
+    if (item && item->Control.get() == control) return i;
+  }
+  return -1;
+}
+
+void TRFControlData::TabNavigate(bool backward, TWinControl* fromControl) {
+  if (State[dsSkipFocusNavigation]) {
+    State[dsSkipFocusNavigation] = false;
+    return;
+  }
+  TWinControl* control = GetParentControl();
+  if (!control) return;
+  if (fromControl && GetParentForm(fromControl) != GetParentForm(control)) return;
+  const bool hadFocus = FocusedItemNo() >= 0;
+  if (hadFocus && !fromControl) return;
+  TCanvas* canvas = GetCanvas();
+  if (fromControl) {
+    const int owner = FindControlItemNo(fromControl);
+    if (owner >= 0) {
+      DrawFocusRects(canvas);
+      SetFocusedItem(owner, this, owner);
+      DrawFocusRects(canvas);
+    }
+  }
+  DrawFocusRects(canvas);
+  const int found = GetNextFocusItem(FocusedItemNo(), !backward);
+  if (found >= 0) SetFocusedItem(found, this, found);
+  else SetFocusedItem(-1, nullptr, -1);
+  if (found < 0 && !hadFocus && fromControl != control) {
+    if (control->CanFocus()) control->SetFocus();
+    return;
+  }
+  if (found >= 0) GetItem(found)->Focus();
+  DrawFocusRects(canvas);
+  if (found >= 0) {
+    const int d = FindDrawItemOfItem(found);
+    if (d >= 0) {
+      const TRFDrawLineInfo* di = DrawItems()->GetItems(d);
+      ShowRectangle(di->Left, di->Top, di->Height, di->Width);
+    }
+    return;
+  }
+  // Past the last item: the next control of the form outside this one, else round again.
+  TWinControl* parent = GetParentForm(control);
+  if (!parent) parent = control->Parent();
+  TWinControl* next = parent ? parent->FindNextControl(control, !backward, true, false) : nullptr;
+  while (next && next != control && control->ContainsControl(next))
+    next = parent->FindNextControl(next, !backward, true, false);
+  if (next && next != control) next->SetFocus();
+  else if (hadFocus) TabNavigate(backward, control);
+}
+
+void TRFControlData::ExecuteFocusedItem() {
+  auto* data = dynamic_cast<TCustomRFFormattedData*>(FocusedRFData);
+  if (!data || FocusedInnerItemNo < 0 || FocusedInnerItemNo >= data->ItemCount()) return;
+  const TCustomRFItemInfo* item = data->GetItem(FocusedInnerItemNo);
+  if (item->QueryBoolInContext(2, GetRFStyle())) data->DoJump(data->FirstJumpNo + item->LinkNo);
 }
 
 void TRFControlData::DrawBackground(TCanvas* canvas, const TRect& rect) {
@@ -37,6 +143,7 @@ void TRFControlData::PaintBuffered() {
   if (w <= 0 || h <= 0) return;
   TBitmap buffer;
   buffer.SetSize(w, h);
+  DrawFocusRects(canvas);
   AnsiString failure;
   bool failed = false;
   try {
@@ -47,7 +154,11 @@ void TRFControlData::PaintBuffered() {
     failure = e.what();
   }
   BitBlt(canvas->Handle(), r.left, r.top, w, h, buffer.Canvas()->Handle(), 0, 0, SRCCOPY);
-  if (!failed) return;
+  if (failed) PaintFailure(canvas, failure);
+  DrawFocusRects(canvas);
+}
+
+void TRFControlData::PaintFailure(TCanvas* canvas, const AnsiString& failure) {
   canvas->Font()->SetName("Arial");
   canvas->Font()->SetSize(10);
   canvas->Font()->SetColor(static_cast<TColor>(255));

@@ -19,6 +19,7 @@ constexpr Integer kMaxSteps = 32000, kDefaultStep = 10;
 TRichFlowRFData::TRichFlowRFData(TCustomRichFlow* richFlow) : richFlow_(richFlow) {}
 
 TRichFlowRFData::~TRichFlowRFData() {
+  DoneDragging(false);
   markerList_.reset();
   richFlow_->StopAnimation();
   FreeAnimatorList();
@@ -219,7 +220,26 @@ bool TRichFlowRFData::IsRFMouseUpAssigned() { return static_cast<bool>(richFlow_
 bool TRichFlowRFData::IsCheckpointVisibleAssigned() { return static_cast<bool>(richFlow_->OnCheckpointVisible); }
 int TRichFlowRFData::GetCPEventKind() { return richFlow_->CheckpointEventMode; }
 TCursor TRichFlowRFData::GetNormalCursor() { return richFlow_->DocumentCursor; }
-bool TRichFlowRFData::IsDragAllowed() { return !(richFlow_->Options & rfoDisallowDrag); }
+bool TRichFlowRFData::IsDragAllowed() { return !(richFlow_->Options & rfoDisallowDrag) && !dropSource_; }
+
+bool TRichFlowRFData::InitDragging(IDropSource*& dropSource, DWORD& okEffects) {
+  dropSource = dropSource_;
+  okEffects = DROPEFFECT_COPY;
+  if ((richFlow_->Options & rfoDisallowDrag) || dropSource_) return false;
+  dropSource_ = new TRFDropSource(richFlow_);
+  dropSource = dropSource_;
+  return true;
+}
+
+void TRichFlowRFData::DoneDragging(bool) {
+  TRFDropSource* source = dropSource_;
+  dropSource_ = nullptr;
+  if (source) source->Release();
+}
+
+void TRichFlowRFData::ForgetDropSource(TRFDropSource* source) {
+  if (dropSource_ == source) dropSource_ = nullptr;
+}
 AnsiString TRichFlowRFData::GetDelimiters() { return richFlow_->Delimiters; }
 
 void TRichFlowRFData::SetItemHint(const AnsiString& hint) {

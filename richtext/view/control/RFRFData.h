@@ -4,6 +4,7 @@
 #pragma once
 
 #include "richtext/view/control/RFAnimator.h"
+#include "richtext/view/control/RFDragDrop.h"
 #include "richtext/view/control/RFCtrlData.h"
 
 namespace qz {
@@ -110,6 +111,12 @@ class TRichFlowRFData : public TRFControlData {
   // Dragging the selection: where the mouse was pressed, and whether it moved far enough since.
   void SetClickCoords(Integer x, Integer y) override;
   bool CanStartDragging(Integer x, Integer y) override;
+  // The drop source of the drag under way; none between drags.
+  TRFDropSource* DropSource() const { return dropSource_; }
+  // A new drop source offering copying, unless one exists (a drag runs) or dragging is disallowed.
+  bool InitDragging(IDropSource*& dropSource, DWORD& okEffects) override;
+  void DoneDragging(bool moved) override;
+  void ForgetDropSource(TRFDropSource* source);
 
   // Animation.
   bool AllowAnimation();
@@ -121,6 +128,7 @@ class TRichFlowRFData : public TRFControlData {
  private:
   TCustomRichFlow* richFlow_;
   Integer dragStartX_ = 0, dragStartY_ = 0;
+  TRFDropSource* dropSource_ = nullptr;
   TOwned<TRFAnimatorList> animatorList_;
   TOwned<TRFSeqList> seqList_;
   TOwned<TRFMarkerList> markerList_;

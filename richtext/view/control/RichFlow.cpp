@@ -1,6 +1,7 @@
 #include "richtext/view/control/RichFlow.h"
 
 #include "platform/classes/StringLists.h"
+#include "platform/controls/StdActns.h"
 #include "platform/rtl/Format.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/view/control/RFRFData.h"
@@ -370,6 +371,7 @@ void TCustomRichFlow::StopAutoScrollTimer() {
 }
 
 void TCustomRichFlow::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  RFData()->State[dsSkipFocusNavigation] = true;
   RFData()->MouseDown(button, shift, x, y);
   TRFScroller::MouseDown(button, shift, x, y);
   if (button == mbLeft) StartAutoScrollTimer(false);
@@ -407,7 +409,20 @@ bool TCustomRichFlow::SelectionExists() { return RFData()->SelectionExists(true)
 
 AnsiString TCustomRichFlow::GetSelText() { return RFData()->GetSelectedText(false); }
 
-bool TCustomRichFlow::CopyDef() { return RFData()->Copy(GetColor()); }
+bool TCustomRichFlow::CopyDef() { return RFData()->Copy(GetColor(), background_.get()); }
+
+bool TCustomRichFlow::ExecuteAction(TBasicAction* action) {
+  if (!dynamic_cast<TEditCopy*>(action)) return TRFScroller::ExecuteAction(action);
+  CopyDef();
+  return true;
+}
+
+bool TCustomRichFlow::UpdateAction(TBasicAction* action) {
+  auto* copy = dynamic_cast<TEditCopy*>(action);
+  if (!Focused() || !copy) return TRFScroller::UpdateAction(action);
+  copy->SetEnabled(SelectionExists());
+  return true;
+}
 
 void TCustomRichFlow::ResendMouseMove() {
   if (!HandleAllocated()) return;
@@ -449,6 +464,14 @@ void TCustomRichFlow::WMTimer(TMessage& m) {
 void TCustomRichFlow::KeyDown(Word& key, TShiftState shift) {
   TRFScroller::KeyDown(key, shift);
   if (RFIsCopyShortCut(key, shift)) Perform(WM_COPY, 0, 0);
+  const bool ctrl = shift.Contains(ssCtrl);
+  if (TabNavigation() != rftnNone && key == VK_TAB && !shift.Contains(ssAlt) &&
+      (ctrl == (TabNavigation() == rftnCtrlTab))) {
+    RFData()->State[dsSkipFocusNavigation] = false;
+    RFData()->TabNavigate(shift.Contains(ssShift), this);
+  } else if (key == VK_RETURN) {
+    RFData()->ExecuteFocusedItem();
+  }
 }
 
 void TCustomRichFlow::InvalidateForSelectionColours() {
@@ -459,6 +482,7 @@ void TCustomRichFlow::InvalidateForSelectionColours() {
 void TCustomRichFlow::WMGetDlgCode(TMessage& m) {
   m.Result = DLGC_WANTARROWS;
   if (TabNavigation() != rftnNone) m.Result |= DLGC_WANTTAB;
+  if (TabNavigation() != rftnNone && RFData()->FocusedInnerItemNo != -1) m.Result |= DLGC_WANTALLKEYS;
 }
 
 void TCustomRichFlow::WMSetText(TMessage& m) {
@@ -524,6 +548,14 @@ void TCustomRichFlow::Dispatch(TMessage& m) {
     case WM_COPY: CopyDef(); return;
     case CM_MOUSELEAVE: RFData()->ResetHover(); break;
     case WM_SETFOCUS:
+      TRFScroller::Dispatch(m);
+      if (ComponentState().Contains(csDestroying)) return;
+      if (TabNavigation() != rftnNone && CanFocus()) {
+        if (!m.WParam) RFData()->State[dsSkipFocusNavigation] = true;
+        RFData()->TabNavigate(GetKeyState(VK_SHIFT) < 0, FindControl(reinterpret_cast<HWND>(m.WParam)));
+      }
+      InvalidateForSelectionColours();
+      return;
     case WM_KILLFOCUS:
       TRFScroller::Dispatch(m);
       if (!ComponentState().Contains(csDestroying)) InvalidateForSelectionColours();

@@ -234,6 +234,9 @@ class TCustomRichFlow : public TRFScroller {
   void ResetAnimation();
   // Copies the other control's event handlers into this one.
   void AssignProperties(TCustomRichFlow* source);
+  // The standard copy action copies the selection; while focused it is enabled exactly with a selection.
+  bool ExecuteAction(TBasicAction* action) override;
+  bool UpdateAction(TBasicAction* action) override;
 
  protected:
   // The document's class (the editor's and the printable control's are others).

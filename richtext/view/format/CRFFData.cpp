@@ -17,6 +17,7 @@
 #include "richtext/model/RFParaStyles.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextMeasure.h"
+#include "richtext/model/RFTextRoutines.h"
 #include "richtext/model/RFTextStyleDraw.h"
 #include "richtext/model/RFUnicode.h"
 #include "richtext/view/format/RFWordPaint.h"
@@ -293,7 +294,9 @@ Integer TCustomRFFormattedData::GetLineIndents(int itemNo) {
 
 // The item's own minimal width; the item after a list marker adds the marker's.
 Integer TCustomRFFormattedData::ItemMinWidth(int itemNo, TCanvas* canvas) {
-  Integer w = GetItem(itemNo)->GetMinWidth(nullptr, canvas, this);
+  auto* marker = dynamic_cast<TRFMarkerItemInfo*>(GetItem(itemNo));
+  Integer w = marker && canvas ? MeasureMarker(marker, canvas, true).Width
+                               : GetItem(itemNo)->GetMinWidth(nullptr, canvas, this);
   if (FollowsMarker(itemNo)) w += ItemMinWidth(itemNo - 1, canvas);
   return w;
 }
@@ -910,9 +913,17 @@ void TCustomRFFormattedData::MeasureForDocument(TRFFormattingState& st, TCustomR
   descent = 1;
   xShift = 0;
   if (auto* marker = dynamic_cast<TRFMarkerItemInfo*>(item)) {
-    d->SetSize(marker->Width, marker->Height);
-    descent = marker->Descent;
-    xShift = marker->HorzOffset;
+    const TRFMarkerMeasure m = MeasureMarker(marker, st.Canvas, false);
+    d->SetSize(m.Width, m.Height);
+    if (auto* md = dynamic_cast<TRFMarkerDrawLineInfo*>(d)) md->ExtraShift = m.ExtraShift;
+    descent = m.Descent;
+    xShift = m.Offset;
+    if (!(GetDocumentFlags() & dfPrinting)) {
+      marker->Width = m.Width;
+      marker->Height = m.Height;
+      marker->Descent = m.Descent;
+      marker->HorzOffset = m.Offset;
+    }
   } else if (item->StyleNo == rfsTab) {
     LoadMetrics(st, GetActualStyleForPara(item->GetAssociatedTextStyleNo(), item->ParaNo));
     d->SetSize(0, st.TextMetric.tmHeight);
@@ -921,6 +932,67 @@ void TCustomRFFormattedData::MeasureForDocument(TRFFormattingState& st, TCustomR
     d->SetSize(rect->GetWidth(), rect->GetHeight());
     descent = rect->Spacing;
   }
+}
+
+TCustomRFFormattedData::TRFMarkerMeasure TCustomRFFormattedData::MeasureMarker(const TRFMarkerItemInfo* marker,
+                                                                               TCanvas* canvas, bool minWidthMode) {
+  TRFMarkerMeasure r;
+  TRFListLevel* level = marker->ListNo < 0 || marker->Level < 0 ? nullptr : marker->GetListLevel(GetRFStyle());
+  if (!level) return r;
+  Integer w = 0, h = 0;
+  switch (level->ListType) {
+    case rflstPicture:
+      if (level->HasPicture()) {
+        w = level->Picture()->Width();
+        h = level->Picture()->Height();
+      }
+      break;
+    case rflstImageList: case rflstImageListCounter:
+      if (level->ImageList) {
+        w = level->ImageList->Width();
+        h = level->ImageList->Height();
+      }
+      break;
+    default: {
+      canvas->SetFont(level->Font());
+      const Integer ppi = GetRFStyle()->TextStyles()->CustomPPI;
+      if (ppi > 0 && level->Font()->Size() > 0) canvas->Font()->SetHeight(-MulDiv(level->Font()->Size(), ppi, 72));
+      HDC dc = canvas->Handle();
+      SetTextCharacterExtra(dc, 0);
+      SetTextAlign(dc, TA_LEFT | TA_TOP);
+      SIZE size{0, 0};
+      if (level->ListType == rflstUnicodeBullet)
+        GetTextExtentPoint32W(dc, level->FormatStringW.c_str(), int(level->FormatStringW.size()), &size);
+      else
+        GetTextExtentPoint32(dc, marker->DisplayText.data(), int(marker->DisplayText.size()), &size);
+      TEXTMETRIC tm{};
+      GetTextMetrics(dc, &tm);
+      w = size.cx;
+      h = size.cy;
+      r.Descent = tm.tmDescent;
+    }
+  }
+  Integer left = 0, right = w;
+  if (level->MarkerAlignment == rfmaRight) std::swap(left, right);
+  else if (level->MarkerAlignment == rfmaCenter) {
+    right = w / 2;
+    left = w - right;
+  }
+  const Integer least = level->FirstIndent + level->LeftIndent - level->MarkerIndent;
+  if (minWidthMode) {
+    r.Width = std::max(right, least);
+    return r;
+  }
+  right = std::max(right, least);
+  if (GetRFStyle()->ParaStyles()->GetItem(marker->ParaNo)->BiDiMode == rfbdRightToLeft) {
+    r.Offset = left;
+    r.ExtraShift = left + right - w;
+  } else {
+    r.Offset = -left;
+  }
+  r.Width = left + right;
+  r.Height = h;
+  return r;
 }
 
 // An item with a text style of its own shifts with it; others by their own shift, absolute or in percent
@@ -1041,7 +1113,8 @@ void TCustomRFFormattedData::AdjustControlPlacement() {
 void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
   TCustomRFItemInfo* item = GetItem(itemNo);
   auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
-  auto* d = new TRFDrawLineInfo(0, 0, itemNo, false, 0, 0);
+  TRFDrawLineInfo* d = item->StyleNo == rfsListMarker ? new TRFMarkerDrawLineInfo(0, 0, itemNo, false, 0, 0)
+                                                       : new TRFDrawLineInfo(0, 0, itemNo, false, 0, 0);
   Integer descent = 0, xShift = 0;
   MeasureForDocument(st, item, d, descent, xShift);
   if (item->QueryBool(3)) st.LastTextStyle = -1;
@@ -1336,7 +1409,8 @@ void TCustomRFFormattedData::PaintNonTextItem(TCanvas* canvas, int drawIndex, bo
   if (ParaOf(d->ItemNo)->BiDiMode == rfbdRightToLeft) state |= rfidsRTL;
   if (showSpecial) state |= rfidsShowSpecialCharacters;
   if (!item->QueryBool(0)) {
-    item->Paint(d->Left - xs, d->Top - ys, d, GetRFStyle(), state, canvas);
+    const auto* md = dynamic_cast<const TRFMarkerDrawLineInfo*>(d);
+    item->Paint(d->Left - xs + (md ? md->ExtraShift : 0), d->Top - ys, d, GetRFStyle(), state, canvas);
     return;
   }
   Integer w = GetAreaWidth();
@@ -1346,8 +1420,32 @@ void TCustomRFFormattedData::PaintNonTextItem(TCanvas* canvas, int drawIndex, bo
                       state, canvas, d->Top - ys + yShift);
 }
 
+Integer TCustomRFFormattedData::PaintExtent(TCanvas* canvas, const AnsiString& text, bool unicode) {
+  if (!refCanvas_ || refCanvas_ == canvas) return TextExtent(canvas, text, unicode);
+  HDC ref = refCanvas_->Handle(), dc = canvas->Handle();
+  SetTextAlign(ref, GetTextAlign(dc));
+  SetTextCharacterExtra(ref, GetTextCharacterExtra(dc));
+  TFont saved;
+  saved.Assign(refCanvas_->Font());
+  refCanvas_->Font()->Assign(canvas->Font());
+  const Integer w = TextExtent(refCanvas_, text, unicode);
+  refCanvas_->Font()->Assign(&saved);
+  return w;
+}
+
+// The item's image painted into a bitmap of its size, the bitmap drawn inside the item's spacing.
+void TCustomRFFormattedData::PaintItemAsImage(TCanvas* canvas, Integer x, Integer y, const TRFDrawLineInfo* d,
+                                              TCustomRFItemInfo* item) {
+  auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
+  if (!rect || rect->GetImageWidth() <= 0 || rect->GetImageHeight() <= 0) return;
+  TBitmap image;
+  image.SetSize(rect->GetImageWidth(), rect->GetImageHeight());
+  item->Paint(-rect->Spacing, -rect->Spacing, d, GetRFStyle(), 0, image.Canvas());
+  RFDrawGraphic(canvas, x + rect->Spacing, y + rect->Spacing, false, &image, nullptr, image.Height(), image.Width());
+}
+
 void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Integer yShift, Integer xShift,
-                                     bool asImage) {
+                                     bool asImage, bool useRefCanvas, bool strictBottom, bool strictTop) {
   TRFDrawLines& lines = *drawItems_;
   TRFStyle* style = GetRFStyle();
   if (lines.Count() == 0 || !style) return;
@@ -1363,6 +1461,14 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
   paintState_ = control && control->Focused() ? rftdsControlFocused : 0;
   band_ = {};
   const int first = GetFirstVisibleDrawItem(GetVOffs() + clipRect.top + yShift);
+  const Integer docTop = GetVOffs() + clipRect.top + yShift;
+  TCanvas* ref = useRefCanvas ? GetFormattingCanvas(GetCanvas()) : nullptr;
+  refCanvas_ = ref != canvas ? ref : nullptr;
+  struct ForgetRef {
+    TCanvas*& ref;
+    ~ForgetRef() { ref = nullptr; }
+  } forgetRef{refCanvas_};
+  bool skipLine = false;
   PaintParaBacks(canvas, first, docBottom, xs, ys);
   if (softPageBreaks_ && (options & rfoShowPageBreaks)) DrawSoftPageBreaks(canvas, first, docBottom, xs, ys);
   if (style->OnDrawTextBack)
@@ -1380,6 +1486,9 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
   for (int i = first; i < lines.Count(); ++i) {
     const TRFDrawLineInfo* d = lines.GetItems(i);
     if (d->FromNewLine && d->LineBoxTop() > docBottom) break;
+    if (strictBottom && d->Top + d->Height > docBottom) break;
+    if (d->FromNewLine) skipLine = strictTop && GetLineTop(i) < docTop;
+    if (skipLine) continue;
     last = i;
     TCustomRFItemInfo* item = GetItem(d->ItemNo);
     TParaInfo* para = ParaOf(d->ItemNo);
@@ -1418,7 +1527,10 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
           canvas->FillRect(TRect{d->Left - xs, band_.Top - ys, d->Left - xs + d->Width, band_.Bottom - ys});
         }
       }
-      PaintNonTextItem(canvas, i, selected, xs, ys, xShift, yShift, showSpecial);
+      if (asImage && item->QueryBoolInContext(1, style) && !item->QueryBool(0))
+        PaintItemAsImage(canvas, d->Left - xs, d->Top - ys, d, item);
+      else
+        PaintNonTextItem(canvas, i, selected, xs, ys, xShift, yShift, showSpecial);
       lastStyle = -1;
       if (paraMarks) DrawParaMark(canvas, i, lastStyle, xs, ys);
       continue;
@@ -1438,7 +1550,7 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
       const int from = i == sNo ? sOffs : 1, to = i == eNo ? eOffs - 1 : d->Length;
       if (to >= from) {
         const bool unicode = item->IsUnicode();
-        const Integer prefix = from < 2 ? 0 : TextExtent(canvas, lines.GetSubString(i, Items(), from - 1, 1), unicode);
+        const Integer prefix = from < 2 ? 0 : PaintExtent(canvas, lines.GetSubString(i, Items(), from - 1, 1), unicode);
         DrawTextPart(canvas, i, d->Left + prefix, xs, ys, lines.GetSubString(i, Items(), to - from + 1, from), true,
                      false, from);
       }
@@ -2197,6 +2309,11 @@ void TCustomRFFormattedData::MouseUp(TMouseButton button, TShiftState shift, Int
   }
   UpdateMouseDrawItem(x, y);
   const int itemNo = mouseDrawItemNo_ >= 0 ? drawItems_->GetItems(mouseDrawItemNo_)->ItemNo : -1;
+  if (!hadSelection && (button == mbLeft || button == mbRight) && itemNo >= 0 && !Outer() && FocusesItems() &&
+      GetItem(itemNo)->QueryBoolInContext(3, GetRFStyle())) {
+    SetFocusedItem(itemNo);
+    GetItem(itemNo)->Focus();
+  }
   if (IsRFMouseUpAssigned()) DoRFMouseUp(button, shift, itemNo, x, y);
   if (button != mbLeft) return;
   if (pressedJumpID_ != -1 && IsJumpAssigned() && !hadSelection) {
@@ -2334,8 +2451,8 @@ namespace qz {
 
 namespace {
 
-// A document of copies of the selected items, the end texts cut to the selected characters; every export
-// of the selection writes it whole.
+// A document of copies of the selected items, the end texts cut to the selected characters, for the plain
+// text of the selection.
 std::unique_ptr<TRFDocument> SelectionCopy(TCustomRFFormattedData* data) {
   int s, so, e, eo;
   data->GetItemSelectionBounds(s, so, e, eo);
@@ -2425,25 +2542,41 @@ void TCustomRFFormattedData::CopyImage() {
   }
 }
 
-void TCustomRFFormattedData::CopyRFF(TColor /*color*/) {
-  TMemoryStream stream;
+void TCustomRFFormattedData::GetSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs) {
+  if (!SelectionExists(false)) {
+    TCustomRFData::GetSelectionBounds(startNo, startOffs, endNo, endOffs);
+    return;
+  }
+  GetItemSelectionBounds(startNo, startOffs, endNo, endOffs);
+  if (endNo < startNo || (endNo == startNo && endOffs < startOffs)) {
+    std::swap(startNo, endNo);
+    std::swap(startOffs, endOffs);
+  }
+}
+
+void TCustomRFFormattedData::SaveRFFBlock(TMemoryStream* stream, TColor color, TRFBackground* background) {
   const Integer placeholder = 0;
-  stream.Write(&placeholder, 4);
-  SelectionCopy(this)->SaveRFFToStream(&stream, nullptr);
-  const std::uint32_t length = static_cast<std::uint32_t>(stream.Size() - 4);
+  stream->Write(&placeholder, 4);
+  SaveRFFToStream(stream, true, nullptr, background, color);
+  const std::uint32_t length = static_cast<std::uint32_t>(stream->Size() - 4);
   const Byte le[4] = {Byte(length), Byte(length >> 8), Byte(length >> 16), Byte(length >> 24)};
-  std::memcpy(stream.Memory(), le, 4);
+  std::memcpy(stream->Memory(), le, 4);
+}
+
+void TCustomRFFormattedData::CopyRFF(TColor color, TRFBackground* background) {
+  TMemoryStream stream;
+  SaveRFFBlock(&stream, color, background);
   CopyToClipboard(RegisterClipboardFormat("RichFlow Format"), stream.Memory(), std::size_t(stream.Size()));
 }
 
 void TCustomRFFormattedData::CopyRTF(TColor color) {
   TMemoryStream stream;
-  SelectionCopy(this)->SaveRTFToStream(&stream, color);
+  SaveRTFToStream(&stream, true, color);
   CopyToClipboard(RegisterClipboardFormat("Rich Text Format"), stream.Memory(), std::size_t(stream.Size()));
 }
 
 // The clipboard is closed again whatever a format raises.
-bool TCustomRFFormattedData::Copy(TColor color) {
+bool TCustomRFFormattedData::Copy(TColor color, TRFBackground* background) {
   const TRFOptions options = GetOptions();
   const bool something = (options & (rfoAutoCopyText | rfoAutoCopyUnicodeText | rfoAutoCopyRFF | rfoAutoCopyImage |
                                      rfoAutoCopyRTF)) ||
@@ -2454,7 +2587,7 @@ bool TCustomRFFormattedData::Copy(TColor color) {
   try {
     clipboard->Clear();
     DoCopy();
-    if (options & rfoAutoCopyRFF) CopyRFF(color);
+    if (options & rfoAutoCopyRFF) CopyRFF(color, background);
     if ((options & rfoAutoCopyText) && !(options & rfoAutoCopyUnicodeText)) CopyText();
     if (options & rfoAutoCopyImage) CopyImage();
     if (options & rfoAutoCopyUnicodeText) CopyTextW();

@@ -23,6 +23,9 @@ class TCanvas;
 class TRFItemList;
 class TParaInfo;
 class TRFListLevel;
+class TRFBackground;
+class TMemoryStream;
+class TRFMarkerItemInfo;
 
 // One hyperlink rectangle; ID is the number in its document (without FirstJumpNo).
 class TRFJumpInfo : public TObject {
@@ -223,8 +226,11 @@ class TCustomRFFormattedData : public TCustomRFData {
   virtual void AfterPlacingControls(TCustomRFFormattedData* /*document*/) {}
 
   // Paints the part of the document in clipRect (canvas coordinates after the shifts): text pieces, the
-  // selected part of a piece drawn over the unselected whole.
-  void PaintTo(TCanvas* canvas, const TRect& clipRect, Integer yShift, Integer xShift, bool asImage);
+  // selected part of a piece drawn over the unselected whole. asImage: a picture of the document, without
+  // selection and marks, its pictures drawn as images; useRefCanvas: text measured on the formatting
+  // canvas; strictBottom, strictTop: only what lies wholly above the clip bottom, lines from the clip top.
+  void PaintTo(TCanvas* canvas, const TRect& clipRect, Integer yShift, Integer xShift, bool asImage,
+               bool useRefCanvas = false, bool strictBottom = false, bool strictTop = false);
 
   // Events and settings of the owner; a nested document forwards them to the outermost one.
   virtual bool IsJumpAssigned();
@@ -319,6 +325,8 @@ class TCustomRFFormattedData : public TCustomRFData {
   // The focused item gives up the focus.
   void ClearFocus();
   virtual void SetFocusedItem(int itemNo) { focusedItemNo_ = itemNo; }
+  // A click on an item that can take the focus focuses it (a document shown in a control).
+  virtual bool FocusesItems() { return false; }
 
   // Whether the position lies in the selection (ends included with inclusive).
   bool IsItemPosInSelection(int itemNo, int offs, bool inclusive);
@@ -354,10 +362,14 @@ class TCustomRFFormattedData : public TCustomRFData {
   void CopyText();
   void CopyTextW();
   void CopyImage();
-  void CopyRFF(TColor color);
+  // "RichFlow Format": a 4-byte little-endian length and the RFF of the selection.
+  void SaveRFFBlock(TMemoryStream* stream, TColor color, TRFBackground* background);
+  void CopyRFF(TColor color, TRFBackground* background = nullptr);
   void CopyRTF(TColor color);
   // The auto-copy formats of the options, in order; answers whether anything was to be copied.
-  bool Copy(TColor color);
+  bool Copy(TColor color, TRFBackground* background = nullptr);
+  // What a save of the selection covers: the selection in document order; without one the whole document.
+  void GetSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs) override;
 
   // The draw item and the offset in it nearest to a point in document coordinates; strict: only a piece
   // whose box holds the point. drawIndex -1 when there is none.
@@ -380,6 +392,14 @@ class TCustomRFFormattedData : public TCustomRFData {
   int GetLastVisibleItemNo();
   // A piece printed in parts changed its width: the line's alignment takes the difference.
   void ChangeDrawItemWidth(int drawIndex, Integer newWidth);
+
+  // A list marker on the canvas: its level's picture, image or text (in the level's font) split by the
+  // marker alignment around the marker position, the right part at least the level's indents. The
+  // minimal-width mode answers only the width.
+  struct TRFMarkerMeasure {
+    Integer Width = 0, Height = 0, Descent = 0, Offset = 0, ExtraShift = 0;
+  };
+  TRFMarkerMeasure MeasureMarker(const TRFMarkerItemInfo* marker, TCanvas* canvas, bool minWidthMode);
 
   // Minimal widths: what the widest unbreakable part of the items needs, with indents.
   Integer CalculateMinWidthFrom(int itemNo);
@@ -453,6 +473,10 @@ class TCustomRFFormattedData : public TCustomRFData {
   // The list level of the paragraph whose first item is firstParaItemNo; none outside a list.
   TRFListLevel* ParaListLevel(int firstParaItemNo);
   Integer TextExtent(TCanvas* canvas, const AnsiString& text, bool unicode);
+  // While painting: the width of text on the reference canvas in the drawing canvas's font, when there is one.
+  Integer PaintExtent(TCanvas* canvas, const AnsiString& text, bool unicode);
+  TCanvas* refCanvas_ = nullptr;
+  void PaintItemAsImage(TCanvas* canvas, Integer x, Integer y, const TRFDrawLineInfo* d, TCustomRFItemInfo* item);
   // Painting: the base draw state and the selection band of the line being painted.
   TRFTextDrawStates paintState_ = 0;
   struct {

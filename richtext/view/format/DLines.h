@@ -37,6 +37,15 @@ class TRFDrawLineInfo : public TObject {
   Integer LineBoxBottom() const { return Top + Height + ExtraSpaceBelow; }
 };
 
+// A list marker's piece: a marker in a right-to-left paragraph is drawn ExtraShift pixels into it.
+class TRFMarkerDrawLineInfo : public TRFDrawLineInfo {
+  QZ_CLASS(TRFMarkerDrawLineInfo, TRFDrawLineInfo)
+
+ public:
+  using TRFDrawLineInfo::TRFDrawLineInfo;
+  Integer ExtraShift = 0;
+};
+
 // The draw items in document order; owns them. MarkDeleted frees a range but keeps its slots as a hole
 // that later insertions at the hole's start overwrite in increasing order; RemoveHole closes the rest.
 class TRFDrawLines : public TList {

@@ -1,0 +1,67 @@
+// Dragging the selection out of a viewer: the data object and drop source of one drag, and its format
+// enumerator.
+#pragma once
+
+#include "platform/controls/Graphics.h"
+#include "richtext/view/control/RFScroll.h"
+
+namespace qz {
+
+class TCustomRichFlow;
+
+// Offers the selection as "RichFlow Format", "Rich Text Format", CF_TEXT and CF_UNICODETEXT, and a lone
+// selected bitmap as CF_BITMAP; the control's document forgets it when it goes.
+class TRFDropSource : public TRFScrollerInternalIfcObject<IDataObject>, public IDropSource {
+ public:
+  explicit TRFDropSource(TCustomRichFlow* owner);
+
+  HRESULT QueryInterface(const TGUID& iid, void** object) override;
+  ULONG AddRef() override { return TRFScrollerInternalIfcObject::AddRef(); }
+  ULONG Release() override { return TRFScrollerInternalIfcObject::Release(); }
+
+  HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) override;
+  HRESULT GetDataHere(const FORMATETC* format, STGMEDIUM* medium) override;
+  HRESULT QueryGetData(const FORMATETC* format) override;
+  HRESULT GetCanonicalFormatEtc(const FORMATETC* in, FORMATETC* out) override;
+  HRESULT SetData(const FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** enumerator) override;
+
+  HRESULT QueryContinueDrag(BOOL escapePressed, DWORD keyState) override;
+  HRESULT GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+  bool OffersFormat(UINT format);
+  // Renders the format in advance; the next GetData hands that medium out.
+  bool PrepareData(UINT format);
+
+ protected:
+  ~TRFDropSource() override;
+
+ private:
+  TCustomRichFlow* RichFlow() const;
+  HRESULT CheckFormat(const FORMATETC* format);
+  bool Render(UINT format, TMemoryStream& stream);
+
+  STGMEDIUM cached_;
+  bool mediumCached_ = false;
+};
+
+// The formats of a drop source in order: RFF, RTF, CF_TEXT, CF_UNICODETEXT, then CF_BITMAP with a bitmap.
+class TRFEnumFormatEtc : public TOleObject<IEnumFORMATETC> {
+ public:
+  TRFEnumFormatEtc(TGraphic* graphic, ULONG index) : Graphic(graphic), Index(index) {}
+  HRESULT Next(ULONG count, FORMATETC* formats, ULONG* fetched) override;
+  HRESULT Skip(ULONG count) override;
+  HRESULT Reset() override;
+  HRESULT Clone(IEnumFORMATETC** enumerator) override;
+
+  TGraphic* const Graphic;
+  ULONG Index;
+
+ private:
+  bool At(ULONG index, FORMATETC& format) const;
+};
+
+// The medium type a drop source announces for a format (none: 0).
+DWORD RFDragMediumType(UINT format);
+
+}  // namespace qz
