@@ -255,6 +255,8 @@ class TCustomRichFlow : public TRFScroller {
   void BackgroundChanged(TObject* sender);
   void WMTimer(TMessage& m);
   void WMSetText(TMessage& m);
+  // WM_GETTEXT, WM_GETTEXTLENGTH, EM_GETSEL, EM_SETSEL and EM_GETTEXTRANGE over the linear text.
+  void WMTextMessage(TMessage& m);
   void WMRFEvent(TMessage& m);
   void ResendMouseMove();
   void InvalidateForSelectionColours();
