@@ -37,6 +37,12 @@ BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form) {
   return TRUE;
 }
 
+BOOL ImmGetCompositionWindow(HIMC context, COMPOSITIONFORM* form) {
+  if (!context || !form) return FALSE;
+  *form = context->form;
+  return TRUE;
+}
+
 BOOL ImmSetCompositionFontA(HIMC context, const LOGFONTA* font) {
   if (!context || !font) return FALSE;
   context->font = *font;

@@ -28,6 +28,7 @@ BOOL ImmReleaseContext(HWND hwnd, HIMC context);
 // bytes needed when bufferLength is 0. IMM_ERROR_NODATA for other indexes.
 LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* buffer, DWORD bufferLength);
 BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form);
+BOOL ImmGetCompositionWindow(HIMC context, COMPOSITIONFORM* form);
 BOOL ImmSetCompositionFontA(HIMC context, const LOGFONTA* font);
 // The toolkit's input method commits text to the focus window (tests).
 void SimulateInputMethodCommit(HWND hwnd, const WideString& text);
