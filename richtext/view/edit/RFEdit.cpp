@@ -665,7 +665,8 @@ void TCustomRichFlowEdit::InsertItemsOf(TCustomRFData* source) {
     }
     if (item->StyleNo >= 0) {
       SetCurTextStyleNo(item->StyleNo);
-      if (!item->ItemText.empty()) data->InsertText(item->ItemText);
+      AnsiString text = item->ItemText;
+      if (!text.empty()) data->InsertTextItem(text, false, item->StyleNo);
     } else {
       TCustomRFItemInfo* copy = RFDuplicateItem(*item, data, false);
       AnsiString text = item->ItemText;
