@@ -109,6 +109,10 @@ using TRFFImageListNeededEvent = TMethodEvent<void(TCustomRichFlow* Sender, Inte
 using TRFItemActionEvent = TMethodEvent<void(TCustomRichFlow* Sender, TRFItemAction ItemAction,
                                              TCustomRFItemInfo* Item, AnsiString& Text, TCustomRFData* RFData)>;
 
+// Asked on the live-spelling thread about each word of the document.
+using TRFSpellingCheckEvent =
+    TMethodEvent<void(TCustomRichFlow* Sender, const AnsiString& AWord, Integer StyleNo, bool& Misspelled)>;
+
 class TCustomRichFlow : public TRFScroller {
   QZ_CLASS(TCustomRichFlow, TRFScroller)
 
@@ -165,6 +169,7 @@ class TCustomRichFlow : public TRFScroller {
   TRFHTMLSaveImageEvent OnHTMLSaveImage;
   TRFControlActionEvent OnControlAction;
   TRFFImageListNeededEvent OnRFFImageListNeeded;
+  TRFSpellingCheckEvent OnSpellingCheck;
 
   TGraphic* BackgroundBitmap() const { return background_->GetImage(); }
   void SetBackgroundBitmap(TGraphic* value);
