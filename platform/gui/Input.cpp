@@ -284,8 +284,12 @@ void KeyFromToolkit(QKeyEvent* e) {
   bool down = e->type() == QEvent::KeyPress;
   if (!down && e->isAutoRepeat()) return;
   AnsiString text;
-  if (down && vk != VK_DELETE) text = Utf8ToAnsi(e->text().toStdString());
-  KeyInput(vk | (extended ? 0x100 : 0) | (keypad ? 0x200 : 0), down, text, e->isAutoRepeat(), nullptr);
+  WideString unicode;
+  if (down && vk != VK_DELETE) {
+    text = Utf8ToAnsi(e->text().toStdString());
+    if (AnsiToWide(text) != e->text().toStdU16String()) unicode = e->text().toStdU16String();
+  }
+  KeyInput(vk | (extended ? 0x100 : 0) | (keypad ? 0x200 : 0), down, text, e->isAutoRepeat(), nullptr, unicode);
 }
 
 }  // namespace
@@ -338,6 +342,8 @@ bool TopLevelWindow::event(QEvent* e) {
     case QEvent::DragMove:
     case QEvent::DragLeave:
     case QEvent::Drop: ToolkitDragEvent(w, e); return true;
+    case QEvent::InputMethod:
+    case QEvent::InputMethodQuery: ToolkitInputMethodEvent(w, e); return true;
     case QEvent::Close:
       e->ignore();
       ToolkitClose(w);
@@ -457,7 +463,7 @@ void StartSystemMoveOrSize(Window* root, LRESULT hit, POINT pt) {
 
 // ---- input paths shared by the toolkit and the injection entries --------------------------------------
 
-void KeyInput(UINT vkFlags, bool down, const AnsiString& text, bool autoRepeat, HWND target) {
+void KeyInput(UINT vkFlags, bool down, const AnsiString& text, bool autoRepeat, HWND target, const WideString& unicode) {
   State& s = S();
   UINT vk = vkFlags & 0xFF;
   bool extended = (vkFlags & 0x100) || (IsExtendedKey(vk) && !(vkFlags & 0x200));
@@ -484,7 +490,7 @@ void KeyInput(UINT vkFlags, bool down, const AnsiString& text, bool autoRepeat, 
   if (altHeld && !ctrlHeld) lParam |= KF_ALTDOWN_BIT;
   if (prevDown || autoRepeat || !down) lParam |= KF_REPEAT_BIT;
   if (!down) lParam |= KF_UP_BIT;
-  PostInput(MSG{to, msg, vk, lParam, GetTickCount(), s.cursorPos}, text);
+  PostInput(MSG{to, msg, vk, lParam, GetTickCount(), s.cursorPos}, text, unicode);
 }
 
 void MouseInput(Window* root, POINT pt, MouseAction action, MouseButton button, int wheelDelta) {
@@ -627,6 +633,20 @@ UINT MapVirtualKey(UINT code, UINT mapType) {
     }
   }
   return 0;
+}
+
+int ToUnicode(UINT vk, UINT scanCode, const Byte* keyState, char16_t* buffer, int size, UINT flags) {
+  State& s = S();
+  vk &= 0xFF;
+  WideString text = !s.keyUnicode[vk].empty() ? s.keyUnicode[vk] : AnsiToWide(s.keyText[vk]);
+  if (text.empty()) {
+    Word ch = 0;
+    if (ToAscii(vk, scanCode, keyState, &ch, flags) == 1) text = AnsiToWide(AnsiString(1, static_cast<char>(ch)));
+  }
+  if (!buffer || size <= 0) return 0;
+  const int n = std::min(size, static_cast<int>(text.size()));
+  std::copy_n(text.begin(), n, buffer);
+  return n;
 }
 
 int ToAscii(UINT vk, UINT, const Byte* keyState, Word* ch, UINT) {
@@ -873,6 +893,16 @@ void SimulateKey(HWND hwnd, UINT vk, bool down, const AnsiString& text) {
     if (GetFocus() != hwnd) SetFocus(hwnd);
   }
   KeyInput(vk, down, text, false, nullptr);
+}
+
+void SimulateKey(HWND hwnd, UINT vk, bool down, const WideString& text) {
+  EnsureGui();
+  if (hwnd) {
+    if (!Get(hwnd)) return;
+    if (GetFocus() != hwnd) SetFocus(hwnd);
+  }
+  const AnsiString ansi = WideToAnsi(text);
+  KeyInput(vk, down, ansi, false, nullptr, AnsiToWide(ansi) != text ? text : WideString());
 }
 
 void SimulateMouse(HWND hwnd, POINT clientPoint, MouseAction action, MouseButton button, int wheelDelta) {

@@ -245,7 +245,10 @@ bool Retrieve(MSG* out, HWND hwnd, UINT min, UINT max, UINT flags, bool probe) {
     }
     if (remove) {
       if (q.input) UpdateKeyState(q.msg);
-      if (q.msg.message == WM_KEYDOWN || q.msg.message == WM_SYSKEYDOWN) s.keyText[q.msg.wParam & 0xFF] = q.text;
+      if (q.msg.message == WM_KEYDOWN || q.msg.message == WM_SYSKEYDOWN) {
+        s.keyText[q.msg.wParam & 0xFF] = q.text;
+        s.keyUnicode[q.msg.wParam & 0xFF] = q.unicode;
+      }
     }
     *out = q.msg;
     return true;
@@ -363,7 +366,7 @@ LRESULT Send(Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
   return r;
 }
 
-void PostInput(const MSG& msg, const AnsiString& text) {
+void PostInput(const MSG& msg, const AnsiString& text, const WideString& unicode) {
   State& s = S();
   std::lock_guard lock(s.mutex);
   if (msg.message == WM_MOUSEMOVE && !s.queue.empty()) {
@@ -373,7 +376,7 @@ void PostInput(const MSG& msg, const AnsiString& text) {
       return;
     }
   }
-  s.queue.push_back(QueuedMessage{msg, true, text});
+  s.queue.push_back(QueuedMessage{msg, true, text, unicode});
 }
 
 void RemoveMessagesOf(HWND hwnd) {
@@ -567,6 +570,21 @@ void ProcessPendingEvents() {
   PumpToolkit();
 }
 
+std::vector<std::pair<UINT, WPARAM>> gui::CharMessages(HWND hwnd, UINT charMsg, const WideString& text) {
+  std::vector<std::pair<UINT, WPARAM>> chars;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t cp = text[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00u);
+    const char c = UnicodeToCp1252(cp);
+    if (c != '?' || cp == U'?' || charMsg != WM_CHAR || SendMessage(hwnd, WM_UNICHAR, UNICODE_NOCHAR, 0) != TRUE)
+      chars.emplace_back(charMsg, static_cast<Byte>(c));
+    else
+      chars.emplace_back(WM_UNICHAR, cp);
+  }
+  return chars;
+}
+
 BOOL TranslateMessage(const MSG* msg) {
   State& s = S();
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) {
@@ -579,10 +597,17 @@ BOOL TranslateMessage(const MSG* msg) {
     if (ToAscii(vk, (msg->lParam >> 16) & 0xFF, s.keyState, &ch, 0) == 1) text.assign(1, static_cast<char>(ch));
   }
   UINT charMsg = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+  std::vector<std::pair<UINT, WPARAM>> chars;
+  const WideString& unicode = s.keyUnicode[vk];
+  if (unicode.empty()) {
+    for (char c : text) chars.emplace_back(charMsg, static_cast<Byte>(c));
+  } else {
+    chars = CharMessages(msg->hwnd, charMsg, unicode);
+  }
   std::lock_guard lock(s.mutex);
   auto pos = s.queue.begin();
-  for (char c : text) {
-    pos = s.queue.insert(pos, QueuedMessage{MSG{msg->hwnd, charMsg, static_cast<Byte>(c), msg->lParam, msg->time, msg->pt}, false, {}});
+  for (const auto& [m, c] : chars) {
+    pos = s.queue.insert(pos, QueuedMessage{MSG{msg->hwnd, m, c, msg->lParam, msg->time, msg->pt}, false, {}, {}});
     ++pos;
   }
   return TRUE;

@@ -104,6 +104,7 @@ enum : UINT {
   WM_SYSCHAR = 0x0106,
   WM_SYSDEADCHAR = 0x0107,
   WM_KEYLAST = 0x0108,
+  WM_UNICHAR = 0x0109,  // wParam: a UTF-32 character; UNICODE_NOCHAR asks whether the window takes them
   WM_IME_STARTCOMPOSITION = 0x010D,
   WM_IME_ENDCOMPOSITION = 0x010E,
   WM_IME_COMPOSITION = 0x010F,
@@ -394,6 +395,7 @@ enum : UINT {
   EN_PROTECTED = 0x0704,
 };
 // EM_SETMARGINS flags and EM_CHARFROMPOS's answer for a point behind the text.
+enum : WPARAM { UNICODE_NOCHAR = 0xFFFF };
 enum : WPARAM { EC_LEFTMARGIN = 0x1, EC_RIGHTMARGIN = 0x2, EC_USEFONTINFO = 0xFFFF };
 
 // Button styles.

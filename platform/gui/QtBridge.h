@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/gui/GdiQt.h"
+#include "platform/gui/Imm.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/Cp1252.h"
 
@@ -23,6 +24,14 @@ struct qz::CursorObject {
   QImage image;  // the picture (icons and cursors made from images)
   QPoint hotSpot;
   bool shared = false;  // standard cursors are never destroyed
+};
+
+// The input-method state of a window.
+struct qz::InputContext {
+  WideString result;  // the committed text while its messages are sent
+  COMPOSITIONFORM form;
+  LOGFONTA font{};
+  bool hasFont = false;
 };
 
 namespace qz::gui {
@@ -56,6 +65,7 @@ struct ScrollBar {
   int pressedPart = 0;        // the part held down while tracking (ScrollPart)
 };
 
+
 struct Window {
   HWND handle = nullptr;
   std::shared_ptr<WindowClass> cls;
@@ -88,6 +98,7 @@ struct Window {
   QRegion dirty;
   QMargins frame;  // the desktop's frame around the image
   std::optional<QRegion> shape;  // SetWindowRgn: window coordinates; painting and hit tests stay inside
+  std::unique_ptr<InputContext> ime;  // ImmGetContext
 
   bool IsChild() const { return (style & WS_CHILD) != 0; }
   bool Visible() const { return (style & WS_VISIBLE) != 0; }
@@ -101,6 +112,7 @@ struct QueuedMessage {
   MSG msg;
   bool input = false;
   AnsiString text;  // key down: the text the key typed, when known
+  WideString unicode;  // key down: the same in UTF-16 when it holds characters outside Windows-1252
 };
 
 struct Timer {
@@ -141,6 +153,7 @@ struct State {
   Byte keyState[256] = {};
   Byte asyncKeyState[256] = {};
   AnsiString keyText[256];  // the text of the last key down of each key, for TranslateMessage
+  WideString keyUnicode[256];  // the same in UTF-16 when it holds characters outside Windows-1252
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND capture = nullptr;
@@ -197,7 +210,10 @@ BOOL SetPos(Window* w, HWND after, int x, int y, int cx, int cy, UINT flags);
 
 // Messages.
 LRESULT Send(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
-void PostInput(const MSG& msg, const AnsiString& text = AnsiString());
+// The messages that type a text: WM_CHAR (or charMsg) per Windows-1252 character; a character outside it
+// goes as WM_UNICHAR to a window that answers the probe, else as "?".
+std::vector<std::pair<UINT, WPARAM>> CharMessages(HWND hwnd, UINT charMsg, const WideString& text);
+void PostInput(const MSG& msg, const AnsiString& text = AnsiString(), const WideString& unicode = WideString());
 void WakeGui();
 void RemoveMessagesOf(HWND hwnd);
 void RemoveTimersOf(HWND hwnd);
@@ -224,7 +240,8 @@ void TrackScrollBar(Window* w, int bar, POINT screenPoint);
 void DrawScrollBars(Window* w, HDC windowDC);
 
 // Input.
-void KeyInput(UINT vk, bool down, const AnsiString& text, bool autoRepeat, HWND target);
+void KeyInput(UINT vk, bool down, const AnsiString& text, bool autoRepeat, HWND target,
+              const WideString& unicode = WideString());
 void MouseInput(Window* root, POINT screenPoint, MouseAction action, MouseButton button, int wheelDelta);
 void MouseLeftWindow(Window* root);
 void ActivateFromToolkit(Window* root, bool active);
@@ -240,6 +257,10 @@ void ToolkitClose(Window* root);
 // A drag of the toolkit (from another program, or ours back over our windows) enters, moves over, leaves or
 // drops on the window: the registered drop targets take it.
 void ToolkitDragEvent(Window* root, QEvent* event);
+// Committed input-method text goes to the focus window; queries are answered from its input context.
+void ToolkitInputMethodEvent(Window* root, QEvent* event);
+// The committed text's messages to the window (WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_ENDCOMPOSITION).
+void InputMethodCommit(HWND hwnd, const WideString& text);
 
 // The toolkit window of a top-level window: shows the backing image and forwards input.
 class TopLevelWindow : public QRasterWindow {

@@ -502,6 +502,9 @@ UINT MapVirtualKey(UINT code, UINT mapType);
 enum : UINT { MAPVK_VK_TO_VSC = 0, MAPVK_VSC_TO_VK = 1, MAPVK_VK_TO_CHAR = 2 };
 // The Windows-1252 character of a key under the given keyboard state (1 character) or 0.
 int ToAscii(UINT vk, UINT scanCode, const Byte* keyState, Word* ch, UINT flags);
+// The UTF-16 characters of a key: what its last key down typed, else ToAscii's character; the number of
+// units written (at most size), 0 when the key types nothing.
+int ToUnicode(UINT vk, UINT scanCode, const Byte* keyState, char16_t* buffer, int size, UINT flags);
 
 // ---- focus, activation, capture, mouse ----------------------------------------------------------------
 HWND SetFocus(HWND hwnd);
@@ -637,6 +640,9 @@ BOOL MessageBeep(UINT type);
 // A key goes the way of a key event of the toolkit: to `hwnd` (when given, which then gets the focus),
 // else to the focus window. `text` is the typed text in Windows-1252 when the key produces one.
 void SimulateKey(HWND hwnd, UINT vk, bool down, const AnsiString& text = AnsiString());
+// The same with the typed text in UTF-16: characters outside Windows-1252 reach a window that answers the
+// WM_UNICHAR probe as WM_UNICHAR, other windows as WM_CHAR "?".
+void SimulateKey(HWND hwnd, UINT vk, bool down, const WideString& text);
 enum class MouseAction { Move, Down, Up, Wheel };
 enum class MouseButton { None, Left, Right, Middle };
 // A mouse event at a point in the client coordinates of `hwnd`, routed by hit testing from its top-level

@@ -1327,6 +1327,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_NCACTIVATE: return TRUE;
+    case WM_IME_COMPOSITION:
+      // The committed text is typed.
+      if ((lParam & GCS_RESULTSTR) && w->ime)
+        for (const auto& [m, c] : CharMessages(hwnd, WM_CHAR, w->ime->result)) PostMessage(hwnd, m, c, 0);
+      return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);

@@ -169,6 +169,17 @@ bool IsValidCodePage(unsigned codePage) {
   return codePage == 1252 || Converter(codePage, true) != Converters::Invalid();
 }
 
+bool IsDBCSLeadByteEx(unsigned codePage, Byte byte) {
+  switch (RealCodePage(codePage)) {
+    case 932: return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    case 936:
+    case 949:
+    case 950: return byte >= 0x81 && byte <= 0xFE;
+    case 1361: return (byte >= 0x84 && byte <= 0xD3) || (byte >= 0xD8 && byte <= 0xDE) || (byte >= 0xE0 && byte <= 0xF9);
+    default: return false;
+  }
+}
+
 int MultiByteToWideChar(unsigned codePage, DWORD flags, const char* src, int srcLen, char16_t* dst, int dstLen) {
   if (!src || dstLen < 0) return Fail(ERROR_INVALID_PARAMETER);
   if (srcLen < 0) srcLen = static_cast<int>(std::strlen(src)) + 1;

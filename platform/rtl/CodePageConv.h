@@ -53,6 +53,10 @@ int MultiByteToWideChar(unsigned codePage, DWORD flags, const char* src, int src
 int WideCharToMultiByte(unsigned codePage, DWORD flags, const char16_t* src, int srcLen, char* dst, int dstLen,
                         const char* defaultChar, bool* usedDefault);
 
+// Whether the byte begins a two-byte character in the code page (932, 936, 949, 950, 1361; every other code
+// page, CP_ACP included, has single bytes only).
+bool IsDBCSLeadByteEx(unsigned codePage, Byte byte);
+
 // The locale of the thread: German (Germany), 0x0407.
 DWORD GetThreadLocale();
 // The locale's answer as text with its terminating zero in data: the number of characters with the zero

@@ -340,5 +340,40 @@ TEST_F(InputTest, OwnSizeLoopFollowsTheMouseFromAGripChild) {
   EXPECT_EQ(third.bottom, after.bottom + 10);
 }
 
+TEST_F(InputTest, CharactersOutsideWindows1252ReachWindowsThatTakeUnicharAsUnichar) {
+  // left answers the probe, right leaves it to the default procedure.
+  TestHandler() = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM, bool& handled) -> LRESULT {
+    if (msg != WM_UNICHAR || GetParent(hwnd) == nullptr) return 0;
+    handled = true;
+    return wParam == UNICODE_NOCHAR && GetWindowLongPtr(hwnd, GWLP_ID) == 7;
+  };
+  SetWindowLongPtr(left, GWLP_ID, 7);
+  const WideString typed = u"\u00E9\u20AC\u4E2D\U0001F600";
+  for (HWND target : {left, right}) {
+    Log().clear();
+    SimulateKey(target, 'A', true, typed);
+    Pump();
+    std::vector<std::pair<UINT, WPARAM>> got;
+    for (const Recorded& m : Log())
+      if ((m.msg == WM_CHAR || (m.msg == WM_UNICHAR && m.wParam != UNICODE_NOCHAR)) && m.hwnd == target)
+        got.emplace_back(m.msg, m.wParam);
+    const std::vector<std::pair<UINT, WPARAM>> expected =
+        target == left ? std::vector<std::pair<UINT, WPARAM>>{{WM_CHAR, 0xE9}, {WM_CHAR, 0x80}, {WM_UNICHAR, 0x4E2D},
+                                                               {WM_UNICHAR, 0x1F600}}
+                       : std::vector<std::pair<UINT, WPARAM>>{{WM_CHAR, 0xE9}, {WM_CHAR, 0x80}, {WM_CHAR, '?'},
+                                                               {WM_CHAR, '?'}};
+    EXPECT_EQ(expected, got) << (target == left ? "left" : "right");
+    char16_t units[8];
+    EXPECT_EQ(5, ToUnicode('A', 0, nullptr, units, 8, 0));
+    EXPECT_EQ(typed, WideString(units, 5));
+    EXPECT_EQ(2, ToUnicode('A', 0, nullptr, units, 2, 0));
+  }
+  SimulateKey(left, 'B', true, "b");
+  Pump();
+  char16_t unit = 0;
+  EXPECT_EQ(1, ToUnicode('B', 0, nullptr, &unit, 1, 0));
+  EXPECT_EQ(u'b', unit);
+}
+
 }  // namespace
 }  // namespace qz

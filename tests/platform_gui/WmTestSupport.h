@@ -33,7 +33,8 @@ inline bool Interesting(UINT msg) {
     case WM_KEYUP: case WM_CHAR: case WM_SYSKEYDOWN: case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_MOUSEWHEEL: case WM_MOUSELEAVE: case WM_NCLBUTTONDOWN:
     case WM_VSCROLL: case WM_HSCROLL: case WM_TIMER: case WM_SETFOCUS: case WM_KILLFOCUS: case WM_SIZE:
-    case WM_CAPTURECHANGED: case WM_MOUSEHOVER:
+    case WM_CAPTURECHANGED: case WM_MOUSEHOVER: case WM_UNICHAR:
+    case WM_IME_STARTCOMPOSITION: case WM_IME_COMPOSITION: case WM_IME_ENDCOMPOSITION:
       return true;
   }
   return msg >= WM_USER && msg < WM_APP;

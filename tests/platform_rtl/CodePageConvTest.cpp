@@ -24,5 +24,25 @@ TEST(CodePageConv, WindowsCalls) {
   EXPECT_STREQ(loc, "1252");
 }
 
+TEST(CodePageConv, LeadBytesAreTheBytesThatCannotStandAlone) {
+  struct Case {
+    unsigned codePage;
+    Byte byte;
+    bool lead;
+  } cases[] = {{932, 0x81, true}, {932, 0xA5, false}, {932, 0xE0, true}, {932, 0xFD, false}, {936, 0x80, false},
+               {936, 0xB0, true}, {949, 0xFE, true}, {950, 0xA4, true}, {1361, 0x84, true}, {1361, 0xD4, false},
+               {1252, 0x81, false}, {CP_ACP, 0xE4, false}, {1251, 0xC0, false}};
+  for (const Case& c : cases) EXPECT_EQ(c.lead, IsDBCSLeadByteEx(c.codePage, c.byte)) << c.codePage << " " << +c.byte;
+  for (unsigned cp : {932u, 936u, 949u, 950u}) {
+    for (int b = 0; b < 256; ++b) {
+      const char alone = static_cast<char>(b);
+      char16_t w[2];
+      const int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, &alone, 1, w, 2);
+      if (IsDBCSLeadByteEx(cp, static_cast<Byte>(b))) EXPECT_EQ(0, n) << cp << " " << b;
+      else if (b < 0x80) EXPECT_EQ(1, n) << cp << " " << b;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qz

@@ -24,6 +24,11 @@ class TRichFlowRFData : public TRFControlData {
   bool AnimationWanted = false;
   TRFAnimatorList* AnimatorList() const { return animatorList_.get(); }
   void FreeAnimatorList();
+  // The selection's ends as item positions, as the edit-control messages see them; the editor answers its
+  // caret when nothing is selected.
+  virtual void GetLinearSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs) {
+    GetItemSelectionBounds(startItemNo, startOffs, endItemNo, endOffs);
+  }
 
   // Answers from the control.
   bool GetWordWrap() override;

@@ -2,8 +2,10 @@
 
 #include "platform/classes/StringLists.h"
 #include "platform/controls/StdActns.h"
+#include "platform/richedit/RichEditMessages.h"
 #include "platform/rtl/Format.h"
 #include "richtext/model/RFStyle.h"
+#include "richtext/view/control/RFLinear.h"
 #include "richtext/view/control/RFRFData.h"
 
 namespace qz {
@@ -498,6 +500,52 @@ void TCustomRichFlow::WMSetText(TMessage& m) {
   m.Result = 1;
 }
 
+void TCustomRichFlow::WMTextMessage(TMessage& m) {
+  switch (m.Msg) {
+    case WM_GETTEXT: {
+      auto* buffer = reinterpret_cast<char*>(m.LParam);
+      const auto size = static_cast<std::intptr_t>(m.WParam);
+      m.Result = 0;
+      if (size < 1 || !buffer || GetItemCount() == 0) return;
+      const AnsiString text = RFGetLinearText(this, 0, -1);
+      const std::size_t count = std::min(text.size(), static_cast<std::size_t>(size - 1));
+      std::memcpy(buffer, text.data(), count);
+      buffer[count] = 0;
+      m.Result = static_cast<LRESULT>(count);
+      return;
+    }
+    case WM_GETTEXTLENGTH: m.Result = GetItemCount() ? RFGetLinearTextLength(this) : 0; return;
+    case EM_GETSEL: {
+      int start = 0, length = 0;
+      RFGetLinearSelection(this, start, length);
+      const int end = std::max(start, start + length);
+      start = std::min(start, start + length);
+      if (m.WParam) *reinterpret_cast<DWORD*>(m.WParam) = static_cast<DWORD>(start);
+      if (m.LParam) *reinterpret_cast<DWORD*>(m.LParam) = static_cast<DWORD>(end);
+      m.Result = static_cast<LRESULT>((static_cast<DWORD>(end) << 16) | static_cast<DWORD>(start));
+      return;
+    }
+    case EM_SETSEL: {
+      const auto start = static_cast<LONG>(m.WParam), end = static_cast<LONG>(m.LParam);
+      if (start == -1) Deselect();
+      else if (start == 0 && end == -1) SelectAll();
+      else RFSetLinearSelection(this, start, end - start);
+      Invalidate();
+      return;
+    }
+    case EM_GETTEXTRANGE: {
+      auto* range = reinterpret_cast<TEXTRANGEA*>(m.LParam);
+      m.Result = 0;
+      if (!range || !range->lpstrText) return;
+      const LONG end = range->chrg.cpMax;
+      const AnsiString text = RFGetLinearText(this, range->chrg.cpMin, end == -1 ? -1 : std::max<LONG>(0, end - range->chrg.cpMin));
+      std::memcpy(range->lpstrText, text.c_str(), text.size() + 1);
+      m.Result = static_cast<LRESULT>(text.size());
+      return;
+    }
+  }
+}
+
 void TCustomRichFlow::WMRFEvent(TMessage& m) {
   TOwned<TRFMessageData> data(reinterpret_cast<TRFMessageData*>(m.WParam));
   m.Result = 0;
@@ -542,6 +590,13 @@ void TCustomRichFlow::Dispatch(TMessage& m) {
       return;
     case WM_SETTEXT:
       if ((ControlFlags & dfTextMessages) && !ComponentState().Contains(csDestroying)) return WMSetText(m);
+      break;
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+    case EM_GETSEL:
+    case EM_SETSEL:
+    case EM_GETTEXTRANGE:
+      if ((ControlFlags & dfTextMessages) && !ComponentState().Contains(csDestroying)) return WMTextMessage(m);
       break;
     case WM_RFEVENT: return WMRFEvent(m);
     case WM_RFSTARTDRAG: RFData()->StartDragging(); return;

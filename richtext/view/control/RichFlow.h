@@ -110,6 +110,10 @@ using TRFFImageListNeededEvent = TMethodEvent<void(TCustomRichFlow* Sender, Inte
 using TRFItemActionEvent = TMethodEvent<void(TCustomRichFlow* Sender, TRFItemAction ItemAction,
                                              TCustomRFItemInfo* Item, AnsiString& Text, TCustomRFData* RFData)>;
 
+// Asked on the live-spelling thread about each word of the document.
+using TRFSpellingCheckEvent =
+    TMethodEvent<void(TCustomRichFlow* Sender, const AnsiString& AWord, Integer StyleNo, bool& Misspelled)>;
+
 class TCustomRichFlow : public TRFScroller {
   QZ_CLASS(TCustomRichFlow, TRFScroller)
 
@@ -166,6 +170,7 @@ class TCustomRichFlow : public TRFScroller {
   TRFHTMLSaveImageEvent OnHTMLSaveImage;
   TRFControlActionEvent OnControlAction;
   TRFFImageListNeededEvent OnRFFImageListNeeded;
+  TRFSpellingCheckEvent OnSpellingCheck;
 
   TGraphic* BackgroundBitmap() const { return background_->GetImage(); }
   void SetBackgroundBitmap(TGraphic* value);
@@ -263,6 +268,8 @@ class TCustomRichFlow : public TRFScroller {
   void BackgroundChanged(TObject* sender);
   void WMTimer(TMessage& m);
   void WMSetText(TMessage& m);
+  // WM_GETTEXT, WM_GETTEXTLENGTH, EM_GETSEL, EM_SETSEL and EM_GETTEXTRANGE over the linear text.
+  void WMTextMessage(TMessage& m);
   void WMRFEvent(TMessage& m);
   void ResendMouseMove();
   void InvalidateForSelectionColours();

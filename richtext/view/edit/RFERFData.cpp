@@ -116,6 +116,13 @@ int TRFEditRFData::GetOffsetInCurItem() {
   return GetItem(d->ItemNo)->StyleNo >= 0 ? d->Offs + pos->Offset - 1 : pos->Offset;
 }
 
+void TRFEditRFData::GetLinearSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs) {
+  GetItemSelectionBounds(startItemNo, startOffs, endItemNo, endOffs);
+  if (startItemNo >= 0 || !CaretValid()) return;
+  startItemNo = endItemNo = GetCurItemNo();
+  startOffs = endOffs = GetOffsetInCurItem();
+}
+
 void TRFEditRFData::AddCaretPos(Integer x, int drawIndex, int offset, Integer xShift, bool isCaret) {
   TRFCharPos* pos = CharEnds->Add();
   pos->X = x;

@@ -70,6 +70,7 @@ class TRFEditRFData : public TRichFlowRFData {
   // The caret.
   int GetCurItemNo();
   int GetOffsetInCurItem();
+  void GetLinearSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs) override;
   void BuildCharEnds(int offsHint);
   void ChangeCaret(bool recreate, bool makeVisible, bool updateResizer, bool keepStyles);
   // Collapses the selection and puts the caret at an item position.

@@ -1,9 +1,26 @@
 #include "richtext/view/edit/RFEdit.h"
 
+#include "platform/classes/Streams.h"
+#include "platform/controls/Clipbrd.h"
+#include "platform/gui/Imm.h"
+#include "platform/os/ClipboardFormats.h"
+#include "platform/os/GlobalMemory.h"
+#include "platform/rtl/FileIO.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+#include "richtext/model/RFGraphicItems.h"
+#include "richtext/model/RFItems.h"
+#include "richtext/view/control/RFClipboardFormats.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/WinUser.h"
+#include "richtext/model/RFParaStyles.h"
+#include "richtext/model/RFStyle.h"
+#include "richtext/model/RFTextStyles.h"
+#include "richtext/model/RFUnicode.h"
 
 namespace qz {
+
+TRFInsertRTFProc RFInsertRTFProc = nullptr;
 
 TCustomRichFlowEdit::TCustomRichFlowEdit(TComponent* owner) : TCustomRichFlow(owner) {
   SetCursor(crIBeam);
@@ -115,8 +132,763 @@ void TCustomRichFlowEdit::Dispatch(TMessage& m) {
       if (m.Result) Redo();
       return;
     case EM_CANREDO: m.Result = RedoAction() != rfutNone; return;
+    case WM_KEYDOWN: charInserted_ = false; break;
+    case WM_CUT: Cut(); return;
+    case WM_CLEAR: DeleteSelection(); return;
+    case WM_PASTE: Paste(); return;
+    case WM_UNICHAR: return WMUniChar(m);
+    case WM_SYSCHAR:
+      if (m.WParam == VK_BACK && UndoLimit() != 0) {
+        m.Result = 0;
+        return;
+      }
+      break;
+    case CM_WANTSPECIALKEY:
+      TCustomRichFlow::Dispatch(m);
+      if (m.WParam == VK_RETURN && !EditorOptions.Contains(rfoDoNotWantReturns)) m.Result = 1;
+      return;
+    case WM_INPUTLANGCHANGE: return WMInputLangChange(m);
+    case WM_IME_STARTCOMPOSITION: return WMImeStartComposition(m);
+    case WM_IME_COMPOSITION: return WMImeComposition(m);
   }
   TCustomRichFlow::Dispatch(m);
+}
+
+// Keyboard and input methods.
+
+bool RFIsUndoShortCut(Word key, TShiftState shift) {
+  if (shift.Contains(ssShift)) return false;
+  return (key == 'Z' && shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) || (key == VK_BACK && shift.Contains(ssAlt));
+}
+
+bool RFIsRedoShortCut(Word key, TShiftState shift) {
+  if (!shift.Contains(ssShift)) return false;
+  return (key == 'Z' && shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) || (key == VK_BACK && shift.Contains(ssAlt));
+}
+
+namespace {
+
+// Keys the first pass leaves alone: modifiers, locks, function, media and IME keys.
+bool IsInertKey(Word key) {
+  switch (key) {
+    case VK_SHIFT: case VK_MENU: case VK_PAUSE: case VK_CAPITAL: case VK_ESCAPE: case VK_SNAPSHOT: case VK_NUMLOCK:
+    case VK_SCROLL: case 229: return true;
+  }
+  return (key >= 91 && key <= 93) || (key >= 112 && key <= 135) || (key >= 160 && key <= 183) || key >= 246;
+}
+
+bool IsMovementKey(Word key) {
+  return key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME || key == VK_LEFT || key == VK_UP ||
+         key == VK_RIGHT || key == VK_DOWN;
+}
+
+}  // namespace
+
+bool TCustomRichFlowEdit::IsCurTextStyleUnicode() {
+  TRFStyle* style = Style();
+  const Integer no = EditData()->GetActualCurTextStyleNo();
+  return style && no >= 0 && no < style->TextStyles()->Count() && style->TextStyles()->GetItem(no)->Unicode;
+}
+
+void TCustomRichFlowEdit::SwitchToDefUnicodeStyle() {
+  TRFStyle* style = Style();
+  if (!style || IsCurTextStyleUnicode()) return;
+  if (style->DefUnicodeStyle >= 0 && style->DefUnicodeStyle < style->TextStyles()->Count())
+    SetCurTextStyleNo(style->DefUnicodeStyle);
+}
+
+void TCustomRichFlowEdit::TypeUnicodeChar(char16_t unit) {
+  const AnsiString raw{static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+  if (IsCurTextStyleUnicode()) return EditData()->InsertText(raw);
+  AnsiString ansi = RFRawUnicodeToAnsi(static_cast<unsigned>(Style()->DefCodePage), raw);
+  EditData()->InsertText(ansi.empty() ? AnsiString("?") : ansi);
+}
+
+void TCustomRichFlowEdit::CaretGetOut(TRFGetOutDirection direction) {
+  if (OnCaretGetOut) OnCaretGetOut(this, direction);
+}
+
+void TCustomRichFlowEdit::KeyDown(Word& key, TShiftState shift) {
+  TRFEditRFData* data = EditData();
+  data->EnsureNotEmpty();
+  TCustomRichFlow::KeyDown(key, shift);
+  if (key == VK_RETURN && EditorOptions.Contains(rfoDoNotWantReturns)) {
+    key = 0;
+    return;
+  }
+  if (key && RFIsUndoShortCut(key, shift)) {
+    Undo();
+    key = 0;
+  } else if (key && RFIsRedoShortCut(key, shift)) {
+    Redo();
+    key = 0;
+  }
+  if (key == 0) return;
+  const bool ctrl = shift.Contains(ssCtrl);
+  if (ctrl && !shift.Contains(ssShift) && (key == VK_UP || key == VK_DOWN)) {
+    SetVPos(VPos() + (key == VK_UP ? -1 : 1), true);
+    return;
+  }
+  bool selFlag = false;
+  if (key == VK_BACK || key == VK_DELETE) {
+    if (data->SelectionExists(false)) {
+      if (RFIsCutShortCut(key, shift)) TControl::Perform(WM_CUT, 0, 0);
+      else if (BeforeChange(false) && data->DeleteSelection()) Refresh();
+      return;
+    }
+  } else if (IsInertKey(key) || key == VK_CONTROL) {
+  } else if (IsMovementKey(key)) {
+    if (shift.Contains(ssShift)) {
+      if (!data->SelectionExists(false)) {
+        const int i = data->GetCurItemNo(), k = data->GetOffsetInCurItem();
+        data->StoreSelBounds(i, k, i, k);
+      }
+      selFlag = true;
+    } else {
+      selFlag = data->SelectionExists(false);
+      if (selFlag) data->Deselect(false);
+    }
+  } else {
+    if (RFIsCopyShortCut(key, shift)) {
+      key = 0;
+      return;
+    }
+    if (RFIsCutShortCut(key, shift)) return static_cast<void>(TControl::Perform(WM_CUT, 0, 0));
+    if (RFIsPasteShortCut(key, shift)) return static_cast<void>(TControl::Perform(WM_PASTE, 0, 0));
+    if (!shift.Contains(ssAlt) && !ctrl && key != VK_INSERT) {
+      selFlag = data->SelectionExists(false);
+      if (selFlag && (!BeforeChange(false) || !data->DeleteSelection())) return;
+    }
+  }
+  switch (key) {
+    case VK_BACK:
+      if (BeforeChange(false)) data->BackspaceKey();
+      return;
+    case VK_DELETE:
+      if (BeforeChange(false)) data->DeleteKey();
+      return;
+    case VK_TAB:
+      if (ctrl) PostMessage(Handle(), WM_CHAR, 9, 0);
+      break;
+    case VK_RETURN:
+      if (!(shift.Contains(ssShift) && EditorOptions.Contains(rfoDoNotWantShiftReturns)) && BeforeChange(false) &&
+          data->EnterKey(shift.Contains(ssShift)))
+        Refresh();
+      key = 0;
+      return;
+    default:
+      if (IsMovementKey(key)) break;
+      if (selFlag) Invalidate();
+      return;
+  }
+  if (IsMovementKey(key)) MoveCaretByKey(key, shift);
+  if (shift.Contains(ssShift)) {
+    int a, ao, b, bo;
+    data->GetItemSelectionBounds(a, ao, b, bo);
+    if (a >= 0) data->StoreSelBounds(a, ao, data->GetCurItemNo(), data->GetOffsetInCurItem());
+  }
+  if (selFlag) {
+    data->NormalizeSelectionOffsets();
+    data->DoSelect();
+    Invalidate();
+  }
+}
+
+void TCustomRichFlowEdit::MoveCaretByKey(Word key, TShiftState shift) {
+  TRFEditRFData* data = EditData();
+  const bool ctrl = shift.Contains(ssCtrl), sel = shift.Contains(ssShift);
+  const int item = data->GetCurItemNo(), offs = data->GetOffsetInCurItem();
+  auto unmoved = [&] { return data->GetCurItemNo() == item && data->GetOffsetInCurItem() == offs; };
+  if (BiDiMode() == rfbdRightToLeft && (key == VK_LEFT || key == VK_RIGHT)) key = key == VK_LEFT ? VK_RIGHT : VK_LEFT;
+  switch (key) {
+    case VK_PRIOR: data->CaretPageUp(); break;
+    case VK_NEXT: data->CaretPageDown(); break;
+    case VK_HOME:
+      data->CaretHome(ctrl);
+      if (unmoved()) CaretGetOut(rfgodStart);
+      break;
+    case VK_END:
+      data->CaretEnd(ctrl);
+      if (unmoved()) CaretGetOut(rfgodEnd);
+      break;
+    case VK_LEFT:
+      if (data->CaretLeft(sel, ctrl)) CaretGetOut(rfgodLeft);
+      break;
+    case VK_RIGHT:
+      if (data->CaretRight(sel, ctrl)) CaretGetOut(rfgodRight);
+      break;
+    case VK_UP:
+      if (data->CaretUp(sel, ctrl)) CaretGetOut(rfgodUp);
+      break;
+    case VK_DOWN:
+      if (data->CaretDown(sel, ctrl)) CaretGetOut(rfgodDown);
+      break;
+  }
+}
+
+void TCustomRichFlowEdit::KeyUp(Word& key, TShiftState shift) { TCustomRichFlow::KeyUp(key, shift); }
+
+void TCustomRichFlowEdit::KeyPress(char& key) {
+  if (charInserted_) return;
+  const auto c = static_cast<Byte>(key);
+  if ((c < 32 || c == 127) && c != 9) {
+    if (c == 13 && EditorOptions.Contains(rfoDoNotWantReturns)) {
+      key = 0;
+      EditData()->Beep();
+      return;
+    }
+    return TCustomRichFlow::KeyPress(key);
+  }
+  TRFEditRFData* data = EditData();
+  if (!BeforeChange(false)) return;
+  TCustomRichFlow::KeyPress(key);
+  if (!key) return;
+  if (data->SelectionExists(false) && !data->DeleteSelection()) return;
+  if (key == '\t' && Style()->SpacesInTab <= 0) {
+    auto* tab = new TRFTabItemInfo;
+    tab->StyleNo = rfsTab;
+    tab->TextStyleNo = CurTextStyleNo();
+    InsertItem(tab, "");
+    return;
+  }
+  if (key == '\t') {
+    const AnsiString spaces(static_cast<std::size_t>(Style()->SpacesInTab), ' ');
+    return data->InsertText(IsCurTextStyleUnicode() ? RFAnsiToRawUnicode(1252, spaces) : spaces);
+  }
+  if (IsCurTextStyleUnicode()) return TypeUnicodeChar(Cp1252ToUnicode(static_cast<Byte>(key)));
+  data->InsertText(AnsiString(1, key));
+}
+
+void TCustomRichFlowEdit::WMChar(TMessage& m) {
+  if (charInserted_) return;
+  if (m.WParam < 256) return TCustomRichFlow::WMChar(m);
+  // A double-byte character, low byte first.
+  SwitchToDefUnicodeStyle();
+  const char bytes[2] = {static_cast<char>(m.WParam & 0xFF), static_cast<char>((m.WParam >> 8) & 0xFF)};
+  const AnsiString raw = RFAnsiToRawUnicode(RFGetKeyboardCodePage(), std::string_view(bytes, 2));
+  if (raw.size() == 2 && BeforeChange(false)) TypeUnicodeChar(static_cast<char16_t>(Byte(raw[0]) | Byte(raw[1]) << 8));
+  else if (raw.size() > 2) InsertTextW(raw);
+}
+
+void TCustomRichFlowEdit::WMUniChar(TMessage& m) {
+  SwitchToDefUnicodeStyle();
+  if (!IsCurTextStyleUnicode()) return DefaultHandler(m);
+  if (m.WParam == UNICODE_NOCHAR) {
+    m.Result = 1;
+    return;
+  }
+  m.Result = 0;
+  if (!BeforeChange(false)) return;
+  TRFEditRFData* data = EditData();
+  if (data->SelectionExists(false) && !data->DeleteSelection()) return;
+  TypeUnicodeChar(static_cast<char16_t>(m.WParam & 0xFFFF));
+}
+
+void TCustomRichFlowEdit::WMInputLangChange(TMessage& m) {
+  TRFStyle* style = Style();
+  if (!style || GetItemCount() == 0 || !EditorOptions.Contains(rfoAutoSwitchLang) || IsCurTextStyleUnicode())
+    return DefaultHandler(m);
+  const auto charset = static_cast<TFontCharset>(m.WParam);
+  int no = style->TextStyles()->FindSameStyleInCharset(CurTextStyleNo(), charset);
+  if (no < 0) {
+    TFontInfo* copy = style->TextStyles()->Add();
+    copy->Assign(style->TextStyles()->GetItem(CurTextStyleNo()));
+    copy->Standard = false;
+    copy->Charset = charset;
+    no = style->TextStyles()->Count() - 1;
+  }
+  SetCurTextStyleNo(no);
+  m.Result = 1;
+}
+
+void TCustomRichFlowEdit::WMImeStartComposition(TMessage& m) {
+  TRFStyle* style = Style();
+  if (!style) return DefaultHandler(m);
+  DefaultHandler(m);
+  m.Result = 1;
+  SwitchToDefUnicodeStyle();
+  HIMC context = ImmGetContext(Handle());
+  if (!context) return;
+  LOGFONT font{};
+  style->TextStyles()->GetItem(EditData()->GetActualCurTextStyleNo())->FillLogFont(font, Canvas(), true, false);
+  ImmSetCompositionFontA(context, &font);
+  COMPOSITIONFORM form;
+  form.dwStyle = CFS_RECT;
+  form.rcArea = ClientRect();
+  const TParaInfo* para = style->ParaStyles()->GetItem(CurParaStyleNo());
+  form.rcArea.left += LeftMargin + para->LeftIndent;
+  form.rcArea.right -= RightMargin + para->RightIndent;
+  GetCaretPos(&form.ptCurrentPos);
+  ImmSetCompositionWindow(context, &form);
+  ImmReleaseContext(Handle(), context);
+}
+
+void TCustomRichFlowEdit::WMImeComposition(TMessage& m) {
+  if (!(m.LParam & GCS_RESULTSTR) || !BeforeChange(false)) return DefaultHandler(m);
+  HIMC context = ImmGetContext(Handle());
+  const LONG bytes = ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0);
+  AnsiString raw(static_cast<std::size_t>(std::max<LONG>(bytes, 0)) + 2, '\0');
+  ImmGetCompositionStringW(context, GCS_RESULTSTR, raw.data(), static_cast<DWORD>(std::max<LONG>(bytes, 0)));
+  ImmReleaseContext(Handle(), context);
+  for (std::size_t i = 0; i + 1 < raw.size(); i += 2)
+    if (raw[i] == 0 && raw[i + 1] == 0) {
+      raw.resize(i);
+      break;
+    }
+  if (!raw.empty()) InsertTextW(raw);
+  m.Result = 0;
+}
+
+// Clipboard and insertion.
+
+namespace {
+
+// The bytes of a clipboard format, empty when it is not there.
+std::string ClipboardBlock(UINT format) {
+  if (!IsClipboardFormatAvailable(format)) return {};
+  Clipboard()->Open();
+  std::string block;
+  HANDLE handle = Clipboard()->GetAsHandle(format);
+  if (const void* p = GlobalLock(handle)) {
+    block.assign(static_cast<const char*>(p), GlobalSize(handle));
+    GlobalUnlock(handle);
+  }
+  Clipboard()->Close();
+  return block;
+}
+
+std::string UpToZero(std::string block) {
+  block.resize(strnlen(block.data(), block.size()));
+  return block;
+}
+
+// Raw UTF-16 cut at the first zero unit.
+AnsiString UpToZeroUnit(std::string block) {
+  block.resize(block.size() & ~std::size_t{1});
+  for (std::size_t i = 0; i < block.size(); i += 2)
+    if (block[i] == 0 && block[i + 1] == 0) {
+      block.resize(i);
+      break;
+    }
+  return block;
+}
+
+// The RFF of a "RichFlow Format" block: the length is clamped to what the block holds.
+TMemoryStream* RFFBlockStream(const std::string& block) {
+  auto* stream = new TMemoryStream;
+  if (block.size() < 4) return stream;
+  Cardinal length = 0;
+  std::memcpy(&length, block.data(), 4);
+  length = std::min<std::size_t>(length, block.size() - 4);
+  stream->WriteBuffer(block.data() + 4, length);
+  stream->SetPosition(0);
+  return stream;
+}
+
+}  // namespace
+
+void TCustomRichFlowEdit::Cut() {
+  if (BeforeChange(false) && CopyDef()) DeleteSelection();
+}
+
+void TCustomRichFlowEdit::DeleteSelection() {
+  TRFEditRFData* data = EditData();
+  if (data->SelectionExists(false) && BeforeChange(false) && data->DeleteSelection()) Invalidate();
+}
+
+bool TCustomRichFlowEdit::CanPaste() {
+  for (UINT format : {UINT(CF_TEXT), UINT(CF_UNICODETEXT), UINT(CF_BITMAP), UINT(CF_METAFILEPICT), UINT(CF_HDROP),
+                      UINT(CFRichTextFormat), UINT(CFRichFlowFormat)})
+    if (IsClipboardFormatAvailable(format)) return true;
+  return false;
+}
+
+bool TCustomRichFlowEdit::CanPasteRFF() { return IsClipboardFormatAvailable(CFRichFlowFormat); }
+bool TCustomRichFlowEdit::CanPasteRTF() { return IsClipboardFormatAvailable(CFRichTextFormat); }
+
+void TCustomRichFlowEdit::Paste() {
+  if (!BeforeChange(false)) return;
+  bool doDefault = true;
+  if (OnPaste) OnPaste(this, doDefault);
+  if (!doDefault) return;
+  try {
+    if (CanPasteRFF()) return PasteRFF();
+    if (CanPasteRTF() && PasteRTF()) return;
+    const bool text = IsClipboardFormatAvailable(CF_TEXT), unicode = IsClipboardFormatAvailable(CF_UNICODETEXT);
+    if (unicode && (IsCurTextStyleUnicode() || !text)) return PasteTextW();
+    if (text) return PasteText();
+    if (IsClipboardFormatAvailable(CF_HDROP) && PasteGraphicFiles(false, false)) return;
+    PasteBitmap(false);
+  } catch (const std::exception&) {
+    EditData()->Beep();
+  }
+}
+
+void TCustomRichFlowEdit::PasteRFF() {
+  if (!CanPasteRFF()) return;
+  TOwned<TMemoryStream> stream(RFFBlockStream(ClipboardBlock(CFRichFlowFormat)));
+  InsertRFFFromStream(stream.get());
+}
+
+bool TCustomRichFlowEdit::PasteRTF() {
+  if (!CanPasteRTF() || !RFInsertRTFProc) return false;
+  const std::string block = ClipboardBlock(CFRichTextFormat);
+  TMemoryStream stream;
+  stream.WriteBuffer(block.data(), block.size());
+  stream.SetPosition(0);
+  sourceBasePath_ = GetSourceURLBasePath();
+  try {
+    InsertRTFFromStream(&stream);
+  } catch (...) {
+    sourceBasePath_.clear();
+    throw;
+  }
+  sourceBasePath_.clear();
+  return true;
+}
+
+void TCustomRichFlowEdit::PasteText() {
+  if (BeforeChange(false) && IsClipboardFormatAvailable(CF_TEXT))
+    InsertText(UpToZero(ClipboardBlock(CF_TEXT)), false);
+}
+
+void TCustomRichFlowEdit::PasteTextW() {
+  if (BeforeChange(false) && IsClipboardFormatAvailable(CF_UNICODETEXT))
+    InsertTextW(UpToZeroUnit(ClipboardBlock(CF_UNICODETEXT)));
+}
+
+void TCustomRichFlowEdit::PasteBitmap(bool textAsName) {
+  if (!BeforeChange(false) || !IsClipboardFormatAvailable(CF_BITMAP)) return;
+  auto* bitmap = new TBitmap;
+  bitmap->Assign(Clipboard());
+  const AnsiString name = textAsName && IsClipboardFormatAvailable(CF_TEXT) ? UpToZero(ClipboardBlock(CF_TEXT)) : "";
+  InsertPicture(name, bitmap, 0);
+}
+
+bool TCustomRichFlowEdit::PasteGraphicFiles(bool fileNamesAsNames, bool storeFileNames) {
+  if (!BeforeChange(false) || !IsClipboardFormatAvailable(CF_HDROP)) return false;
+  const std::string block = ClipboardBlock(CF_HDROP);
+  std::vector<AnsiString> names;
+  DROPFILES header;
+  if (block.size() >= sizeof header) {
+    std::memcpy(&header, block.data(), sizeof header);
+    std::size_t at = std::min<std::size_t>(header.pFiles, block.size());
+    while (at < block.size()) {
+      AnsiString name;
+      if (header.fWide) {
+        const AnsiString raw = UpToZeroUnit(block.substr(at));
+        name = RFRawUnicodeToAnsi(0, raw);
+        at += raw.size() + 2;
+      } else {
+        name = UpToZero(block.substr(at));
+        at += name.size() + 1;
+      }
+      if (name.empty()) break;
+      names.push_back(name);
+    }
+  }
+  bool inserted = false;
+  BeginUndoGroup(rfutInsert);
+  SetUndoGroupMode(true);
+  try {
+    for (const AnsiString& name : names) {
+      try {
+        TPicture picture;
+        picture.LoadFromFile(name);
+        TOwned<TGraphic> graphic = RFCreateGraphicOfClass(picture.Graphic()->ClassType());
+        graphic->Assign(picture.Graphic());
+        if (!InsertPicture(fileNamesAsNames ? name : "", graphic.release(), 0)) continue;
+        inserted = true;
+        if (storeFileNames) SetCurrentItemExtraStrProperty(rfespImageFileName, name, true);
+      } catch (const std::exception&) {
+      }
+    }
+  } catch (...) {
+    SetUndoGroupMode(false);
+    throw;
+  }
+  SetUndoGroupMode(false);
+  return inserted;
+}
+
+AnsiString TCustomRichFlowEdit::GetSourceURLBasePath() {
+  const std::string html = UpToZero(ClipboardBlock(CFHTMLFormat));
+  const std::size_t at = html.find("SourceURL:");
+  if (at == std::string::npos) return {};
+  std::string url = html.substr(at + 10);
+  url.resize(std::min(url.find_first_of("\r\n"), url.size()));
+  AnsiString path = WideToAnsi(RFUtf8ToWideString(url));
+  auto startsWith = [&](const char* prefix) { return LowerCase(path.substr(0, std::strlen(prefix))) == prefix; };
+  if (startsWith("file://")) path.erase(0, 7);
+  const bool http = startsWith("http://");
+  if (http) path.erase(0, 7);
+  std::replace(path.begin(), path.end(), '/', '\\');
+  path = path.substr(0, path.find_last_of('\\') + 1);
+  if (http) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    path = "http://" + path;
+  }
+  return path;
+}
+
+bool TCustomRichFlowEdit::BeginInsertion() {
+  TRFEditRFData* data = EditData();
+  if (!data->CanDelete()) {
+    data->Beep();
+  } else if (BeforeChange(false)) {
+    data->BeginUndoSequence(rfutInsert, true);
+    SetUndoGroupMode(true);
+    const Integer style = CurTextStyleNo();
+    data->TakeCurTagFromCaret();
+    if (data->SelectionExists(false)) data->DeleteSelection();
+    data->Deselect(false);
+    SetCurTextStyleNo(style);
+    return true;
+  }
+  data->State[dsInsertingText] = false;
+  return false;
+}
+
+void TCustomRichFlowEdit::EndInsertion() {
+  SetUndoGroupMode(false);
+  Refresh();
+  EditData()->Changed();
+}
+
+void TCustomRichFlowEdit::InsertItemsOf(TCustomRFData* source) {
+  TRFEditRFData* data = EditData();
+  for (int i = 0; i < source->ItemCount(); ++i) {
+    TCustomRFItemInfo* item = source->GetItem(i);
+    if (i > 0 && !item->GetContinuesPara()) {
+      SetCurParaStyleNo(item->ParaNo);
+      data->EnterKey(item->GetLineBreakBefore());
+    }
+    if (item->StyleNo >= 0) {
+      SetCurTextStyleNo(item->StyleNo);
+      AnsiString text = item->ItemText;
+      if (!text.empty()) data->InsertTextItem(text, false, item->StyleNo);
+    } else {
+      TCustomRFItemInfo* copy = RFDuplicateItem(*item, data, false);
+      AnsiString text = item->ItemText;
+      data->InsertItem(copy, text, false);
+    }
+  }
+}
+
+void TCustomRichFlowEdit::InsertText(const AnsiString& text, bool) { InsertTextLines(text); }
+
+bool TCustomRichFlowEdit::InsertTextLines(const AnsiString& text) {
+  TRFEditRFData* data = EditData();
+  data->State[dsInsertingText] = true;
+  if (!BeginInsertion()) return false;
+  TRFDocument lines(Style());
+  lines.AddTextWithBreaks(text, CurTextStyleNo(), CurParaStyleNo(), CurParaStyleNo(), data->CurTag);
+  InsertItemsOf(&lines);
+  SetUndoGroupMode(false);
+  data->State[dsInsertingText] = false;
+  data->Changed();
+  return true;
+}
+
+void TCustomRichFlowEdit::InsertTextW(const AnsiString& raw, bool) {
+  RFCheckUnicodeLength(raw);
+  SwitchToDefUnicodeStyle();
+  AnsiString units = raw;
+  if (units.size() >= 2 && Byte(units[0]) == 0xFF && Byte(units[1]) == 0xFE) units.erase(0, 2);
+  TRFEditRFData* data = EditData();
+  data->State[dsInsertingText] = true;
+  if (BeginInsertion()) {
+    TRFDocument lines(Style());
+    const bool unicode = IsCurTextStyleUnicode();
+    const unsigned codePage = data->GetStyleCodePage(CurTextStyleNo());
+    auto addLine = [&](const AnsiString& line) {
+      if (unicode) {
+        lines.AddRawText(line, CurTextStyleNo(), CurParaStyleNo());
+        lines.GetItem(lines.ItemCount() - 1)->ItemFlags |= rfioUnicode;
+      } else {
+        lines.AddRawText(RFRawUnicodeToAnsi(codePage, line), CurTextStyleNo(), CurParaStyleNo());
+      }
+    };
+    std::size_t start = 0;
+    for (std::size_t i = 0; i + 1 < units.size(); i += 2) {
+      const char16_t u = static_cast<char16_t>(Byte(units[i]) | Byte(units[i + 1]) << 8);
+      if (u != u'\r' && u != u'\n' && u != 0x2029 && u != u'\f') continue;
+      addLine(units.substr(start, i - start));
+      const char16_t next = i + 3 < units.size() ? static_cast<char16_t>(Byte(units[i + 2]) | Byte(units[i + 3]) << 8) : 0;
+      if ((u == u'\r' && next == u'\n') || (u == u'\n' && next == u'\r')) i += 2;
+      start = i + 2;
+    }
+    addLine(units.substr(start));
+    InsertItemsOf(&lines);
+    SetUndoGroupMode(false);
+    data->State[dsInsertingText] = false;
+    data->Changed();
+  }
+  data->State[dsInsertingText] = false;
+}
+
+bool TCustomRichFlowEdit::InsertTextFromFile(const AnsiString& fileName) {
+  AnsiString text;
+  try {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    text.resize(static_cast<std::size_t>(file.Size()));
+    file.ReadBuffer(text.data(), static_cast<Integer>(text.size()));
+  } catch (const std::exception&) {
+    return false;
+  }
+  std::replace(text.begin(), text.end(), '\0', '?');
+  return InsertTextLines(text);
+}
+
+bool TCustomRichFlowEdit::InsertStringTag(const AnsiString& text, const TRFTag& tag) {
+  if (!BeginInsertion()) return false;
+  TRFEditRFData* data = EditData();
+  TCustomRFItemInfo* item = data->CreateTextItem(tag, CurParaStyleNo(), false, false, CurTextStyleNo());
+  AnsiString itemText = text;
+  const AnsiString spaces(static_cast<std::size_t>(std::max<Integer>(Style()->SpacesInTab, 0)), ' ');
+  for (std::size_t at; (at = itemText.find('\t')) != AnsiString::npos;) itemText.replace(at, 1, spaces);
+  if (IsCurTextStyleUnicode()) {
+    itemText = RFAnsiToRawUnicode(data->GetStyleCodePage(CurTextStyleNo()), itemText);
+    item->ItemFlags |= rfioUnicode;
+  }
+  const bool inserted = data->InsertItem(item, itemText, false);
+  EndInsertion();
+  return inserted;
+}
+
+bool TCustomRichFlowEdit::InsertStringWTag(const WideString& text, const TRFTag& tag) {
+  SwitchToDefUnicodeStyle();
+  if (!BeginInsertion()) return false;
+  TRFEditRFData* data = EditData();
+  TCustomRFItemInfo* item = data->CreateTextItem(tag, CurParaStyleNo(), false, false, CurTextStyleNo());
+  WideString wide = text;
+  const WideString spaces(static_cast<std::size_t>(std::max<Integer>(Style()->SpacesInTab, 0)), u' ');
+  for (std::size_t at; (at = wide.find(u'\t')) != WideString::npos;) wide.replace(at, 1, spaces);
+  AnsiString itemText = RFWideStringToRawUnicode(wide);
+  if (IsCurTextStyleUnicode()) item->ItemFlags |= rfioUnicode;
+  else itemText = RFRawUnicodeToAnsi(data->GetStyleCodePage(CurTextStyleNo()), itemText);
+  const bool inserted = data->InsertItem(item, itemText, false);
+  EndInsertion();
+  return inserted;
+}
+
+bool TCustomRichFlowEdit::InsertTab() {
+  if (!BeginInsertion()) return false;
+  auto* tab = new TRFTabItemInfo;
+  tab->StyleNo = rfsTab;
+  tab->TextStyleNo = CurTextStyleNo();
+  AnsiString text;
+  const bool inserted = EditData()->InsertItem(tab, text, false);
+  EndInsertion();
+  return inserted;
+}
+
+bool TCustomRichFlowEdit::InsertPicture(const AnsiString& name, TGraphic* graphic, Byte vAlign) {
+  if (!BeginInsertion()) {
+    delete graphic;
+    return false;
+  }
+  TRFGraphicItemInfo* picture = TRFGraphicItemInfo::CreateWithPicture(graphic, vAlign);
+  AnsiString text = name;
+  const bool inserted = EditData()->InsertItem(picture, text, false);
+  EndInsertion();
+  return inserted;
+}
+
+bool TCustomRichFlowEdit::InsertFromStream(TStream* stream, bool rtf) {
+  if (!BeforeChange(false)) return false;
+  TRFEditRFData* data = EditData();
+  if (!data->CanDelete()) {
+    data->Beep();
+    return false;
+  }
+  if (rtf && stream->Position() >= stream->Size()) return true;
+  if (rtf && !RFInsertRTFProc) return false;
+  // The document is read first: rejected input changes nothing.
+  TRFDocument read(Style());
+  if (!rtf) {
+    TRFLayoutInfo layout;
+    int index = 0;
+    read.TextStylesReadMode = RFFTextStylesReadMode;
+    read.ParaStylesReadMode = RFFParaStylesReadMode;
+    if (!read.InsertRFFFromStream(stream, index, &layout, true, false)) {
+      data->Beep();
+      return false;
+    }
+  }
+  BeginUndoGroup(rfutInsert);
+  SetUndoGroupMode(true);
+  if (data->SelectionExists(false)) data->DeleteSelection();
+  bool done = true;
+  if (rtf) done = RFInsertRTFProc(data, stream, sourceBasePath_) == 0;
+  else InsertItemsOf(&read);
+  SetUndoGroupMode(false);
+  if (!done) {
+    Format();
+    data->Beep();
+    return false;
+  }
+  data->Changed();
+  return true;
+}
+
+bool TCustomRichFlowEdit::InsertRFFFromStream(TStream* stream) { return InsertFromStream(stream, false); }
+bool TCustomRichFlowEdit::InsertRTFFromStream(TStream* stream) { return InsertFromStream(stream, true); }
+
+bool TCustomRichFlowEdit::InsertFromFile(const AnsiString& fileName, bool rtf) {
+  try {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    if (rtf) sourceBasePath_ = ExtractFilePath(fileName);
+    const bool result = InsertFromStream(&file, rtf);
+    sourceBasePath_.clear();
+    return result;
+  } catch (const std::exception&) {
+    sourceBasePath_.clear();
+    return false;
+  }
+}
+
+bool TCustomRichFlowEdit::InsertRFFFromFile(const AnsiString& fileName) { return InsertFromFile(fileName, false); }
+bool TCustomRichFlowEdit::InsertRTFFromFile(const AnsiString& fileName) { return InsertFromFile(fileName, true); }
+
+void TCustomRichFlowEdit::SetItemExtraIntProperty(int itemNo, TRFExtraItemProperty prop, Integer value,
+                                                  bool autoReformat) {
+  Integer old = 0;
+  if (!GetItemExtraIntProperty(itemNo, prop, old) || old == value || !BeforeChange(false)) return;
+  TRFEditRFData* data = EditData();
+  data->BeginUndoSequence(rfutModifyItem, true);
+  Integer width = 0;
+  if (autoReformat) data->GetItemMinWidth(itemNo, width);
+  data->Do_ExtraIntProperty(itemNo, prop, value);
+  if (!autoReformat) return;
+  data->ReformatItem(itemNo, width);
+  data->Changed();
+}
+
+void TCustomRichFlowEdit::SetItemExtraStrProperty(int itemNo, TRFExtraItemStrProperty prop, const AnsiString& value,
+                                                  bool autoReformat) {
+  AnsiString old;
+  if (!GetItemExtraStrProperty(itemNo, prop, old) || old == value || !BeforeChange(false)) return;
+  EditData()->BeginUndoSequence(rfutModifyItem, true);
+  EditData()->Do_ExtraStrProperty(itemNo, prop, value);
+  if (autoReformat) EditData()->Changed();
+}
+
+void TCustomRichFlowEdit::SetCurrentItemExtraStrProperty(TRFExtraItemStrProperty prop, const AnsiString& value,
+                                                         bool autoReformat) {
+  SetItemExtraStrProperty(GetCurItemNo(), prop, value, autoReformat);
+}
+
+void TCustomRichFlowEdit::RemoveCurrentPageBreak() {
+  if (!BeforeChange(false)) return;
+  EditData()->BeginUndoSequence(rfutRemovePageBreak, true);
+  EditData()->Do_PageBreak(GetCurItemNo(), false);
+  EditData()->Changed();
+  Invalidate();
+}
+
+void TCustomRichFlowEdit::ApplyTextStyle(Integer styleNo) {
+  if (BeforeChange(false)) EditData()->ApplyTextStyle(styleNo);
 }
 
 }  // namespace qz

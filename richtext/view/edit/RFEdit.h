@@ -19,6 +19,21 @@ using TRFEditorOptions = TSet<TRFEditorOption>;
 class TCustomRichFlowEdit;
 using TRFChangingEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, bool& CanEdit)>;
 
+// Where the caret wanted to leave the document.
+enum TRFGetOutDirection { rfgodLeft, rfgodUp, rfgodRight, rfgodDown, rfgodStart, rfgodEnd };
+using TRFCaretGetOutEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, TRFGetOutDirection Direction)>;
+
+using TRFPasteEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, bool& DoDefault)>;
+
+// The RTF import into the editing data at the caret (one insertion; the RTF's pictures relative to basePath):
+// answers the import's result code, 0 for success. Set by the RTF import; while unset RTF insertion answers
+// false and pasting skips RTF.
+using TRFInsertRTFProc = int (*)(TRFEditRFData* data, TStream* stream, const AnsiString& basePath);
+extern TRFInsertRTFProc RFInsertRTFProc;
+
+bool RFIsUndoShortCut(Word key, TShiftState shift);
+bool RFIsRedoShortCut(Word key, TShiftState shift);
+
 class TCustomRichFlowEdit : public TCustomRichFlow {
   QZ_CLASS(TCustomRichFlowEdit, TCustomRichFlow)
 
@@ -64,13 +79,83 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   int UndoLimit() const { return EditData()->UndoList->MaxGroups; }
   void SetUndoLimit(int value) { EditData()->UndoList->MaxGroups = value; }
 
+  // Keyboard and input methods.
+  TRFCaretGetOutEvent OnCaretGetOut;
+  // The style sheet's default Unicode style becomes the current text style unless that is a Unicode style.
+  void SwitchToDefUnicodeStyle();
+  // Types one UTF-16 character at the caret, in the current text style's encoding.
+  void TypeUnicodeChar(char16_t unit);
+
+  // Clipboard: cut, paste (RFF before RTF before the plain formats), deleting the selection.
+  TRFPasteEvent OnPaste;
+  void Cut();
+  virtual void DeleteSelection();
+  virtual bool CanPaste();
+  bool CanPasteRFF();
+  bool CanPasteRTF();
+  virtual void Paste();
+  void PasteRFF();
+  // Whether the clipboard held RTF that the import took.
+  bool PasteRTF();
+  void PasteText();
+  void PasteTextW();
+  void PasteBitmap(bool textAsName);
+  bool PasteGraphicFiles(bool fileNamesAsNames, bool storeFileNames);
+  // The folder of the page an "HTML Format" block came from (its SourceURL), else empty.
+  AnsiString GetSourceURLBasePath();
+
+  // Insertion at the caret, replacing the selection, as one undo group.
+  bool BeginInsertion();
+  void EndInsertion();
+  // Text with line breaks (CR, LF, CR LF, LF CR, form feed) and tabs; raw: UTF-16 bytes.
+  void InsertText(const AnsiString& text, bool option);
+  void InsertTextW(const AnsiString& raw, bool option = false);
+  bool InsertTextFromFile(const AnsiString& fileName);
+  bool InsertStringTag(const AnsiString& text, const TRFTag& tag);
+  bool InsertStringWTag(const WideString& text, const TRFTag& tag);
+  bool InsertTab();
+  bool InsertPicture(const AnsiString& name, TGraphic* graphic, Byte vAlign);
+  // False when the RFF was rejected (the document unchanged) or the change refused.
+  bool InsertRFFFromStream(TStream* stream);
+  bool InsertRFFFromFile(const AnsiString& fileName);
+  bool InsertRTFFromStream(TStream* stream);
+  bool InsertRTFFromFile(const AnsiString& fileName);
+
+  // Item properties, page breaks and styles.
+  void SetItemExtraIntProperty(int itemNo, TRFExtraItemProperty prop, Integer value, bool autoReformat);
+  void SetItemExtraStrProperty(int itemNo, TRFExtraItemStrProperty prop, const AnsiString& value, bool autoReformat);
+  void SetCurrentItemExtraStrProperty(TRFExtraItemStrProperty prop, const AnsiString& value, bool autoReformat);
+  void RemoveCurrentPageBreak();
+  void ApplyTextStyle(Integer styleNo);
+
  protected:
   TRichFlowRFData* CreateData() const override;
   void Dispatch(TMessage& m) override;
   void WMGetDlgCode(TMessage& m) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyUp(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
 
  private:
   bool readOnly_ = false;
+  // The character of the key just handled was typed by its WM_KEYDOWN; its WM_CHAR is ignored.
+  bool charInserted_ = false;
+  // The folder the RTF being inserted came from (its pictures' base).
+  AnsiString sourceBasePath_;
+  void MoveCaretByKey(Word key, TShiftState shift);
+  // Puts the items of another document at the caret, item by item through the editing primitives.
+  void InsertItemsOf(TCustomRFData* source);
+  // False when the insertion was refused.
+  bool InsertTextLines(const AnsiString& text);
+  bool InsertFromStream(TStream* stream, bool rtf);
+  bool InsertFromFile(const AnsiString& fileName, bool rtf);
+  void CaretGetOut(TRFGetOutDirection direction);
+  bool IsCurTextStyleUnicode();
+  void WMChar(TMessage& m) override;
+  void WMUniChar(TMessage& m);
+  void WMInputLangChange(TMessage& m);
+  void WMImeStartComposition(TMessage& m);
+  void WMImeComposition(TMessage& m);
   void Perform(bool redo);
 };
 

@@ -1,0 +1,68 @@
+// The live-spelling thread: walks the words of a viewer's document in the background, asks the viewer's
+// OnSpellingCheck about each and marks the misspelt ones with painters. Painters change only in calls
+// synchronised onto the main thread; the main thread changes the document only after Stop has brought the
+// thread to a standstill (it serves the thread's synchronised calls while it waits).
+#pragma once
+
+#include "platform/classes/Threads.h"
+#include "richtext/model/RFData.h"
+
+#include <atomic>
+
+namespace qz {
+
+class TCustomRichFlow;
+
+class TRFWordEnumThread : public TThread {
+  QZ_CLASS(TRFWordEnumThread, TThread)
+
+ public:
+  // Suspended, freeing itself when it ends, at the lowest priority.
+  TRFWordEnumThread();
+
+  int PendingItemNo = -1, PendingOffset = -1;
+  // 0 running, 1 stop requested, 2 stopped, 3 finished.
+  std::atomic<int> State = 0;
+  AnsiString Text;
+  std::size_t ScanPos = 0;
+  TCustomRichFlow* Control = nullptr;
+  int ItemNo = 0;
+  int WordStart = 0, WordLength = 0;
+  bool TextLoaded = false;
+  TCustomRFData* PendingData = nullptr;
+  TCustomRFData* CurData = nullptr;
+  bool ResetRequested = false;
+  std::atomic<bool> Delayed = false, DelayAgain = false;
+  std::atomic<bool> CaretWordPending = false;
+  std::atomic<bool> KeepPainters = false;
+
+  void Reset(TCustomRichFlow* control);
+  void Stop(bool forgetPosition);
+  void Continue();
+  void Finish();
+  void SetBackTo(TCustomRFData* data, int itemNo, int offset);
+  void ApplyPending();
+  void CheckRestart(TCustomRFData* data, int itemNo);
+  bool IsPositionChecked(TCustomRFData* data, int itemNo);
+  // The next word of Text from ScanPos; empty at its end.
+  AnsiString GetNextWord();
+
+ protected:
+  void Execute() override;
+
+ private:
+  void Step();
+  void SyncProc();
+  // Waits while the thread has not acknowledged a stop, serving its synchronised calls.
+  void WaitWhileStopping();
+  bool IsBoundary(char c) const;
+  bool IsDelimiter(char c) const;
+  AnsiString delimiters_;
+};
+
+// The misspelling painters of an item.
+void RFAddMisspelling(TCustomRFItemInfo* item, int start, int length);
+void RFClearLiveSpelling(TCustomRFItemInfo* item);
+bool RFIsMisspelledAt(const TCustomRFItemInfo* item, int offset);
+
+}  // namespace qz

@@ -1,0 +1,143 @@
+// Cut, copy and paste in every format the editor reads, the format order, and insertion that is refused or
+// rejected.
+#include "EditFixture.h"
+
+#include "platform/controls/Clipbrd.h"
+#include "platform/os/ClipboardFormats.h"
+#include "richtext/view/control/RFClipboardFormats.h"
+#include "richtext/view/control/RFLinear.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace qz::test {
+namespace {
+
+class ClipboardTest : public EditFixture {
+ protected:
+  static void SetUpTestSuite() {
+    EditFixture::SetUpTestSuite();
+    RFRegisterClipboardFormats();
+  }
+  // Puts blocks on the clipboard, replacing what was there.
+  void Put(const std::vector<std::pair<UINT, std::string>>& blocks) {
+    Clipboard()->Open();
+    Clipboard()->Clear();
+    for (const auto& [format, block] : blocks) Clipboard()->SetBuffer(format, block.data(), block.size());
+    Clipboard()->Close();
+  }
+  static std::string Rff(const std::string& rff) {
+    const auto length = static_cast<std::uint32_t>(rff.size());
+    return std::string(reinterpret_cast<const char*>(&length), 4) + rff;
+  }
+  static std::string Utf16(std::u16string_view s) {
+    std::string raw;
+    for (char16_t u : s) raw += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+    return raw + std::string(2, '\0');
+  }
+  AnsiString Text() { return RFGetLinearText(ed_, 0, -1); }
+};
+
+TEST_F(ClipboardTest, CutAndPasteRoundTripKeepsStylesAndUndoesAsOneGroup) {
+  FillWords();
+  Data()->SetSelectionBounds(0, 4, 1, 4);  // " two": two items, plain and bold
+  ed_->Cut();
+  EXPECT_EQ("one\rthree four five\rsix", Text());
+  ASSERT_TRUE(ed_->CanPasteRFF());
+  Data()->SetCaretAt(4, 4, false);
+  const std::string before = RFF();
+  ed_->Paste();
+  EXPECT_EQ("one\rthree four five\rsix two", Text());
+  EXPECT_EQ(Bold, Data()->GetItemStyle(Data()->ItemCount() - 1));
+  ed_->Undo();
+  EXPECT_EQ(before, RFF());
+}
+
+TEST_F(ClipboardTest, PasteTakesTheFirstFormatInItsOrder) {
+  Data()->AddRawText("x", 0, 0);
+  ed_->Format();
+  TFontInfo* wide = style_.TextStyles()->Add();
+  wide->FontName = "Courier New";
+  wide->Unicode = true;
+  const int wideNo = style_.TextStyles()->Count() - 1;
+  const std::string rff = [&] {
+    TRFDocument doc(&style_);
+    doc.RFFOptions = 0;
+    doc.AddRawText("rff", Bold, 0);
+    TMemoryStream s;
+    doc.SaveRFFToStream(&s, nullptr);
+    return std::string(static_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size()));
+  }();
+  struct Case {
+    std::vector<std::pair<UINT, std::string>> blocks;
+    Integer style;
+    const char* text;
+  } cases[] = {
+      {{{CF_TEXT, std::string("ansi\0", 5)}, {CFRichFlowFormat, Rff(rff)}}, 0, "rffx"},
+      {{{CF_TEXT, std::string("ansi\0", 5)}, {CF_UNICODETEXT, Utf16(u"wide")}}, 0, "ansix"},
+      {{{CF_TEXT, std::string("ansi\0", 5)}, {CF_UNICODETEXT, Utf16(u"w\u00E4de")}}, -1, "w\xE4" "dex"},
+      {{{CF_UNICODETEXT, Utf16(u"only")}}, 0, "onlyx"},
+      {{{CF_TEXT, std::string("a\r\nb\nc\0junk", 11)}}, 0, "a\rb\rcx"},
+      {{{CFRichFlowFormat, std::string("\xFF\xFF\xFF\x7F", 4) + rff}}, 0, "rffx"},  // a length past the block
+  };
+  for (const Case& c : cases) {
+    Data()->Clear();
+    Data()->AddRawText("x", 0, 0);
+    ed_->Format();
+    Data()->SetCaretAt(0, 1, false);
+    ed_->SetCurTextStyleNo(c.style < 0 ? wideNo : c.style);
+    Put(c.blocks);
+    ed_->Paste();
+    EXPECT_EQ(c.text, Text()) << c.text;
+  }
+}
+
+TEST_F(ClipboardTest, BadBlocksAndRefusedChangesLeaveTheDocument) {
+  FillWords();
+  Data()->SetCaretAt(0, 1, false);
+  const std::string before = RFF();
+  for (const std::string& block : {std::string("\x02\0", 2), Rff("not rff at all\r\n"), Rff("")}) {
+    Put({{CFRichFlowFormat, block}});
+    ed_->Paste();
+    EXPECT_EQ(before, RFF());
+  }
+  TMemoryStream garbage;
+  garbage.WriteBuffer("-9 9 9\r\n", 8);
+  garbage.SetPosition(0);
+  EXPECT_FALSE(ed_->InsertRFFFromStream(&garbage));
+  EXPECT_THROW(ed_->InsertTextW("abc"), ERichFlowError);  // odd length
+  EXPECT_FALSE(ed_->InsertTextFromFile("/nonexistent/file.txt"));
+  ed_->SetReadOnly(true);
+  const std::string path = ::testing::TempDir() + "clip.txt";
+  std::ofstream(path) << "text";
+  EXPECT_FALSE(ed_->InsertTextFromFile(path));
+  TMemoryStream good;
+  good.WriteBuffer(before.data(), static_cast<Integer>(before.size()));
+  good.SetPosition(0);
+  EXPECT_FALSE(ed_->InsertRFFFromStream(&good));
+  EXPECT_FALSE(ed_->InsertRTFFromStream(&good));  // no RTF import bound
+  EXPECT_EQ(before, RFF());
+  ed_->SetReadOnly(false);
+  EXPECT_TRUE(ed_->InsertTextFromFile(path));
+  EXPECT_EQ("textone two\rthree four five\rsix", Text());
+  std::remove(path.c_str());
+}
+
+TEST_F(ClipboardTest, TheHtmlSourceUrlGivesTheFolderOfThePage) {
+  struct Case {
+    const char* header;
+    const char* path;
+  } cases[] = {
+      {"Version:0.9\r\nSourceURL:http://example.org/docs/page.html\r\n", "http://example.org/docs/"},
+      {"SourceURL:file:///home/user/m%C3%A4/a.html\n", "\\home\\user\\m%C3%A4\\"},
+      {"SourceURL:FILE://C:/Texte/Brief.htm", "C:\\Texte\\"},
+      {"Version:0.9\r\nStartHTML:10\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    Put({{CFHTMLFormat, std::string(c.header) + '\0'}});
+    EXPECT_EQ(c.path, ed_->GetSourceURLBasePath()) << c.header;
+  }
+}
+
+}  // namespace
+}  // namespace qz::test

@@ -1,0 +1,143 @@
+// Keys, characters and input methods reaching the editor through the window manager.
+#include "EditFixture.h"
+
+#include "platform/gui/Imm.h"
+#include "platform/gui/KeyboardLayout.h"
+#include "platform/gui/Messages.h"
+#include "richtext/view/control/RFLinear.h"
+
+namespace qz::test {
+namespace {
+
+class KeyboardTest : public EditFixture {
+ protected:
+  LRESULT Msg(UINT msg, WPARAM w, LPARAM l) { return static_cast<TControl*>(ed_)->Perform(msg, w, l); }
+  void Press(UINT vk, std::initializer_list<UINT> modifiers = {}, const AnsiString& text = {}) {
+    HWND h = ed_->Handle();
+    for (UINT m : modifiers) SimulateKey(h, m, true);
+    SimulateKey(h, vk, true, text);
+    SimulateKey(h, vk, false);
+    for (UINT m : modifiers) SimulateKey(h, m, false);
+    Application->ProcessMessages();
+  }
+  void Type(const char* text) {
+    for (const char* c = text; *c; ++c) Press(VkKeyScanEx(*c, nullptr) & 0xFF, {}, AnsiString(1, *c));
+  }
+  AnsiString Text() { return RFGetLinearText(ed_, 0, -1); }
+  int UnicodeStyle() {
+    TFontInfo* wide = style_.TextStyles()->Add();
+    wide->FontName = "Courier New";
+    wide->Unicode = true;
+    return style_.TextStyles()->Count() - 1;
+  }
+};
+
+TEST_F(KeyboardTest, TypingEnterBackspaceAndTheUndoAndRedoKeys) {
+  ed_->SetFocus();
+  Application->ProcessMessages();
+  Data()->EnsureNotEmpty();
+  const std::string empty = RFF();
+  Type("ab");
+  Press(VK_RETURN);
+  Type("cd");
+  Press(VK_BACK);
+  EXPECT_EQ("ab\rc", Text());
+  const std::string typed = RFF();
+  struct Case {
+    UINT vk;
+    std::initializer_list<UINT> modifiers;
+    bool undo;
+  } cases[] = {{'Z', {VK_CONTROL}, true}, {'Z', {VK_CONTROL, VK_SHIFT}, false}, {VK_BACK, {VK_MENU}, true},
+               {VK_BACK, {VK_MENU, VK_SHIFT}, false}};
+  for (const Case& c : cases) {
+    while (ed_->UndoAction() != rfutNone && c.undo) Press(c.vk, c.modifiers);
+    while (ed_->RedoAction() != rfutNone && !c.undo) Press(c.vk, c.modifiers);
+    EXPECT_EQ(c.undo ? empty : typed, RFF()) << c.vk << (c.undo ? " undo" : " redo");
+  }
+  ed_->EditorOptions.Include(rfoDoNotWantReturns);
+  Press(VK_RETURN);
+  EXPECT_EQ("ab\rc", Text());
+}
+
+TEST_F(KeyboardTest, ShiftSelectsAndATypedCharacterReplacesTheSelection) {
+  FillWords();
+  ed_->SetFocus();
+  Data()->SetCaretAt(0, 1, false);
+  Press(VK_RIGHT, {VK_SHIFT});
+  Press(VK_RIGHT, {VK_SHIFT});
+  EXPECT_TRUE(Data()->SelectionExists(false));
+  Type("X");
+  EXPECT_EQ("Xe two\rthree four five\rsix", Text());
+  ed_->Undo();  // the typing
+  ed_->Undo();  // the deleted selection
+  EXPECT_EQ("one two\rthree four five\rsix", Text());
+  Data()->SetCaretAt(4, 1, false);
+  Press(VK_TAB, {VK_CONTROL});
+  EXPECT_EQ(rfsTab, Data()->GetItemStyle(4));
+}
+
+TEST_F(KeyboardTest, TheCaretGettingOutFiresItsDirection) {
+  FillWords();
+  ed_->SetFocus();
+  std::vector<int> out;
+  struct Sink : TObject {
+    std::vector<int>* out;
+    void Got(TCustomRichFlowEdit*, TRFGetOutDirection d) { out->push_back(d); }
+  } sink;
+  sink.out = &out;
+  ed_->OnCaretGetOut = TRFCaretGetOutEvent(&sink, &Sink::Got);
+  Data()->SetCaretAt(0, 1, false);
+  for (UINT vk : {VK_LEFT, VK_UP, VK_HOME}) Press(vk);
+  Press(VK_HOME, {VK_CONTROL});
+  Data()->SetCaretAt(4, 4, false);
+  for (UINT vk : {VK_RIGHT, VK_DOWN, VK_END}) Press(vk);
+  EXPECT_EQ((std::vector<int>{rfgodLeft, rfgodUp, rfgodStart, rfgodStart, rfgodRight, rfgodDown, rfgodEnd}), out);
+  out.clear();
+  ed_->SetBiDiMode(rfbdRightToLeft);
+  Data()->SetCaretAt(4, 4, false);
+  Press(VK_LEFT);  // moves right: at the end already
+  EXPECT_EQ((std::vector<int>{rfgodRight}), out);
+}
+
+TEST_F(KeyboardTest, UnicodeCharactersComeAsUnicharIntoUnicodeStyles) {
+  ed_->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_EQ(0, Msg(WM_UNICHAR, UNICODE_NOCHAR, 0));  // no Unicode style to switch to
+  SimulateKey(ed_->Handle(), 'A', true, WideString(u"\u4E2D"));
+  Application->ProcessMessages();
+  EXPECT_EQ("?", Text());
+  style_.DefUnicodeStyle = UnicodeStyle();
+  EXPECT_EQ(1, Msg(WM_UNICHAR, UNICODE_NOCHAR, 0));
+  EXPECT_EQ(style_.DefUnicodeStyle, ed_->CurTextStyleNo());
+  SimulateKey(ed_->Handle(), 'A', true, WideString(u"\u4E2D\u00E4"));
+  Application->ProcessMessages();
+  const TCustomRFItemInfo* item = Data()->GetItem(Data()->ItemCount() - 1);
+  EXPECT_TRUE(item->IsUnicode());
+  EXPECT_EQ(AnsiString("\x2D\x4E\xE4\x00", 4), item->ItemText);
+}
+
+TEST_F(KeyboardTest, InputMethodResultsAreInsertedAndTheCompositionWindowFollowsTheCaret) {
+  style_.DefUnicodeStyle = UnicodeStyle();
+  ed_->SetFocus();
+  Application->ProcessMessages();
+  SimulateInputMethodCommit(ed_->Handle(), u"\u65E5\u672C");
+  Application->ProcessMessages();
+  const TCustomRFItemInfo* item = Data()->GetItem(Data()->ItemCount() - 1);
+  EXPECT_EQ(AnsiString("\xE5\x65\x2C\x67", 4), item->ItemText);
+  EXPECT_EQ(1, Msg(WM_IME_STARTCOMPOSITION, 0, 0));
+  POINT caret;
+  GetCaretPos(&caret);
+  HIMC context = ImmGetContext(ed_->Handle());
+  COMPOSITIONFORM form;
+  ASSERT_TRUE(ImmGetCompositionWindow(context, &form));
+  EXPECT_EQ(caret, form.ptCurrentPos);
+  EXPECT_EQ(static_cast<DWORD>(CFS_RECT), form.dwStyle);
+  EXPECT_EQ(ed_->LeftMargin, form.rcArea.left);
+  ed_->SetReadOnly(true);
+  SimulateInputMethodCommit(ed_->Handle(), u"x");
+  Application->ProcessMessages();
+  EXPECT_EQ(AnsiString("\xE5\x65\x2C\x67", 4), Data()->GetItem(Data()->ItemCount() - 1)->ItemText);
+}
+
+}  // namespace
+}  // namespace qz::test
