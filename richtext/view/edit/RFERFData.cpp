@@ -1,6 +1,9 @@
 #include "richtext/view/edit/RFERFData.h"
 
+#include "platform/classes/Streams.h"
 #include "platform/gui/WinUser.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/FileIO.h"
 #include "richtext/model/RFTextMeasure.h"
 #include "richtext/model/RFUnicode.h"
 #include "richtext/view/edit/RFEdit.h"
@@ -1438,6 +1441,277 @@ void TRFEditRFData::InsertText(const AnsiString& text) {
   ReformatAround(WidthChangeNeedsFull(oldWidth, CalculateMinItemWidth(i)), caretDrawItemNo, 0);
   SetCaretAt(i, k + length, true);
   Changed();
+}
+
+// Runs of text.
+
+namespace {
+
+// Cuts text of 1-byte (ANSI) or 2-byte (UTF-16) units into pieces: CR, LF (CR LF and LF CR once) and the
+// paragraph separator end a paragraph, FF one with a page break, VT and the line separator (UTF-16 only) a
+// line; with tabItems every TAB is a piece of its own. Empty pieces stay only at the start and after breaks.
+template <class Piece>
+std::vector<Piece> SplitTextRun(std::string_view s, std::size_t unit, bool tabItems, bool pageBreaks) {
+  auto at = [&](std::size_t i) -> unsigned {
+    return unit == 1 ? static_cast<unsigned char>(s[i])
+                     : static_cast<unsigned char>(s[i]) | static_cast<unsigned>(static_cast<unsigned char>(s[i + 1])) << 8;
+  };
+  std::vector<Piece> pieces(1);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i + unit <= s.size(); i += unit) {
+    const unsigned c = at(i);
+    int brk = 0;
+    if (c == 13 || c == 10 || (unit == 2 && c == 0x2029)) brk = 1;
+    else if (c == 12) brk = pageBreaks ? 3 : 1;
+    else if (unit == 2 && (c == 11 || c == 0x2028)) brk = 2;
+    else if (!(c == 9 && tabItems)) continue;
+    pieces.back().Text.append(s.substr(start, i - start));
+    if ((c == 13 || c == 10) && i + 2 * unit <= s.size() && at(i + unit) == (c == 13 ? 10u : 13u)) i += unit;
+    start = i + unit;
+    if (brk) {
+      pieces.push_back({});
+      pieces.back().Break = brk;
+    } else {
+      pieces.push_back({});
+      pieces.back().Tab = true;
+      pieces.push_back({});
+    }
+  }
+  pieces.back().Text.append(s.substr(start));
+  std::vector<Piece> kept;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    Piece& p = pieces[i];
+    if (p.Tab || !p.Text.empty()) {
+      kept.push_back(p);
+    } else if (i == 0 || p.Break) {
+      if (i + 1 < pieces.size() && pieces[i + 1].Tab) pieces[i + 1].Break = p.Break;  // the tab starts the line
+      else kept.push_back(p);
+    }
+  }
+  return kept;
+}
+
+}  // namespace
+
+void TRFEditRFData::InsertTextLines(const AnsiString& text, bool takeCurTag, bool caretBefore) {
+  if (text.empty()) return Invalidate();
+  const Integer spaces = GetRFStyle()->SpacesInTab;
+  auto pieces = SplitTextRun<TextPiece>(spaces >= 1 ? RFReplaceTabsWithSpaces(text, spaces) : text, 1, spaces < 1,
+                                        PageBreaksAllowed());
+  const Integer styleNo = GetActualCurTextStyleNo();
+  if (GetRFStyle()->TextStyles()->GetItem(styleNo)->Unicode)
+    for (TextPiece& p : pieces) p.Text = RFAnsiToRawUnicode(GetStyleCodePage(styleNo), p.Text);
+  InsertTextPieces(pieces, takeCurTag, caretBefore);
+}
+
+void TRFEditRFData::InsertTextLinesW(const AnsiString& text, bool takeCurTag, bool caretBefore) {
+  RFCheckUnicodeLength(text);
+  std::string_view raw = text;
+  if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF && static_cast<unsigned char>(raw[1]) == 0xFE)
+    raw.remove_prefix(2);
+  if (raw.empty()) return Invalidate();
+  const Integer spaces = GetRFStyle()->SpacesInTab;
+  auto pieces = SplitTextRun<TextPiece>(spaces >= 1 ? RFReplaceTabsWithSpacesW(raw, spaces) : AnsiString(raw), 2,
+                                        spaces < 1, PageBreaksAllowed());
+  const Integer styleNo = GetActualCurTextStyleNo();
+  if (!GetRFStyle()->TextStyles()->GetItem(styleNo)->Unicode)
+    for (TextPiece& p : pieces) p.Text = RFRawUnicodeToAnsi(GetStyleCodePage(styleNo), p.Text);
+  InsertTextPieces(pieces, takeCurTag, caretBefore);
+}
+
+void TRFEditRFData::InsertTextPieces(std::vector<TextPiece>& pieces, bool takeCurTag, bool caretBefore) {
+  EnsureNotEmpty();
+  if (!CaretValid() || pieces.empty()) return Beep();
+  const int countBefore = ItemCount(), caretItem = GetCurItemNo();
+  const int firstDraw = CaretDrawItemNo, lastDraw = LastParaDrawItem(caretItem);
+  auto newItem = [&](const TextPiece& p, Integer paraNo) {
+    TRFTag tag = takeCurTag ? RFDuplicateItemTag(CurTag, TagsArePChars()) : TRFTag{};
+    TCustomRFItemInfo* item;
+    if (p.Tab) {
+      item = CreateRichFlowItem(rfsTab, this);
+      item->StyleNo = rfsTab;
+      item->SetAssociatedTextStyleNo(CurTextStyleNo);
+      item->ParaNo = paraNo;
+      item->Tag = tag;
+    } else {
+      item = CreateTextItem(tag, paraNo, false, false, CurTextStyleNo);
+      item->ItemText = p.Text;
+    }
+    item->SetContinuesPara(!p.Break);
+    item->SetLineBreakBefore(p.Break == 2);
+    item->SetNewPageBefore(p.Break == 3);
+    return item;
+  };
+  TCustomRFItemInfo* item = newItem(pieces[0], CurParaStyleNo);
+  AnsiString text = item->ItemText;
+  bool full = false;
+  int itemsAdded = 0, first = -1;
+  if (!InsertItemAtCaret(item, text, false, full, itemsAdded, first)) return Beep();
+  int last = first;
+  const int paraStart = GetFirstParaItem(first);
+  const TCustomRFItemInfo* marker = GetItem(paraStart)->StyleNo == rfsListMarker ? GetItem(paraStart) : nullptr;
+  for (std::size_t n = 1; n < pieces.size(); ++n) {
+    const TextPiece& p = pieces[n];
+    const Integer paraNo = p.Break == 1 || p.Break == 3 ? CurParaStyleNo : GetItem(last)->ParaNo;
+    TCustomRFItemInfo* next = newItem(p, paraNo);
+    if (marker && (p.Break == 1 || p.Break == 3)) {
+      TCustomRFItemInfo* copy = CreateRichFlowItem(rfsListMarker, this);
+      copy->AssignItem(*marker);
+      copy->ItemFlags = 0;
+      copy->ParaNo = paraNo;
+      copy->SetNewPageBefore(p.Break == 3);
+      int at = ++last;
+      TCustomRFData::InsertItemObject(at, "", copy);
+      next->SetContinuesPara(true);
+      next->SetNewPageBefore(false);
+    }
+    int at = ++last;
+    TCustomRFData::InsertItemObject(at, next->ItemText, next);
+  }
+  TRFUndoInsertItemsInfo* info = Do_InsertItemsStart(first + 1, last - first);
+  Do_InsertItemsFinish(first + 1, last - first, full, info);
+  itemsAdded += last - first;
+  int lastOffs = ItemEndOffset(last);
+  const int prevEnd = first > 0 ? ItemEndOffset(first - 1) : 0;
+  const int oldFirst = first;
+  MergeAfterInsert(first, last, lastOffs, itemsAdded);
+  ReformatAround(full, firstDraw, ItemCount() - countBefore, lastDraw);
+  if (caretBefore) SetCaretAt(first, first < oldFirst ? prevEnd : ItemStartOffset(first), true);
+  else SetCaretAt(last, lastOffs, true);
+  editor_->Update();
+}
+
+void TRFEditRFData::MergeAfterInsert(int& first, int& last, int& lastOffs, int& itemsAdded) {
+  auto canJoin = [&](int i) {
+    return i >= 0 && i + 1 < ItemCount() && CanMergeTextItems(i, GetItem(i), false, GetItem(i + 1));
+  };
+  bool full = false;
+  if (canJoin(last)) {
+    Do_Concate(last);
+    AfterItemTextChange(last, 0, true);
+    --itemsAdded;
+  } else if (last + 1 < ItemCount() && GetItem(last)->QueryBool(0)) {
+    Do_NewLine(last + 1, false, full, -1);
+  }
+  for (int j = last; j > first; --j) {
+    if (!canJoin(j - 1)) continue;
+    if (j == last) lastOffs += ItemEndOffset(j - 1) - 1;
+    Do_Concate(j - 1);
+    --last;
+    --itemsAdded;
+  }
+  if (first > 0 && canJoin(first - 1)) {
+    if (first == last) lastOffs += ItemEndOffset(first - 1) - 1;
+    Do_Concate(first - 1);
+    --first;
+    --last;
+    --itemsAdded;
+    AfterItemTextChange(first, 0, true);
+  } else if (first < last && GetItem(first)->StyleNo >= 0 && GetItem(first)->ItemText.empty() &&
+             GetItem(first)->GetContinuesPara() && (first == 0 || GetItem(first - 1)->StyleNo != rfsListMarker)) {
+    Do_DeleteItem(first, full);
+    --last;
+    --itemsAdded;
+  }
+}
+
+bool TRFEditRFData::InsertTextFromStream(TStream* stream, bool oem, bool takeCurTag) {
+  try {
+    AnsiString text(static_cast<std::size_t>(std::max<Int64>(stream->Size() - stream->Position(), 0)), '\0');
+    if (text.empty()) return true;
+    stream->ReadBuffer(text.data(), static_cast<Integer>(text.size()));
+    std::replace(text.begin(), text.end(), '\0', '?');
+    InsertTextLines(oem ? OemToAnsi(text) : text, takeCurTag, false);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool TRFEditRFData::InsertTextFromFile(const AnsiString& fileName, bool oem, bool takeCurTag) {
+  try {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    return InsertTextFromStream(&stream, oem, takeCurTag);
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+// RFF.
+
+int TRFEditRFData::InsertionIndex() {
+  const int i = GetCurItemNo();
+  const TCustomRFItemInfo* item = GetItem(i);
+  const bool after = GetOffsetInCurItem() >= ItemEndOffset(i) && (item->StyleNo < 0 || !item->ItemText.empty());
+  return after ? i + 1 : i;
+}
+
+bool TRFEditRFData::InsertItemObject(int& index, const AnsiString& text, TCustomRFItemInfo* item) {
+  if (!readingAtCaret_) return TRichFlowRFData::InsertItemObject(index, text, item);
+  readingAtCaret_ = false;
+  AnsiString itemText = text;
+  bool full = false;
+  int itemsAdded = 0, itemNo = -1;
+  if (!InsertItemAtCaret(item, itemText, false, full, itemsAdded, itemNo))
+    throw ERichFlowError("Insertion refused");  // the reader stops; the caller beeps
+  index = itemNo;
+  readerFirst_ = itemNo;
+  readerFirstAdded_ = itemsAdded;
+  readerFull_ = full;
+  InsertedByReader = true;
+  return true;
+}
+
+bool TRFEditRFData::InsertRFFFromStream(TStream* stream) {
+  EnsureNotEmpty();
+  if (!CaretValid()) return false;
+  int index = InsertionIndex();
+  BeginUndoSequence(rfutInsert, true);
+  const int countBefore = ItemCount(), caretItem = GetCurItemNo();
+  const int firstDraw = CaretDrawItemNo, lastDraw = LastParaDrawItem(caretItem);
+  InsertedByReader = false;
+  readingAtCaret_ = true;
+  readerFull_ = false;
+  bool ok = false;
+  try {
+    ok = TCustomRFData::InsertRFFFromStream(stream, index, nullptr, true, false);
+  } catch (...) {
+    readingAtCaret_ = false;
+    throw;
+  }
+  readingAtCaret_ = false;
+  if (ItemCount() == countBefore && !InsertedByReader) {
+    UndoState = 0;
+    UndoList->PopIfEmpty();
+    if (!ok) Beep();
+    return ok;
+  }
+  int first = InsertedByReader ? readerFirst_ : index;
+  const int rest = ItemCount() - countBefore - (InsertedByReader ? readerFirstAdded_ : 0);
+  bool full = readerFull_;
+  TRFUndoInsertItemsInfo* info = Do_InsertItemsStart(first + 1, rest);
+  Do_InsertItemsFinish(first + 1, rest, full, info);
+  if (!ok) {
+    // A rejected stream leaves nothing behind: the group is taken back as it stands.
+    UndoState = 0;
+    if (UndoList->Count() && UndoList->LastGroup()->Count()) {
+      UndoList->Undo(this);
+      RedoList->Delete(RedoList->Count() - 1);
+    }
+    Format(false, true, 0, 0, false, nullptr);
+    Invalidate();
+    Beep();
+    return false;
+  }
+  int last = first + rest;
+  int itemsAdded = ItemCount() - countBefore;
+  int lastOffs = ItemEndOffset(last);
+  MergeAfterInsert(first, last, lastOffs, itemsAdded);
+  full = full || CalculateMinWidthOfRange(first, last) > DocumentWidth();
+  ReformatAround(full, firstDraw, ItemCount() - countBefore, lastDraw);
+  UndoState = 0;
+  SetCaretAt(last, lastOffs, true);
+  return true;
 }
 
 // Reformatting after an edit.

@@ -157,6 +157,17 @@ class TRFEditRFData : public TRichFlowRFData {
   bool InsertTextItem(AnsiString& text, bool caretBefore, Integer styleNo);
   // Typed characters in the encoding of the current text style.
   void InsertText(const AnsiString& text);
+  // Runs of text with line and paragraph breaks at the caret: ANSI text, and raw UTF-16 (an odd byte length
+  // raises "Can't perform Unicode operation"). The caller opens the undo group.
+  void InsertTextLines(const AnsiString& text, bool takeCurTag, bool caretBefore);
+  void InsertTextLinesW(const AnsiString& text, bool takeCurTag, bool caretBefore);
+  // The rest of the stream (or the file) as ANSI text; false on a read error.
+  bool InsertTextFromStream(TStream* stream, bool oem, bool takeCurTag);
+  bool InsertTextFromFile(const AnsiString& fileName, bool oem, bool takeCurTag);
+  // RFF read at the caret; false (a beep, the document unchanged) when the reader rejects the stream.
+  bool InsertRFFFromStream(TStream* stream);
+  bool InsertItemObject(int& index, const AnsiString& text, TCustomRFItemInfo* item) override;
+  bool InsertedByReader = false;
 
   // Supporting operations.
   bool SetParaNoRange(int first, int last, Integer paraNo, bool& fullReformat);
@@ -173,6 +184,9 @@ class TRFEditRFData : public TRichFlowRFData {
 
  private:
   TCustomRichFlowEdit* editor_;
+  // The RFF reader's first item goes to the caret; what it gave.
+  bool readingAtCaret_ = false, readerFull_ = false;
+  int readerFirst_ = -1, readerFirstAdded_ = 0;
   void AddCaretPos(Integer x, int drawIndex, int offset, Integer xShift, bool isCaret);
   void AddTextPositions(int d, int offsHint, bool caretHere);
   bool CaretValid() const {
@@ -204,6 +218,17 @@ class TRFEditRFData : public TRichFlowRFData {
   bool DeleteSelectedParts(int first, int firstOffs, int last, int lastOffs, bool& fullReformat);
   // Deletes the first item wholly selected; answers the caret position.
   void DeleteWholeFirst(int first, bool lastRest, bool& fullReformat, int& caretItem, int& caretOffs);
+  // One piece of inserted text and what comes before it.
+  struct TextPiece {
+    AnsiString Text;
+    int Break = 0;  // 0 none, 1 paragraph, 2 line inside the paragraph, 3 paragraph on a new page
+    bool Tab = false;
+  };
+  void InsertTextPieces(std::vector<TextPiece>& pieces, bool takeCurTag, bool caretBefore);
+  // Joins the inserted items first..last to their neighbours; the caret offset in last follows.
+  void MergeAfterInsert(int& first, int& last, int& lastOffs, int& itemsAdded);
+  // The caret item and whether the caret is after its content (where inserted items go).
+  int InsertionIndex();
   TRFItemOptions ItemOptions(const TCustomRFItemInfo* item) const { return item->IsUnicode() ? rfioUnicode : 0; }
   template <class T>
   T* NewRecord(TRFUndoList* dest, Byte kind, int itemNo);
