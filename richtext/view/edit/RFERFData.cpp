@@ -1140,7 +1140,6 @@ void TRFEditRFData::BackspaceKey() {
       CaretLeft(false, false);
       return BackspaceKey();
     }
-    if (prev->StyleNo == rfsListMarker) return Beep();
   }
   const int firstDraw = FindDrawItemOfItem(std::max(i - 1, 0)), lastDraw = LastParaDrawItem(i);
   BeginUndoSequence(rfutDelete, true);
@@ -1151,18 +1150,25 @@ void TRFEditRFData::BackspaceKey() {
     UndoList->PopIfEmpty();
     Beep();
   };
-  if (atItemStart && !item->GetContinuesPara()) {
+  if (atItemStart && i > 0 && GetItem(i - 1)->StyleNo == rfsListMarker) {
+    if (!DeleteListMarker(i - 1, full)) return refuse();
+    delta = -1;
+    caretItem = i - 1;
+    caretOffs = ItemStartOffset(i - 1);
+  } else if (atItemStart && !item->GetContinuesPara()) {
     TCustomRFItemInfo* prev = GetItem(i - 1);
     if (item->GetNewPageBefore()) {
       Do_PageBreak(i, false);
     } else if (ParaHasOption(prev->ParaNo, rfpaoReadOnly) || ItemHasProtection(i, rfprParaStartProtect)) {
       return refuse();
     } else if (item->StyleNo >= 0 && item->ItemText.empty() && (i + 1 == ItemCount() || IsFromNewLine(i + 1))) {
+      if (ItemHasProtection(i, rfprDeleteProtect) || ParaHasPersistentCP(i)) return refuse();
       Do_DeleteItem(i, full);
       delta = -1;
       caretItem = i - 1;
       caretOffs = ItemEndOffset(i - 1);
     } else if (prev->StyleNo >= 0 && prev->ItemText.empty()) {
+      if (ItemHasProtection(i - 1, rfprDeleteProtect) || ParaHasPersistentCP(i - 1)) return refuse();
       const bool hadBreak = prev->GetLineBreakBefore();
       Do_DeleteItem(i - 1, full);
       if (!hadBreak) Do_BR(i - 1, false, full);
@@ -1170,6 +1176,7 @@ void TRFEditRFData::BackspaceKey() {
       caretItem = i - 1;
       caretOffs = ItemStartOffset(i - 1);
     } else {
+      if (ParaHasPersistentCP(i)) return refuse();
       Do_NewLine(i, true, full, -1);
       caretOffs = ItemStartOffset(i);
       if (item->StyleNo >= 0 && prev->StyleNo >= 0 && CanMergeTextItems(i - 1, prev, false, item)) {
@@ -1192,11 +1199,13 @@ void TRFEditRFData::BackspaceKey() {
     if (alone) {
       TCustomRFItemInfo* empty = CreateTextItem(RFDuplicateItemTag(item->Tag, TagsArePChars()), CurParaStyleNo,
                                                 item->GetLineBreakBefore(), item->GetContinuesPara(), CurTextStyleNo);
+      if (item->Checkpoint) empty->Checkpoint = TRFCPInfo::CreateCopy(*item->Checkpoint, TagsArePChars());
       Do_DeleteItem(i, full);
       AnsiString none;
       Do_InsertItem(i, none, empty, false, full);
       caretOffs = 1;
     } else {
+      if (!SavePersistentCheckpoint(i, false)) return refuse();
       const bool continued = item->GetContinuesPara();
       const bool lineBreak = item->GetLineBreakBefore();
       const Integer paraNo = item->ParaNo;
@@ -1244,7 +1253,72 @@ bool TRFEditRFData::CanDelete() {
   if (IsParaProtected(last) &&
       !(lastOffs >= ItemEndOffset(last) && (last + 1 == ItemCount() || !GetItem(last + 1)->GetContinuesPara())))
     return false;
-  return !ParaHasOption(CurParaStyleNo, rfpaoReadOnly);
+  if (ParaHasOption(CurParaStyleNo, rfpaoReadOnly)) return false;
+  // Joined paragraphs: no persistent checkpoint may leave its paragraph.
+  bool crossed = false;
+  for (int j = first + 1; j <= last; ++j) {
+    crossed = crossed || IsParaStart(j);
+    if (crossed && HasPersistentCP(j)) return false;
+  }
+  return !crossed || last + 1 >= ItemCount() || IsParaStart(last + 1) || !ParaHasPersistentCP(last + 1);
+}
+
+bool TRFEditRFData::ParaHasPersistentCP(int itemNo) const {
+  for (int j = GetFirstParaItem(itemNo), last = GetLastParaItem(itemNo); j <= last; ++j)
+    if (HasPersistentCP(j)) return true;
+  return false;
+}
+
+bool TRFEditRFData::SavePersistentCheckpoint(int itemNo, bool backward) {
+  if (!HasPersistentCP(itemNo)) return true;
+  if (!backward && itemNo + 1 < ItemCount() && !IsParaStart(itemNo + 1) && !HasPersistentCP(itemNo + 1)) {
+    Do_MoveCP(itemNo, itemNo + 1);
+    return true;
+  }
+  if (itemNo > 0 && !IsParaStart(itemNo) && !HasPersistentCP(itemNo - 1)) {
+    Do_MoveCP(itemNo, itemNo - 1);
+    return true;
+  }
+  return false;
+}
+
+bool TRFEditRFData::DeleteListMarker(int markerNo, bool& full) {
+  if (ItemHasProtection(markerNo, rfprDeleteProtect) || !SavePersistentCheckpoint(markerNo, false)) return false;
+  const TCustomRFItemInfo* marker = GetItem(markerNo);
+  const bool pageBreak = marker->GetNewPageBefore();
+  const Integer paraNo = marker->ParaNo;
+  Do_DeleteItem(markerNo, full);
+  if (markerNo < ItemCount() && GetItem(markerNo)->GetContinuesPara()) {
+    Do_NewLine(markerNo, false, full, paraNo);
+    if (pageBreak) Do_PageBreak(markerNo, true);
+  }
+  return true;
+}
+
+void TRFEditRFData::DeleteMarkerOfNextPara(int i, int n) {
+  if (IsParaProtected(n) || ItemHasProtection(n + 1, rfprParaStartProtect) || ParaHasPersistentCP(n)) return Beep();
+  const int firstDraw = CaretDrawItemNo, lastDraw = LastParaDrawItem(n);
+  const int caretOffs = ItemEndOffset(i);
+  BeginUndoSequence(rfutDelete, true);
+  bool full = false;
+  if (!DeleteListMarker(n, full)) {
+    UndoState = 0;
+    UndoList->PopIfEmpty();
+    return Beep();
+  }
+  int delta = -1;
+  if (n < ItemCount()) {
+    Do_NewLine(n, true, full, -1);
+    if (CanMergeTextItems(i, GetItem(i), false, GetItem(n))) {
+      Do_Concate(i);
+      --delta;
+    }
+  }
+  UndoState = 0;
+  AfterItemTextChange(i, 0, true);
+  ReformatAround(full, firstDraw, delta, lastDraw);
+  SetCaretAt(i, caretOffs, true);
+  Changed();
 }
 
 bool TRFEditRFData::DeleteSelectedParts(int first, int firstOffs, int last, int lastOffs, bool& full) {
@@ -1273,12 +1347,14 @@ void TRFEditRFData::DeleteWholeFirst(int first, bool lastRest, bool& full, int& 
   if (startsLine && endsLine) {
     TCustomRFItemInfo* empty = CreateTextItem(RFDuplicateItemTag(item->Tag, TagsArePChars()), item->ParaNo,
                                               item->GetLineBreakBefore(), item->GetContinuesPara(), CurTextStyleNo);
+    if (HasPersistentCP(first)) empty->Checkpoint = TRFCPInfo::CreateCopy(*item->Checkpoint, TagsArePChars());
     Do_DeleteItem(first, full);
     AnsiString none;
     Do_InsertItem(first, none, empty, false, full);
     caretOffs = ItemStartOffset(first);
     return;
   }
+  SavePersistentCheckpoint(first, false);
   const bool continued = item->GetContinuesPara(), lineBreak = item->GetLineBreakBefore();
   const Integer paraNo = item->ParaNo;
   Do_DeleteItem(first, full);
@@ -1293,6 +1369,30 @@ void TRFEditRFData::DeleteWholeFirst(int first, bool lastRest, bool& full, int& 
   caretOffs = ItemStartOffset(first);
 }
 
+// One persistent checkpoint inside the selection moves before it: the first item's (when its selected part
+// reaches its end), else the first one before a paragraph start, or the last item's when that goes whole.
+void TRFEditRFData::SaveSelectedCheckpoint(int first, int firstOffs, int last, int lastOffs) {
+  int saved = -1;
+  bool paraMet = false;
+  if (HasPersistentCP(first) && firstOffs < ItemEndOffset(first)) {
+    saved = first;
+  } else {
+    for (int j = first + 1; j < last && saved < 0; ++j) {
+      if (IsParaStart(j)) {
+        paraMet = true;
+        break;
+      }
+      if (HasPersistentCP(j)) saved = j;
+    }
+    if (!paraMet && last != first && !IsParaStart(last) && lastOffs >= ItemEndOffset(last) && HasPersistentCP(last))
+      saved = last;
+  }
+  if (saved < 0) return;
+  const bool fromStart = GetItem(first)->StyleNo < 0 ? firstOffs == 0 : firstOffs <= ItemStartOffset(first);
+  const int to = fromStart && first > 0 && !IsParaStart(first) ? first - 1 : first;
+  if (to < saved) Do_MoveCP(saved, to);
+}
+
 bool TRFEditRFData::DeleteSelection() {
   if (!SelectionExists(false)) return true;
   if (!CanDelete()) {
@@ -1304,6 +1404,7 @@ bool TRFEditRFData::DeleteSelection() {
   BeginUndoSequence(rfutDelete, true);
   Deselect(false);
   bool full = false;
+  SaveSelectedCheckpoint(first, firstOffs, last, lastOffs);
   const bool lastRest = DeleteSelectedParts(first, firstOffs, last, lastOffs, full);
   int caretItem = first, caretOffs = firstOffs;
   const bool firstWhole = GetItem(first)->StyleNo < 0 ? firstOffs == 0 : firstOffs <= ItemStartOffset(first);
@@ -1336,6 +1437,9 @@ void TRFEditRFData::DeleteKey() {
       return;
     }
     const int i = DrawItems()->GetItems(d)->ItemNo, n = DrawItems()->GetItems(d + 1)->ItemNo;
+    if (n != i && GetItem(n)->StyleNo == rfsListMarker && n + 1 < ItemCount() &&
+        GetItem(n + 1)->GetContinuesPara() && !GetItem(i)->QueryBool(0))
+      return DeleteMarkerOfNextPara(i, n);
     if (GetItem(i)->QueryBool(0) ||
         (GetItem(n)->QueryBool(0) && (GetItem(i)->StyleNo < 0 || !GetItem(i)->ItemText.empty()))) {
       CaretRight(false, false);

@@ -103,6 +103,9 @@ class TRFEditRFData : public TRichFlowRFData {
   bool DeleteSelection();
   // The Delete key at the caret: the character after it, or the next paragraph joined to this one.
   void DeleteKey();
+  // Before an item goes: its persistent checkpoint moves to the next item of the paragraph (not with
+  // backward) or the previous one; false when it has nowhere to go.
+  bool SavePersistentCheckpoint(int itemNo, bool backward);
 
   // Enter (a new paragraph) and Shift+Enter (lineBreak: a new line in the paragraph); false when refused.
   bool EnterKey(bool lineBreak);
@@ -211,6 +214,16 @@ class TRFEditRFData : public TRichFlowRFData {
   bool WordStop(const TCustomRFItemInfo* item, int p, bool afterSpace);
   // The selection's bounds, the first before the last.
   void GetOrderedSelectionBounds(int& first, int& firstOffs, int& last, int& lastOffs) const;
+  bool HasPersistentCP(int itemNo) const {
+    return GetItem(itemNo)->Checkpoint && GetItem(itemNo)->Checkpoint->Persistent;
+  }
+  bool ParaHasPersistentCP(int itemNo) const;
+  // Deletes the list marker; the item behind it starts the paragraph. False when the marker may not go.
+  bool DeleteListMarker(int markerNo, bool& fullReformat);
+  // Delete at the end of a paragraph whose successor begins with a list marker: the marker goes and the
+  // paragraph is joined to this one.
+  void DeleteMarkerOfNextPara(int i, int n);
+  void SaveSelectedCheckpoint(int first, int firstOffs, int last, int lastOffs);
   // Whether a selected part from..to of the item may go.
   bool CanDeletePart(int itemNo, int from, int to);
   // Deletes the selected head of the last item, the items between and the tail of the first; answers
