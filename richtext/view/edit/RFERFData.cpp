@@ -356,13 +356,19 @@ bool TRFEditRFData::CaretRight(bool shift, bool ctrl) {
   return false;
 }
 
-bool TRFEditRFData::CaretUp(bool, bool) {
+bool TRFEditRFData::CaretUp(bool shift, bool ctrl) {
   if (!CaretValid()) return true;
   int b = CharEnds->Get(0)->DrawIndex - 1;
   if (b >= 0 && GetItem(DrawItems()->GetItems(b)->ItemNo)->StyleNo == rfsListMarker) --b;
-  if (b < 0) {
-    ScrollTo(0, true);
+  if (b < 0) {  // the first line
+    if (shift && !IsCaretAtLineStart()) CaretPosIndex = 0;
+    else if (ctrl) CaretToParaStart();
+    else ScrollTo(0, true);
     return true;
+  }
+  if (ctrl) {
+    CaretToParaStart();
+    return false;
   }
   int offs = 0, drawIndex = -1;
   FindDrawItemAtPos(CharEnds->Get(CaretPosIndex)->X, DrawItems()->GetItems(b)->Top + 1, false, offs, drawIndex);
@@ -371,12 +377,18 @@ bool TRFEditRFData::CaretUp(bool, bool) {
   return false;
 }
 
-bool TRFEditRFData::CaretDown(bool, bool) {
+bool TRFEditRFData::CaretDown(bool shift, bool ctrl) {
   if (!CaretValid()) return true;
   const int next = CharEnds->Get(CharEnds->Count() - 1)->DrawIndex + 1;
-  if (next >= DrawItems()->Count()) {
-    ScrollTo(DocumentHeight(), true);
+  if (next >= DrawItems()->Count()) {  // the last line
+    if (shift && !IsCaretAtLineEnd()) CaretPosIndex = CharEnds->Count() - 1;
+    else if (ctrl) CaretToNextParaStart();
+    else ScrollTo(DocumentHeight(), true);
     return true;
+  }
+  if (ctrl) {
+    CaretToNextParaStart();
+    return false;
   }
   const TRFDrawLineInfo* line = DrawItems()->GetItems(next);
   int offs = 0, drawIndex = -1;
@@ -384,6 +396,52 @@ bool TRFEditRFData::CaretDown(bool, bool) {
   MoveCaretTo(drawIndex, offs, true);
   ChangeCaret(false, true, false, false);
   return false;
+}
+
+bool TRFEditRFData::DrawItemStartsPara(int drawItemNo) const {
+  const TRFDrawLineInfo* d = DrawItems()->GetItems(drawItemNo);
+  return d->Offs <= ItemStartOffset(d->ItemNo) && IsParaStart(d->ItemNo);
+}
+
+void TRFEditRFData::CaretToParaStart() {
+  int n = CharEnds->Get(CaretPosIndex)->DrawIndex;
+  if (IsCaretAtLineStart()) {
+    --n;
+    if (n > 0 && GetItem(DrawItems()->GetItems(n)->ItemNo)->StyleNo == rfsListMarker) --n;
+  }
+  while (n > 0 && !DrawItemStartsPara(n)) --n;
+  n = std::max(n, 0);
+  MoveCaretTo(n, GetOffsBeforeDrawItem(n), true);
+  CaretPosIndex = 0;
+  ChangeCaret(false, true, false, false);
+}
+
+void TRFEditRFData::CaretToNextParaStart() {
+  const int count = DrawItems()->Count();
+  int n = CharEnds->Get(CaretPosIndex)->DrawIndex + 1;
+  while (n < count && !DrawItemStartsPara(n)) ++n;
+  if (n >= count) {
+    MoveCaretTo(count - 1, GetOffsAfterDrawItem(count - 1), false);
+    CaretPosIndex = CharEnds->Count() - 1;
+  } else {
+    MoveCaretTo(n, GetOffsBeforeDrawItem(n), true);
+  }
+  ChangeCaret(false, true, false, false);
+}
+
+void TRFEditRFData::StartSelectionAtCaret() {
+  if (!CaretValid() || (FSelStartNo >= 0 && FSelEndNo >= 0)) return;
+  FSelStartNo = FSelEndNo = CharEnds->Get(CaretPosIndex)->DrawIndex;
+  FSelStartOffs = FSelEndOffs = CharEnds->Get(CaretPosIndex)->Offset;
+}
+
+void TRFEditRFData::ExtendSelectionToCaret() {
+  if (!CaretValid()) return;
+  FSelEndNo = CharEnds->Get(CaretPosIndex)->DrawIndex;
+  FSelEndOffs = CharEnds->Get(CaretPosIndex)->Offset;
+  if (GetRFStyle()->SelectionMode == rfsmParagraph) ExpandSelectionToParagraphs(false);
+  Invalidate();
+  DoSelect();
 }
 
 void TRFEditRFData::CaretHome(bool wholeDocument) {

@@ -90,6 +90,13 @@ class TRFEditRFData : public TRichFlowRFData {
   // Up and Down: the next line up or down at the caret's x.
   bool CaretUp(bool shift, bool ctrl);
   bool CaretDown(bool shift, bool ctrl);
+  // Ctrl+Up: the paragraph's start, or the previous paragraph's when already at a line start; Ctrl+Down:
+  // the next paragraph's start, or the document's end.
+  void CaretToParaStart();
+  void CaretToNextParaStart();
+  // Shift with a caret key: the selection starts at the caret before the move and ends at it after.
+  void StartSelectionAtCaret();
+  void ExtendSelectionToCaret();
   void CaretHome(bool wholeDocument);
   void CaretEnd(bool wholeDocument);
   void CaretPageUp();
@@ -206,6 +213,7 @@ class TRFEditRFData : public TRichFlowRFData {
   void ConvertItemTail(int itemNo, int start, Integer styleNo);
   // Joins what can be joined among the items first..last; answers how many items went.
   int JoinTextItems(int first, int last);
+  bool DrawItemStartsPara(int drawItemNo) const;
   // The step of Page Up and Page Down: half the window, at least one pixel.
   Integer PageStep() const;
   // Puts the caret at an item position, keeping the selection.
