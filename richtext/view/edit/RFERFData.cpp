@@ -4,6 +4,7 @@
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/FileIO.h"
+#include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFTextMeasure.h"
 #include "richtext/model/RFUnicode.h"
 #include "richtext/view/edit/RFEdit.h"
@@ -1603,6 +1604,151 @@ void TRFEditRFData::InsertText(const AnsiString& text) {
   ReformatAround(WidthChangeNeedsFull(oldWidth, CalculateMinItemWidth(i)), caretDrawItemNo, 0);
   SetCaretAt(i, k + length, true);
   Changed();
+}
+
+// Hyperlinks.
+
+void TRFEditRFData::EnableJumps(bool force) {
+  if (!force && !editor_->ReadOnly()) return;
+  ClearJumps();
+  int jumpNo = 0;
+  BuildJumpsCoords(jumpNo);
+  SetDocumentFlags(GetDocumentFlags() | dfUseJumps);
+  State[dsJumpHovered] = false;
+  Invalidate();
+}
+
+void TRFEditRFData::DisableJumps() {
+  if (editor_->ReadOnly() || !(GetDocumentFlags() & dfUseJumps)) return;
+  ClearJumps();
+  SetDocumentFlags(GetDocumentFlags() & ~dfUseJumps);
+  State[dsJumpHovered] = false;
+  if (CaretValid()) ChangeCaret(false, false, false, true);
+  Invalidate();
+}
+
+// Resizing and drag and drop.
+
+int TRFEditRFData::GetSingleSelectedItem() {
+  if (!SelectionExists(false)) return -1;
+  int first = 0, firstOffs = 0, last = 0, lastOffs = 0;
+  GetOrderedSelectionBounds(first, firstOffs, last, lastOffs);
+  if (firstOffs >= ItemEndOffset(first)) {
+    if (++first >= ItemCount()) return -1;
+    firstOffs = ItemStartOffset(first);
+  }
+  if (lastOffs <= ItemStartOffset(last)) {
+    if (--last < 0) return -1;
+    lastOffs = ItemEndOffset(last);
+  }
+  const bool whole = first == last && firstOffs <= ItemStartOffset(first) && lastOffs >= ItemEndOffset(last);
+  return whole ? first : -1;
+}
+
+int TRFEditRFData::GetResizableSelectedItem() {
+  if ((editor_->ReadOnly() && !(GetDocumentFlags() & dfReadOnlyDragResize)) ||
+      editor_->EditorOptions.Contains(rfoNoImageResize))
+    return -1;
+  const int itemNo = GetSingleSelectedItem();
+  if (itemNo < 0 || GetItem(itemNo)->StyleNo >= 0 || !GetItem(itemNo)->QueryBool(7) || IsParaProtected(itemNo))
+    return -1;
+  return itemNo;
+}
+
+void TRFEditRFData::ResizeItem(int itemNo, Integer width, Integer height) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (auto* rect = dynamic_cast<TRFRectItemInfo*>(item)) {
+    width -= 2 * rect->Spacing;
+    height -= 2 * rect->Spacing;
+  }
+  width = std::max<Integer>(width, 1);
+  height = std::max<Integer>(height, 1);
+  if (!editor_->BeforeChange(false)) return;
+  BeginUndoSequence(rfutModifyItem, true);
+  SetUndoGroupMode(true);
+  try {
+    if (dynamic_cast<TRFControlItemInfo*>(item)) {
+      Do_Resize(itemNo, width, height, true);
+    } else {
+      Integer minWidth = 0;
+      GetItemMinWidth(itemNo, minWidth);
+      if (dynamic_cast<TRFRectItemInfo*>(item)) {
+        Do_ExtraIntProperty(itemNo, rfepImageHeight, height);
+        Do_ExtraIntProperty(itemNo, rfepImageWidth, width);
+      }
+      ReformatItem(itemNo, minWidth);
+    }
+  } catch (...) {
+    SetUndoGroupMode(false);
+    UndoState = 0;
+    throw;
+  }
+  SetUndoGroupMode(false);
+  UndoState = 0;
+  Changed();
+  if (editor_->OnItemResize) editor_->OnItemResize(editor_, this, itemNo, -1, -1);
+}
+
+void TRFEditRFData::ResizeControl(int itemNo, Integer width, Integer height, bool reformat) {
+  auto* item = dynamic_cast<TRFControlItemInfo*>(GetItem(itemNo));
+  if (!item) throw ERichFlowError("Can't get or set this kind of information for this item");
+  TControl* control = item->Control.get();
+  if (!control || (control->Width() == width && control->Height() == height)) return;
+  const Integer oldWidth = CalculateMinItemWidth(itemNo);
+  ResizingControl = control;
+  try {
+    control->SetBounds(control->Left(), control->Top(), width, height);
+  } catch (...) {
+    ResizingControl = nullptr;
+    throw;
+  }
+  ResizingControl = nullptr;
+  if (!reformat) return;
+  const Integer newWidth = CalculateMinItemWidth(itemNo);
+  const bool full = newWidth != oldWidth && (oldWidth >= DocumentWidth() || newWidth > DocumentWidth());
+  ReformatFromItem(full, false, true, itemNo, false);
+  Invalidate();
+}
+
+void TRFEditRFData::Do_Resize(int itemNo, Integer width, Integer height, bool reformat) {
+  auto* item = dynamic_cast<TRFControlItemInfo*>(GetItem(itemNo));
+  if (!item || !item->Control) return;
+  TControl* control = item->Control.get();
+  if (control->Width() == width && control->Height() == height) return;
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoResizeInfo>(dest, rfudkModifyItem, itemNo);
+    info->SavedWidth = control->Width();
+    info->SavedHeight = control->Height();
+    info->OldMinWidth = CalculateMinItemWidth(itemNo);
+  }
+  ResizeControl(itemNo, width, height, reformat);
+}
+
+TRFDragDropCaretInfo* TRFEditRFData::GetDragDropCaretInfo() {
+  if (GetDocumentFlags() & dfMainData) return dragDropCaretInfo_.get();
+  return TRichFlowRFData::GetDragDropCaretInfo();
+}
+
+void TRFEditRFData::AddDragDropCaretInfoRef() {
+  if (!(GetDocumentFlags() & dfMainData)) return;
+  if (!dragDropCaretInfo_) dragDropCaretInfo_ = std::make_unique<TRFDragDropCaretInfo>();
+  ++dragDropCaretRefs_;
+}
+
+void TRFEditRFData::ReleaseDragDropCaretInfo() {
+  if (!(GetDocumentFlags() & dfMainData) || !dragDropCaretInfo_) return;
+  if (--dragDropCaretRefs_ <= 0) {
+    dragDropCaretRefs_ = 0;
+    dragDropCaretInfo_.reset();
+  }
+}
+
+bool TRFEditRFData::InitDragging(IDropSource*& dropSource, DWORD& okEffects) {
+  const bool started = TRichFlowRFData::InitDragging(dropSource, okEffects);
+  if (started && (GetDocumentFlags() & dfMainData) &&
+      (!editor_->ReadOnly() || (GetDocumentFlags() & dfReadOnlyDragResize)) && CanDelete())
+    okEffects |= DROPEFFECT_MOVE;
+  return started;
 }
 
 // Runs of text.

@@ -37,6 +37,9 @@ enum TRFEditDataState { dsTakeStylesFromCaret = 24, dsInsertingText = 25, dsComm
 
 constexpr Integer MaxCaretHeight = 1000;
 
+// Control flag: dragging and resizing are allowed in a read-only editor.
+constexpr TRFDocumentFlags dfReadOnlyDragResize = 512;
+
 class TRFEditRFData : public TRichFlowRFData {
   QZ_CLASS(TRFEditRFData, TRichFlowRFData)
 
@@ -121,6 +124,27 @@ class TRFEditRFData : public TRichFlowRFData {
   // changes, and an empty item at the caret takes it.
   void ApplyTextStyle(Integer styleNo);
 
+  // Hyperlinks active (read-only editor) or not.
+  void EnableJumps(bool force);
+  void DisableJumps();
+
+  // Resizing items and drag and drop.
+  TControl* ResizingControl = nullptr;
+  // The item when the selection covers exactly one whole item, else -1.
+  int GetSingleSelectedItem();
+  // The item that gets resize grips: the one selected resizable item of a paragraph that may change, in an
+  // editor that allows resizing; -1 when none.
+  int GetResizableSelectedItem();
+  // The resize a drag of the grips asks for: one undo group.
+  void ResizeItem(int itemNo, Integer width, Integer height);
+  // Sets an inserted control's size; "Can't get or set this kind of information for this item" for others.
+  void ResizeControl(int itemNo, Integer width, Integer height, bool reformat);
+  TRFDragDropCaretInfo* GetDragDropCaretInfo() override;
+  void AddDragDropCaretInfoRef();
+  void ReleaseDragDropCaretInfo();
+  int DragDropCaretRefCount() const { return dragDropCaretRefs_; }
+  bool InitDragging(IDropSource*& dropSource, DWORD& okEffects) override;
+
   // Undo groups.
   TRFUndoList* GetUndoDest();
   bool BeginUndoSequence(Byte groupType, bool commit);
@@ -154,6 +178,7 @@ class TRFEditRFData : public TRichFlowRFData {
   void Do_ExtraStrProperty(int itemNo, TRFExtraItemStrProperty prop, const AnsiString& value);
   void Do_ModifyTerminator(int itemNo, bool isOpening);
   void Do_ReformateRange(int itemNo, int rangeEnd, bool rootFormat);
+  void Do_Resize(int itemNo, Integer width, Integer height, bool reformat);
 
   // Inserting at the caret.
   TCustomRFItemInfo* CreateTextItem(const TRFTag& tag, Integer paraNo, bool lineBreak, bool continuesLine,
@@ -194,6 +219,8 @@ class TRFEditRFData : public TRichFlowRFData {
 
  private:
   TCustomRichFlowEdit* editor_;
+  std::unique_ptr<TRFDragDropCaretInfo> dragDropCaretInfo_;
+  int dragDropCaretRefs_ = 0;
   // The RFF reader's first item goes to the caret; what it gave.
   bool readingAtCaret_ = false, readerFull_ = false;
   int readerFirst_ = -1, readerFirstAdded_ = 0;

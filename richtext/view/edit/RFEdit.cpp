@@ -19,6 +19,8 @@ TRichFlowRFData* TCustomRichFlowEdit::CreateData() const {
 
 void TCustomRichFlowEdit::SetReadOnly(bool value) {
   readOnly_ = value;
+  if (value) EditData()->EnableJumps(false);
+  else EditData()->DisableJumps();
   if (EditData()->DrawItems()->Count()) EditData()->ChangeCaret(false, false, false, true);
   Invalidate();
 }
@@ -39,6 +41,7 @@ bool TCustomRichFlowEdit::BeforeChange(bool allowPartialSelection) {
 
 void TCustomRichFlowEdit::DoChange(bool clearRedo) {
   Modified = true;
+  EditData()->DisableJumps();
   if (clearRedo) EditData()->RedoList->Clear();
   if (OnChange) OnChange(this);
 }

@@ -18,6 +18,8 @@ using TRFEditorOptions = TSet<TRFEditorOption>;
 
 class TCustomRichFlowEdit;
 using TRFChangingEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, bool& CanEdit)>;
+using TRFItemResizeEvent =
+    TMethodEvent<void(TCustomRichFlowEdit* Sender, TCustomRFFormattedData* RFData, int ItemNo, int Val1, int Val2)>;
 
 class TCustomRichFlowEdit : public TCustomRichFlow {
   QZ_CLASS(TCustomRichFlowEdit, TCustomRichFlow)
@@ -30,6 +32,7 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   bool Modified = false;
   TNotifyEvent OnChange, OnCaretMove, OnCurTextStyleChanged, OnCurParaStyleChanged;
   TRFChangingEvent OnChanging;
+  TRFItemResizeEvent OnItemResize;
 
   TRFEditRFData* EditData() const { return static_cast<TRFEditRFData*>(RFData()); }
   virtual void SetReadOnly(bool value);
