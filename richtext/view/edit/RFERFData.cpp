@@ -1164,10 +1164,16 @@ bool TRFEditRFData::InsertItemAtCaret(TCustomRFItemInfo*& item, AnsiString& text
 
 // After an insertion at the caret line (drawItemNo, taken before the change): the whole document when the
 // widths ask for it, else the paragraphs around that line.
-void TRFEditRFData::ReformatAround(bool full, int drawItemNo, int itemsAdded, int lastDrawItemNo) {
+void TRFEditRFData::ReformatAround(bool full, int drawItemNo, int itemsAdded, int lastDrawItemNo, bool widthKnown) {
   if (lastDrawItemNo < drawItemNo) lastDrawItemNo = drawItemNo;
+  auto tooWide = [&] {  // the changed paragraphs no longer fit the document's width
+    const int last = ItemCount() - 1;
+    const int first = GetFirstParaItem(std::min(DrawItems()->GetItems(drawItemNo)->ItemNo, last));
+    const int end = GetLastParaItem(std::clamp(DrawItems()->GetItems(lastDrawItemNo)->ItemNo + itemsAdded, 0, last));
+    return CalculateMinWidthOfRange(first, end) > DocumentWidth();
+  };
   if (full || drawItemNo < 0 || lastDrawItemNo >= DrawItems()->Count() || ItemCount() == 0 ||
-      CalculateMinWidthFrom(0) > DocumentWidth()) {
+      (!widthKnown && tooWide())) {
     Format(false, true, 0, 0, false, nullptr);
     Invalidate();
   } else {
@@ -1601,7 +1607,7 @@ void TRFEditRFData::InsertText(const AnsiString& text) {
     UndoState = 0;
     AfterItemTextChange(i, 0, true);
   }
-  ReformatAround(WidthChangeNeedsFull(oldWidth, CalculateMinItemWidth(i)), caretDrawItemNo, 0);
+  ReformatAround(WidthChangeNeedsFull(oldWidth, CalculateMinItemWidth(i)), caretDrawItemNo, 0, -1, true);
   SetCaretAt(i, k + length, true);
   Changed();
 }

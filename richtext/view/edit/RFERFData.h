@@ -230,7 +230,8 @@ class TRFEditRFData : public TRichFlowRFData {
     return CaretDrawItemNo >= 0 && CaretPosIndex >= 0 && CaretPosIndex < CharEnds->Count();
   }
   void TakeLineStart(TCustomRFItemInfo* item, int itemNo);
-  void ReformatAround(bool full, int drawItemNo, int itemsAdded, int lastDrawItemNo = -1);
+  // widthKnown: the caller has applied the width rule to the changed item.
+  void ReformatAround(bool full, int drawItemNo, int itemsAdded, int lastDrawItemNo = -1, bool widthKnown = false);
   // The last draw item of the paragraph that holds the item.
   int LastParaDrawItem(int itemNo) const;
   void NewItemForText(const AnsiString& text);
