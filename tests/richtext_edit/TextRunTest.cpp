@@ -185,6 +185,19 @@ TEST_F(TextRunTest, RFFGoesToTheCaretAndARejectedStreamChangesNothing) {
   EXPECT_EQ(edited, RFF());
   EXPECT_EQ(FullLayout(), Layout());
   EXPECT_EQ(groups, Data()->UndoList->Count());
+
+  // A read-only paragraph refuses the first item: false, nothing changes.
+  TParaInfo* locked = style_.ParaStyles()->Add();
+  locked->Options = TRFParaOptions{rfpaoReadOnly};
+  for (int i = 0; i < Data()->ItemCount(); ++i) Data()->GetItem(i)->ParaNo = style_.ParaStyles()->Count() - 1;
+  ed_->Format();
+  const std::string lockedBefore = RFF();
+  stream.SetPosition(0);
+  Data()->SetCaretAt(0, 1, false);
+  Insertion([&] { result = Data()->InsertRFFFromStream(&stream); });
+  EXPECT_FALSE(result);
+  EXPECT_EQ(lockedBefore, RFF());
+  EXPECT_EQ(groups, Data()->UndoList->Count());
 }
 
 }  // namespace
