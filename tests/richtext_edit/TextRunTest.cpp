@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 
 namespace qz::test {
 namespace {
@@ -83,6 +84,33 @@ TEST_F(TextRunTest, LinesBecomeParagraphsAndUndoGivesBackTheBytes) {
     EXPECT_EQ(c.caretOffs, ed_->GetOffsetInCurItem());
     EXPECT_EQ(FullLayout(), Layout());
     ExpectUndoRedo(before);
+  }
+}
+
+TEST_F(TextRunTest, RandomRunsUndoneAndRedoneGiveBackTheBytesAndLayout) {
+  std::mt19937 rng(143);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const char* parts[] = {"ab", "Wort ", "\r\n", "\n", "\r", "\t", "\f", "x"};
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    Data()->Clear();
+    FillWords();
+    const std::string original = RFF(), originalLayout = Layout();
+    for (int step = 0; step < 6; ++step) {
+      const int item = pick(Data()->ItemCount());
+      Data()->SetCaretAt(item, 1 + pick(Data()->ItemLength(item) + 1), false);
+      AnsiString text;
+      for (int n = 1 + pick(6); n > 0; --n) text += parts[pick(8)];
+      InsertLines(text);
+      EXPECT_EQ(FullLayout(), Layout()) << step;
+    }
+    const std::string edited = RFF(), editedLayout = Layout();
+    while (ed_->UndoAction() != rfutNone) ed_->Undo();
+    EXPECT_EQ(original, RFF());
+    EXPECT_EQ(originalLayout, Layout());
+    while (ed_->RedoAction() != rfutNone) ed_->Redo();
+    EXPECT_EQ(edited, RFF());
+    EXPECT_EQ(editedLayout, Layout());
   }
 }
 
