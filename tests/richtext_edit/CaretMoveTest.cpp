@@ -141,3 +141,37 @@ TEST_F(CaretMoveTest, ShiftAndCtrlWithUpAndDown) {
 
 }  // namespace
 }  // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+TEST_F(CaretMoveTest, ParagraphSelectionModeMovesByParagraphs) {
+  // "one two" / "three four five" / "six" / "seven"
+  FillWords();
+  Data()->AddRawText("seven", 0, 0);
+  ed_->Format();
+  style_.SelectionMode = rfsmParagraph;
+  Data()->SetCaretAt(2, 4, false);
+  Data()->StartSelectionAtCaret();
+  Data()->CaretRight(true, false);  // inside one paragraph: one position
+  EXPECT_EQ(std::make_pair(2, 5), Caret());
+  Data()->SetSelectionBounds(0, 2, 2, 3);  // across a paragraph start
+  Data()->SetCaretAt(2, 3, false);
+  Data()->SetSelectionBounds(0, 2, 2, 3);
+  EXPECT_FALSE(Data()->CaretRight(true, false));  // the next paragraph's end
+  EXPECT_EQ(std::make_pair(4, 4), Caret());
+  Data()->SetSelectionBounds(0, 2, 4, 4);
+  EXPECT_FALSE(Data()->CaretDown(true, false));
+  EXPECT_EQ(std::make_pair(5, 6), Caret());
+  Data()->SetSelectionBounds(0, 2, 4, 2);
+  Data()->SetCaretAt(4, 2, false);
+  Data()->SetSelectionBounds(0, 2, 4, 2);
+  EXPECT_FALSE(Data()->CaretLeft(true, false));  // the previous paragraph's start
+  EXPECT_EQ(std::make_pair(2, 1), Caret());
+  Data()->SetSelectionBounds(0, 2, 2, 1);
+  EXPECT_FALSE(Data()->CaretUp(true, false));
+  EXPECT_EQ(std::make_pair(0, 1), Caret());
+}
+
+}  // namespace
+}  // namespace qz::test

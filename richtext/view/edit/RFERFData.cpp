@@ -313,8 +313,12 @@ bool TRFEditRFData::WordStop(const TCustomRFItemInfo* item, int p, bool afterSpa
   return (delimBefore && !delim) || (!delimBefore && !space && delim);
 }
 
-bool TRFEditRFData::CaretLeft(bool, bool ctrl) {
+bool TRFEditRFData::CaretLeft(bool shift, bool ctrl) {
   if (!CaretValid()) return true;
+  if (shift && ParagraphSelectionSpansParaStart()) {
+    CaretToPrevParaStart();
+    return false;
+  }
   const int i = GetCurItemNo(), k = GetOffsetInCurItem();
   if (ctrl && GetItem(i)->StyleNo >= 0 && k > 1) {
     int p = k - 1;
@@ -336,6 +340,10 @@ bool TRFEditRFData::CaretLeft(bool, bool ctrl) {
 
 bool TRFEditRFData::CaretRight(bool shift, bool ctrl) {
   if (!CaretValid()) return true;
+  if (shift && ParagraphSelectionSpansParaStart()) {
+    CaretToNextParaEnd();
+    return false;
+  }
   if (ctrl) {
     if (CaretRight(shift, false)) return true;
     const int i = GetCurItemNo();
@@ -367,6 +375,10 @@ bool TRFEditRFData::CaretUp(bool shift, bool ctrl) {
     else ScrollTo(0, true);
     return true;
   }
+  if (shift && ParagraphSelectionSpansParaStart()) {
+    CaretToPrevParaStart();
+    return false;
+  }
   if (ctrl) {
     CaretToParaStart();
     return false;
@@ -386,6 +398,10 @@ bool TRFEditRFData::CaretDown(bool shift, bool ctrl) {
     else if (ctrl) CaretToNextParaStart();
     else ScrollTo(DocumentHeight(), true);
     return true;
+  }
+  if (shift && ParagraphSelectionSpansParaStart()) {
+    CaretToNextParaEnd();
+    return false;
   }
   if (ctrl) {
     CaretToNextParaStart();
@@ -427,6 +443,39 @@ void TRFEditRFData::CaretToNextParaStart() {
   } else {
     MoveCaretTo(n, GetOffsBeforeDrawItem(n), true);
   }
+  ChangeCaret(false, true, false, false);
+}
+
+bool TRFEditRFData::ParagraphSelectionSpansParaStart() {
+  if (GetRFStyle()->SelectionMode != rfsmParagraph || !SelectionExists(false)) return false;
+  int start = -1, startOffs = 0, end = -1, endOffs = 0;
+  GetDrawItemSelectionBounds(start, startOffs, end, endOffs);
+  for (int d = start + 1; d >= 1 && d <= end; ++d)
+    if (DrawItemStartsPara(d)) return true;
+  return false;
+}
+
+void TRFEditRFData::CaretToPrevParaStart() {
+  auto paraStart = [&](int d) {
+    while (d > 0 && !DrawItemStartsPara(d)) --d;
+    return d;
+  };
+  int n = paraStart(CharEnds->Get(CaretPosIndex)->DrawIndex);
+  if (n > 0) n = paraStart(n - 1);
+  MoveCaretTo(n, GetOffsBeforeDrawItem(n), true);
+  ChangeCaret(false, true, false, false);
+}
+
+void TRFEditRFData::CaretToNextParaEnd() {
+  const int last = DrawItems()->Count() - 1;
+  auto paraEnd = [&](int d) {
+    while (d < last && !DrawItemStartsPara(d + 1)) ++d;
+    return d;
+  };
+  int n = paraEnd(CharEnds->Get(CaretPosIndex)->DrawIndex);
+  if (n < last) n = paraEnd(n + 1);
+  MoveCaretTo(n, GetOffsAfterDrawItem(n), false);
+  CaretPosIndex = CharEnds->Count() - 1;
   ChangeCaret(false, true, false, false);
 }
 

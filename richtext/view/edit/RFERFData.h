@@ -97,6 +97,9 @@ class TRFEditRFData : public TRichFlowRFData {
   // the next paragraph's start, or the document's end.
   void CaretToParaStart();
   void CaretToNextParaStart();
+  // Selecting by paragraphs: the previous paragraph's start, the next paragraph's end.
+  void CaretToPrevParaStart();
+  void CaretToNextParaEnd();
   // Shift with a caret key: the selection starts at the caret before the move and ends at it after.
   void StartSelectionAtCaret();
   void ExtendSelectionToCaret();
@@ -242,6 +245,8 @@ class TRFEditRFData : public TRichFlowRFData {
   // Joins what can be joined among the items first..last; answers how many items went.
   int JoinTextItems(int first, int last);
   bool DrawItemStartsPara(int drawItemNo) const;
+  // Paragraph selection mode with a selection across a paragraph start: Shift moves by paragraphs.
+  bool ParagraphSelectionSpansParaStart();
   // The step of Page Up and Page Down: half the window, at least one pixel.
   Integer PageStep() const;
   // Puts the caret at an item position, keeping the selection.
