@@ -213,6 +213,13 @@ TEST_F(TextRunTest, RFFGoesToTheCaretAndARejectedStreamChangesNothing) {
   EXPECT_EQ(edited, RFF());
   EXPECT_EQ(FullLayout(), Layout());
   EXPECT_EQ(groups, Data()->UndoList->Count());
+  // Without undo the stream is tried first.
+  ed_->SetUndoLimit(0);
+  cut.SetPosition(0);
+  Insertion([&] { result = Data()->InsertRFFFromStream(&cut); });
+  EXPECT_FALSE(result);
+  EXPECT_EQ(edited, RFF());
+  ed_->SetUndoLimit(-1);
 
   // A read-only paragraph refuses the first item: false, nothing changes.
   TParaInfo* locked = style_.ParaStyles()->Add();

@@ -2025,9 +2025,27 @@ bool TRFEditRFData::InsertItemObject(int& index, const AnsiString& text, TCustom
   return true;
 }
 
+// Whether the reader takes the stream whole; read into a scratch document of the same style sheet.
+bool TRFEditRFData::RFFReadable(TStream* stream) {
+  const Int64 position = stream->Position();
+  TRFDocument scratch(GetRFStyle());
+  scratch.Options = GetOptions();
+  scratch.RFFOptions = GetRFFOptions();
+  scratch.TextStylesReadMode = GetRFFTextStylesReadMode();
+  scratch.ParaStylesReadMode = GetRFFParaStylesReadMode();
+  int index = 0;
+  const bool ok = scratch.InsertRFFFromStream(stream, index, nullptr, true, false);
+  stream->SetPosition(position);
+  return ok;
+}
+
 bool TRFEditRFData::InsertRFFFromStream(TStream* stream) {
   EnsureNotEmpty();
   if (!CaretValid()) return false;
+  if (UndoList->MaxGroups == 0 && !RFFReadable(stream)) {  // nothing recorded could take it back
+    Beep();
+    return false;
+  }
   int index = InsertionIndex();
   BeginUndoSequence(rfutInsert, true);
   const int countBefore = ItemCount(), caretItem = GetCurItemNo();

@@ -281,6 +281,7 @@ class TRFEditRFData : public TRichFlowRFData {
   void InsertTextPieces(std::vector<TextPiece>& pieces, bool takeCurTag, bool caretBefore);
   // Joins the inserted items first..last to their neighbours; the caret offset in last follows.
   void MergeAfterInsert(int& first, int& last, int& lastOffs, int& itemsAdded);
+  bool RFFReadable(TStream* stream);
   // The caret item and whether the caret is after its content (where inserted items go).
   int InsertionIndex();
   TRFItemOptions ItemOptions(const TCustomRFItemInfo* item) const { return item->IsUnicode() ? rfioUnicode : 0; }
