@@ -83,3 +83,95 @@ TEST_F(CaretMoveTest, CtrlMovesByWordsAndUpDownKeepTheColumn) {
 
 }  // namespace
 }  // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+TEST_F(CaretMoveTest, ShiftAndCtrlWithUpAndDown) {
+  // "first" / "second" with a line break before "third" / "last".
+  Data()->AddRawText("first", 0, 0);
+  Data()->AddRawText("second", 0, 0);
+  Data()->AddRawText("third", 0, -1);
+  Data()->GetItem(2)->SetContinuesPara(false);
+  Data()->GetItem(2)->SetLineBreakBefore(true);
+  Data()->AddRawText("last", 0, 0);
+  ed_->Format();
+  struct Step {
+    bool up, shift, ctrl;
+    bool gotOut;
+    int item, offs;  // the caret after the step
+  } steps[] = {
+      {true, false, true, false, 1, 1},   // Ctrl+Up from "th|ird": its paragraph's start
+      {true, false, true, false, 0, 1},   // at a line start: the previous paragraph's start
+      {true, false, true, true, 0, 1},    // the first line
+      {false, false, true, false, 1, 1},  // Ctrl+Down: the next paragraph
+      {false, false, true, false, 3, 1},  // over the line break
+      {false, false, true, true, 3, 5},   // the last line: the document's end
+      {true, true, false, false, 2, 5},   // Shift+Up keeps the column
+      {false, true, false, false, 3, 5},
+      {false, true, false, true, 3, 5},
+  };
+  Data()->SetCaretAt(2, 3, false);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.item << "," << s.offs);
+    EXPECT_EQ(s.gotOut, s.up ? Data()->CaretUp(s.shift, s.ctrl) : Data()->CaretDown(s.shift, s.ctrl));
+    EXPECT_EQ(std::make_pair(s.item, s.offs), Caret());
+  }
+  // Shift at the document's edges takes the caret to the line's end or start.
+  Data()->SetCaretAt(3, 2, false);
+  EXPECT_TRUE(Data()->CaretDown(true, false));
+  EXPECT_EQ(std::make_pair(3, 5), Caret());
+  Data()->SetCaretAt(0, 3, false);
+  EXPECT_TRUE(Data()->CaretUp(true, false));
+  EXPECT_EQ(std::make_pair(0, 1), Caret());
+
+  // The selection follows Shift+Down from the caret.
+  Data()->SetCaretAt(0, 3, false);
+  Data()->StartSelectionAtCaret();
+  Data()->CaretDown(true, false);
+  Data()->CaretDown(true, false);
+  Data()->ExtendSelectionToCaret();
+  int first = 0, firstOffs = 0, last = 0, lastOffs = 0;
+  Data()->GetItemSelectionBounds(first, firstOffs, last, lastOffs);
+  EXPECT_EQ(0, first);
+  EXPECT_EQ(3, firstOffs);
+  EXPECT_EQ(2, last);
+  EXPECT_EQ(3, lastOffs);
+}
+
+}  // namespace
+}  // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+TEST_F(CaretMoveTest, ParagraphSelectionModeMovesByParagraphs) {
+  // "one two" / "three four five" / "six" / "seven"
+  FillWords();
+  Data()->AddRawText("seven", 0, 0);
+  ed_->Format();
+  style_.SelectionMode = rfsmParagraph;
+  Data()->SetCaretAt(2, 4, false);
+  Data()->StartSelectionAtCaret();
+  Data()->CaretRight(true, false);  // inside one paragraph: one position
+  EXPECT_EQ(std::make_pair(2, 5), Caret());
+  Data()->SetSelectionBounds(0, 2, 2, 3);  // across a paragraph start
+  Data()->SetCaretAt(2, 3, false);
+  Data()->SetSelectionBounds(0, 2, 2, 3);
+  EXPECT_FALSE(Data()->CaretRight(true, false));  // the next paragraph's end
+  EXPECT_EQ(std::make_pair(4, 4), Caret());
+  Data()->SetSelectionBounds(0, 2, 4, 4);
+  EXPECT_FALSE(Data()->CaretDown(true, false));
+  EXPECT_EQ(std::make_pair(5, 6), Caret());
+  Data()->SetSelectionBounds(0, 2, 4, 2);
+  Data()->SetCaretAt(4, 2, false);
+  Data()->SetSelectionBounds(0, 2, 4, 2);
+  EXPECT_FALSE(Data()->CaretLeft(true, false));  // the previous paragraph's start
+  EXPECT_EQ(std::make_pair(2, 1), Caret());
+  Data()->SetSelectionBounds(0, 2, 2, 1);
+  EXPECT_FALSE(Data()->CaretUp(true, false));
+  EXPECT_EQ(std::make_pair(0, 1), Caret());
+}
+
+}  // namespace
+}  // namespace qz::test

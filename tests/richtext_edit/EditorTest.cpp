@@ -105,5 +105,39 @@ TEST_F(EditorTest, AnImpossibleCaretIndexRaisesAndLeavesTheCaretUsable) {
   EXPECT_EQ(0, ed_->GetCurItemNo());
 }
 
+TEST_F(EditorTest, ReadOnlyHyperlinksTabNavigationAndAssignedProperties) {
+  EXPECT_EQ((TRFDragDropFormats{rfddRFF, rfddRTF, rfddText, rfddUnicodeText, rfddBitmap, rfddMetafile, rfddFiles}),
+            ed_->AcceptDragDropFormats);
+  EXPECT_EQ(0, ed_->CustomCaretInterval);
+  FillWords();
+  ed_->SetReadOnly(true);
+  EXPECT_TRUE(ed_->ControlFlags & dfUseJumps);
+  ed_->SetReadOnly(false);
+  EXPECT_FALSE(ed_->ControlFlags & dfUseJumps);
+
+  ed_->SetTabNavigation(rftnNone);
+  try {
+    ed_->SetTabNavigation(rftnCtrlTab);
+    ADD_FAILURE() << "no error";
+  } catch (const ERichFlowError& e) {
+    EXPECT_EQ("Not supported in editor", std::string(e.Message()));
+  }
+
+  ed_->SetUndoLimit(0);
+  EXPECT_FALSE(ed_->BeginUndoGroup(rfutInsert));
+  ed_->SetUndoLimit(-1);
+  EXPECT_TRUE(ed_->BeginUndoGroup(rfutInsert));
+
+  int moves = 0, changes = 0;
+  ed_->OnCaretMove = [&](TObject*) { ++moves; };
+  ed_->OnChange = [&](TObject*) { ++changes; };
+  ed_->EditorOptions = TRFEditorOptions{rfoWantTabs};
+  auto* other = new TRichFlowEdit(form_.get());
+  other->AssignProperties(ed_);
+  EXPECT_TRUE(static_cast<bool>(other->OnCaretMove));
+  EXPECT_FALSE(static_cast<bool>(other->OnChange));
+  EXPECT_EQ((TRFEditorOptions{rfoCtrlJumps, rfoWantTabs}), other->EditorOptions);
+}
+
 }  // namespace
 }  // namespace qz::test

@@ -1,7 +1,9 @@
-// rfedit FILE.(rff|rtf) [--image PNG]: shows a rich text document in the viewer control. Ctrl+Q closes it,
-// writing the window's picture into the PNG file first when one is named. Exit codes: 0 done, 1 the
-// document could not be read, 2 usage.
+// rfedit FILE.(rff|rtf) [--image PNG] [--save RFF]: edits a rich text document in the editor control. Ctrl+B
+// makes the selection (or what is typed next) bold, or plain again; Ctrl+S saves the document as RFF into
+// the --save file, else into FILE (FILE.rff for an RTF file); Ctrl+Q closes it, writing the window's picture
+// into the PNG file first when one is named. Exit codes: 0 done, 1 the document could not be read, 2 usage.
 #include "platform/controls/ControlClasses.h"
+#include "platform/classes/Streams.h"
 #include "platform/controls/FormImage.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Files.h"
@@ -11,7 +13,9 @@
 #include "richtext/model/RFStyle.h"
 #include "richtext/tables/rtf/RFRTF.h"
 #include "richtext/view/control/RFRFData.h"
+#include "richtext/model/RFTextStyles.h"
 #include "richtext/view/control/RichFlow.h"
+#include "richtext/view/edit/RFEdit.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,7 +25,37 @@ using namespace qz;
 
 namespace {
 
-int Run(const std::string& file, const std::string& imageFile) {
+// The text style like the caret's with bold switched over, added to the style sheet when it is new.
+Integer BoldCounterpart(TRichFlowEdit* editor) {
+  TFontInfos* styles = editor->Style()->TextStyles();
+  const TFontInfo* current = styles->GetItem(editor->CurTextStyleNo());
+  const TFontStyles wanted =
+      current->Style.Contains(fsBold) ? current->Style - TFontStyles{fsBold} : current->Style + TFontStyles{fsBold};
+  for (int i = 0; i < styles->Count(); ++i) {
+    const TFontInfo* s = styles->GetItem(i);
+    if (s->FontName == current->FontName && s->Size == current->Size && s->Color == current->Color &&
+        s->Unicode == current->Unicode && s->Style == wanted)
+      return i;
+  }
+  TFontInfo* added = styles->Add();
+  added->Assign(const_cast<TFontInfo*>(current));
+  added->Style = wanted;
+  return styles->Count() - 1;
+}
+
+void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const std::string& saveFile) {
+  if (!shift.Contains(ssCtrl)) return;
+  if (key == 'B') {
+    if (editor->BeforeChange(false)) editor->EditData()->ApplyTextStyle(BoldCounterpart(editor));
+    key = 0;
+  } else if (key == 'S') {
+    TFileStream out(saveFile, fmCreate);
+    editor->SaveRFFToStream(&out);
+    key = 0;
+  }
+}
+
+int Run(const std::string& file, const std::string& imageFile, const std::string& saveFile) {
   InitGui();
   RegisterControlClasses();
   RFRegisterItemClasses();
@@ -32,15 +66,19 @@ int Run(const std::string& file, const std::string& imageFile) {
   form->SetCaption("rfedit - " + ExtractFileName(file));
   form->SetBounds(0, 0, 640, 480);
   form->SetKeyPreview(true);
-  form->OnKeyDown = [form, imageFile](TObject*, Word& key, TShiftState shift) {
-    if (key != 'Q' || !shift.Contains(ssCtrl)) return;
-    if (!imageFile.empty()) SaveControlImage(form, imageFile);
-    form->Close();
+  auto* viewer = new TRichFlowEdit(form);
+  form->OnKeyDown = [form, viewer, imageFile, saveFile](TObject*, Word& key, TShiftState shift) {
+    if (key == 'Q' && shift.Contains(ssCtrl)) {
+      if (!imageFile.empty()) SaveControlImage(form, imageFile);
+      form->Close();
+      return;
+    }
+    OnEditorKey(viewer, key, shift, saveFile);
   };
-  auto* viewer = new TCustomRichFlow(form);
   viewer->SetParent(form);
   viewer->SetAlign(alClient);
   viewer->SetStyle(&style);
+  viewer->RFFOptions |= rffoSaveTextStyles | rffoSaveParaStyles;  // the saved file keeps its styles
   if (LowerCase(ExtractFileExt(file)) == ".rtf") {
     TRFRTFReaderProperties* rtf = viewer->GetRTFReadProperties();
     rtf->UnicodeMode = rfruMixed;
@@ -70,17 +108,19 @@ int Run(const std::string& file, const std::string& imageFile) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string file, image;
+  std::string file, image, save;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--image") == 0 && i + 1 < argc) image = argv[++i];
+    else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) save = argv[++i];
     else if (file.empty()) file = argv[i];
   }
   if (file.empty()) {
-    std::fputs("usage: rfedit FILE.(rff|rtf) [--image PNG]\n", stderr);
+    std::fputs("usage: rfedit FILE.(rff|rtf) [--image PNG] [--save RFF]\n", stderr);
     return 2;
   }
   try {
-    return Run(file, image);
+    const bool rtf = LowerCase(ExtractFileExt(file)) == ".rtf";
+    return Run(file, image, !save.empty() ? save : rtf ? std::string(ChangeFileExt(file, ".rff")) : file);
   } catch (const Exception& e) {
     std::fprintf(stderr, "rfedit: %s\n", e.Message().c_str());
     return 1;

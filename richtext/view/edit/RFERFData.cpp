@@ -1,6 +1,10 @@
 #include "richtext/view/edit/RFERFData.h"
 
+#include "platform/classes/Streams.h"
 #include "platform/gui/WinUser.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/FileIO.h"
+#include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFTextMeasure.h"
 #include "richtext/model/RFUnicode.h"
 #include "richtext/view/edit/RFEdit.h"
@@ -316,8 +320,12 @@ bool TRFEditRFData::WordStop(const TCustomRFItemInfo* item, int p, bool afterSpa
   return (delimBefore && !delim) || (!delimBefore && !space && delim);
 }
 
-bool TRFEditRFData::CaretLeft(bool, bool ctrl) {
+bool TRFEditRFData::CaretLeft(bool shift, bool ctrl) {
   if (!CaretValid()) return true;
+  if (shift && ParagraphSelectionSpansParaStart()) {
+    CaretToPrevParaStart();
+    return false;
+  }
   const int i = GetCurItemNo(), k = GetOffsetInCurItem();
   if (ctrl && GetItem(i)->StyleNo >= 0 && k > 1) {
     int p = k - 1;
@@ -339,6 +347,10 @@ bool TRFEditRFData::CaretLeft(bool, bool ctrl) {
 
 bool TRFEditRFData::CaretRight(bool shift, bool ctrl) {
   if (!CaretValid()) return true;
+  if (shift && ParagraphSelectionSpansParaStart()) {
+    CaretToNextParaEnd();
+    return false;
+  }
   if (ctrl) {
     if (CaretRight(shift, false)) return true;
     const int i = GetCurItemNo();
@@ -360,13 +372,23 @@ bool TRFEditRFData::CaretRight(bool shift, bool ctrl) {
   return false;
 }
 
-bool TRFEditRFData::CaretUp(bool, bool) {
+bool TRFEditRFData::CaretUp(bool shift, bool ctrl) {
   if (!CaretValid()) return true;
   int b = CharEnds->Get(0)->DrawIndex - 1;
   if (b >= 0 && GetItem(DrawItems()->GetItems(b)->ItemNo)->StyleNo == rfsListMarker) --b;
-  if (b < 0) {
-    ScrollTo(0, true);
+  if (b < 0) {  // the first line
+    if (shift && !IsCaretAtLineStart()) CaretPosIndex = 0;
+    else if (ctrl) CaretToParaStart();
+    else ScrollTo(0, true);
     return true;
+  }
+  if (shift && ParagraphSelectionSpansParaStart()) {
+    CaretToPrevParaStart();
+    return false;
+  }
+  if (ctrl) {
+    CaretToParaStart();
+    return false;
   }
   int offs = 0, drawIndex = -1;
   FindDrawItemAtPos(CharEnds->Get(CaretPosIndex)->X, DrawItems()->GetItems(b)->Top + 1, false, offs, drawIndex);
@@ -375,12 +397,22 @@ bool TRFEditRFData::CaretUp(bool, bool) {
   return false;
 }
 
-bool TRFEditRFData::CaretDown(bool, bool) {
+bool TRFEditRFData::CaretDown(bool shift, bool ctrl) {
   if (!CaretValid()) return true;
   const int next = CharEnds->Get(CharEnds->Count() - 1)->DrawIndex + 1;
-  if (next >= DrawItems()->Count()) {
-    ScrollTo(DocumentHeight(), true);
+  if (next >= DrawItems()->Count()) {  // the last line
+    if (shift && !IsCaretAtLineEnd()) CaretPosIndex = CharEnds->Count() - 1;
+    else if (ctrl) CaretToNextParaStart();
+    else ScrollTo(DocumentHeight(), true);
     return true;
+  }
+  if (shift && ParagraphSelectionSpansParaStart()) {
+    CaretToNextParaEnd();
+    return false;
+  }
+  if (ctrl) {
+    CaretToNextParaStart();
+    return false;
   }
   const TRFDrawLineInfo* line = DrawItems()->GetItems(next);
   int offs = 0, drawIndex = -1;
@@ -388,6 +420,85 @@ bool TRFEditRFData::CaretDown(bool, bool) {
   MoveCaretTo(drawIndex, offs, true);
   ChangeCaret(false, true, false, false);
   return false;
+}
+
+bool TRFEditRFData::DrawItemStartsPara(int drawItemNo) const {
+  const TRFDrawLineInfo* d = DrawItems()->GetItems(drawItemNo);
+  return d->Offs <= ItemStartOffset(d->ItemNo) && IsParaStart(d->ItemNo);
+}
+
+void TRFEditRFData::CaretToParaStart() {
+  int n = CharEnds->Get(CaretPosIndex)->DrawIndex;
+  if (IsCaretAtLineStart()) {
+    --n;
+    if (n > 0 && GetItem(DrawItems()->GetItems(n)->ItemNo)->StyleNo == rfsListMarker) --n;
+  }
+  while (n > 0 && !DrawItemStartsPara(n)) --n;
+  n = std::max(n, 0);
+  MoveCaretTo(n, GetOffsBeforeDrawItem(n), true);
+  CaretPosIndex = 0;
+  ChangeCaret(false, true, false, false);
+}
+
+void TRFEditRFData::CaretToNextParaStart() {
+  const int count = DrawItems()->Count();
+  int n = CharEnds->Get(CaretPosIndex)->DrawIndex + 1;
+  while (n < count && !DrawItemStartsPara(n)) ++n;
+  if (n >= count) {
+    MoveCaretTo(count - 1, GetOffsAfterDrawItem(count - 1), false);
+    CaretPosIndex = CharEnds->Count() - 1;
+  } else {
+    MoveCaretTo(n, GetOffsBeforeDrawItem(n), true);
+  }
+  ChangeCaret(false, true, false, false);
+}
+
+bool TRFEditRFData::ParagraphSelectionSpansParaStart() {
+  if (GetRFStyle()->SelectionMode != rfsmParagraph || !SelectionExists(false)) return false;
+  int start = -1, startOffs = 0, end = -1, endOffs = 0;
+  GetDrawItemSelectionBounds(start, startOffs, end, endOffs);
+  for (int d = start + 1; d >= 1 && d <= end; ++d)
+    if (DrawItemStartsPara(d)) return true;
+  return false;
+}
+
+void TRFEditRFData::CaretToPrevParaStart() {
+  auto paraStart = [&](int d) {
+    while (d > 0 && !DrawItemStartsPara(d)) --d;
+    return d;
+  };
+  int n = paraStart(CharEnds->Get(CaretPosIndex)->DrawIndex);
+  if (n > 0) n = paraStart(n - 1);
+  MoveCaretTo(n, GetOffsBeforeDrawItem(n), true);
+  ChangeCaret(false, true, false, false);
+}
+
+void TRFEditRFData::CaretToNextParaEnd() {
+  const int last = DrawItems()->Count() - 1;
+  auto paraEnd = [&](int d) {
+    while (d < last && !DrawItemStartsPara(d + 1)) ++d;
+    return d;
+  };
+  int n = paraEnd(CharEnds->Get(CaretPosIndex)->DrawIndex);
+  if (n < last) n = paraEnd(n + 1);
+  MoveCaretTo(n, GetOffsAfterDrawItem(n), false);
+  CaretPosIndex = CharEnds->Count() - 1;
+  ChangeCaret(false, true, false, false);
+}
+
+void TRFEditRFData::StartSelectionAtCaret() {
+  if (!CaretValid() || (FSelStartNo >= 0 && FSelEndNo >= 0)) return;
+  FSelStartNo = FSelEndNo = CharEnds->Get(CaretPosIndex)->DrawIndex;
+  FSelStartOffs = FSelEndOffs = CharEnds->Get(CaretPosIndex)->Offset;
+}
+
+void TRFEditRFData::ExtendSelectionToCaret() {
+  if (!CaretValid()) return;
+  FSelEndNo = CharEnds->Get(CaretPosIndex)->DrawIndex;
+  FSelEndOffs = CharEnds->Get(CaretPosIndex)->Offset;
+  if (GetRFStyle()->SelectionMode == rfsmParagraph) ExpandSelectionToParagraphs(false);
+  Invalidate();
+  DoSelect();
 }
 
 void TRFEditRFData::CaretHome(bool wholeDocument) {
@@ -1109,10 +1220,16 @@ bool TRFEditRFData::InsertItemAtCaret(TCustomRFItemInfo*& item, AnsiString& text
 
 // After an insertion at the caret line (drawItemNo, taken before the change): the whole document when the
 // widths ask for it, else the paragraphs around that line.
-void TRFEditRFData::ReformatAround(bool full, int drawItemNo, int itemsAdded, int lastDrawItemNo) {
+void TRFEditRFData::ReformatAround(bool full, int drawItemNo, int itemsAdded, int lastDrawItemNo, bool widthKnown) {
   if (lastDrawItemNo < drawItemNo) lastDrawItemNo = drawItemNo;
+  auto tooWide = [&] {  // the changed paragraphs no longer fit the document's width
+    const int last = ItemCount() - 1;
+    const int first = GetFirstParaItem(std::min(DrawItems()->GetItems(drawItemNo)->ItemNo, last));
+    const int end = GetLastParaItem(std::clamp(DrawItems()->GetItems(lastDrawItemNo)->ItemNo + itemsAdded, 0, last));
+    return CalculateMinWidthOfRange(first, end) > DocumentWidth();
+  };
   if (full || drawItemNo < 0 || lastDrawItemNo >= DrawItems()->Count() || ItemCount() == 0 ||
-      CalculateMinWidthFrom(0) > DocumentWidth()) {
+      (!widthKnown && tooWide())) {
     Format(false, true, 0, 0, false, nullptr);
     Invalidate();
   } else {
@@ -1144,7 +1261,6 @@ void TRFEditRFData::BackspaceKey() {
       CaretLeft(false, false);
       return BackspaceKey();
     }
-    if (prev->StyleNo == rfsListMarker) return Beep();
   }
   const int firstDraw = FindDrawItemOfItem(std::max(i - 1, 0)), lastDraw = LastParaDrawItem(i);
   BeginUndoSequence(rfutDelete, true);
@@ -1155,18 +1271,25 @@ void TRFEditRFData::BackspaceKey() {
     UndoList->PopIfEmpty();
     Beep();
   };
-  if (atItemStart && !item->GetContinuesPara()) {
+  if (atItemStart && i > 0 && GetItem(i - 1)->StyleNo == rfsListMarker) {
+    if (!DeleteListMarker(i - 1, full)) return refuse();
+    delta = -1;
+    caretItem = i - 1;
+    caretOffs = ItemStartOffset(i - 1);
+  } else if (atItemStart && !item->GetContinuesPara()) {
     TCustomRFItemInfo* prev = GetItem(i - 1);
     if (item->GetNewPageBefore()) {
       Do_PageBreak(i, false);
     } else if (ParaHasOption(prev->ParaNo, rfpaoReadOnly) || ItemHasProtection(i, rfprParaStartProtect)) {
       return refuse();
     } else if (item->StyleNo >= 0 && item->ItemText.empty() && (i + 1 == ItemCount() || IsFromNewLine(i + 1))) {
+      if (ItemHasProtection(i, rfprDeleteProtect) || ParaHasPersistentCP(i)) return refuse();
       Do_DeleteItem(i, full);
       delta = -1;
       caretItem = i - 1;
       caretOffs = ItemEndOffset(i - 1);
     } else if (prev->StyleNo >= 0 && prev->ItemText.empty()) {
+      if (ItemHasProtection(i - 1, rfprDeleteProtect) || ParaHasPersistentCP(i - 1)) return refuse();
       const bool hadBreak = prev->GetLineBreakBefore();
       Do_DeleteItem(i - 1, full);
       if (!hadBreak) Do_BR(i - 1, false, full);
@@ -1174,6 +1297,7 @@ void TRFEditRFData::BackspaceKey() {
       caretItem = i - 1;
       caretOffs = ItemStartOffset(i - 1);
     } else {
+      if (ParaHasPersistentCP(i)) return refuse();
       Do_NewLine(i, true, full, -1);
       caretOffs = ItemStartOffset(i);
       if (item->StyleNo >= 0 && prev->StyleNo >= 0 && CanMergeTextItems(i - 1, prev, false, item)) {
@@ -1196,11 +1320,13 @@ void TRFEditRFData::BackspaceKey() {
     if (alone) {
       TCustomRFItemInfo* empty = CreateTextItem(RFDuplicateItemTag(item->Tag, TagsArePChars()), CurParaStyleNo,
                                                 item->GetLineBreakBefore(), item->GetContinuesPara(), CurTextStyleNo);
+      if (item->Checkpoint) empty->Checkpoint = TRFCPInfo::CreateCopy(*item->Checkpoint, TagsArePChars());
       Do_DeleteItem(i, full);
       AnsiString none;
       Do_InsertItem(i, none, empty, false, full);
       caretOffs = 1;
     } else {
+      if (!SavePersistentCheckpoint(i, false)) return refuse();
       const bool continued = item->GetContinuesPara();
       const bool lineBreak = item->GetLineBreakBefore();
       const Integer paraNo = item->ParaNo;
@@ -1248,7 +1374,72 @@ bool TRFEditRFData::CanDelete() {
   if (IsParaProtected(last) &&
       !(lastOffs >= ItemEndOffset(last) && (last + 1 == ItemCount() || !GetItem(last + 1)->GetContinuesPara())))
     return false;
-  return !ParaHasOption(CurParaStyleNo, rfpaoReadOnly);
+  if (ParaHasOption(CurParaStyleNo, rfpaoReadOnly)) return false;
+  // Joined paragraphs: no persistent checkpoint may leave its paragraph.
+  bool crossed = false;
+  for (int j = first + 1; j <= last; ++j) {
+    crossed = crossed || IsParaStart(j);
+    if (crossed && HasPersistentCP(j)) return false;
+  }
+  return !crossed || last + 1 >= ItemCount() || IsParaStart(last + 1) || !ParaHasPersistentCP(last + 1);
+}
+
+bool TRFEditRFData::ParaHasPersistentCP(int itemNo) const {
+  for (int j = GetFirstParaItem(itemNo), last = GetLastParaItem(itemNo); j <= last; ++j)
+    if (HasPersistentCP(j)) return true;
+  return false;
+}
+
+bool TRFEditRFData::SavePersistentCheckpoint(int itemNo, bool backward) {
+  if (!HasPersistentCP(itemNo)) return true;
+  if (!backward && itemNo + 1 < ItemCount() && !IsParaStart(itemNo + 1) && !HasPersistentCP(itemNo + 1)) {
+    Do_MoveCP(itemNo, itemNo + 1);
+    return true;
+  }
+  if (itemNo > 0 && !IsParaStart(itemNo) && !HasPersistentCP(itemNo - 1)) {
+    Do_MoveCP(itemNo, itemNo - 1);
+    return true;
+  }
+  return false;
+}
+
+bool TRFEditRFData::DeleteListMarker(int markerNo, bool& full) {
+  if (ItemHasProtection(markerNo, rfprDeleteProtect) || !SavePersistentCheckpoint(markerNo, false)) return false;
+  const TCustomRFItemInfo* marker = GetItem(markerNo);
+  const bool pageBreak = marker->GetNewPageBefore();
+  const Integer paraNo = marker->ParaNo;
+  Do_DeleteItem(markerNo, full);
+  if (markerNo < ItemCount() && GetItem(markerNo)->GetContinuesPara()) {
+    Do_NewLine(markerNo, false, full, paraNo);
+    if (pageBreak) Do_PageBreak(markerNo, true);
+  }
+  return true;
+}
+
+void TRFEditRFData::DeleteMarkerOfNextPara(int i, int n) {
+  if (IsParaProtected(n) || ItemHasProtection(n + 1, rfprParaStartProtect) || ParaHasPersistentCP(n)) return Beep();
+  const int firstDraw = CaretDrawItemNo, lastDraw = LastParaDrawItem(n);
+  const int caretOffs = ItemEndOffset(i);
+  BeginUndoSequence(rfutDelete, true);
+  bool full = false;
+  if (!DeleteListMarker(n, full)) {
+    UndoState = 0;
+    UndoList->PopIfEmpty();
+    return Beep();
+  }
+  int delta = -1;
+  if (n < ItemCount()) {
+    Do_NewLine(n, true, full, -1);
+    if (CanMergeTextItems(i, GetItem(i), false, GetItem(n))) {
+      Do_Concate(i);
+      --delta;
+    }
+  }
+  UndoState = 0;
+  AfterItemTextChange(i, 0, true);
+  ReformatAround(full, firstDraw, delta, lastDraw);
+  SetCaretAt(i, caretOffs, true);
+  Changed();
 }
 
 bool TRFEditRFData::DeleteSelectedParts(int first, int firstOffs, int last, int lastOffs, bool& full) {
@@ -1277,12 +1468,14 @@ void TRFEditRFData::DeleteWholeFirst(int first, bool lastRest, bool& full, int& 
   if (startsLine && endsLine) {
     TCustomRFItemInfo* empty = CreateTextItem(RFDuplicateItemTag(item->Tag, TagsArePChars()), item->ParaNo,
                                               item->GetLineBreakBefore(), item->GetContinuesPara(), CurTextStyleNo);
+    if (HasPersistentCP(first)) empty->Checkpoint = TRFCPInfo::CreateCopy(*item->Checkpoint, TagsArePChars());
     Do_DeleteItem(first, full);
     AnsiString none;
     Do_InsertItem(first, none, empty, false, full);
     caretOffs = ItemStartOffset(first);
     return;
   }
+  SavePersistentCheckpoint(first, false);
   const bool continued = item->GetContinuesPara(), lineBreak = item->GetLineBreakBefore();
   const Integer paraNo = item->ParaNo;
   Do_DeleteItem(first, full);
@@ -1297,6 +1490,30 @@ void TRFEditRFData::DeleteWholeFirst(int first, bool lastRest, bool& full, int& 
   caretOffs = ItemStartOffset(first);
 }
 
+// One persistent checkpoint inside the selection moves before it: the first item's (when its selected part
+// reaches its end), else the first one before a paragraph start, or the last item's when that goes whole.
+void TRFEditRFData::SaveSelectedCheckpoint(int first, int firstOffs, int last, int lastOffs) {
+  int saved = -1;
+  bool paraMet = false;
+  if (HasPersistentCP(first) && firstOffs < ItemEndOffset(first)) {
+    saved = first;
+  } else {
+    for (int j = first + 1; j < last && saved < 0; ++j) {
+      if (IsParaStart(j)) {
+        paraMet = true;
+        break;
+      }
+      if (HasPersistentCP(j)) saved = j;
+    }
+    if (!paraMet && last != first && !IsParaStart(last) && lastOffs >= ItemEndOffset(last) && HasPersistentCP(last))
+      saved = last;
+  }
+  if (saved < 0) return;
+  const bool fromStart = GetItem(first)->StyleNo < 0 ? firstOffs == 0 : firstOffs <= ItemStartOffset(first);
+  const int to = fromStart && first > 0 && !IsParaStart(first) ? first - 1 : first;
+  if (to < saved) Do_MoveCP(saved, to);
+}
+
 bool TRFEditRFData::DeleteSelection() {
   if (!SelectionExists(false)) return true;
   if (!CanDelete()) {
@@ -1308,6 +1525,7 @@ bool TRFEditRFData::DeleteSelection() {
   BeginUndoSequence(rfutDelete, true);
   Deselect(false);
   bool full = false;
+  SaveSelectedCheckpoint(first, firstOffs, last, lastOffs);
   const bool lastRest = DeleteSelectedParts(first, firstOffs, last, lastOffs, full);
   int caretItem = first, caretOffs = firstOffs;
   const bool firstWhole = GetItem(first)->StyleNo < 0 ? firstOffs == 0 : firstOffs <= ItemStartOffset(first);
@@ -1340,6 +1558,9 @@ void TRFEditRFData::DeleteKey() {
       return;
     }
     const int i = DrawItems()->GetItems(d)->ItemNo, n = DrawItems()->GetItems(d + 1)->ItemNo;
+    if (n != i && GetItem(n)->StyleNo == rfsListMarker && n + 1 < ItemCount() &&
+        GetItem(n + 1)->GetContinuesPara() && !GetItem(i)->QueryBool(0))
+      return DeleteMarkerOfNextPara(i, n);
     if (GetItem(i)->QueryBool(0) ||
         (GetItem(n)->QueryBool(0) && (GetItem(i)->StyleNo < 0 || !GetItem(i)->ItemText.empty()))) {
       CaretRight(false, false);
@@ -1442,9 +1663,443 @@ void TRFEditRFData::InsertText(const AnsiString& text) {
     UndoState = 0;
     AfterItemTextChange(i, 0, true);
   }
-  ReformatAround(WidthChangeNeedsFull(oldWidth, CalculateMinItemWidth(i)), caretDrawItemNo, 0);
+  ReformatAround(WidthChangeNeedsFull(oldWidth, CalculateMinItemWidth(i)), caretDrawItemNo, 0, -1, true);
   SetCaretAt(i, k + length, true);
   Changed();
+}
+
+// Hyperlinks.
+
+void TRFEditRFData::EnableJumps(bool force) {
+  if (!force && !editor_->ReadOnly()) return;
+  ClearJumps();
+  int jumpNo = 0;
+  BuildJumpsCoords(jumpNo);
+  SetDocumentFlags(GetDocumentFlags() | dfUseJumps);
+  State[dsJumpHovered] = false;
+  Invalidate();
+}
+
+void TRFEditRFData::DisableJumps() {
+  if (editor_->ReadOnly() || !(GetDocumentFlags() & dfUseJumps)) return;
+  ClearJumps();
+  SetDocumentFlags(GetDocumentFlags() & ~dfUseJumps);
+  State[dsJumpHovered] = false;
+  if (CaretValid()) ChangeCaret(false, false, false, true);
+  Invalidate();
+}
+
+// Resizing and drag and drop.
+
+int TRFEditRFData::GetSingleSelectedItem() {
+  if (!SelectionExists(false)) return -1;
+  int first = 0, firstOffs = 0, last = 0, lastOffs = 0;
+  GetOrderedSelectionBounds(first, firstOffs, last, lastOffs);
+  if (firstOffs >= ItemEndOffset(first)) {
+    if (++first >= ItemCount()) return -1;
+    firstOffs = ItemStartOffset(first);
+  }
+  if (lastOffs <= ItemStartOffset(last)) {
+    if (--last < 0) return -1;
+    lastOffs = ItemEndOffset(last);
+  }
+  const bool whole = first == last && firstOffs <= ItemStartOffset(first) && lastOffs >= ItemEndOffset(last);
+  return whole ? first : -1;
+}
+
+int TRFEditRFData::GetResizableSelectedItem() {
+  if ((editor_->ReadOnly() && !(GetDocumentFlags() & dfReadOnlyDragResize)) ||
+      editor_->EditorOptions.Contains(rfoNoImageResize))
+    return -1;
+  const int itemNo = GetSingleSelectedItem();
+  if (itemNo < 0 || GetItem(itemNo)->StyleNo >= 0 || !GetItem(itemNo)->QueryBool(7) || IsParaProtected(itemNo))
+    return -1;
+  return itemNo;
+}
+
+void TRFEditRFData::ResizeItem(int itemNo, Integer width, Integer height) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (auto* rect = dynamic_cast<TRFRectItemInfo*>(item)) {
+    width -= 2 * rect->Spacing;
+    height -= 2 * rect->Spacing;
+  }
+  width = std::max<Integer>(width, 1);
+  height = std::max<Integer>(height, 1);
+  if (!editor_->BeforeChange(false)) return;
+  BeginUndoSequence(rfutModifyItem, true);
+  SetUndoGroupMode(true);
+  try {
+    if (dynamic_cast<TRFControlItemInfo*>(item)) {
+      Do_Resize(itemNo, width, height, true);
+    } else {
+      Integer minWidth = 0;
+      GetItemMinWidth(itemNo, minWidth);
+      if (dynamic_cast<TRFRectItemInfo*>(item)) {
+        Do_ExtraIntProperty(itemNo, rfepImageHeight, height);
+        Do_ExtraIntProperty(itemNo, rfepImageWidth, width);
+      }
+      ReformatItem(itemNo, minWidth);
+    }
+  } catch (...) {
+    SetUndoGroupMode(false);
+    UndoState = 0;
+    throw;
+  }
+  SetUndoGroupMode(false);
+  UndoState = 0;
+  Changed();
+  if (editor_->OnItemResize) editor_->OnItemResize(editor_, this, itemNo, -1, -1);
+}
+
+void TRFEditRFData::ResizeControl(int itemNo, Integer width, Integer height, bool reformat) {
+  auto* item = dynamic_cast<TRFControlItemInfo*>(GetItem(itemNo));
+  if (!item) throw ERichFlowError("Can't get or set this kind of information for this item");
+  TControl* control = item->Control.get();
+  if (!control || (control->Width() == width && control->Height() == height)) return;
+  const Integer oldWidth = CalculateMinItemWidth(itemNo);
+  ResizingControl = control;
+  try {
+    control->SetBounds(control->Left(), control->Top(), width, height);
+  } catch (...) {
+    ResizingControl = nullptr;
+    throw;
+  }
+  ResizingControl = nullptr;
+  if (!reformat) return;
+  const Integer newWidth = CalculateMinItemWidth(itemNo);
+  const bool full = newWidth != oldWidth && (oldWidth >= DocumentWidth() || newWidth > DocumentWidth());
+  ReformatFromItem(full, false, true, itemNo, false);
+  Invalidate();
+}
+
+void TRFEditRFData::Do_Resize(int itemNo, Integer width, Integer height, bool reformat) {
+  auto* item = dynamic_cast<TRFControlItemInfo*>(GetItem(itemNo));
+  if (!item || !item->Control) return;
+  TControl* control = item->Control.get();
+  if (control->Width() == width && control->Height() == height) return;
+  if (TRFUndoList* dest = GetUndoDest()) {
+    auto* info = NewRecord<TRFUndoResizeInfo>(dest, rfudkModifyItem, itemNo);
+    info->SavedWidth = control->Width();
+    info->SavedHeight = control->Height();
+    info->OldMinWidth = CalculateMinItemWidth(itemNo);
+  }
+  ResizeControl(itemNo, width, height, reformat);
+}
+
+TRFDragDropCaretInfo* TRFEditRFData::GetDragDropCaretInfo() {
+  if (GetDocumentFlags() & dfMainData) return dragDropCaretInfo_.get();
+  return TRichFlowRFData::GetDragDropCaretInfo();
+}
+
+void TRFEditRFData::AddDragDropCaretInfoRef() {
+  if (!(GetDocumentFlags() & dfMainData)) return;
+  if (!dragDropCaretInfo_) dragDropCaretInfo_ = std::make_unique<TRFDragDropCaretInfo>();
+  ++dragDropCaretRefs_;
+}
+
+void TRFEditRFData::ReleaseDragDropCaretInfo() {
+  if (!(GetDocumentFlags() & dfMainData) || !dragDropCaretInfo_) return;
+  if (--dragDropCaretRefs_ <= 0) {
+    dragDropCaretRefs_ = 0;
+    dragDropCaretInfo_.reset();
+  }
+}
+
+bool TRFEditRFData::InitDragging(IDropSource*& dropSource, DWORD& okEffects) {
+  const bool started = TRichFlowRFData::InitDragging(dropSource, okEffects);
+  if (started && (GetDocumentFlags() & dfMainData) &&
+      (!editor_->ReadOnly() || (GetDocumentFlags() & dfReadOnlyDragResize)) && CanDelete())
+    okEffects |= DROPEFFECT_MOVE;
+  return started;
+}
+
+// Runs of text.
+
+namespace {
+
+// Cuts text of 1-byte (ANSI) or 2-byte (UTF-16) units into pieces: CR, LF (CR LF and LF CR once) and the
+// paragraph separator end a paragraph, FF one with a page break, VT and the line separator (UTF-16 only) a
+// line; with tabItems every TAB is a piece of its own. Empty pieces stay only at the start and after breaks.
+template <class Piece>
+std::vector<Piece> SplitTextRun(std::string_view s, std::size_t unit, bool tabItems, bool pageBreaks) {
+  auto at = [&](std::size_t i) -> unsigned {
+    return unit == 1 ? static_cast<unsigned char>(s[i])
+                     : static_cast<unsigned char>(s[i]) | static_cast<unsigned>(static_cast<unsigned char>(s[i + 1])) << 8;
+  };
+  std::vector<Piece> pieces(1);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i + unit <= s.size(); i += unit) {
+    const unsigned c = at(i);
+    int brk = 0;
+    if (c == 13 || c == 10 || (unit == 2 && c == 0x2029)) brk = 1;
+    else if (c == 12) brk = pageBreaks ? 3 : 1;
+    else if (unit == 2 && (c == 11 || c == 0x2028)) brk = 2;
+    else if (!(c == 9 && tabItems)) continue;
+    pieces.back().Text.append(s.substr(start, i - start));
+    if ((c == 13 || c == 10) && i + 2 * unit <= s.size() && at(i + unit) == (c == 13 ? 10u : 13u)) i += unit;
+    start = i + unit;
+    if (brk) {
+      pieces.push_back({});
+      pieces.back().Break = brk;
+    } else {
+      pieces.push_back({});
+      pieces.back().Tab = true;
+      pieces.push_back({});
+    }
+  }
+  pieces.back().Text.append(s.substr(start));
+  std::vector<Piece> kept;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    Piece& p = pieces[i];
+    if (p.Tab || !p.Text.empty()) {
+      kept.push_back(p);
+    } else if (i == 0 || p.Break) {
+      if (i + 1 < pieces.size() && pieces[i + 1].Tab) pieces[i + 1].Break = p.Break;  // the tab starts the line
+      else kept.push_back(p);
+    }
+  }
+  return kept;
+}
+
+}  // namespace
+
+void TRFEditRFData::InsertTextLines(const AnsiString& text, bool takeCurTag, bool caretBefore) {
+  if (text.empty()) return Invalidate();
+  const Integer spaces = GetRFStyle()->SpacesInTab;
+  auto pieces = SplitTextRun<TextPiece>(spaces >= 1 ? RFReplaceTabsWithSpaces(text, spaces) : text, 1, spaces < 1,
+                                        PageBreaksAllowed());
+  const Integer styleNo = GetActualCurTextStyleNo();
+  if (GetRFStyle()->TextStyles()->GetItem(styleNo)->Unicode)
+    for (TextPiece& p : pieces) p.Text = RFAnsiToRawUnicode(GetStyleCodePage(styleNo), p.Text);
+  InsertTextPieces(pieces, takeCurTag, caretBefore);
+}
+
+void TRFEditRFData::InsertTextLinesW(const AnsiString& text, bool takeCurTag, bool caretBefore) {
+  RFCheckUnicodeLength(text);
+  std::string_view raw = text;
+  if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF && static_cast<unsigned char>(raw[1]) == 0xFE)
+    raw.remove_prefix(2);
+  if (raw.empty()) return Invalidate();
+  const Integer spaces = GetRFStyle()->SpacesInTab;
+  auto pieces = SplitTextRun<TextPiece>(spaces >= 1 ? RFReplaceTabsWithSpacesW(raw, spaces) : AnsiString(raw), 2,
+                                        spaces < 1, PageBreaksAllowed());
+  const Integer styleNo = GetActualCurTextStyleNo();
+  if (!GetRFStyle()->TextStyles()->GetItem(styleNo)->Unicode)
+    for (TextPiece& p : pieces) p.Text = RFRawUnicodeToAnsi(GetStyleCodePage(styleNo), p.Text);
+  InsertTextPieces(pieces, takeCurTag, caretBefore);
+}
+
+void TRFEditRFData::InsertTextPieces(std::vector<TextPiece>& pieces, bool takeCurTag, bool caretBefore) {
+  EnsureNotEmpty();
+  if (!CaretValid() || pieces.empty()) return Beep();
+  const int countBefore = ItemCount(), caretItem = GetCurItemNo();
+  const int firstDraw = CaretDrawItemNo, lastDraw = LastParaDrawItem(caretItem);
+  auto newItem = [&](const TextPiece& p, Integer paraNo) {
+    TRFTag tag = takeCurTag ? RFDuplicateItemTag(CurTag, TagsArePChars()) : TRFTag{};
+    TCustomRFItemInfo* item;
+    if (p.Tab) {
+      item = CreateRichFlowItem(rfsTab, this);
+      item->StyleNo = rfsTab;
+      item->SetAssociatedTextStyleNo(CurTextStyleNo);
+      item->ParaNo = paraNo;
+      item->Tag = tag;
+    } else {
+      item = CreateTextItem(tag, paraNo, false, false, CurTextStyleNo);
+      item->ItemText = p.Text;
+    }
+    item->SetContinuesPara(!p.Break);
+    item->SetLineBreakBefore(p.Break == 2);
+    item->SetNewPageBefore(p.Break == 3);
+    return item;
+  };
+  TCustomRFItemInfo* item = newItem(pieces[0], CurParaStyleNo);
+  AnsiString text = item->ItemText;
+  bool full = false;
+  int itemsAdded = 0, first = -1;
+  if (!InsertItemAtCaret(item, text, false, full, itemsAdded, first)) return Beep();
+  int last = first;
+  const int paraStart = GetFirstParaItem(first);
+  const TCustomRFItemInfo* marker = GetItem(paraStart)->StyleNo == rfsListMarker ? GetItem(paraStart) : nullptr;
+  for (std::size_t n = 1; n < pieces.size(); ++n) {
+    const TextPiece& p = pieces[n];
+    const Integer paraNo = p.Break == 1 || p.Break == 3 ? CurParaStyleNo : GetItem(last)->ParaNo;
+    TCustomRFItemInfo* next = newItem(p, paraNo);
+    if (marker && (p.Break == 1 || p.Break == 3)) {
+      TCustomRFItemInfo* copy = CreateRichFlowItem(rfsListMarker, this);
+      copy->AssignItem(*marker);
+      copy->ItemFlags = 0;
+      copy->ParaNo = paraNo;
+      copy->SetNewPageBefore(p.Break == 3);
+      int at = ++last;
+      TCustomRFData::InsertItemObject(at, "", copy);
+      next->SetContinuesPara(true);
+      next->SetNewPageBefore(false);
+    }
+    int at = ++last;
+    TCustomRFData::InsertItemObject(at, next->ItemText, next);
+  }
+  TRFUndoInsertItemsInfo* info = Do_InsertItemsStart(first + 1, last - first);
+  Do_InsertItemsFinish(first + 1, last - first, full, info);
+  itemsAdded += last - first;
+  int lastOffs = ItemEndOffset(last);
+  const int prevEnd = first > 0 ? ItemEndOffset(first - 1) : 0;
+  const int oldFirst = first;
+  MergeAfterInsert(first, last, lastOffs, itemsAdded);
+  ReformatAround(full, firstDraw, ItemCount() - countBefore, lastDraw);
+  if (caretBefore) SetCaretAt(first, first < oldFirst ? prevEnd : ItemStartOffset(first), true);
+  else SetCaretAt(last, lastOffs, true);
+  editor_->Update();
+}
+
+void TRFEditRFData::MergeAfterInsert(int& first, int& last, int& lastOffs, int& itemsAdded) {
+  auto canJoin = [&](int i) {
+    return i >= 0 && i + 1 < ItemCount() && CanMergeTextItems(i, GetItem(i), false, GetItem(i + 1));
+  };
+  bool full = false;
+  if (canJoin(last)) {
+    Do_Concate(last);
+    AfterItemTextChange(last, 0, true);
+    --itemsAdded;
+  } else if (last + 1 < ItemCount() && GetItem(last)->QueryBool(0)) {
+    Do_NewLine(last + 1, false, full, -1);
+  }
+  for (int j = last; j > first; --j) {
+    if (!canJoin(j - 1)) continue;
+    if (j == last) lastOffs += ItemEndOffset(j - 1) - 1;
+    Do_Concate(j - 1);
+    --last;
+    --itemsAdded;
+  }
+  if (first > 0 && canJoin(first - 1)) {
+    if (first == last) lastOffs += ItemEndOffset(first - 1) - 1;
+    Do_Concate(first - 1);
+    --first;
+    --last;
+    --itemsAdded;
+    AfterItemTextChange(first, 0, true);
+  } else if (first < last && GetItem(first)->StyleNo >= 0 && GetItem(first)->ItemText.empty() &&
+             GetItem(first)->GetContinuesPara() && (first == 0 || GetItem(first - 1)->StyleNo != rfsListMarker)) {
+    Do_DeleteItem(first, full);
+    --last;
+    --itemsAdded;
+  }
+}
+
+bool TRFEditRFData::InsertTextFromStream(TStream* stream, bool oem, bool takeCurTag) {
+  try {
+    AnsiString text(static_cast<std::size_t>(std::max<Int64>(stream->Size() - stream->Position(), 0)), '\0');
+    if (text.empty()) return true;
+    stream->ReadBuffer(text.data(), static_cast<Integer>(text.size()));
+    std::replace(text.begin(), text.end(), '\0', '?');
+    InsertTextLines(oem ? OemToAnsi(text) : text, takeCurTag, false);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool TRFEditRFData::InsertTextFromFile(const AnsiString& fileName, bool oem, bool takeCurTag) {
+  try {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    return InsertTextFromStream(&stream, oem, takeCurTag);
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+// RFF.
+
+int TRFEditRFData::InsertionIndex() {
+  const int i = GetCurItemNo();
+  const TCustomRFItemInfo* item = GetItem(i);
+  const bool after = GetOffsetInCurItem() >= ItemEndOffset(i) && (item->StyleNo < 0 || !item->ItemText.empty());
+  return after ? i + 1 : i;
+}
+
+bool TRFEditRFData::InsertItemObject(int& index, const AnsiString& text, TCustomRFItemInfo* item) {
+  if (!readingAtCaret_) return TRichFlowRFData::InsertItemObject(index, text, item);
+  readingAtCaret_ = false;
+  AnsiString itemText = text;
+  bool full = false;
+  int itemsAdded = 0, itemNo = -1;
+  if (!InsertItemAtCaret(item, itemText, false, full, itemsAdded, itemNo))
+    throw ERichFlowError("Insertion refused");  // the reader stops; the caller beeps
+  index = itemNo;
+  readerFirst_ = itemNo;
+  readerFirstAdded_ = itemsAdded;
+  readerFull_ = full;
+  InsertedByReader = true;
+  return true;
+}
+
+// Whether the reader takes the stream whole; read into a scratch document of the same style sheet.
+bool TRFEditRFData::RFFReadable(TStream* stream) {
+  const Int64 position = stream->Position();
+  TRFDocument scratch(GetRFStyle());
+  scratch.Options = GetOptions();
+  scratch.RFFOptions = GetRFFOptions();
+  scratch.TextStylesReadMode = GetRFFTextStylesReadMode();
+  scratch.ParaStylesReadMode = GetRFFParaStylesReadMode();
+  int index = 0;
+  const bool ok = scratch.InsertRFFFromStream(stream, index, nullptr, true, false);
+  stream->SetPosition(position);
+  return ok;
+}
+
+bool TRFEditRFData::InsertRFFFromStream(TStream* stream) {
+  EnsureNotEmpty();
+  if (!CaretValid()) return false;
+  if (UndoList->MaxGroups == 0 && !RFFReadable(stream)) {  // nothing recorded could take it back
+    Beep();
+    return false;
+  }
+  int index = InsertionIndex();
+  BeginUndoSequence(rfutInsert, true);
+  const int countBefore = ItemCount(), caretItem = GetCurItemNo();
+  const int firstDraw = CaretDrawItemNo, lastDraw = LastParaDrawItem(caretItem);
+  InsertedByReader = false;
+  readingAtCaret_ = true;
+  readerFull_ = false;
+  bool ok = false;
+  try {
+    ok = TCustomRFData::InsertRFFFromStream(stream, index, nullptr, true, false);
+  } catch (...) {
+    readingAtCaret_ = false;
+    throw;
+  }
+  readingAtCaret_ = false;
+  if (ItemCount() == countBefore && !InsertedByReader) {
+    UndoState = 0;
+    UndoList->PopIfEmpty();
+    if (!ok) Beep();
+    return ok;
+  }
+  int first = InsertedByReader ? readerFirst_ : index;
+  const int rest = ItemCount() - countBefore - (InsertedByReader ? readerFirstAdded_ : 0);
+  bool full = readerFull_;
+  TRFUndoInsertItemsInfo* info = Do_InsertItemsStart(first + 1, rest);
+  Do_InsertItemsFinish(first + 1, rest, full, info);
+  if (!ok) {
+    // A rejected stream leaves nothing behind: the group is taken back as it stands.
+    UndoState = 0;
+    if (UndoList->Count() && UndoList->LastGroup()->Count()) {
+      UndoList->Undo(this);
+      RedoList->Delete(RedoList->Count() - 1);
+    }
+    Format(false, true, 0, 0, false, nullptr);
+    Invalidate();
+    Beep();
+    return false;
+  }
+  int last = first + rest;
+  int itemsAdded = ItemCount() - countBefore;
+  int lastOffs = ItemEndOffset(last);
+  MergeAfterInsert(first, last, lastOffs, itemsAdded);
+  full = full || CalculateMinWidthOfRange(first, last) > DocumentWidth();
+  ReformatAround(full, firstDraw, ItemCount() - countBefore, lastDraw);
+  UndoState = 0;
+  SetCaretAt(last, lastOffs, true);
+  return true;
 }
 
 // Reformatting after an edit.

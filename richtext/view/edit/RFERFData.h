@@ -37,6 +37,9 @@ enum TRFEditDataState { dsTakeStylesFromCaret = 24, dsInsertingText = 25, dsComm
 
 constexpr Integer MaxCaretHeight = 1000;
 
+// Control flag: dragging and resizing are allowed in a read-only editor.
+constexpr TRFDocumentFlags dfReadOnlyDragResize = 512;
+
 class TRFEditRFData : public TRichFlowRFData {
   QZ_CLASS(TRFEditRFData, TRichFlowRFData)
 
@@ -91,6 +94,16 @@ class TRFEditRFData : public TRichFlowRFData {
   // Up and Down: the next line up or down at the caret's x.
   bool CaretUp(bool shift, bool ctrl);
   bool CaretDown(bool shift, bool ctrl);
+  // Ctrl+Up: the paragraph's start, or the previous paragraph's when already at a line start; Ctrl+Down:
+  // the next paragraph's start, or the document's end.
+  void CaretToParaStart();
+  void CaretToNextParaStart();
+  // Selecting by paragraphs: the previous paragraph's start, the next paragraph's end.
+  void CaretToPrevParaStart();
+  void CaretToNextParaEnd();
+  // Shift with a caret key: the selection starts at the caret before the move and ends at it after.
+  void StartSelectionAtCaret();
+  void ExtendSelectionToCaret();
   void CaretHome(bool wholeDocument);
   void CaretEnd(bool wholeDocument);
   void CaretPageUp();
@@ -104,6 +117,9 @@ class TRFEditRFData : public TRichFlowRFData {
   bool DeleteSelection();
   // The Delete key at the caret: the character after it, or the next paragraph joined to this one.
   void DeleteKey();
+  // Before an item goes: its persistent checkpoint moves to the next item of the paragraph (not with
+  // backward) or the previous one; false when it has nowhere to go.
+  bool SavePersistentCheckpoint(int itemNo, bool backward);
 
   // Enter (a new paragraph) and Shift+Enter (lineBreak: a new line in the paragraph); false when refused.
   bool EnterKey(bool lineBreak);
@@ -111,6 +127,27 @@ class TRFEditRFData : public TRichFlowRFData {
   // Gives the selected text the text style (one undo group); without a selection only the current style
   // changes, and an empty item at the caret takes it.
   void ApplyTextStyle(Integer styleNo);
+
+  // Hyperlinks active (read-only editor) or not.
+  void EnableJumps(bool force);
+  void DisableJumps();
+
+  // Resizing items and drag and drop.
+  TControl* ResizingControl = nullptr;
+  // The item when the selection covers exactly one whole item, else -1.
+  int GetSingleSelectedItem();
+  // The item that gets resize grips: the one selected resizable item of a paragraph that may change, in an
+  // editor that allows resizing; -1 when none.
+  int GetResizableSelectedItem();
+  // The resize a drag of the grips asks for: one undo group.
+  void ResizeItem(int itemNo, Integer width, Integer height);
+  // Sets an inserted control's size; "Can't get or set this kind of information for this item" for others.
+  void ResizeControl(int itemNo, Integer width, Integer height, bool reformat);
+  TRFDragDropCaretInfo* GetDragDropCaretInfo() override;
+  void AddDragDropCaretInfoRef();
+  void ReleaseDragDropCaretInfo();
+  int DragDropCaretRefCount() const { return dragDropCaretRefs_; }
+  bool InitDragging(IDropSource*& dropSource, DWORD& okEffects) override;
 
   // Undo groups.
   TRFUndoList* GetUndoDest();
@@ -145,6 +182,7 @@ class TRFEditRFData : public TRichFlowRFData {
   void Do_ExtraStrProperty(int itemNo, TRFExtraItemStrProperty prop, const AnsiString& value);
   void Do_ModifyTerminator(int itemNo, bool isOpening);
   void Do_ReformateRange(int itemNo, int rangeEnd, bool rootFormat);
+  void Do_Resize(int itemNo, Integer width, Integer height, bool reformat);
 
   // Inserting at the caret.
   TCustomRFItemInfo* CreateTextItem(const TRFTag& tag, Integer paraNo, bool lineBreak, bool continuesLine,
@@ -158,6 +196,17 @@ class TRFEditRFData : public TRichFlowRFData {
   bool InsertTextItem(AnsiString& text, bool caretBefore, Integer styleNo);
   // Typed characters in the encoding of the current text style.
   void InsertText(const AnsiString& text);
+  // Runs of text with line and paragraph breaks at the caret: ANSI text, and raw UTF-16 (an odd byte length
+  // raises "Can't perform Unicode operation"). The caller opens the undo group.
+  void InsertTextLines(const AnsiString& text, bool takeCurTag, bool caretBefore);
+  void InsertTextLinesW(const AnsiString& text, bool takeCurTag, bool caretBefore);
+  // The rest of the stream (or the file) as ANSI text; false on a read error.
+  bool InsertTextFromStream(TStream* stream, bool oem, bool takeCurTag);
+  bool InsertTextFromFile(const AnsiString& fileName, bool oem, bool takeCurTag);
+  // RFF read at the caret; false (a beep, the document unchanged) when the reader rejects the stream.
+  bool InsertRFFFromStream(TStream* stream);
+  bool InsertItemObject(int& index, const AnsiString& text, TCustomRFItemInfo* item) override;
+  bool InsertedByReader = false;
 
   // Supporting operations.
   bool SetParaNoRange(int first, int last, Integer paraNo, bool& fullReformat);
@@ -174,13 +223,19 @@ class TRFEditRFData : public TRichFlowRFData {
 
  private:
   TCustomRichFlowEdit* editor_;
+  std::unique_ptr<TRFDragDropCaretInfo> dragDropCaretInfo_;
+  int dragDropCaretRefs_ = 0;
+  // The RFF reader's first item goes to the caret; what it gave.
+  bool readingAtCaret_ = false, readerFull_ = false;
+  int readerFirst_ = -1, readerFirstAdded_ = 0;
   void AddCaretPos(Integer x, int drawIndex, int offset, Integer xShift, bool isCaret);
   void AddTextPositions(int d, int offsHint, bool caretHere);
   bool CaretValid() const {
     return CaretDrawItemNo >= 0 && CaretPosIndex >= 0 && CaretPosIndex < CharEnds->Count();
   }
   void TakeLineStart(TCustomRFItemInfo* item, int itemNo);
-  void ReformatAround(bool full, int drawItemNo, int itemsAdded, int lastDrawItemNo = -1);
+  // widthKnown: the caller has applied the width rule to the changed item.
+  void ReformatAround(bool full, int drawItemNo, int itemsAdded, int lastDrawItemNo = -1, bool widthKnown = false);
   // The last draw item of the paragraph that holds the item.
   int LastParaDrawItem(int itemNo) const;
   void NewItemForText(const AnsiString& text);
@@ -190,6 +245,9 @@ class TRFEditRFData : public TRichFlowRFData {
   void ConvertItemTail(int itemNo, int start, Integer styleNo);
   // Joins what can be joined among the items first..last; answers how many items went.
   int JoinTextItems(int first, int last);
+  bool DrawItemStartsPara(int drawItemNo) const;
+  // Paragraph selection mode with a selection across a paragraph start: Shift moves by paragraphs.
+  bool ParagraphSelectionSpansParaStart();
   // The step of Page Up and Page Down: half the window, at least one pixel.
   Integer PageStep() const;
   // Puts the caret at an item position, keeping the selection.
@@ -198,6 +256,16 @@ class TRFEditRFData : public TRichFlowRFData {
   bool WordStop(const TCustomRFItemInfo* item, int p, bool afterSpace);
   // The selection's bounds, the first before the last.
   void GetOrderedSelectionBounds(int& first, int& firstOffs, int& last, int& lastOffs) const;
+  bool HasPersistentCP(int itemNo) const {
+    return GetItem(itemNo)->Checkpoint && GetItem(itemNo)->Checkpoint->Persistent;
+  }
+  bool ParaHasPersistentCP(int itemNo) const;
+  // Deletes the list marker; the item behind it starts the paragraph. False when the marker may not go.
+  bool DeleteListMarker(int markerNo, bool& fullReformat);
+  // Delete at the end of a paragraph whose successor begins with a list marker: the marker goes and the
+  // paragraph is joined to this one.
+  void DeleteMarkerOfNextPara(int i, int n);
+  void SaveSelectedCheckpoint(int first, int firstOffs, int last, int lastOffs);
   // Whether a selected part from..to of the item may go.
   bool CanDeletePart(int itemNo, int from, int to);
   // Deletes the selected head of the last item, the items between and the tail of the first; answers
@@ -205,6 +273,18 @@ class TRFEditRFData : public TRichFlowRFData {
   bool DeleteSelectedParts(int first, int firstOffs, int last, int lastOffs, bool& fullReformat);
   // Deletes the first item wholly selected; answers the caret position.
   void DeleteWholeFirst(int first, bool lastRest, bool& fullReformat, int& caretItem, int& caretOffs);
+  // One piece of inserted text and what comes before it.
+  struct TextPiece {
+    AnsiString Text;
+    int Break = 0;  // 0 none, 1 paragraph, 2 line inside the paragraph, 3 paragraph on a new page
+    bool Tab = false;
+  };
+  void InsertTextPieces(std::vector<TextPiece>& pieces, bool takeCurTag, bool caretBefore);
+  // Joins the inserted items first..last to their neighbours; the caret offset in last follows.
+  void MergeAfterInsert(int& first, int& last, int& lastOffs, int& itemsAdded);
+  bool RFFReadable(TStream* stream);
+  // The caret item and whether the caret is after its content (where inserted items go).
+  int InsertionIndex();
   TRFItemOptions ItemOptions(const TCustomRFItemInfo* item) const { return item->IsUnicode() ? rfioUnicode : 0; }
   template <class T>
   T* NewRecord(TRFUndoList* dest, Byte kind, int itemNo);

@@ -7,6 +7,16 @@
 
 namespace qz {
 
+class TCustomRichFlowEdit;
+using TRFItemResizeEvent =
+    TMethodEvent<void(TCustomRichFlowEdit* Sender, TCustomRFFormattedData* RFData, int ItemNo, int Val1, int Val2)>;
+
+// Formats a drop may bring.
+enum TRFDragDropFormat { rfddRFF, rfddRTF, rfddText, rfddUnicodeText, rfddBitmap, rfddMetafile, rfddURL, rfddFiles };
+QZ_ENUM_INFO(TRFDragDropFormat, "rfddRFF", "rfddRTF", "rfddText", "rfddUnicodeText", "rfddBitmap", "rfddMetafile",
+             "rfddURL", "rfddFiles")
+using TRFDragDropFormats = TSet<TRFDragDropFormat>;
+
 enum TRFEditorOption {
   rfoClearTagOnStyleApp, rfoCtrlJumps, rfoDoNotWantReturns, rfoDoNotWantShiftReturns, rfoWantTabs,
   rfoAutoSwitchLang, rfoHideReadOnlyCaret, rfoNoImageResize, rfoNoCaretHighlightJumps
@@ -45,6 +55,27 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   bool Modified = false;
   TNotifyEvent OnChange, OnCaretMove, OnCurTextStyleChanged, OnCurParaStyleChanged;
   TRFChangingEvent OnChanging;
+  TRFItemResizeEvent OnItemResize;
+  TRFDragDropFormats AcceptDragDropFormats{rfddRFF, rfddRTF, rfddText, rfddUnicodeText, rfddBitmap, rfddMetafile,
+                                           rfddFiles};
+  // Above 0: the caret is drawn by the editor itself, blinking at this interval.
+  Integer CustomCaretInterval = 0;
+  // Read-only without the hyperlink and caret steps.
+  void SetReadOnlyRaw(bool value) { readOnly_ = value; }
+  // The editor takes only rftnNone: "Not supported in editor" for any other.
+  void SetTabNavigation(TRFTabNavigationType value);
+  // The viewer's properties and, from an editor, the editor's events but OnChange, OnChanging and OnCaretGetOut.
+  void AssignProperties(TCustomRichFlow* source);
+  // The text style actually used at the caret.
+  Integer GetCurTextStyleNo() const { return EditData()->GetActualCurTextStyleNo(); }
+  TCustomRFItemInfo* GetCurrentItem() const;
+  // Without in-place editors of cells these are the editor itself.
+  TCustomRichFlowEdit* InnermostEditor() { return this; }
+  TCustomRichFlowEdit* RootEditor();
+  void RefreshAll();
+  // The item's minimal width before a change, and after it the paragraph or the document formatted again.
+  void BeginItemModify(int itemNo, Integer& width);
+  void EndItemModify(int itemNo, Integer width);
 
   TRFEditRFData* EditData() const { return static_cast<TRFEditRFData*>(RFData()); }
   virtual void SetReadOnly(bool value);
@@ -129,6 +160,14 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void ApplyTextStyle(Integer styleNo);
 
  protected:
+  void CreateParams(TCreateParams& params) override;
+  void VScrolled() override;
+  void HScrolled() override;
+  void WMSetFocus(TMessage& m) override;
+  void WMKillFocus(TMessage& m) override;
+  // The root editor's soft page breaks go (repainting when there were any).
+  void ClearSoftPageBreaks();
+
   TRichFlowRFData* CreateData() const override;
   void Dispatch(TMessage& m) override;
   void WMGetDlgCode(TMessage& m) override;

@@ -151,6 +151,15 @@ void TRFUndoExtraIntProperty::Undo(TRFEditRFData* data) {
   data->Do_ExtraIntProperty(ItemNo, Property, SavedValue);
 }
 
+bool TRFUndoResizeInfo::NeedsFullFormatAfter(TRFEditRFData* data) {
+  return RFWidthChangeNeedsFullFormat(ItemNo, OldMinWidth, data);
+}
+
+void TRFUndoResizeInfo::Undo(TRFEditRFData* data) {
+  OldMinWidth = data->CalculateMinItemWidth(ItemNo);
+  data->Do_Resize(ItemNo, SavedWidth, SavedHeight, false);
+}
+
 void TRFUndoExtraStrProperty::Undo(TRFEditRFData* data) { data->Do_ExtraStrProperty(ItemNo, Property, SavedValue); }
 
 bool TRFUndoInsertSubstringInfo::NeedsFullFormatAfter(TRFEditRFData* data) {

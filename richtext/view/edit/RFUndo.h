@@ -242,6 +242,17 @@ class TRFUndoExtraIntProperty : public TRFUndoItemNoInfo {
   void Undo(TRFEditRFData* data) override;
 };
 
+// An inserted control's size.
+class TRFUndoResizeInfo : public TRFUndoItemNoInfo {
+  QZ_CLASS(TRFUndoResizeInfo, TRFUndoItemNoInfo)
+
+ public:
+  Integer OldMinWidth = 0;
+  Integer SavedWidth = 0, SavedHeight = 0;
+  bool NeedsFullFormatAfter(TRFEditRFData* data) override;
+  void Undo(TRFEditRFData* data) override;
+};
+
 class TRFUndoExtraStrProperty : public TRFUndoItemNoInfo {
   QZ_CLASS(TRFUndoExtraStrProperty, TRFUndoItemNoInfo)
 

@@ -1,0 +1,119 @@
+// Deleting next to list markers and around persistent checkpoints: bullets go with Backspace and Delete,
+// a persistent checkpoint never leaves its paragraph; every change undone to the saved bytes.
+#include "EditFixture.h"
+
+#include "richtext/model/RFMarkerItems.h"
+
+namespace qz::test {
+namespace {
+
+class MarkerCheckpointTest : public EditFixture {
+ protected:
+  // "|" continues the line, "/" starts a paragraph, "<m>" a list marker, "*" a persistent checkpoint.
+  std::string Texts() const {
+    std::string s;
+    for (int i = 0; i < Data()->ItemCount(); ++i) {
+      const TCustomRFItemInfo* item = Data()->GetItem(i);
+      if (i) s += item->GetContinuesPara() ? "|" : "/";
+      s += item->StyleNo == rfsListMarker ? std::string("<m>") : std::string(item->ItemText);
+      if (item->Checkpoint && item->Checkpoint->Persistent) s += "*";
+    }
+    return s;
+  }
+  // "intro", then two bulleted paragraphs.
+  void FillList() {
+    style_.ListStyles()->Add()->Levels()->Add();
+    Data()->AddRawText("intro", 0, 0);
+    for (const char* text : {"item one", "item two"}) {
+      Data()->AddItem("", TRFMarkerItemInfo::CreateMarker(Data(), 0, 0, 1, false));
+      Data()->AddRawText(text, 0, -1);
+    }
+    ed_->Format();
+  }
+  void AddPersistentCP(int itemNo) {
+    auto* cp = new TRFCPInfo;
+    cp->Name = "keep";
+    cp->Persistent = true;
+    Data()->Do_AddCP(itemNo, cp);
+  }
+  void ExpectUndoneTo(const std::string& before) {
+    ed_->Undo();
+    EXPECT_EQ(before, RFF());
+    EXPECT_EQ(FullLayout(), Layout());
+  }
+};
+
+TEST_F(MarkerCheckpointTest, BulletsGoWithBackspaceAndDelete) {
+  struct Case {
+    const char* name;
+    int item, offs;
+    bool backspace;
+    const char* texts;
+    int caretItem, caretOffs;
+  } cases[] = {
+      {"Backspace at a bulleted paragraph's start", 2, 1, true, "intro/item one/<m>|item two", 1, 1},
+      {"Backspace at the last one", 4, 1, true, "intro/<m>|item one/item two", 3, 1},
+      {"Delete before a bulleted paragraph joins it", 0, 6, false, "introitem one/<m>|item two", 0, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data()->Clear();
+    FillList();
+    const std::string before = RFF();
+    Data()->SetCaretAt(c.item, c.offs, false);
+    if (c.backspace) Data()->BackspaceKey();
+    else Data()->DeleteKey();
+    EXPECT_EQ(c.texts, Texts());
+    EXPECT_EQ(c.caretItem, ed_->GetCurItemNo());
+    EXPECT_EQ(c.caretOffs, ed_->GetOffsetInCurItem());
+    EXPECT_EQ(FullLayout(), Layout());
+    EXPECT_EQ(1, Data()->UndoList->Count());
+    ExpectUndoneTo(before);
+  }
+}
+
+TEST_F(MarkerCheckpointTest, PersistentCheckpointsStayInTheirParagraphs) {
+  // "one |two/three four |five/six" with a persistent checkpoint on "five".
+  struct Case {
+    const char* name;
+    int from, fromOffs, to, toOffs;  // a selection, or Backspace pressed `presses` times when to is -1
+    int presses;
+    const char* texts;  // empty: refused, nothing changes
+  } cases[] = {
+      {"a selection joining its paragraph to another", 1, 2, 2, 3, 0, ""},
+      {"Backspace joining its paragraph to another", 2, 1, -1, 0, 1, ""},
+      {"its item deleted whole: it moves to the item before", 3, 1, 3, 5, 0, "one |two/three four */six"},
+      {"its item and a part before deleted", 2, 3, 3, 5, 0, "one |two/th*/six"},
+      {"Backspace taking its item's last character", 3, 5, -1, 0, 4, "one |two/three four */six"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data()->Clear();
+    FillWords();
+    AddPersistentCP(3);
+    bool done = false;
+    if (c.to < 0) {
+      Data()->SetCaretAt(c.from, c.fromOffs, false);
+      for (int n = 1; n < c.presses; ++n) Data()->BackspaceKey();
+      ed_->ClearUndo();
+    } else {
+      Data()->SetSelectionBounds(c.from, c.fromOffs, c.to, c.toOffs);
+      EXPECT_EQ(*c.texts != 0, Data()->CanDelete());
+    }
+    const std::string before = RFF();
+    if (c.to < 0) Data()->BackspaceKey();
+    else done = Data()->DeleteSelection();
+    if (*c.texts == 0) {
+      EXPECT_FALSE(done);
+      EXPECT_EQ(before, RFF());
+      EXPECT_EQ(0, Data()->UndoList->Count());
+      continue;
+    }
+    EXPECT_EQ(c.texts, Texts());
+    EXPECT_EQ(FullLayout(), Layout());
+    ExpectUndoneTo(before);
+  }
+}
+
+}  // namespace
+}  // namespace qz::test

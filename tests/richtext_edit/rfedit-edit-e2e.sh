@@ -1,0 +1,17 @@
+#!/bin/sh
+# rfedit as an editor under an X server of its own, worked by xdotool: the first word is double-clicked and
+# made bold with Ctrl+B, Ctrl+S saves the document, Ctrl+Q writes the window's picture. Usage:
+# rfedit-edit-e2e.sh RFEDIT DOCUMENT OUTDIR; writes OUTDIR/saved.rff, OUTDIR/shot.png and OUTDIR/err.txt.
+set -u
+EDIT=$1 DOC=$2 OUT=$3
+export QT_QPA_PLATFORM=xcb
+"$EDIT" "$DOC" --image "$OUT/shot.png" --save "$OUT/saved.rff" 2>"$OUT/err.txt" & P=$!
+W=''; for i in $(seq 1 100); do W=$(xdotool search --name rfedit 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
+[ -z "$W" ] && { kill $P; exit 3; }
+sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null
+xdotool mousemove --window "$W" 25 14; sleep 0.2
+xdotool click --repeat 2 --delay 80 1; sleep 0.3
+xdotool key ctrl+b; sleep 0.3
+xdotool key ctrl+s; sleep 0.3
+xdotool key ctrl+q
+wait $P
