@@ -16,6 +16,12 @@
 namespace qz::test {
 
 class TableFixture : public ::testing::Test {
+ public:
+  static void SetText(TRFTableCellData* cell, const AnsiString& text) {
+    cell->Clear();
+    cell->AddRawText(text, 0, 0);
+  }
+
  protected:
   static void SetUpTestSuite() {
     InitGui();
@@ -64,10 +70,6 @@ class TableFixture : public ::testing::Test {
   static std::string Invariants(TRFTableItemInfo* table);
   // The cell texts and spans row by row: "a(1x2) - | b(1x1) c(1x1)" ('-' a covered slot).
   static std::string Grid(TRFTableItemInfo* table);
-  static void SetText(TRFTableCellData* cell, const AnsiString& text) {
-    cell->Clear();
-    cell->AddRawText(text, 0, 0);
-  }
 
   TRFStyle style_;
   std::unique_ptr<TForm> form_;

@@ -552,6 +552,7 @@ void TRFTableRows::DeleteRows(int index, int count, bool heightReduction) {
     info->Count = count;
   }
   RemoveRows(index, count, info ? &info->Rows : nullptr, info);
+  CutEmptyCols(itemNo);
 }
 
 void TRFTableRows::DeleteCols(int index, int count, bool widthReduction) {
@@ -593,6 +594,45 @@ void TRFTableRows::DeleteCols(int index, int count, bool widthReduction) {
     info->Count = count;
   }
   RemoveCols(index, count, info ? &info->Cells : nullptr, info);
+  CutEmptyRows(itemNo);
+}
+
+void TRFTableRows::CutEmptyRows(int itemNo) {
+  TRFEditRFData* data = UndoData(itemNo);
+  for (int r = RowCount() - 1; r > 0; --r) {
+    if (HasMainCellOutsideCols(r, -1, -1)) continue;
+    for (int c = ColCount() - 1; c >= 0;) {
+      int mr = 0, mc = 0;
+      TRFTableCellData* cell = GetMainCell(r, c, mr, mc);
+      SetSpan(itemNo, mr, mc, cell->RowsSpanned - 1, false);
+      c = mc - 1;
+    }
+    auto* info = AddTableUndoInfo<TRFUndoDeleteRows>(data, itemNo, true, true);
+    if (info) {
+      info->Row = r;
+      info->Count = 1;
+    }
+    RemoveRows(r, 1, info ? &info->Rows : nullptr, info);
+  }
+}
+
+void TRFTableRows::CutEmptyCols(int itemNo) {
+  TRFEditRFData* data = UndoData(itemNo);
+  for (int c = ColCount() - 1; c > 0; --c) {
+    if (HasMainCellOutsideRows(c, -1, -1)) continue;
+    for (int r = RowCount() - 1; r >= 0;) {
+      int mr = 0, mc = 0;
+      TRFTableCellData* cell = GetMainCell(r, c, mr, mc);
+      SetSpan(itemNo, mr, mc, cell->ColsSpanned - 1, true);
+      r = mr - 1;
+    }
+    auto* info = AddTableUndoInfo<TRFUndoDeleteCols>(data, itemNo, true, true);
+    if (info) {
+      info->Col = c;
+      info->Count = 1;
+    }
+    RemoveCols(c, 1, info ? &info->Cells : nullptr, info);
+  }
 }
 
 void TRFTableRows::SplitCellHorz(int row, int col, int newRow, bool heightReduction) {

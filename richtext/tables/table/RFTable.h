@@ -227,6 +227,10 @@ class TRFTableRows : public TRFList {
 
  private:
   bool CanMergeCells(int row, int col, int colsSpanned, int rowsSpanned, bool allowEmptyRowsCols) const;
+  // After deleting columns (rows): a row (column) in which no cell starts any more goes, and the spans
+  // across it get shorter.
+  void CutEmptyRows(int itemNo);
+  void CutEmptyCols(int itemNo);
   bool HasMainCellOutsideRows(int col, int firstRow, int lastRow) const;
   bool HasMainCellOutsideCols(int row, int firstCol, int lastCol) const;
   TRFEditRFData* UndoData(int itemNo) const;
