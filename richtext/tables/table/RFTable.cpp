@@ -1393,8 +1393,9 @@ void TRFTableItemInfo::ReadCells(TReader* reader) {
     return;
   }
   const Integer colCount = reader->ReadInteger();
-  // Every row and every column has a cell starting in it, and every cell needs an entry of the list.
-  const Int64 room = reader->Stream()->Size() - reader->Stream()->Position();
+  // Every row and every column has a cell starting in it, and every cell needs an entry of the list, which
+  // the stream must have room for.
+  const Int64 room = reader->Stream()->Size();
   if (rowCount < 0 || colCount < 0 || rowCount > room / MinCellEntrySize || colCount > room / MinCellEntrySize ||
       Int64{rowCount} * colCount > 16 * room)
     throw EReadError(SWrongEndOfCells);
