@@ -23,6 +23,16 @@ TEST_F(TableModel, NewTableHasCellsWithOneEmptyParagraph) {
   EXPECT_TRUE(table.StateFlags.Contains(rftsNeedsItemsAttach));
 }
 
+TEST_F(TableModel, RegistryMakesAOneByOneTable) {
+  TOwned<TCustomRFItemInfo> item(CreateRichFlowItem(-60, nullptr));
+  auto* table = dynamic_cast<TRFTableItemInfo*>(item.get());
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Grid(table), "(1x1)");
+  EXPECT_FALSE(table->QueryBoolInContext(1, nullptr));
+  for (int n : {0, 2, 3, 5, 9, 11, 12}) EXPECT_TRUE(table->QueryBool(n)) << n;
+  for (int n : {6, 7, 8, 10}) EXPECT_FALSE(table->QueryBool(n)) << n;
+}
+
 TEST_F(TableModel, MainCellOfCoveredSlot) {
   TRFTableItemInfo table(3, 3, nullptr);
   table.MergeCells(0, 0, 2, 2, false);

@@ -96,7 +96,9 @@ TEST_F(TablePersistence, MergedCellsWriteOneEntryAndMergeAgain) {
                                     "\x0D" "T.BorderStyle\x07\x09rftbColor"s,
                              "\x09RowVAlign\x01\x02\x00\x02\x01\x02\x00\x00"s,
                              "\x12RowPageBreakBefore\x01\x08\x08\x09\x00"s, "\x07" "C.Color\x04\x56\x34\x12\x00"s})
-      if (binary) EXPECT_NE(saved.find(part), std::string::npos) << part;
+      if (binary) {
+        EXPECT_NE(saved.find(part), std::string::npos) << part;
+      }
     TRFDocument back(&style_);
     back.RFFOptions = doc_.RFFOptions;
     ASSERT_TRUE(Load(back, saved));

@@ -7,6 +7,7 @@
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFUnicode.h"
 #include "richtext/view/edit/RFERFData.h"
+#include "richtext/view/edit/RFEdit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -281,6 +282,35 @@ Integer TRFTableCellData::GetHeight() {
   return Height - (table ? 2 * table->CellVPadding : 0);
 }
 
+Integer TRFTableCellData::GetMinWidth(const TRFScreenDeviceRes* res) {
+  if (ItemCount() == 0) return 0;
+  const TCustomRFItemInfo* item = GetItem(0);
+  if (ItemCount() == 1 && item->StyleNo >= 0 && item->ItemText.empty()) {
+    TRFStyle* style = GetRFStyle();
+    if (!style) return 0;
+    const TParaInfo* para = style->ParaStyles()->GetItem(item->ParaNo);
+    const Integer indents = para->LeftIndent + para->RightIndent + para->FirstIndent;
+    return res ? RFScreenToDeviceX(indents, *res) : indents;
+  }
+  const Integer width = CalculateMinWidthFrom(0);
+  return width ? width : 10;
+}
+
+Integer TRFTableCellData::GetContentHeight(bool ignoreContent) {
+  const Integer content = ignoreContent && BestHeight ? 0 : DocumentHeight();
+  return std::max(content, BestHeight);
+}
+
+Integer TRFTableCellData::GetExtraVOffs() {
+  TRFTableItemInfo* table = GetTable();
+  const Integer padding = table ? table->CellVPadding : 0;
+  switch (GetRealVAlign()) {
+    case rfcMiddle: return (Height - DocumentHeight()) / 2 - padding;
+    case rfcBottom: return Height - DocumentHeight() - 2 * padding;
+    default: return 0;
+  }
+}
+
 TRFOptions TRFTableCellData::GetOptions() {
   TCustomRFData* keeper = KeptBy ? KeptBy->GetRFData() : nullptr;
   return (keeper ? keeper->GetOptions() : TRFItemFormattedData::GetOptions()) & ~rfoClientTextWidth;
@@ -325,7 +355,66 @@ void TRFTableRow::InsertCell(int col, TRFTableCellData* cell) {
   SetCell(col, cell);
 }
 
+Integer TRFTableRow::GetBestHeight() const {
+  Integer height = 0;
+  for (int c = 0; c < Count(); ++c)
+    if (const TRFTableCellData* cell = GetCell(c); cell && cell->RowsSpanned <= 1) height = std::max(height, cell->BestHeight);
+  return height;
+}
+
+Integer TRFTableRow::GetContentHeight(bool ignoreContent) const {
+  Integer height = 0;
+  for (int c = 0; c < Count(); ++c)
+    if (TRFTableCellData* cell = GetCell(c); cell && cell->RowsSpanned <= 1)
+      height = std::max(height, cell->GetContentHeight(ignoreContent));
+  return height ? height : 10;
+}
+
+bool TRFTableRow::HasCellEndingWithin(int rowIndex, int firstRow, int count) const {
+  if (rowIndex < firstRow) return false;
+  for (int c = 0; c < Count(); ++c)
+    if (const TRFTableCellData* cell = GetCell(c); cell && rowIndex + cell->RowsSpanned - 1 <= firstRow + count - 1)
+      return true;
+  return false;
+}
+
 // ---- the grid ---------------------------------------------------------------------------------------------
+
+Integer TRFTableRows::GetMinColWidth(int col, const TRFScreenDeviceRes* res) const {
+  Integer width = 0;
+  for (int r = 0; r < RowCount(); ++r)
+    if (TRFTableCellData* cell = Cell(r, col); cell && cell->ColsSpanned <= 1)
+      width = std::max(width, cell->GetMinWidth(res));
+  return width;
+}
+
+Integer TRFTableRows::GetPixelColWidth(int col) const {
+  Integer width = 0;
+  for (int r = 0; r < RowCount(); ++r)
+    if (const TRFTableCellData* cell = Cell(r, col); cell && cell->ColsSpanned <= 1) {
+      if (cell->BestWidth < 0) return 0;
+      width = std::max(width, cell->BestWidth);
+    }
+  return width;
+}
+
+Integer TRFTableRows::GetPercentColWidth(int col, Integer total) const {
+  Integer width = 0;
+  for (int r = 0; r < RowCount(); ++r)
+    if (const TRFTableCellData* cell = Cell(r, col); cell && cell->ColsSpanned <= 1 && cell->BestWidth < 0)
+      width = std::max(width, total * -cell->BestWidth / 100);
+  return width;
+}
+
+bool TRFTableRows::IsPercentCol(int col) const {
+  for (int r = 0; r < RowCount(); ++r) {
+    int mr = 0, mc = 0;
+    const TRFTableCellData* cell = GetMainCell(r, col, mr, mc);
+    if (cell->BestWidth < 0 && mc + cell->ColsSpanned - 1 == col) return true;
+  }
+  return false;
+}
+
 
 TRFTableCellData* TRFTableRows::GetMainCell(int row, int col, int& mainRow, int& mainCol) const {
   mainRow = row;
@@ -994,6 +1083,22 @@ void TRFTableItemInfo::FindCell(const TRFTableCellData* cell, int& row, int& col
   row = col = -1;
 }
 
+TColor TRFTableItemInfo::GetTableColor(bool askDocument) {
+  if (Color != clNone) return Color;
+  auto* document = dynamic_cast<TCustomRFFormattedData*>(Rows->HoldingDocument);
+  if (!document || !document->GetRFStyle()) return clNone;
+  const TColor paraColor = document->GetRFStyle()->ParaStyles()->GetItem(ParaNo)->Background()->Color;
+  return paraColor != clNone || !askDocument ? paraColor : document->GetColor();
+}
+
+TColor TRFTableItemInfo::GetCellColor(TRFTableCellData* cell) {
+  return cell->Color != clNone ? cell->Color : GetTableColor(true);
+}
+
+bool TRFTableItemInfo::IsCellTransparent(TRFTableCellData* cell) {
+  return cell->Color == clNone && GetTableColor(false) == clNone;
+}
+
 int TRFTableItemInfo::GetOwnItemNo() {
   TCustomRFData* document = Rows->HoldingDocument;
   if (!document) return -1;
@@ -1015,6 +1120,95 @@ bool TRFTableItemInfo::UndoEnabled() const {
 
 int TRFTableItemInfo::GetUndoItemNo() {
   return StateFlags.Contains(rftsInDocument) && InEditableDocument() && UndoEnabled() ? GetOwnItemNo() : -1;
+}
+
+bool TRFTableItemInfo::CanChange() const {
+  auto* data = dynamic_cast<TRFEditRFData*>(Rows->HoldingDocument);
+  return data && data->Editor() && data->Editor()->BeforeChange(false);
+}
+
+bool TRFTableItemInfo::GetNeighbourCell(int& row, int& col, int direction, bool allowAppend, bool silent) {
+  CheckCell(row, col);
+  int mr = row, mc = col;
+  const TRFTableCellData* cell = Rows->GetMainCell(row, col, row, col);
+  auto none = [&] {
+    if (!silent) Beep();
+    return false;
+  };
+  switch (direction) {
+    case 0:
+      if (col == 0) return row > 0 && GetNeighbourCell(row, col, 7, allowAppend, silent);
+      Rows->GetMainCell(row, col - 1, mr, mc);
+      break;
+    case 1:
+      if (row == 0) return false;
+      Rows->GetMainCell(row - 1, col, mr, mc);
+      break;
+    case 2:
+      if (col + cell->ColsSpanned >= ColCount())
+        return row + cell->RowsSpanned < RowCount() && GetNeighbourCell(row, col, 6, allowAppend, silent);
+      Rows->GetMainCell(row, col + cell->ColsSpanned, mr, mc);
+      break;
+    case 3:
+      if (row + cell->RowsSpanned >= RowCount()) return false;
+      Rows->GetMainCell(row + cell->RowsSpanned, col, mr, mc);
+      break;
+    case 6:
+      for (int k = row * ColCount() + col + 1;; ++k) {
+        if (k >= RowCount() * ColCount()) {
+          if (!allowAppend || !InEditableDocument() || !CanChange()) return none();
+          InsertRows(RowCount(), 1, RowCount() - 1);
+        }
+        if (Rows->Cell(k / ColCount(), k % ColCount())) {
+          mr = k / ColCount();
+          mc = k % ColCount();
+          break;
+        }
+      }
+      break;
+    case 7:
+      for (int k = row * ColCount() + col - 1;; --k) {
+        if (k < 0) return none();
+        if (Rows->Cell(k / ColCount(), k % ColCount())) {
+          mr = k / ColCount();
+          mc = k % ColCount();
+          break;
+        }
+      }
+      break;
+    default: return false;
+  }
+  row = mr;
+  col = mc;
+  return true;
+}
+
+void TRFTableItemInfo::ValidateActiveCell() {
+  if (ActiveRow < 0 || ActiveCol < 0 || ActiveRow >= RowCount() || ActiveCol >= ColCount()) {
+    ActiveRow = ActiveCol = -1;
+    return;
+  }
+  Rows->GetMainCell(ActiveRow, ActiveCol, ActiveRow, ActiveCol);
+}
+
+bool TRFTableItemInfo::HeadingRowsAreSeparate() const {
+  const int heading = std::min(HeadingRowCount, RowCount());
+  if (heading <= 0) return false;
+  const TRFTableRow* last = Rows->GetRow(heading - 1);
+  for (int c = 0; c < last->Count(); ++c)
+    if (const TRFTableCellData* cell = last->GetCell(c); cell && cell->RowsSpanned > 1) return false;
+  for (int r = 0; r < heading - 1; ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (const TRFTableCellData* cell = Rows->Cell(r, c); cell && r + cell->RowsSpanned > heading) return false;
+  return true;
+}
+
+bool TRFTableItemInfo::HasPageBreakInRows(int first, int last) const {
+  if (first < 0) first = HeadingRowCount + 1;
+  if (last < 0) last = RowCount() - 1;
+  for (int r = std::max(first, 0); r <= last && r < RowCount(); ++r)
+    if (Rows->GetRow(r)->PageBreakBefore) return true;
+  return false;
 }
 
 TRFEditRFData* TRFTableItemInfo::EditData() const {

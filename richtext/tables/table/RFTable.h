@@ -133,6 +133,11 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
   // The cell leaves the grid for the record that keeps it, and comes back.
   void DetachItems(TRFUndoInfo* keeper);
   void ReattachItems();
+  // Measures of layout: the narrowest width (scaled to the device with a resolution), the height of the
+  // content or BestHeight, and the shift of the content by the vertical alignment.
+  Integer GetMinWidth(const TRFScreenDeviceRes* res);
+  Integer GetContentHeight(bool ignoreContent);
+  Integer GetExtraVOffs();
   void SetBackgroundImageProp(TGraphic* graphic) { SetImage(graphic); }
   void SetBackgroundStyleProp(TRFItemBackgroundStyle style) { SetStyle(style); }
 
@@ -170,6 +175,11 @@ class TRFTableRow : public TRFDataList {
   void InsertCell(int col, TRFTableCellData* cell);
   void InsertNewCell(int col) { InsertCell(col, new TRFTableCellData(this)); }
   void InsertNilSlot(int col) { Insert(col, nullptr); }
+  // Over the cells that span no rows: the greatest BestHeight, and the greatest content height (10 for 0).
+  Integer GetBestHeight() const;
+  Integer GetContentHeight(bool ignoreContent) const;
+  // Whether a cell of this row (rowIndex) ends at or before row firstRow + count - 1.
+  bool HasCellEndingWithin(int rowIndex, int firstRow, int count) const;
 };
 
 class TRFUndoMerge;
@@ -224,6 +234,12 @@ class TRFTableRows : public TRFList {
   void UndoMerge(int row, int col, Integer prevBestWidth, TRFList* mergedItems, int oldRowsSpanned,
                  int oldColsSpanned);
   TRFHTMLLength CalcMergedBestWidth(int row, int col, int colsSpanned, int rowsSpanned) const;
+  // Column measures over the cells that start in the column and span no other.
+  Integer GetMinColWidth(int col, const TRFScreenDeviceRes* res) const;
+  Integer GetPixelColWidth(int col) const;
+  Integer GetPercentColWidth(int col, Integer total) const;
+  // Also a cell of a percent width spanning several columns makes the column it ends in a percent column.
+  bool IsPercentCol(int col) const;
 
  private:
   bool CanMergeCells(int row, int col, int colsSpanned, int rowsSpanned, bool allowEmptyRowsCols) const;
@@ -328,6 +344,11 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
                             Integer colDivisor, Integer rowDivisor);
 
   // Derived values.
+  // The colour a cell shows: its own, the table's, the paragraph's background, the document's.
+  TColor GetCellColor(TRFTableCellData* cell);
+  TColor GetCellRTFColor(const TRFTableCellData* cell) const { return cell->Color != clNone ? cell->Color : Color; }
+  bool IsCellTransparent(TRFTableCellData* cell);
+  TColor GetTableColor(bool askDocument);
   int GetOwnItemNo();
   bool InEditableDocument() const;
   bool UndoEnabled() const;
@@ -335,6 +356,22 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   void RequestWidthRecalc() { StateFlags.Include(rftsNeedsWidthRecalc); }
   // Beeps when the document's style sheet allows sounds.
   void Beep() const;
+
+  // Services. Screen pixels to device pixels while a printing resolution is set.
+  const TRFScreenDeviceRes* PrintRes = nullptr;
+  Integer ScaleX(Integer value) const { return PrintRes ? RFScreenToDeviceX(value, *PrintRes) : value; }
+  Integer ScaleY(Integer value) const { return PrintRes ? RFScreenToDeviceY(value, *PrintRes) : value; }
+  // The next cell from (row, col) in a direction: 0 left, 1 up, 2 right, 3 down, 6 next and 7 previous in
+  // reading order; false when there is none (with a beep unless silent). Going on after the last cell
+  // appends a row copying the last one when allowAppend and the table is in an editor that allows it.
+  bool GetNeighbourCell(int& row, int& col, int direction, bool allowAppend, bool silent);
+  // The active cell -1, -1 outside the grid, else moved to the main cell of its slot.
+  void ValidateActiveCell();
+  bool HeadingRowsAreSeparate() const;
+  // Whether a row from first (-1: after the heading rows) to last (-1: the last) breaks the page before it.
+  bool HasPageBreakInRows(int first = -1, int last = -1) const;
+  // The table is in an editor's document whose editor allows a change now.
+  bool CanChange() const;
 
   // The item.
   bool QueryBool(int n) const override;
