@@ -130,6 +130,23 @@ TEST_F(TableModel, CellIsADocumentInsideTheTablesDocument) {
   EXPECT_EQ(cell->GetWidth(), 92);
 }
 
+TEST_F(TableModel, FirstAttachNumbersTheCellsSequenceFields) {
+  TRFDocument doc(&style_);
+  doc.AddItem("", TRFSeqItemInfo::CreateSeq(&doc, "n", rfseqDecimal, 0, 1, false));
+  auto* table = new TRFTableItemInfo(1, 2, nullptr);
+  TRFTableCellData* cell = table->Cells(0, 1);
+  cell->Clear();
+  auto* inner = TRFSeqItemInfo::CreateSeq(cell, "n", rfseqDecimal, 0, 1, false);
+  cell->AddItem("", inner);
+  EXPECT_EQ(inner->Counter, 0);  // out of any document, the cell keeps no sequence list
+  doc.AddItem("", table);
+  EXPECT_FALSE(table->StateFlags.Contains(rftsNeedsItemsAttach));
+  auto* after = TRFSeqItemInfo::CreateSeq(&doc, "n", rfseqDecimal, 0, 1, false);
+  doc.AddItem("", after);
+  EXPECT_EQ(inner->Counter, 2);
+  EXPECT_EQ(after->Counter, 3);
+}
+
 TEST_F(TableModel, SubDocumentsInReadingOrderSkipCoveredSlots) {
   TRFTableItemInfo table(2, 2, nullptr);
   table.MergeCells(0, 0, 2, 1, false);

@@ -1419,6 +1419,34 @@ void TRFTableItemInfo::AttachToDocument(TCustomRFData* document, AnsiString& tex
   TRFFullLineItemInfo::AttachToDocument(document, text);
 }
 
+void TRFTableItemInfo::AfterAttach(TCustomRFData* document, int index) {
+  TRFFullLineItemInfo::AfterAttach(document, index);
+  if (!StateFlags.Contains(rftsNeedsItemsAttach)) return;
+  if (!(document->GetDocumentFlags() & dfMainData)) {
+    int parentItemNo = -1;
+    TRFSubDocLocation* location = nullptr;
+    document->GetParentInfo(parentItemNo, location);
+    if (parentItemNo < 0) return;
+  }
+  struct TDone {
+    TRFTableStates& flags;
+    ~TDone() { flags.Exclude(rftsNeedsItemsAttach); }
+  } done{StateFlags};
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < Rows->GetRow(r)->Count(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c))
+        for (int i = 0; i < cell->ItemCount(); ++i) {
+          cell->RegisterSeqItem(i);
+          cell->RegisterMarkerItem(i);
+          cell->GetItem(i)->AfterAttach(cell, i);
+        }
+}
+
+void TRFTableItemInfo::AfterLoading(int format) {
+  TRFFullLineItemInfo::AfterLoading(format);
+  if (format == 2 || format == 3 || format == 5) StateFlags.Exclude(rftsNeedsItemsAttach);
+}
+
 void TRFTableItemInfo::DetachFromDocument(TCustomRFData* document) {
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < Rows->GetRow(r)->Count(); ++c)

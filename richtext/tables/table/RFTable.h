@@ -377,6 +377,9 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   bool QueryBool(int n) const override;
   bool QueryBoolInContext(int, TRFStyle*) const override { return false; }
   void AttachToDocument(TCustomRFData* document, AnsiString& text) override;
+  // The first attach to a document numbers the sequence fields and list markers of the cells.
+  void AfterAttach(TCustomRFData* document, int index) override;
+  void AfterLoading(int format) override;
   void DetachFromDocument(TCustomRFData* document) override;
   void ReattachToDocument(int index, TCustomRFData* document) override;
   bool SetExtraStrProperty(TRFExtraItemStrProperty key, const AnsiString& value) override;
