@@ -4,6 +4,7 @@
 #include "platform/classes/Streams.h"
 #include "platform/rtl/Files.h"
 #include "richtext/model/RFFHelpers.h"
+#include "richtext/model/RFHTMLExport.h"
 
 #include <cstdlib>
 #include <functional>
@@ -218,8 +219,22 @@ TEST_F(TablePersistence, PlainTextUsesTheSeparators) {
   EXPECT_EQ(table->AsText(0, &doc_, false), "a\r\nb|\r\nc|d\r\n");
 }
 
-// A document with merged and nested tables, pictures and properties against the checked-in RFF in both
-// forms (QZ_UPDATE_GOLDEN=1 writes them anew); reading each back writes the same bytes.
+void CompareWithGolden(const char* name, const std::string& bytes) {
+  const AnsiString path = AnsiString(QZ_TABLES_GOLDEN) + "/" + name;
+  if (const char* update = std::getenv("QZ_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    TStringStream out(bytes);
+    TFileStream file(path, fmCreate);
+    file.CopyFrom(&out, 0);
+  }
+  ASSERT_TRUE(FileExists(path)) << path;
+  TFileStream file(path, fmOpenRead);
+  TStringStream golden;
+  golden.CopyFrom(&file, 0);
+  EXPECT_EQ(bytes, golden.DataString()) << name;
+}
+
+// A document with merged and nested tables and properties against the checked-in RFF in both forms and
+// HTML in both flavours (QZ_UPDATE_GOLDEN=1 writes them anew); reading each RFF back writes the same bytes.
 TEST_F(TablePersistence, GoldenFiles) {
   TRFTableItemInfo* table = AddTable(doc_, 3, 3);
   table->MergeCells(0, 0, 2, 2, false);
@@ -244,22 +259,18 @@ TEST_F(TablePersistence, GoldenFiles) {
   for (const char* name : {"tables.rff", "tables-binary.rff"}) {
     if (name[6] == '-') doc_.RFFOptions |= rffoSaveBinary;
     const std::string saved = Save(doc_);
-    const AnsiString path = AnsiString(QZ_TABLES_GOLDEN) + "/" + name;
-    if (const char* update = std::getenv("QZ_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-      TStringStream out(saved);
-      TFileStream file(path, fmCreate);
-      file.CopyFrom(&out, 0);
-    }
-    ASSERT_TRUE(FileExists(path)) << path;
-    TFileStream file(path, fmOpenRead);
-    TStringStream golden;
-    golden.CopyFrom(&file, 0);
-    EXPECT_EQ(saved, golden.DataString()) << name;
+    CompareWithGolden(name, saved);
     TRFDocument back(&style_);
     back.RFFOptions = doc_.RFFOptions;
     ASSERT_TRUE(Load(back, saved));
     EXPECT_EQ(Save(back), saved) << name;
   }
+  TStringStream html, css;
+  ASSERT_TRUE(doc_.SaveHTMLToStream(&html, "", "tables", 0, clNone, 0, 0, 0, 0));
+  CompareWithGolden("tables.html", html.DataString());
+  TColor current = clNone;
+  ASSERT_TRUE(doc_.SaveHTMLToStreamEx(&css, "", "tables", "", "", "", "", rfsoXHTML, clNone, current, 0, 0, 0, 0));
+  CompareWithGolden("tables-css.html", css.DataString());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 #include "richtext/model/RFFHelpers.h"
+#include "richtext/model/RFHTMLExport.h"
 #include "richtext/model/RFUnicode.h"
 #include "richtext/view/edit/RFERFData.h"
 #include "richtext/view/edit/RFEdit.h"
@@ -1543,6 +1544,182 @@ AnsiString TRFTableItemInfo::AsText(int lineWidth, TCustomRFData* document, bool
     text += rowSeparator;
   }
   return text;
+}
+
+namespace {
+
+// A length attribute value: nothing for 0, pixels, or the percent with "%" (in quotes when asked).
+AnsiString HTMLLength(TRFHTMLLength value, bool quoted) {
+  if (value == 0) return {};
+  if (value > 0) return IntToStr(value);
+  const AnsiString percent = IntToStr(-value) + "%";
+  return quoted ? "\"" + percent + "\"" : percent;
+}
+
+AnsiString HTMLAttr(std::string_view name, const AnsiString& value, TRFHTMLSaveOptions options,
+                    std::string_view defaultValue = {}) {
+  if (value.empty() || value == defaultValue) return {};
+  return " " + AnsiString(name) + "=" + RFStrToHtmlAttr(value, options);
+}
+
+AnsiString HTMLVAlign(TRFCellVAlign align) {
+  switch (align) {
+    case rfcTop: return "top";
+    case rfcMiddle: return "middle";
+    case rfcBottom: return "bottom";
+    default: return {};
+  }
+}
+
+// "border-top: none;" and so on for the hidden sides, in the order top, right, bottom, left.
+void AppendHiddenSides(AnsiString& style, const TRFBooleanRect& sides) {
+  if (!sides.Top) RFAppendSpaced(style, "border-top: none;");
+  if (!sides.Right) RFAppendSpaced(style, "border-right: none;");
+  if (!sides.Bottom) RFAppendSpaced(style, "border-bottom: none;");
+  if (!sides.Left) RFAppendSpaced(style, "border-left: none;");
+}
+
+bool Centred(TRFItemBackgroundStyle style) { return style == rfbsStretched || style == rfbsCentered; }
+
+}  // namespace
+
+AnsiString TRFTableItemInfo::HTMLCellBorderText(TColor color, TColor light) const {
+  AnsiString text;
+  if (!((BorderWidth == CellBorderWidth && CellBorderWidth <= 1) || (CellBorderWidth == 1 && BorderWidth > 1)))
+    text = Format("border-width : %dpx;", {CellBorderWidth});
+  if (CellBorderWidth <= 0) return text;
+  const AnsiString c = RFColorToHtml(color), l = RFColorToHtml(light);
+  switch (CellBorderStyle) {
+    case rftbRaised: RFAppendSpaced(text, "border-style: outset;"); break;
+    case rftbLowered: RFAppendSpaced(text, "border-style: inset;"); break;
+    case rftbColor: RFAppendSpaced(text, "border-color: " + c + "; border-style: solid;"); break;
+    case rftbRaisedColor:
+      RFAppendSpaced(text, "border-color : " + l + " " + c + " " + c + " " + l + "; border-style: solid;");
+      break;
+    case rftbLoweredColor:
+      RFAppendSpaced(text, "border-color : " + c + " " + l + " " + l + " " + c + "; border-style: solid;");
+      break;
+  }
+  return text;
+}
+
+AnsiString TRFTableItemInfo::HTMLPictureLocation(TCustomRFData* document, const TRFItemBackgroundHolder* holder,
+                                                 const AnsiString& fileName, TColor color, int itemNo,
+                                                 TRFHTMLSaveOptions options, const TRFHTMLSaveContext& context) const {
+  if (!holder->GetImage() || holder->GetStyle() == rfbsColor) return {};
+  const bool byFileName = !fileName.empty() && (options & rfsoUseItemImageFileNames);
+  AnsiString location = byFileName ? fileName : AnsiString();
+  bool doDefault = true;
+  document->HTMLSaveImage(itemNo, location, doDefault);
+  if (doDefault)
+    location = byFileName ? fileName : RFSavePictureForHTMLFile(document, holder->GetImage(), color, context);
+  if (location.empty()) return {};
+  return RFTextForHTML(RFBackslashesToSlashes(location), options, document->GetRFStyle());
+}
+
+void TRFTableItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
+                                  const TRFHTMLSaveContext& context) const {
+  const bool cssAttributes = css || (options & rfsoPageBreaks);  // the bit also asks tables for CSS attributes
+  const bool xhtml = options & rfsoXHTML;
+  const Integer spacing = static_cast<Integer>(std::lrint((CellVSpacing + CellHSpacing) / 2.0));
+  const AnsiString tableColor = RFColorToHtml(Color, true);
+  const AnsiString picture = HTMLPictureLocation(document, this, BackgroundImageFileName, Color, context.ItemNo,
+                                                 options, context);
+  AnsiString tag = "<table" + HTMLAttr("width", HTMLLength(BestWidth, true), options) + " border=" +
+                   RFIntToHtmlAttr(cssAttributes && BorderWidth <= 0 && CellBorderWidth ? 1 : BorderWidth, options) +
+                   HTMLAttr("cellpadding", IntToStr(CellVPadding), options);
+  if (!css) {
+    const AnsiString dark = RFColorToHtml(BorderColor, true), light = RFColorToHtml(BorderLightColor, true);
+    if (BorderStyle == rftbColor) tag += HTMLAttr("bordercolor", dark, options);
+    if (BorderStyle == rftbRaisedColor)
+      tag += HTMLAttr("bordercolorlight", light, options) + HTMLAttr("bordercolordark", dark, options);
+    if (BorderStyle == rftbLoweredColor)
+      tag += HTMLAttr("bordercolorlight", dark, options) + HTMLAttr("bordercolordark", light, options);
+  }
+  tag += HTMLAttr("cellspacing", IntToStr(spacing), options);
+  if (!css) {
+    tag += HTMLAttr("bgcolor", tableColor, options);
+    if (!picture.empty()) tag += " background=\"" + picture + "\"";
+  }
+  if (cssAttributes) {
+    AnsiString style;
+    const AnsiString dark = RFColorToHtml(BorderColor), light = RFColorToHtml(BorderLightColor);
+    if (BorderWidth < 1) style = "border-width: 0px;";
+    else if (BorderStyle == rftbLowered) style = "border-style: inset;";
+    else if (BorderStyle == rftbRaisedColor)
+      style = "border-color: " + light + " " + dark + " " + dark + " " + light + "; border-style: solid;";
+    else if (BorderStyle == rftbLoweredColor)
+      style = "border-color: " + dark + " " + light + " " + light + " " + dark + "; border-style: solid;";
+    else if (BorderStyle == rftbColor && css) style = "border-color: " + dark + "; border-style: solid;";
+    if (Centred(GetStyle())) RFAppendSpaced(style, "background-position: center center; background-repeat: no-repeat;");
+    if (css && !picture.empty()) RFAppendSpaced(style, "background-image: url('" + picture + "');");
+    if (Color != clNone) RFAppendSpaced(style, "background-color: " + RFColorToHtml(Color) + ";");
+    if (spacing < 0) RFAppendSpaced(style, "border-collapse: collapse;");
+    if (BorderWidth > 0) AppendHiddenSides(style, *VisibleBorders);
+    if (!style.empty()) tag += " style=\"" + style + "\"";
+  }
+  RFWriteLine(stream, tag + ">");
+  const AnsiString sharedBorder = cssAttributes ? HTMLCellBorderText(CellBorderColor, CellBorderLightColor) : AnsiString();
+  const TRFHTMLSaveOptions cellOptions = (options | rfsoOnlyBody) & ~(rfsoOnlyHead | rfsoOnlyTail);
+  for (int r = 0; r < RowCount(); ++r) {
+    TRFTableRow* row = Rows->GetRow(r);
+    RFWriteLine(stream, "<tr" + HTMLAttr("valign", HTMLVAlign(row->VAlign), options) + ">");
+    for (int c = 0; c < row->Count(); ++c) {
+      TRFTableCellData* cell = row->GetCell(c);
+      if (!cell) continue;
+      auto* self = const_cast<TRFTableItemInfo*>(this);
+      const TColor cellColor = self->GetCellColor(cell);
+      AnsiString td = "<td" + HTMLAttr("colspan", IntToStr(cell->ColsSpanned), options, "1") +
+                      HTMLAttr("rowspan", IntToStr(cell->RowsSpanned), options, "1");
+      if (!(css && xhtml))
+        td += HTMLAttr("width", HTMLLength(cell->BestWidth, true), options) +
+              HTMLAttr("height", HTMLLength(cell->BestHeight, true), options);
+      td += HTMLAttr("valign", HTMLVAlign(cell->VAlign), options);
+      const AnsiString cellPicture = HTMLPictureLocation(document, cell, cell->BackgroundImageFileName, cellColor, -1,
+                                                         options, context);
+      if (!css) {
+        td += HTMLAttr("bgcolor", RFColorToHtml(cell->Color, true), options, tableColor);
+        if (!cellPicture.empty()) td += " background=\"" + cellPicture + "\"";
+      }
+      if (cssAttributes) {
+        AnsiString style = cell->BorderColor == clNone && cell->BorderLightColor == clNone
+                               ? sharedBorder
+                               : HTMLCellBorderText(cell->BorderColor != clNone ? cell->BorderColor : CellBorderColor,
+                                                    cell->BorderLightColor != clNone ? cell->BorderLightColor
+                                                                                     : CellBorderLightColor);
+        if (!cellPicture.empty()) {
+          if (Centred(cell->GetStyle()))
+            RFAppendSpaced(style, "background-position: center center; background-repeat: no-repeat;");
+          else if (Centred(GetStyle()))
+            RFAppendSpaced(style, "background-position: left top; background-repeat: repeat;");
+          if (css) RFAppendSpaced(style, "background-image: url('" + cellPicture + "');");
+        }
+        if (CellBorderWidth > 0) AppendHiddenSides(style, *cell->VisibleBorders);
+        if (cell->Color != Color && cell->Color != clNone)
+          RFAppendSpaced(style, "background-color: " + RFColorToHtml(cell->Color) + ";");
+        if (css && xhtml) {
+          if (!HTMLLength(cell->BestWidth, false).empty())
+            RFAppendSpaced(style, "width: " + HTMLLength(cell->BestWidth, false) + ";");
+          if (!HTMLLength(cell->BestHeight, false).empty())
+            RFAppendSpaced(style, "height: " + HTMLLength(cell->BestHeight, false) + ";");
+        }
+        if (!style.empty()) td += " style=\"" + style + "\"";
+      }
+      RFWriteString(stream, td + ">");
+      if (!cell->HasData(true)) {
+        RFWriteLine(stream, "<br" + RFEmptyTagEnd(options) + ">");
+      } else if (css) {
+        TColor current = cellColor;
+        cell->SaveHTMLToStreamEx(stream, context.Path, "", context.ImagesPrefix, "", "", "", cellOptions, cellColor,
+                                 current, 0, 0, 0, 0);
+      } else {
+        cell->SaveHTMLToStream(stream, context.Path, "", cellOptions, cellColor, 0, 0, 0, 0, context.ImagesPrefix);
+      }
+      RFWriteLine(stream, "</td>");
+    }
+    RFWriteLine(stream, "</tr>");
+  }
+  RFWriteLine(stream, "</table>");
 }
 
 void TRFTableItemInfo::FlagUsedStyles(TRFStyleUsage& usage) const {

@@ -390,6 +390,10 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   bool ReadRFFLine(const AnsiString& line, TCustomRFData* document, int lineNo, int lineCount, int dataMode,
                    bool utf8) override;
   AnsiString AsText(int lineWidth, TCustomRFData* document, bool unicode) const override;
+  // The table element; cells write their content with the document writer that is running (css: the
+  // style-sheet flavour).
+  void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
+                  const TRFHTMLSaveContext& context) const override;
   void FlagUsedStyles(TRFStyleUsage& usage) const override;
   void RemapStyleNumbers(const TRFStyleRenumbering& map) override;
   TCustomRFData* GetSubDocument(int& state, bool forward) override;
@@ -411,6 +415,11 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
    private:
     TRFTableItemInfo* table_;
   };
+  AnsiString HTMLCellBorderText(TColor color, TColor light) const;
+  // The location of a table's or cell's picture in the HTML output; empty without a visible picture.
+  AnsiString HTMLPictureLocation(TCustomRFData* document, const TRFItemBackgroundHolder* holder,
+                                 const AnsiString& fileName, TColor color, int itemNo, TRFHTMLSaveOptions options,
+                                 const TRFHTMLSaveContext& context) const;
   bool PaddingsDiffer() const { return CellHPadding != CellVPadding; }
   bool PaddingsEqual() const { return CellHPadding == CellVPadding; }
   bool RowVAlignStored() const;
