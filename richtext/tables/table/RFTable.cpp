@@ -254,13 +254,6 @@ void TRFTableCellData::AssignAttributesFrom(TRFTableCellData* source, bool withS
   BestHeight = source->BestHeight / rowDivisor;
 }
 
-void TRFTableCellData::AssignBoundsFrom(TRFTableCellData* source) {
-  Left = source->Left;
-  Top = source->Top;
-  Width = source->Width;
-  Height = source->Height;
-}
-
 void TRFTableCellData::DetachItems(TRFUndoInfo* keeper) {
   for (int i = 0; i < ItemCount(); ++i) GetItem(i)->DetachFromDocument(this);
   KeptBy = keeper;

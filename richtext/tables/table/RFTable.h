@@ -129,7 +129,6 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
   // Empties the cell and gives it one empty text item.
   void ResetContent(Integer styleNo, Integer paraNo);
   void AssignAttributesFrom(TRFTableCellData* source, bool withSizes, Integer colDivisor, Integer rowDivisor);
-  void AssignBoundsFrom(TRFTableCellData* source);
   // The cell leaves the grid for the record that keeps it, and comes back.
   void DetachItems(TRFUndoInfo* keeper);
   void ReattachItems();
