@@ -19,6 +19,7 @@
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Files.h"
 #include "richtext/model/RFItems.h"
+#include "richtext/tables/table/RFTable.h"
 #include "richtext/view/control/RFControlStartup.h"
 #include "script/ScriptStartup.h"
 
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
   qz::ScriptEngineStartup();  // grammars and run-time modules only; no script runs
   qz::RFRegisterItemClasses();  // rich text item kinds and picture classes
   qz::RichTextControlStartup();  // theme functions, clipboard formats, scroll-bar routines
+  qz::RFTableStartup();  // the table item kind
   qz::InstallLookAndFeel();  // the last unit to start
   int result = 0;
   if (argc > 1 && std::strcmp(argv[1], "INSTALL") == 0) qz::InstallColorSchemeFromHost("CalcIni/");

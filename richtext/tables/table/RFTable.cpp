@@ -1,0 +1,2125 @@
+#include "richtext/tables/table/RFTable.h"
+
+#include "platform/classes/Consts.h"
+#include "platform/gui/WinUser.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/StrUtils.h"
+#include "richtext/model/RFFHelpers.h"
+#include "richtext/model/RFHTMLExport.h"
+#include "richtext/model/RFUnicode.h"
+#include "richtext/view/edit/RFERFData.h"
+#include "richtext/view/edit/RFEdit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace qz {
+
+namespace {
+
+const char* const SInvalidIndex = "Invalid row or column index";
+const char* const SWrongEndOfCells = "Wrong end of cells list";
+// Cells hold tables in their text: a file may nest them only this deep.
+constexpr int MaxCellNesting = 16;
+thread_local int cellNesting = 0;
+// The smallest entry of the cell list: two one-byte integers and an empty "TD" object.
+constexpr Int64 MinCellEntrySize = 9;
+
+[[noreturn]] void InvalidIndex() { throw ERichFlowError(SInvalidIndex); }
+
+TGraphic* CopyGraphic(TGraphic* graphic) {
+  TOwned<TGraphic> copy(static_cast<TGraphic*>(graphic->ClassType()->Create()));
+  copy->Assign(graphic);
+  return copy.release();
+}
+
+// Brackets the records of one grid operation so that undoing formats the table once.
+class TTerminator {
+ public:
+  TTerminator(TRFEditRFData* data, int itemNo) : data_(itemNo >= 0 ? data : nullptr), itemNo_(itemNo) {
+    if (data_) data_->Do_ModifyTerminator(itemNo_, true);
+  }
+  ~TTerminator() {
+    if (data_) data_->Do_ModifyTerminator(itemNo_, false);
+  }
+  TTerminator(const TTerminator&) = delete;
+  TTerminator& operator=(const TTerminator&) = delete;
+
+ private:
+  TRFEditRFData* data_;
+  int itemNo_;
+};
+
+TRFUndoTableInfo* AddTableUndoInfoOfClass(TRFEditRFData* data, TClass cls, int itemNo, bool changesSize,
+                                          bool changesWidth) {
+  if (!data || itemNo < 0) return nullptr;
+  TRFUndoList* dest = data->GetUndoDest();
+  if (!dest) return nullptr;
+  auto* info = static_cast<TRFUndoTableInfo*>(cls->Create());
+  info->RecordKind = rfudkModifyItem;
+  info->ItemNo = itemNo;
+  info->ChangesSize = changesSize;
+  info->ChangesWidth = changesWidth;
+  dest->AddInfo(info, nullptr);
+  return info;
+}
+
+TBytes StreamBytes(TCustomMemoryStream& stream) {
+  const auto* p = static_cast<const Byte*>(stream.Memory());
+  return TBytes(p, p + stream.Size());
+}
+
+}  // namespace
+
+template <class T>
+T* AddTableUndoInfo(TRFEditRFData* data, int itemNo, bool changesSize, bool changesWidth) {
+  return static_cast<T*>(AddTableUndoInfoOfClass(data, T::StaticClass(), itemNo, changesSize, changesWidth));
+}
+
+// ---- backgrounds ------------------------------------------------------------------------------------------
+
+void TRFItemBackgroundHolder::FreeWhenEmpty() {
+  if (Background && !Background->GetImage() && Background->GetItemBackStyle() == rfbsColor) Background.reset();
+}
+
+void TRFItemBackgroundHolder::SetImage(TGraphic* graphic) {
+  if (graphic == GetImage()) return;
+  if (graphic && !graphic->Empty()) {
+    if (!Background) Background.reset(new TRFBackground(false));
+    Background->SetImage(CopyGraphic(graphic));
+  } else if (Background) {
+    Background->SetImage(nullptr);
+  }
+  FreeWhenEmpty();
+}
+
+TGraphic* TRFItemBackgroundHolder::ExchangeImage(TGraphic* graphic) {
+  TGraphic* old = GetImage() ? CopyGraphic(GetImage()) : nullptr;
+  if (graphic && !Background) Background.reset(new TRFBackground(false));
+  if (Background) Background->SetImage(graphic);
+  FreeWhenEmpty();
+  return old;
+}
+
+void TRFItemBackgroundHolder::SetStyle(TRFItemBackgroundStyle style) {
+  if (style == GetStyle()) return;
+  if (!Background) Background.reset(new TRFBackground(false));
+  Background->SetItemBackStyle(style);
+  FreeWhenEmpty();
+}
+
+TBytes TRFItemBackgroundHolder::SaveImage() const {
+  TGraphic* graphic = GetImage();
+  if (!graphic) return {};
+  TMemoryStream stream;
+  const AnsiString name = graphic->ClassName();
+  const auto length = static_cast<std::int32_t>(name.size());
+  stream.WriteBuffer(&length, 4);
+  stream.WriteBuffer(name.data(), length);
+  RFWriteGraphicToStream(&stream, graphic);
+  return StreamBytes(stream);
+}
+
+void TRFItemBackgroundHolder::LoadImage(const TBytes& data) {
+  if (data.empty()) return;
+  TMemoryStream stream;
+  stream.WriteBuffer(data.data(), static_cast<Integer>(data.size()));
+  stream.SetPosition(0);
+  std::int32_t length = 0;
+  stream.ReadBuffer(&length, 4);
+  if (length < 0 || length > stream.Size() - stream.Position()) throw EReadError(SReadError);
+  AnsiString name(static_cast<std::size_t>(length), '\0');
+  stream.ReadBuffer(name.data(), length);
+  TClass cls = GetClass(name);
+  if (!cls || !cls->InheritsFrom(TGraphic::StaticClass())) throw EClassNotFound(Format(SClassNotFound, {name}));
+  TOwned<TGraphic> graphic(static_cast<TGraphic*>(cls->Create()));
+  RFReadGraphicFromStream(&stream, graphic.get());
+  SetImage(graphic.get());
+}
+
+// ---- cells ------------------------------------------------------------------------------------------------
+
+int TRFTableStoreSubRFData::Compare(const TRFSubDocLocation& other) const {
+  const auto& o = static_cast<const TRFTableStoreSubRFData&>(other);
+  return Row != o.Row ? Row - o.Row : Col - o.Col;
+}
+
+TRFTableCellData::TRFTableCellData(TRFTableRow* row) : TRFItemFormattedData(row), Row(row) { AddRawText("", 0, 0); }
+
+void TRFTableCellData::Publish(TPublisher<TRFTableCellData>& p) {
+  using T = TRFTableCellData;
+  p.Integer("Color", &T::Color, &T::Color).Default(clNone).Idents(&ColorToIdent, &IdentToColor);
+  p.Integer("BorderColor", &T::BorderColor, &T::BorderColor).Default(clNone).Idents(&ColorToIdent, &IdentToColor);
+  p.Integer("BorderLightColor", &T::BorderLightColor, &T::BorderLightColor)
+      .Default(clNone)
+      .Idents(&ColorToIdent, &IdentToColor);
+  p.Integer("BestWidth", &T::BestWidth, &T::BestWidth).Default(0);
+  p.Integer("BestHeight", &T::BestHeight, &T::BestHeight).Default(0);
+  p.Object("VisibleBorders", [](T* t) { return t->VisibleBorders.get(); });
+  p.Enum("VAlign", &T::VAlign, &T::VAlign).Default(rfcVDefault);
+  p.Object("BackgroundImage", &T::GetImage, &T::SetBackgroundImageProp).Stored(false);
+  p.Enum("BackgroundStyle", &T::GetStyle, &T::SetBackgroundStyleProp).Default(rfbsColor);
+  p.String("BackgroundImageFileName", &T::BackgroundImageFileName, &T::BackgroundImageFileName);
+  p.String("Hint", &T::Hint, &T::Hint);
+}
+
+void TRFTableCellData::DefineProperties(TFiler* filer) {
+  TRFItemFormattedData::DefineProperties(filer);
+  filer->DefineProperty(
+      "Data", [this](TReader* reader) { LoadContent(reader->ReadBinary()); },
+      [this](TWriter* writer) { writer->WriteBinary(SaveContent()); }, HasData(true));
+  filer->DefineProperty(
+      "BackgroundImg", [this](TReader* reader) { LoadImage(reader->ReadBinary()); },
+      [this](TWriter* writer) { writer->WriteBinary(SaveImage()); }, HasBackground());
+}
+
+TBytes TRFTableCellData::SaveContent() {
+  TRFMemoryStream rff;
+  SaveRFFToStream(&rff, nullptr);
+  TMemoryStream block;
+  const auto size = static_cast<std::int32_t>(rff.Size());
+  block.WriteBuffer(&size, 4);
+  block.WriteBuffer(rff.Memory(), size);
+  return StreamBytes(block);
+}
+
+void TRFTableCellData::LoadContent(const TBytes& data) {
+  std::int32_t size = 0;
+  if (data.size() < 4) throw EReadError(SReadError);
+  std::memcpy(&size, data.data(), 4);
+  if (size < 0 || static_cast<std::size_t>(size) > data.size() - 4) throw EReadError(SReadError);
+  if (cellNesting >= MaxCellNesting) throw EReadError(SReadError);
+  TRFMemoryStream rff;
+  rff.WriteBuffer(data.data() + 4, size);
+  rff.SetPosition(0);
+  ++cellNesting;
+  bool ok = false;
+  try {
+    Clear();
+    int index = 0;
+    ok = InsertRFFFromStream(&rff, index, nullptr, false, false);
+  } catch (...) {
+    --cellNesting;
+    throw;
+  }
+  --cellNesting;
+  if (!ok) throw EReadError(SReadError);
+}
+
+TRFTableItemInfo* TRFTableCellData::GetTable() const {
+  if (KeptBy || !Row || !Row->Rows) return nullptr;
+  return Row->Rows->Table;
+}
+
+bool TRFTableCellData::HasData(bool ignoreEmptyPara) {
+  if (ItemCount() != 1) return ItemCount() > 1;
+  const TCustomRFItemInfo* item = GetItem(0);
+  if (ignoreEmptyPara) return !(item->StyleNo == 0 && item->ParaNo == 0 && item->ItemText.empty());
+  return !(item->StyleNo >= 0 && item->ItemText.empty());
+}
+
+TRFCellVAlign TRFTableCellData::GetRealVAlign() const {
+  if (VAlign != rfcVDefault) return VAlign;
+  return Row && Row->VAlign != rfcVDefault ? Row->VAlign : rfcMiddle;
+}
+
+Integer TRFTableCellData::FirstUntaggedTextStyle() {
+  for (int i = 0; i < ItemCount(); ++i) {
+    const TCustomRFItemInfo* item = GetItem(i);
+    if (item->StyleNo >= 0 && item->Tag.Value == 0 && !item->Tag.Text) return item->StyleNo;
+  }
+  return 0;
+}
+
+void TRFTableCellData::ResetContent(Integer styleNo, Integer paraNo) {
+  Clear();
+  AddRawText("", styleNo, paraNo);
+}
+
+void TRFTableCellData::AssignAttributesFrom(TRFTableCellData* source, bool withSizes, Integer colDivisor,
+                                            Integer rowDivisor) {
+  Color = source->Color;
+  BorderColor = source->BorderColor;
+  BorderLightColor = source->BorderLightColor;
+  VisibleBorders->Assign(source->VisibleBorders.get());
+  VAlign = source->VAlign;
+  SetImage(source->GetImage());
+  SetStyle(source->GetStyle());
+  BackgroundImageFileName = source->BackgroundImageFileName;
+  Hint = source->Hint;
+  if (!withSizes) return;
+  BestWidth = source->BestWidth / colDivisor;
+  BestHeight = source->BestHeight / rowDivisor;
+}
+
+void TRFTableCellData::DetachItems(TRFUndoInfo* keeper) {
+  for (int i = 0; i < ItemCount(); ++i) GetItem(i)->DetachFromDocument(this);
+  KeptBy = keeper;
+  Row = nullptr;
+  Owner = nullptr;
+}
+
+void TRFTableCellData::ReattachItems() {
+  KeptBy = nullptr;
+  for (int i = 0; i < ItemCount(); ++i) GetItem(i)->ReattachToDocument(i, this);
+}
+
+Integer TRFTableCellData::GetWidth() {
+  TRFTableItemInfo* table = GetTable();
+  return Width - (table ? 2 * table->CellHPadding : 0);
+}
+
+Integer TRFTableCellData::GetHeight() {
+  TRFTableItemInfo* table = GetTable();
+  return Height - (table ? 2 * table->CellVPadding : 0);
+}
+
+Integer TRFTableCellData::GetMinWidth(const TRFScreenDeviceRes* res) {
+  if (ItemCount() == 0) return 0;
+  const TCustomRFItemInfo* item = GetItem(0);
+  if (ItemCount() == 1 && item->StyleNo >= 0 && item->ItemText.empty()) {
+    TRFStyle* style = GetRFStyle();
+    if (!style) return 0;
+    const TParaInfo* para = style->ParaStyles()->GetItem(item->ParaNo);
+    const Integer indents = para->LeftIndent + para->RightIndent + para->FirstIndent;
+    return res ? RFScreenToDeviceX(indents, *res) : indents;
+  }
+  const Integer width = CalculateMinWidthFrom(0);
+  return width ? width : 10;
+}
+
+Integer TRFTableCellData::GetContentHeight(bool ignoreContent) {
+  const Integer content = ignoreContent && BestHeight ? 0 : DocumentHeight();
+  return std::max(content, BestHeight);
+}
+
+Integer TRFTableCellData::GetExtraVOffs() {
+  TRFTableItemInfo* table = GetTable();
+  const Integer padding = table ? table->CellVPadding : 0;
+  switch (GetRealVAlign()) {
+    case rfcMiddle: return (Height - DocumentHeight()) / 2 - padding;
+    case rfcBottom: return Height - DocumentHeight() - 2 * padding;
+    default: return 0;
+  }
+}
+
+TRFOptions TRFTableCellData::GetOptions() {
+  TCustomRFData* keeper = KeptBy ? KeptBy->GetRFData() : nullptr;
+  return (keeper ? keeper->GetOptions() : TRFItemFormattedData::GetOptions()) & ~rfoClientTextWidth;
+}
+
+void TRFTableCellData::GetParentInfo(int& itemNo, TRFSubDocLocation*& location) {
+  TRFTableItemInfo* table = GetTable();
+  itemNo = table ? table->GetOwnItemNo() : -1;
+  location = nullptr;
+  if (itemNo < 0) return;
+  table->FindCell(this, location_.Row, location_.Col);
+  location = &location_;
+}
+
+TRFSeqList* TRFTableCellData::GetSeqList(bool create) {
+  TRFTableItemInfo* table = GetTable();
+  return table && table->GetOwnItemNo() >= 0 ? TRFItemFormattedData::GetSeqList(create) : nullptr;
+}
+
+TRFMarkerList* TRFTableCellData::GetMarkerList(bool create) {
+  TRFTableItemInfo* table = GetTable();
+  return table && table->GetOwnItemNo() >= 0 ? TRFItemFormattedData::GetMarkerList(create) : nullptr;
+}
+
+// ---- rows -------------------------------------------------------------------------------------------------
+
+TRFTableRow::TRFTableRow(TRFTableRows* rows, int cellCount) : Rows(rows) {
+  for (int i = 0; i < cellCount; ++i) Add(new TRFTableCellData(this));
+}
+
+TCustomRFData* TRFTableRow::GetContainingDocument() { return Rows ? Rows->HoldingDocument : nullptr; }
+
+void TRFTableRow::SetCell(int col, TRFTableCellData* cell) {
+  Put(col, cell);
+  if (!cell) return;
+  cell->Row = this;
+  cell->Owner = this;
+}
+
+void TRFTableRow::InsertCell(int col, TRFTableCellData* cell) {
+  Insert(col, nullptr);
+  SetCell(col, cell);
+}
+
+Integer TRFTableRow::GetBestHeight() const {
+  Integer height = 0;
+  for (int c = 0; c < Count(); ++c)
+    if (const TRFTableCellData* cell = GetCell(c); cell && cell->RowsSpanned <= 1) height = std::max(height, cell->BestHeight);
+  return height;
+}
+
+Integer TRFTableRow::GetContentHeight(bool ignoreContent) const {
+  Integer height = 0;
+  for (int c = 0; c < Count(); ++c)
+    if (TRFTableCellData* cell = GetCell(c); cell && cell->RowsSpanned <= 1)
+      height = std::max(height, cell->GetContentHeight(ignoreContent));
+  return height ? height : 10;
+}
+
+bool TRFTableRow::HasCellEndingWithin(int rowIndex, int firstRow, int count) const {
+  if (rowIndex < firstRow) return false;
+  for (int c = 0; c < Count(); ++c)
+    if (const TRFTableCellData* cell = GetCell(c); cell && rowIndex + cell->RowsSpanned - 1 <= firstRow + count - 1)
+      return true;
+  return false;
+}
+
+// ---- the grid ---------------------------------------------------------------------------------------------
+
+Integer TRFTableRows::GetMinColWidth(int col, const TRFScreenDeviceRes* res) const {
+  Integer width = 0;
+  for (int r = 0; r < RowCount(); ++r)
+    if (TRFTableCellData* cell = Cell(r, col); cell && cell->ColsSpanned <= 1)
+      width = std::max(width, cell->GetMinWidth(res));
+  return width;
+}
+
+Integer TRFTableRows::GetPixelColWidth(int col) const {
+  Integer width = 0;
+  for (int r = 0; r < RowCount(); ++r)
+    if (const TRFTableCellData* cell = Cell(r, col); cell && cell->ColsSpanned <= 1) {
+      if (cell->BestWidth < 0) return 0;
+      width = std::max(width, cell->BestWidth);
+    }
+  return width;
+}
+
+Integer TRFTableRows::GetPercentColWidth(int col, Integer total) const {
+  Integer width = 0;
+  for (int r = 0; r < RowCount(); ++r)
+    if (const TRFTableCellData* cell = Cell(r, col); cell && cell->ColsSpanned <= 1 && cell->BestWidth < 0)
+      width = std::max(width, total * -cell->BestWidth / 100);
+  return width;
+}
+
+bool TRFTableRows::IsPercentCol(int col) const {
+  for (int r = 0; r < RowCount(); ++r) {
+    int mr = 0, mc = 0;
+    const TRFTableCellData* cell = GetMainCell(r, col, mr, mc);
+    if (cell->BestWidth < 0 && mc + cell->ColsSpanned - 1 == col) return true;
+  }
+  return false;
+}
+
+
+TRFTableCellData* TRFTableRows::GetMainCell(int row, int col, int& mainRow, int& mainCol) const {
+  mainRow = row;
+  mainCol = col;
+  if (TRFTableCellData* cell = Cell(row, col)) return cell;
+  for (; mainRow >= 0; --mainRow) {
+    TRFTableRow* r = GetRow(mainRow);
+    mainCol = col;
+    while (!r->GetCell(mainCol) && mainCol > 0) --mainCol;
+    TRFTableCellData* cell = r->GetCell(mainCol);
+    if (cell && cell->ColsSpanned > col - mainCol && cell->RowsSpanned > row - mainRow) return cell;
+  }
+  throw ERichFlowError("Internal error");
+}
+
+void TRFTableRows::Reset(int rowCount, int colCount) {
+  Clear();
+  for (int r = 0; r < rowCount; ++r) Add(new TRFTableRow(this, colCount));
+}
+
+TRFTableRow* TRFTableRows::InsertNewRow(int index, int colCount) {
+  auto* row = new TRFTableRow(this, colCount);
+  Insert(index, row);
+  return row;
+}
+
+TRFEditRFData* TRFTableRows::UndoData(int itemNo) const {
+  return itemNo >= 0 ? dynamic_cast<TRFEditRFData*>(HoldingDocument) : nullptr;
+}
+
+void TRFTableRows::SetSpan(int itemNo, int row, int col, Integer value, bool spansColumns) {
+  TRFTableCellData* cell = Cell(row, col);
+  Integer& span = spansColumns ? cell->ColsSpanned : cell->RowsSpanned;
+  if (span == value) return;
+  if (auto* info = AddTableUndoInfo<TRFUndoSpan>(UndoData(itemNo), itemNo, true, spansColumns)) {
+    info->SpansColumns = spansColumns;
+    info->Row = row;
+    info->Col = col;
+    info->OldSpanValue = span;
+  }
+  span = value;
+}
+
+void TRFTableRows::ChangeEmptyCellStyles(int itemNo, int row, int col, Integer styleNo, Integer paraNo) {
+  TRFTableCellData* cell = Cell(row, col);
+  if (auto* info = AddTableUndoInfo<TRFUndoChangeEmptyCellStyles>(UndoData(itemNo), itemNo, true, true)) {
+    info->Row = row;
+    info->Col = col;
+    info->StyleNo = cell->ItemCount() ? cell->GetItem(0)->StyleNo : 0;
+    info->ParaNo = cell->FirstParaNo();
+  }
+  cell->ResetContent(styleNo, paraNo);
+}
+
+void TRFTableRows::InsertRows(int index, int count, int copyIndex, bool divideHeights) {
+  if (index < 0 || index > RowCount() || copyIndex < -1 || copyIndex >= RowCount() || count < 0) InvalidIndex();
+  if (count == 0) return;
+  const int itemNo = Table->GetUndoItemNo();
+  TRFEditRFData* data = UndoData(itemNo);
+  TTerminator terminator(data, itemNo);
+  // Columns whose cell spans across the insertion point: the cell grows over the new rows.
+  std::vector<bool> covered(static_cast<std::size_t>(ColCount()), false);
+  if (index < RowCount()) {
+    for (int c = ColCount() - 1; c >= 0;) {
+      int mr = 0, mc = 0;
+      TRFTableCellData* cell = GetMainCell(index, c, mr, mc);
+      if (mr < index) {
+        for (int k = mc; k < mc + cell->ColsSpanned; ++k) covered[static_cast<std::size_t>(k)] = true;
+        SetSpan(itemNo, mr, mc, cell->RowsSpanned + count, false);
+      }
+      c = mc - 1;
+    }
+  }
+  if (copyIndex >= index) copyIndex += count;
+  if (auto* info = AddTableUndoInfo<TRFUndoInsertTableRows>(data, itemNo, true, true)) {
+    info->Row = index;
+    info->Count = count;
+  }
+  const int colCount = ColCount();
+  for (int i = 0; i < count; ++i) InsertNewRow(index, colCount);
+  for (int c = 0; c < colCount;) {
+    if (covered[static_cast<std::size_t>(c)]) {
+      if (auto* info = AddTableUndoInfo<TRFUndoFreeEmptyCell>(data, itemNo, true, true)) {
+        info->Row = index;
+        info->Col = c;
+        info->ColCount = 1;
+        info->RowCount = count;
+      }
+      FreeCells(index, c, 1, count);
+      ++c;
+      continue;
+    }
+    TRFTableCellData* source = copyIndex >= 0 ? Cell(copyIndex, c) : nullptr;
+    if (!source) {
+      ++c;
+      continue;
+    }
+    if (divideHeights)
+      Table->SetCellBestHeight(source->BestHeight * source->RowsSpanned / (source->RowsSpanned + count), copyIndex, c);
+    // The copy spreads as wide as the source, but never over a column a spanning cell covers.
+    int span = 1;
+    while (span < source->ColsSpanned && !covered[static_cast<std::size_t>(c + span)]) ++span;
+    const Integer styleNo = source->FirstUntaggedTextStyle(), paraNo = source->FirstParaNo();
+    for (int r = index; r < index + count; ++r) {
+      Table->AssignCellAttributes(itemNo, r, c, source, true, 1, source->RowsSpanned);
+      ChangeEmptyCellStyles(itemNo, r, c, styleNo, paraNo);
+      if (span > 1) {
+        if (auto* info = AddTableUndoInfo<TRFUndoSpreadOverEmptyCells>(data, itemNo, true, true)) {
+          info->Row = r;
+          info->Col = c;
+          info->ColsSpanned = span;
+        }
+        SpreadCell(r, c, span);
+      }
+    }
+    c += span;
+  }
+}
+
+void TRFTableRows::InsertCols(int index, int count, int copyIndex, bool divideWidths) {
+  if (index < 0 || index > ColCount() || copyIndex < -1 || copyIndex >= ColCount() || count < 0) InvalidIndex();
+  if (count == 0 || RowCount() == 0) return;
+  const int itemNo = Table->GetUndoItemNo();
+  TRFEditRFData* data = UndoData(itemNo);
+  TTerminator terminator(data, itemNo);
+  // Rows whose cell spans across the insertion point: the cell grows over the new columns.
+  std::vector<bool> covered(static_cast<std::size_t>(RowCount()), false);
+  if (index < ColCount()) {
+    for (int r = RowCount() - 1; r >= 0;) {
+      int mr = 0, mc = 0;
+      TRFTableCellData* cell = GetMainCell(r, index, mr, mc);
+      if (mc < index) {
+        for (int k = mr; k < mr + cell->RowsSpanned; ++k) covered[static_cast<std::size_t>(k)] = true;
+        SetSpan(itemNo, mr, mc, cell->ColsSpanned + count, true);
+      }
+      r = mr - 1;
+    }
+  }
+  for (int r = 0; r < RowCount();) {
+    if (covered[static_cast<std::size_t>(r)]) {
+      if (auto* info = AddTableUndoInfo<TRFUndoInsertEmptyCell>(data, itemNo, true, true)) {
+        info->Row = r;
+        info->Col = index;
+        info->ColCount = count;
+        info->RowCount = 1;
+      }
+      InsertNilSlots(r, index, count, 1);
+      ++r;
+      continue;
+    }
+    TRFTableCellData* source = copyIndex >= 0 ? Cell(r, copyIndex) : nullptr;
+    if (source && divideWidths)
+      Table->SetCellBestWidth(source->BestWidth * source->ColsSpanned / (source->ColsSpanned + count), r, copyIndex);
+    // The copy reaches as far down as the source, but never into a row a spanning cell covers.
+    int span = 1;
+    if (source)
+      while (span < source->RowsSpanned && !covered[static_cast<std::size_t>(r + span)]) ++span;
+    for (int i = 0; i < count; ++i) {
+      if (auto* info = AddTableUndoInfo<TRFUndoInsertTableCell>(data, itemNo, true, true)) {
+        info->Row = r;
+        info->Col = index;
+      }
+      GetRow(r)->InsertNewCell(index);
+      if (!source) continue;
+      Table->AssignCellAttributes(itemNo, r, index, source, true, source->ColsSpanned, 1);
+      ChangeEmptyCellStyles(itemNo, r, index, source->FirstUntaggedTextStyle(), source->FirstParaNo());
+      SetSpan(itemNo, r, index, span, false);
+    }
+    if (!source) {
+      ++r;
+      continue;
+    }
+    if (span > 1) {
+      if (auto* info = AddTableUndoInfo<TRFUndoInsertEmptyCell>(data, itemNo, true, true)) {
+        info->Row = r + 1;
+        info->Col = index;
+        info->ColCount = count;
+        info->RowCount = span - 1;
+      }
+      InsertNilSlots(r + 1, index, count, span - 1);
+    }
+    r += span;
+  }
+}
+
+void TRFTableRows::DeleteRows(int index, int count, bool heightReduction) {
+  if (index < 0 || index >= RowCount() || count <= 0 || (index == 0 && RowCount() < count)) InvalidIndex();
+  count = std::min(count, RowCount() - index);
+  const int last = index + count - 1;
+  const int itemNo = Table->GetUndoItemNo();
+  TRFEditRFData* data = UndoData(itemNo);
+  TTerminator terminator(data, itemNo);
+  // Cells that start in the deleted rows and reach below them keep their lower part.
+  for (int c = ColCount() - 1; c >= 0;) {
+    int mr = 0, mc = 0;
+    TRFTableCellData* cell = GetMainCell(last, c, mr, mc);
+    if (mr >= index && mr + cell->RowsSpanned - 1 > last) {
+      if (auto* info = AddTableUndoInfo<TRFUndoCellSpitHorz>(data, itemNo, true, false)) {
+        info->Row = mr;
+        info->Col = mc;
+        info->NewRow = index + count;
+        info->HeightReduction = heightReduction;
+        info->PrevBestHeight = cell->BestHeight;
+      }
+      SplitCellHorz(mr, mc, index + count, heightReduction);
+    }
+    c = mc - 1;
+  }
+  // Cells that start above the deleted rows and reach into them get shorter.
+  for (int c = ColCount() - 1; c >= 0;) {
+    int mr = 0, mc = 0;
+    TRFTableCellData* cell = GetMainCell(index, c, mr, mc);
+    if (mr < index) {
+      const int span = cell->RowsSpanned;
+      const int newSpan = mr + span - 1 > last ? span - count : index - mr;
+      if (heightReduction) Table->SetCellBestHeight(newSpan * cell->BestHeight / span, mr, mc);
+      SetSpan(itemNo, mr, mc, newSpan, false);
+    }
+    c = mc - 1;
+  }
+  auto* info = AddTableUndoInfo<TRFUndoDeleteRows>(data, itemNo, true, true);
+  if (info) {
+    info->Row = index;
+    info->Count = count;
+  }
+  RemoveRows(index, count, info ? &info->Rows : nullptr, info);
+  CutEmptyCols(itemNo);
+}
+
+void TRFTableRows::DeleteCols(int index, int count, bool widthReduction) {
+  if (index < 0 || index >= ColCount() || count <= 0 || (index == 0 && ColCount() < count)) InvalidIndex();
+  count = std::min(count, ColCount() - index);
+  const int last = index + count - 1;
+  const int itemNo = Table->GetUndoItemNo();
+  TRFEditRFData* data = UndoData(itemNo);
+  TTerminator terminator(data, itemNo);
+  for (int r = RowCount() - 1; r >= 0;) {
+    int mr = 0, mc = 0;
+    TRFTableCellData* cell = GetMainCell(r, last, mr, mc);
+    if (mc >= index && mc + cell->ColsSpanned - 1 > last) {
+      if (auto* info = AddTableUndoInfo<TRFUndoCellSpitVert>(data, itemNo, true, true)) {
+        info->Row = mr;
+        info->Col = mc;
+        info->NewCol = index + count;
+        info->WidthReduction = widthReduction;
+        info->PrevBestWidth = cell->BestWidth;
+      }
+      SplitCellVert(mr, mc, index + count, widthReduction);
+    }
+    r = mr - 1;
+  }
+  for (int r = RowCount() - 1; r >= 0;) {
+    int mr = 0, mc = 0;
+    TRFTableCellData* cell = GetMainCell(r, index, mr, mc);
+    if (mc < index) {
+      const int span = cell->ColsSpanned;
+      const int newSpan = mc + span - 1 > last ? span - count : index - mc;
+      if (widthReduction) Table->SetCellBestWidth(newSpan * cell->BestWidth / span, mr, mc);
+      SetSpan(itemNo, mr, mc, newSpan, true);
+    }
+    r = mr - 1;
+  }
+  auto* info = AddTableUndoInfo<TRFUndoDeleteCols>(data, itemNo, true, true);
+  if (info) {
+    info->Col = index;
+    info->Count = count;
+  }
+  RemoveCols(index, count, info ? &info->Cells : nullptr, info);
+  CutEmptyRows(itemNo);
+}
+
+void TRFTableRows::CutEmptyRows(int itemNo) {
+  TRFEditRFData* data = UndoData(itemNo);
+  for (int r = RowCount() - 1; r > 0; --r) {
+    if (HasMainCellOutsideCols(r, -1, -1)) continue;
+    for (int c = ColCount() - 1; c >= 0;) {
+      int mr = 0, mc = 0;
+      TRFTableCellData* cell = GetMainCell(r, c, mr, mc);
+      SetSpan(itemNo, mr, mc, cell->RowsSpanned - 1, false);
+      c = mc - 1;
+    }
+    auto* info = AddTableUndoInfo<TRFUndoDeleteRows>(data, itemNo, true, true);
+    if (info) {
+      info->Row = r;
+      info->Count = 1;
+    }
+    RemoveRows(r, 1, info ? &info->Rows : nullptr, info);
+  }
+}
+
+void TRFTableRows::CutEmptyCols(int itemNo) {
+  TRFEditRFData* data = UndoData(itemNo);
+  for (int c = ColCount() - 1; c > 0; --c) {
+    if (HasMainCellOutsideRows(c, -1, -1)) continue;
+    for (int r = RowCount() - 1; r >= 0;) {
+      int mr = 0, mc = 0;
+      TRFTableCellData* cell = GetMainCell(r, c, mr, mc);
+      SetSpan(itemNo, mr, mc, cell->ColsSpanned - 1, true);
+      r = mr - 1;
+    }
+    auto* info = AddTableUndoInfo<TRFUndoDeleteCols>(data, itemNo, true, true);
+    if (info) {
+      info->Col = c;
+      info->Count = 1;
+    }
+    RemoveCols(c, 1, info ? &info->Cells : nullptr, info);
+  }
+}
+
+void TRFTableRows::SplitCellHorz(int row, int col, int newRow, bool heightReduction) {
+  TRFTableCellData* cell = Cell(row, col);
+  TRFTableRow* target = GetRow(newRow);
+  auto* part = new TRFTableCellData(target);
+  part->AssignAttributesFrom(cell, true, 1, 1);
+  part->ColsSpanned = cell->ColsSpanned;
+  part->RowsSpanned = row + cell->RowsSpanned - newRow;
+  part->BestHeight = part->RowsSpanned * cell->BestHeight / cell->RowsSpanned;
+  target->SetCell(col, part);
+  if (heightReduction)
+    cell->BestHeight = (cell->RowsSpanned - part->RowsSpanned) * cell->BestHeight / cell->RowsSpanned;
+  cell->RowsSpanned -= part->RowsSpanned;
+}
+
+void TRFTableRows::SplitCellVert(int row, int col, int newCol, bool widthReduction) {
+  TRFTableCellData* cell = Cell(row, col);
+  TRFTableRow* target = GetRow(row);
+  auto* part = new TRFTableCellData(target);
+  part->AssignAttributesFrom(cell, true, 1, 1);
+  part->RowsSpanned = cell->RowsSpanned;
+  part->ColsSpanned = col + cell->ColsSpanned - newCol;
+  part->BestWidth = part->ColsSpanned * cell->BestWidth / cell->ColsSpanned;
+  target->SetCell(newCol, part);
+  if (widthReduction) cell->BestWidth = (cell->ColsSpanned - part->ColsSpanned) * cell->BestWidth / cell->ColsSpanned;
+  cell->ColsSpanned -= part->ColsSpanned;
+}
+
+void TRFTableRows::JoinCellHorz(int row, int col, int newRow, Integer prevBestHeight) {
+  TRFTableCellData* cell = Cell(row, col);
+  cell->BestHeight = prevBestHeight;
+  cell->RowsSpanned += Cell(newRow, col)->RowsSpanned;
+  FreeCells(newRow, col, 1, 1);
+}
+
+void TRFTableRows::JoinCellVert(int row, int col, int newCol, Integer prevBestWidth) {
+  TRFTableCellData* cell = Cell(row, col);
+  cell->BestWidth = prevBestWidth;
+  cell->ColsSpanned += Cell(row, newCol)->ColsSpanned;
+  FreeCells(row, newCol, 1, 1);
+}
+
+void TRFTableRows::SpreadCell(int row, int col, int span) {
+  Cell(row, col)->ColsSpanned = span;
+  FreeCells(row, col + 1, span - 1, 1);
+}
+
+void TRFTableRows::UnspreadCell(int row, int col, int span) {
+  Cell(row, col)->ColsSpanned = 1;
+  CreateCells(row, col + 1, span - 1, 1);
+}
+
+void TRFTableRows::FreeCells(int row, int col, int colCount, int rowCount) {
+  for (int r = row; r < row + rowCount; ++r)
+    for (int c = col; c < col + colCount; ++c) {
+      delete GetRow(r)->GetCell(c);
+      GetRow(r)->Put(c, nullptr);
+    }
+}
+
+void TRFTableRows::CreateCells(int row, int col, int colCount, int rowCount) {
+  for (int r = row; r < row + rowCount; ++r)
+    for (int c = col; c < col + colCount; ++c) GetRow(r)->SetCell(c, new TRFTableCellData(GetRow(r)));
+}
+
+void TRFTableRows::InsertNilSlots(int row, int col, int colCount, int rowCount) {
+  for (int r = row; r < row + rowCount; ++r)
+    for (int i = 0; i < colCount; ++i) GetRow(r)->InsertNilSlot(col);
+}
+
+void TRFTableRows::DeleteSlots(int row, int col, int colCount, int rowCount) {
+  for (int r = row; r < row + rowCount; ++r)
+    for (int i = 0; i < colCount; ++i) GetRow(r)->Delete(col);
+}
+
+void TRFTableRows::RemoveRows(int index, int count, TList* list, TRFUndoInfo* keeper) {
+  for (int i = 0; i < count; ++i) {
+    TRFTableRow* row = GetRow(index);
+    if (!keeper) {
+      Delete(index);
+      continue;
+    }
+    for (int c = 0; c < row->Count(); ++c)
+      if (TRFTableCellData* cell = row->GetCell(c)) cell->DetachItems(keeper);
+    list->Add(row);
+    DeleteWithoutFree(index);
+  }
+}
+
+void TRFTableRows::RestoreRows(int index, TList* list) {
+  for (int i = 0; i < list->Count(); ++i) {
+    auto* row = static_cast<TRFTableRow*>(list->Get(i));
+    Insert(index + i, row);
+    row->Rows = this;
+    for (int c = 0; c < row->Count(); ++c)
+      if (TRFTableCellData* cell = row->GetCell(c)) {
+        row->SetCell(c, cell);
+        cell->ReattachItems();
+      }
+  }
+  list->Clear();
+}
+
+void TRFTableRows::RemoveCols(int index, int count, TList* list, TRFUndoInfo* keeper) {
+  for (int r = 0; r < RowCount(); ++r) {
+    TRFTableRow* row = GetRow(r);
+    for (int c = index + count - 1; c >= index; --c) {
+      if (!keeper) {
+        row->Delete(c);
+        continue;
+      }
+      TRFTableCellData* cell = row->GetCell(c);
+      if (cell) cell->DetachItems(keeper);
+      list->Add(cell);
+      row->DeleteWithoutFree(c);
+    }
+  }
+}
+
+void TRFTableRows::RestoreCols(int index, int count, TList* list) {
+  int k = 0;
+  for (int r = 0; r < RowCount(); ++r)
+    for (int i = 0; i < count && k < list->Count(); ++i) {
+      auto* cell = static_cast<TRFTableCellData*>(list->Get(k++));
+      GetRow(r)->InsertCell(index, cell);
+      if (cell) cell->ReattachItems();
+    }
+  list->Clear();
+}
+
+bool TRFTableRows::HasMainCellOutsideRows(int col, int firstRow, int lastRow) const {
+  for (int r = 0; r < RowCount(); ++r)
+    if ((r < firstRow || r > lastRow) && Cell(r, col)) return true;
+  return false;
+}
+
+bool TRFTableRows::HasMainCellOutsideCols(int row, int firstCol, int lastCol) const {
+  for (int c = 0; c < ColCount(); ++c)
+    if ((c < firstCol || c > lastCol) && Cell(row, c)) return true;
+  return false;
+}
+
+bool TRFTableRows::CanMergeCells(int row, int col, int colsSpanned, int rowsSpanned, bool allowEmptyRowsCols) const {
+  bool other = false;
+  for (int r = row; r < row + rowsSpanned; ++r)
+    for (int c = col; c < col + colsSpanned; ++c) {
+      int mr = 0, mc = 0;
+      const TRFTableCellData* cell = GetMainCell(r, c, mr, mc);
+      if (mr < row || mc < col || mr + cell->RowsSpanned > row + rowsSpanned || mc + cell->ColsSpanned > col + colsSpanned)
+        return false;
+      other = other || (mr == r && mc == c && (r != row || c != col));
+    }
+  if (!other) return false;
+  if (allowEmptyRowsCols) return true;
+  for (int c = col + 1; c < col + colsSpanned; ++c)
+    if (!HasMainCellOutsideRows(c, row, row + rowsSpanned - 1)) return false;
+  for (int r = row + 1; r < row + rowsSpanned; ++r)
+    if (!HasMainCellOutsideCols(r, col, col + colsSpanned - 1)) return false;
+  return true;
+}
+
+TRFHTMLLength TRFTableRows::CalcMergedBestWidth(int row, int col, int colsSpanned, int rowsSpanned) const {
+  bool percent = false;
+  Integer result = 0;
+  for (int r = row; r < row + rowsSpanned; ++r) {
+    bool rowPercent = false;
+    Integer pixels = 0, percents = 0;
+    for (int c = col; c < col + colsSpanned; ++c) {
+      const TRFTableCellData* cell = Cell(r, c);
+      if (!cell) continue;
+      if (cell->BestWidth < 0) {
+        rowPercent = true;
+        percents -= cell->BestWidth;
+      } else if (!rowPercent) {
+        pixels += cell->BestWidth;
+      }
+    }
+    const Integer value = rowPercent ? percents : pixels;
+    if (rowPercent ? !percent || value > result : !percent && value > result) result = value;
+    percent = percent || rowPercent;
+  }
+  return percent ? -result : result;
+}
+
+void TRFTableRows::MergeCells(int topRow, int leftCol, int colsSpanned, int rowsSpanned, bool allowEmptyRowsCols,
+                              bool setBestWidth) {
+  rowsSpanned = std::min(rowsSpanned, RowCount() - topRow);
+  colsSpanned = std::min(colsSpanned, GetRow(topRow)->Count() - leftCol);
+  if (rowsSpanned <= 1 && colsSpanned <= 1) return;
+  if (rowsSpanned < 1 || colsSpanned < 1) throw ERichFlowError("Parameters for cell merging are not correct");
+  TRFTableCellData* cell = Cell(topRow, leftCol);
+  if (!cell || (cell->RowsSpanned >= rowsSpanned && cell->ColsSpanned >= colsSpanned)) return;
+  if (!CanMergeCells(topRow, leftCol, colsSpanned, rowsSpanned, allowEmptyRowsCols)) {
+    Table->Beep();
+    return;
+  }
+  const int itemNo = Table->GetUndoItemNo();
+  TRFEditRFData* data = UndoData(itemNo);
+  TTerminator terminator(data, itemNo);
+  auto* info = AddTableUndoInfo<TRFUndoMerge>(data, itemNo, true, true);
+  if (info) {
+    info->Row = topRow;
+    info->Col = leftCol;
+    info->OldColsSpanned = cell->ColsSpanned;
+    info->OldRowsSpanned = cell->RowsSpanned;
+    info->NewColsSpanned = colsSpanned;
+    info->NewRowsSpanned = rowsSpanned;
+    info->PrevBestWidth = cell->BestWidth;
+  }
+  DoMerge(topRow, leftCol, colsSpanned, rowsSpanned, setBestWidth, info);
+}
+
+void TRFTableRows::DoMerge(int row, int col, int colsSpanned, int rowsSpanned, bool setBestWidth,
+                           TRFUndoMerge* record) {
+  TRFTableCellData* merged = Cell(row, col);
+  if (setBestWidth) merged->BestWidth = CalcMergedBestWidth(row, col, colsSpanned, rowsSpanned);
+  for (int r = row; r < row + rowsSpanned; ++r)
+    for (int c = col; c < col + colsSpanned; ++c) {
+      TRFTableCellData* cell = Cell(r, c);
+      if (!cell || cell == merged) continue;
+      const bool hasData = cell->HasData(false);
+      const int itemCount = hasData ? cell->ItemCount() : 0;
+      if (hasData) merged->AppendFrom(cell);
+      if (!record) {
+        FreeCells(r, c, 1, 1);
+        continue;
+      }
+      auto* item = new TRFUndoMergeItem;
+      item->Row = r;
+      item->Col = c;
+      item->Cell = cell;
+      item->ItemCount = itemCount;
+      record->MergedItems.Add(item);
+      cell->DetachItems(record);
+      GetRow(r)->Put(c, nullptr);
+    }
+  merged->ColsSpanned = colsSpanned;
+  merged->RowsSpanned = rowsSpanned;
+}
+
+void TRFTableRows::UndoMerge(int row, int col, Integer prevBestWidth, TRFList* mergedItems, int oldRowsSpanned,
+                             int oldColsSpanned) {
+  TRFTableCellData* merged = Cell(row, col);
+  merged->BestWidth = prevBestWidth;
+  int n = merged->ItemCount();
+  for (int i = mergedItems->Count() - 1; i >= 0; --i) {
+    auto* item = static_cast<TRFUndoMergeItem*>(mergedItems->Get(i));
+    TRFTableCellData* cell = item->Cell;
+    GetRow(item->Row)->SetCell(item->Col, cell);
+    cell->ReattachItems();
+    n -= item->ItemCount;
+    for (int k = n; k < n + item->ItemCount; ++k) {
+      TCustomRFItemInfo* moved = merged->GetItem(k);
+      if (moved->Checkpoint) merged->UnlinkCheckpoint(moved->Checkpoint, true);
+      cell->AddItemAsIs(moved->ItemText, moved);
+    }
+    for (int k = 0; k < item->ItemCount; ++k) merged->Items()->Delete(n);
+    item->Cell = nullptr;
+  }
+  merged->ColsSpanned = oldColsSpanned;
+  merged->RowsSpanned = oldRowsSpanned;
+  mergedItems->Clear();
+}
+
+// ---- formatting info --------------------------------------------------------------------------------------
+
+void TRFTableItemFormattingInfo::Clear() {
+  ColWidths.Clear();
+  ColStarts.Clear();
+  RowHeights.Clear();
+  RowStarts.Clear();
+}
+
+// ---- the table item ---------------------------------------------------------------------------------------
+
+TRFTableItemInfo::TRFTableItemInfo(int rowCount, int colCount, TCustomRFData* document)
+    : Rows(new TRFTableRows(this)) {
+  StyleNo = rfsTable;
+  Rows->Reset(rowCount, colCount);
+  Rows->HoldingDocument = document;
+  StateFlags.Include(rftsNeedsItemsAttach);
+}
+
+TRFTableItemInfo::~TRFTableItemInfo() { Rows.reset(); }
+
+void TRFTableItemInfo::Publish(TPublisher<TRFTableItemInfo>& p) {
+  using T = TRFTableItemInfo;
+  p.Set("Options", &T::Options, &T::Options)
+      .Default(TRFTableOptions{rftoEditing, rftoRowSizing, rftoColSizing, rftoRowSelect, rftoColSelect});
+  p.Set("PrintOptions", &T::PrintOptions, &T::PrintOptions).Default(TRFTablePrintOptions{rftoHalftoneBorders, rftoRowsSplit});
+  p.Integer("BestWidth", &T::BestWidth, &T::BestWidth).Default(0);
+  p.Integer("Color", &T::Color, &T::Color).Default(clWindow).Idents(&ColorToIdent, &IdentToColor);
+  p.Object("BackgroundImage", &T::GetImage, &T::SetImage).Stored(false);
+  p.Enum("BackgroundStyle", &T::GetStyle, &T::SetStyle).Default(rfbsColor);
+  p.Integer("HeadingRowCount", &T::HeadingRowCount, &T::HeadingRowCount).Default(0);
+  p.String("TextRowSeparator", &T::TextRowSeparator, &T::TextRowSeparator);
+  p.String("TextColSeparator", &T::TextColSeparator, &T::TextColSeparator);
+  p.Integer("BorderWidth", &T::BorderWidth, &T::BorderWidth).Default(0);
+  p.Integer("BorderColor", &T::BorderColor, &T::BorderColor).Default(clWindowText).Idents(&ColorToIdent, &IdentToColor);
+  p.Integer("BorderLightColor", &T::BorderLightColor, &T::BorderLightColor)
+      .Default(clBtnHighlight)
+      .Idents(&ColorToIdent, &IdentToColor);
+  p.Enum("BorderStyle", &T::BorderStyle, &T::BorderStyle).Default(rftbRaised);
+  p.Integer("BorderVSpacing", &T::BorderVSpacing, &T::BorderVSpacing).Default(2);
+  p.Integer("BorderHSpacing", &T::BorderHSpacing, &T::BorderHSpacing).Default(2);
+  p.Object("VisibleBorders", [](T* t) { return t->VisibleBorders.get(); });
+  p.Integer("CellBorderWidth", &T::CellBorderWidth, &T::CellBorderWidth).Default(0);
+  p.Integer("CellBorderColor", &T::CellBorderColor, &T::CellBorderColor)
+      .Default(clWindowText)
+      .Idents(&ColorToIdent, &IdentToColor);
+  p.Integer("CellBorderLightColor", &T::CellBorderLightColor, &T::CellBorderLightColor)
+      .Default(clBtnHighlight)
+      .Idents(&ColorToIdent, &IdentToColor);
+  p.Integer("CellHPadding", &T::CellHPadding, &T::CellHPadding).Default(1).Stored(&T::PaddingsDiffer);
+  p.Integer("CellVPadding", &T::CellVPadding, &T::CellVPadding).Default(1).Stored(&T::PaddingsDiffer);
+  p.Integer("CellPadding", &T::GetCellPadding, &T::SetCellPadding).Default(1).Stored(&T::PaddingsEqual);
+  p.Enum("CellBorderStyle", &T::CellBorderStyle, &T::CellBorderStyle).Default(rftbLowered);
+  p.Integer("VRuleWidth", &T::VRuleWidth, &T::VRuleWidth).Default(0);
+  p.Integer("VRuleColor", &T::VRuleColor, &T::VRuleColor).Default(clWindowText).Idents(&ColorToIdent, &IdentToColor);
+  p.Integer("HRuleWidth", &T::HRuleWidth, &T::HRuleWidth).Default(0);
+  p.Integer("HRuleColor", &T::HRuleColor, &T::HRuleColor).Default(clWindowText).Idents(&ColorToIdent, &IdentToColor);
+  p.Integer("CellVSpacing", &T::CellVSpacing, &T::CellVSpacing).Default(2);
+  p.Integer("CellHSpacing", &T::CellHSpacing, &T::CellHSpacing).Default(2);
+  p.Bool("VOutermostRule", &T::VOutermostRule, &T::VOutermostRule).Default(false);
+  p.Bool("HOutermostRule", &T::HOutermostRule, &T::HOutermostRule).Default(false);
+  p.Event("OnCellEditing", &T::OnCellEditing);
+  p.Event("OnCellEndEdit", &T::OnCellEndEdit);
+  p.Event("OnDrawBorder", &T::OnDrawBorder);
+}
+
+void TRFTableItemInfo::DefineProperties(TFiler* filer) {
+  TRFFullLineItemInfo::DefineProperties(filer);
+  filer->DefineProperty(
+      "BackgroundImg", [this](TReader* reader) { LoadImage(reader->ReadBinary()); },
+      [this](TWriter* writer) { writer->WriteBinary(SaveImage()); }, HasBackground());
+}
+
+Integer TRFTableItemInfo::GetCellPadding() const {
+  return static_cast<Integer>(std::lrint((static_cast<double>(CellHPadding) + CellVPadding) / 2));
+}
+
+void TRFTableItemInfo::SetCellPadding(Integer value) { CellHPadding = CellVPadding = value; }
+
+void TRFTableItemInfo::CheckCell(int row, int col) const {
+  if (row < 0 || row >= RowCount() || col < 0 || col >= Rows->GetRow(row)->Count()) InvalidIndex();
+}
+
+TRFTableCellData* TRFTableItemInfo::Cells(int row, int col) const {
+  CheckCell(row, col);
+  return Rows->Cell(row, col);
+}
+
+void TRFTableItemInfo::FindCell(const TRFTableCellData* cell, int& row, int& col) const {
+  for (row = 0; row < RowCount(); ++row) {
+    col = Rows->GetRow(row)->IndexOfCell(const_cast<TRFTableCellData*>(cell));
+    if (col >= 0) return;
+  }
+  row = col = -1;
+}
+
+TColor TRFTableItemInfo::GetTableColor(bool askDocument) {
+  if (Color != clNone) return Color;
+  auto* document = dynamic_cast<TCustomRFFormattedData*>(Rows->HoldingDocument);
+  if (!document || !document->GetRFStyle()) return clNone;
+  const TColor paraColor = document->GetRFStyle()->ParaStyles()->GetItem(ParaNo)->Background()->Color;
+  return paraColor != clNone || !askDocument ? paraColor : document->GetColor();
+}
+
+TColor TRFTableItemInfo::GetCellColor(TRFTableCellData* cell) {
+  return cell->Color != clNone ? cell->Color : GetTableColor(true);
+}
+
+bool TRFTableItemInfo::IsCellTransparent(TRFTableCellData* cell) {
+  return cell->Color == clNone && GetTableColor(false) == clNone;
+}
+
+int TRFTableItemInfo::GetOwnItemNo() {
+  TCustomRFData* document = Rows->HoldingDocument;
+  if (!document) return -1;
+  if (CachedItemNo >= 0 && CachedItemNo < document->ItemCount() && document->GetItem(CachedItemNo) == this)
+    return CachedItemNo;
+  CachedItemNo = document->GetItemNo(this);
+  return CachedItemNo;
+}
+
+bool TRFTableItemInfo::InEditableDocument() const {
+  return dynamic_cast<TRFEditRFData*>(Rows->HoldingDocument) != nullptr;
+}
+
+bool TRFTableItemInfo::UndoEnabled() const {
+  if (!StateFlags.Contains(rftsInDocument)) return false;
+  auto* root = dynamic_cast<TRFEditRFData*>(Rows->HoldingDocument->GetRootDocument());
+  return root && root->UndoList->MaxGroups != 0;
+}
+
+int TRFTableItemInfo::GetUndoItemNo() {
+  return StateFlags.Contains(rftsInDocument) && InEditableDocument() && UndoEnabled() ? GetOwnItemNo() : -1;
+}
+
+bool TRFTableItemInfo::CanChange() const {
+  auto* data = dynamic_cast<TRFEditRFData*>(Rows->HoldingDocument);
+  return data && data->Editor() && data->Editor()->BeforeChange(false);
+}
+
+bool TRFTableItemInfo::GetNeighbourCell(int& row, int& col, int direction, bool allowAppend, bool silent) {
+  CheckCell(row, col);
+  int mr = row, mc = col;
+  const TRFTableCellData* cell = Rows->GetMainCell(row, col, row, col);
+  auto none = [&] {
+    if (!silent) Beep();
+    return false;
+  };
+  switch (direction) {
+    case 0:
+      if (col == 0) return row > 0 && GetNeighbourCell(row, col, 7, allowAppend, silent);
+      Rows->GetMainCell(row, col - 1, mr, mc);
+      break;
+    case 1:
+      if (row == 0) return false;
+      Rows->GetMainCell(row - 1, col, mr, mc);
+      break;
+    case 2:
+      if (col + cell->ColsSpanned >= ColCount())
+        return row + cell->RowsSpanned < RowCount() && GetNeighbourCell(row, col, 6, allowAppend, silent);
+      Rows->GetMainCell(row, col + cell->ColsSpanned, mr, mc);
+      break;
+    case 3:
+      if (row + cell->RowsSpanned >= RowCount()) return false;
+      Rows->GetMainCell(row + cell->RowsSpanned, col, mr, mc);
+      break;
+    case 6:
+      for (int k = row * ColCount() + col + 1;; ++k) {
+        if (k >= RowCount() * ColCount()) {
+          if (!allowAppend || !InEditableDocument() || !CanChange()) return none();
+          InsertRows(RowCount(), 1, RowCount() - 1);
+        }
+        if (Rows->Cell(k / ColCount(), k % ColCount())) {
+          mr = k / ColCount();
+          mc = k % ColCount();
+          break;
+        }
+      }
+      break;
+    case 7:
+      for (int k = row * ColCount() + col - 1;; --k) {
+        if (k < 0) return none();
+        if (Rows->Cell(k / ColCount(), k % ColCount())) {
+          mr = k / ColCount();
+          mc = k % ColCount();
+          break;
+        }
+      }
+      break;
+    default: return false;
+  }
+  row = mr;
+  col = mc;
+  return true;
+}
+
+void TRFTableItemInfo::ValidateActiveCell() {
+  if (ActiveRow < 0 || ActiveCol < 0 || ActiveRow >= RowCount() || ActiveCol >= ColCount()) {
+    ActiveRow = ActiveCol = -1;
+    return;
+  }
+  Rows->GetMainCell(ActiveRow, ActiveCol, ActiveRow, ActiveCol);
+}
+
+bool TRFTableItemInfo::HeadingRowsAreSeparate() const {
+  const int heading = std::min(HeadingRowCount, RowCount());
+  if (heading <= 0) return false;
+  const TRFTableRow* last = Rows->GetRow(heading - 1);
+  for (int c = 0; c < last->Count(); ++c)
+    if (const TRFTableCellData* cell = last->GetCell(c); cell && cell->RowsSpanned > 1) return false;
+  for (int r = 0; r < heading - 1; ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (const TRFTableCellData* cell = Rows->Cell(r, c); cell && r + cell->RowsSpanned > heading) return false;
+  return true;
+}
+
+bool TRFTableItemInfo::HasPageBreakInRows(int first, int last) const {
+  if (first < 0) first = HeadingRowCount + 1;
+  if (last < 0) last = RowCount() - 1;
+  for (int r = std::max(first, 0); r <= last && r < RowCount(); ++r)
+    if (Rows->GetRow(r)->PageBreakBefore) return true;
+  return false;
+}
+
+TRFEditRFData* TRFTableItemInfo::EditData() const {
+  return StateFlags.Contains(rftsInDocument) ? dynamic_cast<TRFEditRFData*>(Rows->HoldingDocument) : nullptr;
+}
+
+void TRFTableItemInfo::Beep() const {
+  TRFStyle* style = Rows->HoldingDocument ? Rows->HoldingDocument->GetRFStyle() : nullptr;
+  if (style && style->UseSound) MessageBeep(0);
+}
+
+TRFTableItemInfo::TChange::TChange(TRFTableItemInfo* table) : table_(table) {
+  if (table_->structureDepth_++ > 0) return;
+  if (TRFEditRFData* data = table_->EditData()) {
+    data->BeginUndoSequence(rfutModifyItem, true);
+    data->SetUndoGroupMode(true);
+  }
+}
+
+TRFTableItemInfo::TChange::~TChange() {
+  if (--table_->structureDepth_ > 0) return;
+  if (TRFEditRFData* data = table_->EditData()) {
+    data->SetUndoGroupMode(false);
+    data->UndoState = 0;
+    data->UndoList->PopIfEmpty();
+  }
+}
+
+void TRFTableItemInfo::InsertRows(int index, int count, int copyIndex) {
+  if (index < 0 || index > RowCount() || copyIndex < -1 || copyIndex >= RowCount() || count < 0) InvalidIndex();
+  {
+    TChange change(this);
+    Rows->InsertRows(index, count, copyIndex, false);
+  }
+  RequestWidthRecalc();
+}
+
+void TRFTableItemInfo::InsertCols(int index, int count, int copyIndex) {
+  if (index < 0 || index > ColCount() || copyIndex < -1 || copyIndex >= ColCount() || count < 0) InvalidIndex();
+  {
+    TChange change(this);
+    Rows->InsertCols(index, count, copyIndex, false);
+  }
+  RequestWidthRecalc();
+}
+
+void TRFTableItemInfo::DeleteRows(int index, int count, bool heightReduction) {
+  if (Rows->Empty()) return;
+  if (index < 0 || index >= RowCount() || count <= 0 || (index == 0 && count > RowCount())) InvalidIndex();
+  {
+    TChange change(this);
+    Rows->DeleteRows(index, count, heightReduction);
+  }
+  RequestWidthRecalc();
+}
+
+void TRFTableItemInfo::DeleteCols(int index, int count, bool widthReduction) {
+  if (Rows->Empty()) return;
+  if (index < 0 || index >= ColCount() || count <= 0 || (index == 0 && count > ColCount())) InvalidIndex();
+  {
+    TChange change(this);
+    Rows->DeleteCols(index, count, widthReduction);
+  }
+  RequestWidthRecalc();
+}
+
+void TRFTableItemInfo::MergeCells(int topRow, int leftCol, int colsSpanned, int rowsSpanned, bool allowEmptyRowsCols) {
+  CheckCell(topRow, leftCol);
+  {
+    TChange change(this);
+    Rows->MergeCells(topRow, leftCol, colsSpanned, rowsSpanned, allowEmptyRowsCols, true);
+  }
+  RequestWidthRecalc();
+}
+
+void TRFTableItemInfo::SetCellIntProperty(int itemNo, const AnsiString& name, Integer value, int row, int col,
+                                          bool changesSize, bool changesWidth) {
+  TRFTableCellData* cell = Cells(row, col);
+  if (!cell) InvalidIndex();
+  const Variant old = GetPropValue(cell, name, false);
+  if (old.AsInteger() == value) return;
+  if (TRFEditRFData* data = EditData()) {
+    TChange change(this);
+    if (auto* info = AddTableUndoInfo<TRFUndoModifyCellIntProperty>(data, itemNo < 0 ? GetOwnItemNo() : itemNo,
+                                                                    changesSize, changesWidth)) {
+      info->Row = row;
+      info->Col = col;
+      info->PropName = name;
+      info->OldValue = old;
+    }
+  }
+  SetPropValue(cell, name, Variant(value));
+  RequestWidthRecalc();
+}
+
+void TRFTableItemInfo::SetCellStrProperty(int itemNo, const AnsiString& name, const AnsiString& value, int row,
+                                          int col) {
+  TRFTableCellData* cell = Cells(row, col);
+  if (!cell) InvalidIndex();
+  const Variant old = GetPropValue(cell, name, false);
+  if (old.AsString() == value) return;
+  if (TRFEditRFData* data = EditData()) {
+    TChange change(this);
+    if (auto* info = AddTableUndoInfo<TRFUndoModifyCellStrProperty>(data, itemNo < 0 ? GetOwnItemNo() : itemNo,
+                                                                    false, false)) {
+      info->Row = row;
+      info->Col = col;
+      info->PropName = name;
+      info->OldValue = old;
+    }
+  }
+  SetPropValue(cell, name, Variant(value));
+  RequestWidthRecalc();
+}
+
+void TRFTableItemInfo::SetCellVisibleBorders(int itemNo, bool left, bool top, bool right, bool bottom, int row,
+                                             int col) {
+  TRFTableCellData* cell = Cells(row, col);
+  if (!cell) InvalidIndex();
+  TRFBooleanRect* borders = cell->VisibleBorders.get();
+  if (borders->IsEqualToValues(left, top, right, bottom)) return;
+  if (TRFEditRFData* data = EditData()) {
+    TChange change(this);
+    if (auto* info = AddTableUndoInfo<TRFUndoModifyVisibleBorders>(data, itemNo < 0 ? GetOwnItemNo() : itemNo,
+                                                                   false, false)) {
+      info->Row = row;
+      info->Col = col;
+      info->Left = borders->Left;
+      info->Top = borders->Top;
+      info->Right = borders->Right;
+      info->Bottom = borders->Bottom;
+    }
+  }
+  borders->SetValues(left, top, right, bottom);
+  RequestWidthRecalc();
+}
+
+void TRFTableItemInfo::SetCellBackgroundImage(TGraphic* graphic, int row, int col) {
+  TRFTableCellData* cell = Cells(row, col);
+  if (!cell) InvalidIndex();
+  if (graphic == cell->GetImage()) return;
+  if (TRFEditRFData* data = EditData()) {
+    TChange change(this);
+    if (auto* info = AddTableUndoInfo<TRFUndoModifyBackgroundImage>(data, GetOwnItemNo(), false, false)) {
+      info->Row = row;
+      info->Col = col;
+      info->Image = cell->GetImage() ? CopyGraphic(cell->GetImage()) : nullptr;
+    }
+  }
+  cell->SetImage(graphic);
+  RequestWidthRecalc();
+}
+
+void TRFTableItemInfo::AssignCellAttributes(int itemNo, int row, int col, TRFTableCellData* source, bool withSizes,
+                                            Integer colDivisor, Integer rowDivisor) {
+  TRFTableCellData* cell = Cells(row, col);
+  if (!cell) InvalidIndex();
+  TRFEditRFData* data = EditData();
+  if (!data) {
+    cell->AssignAttributesFrom(source, withSizes, colDivisor, rowDivisor);
+    RequestWidthRecalc();
+    return;
+  }
+  TChange change(this);
+  const TRFBooleanRect* b = source->VisibleBorders.get();
+  SetCellVisibleBorders(itemNo, b->Left, b->Top, b->Right, b->Bottom, row, col);
+  SetCellBackgroundImage(source->GetImage(), row, col);
+  SetCellStrProperty(itemNo, "BackgroundImageFileName", source->BackgroundImageFileName, row, col);
+  SetCellStrProperty(itemNo, "Hint", source->Hint, row, col);
+  std::vector<std::pair<AnsiString, Integer>> values{{"Color", source->Color},
+                                                     {"BorderColor", source->BorderColor},
+                                                     {"BorderLightColor", source->BorderLightColor},
+                                                     {"VAlign", source->VAlign},
+                                                     {"BackgroundStyle", source->GetStyle()}};
+  if (withSizes) {
+    values.emplace_back("BestWidth", source->BestWidth / colDivisor);
+    values.emplace_back("BestHeight", source->BestHeight / rowDivisor);
+  }
+  if (auto* info = AddTableUndoInfo<TRFUndoModifyCellIntProperties>(data, itemNo < 0 ? GetOwnItemNo() : itemNo,
+                                                                    withSizes, withSizes)) {
+    info->Row = row;
+    info->Col = col;
+    for (const auto& [name, value] : values) info->OldValues.emplace_back(name, GetPropValue(cell, name, false).AsInteger());
+  }
+  for (const auto& [name, value] : values) SetPropValue(cell, name, Variant(value));
+  RequestWidthRecalc();
+}
+
+// ---- the table as an item ---------------------------------------------------------------------------------
+
+bool TRFTableItemInfo::QueryBool(int n) const { return n != 6 && n != 7 && n != 8 && n != 10; }
+
+void TRFTableItemInfo::AttachToDocument(TCustomRFData* document, AnsiString& text) {
+  Rows->HoldingDocument = document;
+  StateFlags.Exclude(rftsInDocument).Exclude(rftsInEditor);
+  if (document) {
+    StateFlags.Include(rftsInDocument);
+    if (dynamic_cast<TRFEditRFData*>(document->GetRootDocument())) StateFlags.Include(rftsInEditor);
+  }
+  for (int r = 0; r < RowCount(); ++r) {
+    TRFTableRow* row = Rows->GetRow(r);
+    for (int c = 0; c < row->Count(); ++c)
+      if (TRFTableCellData* cell = row->GetCell(c)) {
+        if (cell->ItemCount() == 0) cell->AddRawText("", 0, 0);
+        row->SetCell(c, cell);
+      }
+  }
+  TRFFullLineItemInfo::AttachToDocument(document, text);
+}
+
+void TRFTableItemInfo::AfterAttach(TCustomRFData* document, int index) {
+  TRFFullLineItemInfo::AfterAttach(document, index);
+  if (!StateFlags.Contains(rftsNeedsItemsAttach)) return;
+  if (!(document->GetDocumentFlags() & dfMainData)) {
+    int parentItemNo = -1;
+    TRFSubDocLocation* location = nullptr;
+    document->GetParentInfo(parentItemNo, location);
+    if (parentItemNo < 0) return;
+  }
+  struct TDone {
+    TRFTableStates& flags;
+    ~TDone() { flags.Exclude(rftsNeedsItemsAttach); }
+  } done{StateFlags};
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < Rows->GetRow(r)->Count(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c))
+        for (int i = 0; i < cell->ItemCount(); ++i) {
+          cell->RegisterSeqItem(i);
+          cell->RegisterMarkerItem(i);
+          cell->GetItem(i)->AfterAttach(cell, i);
+        }
+}
+
+void TRFTableItemInfo::AfterLoading(int format) {
+  TRFFullLineItemInfo::AfterLoading(format);
+  if (format == 2 || format == 3 || format == 5) StateFlags.Exclude(rftsNeedsItemsAttach);
+}
+
+void TRFTableItemInfo::DetachFromDocument(TCustomRFData* document) {
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < Rows->GetRow(r)->Count(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c))
+        for (int i = 0; i < cell->ItemCount(); ++i) cell->GetItem(i)->DetachFromDocument(cell);
+  Rows->HoldingDocument = nullptr;
+  StateFlags.Exclude(rftsInDocument).Exclude(rftsInEditor);
+  TRFFullLineItemInfo::DetachFromDocument(document);
+}
+
+void TRFTableItemInfo::ReattachToDocument(int index, TCustomRFData* document) {
+  Rows->HoldingDocument = document;
+  StateFlags.Include(rftsInDocument);
+  if (dynamic_cast<TRFEditRFData*>(document->GetRootDocument())) StateFlags.Include(rftsInEditor);
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < Rows->GetRow(r)->Count(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c))
+        for (int i = 0; i < cell->ItemCount(); ++i) cell->GetItem(i)->ReattachToDocument(i, cell);
+  TRFFullLineItemInfo::ReattachToDocument(index, document);
+}
+
+bool TRFTableItemInfo::SetExtraStrProperty(TRFExtraItemStrProperty key, const AnsiString& value) {
+  if (key != rfespImageFileName) return TRFFullLineItemInfo::SetExtraStrProperty(key, value);
+  BackgroundImageFileName = value;
+  return true;
+}
+
+bool TRFTableItemInfo::GetExtraStrProperty(TRFExtraItemStrProperty key, AnsiString& value) const {
+  if (key != rfespImageFileName) return TRFFullLineItemInfo::GetExtraStrProperty(key, value);
+  value = BackgroundImageFileName;
+  return true;
+}
+
+int TRFTableItemInfo::GetRFFExtraPropertyCount() const {
+  return TRFFullLineItemInfo::GetRFFExtraPropertyCount() + (BackgroundImageFileName.empty() ? 0 : 1);
+}
+
+void TRFTableItemInfo::SaveRFFExtraProperties(TStream* stream) const {
+  TRFFullLineItemInfo::SaveRFFExtraProperties(stream);
+  if (!BackgroundImageFileName.empty()) RFFWriteExtraStrProperty(stream, rfespImageFileName, BackgroundImageFileName);
+}
+
+void TRFTableItemInfo::SaveRFF(TStream* stream, TCustomRFData* document, int, int paraNo, bool forceSameAsPrev) const {
+  const bool binary = document->GetRFFOptions() & rffoSaveBinary;
+  WriteRFFHeader(stream, document, GetRFFExtraPropertyCount() + 3, paraNo,
+                 RFFItemFlagsForSave(ItemFlags, forceSameAsPrev), binary ? 2 : 0);
+  RFWriteLine(stream, ItemText);
+  SaveRFFExtraProperties(stream);
+  RFWriteLine(stream, "1");
+  TRFTableSW writer(const_cast<TRFTableItemInfo*>(this));
+  if (binary) {
+    RFWriteComponentToStream(stream, &writer);
+    return;
+  }
+  AnsiString hex;
+  RFSaveComponentToHex(&writer, hex);
+  RFWriteLine(stream, hex);
+}
+
+bool TRFTableItemInfo::ReadRFFLine(const AnsiString& line, TCustomRFData* document, int lineNo, int lineCount,
+                                   int dataMode, bool utf8) {
+  if (lineNo == 0) {
+    ItemText = line;
+  } else if (lineNo < lineCount - 2) {
+    ReadRFFExtraProperty(line, utf8);
+  } else if (lineNo == lineCount - 1) {
+    // The cells read their styles through the document the table is read for.
+    TCustomRFData* holding = std::exchange(Rows->HoldingDocument, document);
+    TComponent* reader = new TRFTableSW(this);
+    const bool ok = dataMode == 2 ? RFLoadComponentFromBinary(line, reader, "", nullptr)
+                                  : RFLoadComponentFromHex(line, reader, "", nullptr);
+    delete reader;
+    Rows->HoldingDocument = holding;
+    return ok;
+  }
+  return true;
+}
+
+AnsiString TRFTableItemInfo::AsText(int lineWidth, TCustomRFData* document, bool unicode) const {
+  const unsigned codePage = document ? document->GetDefaultCodePage() : 1252;
+  const AnsiString rowSeparator = RFTextToItemText(TextRowSeparator, unicode, codePage);
+  const AnsiString colSeparator = RFTextToItemText(TextColSeparator, unicode, codePage);
+  AnsiString text;
+  for (int r = 0; r < RowCount(); ++r) {
+    TRFTableRow* row = Rows->GetRow(r);
+    for (int c = 0; c < row->Count(); ++c) {
+      if (TRFTableCellData* cell = row->GetCell(c)) {
+        TRFMemoryStream stream;
+        cell->GetEditingDocument()->SaveTextToStream("", &stream, false, unicode, false, lineWidth);
+        text.append(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
+      }
+      if (c + 1 < row->Count()) text += colSeparator;
+    }
+    text += rowSeparator;
+  }
+  return text;
+}
+
+namespace {
+
+// A length attribute value: nothing for 0, pixels, or the percent with "%" (in quotes when asked).
+AnsiString HTMLLength(TRFHTMLLength value, bool quoted) {
+  if (value == 0) return {};
+  if (value > 0) return IntToStr(value);
+  const AnsiString percent = IntToStr(-value) + "%";
+  return quoted ? "\"" + percent + "\"" : percent;
+}
+
+AnsiString HTMLAttr(std::string_view name, const AnsiString& value, TRFHTMLSaveOptions options,
+                    std::string_view defaultValue = {}) {
+  if (value.empty() || value == defaultValue) return {};
+  return " " + AnsiString(name) + "=" + RFStrToHtmlAttr(value, options);
+}
+
+AnsiString HTMLVAlign(TRFCellVAlign align) {
+  switch (align) {
+    case rfcTop: return "top";
+    case rfcMiddle: return "middle";
+    case rfcBottom: return "bottom";
+    default: return {};
+  }
+}
+
+// "border-top: none;" and so on for the hidden sides, in the order top, right, bottom, left.
+void AppendHiddenSides(AnsiString& style, const TRFBooleanRect& sides) {
+  if (!sides.Top) RFAppendSpaced(style, "border-top: none;");
+  if (!sides.Right) RFAppendSpaced(style, "border-right: none;");
+  if (!sides.Bottom) RFAppendSpaced(style, "border-bottom: none;");
+  if (!sides.Left) RFAppendSpaced(style, "border-left: none;");
+}
+
+bool Centred(TRFItemBackgroundStyle style) { return style == rfbsStretched || style == rfbsCentered; }
+
+}  // namespace
+
+AnsiString TRFTableItemInfo::HTMLCellBorderText(TColor color, TColor light) const {
+  AnsiString text;
+  if (!((BorderWidth == CellBorderWidth && CellBorderWidth <= 1) || (CellBorderWidth == 1 && BorderWidth > 1)))
+    text = Format("border-width : %dpx;", {CellBorderWidth});
+  if (CellBorderWidth <= 0) return text;
+  const AnsiString c = RFColorToHtml(color), l = RFColorToHtml(light);
+  switch (CellBorderStyle) {
+    case rftbRaised: RFAppendSpaced(text, "border-style: outset;"); break;
+    case rftbLowered: RFAppendSpaced(text, "border-style: inset;"); break;
+    case rftbColor: RFAppendSpaced(text, "border-color: " + c + "; border-style: solid;"); break;
+    case rftbRaisedColor:
+      RFAppendSpaced(text, "border-color : " + l + " " + c + " " + c + " " + l + "; border-style: solid;");
+      break;
+    case rftbLoweredColor:
+      RFAppendSpaced(text, "border-color : " + c + " " + l + " " + l + " " + c + "; border-style: solid;");
+      break;
+  }
+  return text;
+}
+
+AnsiString TRFTableItemInfo::HTMLPictureLocation(TCustomRFData* document, const TRFItemBackgroundHolder* holder,
+                                                 const AnsiString& fileName, TColor color, int itemNo,
+                                                 TRFHTMLSaveOptions options, const TRFHTMLSaveContext& context) const {
+  if (!holder->GetImage() || holder->GetStyle() == rfbsColor) return {};
+  const bool byFileName = !fileName.empty() && (options & rfsoUseItemImageFileNames);
+  AnsiString location = byFileName ? fileName : AnsiString();
+  bool doDefault = true;
+  document->HTMLSaveImage(itemNo, location, doDefault);
+  if (doDefault)
+    location = byFileName ? fileName : RFSavePictureForHTMLFile(document, holder->GetImage(), color, context);
+  if (location.empty()) return {};
+  return RFTextForHTML(RFBackslashesToSlashes(location), options, document->GetRFStyle());
+}
+
+void TRFTableItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
+                                  const TRFHTMLSaveContext& context) const {
+  const bool cssAttributes = css || (options & rfsoPageBreaks);  // the bit also asks tables for CSS attributes
+  const bool xhtml = options & rfsoXHTML;
+  const Integer spacing = static_cast<Integer>(std::lrint((CellVSpacing + CellHSpacing) / 2.0));
+  const AnsiString tableColor = RFColorToHtml(Color, true);
+  const AnsiString picture = HTMLPictureLocation(document, this, BackgroundImageFileName, Color, context.ItemNo,
+                                                 options, context);
+  AnsiString tag = "<table" + HTMLAttr("width", HTMLLength(BestWidth, true), options) + " border=" +
+                   RFIntToHtmlAttr(cssAttributes && BorderWidth <= 0 && CellBorderWidth ? 1 : BorderWidth, options) +
+                   HTMLAttr("cellpadding", IntToStr(CellVPadding), options);
+  if (!css) {
+    const AnsiString dark = RFColorToHtml(BorderColor, true), light = RFColorToHtml(BorderLightColor, true);
+    if (BorderStyle == rftbColor) tag += HTMLAttr("bordercolor", dark, options);
+    if (BorderStyle == rftbRaisedColor)
+      tag += HTMLAttr("bordercolorlight", light, options) + HTMLAttr("bordercolordark", dark, options);
+    if (BorderStyle == rftbLoweredColor)
+      tag += HTMLAttr("bordercolorlight", dark, options) + HTMLAttr("bordercolordark", light, options);
+  }
+  tag += HTMLAttr("cellspacing", IntToStr(spacing), options);
+  if (!css) {
+    tag += HTMLAttr("bgcolor", tableColor, options);
+    if (!picture.empty()) tag += " background=\"" + picture + "\"";
+  }
+  if (cssAttributes) {
+    AnsiString style;
+    const AnsiString dark = RFColorToHtml(BorderColor), light = RFColorToHtml(BorderLightColor);
+    if (BorderWidth < 1) style = "border-width: 0px;";
+    else if (BorderStyle == rftbLowered) style = "border-style: inset;";
+    else if (BorderStyle == rftbRaisedColor)
+      style = "border-color: " + light + " " + dark + " " + dark + " " + light + "; border-style: solid;";
+    else if (BorderStyle == rftbLoweredColor)
+      style = "border-color: " + dark + " " + light + " " + light + " " + dark + "; border-style: solid;";
+    else if (BorderStyle == rftbColor && css) style = "border-color: " + dark + "; border-style: solid;";
+    if (Centred(GetStyle())) RFAppendSpaced(style, "background-position: center center; background-repeat: no-repeat;");
+    if (css && !picture.empty()) RFAppendSpaced(style, "background-image: url('" + picture + "');");
+    if (Color != clNone) RFAppendSpaced(style, "background-color: " + RFColorToHtml(Color) + ";");
+    if (spacing < 0) RFAppendSpaced(style, "border-collapse: collapse;");
+    if (BorderWidth > 0) AppendHiddenSides(style, *VisibleBorders);
+    if (!style.empty()) tag += " style=\"" + style + "\"";
+  }
+  RFWriteLine(stream, tag + ">");
+  const AnsiString sharedBorder = cssAttributes ? HTMLCellBorderText(CellBorderColor, CellBorderLightColor) : AnsiString();
+  const TRFHTMLSaveOptions cellOptions = (options | rfsoOnlyBody) & ~(rfsoOnlyHead | rfsoOnlyTail);
+  for (int r = 0; r < RowCount(); ++r) {
+    TRFTableRow* row = Rows->GetRow(r);
+    RFWriteLine(stream, "<tr" + HTMLAttr("valign", HTMLVAlign(row->VAlign), options) + ">");
+    for (int c = 0; c < row->Count(); ++c) {
+      TRFTableCellData* cell = row->GetCell(c);
+      if (!cell) continue;
+      auto* self = const_cast<TRFTableItemInfo*>(this);
+      const TColor cellColor = self->GetCellColor(cell);
+      AnsiString td = "<td" + HTMLAttr("colspan", IntToStr(cell->ColsSpanned), options, "1") +
+                      HTMLAttr("rowspan", IntToStr(cell->RowsSpanned), options, "1");
+      if (!(css && xhtml))
+        td += HTMLAttr("width", HTMLLength(cell->BestWidth, true), options) +
+              HTMLAttr("height", HTMLLength(cell->BestHeight, true), options);
+      td += HTMLAttr("valign", HTMLVAlign(cell->VAlign), options);
+      const AnsiString cellPicture = HTMLPictureLocation(document, cell, cell->BackgroundImageFileName, cellColor, -1,
+                                                         options, context);
+      if (!css) {
+        td += HTMLAttr("bgcolor", RFColorToHtml(cell->Color, true), options, tableColor);
+        if (!cellPicture.empty()) td += " background=\"" + cellPicture + "\"";
+      }
+      if (cssAttributes) {
+        AnsiString style = cell->BorderColor == clNone && cell->BorderLightColor == clNone
+                               ? sharedBorder
+                               : HTMLCellBorderText(cell->BorderColor != clNone ? cell->BorderColor : CellBorderColor,
+                                                    cell->BorderLightColor != clNone ? cell->BorderLightColor
+                                                                                     : CellBorderLightColor);
+        if (!cellPicture.empty()) {
+          if (Centred(cell->GetStyle()))
+            RFAppendSpaced(style, "background-position: center center; background-repeat: no-repeat;");
+          else if (Centred(GetStyle()))
+            RFAppendSpaced(style, "background-position: left top; background-repeat: repeat;");
+          if (css) RFAppendSpaced(style, "background-image: url('" + cellPicture + "');");
+        }
+        if (CellBorderWidth > 0) AppendHiddenSides(style, *cell->VisibleBorders);
+        if (cell->Color != Color && cell->Color != clNone)
+          RFAppendSpaced(style, "background-color: " + RFColorToHtml(cell->Color) + ";");
+        if (css && xhtml) {
+          if (!HTMLLength(cell->BestWidth, false).empty())
+            RFAppendSpaced(style, "width: " + HTMLLength(cell->BestWidth, false) + ";");
+          if (!HTMLLength(cell->BestHeight, false).empty())
+            RFAppendSpaced(style, "height: " + HTMLLength(cell->BestHeight, false) + ";");
+        }
+        if (!style.empty()) td += " style=\"" + style + "\"";
+      }
+      RFWriteString(stream, td + ">");
+      if (!cell->HasData(true)) {
+        RFWriteLine(stream, "<br" + RFEmptyTagEnd(options) + ">");
+      } else if (css) {
+        TColor current = cellColor;
+        cell->SaveHTMLToStreamEx(stream, context.Path, "", context.ImagesPrefix, "", "", "", cellOptions, cellColor,
+                                 current, 0, 0, 0, 0);
+      } else {
+        cell->SaveHTMLToStream(stream, context.Path, "", cellOptions, cellColor, 0, 0, 0, 0, context.ImagesPrefix);
+      }
+      RFWriteLine(stream, "</td>");
+    }
+    RFWriteLine(stream, "</tr>");
+  }
+  RFWriteLine(stream, "</table>");
+}
+
+void TRFTableItemInfo::FlagUsedStyles(TRFStyleUsage& usage) const {
+  TRFFullLineItemInfo::FlagUsedStyles(usage);
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < Rows->GetRow(r)->Count(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c)) cell->GetEditingDocument()->MarkItemStylesInUse(usage);
+}
+
+void TRFTableItemInfo::RemapStyleNumbers(const TRFStyleRenumbering& map) {
+  TRFFullLineItemInfo::RemapStyleNumbers(map);
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < Rows->GetRow(r)->Count(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c)) cell->GetEditingDocument()->UpdateItemStyles(map);
+}
+
+TCustomRFData* TRFTableItemInfo::GetSubDocument(int& state, bool forward) {
+  const int cols = ColCount(), total = RowCount() * cols;
+  const int step = forward ? 1 : -1;
+  for (int k = state < 0 ? (forward ? 0 : total - 1) : state + step; k >= 0 && k < total; k += step)
+    if (TRFTableCellData* cell = Rows->Cell(k / cols, k % cols)) {
+      state = k;
+      return cell->GetEditingDocument();
+    }
+  state = -1;
+  return nullptr;
+}
+
+// ---- the component stream ---------------------------------------------------------------------------------
+
+bool TRFTableItemInfo::RowVAlignStored() const {
+  for (int r = 0; r < RowCount(); ++r)
+    if (Rows->GetRow(r)->VAlign != rfcTop) return true;
+  return false;
+}
+
+bool TRFTableItemInfo::RowPageBreakBeforeStored() const {
+  for (int r = 0; r < RowCount(); ++r)
+    if (Rows->GetRow(r)->PageBreakBefore) return true;
+  return false;
+}
+
+void TRFTableItemInfo::WriteCells(TWriter* writer) {
+  ++BusyCount;
+  struct TBusy {
+    int& count;
+    ~TBusy() { --count; }
+  } busy{BusyCount};
+  writer->WriteInteger(RowCount());
+  if (RowCount() <= 0) return;
+  writer->WriteInteger(ColCount());
+  writer->WriteListBegin();
+  TD td;
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c)) {
+        writer->WriteInteger(cell->ColsSpanned);
+        writer->WriteInteger(cell->RowsSpanned);
+        td.C = cell;
+        writer->WriteComponent(&td);
+      }
+  writer->WriteListEnd();
+}
+
+void TRFTableItemInfo::ReadCells(TReader* reader) {
+  FormattingInfo->Clear();
+  const Integer rowCount = reader->ReadInteger();
+  if (rowCount == 0) {
+    Rows->Clear();
+    return;
+  }
+  const Integer colCount = reader->ReadInteger();
+  // Every row and every column has a cell starting in it, and every cell needs an entry of the list, which
+  // the stream must have room for.
+  const Int64 room = reader->Stream()->Size();
+  if (rowCount < 0 || colCount < 0 || rowCount > room / MinCellEntrySize || colCount > room / MinCellEntrySize ||
+      Int64{rowCount} * colCount > 16 * room)
+    throw EReadError(SWrongEndOfCells);
+  Rows->Reset(rowCount, colCount);
+  reader->ReadListBegin();
+  TD td;
+  for (int r = 0; r < rowCount; ++r)
+    for (int c = 0; c < colCount; ++c) {
+      if (!Rows->Cell(r, c)) continue;
+      if (reader->EndOfList()) throw EReadError(SWrongEndOfCells);
+      const Integer colsSpanned = reader->ReadInteger();
+      const Integer rowsSpanned = reader->ReadInteger();
+      Rows->MergeCells(r, c, colsSpanned, rowsSpanned, true, true);
+      Byte flags = 0;
+      Integer childPos = 0;
+      reader->ReadPrefix(flags, childPos);
+      const AnsiString className = reader->ReadStr();
+      if (!SameText(className, "TD")) throw EClassNotFound(Format(SClassNotFound, {className}));
+      reader->ReadStr();
+      td.C = Rows->Cell(r, c);
+      reader->ReadProperties(&td);
+      reader->ReadListEnd();
+    }
+  if (!reader->EndOfList()) throw EReadError(SWrongEndOfCells);
+  reader->ReadListEnd();
+}
+
+void TRFTableSW::Publish(TPublisher<TRFTableSW>& p) { p.Object("T", &TRFTableSW::T); }
+
+void TRFTableSW::DefineProperties(TFiler* filer) {
+  TComponent::DefineProperties(filer);
+  filer->DefineProperty(
+      "C", [this](TReader* reader) { T->ReadCells(reader); }, [this](TWriter* writer) { T->WriteCells(writer); },
+      true);
+  filer->DefineProperty(
+      "RowVAlign",
+      [this](TReader* reader) {
+        reader->ReadListBegin();
+        for (int r = 0; !reader->EndOfList(); ++r) {
+          const Integer value = reader->ReadInteger();
+          if (value < rfcTop || value > rfcVDefault) throw EReadError(SReadError);
+          if (r < T->RowCount()) T->Rows->GetRow(r)->VAlign = static_cast<TRFCellVAlign>(value);
+        }
+        reader->ReadListEnd();
+      },
+      [this](TWriter* writer) {
+        writer->WriteListBegin();
+        for (int r = 0; r < T->RowCount(); ++r) writer->WriteInteger(T->Rows->GetRow(r)->VAlign);
+        writer->WriteListEnd();
+      },
+      T->RowVAlignStored());
+  filer->DefineProperty(
+      "RowPageBreakBefore",
+      [this](TReader* reader) {
+        reader->ReadListBegin();
+        for (int r = 0; !reader->EndOfList(); ++r) {
+          const bool value = reader->ReadBoolean();
+          if (r < T->RowCount()) T->Rows->GetRow(r)->PageBreakBefore = value;
+        }
+        reader->ReadListEnd();
+      },
+      [this](TWriter* writer) {
+        writer->WriteListBegin();
+        for (int r = 0; r < T->RowCount(); ++r) writer->WriteBoolean(T->Rows->GetRow(r)->PageBreakBefore);
+        writer->WriteListEnd();
+      },
+      T->RowPageBreakBeforeStored());
+}
+
+void TD::Publish(TPublisher<TD>& p) { p.Object("C", &TD::C); }
+
+// ---- undo records -----------------------------------------------------------------------------------------
+
+TRFTableItemInfo* TRFUndoTableInfo::Table(TRFEditRFData* data) const {
+  auto* table = ItemNo >= 0 && ItemNo < data->ItemCount() ? dynamic_cast<TRFTableItemInfo*>(data->GetItem(ItemNo))
+                                                           : nullptr;
+  if (!table) throw EInvalidCast(SInvalidCast);
+  return table;
+}
+
+template <class T>
+T* TRFUndoTableInfo::Opposite(TRFEditRFData* data, bool changesSize, bool changesWidth) const {
+  auto* info = static_cast<T*>(AddTableUndoInfoOfClass(data, ClassType(), ItemNo, changesSize, changesWidth));
+  if (info) info->RedoSide = !RedoSide;
+  return info;
+}
+
+void TRFUndoModifyCellIntProperty::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  TRFTableCellData* cell = table->Rows->Cell(Row, Col);
+  Target = cell;
+  if (auto* info = Opposite<TRFUndoModifyCellIntProperty>(data, ChangesSize, ChangesWidth)) {
+    info->Row = Row;
+    info->Col = Col;
+    info->PropName = PropName;
+    info->OldValue = GetPropValue(cell, PropName, false);
+  }
+  SetPropValue(cell, PropName, OldValue);
+  table->RequestWidthRecalc();
+}
+
+void TRFUndoModifyCellIntProperties::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  TRFTableCellData* cell = table->Rows->Cell(Row, Col);
+  Target = cell;
+  if (auto* info = Opposite<TRFUndoModifyCellIntProperties>(data, ChangesSize, ChangesWidth)) {
+    info->Row = Row;
+    info->Col = Col;
+    for (const auto& [name, value] : OldValues)
+      info->OldValues.emplace_back(name, GetPropValue(cell, name, false).AsInteger());
+  }
+  for (const auto& [name, value] : OldValues) SetPropValue(cell, name, Variant(value));
+  table->RequestWidthRecalc();
+}
+
+void TRFUndoModifyVisibleBorders::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  TRFTableCellData* cell = Row < 0 || Col < 0 ? nullptr : table->Rows->Cell(Row, Col);
+  Target = cell;
+  TRFBooleanRect* borders = cell ? cell->VisibleBorders.get() : table->VisibleBorders.get();
+  if (auto* info = Opposite<TRFUndoModifyVisibleBorders>(data, false, false)) {
+    info->Row = Row;
+    info->Col = Col;
+    info->Left = borders->Left;
+    info->Right = borders->Right;
+    info->Top = borders->Top;
+    info->Bottom = borders->Bottom;
+  }
+  borders->SetValues(Left, Top, Right, Bottom);
+  table->RequestWidthRecalc();
+}
+
+void TRFUndoModifyBackgroundImage::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  TRFItemBackgroundHolder* holder = table;
+  if (Row >= 0 && Col >= 0) holder = table->Rows->Cell(Row, Col);
+  auto* info = Opposite<TRFUndoModifyBackgroundImage>(data, false, false);
+  TGraphic* old = holder->ExchangeImage(std::exchange(Image, nullptr));
+  if (info) {
+    info->Row = Row;
+    info->Col = Col;
+    info->Image = old;
+  } else {
+    delete old;
+  }
+  table->RequestWidthRecalc();
+}
+
+void TRFUndoChangeEmptyCellStyles::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  TRFTableCellData* cell = table->Rows->Cell(Row, Col);
+  if (auto* info = Opposite<TRFUndoChangeEmptyCellStyles>(data, ChangesSize, ChangesWidth)) {
+    info->Row = Row;
+    info->Col = Col;
+    info->StyleNo = cell->ItemCount() ? cell->GetItem(0)->StyleNo : 0;
+    info->ParaNo = cell->FirstParaNo();
+  }
+  cell->ResetContent(StyleNo, ParaNo);
+  table->RequestWidthRecalc();
+}
+
+void TRFUndoInsertTableRows::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  if (auto* info = Opposite<TRFUndoInsertTableRows>(data, ChangesSize, ChangesWidth)) {
+    info->Row = Row;
+    info->Count = Count;
+  }
+  const int colCount = table->ColCount();
+  for (int i = 0; i < Count; ++i) {
+    if (RedoSide) table->Rows->InsertNewRow(Row, colCount);
+    else table->Rows->Delete(Row);
+  }
+  table->RequestWidthRecalc();
+}
+
+void TRFUndoInsertTableCell::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  if (auto* info = Opposite<TRFUndoInsertTableCell>(data, ChangesSize, ChangesWidth)) {
+    info->Row = Row;
+    info->Col = Col;
+  }
+  if (RedoSide) table->Rows->GetRow(Row)->InsertNewCell(Col);
+  else table->Rows->GetRow(Row)->Delete(Col);
+  table->RequestWidthRecalc();
+}
+
+void TRFUndoSpreadOverEmptyCells::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  if (auto* info = Opposite<TRFUndoSpreadOverEmptyCells>(data, ChangesSize, ChangesWidth)) {
+    info->Row = Row;
+    info->Col = Col;
+    info->ColsSpanned = ColsSpanned;
+  }
+  if (RedoSide) table->Rows->SpreadCell(Row, Col, ColsSpanned);
+  else table->Rows->UnspreadCell(Row, Col, ColsSpanned);
+  table->RequestWidthRecalc();
+}
+
+void TRFUndoSpan::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  TRFTableCellData* cell = table->Rows->Cell(Row, Col);
+  Integer& span = SpansColumns ? cell->ColsSpanned : cell->RowsSpanned;
+  if (auto* info = Opposite<TRFUndoSpan>(data, true, SpansColumns)) {
+    info->SpansColumns = SpansColumns;
+    info->Row = Row;
+    info->Col = Col;
+    info->OldSpanValue = span;
+  }
+  span = OldSpanValue;
+  table->RequestWidthRecalc();
+}
+
+void TRFUndoFreeEmptyCell::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  if (auto* info = Opposite<TRFUndoFreeEmptyCell>(data, ChangesSize, ChangesWidth)) {
+    info->Row = Row;
+    info->Col = Col;
+    info->ColCount = ColCount;
+    info->RowCount = RowCount;
+  }
+  if (RedoSide) table->Rows->FreeCells(Row, Col, ColCount, RowCount);
+  else table->Rows->CreateCells(Row, Col, ColCount, RowCount);
+  table->RequestWidthRecalc();
+}
+
+void TRFUndoInsertEmptyCell::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  if (auto* info = Opposite<TRFUndoInsertEmptyCell>(data, ChangesSize, ChangesWidth)) {
+    info->Row = Row;
+    info->Col = Col;
+    info->ColCount = ColCount;
+    info->RowCount = RowCount;
+  }
+  if (RedoSide) table->Rows->InsertNilSlots(Row, Col, ColCount, RowCount);
+  else table->Rows->DeleteSlots(Row, Col, ColCount, RowCount);
+  table->RequestWidthRecalc();
+}
+
+void TRFUndoCellSpitHorz::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  if (auto* info = Opposite<TRFUndoCellSpitHorz>(data, true, false)) {
+    info->HeightReduction = HeightReduction;
+    info->Row = Row;
+    info->Col = Col;
+    info->NewRow = NewRow;
+    info->PrevBestHeight = PrevBestHeight;
+  }
+  if (RedoSide) table->Rows->SplitCellHorz(Row, Col, NewRow, HeightReduction);
+  else table->Rows->JoinCellHorz(Row, Col, NewRow, PrevBestHeight);
+  table->RequestWidthRecalc();
+}
+
+void TRFUndoCellSpitVert::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  if (auto* info = Opposite<TRFUndoCellSpitVert>(data, true, true)) {
+    info->WidthReduction = WidthReduction;
+    info->Row = Row;
+    info->Col = Col;
+    info->NewCol = NewCol;
+    info->PrevBestWidth = PrevBestWidth;
+  }
+  if (RedoSide) table->Rows->SplitCellVert(Row, Col, NewCol, WidthReduction);
+  else table->Rows->JoinCellVert(Row, Col, NewCol, PrevBestWidth);
+  table->RequestWidthRecalc();
+}
+
+TRFUndoDeleteRows::~TRFUndoDeleteRows() {
+  for (int i = 0; i < Rows.Count(); ++i) {
+    auto* row = static_cast<TRFTableRow*>(Rows.Get(i));
+    for (int c = 0; c < row->Count(); ++c)
+      if (TRFTableCellData* cell = row->GetCell(c)) cell->KeptBy = nullptr;
+    delete row;
+  }
+}
+
+void TRFUndoDeleteRows::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  auto* info = Opposite<TRFUndoDeleteRows>(data, ChangesSize, ChangesWidth);
+  if (info) {
+    info->Row = Row;
+    info->Count = Count;
+  }
+  if (RedoSide) table->Rows->RemoveRows(Row, Count, info ? &info->Rows : nullptr, info);
+  else table->Rows->RestoreRows(Row, &Rows);
+  table->RequestWidthRecalc();
+}
+
+TCustomRFUndoWithCells::~TCustomRFUndoWithCells() {
+  for (int i = 0; i < Cells.Count(); ++i)
+    if (auto* cell = static_cast<TRFTableCellData*>(Cells.Get(i))) {
+      cell->KeptBy = nullptr;
+      delete cell;
+    }
+}
+
+void TRFUndoDeleteCols::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  auto* info = Opposite<TRFUndoDeleteCols>(data, ChangesSize, ChangesWidth);
+  if (info) {
+    info->Col = Col;
+    info->Count = Count;
+  }
+  if (RedoSide) table->Rows->RemoveCols(Col, Count, info ? &info->Cells : nullptr, info);
+  else table->Rows->RestoreCols(Col, Count, &Cells);
+  table->RequestWidthRecalc();
+}
+
+TRFUndoMerge::~TRFUndoMerge() {
+  for (int i = 0; i < MergedItems.Count(); ++i)
+    if (TRFTableCellData* cell = static_cast<TRFUndoMergeItem*>(MergedItems.Get(i))->Cell) {
+      cell->KeptBy = nullptr;
+      delete cell;
+    }
+}
+
+void TRFUndoMerge::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  auto* info = Opposite<TRFUndoMerge>(data, ChangesSize, ChangesWidth);
+  if (info) {
+    info->Row = Row;
+    info->Col = Col;
+    info->OldColsSpanned = OldColsSpanned;
+    info->OldRowsSpanned = OldRowsSpanned;
+    info->NewColsSpanned = NewColsSpanned;
+    info->NewRowsSpanned = NewRowsSpanned;
+    info->PrevBestWidth = PrevBestWidth;
+  }
+  if (RedoSide) table->Rows->DoMerge(Row, Col, NewColsSpanned, NewRowsSpanned, true, info);
+  else table->Rows->UndoMerge(Row, Col, PrevBestWidth, &MergedItems, OldRowsSpanned, OldColsSpanned);
+  table->RequestWidthRecalc();
+}
+
+void RFTableStartup() { RegisterRichFlowItemClass(rfsTable, TRFTableItemInfo::StaticClass()); }
+
+}  // namespace qz

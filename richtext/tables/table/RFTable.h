@@ -1,0 +1,644 @@
+// The table item (kind -60): a grid of cells that are documents of their own, merged over rows and
+// columns; its structure operations with their undo records, its RFF record and its plain text.
+#pragma once
+
+#include "platform/classes/Components.h"
+#include "platform/classes/Filers.h"
+#include "platform/classes/Properties.h"
+#include "richtext/model/RFBackground.h"
+#include "richtext/model/RFItems.h"
+#include "richtext/model/RFParaProps.h"
+#include "richtext/tables/table/RFDataList.h"
+#include "richtext/view/edit/RFUndo.h"
+
+namespace qz {
+
+class TRFTableItemInfo;
+class TRFTableRow;
+class TRFTableRows;
+class TRFEditRFData;
+
+constexpr Integer rfsTable = -60;
+
+enum TRFTableOption {
+  rftoEditing, rftoRowSizing, rftoColSizing, rftoRowSelect, rftoColSelect, rftoNoCellSelect,
+  rftoRTFSaveCellPixelBestWidth, rftoRTFAllowAutofit, rftoHideGridLines, rftoOverlappingCorners,
+  rftoCellBelowBorders, rftoIgnoreContentWidth, rftoIgnoreContentHeight
+};
+QZ_ENUM_INFO(TRFTableOption, "rftoEditing", "rftoRowSizing", "rftoColSizing", "rftoRowSelect", "rftoColSelect",
+             "rftoNoCellSelect", "rftoRTFSaveCellPixelBestWidth", "rftoRTFAllowAutofit", "rftoHideGridLines",
+             "rftoOverlappingCorners", "rftoCellBelowBorders", "rftoIgnoreContentWidth", "rftoIgnoreContentHeight")
+using TRFTableOptions = TSet<TRFTableOption>;
+
+enum TRFTablePrintOption { rftoHalftoneBorders, rftoRowsSplit, rftoWhiteBackground };
+QZ_ENUM_INFO(TRFTablePrintOption, "rftoHalftoneBorders", "rftoRowsSplit", "rftoWhiteBackground")
+using TRFTablePrintOptions = TSet<TRFTablePrintOption>;
+
+enum TRFTableBorderStyle { rftbRaised, rftbLowered, rftbColor, rftbRaisedColor, rftbLoweredColor };
+QZ_ENUM_INFO(TRFTableBorderStyle, "rftbRaised", "rftbLowered", "rftbColor", "rftbRaisedColor", "rftbLoweredColor")
+
+enum TRFCellVAlign { rfcTop, rfcMiddle, rfcBottom, rfcVDefault };
+QZ_ENUM_INFO(TRFCellVAlign, "rfcTop", "rfcMiddle", "rfcBottom", "rfcVDefault")
+
+// The names tables and cells stream their background style with (the model declares the values only).
+QZ_ENUM_INFO(TRFItemBackgroundStyle, "rfbsColor", "rfbsStretched", "rfbsTiled", "rfbsCentered")
+
+// 0 automatic, above 0 pixels, -N N percent.
+using TRFHTMLLength = Integer;
+
+enum TRFTableState {
+  rftsInDocument, rftsInEditor, rftsNeedsWidthRecalc, rftsEditorMarginsChanged, rftsNeedsItemsAttach,
+  rftsCellsSelected, rftsResizingColumn, rftsResizeWithShift, rftsPlacingEditor
+};
+using TRFTableStates = TSet<TRFTableState>;
+
+using TRFCellEditingEvent = TMethodEvent<void(TRFTableItemInfo* sender, Integer row, Integer col, bool automatic,
+                                              bool& allowEdit)>;
+using TRFCellEndEditEvent = TMethodEvent<void(TRFTableItemInfo* sender, Integer row, Integer col, bool clearing)>;
+using TRFTableDrawBorderEvent =
+    TMethodEvent<void(TRFTableItemInfo* sender, TCanvas* canvas, Integer left, Integer top, Integer right,
+                      Integer bottom, Integer width, TColor lightColor, TColor color, TColor backgroundColor,
+                      TRFTableBorderStyle style, bool printing, TRFBooleanRect* visibleBorders, Integer row,
+                      Integer col, bool& doDefault)>;
+
+// A picture with a style behind a table or a cell; the object exists only while it is not empty.
+class TRFItemBackgroundHolder {
+ public:
+  TGraphic* GetImage() const { return Background ? Background->GetImage() : nullptr; }
+  // A copy of the picture is held; none (or an empty one) takes it away.
+  void SetImage(TGraphic* graphic);
+  // Takes the picture object over without copying it; gives the old one to the caller.
+  TGraphic* ExchangeImage(TGraphic* graphic);
+  TRFItemBackgroundStyle GetStyle() const { return Background ? Background->GetItemBackStyle() : rfbsColor; }
+  void SetStyle(TRFItemBackgroundStyle style);
+  bool HasBackground() const { return Background != nullptr; }
+  // "BackgroundImg": a 4-byte length, the picture's class name and the picture; empty without a picture.
+  TBytes SaveImage() const;
+  // EReadError for data that ends early and for class names that name no registered picture class.
+  void LoadImage(const TBytes& data);
+
+  TOwned<TRFBackground> Background;
+
+ private:
+  void FreeWhenEmpty();
+};
+
+// The place of a cell in its table.
+class TRFTableStoreSubRFData : public TRFSubDocLocation {
+ public:
+  int Row = -1, Col = -1;
+  int Compare(const TRFSubDocLocation& other) const override;
+};
+
+// One cell: a document owned by its row.
+class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHolder {
+  QZ_CLASS(TRFTableCellData, TRFItemFormattedData)
+
+ public:
+  // A cell with one empty paragraph (text style 0, paragraph style 0).
+  explicit TRFTableCellData(TRFTableRow* row);
+
+  TColor Color = clNone;
+  TColor BorderColor = clNone;
+  TColor BorderLightColor = clNone;
+  TRFHTMLLength BestWidth = 0;
+  Integer BestHeight = 0;
+  TOwned<TRFBooleanRect> VisibleBorders{new TRFBooleanRect};
+  TRFCellVAlign VAlign = rfcVDefault;
+  AnsiString BackgroundImageFileName;
+  AnsiString Hint;
+
+  Integer RowsSpanned = 1, ColsSpanned = 1;
+  Integer Left = 0, Top = 0, Width = 0, Height = 0;
+  TRFTableRow* Row = nullptr;
+  TRFUndoInfo* KeptBy = nullptr;
+
+  static void Publish(TPublisher<TRFTableCellData>& p);
+  void DefineProperties(TFiler* filer) override;
+
+  TRFTableItemInfo* GetTable() const;
+  // The document that stands for the cell: the cell itself while no editor edits it.
+  TCustomRFData* GetEditingDocument() { return this; }
+  // Whether the cell holds content; with ignoreEmptyPara the default empty paragraph counts as none.
+  bool HasData(bool ignoreEmptyPara);
+  TRFCellVAlign GetRealVAlign() const;
+  bool IsColorNone() const { return Color == clNone; }
+  // The style of the first text item without a tag (0 when none) and the paragraph of item 0.
+  Integer FirstUntaggedTextStyle();
+  Integer FirstParaNo() { return ItemCount() ? GetItem(0)->ParaNo : 0; }
+  // Empties the cell and gives it one empty text item.
+  void ResetContent(Integer styleNo, Integer paraNo);
+  void AssignAttributesFrom(TRFTableCellData* source, bool withSizes, Integer colDivisor, Integer rowDivisor);
+  // The cell leaves the grid for the record that keeps it, and comes back.
+  void DetachItems(TRFUndoInfo* keeper);
+  void ReattachItems();
+  // Measures of layout: the narrowest width (scaled to the device with a resolution), the height of the
+  // content or BestHeight, and the shift of the content by the vertical alignment.
+  Integer GetMinWidth(const TRFScreenDeviceRes* res);
+  Integer GetContentHeight(bool ignoreContent);
+  Integer GetExtraVOffs();
+  void SetBackgroundImageProp(TGraphic* graphic) { SetImage(graphic); }
+  void SetBackgroundStyleProp(TRFItemBackgroundStyle style) { SetStyle(style); }
+
+  Integer GetWidth() override;
+  Integer GetHeight() override;
+  TRFOptions GetOptions() override;
+  // The table's item number and the cell's row and column.
+  void GetParentInfo(int& itemNo, TRFSubDocLocation*& location) override;
+  TRFSeqList* GetSeqList(bool create) override;
+  TRFMarkerList* GetMarkerList(bool create) override;
+  bool PageBreaksAllowed() override { return false; }
+
+ private:
+  TRFTableStoreSubRFData location_;
+  TBytes SaveContent();
+  void LoadContent(const TBytes& data);
+};
+
+// One row: its cell slots (a cell, or none where a merged cell covers the slot).
+class TRFTableRow : public TRFDataList {
+  QZ_CLASS(TRFTableRow, TRFDataList)
+
+ public:
+  TRFTableRow(TRFTableRows* rows, int cellCount);
+  TRFTableRows* Rows;
+  TRFCellVAlign VAlign = rfcTop;
+  bool PageBreakBefore = false;
+
+  TCustomRFData* GetContainingDocument() override;
+  TRFTableCellData* GetCell(int col) const { return static_cast<TRFTableCellData*>(Get(col)); }
+  // The column of the cell; -1 when the row does not hold it.
+  int IndexOfCell(TRFTableCellData* cell) const { return IndexOf(cell); }
+  // Puts the cell (or none) into the slot without freeing what was there; the cell's row becomes this one.
+  void SetCell(int col, TRFTableCellData* cell);
+  void InsertCell(int col, TRFTableCellData* cell);
+  void InsertNewCell(int col) { InsertCell(col, new TRFTableCellData(this)); }
+  void InsertNilSlot(int col) { Insert(col, nullptr); }
+  // Over the cells that span no rows: the greatest BestHeight, and the greatest content height (10 for 0).
+  Integer GetBestHeight() const;
+  Integer GetContentHeight(bool ignoreContent) const;
+  // Whether a cell of this row (rowIndex) ends at or before row firstRow + count - 1.
+  bool HasCellEndingWithin(int rowIndex, int firstRow, int count) const;
+};
+
+class TRFUndoMerge;
+
+// The rows of one table and the grid operations.
+class TRFTableRows : public TRFList {
+  QZ_CLASS(TRFTableRows, TRFList)
+
+ public:
+  explicit TRFTableRows(TRFTableItemInfo* table) : Table(table) {}
+  TCustomRFData* HoldingDocument = nullptr;
+  TRFTableItemInfo* Table;
+
+  TRFTableRow* GetRow(int index) const { return static_cast<TRFTableRow*>(Get(index)); }
+  int RowCount() const { return Count(); }
+  int ColCount() const { return Count() ? GetRow(0)->Count() : 0; }
+  bool Empty() const { return ColCount() == 0; }
+  TRFTableCellData* Cell(int row, int col) const { return GetRow(row)->GetCell(col); }
+  // The cell that covers the slot, with its own row and column; ERichFlowError "Internal error" when
+  // nothing covers it.
+  TRFTableCellData* GetMainCell(int row, int col, int& mainRow, int& mainCol) const;
+  void Reset(int rowCount, int colCount);
+  TRFTableRow* InsertNewRow(int index, int colCount);
+
+  void InsertRows(int index, int count, int copyIndex, bool divideHeights);
+  void InsertCols(int index, int count, int copyIndex, bool divideWidths);
+  void DeleteRows(int index, int count, bool heightReduction);
+  void DeleteCols(int index, int count, bool widthReduction);
+  void MergeCells(int topRow, int leftCol, int colsSpanned, int rowsSpanned, bool allowEmptyRowsCols,
+                  bool setBestWidth);
+  void SetSpan(int itemNo, int row, int col, Integer value, bool spansColumns);
+  void ChangeEmptyCellStyles(int itemNo, int row, int col, Integer styleNo, Integer paraNo);
+
+  // Primitives; they record nothing.
+  void SplitCellHorz(int row, int col, int newRow, bool heightReduction);
+  void SplitCellVert(int row, int col, int newCol, bool widthReduction);
+  void JoinCellHorz(int row, int col, int newRow, Integer prevBestHeight);
+  void JoinCellVert(int row, int col, int newCol, Integer prevBestWidth);
+  void SpreadCell(int row, int col, int span);
+  void UnspreadCell(int row, int col, int span);
+  void FreeCells(int row, int col, int colCount, int rowCount);
+  void CreateCells(int row, int col, int colCount, int rowCount);
+  void InsertNilSlots(int row, int col, int colCount, int rowCount);
+  void DeleteSlots(int row, int col, int colCount, int rowCount);
+  // Takes rows (columns) out into the list, their cells kept by keeper (freed without one), and back.
+  void RemoveRows(int index, int count, TList* list, TRFUndoInfo* keeper);
+  void RestoreRows(int index, TList* list);
+  void RemoveCols(int index, int count, TList* list, TRFUndoInfo* keeper);
+  void RestoreCols(int index, int count, TList* list);
+  // Merges the rectangle into its top-left cell; the other cells are kept by the record (freed without one).
+  void DoMerge(int row, int col, int colsSpanned, int rowsSpanned, bool setBestWidth, TRFUndoMerge* record);
+  void UndoMerge(int row, int col, Integer prevBestWidth, TRFList* mergedItems, int oldRowsSpanned,
+                 int oldColsSpanned);
+  TRFHTMLLength CalcMergedBestWidth(int row, int col, int colsSpanned, int rowsSpanned) const;
+  // Column measures over the cells that start in the column and span no other.
+  Integer GetMinColWidth(int col, const TRFScreenDeviceRes* res) const;
+  Integer GetPixelColWidth(int col) const;
+  Integer GetPercentColWidth(int col, Integer total) const;
+  // Also a cell of a percent width spanning several columns makes the column it ends in a percent column.
+  bool IsPercentCol(int col) const;
+
+ private:
+  bool CanMergeCells(int row, int col, int colsSpanned, int rowsSpanned, bool allowEmptyRowsCols) const;
+  // After deleting columns (rows): a row (column) in which no cell starts any more goes, and the spans
+  // across it get shorter.
+  void CutEmptyRows(int itemNo);
+  void CutEmptyCols(int itemNo);
+  bool HasMainCellOutsideRows(int col, int firstRow, int lastRow) const;
+  bool HasMainCellOutsideCols(int row, int firstCol, int lastCol) const;
+  TRFEditRFData* UndoData(int itemNo) const;
+};
+
+// The computed sizes of one layout of the table.
+class TRFTableItemFormattingInfo : public TObject {
+  QZ_CLASS(TRFTableItemFormattingInfo, TObject)
+
+ public:
+  TRFIntegerList ColWidths, ColStarts, RowHeights, RowStarts;
+  Integer TableWidth = 0, TableHeight = 0;
+  void Clear();
+};
+
+// The table item.
+class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHolder {
+  QZ_CLASS(TRFTableItemInfo, TRFFullLineItemInfo)
+
+ public:
+  TRFTableItemInfo() : TRFTableItemInfo(1, 1, nullptr) {}
+  TRFTableItemInfo(int rowCount, int colCount, TCustomRFData* document);
+  ~TRFTableItemInfo() override;
+
+  // Published.
+  TRFTableOptions Options{rftoEditing, rftoRowSizing, rftoColSizing, rftoRowSelect, rftoColSelect};
+  TRFTablePrintOptions PrintOptions{rftoHalftoneBorders, rftoRowsSplit};
+  TRFHTMLLength BestWidth = 0;
+  TColor Color = clWindow;
+  Integer HeadingRowCount = 0;
+  AnsiString TextRowSeparator = "\r\n", TextColSeparator = "\r\n";
+  Integer BorderWidth = 0;
+  TColor BorderColor = clWindowText, BorderLightColor = clBtnHighlight;
+  TRFTableBorderStyle BorderStyle = rftbRaised;
+  Integer BorderVSpacing = 2, BorderHSpacing = 2;
+  TOwned<TRFBooleanRect> VisibleBorders{new TRFBooleanRect};
+  Integer CellBorderWidth = 0;
+  TColor CellBorderColor = clWindowText, CellBorderLightColor = clBtnHighlight;
+  Integer CellHPadding = 1, CellVPadding = 1;
+  TRFTableBorderStyle CellBorderStyle = rftbLowered;
+  Integer VRuleWidth = 0;
+  TColor VRuleColor = clWindowText;
+  Integer HRuleWidth = 0;
+  TColor HRuleColor = clWindowText;
+  Integer CellVSpacing = 2, CellHSpacing = 2;
+  bool VOutermostRule = false, HOutermostRule = false;
+  TRFCellEditingEvent OnCellEditing;
+  TRFCellEndEditEvent OnCellEndEdit;
+  TRFTableDrawBorderEvent OnDrawBorder;
+
+  TOwned<TRFTableRows> Rows;
+  TOwned<TRFTableItemFormattingInfo> FormattingInfo{new TRFTableItemFormattingInfo};
+  TRFTableStates StateFlags;
+  int CachedItemNo = -1;
+  AnsiString BackgroundImageFileName;
+  int FocusedRow = -1, FocusedCol = -1, ActiveRow = -1, ActiveCol = -1;
+  int BusyCount = 0;
+
+  static void Publish(TPublisher<TRFTableItemInfo>& p);
+  void DefineProperties(TFiler* filer) override;
+
+  int RowCount() const { return Rows->RowCount(); }
+  int ColCount() const { return Rows->ColCount(); }
+  TRFTableCellData* Cells(int row, int col) const;
+  // The row and column of a cell of the grid; -1, -1 for another object.
+  void FindCell(const TRFTableCellData* cell, int& row, int& col) const;
+  Integer GetCellPadding() const;
+  void SetCellPadding(Integer value);
+
+  // Structure editing; bad indexes raise "Invalid row or column index".
+  void InsertRows(int index, int count, int copyIndex);
+  void InsertCols(int index, int count, int copyIndex);
+  void DeleteRows(int index, int count, bool heightReduction);
+  void DeleteCols(int index, int count, bool widthReduction);
+  // A refused merge beeps and changes nothing.
+  void MergeCells(int topRow, int leftCol, int colsSpanned, int rowsSpanned, bool allowEmptyRowsCols);
+
+  // Undoable cell attributes (itemNo -1: the table finds its own number).
+  void SetCellIntProperty(int itemNo, const AnsiString& name, Integer value, int row, int col, bool changesSize,
+                          bool changesWidth);
+  void SetCellStrProperty(int itemNo, const AnsiString& name, const AnsiString& value, int row, int col);
+  void SetCellBestWidth(TRFHTMLLength value, int row, int col) {
+    SetCellIntProperty(-1, "BestWidth", value, row, col, true, true);
+  }
+  void SetCellBestHeight(Integer value, int row, int col) {
+    SetCellIntProperty(-1, "BestHeight", value, row, col, true, false);
+  }
+  void SetCellBackgroundImageFileName(const AnsiString& value, int row, int col) {
+    SetCellStrProperty(-1, "BackgroundImageFileName", value, row, col);
+  }
+  void SetCellHint(const AnsiString& value, int row, int col) { SetCellStrProperty(-1, "Hint", value, row, col); }
+  void SetCellVisibleBorders(int itemNo, bool left, bool top, bool right, bool bottom, int row, int col);
+  void SetCellBackgroundImage(TGraphic* graphic, int row, int col);
+  void AssignCellAttributes(int itemNo, int row, int col, TRFTableCellData* source, bool withSizes,
+                            Integer colDivisor, Integer rowDivisor);
+
+  // Derived values.
+  // The colour a cell shows: its own, the table's, the paragraph's background, the document's.
+  TColor GetCellColor(TRFTableCellData* cell);
+  TColor GetCellRTFColor(const TRFTableCellData* cell) const { return cell->Color != clNone ? cell->Color : Color; }
+  bool IsCellTransparent(TRFTableCellData* cell);
+  TColor GetTableColor(bool askDocument);
+  int GetOwnItemNo();
+  bool InEditableDocument() const;
+  bool UndoEnabled() const;
+  int GetUndoItemNo();
+  void RequestWidthRecalc() { StateFlags.Include(rftsNeedsWidthRecalc); }
+  // Beeps when the document's style sheet allows sounds.
+  void Beep() const;
+
+  // Services. Screen pixels to device pixels while a printing resolution is set.
+  const TRFScreenDeviceRes* PrintRes = nullptr;
+  Integer ScaleX(Integer value) const { return PrintRes ? RFScreenToDeviceX(value, *PrintRes) : value; }
+  Integer ScaleY(Integer value) const { return PrintRes ? RFScreenToDeviceY(value, *PrintRes) : value; }
+  // The next cell from (row, col) in a direction: 0 left, 1 up, 2 right, 3 down, 6 next and 7 previous in
+  // reading order; false when there is none (with a beep unless silent). Going on after the last cell
+  // appends a row copying the last one when allowAppend and the table is in an editor that allows it.
+  bool GetNeighbourCell(int& row, int& col, int direction, bool allowAppend, bool silent);
+  // The active cell -1, -1 outside the grid, else moved to the main cell of its slot.
+  void ValidateActiveCell();
+  bool HeadingRowsAreSeparate() const;
+  // Whether a row from first (-1: after the heading rows) to last (-1: the last) breaks the page before it.
+  bool HasPageBreakInRows(int first = -1, int last = -1) const;
+  // The table is in an editor's document whose editor allows a change now.
+  bool CanChange() const;
+
+  // The item.
+  bool QueryBool(int n) const override;
+  bool QueryBoolInContext(int, TRFStyle*) const override { return false; }
+  void AttachToDocument(TCustomRFData* document, AnsiString& text) override;
+  // The first attach to a document numbers the sequence fields and list markers of the cells.
+  void AfterAttach(TCustomRFData* document, int index) override;
+  void AfterLoading(int format) override;
+  void DetachFromDocument(TCustomRFData* document) override;
+  void ReattachToDocument(int index, TCustomRFData* document) override;
+  bool SetExtraStrProperty(TRFExtraItemStrProperty key, const AnsiString& value) override;
+  bool GetExtraStrProperty(TRFExtraItemStrProperty key, AnsiString& value) const override;
+  int GetRFFExtraPropertyCount() const override;
+  void SaveRFFExtraProperties(TStream* stream) const override;
+  void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const override;
+  bool ReadRFFLine(const AnsiString& line, TCustomRFData* document, int lineNo, int lineCount, int dataMode,
+                   bool utf8) override;
+  AnsiString AsText(int lineWidth, TCustomRFData* document, bool unicode) const override;
+  // The table element; cells write their content with the document writer that is running (css: the
+  // style-sheet flavour).
+  void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
+                  const TRFHTMLSaveContext& context) const override;
+  void FlagUsedStyles(TRFStyleUsage& usage) const override;
+  void RemapStyleNumbers(const TRFStyleRenumbering& map) override;
+  TCustomRFData* GetSubDocument(int& state, bool forward) override;
+
+  // The cells of the component stream ("C") and the row lists.
+  void WriteCells(TWriter* writer);
+  void ReadCells(TReader* reader);
+
+ private:
+  int structureDepth_ = 0;
+  // One structure change, closed also when it fails: one undo group while the table is in an editor.
+  class TChange {
+   public:
+    explicit TChange(TRFTableItemInfo* table);
+    ~TChange();
+    TChange(const TChange&) = delete;
+    TChange& operator=(const TChange&) = delete;
+
+   private:
+    TRFTableItemInfo* table_;
+  };
+  AnsiString HTMLCellBorderText(TColor color, TColor light) const;
+  // The location of a table's or cell's picture in the HTML output; empty without a visible picture.
+  AnsiString HTMLPictureLocation(TCustomRFData* document, const TRFItemBackgroundHolder* holder,
+                                 const AnsiString& fileName, TColor color, int itemNo, TRFHTMLSaveOptions options,
+                                 const TRFHTMLSaveContext& context) const;
+  bool PaddingsDiffer() const { return CellHPadding != CellVPadding; }
+  bool PaddingsEqual() const { return CellHPadding == CellVPadding; }
+  bool RowVAlignStored() const;
+  bool RowPageBreakBeforeStored() const;
+  friend class TRFTableSW;
+  TRFEditRFData* EditData() const;
+  void CheckCell(int row, int col) const;
+};
+
+// The object the table's component stream is written from and read into.
+class TRFTableSW : public TComponent {
+  QZ_CLASS(TRFTableSW, TComponent)
+
+ public:
+  explicit TRFTableSW(TRFTableItemInfo* table) : TComponent(nullptr), T(table) {}
+  TRFTableItemInfo* T;
+
+  static void Publish(TPublisher<TRFTableSW>& p);
+  void DefineProperties(TFiler* filer) override;
+};
+
+// One written cell.
+class TD : public TComponent {
+  QZ_CLASS(TD, TComponent)
+
+ public:
+  TD() : TComponent(nullptr) {}
+  TRFTableCellData* C = nullptr;
+  static void Publish(TPublisher<TD>& p);
+};
+
+// ---- undo records ----
+
+// Records of the table: the position of a change in the grid and the direction it was made in.
+class TRFUndoTableInfo : public TRFUndoModifyItemProps {
+  QZ_CLASS(TRFUndoTableInfo, TRFUndoModifyItemProps)
+
+ public:
+  bool RedoSide = false;
+
+ protected:
+  // The table at ItemNo of the document (EInvalidCast for another item).
+  TRFTableItemInfo* Table(TRFEditRFData* data) const;
+  // The record of the same class that undoes this undo, in the current destination; none without one.
+  template <class T>
+  T* Opposite(TRFEditRFData* data, bool changesSize, bool changesWidth) const;
+};
+
+// An ordinal or string property of a cell.
+class TRFUndoModifyCellIntProperty : public TRFUndoTableInfo {
+  QZ_CLASS(TRFUndoModifyCellIntProperty, TRFUndoTableInfo)
+
+ public:
+  int Row = 0, Col = 0;
+  AnsiString PropName;
+  Variant OldValue;
+  void Undo(TRFEditRFData* data) override;
+};
+
+class TRFUndoModifyCellStrProperty : public TRFUndoModifyCellIntProperty {
+  QZ_CLASS(TRFUndoModifyCellStrProperty, TRFUndoModifyCellIntProperty)
+};
+
+// Several ordinal properties of a cell (names and old values in order).
+class TRFUndoModifyCellIntProperties : public TRFUndoTableInfo {
+  QZ_CLASS(TRFUndoModifyCellIntProperties, TRFUndoTableInfo)
+
+ public:
+  int Row = 0, Col = 0;
+  std::vector<std::pair<AnsiString, Integer>> OldValues;
+  void Undo(TRFEditRFData* data) override;
+};
+
+class TRFUndoModifyVisibleBorders : public TRFUndoTableInfo {
+  QZ_CLASS(TRFUndoModifyVisibleBorders, TRFUndoTableInfo)
+
+ public:
+  int Row = 0, Col = 0;
+  bool Left = true, Right = true, Top = true, Bottom = true;
+  void Undo(TRFEditRFData* data) override;
+};
+
+class TRFUndoModifyBackgroundImage : public TRFUndoTableInfo {
+  QZ_CLASS(TRFUndoModifyBackgroundImage, TRFUndoTableInfo)
+
+ public:
+  ~TRFUndoModifyBackgroundImage() override { delete Image; }
+  int Row = -1, Col = -1;
+  TGraphic* Image = nullptr;  // owned
+  void Undo(TRFEditRFData* data) override;
+};
+
+class TRFUndoChangeEmptyCellStyles : public TRFUndoTableInfo {
+  QZ_CLASS(TRFUndoChangeEmptyCellStyles, TRFUndoTableInfo)
+
+ public:
+  int Row = 0, Col = 0;
+  Integer StyleNo = 0, ParaNo = 0;
+  void Undo(TRFEditRFData* data) override;
+};
+
+class TRFUndoInsertTableRows : public TRFUndoTableInfo {
+  QZ_CLASS(TRFUndoInsertTableRows, TRFUndoTableInfo)
+
+ public:
+  int Row = 0, Count = 0;
+  void Undo(TRFEditRFData* data) override;
+};
+
+class TRFUndoInsertTableCell : public TRFUndoTableInfo {
+  QZ_CLASS(TRFUndoInsertTableCell, TRFUndoTableInfo)
+
+ public:
+  int Row = 0, Col = 0;
+  void Undo(TRFEditRFData* data) override;
+};
+
+class TRFUndoSpreadOverEmptyCells : public TRFUndoTableInfo {
+  QZ_CLASS(TRFUndoSpreadOverEmptyCells, TRFUndoTableInfo)
+
+ public:
+  int Row = 0, Col = 0, ColsSpanned = 1;
+  void Undo(TRFEditRFData* data) override;
+};
+
+class TRFUndoSpan : public TRFUndoTableInfo {
+  QZ_CLASS(TRFUndoSpan, TRFUndoTableInfo)
+
+ public:
+  bool SpansColumns = false;
+  int Row = 0, Col = 0;
+  Integer OldSpanValue = 1;
+  void Undo(TRFEditRFData* data) override;
+};
+
+// A rectangle of slots whose cells were freed (or that got nil slots inserted).
+class TRFUndoFreeEmptyCell : public TRFUndoTableInfo {
+  QZ_CLASS(TRFUndoFreeEmptyCell, TRFUndoTableInfo)
+
+ public:
+  int Row = 0, Col = 0, ColCount = 0, RowCount = 0;
+  void Undo(TRFEditRFData* data) override;
+};
+
+class TRFUndoInsertEmptyCell : public TRFUndoFreeEmptyCell {
+  QZ_CLASS(TRFUndoInsertEmptyCell, TRFUndoFreeEmptyCell)
+
+ public:
+  void Undo(TRFEditRFData* data) override;
+};
+
+class TRFUndoCellSpitHorz : public TRFUndoTableInfo {
+  QZ_CLASS(TRFUndoCellSpitHorz, TRFUndoTableInfo)
+
+ public:
+  bool HeightReduction = false;
+  int Row = 0, Col = 0, NewRow = 0;
+  Integer PrevBestHeight = 0;
+  void Undo(TRFEditRFData* data) override;
+};
+
+class TRFUndoCellSpitVert : public TRFUndoTableInfo {
+  QZ_CLASS(TRFUndoCellSpitVert, TRFUndoTableInfo)
+
+ public:
+  bool WidthReduction = false;
+  int Row = 0, Col = 0, NewCol = 0;
+  Integer PrevBestWidth = 0;
+  void Undo(TRFEditRFData* data) override;
+};
+
+class TRFUndoDeleteRows : public TRFUndoTableInfo {
+  QZ_CLASS(TRFUndoDeleteRows, TRFUndoTableInfo)
+
+ public:
+  ~TRFUndoDeleteRows() override;
+  int Row = 0, Count = 0;
+  TList Rows;  // the rows held, with their cells
+  void Undo(TRFEditRFData* data) override;
+};
+
+// Records that hold cells (entries may be none); they free what they still hold.
+class TCustomRFUndoWithCells : public TRFUndoTableInfo {
+  QZ_CLASS(TCustomRFUndoWithCells, TRFUndoTableInfo)
+
+ public:
+  ~TCustomRFUndoWithCells() override;
+  TList Cells;
+};
+
+class TRFUndoDeleteCols : public TCustomRFUndoWithCells {
+  QZ_CLASS(TRFUndoDeleteCols, TCustomRFUndoWithCells)
+
+ public:
+  int Col = 0, Count = 0;
+  void Undo(TRFEditRFData* data) override;
+};
+
+// A cell that a merge took from its slot, and how many of its items went to the merged cell.
+class TRFUndoMergeItem : public TObject {
+  QZ_CLASS(TRFUndoMergeItem, TObject)
+
+ public:
+  int Row = 0, Col = 0;
+  TRFTableCellData* Cell = nullptr;
+  int ItemCount = 0;
+};
+
+class TRFUndoMerge : public TRFUndoTableInfo {
+  QZ_CLASS(TRFUndoMerge, TRFUndoTableInfo)
+
+ public:
+  ~TRFUndoMerge() override;
+  int Row = 0, Col = 0, OldColsSpanned = 1, OldRowsSpanned = 1, NewColsSpanned = 1, NewRowsSpanned = 1;
+  TRFHTMLLength PrevBestWidth = 0;
+  TRFList MergedItems;  // TRFUndoMergeItem
+  void Undo(TRFEditRFData* data) override;
+};
+
+// Start-up of the table unit: the item kind -60.
+void RFTableStartup();
+
+}  // namespace qz

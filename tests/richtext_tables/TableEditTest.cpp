@@ -1,0 +1,231 @@
+// Inserting, deleting and merging rows, columns and cells, and undoing and redoing it.
+#include "TableFixture.h"
+
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace qz::test {
+namespace {
+
+using TableEdit = TableFixture;
+
+// A table out of any document whose cells hold "rc" texts.
+std::unique_ptr<TRFTableItemInfo> Lettered(int rows, int cols) {
+  auto table = std::make_unique<TRFTableItemInfo>(rows, cols, nullptr);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) TableFixture::SetText(table->Cells(r, c), RFIntToStr(r) + RFIntToStr(c));
+  return table;
+}
+
+TEST_F(TableEdit, RowAndColumnOperationsAroundSpanningCells) {
+  const struct {
+    const char* name;
+    std::function<void(TRFTableItemInfo&)> prepare, change;
+    const char* grid;
+  } cases[] = {
+      {"insert rows inside a row span", [](auto& t) { t.MergeCells(0, 0, 1, 2, false); },
+       [](auto& t) { t.InsertRows(1, 2, -1); },
+       "0010(4x1) 01(1x1) 02(1x1) | - (1x1) (1x1) | - (1x1) (1x1) | - 11(1x1) 12(1x1) | 20(1x1) 21(1x1) 22(1x1)"},
+      {"insert rows copying a spanning cell", [](auto& t) { t.MergeCells(2, 0, 2, 1, false); },
+       [](auto& t) { t.InsertRows(1, 1, 2); },
+       "00(1x1) 01(1x1) 02(1x1) | (1x2) - (1x1) | 10(1x1) 11(1x1) 12(1x1) | 2021(1x2) - 22(1x1)"},
+      {"insert columns inside a column span", [](auto& t) { t.MergeCells(1, 0, 2, 1, false); },
+       [](auto& t) { t.InsertCols(1, 1, -1); },
+       "00(1x1) (1x1) 01(1x1) 02(1x1) | 1011(1x3) - - 12(1x1) | 20(1x1) (1x1) 21(1x1) 22(1x1)"},
+      {"delete a row inside a row span", [](auto& t) { t.MergeCells(0, 0, 1, 3, false); },
+       [](auto& t) { t.DeleteRows(1, 1, false); }, "001020(2x1) 01(1x1) 02(1x1) | - 21(1x1) 22(1x1)"},
+      {"delete rows that a span starts in", [](auto& t) { t.MergeCells(1, 0, 1, 2, false); },
+       [](auto& t) { t.DeleteRows(0, 2, false); }, "(1x1) 21(1x1) 22(1x1)"},
+      {"delete rows to the end", [](auto&) {}, [](auto& t) { t.DeleteRows(1, 9, false); },
+       "00(1x1) 01(1x1) 02(1x1)"},
+      {"delete the column that rows start in", [](auto& t) { t.MergeCells(0, 0, 1, 2, true); },
+       [](auto& t) { t.DeleteCols(1, 2, false); }, "0010(1x1) | 20(1x1)"},
+      {"delete the rows that a column starts in", [](auto& t) { t.MergeCells(0, 1, 2, 1, true); },
+       [](auto& t) { t.DeleteRows(1, 2, false); }, "00(1x1) 0102(1x1)"},
+      {"delete a column a span starts in", [](auto& t) { t.MergeCells(0, 1, 2, 1, false); },
+       [](auto& t) { t.DeleteCols(1, 1, false); }, "00(1x1) (1x1) | 10(1x1) 12(1x1) | 20(1x1) 22(1x1)"},
+  };
+  for (const auto& k : cases) {
+    auto table = Lettered(3, 3);
+    k.prepare(*table);
+    k.change(*table);
+    EXPECT_EQ(Grid(table.get()), k.grid) << k.name;
+    EXPECT_EQ(Invariants(table.get()), "") << k.name;
+  }
+}
+
+TEST_F(TableEdit, CopiedRowTakesTheSourcesAttributesAndDividedHeight) {
+  auto table = Lettered(2, 2);
+  table->MergeCells(1, 0, 2, 1, false);
+  TRFTableCellData* source = table->Cells(1, 0);
+  source->Color = clRed;
+  source->BestHeight = 30;
+  source->Hint = "h";
+  table->InsertRows(2, 1, 1);
+  TRFTableCellData* copy = table->Cells(2, 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->ColsSpanned, 2);
+  EXPECT_EQ(table->Cells(2, 1), nullptr);
+  EXPECT_EQ(copy->Color, clRed);
+  EXPECT_EQ(copy->Hint, "h");
+  EXPECT_EQ(copy->BestHeight, 30);
+  EXPECT_FALSE(copy->HasData(true));
+}
+
+TEST_F(TableEdit, MergingMovesContentAndChecksTheRectangle) {
+  auto table = Lettered(2, 2);
+  table->Cells(0, 1)->Clear();
+  table->Cells(0, 1)->AddRawText("", 0, 0);
+  table->MergeCells(0, 0, 2, 2, false);  // column 1 and row 1 would start no cell
+  EXPECT_EQ(Grid(table.get()), "00(1x1) (1x1) | 10(1x1) 11(1x1)");
+  table->MergeCells(0, 0, 1, 1, false);
+  table->MergeCells(0, 1, 1, 2, false);  // column 0 keeps a cell in each row
+  EXPECT_EQ(Grid(table.get()), "00(1x1) 11(2x1) | 10(1x1) -");
+  table->MergeCells(0, 0, 2, 2, true);
+  EXPECT_EQ(Grid(table.get()), "001110(2x2) - | - -");
+  EXPECT_EQ(Invariants(table.get()), "row 1 starts no cell; column 1 starts no cell; ");
+}
+
+TEST_F(TableEdit, MergedBestWidth) {
+  const struct {
+    Integer w00, w01, w10;
+    Integer merged;
+  } cases[] = {{100, 50, 80, 150}, {100, 50, -20, -20}, {-10, 50, -20, -20}, {-30, -5, -20, -35}, {0, 0, 0, 0}};
+  for (const auto& k : cases) {
+    TRFTableItemInfo table(3, 3, nullptr);
+    table.Cells(0, 0)->BestWidth = k.w00;
+    table.Cells(0, 1)->BestWidth = k.w01;
+    table.Cells(1, 0)->BestWidth = k.w10;
+    table.MergeCells(0, 0, 2, 2, false);
+    EXPECT_EQ(table.Cells(0, 0)->BestWidth, k.merged) << k.w00 << " " << k.w01 << " " << k.w10;
+  }
+}
+
+TEST_F(TableEdit, UndoOfMergeGivesTheCellsBackAndRedoTakesThemAgain) {
+  TRFTableItemInfo* table = InsertTable(3, 3);
+  SetText(table->Cells(0, 0), "a");
+  SetText(table->Cells(1, 1), "d");
+  table->Cells(0, 0)->BestWidth = 40;
+  table->Cells(0, 1)->BestWidth = 60;
+  TRFTableCellData *b = table->Cells(0, 1), *c = table->Cells(1, 0), *d = table->Cells(1, 1);
+  const std::string before = RFF();
+  table->MergeCells(0, 0, 2, 2, false);
+  EXPECT_EQ(Grid(table), "ad(2x2) - (1x1) | - - (1x1) | (1x1) (1x1) (1x1)");
+  EXPECT_EQ(table->Cells(0, 0)->BestWidth, 100);
+  const std::string merged = RFF();
+  ed_->Undo();
+  EXPECT_EQ(Grid(table), "a(1x1) (1x1) (1x1) | (1x1) d(1x1) (1x1) | (1x1) (1x1) (1x1)");
+  EXPECT_EQ(table->Cells(0, 1), b);
+  EXPECT_EQ(table->Cells(1, 0), c);
+  EXPECT_EQ(table->Cells(1, 1), d);
+  EXPECT_EQ(table->Cells(0, 0)->BestWidth, 40);
+  EXPECT_EQ(RFF(), before);
+  ed_->Redo();
+  EXPECT_EQ(RFF(), merged);
+  ed_->Undo();
+  EXPECT_EQ(table->Cells(1, 1), d);
+}
+
+TEST_F(TableEdit, UndoOfDeletedRowsJoinsTheSplitAndRestoresSpans) {
+  TRFTableItemInfo* table = InsertTable(4, 2);
+  table->MergeCells(0, 0, 1, 3, false);
+  table->MergeCells(1, 1, 1, 3, true);
+  table->Cells(1, 1)->BestHeight = 90;
+  const std::string before = RFF();
+  table->DeleteRows(1, 1, true);
+  EXPECT_EQ(Grid(table), "(2x1) (1x1) | - (2x1) | (1x1) -");
+  EXPECT_EQ(table->Cells(1, 1)->BestHeight, 60);
+  EXPECT_EQ(Invariants(table), "");
+  ed_->Undo();
+  EXPECT_EQ(Grid(table), "(3x1) (1x1) | - (3x1) | - - | (1x1) -");
+  EXPECT_EQ(table->Cells(1, 1)->BestHeight, 90);
+  EXPECT_EQ(RFF(), before);
+}
+
+TEST_F(TableEdit, UndoOfCellPropertiesRestoresOldValues) {
+  TRFTableItemInfo* table = InsertTable(1, 2);
+  table->SetCellHint("new", 0, 1);
+  table->SetCellBestWidth(-25, 0, 0);
+  table->SetCellVisibleBorders(-1, false, true, true, false, 0, 0);
+  ed_->Undo();
+  EXPECT_TRUE(table->Cells(0, 0)->VisibleBorders->IsAll(true));
+  ed_->Undo();
+  EXPECT_EQ(table->Cells(0, 0)->BestWidth, 0);
+  ed_->Undo();
+  EXPECT_EQ(table->Cells(0, 1)->Hint, "");
+  ed_->Redo();
+  EXPECT_EQ(table->Cells(0, 1)->Hint, "new");
+}
+
+TEST_F(TableEdit, WithoutUndoRemovedCellsAreFreedAtOnce) {
+  ed_->SetUndoLimit(0);
+  TRFTableItemInfo* table = InsertTable(3, 3);
+  table->MergeCells(0, 0, 2, 2, false);
+  table->DeleteCols(1, 1, false);
+  table->DeleteRows(2, 1, false);
+  EXPECT_EQ(Data()->UndoList->Count(), 0);
+  EXPECT_EQ(Grid(table), "(2x1) (1x1) | - (1x1)");
+}
+
+// Random structure changes keep the grid sound; undoing each gives back the document's bytes before it
+// and redoing them gives back the bytes after.
+TEST_F(TableEdit, RandomChangesUndoToTheSameBytes) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    ed_->Clear();
+    TRFTableItemInfo* table = InsertTable(4, 4);
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) SetText(table->Cells(r, c), RFIntToStr(r) + RFIntToStr(c));
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return n <= 0 ? 0 : static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::vector<std::string> states{RFF()};
+    for (int step = 0; step < 40; ++step) {
+      const int rows = table->RowCount(), cols = table->ColCount();
+      const int groups = Data()->UndoList->Count();
+      switch (pick(7)) {
+        case 0: table->InsertRows(pick(rows + 1), 1 + pick(2), pick(rows + 1) - 1); break;
+        case 1: table->InsertCols(pick(cols + 1), 1 + pick(2), pick(cols + 1) - 1); break;
+        case 2:
+          if (rows > 2) table->DeleteRows(1 + pick(rows - 1), 1 + pick(2), pick(2) == 0);
+          break;
+        case 3:
+          if (cols > 2) table->DeleteCols(1 + pick(cols - 1), 1 + pick(2), pick(2) == 0);
+          break;
+        case 4: {
+          int r = pick(rows), c = pick(cols), mr = 0, mc = 0;
+          table->Rows->GetMainCell(r, c, mr, mc);
+          table->MergeCells(mr, mc, 1 + pick(3), 1 + pick(3), false);
+          break;
+        }
+        case 5: {
+          int r = pick(rows), c = pick(cols), mr = 0, mc = 0;
+          table->Rows->GetMainCell(r, c, mr, mc);
+          table->SetCellBestWidth(pick(3) == 0 ? -10 * (1 + pick(5)) : 20 * pick(5), mr, mc);
+          break;
+        }
+        default: {
+          int r = pick(rows), c = pick(cols), mr = 0, mc = 0;
+          table->Rows->GetMainCell(r, c, mr, mc);
+          if (pick(2)) table->SetCellHint("h" + RFIntToStr(step), mr, mc);
+          else table->SetCellBestHeight(10 * pick(4), mr, mc);
+        }
+      }
+      ASSERT_EQ(Invariants(table), "") << "seed " << seed << " step " << step << ": " << Grid(table);
+      if (Data()->UndoList->Count() > groups) states.push_back(RFF());
+      else EXPECT_EQ(RFF(), states.back()) << "a change without undo, seed " << seed << " step " << step;
+    }
+    ASSERT_GT(states.size(), 20u);
+    for (std::size_t i = states.size() - 1; i > 0; --i) {
+      ed_->Undo();
+      ASSERT_EQ(RFF(), states[i - 1]) << "undo to state " << i - 1 << " of seed " << seed;
+      ASSERT_EQ(Invariants(table), "");
+    }
+    for (std::size_t i = 1; i < states.size(); ++i) {
+      ed_->Redo();
+      ASSERT_EQ(RFF(), states[i]) << "redo to state " << i << " of seed " << seed;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qz::test
