@@ -140,29 +140,6 @@ void RaiseLastOSError() {
   throw EOSError(SysErrorMessage(error), error);
 }
 
-// The records of an old-style metafile behind a placeable header sized from the picture record (pixels in
-// MM_TEXT, 0.01 mm otherwise), which the graphics library reads and turns into an enhanced metafile.
-void LoadWindowsMetafile(TMetafile& metafile, const METAFILEPICT& pict, const TBytes& bits) {
-  const bool pixels = pict.mm == 1;
-  auto clamp = [](LONG v) { return static_cast<std::int16_t>(std::clamp<LONG>(v, 1, 32767)); };
-  const std::int16_t header[10] = {static_cast<std::int16_t>(0xCDD7), static_cast<std::int16_t>(0x9AC6), 0, 0, 0,
-                                   clamp(pict.xExt), clamp(pict.yExt), static_cast<std::int16_t>(pixels ? 96 : 2540), 0, 0};
-  Word sum = 0;
-  for (std::int16_t w : header) sum ^= static_cast<Word>(w);
-  TMemoryStream placeable;
-  placeable.WriteBuffer(header, sizeof header);
-  placeable.WriteBuffer(&sum, 2);
-  placeable.WriteBuffer(bits.data(), static_cast<Integer>(bits.size()));
-  placeable.SetPosition(0);
-  try {
-    metafile.LoadFromStream(&placeable);
-  } catch (const EInvalidGraphic&) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    RaiseLastOSError();
-  }
-  metafile.SetEnhanced(true);
-}
-
 }  // namespace
 
 bool TMetaFileClipboardFormat::DoGetData(IDataObject*, const STGMEDIUM& medium) {
@@ -176,7 +153,12 @@ bool TMetaFileClipboardFormat::DoGetData(IDataObject*, const STGMEDIUM& medium) 
   if (!size) RaiseLastOSError();
   TBytes bits(size);
   if (GetMetaFileBitsEx(pict.hMF, size, bits.data()) != size) RaiseLastOSError();
-  LoadWindowsMetafile(*Metafile(), pict, bits);
+  TOwned<TMetafile> converted(SetWinMetaFileBits(size, bits.data(), nullptr, &pict));
+  if (!converted) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    RaiseLastOSError();
+  }
+  Metafile()->Assign(converted.get());
   return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/controls/Graphics.h"
+#include "platform/gui/Metafiles.h"
 
 namespace qz {
 
@@ -54,16 +55,8 @@ class TMetafile : public TGraphic {
   bool enhanced_ = true;
 };
 
-// The size a Windows metafile's records are drawn at: the mapping mode, and the extents in 0.01 mm (pixels for
-// MM_TEXT).
-struct METAFILEPICT {
-  LONG mm = MM_ANISOTROPIC;
-  LONG xExt = 0;
-  LONG yExt = 0;
-};
-
-// The records of a Windows metafile (no placeable header) as an enhanced metafile, sized by the picture's extents;
-// the caller owns it. None when the records cannot be read.
+// The records of a Windows metafile (no placeable header) as an enhanced metafile, sized by the picture's extents
+// (0.01 mm, pixels for MM_TEXT); the caller owns it. None when the records cannot be read.
 TMetafile* SetWinMetaFileBits(UINT size, const Byte* bits, HDC reference, const METAFILEPICT* picture);
 
 // Drawing on it is recorded into the metafile (as one bitmap record of the drawn area) when the canvas is
