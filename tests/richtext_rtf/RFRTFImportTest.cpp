@@ -96,6 +96,7 @@ TEST_F(RFRTFImport, BadInputKeepsWhatWasReadAndReportsTheCode) {
       {"{\\rtf1 a" + std::string(2000, '{'), rtf_err_StateNotCreated, {"a"}},
       {"{\\rtf1 x{\\pict\\pngblip\\picw99999999\\pich99999999 0011}y}", rtf_err_BadPicture, {"x"}},
       {"{\\rtf1\\ls99\\ilvl-5 {\\*\\unknownword ignored}\\fs999999999 z}", rtf_err_OK, {"z"}},
+      {"{\\rtf1\\trowd\\row\\cellx100\\clcbpat1 x}", rtf_err_OK, {"x"}},  // cell words after the row's last cell
   };
   for (const Case& c : cases) {
     Reset();

@@ -269,6 +269,14 @@ void TRFRTFRowProperties::Assign(const TRFRTFRowProperties& source) {
   SpacingGiven = source.SpacingGiven;
 }
 
+TRFRTFCellProperties* TRFRTFRowProperties::CurrentCell() {
+  if (Cells.empty()) {
+    Cells.push_back(std::make_unique<TRFRTFCellProperties>());
+    PendingCellAdded = true;
+  }
+  return Cells.back().get();
+}
+
 void TRFRTFRowProperties::FinishCells() {
   if (PendingCellAdded && !Cells.empty()) {
     Cells.pop_back();

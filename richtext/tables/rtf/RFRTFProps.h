@@ -210,7 +210,8 @@ class TRFRTFRowProperties {
   std::array<Integer, 4> CellPaddingTw{}, CellSpacingTw{};
   std::array<bool, 4> PaddingGiven{}, SpacingGiven{};
 
-  TRFRTFCellProperties* CurrentCell() { return Cells.back().get(); }
+  // The cell the cell words address; a pending one is made when the row has none.
+  TRFRTFCellProperties* CurrentCell();
   // Drops the pending cell and mixes the cells' shading into their colours, each once.
   void FinishCells();
   void Reset();
