@@ -306,6 +306,7 @@ TExtStringGrid::TExtStringGrid(TComponent* owner)
 
 TExtStringGrid::~TExtStringGrid() {
   UnlinkFromFormResize();
+  RegisterDropTarget(false);
   if (columnSize_->Save) {
     try {
       SaveColumnSizes();

@@ -244,6 +244,43 @@ TEST_F(GridDragDropTest, OneDroppedFileLoadsByItsName) {
   EXPECT_EQ(grid_->Cells(1, 0), "y");
 }
 
+// A drag of the selection within the grid: input queued before the drag loop runs it. A move clears the
+// dragged cells except those the drop filled.
+TEST_F(GridDragDropTest, ASelectionDraggedWithinTheGridMovesItsCells) {
+  grid_->DragDropSettings()->OleDropSource = true;
+  grid_->DragDropSettings()->SetOleDropTarget(true);
+  std::vector<int> stops;
+  grid_->OnOleDragStop = [&](TObject*, int effect) { stops.push_back(effect); };
+  struct TCase {
+    int toCol, toRow;
+    std::vector<AnsiString> col1, col3;  // rows 1..3 of columns 1 and 3 afterwards
+  } cases[] = {
+      {3, 1, {"", "", ""}, {"a", "b", ""}},
+      {1, 2, {"", "a", "b"}, {"", "", ""}},  // overlapping its source
+  };
+  int dx = 0;
+  for (const TCase& c : cases) {
+    dx += 12;  // no double click
+    for (int col : {1, 3})
+      for (int row = 1; row <= 3; ++row) grid_->SetCells(col, row, "");
+    grid_->SetCells(1, 1, "a");
+    grid_->SetCells(1, 2, "b");
+    grid_->SetSelection(TGridRect{1, 1, 1, 2});
+    const TRect from = grid_->CellRect(1, 1), to = grid_->CellRect(c.toCol, c.toRow);
+    const POINT press{from.left + dx, from.top + 5}, drop{to.left + 10, to.top + 5};
+    SimulateMouse(grid_->Handle(), press, MouseAction::Down);
+    SimulateMouse(grid_->Handle(), POINT{press.x + 8, press.y + 1}, MouseAction::Move);
+    SimulateMouse(grid_->Handle(), drop, MouseAction::Move);
+    SimulateMouse(grid_->Handle(), drop, MouseAction::Up);
+    Application->ProcessMessages();
+    for (int row = 1; row <= 3; ++row) {
+      EXPECT_EQ(grid_->Cells(1, row), c.col1[row - 1]) << c.toCol << "," << c.toRow << " row " << row;
+      EXPECT_EQ(grid_->Cells(3, row), c.col3[row - 1]) << c.toCol << "," << c.toRow << " row " << row;
+    }
+  }
+  EXPECT_EQ(stops, (std::vector<int>{DROPEFFECT_MOVE, DROPEFFECT_MOVE}));
+}
+
 TEST(GridDragTextTest, TextDimensions) {
   struct TCase {
     const char* text;
