@@ -44,6 +44,7 @@ const std::string& CsvFile() {
 
 void BM_CSV_Grid(benchmark::State& state) {
   GridForm f = bench::MakeOffscreenGrid<TExtStringGrid>(1, 2);
+  CsvFile();  // the fixture is written outside the timed loop
   for (auto _ : state) {
     f.grid->LoadFromCSV(CsvFile());
     benchmark::DoNotOptimize(f.grid->RowCount());
@@ -72,6 +73,7 @@ const std::string& XlsFile() {
 
 void BM_XLS_Grid(benchmark::State& state) {
   GridForm f = bench::MakeOffscreenGrid<TExtStringGrid>(1, 2);
+  XlsFile();  // python writes the fixture outside the timed loop
   for (auto _ : state) {
     f.grid->ImportXLS(XlsFile());
     benchmark::DoNotOptimize(f.grid->RowCount());
