@@ -233,11 +233,14 @@ void TDragDropSettings::Publish(TPublisher<TDragDropSettings>& p) {
   using D = TDragDropSettings;
   p.Bool("OleAcceptText", &D::OleAcceptText, &D::OleAcceptText).Default(true);
   p.Bool("OleAcceptFiles", &D::OleAcceptFiles, &D::OleAcceptFiles).Default(true);
-  p.Bool("OleDropTarget", &D::OleDropTarget, &D::OleDropTarget).Default(false);
+  p.Bool("OleCopyAlways", &D::OleCopyAlways, &D::OleCopyAlways).Default(false);
+  p.Bool("OleDropTarget", &D::OleDropTarget, &D::SetOleDropTarget).Default(false);
   p.Bool("OleDropSource", &D::OleDropSource, &D::OleDropSource).Default(false);
-  p.Bool("OleDropRTF", &D::OleDropRTF, &D::OleDropRTF).Default(false);
   p.Bool("OleEntireRows", &D::OleEntireRows, &D::OleEntireRows).Default(false);
   p.Bool("OleInsertRows", &D::OleInsertRows, &D::OleInsertRows).Default(false);
+  p.Bool("OleRemoveRows", &D::OleRemoveRows, &D::OleRemoveRows).Default(false);
+  p.Bool("OleDropRTF", &D::OleDropRTF, &D::SetOleDropRTF).Default(false);
+  p.Bool("OleColumnDragDrop", &D::OleColumnDragDrop, &D::OleColumnDragDrop).Default(false);
 }
 
 void TFilterData::Publish(TPublisher<TFilterData>& p) {
@@ -264,7 +267,7 @@ TExtStringGrid::TExtStringGrid(TComponent* owner)
       footerPanel_(new TFooterPanel(this)),
       hintWindow_(new THTMLHintWindow(nullptr)),
       grouping_(new TGrouping()),
-      dragDropSettings_(new TDragDropSettings()),
+      dragDropSettings_(new TDragDropSettings(this)),
       navigation_(new TNavigation()),
       mouseActions_(new TMouseActions(this)),
       sizeWhileTyping_(new TSizeWhileTyping()),
@@ -303,6 +306,7 @@ TExtStringGrid::TExtStringGrid(TComponent* owner)
 
 TExtStringGrid::~TExtStringGrid() {
   UnlinkFromFormResize();
+  RegisterDropTarget(false);
   if (columnSize_->Save) {
     try {
       SaveColumnSizes();
@@ -1613,6 +1617,18 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Event("OnComboCloseUp", &G::OnComboCloseUp, &G::OnComboCloseUp);
   p.Event("OnEndRowSize", &G::OnEndRowSize, &G::OnEndRowSize);
   p.Event("OnGetEditorProp", &G::OnGetEditorProp, &G::OnGetEditorProp);
+  p.Event("OnAnchorEnter", &G::OnAnchorEnter, &G::OnAnchorEnter);
+  p.Event("OnAnchorExit", &G::OnAnchorExit, &G::OnAnchorExit);
+  p.Event("OnColumnSize", &G::OnColumnSize, &G::OnColumnSize);
+  p.Event("OnRowSize", &G::OnRowSize, &G::OnRowSize);
+  p.Event("OnOleDrag", &G::OnOleDrag, &G::OnOleDrag);
+  p.Event("OnOleDragStart", &G::OnOleDragStart, &G::OnOleDragStart);
+  p.Event("OnOleDragStop", &G::OnOleDragStop, &G::OnOleDragStop);
+  p.Event("OnOleDragOver", &G::OnOleDragOver, &G::OnOleDragOver);
+  p.Event("OnOleDrop", &G::OnOleDrop, &G::OnOleDrop);
+  p.Event("OnOleDropped", &G::OnOleDropped, &G::OnOleDropped);
+  p.Event("OnOleDropCol", &G::OnOleDropCol, &G::OnOleDropCol);
+  p.Event("OnOleDropFile", &G::OnOleDropFile, &G::OnOleDropFile);
   p.Event("OnCheckBoxClick", &G::OnCheckBoxClick, &G::OnCheckBoxClick);
   p.Event("OnRadioClick", &G::OnRadioClick, &G::OnRadioClick);
   p.Event("OnEditingDone", &G::OnEditingDone, &G::OnEditingDone);

@@ -265,9 +265,20 @@ class TDragDropSettings : public TPersistent {
   QZ_CLASS(TDragDropSettings, TPersistent)
 
  public:
-  bool OleAcceptText = true, OleAcceptFiles = true, OleDropTarget = false, OleDropSource = false,
-       OleDropRTF = false, OleEntireRows = false, OleInsertRows = false;
+  explicit TDragDropSettings(TExtStringGrid* grid = nullptr) : grid_(grid) {}
+  bool OleAcceptText = true, OleAcceptFiles = true, OleCopyAlways = false, OleDropSource = false,
+       OleEntireRows = false, OleInsertRows = false, OleRemoveRows = false, OleColumnDragDrop = false;
+  // The grid registers itself as a drop target (not while designed).
+  bool OleDropTarget() const { return oleDropTarget_; }
+  void SetOleDropTarget(bool v);
+  // RTF drops are accepted by every grid of the program.
+  bool OleDropRTF() const { return oleDropRTF_; }
+  void SetOleDropRTF(bool v);
   static void Publish(TPublisher<TDragDropSettings>& p);
+
+ private:
+  TExtStringGrid* grid_;
+  bool oleDropTarget_ = false, oleDropRTF_ = false;
 };
 
 class TFilterData : public TCollectionItem {
@@ -355,6 +366,16 @@ using TEndRowSizeEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
 using TAnchorEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, const AnsiString& Anchor)>;
 using TColumnSizeEvent = TMethodEvent<void(TObject* Sender, int ACol, bool& Allow)>;
 using TRowSizeEvent = TMethodEvent<void(TObject* Sender, int ARow, bool& Allow)>;
+// The plain text of an RTF text (its trailing line ends taken off).
+AnsiString RtfPlainText(const AnsiString& rtf);
+
+using TOleDragEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, const AnsiString& data, bool& Allow)>;
+using TOleDragStartEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol)>;
+using TOleDragStopEvent = TMethodEvent<void(TObject* Sender, int OLEEffect)>;
+using TOleDragOverEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, bool& Allow)>;
+using TOleDroppedEvent = TMethodEvent<void(TObject* Sender, TGridRect ARect)>;
+using TOleDropColEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, int DropCol)>;
+using TOleDropFileEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, const AnsiString& FileName, bool& Allow)>;
 using TGetEditorPropEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, TEditLink* AEditLink)>;
 using TComboChangeEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, int AItemIndex, AnsiString ASelection)>;
 using TComboObjectChangeEvent =
@@ -937,6 +958,26 @@ class TExtStringGrid : public TBaseGrid {
   TScrollHintEvent OnScrollHint;
   TGridHintEvent OnGridHint;
   TAnchorEvent OnAnchorEnter, OnAnchorExit;
+  TOleDragEvent OnOleDrag, OnOleDrop;
+  TOleDragStartEvent OnOleDragStart;
+  TOleDragStopEvent OnOleDragStop;
+  TOleDragOverEvent OnOleDragOver;
+  TOleDroppedEvent OnOleDropped;
+  TOleDropColEvent OnOleDropCol;
+  TOleDropFileEvent OnOleDropFile;
+  // The text of a cell drag: the selection (whole rows with row selection and OleEntireRows; with the
+  // disjunct row selection its rows), TAB between cells, CR LF between rows, RTF cells as plain text.
+  AnsiString GetDragText();
+  // The most TAB-separated fields of a line, and the lines (CR ends; 1 without any).
+  static void TextDimensions(const AnsiString& text, int& fields, int& lines);
+  // Drops as the grid's drop target takes them, at a point in client coordinates.
+  void OleDropText(TPoint point, const AnsiString& text);
+  void OleDropRTF(TPoint point, const AnsiString& rtf);
+  void OleDropFiles(TPoint point, TStrings* files);
+  void OleDropColumn(TPoint point, int column);
+  void OleDragOver(TPoint point, bool& allow, int formats);
+  void HideDropIndicators();
+  bool DropTargetRegistered() const { return dropTargetRegistered_; }
   TColumnSizeEvent OnColumnSize;
   TRowSizeEvent OnRowSize;
   TGridAnchorHintEvent OnAnchorHint;
@@ -1174,6 +1215,20 @@ class TExtStringGrid : public TBaseGrid {
   TGridCoord anchorCell_{-1, -1};
   AnsiString hoveredAnchor_;
   bool panning_ = false;
+  // Drag and drop.
+  bool dropTargetRegistered_ = false;
+  TGridRect dragSource_{-1, -1, -1, -1}, lastDrop_{-1, -1, -1, -1};
+  TGridCoord dragPress_{-1, -1};
+  TPoint dragPressPoint_{};
+  bool dragPending_ = false;
+  std::vector<TWinControl*> dropArrows_;  // up, down, right (the row marker)
+  TWinControl* dragButton_ = nullptr;
+  friend class TDragDropSettings;
+  void RegisterDropTarget(bool on);
+  void ShowDropArrows(int kind, int col, int row);
+  void StartOleDrag(int x, int y);
+  // A press on the selection (or, with column dragging, on a header cell) waits for the mouse to move.
+  bool PendOleDrag(const TGridCoord& cell, int x, int y);
   TPoint panOrigin_{};
   HCURSOR cursorBeforePan_ = nullptr;
   TWinControl* editLinkControl_ = nullptr;  // the link's control while it edits, its window procedure taken

@@ -21,13 +21,6 @@ constexpr const char* kRtfFormat = "Rich Text Format";
 
 bool Contains(const AnsiString& s, std::string_view part) { return s.find(part) != AnsiString::npos; }
 
-AnsiString RtfPlainText(const AnsiString& rtf) {
-  const RichText text = ReadRtf(std::string_view(rtf), CharFormat()).text;
-  AnsiString plain = WritePlainText(text, 0, text.Length());
-  while (!plain.empty() && (plain.back() == '\n' || plain.back() == '\r')) plain.pop_back();
-  return plain;
-}
-
 // A pasted field that spans lines: the quotes of the copy taken off, its LFs as CR LF.
 AnsiString UnquoteField(AnsiString field) {
   if (!Contains(field, "\n")) return field;
@@ -59,6 +52,13 @@ std::vector<std::vector<AnsiString>> SplitText(const AnsiString& text) {
 }
 
 }  // namespace
+
+AnsiString RtfPlainText(const AnsiString& rtf) {
+  const RichText text = ReadRtf(std::string_view(rtf), CharFormat()).text;
+  AnsiString plain = WritePlainText(text, 0, text.Length());
+  while (!plain.empty() && (plain.back() == '\n' || plain.back() == '\r')) plain.pop_back();
+  return plain;
+}
 
 AnsiString TExtStringGrid::ClipboardCellText(int realCol, int row) {
   AnsiString text = RawCells(realCol, row);

@@ -603,6 +603,7 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
   }
   searchText_.clear();
   TGridCoord cell = MouseCoord(x, y);
+  if (PendOleDrag(cell, x, y)) return;
   if (cell.X < 0 || cell.Y < 0) {
     EndCellEdit();
     TBaseGrid::MouseDown(button, shift, x, y);

@@ -45,6 +45,9 @@ void TExtStringGrid::MouseMove(TShiftState shift, int x, int y) {
     }
   }
   hoverZone_ = cell.X >= 0 && cell.Y >= 0 ? HoverZoneAt(x, y, cell) : 0;
+  if (dragPending_ && shift.Contains(ssLeft) && cell.X >= 0 && cell.Y >= 0 && hoverZone_ != 5 &&
+      GridState() != gsColSizing && dragDropSettings_->OleDropSource)
+    return StartOleDrag(x, y);
   HoverAnchor(x, y, cell);
   if (SelectionRectangle && GridState() == gsSelecting && !(Selection() == selection)) {
     InvalidateSelection(selection);

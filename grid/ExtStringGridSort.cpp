@@ -363,6 +363,10 @@ void TExtStringGrid::UnsortRows() {
 }
 
 void TExtStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (dragPending_ && button == mbLeft) {  // a press on the selection that did not drag clicks its cell
+    dragPending_ = false;
+    if (dragPress_.X >= FixedCols() && dragPress_.Y >= FixedRows()) FocusCell(dragPress_.X, dragPress_.Y, true);
+  }
   const TGridCoord press = sortPress_;
   sortPress_ = {-1, -1};
   TBaseGrid::MouseUp(button, shift, x, y);

@@ -160,10 +160,14 @@ int TExtStringGrid::WheelLines() const {
 void TExtStringGrid::CreateWnd() {
   TBaseGrid::CreateWnd();
   SetTimer(Handle(), kGridTimer, kGridTimerInterval, nullptr);
+  if (dragDropSettings_->OleDropTarget() && !ComponentState().Contains(csDesigning)) RegisterDropTarget(true);
 }
 
 void TExtStringGrid::DestroyWnd() {
-  if (HandleAllocated()) KillTimer(Handle(), kGridTimer);
+  if (HandleAllocated()) {
+    RegisterDropTarget(false);
+    KillTimer(Handle(), kGridTimer);
+  }
   TBaseGrid::DestroyWnd();
 }
 

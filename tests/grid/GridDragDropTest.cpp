@@ -1,0 +1,309 @@
+// OLE drag and drop of the grid: the formats a drag offers and their bytes, the drop target's verdicts and
+// effects, reads bounded by their block, and what the grid does with dropped text, RTF, files and columns.
+#include "grid/GridDragDrop.h"
+#include "tests/grid/GridTestSupport.h"
+#include "platform/os/ClipboardFormats.h"
+#include "platform/os/GlobalMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace qz::gridtest {
+namespace {
+
+// A data object with one global-memory block of given bytes.
+class TBlockData : public TOleObject<IDataObject> {
+ public:
+  TBlockData(UINT format, std::string bytes) : format_(format), bytes_(std::move(bytes)) {}
+  HRESULT GetData(const FORMATETC* f, STGMEDIUM* m) override {
+    if (QueryGetData(f) != S_OK) return DV_E_FORMATETC;
+    m->tymed = TYMED_HGLOBAL;
+    m->hGlobal = GlobalAlloc(GMEM_MOVEABLE, bytes_.size());
+    std::memcpy(GlobalLock(m->hGlobal), bytes_.data(), bytes_.size());
+    GlobalUnlock(m->hGlobal);
+    return S_OK;
+  }
+  HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(const FORMATETC* f) override { return f->cfFormat == format_ ? S_OK : DV_E_FORMATETC; }
+  HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(const FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC** e) override {
+    *e = new TOneFormat(format_);
+    return S_OK;
+  }
+
+ private:
+  class TOneFormat : public TOleObject<IEnumFORMATETC> {
+   public:
+    explicit TOneFormat(UINT format) : format_(format) {}
+    HRESULT Next(ULONG count, FORMATETC* f, ULONG* fetched) override {
+      const ULONG n = done_ || !count ? 0 : 1;
+      if (n) f->cfFormat = static_cast<CLIPFORMAT>(format_), f->tymed = TYMED_HGLOBAL;
+      done_ = true;
+      if (fetched) *fetched = n;
+      return n == count ? S_OK : S_FALSE;
+    }
+    HRESULT Skip(ULONG) override { return S_FALSE; }
+    HRESULT Reset() override { done_ = false; return S_OK; }
+    HRESULT Clone(IEnumFORMATETC**) override { return E_NOTIMPL; }
+   private:
+    UINT format_;
+    bool done_ = false;
+  };
+  UINT format_;
+  std::string bytes_;
+};
+
+std::string BlockOf(IDataObject* data, UINT format) {
+  FORMATETC f;
+  f.cfFormat = static_cast<CLIPFORMAT>(format);
+  f.tymed = TYMED_HGLOBAL;
+  STGMEDIUM m;
+  if (data->GetData(&f, &m) != S_OK) return "<none>";
+  std::string bytes(static_cast<const char*>(GlobalLock(m.hGlobal)), GlobalSize(m.hGlobal));
+  GlobalUnlock(m.hGlobal);
+  ReleaseStgMedium(&m);
+  return bytes;
+}
+
+TEST(GridDragDropFormatsTest, ATextDragOffersThreeFormatsAColumnDragFour) {
+  RtfDropEnabled = true;
+  auto* text = new TSourceDataObject("ab", "{\\rtf1 ab}", -1);
+  IEnumFORMATETC* formats = nullptr;
+  ASSERT_EQ(text->EnumFormatEtc(DATADIR_GET, &formats), S_OK);
+  FORMATETC f[4];
+  ULONG fetched = 0;
+  EXPECT_EQ(formats->Next(3, f, &fetched), S_OK);
+  EXPECT_EQ(fetched, 3u);
+  EXPECT_EQ(std::vector<UINT>({f[0].cfFormat, f[1].cfFormat, f[2].cfFormat}),
+            std::vector<UINT>({CF_TEXT, CF_UNICODETEXT, RtfClipboardFormat()}));
+  EXPECT_EQ(formats->Next(1, f, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 0u);
+  formats->Release();
+  EXPECT_EQ(text->EnumFormatEtc(DATADIR_SET, &formats), E_NOTIMPL);
+  EXPECT_EQ(BlockOf(text, CF_TEXT), std::string("ab\0", 3));
+  EXPECT_EQ(BlockOf(text, CF_UNICODETEXT), std::string("a\0b\0\0\0", 6));
+  EXPECT_EQ(BlockOf(text, RtfClipboardFormat()), std::string("{\\rtf1 ab}\0", 11));
+  EXPECT_EQ(BlockOf(text, GridColumnClipboardFormat()), "<none>");
+  RtfDropEnabled = false;
+  EXPECT_EQ(BlockOf(text, RtfClipboardFormat()), "<none>");
+  text->Release();
+
+  auto* column = new TSourceDataObject("", "", 7);
+  column->EnumFormatEtc(DATADIR_GET, &formats);
+  EXPECT_EQ(formats->Skip(3), S_OK);
+  EXPECT_EQ(formats->Next(2, f, &fetched), S_FALSE);
+  EXPECT_EQ(f[0].cfFormat, GridColumnClipboardFormat());
+  formats->Release();
+  EXPECT_EQ(BlockOf(column, GridColumnClipboardFormat()), std::string("\7\0\0\0", 4));
+  EXPECT_EQ(BlockOf(column, CF_TEXT), "<none>");
+  column->Release();
+}
+
+// Reads stop at the block's end: a text without its zero, a column of two bytes, a file list cut short.
+TEST(GridDragDropFormatsTest, ReadsAreBoundedByTheirBlock) {
+  auto read = [](UINT format, const std::string& bytes, auto what) {
+    auto* data = new TBlockData(format, bytes);
+    TEnumFormats formats(data);
+    data->Release();
+    return what(formats);
+  };
+  EXPECT_EQ(read(CF_TEXT, "abc", [](TEnumFormats& f) { return f.Text(); }), "abc");
+  EXPECT_EQ(read(CF_TEXT, std::string("ab\0cd", 5), [](TEnumFormats& f) { return f.Text(); }), "ab");
+  EXPECT_EQ(read(GridColumnClipboardFormat(), "\2\0", [](TEnumFormats& f) { return f.Column(); }), -1);
+  EXPECT_EQ(read(GridColumnClipboardFormat(), std::string("\2\0\0\0", 4), [](TEnumFormats& f) { return f.Column(); }), 2);
+  DROPFILES header;
+  std::string drop(reinterpret_cast<const char*>(&header), sizeof header);
+  const auto files = [&](const std::string& names) {
+    TStringList list;
+    read(CF_HDROP, drop + names, [&](TEnumFormats& f) { return f.FileNames(&list); });
+    return list.Text();
+  };
+  EXPECT_EQ(files(std::string("a.csv\0b.xls\0\0", 13)), "a.csv\r\nb.xls\r\n");
+  EXPECT_EQ(files(std::string("a.csv\0b.x", 9)), "a.csv\r\n");  // the cut name is dropped
+  EXPECT_EQ(files(""), "");
+}
+
+class GridDragDropTest : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    grid_->SetColCount(6);
+    grid_->SetRowCount(10);
+    ShowFocused();
+    grid_->OnCanEditCell = [](TObject*, int, int, bool& canEdit) { canEdit = true; };
+    grid_->SetCol(1);  // pasting needs editing on, which the current cell decides
+  }
+  TPoint CellPoint(int col, int row) {
+    const TRect r = grid_->CellRect(col, row);
+    return grid_->ClientToScreen(Point(r.left + 3, r.top + 3));
+  }
+};
+
+// Through the registered target: Ctrl copies, else the drop moves; RTF alone needs OleDropRTF; a column
+// with text reaches only OnOleDropCol.
+TEST_F(GridDragDropTest, TheRegisteredTargetDecidesEffectsAndWhatToDrop) {
+  grid_->DragDropSettings()->OleColumnDragDrop = true;
+  grid_->DragDropSettings()->SetOleDropTarget(true);
+  ASSERT_TRUE(grid_->DropTargetRegistered());
+  IDropTarget* target = RegisteredDropTarget(grid_->Handle());
+  ASSERT_TRUE(target);
+  std::vector<int> droppedCols;
+  grid_->OnOleDropCol = [&](TObject*, int, int, int column) { droppedCols.push_back(column); };
+  struct TCase {
+    AnsiString text;
+    int column;
+    bool rtfOnly, dropRtf;
+    DWORD keys, effect;
+  } cases[] = {
+      {"x", -1, false, false, MK_CONTROL, DROPEFFECT_COPY},
+      {"x", -1, false, false, 0, DROPEFFECT_MOVE},
+      {"", -1, true, false, 0, DROPEFFECT_NONE},  // only RTF, OleDropRTF off
+      {"", -1, true, true, MK_CONTROL, DROPEFFECT_COPY},
+      {"", 3, false, false, 0, DROPEFFECT_MOVE},
+  };
+  for (const TCase& c : cases) {
+    IDataObject* data = c.rtfOnly ? static_cast<IDataObject*>(new TBlockData(RtfClipboardFormat(), std::string("{\\rtf1 r}\0", 10)))
+                                  : new TSourceDataObject(c.text, "", c.column);
+    grid_->DragDropSettings()->SetOleDropRTF(c.dropRtf);
+    const POINT at = c.column >= 0 ? CellPoint(2, 0) : CellPoint(2, c.rtfOnly ? 4 : 3);
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    target->DragEnter(data, c.keys, at, &effect);
+    EXPECT_EQ(effect, c.effect) << c.text << c.rtfOnly << c.column;
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    target->Drop(data, c.keys, at, &effect);
+    EXPECT_EQ(effect, c.effect) << c.text << c.rtfOnly << c.column;
+    data->Release();
+  }
+  EXPECT_EQ(grid_->Cells(2, 3), "x");
+  EXPECT_EQ(grid_->Cells(2, 4), "{\\rtf1 r}");
+  EXPECT_EQ(droppedCols, std::vector<int>{3});
+  grid_->DragDropSettings()->SetOleDropRTF(false);
+  // Over the fixed row a text drop is refused.
+  auto* data = new TSourceDataObject("y", "", -1);
+  DWORD effect = DROPEFFECT_MOVE;
+  target->DragEnter(data, 0, CellPoint(2, 3), &effect);
+  effect = DROPEFFECT_MOVE;
+  target->DragOver(0, CellPoint(2, 0), &effect);
+  EXPECT_EQ(effect, DROPEFFECT_NONE);
+  target->DragLeave();
+  data->Release();
+  grid_->DragDropSettings()->SetOleDropTarget(false);
+  EXPECT_FALSE(RegisteredDropTarget(grid_->Handle()));
+}
+
+TEST_F(GridDragDropTest, DroppedTextLandsAtTheCellAndIsSelected) {
+  TGridRect dropped{};
+  grid_->OnOleDropped = [&](TObject*, TGridRect r) { dropped = r; };
+  const TRect r = grid_->CellRect(2, 5);
+  grid_->OleDropText(Point(r.left + 3, r.top + 3), "a\tb\tc\r\nd\te\tf\r\n");
+  EXPECT_EQ(grid_->Cells(2, 5), "a");
+  EXPECT_EQ(grid_->Cells(4, 6), "f");
+  EXPECT_EQ(dropped, (TGridRect{2, 5, 4, 7}));  // one row below the last dropped row
+  EXPECT_EQ(grid_->Selection(), dropped);
+
+  grid_->DragDropSettings()->OleInsertRows = true;
+  grid_->SetCells(0, 3, "stays");
+  const TRect r2 = grid_->CellRect(1, 2);
+  grid_->OleDropText(Point(r2.left + 3, r2.top + 3), "p\r\nq\r\n");
+  EXPECT_EQ(grid_->RowCount(), 12);
+  EXPECT_EQ(grid_->Cells(1, 2), "p");
+  EXPECT_EQ(grid_->Cells(0, 5), "stays");
+
+  bool refuse = true;
+  grid_->OnOleDrop = [&](TObject*, int, int, const AnsiString&, bool& allow) { allow = !refuse; };
+  grid_->OleDropText(Point(r2.left + 3, r2.top + 3), "z");
+  EXPECT_EQ(grid_->Cells(1, 2), "p");
+}
+
+TEST_F(GridDragDropTest, OneDroppedFileLoadsByItsName) {
+  std::vector<AnsiString> asked;
+  grid_->OnOleDropFile = [&](TObject*, int, int, const AnsiString& name, bool&) { asked.push_back(name); };
+  const AnsiString csv = AnsiString(::testing::TempDir()) + "dropped.CsV";
+  {
+    TStringList lines;
+    lines.Add("x;y");
+    lines.SaveToFile(csv);
+  }
+  TStringList files;
+  files.Add(csv);
+  files.Add("b.csv");
+  grid_->OleDropFiles(Point(5, 30), &files);  // two files: nothing
+  EXPECT_TRUE(asked.empty());
+  files.Delete(1);
+  files.Add("notes.txt");
+  files.Delete(0);
+  grid_->OleDropFiles(Point(5, 30), &files);
+  EXPECT_EQ(asked, std::vector<AnsiString>{"notes.txt"});
+  files.Clear();
+  files.Add(csv);
+  grid_->OleDropFiles(Point(5, 30), &files);
+  EXPECT_EQ(asked.back(), csv);
+  EXPECT_EQ(grid_->Cells(0, 0), "x");
+  EXPECT_EQ(grid_->Cells(1, 0), "y");
+}
+
+// A drag of the selection within the grid: input queued before the drag loop runs it. A move clears the
+// dragged cells except those the drop filled.
+TEST_F(GridDragDropTest, ASelectionDraggedWithinTheGridMovesItsCells) {
+  grid_->DragDropSettings()->OleDropSource = true;
+  grid_->DragDropSettings()->SetOleDropTarget(true);
+  std::vector<int> stops;
+  grid_->OnOleDragStop = [&](TObject*, int effect) { stops.push_back(effect); };
+  struct TCase {
+    int toCol, toRow;
+    std::vector<AnsiString> col1, col3;  // rows 1..3 of columns 1 and 3 afterwards
+  } cases[] = {
+      {3, 1, {"", "", ""}, {"a", "b", ""}},
+      {1, 2, {"", "a", "b"}, {"", "", ""}},  // overlapping its source
+  };
+  int dx = 0;
+  for (const TCase& c : cases) {
+    dx += 12;  // no double click
+    for (int col : {1, 3})
+      for (int row = 1; row <= 3; ++row) grid_->SetCells(col, row, "");
+    grid_->SetCells(1, 1, "a");
+    grid_->SetCells(1, 2, "b");
+    grid_->SetSelection(TGridRect{1, 1, 1, 2});
+    const TRect from = grid_->CellRect(1, 1), to = grid_->CellRect(c.toCol, c.toRow);
+    const POINT press{from.left + dx, from.top + 5}, drop{to.left + 10, to.top + 5};
+    SimulateMouse(grid_->Handle(), press, MouseAction::Down);
+    SimulateMouse(grid_->Handle(), POINT{press.x + 8, press.y + 1}, MouseAction::Move);
+    SimulateMouse(grid_->Handle(), drop, MouseAction::Move);
+    SimulateMouse(grid_->Handle(), drop, MouseAction::Up);
+    Application->ProcessMessages();
+    for (int row = 1; row <= 3; ++row) {
+      EXPECT_EQ(grid_->Cells(1, row), c.col1[row - 1]) << c.toCol << "," << c.toRow << " row " << row;
+      EXPECT_EQ(grid_->Cells(3, row), c.col3[row - 1]) << c.toCol << "," << c.toRow << " row " << row;
+    }
+  }
+  EXPECT_EQ(stops, (std::vector<int>{DROPEFFECT_MOVE, DROPEFFECT_MOVE}));
+}
+
+TEST(GridDragTextTest, TextDimensions) {
+  struct TCase {
+    const char* text;
+    int fields, lines;
+  } cases[] = {{"a", 1, 1}, {"a\tb\tc\r\nd\r\n", 3, 2}, {"a\r\nb\tc\td", 3, 1}, {"", 1, 1}};
+  for (const TCase& c : cases) {
+    int fields = 0, lines = 0;
+    TExtStringGrid::TextDimensions(c.text, fields, lines);
+    EXPECT_EQ(fields, c.fields) << c.text;
+    EXPECT_EQ(lines, c.lines) << c.text;
+  }
+}
+
+TEST_F(GridDragDropTest, TheDragTextJoinsTheSelectionAndReadsRtfCells) {
+  grid_->SetCells(1, 1, "a");
+  grid_->SetCells(2, 1, "{\\rtf1 bold}");
+  grid_->SetCells(1, 2, "c");
+  grid_->SetSelection(TGridRect{1, 1, 2, 2});
+  EXPECT_EQ(grid_->GetDragText(), "a\tbold\r\nc\t");
+  grid_->MouseActions()->SetDisjunctRowSelect(true);
+  grid_->SetRowSelect(2, true);
+  EXPECT_EQ(grid_->GetDragText(), "c\t");
+}
+
+}  // namespace
+}  // namespace qz::gridtest
