@@ -236,6 +236,89 @@ TEST(OleMedium, MetafilesAreHeldByHandleCopiedAndFreed) {
   GlobalFree(picture.hMetaFilePict);
 }
 
+// A data object offering a bitmap and a palette as GDI objects, as a picture source does.
+struct PictureData : Counted<IDataObject> {
+  PixelBuffer pixels{2, 1, 0xFF102030};
+  std::vector<FORMATETC> Formats() const {
+    return {FORMATETC{CF_BITMAP, nullptr, DVASPECT_CONTENT, -1, TYMED_GDI},
+            FORMATETC{CF_PALETTE, nullptr, DVASPECT_CONTENT, -1, TYMED_GDI}};
+  }
+  HRESULT GetData(const FORMATETC* f, STGMEDIUM* m) override {
+    if (!(f->tymed & TYMED_GDI)) return DV_E_TYMED;
+    m->tymed = TYMED_GDI;
+    if (f->cfFormat == CF_BITMAP) {
+      m->hBitmap = CreateBitmapFromPixels(pixels);
+    } else if (f->cfFormat == CF_PALETTE) {
+      LOGPALETTE palette;
+      palette.palNumEntries = 1;
+      palette.palPalEntry[0] = PALETTEENTRY{7, 8, 9, 0};
+      m->hBitmap = static_cast<HBITMAP>(CreatePalette(&palette));
+    } else {
+      return DV_E_FORMATETC;
+    }
+    return S_OK;
+  }
+  HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(const FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(const FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC** out) override;
+};
+
+struct FormatList : Counted<IEnumFORMATETC> {
+  explicit FormatList(std::vector<FORMATETC> f) : formats(std::move(f)) {}
+  HRESULT Next(ULONG, FORMATETC* out, ULONG* fetched) override {
+    if (at == formats.size()) return S_FALSE;
+    *out = formats[at++];
+    if (fetched) *fetched = 1;
+    return S_OK;
+  }
+  HRESULT Skip(ULONG) override { return E_NOTIMPL; }
+  HRESULT Reset() override { return E_NOTIMPL; }
+  HRESULT Clone(IEnumFORMATETC**) override { return E_NOTIMPL; }
+  ULONG Release() override {
+    const ULONG left = --refs;
+    if (!left) delete this;
+    return left;
+  }
+  std::vector<FORMATETC> formats;
+  std::size_t at = 0;
+};
+
+HRESULT PictureData::EnumFormatEtc(DWORD, IEnumFORMATETC** out) {
+  *out = new FormatList(Formats());
+  return S_OK;
+}
+
+TEST(OleClipboard, BitmapsAndPalettesTravelAsGdiObjects) {
+  InitGui();
+  PictureData source;
+  ASSERT_EQ(OleSetClipboard(&source), S_OK);
+  IDataObject* clipboard = nullptr;
+  ASSERT_EQ(OleGetClipboard(&clipboard), S_OK);
+  FORMATETC f{CF_BITMAP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  EXPECT_EQ(clipboard->QueryGetData(&f), DV_E_TYMED);  // a bitmap is no global memory
+  f.tymed = TYMED_GDI;
+  STGMEDIUM m;
+  ASSERT_EQ(clipboard->GetData(&f, &m), S_OK);
+  PixelBuffer got;
+  ASSERT_TRUE(GetBitmapPixels(m.hBitmap, got));
+  EXPECT_EQ(got.pixels, source.pixels.pixels);
+  ReleaseStgMedium(&m);
+  f.cfFormat = CF_PALETTE;
+  ASSERT_EQ(clipboard->GetData(&f, &m), S_OK);
+  PALETTEENTRY entry{};
+  EXPECT_EQ(GetPaletteEntries(static_cast<HPALETTE>(m.hBitmap), 0, 1, &entry), 1u);
+  EXPECT_EQ(entry.peBlue, 9);
+  ReleaseStgMedium(&m);
+  f = FORMATETC{CF_DIB, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};  // derived from the bitmap
+  ASSERT_EQ(clipboard->GetData(&f, &m), S_OK);
+  EXPECT_EQ(Bytes(m.hGlobal).size(), 40u + 8);  // a packed DIB of one row of two 24-bit pixels
+  ReleaseStgMedium(&m);
+  clipboard->Release();
+  OleSetClipboard(nullptr);
+}
+
 class OleDragTest : public ::testing::Test {
  protected:
   void SetUp() override {
