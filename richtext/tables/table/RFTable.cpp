@@ -2317,6 +2317,89 @@ void TRFTableItemInfo::FormatTable(Integer availableWidth, TRFTableItemFormattin
     for (Integer w : run.Widths) info->TableWidth += w;
   }
   for (Integer w : run.Widths) info->ColWidths.Add(w);
+  PlaceColumns(info);
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c)) cell->ForceFormat(0);
+  const Integer rows = RowCount();
+  info->TableHeight = ScaleY(2 * (rows * CellVPadding + BorderWidth + BorderVSpacing) + (rows - 1) * CellVSpacing +
+                             rows * 2 * CellBorderWidth);
+  for (int r = 0; r < rows; ++r) {
+    const Integer height = ScaleY(Rows->GetRow(r)->GetContentHeight(Options.Contains(rftoIgnoreContentHeight)));
+    info->RowHeights.Add(height);
+    info->TableHeight += height;
+  }
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c); cell && cell->RowsSpanned > 1) GrowSpannedRows(info, r, c);
+  PlaceRows(info);
+}
+
+void TRFTableItemInfo::PlaceColumns(TRFTableItemFormattingInfo* info) {
+  const Integer cols = ColCount();
+  const Integer spread = ScaleX(cols * (2 * (CellHPadding + CellBorderWidth) + CellHSpacing));
+  Integer x = ScaleX(BorderWidth + BorderHSpacing + CellBorderWidth), rest = spread;
+  info->ColStarts.Clear();
+  for (int c = 0; c < cols; ++c) {
+    info->ColStarts.Add(x);
+    const Integer share = rest / (cols - c);
+    rest -= share;
+    x += info->ColWidths[c] + share;
+  }
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < cols; ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c)) {
+        cell->Left = info->ColStarts[c];
+        cell->Width = ScaleX(2 * CellHPadding) + MulDiv(spread, cell->ColsSpanned - 1, cols);
+        for (int k = c; k < c + cell->ColsSpanned; ++k) cell->Width += info->ColWidths[k];
+      }
+}
+
+void TRFTableItemInfo::GrowSpannedRows(TRFTableItemFormattingInfo* info, int row, int col) {
+  TRFTableCellData* cell = Rows->Cell(row, col);
+  const int span = cell->RowsSpanned;
+  const Integer need =
+      ScaleY(cell->GetContentHeight(Options.Contains(rftoIgnoreContentHeight)) + 2 * CellVPadding);
+  Integer present = -ScaleY(CellVSpacing + 2 * CellBorderWidth);
+  const Integer gap = ScaleY(CellVSpacing + 2 * CellVPadding + 2 * CellBorderWidth);
+  for (int r = row; r < row + span; ++r) present += info->RowHeights[r] + gap;
+  if (present >= need) return;
+  Integer deficit = need - present;
+  info->TableHeight += deficit;
+  // Rows in which no cell ends inside the span take it all, when there are such rows.
+  std::vector<int> growing;
+  for (int r = row; r < row + span; ++r)
+    if (!Rows->GetRow(r)->HasCellEndingWithin(r, row, span)) growing.push_back(r);
+  if (growing.empty())
+    for (int r = row; r < row + span; ++r) growing.push_back(r);
+  Integer sum = 0;
+  for (int r : growing) sum += info->RowHeights[r];
+  for (int r : growing) {
+    const Integer height = info->RowHeights[r];
+    const Integer share = MulDiv(height, deficit, sum);
+    info->RowHeights.Put(r, height + share);
+    deficit -= share;
+    sum -= height;
+  }
+}
+
+void TRFTableItemInfo::PlaceRows(TRFTableItemFormattingInfo* info) {
+  const Integer rows = RowCount();
+  const Integer spread = ScaleY(rows * (2 * (CellVPadding + CellBorderWidth) + CellVSpacing));
+  Integer y = ScaleY(BorderWidth + BorderVSpacing + CellBorderWidth), rest = spread;
+  info->RowStarts.Clear();
+  for (int r = 0; r < rows; ++r) {
+    info->RowStarts.Add(y);
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c)) {
+        cell->Top = y;
+        cell->Height = ScaleY(2 * CellVPadding) + MulDiv(spread, cell->RowsSpanned - 1, rows);
+        for (int k = r; k < r + cell->RowsSpanned; ++k) cell->Height += info->RowHeights[k];
+      }
+    const Integer share = rest / (rows - r);
+    y += info->RowHeights[r] + share;
+    rest -= share;
+  }
 }
 
 void TRFTableItemInfo::SizeColumns(TColumnRun& run) {

@@ -408,10 +408,16 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   Integer CalcMinWidth(const TRFScreenDeviceRes* res, TCanvas* canvas, bool useBestWidths);
   bool AllColumnsFixed() const;
   Integer GetHorzOverhead() const;
-  // The table width and the column widths into info for the available width; nothing changes when the
-  // width asked for is the one stored and forceCells is false.
+  // The table's size, its column widths and positions, row heights and positions and the cell rectangles
+  // into info for the available width; nothing changes when the width asked for is the one stored and
+  // forceCells is false.
   void FormatTable(Integer availableWidth, TRFTableItemFormattingInfo* info, TCanvas* canvas, bool forceCells,
                    bool reformatEditor);
+  // Steps of FormatTable: columns and the cells' Left and Width; rows and the cells' Top and Height; a
+  // cell spanning rows makes them high enough for its content.
+  void PlaceColumns(TRFTableItemFormattingInfo* info);
+  void PlaceRows(TRFTableItemFormattingInfo* info);
+  void GrowSpannedRows(TRFTableItemFormattingInfo* info, int row, int col);
 
  private:
   struct TColumnRun;
