@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace qz {
 
@@ -2118,6 +2119,405 @@ void TRFUndoMerge::Undo(TRFEditRFData* data) {
   if (RedoSide) table->Rows->DoMerge(Row, Col, NewColsSpanned, NewRowsSpanned, true, info);
   else table->Rows->UndoMerge(Row, Col, PrevBestWidth, &MergedItems, OldRowsSpanned, OldColsSpanned);
   table->RequestWidthRecalc();
+}
+
+// ---- layout: column widths --------------------------------------------------------------------------------
+
+namespace {
+
+enum TColumnKind { ckFree, ckFixed, ckPercent };
+
+// Sets the table's printing resolution for a call and gives the previous one back.
+class TPrintResScope {
+ public:
+  TPrintResScope(TRFTableItemInfo* table, const TRFScreenDeviceRes* res) : table_(table), saved_(table->PrintRes) {
+    table->PrintRes = res;
+  }
+  ~TPrintResScope() { table_->PrintRes = saved_; }
+  TPrintResScope(const TPrintResScope&) = delete;
+  TPrintResScope& operator=(const TPrintResScope&) = delete;
+
+ private:
+  TRFTableItemInfo* table_;
+  const TRFScreenDeviceRes* saved_;
+};
+
+Integer RoundHalfEven(double value) { return static_cast<Integer>(std::nearbyint(value)); }
+
+}  // namespace
+
+// The state of one sizing of the columns.
+struct TRFTableItemInfo::TColumnRun {
+  std::vector<Integer> Widths;
+  std::vector<int> Kinds;
+  Integer Spare = 0, MinSum = 0, ColumnArea = 0, ContentArea = 0, Pad = 0, Gap = 0;
+  bool AllFixed = false, SpannedDone = false;
+  bool Any(int kind) const { return std::find(Kinds.begin(), Kinds.end(), kind) != Kinds.end(); }
+};
+
+Integer TRFTableItemInfo::GetHorzOverhead() const {
+  const Integer cols = ColCount();
+  return ScaleX((cols - 1) * CellHSpacing + 2 * (BorderWidth + BorderHSpacing) + cols * 2 * CellBorderWidth);
+}
+
+void TRFTableItemInfo::WidenSpannedColumns(TColumnRun& run, int row, int col, Integer need, bool distribute,
+                                           int maxKind, int depth) const {
+  if (need == 0 || (!distribute && need < 0)) return;
+  const TRFTableCellData* cell = Rows->Cell(row, col);
+  const int last = col + cell->ColsSpanned - 1;
+  Integer span = -ScaleX(CellHSpacing + 2 * CellBorderWidth);
+  for (int c = col; c <= last; ++c) span += run.Widths[c] + run.Gap;
+  std::vector<int> eligible;
+  auto collect = [&](auto accept) {
+    for (int c = col; c <= last; ++c)
+      if (accept(run.Kinds[c])) eligible.push_back(c);
+  };
+  if (!distribute) collect([](int) { return true; });
+  else {
+    collect([](int kind) { return kind == ckFree; });
+    if (eligible.empty()) collect([](int kind) { return kind != ckPercent; });
+    if (eligible.empty() && maxKind == ckPercent) collect([](int) { return true; });
+  }
+  if (eligible.empty() || span >= need + run.Pad) return;
+  Integer deficit = need + run.Pad - span;
+  if (distribute && !run.AllFixed) {
+    deficit = std::min(deficit, run.Spare);
+    run.Spare -= deficit;
+    for (int c : eligible)
+      if (run.Widths[c] + run.Pad == 0) --run.Spare;
+  }
+  auto setWidth = [&](int c, Integer width) {
+    if (!distribute && width > run.Widths[c]) run.MinSum += width - run.Widths[c];
+    run.Widths[c] = width;
+  };
+  if (distribute || depth > 30) {
+    Integer sum = 0;
+    for (int c : eligible) sum += std::max<Integer>(run.Widths[c] + run.Pad, 1);
+    Integer target = sum + deficit;
+    for (int c : eligible) {
+      const Integer old = run.Widths[c] + run.Pad;
+      const Integer t = MulDiv(std::max<Integer>(old, 1), target, sum);
+      setWidth(c, t - run.Pad);
+      target -= t;
+      sum -= old;
+    }
+    return;
+  }
+  Integer target = deficit;
+  for (int c : eligible) target += run.Widths[c] + run.Pad;
+  auto n = static_cast<Integer>(eligible.size());
+  for (std::size_t i = 0; i < eligible.size() && n > 0 && target > 0; ++i)
+    if (const Integer w = run.Widths[eligible[i]] + run.Pad; w >= RoundHalfEven(double(target) / n)) {
+      target -= w;
+      --n;
+    }
+  for (std::size_t i = 0; i < eligible.size() && n > 0 && target > 0; ++i) {
+    const Integer a = RoundHalfEven(double(target) / n);
+    if (run.Widths[eligible[i]] + run.Pad >= a) continue;
+    setWidth(eligible[i], a - run.Pad);
+    target -= a;
+    --n;
+  }
+  WidenSpannedColumns(run, row, col, need, distribute, maxKind, depth + 1);
+}
+
+Integer TRFTableItemInfo::GetMinWidth(const TRFScreenDeviceRes* res, TCanvas* canvas, TCustomRFData*) const {
+  return const_cast<TRFTableItemInfo*>(this)->CalcMinWidth(res, canvas, true);
+}
+
+Integer TRFTableItemInfo::CalcMinWidth(const TRFScreenDeviceRes* res, TCanvas*, bool useBestWidths) {
+  TPrintResScope scope(this, res);
+  if (Rows->Empty()) return ScaleX(2 * (BorderWidth + BorderHSpacing));
+  const bool ignoreContent = Options.Contains(rftoIgnoreContentWidth);
+  const bool bestWidths = useBestWidths && BestWidth == 0;
+  TColumnRun run;
+  run.Pad = ScaleX(2 * CellHPadding);
+  run.Gap = ScaleX(CellHSpacing + 2 * CellHPadding + 2 * CellBorderWidth);
+  run.Kinds.assign(ColCount(), ckFree);
+  for (int c = 0; c < ColCount(); ++c) {
+    Integer width = ignoreContent ? 0 : Rows->GetMinColWidth(c, res);
+    if (bestWidths) width = std::max(width, ScaleX(Rows->GetPixelColWidth(c)));
+    run.Widths.push_back(width);
+  }
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c); cell && cell->ColsSpanned > 1) {
+        Integer need = ignoreContent ? 0 : cell->GetMinWidth(res);
+        if (bestWidths) need = std::max(need, ScaleX(cell->BestWidth));
+        WidenSpannedColumns(run, r, c, need, false, ckPercent, 0);
+      }
+  Integer width = ScaleX(ColCount() * 2 * CellHPadding) + GetHorzOverhead();
+  for (Integer w : run.Widths) width += w;
+  return useBestWidths ? std::max(width, ScaleX(BestWidth)) : width;
+}
+
+bool TRFTableItemInfo::AllColumnsFixed() const {
+  for (int c = 0; c < ColCount(); ++c) {
+    bool starts = false;
+    for (int r = 0; r < RowCount() && !starts; ++r) starts = Rows->Cell(r, c);
+    if (!starts) return false;
+  }
+  for (int c = 0; c < ColCount(); ++c) {
+    bool fixed = false;
+    for (int r = 0; r < RowCount(); ++r) {
+      int mr = 0, mc = 0;
+      const TRFTableCellData* cell = Rows->GetMainCell(r, c, mr, mc);
+      if (cell->BestWidth < 0) return false;
+      fixed = fixed || (mc + cell->ColsSpanned - 1 == c && cell->BestWidth > 0);
+    }
+    if (!fixed) return false;
+  }
+  return true;
+}
+
+void TRFTableItemInfo::WidenForSpannedMinimums(TColumnRun& run) {
+  if (run.SpannedDone || Options.Contains(rftoIgnoreContentWidth)) return;
+  run.SpannedDone = true;
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c); cell && cell->ColsSpanned > 1)
+        WidenSpannedColumns(run, r, c, cell->GetMinWidth(PrintRes), false, ckPercent, 0);
+}
+
+void TRFTableItemInfo::FormatTable(Integer availableWidth, TRFTableItemFormattingInfo* info, TCanvas* canvas,
+                                   bool forceCells, bool /*reformatEditor*/) {
+  if (Rows->Empty()) {
+    info->TableWidth = ScaleX(2 * (BorderWidth + BorderHSpacing));
+    info->TableHeight = ScaleY(2 * (BorderWidth + BorderVSpacing));
+    return;
+  }
+  TColumnRun run;
+  run.AllFixed = BestWidth == 0 && AllColumnsFixed();
+  Integer width = 0;
+  if (BestWidth > 0) width = ScaleX(BestWidth);
+  else if (BestWidth < 0) width = availableWidth * -BestWidth / 100;
+  else if (!run.AllFixed) width = std::max(CalcMinWidth(PrintRes, canvas, true), availableWidth);
+  if (width != 0 && width == info->TableWidth && !forceCells) return;
+  info->TableWidth = width;
+  info->Clear();
+  run.Pad = ScaleX(2 * CellHPadding);
+  run.Gap = ScaleX(CellHSpacing + 2 * CellHPadding + 2 * CellBorderWidth);
+  if (!run.AllFixed) {
+    run.ColumnArea = width - GetHorzOverhead();
+    run.ContentArea = run.ColumnArea - ScaleX(ColCount() * 2 * CellHPadding);
+  }
+  run.Kinds.assign(ColCount(), ckFree);
+  for (int c = 0; c < ColCount(); ++c) {
+    run.Widths.push_back(Options.Contains(rftoIgnoreContentWidth) ? 0 : Rows->GetMinColWidth(c, PrintRes));
+    run.MinSum += run.Widths.back();
+  }
+  const Integer minWidth = run.AllFixed ? 0 : CalcMinWidth(PrintRes, canvas, false);
+  if (run.AllFixed || minWidth < width) SizeColumns(run);
+  else {
+    WidenForSpannedMinimums(run);
+    info->TableWidth = minWidth;
+  }
+  if (run.AllFixed) {
+    info->TableWidth = GetHorzOverhead() + ScaleX(ColCount() * 2 * CellHPadding);
+    for (Integer w : run.Widths) info->TableWidth += w;
+  }
+  for (Integer w : run.Widths) info->ColWidths.Add(w);
+  PlaceColumns(info);
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c)) cell->ForceFormat(0);
+  const Integer rows = RowCount();
+  info->TableHeight = ScaleY(2 * (rows * CellVPadding + BorderWidth + BorderVSpacing) + (rows - 1) * CellVSpacing +
+                             rows * 2 * CellBorderWidth);
+  for (int r = 0; r < rows; ++r) {
+    const Integer height = ScaleY(Rows->GetRow(r)->GetContentHeight(Options.Contains(rftoIgnoreContentHeight)));
+    info->RowHeights.Add(height);
+    info->TableHeight += height;
+  }
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c); cell && cell->RowsSpanned > 1) GrowSpannedRows(info, r, c);
+  PlaceRows(info);
+}
+
+void TRFTableItemInfo::PlaceColumns(TRFTableItemFormattingInfo* info) {
+  const Integer cols = ColCount();
+  const Integer spread = ScaleX(cols * (2 * (CellHPadding + CellBorderWidth) + CellHSpacing));
+  Integer x = ScaleX(BorderWidth + BorderHSpacing + CellBorderWidth), rest = spread;
+  info->ColStarts.Clear();
+  for (int c = 0; c < cols; ++c) {
+    info->ColStarts.Add(x);
+    const Integer share = rest / (cols - c);
+    rest -= share;
+    x += info->ColWidths[c] + share;
+  }
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < cols; ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c)) {
+        cell->Left = info->ColStarts[c];
+        cell->Width = ScaleX(2 * CellHPadding) + MulDiv(spread, cell->ColsSpanned - 1, cols);
+        for (int k = c; k < c + cell->ColsSpanned; ++k) cell->Width += info->ColWidths[k];
+      }
+}
+
+void TRFTableItemInfo::GrowSpannedRows(TRFTableItemFormattingInfo* info, int row, int col) {
+  TRFTableCellData* cell = Rows->Cell(row, col);
+  const int span = cell->RowsSpanned;
+  const Integer need =
+      ScaleY(cell->GetContentHeight(Options.Contains(rftoIgnoreContentHeight)) + 2 * CellVPadding);
+  Integer present = -ScaleY(CellVSpacing + 2 * CellBorderWidth);
+  const Integer gap = ScaleY(CellVSpacing + 2 * CellVPadding + 2 * CellBorderWidth);
+  for (int r = row; r < row + span; ++r) present += info->RowHeights[r] + gap;
+  if (present >= need) return;
+  Integer deficit = need - present;
+  info->TableHeight += deficit;
+  // Rows in which no cell ends inside the span take it all, when there are such rows.
+  std::vector<int> growing;
+  for (int r = row; r < row + span; ++r)
+    if (!Rows->GetRow(r)->HasCellEndingWithin(r, row, span)) growing.push_back(r);
+  if (growing.empty())
+    for (int r = row; r < row + span; ++r) growing.push_back(r);
+  Integer sum = 0;
+  for (int r : growing) sum += info->RowHeights[r];
+  for (int r : growing) {
+    const Integer height = info->RowHeights[r];
+    const Integer share = MulDiv(height, deficit, sum);
+    info->RowHeights.Put(r, height + share);
+    deficit -= share;
+    sum -= height;
+  }
+}
+
+void TRFTableItemInfo::PlaceRows(TRFTableItemFormattingInfo* info) {
+  const Integer rows = RowCount();
+  const Integer spread = ScaleY(rows * (2 * (CellVPadding + CellBorderWidth) + CellVSpacing));
+  Integer y = ScaleY(BorderWidth + BorderVSpacing + CellBorderWidth), rest = spread;
+  info->RowStarts.Clear();
+  for (int r = 0; r < rows; ++r) {
+    info->RowStarts.Add(y);
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c)) {
+        cell->Top = y;
+        cell->Height = ScaleY(2 * CellVPadding) + MulDiv(spread, cell->RowsSpanned - 1, rows);
+        for (int k = r; k < r + cell->RowsSpanned; ++k) cell->Height += info->RowHeights[k];
+      }
+    const Integer share = rest / (rows - r);
+    y += info->RowHeights[r] + share;
+    rest -= share;
+  }
+}
+
+void TRFTableItemInfo::SizeColumns(TColumnRun& run) {
+  auto spannedCells = [&](auto accept, auto apply) {
+    for (int r = 0; r < RowCount(); ++r)
+      for (int c = 0; c < ColCount(); ++c)
+        if (TRFTableCellData* cell = Rows->Cell(r, c); cell && cell->ColsSpanned > 1 && accept(cell)) {
+          apply(r, c, cell);
+          for (int k = c; k < c + cell->ColsSpanned; ++k)
+            if (run.Kinds[k] == ckFree) run.Kinds[k] = cell->BestWidth < 0 ? ckPercent : ckFixed;
+        }
+  };
+  if (!run.AllFixed) {
+    WidenForSpannedMinimums(run);
+    // Percent columns take their share of the spare width; later ones keep at least their minimums.
+    run.Spare = run.ContentArea - run.MinSum;
+    std::vector<Integer> percent(ColCount());
+    Integer minimums = 0, sum = 0;
+    for (int c = 0; c < ColCount(); ++c) {
+      percent[c] = std::max<Integer>(Rows->GetPercentColWidth(c, run.ColumnArea) - run.Pad, 0);
+      if (run.Widths[c] >= percent[c]) {
+        // A percentage below the minimum keeps the minimum; the column still counts as percent.
+        if (percent[c] != 0) run.Kinds[c] = ckPercent;
+        continue;
+      }
+      run.Spare += run.Widths[c];
+      minimums += run.Widths[c];
+      sum += percent[c];
+    }
+    if (sum != 0) {
+      sum = std::max(sum, run.Spare);
+      for (int c = 0; c < ColCount(); ++c) {
+        if (percent[c] == 0 || run.Widths[c] >= percent[c]) continue;
+        Integer share = MulDiv(percent[c], run.Spare, sum);
+        if (share > 0) run.Kinds[c] = ckPercent;
+        share = std::max(std::min(share, run.Widths[c] + run.Spare - minimums), run.Widths[c]);
+        minimums -= run.Widths[c];
+        sum -= percent[c];
+        run.Spare -= share;
+        run.Widths[c] = share;
+        if (run.Spare == 0 && minimums == 0) break;
+      }
+    }
+    if (run.Spare > 0)
+      spannedCells([](const TRFTableCellData* cell) { return cell->BestWidth < 0; },
+                   [&](int r, int c, const TRFTableCellData* cell) {
+                     WidenSpannedColumns(run, r, c, MulDiv(-cell->BestWidth, run.ColumnArea, 100) - run.Pad, true,
+                                         ckPercent, 0);
+                   });
+  }
+  if (run.AllFixed) {
+    for (int c = 0; c < ColCount(); ++c)
+      if (const Integer q = ScaleX(Rows->GetPixelColWidth(c)); run.Kinds[c] == ckFree && q > 0) {
+        run.Kinds[c] = ckFixed;
+        run.Widths[c] = std::max(run.Widths[c], q);
+      }
+  } else if (run.Spare > 0) {
+    // Columns of a pixel width share what is left in proportion to it, keeping their minimums.
+    std::vector<int> growing;
+    Integer sum = 0;
+    for (int c = 0; c < ColCount(); ++c)
+      if (const Integer q = ScaleX(Rows->GetPixelColWidth(c)); run.Kinds[c] == ckFree && q > 0) {
+        run.Kinds[c] = ckFixed;
+        if (run.Widths[c] >= q) continue;
+        run.Spare += run.Widths[c];
+        sum += q;
+        growing.push_back(c);
+      }
+    Integer n = std::min(run.Spare, sum);
+    for (int c : growing) {
+      const Integer q = ScaleX(Rows->GetPixelColWidth(c));
+      const Integer width = std::max(std::min(MulDiv(q, n, sum), run.Spare), run.Widths[c]);
+      run.Spare -= width;
+      n -= width;
+      sum -= q;
+      run.Widths[c] = width;
+    }
+  }
+  if (run.AllFixed || run.Spare > 0)
+    spannedCells([](const TRFTableCellData* cell) { return cell->BestWidth > 0; },
+                 [&](int r, int c, const TRFTableCellData* cell) {
+                   WidenSpannedColumns(run, r, c, ScaleX(cell->BestWidth), true, ckFixed, 0);
+                 });
+  WidenForSpannedMinimums(run);
+  if (!run.AllFixed) ShareSpareWidth(run);
+}
+
+void TRFTableItemInfo::ShareSpareWidth(TColumnRun& run) const {
+  while (run.Spare > 0) {
+    if (run.Any(ckFree)) {
+      auto left = static_cast<Integer>(std::count(run.Kinds.begin(), run.Kinds.end(), ckFree));
+      for (int c = 0; c < ColCount() && run.Spare > 0; ++c)
+        if (run.Kinds[c] == ckFree) {
+          const Integer share = run.Spare / left--;
+          run.Widths[c] += share;
+          run.Spare -= share;
+        }
+      continue;
+    }
+    // Percent columns by their percentages while no column is fixed, else the others by their pixel widths.
+    const bool byPercent = !run.Any(ckFixed);
+    std::vector<Integer> weights(ColCount());
+    Integer sum = 0;
+    for (int c = 0; c < ColCount(); ++c) {
+      if (Rows->IsPercentCol(c) != byPercent) continue;
+      weights[c] = std::max<Integer>(
+          byPercent ? Rows->GetPercentColWidth(c, run.ColumnArea) - run.Pad : Rows->GetPixelColWidth(c), 1);
+      sum += weights[c];
+    }
+    if (sum == 0) return;
+    for (int c = 0; c < ColCount() && run.Spare >= 1; ++c) {
+      if (weights[c] == 0) continue;
+      const Integer share = std::min(MulDiv(run.Spare, weights[c], sum), run.Spare);
+      run.Widths[c] += share;
+      run.Spare -= share;
+      sum -= weights[c];
+    }
+  }
 }
 
 void RFTableStartup() { RegisterRichFlowItemClass(rfsTable, TRFTableItemInfo::StaticClass()); }

@@ -401,7 +401,33 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   void WriteCells(TWriter* writer);
   void ReadCells(TReader* reader);
 
+  // Layout. The narrowest width of the table (device pixels with a resolution; BestWidth values count when
+  // useBestWidths), whether every column has a pixel width of its own, and the width of borders and
+  // spacing around the columns.
+  Integer GetMinWidth(const TRFScreenDeviceRes* res, TCanvas* canvas, TCustomRFData* document) const override;
+  Integer CalcMinWidth(const TRFScreenDeviceRes* res, TCanvas* canvas, bool useBestWidths);
+  bool AllColumnsFixed() const;
+  Integer GetHorzOverhead() const;
+  // The table's size, its column widths and positions, row heights and positions and the cell rectangles
+  // into info for the available width; nothing changes when the width asked for is the one stored and
+  // forceCells is false.
+  void FormatTable(Integer availableWidth, TRFTableItemFormattingInfo* info, TCanvas* canvas, bool forceCells,
+                   bool reformatEditor);
+  // Steps of FormatTable: columns and the cells' Left and Width; rows and the cells' Top and Height; a
+  // cell spanning rows makes them high enough for its content.
+  void PlaceColumns(TRFTableItemFormattingInfo* info);
+  void PlaceRows(TRFTableItemFormattingInfo* info);
+  void GrowSpannedRows(TRFTableItemFormattingInfo* info, int row, int col);
+
  private:
+  struct TColumnRun;
+  // Makes the columns under the spanned cell at (row, col) wide enough for a content width need: towards
+  // equal widths (minimum mode) or in proportion, from the spare width (distribute).
+  void WidenSpannedColumns(TColumnRun& run, int row, int col, Integer need, bool distribute, int maxKind,
+                           int depth) const;
+  void WidenForSpannedMinimums(TColumnRun& run);
+  void SizeColumns(TColumnRun& run);
+  void ShareSpareWidth(TColumnRun& run) const;
   int structureDepth_ = 0;
   // One structure change, closed also when it fails: one undo group while the table is in an editor.
   class TChange {
