@@ -311,8 +311,9 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   // RTF of the whole document (RFRTFExport); false without a style sheet or when writing failed.
   bool SaveRTFToStream(TStream* stream, TColor color) { return SaveRTFToStream(stream, false, color); }
   // Only the selection bounds: the texts at both ends cut, after the list marker that begins the selection's
-  // first paragraph before it.
-  bool SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color);
+  // first paragraph before it. A page header and footer (documents on the same style sheet) may go with it.
+  bool SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color, TCustomRFData* header = nullptr,
+                       TCustomRFData* footer = nullptr);
   // RFF of the whole document (RFFFormat); false when writing failed.
   // With rffoSaveBack and a background, its record carries the background and the document colour.
   bool SaveRFFToStream(TStream* stream, TRFLayoutInfo* layout, TRFBackground* background = nullptr,
