@@ -154,6 +154,11 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   virtual TColor GetColor() { return clNone; }
   // Application code for an area of the HTML output (0 head, 1 body attributes, 2 body start, 3 body end).
   virtual void SaveHTMLExtra(int /*area*/, bool /*css*/, AnsiString& code) { code.clear(); }
+  // Application code for an area of the RTF output (5: the document header), answered by the outermost document.
+  virtual void SaveRTFExtra(int area, TObject* object, int index1, int index2, bool inStyleSheet, AnsiString& code) {
+    if (!IsOutermost()) return GetOutermostDocument()->SaveRTFExtra(area, object, index1, index2, inStyleSheet, code);
+    code.clear();
+  }
   // Application code before (paraStart) or after the paragraph at itemNo.
   virtual void GetParaHTMLCode(int /*itemNo*/, bool /*paraStart*/, bool /*css*/, AnsiString& text) { text.clear(); }
   // The target and extra attributes of a hyperlink for a save format (1 HTML, 2 RTF).

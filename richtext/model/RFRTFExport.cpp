@@ -104,31 +104,22 @@ class TRTFWriter {
     Put(escaped_);
   }
 
+  // The font table, then the colour table of the document and of its header and footer.
   void BuildTables(TColor color) {
     TFontInfos* fonts = style_->TextStyles();
     for (int i = 0; i < fonts->Count(); ++i)
       styleFonts_.Add(RFAddFontToTable(fontTable_, fonts->GetItem(i)->FontName, fonts->GetItem(i)->Charset));
-    colors_.Add(clWindowText);  // the automatic colour
-    for (int i = 0; i < fonts->Count(); ++i) {
-      const TFontInfo* f = fonts->GetItem(i);
-      for (TColor c : {f->Color, f->BackColor, f->UnderlineColor}) colors_.AddUniqueColor(c);
-    }
-    TParaInfos* paras = style_->ParaStyles();
-    for (int i = 0; i < paras->Count(); ++i) {
-      colors_.AddUniqueColor(paras->GetItem(i)->Background()->Color);
-      colors_.AddUniqueColor(paras->GetItem(i)->Border()->Color);
-    }
-    tables_.Style = style_;
     TRFListInfos* lists = style_->ListStyles();
     for (int i = 0; i < lists->Count(); ++i)
       for (int j = 0; j < lists->GetItem(i)->Levels()->Count(); ++j) {
         TRFListLevel* level = lists->GetItem(i)->Levels()->GetItem(j);
-        if (!level->UsesFont()) continue;
-        RFAddFontToTable(fontTable_, level->Font()->Name(), level->Font()->Charset());
-        colors_.AddUniqueColor(level->Font()->Color());
+        if (level->UsesFont()) RFAddFontToTable(fontTable_, level->Font()->Name(), level->Font()->Charset());
       }
-    for (TCustomRFData* part : {doc_, header_, footer_})
-      for (int i = 0; part && i < part->ItemCount(); ++i) part->GetItem(i)->FillRTFTables(&colors_);
+    tables_.Style = style_;  // the markers look up their levels in it
+    TRFIntegerList overrides;  // the override numbers come from the markers below
+    doc_->CollectRTFTables(&colors_, &overrides, true);
+    for (TCustomRFData* part : {header_, footer_})
+      if (part) part->CollectRTFTables(&colors_, &overrides, false);
     if (color != clWindow) colors_.AddUniqueColor(color);
     // the override numbers run on through header and footer, so that each names one override
     Integer next = 1;
@@ -320,6 +311,9 @@ class TRTFWriter {
     ListTables();
     if (header_) HeaderFooter("{\\header ", header_, headerOffsets_);
     if (footer_) HeaderFooter("{\\footer ", footer_, footerOffsets_);
+    AnsiString extra;
+    doc_->SaveRTFExtra(5, nullptr, 0, 0, false, extra);
+    if (!extra.empty()) Put(extra + "\r\n");
   }
 
   // A header's or footer's paragraphs with the tables of this output; its markers take its own overrides.

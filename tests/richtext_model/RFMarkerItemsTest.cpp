@@ -377,7 +377,7 @@ TEST_F(RFMarkerItems, RtfHeaderAndFooter) {
   TStringStream rtf;
   ASSERT_TRUE(doc_.SaveRTFToStream(&rtf, false, clNone, &head, &foot));
   const AnsiString r = rtf.DataString();
-  EXPECT_NE(r.find("\\red33\\green67\\blue101;}"), AnsiString::npos);  // the footer's rule colour, number 5
+  EXPECT_NE(r.find("\\red33\\green67\\blue101;}"), AnsiString::npos);  // the footer's rule colour, 17
   const std::size_t overrides = r.find("{\\*\\listoverridetable"), header = r.find("}\r\n{\\header "),
                     body = r.find("}\r\n\\pard");
   ASSERT_TRUE(overrides < header && header < body) << r;
@@ -391,7 +391,7 @@ TEST_F(RFMarkerItems, RtfHeaderAndFooter) {
             "{\\header \r\n\\pard\\li0\\fi0\\jclisttab\\tx150\\ql\\ri0\\sb0\\sa0\\itap0 "
             "{\\listtext\\pard\\plain\\f0\\fs16 III.\\tab}\\ls5\\ilvl0 \\plain \\f0\\fs20 head\\par}"
             "{\\footer \r\n\\pard\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\itap0 \\plain \\f0\\fs20 foot\r\n"
-            "\\par \\pard\\plain\\fs6\\brdrb\\brdrs\\brdrw15\\brdrcf5\\par\\pard\\par}");
+            "\\par \\pard\\plain\\fs6\\brdrb\\brdrs\\brdrw15\\brdrcf17\\par\\pard\\par}");
   EXPECT_NE(r.find("I.7.\\tab}\\ls2\\ilvl1 ", body), AnsiString::npos);  // the body keeps its own numbers
   const ReadResult read = ReadRtf(r, CharFormat());
   ASSERT_FALSE(read.failed);
