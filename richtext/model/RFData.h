@@ -154,6 +154,11 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   virtual TColor GetColor() { return clNone; }
   // Application code for an area of the HTML output (0 head, 1 body attributes, 2 body start, 3 body end).
   virtual void SaveHTMLExtra(int /*area*/, bool /*css*/, AnsiString& code) { code.clear(); }
+  // Application code for an area of the RTF output (5: the document header), answered by the outermost document.
+  virtual void SaveRTFExtra(int area, TObject* object, int index1, int index2, bool inStyleSheet, AnsiString& code) {
+    if (!IsOutermost()) return GetOutermostDocument()->SaveRTFExtra(area, object, index1, index2, inStyleSheet, code);
+    code.clear();
+  }
   // Application code before (paraStart) or after the paragraph at itemNo.
   virtual void GetParaHTMLCode(int /*itemNo*/, bool /*paraStart*/, bool /*css*/, AnsiString& text) { text.clear(); }
   // The target and extra attributes of a hyperlink for a save format (1 HTML, 2 RTF).
@@ -311,8 +316,9 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   // RTF of the whole document (RFRTFExport); false without a style sheet or when writing failed.
   bool SaveRTFToStream(TStream* stream, TColor color) { return SaveRTFToStream(stream, false, color); }
   // Only the selection bounds: the texts at both ends cut, after the list marker that begins the selection's
-  // first paragraph before it.
-  bool SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color);
+  // first paragraph before it. A page header and footer (documents on the same style sheet) may go with it.
+  bool SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color, TCustomRFData* header = nullptr,
+                       TCustomRFData* footer = nullptr);
   // RFF of the whole document (RFFFormat); false when writing failed.
   // With rffoSaveBack and a background, its record carries the background and the document colour.
   bool SaveRFFToStream(TStream* stream, TRFLayoutInfo* layout, TRFBackground* background = nullptr,

@@ -61,10 +61,13 @@ class TRTFWriter {
   }
   ~TRTFWriter() { activeWriter = outer_; }
 
-  // The whole document, or only its selection bounds; an empty or invalid range writes nothing.
-  void Write(TColor color, bool selectionOnly) {
+  // The whole document, or only its selection bounds; an empty or invalid range writes nothing. Header and
+  // footer documents (or none) go after the list tables.
+  void Write(TColor color, bool selectionOnly, TCustomRFData* header, TCustomRFData* footer) {
     if (selectionOnly) doc_->GetSelectionBounds(first_, firstOffs_, last_, lastOffs_);
     if (first_ < 0 || last_ >= doc_->ItemCount() || first_ > last_) return;
+    if (header && header->GetRFStyle()) header_ = header;
+    if (footer && footer->GetRFStyle()) footer_ = footer;
     BuildTables(color);
     Header();
     if (selectionOnly) MarkerBefore();
@@ -101,32 +104,29 @@ class TRTFWriter {
     Put(escaped_);
   }
 
+  // The font table, then the colour table of the document and of its header and footer.
   void BuildTables(TColor color) {
     TFontInfos* fonts = style_->TextStyles();
     for (int i = 0; i < fonts->Count(); ++i)
       styleFonts_.Add(RFAddFontToTable(fontTable_, fonts->GetItem(i)->FontName, fonts->GetItem(i)->Charset));
-    colors_.Add(clWindowText);  // the automatic colour
-    for (int i = 0; i < fonts->Count(); ++i) {
-      const TFontInfo* f = fonts->GetItem(i);
-      for (TColor c : {f->Color, f->BackColor, f->UnderlineColor}) colors_.AddUniqueColor(c);
-    }
-    TParaInfos* paras = style_->ParaStyles();
-    for (int i = 0; i < paras->Count(); ++i) {
-      colors_.AddUniqueColor(paras->GetItem(i)->Background()->Color);
-      colors_.AddUniqueColor(paras->GetItem(i)->Border()->Color);
-    }
-    tables_.Style = style_;
     TRFListInfos* lists = style_->ListStyles();
     for (int i = 0; i < lists->Count(); ++i)
       for (int j = 0; j < lists->GetItem(i)->Levels()->Count(); ++j) {
         TRFListLevel* level = lists->GetItem(i)->Levels()->GetItem(j);
-        if (!level->UsesFont()) continue;
-        RFAddFontToTable(fontTable_, level->Font()->Name(), level->Font()->Charset());
-        colors_.AddUniqueColor(level->Font()->Color());
+        if (level->UsesFont()) RFAddFontToTable(fontTable_, level->Font()->Name(), level->Font()->Charset());
       }
-    for (int i = 0; i < doc_->ItemCount(); ++i) doc_->GetItem(i)->FillRTFTables(&colors_);
+    tables_.Style = style_;  // the markers look up their levels in it
+    TRFIntegerList overrides;  // the override numbers come from the markers below
+    doc_->CollectRTFTables(&colors_, &overrides, true);
+    for (TCustomRFData* part : {header_, footer_})
+      if (part) part->CollectRTFTables(&colors_, &overrides, false);
     if (color != clWindow) colors_.AddUniqueColor(color);
-    CountListOverrides();
+    // the override numbers run on through header and footer, so that each names one override
+    Integer next = 1;
+    tables_.ListOffsets = ListOffsets(doc_, next);
+    tables_.OverrideCounters = tables_.ListOffsets;
+    if (header_) headerOffsets_ = ListOffsets(header_, next);
+    if (footer_) footerOffsets_ = ListOffsets(footer_, next);
   }
 
   // Markers that restart a numbered level need overrides of their own.
@@ -135,20 +135,20 @@ class TRTFWriter {
     return m.Reset && level && level->HasNumbering() && level->ListType != rflstImageListCounter;
   }
 
-  void CountListOverrides() {
+  // The first override number of each list style in a document's markers, counted on from next.
+  std::vector<Integer> ListOffsets(TCustomRFData* document, Integer& next) const {
     const int lists = style_->ListStyles()->Count();
-    std::vector<Integer> counts(static_cast<std::size_t>(lists), 1);
-    if (TRFMarkerList* markers = doc_->GetMarkerList(false))
+    std::vector<Integer> counts(static_cast<std::size_t>(lists), 1), offsets;
+    if (TRFMarkerList* markers = document->GetMarkerList(false))
       for (int i = 0; i < markers->Count(); ++i) {
         const TRFMarkerItemInfo* m = markers->GetItem(i);
         if (m->ListNo >= 0 && m->ListNo < lists && Restarts(*m, style_)) ++counts[static_cast<std::size_t>(m->ListNo)];
       }
-    Integer offset = 1;
     for (Integer count : counts) {
-      tables_.ListOffsets.push_back(offset);
-      tables_.OverrideCounters.push_back(offset);
-      offset += count;
+      offsets.push_back(next);
+      next += count;
     }
+    return offsets;
   }
 
   static int NumberFormat(TRFListType type) {
@@ -249,11 +249,18 @@ class TRTFWriter {
     }
     Put("}\r\n{\\*\\listoverridetable\r\n");
     Integer number = 1;
-    TRFMarkerList* markers = doc_->GetMarkerList(false);
-    for (int i = 0; i < lists->Count(); ++i) {
+    for (TCustomRFData* part : {doc_, header_, footer_})
+      if (part) ListOverrides(part, ids, number);
+    Put("}\r\n");
+  }
+
+  // The overrides of one document's markers: one per list style, one more per restarting marker.
+  void ListOverrides(TCustomRFData* document, const std::vector<Integer>& ids, Integer& number) {
+    TRFMarkerList* markers = document->GetMarkerList(false);
+    for (int i = 0; i < style_->ListStyles()->Count(); ++i) {
       const Integer id = ids[static_cast<std::size_t>(i)];
       Put(Format("{\\listoverride\\listid%d\\listoverridecount0\\ls%d}\r\n", {id, number++}));
-      const bool more = HasRestartingMarker(i);
+      const bool more = HasRestartingMarker(document, i);
       for (int k = 0; more && markers && k < markers->Count(); ++k) {
         const TRFMarkerItemInfo* m = markers->GetItem(k);
         if (m->ListNo != i || !Restarts(*m, style_) || m->Level < 0) continue;
@@ -262,11 +269,10 @@ class TRTFWriter {
         Put(Format("{\\lfolevel\\listoverridestartat\\levelstartat%d}\\ls%d}\r\n", {m->StartFrom, number++}));
       }
     }
-    Put("}\r\n");
   }
 
-  bool HasRestartingMarker(int listNo) const {
-    TRFMarkerList* markers = doc_->GetMarkerList(false);
+  bool HasRestartingMarker(TCustomRFData* document, int listNo) const {
+    TRFMarkerList* markers = document->GetMarkerList(false);
     for (int k = 0; markers && k < markers->Count(); ++k)
       if (markers->GetItem(k)->ListNo == listNo && Restarts(*markers->GetItem(k), style_)) return true;
     return false;
@@ -303,6 +309,23 @@ class TRTFWriter {
     Put("}");
     if (options_ & rfrtfSaveStyleSheet) StyleSheet();
     ListTables();
+    if (header_) HeaderFooter("{\\header ", header_, headerOffsets_);
+    if (footer_) HeaderFooter("{\\footer ", footer_, footerOffsets_);
+    AnsiString extra;
+    doc_->SaveRTFExtra(5, nullptr, 0, 0, false, extra);
+    if (!extra.empty()) Put(extra + "\r\n");
+  }
+
+  // A header's or footer's paragraphs with the tables of this output; its markers take its own overrides.
+  void HeaderFooter(std::string_view group, TCustomRFData* document, std::vector<Integer> offsets) {
+    Put(group);
+    std::vector<Integer> counters = offsets;
+    std::swap(tables_.ListOffsets, offsets);
+    std::swap(tables_.OverrideCounters, counters);
+    TRTFWriter(document, stream_, tables_).Body();
+    std::swap(tables_.ListOffsets, offsets);
+    std::swap(tables_.OverrideCounters, counters);
+    Put("\\par}");
   }
 
   void StyleSheet() {
@@ -553,6 +576,8 @@ class TRTFWriter {
   TRFIntegerList& styleFonts_;
   TRFRTFFontTable& fontTable_;
   TRTFWriter* outer_;
+  TCustomRFData *header_ = nullptr, *footer_ = nullptr;
+  std::vector<Integer> headerOffsets_, footerOffsets_;
   std::vector<AnsiString> textProps_;
   int first_ = 0, firstOffs_ = 0, last_ = -1, lastOffs_ = 0;  // the range
   int lastPara_ = -1, lastText_ = -1, checkpointNo_ = 0;
@@ -575,13 +600,14 @@ void RFSaveRTFBody(TCustomRFData* document, TStream* stream) {
   TRTFWriter(document, stream, activeWriter->Tables()).Body();
 }
 
-bool TCustomRFData::SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color) {
+bool TCustomRFData::SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color, TCustomRFData* header,
+                                    TCustomRFData* footer) {
   if (TCustomRFData* edited = selectionOnly ? GetInplaceEditedData() : nullptr)
     return edited->SaveRTFToStream(stream, true, color);
   if (!GetRFStyle()) return false;
   try {
     TRTFTables tables;
-    if (ItemCount() > 0) TRTFWriter(this, stream, tables).Write(color, selectionOnly);
+    if (ItemCount() > 0) TRTFWriter(this, stream, tables).Write(color, selectionOnly, header, footer);
     return true;
   } catch (const Exception&) {
     return false;

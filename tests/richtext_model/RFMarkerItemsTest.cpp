@@ -4,6 +4,7 @@
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFHTMLExport.h"
 
+#include "platform/richedit/Rtf.h"
 #include "platform/rtl/Random.h"
 #include "tests/richtext_model/TestSelection.h"
 
@@ -353,6 +354,52 @@ TEST_F(RFMarkerItems, PlainTextOfTheSelection) {
   TStringStream wide;
   ASSERT_TRUE(doc_.SaveTextToStream("", &wide, true, true, false, true, 80));
   EXPECT_EQ(wide.DataString(), RFWideStringToRawUnicode(u"\xFEFFI.1. wo wor"));
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+// Header and footer go after the list tables with the tables of the body; their markers get overrides of their
+// own, numbered on after the body's; readers that skip them keep the body.
+TEST_F(RFMarkerItems, RtfHeaderAndFooter) {
+  AddMarker(0, 0, "one");
+  AddMarker(0, 1, "two", 7);
+  TRFDocument head(&style_), foot(&style_);
+  head.AddItem("", TRFMarkerItemInfo::CreateMarker(&head, 0, 0, 3, true));
+  head.AddRawText("head", 0, -1);
+  foot.AddRawText("foot", 0, 0);
+  auto* rule = static_cast<TRFBreakItemInfo*>(CreateRichFlowItem(rfsBreak, &foot));
+  rule->Color = 0x654321;
+  foot.AddItem("", rule);
+  TStringStream rtf;
+  ASSERT_TRUE(doc_.SaveRTFToStream(&rtf, false, clNone, &head, &foot));
+  const AnsiString r = rtf.DataString();
+  EXPECT_NE(r.find("\\red33\\green67\\blue101;}"), AnsiString::npos);  // the footer's rule colour, 17
+  const std::size_t overrides = r.find("{\\*\\listoverridetable"), header = r.find("}\r\n{\\header "),
+                    body = r.find("}\r\n\\pard");
+  ASSERT_TRUE(overrides < header && header < body) << r;
+  const AnsiString table = r.substr(overrides, header - overrides);
+  for (int ls = 1; ls <= 8; ++ls) {  // body 1 to 3, header 4 to 6, footer 7 and 8, each named once
+    const AnsiString name = "\\ls" + std::to_string(ls) + "}";
+    EXPECT_TRUE(table.find(name) != AnsiString::npos && table.find(name) == table.rfind(name)) << ls;
+  }
+  EXPECT_NE(table.find("\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat3}\\ls5}"), AnsiString::npos);
+  EXPECT_EQ(r.substr(header + 3, body - header - 2),
+            "{\\header \r\n\\pard\\li0\\fi0\\jclisttab\\tx150\\ql\\ri0\\sb0\\sa0\\itap0 "
+            "{\\listtext\\pard\\plain\\f0\\fs16 III.\\tab}\\ls5\\ilvl0 \\plain \\f0\\fs20 head\\par}"
+            "{\\footer \r\n\\pard\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\itap0 \\plain \\f0\\fs20 foot\r\n"
+            "\\par \\pard\\plain\\fs6\\brdrb\\brdrs\\brdrw15\\brdrcf17\\par\\pard\\par}");
+  EXPECT_NE(r.find("I.7.\\tab}\\ls2\\ilvl1 ", body), AnsiString::npos);  // the body keeps its own numbers
+  const ReadResult read = ReadRtf(r, CharFormat());
+  ASSERT_FALSE(read.failed);
+  const std::u16string& chars = read.text.Chars();
+  EXPECT_NE(chars.find(u"one"), std::u16string::npos);
+  EXPECT_NE(chars.find(u"two"), std::u16string::npos);
+  EXPECT_EQ(chars.find(u"head"), std::u16string::npos);
+  EXPECT_EQ(chars.find(u"foot"), std::u16string::npos);
 }
 
 }  // namespace

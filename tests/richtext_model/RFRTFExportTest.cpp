@@ -16,6 +16,10 @@ namespace {
 class TLinkDocument : public TRFDocument {
  public:
   using TRFDocument::TRFDocument;
+  void SaveRTFExtra(int area, TObject*, int, int, bool, AnsiString& code) override {
+    code = area == 5 ? HeaderCode : AnsiString();
+  }
+  AnsiString HeaderCode;
   void GetItemHintForHTML(int, int, int, AnsiString& target, AnsiString& extras) override {
     target = "#top";
     extras.clear();
@@ -83,6 +87,26 @@ TEST_F(RFRTFExport, TheRichEditReadsItBack) {
   EXPECT_TRUE(read.text.CharFormatAt(bold).effects & CFE_BOLD);
   EXPECT_EQ(read.text.CharFormatAt(bold).color, RGB(255, 0, 0));
   EXPECT_EQ(read.text.CharFormatAt(0).face, "Arial");
+}
+
+TEST_F(RFRTFExport, ColourTableStartsWithTheFixedColoursAndTheHeaderTakesExtraCode) {
+  TFontInfo* brown = style_.TextStyles()->Add();
+  brown->Color = 0x123456;
+  doc_.AddRawText(RFWideStringToRawUnicode(u"red "), boldNo_, 0);
+  doc_.AddRawText("brown", style_.TextStyles()->Count() - 1, -1);
+  doc_.HeaderCode = "{\\*\\generator test}";
+  const AnsiString rtf = Rtf();
+  EXPECT_NE(rtf.find("{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue255;\\red0\\green255\\blue255;"),
+            AnsiString::npos);
+  EXPECT_NE(rtf.find("\\red192\\green192\\blue192;\\red86\\green52\\blue18;"), AnsiString::npos);
+  EXPECT_NE(rtf.find("\\cf6"), AnsiString::npos);  // red is one of the fixed colours
+  // on a line of its own after the list tables' empty line
+  EXPECT_NE(rtf.find("\r\n{\\*\\generator test}\r\n\r\n\\pard"), AnsiString::npos);
+  const ReadResult read = ReadRtf(rtf, CharFormat());
+  ASSERT_FALSE(read.failed);
+  const std::u16string& chars = read.text.Chars();
+  EXPECT_EQ(read.text.CharFormatAt(static_cast<int>(chars.find(u"red"))).color, RGB(255, 0, 0));
+  EXPECT_EQ(read.text.CharFormatAt(static_cast<int>(chars.find(u"brown"))).color, RGB(0x56, 0x34, 0x12));
 }
 
 TEST_F(RFRTFExport, FontTableAndTwips) {

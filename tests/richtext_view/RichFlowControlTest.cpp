@@ -369,6 +369,14 @@ TEST_F(RichFlowControlTest, DocumentRequestsBecomeTheControlsEvents) {
   AnsiString code = "stale";
   data->SaveHTMLExtra(0, true, code);
   EXPECT_EQ(code, "");  // cleared without a handler
+  code = "stale";
+  data->SaveRTFExtra(5, nullptr, 0, 0, false, code);
+  EXPECT_EQ(code, "");
+  rf_->OnSaveRTFExtra = [](TCustomRichFlow*, Integer area, TObject*, Integer, Integer, bool, AnsiString& c) {
+    c = "{\\area" + std::to_string(area) + "}";
+  };
+  data->SaveRTFExtra(5, nullptr, 0, 0, false, code);
+  EXPECT_EQ(code, "{\\area5}");
   rf_->OnHTMLSaveImage = [](TCustomRichFlow*, TCustomRFData*, Integer itemNo, AnsiString& location, bool& doDefault) {
     EXPECT_TRUE(doDefault);
     location = "pic" + std::to_string(itemNo) + ".png";

@@ -171,6 +171,12 @@ void TRichFlowRFData::SaveHTMLExtra(int area, bool css, AnsiString& code) {
   if (richFlow_->OnSaveHTMLExtra) richFlow_->OnSaveHTMLExtra(richFlow_, area, css, code);
 }
 
+void TRichFlowRFData::SaveRTFExtra(int area, TObject* object, int index1, int index2, bool inStyleSheet,
+                                   AnsiString& code) {
+  code.clear();
+  if (richFlow_->OnSaveRTFExtra) richFlow_->OnSaveRTFExtra(richFlow_, area, object, index1, index2, inStyleSheet, code);
+}
+
 void TRichFlowRFData::GetParaHTMLCode(int itemNo, bool paraStart, bool css, AnsiString& text) {
   text.clear();
   if (richFlow_->OnHTMLParagraphCode) richFlow_->OnHTMLParagraphCode(richFlow_, this, itemNo, paraStart, css, text);

@@ -81,6 +81,7 @@ class TRichFlowRFData : public TRFControlData {
   TImageList* RFFImageListNeeded(Integer number) override;
   void GetItemHintForHTML(int linkNo, int itemNo, int saveFormat, AnsiString& target, AnsiString& extras) override;
   void SaveHTMLExtra(int area, bool css, AnsiString& code) override;
+  void SaveRTFExtra(int area, TObject* object, int index1, int index2, bool inStyleSheet, AnsiString& code) override;
   void GetParaHTMLCode(int itemNo, bool paraStart, bool css, AnsiString& text) override;
   AnsiString SaveComponentToFile(std::string_view path, TComponent* component, int format) override;
   void HTMLSaveImage(int itemNo, AnsiString& location, bool& doDefault) override;

@@ -98,6 +98,8 @@ using TRFWriteHyperlinkEvent = TMethodEvent<void(TCustomRichFlow* Sender, Intege
                                                  Integer ItemNo, Integer SaveFormat, AnsiString& Target,
                                                  AnsiString& Extras)>;
 using TRFSaveHTMLExtraEvent = TMethodEvent<void(TCustomRichFlow* Sender, Integer Area, bool CSSVersion, AnsiString& HTMLCode)>;
+using TRFSaveRTFExtraEvent = TMethodEvent<void(TCustomRichFlow* Sender, Integer Area, TObject* Obj, Integer Index1,
+                                               Integer Index2, bool InStyleSheet, AnsiString& RTFCode)>;
 using TRFHTMLParagraphCodeEvent = TMethodEvent<void(TCustomRichFlow* Sender, TCustomRFData* RFData, Integer ItemNo,
                                                     bool Opening, bool CSSVersion, AnsiString& HTMLCode)>;
 using TRFSaveComponentToFileEvent = TMethodEvent<void(TCustomRichFlow* Sender, std::string_view Path, TPersistent* SaveMe,
@@ -165,6 +167,7 @@ class TCustomRichFlow : public TRFScroller {
   TRFItemActionEvent OnItemAction;
   TRFWriteHyperlinkEvent OnWriteHyperlink;
   TRFSaveHTMLExtraEvent OnSaveHTMLExtra;
+  TRFSaveRTFExtraEvent OnSaveRTFExtra;
   TRFHTMLParagraphCodeEvent OnHTMLParagraphCode;
   TRFSaveComponentToFileEvent OnSaveComponentToFile;
   TRFHTMLSaveImageEvent OnHTMLSaveImage;
