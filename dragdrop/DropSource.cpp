@@ -1,5 +1,6 @@
 #include "dragdrop/DropSource.h"
 
+#include "platform/controls/Controls.h"
 #include "platform/controls/DragImageList.h"
 #include "platform/gui/ImageCodecs.h"
 #include "platform/rtl/StrUtils.h"
@@ -11,6 +12,8 @@ namespace qz {
 
 namespace {
 
+constexpr UINT WM_STARTDRAG = WM_USER + 1;
+
 void RaiseOleError(HRESULT hr) {
   if (!Succeeded(hr)) throw Exception("OLE error " + IntToHex(static_cast<int>(hr), 8));
 }
@@ -20,6 +23,7 @@ void RaiseOleError(HRESULT hr) {
 TCustomDropSource::TCustomDropSource(TComponent* owner) : TDragDropComponent(owner) { DragDropStartup(); }
 
 TCustomDropSource::~TCustomDropSource() {
+  if (postWindow_) DeallocateHWnd(postWindow_);
   try {
     FlushClipboard();
   } catch (const Exception&) {
@@ -156,16 +160,37 @@ TDragResult TCustomDropSource::DoExecute() {
   return result;
 }
 
-TDragResult TCustomDropSource::Execute(bool) {
+TDragResult TCustomDropSource::Execute(bool asynchronous) {
   if (inAsyncOperation_) throw Exception("An asynchronous drag and drop operation is in progress");
   if (dragInProgress_) throw Exception("A drag and drop operation is already in progress");
   SetPerformedDropEffect(static_cast<DWORD>(-1));
   inAsyncOperation_ = asyncMode_ = operationStarted_ = false;
   if (AllowAsyncTransfer) SetAsyncMode(TRUE);
+  if (!asynchronous) {
+    dragInProgress_ = true;
+    TDragResult result = drUnknown;
+    TryFinally([&] { result = DoExecute(); }, [&] { dragInProgress_ = false; });
+    return result;
+  }
+  if (!postWindow_) postWindow_ = AllocateHWnd(TWndMethod(this, &TCustomDropSource::PostedWndProc));
+  if (!postWindow_ || !PostMessage(postWindow_, WM_STARTDRAG, 0, 0))
+    throw Exception("Failed to initiate asynchronouse drag and drop operation");
   dragInProgress_ = true;
-  TDragResult result = drUnknown;
-  TryFinally([&] { result = DoExecute(); }, [&] { dragInProgress_ = false; });
-  return result;
+  return drAsync;
+}
+
+void TCustomDropSource::PostedWndProc(TMessage& message) {
+  if (message.Msg == WM_STARTDRAG) RunDrag();
+  else message.Result = DefWindowProc(postWindow_, message.Msg, message.WParam, message.LParam);
+}
+
+// The posted drag: its end reaches the caller through OnAfterDrop; a failure ends a transfer in progress.
+void TCustomDropSource::RunDrag() {
+  try {
+    TryFinally([&] { DoExecute(); }, [&] { dragInProgress_ = false; });
+  } catch (const Exception&) {
+    EndOperation(E_UNEXPECTED, nullptr, 0);
+  }
 }
 
 HRESULT TCustomDropSource::SetAsyncMode(BOOL doOpAsync) {

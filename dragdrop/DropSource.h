@@ -66,9 +66,9 @@ class TCustomDropSource : public TDragDropComponent, public IDataObject, public 
   virtual bool GetInShellDragLoop() { return false; }
   virtual void SetInShellDragLoop(bool) {}
   virtual bool GetDragImage();
-  // A drag on the calling thread. The drag loop needs the GUI thread (the platform's queue and the
-  // toolkit's drag live there), so `asynchronous` changes nothing; a target may still take the transfer
-  // over on a thread of its own.
+  // Synchronous: the drag, its result. Asynchronous: drAsync at once; the drag loop needs the GUI thread
+  // (the platform's queue and the toolkit's drag live there), so it runs from a message posted to the
+  // queue, when the caller returns to it, and reports its end through OnAfterDrop.
   virtual TDragResult Execute(bool asynchronous = false);
   virtual bool CutToClipboard();
   virtual bool CopyToClipboard();
@@ -95,6 +95,9 @@ class TCustomDropSource : public TDragDropComponent, public IDataObject, public 
  private:
   void BeginDragImage();
   void MoveDragImage();
+  void RunDrag();
+  void PostedWndProc(TMessage& message);
+  HWND postWindow_ = nullptr;  // receives the message that starts an asynchronous drag
   DWORD feedbackEffect_ = DROPEFFECT_NONE;
   std::unique_ptr<TDragImageList> dragImage_;
   bool dragInProgress_ = false;

@@ -195,6 +195,40 @@ TEST_F(DragLoopTest, TransferTakenOverByTheTargetEndsTheOperationOnce) {
   }
 }
 
+// An asynchronous start returns at once; the drag runs from the queue once the caller gets back to it,
+// ending as a synchronous one does, once.
+TEST_F(DragLoopTest, AsynchronousDragRunsFromTheQueue) {
+  TDropTextSource source(nullptr);
+  source.SetText("Hallo");
+  std::vector<TDragResult> afterDrop;
+  source.OnAfterDrop = [&](TObject*, TDragResult r, bool) { afterDrop.push_back(r); };
+  TDropTextTarget target(nullptr);
+  target.SetTarget(right_);
+  std::string dropped;
+  target.OnDrop = [&](TObject*, TShiftState, POINT, DWORD&) { dropped = target.Text(); };
+  SimulateMouse(left_->Handle(), POINT{5, 5}, MouseAction::Down);
+  Pump();
+  EXPECT_EQ(source.Execute(true), drAsync);
+  EXPECT_TRUE(source.DragInProgress());
+  EXPECT_THROW(
+      try { source.Execute(); } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "A drag and drop operation is already in progress");
+        throw;
+      },
+      Exception);
+  SimulateMouse(left_->Handle(), POINT{60, 8}, MouseAction::Move);
+  SimulateMouse(right_->Handle(), POINT{5, 5}, MouseAction::Move);
+  SimulateMouse(right_->Handle(), POINT{8, 6}, MouseAction::Up);
+  EXPECT_EQ(dropped, "");
+  EXPECT_TRUE(afterDrop.empty());
+  Pump();
+  Pump();
+  EXPECT_EQ(dropped, "Hallo");
+  EXPECT_EQ(afterDrop, std::vector<TDragResult>{drCopy});
+  EXPECT_EQ(source.GetPerformedDropEffect(), DWORD(DROPEFFECT_COPY));
+  EXPECT_FALSE(source.DragInProgress());
+}
+
 // A pointer resting near the bottom of a control with a vertical scroll bar scrolls it a line every 50 ms;
 // one that moves faster than 20 pixels a second does not.
 TEST_F(DragLoopTest, ARestingPointerNearAnEdgeScrollsTheTarget) {
