@@ -182,6 +182,7 @@ void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString
     AnsiString text;
   };
   std::vector<TValue> values;
+  values.reserve(std::min<std::size_t>(std::size_t{rows} * cols, 1u << 20));  // dense sheets grow no further
   unsigned int top = rows, bottom = 0;
   unsigned short left = cols, right = 0;
   for (unsigned int r = 0; r < rows; ++r) {
@@ -200,6 +201,11 @@ void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString
   SetRowCount(static_cast<int>(bottom - top + 1));
   if (fixedCols < ColCount()) SetFixedCols(fixedCols);
   if (fixedRows < RowCount()) SetFixedRows(fixedRows);
+  SetUpdateState(true);  // one repaint, not one per cell
+  struct TEndUpdate {
+    TExtStringGrid* grid;
+    ~TEndUpdate() { grid->SetUpdateState(false); }
+  } endUpdate{this};
   for (const TValue& v : values) SetCellDirect(v.col - left, static_cast<int>(v.row - top), v.text);
   if (OnCellsChanged) OnCellsChanged(this, TRect{0, 0, ColCount(), RowCount()});
 }

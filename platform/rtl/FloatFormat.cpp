@@ -435,8 +435,11 @@ TFloatRec FloatToDecimal(Extended value, int precision, int decimals) {
     return rec;
   }
   char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
-                                 kMaxPrecision - 1);
+  // A value a double holds exactly prints the same digits through the much faster double conversion.
+  const double exact = static_cast<double>(value);
+  const auto res = exact == value
+                       ? std::to_chars(buf, buf + sizeof buf, std::fabs(exact), std::chars_format::scientific, kMaxPrecision - 1)
+                       : std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, kMaxPrecision - 1);
   // buf: d.ddddddddddddddddde[+-]xx
   char* e = std::find(buf, res.ptr, 'e');
   rec.Digits.reserve(kMaxPrecision);

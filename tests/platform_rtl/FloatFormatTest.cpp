@@ -31,6 +31,30 @@ TEST(RtlFloatFormat, FloatToStrUsesFifteenDigitsAndExponentOutsideRange) {
   for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value), c.text) << c.text;
 }
 
+// Eighteen digits of the exact binary value, whether it fits a double or needs the extended format.
+TEST(RtlFloatFormat, FloatToDecimalGivesEighteenDigitsOfTheExactValue) {
+  const struct {
+    Extended value;
+    const char* digits;
+    int exponent;
+  } cases[] = {
+      {0.1, "100000000000000006", 0},
+      {1.0 / 3, "333333333333333315", 0},
+      {1152921504606846976.0, "115292150460684698", 19},
+      {0.1L, "1", 0},
+      {1.0L / 3, "333333333333333333", 0},
+      {5e-324, "494065645841246544", -323},
+      {1e300, "100000000000000005", 301},
+      {-0x1p-30, "931322574615478516", -9},
+  };
+  for (const auto& c : cases) {
+    const TFloatRec rec = FloatToDecimal(c.value, 18, 9999);
+    EXPECT_EQ(rec.Digits, c.digits) << c.digits;
+    EXPECT_EQ(rec.Exponent, c.exponent) << c.digits;
+    EXPECT_EQ(rec.Negative, c.value < 0) << c.digits;
+  }
+}
+
 TEST(RtlFloatFormat, FloatToStrFFormats) {
   EXPECT_EQ(FloatToStrF(1234.5678, ffFixed, 15, 2), "1234,57");
   EXPECT_EQ(FloatToStrF(1234.5678, ffNumber, 15, 2), "1.234,57");
