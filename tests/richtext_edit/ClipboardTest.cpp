@@ -7,7 +7,9 @@
 #include "richtext/view/control/RFClipboardFormats.h"
 #include "richtext/view/control/RFLinear.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace qz::test {
@@ -74,6 +76,7 @@ TEST_F(ClipboardTest, PasteTakesTheFirstFormatInItsOrder) {
     const char* text;
   } cases[] = {
       {{{CF_TEXT, std::string("ansi\0", 5)}, {CFRichFlowFormat, Rff(rff)}}, 0, "rffx"},
+      {{{CF_TEXT, std::string("ansi\0", 5)}, {CFRichTextFormat, "{\\rtf1 r\\'e4tf}"}}, 0, "r\xE4tfx"},
       {{{CF_TEXT, std::string("ansi\0", 5)}, {CF_UNICODETEXT, Utf16(u"wide")}}, 0, "ansix"},
       {{{CF_TEXT, std::string("ansi\0", 5)}, {CF_UNICODETEXT, Utf16(u"w\u00E4de")}}, -1, "w\xE4" "dex"},
       {{{CF_UNICODETEXT, Utf16(u"only")}}, 0, "onlyx"},
@@ -115,12 +118,56 @@ TEST_F(ClipboardTest, BadBlocksAndRefusedChangesLeaveTheDocument) {
   good.WriteBuffer(before.data(), static_cast<Integer>(before.size()));
   good.SetPosition(0);
   EXPECT_FALSE(ed_->InsertRFFFromStream(&good));
-  EXPECT_FALSE(ed_->InsertRTFFromStream(&good));  // no RTF import bound
+  EXPECT_FALSE(ed_->InsertRTFFromStream(&good));
   EXPECT_EQ(before, RFF());
   ed_->SetReadOnly(false);
   EXPECT_TRUE(ed_->InsertTextFromFile(path));
   EXPECT_EQ("textone two\rthree four five\rsix", Text());
   std::remove(path.c_str());
+}
+
+TEST_F(ClipboardTest, RtfGoesInAtTheCaretAsOneUndoGroupAndBadRtfLeavesTheDocument) {
+  const char* const rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}}\\f0\\fs20 A{\\b B}\\par C}";
+  struct Case {
+    const char* rtf;
+    int item, offset, endItem, endOffset;  // a selection when endItem >= 0; no words for item -1
+    const char* text;                      // nullptr: rejected
+  } cases[] = {
+      {rtf, 0, 3, -1, -1, "onAB\rCe two\rthree four five\rsix"},
+      {rtf, 1, 4, -1, -1, "one twoAB\rC\rthree four five\rsix"},
+      {rtf, 0, 2, 2, 3, "oAB\rCree four five\rsix"},
+      {rtf, -1, 1, -1, -1, "AB\rC"},  // in place of the empty item
+      {"{\\rtf1 A\\par B\\'zz}", 0, 3, -1, -1, nullptr},
+      {"{\\rtf1 A\\par B", 0, 3, 1, 2, nullptr},
+  };
+  for (const Case& c : cases) {
+    Data()->Clear();
+    if (c.item >= 0) FillWords();
+    else ed_->Format();
+    Data()->SetCaretAt(std::max(c.item, 0), c.offset, false);
+    if (c.endItem >= 0) Data()->SetSelectionBounds(c.item, c.offset, c.endItem, c.endOffset);
+    const std::string before = RFF();
+    const int groups = Data()->UndoList->Count();
+    TMemoryStream stream;
+    stream.WriteBuffer(c.rtf, static_cast<Integer>(std::strlen(c.rtf)));
+    stream.SetPosition(0);
+    EXPECT_EQ(c.text != nullptr, ed_->InsertRTFFromStream(&stream)) << c.rtf;
+    if (!c.text) {
+      EXPECT_EQ(before, RFF());
+      continue;
+    }
+    EXPECT_EQ(c.text, Text());
+    bool bold = false;  // the bold run found the bold style
+    for (int i = 0; i < Data()->ItemCount(); ++i)
+      bold = bold || (Data()->GetItemStyle(i) == Bold && Data()->GetItem(i)->ItemText == "B");
+    EXPECT_TRUE(bold) << c.text;
+    EXPECT_EQ(groups + 1, Data()->UndoList->Count());
+    const std::string after = RFF();
+    ed_->Undo();
+    EXPECT_EQ(before, RFF()) << c.item;
+    ed_->Redo();
+    EXPECT_EQ(after, RFF());
+  }
 }
 
 TEST_F(ClipboardTest, TheHtmlSourceUrlGivesTheFolderOfThePage) {

@@ -1,6 +1,6 @@
 // End to end: rfedit edits an RFF document on a real X11 window under Xvfb; xdotool double-clicks the first
-// word, makes it bold with Ctrl+B and saves (rfedit-edit-e2e.sh); the saved RFF holds the bold word and the
-// window's picture is compared with the kept one.
+// word, makes it bold with Ctrl+B, types German text, undoes and redoes by keys and saves (rfedit-edit-e2e.sh);
+// the saved RFF holds the bold word and the typed text, and the window's picture is compared with the kept one.
 #include "platform/classes/Streams.h"
 #include "platform/gui/ImageCodecs.h"
 #include "richtext/model/RFData.h"
@@ -62,7 +62,7 @@ TEST(RFEditEditorE2E, ADoubleClickedWordMadeBoldIsSaved) {
   ASSERT_EQ(2, saved.ItemCount());
   EXPECT_EQ("Rechnung", std::string(saved.GetItem(0)->ItemText));
   EXPECT_TRUE(style.TextStyles()->GetItem(saved.GetItem(0)->StyleNo)->Style.Contains(fsBold));
-  EXPECT_EQ(" Angebot Auftrag", std::string(saved.GetItem(1)->ItemText));
+  EXPECT_EQ(" Angebot Auftrag Gr\xF6\xDF", std::string(saved.GetItem(1)->ItemText));  // "e" undone, "ß" redone
   EXPECT_FALSE(style.TextStyles()->GetItem(saved.GetItem(1)->StyleNo)->Style.Contains(fsBold));
 
   const std::string png = FileText(out + "/shot.png");
@@ -71,9 +71,11 @@ TEST(RFEditEditorE2E, ADoubleClickedWordMadeBoldIsSaved) {
   // The bold word carries more ink per letter than the plain one of the same length after it.
   const int boldInk = Ink(shot, 5, 5, 90, 25), plainInk = Ink(shot, 97, 5, 182, 25);
   EXPECT_GT(boldInk * 10, plainInk * 12);
+  EXPECT_GT(Ink(shot, 234, 5, 276, 25), 50);  // the typed word
   PixelBuffer reference;
   if (MatchesReferenceImage(shot, QZ_RFEDIT_EDIT_IMAGE, reference, 300)) {
     EXPECT_GT(Ink(reference, 5, 5, 90, 25) * 10, Ink(reference, 97, 5, 182, 25) * 12);
+    EXPECT_GT(Ink(reference, 234, 5, 276, 25), 50);
     EXPECT_EQ(reference.at(400, 200), 0xFFFFFFFFu);  // the window colour below the text
   }
   std::system(("rm -rf '" + out + "'").c_str());

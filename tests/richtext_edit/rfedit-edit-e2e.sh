@@ -1,6 +1,7 @@
 #!/bin/sh
 # rfedit as an editor under an X server of its own, worked by xdotool: the first word is double-clicked and
-# made bold with Ctrl+B, Ctrl+S saves the document, Ctrl+Q writes the window's picture. Usage:
+# made bold with Ctrl+B; at the end of the line " Größe" is typed, two characters are undone with Ctrl+Z and
+# one redone with Ctrl+Shift+Z; Ctrl+S saves the document, Ctrl+Q writes the window's picture. Usage:
 # rfedit-edit-e2e.sh RFEDIT DOCUMENT OUTDIR; writes OUTDIR/saved.rff, OUTDIR/shot.png and OUTDIR/err.txt.
 set -u
 EDIT=$1 DOC=$2 OUT=$3
@@ -12,6 +13,9 @@ sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null
 xdotool mousemove --window "$W" 25 14; sleep 0.2
 xdotool click --repeat 2 --delay 80 1; sleep 0.3
 xdotool key ctrl+b; sleep 0.3
+xdotool key End; sleep 0.2
+xdotool type --delay 80 ' Größe'; sleep 0.3
+xdotool key --delay 80 ctrl+z ctrl+z ctrl+shift+z; sleep 0.3
 xdotool key ctrl+s; sleep 0.3
 xdotool key ctrl+q
 wait $P

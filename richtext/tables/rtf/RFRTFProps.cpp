@@ -596,7 +596,8 @@ void TRFRTFReaderProperties::Place(TOwned<TCustomRFItemInfo>& owned, const AnsiS
       throw EAbort("The document refused the item");
     }
     owned.release();
-    if (data->ItemCount() == count) {  // merged into the paragraph at the insertion point
+    // Merged into the paragraph at the insertion point (an item taken in place of an empty one stays).
+    if (data->ItemCount() == count && (placed < 0 || placed >= count || data->GetItem(placed) != item)) {
       firstItem_ = true;
       return;
     }

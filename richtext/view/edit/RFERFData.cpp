@@ -7,6 +7,8 @@
 #include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFTextMeasure.h"
 #include "richtext/model/RFUnicode.h"
+#include "richtext/tables/rtf/RFRTF.h"
+#include "richtext/tables/rtf/RFRTFProps.h"
 #include "richtext/view/edit/RFEdit.h"
 
 #include <algorithm>
@@ -2033,7 +2035,7 @@ bool TRFEditRFData::InsertItemObject(int& index, const AnsiString& text, TCustom
 }
 
 // Whether the reader takes the stream whole; read into a scratch document of the same style sheet.
-bool TRFEditRFData::RFFReadable(TStream* stream) {
+bool TRFEditRFData::Readable(TStream* stream, const TReadAt& read) {
   const Int64 position = stream->Position();
   TRFDocument scratch(GetRFStyle());
   scratch.Options = GetOptions();
@@ -2041,15 +2043,29 @@ bool TRFEditRFData::RFFReadable(TStream* stream) {
   scratch.TextStylesReadMode = GetRFFTextStylesReadMode();
   scratch.ParaStylesReadMode = GetRFFParaStylesReadMode();
   int index = 0;
-  const bool ok = scratch.InsertRFFFromStream(stream, index, nullptr, true, false);
+  const bool ok = read(&scratch, index);
   stream->SetPosition(position);
   return ok;
 }
 
 bool TRFEditRFData::InsertRFFFromStream(TStream* stream) {
+  return ReadAtCaret(stream, [stream](TCustomRFData* data, int& index) {
+    return data->InsertRFFFromStream(stream, index, nullptr, true, false);
+  });
+}
+
+bool TRFEditRFData::InsertRTFFromStream(TStream* stream) {
+  if (stream->Position() >= stream->Size()) return true;
+  TRFRTFReaderProperties* rtf = editor_->GetRTFReadProperties();
+  return ReadAtCaret(stream, [stream, rtf](TCustomRFData* data, int& index) {
+    return rtf->InsertFromStream(stream, data, index) == rtf_err_OK;
+  });
+}
+
+bool TRFEditRFData::ReadAtCaret(TStream* stream, const TReadAt& read) {
   EnsureNotEmpty();
   if (!CaretValid()) return false;
-  if (UndoList->MaxGroups == 0 && !RFFReadable(stream)) {  // nothing recorded could take it back
+  if (UndoList->MaxGroups == 0 && !Readable(stream, read)) {  // nothing recorded could take it back
     Beep();
     return false;
   }
@@ -2062,7 +2078,7 @@ bool TRFEditRFData::InsertRFFFromStream(TStream* stream) {
   readerFull_ = false;
   bool ok = false;
   try {
-    ok = TCustomRFData::InsertRFFFromStream(stream, index, nullptr, true, false);
+    ok = read(this, index);
   } catch (...) {
     readingAtCaret_ = false;
     throw;

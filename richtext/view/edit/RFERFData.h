@@ -6,6 +6,8 @@
 #include "richtext/view/control/RFRFData.h"
 #include "richtext/view/edit/RFUndo.h"
 
+#include <functional>
+
 namespace qz {
 
 class TCustomRichFlowEdit;
@@ -203,8 +205,10 @@ class TRFEditRFData : public TRichFlowRFData {
   // The rest of the stream (or the file) as ANSI text; false on a read error.
   bool InsertTextFromStream(TStream* stream, bool oem, bool takeCurTag);
   bool InsertTextFromFile(const AnsiString& fileName, bool oem, bool takeCurTag);
-  // RFF read at the caret; false (a beep, the document unchanged) when the reader rejects the stream.
+  // RFF or RTF read at the caret; false (a beep, the document unchanged) when the reader rejects the stream.
+  // The caller opens the undo group. An empty rest of an RTF stream inserts nothing and answers true.
   bool InsertRFFFromStream(TStream* stream);
+  bool InsertRTFFromStream(TStream* stream);
   bool InsertItemObject(int& index, const AnsiString& text, TCustomRFItemInfo* item) override;
   bool InsertedByReader = false;
 
@@ -225,7 +229,7 @@ class TRFEditRFData : public TRichFlowRFData {
   TCustomRichFlowEdit* editor_;
   std::unique_ptr<TRFDragDropCaretInfo> dragDropCaretInfo_;
   int dragDropCaretRefs_ = 0;
-  // The RFF reader's first item goes to the caret; what it gave.
+  // The reader's first item goes to the caret; what it gave.
   bool readingAtCaret_ = false, readerFull_ = false;
   int readerFirst_ = -1, readerFirstAdded_ = 0;
   void AddCaretPos(Integer x, int drawIndex, int offset, Integer xShift, bool isCaret);
@@ -282,7 +286,10 @@ class TRFEditRFData : public TRichFlowRFData {
   void InsertTextPieces(std::vector<TextPiece>& pieces, bool takeCurTag, bool caretBefore);
   // Joins the inserted items first..last to their neighbours; the caret offset in last follows.
   void MergeAfterInsert(int& first, int& last, int& lastOffs, int& itemsAdded);
-  bool RFFReadable(TStream* stream);
+  // Reads into a document at an index, answering success.
+  using TReadAt = std::function<bool(TCustomRFData* data, int& index)>;
+  bool Readable(TStream* stream, const TReadAt& read);
+  bool ReadAtCaret(TStream* stream, const TReadAt& read);
   // The caret item and whether the caret is after its content (where inserted items go).
   int InsertionIndex();
   TRFItemOptions ItemOptions(const TCustomRFItemInfo* item) const { return item->IsUnicode() ? rfioUnicode : 0; }

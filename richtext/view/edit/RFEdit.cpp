@@ -17,10 +17,12 @@
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextStyles.h"
 #include "richtext/model/RFUnicode.h"
+#include "richtext/tables/rtf/RFRTF.h"
+#include "richtext/tables/rtf/RFRTFProps.h"
+
+#include <memory>
 
 namespace qz {
-
-TRFInsertRTFProc RFInsertRTFProc = nullptr;
 
 TCustomRichFlowEdit::TCustomRichFlowEdit(TComponent* owner) : TCustomRichFlow(owner) {
   SetCursor(crIBeam);
@@ -628,19 +630,20 @@ void TCustomRichFlowEdit::PasteRFF() {
 }
 
 bool TCustomRichFlowEdit::PasteRTF() {
-  if (!CanPasteRTF() || !RFInsertRTFProc) return false;
+  if (!CanPasteRTF()) return false;
   const std::string block = ClipboardBlock(CFRichTextFormat);
   TMemoryStream stream;
   stream.WriteBuffer(block.data(), block.size());
   stream.SetPosition(0);
-  sourceBasePath_ = GetSourceURLBasePath();
+  TRFRTFReaderProperties* rtf = GetRTFReadProperties();
+  rtf->BasePath = GetSourceURLBasePath();
   try {
     InsertRTFFromStream(&stream);
   } catch (...) {
-    sourceBasePath_.clear();
+    rtf->BasePath.clear();
     throw;
   }
-  sourceBasePath_.clear();
+  rtf->BasePath.clear();
   return true;
 }
 
@@ -752,89 +755,44 @@ void TCustomRichFlowEdit::EndInsertion() {
   EditData()->Changed();
 }
 
-void TCustomRichFlowEdit::InsertItemsOf(TCustomRFData* source) {
-  TRFEditRFData* data = EditData();
-  for (int i = 0; i < source->ItemCount(); ++i) {
-    TCustomRFItemInfo* item = source->GetItem(i);
-    if (i > 0 && !item->GetContinuesPara()) {
-      SetCurParaStyleNo(item->ParaNo);
-      data->EnterKey(item->GetLineBreakBefore());
-    }
-    if (item->StyleNo >= 0) {
-      SetCurTextStyleNo(item->StyleNo);
-      AnsiString text = item->ItemText;
-      if (!text.empty()) data->InsertTextItem(text, false, item->StyleNo);
-    } else {
-      TCustomRFItemInfo* copy = RFDuplicateItem(*item, data, false);
-      AnsiString text = item->ItemText;
-      data->InsertItem(copy, text, false);
-    }
-  }
+void TCustomRichFlowEdit::InsertText(const AnsiString& text, bool option) {
+  InsertLines([&] { EditData()->InsertTextLines(text, true, option); });
 }
 
-void TCustomRichFlowEdit::InsertText(const AnsiString& text, bool) { InsertTextLines(text); }
+void TCustomRichFlowEdit::InsertTextW(const AnsiString& raw, bool option) {
+  RFCheckUnicodeLength(raw);  // before anything changes
+  SwitchToDefUnicodeStyle();
+  InsertLines([&] { EditData()->InsertTextLinesW(raw, true, option); });
+}
 
-bool TCustomRichFlowEdit::InsertTextLines(const AnsiString& text) {
+bool TCustomRichFlowEdit::InsertTextFromFile(const AnsiString& fileName) {
+  std::unique_ptr<TFileStream> file;
+  try {
+    file = std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite);
+  } catch (const std::exception&) {
+    return false;  // opened first: a missing file leaves the selection
+  }
+  bool result = false;
+  InsertLines([&] { result = EditData()->InsertTextFromStream(file.get(), false, true); });
+  return result;
+}
+
+// The text insertions: the inserting-text flag and one undo group around the editing data's insertion.
+bool TCustomRichFlowEdit::InsertLines(const std::function<void()>& insert) {
   TRFEditRFData* data = EditData();
   data->State[dsInsertingText] = true;
   if (!BeginInsertion()) return false;
-  TRFDocument lines(Style());
-  lines.AddTextWithBreaks(text, CurTextStyleNo(), CurParaStyleNo(), CurParaStyleNo(), data->CurTag);
-  InsertItemsOf(&lines);
+  try {
+    insert();
+  } catch (...) {
+    SetUndoGroupMode(false);
+    data->State[dsInsertingText] = false;
+    throw;
+  }
   SetUndoGroupMode(false);
   data->State[dsInsertingText] = false;
   data->Changed();
   return true;
-}
-
-void TCustomRichFlowEdit::InsertTextW(const AnsiString& raw, bool) {
-  RFCheckUnicodeLength(raw);
-  SwitchToDefUnicodeStyle();
-  AnsiString units = raw;
-  if (units.size() >= 2 && Byte(units[0]) == 0xFF && Byte(units[1]) == 0xFE) units.erase(0, 2);
-  TRFEditRFData* data = EditData();
-  data->State[dsInsertingText] = true;
-  if (BeginInsertion()) {
-    TRFDocument lines(Style());
-    const bool unicode = IsCurTextStyleUnicode();
-    const unsigned codePage = data->GetStyleCodePage(CurTextStyleNo());
-    auto addLine = [&](const AnsiString& line) {
-      if (unicode) {
-        lines.AddRawText(line, CurTextStyleNo(), CurParaStyleNo());
-        lines.GetItem(lines.ItemCount() - 1)->ItemFlags |= rfioUnicode;
-      } else {
-        lines.AddRawText(RFRawUnicodeToAnsi(codePage, line), CurTextStyleNo(), CurParaStyleNo());
-      }
-    };
-    std::size_t start = 0;
-    for (std::size_t i = 0; i + 1 < units.size(); i += 2) {
-      const char16_t u = static_cast<char16_t>(Byte(units[i]) | Byte(units[i + 1]) << 8);
-      if (u != u'\r' && u != u'\n' && u != 0x2029 && u != u'\f') continue;
-      addLine(units.substr(start, i - start));
-      const char16_t next = i + 3 < units.size() ? static_cast<char16_t>(Byte(units[i + 2]) | Byte(units[i + 3]) << 8) : 0;
-      if ((u == u'\r' && next == u'\n') || (u == u'\n' && next == u'\r')) i += 2;
-      start = i + 2;
-    }
-    addLine(units.substr(start));
-    InsertItemsOf(&lines);
-    SetUndoGroupMode(false);
-    data->State[dsInsertingText] = false;
-    data->Changed();
-  }
-  data->State[dsInsertingText] = false;
-}
-
-bool TCustomRichFlowEdit::InsertTextFromFile(const AnsiString& fileName) {
-  AnsiString text;
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-    text.resize(static_cast<std::size_t>(file.Size()));
-    file.ReadBuffer(text.data(), static_cast<Integer>(text.size()));
-  } catch (const std::exception&) {
-    return false;
-  }
-  std::replace(text.begin(), text.end(), '\0', '?');
-  return InsertTextLines(text);
 }
 
 bool TCustomRichFlowEdit::InsertStringTag(const AnsiString& text, const TRFTag& tag) {
@@ -899,54 +857,46 @@ bool TCustomRichFlowEdit::InsertFromStream(TStream* stream, bool rtf) {
     data->Beep();
     return false;
   }
-  if (rtf && stream->Position() >= stream->Size()) return true;
-  if (rtf && !RFInsertRTFProc) return false;
-  // The document is read first: rejected input changes nothing.
-  TRFDocument read(Style());
-  if (!rtf) {
-    TRFLayoutInfo layout;
-    int index = 0;
-    read.TextStylesReadMode = RFFTextStylesReadMode;
-    read.ParaStylesReadMode = RFFParaStylesReadMode;
-    if (!read.InsertRFFFromStream(stream, index, &layout, true, false)) {
-      data->Beep();
-      return false;
-    }
-  }
   BeginUndoGroup(rfutInsert);
   SetUndoGroupMode(true);
-  if (data->SelectionExists(false)) data->DeleteSelection();
-  bool done = true;
-  if (rtf) done = RFInsertRTFProc(data, stream, sourceBasePath_) == 0;
-  else InsertItemsOf(&read);
-  SetUndoGroupMode(false);
-  if (!done) {
-    Format();
-    data->Beep();
-    return false;
+  bool done = false;
+  try {
+    if (data->SelectionExists(false)) data->DeleteSelection();
+    done = rtf ? data->InsertRTFFromStream(stream) : data->InsertRFFFromStream(stream);
+  } catch (...) {
+    SetUndoGroupMode(false);
+    throw;
   }
+  SetUndoGroupMode(false);
   data->Changed();
-  return true;
+  return done;
 }
 
 bool TCustomRichFlowEdit::InsertRFFFromStream(TStream* stream) { return InsertFromStream(stream, false); }
 bool TCustomRichFlowEdit::InsertRTFFromStream(TStream* stream) { return InsertFromStream(stream, true); }
 
-bool TCustomRichFlowEdit::InsertFromFile(const AnsiString& fileName, bool rtf) {
+bool TCustomRichFlowEdit::InsertRFFFromFile(const AnsiString& fileName) {
   try {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-    if (rtf) sourceBasePath_ = ExtractFilePath(fileName);
-    const bool result = InsertFromStream(&file, rtf);
-    sourceBasePath_.clear();
-    return result;
+    return InsertRFFFromStream(&file);
   } catch (const std::exception&) {
-    sourceBasePath_.clear();
     return false;
   }
 }
 
-bool TCustomRichFlowEdit::InsertRFFFromFile(const AnsiString& fileName) { return InsertFromFile(fileName, false); }
-bool TCustomRichFlowEdit::InsertRTFFromFile(const AnsiString& fileName) { return InsertFromFile(fileName, true); }
+bool TCustomRichFlowEdit::InsertRTFFromFile(const AnsiString& fileName) {
+  TRFRTFReaderProperties* rtf = GetRTFReadProperties();
+  rtf->BasePath = ExtractFilePath(fileName);
+  bool result = false;
+  try {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    result = InsertRTFFromStream(&file);
+  } catch (const std::exception&) {
+    rtf->ErrorCode = rtf_err_CannotOpen;
+  }
+  rtf->BasePath.clear();
+  return result;
+}
 
 void TCustomRichFlowEdit::SetItemExtraIntProperty(int itemNo, TRFExtraItemProperty prop, Integer value,
                                                   bool autoReformat) {

@@ -35,12 +35,6 @@ using TRFCaretGetOutEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, TRFGe
 
 using TRFPasteEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, bool& DoDefault)>;
 
-// The RTF import into the editing data at the caret (one insertion; the RTF's pictures relative to basePath):
-// answers the import's result code, 0 for success. Set by the RTF import; while unset RTF insertion answers
-// false and pasting skips RTF.
-using TRFInsertRTFProc = int (*)(TRFEditRFData* data, TStream* stream, const AnsiString& basePath);
-extern TRFInsertRTFProc RFInsertRTFProc;
-
 bool RFIsUndoShortCut(Word key, TShiftState shift);
 bool RFIsRedoShortCut(Word key, TShiftState shift);
 
@@ -146,7 +140,8 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   bool InsertStringWTag(const WideString& text, const TRFTag& tag);
   bool InsertTab();
   bool InsertPicture(const AnsiString& name, TGraphic* graphic, Byte vAlign);
-  // False when the RFF was rejected (the document unchanged) or the change refused.
+  // False when the RFF or RTF was rejected (the document unchanged) or the change refused; RTF files and
+  // pasted RTF take their folder as the base of relative pictures.
   bool InsertRFFFromStream(TStream* stream);
   bool InsertRFFFromFile(const AnsiString& fileName);
   bool InsertRTFFromStream(TStream* stream);
@@ -179,15 +174,10 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   bool readOnly_ = false;
   // The character of the key just handled was typed by its WM_KEYDOWN; its WM_CHAR is ignored.
   bool charInserted_ = false;
-  // The folder the RTF being inserted came from (its pictures' base).
-  AnsiString sourceBasePath_;
   void MoveCaretByKey(Word key, TShiftState shift);
-  // Puts the items of another document at the caret, item by item through the editing primitives.
-  void InsertItemsOf(TCustomRFData* source);
   // False when the insertion was refused.
-  bool InsertTextLines(const AnsiString& text);
+  bool InsertLines(const std::function<void()>& insert);
   bool InsertFromStream(TStream* stream, bool rtf);
-  bool InsertFromFile(const AnsiString& fileName, bool rtf);
   void CaretGetOut(TRFGetOutDirection direction);
   bool IsCurTextStyleUnicode();
   void WMChar(TMessage& m) override;
