@@ -154,7 +154,8 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   virtual TColor GetColor() { return clNone; }
   // Application code for an area of the HTML output (0 head, 1 body attributes, 2 body start, 3 body end).
   virtual void SaveHTMLExtra(int /*area*/, bool /*css*/, AnsiString& code) { code.clear(); }
-  // Application code for an area of the RTF output (5: the document header), answered by the outermost document.
+  // Application code for an area of the RTF output (0 text, 1 paragraph, 2 list style, 5 document header),
+  // answered by the outermost document.
   virtual void SaveRTFExtra(int area, TObject* object, int index1, int index2, bool inStyleSheet, AnsiString& code) {
     if (!IsOutermost()) return GetOutermostDocument()->SaveRTFExtra(area, object, index1, index2, inStyleSheet, code);
     code.clear();

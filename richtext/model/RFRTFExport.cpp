@@ -229,6 +229,7 @@ class TRTFWriter {
       templates.push_back(DrawId(ids));
       Put(Format("{\\list\\listtemplateid%d", {templates.back()}));
       if (levels->Count() == 1) Put("\\listsimple1");
+      Put(Extra(2, lists->GetItem(i), -1, i, true));
       Put("\r\n");
       const int written = levels->Count() == 1 ? 1 : 9;
       for (int j = 0; j < written && levels->Count() > 0; ++j) {
@@ -242,6 +243,7 @@ class TRTFWriter {
         if (!level.Options.Contains(rfloLevelReset)) Put("\\levelnorestart1");
         Put(LevelText(level));
         if (level.UsesFont()) Put(LevelFont(level));
+        Put(Extra(2, lists->GetItem(i), j, i, true));
         Put("}\r\n");
       }
       ids.push_back(DrawId(templates));
@@ -311,8 +313,7 @@ class TRTFWriter {
     ListTables();
     if (header_) HeaderFooter("{\\header ", header_, headerOffsets_);
     if (footer_) HeaderFooter("{\\footer ", footer_, footerOffsets_);
-    AnsiString extra;
-    doc_->SaveRTFExtra(5, nullptr, 0, 0, false, extra);
+    const AnsiString extra = Extra(5, nullptr, 0, 0, false);
     if (!extra.empty()) Put(extra + "\r\n");
   }
 
@@ -391,7 +392,7 @@ class TRTFWriter {
     if (p->Background()->Color != clNone) r += Format("\\cbpat%d", {colors_.IndexOf(p->Background()->Color)});
     r += Border(*p);
     if (!inStyleSheet) r += "\\itap0";
-    Put(r + " ");
+    Put(r + Extra(1, style_->ParaStyles()->GetItem(n), -1, n, inStyleSheet) + " ");
   }
 
   AnsiString Border(const TParaInfo& p) const {
@@ -413,7 +414,16 @@ class TRTFWriter {
     return r;
   }
 
-  // A text style's properties are written once into a cache and copied from there.
+  // The application's code for an area: 0 text style, 1 paragraph style, 2 list style (index1 its level, -1
+  // for the list), 5 document header; index2 is the style's number.
+  AnsiString Extra(int area, TObject* object, int index1, int index2, bool inStyleSheet) const {
+    AnsiString code;
+    doc_->SaveRTFExtra(area, object, index1, index2, inStyleSheet, code);
+    return code;
+  }
+
+  // A text style's properties are written once into a cache and copied from there; the extra code goes
+  // before their closing blank.
   void TextProps(int n, bool inStyleSheet) {
     if (n >= style_->TextStyles()->Count()) n = 0;
     if (!inStyleSheet) lastText_ = n;
@@ -425,7 +435,10 @@ class TRTFWriter {
       props.assign(static_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
       props += ' ';
     }
-    Put(props);
+    const AnsiString extra = Extra(0, style_->TextStyles()->GetItem(n), -1, n, inStyleSheet);
+    if (extra.empty()) return Put(props);
+    Put(std::string_view(props).substr(0, props.size() - 1));
+    Put(extra + " ");
   }
 
   void Bookmark(const TRFCPInfo& cp) {

@@ -2,6 +2,7 @@
 
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFItems.h"
+#include "richtext/model/RFMarkerItems.h"
 #include "richtext/model/RFUnicode.h"
 
 #include "platform/richedit/RichEditMessages.h"
@@ -10,16 +11,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
+
 namespace qz {
 namespace {
 
 class TLinkDocument : public TRFDocument {
  public:
   using TRFDocument::TRFDocument;
-  void SaveRTFExtra(int area, TObject*, int, int, bool, AnsiString& code) override {
+  void SaveRTFExtra(int area, TObject*, int index1, int index2, bool inStyleSheet, AnsiString& code) override {
     code = area == 5 ? HeaderCode : AnsiString();
+    if (area != 5 && TagStyles)
+      code = "{\\x" + std::to_string(area) + "_" + std::to_string(index1) + "_" + std::to_string(index2) +
+             (inStyleSheet ? "s}" : "}");
   }
   AnsiString HeaderCode;
+  bool TagStyles = false;
   void GetItemHintForHTML(int, int, int, AnsiString& target, AnsiString& extras) override {
     target = "#top";
     extras.clear();
@@ -107,6 +115,52 @@ TEST_F(RFRTFExport, ColourTableStartsWithTheFixedColoursAndTheHeaderTakesExtraCo
   const std::u16string& chars = read.text.Chars();
   EXPECT_EQ(read.text.CharFormatAt(static_cast<int>(chars.find(u"red"))).color, RGB(255, 0, 0));
   EXPECT_EQ(read.text.CharFormatAt(static_cast<int>(chars.find(u"brown"))).color, RGB(0x56, 0x34, 0x12));
+}
+
+TEST_F(RFRTFExport, StylesTakeExtraCodeInTheStyleSheetAndAtEachUse) {
+  TRFListInfo* list = style_.ListStyles()->Add();
+  list->Levels()->Add();
+  list->Levels()->Add();
+  style_.ParaStyles()->GetItem(0)->StyleName = "Body";
+  style_.TextStyles()->GetItem(0)->StyleName = "Plain";
+  doc_.RTFOptions = rfrtfSaveStyleSheet;
+  doc_.AddItem("", TRFMarkerItemInfo::CreateMarker(&doc_, 0, 0, 1, false));
+  doc_.AddRawText("abc", 0, -1);
+  const AnsiString plain = Rtf();
+  doc_.TagStyles = true;
+  const AnsiString rtf = Rtf();
+  const std::size_t sheet = rtf.find("{\\stylesheet"), lists = rtf.find("{\\*\\listtable");
+  struct Case {
+    const char* code;  // area_index1_index2, "s" in the style sheet
+    const char* after;
+    std::size_t from, to;  // where it must stand
+  } cases[] = {
+      {"{\\x1_-1_0s}", " Body;}", sheet, lists},
+      {"{\\x0_-1_0s}", " Plain;}", sheet, lists},
+      {"{\\x2_-1_0s}", "\r\n{\\listlevel", lists, rtf.size()},
+      {"{\\x2_0_0s}", "}\r\n{\\listlevel", lists, rtf.size()},
+      {"{\\x2_8_0s}", "}\r\n\\listid", lists, rtf.size()},  // the last level stands in up to 9
+      {"{\\x1_-1_0}", " ", lists, rtf.size()},
+      {"{\\x0_-1_0}", " abc", lists, rtf.size()},
+  };
+  for (const Case& c : cases) {
+    const std::size_t at = rtf.find(AnsiString(c.code) + c.after);
+    EXPECT_TRUE(at != AnsiString::npos && at > c.from && at < c.to) << c.code;
+  }
+  AnsiString stripped = rtf;
+  for (std::size_t p = stripped.find("{\\x"); p != AnsiString::npos; p = stripped.find("{\\x", p))
+    stripped.erase(p, stripped.find('}', p) + 1 - p);
+  // the tags are all that was added (the list identifiers are drawn anew)
+  const auto ids = [](AnsiString s) {
+    for (const char* word : {"\\listtemplateid", "\\listid"})
+      for (std::size_t p = s.find(word); p != AnsiString::npos; p = s.find(word, p + 1)) {
+        std::size_t e = p + std::strlen(word);
+        while (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) ++e;
+        s.erase(p + std::strlen(word), e - p - std::strlen(word));
+      }
+    return s;
+  };
+  EXPECT_EQ(ids(stripped), ids(plain));
 }
 
 TEST_F(RFRTFExport, FontTableAndTwips) {
