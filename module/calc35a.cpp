@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   qz::RegisterModuleCoreClasses();
   qz::ScriptEngineStartup();  // grammars and run-time modules only; no script runs
   qz::RFRegisterItemClasses();  // rich text item kinds and picture classes
-  qz::RichTextControlStartup();  // theme functions, clipboard formats, scroll-bar routines
+  qz::RichTextControlStartup();  // theme functions, clipboard formats, scroll-bar routines, animator factory
   qz::RFTableStartup();  // the table item kind
   qz::InstallLookAndFeel();  // the last unit to start
   int result = 0;

@@ -201,6 +201,8 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   virtual TCustomRFItemInfo* GetInplaceEditedItem() { return nullptr; }
   // The item that holds the selection inside itself (a table with selected cells); none here.
   virtual TCustomRFItemInfo* GetPartialSelectedItem() { return nullptr; }
+  // Whether pictures may animate: the viewer's choice, never for a document outside a viewer.
+  virtual bool AllowAnimation() { return IsOutermost() ? false : GetOutermostDocument()->AllowAnimation(); }
   // The markers of the part before this document, whose numbering its own markers continue: those the last
   // RFF read of a whole document brought in its list-numbering block; none otherwise.
   virtual TRFMarkerList* GetPrevMarkerList() { return storedMarkers_.get(); }

@@ -14,6 +14,8 @@
 
 namespace qz {
 
+TRFAnimatorFactory RFAnimatorFactory = nullptr;
+
 TClass RFPngGraphicClass = nullptr;
 
 TOwned<TGraphic> RFCreateGraphicOfClass(TClass graphicClass) {
@@ -203,7 +205,7 @@ bool TRFGraphicItemInfo::QueryBool(int n) const {
     case 1: return Image != nullptr;
     case 3: return true;
     case 7: return Image && !dynamic_cast<TIcon*>(Image.get()) && Resizable;
-    case 8: return false;  // never animated without the viewer's animation service
+    case 8: return Animator != nullptr;
     default: return TRFRectItemInfo::QueryBool(n);
   }
 }
@@ -222,7 +224,9 @@ void TRFGraphicItemInfo::Paint(Integer x, Integer y, const TRFDrawLineInfo*, TRF
                                TRFItemDrawStates state, TCanvas* canvas) const {
   TGraphic* graphic = ImageCopy ? ImageCopy.get() : Image.get();
   const Integer px = x + Spacing, py = y + Spacing;
-  if (graphic) {
+  if (Animator) {
+    Animator->Draw(px, py, canvas, false);
+  } else if (graphic) {
     try {
       if (ImageWidth > 0 || ImageHeight > 0)
         canvas->StretchDraw(TRect{px, py, px + GetImageWidth(), py + GetImageHeight()}, graphic);
@@ -260,9 +264,22 @@ void TRFGraphicItemInfo::AssignItem(const TCustomRFItemInfo& source) {
   TRFRectItemInfo::AssignItem(source);
 }
 
+TRFGraphicItemInfo::~TRFGraphicItemInfo() { delete Animator; }
+
 void TRFGraphicItemInfo::DetachFromDocument(TCustomRFData* document) {
   ImageCopy.reset();
+  delete Animator;
+  Animator = nullptr;
   TRFRectItemInfo::DetachFromDocument(document);
+}
+
+void TRFGraphicItemInfo::UpdateAnimator(TCustomRFData* document) {
+  if (RFAnimatorFactory && document->AllowAnimation()) {
+    RFAnimatorFactory(this, document, Animator);
+    return;
+  }
+  delete Animator;
+  Animator = nullptr;
 }
 
 // ---- RFF ----

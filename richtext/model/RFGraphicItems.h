@@ -7,11 +7,30 @@
 
 namespace qz {
 
+class TRFGraphicItemInfo;
+
+// The frame animator that an animated picture item owns; the viewer's animation builds it.
+class TCustomRFAnimator : public TObject {
+  QZ_CLASS(TCustomRFAnimator, TObject)
+
+ public:
+  // Draws the current frame at (x, y).
+  virtual void Draw(Integer x, Integer y, TCanvas* canvas, bool animating) = 0;
+};
+
+// Makes, keeps or frees the animator of a picture item in a document that allows animation; nil until the
+// viewer's start-up installs one.
+using TRFAnimatorFactory = void (*)(TRFGraphicItemInfo* item, TCustomRFData* document, TCustomRFAnimator*& animator);
+extern TRFAnimatorFactory RFAnimatorFactory;
+
 class TRFGraphicItemInfo : public TRFRectItemInfo {
   QZ_CLASS(TRFGraphicItemInfo, TRFRectItemInfo)
 
  public:
   TRFGraphicItemInfo() = default;
+  TRFGraphicItemInfo(const TRFGraphicItemInfo&) = delete;
+  TRFGraphicItemInfo& operator=(const TRFGraphicItemInfo&) = delete;
+  ~TRFGraphicItemInfo() override;
   // The item takes the picture.
   static TRFGraphicItemInfo* CreateWithPicture(TGraphic* picture, Byte vAlign);
 
@@ -23,6 +42,7 @@ class TRFGraphicItemInfo : public TRFRectItemInfo {
   bool NoHTMLImageSize = false;
   AnsiString Alt;
   AnsiString FileName;
+  TCustomRFAnimator* Animator = nullptr;  // owned; none when not animated
 
   bool QueryBool(int n) const override;
   bool QueryBoolInContext(int n, TRFStyle* style) const override;
@@ -37,6 +57,8 @@ class TRFGraphicItemInfo : public TRFRectItemInfo {
 
   void AssignItem(const TCustomRFItemInfo& source) override;
   void DetachFromDocument(TCustomRFData* document) override;
+  // Through the animator factory when the document allows animation; otherwise the animator goes.
+  void UpdateAnimator(TCustomRFData* document) override;
   void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
                   const TRFHTMLSaveContext& context) const override;
   void SaveRTF(TStream* stream, TCustomRFData* document, TRFColorList* colors, int level,

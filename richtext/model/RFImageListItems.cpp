@@ -62,7 +62,8 @@ void TRFBulletItemInfo::Paint(Integer x, Integer y, const TRFDrawLineInfo*, TRFS
                               TRFItemDrawStates state, TCanvas* canvas) const {
   const Integer index = GetImageIndex(state & rfidsHover);
   if (ImageList && index >= 0 && index < ImageList->Count())
-    ImageList->Draw(canvas, x + Spacing, y + Spacing, index, true);
+    ImageList->DrawBlended(canvas, x + Spacing, y + Spacing, index,
+                           (state & rfidsSelected) ? SelectionColor(style, state) : clNone);
   PaintCurrentFrame(canvas, x, y, 0, style, state);
 }
 

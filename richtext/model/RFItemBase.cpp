@@ -66,8 +66,10 @@ void TCustomRFItemInfo::AttachToDocument(TCustomRFData* document, AnsiString& te
 }
 
 void TCustomRFItemInfo::AfterAttach(TCustomRFData* document, int) {
+  if (!document) return;
+  UpdateAnimator(document);
   AnsiString empty;
-  if (document) document->ItemAction(rfiaInserted, this, empty);
+  document->ItemAction(rfiaInserted, this, empty);
 }
 
 void TCustomRFItemInfo::DetachFromDocument(TCustomRFData* document) {

@@ -132,7 +132,10 @@ class TCustomRFItemInfo : public TPersistent {
   virtual Integer GetSoftPageBreakY(Integer extraData) const { return extraData; }
   // Placing in and taking out of a document (item actions 0, 1 and 4).
   virtual void AttachToDocument(TCustomRFData* document, AnsiString& text);
+  // Base: UpdateAnimator, then reports the insertion.
   virtual void AfterAttach(TCustomRFData* document, int index);
+  // Pictures start or drop their animation; base nothing.
+  virtual void UpdateAnimator(TCustomRFData* /*document*/) {}
   virtual void DetachFromDocument(TCustomRFData* document);
   // The item comes back after DetachFromDocument; base nothing.
   virtual void ReattachToDocument(int /*index*/, TCustomRFData* /*document*/) {}

@@ -135,11 +135,11 @@ void FrameBox(TCanvas* canvas, TColor color, const TRect& r) {
   canvas->Rectangle(r);
 }
 
-TColor SelectionColor(TRFStyle* style, TRFItemDrawStates state) {
+}  // namespace
+
+TColor TRFRectItemInfo::SelectionColor(TRFStyle* style, TRFItemDrawStates state) {
   return (state & rfidsControlFocused) ? style->SelColor : style->InactiveSelColor;
 }
-
-}  // namespace
 
 void TRFRectItemInfo::PaintSelectionFrame(TCanvas* canvas, Integer x, Integer y, Integer grow, TRFStyle* style,
                                           TRFItemDrawStates state) const {
@@ -191,7 +191,7 @@ void TRFBreakItemInfo::PaintFullLine(Integer left, Integer right, Integer yShift
   }
   canvas->Pen()->SetStyle(psSolid);
   canvas->Pen()->SetWidth(1);
-  if (state & rfidsSelected) FrameBox(canvas, SelectionColor(style, state), TRect{l, y - w / 2 - 1, r, y - w / 2 + w + 1});
+  if (state & rfidsSelected) FrameBox(canvas, TRFRectItemInfo::SelectionColor(style, state), TRect{l, y - w / 2 - 1, r, y - w / 2 + w + 1});
 }
 
 AnsiString TRFRectItemInfo::GetVShiftCSS() const {

@@ -71,6 +71,8 @@ class TRFRectItemInfo : public TRFNonTextItemInfo {
                            TRFItemDrawStates state) const;
   void PaintCurrentFrame(TCanvas* canvas, Integer x, Integer y, Integer grow, TRFStyle* style,
                          TRFItemDrawStates state) const;
+  // SelColor when the control has the focus, else InactiveSelColor.
+  static TColor SelectionColor(TRFStyle* style, TRFItemDrawStates state);
 
   void AssignItem(const TCustomRFItemInfo& source) override;
   void GetRFFHeaderParams(TCustomRFData* document, AnsiString& text) const override;

@@ -137,5 +137,33 @@ TEST_F(RFImageListItems, RtfIsAlwaysHexadecimal) {
   EXPECT_EQ(none.DataString(), "");
 }
 
+TEST_F(RFImageListItems, ASelectedImageIsHalfBlendedWithTheSelectionColour) {
+  TImageList red(nullptr);
+  red.SetWidth(4);
+  red.SetHeight(4);
+  TBitmap image;
+  image.SetSize(4, 4);
+  image.Canvas()->Brush()->SetColor(clRed);
+  image.Canvas()->FillRect(Bounds(0, 0, 4, 4));
+  red.Add(&image, nullptr);
+  TRFBulletItemInfo* item = Add<TRFBulletItemInfo>(0, 0);
+  item->ImageList = &red;
+  style_.SelColor = clBlue;
+  style_.InactiveSelColor = clLime;
+  struct Case {
+    TRFItemDrawStates state;
+    TColor pixel;
+  } cases[] = {{0, clRed},
+               {rfidsControlFocused, clRed},
+               {rfidsSelected | rfidsControlFocused, TColor(0x7F007F)},  // half red, half blue
+               {rfidsSelected, TColor(0x007F7F)}};                       // half red, half lime
+  for (Case c : cases) {
+    TBitmap canvas;
+    canvas.SetSize(12, 12);
+    item->Paint(0, 0, nullptr, &style_, c.state, canvas.Canvas());
+    EXPECT_EQ(canvas.Canvas()->Pixels(item->Spacing + 2, item->Spacing + 2), c.pixel) << c.state;
+  }
+}
+
 }  // namespace
 }  // namespace qz

@@ -1,6 +1,7 @@
 // Animated pictures in the viewer: frames of a strip, the shared timer's intervals (the 100/250 ms
 // example), the list limit, items out of view, a picture narrower than a frame, and the control's timer 2.
 #include "richtext/view/control/RFAnimator.h"
+#include "richtext/view/control/RFControlStartup.h"
 
 #include "platform/controls/Forms.h"
 #include "platform/gui/WinUser.h"
@@ -47,7 +48,9 @@ class RFAnimatorControlTest : public ::testing::Test {
     InitGui();
     RFRegisterItemClasses();
   }
-  RFAnimatorControlTest() : style_(nullptr) {
+  // Pictures get their animators from the factory only where a test installs it.
+  RFAnimatorControlTest() : style_(nullptr), factory_(RFAnimatorFactory) {
+    RFAnimatorFactory = nullptr;
     form_.reset(TForm::CreateNew(nullptr));
     form_->SetBounds(0, 0, 300, 200);
     rf_ = new TCustomRichFlow(form_.get());
@@ -60,6 +63,7 @@ class RFAnimatorControlTest : public ::testing::Test {
   ~RFAnimatorControlTest() override {
     form_.reset();
     Application->ProcessMessages();
+    RFAnimatorFactory = factory_;
   }
   TRFGraphicItemInfo* AddPicture(TRFGraphicItemInfo* item) {
     rf_->RFData()->AddItem("", item);
@@ -67,6 +71,7 @@ class RFAnimatorControlTest : public ::testing::Test {
   }
 
   TRFStyle style_;
+  TRFAnimatorFactory factory_;
   TOwned<TForm> form_;
   TCustomRichFlow* rf_ = nullptr;
 };
@@ -100,7 +105,7 @@ TEST_F(RFAnimatorControlTest, PicturesWithoutFramesGetNoAnimator) {
   } cases[] = {{5, 10, true}, {1, 10, false}, {5, 0, false}};
   for (Case c : cases) {
     TOwned<TRFGraphicItemInfo> item(Strip(c.frames, c.interval));
-    TRFAnimator* animator = nullptr;
+    TCustomRFAnimator* animator = nullptr;
     RFMakeBitmapAnimator(item.get(), rf_->RFData(), animator);
     EXPECT_EQ(animator != nullptr, c.animated) << c.frames << " " << c.interval;
     delete animator;  // leaves the list
@@ -181,8 +186,8 @@ TEST_F(RFAnimatorControlTest, ControlTimerRearmsAndStops) {
   TRFGraphicItemInfo* fastItem = AddPicture(Strip(3, 10));
   TRFGraphicItemInfo* slowItem = AddPicture(Strip(3, 25));
   rf_->Format();
-  TRFAnimator* a = nullptr;
-  TRFAnimator* b = nullptr;
+  TCustomRFAnimator* a = nullptr;
+  TCustomRFAnimator* b = nullptr;
   rf_->StartAnimation();
   RFMakeBitmapAnimator(fastItem, rf_->RFData(), a);
   RFMakeBitmapAnimator(slowItem, rf_->RFData(), b);
@@ -202,6 +207,30 @@ TEST_F(RFAnimatorControlTest, ControlTimerRearmsAndStops) {
   rf_->SetAnimationMode(rfaniDisabled);
   EXPECT_EQ(rf_->RFData()->AnimatorList(), nullptr);
   EXPECT_FALSE(rf_->RFData()->AllowAnimation());
+}
+
+TEST_F(RFAnimatorControlTest, PicturesOwnTheAnimatorsThatTheStartUpFactoryMakes) {
+  RichTextControlStartup();
+  TRFGraphicItemInfo* strip = AddPicture(Strip(3, 10));
+  TRFGraphicItemInfo* single = AddPicture(Strip(1, 10));
+  rf_->Format();
+  ASSERT_NE(strip->Animator, nullptr);
+  EXPECT_TRUE(strip->QueryBool(8));
+  EXPECT_EQ(single->Animator, nullptr);
+  auto* animator = static_cast<TRFAnimator*>(strip->Animator);
+  ASSERT_EQ(rf_->RFData()->AnimatorList()->Count(), 1);
+  // Each tick of timer 2 shows the next frame, also in the item's own painting.
+  for (TColor shown : {clLime, clBlue, clRed}) {
+    rf_->Perform(WM_TIMER, 2, 0);
+    TBitmap canvas;
+    canvas.SetSize(40, 40);
+    strip->Paint(0, 0, nullptr, &style_, 0, canvas.Canvas());
+    EXPECT_EQ(canvas.Canvas()->Pixels(strip->Spacing + 5, strip->Spacing + 5), shown) << animator->FrameIndex;
+  }
+  // Disabling animation frees the animator and leaves the item without one.
+  rf_->SetAnimationMode(rfaniDisabled);
+  EXPECT_EQ(strip->Animator, nullptr);
+  EXPECT_FALSE(strip->QueryBool(8));
 }
 
 }  // namespace

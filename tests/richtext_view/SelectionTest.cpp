@@ -200,6 +200,25 @@ TEST_F(Selecting, CopyPlacesEveryFormatInOrder) {
   EXPECT_FALSE(doc_.Copy(clNone));  // nothing to copy
 }
 
+TEST_F(Selecting, PlainTextHoldsOnlyTheSelection) {
+  Add("Hello brave");
+  Add("new world");
+  Format();
+  doc_.Options = rfoAllowSelection | rfoAutoCopyText | rfoAutoCopyUnicodeText;
+  struct Case {
+    int s, so, e, eo;
+    std::string text;
+  } cases[] = {{0, 2, 0, 5, "ell"}, {0, 11, 1, 2, "e\r\nn"}, {1, 4, 0, 7, "brave\r\nnew"}};
+  for (const Case& c : cases) {
+    doc_.Select(c.s, c.so, c.e, c.eo);
+    ASSERT_TRUE(doc_.Copy(clNone));
+    EXPECT_EQ(ClipboardBytes(CF_TEXT), c.text + '\0');
+    std::string wide;
+    for (char ch : c.text + '\0') wide += std::string{ch, '\0'};
+    EXPECT_EQ(ClipboardBytes(CF_UNICODETEXT), wide);
+  }
+}
+
 TEST_F(Selecting, ACopyThatRaisesLeavesTheClipboardClosed) {
   Add("Hello");
   Format();

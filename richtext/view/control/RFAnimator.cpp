@@ -112,6 +112,7 @@ void TRFAnimatorList::FreeAnimators() {
   for (int i = 0; i < Count(); ++i) {
     TRFAnimator* a = GetAnimator(i);
     a->List = nullptr;
+    if (a->Item && a->Item->Animator == a) a->Item->Animator = nullptr;
     delete a;
   }
   TList::Clear();
@@ -142,22 +143,22 @@ void TRFAnimatorList::ChangeFrames() {
 
 // ---- the factory -------------------------------------------------------------------------------------------------
 
-void RFMakeBitmapAnimator(TRFGraphicItemInfo* item, TCustomRFFormattedData* rfData, TRFAnimator*& animator) {
-  const bool animated = item && item->Interval > 0 && dynamic_cast<TBitmap*>(item->Image.get());
+void RFMakeBitmapAnimator(TRFGraphicItemInfo* item, TCustomRFData* rfData, TCustomRFAnimator*& animator) {
+  auto* data = dynamic_cast<TCustomRFFormattedData*>(rfData);
+  const bool animated = item && data && item->Interval > 0 && dynamic_cast<TBitmap*>(item->Image.get());
   if (animated) {
-    TRFBitmapAnimator probe(rfData, item);
+    TRFBitmapAnimator probe(data, item);
     if (probe.GetFrameCount() > 1) {
-      if (animator && !dynamic_cast<TRFBitmapAnimator*>(animator)) {
-        delete animator;
-        animator = nullptr;
+      auto* kept = dynamic_cast<TRFBitmapAnimator*>(animator);
+      if (kept) {
+        kept->Update(data, item);
+        kept->Reset();
+        return;
       }
-      if (!animator) {
-        animator = new TRFBitmapAnimator(rfData, item);
-        if (auto* control = dynamic_cast<TRichFlowRFData*>(rfData)) control->InsertAnimator(animator);
-      } else {
-        animator->Update(rfData, item);
-        animator->Reset();
-      }
+      delete animator;
+      TRFAnimator* made = new TRFBitmapAnimator(data, item);
+      if (auto* control = dynamic_cast<TRichFlowRFData*>(data)) control->InsertAnimator(made);
+      animator = made;
       return;
     }
   }

@@ -3,18 +3,18 @@
 #pragma once
 
 #include "platform/classes/Lists.h"
+#include "richtext/model/RFGraphicItems.h"
 #include "platform/controls/Graphics.h"
 
 #include <limits>
 
 namespace qz {
 
-class TRFGraphicItemInfo;
 class TCustomRFFormattedData;
 class TRFAnimatorList;
 
-class TRFAnimator : public TObject {
-  QZ_CLASS(TRFAnimator, TObject)
+class TRFAnimator : public TCustomRFAnimator {
+  QZ_CLASS(TRFAnimator, TCustomRFAnimator)
 
  public:
   TRFAnimator(TCustomRFFormattedData* rfData, TRFGraphicItemInfo* item);
@@ -33,7 +33,6 @@ class TRFAnimator : public TObject {
   virtual void ResetBackground() {}
   virtual void Reset() = 0;
   virtual void ChangeFrame() = 0;
-  virtual void Draw(Integer x, Integer y, TCanvas* canvas, bool animating) = 0;
   void GetSize(Integer& width, Integer& height) const;
   virtual void DrawForExport(TCanvas* canvas) = 0;
   virtual bool ExportsFrame() const { return false; }
@@ -70,6 +69,7 @@ class TRFAnimatorList : public TList {
   void Add(TRFAnimator*& animator);
   // Detaches every animator (their items keep them).
   void Clear() override;
+  // Frees every animator; their items are left without one.
   void FreeAnimators();
   void ResetBackgrounds();
   // One timer tick: every animator's interval runs down by the shortest one; those due change their frame
@@ -78,6 +78,6 @@ class TRFAnimatorList : public TList {
 };
 
 // Makes, updates or drops the animator of a picture item (the document's animator factory).
-void RFMakeBitmapAnimator(TRFGraphicItemInfo* item, TCustomRFFormattedData* rfData, TRFAnimator*& animator);
+void RFMakeBitmapAnimator(TRFGraphicItemInfo* item, TCustomRFData* rfData, TCustomRFAnimator*& animator);
 
 }  // namespace qz

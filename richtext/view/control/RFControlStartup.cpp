@@ -1,5 +1,6 @@
 #include "richtext/view/control/RFControlStartup.h"
 
+#include "richtext/view/control/RFAnimator.h"
 #include "richtext/view/control/RFClipboardFormats.h"
 #include "richtext/view/control/RFScroll.h"
 #include "richtext/view/control/RFThemes.h"
@@ -10,6 +11,7 @@ void RichTextControlStartup() {
   RFLoadThemes();
   RFRegisterClipboardFormats();
   RFInitScrollBarRoutines();
+  RFAnimatorFactory = RFMakeBitmapAnimator;
 }
 
 void RichTextControlShutdown() { RFFreeThemes(); }

@@ -1,5 +1,5 @@
 // What the rich text controls' units set up when a program starts: the theme functions, the clipboard
-// formats and the scroll-bar routines; the shutdown gives the theme library back.
+// formats, the scroll-bar routines and the animator factory; the shutdown gives the theme library back.
 #pragma once
 
 namespace qz {

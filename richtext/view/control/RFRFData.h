@@ -125,7 +125,7 @@ class TRichFlowRFData : public TRFControlData {
   void ForgetDropSource(TRFDropSource* source);
 
   // Animation.
-  bool AllowAnimation();
+  bool AllowAnimation() override;
   void InsertAnimator(TRFAnimator*& animator);
   void ResetAnimation();
 

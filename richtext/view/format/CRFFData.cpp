@@ -2449,43 +2449,10 @@ namespace qz {
 
 // Copying.
 
-namespace {
-
-// A document of copies of the selected items, the end texts cut to the selected characters, for the plain
-// text of the selection.
-std::unique_ptr<TRFDocument> SelectionCopy(TCustomRFFormattedData* data) {
-  int s, so, e, eo;
-  data->GetItemSelectionBounds(s, so, e, eo);
-  if (e < s || (e == s && eo < so)) {
-    std::swap(s, e);
-    std::swap(so, eo);
-  }
-  auto copy = std::make_unique<TRFDocument>(data->GetRFStyle());
-  copy->Options = data->GetOptions();
-  for (int i = s; i <= e; ++i) {
-    const TCustomRFItemInfo* item = data->GetItem(i);
-    AnsiString text = item->ItemText;
-    if (item->StyleNo >= 0) {
-      const int length = RFItemTextLength(item->ItemText, item->ItemFlags);
-      const int from = i == s ? so : 1, to = i == e ? eo : length + 1;
-      if (to <= from && (i == s || i == e) && length > 0) continue;
-      text = RFCopyItemText(item->ItemText, from, std::max(to - from, 0), item->ItemFlags);
-    } else if ((i == s && so >= 1) || (i == e && eo <= 0)) {
-      continue;
-    }
-    TCustomRFItemInfo* dup = RFDuplicateItem(*item, copy.get(), false);
-    if (copy->ItemCount() == 0) dup->ItemFlags &= ~(rfioSameAsPrev | rfioBR);
-    copy->AddItemAsIs(text, dup);
-  }
-  return copy;
-}
-
-}  // namespace
-
 AnsiString TCustomRFFormattedData::GetSelectedText(bool unicode) {
   if (!SelectionExists(true)) return {};
   TMemoryStream stream;
-  if (!SelectionCopy(this)->SaveTextToStream("", &stream, false, unicode, false, 80)) return {};
+  if (!SaveTextToStream("", &stream, false, unicode, false, true, 80)) return {};
   return AnsiString(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
 }
 
