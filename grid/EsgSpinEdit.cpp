@@ -1,6 +1,8 @@
 #include "grid/EsgSpinEdit.h"
+#include "grid/ExtUtil.h"
 
 #include "platform/controls/Resources.h"
+#include "platform/gui/Themes.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FloatFormat.h"
@@ -64,6 +66,25 @@ void TExtTimerSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x
   if (Parent()) Parent()->Invalidate();
 }
 
+// Left and right arrows are scroll-bar arrows, up and down the glyphs of a speed button; a visual style
+// draws all four.
+void TExtTimerSpeedButton::Paint() {
+  static constexpr int kThemeParts[] = {4, 3, 1, 2};  // by TSpinArrow
+  TRect r = ClientRect();
+  const bool down = State() == bsDown;
+  if (HTHEME theme = Themed && Parent() ? OpenThemeData(Parent()->Handle(), u"spin") : nullptr) {
+    DrawThemeBackground(theme, Canvas()->Handle(), kThemeParts[Arrow], down ? 3 : MouseInControl() ? 2 : 1, &r, nullptr);
+    CloseThemeData(theme);
+  } else if (Arrow == saLeft || Arrow == saRight) {
+    UINT state = Arrow == saLeft ? DFCS_SCROLLLEFT : DFCS_SCROLLRIGHT;
+    if (down) state |= DFCS_PUSHED;
+    if (Flat()) state |= DFCS_FLAT;
+    DrawFrameControl(Canvas()->Handle(), &r, DFC_SCROLL, state);
+  } else {
+    TSpeedButton::Paint();
+  }
+}
+
 void TExtTimerSpeedButton::TimerExpired(TObject*) {
   repeatTimer_->SetInterval(kRepeat);
   if (State() != bsDown || !MouseCapture()) return;
@@ -116,6 +137,13 @@ void TEsgSpinButton::SetFocusedButton(TExtTimerSpeedButton* button) {
   if (focused) ShowFocus(false);
   focusedButton_ = button;
   if (focused) ShowFocus(true);
+}
+
+void TEsgSpinButton::SetThemed(bool themed) {
+  for (TExtTimerSpeedButton* button : {upButton_, downButton_}) {
+    button->Themed = themed;
+    button->Invalidate();
+  }
 }
 
 void TEsgSpinButton::ShowFocus(bool focused) {
@@ -235,6 +263,9 @@ void TEsgSpinEdit::CreateWnd() {
 
 void TEsgSpinEdit::Resize() {
   TCustomMaskEdit::Resize();
+  const int border = BorderStyle() == bsSingle ? 4 * GetSystemMetrics(SM_CYBORDER) : 0;
+  const int minHeight = FontTextHeight(Font()) + std::min(FontTextHeight(nullptr), FontTextHeight(Font())) / 4 + 2 + border;
+  if (Height() < minHeight) return SetHeight(minHeight);
   const int k = BorderStyle() == bsNone ? 1 : 5;
   button_->SetBounds(Width() - button_->Width() - k, 0, button_->Width(), Height() - k);
   SetEditRect();

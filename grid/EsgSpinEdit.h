@@ -20,13 +20,14 @@ class TExtTimerSpeedButton : public TSpeedButton {
 
  public:
   using TSpeedButton::TSpeedButton;
-  bool AllowTimer = false, FocusRect = false;
+  bool AllowTimer = false, FocusRect = false, Themed = false;
   TSpinArrow Arrow = saUp;
   TTimer* RepeatTimer() const { return repeatTimer_.get(); }
 
  protected:
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void Paint() override;
 
  private:
   void TimerExpired(TObject*);
@@ -54,6 +55,8 @@ class TEsgSpinButton : public TWinControl {
   // The button that Space clicks and that shows the focus.
   TExtTimerSpeedButton* FocusedButton() const { return focusedButton_; }
   void SetFocusedButton(TExtTimerSpeedButton* button);
+  // Both buttons paint with the visual style when there is one.
+  void SetThemed(bool themed);
   TWinControl* FocusControl = nullptr;
   TNotifyEvent OnUpClick, OnDownClick;
   static void Publish(TPublisher<TEsgSpinButton>& p);
@@ -88,6 +91,7 @@ class TEsgSpinEdit : public TCustomMaskEdit {
   void SetSpinFlat(bool v);
   bool SpinTransparent() const { return button_->UpButton()->Transparent(); }
   void SetSpinTransparent(bool v);
+  void SetThemed(bool themed) { button_->SetThemed(themed); }
   TEsgSpinType SpinType() const { return spinType_; }
   void SetSpinType(TEsgSpinType v);
   int Precision() const { return precision_; }

@@ -979,6 +979,7 @@ class TExtStringGrid : public TBaseGrid {
   void HideDropIndicators();
   bool DropTargetRegistered() const { return dropTargetRegistered_; }
   TColumnSizeEvent OnColumnSize;
+  TColumnSizeEvent OnColumnMove, OnRowMove;  // (Sender; ACol or ARow; var Allow)
   TRowSizeEvent OnRowSize;
   TGridAnchorHintEvent OnAnchorHint;
 
@@ -1223,6 +1224,18 @@ class TExtStringGrid : public TBaseGrid {
   bool dragPending_ = false;
   std::vector<TWinControl*> dropArrows_;  // up, down, right (the row marker)
   TWinControl* dragButton_ = nullptr;
+  // Header presses: the range drag from a pressed header cell and the column or row a move would carry.
+  int headerDrag_ = 0;  // 1 columns, 2 rows
+  TGridCoord headerPress_{-1, -1};
+  int moveSource_ = -1;
+  TPoint pressPoint_{}, pressOffset_{};
+  std::vector<TWinControl*> moveArrows_;  // up, down, right, left
+  void PressHeader(const TGridCoord& cell, int x, int y);
+  void DragHeaderRange(const TGridCoord& cell);
+  bool AllowMove();
+  void ShowMove(int x, int y, const TGridCoord& cell);
+  void PlaceMoveArrows(const TGridCoord& cell);
+  void EndMove();
   friend class TDragDropSettings;
   void RegisterDropTarget(bool on);
   void ShowDropArrows(int kind, int col, int row);

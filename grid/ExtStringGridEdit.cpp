@@ -615,6 +615,7 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
   if (cell.X == 0 && HasNodes() && !mouseActions_->RowSelect) return;
   // A press on a link or inline control changes no selection.
   if (LinkPress(cell.X, cell.Y, x, y)) return;
+  PressHeader(cell, x, y);
   if (HandleCheckBoxPress(cell.X, cell.Y, x, y)) return;
   const int realCol = RealColIndex(cell.X);
   bool canEdit = Options().Contains(goEditing) || mouseActions_->RangeSelectAndEdit;

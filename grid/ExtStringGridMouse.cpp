@@ -2,6 +2,7 @@
 // sizing hints and the permission to size.
 #include "grid/ExtStringGrid.h"
 #include "grid/ExtUtil.h"
+#include "grid/GridDragDrop.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -35,6 +36,7 @@ void TExtStringGrid::MouseMove(TShiftState shift, int x, int y) {
   const TGridCoord cell = MouseCoord(x, y);
   const TGridRect selection = Selection();
   if (shift.Contains(ssLeft) && mouseActions_->RangeSelectAndEdit) SetOptions(Options() - TGridOptions{goEditing});
+  if (shift.Contains(ssLeft) && headerDrag_ != 0) DragHeaderRange(cell);
   // A fixed column's right border within reach offers its sizing.
   sizingFixedCol_ = -1;
   if (cell.X >= 0 && cell.Y >= 0 && !ComponentState().Contains(csDesigning)) {
@@ -54,7 +56,111 @@ void TExtStringGrid::MouseMove(TShiftState shift, int x, int y) {
     InvalidateSelection(Selection());
   }
   if (HintShowSizing || ComponentState().Contains(csDesigning)) ShowSizingHint(x, y);
+  const bool moving = GridState() == gsColMoving || GridState() == gsRowMoving;
+  if (moving && !ComponentState().Contains(csDesigning) && !AllowMove()) {
+    Perform(WM_CANCELMODE, 0, 0);
+    return EndMove();
+  }
+  if (moving && EnhRowColMove && sizingFixedCol_ < 0 && (x != pressPoint_.x || y != pressPoint_.y))
+    ShowMove(x, y, cell);
   TBaseGrid::MouseMove(shift, x, y);
+  if (moving && EnhRowColMove) Repaint();
+  if (!(Selection() == selection) && OnSelectionChanged) {
+    const TGridRect s = Selection();
+    OnSelectionChanged(this, s.Left, s.Top, s.Right, s.Bottom);
+  }
+}
+
+// A left press on a header with a selecting hover zone selects its column, row or all cells; a press in a
+// header row or fixed column names what a move would carry.
+void TExtStringGrid::PressHeader(const TGridCoord& cell, int x, int y) {
+  headerDrag_ = 0;
+  if (Options().Contains(goRangeSelect)) {
+    const int last = ColCount() - 1, bottom = RowCount() - 1;
+    if (hoverZone_ == 3 && mouseActions_->AllSelect) SetSelection(TGridRect{FixedCols(), FixedRows(), last, bottom});
+    if (hoverZone_ == 2 && mouseActions_->RowSelect) {
+      SetSelection(TGridRect{FixedCols(), cell.Y, last, cell.Y});
+      headerDrag_ = 2;
+    }
+    if (hoverZone_ == 1 && mouseActions_->ColSelect) {
+      SetSelection(TGridRect{cell.X, FixedRows(), cell.X, bottom});
+      headerDrag_ = 1;
+    }
+  }
+  headerPress_ = cell;
+  const bool fixedRow = cell.Y < FixedRows(), fixedCol = cell.X < FixedCols();
+  moveSource_ = fixedRow && !fixedCol ? cell.X : fixedCol && !fixedRow ? cell.Y : -1;
+  const TRect r = CellRect(cell.X, cell.Y);
+  pressPoint_ = Point(x, y);
+  pressOffset_ = Point(x - r.left, y - r.top);
+}
+
+// Dragging from a pressed header spans the selection from the pressed column or row to the one under the pointer.
+void TExtStringGrid::DragHeaderRange(const TGridCoord& cell) {
+  if (cell.X < 0 || cell.Y < 0) return;
+  if (headerDrag_ == 2) {
+    const int row = std::max(cell.Y, FixedRows());
+    SetSelection(TGridRect{FixedCols(), std::min(row, headerPress_.Y), ColCount() - 1, std::max(row, headerPress_.Y)});
+  } else {
+    const int col = std::max(cell.X, FixedCols());
+    SetSelection(TGridRect{std::min(col, headerPress_.X), FixedRows(), std::max(col, headerPress_.X), RowCount() - 1});
+  }
+}
+
+// The owner may refuse a column or row move while it runs.
+bool TExtStringGrid::AllowMove() {
+  bool allow = true;
+  if (GridState() == gsColMoving && OnColumnMove) OnColumnMove(this, moveSource_, allow);
+  if (GridState() == gsRowMoving && OnRowMove) OnRowMove(this, moveSource_, allow);
+  return allow;
+}
+
+// The moved header floats under the pointer; arrows mark where it would land.
+void TExtStringGrid::ShowMove(int x, int y, const TGridCoord& cell) {
+  const bool columns = GridState() == gsColMoving;
+  if (!dragButton_) dragButton_ = new TPopupButton(this);
+  const int width = columns ? ColWidths(moveSource_) : ColWidths(0);
+  const int height = columns ? RowHeights(0) : RowHeights(moveSource_);
+  dragButton_->SetCaption(columns ? Cells(RealColIndex(moveSource_), 0) : Cells(RealColIndex(0), moveSource_));
+  const TPoint at = ClientToScreen(Point(x - pressOffset_.x, y - pressOffset_.y));
+  dragButton_->SetBounds(at.x, at.y, width, height);
+  dragButton_->Show();
+  PlaceMoveArrows(cell);
+  Screen->SetCursor(crDrag);
+}
+
+void TExtStringGrid::PlaceMoveArrows(const TGridCoord& cell) {
+  if (moveArrows_.empty())
+    for (int k : {0, 1, 2, 3}) moveArrows_.push_back(new TGridArrowWindow(this, k));
+  for (TWinControl* arrow : moveArrows_) arrow->Hide();
+  const bool columns = GridState() == gsColMoving;
+  const int index = columns ? cell.X : cell.Y;
+  const int first = columns ? LeftCol() : TopRow(), visible = columns ? VisibleColCount() : VisibleRowCount();
+  if (index < (columns ? FixedCols() : FixedRows()) || index < first || index > first + visible) return;
+  const auto place = [this](TWinControl* arrow, int x, int y) {
+    const TPoint at = ClientToScreen(Point(x, y));
+    arrow->SetBounds(at.x, at.y, arrow->Width(), arrow->Height());
+    arrow->Show();
+  };
+  const TRect r = CellRect(columns ? index : 0, columns ? 0 : index);
+  const int half = moveArrows_[0]->Width() / 2;
+  if (columns) {
+    const int edge = index < moveSource_ ? r.left : r.right;
+    place(moveArrows_[1], edge - half, r.top - moveArrows_[1]->Height());
+    place(moveArrows_[0], edge - half, r.bottom);
+  } else {
+    const int edge = index < moveSource_ ? r.top : r.bottom;
+    place(moveArrows_[2], r.left - moveArrows_[2]->Width(), edge - half);
+    place(moveArrows_[3], r.right, edge - half);
+  }
+}
+
+// A refused or finished move hides its button and arrows and gives back the cursor.
+void TExtStringGrid::EndMove() {
+  headerDrag_ = 0;
+  for (TWinControl* arrow : moveArrows_) arrow->Hide();
+  if (dragButton_) dragButton_->Hide();
+  if (Screen->Cursor() == crDrag) Screen->SetCursor(crDefault);
 }
 
 int TExtStringGrid::HoverZoneAt(int x, int y, const TGridCoord& cell) {

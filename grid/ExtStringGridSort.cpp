@@ -369,6 +369,7 @@ void TExtStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int 
   }
   const TGridCoord press = sortPress_;
   sortPress_ = {-1, -1};
+  if (button == mbLeft) EndMove();
   TBaseGrid::MouseUp(button, shift, x, y);
   if (button == mbLeft) ReleaseControlButton();
   if (button != mbLeft || moveEnded_) return;

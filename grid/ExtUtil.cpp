@@ -454,4 +454,25 @@ void MirrorCanvas(TCustomControl* control, bool rightToLeft) {
   SetWindowExtEx(dc, rightToLeft ? -width : width, height, nullptr);
 }
 
+// The text height of a font on the screen (nullptr: the system font).
+int FontTextHeight(TFont* font) {
+  HDC dc = GetDC(nullptr);
+  int h = 0;
+  if (font) {
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    canvas.Font()->Assign(font);
+    h = canvas.TextHeight("Wg");
+    canvas.SetHandle(nullptr);
+  } else {
+    HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    SIZE size{};
+    GetTextExtentPoint32(dc, "Wg", 2, &size);
+    h = size.cy;
+    SelectObject(dc, old);
+  }
+  ReleaseDC(nullptr, dc);
+  return h;
+}
+
 }  // namespace qz

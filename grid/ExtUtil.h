@@ -85,5 +85,7 @@ void DrawResourceBitmap(TCanvas* canvas, TColor color, const TRect& rect, std::s
 void DrawErrorLine(TCanvas* canvas, const AnsiString& text, const TRect& rect, int offset, int start, int length);
 // Maps the control's canvas onto its client area, mirrored horizontally for right-to-left.
 void MirrorCanvas(TCustomControl* control, bool rightToLeft);
+// The text height of a font on the screen (nullptr: the system font).
+int FontTextHeight(TFont* font);
 
 }  // namespace qz

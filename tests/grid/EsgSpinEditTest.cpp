@@ -1,6 +1,10 @@
 // The spin edit: its values read from and written to the text, the up and down steps of each type, the
 // character test, and the repeat of a held button.
 #include "grid/EsgSpinEdit.h"
+#include "grid/ExtUtil.h"
+#include "platform/controls/FormImage.h"
+#include "platform/gui/Gdi.h"
+#include "platform/gui/WinUser.h"
 #include "platform/controls/ControlClasses.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/DateTime.h"
@@ -190,6 +194,75 @@ TEST_F(EsgSpinEditTest, TheTextKeepsClearOfTheButtons) {
     EXPECT_EQ(r.left, inset) << border;
     EXPECT_EQ(r.right, spin_->ClientWidth() - spin_->Button()->Width() - inset - 2) << border;
   }
+}
+
+// A height below the font's needs is raised to it; the border adds four border heights.
+TEST_F(EsgSpinEditTest, HeightIsAtLeastTheFontsNeeds) {
+  const int font = FontTextHeight(spin_->Font());
+  const int base = font + std::min(FontTextHeight(nullptr), font) / 4 + 2;
+  struct TCase {
+    TBorderStyle border;
+    int asked, height;
+  } cases[] = {
+      {bsSingle, 5, base + 4 * GetSystemMetrics(SM_CYBORDER)},
+      {bsNone, 5, base},
+      {bsSingle, 40, 40},
+  };
+  for (const TCase& c : cases) {
+    spin_->SetBorderStyle(c.border);
+    spin_->SetHeight(c.asked);
+    EXPECT_EQ(spin_->Height(), c.height) << c.asked;
+  }
+}
+
+// The pixels of a scroll-bar arrow frame as large as the button, 0xRRGGBB, the first `columns` of each row.
+std::vector<std::uint32_t> ScrollArrow(int width, int height, UINT arrow, int columns) {
+  TBitmap bitmap;
+  bitmap.SetWidth(width);
+  bitmap.SetHeight(height);
+  RECT r{0, 0, width, height};
+  DrawFrameControl(bitmap.Canvas()->Handle(), &r, DFC_SCROLL, arrow);
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < columns; ++x) {
+      const COLORREF c = GetPixel(bitmap.Canvas()->Handle(), x, y);
+      pixels.push_back((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF));
+    }
+  return pixels;
+}
+
+// The button's pixels inside the pair (the up button of a side-by-side pair reaches one pixel beyond it).
+int Columns(const PixelBuffer& image, TControl* button) { return std::min(button->Width(), image.width - button->Left()); }
+
+std::vector<std::uint32_t> Part(const PixelBuffer& image, TControl* button) {
+  std::vector<std::uint32_t> pixels;
+  for (int y = button->Top(); y < button->Top() + button->Height(); ++y)
+    for (int x = button->Left(); x < button->Left() + Columns(image, button); ++x)
+      pixels.push_back(image.at(x, y) & 0xFFFFFF);
+  return pixels;
+}
+
+// Side by side the buttons show scroll-bar arrows, left for down and right for up, themed or not (without a
+// visual style the themed paint falls back); upright they keep their glyphs.
+TEST_F(EsgSpinEditTest, HorizontalButtonsPaintScrollArrows) {
+  form_->Show();
+  spin_->SetDirection(spHorizontal);
+  TEsgSpinButton* pair = spin_->Button();
+  TControl* down = pair->DownButton();
+  TControl* up = pair->UpButton();
+  const int columns = Columns(RenderControl(pair), up);
+  const auto left = ScrollArrow(down->Width(), down->Height(), DFCS_SCROLLLEFT, down->Width());
+  const auto right = ScrollArrow(up->Width(), up->Height(), DFCS_SCROLLRIGHT, columns);
+  ASSERT_NE(left, ScrollArrow(down->Width(), down->Height(), DFCS_SCROLLRIGHT, down->Width()));
+  for (bool themed : {false, true}) {
+    spin_->SetThemed(themed);
+    const PixelBuffer image = RenderControl(pair);
+    EXPECT_EQ(Part(image, down), left) << themed;
+    EXPECT_EQ(Part(image, up), right) << themed;
+  }
+  spin_->SetDirection(spVertical);
+  const PixelBuffer image = RenderControl(pair);
+  EXPECT_NE(Part(image, up), ScrollArrow(up->Width(), up->Height(), DFCS_SCROLLUP, Columns(image, up)));
 }
 
 }  // namespace
