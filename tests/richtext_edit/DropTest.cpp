@@ -5,7 +5,12 @@
 #include "platform/gui/Messages.h"
 #include "richtext/view/control/RFClipboardFormats.h"
 #include "richtext/view/control/RFLinear.h"
+#include "platform/gui/WinUser.h"
+#include "richtext/view/control/RFDragDrop.h"
 #include "tests/dragdrop/FakeDataObject.h"
+
+#include <cstdio>
+#include <fstream>
 
 namespace qz::test {
 namespace {
@@ -55,6 +60,26 @@ TEST_F(DropTest, TextDropsAtThePointSelectedAndUndoesAsOneGroup) {
   EXPECT_EQ(RFF(), before);
   ed_->Redo();
   EXPECT_EQ(RFF(), after);
+}
+
+TEST_F(DropTest, DroppedFilesGoInByTheirKindAndOthersAreLeft) {
+  const std::string dir = ::testing::TempDir();
+  const std::string txt = dir + "drop-words.txt", doc = dir + "drop-words.doc";
+  std::ofstream(txt, std::ios::binary) << "FILE";
+  std::ofstream(doc, std::ios::binary) << "DOC";
+  DROPFILES header;
+  std::string block(reinterpret_cast<const char*>(&header), sizeof header);
+  block += doc + '\0' + txt + '\0' + '\0';
+  ddtest::FakeDataObject data;
+  data.Offer(CF_HDROP, block);
+  EXPECT_EQ(DropAt(&data, AtItem(4)).second, DWORD(DROPEFFECT_COPY));
+  EXPECT_EQ(Text(), "one two\rthree four five\rFILEsix");
+  // A block cut inside its header holds no names.
+  ddtest::FakeDataObject cut;
+  cut.Offer(CF_HDROP, block.substr(0, 6));
+  EXPECT_TRUE(TRFDropTarget::GetFileList(&cut).empty());
+  std::remove(txt.c_str());
+  std::remove(doc.c_str());
 }
 
 TEST_F(DropTest, TheSelectionDraggedWithinTheEditorMovesOrCopies) {
