@@ -2,10 +2,15 @@
 
 #include "platform/classes/Streams.h"
 #include "platform/os/ClipboardFormats.h"
+#include "platform/gui/Messages.h"
+#include "platform/gui/WinUser.h"
 #include "platform/os/GlobalMemory.h"
+#include "richtext/model/RFUnicode.h"
 #include "richtext/view/control/RFRFData.h"
 #include "richtext/view/control/RichFlow.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace qz {
@@ -185,6 +190,174 @@ HRESULT TRFEnumFormatEtc::Reset() {
 HRESULT TRFEnumFormatEtc::Clone(IEnumFORMATETC** enumerator) {
   *enumerator = new TRFEnumFormatEtc(Graphic, Index);
   return S_OK;
+}
+
+}  // namespace qz
+
+namespace qz {
+
+namespace {
+
+FORMATETC RequestFormat(UINT format) {
+  FORMATETC f{};
+  f.cfFormat = static_cast<CLIPFORMAT>(format);
+  f.dwAspect = DVASPECT_CONTENT;
+  f.lindex = -1;
+  f.tymed = format == CF_BITMAP ? TYMED_GDI
+            : format == CF_METAFILEPICT ? TYMED_MFPICT
+            : format == CF_ENHMETAFILE ? TYMED_ENHMF
+                                       : TYMED_HGLOBAL;
+  return f;
+}
+
+// The whole global block of the format; false when it cannot be had.
+bool GetBlock(IDataObject* data, UINT format, std::string& block) {
+  const FORMATETC f = RequestFormat(format);
+  STGMEDIUM medium;
+  if (data->GetData(&f, &medium) != S_OK) return false;
+  const bool ok = medium.tymed == TYMED_HGLOBAL && medium.hGlobal;
+  if (ok) {
+    const auto* bytes = static_cast<const char*>(GlobalLock(medium.hGlobal));
+    block.assign(bytes ? bytes : "", bytes ? GlobalSize(medium.hGlobal) : 0);
+    GlobalUnlock(medium.hGlobal);
+  }
+  ReleaseStgMedium(&medium);
+  return ok;
+}
+
+AnsiString UpToZeroUnit(const std::string& block) {
+  std::size_t n = 0;
+  while (n + 1 < block.size() && (block[n] || block[n + 1])) n += 2;
+  return block.substr(0, n);
+}
+
+}  // namespace
+
+TRFDropTarget::~TRFDropTarget() { Owner->ReleaseOleDropTarget(); }
+
+bool TRFDropTarget::Register() {
+  if (Owner->HandleAllocated()) RegisterDragDrop(Owner->Handle(), this);
+  return true;
+}
+
+void TRFDropTarget::Revoke() {
+  if (Owner->HandleAllocated()) RevokeDragDrop(Owner->Handle());
+}
+
+POINT TRFDropTarget::ClientPoint(POINT screenPoint) const {
+  return Owner->ScreenToClient(screenPoint);
+}
+
+bool TRFDropTarget::IsMove(DWORD keyState, DWORD allowed) const {
+  if ((keyState & MK_CONTROL) || !(allowed & DROPEFFECT_MOVE)) return false;
+  auto* view = dynamic_cast<TCustomRichFlow*>(Owner);
+  return view && view->RFData()->DropSource() && view->RFData()->State[dsDragging];
+}
+
+DWORD TRFDropTarget::ChooseEffect(DWORD keyState, DWORD allowed) const {
+  if (IsMove(keyState, allowed)) return DROPEFFECT_MOVE;
+  return allowed & DROPEFFECT_COPY ? DROPEFFECT_COPY : DROPEFFECT_LINK;
+}
+
+bool TRFDropTarget::HasAcceptableFormat(IDataObject* data) const {
+  IEnumFORMATETC* formats = nullptr;
+  if (data->EnumFormatEtc(DATADIR_GET, &formats) != S_OK || !formats) return false;
+  bool accepted = false;
+  FORMATETC f;
+  while (formats->Next(1, &f, nullptr) == S_OK)
+    if (Owner->OleCanAcceptFormat(f.cfFormat)) accepted = true;
+  formats->Release();
+  return accepted;
+}
+
+HRESULT TRFDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINT screenPoint, DWORD* effect) {
+  const DWORD allowed = *effect;
+  const POINT p = ClientPoint(screenPoint);
+  Accepting = false;
+  *effect = HasAcceptableFormat(data) ? ChooseEffect(keyState, allowed) : DROPEFFECT_NONE;
+  Owner->CallOleDragEnterEvent(data, keyState, p, allowed, *effect);
+  if (*effect != DROPEFFECT_NONE) {
+    Accepting = Owner->OleDragEnterHook(p.x, p.y);
+    if (!Accepting) *effect = DROPEFFECT_NONE;
+  }
+  return S_OK;
+}
+
+HRESULT TRFDropTarget::DragOver(DWORD keyState, POINT screenPoint, DWORD* effect) {
+  const POINT p = ClientPoint(screenPoint);
+  if (Accepting && Owner->OleDragOverHook(p.x, p.y)) {
+    const DWORD allowed = *effect;
+    *effect = ChooseEffect(keyState, allowed);
+    Owner->CallOleDragOverEvent(keyState, p, allowed, *effect);
+  } else {
+    *effect = DROPEFFECT_NONE;
+  }
+  return S_OK;
+}
+
+HRESULT TRFDropTarget::DragLeave() {
+  Owner->OleDragLeave();
+  return S_OK;
+}
+
+HRESULT TRFDropTarget::Drop(IDataObject* data, DWORD keyState, POINT screenPoint, DWORD* effect) {
+  const DWORD result = Owner->OleDropHook(data, IsMove(keyState, *effect), keyState, ClientPoint(screenPoint), *effect);
+  *effect = result == DROPEFFECT_COPY && !(*effect & DROPEFFECT_COPY) ? DWORD(DROPEFFECT_LINK) : result;
+  return S_OK;
+}
+
+bool TRFDropTarget::HasFormat(IDataObject* data, UINT format) {
+  const FORMATETC f = RequestFormat(format);
+  return data->QueryGetData(&f) == S_OK;
+}
+
+TMemoryStream* TRFDropTarget::GetStream(IDataObject* data, UINT format) {
+  std::string block;
+  if (!GetBlock(data, format, block)) return nullptr;
+  std::size_t from = 0, count = block.size();
+  if (format == RFFFormat()) {
+    std::uint32_t length = 0;
+    if (block.size() >= 4) std::memcpy(&length, block.data(), 4);
+    from = std::min<std::size_t>(4, block.size());
+    count = std::min<std::size_t>(length, block.size() - from);
+  }
+  auto* stream = new TMemoryStream;
+  if (count) stream->WriteBuffer(block.data() + from, static_cast<Integer>(count));
+  stream->SetPosition(0);
+  return stream;
+}
+
+AnsiString TRFDropTarget::GetString(IDataObject* data, UINT format) {
+  std::string block;
+  if (!GetBlock(data, format, block)) return {};
+  return block.substr(0, block.find('\0'));
+}
+
+AnsiString TRFDropTarget::GetRawUnicode(IDataObject* data, UINT format) {
+  std::string block;
+  return GetBlock(data, format, block) ? UpToZeroUnit(block) : AnsiString();
+}
+
+std::vector<AnsiString> TRFDropTarget::GetFileList(IDataObject* data) {
+  std::vector<AnsiString> names;
+  std::string block;
+  DROPFILES header;
+  if (!GetBlock(data, CF_HDROP, block) || block.size() < sizeof header) return names;
+  std::memcpy(&header, block.data(), sizeof header);
+  for (std::size_t at = std::min<std::size_t>(header.pFiles, block.size()); at < block.size();) {
+    AnsiString name;
+    if (header.fWide) {
+      const AnsiString raw = UpToZeroUnit(block.substr(at));
+      name = RFRawUnicodeToAnsi(0, raw);
+      at += raw.size() + 2;
+    } else {
+      name = block.substr(at, block.find('\0', at) - at);
+      at += name.size() + 1;
+    }
+    if (name.empty()) break;
+    names.push_back(name);
+  }
+  return names;
 }
 
 }  // namespace qz

@@ -5,6 +5,8 @@
 #include "platform/controls/Graphics.h"
 #include "richtext/view/control/RFScroll.h"
 
+#include <vector>
+
 namespace qz {
 
 class TCustomRichFlow;
@@ -59,6 +61,43 @@ class TRFEnumFormatEtc : public TOleObject<IEnumFORMATETC> {
 
  private:
   bool At(ULONG index, FORMATETC& format) const;
+};
+
+// The drop target of an editor window: the editor's hooks say which formats it takes, where the drop caret
+// goes and how the data is inserted.
+class TRFDropTarget : public TRFScrollerInternalIfcObject<IDropTarget> {
+ public:
+  using TRFScrollerInternalIfcObject::TRFScrollerInternalIfcObject;
+  // The drag entered with acceptable data and the editor agreed.
+  bool Accepting = false;
+
+  virtual bool Register();
+  virtual void Revoke();
+
+  HRESULT DragEnter(IDataObject* data, DWORD keyState, POINT screenPoint, DWORD* effect) override;
+  HRESULT DragOver(DWORD keyState, POINT screenPoint, DWORD* effect) override;
+  HRESULT DragLeave() override;
+  HRESULT Drop(IDataObject* data, DWORD keyState, POINT screenPoint, DWORD* effect) override;
+
+  // Reading a data object; every medium is released after use.
+  static bool HasFormat(IDataObject* data, UINT format);
+  // Positioned at 0; null when the data cannot be had as global memory. "RichFlow Format": the RFF after
+  // the 4-byte length, clamped to the block.
+  static TMemoryStream* GetStream(IDataObject* data, UINT format);
+  // Up to the first zero byte; up to the first zero UTF-16 unit (raw bytes).
+  static AnsiString GetString(IDataObject* data, UINT format);
+  static AnsiString GetRawUnicode(IDataObject* data, UINT format);
+  // The names of a CF_HDROP block.
+  static std::vector<AnsiString> GetFileList(IDataObject* data);
+
+ protected:
+  ~TRFDropTarget() override;
+
+ private:
+  POINT ClientPoint(POINT screenPoint) const;
+  bool IsMove(DWORD keyState, DWORD allowed) const;
+  DWORD ChooseEffect(DWORD keyState, DWORD allowed) const;
+  bool HasAcceptableFormat(IDataObject* data) const;
 };
 
 // The medium type a drop source announces for a format (none: 0).

@@ -113,6 +113,7 @@ class TRFScroller : public TCustomControl {
   // Drag-and-drop hooks of the editor; the scroller accepts nothing.
   template <class I>
   friend class TRFScrollerInternalIfcObject;
+  friend class TRFDropTarget;
   virtual bool OleDragEnterHook(Integer /*x*/, Integer /*y*/) { return false; }
   virtual void CallOleDragEnterEvent(IDataObject* /*dataObject*/, DWORD /*keyState*/, POINT /*point*/,
                                      DWORD /*possibleEffects*/, DWORD& /*effect*/) {}

@@ -194,6 +194,8 @@ class TCustomRichFlow : public TRFScroller {
   bool AutoScrollActive() const { return autoScroll_; }
   void StartAutoScrollTimer(bool slow);
   void StopAutoScrollTimer();
+  // Vertical steps the auto-scroll timer scrolls at each tick.
+  void SetAutoScrollDelta(Integer dy) { scrollDeltaY_ = dy; }
 
   // Document operations.
   void Format();

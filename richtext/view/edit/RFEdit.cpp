@@ -2,6 +2,7 @@
 
 #include "platform/classes/Streams.h"
 #include "platform/controls/Clipbrd.h"
+#include "platform/controls/Metafile.h"
 #include "platform/gui/Imm.h"
 #include "platform/os/ClipboardFormats.h"
 #include "platform/os/GlobalMemory.h"
@@ -11,6 +12,8 @@
 #include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/view/control/RFClipboardFormats.h"
+#include "richtext/view/control/RFDragDrop.h"
+#include "richtext/view/control/RFLinear.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/WinUser.h"
 #include "richtext/model/RFParaStyles.h"
@@ -936,6 +939,262 @@ void TCustomRichFlowEdit::RemoveCurrentPageBreak() {
 
 void TCustomRichFlowEdit::ApplyTextStyle(Integer styleNo) {
   if (BeforeChange(false)) EditData()->ApplyTextStyle(styleNo);
+}
+
+}  // namespace qz
+
+namespace qz {
+
+void TCustomRichFlowEdit::CreateWnd() {
+  TCustomRichFlow::CreateWnd();
+  if (!dropTarget_) dropTarget_ = new TRFDropTarget(this);
+  dropTarget_->Register();
+}
+
+void TCustomRichFlowEdit::DestroyWnd() {
+  if (TRFDropTarget* target = dropTarget_) {
+    target->Revoke();
+    dropTarget_ = nullptr;
+    target->Release();
+  }
+  TCustomRichFlow::DestroyWnd();
+}
+
+bool TCustomRichFlowEdit::OleCanAcceptFormat(Word format) {
+  const TRFDragDropFormats& f = AcceptDragDropFormats;
+  if (format == CF_TEXT) return f.Contains(rfddText);
+  if (format == CF_BITMAP || format == CF_DIB) return f.Contains(rfddBitmap);
+  if (format == CF_UNICODETEXT) return f.Contains(rfddUnicodeText);
+  if (format == CF_ENHMETAFILE) return f.Contains(rfddMetafile);
+  if (format == CF_HDROP) return f.Contains(rfddFiles);
+  if (format == CFRichTextFormat) return f.Contains(rfddRTF);
+  if (format == CFRichFlowFormat) return f.Contains(rfddRFF);
+  if (format == RegisterClipboardFormat("UniformResourceLocator")) return f.Contains(rfddURL);
+  return false;
+}
+
+bool TCustomRichFlowEdit::OleDragEnterHook(Integer x, Integer y) {
+  if (ComponentState().Contains(csDesigning) || !Style()) return false;
+  TRFEditRFData* root = RootEditor()->EditData();
+  if (ReadOnly() && !(root->GetDocumentFlags() & dfReadOnlyDragResize)) return false;
+  root->AddDragDropCaretInfoRef();
+  StartAutoScrollTimer(false);
+  OleDragOverHook(x, y);
+  InnermostEditor()->EditData()->ChangeCaret(false, false, false, true);
+  return true;
+}
+
+bool TCustomRichFlowEdit::OleDragOverHook(Integer x, Integer y) {
+  SetAutoScrollDelta(y < 20 ? -1 : y > ClientHeight() - 20 ? 1 : 0);
+  TRFDragDropCaretInfo* caret = EditData()->GetDragDropCaretInfo();
+  if (!caret) return false;
+  EditData()->MoveDragDropCaret(x, y);
+  return caret->RFData && caret->ItemNo >= 0 && caret->RFData->CanInsertAt(caret->ItemNo, caret->Offs);
+}
+
+void TCustomRichFlowEdit::OleDragLeave() {
+  StopAutoScrollTimer();
+  EditData()->HideDragDropCaret();
+  TRFEditRFData* root = RootEditor()->EditData();
+  root->ReleaseDragDropCaretInfo();
+  if (!root->GetDragDropCaretInfo()) InnermostEditor()->EditData()->ChangeCaret(false, false, false, true);
+}
+
+DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD, POINT, DWORD) {
+  StopAutoScrollTimer();
+  TRFEditRFData* root = RootEditor()->EditData();
+  TRFDragDropCaretInfo* caret = root->GetDragDropCaretInfo();
+  if (!caret) return DROPEFFECT_NONE;
+  EditData()->HideDragDropCaret();
+  TCustomRFFormattedData* target = caret->RFData;
+  int itemNo = caret->ItemNo, offs = caret->Offs;
+  const bool fromHere = RFData()->DropSource() && root->State[dsDragging];
+  int start = 0, length = 0, position = 0;
+  RFGetLinearSelection(this, start, length);
+  if (length < 0) {
+    start += length;
+    length = -length;
+  }
+  if (target) {
+    // Counted like the selection: without the first item's separator.
+    int first = 0;
+    RFGetLinearPosition(root, root, first, root->ItemStartOffset(0), 0);
+    RFGetLinearPosition(root, target, position, offs, itemNo);
+    position -= first;
+  }
+  DWORD answer = DROPEFFECT_NONE;
+  auto* editable = dynamic_cast<TRFEditRFData*>(target);
+  if (fromHere && target && position >= start && position <= start + length) {
+    if (editable) editable->SetCaretAt(itemNo, offs, true);
+    Invalidate();
+  } else if (target && itemNo >= 0 && target->CanInsertAt(itemNo, offs)) {
+    Word preferred = 0;
+    if (fromHere) {
+      preferred = GetPreferredDragFormat();
+      if (preferred && !RFData()->DropSource()->PrepareData(preferred)) preferred = 0;
+    }
+    if (fromHere && move) {
+      StopRedraw(true);
+      dropRedrawStopped_ = true;
+      BeginUndoGroup(rfutInsert);
+      SetUndoGroupMode(true);
+      DeleteSelection();
+      root->State[dsDragging] = false;  // the source has nothing left to delete
+      // The drop point shifts by what went before it.
+      if (position > start) position -= length;
+      TCustomRFData* data = nullptr;
+      editable = RFLinearToItemPosition(root, position, offs, itemNo, data) ? dynamic_cast<TRFEditRFData*>(data)
+                                                                            : nullptr;
+    }
+    if (editable) {
+      editable->SetCaretAt(itemNo, offs, false);
+      root->ReleaseDragDropCaretInfo();
+      if (PerformDrop(dataObject, preferred)) answer = move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+    } else {
+      root->Beep();
+    }
+  }
+  root->ReleaseDragDropCaretInfo();
+  if (dropRedrawStopped_) {
+    dropRedrawStopped_ = false;
+    SetUndoGroupMode(false);
+    StopRedraw(false);
+  }
+  InnermostEditor()->EditData()->ChangeCaret(false, true, false, true);
+  return answer;
+}
+
+Word TCustomRichFlowEdit::GetPreferredDragFormat() {
+  const TRFDragDropFormats& f = AcceptDragDropFormats;
+  if (f.Contains(rfddRFF)) return CFRichFlowFormat;
+  if (f.Contains(rfddRTF)) return CFRichTextFormat;
+  TGraphic* picture = RFData()->GetSelectedImage();
+  if (dynamic_cast<TBitmap*>(picture) && f.Contains(rfddBitmap)) return CF_BITMAP;
+  if (dynamic_cast<TMetafile*>(picture) && f.Contains(rfddMetafile)) return CF_ENHMETAFILE;
+  if (f.Contains(rfddUnicodeText)) return CF_UNICODETEXT;
+  if (f.Contains(rfddText)) return CF_TEXT;
+  return 0;
+}
+
+bool TCustomRichFlowEdit::PerformDrop(IDataObject* dataObject, Word preferredFormat) {
+  bool done = false;
+  if (!preferredFormat)
+    done = DropRFF(dataObject) || DropRTF(dataObject) || DropText(dataObject, 0) || DropFiles(dataObject);
+  else if (preferredFormat == CFRichFlowFormat)
+    done = DropRFF(dataObject);
+  else if (preferredFormat == CFRichTextFormat)
+    done = DropRTF(dataObject);
+  else if (preferredFormat == CF_TEXT || preferredFormat == CF_UNICODETEXT)
+    done = DropText(dataObject, preferredFormat);
+  EndDropInsert();
+  return done;
+}
+
+bool TCustomRichFlowEdit::DropRFF(IDataObject* dataObject) {
+  if (!AcceptDragDropFormats.Contains(rfddRFF) || !TRFDropTarget::HasFormat(dataObject, CFRichFlowFormat))
+    return false;
+  TOwned<TMemoryStream> stream(TRFDropTarget::GetStream(dataObject, CFRichFlowFormat));
+  if (!stream) return false;
+  BeginDropInsert();
+  return InsertRFFFromStream(stream.get());
+}
+
+bool TCustomRichFlowEdit::DropRTF(IDataObject* dataObject) {
+  if (!AcceptDragDropFormats.Contains(rfddRTF) || !RFInsertRTFProc ||
+      !TRFDropTarget::HasFormat(dataObject, CFRichTextFormat))
+    return false;
+  TOwned<TMemoryStream> stream(TRFDropTarget::GetStream(dataObject, CFRichTextFormat));
+  if (!stream) return false;
+  BeginDropInsert();
+  return InsertRTFFromStream(stream.get());
+}
+
+bool TCustomRichFlowEdit::DropText(IDataObject* dataObject, Word preferredFormat) {
+  const bool ansi = AcceptDragDropFormats.Contains(rfddText) && TRFDropTarget::HasFormat(dataObject, CF_TEXT) &&
+                    preferredFormat != CF_UNICODETEXT;
+  const bool unicode = AcceptDragDropFormats.Contains(rfddUnicodeText) &&
+                       TRFDropTarget::HasFormat(dataObject, CF_UNICODETEXT) && preferredFormat != CF_TEXT;
+  if (!ansi && !unicode) return false;
+  BeginDropInsert();
+  if (unicode && (IsCurTextStyleUnicode() || !ansi))
+    InsertTextW(TRFDropTarget::GetRawUnicode(dataObject, CF_UNICODETEXT));
+  else
+    InsertText(TRFDropTarget::GetString(dataObject, CF_TEXT), false);
+  return true;
+}
+
+bool TCustomRichFlowEdit::DropFiles(IDataObject* dataObject) {
+  if (!AcceptDragDropFormats.Contains(rfddFiles) || !TRFDropTarget::HasFormat(dataObject, CF_HDROP)) return false;
+  const std::vector<AnsiString> files = TRFDropTarget::GetFileList(dataObject);
+  BeginDropInsert();
+  bool inserted = false;
+  for (const AnsiString& name : files)
+    if (DropFile(name)) inserted = true;
+  return inserted;
+}
+
+bool TCustomRichFlowEdit::DropFile(const AnsiString& fileName) {
+  try {
+    try {
+      TPicture picture;
+      picture.LoadFromFile(fileName);
+      TOwned<TGraphic> graphic = RFCreateGraphicOfClass(picture.Graphic()->ClassType());
+      graphic->Assign(picture.Graphic());
+      InsertPicture("", graphic.release(), 0);
+      return true;
+    } catch (const std::exception&) {
+    }
+    const AnsiString ext = LowerCase(ExtractFileExt(fileName));
+    if (ext == ".rtf") InsertRTFFromFile(fileName);
+    else if (ext == ".rff") InsertRFFFromFile(fileName);
+    else if (ext == ".txt") InsertTextFromFile(fileName);
+    else return false;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TCustomRichFlowEdit::StopRedraw(bool stop) {
+  TCustomRichFlowEdit* root = RootEditor();
+  if (root->HandleAllocated()) SendMessage(root->Handle(), WM_SETREDRAW, stop ? 0 : 1, 0);
+  if (!stop) root->RefreshAll();
+}
+
+void TCustomRichFlowEdit::BeginDropInsert() {
+  if (dropInsertBegun_) return;
+  dropInsertBegun_ = true;
+  if (!dropRedrawStopped_) {
+    BeginUndoGroup(rfutInsert);
+    SetUndoGroupMode(true);
+    StopRedraw(true);
+    dropBracketRedraw_ = true;
+  }
+  TRFEditRFData* data = InnermostEditor()->EditData();
+  dropItemNo_ = data->GetCurItemNo();
+  dropOffs_ = data->GetOffsetInCurItem();
+  TCustomRFItemInfo* item = dropItemNo_ >= 0 ? data->GetItem(dropItemNo_) : nullptr;
+  dropAtTextItem_ = item && item->StyleNo >= 0;
+  dropAtItemStart_ = item && dropOffs_ <= (dropAtTextItem_ ? 1 : 0);
+}
+
+void TCustomRichFlowEdit::EndDropInsert() {
+  if (!dropInsertBegun_) return;
+  dropInsertBegun_ = false;
+  TRFEditRFData* data = InnermostEditor()->EditData();
+  if (dropItemNo_ >= data->ItemCount()) dropItemNo_ = data->ItemCount() - 1;
+  if (dropAtItemStart_ && dropItemNo_ >= 0) {
+    const bool text = data->GetItem(dropItemNo_)->StyleNo >= 0;
+    if (dropAtTextItem_ && !text) dropOffs_ = 0;
+    else if (!dropAtTextItem_ && text && dropOffs_ == 0) dropOffs_ = 1;
+  }
+  if (dropItemNo_ >= 0)
+    data->SetSelectionBounds(dropItemNo_, dropOffs_, data->GetCurItemNo(), data->GetOffsetInCurItem());
+  if (!dropBracketRedraw_) return;
+  dropBracketRedraw_ = false;
+  SetUndoGroupMode(false);
+  EditData()->Changed();
+  StopRedraw(false);
 }
 
 }  // namespace qz

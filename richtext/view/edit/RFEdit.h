@@ -8,6 +8,7 @@
 namespace qz {
 
 class TCustomRichFlowEdit;
+class TRFDropTarget;
 using TRFItemResizeEvent =
     TMethodEvent<void(TCustomRichFlowEdit* Sender, TCustomRFFormattedData* RFData, int ItemNo, int Val1, int Val2)>;
 
@@ -154,7 +155,18 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void RemoveCurrentPageBreak();
   void ApplyTextStyle(Integer styleNo);
 
+  // Drag and drop: the format a drag from this editor is best dropped back in (0: none).
+  Word GetPreferredDragFormat();
+
  protected:
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  bool OleCanAcceptFormat(Word format) override;
+  bool OleDragEnterHook(Integer x, Integer y) override;
+  bool OleDragOverHook(Integer x, Integer y) override;
+  void OleDragLeave() override;
+  DWORD OleDropHook(IDataObject* dataObject, bool move, DWORD keyState, POINT point, DWORD allowed) override;
+  void ReleaseOleDropTarget() override { dropTarget_ = nullptr; }
   void CreateParams(TCreateParams& params) override;
   void VScrolled() override;
   void HScrolled() override;
@@ -186,6 +198,21 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void WMImeStartComposition(TMessage& m);
   void WMImeComposition(TMessage& m);
   void Perform(bool redo);
+
+  TRFDropTarget* dropTarget_ = nullptr;
+  // The drop in progress: the window stopped redrawing for it, its insertion began, where it began.
+  bool dropRedrawStopped_ = false, dropBracketRedraw_ = false, dropInsertBegun_ = false, dropAtItemStart_ = false, dropAtTextItem_ = false;
+  int dropItemNo_ = -1, dropOffs_ = 0;
+  bool PerformDrop(IDataObject* dataObject, Word preferredFormat);
+  bool DropRFF(IDataObject* dataObject);
+  bool DropRTF(IDataObject* dataObject);
+  bool DropText(IDataObject* dataObject, Word preferredFormat);
+  bool DropFiles(IDataObject* dataObject);
+  bool DropFile(const AnsiString& fileName);
+  // Once per drop: one undo group and no redrawing; at the end the dropped content is selected.
+  void BeginDropInsert();
+  void EndDropInsert();
+  void StopRedraw(bool stop);
 };
 
 class TRichFlowEdit : public TCustomRichFlowEdit {

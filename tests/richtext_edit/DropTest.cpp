@@ -1,0 +1,136 @@
+// Dropping data on the editor through its registered drop target: text at a point, a move or copy of the
+// selection within the editor, and a read-only editor refusing.
+#include "EditFixture.h"
+
+#include "platform/gui/Messages.h"
+#include "richtext/view/control/RFClipboardFormats.h"
+#include "richtext/view/control/RFLinear.h"
+#include "platform/gui/WinUser.h"
+#include "richtext/view/control/RFDragDrop.h"
+#include "tests/dragdrop/FakeDataObject.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace qz::test {
+namespace {
+
+class DropTest : public EditFixture {
+ protected:
+  static void SetUpTestSuite() {
+    EditFixture::SetUpTestSuite();
+    RFRegisterClipboardFormats();
+  }
+  DropTest() { FillWords(); }
+  IDropTarget* Target() { return RegisteredDropTarget(ed_->Handle()); }
+  AnsiString Text() { return RFGetLinearText(ed_, 0, -1); }
+  // The screen point just inside the start of the item's first line.
+  POINT AtItem(int itemNo) {
+    const TRFDrawLines& lines = *Data()->DrawItems();
+    for (int i = 0; i < lines.Count(); ++i)
+      if (lines.GetItems(i)->ItemNo == itemNo)
+        return ed_->ClientToScreen(POINT{lines.GetItems(i)->Left + 1, lines.GetItems(i)->Top + 3});
+    ADD_FAILURE() << "no draw item of item " << itemNo;
+    return POINT{};
+  }
+  // Enter, move and drop at the point: the effects of the enter and of the drop.
+  std::pair<DWORD, DWORD> DropAt(IDataObject* data, POINT p, DWORD keyState = MK_LBUTTON,
+                                 DWORD allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE) {
+    DWORD entered = allowed;
+    Target()->DragEnter(data, keyState, p, &entered);
+    DWORD over = allowed;
+    Target()->DragOver(keyState, p, &over);
+    DWORD dropped = allowed;
+    Target()->Drop(data, keyState, p, &dropped);
+    return {entered, dropped};
+  }
+};
+
+TEST_F(DropTest, TextDropsAtThePointSelectedAndUndoesAsOneGroup) {
+  const std::string before = RFF();
+  ddtest::FakeDataObject data;
+  data.Offer(CF_TEXT, std::string("XY\0", 3));
+  ASSERT_TRUE(Target());
+  EXPECT_EQ(DropAt(&data, AtItem(4)), std::make_pair(DWORD(DROPEFFECT_COPY), DWORD(DROPEFFECT_COPY)));
+  EXPECT_EQ(Text(), "one two\rthree four five\rXYsix");
+  EXPECT_EQ(Data()->GetSelectedText(false), "XY");
+  EXPECT_EQ(Data()->DragDropCaretRefCount(), 0);
+  const std::string after = RFF();
+  ed_->Undo();
+  EXPECT_EQ(RFF(), before);
+  ed_->Redo();
+  EXPECT_EQ(RFF(), after);
+}
+
+TEST_F(DropTest, DroppedFilesGoInByTheirKindAndOthersAreLeft) {
+  const std::string dir = ::testing::TempDir();
+  const std::string txt = dir + "drop-words.txt", doc = dir + "drop-words.doc";
+  std::ofstream(txt, std::ios::binary) << "FILE";
+  std::ofstream(doc, std::ios::binary) << "DOC";
+  DROPFILES header;
+  std::string block(reinterpret_cast<const char*>(&header), sizeof header);
+  block += doc + '\0' + txt + '\0' + '\0';
+  ddtest::FakeDataObject data;
+  data.Offer(CF_HDROP, block);
+  EXPECT_EQ(DropAt(&data, AtItem(4)).second, DWORD(DROPEFFECT_COPY));
+  EXPECT_EQ(Text(), "one two\rthree four five\rFILEsix");
+  // A block cut inside its header holds no names.
+  ddtest::FakeDataObject cut;
+  cut.Offer(CF_HDROP, block.substr(0, 6));
+  EXPECT_TRUE(TRFDropTarget::GetFileList(&cut).empty());
+  std::remove(txt.c_str());
+  std::remove(doc.c_str());
+}
+
+TEST_F(DropTest, TheSelectionDraggedWithinTheEditorMovesOrCopies) {
+  struct Case {
+    const char* name;
+    DWORD keyState;
+    int dropItem;
+    DWORD effect;
+    const char* text;
+  } cases[] = {
+      {"move", MK_LBUTTON, 4, DROPEFFECT_MOVE, "one \rthree four five\rtwosix"},
+      {"Ctrl copies", MK_LBUTTON | MK_CONTROL, 4, DROPEFFECT_COPY, "one two\rthree four five\rtwosix"},
+      {"inside itself", MK_LBUTTON, 1, DROPEFFECT_NONE, "one two\rthree four five\rsix"},
+  };
+  const std::string before = RFF();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data()->SetSelectionBounds(1, 1, 1, 4);  // "two"
+    IDropSource* source = nullptr;
+    DWORD okEffects = 0;
+    ASSERT_TRUE(Data()->InitDragging(source, okEffects));
+    EXPECT_TRUE(okEffects & DROPEFFECT_MOVE);
+    Data()->State[dsDragging] = true;
+    IDataObject* data = nullptr;
+    source->QueryInterface(IDataObject::IID, reinterpret_cast<void**>(&data));
+    const POINT p = AtItem(c.dropItem);
+    EXPECT_EQ(DropAt(data, p, c.keyState, okEffects).second, c.effect);
+    data->Release();
+    Data()->State[dsDragging] = false;
+    Data()->DoneDragging(c.effect == DROPEFFECT_MOVE);
+    EXPECT_EQ(Text(), c.text);
+    if (c.effect != DROPEFFECT_NONE) {
+      EXPECT_EQ(Data()->GetSelectedText(false), "two");
+      ed_->Undo();
+    }
+    EXPECT_EQ(RFF(), before);
+  }
+}
+
+TEST_F(DropTest, AReadOnlyEditorRefusesUnlessDragResizeIsAllowed) {
+  const std::string before = RFF();
+  ddtest::FakeDataObject data;
+  data.Offer(CF_TEXT, std::string("XY\0", 3));
+  ed_->SetReadOnly(true);
+  EXPECT_EQ(DropAt(&data, AtItem(4)), std::make_pair(DWORD(DROPEFFECT_NONE), DWORD(DROPEFFECT_NONE)));
+  EXPECT_EQ(RFF(), before);
+
+  ed_->ControlFlags |= dfReadOnlyDragResize;
+  EXPECT_EQ(DropAt(&data, AtItem(4)).first, DWORD(DROPEFFECT_COPY));
+  EXPECT_EQ(RFF(), before);  // the insertion itself is still refused
+}
+
+}  // namespace
+}  // namespace qz::test
