@@ -349,6 +349,7 @@ using TGridHintEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, An
 using TGridAnchorHintEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, AnsiString& Anchor)>;
 using TBeforeNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal, bool& Allow)>;
 using TNodeEvent = TMethodEvent<void(TObject* Sender, int ARow, int ARowReal)>;
+using TClipboardEvent = TMethodEvent<void(TObject* Sender, bool& Allow)>;
 using TClipboardBeforePasteCellEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& Value, bool& Allow)>;
 using TClipboardBeforePasteWideCellEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, WideString& Value, bool& Allow)>;
 using TSpinClickEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, int AValue, bool UpDown)>;
@@ -809,6 +810,7 @@ class TExtStringGrid : public TBaseGrid {
   TPoint ClipboardOrigin() const { return clipboardOrigin_; }
   bool LastWasCopy() const { return lastWasCopy_; }
   TClipboardBeforePasteCellEvent OnClipboardBeforePasteCell;
+  TClipboardEvent OnClipboardCopy, OnClipboardCut, OnClipboardPaste;
   TClipboardBeforePasteWideCellEvent OnClipboardBeforePasteWideCell;
 
   // The cell stream: a header image, then per cell with text or properties its cell image, properties,
@@ -1047,6 +1049,7 @@ class TExtStringGrid : public TBaseGrid {
   int LastNavigationCol() const;
   bool HomeEndKey(Word key);
   bool SkipFixedCells(Word key);
+  bool ClipboardShortCut(Word key, TShiftState shift);
   void InsertRowKey();
   void DeleteRowKey();
   void DisjunctSelectKey(Word key, TShiftState shift);

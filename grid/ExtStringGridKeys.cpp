@@ -102,6 +102,7 @@ void TExtStringGrid::KeyDown(Word& key, TShiftState shift) {
   if (vertical && Options().Contains(goRowSelect) && navigation_->KeepHorizScroll && LeftCol() != leftCol)
     SetLeftCol(leftCol);
   const bool ctrl = shift.Contains(ssCtrl), alt = shift.Contains(ssAlt);
+  if (navigation_->AllowClipboardShortCuts && ClipboardShortCut(pressed, shift)) return;
   if (pressed == VK_INSERT && shift.Empty() && navigation_->AllowInsertRow) {
     InsertRowKey();
   } else if (pressed == 'A' && ctrl && Options().Contains(goRowSelect) && Options().Contains(goRangeSelect)) {
@@ -110,6 +111,26 @@ void TExtStringGrid::KeyDown(Word& key, TShiftState shift) {
     DisjunctSelectKey(pressed, shift);
     if (pressed == VK_DELETE && !alt && navigation_->AllowDeleteRow && LastNormalRow() >= FixedRows()) DeleteRowKey();
   }
+}
+
+// Ctrl+X or Shift+Delete cuts, Ctrl+V or Shift+Insert pastes, Ctrl+C or Ctrl+Insert copies, each when its
+// event allows; false for other keys.
+bool TExtStringGrid::ClipboardShortCut(Word key, TShiftState shift) {
+  const bool ctrl = shift.Contains(ssCtrl), shiftKey = shift.Contains(ssShift);
+  bool allow = true;
+  if ((key == 'X' && ctrl) || (key == VK_DELETE && shiftKey)) {
+    if (OnClipboardCut) OnClipboardCut(this, allow);
+    if (allow) CutSelectionToClipboard();
+  } else if ((key == 'V' && ctrl) || (key == VK_INSERT && shiftKey)) {
+    if (OnClipboardPaste) OnClipboardPaste(this, allow);
+    if (allow) PasteSelectionFromClipboard();
+  } else if ((key == 'C' || key == VK_INSERT) && ctrl) {
+    if (OnClipboardCopy) OnClipboardCopy(this, allow);
+    if (allow) CopySelectionToClipboard();
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void TExtStringGrid::InsertRowKey() {

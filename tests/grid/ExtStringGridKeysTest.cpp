@@ -1,5 +1,6 @@
 // Keys of the advanced grid: Tab walks, Home and End, skipping fixed cells, row insert and delete, the
-// incremental search, and keys handed back by the grid's own editors.
+// incremental search, the clipboard shortcuts, and keys handed back by the grid's own editors.
+#include "platform/controls/Clipbrd.h"
 #include "tests/grid/GridTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,49 @@ TEST_F(GridKeysTest, InsertAndDeleteKeysAskFirstAndKeepTheFooter) {
   deleted = -1;
   Key(VK_DELETE);
   EXPECT_EQ(deleted, -1);
+}
+
+TEST_F(GridKeysTest, ClipboardShortCutsCopyCutAndPasteWhenTheirEventsAllow) {
+  grid_->Navigation()->AllowClipboardAlways = true;
+  grid_->Navigation()->AllowClipboardShortCuts = true;
+  bool allow = true;
+  AnsiString asked;
+  grid_->OnClipboardCopy = [&](TObject*, bool& a) { asked += "copy "; a = allow; };
+  grid_->OnClipboardCut = [&](TObject*, bool& a) { asked += "cut "; a = allow; };
+  grid_->OnClipboardPaste = [&](TObject*, bool& a) { asked += "paste "; a = allow; };
+  struct Case {
+    UINT modifier, key;
+    const char* event;
+    const char* clipboard;  // after the key, with the current cell row 1 of column 0
+    const char* cell;
+  } cases[] = {
+      {VK_CONTROL, 'C', "copy ", "Fliesen", "Fliesen"},   {VK_CONTROL, VK_INSERT, "copy ", "Fliesen", "Fliesen"},
+      {VK_CONTROL, 'X', "cut ", "Fliesen", ""},           {VK_SHIFT, VK_DELETE, "cut ", "Fliesen", ""},
+      {VK_CONTROL, 'V', "paste ", "neu", "neu"},          {VK_SHIFT, VK_INSERT, "paste ", "neu", "neu"},
+  };
+  for (bool allowed : {false, true}) {
+    for (const Case& c : cases) {
+      allow = allowed;
+      asked = "";
+      grid_->SetCells(0, 1, "Fliesen");
+      Goto(0, 1);
+      Clipboard()->SetAsText(c.event == AnsiString("paste ") ? "neu" : "leer");
+      SimulateKey(nullptr, c.modifier, true);
+      Key(c.key);
+      SimulateKey(nullptr, c.modifier, false);
+      Application->ProcessMessages();
+      EXPECT_EQ(asked, c.event) << c.key;
+      EXPECT_EQ(Clipboard()->AsText(), allowed || c.event == AnsiString("paste ") ? c.clipboard : "leer") << c.key;
+      EXPECT_EQ(grid_->Cells(0, 1), allowed ? c.cell : "Fliesen") << c.key;
+    }
+  }
+  // Without the navigation switch the keys do nothing of this.
+  grid_->Navigation()->AllowClipboardShortCuts = false;
+  asked = "";
+  SimulateKey(nullptr, VK_CONTROL, true);
+  Key('C');
+  SimulateKey(nullptr, VK_CONTROL, false);
+  EXPECT_EQ(asked, "");
 }
 
 TEST_F(GridKeysTest, IncrementalSearchFindsRowsByTheirFirstLetters) {

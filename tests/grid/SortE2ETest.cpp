@@ -1,5 +1,9 @@
-// End to end: header clicks on a real X11 window under Xvfb, worked by xdotool (sort-e2e.sh); the rows
-// sortview prints after each click.
+// End to end: sortview's real X11 windows under Xvfb, worked by xdotool: header clicks (sort-e2e.sh) and
+// the rows printed after each, a block copied or dragged from one process's grid to another's
+// (two-grids-e2e.sh) and the cells both print, and the picture of the sorted grid with its floating
+// footer (look-e2e.sh) against the kept one.
+#include "platform/gui/ImageCodecs.h"
+#include "tests/support/ReferenceImage.h"
 #include "tests/support/XvfbRun.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +34,88 @@ TEST(SortE2E, HeaderClicksSortFlipAndTheThirdPutsTheRowsBack) {
             "column 1: Haken Leiste Winkel Schraube\n"
             "column 1: Schraube Winkel Leiste Haken\n"
             "column -1: Leiste Schraube Haken Winkel\n");
+  std::system(("rm -rf '" + out + "'").c_str());
+}
+
+// Runs a script with SORTVIEW and a fresh folder (and MODE); the folder, or empty when the script failed.
+std::string RunScript(const char* script, const std::string& mode = std::string()) {
+  char dir[] = "/tmp/qz-sort-XXXXXX";
+  if (!mkdtemp(dir)) return std::string();
+  const std::string out = dir;
+  const int rc = RunUnderXvfb(QZ_WITH_XVFB, std::string("sh '") + script + "' '" + QZ_SORTVIEW + "' '" + out + "' " + mode);
+  EXPECT_EQ(rc, 0) << FileText(out + "/err.txt");
+  return rc == 0 ? out : std::string();
+}
+
+const char* const kSourceCells =
+    "cells 0: Artikel|Preis\n"
+    "cells 1: Leiste|20,00\n"
+    "cells 2: Schraube|100,00\n"
+    "cells 3: Haken|10,00\n"
+    "cells 4: Winkel|50,00\n";
+
+TEST(SortE2E, ABlockCopiedInOneProcessIsPastedInAnother) {
+  if (!std::getenv("QZ_SORT_E2E")) GTEST_SKIP() << "run by the e2e label";
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool") || !HaveProgram("xclip"))
+    GTEST_SKIP() << "Xvfb or xdotool missing, or xclip";
+  const std::string out = RunScript(QZ_TWO_GRIDS_SCRIPT, "clipboard");
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(FileText(out + "/clip.txt"), "Leiste\t20,00\r\nSchraube\t100,00\r\n");
+  EXPECT_EQ(FileText(out + "/source.txt"), kSourceCells);
+  EXPECT_EQ(FileText(out + "/target.txt"),
+            "cells 0: Artikel|Preis\n"
+            "cells 1: Leiste|20,00\n"
+            "cells 2: Schraube|100,00\n"
+            "cells 3: |\n"
+            "cells 4: |\n");
+  std::system(("rm -rf '" + out + "'").c_str());
+}
+
+TEST(SortE2E, ABlockDraggedToAnotherProcessArrivesThere) {
+  if (!std::getenv("QZ_SORT_E2E")) GTEST_SKIP() << "run by the e2e label";
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+  const std::string out = RunScript(QZ_TWO_GRIDS_SCRIPT, "drag");
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(FileText(out + "/target.txt"),
+            "cells 0: Artikel|Preis\n"
+            "cells 1: |\n"
+            "cells 2: Leiste|20,00\n"
+            "cells 3: Schraube|100,00\n"
+            "cells 4: |\n");
+  std::system(("rm -rf '" + out + "'").c_str());
+}
+
+// The number of pixels in the rectangle that are much darker than the button face.
+int DarkPixels(const PixelBuffer& image, int left, int top, int right, int bottom) {
+  int dark = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) dark += (image.at(x, y) & 0xFF) < 0x60;
+  return dark;
+}
+
+TEST(SortE2E, TheSortedGridAndItsFooterLookAsKept) {
+  if (!std::getenv("QZ_SORT_E2E")) GTEST_SKIP() << "run by the e2e label";
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+  const std::string out = RunScript(QZ_LOOK_SCRIPT);
+  ASSERT_FALSE(out.empty());
+  // The last row stands for the floating footer and stays out of the sort.
+  EXPECT_EQ(FileText(out + "/out.txt"), "column 1: Haken Leiste Schraube Winkel\n");
+  const std::string png = FileText(out + "/shot.png");
+  PixelBuffer shot;
+  ASSERT_TRUE(ReadPng(reinterpret_cast<const Byte*>(png.data()), png.size(), shot));
+  ASSERT_EQ(shot.width, 320);
+  ASSERT_EQ(shot.height, 160);
+  PixelBuffer reference;
+  if (MatchesReferenceImage(shot, QZ_SORTVIEW_IMAGE, reference, 150)) {
+    for (const PixelBuffer* image : {&shot, &reference}) {
+      // The footer strip at the bottom holds the current row's text, right of it only its face; the
+      // current cell is highlighted, the cells below the rows are white.
+      EXPECT_GT(DarkPixels(*image, 0, 142, 120, 158), 30);
+      EXPECT_EQ(DarkPixels(*image, 130, 142, 200, 158), 0);
+      EXPECT_NE(image->at(90, 45), 0xFFFFFFFFu);
+      EXPECT_EQ(image->at(150, 120), 0xFFFFFFFFu);
+    }
+  }
   std::system(("rm -rf '" + out + "'").c_str());
 }
 
