@@ -87,6 +87,21 @@ TEST_F(TextRunTest, LinesBecomeParagraphsAndUndoGivesBackTheBytes) {
   }
 }
 
+// The editor's own entry points, as a caller or a drop uses them: one undo step takes the whole run back.
+TEST_F(TextRunTest, TheEditorsInsertTextTakesBreaksAndUndoesInOneStep) {
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed);
+    Data()->Clear();
+    FillWords();
+    const std::string before = RFF();
+    Data()->SetCaretAt(2, 7, false);
+    if (typed) ed_->InsertText("XY\r\nZ");
+    else ed_->InsertText("XY\r\nZ", false);
+    EXPECT_EQ("one .two|three XY|Zfour .five|six", Items());
+    ExpectUndoRedo(before);
+  }
+}
+
 TEST_F(TextRunTest, RandomRunsUndoneAndRedoneGiveBackTheBytesAndLayout) {
   std::mt19937 rng(143);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };

@@ -108,6 +108,8 @@ void TCustomRichFlowEdit::Perform(bool redo) {
 }
 
 void TCustomRichFlowEdit::InsertText(const AnsiString& text) {
+  // a run with breaks or tabs becomes paragraphs, lines and tab items; plain text joins the typing record
+  if (text.find_first_of("\r\n\f\v\t") != AnsiString::npos) return InsertText(text, false);
   if (BeforeChange(false)) EditData()->InsertText(text);
 }
 
@@ -1100,8 +1102,7 @@ bool TCustomRichFlowEdit::DropRFF(IDataObject* dataObject) {
 }
 
 bool TCustomRichFlowEdit::DropRTF(IDataObject* dataObject) {
-  if (!AcceptDragDropFormats.Contains(rfddRTF) || !RFInsertRTFProc ||
-      !TRFDropTarget::HasFormat(dataObject, CFRichTextFormat))
+  if (!AcceptDragDropFormats.Contains(rfddRTF) || !TRFDropTarget::HasFormat(dataObject, CFRichTextFormat))
     return false;
   TOwned<TMemoryStream> stream(TRFDropTarget::GetStream(dataObject, CFRichTextFormat));
   if (!stream) return false;

@@ -90,7 +90,8 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   int GetCurItemNo() const { return EditData()->GetCurItemNo(); }
   int GetOffsetInCurItem() const { return EditData()->GetOffsetInCurItem(); }
 
-  // Inserting: the overall steps of every editing entry point around the document's insertion.
+  // Inserting: the overall steps of every editing entry point around the document's insertion. Text
+  // without breaks is typed into the caret's item; text with breaks goes in as InsertText(text, false).
   void InsertText(const AnsiString& text);
   bool InsertItem(TCustomRFItemInfo* item, const AnsiString& text);
 
