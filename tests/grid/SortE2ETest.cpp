@@ -85,14 +85,6 @@ TEST(SortE2E, ABlockDraggedToAnotherProcessArrivesThere) {
   std::system(("rm -rf '" + out + "'").c_str());
 }
 
-// The number of pixels in the rectangle that are much darker than the button face.
-int DarkPixels(const PixelBuffer& image, int left, int top, int right, int bottom) {
-  int dark = 0;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) dark += (image.at(x, y) & 0xFF) < 0x60;
-  return dark;
-}
-
 TEST(SortE2E, TheSortedGridAndItsFooterLookAsKept) {
   if (!std::getenv("QZ_SORT_E2E")) GTEST_SKIP() << "run by the e2e label";
   if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";

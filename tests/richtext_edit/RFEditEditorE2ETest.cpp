@@ -26,14 +26,6 @@ std::string FileText(const std::string& path) {
   return text.str();
 }
 
-// Dark pixels in a box of the picture.
-int Ink(const PixelBuffer& img, int left, int top, int right, int bottom) {
-  int n = 0;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) n += (img.at(x, y) & 0xFF) < 0x60;
-  return n;
-}
-
 TEST(RFEditEditorE2E, ADoubleClickedWordMadeBoldIsSaved) {
   if (!std::getenv("QZ_RFEDIT_EDIT_E2E")) GTEST_SKIP() << "run by the e2e label";
   if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
@@ -69,13 +61,13 @@ TEST(RFEditEditorE2E, ADoubleClickedWordMadeBoldIsSaved) {
   PixelBuffer shot;
   ASSERT_TRUE(ReadPng(reinterpret_cast<const Byte*>(png.data()), png.size(), shot));
   // The bold word carries more ink per letter than the plain one of the same length after it.
-  const int boldInk = Ink(shot, 5, 5, 90, 25), plainInk = Ink(shot, 97, 5, 182, 25);
+  const int boldInk = DarkPixels(shot, 5, 5, 90, 25), plainInk = DarkPixels(shot, 97, 5, 182, 25);
   EXPECT_GT(boldInk * 10, plainInk * 12);
-  EXPECT_GT(Ink(shot, 234, 5, 276, 25), 50);  // the typed word
+  EXPECT_GT(DarkPixels(shot, 234, 5, 276, 25), 50);  // the typed word
   PixelBuffer reference;
   if (MatchesReferenceImage(shot, QZ_RFEDIT_EDIT_IMAGE, reference, 300)) {
-    EXPECT_GT(Ink(reference, 5, 5, 90, 25) * 10, Ink(reference, 97, 5, 182, 25) * 12);
-    EXPECT_GT(Ink(reference, 234, 5, 276, 25), 50);
+    EXPECT_GT(DarkPixels(reference, 5, 5, 90, 25) * 10, DarkPixels(reference, 97, 5, 182, 25) * 12);
+    EXPECT_GT(DarkPixels(reference, 234, 5, 276, 25), 50);
     EXPECT_EQ(reference.at(400, 200), 0xFFFFFFFFu);  // the window colour below the text
   }
   std::system(("rm -rf '" + out + "'").c_str());

@@ -13,6 +13,14 @@
 
 namespace qz {
 
+// Pixels of the box [left, right) x [top, bottom) whose low channel is below 0x60: ink on a light ground.
+inline int DarkPixels(const PixelBuffer& image, int left, int top, int right, int bottom) {
+  int dark = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) dark += (image.at(x, y) & 0xFF) < 0x60;
+  return dark;
+}
+
 inline int DifferingPixels(const PixelBuffer& a, const PixelBuffer& b) {
   int differing = 0;
   for (int y = 0; y < a.height; ++y)
