@@ -201,6 +201,7 @@ TEST(ClipboardE2E, TextCopiedInOneProcessIsPastedInAnother) {
   std::ifstream in(dir + "/paste.log"), copyLog(dir + "/copy.log");
   std::stringstream output;
   output << in.rdbuf() << copyLog.rdbuf();
+  std::system(("rm -rf '" + dir + "'").c_str());
   EXPECT_EQ(rc, 0) << output.str();
   EXPECT_NE(output.str().find("[  PASSED  ] 1 test"), std::string::npos) << output.str();
 }
