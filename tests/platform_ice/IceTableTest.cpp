@@ -462,7 +462,9 @@ TEST_F(IceTableTest, ReadOnlyFolderOpensWithASpareLockFile) {
     if (IsamOpenTable(c, "R", nullptr, ICE_IDT, 1, 1, 1, ICE_EXCLUSIVE, &other) != ICE_TABLE_IN_USE) _exit(3);
     UNSIGNED16 eof = 1;
     if (IsamGotoTop(r) != ICE_SUCCESS || IsamAtEOF(r, &eof) != ICE_SUCCESS || eof) _exit(4);
-    _exit(FileExists(ro + "/R.idt.lck") ? 5 : 0);
+    const int code = FileExists(ro + "/R.idt.lck") ? 5 : 0;
+    IsamDisconnect(c);  // _exit runs no destructors
+    _exit(code);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);

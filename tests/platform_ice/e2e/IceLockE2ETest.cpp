@@ -1,6 +1,7 @@
 // Record locks across processes: concurrent counters lose nothing, exclusive opens are refused while
 // another process has the table open, and a killed process frees its locks.
 #include "platform/ice/Ice.h"
+#include "platform/rtl/Files.h"
 #include "tests/foundation/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,8 @@ TEST_F(IceLockE2E, KilledHolderFreesItsLockAndOpenersBlockExclusiveOpens) {
 
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
+  // The killed process could not remove its connection's scratch database.
+  std::system(("rm -f '" + GetTempDir() + "ice-" + std::to_string(pid) + "-'*").c_str());
   t = Open(name);
   ASSERT_NE(t, 0u);
   EXPECT_EQ(IsamLockRecord(t, 5), ICE_SUCCESS);
