@@ -76,6 +76,14 @@ TEST(SortE2E, ABlockDraggedToAnotherProcessArrivesThere) {
   if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
   const std::string out = RunScript(QZ_TWO_GRIDS_SCRIPT, "drag");
   ASSERT_FALSE(out.empty());
+  // The source hears the move and clears what it gave away.
+  EXPECT_EQ(FileText(out + "/source.txt"),
+            "drag stop 2\n"
+            "cells 0: Artikel|Preis\n"
+            "cells 1: |\n"
+            "cells 2: |\n"
+            "cells 3: Haken|10,00\n"
+            "cells 4: Winkel|50,00\n");
   EXPECT_EQ(FileText(out + "/target.txt"),
             "cells 0: Artikel|Preis\n"
             "cells 1: |\n"
