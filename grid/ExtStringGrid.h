@@ -1285,6 +1285,7 @@ class TExtStringGrid : public TBaseGrid {
   int trackedRow_ = -1;
   TGridCoord sortPress_{-1, -1};
   bool moveEnded_ = false;
+  bool sized_ = false;  // a column or row was sized since the press: its release does not sort
 
   TForm* resizeForm_ = nullptr;
   TNotifyEvent previousResize_;

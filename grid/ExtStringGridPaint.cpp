@@ -336,7 +336,8 @@ void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect,
   if (!indicator) return;
   const int width = canvas->TextWidth(text);
   int x = rect.left + 8;
-  if (style.HAlign == taLeftJustify) x = std::min(std::max(r.left + width + 7, rect.left + 10), r.right + 7);
+  const int number = sortSettings_->IndexShow ? 10 : 0;  // the place's box left of the mark
+  if (style.HAlign == taLeftJustify) x = std::min(std::max(r.left + width + 7 + number, rect.left + 10), r.right + 7);
   else if (style.HAlign == taRightJustify) x = std::max(r.right - width - 7, r.left - 7);
   DrawSortIndicator(canvas, RealColIndex(col), indicatorY, x);
 }
