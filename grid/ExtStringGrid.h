@@ -1057,6 +1057,10 @@ class TExtStringGrid : public TBaseGrid {
   void DrawCellText(TCanvas* canvas, int col, int row, TRect rect, TGridDrawState state, const TDrawStyle& style);
   void DrawCellGraphic(TCanvas* canvas, int col, int row, TRect rect, TCellGraphic* graphic, TAlignment hAlign);
   void DrawCheck(TCanvas* canvas, const TRect& rect, bool ticked, bool enabled);
+  // A header cell of a sorted column shows the sort indicator.
+  bool SortIndicatorDue(int col, int row);
+  // The indicator of the real column centred at (x, y): its position in an indexed sort and its direction.
+  void DrawSortIndicator(TCanvas* canvas, int col, int y, int x);
   void DrawFixedCellLook(TCanvas* canvas, TRect rect);
   void ApplyCellProperties(int col, int row, TBrush* brush, TFont* font, TColor* colorTo);
   bool IsFixedNow(int col, int row);
@@ -1281,6 +1285,7 @@ class TExtStringGrid : public TBaseGrid {
   int trackedRow_ = -1;
   TGridCoord sortPress_{-1, -1};
   bool moveEnded_ = false;
+  bool sized_ = false;  // a column or row was sized since the press: its release does not sort
 
   TForm* resizeForm_ = nullptr;
   TNotifyEvent previousResize_;

@@ -596,6 +596,7 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
   if (button == mbLeft) {
     sortPress_ = MouseCoord(x, y);
     moveEnded_ = false;
+    sized_ = false;
   }
   if (button != mbLeft || shift.Contains(ssDouble)) {
     TBaseGrid::MouseDown(button, shift, x, y);

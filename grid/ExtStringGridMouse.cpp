@@ -56,8 +56,10 @@ void TExtStringGrid::MouseMove(TShiftState shift, int x, int y) {
     InvalidateSelection(Selection());
   }
   if (HintShowSizing || ComponentState().Contains(csDesigning)) ShowSizingHint(x, y);
+  const bool designing = ComponentState().Contains(csDesigning);
+  if (!designing && (GridState() == gsColSizing || GridState() == gsRowSizing)) sized_ = true;
   const bool moving = GridState() == gsColMoving || GridState() == gsRowMoving;
-  if (moving && !ComponentState().Contains(csDesigning) && !AllowMove()) {
+  if (moving && !designing && !AllowMove()) {
     Perform(WM_CANCELMODE, 0, 0);
     return EndMove();
   }

@@ -6,6 +6,7 @@
 #include "platform/controls/Resources.h"
 #include "platform/gui/Gdi.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
 #include <map>
@@ -304,11 +305,20 @@ void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect,
     r.right -= style.GraphicWidth;
   else if (style.Graphic && style.HAlign == taRightJustify && style.Graphic->CellHAlign == haBeforeText)
     r.left += style.GraphicWidth;
+  const bool indicator = SortIndicatorDue(col, row);
+  const int indicatorY = style.VAlign == vtaTop      ? rect.top + 8
+                         : style.VAlign == vtaBottom ? rect.bottom - 8
+                                                     : (rect.top + rect.bottom) / 2;
   if (IsHTMLText(text)) {
+    if (indicator) r.right -= 10;
     const bool selected = state.Contains(gdSelected) && showSelection_ && selectionTextColor_ != clNone;
     DrawHTMLText(canvas, text, r, selected ? selectionTextColor_ : URLColor);
+    if (indicator) DrawSortIndicator(canvas, RealColIndex(col), indicatorY, r.right + 5);
     return;
   }
+  if (indicator && style.HAlign == taCenter) r.left += 10;
+  if (indicator && style.HAlign == taLeftJustify) r.right -= 14;
+  else if (indicator) r.left += 14;
   UINT flags = DT_NOPREFIX | DT_EXPANDTABS;
   const bool oneLine = LineCount(text, Multilinecells) == 1;
   if (oneLine && !wordWrap_) {
@@ -323,6 +333,71 @@ void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect,
   flags |= style.VAlign == vtaCenter ? DT_VCENTER : style.VAlign == vtaBottom ? DT_BOTTOM : DT_TOP;
   SetBkMode(canvas->Handle(), TRANSPARENT);
   DrawText(canvas->Handle(), text.c_str(), static_cast<int>(text.size()), &r, flags);
+  if (!indicator) return;
+  const int width = canvas->TextWidth(text);
+  int x = rect.left + 8;
+  const int number = sortSettings_->IndexShow ? 10 : 0;  // the place's box left of the mark
+  if (style.HAlign == taLeftJustify) x = std::min(std::max(r.left + width + 7 + number, rect.left + 10), r.right + 7);
+  else if (style.HAlign == taRightJustify) x = std::max(r.right - width - 7, r.left - 7);
+  DrawSortIndicator(canvas, RealColIndex(col), indicatorY, x);
+}
+
+bool TExtStringGrid::SortIndicatorDue(int col, int row) {
+  const TSortSettings& s = *sortSettings_;
+  if (row != 0 || !s.Show || FixedRows() == 0 || RowCount() <= 2) return false;
+  if (col < FixedCols() && !s.FixedCols) return false;
+  const int real = RealColIndex(col);
+  return s.IndexShow ? sortIndex_.FindIndex(real) >= 0 : real == s.Column;
+}
+
+// An indexed sort writes the column's place in 6 points on IndexColor left of the direction mark. The mark
+// is the pair of glyphs when both are set, else an 8-pixel triangle, pointing up for ascending, engraved
+// in $808080 and white.
+void TExtStringGrid::DrawSortIndicator(TCanvas* canvas, int col, int y, int x) {
+  const TSortSettings& s = *sortSettings_;
+  bool descending = s.Direction == sdDescending;
+  if (s.IndexShow) {
+    const int at = sortIndex_.FindIndex(col);
+    if (at < 0) return;
+    descending = sortIndex_.Items(at) < 0;
+    const AnsiString number = IntToStr(at + 1);
+    TFont saved;
+    saved.Assign(canvas->Font());
+    canvas->Font()->SetSize(6);
+    canvas->Font()->SetStyle(TFontStyles{});
+    canvas->Font()->SetColor(clBlack);
+    const int w = canvas->TextWidth(number), h = canvas->TextHeight(number);
+    const TRect box{x - 6 - w, y - h / 2, x - 5, y - h / 2 + h};
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(s.IndexColor);
+    canvas->FillRect(box);
+    SetBkMode(canvas->Handle(), TRANSPARENT);
+    canvas->TextOut(box.left, box.top, number);
+    canvas->Font()->Assign(&saved);
+  }
+  TBitmap* glyph = descending ? s.DownGlyph() : s.UpGlyph();
+  if (!s.UpGlyph()->Empty() && !s.DownGlyph()->Empty()) {
+    canvas->Draw(x - glyph->Width() / 2, y - glyph->Height() / 2, glyph);
+    return;
+  }
+  canvas->Pen()->SetWidth(1);
+  canvas->Pen()->SetStyle(psSolid);
+  const TColor shadow = static_cast<TColor>(0x808080);
+  if (descending) {
+    canvas->Pen()->SetColor(shadow);
+    canvas->MoveTo(x + 4, y - 4);
+    canvas->LineTo(x - 4, y - 4);
+    canvas->LineTo(x, y + 4);
+    canvas->Pen()->SetColor(clWhite);
+    canvas->LineTo(x + 4, y - 4);
+  } else {
+    canvas->Pen()->SetColor(shadow);
+    canvas->MoveTo(x, y - 4);
+    canvas->LineTo(x - 4, y + 4);
+    canvas->Pen()->SetColor(clWhite);
+    canvas->LineTo(x + 4, y + 4);
+    canvas->LineTo(x, y - 4);
+  }
 }
 
 void TExtStringGrid::DrawCheck(TCanvas* canvas, const TRect& rect, bool ticked, bool enabled) {

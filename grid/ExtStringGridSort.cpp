@@ -372,7 +372,7 @@ void TExtStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int 
   if (button == mbLeft) EndMove();
   TBaseGrid::MouseUp(button, shift, x, y);
   if (button == mbLeft) ReleaseControlButton();
-  if (button != mbLeft || moveEnded_) return;
+  if (button != mbLeft || moveEnded_ || sized_) return;
   const TGridCoord cell = MouseCoord(x, y);
   const int sortRow = sortSettings_->Row();
   if (cell.X < 0 || press.Y != sortRow || cell.Y != sortRow) return;

@@ -531,12 +531,18 @@ void ServeQueue() {
 class ToolkitDragWatch final : public QObject {
  public:
   ToolkitDragWatch(QDrag* drag, IDropSource* source) : source_(source) {
-    QObject::connect(drag, &QDrag::actionChanged, this, [this](Qt::DropAction action) {
-      source_->GiveFeedback(EffectsOf(action));
-    });
+    QObject::connect(drag, &QDrag::actionChanged, this, [this](Qt::DropAction action) { Tell(EffectsOf(action)); });
     QTimer::singleShot(0, this, [this] { QGuiApplication::instance()->installEventFilter(this); });
   }
   ~ToolkitDragWatch() override { QGuiApplication::instance()->removeEventFilter(this); }
+
+  // The toolkit reports only changes of its action, so a drop whose action the source last heard before
+  // the hand-over (which told it "none") would look like no drop: the source hears the dropped effect.
+  void Tell(DWORD effect) {
+    if (effect == told_) return;
+    told_ = effect;
+    source_->GiveFeedback(effect);
+  }
 
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
@@ -570,6 +576,7 @@ class ToolkitDragWatch final : public QObject {
 
  private:
   IDropSource* source_;
+  DWORD told_ = DROPEFFECT_NONE;  // the hand-over's feedback
   bool escape_ = false;
 };
 
@@ -588,7 +595,9 @@ HRESULT ToolkitDrag(IDataObject* data, IDropSource* source, DWORD okEffects, HWN
   ToolkitDragWatch watch(drag, source);
   Qt::DropAction action = drag->exec(ActionsOf(okEffects), ActionOf(okEffects & DROPEFFECT_MOVE ? DROPEFFECT_MOVE : okEffects));
   *effect = EffectsOf(action) & okEffects;
-  return action == Qt::IgnoreAction ? DRAGDROP_S_CANCEL : DRAGDROP_S_DROP;
+  if (action == Qt::IgnoreAction) return DRAGDROP_S_CANCEL;
+  watch.Tell(*effect);
+  return DRAGDROP_S_DROP;
 }
 
 // The drag of the toolkit over our windows.

@@ -216,6 +216,80 @@ TEST_F(GridPaintTest, NodeTypesDrawTheirGlyphs) {
   EXPECT_GT(count(img, 1, 0xFF0000), 130);  // the tree line of an expanded node runs across it
 }
 
+// Pixels of one colour in the header cell of a column, and the widest row they form there.
+struct THeaderPixels {
+  int Count = 0, WidestRow = 0, Left = 1 << 20;
+};
+THeaderPixels HeaderPixels(const PixelBuffer& img, const TRect& r, std::uint32_t rgb) {
+  THeaderPixels found;
+  for (int y = r.top; y < r.bottom - 1; ++y) {
+    int row = 0;
+    for (int x = r.left; x < r.right - 1; ++x)
+      if (Rgb(img, x, y) == rgb) {
+        ++row;
+        found.Left = std::min(found.Left, x);
+      }
+    found.Count += row;
+    found.WidestRow = std::max(found.WidestRow, row);
+  }
+  return found;
+}
+
+TEST_F(GridPaintTest, TheSortColumnsHeaderShowsItsDirectionBesideTheText) {
+  grid_->SetRow(4);
+  TSortSettings* sort = grid_->SortSettings();
+  sort->Show = true;
+  sort->Column = 1;
+  grid_->SetCells(1, 0, "Preis");
+  // An ascending mark is a slope of grey, a descending one starts with a grey line across its top.
+  struct Case {
+    TSortDirection direction;
+    TAlignment align;
+    int minLeft, maxLeft;  // where the mark's grey starts, from the cell's left
+  } cases[] = {{sdAscending, taLeftJustify, 30, 60}, {sdDescending, taLeftJustify, 30, 60},
+               {sdAscending, taRightJustify, 2, 40}, {sdAscending, taCenter, 2, 6}};
+  for (const Case& c : cases) {
+    sort->Direction = c.direction;
+    grid_->OnGetAlignment = [&c](TObject*, int, int, TAlignment& h, TVAlignment&) { h = c.align; };
+    PixelBuffer img = RenderControl(grid_);
+    const TRect head = grid_->CellRect(1, 0);
+    const THeaderPixels grey = HeaderPixels(img, head, 0x808080);
+    SCOPED_TRACE(testing::Message() << c.direction << " " << c.align);
+    EXPECT_GE(grey.Count, 6);
+    EXPECT_EQ(grey.WidestRow >= 8, c.direction == sdDescending);
+    EXPECT_GE(grey.Left - head.left, c.minLeft);
+    EXPECT_LE(grey.Left - head.left, c.maxLeft);
+    for (int col : {0, 2}) EXPECT_EQ(HeaderPixels(img, grid_->CellRect(col, 0), 0x808080).Count, 0) << col;
+  }
+  // Not shown while the settings hide it, after the rows were put back, or with two rows.
+  grid_->OnGetAlignment = nullptr;
+  const auto shown = [&] { return HeaderPixels(RenderControl(grid_), grid_->CellRect(1, 0), 0x808080).Count > 0; };
+  sort->Show = false;
+  EXPECT_FALSE(shown());
+  sort->Show = true;
+  sort->Column = -1;
+  EXPECT_FALSE(shown());
+  sort->Column = 1;
+  grid_->SetRowCount(2);
+  EXPECT_FALSE(shown());
+}
+
+TEST_F(GridPaintTest, AnIndexedSortNumbersItsColumnsOnTheIndexColour) {
+  grid_->SetRow(4);
+  TSortSettings* sort = grid_->SortSettings();
+  sort->Show = sort->IndexShow = true;
+  sort->IndexColor = clLime;
+  grid_->SortIndex()->AddIndex(2, false);
+  grid_->SortIndex()->AddIndex(0, true);
+  PixelBuffer img = RenderControl(grid_);  // the headers are markup
+  for (int col : {0, 2}) {
+    const TRect head = grid_->CellRect(col, 0);
+    EXPECT_GT(HeaderPixels(img, head, 0x00FF00).Count, 10) << col;
+    EXPECT_EQ(HeaderPixels(img, head, 0x808080).WidestRow >= 8, col == 2) << col;
+  }
+  for (int col : {1, 3}) EXPECT_EQ(HeaderPixels(img, grid_->CellRect(col, 0), 0x00FF00).Count, 0) << col;
+}
+
 TEST_F(GridPaintTest, TheStatementGridMatchesItsPicture) {
   grid_->SetRow(4);
   grid_->SetCol(0);

@@ -221,6 +221,25 @@ TEST_F(ExtStringGridSortTest, HeaderClicksSortFlipAndTheThirdPutsTheRowsBack) {
   EXPECT_EQ(clicked.size(), 3u);
 }
 
+// Sizing a column in the sort row ends with a release there: it sorts nothing, the next click does.
+TEST_F(ExtStringGridSortTest, TheReleaseAfterAColumnSizingDoesNotSort) {
+  ShowFocused();
+  grid_->SortSettings()->Show = true;
+  std::vector<int> clicked;
+  grid_->OnClickSort = [&](TObject*, int col) { clicked.push_back(col); };
+  const V before = ColumnTexts(1);
+  const int border = grid_->CellRect(1, 0).right;
+  MouseAt(grid_->Handle(), Point(border - 1, 10), MouseAction::Down);
+  MouseAt(grid_->Handle(), Point(border - 30, 10), MouseAction::Move);
+  MouseAt(grid_->Handle(), Point(border - 30, 10), MouseAction::Up);
+  EXPECT_EQ(grid_->ColWidths(1), 47);
+  EXPECT_EQ(ColumnTexts(1), before);
+  EXPECT_TRUE(clicked.empty());
+  ClickCell(1, 0);
+  EXPECT_EQ(ColumnTexts(1), (V{"10,00", "20,00", "50,00", "100,00"}));
+  EXPECT_EQ(clicked, std::vector<int>{1});
+}
+
 TEST_F(ExtStringGridSortTest, AutoColumnMergeMergesTheListedColumnsAfterAClick) {
   ShowFocused();
   TSortSettings* s = grid_->SortSettings();

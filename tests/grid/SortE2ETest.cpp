@@ -76,6 +76,14 @@ TEST(SortE2E, ABlockDraggedToAnotherProcessArrivesThere) {
   if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
   const std::string out = RunScript(QZ_TWO_GRIDS_SCRIPT, "drag");
   ASSERT_FALSE(out.empty());
+  // The source hears the move and clears what it gave away.
+  EXPECT_EQ(FileText(out + "/source.txt"),
+            "drag stop 2\n"
+            "cells 0: Artikel|Preis\n"
+            "cells 1: |\n"
+            "cells 2: |\n"
+            "cells 3: Haken|10,00\n"
+            "cells 4: Winkel|50,00\n");
   EXPECT_EQ(FileText(out + "/target.txt"),
             "cells 0: Artikel|Preis\n"
             "cells 1: |\n"
@@ -106,6 +114,15 @@ TEST(SortE2E, TheSortedGridAndItsFooterLookAsKept) {
       EXPECT_EQ(DarkPixels(*image, 130, 142, 200, 158), 0);
       EXPECT_NE(image->at(90, 45), 0xFFFFFFFFu);
       EXPECT_EQ(image->at(150, 120), 0xFFFFFFFFu);
+      // The sort mark in grey right of "Preis", none beside "Artikel".
+      const auto grey = [image](int left, int right) {
+        int n = 0;
+        for (int y = 1; y < 19; ++y)
+          for (int x = left; x < right; ++x) n += (image->at(x, y) & 0xFFFFFF) == 0x808080;
+        return n;
+      };
+      EXPECT_GE(grey(130, 160), 6);
+      EXPECT_EQ(grey(45, 98), 0);
     }
   }
   std::system(("rm -rf '" + out + "'").c_str());

@@ -10,8 +10,7 @@ VIEW=$1 OUT=$2 MODE=$3
 export QT_QPA_PLATFORM=xcb
 case $MODE in
   clipboard) FLAG=--clipboard ;;
-  # A drop from another process still leaves one reference to the grid's drop target behind.
-  *) FLAG=--drag; export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" ;;
+  *) FLAG=--drag ;;
 esac
 window() {  # caption; prints the window id
   for i in $(seq 1 100); do

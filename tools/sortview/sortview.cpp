@@ -87,6 +87,7 @@ int Run(const TViewOptions& options) {
   form->Show();
   grid->SetFocus();
   Application->Run();
+  DoneApplication();
   return 0;
 }
 
