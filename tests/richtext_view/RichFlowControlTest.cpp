@@ -547,6 +547,35 @@ TEST_F(RichFlowControlTest, TabMovesTheFocusThroughLinksAndInsertedControls) {
   EXPECT_EQ(std::vector<Integer>({data->FocusedItemNo(), data->FocusedInnerItemNo}), std::vector<Integer>({1, 1}));
 }
 
+// Return clicks a focused inserted control; in the form's tab order the viewer comes again before each
+// inserted control from the third entry on and once more at the end, unless tab navigation is off.
+TEST_F(RichFlowControlTest, ReturnClicksTheFocusedControlAndTabOrderReturnsToTheViewer) {
+  Fill(1);
+  auto* first = new TButton(form_.get());
+  auto* second = new TButton(form_.get());
+  rf_->RFData()->AddItem("", TRFControlItemInfo::CreateWithControl(first, 0));
+  rf_->RFData()->AddItem("", TRFControlItemInfo::CreateWithControl(second, 0));
+  auto* after = new TEdit(form_.get());
+  after->SetParent(form_.get());
+  rf_->Format();
+  int clicks = 0;
+  second->OnClick = [&](TObject*) { ++clicks; };
+  TRichFlowRFData* data = rf_->RFData();
+  data->SetFocusedItem(2, data, 2);
+  rf_->Perform(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(clicks, 1);
+
+  auto order = [&] {
+    std::vector<TWinControl*> list;
+    form_->GetTabOrderList(list);
+    return list;
+  };
+  using L = std::vector<TWinControl*>;
+  EXPECT_EQ(order(), (L{rf_, first, rf_, second, rf_, after}));
+  rf_->SetTabNavigation(rftnNone);
+  EXPECT_EQ(order(), (L{rf_, first, second, after}));
+}
+
 std::string MediumBytes(const STGMEDIUM& m) {
   std::string r(static_cast<const char*>(GlobalLock(m.hGlobal)), GlobalSize(m.hGlobal));
   GlobalUnlock(m.hGlobal);
