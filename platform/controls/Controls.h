@@ -439,7 +439,7 @@ class TWinControl : public TControl {
   virtual bool CanFocus();
   virtual void SetFocus();
   bool Focused() const;
-  void GetTabOrderList(std::vector<TWinControl*>& list);
+  virtual void GetTabOrderList(std::vector<TWinControl*>& list);
   TWinControl* FindNextControl(TWinControl* current, bool goForward, bool checkTabStop, bool checkParent);
   void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
 

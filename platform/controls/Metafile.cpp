@@ -1,6 +1,7 @@
 #include "platform/controls/Metafile.h"
 
 #include "platform/controls/ControlsConsts.h"
+#include "platform/os/ClipboardFormats.h"
 #include "platform/gui/Rectangles.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/Format.h"
@@ -704,6 +705,13 @@ TMetafile* SetWinMetaFileBits(UINT size, const Byte* bits, HDC, const METAFILEPI
     return nullptr;
   }
   return metafile.release();
+}
+
+void TMetafile::SaveToClipboardFormat(Word& format, HANDLE& data, HPALETTE& palette) {
+  const TBytes bytes = enhanced_ ? data_ : EmfWriter(*records_, mmWidth_, mmHeight_).Take();
+  format = CF_ENHMETAFILE;
+  data = bytes.empty() ? nullptr : SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+  palette = nullptr;
 }
 
 // ---- TMetafileCanvas ---------------------------------------------------------------------------------------

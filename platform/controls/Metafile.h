@@ -42,6 +42,9 @@ class TMetafile : public TGraphic {
   void SaveToStream(TStream* stream) override;
   void Draw(TCanvas* canvas, const TRect& rect) override;
   PixelBuffer ToPixels() override;
+  // CF_ENHMETAFILE with a new handle of the picture as an enhanced metafile (null while empty) and no
+  // palette; the caller owns the handle.
+  void SaveToClipboardFormat(Word& format, HANDLE& data, HPALETTE& palette);
 
   struct Records;
 

@@ -109,27 +109,38 @@ void WriteMetafile(TStream* stream, TMetafile* metafile, TRFRTFOptions options) 
   WritePictureData(stream, GraphicBytes(metafile), 0, options);
 }
 
-// Any other graphic: as a bitmap, or drawn into a new metafile.
-void WriteConverted(TStream* stream, TGraphic* graphic, TRFRTFOptions options) {
+// Any other graphic, or an animated one: as a bitmap, or drawn into a new metafile. The animator draws its
+// exported frame at its frame size.
+void WriteConverted(TStream* stream, TGraphic* graphic, TCustomRFAnimator* animator, TRFRTFOptions options) {
+  Integer width = graphic->Width(), height = graphic->Height();
+  if (animator) animator->GetSize(width, height);
   if ((options & rfrtfSaveBitmapDefault) || dynamic_cast<TBitmap*>(graphic)) {
     TBitmap bitmap;
-    try {
-      bitmap.Assign(graphic);
-    } catch (const Exception&) {
-      bitmap.SetSize(graphic->Width(), graphic->Height());
-      bitmap.Canvas()->Brush()->SetColor(clWhite);
-      bitmap.Canvas()->FillRect(Rect(0, 0, bitmap.Width(), bitmap.Height()));
-      bitmap.Canvas()->Draw(0, 0, graphic);
+    if (animator) {
+      bitmap.SetSize(width, height);
+      animator->DrawForExport(bitmap.Canvas());
+    } else {
+      try {
+        bitmap.Assign(graphic);
+      } catch (const Exception&) {
+        bitmap.SetSize(width, height);
+        bitmap.Canvas()->Brush()->SetColor(clWhite);
+        bitmap.Canvas()->FillRect(Rect(0, 0, bitmap.Width(), bitmap.Height()));
+        bitmap.Canvas()->Draw(0, 0, graphic);
+      }
     }
     return WriteBitmap(stream, &bitmap, options);
   }
   TMetafile metafile;
   metafile.SetEnhanced(false);
-  metafile.SetWidth(graphic->Width());
-  metafile.SetHeight(graphic->Height());
+  metafile.SetWidth(width);
+  metafile.SetHeight(height);
   {
     TMetafileCanvas canvas(&metafile, nullptr);
-    canvas.Draw(0, 0, graphic);
+    if (animator)
+      animator->DrawForExport(&canvas);
+    else
+      canvas.Draw(0, 0, graphic);
   }
   if (options & rfrtfSaveEMFDefault) {
     metafile.SetEnhanced(true);
@@ -158,17 +169,23 @@ void WriteScale(TStream* stream, const char* control, int requested, int own, in
 }  // namespace
 
 void RFSaveGraphicToRTF(TStream* stream, TGraphic* graphic, int requestedWidth, int requestedHeight,
-                        TRFRTFOptions options, double twipsPerPixel) {
+                        TRFRTFOptions options, double twipsPerPixel, TCustomRFAnimator* animator) {
   if (!graphic) return;
   RFWriteString(stream, "{\\pict");
-  WriteScale(stream, "\\picscalex%d", requestedWidth, graphic->Width(),
-             NaturalSize(graphic, true, options, twipsPerPixel));
-  WriteScale(stream, "\\picscaley%d", requestedHeight, graphic->Height(),
-             NaturalSize(graphic, false, options, twipsPerPixel));
+  if (!animator || !animator->ExportsFrame()) {
+    WriteScale(stream, "\\picscalex%d", requestedWidth, graphic->Width(),
+               NaturalSize(graphic, true, options, twipsPerPixel));
+    WriteScale(stream, "\\picscaley%d", requestedHeight, graphic->Height(),
+               NaturalSize(graphic, false, options, twipsPerPixel));
+  }
   auto* jpeg = dynamic_cast<TJPEGImage*>(graphic);
-  if (auto* bitmap = dynamic_cast<TBitmap*>(graphic)) {
+  auto* bitmap = dynamic_cast<TBitmap*>(graphic);
+  auto* metafile = dynamic_cast<TMetafile*>(graphic);
+  if (animator) {
+    WriteConverted(stream, graphic, animator, options);
+  } else if (bitmap) {
     WriteBitmap(stream, bitmap, options);
-  } else if (auto* metafile = dynamic_cast<TMetafile*>(graphic)) {
+  } else if (metafile) {
     WriteMetafile(stream, metafile, options);
   } else if (jpeg && (options & rfrtfSaveJpegAsJpeg)) {
     RFWriteString(stream, Format("\\jpegblip\\picw%d\\pich%d ", {jpeg->Width(), jpeg->Height()}));
@@ -177,7 +194,7 @@ void RFSaveGraphicToRTF(TStream* stream, TGraphic* graphic, int requestedWidth, 
     RFWriteString(stream, Format("\\pngblip\\picw%d\\pich%d ", {graphic->Width(), graphic->Height()}));
     WritePictureData(stream, GraphicBytes(graphic), 0, options);
   } else {
-    WriteConverted(stream, graphic, options);
+    WriteConverted(stream, graphic, nullptr, options);
   }
   RFWriteString(stream, "}");
 }
@@ -271,6 +288,16 @@ void TRFGraphicItemInfo::DetachFromDocument(TCustomRFData* document) {
   delete Animator;
   Animator = nullptr;
   TRFRectItemInfo::DetachFromDocument(document);
+}
+
+void TRFGraphicItemInfo::TakeAnimator(TCustomRFItemInfo* source, TCustomRFData* document) {
+  auto* picture = dynamic_cast<TRFGraphicItemInfo*>(source);
+  if (!Animator && picture && picture->Animator) {
+    Animator = picture->Animator;
+    picture->Animator = nullptr;
+    Animator->Update(nullptr, this);
+  }
+  if (document) UpdateAnimator(document);
 }
 
 void TRFGraphicItemInfo::UpdateAnimator(TCustomRFData* document) {
@@ -501,7 +528,8 @@ void TRFGraphicItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bo
 
 void TRFGraphicItemInfo::SaveRTF(TStream* stream, TCustomRFData* document, TRFColorList*, int,
                                  double twipsPerPixel) const {
-  RFSaveGraphicToRTF(stream, Image.get(), ImageWidth, ImageHeight, document->GetRTFOptions(), twipsPerPixel);
+  RFSaveGraphicToRTF(stream, Image.get(), ImageWidth, ImageHeight, document->GetRTFOptions(), twipsPerPixel,
+                     Animator);
 }
 
 // ---- hyperlink picture ---------------------------------------------------------------------------------------

@@ -16,6 +16,14 @@ class TCustomRFAnimator : public TObject {
  public:
   // Draws the current frame at (x, y).
   virtual void Draw(Integer x, Integer y, TCanvas* canvas, bool animating) = 0;
+  // The size of one frame.
+  virtual void GetSize(Integer& width, Integer& height) const = 0;
+  // Draws what is exported as the item's picture at (0, 0).
+  virtual void DrawForExport(TCanvas* canvas) = 0;
+  // True when an exported picture is one frame at the frame size (written without scaling).
+  virtual bool ExportsFrame() const { return false; }
+  // Follows the item (and the document, when given) that took the animator over.
+  virtual void Update(TCustomRFData* document, TRFGraphicItemInfo* item) = 0;
 };
 
 // Makes, keeps or frees the animator of a picture item in a document that allows animation; nil until the
@@ -59,6 +67,8 @@ class TRFGraphicItemInfo : public TRFRectItemInfo {
   void DetachFromDocument(TCustomRFData* document) override;
   // Through the animator factory when the document allows animation; otherwise the animator goes.
   void UpdateAnimator(TCustomRFData* document) override;
+  // Without an animator of its own the item takes a picture source's animator.
+  void TakeAnimator(TCustomRFItemInfo* source, TCustomRFData* document) override;
   void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
                   const TRFHTMLSaveContext& context) const override;
   void SaveRTF(TStream* stream, TCustomRFData* document, TRFColorList* colors, int level,
@@ -99,8 +109,9 @@ TClass RFFindGraphicClass(std::string_view name);
 // The PNG class of the picture framework, used when pictures are written as PNG (set at start-up).
 extern TClass RFPngGraphicClass;
 
-// "{\pict ...}" of a graphic, scaled to the requested size (0: its own) by the RTF options.
+// "{\pict ...}" of a graphic, scaled to the requested size (0: its own) by the RTF options; an animated
+// picture is written as the frame its animator exports.
 void RFSaveGraphicToRTF(TStream* stream, TGraphic* graphic, int requestedWidth, int requestedHeight,
-                        TRFRTFOptions options, double twipsPerPixel);
+                        TRFRTFOptions options, double twipsPerPixel, TCustomRFAnimator* animator = nullptr);
 
 }  // namespace qz

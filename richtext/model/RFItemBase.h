@@ -136,6 +136,8 @@ class TCustomRFItemInfo : public TPersistent {
   virtual void AfterAttach(TCustomRFData* document, int index);
   // Pictures start or drop their animation; base nothing.
   virtual void UpdateAnimator(TCustomRFData* /*document*/) {}
+  // Pictures take over the running animation of the source; base nothing.
+  virtual void TakeAnimator(TCustomRFItemInfo* /*source*/, TCustomRFData* /*document*/) {}
   virtual void DetachFromDocument(TCustomRFData* document);
   // The item comes back after DetachFromDocument; base nothing.
   virtual void ReattachToDocument(int /*index*/, TCustomRFData* /*document*/) {}

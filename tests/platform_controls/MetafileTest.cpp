@@ -1,4 +1,5 @@
 #include "platform/controls/Metafile.h"
+#include "platform/os/ClipboardFormats.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,36 @@ TEST(Metafile, SetWinMetaFileBitsMakesAnEnhancedMetafileOfTheRecords) {
   }();
   EXPECT_EQ(std::unique_ptr<TMetafile>(SetWinMetaFileBits(static_cast<UINT>(emfBytes.size()), emfBytes.data(), nullptr, &any)),
             nullptr);
+}
+
+// The clipboard form is an enhanced metafile handle of the same picture, whichever form the picture has.
+TEST(Metafile, ClipboardFormatIsAnEnhancedMetafileHandle) {
+  for (bool enhanced : {false, true}) {
+    TMetafile m;
+    m.SetEnhanced(enhanced);
+    Record(m);
+    Word format = 0;
+    HANDLE data = nullptr;
+    HPALETTE palette = reinterpret_cast<HPALETTE>(1);
+    m.SaveToClipboardFormat(format, data, palette);
+    EXPECT_EQ(format, CF_ENHMETAFILE);
+    EXPECT_EQ(palette, nullptr);
+    auto* handle = static_cast<HENHMETAFILE>(data);
+    TBytes bytes(GetEnhMetaFileBits(handle, 0, nullptr));
+    ASSERT_EQ(GetEnhMetaFileBits(handle, static_cast<UINT>(bytes.size()), bytes.data()), bytes.size());
+    DeleteEnhMetaFile(handle);
+    TMetafile back;
+    Load(back, bytes);
+    EXPECT_TRUE(back.Enhanced());
+    EXPECT_EQ(back.MMWidth(), 529);
+    EXPECT_EQ(Count(back, 20, 10, clRed), 100) << enhanced;
+  }
+  TMetafile empty;
+  Word format = 0;
+  HANDLE data = reinterpret_cast<HANDLE>(1);
+  HPALETTE palette = nullptr;
+  empty.SaveToClipboardFormat(format, data, palette);
+  EXPECT_EQ(data, nullptr);
 }
 
 }  // namespace

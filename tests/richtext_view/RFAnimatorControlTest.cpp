@@ -3,6 +3,7 @@
 #include "richtext/view/control/RFAnimator.h"
 #include "richtext/view/control/RFControlStartup.h"
 
+#include "platform/classes/Streams.h"
 #include "platform/controls/Forms.h"
 #include "platform/gui/WinUser.h"
 #include "richtext/model/RFGraphicItems.h"
@@ -95,6 +96,47 @@ TEST_F(RFAnimatorControlTest, FramesOfAStripAndTheirInterval) {
   a.DrawForExport(canvas.Canvas());
   EXPECT_EQ(canvas.Canvas()->Pixels(5, 5), clRed);
   EXPECT_EQ(a.FrameIndex, 2);
+}
+
+// An animated picture is written to RTF as the frame its animator exports, unscaled; a picture item that
+// takes over another's animator makes it follow the new item.
+TEST_F(RFAnimatorControlTest, RTFWritesTheExportedFrameAndTheAnimatorMovesWithItsItem) {
+  TOwned<TRFGraphicItemInfo> first(Strip(3, 10));
+  TOwned<TRFGraphicItemInfo> second(Strip(3, 10));
+  auto rtf = [this](TRFGraphicItemInfo* item) {
+    TStringStream st;
+    item->SaveRTF(&st, rf_->RFData(), nullptr, 0, 15);
+    return st.DataString();
+  };
+  EXPECT_NE(rtf(first.get()).find(
+                "\\picscalex33\\picscaley100\\dibitmap0\\wbmwidthbytes240\\picw60\\pich20\\picwgoal900\\pichgoal300 "),
+            AnsiString::npos);
+  auto* animator = new TRFBitmapAnimator(rf_->RFData(), first.get());
+  first->Animator = animator;
+  animator->FrameIndex = 1;
+  const AnsiString framed = rtf(first.get());
+  EXPECT_EQ(framed.find("\\picscale"), AnsiString::npos);
+  const std::size_t head = framed.find("\\dibitmap0\\wbmwidthbytes80\\picw20\\pich20\\picwgoal300\\pichgoal300 ");
+  ASSERT_NE(head, AnsiString::npos);
+  EXPECT_EQ(animator->FrameIndex, 1);
+  // The rows after the 40-byte header hold frame 0 (red: blue, green, red, alpha bytes).
+  const std::size_t data = framed.find(' ', head) + 1 + 2 * 40;
+  EXPECT_EQ(framed.substr(data, 8), "0000FFFF");
+
+  second->TakeAnimator(first.get(), nullptr);
+  EXPECT_EQ(second->Animator, animator);
+  EXPECT_EQ(first->Animator, nullptr);
+  EXPECT_EQ(animator->Item, second.get());
+  // An item that has an animator keeps its own; a source that is no picture gives nothing.
+  auto* own = new TRFBitmapAnimator(rf_->RFData(), first.get());
+  first->Animator = own;
+  first->TakeAnimator(second.get(), nullptr);
+  EXPECT_EQ(first->Animator, own);
+  EXPECT_EQ(second->Animator, animator);
+  TOwned<TRFGraphicItemInfo> third(Strip(3, 10));
+  TRFTextItemInfo text;
+  third->TakeAnimator(&text, nullptr);
+  EXPECT_EQ(third->Animator, nullptr);
 }
 
 TEST_F(RFAnimatorControlTest, PicturesWithoutFramesGetNoAnimator) {

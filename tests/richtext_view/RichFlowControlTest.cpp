@@ -5,6 +5,7 @@
 
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Metafile.h"
 #include "platform/controls/StdActns.h"
 #include "platform/gui/Ole.h"
 #include "platform/gui/WinUser.h"
@@ -15,6 +16,7 @@
 #include "platform/controls/StdCtrls.h"
 #include "richtext/model/RFCommon.h"
 #include "richtext/model/RFControlItems.h"
+#include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextStyles.h"
@@ -547,6 +549,35 @@ TEST_F(RichFlowControlTest, TabMovesTheFocusThroughLinksAndInsertedControls) {
   EXPECT_EQ(std::vector<Integer>({data->FocusedItemNo(), data->FocusedInnerItemNo}), std::vector<Integer>({1, 1}));
 }
 
+// Return clicks a focused inserted control; in the form's tab order the viewer comes again before each
+// inserted control from the third entry on and once more at the end, unless tab navigation is off.
+TEST_F(RichFlowControlTest, ReturnClicksTheFocusedControlAndTabOrderReturnsToTheViewer) {
+  Fill(1);
+  auto* first = new TButton(form_.get());
+  auto* second = new TButton(form_.get());
+  rf_->RFData()->AddItem("", TRFControlItemInfo::CreateWithControl(first, 0));
+  rf_->RFData()->AddItem("", TRFControlItemInfo::CreateWithControl(second, 0));
+  auto* after = new TEdit(form_.get());
+  after->SetParent(form_.get());
+  rf_->Format();
+  int clicks = 0;
+  second->OnClick = [&](TObject*) { ++clicks; };
+  TRichFlowRFData* data = rf_->RFData();
+  data->SetFocusedItem(2, data, 2);
+  rf_->Perform(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(clicks, 1);
+
+  auto order = [&] {
+    std::vector<TWinControl*> list;
+    form_->GetTabOrderList(list);
+    return list;
+  };
+  using L = std::vector<TWinControl*>;
+  EXPECT_EQ(order(), (L{rf_, first, rf_, second, rf_, after}));
+  rf_->SetTabNavigation(rftnNone);
+  EXPECT_EQ(order(), (L{rf_, first, second, after}));
+}
+
 std::string MediumBytes(const STGMEDIUM& m) {
   std::string r(static_cast<const char*>(GlobalLock(m.hGlobal)), GlobalSize(m.hGlobal));
   GlobalUnlock(m.hGlobal);
@@ -624,6 +655,68 @@ TEST_F(RichFlowControlTest, DropSourceOffersTheSelection) {
   data->DoneDragging(false);
   EXPECT_EQ(data->DropSource(), nullptr);
   EXPECT_TRUE(data->IsDragAllowed());
+}
+
+// A lone selected picture is dragged in its own form as well: a bitmap as CF_BITMAP, a metafile as
+// CF_ENHMETAFILE; a picture of another kind adds nothing.
+TEST_F(RichFlowControlTest, DropSourceOffersALonePictureAsBitmapOrMetafile) {
+  rf_->SetStyle(&style_);
+  struct Case {
+    TGraphic* picture;
+    UINT format;
+    DWORD tymed;
+  };
+  auto* metafile = new TMetafile;
+  metafile->SetWidth(20);
+  metafile->SetHeight(10);
+  {
+    TMetafileCanvas canvas(metafile, nullptr);
+    canvas.Brush()->SetColor(clRed);
+    canvas.FillRect(Rect(0, 0, 20, 10));
+  }
+  auto* bitmap = new TBitmap;
+  bitmap->SetSize(20, 10);
+  const Case cases[] = {{bitmap, CF_BITMAP, TYMED_GDI}, {metafile, CF_ENHMETAFILE, TYMED_ENHMF}, {new TIcon, 0, 0}};
+  for (const Case& c : cases) {
+    rf_->Clear();
+    rf_->RFData()->AddItem("", TRFGraphicItemInfo::CreateWithPicture(c.picture, 0));
+    rf_->Format();
+    rf_->SelectAll();
+    TRichFlowRFData* data = rf_->RFData();
+    IDropSource* source = nullptr;
+    DWORD effects = 0;
+    ASSERT_TRUE(data->InitDragging(source, effects));
+    IDataObject* object = nullptr;
+    ASSERT_EQ(source->QueryInterface(IDataObject::IID, reinterpret_cast<void**>(&object)), S_OK);
+    IEnumFORMATETC* formats = nullptr;
+    ASSERT_EQ(object->EnumFormatEtc(DATADIR_GET, &formats), S_OK);
+    FORMATETC f[6];
+    ULONG fetched = 0;
+    formats->Next(6, f, &fetched);
+    formats->Release();
+    ASSERT_EQ(fetched, c.format ? 5u : 4u);
+    if (c.format) {
+      EXPECT_EQ(f[4].cfFormat, c.format);
+      EXPECT_EQ(f[4].tymed, c.tymed);
+      STGMEDIUM m;
+      ASSERT_EQ(object->GetData(&f[4], &m), S_OK);
+      EXPECT_EQ(m.tymed, c.tymed);
+      if (c.format == CF_ENHMETAFILE) {
+        TBytes bytes(GetEnhMetaFileBits(m.hEnhMetaFile, 0, nullptr));
+        GetEnhMetaFileBits(m.hEnhMetaFile, static_cast<UINT>(bytes.size()), bytes.data());
+        TMemoryStream stream;
+        stream.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+        stream.SetPosition(0);
+        TMetafile back;
+        back.LoadFromStream(&stream);
+        EXPECT_EQ(back.Width(), 20);
+        EXPECT_EQ(back.ToPixels().pixels[5 * 20 + 5] & 0xFFFFFFu, 0xFF0000u);  // red
+      }
+      ReleaseStgMedium(&m);
+    }
+    object->Release();
+    data->DoneDragging(false);
+  }
 }
 
 TEST_F(RichFlowControlTest, DragStartsAfterHalfTheSystemDistance) {

@@ -15,8 +15,8 @@ TRFAnimator::~TRFAnimator() {
   if (List->Count() == 0) List->Active = false;
 }
 
-void TRFAnimator::Update(TCustomRFFormattedData* rfData, TRFGraphicItemInfo* item) {
-  if (rfData) RFData = rfData;
+void TRFAnimator::Update(TCustomRFData* rfData, TRFGraphicItemInfo* item) {
+  if (rfData) RFData = dynamic_cast<TCustomRFFormattedData*>(rfData);
   Item = item;
 }
 

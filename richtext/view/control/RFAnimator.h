@@ -26,16 +26,13 @@ class TRFAnimator : public TCustomRFAnimator {
   Integer Interval = 0;  // milliseconds until the next frame
   TCustomRFFormattedData* RFData = nullptr;
 
-  // Follows the item (and its document, when given) that took the animator over.
-  void Update(TCustomRFFormattedData* rfData, TRFGraphicItemInfo* item);
+  void Update(TCustomRFData* rfData, TRFGraphicItemInfo* item) override;
   void NextFrame();
   virtual int GetFrameCount() = 0;
   virtual void ResetBackground() {}
   virtual void Reset() = 0;
   virtual void ChangeFrame() = 0;
-  void GetSize(Integer& width, Integer& height) const;
-  virtual void DrawForExport(TCanvas* canvas) = 0;
-  virtual bool ExportsFrame() const { return false; }
+  void GetSize(Integer& width, Integer& height) const override;
   // The item's place in the window of its control; false when it is not in view.
   bool GetPlace(Integer& x, Integer& y);
 };

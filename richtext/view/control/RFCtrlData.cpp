@@ -6,6 +6,9 @@
 #include "platform/rtl/Exceptions.h"
 #include "richtext/view/control/RFBackground.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace qz {
 
 void TRFControlData::ClearTemporal() {
@@ -104,20 +107,44 @@ void TRFControlData::TabNavigate(bool backward, TWinControl* fromControl) {
     return;
   }
   // Past the last item: the next control of the form outside this one, else round again.
-  TWinControl* parent = GetParentForm(control);
-  if (!parent) parent = control->Parent();
-  TWinControl* next = parent ? parent->FindNextControl(control, !backward, true, false) : nullptr;
-  while (next && next != control && control->ContainsControl(next))
-    next = parent->FindNextControl(next, !backward, true, false);
-  if (next && next != control) next->SetFocus();
+  if (TWinControl* next = NextControlOutside(control, backward)) next->SetFocus();
   else if (hadFocus) TabNavigate(backward, control);
 }
+
+TWinControl* TRFControlData::NextControlOutside(TWinControl* control, bool backward) {
+  TWinControl* parent = GetParentForm(control);
+  if (!parent) parent = control->Parent();
+  if (!parent) return nullptr;
+  // The viewer may stand in the tab order more than once (before each inserted control).
+  std::vector<TWinControl*> list;
+  parent->GetTabOrderList(list);
+  const auto n = static_cast<std::ptrdiff_t>(list.size());
+  const std::ptrdiff_t start = std::find(list.begin(), list.end(), control) - list.begin();
+  if (start == n) return nullptr;
+  for (std::ptrdiff_t step = 1; step < n; ++step) {
+    TWinControl* c = list[static_cast<std::size_t>(((backward ? start - step : start + step) % n + n) % n)];
+    if (c != control && !control->ContainsControl(c) && c->TabStop() && c->CanFocus()) return c;
+  }
+  return nullptr;
+}
+
+namespace {
+// Opens the control's click to the viewer.
+struct TClickableControl : TControl {
+  using TControl::Click;
+};
+}  // namespace
 
 void TRFControlData::ExecuteFocusedItem() {
   auto* data = dynamic_cast<TCustomRFFormattedData*>(FocusedRFData);
   if (!data || FocusedInnerItemNo < 0 || FocusedInnerItemNo >= data->ItemCount()) return;
   const TCustomRFItemInfo* item = data->GetItem(FocusedInnerItemNo);
-  if (item->QueryBoolInContext(2, GetRFStyle())) data->DoJump(data->FirstJumpNo + item->LinkNo);
+  if (item->QueryBoolInContext(2, GetRFStyle())) {
+    data->DoJump(data->FirstJumpNo + item->LinkNo);
+  } else if (auto* controlItem = dynamic_cast<const TRFControlItemInfo*>(item); controlItem && controlItem->Control) {
+    void (TControl::*click)() = &TClickableControl::Click;
+    (controlItem->Control.get()->*click)();
+  }
 }
 
 void TRFControlData::DrawBackground(TCanvas* canvas, const TRect& rect) {

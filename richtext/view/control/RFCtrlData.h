@@ -54,6 +54,9 @@ class TRFControlData : public TCustomRFFormattedData {
 
  private:
   int FindControlItemNo(TControl* control);
+  // In the tab order of the control's form, the next control after (before) it that lies outside it and
+  // takes the focus; the list wraps round.
+  TWinControl* NextControlOutside(TWinControl* control, bool backward);
   void PaintFailure(TCanvas* canvas, const AnsiString& failure);
   void ClearInnerFocus();
 };

@@ -1,6 +1,7 @@
 #include "richtext/view/control/RFDragDrop.h"
 
 #include "platform/classes/Streams.h"
+#include "platform/controls/Metafile.h"
 #include "platform/os/ClipboardFormats.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/WinUser.h"
@@ -22,6 +23,13 @@ UINT RTFFormat() { return RegisterClipboardFormat("Rich Text Format"); }
 
 bool IsTextFormat(UINT format) {
   return format == CF_TEXT || format == CF_UNICODETEXT || format == RFFFormat() || format == RTFFormat();
+}
+
+// The format a lone selected picture is dragged in: a bitmap as CF_BITMAP, a metafile as CF_ENHMETAFILE.
+UINT PictureFormat(TGraphic* picture) {
+  if (dynamic_cast<TBitmap*>(picture)) return CF_BITMAP;
+  if (dynamic_cast<TMetafile*>(picture)) return CF_ENHMETAFILE;
+  return 0;
 }
 
 }  // namespace
@@ -54,7 +62,7 @@ HRESULT TRFDropSource::QueryInterface(const TGUID& iid, void** object) {
 
 bool TRFDropSource::OffersFormat(UINT format) {
   if (IsTextFormat(format)) return true;
-  return format == CF_BITMAP && dynamic_cast<TBitmap*>(RichFlow()->RFData()->GetSelectedImage());
+  return format != 0 && format == PictureFormat(RichFlow()->RFData()->GetSelectedImage());
 }
 
 HRESULT TRFDropSource::CheckFormat(const FORMATETC* format) {
@@ -95,6 +103,16 @@ HRESULT TRFDropSource::GetData(const FORMATETC* format, STGMEDIUM* medium) {
     own.tymed = TYMED_GDI;
     own.hBitmap = static_cast<TBitmap*>(RichFlow()->RFData()->GetSelectedImage())->Handle();
     return CopyStgMedium(&own, medium);
+  }
+  if (format->cfFormat == CF_ENHMETAFILE) {
+    Word clipFormat = 0;
+    HANDLE handle = nullptr;
+    HPALETTE palette = nullptr;
+    static_cast<TMetafile*>(RichFlow()->RFData()->GetSelectedImage())->SaveToClipboardFormat(clipFormat, handle, palette);
+    medium->tymed = TYMED_ENHMF;
+    medium->hEnhMetaFile = static_cast<HENHMETAFILE>(handle);
+    medium->pUnkForRelease = nullptr;
+    return handle ? S_OK : E_OUTOFMEMORY;
   }
   TMemoryStream stream;
   Render(format->cfFormat, stream);
@@ -154,7 +172,7 @@ bool TRFEnumFormatEtc::At(ULONG index, FORMATETC& format) const {
   const UINT formats[] = {RFFFormat(), RTFFormat(), CF_TEXT, CF_UNICODETEXT};
   UINT f = 0;
   if (index < 4) f = formats[index];
-  else if (index == 4 && dynamic_cast<TBitmap*>(Graphic)) f = CF_BITMAP;
+  else if (index == 4) f = PictureFormat(Graphic);
   if (!f) return false;
   format = FORMATETC();
   format.cfFormat = static_cast<CLIPFORMAT>(f);

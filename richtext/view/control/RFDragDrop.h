@@ -12,7 +12,7 @@ namespace qz {
 class TCustomRichFlow;
 
 // Offers the selection as "RichFlow Format", "Rich Text Format", CF_TEXT and CF_UNICODETEXT, and a lone
-// selected bitmap as CF_BITMAP; the control's document forgets it when it goes.
+// selected bitmap as CF_BITMAP, a metafile as CF_ENHMETAFILE; the control's document forgets it when it goes.
 class TRFDropSource : public TRFScrollerInternalIfcObject<IDataObject>, public IDropSource {
  public:
   explicit TRFDropSource(TCustomRichFlow* owner);
@@ -47,7 +47,8 @@ class TRFDropSource : public TRFScrollerInternalIfcObject<IDataObject>, public I
   bool mediumCached_ = false;
 };
 
-// The formats of a drop source in order: RFF, RTF, CF_TEXT, CF_UNICODETEXT, then CF_BITMAP with a bitmap.
+// The formats of a drop source in order: RFF, RTF, CF_TEXT, CF_UNICODETEXT, then CF_BITMAP with a bitmap or
+// CF_ENHMETAFILE with a metafile.
 class TRFEnumFormatEtc : public TOleObject<IEnumFORMATETC> {
  public:
   TRFEnumFormatEtc(TGraphic* graphic, ULONG index) : Graphic(graphic), Index(index) {}

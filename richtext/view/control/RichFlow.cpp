@@ -476,6 +476,14 @@ void TCustomRichFlow::KeyDown(Word& key, TShiftState shift) {
   }
 }
 
+void TCustomRichFlow::GetTabOrderList(std::vector<TWinControl*>& list) {
+  TRFScroller::GetTabOrderList(list);
+  if (TabNavigation() == rftnNone) return;
+  for (std::size_t i = list.size(); i-- > 2;)
+    if (list[i]->Parent() == this) list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), this);
+  if (list.size() > 1) list.push_back(this);
+}
+
 void TCustomRichFlow::InvalidateForSelectionColours() {
   if (style_ && (style_->SelColor != style_->InactiveSelColor || style_->SelTextColor != style_->InactiveSelTextColor))
     Invalidate();

@@ -256,6 +256,8 @@ class TCustomRichFlow : public TRFScroller {
   void Paint() override;
   void Dispatch(TMessage& m) override;
   void KeyDown(Word& key, TShiftState shift) override;
+  // With tab navigation the viewer comes again before each inserted control and after the last one.
+  void GetTabOrderList(std::vector<TWinControl*>& list) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
