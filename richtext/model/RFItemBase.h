@@ -141,6 +141,9 @@ class TCustomRFItemInfo : public TPersistent {
   // Searches the focusable items of the item's own documents after (before) the one focused there; found:
   // the document and the item. None here.
   virtual bool FindNextFocus(bool /*goForward*/, TCustomRFData*& /*data*/, int& /*itemNo*/) { return false; }
+  // Adds the hyperlinks of the item's own documents to a document's list (TRFJumpInfo), numbered from
+  // jumpNo on (which moves past them); none here.
+  virtual void BuildOwnJumps(TRFList* /*list*/, int& /*jumpNo*/) {}
   // A nested document at the location got a selection of its own; nothing here.
   virtual void ChildSelected(TRFSubDocLocation* /*location*/) {}
   // The item takes or gives up the keyboard focus; nothing here.

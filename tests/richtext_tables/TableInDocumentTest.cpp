@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace qz::test {
 namespace {
 
@@ -203,6 +205,41 @@ TEST_F(TableInDocument, WordsInCellsAreFoundSelectedAndCopied) {
   EXPECT_NE(all.find("alpha beta"), AnsiString::npos);
   EXPECT_NE(all.find("r1c1"), AnsiString::npos);
   EXPECT_NE(all.find("after"), AnsiString::npos);
+}
+
+// The cells' hyperlinks join the document's list in reading order, numbered on from the links before the
+// table; a click on one in a cell jumps with the document's first number added.
+TEST_F(TableInDocument, HyperlinksInCellsAreNumberedWithTheDocumentsAndJump) {
+  TFontInfo* link = style_.TextStyles()->Add();
+  link->FontName = "Courier New";
+  link->Size = 10;
+  link->Jump = true;
+  const Integer linkStyle = style_.TextStyles()->Count() - 1;
+  Data()->GetItem(0)->StyleNo = linkStyle;  // "before"
+  table_->Cells(1, 1)->AddTextTag("site", linkStyle, {}, -1);
+  Data()->AddTextTag("here", linkStyle, {}, -1);  // after "after"
+  rf_->Format();
+  rf_->SetFirstJumpNo(7);
+  std::vector<Integer> jumps;
+  rf_->OnJump = [&](TObject*, Integer id) { jumps.push_back(id); };
+
+  TRFList* list = Data()->Jumps();
+  ASSERT_EQ(list->Count(), 3);
+  auto* inCell = static_cast<TRFJumpInfo*>(list->Get(1));
+  TRFTableCellData* cell = table_->Cells(1, 1);
+  EXPECT_EQ(inCell->RFData, cell);
+  EXPECT_EQ(inCell->ID, 1);
+  EXPECT_EQ(static_cast<TRFJumpInfo*>(list->Get(2))->ID, 2);
+  EXPECT_EQ(cell->GetItem(1)->LinkNo, 1);
+  Integer x0, y0;
+  cell->GetOrigin(x0, y0);
+  const TRFDrawLineInfo* d = cell->DrawItems()->GetItems(1);
+  EXPECT_EQ(std::pair(inCell->Left, inCell->Top), std::pair(x0 + d->Left, y0 + d->Top));
+
+  const Integer x = inCell->Left + 2 - Data()->GetHOffs(), y = inCell->Top + 2 - Data()->GetVOffs();
+  rf_->MouseDown(mbLeft, TShiftState{ssLeft}, x, y);
+  rf_->MouseUp(mbLeft, TShiftState{}, x, y);
+  EXPECT_EQ(jumps, std::vector<Integer>{8});
 }
 
 // Tab reaches the controls inside cells (0, 1) and (1, 0) in reading order, then leaves the viewer for

@@ -2539,6 +2539,16 @@ void TRFTableItemInfo::ActivateCell(int row, int col) {
   cell->Invalidate();
 }
 
+void TRFTableItemInfo::BuildOwnJumps(TRFList* list, int& jumpNo) {
+  TCustomRFData* document = Rows->HoldingDocument;
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c)) {
+        if (document) cell->FirstJumpNo = document->FirstJumpNo;
+        cell->BuildJumpsCoords(jumpNo, list);
+      }
+}
+
 void TRFTableItemInfo::ChildSelected(TRFSubDocLocation* location) {
   if (auto* place = dynamic_cast<TRFTableStoreSubRFData*>(location)) ActivateCell(place->Row, place->Col);
 }

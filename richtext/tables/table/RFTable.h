@@ -443,6 +443,8 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   // The cell becomes the one its document shows as edited in place, its own selection kept.
   void ActivateCell(int row, int col);
   void ChildSelected(TRFSubDocLocation* location) override;
+  // The cells' hyperlinks, cell by cell, numbered on from the document's.
+  void BuildOwnJumps(TRFList* list, int& jumpNo) override;
 
  private:
   struct TColumnRun;

@@ -1061,7 +1061,7 @@ Integer TCustomRFFormattedData::PlaceLineAlignedItems(TRFFormattingState& st, in
   return below;
 }
 
-void TCustomRFFormattedData::AddJump(const TRFDrawLineInfo* d, int drawIndex, int id, TCursor cursor) {
+void TCustomRFFormattedData::AddJump(const TRFDrawLineInfo* d, int drawIndex, int id, TCursor cursor, TRFList* list) {
   auto* jump = new TRFJumpInfo;
   jump->RFData = this;
   jump->Width = d->Width;
@@ -1069,7 +1069,7 @@ void TCustomRFFormattedData::AddJump(const TRFDrawLineInfo* d, int drawIndex, in
   jump->ID = id;
   jump->DrawIndex = drawIndex;
   jump->Cursor = cursor;
-  jumps_.Add(jump);
+  (list ? list : &jumps_)->Add(jump);
 }
 
 void TCustomRFFormattedData::AdjustJumpsCoords() {
@@ -1084,24 +1084,29 @@ void TCustomRFFormattedData::AdjustJumpsCoords() {
   }
 }
 
-void TCustomRFFormattedData::BuildJumpsCoords(int& startJumpNo) {
-  jumps_.Clear();
+void TCustomRFFormattedData::BuildJumpsCoords(int& startJumpNo, TRFList* list) {
+  if (!list) jumps_.Clear();
   jumpCount_ = 0;
   TRFStyle* style = GetRFStyle();
   for (int i = 0; i < drawItems_->Count(); ++i) {
     const TRFDrawLineInfo* d = drawItems_->GetItems(i);
     TCustomRFItemInfo* item = GetItem(d->ItemNo);
     const bool text = item->StyleNo >= 0;
-    if (text ? !style->TextStyles()->GetItem(GetActualStyle(item))->Jump || d->Length == 0
-             : !item->QueryBoolInContext(2, style))
+    if (!text && !item->QueryBoolInContext(2, style)) {
+      int next = startJumpNo + jumpCount_;
+      item->BuildOwnJumps(list ? list : &jumps_, next);
+      jumpCount_ = next - startJumpNo;
       continue;
+    }
+    if (text && (!style->TextStyles()->GetItem(GetActualStyle(item))->Jump || d->Length == 0)) continue;
     const bool firstPiece = i == 0 || drawItems_->GetItems(i - 1)->ItemNo != d->ItemNo;
     if (firstPiece) ++jumpCount_;
     item->LinkNo = startJumpNo + jumpCount_ - 1;
-    AddJump(d, i, item->LinkNo, text ? style->TextStyles()->GetItem(GetActualStyle(item))->JumpCursor : style->JumpCursor);
+    AddJump(d, i, item->LinkNo, text ? style->TextStyles()->GetItem(GetActualStyle(item))->JumpCursor : style->JumpCursor,
+            list);
   }
   startJumpNo += jumpCount_;
-  AdjustJumpsCoords();
+  if (!list) AdjustJumpsCoords();
 }
 
 void TCustomRFFormattedData::ClearFocus() {
@@ -1212,6 +1217,11 @@ void TCustomRFFormattedData::FormatWholeLine(TRFFormattingState& st, int itemNo)
     st.LineAscent = st.LineDescent = m;
   } else {
     MeasureWholeLine(st, item, d);
+    if (GetDocumentFlags() & dfUseJumps) {
+      int next = jumpCount_;
+      item->BuildOwnJumps(&jumps_, next);
+      jumpCount_ = next;
+    }
   }
   st.NewPara = true;
   item->DrawIndex = st.DrawItemCount;

@@ -210,8 +210,9 @@ class TCustomRFFormattedData : public TCustomRFData {
   // Places the hyperlink rectangles on their draw items.
   void AdjustJumpsCoords();
   // The hyperlink rectangles built anew from the draw items, numbered from startJumpNo (which moves past
-  // them); the items' LinkNo follow.
-  void BuildJumpsCoords(int& startJumpNo);
+  // them); the items' LinkNo follow. Items holding documents add theirs in place. Given a list, the
+  // rectangles go there (its owner places them) instead.
+  void BuildJumpsCoords(int& startJumpNo, TRFList* list = nullptr);
   virtual void Format(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag, bool onlyTail,
                       TCanvas* canvas, int depth = 0, bool noScroll = false);
   void ForceFormat(int resizeFlag);
@@ -476,7 +477,7 @@ class TCustomRFFormattedData : public TCustomRFData {
   void FormatWholeLine(TRFFormattingState& st, int itemNo);
   void MeasureWholeLine(TRFFormattingState& st, TCustomRFItemInfo* item, TRFDrawLineInfo* d);
   void InsertDrawItem(TRFFormattingState& st, TRFDrawLineInfo* d);
-  void AddJump(const TRFDrawLineInfo* d, int drawIndex, int id, TCursor cursor);
+  void AddJump(const TRFDrawLineInfo* d, int drawIndex, int id, TCursor cursor, TRFList* list = nullptr);
   bool FollowsMarker(int itemNo);
   Integer GetLineIndents(int itemNo);
   Integer ItemMinWidth(int itemNo, TCanvas* canvas);
