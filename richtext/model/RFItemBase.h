@@ -13,6 +13,7 @@ namespace qz {
 class TCustomRFData;
 class TCustomRFItemInfo;
 class TRFStyle;
+class TRFSubDocLocation;
 class TRFList;
 class TRFDrawLineInfo;
 class TCanvas;
@@ -125,6 +126,26 @@ class TCustomRFItemInfo : public TPersistent {
   virtual void PaintFullLine(Integer /*left*/, Integer /*right*/, Integer /*yShift*/, Integer /*xShift*/,
                              const TRFDrawLineInfo* /*drawItem*/, TRFStyle* /*style*/, TRFItemDrawStates /*state*/,
                              TCanvas* /*canvas*/, Integer /*top*/) const {}
+  // Sizes a whole-line item's draw item for the width available to it in a document; the flags are the
+  // formatting pass's, printing is the document's dfUseExtentEx. Base: the draw item stays as it is,
+  // descent 1 and no x shift.
+  virtual void MeasureForDocument(Integer /*availableWidth*/, TRFDrawLineInfo* /*drawItem*/, int /*reformatFlag*/,
+                                  int /*resizeFlag*/, Integer& descent, Integer& xShift,
+                                  const TRFScreenDeviceRes* /*res*/, TCustomRFData* /*document*/,
+                                  TCanvas* /*canvas*/, bool /*printing*/) {
+    descent = 1;
+    xShift = 0;
+  }
+  // The nested document at a point in item coordinates (a table's cell); none here.
+  virtual TCustomRFData* GetSubDocAt(Integer /*x*/, Integer /*y*/) { return nullptr; }
+  // Searches the focusable items of the item's own documents after (before) the one focused there; found:
+  // the document and the item. None here.
+  virtual bool FindNextFocus(bool /*goForward*/, TCustomRFData*& /*data*/, int& /*itemNo*/) { return false; }
+  // Adds the hyperlinks of the item's own documents to a document's list (TRFJumpInfo), numbered from
+  // jumpNo on (which moves past them); none here.
+  virtual void BuildOwnJumps(TRFList* /*list*/, int& /*jumpNo*/) {}
+  // A nested document at the location got a selection of its own; nothing here.
+  virtual void ChildSelected(TRFSubDocLocation* /*location*/) {}
   // The item takes or gives up the keyboard focus; nothing here.
   virtual void Focus() {}
   virtual void ClearFocus() {}

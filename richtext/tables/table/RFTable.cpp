@@ -277,6 +277,37 @@ Integer TRFTableCellData::GetHeight() {
   return Height - (table ? 2 * table->CellVPadding : 0);
 }
 
+bool TRFTableCellData::GetContentClientCoords(TCustomRFFormattedData*& document, Integer& x, Integer& y) {
+  TRFTableItemInfo* table = GetTable();
+  document = table ? dynamic_cast<TCustomRFFormattedData*>(table->Rows->HoldingDocument) : nullptr;
+  if (!document || !document->GetItemCoords(table->GetOwnItemNo(), x, y)) return false;
+  x += Left + table->CellHPadding;
+  y += Top + table->CellVPadding + GetExtraVOffs();
+  return true;
+}
+
+void TRFTableCellData::GetOrigin(Integer& x, Integer& y) {
+  TCustomRFFormattedData* document;
+  Integer cx, cy;
+  x = y = 0;
+  if (!GetContentClientCoords(document, cx, cy)) return;
+  document->GetOrigin(x, y);
+  x += cx;
+  y += cy;
+}
+
+Integer TRFTableCellData::GetHOffs() {
+  TCustomRFFormattedData* document;
+  Integer cx, cy;
+  return GetContentClientCoords(document, cx, cy) ? document->GetHOffs() - cx : 0;
+}
+
+Integer TRFTableCellData::GetVOffs() {
+  TCustomRFFormattedData* document;
+  Integer cx, cy;
+  return GetContentClientCoords(document, cx, cy) ? document->GetVOffs() - cy : 0;
+}
+
 Integer TRFTableCellData::GetMinWidth(const TRFScreenDeviceRes* res) {
   if (ItemCount() == 0) return 0;
   const TCustomRFItemInfo* item = GetItem(0);
@@ -2318,9 +2349,7 @@ void TRFTableItemInfo::FormatTable(Integer availableWidth, TRFTableItemFormattin
   }
   for (Integer w : run.Widths) info->ColWidths.Add(w);
   PlaceColumns(info);
-  for (int r = 0; r < RowCount(); ++r)
-    for (int c = 0; c < ColCount(); ++c)
-      if (TRFTableCellData* cell = Rows->Cell(r, c)) cell->ForceFormat(0);
+  FormatCells(forceCells);
   const Integer rows = RowCount();
   info->TableHeight = ScaleY(2 * (rows * CellVPadding + BorderWidth + BorderVSpacing) + (rows - 1) * CellVSpacing +
                              rows * 2 * CellBorderWidth);
@@ -2333,6 +2362,31 @@ void TRFTableItemInfo::FormatTable(Integer availableWidth, TRFTableItemFormattin
     for (int c = 0; c < ColCount(); ++c)
       if (TRFTableCellData* cell = Rows->Cell(r, c); cell && cell->RowsSpanned > 1) GrowSpannedRows(info, r, c);
   PlaceRows(info);
+}
+
+// The cells formatted whole; their documents place no controls meanwhile, and the outermost document knows
+// that it is formatted in part.
+void TRFTableItemInfo::FormatCells(bool forceCells) {
+  TCustomRFData* outermost = Rows->HoldingDocument ? Rows->HoldingDocument->GetOutermostDocument() : nullptr;
+  struct TStates {
+    TCustomRFData* Outermost;
+    bool WasPartial;
+    TRFTableCellData* Cell = nullptr;
+    ~TStates() {
+      if (Outermost && !WasPartial) Outermost->State[dsPartialFormatting] = false;
+      if (Cell) Cell->State[dsNoControlPlacement] = false;
+    }
+  } states{outermost, outermost && outermost->State[dsPartialFormatting]};
+  if (outermost) outermost->State[dsPartialFormatting] = true;
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c)) {
+        states.Cell = cell;
+        cell->State[dsNoControlPlacement] = true;
+        cell->ForceFormat(forceCells ? 1 : 0);
+        cell->State[dsNoControlPlacement] = false;
+        states.Cell = nullptr;
+      }
 }
 
 void TRFTableItemInfo::PlaceColumns(TRFTableItemFormattingInfo* info) {
@@ -2400,6 +2454,103 @@ void TRFTableItemInfo::PlaceRows(TRFTableItemFormattingInfo* info) {
     y += info->RowHeights[r] + share;
     rest -= share;
   }
+}
+
+void TRFTableItemInfo::MeasureForDocument(Integer availableWidth, TRFDrawLineInfo* drawItem, int reformatFlag,
+                                          int resizeFlag, Integer& descent, Integer& xShift,
+                                          const TRFScreenDeviceRes*, TCustomRFData*, TCanvas* canvas, bool) {
+  descent = xShift = 0;
+  if (StateFlags.Contains(rftsNeedsWidthRecalc)) {
+    StateFlags.Exclude(rftsNeedsWidthRecalc);
+    FormattingInfo->TableWidth = 0;
+  }
+  FormatTable(availableWidth, FormattingInfo.get(), canvas, resizeFlag != 0, reformatFlag != 0);
+  drawItem->Width = GetWidth();
+  drawItem->Height = GetHeight();
+}
+
+TCustomRFData* TRFTableItemInfo::GetSubDocAt(Integer x, Integer y) {
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c);
+          cell && x >= cell->Left && x < cell->Left + cell->Width && y >= cell->Top && y < cell->Top + cell->Height)
+        return cell->GetEditingDocument();
+  return nullptr;
+}
+
+Integer TRFTableItemInfo::GetSoftPageBreakY(Integer row) const {
+  const TRFIntegerList& starts = FormattingInfo->RowStarts;
+  return row >= 0 && row < starts.Count() ? starts[row] : GetHeight();
+}
+
+bool TRFTableItemInfo::FindNextFocus(bool goForward, TCustomRFData*& data, int& itemNo) {
+  if (Rows->Empty()) return false;
+  int row = FocusedRow, col = FocusedCol;
+  int from = -1;
+  if (row >= 0 && row < RowCount() && col >= 0 && col < ColCount() && Rows->Cell(row, col)) {
+    from = Rows->Cell(row, col)->FocusedItemNo();
+  } else if (goForward) {
+    row = col = 0;
+  } else {
+    Rows->GetMainCell(RowCount() - 1, ColCount() - 1, row, col);
+  }
+  for (;;) {
+    TRFTableCellData* cell = Rows->Cell(row, col);
+    const int found = cell->GetNextFocusItem(from, goForward);
+    cell->SetFocusedItem(found);
+    if (found >= 0) {
+      FocusedRow = row;
+      FocusedCol = col;
+      data = cell;
+      itemNo = found;
+      return true;
+    }
+    if (!GetNeighbourCell(row, col, goForward ? 6 : 7, false, true)) break;
+    from = -1;
+  }
+  FocusedRow = FocusedCol = -1;
+  return false;
+}
+
+void TRFTableItemInfo::ClearFocus() {
+  if (FocusedRow >= 0 && FocusedRow < RowCount() && FocusedCol >= 0 && FocusedCol < ColCount())
+    if (TRFTableCellData* cell = Rows->Cell(FocusedRow, FocusedCol)) {
+      cell->ClearFocus();
+      cell->SetFocusedItem(-1);
+    }
+  FocusedRow = FocusedCol = -1;
+}
+
+void TRFTableItemInfo::ActivateCell(int row, int col) {
+  CheckCell(row, col);
+  TRFTableCellData* cell = Rows->Cell(row, col);
+  auto* document = dynamic_cast<TCustomRFFormattedData*>(Rows->HoldingDocument);
+  if (row == ActiveRow && col == ActiveCol && (!document || document->GetInplaceEditedData() == cell)) return;
+  int startItem, startOffs, endItem, endOffs;
+  cell->GetItemSelectionBounds(startItem, startOffs, endItem, endOffs);
+  const int itemNo = GetOwnItemNo();
+  if (document && itemNo >= 0) {
+    document->SetSelectionBounds(itemNo, 1, itemNo, 1);
+    document->SetInplaceEditedCell(cell, this);
+  }
+  ActiveRow = row;
+  ActiveCol = col;
+  if (startItem >= 0) cell->SetSelectionBounds(startItem, startOffs, endItem, endOffs);
+  cell->Invalidate();
+}
+
+void TRFTableItemInfo::BuildOwnJumps(TRFList* list, int& jumpNo) {
+  TCustomRFData* document = Rows->HoldingDocument;
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c)) {
+        if (document) cell->FirstJumpNo = document->FirstJumpNo;
+        cell->BuildJumpsCoords(jumpNo, list);
+      }
+}
+
+void TRFTableItemInfo::ChildSelected(TRFSubDocLocation* location) {
+  if (auto* place = dynamic_cast<TRFTableStoreSubRFData*>(location)) ActivateCell(place->Row, place->Col);
 }
 
 void TRFTableItemInfo::SizeColumns(TColumnRun& run) {

@@ -142,6 +142,11 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
 
   Integer GetWidth() override;
   Integer GetHeight() override;
+  // Where the cell's content lies in its table's document: the table's place there, the cell's rectangle,
+  // the padding and the shift of its vertical alignment; the offsets are those of the visible area.
+  void GetOrigin(Integer& x, Integer& y) override;
+  Integer GetHOffs() override;
+  Integer GetVOffs() override;
   TRFOptions GetOptions() override;
   // The table's item number and the cell's row and column.
   void GetParentInfo(int& itemNo, TRFSubDocLocation*& location) override;
@@ -151,6 +156,9 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
 
  private:
   TRFTableStoreSubRFData location_;
+  // The formatted document holding the table and the content's top-left corner in the visible area of
+  // its control; false while the table lies in no formatted document.
+  bool GetContentClientCoords(TCustomRFFormattedData*& document, Integer& x, Integer& y);
   TBytes SaveContent();
   void LoadContent(const TBytes& data);
 };
@@ -419,6 +427,25 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   void PlaceRows(TRFTableItemFormattingInfo* info);
   void GrowSpannedRows(TRFTableItemFormattingInfo* info, int row, int col);
 
+  // The table in its document: laid out for the width its line gives it (from scratch after a change of
+  // its structure), its size from the screen layout, the cell document under a point, the top of row n
+  // (the table's height after the last).
+  void MeasureForDocument(Integer availableWidth, TRFDrawLineInfo* drawItem, int reformatFlag, int resizeFlag,
+                          Integer& descent, Integer& xShift, const TRFScreenDeviceRes* res, TCustomRFData* document,
+                          TCanvas* canvas, bool printing) override;
+  Integer GetWidth() const { return FormattingInfo->TableWidth; }
+  Integer GetHeight() const { return FormattingInfo->TableHeight; }
+  TCustomRFData* GetSubDocAt(Integer x, Integer y) override;
+  Integer GetSoftPageBreakY(Integer row) const override;
+  // The focus among the controls in the cells, cell by cell in reading order from the focused cell.
+  bool FindNextFocus(bool goForward, TCustomRFData*& data, int& itemNo) override;
+  void ClearFocus() override;
+  // The cell becomes the one its document shows as edited in place, its own selection kept.
+  void ActivateCell(int row, int col);
+  void ChildSelected(TRFSubDocLocation* location) override;
+  // The cells' hyperlinks, cell by cell, numbered on from the document's.
+  void BuildOwnJumps(TRFList* list, int& jumpNo) override;
+
  private:
   struct TColumnRun;
   // Makes the columns under the spanned cell at (row, col) wide enough for a content width need: towards
@@ -428,6 +455,7 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   void WidenForSpannedMinimums(TColumnRun& run);
   void SizeColumns(TColumnRun& run);
   void ShareSpareWidth(TColumnRun& run) const;
+  void FormatCells(bool forceCells);
   int structureDepth_ = 0;
   // One structure change, closed also when it fails: one undo group while the table is in an editor.
   class TChange {

@@ -89,20 +89,23 @@ void TRFControlData::TabNavigate(bool backward, TWinControl* fromControl) {
     }
   }
   DrawFocusRects(canvas);
-  const int found = GetNextFocusItem(FocusedItemNo(), !backward);
-  if (found >= 0) SetFocusedItem(found, this, found);
+  TCustomRFData* innerData = nullptr;
+  int innerItemNo = -1;
+  const int found = GetNextFocusItem(FocusedItemNo(), !backward, &innerData, &innerItemNo);
+  if (found >= 0) SetFocusedItem(found, innerData, innerItemNo);
   else SetFocusedItem(-1, nullptr, -1);
   if (found < 0 && !hadFocus && fromControl != control) {
     if (control->CanFocus()) control->SetFocus();
     return;
   }
-  if (found >= 0) GetItem(found)->Focus();
+  if (found >= 0) innerData->GetItem(innerItemNo)->Focus();
   DrawFocusRects(canvas);
   if (found >= 0) {
-    const int d = FindDrawItemOfItem(found);
+    auto* inner = dynamic_cast<TCustomRFFormattedData*>(innerData);
+    const int d = inner ? inner->FindDrawItemOfItem(innerItemNo) : -1;
     if (d >= 0) {
-      const TRFDrawLineInfo* di = DrawItems()->GetItems(d);
-      ShowRectangle(di->Left, di->Top, di->Height, di->Width);
+      const TRFDrawLineInfo* di = inner->DrawItems()->GetItems(d);
+      inner->ShowRectangle(di->Left, di->Top, di->Height, di->Width);
     }
     return;
   }

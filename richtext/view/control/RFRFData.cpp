@@ -339,4 +339,16 @@ void TRichFlowRFData::Clear() {
   TRFControlData::Clear();
 }
 
+void TRichFlowRFData::SetInplaceEditedCell(TCustomRFFormattedData* cell, TCustomRFItemInfo* table) {
+  richFlow_->SetInplaceEditedCell(cell, table);
+}
+
+void TRichFlowRFData::ReleaseInplaceEditedCell(TCustomRFFormattedData* cell) {
+  richFlow_->ReleaseInplaceEditedCell(cell);
+}
+
+TCustomRFData* TRichFlowRFData::GetInplaceEditedData() { return richFlow_->InplaceEditedCell; }
+
+TCustomRFItemInfo* TRichFlowRFData::GetInplaceEditedItem() { return richFlow_->InplaceEditedTable; }
+
 }  // namespace qz

@@ -131,6 +131,12 @@ class TRichFlowRFData : public TRFControlData {
 
   void Clear() override;
 
+  // The cell edited in place, kept by the control.
+  void SetInplaceEditedCell(TCustomRFFormattedData* cell, TCustomRFItemInfo* table) override;
+  void ReleaseInplaceEditedCell(TCustomRFFormattedData* cell) override;
+  TCustomRFData* GetInplaceEditedData() override;
+  TCustomRFItemInfo* GetInplaceEditedItem() override;
+
  private:
   TCustomRichFlow* richFlow_;
   Integer dragStartX_ = 0, dragStartY_ = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/os/GlobalMemory.h"
 #include "richtext/view/control/RFThemes.h"
+#include "richtext/view/format/CRFFData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,6 +206,19 @@ void TRFScroller::PlaceControlByTag(TControl* control) { control->SetTop(GetCont
 void TRFScroller::SetControlFocus(TWinControl* control) {
   TCustomForm* form = GetParentForm(control);
   if (control->CanFocus() && form) form->SetActiveControl(control);
+}
+
+void TRFScroller::SetInplaceEditedCell(TCustomRFFormattedData* cell, TCustomRFItemInfo* table) {
+  if (cell != InplaceEditedCell) ReleaseInplaceEditedCell(InplaceEditedCell);
+  InplaceEditedCell = cell;
+  InplaceEditedTable = table;
+}
+
+void TRFScroller::ReleaseInplaceEditedCell(TCustomRFFormattedData* cell) {
+  if (!cell || cell != InplaceEditedCell) return;
+  if (!ComponentState().Contains(csDestroying)) cell->Deselect(false);
+  InplaceEditedCell = nullptr;
+  InplaceEditedTable = nullptr;
 }
 
 void TRFScroller::VScrolled() {

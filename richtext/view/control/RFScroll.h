@@ -12,6 +12,9 @@
 
 namespace qz {
 
+class TCustomRFFormattedData;
+class TCustomRFItemInfo;
+
 
 // The scroll-bar functions the scroller calls; start-up sets them to the system's.
 struct TRFScrollBarRoutines {
@@ -86,6 +89,14 @@ class TRFScroller : public TCustomControl {
 
   // Makes the control its form's active control when it can take the focus.
   static void SetControlFocus(TWinControl* control);
+
+  // The table cell shown as edited in place and its table; none when no cell is.
+  TCustomRFFormattedData* InplaceEditedCell = nullptr;
+  TCustomRFItemInfo* InplaceEditedTable = nullptr;
+  // Another cell releases the one stored before.
+  void SetInplaceEditedCell(TCustomRFFormattedData* cell, TCustomRFItemInfo* table);
+  // Only the stored cell is released: its selection goes (unless the control is being destroyed).
+  void ReleaseInplaceEditedCell(TCustomRFFormattedData* cell);
 
   static void Publish(TPublisher<TRFScroller>& p);
 

@@ -202,8 +202,21 @@ void TCustomRFFormattedData::ForceFormat(int resizeFlag) {
 
 int TCustomRFFormattedData::FindDrawItemOfItem(int itemNo) const {
   for (int i = 0; i < drawItems_->Count(); ++i)
-    if (drawItems_->GetItems(i)->ItemNo == itemNo) return i;
+    if (const TRFDrawLineInfo* d = drawItems_->GetItems(i); d && d->ItemNo == itemNo) return i;
   return -1;
+}
+
+bool TCustomRFFormattedData::GetItemCoords(int itemNo, Integer& x, Integer& y) const {
+  x = y = 0;
+  if (itemNo < 0 || itemNo >= ItemCount()) return false;
+  // While formatting rebuilds the draw items some entries are empty.
+  auto at = [&](int d) { return d >= 0 && d < drawItems_->Count() ? drawItems_->GetItems(d) : nullptr; };
+  const TRFDrawLineInfo* d = at(GetItem(itemNo)->DrawIndex);
+  if (!d || d->ItemNo != itemNo) d = at(FindDrawItemOfItem(itemNo));
+  if (!d) return false;
+  x = d->Left;
+  y = d->Top;
+  return true;
 }
 
 int TCustomRFFormattedData::GetDrawItemAtY(Integer y, int mode) const {
@@ -384,6 +397,8 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
   st.MaxLineChars = GetMaxLength();
   st.WordWrap = GetWordWrap();
   st.Canvas = canvas;
+  st.ReformatFlag = reformatFlag;
+  st.ResizeFlag = resizeFlag;
 
   int keepItem = -1;
   Integer keepOffs = 0, keepVOffs = GetVOffs();
@@ -1046,7 +1061,7 @@ Integer TCustomRFFormattedData::PlaceLineAlignedItems(TRFFormattingState& st, in
   return below;
 }
 
-void TCustomRFFormattedData::AddJump(const TRFDrawLineInfo* d, int drawIndex, int id, TCursor cursor) {
+void TCustomRFFormattedData::AddJump(const TRFDrawLineInfo* d, int drawIndex, int id, TCursor cursor, TRFList* list) {
   auto* jump = new TRFJumpInfo;
   jump->RFData = this;
   jump->Width = d->Width;
@@ -1054,7 +1069,7 @@ void TCustomRFFormattedData::AddJump(const TRFDrawLineInfo* d, int drawIndex, in
   jump->ID = id;
   jump->DrawIndex = drawIndex;
   jump->Cursor = cursor;
-  jumps_.Add(jump);
+  (list ? list : &jumps_)->Add(jump);
 }
 
 void TCustomRFFormattedData::AdjustJumpsCoords() {
@@ -1069,24 +1084,29 @@ void TCustomRFFormattedData::AdjustJumpsCoords() {
   }
 }
 
-void TCustomRFFormattedData::BuildJumpsCoords(int& startJumpNo) {
-  jumps_.Clear();
+void TCustomRFFormattedData::BuildJumpsCoords(int& startJumpNo, TRFList* list) {
+  if (!list) jumps_.Clear();
   jumpCount_ = 0;
   TRFStyle* style = GetRFStyle();
   for (int i = 0; i < drawItems_->Count(); ++i) {
     const TRFDrawLineInfo* d = drawItems_->GetItems(i);
     TCustomRFItemInfo* item = GetItem(d->ItemNo);
     const bool text = item->StyleNo >= 0;
-    if (text ? !style->TextStyles()->GetItem(GetActualStyle(item))->Jump || d->Length == 0
-             : !item->QueryBoolInContext(2, style))
+    if (!text && !item->QueryBoolInContext(2, style)) {
+      int next = startJumpNo + jumpCount_;
+      item->BuildOwnJumps(list ? list : &jumps_, next);
+      jumpCount_ = next - startJumpNo;
       continue;
+    }
+    if (text && (!style->TextStyles()->GetItem(GetActualStyle(item))->Jump || d->Length == 0)) continue;
     const bool firstPiece = i == 0 || drawItems_->GetItems(i - 1)->ItemNo != d->ItemNo;
     if (firstPiece) ++jumpCount_;
     item->LinkNo = startJumpNo + jumpCount_ - 1;
-    AddJump(d, i, item->LinkNo, text ? style->TextStyles()->GetItem(GetActualStyle(item))->JumpCursor : style->JumpCursor);
+    AddJump(d, i, item->LinkNo, text ? style->TextStyles()->GetItem(GetActualStyle(item))->JumpCursor : style->JumpCursor,
+            list);
   }
   startJumpNo += jumpCount_;
-  AdjustJumpsCoords();
+  if (!list) AdjustJumpsCoords();
 }
 
 void TCustomRFFormattedData::ClearFocus() {
@@ -1196,14 +1216,36 @@ void TCustomRFFormattedData::FormatWholeLine(TRFFormattingState& st, int itemNo)
     st.BaseLine += st.LineDescent + m + 1;
     st.LineAscent = st.LineDescent = m;
   } else {
-    d->Top = st.BaseLine + st.LineDescent;
-    d->Width = 0;
-    st.BaseLine += st.LineDescent;
-    st.LineAscent = st.LineDescent = 0;
+    MeasureWholeLine(st, item, d);
+    if (GetDocumentFlags() & dfUseJumps) {
+      int next = jumpCount_;
+      item->BuildOwnJumps(&jumps_, next);
+      jumpCount_ = next;
+    }
   }
   st.NewPara = true;
   item->DrawIndex = st.DrawItemCount;
   InsertDrawItem(st, d);
+}
+
+// A whole-line item other than a break sizes itself for the line between the paragraph's indents and
+// stands there by the paragraph's alignment.
+void TCustomRFFormattedData::MeasureWholeLine(TRFFormattingState& st, TCustomRFItemInfo* item, TRFDrawLineInfo* d) {
+  const TParaInfo* para = ParaOf(d->ItemNo);
+  const Integer lineWidth = textWidth_ - para->LeftIndent - para->RightIndent;
+  d->Width = d->Height = 0;
+  Integer descent = 0, xShift = 0;
+  item->MeasureForDocument(lineWidth, d, st.ReformatFlag, st.ResizeFlag, descent, xShift, nullptr, this, st.Canvas,
+                           GetDocumentFlags() & dfUseExtentEx);
+  if (item->QueryBool(3)) st.LastTextStyle = -1;
+  Integer x = GetLeftMargin() + para->LeftIndent;
+  if (para->Alignment == rfaRight) x = std::max<Integer>(0, x + lineWidth - d->Width);
+  else if (para->Alignment == rfaCenter) x = std::max<Integer>(0, x + (lineWidth - d->Width) / 2);
+  d->Left = x + xShift;
+  d->Top = st.BaseLine + st.LineDescent;
+  st.BaseLine += st.LineDescent + d->Height;
+  st.LineAscent = d->Height;
+  st.LineDescent = 0;
 }
 
 void TCustomRFFormattedData::GetDrawItemSelectionBounds(int& startNo, int& startOffs, int& endNo,
@@ -1798,6 +1840,7 @@ void TCustomRFFormattedData::StoreSelBounds(int startItemNo, int startOffs, int 
 }
 
 bool TCustomRFFormattedData::SelectionExists(bool allowReset) {
+  if (TCustomRFFormattedData* inner = InplaceEditedData()) return inner->SelectionExists(allowReset);
   if (State[dsMakingSelection]) allowReset = false;
   if (FSelStartNo < 0 || FSelEndNo < 0) return false;
   if (FSelStartNo == FSelEndNo && FSelStartOffs == FSelEndOffs) {
@@ -1814,7 +1857,7 @@ void TCustomRFFormattedData::GetSelAnchor(int& drawIndex, int& offs) {
 }
 
 bool TCustomRFFormattedData::IsPosInSelection(int drawIndex, int offs, bool inclusive) {
-  if (!SelectionExists(false)) return false;
+  if (FSelStartNo < 0 || FSelEndNo < 0 || (FSelStartNo == FSelEndNo && FSelStartOffs == FSelEndOffs)) return false;
   int sNo, sOffs, eNo, eOffs;
   GetDrawItemSelectionBounds(sNo, sOffs, eNo, eOffs);
   auto before = [&](int aNo, int aOffs, int bNo, int bOffs) {  // a before b (or at b when inclusive)
@@ -1823,8 +1866,18 @@ bool TCustomRFFormattedData::IsPosInSelection(int drawIndex, int offs, bool incl
   return before(sNo, sOffs, drawIndex, offs) && before(drawIndex, offs, eNo, eOffs);
 }
 
+TCustomRFFormattedData* TCustomRFFormattedData::InplaceEditedData() {
+  return dynamic_cast<TCustomRFFormattedData*>(GetInplaceEditedData());
+}
+
+void TCustomRFFormattedData::ReleaseInplaceEditedData(const TCustomRFItemInfo* except) {
+  TCustomRFFormattedData* inner = InplaceEditedData();
+  if (inner && GetInplaceEditedItem() != except) ReleaseInplaceEditedCell(inner);
+}
+
 void TCustomRFFormattedData::Deselect(bool makeEvent) {
   if (State[dsDeselecting]) return;
+  ReleaseInplaceEditedData(nullptr);
   State[dsDeselecting] = true;
   State[dsMakingSelection] = false;
   State[dsLineSelection] = false;
@@ -1839,6 +1892,7 @@ void TCustomRFFormattedData::Deselect(bool makeEvent) {
 void TCustomRFFormattedData::SelectAll() {
   const int count = drawItems_->Count();
   if (count == 0) return;
+  ReleaseInplaceEditedData(nullptr);
   FSelStartNo = 0;
   FSelStartOffs = GetOffsBeforeDrawItem(0);
   FSelEndNo = count - 1;
@@ -1861,6 +1915,7 @@ void TCustomRFFormattedData::SetSelectionBounds(int fromItemNo, int fromOffs, in
       offs = GetItem(itemNo)->StyleNo >= 0 ? 1 : 0;
     }
   };
+  ReleaseInplaceEditedData(nullptr);
   offMarker(fromItemNo, fromOffs);
   offMarker(toItemNo, toOffs);
   StoreSelBounds(fromItemNo, fromOffs, toItemNo, toOffs);
@@ -1961,10 +2016,11 @@ void TCustomRFFormattedData::GetWordBounds(int drawIndex, int offs, int& wordSta
 }
 
 bool TCustomRFFormattedData::GetWordAt(Integer x, Integer y, bool clientCoords, AnsiString& word, int& itemNo,
-                                       int& offs, Integer& styleNo) {
+                                       int& offs, Integer& styleNo, TCustomRFFormattedData** wordData) {
   word.clear();
   itemNo = -1;
   styleNo = 0;
+  if (wordData) *wordData = this;
   if (clientCoords) {
     Integer x0, y0;
     GetOrigin(x0, y0);
@@ -1976,6 +2032,13 @@ bool TCustomRFFormattedData::GetWordAt(Integer x, Integer y, bool clientCoords, 
   if (drawIndex < 0) return false;
   DrawItemToItem(drawIndex, drawOffs, itemNo, offs);
   TCustomRFItemInfo* item = GetItem(itemNo);
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  if (auto* sub = dynamic_cast<TCustomRFFormattedData*>(item->GetSubDocAt(x - d->Left, y - d->Top))) {
+    Integer x0, y0, subX, subY;
+    GetOrigin(x0, y0);
+    sub->GetOrigin(subX, subY);
+    return sub->GetWordAt(x + x0 - subX, y + y0 - subY, false, word, itemNo, offs, styleNo, wordData);
+  }
   styleNo = item->StyleNo;
   if (item->StyleNo < 0) {
     word = item->ItemText;
@@ -2134,6 +2197,7 @@ void TCustomRFFormattedData::MouseDown(TMouseButton button, TShiftState shift, I
   UpdateMouseDrawItem(x, y);
   clickedDrawItemNo_ = mouseDrawItemNo_;
   const int itemNo = mouseDrawItemNo_ >= 0 ? drawItems_->GetItems(mouseDrawItemNo_)->ItemNo : -1;
+  ReleaseInplaceEditedData(itemNo >= 0 ? GetItem(itemNo) : nullptr);
   if (TWinControl* control = GetParentControl(); control && !shift.Contains(ssDouble) && control->CanFocus())
     control->SetFocus();
   if (IsRFMouseDownAssigned()) DoRFMouseDown(button, shift, itemNo, x, y);
@@ -2282,6 +2346,19 @@ void TCustomRFFormattedData::MouseMove(TShiftState shift, Integer x, Integer y) 
   SetCursor(overSelection ? crArrow : GetNormalCursor());
 }
 
+// A nested document that got a selection of its own tells the item holding it (a table activates the cell),
+// unless it is the document its parent edits in place or an editor's document.
+void TCustomRFFormattedData::TellEnclosingItem() {
+  TCustomRFData* parent = GetParentDocument();
+  if (!parent || (GetOutermostDocument()->GetDocumentFlags() & dfEditorData) ||
+      parent->GetInplaceEditedData() == this)
+    return;
+  int itemNo;
+  TRFSubDocLocation* location;
+  GetParentInfo(itemNo, location);
+  if (itemNo >= 0 && itemNo < parent->ItemCount()) parent->GetItem(itemNo)->ChildSelected(location);
+}
+
 void TCustomRFFormattedData::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
   TCustomRFData* outermost = GetOutermostDocument();
   if (button == mbLeft && outermost->State[dsDragPending]) {
@@ -2300,6 +2377,7 @@ void TCustomRFFormattedData::MouseUp(TMouseButton button, TShiftState shift, Int
     selectingInfo_.reset();
     UpdateMouseDrawItem(x, y);
     AfterSelectionChange(true);
+    if (SelectionExists(false)) TellEnclosingItem();
     Invalidate();
     DoSelect();
   } else if ((GetOptions() & rfoRClickDeselects) && button == mbRight) {
@@ -2330,17 +2408,20 @@ void TCustomRFFormattedData::DblClick(Integer x, Integer y) {
   AnsiString word;
   int itemNo, offs;
   Integer styleNo;
-  if (!GetWordAt(x, y, true, word, itemNo, offs, styleNo)) return;
+  TCustomRFFormattedData* data = this;
+  if (!GetWordAt(x, y, true, word, itemNo, offs, styleNo, &data)) return;
   if ((options & rfoDblClickSelectsWord) && (options & rfoAllowSelection)) {
-    TCustomRFItemInfo* item = GetItem(itemNo);
+    TCustomRFItemInfo* item = data->GetItem(itemNo);
     if (item->StyleNo < 0) {
-      SetSelectionBounds(itemNo, 0, itemNo, 1);
+      data->SetSelectionBounds(itemNo, 0, itemNo, 1);
     } else if (!word.empty()) {
       int start = offs;
-      while (start > 1 && !IsDelimiter(item, start - 1)) --start;
+      while (start > 1 && !data->IsDelimiter(item, start - 1)) --start;
       const int length = item->IsUnicode() ? int(word.size() / 2) : int(word.size());
-      SetSelectionBounds(itemNo, start, itemNo, start + length);
+      data->SetSelectionBounds(itemNo, start, itemNo, start + length);
     }
+    data->TellEnclosingItem();
+    data->State[dsDblClickSelected] = true;
     State[dsMakingSelection] = false;
     Invalidate();
     DoRFDblClick(word, styleNo);
@@ -2428,17 +2509,25 @@ void TCustomRFFormattedData::CheckCheckpointVisibility() {
   else ReportCheckpoint(kind == 1 ? before : nullptr);
 }
 
-int TCustomRFFormattedData::GetNextFocusItem(int itemNo, bool goForward) {
+int TCustomRFFormattedData::GetNextFocusItem(int itemNo, bool goForward, TCustomRFData** topData, int* topItemNo) {
   TRFStyle* style = GetRFStyle();
   if (focusedItemNo_ >= ItemCount()) focusedItemNo_ = -1;
   auto canFocus = [&](int i) { return GetItem(i)->QueryBoolInContext(3, style); };
+  auto found = [&](int i) {
+    TCustomRFData* data = this;
+    int inner = i;
+    if (!canFocus(i) && !GetItem(i)->FindNextFocus(goForward, data, inner)) return false;
+    if (topData) *topData = data;
+    if (topItemNo) *topItemNo = inner;
+    return true;
+  };
   if (goForward) {
     for (int i = itemNo < 0 || canFocus(itemNo) ? itemNo + 1 : itemNo; i < ItemCount(); ++i)
-      if (canFocus(i)) return i;
+      if (found(i)) return i;
   } else {
     int from = itemNo < 0 ? ItemCount() - 1 : itemNo >= ItemCount() || canFocus(itemNo) ? itemNo - 1 : itemNo;
     for (int i = std::min(from, ItemCount() - 1); i >= 0; --i)
-      if (canFocus(i)) return i;
+      if (found(i)) return i;
   }
   return -1;
 }
@@ -2450,6 +2539,7 @@ namespace qz {
 // Copying.
 
 AnsiString TCustomRFFormattedData::GetSelectedText(bool unicode) {
+  if (TCustomRFFormattedData* inner = InplaceEditedData()) return inner->GetSelectedText(unicode);
   if (!SelectionExists(true)) return {};
   TMemoryStream stream;
   if (!SaveTextToStream("", &stream, false, unicode, false, true, 80)) return {};
@@ -2458,6 +2548,7 @@ AnsiString TCustomRFFormattedData::GetSelectedText(bool unicode) {
 
 // The one picture that the selection holds: from before it to after it, alone.
 TGraphic* TCustomRFFormattedData::GetSelectedImage() {
+  if (TCustomRFFormattedData* inner = InplaceEditedData()) return inner->GetSelectedImage();
   if (!SelectionExists(true)) return nullptr;
   int s, so, e, eo;
   GetItemSelectionBounds(s, so, e, eo);
@@ -2544,6 +2635,7 @@ void TCustomRFFormattedData::CopyRTF(TColor color) {
 
 // The clipboard is closed again whatever a format raises.
 bool TCustomRFFormattedData::Copy(TColor color, TRFBackground* background) {
+  if (TCustomRFFormattedData* inner = InplaceEditedData()) return inner->Copy(clNone, nullptr);
   const TRFOptions options = GetOptions();
   const bool something = (options & (rfoAutoCopyText | rfoAutoCopyUnicodeText | rfoAutoCopyRFF | rfoAutoCopyImage |
                                      rfoAutoCopyRTF)) ||

@@ -129,6 +129,8 @@ struct TRFFormattingState {
   TEXTMETRIC TextMetric{};
   bool WordWrap = true;
   bool LineSpacingExact = false, LineSpacingAtLeast = false;
+  // The pass's flags, handed to the items' own measuring.
+  int ReformatFlag = 0, ResizeFlag = 0;
 };
 
 // Lines break where the text stops fitting, without looking for break opportunities.
@@ -208,8 +210,9 @@ class TCustomRFFormattedData : public TCustomRFData {
   // Places the hyperlink rectangles on their draw items.
   void AdjustJumpsCoords();
   // The hyperlink rectangles built anew from the draw items, numbered from startJumpNo (which moves past
-  // them); the items' LinkNo follow.
-  void BuildJumpsCoords(int& startJumpNo);
+  // them); the items' LinkNo follow. Items holding documents add theirs in place. Given a list, the
+  // rectangles go there (its owner places them) instead.
+  void BuildJumpsCoords(int& startJumpNo, TRFList* list = nullptr);
   virtual void Format(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag, bool onlyTail,
                       TCanvas* canvas, int depth = 0, bool noScroll = false);
   void ForceFormat(int resizeFlag);
@@ -269,6 +272,8 @@ class TCustomRFFormattedData : public TCustomRFData {
   // The same as item positions (anchor and moving end, not ordered).
   void GetItemSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs) const;
   void StoreSelBounds(int startItemNo, int startOffs, int endItemNo, int endOffs);
+  // While a cell is edited in place, its selection is asked; a selection of no length is none (and goes
+  // with allowReset).
   bool SelectionExists(bool allowReset);
   void GetSelAnchor(int& drawIndex, int& offs);
   bool IsPosInSelection(int drawIndex, int offs, bool inclusive);
@@ -286,7 +291,10 @@ class TCustomRFFormattedData : public TCustomRFData {
   bool IsInWord(int drawIndex, int offs);
   void GetWordBounds(int drawIndex, int offs, int& wordStart, int& wordEnd);
   // The word under a point (visible coordinates with clientCoords); false over no piece.
-  bool GetWordAt(Integer x, Integer y, bool clientCoords, AnsiString& word, int& itemNo, int& offs, Integer& styleNo);
+  // The search goes on into the nested document under the point (a table's cell); wordData, when given,
+  // answers the document the word was found in.
+  bool GetWordAt(Integer x, Integer y, bool clientCoords, AnsiString& word, int& itemNo, int& offs, Integer& styleNo,
+                 TCustomRFFormattedData** wordData = nullptr);
 
   // The mouse, in coordinates of the visible area.
   void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y);
@@ -317,7 +325,9 @@ class TCustomRFFormattedData : public TCustomRFData {
   // After scrolling: reports the checkpoint the view shows, by the owner's kind.
   void CheckCheckpointVisibility();
   // The next item that can take the keyboard focus after (or before) itemNo; -1 when none.
-  int GetNextFocusItem(int itemNo, bool goForward);
+  // Items holding documents are searched inside; topData and topItemNo, when given, answer the document
+  // and the item found there (this document and the item answered otherwise).
+  int GetNextFocusItem(int itemNo, bool goForward, TCustomRFData** topData = nullptr, int* topItemNo = nullptr);
   int FocusedItemNo() const { return focusedItemNo_; }
   // Where printed pages begin (none until printing gives them; the document takes the list).
   TRFSoftPageBreakList* GetSoftPageBreaks() const { return softPageBreaks_.get(); }
@@ -325,6 +335,15 @@ class TCustomRFFormattedData : public TCustomRFData {
   // The focused item gives up the focus.
   void ClearFocus();
   virtual void SetFocusedItem(int itemNo) { focusedItemNo_ = itemNo; }
+  // The cell of a table (table) that the document shows as edited in place; the viewer keeps it, a
+  // released cell marks the document here.
+  virtual void SetInplaceEditedCell(TCustomRFFormattedData* /*cell*/, TCustomRFItemInfo* /*table*/) {}
+  virtual void ReleaseInplaceEditedCell(TCustomRFFormattedData* /*cell*/) { State[dsInplaceCellReleased] = true; }
+  // The in-place edited cell as a formatted document; none when no cell is edited.
+  TCustomRFFormattedData* InplaceEditedData();
+  // The edited cell is released unless it belongs to the item except.
+  void ReleaseInplaceEditedData(const TCustomRFItemInfo* except);
+  void TellEnclosingItem();
   // A click on an item that can take the focus focuses it (a document shown in a control).
   virtual bool FocusesItems() { return false; }
 
@@ -384,6 +403,8 @@ class TCustomRFFormattedData : public TCustomRFData {
   int GetOffsAfterDrawItem(int drawIndex) const;
 
   int FindDrawItemOfItem(int itemNo) const;
+  // The top-left corner of the item's first draw item; false when the item has none.
+  bool GetItemCoords(int itemNo, Integer& x, Integer& y) const;
   // Draw items by y: mode 1 a draw item early enough to paint from y (on the line before the line above),
   // mode 3 the first draw item beginning at or below y (the last when all begin above).
   int GetDrawItemAtY(Integer y, int mode) const;
@@ -454,8 +475,9 @@ class TCustomRFFormattedData : public TCustomRFData {
   void FormatText(TRFFormattingState& st, int itemNo);
   void FormatInline(TRFFormattingState& st, int itemNo);
   void FormatWholeLine(TRFFormattingState& st, int itemNo);
+  void MeasureWholeLine(TRFFormattingState& st, TCustomRFItemInfo* item, TRFDrawLineInfo* d);
   void InsertDrawItem(TRFFormattingState& st, TRFDrawLineInfo* d);
-  void AddJump(const TRFDrawLineInfo* d, int drawIndex, int id, TCursor cursor);
+  void AddJump(const TRFDrawLineInfo* d, int drawIndex, int id, TCursor cursor, TRFList* list = nullptr);
   bool FollowsMarker(int itemNo);
   Integer GetLineIndents(int itemNo);
   Integer ItemMinWidth(int itemNo, TCanvas* canvas);

@@ -1,0 +1,285 @@
+// A table inside a viewer's document: its line, size and place, the width recalculation after a change,
+// words found and selected in its cells, copying from an activated cell, and Tab through controls in cells.
+#include "platform/controls/Clipbrd.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/gui/WinUser.h"
+#include "richtext/model/RFControlItems.h"
+#include "richtext/model/RFItems.h"
+#include "richtext/model/RFParaStyles.h"
+#include "richtext/model/RFStyle.h"
+#include "richtext/model/RFTextStyles.h"
+#include "richtext/tables/table/RFTable.h"
+#include "richtext/view/control/RFRFData.h"
+#include "richtext/view/control/RichFlow.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace qz::test {
+namespace {
+
+class TTableViewer : public TCustomRichFlow {
+ public:
+  using TCustomRichFlow::TCustomRichFlow;
+  using TCustomRichFlow::MouseDown;
+  using TCustomRichFlow::MouseUp;
+};
+
+// "before", a 2 x 2 table whose cells hold "alpha beta", "c1", "r1", "r1c1", "after", in Courier New.
+class TableInDocument : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitGui();
+    RFRegisterItemClasses();
+    RFTableStartup();
+  }
+  TableInDocument() : style_(nullptr) {
+    TFontInfo* font = style_.TextStyles()->GetItem(0);
+    font->FontName = "Courier New";
+    font->Size = 10;
+    form_.reset(TForm::CreateNew(nullptr));
+    form_->SetBounds(0, 0, 500, 400);
+    rf_ = new TTableViewer(form_.get());
+    rf_->SetParent(form_.get());
+    rf_->SetBounds(0, 0, 400, 300);
+    rf_->SetStyle(&style_);
+    form_->Show();
+    Application->ProcessMessages();
+    rf_->AddTextNL("before", 0, 0, 0);
+    table_ = new TRFTableItemInfo(2, 2, Data());
+    const char* texts[] = {"alpha beta", "c1", "r1", "r1c1"};
+    for (int i = 0; i < 4; ++i) {
+      TRFTableCellData* cell = table_->Cells(i / 2, i % 2);
+      cell->Clear();
+      cell->AddRawText(texts[i], 0, 0);
+    }
+    Data()->AddItem("", table_);
+    rf_->AddTextNL("after", 0, 0, 0);
+    rf_->Format();
+  }
+  ~TableInDocument() override {
+    form_.reset();
+    Application->ProcessMessages();
+  }
+
+  TRichFlowRFData* Data() const { return rf_->RFData(); }
+  const TRFDrawLineInfo* DrawItemOf(int itemNo) const {
+    return Data()->DrawItems()->GetItems(Data()->FindDrawItemOfItem(itemNo));
+  }
+  // The middle of character offs (1-based) of a cell's first line, in the viewer's client coordinates.
+  TPoint CellCharPos(TRFTableCellData* cell, int offs) {
+    Integer x0, y0;
+    cell->GetOrigin(x0, y0);
+    const TRFDrawLineInfo* d = cell->DrawItems()->GetItems(0);
+    const int advance = d->Width / int(cell->GetItem(d->ItemNo)->ItemText.size());
+    return TPoint(x0 + d->Left + advance * (offs - 1) + advance / 2 - Data()->GetHOffs(),
+                  y0 + d->Top + d->Height / 2 - Data()->GetVOffs());
+  }
+
+  TRFStyle style_;
+  std::unique_ptr<TForm> form_;
+  TTableViewer* rf_ = nullptr;
+  TRFTableItemInfo* table_ = nullptr;
+};
+
+struct PlaceCase {
+  const char* Name;
+  TRFAlignment Alignment;
+  Integer LeftIndent, RightIndent;
+  TRFHTMLLength BestWidth;
+};
+
+// The table stands on a line of its own between the paragraph's indents, by the paragraph's alignment,
+// the text before it above and the text after it below; its draw item has the layout's size.
+TEST_F(TableInDocument, TableTakesALineOfItsOwn) {
+  const PlaceCase cases[] = {
+      {"free columns fill the line", rfaLeft, 0, 0, 0},
+      {"between the indents", rfaLeft, 20, 30, 0},
+      {"a narrow table on the right", rfaRight, 0, 0, 100},
+      {"centred between the indents, the odd pixel on the right", rfaCenter, 10, 0, 101},
+  };
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TParaInfo* para = style_.ParaStyles()->Add();
+    para->Alignment = c.Alignment;
+    para->LeftIndent = c.LeftIndent;
+    para->RightIndent = c.RightIndent;
+    table_->ParaNo = style_.ParaStyles()->Count() - 1;
+    table_->BestWidth = c.BestWidth;
+    table_->RequestWidthRecalc();
+    rf_->Format();
+    const Integer line = Data()->TextWidth() - c.LeftIndent - c.RightIndent;
+    const Integer width = c.BestWidth ? c.BestWidth : line;
+    const Integer shift = c.Alignment == rfaRight ? line - width : c.Alignment == rfaCenter ? (line - width) / 2 : 0;
+    const TRFDrawLineInfo* d = DrawItemOf(1);
+    EXPECT_EQ(d->Left, Data()->GetLeftMargin() + c.LeftIndent + shift);
+    EXPECT_EQ(d->Width, width);
+    EXPECT_EQ(d->Width, table_->FormattingInfo->TableWidth);
+    EXPECT_EQ(d->Height, table_->FormattingInfo->TableHeight);
+    EXPECT_TRUE(d->FromNewLine);
+    const TRFDrawLineInfo* before = DrawItemOf(0);
+    const TRFDrawLineInfo* after = DrawItemOf(2);
+    EXPECT_EQ(d->Top, before->Top + before->Height);
+    EXPECT_EQ(after->Top, d->Top + d->Height);
+    EXPECT_GE(Data()->DocumentHeight(), after->Top + after->Height);
+  }
+  // The rows' tops are the table's part tops; past the last row its height.
+  EXPECT_EQ(table_->GetSoftPageBreakY(1), table_->FormattingInfo->RowStarts[1]);
+  EXPECT_EQ(table_->GetSoftPageBreakY(2), table_->FormattingInfo->TableHeight);
+}
+
+// A wider window widens a table of free columns. Reformatting the table's paragraph keeps the column widths
+// it has until a change asks for new ones, which the next layout works out and consumes.
+TEST_F(TableInDocument, WidthFollowsTheWindowAndChangesAskForARecalc) {
+  const Integer narrow = DrawItemOf(1)->Width;
+  rf_->SetBounds(0, 0, 480, 300);
+  rf_->Format();
+  EXPECT_EQ(DrawItemOf(1)->Width, narrow + 80);
+
+  const int drawIndex = Data()->FindDrawItemOfItem(1);
+  const Integer before = table_->FormattingInfo->ColWidths[0];
+  ASSERT_NE(before, 100);
+  table_->Cells(0, 0)->BestWidth = 100;
+  Data()->FormatParas(drawIndex, drawIndex, false, 0);
+  EXPECT_EQ(table_->FormattingInfo->ColWidths[0], before);
+  table_->RequestWidthRecalc();
+  Data()->FormatParas(drawIndex, drawIndex, false, 0);
+  EXPECT_EQ(table_->FormattingInfo->ColWidths[0], 100);
+  EXPECT_FALSE(table_->StateFlags.Contains(rftsNeedsWidthRecalc));
+  EXPECT_EQ(DrawItemOf(1)->Width, narrow + 80);
+  EXPECT_EQ(DrawItemOf(2)->Top, DrawItemOf(1)->Top + DrawItemOf(1)->Height);
+}
+
+// A cell's content lies at the table's place plus the cell's rectangle and padding; a point there finds
+// the cell's word; a double click selects it in the cell, which becomes the one edited in place, and
+// copying copies it. A click outside the table releases the cell.
+TEST_F(TableInDocument, WordsInCellsAreFoundSelectedAndCopied) {
+  TRFTableCellData* cell = table_->Cells(0, 0);
+  const TRFDrawLineInfo* d = DrawItemOf(1);
+  Integer x0, y0;
+  cell->GetOrigin(x0, y0);
+  EXPECT_EQ(x0, d->Left + cell->Left + table_->CellHPadding);
+  EXPECT_EQ(y0, d->Top + cell->Top + table_->CellVPadding + cell->GetExtraVOffs());
+  EXPECT_EQ(table_->GetSubDocAt(cell->Left, cell->Top), cell);
+  EXPECT_EQ(table_->GetSubDocAt(table_->Cells(0, 1)->Left, cell->Top), table_->Cells(0, 1));
+  EXPECT_EQ(table_->GetSubDocAt(cell->Left + cell->Width, cell->Top), nullptr);  // the spacing between cells
+  EXPECT_EQ(table_->GetSubDocAt(0, 0), nullptr);  // the border spacing
+
+  const TPoint beta = CellCharPos(cell, 8);
+  AnsiString word;
+  int itemNo, offs;
+  Integer styleNo;
+  TCustomRFFormattedData* found = nullptr;
+  ASSERT_TRUE(Data()->GetWordAt(beta.x, beta.y, true, word, itemNo, offs, styleNo, &found));
+  EXPECT_EQ(word, "beta");
+  EXPECT_EQ(found, cell);
+  EXPECT_EQ(offs, 8);
+
+  const TPoint screen = rf_->ClientToScreen(beta);
+  SetCursorPos(screen.x, screen.y);
+  rf_->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(beta.x, beta.y));
+  rf_->Perform(WM_LBUTTONUP, 0, MAKELPARAM(beta.x, beta.y));
+  rf_->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(beta.x, beta.y));
+  rf_->Perform(WM_LBUTTONUP, 0, MAKELPARAM(beta.x, beta.y));
+  EXPECT_EQ(Data()->GetInplaceEditedData(), cell);
+  EXPECT_EQ(Data()->GetInplaceEditedItem(), table_);
+  EXPECT_EQ(std::pair(table_->ActiveRow, table_->ActiveCol), std::pair(0, 0));
+  EXPECT_EQ(cell->GetSelectedText(false), "beta");
+  Clipboard()->SetAsText("old");
+  rf_->Perform(WM_COPY, 0, 0);
+  EXPECT_EQ(Clipboard()->AsText(), "beta");
+
+  const TRFDrawLineInfo* after = DrawItemOf(2);
+  rf_->MouseDown(mbLeft, TShiftState{ssLeft}, after->Left + 2, after->Top + 2 - Data()->GetVOffs());
+  rf_->MouseUp(mbLeft, TShiftState{}, after->Left + 2, after->Top + 2 - Data()->GetVOffs());
+  EXPECT_EQ(Data()->GetInplaceEditedData(), nullptr);
+  EXPECT_FALSE(cell->SelectionExists(false));
+
+  // A selection of the whole document copies the cells' text with it.
+  rf_->SelectAll();
+  rf_->Perform(WM_COPY, 0, 0);
+  const AnsiString all = Clipboard()->AsText();
+  EXPECT_NE(all.find("before"), AnsiString::npos);
+  EXPECT_NE(all.find("alpha beta"), AnsiString::npos);
+  EXPECT_NE(all.find("r1c1"), AnsiString::npos);
+  EXPECT_NE(all.find("after"), AnsiString::npos);
+}
+
+// The cells' hyperlinks join the document's list in reading order, numbered on from the links before the
+// table; a click on one in a cell jumps with the document's first number added.
+TEST_F(TableInDocument, HyperlinksInCellsAreNumberedWithTheDocumentsAndJump) {
+  TFontInfo* link = style_.TextStyles()->Add();
+  link->FontName = "Courier New";
+  link->Size = 10;
+  link->Jump = true;
+  const Integer linkStyle = style_.TextStyles()->Count() - 1;
+  Data()->GetItem(0)->StyleNo = linkStyle;  // "before"
+  table_->Cells(1, 1)->AddTextTag("site", linkStyle, {}, -1);
+  Data()->AddTextTag("here", linkStyle, {}, -1);  // after "after"
+  rf_->Format();
+  rf_->SetFirstJumpNo(7);
+  std::vector<Integer> jumps;
+  rf_->OnJump = [&](TObject*, Integer id) { jumps.push_back(id); };
+
+  TRFList* list = Data()->Jumps();
+  ASSERT_EQ(list->Count(), 3);
+  auto* inCell = static_cast<TRFJumpInfo*>(list->Get(1));
+  TRFTableCellData* cell = table_->Cells(1, 1);
+  EXPECT_EQ(inCell->RFData, cell);
+  EXPECT_EQ(inCell->ID, 1);
+  EXPECT_EQ(static_cast<TRFJumpInfo*>(list->Get(2))->ID, 2);
+  EXPECT_EQ(cell->GetItem(1)->LinkNo, 1);
+  Integer x0, y0;
+  cell->GetOrigin(x0, y0);
+  const TRFDrawLineInfo* d = cell->DrawItems()->GetItems(1);
+  EXPECT_EQ(std::pair(inCell->Left, inCell->Top), std::pair(x0 + d->Left, y0 + d->Top));
+
+  const Integer x = inCell->Left + 2 - Data()->GetHOffs(), y = inCell->Top + 2 - Data()->GetVOffs();
+  rf_->MouseDown(mbLeft, TShiftState{ssLeft}, x, y);
+  rf_->MouseUp(mbLeft, TShiftState{}, x, y);
+  EXPECT_EQ(jumps, std::vector<Integer>{8});
+}
+
+// Tab reaches the controls inside cells (0, 1) and (1, 0) in reading order, then leaves the viewer for
+// the form's next control; Shift+Tab comes back to the last one.
+TEST_F(TableInDocument, TabWalksTheControlsInCells) {
+  auto* first = new TEdit(form_.get());
+  auto* second = new TEdit(form_.get());
+  table_->Cells(0, 1)->AddItem("", TRFControlItemInfo::CreateWithControl(first, 0));
+  table_->Cells(1, 0)->AddItem("", TRFControlItemInfo::CreateWithControl(second, 0));
+  auto* outside = new TEdit(form_.get());
+  outside->SetParent(form_.get());
+  outside->SetBounds(0, 320, 60, 20);
+  rf_->Format();
+  first->SetVisible(true);  // the table shows the controls of its cells where it paints them
+  second->SetVisible(true);
+  TRichFlowRFData* data = Data();
+
+  data->State[dsSkipFocusNavigation] = true;
+  rf_->SetFocus();
+  ASSERT_TRUE(rf_->Focused());
+  rf_->Perform(WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(data->FocusedItemNo(), 1);
+  EXPECT_EQ(data->FocusedRFData, table_->Cells(0, 1));
+  EXPECT_EQ(data->FocusedInnerItemNo, 1);
+  EXPECT_TRUE(first->Focused());
+  EXPECT_EQ(std::pair(table_->FocusedRow, table_->FocusedCol), std::pair(0, 1));
+
+  data->TabNavigate(false, first);
+  EXPECT_EQ(data->FocusedRFData, table_->Cells(1, 0));
+  EXPECT_TRUE(second->Focused());
+
+  data->TabNavigate(false, second);  // nothing after it: the form's next control
+  EXPECT_TRUE(outside->Focused());
+  EXPECT_EQ(data->FocusedItemNo(), -1);
+  EXPECT_EQ(std::pair(table_->FocusedRow, table_->FocusedCol), std::pair(-1, -1));
+
+  data->TabNavigate(true, outside);  // backwards from outside: the last control in the table
+  EXPECT_EQ(data->FocusedRFData, table_->Cells(1, 0));
+  EXPECT_TRUE(second->Focused());
+}
+
+}  // namespace
+}  // namespace qz::test
