@@ -8,6 +8,7 @@
 #include "richtext/model/RFHTMLExport.h"
 #include "richtext/model/RFRTFExport.h"
 #include "richtext/model/RFUnicode.h"
+#include "richtext/tables/table/RFRTFTableImport.h"
 #include "richtext/view/edit/RFERFData.h"
 #include "richtext/view/edit/RFEdit.h"
 
@@ -2655,6 +2656,9 @@ void TRFTableItemInfo::ShareSpareWidth(TColumnRun& run) const {
   }
 }
 
-void RFTableStartup() { RegisterRichFlowItemClass(rfsTable, TRFTableItemInfo::StaticClass()); }
+void RFTableStartup() {
+  RegisterRichFlowItemClass(rfsTable, TRFTableItemInfo::StaticClass());
+  RFRTFTableImportStartup();
+}
 
 }  // namespace qz
