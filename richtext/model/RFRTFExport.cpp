@@ -12,6 +12,7 @@
 #include "platform/rtl/StrUtils.h"
 
 #include <cmath>
+#include <utility>
 
 namespace qz {
 
@@ -52,8 +53,9 @@ thread_local TRTFWriter* activeWriter = nullptr;
 // One pass of the RTF writer over a whole document, or over the body of a note's document.
 class TRTFWriter {
  public:
-  TRTFWriter(TCustomRFData* document, TStream* stream, TRTFTables& tables)
-      : doc_(document), stream_(stream), style_(document->GetRFStyle()), options_(document->GetRTFOptions()),
+  TRTFWriter(TCustomRFData* document, TStream* stream, TRTFTables& tables, int level = 0)
+      : doc_(document), level_(level), stream_(stream), style_(document->GetRFStyle()),
+        options_(document->GetRTFOptions()),
         tpp_(RFGetTwipsPerPixel()), tables_(tables), colors_(tables.Colors), styleFonts_(tables.StyleFonts),
         fontTable_(tables.FontTable), outer_(activeWriter) {
     activeWriter = this;
@@ -87,6 +89,7 @@ class TRTFWriter {
   }
 
   TRTFTables& Tables() { return tables_; }
+  void SkipNextParBreak() { skipParBreak_ = true; }
 
   // The override number of a marker's paragraph: a restarting marker takes its list's next one.
   Integer ListOverride(Integer listNo, bool restart) {
@@ -391,7 +394,7 @@ class TRTFWriter {
     if (p->BiDiMode == rfbdRightToLeft) r += "\\rtlpar";
     if (p->Background()->Color != clNone) r += Format("\\cbpat%d", {colors_.IndexOf(p->Background()->Color)});
     r += Border(*p);
-    if (!inStyleSheet) r += "\\itap0";
+    if (!inStyleSheet) r += level_ == 1 ? AnsiString("\\intbl\\itap1") : Format("\\itap%d", {level_});
     Put(r + Extra(1, style_->ParaStyles()->GetItem(n), -1, n, inStyleSheet) + " ");
   }
 
@@ -479,14 +482,16 @@ class TRTFWriter {
     return o.Contains(rfteoRTFCode) || !o.Contains(rfteoHTMLCode);
   }
 
-  void ParagraphStart(const TCustomRFItemInfo& item) {
+  void ParagraphStart(const TCustomRFItemInfo& item, int itemNo) {
     Put("\r\n");
+    const bool skipParBreak = std::exchange(skipParBreak_, false);
     if (item.QueryBool(0) && item.GetNewPageBefore()) {
       Put("\\page ");
+      if (itemNo > first_ && doc_->GetItem(itemNo - 1)->QueryBool(0)) Put("\\par ");  // two tables stay apart
     } else if (item.GetLineBreakBefore()) {
       Put("\\line ");
     } else {
-      if (!firstPara_) Put("\\par ");
+      if (!firstPara_ && !skipParBreak) Put("\\par ");
       if (!firstPara_ && markerPara_) {
         Put("\\plain");
         lastText_ = -1;
@@ -516,7 +521,7 @@ class TRTFWriter {
     if ((options_ & rfrtfSaveStyleSheet) && style_->ParaStyles()->GetItem(marker->ParaNo)->Standard)
       Put(Format("\\s%d", {marker->ParaNo}));
     ParaProps(marker->ParaNo, false, level);
-    marker->SaveRTF(stream_, doc_, &colors_, 0, tpp_);
+    marker->SaveRTF(stream_, doc_, &colors_, level_, tpp_);
     lastText_ = -1;
     firstPara_ = false;
     markerPara_ = true;
@@ -542,7 +547,7 @@ class TRTFWriter {
 
   void Item(int i) {
     TCustomRFItemInfo* item = doc_->GetItem(i);
-    if (!item->GetContinuesPara()) ParagraphStart(*item);
+    if (!item->GetContinuesPara()) ParagraphStart(*item, i);
     if (item->Checkpoint) {
       Bookmark(*item->Checkpoint);
       ++checkpointNo_;
@@ -552,7 +557,7 @@ class TRTFWriter {
     AnsiString text;
     if (styleNo < 0 || !ShouldSaveText(styleNo)) {
       if (doc_->SaveItemToFile("", item, text, false)) Put(text);
-      else item->SaveRTF(stream_, doc_, &colors_, 0, tpp_);
+      else item->SaveRTF(stream_, doc_, &colors_, level_, tpp_);
       lastText_ = -1;
     } else {
       if (styleNo != lastText_) {
@@ -564,7 +569,7 @@ class TRTFWriter {
       const TFontInfo* font = style_->TextStyles()->GetItem(styleNo);
       const bool rtfCode = font->Options.Contains(rfteoRTFCode);
       if (doc_->SaveItemToFile("", item, text, false)) Put(text);
-      else if (item->StyleNo < 0) item->SaveRTF(stream_, doc_, &colors_, 0, tpp_);
+      else if (item->StyleNo < 0) item->SaveRTF(stream_, doc_, &colors_, level_, tpp_);
       else if (item->IsUnicode())
         RFWriteRawUnicodeRTF(stream_, RangeText(i, text), doc_->GetStyleCodePage(styleNo), false, rtfCode, false,
                              options_ & rfrtfDuplicateUnicode);
@@ -579,6 +584,7 @@ class TRTFWriter {
   }
 
   TCustomRFData* doc_;
+  int level_;  // the table nesting
   TStream* stream_;
   TRFStyle* style_;
   AnsiString escaped_;
@@ -595,7 +601,7 @@ class TRTFWriter {
   int first_ = 0, firstOffs_ = 0, last_ = -1, lastOffs_ = 0;  // the range
   int lastPara_ = -1, lastText_ = -1, checkpointNo_ = 0;
   const TRFListLevel* lastLevel_ = nullptr;
-  bool firstPara_ = true, markerPara_ = false;
+  bool firstPara_ = true, markerPara_ = false, skipParBreak_ = false;
 };
 
 }  // namespace
@@ -608,9 +614,13 @@ Integer RFActiveRTFListOverride(Integer listNo, bool restart) {
   return activeWriter ? activeWriter->ListOverride(listNo, restart) : 0;
 }
 
-void RFSaveRTFBody(TCustomRFData* document, TStream* stream) {
+void RFSaveRTFBody(TCustomRFData* document, TStream* stream, int level) {
   if (!activeWriter || !document->GetRFStyle()) return;
-  TRTFWriter(document, stream, activeWriter->Tables()).Body();
+  TRTFWriter(document, stream, activeWriter->Tables(), level).Body();
+}
+
+void RFRTFSkipNextParBreak() {
+  if (activeWriter) activeWriter->SkipNextParBreak();
 }
 
 bool TCustomRFData::SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color, TCustomRFData* header,

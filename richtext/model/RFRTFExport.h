@@ -38,8 +38,10 @@ TRFStyle* RFActiveRTFStyle();
 const TRFRTFFontTable* RFActiveRTFFontTable();
 Integer RFActiveRTFListOverride(Integer listNo, bool restart);
 
-// The paragraphs of a nested document (a note's text) inside the RTF being written, with its tables; nothing
-// outside an RTF output.
-void RFSaveRTFBody(TCustomRFData* document, TStream* stream);
+// The paragraphs of a nested document (a note's text, a table cell at its nesting level) inside the RTF being
+// written, with its tables; nothing outside an RTF output.
+void RFSaveRTFBody(TCustomRFData* document, TStream* stream, int level = 0);
+// The next paragraph of the RTF being written begins without "\par" (a table has ended its last row).
+void RFRTFSkipNextParBreak();
 
 }  // namespace qz

@@ -1,9 +1,27 @@
 #include "TableFixture.h"
 
+#include "platform/classes/Streams.h"
+#include "platform/rtl/Files.h"
+
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
 namespace qz::test {
+
+void TableFixture::CompareWithGolden(const char* name, const std::string& bytes) {
+  const AnsiString path = AnsiString(QZ_TABLES_GOLDEN) + "/" + name;
+  if (const char* update = std::getenv("QZ_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    TStringStream out(bytes);
+    TFileStream file(path, fmCreate);
+    file.CopyFrom(&out, 0);
+  }
+  ASSERT_TRUE(FileExists(path)) << path;
+  TFileStream file(path, fmOpenRead);
+  TStringStream golden;
+  golden.CopyFrom(&file, 0);
+  EXPECT_EQ(bytes, golden.DataString()) << name;
+}
 
 std::string TableFixture::Invariants(TRFTableItemInfo* table) {
   TRFTableRows* rows = table->Rows.get();

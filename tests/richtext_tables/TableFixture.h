@@ -70,6 +70,8 @@ class TableFixture : public ::testing::Test {
   static std::string Invariants(TRFTableItemInfo* table);
   // The cell texts and spans row by row: "a(1x2) - | b(1x1) c(1x1)" ('-' a covered slot).
   static std::string Grid(TRFTableItemInfo* table);
+  // The bytes against the checked-in file of that name in golden/ (QZ_UPDATE_GOLDEN=1 writes it anew).
+  static void CompareWithGolden(const char* name, const std::string& bytes);
 
   TRFStyle style_;
   std::unique_ptr<TForm> form_;

@@ -219,20 +219,6 @@ TEST_F(TablePersistence, PlainTextUsesTheSeparators) {
   EXPECT_EQ(table->AsText(0, &doc_, false), "a\r\nb|\r\nc|d\r\n");
 }
 
-void CompareWithGolden(const char* name, const std::string& bytes) {
-  const AnsiString path = AnsiString(QZ_TABLES_GOLDEN) + "/" + name;
-  if (const char* update = std::getenv("QZ_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    TStringStream out(bytes);
-    TFileStream file(path, fmCreate);
-    file.CopyFrom(&out, 0);
-  }
-  ASSERT_TRUE(FileExists(path)) << path;
-  TFileStream file(path, fmOpenRead);
-  TStringStream golden;
-  golden.CopyFrom(&file, 0);
-  EXPECT_EQ(bytes, golden.DataString()) << name;
-}
-
 // A document with merged and nested tables and properties against the checked-in RFF in both forms and
 // HTML in both flavours (QZ_UPDATE_GOLDEN=1 writes them anew); reading each RFF back writes the same bytes.
 TEST_F(TablePersistence, GoldenFiles) {

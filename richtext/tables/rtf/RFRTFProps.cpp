@@ -443,7 +443,18 @@ void TRFRTFReaderProperties::Assign(TPersistent* source) {
 
 void TRFRTFReaderProperties::TranslateKeyword(const AnsiString&, Integer, bool, AnsiString&, bool&) {}
 
-void TRFRTFReaderProperties::DoTable(TRFRTFTableEventKind, bool&) {}
+TRFRTFTableBuilderMaker RFRTFTableBuilderMaker = nullptr;
+
+void TRFRTFReaderProperties::DoTable(TRFRTFTableEventKind kind, bool& processed) {
+  if (tableBuilder_) tableBuilder_->DoTable(kind, processed);
+}
+
+TRFRTFRowProperties& TRFRTFTableBuilder::RowProps() { return *Props.Reader->State().GetRowProps(); }
+
+void TRFRTFTableBuilder::AddEmptyParagraph() {
+  Props.DoNewText("", rtf_pos_NewPara);
+  Props.UpdateListMarker();
+}
 
 Integer TRFRTFReaderProperties::Px(Integer twips) const { return RoundInt(twips * Scale); }
 
@@ -466,6 +477,7 @@ TRFRTFErrorCode TRFRTFReaderProperties::InsertFromStream(TStream* stream, TCusto
     result = reader.ReadFromStream(stream);
     UpdateListMarker();
   } catch (...) {
+    tableBuilder_.reset();
     tableStack_.clear();
     pnListStyles_.clear();
     listStyleMap_.clear();
@@ -473,6 +485,7 @@ TRFRTFErrorCode TRFRTFReaderProperties::InsertFromStream(TStream* stream, TCusto
     throw;
   }
   ErrorCode = result;
+  tableBuilder_.reset();
   Reader = nullptr;
   tableStack_.clear();
   pnListStyles_.clear();
@@ -527,6 +540,7 @@ void TRFRTFReaderProperties::HookReader() {
   };
   r.TabAsSeparateText = DocStyle->SpacesInTab == 0;
   if (!IgnoreTables) r.OnTable = [this](TObject*, TRFRTFTableEventKind kind, bool& processed) { DoTable(kind, processed); };
+  tableBuilder_.reset(!IgnoreTables && RFRTFTableBuilderMaker ? RFRTFTableBuilderMaker(*this) : nullptr);
   pageBreakPending_ = false;
   pageBreakData_ = nullptr;
   InsertedCount = 0;
@@ -613,6 +627,8 @@ void TRFRTFReaderProperties::Place(TOwned<TCustomRFItemInfo>& owned, const AnsiS
     if (target) {
       ++insertIndex_;
       ++InsertedCount;
+    } else if (tableBuilder_) {
+      tableBuilder_->ItemAdded(data);
     }
   }
   if (checkpoint) {

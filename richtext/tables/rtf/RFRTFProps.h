@@ -255,6 +255,13 @@ using TRFMakePictureItemEvent =
                       TCustomRFItemInfo*& item, bool& freeGraphic, TRFRTFPicture* picture, const AnsiString& fileName,
                       AnsiString& itemText)>;
 
+class TRFRTFTableBuilder;
+class TRFRTFReaderProperties;
+// Makes the builder of tables for one reading; the table unit installs it at start-up. Without one, table text
+// flows as paragraphs.
+using TRFRTFTableBuilderMaker = TRFRTFTableBuilder* (*)(TRFRTFReaderProperties& properties);
+extern TRFRTFTableBuilderMaker RFRTFTableBuilderMaker;
+
 class TRFRTFReaderProperties : public TPersistent {
   QZ_CLASS(TRFRTFReaderProperties, TPersistent)
 
@@ -314,7 +321,7 @@ class TRFRTFReaderProperties : public TPersistent {
   // Attached to the reader's keyword translation; nothing here.
   virtual void TranslateKeyword(const AnsiString& keyword, Integer param, bool hasParam, AnsiString& text,
                                 bool& doDefault);
-  // Where the table events arrive; until tables are converted their text flows as paragraphs.
+  // Where the table events arrive: they go to the table builder (without one table text flows as paragraphs).
   virtual void DoTable(TRFRTFTableEventKind kind, bool& processed);
 
   // Takes the item when it is placed; a refused first item ends the reading (Aborted).
@@ -399,12 +406,47 @@ class TRFRTFReaderProperties : public TPersistent {
   std::vector<TNoteFrame> tableStack_;
   Integer curRow_ = -1, curCol_ = -1;
   bool movingCellItems_ = false;
+  std::unique_ptr<TRFRTFTableBuilder> tableBuilder_;
+  friend class TRFRTFTableBuilder;
   int lastMarkerIndex_ = -1;
   bool markerFromList_ = false;
   std::vector<Integer> pnListStyles_, listStyleMap_;
   bool listStylesMade_ = false;
   Integer firstImportedListStyle_ = 0;
   int lastNoteRefIndex_ = -1;
+};
+
+// Builds the tables of one reading from the table events. The converter's state it works on (the current
+// document, row and column, waiting page breaks, the reader's row) is reached through the members below.
+class TRFRTFTableBuilder {
+ public:
+  explicit TRFRTFTableBuilder(TRFRTFReaderProperties& properties) : Props(properties) {}
+  virtual ~TRFRTFTableBuilder() = default;
+  TRFRTFTableBuilder(const TRFRTFTableBuilder&) = delete;
+  TRFRTFTableBuilder& operator=(const TRFRTFTableBuilder&) = delete;
+
+  virtual void DoTable(TRFRTFTableEventKind kind, bool& processed) = 0;
+  // An item went into a document other than the target.
+  virtual void ItemAdded(TCustomRFData* document) = 0;
+
+ protected:
+  TRFRTFReaderProperties& Props;
+  TCustomRFData*& CurData() { return Props.CurData; }
+  Integer& CurRow() { return Props.curRow_; }
+  Integer& CurCol() { return Props.curCol_; }
+  double Scale() const { return Props.Scale; }
+  TRFRTFRowProperties& RowProps();
+  Integer DefaultTextNo() const { return Props.GetDefaultTextNo(); }
+  Integer DefaultParaNo(Byte alignment) { return Props.GetDefaultParaNo(alignment); }
+  // An empty text run as a new paragraph of the current document, with its list marker.
+  void AddEmptyParagraph();
+  void AddItem(TOwned<TCustomRFItemInfo>& item, const AnsiString& text, TRFRTFPosition position) {
+    Props.AddItem(item, text, position);
+  }
+  bool& MovingCellItems() { return Props.movingCellItems_; }
+  bool& PageBreakPending() { return Props.pageBreakPending_; }
+  TCustomRFData*& PageBreakData() { return Props.pageBreakData_; }
+  void ForgetLastIndexes() { Props.lastMarkerIndex_ = Props.lastNoteRefIndex_ = -1; }
 };
 
 }  // namespace qz

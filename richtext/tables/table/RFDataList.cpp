@@ -1,5 +1,7 @@
 #include "richtext/tables/table/RFDataList.h"
 
+#include "platform/controls/Graphics.h"
+
 namespace qz {
 
 TCustomRFData* TRFItemFormattedData::DetachedRoot() {
@@ -32,6 +34,12 @@ void TRFItemFormattedData::ShowRectangle(Integer x, Integer y, Integer height, I
 TCursor TRFItemFormattedData::GetNormalCursor() {
   auto* root = dynamic_cast<TCustomRFFormattedData*>(GetRootDocument());
   return root && root != this ? root->GetNormalCursor() : crDefault;
+}
+
+TCanvas* TRFItemFormattedData::GetCanvas() {
+  if (TCanvas* canvas = TCustomRFFormattedData::GetCanvas()) return canvas;
+  static TBitmap* const measuring = new TBitmap;  // lives as long as the process
+  return measuring->Canvas();
 }
 
 }  // namespace qz

@@ -49,6 +49,8 @@ class TRFItemFormattedData : public TCustomRFFormattedData {
   Integer GetVSmallStep() override { return 0; }
   void ShowRectangle(Integer x, Integer y, Integer height, Integer width) override;
   TCursor GetNormalCursor() override;
+  // The root's canvas; outside any control a bitmap's, so that the document can be measured.
+  TCanvas* GetCanvas() override;
   bool IsRFMouseUpAssigned() override { return false; }
   bool IsRFMouseDownAssigned() override { return false; }
   bool IsJumpAssigned() override { return false; }

@@ -6,7 +6,9 @@
 #include "platform/rtl/StrUtils.h"
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFHTMLExport.h"
+#include "richtext/model/RFRTFExport.h"
 #include "richtext/model/RFUnicode.h"
+#include "richtext/tables/table/RFRTFTableImport.h"
 #include "richtext/view/edit/RFERFData.h"
 #include "richtext/view/edit/RFEdit.h"
 
@@ -17,6 +19,8 @@
 #include <vector>
 
 namespace qz {
+
+bool TableRTFAlwaysAutofit = false;
 
 namespace {
 
@@ -1747,6 +1751,138 @@ void TRFTableItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bool
   RFWriteLine(stream, "</table>");
 }
 
+void TRFTableItemInfo::FillRTFTables(TRFColorList* colors) const {
+  auto addBorderColors = [colors](TRFTableBorderStyle style, TColor color, TColor light) {
+    if (style == rftbRaised || style == rftbLowered)
+      for (TColor c : {clBtnHighlight, clBtnShadow, clBtnFace}) colors->AddUniqueColor(c);
+    if (style == rftbColor) colors->AddUniqueColor(color);
+    if (style == rftbRaisedColor || style == rftbLoweredColor) {
+      colors->AddUniqueColor(color);
+      colors->AddUniqueColor(light);
+    }
+  };
+  colors->AddUniqueColor(Color);
+  addBorderColors(BorderStyle, BorderColor, BorderLightColor);
+  addBorderColors(CellBorderStyle, CellBorderColor, CellBorderLightColor);
+  if (VRuleWidth > 0) colors->AddUniqueColor(VRuleColor);
+  if (HRuleWidth > 0) colors->AddUniqueColor(HRuleColor);
+  TRFIntegerList listOverrides;  // counted by the outermost document only
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c)) {
+        for (TColor color : {cell->Color, cell->BorderColor, cell->BorderLightColor}) colors->AddUniqueColor(color);
+        cell->GetEditingDocument()->CollectRTFTables(colors, &listOverrides, false);
+      }
+}
+
+namespace {
+
+int RTFColorIndex(const TRFColorList* colors, TColor color) { return std::max(colors->IndexOf(color), 0); }
+
+}  // namespace
+
+void TRFTableItemInfo::SaveRTFBorders(TStream* stream, TRFColorList* colors, double twipsPerPixel,
+                                      TRFTableBorderStyle style, Integer width, TColor color, const char* prefix,
+                                      const TRFBooleanRect* visibleBorders, TColor lightColor) {
+  if (width <= 0) return;
+  const int w = static_cast<int>(std::nearbyint(width * twipsPerPixel));
+  const TColor leftTop = style == rftbRaisedColor ? lightColor : color;
+  const TColor rightBottom = style == rftbLoweredColor ? lightColor : color;
+  auto border = [&](TColor sideColor) {
+    if (style == rftbRaised) return Format("\\brdroutset\\brdrw%d", {w});
+    if (style == rftbLowered) return Format("\\brdrinset\\brdrw%d", {w});
+    return Format("\\brdrs\\brdrw%d\\brdrcf%d", {w, RTFColorIndex(colors, sideColor)});
+  };
+  const bool all = visibleBorders == nullptr;
+  AnsiString text;
+  if (all || visibleBorders->Left) text += Format("\\%sbrdrl", {prefix}) + border(leftTop);
+  if (all || visibleBorders->Top) text += Format("\\%sbrdrt", {prefix}) + border(leftTop);
+  if (all || visibleBorders->Right) text += Format("\\%sbrdrr", {prefix}) + border(rightBottom);
+  if (all || visibleBorders->Bottom) text += Format("\\%sbrdrb", {prefix}) + border(rightBottom);
+  RFWriteString(stream, text);
+}
+
+void TRFTableItemInfo::SaveRTF(TStream* stream, TCustomRFData* document, TRFColorList* colors, int level,
+                               double twipsPerPixel) const {
+  auto* self = const_cast<TRFTableItemInfo*>(this);
+  if (FormattingInfo->TableWidth == 0) self->FormatTable(600, FormattingInfo.get(), nullptr, true, false);
+  const bool nested = level > 0;
+  const int itap = level + 1;
+  auto T = [twipsPerPixel](double pixels) { return static_cast<int>(std::nearbyint(pixels * twipsPerPixel)); };
+  auto put = [stream](const AnsiString& text) { RFWriteString(stream, text); };
+  const TRFAlignment alignment = document->GetRFStyle()->ParaStyles()->GetItem(ParaNo)->Alignment;
+  const char* align = alignment == rfaRight ? "\\trqr" : alignment == rfaCenter ? "\\trqc" : "";
+  const char* nest = nested ? "nest" : "";
+  const TRFTableItemFormattingInfo& info = *FormattingInfo;
+  for (int r = 0; r < RowCount(); ++r) {
+    put(nested ? "{\\*\\nesttableprops" : "{");
+    put(Format("\\trowd%s\\trgaph%d\\trleft%d\\itap%d",
+               {align, T(((CellHPadding + CellBorderWidth) * 2 + CellHSpacing) / 2.0), 0, itap}));
+    if (r < HeadingRowCount) put("\\trhdr");
+    if (const Integer h = Rows->GetRow(r)->GetBestHeight(); h > 0) put(Format("\\trrh%d", {T(h)}));
+    put(Format("\\trpaddl%d\\trpaddt%d\\trpaddr%d\\trpaddb%d\\trpaddfl3\\trpaddft3\\trpaddfr3\\trpaddfb3",
+               {T(CellHPadding), T(CellVPadding), T(CellHPadding), T(CellVPadding)}));
+    put(Format("\\trspdl%d\\trspdr%d\\trspdfl3\\trspdfr3", {T(CellHSpacing / 2.0), T(CellHSpacing / 2.0)}));
+    put(Format("\\trspdt%d\\trspdft3", {T((r == 0 ? BorderVSpacing : CellVSpacing) / 2.0)}));
+    put(Format("\\trspdb%d\\trspdfb3", {T((r == RowCount() - 1 ? BorderVSpacing : CellVSpacing) / 2.0)}));
+    if (BestWidth > 0) put(Format("\\trwWidth%d\\trftsWidth3", {T(BestWidth + 2 * BorderWidth)}));
+    else if (BestWidth < 0) put(Format("\\trwWidth%d\\trftsWidth2", {50 * -BestWidth}));
+    else put(Options.Contains(rftoRTFAllowAutofit) || TableRTFAlwaysAutofit ? "\\trftsWidth1\\trautofit1"
+                                                                             : "\\trftsWidth1");
+    if (!PrintOptions.Contains(rftoRowsSplit)) put("\\trkeep\\trkeepfollow");
+    if (!nested && r == RowCount() - 1) put("\\lastrow");
+    put(Format("\\richflowtbw%d", {BestWidth}));
+    SaveRTFBorders(stream, colors, twipsPerPixel, BorderStyle, BorderWidth, BorderColor, "tr", VisibleBorders.get(),
+                   BorderLightColor);
+    AnsiString extra;
+    document->SaveRTFExtra(4, self, -1, r, false, extra);
+    put(extra);
+    for (int c = 0; c < ColCount(); ++c) {
+      int mr = 0, mc = 0;
+      TRFTableCellData* main = Rows->GetMainCell(r, c, mr, mc);
+      if (mc != c) continue;
+      TRFTableCellData* own = Rows->Cell(r, c);
+      if (!own) put("\\clvmrg");
+      else if (main->RowsSpanned > 1) put("\\clvmgf");
+      if (own) {
+        if (main->BestWidth > 0)
+          put(Options.Contains(rftoRTFSaveCellPixelBestWidth)
+                  ? Format("\\clwWidth%d\\clftsWidth3", {T(main->BestWidth)}) : AnsiString("\\clwWidth0"));
+        else if (main->BestWidth < 0) put(Format("\\clwWidth%d\\clftsWidth2", {50 * -main->BestWidth}));
+        else put("\\clftsWidth1");
+        put(Format("\\richflowcbw%d\\richflowcbh%d", {main->BestWidth, main->BestHeight}));
+      }
+      SaveRTFBorders(stream, colors, twipsPerPixel, CellBorderStyle, CellBorderWidth,
+                     main->BorderColor != clNone ? main->BorderColor : CellBorderColor, "cl",
+                     main->VisibleBorders.get(),
+                     main->BorderLightColor != clNone ? main->BorderLightColor : CellBorderLightColor);
+      if (const TColor color = GetCellRTFColor(main); color != clNone)
+        put(Format("\\clcbpat%d", {RTFColorIndex(colors, color)}));
+      const TRFCellVAlign valign = main->GetRealVAlign();
+      if (valign == rfcMiddle) put("\\clvertalc");
+      if (valign == rfcBottom) put("\\clvertalb");
+      extra.clear();
+      document->SaveRTFExtra(3, self, c, r, false, extra);
+      put(extra);
+      const int e = mc + main->ColsSpanned - 1;
+      put(Format("\\cellx%d", {static_cast<int>(std::nearbyint(info.ColStarts.Get(e) * twipsPerPixel +
+                                                                info.ColWidths.Get(e) * twipsPerPixel +
+                                                                CellHSpacing / 2.0 * twipsPerPixel))}));
+    }
+    put(Format("\\pard\\intbl\\itap%d{", {itap}));
+    for (int c = 0; c < ColCount(); ++c) {
+      int mr = 0, mc = 0;
+      Rows->GetMainCell(r, c, mr, mc);
+      if (mc != c) continue;
+      put("{");
+      if (TRFTableCellData* own = Rows->Cell(r, c)) RFSaveRTFBody(own->GetEditingDocument(), stream, itap);
+      put(Format("\\%scell}", {nest}));
+    }
+    put(Format("}\\pard\\intbl\\itap%d\\%srow}", {itap, nest}));
+  }
+  RFRTFSkipNextParBreak();
+}
+
 void TRFTableItemInfo::FlagUsedStyles(TRFStyleUsage& usage) const {
   TRFFullLineItemInfo::FlagUsedStyles(usage);
   for (int r = 0; r < RowCount(); ++r)
@@ -2671,6 +2807,9 @@ void TRFTableItemInfo::ShareSpareWidth(TColumnRun& run) const {
   }
 }
 
-void RFTableStartup() { RegisterRichFlowItemClass(rfsTable, TRFTableItemInfo::StaticClass()); }
+void RFTableStartup() {
+  RegisterRichFlowItemClass(rfsTable, TRFTableItemInfo::StaticClass());
+  RFRTFTableImportStartup();
+}
 
 }  // namespace qz

@@ -20,6 +20,9 @@ class TRFEditRFData;
 
 constexpr Integer rfsTable = -60;
 
+// Tables of an automatic width are written to RTF with \trautofit1 whatever their options say.
+extern bool TableRTFAlwaysAutofit;
+
 enum TRFTableOption {
   rftoEditing, rftoRowSizing, rftoColSizing, rftoRowSelect, rftoColSelect, rftoNoCellSelect,
   rftoRTFSaveCellPixelBestWidth, rftoRTFAllowAutofit, rftoHideGridLines, rftoOverlappingCorners,
@@ -401,6 +404,15 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   // style-sheet flavour).
   void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
                   const TRFHTMLSaveContext& context) const override;
+  // The table's colours, its cells' and their contents' into the RTF colour table.
+  void FillRTFTables(TRFColorList* colors) const override;
+  // The rows with their cell definitions and the cells' contents at the nesting level.
+  void SaveRTF(TStream* stream, TCustomRFData* document, TRFColorList* colors, int level,
+               double twipsPerPixel) const override;
+  // The border words of a row (prefix "tr") or a cell ("cl"); nothing for a width of 0.
+  static void SaveRTFBorders(TStream* stream, TRFColorList* colors, double twipsPerPixel, TRFTableBorderStyle style,
+                             Integer width, TColor color, const char* prefix, const TRFBooleanRect* visibleBorders,
+                             TColor lightColor);
   void FlagUsedStyles(TRFStyleUsage& usage) const override;
   void RemapStyleNumbers(const TRFStyleRenumbering& map) override;
   TCustomRFData* GetSubDocument(int& state, bool forward) override;
