@@ -1,5 +1,5 @@
 // Dropping data on the editor through its registered drop target: text at a point, a move or copy of the
-// selection within the editor, and a read-only editor refusing.
+// selection within the editor, the drop events, and a read-only editor refusing.
 #include "EditFixture.h"
 
 #include "platform/gui/Messages.h"
@@ -117,6 +117,136 @@ TEST_F(DropTest, TheSelectionDraggedWithinTheEditorMovesOrCopies) {
     }
     EXPECT_EQ(RFF(), before);
   }
+}
+
+TEST_F(DropTest, TheDragEventsSeeTheRootEditorItsPointAndTheEffectsAndChooseTheEffect) {
+  ddtest::FakeDataObject data;
+  data.Offer(CF_TEXT, std::string("XY\0", 3));
+  std::vector<std::string> seen;
+  auto note = [&](const char* what, TCustomRichFlow* sender, TShiftState shift, Integer x, Integer y,
+                  TRFOleDropEffects possible, TRFOleDropEffect effect) {
+    EXPECT_EQ(sender, ed_);
+    seen.push_back(std::string(what) + " " + std::to_string(x) + "," + std::to_string(y) +
+                   (shift.Contains(ssCtrl) ? " ctrl" : "") + " possible " + std::to_string(possible.Mask()) +
+                   " effect " + std::to_string(effect));
+  };
+  TRFOleDropEffect enterAnswer = rfodeLink, overAnswer = rfodeCopy;
+  ed_->OnOleDragEnter = [&](TCustomRichFlow* s, IDataObject* d, TShiftState sh, Integer x, Integer y,
+                            TRFOleDropEffects p, TRFOleDropEffect& e) {
+    EXPECT_EQ(d, &data);
+    note("enter", s, sh, x, y, p, e);
+    e = enterAnswer;
+  };
+  ed_->OnOleDragOver = [&](TCustomRichFlow* s, TShiftState sh, Integer x, Integer y, TRFOleDropEffects p,
+                           TRFOleDropEffect& e) {
+    note("over", s, sh, x, y, p, e);
+    e = overAnswer;
+  };
+  ed_->OnOleDragLeave = [&](TObject* s) { seen.push_back(s == ed_ ? "leave" : "leave from elsewhere"); };
+  const POINT at = AtItem(4), client = ed_->ScreenToClient(at);
+  const std::string xy = std::to_string(client.x) + "," + std::to_string(client.y);
+  DWORD effect = DROPEFFECT_COPY | DROPEFFECT_LINK;
+  Target()->DragEnter(&data, MK_LBUTTON | MK_CONTROL, at, &effect);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_LINK));  // the handler's link is the system's 4
+  effect = DROPEFFECT_COPY | DROPEFFECT_LINK;
+  Target()->DragOver(MK_LBUTTON, at, &effect);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+  Target()->DragLeave();
+  // A handler refusing at the entry: the editor does not accept, so dragging over it is refused too.
+  enterAnswer = rfodeNone;
+  effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  Target()->DragEnter(&data, MK_LBUTTON, at, &effect);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+  effect = DROPEFFECT_COPY;
+  Target()->DragOver(MK_LBUTTON, at, &effect);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "enter " + xy + " ctrl possible 10 effect 1",  // copy and link offered, copy proposed
+                      "over " + xy + " possible 10 effect 1",
+                      "leave",
+                      "enter " + xy + " possible 6 effect 1",
+                  }));
+  EXPECT_EQ(Data()->DragDropCaretRefCount(), 0);
+}
+
+TEST_F(DropTest, OnOleDropCanTakeOverTheDropOrChooseItsEffect) {
+  struct Case {
+    const char* name;
+    bool doDefault;
+    TRFOleDropEffect answer;
+    bool insertsItself;
+    DWORD effect;
+    const char* text;
+    const char* selected;
+  } cases[] = {
+      {"default with its effect", true, rfodeLink, false, DROPEFFECT_LINK, "one two\rthree four five\rXYsix", "XY"},
+      {"taken over, nothing done", false, rfodeNone, false, DROPEFFECT_COPY, "one two\rthree four five\rsix", ""},
+      {"taken over, inserting itself", false, rfodeCopy, true, DROPEFFECT_COPY, "one two\rthree four five\rZsix",
+       "Z"},
+  };
+  const std::string before = RFF();
+  ddtest::FakeDataObject data;
+  data.Offer(CF_TEXT, std::string("XY\0", 3));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    POINT got{-1, -1};
+    ed_->OnOleDrop = [&](TCustomRichFlow* s, IDataObject* d, TShiftState, Integer x, Integer y,
+                         TRFOleDropEffects possible, TRFOleDropEffect& effect, bool& doDefault) {
+      EXPECT_EQ(s, ed_);
+      EXPECT_EQ(d, &data);
+      EXPECT_EQ(possible, (TRFOleDropEffects{rfodeCopy, rfodeLink}));
+      EXPECT_EQ(effect, rfodeCopy);
+      got = POINT{x, y};
+      effect = c.answer;
+      doDefault = c.doDefault;
+      if (c.insertsItself) static_cast<TCustomRichFlowEdit*>(s)->InsertText("Z", false);
+    };
+    const POINT at = AtItem(4);
+    EXPECT_EQ(DropAt(&data, at, MK_LBUTTON, DROPEFFECT_COPY | DROPEFFECT_LINK).second, c.effect);
+    EXPECT_EQ(got.x, ed_->ScreenToClient(at).x);
+    EXPECT_EQ(Text(), c.text);
+    EXPECT_EQ(Data()->GetSelectedText(false), c.selected);
+    if (c.insertsItself || c.doDefault) ed_->Undo();  // one group
+    EXPECT_EQ(RFF(), before);
+  }
+}
+
+TEST_F(DropTest, OnDropFilesCanTakeOverTheFiles) {
+  const std::string txt = ::testing::TempDir() + "drop-taken.txt";
+  std::ofstream(txt, std::ios::binary) << "FILE";
+  DROPFILES header;
+  std::string block(reinterpret_cast<const char*>(&header), sizeof header);
+  block += txt + '\0' + '\0';
+  ddtest::FakeDataObject data;
+  data.Offer(CF_HDROP, block);
+  struct Case {
+    bool doDefault;
+    TRFDropFileAction action;
+    DWORD effect;
+    const char* text;
+  } cases[] = {
+      {true, rfdfaNone, DROPEFFECT_COPY, "one two\rthree four five\rFILEsix"},
+      {false, rfdfaLink, DROPEFFECT_COPY, "one two\rthree four five\rsix"},
+      {false, rfdfaNone, DROPEFFECT_NONE, "one two\rthree four five\rsix"},
+  };
+  const std::string before = RFF();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    std::vector<AnsiString> names;
+    ed_->OnDropFiles = [&](TCustomRichFlowEdit* s, TStrings* files, TRFDropFileAction& action, bool& doDefault) {
+      EXPECT_EQ(s, ed_);
+      EXPECT_EQ(action, rfdfaNone);
+      for (int i = 0; i < files->Count(); ++i) names.push_back(files->Strings(i));
+      action = c.action;
+      doDefault = c.doDefault;
+    };
+    EXPECT_EQ(DropAt(&data, AtItem(4)).second, c.effect);
+    EXPECT_EQ(names, std::vector<AnsiString>{txt});
+    EXPECT_EQ(Text(), c.text);
+    if (c.doDefault) ed_->Undo();
+    EXPECT_EQ(RFF(), before);
+  }
+  std::remove(txt.c_str());
 }
 
 TEST_F(DropTest, AReadOnlyEditorRefusesUnlessDragResizeIsAllowed) {

@@ -155,6 +155,11 @@ void TCustomRichFlowEdit::AssignProperties(TCustomRichFlow* source) {
   OnCurTextStyleChanged = editor->OnCurTextStyleChanged;
   OnCaretMove = editor->OnCaretMove;
   OnItemResize = editor->OnItemResize;
+  OnDropFiles = editor->OnDropFiles;
+  OnOleDragEnter = editor->OnOleDragEnter;
+  OnOleDragOver = editor->OnOleDragOver;
+  OnOleDrop = editor->OnOleDrop;
+  OnOleDragLeave = editor->OnOleDragLeave;
 }
 
 TCustomRFItemInfo* TCustomRichFlowEdit::GetCurrentItem() const {
@@ -947,6 +952,26 @@ void TCustomRichFlowEdit::ApplyTextStyle(Integer styleNo) {
 
 namespace qz {
 
+namespace {
+
+// The system's effect bits as the drop events see them, and back.
+TRFOleDropEffects PossibleDropEffects(DWORD allowed) {
+  return TRFOleDropEffects::FromMask((allowed & (DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK)) << 1);
+}
+
+TRFOleDropEffect DropEffectOrdinal(DWORD effect) {
+  if (effect == DROPEFFECT_COPY) return rfodeCopy;
+  if (effect == DROPEFFECT_MOVE) return rfodeMove;
+  if (effect == DROPEFFECT_LINK) return rfodeLink;
+  return rfodeNone;
+}
+
+DWORD SystemDropEffect(TRFOleDropEffect effect) {
+  return effect == rfodeLink ? DWORD(DROPEFFECT_LINK) : DWORD(effect);
+}
+
+}  // namespace
+
 void TCustomRichFlowEdit::CreateWnd() {
   TCustomRichFlow::CreateWnd();
   if (!dropTarget_) dropTarget_ = new TRFDropTarget(this);
@@ -1000,9 +1025,34 @@ void TCustomRichFlowEdit::OleDragLeave() {
   TRFEditRFData* root = RootEditor()->EditData();
   root->ReleaseDragDropCaretInfo();
   if (!root->GetDragDropCaretInfo()) InnermostEditor()->EditData()->ChangeCaret(false, false, false, true);
+  if (OnOleDragLeave) OnOleDragLeave(RootEditor());
 }
 
-DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD, POINT, DWORD) {
+POINT TCustomRichFlowEdit::RootClientPoint(POINT point) {
+  TCustomRichFlowEdit* root = RootEditor();
+  return root == this ? point : root->ScreenToClient(ClientToScreen(point));
+}
+
+void TCustomRichFlowEdit::CallOleDragEnterEvent(IDataObject* dataObject, DWORD keyState, POINT point,
+                                                DWORD possibleEffects, DWORD& effect) {
+  if (!OnOleDragEnter) return;
+  const POINT p = RootClientPoint(point);
+  TRFOleDropEffect chosen = DropEffectOrdinal(effect);
+  OnOleDragEnter(RootEditor(), dataObject, KeysToShiftState(keyState), p.x, p.y, PossibleDropEffects(possibleEffects),
+                 chosen);
+  effect = SystemDropEffect(chosen);
+}
+
+void TCustomRichFlowEdit::CallOleDragOverEvent(DWORD keyState, POINT point, DWORD possibleEffects, DWORD& effect) {
+  if (!OnOleDragOver) return;
+  const POINT p = RootClientPoint(point);
+  TRFOleDropEffect chosen = DropEffectOrdinal(effect);
+  OnOleDragOver(RootEditor(), KeysToShiftState(keyState), p.x, p.y, PossibleDropEffects(possibleEffects), chosen);
+  effect = SystemDropEffect(chosen);
+}
+
+DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD keyState, POINT point,
+                                       DWORD allowed) {
   StopAutoScrollTimer();
   TRFEditRFData* root = RootEditor()->EditData();
   TRFDragDropCaretInfo* caret = root->GetDragDropCaretInfo();
@@ -1051,7 +1101,9 @@ DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD
     if (editable) {
       editable->SetCaretAt(itemNo, offs, false);
       root->ReleaseDragDropCaretInfo();
-      if (PerformDrop(dataObject, preferred)) answer = move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+      TRFOleDropEffect chosen = rfodeNone;
+      if (PerformDrop(dataObject, preferred, move, keyState, point, allowed, chosen))
+        answer = chosen != rfodeNone ? SystemDropEffect(chosen) : move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
     } else {
       root->Beep();
     }
@@ -1078,7 +1130,20 @@ Word TCustomRichFlowEdit::GetPreferredDragFormat() {
   return 0;
 }
 
-bool TCustomRichFlowEdit::PerformDrop(IDataObject* dataObject, Word preferredFormat) {
+bool TCustomRichFlowEdit::PerformDrop(IDataObject* dataObject, Word preferredFormat, bool move, DWORD keyState,
+                                      POINT point, DWORD allowed, TRFOleDropEffect& chosen) {
+  if (OnOleDrop) {
+    chosen = move ? rfodeMove : rfodeCopy;
+    BeginDropInsert();
+    bool doDefault = true;
+    const POINT p = RootClientPoint(point);
+    OnOleDrop(RootEditor(), dataObject, KeysToShiftState(keyState), p.x, p.y, PossibleDropEffects(allowed), chosen,
+              doDefault);
+    if (!doDefault) {
+      EndDropInsert();
+      return true;
+    }
+  }
   bool done = false;
   if (!preferredFormat)
     done = DropRFF(dataObject) || DropRTF(dataObject) || DropText(dataObject, 0) || DropFiles(dataObject);
@@ -1126,11 +1191,16 @@ bool TCustomRichFlowEdit::DropText(IDataObject* dataObject, Word preferredFormat
 
 bool TCustomRichFlowEdit::DropFiles(IDataObject* dataObject) {
   if (!AcceptDragDropFormats.Contains(rfddFiles) || !TRFDropTarget::HasFormat(dataObject, CF_HDROP)) return false;
-  const std::vector<AnsiString> files = TRFDropTarget::GetFileList(dataObject);
+  TStringList files;
+  for (const AnsiString& name : TRFDropTarget::GetFileList(dataObject)) files.Add(name);
+  TRFDropFileAction action = rfdfaNone;
+  bool doDefault = true;
   BeginDropInsert();
+  if (OnDropFiles) OnDropFiles(RootEditor(), &files, action, doDefault);
+  if (!doDefault) return action != rfdfaNone;
   bool inserted = false;
-  for (const AnsiString& name : files)
-    if (DropFile(name)) inserted = true;
+  for (int i = 0; i < files.Count(); ++i)
+    if (DropFile(files.Strings(i))) inserted = true;
   return inserted;
 }
 
