@@ -2,6 +2,9 @@
 // selection within the editor, the drop events, and a read-only editor refusing.
 #include "EditFixture.h"
 
+#include "platform/controls/Metafile.h"
+#include "richtext/model/RFGraphicItems.h"
+
 #include "platform/gui/Messages.h"
 #include "richtext/view/control/RFClipboardFormats.h"
 #include "richtext/view/control/RFLinear.h"
@@ -14,6 +17,44 @@
 
 namespace qz::test {
 namespace {
+
+// Also offers an enhanced metafile handle, as OLE hands them over.
+class MetafileDataObject : public ddtest::FakeDataObject {
+ public:
+  explicit MetafileDataObject(const TBytes& emf) : emf_(emf) {}
+  HRESULT GetData(const FORMATETC* f, STGMEDIUM* m) override {
+    if (f->cfFormat != CF_ENHMETAFILE) return FakeDataObject::GetData(f, m);
+    *m = STGMEDIUM{};
+    if (!(f->tymed & TYMED_ENHMF)) return DV_E_TYMED;
+    m->tymed = TYMED_ENHMF;
+    m->hEnhMetaFile = SetEnhMetaFileBits(static_cast<UINT>(emf_.size()), emf_.data());
+    return S_OK;
+  }
+  HRESULT QueryGetData(const FORMATETC* f) override {
+    return f->cfFormat == CF_ENHMETAFILE && (f->tymed & TYMED_ENHMF) ? S_OK : FakeDataObject::QueryGetData(f);
+  }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC** out) override {
+    *out = new ddtest::FakeEnum({FORMATETC{CF_ENHMETAFILE, nullptr, DVASPECT_CONTENT, -1, TYMED_ENHMF}});
+    return S_OK;
+  }
+
+ private:
+  TBytes emf_;
+};
+
+// A packed DIB: the header (biSize 40 unless given), then `extra` (masks, colour table) and the rows.
+std::string Dib(LONG width, LONG height, Word bitCount, const std::string& extra, const std::string& rows,
+                DWORD compression = BI_RGB, DWORD clrUsed = 0, DWORD size = 40) {
+  BITMAPINFOHEADER h{};
+  h.biSize = size;
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = bitCount;
+  h.biCompression = compression;
+  h.biClrUsed = clrUsed;
+  return std::string(reinterpret_cast<const char*>(&h), sizeof h) + extra + rows;
+}
 
 class DropTest : public EditFixture {
  protected:
@@ -247,6 +288,130 @@ TEST_F(DropTest, OnDropFilesCanTakeOverTheFiles) {
     EXPECT_EQ(RFF(), before);
   }
   std::remove(txt.c_str());
+}
+
+TEST_F(DropTest, DroppedUrlsGoInAsTextOrAsTheLinkTheHandlerMakes) {
+  const UINT url = RegisterClipboardFormat("UniformResourceLocator"),
+             group = RegisterClipboardFormat("FileGroupDescriptor");
+  ed_->AcceptDragDropFormats.Include(rfddURL);
+  std::string descriptor(76, '\x01');
+  descriptor += std::string("Startseite.url\0", 15) + std::string(260 - 15, 'x');
+  struct Case {
+    const char* name;
+    bool handler;
+    std::string group;  // empty: no descriptor
+    const char* title;  // what the handler is given
+    const char* text;
+  } cases[] = {
+      {"no handler: the URL as text", false, descriptor, "", "http://q.example/a.htmsix"},
+      {"the descriptor's name names the link", true, descriptor, "Startseite", "Startseitesix"},
+      {"without a descriptor the URL", true, "", "http://q.example/a.htm", "http://q.example/a.htmsix"},
+      {"a name of four characters is not used", true, std::string(76, '\x01') + ".url" + '\0',
+       "http://q.example/a.htm", "http://q.example/a.htmsix"},
+      {"a descriptor cut inside the name", true, descriptor.substr(0, 76 + 9), "Start", "Startsix"},
+      {"a descriptor cut before the name", true, descriptor.substr(0, 40), "http://q.example/a.htm",
+       "http://q.example/a.htmsix"},
+  };
+  const std::string before = RFF();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ddtest::FakeDataObject data;
+    data.Offer(url, std::string("http://q.example/a.htm\0", 23));
+    if (!c.group.empty()) data.Offer(group, c.group);
+    std::string given;
+    ed_->OnReadHyperlink = nullptr;
+    if (c.handler)
+      ed_->OnReadHyperlink = [&](TCustomRichFlow* s, const AnsiString& target, const AnsiString& extras,
+                                 Integer format, Integer& styleNo, TRFTag& tag, AnsiString& name) {
+        EXPECT_EQ(s, ed_);
+        EXPECT_EQ(target, "http://q.example/a.htm");
+        EXPECT_EQ(extras, "");
+        EXPECT_EQ(format, 4);
+        EXPECT_EQ(styleNo, 0);
+        given = name;
+        styleNo = Bold;
+        tag.Value = 7;
+      };
+    EXPECT_EQ(DropAt(&data, AtItem(4)).second, DWORD(DROPEFFECT_COPY));
+    EXPECT_EQ(given, c.title);
+    EXPECT_EQ(Text(), std::string("one two\rthree four five\r") + c.text);
+    if (c.handler) {
+      EXPECT_EQ(Data()->GetItemStyle(4), Bold);
+      EXPECT_EQ(Data()->GetItem(4)->Tag.Value, 7);
+    }
+    ed_->Undo();
+    EXPECT_EQ(RFF(), before);
+    ed_->SetCurTextStyleNo(0);
+  }
+}
+
+TEST_F(DropTest, DroppedBitmapsAreCheckedAgainstTheirBlock) {
+  const std::string bgr2x2 = std::string("\x00\x00\xFF\x00\x00\xFF\x00\x00", 8) +  // two red pixels, padding
+                             std::string("\x00\x00\xFF\x00\x00\xFF\x00\x00", 8);
+  const std::string twoColours = std::string("\x00\xFF\x00\x00\xFF\x00\x00\x00", 8);  // green, blue
+  const std::string masks565 = ddtest::Dword(0xF800) + ddtest::Dword(0x07E0) + ddtest::Dword(0x001F);
+  struct Case {
+    const char* name;
+    std::string dib;
+    int width;  // 0: refused
+    TColor colour;
+  } cases[] = {
+      {"24 bits", Dib(2, 2, 24, "", bgr2x2), 2, clRed},
+      {"8 bits, two colours used", Dib(3, 1, 8, twoColours, std::string("\x01\x00\x01\x00", 4), BI_RGB, 2), 3,
+       clBlue},
+      {"16 bits with masks", Dib(1, 1, 16, masks565, std::string("\x1F\x00\x00\x00", 4), BI_BITFIELDS), 1, clBlue},
+      {"a larger header honoured", Dib(2, 2, 24, std::string(16, '\0'), bgr2x2, BI_RGB, 0, 56), 2, clRed},
+      {"more rows claimed than the block holds", Dib(2, 1000, 24, "", bgr2x2), 0, clNone},
+      {"a colour table past the block", Dib(1, 1, 8, twoColours, "", BI_RGB, 200), 0, clNone},
+      {"a header larger than the block", Dib(2, 2, 24, "", bgr2x2, BI_RGB, 0, 4000), 0, clNone},
+      {"a header cut short", Dib(2, 2, 24, "", "").substr(0, 20), 0, clNone},
+  };
+  const std::string before = RFF();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ddtest::FakeDataObject data;
+    data.Offer(CF_DIB, c.dib);
+    EXPECT_EQ(DropAt(&data, AtItem(4)).second, DWORD(c.width ? DROPEFFECT_COPY : DROPEFFECT_NONE));
+    if (!c.width) {
+      EXPECT_EQ(RFF(), before);
+      continue;
+    }
+    auto* picture = dynamic_cast<TRFGraphicItemInfo*>(Data()->GetItem(4));
+    ASSERT_TRUE(picture);
+    auto* bitmap = dynamic_cast<TBitmap*>(picture->Image.get());
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->Width(), c.width);
+    EXPECT_EQ(bitmap->Canvas()->Pixels(0, 0), c.colour);
+    ed_->Undo();
+    EXPECT_EQ(RFF(), before);
+  }
+}
+
+TEST_F(DropTest, ADroppedMetafileGoesInAsAPicture) {
+  TMetafile drawn;
+  drawn.SetWidth(20);
+  drawn.SetHeight(10);
+  {
+    TMetafileCanvas canvas(&drawn, nullptr);
+    canvas.Brush()->SetColor(clRed);
+    canvas.FillRect(Rect(0, 0, 20, 10));
+  }
+  TMemoryStream bytes;
+  drawn.SaveToStream(&bytes);
+  const auto* p = static_cast<const Byte*>(bytes.Memory());
+  MetafileDataObject data(TBytes(p, p + bytes.Size()));
+  const std::string before = RFF();
+  EXPECT_EQ(DropAt(&data, AtItem(4)).second, DWORD(DROPEFFECT_COPY));
+  auto* picture = dynamic_cast<TRFGraphicItemInfo*>(Data()->GetItem(4));
+  ASSERT_TRUE(picture);
+  auto* metafile = dynamic_cast<TMetafile*>(picture->Image.get());
+  ASSERT_TRUE(metafile);
+  EXPECT_EQ(metafile->Width(), 20);
+  EXPECT_EQ(metafile->Height(), 10);
+  ed_->Undo();
+  EXPECT_EQ(RFF(), before);
+  ed_->AcceptDragDropFormats.Exclude(rfddMetafile);
+  EXPECT_EQ(DropAt(&data, AtItem(4)).second, DWORD(DROPEFFECT_NONE));
 }
 
 TEST_F(DropTest, AReadOnlyEditorRefusesUnlessDragResizeIsAllowed) {

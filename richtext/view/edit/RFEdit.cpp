@@ -6,6 +6,7 @@
 #include "platform/gui/Imm.h"
 #include "platform/os/ClipboardFormats.h"
 #include "platform/os/GlobalMemory.h"
+#include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
@@ -627,7 +628,8 @@ void TCustomRichFlowEdit::Paste() {
     if (unicode && (IsCurTextStyleUnicode() || !text)) return PasteTextW();
     if (text) return PasteText();
     if (IsClipboardFormatAvailable(CF_HDROP) && PasteGraphicFiles(false, false)) return;
-    PasteBitmap(false);
+    if (IsClipboardFormatAvailable(CF_BITMAP)) return PasteBitmap(false);
+    PasteMetafile(false);
   } catch (const std::exception&) {
     EditData()->Beep();
   }
@@ -673,6 +675,19 @@ void TCustomRichFlowEdit::PasteBitmap(bool textAsName) {
   bitmap->Assign(Clipboard());
   const AnsiString name = textAsName && IsClipboardFormatAvailable(CF_TEXT) ? UpToZero(ClipboardBlock(CF_TEXT)) : "";
   InsertPicture(name, bitmap, 0);
+}
+
+void TCustomRichFlowEdit::PasteMetafile(bool textAsName) {
+  if (!BeforeChange(false) || !IsClipboardFormatAvailable(CF_METAFILEPICT)) return;
+  auto* metafile = new TMetafile;
+  metafile->Assign(Clipboard());
+  if (metafile->Inch() == 0) metafile->SetInch(1440);
+  const AnsiString name = textAsName && IsClipboardFormatAvailable(CF_TEXT) ? UpToZero(ClipboardBlock(CF_TEXT)) : "";
+  if (!InsertPicture(name, metafile, 0)) return;
+  auto* item = dynamic_cast<TRFGraphicItemInfo*>(GetCurrentItem());
+  if (!item || item->Image.get() != metafile) return;
+  SetItemExtraIntProperty(GetCurItemNo(), rfepImageWidth, metafile->Width(), true);
+  SetItemExtraIntProperty(GetCurItemNo(), rfepImageHeight, metafile->Height(), true);
 }
 
 bool TCustomRichFlowEdit::PasteGraphicFiles(bool fileNamesAsNames, bool storeFileNames) {
@@ -1146,13 +1161,18 @@ bool TCustomRichFlowEdit::PerformDrop(IDataObject* dataObject, Word preferredFor
   }
   bool done = false;
   if (!preferredFormat)
-    done = DropRFF(dataObject) || DropRTF(dataObject) || DropText(dataObject, 0) || DropFiles(dataObject);
+    done = DropRFF(dataObject) || DropRTF(dataObject) || DropURL(dataObject) || DropText(dataObject, 0) ||
+           DropBitmap(dataObject, 0) || DropMetafile(dataObject) || DropFiles(dataObject);
   else if (preferredFormat == CFRichFlowFormat)
     done = DropRFF(dataObject);
   else if (preferredFormat == CFRichTextFormat)
     done = DropRTF(dataObject);
   else if (preferredFormat == CF_TEXT || preferredFormat == CF_UNICODETEXT)
     done = DropText(dataObject, preferredFormat);
+  else if (preferredFormat == CF_BITMAP)
+    done = DropBitmap(dataObject, preferredFormat);
+  else if (preferredFormat == CF_ENHMETAFILE)
+    done = DropMetafile(dataObject);
   EndDropInsert();
   return done;
 }
@@ -1187,6 +1207,54 @@ bool TCustomRichFlowEdit::DropText(IDataObject* dataObject, Word preferredFormat
   else
     InsertText(TRFDropTarget::GetString(dataObject, CF_TEXT), false);
   return true;
+}
+
+bool TCustomRichFlowEdit::DropURL(IDataObject* dataObject) {
+  const UINT urlFormat = RegisterClipboardFormat("UniformResourceLocator");
+  if (!AcceptDragDropFormats.Contains(rfddURL) || !TRFDropTarget::HasFormat(dataObject, urlFormat)) return false;
+  const AnsiString url = TRFDropTarget::GetString(dataObject, urlFormat);
+  AnsiString title = url;
+  const UINT groupFormat = RegisterClipboardFormat("FileGroupDescriptor");
+  if (TOwned<TMemoryStream> group{TRFDropTarget::HasFormat(dataObject, groupFormat)
+                                      ? TRFDropTarget::GetStream(dataObject, groupFormat)
+                                      : nullptr}) {
+    // The first descriptor's name field, as much of it as the block holds.
+    constexpr std::size_t nameAt = 76, nameSize = 260;
+    const std::string block(static_cast<const char*>(group->Memory()), static_cast<std::size_t>(group->Size()));
+    const std::string field = block.size() > nameAt ? block.substr(nameAt, nameSize) : std::string();
+    const AnsiString name = field.substr(0, field.find('\0'));
+    if (name.size() >= 5) title = name.substr(0, name.size() - 4);
+  }
+  BeginDropInsert();
+  if (!OnReadHyperlink) {
+    InsertText(url, false);
+    return true;
+  }
+  Integer styleNo = CurTextStyleNo();
+  TRFTag tag;
+  AnsiString name = IsCurTextStyleUnicode() ? RFAnsiToRawUnicode(CP_ACP, title) : title;
+  OnReadHyperlink(this, url, "", 4, styleNo, tag, name);
+  if (styleNo >= 0 && styleNo < Style()->TextStyles()->Count()) SetCurTextStyleNo(styleNo);
+  return IsCurTextStyleUnicode() ? InsertStringWTag(RFRawUnicodeToWideString(name), tag) : InsertStringTag(name, tag);
+}
+
+bool TCustomRichFlowEdit::DropBitmap(IDataObject* dataObject, Word preferredFormat) {
+  if (!AcceptDragDropFormats.Contains(rfddBitmap) ||
+      !(TRFDropTarget::HasFormat(dataObject, CF_BITMAP) || TRFDropTarget::HasFormat(dataObject, CF_DIB)))
+    return false;
+  TOwned<TBitmap> bitmap(TRFDropTarget::GetBitmap(dataObject, preferredFormat != CF_BITMAP));
+  if (!bitmap || bitmap->Empty()) return false;
+  BeginDropInsert();
+  return InsertPicture("", bitmap.release(), 0);
+}
+
+bool TCustomRichFlowEdit::DropMetafile(IDataObject* dataObject) {
+  if (!AcceptDragDropFormats.Contains(rfddMetafile) || !TRFDropTarget::HasFormat(dataObject, CF_ENHMETAFILE))
+    return false;
+  TOwned<TMetafile> metafile(TRFDropTarget::GetMetafile(dataObject));
+  if (!metafile) return false;
+  BeginDropInsert();
+  return InsertPicture("", metafile.release(), 0);
 }
 
 bool TCustomRichFlowEdit::DropFiles(IDataObject* dataObject) {

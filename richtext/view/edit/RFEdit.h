@@ -145,6 +145,8 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void PasteText();
   void PasteTextW();
   void PasteBitmap(bool textAsName);
+  // CF_METAFILEPICT; the picture item gets the metafile's size.
+  void PasteMetafile(bool textAsName);
   bool PasteGraphicFiles(bool fileNamesAsNames, bool storeFileNames);
   // The folder of the page an "HTML Format" block came from (its SourceURL), else empty.
   AnsiString GetSourceURLBasePath();
@@ -238,6 +240,9 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   bool DropRFF(IDataObject* dataObject);
   bool DropRTF(IDataObject* dataObject);
   bool DropText(IDataObject* dataObject, Word preferredFormat);
+  bool DropURL(IDataObject* dataObject);
+  bool DropBitmap(IDataObject* dataObject, Word preferredFormat);
+  bool DropMetafile(IDataObject* dataObject);
   bool DropFiles(IDataObject* dataObject);
   bool DropFile(const AnsiString& fileName);
   // Once per drop: one undo group and no redrawing; at the end the dropped content is selected.
