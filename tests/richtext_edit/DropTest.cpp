@@ -414,6 +414,31 @@ TEST_F(DropTest, ADroppedMetafileGoesInAsAPicture) {
   EXPECT_EQ(DropAt(&data, AtItem(4)).second, DWORD(DROPEFFECT_NONE));
 }
 
+TEST_F(DropTest, AMoveWithNothingRenderedInAdvanceKeepsTheSelection) {
+  Data()->Clear();
+  Data()->AddRawText("Rechnung Angebot Auftrag", 0, 0);
+  ed_->Format();
+  const std::string before = RFF();
+  Data()->SetSelectionBounds(0, 1, 0, 9);  // "Rechnung"
+  IDropSource* source = nullptr;
+  DWORD okEffects = 0;
+  ASSERT_TRUE(Data()->InitDragging(source, okEffects));
+  Data()->State[dsDragging] = true;
+  IDataObject* data = nullptr;
+  source->QueryInterface(IDataObject::IID, reinterpret_cast<void**>(&data));
+  // Without its registered formats the preferred RFF cannot be rendered.
+  const Word rff = CFRichFlowFormat;
+  CFRichFlowFormat = 0;
+  const DWORD effect = DropAt(data, ed_->ClientToScreen(POINT{380, 14}), MK_LBUTTON, okEffects).second;
+  CFRichFlowFormat = rff;
+  data->Release();
+  Data()->State[dsDragging] = false;
+  Data()->DoneDragging(effect == DROPEFFECT_MOVE);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+  EXPECT_EQ(RFF(), before);
+  EXPECT_EQ(Data()->GetSelectedText(false), "Rechnung");
+}
+
 TEST_F(DropTest, AReadOnlyEditorRefusesUnlessDragResizeIsAllowed) {
   const std::string before = RFF();
   ddtest::FakeDataObject data;

@@ -1100,7 +1100,9 @@ DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD
       preferred = GetPreferredDragFormat();
       if (preferred && !RFData()->DropSource()->PrepareData(preferred)) preferred = 0;
     }
-    if (fromHere && move) {
+    if (fromHere && move && !preferred) {
+      editable = nullptr;  // nothing rendered in advance: the selection, deleted first, could not go in again
+    } else if (fromHere && move) {
       StopRedraw(true);
       dropRedrawStopped_ = true;
       BeginUndoGroup(rfutInsert);
