@@ -1,5 +1,6 @@
 #include "platform/controls/Clipbrd.h"
 
+#include "platform/controls/Metafile.h"
 #include "platform/os/GlobalMemory.h"
 #include "platform/rtl/Cp1252.h"
 
@@ -13,6 +14,30 @@ const AnsiString SCannotOpenClipboard = "Zwischenablage kann nicht geöffnet wer
 constexpr std::size_t kBmpFileHeader = 14;
 
 TClipboard* clipboard = nullptr;
+
+// CF_ENHMETAFILE, else the metafile and extent of CF_METAFILEPICT; null when neither is there or readable.
+TMetafile* ClipboardMetafile() {
+  if (auto* enhanced = static_cast<HENHMETAFILE>(GetClipboardData(CF_ENHMETAFILE))) {
+    TBytes bytes(GetEnhMetaFileBits(enhanced, 0, nullptr));
+    if (bytes.empty() || GetEnhMetaFileBits(enhanced, static_cast<UINT>(bytes.size()), bytes.data()) != bytes.size())
+      return nullptr;
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+    stream.SetPosition(0);
+    TOwned<TMetafile> metafile(new TMetafile);
+    metafile->LoadFromStream(&stream);
+    return metafile.release();
+  }
+  HANDLE h = GetClipboardData(CF_METAFILEPICT);
+  if (!h || GlobalSize(h) < sizeof(METAFILEPICT)) return nullptr;
+  METAFILEPICT picture;
+  std::memcpy(&picture, GlobalLock(h), sizeof picture);
+  GlobalUnlock(h);
+  TBytes bits(GetMetaFileBitsEx(picture.hMF, 0, nullptr));
+  if (bits.empty() || GetMetaFileBitsEx(picture.hMF, static_cast<UINT>(bits.size()), bits.data()) != bits.size())
+    return nullptr;
+  return SetWinMetaFileBits(static_cast<UINT>(bits.size()), bits.data(), nullptr, &picture);
+}
 
 }  // namespace
 
@@ -134,6 +159,19 @@ void TClipboard::Assign(TPersistent* source) {
 }
 
 void TClipboard::AssignTo(TPersistent* dest) {
+  if (auto* metafile = dynamic_cast<TMetafile*>(dest)) {
+    Open();
+    TOwned<TMetafile> read;
+    try {
+      read.reset(ClipboardMetafile());
+    } catch (...) {
+      Close();
+      throw;
+    }
+    Close();
+    if (read) metafile->Assign(read.get());
+    return;
+  }
   auto* picture = dynamic_cast<TPicture*>(dest);
   auto* bitmap = picture ? picture->Bitmap() : dynamic_cast<TBitmap*>(dest);
   if (!bitmap) return TPersistent::AssignTo(dest);

@@ -36,7 +36,8 @@ class TClipboard : public TPersistent {
   // A copy of the bytes as a data block of the format.
   void SetBuffer(UINT format, const void* buffer, std::size_t size);
 
-  // Pictures: a TPicture, TGraphic or TBitmap goes to the clipboard as CF_DIB; AssignTo fills one from it.
+  // Pictures: a TPicture, TGraphic or TBitmap goes to the clipboard as CF_DIB; AssignTo fills one from it,
+  // and a TMetafile from CF_ENHMETAFILE or CF_METAFILEPICT.
   void Assign(TPersistent* source) override;
 
  protected:

@@ -1,6 +1,7 @@
 // The clipboard: data blocks held by the process while it owns the clipboard, published to the desktop
 // clipboard when the clipboard is closed after a change, and data of other programs read through the MIME
 // mapping of the platform.
+#include "platform/gui/Metafiles.h"
 #include "platform/gui/MimeTable.h"
 #include "platform/gui/QtBridge.h"
 #include "platform/os/GlobalMemory.h"
@@ -50,8 +51,13 @@ bool IsGdiFormat(UINT format) { return format == CF_BITMAP || format == CF_PALET
 
 void FreeData(const Entry& e) {
   if (!e.data) return;
-  if (IsGdiFormat(e.format)) DeleteObject(static_cast<HGDIOBJ>(e.data));
-  else GlobalFree(e.data);
+  if (IsGdiFormat(e.format)) return static_cast<void>(DeleteObject(static_cast<HGDIOBJ>(e.data)));
+  if (e.format == CF_ENHMETAFILE) return static_cast<void>(DeleteEnhMetaFile(static_cast<HENHMETAFILE>(e.data)));
+  if (e.format == CF_METAFILEPICT && GlobalSize(e.data) >= sizeof(METAFILEPICT)) {
+    DeleteMetaFile(static_cast<const METAFILEPICT*>(GlobalLock(e.data))->hMF);
+    GlobalUnlock(e.data);
+  }
+  GlobalFree(e.data);
 }
 
 void FreeAll(std::vector<Entry>& list) {

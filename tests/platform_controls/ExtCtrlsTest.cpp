@@ -6,6 +6,7 @@
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Menus.h"
+#include "platform/controls/Metafile.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/db/DB.h"
 #include "platform/os/GlobalMemory.h"
@@ -181,6 +182,51 @@ TEST_F(ExtCtrlsTest, ClipboardObjectCarriesTextRegisteredDataAndPictures) {
   EXPECT_EQ(back->Canvas()->Pixels(3, 2), clBlue);
   cb->Clear();
   EXPECT_EQ(cb->FormatCount(), 0);
+}
+
+TEST_F(ExtCtrlsTest, ClipboardMetafilesFillAMetafile) {
+  TMetafile drawn;
+  drawn.SetWidth(20);
+  drawn.SetHeight(10);
+  { TMetafileCanvas(&drawn, nullptr).FillRect(Rect(0, 0, 20, 10)); }
+  auto bytesOf = [](TMetafile& m) {
+    TMemoryStream s;
+    m.SaveToStream(&s);
+    const auto* p = static_cast<const Byte*>(s.Memory());
+    return TBytes(p, p + s.Size());
+  };
+  const TBytes emf = bytesOf(drawn);
+  drawn.SetEnhanced(false);
+  const TBytes wmf = bytesOf(drawn);
+  constexpr std::size_t placeable = 22;
+  const METAFILEPICT picture{MM_ANISOTROPIC, 2540, 1270,  // 96 x 48 pixels
+                             SetMetaFileBitsEx(static_cast<UINT>(wmf.size() - placeable), wmf.data() + placeable)};
+  HGLOBAL pict = GlobalAlloc(GMEM_MOVEABLE, sizeof picture);
+  std::memcpy(GlobalLock(pict), &picture, sizeof picture);
+  GlobalUnlock(pict);
+  struct Case {
+    UINT format;
+    HANDLE data;
+    int width, height;
+  } cases[] = {
+      {CF_ENHMETAFILE, SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()), 20, 10},
+      {CF_METAFILEPICT, pict, 96, 48},
+  };
+  TClipboard* cb = Clipboard();
+  for (const Case& c : cases) {
+    cb->Open();
+    cb->Clear();
+    cb->SetAsHandle(c.format, c.data);
+    cb->Close();
+    TMetafile back;
+    back.Assign(cb);
+    EXPECT_EQ(back.Width(), c.width) << c.format;
+    EXPECT_EQ(back.Height(), c.height) << c.format;
+  }
+  cb->Clear();  // frees the metafile handles with their blocks
+  TMetafile none;
+  none.Assign(cb);
+  EXPECT_TRUE(none.Empty());
 }
 
 TEST_F(ExtCtrlsTest, MessageDlgUsesTheMessageBoxForStandardButtonsAndItsOwnFormOtherwise) {

@@ -3,6 +3,9 @@
 #include "EditFixture.h"
 
 #include "platform/controls/Clipbrd.h"
+#include "platform/controls/Metafile.h"
+#include "platform/os/GlobalMemory.h"
+#include "richtext/model/RFGraphicItems.h"
 #include "platform/os/ClipboardFormats.h"
 #include "richtext/view/control/RFClipboardFormats.h"
 #include "richtext/view/control/RFLinear.h"
@@ -93,6 +96,48 @@ TEST_F(ClipboardTest, PasteTakesTheFirstFormatInItsOrder) {
     ed_->Paste();
     EXPECT_EQ(c.text, Text()) << c.text;
   }
+}
+
+TEST_F(ClipboardTest, AMetafilePastesAsAPictureOfItsSize) {
+  TMetafile drawn;
+  drawn.SetEnhanced(false);
+  drawn.SetWidth(20);
+  drawn.SetHeight(10);
+  { TMetafileCanvas(&drawn, nullptr).FillRect(Rect(0, 0, 20, 10)); }
+  TMemoryStream bytes;
+  drawn.SaveToStream(&bytes);
+  constexpr int placeable = 22;
+  const auto* records = static_cast<const Byte*>(bytes.Memory()) + placeable;
+  // 96 by 48 pixels: an inch by half an inch in 0.01 mm.
+  const METAFILEPICT picture{MM_ANISOTROPIC, 2540, 1270,
+                             SetMetaFileBitsEx(static_cast<UINT>(bytes.Size() - placeable), records)};
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof picture);
+  std::memcpy(GlobalLock(block), &picture, sizeof picture);
+  GlobalUnlock(block);
+  Clipboard()->Open();
+  Clipboard()->Clear();
+  Clipboard()->SetAsHandle(CF_METAFILEPICT, block);
+  Clipboard()->Close();
+
+  FillWords();
+  Data()->SetCaretAt(4, 0, false);
+  const std::string before = RFF();
+  ASSERT_TRUE(ed_->CanPaste());
+  ed_->Paste();
+  auto* item = dynamic_cast<TRFGraphicItemInfo*>(Data()->GetItem(4));
+  ASSERT_TRUE(item);
+  auto* metafile = dynamic_cast<TMetafile*>(item->Image.get());
+  ASSERT_TRUE(metafile);
+  EXPECT_EQ(metafile->Width(), 96);
+  EXPECT_EQ(metafile->Height(), 48);
+  Integer width = 0, height = 0;
+  ed_->GetItemExtraIntProperty(4, rfepImageWidth, width);
+  ed_->GetItemExtraIntProperty(4, rfepImageHeight, height);
+  EXPECT_EQ(width, 96);
+  EXPECT_EQ(height, 48);
+  for (int group = 0; group < 3; ++group) ed_->Undo();  // the picture, its width, its height
+  EXPECT_EQ(RFF(), before);
+  Clipboard()->Clear();
 }
 
 TEST_F(ClipboardTest, BadBlocksAndRefusedChangesLeaveTheDocument) {

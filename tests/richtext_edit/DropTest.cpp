@@ -1,6 +1,9 @@
 // Dropping data on the editor through its registered drop target: text at a point, a move or copy of the
-// selection within the editor, and a read-only editor refusing.
+// selection within the editor, the drop events, and a read-only editor refusing.
 #include "EditFixture.h"
+
+#include "platform/controls/Metafile.h"
+#include "richtext/model/RFGraphicItems.h"
 
 #include "platform/gui/Messages.h"
 #include "richtext/view/control/RFClipboardFormats.h"
@@ -14,6 +17,44 @@
 
 namespace qz::test {
 namespace {
+
+// Also offers an enhanced metafile handle, as OLE hands them over.
+class MetafileDataObject : public ddtest::FakeDataObject {
+ public:
+  explicit MetafileDataObject(const TBytes& emf) : emf_(emf) {}
+  HRESULT GetData(const FORMATETC* f, STGMEDIUM* m) override {
+    if (f->cfFormat != CF_ENHMETAFILE) return FakeDataObject::GetData(f, m);
+    *m = STGMEDIUM{};
+    if (!(f->tymed & TYMED_ENHMF)) return DV_E_TYMED;
+    m->tymed = TYMED_ENHMF;
+    m->hEnhMetaFile = SetEnhMetaFileBits(static_cast<UINT>(emf_.size()), emf_.data());
+    return S_OK;
+  }
+  HRESULT QueryGetData(const FORMATETC* f) override {
+    return f->cfFormat == CF_ENHMETAFILE && (f->tymed & TYMED_ENHMF) ? S_OK : FakeDataObject::QueryGetData(f);
+  }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC** out) override {
+    *out = new ddtest::FakeEnum({FORMATETC{CF_ENHMETAFILE, nullptr, DVASPECT_CONTENT, -1, TYMED_ENHMF}});
+    return S_OK;
+  }
+
+ private:
+  TBytes emf_;
+};
+
+// A packed DIB: the header (biSize 40 unless given), then `extra` (masks, colour table) and the rows.
+std::string Dib(LONG width, LONG height, Word bitCount, const std::string& extra, const std::string& rows,
+                DWORD compression = BI_RGB, DWORD clrUsed = 0, DWORD size = 40) {
+  BITMAPINFOHEADER h{};
+  h.biSize = size;
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = bitCount;
+  h.biCompression = compression;
+  h.biClrUsed = clrUsed;
+  return std::string(reinterpret_cast<const char*>(&h), sizeof h) + extra + rows;
+}
 
 class DropTest : public EditFixture {
  protected:
@@ -117,6 +158,285 @@ TEST_F(DropTest, TheSelectionDraggedWithinTheEditorMovesOrCopies) {
     }
     EXPECT_EQ(RFF(), before);
   }
+}
+
+TEST_F(DropTest, TheDragEventsSeeTheRootEditorItsPointAndTheEffectsAndChooseTheEffect) {
+  ddtest::FakeDataObject data;
+  data.Offer(CF_TEXT, std::string("XY\0", 3));
+  std::vector<std::string> seen;
+  auto note = [&](const char* what, TCustomRichFlow* sender, TShiftState shift, Integer x, Integer y,
+                  TRFOleDropEffects possible, TRFOleDropEffect effect) {
+    EXPECT_EQ(sender, ed_);
+    seen.push_back(std::string(what) + " " + std::to_string(x) + "," + std::to_string(y) +
+                   (shift.Contains(ssCtrl) ? " ctrl" : "") + " possible " + std::to_string(possible.Mask()) +
+                   " effect " + std::to_string(effect));
+  };
+  TRFOleDropEffect enterAnswer = rfodeLink, overAnswer = rfodeCopy;
+  ed_->OnOleDragEnter = [&](TCustomRichFlow* s, IDataObject* d, TShiftState sh, Integer x, Integer y,
+                            TRFOleDropEffects p, TRFOleDropEffect& e) {
+    EXPECT_EQ(d, &data);
+    note("enter", s, sh, x, y, p, e);
+    e = enterAnswer;
+  };
+  ed_->OnOleDragOver = [&](TCustomRichFlow* s, TShiftState sh, Integer x, Integer y, TRFOleDropEffects p,
+                           TRFOleDropEffect& e) {
+    note("over", s, sh, x, y, p, e);
+    e = overAnswer;
+  };
+  ed_->OnOleDragLeave = [&](TObject* s) { seen.push_back(s == ed_ ? "leave" : "leave from elsewhere"); };
+  const POINT at = AtItem(4), client = ed_->ScreenToClient(at);
+  const std::string xy = std::to_string(client.x) + "," + std::to_string(client.y);
+  DWORD effect = DROPEFFECT_COPY | DROPEFFECT_LINK;
+  Target()->DragEnter(&data, MK_LBUTTON | MK_CONTROL, at, &effect);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_LINK));  // the handler's link is the system's 4
+  effect = DROPEFFECT_COPY | DROPEFFECT_LINK;
+  Target()->DragOver(MK_LBUTTON, at, &effect);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+  Target()->DragLeave();
+  // A handler refusing at the entry: the editor does not accept, so dragging over it is refused too.
+  enterAnswer = rfodeNone;
+  effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  Target()->DragEnter(&data, MK_LBUTTON, at, &effect);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+  effect = DROPEFFECT_COPY;
+  Target()->DragOver(MK_LBUTTON, at, &effect);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "enter " + xy + " ctrl possible 10 effect 1",  // copy and link offered, copy proposed
+                      "over " + xy + " possible 10 effect 1",
+                      "leave",
+                      "enter " + xy + " possible 6 effect 1",
+                  }));
+  EXPECT_EQ(Data()->DragDropCaretRefCount(), 0);
+}
+
+TEST_F(DropTest, OnOleDropCanTakeOverTheDropOrChooseItsEffect) {
+  struct Case {
+    const char* name;
+    bool doDefault;
+    TRFOleDropEffect answer;
+    bool insertsItself;
+    DWORD effect;
+    const char* text;
+    const char* selected;
+  } cases[] = {
+      {"default with its effect", true, rfodeLink, false, DROPEFFECT_LINK, "one two\rthree four five\rXYsix", "XY"},
+      {"taken over, nothing done", false, rfodeNone, false, DROPEFFECT_COPY, "one two\rthree four five\rsix", ""},
+      {"taken over, inserting itself", false, rfodeCopy, true, DROPEFFECT_COPY, "one two\rthree four five\rZsix",
+       "Z"},
+  };
+  const std::string before = RFF();
+  ddtest::FakeDataObject data;
+  data.Offer(CF_TEXT, std::string("XY\0", 3));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    POINT got{-1, -1};
+    ed_->OnOleDrop = [&](TCustomRichFlow* s, IDataObject* d, TShiftState, Integer x, Integer y,
+                         TRFOleDropEffects possible, TRFOleDropEffect& effect, bool& doDefault) {
+      EXPECT_EQ(s, ed_);
+      EXPECT_EQ(d, &data);
+      EXPECT_EQ(possible, (TRFOleDropEffects{rfodeCopy, rfodeLink}));
+      EXPECT_EQ(effect, rfodeCopy);
+      got = POINT{x, y};
+      effect = c.answer;
+      doDefault = c.doDefault;
+      if (c.insertsItself) static_cast<TCustomRichFlowEdit*>(s)->InsertText("Z", false);
+    };
+    const POINT at = AtItem(4);
+    EXPECT_EQ(DropAt(&data, at, MK_LBUTTON, DROPEFFECT_COPY | DROPEFFECT_LINK).second, c.effect);
+    EXPECT_EQ(got.x, ed_->ScreenToClient(at).x);
+    EXPECT_EQ(Text(), c.text);
+    EXPECT_EQ(Data()->GetSelectedText(false), c.selected);
+    if (c.insertsItself || c.doDefault) ed_->Undo();  // one group
+    EXPECT_EQ(RFF(), before);
+  }
+}
+
+TEST_F(DropTest, OnDropFilesCanTakeOverTheFiles) {
+  const std::string txt = ::testing::TempDir() + "drop-taken.txt";
+  std::ofstream(txt, std::ios::binary) << "FILE";
+  DROPFILES header;
+  std::string block(reinterpret_cast<const char*>(&header), sizeof header);
+  block += txt + '\0' + '\0';
+  ddtest::FakeDataObject data;
+  data.Offer(CF_HDROP, block);
+  struct Case {
+    bool doDefault;
+    TRFDropFileAction action;
+    DWORD effect;
+    const char* text;
+  } cases[] = {
+      {true, rfdfaNone, DROPEFFECT_COPY, "one two\rthree four five\rFILEsix"},
+      {false, rfdfaLink, DROPEFFECT_COPY, "one two\rthree four five\rsix"},
+      {false, rfdfaNone, DROPEFFECT_NONE, "one two\rthree four five\rsix"},
+  };
+  const std::string before = RFF();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    std::vector<AnsiString> names;
+    ed_->OnDropFiles = [&](TCustomRichFlowEdit* s, TStrings* files, TRFDropFileAction& action, bool& doDefault) {
+      EXPECT_EQ(s, ed_);
+      EXPECT_EQ(action, rfdfaNone);
+      for (int i = 0; i < files->Count(); ++i) names.push_back(files->Strings(i));
+      action = c.action;
+      doDefault = c.doDefault;
+    };
+    EXPECT_EQ(DropAt(&data, AtItem(4)).second, c.effect);
+    EXPECT_EQ(names, std::vector<AnsiString>{txt});
+    EXPECT_EQ(Text(), c.text);
+    if (c.doDefault) ed_->Undo();
+    EXPECT_EQ(RFF(), before);
+  }
+  std::remove(txt.c_str());
+}
+
+TEST_F(DropTest, DroppedUrlsGoInAsTextOrAsTheLinkTheHandlerMakes) {
+  const UINT url = RegisterClipboardFormat("UniformResourceLocator"),
+             group = RegisterClipboardFormat("FileGroupDescriptor");
+  ed_->AcceptDragDropFormats.Include(rfddURL);
+  std::string descriptor(76, '\x01');
+  descriptor += std::string("Startseite.url\0", 15) + std::string(260 - 15, 'x');
+  struct Case {
+    const char* name;
+    bool handler;
+    std::string group;  // empty: no descriptor
+    const char* title;  // what the handler is given
+    const char* text;
+  } cases[] = {
+      {"no handler: the URL as text", false, descriptor, "", "http://q.example/a.htmsix"},
+      {"the descriptor's name names the link", true, descriptor, "Startseite", "Startseitesix"},
+      {"without a descriptor the URL", true, "", "http://q.example/a.htm", "http://q.example/a.htmsix"},
+      {"a name of four characters is not used", true, std::string(76, '\x01') + ".url" + '\0',
+       "http://q.example/a.htm", "http://q.example/a.htmsix"},
+      {"a descriptor cut inside the name", true, descriptor.substr(0, 76 + 9), "Start", "Startsix"},
+      {"a descriptor cut before the name", true, descriptor.substr(0, 40), "http://q.example/a.htm",
+       "http://q.example/a.htmsix"},
+  };
+  const std::string before = RFF();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ddtest::FakeDataObject data;
+    data.Offer(url, std::string("http://q.example/a.htm\0", 23));
+    if (!c.group.empty()) data.Offer(group, c.group);
+    std::string given;
+    ed_->OnReadHyperlink = nullptr;
+    if (c.handler)
+      ed_->OnReadHyperlink = [&](TCustomRichFlow* s, const AnsiString& target, const AnsiString& extras,
+                                 Integer format, Integer& styleNo, TRFTag& tag, AnsiString& name) {
+        EXPECT_EQ(s, ed_);
+        EXPECT_EQ(target, "http://q.example/a.htm");
+        EXPECT_EQ(extras, "");
+        EXPECT_EQ(format, 4);
+        EXPECT_EQ(styleNo, 0);
+        given = name;
+        styleNo = Bold;
+        tag.Value = 7;
+      };
+    EXPECT_EQ(DropAt(&data, AtItem(4)).second, DWORD(DROPEFFECT_COPY));
+    EXPECT_EQ(given, c.title);
+    EXPECT_EQ(Text(), std::string("one two\rthree four five\r") + c.text);
+    if (c.handler) {
+      EXPECT_EQ(Data()->GetItemStyle(4), Bold);
+      EXPECT_EQ(Data()->GetItem(4)->Tag.Value, 7);
+    }
+    ed_->Undo();
+    EXPECT_EQ(RFF(), before);
+    ed_->SetCurTextStyleNo(0);
+  }
+}
+
+TEST_F(DropTest, DroppedBitmapsAreCheckedAgainstTheirBlock) {
+  const std::string bgr2x2 = std::string("\x00\x00\xFF\x00\x00\xFF\x00\x00", 8) +  // two red pixels, padding
+                             std::string("\x00\x00\xFF\x00\x00\xFF\x00\x00", 8);
+  const std::string twoColours = std::string("\x00\xFF\x00\x00\xFF\x00\x00\x00", 8);  // green, blue
+  const std::string masks565 = ddtest::Dword(0xF800) + ddtest::Dword(0x07E0) + ddtest::Dword(0x001F);
+  struct Case {
+    const char* name;
+    std::string dib;
+    int width;  // 0: refused
+    TColor colour;
+  } cases[] = {
+      {"24 bits", Dib(2, 2, 24, "", bgr2x2), 2, clRed},
+      {"8 bits, two colours used", Dib(3, 1, 8, twoColours, std::string("\x01\x00\x01\x00", 4), BI_RGB, 2), 3,
+       clBlue},
+      {"16 bits with masks", Dib(1, 1, 16, masks565, std::string("\x1F\x00\x00\x00", 4), BI_BITFIELDS), 1, clBlue},
+      {"a larger header honoured", Dib(2, 2, 24, std::string(16, '\0'), bgr2x2, BI_RGB, 0, 56), 2, clRed},
+      {"more rows claimed than the block holds", Dib(2, 1000, 24, "", bgr2x2), 0, clNone},
+      {"a colour table past the block", Dib(1, 1, 8, twoColours, "", BI_RGB, 200), 0, clNone},
+      {"a header larger than the block", Dib(2, 2, 24, "", bgr2x2, BI_RGB, 0, 4000), 0, clNone},
+      {"a header cut short", Dib(2, 2, 24, "", "").substr(0, 20), 0, clNone},
+  };
+  const std::string before = RFF();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ddtest::FakeDataObject data;
+    data.Offer(CF_DIB, c.dib);
+    EXPECT_EQ(DropAt(&data, AtItem(4)).second, DWORD(c.width ? DROPEFFECT_COPY : DROPEFFECT_NONE));
+    if (!c.width) {
+      EXPECT_EQ(RFF(), before);
+      continue;
+    }
+    auto* picture = dynamic_cast<TRFGraphicItemInfo*>(Data()->GetItem(4));
+    ASSERT_TRUE(picture);
+    auto* bitmap = dynamic_cast<TBitmap*>(picture->Image.get());
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->Width(), c.width);
+    EXPECT_EQ(bitmap->Canvas()->Pixels(0, 0), c.colour);
+    ed_->Undo();
+    EXPECT_EQ(RFF(), before);
+  }
+}
+
+TEST_F(DropTest, ADroppedMetafileGoesInAsAPicture) {
+  TMetafile drawn;
+  drawn.SetWidth(20);
+  drawn.SetHeight(10);
+  {
+    TMetafileCanvas canvas(&drawn, nullptr);
+    canvas.Brush()->SetColor(clRed);
+    canvas.FillRect(Rect(0, 0, 20, 10));
+  }
+  TMemoryStream bytes;
+  drawn.SaveToStream(&bytes);
+  const auto* p = static_cast<const Byte*>(bytes.Memory());
+  MetafileDataObject data(TBytes(p, p + bytes.Size()));
+  const std::string before = RFF();
+  EXPECT_EQ(DropAt(&data, AtItem(4)).second, DWORD(DROPEFFECT_COPY));
+  auto* picture = dynamic_cast<TRFGraphicItemInfo*>(Data()->GetItem(4));
+  ASSERT_TRUE(picture);
+  auto* metafile = dynamic_cast<TMetafile*>(picture->Image.get());
+  ASSERT_TRUE(metafile);
+  EXPECT_EQ(metafile->Width(), 20);
+  EXPECT_EQ(metafile->Height(), 10);
+  ed_->Undo();
+  EXPECT_EQ(RFF(), before);
+  ed_->AcceptDragDropFormats.Exclude(rfddMetafile);
+  EXPECT_EQ(DropAt(&data, AtItem(4)).second, DWORD(DROPEFFECT_NONE));
+}
+
+TEST_F(DropTest, AMoveWithNothingRenderedInAdvanceKeepsTheSelection) {
+  Data()->Clear();
+  Data()->AddRawText("Rechnung Angebot Auftrag", 0, 0);
+  ed_->Format();
+  const std::string before = RFF();
+  Data()->SetSelectionBounds(0, 1, 0, 9);  // "Rechnung"
+  IDropSource* source = nullptr;
+  DWORD okEffects = 0;
+  ASSERT_TRUE(Data()->InitDragging(source, okEffects));
+  Data()->State[dsDragging] = true;
+  IDataObject* data = nullptr;
+  source->QueryInterface(IDataObject::IID, reinterpret_cast<void**>(&data));
+  // Without its registered formats the preferred RFF cannot be rendered.
+  const Word rff = CFRichFlowFormat;
+  CFRichFlowFormat = 0;
+  const DWORD effect = DropAt(data, ed_->ClientToScreen(POINT{380, 14}), MK_LBUTTON, okEffects).second;
+  CFRichFlowFormat = rff;
+  data->Release();
+  Data()->State[dsDragging] = false;
+  Data()->DoneDragging(effect == DROPEFFECT_MOVE);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+  EXPECT_EQ(RFF(), before);
+  EXPECT_EQ(Data()->GetSelectedText(false), "Rechnung");
 }
 
 TEST_F(DropTest, AReadOnlyEditorRefusesUnlessDragResizeIsAllowed) {

@@ -1,6 +1,7 @@
 // End to end: rfedit edits an RFF document on a real X11 window under Xvfb; xdotool double-clicks the first
 // word, makes it bold with Ctrl+B, types German text, undoes and redoes by keys and saves (rfedit-edit-e2e.sh);
 // the saved RFF holds the bold word and the typed text, and the window's picture is compared with the kept one.
+// In a second run the double-clicked word is dragged to the end of the line (rfedit-drag-e2e.sh).
 #include "platform/classes/Streams.h"
 #include "platform/gui/ImageCodecs.h"
 #include "richtext/model/RFData.h"
@@ -26,11 +27,10 @@ std::string FileText(const std::string& path) {
   return text.str();
 }
 
-TEST(RFEditEditorE2E, ADoubleClickedWordMadeBoldIsSaved) {
-  if (!std::getenv("QZ_RFEDIT_EDIT_E2E")) GTEST_SKIP() << "run by the e2e label";
-  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+// Writes the one-line document into a new folder and runs the script on it there; answers the folder.
+std::string RunScript(const char* script) {
   char dir[] = "/tmp/qz-rfedit-edit-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  if (!mkdtemp(dir)) return {};
   const std::string out = dir;
   RFRegisterItemClasses();
   {
@@ -40,11 +40,19 @@ TEST(RFEditEditorE2E, ADoubleClickedWordMadeBoldIsSaved) {
     TRFDocument doc(&style);
     doc.AddRawText("Rechnung Angebot Auftrag", 0, 0);
     TFileStream file(out + "/doc.rff", fmCreate);
-    ASSERT_TRUE(doc.SaveRFFToStream(&file, nullptr));
+    doc.SaveRFFToStream(&file, nullptr);
   }
-  const int rc = RunUnderXvfb(QZ_WITH_XVFB, std::string("sh '") + QZ_RFEDIT_EDIT_SCRIPT + "' '" + QZ_RFEDIT + "' '" +
-                                                out + "/doc.rff' '" + out + "'");
-  ASSERT_EQ(rc, 0) << FileText(out + "/err.txt");
+  const int rc =
+      RunUnderXvfb(QZ_WITH_XVFB, std::string("sh '") + script + "' '" + QZ_RFEDIT + "' '" + out + "/doc.rff' '" + out + "'");
+  EXPECT_EQ(rc, 0) << FileText(out + "/err.txt");
+  return out;
+}
+
+TEST(RFEditEditorE2E, ADoubleClickedWordMadeBoldIsSaved) {
+  if (!std::getenv("QZ_RFEDIT_EDIT_E2E")) GTEST_SKIP() << "run by the e2e label";
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+  const std::string out = RunScript(QZ_RFEDIT_EDIT_SCRIPT);
+  ASSERT_FALSE(out.empty());
 
   TRFStyle style(nullptr);
   TRFDocument saved(&style);
@@ -70,6 +78,25 @@ TEST(RFEditEditorE2E, ADoubleClickedWordMadeBoldIsSaved) {
     EXPECT_GT(DarkPixels(reference, 234, 5, 276, 25), 50);
     EXPECT_EQ(reference.at(400, 200), 0xFFFFFFFFu);  // the window colour below the text
   }
+  std::system(("rm -rf '" + out + "'").c_str());
+}
+
+TEST(RFEditEditorE2E, AWordDraggedToTheEndOfTheLineMovesThere) {
+  if (!std::getenv("QZ_RFEDIT_EDIT_E2E")) GTEST_SKIP() << "run by the e2e label";
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+  const std::string out = RunScript(QZ_RFEDIT_DRAG_SCRIPT);
+  ASSERT_FALSE(out.empty());
+  TRFStyle style(nullptr);
+  TRFDocument saved(&style);
+  TMemoryStream in;
+  in.LoadFromFile(out + "/saved.rff");
+  ASSERT_TRUE(saved.LoadRFFFromStream(&in, nullptr));
+  std::string text;
+  for (int i = 0; i < saved.ItemCount(); ++i) {
+    EXPECT_FALSE(saved.IsFromNewLine(i) && i > 0) << "item " << i << " starts a line";
+    text += saved.GetItem(i)->ItemText;
+  }
+  EXPECT_EQ(text, " Angebot AuftragRechnung") << FileText(out + "/err.txt");
   std::system(("rm -rf '" + out + "'").c_str());
 }
 

@@ -12,6 +12,7 @@
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/tables/rtf/RFRTF.h"
+#include "richtext/view/control/RFClipboardFormats.h"
 #include "richtext/view/control/RFRFData.h"
 #include "richtext/model/RFTextStyles.h"
 #include "richtext/view/control/RichFlow.h"
@@ -59,6 +60,7 @@ int Run(const std::string& file, const std::string& imageFile, const std::string
   InitGui();
   RegisterControlClasses();
   RFRegisterItemClasses();
+  RFRegisterClipboardFormats();  // the formats of the clipboard and of drags
   TMemoryStream input;
   input.LoadFromFile(file);
   TRFStyle style(nullptr);

@@ -378,4 +378,51 @@ std::vector<AnsiString> TRFDropTarget::GetFileList(IDataObject* data) {
   return names;
 }
 
+TBitmap* TRFDropTarget::GetBitmap(IDataObject* data, bool tryDIB) {
+  std::string block;
+  PixelBuffer pixels;
+  if (tryDIB && GetBlock(data, CF_DIB, block) &&
+      ReadDib(reinterpret_cast<const Byte*>(block.data()), block.size(), pixels)) {
+    auto* bitmap = new TBitmap;
+    bitmap->FromPixels(pixels);
+    return bitmap;
+  }
+  const FORMATETC f = RequestFormat(CF_BITMAP);
+  STGMEDIUM medium;
+  if (data->GetData(&f, &medium) != S_OK) return nullptr;
+  TOwned<TBitmap> bitmap(new TBitmap);
+  try {
+    if (medium.tymed != TYMED_GDI) bitmap.reset();
+    else bitmap->LoadFromClipboardFormat(CF_BITMAP, medium.hBitmap, nullptr);
+  } catch (const EInvalidGraphic&) {
+    bitmap.reset();
+  }
+  ReleaseStgMedium(&medium);
+  return bitmap.release();
+}
+
+TMetafile* TRFDropTarget::GetMetafile(IDataObject* data) {
+  const FORMATETC f = RequestFormat(CF_ENHMETAFILE);
+  STGMEDIUM medium;
+  if (data->GetData(&f, &medium) != S_OK) return nullptr;
+  TBytes bytes;
+  if (medium.tymed == TYMED_ENHMF && medium.hEnhMetaFile) {
+    bytes.resize(GetEnhMetaFileBits(medium.hEnhMetaFile, 0, nullptr));
+    if (GetEnhMetaFileBits(medium.hEnhMetaFile, static_cast<UINT>(bytes.size()), bytes.data()) != bytes.size())
+      bytes.clear();
+  }
+  ReleaseStgMedium(&medium);
+  if (bytes.empty()) return nullptr;
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+  stream.SetPosition(0);
+  TOwned<TMetafile> metafile(new TMetafile);
+  try {
+    metafile->LoadFromStream(&stream);
+  } catch (const EInvalidGraphic&) {
+    return nullptr;
+  }
+  return metafile.release();
+}
+
 }  // namespace qz

@@ -10,6 +10,7 @@
 namespace qz {
 
 class TCustomRichFlow;
+class TMetafile;
 
 // Offers the selection as "RichFlow Format", "Rich Text Format", CF_TEXT and CF_UNICODETEXT, and a lone
 // selected bitmap as CF_BITMAP, a metafile as CF_ENHMETAFILE; the control's document forgets it when it goes.
@@ -90,6 +91,11 @@ class TRFDropTarget : public TRFScrollerInternalIfcObject<IDropTarget> {
   static AnsiString GetRawUnicode(IDataObject* data, UINT format);
   // The names of a CF_HDROP block.
   static std::vector<AnsiString> GetFileList(IDataObject* data);
+  // With tryDIB a CF_DIB block (its header, masks, colour table and rows checked against the block), else or
+  // when that gives nothing CF_BITMAP; null when neither can be had. The caller owns the bitmap.
+  static TBitmap* GetBitmap(IDataObject* data, bool tryDIB);
+  // CF_ENHMETAFILE as a metafile of the caller's; null when it cannot be had.
+  static TMetafile* GetMetafile(IDataObject* data);
 
  protected:
   ~TRFDropTarget() override;

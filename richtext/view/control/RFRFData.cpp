@@ -166,6 +166,14 @@ void TRichFlowRFData::GetItemHintForHTML(int linkNo, int itemNo, int saveFormat,
     GetURL(linkNo, target);
 }
 
+void TRichFlowRFData::ReadHyperlink(const AnsiString& target, const AnsiString& extras, const AnsiString& itemText,
+                                    TRFTag& tag, Integer& styleNo, int format) {
+  TRFControlData::ReadHyperlink(target, extras, itemText, tag, styleNo, format);
+  if (!IsRoot() || !richFlow_->OnReadHyperlink) return;
+  AnsiString name = itemText;
+  richFlow_->OnReadHyperlink(richFlow_, target, extras, format, styleNo, tag, name);
+}
+
 void TRichFlowRFData::SaveHTMLExtra(int area, bool css, AnsiString& code) {
   code.clear();
   if (richFlow_->OnSaveHTMLExtra) richFlow_->OnSaveHTMLExtra(richFlow_, area, css, code);

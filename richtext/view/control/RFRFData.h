@@ -80,6 +80,8 @@ class TRichFlowRFData : public TRFControlData {
   void ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) override;
   TImageList* RFFImageListNeeded(Integer number) override;
   void GetItemHintForHTML(int linkNo, int itemNo, int saveFormat, AnsiString& target, AnsiString& extras) override;
+  void ReadHyperlink(const AnsiString& target, const AnsiString& extras, const AnsiString& itemText, TRFTag& tag,
+                     Integer& styleNo, int format) override;
   void SaveHTMLExtra(int area, bool css, AnsiString& code) override;
   void SaveRTFExtra(int area, TObject* object, int index1, int index2, bool inStyleSheet, AnsiString& code) override;
   void GetParaHTMLCode(int itemNo, bool paraStart, bool css, AnsiString& text) override;

@@ -305,6 +305,7 @@ void TCustomRichFlow::AssignProperties(TCustomRichFlow* source) {
   OnKeyPress = source->OnKeyPress;
   OnDblClick = source->OnDblClick;
   OnItemHint = source->OnItemHint;
+  OnReadHyperlink = source->OnReadHyperlink;
   OnGetFormatCanvas = source->OnGetFormatCanvas;
   OnPaint = source->OnPaint;
 }

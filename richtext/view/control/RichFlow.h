@@ -97,6 +97,10 @@ using TRFFControlNeededEvent =
 using TRFWriteHyperlinkEvent = TMethodEvent<void(TCustomRichFlow* Sender, Integer id, TCustomRFData* RFData,
                                                  Integer ItemNo, Integer SaveFormat, AnsiString& Target,
                                                  AnsiString& Extras)>;
+// A hyperlink read (DocFormat 2: RTF, 4: a dropped URL); may change the item's text style, tag and name.
+using TRFReadHyperlinkEvent =
+    TMethodEvent<void(TCustomRichFlow* Sender, const AnsiString& Target, const AnsiString& Extras, Integer DocFormat,
+                      Integer& StyleNo, TRFTag& ItemTag, AnsiString& ItemName)>;
 using TRFSaveHTMLExtraEvent = TMethodEvent<void(TCustomRichFlow* Sender, Integer Area, bool CSSVersion, AnsiString& HTMLCode)>;
 using TRFSaveRTFExtraEvent = TMethodEvent<void(TCustomRichFlow* Sender, Integer Area, TObject* Obj, Integer Index1,
                                                Integer Index2, bool InStyleSheet, AnsiString& RTFCode)>;
@@ -166,6 +170,7 @@ class TCustomRichFlow : public TRFScroller {
   TRFFControlNeededEvent OnRFFControlNeeded;
   TRFItemActionEvent OnItemAction;
   TRFWriteHyperlinkEvent OnWriteHyperlink;
+  TRFReadHyperlinkEvent OnReadHyperlink;
   TRFSaveHTMLExtraEvent OnSaveHTMLExtra;
   TRFSaveRTFExtraEvent OnSaveRTFExtra;
   TRFHTMLParagraphCodeEvent OnHTMLParagraphCode;

@@ -6,6 +6,7 @@
 #include "platform/gui/Imm.h"
 #include "platform/os/ClipboardFormats.h"
 #include "platform/os/GlobalMemory.h"
+#include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
@@ -155,6 +156,11 @@ void TCustomRichFlowEdit::AssignProperties(TCustomRichFlow* source) {
   OnCurTextStyleChanged = editor->OnCurTextStyleChanged;
   OnCaretMove = editor->OnCaretMove;
   OnItemResize = editor->OnItemResize;
+  OnDropFiles = editor->OnDropFiles;
+  OnOleDragEnter = editor->OnOleDragEnter;
+  OnOleDragOver = editor->OnOleDragOver;
+  OnOleDrop = editor->OnOleDrop;
+  OnOleDragLeave = editor->OnOleDragLeave;
 }
 
 TCustomRFItemInfo* TCustomRichFlowEdit::GetCurrentItem() const {
@@ -622,7 +628,8 @@ void TCustomRichFlowEdit::Paste() {
     if (unicode && (IsCurTextStyleUnicode() || !text)) return PasteTextW();
     if (text) return PasteText();
     if (IsClipboardFormatAvailable(CF_HDROP) && PasteGraphicFiles(false, false)) return;
-    PasteBitmap(false);
+    if (IsClipboardFormatAvailable(CF_BITMAP)) return PasteBitmap(false);
+    PasteMetafile(false);
   } catch (const std::exception&) {
     EditData()->Beep();
   }
@@ -668,6 +675,19 @@ void TCustomRichFlowEdit::PasteBitmap(bool textAsName) {
   bitmap->Assign(Clipboard());
   const AnsiString name = textAsName && IsClipboardFormatAvailable(CF_TEXT) ? UpToZero(ClipboardBlock(CF_TEXT)) : "";
   InsertPicture(name, bitmap, 0);
+}
+
+void TCustomRichFlowEdit::PasteMetafile(bool textAsName) {
+  if (!BeforeChange(false) || !IsClipboardFormatAvailable(CF_METAFILEPICT)) return;
+  auto* metafile = new TMetafile;
+  metafile->Assign(Clipboard());
+  if (metafile->Inch() == 0) metafile->SetInch(1440);
+  const AnsiString name = textAsName && IsClipboardFormatAvailable(CF_TEXT) ? UpToZero(ClipboardBlock(CF_TEXT)) : "";
+  if (!InsertPicture(name, metafile, 0)) return;
+  auto* item = dynamic_cast<TRFGraphicItemInfo*>(GetCurrentItem());
+  if (!item || item->Image.get() != metafile) return;
+  SetItemExtraIntProperty(GetCurItemNo(), rfepImageWidth, metafile->Width(), true);
+  SetItemExtraIntProperty(GetCurItemNo(), rfepImageHeight, metafile->Height(), true);
 }
 
 bool TCustomRichFlowEdit::PasteGraphicFiles(bool fileNamesAsNames, bool storeFileNames) {
@@ -947,6 +967,26 @@ void TCustomRichFlowEdit::ApplyTextStyle(Integer styleNo) {
 
 namespace qz {
 
+namespace {
+
+// The system's effect bits as the drop events see them, and back.
+TRFOleDropEffects PossibleDropEffects(DWORD allowed) {
+  return TRFOleDropEffects::FromMask((allowed & (DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK)) << 1);
+}
+
+TRFOleDropEffect DropEffectOrdinal(DWORD effect) {
+  if (effect == DROPEFFECT_COPY) return rfodeCopy;
+  if (effect == DROPEFFECT_MOVE) return rfodeMove;
+  if (effect == DROPEFFECT_LINK) return rfodeLink;
+  return rfodeNone;
+}
+
+DWORD SystemDropEffect(TRFOleDropEffect effect) {
+  return effect == rfodeLink ? DWORD(DROPEFFECT_LINK) : DWORD(effect);
+}
+
+}  // namespace
+
 void TCustomRichFlowEdit::CreateWnd() {
   TCustomRichFlow::CreateWnd();
   if (!dropTarget_) dropTarget_ = new TRFDropTarget(this);
@@ -1000,9 +1040,34 @@ void TCustomRichFlowEdit::OleDragLeave() {
   TRFEditRFData* root = RootEditor()->EditData();
   root->ReleaseDragDropCaretInfo();
   if (!root->GetDragDropCaretInfo()) InnermostEditor()->EditData()->ChangeCaret(false, false, false, true);
+  if (OnOleDragLeave) OnOleDragLeave(RootEditor());
 }
 
-DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD, POINT, DWORD) {
+POINT TCustomRichFlowEdit::RootClientPoint(POINT point) {
+  TCustomRichFlowEdit* root = RootEditor();
+  return root == this ? point : root->ScreenToClient(ClientToScreen(point));
+}
+
+void TCustomRichFlowEdit::CallOleDragEnterEvent(IDataObject* dataObject, DWORD keyState, POINT point,
+                                                DWORD possibleEffects, DWORD& effect) {
+  if (!OnOleDragEnter) return;
+  const POINT p = RootClientPoint(point);
+  TRFOleDropEffect chosen = DropEffectOrdinal(effect);
+  OnOleDragEnter(RootEditor(), dataObject, KeysToShiftState(keyState), p.x, p.y, PossibleDropEffects(possibleEffects),
+                 chosen);
+  effect = SystemDropEffect(chosen);
+}
+
+void TCustomRichFlowEdit::CallOleDragOverEvent(DWORD keyState, POINT point, DWORD possibleEffects, DWORD& effect) {
+  if (!OnOleDragOver) return;
+  const POINT p = RootClientPoint(point);
+  TRFOleDropEffect chosen = DropEffectOrdinal(effect);
+  OnOleDragOver(RootEditor(), KeysToShiftState(keyState), p.x, p.y, PossibleDropEffects(possibleEffects), chosen);
+  effect = SystemDropEffect(chosen);
+}
+
+DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD keyState, POINT point,
+                                       DWORD allowed) {
   StopAutoScrollTimer();
   TRFEditRFData* root = RootEditor()->EditData();
   TRFDragDropCaretInfo* caret = root->GetDragDropCaretInfo();
@@ -1035,7 +1100,9 @@ DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD
       preferred = GetPreferredDragFormat();
       if (preferred && !RFData()->DropSource()->PrepareData(preferred)) preferred = 0;
     }
-    if (fromHere && move) {
+    if (fromHere && move && !preferred) {
+      editable = nullptr;  // nothing rendered in advance: the selection, deleted first, could not go in again
+    } else if (fromHere && move) {
       StopRedraw(true);
       dropRedrawStopped_ = true;
       BeginUndoGroup(rfutInsert);
@@ -1051,7 +1118,9 @@ DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD
     if (editable) {
       editable->SetCaretAt(itemNo, offs, false);
       root->ReleaseDragDropCaretInfo();
-      if (PerformDrop(dataObject, preferred)) answer = move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+      TRFOleDropEffect chosen = rfodeNone;
+      if (PerformDrop(dataObject, preferred, move, keyState, point, allowed, chosen))
+        answer = chosen != rfodeNone ? SystemDropEffect(chosen) : move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
     } else {
       root->Beep();
     }
@@ -1078,16 +1147,34 @@ Word TCustomRichFlowEdit::GetPreferredDragFormat() {
   return 0;
 }
 
-bool TCustomRichFlowEdit::PerformDrop(IDataObject* dataObject, Word preferredFormat) {
+bool TCustomRichFlowEdit::PerformDrop(IDataObject* dataObject, Word preferredFormat, bool move, DWORD keyState,
+                                      POINT point, DWORD allowed, TRFOleDropEffect& chosen) {
+  if (OnOleDrop) {
+    chosen = move ? rfodeMove : rfodeCopy;
+    BeginDropInsert();
+    bool doDefault = true;
+    const POINT p = RootClientPoint(point);
+    OnOleDrop(RootEditor(), dataObject, KeysToShiftState(keyState), p.x, p.y, PossibleDropEffects(allowed), chosen,
+              doDefault);
+    if (!doDefault) {
+      EndDropInsert();
+      return true;
+    }
+  }
   bool done = false;
   if (!preferredFormat)
-    done = DropRFF(dataObject) || DropRTF(dataObject) || DropText(dataObject, 0) || DropFiles(dataObject);
+    done = DropRFF(dataObject) || DropRTF(dataObject) || DropURL(dataObject) || DropText(dataObject, 0) ||
+           DropBitmap(dataObject, 0) || DropMetafile(dataObject) || DropFiles(dataObject);
   else if (preferredFormat == CFRichFlowFormat)
     done = DropRFF(dataObject);
   else if (preferredFormat == CFRichTextFormat)
     done = DropRTF(dataObject);
   else if (preferredFormat == CF_TEXT || preferredFormat == CF_UNICODETEXT)
     done = DropText(dataObject, preferredFormat);
+  else if (preferredFormat == CF_BITMAP)
+    done = DropBitmap(dataObject, preferredFormat);
+  else if (preferredFormat == CF_ENHMETAFILE)
+    done = DropMetafile(dataObject);
   EndDropInsert();
   return done;
 }
@@ -1124,13 +1211,66 @@ bool TCustomRichFlowEdit::DropText(IDataObject* dataObject, Word preferredFormat
   return true;
 }
 
+bool TCustomRichFlowEdit::DropURL(IDataObject* dataObject) {
+  const UINT urlFormat = RegisterClipboardFormat("UniformResourceLocator");
+  if (!AcceptDragDropFormats.Contains(rfddURL) || !TRFDropTarget::HasFormat(dataObject, urlFormat)) return false;
+  const AnsiString url = TRFDropTarget::GetString(dataObject, urlFormat);
+  AnsiString title = url;
+  const UINT groupFormat = RegisterClipboardFormat("FileGroupDescriptor");
+  if (TOwned<TMemoryStream> group{TRFDropTarget::HasFormat(dataObject, groupFormat)
+                                      ? TRFDropTarget::GetStream(dataObject, groupFormat)
+                                      : nullptr}) {
+    // The first descriptor's name field, as much of it as the block holds.
+    constexpr std::size_t nameAt = 76, nameSize = 260;
+    const std::string block(static_cast<const char*>(group->Memory()), static_cast<std::size_t>(group->Size()));
+    const std::string field = block.size() > nameAt ? block.substr(nameAt, nameSize) : std::string();
+    const AnsiString name = field.substr(0, field.find('\0'));
+    if (name.size() >= 5) title = name.substr(0, name.size() - 4);
+  }
+  BeginDropInsert();
+  if (!OnReadHyperlink) {
+    InsertText(url, false);
+    return true;
+  }
+  Integer styleNo = CurTextStyleNo();
+  TRFTag tag;
+  AnsiString name = IsCurTextStyleUnicode() ? RFAnsiToRawUnicode(CP_ACP, title) : title;
+  OnReadHyperlink(this, url, "", 4, styleNo, tag, name);
+  if (styleNo >= 0 && styleNo < Style()->TextStyles()->Count()) SetCurTextStyleNo(styleNo);
+  return IsCurTextStyleUnicode() ? InsertStringWTag(RFRawUnicodeToWideString(name), tag) : InsertStringTag(name, tag);
+}
+
+bool TCustomRichFlowEdit::DropBitmap(IDataObject* dataObject, Word preferredFormat) {
+  if (!AcceptDragDropFormats.Contains(rfddBitmap) ||
+      !(TRFDropTarget::HasFormat(dataObject, CF_BITMAP) || TRFDropTarget::HasFormat(dataObject, CF_DIB)))
+    return false;
+  TOwned<TBitmap> bitmap(TRFDropTarget::GetBitmap(dataObject, preferredFormat != CF_BITMAP));
+  if (!bitmap || bitmap->Empty()) return false;
+  BeginDropInsert();
+  return InsertPicture("", bitmap.release(), 0);
+}
+
+bool TCustomRichFlowEdit::DropMetafile(IDataObject* dataObject) {
+  if (!AcceptDragDropFormats.Contains(rfddMetafile) || !TRFDropTarget::HasFormat(dataObject, CF_ENHMETAFILE))
+    return false;
+  TOwned<TMetafile> metafile(TRFDropTarget::GetMetafile(dataObject));
+  if (!metafile) return false;
+  BeginDropInsert();
+  return InsertPicture("", metafile.release(), 0);
+}
+
 bool TCustomRichFlowEdit::DropFiles(IDataObject* dataObject) {
   if (!AcceptDragDropFormats.Contains(rfddFiles) || !TRFDropTarget::HasFormat(dataObject, CF_HDROP)) return false;
-  const std::vector<AnsiString> files = TRFDropTarget::GetFileList(dataObject);
+  TStringList files;
+  for (const AnsiString& name : TRFDropTarget::GetFileList(dataObject)) files.Add(name);
+  TRFDropFileAction action = rfdfaNone;
+  bool doDefault = true;
   BeginDropInsert();
+  if (OnDropFiles) OnDropFiles(RootEditor(), &files, action, doDefault);
+  if (!doDefault) return action != rfdfaNone;
   bool inserted = false;
-  for (const AnsiString& name : files)
-    if (DropFile(name)) inserted = true;
+  for (int i = 0; i < files.Count(); ++i)
+    if (DropFile(files.Strings(i))) inserted = true;
   return inserted;
 }
 

@@ -36,6 +36,24 @@ using TRFCaretGetOutEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, TRFGe
 
 using TRFPasteEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, bool& DoDefault)>;
 
+// A drop effect as the drop events see it; a set of them holds the effects the source allows.
+enum TRFOleDropEffect { rfodeNone, rfodeCopy, rfodeMove, rfodeLink };
+QZ_ENUM_INFO(TRFOleDropEffect, "rfodeNone", "rfodeCopy", "rfodeMove", "rfodeLink")
+using TRFOleDropEffects = TSet<TRFOleDropEffect>;
+using TRFOleDragEnterEvent =
+    TMethodEvent<void(TCustomRichFlow* Sender, IDataObject* DataObject, TShiftState Shift, Integer X, Integer Y,
+                      TRFOleDropEffects PossibleDropEffects, TRFOleDropEffect& DropEffect)>;
+using TRFOleDragOverEvent = TMethodEvent<void(TCustomRichFlow* Sender, TShiftState Shift, Integer X, Integer Y,
+                                              TRFOleDropEffects PossibleDropEffects, TRFOleDropEffect& DropEffect)>;
+using TRFOleDropEvent =
+    TMethodEvent<void(TCustomRichFlow* Sender, IDataObject* DataObject, TShiftState Shift, Integer X, Integer Y,
+                      TRFOleDropEffects PossibleDropEffects, TRFOleDropEffect& DropEffect, bool& DoDefault)>;
+// What a handler of dropped files did with them (anything but none counts as a drop).
+enum TRFDropFileAction { rfdfaNone, rfdfaInsert, rfdfaLink };
+QZ_ENUM_INFO(TRFDropFileAction, "rfdfaNone", "rfdfaInsert", "rfdfaLink")
+using TRFDropFilesEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, TStrings* Files,
+                                            TRFDropFileAction& FileAction, bool& DoDefault)>;
+
 bool RFIsUndoShortCut(Word key, TShiftState shift);
 bool RFIsRedoShortCut(Word key, TShiftState shift);
 
@@ -127,6 +145,8 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void PasteText();
   void PasteTextW();
   void PasteBitmap(bool textAsName);
+  // CF_METAFILEPICT; the picture item gets the metafile's size.
+  void PasteMetafile(bool textAsName);
   bool PasteGraphicFiles(bool fileNamesAsNames, bool storeFileNames);
   // The folder of the page an "HTML Format" block came from (its SourceURL), else empty.
   AnsiString GetSourceURLBasePath();
@@ -156,8 +176,14 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void RemoveCurrentPageBreak();
   void ApplyTextStyle(Integer styleNo);
 
-  // Drag and drop: the format a drag from this editor is best dropped back in (0: none).
+  // Drag and drop: the format a drag from this editor is best dropped back in (0: none). The events get
+  // the root editor and its client coordinates.
   Word GetPreferredDragFormat();
+  TRFOleDragEnterEvent OnOleDragEnter;
+  TRFOleDragOverEvent OnOleDragOver;
+  TRFOleDropEvent OnOleDrop;
+  TNotifyEvent OnOleDragLeave;
+  TRFDropFilesEvent OnDropFiles;
 
  protected:
   void CreateWnd() override;
@@ -166,6 +192,9 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   bool OleDragEnterHook(Integer x, Integer y) override;
   bool OleDragOverHook(Integer x, Integer y) override;
   void OleDragLeave() override;
+  void CallOleDragEnterEvent(IDataObject* dataObject, DWORD keyState, POINT point, DWORD possibleEffects,
+                             DWORD& effect) override;
+  void CallOleDragOverEvent(DWORD keyState, POINT point, DWORD possibleEffects, DWORD& effect) override;
   DWORD OleDropHook(IDataObject* dataObject, bool move, DWORD keyState, POINT point, DWORD allowed) override;
   void ReleaseOleDropTarget() override { dropTarget_ = nullptr; }
   void CreateParams(TCreateParams& params) override;
@@ -204,10 +233,16 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   // The drop in progress: the window stopped redrawing for it, its insertion began, where it began.
   bool dropRedrawStopped_ = false, dropBracketRedraw_ = false, dropInsertBegun_ = false, dropAtItemStart_ = false, dropAtTextItem_ = false;
   int dropItemNo_ = -1, dropOffs_ = 0;
-  bool PerformDrop(IDataObject* dataObject, Word preferredFormat);
+  // Whether anything was dropped; chosen: the effect OnOleDrop chose (none without a choice).
+  bool PerformDrop(IDataObject* dataObject, Word preferredFormat, bool move, DWORD keyState, POINT point,
+                   DWORD allowed, TRFOleDropEffect& chosen);
+  POINT RootClientPoint(POINT point);
   bool DropRFF(IDataObject* dataObject);
   bool DropRTF(IDataObject* dataObject);
   bool DropText(IDataObject* dataObject, Word preferredFormat);
+  bool DropURL(IDataObject* dataObject);
+  bool DropBitmap(IDataObject* dataObject, Word preferredFormat);
+  bool DropMetafile(IDataObject* dataObject);
   bool DropFiles(IDataObject* dataObject);
   bool DropFile(const AnsiString& fileName);
   // Once per drop: one undo group and no redrawing; at the end the dropped content is selected.
