@@ -61,6 +61,11 @@ using TRFTableDrawBorderEvent =
                       TRFTableBorderStyle style, bool printing, TRFBooleanRect* visibleBorders, Integer row,
                       Integer col, bool& doDefault)>;
 
+// Grid lines stand in for invisible borders: their pen style while the document can be edited (psDot),
+// otherwise (psClear: none), and their colour (clBtnFace).
+extern TPenStyle TableGridEditPenStyle, TableGridViewPenStyle;
+extern TColor TableGridColor;
+
 // A picture with a style behind a table or a cell; the object exists only while it is not empty.
 class TRFItemBackgroundHolder {
  public:
@@ -117,8 +122,10 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
   void DefineProperties(TFiler* filer) override;
 
   TRFTableItemInfo* GetTable() const;
+  // The document of the cell editor while one edits the cell; none otherwise.
+  TCustomRFFormattedData* EditorData = nullptr;
   // The document that stands for the cell: the cell itself while no editor edits it.
-  TCustomRFData* GetEditingDocument() { return this; }
+  TCustomRFData* GetEditingDocument() { return EditorData ? EditorData : static_cast<TCustomRFData*>(this); }
   // Whether the cell holds content; with ignoreEmptyPara the default empty paragraph counts as none.
   bool HasData(bool ignoreEmptyPara);
   TRFCellVAlign GetRealVAlign() const;
@@ -419,7 +426,68 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   void PlaceRows(TRFTableItemFormattingInfo* info);
   void GrowSpannedRows(TRFTableItemFormattingInfo* info, int row, int col);
 
+  // Painting. The table's corner (left, top) and clipRect are document coordinates, the shifts are
+  // subtracted for the canvas. The corner is remembered as the origin of the cells.
+  void PaintFullLine(Integer left, Integer right, Integer yShift, Integer xShift, const TRFDrawLineInfo* drawItem,
+                     TRFStyle* style, TRFItemDrawStates state, TCanvas* canvas, Integer top) const override;
+  void PaintTable(Integer left, Integer top, Integer xShift, Integer yShift, const TRect& clipRect,
+                  TRFTableItemFormattingInfo* info, TRFColorMode colorMode, bool printing, TRFStyle* style,
+                  TRFItemDrawStates flags, TCanvas* canvas);
+  // One border rectangle in canvas coordinates (row and col -1 for the table's own); clipRect on the canvas.
+  void DrawBorder(TCanvas* canvas, Integer left, Integer top, Integer right, Integer bottom, Integer width,
+                  TColor lightColor, TColor color, TColor backgroundColor, TRFTableBorderStyle style, bool showGrid,
+                  bool editing, bool printing, const TRect& clipRect, TRFBooleanRect* visibleBorders, int row,
+                  int col, TRFColorMode colorMode);
+  Integer PaintLeft = 0, PaintTop = 0;
+
+  // Cell selection: a rectangle from the start cell to the start plus the offsets.
+  int SelStartRow = -1, SelStartCol = -1, SelRowOffs = 0, SelColOffs = 0;
+  bool MouseSelecting = false;
+  void SelectCells(int startRow, int startCol, int rowOffs, int colOffs);
+  void SelectCols(int startCol, int count) { SelectCells(0, startCol, RowCount() - 1, count - 1); }
+  void SelectRows(int startRow, int count) { SelectCells(startRow, 0, count - 1, ColCount() - 1); }
+  void ClearCellSelection();
+  bool StartCellSelection(int row, int col, bool fromKeyboard);
+  bool IsCellSelected(int row, int col);
+  // The rectangle of the two corner cells; the full one also holds every cell on its edges. Without a
+  // selection, with useEditor, the edited cell.
+  bool GetSelectionBounds(bool useEditor, int& topRow, int& leftCol, int& colCount, int& rowCount);
+  bool GetFullSelectionBounds(bool useEditor, int& topRow, int& leftCol, int& colCount, int& rowCount);
+  void UpdateSelectedStates();
+
+  // The mouse, in table coordinates. Hit tests: the cell under a point (the last hit cached), the border
+  // between columns (rows) near a coordinate (0 the outer one before the first, ColCount after the last;
+  // -1 none) with the start of the column before it and the border's middle, and the column (row) whose
+  // content holds a coordinate.
+  int HitRow = -1, HitCol = -1;
+  bool GetCellAt(Integer x, Integer y, int& row, int& col);
+  bool FindCellAt(Integer x, Integer y, int& row, int& col);
+  int GetColBorderAt(Integer x, Integer& prevStart, Integer& borderX) const;
+  int GetRowBorderAt(Integer y, Integer& prevStart, Integer& borderY) const;
+  int GetColAt(Integer x) const;
+  int GetRowAt(Integer y) const;
+  bool IsOnCellContent(const TRFTableCellData* cell, Integer x, Integer y) const;
+  // A dropped border: newWidth (newHeight) from the column's (row's) start to the border, as one undo group.
+  // keepTotal: the next column gives up what this one takes.
+  void ResizeColumn(int col, Integer newWidth, bool keepTotal);
+  void ResizeRow(int row, Integer newHeight);
+
  private:
+  struct TPaintRun;
+  void PaintCell(const TPaintRun& run, int row, int col, Integer cellLeft, Integer cellTop, bool paintContent);
+  void PaintRules(const TPaintRun& run, int firstRow);
+  bool NeighbourBorderCovers(int row, int col, int side) const;
+  // Whether the cell editor over the cell holds more than it shows (its cell is hatched behind it).
+  static bool EditorOverflows(TRFTableCellData* cell);
+  bool EditingAllowed() const;
+  TCustomRFFormattedData* FormattedDocument() const;
+  // The cell an editor edits; none without.
+  TRFTableCellData* FindEditedCell(int& row, int& col) const;
+  bool NormalizeSelection(bool useEditor, int& topRow, int& leftCol, int& colCount, int& rowCount);
+  // After a resize: a full layout follows, the document changed, OnItemResize (kind 1 column, 0 row).
+  void AfterResize(int kind, int index);
+  int BorderAt(Integer pos, Integer extent, Integer outer, Integer inner, const TRFIntegerList& starts,
+               Integer& prevStart, Integer& borderPos) const;
   struct TColumnRun;
   // Makes the columns under the spanned cell at (row, col) wide enough for a content width need: towards
   // equal widths (minimum mode) or in proportion, from the spare width (distribute).
