@@ -2932,24 +2932,24 @@ TRFTableCellData* TRFTableItemInfo::FindEditedCell(int& row, int& col) const {
   return nullptr;
 }
 
-bool TRFTableItemInfo::NormalizeSelection(bool useEditor, int& topRow, int& leftCol, int& colCount, int& rowCount) {
+bool TRFTableItemInfo::NormalizeSelection() {
   if (StateFlags.Contains(rftsCellsSelected) && (SelStartRow < 0 || SelStartCol < 0)) {
     StateFlags.Exclude(rftsCellsSelected);
     MouseSelecting = false;
   }
-  if (StateFlags.Contains(rftsCellsSelected)) return true;
-  int row = -1, col = -1;
-  TRFTableCellData* cell = useEditor ? FindEditedCell(row, col) : nullptr;
+  return StateFlags.Contains(rftsCellsSelected);
+}
+
+bool TRFTableItemInfo::GetEditedCellBounds(int& topRow, int& leftCol, int& colCount, int& rowCount) const {
+  const TRFTableCellData* cell = FindEditedCell(topRow, leftCol);
   if (!cell) return false;
-  topRow = row;
-  leftCol = col;
   rowCount = cell->RowsSpanned;
   colCount = cell->ColsSpanned;
-  return false;
+  return true;
 }
 
 bool TRFTableItemInfo::GetSelectionBounds(bool useEditor, int& topRow, int& leftCol, int& colCount, int& rowCount) {
-  if (!NormalizeSelection(useEditor, topRow, leftCol, colCount, rowCount)) return topRow >= 0 && useEditor && rowCount > 0;
+  if (!NormalizeSelection()) return useEditor && GetEditedCellBounds(topRow, leftCol, colCount, rowCount);
   int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
   const TRFTableCellData* a = Rows->GetMainCell(SelStartRow, SelStartCol, r1, c1);
   const TRFTableCellData* b = Rows->GetMainCell(SelStartRow + SelRowOffs, SelStartCol + SelColOffs, r2, c2);
@@ -2962,7 +2962,7 @@ bool TRFTableItemInfo::GetSelectionBounds(bool useEditor, int& topRow, int& left
 
 bool TRFTableItemInfo::GetFullSelectionBounds(bool useEditor, int& topRow, int& leftCol, int& colCount,
                                               int& rowCount) {
-  if (!NormalizeSelection(useEditor, topRow, leftCol, colCount, rowCount)) return topRow >= 0 && useEditor && rowCount > 0;
+  if (!NormalizeSelection()) return useEditor && GetEditedCellBounds(topRow, leftCol, colCount, rowCount);
   int top = RowCount(), left = ColCount(), bottom = -1, right = -1;
   auto grow = [&](int row, int col) {
     int mr = 0, mc = 0;
@@ -3120,13 +3120,14 @@ void TRFTableItemInfo::ResizeColumn(int col, Integer newWidth, bool keepTotal) {
     if (Rows->IsPercentCol(col)) {
       const Integer w = last ? newWidth - (BorderWidth + BorderHSpacing + CellBorderWidth) / 2
                              : newWidth - CellBorderWidth - CellHSpacing / 2;
-      const Integer right = info->ColStarts[col] + w;
-      // Columns sharing no width keep theirs.
+      // Columns sharing no width (a table not laid out since) keep theirs.
       const Integer shared = info->TableWidth - GetHorzOverhead();
-      if (shared > 0)
+      if (shared > 0) {
+        const Integer right = info->ColStarts[col] + w;
         apply(col, std::min<Integer>(w * -100 / shared, -1), [&](const TRFTableCellData* cell) {
           return std::min<Integer>((cell->Left - right) * 100 / shared, -1);
         });
+      }
     } else {
       auto pixels = [&](int column, Integer width) {
         const Integer rest = column == ColCount() - 1 ? (BorderWidth + BorderHSpacing + CellBorderWidth + 1) / 2

@@ -483,7 +483,9 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   TCustomRFFormattedData* FormattedDocument() const;
   // The cell an editor edits; none without.
   TRFTableCellData* FindEditedCell(int& row, int& col) const;
-  bool NormalizeSelection(bool useEditor, int& topRow, int& leftCol, int& colCount, int& rowCount);
+  // Drops a selection whose start is gone; whether a cell selection is in force.
+  bool NormalizeSelection();
+  bool GetEditedCellBounds(int& topRow, int& leftCol, int& colCount, int& rowCount) const;
   // After a resize: a full layout follows, the document changed, OnItemResize (kind 1 column, 0 row).
   void AfterResize(int kind, int index);
   int BorderAt(Integer pos, Integer extent, Integer outer, Integer inner, const TRFIntegerList& starts,
