@@ -188,5 +188,114 @@ TEST_F(TableSelection, ResizedCellsOverMergesPercentsAndMinimums) {
   EXPECT_EQ(table->FormattingInfo->RowHeights[0], 37);
 }
 
+class TableMouse : public TableSelection {
+ protected:
+  TRFTableItemInfo* Laid(int rows, int cols) {
+    table_ = TableSelection::Laid(rows, cols);
+    return table_;
+  }
+  // The middle of a row (column) in table coordinates.
+  Integer RowMiddle(int row) const { return table_->FormattingInfo->RowStarts[row] + 3; }
+  Integer ColMiddle(int col) const { return table_->FormattingInfo->ColStarts[col] + 3; }
+  void Down(Integer x, Integer y, TMouseButton button = mbLeft, TShiftState shift = {ssLeft}) {
+    table_->ItemMouseDownAt(button, shift, x, y, 1, Data());
+  }
+  void Move(Integer x, Integer y, TShiftState shift = {ssLeft}) { table_->ItemMouseMoveAt(shift, x, y, 1, Data()); }
+  void Up(Integer x, Integer y, TMouseButton button = mbLeft) { table_->ItemMouseUpAt(button, {}, x, y, 1, Data()); }
+  TRFTableItemInfo* table_ = nullptr;
+};
+
+TEST_F(TableMouse, OuterBordersSelectRowsAndColumns) {
+  Laid(3, 3);
+  Down(1, RowMiddle(1));
+  EXPECT_EQ(Corners(table_), (Bounds{1, 0, 3, 1}));
+  Down(ColMiddle(2), 1);
+  EXPECT_EQ(Corners(table_), (Bounds{0, 2, 1, 3}));
+  table_->ClearCellSelection();
+  table_->Options.Exclude(rftoColSelect);
+  Down(ColMiddle(2), 1);
+  EXPECT_FALSE(table_->StateFlags.Contains(rftsCellsSelected));
+}
+
+TEST_F(TableMouse, CursorsOverBordersOnlyResizeInAnEditor) {
+  Laid(2, 2);
+  const Integer inner = table_->FormattingInfo->ColStarts[1] - 1;
+  const std::vector<std::tuple<Integer, Integer, TCursor>> cases = {
+      {inner, RowMiddle(0), crHSplit}, {ColMiddle(0), table_->FormattingInfo->RowStarts[1] - 1, crVSplit},
+      {1, RowMiddle(1), crRFSelectRow}, {ColMiddle(1), 1, crRFSelectCol}};
+  for (auto [x, y, cursor] : cases) {
+    Move(x, y, {});
+    EXPECT_EQ(ed_->Cursor(), cursor) << x << "," << y;
+  }
+  ed_->SetReadOnly(true);
+  Move(inner, RowMiddle(0), {});
+  EXPECT_EQ(ed_->Cursor(), crArrow) << "no sizing in a read-only editor";
+}
+
+TEST_F(TableMouse, DraggingABorderResizesOnRelease) {
+  for (const bool shift : {false, true}) {
+    SCOPED_TRACE(shift);
+    Laid(1, 2);
+    for (int c = 0; c < 2; ++c) table_->Cells(0, c)->BestWidth = 50;
+    Format(table_);
+    const Integer width = table_->FormattingInfo->TableWidth, inner = table_->FormattingInfo->ColStarts[1] - 1;
+    Down(inner + 1, RowMiddle(0), mbLeft, shift ? TShiftState{ssLeft, ssShift} : TShiftState{ssLeft});
+    EXPECT_TRUE(Data()->HasMouseCapture(
+        TCustomRFFormattedData::TRFMouseCaptureHandler(table_, &TRFTableItemInfo::DrawResizeLine)));
+    EXPECT_FALSE(table_->ItemMouseMoveAt({ssLeft}, inner + 5, RowMiddle(0), 1, Data())) << "the capture draws";
+    Up(inner + 11, RowMiddle(0));
+    EXPECT_FALSE(Data()->HasMouseCapture(
+        TCustomRFFormattedData::TRFMouseCaptureHandler(table_, &TRFTableItemInfo::DrawResizeLine)));
+    Format(table_);
+    EXPECT_EQ(ColWidths(table_), (std::vector<Integer>{60, shift ? 50 : 40}));
+    EXPECT_EQ(table_->FormattingInfo->TableWidth, shift ? width + 10 : width);
+    // Dropped where it was picked up: nothing changes.
+    ed_->ClearUndo();
+    Down(inner, RowMiddle(0));
+    Up(inner, RowMiddle(0));
+    EXPECT_EQ(ed_->EditData()->UndoList->Count(), 0);
+    Data()->Clear();
+  }
+}
+
+TEST_F(TableMouse, DraggingOverCellsSelectsThem) {
+  Laid(2, 2);
+  const TRFTableCellData* last = table_->Cells(1, 1);
+  Down(ColMiddle(0), RowMiddle(0));
+  EXPECT_TRUE(table_->MouseSelecting);
+  EXPECT_EQ(std::pair(table_->ActiveRow, table_->ActiveCol), std::pair(0, 0));
+  Move(last->Left + 3, last->Top + 3);
+  EXPECT_EQ(Corners(table_), (Bounds{0, 0, 2, 2}));
+  Move(ColMiddle(0), RowMiddle(0));
+  EXPECT_FALSE(table_->StateFlags.Contains(rftsCellsSelected)) << "back on the start cell";
+  Up(ColMiddle(0), RowMiddle(0));
+  EXPECT_FALSE(table_->MouseSelecting);
+}
+
+TEST_F(TableMouse, OnlyTheContentReachesTheCellDocument) {
+  Laid(1, 2);
+  table_->CellHPadding = 5;
+  Format(table_);
+  TRFTableCellData* cell = table_->Cells(0, 1);
+  const Integer y = cell->Top + 3;
+  Down(cell->Left + 2, y);  // on the cell, in its padding
+  EXPECT_EQ(std::pair(table_->ActiveRow, table_->ActiveCol), std::pair(0, 1));
+  EXPECT_FALSE(cell->State[dsMakingSelection]);
+  Up(cell->Left + 2, y);
+  Down(cell->Left + 6, y);
+  EXPECT_TRUE(cell->State[dsMakingSelection]);
+  Up(cell->Left + 6, y);
+}
+
+TEST_F(TableMouse, RightClickCollapsesTheDocumentsSelectionOntoTheTable) {
+  Laid(1, 2);
+  ed_->Options |= rfoRClickDeselects;
+  Data()->SetSelectionBounds(0, 1, 0, 4);
+  Up(ColMiddle(1), RowMiddle(0), mbRight);
+  int startNo = 0, startOffs = 0, endNo = 0, endOffs = 0;
+  Data()->GetItemSelectionBounds(startNo, startOffs, endNo, endOffs);
+  EXPECT_EQ((Bounds{startNo, startOffs, endNo, endOffs}), (Bounds{1, 1, 1, 1}));
+}
+
 }  // namespace
 }  // namespace qz::test

@@ -1,6 +1,7 @@
 #include "richtext/tables/table/RFTable.h"
 
 #include "platform/classes/Consts.h"
+#include "platform/controls/Forms.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
@@ -11,6 +12,7 @@
 #include "richtext/view/edit/RFEdit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -994,12 +996,32 @@ void TRFTableItemFormattingInfo::Clear() {
 
 // ---- the table item ---------------------------------------------------------------------------------------
 
+namespace {
+
+// An arrow pointing right (row selection) and one pointing down (column selection).
+void LoadSelectionCursors() {
+  static bool loaded = false;
+  if (loaded || !Screen) return;
+  loaded = true;
+  static const std::array<const char*, 32> row = {
+      "", "", "", "", "      X", "      XX", "      X.X", "XXXXXXX..X", "X........X", "X.........X", "X........X",
+      "XXXXXXX..X", "      X.X", "      XX", "      X"};
+  static const std::array<const char*, 32> col = {
+      "   XXXXX", "   X...X", "   X...X", "   X...X", "   X...X", "   X...X", "XXXX...XXXX", " X.......X",
+      "  X.....X", "   X...X", "    X.X", "     X"};
+  Screen->SetCursors(crRFSelectRow, RFMakeCursor(row, 10, 9));
+  Screen->SetCursors(crRFSelectCol, RFMakeCursor(col, 5, 11));
+}
+
+}  // namespace
+
 TRFTableItemInfo::TRFTableItemInfo(int rowCount, int colCount, TCustomRFData* document)
     : Rows(new TRFTableRows(this)) {
   StyleNo = rfsTable;
   Rows->Reset(rowCount, colCount);
   Rows->HoldingDocument = document;
   StateFlags.Include(rftsNeedsItemsAttach);
+  LoadSelectionCursors();
 }
 
 TRFTableItemInfo::~TRFTableItemInfo() { Rows.reset(); }
@@ -3181,6 +3203,163 @@ void TRFTableItemInfo::AfterResize(int kind, int index) {
   data->Changed();
   if (TCustomRichFlowEdit* editor = data->Editor(); editor && editor->OnItemResize)
     editor->OnItemResize(editor, data, GetOwnItemNo(), kind, index);
+}
+
+// ---- the mouse ----
+
+TCustomRFFormattedData::TRFMouseCaptureHandler TRFTableItemInfo::ResizeHandler() {
+  return TCustomRFFormattedData::TRFMouseCaptureHandler(this, &TRFTableItemInfo::DrawResizeLine);
+}
+
+bool TRFTableItemInfo::ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, int, TCustomRFFormattedData* document) {
+  if (Rows->Empty() || document->HasMouseCapture(ResizeHandler())) return false;
+  if (BusyCount > 0) return true;
+  int row = -1, col = -1;
+  if (GetCellAt(x, y, row, col)) {
+    if (MouseSelecting && shift.Contains(ssLeft)) {
+      const int rowOffs = row - SelStartRow, colOffs = col - SelStartCol;
+      const bool changed = rowOffs != SelRowOffs || colOffs != SelColOffs;
+      SelRowOffs = rowOffs;
+      SelColOffs = colOffs;
+      if (rowOffs || colOffs) StateFlags.Include(rftsCellsSelected);
+      else StateFlags.Exclude(rftsCellsSelected);
+      if (changed) {
+        UpdateSelectedStates();
+        document->Invalidate();
+      }
+    }
+    TRFTableCellData* cell = Rows->Cell(row, col);
+    if (!(MouseSelecting && StateFlags.Contains(rftsCellsSelected)) && IsOnCellContent(cell, x, y)) {
+      cell->MouseMove(shift, x, y);
+      return true;
+    }
+  } else {
+    const bool selecting = document->GetOptions() & rfoAllowSelection, sizing = EditingAllowed();
+    Integer prev = 0, at = 0;
+    const int c = GetColBorderAt(x, prev, at);
+    TCursor cursor = crArrow;
+    if (c == 0 && Options.Contains(rftoRowSelect) && selecting) cursor = crRFSelectRow;
+    else if (c > 0 && Options.Contains(rftoColSizing) && sizing) cursor = crHSplit;
+    else if (const int r = GetRowBorderAt(y, prev, at); r == 0 && Options.Contains(rftoColSelect) && selecting)
+      cursor = crRFSelectCol;
+    else if (r > 0 && Options.Contains(rftoRowSizing) && sizing) cursor = crVSplit;
+    document->SetCursor(cursor);
+    return true;
+  }
+  document->SetCursor(crArrow);
+  return true;
+}
+
+bool TRFTableItemInfo::ItemMouseDownAt(TMouseButton button, TShiftState shift, Integer x, Integer y, int,
+                                       TCustomRFFormattedData* document) {
+  if (Rows->Empty() || BusyCount > 0 || document->State[dsDblClickSelected]) return false;
+  const bool editing = EditingAllowed();
+  auto focus = [&] {
+    if (TWinControl* control = document->GetParentControl(); editing && control && control->CanFocus())
+      control->SetFocus();
+  };
+  int row = -1, col = -1;
+  if (GetCellAt(x, y, row, col)) {
+    focus();
+    TRFTableCellData* cell = Rows->Cell(row, col);
+    if (button == mbLeft) {
+      ActiveRow = row;
+      ActiveCol = col;
+    }
+    if (IsOnCellContent(cell, x, y)) cell->MouseDown(button, shift, x, y);
+    if (button == mbLeft && !document->GetOutermostDocument()->State[dsDragPending] &&
+        StartCellSelection(row, col, false))
+      document->Invalidate();
+    return false;
+  }
+  const bool colSizing = editing && Options.Contains(rftoColSizing), rowSizing = editing && Options.Contains(rftoRowSizing);
+  if (button != mbLeft || !(Options.Contains(rftoRowSizing) || Options.Contains(rftoColSizing) ||
+                            Options.Contains(rftoRowSelect) || Options.Contains(rftoColSelect))) {
+    focus();
+    return false;
+  }
+  Integer prev = 0, at = 0;
+  auto startResize = [&](int index, Integer pos, bool column) {
+    ResizeIndex = index;
+    ResizeStart = prev;
+    ResizeOffset = at - pos;
+    ResizeLimit = -1;
+    ResizeDownPos = pos;
+    if (column) StateFlags.Include(rftsResizingColumn);
+    else StateFlags.Exclude(rftsResizingColumn);
+    if (shift.Contains(ssShift)) StateFlags.Include(rftsResizeWithShift);
+    else StateFlags.Exclude(rftsResizeWithShift);
+    document->SetMouseCapture(ResizeHandler());
+  };
+  const int e = colSizing || Options.Contains(rftoRowSelect) ? GetColBorderAt(x, prev, at) : -1;
+  if (e > 0 && colSizing) {
+    startResize(e, x, true);
+    return false;
+  }
+  const int r = rowSizing || Options.Contains(rftoColSelect) ? GetRowBorderAt(y, prev, at) : -1;
+  if (r > 0 && rowSizing) {
+    startResize(r, y, false);
+    return false;
+  }
+  if (r == 0 && Options.Contains(rftoColSelect)) {
+    if (const int c = GetColAt(x); c >= 0) SelectCols(c, 1);
+  } else if (e == 0 && Options.Contains(rftoRowSelect)) {
+    if (const int rr = GetRowAt(y); rr >= 0) SelectRows(rr, 1);
+  }
+  return false;
+}
+
+void TRFTableItemInfo::DrawResizeLine(TCustomRFFormattedData* document, int, Integer y, Integer x) {
+  TCanvas* canvas = document->GetCanvas();
+  if (!canvas) return;
+  TPen* pen = canvas->Pen();
+  pen->SetMode(pmNot);
+  pen->SetWidth(1);
+  pen->SetStyle(psSolid);
+  canvas->Brush()->SetStyle(bsClear);
+  // Every 8 pixels three single pixels, at +0, +2 and +4.
+  if (StateFlags.Contains(rftsResizingColumn)) {
+    const Integer pos = std::max(x, ResizeStart + PaintLeft - document->GetHOffs());
+    for (Integer i = 0; i < document->GetHeight(); i += 8)
+      for (Integer d : {0, 2, 4}) Line(canvas, pos, i + d, pos, i + d + 1);
+  } else {
+    const Integer pos = std::max(y, ResizeStart + PaintTop - document->GetVOffs());
+    for (Integer i = 0; i < document->GetWidth(); i += 8)
+      for (Integer d : {0, 2, 4}) Line(canvas, i + d, pos, i + d + 1, pos);
+  }
+  pen->SetMode(pmCopy);
+}
+
+bool TRFTableItemInfo::ItemMouseUpAt(TMouseButton button, TShiftState shift, Integer x, Integer y, int itemNo,
+                                     TCustomRFFormattedData* document) {
+  if (Rows->Empty() || BusyCount > 0) return false;
+  int row = -1, col = -1;
+  const bool onCell = GetCellAt(x, y, row, col);
+  TRFTableCellData* cell = onCell ? Rows->Cell(row, col) : nullptr;
+  if (button == mbLeft && document->HasMouseCapture(ResizeHandler())) {
+    document->ReleaseMouseCapture(ResizeHandler());
+    if (CanChange()) {
+      if (StateFlags.Contains(rftsResizingColumn) && x != ResizeDownPos)
+        ResizeColumn(ResizeIndex - 1, x + ResizeOffset - ResizeStart, !StateFlags.Contains(rftsResizeWithShift));
+      else if (!StateFlags.Contains(rftsResizingColumn) && y != ResizeDownPos)
+        ResizeRow(ResizeIndex - 1, y + ResizeOffset - ResizeStart);
+    }
+    return false;
+  }
+  if (button == mbLeft) {
+    if (MouseSelecting && SelStartRow >= 0 && SelStartRow < RowCount() && SelStartCol < ColCount()) {
+      if (TRFTableCellData* start = Rows->Cell(SelStartRow, SelStartCol)) start->MouseUp(button, shift, x, y);
+    } else if (cell && IsOnCellContent(cell, x, y)) {
+      cell->MouseUp(button, shift, x, y);
+    }
+    MouseSelecting = false;
+    return false;
+  }
+  if (cell && IsOnCellContent(cell, x, y)) cell->MouseUp(button, shift, x, y);
+  if (button == mbRight && cell && (document->GetOptions() & rfoRClickDeselects) && !IsCellSelected(row, col) &&
+      !document->IsItemPosInSelection(itemNo, 0, true) && !(row == ActiveRow && col == ActiveCol && cell->SelectionExists(false)))
+    document->SetSelectionBounds(itemNo, 1, itemNo, 1);
+  return false;
 }
 
 void RFTableStartup() { RegisterRichFlowItemClass(rfsTable, TRFTableItemInfo::StaticClass()); }

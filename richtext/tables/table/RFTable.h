@@ -19,6 +19,8 @@ class TRFTableRows;
 class TRFEditRFData;
 
 constexpr Integer rfsTable = -60;
+// The cursors of row and column selection.
+constexpr TCursor crRFSelectRow = 104, crRFSelectCol = 105;
 
 enum TRFTableOption {
   rftoEditing, rftoRowSizing, rftoColSizing, rftoRowSelect, rftoColSelect, rftoNoCellSelect,
@@ -471,9 +473,22 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   // keepTotal: the next column gives up what this one takes.
   void ResizeColumn(int col, Integer newWidth, bool keepTotal);
   void ResizeRow(int row, Integer newHeight);
+  // Mouse events on the table, in table coordinates: cell content gets them, borders select rows and
+  // columns or start a resize (the document's mouse capture draws the line), cells start a cell selection.
+  bool ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, int itemNo, TCustomRFFormattedData* document);
+  bool ItemMouseDownAt(TMouseButton button, TShiftState shift, Integer x, Integer y, int itemNo,
+                       TCustomRFFormattedData* document);
+  bool ItemMouseUpAt(TMouseButton button, TShiftState shift, Integer x, Integer y, int itemNo,
+                     TCustomRFFormattedData* document);
+  void DrawResizeLine(TCustomRFFormattedData* document, int button, Integer y, Integer x);
+  // A drag of a border: 1 + the column (row) before it, that column's start, the border minus the mouse at
+  // the press, and the mouse at the press.
+  int ResizeIndex = 0;
+  Integer ResizeStart = 0, ResizeLimit = -1, ResizeOffset = 0, ResizeDownPos = 0;
 
  private:
   struct TPaintRun;
+  TCustomRFFormattedData::TRFMouseCaptureHandler ResizeHandler();
   void PaintCell(const TPaintRun& run, int row, int col, Integer cellLeft, Integer cellTop, bool paintContent);
   void PaintRules(const TPaintRun& run, int firstRow);
   bool NeighbourBorderCovers(int row, int col, int side) const;
