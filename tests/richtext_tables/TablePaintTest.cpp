@@ -3,11 +3,17 @@
 #include "TableFixture.h"
 
 #include "platform/controls/Graphics.h"
+#include "tests/support/ReferenceImage.h"
 
 namespace qz::test {
 namespace {
 
 TColor Rgb(TColor c) { return static_cast<TColor>(ColorToRGB(c)); }
+// 0xRRGGBB as in picture buffers.
+std::uint32_t Argb(TColor c) {
+  const COLORREF v = ColorToRGB(c);
+  return (GetRValue(v) << 16) | (GetGValue(v) << 8) | GetBValue(v);
+}
 
 class TablePaint : public TableFixture {
  protected:
@@ -38,13 +44,12 @@ class TablePaint : public TableFixture {
     const TRect r = CellRect(cell);
     return Count(TableGridColor, r.left, r.top, r.left + 1, r.bottom);
   }
-  // Pixels darker than mid-grey in the rectangle.
-  int DarkPixels(const TRect& r) {
-    int n = 0;
-    for (Integer y = r.top; y < r.bottom; ++y)
-      for (Integer x = r.left; x < r.right; ++x) n += (ColorToRGB(At(x, y)) & 0xFF) < 0x60;
-    return n;
+  PixelBuffer Shot() {
+    PixelBuffer image;
+    EXPECT_TRUE(GetBitmapPixels(bitmap_.Handle(), image));
+    return image;
   }
+  int Dark(const TRect& r) { return DarkPixels(Shot(), r.left, r.top, r.right, r.bottom); }
   TBitmap bitmap_;
 };
 
@@ -175,8 +180,8 @@ TEST_F(TablePaint, CellContentAndClippedRows) {
   SetText(table->Cells(0, 1), "XXXX");
   Paint(table);
   const TRect text = CellRect(table->Cells(0, 1)), empty = CellRect(table->Cells(1, 1));
-  EXPECT_GT(DarkPixels(text), 10) << "the cell's text";
-  EXPECT_EQ(DarkPixels(empty), 0);
+  EXPECT_GT(Dark(text), 10) << "the cell's text";
+  EXPECT_EQ(Dark(empty), 0);
   // Repainting only the last row: the spanning cell from row 0 is painted, the rows above are not.
   table->Cells(0, 0)->Color = clRed;
   table->Cells(0, 1)->Color = clLime;
@@ -185,7 +190,31 @@ TEST_F(TablePaint, CellContentAndClippedRows) {
   Paint(table, 0, false, TRect{0, last.top - 10, 300, 200});
   EXPECT_GT(Count(clRed, 0, last.top, 300, last.bottom), 0);
   EXPECT_EQ(Count(clLime, 0, 0, 300, 200), 0);
-  EXPECT_EQ(DarkPixels(text), 0);
+  EXPECT_EQ(Dark(text), 0);
+}
+
+TEST_F(TablePaint, LooksAsItsReference) {
+  TRFTableItemInfo* table = InsertTable(3, 3);
+  table->MergeCells(0, 0, 2, 1, false);
+  table->MergeCells(1, 2, 1, 2, false);
+  table->BorderWidth = 2;
+  table->CellBorderWidth = 1;
+  table->HRuleWidth = 1;
+  table->HRuleColor = clGreen;
+  table->Cells(1, 0)->VisibleBorders->Bottom = false;
+  table->Cells(2, 1)->Color = clYellow;
+  SetText(table->Cells(0, 0), "Merged over two");
+  SetText(table->Cells(1, 2), "Tall");
+  SetText(table->Cells(2, 0), "Text");
+  table->SelectCells(1, 1, 0, 0);
+  Paint(table, rfidsControlFocused);
+  PixelBuffer reference;
+  if (!MatchesReferenceImage(Shot(), QZ_TABLES_GOLDEN "/table-paint.png", reference, 40)) return;
+  // Probes that a wrong reference would fail: the selected cell, the yellow one, the dotted bottom edge.
+  const TRect selected = CellRect(table->Cells(1, 1)), yellow = CellRect(table->Cells(2, 1));
+  EXPECT_EQ(reference.at(selected.left + 3, selected.bottom - 2) & 0xFFFFFF, Argb(style_.SelColor));
+  EXPECT_EQ(reference.at(yellow.left + 3, yellow.bottom - 2) & 0xFFFFFF, Argb(clYellow));
+  EXPECT_GT(Dark(CellRect(table->Cells(0, 0))), 20) << "the merged cell's text";
 }
 
 }  // namespace
