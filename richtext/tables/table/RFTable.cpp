@@ -851,6 +851,44 @@ void TRFTableRows::RestoreCols(int index, int count, TList* list) {
   list->Clear();
 }
 
+void TRFTableRows::ClearCells(TList* list, const TRFIntegerList& rows, const TRFIntegerList& cols,
+                              TRFUndoInfo* record) {
+  for (int i = 0; i < rows.Count(); ++i) {
+    TRFTableRow* row = GetRow(rows[i]);
+    TRFTableCellData* cell = row->GetCell(cols[i]);
+    const Integer styleNo = cell->FirstUntaggedTextStyle(), paraNo = cell->FirstParaNo();
+    if (!list) {
+      cell->ResetContent(styleNo, paraNo);
+      continue;
+    }
+    cell->Deselect(false);
+    auto* fresh = new TRFTableCellData(row);
+    fresh->AssignAttributesFrom(cell, true, 1, 1);
+    fresh->Left = cell->Left;
+    fresh->Top = cell->Top;
+    fresh->Width = cell->Width;
+    fresh->Height = cell->Height;
+    fresh->RowsSpanned = cell->RowsSpanned;
+    fresh->ColsSpanned = cell->ColsSpanned;
+    fresh->ResetContent(styleNo, paraNo);
+    cell->DetachItems(record);
+    list->Add(cell);
+    row->SetCell(cols[i], fresh);
+  }
+}
+
+void TRFTableRows::RestoreClearedCells(TList* list, const TRFIntegerList& rows, const TRFIntegerList& cols) {
+  for (int i = 0; i < rows.Count() && i < list->Count(); ++i) {
+    TRFTableRow* row = GetRow(rows[i]);
+    TRFTableCellData* fresh = row->GetCell(cols[i]);
+    auto* cell = static_cast<TRFTableCellData*>(list->Get(i));
+    row->SetCell(cols[i], cell);
+    cell->ReattachItems();
+    delete fresh;
+  }
+  list->Clear();
+}
+
 bool TRFTableRows::HasMainCellOutsideRows(int col, int firstRow, int lastRow) const {
   for (int r = 0; r < RowCount(); ++r)
     if ((r < firstRow || r > lastRow) && Cell(r, col)) return true;
@@ -2119,6 +2157,18 @@ void TRFUndoDeleteCols::Undo(TRFEditRFData* data) {
   table->RequestWidthRecalc();
 }
 
+void TRFUndoCellsClear::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  auto* info = Opposite<TRFUndoCellsClear>(data, ChangesSize, ChangesWidth);
+  if (info) {
+    info->Rows.Assign(Rows);
+    info->Cols.Assign(Cols);
+  }
+  if (RedoSide) table->Rows->ClearCells(info ? &info->Cells : nullptr, Rows, Cols, info);
+  else table->Rows->RestoreClearedCells(&Cells, Rows, Cols);
+  table->RequestWidthRecalc();
+}
+
 TRFUndoMerge::~TRFUndoMerge() {
   for (int i = 0; i < MergedItems.Count(); ++i)
     if (TRFTableCellData* cell = static_cast<TRFUndoMergeItem*>(MergedItems.Get(i))->Cell) {
@@ -3032,6 +3082,33 @@ void TRFTableItemInfo::UpdateSelectedStates() {
       cell->State.reset(dsWholeSelected);
     }
   if (TCustomRFFormattedData* document = FormattedDocument()) document->Invalidate();
+}
+
+void TRFTableItemInfo::ClearSelectedCells() {
+  TRFEditRFData* data = EditData();
+  if (!data || !StateFlags.Contains(rftsCellsSelected) || !CanChange()) return;
+  TRFIntegerList rows, cols;
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c) {
+      if (!Rows->Cell(r, c) || !IsCellSelected(r, c)) continue;
+      bool allow = true;
+      if (OnCellEditing) OnCellEditing(this, r, c, true, allow);
+      if (!allow) continue;
+      rows.Add(r);
+      cols.Add(c);
+    }
+  if (rows.Count() == 0) return;
+  {
+    TChange change(this);
+    auto* record = AddTableUndoInfo<TRFUndoCellsClear>(data, GetUndoItemNo(), true, true);
+    if (record) {
+      record->Rows.Assign(rows);
+      record->Cols.Assign(cols);
+    }
+    Rows->ClearCells(record ? &record->Cells : nullptr, rows, cols, record);
+  }
+  RequestWidthRecalc();
+  data->Changed();
 }
 
 // ---- hit tests and resizing ----

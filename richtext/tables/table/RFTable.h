@@ -242,6 +242,10 @@ class TRFTableRows : public TRFList {
   void UndoMerge(int row, int col, Integer prevBestWidth, TRFList* mergedItems, int oldRowsSpanned,
                  int oldColsSpanned);
   TRFHTMLLength CalcMergedBestWidth(int row, int col, int colsSpanned, int rowsSpanned) const;
+  // Empties the cells at (rows[i], cols[i]): in place without a record, else new empty cells with the same
+  // attributes take the slots while the old ones go into the list, kept by the record; and back.
+  void ClearCells(TList* list, const TRFIntegerList& rows, const TRFIntegerList& cols, TRFUndoInfo* record);
+  void RestoreClearedCells(TList* list, const TRFIntegerList& rows, const TRFIntegerList& cols);
   // Column measures over the cells that start in the column and span no other.
   Integer GetMinColWidth(int col, const TRFScreenDeviceRes* res) const;
   Integer GetPixelColWidth(int col) const;
@@ -473,6 +477,8 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   // keepTotal: the next column gives up what this one takes.
   void ResizeColumn(int col, Integer newWidth, bool keepTotal);
   void ResizeRow(int row, Integer newHeight);
+  // Empties the selected cells that OnCellEditing allows, as one undo group.
+  void ClearSelectedCells();
   // Mouse events on the table, in table coordinates: cell content gets them, borders select rows and
   // columns or start a resize (the document's mouse capture draws the line), cells start a cell selection.
   bool ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, int itemNo, TCustomRFFormattedData* document);
@@ -725,6 +731,14 @@ class TRFUndoDeleteCols : public TCustomRFUndoWithCells {
 
  public:
   int Col = 0, Count = 0;
+  void Undo(TRFEditRFData* data) override;
+};
+
+class TRFUndoCellsClear : public TCustomRFUndoWithCells {
+  QZ_CLASS(TRFUndoCellsClear, TCustomRFUndoWithCells)
+
+ public:
+  TRFIntegerList Rows, Cols;
   void Undo(TRFEditRFData* data) override;
 };
 
