@@ -467,25 +467,45 @@ void TRFTableRows::ChangeEmptyCellStyles(int itemNo, int row, int col, Integer s
   cell->ResetContent(styleNo, paraNo);
 }
 
+// The grid along rows or along columns: lines are rows (columns), the cross direction columns (rows).
+struct TRFTableRows::TLines {
+  const TRFTableRows* Rows;
+  bool Cols;
+  int Count() const { return Cols ? Rows->ColCount() : Rows->RowCount(); }
+  int CrossCount() const { return Cols ? Rows->RowCount() : Rows->ColCount(); }
+  static int Span(const TRFTableCellData* cell, bool cols) { return cols ? cell->ColsSpanned : cell->RowsSpanned; }
+  int Span(const TRFTableCellData* cell) const { return Span(cell, Cols); }
+  // The cell covering line `line` at cross position `cross`, with its row and column.
+  TRFTableCellData* MainCell(int line, int cross, int& row, int& col) const {
+    return Cols ? Rows->GetMainCell(cross, line, row, col) : Rows->GetMainCell(line, cross, row, col);
+  }
+  int Line(int row, int col) const { return Cols ? col : row; }
+  int Cross(int row, int col) const { return Cols ? row : col; }
+};
+
+std::vector<bool> TRFTableRows::GrowSpansAcross(const TLines& lines, int itemNo, int index, int count) {
+  std::vector<bool> covered(static_cast<std::size_t>(lines.CrossCount()), false);
+  if (index >= lines.Count()) return covered;
+  for (int k = lines.CrossCount() - 1; k >= 0;) {
+    int mr = 0, mc = 0;
+    TRFTableCellData* cell = lines.MainCell(index, k, mr, mc);
+    const int cross = lines.Cross(mr, mc);
+    if (lines.Line(mr, mc) < index) {
+      for (int i = cross; i < cross + TLines::Span(cell, !lines.Cols); ++i) covered[static_cast<std::size_t>(i)] = true;
+      SetSpan(itemNo, mr, mc, lines.Span(cell) + count, lines.Cols);
+    }
+    k = cross - 1;
+  }
+  return covered;
+}
+
 void TRFTableRows::InsertRows(int index, int count, int copyIndex, bool divideHeights) {
   if (index < 0 || index > RowCount() || copyIndex < -1 || copyIndex >= RowCount() || count < 0) InvalidIndex();
   if (count == 0) return;
   const int itemNo = Table->GetUndoItemNo();
   TRFEditRFData* data = UndoData(itemNo);
   TTerminator terminator(data, itemNo);
-  // Columns whose cell spans across the insertion point: the cell grows over the new rows.
-  std::vector<bool> covered(static_cast<std::size_t>(ColCount()), false);
-  if (index < RowCount()) {
-    for (int c = ColCount() - 1; c >= 0;) {
-      int mr = 0, mc = 0;
-      TRFTableCellData* cell = GetMainCell(index, c, mr, mc);
-      if (mr < index) {
-        for (int k = mc; k < mc + cell->ColsSpanned; ++k) covered[static_cast<std::size_t>(k)] = true;
-        SetSpan(itemNo, mr, mc, cell->RowsSpanned + count, false);
-      }
-      c = mc - 1;
-    }
-  }
+  const std::vector<bool> covered = GrowSpansAcross(TLines{this, false}, itemNo, index, count);
   if (copyIndex >= index) copyIndex += count;
   if (auto* info = AddTableUndoInfo<TRFUndoInsertTableRows>(data, itemNo, true, true)) {
     info->Row = index;
@@ -538,19 +558,7 @@ void TRFTableRows::InsertCols(int index, int count, int copyIndex, bool divideWi
   const int itemNo = Table->GetUndoItemNo();
   TRFEditRFData* data = UndoData(itemNo);
   TTerminator terminator(data, itemNo);
-  // Rows whose cell spans across the insertion point: the cell grows over the new columns.
-  std::vector<bool> covered(static_cast<std::size_t>(RowCount()), false);
-  if (index < ColCount()) {
-    for (int r = RowCount() - 1; r >= 0;) {
-      int mr = 0, mc = 0;
-      TRFTableCellData* cell = GetMainCell(r, index, mr, mc);
-      if (mc < index) {
-        for (int k = mr; k < mr + cell->RowsSpanned; ++k) covered[static_cast<std::size_t>(k)] = true;
-        SetSpan(itemNo, mr, mc, cell->ColsSpanned + count, true);
-      }
-      r = mr - 1;
-    }
-  }
+  const std::vector<bool> covered = GrowSpansAcross(TLines{this, true}, itemNo, index, count);
   for (int r = 0; r < RowCount();) {
     if (covered[static_cast<std::size_t>(r)]) {
       if (auto* info = AddTableUndoInfo<TRFUndoInsertEmptyCell>(data, itemNo, true, true)) {
@@ -599,39 +607,72 @@ void TRFTableRows::InsertCols(int index, int count, int copyIndex, bool divideWi
 }
 
 void TRFTableRows::DeleteRows(int index, int count, bool heightReduction) {
-  if (index < 0 || index >= RowCount() || count <= 0 || (index == 0 && RowCount() < count)) InvalidIndex();
-  count = std::min(count, RowCount() - index);
+  DeleteLines(TLines{this, false}, index, count, heightReduction);
+}
+
+void TRFTableRows::DeleteCols(int index, int count, bool widthReduction) {
+  DeleteLines(TLines{this, true}, index, count, widthReduction);
+}
+
+void TRFTableRows::DeleteLines(const TLines& lines, int index, int count, bool reduction) {
+  if (index < 0 || index >= lines.Count() || count <= 0 || (index == 0 && lines.Count() < count)) InvalidIndex();
+  count = std::min(count, lines.Count() - index);
   const int last = index + count - 1;
   const int itemNo = Table->GetUndoItemNo();
   TRFEditRFData* data = UndoData(itemNo);
   TTerminator terminator(data, itemNo);
-  // Cells that start in the deleted rows and reach below them keep their lower part.
-  for (int c = ColCount() - 1; c >= 0;) {
+  // Cells that start in the deleted lines and reach beyond them keep their far part.
+  for (int k = lines.CrossCount() - 1; k >= 0;) {
     int mr = 0, mc = 0;
-    TRFTableCellData* cell = GetMainCell(last, c, mr, mc);
-    if (mr >= index && mr + cell->RowsSpanned - 1 > last) {
-      if (auto* info = AddTableUndoInfo<TRFUndoCellSpitHorz>(data, itemNo, true, false)) {
+    TRFTableCellData* cell = lines.MainCell(last, k, mr, mc);
+    const int start = lines.Line(mr, mc);
+    if (start >= index && start + lines.Span(cell) - 1 > last) {
+      if (lines.Cols) {
+        if (auto* info = AddTableUndoInfo<TRFUndoCellSpitVert>(data, itemNo, true, true)) {
+          info->Row = mr;
+          info->Col = mc;
+          info->NewCol = index + count;
+          info->WidthReduction = reduction;
+          info->PrevBestWidth = cell->BestWidth;
+        }
+      } else if (auto* info = AddTableUndoInfo<TRFUndoCellSpitHorz>(data, itemNo, true, false)) {
         info->Row = mr;
         info->Col = mc;
         info->NewRow = index + count;
-        info->HeightReduction = heightReduction;
+        info->HeightReduction = reduction;
         info->PrevBestHeight = cell->BestHeight;
       }
-      SplitCellHorz(mr, mc, index + count, heightReduction);
+      SplitCell(lines, mr, mc, index + count, reduction);
     }
-    c = mc - 1;
+    k = lines.Cross(mr, mc) - 1;
   }
-  // Cells that start above the deleted rows and reach into them get shorter.
-  for (int c = ColCount() - 1; c >= 0;) {
+  // Cells that start before the deleted lines and reach into them get shorter.
+  for (int k = lines.CrossCount() - 1; k >= 0;) {
     int mr = 0, mc = 0;
-    TRFTableCellData* cell = GetMainCell(index, c, mr, mc);
-    if (mr < index) {
-      const int span = cell->RowsSpanned;
-      const int newSpan = mr + span - 1 > last ? span - count : index - mr;
-      if (heightReduction) Table->SetCellBestHeight(newSpan * cell->BestHeight / span, mr, mc);
-      SetSpan(itemNo, mr, mc, newSpan, false);
+    TRFTableCellData* cell = lines.MainCell(index, k, mr, mc);
+    if (const int start = lines.Line(mr, mc); start < index) {
+      const int span = lines.Span(cell);
+      const int newSpan = start + span - 1 > last ? span - count : index - start;
+      if (reduction && lines.Cols) Table->SetCellBestWidth(newSpan * cell->BestWidth / span, mr, mc);
+      else if (reduction) Table->SetCellBestHeight(newSpan * cell->BestHeight / span, mr, mc);
+      SetSpan(itemNo, mr, mc, newSpan, lines.Cols);
     }
-    c = mc - 1;
+    k = lines.Cross(mr, mc) - 1;
+  }
+  RemoveLines(lines, itemNo, index, count);
+  CutEmptyLines(TLines{this, !lines.Cols}, itemNo);
+}
+
+void TRFTableRows::RemoveLines(const TLines& lines, int itemNo, int index, int count) {
+  TRFEditRFData* data = UndoData(itemNo);
+  if (lines.Cols) {
+    auto* info = AddTableUndoInfo<TRFUndoDeleteCols>(data, itemNo, true, true);
+    if (info) {
+      info->Col = index;
+      info->Count = count;
+    }
+    RemoveCols(index, count, info ? &info->Cells : nullptr, info);
+    return;
   }
   auto* info = AddTableUndoInfo<TRFUndoDeleteRows>(data, itemNo, true, true);
   if (info) {
@@ -639,128 +680,64 @@ void TRFTableRows::DeleteRows(int index, int count, bool heightReduction) {
     info->Count = count;
   }
   RemoveRows(index, count, info ? &info->Rows : nullptr, info);
-  CutEmptyCols(itemNo);
 }
 
-void TRFTableRows::DeleteCols(int index, int count, bool widthReduction) {
-  if (index < 0 || index >= ColCount() || count <= 0 || (index == 0 && ColCount() < count)) InvalidIndex();
-  count = std::min(count, ColCount() - index);
-  const int last = index + count - 1;
-  const int itemNo = Table->GetUndoItemNo();
-  TRFEditRFData* data = UndoData(itemNo);
-  TTerminator terminator(data, itemNo);
-  for (int r = RowCount() - 1; r >= 0;) {
-    int mr = 0, mc = 0;
-    TRFTableCellData* cell = GetMainCell(r, last, mr, mc);
-    if (mc >= index && mc + cell->ColsSpanned - 1 > last) {
-      if (auto* info = AddTableUndoInfo<TRFUndoCellSpitVert>(data, itemNo, true, true)) {
-        info->Row = mr;
-        info->Col = mc;
-        info->NewCol = index + count;
-        info->WidthReduction = widthReduction;
-        info->PrevBestWidth = cell->BestWidth;
-      }
-      SplitCellVert(mr, mc, index + count, widthReduction);
-    }
-    r = mr - 1;
-  }
-  for (int r = RowCount() - 1; r >= 0;) {
-    int mr = 0, mc = 0;
-    TRFTableCellData* cell = GetMainCell(r, index, mr, mc);
-    if (mc < index) {
-      const int span = cell->ColsSpanned;
-      const int newSpan = mc + span - 1 > last ? span - count : index - mc;
-      if (widthReduction) Table->SetCellBestWidth(newSpan * cell->BestWidth / span, mr, mc);
-      SetSpan(itemNo, mr, mc, newSpan, true);
-    }
-    r = mr - 1;
-  }
-  auto* info = AddTableUndoInfo<TRFUndoDeleteCols>(data, itemNo, true, true);
-  if (info) {
-    info->Col = index;
-    info->Count = count;
-  }
-  RemoveCols(index, count, info ? &info->Cells : nullptr, info);
-  CutEmptyRows(itemNo);
-}
-
-void TRFTableRows::CutEmptyRows(int itemNo) {
-  TRFEditRFData* data = UndoData(itemNo);
-  for (int r = RowCount() - 1; r > 0; --r) {
-    if (HasMainCellOutsideCols(r, -1, -1)) continue;
-    for (int c = ColCount() - 1; c >= 0;) {
+void TRFTableRows::CutEmptyLines(const TLines& lines, int itemNo) {
+  for (int line = lines.Count() - 1; line > 0; --line) {
+    if (HasMainCellOutside(lines, line, -1, -1)) continue;
+    for (int k = lines.CrossCount() - 1; k >= 0;) {
       int mr = 0, mc = 0;
-      TRFTableCellData* cell = GetMainCell(r, c, mr, mc);
-      SetSpan(itemNo, mr, mc, cell->RowsSpanned - 1, false);
-      c = mc - 1;
+      TRFTableCellData* cell = lines.MainCell(line, k, mr, mc);
+      SetSpan(itemNo, mr, mc, lines.Span(cell) - 1, lines.Cols);
+      k = lines.Cross(mr, mc) - 1;
     }
-    auto* info = AddTableUndoInfo<TRFUndoDeleteRows>(data, itemNo, true, true);
-    if (info) {
-      info->Row = r;
-      info->Count = 1;
-    }
-    RemoveRows(r, 1, info ? &info->Rows : nullptr, info);
+    RemoveLines(lines, itemNo, line, 1);
   }
 }
 
-void TRFTableRows::CutEmptyCols(int itemNo) {
-  TRFEditRFData* data = UndoData(itemNo);
-  for (int c = ColCount() - 1; c > 0; --c) {
-    if (HasMainCellOutsideRows(c, -1, -1)) continue;
-    for (int r = RowCount() - 1; r >= 0;) {
-      int mr = 0, mc = 0;
-      TRFTableCellData* cell = GetMainCell(r, c, mr, mc);
-      SetSpan(itemNo, mr, mc, cell->ColsSpanned - 1, true);
-      r = mr - 1;
-    }
-    auto* info = AddTableUndoInfo<TRFUndoDeleteCols>(data, itemNo, true, true);
-    if (info) {
-      info->Col = c;
-      info->Count = 1;
-    }
-    RemoveCols(c, 1, info ? &info->Cells : nullptr, info);
-  }
+bool TRFTableRows::HasMainCellOutside(const TLines& lines, int line, int first, int last) const {
+  for (int k = 0; k < lines.CrossCount(); ++k)
+    if ((k < first || k > last) && (lines.Cols ? Cell(k, line) : Cell(line, k))) return true;
+  return false;
 }
 
 void TRFTableRows::SplitCellHorz(int row, int col, int newRow, bool heightReduction) {
-  TRFTableCellData* cell = Cell(row, col);
-  TRFTableRow* target = GetRow(newRow);
-  auto* part = new TRFTableCellData(target);
-  part->AssignAttributesFrom(cell, true, 1, 1);
-  part->ColsSpanned = cell->ColsSpanned;
-  part->RowsSpanned = row + cell->RowsSpanned - newRow;
-  part->BestHeight = part->RowsSpanned * cell->BestHeight / cell->RowsSpanned;
-  target->SetCell(col, part);
-  if (heightReduction)
-    cell->BestHeight = (cell->RowsSpanned - part->RowsSpanned) * cell->BestHeight / cell->RowsSpanned;
-  cell->RowsSpanned -= part->RowsSpanned;
+  SplitCell(TLines{this, false}, row, col, newRow, heightReduction);
 }
 
 void TRFTableRows::SplitCellVert(int row, int col, int newCol, bool widthReduction) {
+  SplitCell(TLines{this, true}, row, col, newCol, widthReduction);
+}
+
+void TRFTableRows::SplitCell(const TLines& lines, int row, int col, int newLine, bool reduction) {
   TRFTableCellData* cell = Cell(row, col);
-  TRFTableRow* target = GetRow(row);
+  TRFTableRow* target = GetRow(lines.Cols ? row : newLine);
   auto* part = new TRFTableCellData(target);
   part->AssignAttributesFrom(cell, true, 1, 1);
-  part->RowsSpanned = cell->RowsSpanned;
-  part->ColsSpanned = col + cell->ColsSpanned - newCol;
-  part->BestWidth = part->ColsSpanned * cell->BestWidth / cell->ColsSpanned;
-  target->SetCell(newCol, part);
-  if (widthReduction) cell->BestWidth = (cell->ColsSpanned - part->ColsSpanned) * cell->BestWidth / cell->ColsSpanned;
-  cell->ColsSpanned -= part->ColsSpanned;
+  const int span = lines.Span(cell), partSpan = lines.Line(row, col) + span - newLine;
+  (lines.Cols ? part->RowsSpanned : part->ColsSpanned) = TLines::Span(cell, !lines.Cols);
+  (lines.Cols ? part->ColsSpanned : part->RowsSpanned) = partSpan;
+  Integer& best = lines.Cols ? cell->BestWidth : cell->BestHeight;
+  (lines.Cols ? part->BestWidth : part->BestHeight) = partSpan * best / span;
+  target->SetCell(lines.Cols ? newLine : col, part);
+  if (reduction) best = (span - partSpan) * best / span;
+  (lines.Cols ? cell->ColsSpanned : cell->RowsSpanned) = span - partSpan;
 }
 
 void TRFTableRows::JoinCellHorz(int row, int col, int newRow, Integer prevBestHeight) {
-  TRFTableCellData* cell = Cell(row, col);
-  cell->BestHeight = prevBestHeight;
-  cell->RowsSpanned += Cell(newRow, col)->RowsSpanned;
-  FreeCells(newRow, col, 1, 1);
+  JoinCell(TLines{this, false}, row, col, newRow, prevBestHeight);
 }
 
 void TRFTableRows::JoinCellVert(int row, int col, int newCol, Integer prevBestWidth) {
+  JoinCell(TLines{this, true}, row, col, newCol, prevBestWidth);
+}
+
+void TRFTableRows::JoinCell(const TLines& lines, int row, int col, int newLine, Integer prevBest) {
   TRFTableCellData* cell = Cell(row, col);
-  cell->BestWidth = prevBestWidth;
-  cell->ColsSpanned += Cell(row, newCol)->ColsSpanned;
-  FreeCells(row, newCol, 1, 1);
+  const int partRow = lines.Cols ? row : newLine, partCol = lines.Cols ? newLine : col;
+  (lines.Cols ? cell->BestWidth : cell->BestHeight) = prevBest;
+  (lines.Cols ? cell->ColsSpanned : cell->RowsSpanned) += lines.Span(Cell(partRow, partCol));
+  FreeCells(partRow, partCol, 1, 1);
 }
 
 void TRFTableRows::SpreadCell(int row, int col, int span) {
@@ -889,18 +866,6 @@ void TRFTableRows::RestoreClearedCells(TList* list, const TRFIntegerList& rows, 
   list->Clear();
 }
 
-bool TRFTableRows::HasMainCellOutsideRows(int col, int firstRow, int lastRow) const {
-  for (int r = 0; r < RowCount(); ++r)
-    if ((r < firstRow || r > lastRow) && Cell(r, col)) return true;
-  return false;
-}
-
-bool TRFTableRows::HasMainCellOutsideCols(int row, int firstCol, int lastCol) const {
-  for (int c = 0; c < ColCount(); ++c)
-    if ((c < firstCol || c > lastCol) && Cell(row, c)) return true;
-  return false;
-}
-
 bool TRFTableRows::CanMergeCells(int row, int col, int colsSpanned, int rowsSpanned, bool allowEmptyRowsCols) const {
   bool other = false;
   for (int r = row; r < row + rowsSpanned; ++r)
@@ -914,9 +879,9 @@ bool TRFTableRows::CanMergeCells(int row, int col, int colsSpanned, int rowsSpan
   if (!other) return false;
   if (allowEmptyRowsCols) return true;
   for (int c = col + 1; c < col + colsSpanned; ++c)
-    if (!HasMainCellOutsideRows(c, row, row + rowsSpanned - 1)) return false;
+    if (!HasMainCellOutside(TLines{this, true}, c, row, row + rowsSpanned - 1)) return false;
   for (int r = row + 1; r < row + rowsSpanned; ++r)
-    if (!HasMainCellOutsideCols(r, col, col + colsSpanned - 1)) return false;
+    if (!HasMainCellOutside(TLines{this, false}, r, col, col + colsSpanned - 1)) return false;
   return true;
 }
 

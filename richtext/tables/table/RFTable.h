@@ -255,12 +255,18 @@ class TRFTableRows : public TRFList {
 
  private:
   bool CanMergeCells(int row, int col, int colsSpanned, int rowsSpanned, bool allowEmptyRowsCols) const;
+  struct TLines;
+  // Cells spanning across the place where count lines go in grow over them; the cross positions they cover.
+  std::vector<bool> GrowSpansAcross(const TLines& lines, int itemNo, int index, int count);
+  void DeleteLines(const TLines& lines, int index, int count, bool reduction);
+  void RemoveLines(const TLines& lines, int itemNo, int index, int count);
   // After deleting columns (rows): a row (column) in which no cell starts any more goes, and the spans
   // across it get shorter.
-  void CutEmptyRows(int itemNo);
-  void CutEmptyCols(int itemNo);
-  bool HasMainCellOutsideRows(int col, int firstRow, int lastRow) const;
-  bool HasMainCellOutsideCols(int row, int firstCol, int lastCol) const;
+  void CutEmptyLines(const TLines& lines, int itemNo);
+  // Whether a cell starts in the line outside cross positions first .. last.
+  bool HasMainCellOutside(const TLines& lines, int line, int first, int last) const;
+  void SplitCell(const TLines& lines, int row, int col, int newLine, bool reduction);
+  void JoinCell(const TLines& lines, int row, int col, int newLine, Integer prevBest);
   TRFEditRFData* UndoData(int itemNo) const;
 };
 
