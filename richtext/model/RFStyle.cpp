@@ -10,10 +10,8 @@
 
 namespace qz {
 
-namespace {
-
 // A 32 x 32 monochrome cursor from rows of "X" (black), "." (white) and " " (transparent).
-HCURSOR MakeCursor(const std::array<const char*, 32>& rows, int hotX, int hotY) {
+HCURSOR RFMakeCursor(const std::array<const char*, 32>& rows, int hotX, int hotY) {
   Byte andPlane[128], xorPlane[128];
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
@@ -29,13 +27,15 @@ HCURSOR MakeCursor(const std::array<const char*, 32>& rows, int hotX, int hotY) 
   return CreateCursor(nullptr, hotX, hotY, 32, 32, andPlane, xorPlane);
 }
 
+namespace {
+
 // A pointing hand.
 HCURSOR JumpCursor() {
   static const std::array<const char*, 32> rows = {
       "     XX", "    X..X", "    X..X", "    X..X", "    X..XXX", "    X..X..XXX", " XX X..X..X..XX",
       "X..XX..X..X..X.X", "X...X........X.X", " X..X..........X", "  X.X..........X", "  X............X",
       "   X...........X", "   X..........X", "    X.........X", "    X........X", "     X.......X", "     XXXXXXXXX"};
-  return MakeCursor(rows, 5, 0);
+  return RFMakeCursor(rows, 5, 0);
 }
 
 // An arrow pointing up and to the right (line selection).
@@ -44,7 +44,7 @@ HCURSOR FlipArrowCursor() {
       "          X", "         XX", "        X.X", "       X..X", "      X...X", "     X....X", "    X.....X",
       "   X......X", "  X.......X", " X........X", "XXXXX..XXXX", "    X..X", "     X..X", "     X..X",
       "      X..X", "      X..X", "       XX"};
-  return MakeCursor(rows, 10, 0);
+  return RFMakeCursor(rows, 10, 0);
 }
 
 AnsiString StyleComment(TCustomRFInfo* s, bool utf8, unsigned codePage) {

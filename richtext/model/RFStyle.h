@@ -4,6 +4,8 @@
 
 #include "richtext/model/RFStyleTemplates.h"
 
+#include <array>
+
 namespace qz {
 
 class TControl;
@@ -165,6 +167,8 @@ class TRFStyle : public TComponent {
 
 // Registers the cursors of the engine (101 hand, 106 flip arrow) with the screen.
 void RFLoadCursors();
+// A 32 x 32 monochrome cursor from rows of "X" (black), "." (white) and " " (transparent).
+HCURSOR RFMakeCursor(const std::array<const char*, 32>& rows, int hotX, int hotY);
 // The picture shown for images that cannot be read: a 32 x 32 bitmap in 16 colours.
 TBitmap* RFCreateBadPictureBitmap();
 

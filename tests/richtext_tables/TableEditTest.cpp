@@ -168,6 +168,34 @@ TEST_F(TableEdit, WithoutUndoRemovedCellsAreFreedAtOnce) {
   EXPECT_EQ(Grid(table), "(2x1) (1x1) | - (1x1)");
 }
 
+TEST_F(TableEdit, ClearingSelectedCellsKeepsTheirLooksAndUndoesToTheSameCells) {
+  TRFTableItemInfo* table = InsertTable(2, 3);
+  table->MergeCells(0, 1, 2, 1, false);
+  for (auto [r, c] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}, std::pair{1, 2}})
+    SetText(table->Cells(r, c), RFIntToStr(r) + RFIntToStr(c));
+  TRFTableCellData* merged = table->Cells(0, 1);
+  merged->Color = clYellow;
+  merged->BestWidth = 40;
+  table->OnCellEditing = [](TRFTableItemInfo*, int row, int col, bool automatic, bool& allow) {
+    allow = !(automatic && row == 1 && col == 2);
+  };
+  const std::string before = RFF();
+  table->SelectCells(0, 0, 1, 2);
+  table->ClearSelectedCells();
+  EXPECT_EQ(Grid(table), "(1x1) (1x2) - | (1x1) (1x1) 12(1x1)") << "the refused cell keeps its text";
+  TRFTableCellData* fresh = table->Cells(0, 1);
+  EXPECT_NE(fresh, merged);
+  EXPECT_EQ(fresh->Color, clYellow);
+  EXPECT_EQ(fresh->BestWidth, 40);
+  const std::string cleared = RFF();
+  ed_->Undo();
+  EXPECT_EQ(RFF(), before);
+  EXPECT_EQ(table->Cells(0, 1), merged) << "the same cell back";
+  ed_->Redo();
+  EXPECT_EQ(RFF(), cleared);
+  EXPECT_EQ(Invariants(table), "");
+}
+
 // Random structure changes keep the grid sound; undoing each gives back the document's bytes before it
 // and redoing them gives back the bytes after.
 TEST_F(TableEdit, RandomChangesUndoToTheSameBytes) {
@@ -182,7 +210,7 @@ TEST_F(TableEdit, RandomChangesUndoToTheSameBytes) {
     for (int step = 0; step < 40; ++step) {
       const int rows = table->RowCount(), cols = table->ColCount();
       const int groups = Data()->UndoList->Count();
-      switch (pick(7)) {
+      switch (pick(8)) {
         case 0: table->InsertRows(pick(rows + 1), 1 + pick(2), pick(rows + 1) - 1); break;
         case 1: table->InsertCols(pick(cols + 1), 1 + pick(2), pick(cols + 1) - 1); break;
         case 2:
@@ -203,6 +231,13 @@ TEST_F(TableEdit, RandomChangesUndoToTheSameBytes) {
           table->SetCellBestWidth(pick(3) == 0 ? -10 * (1 + pick(5)) : 20 * pick(5), mr, mc);
           break;
         }
+        case 6:
+          table->SelectCells(pick(rows), pick(cols), 0, 0);
+          table->SelRowOffs = pick(rows) - table->SelStartRow;
+          table->SelColOffs = pick(cols) - table->SelStartCol;
+          table->ClearSelectedCells();
+          table->ClearCellSelection();
+          break;
         default: {
           int r = pick(rows), c = pick(cols), mr = 0, mc = 0;
           table->Rows->GetMainCell(r, c, mr, mc);

@@ -1,6 +1,7 @@
 #include "richtext/tables/table/RFTable.h"
 
 #include "platform/classes/Consts.h"
+#include "platform/controls/Forms.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
@@ -13,8 +14,10 @@
 #include "richtext/view/edit/RFEdit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -499,25 +502,45 @@ void TRFTableRows::ChangeEmptyCellStyles(int itemNo, int row, int col, Integer s
   cell->ResetContent(styleNo, paraNo);
 }
 
+// The grid along rows or along columns: lines are rows (columns), the cross direction columns (rows).
+struct TRFTableRows::TLines {
+  const TRFTableRows* Rows;
+  bool Cols;
+  int Count() const { return Cols ? Rows->ColCount() : Rows->RowCount(); }
+  int CrossCount() const { return Cols ? Rows->RowCount() : Rows->ColCount(); }
+  static int Span(const TRFTableCellData* cell, bool cols) { return cols ? cell->ColsSpanned : cell->RowsSpanned; }
+  int Span(const TRFTableCellData* cell) const { return Span(cell, Cols); }
+  // The cell covering line `line` at cross position `cross`, with its row and column.
+  TRFTableCellData* MainCell(int line, int cross, int& row, int& col) const {
+    return Cols ? Rows->GetMainCell(cross, line, row, col) : Rows->GetMainCell(line, cross, row, col);
+  }
+  int Line(int row, int col) const { return Cols ? col : row; }
+  int Cross(int row, int col) const { return Cols ? row : col; }
+};
+
+std::vector<bool> TRFTableRows::GrowSpansAcross(const TLines& lines, int itemNo, int index, int count) {
+  std::vector<bool> covered(static_cast<std::size_t>(lines.CrossCount()), false);
+  if (index >= lines.Count()) return covered;
+  for (int k = lines.CrossCount() - 1; k >= 0;) {
+    int mr = 0, mc = 0;
+    TRFTableCellData* cell = lines.MainCell(index, k, mr, mc);
+    const int cross = lines.Cross(mr, mc);
+    if (lines.Line(mr, mc) < index) {
+      for (int i = cross; i < cross + TLines::Span(cell, !lines.Cols); ++i) covered[static_cast<std::size_t>(i)] = true;
+      SetSpan(itemNo, mr, mc, lines.Span(cell) + count, lines.Cols);
+    }
+    k = cross - 1;
+  }
+  return covered;
+}
+
 void TRFTableRows::InsertRows(int index, int count, int copyIndex, bool divideHeights) {
   if (index < 0 || index > RowCount() || copyIndex < -1 || copyIndex >= RowCount() || count < 0) InvalidIndex();
   if (count == 0) return;
   const int itemNo = Table->GetUndoItemNo();
   TRFEditRFData* data = UndoData(itemNo);
   TTerminator terminator(data, itemNo);
-  // Columns whose cell spans across the insertion point: the cell grows over the new rows.
-  std::vector<bool> covered(static_cast<std::size_t>(ColCount()), false);
-  if (index < RowCount()) {
-    for (int c = ColCount() - 1; c >= 0;) {
-      int mr = 0, mc = 0;
-      TRFTableCellData* cell = GetMainCell(index, c, mr, mc);
-      if (mr < index) {
-        for (int k = mc; k < mc + cell->ColsSpanned; ++k) covered[static_cast<std::size_t>(k)] = true;
-        SetSpan(itemNo, mr, mc, cell->RowsSpanned + count, false);
-      }
-      c = mc - 1;
-    }
-  }
+  const std::vector<bool> covered = GrowSpansAcross(TLines{this, false}, itemNo, index, count);
   if (copyIndex >= index) copyIndex += count;
   if (auto* info = AddTableUndoInfo<TRFUndoInsertTableRows>(data, itemNo, true, true)) {
     info->Row = index;
@@ -570,19 +593,7 @@ void TRFTableRows::InsertCols(int index, int count, int copyIndex, bool divideWi
   const int itemNo = Table->GetUndoItemNo();
   TRFEditRFData* data = UndoData(itemNo);
   TTerminator terminator(data, itemNo);
-  // Rows whose cell spans across the insertion point: the cell grows over the new columns.
-  std::vector<bool> covered(static_cast<std::size_t>(RowCount()), false);
-  if (index < ColCount()) {
-    for (int r = RowCount() - 1; r >= 0;) {
-      int mr = 0, mc = 0;
-      TRFTableCellData* cell = GetMainCell(r, index, mr, mc);
-      if (mc < index) {
-        for (int k = mr; k < mr + cell->RowsSpanned; ++k) covered[static_cast<std::size_t>(k)] = true;
-        SetSpan(itemNo, mr, mc, cell->ColsSpanned + count, true);
-      }
-      r = mr - 1;
-    }
-  }
+  const std::vector<bool> covered = GrowSpansAcross(TLines{this, true}, itemNo, index, count);
   for (int r = 0; r < RowCount();) {
     if (covered[static_cast<std::size_t>(r)]) {
       if (auto* info = AddTableUndoInfo<TRFUndoInsertEmptyCell>(data, itemNo, true, true)) {
@@ -631,39 +642,72 @@ void TRFTableRows::InsertCols(int index, int count, int copyIndex, bool divideWi
 }
 
 void TRFTableRows::DeleteRows(int index, int count, bool heightReduction) {
-  if (index < 0 || index >= RowCount() || count <= 0 || (index == 0 && RowCount() < count)) InvalidIndex();
-  count = std::min(count, RowCount() - index);
+  DeleteLines(TLines{this, false}, index, count, heightReduction);
+}
+
+void TRFTableRows::DeleteCols(int index, int count, bool widthReduction) {
+  DeleteLines(TLines{this, true}, index, count, widthReduction);
+}
+
+void TRFTableRows::DeleteLines(const TLines& lines, int index, int count, bool reduction) {
+  if (index < 0 || index >= lines.Count() || count <= 0 || (index == 0 && lines.Count() < count)) InvalidIndex();
+  count = std::min(count, lines.Count() - index);
   const int last = index + count - 1;
   const int itemNo = Table->GetUndoItemNo();
   TRFEditRFData* data = UndoData(itemNo);
   TTerminator terminator(data, itemNo);
-  // Cells that start in the deleted rows and reach below them keep their lower part.
-  for (int c = ColCount() - 1; c >= 0;) {
+  // Cells that start in the deleted lines and reach beyond them keep their far part.
+  for (int k = lines.CrossCount() - 1; k >= 0;) {
     int mr = 0, mc = 0;
-    TRFTableCellData* cell = GetMainCell(last, c, mr, mc);
-    if (mr >= index && mr + cell->RowsSpanned - 1 > last) {
-      if (auto* info = AddTableUndoInfo<TRFUndoCellSpitHorz>(data, itemNo, true, false)) {
+    TRFTableCellData* cell = lines.MainCell(last, k, mr, mc);
+    const int start = lines.Line(mr, mc);
+    if (start >= index && start + lines.Span(cell) - 1 > last) {
+      if (lines.Cols) {
+        if (auto* info = AddTableUndoInfo<TRFUndoCellSpitVert>(data, itemNo, true, true)) {
+          info->Row = mr;
+          info->Col = mc;
+          info->NewCol = index + count;
+          info->WidthReduction = reduction;
+          info->PrevBestWidth = cell->BestWidth;
+        }
+      } else if (auto* info = AddTableUndoInfo<TRFUndoCellSpitHorz>(data, itemNo, true, false)) {
         info->Row = mr;
         info->Col = mc;
         info->NewRow = index + count;
-        info->HeightReduction = heightReduction;
+        info->HeightReduction = reduction;
         info->PrevBestHeight = cell->BestHeight;
       }
-      SplitCellHorz(mr, mc, index + count, heightReduction);
+      SplitCell(lines, mr, mc, index + count, reduction);
     }
-    c = mc - 1;
+    k = lines.Cross(mr, mc) - 1;
   }
-  // Cells that start above the deleted rows and reach into them get shorter.
-  for (int c = ColCount() - 1; c >= 0;) {
+  // Cells that start before the deleted lines and reach into them get shorter.
+  for (int k = lines.CrossCount() - 1; k >= 0;) {
     int mr = 0, mc = 0;
-    TRFTableCellData* cell = GetMainCell(index, c, mr, mc);
-    if (mr < index) {
-      const int span = cell->RowsSpanned;
-      const int newSpan = mr + span - 1 > last ? span - count : index - mr;
-      if (heightReduction) Table->SetCellBestHeight(newSpan * cell->BestHeight / span, mr, mc);
-      SetSpan(itemNo, mr, mc, newSpan, false);
+    TRFTableCellData* cell = lines.MainCell(index, k, mr, mc);
+    if (const int start = lines.Line(mr, mc); start < index) {
+      const int span = lines.Span(cell);
+      const int newSpan = start + span - 1 > last ? span - count : index - start;
+      if (reduction && lines.Cols) Table->SetCellBestWidth(newSpan * cell->BestWidth / span, mr, mc);
+      else if (reduction) Table->SetCellBestHeight(newSpan * cell->BestHeight / span, mr, mc);
+      SetSpan(itemNo, mr, mc, newSpan, lines.Cols);
     }
-    c = mc - 1;
+    k = lines.Cross(mr, mc) - 1;
+  }
+  RemoveLines(lines, itemNo, index, count);
+  CutEmptyLines(TLines{this, !lines.Cols}, itemNo);
+}
+
+void TRFTableRows::RemoveLines(const TLines& lines, int itemNo, int index, int count) {
+  TRFEditRFData* data = UndoData(itemNo);
+  if (lines.Cols) {
+    auto* info = AddTableUndoInfo<TRFUndoDeleteCols>(data, itemNo, true, true);
+    if (info) {
+      info->Col = index;
+      info->Count = count;
+    }
+    RemoveCols(index, count, info ? &info->Cells : nullptr, info);
+    return;
   }
   auto* info = AddTableUndoInfo<TRFUndoDeleteRows>(data, itemNo, true, true);
   if (info) {
@@ -671,128 +715,64 @@ void TRFTableRows::DeleteRows(int index, int count, bool heightReduction) {
     info->Count = count;
   }
   RemoveRows(index, count, info ? &info->Rows : nullptr, info);
-  CutEmptyCols(itemNo);
 }
 
-void TRFTableRows::DeleteCols(int index, int count, bool widthReduction) {
-  if (index < 0 || index >= ColCount() || count <= 0 || (index == 0 && ColCount() < count)) InvalidIndex();
-  count = std::min(count, ColCount() - index);
-  const int last = index + count - 1;
-  const int itemNo = Table->GetUndoItemNo();
-  TRFEditRFData* data = UndoData(itemNo);
-  TTerminator terminator(data, itemNo);
-  for (int r = RowCount() - 1; r >= 0;) {
-    int mr = 0, mc = 0;
-    TRFTableCellData* cell = GetMainCell(r, last, mr, mc);
-    if (mc >= index && mc + cell->ColsSpanned - 1 > last) {
-      if (auto* info = AddTableUndoInfo<TRFUndoCellSpitVert>(data, itemNo, true, true)) {
-        info->Row = mr;
-        info->Col = mc;
-        info->NewCol = index + count;
-        info->WidthReduction = widthReduction;
-        info->PrevBestWidth = cell->BestWidth;
-      }
-      SplitCellVert(mr, mc, index + count, widthReduction);
-    }
-    r = mr - 1;
-  }
-  for (int r = RowCount() - 1; r >= 0;) {
-    int mr = 0, mc = 0;
-    TRFTableCellData* cell = GetMainCell(r, index, mr, mc);
-    if (mc < index) {
-      const int span = cell->ColsSpanned;
-      const int newSpan = mc + span - 1 > last ? span - count : index - mc;
-      if (widthReduction) Table->SetCellBestWidth(newSpan * cell->BestWidth / span, mr, mc);
-      SetSpan(itemNo, mr, mc, newSpan, true);
-    }
-    r = mr - 1;
-  }
-  auto* info = AddTableUndoInfo<TRFUndoDeleteCols>(data, itemNo, true, true);
-  if (info) {
-    info->Col = index;
-    info->Count = count;
-  }
-  RemoveCols(index, count, info ? &info->Cells : nullptr, info);
-  CutEmptyRows(itemNo);
-}
-
-void TRFTableRows::CutEmptyRows(int itemNo) {
-  TRFEditRFData* data = UndoData(itemNo);
-  for (int r = RowCount() - 1; r > 0; --r) {
-    if (HasMainCellOutsideCols(r, -1, -1)) continue;
-    for (int c = ColCount() - 1; c >= 0;) {
+void TRFTableRows::CutEmptyLines(const TLines& lines, int itemNo) {
+  for (int line = lines.Count() - 1; line > 0; --line) {
+    if (HasMainCellOutside(lines, line, -1, -1)) continue;
+    for (int k = lines.CrossCount() - 1; k >= 0;) {
       int mr = 0, mc = 0;
-      TRFTableCellData* cell = GetMainCell(r, c, mr, mc);
-      SetSpan(itemNo, mr, mc, cell->RowsSpanned - 1, false);
-      c = mc - 1;
+      TRFTableCellData* cell = lines.MainCell(line, k, mr, mc);
+      SetSpan(itemNo, mr, mc, lines.Span(cell) - 1, lines.Cols);
+      k = lines.Cross(mr, mc) - 1;
     }
-    auto* info = AddTableUndoInfo<TRFUndoDeleteRows>(data, itemNo, true, true);
-    if (info) {
-      info->Row = r;
-      info->Count = 1;
-    }
-    RemoveRows(r, 1, info ? &info->Rows : nullptr, info);
+    RemoveLines(lines, itemNo, line, 1);
   }
 }
 
-void TRFTableRows::CutEmptyCols(int itemNo) {
-  TRFEditRFData* data = UndoData(itemNo);
-  for (int c = ColCount() - 1; c > 0; --c) {
-    if (HasMainCellOutsideRows(c, -1, -1)) continue;
-    for (int r = RowCount() - 1; r >= 0;) {
-      int mr = 0, mc = 0;
-      TRFTableCellData* cell = GetMainCell(r, c, mr, mc);
-      SetSpan(itemNo, mr, mc, cell->ColsSpanned - 1, true);
-      r = mr - 1;
-    }
-    auto* info = AddTableUndoInfo<TRFUndoDeleteCols>(data, itemNo, true, true);
-    if (info) {
-      info->Col = c;
-      info->Count = 1;
-    }
-    RemoveCols(c, 1, info ? &info->Cells : nullptr, info);
-  }
+bool TRFTableRows::HasMainCellOutside(const TLines& lines, int line, int first, int last) const {
+  for (int k = 0; k < lines.CrossCount(); ++k)
+    if ((k < first || k > last) && (lines.Cols ? Cell(k, line) : Cell(line, k))) return true;
+  return false;
 }
 
 void TRFTableRows::SplitCellHorz(int row, int col, int newRow, bool heightReduction) {
-  TRFTableCellData* cell = Cell(row, col);
-  TRFTableRow* target = GetRow(newRow);
-  auto* part = new TRFTableCellData(target);
-  part->AssignAttributesFrom(cell, true, 1, 1);
-  part->ColsSpanned = cell->ColsSpanned;
-  part->RowsSpanned = row + cell->RowsSpanned - newRow;
-  part->BestHeight = part->RowsSpanned * cell->BestHeight / cell->RowsSpanned;
-  target->SetCell(col, part);
-  if (heightReduction)
-    cell->BestHeight = (cell->RowsSpanned - part->RowsSpanned) * cell->BestHeight / cell->RowsSpanned;
-  cell->RowsSpanned -= part->RowsSpanned;
+  SplitCell(TLines{this, false}, row, col, newRow, heightReduction);
 }
 
 void TRFTableRows::SplitCellVert(int row, int col, int newCol, bool widthReduction) {
+  SplitCell(TLines{this, true}, row, col, newCol, widthReduction);
+}
+
+void TRFTableRows::SplitCell(const TLines& lines, int row, int col, int newLine, bool reduction) {
   TRFTableCellData* cell = Cell(row, col);
-  TRFTableRow* target = GetRow(row);
+  TRFTableRow* target = GetRow(lines.Cols ? row : newLine);
   auto* part = new TRFTableCellData(target);
   part->AssignAttributesFrom(cell, true, 1, 1);
-  part->RowsSpanned = cell->RowsSpanned;
-  part->ColsSpanned = col + cell->ColsSpanned - newCol;
-  part->BestWidth = part->ColsSpanned * cell->BestWidth / cell->ColsSpanned;
-  target->SetCell(newCol, part);
-  if (widthReduction) cell->BestWidth = (cell->ColsSpanned - part->ColsSpanned) * cell->BestWidth / cell->ColsSpanned;
-  cell->ColsSpanned -= part->ColsSpanned;
+  const int span = lines.Span(cell), partSpan = lines.Line(row, col) + span - newLine;
+  (lines.Cols ? part->RowsSpanned : part->ColsSpanned) = TLines::Span(cell, !lines.Cols);
+  (lines.Cols ? part->ColsSpanned : part->RowsSpanned) = partSpan;
+  Integer& best = lines.Cols ? cell->BestWidth : cell->BestHeight;
+  (lines.Cols ? part->BestWidth : part->BestHeight) = partSpan * best / span;
+  target->SetCell(lines.Cols ? newLine : col, part);
+  if (reduction) best = (span - partSpan) * best / span;
+  (lines.Cols ? cell->ColsSpanned : cell->RowsSpanned) = span - partSpan;
 }
 
 void TRFTableRows::JoinCellHorz(int row, int col, int newRow, Integer prevBestHeight) {
-  TRFTableCellData* cell = Cell(row, col);
-  cell->BestHeight = prevBestHeight;
-  cell->RowsSpanned += Cell(newRow, col)->RowsSpanned;
-  FreeCells(newRow, col, 1, 1);
+  JoinCell(TLines{this, false}, row, col, newRow, prevBestHeight);
 }
 
 void TRFTableRows::JoinCellVert(int row, int col, int newCol, Integer prevBestWidth) {
+  JoinCell(TLines{this, true}, row, col, newCol, prevBestWidth);
+}
+
+void TRFTableRows::JoinCell(const TLines& lines, int row, int col, int newLine, Integer prevBest) {
   TRFTableCellData* cell = Cell(row, col);
-  cell->BestWidth = prevBestWidth;
-  cell->ColsSpanned += Cell(row, newCol)->ColsSpanned;
-  FreeCells(row, newCol, 1, 1);
+  const int partRow = lines.Cols ? row : newLine, partCol = lines.Cols ? newLine : col;
+  (lines.Cols ? cell->BestWidth : cell->BestHeight) = prevBest;
+  (lines.Cols ? cell->ColsSpanned : cell->RowsSpanned) += lines.Span(Cell(partRow, partCol));
+  FreeCells(partRow, partCol, 1, 1);
 }
 
 void TRFTableRows::SpreadCell(int row, int col, int span) {
@@ -883,16 +863,42 @@ void TRFTableRows::RestoreCols(int index, int count, TList* list) {
   list->Clear();
 }
 
-bool TRFTableRows::HasMainCellOutsideRows(int col, int firstRow, int lastRow) const {
-  for (int r = 0; r < RowCount(); ++r)
-    if ((r < firstRow || r > lastRow) && Cell(r, col)) return true;
-  return false;
+void TRFTableRows::ClearCells(TList* list, const TRFIntegerList& rows, const TRFIntegerList& cols,
+                              TRFUndoInfo* record) {
+  for (int i = 0; i < rows.Count(); ++i) {
+    TRFTableRow* row = GetRow(rows[i]);
+    TRFTableCellData* cell = row->GetCell(cols[i]);
+    const Integer styleNo = cell->FirstUntaggedTextStyle(), paraNo = cell->FirstParaNo();
+    if (!list) {
+      cell->ResetContent(styleNo, paraNo);
+      continue;
+    }
+    cell->Deselect(false);
+    auto* fresh = new TRFTableCellData(row);
+    fresh->AssignAttributesFrom(cell, true, 1, 1);
+    fresh->Left = cell->Left;
+    fresh->Top = cell->Top;
+    fresh->Width = cell->Width;
+    fresh->Height = cell->Height;
+    fresh->RowsSpanned = cell->RowsSpanned;
+    fresh->ColsSpanned = cell->ColsSpanned;
+    fresh->ResetContent(styleNo, paraNo);
+    cell->DetachItems(record);
+    list->Add(cell);
+    row->SetCell(cols[i], fresh);
+  }
 }
 
-bool TRFTableRows::HasMainCellOutsideCols(int row, int firstCol, int lastCol) const {
-  for (int c = 0; c < ColCount(); ++c)
-    if ((c < firstCol || c > lastCol) && Cell(row, c)) return true;
-  return false;
+void TRFTableRows::RestoreClearedCells(TList* list, const TRFIntegerList& rows, const TRFIntegerList& cols) {
+  for (int i = 0; i < rows.Count() && i < list->Count(); ++i) {
+    TRFTableRow* row = GetRow(rows[i]);
+    TRFTableCellData* fresh = row->GetCell(cols[i]);
+    auto* cell = static_cast<TRFTableCellData*>(list->Get(i));
+    row->SetCell(cols[i], cell);
+    cell->ReattachItems();
+    delete fresh;
+  }
+  list->Clear();
 }
 
 bool TRFTableRows::CanMergeCells(int row, int col, int colsSpanned, int rowsSpanned, bool allowEmptyRowsCols) const {
@@ -908,9 +914,9 @@ bool TRFTableRows::CanMergeCells(int row, int col, int colsSpanned, int rowsSpan
   if (!other) return false;
   if (allowEmptyRowsCols) return true;
   for (int c = col + 1; c < col + colsSpanned; ++c)
-    if (!HasMainCellOutsideRows(c, row, row + rowsSpanned - 1)) return false;
+    if (!HasMainCellOutside(TLines{this, true}, c, row, row + rowsSpanned - 1)) return false;
   for (int r = row + 1; r < row + rowsSpanned; ++r)
-    if (!HasMainCellOutsideCols(r, col, col + colsSpanned - 1)) return false;
+    if (!HasMainCellOutside(TLines{this, false}, r, col, col + colsSpanned - 1)) return false;
   return true;
 }
 
@@ -1028,12 +1034,32 @@ void TRFTableItemFormattingInfo::Clear() {
 
 // ---- the table item ---------------------------------------------------------------------------------------
 
+namespace {
+
+// An arrow pointing right (row selection) and one pointing down (column selection).
+void LoadSelectionCursors() {
+  static bool loaded = false;
+  if (loaded || !Screen) return;
+  loaded = true;
+  static const std::array<const char*, 32> row = {
+      "", "", "", "", "      X", "      XX", "      X.X", "XXXXXXX..X", "X........X", "X.........X", "X........X",
+      "XXXXXXX..X", "      X.X", "      XX", "      X"};
+  static const std::array<const char*, 32> col = {
+      "   XXXXX", "   X...X", "   X...X", "   X...X", "   X...X", "   X...X", "XXXX...XXXX", " X.......X",
+      "  X.....X", "   X...X", "    X.X", "     X"};
+  Screen->SetCursors(crRFSelectRow, RFMakeCursor(row, 10, 9));
+  Screen->SetCursors(crRFSelectCol, RFMakeCursor(col, 5, 11));
+}
+
+}  // namespace
+
 TRFTableItemInfo::TRFTableItemInfo(int rowCount, int colCount, TCustomRFData* document)
     : Rows(new TRFTableRows(this)) {
   StyleNo = rfsTable;
   Rows->Reset(rowCount, colCount);
   Rows->HoldingDocument = document;
   StateFlags.Include(rftsNeedsItemsAttach);
+  LoadSelectionCursors();
 }
 
 TRFTableItemInfo::~TRFTableItemInfo() { Rows.reset(); }
@@ -2263,6 +2289,18 @@ void TRFUndoDeleteCols::Undo(TRFEditRFData* data) {
   table->RequestWidthRecalc();
 }
 
+void TRFUndoCellsClear::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  auto* info = Opposite<TRFUndoCellsClear>(data, ChangesSize, ChangesWidth);
+  if (info) {
+    info->Rows.Assign(Rows);
+    info->Cols.Assign(Cols);
+  }
+  if (RedoSide) table->Rows->ClearCells(info ? &info->Cells : nullptr, Rows, Cols, info);
+  else table->Rows->RestoreClearedCells(&Cells, Rows, Cols);
+  table->RequestWidthRecalc();
+}
+
 TRFUndoMerge::~TRFUndoMerge() {
   for (int i = 0; i < MergedItems.Count(); ++i)
     if (TRFTableCellData* cell = static_cast<TRFUndoMergeItem*>(MergedItems.Get(i))->Cell) {
@@ -2811,5 +2849,852 @@ void RFTableStartup() {
   RegisterRichFlowItemClass(rfsTable, TRFTableItemInfo::StaticClass());
   RFRTFTableImportStartup();
 }
+// ---- painting ----
+
+TPenStyle TableGridEditPenStyle = psDot, TableGridViewPenStyle = psClear;
+TColor TableGridColor = clBtnFace;
+
+namespace {
+
+// Narrows the clip region to a rectangle and puts the previous region back when it goes.
+class TClipScope {
+ public:
+  TClipScope(HDC dc, const TRect& r) : dc_(dc), saved_(CreateRectRgn(0, 0, 0, 0)) {
+    if (GetClipRgn(dc, saved_) != 1) {
+      DeleteObject(saved_);
+      saved_ = nullptr;
+    }
+    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+  }
+  ~TClipScope() {
+    SelectClipRgn(dc_, saved_);
+    if (saved_) DeleteObject(saved_);
+  }
+  TClipScope(const TClipScope&) = delete;
+  TClipScope& operator=(const TClipScope&) = delete;
+
+ private:
+  HDC dc_;
+  HRGN saved_;
+};
+
+void Line(TCanvas* canvas, Integer x1, Integer y1, Integer x2, Integer y2) {
+  canvas->MoveTo(x1, y1);
+  canvas->LineTo(x2, y2);
+}
+
+bool Intersects(const TRect& a, const TRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+// What one painting of the table shares: the canvas, the flags and the areas in canvas coordinates.
+struct TRFTableItemInfo::TPaintRun {
+  TCanvas* Canvas;
+  TRFStyle* Style;
+  TRFItemDrawStates Flags;
+  TRFColorMode ColorMode;
+  bool Printing, Editing, ShowGrid;
+  TRect Clip, Table;
+};
+
+bool TRFTableItemInfo::EditingAllowed() const {
+  TCustomRFData* document = Rows->HoldingDocument;
+  auto* data = document ? dynamic_cast<TRFEditRFData*>(document->GetRootDocument()) : nullptr;
+  return data && data->Editor() && !data->Editor()->ReadOnly();
+}
+
+TCustomRFFormattedData* TRFTableItemInfo::FormattedDocument() const {
+  auto* document = dynamic_cast<TCustomRFFormattedData*>(Rows->HoldingDocument);
+  return StateFlags.Contains(rftsInDocument) && document && document->DrawItems()->Count() ? document : nullptr;
+}
+
+bool TRFTableItemInfo::EditorOverflows(TRFTableCellData* cell) {
+  TCustomRFFormattedData* editor = cell->EditorData;
+  return editor && editor->DocumentHeight() > editor->GetHeight();
+}
+
+void TRFTableItemInfo::PaintFullLine(Integer left, Integer, Integer yShift, Integer xShift, const TRFDrawLineInfo*,
+                                     TRFStyle* style, TRFItemDrawStates state, TCanvas* canvas, Integer top) const {
+  RECT box{};
+  GetClipBox(canvas->Handle(), &box);
+  const TRect clip{box.left + xShift, box.top + yShift, box.right + xShift, box.bottom + yShift};
+  auto* self = const_cast<TRFTableItemInfo*>(this);
+  self->PaintTable(left, top, xShift, yShift, clip, self->FormattingInfo.get(), rfcmColor, false, style, state, canvas);
+}
+
+void TRFTableItemInfo::PaintTable(Integer left, Integer top, Integer xShift, Integer yShift, const TRect& clipRect,
+                                  TRFTableItemFormattingInfo* info, TRFColorMode colorMode, bool printing,
+                                  TRFStyle* style, TRFItemDrawStates flags, TCanvas* canvas) {
+  PaintLeft = left;
+  PaintTop = top;
+  TPaintRun run{canvas, style, flags, colorMode, printing, EditingAllowed(), !Options.Contains(rftoHideGridLines),
+                TRect{clipRect.left - xShift, clipRect.top - yShift, clipRect.right - xShift, clipRect.bottom - yShift},
+                TRect{left - xShift, top - yShift, left - xShift + info->TableWidth, top - yShift + info->TableHeight}};
+  const bool white = printing && PrintOptions.Contains(rftoWhiteBackground);
+  const TRect area{std::max(run.Table.left, run.Clip.left), std::max(run.Table.top, run.Clip.top),
+                   std::min(run.Table.right, run.Clip.right), std::min(run.Table.bottom, run.Clip.bottom)};
+  const TColor back = white ? clWhite : RFBackColorForColorMode(Color, colorMode);
+  if (HasBackground() && area.left < area.right && area.top < area.bottom) {
+    if (printing && PrintRes)
+      Background->PaintScaled(canvas, area, run.Table, *PrintRes, back, false, nullptr, nullptr, 0);
+    else
+      Background->Draw(canvas, area, 0, 0, run.Table.left, run.Table.top, info->TableWidth, info->TableHeight, back,
+                       true, false);
+  } else if (Color != clNone && area.left < area.right && area.top < area.bottom) {
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(back);
+    canvas->FillRect(area);
+  }
+  if (Rows->Empty()) return;
+  int first = 0;
+  if (!printing) {
+    const Integer y = clipRect.top - top - ScaleY(BorderWidth);
+    // The last row starting above y, by bisection.
+    int lo = 0, hi = RowCount() - 1;
+    while (lo < hi) {
+      const int mid = (lo + hi + 1) / 2;
+      if (info->RowStarts[mid] < y) lo = mid;
+      else hi = mid - 1;
+    }
+    first = lo;
+  }
+  canvas->Pen()->SetWidth(1);
+  canvas->Pen()->SetStyle(psSolid);
+  PaintRules(run, first);
+  TCustomRFData* document = Rows->HoldingDocument;
+  DrawBorder(canvas, run.Table.left, run.Table.top, run.Table.right, run.Table.bottom, BorderWidth, BorderLightColor,
+             BorderColor, document ? document->GetColor() : clNone, BorderStyle, run.ShowGrid, run.Editing, printing,
+             run.Clip, VisibleBorders.get(), -1, -1, colorMode);
+  const Integer b = ScaleY(CellBorderWidth);
+  if (first > 0)
+    for (int c = ColCount() - 1; c >= 0; --c) {
+      int mr = 0, mc = 0;
+      Rows->GetMainCell(first, c, mr, mc);
+      if (mr < first) PaintCell(run, mr, mc, run.Table.left + info->ColStarts[mc], run.Table.top + info->RowStarts[mr], true);
+      c = mc;
+    }
+  TCustomRFFormattedData* formatted = FormattedDocument();
+  for (int r = first; r < RowCount(); ++r) {
+    const Integer rowTop = run.Table.top + info->RowStarts[r];
+    if (rowTop - b > run.Clip.bottom) break;
+    for (int c = 0; c < ColCount(); ++c) {
+      if (run.Table.left + info->ColStarts[c] - b > run.Clip.right) break;
+      if (Rows->Cell(r, c)) PaintCell(run, r, c, run.Table.left + info->ColStarts[c], rowTop, true);
+    }
+    if (r > 0 && formatted && !printing && (formatted->GetOptions() & rfoShowPageBreaks) &&
+        Rows->GetRow(r)->PageBreakBefore)
+      style->DrawPageBreak(canvas, rowTop - b, xShift, 1, formatted->GetParentControl(), formatted, GetOwnItemNo());
+  }
+  canvas->Pen()->SetWidth(1);
+}
+
+void TRFTableItemInfo::PaintRules(const TPaintRun& run, int firstRow) {
+  TCanvas* canvas = run.Canvas;
+  const bool vRules = VRuleWidth != 0 && VRuleColor != clNone, hRules = HRuleWidth != 0 && HRuleColor != clNone;
+  const TRFTableItemFormattingInfo* info = FormattingInfo.get();
+  if (vRules) {
+    const Integer r = ScaleX(VRuleWidth);
+    const Integer inset = hRules && HOutermostRule ? ScaleY(BorderWidth + BorderVSpacing / 2) : 0;
+    const Integer top = std::max(run.Table.top + inset, run.Clip.top - 1);
+    const Integer bottom = std::min(run.Table.bottom - inset, run.Clip.bottom + 1);
+    canvas->Pen()->SetColor(VRuleColor);
+    auto rule = [&](Integer x) {
+      for (Integer i = 0; i < r; ++i) Line(canvas, x - r / 2 + i, top, x - r / 2 + i, bottom);
+    };
+    if (VOutermostRule) rule(run.Table.left + ScaleX(BorderWidth + BorderHSpacing / 2));
+    const Integer half = (ScaleX(CellHSpacing + 2 * CellBorderWidth) + 1) / 2;
+    for (int c = 1; c < ColCount(); ++c) {
+      const Integer x = run.Table.left + info->ColStarts[c] - half;
+      if (x > run.Clip.right + r) break;
+      rule(x);
+    }
+    if (VOutermostRule) rule(run.Table.right - ScaleX(BorderWidth + BorderHSpacing / 2) - r % 2);
+  }
+  if (hRules) {
+    const Integer r = ScaleY(HRuleWidth);
+    const Integer inset = vRules && VOutermostRule ? ScaleX(BorderWidth + BorderHSpacing / 2) : 0;
+    canvas->Pen()->SetColor(HRuleColor);
+    auto rule = [&](Integer y) {
+      for (Integer i = 0; i < r; ++i)
+        Line(canvas, run.Table.left + inset, y - r / 2 + i, run.Table.right - inset, y - r / 2 + i);
+    };
+    if (HOutermostRule && (firstRow <= 1 || run.Printing))
+      rule(run.Table.top + ScaleY(BorderWidth + BorderVSpacing / 2));
+    const Integer half = (ScaleY(CellVSpacing + 2 * CellBorderWidth) + 1) / 2;
+    for (int row = firstRow + 1; row < RowCount(); ++row) {
+      const Integer y = run.Table.top + info->RowStarts[row] - half;
+      if (y > run.Clip.bottom + r) break;
+      rule(y);
+    }
+    if (HOutermostRule) rule(run.Table.bottom - ScaleY(BorderWidth + BorderVSpacing / 2) - 1 + (r % 2 == 0));
+  }
+}
+
+void TRFTableItemInfo::PaintCell(const TPaintRun& run, int row, int col, Integer cellLeft, Integer cellTop,
+                                 bool paintContent) {
+  TRFTableCellData* cell = Rows->Cell(row, col);
+  TCanvas* canvas = run.Canvas;
+  const TRect rect{cellLeft, cellTop, cellLeft + cell->Width, cellTop + cell->Height};
+  TColor color = clNone;
+  const bool wholeSelected = run.Flags & rfidsSelected;
+  if (wholeSelected || (!run.Printing && IsCellSelected(row, col)))
+    color = TRFRectItemInfo::SelectionColor(run.Style, run.Flags);
+  if (color == clNone) color = cell->Color;
+  const bool hatched = !run.Printing && EditorOverflows(cell);
+  if (hatched && color == clNone) color = clWindow;
+  const bool setWhole = wholeSelected && !cell->State[dsWholeSelected];
+  if (setWhole) cell->State.set(dsWholeSelected);
+  if (color != clNone || cell->HasBackground()) {
+    const TColor back = RFBackColorForColorMode(
+        run.Printing && PrintOptions.Contains(rftoWhiteBackground) ? clWhite : color, run.ColorMode);
+    TRect r = rect;
+    if (Options.Contains(rftoCellBelowBorders)) {
+      const Integer bx = ScaleX(CellBorderWidth), by = ScaleY(CellBorderWidth);
+      r = TRect{r.left - bx, r.top - by, r.right + bx, r.bottom + by};
+    }
+    HDC dc = canvas->Handle();
+    if (hatched) {
+      canvas->Brush()->SetColor(CellBorderColor);
+      canvas->Brush()->SetStyle(bsFDiagonal);
+      SetBkColor(dc, ColorToRGB(back));
+      SetBkMode(dc, OPAQUE);
+      SetBrushOrgEx(dc, rect.left, rect.top, nullptr);
+      canvas->FillRect(r);
+    } else if (cell->HasBackground()) {
+      if (run.Printing && PrintRes)
+        cell->Background->PaintScaled(canvas, r, r, *PrintRes, back, false, nullptr, nullptr, 0);
+      else
+        cell->Background->Draw(canvas, r, 0, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, back, true, false);
+    } else {
+      canvas->Brush()->SetStyle(bsSolid);
+      canvas->Brush()->SetColor(back);
+      canvas->FillRect(r);
+    }
+    canvas->Brush()->SetStyle(bsSolid);
+  }
+  if (paintContent && Intersects(rect, run.Clip)) {
+    TClipScope clip(canvas->Handle(), rect);
+    const Integer x = cellLeft + ScaleX(CellHPadding), y = cellTop + ScaleY(CellVPadding) + cell->GetExtraVOffs();
+    cell->PaintTo(canvas, TRect{run.Clip.left - x, run.Clip.top - y, run.Clip.right - x, run.Clip.bottom - y}, 0, 0,
+                  false);
+  }
+  const Integer b = ScaleY(CellBorderWidth);
+  DrawBorder(canvas, rect.left - b, rect.top - b, rect.right + b, rect.bottom + b, CellBorderWidth,
+             cell->BorderLightColor != clNone ? cell->BorderLightColor : CellBorderLightColor,
+             cell->BorderColor != clNone ? cell->BorderColor : CellBorderColor, Color, CellBorderStyle, run.ShowGrid,
+             run.Editing, run.Printing, run.Clip, cell->VisibleBorders.get(), row, col, run.ColorMode);
+  if (setWhole) cell->State.reset(dsWholeSelected);
+}
+
+// side: 0 left, 1 top, 2 right, 3 bottom.
+bool TRFTableItemInfo::NeighbourBorderCovers(int row, int col, int side) const {
+  if (row < 0 || col < 0) return false;
+  if ((side % 2 == 1 && CellVSpacing >= 0) || (side % 2 == 0 && CellHSpacing >= 0)) return false;
+  const TRFTableCellData* cell = Rows->Cell(row, col);
+  int r = row, c = col;
+  switch (side) {
+    case 0: --c; break;
+    case 1: --r; break;
+    case 2: c += cell->ColsSpanned; break;
+    default: r += cell->RowsSpanned; break;
+  }
+  if (r < 0 || c < 0 || r >= RowCount() || c >= ColCount()) return false;
+  int mr = 0, mc = 0;
+  const TRFBooleanRect* visible = Rows->GetMainCell(r, c, mr, mc)->VisibleBorders.get();
+  switch (side) {
+    case 0: return visible->Right;
+    case 1: return visible->Bottom;
+    case 2: return visible->Left;
+    default: return visible->Top;
+  }
+}
+
+void TRFTableItemInfo::DrawBorder(TCanvas* canvas, Integer left, Integer top, Integer right, Integer bottom,
+                                  Integer width, TColor lightColor, TColor color, TColor backgroundColor,
+                                  TRFTableBorderStyle style, bool showGrid, bool editing, bool printing,
+                                  const TRect& clipRect, TRFBooleanRect* visibleBorders, int row, int col,
+                                  TRFColorMode colorMode) {
+  if (!Intersects(TRect{left, top, right, bottom}, clipRect)) return;
+  if (OnDrawBorder) {
+    bool doDefault = true;
+    OnDrawBorder(this, canvas, left, top, right, bottom, width, lightColor, color, backgroundColor, style, printing,
+                 visibleBorders, row, col, doDefault);
+    if (!doDefault) return;
+  }
+  const TPenStyle gridStyle = editing ? TableGridEditPenStyle : TableGridViewPenStyle;
+  const bool grid = showGrid && !printing && gridStyle != psClear;
+  TPen* pen = canvas->Pen();
+  pen->SetWidth(1);
+  const TRFBooleanRect& v = *visibleBorders;
+  if (grid && (width == 0 || !(v.Left && v.Top && v.Right && v.Bottom))) {
+    pen->SetStyle(gridStyle);
+    pen->SetColor(TableGridColor);
+    if (width == 0) {
+      canvas->Brush()->SetStyle(bsClear);
+      canvas->Rectangle(left, top, right, bottom);
+      canvas->Brush()->SetStyle(bsSolid);
+    } else {
+      const Integer vTop = std::max(top, clipRect.top - 1), vBottom = std::min(bottom, clipRect.bottom + 1);
+      if (!v.Top && !NeighbourBorderCovers(row, col, 1)) Line(canvas, left, top, right, top);
+      if (!v.Bottom && !NeighbourBorderCovers(row, col, 3)) Line(canvas, left, bottom - 1, right, bottom - 1);
+      if (!v.Left && !NeighbourBorderCovers(row, col, 0)) Line(canvas, left, vTop, left, vBottom);
+      if (!v.Right && !NeighbourBorderCovers(row, col, 2)) Line(canvas, right - 1, vTop, right - 1, vBottom);
+    }
+  }
+  pen->SetStyle(psSolid);
+  if (width <= 0) return;
+  Integer thick = ScaleY(width);
+  if (printing && PrintRes && PrintRes->ppiyDevice > PrintRes->ppiyScreen) {
+    ++thick;
+    --left;
+    --top;
+  }
+  const bool halftone = printing && PrintOptions.Contains(rftoHalftoneBorders);
+  // Sides as bands of the full thickness: top, left, bottom, right.
+  auto bands = [&](TColor light, TColor dark) {
+    auto band = [&](TColor c, const TRect& r) {
+      canvas->Brush()->SetStyle(bsSolid);
+      canvas->Brush()->SetColor(c);
+      canvas->FillRect(r);
+    };
+    if (v.Top) band(light, TRect{left, top, right, top + thick});
+    if (v.Left) band(light, TRect{left, top, left + thick, bottom});
+    if (v.Bottom) band(dark, TRect{left, bottom - thick, right, bottom});
+    if (v.Right) band(dark, TRect{right - thick, top, right, bottom});
+  };
+  if (style == rftbColor || style > rftbLoweredColor) {
+    if (color == clNone) return;
+    const TColor c = RFTextColorForColorMode(color, colorMode);
+    if (halftone || Options.Contains(rftoOverlappingCorners) || (v.Left && v.Top && v.Right && v.Bottom)) {
+      bands(c, c);
+      return;
+    }
+    pen->SetColor(c);
+    for (Integer i = 0; i < thick; ++i) {
+      const Integer l = left + i, t = top + i, r = right - 1 - i, bt = bottom - 1 - i;
+      if (v.Top) Line(canvas, l, t, r + 1, t);
+      if (v.Left) Line(canvas, l, t, l, bt + 1);
+      if (v.Bottom) Line(canvas, l, bt, r + 1, bt);
+      if (v.Right) Line(canvas, r, t, r, bt + 1);
+    }
+    return;
+  }
+  const bool onHighlight = ColorToRGB(backgroundColor) == ColorToRGB(clBtnHighlight);
+  const TColor highlight = onHighlight ? clBtnFace : clBtnHighlight;
+  TColor light = clNone, dark = clNone;
+  switch (style) {
+    case rftbRaised: light = highlight, dark = clBtnShadow; break;
+    case rftbLowered: light = clBtnShadow, dark = highlight; break;
+    case rftbRaisedColor: light = lightColor, dark = color; break;
+    default: light = color, dark = lightColor; break;
+  }
+  light = RFTextColorForColorMode(light, colorMode);
+  dark = RFTextColorForColorMode(dark, colorMode);
+  if (halftone) {
+    bands(light, dark);
+    return;
+  }
+  const Integer r0 = right - 1, b0 = bottom - 1;
+  pen->SetColor(light);
+  for (Integer i = 0; i < thick; ++i) {
+    if (v.Top) Line(canvas, left + i, top + i, r0 - i + 1, top + i);
+    if (v.Left) Line(canvas, left + i, top + i, left + i, b0 - i + 1);
+  }
+  pen->SetColor(dark);
+  for (Integer i = 0; i < thick; ++i) {
+    if (v.Bottom) Line(canvas, left + i, b0 - i, r0 - i + 1, b0 - i);
+    if (v.Right) Line(canvas, r0 - i, top + i, r0 - i, b0 - i + 1);
+  }
+}
+
+// ---- cell selection ----
+
+void TRFTableItemInfo::SelectCells(int startRow, int startCol, int rowOffs, int colOffs) {
+  CheckCell(startRow, startCol);
+  CheckCell(startRow + rowOffs, startCol + colOffs);
+  TCustomRFFormattedData* document = FormattedDocument();
+  if (!document || !(document->GetOptions() & rfoAllowSelection)) return;
+  StateFlags.Include(rftsCellsSelected);
+  SelStartRow = startRow;
+  SelStartCol = startCol;
+  SelRowOffs = rowOffs;
+  SelColOffs = colOffs;
+  UpdateSelectedStates();
+  document->Invalidate();
+  document->DoSelect();
+}
+
+void TRFTableItemInfo::ClearCellSelection() {
+  StateFlags.Exclude(rftsCellsSelected);
+  SelStartRow = SelStartCol = -1;
+  SelRowOffs = SelColOffs = 0;
+  MouseSelecting = false;
+  UpdateSelectedStates();
+  ActiveRow = ActiveCol = -1;
+  if (TCustomRFFormattedData* document = FormattedDocument()) {
+    document->Invalidate();
+    document->DoSelect();
+  }
+}
+
+bool TRFTableItemInfo::StartCellSelection(int row, int col, bool fromKeyboard) {
+  TCustomRFData* document = Rows->HoldingDocument;
+  if (!document || !(document->GetOptions() & rfoAllowSelection) || Options.Contains(rftoNoCellSelect)) return false;
+  SelStartRow = row;
+  SelStartCol = col;
+  SelRowOffs = SelColOffs = 0;
+  if (fromKeyboard) StateFlags.Include(rftsCellsSelected);
+  else StateFlags.Exclude(rftsCellsSelected);
+  UpdateSelectedStates();
+  MouseSelecting = !fromKeyboard;
+  return true;
+}
+
+TRFTableCellData* TRFTableItemInfo::FindEditedCell(int& row, int& col) const {
+  for (row = 0; row < RowCount(); ++row)
+    for (col = 0; col < ColCount(); ++col)
+      if (TRFTableCellData* cell = Rows->Cell(row, col); cell && cell->EditorData) return cell;
+  row = col = -1;
+  return nullptr;
+}
+
+bool TRFTableItemInfo::NormalizeSelection() {
+  if (StateFlags.Contains(rftsCellsSelected) && (SelStartRow < 0 || SelStartCol < 0)) {
+    StateFlags.Exclude(rftsCellsSelected);
+    MouseSelecting = false;
+  }
+  return StateFlags.Contains(rftsCellsSelected);
+}
+
+bool TRFTableItemInfo::GetEditedCellBounds(int& topRow, int& leftCol, int& colCount, int& rowCount) const {
+  const TRFTableCellData* cell = FindEditedCell(topRow, leftCol);
+  if (!cell) return false;
+  rowCount = cell->RowsSpanned;
+  colCount = cell->ColsSpanned;
+  return true;
+}
+
+bool TRFTableItemInfo::GetSelectionBounds(bool useEditor, int& topRow, int& leftCol, int& colCount, int& rowCount) {
+  if (!NormalizeSelection()) return useEditor && GetEditedCellBounds(topRow, leftCol, colCount, rowCount);
+  int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+  const TRFTableCellData* a = Rows->GetMainCell(SelStartRow, SelStartCol, r1, c1);
+  const TRFTableCellData* b = Rows->GetMainCell(SelStartRow + SelRowOffs, SelStartCol + SelColOffs, r2, c2);
+  topRow = std::min(r1, r2);
+  leftCol = std::min(c1, c2);
+  rowCount = std::max(r1 + a->RowsSpanned, r2 + b->RowsSpanned) - topRow;
+  colCount = std::max(c1 + a->ColsSpanned, c2 + b->ColsSpanned) - leftCol;
+  return true;
+}
+
+bool TRFTableItemInfo::GetFullSelectionBounds(bool useEditor, int& topRow, int& leftCol, int& colCount,
+                                              int& rowCount) {
+  if (!NormalizeSelection()) return useEditor && GetEditedCellBounds(topRow, leftCol, colCount, rowCount);
+  int top = RowCount(), left = ColCount(), bottom = -1, right = -1;
+  auto grow = [&](int row, int col) {
+    int mr = 0, mc = 0;
+    const TRFTableCellData* cell = Rows->GetMainCell(row, col, mr, mc);
+    top = std::min(top, mr);
+    left = std::min(left, mc);
+    bottom = std::max(bottom, mr + cell->RowsSpanned - 1);
+    right = std::max(right, mc + cell->ColsSpanned - 1);
+  };
+  const int endRow = SelStartRow + SelRowOffs, endCol = SelStartCol + SelColOffs;
+  for (int c = std::min(SelStartCol, endCol); c <= std::max(SelStartCol, endCol); ++c) {
+    grow(SelStartRow, c);
+    grow(endRow, c);
+  }
+  for (int r = std::min(SelStartRow, endRow); r <= std::max(SelStartRow, endRow); ++r) {
+    grow(r, SelStartCol);
+    grow(r, endCol);
+  }
+  topRow = top;
+  leftCol = left;
+  rowCount = bottom - top + 1;
+  colCount = right - left + 1;
+  return true;
+}
+
+bool TRFTableItemInfo::IsCellSelected(int row, int col) {
+  if (!StateFlags.Contains(rftsCellsSelected)) return false;
+  int top = 0, left = 0, cols = 0, rows = 0;
+  if (!GetSelectionBounds(false, top, left, cols, rows)) return false;
+  int mr = 0, mc = 0;
+  const TRFTableCellData* cell = Rows->GetMainCell(row, col, mr, mc);
+  return mr < top + rows && top < mr + cell->RowsSpanned && mc < left + cols && left < mc + cell->ColsSpanned;
+}
+
+void TRFTableItemInfo::UpdateSelectedStates() {
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c) {
+      TRFTableCellData* cell = Rows->Cell(r, c);
+      if (!cell) continue;
+      if (IsCellSelected(r, c)) {
+        cell->State.set(dsWholeSelected);
+        continue;
+      }
+      if (r != SelStartRow || c != SelStartCol) cell->Deselect(false);
+      cell->State.reset(dsWholeSelected);
+    }
+  if (TCustomRFFormattedData* document = FormattedDocument()) document->Invalidate();
+}
+
+void TRFTableItemInfo::ClearSelectedCells() {
+  TRFEditRFData* data = EditData();
+  if (!data || !StateFlags.Contains(rftsCellsSelected) || !CanChange()) return;
+  TRFIntegerList rows, cols;
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c) {
+      if (!Rows->Cell(r, c) || !IsCellSelected(r, c)) continue;
+      bool allow = true;
+      if (OnCellEditing) OnCellEditing(this, r, c, true, allow);
+      if (!allow) continue;
+      rows.Add(r);
+      cols.Add(c);
+    }
+  if (rows.Count() == 0) return;
+  {
+    TChange change(this);
+    auto* record = AddTableUndoInfo<TRFUndoCellsClear>(data, GetUndoItemNo(), true, true);
+    if (record) {
+      record->Rows.Assign(rows);
+      record->Cols.Assign(cols);
+    }
+    Rows->ClearCells(record ? &record->Cells : nullptr, rows, cols, record);
+  }
+  RequestWidthRecalc();
+  data->Changed();
+}
+
+// ---- hit tests and resizing ----
+
+bool TRFTableItemInfo::FindCellAt(Integer x, Integer y, int& row, int& col) {
+  const TRFTableItemFormattingInfo* info = FormattingInfo.get();
+  row = col = -1;
+  if (Rows->Empty() || info->RowStarts.Count() != RowCount() || info->ColStarts.Count() != ColCount()) return false;
+  const TRFTableCellData* first = Rows->Cell(0, 0);
+  if (!RFPointInBounds(x, y, first->Left + 1, first->Top + 1, info->TableWidth - 2 * first->Left - 2,
+                       info->TableHeight - 2 * first->Top - 2))
+    return false;
+  int r = 0, c = 0;
+  while (r + 1 < RowCount() && info->RowStarts[r + 1] <= y) ++r;
+  while (c + 1 < ColCount() && info->ColStarts[c + 1] <= x) ++c;
+  const TRFTableCellData* cell = Rows->GetMainCell(r, c, row, col);
+  return RFPointInBounds(x, y, cell->Left + 1, cell->Top + 1, cell->Width - 2, cell->Height - 2);
+}
+
+bool TRFTableItemInfo::GetCellAt(Integer x, Integer y, int& row, int& col) {
+  if (HitRow >= 0 && HitRow < RowCount() && HitCol >= 0 && HitCol < ColCount())
+    if (const TRFTableCellData* cell = Rows->Cell(HitRow, HitCol);
+        cell && RFPointInBounds(x, y, cell->Left + 1, cell->Top + 1, cell->Width - 2, cell->Height - 2)) {
+      row = HitRow;
+      col = HitCol;
+      return true;
+    }
+  const bool found = FindCellAt(x, y, row, col);
+  HitRow = row;
+  HitCol = col;
+  return found;
+}
+
+int TRFTableItemInfo::BorderAt(Integer pos, Integer extent, Integer outer, Integer inner, const TRFIntegerList& starts,
+                               Integer& prevStart, Integer& borderPos) const {
+  if (pos < 0 || pos > extent) return -1;
+  auto near = [&](Integer middle, Integer width) { return std::abs(middle - pos) <= std::max<Integer>(width / 2, 2); };
+  if (near(outer / 2, outer)) {
+    prevStart = -1;
+    borderPos = outer / 2;
+    return 0;
+  }
+  const int count = starts.Count();
+  if (near(extent - outer / 2, outer)) {
+    prevStart = starts[count - 1];
+    borderPos = extent - outer / 2;
+    return count;
+  }
+  for (int k = 1; k < count; ++k)
+    if (near(starts[k] - inner / 2, inner)) {
+      prevStart = starts[k - 1];
+      borderPos = starts[k] - (inner + 1) / 2;
+      return k;
+    }
+  return -1;
+}
+
+int TRFTableItemInfo::GetColBorderAt(Integer x, Integer& prevStart, Integer& borderX) const {
+  return BorderAt(x, FormattingInfo->TableWidth, BorderWidth + BorderHSpacing + CellBorderWidth,
+                  2 * CellBorderWidth + CellHSpacing, FormattingInfo->ColStarts, prevStart, borderX);
+}
+
+int TRFTableItemInfo::GetRowBorderAt(Integer y, Integer& prevStart, Integer& borderY) const {
+  return BorderAt(y, FormattingInfo->TableHeight, BorderWidth + BorderVSpacing + CellBorderWidth,
+                  2 * CellBorderWidth + CellVSpacing, FormattingInfo->RowStarts, prevStart, borderY);
+}
+
+namespace {
+
+int IndexAt(Integer pos, const TRFIntegerList& starts, const TRFIntegerList& sizes) {
+  for (int i = 0; i < starts.Count() && starts[i] <= pos; ++i)
+    if (pos <= starts[i] + sizes[i]) return i;
+  return -1;
+}
+
+}  // namespace
+
+int TRFTableItemInfo::GetColAt(Integer x) const { return IndexAt(x, FormattingInfo->ColStarts, FormattingInfo->ColWidths); }
+
+int TRFTableItemInfo::GetRowAt(Integer y) const { return IndexAt(y, FormattingInfo->RowStarts, FormattingInfo->RowHeights); }
+
+bool TRFTableItemInfo::IsOnCellContent(const TRFTableCellData* cell, Integer x, Integer y) const {
+  return RFPointInBounds(x, y, cell->Left + CellHPadding, cell->Top + CellVPadding, cell->Width - 2 * CellHPadding,
+                         cell->Height - 2 * CellVPadding);
+}
+
+void TRFTableItemInfo::ResizeColumn(int col, Integer newWidth, bool keepTotal) {
+  const TRFTableItemFormattingInfo* info = FormattingInfo.get();
+  const bool last = col == ColCount() - 1;
+  {
+    TChange change(this);
+    // The cells starting in the column, and those spanning into it from the left and ending in it.
+    auto apply = [&](int column, Integer own, const std::function<Integer(const TRFTableCellData*)>& spanned) {
+      bool unspanned = false;
+      for (int r = 0; r < RowCount(); ++r)
+        if (const TRFTableCellData* cell = Rows->Cell(r, column); cell && cell->ColsSpanned == 1) {
+          unspanned = true;
+          SetCellBestWidth(own, r, column);
+        }
+      if (!spanned) return;
+      for (int r = 0; r < RowCount(); ++r) {
+        int mr = 0, mc = 0;
+        TRFTableCellData* cell = Rows->GetMainCell(r, column, mr, mc);
+        if (mr == r && mc < column && mc + cell->ColsSpanned - 1 == column)
+          SetCellBestWidth(unspanned ? 0 : spanned(cell), r, mc);
+      }
+    };
+    if (Rows->IsPercentCol(col)) {
+      const Integer w = last ? newWidth - (BorderWidth + BorderHSpacing + CellBorderWidth) / 2
+                             : newWidth - CellBorderWidth - CellHSpacing / 2;
+      // Columns sharing no width (a table not laid out since) keep theirs.
+      const Integer shared = info->TableWidth - GetHorzOverhead();
+      if (shared > 0) {
+        const Integer right = info->ColStarts[col] + w;
+        apply(col, std::min<Integer>(w * -100 / shared, -1), [&](const TRFTableCellData* cell) {
+          return std::min<Integer>((cell->Left - right) * 100 / shared, -1);
+        });
+      }
+    } else {
+      auto pixels = [&](int column, Integer width) {
+        const Integer rest = column == ColCount() - 1 ? (BorderWidth + BorderHSpacing + CellBorderWidth + 1) / 2
+                                                      : CellBorderWidth + CellHSpacing / 2;
+        return std::max<Integer>(width - 2 * CellHPadding - rest, 1);
+      };
+      apply(col, pixels(col, newWidth), [&](const TRFTableCellData* cell) {
+        return std::max<Integer>(cell->Width + newWidth - 2 * CellHPadding - info->ColWidths[col], 1);
+      });
+      if (keepTotal && !last && !Rows->IsPercentCol(col + 1)) {
+        const Integer inner = 2 * CellBorderWidth + CellHSpacing;
+        const Integer nextBorder = col + 2 < ColCount()
+                                       ? info->ColStarts[col + 2] - (inner + 1) / 2
+                                       : info->TableWidth - (BorderWidth + BorderHSpacing + CellBorderWidth) / 2;
+        const Integer nextStart = info->ColStarts[col] + newWidth + (inner + 1) / 2;
+        apply(col + 1, pixels(col + 1, nextBorder - nextStart), nullptr);
+      }
+    }
+  }
+  AfterResize(1, col);
+}
+
+void TRFTableItemInfo::ResizeRow(int row, Integer newHeight) {
+  const TRFTableItemFormattingInfo* info = FormattingInfo.get();
+  {
+    TChange change(this);
+    const Integer rest = row == RowCount() - 1 ? (BorderWidth + BorderVSpacing + CellBorderWidth + 1) / 2
+                                               : CellVSpacing / 2 + CellBorderWidth;
+    const Integer height = std::max<Integer>(newHeight - 2 * CellVPadding - rest, 0);
+    bool unspanned = false;
+    for (int c = 0; c < ColCount(); ++c)
+      if (const TRFTableCellData* cell = Rows->Cell(row, c); cell && cell->RowsSpanned == 1) {
+        unspanned = true;
+        SetCellBestHeight(height, row, c);
+      }
+    for (int c = 0; c < ColCount(); ++c) {
+      int mr = 0, mc = 0;
+      const TRFTableCellData* cell = Rows->GetMainCell(row, c, mr, mc);
+      if (mc == c && mr < row && mr + cell->RowsSpanned - 1 == row)
+        SetCellBestHeight(unspanned ? 0 : std::max<Integer>(info->RowStarts[row] + newHeight - cell->Top, 0), mr, c);
+    }
+  }
+  AfterResize(0, row);
+}
+
+void TRFTableItemInfo::AfterResize(int kind, int index) {
+  FormattingInfo->TableWidth = 0;
+  RequestWidthRecalc();
+  TRFEditRFData* data = EditData();
+  if (!data) return;
+  data->Changed();
+  if (TCustomRichFlowEdit* editor = data->Editor(); editor && editor->OnItemResize)
+    editor->OnItemResize(editor, data, GetOwnItemNo(), kind, index);
+}
+
+// ---- the mouse ----
+
+TCustomRFFormattedData::TRFMouseCaptureHandler TRFTableItemInfo::ResizeHandler() {
+  return TCustomRFFormattedData::TRFMouseCaptureHandler(this, &TRFTableItemInfo::DrawResizeLine);
+}
+
+bool TRFTableItemInfo::ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, int, TCustomRFFormattedData* document) {
+  if (Rows->Empty() || document->HasMouseCapture(ResizeHandler())) return false;
+  if (BusyCount > 0) return true;
+  int row = -1, col = -1;
+  if (GetCellAt(x, y, row, col)) {
+    if (MouseSelecting && shift.Contains(ssLeft)) {
+      const int rowOffs = row - SelStartRow, colOffs = col - SelStartCol;
+      const bool changed = rowOffs != SelRowOffs || colOffs != SelColOffs;
+      SelRowOffs = rowOffs;
+      SelColOffs = colOffs;
+      if (rowOffs || colOffs) StateFlags.Include(rftsCellsSelected);
+      else StateFlags.Exclude(rftsCellsSelected);
+      if (changed) {
+        UpdateSelectedStates();
+        document->Invalidate();
+      }
+    }
+    TRFTableCellData* cell = Rows->Cell(row, col);
+    if (!(MouseSelecting && StateFlags.Contains(rftsCellsSelected)) && IsOnCellContent(cell, x, y)) {
+      cell->MouseMove(shift, x, y);
+      return true;
+    }
+  } else {
+    const bool selecting = document->GetOptions() & rfoAllowSelection, sizing = EditingAllowed();
+    Integer prev = 0, at = 0;
+    const int c = GetColBorderAt(x, prev, at);
+    TCursor cursor = crArrow;
+    if (c == 0 && Options.Contains(rftoRowSelect) && selecting) cursor = crRFSelectRow;
+    else if (c > 0 && Options.Contains(rftoColSizing) && sizing) cursor = crHSplit;
+    else if (const int r = GetRowBorderAt(y, prev, at); r == 0 && Options.Contains(rftoColSelect) && selecting)
+      cursor = crRFSelectCol;
+    else if (r > 0 && Options.Contains(rftoRowSizing) && sizing) cursor = crVSplit;
+    document->SetCursor(cursor);
+    return true;
+  }
+  document->SetCursor(crArrow);
+  return true;
+}
+
+bool TRFTableItemInfo::ItemMouseDownAt(TMouseButton button, TShiftState shift, Integer x, Integer y, int,
+                                       TCustomRFFormattedData* document) {
+  if (Rows->Empty() || BusyCount > 0 || document->State[dsDblClickSelected]) return false;
+  const bool editing = EditingAllowed();
+  auto focus = [&] {
+    if (TWinControl* control = document->GetParentControl(); editing && control && control->CanFocus())
+      control->SetFocus();
+  };
+  int row = -1, col = -1;
+  if (GetCellAt(x, y, row, col)) {
+    focus();
+    TRFTableCellData* cell = Rows->Cell(row, col);
+    if (button == mbLeft) {
+      ActiveRow = row;
+      ActiveCol = col;
+    }
+    if (IsOnCellContent(cell, x, y)) cell->MouseDown(button, shift, x, y);
+    if (button == mbLeft && !document->GetOutermostDocument()->State[dsDragPending] &&
+        StartCellSelection(row, col, false))
+      document->Invalidate();
+    return false;
+  }
+  const bool colSizing = editing && Options.Contains(rftoColSizing), rowSizing = editing && Options.Contains(rftoRowSizing);
+  if (button != mbLeft || !(Options.Contains(rftoRowSizing) || Options.Contains(rftoColSizing) ||
+                            Options.Contains(rftoRowSelect) || Options.Contains(rftoColSelect))) {
+    focus();
+    return false;
+  }
+  Integer prev = 0, at = 0;
+  auto startResize = [&](int index, Integer pos, bool column) {
+    ResizeIndex = index;
+    ResizeStart = prev;
+    ResizeOffset = at - pos;
+    ResizeLimit = -1;
+    ResizeDownPos = pos;
+    if (column) StateFlags.Include(rftsResizingColumn);
+    else StateFlags.Exclude(rftsResizingColumn);
+    if (shift.Contains(ssShift)) StateFlags.Include(rftsResizeWithShift);
+    else StateFlags.Exclude(rftsResizeWithShift);
+    document->SetMouseCapture(ResizeHandler());
+  };
+  const int e = colSizing || Options.Contains(rftoRowSelect) ? GetColBorderAt(x, prev, at) : -1;
+  if (e > 0 && colSizing) {
+    startResize(e, x, true);
+    return false;
+  }
+  const int r = rowSizing || Options.Contains(rftoColSelect) ? GetRowBorderAt(y, prev, at) : -1;
+  if (r > 0 && rowSizing) {
+    startResize(r, y, false);
+    return false;
+  }
+  if (r == 0 && Options.Contains(rftoColSelect)) {
+    if (const int c = GetColAt(x); c >= 0) SelectCols(c, 1);
+  } else if (e == 0 && Options.Contains(rftoRowSelect)) {
+    if (const int rr = GetRowAt(y); rr >= 0) SelectRows(rr, 1);
+  }
+  return false;
+}
+
+void TRFTableItemInfo::DrawResizeLine(TCustomRFFormattedData* document, int, Integer y, Integer x) {
+  TCanvas* canvas = document->GetCanvas();
+  if (!canvas) return;
+  TPen* pen = canvas->Pen();
+  pen->SetMode(pmNot);
+  pen->SetWidth(1);
+  pen->SetStyle(psSolid);
+  canvas->Brush()->SetStyle(bsClear);
+  // Every 8 pixels three single pixels, at +0, +2 and +4.
+  if (StateFlags.Contains(rftsResizingColumn)) {
+    const Integer pos = std::max(x, ResizeStart + PaintLeft - document->GetHOffs());
+    for (Integer i = 0; i < document->GetHeight(); i += 8)
+      for (Integer d : {0, 2, 4}) Line(canvas, pos, i + d, pos, i + d + 1);
+  } else {
+    const Integer pos = std::max(y, ResizeStart + PaintTop - document->GetVOffs());
+    for (Integer i = 0; i < document->GetWidth(); i += 8)
+      for (Integer d : {0, 2, 4}) Line(canvas, i + d, pos, i + d + 1, pos);
+  }
+  pen->SetMode(pmCopy);
+}
+
+bool TRFTableItemInfo::ItemMouseUpAt(TMouseButton button, TShiftState shift, Integer x, Integer y, int itemNo,
+                                     TCustomRFFormattedData* document) {
+  if (Rows->Empty() || BusyCount > 0) return false;
+  int row = -1, col = -1;
+  const bool onCell = GetCellAt(x, y, row, col);
+  TRFTableCellData* cell = onCell ? Rows->Cell(row, col) : nullptr;
+  if (button == mbLeft && document->HasMouseCapture(ResizeHandler())) {
+    document->ReleaseMouseCapture(ResizeHandler());
+    if (CanChange()) {
+      if (StateFlags.Contains(rftsResizingColumn) && x != ResizeDownPos)
+        ResizeColumn(ResizeIndex - 1, x + ResizeOffset - ResizeStart, !StateFlags.Contains(rftsResizeWithShift));
+      else if (!StateFlags.Contains(rftsResizingColumn) && y != ResizeDownPos)
+        ResizeRow(ResizeIndex - 1, y + ResizeOffset - ResizeStart);
+    }
+    return false;
+  }
+  if (button == mbLeft) {
+    if (MouseSelecting && SelStartRow >= 0 && SelStartRow < RowCount() && SelStartCol < ColCount()) {
+      if (TRFTableCellData* start = Rows->Cell(SelStartRow, SelStartCol)) start->MouseUp(button, shift, x, y);
+    } else if (cell && IsOnCellContent(cell, x, y)) {
+      cell->MouseUp(button, shift, x, y);
+    }
+    MouseSelecting = false;
+    return false;
+  }
+  if (cell && IsOnCellContent(cell, x, y)) cell->MouseUp(button, shift, x, y);
+  if (button == mbRight && cell && (document->GetOptions() & rfoRClickDeselects) && !IsCellSelected(row, col) &&
+      !document->IsItemPosInSelection(itemNo, 0, true) && !(row == ActiveRow && col == ActiveCol && cell->SelectionExists(false)))
+    document->SetSelectionBounds(itemNo, 1, itemNo, 1);
+  return false;
+}
+
+void RFTableStartup() { RegisterRichFlowItemClass(rfsTable, TRFTableItemInfo::StaticClass()); }
 
 }  // namespace qz

@@ -19,6 +19,8 @@ class TRFTableRows;
 class TRFEditRFData;
 
 constexpr Integer rfsTable = -60;
+// The cursors of row and column selection.
+constexpr TCursor crRFSelectRow = 104, crRFSelectCol = 105;
 
 // Tables of an automatic width are written to RTF with \trautofit1 whatever their options say.
 extern bool TableRTFAlwaysAutofit;
@@ -63,6 +65,11 @@ using TRFTableDrawBorderEvent =
                       Integer bottom, Integer width, TColor lightColor, TColor color, TColor backgroundColor,
                       TRFTableBorderStyle style, bool printing, TRFBooleanRect* visibleBorders, Integer row,
                       Integer col, bool& doDefault)>;
+
+// Grid lines stand in for invisible borders: their pen style while the document can be edited (psDot),
+// otherwise (psClear: none), and their colour (clBtnFace).
+extern TPenStyle TableGridEditPenStyle, TableGridViewPenStyle;
+extern TColor TableGridColor;
 
 // A picture with a style behind a table or a cell; the object exists only while it is not empty.
 class TRFItemBackgroundHolder {
@@ -120,8 +127,10 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
   void DefineProperties(TFiler* filer) override;
 
   TRFTableItemInfo* GetTable() const;
+  // The document of the cell editor while one edits the cell; none otherwise.
+  TCustomRFFormattedData* EditorData = nullptr;
   // The document that stands for the cell: the cell itself while no editor edits it.
-  TCustomRFData* GetEditingDocument() { return this; }
+  TCustomRFData* GetEditingDocument() { return EditorData ? EditorData : static_cast<TCustomRFData*>(this); }
   // Whether the cell holds content; with ignoreEmptyPara the default empty paragraph counts as none.
   bool HasData(bool ignoreEmptyPara);
   TRFCellVAlign GetRealVAlign() const;
@@ -244,6 +253,10 @@ class TRFTableRows : public TRFList {
   void UndoMerge(int row, int col, Integer prevBestWidth, TRFList* mergedItems, int oldRowsSpanned,
                  int oldColsSpanned);
   TRFHTMLLength CalcMergedBestWidth(int row, int col, int colsSpanned, int rowsSpanned) const;
+  // Empties the cells at (rows[i], cols[i]): in place without a record, else new empty cells with the same
+  // attributes take the slots while the old ones go into the list, kept by the record; and back.
+  void ClearCells(TList* list, const TRFIntegerList& rows, const TRFIntegerList& cols, TRFUndoInfo* record);
+  void RestoreClearedCells(TList* list, const TRFIntegerList& rows, const TRFIntegerList& cols);
   // Column measures over the cells that start in the column and span no other.
   Integer GetMinColWidth(int col, const TRFScreenDeviceRes* res) const;
   Integer GetPixelColWidth(int col) const;
@@ -253,12 +266,18 @@ class TRFTableRows : public TRFList {
 
  private:
   bool CanMergeCells(int row, int col, int colsSpanned, int rowsSpanned, bool allowEmptyRowsCols) const;
+  struct TLines;
+  // Cells spanning across the place where count lines go in grow over them; the cross positions they cover.
+  std::vector<bool> GrowSpansAcross(const TLines& lines, int itemNo, int index, int count);
+  void DeleteLines(const TLines& lines, int index, int count, bool reduction);
+  void RemoveLines(const TLines& lines, int itemNo, int index, int count);
   // After deleting columns (rows): a row (column) in which no cell starts any more goes, and the spans
   // across it get shorter.
-  void CutEmptyRows(int itemNo);
-  void CutEmptyCols(int itemNo);
-  bool HasMainCellOutsideRows(int col, int firstRow, int lastRow) const;
-  bool HasMainCellOutsideCols(int row, int firstCol, int lastCol) const;
+  void CutEmptyLines(const TLines& lines, int itemNo);
+  // Whether a cell starts in the line outside cross positions first .. last.
+  bool HasMainCellOutside(const TLines& lines, int line, int first, int last) const;
+  void SplitCell(const TLines& lines, int row, int col, int newLine, bool reduction);
+  void JoinCell(const TLines& lines, int row, int col, int newLine, Integer prevBest);
   TRFEditRFData* UndoData(int itemNo) const;
 };
 
@@ -457,8 +476,85 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   void ChildSelected(TRFSubDocLocation* location) override;
   // The cells' hyperlinks, cell by cell, numbered on from the document's.
   void BuildOwnJumps(TRFList* list, int& jumpNo) override;
+  // Painting. The table's corner (left, top) and clipRect are document coordinates, the shifts are
+  // subtracted for the canvas. The corner is remembered as the origin of the cells.
+  void PaintFullLine(Integer left, Integer right, Integer yShift, Integer xShift, const TRFDrawLineInfo* drawItem,
+                     TRFStyle* style, TRFItemDrawStates state, TCanvas* canvas, Integer top) const override;
+  void PaintTable(Integer left, Integer top, Integer xShift, Integer yShift, const TRect& clipRect,
+                  TRFTableItemFormattingInfo* info, TRFColorMode colorMode, bool printing, TRFStyle* style,
+                  TRFItemDrawStates flags, TCanvas* canvas);
+  // One border rectangle in canvas coordinates (row and col -1 for the table's own); clipRect on the canvas.
+  void DrawBorder(TCanvas* canvas, Integer left, Integer top, Integer right, Integer bottom, Integer width,
+                  TColor lightColor, TColor color, TColor backgroundColor, TRFTableBorderStyle style, bool showGrid,
+                  bool editing, bool printing, const TRect& clipRect, TRFBooleanRect* visibleBorders, int row,
+                  int col, TRFColorMode colorMode);
+  Integer PaintLeft = 0, PaintTop = 0;
+
+  // Cell selection: a rectangle from the start cell to the start plus the offsets.
+  int SelStartRow = -1, SelStartCol = -1, SelRowOffs = 0, SelColOffs = 0;
+  bool MouseSelecting = false;
+  void SelectCells(int startRow, int startCol, int rowOffs, int colOffs);
+  void SelectCols(int startCol, int count) { SelectCells(0, startCol, RowCount() - 1, count - 1); }
+  void SelectRows(int startRow, int count) { SelectCells(startRow, 0, count - 1, ColCount() - 1); }
+  void ClearCellSelection();
+  bool StartCellSelection(int row, int col, bool fromKeyboard);
+  bool IsCellSelected(int row, int col);
+  // The rectangle of the two corner cells; the full one also holds every cell on its edges. Without a
+  // selection, with useEditor, the edited cell.
+  bool GetSelectionBounds(bool useEditor, int& topRow, int& leftCol, int& colCount, int& rowCount);
+  bool GetFullSelectionBounds(bool useEditor, int& topRow, int& leftCol, int& colCount, int& rowCount);
+  void UpdateSelectedStates();
+
+  // The mouse, in table coordinates. Hit tests: the cell under a point (the last hit cached), the border
+  // between columns (rows) near a coordinate (0 the outer one before the first, ColCount after the last;
+  // -1 none) with the start of the column before it and the border's middle, and the column (row) whose
+  // content holds a coordinate.
+  int HitRow = -1, HitCol = -1;
+  bool GetCellAt(Integer x, Integer y, int& row, int& col);
+  bool FindCellAt(Integer x, Integer y, int& row, int& col);
+  int GetColBorderAt(Integer x, Integer& prevStart, Integer& borderX) const;
+  int GetRowBorderAt(Integer y, Integer& prevStart, Integer& borderY) const;
+  int GetColAt(Integer x) const;
+  int GetRowAt(Integer y) const;
+  bool IsOnCellContent(const TRFTableCellData* cell, Integer x, Integer y) const;
+  // A dropped border: newWidth (newHeight) from the column's (row's) start to the border, as one undo group.
+  // keepTotal: the next column gives up what this one takes.
+  void ResizeColumn(int col, Integer newWidth, bool keepTotal);
+  void ResizeRow(int row, Integer newHeight);
+  // Empties the selected cells that OnCellEditing allows, as one undo group.
+  void ClearSelectedCells();
+  // Mouse events on the table, in table coordinates: cell content gets them, borders select rows and
+  // columns or start a resize (the document's mouse capture draws the line), cells start a cell selection.
+  bool ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, int itemNo, TCustomRFFormattedData* document);
+  bool ItemMouseDownAt(TMouseButton button, TShiftState shift, Integer x, Integer y, int itemNo,
+                       TCustomRFFormattedData* document);
+  bool ItemMouseUpAt(TMouseButton button, TShiftState shift, Integer x, Integer y, int itemNo,
+                     TCustomRFFormattedData* document);
+  void DrawResizeLine(TCustomRFFormattedData* document, int button, Integer y, Integer x);
+  // A drag of a border: 1 + the column (row) before it, that column's start, the border minus the mouse at
+  // the press, and the mouse at the press.
+  int ResizeIndex = 0;
+  Integer ResizeStart = 0, ResizeLimit = -1, ResizeOffset = 0, ResizeDownPos = 0;
 
  private:
+  struct TPaintRun;
+  TCustomRFFormattedData::TRFMouseCaptureHandler ResizeHandler();
+  void PaintCell(const TPaintRun& run, int row, int col, Integer cellLeft, Integer cellTop, bool paintContent);
+  void PaintRules(const TPaintRun& run, int firstRow);
+  bool NeighbourBorderCovers(int row, int col, int side) const;
+  // Whether the cell editor over the cell holds more than it shows (its cell is hatched behind it).
+  static bool EditorOverflows(TRFTableCellData* cell);
+  bool EditingAllowed() const;
+  TCustomRFFormattedData* FormattedDocument() const;
+  // The cell an editor edits; none without.
+  TRFTableCellData* FindEditedCell(int& row, int& col) const;
+  // Drops a selection whose start is gone; whether a cell selection is in force.
+  bool NormalizeSelection();
+  bool GetEditedCellBounds(int& topRow, int& leftCol, int& colCount, int& rowCount) const;
+  // After a resize: a full layout follows, the document changed, OnItemResize (kind 1 column, 0 row).
+  void AfterResize(int kind, int index);
+  int BorderAt(Integer pos, Integer extent, Integer outer, Integer inner, const TRFIntegerList& starts,
+               Integer& prevStart, Integer& borderPos) const;
   struct TColumnRun;
   // Makes the columns under the spanned cell at (row, col) wide enough for a content width need: towards
   // equal widths (minimum mode) or in proportion, from the spare width (distribute).
@@ -680,6 +776,14 @@ class TRFUndoDeleteCols : public TCustomRFUndoWithCells {
 
  public:
   int Col = 0, Count = 0;
+  void Undo(TRFEditRFData* data) override;
+};
+
+class TRFUndoCellsClear : public TCustomRFUndoWithCells {
+  QZ_CLASS(TRFUndoCellsClear, TCustomRFUndoWithCells)
+
+ public:
+  TRFIntegerList Rows, Cols;
   void Undo(TRFEditRFData* data) override;
 };
 
