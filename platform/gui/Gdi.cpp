@@ -227,6 +227,18 @@ HDC CreateCompatibleDC(HDC dc) {
   return RegisterDc(std::move(mem));
 }
 
+HDC CreateDCA(const char* driver, const char* device, const char* port, const DEVMODEA* devMode) {
+  (void)driver;
+  (void)port;
+  if (!device || !*device) return nullptr;
+  auto dc = std::make_unique<DeviceContext>();
+  dc->printer = std::make_unique<PrinterDevice>();
+  SetUpPrinter(*dc->printer, devMode);
+  dc->deviceClip = QRegion(QRect(QPoint(), dc->printer->Printable()));
+  InitState(dc->state);
+  return RegisterDc(std::move(dc));
+}
+
 BOOL DeleteDC(HDC dc) {
   std::unique_ptr<DeviceContext> doomed;
   {
@@ -359,6 +371,7 @@ QSize ScreenSize() {
 int GetDeviceCaps(HDC dc, int index) {
   auto* d = DcOf(dc);
   if (!d) return 0;
+  if (d->printer) return PrinterCaps(*d->printer, index);
   const QSize screen = ScreenSize();
   switch (index) {
     case TECHNOLOGY: return DT_RASDISPLAY;
@@ -622,7 +635,11 @@ BOOL DPtoLP(HDC dc, POINT* points, int count) {
 // ---- surfaces and painters ------------------------------------------------------------------------------------
 
 bool SurfaceOf(DeviceContext& dc, Surface& surface) {
-  if (dc.memory) {
+  if (dc.printer) {
+    if (!dc.printer->painter.isActive()) return false;
+    surface.painter = &dc.printer->painter;
+    surface.clip = dc.deviceClip;
+  } else if (dc.memory) {
     auto* bmp = static_cast<BitmapObject*>(dc.state.bitmap.get());
     if (!bmp || bmp->image.isNull()) return false;
     surface.image = &bmp->image;
@@ -663,25 +680,39 @@ QPainter::CompositionMode Rop2Mode(int rop2) {
 
 DcPainter::DcPainter(DeviceContext& dc) : dc_(dc) {
   if (!SurfaceOf(dc, surface_) || surface_.clip.isEmpty()) return;
-  if (surface_.bitmap && surface_.bitmap->IsDib()) surface_.bitmap->Pull();
-  painter_.begin(surface_.image);
-  painter_.setClipRegion(surface_.clip);
-  painter_.translate(surface_.origin);
-  painter_.setRenderHint(QPainter::Antialiasing, false);
-  painter_.setBackgroundMode(dc.state.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
-  painter_.setBackground(Color(dc.state.bkColor));
-  painter_.setBrushOrigin(dc.state.brushOrg.x, dc.state.brushOrg.y);
+  if (surface_.painter) {
+    p_ = surface_.painter;
+    p_->save();
+  } else {
+    if (surface_.bitmap && surface_.bitmap->IsDib()) surface_.bitmap->Pull();
+    painter_.begin(surface_.image);
+  }
+  p_->setClipRegion(surface_.clip);
+  p_->translate(surface_.origin);
+  p_->setRenderHint(QPainter::Antialiasing, false);
+  p_->setBackgroundMode(dc.state.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+  p_->setBackground(Color(dc.state.bkColor));
+  p_->setBrushOrigin(dc.state.brushOrg.x, dc.state.brushOrg.y);
   SetRop2(dc.state.rop2);
 }
 
 DcPainter::~DcPainter() {
-  if (!painter_.isActive()) return;
+  if (!p_->isActive()) return;
+  if (surface_.painter) {
+    p_->restore();
+    return;
+  }
   painter_.end();
   if (surface_.bitmap && surface_.bitmap->IsDib()) surface_.bitmap->Push();
 }
 
+QRect SurfaceRect(const Surface& surface) {
+  return surface.image ? surface.image->rect().translated(-surface.origin) : surface.clip.boundingRect();
+}
+
 void DcPainter::SetRop2(int rop2) {
-  painter_.setCompositionMode(rop2 == R2_COPYPEN ? QPainter::CompositionMode_SourceOver : Rop2Mode(rop2));
+  if (!surface_.image && rop2 != R2_COPYPEN) return;  // paper takes no raster operations
+  p_->setCompositionMode(rop2 == R2_COPYPEN ? QPainter::CompositionMode_SourceOver : Rop2Mode(rop2));
 }
 
 QColor DcPainter::Color(COLORREF c) const {
@@ -1123,6 +1154,10 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
   if (!SurfaceOf(*d, s)) return CLR_INVALID;
   const QPoint p = ToDevice(d->state, x, y) + s.origin;
   if (!s.clip.contains(p)) return CLR_INVALID;
+  if (s.painter) {  // paper is not read back
+    s.painter->fillRect(QRect(p, QSize(1, 1)), ToQColor(color));
+    return color;
+  }
   if (s.bitmap && s.bitmap->IsDib()) s.bitmap->Pull();
   const QRgb value = s.mono ? (IsLightColor(color) ? 0xFFFFFFFF : 0xFF000000) : ToQRgb(color);
   s.image->setPixel(p, value);
@@ -1138,7 +1173,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   Surface s;
   if (!SurfaceOf(*d, s)) return CLR_INVALID;
   const QPoint p = ToDevice(d->state, x, y) + s.origin;
-  if (!s.clip.contains(p)) return CLR_INVALID;
+  if (!s.clip.contains(p) || !s.image) return CLR_INVALID;
   if (s.bitmap && s.bitmap->IsDib()) s.bitmap->Pull();
   return FromQRgb(s.image->pixel(p));
 }

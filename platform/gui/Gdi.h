@@ -19,6 +19,38 @@ using ImageHandle = ImageBuffer*;
 // outside `clip` (image coordinates). Free it with DeleteDC.
 HDC CreateImageDC(ImageHandle image, POINT origin, const RECT& clip);
 BOOL DeleteDC(HDC dc);
+
+// ---- printer device contexts ------------------------------------------------------------------------------
+
+// A printer's settings. Paper in tenths of a millimetre; the physical offsets (device pixels, the
+// unprintable margin at each side) are this platform's driver data.
+struct DEVMODEA {
+  char dmDeviceName[32] = {};
+  DWORD dmFields = 0;
+  short dmOrientation = 1;  // DMORIENT_*
+  short dmPaperLength = 2970, dmPaperWidth = 2100;
+  short dmCopies = 1;
+  short dmYResolution = 600;
+  int dmPhysicalOffsetX = 0, dmPhysicalOffsetY = 0;
+};
+constexpr short DMORIENT_PORTRAIT = 1, DMORIENT_LANDSCAPE = 2;
+struct DOCINFOA {
+  int cbSize = sizeof(DOCINFOA);
+  const char* lpszDocName = nullptr;
+  const char* lpszOutput = nullptr;  // the PDF file written
+  const char* lpszDatatype = nullptr;
+  DWORD fwType = 0;
+};
+constexpr int SP_ERROR = -1;
+
+// A printer context: it measures at the printer's resolution and draws only while a document runs. Each
+// document is a PDF file; drawing goes into its current page, text stays text.
+HDC CreateDCA(const char* driver, const char* device, const char* port, const DEVMODEA* devMode);
+int StartDocA(HDC dc, const DOCINFOA* info);  // a job number > 0, else SP_ERROR
+int StartPage(HDC dc);
+int EndPage(HDC dc);
+int EndDoc(HDC dc);    // closes the file
+int AbortDoc(HDC dc);  // closes and removes the file
 // Moves an image context to another origin and clip (the window manager reuses contexts).
 BOOL SetImageDCOrigin(HDC dc, POINT origin, const RECT& clip);
 

@@ -66,9 +66,14 @@ std::optional<QPainter::CompositionMode> SimpleMode(DWORD rop) {
 
 // Any of the 256 ternary raster operations, pixel by pixel, over the visible part of `rect`.
 void GenericRop(DeviceContext& dc, DcPainter& dp, const QRect& rect, const QImage* src, DWORD rop) {
-  const QRect area = rect & dp.surface().image->rect().translated(-dp.surface().origin);
+  const QRect area = rect & SurfaceRect(dp.surface());
   if (area.isEmpty()) return;
-  QImage dst = GrabDevice(dc, area).convertToFormat(QImage::Format_RGB32);
+  QImage dst = GrabDevice(dc, area);
+  if (dst.isNull()) {  // paper: white
+    dst = QImage(area.size(), QImage::Format_RGB32);
+    dst.fill(Qt::white);
+  }
+  dst = dst.convertToFormat(QImage::Format_RGB32);
   QImage pat(area.size(), QImage::Format_RGB32);
   pat.fill(Qt::black);
   if (UsesPattern(rop)) {
@@ -102,6 +107,11 @@ void GenericRop(DeviceContext& dc, DcPainter& dp, const QRect& rect, const QImag
 // Applies `rop` to `rect` (device coordinates) with a source image of the rectangle's size (or none).
 void ApplyRop(DeviceContext& dc, DcPainter& dp, const QRect& rect, const QImage* src, DWORD rop) {
   QPainter& p = dp.p();
+  if (!dp.surface().image && (rop == SRCCOPY || rop == PATCOPY)) {  // paper: copies draw over it
+    if (src) p.drawImage(rect.topLeft(), *src);
+    else p.fillRect(rect, dp.Brush(CurrentBrush(dc)));
+    return;
+  }
   if (auto mode = SimpleMode(rop); mode && src) {
     p.setCompositionMode(*mode);
     p.drawImage(rect.topLeft(), *src);
@@ -146,7 +156,7 @@ QImage SourceImage(const QImage& grabbed, const Placement& dest, bool srcMirrorX
 
 QImage GrabDevice(DeviceContext& dc, const QRect& deviceRect) {
   Surface s;
-  if (!SurfaceOf(dc, s)) return QImage();
+  if (!SurfaceOf(dc, s) || !s.image) return QImage();
   if (s.bitmap && s.bitmap->IsDib()) s.bitmap->Pull();
   return s.image->copy(deviceRect.translated(s.origin));
 }

@@ -13,6 +13,8 @@
 #include <optional>
 #include <unordered_map>
 
+class QPdfWriter;
+
 namespace qz {
 
 inline QImage* ImageOf(ImageHandle image) { return reinterpret_cast<QImage*>(image); }
@@ -165,8 +167,11 @@ struct DcState {
   SIZE windowExt{1, 1}, viewportExt{1, 1};
 };
 
+struct PrinterDevice;
+
 struct DeviceContext {
   HDC handle = nullptr;
+  std::unique_ptr<PrinterDevice> printer;  // printer contexts: the device and its document
   QImage* image = nullptr;  // image contexts: the window's backing store
   QPoint origin;            // device (0,0) in the image
   QRegion deviceClip;       // image coordinates
@@ -181,7 +186,8 @@ void RestrictImageDC(HDC dc, const QRegion& imageRegion);
 
 // The image a context draws into, its bitmap (memory contexts) and the visible area in image coordinates.
 struct Surface {
-  QImage* image = nullptr;
+  QImage* image = nullptr;      // null on a printer: the printer's painter draws
+  QPainter* painter = nullptr;  // printers: the document's painter, open while a document runs
   BitmapObject* bitmap = nullptr;
   QPoint origin;
   QRegion clip;  // image coordinates: device clip and clip region
@@ -189,6 +195,26 @@ struct Surface {
 };
 // False when the context has nothing to draw into.
 bool SurfaceOf(DeviceContext& dc, Surface& surface);
+
+// A printer: a PDF page of its paper size at its resolution. The context's (0, 0) lies at the physical
+// offsets; while a document runs, one painter stays open on its file from StartDoc to EndDoc.
+struct PrinterDevice {
+  PrinterDevice();
+  ~PrinterDevice();
+  int dpi = 600;
+  QSize physical;  // device pixels, orientation applied
+  QPoint offset;   // unprintable left and top
+  QSize Printable() const { return physical - QSize(2 * offset.x(), 2 * offset.y()); }
+  std::unique_ptr<QPdfWriter> writer;
+  QPainter painter;
+  std::string output;
+  int pages = 0;
+};
+// Paper, orientation, resolution and offsets from a device mode (null: A4 portrait at 600 dpi).
+void SetUpPrinter(PrinterDevice& printer, const DEVMODEA* devMode);
+int PrinterCaps(const PrinterDevice& printer, int index);
+// The area a surface can be drawn in (surface coordinates).
+QRect SurfaceRect(const Surface& surface);
 
 // Logical to device coordinates.
 QPoint ToDevice(const DcState& s, int x, int y);
@@ -206,8 +232,8 @@ class DcPainter {
   ~DcPainter();
   DcPainter(const DcPainter&) = delete;
   DcPainter& operator=(const DcPainter&) = delete;
-  bool ok() const { return painter_.isActive(); }
-  QPainter& p() { return painter_; }
+  bool ok() const { return p_->isActive(); }
+  QPainter& p() { return *p_; }
   const Surface& surface() const { return surface_; }
   // Colour as the surface stores it (monochrome surfaces: black or white).
   QColor Color(COLORREF c) const;
@@ -220,6 +246,7 @@ class DcPainter {
   DeviceContext& dc_;
   Surface surface_;
   QPainter painter_;
+  QPainter* p_ = &painter_;  // a printer's document painter, saved and restored around each call
 };
 
 QPainter::CompositionMode Rop2Mode(int rop2);

@@ -6,6 +6,7 @@
 #include "platform/rtl/LastError.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <csignal>
 #include <mutex>
 #include <poll.h>
@@ -147,6 +148,41 @@ HANDLE StartProcess(const AnsiString& program, const std::vector<AnsiString>& ar
   }
   SetLastError(ERROR_SUCCESS);
   return kernel::AddHandle(std::make_shared<ProcessObject>(pid, pidfd));
+}
+
+int RunProcess(const AnsiString& program, const std::vector<AnsiString>& args, AnsiString* output) {
+  std::vector<std::string> utf8{AnsiToUtf8(program)};
+  for (auto& arg : args) utf8.push_back(AnsiToUtf8(arg));
+  std::vector<char*> argv;
+  for (auto& arg : utf8) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int fds[2] = {-1, -1};
+  if (output && pipe2(fds, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (output) posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  pid_t pid = 0;
+  const bool searchPath = program.find('/') == AnsiString::npos;
+  const int err = searchPath ? posix_spawnp(&pid, utf8[0].c_str(), &actions, nullptr, argv.data(), environ)
+                             : posix_spawn(&pid, utf8[0].c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (output) {
+    close(fds[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    *output = Utf8ToAnsi(text);
+  }
+  if (err != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 BOOL CreateProcess(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,

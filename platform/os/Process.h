@@ -36,6 +36,11 @@ struct PROCESS_INFORMATION {
 // in `folder` (empty: the current one). Returns the process handle, or null with the last error set.
 HANDLE StartProcess(const AnsiString& program, const std::vector<AnsiString>& args, const AnsiString& folder);
 
+// Runs `program` (looked up in PATH when it has no "/") with these arguments, waits for it and answers its
+// exit code (128 + the signal number when a signal ended it), its standard output in `output` when given;
+// -1 when it could not be started.
+int RunProcess(const AnsiString& program, const std::vector<AnsiString>& args, AnsiString* output = nullptr);
+
 // The command line is split by the Windows rules (blanks, double quotes, backslashes before quotes); the
 // program is applicationName, or else the first word. The show state has no meaning here and is ignored.
 BOOL CreateProcess(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,

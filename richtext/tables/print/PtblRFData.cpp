@@ -1,0 +1,505 @@
+#include "richtext/tables/print/PtblRFData.h"
+
+#include "platform/rtl/MathUtils.h"
+#include "richtext/model/RFBackground.h"
+#include "richtext/model/RFParaStyles.h"
+#include "richtext/model/RFStyle.h"
+#include "richtext/model/RFTextRoutines.h"
+#include "richtext/tables/print/RFPrint.h"
+
+#include <algorithm>
+
+namespace qz {
+
+// ---- pages ----------------------------------------------------------------------------------------------------
+
+TRFPageInfo* TRFPageCollection::Add() {
+  pages_.push_back(std::make_unique<TRFPageInfo>());
+  return pages_.back().get();
+}
+
+// ---- printable data -------------------------------------------------------------------------------------------
+
+TCanvas* TCustomPrintableRFData::GetFormattingCanvas(TCanvas* canvas) {
+  TCanvas* measure = GetMeasureCanvas();
+  return measure ? measure : TRichFlowRFData::GetFormattingCanvas(canvas);
+}
+
+TRFScreenDeviceRes TCustomPrintableRFData::GetRes() { return {}; }
+
+void TCustomPrintableRFData::GetPageDrawItems(int, int& first, int& last) {
+  first = 0;
+  last = DrawItems()->Count() - 1;
+}
+
+Integer TCustomPrintableRFData::GetPageContentBottom(int) { return DocumentHeight(); }
+
+void TCustomPrintableRFData::DrawBackground(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection) {
+  const TColor color = GetColor();
+  if (!SkipColorFill && color != clNone) {
+    TColor fill = clWhite;
+    switch (GetColorMode()) {
+      case rfcmColor: fill = ColorToRGB(color); break;
+      case rfcmPrinterColor: fill = RFSystemColorToPrintColor(color); break;
+      case rfcmGrayScale: fill = RFColorToGray(RFSystemColorToPrintColor(color)); break;
+      default: break;
+    }
+    canvas->Pen()->SetStyle(psClear);
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(fill);
+    const Integer left = GetPrintAreaLeft(pageNo), top = GetPrintAreaTop();
+    canvas->FillRect(TRect(left, top, left + GetWidth(), top + GetHeight()));
+    canvas->Pen()->SetStyle(psSolid);
+  }
+  PagePrepaint(canvas, pageNo, preview, previewCorrection);
+}
+
+void TCustomPrintableRFData::DrawPage(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection) {
+  CurrentPage = pageNo;
+  if (!GetRFStyle()) throw ERichFlowError("Style of printable TRichFlow component is not assigned");
+  canvas->Brush()->SetStyle(bsClear);
+  DrawBackground(pageNo, canvas, preview, previewCorrection);
+  if (PageExists(pageNo) && DrawItems()->Count() > 0) {
+    // The page's document range goes to the printing area: the canvas origin moves there while it is painted.
+    const Integer docTop = GetPageTopY(pageNo) + GetPrintAreaTop();
+    HDC dc = canvas->Handle();
+    POINT old{};
+    SetViewportOrgEx(dc, GetPrintAreaLeft(pageNo), GetPrintAreaTop(), &old);
+    struct RestoreOrigin {
+      HDC dc;
+      POINT p;
+      ~RestoreOrigin() { SetViewportOrgEx(dc, p.x, p.y, nullptr); }
+    } restore{dc, old};
+    const Integer bottom = GetPageContentBottom(pageNo);
+    PaintTo(canvas, TRect(0, 0, GetWidth(), bottom - docTop), docTop, 0, true, false, true, true);
+  }
+  PagePostpaint(canvas, pageNo, preview);
+}
+
+// ---- pages of a document ----------------------------------------------------------------------------------------
+
+void TCustomMultiPagePtblRFData::GetPageDrawItems(int pageNo, int& first, int& last) {
+  if (!Pages) return TCustomPrintableRFData::GetPageDrawItems(pageNo, first, last);
+  first = Pages->GetPage(pageNo - 1)->FirstDrawItem;
+  last = pageNo == Pages->Count() ? DrawItems()->Count() - 1 : Pages->GetPage(pageNo)->FirstDrawItem - 1;
+}
+
+Integer TCustomMultiPagePtblRFData::GetPageContentBottom(int pageNo) {
+  if (!Pages) return DocumentHeight();
+  const TRFPageInfo* page = Pages->GetPage(pageNo - 1);
+  return page->PageTop + page->ContentHeight;
+}
+
+namespace {
+
+TCustomRFParaInfo* ParaOfDrawItem(TCustomRFData* data, int drawIndex) {
+  auto* fd = static_cast<TCustomRFFormattedData*>(data);
+  const TCustomRFItemInfo* item = data->GetItem(fd->DrawItems()->GetItems(drawIndex)->ItemNo);
+  return data->GetRFStyle()->ParaStyles()->GetItem(item->ParaNo);
+}
+
+}  // namespace
+
+Integer TCustomMultiPagePtblRFData::SpaceBeforeOf(int drawIndex) {
+  return RFScreenToDeviceY(ParaOfDrawItem(this, drawIndex)->SpaceBefore, GetRes());
+}
+
+Integer TCustomMultiPagePtblRFData::SpaceAfterOf(int drawIndex) {
+  return RFScreenToDeviceY(ParaOfDrawItem(this, drawIndex)->SpaceAfter, GetRes());
+}
+
+// ---- pagination -----------------------------------------------------------------------------------------------
+
+namespace {
+
+class TPaginator {
+ public:
+  TPaginator(TCustomMultiPagePtblRFData* data, TRFPaginationState& st)
+      : data_(data), st_(st), lines_(*data->DrawItems()) {}
+
+  void Run();
+
+ private:
+  TCustomMultiPagePtblRFData* data_;
+  TRFPaginationState& st_;
+  TRFDrawLines& lines_;
+  int pageCount_ = 0;
+  bool added_ = false;
+  Integer bottom_ = 0;  // the working bottom
+
+  int Count() const { return lines_.Count(); }
+  TRFDrawLineInfo* D(int i) const { return lines_.GetItems(i); }
+  TRFPageInfo* Current() const { return data_->Pages->GetPage(pageCount_ - 1); }
+  bool IgnoreFootnotes() const { return data_->IgnoreFootnotes(); }
+
+  Integer GetLineBottom(int i) const {
+    if (i < 0) return 0;
+    Integer b = INT32_MIN;
+    for (int k = i; k >= 0; --k) {
+      b = std::max(b, D(k)->LineBoxBottom());
+      if (D(k)->FromNewLine) break;
+    }
+    return b + data_->SpaceAfterOf(i);
+  }
+  Integer GetLineTop(int i) const {
+    Integer t = D(i)->LineBoxTop();
+    for (int k = i + 1; k < Count() && !D(k)->FromNewLine; ++k) t = std::min(t, D(k)->LineBoxTop());
+    return t - data_->SpaceBeforeOf(i);
+  }
+  void SetPageContentHeight() {
+    TRFPageInfo* page = Current();
+    const Integer value = bottom_ - (page->FirstPart != 0 ? page->PageTopAfterPart : page->PageTop);
+    page->ContentHeight = value;
+    bottom_ = value;
+  }
+  void RegisterPageFootnotes(int pageNo) {
+    if (IgnoreFootnotes() || !dynamic_cast<TCustomMainPtblRFData*>(data_)) return;
+    TRFPageInfo* page = data_->Pages->GetPage(pageNo - 1);
+    page->Footnotes = std::move(st_.Footnotes);
+    if (auto* control = static_cast<TCustomMainPtblRFData*>(data_)->PrintableControl())
+      control->PlaceFootnotes(page->Footnotes.get(), pageNo);
+  }
+  TRFFootnotePtblRFData* FootnoteAt(int i) const {
+    auto* item = dynamic_cast<TRFFootnoteItemInfo*>(data_->GetItem(D(i)->ItemNo));
+    auto* main = dynamic_cast<TCustomMainPtblRFData*>(data_);
+    if (!item || !main || !main->PrintableControl()) return nullptr;
+    return main->PrintableControl()->FindFootnote(item);
+  }
+  Integer SeparatorHeight() const {
+    auto* main = dynamic_cast<TCustomMainPtblRFData*>(data_);
+    return main && main->PrintableControl() ? main->PrintableControl()->NoteSeparatorHeight : 0;
+  }
+  bool ParaKeeps(int drawIndex) const {
+    const TRFParaOptions o = ParaOfDrawItem(data_, drawIndex)->Options;
+    return o.Contains(rfpaoKeepLinesTogether) || o.Contains(rfpaoKeepWithNext);
+  }
+  bool KeepsWithNext(int drawIndex) const {
+    return ParaOfDrawItem(data_, drawIndex)->Options.Contains(rfpaoKeepWithNext);
+  }
+  void RemoveFootnote(TRFFootnotePtblRFData* note) {
+    if (!st_.Footnotes || !note) return;
+    auto& list = *st_.Footnotes;
+    auto it = std::find(list.begin(), list.end(), note);
+    if (it == list.end()) return;
+    list.erase(it);
+    if (list.empty()) st_.Footnotes.reset();
+  }
+  void CutPage(bool overflow);
+};
+
+void TPaginator::CutPage(bool overflow) {
+  const int b = st_.DrawIndex;
+  int c = b, remembered = -1, n = b;
+  int paraItem = b;
+  for (;;) {
+    int e = -1, m = -1;
+    for (int k = c; k >= 0; --k) {
+      if (!D(k)->FromNewLine) continue;
+      if (e < 0) e = k;
+      if (!ParaKeeps(paraItem) || data_->IsDrawItemParaStart(k)) {
+        m = k;
+        break;
+      }
+    }
+    if (m < 0) m = c;
+    if (st_.PageStartOffset < 1 && e >= 0 && Current()->FirstDrawItem >= m) {
+      if (remembered >= 0) {
+        n = remembered;
+        break;
+      }
+      m = e;
+    }
+    if ((st_.PageStartOffset >= 1 || (Current()->FirstDrawItem < m && m >= 1)) && m != 0) {
+      c = m - 1;
+      paraItem = c;
+      if (data_->IsDrawItemParaStart(m) && KeepsWithNext(c)) {
+        if (remembered < 0) remembered = m;
+        if (!data_->GetItem(D(m)->ItemNo)->GetNewPageBefore()) continue;
+      }
+    }
+    n = m;
+    break;
+  }
+  if ((st_.PageStartOffset < 1 || !data_->AllowEmptyPage()) && Current()->FirstDrawItem >= n) {
+    int k = n + 1;
+    while (k < Count() && !D(k)->FromNewLine) ++k;
+    n = k;
+    if (n < b && !data_->IsDrawItemParaStart(n))
+      for (int p = n + 1; p <= b; ++p)
+        if (data_->IsDrawItemParaStart(p)) {
+          n = p - 1;
+          break;
+        }
+  }
+  if (st_.Footnotes && !IgnoreFootnotes())
+    for (int j = std::min(b, Count() - 1); j >= n; --j) {
+      if (j == b && overflow) continue;
+      RemoveFootnote(FootnoteAt(j));
+      if (st_.CountFootnotes) st_.PageHeight = D(j)->Top + st_.PageStartOffset - st_.PageDocTop + 1;
+    }
+  if (n != Count()) {
+    st_.PageDocTop = GetLineTop(n);
+    TRFPageInfo* page = data_->Pages->Add();
+    page->FirstDrawItem = n;
+    page->PageTop = st_.PageDocTop;
+    added_ = true;
+    RegisterPageFootnotes(pageCount_);
+    st_.PageStartOffset = data_->GetNextPageStartY();
+    bottom_ = GetLineBottom(n - 1);
+    st_.Splitting = false;
+    SetPageContentHeight();
+  }
+  st_.DrawIndex = n;
+}
+
+void TPaginator::Run() {
+  if (!data_->Pages) data_->Pages = std::make_unique<TRFPageCollection>();
+  if (data_->Pages->Count() == 0) {
+    data_->Pages->Add();
+    st_.PageDocTop = 0;
+    st_.DrawIndex = 0;
+    st_.PageStartOffset = data_->GetFirstPageStartY();
+    st_.Splitting = false;
+  }
+  pageCount_ = data_->Pages->Count();
+  while (st_.DrawIndex < Count()) {
+    TRFDrawLineInfo* d = D(st_.DrawIndex);
+    const bool breakBefore = st_.DrawIndex > 0 && D(st_.DrawIndex - 1)->ItemNo != d->ItemNo &&
+                             data_->GetItem(d->ItemNo)->GetNewPageBefore() &&
+                             Current()->FirstDrawItem != st_.DrawIndex;
+    const Integer bottom = d->LineBoxBottom() + data_->SpaceAfterOf(st_.DrawIndex);
+    st_.Avail = bottom;
+    if (st_.PageDocTop + st_.PageHeight - st_.PageStartOffset < bottom || breakBefore) {
+      CutPage(true);
+      break;
+    }
+    if (!IgnoreFootnotes())
+      if (TRFFootnotePtblRFData* note = FootnoteAt(st_.DrawIndex);
+          note && !(st_.Footnotes && IndexOfFootnote(*st_.Footnotes, note->FootnoteItem) >= 0)) {
+        note->RefData = data_;
+        note->RefDrawItem = st_.DrawIndex;
+        if (st_.CountFootnotes) st_.PageHeight -= note->DocumentHeight();
+        if (!st_.Footnotes) {
+          st_.Footnotes = std::make_unique<TRFFootnoteRefList>();
+          if (st_.CountFootnotes) st_.PageHeight -= SeparatorHeight();
+        }
+        st_.Footnotes->push_back(note);
+        if (st_.PageDocTop + st_.PageHeight - st_.PageStartOffset < bottom) {
+          CutPage(false);
+          break;
+        }
+      }
+    ++st_.DrawIndex;
+  }
+  const int first = pageCount_;
+  if (!added_) RegisterPageFootnotes(pageCount_);
+  bottom_ = GetLineBottom(st_.DrawIndex - 1);
+  // The content height of the call's last page: the one the draw items ran out on.
+  if (st_.DrawIndex >= Count()) {
+    pageCount_ = data_->Pages->Count();
+    SetPageContentHeight();
+  }
+  data_->SetEndY(data_->Pages->GetPage(first - 1)->ContentHeight);
+  data_->AdjustEndY(pageCount_);
+  data_->DoFormatting(pageCount_, 1);
+}
+
+}  // namespace
+
+void PaginateRFData(TCustomMultiPagePtblRFData* data, TRFPaginationState& state) { TPaginator(data, state).Run(); }
+
+// ---- main data ------------------------------------------------------------------------------------------------
+
+TCustomMainPtblRFData::TCustomMainPtblRFData(TCustomRichFlow* richFlow) : TCustomMultiPagePtblRFData(richFlow) {
+  Pages = std::make_unique<TRFPageCollection>();
+}
+
+TCustomPrintableRF* TCustomMainPtblRFData::PrintableControl() const {
+  return dynamic_cast<TCustomPrintableRF*>(RichFlow());
+}
+
+Integer TCustomMainPtblRFData::GetPageTopY(int pageNo) {
+  Integer y = Pages->GetPage(pageNo - 1)->PageTop - TopMarginPx;
+  if (pageNo == 1) y -= GetFirstPageStartY();
+  return y;
+}
+
+void TCustomMainPtblRFData::CheckPageNo(int pageNo) {
+  if (pageNo <= 0 || pageNo > Pages->Count()) throw ERichFlowError("Invalid page number is specified for printing");
+}
+
+void TCustomMainPtblRFData::DrawPage(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection) {
+  if (pageNo > 0) TCustomMultiPagePtblRFData::DrawPage(pageNo, canvas, preview, previewCorrection);
+}
+
+void TCustomMainPtblRFData::PagePostpaint(TCanvas* canvas, int pageNo, bool preview) {
+  if (pageNo > Pages->Count()) return;
+  const TRFFootnoteRefList* notes = Pages->GetPage(pageNo - 1)->Footnotes.get();
+  TCustomPrintableRF* control = PrintableControl();
+  if (!notes || notes->empty() || !control) return;
+  for (TRFFootnotePtblRFData* note : *notes) note->DrawPage(1, canvas, preview, false);
+  control->DrawFootnoteSeparator(pageNo, notes->front()->RectTop, canvas, false);
+}
+
+void TCustomMainPtblRFData::PrepareForPrinting() {
+  RFInitScreenDeviceRes(Res, MeasureCanvas);
+  if (RFPixelsPerInchOverride != 0) Res.ppixScreen = Res.ppiyScreen = RFPixelsPerInchOverride;
+}
+
+// ---- the printer's data ---------------------------------------------------------------------------------------
+
+TPrintableRFData::~TPrintableRFData() = default;
+
+namespace {
+Integer MM(Integer mm, Integer ppi) { return MulDiv(mm, ppi * 5, 127); }
+}  // namespace
+
+Integer TPrintableRFData::GetPageWidth() { return MeasureCanvas ? GetDeviceCaps(MeasureCanvas->Handle(), HORZRES) : 0; }
+Integer TPrintableRFData::GetPageHeight() { return MeasureCanvas ? GetDeviceCaps(MeasureCanvas->Handle(), VERTRES) : 0; }
+
+Integer TPrintableRFData::GetPrintAreaLeft(int pageNo) {
+  auto* control = dynamic_cast<TPrintableRF*>(RichFlow());
+  return control && control->MirrorMargins && pageNo % 2 == 0 ? MirrorLeftPx : LeftMarginPx;
+}
+
+void TPrintableRFData::PrepareForPrinting() {
+  TCustomMainPtblRFData::PrepareForPrinting();
+  auto* control = static_cast<TPrintableRF*>(RichFlow());
+  auto* print = static_cast<TRFPrint*>(control->PrintComponent);
+  HDC dc = MeasureCanvas->Handle();
+  const Integer ppix = GetDeviceCaps(dc, LOGPIXELSX), ppiy = GetDeviceCaps(dc, LOGPIXELSY);
+  MeasureCanvas->Font()->SetPixelsPerInch(ppiy);
+  PhysOffsetX = GetDeviceCaps(dc, PHYSICALOFFSETX);
+  PhysOffsetY = GetDeviceCaps(dc, PHYSICALOFFSETY);
+  const Integer pageW = GetPageWidth(), pageH = GetPageHeight();
+  RightUnprintable = GetDeviceCaps(dc, PHYSICALWIDTH) - pageW - PhysOffsetX;
+  BottomUnprintable = GetDeviceCaps(dc, PHYSICALHEIGHT) - pageH - PhysOffsetY;
+  LeftMarginPx = MM(control->LeftMarginMM, ppix) - PhysOffsetX;
+  TopMarginPx = MM(control->TopMarginMM, ppiy) - PhysOffsetY;
+  RightMarginPx = MM(control->RightMarginMM, ppix) - RightUnprintable;
+  BottomMarginPx = MM(control->BottomMarginMM, ppiy) - BottomUnprintable;
+  MirrorLeftPx = MM(control->RightMarginMM, ppix) - PhysOffsetX;
+  if (!print || print->FixMarginsMode == rffmmAutoCorrect) {
+    if (LeftMarginPx < 0) {
+      RightMarginPx += LeftMarginPx;
+      LeftMarginPx = 0;
+    }
+    if (TopMarginPx < 0) {
+      BottomMarginPx += TopMarginPx;
+      TopMarginPx = 0;
+    }
+    RightMarginPx = std::max<Integer>(RightMarginPx, 0);
+    BottomMarginPx = std::max<Integer>(BottomMarginPx, 0);
+    MirrorLeftPx = std::max<Integer>(MirrorLeftPx, 0);
+  }
+  const Integer width = std::max<Integer>(1, pageW - LeftMarginPx - RightMarginPx);
+  if (Header) {
+    Header->RectLeft = LeftMarginPx;
+    Header->RectWidth = width;
+    Header->RectTop = std::max<Integer>(0, MM(HeaderYMM, ppiy) - PhysOffsetY);
+    Header->RectHeight = 1;
+    Header->ForceFormat(0);
+    TopMarginPx = std::max(TopMarginPx, Header->RectTop + Header->DocumentHeight());
+  }
+  if (Footer) {
+    Footer->RectLeft = LeftMarginPx;
+    Footer->RectWidth = width;
+    Footer->RectTop = 0;
+    Footer->RectHeight = 1;
+    Footer->ForceFormat(0);
+    const Integer h = Footer->DocumentHeight() + MM(FooterYMM, ppiy) - BottomUnprintable;
+    Footer->RectTop = pageH - h;
+    BottomMarginPx = std::max(BottomMarginPx, h);
+  }
+  // The printing area never shrinks below a pixel.
+  ClientWidth = width;
+  ClientHeight = std::max<Integer>(1, pageH - TopMarginPx - BottomMarginPx);
+}
+
+TRect TPrintableRFData::PrintAreaRect(int pageNo) {
+  const Integer left = GetPrintAreaLeft(pageNo), top = GetPrintAreaTop();
+  return TRect(left, top, left + ClientWidth, top + ClientHeight);
+}
+
+TRect TPrintableRFData::PageRect() {
+  return TRect(0, 0, ClientWidth + LeftMarginPx + RightMarginPx, ClientHeight + TopMarginPx + BottomMarginPx);
+}
+
+void TPrintableRFData::PagePrepaint(TCanvas* canvas, int pageNo, bool preview, bool previewCorrection) {
+  auto* print = static_cast<TRFPrint*>(PrintableControl()->PrintComponent);
+  TRect area = PrintAreaRect(pageNo);
+  if (print && print->OnPagePrepaint) {
+    TRect page = PageRect();
+    print->OnPagePrepaint(print, pageNo, canvas, preview, page, area);
+  }
+  if (Header) Header->DrawPage(1, canvas, preview, previewCorrection);
+  if (Footer) Footer->DrawPage(1, canvas, preview, previewCorrection);
+  savedDC_ = SaveDC(canvas->Handle());
+  if (print && print->ClipMargins) IntersectClipRect(canvas->Handle(), area.left, area.top, area.right, area.bottom);
+}
+
+void TPrintableRFData::PagePostpaint(TCanvas* canvas, int pageNo, bool preview) {
+  if (savedDC_) RestoreDC(canvas->Handle(), savedDC_);
+  savedDC_ = 0;
+  canvas->Refresh();
+  auto* print = static_cast<TRFPrint*>(PrintableControl()->PrintComponent);
+  struct Fire {
+    TPrintableRFData* self;
+    TRFPrint* print;
+    TCanvas* canvas;
+    int pageNo;
+    bool preview;
+    ~Fire() noexcept(false) {
+      if (!print || !print->OnPagePostpaint || std::uncaught_exceptions()) return;
+      TRect area = self->PrintAreaRect(pageNo), page = self->PageRect();
+      print->OnPagePostpaint(print, pageNo, canvas, preview, page, area);
+    }
+  } fire{this, print, canvas, pageNo, preview};
+  TCustomMainPtblRFData::PagePostpaint(canvas, pageNo, preview);
+}
+
+void TPrintableRFData::DoFormatting(int pageCount, int step) {
+  auto* print = static_cast<TRFPrint*>(PrintableControl()->PrintComponent);
+  if (print && print->OnFormatting) print->OnFormatting(PrintableControl(), pageCount, static_cast<TRFPrintingStep>(step));
+}
+
+Integer TPrintableRFData::GetFirstPageStartY() {
+  auto* print = PrintableControl()->PrintComponent;
+  return print ? print->FirstPageStartY : 0;
+}
+
+void TPrintableRFData::SetEndY(Integer y) {
+  if (auto* print = PrintableControl()->PrintComponent) print->LastPageEndY = y;
+}
+
+void TPrintableRFData::AdjustEndY(int pageCount) {
+  auto* print = PrintableControl()->PrintComponent;
+  if (print && pageCount == 1) print->LastPageEndY += print->FirstPageStartY;
+}
+
+// ---- documents in a rectangle ---------------------------------------------------------------------------------
+
+TRectPtblRFData::TRectPtblRFData(TCustomRichFlow* richFlow, TCustomMainPtblRFData* parentData)
+    : TCustomMultiPagePtblRFData(richFlow), ParentData(parentData) {}
+
+Integer TRectPtblRFData::GetPageTopY(int pageNo) {
+  Integer y = -(RectTop + ShiftY);
+  if (Pages) y += TCustomMultiPagePtblRFData::GetPageTopY(pageNo);
+  return y;
+}
+
+// ---- footnotes ------------------------------------------------------------------------------------------------
+
+void SortFootnotes(TRFFootnoteRefList& list) {
+  std::stable_sort(list.begin(), list.end(), [](const TRFFootnotePtblRFData* a, const TRFFootnotePtblRFData* b) {
+    return a->FootnoteItem->Counter < b->FootnoteItem->Counter;
+  });
+}
+
+int IndexOfFootnote(const TRFFootnoteRefList& list, const TRFFootnoteItemInfo* footnoteItem) {
+  for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i)
+    if (list[static_cast<std::size_t>(i)]->FootnoteItem == footnoteItem) return i;
+  return -1;
+}
+
+}  // namespace qz

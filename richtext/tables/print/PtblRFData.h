@@ -1,0 +1,249 @@
+// Printable document data: a document formatted at the printer's resolution, cut into pages and drawn page
+// by page; the main document with its margins, header and footer, documents shown in a rectangle of a page,
+// and footnotes at the bottom of their page.
+#pragma once
+
+#include "richtext/model/RFNoteItems.h"
+#include "richtext/view/control/RFRFData.h"
+
+#include <memory>
+#include <vector>
+
+namespace qz {
+
+class TCustomPrintableRF;
+class TRFFootnotePtblRFData;
+
+// The footnote documents of one page; not owned.
+using TRFFootnoteRefList = std::vector<TRFFootnotePtblRFData*>;
+
+// One page: the document Y at its top, its first draw item, its content height and its footnotes.
+class TRFPageInfo : public TObject {
+  QZ_CLASS(TRFPageInfo, TObject)
+
+ public:
+  Integer PageTop = 0;
+  int FirstDrawItem = 0;
+  int FirstPart = 0;
+  Integer PageTopAfterPart = 0;
+  Integer ContentHeight = 0;
+  std::unique_ptr<TRFFootnoteRefList> Footnotes;
+};
+
+class TRFPageCollection : public TObject {
+  QZ_CLASS(TRFPageCollection, TObject)
+
+ public:
+  TRFPageInfo* Add();
+  TRFPageInfo* GetPage(int index) const { return pages_[static_cast<std::size_t>(index)].get(); }
+  int Count() const { return static_cast<int>(pages_.size()); }
+
+ private:
+  std::vector<std::unique_ptr<TRFPageInfo>> pages_;
+};
+
+// Printable data never owns its draw geometry's canvas: it formats on a measuring canvas of the device.
+class TCustomPrintableRFData : public TRichFlowRFData {
+  QZ_CLASS(TCustomPrintableRFData, TRichFlowRFData)
+
+ public:
+  using TRichFlowRFData::TRichFlowRFData;
+
+  int CurrentPage = 0;
+  bool SkipColorFill = false;
+
+  virtual Integer GetPageTopY(int /*pageNo*/) { return 0; }
+  virtual Integer GetPrintAreaTop() { return 0; }
+  virtual Integer GetPrintAreaLeft(int /*pageNo*/) { return 0; }
+  virtual void PagePrepaint(TCanvas* /*canvas*/, int /*pageNo*/, bool /*preview*/, bool /*previewCorrection*/) {}
+  virtual void PagePostpaint(TCanvas* /*canvas*/, int /*pageNo*/, bool /*preview*/) {}
+  virtual void CheckPageNo(int /*pageNo*/) {}
+  virtual TRFColorMode GetColorMode() { return rfcmPrinterColor; }
+  virtual bool PageExists(int /*pageNo*/) { return true; }
+  // The draw items of a page and the document Y range they fill.
+  virtual void GetPageDrawItems(int pageNo, int& first, int& last);
+  virtual Integer GetPageContentBottom(int pageNo);
+  virtual void DrawPage(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection);
+  virtual TCanvas* GetMeasureCanvas() { return nullptr; }
+  virtual bool IgnoreFootnotes() { return false; }
+  virtual TRFScreenDeviceRes GetRes();
+
+  // Printable data answers the owner's questions itself: no scrolling, a fixed area.
+  Integer GetHOffs() override { return 0; }
+  Integer GetVOffs() override { return 0; }
+  void SetDocumentAreaSize(Integer, Integer, bool) override {}
+  void AdjustVScrollUnits() override {}
+  void ScrollTo(Integer, bool) override {}
+  void HScrollTo(Integer) override {}
+  TCanvas* GetFormattingCanvas(TCanvas* canvas) override;
+
+ private:
+  void DrawBackground(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection);
+};
+
+// Printable data with pages.
+class TCustomMultiPagePtblRFData : public TCustomPrintableRFData {
+  QZ_CLASS(TCustomMultiPagePtblRFData, TCustomPrintableRFData)
+
+ public:
+  using TCustomPrintableRFData::TCustomPrintableRFData;
+
+  std::unique_ptr<TRFPageCollection> Pages;
+
+  Integer GetPageTopY(int pageNo) override { return Pages->GetPage(pageNo - 1)->PageTop; }
+  bool PageExists(int pageNo) override { return Pages ? pageNo >= 1 && pageNo <= Pages->Count() : pageNo < 2; }
+  void GetPageDrawItems(int pageNo, int& first, int& last) override;
+  Integer GetPageContentBottom(int pageNo) override;
+
+  virtual void DoFormatting(int /*pageCount*/, int /*step*/) {}
+  virtual Integer GetFirstPageStartY() { return 0; }
+  virtual Integer GetNextPageStartY() { return 0; }
+  virtual void SetEndY(Integer /*y*/) {}
+  virtual void AdjustEndY(int /*pageCount*/) {}
+  virtual bool AllowEmptyPage() { return true; }
+
+  // Paragraph spacing of a draw item's paragraph in device pixels.
+  Integer SpaceBeforeOf(int drawIndex);
+  Integer SpaceAfterOf(int drawIndex);
+};
+
+// The state of pagination between calls: the caller keeps it and calls until DrawIndex reaches the draw
+// items' count.
+struct TRFPaginationState {
+  int DrawIndex = 0;
+  Integer PageStartOffset = 0, PageDocTop = 0, Avail = 0;
+  bool Splitting = false;
+  Integer PageHeight = 0;
+  std::unique_ptr<TRFFootnoteRefList> Footnotes;
+  bool CountFootnotes = true;
+};
+// Completes the current page of data and prepares the next one.
+void PaginateRFData(TCustomMultiPagePtblRFData* data, TRFPaginationState& state);
+
+class TRectPtblRFData;
+
+// The main document of the printable control: margins, colour mode and footnotes of its pages.
+class TCustomMainPtblRFData : public TCustomMultiPagePtblRFData {
+  QZ_CLASS(TCustomMainPtblRFData, TCustomMultiPagePtblRFData)
+
+ public:
+  explicit TCustomMainPtblRFData(TCustomRichFlow* richFlow);
+
+  TCanvas* MeasureCanvas = nullptr;
+  TRFScreenDeviceRes Res;
+  bool TransparentBackground = false;
+  Integer LeftMarginPx = 0, TopMarginPx = 0, RightMarginPx = 0, BottomMarginPx = 0;
+  Integer PhysOffsetX = 0, PhysOffsetY = 0, RightUnprintable = 0, BottomUnprintable = 0;
+  TRFColorMode ColorMode = rfcmPrinterColor;
+  // The printing area's size (the printable control's client size while printing).
+  Integer ClientWidth = 1, ClientHeight = 1;
+
+  TCustomPrintableRF* PrintableControl() const;
+  Integer GetPageTopY(int pageNo) override;
+  Integer GetPrintAreaTop() override { return TopMarginPx; }
+  Integer GetPrintAreaLeft(int /*pageNo*/) override { return LeftMarginPx; }
+  void PagePostpaint(TCanvas* canvas, int pageNo, bool preview) override;
+  void CheckPageNo(int pageNo) override;
+  TRFColorMode GetColorMode() override { return ColorMode; }
+  void DrawPage(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection) override;
+  TCanvas* GetMeasureCanvas() override { return MeasureCanvas; }
+  TRFScreenDeviceRes GetRes() override { return Res; }
+  TColor GetColor() override { return TransparentBackground ? clNone : TRichFlowRFData::GetColor(); }
+  Integer GetAreaWidth() override { return ClientWidth; }
+  Integer GetAreaHeight() override { return ClientHeight; }
+  Integer GetWidth() override { return ClientWidth; }
+  Integer GetHeight() override { return ClientHeight; }
+  Integer GetTopMargin() override { return 0; }
+  Integer GetBottomMargin() override { return 0; }
+
+  virtual void PrepareForPrinting();
+  virtual Integer GetPageWidth() { return 0; }
+  virtual Integer GetPageHeight() { return 0; }
+};
+
+// The printer's main document: the print component's margins in millimetres, header and footer, the page
+// events.
+class TPrintableRFData : public TCustomMainPtblRFData {
+  QZ_CLASS(TPrintableRFData, TCustomMainPtblRFData)
+
+ public:
+  using TCustomMainPtblRFData::TCustomMainPtblRFData;
+  ~TPrintableRFData() override;
+
+  Integer MirrorLeftPx = 0;
+  TOwned<TRectPtblRFData> Header, Footer;
+  Integer HeaderYMM = 10, FooterYMM = 10;
+
+  Integer GetPrintAreaLeft(int pageNo) override;
+  void PagePrepaint(TCanvas* canvas, int pageNo, bool preview, bool previewCorrection) override;
+  void PagePostpaint(TCanvas* canvas, int pageNo, bool preview) override;
+  void PrepareForPrinting() override;
+  Integer GetPageWidth() override;
+  Integer GetPageHeight() override;
+  void DoFormatting(int pageCount, int step) override;
+  Integer GetFirstPageStartY() override;
+  void SetEndY(Integer y) override;
+  void AdjustEndY(int pageCount) override;
+
+ private:
+  TRect PrintAreaRect(int pageNo);
+  TRect PageRect();
+  int savedDC_ = 0;
+};
+
+// A document in a rectangle of a page: a header, a footer or a footnote.
+class TRectPtblRFData : public TCustomMultiPagePtblRFData {
+  QZ_CLASS(TRectPtblRFData, TCustomMultiPagePtblRFData)
+
+ public:
+  TRectPtblRFData(TCustomRichFlow* richFlow, TCustomMainPtblRFData* parentData);
+
+  TCustomMainPtblRFData* ParentData;
+  Integer RectLeft = 0, RectTop = 0, ShiftX = 0, ShiftY = 0, RectWidth = 1, RectHeight = 1;
+  bool UseParentBackground = false;
+  TColor RectColor = clNone;
+
+  Integer GetPageTopY(int pageNo) override;
+  Integer GetPrintAreaTop() override { return RectTop + ShiftY; }
+  Integer GetPrintAreaLeft(int /*pageNo*/) override { return RectLeft + ShiftX; }
+  TRFColorMode GetColorMode() override { return ParentData->ColorMode; }
+  TCanvas* GetMeasureCanvas() override { return ParentData->MeasureCanvas; }
+  bool IgnoreFootnotes() override { return ParentData->IgnoreFootnotes(); }
+  TRFScreenDeviceRes GetRes() override { return ParentData->Res; }
+  TColor GetColor() override { return RectColor; }
+  Integer GetAreaWidth() override { return RectWidth; }
+  Integer GetAreaHeight() override { return RectHeight; }
+  Integer GetWidth() override { return RectWidth; }
+  Integer GetHeight() override { return RectHeight; }
+  Integer GetLeftMargin() override { return 0; }
+  Integer GetRightMargin() override { return 0; }
+  Integer GetTopMargin() override { return 0; }
+  Integer GetBottomMargin() override { return 0; }
+  Integer GetMinTextWidth() override { return 0; }
+  Integer GetMaxTextWidth() override { return 0; }
+};
+
+// The document of one footnote.
+class TRFFootnotePtblRFData : public TRectPtblRFData {
+  QZ_CLASS(TRFFootnotePtblRFData, TRectPtblRFData)
+
+ public:
+  using TRectPtblRFData::TRectPtblRFData;
+
+  int NumberOnPage = 0;
+  TRFFootnoteItemInfo* FootnoteItem = nullptr;
+  TCustomRFData* RefData = nullptr;
+  int RefDrawItem = -1;
+
+  bool IgnoreFootnotes() override { return true; }
+  // A reference in the footnote's text shows the footnote's number.
+  AnsiString GetNoteRefText() override {
+    return FootnoteItem ? FootnoteItem->LabelText : TRectPtblRFData::GetNoteRefText();
+  }
+};
+
+// Footnotes: in order of their sequence numbers; the index of an item's document in a list or -1.
+void SortFootnotes(TRFFootnoteRefList& list);
+int IndexOfFootnote(const TRFFootnoteRefList& list, const TRFFootnoteItemInfo* footnoteItem);
+
+}  // namespace qz

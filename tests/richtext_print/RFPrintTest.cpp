@@ -1,0 +1,250 @@
+// The print component: margins at the printer's resolution, pagination, headers, footers, footnotes and
+// pages printed to a PDF file (checked with pdfinfo and pdftotext).
+#include "richtext/tables/print/RFPrint.h"
+
+#include "platform/controls/Forms.h"
+#include "platform/gui/WinUser.h"
+#include "richtext/model/RFItems.h"
+#include "richtext/model/RFNoteItems.h"
+#include "richtext/model/RFStyle.h"
+#include "richtext/model/RFTextStyles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+namespace qz {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Output(const std::string& command) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  char buf[4096];
+  while (pipe && fgets(buf, sizeof buf, pipe.get())) out += buf;
+  return out;
+}
+
+class RFPrintTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitGui();
+    RFRegisterItemClasses();
+  }
+  RFPrintTest() : style_(nullptr) {
+    TFontInfo* font = style_.TextStyles()->GetItem(0);
+    font->FontName = "Arial";
+    font->Size = 10;
+    form_.reset(TForm::CreateNew(nullptr));
+    form_->SetBounds(0, 0, 400, 300);
+    for (TCustomRichFlow** rf : {&source_, &header_, &footer_}) {
+      *rf = new TCustomRichFlow(form_.get());
+      (*rf)->SetParent(form_.get());
+      (*rf)->SetBounds(0, 0, 300, 200);
+      (*rf)->SetStyle(&style_);
+    }
+    print_ = new TRFPrint(form_.get());
+    file_ = fs::temp_directory_path() / ("qz-rfprint-" + std::to_string(getpid()) + ".pdf");
+    printer_ = new TPrinter;
+    printer_->FileName = file_.string();
+    delete SetPrinter(printer_);
+  }
+  ~RFPrintTest() override {
+    form_.reset();
+    delete SetPrinter(nullptr);
+    if (!getenv("QZ_KEEP_PDF")) fs::remove(file_);
+  }
+  void Lines(int count, const std::string& prefix = "Absatz ") {
+    for (int i = 1; i <= count; ++i)
+      source_->AddTextNL(prefix + std::to_string(i) + " mit etwas Text zum Drucken", 0, 0, 0);
+  }
+  // A footnote at the end of the last paragraph.
+  void Footnote(const char* words) {
+    TCustomRFData* doc = source_->RFData();
+    auto* note = TRFFootnoteItemInfo::CreateEx(doc, 0, 0, false);
+    note->ParaNo = -1;
+    doc->AddItem("", note);
+    TRFNoteData* text = note->NoteDocument.get();
+    text->AddItem("", TRFNoteReferenceItemInfo::CreateEx(text, 0));
+    TCustomRFItemInfo* item = CreateRichFlowItem(0, text);
+    item->ParaNo = -1;
+    text->AddItem(words, item);
+  }
+  TPrintableRFData* Data() { return print_->Data(); }
+
+  TRFStyle style_;
+  TOwned<TForm> form_;
+  TCustomRichFlow *source_ = nullptr, *header_ = nullptr, *footer_ = nullptr;
+  TRFPrint* print_ = nullptr;
+  TPrinter* printer_ = nullptr;
+  fs::path file_;
+};
+
+TEST_F(RFPrintTest, StartsWithItsDefaults) {
+  EXPECT_EQ(print_->LeftMarginMM(), 20);
+  EXPECT_EQ(print_->RightMarginMM(), 20);
+  EXPECT_EQ(print_->TopMarginMM(), 20);
+  EXPECT_EQ(print_->BottomMarginMM(), 20);
+  EXPECT_EQ(print_->HeaderYMM(), 10);
+  EXPECT_EQ(print_->FooterYMM(), 10);
+  EXPECT_EQ(print_->ColorMode(), rfcmPrinterColor);
+  EXPECT_TRUE(print_->PreviewCorrection);
+  EXPECT_EQ(print_->FixMarginsMode, rffmmAutoCorrect);
+  EXPECT_FALSE(print_->ClipMargins);
+  EXPECT_FALSE(print_->MirrorMargins());
+  EXPECT_FALSE(print_->RichFlow->Visible());
+  EXPECT_EQ(print_->RichFlow->ControlFlags & 0x0D67, 0x0166);  // no jumps or style resolution; printing flags
+  print_->SetColorMode(rfcmGrayScale);
+  EXPECT_EQ(Data()->GetColorMode(), rfcmGrayScale);  // the value lives in the printable data
+}
+
+TEST_F(RFPrintTest, MarginsInMillimetresBecomeDevicePixels) {
+  struct Case {
+    int offset, leftMM;
+    TRFFixMarginsMode mode;
+    Integer left, right;
+  } cases[] = {
+      {100, 20, rffmmAutoCorrect, 372, 372},  // MulDiv(20, 3000, 127) - 100
+      {100, 2, rffmmAutoCorrect, 0, 319},     // 47 - 100 = -53: moved out, taken from the right
+      {100, 2, rffmmIgnore, -53, 372},
+      {0, 20, rffmmAutoCorrect, 472, 472},
+  };
+  Lines(3);
+  print_->AssignSource(source_);
+  for (const Case& c : cases) {
+    printer_->DeviceMode().dmPhysicalOffsetX = printer_->DeviceMode().dmPhysicalOffsetY = c.offset;
+    print_->SetLeftMarginMM(c.leftMM);
+    print_->FixMarginsMode = c.mode;
+    print_->FormatPages();
+    EXPECT_EQ(Data()->LeftMarginPx, c.left) << c.leftMM << " mm";
+    EXPECT_EQ(Data()->RightMarginPx, c.right) << c.leftMM << " mm";
+    EXPECT_EQ(Data()->TopMarginPx, 472 - c.offset);
+  }
+}
+
+TEST_F(RFPrintTest, MirroredMarginsAlternateAndTheAreaKeepsAPixel) {
+  Lines(3);
+  print_->AssignSource(source_);
+  print_->SetRightMarginMM(30);
+  print_->SetMirrorMargins(true);
+  print_->FormatPages();
+  EXPECT_EQ(Data()->GetPrintAreaLeft(1), 472);
+  EXPECT_EQ(Data()->GetPrintAreaLeft(2), MulDiv(30, 3000, 127));
+  EXPECT_EQ(Data()->GetPrintAreaLeft(3), 472);
+  print_->SetLeftMarginMM(150);
+  print_->SetRightMarginMM(150);
+  print_->SetTopMarginMM(200);
+  print_->SetBottomMarginMM(200);
+  EXPECT_GE(print_->FormatPages(), 1);
+  EXPECT_EQ(Data()->ClientWidth, 1);
+  EXPECT_EQ(Data()->ClientHeight, 1);
+}
+
+TEST_F(RFPrintTest, WithoutAPrinterFormattingIsAnError) {
+  Lines(1);
+  print_->AssignSource(source_);
+  printer_->DeviceMode().dmDeviceName[0] = '\0';
+  try {
+    print_->FormatPages();
+    FAIL() << "no error";
+  } catch (const ERichFlowError& e) {
+    EXPECT_STREQ(e.what(), "No printer is available");
+  }
+  EXPECT_THROW(print_->DrawPage(1, printer_->Canvas()), ERichFlowError);  // no pages
+}
+
+TEST_F(RFPrintTest, PagesFollowEachOtherAndBreakWhereItemsAskForIt) {
+  Lines(150);
+  source_->RFData()->GetItem(120)->ItemFlags |= rfioPageBreakBefore;
+  print_->AssignSource(source_);
+  const int pages = print_->FormatPages();
+  ASSERT_GE(pages, 3);
+  TRFPageCollection* p = Data()->Pages.get();
+  EXPECT_EQ(p->GetPage(0)->FirstDrawItem, 0);
+  bool breakSeen = false;
+  for (int i = 0; i < pages; ++i) {
+    const TRFPageInfo* page = p->GetPage(i);
+    EXPECT_LE(page->ContentHeight, Data()->ClientHeight) << "page " << i + 1;
+    EXPECT_GT(page->ContentHeight, 0) << "page " << i + 1;
+    if (i > 0) {
+      EXPECT_GT(page->FirstDrawItem, p->GetPage(i - 1)->FirstDrawItem);
+      EXPECT_TRUE(Data()->DrawItems()->GetItems(page->FirstDrawItem)->FromNewLine);
+    }
+    breakSeen |= Data()->DrawItems()->GetItems(page->FirstDrawItem)->ItemNo == 120;
+  }
+  EXPECT_TRUE(breakSeen);
+  EXPECT_THROW(Data()->CheckPageNo(pages + 1), ERichFlowError);
+  EXPECT_THROW(Data()->CheckPageNo(0), ERichFlowError);
+}
+
+TEST_F(RFPrintTest, PrintingUsesItsOwnCopyOfTheBackground) {
+  Lines(1);
+  source_->SetBackgroundStyle(bsTiledAndScrolled);
+  print_->AssignSource(source_);
+  EXPECT_EQ(print_->RichFlow->BackgroundStyle(), bsTiled);
+  EXPECT_EQ(source_->BackgroundStyle(), bsTiledAndScrolled);
+}
+
+std::string PageText(const fs::path& file, int page) {
+  const std::string n = std::to_string(page);
+  return Output("pdftotext -layout -f " + n + " -l " + n + " '" + file.string() + "' -");
+}
+
+TEST_F(RFPrintTest, DocumentWithHeaderFooterAndFootnotesPrintsToPdf) {
+  Lines(4);
+  Footnote("Fussnote eins");
+  Lines(230, "Zeile ");
+  Footnote("Fussnote zwei");
+  source_->AddTextNL("Schluss", 0, 0, 0);
+  header_->AddTextNL("Kopfzeile Angebot", 0, 0, 0);
+  footer_->AddTextNL("Fusszeile Handwerk", 0, 0, 0);
+  print_->AssignSource(source_);
+  print_->SetHeader(header_);
+  print_->SetFooter(footer_);
+  print_->ClipMargins = true;
+  int formatted = 0;
+  print_->OnFormatting = [&](TCustomRichFlow*, Integer page, TRFPrintingStep) { formatted = page; };
+  int pageCount = 0;
+  print_->OnPagePostpaint = [&](TRFPrint*, Integer pageNo, TCanvas* canvas, bool, TRect& pageRect, TRect&) {
+    canvas->Font()->SetName("Arial");
+    canvas->Font()->SetSize(9);
+    canvas->TextOut(pageRect.right - 1200, pageRect.bottom - 150,
+                    "Seite " + std::to_string(pageNo) + " von " + std::to_string(pageCount));
+  };
+  std::vector<int> sent;
+  print_->OnSendingToPrinter = [&](TCustomRichFlow*, Integer page, TRFPrintingStep) { sent.push_back(page); };
+  pageCount = print_->FormatPages();
+  ASSERT_GE(pageCount, 4);
+  EXPECT_EQ(formatted, pageCount);
+  print_->Print("Angebot 2026", 1);
+  EXPECT_EQ(sent.size(), static_cast<std::size_t>(pageCount) + 1);
+
+  const std::string info = Output("pdfinfo '" + file_.string() + "'");
+  EXPECT_NE(info.find("Pages:           " + std::to_string(pageCount) + "\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Angebot 2026"), std::string::npos);
+  int firstNote = 0, secondNote = 0, lastLine = 0;
+  for (int page = 1; page <= pageCount; ++page) {
+    const std::string text = PageText(file_, page);
+    EXPECT_NE(text.find("Kopfzeile Angebot"), std::string::npos) << "page " << page;
+    EXPECT_NE(text.find("Fusszeile Handwerk"), std::string::npos) << "page " << page;
+    EXPECT_NE(text.find("Seite " + std::to_string(page) + " von " + std::to_string(pageCount)), std::string::npos)
+        << "page " << page;
+    if (text.find("Fussnote eins") != std::string::npos) firstNote = page;
+    if (text.find("Fussnote zwei") != std::string::npos) secondNote = page;
+    if (text.find("Zeile 230 ") != std::string::npos) lastLine = page;
+  }
+  EXPECT_EQ(firstNote, 1);              // the footnote on the page of its reference
+  EXPECT_EQ(secondNote, lastLine);      // at the bottom of the page that ends with its reference
+  EXPECT_EQ(PageText(file_, 1).find("Fussnote zwei"), std::string::npos);
+  // The footnote stands below the text of its page.
+  const std::string first = PageText(file_, 1);
+  EXPECT_LT(first.find("Absatz 4"), first.find("Fussnote eins"));
+  EXPECT_EQ(first.find("?"), std::string::npos);  // the footnote's own number, not the placeholder
+}
+
+}  // namespace
+}  // namespace qz
