@@ -1,5 +1,6 @@
 #include "richtext/view/edit/RFERFData.h"
 
+#include "platform/classes/Properties.h"
 #include "platform/classes/Streams.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/CodePages.h"
@@ -1108,6 +1109,77 @@ void TRFEditRFData::Do_ExtraStrProperty(int itemNo, TRFExtraItemStrProperty prop
     info->SavedValue = old;
   }
   item->SetExtraStrProperty(prop, value);
+}
+
+TRFUndoModifyItemProps* TRFEditRFData::NewPropRecord(int itemNo, TObject* target, bool changesSize,
+                                                     bool changesWidth, TClass recordClass) {
+  TRFUndoList* dest = GetUndoDest();
+  if (!dest) return nullptr;
+  std::unique_ptr<TRFUndoModifyItemProps> info(static_cast<TRFUndoModifyItemProps*>(recordClass->Create()));
+  info->RecordKind = rfudkModifyItem;
+  info->ItemNo = itemNo;
+  info->Target = target;
+  info->ChangesSize = changesSize;
+  info->ChangesWidth = changesWidth;
+  dest->AddInfo(info.get(), editor_);
+  return info.release();
+}
+
+void TRFEditRFData::SetItemProp(int itemNo, TObject* target, const AnsiString& propName, const Variant& value) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  item->BeforeUndoChangeProperty();
+  SetPropValue(target ? target : item, propName, value);
+  item->AfterUndoChangeProperty();
+}
+
+TRFUndoModifyItemProps* TRFEditRFData::Do_ModifyItemIntProperty(int itemNo, TObject* target,
+                                                                const AnsiString& propName, Integer value,
+                                                                bool changesSize, bool changesWidth,
+                                                                TClass recordClass) {
+  const Integer old = GetPropValue(target ? target : GetItem(itemNo), propName, false).AsInteger();
+  if (old == value) return nullptr;
+  auto* info = static_cast<TRFUndoModifyItemIntProperty*>(
+      NewPropRecord(itemNo, target, changesSize, changesWidth, recordClass));
+  if (info) {
+    info->PropName = propName;
+    info->SavedValue = Variant(old);
+  }
+  SetItemProp(itemNo, target, propName, Variant(value));
+  return info;
+}
+
+TRFUndoModifyItemProps* TRFEditRFData::Do_ModifyItemStrProperty(int itemNo, TObject* target,
+                                                                const AnsiString& propName, const AnsiString& value,
+                                                                TClass recordClass) {
+  const AnsiString old = GetPropValue(target ? target : GetItem(itemNo), propName, false).AsString();
+  if (old == value) return nullptr;
+  auto* info = static_cast<TRFUndoModifyItemIntProperty*>(NewPropRecord(itemNo, target, false, false, recordClass));
+  if (info) {
+    info->PropName = propName;
+    info->SavedValue = Variant(old);
+  }
+  SetItemProp(itemNo, target, propName, Variant(value));
+  return info;
+}
+
+TRFUndoModifyItemProps* TRFEditRFData::Do_ModifyItemIntProperties(
+    int itemNo, TObject* target, const std::vector<std::pair<AnsiString, Integer>>& props, bool changesSize,
+    bool changesWidth, TClass recordClass) {
+  TObject* object = target ? target : GetItem(itemNo);
+  std::vector<std::pair<AnsiString, Integer>> old;
+  for (auto p = props.rbegin(); p != props.rend(); ++p) {
+    const Integer value = GetPropValue(object, p->first, false).AsInteger();
+    if (value != p->second) old.emplace_back(p->first, value);
+  }
+  if (old.empty()) return nullptr;
+  auto* info = static_cast<TRFUndoModifyItemIntProperties*>(
+      NewPropRecord(itemNo, target, changesSize, changesWidth, recordClass));
+  if (info) info->Props = old;
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  item->BeforeUndoChangeProperty();
+  for (auto p = props.rbegin(); p != props.rend(); ++p) SetPropValue(object, p->first, Variant(p->second));
+  item->AfterUndoChangeProperty();
+  return info;
 }
 
 void TRFEditRFData::Do_ModifyTerminator(int itemNo, bool isOpening) {

@@ -182,6 +182,17 @@ class TRFEditRFData : public TRichFlowRFData {
   void Do_Concate(int itemNo);
   void Do_ExtraIntProperty(int itemNo, TRFExtraItemProperty prop, Integer value);
   void Do_ExtraStrProperty(int itemNo, TRFExtraItemStrProperty prop, const AnsiString& value);
+  // Published properties of the item, or of target when given, by name; the record (of recordClass, nil
+  // without undo or without a change) is returned for the caller to complete.
+  TRFUndoModifyItemProps* Do_ModifyItemIntProperty(int itemNo, TObject* target, const AnsiString& propName,
+                                                   Integer value, bool changesSize, bool changesWidth,
+                                                   TClass recordClass);
+  TRFUndoModifyItemProps* Do_ModifyItemStrProperty(int itemNo, TObject* target, const AnsiString& propName,
+                                                   const AnsiString& value, TClass recordClass);
+  // The properties are set from the last to the first.
+  TRFUndoModifyItemProps* Do_ModifyItemIntProperties(int itemNo, TObject* target,
+                                                     const std::vector<std::pair<AnsiString, Integer>>& props,
+                                                     bool changesSize, bool changesWidth, TClass recordClass);
   void Do_ModifyTerminator(int itemNo, bool isOpening);
   void Do_ReformateRange(int itemNo, int rangeEnd, bool rootFormat);
   void Do_Resize(int itemNo, Integer width, Integer height, bool reformat);
@@ -293,6 +304,10 @@ class TRFEditRFData : public TRichFlowRFData {
   // The caret item and whether the caret is after its content (where inserted items go).
   int InsertionIndex();
   TRFItemOptions ItemOptions(const TCustomRFItemInfo* item) const { return item->IsUnicode() ? rfioUnicode : 0; }
+  TRFUndoModifyItemProps* NewPropRecord(int itemNo, TObject* target, bool changesSize, bool changesWidth,
+                                        TClass recordClass);
+  // Sets a published property between the item's notifications.
+  void SetItemProp(int itemNo, TObject* target, const AnsiString& propName, const Variant& value);
   template <class T>
   T* NewRecord(TRFUndoList* dest, Byte kind, int itemNo);
 };
