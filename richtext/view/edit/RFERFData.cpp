@@ -618,13 +618,70 @@ bool TRFEditRFData::EnterKey(bool lineBreak) {
 
 // Applying text styles.
 
+Integer TRFEditRFData::ConvertStyle(Integer styleNo, Integer paraNo, Integer userData, bool appliedToText,
+                                    bool wholeParas) {
+  Integer result = styleNo;
+  if (editor_ && editor_->StyleConversion) editor_->StyleConversion(styleNo, paraNo, userData, appliedToText, result, wholeParas);
+  return result;
+}
+
+AnsiString TRFEditRFData::ConvertTextForStyle(const AnsiString& text, Integer oldStyleNo, Integer newStyleNo,
+                                              Integer paraNo) {
+  const bool wasUnicode = IsUnicodeStyle(GetActualStyleForPara(oldStyleNo, paraNo));
+  const Integer actual = GetActualStyleForPara(newStyleNo, paraNo);
+  if (wasUnicode && !IsUnicodeStyle(actual)) return RFRawUnicodeToAnsi(GetStyleCodePage(actual), text);
+  if (!wasUnicode && IsUnicodeStyle(actual))
+    return RFAnsiToRawUnicode(GetStyleCodePage(GetActualStyleForPara(oldStyleNo, paraNo)), text);
+  return text;
+}
+
+bool TRFEditRFData::IsUnicodeStyle(Integer styleNo) {
+  return GetRFStyle()->TextStyles()->GetItem(styleNo)->Unicode;
+}
+
+bool TRFEditRFData::ClearsTagOnStyle() const {
+  return editor_ && editor_->EditorOptions.Contains(rfoClearTagOnStyleApp);
+}
+
+void TRFEditRFData::ConvertAssociatedTextStyle(Integer styleNo, Integer paraNo, bool wholeParas, Integer userData,
+                                               int itemNo) {
+  if (editor_ && editor_->StyleConversion)
+    Do_AssociatedTextStyleNo(itemNo, ConvertStyle(styleNo, paraNo, userData, true, wholeParas));
+}
+
+void TRFEditRFData::ConvertItemStyle(int itemNo) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->StyleNo < 0) {
+    if (item->GetAssociatedTextStyleNo() >= 0)
+      ConvertAssociatedTextStyle(item->GetAssociatedTextStyleNo(), item->ParaNo, conversion_.WholeParas,
+                                 conversion_.UserData, itemNo);
+    return;
+  }
+  const Integer n = ConvertedItemStyle(itemNo);
+  if (n == item->StyleNo) return;
+  if (ClearsTagOnStyle()) Do_Tag(itemNo, {}, false);
+  Do_ChangeText(itemNo, ConvertTextForStyle(item->ItemText, item->StyleNo, n, item->ParaNo));
+  Do_StyleNo(itemNo, n);
+}
+
+Integer TRFEditRFData::ConvertedItemStyle(int itemNo) {
+  const TCustomRFItemInfo* item = GetItem(itemNo);
+  return ConvertStyle(GetActualStyle(item), item->ParaNo, conversion_.UserData, true, conversion_.WholeParas);
+}
+
 void TRFEditRFData::ConvertItemTail(int itemNo, int start, Integer styleNo) {
   TCustomRFItemInfo* item = GetItem(itemNo);
   TCustomRFItemInfo* tail = CopyTextItem(item);
-  tail->StyleNo = styleNo;
   tail->SetContinuesPara(true);
-  tail->ItemText = RFCopyItemText(item->ItemText, start, ItemLength(itemNo) - start + 1, ItemOptions(item));
-  AnsiString text = tail->ItemText;
+  AnsiString text = RFCopyItemText(item->ItemText, start, ItemLength(itemNo) - start + 1, ItemOptions(item));
+  if (styleNo != item->StyleNo) {
+    text = ConvertTextForStyle(text, item->StyleNo, styleNo, item->ParaNo);
+    tail->StyleNo = styleNo;
+    tail->ItemFlags &= ~rfioUnicode;
+    if (IsUnicodeStyle(GetActualStyleForPara(styleNo, item->ParaNo))) tail->ItemFlags |= rfioUnicode;
+    if (ClearsTagOnStyle()) tail->Tag = {};
+  }
+  tail->ItemText = text;
   bool full = false;
   Do_DeleteSubstring(itemNo, start, -1);
   Do_InsertItem(itemNo + 1, text, tail, false, full);
@@ -650,41 +707,57 @@ void TRFEditRFData::GetOrderedSelectionBounds(int& first, int& firstOffs, int& l
   }
 }
 
-void TRFEditRFData::ApplyTextStyle(Integer styleNo) {
-  if (!SelectionExists(false)) {
+void TRFEditRFData::ApplyTextStyle(Integer userData, int mode, bool wholeParas) {
+  conversion_ = {userData, mode, wholeParas};
+  if (!GetRFStyle()->TextStyles()->GetItem(GetActualCurTextStyleNo())->Protection.Contains(rfprDoNotAutoSwitch))
+    LastAutoTextStyleNo = CurTextStyleNo;
+  const Integer current = ConvertStyle(CurTextStyleNo, CurParaStyleNo, userData, false, wholeParas);
+  if (!wholeParas && !SelectionExists(false)) {
     const int i = GetCurItemNo();
     if (i >= 0 && GetItem(i)->StyleNo >= 0 && GetItem(i)->ItemText.empty()) {
       BeginUndoSequence(rfutStyleNo, true);
-      Do_StyleNo(i, styleNo);
+      ConvertItemStyle(i);
       UndoState = 0;
       ReformatFromItem(false, true, true, i, false);
       Changed();
     }
-    SetCurTextStyleNo(styleNo);
+    SetCurTextStyleNo(current);
     return;
   }
   int first = 0, firstOffs = 0, last = 0, lastOffs = 0;
-  GetOrderedSelectionBounds(first, firstOffs, last, lastOffs);
+  if (SelectionExists(false)) {
+    GetOrderedSelectionBounds(first, firstOffs, last, lastOffs);
+  } else {
+    first = last = GetCurItemNo();
+    firstOffs = lastOffs = GetOffsetInCurItem();
+  }
+  if (wholeParas) {
+    first = GetFirstParaItem(first);
+    firstOffs = ItemStartOffset(first);
+    last = GetLastParaItem(last);
+    lastOffs = ItemEndOffset(last);
+  }
   BeginUndoSequence(rfutStyleNo, true);
   Deselect(false);
   auto splitProtected = [&](int i) { return ItemHasProtection(i, rfprStyleSplitProtect); };
   auto convertRange = [&](int i, int from, int to) {  // characters from..to-1 of a text item
     const int end = ItemEndOffset(i);
     if (GetItem(i)->StyleNo < 0 || splitProtected(i) || (from <= 1 && to >= end)) {
-      if (GetItem(i)->StyleNo >= 0) Do_StyleNo(i, styleNo);
+      ConvertItemStyle(i);
       return 0;
     }
-    if (from >= to) return 0;
+    const Integer n = ConvertedItemStyle(i);
+    if (from >= to || n == GetItem(i)->StyleNo) return 0;
     if (to < end) {
       ConvertItemTail(i, to, GetItem(i)->StyleNo);
       if (from <= 1) {
-        Do_StyleNo(i, styleNo);
+        ConvertItemStyle(i);
         return 1;
       }
-      ConvertItemTail(i, from, styleNo);
+      ConvertItemTail(i, from, n);
       return 2;
     }
-    ConvertItemTail(i, from, styleNo);
+    ConvertItemTail(i, from, n);
     return 1;
   };
   int added = 0;
@@ -692,8 +765,7 @@ void TRFEditRFData::ApplyTextStyle(Integer styleNo) {
     added = convertRange(first, firstOffs, lastOffs);
   } else {
     convertRange(last, ItemStartOffset(last), lastOffs);
-    for (int i = first + 1; i < last; ++i)
-      if (GetItem(i)->StyleNo >= 0) Do_StyleNo(i, styleNo);
+    for (int i = first + 1; i < last; ++i) ConvertItemStyle(i);
     added = convertRange(first, firstOffs, ItemEndOffset(first));
   }
   JoinTextItems(first - 1, last + added + 2);
@@ -702,7 +774,49 @@ void TRFEditRFData::ApplyTextStyle(Integer styleNo) {
   Invalidate();
   first = std::min(first, ItemCount() - 1);
   SetCaretAt(first, std::min(firstOffs, ItemEndOffset(first)), true);
-  SetCurTextStyleNo(styleNo);
+  SetCurTextStyleNo(current);
+  Changed();
+}
+
+// Applying paragraph styles.
+
+void TRFEditRFData::ApplyParaStyle(Integer paraNoOrUserData, int mode) {
+  conversion_ = {paraNoOrUserData, mode, true};
+  int first = 0, firstOffs = 0, last = 0, lastOffs = 0;
+  const bool selected = SelectionExists(false);
+  if (selected) {
+    GetOrderedSelectionBounds(first, firstOffs, last, lastOffs);
+  } else {
+    first = last = GetCurItemNo();
+    firstOffs = lastOffs = GetOffsetInCurItem();
+  }
+  if (first < 0) return;
+  const int caretItem = GetCurItemNo(), caretOffs = GetOffsetInCurItem();
+  int selStart = 0, selStartOffs = 0, selEnd = 0, selEndOffs = 0;
+  GetItemSelectionBounds(selStart, selStartOffs, selEnd, selEndOffs);
+  first = GetFirstParaItem(first);
+  last = GetLastParaItem(last);
+  bool full = false, changed = false;
+  if (mode == 0) {
+    changed = Do_Para(first, last, paraNoOrUserData, full);
+  } else {
+    TRFIntegerList list;
+    for (int i = first; i <= last; ++i)
+      list.Add(ConvertStyle(GetItem(i)->ParaNo, GetItem(i)->ParaNo, paraNoOrUserData, true, true));
+    for (int i = first; i <= last && !changed; ++i) changed = list.Get(i - first) != GetItem(i)->ParaNo;
+    if (changed) Do_ParaList(first, &list, full);
+  }
+  if (changed) {
+    Format(false, true, 0, 0, false, nullptr);
+    Invalidate();
+    if (selected) {
+      SetSelectionBounds(selStart, selStartOffs, selEnd, selEndOffs);
+      PlaceCaret(selEnd, selEndOffs);
+    } else {
+      SetCaretAt(caretItem, caretOffs, false);
+    }
+  }
+  ChangeCaret(false, true, true, false);
   Changed();
 }
 

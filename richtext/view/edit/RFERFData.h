@@ -126,9 +126,20 @@ class TRFEditRFData : public TRichFlowRFData {
   // Enter (a new paragraph) and Shift+Enter (lineBreak: a new line in the paragraph); false when refused.
   bool EnterKey(bool lineBreak);
 
-  // Gives the selected text the text style (one undo group); without a selection only the current style
-  // changes, and an empty item at the caret takes it.
-  void ApplyTextStyle(Integer styleNo);
+  // Gives the selected text (with wholeParas its whole paragraphs) the styles the editor's conversion
+  // answers (one undo group); without a selection only the current style changes, and an empty item at the
+  // caret takes it. Modes: 1 a style number, 3 the conversion event, 5 a style template.
+  void ApplyTextStyle(Integer userData, int mode = 1, bool wholeParas = false);
+  // The selected paragraphs (or the caret's) take a paragraph style (mode 0) or what the conversion
+  // answers for each (2 the conversion event, 4 a template); the caller opens the undo group.
+  void ApplyParaStyle(Integer paraNoOrUserData, int mode);
+  // The item's style as the running conversion answers it, with its text converted between ANSI and
+  // Unicode when the styles differ in that; non-text items convert their associated text style.
+  void ConvertItemStyle(int itemNo);
+  void ConvertAssociatedTextStyle(Integer styleNo, Integer paraNo, bool wholeParas, Integer userData, int itemNo);
+  // Raw text of oldStyleNo as text of newStyleNo: UTF-16 to ANSI with the new style's code page, ANSI to
+  // UTF-16 with the old one's.
+  AnsiString ConvertTextForStyle(const AnsiString& text, Integer oldStyleNo, Integer newStyleNo, Integer paraNo);
 
   // Hyperlinks active (read-only editor) or not.
   void EnableJumps(bool force);
@@ -258,6 +269,16 @@ class TRFEditRFData : public TRichFlowRFData {
   void MoveCaretTo(int drawItemNo, int offs, bool forward);
   // The characters of a text item from start on become an item of the style.
   void ConvertItemTail(int itemNo, int start, Integer styleNo);
+  // The running style operation.
+  struct {
+    Integer UserData = 0;
+    int Mode = 0;
+    bool WholeParas = false;
+  } conversion_;
+  Integer ConvertStyle(Integer styleNo, Integer paraNo, Integer userData, bool appliedToText, bool wholeParas);
+  Integer ConvertedItemStyle(int itemNo);
+  bool IsUnicodeStyle(Integer styleNo);
+  bool ClearsTagOnStyle() const;
   // Joins what can be joined among the items first..last; answers how many items went.
   int JoinTextItems(int first, int last);
   bool DrawItemStartsPara(int drawItemNo) const;

@@ -155,6 +155,8 @@ void TCustomRichFlowEdit::AssignProperties(TCustomRichFlow* source) {
   OnCurTextStyleChanged = editor->OnCurTextStyleChanged;
   OnCaretMove = editor->OnCaretMove;
   OnItemResize = editor->OnItemResize;
+  OnStyleConversion = editor->OnStyleConversion;
+  OnParaStyleConversion = editor->OnParaStyleConversion;
 }
 
 TCustomRFItemInfo* TCustomRichFlowEdit::GetCurrentItem() const {
@@ -940,7 +942,86 @@ void TCustomRichFlowEdit::RemoveCurrentPageBreak() {
 }
 
 void TCustomRichFlowEdit::ApplyTextStyle(Integer styleNo) {
-  if (BeforeChange(false)) EditData()->ApplyTextStyle(styleNo);
+  if (!BeforeChange(false)) return;
+  StyleConversion = [this](Integer oldNo, Integer, Integer userData, bool toText, Integer& newNo, bool) {
+    if (!toText || !Style()->TextStyles()->GetItem(oldNo)->Protection.Contains(rfprStyleProtect)) newNo = userData;
+  };
+  EditData()->ApplyTextStyle(styleNo, 1);
+}
+
+void TCustomRichFlowEdit::ApplyParaStyle(Integer paraNo) {
+  if (!BeforeChange(false)) return;
+  EditData()->BeginUndoSequence(rfutPara, true);
+  EditData()->ApplyParaStyle(paraNo, 0);
+  EditData()->UndoState = 0;
+}
+
+void TCustomRichFlowEdit::ApplyStyleConversion(Integer userData) {
+  if (!OnStyleConversion || (EditData()->SelectionExists(false) && !BeforeChange(false))) return;
+  StyleConversion = [this](Integer oldNo, Integer, Integer data, bool toText, Integer& newNo, bool) {
+    OnStyleConversion(RootEditor(), oldNo, data, toText, newNo);
+  };
+  EditData()->ApplyTextStyle(userData, 3);
+}
+
+void TCustomRichFlowEdit::ApplyParaStyleConversion(Integer userData) {
+  if (!OnParaStyleConversion || !BeforeChange(false)) return;
+  StyleConversion = [this](Integer oldNo, Integer, Integer data, bool toText, Integer& newNo, bool) {
+    OnParaStyleConversion(RootEditor(), oldNo, data, toText, newNo);
+  };
+  EditData()->BeginUndoSequence(rfutPara, true);
+  EditData()->ApplyParaStyle(userData, 2);
+  EditData()->UndoState = 0;
+}
+
+void TCustomRichFlowEdit::ApplyParaStyleTemplate(int templateNo) {
+  if (!BeforeChange(false)) return;
+  StyleConversion = [this](Integer oldNo, Integer, Integer data, bool, Integer& newNo, bool) {
+    TParaInfos* styles = Style()->ParaStyles();
+    TParaInfo* old = styles->GetItem(oldNo);
+    if (old->Options.Contains(rfpaoStyleProtect)) return;
+    TOwned<TParaInfo> copy(new TParaInfo(nullptr));
+    copy->Assign(old);
+    if (data < 0) Style()->StyleTemplates()->ResetParaStyle(copy.get());
+    else Style()->StyleTemplates()->GetItem(data)->ApplyToParaStyle(copy.get(), false);
+    newNo = styles->FindMatchingStyle(oldNo, copy.get(), RFAllParaInfoProperties);
+    if (newNo < 0) {
+      TParaInfo* added = styles->Add();
+      added->Assign(copy.get());
+      added->Standard = false;
+      newNo = styles->Count() - 1;
+    }
+  };
+  EditData()->BeginUndoSequence(rfutPara, true);
+  EditData()->ApplyParaStyle(templateNo, 4);
+  EditData()->UndoState = 0;
+}
+
+void TCustomRichFlowEdit::ApplyTextStyleTemplate(int templateNo, bool option) {
+  if (!BeforeChange(false)) return;
+  StyleConversion = [this](Integer oldNo, Integer paraNo, Integer data, bool toText, Integer& newNo, bool) {
+    TFontInfos* styles = Style()->TextStyles();
+    TFontInfo* old = styles->GetItem(oldNo);
+    if (old->Protection.Contains(rfprStyleProtect)) return;
+    TOwned<TFontInfo> copy(new TFontInfo(nullptr));
+    copy->Assign(old);
+    TParaInfo* para = Style()->ParaStyles()->GetItem(std::max<Integer>(paraNo, 0));
+    if (data < 0) Style()->StyleTemplates()->ResetTextStyle(copy.get(), para);
+    else Style()->StyleTemplates()->GetItem(data)->ApplyToTextStyle(copy.get(), para, !toText);
+    newNo = styles->FindMatchingStyle(oldNo, copy.get(), RFAllFontInfoProperties);
+    if (newNo < 0) {
+      TFontInfo* added = styles->Add();
+      added->Assign(copy.get());
+      added->Standard = false;
+      newNo = styles->Count() - 1;
+    }
+  };
+  EditData()->BeginUndoSequence(rfutPara, true);
+  EditData()->SetUndoGroupMode(true);
+  EditData()->ApplyTextStyle(templateNo, 5, option);
+  EditData()->SetUndoGroupMode(false);
+  EditData()->UndoState = 0;
+  EditData()->UndoList->PopIfEmpty();
 }
 
 }  // namespace qz
