@@ -6,6 +6,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/FileIO.h"
 #include "richtext/model/RFControlItems.h"
+#include "richtext/model/RFMarkerItems.h"
 #include "richtext/model/RFTextMeasure.h"
 #include "richtext/model/RFUnicode.h"
 #include "richtext/tables/rtf/RFRTF.h"
@@ -554,48 +555,71 @@ void TRFEditRFData::CaretPageDown() {
   CaretEnd(true);
 }
 
-bool TRFEditRFData::EnterKey(bool lineBreak) {
+bool EnterKeepsEmptyListItem = false;
+
+bool TRFEditRFData::FollowsMarker(int itemNo) const {
+  return itemNo > 0 && GetItem(itemNo - 1)->StyleNo == rfsListMarker;
+}
+
+bool TRFEditRFData::CopyListMarker(int from, int to, bool& fullReformat) {
+  const TCustomRFItemInfo* marker = GetItem(GetFirstParaItem(from));
+  if (marker->StyleNo != rfsListMarker) return false;
+  TCustomRFItemInfo* copy = RFDuplicateItem(*marker, this, false);
+  static_cast<TRFNonTextItemInfo*>(copy)->DeleteProtect = false;
+  if (auto* m = dynamic_cast<TRFMarkerItemInfo*>(copy)) m->Reset = false;
+  copy->SetNewPageBefore(false);
+  AnsiString none;
+  Do_InsertItem(to, none, copy, false, fullReformat);
+  return true;
+}
+
+bool TRFEditRFData::EnterKey(bool lineBreak, bool repeat) {
   if (!CaretValid()) return false;
   const int i = GetCurItemNo(), k = GetOffsetInCurItem();
   TCustomRFItemInfo* item = GetItem(i);
   const bool readOnly = IsParaProtected(i);
-  if (ParaHasOption(item->ParaNo, rfpaoDoNotWantReturns) || readOnly) {
+  if (ParaHasOption(item->ParaNo, rfpaoDoNotWantReturns) || (lineBreak && readOnly)) {
     Beep();
     return false;
   }
   const bool atStart = k <= ItemStartOffset(i), atEnd = k >= ItemEndOffset(i);
-  const bool paraStart = atStart && IsFromNewLine(i);
-  const bool paraEnd = atEnd && (i + 1 == ItemCount() || IsFromNewLine(i + 1));
+  const bool lineStart = atStart && (IsFromNewLine(i) || FollowsMarker(i));
+  const bool lineEnd = atEnd && (i + 1 == ItemCount() || IsFromNewLine(i + 1));
+  const bool paraStart = atStart && (IsParaStart(i) || (FollowsMarker(i) && IsParaStart(i - 1)));
+  const bool paraEnd = atEnd && (i + 1 == ItemCount() || IsParaStart(i + 1));
   // The item that begins the new line.
   int breakItem = atStart ? i : i + 1;
-  if (ItemHasProtection(breakItem < ItemCount() ? breakItem : i, rfprParaStartProtect) ||
+  if ((readOnly && !paraStart && !paraEnd) ||
+      ItemHasProtection(breakItem < ItemCount() ? breakItem : i, rfprParaStartProtect) ||
       (!atStart && !atEnd && ItemHasProtection(i, rfprModifyProtect))) {
     Beep();
     return false;
   }
-  const int firstDraw = FindDrawItemOfItem(std::max(i - 1, 0)), lastDraw = LastParaDrawItem(i);
+  const int firstDraw = FindDrawItemOfItem(std::max(i - 2, 0)), lastDraw = LastParaDrawItem(i);
   BeginUndoSequence(rfutInsertText, true);
+  if ((lineStart || lineEnd) && !lineBreak && !repeat && !EnterKeepsEmptyListItem && item->StyleNo >= 0 &&
+      item->ItemText.empty() && FollowsMarker(i)) {
+    // An empty list item: the bullet goes as with Backspace, then the paragraph breaks.
+    SetUndoGroupMode(true);
+    BackspaceKey();
+    const bool done = EnterKey(false, true);
+    SetUndoGroupMode(false);
+    return done;
+  }
   bool full = false;
-  int added = 0;
-  if (paraStart || paraEnd) {
-    TCustomRFItemInfo* empty = CreateTextItem({}, paraStart ? item->ParaNo : CurParaStyleNo, false, false,
-                                              paraStart ? CurTextStyleNo : GetActualStyle(item));
-    AnsiString none;
-    if (paraStart) {
-      TakeLineStart(empty, i);
-      Do_InsertItem(i, none, empty, false, full);
-      Do_PageBreak(i + 1, false);
-      if (lineBreak) Do_BR(i + 1, true, full);
-      breakItem = i + 1;
-    } else {
-      empty->SetLineBreakBefore(lineBreak);
-      if (lineBreak) empty->ParaNo = item->ParaNo;
-      Do_InsertItem(i + 1, none, empty, false, full);
-    }
-    added = 1;
+  const int before = ItemCount();
+  if (lineStart || lineEnd) {
+    breakItem = BreakAtLineBoundary(i, lineStart && !lineEnd, lineBreak, readOnly, full);
   } else if (atStart || atEnd) {
-    Do_NewLine(breakItem, false, full, -1);
-    if (lineBreak) Do_BR(breakItem, true, full);
+    if (lineBreak) {
+      Do_NewLine(breakItem, false, full, -1);
+      Do_BR(breakItem, true, full);
+    } else if (CopyListMarker(breakItem - 1, breakItem, full)) {
+      ++breakItem;
+      AfterItemTextChange(breakItem, 0, false);
+    } else {
+      Do_NewLine(breakItem, false, full, -1);
+    }
   } else {
     TCustomRFItemInfo* tail = CopyTextItem(item);
     tail->SetContinuesPara(false);
@@ -604,16 +628,76 @@ bool TRFEditRFData::EnterKey(bool lineBreak) {
     tail->ItemText = RFCopyItemText(item->ItemText, k, ItemLength(i) - k + 1, ItemOptions(item));
     AnsiString tailText = tail->ItemText;
     Do_DeleteSubstring(i, k, -1);
-    Do_InsertItem(i + 1, tailText, tail, false, full);
+    if (!lineBreak && CopyListMarker(i, i + 1, full)) {
+      tail->SetContinuesPara(true);
+      ++breakItem;
+    }
+    Do_InsertItem(breakItem, tailText, tail, false, full);
     AfterItemTextChange(i, k, true);
-    added = 1;
   }
   UndoState = 0;
   UndoList->PopIfEmpty();
-  ReformatAround(full, firstDraw, added, lastDraw);
+  ReformatAround(full, firstDraw, ItemCount() - before, lastDraw);
   SetCaretAt(breakItem, ItemStartOffset(breakItem), true);
   Changed();
   return true;
+}
+
+int TRFEditRFData::BreakAtLineBoundary(int i, bool before, bool lineBreak, bool readOnly, bool& full) {
+  TCustomRFItemInfo* item = GetItem(i);
+  const Integer paraNo = item->ParaNo;
+  TFontInfos* textStyles = GetRFStyle()->TextStyles();
+  if (!before && item->StyleNo == CurTextStyleNo) {
+    const Integer next = textStyles->GetItem(GetActualCurTextStyleNo())->NextStyleNo;
+    if (next != -1) SetCurTextStyleNo(next);
+  }
+  if (!lineBreak && !(i + 1 < ItemCount() && GetItem(i + 1)->GetLineBreakBefore())) {
+    const Integer next = GetRFStyle()->ParaStyles()->GetItem(paraNo)->NextParaNo;
+    if (readOnly || (!before && next != -1)) SetCurParaStyleNo(std::max<Integer>(next, 0));
+  }
+  const bool modifyProtected = textStyles->GetItem(GetActualCurTextStyleNo())->Protection.Contains(rfprModifyProtect);
+  TCustomRFItemInfo* empty = CreateTextItem({}, lineBreak ? paraNo : CurParaStyleNo, false, false,
+                                            modifyProtected ? 0 : CurTextStyleNo);
+  if (empty->StyleNo == item->StyleNo) {
+    empty->Tag = RFDuplicateItemTag(item->Tag, TagsArePChars());
+    empty->Hint = item->Hint;
+  }
+  AnsiString none;
+  if (!before) {
+    int at = i + 1;
+    if (lineBreak) {
+      empty->SetLineBreakBefore(true);
+    } else if (CurParaStyleNo == paraNo && CopyListMarker(i, at, full)) {
+      empty->SetContinuesPara(true);
+      ++at;
+    }
+    Do_InsertItem(at, none, empty, false, full);
+    AfterItemTextChange(at, 0, false);
+    return at;
+  }
+  int at = i;
+  if (FollowsMarker(i)) {
+    empty->SetContinuesPara(true);
+    Do_InsertItem(at, none, empty, false, full);
+    if (lineBreak) {
+      Do_NewLine(i + 1, false, full, -1);
+      Do_BR(i + 1, true, full);
+    } else {
+      CopyListMarker(i + 1, i + 1, full);
+      Do_NewLine(i + 2, true, full, -1);
+      return i + 2;
+    }
+    return i + 1;
+  }
+  TakeLineStart(empty, i);
+  if (!lineBreak) empty->SetLineBreakBefore(false);
+  if (lineBreak) empty->ParaNo = paraNo;
+  Do_InsertItem(at, none, empty, false, full);
+  Do_PageBreak(i + 1, false);
+  if (lineBreak) Do_BR(i + 1, true, full);
+  if (!ItemHasProtection(i + 1, rfprModifyProtect) && GetItem(i + 1)->Checkpoint) Do_MoveCP(i + 1, i);
+  AfterItemTextChange(i, 0, false);
+  return i + 1;
 }
 
 // Applying text styles.

@@ -12,6 +12,9 @@ namespace qz {
 
 class TCustomRichFlowEdit;
 
+// Enter in an empty bulleted paragraph keeps the bullet (false: the bullet goes first).
+extern bool EnterKeepsEmptyListItem;
+
 // One caret position of the caret's line: drawn at X + XShift - 1.
 class TRFCharPos : public TCollectionItem {
   QZ_CLASS(TRFCharPos, TCollectionItem)
@@ -124,7 +127,11 @@ class TRFEditRFData : public TRichFlowRFData {
   bool SavePersistentCheckpoint(int itemNo, bool backward);
 
   // Enter (a new paragraph) and Shift+Enter (lineBreak: a new line in the paragraph); false when refused.
-  bool EnterKey(bool lineBreak);
+  // A bulleted paragraph's marker is copied to the new paragraph; at a line's end the styles' next styles
+  // become the current ones. repeat: the second call after an empty list item lost its bullet.
+  bool EnterKey(bool lineBreak, bool repeat = false);
+  // Copies the list marker that begins from's paragraph to the position to (recorded); false without one.
+  bool CopyListMarker(int from, int to, bool& fullReformat);
 
   // Gives the selected text (with wholeParas its whole paragraphs) the styles the editor's conversion
   // answers (one undo group); without a selection only the current style changes, and an empty item at the
@@ -265,6 +272,10 @@ class TRFEditRFData : public TRichFlowRFData {
   // The last draw item of the paragraph that holds the item.
   int LastParaDrawItem(int itemNo) const;
   void NewItemForText(const AnsiString& text);
+  bool FollowsMarker(int itemNo) const;
+  // Enter at the start (before) or end of a line: an empty item before or after item i; answers the item
+  // that begins the line after the break.
+  int BreakAtLineBoundary(int i, bool before, bool lineBreak, bool readOnly, bool& full);
   // Puts the caret into another draw item at a draw item offset, stepping over a list marker.
   void MoveCaretTo(int drawItemNo, int offs, bool forward);
   // The characters of a text item from start on become an item of the style.
