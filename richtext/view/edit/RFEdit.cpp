@@ -1098,13 +1098,7 @@ DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD
     start += length;
     length = -length;
   }
-  if (target) {
-    // Counted like the selection: without the first item's separator.
-    int first = 0;
-    RFGetLinearPosition(root, root, first, root->ItemStartOffset(0), 0);
-    RFGetLinearPosition(root, target, position, offs, itemNo);
-    position -= first;
-  }
+  if (target) RFGetLinearPosition(root, target, position, offs, itemNo);
   DWORD answer = DROPEFFECT_NONE;
   auto* editable = dynamic_cast<TRFEditRFData*>(target);
   if (fromHere && target && position >= start && position <= start + length) {
