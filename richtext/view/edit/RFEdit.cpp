@@ -342,7 +342,12 @@ void TCustomRichFlowEdit::KeyDown(Word& key, TShiftState shift) {
       else if (BeforeChange(false) && data->DeleteSelection()) Refresh();
       return;
     }
-  } else if (IsInertKey(key) || key == VK_CONTROL) {
+  } else if (IsInertKey(key)) {
+  } else if (key == VK_CONTROL) {
+    if (EditorOptions.Contains(rfoCtrlJumps) && !(ControlFlags & dfUseJumps)) {
+      data->EnableJumps(true);
+      ResendMouseMove();
+    }
   } else if (IsMovementKey(key)) {
     if (shift.Contains(ssShift)) {
       if (!data->SelectionExists(false)) {
@@ -432,7 +437,13 @@ void TCustomRichFlowEdit::MoveCaretByKey(Word key, TShiftState shift) {
   }
 }
 
-void TCustomRichFlowEdit::KeyUp(Word& key, TShiftState shift) { TCustomRichFlow::KeyUp(key, shift); }
+void TCustomRichFlowEdit::KeyUp(Word& key, TShiftState shift) {
+  if (key == VK_CONTROL) {
+    EditData()->DisableJumps();
+    ResendMouseMove();
+  }
+  TCustomRichFlow::KeyUp(key, shift);
+}
 
 void TCustomRichFlowEdit::KeyPress(char& key) {
   if (charInserted_) return;
