@@ -63,6 +63,15 @@ void TCustomRFData::AddItem(const AnsiString& text, TCustomRFItemInfo* item) {
   AttachAndAppend(text, guard.release());
 }
 
+void TCustomRFData::PrepareItemsForInsert(TCustomRFData* target) {
+  for (int i = 0; i < ItemCount(); ++i) {
+    TCustomRFItemInfo* item = GetItem(i);
+    AnsiString text = item->ItemText;
+    item->AttachToDocument(target, text);
+    item->ItemText = text;
+  }
+}
+
 void TCustomRFData::AddItemAsIs(const AnsiString& text, TCustomRFItemInfo* item) {
   TOwned<TCustomRFItemInfo> guard(item);
   if (TRFCPInfo* own = item->Checkpoint) {

@@ -234,6 +234,8 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   void ClampItemNo(int& index) const;
   void AddItem(const AnsiString& text, TCustomRFItemInfo* item);
   void AddItemAsIs(const AnsiString& text, TCustomRFItemInfo* item);
+  // Every item attaches to the target document, keeping the text it gives back.
+  void PrepareItemsForInsert(TCustomRFData* target);
   void AddRawTextTag(const AnsiString& raw, Integer styleNo, const TRFTag& tag, Integer paraNo);
   void AddTextTag(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo);
   void AddAnsiText(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo);

@@ -162,6 +162,9 @@ class TCustomRFItemInfo : public TPersistent {
   virtual void DetachFromDocument(TCustomRFData* document);
   // The item comes back after DetachFromDocument; base nothing.
   virtual void ReattachToDocument(int /*index*/, TCustomRFData* /*document*/) {}
+  // Around an undoable change of one of the item's published properties; base nothing.
+  virtual void BeforeUndoChangeProperty() {}
+  virtual void AfterUndoChangeProperty() {}
 
   virtual void GetRFFHeaderParams(TCustomRFData* document, AnsiString& text) const;
   virtual int GetRFFExtraPropertyCount() const;

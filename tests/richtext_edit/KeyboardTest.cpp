@@ -139,5 +139,41 @@ TEST_F(KeyboardTest, InputMethodResultsAreInsertedAndTheCompositionWindowFollows
   EXPECT_EQ(AnsiString("\xE5\x65\x2C\x67", 4), Data()->GetItem(Data()->ItemCount() - 1)->ItemText);
 }
 
+TEST_F(KeyboardTest, HyperlinksAreActiveWhileCtrlIsHeld) {
+  TFontInfo* link = style_.TextStyles()->Add();
+  link->FontName = "Courier New";
+  link->Jump = true;
+  Data()->AddRawText("go ", 0, 0);
+  Data()->AddRawText("link", style_.TextStyles()->Count() - 1, -1);
+  ed_->Format();
+  ed_->SetFocus();
+  Application->ProcessMessages();
+  std::vector<Integer> jumps;
+  ed_->OnJump = [&](TObject*, Integer id) { jumps.push_back(id); };
+  const TRFDrawLineInfo* d = Data()->DrawItems()->GetItems(1);
+  const LPARAM onLink = MAKELPARAM(d->Left + d->Width / 2, d->Top + d->Height / 2);
+  auto click = [&] {
+    Msg(WM_LBUTTONDOWN, MK_LBUTTON, onLink);
+    Msg(WM_LBUTTONUP, 0, onLink);
+    Application->ProcessMessages();
+  };
+  struct Step {
+    const char* Name;
+    bool CtrlHeld;
+    std::size_t Jumps;
+  } steps[] = {{"plain click", false, 0}, {"Ctrl+click", true, 1}, {"Ctrl let go", false, 1}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.Name);
+    SimulateKey(ed_->Handle(), VK_CONTROL, s.CtrlHeld);
+    Application->ProcessMessages();
+    EXPECT_EQ(s.CtrlHeld, (Data()->GetDocumentFlags() & dfUseJumps) != 0);
+    click();
+    EXPECT_EQ(s.Jumps, jumps.size());
+  }
+  ed_->EditorOptions.Exclude(rfoCtrlJumps);
+  Press(VK_CONTROL);
+  EXPECT_EQ(0, Data()->GetDocumentFlags() & dfUseJumps);
+}
+
 }  // namespace
 }  // namespace qz::test

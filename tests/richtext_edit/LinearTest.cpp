@@ -97,7 +97,7 @@ TEST_F(LinearTest, PicturesAreSpacesTabsAreTabsAndPositionsRoundTrip) {
     ASSERT_TRUE(RFLinearToItemPosition(d, position, offset, itemNo, data)) << linear;
     int back = 0;
     ASSERT_TRUE(RFGetLinearPosition(d, data, back, offset, itemNo));
-    EXPECT_EQ(linear, back - 1) << linear << " -> " << itemNo << ":" << offset;
+    EXPECT_EQ(linear, back) << linear << " -> " << itemNo << ":" << offset;
   }
   int position = 11, offset, itemNo;
   TCustomRFData* data;

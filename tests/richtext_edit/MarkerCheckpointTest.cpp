@@ -1,5 +1,6 @@
 // Deleting next to list markers and around persistent checkpoints: bullets go with Backspace and Delete,
-// a persistent checkpoint never leaves its paragraph; every change undone to the saved bytes.
+// a persistent checkpoint never leaves its paragraph; Enter continues a list and takes the styles' next
+// styles; every change undone to the saved bytes.
 #include "EditFixture.h"
 
 #include "richtext/model/RFMarkerItems.h"
@@ -68,6 +69,80 @@ TEST_F(MarkerCheckpointTest, BulletsGoWithBackspaceAndDelete) {
     EXPECT_EQ(c.caretOffs, ed_->GetOffsetInCurItem());
     EXPECT_EQ(FullLayout(), Layout());
     EXPECT_EQ(1, Data()->UndoList->Count());
+    ExpectUndoneTo(before);
+  }
+}
+
+TEST_F(MarkerCheckpointTest, EnterContinuesTheListAndAnEmptyBulletEndsIt) {
+  struct Case {
+    const char* name;
+    bool emptyLast;  // a third, empty bulleted paragraph
+    int item, offs;
+    const char* texts;
+    int caretItem;
+  } cases[] = {
+      {"inside text", false, 2, 5, "intro/<m>|item/<m>| one/<m>|item two", 4},
+      {"at a paragraph's end", false, 4, 9, "intro/<m>|item one/<m>|item two/<m>|", 6},
+      {"at a paragraph's start", false, 2, 1, "intro/<m>|/<m>|item one/<m>|item two", 4},
+      {"in an empty bulleted paragraph", true, 6, 1, "intro/<m>|item one/<m>|item two//", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data()->Clear();
+    FillList();
+    if (c.emptyLast) {
+      Data()->AddItem("", TRFMarkerItemInfo::CreateMarker(Data(), 0, 0, 1, false));
+      Data()->AddRawText("", 0, -1);
+      ed_->Format();
+    }
+    const std::string before = RFF();
+    Data()->SetCaretAt(c.item, c.offs, false);
+    ASSERT_TRUE(Data()->EnterKey(false));
+    EXPECT_EQ(c.texts, Texts());
+    EXPECT_EQ(c.caretItem, ed_->GetCurItemNo());
+    EXPECT_EQ(FullLayout(), Layout());
+    EXPECT_EQ(1, Data()->UndoList->Count());
+    EXPECT_EQ(rfutInsertText, ed_->UndoAction());
+    ExpectUndoneTo(before);
+  }
+}
+
+TEST_F(MarkerCheckpointTest, EnterAtAHeadingsEndTakesTheNextStyles) {
+  style_.TextStyles()->GetItem(Large)->NextStyleNo = 0;
+  style_.ParaStyles()->GetItem(Centred)->NextParaNo = 0;
+  style_.ParaStyles()->GetItem(NoWrap)->Options.Include(rfpaoReadOnly);
+  struct Case {
+    const char* name;
+    int item, offs;
+    bool done;
+    int newItem;
+    Integer styleNo, paraNo;  // of the new item: -1 Large, -2 Centred, -3 NoWrap
+  } cases[] = {
+      {"heading's end", 0, 8, true, 1, 0, 0},
+      {"heading's start", 0, 1, true, 0, -1, -2},
+      {"read-only paragraph's end", 2, 7, true, 3, 0, 0},
+      {"inside a read-only paragraph", 2, 3, false, -1, 0, 0},
+  };
+  auto number = [&](Integer n) { return n == -1 ? Large : n == -2 ? Centred : n == -3 ? NoWrap : n; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data()->Clear();
+    Data()->AddRawText("Heading", Large, Centred);
+    Data()->AddRawText("body", 0, 0);
+    Data()->AddRawText("locked", 0, NoWrap);
+    ed_->Format();
+    const std::string before = RFF();
+    Data()->SetCaretAt(c.item, c.offs, false);
+    ASSERT_EQ(c.done, Data()->EnterKey(false));
+    if (!c.done) {
+      EXPECT_EQ(before, RFF());
+      continue;
+    }
+    const TCustomRFItemInfo* added = Data()->GetItem(c.newItem);
+    EXPECT_EQ("", std::string(added->ItemText));
+    EXPECT_EQ(number(c.styleNo), added->StyleNo);
+    EXPECT_EQ(number(c.paraNo), added->ParaNo);
+    EXPECT_EQ(FullLayout(), Layout());
     ExpectUndoneTo(before);
   }
 }

@@ -1,6 +1,9 @@
 // Applying a text style to the selection: splitting an item into head, middle and tail, whole items, and
-// neighbours of the same style joining again; every case undone to the saved bytes.
+// neighbours of the same style joining again; every case undone to the saved bytes. Text converted between
+// ANSI and Unicode styles, protected styles, tags, paragraph styles, the conversion events and templates.
 #include "EditFixture.h"
+
+#include "richtext/model/RFUnicode.h"
 
 namespace qz::test {
 namespace {
@@ -39,7 +42,7 @@ TEST_F(StyleTest, BoldSplitsItemsAndJoinsNeighboursOfTheSameStyle) {
     FillWords();
     const std::string before = RFF();
     Data()->SetSelectionBounds(c.FromItem, c.FromOffs, c.ToItem, c.ToOffs);
-    ed_->EditData()->ApplyTextStyle(Bold);
+    ed_->ApplyTextStyle(Bold);
     EXPECT_EQ(c.Runs, Runs());
     EXPECT_EQ(rfutStyleNo, ed_->UndoAction());
     EXPECT_EQ(Bold, ed_->CurTextStyleNo());
@@ -56,10 +59,164 @@ TEST_F(StyleTest, WithoutASelectionOnlyTheCurrentStyleChanges) {
   FillWords();
   const std::string before = RFF();
   Data()->SetCaretAt(2, 3, false);
-  ed_->EditData()->ApplyTextStyle(Large);
+  ed_->ApplyTextStyle(Large);
   EXPECT_EQ(Large, ed_->CurTextStyleNo());
   EXPECT_EQ(before, RFF());
   EXPECT_EQ(rfutNone, ed_->UndoAction());
+}
+
+TEST_F(StyleTest, TextIsConvertedBetweenAnsiAndUnicodeStyles) {
+  const int unicode = style_.TextStyles()->Count();
+  TFontInfo* u = style_.TextStyles()->Add();
+  u->FontName = "Courier New";
+  u->Size = 10;
+  u->Unicode = true;
+  struct Case {
+    const char* Name;
+    AnsiString Raw;  // the item's bytes
+    Integer From, To;
+    int FromOffs, ToOffs;
+    AnsiString Converted;  // the bytes of the converted part
+  };
+  const AnsiString umlauts = "Gr\xFC\xDF" "e", omega = RFWideStringToRawUnicode(u"\u03A9m");
+  const Case cases[] = {
+      {"ANSI to Unicode, whole item", umlauts, 0, unicode, 1, 6, RFWideStringToRawUnicode(u"Gr\u00FC\u00DFe")},
+      {"ANSI to Unicode, tail", umlauts, 0, unicode, 3, 6, RFWideStringToRawUnicode(u"\u00FC\u00DFe")},
+      {"Unicode to ANSI, unknown character", omega, unicode, 0, 1, 3, "?m"},
+      {"Unicode to ANSI, head", omega, unicode, 0, 1, 2, "?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Data()->Clear();
+    Data()->AddRawText(c.Raw, c.From, 0);
+    ed_->Format();
+    const std::string before = RFF();
+    Data()->SetSelectionBounds(0, c.FromOffs, 0, c.ToOffs);
+    ed_->ApplyTextStyle(c.To);
+    int converted = -1;
+    for (int i = 0; i < Data()->ItemCount(); ++i)
+      if (Data()->GetItem(i)->StyleNo == c.To) converted = i;
+    ASSERT_GE(converted, 0);
+    EXPECT_EQ(c.Converted, Data()->GetItem(converted)->ItemText);
+    EXPECT_EQ(c.To == unicode, Data()->GetItem(converted)->IsUnicode());
+    ed_->Undo();
+    EXPECT_EQ(before, RFF());
+  }
+}
+
+TEST_F(StyleTest, ProtectedStylesStayAndConvertedItemsLoseTagsWhenAsked) {
+  style_.TextStyles()->GetItem(Large)->Protection = TRFProtectOptions{rfprStyleProtect};
+  ed_->EditorOptions.Include(rfoClearTagOnStyleApp);
+  Data()->AddRawTextTag("plain ", 0, TRFTag{7, {}}, 0);
+  Data()->AddRawTextTag("big", Large, TRFTag{8, {}}, -1);
+  Data()->AddRawTextTag(" bold", Bold, TRFTag{9, {}}, -1);
+  ed_->Format();
+  Data()->SetSelectionBounds(0, 1, 2, 6);
+  ed_->ApplyTextStyle(Bold);
+  ASSERT_EQ(3, Data()->ItemCount());
+  EXPECT_EQ(Bold, Data()->GetItem(0)->StyleNo);
+  EXPECT_EQ(0, Data()->GetItem(0)->Tag.Value);
+  EXPECT_EQ(Large, Data()->GetItem(1)->StyleNo);
+  EXPECT_EQ(8, Data()->GetItem(1)->Tag.Value);
+  EXPECT_EQ(9, Data()->GetItem(2)->Tag.Value);
+}
+
+TEST_F(StyleTest, ParagraphStylesCoverWholeParagraphsAndUndoAsOneGroup) {
+  struct Case {
+    const char* Name;
+    int FromItem, FromOffs, ToItem, ToOffs;
+    const char* Paras;  // paragraph style of each item: 0, Centred or NoWrap
+  };
+  const Case cases[] = {
+      {"caret", 0, 2, 0, 2, "NNCC0"},
+      {"into the next paragraph", 1, 2, 2, 3, "NNNN0"},
+      {"ending at a paragraph start", 2, 3, 4, 1, "00NNN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Data()->Clear();
+    FillWords();
+    const std::string before = RFF();
+    Data()->SetSelectionBounds(c.FromItem, c.FromOffs, c.ToItem, c.ToOffs);
+    ed_->ApplyParaStyle(NoWrap);
+    std::string paras;
+    for (int i = 0; i < Data()->ItemCount(); ++i) {
+      const Integer p = Data()->GetItem(i)->ParaNo;
+      paras += p == NoWrap ? 'N' : p == Centred ? 'C' : p == 0 ? '0' : '?';
+    }
+    EXPECT_EQ(c.Paras, paras);
+    EXPECT_EQ(rfutPara, ed_->UndoAction());
+    EXPECT_EQ(FullLayout(), Layout());
+    ed_->Undo();
+    EXPECT_EQ(before, RFF());
+  }
+}
+
+TEST_F(StyleTest, ConversionEventsDecideEveryStyle) {
+  FillWords();
+  std::vector<std::string> calls;
+  ed_->OnStyleConversion = [&](TCustomRichFlowEdit* sender, Integer styleNo, Integer userData, bool toText,
+                               Integer& newStyleNo) {
+    EXPECT_EQ(ed_, sender);
+    calls.push_back(std::to_string(styleNo) + (toText ? "t" : "c"));
+    if (styleNo == 0) newStyleNo = userData;
+  };
+  int changing = 0;
+  ed_->OnChanging = [&](TCustomRichFlowEdit*, bool&) { ++changing; };
+  // Without a selection: only the current style, and no change is asked for.
+  Data()->SetCaretAt(4, 2, false);
+  ed_->ApplyStyleConversion(Large);
+  EXPECT_EQ(Large, ed_->CurTextStyleNo());
+  EXPECT_EQ(0, changing);
+  EXPECT_EQ(std::vector<std::string>{"0c"}, calls);
+  calls.clear();
+  Data()->SetSelectionBounds(0, 1, 1, 4);  // "one two": plain and bold
+  ed_->ApplyStyleConversion(Large);
+  EXPECT_EQ(1, changing);
+  EXPECT_EQ(Large, Data()->GetItem(0)->StyleNo);
+  EXPECT_EQ(Bold, Data()->GetItem(1)->StyleNo);
+  const std::vector<std::string> expected = {std::to_string(Large) + "c", std::to_string(Bold) + "t", "0t"};
+  EXPECT_EQ(expected, calls);
+
+  ed_->OnParaStyleConversion = [&](TCustomRichFlowEdit*, Integer styleNo, Integer userData, bool, Integer& newNo) {
+    newNo = styleNo == Centred ? userData : styleNo;
+  };
+  Data()->SetSelectionBounds(0, 1, 4, 2);
+  ed_->ApplyParaStyleConversion(NoWrap);
+  EXPECT_EQ(0, Data()->GetItem(0)->ParaNo);
+  EXPECT_EQ(NoWrap, Data()->GetItem(2)->ParaNo);
+  EXPECT_EQ(0, Data()->GetItem(4)->ParaNo);
+  EXPECT_EQ(rfutPara, ed_->UndoAction());
+}
+
+TEST_F(StyleTest, TemplatesFindTheEqualStyleOrAddOne) {
+  TRFStyleTemplate* centred = style_.StyleTemplates()->Add();
+  centred->ParaStyle()->Alignment = rfaCenter;
+  centred->ValidParaProperties1 = TRFParaInfoProperties{rfpiAlignment};
+  TRFStyleTemplate* large = style_.StyleTemplates()->Add();
+  large->TextStyle()->Size = 30;
+  large->ValidTextProperties = TRFFontInfoProperties{rffiSize};
+  FillWords();
+  const int paraStyles = style_.ParaStyles()->Count(), textStyles = style_.TextStyles()->Count();
+  Data()->SetSelectionBounds(0, 1, 0, 2);
+  ed_->ApplyParaStyleTemplate(centred->Index());
+  const Integer para = Data()->GetItem(0)->ParaNo;
+  EXPECT_NE(0, para);
+  EXPECT_EQ(rfaCenter, style_.ParaStyles()->GetItem(para)->Alignment);
+  EXPECT_EQ(paraStyles, style_.ParaStyles()->Count());  // an equal style existed
+  EXPECT_EQ(rfutPara, ed_->UndoAction());
+  Data()->SetSelectionBounds(1, 1, 1, 4);
+  ed_->ApplyTextStyleTemplate(large->Index(), false);
+  const Integer added = Data()->GetItem(1)->StyleNo;
+  EXPECT_GE(added, textStyles);
+  EXPECT_EQ(30, style_.TextStyles()->GetItem(added)->Size);
+  EXPECT_FALSE(style_.TextStyles()->GetItem(added)->Standard);
+  EXPECT_EQ(rfutPara, ed_->UndoAction());
+  const int count = style_.TextStyles()->Count();
+  Data()->SetSelectionBounds(3, 1, 3, 5);  // the other bold word takes the same new style
+  ed_->ApplyTextStyleTemplate(large->Index(), false);
+  EXPECT_EQ(added, Data()->GetItem(3)->StyleNo);
+  EXPECT_EQ(count, style_.TextStyles()->Count());
 }
 
 }  // namespace

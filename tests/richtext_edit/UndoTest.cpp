@@ -3,6 +3,7 @@
 // error texts and a record that fails half-way.
 #include "EditFixture.h"
 
+#include "platform/classes/Properties.h"
 #include "platform/rtl/Exceptions.h"
 #include "richtext/model/RFUnicode.h"
 
@@ -292,6 +293,101 @@ TEST_F(UndoTest, ACompositeRecordGivesBackOneInnerGroupPerUndo) {
   EXPECT_EQ(1, composite->InnerList->Count());
   ed_->Undo();
   EXPECT_EQ(0, Data()->UndoList->Count());
+}
+
+// An item with published properties that counts the notifications around undoable changes.
+class TPropItem : public TRFTabItemInfo {
+  QZ_CLASS(TPropItem, TRFTabItemInfo)
+
+ public:
+  using TRFTabItemInfo::TRFTabItemInfo;
+  Integer Level = 0, Depth = 0;
+  AnsiString Caption;
+  std::string Notes;
+  static void Publish(TPublisher<TPropItem>& p) {
+    p.Integer("Level", &TPropItem::Level, &TPropItem::Level);
+    p.Integer("Depth", &TPropItem::Depth, &TPropItem::Depth);
+    p.String("Caption", &TPropItem::Caption, &TPropItem::Caption);
+  }
+  void BeforeUndoChangeProperty() override { Notes += "("; }
+  void AfterUndoChangeProperty() override { Notes += ")"; }
+};
+
+// A caller's record for a text property: the old text goes back through the string primitive.
+class TStrRecord : public TRFUndoModifyItemIntProperty {
+  QZ_CLASS(TStrRecord, TRFUndoModifyItemIntProperty)
+
+ public:
+  void Undo(TRFEditRFData* data) override {
+    data->Do_ModifyItemStrProperty(ItemNo, Target, PropName, SavedValue.AsString(), RedoClass());
+  }
+};
+
+TEST_F(UndoTest, PublishedPropertiesOfAnItemAreUndoneAndRedoneByName) {
+  FillWords();
+  auto* item = new TPropItem;
+  item->ParaNo = 0;
+  bool full = false;
+  AnsiString none;
+  Data()->UndoState = 0;
+  Data()->Do_InsertItem(1, none, item, false, full);
+  ed_->Format();
+  struct Case {
+    const char* Name;
+    std::function<TRFUndoModifyItemProps*(TRFEditRFData*)> Op;
+    std::string After;  // Level Depth Caption
+    const char* Notes;
+  };
+  const Case cases[] = {
+      {"int",
+       [](TRFEditRFData* d) {
+         return d->Do_ModifyItemIntProperty(1, nullptr, "Level", 7, true, true,
+                                            TRFUndoModifyItemIntProperty::StaticClass());
+       },
+       "7 0 ", "()"},
+      {"ints",
+       [](TRFEditRFData* d) {
+         return d->Do_ModifyItemIntProperties(1, nullptr, {{"Level", 3}, {"Depth", 4}}, false, false,
+                                              TRFUndoModifyItemIntProperties::StaticClass());
+       },
+       "3 4 ", "()"},
+      {"string",
+       [](TRFEditRFData* d) {
+         return d->Do_ModifyItemStrProperty(1, nullptr, "Caption", "Kopf", TStrRecord::StaticClass());
+       },
+       "0 0 Kopf", "()"},
+  };
+  auto state = [&] {
+    return std::to_string(item->Level) + " " + std::to_string(item->Depth) + " " + std::string(item->Caption);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    item->Notes.clear();
+    ASSERT_TRUE(ed_->BeginUndoGroup(rfutModifyItem));
+    TRFUndoModifyItemProps* record = c.Op(Data());
+    Data()->UndoState = 0;
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(rfudkModifyItem, record->RecordKind);
+    EXPECT_EQ(c.After, state());
+    EXPECT_EQ(c.Notes, item->Notes);
+    ed_->Undo();
+    EXPECT_EQ("0 0 ", state());
+    ed_->Redo();
+    EXPECT_EQ(c.After, state());
+    ed_->Undo();
+    EXPECT_EQ("0 0 ", state());
+  }
+  // Nothing changes: no record, no notification; without undo the value is set all the same.
+  ASSERT_TRUE(ed_->BeginUndoGroup(rfutModifyItem));
+  item->Notes.clear();
+  EXPECT_EQ(nullptr, Data()->Do_ModifyItemIntProperties(1, nullptr, {{"Level", 0}}, true, true,
+                                                        TRFUndoModifyItemIntProperties::StaticClass()));
+  EXPECT_EQ(0, Data()->UndoList->LastGroup()->Count());
+  EXPECT_EQ("", item->Notes);
+  Data()->UndoState = 0;
+  EXPECT_EQ(nullptr, Data()->Do_ModifyItemIntProperty(1, nullptr, "Level", 5, true, true,
+                                                      TRFUndoModifyItemIntProperty::StaticClass()));
+  EXPECT_EQ("5 0 ", state());
 }
 
 TEST_F(UndoTest, ErrorTexts) {

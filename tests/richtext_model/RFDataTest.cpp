@@ -279,6 +279,25 @@ TEST_F(RFData, StylesInUseFollowReferencesAndRenumber) {
   EXPECT_EQ(doc_.GetItem(1)->StyleNo, rfsDefStyle);
 }
 
+TEST_F(RFData, PrepareItemsForInsertAttachesEveryItemToTheTargetAndKeepsItsText) {
+  struct TProbe : TRFTabItemInfo {
+    TCustomRFData* Target = nullptr;
+    void AttachToDocument(TCustomRFData* document, AnsiString& text) override {
+      Target = document;
+      text = "attached";
+    }
+  };
+  TRFDocument target(&style_);
+  auto* a = new TProbe;
+  auto* b = new TProbe;
+  doc_.AddItemAsIs("", a);
+  doc_.AddItemAsIs("", b);
+  doc_.PrepareItemsForInsert(&target);
+  EXPECT_EQ(&target, a->Target);
+  EXPECT_EQ(&target, b->Target);
+  EXPECT_EQ("attached", doc_.GetItem(1)->ItemText);
+}
+
 TEST_F(RFData, RTFTablesStartWithTheFixedColours) {
   style_.TextStyles()->Clear();
   style_.ParaStyles()->Clear();

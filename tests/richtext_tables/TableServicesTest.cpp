@@ -1,10 +1,32 @@
-// What layout and the editor ask of the table: cell, row and column measures, colours, neighbour cells.
+// What layout and the editor ask of the table: cell, row and column measures, colours, neighbour cells,
+// linear positions through the cells.
 #include "TableFixture.h"
+
+#include "richtext/view/control/RFLinear.h"
 
 namespace qz::test {
 namespace {
 
 using TableServices = TableFixture;
+
+TEST_F(TableServices, LinearPositionsGoThroughTheCellsAndBack) {
+  TRFTableItemInfo* table = InsertTable(1, 2);
+  SetText(table->Rows->Cell(0, 0), "ab");
+  SetText(table->Rows->Cell(0, 1), "c");
+  Data()->AddRawText("end", 0, 0);
+  ed_->Format();
+  const AnsiString text = RFGetLinearText(ed_, 0, -1);
+  EXPECT_EQ("before\r\rab\rc\r\rend", text);
+  EXPECT_EQ(static_cast<int>(text.size()), RFGetLinearTextLength(ed_));
+  for (int linear = 0; linear <= static_cast<int>(text.size()); ++linear) {
+    int position = linear, offset = 0, itemNo = 0;
+    TCustomRFData* data = nullptr;
+    ASSERT_TRUE(RFLinearToItemPosition(Data(), position, offset, itemNo, data)) << linear;
+    int back = 0;
+    ASSERT_TRUE(RFGetLinearPosition(Data(), data, back, offset, itemNo)) << linear;
+    EXPECT_EQ(linear, back) << linear << " -> " << (data == Data() ? "root " : "cell ") << itemNo << ":" << offset;
+  }
+}
 
 TEST_F(TableServices, ColumnMeasuresCountUnspannedCellsAndSpansWhereTheyEnd) {
   TRFTableItemInfo table(3, 3, nullptr);

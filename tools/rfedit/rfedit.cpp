@@ -47,7 +47,7 @@ Integer BoldCounterpart(TRichFlowEdit* editor) {
 void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const std::string& saveFile) {
   if (!shift.Contains(ssCtrl)) return;
   if (key == 'B') {
-    if (editor->BeforeChange(false)) editor->EditData()->ApplyTextStyle(BoldCounterpart(editor));
+    editor->ApplyTextStyle(BoldCounterpart(editor));
     key = 0;
   } else if (key == 'S') {
     TFileStream out(saveFile, fmCreate);

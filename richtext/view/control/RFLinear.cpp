@@ -87,7 +87,11 @@ int RFGetLinearLength(TCustomRFData* rfData) {
   return length;
 }
 
-bool RFGetLinearPosition(TCustomRFData* rfData, TCustomRFData* targetData, int& position, int offset, int itemNo) {
+namespace {
+
+// Counts the separator of rfData's first item too: inside an item with sub-documents it is the separator
+// before each of them.
+bool LinearPosition(TCustomRFData* rfData, TCustomRFData* targetData, int& position, int offset, int itemNo) {
   if (rfData == targetData) {
     for (int i = 0; i < itemNo; ++i) position += RFItemLinearLength(rfData, i);
     if (rfData->GetItemStyle(itemNo) >= 0) position += ItemSeparator(rfData, itemNo) + offset - 1;
@@ -102,12 +106,20 @@ bool RFGetLinearPosition(TCustomRFData* rfData, TCustomRFData* targetData, int& 
     }
     position += ItemSeparator(rfData, i);
     if (ForEachSubDocument(item, [&](TCustomRFData* sub) {
-          return RFGetLinearPosition(sub, targetData, position, offset, itemNo);
+          return LinearPosition(sub, targetData, position, offset, itemNo);
         }))
       return true;
     position += SeparatorLength;
   }
   return false;
+}
+
+}  // namespace
+
+bool RFGetLinearPosition(TCustomRFData* rfData, TCustomRFData* targetData, int& position, int offset, int itemNo) {
+  const bool found = LinearPosition(rfData, targetData, position, offset, itemNo);
+  if (rfData->ItemCount() > 0) position -= ItemSeparator(rfData, 0);
+  return found;
 }
 
 bool RFLinearToItemPosition(TCustomRFData* rfData, int& position, int& offset, int& itemNo, TCustomRFData*& data) {
@@ -153,8 +165,7 @@ void RFGetLinearSelection(TCustomRichFlow* view, int& start, int& length) {
   int end = 0;
   RFGetLinearPosition(data, data, start, startOffs, startItem);
   RFGetLinearPosition(data, data, end, endOffs, endItem);
-  start -= SeparatorLength;
-  length = end - SeparatorLength - start;
+  length = end - start;
 }
 
 void RFSetLinearSelection(TCustomRichFlow* view, int start, int length) {
@@ -183,7 +194,7 @@ int RFGetLinearTextLength(TCustomRichFlow* view) {
   if (last < 0) return 0;
   int position = 0;
   RFGetLinearPosition(data, data, position, data->ItemEndOffset(last), last);
-  return position > 0 ? position - 1 : position;
+  return position;
 }
 
 }  // namespace qz

@@ -14,8 +14,8 @@ class TCustomRichFlow;
 int RFGetLinearLength(TCustomRFData* rfData);
 // The item's separator (when it begins a line) and its characters.
 int RFItemLinearLength(TCustomRFData* rfData, int itemNo);
-// Adds to position the linear characters before (targetData, itemNo, offset) counted in rfData; false when
-// targetData is neither rfData nor below it.
+// Adds to position the linear characters before (targetData, itemNo, offset) in rfData's linear text, the
+// index RFLinearToItemPosition takes back; false when targetData is neither rfData nor below it.
 bool RFGetLinearPosition(TCustomRFData* rfData, TCustomRFData* targetData, int& position, int offset, int itemNo);
 // The document, item and caret offset of a linear position (used up while walking); false past the end.
 bool RFLinearToItemPosition(TCustomRFData* rfData, int& position, int& offset, int& itemNo, TCustomRFData*& data);

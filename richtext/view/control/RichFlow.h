@@ -273,6 +273,8 @@ class TCustomRichFlow : public TRFScroller {
   void UpdateScrollBarsForClientArea() override;
   void UpdatePaletteInfo() override;
   void WMGetDlgCode(TMessage& m) override;
+  // A mouse move where the mouse is, so that the cursor follows a changed document or state.
+  void ResendMouseMove();
 
  private:
   void DoFormat(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag);
@@ -283,7 +285,6 @@ class TCustomRichFlow : public TRFScroller {
   // WM_GETTEXT, WM_GETTEXTLENGTH, EM_GETSEL, EM_SETSEL and EM_GETTEXTRANGE over the linear text.
   void WMTextMessage(TMessage& m);
   void WMRFEvent(TMessage& m);
-  void ResendMouseMove();
   void InvalidateForSelectionColours();
 
   mutable TOwned<TRichFlowRFData> rfData_;

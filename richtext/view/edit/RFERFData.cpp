@@ -1,10 +1,12 @@
 #include "richtext/view/edit/RFERFData.h"
 
+#include "platform/classes/Properties.h"
 #include "platform/classes/Streams.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/FileIO.h"
 #include "richtext/model/RFControlItems.h"
+#include "richtext/model/RFMarkerItems.h"
 #include "richtext/model/RFTextMeasure.h"
 #include "richtext/model/RFUnicode.h"
 #include "richtext/tables/rtf/RFRTF.h"
@@ -553,48 +555,71 @@ void TRFEditRFData::CaretPageDown() {
   CaretEnd(true);
 }
 
-bool TRFEditRFData::EnterKey(bool lineBreak) {
+bool EnterKeepsEmptyListItem = false;
+
+bool TRFEditRFData::FollowsMarker(int itemNo) const {
+  return itemNo > 0 && GetItem(itemNo - 1)->StyleNo == rfsListMarker;
+}
+
+bool TRFEditRFData::CopyListMarker(int from, int to, bool& fullReformat) {
+  const TCustomRFItemInfo* marker = GetItem(GetFirstParaItem(from));
+  if (marker->StyleNo != rfsListMarker) return false;
+  TCustomRFItemInfo* copy = RFDuplicateItem(*marker, this, false);
+  static_cast<TRFNonTextItemInfo*>(copy)->DeleteProtect = false;
+  if (auto* m = dynamic_cast<TRFMarkerItemInfo*>(copy)) m->Reset = false;
+  copy->SetNewPageBefore(false);
+  AnsiString none;
+  Do_InsertItem(to, none, copy, false, fullReformat);
+  return true;
+}
+
+bool TRFEditRFData::EnterKey(bool lineBreak, bool repeat) {
   if (!CaretValid()) return false;
   const int i = GetCurItemNo(), k = GetOffsetInCurItem();
   TCustomRFItemInfo* item = GetItem(i);
   const bool readOnly = IsParaProtected(i);
-  if (ParaHasOption(item->ParaNo, rfpaoDoNotWantReturns) || readOnly) {
+  if (ParaHasOption(item->ParaNo, rfpaoDoNotWantReturns) || (lineBreak && readOnly)) {
     Beep();
     return false;
   }
   const bool atStart = k <= ItemStartOffset(i), atEnd = k >= ItemEndOffset(i);
-  const bool paraStart = atStart && IsFromNewLine(i);
-  const bool paraEnd = atEnd && (i + 1 == ItemCount() || IsFromNewLine(i + 1));
+  const bool lineStart = atStart && (IsFromNewLine(i) || FollowsMarker(i));
+  const bool lineEnd = atEnd && (i + 1 == ItemCount() || IsFromNewLine(i + 1));
+  const bool paraStart = atStart && (IsParaStart(i) || (FollowsMarker(i) && IsParaStart(i - 1)));
+  const bool paraEnd = atEnd && (i + 1 == ItemCount() || IsParaStart(i + 1));
   // The item that begins the new line.
   int breakItem = atStart ? i : i + 1;
-  if (ItemHasProtection(breakItem < ItemCount() ? breakItem : i, rfprParaStartProtect) ||
+  if ((readOnly && !paraStart && !paraEnd) ||
+      ItemHasProtection(breakItem < ItemCount() ? breakItem : i, rfprParaStartProtect) ||
       (!atStart && !atEnd && ItemHasProtection(i, rfprModifyProtect))) {
     Beep();
     return false;
   }
-  const int firstDraw = FindDrawItemOfItem(std::max(i - 1, 0)), lastDraw = LastParaDrawItem(i);
+  const int firstDraw = FindDrawItemOfItem(std::max(i - 2, 0)), lastDraw = LastParaDrawItem(i);
   BeginUndoSequence(rfutInsertText, true);
+  if ((lineStart || lineEnd) && !lineBreak && !repeat && !EnterKeepsEmptyListItem && item->StyleNo >= 0 &&
+      item->ItemText.empty() && FollowsMarker(i)) {
+    // An empty list item: the bullet goes as with Backspace, then the paragraph breaks.
+    SetUndoGroupMode(true);
+    BackspaceKey();
+    const bool done = EnterKey(false, true);
+    SetUndoGroupMode(false);
+    return done;
+  }
   bool full = false;
-  int added = 0;
-  if (paraStart || paraEnd) {
-    TCustomRFItemInfo* empty = CreateTextItem({}, paraStart ? item->ParaNo : CurParaStyleNo, false, false,
-                                              paraStart ? CurTextStyleNo : GetActualStyle(item));
-    AnsiString none;
-    if (paraStart) {
-      TakeLineStart(empty, i);
-      Do_InsertItem(i, none, empty, false, full);
-      Do_PageBreak(i + 1, false);
-      if (lineBreak) Do_BR(i + 1, true, full);
-      breakItem = i + 1;
-    } else {
-      empty->SetLineBreakBefore(lineBreak);
-      if (lineBreak) empty->ParaNo = item->ParaNo;
-      Do_InsertItem(i + 1, none, empty, false, full);
-    }
-    added = 1;
+  const int before = ItemCount();
+  if (lineStart || lineEnd) {
+    breakItem = BreakAtLineBoundary(i, lineStart && !lineEnd, lineBreak, readOnly, full);
   } else if (atStart || atEnd) {
-    Do_NewLine(breakItem, false, full, -1);
-    if (lineBreak) Do_BR(breakItem, true, full);
+    if (lineBreak) {
+      Do_NewLine(breakItem, false, full, -1);
+      Do_BR(breakItem, true, full);
+    } else if (CopyListMarker(breakItem - 1, breakItem, full)) {
+      ++breakItem;
+      AfterItemTextChange(breakItem, 0, false);
+    } else {
+      Do_NewLine(breakItem, false, full, -1);
+    }
   } else {
     TCustomRFItemInfo* tail = CopyTextItem(item);
     tail->SetContinuesPara(false);
@@ -603,27 +628,144 @@ bool TRFEditRFData::EnterKey(bool lineBreak) {
     tail->ItemText = RFCopyItemText(item->ItemText, k, ItemLength(i) - k + 1, ItemOptions(item));
     AnsiString tailText = tail->ItemText;
     Do_DeleteSubstring(i, k, -1);
-    Do_InsertItem(i + 1, tailText, tail, false, full);
+    if (!lineBreak && CopyListMarker(i, i + 1, full)) {
+      tail->SetContinuesPara(true);
+      ++breakItem;
+    }
+    Do_InsertItem(breakItem, tailText, tail, false, full);
     AfterItemTextChange(i, k, true);
-    added = 1;
   }
   UndoState = 0;
   UndoList->PopIfEmpty();
-  ReformatAround(full, firstDraw, added, lastDraw);
+  ReformatAround(full, firstDraw, ItemCount() - before, lastDraw);
   SetCaretAt(breakItem, ItemStartOffset(breakItem), true);
   Changed();
   return true;
 }
 
+int TRFEditRFData::BreakAtLineBoundary(int i, bool before, bool lineBreak, bool readOnly, bool& full) {
+  TCustomRFItemInfo* item = GetItem(i);
+  const Integer paraNo = item->ParaNo;
+  TFontInfos* textStyles = GetRFStyle()->TextStyles();
+  if (!before && item->StyleNo == CurTextStyleNo) {
+    const Integer next = textStyles->GetItem(GetActualCurTextStyleNo())->NextStyleNo;
+    if (next != -1) SetCurTextStyleNo(next);
+  }
+  if (!lineBreak && !(i + 1 < ItemCount() && GetItem(i + 1)->GetLineBreakBefore())) {
+    const Integer next = GetRFStyle()->ParaStyles()->GetItem(paraNo)->NextParaNo;
+    if (readOnly || (!before && next != -1)) SetCurParaStyleNo(std::max<Integer>(next, 0));
+  }
+  const bool modifyProtected = textStyles->GetItem(GetActualCurTextStyleNo())->Protection.Contains(rfprModifyProtect);
+  TCustomRFItemInfo* empty = CreateTextItem({}, lineBreak ? paraNo : CurParaStyleNo, false, false,
+                                            modifyProtected ? 0 : CurTextStyleNo);
+  if (empty->StyleNo == item->StyleNo) {
+    empty->Tag = RFDuplicateItemTag(item->Tag, TagsArePChars());
+    empty->Hint = item->Hint;
+  }
+  AnsiString none;
+  if (!before) {
+    int at = i + 1;
+    if (lineBreak) {
+      empty->SetLineBreakBefore(true);
+    } else if (CurParaStyleNo == paraNo && CopyListMarker(i, at, full)) {
+      empty->SetContinuesPara(true);
+      ++at;
+    }
+    Do_InsertItem(at, none, empty, false, full);
+    AfterItemTextChange(at, 0, false);
+    return at;
+  }
+  int at = i;
+  if (FollowsMarker(i)) {
+    empty->SetContinuesPara(true);
+    Do_InsertItem(at, none, empty, false, full);
+    if (lineBreak) {
+      Do_NewLine(i + 1, false, full, -1);
+      Do_BR(i + 1, true, full);
+    } else {
+      CopyListMarker(i + 1, i + 1, full);
+      Do_NewLine(i + 2, true, full, -1);
+      return i + 2;
+    }
+    return i + 1;
+  }
+  TakeLineStart(empty, i);
+  if (!lineBreak) empty->SetLineBreakBefore(false);
+  if (lineBreak) empty->ParaNo = paraNo;
+  Do_InsertItem(at, none, empty, false, full);
+  Do_PageBreak(i + 1, false);
+  if (lineBreak) Do_BR(i + 1, true, full);
+  if (!ItemHasProtection(i + 1, rfprModifyProtect) && GetItem(i + 1)->Checkpoint) Do_MoveCP(i + 1, i);
+  AfterItemTextChange(i, 0, false);
+  return i + 1;
+}
+
 // Applying text styles.
+
+Integer TRFEditRFData::ConvertStyle(Integer styleNo, Integer paraNo, Integer userData, bool appliedToText,
+                                    bool wholeParas) {
+  Integer result = styleNo;
+  if (editor_ && editor_->StyleConversion) editor_->StyleConversion(styleNo, paraNo, userData, appliedToText, result, wholeParas);
+  return result;
+}
+
+AnsiString TRFEditRFData::ConvertTextForStyle(const AnsiString& text, Integer oldStyleNo, Integer newStyleNo,
+                                              Integer paraNo) {
+  const bool wasUnicode = IsUnicodeStyle(GetActualStyleForPara(oldStyleNo, paraNo));
+  const Integer actual = GetActualStyleForPara(newStyleNo, paraNo);
+  if (wasUnicode && !IsUnicodeStyle(actual)) return RFRawUnicodeToAnsi(GetStyleCodePage(actual), text);
+  if (!wasUnicode && IsUnicodeStyle(actual))
+    return RFAnsiToRawUnicode(GetStyleCodePage(GetActualStyleForPara(oldStyleNo, paraNo)), text);
+  return text;
+}
+
+bool TRFEditRFData::IsUnicodeStyle(Integer styleNo) {
+  return GetRFStyle()->TextStyles()->GetItem(styleNo)->Unicode;
+}
+
+bool TRFEditRFData::ClearsTagOnStyle() const {
+  return editor_ && editor_->EditorOptions.Contains(rfoClearTagOnStyleApp);
+}
+
+void TRFEditRFData::ConvertAssociatedTextStyle(Integer styleNo, Integer paraNo, bool wholeParas, Integer userData,
+                                               int itemNo) {
+  if (editor_ && editor_->StyleConversion)
+    Do_AssociatedTextStyleNo(itemNo, ConvertStyle(styleNo, paraNo, userData, true, wholeParas));
+}
+
+void TRFEditRFData::ConvertItemStyle(int itemNo) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->StyleNo < 0) {
+    if (item->GetAssociatedTextStyleNo() >= 0)
+      ConvertAssociatedTextStyle(item->GetAssociatedTextStyleNo(), item->ParaNo, conversion_.WholeParas,
+                                 conversion_.UserData, itemNo);
+    return;
+  }
+  const Integer n = ConvertedItemStyle(itemNo);
+  if (n == item->StyleNo) return;
+  if (ClearsTagOnStyle()) Do_Tag(itemNo, {}, false);
+  Do_ChangeText(itemNo, ConvertTextForStyle(item->ItemText, item->StyleNo, n, item->ParaNo));
+  Do_StyleNo(itemNo, n);
+}
+
+Integer TRFEditRFData::ConvertedItemStyle(int itemNo) {
+  const TCustomRFItemInfo* item = GetItem(itemNo);
+  return ConvertStyle(GetActualStyle(item), item->ParaNo, conversion_.UserData, true, conversion_.WholeParas);
+}
 
 void TRFEditRFData::ConvertItemTail(int itemNo, int start, Integer styleNo) {
   TCustomRFItemInfo* item = GetItem(itemNo);
   TCustomRFItemInfo* tail = CopyTextItem(item);
-  tail->StyleNo = styleNo;
   tail->SetContinuesPara(true);
-  tail->ItemText = RFCopyItemText(item->ItemText, start, ItemLength(itemNo) - start + 1, ItemOptions(item));
-  AnsiString text = tail->ItemText;
+  AnsiString text = RFCopyItemText(item->ItemText, start, ItemLength(itemNo) - start + 1, ItemOptions(item));
+  if (styleNo != item->StyleNo) {
+    text = ConvertTextForStyle(text, item->StyleNo, styleNo, item->ParaNo);
+    tail->StyleNo = styleNo;
+    tail->ItemFlags &= ~rfioUnicode;
+    if (IsUnicodeStyle(GetActualStyleForPara(styleNo, item->ParaNo))) tail->ItemFlags |= rfioUnicode;
+    if (ClearsTagOnStyle()) tail->Tag = {};
+  }
+  tail->ItemText = text;
   bool full = false;
   Do_DeleteSubstring(itemNo, start, -1);
   Do_InsertItem(itemNo + 1, text, tail, false, full);
@@ -649,41 +791,57 @@ void TRFEditRFData::GetOrderedSelectionBounds(int& first, int& firstOffs, int& l
   }
 }
 
-void TRFEditRFData::ApplyTextStyle(Integer styleNo) {
-  if (!SelectionExists(false)) {
+void TRFEditRFData::ApplyTextStyle(Integer userData, int mode, bool wholeParas) {
+  conversion_ = {userData, mode, wholeParas};
+  if (!GetRFStyle()->TextStyles()->GetItem(GetActualCurTextStyleNo())->Protection.Contains(rfprDoNotAutoSwitch))
+    LastAutoTextStyleNo = CurTextStyleNo;
+  const Integer current = ConvertStyle(CurTextStyleNo, CurParaStyleNo, userData, false, wholeParas);
+  if (!wholeParas && !SelectionExists(false)) {
     const int i = GetCurItemNo();
     if (i >= 0 && GetItem(i)->StyleNo >= 0 && GetItem(i)->ItemText.empty()) {
       BeginUndoSequence(rfutStyleNo, true);
-      Do_StyleNo(i, styleNo);
+      ConvertItemStyle(i);
       UndoState = 0;
       ReformatFromItem(false, true, true, i, false);
       Changed();
     }
-    SetCurTextStyleNo(styleNo);
+    SetCurTextStyleNo(current);
     return;
   }
   int first = 0, firstOffs = 0, last = 0, lastOffs = 0;
-  GetOrderedSelectionBounds(first, firstOffs, last, lastOffs);
+  if (SelectionExists(false)) {
+    GetOrderedSelectionBounds(first, firstOffs, last, lastOffs);
+  } else {
+    first = last = GetCurItemNo();
+    firstOffs = lastOffs = GetOffsetInCurItem();
+  }
+  if (wholeParas) {
+    first = GetFirstParaItem(first);
+    firstOffs = ItemStartOffset(first);
+    last = GetLastParaItem(last);
+    lastOffs = ItemEndOffset(last);
+  }
   BeginUndoSequence(rfutStyleNo, true);
   Deselect(false);
   auto splitProtected = [&](int i) { return ItemHasProtection(i, rfprStyleSplitProtect); };
   auto convertRange = [&](int i, int from, int to) {  // characters from..to-1 of a text item
     const int end = ItemEndOffset(i);
     if (GetItem(i)->StyleNo < 0 || splitProtected(i) || (from <= 1 && to >= end)) {
-      if (GetItem(i)->StyleNo >= 0) Do_StyleNo(i, styleNo);
+      ConvertItemStyle(i);
       return 0;
     }
-    if (from >= to) return 0;
+    const Integer n = ConvertedItemStyle(i);
+    if (from >= to || n == GetItem(i)->StyleNo) return 0;
     if (to < end) {
       ConvertItemTail(i, to, GetItem(i)->StyleNo);
       if (from <= 1) {
-        Do_StyleNo(i, styleNo);
+        ConvertItemStyle(i);
         return 1;
       }
-      ConvertItemTail(i, from, styleNo);
+      ConvertItemTail(i, from, n);
       return 2;
     }
-    ConvertItemTail(i, from, styleNo);
+    ConvertItemTail(i, from, n);
     return 1;
   };
   int added = 0;
@@ -691,8 +849,7 @@ void TRFEditRFData::ApplyTextStyle(Integer styleNo) {
     added = convertRange(first, firstOffs, lastOffs);
   } else {
     convertRange(last, ItemStartOffset(last), lastOffs);
-    for (int i = first + 1; i < last; ++i)
-      if (GetItem(i)->StyleNo >= 0) Do_StyleNo(i, styleNo);
+    for (int i = first + 1; i < last; ++i) ConvertItemStyle(i);
     added = convertRange(first, firstOffs, ItemEndOffset(first));
   }
   JoinTextItems(first - 1, last + added + 2);
@@ -701,7 +858,49 @@ void TRFEditRFData::ApplyTextStyle(Integer styleNo) {
   Invalidate();
   first = std::min(first, ItemCount() - 1);
   SetCaretAt(first, std::min(firstOffs, ItemEndOffset(first)), true);
-  SetCurTextStyleNo(styleNo);
+  SetCurTextStyleNo(current);
+  Changed();
+}
+
+// Applying paragraph styles.
+
+void TRFEditRFData::ApplyParaStyle(Integer paraNoOrUserData, int mode) {
+  conversion_ = {paraNoOrUserData, mode, true};
+  int first = 0, firstOffs = 0, last = 0, lastOffs = 0;
+  const bool selected = SelectionExists(false);
+  if (selected) {
+    GetOrderedSelectionBounds(first, firstOffs, last, lastOffs);
+  } else {
+    first = last = GetCurItemNo();
+    firstOffs = lastOffs = GetOffsetInCurItem();
+  }
+  if (first < 0) return;
+  const int caretItem = GetCurItemNo(), caretOffs = GetOffsetInCurItem();
+  int selStart = 0, selStartOffs = 0, selEnd = 0, selEndOffs = 0;
+  GetItemSelectionBounds(selStart, selStartOffs, selEnd, selEndOffs);
+  first = GetFirstParaItem(first);
+  last = GetLastParaItem(last);
+  bool full = false, changed = false;
+  if (mode == 0) {
+    changed = Do_Para(first, last, paraNoOrUserData, full);
+  } else {
+    TRFIntegerList list;
+    for (int i = first; i <= last; ++i)
+      list.Add(ConvertStyle(GetItem(i)->ParaNo, GetItem(i)->ParaNo, paraNoOrUserData, true, true));
+    for (int i = first; i <= last && !changed; ++i) changed = list.Get(i - first) != GetItem(i)->ParaNo;
+    if (changed) Do_ParaList(first, &list, full);
+  }
+  if (changed) {
+    Format(false, true, 0, 0, false, nullptr);
+    Invalidate();
+    if (selected) {
+      SetSelectionBounds(selStart, selStartOffs, selEnd, selEndOffs);
+      PlaceCaret(selEnd, selEndOffs);
+    } else {
+      SetCaretAt(caretItem, caretOffs, false);
+    }
+  }
+  ChangeCaret(false, true, true, false);
   Changed();
 }
 
@@ -1108,6 +1307,77 @@ void TRFEditRFData::Do_ExtraStrProperty(int itemNo, TRFExtraItemStrProperty prop
     info->SavedValue = old;
   }
   item->SetExtraStrProperty(prop, value);
+}
+
+TRFUndoModifyItemProps* TRFEditRFData::NewPropRecord(int itemNo, TObject* target, bool changesSize,
+                                                     bool changesWidth, TClass recordClass) {
+  TRFUndoList* dest = GetUndoDest();
+  if (!dest) return nullptr;
+  std::unique_ptr<TRFUndoModifyItemProps> info(static_cast<TRFUndoModifyItemProps*>(recordClass->Create()));
+  info->RecordKind = rfudkModifyItem;
+  info->ItemNo = itemNo;
+  info->Target = target;
+  info->ChangesSize = changesSize;
+  info->ChangesWidth = changesWidth;
+  dest->AddInfo(info.get(), editor_);
+  return info.release();
+}
+
+void TRFEditRFData::SetItemProp(int itemNo, TObject* target, const AnsiString& propName, const Variant& value) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  item->BeforeUndoChangeProperty();
+  SetPropValue(target ? target : item, propName, value);
+  item->AfterUndoChangeProperty();
+}
+
+TRFUndoModifyItemProps* TRFEditRFData::Do_ModifyItemIntProperty(int itemNo, TObject* target,
+                                                                const AnsiString& propName, Integer value,
+                                                                bool changesSize, bool changesWidth,
+                                                                TClass recordClass) {
+  const Integer old = GetPropValue(target ? target : GetItem(itemNo), propName, false).AsInteger();
+  if (old == value) return nullptr;
+  auto* info = static_cast<TRFUndoModifyItemIntProperty*>(
+      NewPropRecord(itemNo, target, changesSize, changesWidth, recordClass));
+  if (info) {
+    info->PropName = propName;
+    info->SavedValue = Variant(old);
+  }
+  SetItemProp(itemNo, target, propName, Variant(value));
+  return info;
+}
+
+TRFUndoModifyItemProps* TRFEditRFData::Do_ModifyItemStrProperty(int itemNo, TObject* target,
+                                                                const AnsiString& propName, const AnsiString& value,
+                                                                TClass recordClass) {
+  const AnsiString old = GetPropValue(target ? target : GetItem(itemNo), propName, false).AsString();
+  if (old == value) return nullptr;
+  auto* info = static_cast<TRFUndoModifyItemIntProperty*>(NewPropRecord(itemNo, target, false, false, recordClass));
+  if (info) {
+    info->PropName = propName;
+    info->SavedValue = Variant(old);
+  }
+  SetItemProp(itemNo, target, propName, Variant(value));
+  return info;
+}
+
+TRFUndoModifyItemProps* TRFEditRFData::Do_ModifyItemIntProperties(
+    int itemNo, TObject* target, const std::vector<std::pair<AnsiString, Integer>>& props, bool changesSize,
+    bool changesWidth, TClass recordClass) {
+  TObject* object = target ? target : GetItem(itemNo);
+  std::vector<std::pair<AnsiString, Integer>> old;
+  for (auto p = props.rbegin(); p != props.rend(); ++p) {
+    const Integer value = GetPropValue(object, p->first, false).AsInteger();
+    if (value != p->second) old.emplace_back(p->first, value);
+  }
+  if (old.empty()) return nullptr;
+  auto* info = static_cast<TRFUndoModifyItemIntProperties*>(
+      NewPropRecord(itemNo, target, changesSize, changesWidth, recordClass));
+  if (info) info->Props = old;
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  item->BeforeUndoChangeProperty();
+  for (auto p = props.rbegin(); p != props.rend(); ++p) SetPropValue(object, p->first, Variant(p->second));
+  item->AfterUndoChangeProperty();
+  return info;
 }
 
 void TRFEditRFData::Do_ModifyTerminator(int itemNo, bool isOpening) {

@@ -12,6 +12,9 @@ namespace qz {
 
 class TCustomRichFlowEdit;
 
+// Enter in an empty bulleted paragraph keeps the bullet (false: the bullet goes first).
+extern bool EnterKeepsEmptyListItem;
+
 // One caret position of the caret's line: drawn at X + XShift - 1.
 class TRFCharPos : public TCollectionItem {
   QZ_CLASS(TRFCharPos, TCollectionItem)
@@ -124,11 +127,26 @@ class TRFEditRFData : public TRichFlowRFData {
   bool SavePersistentCheckpoint(int itemNo, bool backward);
 
   // Enter (a new paragraph) and Shift+Enter (lineBreak: a new line in the paragraph); false when refused.
-  bool EnterKey(bool lineBreak);
+  // A bulleted paragraph's marker is copied to the new paragraph; at a line's end the styles' next styles
+  // become the current ones. repeat: the second call after an empty list item lost its bullet.
+  bool EnterKey(bool lineBreak, bool repeat = false);
+  // Copies the list marker that begins from's paragraph to the position to (recorded); false without one.
+  bool CopyListMarker(int from, int to, bool& fullReformat);
 
-  // Gives the selected text the text style (one undo group); without a selection only the current style
-  // changes, and an empty item at the caret takes it.
-  void ApplyTextStyle(Integer styleNo);
+  // Gives the selected text (with wholeParas its whole paragraphs) the styles the editor's conversion
+  // answers (one undo group); without a selection only the current style changes, and an empty item at the
+  // caret takes it. Modes: 1 a style number, 3 the conversion event, 5 a style template.
+  void ApplyTextStyle(Integer userData, int mode = 1, bool wholeParas = false);
+  // The selected paragraphs (or the caret's) take a paragraph style (mode 0) or what the conversion
+  // answers for each (2 the conversion event, 4 a template); the caller opens the undo group.
+  void ApplyParaStyle(Integer paraNoOrUserData, int mode);
+  // The item's style as the running conversion answers it, with its text converted between ANSI and
+  // Unicode when the styles differ in that; non-text items convert their associated text style.
+  void ConvertItemStyle(int itemNo);
+  void ConvertAssociatedTextStyle(Integer styleNo, Integer paraNo, bool wholeParas, Integer userData, int itemNo);
+  // Raw text of oldStyleNo as text of newStyleNo: UTF-16 to ANSI with the new style's code page, ANSI to
+  // UTF-16 with the old one's.
+  AnsiString ConvertTextForStyle(const AnsiString& text, Integer oldStyleNo, Integer newStyleNo, Integer paraNo);
 
   // Hyperlinks active (read-only editor) or not.
   void EnableJumps(bool force);
@@ -182,6 +200,17 @@ class TRFEditRFData : public TRichFlowRFData {
   void Do_Concate(int itemNo);
   void Do_ExtraIntProperty(int itemNo, TRFExtraItemProperty prop, Integer value);
   void Do_ExtraStrProperty(int itemNo, TRFExtraItemStrProperty prop, const AnsiString& value);
+  // Published properties of the item, or of target when given, by name; the record (of recordClass, nil
+  // without undo or without a change) is returned for the caller to complete.
+  TRFUndoModifyItemProps* Do_ModifyItemIntProperty(int itemNo, TObject* target, const AnsiString& propName,
+                                                   Integer value, bool changesSize, bool changesWidth,
+                                                   TClass recordClass);
+  TRFUndoModifyItemProps* Do_ModifyItemStrProperty(int itemNo, TObject* target, const AnsiString& propName,
+                                                   const AnsiString& value, TClass recordClass);
+  // The properties are set from the last to the first.
+  TRFUndoModifyItemProps* Do_ModifyItemIntProperties(int itemNo, TObject* target,
+                                                     const std::vector<std::pair<AnsiString, Integer>>& props,
+                                                     bool changesSize, bool changesWidth, TClass recordClass);
   void Do_ModifyTerminator(int itemNo, bool isOpening);
   void Do_ReformateRange(int itemNo, int rangeEnd, bool rootFormat);
   void Do_Resize(int itemNo, Integer width, Integer height, bool reformat);
@@ -243,10 +272,24 @@ class TRFEditRFData : public TRichFlowRFData {
   // The last draw item of the paragraph that holds the item.
   int LastParaDrawItem(int itemNo) const;
   void NewItemForText(const AnsiString& text);
+  bool FollowsMarker(int itemNo) const;
+  // Enter at the start (before) or end of a line: an empty item before or after item i; answers the item
+  // that begins the line after the break.
+  int BreakAtLineBoundary(int i, bool before, bool lineBreak, bool readOnly, bool& full);
   // Puts the caret into another draw item at a draw item offset, stepping over a list marker.
   void MoveCaretTo(int drawItemNo, int offs, bool forward);
   // The characters of a text item from start on become an item of the style.
   void ConvertItemTail(int itemNo, int start, Integer styleNo);
+  // The running style operation.
+  struct {
+    Integer UserData = 0;
+    int Mode = 0;
+    bool WholeParas = false;
+  } conversion_;
+  Integer ConvertStyle(Integer styleNo, Integer paraNo, Integer userData, bool appliedToText, bool wholeParas);
+  Integer ConvertedItemStyle(int itemNo);
+  bool IsUnicodeStyle(Integer styleNo);
+  bool ClearsTagOnStyle() const;
   // Joins what can be joined among the items first..last; answers how many items went.
   int JoinTextItems(int first, int last);
   bool DrawItemStartsPara(int drawItemNo) const;
@@ -293,6 +336,10 @@ class TRFEditRFData : public TRichFlowRFData {
   // The caret item and whether the caret is after its content (where inserted items go).
   int InsertionIndex();
   TRFItemOptions ItemOptions(const TCustomRFItemInfo* item) const { return item->IsUnicode() ? rfioUnicode : 0; }
+  TRFUndoModifyItemProps* NewPropRecord(int itemNo, TObject* target, bool changesSize, bool changesWidth,
+                                        TClass recordClass);
+  // Sets a published property between the item's notifications.
+  void SetItemProp(int itemNo, TObject* target, const AnsiString& propName, const Variant& value);
   template <class T>
   T* NewRecord(TRFUndoList* dest, Byte kind, int itemNo);
 };

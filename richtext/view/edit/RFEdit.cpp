@@ -161,6 +161,8 @@ void TCustomRichFlowEdit::AssignProperties(TCustomRichFlow* source) {
   OnOleDragOver = editor->OnOleDragOver;
   OnOleDrop = editor->OnOleDrop;
   OnOleDragLeave = editor->OnOleDragLeave;
+  OnStyleConversion = editor->OnStyleConversion;
+  OnParaStyleConversion = editor->OnParaStyleConversion;
 }
 
 TCustomRFItemInfo* TCustomRichFlowEdit::GetCurrentItem() const {
@@ -346,7 +348,12 @@ void TCustomRichFlowEdit::KeyDown(Word& key, TShiftState shift) {
       else if (BeforeChange(false) && data->DeleteSelection()) Refresh();
       return;
     }
-  } else if (IsInertKey(key) || key == VK_CONTROL) {
+  } else if (IsInertKey(key)) {
+  } else if (key == VK_CONTROL) {
+    if (EditorOptions.Contains(rfoCtrlJumps) && !(ControlFlags & dfUseJumps)) {
+      data->EnableJumps(true);
+      ResendMouseMove();
+    }
   } else if (IsMovementKey(key)) {
     if (shift.Contains(ssShift)) {
       if (!data->SelectionExists(false)) {
@@ -436,7 +443,13 @@ void TCustomRichFlowEdit::MoveCaretByKey(Word key, TShiftState shift) {
   }
 }
 
-void TCustomRichFlowEdit::KeyUp(Word& key, TShiftState shift) { TCustomRichFlow::KeyUp(key, shift); }
+void TCustomRichFlowEdit::KeyUp(Word& key, TShiftState shift) {
+  if (key == VK_CONTROL) {
+    EditData()->DisableJumps();
+    ResendMouseMove();
+  }
+  TCustomRichFlow::KeyUp(key, shift);
+}
 
 void TCustomRichFlowEdit::KeyPress(char& key) {
   if (charInserted_) return;
@@ -960,7 +973,86 @@ void TCustomRichFlowEdit::RemoveCurrentPageBreak() {
 }
 
 void TCustomRichFlowEdit::ApplyTextStyle(Integer styleNo) {
-  if (BeforeChange(false)) EditData()->ApplyTextStyle(styleNo);
+  if (!BeforeChange(false)) return;
+  StyleConversion = [this](Integer oldNo, Integer, Integer userData, bool toText, Integer& newNo, bool) {
+    if (!toText || !Style()->TextStyles()->GetItem(oldNo)->Protection.Contains(rfprStyleProtect)) newNo = userData;
+  };
+  EditData()->ApplyTextStyle(styleNo, 1);
+}
+
+void TCustomRichFlowEdit::ApplyParaStyle(Integer paraNo) {
+  if (!BeforeChange(false)) return;
+  EditData()->BeginUndoSequence(rfutPara, true);
+  EditData()->ApplyParaStyle(paraNo, 0);
+  EditData()->UndoState = 0;
+}
+
+void TCustomRichFlowEdit::ApplyStyleConversion(Integer userData) {
+  if (!OnStyleConversion || (EditData()->SelectionExists(false) && !BeforeChange(false))) return;
+  StyleConversion = [this](Integer oldNo, Integer, Integer data, bool toText, Integer& newNo, bool) {
+    OnStyleConversion(RootEditor(), oldNo, data, toText, newNo);
+  };
+  EditData()->ApplyTextStyle(userData, 3);
+}
+
+void TCustomRichFlowEdit::ApplyParaStyleConversion(Integer userData) {
+  if (!OnParaStyleConversion || !BeforeChange(false)) return;
+  StyleConversion = [this](Integer oldNo, Integer, Integer data, bool toText, Integer& newNo, bool) {
+    OnParaStyleConversion(RootEditor(), oldNo, data, toText, newNo);
+  };
+  EditData()->BeginUndoSequence(rfutPara, true);
+  EditData()->ApplyParaStyle(userData, 2);
+  EditData()->UndoState = 0;
+}
+
+void TCustomRichFlowEdit::ApplyParaStyleTemplate(int templateNo) {
+  if (!BeforeChange(false)) return;
+  StyleConversion = [this](Integer oldNo, Integer, Integer data, bool, Integer& newNo, bool) {
+    TParaInfos* styles = Style()->ParaStyles();
+    TParaInfo* old = styles->GetItem(oldNo);
+    if (old->Options.Contains(rfpaoStyleProtect)) return;
+    TOwned<TParaInfo> copy(new TParaInfo(nullptr));
+    copy->Assign(old);
+    if (data < 0) Style()->StyleTemplates()->ResetParaStyle(copy.get());
+    else Style()->StyleTemplates()->GetItem(data)->ApplyToParaStyle(copy.get(), false);
+    newNo = styles->FindMatchingStyle(oldNo, copy.get(), RFAllParaInfoProperties);
+    if (newNo < 0) {
+      TParaInfo* added = styles->Add();
+      added->Assign(copy.get());
+      added->Standard = false;
+      newNo = styles->Count() - 1;
+    }
+  };
+  EditData()->BeginUndoSequence(rfutPara, true);
+  EditData()->ApplyParaStyle(templateNo, 4);
+  EditData()->UndoState = 0;
+}
+
+void TCustomRichFlowEdit::ApplyTextStyleTemplate(int templateNo, bool option) {
+  if (!BeforeChange(false)) return;
+  StyleConversion = [this](Integer oldNo, Integer paraNo, Integer data, bool toText, Integer& newNo, bool) {
+    TFontInfos* styles = Style()->TextStyles();
+    TFontInfo* old = styles->GetItem(oldNo);
+    if (old->Protection.Contains(rfprStyleProtect)) return;
+    TOwned<TFontInfo> copy(new TFontInfo(nullptr));
+    copy->Assign(old);
+    TParaInfo* para = Style()->ParaStyles()->GetItem(std::max<Integer>(paraNo, 0));
+    if (data < 0) Style()->StyleTemplates()->ResetTextStyle(copy.get(), para);
+    else Style()->StyleTemplates()->GetItem(data)->ApplyToTextStyle(copy.get(), para, !toText);
+    newNo = styles->FindMatchingStyle(oldNo, copy.get(), RFAllFontInfoProperties);
+    if (newNo < 0) {
+      TFontInfo* added = styles->Add();
+      added->Assign(copy.get());
+      added->Standard = false;
+      newNo = styles->Count() - 1;
+    }
+  };
+  EditData()->BeginUndoSequence(rfutPara, true);
+  EditData()->SetUndoGroupMode(true);
+  EditData()->ApplyTextStyle(templateNo, 5, option);
+  EditData()->SetUndoGroupMode(false);
+  EditData()->UndoState = 0;
+  EditData()->UndoList->PopIfEmpty();
 }
 
 }  // namespace qz
@@ -1082,13 +1174,7 @@ DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD
     start += length;
     length = -length;
   }
-  if (target) {
-    // Counted like the selection: without the first item's separator.
-    int first = 0;
-    RFGetLinearPosition(root, root, first, root->ItemStartOffset(0), 0);
-    RFGetLinearPosition(root, target, position, offs, itemNo);
-    position -= first;
-  }
+  if (target) RFGetLinearPosition(root, target, position, offs, itemNo);
   DWORD answer = DROPEFFECT_NONE;
   auto* editable = dynamic_cast<TRFEditRFData*>(target);
   if (fromHere && target && position >= start && position <= start + length) {

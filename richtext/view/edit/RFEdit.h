@@ -35,6 +35,8 @@ enum TRFGetOutDirection { rfgodLeft, rfgodUp, rfgodRight, rfgodDown, rfgodStart,
 using TRFCaretGetOutEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, TRFGetOutDirection Direction)>;
 
 using TRFPasteEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, bool& DoDefault)>;
+using TRFStyleConversionEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, Integer StyleNo, Integer UserData,
+                                                  bool AppliedToText, Integer& NewStyleNo)>;
 
 // A drop effect as the drop events see it; a set of them holds the effects the source allows.
 enum TRFOleDropEffect { rfodeNone, rfodeCopy, rfodeMove, rfodeLink };
@@ -174,7 +176,20 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void SetItemExtraStrProperty(int itemNo, TRFExtraItemStrProperty prop, const AnsiString& value, bool autoReformat);
   void SetCurrentItemExtraStrProperty(TRFExtraItemStrProperty prop, const AnsiString& value, bool autoReformat);
   void RemoveCurrentPageBreak();
+  // Style operations: every text (paragraph) style met in the selection is converted by the procedure the
+  // operation sets; styles with rfprStyleProtect (rfpaoStyleProtect) keep their numbers.
+  TRFStyleConversionEvent OnStyleConversion, OnParaStyleConversion;
+  std::function<void(Integer styleNo, Integer paraNo, Integer userData, bool appliedToText, Integer& newStyleNo,
+                     bool wholeParas)>
+      StyleConversion;
   void ApplyTextStyle(Integer styleNo);
+  void ApplyParaStyle(Integer paraNo);
+  void ApplyStyleConversion(Integer userData);
+  void ApplyParaStyleConversion(Integer userData);
+  // A template (below 0: the reset of the style) applied to copies of the styles; the copies become the
+  // equal styles of the sheet or new ones.
+  void ApplyParaStyleTemplate(int templateNo);
+  void ApplyTextStyleTemplate(int templateNo, bool option);
 
   // Drag and drop: the format a drag from this editor is best dropped back in (0: none). The events get
   // the root editor and its client coordinates.

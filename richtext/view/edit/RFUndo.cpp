@@ -230,6 +230,17 @@ TRFUndoModifyItemTerminator::TRFUndoModifyItemTerminator() {
 
 void TRFUndoModifyItemTerminator::Undo(TRFEditRFData* data) { data->Do_ModifyTerminator(ItemNo, !IsOpening); }
 
+void TRFUndoModifyItemIntProperty::Undo(TRFEditRFData* data) {
+  if (auto* redo = data->Do_ModifyItemIntProperty(ItemNo, Target, PropName, SavedValue.AsInteger(), ChangesSize,
+                                                  ChangesWidth, RedoClass()))
+    FillRedoRecord(redo);
+}
+
+void TRFUndoModifyItemIntProperties::Undo(TRFEditRFData* data) {
+  if (auto* redo = data->Do_ModifyItemIntProperties(ItemNo, Target, Props, ChangesSize, ChangesWidth, RedoClass()))
+    FillRedoRecord(redo);
+}
+
 TRFCompositeUndo::TRFCompositeUndo() : InnerList(new TRFUndoList(nullptr)) {}
 TRFCompositeUndo::~TRFCompositeUndo() { delete InnerList; }
 

@@ -5,6 +5,7 @@
 
 #include "richtext/model/RFCommon.h"
 #include "richtext/model/RFData.h"
+#include "platform/rtl/Variants.h"
 
 namespace qz {
 
@@ -358,6 +359,26 @@ class TRFUndoModifyItemTerminator : public TRFUndoModifyItemProps {
  public:
   TRFUndoModifyItemTerminator();
   bool IsOpening = false;
+  void Undo(TRFEditRFData* data) override;
+};
+
+// One published property of the item (or of its Target) by name: its old value (a text for string
+// properties).
+class TRFUndoModifyItemIntProperty : public TRFUndoModifyItemProps {
+  QZ_CLASS(TRFUndoModifyItemIntProperty, TRFUndoModifyItemProps)
+
+ public:
+  AnsiString PropName;
+  Variant SavedValue;
+  void Undo(TRFEditRFData* data) override;
+};
+
+// Several ordinal published properties: names with their old values.
+class TRFUndoModifyItemIntProperties : public TRFUndoModifyItemProps {
+  QZ_CLASS(TRFUndoModifyItemIntProperties, TRFUndoModifyItemProps)
+
+ public:
+  std::vector<std::pair<AnsiString, Integer>> Props;
   void Undo(TRFEditRFData* data) override;
 };
 
