@@ -2849,6 +2849,7 @@ void RFTableStartup() {
   RegisterRichFlowItemClass(rfsTable, TRFTableItemInfo::StaticClass());
   RFRTFTableImportStartup();
 }
+
 // ---- painting ----
 
 TPenStyle TableGridEditPenStyle = psDot, TableGridViewPenStyle = psClear;
@@ -3694,7 +3695,5 @@ bool TRFTableItemInfo::ItemMouseUpAt(TMouseButton button, TShiftState shift, Int
     document->SetSelectionBounds(itemNo, 1, itemNo, 1);
   return false;
 }
-
-void RFTableStartup() { RegisterRichFlowItemClass(rfsTable, TRFTableItemInfo::StaticClass()); }
 
 }  // namespace qz
