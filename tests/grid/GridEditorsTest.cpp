@@ -246,7 +246,9 @@ TEST_F(GridEditorsTest, ComboCompletesTypedTextFromItemsThenLookupItems) {
     EXPECT_EQ(combo->SelStart(), c.selStart) << c.typed;
     EXPECT_EQ(combo->SelLength(), c.selLength) << c.typed;
     EXPECT_EQ(combo->ItemIndex(), c.itemIndex) << c.typed;
-    if (c.completed >= 0) EXPECT_EQ(combo->CompletedIndex(), c.completed) << c.typed;
+    if (c.completed >= 0) {
+      EXPECT_EQ(combo->CompletedIndex(), c.completed) << c.typed;
+    }
     Key(VK_ESCAPE);
   }
   // Backspace switches completion off until the next other key.
