@@ -110,6 +110,22 @@ void TExtInplaceEdit::KillFocus(TMessage& m) {
   grid->DoEditingDone();
 }
 
+// A masked entry may start on its first character; without EditSelectAll the caret goes behind the text;
+// a click may have asked for the caret at the pointer.
+void TExtInplaceEdit::SetFocusCaret() {
+  TExtStringGrid* grid = ExtGrid();
+  if (IsMasked() && !grid->CaretPending() && grid->Navigation()->ImproveMaskSel) {
+    SetSelStart(0);
+    SetSelLength(1);
+    return;
+  }
+  if (!grid->Navigation()->EditSelectAll) {
+    SetSelStart(static_cast<int>(Text().size()));
+    SetSelLength(0);
+  }
+  grid->PlaceEditCaret(Handle());
+}
+
 static bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
 bool AcceptEditorChar(TEditorType type, const AnsiString& text, int selStart, const AnsiString& selText, char& ch) {
@@ -158,6 +174,10 @@ void TExtInplaceEdit::WndProc(TMessage& m) {
       if (!PreKeyDown(static_cast<Word>(m.WParam))) return;
       break;
     case WM_KILLFOCUS: KillFocus(m); return;
+    case WM_SETFOCUS:
+      TInplaceEdit::WndProc(m);
+      SetFocusCaret();
+      return;
     case WM_CHAR: {
       char ch = static_cast<char>(m.WParam);
       if (ch == '.' && (m.LParam & 0x400000) && ExtGrid()->ExcelStyleDecimalSeparator) ch = DecimalSeparator;

@@ -41,6 +41,7 @@ class TExtInplaceEdit : public TInplaceEdit {
   // False: the key ends here.
   bool PreKeyDown(Word key);
   void KillFocus(TMessage& m);
+  void SetFocusCaret();
   // False: the character is dropped.
   bool AcceptChar(char& ch);
 

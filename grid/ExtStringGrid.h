@@ -890,6 +890,12 @@ class TExtStringGrid : public TBaseGrid {
   TEditorType EditorType() const { return editorType_; }
   char PendingEditKey() const { return pendingEditKey_; }
   void ClearPendingEditKey() { pendingEditKey_ = 0; }
+  // A click with MouseActions.CaretPositioning asks the editor that gets the focus next to put its caret
+  // at the pointer.
+  bool CaretPending() const { return caretPending_; }
+  // Serves that request on an edit window: the caret before the character under the pointer, nothing
+  // selected; a pointer outside the window or beside the text leaves it pending.
+  void PlaceEditCaret(HWND edit);
   bool CommitBusy() const { return commitBusy_; }
   // Control editors: shown over the cell for the control kinds that have one (spin, edit with button, value
   // with unit); hiding stores their value, hides them and raises OnEditingDone.
@@ -1285,6 +1291,7 @@ class TExtStringGrid : public TBaseGrid {
   int trackedRow_ = -1;
   TGridCoord sortPress_{-1, -1};
   bool moveEnded_ = false;
+  bool caretPending_ = false;
   bool sized_ = false;  // a column or row was sized since the press: its release does not sort
 
   TForm* resizeForm_ = nullptr;

@@ -610,6 +610,7 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
     TBaseGrid::MouseDown(button, shift, x, y);
     return;
   }
+  if (mouseActions_->CaretPositioning) caretPending_ = true;
   const bool fixed = cell.X < FixedCols() || cell.Y < FixedRows() || IsFixedCellAt(cell.X, cell.Y);
   if (fixed) EndCellEdit();
   if (cell.X == 0 && HandleNodePress(cell.Y, x)) return;
@@ -637,6 +638,20 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
   if (direct && x > r.left + 3 && x < r.right - 3 && !HasCheckOrRadio(realCol, cell.Y) && Col() == cell.X &&
       Row() == cell.Y)
     ShowEditor();
+}
+
+void TExtStringGrid::PlaceEditCaret(HWND edit) {
+  if (!caretPending_ || !edit) return;
+  POINT p{};
+  GetCursorPos(&p);
+  ::qz::ScreenToClient(edit, &p);
+  RECT r{};
+  GetWindowRect(edit, &r);
+  if (p.x < 0 || p.y < 0 || p.x > r.right - r.left || p.y > r.bottom - r.top) return;
+  const LRESULT at = SendMessage(edit, EM_CHARFROMPOS, 0, MAKELPARAM(p.x, p.y));
+  if (at == -1) return;
+  SendMessage(edit, EM_SETSEL, LOWORD(at), LOWORD(at));
+  caretPending_ = false;
 }
 
 }  // namespace qz

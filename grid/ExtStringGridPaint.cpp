@@ -368,11 +368,15 @@ void TExtStringGrid::DrawSortIndicator(TCanvas* canvas, int col, int y, int x) {
     canvas->Font()->SetColor(clBlack);
     const int w = canvas->TextWidth(number), h = canvas->TextHeight(number);
     const TRect box{x - 6 - w, y - h / 2, x - 5, y - h / 2 + h};
+    const TColor brush = canvas->Brush()->Color();
+    const TBrushStyle brushStyle = canvas->Brush()->Style();
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(s.IndexColor);
     canvas->FillRect(box);
     SetBkMode(canvas->Handle(), TRANSPARENT);
     canvas->TextOut(box.left, box.top, number);
+    canvas->Brush()->SetColor(brush);
+    canvas->Brush()->SetStyle(brushStyle);
     canvas->Font()->Assign(&saved);
   }
   TBitmap* glyph = descending ? s.DownGlyph() : s.UpGlyph();

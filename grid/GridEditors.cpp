@@ -234,6 +234,11 @@ void TGridCombo::SetCellText(const AnsiString& text) {
   if (Style() != csDropDown) SetItemIndex(Items()->IndexOf(text));
 }
 
+void TGridCombo::DoEnter() {
+  TESGComboBox::DoEnter();
+  if (HandleAllocated()) grid_->PlaceEditCaret(EditHandle());
+}
+
 void TGridCombo::DoExit() {
   const AnsiString text = Text();
   if (grid_->LookupHistory && !text.empty() && Items()->IndexOf(text) < 0) Items()->Add(text);

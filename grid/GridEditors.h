@@ -86,6 +86,7 @@ class TGridCombo : public TESGComboBox {
 
  protected:
   void Dispatch(TMessage& m) override;
+  void DoEnter() override;
   void DoExit() override;
   void CMWantSpecialKey(TMessage& m) override;
   void KeyDown(Word& key, TShiftState shift) override;

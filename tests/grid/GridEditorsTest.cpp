@@ -191,6 +191,32 @@ TEST_F(GridEditorsTest, ComboCommitsItsTextAndRestoresOnEscape) {
   EXPECT_EQ(grid_->Row(), 3);
 }
 
+// With CaretPositioning the click that opens the combo or the text editor puts the caret before the
+// character under the pointer, nothing selected, and the request is served; without it the combo selects
+// its whole text.
+TEST_F(GridEditorsTest, TheOpeningClickPlacesTheCaretAtThePointer) {
+  struct TCase {
+    TEditorType kind;
+    bool positioning;
+    int dx, selStart, selLength;
+  } cases[] = {
+      {edComboEdit, true, -6, 0, 0}, {edComboEdit, true, 0, 1, 0}, {edComboEdit, true, 50, 2, 0},
+      {edComboEdit, false, 8, 0, 2}, {edNormal, true, 0, 1, 0},     {edNormal, true, 50, 2, 0},
+  };
+  for (const TCase& c : cases) {
+    grid_->MouseActions()->CaretPositioning = c.positioning;
+    Open(c.kind, c.dx);
+    TInplaceEdit* text = grid_->InplaceEditor();
+    TGridCombo* combo = grid_->ComboEditor();
+    const bool isCombo = c.kind == edComboEdit;
+    ASSERT_TRUE(isCombo ? combo->Visible() : text && text->IsShown()) << c.kind << " " << c.dx;
+    EXPECT_EQ(isCombo ? combo->SelStart() : text->SelStart(), c.selStart) << c.kind << " " << c.dx;
+    EXPECT_EQ(isCombo ? combo->SelLength() : text->SelLength(), c.selLength) << c.kind << " " << c.dx;
+    EXPECT_FALSE(grid_->CaretPending());
+    Key(VK_ESCAPE);
+  }
+}
+
 // Completion takes the text before the caret, the combo's items first, then the grid's LookupItems.
 TEST_F(GridEditorsTest, ComboCompletesTypedTextFromItemsThenLookupItems) {
   struct TCase {
@@ -220,7 +246,9 @@ TEST_F(GridEditorsTest, ComboCompletesTypedTextFromItemsThenLookupItems) {
     EXPECT_EQ(combo->SelStart(), c.selStart) << c.typed;
     EXPECT_EQ(combo->SelLength(), c.selLength) << c.typed;
     EXPECT_EQ(combo->ItemIndex(), c.itemIndex) << c.typed;
-    if (c.completed >= 0) EXPECT_EQ(combo->CompletedIndex(), c.completed) << c.typed;
+    if (c.completed >= 0) {
+      EXPECT_EQ(combo->CompletedIndex(), c.completed) << c.typed;
+    }
     Key(VK_ESCAPE);
   }
   // Backspace switches completion off until the next other key.
