@@ -375,6 +375,58 @@ TEST_F(Painting, SelectedPartIsDrawnOverTheUnselectedPiece) {
 namespace qz {
 namespace {
 
+// A soft hyphen takes no room inside a line; where the line wraps after it, the piece grows by a hyphen,
+// which is drawn there. Shown as special characters it is a mark of its own width and nothing grows.
+TEST_F(Painting, SoftHyphensShowOnlyWhereTheLineWraps) {
+  style_.TextStyles()->GetItem(0)->Unicode = true;
+  doc_.Flags = dfUseStylePPI | dfTrimSpaces;
+  Columns(10);
+  Add("hyphen\xAD" "ation of\xADit");
+  Format();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"hyphen\xAD", "ation of\xAD" "it"}));
+  EXPECT_EQ(Draw(0)->Width, 7 * cw_);   // six letters and the hyphen
+  EXPECT_EQ(Draw(1)->Width, 10 * cw_);  // the inner soft hyphen takes nothing
+  Paint();
+  auto ink = [&](int from, int to) {
+    int n = 0;
+    for (int x = doc_.Margin + from; x < doc_.Margin + to; ++x)
+      for (int y = 0; y < lineHeight_; ++y) n += bitmap_.Canvas()->Pixels(x, y) != clWhite;
+    return n;
+  };
+  EXPECT_GT(ink(6 * cw_, 7 * cw_), 2);  // the hyphen at the wrap
+  EXPECT_EQ(ink(7 * cw_, 10 * cw_), 0);
+
+  doc_.Options = rfoShowSpecialCharacters;
+  Columns(20);
+  Format();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"hyphen\xAD" "ation of\xAD" "it"}));
+  EXPECT_EQ(Draw(0)->Width, 18 * cw_);  // sixteen letters and spaces, two marks of one advance each
+}
+
+// Character spacing widens every character in measuring as in drawing, unless the paragraph has a
+// direction of its own.
+TEST_F(Painting, CharacterSpacingWidensMeasuringAndDrawing) {
+  style_.TextStyles()->GetItem(0)->CharSpacing = 3;
+  Columns(20);
+  Add("ab|ab");
+  Para(1)->BiDiMode = rfbdLeftToRight;
+  Add("ab|ab", 1);
+  Format();
+  EXPECT_EQ(Draw(0)->Width, 5 * (cw_ + 3));
+  EXPECT_EQ(Draw(1)->Width, 5 * cw_);
+  Paint();
+  // The bar, the third character, stands three character advances and spacings in.
+  auto barX = [&](int top) {
+    for (int x = doc_.Margin + 2 * cw_; x < 200; ++x)
+      for (int y = top; y < top + lineHeight_; ++y)
+        if (bitmap_.Canvas()->Pixels(x, y) != clWhite && x > doc_.Margin + 2 * cw_ + cw_ / 4) return x;
+    return -1;
+  };
+  const int spaced = barX(doc_.Margin), plain = barX(Draw(1)->Top);
+  EXPECT_GE(spaced - plain, 5);
+  EXPECT_LE(spaced - plain, 7);
+}
+
 TEST_F(Formatting, HitTestingFindsTheNearestCaretPosition) {
   Columns(7);
   doc_.Flags = dfUseStylePPI | dfTrimSpaces;

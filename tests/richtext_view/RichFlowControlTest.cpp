@@ -5,6 +5,7 @@
 
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Menus.h"
 #include "platform/controls/Metafile.h"
 #include "platform/controls/StdActns.h"
 #include "platform/gui/Ole.h"
@@ -576,6 +577,58 @@ TEST_F(RichFlowControlTest, ReturnClicksTheFocusedControlAndTabOrderReturnsToThe
   EXPECT_EQ(order(), (L{rf_, first, rf_, second, rf_, after}));
   rf_->SetTabNavigation(rftnNone);
   EXPECT_EQ(order(), (L{rf_, first, second, after}));
+}
+
+// The smart popup settings: made on first read, copied from another object, freed by nil; the control
+// drops the image list and menu that go away; a setting repaints a shown button.
+TEST_F(RichFlowControlTest, SmartPopupPropertiesAreMadeCopiedAndForgotten) {
+  TRFSmartPopupProperties* props = rf_->GetSmartPopupProperties();
+  EXPECT_EQ(props->RichFlow, rf_);
+  EXPECT_EQ(std::vector<int>({props->ImageIndex(), int(props->Color()), int(props->HoverLineColor()),
+                              int(props->LineColor()), int(props->HoverColor()), props->ShortCut,
+                              props->ButtonType, props->Position}),
+            std::vector<int>({0, int(clWindow), int(clInfoText), int(clHighlight), int(clInfoBk), 24616,
+                              rfsptDropDown, rfsppBottomRight}));
+  EXPECT_FALSE(GetPropInfo(props, "Hint")->IsStored(props));
+
+  auto* images = new TImageList(form_.get());
+  auto* menu = new TPopupMenu(form_.get());
+  TRFSmartPopupProperties other;
+  other.SetImageList(images);
+  other.Menu = menu;
+  other.SetImageIndex(3);
+  other.SetLineColor(clRed);
+  other.SetHint("more");
+  other.ShortCut = 0;
+  other.ButtonType = rfsptSimple;
+  other.Position = rfsppTopLeft;
+  rf_->SetSmartPopupProperties(&other);
+  EXPECT_EQ(rf_->GetSmartPopupProperties(), props);
+  EXPECT_EQ(props->ImageList(), images);
+  EXPECT_EQ(props->Menu, menu);
+  EXPECT_EQ(std::vector<int>({props->ImageIndex(), int(props->LineColor()), props->ShortCut, props->ButtonType,
+                              props->Position}),
+            std::vector<int>({3, int(clRed), 0, rfsptSimple, rfsppTopLeft}));
+  EXPECT_EQ(props->Hint(), "more");
+  EXPECT_TRUE(GetPropInfo(props, "Hint")->IsStored(props));
+  rf_->SetSmartPopupProperties(props);  // itself: nothing changes
+  EXPECT_EQ(props->Hint(), "more");
+  TPersistent plain;
+  EXPECT_THROW(props->Assign(&plain), EConvertError);
+
+  auto* button = new TCustomControl(form_.get());
+  button->SetParent(form_.get());
+  props->Button = button;
+  props->SetHint("shown");
+  EXPECT_EQ(button->Hint(), "shown");
+  props->Button = nullptr;
+
+  delete images;
+  delete menu;
+  EXPECT_EQ(props->ImageList(), nullptr);
+  EXPECT_EQ(props->Menu, nullptr);
+  rf_->SetSmartPopupProperties(nullptr);
+  EXPECT_NE(rf_->GetSmartPopupProperties(), props);  // a new one
 }
 
 std::string MediumBytes(const STGMEDIUM& m) {

@@ -58,6 +58,7 @@ TCustomRichFlow::~TCustomRichFlow() {
   RFData()->Clear();
   rfData_.reset();
   docParameters_.reset();
+  smartPopupProperties_.reset();
 }
 
 TRichFlowRFData* TCustomRichFlow::CreateData() const { return new TRichFlowRFData(const_cast<TCustomRichFlow*>(this)); }
@@ -75,7 +76,11 @@ void TCustomRichFlow::Loaded() {
 
 void TCustomRichFlow::Notification(TComponent* component, TOperation operation) {
   TRFScroller::Notification(component, operation);
-  if (operation == opRemove && component == style_) style_ = nullptr;
+  if (operation != opRemove) return;
+  if (component == style_) style_ = nullptr;
+  if (smartPopupProperties_ && component == smartPopupProperties_->ImageList())
+    smartPopupProperties_->SetImageList(nullptr);
+  if (smartPopupProperties_ && component == smartPopupProperties_->Menu) smartPopupProperties_->Menu = nullptr;
 }
 
 void TCustomRichFlow::SetStyle(TRFStyle* value) {
@@ -284,6 +289,21 @@ void TCustomRichFlow::SetRTFReadProperties(TRFRTFReaderProperties* value) {
     rtfReadProperties_.reset();
   else
     GetRTFReadProperties()->Assign(value);
+}
+
+TRFSmartPopupProperties* TCustomRichFlow::GetSmartPopupProperties() {
+  if (!smartPopupProperties_) {
+    smartPopupProperties_.reset(new TRFSmartPopupProperties);
+    smartPopupProperties_->RichFlow = this;
+  }
+  return smartPopupProperties_.get();
+}
+
+void TCustomRichFlow::SetSmartPopupProperties(TRFSmartPopupProperties* value) {
+  if (!value)
+    smartPopupProperties_.reset();
+  else if (value != smartPopupProperties_.get())
+    GetSmartPopupProperties()->Assign(value);
 }
 
 void TCustomRichFlow::AssignProperties(TCustomRichFlow* source) {

@@ -9,6 +9,7 @@
 #include "richtext/model/RFRTFExport.h"
 #include "richtext/view/control/RFBackground.h"
 #include "richtext/view/control/RFCtrlData.h"
+#include "richtext/view/control/RFPopup.h"
 #include "richtext/view/control/RFScroll.h"
 #include "richtext/tables/rtf/RFRTFProps.h"
 #include "richtext/view/format/RFDocParameters.h"
@@ -78,6 +79,7 @@ class TRFDNDMessageData : public TRFMessageData {
 
 class TCustomRichFlow;
 using TJumpEvent = TMethodEvent<void(TObject* Sender, Integer id)>;
+using TRFSmartPopupClickEvent = TMethodEvent<void(TObject* Sender, TCustomControl* button)>;
 using TRFMouseMoveEvent = TMethodEvent<void(TObject* Sender, Integer id)>;
 using TRFDblClickEvent = TMethodEvent<void(TCustomRichFlow* Sender, const AnsiString& ClickedWord, Integer Style)>;
 using TRFRightClickEvent =
@@ -156,6 +158,7 @@ class TCustomRichFlow : public TRFScroller {
   TRFDocumentFlags ControlFlags = dfUseJumps | dfTrimSpaces | dfMainData | dfUseStylePPI | dfTextMessages;
 
   TJumpEvent OnJump;
+  TRFSmartPopupClickEvent OnSmartPopupClick;
   TRFMouseMoveEvent OnRFMouseMove;
   TRFDblClickEvent OnRFDblClick;
   TRFRightClickEvent OnRFRightClick;
@@ -237,6 +240,9 @@ class TCustomRichFlow : public TRFScroller {
   virtual TRFRTFReaderProperties* GetRTFReadProperties();
   void SetRTFReadProperties(TRFRTFReaderProperties* value);
   bool IsRTFReadPropertiesAssigned() const { return rtfReadProperties_ != nullptr; }
+  // The smart popup button's settings, made on first read; nil frees them, other values are copied.
+  TRFSmartPopupProperties* GetSmartPopupProperties();
+  void SetSmartPopupProperties(TRFSmartPopupProperties* value);
   // The selection.
   void SelectAll();
   void Deselect();
@@ -292,6 +298,7 @@ class TCustomRichFlow : public TRFScroller {
   TOwned<TStringList> docProperties_;
   TOwned<TRFDocParameters> docParameters_;
   TOwned<TRFRTFReaderProperties> rtfReadProperties_;
+  TOwned<TRFSmartPopupProperties> smartPopupProperties_;
   TRFStyle* style_ = nullptr;
   TRFAnimationMode animationMode_ = rfaniManualStart;
   bool autoScroll_ = false;

@@ -103,6 +103,8 @@ Integer RFSettlePendingTab(TRFDrawLines* drawItems, int tabDrawItemNo, TRFTabAli
 
 namespace {
 
+constexpr char16_t kSoftHyphen = 0xAD;
+
 bool BeginsWithSpace(const TRFDrawLineInfo* d, const TRFItemList* items) {
   const TCustomRFItemInfo* item = items->GetItem(d->ItemNo);
   return item->StyleNo >= 0 && d->Length > 0 && RFItemCharIsSpace(item->ItemText, d->Offs, item->ItemFlags);
@@ -563,9 +565,11 @@ void TCustomRFFormattedData::FormatParas(int start, int end, bool updateView, in
   ItemsFormatted(first, last, true);
 }
 
-void TCustomRFFormattedData::LoadMetrics(TRFFormattingState& st, Integer styleNo) {
-  if (styleNo == st.LastTextStyle) return;
-  GetRFStyle()->TextStyles()->GetItem(styleNo)->ApplyToCanvas(st.Canvas, rfbdUnspecified,
+// The paragraph's direction decides the character spacing, as in painting.
+void TCustomRFFormattedData::LoadMetrics(TRFFormattingState& st, Integer styleNo, TRFBiDiMode paraBiDiMode) {
+  if (styleNo == st.LastTextStyle && paraBiDiMode == st.LastBiDiMode) return;
+  st.LastBiDiMode = paraBiDiMode;
+  GetRFStyle()->TextStyles()->GetItem(styleNo)->ApplyToCanvas(st.Canvas, paraBiDiMode,
                                                                GetDocumentFlags() & dfUseStylePPI, 0, false);
   GetTextMetrics(st.Canvas->Handle(), &st.TextMetric);
   st.VShift = MulDiv(st.TextMetric.tmHeight, GetRFStyle()->TextStyles()->GetItem(styleNo)->VShift, 100);
@@ -617,6 +621,20 @@ void TCustomRFFormattedData::SettleTab(TRFFormattingState& st) {
   st.PendingTabDrawItemNo = -1;
 }
 
+// A wrap after a soft hyphen shows it: the piece before grows by the width of "-" in its style.
+void TCustomRFFormattedData::AddVisibleHyphen(TRFFormattingState& st) {
+  if (st.DrawItemCount == 0 || SoftHyphensShown()) return;
+  TRFDrawLineInfo* d = drawItems_->GetItems(st.DrawItemCount - 1);
+  TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  if (item->StyleNo < 0 || !item->IsUnicode() || d->Length == 0) return;
+  if (reinterpret_cast<const char16_t*>(item->ItemText.data())[d->Offs + d->Length - 2] != kSoftHyphen) return;
+  const Integer current = st.LastTextStyle;
+  const TRFBiDiMode currentBiDi = st.LastBiDiMode;
+  LoadMetrics(st, GetActualStyle(item), ParaOf(d->ItemNo)->BiDiMode);
+  d->Width += Measure(st, "-", 0, 1, false);
+  if (current >= 0) LoadMetrics(st, current, currentBiDi);
+}
+
 void TCustomRFFormattedData::StartNewLine(TRFFormattingState& st, int itemNo, bool trimTrailingSpace) {
   // Without dfTrimSpaces the space at a wrap stays at the line's end.
   if (trimTrailingSpace && (GetDocumentFlags() & dfTrimSpaces) && !st.SpaceSkipped && st.DrawItemCount > 0) {
@@ -628,9 +646,11 @@ void TCustomRFFormattedData::StartNewLine(TRFFormattingState& st, int itemNo, bo
       if (d->Length > 1 || n == 0 || drawItems_->GetItems(n - 1)->ItemNo != d->ItemNo) {
         --d->Length;
         const Integer current = st.LastTextStyle;
-        LoadMetrics(st, GetActualStyle(item));
-        d->Width = d->SpaceBefore + Measure(st, item->ItemText, d->Offs - 1, d->Length, item->IsUnicode());
-        if (current >= 0) LoadMetrics(st, current);
+        const TRFBiDiMode currentBiDi = st.LastBiDiMode;
+        LoadMetrics(st, GetActualStyle(item), ParaOf(d->ItemNo)->BiDiMode);
+        d->Width = d->SpaceBefore + Measure(st, ShownText(item, item->ItemText, false), d->Offs - 1, d->Length,
+                                            item->IsUnicode());
+        if (current >= 0) LoadMetrics(st, current, currentBiDi);
       } else {
         drawItems_->Delete(n);
         --st.DrawItemCount;
@@ -638,6 +658,7 @@ void TCustomRFFormattedData::StartNewLine(TRFFormattingState& st, int itemNo, bo
       st.SpaceSkipped = true;
     }
   }
+  if (trimTrailingSpace) AddVisibleHyphen(st);
   SettleTab(st);
   FinishLine(st, st.NewPara);
 
@@ -781,7 +802,8 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
     st.NewPara = true;
     st.SpaceSkipped = false;
   }
-  LoadMetrics(st, GetActualStyle(item));
+  LoadMetrics(st, GetActualStyle(item), ParaOf(itemNo)->BiDiMode);
+  const AnsiString shown = ShownText(item, text, false);
   const TEXTMETRIC& tm = st.TextMetric;
   const Integer ascent = tm.tmAscent + st.VShift, descent = tm.tmDescent - st.VShift;
   const bool isJump = GetRFStyle()->TextStyles()->GetItem(GetActualStyle(item))->Jump;
@@ -791,6 +813,7 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
     return unicode ? reinterpret_cast<const char16_t*>(text.data())[i] : static_cast<unsigned char>(text[i]);
   };
   const bool trim = GetDocumentFlags() & dfTrimSpaces;
+  const bool showHyphens = SoftHyphensShown();
   const bool wraps = st.WordWrap && !ParaOf(itemNo)->Options.Contains(rfpaoNoWrap);
   // Justified paragraphs place each word, with its leading space, as a piece of its own.
   const bool byWords = ParaOf(itemNo)->Alignment == rfaJustify;
@@ -829,7 +852,14 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
       const Integer room = std::max<Integer>(st.LineWidth - st.CurX, 0);
       int n = count;
       if (wraps && st.MaxLineChars > 0) n = std::min<int>(n, std::max<int>(st.MaxLineChars - st.CharsOnLine, 0));
-      int fit = !wraps ? n : RFFitByInterpolation(n, room, [&](int c) { return Measure(st, text, pos, c, unicode); });
+      // A piece ending in a soft hyphen that is not shown takes the hyphen's room at the wrap.
+      auto measure = [&](int c) {
+        Integer w = Measure(st, shown, pos, c, unicode);
+        if (unicode && c > 0 && !showHyphens && charAt(pos + c - 1) == kSoftHyphen) w += Measure(st, "-", 0, 1, false);
+        return w;
+      };
+      int fit = !wraps ? n : RFFitByInterpolation(n, room, measure);
+      if (unicode && fit > 0 && fit < n && charAt(pos + fit) == kSoftHyphen) --fit;
       const bool afterMarker = firstPiece && FollowsMarker(itemNo);
       if (fit == 0) {
         if (!needNewLine && !afterMarker) {
@@ -865,7 +895,7 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
           continue;
         }
       }
-      const Integer width = Measure(st, text, pos, piece, unicode);
+      const Integer width = Measure(st, shown, pos, piece, unicode);
       auto* d = new TRFDrawLineInfo(st.CurX + st.LineLeft, 0, itemNo, false, width, tm.tmHeight);
       d->Offs = pos + 1;
       d->Length = piece;
@@ -940,7 +970,8 @@ void TCustomRFFormattedData::MeasureForDocument(TRFFormattingState& st, TCustomR
       marker->HorzOffset = m.Offset;
     }
   } else if (item->StyleNo == rfsTab) {
-    LoadMetrics(st, GetActualStyleForPara(item->GetAssociatedTextStyleNo(), item->ParaNo));
+    LoadMetrics(st, GetActualStyleForPara(item->GetAssociatedTextStyleNo(), item->ParaNo),
+                GetRFStyle()->ParaStyles()->GetItem(item->ParaNo)->BiDiMode);
     d->SetSize(0, st.TextMetric.tmHeight);
     descent = st.TextMetric.tmDescent;
   } else if (auto* rect = dynamic_cast<TRFRectItemInfo*>(item)) {
@@ -1015,7 +1046,8 @@ TCustomRFFormattedData::TRFMarkerMeasure TCustomRFFormattedData::MeasureMarker(c
 Integer TCustomRFFormattedData::InlineVShift(TRFFormattingState& st, TCustomRFItemInfo* item,
                                              const TRFDrawLineInfo* d) {
   if (item->GetAssociatedTextStyleNo() >= 0) {
-    LoadMetrics(st, GetActualStyleForPara(item->GetAssociatedTextStyleNo(), item->ParaNo));
+    LoadMetrics(st, GetActualStyleForPara(item->GetAssociatedTextStyleNo(), item->ParaNo),
+                GetRFStyle()->ParaStyles()->GetItem(item->ParaNo)->BiDiMode);
     return st.VShift;
   }
   auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
@@ -1261,6 +1293,24 @@ void TCustomRFFormattedData::GetDrawItemSelectionBounds(int& startNo, int& start
   }
 }
 
+AnsiString TCustomRFFormattedData::ShownText(const TCustomRFItemInfo* item, const AnsiString& text, bool atLineEnd) {
+  if (item->StyleNo < 0) return text;
+  AnsiString shown;
+  RFPrepareDisplayText(text, GetRFStyle()->TextStyles()->GetItem(GetActualStyle(item)), atLineEnd, shown, false,
+                       GetOptions() & rfoShowSpecialCharacters);
+  return shown;
+}
+
+bool TCustomRFFormattedData::SoftHyphensShown() {
+  return (GetOptions() & rfoShowSpecialCharacters) && (RFVisibleSpecialCharacters & 8);
+}
+
+bool TCustomRFFormattedData::IsDrawItemLineWrapped(int drawIndex) const {
+  if (drawIndex + 1 >= drawItems_->Count()) return false;
+  const TRFDrawLineInfo* next = drawItems_->GetItems(drawIndex + 1);
+  return next->FromNewLine && !GetItem(next->ItemNo)->StartsParagraph();
+}
+
 Integer TCustomRFFormattedData::TextExtent(TCanvas* canvas, const AnsiString& text, bool unicode) {
   SIZE size{0, 0};
   if (unicode) RFGetWideTextExtent(canvas, reinterpret_cast<const char16_t*>(text.data()), int(text.size() / 2), size);
@@ -1279,7 +1329,9 @@ void TCustomRFFormattedData::DrawTextPart(TCanvas* canvas, int drawIndex, Intege
   TRFTextDrawStates state = paintState_ | (selected ? rftdsSelected : 0);
   if (State[dsJumpHovered] && hoverJumpID_ != -1 && hoverJumpID_ == item->LinkNo) state |= rftdsHover;
   style->ApplyStyleColor(canvas, styleNo, state, false, rfcmColor);
-  Integer width = TextExtent(canvas, text, item->IsUnicode());
+  const int partEnd = startOffset - 1 + int(item->IsUnicode() ? text.size() / 2 : text.size());
+  const AnsiString shown = ShownText(item, text, partEnd == d->Length && IsDrawItemLineWrapped(drawIndex));
+  Integer width = TextExtent(canvas, shown, item->IsUnicode());
   Integer spaceBefore = 0;
   if (firstPart) {
     spaceBefore = d->SpaceBefore;
@@ -1291,7 +1343,7 @@ void TCustomRFFormattedData::DrawTextPart(TCanvas* canvas, int drawIndex, Intege
     canvas->Brush()->SetStyle(bsSolid);
     canvas->FillRect(TRect{x - xs - 1, band_.Top - ys, x - xs + width + 1, band_.Bottom - ys});
   }
-  style->DrawStyleText(text, canvas, d->ItemNo, startOffset + d->Offs - 1, styleNo, this, spaceBefore, x - xs,
+  style->DrawStyleText(shown, canvas, d->ItemNo, startOffset + d->Offs - 1, styleNo, this, spaceBefore, x - xs,
                        d->Top - ys, width, d->Height, 0, state, false, false, rfcmColor, ParaOf(d->ItemNo)->BiDiMode,
                        nullptr);
 }
@@ -1388,10 +1440,15 @@ TRect TCustomRFFormattedData::GetCharRangeRect(TCanvas* canvas, int drawIndex, i
   const bool unicode = GetItem(d->ItemNo)->IsUnicode();
   from = std::max<int>(from, d->Offs);
   to = std::min<int>(to, d->Offs + d->Length - 1);
+  const TCustomRFItemInfo* item = GetItem(d->ItemNo);
   const Integer left =
-      from == d->Offs ? 0 : TextExtent(canvas, drawItems_->GetSubString(drawIndex, Items(), from - d->Offs, 1), unicode);
-  const Integer width =
-      TextExtent(canvas, drawItems_->GetSubString(drawIndex, Items(), to - from + 1, from - d->Offs + 1), unicode);
+      from == d->Offs
+          ? 0
+          : TextExtent(canvas, ShownText(item, drawItems_->GetSubString(drawIndex, Items(), from - d->Offs, 1), false),
+                       unicode);
+  const Integer width = TextExtent(
+      canvas, ShownText(item, drawItems_->GetSubString(drawIndex, Items(), to - from + 1, from - d->Offs + 1), false),
+      unicode);
   return TRect{left + d->SpaceBefore, 0, left + width + d->SpaceBefore, d->Height};
 }
 
@@ -1592,7 +1649,8 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
       const int from = i == sNo ? sOffs : 1, to = i == eNo ? eOffs - 1 : d->Length;
       if (to >= from) {
         const bool unicode = item->IsUnicode();
-        const Integer prefix = from < 2 ? 0 : PaintExtent(canvas, lines.GetSubString(i, Items(), from - 1, 1), unicode);
+        const Integer prefix =
+            from < 2 ? 0 : PaintExtent(canvas, ShownText(item, lines.GetSubString(i, Items(), from - 1, 1), false), unicode);
         DrawTextPart(canvas, i, d->Left + prefix, xs, ys, lines.GetSubString(i, Items(), to - from + 1, from), true,
                      false, from);
       }
@@ -1735,7 +1793,8 @@ void TCustomRFFormattedData::FindDrawItemAtPos(Integer x, Integer y, bool strict
   // right-to-left paragraph).
   Integer bestDistance = std::abs(x - d->Left);
   for (int i = 1; i <= d->Length; ++i) {
-    const Integer at = x0 + TextExtent(canvas, lines.GetSubString(drawIndex, Items(), i, 1), item->IsUnicode());
+    const Integer at =
+        x0 + TextExtent(canvas, ShownText(item, lines.GetSubString(drawIndex, Items(), i, 1), false), item->IsUnicode());
     const Integer distance = std::abs(x - at);
     if (distance < bestDistance || (distance == bestDistance && (rtl ? x < at : x >= at))) {
       best = i;
@@ -2863,7 +2922,8 @@ void TCustomRFFormattedData::ComputeDragDropCaret(int itemNo, int offs) {
   GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), ParaOf(d->ItemNo)->BiDiMode,
                            GetDocumentFlags() & dfUseStylePPI, 0, false);
   caret->X += d->SpaceBefore +
-              TextExtent(canvas, drawItems_->GetSubString(drawIndex, Items(), drawOffs - 1, 1), item->IsUnicode());
+              TextExtent(canvas, ShownText(item, drawItems_->GetSubString(drawIndex, Items(), drawOffs - 1, 1), false),
+                         item->IsUnicode());
 }
 
 void TCustomRFFormattedData::DrawDragDropCaret(TCanvas* canvas, bool inner) {

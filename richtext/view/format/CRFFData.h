@@ -115,6 +115,7 @@ struct TRFFormattingState {
   int DrawItemCount = 0;
   Integer TabOrigin = 0, RightIndent = 0;
   Integer LastTextStyle = -1;
+  TRFBiDiMode LastBiDiMode = rfbdUnspecified;
   int FirstParaItemNo = -1;
   Integer VShift = 0;
   bool HasLineAlignedItems = false;
@@ -463,9 +464,10 @@ class TCustomRFFormattedData : public TCustomRFData {
 
   void LayOut(TRFFormattingState& st, int firstItemNo, int lastItemNo);
   TParaInfo* ParaOf(int itemNo);
-  void LoadMetrics(TRFFormattingState& st, Integer styleNo);
+  void LoadMetrics(TRFFormattingState& st, Integer styleNo, TRFBiDiMode paraBiDiMode);
   Integer Measure(TRFFormattingState& st, const AnsiString& text, int from, int count, bool unicode);
   void StartNewLine(TRFFormattingState& st, int itemNo, bool trimTrailingSpace);
+  void AddVisibleHyphen(TRFFormattingState& st);
   void BeginLine(TRFFormattingState& st, TRFDrawLineInfo* piece, Integer ascent);
   void RaiseLineAscent(TRFFormattingState& st, Integer ascent);
   void FinishLine(TRFFormattingState& st, bool lastLineOfPara);
@@ -495,6 +497,13 @@ class TCustomRFFormattedData : public TCustomRFData {
   // The list level of the paragraph whose first item is firstParaItemNo; none outside a list.
   TRFListLevel* ParaListLevel(int firstParaItemNo);
   Integer TextExtent(TCanvas* canvas, const AnsiString& text, bool unicode);
+  // Text of the item as shown (capitals, soft hyphens taking no room); a soft hyphen ending a wrapped line
+  // stays and shows.
+  AnsiString ShownText(const TCustomRFItemInfo* item, const AnsiString& text, bool atLineEnd);
+  // The draw item ends its line and the paragraph goes on below it.
+  bool IsDrawItemLineWrapped(int drawIndex) const;
+  // Soft hyphens are shown as marks with the special characters.
+  bool SoftHyphensShown();
   // While painting: the width of text on the reference canvas in the drawing canvas's font, when there is one.
   Integer PaintExtent(TCanvas* canvas, const AnsiString& text, bool unicode);
   TCanvas* refCanvas_ = nullptr;
