@@ -207,6 +207,27 @@ TEST_F(TableInDocument, WordsInCellsAreFoundSelectedAndCopied) {
   EXPECT_NE(all.find("after"), AnsiString::npos);
 }
 
+// Scrolled, a cell's words are found where they show: its offsets follow the viewer's.
+TEST_F(TableInDocument, ScrolledCellsAreHitWhereTheyShow) {
+  for (int i = 0; i < 40; ++i) rf_->AddTextNL("more", 0, 0, 0);
+  rf_->Format();
+  rf_->SetVPos(2, true);
+  ASSERT_GT(Data()->GetVOffs(), 0);
+  TRFTableCellData* cell = table_->Cells(1, 1);
+  Integer x0, y0;
+  cell->GetOrigin(x0, y0);
+  EXPECT_EQ(cell->GetVOffs(), Data()->GetVOffs() - y0);
+  EXPECT_EQ(cell->GetHOffs(), Data()->GetHOffs() - x0);
+  const TPoint p = CellCharPos(cell, 2);
+  AnsiString word;
+  int itemNo, offs;
+  Integer styleNo;
+  TCustomRFFormattedData* found = nullptr;
+  ASSERT_TRUE(Data()->GetWordAt(p.x, p.y, true, word, itemNo, offs, styleNo, &found));
+  EXPECT_EQ(word, "r1c1");
+  EXPECT_EQ(found, cell);
+}
+
 // The cells' hyperlinks join the document's list in reading order, numbered on from the links before the
 // table; a click on one in a cell jumps with the document's first number added.
 TEST_F(TableInDocument, HyperlinksInCellsAreNumberedWithTheDocumentsAndJump) {

@@ -403,7 +403,8 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
   st.ResizeFlag = resizeFlag;
 
   int keepItem = -1;
-  Integer keepOffs = 0, keepVOffs = GetVOffs();
+  // A table's cell finds its offsets through its table's place; formatting it whole needs none.
+  Integer keepOffs = 0, keepVOffs = onlyTail ? GetVOffs() : 0;
   int selStartItem = -1, selStartOffs = 0, selEndItem = -1, selEndOffs = 0;
   if (top && keepScrollPosition) GetItemSelectionBounds(selStartItem, selStartOffs, selEndItem, selEndOffs);
   if (top && keepScrollPosition && !noScroll && drawItems_->Count() > 0) {
