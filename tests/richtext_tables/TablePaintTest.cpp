@@ -191,6 +191,10 @@ TEST_F(TablePaint, CellContentAndClippedRows) {
   EXPECT_GT(Count(clRed, 0, last.top, 300, last.bottom), 0);
   EXPECT_EQ(Count(clLime, 0, 0, 300, 200), 0);
   EXPECT_EQ(Dark(text), 0);
+  // A layout of three rows does not paint a table of four.
+  table->InsertRows(0, 1, -1);
+  EXPECT_NO_THROW(table->PaintTable(10, 10, 0, 0, TRect{0, 0, 300, 200}, table->FormattingInfo.get(), rfcmColor,
+                                    false, &style_, 0, bitmap_.Canvas()));
 }
 
 TEST_F(TablePaint, LooksAsItsReference) {

@@ -101,6 +101,19 @@ TEST_F(TableSelection, StartingASelection) {
   table->Cells(1, 1)->EditorData = nullptr;
 }
 
+TEST_F(TableSelection, StructureChangesLeaveNoSelectionOutsideTheGrid) {
+  TRFTableItemInfo* table = Laid(4, 2);
+  table->SelectRows(3, 1);
+  table->DeleteRows(2, 1, false);
+  EXPECT_FALSE(table->StateFlags.Contains(rftsCellsSelected)) << "deleting clears the selection";
+  table->InsertRows(3, 2, -1);
+  table->SelectRows(4, 1);
+  ed_->Undo();
+  ASSERT_EQ(table->RowCount(), 3);
+  EXPECT_FALSE(table->IsCellSelected(2, 0)) << "the corners went with the undone rows";
+  EXPECT_FALSE(table->StateFlags.Contains(rftsCellsSelected));
+}
+
 TEST_F(TableSelection, HitTests) {
   TRFTableItemInfo* table = Laid(2, 2);  // no borders, spacing 2, padding 1
   const TRFTableItemFormattingInfo& info = *table->FormattingInfo;

@@ -1314,6 +1314,7 @@ void TRFTableItemInfo::InsertCols(int index, int count, int copyIndex) {
 void TRFTableItemInfo::DeleteRows(int index, int count, bool heightReduction) {
   if (Rows->Empty()) return;
   if (index < 0 || index >= RowCount() || count <= 0 || (index == 0 && count > RowCount())) InvalidIndex();
+  ClearCellSelection();
   {
     TChange change(this);
     Rows->DeleteRows(index, count, heightReduction);
@@ -1324,6 +1325,7 @@ void TRFTableItemInfo::DeleteRows(int index, int count, bool heightReduction) {
 void TRFTableItemInfo::DeleteCols(int index, int count, bool widthReduction) {
   if (Rows->Empty()) return;
   if (index < 0 || index >= ColCount() || count <= 0 || (index == 0 && count > ColCount())) InvalidIndex();
+  ClearCellSelection();
   {
     TChange change(this);
     Rows->DeleteCols(index, count, widthReduction);
@@ -2948,7 +2950,8 @@ void TRFTableItemInfo::PaintTable(Integer left, Integer top, Integer xShift, Int
     canvas->Brush()->SetColor(back);
     canvas->FillRect(area);
   }
-  if (Rows->Empty()) return;
+  // A layout made for another grid (the table changed since) paints no cells.
+  if (Rows->Empty() || info->RowStarts.Count() != RowCount() || info->ColStarts.Count() != ColCount()) return;
   int first = 0;
   if (!printing) {
     const Integer y = clipRect.top - top - ScaleY(BorderWidth);
@@ -2973,7 +2976,7 @@ void TRFTableItemInfo::PaintTable(Integer left, Integer top, Integer xShift, Int
     for (int c = ColCount() - 1; c >= 0; --c) {
       int mr = 0, mc = 0;
       Rows->GetMainCell(first, c, mr, mc);
-      if (mr < first) PaintCell(run, mr, mc, run.Table.left + info->ColStarts[mc], run.Table.top + info->RowStarts[mr], true);
+      if (mr < first) PaintCell(run, mr, mc, run.Table.left + info->ColStarts[mc], run.Table.top + info->RowStarts[mr]);
       c = mc;
     }
   TCustomRFFormattedData* formatted = FormattedDocument();
@@ -2982,7 +2985,7 @@ void TRFTableItemInfo::PaintTable(Integer left, Integer top, Integer xShift, Int
     if (rowTop - b > run.Clip.bottom) break;
     for (int c = 0; c < ColCount(); ++c) {
       if (run.Table.left + info->ColStarts[c] - b > run.Clip.right) break;
-      if (Rows->Cell(r, c)) PaintCell(run, r, c, run.Table.left + info->ColStarts[c], rowTop, true);
+      if (Rows->Cell(r, c)) PaintCell(run, r, c, run.Table.left + info->ColStarts[c], rowTop);
     }
     if (r > 0 && formatted && !printing && (formatted->GetOptions() & rfoShowPageBreaks) &&
         Rows->GetRow(r)->PageBreakBefore)
@@ -3033,8 +3036,7 @@ void TRFTableItemInfo::PaintRules(const TPaintRun& run, int firstRow) {
   }
 }
 
-void TRFTableItemInfo::PaintCell(const TPaintRun& run, int row, int col, Integer cellLeft, Integer cellTop,
-                                 bool paintContent) {
+void TRFTableItemInfo::PaintCell(const TPaintRun& run, int row, int col, Integer cellLeft, Integer cellTop) {
   TRFTableCellData* cell = Rows->Cell(row, col);
   TCanvas* canvas = run.Canvas;
   const TRect rect{cellLeft, cellTop, cellLeft + cell->Width, cellTop + cell->Height};
@@ -3075,7 +3077,7 @@ void TRFTableItemInfo::PaintCell(const TPaintRun& run, int row, int col, Integer
     }
     canvas->Brush()->SetStyle(bsSolid);
   }
-  if (paintContent && Intersects(rect, run.Clip)) {
+  if (Intersects(rect, run.Clip)) {
     TClipScope clip(canvas->Handle(), rect);
     const Integer x = cellLeft + ScaleX(CellHPadding), y = cellTop + ScaleY(CellVPadding) + cell->GetExtraVOffs();
     cell->PaintTo(canvas, TRect{run.Clip.left - x, run.Clip.top - y, run.Clip.right - x, run.Clip.bottom - y}, 0, 0,
@@ -3262,7 +3264,9 @@ TRFTableCellData* TRFTableItemInfo::FindEditedCell(int& row, int& col) const {
 }
 
 bool TRFTableItemInfo::NormalizeSelection() {
-  if (StateFlags.Contains(rftsCellsSelected) && (SelStartRow < 0 || SelStartCol < 0)) {
+  auto inGrid = [&](int row, int col) { return row >= 0 && col >= 0 && row < RowCount() && col < ColCount(); };
+  if (StateFlags.Contains(rftsCellsSelected) &&
+      !(inGrid(SelStartRow, SelStartCol) && inGrid(SelStartRow + SelRowOffs, SelStartCol + SelColOffs))) {
     StateFlags.Exclude(rftsCellsSelected);
     MouseSelecting = false;
   }
@@ -3617,7 +3621,6 @@ bool TRFTableItemInfo::ItemMouseDownAt(TMouseButton button, TShiftState shift, I
     ResizeIndex = index;
     ResizeStart = prev;
     ResizeOffset = at - pos;
-    ResizeLimit = -1;
     ResizeDownPos = pos;
     if (column) StateFlags.Include(rftsResizingColumn);
     else StateFlags.Exclude(rftsResizingColumn);

@@ -11,6 +11,8 @@
 #include "richtext/tables/table/RFDataList.h"
 #include "richtext/view/edit/RFUndo.h"
 
+#include <vector>
+
 namespace qz {
 
 class TRFTableItemInfo;
@@ -534,12 +536,12 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   // A drag of a border: 1 + the column (row) before it, that column's start, the border minus the mouse at
   // the press, and the mouse at the press.
   int ResizeIndex = 0;
-  Integer ResizeStart = 0, ResizeLimit = -1, ResizeOffset = 0, ResizeDownPos = 0;
+  Integer ResizeStart = 0, ResizeOffset = 0, ResizeDownPos = 0;
 
  private:
   struct TPaintRun;
   TCustomRFFormattedData::TRFMouseCaptureHandler ResizeHandler();
-  void PaintCell(const TPaintRun& run, int row, int col, Integer cellLeft, Integer cellTop, bool paintContent);
+  void PaintCell(const TPaintRun& run, int row, int col, Integer cellLeft, Integer cellTop);
   void PaintRules(const TPaintRun& run, int firstRow);
   bool NeighbourBorderCovers(int row, int col, int side) const;
   // Whether the cell editor over the cell holds more than it shows (its cell is hatched behind it).
@@ -548,7 +550,7 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   TCustomRFFormattedData* FormattedDocument() const;
   // The cell an editor edits; none without.
   TRFTableCellData* FindEditedCell(int& row, int& col) const;
-  // Drops a selection whose start is gone; whether a cell selection is in force.
+  // Drops a selection whose corners are gone (outside the grid); whether a cell selection is in force.
   bool NormalizeSelection();
   bool GetEditedCellBounds(int& topRow, int& leftCol, int& colCount, int& rowCount) const;
   // After a resize: a full layout follows, the document changed, OnItemResize (kind 1 column, 0 row).
