@@ -90,6 +90,8 @@ TEST_F(TableRTFImport, GridsFromCellEdges) {
                                            "{\\*\\nesttableprops\\trowd\\cellx500\\cellx900\\nestrow}"
                                            "{\\nonesttables\\par}\\pard\\intbl\\itap1 \\cell\\row",
        "[a(1x1) [x(1x1) y(1x1)](1x1)]"},
+      {"cells defined but not ended", "\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl a\\cell\\row",
+       "[a(1x1) (1x1) (1x1)]"},
       {"a document ending inside a row", std::string(Row2) + "\\intbl a\\cell b\\cell\\row" + Row2 +
                                              "\\intbl c\\par more\\cell d",
        "[a(1x1) b(1x1)]/c/more"},
@@ -205,15 +207,26 @@ TEST_F(TableRTFImport, OwnOutputReadsBack) {
   EXPECT_EQ(read->Cells(2, 1)->VAlign, rfcBottom);
 }
 
-// The table of the word processor's fixture.
-TEST_F(TableRTFImport, WordProcessorTable) {
-  TFileStream file(QZ_RTF_FIXTURES "/writer_scripts.rtf", fmOpenRead);
-  int index = 0;
-  ASSERT_EQ(props_.InsertFromStream(&file, &doc_, index), rtf_err_OK);
-  std::vector<TRFTableItemInfo*> tables = Tables(doc_);
-  ASSERT_EQ(tables.size(), 1U);
-  EXPECT_EQ(Grid(tables[0]), "A1(1x1) B1(1x1) | A2(1x1) B2(1x1)");
-  EXPECT_NE(Items(doc_).find("]/After the table."), std::string::npos) << Items(doc_);
+// The word processor's tables: a plain grid, cells merged by their edges and by \\clvmgf, a nested table.
+TEST_F(TableRTFImport, WordProcessorTables) {
+  struct Case {
+    const char* file;
+    std::string items;
+  };
+  const std::vector<Case> cases = {
+      {"/writer_scripts.rtf", "[A1(1x1) B1(1x1) | A2(1x1) B2(1x1)]/After the table."},
+      {"/writer_tables.rtf", "Before the tables./[Wide(1x2) - Tall(2x1) | A2(1x1) B2(1x1) -]/Between the tables./"
+                             "[Out(1x1) [In1(1x1) In2(1x1)](1x1)]/After the tables."},
+  };
+  for (const Case& c : cases) {
+    TRFDocument doc(&style_);
+    TFileStream file(AnsiString(QZ_RTF_FIXTURES) + c.file, fmOpenRead);
+    int index = 0;
+    ASSERT_EQ(props_.InsertFromStream(&file, &doc, index), rtf_err_OK) << c.file;
+    const std::string items = Items(doc);
+    EXPECT_NE(items.find(c.items), std::string::npos) << c.file << ": " << items;
+    for (TRFTableItemInfo* table : Tables(doc)) EXPECT_EQ(Invariants(table), "") << c.file;
+  }
 }
 
 }  // namespace

@@ -177,6 +177,16 @@ TEST_F(TableRTF, ParagraphsAroundTables) {
   EXPECT_TRUE(Has(rtf, "\\row}\r\n\\plain \\f0\\fs20 after\\par}"));
 }
 
+// A layout made before the grid changed is made again for the cell edges.
+TEST_F(TableRTF, EdgesFollowTheCurrentGrid) {
+  TRFTableItemInfo* table = AddTable(doc_, 1, 2);
+  EXPECT_EQ(Count(Rows(), "\\cellx"), 2);
+  table->InsertCols(2, 1, -1);
+  const std::string rtf = Rows();
+  EXPECT_EQ(Count(rtf, "\\cellx"), 3);
+  EXPECT_TRUE(Has(rtf, "\\cellx8955\\pard\\intbl")) << rtf;
+}
+
 TEST_F(TableRTF, ColoursAreCollectedInOrder) {
   TRFTableItemInfo* table = AddTable(doc_, 1, 2);
   table->Color = clNone;

@@ -291,10 +291,12 @@ void TRFRTFTableImport::PlaceRow(TTableSubDataInfo& t, int r) {
   int previous = -1;  // the column of the row's last cell
   for (int i = 0; i < static_cast<int>(edges.size()); ++i) {
     const TRFRTFCellProperties& c = i < static_cast<int>(row.Props.Cells.size()) ? *row.Props.Cells[i] : blank;
-    TRFTableCellData* source = CellOf(row.Cells.get(), i);
+    // a cell defined but never ended has no content
+    TRFTableCellData* source = i < row.Cells->ColCount() ? CellOf(row.Cells.get(), i) : nullptr;
+    const bool hasData = source && source->HasData(true);
     int mr = r, mc = previous;
     if (p >= cols) {  // no column left: the content goes to the row's last cell
-      if (previous >= 0 && source->HasData(true)) rows.GetMainCell(r, previous, mr, mc)->AppendFrom(source);
+      if (previous >= 0 && hasData) rows.GetMainCell(r, previous, mr, mc)->AppendFrom(source);
       continue;
     }
     const int e = std::max(t.EdgeIndex(edges[static_cast<std::size_t>(i)]), p + 1);
@@ -309,9 +311,9 @@ void TRFRTFTableImport::PlaceRow(TTableSubDataInfo& t, int r) {
       SetupCell(t, cell, row.Props, c, p, e);
       rows.MergeCells(r, p, e - p, 1, true, false);
       cell->Clear();
-      cell->AppendFrom(source);
+      if (source) cell->AppendFrom(source);
       previous = p;
-    } else if (source->HasData(true)) {  // merged into a cell before it: the content goes there
+    } else if (hasData) {  // merged into a cell before it: the content goes there
       rows.GetMainCell(r, p, mr, mc)->AppendFrom(source);
     }
     p = e;

@@ -1832,13 +1832,16 @@ void TRFTableItemInfo::SaveRTFBorders(TStream* stream, TRFColorList* colors, dou
 
 void TRFTableItemInfo::SaveRTF(TStream* stream, TCustomRFData* document, TRFColorList* colors, int level,
                                double twipsPerPixel) const {
+  if (RowCount() == 0) return;
   auto* self = const_cast<TRFTableItemInfo*>(this);
-  if (FormattingInfo->TableWidth == 0) self->FormatTable(600, FormattingInfo.get(), nullptr, true, false);
+  if (FormattingInfo->TableWidth == 0 || FormattingInfo->ColWidths.Count() != ColCount())
+    self->FormatTable(600, FormattingInfo.get(), nullptr, true, false);
   const bool nested = level > 0;
   const int itap = level + 1;
   auto T = [twipsPerPixel](double pixels) { return static_cast<int>(std::nearbyint(pixels * twipsPerPixel)); };
   auto put = [stream](const AnsiString& text) { RFWriteString(stream, text); };
-  const TRFAlignment alignment = document->GetRFStyle()->ParaStyles()->GetItem(ParaNo)->Alignment;
+  TParaInfos* paras = document->GetRFStyle()->ParaStyles();
+  const TRFAlignment alignment = ParaNo < paras->Count() ? paras->GetItem(ParaNo)->Alignment : rfaLeft;
   const char* align = alignment == rfaRight ? "\\trqr" : alignment == rfaCenter ? "\\trqc" : "";
   const char* nest = nested ? "nest" : "";
   const TRFTableItemFormattingInfo& info = *FormattingInfo;
