@@ -4,6 +4,7 @@
 #include "platform/gui/Imm.h"
 #include "platform/gui/KeyboardLayout.h"
 #include "platform/gui/Messages.h"
+#include "platform/rtl/SysTime.h"
 #include "richtext/view/control/RFLinear.h"
 
 namespace qz::test {
@@ -173,6 +174,51 @@ TEST_F(KeyboardTest, HyperlinksAreActiveWhileCtrlIsHeld) {
   ed_->EditorOptions.Exclude(rfoCtrlJumps);
   Press(VK_CONTROL);
   EXPECT_EQ(0, Data()->GetDocumentFlags() & dfUseJumps);
+}
+
+TEST_F(KeyboardTest, TheSelfDrawnCaretPaintsWhereTheCaretIsAndGivesThePixelsBack) {
+  FillWords();
+  std::vector<TRect> drawn;
+  ed_->OnDrawCustomCaret = [&](TCustomRichFlowEdit* sender, TCanvas* canvas, const TRect& r) {
+    EXPECT_EQ(ed_, sender);
+    drawn.push_back(r);
+    canvas->Brush()->SetColor(clRed);
+    canvas->FillRect(r);
+  };
+  ed_->OnMeasureCustomCaret = [](TCustomRichFlowEdit*, TRect& r) { r.right += 2; };
+  ed_->CustomCaretInterval = 20;
+  ed_->SetFocus();
+  Application->ProcessMessages();
+  ASSERT_TRUE(Data()->CaretTimerActive);
+  Data()->SetCaretAt(2, 3, false);
+  Press(VK_RIGHT);  // a move draws at once
+  ASSERT_FALSE(drawn.empty());
+  const TRFDrawLineInfo* d = Data()->DrawItems()->GetItems(Data()->CaretDrawItemNo);
+  const TRFCharPos* pos = Data()->CharEnds->Get(Data()->CaretPosIndex);
+  const TRect r = drawn.back();
+  EXPECT_EQ(pos->X + pos->XShift - 1 - Data()->GetHOffs(), r.left);
+  EXPECT_EQ(3, RectWidth(r));  // one pixel, widened by the measure event
+  EXPECT_EQ(d->Height + 2, RectHeight(r));
+  ASSERT_TRUE(Data()->CaretBackground);
+  TBitmap screen;
+  screen.SetSize(RectWidth(r), RectHeight(r));
+  screen.Canvas()->CopyRect(Rect(0, 0, RectWidth(r), RectHeight(r)), ed_->Canvas(), r);
+  EXPECT_EQ(clRed, screen.Canvas()->Pixels(1, 1));
+  Data()->RestoreCaretBackground();
+  screen.Canvas()->CopyRect(Rect(0, 0, RectWidth(r), RectHeight(r)), ed_->Canvas(), r);
+  EXPECT_NE(clRed, screen.Canvas()->Pixels(1, 1));
+  // The timer draws again; without the interval the system caret is back and nothing is drawn.
+  const std::size_t before = drawn.size();
+  for (int i = 0; i < 20 && drawn.size() == before; ++i) {
+    Sleep(10);
+    Application->ProcessMessages();
+  }
+  EXPECT_GT(drawn.size(), before);
+  ed_->CustomCaretInterval = 0;
+  Data()->StopCustomCaretTimer();
+  drawn.clear();
+  Press(VK_LEFT);
+  EXPECT_TRUE(drawn.empty());
 }
 
 }  // namespace

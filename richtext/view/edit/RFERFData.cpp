@@ -2,6 +2,7 @@
 
 #include "platform/classes/Properties.h"
 #include "platform/classes/Streams.h"
+#include "platform/gui/Rectangles.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/FileIO.h"
@@ -74,7 +75,67 @@ void TRFEditRFData::ClearTemporal() {
   CaretDrawItemNo = CaretPosIndex = -1;
   ReleaseCurTag();
   State[dsInsertingText] = false;
+  StopCustomCaretTimer();
+  FreeCaretBackground();
   TRichFlowRFData::ClearTemporal();
+}
+
+// The self-drawn caret.
+
+void TRFEditRFData::StartCustomCaretTimer() {
+  if (CaretTimerActive || !editor_ || editor_->CustomCaretInterval <= 0 || !editor_->HandleAllocated()) return;
+  SetTimer(editor_->Handle(), CustomCaretTimer, static_cast<UINT>(editor_->CustomCaretInterval), nullptr);
+  CaretTimerActive = true;
+}
+
+void TRFEditRFData::StopCustomCaretTimer() {
+  if (!CaretTimerActive) return;
+  if (editor_ && editor_->HandleAllocated()) KillTimer(editor_->Handle(), CustomCaretTimer);
+  CaretTimerActive = false;
+}
+
+void TRFEditRFData::RestartCustomCaretTimer() {
+  StopCustomCaretTimer();
+  StartCustomCaretTimer();
+}
+
+void TRFEditRFData::RestoreCaretBackground() {
+  if (!CaretBackground) return;
+  editor_->Canvas()->Draw(CaretBackgroundPos.x, CaretBackgroundPos.y, CaretBackground.get());
+  FreeCaretBackground();
+}
+
+void TRFEditRFData::PaintBuffered() {
+  if (CaretBackground) {
+    // Drawing is clipped to what is painted: a caret standing outside stays, with the pixels under it.
+    const TRect saved(CaretBackgroundPos.x, CaretBackgroundPos.y, CaretBackgroundPos.x + CaretBackground->Width(),
+                      CaretBackgroundPos.y + CaretBackground->Height());
+    const TRect clip = editor_->Canvas()->ClipRect();
+    RECT inside{};
+    IntersectRect(&inside, &saved, &clip);
+    if (!(inside == static_cast<const RECT&>(saved))) return TRichFlowRFData::PaintBuffered();
+    FreeCaretBackground();
+  }
+  TRichFlowRFData::PaintBuffered();
+  if (CaretTimerActive) DrawCustomCaret();
+}
+
+void TRFEditRFData::DrawCustomCaret() {
+  try {
+    RestoreCaretBackground();
+    if (!editor_->OnDrawCustomCaret || !editor_->HandleAllocated() || !editor_->Focused() || CaretHeight == 0 ||
+        GetDragDropCaretInfo())
+      return;
+    TRect r = CaretRect;
+    if (editor_->OnMeasureCustomCaret) editor_->OnMeasureCustomCaret(editor_, r);
+    TCanvas* canvas = editor_->Canvas();
+    CaretBackground.reset(new TBitmap);
+    CaretBackground->SetSize(RectWidth(r), RectHeight(r));
+    CaretBackground->Canvas()->CopyRect(Rect(0, 0, RectWidth(r), RectHeight(r)), canvas, r);
+    CaretBackgroundPos = TPoint(r.left, r.top);
+    editor_->OnDrawCustomCaret(editor_, canvas, r);
+  } catch (const std::exception&) {
+  }
 }
 
 void TRFEditRFData::EnsureNotEmpty() {
@@ -217,14 +278,20 @@ void TRFEditRFData::ChangeCaret(bool /*recreate*/, bool makeVisible, bool /*upda
     x = pos->X + pos->XShift - 1;
     y = d->Top - 1;
   }
-  if (CaretHeight != 0 && focused) {
+  const bool systemCaret = editor_->CustomCaretInterval <= 0;
+  if (CaretHeight != 0 && focused && systemCaret) {
     HideCaret(editor_->Handle());
     DestroyCaret();
   }
-  if (h > 0 && focused && !(editor_->ReadOnly() && editor_->EditorOptions.Contains(rfoHideReadOnlyCaret))) {
-    CreateCaret(editor_->Handle(), nullptr, 1, h);
-    SetCaretPos(x - GetHOffs(), y - GetVOffs() + drawHeight + 1 - h);
-    ShowCaret(editor_->Handle());
+  if (h > 0 && focused && !GetDragDropCaretInfo() &&
+      !(editor_->ReadOnly() && editor_->EditorOptions.Contains(rfoHideReadOnlyCaret))) {
+    const TPoint at(x - GetHOffs(), y - GetVOffs() + drawHeight + 1 - h);
+    if (systemCaret) {
+      CreateCaret(editor_->Handle(), nullptr, 1, h);
+      SetCaretPos(at.x, at.y);
+      ShowCaret(editor_->Handle());
+    }
+    CaretRect = Rect(at.x, at.y, at.x + 1, at.y + h);
   }
   CaretHeight = h;
   if (CaretDrawItemNo != -1 && !keepStyles) {

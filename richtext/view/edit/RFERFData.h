@@ -41,6 +41,8 @@ class TRFCharPosCollection : public TCollection {
 enum TRFEditDataState { dsTakeStylesFromCaret = 24, dsInsertingText = 25, dsCommittingInplaceUndo = 26 };
 
 constexpr Integer MaxCaretHeight = 1000;
+// The window timer of the self-drawn caret.
+constexpr UINT_PTR CustomCaretTimer = 3;
 
 // Control flag: dragging and resizing are allowed in a read-only editor.
 constexpr TRFDocumentFlags dfReadOnlyDragResize = 512;
@@ -63,6 +65,19 @@ class TRFEditRFData : public TRichFlowRFData {
   int CaretPosIndex = -1;
   TOwned<TRFCharPosCollection> CharEnds;
   Integer CaretHeight = 0;
+  // The self-drawn caret (the editor's CustomCaretInterval above 0): where it paints, and the pixels under
+  // it while it is drawn.
+  bool CaretTimerActive = false;
+  TRect CaretRect{};
+  TPoint CaretBackgroundPos{};
+  TOwned<TBitmap> CaretBackground;
+  void StartCustomCaretTimer();
+  void StopCustomCaretTimer();
+  void RestartCustomCaretTimer();
+  void DrawCustomCaret();
+  void RestoreCaretBackground();
+  void FreeCaretBackground() { CaretBackground.reset(); }
+  void PaintBuffered() override;
 
   TCustomRichFlowEdit* Editor() const;
   // The editor is going away: the document no longer tells it anything.

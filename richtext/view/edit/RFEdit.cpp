@@ -163,6 +163,8 @@ void TCustomRichFlowEdit::AssignProperties(TCustomRichFlow* source) {
   OnOleDragLeave = editor->OnOleDragLeave;
   OnStyleConversion = editor->OnStyleConversion;
   OnParaStyleConversion = editor->OnParaStyleConversion;
+  OnDrawCustomCaret = editor->OnDrawCustomCaret;
+  OnMeasureCustomCaret = editor->OnMeasureCustomCaret;
 }
 
 TCustomRFItemInfo* TCustomRichFlowEdit::GetCurrentItem() const {
@@ -211,6 +213,7 @@ void TCustomRichFlowEdit::WMSetFocus(TMessage& m) {
   data->EnsureNotEmpty();
   if (data->DrawItems()->Count() == 0) return;
   if (data->CaretDrawItemNo >= 0) data->ChangeCaret(false, false, false, true);
+  data->RestartCustomCaretTimer();
   Invalidate();
 }
 
@@ -245,6 +248,13 @@ void TCustomRichFlowEdit::Dispatch(TMessage& m) {
       return;
     case EM_CANREDO: m.Result = RedoAction() != rfutNone; return;
     case WM_KEYDOWN: charInserted_ = false; break;
+    case WM_TIMER:
+      if (m.WParam == CustomCaretTimer) {
+        EditData()->DrawCustomCaret();
+        m.Result = 0;
+        return;
+      }
+      break;
     case WM_CUT: Cut(); return;
     case WM_CLEAR: DeleteSelection(); return;
     case WM_PASTE: Paste(); return;
@@ -409,6 +419,7 @@ void TCustomRichFlowEdit::KeyDown(Word& key, TShiftState shift) {
     data->DoSelect();
     Invalidate();
   }
+  if (CustomCaretInterval >= 1) data->DrawCustomCaret();
 }
 
 void TCustomRichFlowEdit::MoveCaretByKey(Word key, TShiftState shift) {
@@ -1086,6 +1097,7 @@ void TCustomRichFlowEdit::CreateWnd() {
 }
 
 void TCustomRichFlowEdit::DestroyWnd() {
+  EditData()->StopCustomCaretTimer();
   if (TRFDropTarget* target = dropTarget_) {
     target->Revoke();
     dropTarget_ = nullptr;

@@ -35,6 +35,8 @@ enum TRFGetOutDirection { rfgodLeft, rfgodUp, rfgodRight, rfgodDown, rfgodStart,
 using TRFCaretGetOutEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, TRFGetOutDirection Direction)>;
 
 using TRFPasteEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, bool& DoDefault)>;
+using TRFDrawCustomCaretEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, TCanvas* Canvas, const TRect& Rect)>;
+using TRFMeasureCustomCaretEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, TRect& Rect)>;
 using TRFStyleConversionEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, Integer StyleNo, Integer UserData,
                                                   bool AppliedToText, Integer& NewStyleNo)>;
 
@@ -73,8 +75,11 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   TRFItemResizeEvent OnItemResize;
   TRFDragDropFormats AcceptDragDropFormats{rfddRFF, rfddRTF, rfddText, rfddUnicodeText, rfddBitmap, rfddMetafile,
                                            rfddFiles};
-  // Above 0: the caret is drawn by the editor itself, blinking at this interval.
+  // Above 0: the caret is drawn by the editor itself, by OnDrawCustomCaret at this interval (milliseconds),
+  // in the rectangle OnMeasureCustomCaret may change.
   Integer CustomCaretInterval = 0;
+  TRFDrawCustomCaretEvent OnDrawCustomCaret;
+  TRFMeasureCustomCaretEvent OnMeasureCustomCaret;
   // Read-only without the hyperlink and caret steps.
   void SetReadOnlyRaw(bool value) { readOnly_ = value; }
   // The editor takes only rftnNone: "Not supported in editor" for any other.
