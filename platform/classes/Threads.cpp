@@ -33,14 +33,12 @@ struct TSyncQueue {
   std::mutex lock;
   std::condition_variable arrived;  // the main thread waits here for calls and thread ends
   std::deque<TSyncEntry*> entries;
-  ~TSyncQueue() {
-    for (TSyncEntry* e : entries)
-      if (!e->Synchronous) delete e;
-  }
 };
 
+// Never destroyed: a detached thread that has just ended may still be waking the main thread through it
+// while the program's statics are torn down.
 TSyncQueue& SyncQueue() {
-  static TSyncQueue queue;
+  static TSyncQueue& queue = *new TSyncQueue;
   return queue;
 }
 

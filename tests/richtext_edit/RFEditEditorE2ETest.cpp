@@ -1,7 +1,7 @@
-// End to end: rfedit edits an RFF document on a real X11 window under Xvfb; xdotool double-clicks the first
-// word, makes it bold with Ctrl+B, types German text, undoes and redoes by keys and saves (rfedit-edit-e2e.sh);
-// the saved RFF holds the bold word and the typed text, and the window's picture is compared with the kept one.
-// In a second run the double-clicked word is dragged to the end of the line (rfedit-drag-e2e.sh).
+// End to end: rfedit edits an RFF document on a real X11 window under Xvfb, worked by xdotool in one session
+// (rfedit-edit-e2e.sh): German text typed, undone and redone by keys, the typed word made bold, the bold undone
+// and redone, the word dragged to the start of the line, saved; the saved RFF holds the bold word and the
+// rest of the line, and the window's picture is compared with the kept one.
 #include "platform/classes/Streams.h"
 #include "platform/gui/ImageCodecs.h"
 #include "richtext/model/RFData.h"
@@ -48,7 +48,7 @@ std::string RunScript(const char* script) {
   return out;
 }
 
-TEST(RFEditEditorE2E, ADoubleClickedWordMadeBoldIsSaved) {
+TEST(RFEditEditorE2E, GermanTypedUndoneBoldDraggedAndSaved) {
   if (!std::getenv("QZ_RFEDIT_EDIT_E2E")) GTEST_SKIP() << "run by the e2e label";
   if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
   const std::string out = RunScript(QZ_RFEDIT_EDIT_SCRIPT);
@@ -59,44 +59,28 @@ TEST(RFEditEditorE2E, ADoubleClickedWordMadeBoldIsSaved) {
   TMemoryStream in;
   in.LoadFromFile(out + "/saved.rff");
   ASSERT_TRUE(saved.LoadRFFFromStream(&in, nullptr));
-  ASSERT_EQ(2, saved.ItemCount());
-  EXPECT_EQ("Rechnung", std::string(saved.GetItem(0)->ItemText));
+  ASSERT_EQ(2, saved.ItemCount()) << FileText(out + "/err.txt");
+  EXPECT_FALSE(saved.IsFromNewLine(1));  // the drop joined the line
+  // "e" undone, "ß" redone; the bold taken back and made again; the bold word moved to the start of the line.
+  EXPECT_EQ("Gr\xF6\xDF", std::string(saved.GetItem(0)->ItemText));
   EXPECT_TRUE(style.TextStyles()->GetItem(saved.GetItem(0)->StyleNo)->Style.Contains(fsBold));
-  EXPECT_EQ(" Angebot Auftrag Gr\xF6\xDF", std::string(saved.GetItem(1)->ItemText));  // "e" undone, "ß" redone
+  EXPECT_EQ("Rechnung Angebot Auftrag ", std::string(saved.GetItem(1)->ItemText));
   EXPECT_FALSE(style.TextStyles()->GetItem(saved.GetItem(1)->StyleNo)->Style.Contains(fsBold));
 
   const std::string png = FileText(out + "/shot.png");
   PixelBuffer shot;
   ASSERT_TRUE(ReadPng(reinterpret_cast<const Byte*>(png.data()), png.size(), shot));
-  // The bold word carries more ink per letter than the plain one of the same length after it.
-  const int boldInk = DarkPixels(shot, 5, 5, 90, 25), plainInk = DarkPixels(shot, 97, 5, 182, 25);
-  EXPECT_GT(boldInk * 10, plainInk * 12);
-  EXPECT_GT(DarkPixels(shot, 234, 5, 276, 25), 50);  // the typed word
+  // The bold word ("Größ", 4 letters) carries more ink per letter than the plain one after it ("Rechnung", 8);
+  // past the line's new end is empty.
+  const auto probe = [](const PixelBuffer& picture) {
+    const int boldInk = DarkPixels(picture, 5, 5, 48, 25), plainInk = DarkPixels(picture, 50, 5, 133, 25);
+    EXPECT_GT(boldInk * 8 * 10, plainInk * 4 * 12);
+    EXPECT_EQ(DarkPixels(picture, 275, 3, 600, 27), 0);
+    EXPECT_EQ(picture.at(400, 200), 0xFFFFFFFFu);  // the window colour below the text
+  };
+  probe(shot);
   PixelBuffer reference;
-  if (MatchesReferenceImage(shot, QZ_RFEDIT_EDIT_IMAGE, reference, 300)) {
-    EXPECT_GT(DarkPixels(reference, 5, 5, 90, 25) * 10, DarkPixels(reference, 97, 5, 182, 25) * 12);
-    EXPECT_GT(DarkPixels(reference, 234, 5, 276, 25), 50);
-    EXPECT_EQ(reference.at(400, 200), 0xFFFFFFFFu);  // the window colour below the text
-  }
-  std::system(("rm -rf '" + out + "'").c_str());
-}
-
-TEST(RFEditEditorE2E, AWordDraggedToTheEndOfTheLineMovesThere) {
-  if (!std::getenv("QZ_RFEDIT_EDIT_E2E")) GTEST_SKIP() << "run by the e2e label";
-  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
-  const std::string out = RunScript(QZ_RFEDIT_DRAG_SCRIPT);
-  ASSERT_FALSE(out.empty());
-  TRFStyle style(nullptr);
-  TRFDocument saved(&style);
-  TMemoryStream in;
-  in.LoadFromFile(out + "/saved.rff");
-  ASSERT_TRUE(saved.LoadRFFFromStream(&in, nullptr));
-  std::string text;
-  for (int i = 0; i < saved.ItemCount(); ++i) {
-    EXPECT_FALSE(saved.IsFromNewLine(i) && i > 0) << "item " << i << " starts a line";
-    text += saved.GetItem(i)->ItemText;
-  }
-  EXPECT_EQ(text, " Angebot AuftragRechnung") << FileText(out + "/err.txt");
+  if (MatchesReferenceImage(shot, QZ_RFEDIT_EDIT_IMAGE, reference, 300)) probe(reference);
   std::system(("rm -rf '" + out + "'").c_str());
 }
 

@@ -1,8 +1,10 @@
 #!/bin/sh
-# rfedit as an editor under an X server of its own, worked by xdotool: the first word is double-clicked and
-# made bold with Ctrl+B; at the end of the line " Größe" is typed, two characters are undone with Ctrl+Z and
-# one redone with Ctrl+Shift+Z; Ctrl+S saves the document, Ctrl+Q writes the window's picture. Usage:
-# rfedit-edit-e2e.sh RFEDIT DOCUMENT OUTDIR; writes OUTDIR/saved.rff, OUTDIR/shot.png and OUTDIR/err.txt.
+# rfedit as an editor under an X server of its own, worked by xdotool in one session: at the end of the line
+# " Größe" is typed, two characters are undone with Ctrl+Z and one redone with Ctrl+Shift+Z; Ctrl+Shift+Left
+# selects the typed word, Ctrl+B makes it bold, Ctrl+Z takes that back and Ctrl+Shift+Z again; the word is
+# double-clicked, dragged with the left button held to the start of the line and dropped there; End leaves it; Ctrl+S saves the
+# document, Ctrl+Q writes the window's picture. Usage: rfedit-edit-e2e.sh RFEDIT DOCUMENT OUTDIR; writes
+# OUTDIR/saved.rff, OUTDIR/shot.png and OUTDIR/err.txt.
 # The German layout is set before rfedit starts, so "ö" and "ß" have keys of their own: xdotool would
 # otherwise map them onto a spare key for each press and back, and a press read after the mapping went back
 # would be lost.
@@ -14,12 +16,17 @@ setxkbmap de || exit 4
 W=''; for i in $(seq 1 100); do W=$(xdotool search --name rfedit 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
 [ -z "$W" ] && { kill $P; exit 3; }
 sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null
-xdotool mousemove --window "$W" 25 14; sleep 0.2
-xdotool click --repeat 2 --delay 80 1; sleep 0.3
-xdotool key ctrl+b; sleep 0.3
 xdotool key End; sleep 0.2
 xdotool type --delay 80 ' Gr'; xdotool key --delay 80 odiaeresis ssharp; xdotool type --delay 80 e; sleep 0.3
 xdotool key --delay 80 ctrl+z ctrl+z ctrl+shift+z; sleep 0.3
+xdotool key ctrl+shift+Left; sleep 0.2
+xdotool key --delay 150 ctrl+b ctrl+z ctrl+shift+z; sleep 0.3
+xdotool mousemove --window "$W" 250 14; sleep 0.2
+xdotool click --repeat 2 --delay 80 1; sleep 1  # undo and redo left no selection; past the double-click time
+xdotool mousedown 1; sleep 0.2
+for x in 246 240 230 200 150 100 50 20 8 5; do xdotool mousemove --window "$W" "$x" 14; sleep 0.1; done
+sleep 0.3; xdotool mouseup 1; sleep 0.5
+xdotool key End; sleep 0.2  # the moved word is shown unselected
 xdotool key ctrl+s; sleep 0.3
 xdotool key ctrl+q
 wait $P
