@@ -181,6 +181,37 @@ TEST_F(RFPrintTest, PagesFollowEachOtherAndBreakWhereItemsAskForIt) {
   EXPECT_THROW(Data()->CheckPageNo(0), ERichFlowError);
 }
 
+TEST_F(RFPrintTest, KeepOptionsMoveTheBreakBack) {
+  TParaInfo* keep = style_.ParaStyles()->Add();
+  const int keepNo = style_.ParaStyles()->Count() - 1;
+  Lines(150);
+  print_->AssignSource(source_);
+  print_->FormatPages();
+  const int plain = Data()->Pages->GetPage(1)->FirstDrawItem;  // one line per paragraph: draw item = paragraph
+  ASSERT_GT(plain, 2);
+  struct Case {
+    TRFParaOptions options;
+    int expected;
+  } cases[] = {
+      {TRFParaOptions{rfpaoKeepWithNext}, plain - 1},  // the last paragraph goes along with the next
+      {TRFParaOptions{rfpaoKeepLinesTogether}, plain},  // one line each: nothing to keep
+      {TRFParaOptions{}, plain},
+  };
+  for (const Case& c : cases) {
+    keep->Options = c.options;
+    source_->RFData()->GetItem(plain - 1)->ParaNo = keepNo;
+    print_->AssignSource(source_);
+    print_->FormatPages();
+    EXPECT_EQ(Data()->Pages->GetPage(1)->FirstDrawItem, c.expected);
+  }
+  // A paragraph that starts a page with page-break-before stops the move.
+  keep->Options = TRFParaOptions{rfpaoKeepWithNext};
+  source_->RFData()->GetItem(plain)->ItemFlags |= rfioPageBreakBefore;
+  print_->AssignSource(source_);
+  print_->FormatPages();
+  EXPECT_EQ(Data()->Pages->GetPage(1)->FirstDrawItem, plain);
+}
+
 TEST_F(RFPrintTest, PrintingUsesItsOwnCopyOfTheBackground) {
   Lines(1);
   source_->SetBackgroundStyle(bsTiledAndScrolled);
