@@ -689,7 +689,8 @@ constexpr DWORD RASTER_FONTTYPE = 0x0001, DEVICE_FONTTYPE = 0x0002, TRUETYPE_FON
 using FONTENUMPROC = int (*)(const LOGFONT* font, const TEXTMETRIC* metrics, DWORD fontType, LPARAM data);
 // Calls proc for each installed font family (family null) or for the named one, with its text metrics
 // (tmPitchAndFamily: bit 0 set for variable pitch, 0x04 for outline fonts), until proc returns 0; returns the
-// last value proc returned (1 when it was never called). Every context lists the screen's fonts.
+// last value proc returned (1 when it was never called). Every context lists the installed fonts (a printer
+// writes PDF, which embeds any).
 int EnumFontFamilies(HDC dc, const char* family, FONTENUMPROC proc, LPARAM data);
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,

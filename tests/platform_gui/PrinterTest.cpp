@@ -78,6 +78,12 @@ TEST(Printer, WithoutADocumentItMeasuresAndDrawsNothing) {
   ASSERT_TRUE(GetTextExtentPoint32(screen, "Rechnung", 8, &onScreen));
   EXPECT_GT(onPrinter.cx, 300);
   EXPECT_EQ(onPrinter.cx, onScreen.cx);  // fonts are sized in device pixels
+  int families = 0;  // a PDF embeds any installed font
+  EnumFontFamilies(p.dc, nullptr, [](const LOGFONT*, const TEXTMETRIC*, DWORD, LPARAM n) {
+    ++*reinterpret_cast<int*>(n);
+    return 1;
+  }, reinterpret_cast<LPARAM>(&families));
+  EXPECT_GT(families, 2);
   EXPECT_FALSE(Rectangle(p.dc, 0, 0, 10, 10));
   EXPECT_EQ(StartPage(p.dc), SP_ERROR);
   EXPECT_EQ(EndDoc(p.dc), SP_ERROR);

@@ -181,6 +181,37 @@ TEST_F(RFPrintTest, PagesFollowEachOtherAndBreakWhereItemsAskForIt) {
   EXPECT_THROW(Data()->CheckPageNo(0), ERichFlowError);
 }
 
+TEST_F(RFPrintTest, KeepOptionsMoveTheBreakBack) {
+  TParaInfo* keep = style_.ParaStyles()->Add();
+  const int keepNo = style_.ParaStyles()->Count() - 1;
+  Lines(150);
+  print_->AssignSource(source_);
+  print_->FormatPages();
+  const int plain = Data()->Pages->GetPage(1)->FirstDrawItem;  // one line per paragraph: draw item = paragraph
+  ASSERT_GT(plain, 2);
+  struct Case {
+    TRFParaOptions options;
+    int expected;
+  } cases[] = {
+      {TRFParaOptions{rfpaoKeepWithNext}, plain - 1},  // the last paragraph goes along with the next
+      {TRFParaOptions{rfpaoKeepLinesTogether}, plain},  // one line each: nothing to keep
+      {TRFParaOptions{}, plain},
+  };
+  for (const Case& c : cases) {
+    keep->Options = c.options;
+    source_->RFData()->GetItem(plain - 1)->ParaNo = keepNo;
+    print_->AssignSource(source_);
+    print_->FormatPages();
+    EXPECT_EQ(Data()->Pages->GetPage(1)->FirstDrawItem, c.expected);
+  }
+  // A paragraph that starts a page with page-break-before stops the move.
+  keep->Options = TRFParaOptions{rfpaoKeepWithNext};
+  source_->RFData()->GetItem(plain)->ItemFlags |= rfioPageBreakBefore;
+  print_->AssignSource(source_);
+  print_->FormatPages();
+  EXPECT_EQ(Data()->Pages->GetPage(1)->FirstDrawItem, plain);
+}
+
 TEST_F(RFPrintTest, PrintingUsesItsOwnCopyOfTheBackground) {
   Lines(1);
   source_->SetBackgroundStyle(bsTiledAndScrolled);
@@ -197,7 +228,7 @@ std::string PageText(const fs::path& file, int page) {
 TEST_F(RFPrintTest, DocumentWithHeaderFooterAndFootnotesPrintsToPdf) {
   Lines(4);
   Footnote("Fussnote eins");
-  Lines(230, "Zeile ");
+  Lines(1700, "Zeile ");
   Footnote("Fussnote zwei");
   source_->AddTextNL("Schluss", 0, 0, 0);
   header_->AddTextNL("Kopfzeile Angebot", 0, 0, 0);
@@ -218,7 +249,7 @@ TEST_F(RFPrintTest, DocumentWithHeaderFooterAndFootnotesPrintsToPdf) {
   std::vector<int> sent;
   print_->OnSendingToPrinter = [&](TCustomRichFlow*, Integer page, TRFPrintingStep) { sent.push_back(page); };
   pageCount = print_->FormatPages();
-  ASSERT_GE(pageCount, 4);
+  ASSERT_GE(pageCount, 25);
   EXPECT_EQ(formatted, pageCount);
   print_->Print("Angebot 2026", 1);
   EXPECT_EQ(sent.size(), static_cast<std::size_t>(pageCount) + 1);
@@ -235,7 +266,7 @@ TEST_F(RFPrintTest, DocumentWithHeaderFooterAndFootnotesPrintsToPdf) {
         << "page " << page;
     if (text.find("Fussnote eins") != std::string::npos) firstNote = page;
     if (text.find("Fussnote zwei") != std::string::npos) secondNote = page;
-    if (text.find("Zeile 230 ") != std::string::npos) lastLine = page;
+    if (text.find("Zeile 1700 ") != std::string::npos) lastLine = page;
   }
   EXPECT_EQ(firstNote, 1);              // the footnote on the page of its reference
   EXPECT_EQ(secondNote, lastLine);      // at the bottom of the page that ends with its reference

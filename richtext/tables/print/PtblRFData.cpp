@@ -443,19 +443,19 @@ void TPrintableRFData::PagePostpaint(TCanvas* canvas, int pageNo, bool preview) 
   savedDC_ = 0;
   canvas->Refresh();
   auto* print = static_cast<TRFPrint*>(PrintableControl()->PrintComponent);
-  struct Fire {
-    TPrintableRFData* self;
-    TRFPrint* print;
-    TCanvas* canvas;
-    int pageNo;
-    bool preview;
-    ~Fire() noexcept(false) {
-      if (!print || !print->OnPagePostpaint || std::uncaught_exceptions()) return;
-      TRect area = self->PrintAreaRect(pageNo), page = self->PageRect();
-      print->OnPagePostpaint(print, pageNo, canvas, preview, page, area);
-    }
-  } fire{this, print, canvas, pageNo, preview};
-  TCustomMainPtblRFData::PagePostpaint(canvas, pageNo, preview);
+  // The event comes also after failed footnotes.
+  const auto fire = [&] {
+    if (!print || !print->OnPagePostpaint) return;
+    TRect area = PrintAreaRect(pageNo), page = PageRect();
+    print->OnPagePostpaint(print, pageNo, canvas, preview, page, area);
+  };
+  try {
+    TCustomMainPtblRFData::PagePostpaint(canvas, pageNo, preview);
+  } catch (...) {
+    fire();
+    throw;
+  }
+  fire();
 }
 
 void TPrintableRFData::DoFormatting(int pageCount, int step) {
