@@ -3083,8 +3083,9 @@ void TRFTableItemInfo::PaintCell(const TPaintRun& run, int row, int col, Integer
   if (Intersects(rect, run.Clip)) {
     TClipScope clip(canvas->Handle(), rect);
     const Integer x = cellLeft + ScaleX(CellHPadding), y = cellTop + ScaleY(CellVPadding) + cell->GetExtraVOffs();
-    cell->PaintTo(canvas, TRect{run.Clip.left - x, run.Clip.top - y, run.Clip.right - x, run.Clip.bottom - y}, 0, 0,
-                  false);
+    // The cell's own scroll offsets place it in its control; here the table's place on the canvas counts.
+    cell->PaintTo(canvas, TRect{run.Clip.left - x, run.Clip.top - y, run.Clip.right - x, run.Clip.bottom - y},
+                  -cell->GetVOffs(), -cell->GetHOffs(), false);
   }
   const Integer b = ScaleY(CellBorderWidth);
   DrawBorder(canvas, rect.left - b, rect.top - b, rect.right + b, rect.bottom + b, CellBorderWidth,
