@@ -628,7 +628,10 @@ TEST_F(RichFlowControlTest, SmartPopupPropertiesAreMadeCopiedAndForgotten) {
   EXPECT_EQ(props->ImageList(), nullptr);
   EXPECT_EQ(props->Menu, nullptr);
   rf_->SetSmartPopupProperties(nullptr);
-  EXPECT_NE(rf_->GetSmartPopupProperties(), props);  // a new one
+  props = rf_->GetSmartPopupProperties();  // a new one, with the defaults (it may reuse the old address)
+  EXPECT_EQ(props->Hint(), "");
+  EXPECT_EQ(std::vector<int>({props->ImageIndex(), int(props->LineColor()), props->ButtonType, props->Position}),
+            std::vector<int>({0, int(clHighlight), rfsptDropDown, rfsppBottomRight}));
 }
 
 std::string MediumBytes(const STGMEDIUM& m) {
