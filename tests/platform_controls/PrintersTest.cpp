@@ -1,6 +1,7 @@
 // The printer object: the printer list from lpstat, documents to a PDF file, queue jobs through lp (stand-in
 // scripts record their arguments and the file), and its errors.
 #include "platform/controls/Printers.h"
+#include "tests/support/CommandOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,6 @@ namespace qz {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Output(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  char buf[4096];
-  while (pipe && fgets(buf, sizeof buf, pipe.get())) out += buf;
-  return out;
-}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path);
@@ -61,13 +54,13 @@ class PrinterTest : public ::testing::Test {
     p.Canvas()->TextOut(600, 600, text);
   }
   static int Pages(const fs::path& pdf) {
-    const std::string info = Output("pdfinfo '" + pdf.string() + "'");
+    const std::string info = CommandOutput("pdfinfo '" + pdf.string() + "'");
     const auto at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
   }
   static std::string PageText(const fs::path& pdf, int page) {
     const std::string n = std::to_string(page);
-    return Output("pdftotext -f " + n + " -l " + n + " '" + pdf.string() + "' -");
+    return CommandOutput("pdftotext -f " + n + " -l " + n + " '" + pdf.string() + "' -");
   }
 
   fs::path dir_;

@@ -1,5 +1,6 @@
 // Printer device contexts: their capabilities, measuring without a document, and documents as PDF files.
 #include "platform/gui/Gdi.h"
+#include "tests/support/CommandOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +15,12 @@
 namespace qz {
 namespace {
 
-std::string Output(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  char buf[4096];
-  while (pipe && fgets(buf, sizeof buf, pipe.get())) out += buf;
-  return out;
-}
-
 std::string PdfText(const std::string& file, int page) {
-  return Output("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + file + "' -");
+  return CommandOutput("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + file + "' -");
 }
 
 int PdfPages(const std::string& file) {
-  std::istringstream info(Output("pdfinfo '" + file + "'"));
+  std::istringstream info(CommandOutput("pdfinfo '" + file + "'"));
   for (std::string line; std::getline(info, line);)
     if (line.rfind("Pages:", 0) == 0) return std::stoi(line.substr(6));
   return -1;
@@ -118,7 +111,7 @@ TEST(Printer, DocumentPagesBecomeAPdfWithText) {
   EXPECT_EQ(PdfPages(file), 2);
   EXPECT_NE(PdfText(file, 1).find("Seite eins"), std::string::npos);
   EXPECT_NE(PdfText(file, 2).find("Seite zwei"), std::string::npos);
-  const std::string info = Output("pdfinfo '" + file + "'");
+  const std::string info = CommandOutput("pdfinfo '" + file + "'");
   EXPECT_NE(info.find("Angebot"), std::string::npos) << info;
   EXPECT_NE(info.find("595 x 842 pts (A4)"), std::string::npos) << info;
   std::filesystem::remove(file);

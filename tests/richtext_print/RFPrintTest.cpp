@@ -8,6 +8,7 @@
 #include "richtext/model/RFNoteItems.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextStyles.h"
+#include "tests/support/CommandOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,6 @@ namespace qz {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Output(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  char buf[4096];
-  while (pipe && fgets(buf, sizeof buf, pipe.get())) out += buf;
-  return out;
-}
 
 class RFPrintTest : public ::testing::Test {
  protected:
@@ -222,7 +215,7 @@ TEST_F(RFPrintTest, PrintingUsesItsOwnCopyOfTheBackground) {
 
 std::string PageText(const fs::path& file, int page) {
   const std::string n = std::to_string(page);
-  return Output("pdftotext -layout -f " + n + " -l " + n + " '" + file.string() + "' -");
+  return CommandOutput("pdftotext -layout -f " + n + " -l " + n + " '" + file.string() + "' -");
 }
 
 TEST_F(RFPrintTest, DocumentWithHeaderFooterAndFootnotesPrintsToPdf) {
@@ -254,7 +247,7 @@ TEST_F(RFPrintTest, DocumentWithHeaderFooterAndFootnotesPrintsToPdf) {
   print_->Print("Angebot 2026", 1);
   EXPECT_EQ(sent.size(), static_cast<std::size_t>(pageCount) + 1);
 
-  const std::string info = Output("pdfinfo '" + file_.string() + "'");
+  const std::string info = CommandOutput("pdfinfo '" + file_.string() + "'");
   EXPECT_NE(info.find("Pages:           " + std::to_string(pageCount) + "\n"), std::string::npos) << info;
   EXPECT_NE(info.find("Angebot 2026"), std::string::npos);
   int firstNote = 0, secondNote = 0, lastLine = 0;
