@@ -18,6 +18,7 @@
 #include "platform/rtl/Random.h"
 
 #include "tests/richtext_model/TestDocParameters.h"
+#include "tests/support/GoldenFile.h"
 
 #include <gtest/gtest.h>
 #include <libxml/HTMLparser.h>
@@ -130,17 +131,7 @@ class RFGolden : public ::testing::Test {
   static AnsiString Folder() { return QZ_RICHTEXT_GOLDEN; }
 
   void CompareWithFile(const AnsiString& name, const AnsiString& bytes) {
-    const AnsiString path = Folder() + "/" + name;
-    if (const char* update = std::getenv("QZ_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-      TStringStream out(bytes);
-      TFileStream file(path, fmCreate);
-      file.CopyFrom(&out, 0);
-    }
-    ASSERT_TRUE(FileExists(path)) << path;
-    TFileStream file(path, fmOpenRead);
-    TStringStream golden;
-    golden.CopyFrom(&file, 0);
-    EXPECT_EQ(bytes, golden.DataString()) << name;
+    CompareWithGoldenFile(Folder() + "/" + name, bytes);
   }
 
   AnsiString SaveRFF(TRFDocument& doc, TRFLayoutInfo* layout, TRFBackground* background) {

@@ -2,6 +2,7 @@
 
 #include "platform/classes/Streams.h"
 #include "platform/rtl/Files.h"
+#include "tests/support/GoldenFile.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -10,17 +11,7 @@
 namespace qz::test {
 
 void TableFixture::CompareWithGolden(const char* name, const std::string& bytes) {
-  const AnsiString path = AnsiString(QZ_TABLES_GOLDEN) + "/" + name;
-  if (const char* update = std::getenv("QZ_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    TStringStream out(bytes);
-    TFileStream file(path, fmCreate);
-    file.CopyFrom(&out, 0);
-  }
-  ASSERT_TRUE(FileExists(path)) << path;
-  TFileStream file(path, fmOpenRead);
-  TStringStream golden;
-  golden.CopyFrom(&file, 0);
-  EXPECT_EQ(bytes, golden.DataString()) << name;
+  CompareWithGoldenFile(AnsiString(QZ_TABLES_GOLDEN) + "/" + name, bytes);
 }
 
 std::string TableFixture::Invariants(TRFTableItemInfo* table) {
