@@ -13,13 +13,6 @@
 namespace qz {
 namespace {
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::uint32_t Rgb(std::uint32_t bgr) { return 0xFF000000 | ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF); }
 
 TEST(ViewerE2E, RowsMovedInsertedDeletedPriceAndLongTextTypedColumnSized) {

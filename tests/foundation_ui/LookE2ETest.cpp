@@ -15,11 +15,6 @@
 namespace qz {
 namespace {
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The module without host: its window is captured once shown, then Esc ends it.
 PixelBuffer CaptureStatementForm(const std::string& work) {
   std::ostringstream script;

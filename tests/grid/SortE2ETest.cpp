@@ -15,13 +15,6 @@
 namespace qz {
 namespace {
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(SortE2E, HeaderClicksSortFlipAndTheThirdPutsTheRowsBack) {
   if (!std::getenv("QZ_SORT_E2E")) GTEST_SKIP() << "run by the e2e label";
   if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";

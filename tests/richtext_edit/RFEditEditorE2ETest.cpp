@@ -20,13 +20,6 @@
 namespace qz {
 namespace {
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Writes the one-line document into a new folder and runs the script on it there; answers the folder.
 std::string RunScript(const char* script) {
   char dir[] = "/tmp/qz-rfedit-edit-XXXXXX";

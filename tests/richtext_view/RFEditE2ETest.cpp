@@ -15,13 +15,6 @@
 namespace qz {
 namespace {
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 bool IsBlue(std::uint32_t argb) { return (argb & 0xFF) > 0xC0 && ((argb >> 16) & 0xFF) < 0x40; }
 bool IsRed(std::uint32_t argb) { return ((argb >> 16) & 0xFF) > 0xC0 && ((argb >> 8) & 0xFF) < 0x40 && (argb & 0xFF) < 0x40; }
 bool IsGreen(std::uint32_t argb) { return ((argb >> 8) & 0xFF) > 0x60 && ((argb >> 16) & 0xFF) < 0x40; }

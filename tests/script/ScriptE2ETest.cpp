@@ -31,11 +31,6 @@
 namespace qz {
 namespace {
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The child announces "step x y" in the state file; the script clicks at step 0 and captures the window at
 // step 1, then tells the child it may end.
 const char* const kScript = R"(

@@ -24,13 +24,19 @@ inline int RunUnderXvfb(const char* withXvfb, const std::string& script) {
   return std::system((command + "\"").c_str());
 }
 
+// A file's bytes; empty when it cannot be read.
+inline std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // A child test program's run: the script ended well and its one test passed (the log says why not).
 inline void ExpectChildPassed(int rc, const std::string& logPath) {
-  std::ifstream in(logPath);
-  std::stringstream log;
-  log << in.rdbuf();
-  EXPECT_EQ(rc, 0) << log.str();
-  EXPECT_NE(log.str().find("[  PASSED  ] 1 test"), std::string::npos) << log.str();
+  const std::string log = FileText(logPath);
+  EXPECT_EQ(rc, 0) << log;
+  EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
 }
 
 }  // namespace qz
