@@ -3,6 +3,7 @@
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFHTMLExport.h"
+#include "tests/richtext_model/NoteFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,7 @@ class RFNoteItems : public ::testing::Test {
   // A note whose text is the words and a reference to the note.
   template <class T>
   T* AddNote(const char* words, TCustomRFData* doc = nullptr) {
-    doc = doc ? doc : &doc_;
-    T* note = T::CreateEx(doc, 0, 0, false);
-    note->ParaNo = -1;
-    doc->AddItem("", note);
-    TRFNoteData* text = note->NoteDocument.get();
-    text->AddItem("", TRFNoteReferenceItemInfo::CreateEx(text, 0));
-    TCustomRFItemInfo* item = CreateRichFlowItem(0, text);
-    item->ParaNo = -1;
-    text->AddItem(words, item);
-    return note;
+    return AddNoteItem<T>(doc ? doc : &doc_, words);
   }
   AnsiString Save(TRFDocument& doc) {
     TStringStream st;

@@ -8,6 +8,7 @@
 #include "richtext/model/RFNoteItems.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextStyles.h"
+#include "tests/richtext_model/NoteFixture.h"
 #include "tests/support/CommandOutput.h"
 
 #include <gtest/gtest.h>
@@ -57,15 +58,7 @@ class RFPrintTest : public ::testing::Test {
   }
   // A footnote at the end of the last paragraph.
   void Footnote(const char* words) {
-    TCustomRFData* doc = source_->RFData();
-    auto* note = TRFFootnoteItemInfo::CreateEx(doc, 0, 0, false);
-    note->ParaNo = -1;
-    doc->AddItem("", note);
-    TRFNoteData* text = note->NoteDocument.get();
-    text->AddItem("", TRFNoteReferenceItemInfo::CreateEx(text, 0));
-    TCustomRFItemInfo* item = CreateRichFlowItem(0, text);
-    item->ParaNo = -1;
-    text->AddItem(words, item);
+    AddNoteItem<TRFFootnoteItemInfo>(source_->RFData(), words);
   }
   TPrintableRFData* Data() { return print_->Data(); }
 
