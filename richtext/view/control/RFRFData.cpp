@@ -23,6 +23,7 @@ TRichFlowRFData::~TRichFlowRFData() {
   markerList_.reset();
   richFlow_->StopAnimation();
   FreeAnimatorList();
+  fontInfoCache_.reset();
 }
 
 void TRichFlowRFData::FreeAnimatorList() {
@@ -358,5 +359,21 @@ void TRichFlowRFData::ReleaseInplaceEditedCell(TCustomRFFormattedData* cell) {
 TCustomRFData* TRichFlowRFData::GetInplaceEditedData() { return richFlow_->InplaceEditedCell; }
 
 TCustomRFItemInfo* TRichFlowRFData::GetInplaceEditedItem() { return richFlow_->InplaceEditedTable; }
+
+void TRichFlowRFData::BeginFormatting(TCanvas* canvas) {
+  if (!IsRoot()) return;
+  fontInfoCache_.reset();
+  fontInfoCache_.reset(CreateFontInfoCache(canvas, this));
+}
+
+void TRichFlowRFData::EndFormatting(TRFFontInfoCache*& cache) {
+  if (cache && cache == fontInfoCache_.get()) static_cast<void>(fontInfoCache_.release());
+  TRFControlData::EndFormatting(cache);
+}
+
+TRFFontInfoCache* TRichFlowRFData::GetFontInfoCache(TCanvas* canvas, TCustomRFFormattedData* requester) {
+  if (!IsRoot()) return TRFControlData::GetFontInfoCache(canvas, requester);
+  return fontInfoCache_ ? fontInfoCache_.get() : CreateFontInfoCache(canvas, requester);
+}
 
 }  // namespace qz

@@ -133,6 +133,12 @@ class TRichFlowRFData : public TRFControlData {
 
   void Clear() override;
 
+  // The root document keeps the font cache of its formatting pass; nested documents share it.
+  TRFFontInfoCache* FontInfoCache() const { return fontInfoCache_.get(); }
+  void BeginFormatting(TCanvas* canvas) override;
+  void EndFormatting(TRFFontInfoCache*& cache) override;
+  TRFFontInfoCache* GetFontInfoCache(TCanvas* canvas, TCustomRFFormattedData* requester) override;
+
   // The cell edited in place, kept by the control.
   void SetInplaceEditedCell(TCustomRFFormattedData* cell, TCustomRFItemInfo* table) override;
   void ReleaseInplaceEditedCell(TCustomRFFormattedData* cell) override;
@@ -146,6 +152,7 @@ class TRichFlowRFData : public TRFControlData {
   TOwned<TRFAnimatorList> animatorList_;
   TOwned<TRFSeqList> seqList_;
   TOwned<TRFMarkerList> markerList_;
+  TOwned<TRFFontInfoCache> fontInfoCache_;
 };
 
 }  // namespace qz

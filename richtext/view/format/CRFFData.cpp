@@ -398,7 +398,6 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
   TRFFormattingState st;
   st.MaxLineChars = GetMaxLength();
   st.WordWrap = GetWordWrap();
-  st.Canvas = canvas;
   st.ReformatFlag = reformatFlag;
   st.ResizeFlag = resizeFlag;
 
@@ -429,7 +428,7 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
       first = 0;
     }
     st.DrawItemCount = drawItems_->Count();
-    LayOut(st, first, ItemCount() - 1);
+    LayOutWithFontCache(st, canvas, first, ItemCount() - 1);
     if (FSelStartNo >= drawItems_->Count() || FSelEndNo >= drawItems_->Count()) FSelStartNo = FSelEndNo = -1;
     documentHeight_ = GetBottomMargin() + st.BaseLine + st.LineDescent + lastExtra_ +
                       (ItemCount() > 0 ? ParaOf(ItemCount() - 1)->SpaceAfter : 0);
@@ -513,9 +512,8 @@ void TCustomRFFormattedData::FormatParas(int start, int end, bool updateView, in
   st.DrawItemCount = start;
   st.MaxLineChars = GetMaxLength();
   st.WordWrap = GetWordWrap();
-  st.Canvas = GetFormatCanvas();
   d.MarkDeleted(start, end);
-  LayOut(st, first, last);
+  LayOutWithFontCache(st, GetFormatCanvas(), first, last);
   st.BaseLine += lastExtra_;
   lastExtra_ = 0;
   d.RemoveHole();
@@ -566,15 +564,67 @@ void TCustomRFFormattedData::FormatParas(int start, int end, bool updateView, in
   ItemsFormatted(first, last, true);
 }
 
-// The paragraph's direction decides the character spacing, as in painting.
+void TCustomRFFormattedData::EndFormatting(TRFFontInfoCache*& cache) {
+  if (!cache || cache->RequesterData != this) return;
+  delete cache;
+  cache = nullptr;
+}
+
+TRFFontInfoCache* TCustomRFFormattedData::GetFontInfoCache(TCanvas* canvas, TCustomRFFormattedData* requester) {
+  auto* outermost = dynamic_cast<TCustomRFFormattedData*>(GetOutermostDocument());
+  if (outermost && outermost != this) return outermost->GetFontInfoCache(canvas, requester);
+  return CreateFontInfoCache(canvas, requester);
+}
+
+TRFFontInfoCache* TCustomRFFormattedData::CreateFontInfoCache(TCanvas* canvas, TCustomRFFormattedData* requester) {
+  const bool useStylePPI = GetDocumentFlags() & dfUseStylePPI;
+  if ((GetOptions() & rfoFastFormatting) && RFIsWindowsNT)
+    return new TRFFontInfoCacheFast(requester, useStylePPI, GetCanvas(), canvas, GetRFStyle());
+  return new TRFFontInfoCacheLowResource(requester, useStylePPI, GetCanvas(), canvas, GetRFStyle());
+}
+
+// Lays the items out with the font cache of the pass, given back when the pass ends, also on failure.
+void TCustomRFFormattedData::LayOutWithFontCache(TRFFormattingState& st, TCanvas* canvas, int firstItemNo,
+                                                 int lastItemNo) {
+  st.FormatCanvas = st.Canvas = canvas;
+  BeginFormatting(canvas);
+  st.FontCache = GetFontInfoCache(canvas, this);
+  struct Ending {
+    TCustomRFFormattedData* data;
+    TRFFontInfoCache*& cache;
+    ~Ending() { data->EndFormatting(cache); }
+  } ending{this, st.FontCache};
+  LayOut(st, firstItemNo, lastItemNo);
+}
+
+// The cache is told the style loaded before, so that a shared canvas gets the font again after an item
+// measured itself on it; the paragraph's direction decides the character spacing, as in painting.
 void TCustomRFFormattedData::LoadMetrics(TRFFormattingState& st, Integer styleNo, TRFBiDiMode paraBiDiMode) {
   if (styleNo == st.LastTextStyle && paraBiDiMode == st.LastBiDiMode) return;
+  st.FontCache->LastTextStyle = st.LastTextStyle;
+  st.FontCache->CurParaBiDiMode = paraBiDiMode;
+  st.FontInfo = st.FontCache->GetItems(styleNo);
   st.LastBiDiMode = paraBiDiMode;
-  GetRFStyle()->TextStyles()->GetItem(styleNo)->ApplyToCanvas(st.Canvas, paraBiDiMode,
-                                                               GetDocumentFlags() & dfUseStylePPI, 0, false);
-  GetTextMetrics(st.Canvas->Handle(), &st.TextMetric);
-  st.VShift = MulDiv(st.TextMetric.tmHeight, GetRFStyle()->TextStyles()->GetItem(styleNo)->VShift, 100);
   st.LastTextStyle = styleNo;
+  st.TextMetric = st.FontInfo->TextMetric;
+  st.VShift = st.FontInfo->VShiftPixels;
+  st.Canvas = st.FontInfo->Canvas;
+}
+
+// The width of "-" in a style; the current font stays, or is loaded again where the canvas is shared.
+Integer TCustomRFFormattedData::HyphenWidth(TRFFormattingState& st, Integer styleNo, TRFBiDiMode paraBiDiMode) {
+  TRFFontInfoCache* cache = st.FontCache;
+  cache->LastTextStyle = st.LastTextStyle;
+  cache->CurParaBiDiMode = paraBiDiMode;
+  cache->AskingHyphen = 1;
+  const Integer width = cache->GetItems(styleNo)->HyphenWidth;
+  cache->AskingHyphen = 0;
+  if (cache->LastTextStyle != st.LastTextStyle && st.LastTextStyle >= 0) {
+    const Integer current = st.LastTextStyle;
+    st.LastTextStyle = -1;
+    LoadMetrics(st, current, st.LastBiDiMode);
+  }
+  return width;
 }
 
 Integer TCustomRFFormattedData::Measure(TRFFormattingState& st, const AnsiString& text, int from, int count,
@@ -629,11 +679,7 @@ void TCustomRFFormattedData::AddVisibleHyphen(TRFFormattingState& st) {
   TCustomRFItemInfo* item = GetItem(d->ItemNo);
   if (item->StyleNo < 0 || !item->IsUnicode() || d->Length == 0) return;
   if (reinterpret_cast<const char16_t*>(item->ItemText.data())[d->Offs + d->Length - 2] != kSoftHyphen) return;
-  const Integer current = st.LastTextStyle;
-  const TRFBiDiMode currentBiDi = st.LastBiDiMode;
-  LoadMetrics(st, GetActualStyle(item), ParaOf(d->ItemNo)->BiDiMode);
-  d->Width += Measure(st, "-", 0, 1, false);
-  if (current >= 0) LoadMetrics(st, current, currentBiDi);
+  d->Width += HyphenWidth(st, GetActualStyle(item), ParaOf(d->ItemNo)->BiDiMode);
 }
 
 void TCustomRFFormattedData::StartNewLine(TRFFormattingState& st, int itemNo, bool trimTrailingSpace) {
@@ -823,7 +869,7 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
     const int pos0 = pos, count0 = count;
     bool firstPiece = pos == 0;
     if (count == 0) {
-      auto* d = new TRFDrawLineInfo(0, 0, itemNo, false, 0, tm.tmHeight);
+      auto* d = new TRFDrawLineInfo(0, 0, itemNo, false, 0, st.FontInfo->TextHeight);
       d->Offs = pos + 1;
       if (ContinuesLine(item) || !needNewLine) {
         RaiseLineAscent(st, ascent);
@@ -856,7 +902,7 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
       // A piece ending in a soft hyphen that is not shown takes the hyphen's room at the wrap.
       auto measure = [&](int c) {
         Integer w = Measure(st, shown, pos, c, unicode);
-        if (unicode && c > 0 && !showHyphens && charAt(pos + c - 1) == kSoftHyphen) w += Measure(st, "-", 0, 1, false);
+        if (unicode && c > 0 && !showHyphens && charAt(pos + c - 1) == kSoftHyphen) w += st.FontInfo->HyphenWidth;
         return w;
       };
       int fit = !wraps ? n : RFFitByInterpolation(n, room, measure);
@@ -959,7 +1005,7 @@ void TCustomRFFormattedData::MeasureForDocument(TRFFormattingState& st, TCustomR
   descent = 1;
   xShift = 0;
   if (auto* marker = dynamic_cast<TRFMarkerItemInfo*>(item)) {
-    const TRFMarkerMeasure m = MeasureMarker(marker, st.Canvas, false);
+    const TRFMarkerMeasure m = MeasureMarker(marker, st.FormatCanvas, false);
     d->SetSize(m.Width, m.Height);
     if (auto* md = dynamic_cast<TRFMarkerDrawLineInfo*>(d)) md->ExtraShift = m.ExtraShift;
     descent = m.Descent;
@@ -1268,7 +1314,7 @@ void TCustomRFFormattedData::MeasureWholeLine(TRFFormattingState& st, TCustomRFI
   const Integer lineWidth = textWidth_ - para->LeftIndent - para->RightIndent;
   d->Width = d->Height = 0;
   Integer descent = 0, xShift = 0;
-  item->MeasureForDocument(lineWidth, d, st.ReformatFlag, st.ResizeFlag, descent, xShift, nullptr, this, st.Canvas,
+  item->MeasureForDocument(lineWidth, d, st.ReformatFlag, st.ResizeFlag, descent, xShift, nullptr, this, st.FormatCanvas,
                            GetDocumentFlags() & dfUseExtentEx);
   if (item->QueryBool(3)) st.LastTextStyle = -1;
   Integer x = GetLeftMargin() + para->LeftIndent;

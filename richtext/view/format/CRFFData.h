@@ -12,6 +12,7 @@
 #include "richtext/model/RFTextStyles.h"
 #include "richtext/model/RFParaStyles.h"
 #include "richtext/view/format/DLines.h"
+#include "richtext/view/format/RFFontCache.h"
 
 #include <functional>
 #include <memory>
@@ -126,7 +127,12 @@ struct TRFFormattingState {
   TRFTabAlign PendingTabAlign = rftaLeft;
   Integer PendingTabPos = 0;
   bool SpaceSkipped = false;
+  // The pass's font cache and the current style's entry in it; Canvas is the entry's, with its font
+  // selected; items measure themselves on FormatCanvas.
+  TRFFontInfoCache* FontCache = nullptr;
+  TRFFontInfoCacheItem* FontInfo = nullptr;
   TCanvas* Canvas = nullptr;
+  TCanvas* FormatCanvas = nullptr;
   TEXTMETRIC TextMetric{};
   bool WordWrap = true;
   bool LineSpacingExact = false, LineSpacingAtLeast = false;
@@ -221,6 +227,14 @@ class TCustomRFFormattedData : public TCustomRFData {
   // moves the rest; itemsDelta items were inserted (or removed, negative), later items numbered anew.
   void FormatParas(int start, int end, bool updateView, int itemsDelta);
   TCanvas* GetFormatCanvas() { return GetFormattingCanvas(GetCanvas()); }
+  // The font cache of a pass: the control's document makes one when a pass begins; the others ask the
+  // outermost document, which gives the one of its pass or a new one for the requester. The requester
+  // frees a cache it made when its pass ends.
+  virtual void BeginFormatting(TCanvas* /*canvas*/) {}
+  virtual void EndFormatting(TRFFontInfoCache*& cache);
+  virtual TRFFontInfoCache* GetFontInfoCache(TCanvas* canvas, TCustomRFFormattedData* requester);
+  // A fast cache (a canvas per style) with rfoFastFormatting, else one measuring on the canvas itself.
+  TRFFontInfoCache* CreateFontInfoCache(TCanvas* canvas, TCustomRFFormattedData* requester);
   // Called after every format with the items it covered.
   virtual void ItemsFormatted(int /*firstItemNo*/, int /*lastItemNo*/, bool /*partial*/) {}
   virtual void AfterFullFormat() {}
@@ -464,7 +478,9 @@ class TCustomRFFormattedData : public TCustomRFData {
 
   void LayOut(TRFFormattingState& st, int firstItemNo, int lastItemNo);
   TParaInfo* ParaOf(int itemNo);
+  void LayOutWithFontCache(TRFFormattingState& st, TCanvas* canvas, int firstItemNo, int lastItemNo);
   void LoadMetrics(TRFFormattingState& st, Integer styleNo, TRFBiDiMode paraBiDiMode);
+  Integer HyphenWidth(TRFFormattingState& st, Integer styleNo, TRFBiDiMode paraBiDiMode);
   Integer Measure(TRFFormattingState& st, const AnsiString& text, int from, int count, bool unicode);
   void StartNewLine(TRFFormattingState& st, int itemNo, bool trimTrailingSpace);
   void AddVisibleHyphen(TRFFormattingState& st);
