@@ -24,7 +24,8 @@ class TBenchData : public TCustomRFFormattedData {
  public:
   explicit TBenchData(TRFStyle* style) : style_(style) { bitmap_.SetSize(10, 10); }
   ~TBenchData() override { Clear(); }
-  TRFOptions GetOptions() override { return 0; }
+  TRFOptions Options = 0;  // a font cache measuring on the canvas itself unless formatting is fast
+  TRFOptions GetOptions() override { return Options; }
   TRFBiDiMode GetBiDiMode() override { return rfbdUnspecified; }
   TRFStyle* GetRFStyle() override { return style_; }
   TRFDocumentFlags GetDocumentFlags() override { return dfUseStylePPI | dfTrimSpaces; }
@@ -94,6 +95,15 @@ void BM_Format(benchmark::State& state) {
   state.counters["drawItems"] = d.data.DrawItems()->Count();
 }
 BENCHMARK(BM_Format)->Unit(benchmark::kMillisecond);
+
+// The same with a canvas per text style, as the viewer formats by default.
+void BM_FormatFast(benchmark::State& state) {
+  TDocument& d = Document();
+  d.data.Options = rfoFastFormatting;
+  for (auto _ : state) d.data.Format(false, true, 0, 1, false, nullptr);
+  d.data.Options = 0;
+}
+BENCHMARK(BM_FormatFast)->Unit(benchmark::kMillisecond);
 
 void BM_QTextDocumentLayout(benchmark::State& state) {
   Document();
