@@ -6,6 +6,7 @@
 #include "richtext/view/control/RFAnimator.h"
 #include "richtext/view/control/RFDragDrop.h"
 #include "richtext/view/control/RFCtrlData.h"
+#include "richtext/view/control/RFPopup.h"
 
 namespace qz {
 
@@ -133,6 +134,14 @@ class TRichFlowRFData : public TRFControlData {
 
   void Clear() override;
 
+  // The smart popup button shown at an item, none when hidden.
+  TRFSmartPopupButton* SmartPopupButton() const { return smartPopupButton_.get(); }
+  // Shows the button at the item of the document (this one or a sub-document) and places it.
+  void ShowSmartPopupButton(TCustomRFFormattedData* rfData, int itemNo);
+  void HideSmartPopupButton() { smartPopupButton_.reset(); }
+  // Places the button again when the document holding its item was formatted.
+  void AfterPlacingControls(TCustomRFFormattedData* document) override;
+
   // The cell edited in place, kept by the control.
   void SetInplaceEditedCell(TCustomRFFormattedData* cell, TCustomRFItemInfo* table) override;
   void ReleaseInplaceEditedCell(TCustomRFFormattedData* cell) override;
@@ -146,6 +155,10 @@ class TRichFlowRFData : public TRFControlData {
   TOwned<TRFAnimatorList> animatorList_;
   TOwned<TRFSeqList> seqList_;
   TOwned<TRFMarkerList> markerList_;
+  TOwned<TRFSmartPopupButton> smartPopupButton_;
+
+  // Places the button at its item's first draw item by the settings' position; frees it when the item is gone.
+  void PlaceSmartPopupButton();
 };
 
 }  // namespace qz
