@@ -2996,19 +2996,34 @@ void TCustomRFFormattedData::DrawDragDropCaret(TCanvas* canvas, bool inner) {
   pen->SetMode(pmCopy);
 }
 
+// The drop caret at the position nearest to a point of this document, in the innermost document under it
+// (a table's cell); forbidden: the item there refuses drops.
+void TCustomRFFormattedData::FindDropPosition(Integer x, Integer y, bool& forbidden) {
+  int drawIndex, drawOffs;
+  FindDrawItemAtPos(x, y, false, drawOffs, drawIndex);
+  if (drawIndex < 0) return;
+  int itemNo, offs;
+  DrawItemToItem(drawIndex, drawOffs, itemNo, offs);
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  if (auto* sub = dynamic_cast<TCustomRFFormattedData*>(item->GetSubDocAt(x - d->Left, y - d->Top))) {
+    Integer x0, y0, subX, subY;
+    GetOrigin(x0, y0);
+    sub->GetOrigin(subX, subY);
+    return sub->FindDropPosition(x + x0 - subX, y + y0 - subY, forbidden);
+  }
+  forbidden = item->QueryBool(9);
+  ComputeDragDropCaret(itemNo, offs);
+}
+
 void TCustomRFFormattedData::MoveDragDropCaret(Integer x, Integer y) {
   TRFDragDropCaretInfo* caret = GetDragDropCaretInfo();
   if (!caret) return;
   HideDragDropCaret();
-  int drawIndex, drawOffs;
-  FindDrawItemAtPos(DocX(x), DocY(y), false, drawOffs, drawIndex);
+  Integer x0, y0;
+  GetOrigin(x0, y0);
   bool forbidden = false;
-  if (drawIndex >= 0) {
-    int itemNo, offs;
-    DrawItemToItem(drawIndex, drawOffs, itemNo, offs);
-    forbidden = GetItem(itemNo)->QueryBool(9);
-    ComputeDragDropCaret(itemNo, offs);
-  }
+  FindDropPosition(DocX(x) - x0, DocY(y) - y0, forbidden);
   HideDragDropCaret();  // drawn again at its new place
   if (!forbidden && caret->RFData) caret->RFData->ShowRectangle(caret->X, caret->Y, caret->Height, 1);
 }

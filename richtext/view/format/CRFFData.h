@@ -375,6 +375,7 @@ class TCustomRFFormattedData : public TCustomRFData {
   void HideDragDropCaret() { DrawDragDropCaret(GetCanvas(), false); }
   // Visible coordinates: the caret moves to the position under the point and is scrolled into view.
   void MoveDragDropCaret(Integer x, Integer y);
+  void FindDropPosition(Integer x, Integer y, bool& forbidden);
 
   // Copying the selection.
   AnsiString GetSelectedText(bool unicode);
