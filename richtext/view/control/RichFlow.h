@@ -246,6 +246,8 @@ class TCustomRichFlow : public TRFScroller {
   bool IsSmartPopupPropertiesAssigned() const { return smartPopupProperties_ != nullptr; }
   // Frees the smart popup button the document shows.
   void HideSmartPopup();
+  // Shows the smart popup button at the caret's item; a viewer has no caret, the editor answers.
+  virtual void ShowSmartPopup() {}
   // The selection.
   void SelectAll();
   void Deselect();
