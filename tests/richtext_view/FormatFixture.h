@@ -55,6 +55,8 @@ class TTestData : public TCustomRFFormattedData {
     if (ThrowOnCopy) throw ERichFlowError("No memory");
   }
   bool CanStartDragging(Integer, Integer) override { return false; }
+  TRFDragDropCaretInfo* DragDropCaret = nullptr;
+  TRFDragDropCaretInfo* GetDragDropCaretInfo() override { return DragDropCaret; }
   TRFBiDiMode GetBiDiMode() override { return rfbdUnspecified; }
   TRFStyle* GetRFStyle() override { return style_; }
   TRFDocumentFlags GetDocumentFlags() override { return Flags; }

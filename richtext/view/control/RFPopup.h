@@ -11,6 +11,8 @@
 namespace qz {
 
 class TCustomRichFlow;
+class TCustomRFItemInfo;
+class TCustomRFFormattedData;
 
 enum TRFSmartPopupType : unsigned char { rfsptDropDown, rfsptShowDialog, rfsptSimple };
 QZ_ENUM_INFO(TRFSmartPopupType, "rfsptDropDown", "rfsptShowDialog", "rfsptSimple")
@@ -59,6 +61,40 @@ class TRFSmartPopupProperties : public TPersistent {
   TImageList* imageList_ = nullptr;
   TColor color_ = clWindow, hoverLineColor_ = clInfoText, lineColor_ = clHighlight, hoverColor_ = clInfoBk;
   AnsiString hint_;
+};
+
+// The button a viewer shows at an item: a small owner-drawn button in the settings' colours (the hover
+// colours under the mouse) with their image, and a drop-down arrow for the drop-down kind. A click raises
+// the viewer's OnSmartPopupClick and drops the settings' menu down below the button.
+class TRFSmartPopupButton : public TCustomControl {
+  QZ_CLASS(TRFSmartPopupButton, TCustomControl)
+
+ public:
+  // A button on the viewer for the item of the document.
+  TRFSmartPopupButton(TCustomRichFlow* richFlow, TCustomRFFormattedData* rfData, int itemNo);
+  ~TRFSmartPopupButton() override;
+
+  TCustomRichFlow* RichFlow() const { return richFlow_; }
+  TCustomRFFormattedData* RFData() const { return rfData_; }
+  TCustomRFItemInfo* Item() const { return item_; }
+  // The item's number in its document; the placement looks it up again when the items moved.
+  int ItemNo = -1;
+  bool Hovered() const { return hovered_; }
+  void Click() override;
+
+ protected:
+  void Paint() override;
+  void CMMouseEnter(TMessage& m) override;
+  void CMMouseLeave(TMessage& m) override;
+
+ private:
+  TRFSmartPopupProperties* Properties() const;
+  void DrawArrow(const TRect& r);
+
+  TCustomRichFlow* richFlow_;
+  TCustomRFFormattedData* rfData_;
+  TCustomRFItemInfo* item_;
+  bool hovered_ = false;
 };
 
 }  // namespace qz

@@ -345,7 +345,45 @@ void TRichFlowRFData::ResetAnimation() {
 
 void TRichFlowRFData::Clear() {
   if (richFlow_->AnimationMode() == rfaniOnFormat) richFlow_->StopAnimation();
+  HideSmartPopupButton();
   TRFControlData::Clear();
+}
+
+// ---- smart popup button -------------------------------------------------------------------------------------------
+
+void TRichFlowRFData::ShowSmartPopupButton(TCustomRFFormattedData* rfData, int itemNo) {
+  smartPopupButton_.reset();
+  smartPopupButton_.reset(new TRFSmartPopupButton(richFlow_, rfData, itemNo));
+  PlaceSmartPopupButton();
+}
+
+void TRichFlowRFData::AfterPlacingControls(TCustomRFFormattedData* document) {
+  if (smartPopupButton_ && document == smartPopupButton_->RFData()) PlaceSmartPopupButton();
+}
+
+void TRichFlowRFData::PlaceSmartPopupButton() {
+  TRFSmartPopupButton* button = smartPopupButton_.get();
+  TCustomRFFormattedData* doc = button->RFData();
+  if (button->ItemNo < 0 || button->ItemNo >= doc->ItemCount() || doc->GetItem(button->ItemNo) != button->Item())
+    button->ItemNo = doc->GetItemNo(button->Item());
+  const int drawNo = button->ItemNo < 0 ? -1 : doc->FindDrawItemOfItem(button->ItemNo);
+  if (drawNo < 0) return HideSmartPopupButton();
+  const TRFDrawLineInfo* d = doc->DrawItems()->GetItems(drawNo);
+  Integer ox, oy;
+  doc->GetOrigin(ox, oy);
+  Integer x = d->Left + ox, y = d->Top + oy;
+  const int bw = button->Width(), bh = button->Height();
+  switch (richFlow_->GetSmartPopupProperties()->Position) {
+    case rfsppTopLeft: x -= bw, y -= bh; break;
+    case rfsppTopRight: x += d->Width, y -= bh; break;
+    case rfsppBottomRight: x += d->Width, y += d->Height; break;
+    case rfsppBottomLeft: x -= bw, y += d->Height; break;
+  }
+  const Integer w = std::max(GetAreaWidth(), GetWidth()), h = std::max(GetAreaHeight() * GetVSmallStep(), GetHeight());
+  button->SetLeft((x + bw > w ? w - bw : x) - GetHOffs());
+  button->SetTag((y + bh > h ? h - bh : y) - GetVOffs());
+  TRFScroller::PlaceControlByTag(button);
+  button->SetVisible(true);
 }
 
 void TRichFlowRFData::SetInplaceEditedCell(TCustomRFFormattedData* cell, TCustomRFItemInfo* table) {

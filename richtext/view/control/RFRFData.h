@@ -6,6 +6,7 @@
 #include "richtext/view/control/RFAnimator.h"
 #include "richtext/view/control/RFDragDrop.h"
 #include "richtext/view/control/RFCtrlData.h"
+#include "richtext/view/control/RFPopup.h"
 
 namespace qz {
 
@@ -138,6 +139,13 @@ class TRichFlowRFData : public TRFControlData {
   void BeginFormatting(TCanvas* canvas) override;
   void EndFormatting(TRFFontInfoCache*& cache) override;
   TRFFontInfoCache* GetFontInfoCache(TCanvas* canvas, TCustomRFFormattedData* requester) override;
+  // The smart popup button shown at an item, none when hidden.
+  TRFSmartPopupButton* SmartPopupButton() const { return smartPopupButton_.get(); }
+  // Shows the button at the item of the document (this one or a sub-document) and places it.
+  void ShowSmartPopupButton(TCustomRFFormattedData* rfData, int itemNo);
+  void HideSmartPopupButton() { smartPopupButton_.reset(); }
+  // Places the button again when the document holding its item was formatted.
+  void AfterPlacingControls(TCustomRFFormattedData* document) override;
 
   // The cell edited in place, kept by the control.
   void SetInplaceEditedCell(TCustomRFFormattedData* cell, TCustomRFItemInfo* table) override;
@@ -153,6 +161,10 @@ class TRichFlowRFData : public TRFControlData {
   TOwned<TRFSeqList> seqList_;
   TOwned<TRFMarkerList> markerList_;
   TOwned<TRFFontInfoCache> fontInfoCache_;
+  TOwned<TRFSmartPopupButton> smartPopupButton_;
+
+  // Places the button at its item's first draw item by the settings' position; frees it when the item is gone.
+  void PlaceSmartPopupButton();
 };
 
 }  // namespace qz

@@ -295,6 +295,7 @@ TRFSmartPopupProperties* TCustomRichFlow::GetSmartPopupProperties() {
   if (!smartPopupProperties_) {
     smartPopupProperties_.reset(new TRFSmartPopupProperties);
     smartPopupProperties_->RichFlow = this;
+    smartPopupProperties_->Button = RFData()->SmartPopupButton();
   }
   return smartPopupProperties_.get();
 }
@@ -495,7 +496,15 @@ void TCustomRichFlow::KeyDown(Word& key, TShiftState shift) {
   } else if (key == VK_RETURN) {
     RFData()->ExecuteFocusedItem();
   }
+  SmartPopupKeyDown(key, shift);
 }
+
+void TCustomRichFlow::SmartPopupKeyDown(Word key, TShiftState shift) {
+  TRFSmartPopupButton* button = RFData()->SmartPopupButton();
+  if (button && ShortCut(key, shift) == GetSmartPopupProperties()->ShortCut) button->Click();
+}
+
+void TCustomRichFlow::HideSmartPopup() { RFData()->HideSmartPopupButton(); }
 
 void TCustomRichFlow::GetTabOrderList(std::vector<TWinControl*>& list) {
   TRFScroller::GetTabOrderList(list);

@@ -243,6 +243,11 @@ class TCustomRichFlow : public TRFScroller {
   // The smart popup button's settings, made on first read; nil frees them, other values are copied.
   TRFSmartPopupProperties* GetSmartPopupProperties();
   void SetSmartPopupProperties(TRFSmartPopupProperties* value);
+  bool IsSmartPopupPropertiesAssigned() const { return smartPopupProperties_ != nullptr; }
+  // Frees the smart popup button the document shows.
+  void HideSmartPopup();
+  // Shows the smart popup button at the caret's item; a viewer has no caret, the editor answers.
+  virtual void ShowSmartPopup() {}
   // The selection.
   void SelectAll();
   void Deselect();
@@ -267,6 +272,8 @@ class TCustomRichFlow : public TRFScroller {
   void Paint() override;
   void Dispatch(TMessage& m) override;
   void KeyDown(Word& key, TShiftState shift) override;
+  // The smart popup button's shortcut clicks a shown button.
+  void SmartPopupKeyDown(Word key, TShiftState shift);
   // With tab navigation the viewer comes again before each inserted control and after the last one.
   void GetTabOrderList(std::vector<TWinControl*>& list) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;

@@ -77,6 +77,12 @@ void TCustomRichFlowEdit::DoChange(bool clearRedo) {
   EditData()->DisableJumps();
   if (clearRedo) EditData()->RedoList->Clear();
   if (OnChange) OnChange(this);
+  HideSmartPopup();
+}
+
+void TCustomRichFlowEdit::ShowSmartPopup() {
+  TRFEditRFData* inner = InnermostEditor()->EditData();
+  RFData()->ShowSmartPopupButton(inner, inner->GetCurItemNo());
 }
 
 void TCustomRichFlowEdit::DoCaretMove() {

@@ -104,6 +104,8 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   virtual bool BeforeChange(bool allowPartialSelection);
   bool DoChanging();
   virtual void DoChange(bool clearRedo);
+  // The smart popup button at the caret's item of the innermost editor.
+  void ShowSmartPopup() override;
   void DoCaretMove();
   void CurTextStyleChanged();
   void CurParaStyleChanged();

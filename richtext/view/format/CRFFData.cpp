@@ -1395,6 +1395,21 @@ void TCustomRFFormattedData::DrawTextPart(TCanvas* canvas, int drawIndex, Intege
                        nullptr);
 }
 
+// The selected characters from..to of a piece whose item has a bidi mode, drawn where the placed text shows
+// them; false when the text cannot be placed (the caller draws them in reading order).
+bool TCustomRFFormattedData::DrawSelectedPlacedText(TCanvas* canvas, int drawIndex, int from, int to, Integer xs,
+                                                    Integer ys) {
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  if (GetItemBiDiMode(d->ItemNo) == rfbdUnspecified) return false;
+  TRFTextDrawStates state = paintState_ | rftdsSelected;
+  if (State[dsJumpHovered] && hoverJumpID_ != -1 && hoverJumpID_ == item->LinkNo) state |= rftdsHover;
+  GetRFStyle()->ApplyStyleColor(canvas, GetActualStyle(item), state, false, rfcmColor);
+  return RFDrawTextWithPlacement(d->Left + d->SpaceBefore - xs, d->Top - ys, d->Width - d->SpaceBefore, true,
+                                 item->ItemFlags, from, to, canvas, canvas,
+                                 ShownText(item, drawItems_->GetString(drawIndex, Items()), false), d->Height);
+}
+
 bool TCustomRFFormattedData::IsDrawItemParaStart(int drawIndex) const {
   if (drawIndex == 0) return true;
   const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
@@ -1488,6 +1503,11 @@ TRect TCustomRFFormattedData::GetCharRangeRect(TCanvas* canvas, int drawIndex, i
   from = std::max<int>(from, d->Offs);
   to = std::min<int>(to, d->Offs + d->Length - 1);
   const TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  if (std::vector<int> p; GetPieceCaretPositions(drawIndex, p)) {
+    const auto [left, right] = std::minmax(p[static_cast<std::size_t>(from - d->Offs)],
+                                           p[static_cast<std::size_t>(to - d->Offs + 1)]);
+    return TRect{left + d->SpaceBefore, 0, right + d->SpaceBefore, d->Height};
+  }
   const Integer left =
       from == d->Offs
           ? 0
@@ -1694,7 +1714,7 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
     DrawTextPart(canvas, i, d->Left, xs, ys, text, whole, true, 1);
     if (!outside && !whole) {
       const int from = i == sNo ? sOffs : 1, to = i == eNo ? eOffs - 1 : d->Length;
-      if (to >= from) {
+      if (to >= from && !DrawSelectedPlacedText(canvas, i, from, to, xs, ys)) {
         const bool unicode = item->IsUnicode();
         const Integer prefix =
             from < 2 ? 0 : PaintExtent(canvas, ShownText(item, lines.GetSubString(i, Items(), from - 1, 1), false), unicode);
@@ -1821,21 +1841,17 @@ void TCustomRFFormattedData::FindDrawItemAtPos(Integer x, Integer y, bool strict
     offs = 1;
     return;
   }
-  TCanvas* canvas = GetFormatCanvas();
-  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), bidi, GetDocumentFlags() & dfUseStylePPI, 0, false);
   const Integer x0 = d->Left + d->SpaceBefore;
   int best = 0;
-  if (bidi != rfbdUnspecified) {
-    // The caret positions of the placed text: the nearest, the earlier on a tie.
-    std::vector<int> positions(d->Length + 1);
-    if (RFGetCaretPositions(canvas, lines.GetString(drawIndex, Items()), positions.data(), d->Width - d->SpaceBefore,
-                            item->ItemFlags)) {
-      for (int i = 1; i <= d->Length; ++i)
-        if (std::abs(x - (x0 + positions[i])) < std::abs(x - (x0 + positions[best]))) best = i;
-      offs = best + 1;
-      return;
-    }
+  // The caret positions of the placed text: the nearest, the earlier on a tie.
+  if (std::vector<int> positions; GetPieceCaretPositions(drawIndex, positions)) {
+    for (int i = 1; i <= d->Length; ++i)
+      if (std::abs(x - (x0 + positions[i])) < std::abs(x - (x0 + positions[best]))) best = i;
+    offs = best + 1;
+    return;
   }
+  TCanvas* canvas = GetFormatCanvas();
+  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), bidi, GetDocumentFlags() & dfUseStylePPI, 0, false);
   // The nearest caret position; on a tie the later one only when x is at or right of it (left of it in a
   // right-to-left paragraph).
   Integer bestDistance = std::abs(x - d->Left);
@@ -1849,6 +1865,28 @@ void TCustomRFFormattedData::FindDrawItemAtPos(Integer x, Integer y, bool strict
     }
   }
   offs = best + 1;
+}
+
+TRFBiDiMode TCustomRFFormattedData::GetItemBiDiMode(int itemNo) {
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->StyleNo >= 0)
+    if (const TRFBiDiMode mode = GetRFStyle()->TextStyles()->GetItem(GetActualStyle(item))->BiDiMode;
+        mode != rfbdUnspecified)
+      return mode;
+  const TRFBiDiMode mode = ParaOf(itemNo)->BiDiMode;
+  return mode != rfbdUnspecified ? mode : GetBiDiMode();
+}
+
+bool TCustomRFFormattedData::GetPieceCaretPositions(int drawIndex, std::vector<int>& positions) {
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  if (item->StyleNo < 0 || d->Length == 0 || GetItemBiDiMode(d->ItemNo) == rfbdUnspecified) return false;
+  TCanvas* canvas = GetFormatCanvas();
+  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), ParaOf(d->ItemNo)->BiDiMode,
+                           GetDocumentFlags() & dfUseStylePPI, 0, false);
+  positions.assign(static_cast<std::size_t>(d->Length) + 1, 0);
+  return RFGetCaretPositions(canvas, ShownText(item, drawItems_->GetString(drawIndex, Items()), false),
+                             positions.data(), d->Width - d->SpaceBefore, item->ItemFlags);
 }
 
 }  // namespace qz
@@ -2964,7 +3002,12 @@ void TCustomRFFormattedData::ComputeDragDropCaret(int itemNo, int offs) {
     if (drawOffs > 0) caret->X += d->Width;
     return;
   }
-  if (d->Length == 0 || drawOffs <= 1) return;
+  if (d->Length == 0) return;
+  if (std::vector<int> positions; GetPieceCaretPositions(drawIndex, positions)) {
+    caret->X += d->SpaceBefore + positions[static_cast<std::size_t>(std::clamp(drawOffs - 1, 0, int(d->Length)))];
+    return;
+  }
+  if (drawOffs <= 1) return;
   TCanvas* canvas = GetFormatCanvas();
   GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), ParaOf(d->ItemNo)->BiDiMode,
                            GetDocumentFlags() & dfUseStylePPI, 0, false);
@@ -2999,19 +3042,34 @@ void TCustomRFFormattedData::DrawDragDropCaret(TCanvas* canvas, bool inner) {
   pen->SetMode(pmCopy);
 }
 
+// The drop caret at the position nearest to a point of this document, in the innermost document under it
+// (a table's cell); forbidden: the item there refuses drops.
+void TCustomRFFormattedData::FindDropPosition(Integer x, Integer y, bool& forbidden) {
+  int drawIndex, drawOffs;
+  FindDrawItemAtPos(x, y, false, drawOffs, drawIndex);
+  if (drawIndex < 0) return;
+  int itemNo, offs;
+  DrawItemToItem(drawIndex, drawOffs, itemNo, offs);
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  if (auto* sub = dynamic_cast<TCustomRFFormattedData*>(item->GetSubDocAt(x - d->Left, y - d->Top))) {
+    Integer x0, y0, subX, subY;
+    GetOrigin(x0, y0);
+    sub->GetOrigin(subX, subY);
+    return sub->FindDropPosition(x + x0 - subX, y + y0 - subY, forbidden);
+  }
+  forbidden = item->QueryBool(9);
+  ComputeDragDropCaret(itemNo, offs);
+}
+
 void TCustomRFFormattedData::MoveDragDropCaret(Integer x, Integer y) {
   TRFDragDropCaretInfo* caret = GetDragDropCaretInfo();
   if (!caret) return;
   HideDragDropCaret();
-  int drawIndex, drawOffs;
-  FindDrawItemAtPos(DocX(x), DocY(y), false, drawOffs, drawIndex);
+  Integer x0, y0;
+  GetOrigin(x0, y0);
   bool forbidden = false;
-  if (drawIndex >= 0) {
-    int itemNo, offs;
-    DrawItemToItem(drawIndex, drawOffs, itemNo, offs);
-    forbidden = GetItem(itemNo)->QueryBool(9);
-    ComputeDragDropCaret(itemNo, offs);
-  }
+  FindDropPosition(DocX(x) - x0, DocY(y) - y0, forbidden);
   HideDragDropCaret();  // drawn again at its new place
   if (!forbidden && caret->RFData) caret->RFData->ShowRectangle(caret->X, caret->Y, caret->Height, 1);
 }

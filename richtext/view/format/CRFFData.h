@@ -389,6 +389,7 @@ class TCustomRFFormattedData : public TCustomRFData {
   void HideDragDropCaret() { DrawDragDropCaret(GetCanvas(), false); }
   // Visible coordinates: the caret moves to the position under the point and is scrolled into view.
   void MoveDragDropCaret(Integer x, Integer y);
+  void FindDropPosition(Integer x, Integer y, bool& forbidden);
 
   // Copying the selection.
   AnsiString GetSelectedText(bool unicode);
@@ -408,6 +409,12 @@ class TCustomRFFormattedData : public TCustomRFData {
   // The draw item and the offset in it nearest to a point in document coordinates; strict: only a piece
   // whose box holds the point. drawIndex -1 when there is none.
   void FindDrawItemAtPos(Integer x, Integer y, bool strict, int& offs, int& drawIndex);
+  // The bidi mode of an item: its text style's, else its paragraph's, else the document's.
+  TRFBiDiMode GetItemBiDiMode(int itemNo);
+  // The caret x of every position of a text piece (index 0: before its first character), from the start of
+  // its text, as the placed text shows them: a right-to-left run begins at its right end. False when the
+  // item has no bidi mode or the text cannot be placed.
+  bool GetPieceCaretPositions(int drawIndex, std::vector<int>& positions);
   void DrawItemToItem(int drawIndex, int drawItemOffs, int& itemNo, int& itemOffs) const;
   void ItemToDrawItem(int itemNo, int offs, int& drawIndex, int& drawItemOffs) const;
   int GetOffsBeforeDrawItem(int drawIndex) const;
@@ -536,6 +543,7 @@ class TCustomRFFormattedData : public TCustomRFData {
   void DrawParaMark(TCanvas* canvas, int drawIndex, Integer styleNo, Integer xs, Integer ys);
   void DrawTextPart(TCanvas* canvas, int drawIndex, Integer x, Integer xs, Integer ys, const AnsiString& text,
                     bool selected, bool firstPart, int startOffset);
+  bool DrawSelectedPlacedText(TCanvas* canvas, int drawIndex, int from, int to, Integer xs, Integer ys);
 };
 
 }  // namespace qz
