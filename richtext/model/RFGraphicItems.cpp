@@ -257,6 +257,37 @@ void TRFGraphicItemInfo::Paint(Integer x, Integer y, const TRFDrawLineInfo*, TRF
   PaintCurrentFrame(canvas, x, y, 1, style, state);
 }
 
+bool TRFGraphicItemInfo::CreatePrintImage(TBitmap* bitmap, bool preview, TControl*, const TRFDrawLineInfo*, int,
+                                          TRFColorMode) const {
+  TGraphic* graphic = preview && ImageCopy ? ImageCopy.get() : Image.get();
+  if (!graphic) return false;
+  if (bitmap->Width() < graphic->Width() || bitmap->Height() < graphic->Height()) {
+    TBitmap back;
+    if (RFGraphicMayBeTransparent(graphic)) back.Assign(bitmap);
+    bitmap->SetSize(std::max(bitmap->Width(), graphic->Width()), std::max(bitmap->Height(), graphic->Height()));
+    if (!back.Empty()) bitmap->Canvas()->StretchDraw(TRect{0, 0, bitmap->Width(), bitmap->Height()}, &back);
+  }
+  bitmap->Canvas()->StretchDraw(TRect{0, 0, bitmap->Width(), bitmap->Height()}, graphic);
+  return true;
+}
+
+void TRFGraphicItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer, bool, bool,
+                               const TRFScreenDeviceRes& res, TControl*, const TRFDrawLineInfo*, int, TRFColorMode,
+                               TCustomRFData*) const {
+  if (!Image) return;
+  const Integer left = x + RFScreenToDeviceX(Spacing, res), top = y + RFScreenToDeviceY(Spacing, res);
+  const TRect r{left, top, left + RFScreenToDeviceX(GetImageWidth(), res), top + RFScreenToDeviceY(GetImageHeight(), res)};
+  HDC dc = canvas->Handle();
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+  try {
+    canvas->StretchDraw(r, Image.get());
+  } catch (const Exception&) {  // a broken picture leaves its place empty
+  }
+  RestoreDC(dc, saved);
+  canvas->Refresh();
+}
+
 int TRFGraphicItemInfo::GetImageWidth() const {
   if (ImageWidth > 0) return ImageWidth;
   return Image ? Image->Width() : 0;

@@ -63,6 +63,13 @@ class TRFGraphicItemInfo : public TRFRectItemInfo {
   void Paint(Integer x, Integer y, const TRFDrawLineInfo* drawItem, TRFStyle* style, TRFItemDrawStates state,
              TCanvas* canvas) const override;
 
+  // The picture stretched over the bitmap, widened to the picture's own size where that is larger; a
+  // metafile is stretched into its device-sized rectangle on the printer canvas.
+  bool CreatePrintImage(TBitmap* bitmap, bool preview, TControl* control, const TRFDrawLineInfo* drawItem, int part,
+                        TRFColorMode colorMode) const override;
+  void Print(TCanvas* canvas, Integer x, Integer y, Integer rightX, bool preview, bool previewCorrection,
+             const TRFScreenDeviceRes& res, TControl* control, const TRFDrawLineInfo* drawItem, int part,
+             TRFColorMode colorMode, TCustomRFData* document) const override;
   void AssignItem(const TCustomRFItemInfo& source) override;
   void DetachFromDocument(TCustomRFData* document) override;
   // Through the animator factory when the document allows animation; otherwise the animator goes.

@@ -57,6 +57,13 @@ bool TCustomRFItemInfo::QueryBool(int n) const { return n == 1 || n == 2 || n >=
 
 bool TCustomRFItemInfo::QueryBoolInContext(int n, TRFStyle*) const { return n == 1; }
 
+void TCustomRFItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer rightX, bool, bool,
+                              const TRFScreenDeviceRes&, TControl*, const TRFDrawLineInfo* drawItem, int,
+                              TRFColorMode, TCustomRFData* document) const {
+  if (QueryBool(0)) PaintFullLine(x, rightX, 0, 0, drawItem, document->GetRFStyle(), 0, canvas, y);
+  else Paint(x, y, drawItem, document->GetRFStyle(), 0, canvas);
+}
+
 Integer TCustomRFItemInfo::GetMinWidth(const TRFScreenDeviceRes* res, TCanvas*, TCustomRFData*) const {
   return res ? RFScreenToDeviceX(20, *res) : 20;
 }

@@ -17,6 +17,8 @@ class TRFSubDocLocation;
 class TRFList;
 class TRFDrawLineInfo;
 class TCanvas;
+class TBitmap;
+class TControl;
 struct TRFScreenDeviceRes;
 
 // States an item paints in: selected, current, hovered, the control focused, the style's PPI, right to
@@ -126,6 +128,19 @@ class TCustomRFItemInfo : public TPersistent {
   virtual void PaintFullLine(Integer /*left*/, Integer /*right*/, Integer /*yShift*/, Integer /*xShift*/,
                              const TRFDrawLineInfo* /*drawItem*/, TRFStyle* /*style*/, TRFItemDrawStates /*state*/,
                              TCanvas* /*canvas*/, Integer /*top*/) const {}
+  // Printing. An item printed through an image paints it at screen size into the bitmap (true when it
+  // painted something; nothing here). Other items draw themselves on the device canvas at (x, y), a
+  // whole-line item up to rightX; here by their screen painting. The item's own background behind a part
+  // printed through an image; nothing here.
+  virtual bool CreatePrintImage(TBitmap* /*bitmap*/, bool /*preview*/, TControl* /*control*/,
+                                const TRFDrawLineInfo* /*drawItem*/, int /*part*/, TRFColorMode /*colorMode*/) const {
+    return false;
+  }
+  virtual void Print(TCanvas* canvas, Integer x, Integer y, Integer rightX, bool preview, bool previewCorrection,
+                     const TRFScreenDeviceRes& res, TControl* control, const TRFDrawLineInfo* drawItem, int part,
+                     TRFColorMode colorMode, TCustomRFData* document) const;
+  virtual void PrintBackground(TCanvas* /*canvas*/, const TRect& /*rect*/, int /*part*/, TRFColorMode /*colorMode*/,
+                               const TRect& /*itemRect*/) const {}
   // Sizes a whole-line item's draw item for the width available to it in a document; the flags are the
   // formatting pass's, printing is the document's dfUseExtentEx. Base: the draw item stays as it is,
   // descent 1 and no x shift.

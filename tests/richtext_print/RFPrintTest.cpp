@@ -4,8 +4,10 @@
 
 #include "platform/controls/Forms.h"
 #include "platform/gui/WinUser.h"
+#include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFNoteItems.h"
+#include "richtext/model/RFParaStyles.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextStyles.h"
 #include "tests/richtext_model/NoteFixture.h"
@@ -261,6 +263,133 @@ TEST_F(RFPrintTest, DocumentWithHeaderFooterAndFootnotesPrintsToPdf) {
   const std::string first = PageText(file_, 1);
   EXPECT_LT(first.find("Absatz 4"), first.find("Fussnote eins"));
   EXPECT_EQ(first.find("?"), std::string::npos);  // the footnote's own number, not the placeholder
+}
+
+// A bitmap of w x h screen pixels: a red square in the middle half, the rest in the transparent colour
+// white when transparent, else yellow.
+TBitmap* RedSquare(int w, int h, bool transparent) {
+  auto* bitmap = new TBitmap;
+  bitmap->SetSize(w, h);
+  TCanvas* c = bitmap->Canvas();
+  c->Brush()->SetColor(transparent ? clWhite : clYellow);
+  c->FillRect(TRect(0, 0, w, h));
+  c->Brush()->SetColor(clRed);
+  c->FillRect(TRect(w / 4, h / 4, w * 3 / 4, h * 3 / 4));
+  if (transparent) {
+    bitmap->SetTransparentColor(clWhite);
+    bitmap->SetTransparent(true);
+  }
+  return bitmap;
+}
+
+class RFPrintPageTest : public RFPrintTest {
+ protected:
+  // A small page (60 x 60 mm, margins of 5 mm) so that a page fits a bitmap at 600 dpi.
+  void SmallPage() {
+    printer_->DeviceMode().dmPaperWidth = printer_->DeviceMode().dmPaperLength = 600;
+    print_->SetLeftMarginMM(5);
+    print_->SetRightMarginMM(5);
+    print_->SetTopMarginMM(5);
+    print_->SetBottomMarginMM(5);
+  }
+  TRFGraphicItemInfo* AddPicture(TBitmap* bitmap, int paraNo) {
+    TRFGraphicItemInfo* item = TRFGraphicItemInfo::CreateWithPicture(bitmap, 0);
+    item->ParaNo = paraNo;
+    source_->RFData()->AddItem("", item);
+    return item;
+  }
+  // The draw item of item itemNo on page 1, as a rectangle of the page.
+  TRect OnPage(int itemNo) {
+    const TRFDrawLineInfo* d = Data()->DrawItems()->GetItems(Data()->FindDrawItemOfItem(itemNo));
+    const Integer x = d->Left + Data()->GetPrintAreaLeft(1), y = d->Top - Data()->GetPageTopY(1);
+    return TRect(x, y, x + d->Width, y + d->Height);
+  }
+};
+
+TEST_F(RFPrintPageTest, PicturesFramesAndThePageBackgroundPrintAtTheDeviceResolution) {
+  SmallPage();
+  TParaInfo* framed = style_.ParaStyles()->Add();
+  framed->Background()->Color = clLime;
+  framed->Border()->Style = rfbSingle;
+  framed->Border()->Color = clBlack;
+  framed->Border()->Width = 2;
+  const int framedNo = style_.ParaStyles()->Count() - 1;
+  source_->AddTextNL("Rahmen", 0, framedNo, framedNo);
+  AddPicture(RedSquare(96, 48, true), 0);              // item 1: over the page background
+  AddPicture(RedSquare(96, 48, true), framedNo);       // item 2: in a framed paragraph
+  TBitmap tile;
+  tile.SetSize(16, 16);
+  tile.Canvas()->Brush()->SetColor(clBlue);
+  tile.Canvas()->FillRect(TRect(0, 0, 16, 16));
+  source_->SetBackgroundBitmap(&tile);
+  source_->SetBackgroundStyle(bsTiled);
+  print_->AssignSource(source_);
+  ASSERT_EQ(print_->FormatPages(), 1);
+  const TRFScreenDeviceRes& res = Data()->Res;
+  ASSERT_EQ(res.ppixDevice, 600);
+
+  // The layout holds the pictures at their size on paper: 96 + 2 spacing screen pixels at 600 dpi.
+  TRect pic = OnPage(1);
+  EXPECT_EQ(pic.right - pic.left, RFScreenToDeviceX(98, res));
+  EXPECT_EQ(pic.bottom - pic.top, RFScreenToDeviceY(50, res));
+
+  TBitmap page;
+  page.SetSize(1417, 1417);
+  page.Canvas()->Brush()->SetColor(clWhite);
+  page.Canvas()->FillRect(TRect(0, 0, 1417, 1417));
+  print_->DrawPage(1, page.Canvas(), false);
+  auto at = [&](Integer x, Integer y) { return ColorToRGB(page.Canvas()->Pixels(x, y)); };
+  const Integer s = RFScreenToDeviceX(1, res), unit = RFScreenToDeviceX(12, res);  // spacing, an eighth of the width
+  for (int itemNo : {1, 2}) {
+    pic = OnPage(itemNo);
+    const Integer x = pic.left + s, y = pic.top + s, mid = y + RFScreenToDeviceY(24, res);
+    const TColor behind = itemNo == 1 ? clBlue : clLime;
+    SCOPED_TRACE(itemNo);
+    // The red square spans the middle half of the 600 device pixels (150 to 450), its corners show what
+    // lies behind the picture: the page background or the paragraph's colour.
+    EXPECT_EQ(at(x + 2 * unit - 10, mid), behind);
+    EXPECT_EQ(at(x + 2 * unit + 10, mid), clRed);
+    EXPECT_EQ(at(x + 6 * unit - 10, mid), clRed);
+    EXPECT_EQ(at(x + 6 * unit + 10, mid), behind);
+    EXPECT_EQ(at(x + 4 * unit, y + 10), behind);
+  }
+  // The framed paragraph: green right of its text, its border 2 screen pixels wide at its left edge.
+  const TRect line = OnPage(0);
+  const Integer frameLeft = Data()->GetPrintAreaLeft(1) + Data()->GetLeftMargin();
+  EXPECT_EQ(at(frameLeft + Data()->TextWidth() - 20, (line.top + line.bottom) / 2), clLime);
+  EXPECT_EQ(at(frameLeft + RFScreenToDeviceX(2, res) / 2, (line.top + line.bottom) / 2), clBlack);
+  // The page background fills the printing area only.
+  EXPECT_EQ(at(1417 - 130, 1417 - 130), clBlue);
+  EXPECT_EQ(at(50, 50), clWhite);
+  EXPECT_EQ(at(1417 - 50, 1417 - 50), clWhite);
+}
+
+TEST_F(RFPrintPageTest, APictureInThePdfHasItsSizeOnPaper) {
+  source_->AddTextNL("Bild:", 0, 0, 0);
+  AddPicture(RedSquare(96, 48, false), 0);
+  print_->AssignSource(source_);
+  print_->FormatPages();
+  print_->Print("Bild", 1);
+  // 96 x 48 screen pixels take an inch by half an inch on paper.
+  const std::string list = CommandOutput("pdfimages -list '" + file_.string() + "'");
+  std::istringstream lines(list);
+  std::string line;
+  int found = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream f(line);
+    std::string page, num, type;
+    int width = 0, height = 0, xppi = 0, yppi = 0;
+    std::string color, comp, bpc, enc, interp, object, id;
+    if (!(f >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object >> id >> xppi >>
+          yppi) ||
+        type != "image")
+      continue;
+    ++found;
+    EXPECT_EQ(width, xppi) << line;
+    EXPECT_EQ(2 * height, yppi) << line;
+  }
+  EXPECT_EQ(found, 1) << list;
+  EXPECT_NE(PageText(file_, 1).find("Bild:"), std::string::npos);
 }
 
 }  // namespace

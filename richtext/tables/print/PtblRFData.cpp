@@ -5,6 +5,7 @@
 #include "richtext/model/RFParaStyles.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextRoutines.h"
+#include "richtext/model/RFTextMeasure.h"
 #include "richtext/tables/print/RFPrint.h"
 
 #include <algorithm>
@@ -32,21 +33,36 @@ void TCustomPrintableRFData::GetPageDrawItems(int, int& first, int& last) {
   last = DrawItems()->Count() - 1;
 }
 
-Integer TCustomPrintableRFData::GetPageContentBottom(int) { return DocumentHeight(); }
+// ---- page drawing ---------------------------------------------------------------------------------------------
 
-void TCustomPrintableRFData::DrawBackground(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection) {
-  const TColor color = GetColor();
-  if (!SkipColorFill && color != clNone) {
-    TColor fill = clWhite;
-    switch (GetColorMode()) {
-      case rfcmColor: fill = ColorToRGB(color); break;
-      case rfcmPrinterColor: fill = RFSystemColorToPrintColor(color); break;
-      case rfcmGrayScale: fill = RFColorToGray(RFSystemColorToPrintColor(color)); break;
-      default: break;
-    }
+void TCustomPrintableRFData::GetSADForFormatting(TCanvas*, TRFScreenDeviceRes& res) { res = GetRes(); }
+
+TColor TCustomPrintableRFData::PrintColor(TColor color) {
+  switch (GetColorMode()) {
+    case rfcmColor: return ColorToRGB(color);
+    case rfcmPrinterColor: return RFSystemColorToPrintColor(color);
+    case rfcmGrayScale: return RFColorToGray(RFSystemColorToPrintColor(color));
+    default: return clWhite;
+  }
+}
+
+// The page background: the background picture painted at screen resolution and scaled to the device, else
+// the printing area filled with the document colour.
+void TCustomPrintableRFData::DrawBackground(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection,
+                                            const TRFScreenDeviceRes& res) {
+  const Integer width = RFDeviceToScreenX(GetWidth(), res), height = RFDeviceToScreenY(GetHeight(), res);
+  TRFBackground* back = GetBackground();
+  BackgroundBitmap.reset();
+  if (back && back->Style != bsNoBitmap && !back->Empty()) {
+    BackgroundBitmap.reset(new TBitmap);
+    BackgroundBitmap->SetSize(std::max<Integer>(width, 1), std::max<Integer>(height, 1));
+    back->Draw(BackgroundBitmap->Canvas(), TRect(0, 0, width, height), 0, 0, 0, 0, width, height, GetColor(), false,
+               false);
+    RFDrawGraphic(canvas, GetPrintAreaLeft(pageNo), GetPrintAreaTop(), false, BackgroundBitmap.get(), &res, -1, -1);
+  } else if (const TColor color = GetColor(); !SkipColorFill && color != clNone) {
     canvas->Pen()->SetStyle(psClear);
     canvas->Brush()->SetStyle(bsSolid);
-    canvas->Brush()->SetColor(fill);
+    canvas->Brush()->SetColor(PrintColor(color));
     const Integer left = GetPrintAreaLeft(pageNo), top = GetPrintAreaTop();
     canvas->FillRect(TRect(left, top, left + GetWidth(), top + GetHeight()));
     canvas->Pen()->SetStyle(psSolid);
@@ -54,24 +70,157 @@ void TCustomPrintableRFData::DrawBackground(int pageNo, TCanvas* canvas, bool pr
   PagePrepaint(canvas, pageNo, preview, previewCorrection);
 }
 
+// What lies behind an item printed through an image, at screen resolution: its paragraph's colour, else
+// the page background's piece, else the document colour or white; then the item's own background.
+void TCustomPrintableRFData::DrawBackToBitmap(Integer x, Integer y, TBitmap* bitmap, const TRFScreenDeviceRes& res,
+                                              int part, bool relative) {
+  const TRFDrawLineInfo* d = CurrentDrawItem;
+  if (relative && d) {
+    x += RFDeviceToScreenX(d->Left, res);
+    y += RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop(), res);
+  }
+  TColor color = d ? GetRFStyle()->ParaStyles()->GetItem(GetItem(d->ItemNo)->ParaNo)->Background()->Color : clNone;
+  TCanvas* canvas = bitmap->Canvas();
+  if (color == clNone && BackgroundBitmap) {
+    canvas->CopyRect(TRect(0, 0, bitmap->Width(), bitmap->Height()), BackgroundBitmap->Canvas(),
+                     TRect(x, y, x + bitmap->Width(), y + bitmap->Height()));
+  } else {
+    if (color == clNone) color = GetColor();
+    if (color == clNone) color = clWhite;
+    canvas->Pen()->SetColor(color);
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(color);
+    canvas->FillRect(TRect(0, 0, bitmap->Width(), bitmap->Height()));
+  }
+  if (part != 0 && d) {
+    const TRect itemRect(RFDeviceToScreenX(d->Left, res) - x, RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop(), res) - y,
+                         RFDeviceToScreenX(d->Left + d->Width, res) - x,
+                         RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop() + d->Height, res) - y);
+    GetItem(d->ItemNo)->PrintBackground(canvas, TRect(0, 0, bitmap->Width(), bitmap->Height()), part, GetColorMode(),
+                                        itemRect);
+  }
+}
+
+// The paragraph beginning at draw item first, over its draw items up to last: background and border.
+void TCustomPrintableRFData::DrawParaFrame(TCanvas* canvas, int first, int last, Integer x0, Integer y0,
+                                           const TRFScreenDeviceRes& res) {
+  TRFStyle* style = GetRFStyle();
+  TRFDrawLines& lines = *DrawItems();
+  const int paraNo = GetItem(lines.GetItems(first)->ItemNo)->ParaNo;
+  TParaInfo* para = style->ParaStyles()->GetItem(paraNo);
+  if (para->Border()->Style == rfbNone && para->Background()->Color == clNone && !style->OnDrawParaBack) return;
+  // The indents as formatting placed the lines: the margin in the document's units, the indents scaled.
+  TRect r;
+  r.left = GetLeftMargin() + RFScreenToDeviceX(para->LeftIndent + std::min<Integer>(para->FirstIndent, 0), res) + x0;
+  r.right = GetLeftMargin() - RFScreenToDeviceX(para->RightIndent, res) + x0 + TextWidth();
+  r.top = INT32_MAX;
+  r.bottom = INT32_MIN;
+  for (int i = first; i <= last && (i == first || !IsDrawItemParaStart(i)); ++i) {
+    r.top = std::min(r.top, lines.GetItems(i)->LineBoxTop());
+    r.bottom = std::max(r.bottom, lines.GetItems(i)->LineBoxBottom());
+  }
+  r.top -= y0;
+  r.bottom -= y0;
+  TRect back = r;
+  para->Background()->PrepareDrawScaled(back, res);
+  style->ItemNo = lines.GetItems(first)->ItemNo;
+  style->RFData = this;
+  style->DrawParaBack(canvas, paraNo, back, true, GetColorMode());
+  para->Border()->DrawScaled(r, canvas, GetColorMode(), res);
+}
+
+// A non-text item printed through an image: the image at screen size over what lies behind it, scaled to
+// the device.
+void TCustomPrintableRFData::PrintItemImage(TCanvas* canvas, TBitmap* bitmap, int drawIndex, Integer x0, bool preview,
+                                            const TRFScreenDeviceRes& res) {
+  const TRFDrawLineInfo* d = DrawItems()->GetItems(drawIndex);
+  TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
+  const Integer spacing = rect ? rect->Spacing : 0;
+  const Integer height = rect ? rect->GetImageHeight() : 0;
+  const Integer width = item->QueryBool(0)
+                            ? RFDeviceToScreenX(GetWidth() - RFScreenToDeviceX(GetRightMargin(), res) - d->Left, res)
+                            : rect ? rect->GetImageWidth() : 0;
+  if (width <= 0 || height <= 0) return;
+  bitmap->SetPixelFormat(pf32bit);
+  bitmap->SetSize(width, height);
+  DrawBackToBitmap(RFDeviceToScreenX(d->Left, res) + spacing,
+                   RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop(), res) + spacing, bitmap, res, -1, false);
+  if (item->CreatePrintImage(bitmap, preview, RichFlow(), d, -1, GetColorMode()))
+    RFDrawGraphic(canvas, d->Left + x0 + RFScreenToDeviceX(spacing, res), CurrentItemY + RFScreenToDeviceY(spacing, res),
+                  false, bitmap, &res, height, width);
+}
+
+void TCustomPrintableRFData::PrintText(TCanvas* canvas, int drawIndex, Integer x0, Integer y0, bool preview,
+                                       bool previewCorrection) {
+  TRFStyle* style = GetRFStyle();
+  const TRFDrawLineInfo* d = DrawItems()->GetItems(drawIndex);
+  TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  const Integer styleNo = GetActualStyle(item);
+  TFontInfo* font = style->TextStyles()->GetItem(styleNo);
+  const TRFBiDiMode paraBiDi = style->ParaStyles()->GetItem(item->ParaNo)->BiDiMode;
+  style->ApplyStyleColor(canvas, styleNo, 0, true, GetColorMode());
+  auto* control = dynamic_cast<TCustomPrintableRF*>(RichFlow());
+  style->ApplyStyle(canvas, styleNo, paraBiDi, control && control->GetUseStylePPI(), 0, false);
+  if (font->BiDiMode == rfbdUnspecified && paraBiDi == rfbdUnspecified && font->CharSpacing != 0)
+    SetTextCharacterExtra(canvas->Handle(), RFScreenToDeviceX(font->CharSpacing, GetRes()));
+  if (style->OnDrawTextBack)
+    style->DrawTextBack(canvas, d->ItemNo, styleNo, d->Left + x0, d->Top - y0, d->Width, d->Height, this, 0);
+  AnsiString shown;
+  RFPrepareDisplayText(DrawItems()->GetString(drawIndex, Items()), font, IsDrawItemLineWrapped(drawIndex), shown, false,
+                       false);
+  style->DrawStyleText(shown, canvas, d->ItemNo, d->Offs, styleNo, this, d->SpaceBefore, d->Left + x0, d->Top - y0,
+                       d->Width, d->Height, 0, 0, true, preview && previewCorrection, GetColorMode(), paraBiDi, nullptr);
+}
+
 void TCustomPrintableRFData::DrawPage(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection) {
   CurrentPage = pageNo;
   if (!GetRFStyle()) throw ERichFlowError("Style of printable TRichFlow component is not assigned");
+  TRFScreenDeviceRes res;
+  GetSADForFormatting(canvas, res);
   canvas->Brush()->SetStyle(bsClear);
-  DrawBackground(pageNo, canvas, preview, previewCorrection);
-  if (PageExists(pageNo) && DrawItems()->Count() > 0) {
-    // The page's document range goes to the printing area: the canvas origin moves there while it is painted.
-    const Integer docTop = GetPageTopY(pageNo) + GetPrintAreaTop();
-    HDC dc = canvas->Handle();
-    POINT old{};
-    SetViewportOrgEx(dc, GetPrintAreaLeft(pageNo), GetPrintAreaTop(), &old);
-    struct RestoreOrigin {
-      HDC dc;
-      POINT p;
-      ~RestoreOrigin() { SetViewportOrgEx(dc, p.x, p.y, nullptr); }
-    } restore{dc, old};
-    const Integer bottom = GetPageContentBottom(pageNo);
-    PaintTo(canvas, TRect(0, 0, GetWidth(), bottom - docTop), docTop, 0, true, false, true, true);
+  struct Cleanup {
+    TCustomPrintableRFData* data;
+    ~Cleanup() {
+      data->BackgroundBitmap.reset();
+      data->CurrentDrawItem = nullptr;
+    }
+  } cleanup{this};
+  DrawBackground(pageNo, canvas, preview, previewCorrection, res);
+  if (!PageExists(pageNo)) {
+    BackgroundBitmap.reset();
+    PagePostpaint(canvas, pageNo, preview);
+    return;
+  }
+  int first = 0, last = -1;
+  GetPageDrawItems(pageNo, first, last);
+  const Integer y0 = GetPageTopY(pageNo), x0 = GetPrintAreaLeft(pageNo);
+  TBitmap itemBitmap;
+  TRFDrawLines& lines = *DrawItems();
+  for (int i = first; i <= last; ++i)
+    if ((i == first || IsDrawItemParaStart(i)) && GetItem(lines.GetItems(i)->ItemNo)->StyleNo != rfsBreak)
+      DrawParaFrame(canvas, i, last, x0, y0, res);
+  TRFStyle* style = GetRFStyle();
+  TControl* control = RichFlow();
+  for (int j = first; j <= last; ++j) {
+    const TRFDrawLineInfo* d = lines.GetItems(j);
+    CurrentDrawItem = d;
+    TCustomRFItemInfo* item = GetItem(d->ItemNo);
+    if (item->QueryBoolInContext(2, style))
+      NotifyJumpRect(GetSourceRFData(), d->ItemNo, TRect(d->Left + x0, d->Top - y0, d->Left + x0 + d->Width, d->Top - y0 + d->Height));
+    CurrentItemY = d->Top - y0;
+    if (item->Checkpoint && (j == 0 || lines.GetItems(j - 1)->ItemNo != d->ItemNo)) {
+      NotifyCheckpoint(GetSourceRFData(), d->ItemNo, d->Left + x0, CurrentItemY);
+      if (GetOptions() & rfoShowCheckpoints)
+        style->DrawCheckpoint(canvas, d->Left + x0, CurrentItemY, x0, GetWidth(), this, d->ItemNo, 0,
+                              item->Checkpoint->RaiseEvent, control);
+    }
+    if (GetActualStyle(item) >= 0) PrintText(canvas, j, x0, y0, preview, previewCorrection);
+    else if (item->QueryBoolInContext(1, style)) PrintItemImage(canvas, &itemBitmap, j, x0, preview, res);
+    else
+      item->Print(canvas, d->Left + x0, CurrentItemY,
+                  item->QueryBool(0) ? GetLeftMargin() + x0 + TextWidth() : 0, preview, previewCorrection, res,
+                  control, d, -1, GetColorMode(), this);
   }
   PagePostpaint(canvas, pageNo, preview);
 }
@@ -82,12 +231,6 @@ void TCustomMultiPagePtblRFData::GetPageDrawItems(int pageNo, int& first, int& l
   if (!Pages) return TCustomPrintableRFData::GetPageDrawItems(pageNo, first, last);
   first = Pages->GetPage(pageNo - 1)->FirstDrawItem;
   last = pageNo == Pages->Count() ? DrawItems()->Count() - 1 : Pages->GetPage(pageNo)->FirstDrawItem - 1;
-}
-
-Integer TCustomMultiPagePtblRFData::GetPageContentBottom(int pageNo) {
-  if (!Pages) return DocumentHeight();
-  const TRFPageInfo* page = Pages->GetPage(pageNo - 1);
-  return page->PageTop + page->ContentHeight;
 }
 
 namespace {

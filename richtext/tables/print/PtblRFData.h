@@ -3,6 +3,7 @@
 // and footnotes at the bottom of their page.
 #pragma once
 
+#include "richtext/model/RFBackground.h"
 #include "richtext/model/RFNoteItems.h"
 #include "richtext/view/control/RFRFData.h"
 
@@ -43,7 +44,7 @@ class TRFPageCollection : public TObject {
 };
 
 // Printable data never owns its draw geometry's canvas: it formats on a measuring canvas of the device.
-class TCustomPrintableRFData : public TRichFlowRFData {
+class TCustomPrintableRFData : public TRichFlowRFData, public TRFPageBackPainter {
   QZ_CLASS(TCustomPrintableRFData, TRichFlowRFData)
 
  public:
@@ -51,6 +52,11 @@ class TCustomPrintableRFData : public TRichFlowRFData {
 
   int CurrentPage = 0;
   bool SkipColorFill = false;
+  // While a page is drawn: the page background at screen resolution (none without a picture), the draw
+  // item being printed and its top on the canvas.
+  TOwned<TBitmap> BackgroundBitmap;
+  const TRFDrawLineInfo* CurrentDrawItem = nullptr;
+  Integer CurrentItemY = 0;
 
   virtual Integer GetPageTopY(int /*pageNo*/) { return 0; }
   virtual Integer GetPrintAreaTop() { return 0; }
@@ -60,13 +66,23 @@ class TCustomPrintableRFData : public TRichFlowRFData {
   virtual void CheckPageNo(int /*pageNo*/) {}
   virtual TRFColorMode GetColorMode() { return rfcmPrinterColor; }
   virtual bool PageExists(int /*pageNo*/) { return true; }
-  // The draw items of a page and the document Y range they fill.
+  // The draw items of a page.
   virtual void GetPageDrawItems(int pageNo, int& first, int& last);
-  virtual Integer GetPageContentBottom(int pageNo);
   virtual void DrawPage(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection);
   virtual TCanvas* GetMeasureCanvas() { return nullptr; }
   virtual bool IgnoreFootnotes() { return false; }
   virtual TRFScreenDeviceRes GetRes();
+  // Where a hyperlink and a checkpoint of the document holding the items lie on the page; nothing here.
+  virtual void NotifyJumpRect(TCustomRFData* /*rfData*/, int /*itemNo*/, const TRect& /*rect*/) {}
+  virtual void NotifyCheckpoint(TCustomRFData* /*rfData*/, int /*itemNo*/, Integer /*x*/, Integer /*y*/) {}
+  virtual TCustomRFData* GetSourceRFData() { return nullptr; }
+  // Pages have no background picture of their own here.
+  TRFBackground* GetBackground() override { return nullptr; }
+  void GetSADForFormatting(TCanvas* canvas, TRFScreenDeviceRes& res) override;
+  // Fills a bitmap at screen resolution with what lies behind the current draw item at (x, y) of the
+  // printing area (relative: from the item's own place), then lets the item paint its background part.
+  void DrawBackToBitmap(Integer x, Integer y, TBitmap* bitmap, const TRFScreenDeviceRes& res, int part,
+                        bool relative) override;
 
   // Printable data answers the owner's questions itself: no scrolling, a fixed area.
   Integer GetHOffs() override { return 0; }
@@ -77,8 +93,16 @@ class TCustomPrintableRFData : public TRichFlowRFData {
   void HScrollTo(Integer) override {}
   TCanvas* GetFormattingCanvas(TCanvas* canvas) override;
 
+ protected:
+  // A colour as the colour mode prints it.
+  TColor PrintColor(TColor color);
+
  private:
-  void DrawBackground(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection);
+  void DrawBackground(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection, const TRFScreenDeviceRes& res);
+  void DrawParaFrame(TCanvas* canvas, int first, int last, Integer x0, Integer y0, const TRFScreenDeviceRes& res);
+  void PrintItemImage(TCanvas* canvas, TBitmap* bitmap, int drawIndex, Integer x0, bool preview,
+                      const TRFScreenDeviceRes& res);
+  void PrintText(TCanvas* canvas, int drawIndex, Integer x0, Integer y0, bool preview, bool previewCorrection);
 };
 
 // Printable data with pages.
@@ -93,7 +117,6 @@ class TCustomMultiPagePtblRFData : public TCustomPrintableRFData {
   Integer GetPageTopY(int pageNo) override { return Pages->GetPage(pageNo - 1)->PageTop; }
   bool PageExists(int pageNo) override { return Pages ? pageNo >= 1 && pageNo <= Pages->Count() : pageNo < 2; }
   void GetPageDrawItems(int pageNo, int& first, int& last) override;
-  Integer GetPageContentBottom(int pageNo) override;
 
   virtual void DoFormatting(int /*pageCount*/, int /*step*/) {}
   virtual Integer GetFirstPageStartY() { return 0; }
@@ -149,6 +172,8 @@ class TCustomMainPtblRFData : public TCustomMultiPagePtblRFData {
   TCanvas* GetMeasureCanvas() override { return MeasureCanvas; }
   TRFScreenDeviceRes GetRes() override { return Res; }
   TColor GetColor() override { return TransparentBackground ? clNone : TRichFlowRFData::GetColor(); }
+  TRFBackground* GetBackground() override { return TRichFlowRFData::GetBackground(); }
+  TCustomRFData* GetSourceRFData() override { return this; }
   Integer GetAreaWidth() override { return ClientWidth; }
   Integer GetAreaHeight() override { return ClientHeight; }
   Integer GetWidth() override { return ClientWidth; }

@@ -78,6 +78,11 @@ void TCustomRFPrint::Init() {
   SetColorMode(rfcmPrinterColor);
 }
 
+void TCustomRFPrint::Loaded() {
+  TComponent::Loaded();
+  UpdatePaletteInfo();
+}
+
 TRFPrint::TRFPrint(TComponent* owner) : TCustomRFPrint(owner) { Init(); }
 
 // The printable control may be gone already (its parent frees it first); its data is not touched here.

@@ -39,6 +39,7 @@ class TCustomPrintableRF : public TCustomRichFlow {
   void PlaceFootnotes(TRFFootnoteRefList* list, int pageNo);
   void DrawFootnoteSeparator(int pageNo, Integer y, TCanvas* canvas, bool full);
   virtual bool GetUseStylePPI() { return false; }
+  using TCustomRichFlow::UpdatePaletteInfo;
   TCustomMainPtblRFData* MainData() const { return static_cast<TCustomMainPtblRFData*>(RFData()); }
 
  protected:
@@ -72,6 +73,9 @@ class TCustomRFPrint : public TComponent {
   void SetTransparentBackground(bool value) { RichFlow->MainData()->TransparentBackground = value; }
   TRFColorMode ColorMode() const { return RichFlow->MainData()->ColorMode; }
   void SetColorMode(TRFColorMode value) { RichFlow->MainData()->ColorMode = value; }
+  // The printable control takes the palette settings of the screen.
+  void UpdatePaletteInfo() { RichFlow->UpdatePaletteInfo(); }
+  void Loaded() override;
 
  protected:
   virtual TCustomPrintableRF* CreateRichFlow() { return nullptr; }

@@ -300,18 +300,18 @@ Integer TCustomRFFormattedData::GetLineIndents(int itemNo) {
   const int lineItem = GetFirstLineItem(itemNo);
   TParaInfo* para = ParaOf(lineItem);
   if (TRFListLevel* level = ParaListLevel(GetFirstParaItem(lineItem)))
-    return level->LeftIndent + std::max<Integer>(level->FirstIndent, 0) +
-           (para->BiDiMode == rfbdRightToLeft ? para->LeftIndent : para->RightIndent);
+    return DeviceX(level->LeftIndent + std::max<Integer>(level->FirstIndent, 0) +
+                   (para->BiDiMode == rfbdRightToLeft ? para->LeftIndent : para->RightIndent));
   Integer r = para->LeftIndent + para->RightIndent;
   if (para->FirstIndent >= 1 && !GetItem(lineItem)->QueryBool(0)) r += para->FirstIndent;
-  return r;
+  return DeviceX(r);
 }
 
 // The item's own minimal width; the item after a list marker adds the marker's.
 Integer TCustomRFFormattedData::ItemMinWidth(int itemNo, TCanvas* canvas) {
   auto* marker = dynamic_cast<TRFMarkerItemInfo*>(GetItem(itemNo));
   Integer w = marker && canvas ? MeasureMarker(marker, canvas, true).Width
-                               : GetItem(itemNo)->GetMinWidth(nullptr, canvas, this);
+                               : GetItem(itemNo)->GetMinWidth(&res_, canvas, this);
   if (FollowsMarker(itemNo)) w += ItemMinWidth(itemNo - 1, canvas);
   return w;
 }
@@ -413,6 +413,7 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
   }
 
   const Integer oldTextWidth = textWidth_, oldDocumentWidth = documentWidth_;
+  GetSADForFormatting(canvas, res_);
   int first = onlyTail ? lastFormattedItemNo_ + 1 : 0;
   const Integer minWidth = CalculateMinWidthFrom(first);
   documentWidth_ = std::max<Integer>(std::max(GetWidth() - GetLeftMargin() - GetRightMargin(), minWidth),
@@ -421,7 +422,7 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
 
   if (force || !keepScrollPosition || oldTextWidth != textWidth_ || oldDocumentWidth != documentWidth_) {
     if (onlyTail && lastFormattedItemNo_ >= 0) {
-      st.BaseLine = documentHeight_ - GetBottomMargin() - ParaOf(lastFormattedItemNo_)->SpaceAfter;
+      st.BaseLine = documentHeight_ - GetBottomMargin() - DeviceY(ParaOf(lastFormattedItemNo_)->SpaceAfter);
     } else {
       st.BaseLine = GetTopMargin();
       ClearTemporal();
@@ -431,7 +432,7 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
     LayOutWithFontCache(st, canvas, first, ItemCount() - 1);
     if (FSelStartNo >= drawItems_->Count() || FSelEndNo >= drawItems_->Count()) FSelStartNo = FSelEndNo = -1;
     documentHeight_ = GetBottomMargin() + st.BaseLine + st.LineDescent + lastExtra_ +
-                      (ItemCount() > 0 ? ParaOf(ItemCount() - 1)->SpaceAfter : 0);
+                      (ItemCount() > 0 ? DeviceY(ParaOf(ItemCount() - 1)->SpaceAfter) : 0);
   }
   AdjustVScrollUnits();
   AdjustJumpsCoords();
@@ -727,8 +728,11 @@ void TCustomRFFormattedData::StartNewLine(TRFFormattingState& st, int itemNo, bo
       left = listIndent;
     }
   }
+  left = DeviceX(left);
+  st.RightIndent = DeviceX(st.RightIndent);
+  st.TabOrigin = DeviceX(st.TabOrigin);
   if (st.NewPara && !item->GetLineBreakBefore())
-    st.LineDescent += (itemNo > 0 ? ParaOf(itemNo - 1)->SpaceAfter : 0) + para->SpaceBefore;
+    st.LineDescent += DeviceY((itemNo > 0 ? ParaOf(itemNo - 1)->SpaceAfter : 0) + para->SpaceBefore);
   const bool wraps = st.WordWrap && !para->Options.Contains(rfpaoNoWrap);
   st.LineWidth = (wraps ? textWidth_ : documentWidth_) - st.RightIndent - left;
   st.LineLeft = GetLeftMargin() + left;
@@ -736,7 +740,7 @@ void TCustomRFFormattedData::StartNewLine(TRFFormattingState& st, int itemNo, bo
   st.HasLineAlignedItems = false;
   st.LineSpacingExact = para->LineSpacingType == rflsLineHeightExact;
   st.LineSpacingAtLeast = para->LineSpacingType == rflsLineHeightAtLeast;
-  if (IsExact(para)) RFExactLineSplit(para->LineSpacing, st.ExactAscent, st.ExactDescent);
+  if (IsExact(para)) RFExactLineSplit(DeviceY(para->LineSpacing), st.ExactAscent, st.ExactDescent);
 }
 
 void TCustomRFFormattedData::FinishLine(TRFFormattingState& st, bool lastLineOfPara) {
@@ -771,7 +775,7 @@ void TCustomRFFormattedData::FinishLine(TRFFormattingState& st, bool lastLineOfP
         extra = (textBottom - textTop) * (para->LineSpacing - 100) / 100;
       break;
     case rflsSpaceBetween:
-      if (para->LineSpacing >= 0) extra = para->LineSpacing;
+      if (para->LineSpacing >= 0) extra = DeviceY(para->LineSpacing);
       break;
     case rflsLineHeightAtLeast:
     case rflsLineHeightExact:
@@ -1099,7 +1103,7 @@ Integer TCustomRFFormattedData::InlineVShift(TRFFormattingState& st, TCustomRFIt
   }
   auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
   if (!rect) return 0;
-  return rect->VShiftAbs ? rect->VShift : MulDiv(d->Height, rect->VShift, 100);
+  return rect->VShiftAbs ? DeviceY(rect->VShift) : MulDiv(d->Height, rect->VShift, 100);
 }
 
 // Items aligned to the line's top, bottom or middle go into the box of the other pieces (of the exact
@@ -1217,8 +1221,13 @@ void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
   Integer descent = 0, xShift = 0;
   MeasureForDocument(st, item, d, descent, xShift);
   if (item->QueryBool(3)) st.LastTextStyle = -1;
+  // Items sized in screen pixels take the device's size.
+  if (!item->QueryBoolInContext(6, GetRFStyle())) {
+    d->SetSize(DeviceX(d->Width), DeviceY(d->Height));
+    descent = DeviceY(descent);
+  }
   const bool isTab = item->StyleNo == rfsTab;
-  TRFScreenDeviceRes res;
+  TRFScreenDeviceRes res = res_;
   res.LeftMargin = GetLeftMargin();
   int tabX = 0;
   AnsiString leader;
@@ -1285,11 +1294,11 @@ void TCustomRFFormattedData::FormatWholeLine(TRFFormattingState& st, int itemNo)
   lastExtra_ = 0;
   st.SkipFinish = false;
   TCustomRFItemInfo* item = GetItem(itemNo);
-  st.LineDescent += (itemNo > 0 ? ParaOf(itemNo - 1)->SpaceAfter : 0) + ParaOf(itemNo)->SpaceBefore;
+  st.LineDescent += DeviceY((itemNo > 0 ? ParaOf(itemNo - 1)->SpaceAfter : 0) + ParaOf(itemNo)->SpaceBefore);
   auto* d = new TRFDrawLineInfo(GetLeftMargin(), 0, itemNo, true, textWidth_, 0);
   if (item->StyleNo == rfsBreak) {
     constexpr Integer m = 5;
-    st.LineDescent += GetRFStyle()->ParaStyles()->GetItem(0)->SpaceBefore;
+    st.LineDescent += DeviceY(GetRFStyle()->ParaStyles()->GetItem(0)->SpaceBefore);
     d->Top = st.BaseLine + st.LineDescent;
     d->Height = 2 * m + 1;
     st.BaseLine += st.LineDescent + m + 1;
@@ -1311,13 +1320,13 @@ void TCustomRFFormattedData::FormatWholeLine(TRFFormattingState& st, int itemNo)
 // stands there by the paragraph's alignment.
 void TCustomRFFormattedData::MeasureWholeLine(TRFFormattingState& st, TCustomRFItemInfo* item, TRFDrawLineInfo* d) {
   const TParaInfo* para = ParaOf(d->ItemNo);
-  const Integer lineWidth = textWidth_ - para->LeftIndent - para->RightIndent;
+  const Integer lineWidth = textWidth_ - DeviceX(para->LeftIndent + para->RightIndent);
   d->Width = d->Height = 0;
   Integer descent = 0, xShift = 0;
   item->MeasureForDocument(lineWidth, d, st.ReformatFlag, st.ResizeFlag, descent, xShift, nullptr, this, st.FormatCanvas,
                            GetDocumentFlags() & dfUseExtentEx);
   if (item->QueryBool(3)) st.LastTextStyle = -1;
-  Integer x = GetLeftMargin() + para->LeftIndent;
+  Integer x = GetLeftMargin() + DeviceX(para->LeftIndent);
   if (para->Alignment == rfaRight) x = std::max<Integer>(0, x + lineWidth - d->Width);
   else if (para->Alignment == rfaCenter) x = std::max<Integer>(0, x + (lineWidth - d->Width) / 2);
   d->Left = x + xShift;

@@ -200,6 +200,11 @@ class TCustomRFFormattedData : public TCustomRFData {
   virtual Integer GetVSmallStep() = 0;
   virtual TCanvas* GetCanvas();
   virtual TCanvas* GetFormattingCanvas(TCanvas* canvas);
+  // The screen and device resolutions formatting converts sizes with; the same on the screen.
+  virtual void GetSADForFormatting(TCanvas* /*canvas*/, TRFScreenDeviceRes& res) { res = TRFScreenDeviceRes(); }
+  // Screen pixels of styles and items as pixels of the canvas formatted for.
+  Integer DeviceX(Integer value) const { return RFScreenToDeviceX(value, res_); }
+  Integer DeviceY(Integer value) const { return RFScreenToDeviceY(value, res_); }
   // Text wraps at the text width; 0 characters means no limit per line.
   virtual bool GetWordWrap() { return true; }
   virtual Integer GetMaxLength() { return 0; }
@@ -420,6 +425,8 @@ class TCustomRFFormattedData : public TCustomRFData {
   int GetOffsBeforeDrawItem(int drawIndex) const;
   // The draw item begins a paragraph: the first, or the first piece of an item that starts one.
   bool IsDrawItemParaStart(int drawIndex) const;
+  // The draw item ends its line and the paragraph goes on below it.
+  bool IsDrawItemLineWrapped(int drawIndex) const;
   // The smallest top of the draw item's line.
   Integer GetLineTop(int drawIndex) const;
   int GetOffsAfterDrawItem(int drawIndex) const;
@@ -457,6 +464,7 @@ class TCustomRFFormattedData : public TCustomRFData {
  private:
   std::unique_ptr<TRFDrawLines> drawItems_;
   Integer documentWidth_ = 0, documentHeight_ = 0, textWidth_ = 0;
+  TRFScreenDeviceRes res_;
   int lastFormattedItemNo_ = -1;
   bool skipNextFormat_ = false;
   bool formatting_ = false;
@@ -523,8 +531,6 @@ class TCustomRFFormattedData : public TCustomRFData {
   // Text of the item as shown (capitals, soft hyphens taking no room); a soft hyphen ending a wrapped line
   // stays and shows.
   AnsiString ShownText(const TCustomRFItemInfo* item, const AnsiString& text, bool atLineEnd);
-  // The draw item ends its line and the paragraph goes on below it.
-  bool IsDrawItemLineWrapped(int drawIndex) const;
   // Soft hyphens are shown as marks with the special characters.
   bool SoftHyphensShown();
   // While painting: the width of text on the reference canvas in the drawing canvas's font, when there is one.
