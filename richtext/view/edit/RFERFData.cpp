@@ -1,5 +1,7 @@
 #include "richtext/view/edit/RFERFData.h"
 
+#include "richtext/view/format/RFWordPaint.h"
+
 #include "platform/classes/Properties.h"
 #include "platform/classes/Streams.h"
 #include "platform/gui/Rectangles.h"
@@ -1996,6 +1998,7 @@ void TRFEditRFData::InsertText(const AnsiString& text) {
     UndoList->AddTyping(i, k, editor_, t->IsUnicode());
     ItemAction(rfiaTextModified, t, newText);
     t->ItemText = newText;
+    TellSpellingCharTyped(i, k);
   } else {
     BeginUndoSequence(rfutInsertText, true);
     Do_InsertSubstring(i, k, text);
@@ -2457,8 +2460,15 @@ bool TRFEditRFData::ReadAtCaret(TStream* stream, const TReadAt& read) {
 
 // Reformatting after an edit.
 
-void TRFEditRFData::AfterItemTextChange(int itemNo, int, bool clearSpelling) {
-  if (clearSpelling && itemNo >= 0 && itemNo < ItemCount()) GetItem(itemNo)->WordPainters.reset();
+void TRFEditRFData::TellSpellingCharTyped(int itemNo, int offset) {
+  const AnsiString text = GetItemTextA(itemNo);
+  if (editor_ && offset >= 1 && offset <= static_cast<int>(text.size()))
+    editor_->LiveSpellingCharInserted(this, itemNo, offset, text[static_cast<std::size_t>(offset - 1)]);
+}
+
+void TRFEditRFData::AfterItemTextChange(int itemNo, int offset, bool clearSpelling) {
+  if (clearSpelling && itemNo >= 0 && itemNo < ItemCount()) RFClearWordPaintersAfter(GetItem(itemNo), offset - 1);
+  if (editor_) editor_->LiveSpellingRestartFrom(this, itemNo, offset);
 }
 
 void TRFEditRFData::ReformatRange(bool full, int firstDrawItemNo, int itemCountDelta, int lastDrawItemNo) {

@@ -248,6 +248,10 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void WMImeStartComposition(TMessage& m);
   void WMImeComposition(TMessage& m);
   void Perform(bool redo);
+  // Live spelling stands still while the document changes (keeping its place while typing) and goes on
+  // afterwards, or starts with rflspOnChange; not while an undo group is open.
+  void StopSpellingForChange();
+  void ContinueSpellingAfterChange();
 
   TRFDropTarget* dropTarget_ = nullptr;
   // The drop in progress: the window stopped redrawing for it, its insertion began, where it began.
