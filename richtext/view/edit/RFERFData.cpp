@@ -2319,11 +2319,14 @@ void TRFEditRFData::MergeAfterInsert(int& first, int& last, int& lastOffs, int& 
     --last;
     --itemsAdded;
     AfterItemTextChange(first, 0, true);
-  } else if (first < last && GetItem(first)->StyleNo >= 0 && GetItem(first)->ItemText.empty() &&
-             GetItem(first)->GetContinuesPara() && (first == 0 || GetItem(first - 1)->StyleNo != rfsListMarker)) {
-    Do_DeleteItem(first, full);
-    --last;
-    --itemsAdded;
+  } else {
+    if (first < last && GetItem(first)->StyleNo >= 0 && GetItem(first)->ItemText.empty() &&
+        GetItem(first)->GetContinuesPara() && (first == 0 || GetItem(first - 1)->StyleNo != rfsListMarker)) {
+      Do_DeleteItem(first, full);
+      --last;
+      --itemsAdded;
+    }
+    AfterItemTextChange(first, 0, true);
   }
 }
 

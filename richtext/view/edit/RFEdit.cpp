@@ -1251,6 +1251,7 @@ DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD
   if (dropRedrawStopped_) {
     dropRedrawStopped_ = false;
     SetUndoGroupMode(false);
+    ContinueSpellingAfterChange();  // the changes of the move came while the group was open
     StopRedraw(false);
   }
   InnermostEditor()->EditData()->ChangeCaret(false, true, false, true);
