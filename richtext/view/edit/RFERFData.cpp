@@ -642,6 +642,13 @@ bool TRFEditRFData::CopyListMarker(int from, int to, bool& fullReformat) {
   return true;
 }
 
+bool TRFEditRFData::BreakSticks(int i, bool atStart, bool atEnd, bool lineStart, bool lineEnd) {
+  if (!atStart && !atEnd) return false;
+  // At a line's edge the break goes on the side of its end, unless the caret is only at its start.
+  const bool before = (lineStart || lineEnd) ? lineStart && !lineEnd : atStart;
+  return IsSticking(before ? i - 1 : i, true);
+}
+
 bool TRFEditRFData::EnterKey(bool lineBreak, bool repeat) {
   if (!CaretValid()) return false;
   const int i = GetCurItemNo(), k = GetOffsetInCurItem();
@@ -660,7 +667,7 @@ bool TRFEditRFData::EnterKey(bool lineBreak, bool repeat) {
   int breakItem = atStart ? i : i + 1;
   if ((readOnly && !paraStart && !paraEnd) ||
       ItemHasProtection(breakItem < ItemCount() ? breakItem : i, rfprParaStartProtect) ||
-      (!atStart && !atEnd && ItemHasProtection(i, rfprModifyProtect))) {
+      (!atStart && !atEnd && ItemHasProtection(i, rfprModifyProtect)) || BreakSticks(i, atStart, atEnd, lineStart, lineEnd)) {
     Beep();
     return false;
   }

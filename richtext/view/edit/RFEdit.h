@@ -220,6 +220,8 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void CreateParams(TCreateParams& params) override;
   void VScrolled() override;
   void HScrolled() override;
+  // The pixels under the self-drawn caret go back before the window's content moves.
+  void BeforeScrolling() override { EditData()->RestoreCaretBackground(); }
   void WMSetFocus(TMessage& m) override;
   void WMKillFocus(TMessage& m) override;
   // The root editor's soft page breaks go (repainting when there were any).
