@@ -1,7 +1,7 @@
 // End to end: rfedit edits an RFF document on a real X11 window under Xvfb, worked by xdotool in one session
 // (rfedit-edit-e2e.sh): German text typed, undone and redone by keys, the typed word made bold, the bold undone
 // and redone, the word dragged to the start of the line, saved; the saved RFF holds the bold word and the
-// rest of the line, and the window's picture is compared with the kept one.
+// rest of the line, and the window's picture (the misspelt word underlined) is compared with the kept one.
 #include "platform/classes/Streams.h"
 #include "platform/gui/ImageCodecs.h"
 #include "richtext/model/RFData.h"
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -39,6 +40,17 @@ std::string RunScript(const char* script) {
       RunUnderXvfb(QZ_WITH_XVFB, std::string("sh '") + script + "' '" + QZ_RFEDIT + "' '" + out + "/doc.rff' '" + out + "'");
   EXPECT_EQ(rc, 0) << FileText(out + "/err.txt");
   return out;
+}
+
+// Pixels of the box [left, right) x [top, bottom) that are clearly red.
+int RedPixels(const PixelBuffer& image, int left, int top, int right, int bottom) {
+  int red = 0;
+  for (int y = top; y < std::min(bottom, image.height); ++y)
+    for (int x = left; x < std::min(right, image.width); ++x) {
+      const std::uint32_t p = image.at(x, y);
+      red += ((p >> 16) & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+    }
+  return red;
 }
 
 TEST(RFEditEditorE2E, GermanTypedUndoneBoldDraggedAndSaved) {
@@ -70,6 +82,9 @@ TEST(RFEditEditorE2E, GermanTypedUndoneBoldDraggedAndSaved) {
     EXPECT_GT(boldInk * 8 * 10, plainInk * 4 * 12);
     EXPECT_EQ(DarkPixels(picture, 275, 3, 600, 27), 0);
     EXPECT_EQ(picture.at(400, 200), 0xFFFFFFFFu);  // the window colour below the text
+    // Live spelling underlines the misspelt "Größ" in red, and nothing else.
+    EXPECT_GT(RedPixels(picture, 5, 15, 48, 30), 10);
+    EXPECT_EQ(RedPixels(picture, 50, 0, 640, 480), 0);
   };
   probe(shot);
   PixelBuffer reference;

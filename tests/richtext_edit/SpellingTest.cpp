@@ -3,6 +3,9 @@
 #include "EditFixture.h"
 
 #include "platform/rtl/Cp1252.h"
+#include "platform/gui/KeyboardLayout.h"
+#include "platform/gui/WinUser.h"
+#include "richtext/tables/table/RFTable.h"
 #include "richtext/view/edit/RFThread.h"
 #include "richtext/view/format/RFWordPaint.h"
 
@@ -31,7 +34,9 @@ class SpellingTest : public EditFixture {
       for (int i = 0; i < 50; ++i) CheckSynchronize(2);
     }
   }
+  // A thread of the test's own: the editor starts none of its own on changes.
   void Start() {
+    ed_->LiveSpellingMode = rflspManualStart;
     ed_->OnSpellingCheck = TRFSpellingCheckEvent(&speller_, &GermanSpeller::Check);
     thread_ = new TRFWordEnumThread;
     thread_->Reset(ed_);
@@ -52,6 +57,37 @@ class SpellingTest : public EditFixture {
     for (int i = 0; i < Data()->ItemCount(); ++i) {
       s += "[";
       if (const TRFList* painters = Data()->GetItem(i)->WordPainters.get())
+        for (int k = 0; k < painters->Count(); ++k) {
+          auto* p = static_cast<const TRFWordPainter*>(painters->Get(k));
+          s += std::to_string(p->StartOffset) + ":" + std::to_string(p->Length) + " ";
+        }
+      s += "]";
+    }
+    return s;
+  }
+  // The editor's own thread: checked everything and stands still.
+  bool WaitEditorChecked() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+      Application->ProcessMessages();
+      CheckSynchronize(5);
+      auto* t = dynamic_cast<TRFWordEnumThread*>(ed_->SpellingThread());
+      if (t && t->Suspended() && t->State == 0 && !t->Delayed) return true;
+    }
+    return false;
+  }
+  void Type(const char* text) {
+    for (const char* c = text; *c; ++c) {
+      SimulateKey(ed_->Handle(), VkKeyScanEx(*c, nullptr) & 0xFF, true, AnsiString(1, *c));
+      SimulateKey(ed_->Handle(), VkKeyScanEx(*c, nullptr) & 0xFF, false);
+      Application->ProcessMessages();
+    }
+  }
+  static std::string MarksOf(TCustomRFData* data) {
+    std::string s;
+    for (int i = 0; i < data->ItemCount(); ++i) {
+      s += "[";
+      if (const TRFList* painters = data->GetItem(i)->WordPainters.get())
         for (int k = 0; k < painters->Count(); ++k) {
           auto* p = static_cast<const TRFWordPainter*>(painters->Get(k));
           s += std::to_string(p->StartOffset) + ":" + std::to_string(p->Length) + " ";
@@ -117,6 +153,82 @@ TEST_F(SpellingTest, GermanMisspellingsAreMarkedAndTypingIsCheckedAgain) {
   thread_->Continue();
   ASSERT_TRUE(WaitChecked());
   EXPECT_EQ("[10:5 ][]", Marks());
+}
+
+TEST_F(SpellingTest, TheViewerWalksTableCellsInDocumentOrderAndClearingStopsIt) {
+  RFThreadStartup();
+  RFTableStartup();
+  Data()->AddRawText("Ein Fehlr", 0, 0);
+  auto* table = new TRFTableItemInfo(1, 2, Data());
+  table->Rows->Cell(0, 0)->Clear();
+  table->Rows->Cell(0, 0)->AddRawText("Haus Tisch", 0, 0);
+  table->Rows->Cell(0, 1)->Clear();
+  table->Rows->Cell(0, 1)->AddRawText("Stul gut", 0, 0);
+  Data()->AddItem("", table);
+  Data()->AddRawText("nachher Feler", 0, 0);
+  ed_->Format();
+  ed_->StartLiveSpelling();  // no OnSpellingCheck: nothing starts
+  EXPECT_EQ(nullptr, ed_->SpellingThread());
+
+  ed_->OnSpellingCheck = TRFSpellingCheckEvent(&speller_, &GermanSpeller::Check);
+  ed_->StartLiveSpelling();
+  ASSERT_TRUE(WaitEditorChecked());
+  EXPECT_EQ((std::vector<std::string>{"Ein", "Fehlr", "Haus", "Tisch", "Stul", "gut", "nachher", "Feler"}),
+            speller_.asked);
+  EXPECT_EQ("[5:5 ][][9:5 ]", MarksOf(Data()));
+  EXPECT_EQ("[]", MarksOf(table->Rows->Cell(0, 0)));
+  EXPECT_EQ("[1:4 ]", MarksOf(table->Rows->Cell(0, 1)));
+
+  // Starting again checks everything again from a clean slate.
+  speller_.asked.clear();
+  ed_->StartLiveSpelling();
+  ASSERT_TRUE(WaitEditorChecked());
+  EXPECT_EQ(8u, speller_.asked.size());
+  EXPECT_EQ("[1:4 ]", MarksOf(table->Rows->Cell(0, 1)));
+
+  ed_->Clear();
+  EXPECT_EQ(nullptr, ed_->SpellingThread());
+  EXPECT_EQ("", MarksOf(Data()));
+}
+
+TEST_F(SpellingTest, TheEditorStartsOnChangeAndChecksATypedWordWhenItEnds) {
+  RFThreadStartup();
+  ed_->OnSpellingCheck = TRFSpellingCheckEvent(&speller_, &GermanSpeller::Check);
+  Data()->AddRawText("Das Haus", 0, 0);
+  ed_->Format();
+  EXPECT_EQ(nullptr, ed_->SpellingThread());
+  Data()->SetCaretAt(0, 9, false);
+  Type(" ");  // the first change starts live spelling
+  ASSERT_TRUE(WaitEditorChecked());
+  Type("Fehlr");
+  ASSERT_TRUE(WaitEditorChecked());
+  EXPECT_EQ("[]", MarksOf(Data()));  // the word under the caret waits
+  Type(" ");
+  ASSERT_TRUE(WaitEditorChecked());
+  EXPECT_EQ("[10:5 ]", MarksOf(Data()));
+  Type("gut");
+  ASSERT_TRUE(WaitEditorChecked());
+  EXPECT_EQ("[10:5 ]", MarksOf(Data()));  // flagged words stay while the item is checked again
+  // Mending the flagged word takes its mark away; undoing the mend brings it back.
+  Data()->SetCaretAt(0, 14, false);
+  Type("e");
+  ASSERT_TRUE(WaitEditorChecked());
+  EXPECT_EQ("[]", MarksOf(Data()));  // "Fehler"
+  ed_->Undo();
+  ASSERT_TRUE(WaitEditorChecked());
+  EXPECT_EQ("[10:5 ]", MarksOf(Data()));
+  // Changes inside an open undo group leave the thread standing; the change that closes the group goes on.
+  auto* t = dynamic_cast<TRFWordEnumThread*>(ed_->SpellingThread());
+  ed_->SetUndoGroupMode(true);
+  Data()->SetCaretAt(0, 1, false);
+  ed_->InsertText("Zz");
+  for (int i = 0; i < 10; ++i) CheckSynchronize(10);
+  EXPECT_TRUE(t->State == 2 || t->Suspended());
+  EXPECT_EQ("[]", MarksOf(Data()));
+  ed_->SetUndoGroupMode(false);
+  ed_->InsertText(" ");
+  ASSERT_TRUE(WaitEditorChecked());
+  EXPECT_EQ("[1:2 13:5 ]", MarksOf(Data()));
 }
 
 }  // namespace

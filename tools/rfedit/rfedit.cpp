@@ -1,11 +1,13 @@
 // rfedit FILE.(rff|rtf) [--image PNG] [--save RFF]: edits a rich text document in the editor control. Ctrl+B
 // makes the selection (or what is typed next) bold, or plain again; Ctrl+S saves the document as RFF into
 // the --save file, else into FILE (FILE.rff for an RTF file); Ctrl+Q closes it, writing the window's picture
-// into the PNG file first when one is named. Exit codes: 0 done, 1 the document could not be read, 2 usage.
+// into the PNG file first when one is named. From the first change on, misspelt words are underlined as
+// the German Hunspell dictionary finds them. Exit codes: 0 done, 1 the document could not be read, 2 usage.
 #include "platform/controls/ControlClasses.h"
 #include "platform/classes/Streams.h"
 #include "platform/controls/FormImage.h"
 #include "platform/controls/Forms.h"
+#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
@@ -17,9 +19,13 @@
 #include "richtext/model/RFTextStyles.h"
 #include "richtext/view/control/RichFlow.h"
 #include "richtext/view/edit/RFEdit.h"
+#include "richtext/view/edit/RFThread.h"
+
+#include <hunspell.hxx>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace qz;
@@ -42,6 +48,24 @@ Integer BoldCounterpart(TRichFlowEdit* editor) {
   added->Assign(const_cast<TFontInfo*>(current));
   added->Style = wanted;
   return styles->Count() - 1;
+}
+
+// Answers the editor's spelling question on the spelling thread, which alone uses the Hunspell object.
+struct GermanSpelling : TObject {
+  Hunspell hunspell{QZ_HUNSPELL_DICTIONARY ".aff", QZ_HUNSPELL_DICTIONARY ".dic"};
+  void Check(TCustomRichFlow*, const AnsiString& word, Integer, bool& misspelled) {
+    misspelled = !hunspell.spell(AnsiToUtf8(word));
+  }
+};
+
+// Live spelling with the German dictionary, when it is installed; the editor starts it at the first change.
+std::unique_ptr<GermanSpelling> SetUpSpelling(TRichFlowEdit* editor) {
+  if (!FileExists(QZ_HUNSPELL_DICTIONARY ".dic")) return nullptr;
+  RFThreadStartup();
+  std::unique_ptr<GermanSpelling> spelling(new GermanSpelling);
+  editor->OnSpellingCheck = TRFSpellingCheckEvent(spelling.get(), &GermanSpelling::Check);
+  editor->LiveSpellingMode = rflspOnChange;
+  return spelling;
 }
 
 void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const std::string& saveFile) {
@@ -102,8 +126,10 @@ int Run(const std::string& file, const std::string& imageFile, const std::string
   Application->SetMainForm(form);
   form->Show();
   viewer->Format();
+  const std::unique_ptr<GermanSpelling> spelling = SetUpSpelling(viewer);
   viewer->SetFocus();
   Application->Run();
+  viewer->StopLiveSpelling();
   return 0;
 }
 

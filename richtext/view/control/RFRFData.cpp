@@ -344,6 +344,7 @@ void TRichFlowRFData::ResetAnimation() {
 }
 
 void TRichFlowRFData::Clear() {
+  richFlow_->StopLiveSpelling();
   if (richFlow_->AnimationMode() == rfaniOnFormat) richFlow_->StopAnimation();
   HideSmartPopupButton();
   TRFControlData::Clear();

@@ -7,6 +7,7 @@
 #include "richtext/model/RFStyle.h"
 #include "richtext/view/control/RFLinear.h"
 #include "richtext/view/control/RFRFData.h"
+#include "richtext/view/format/RFWordPaint.h"
 
 namespace qz {
 
@@ -52,6 +53,7 @@ TCustomRichFlow::TCustomRichFlow(TComponent* owner)
 
 TCustomRichFlow::~TCustomRichFlow() {
   Destroying();
+  StopLiveSpelling();
   StopAutoScrollTimer();
   if (HandleAllocated()) DestroyHandle();
   background_.reset();
@@ -656,6 +658,88 @@ void TCustomRichFlow::Dispatch(TMessage& m) {
     case CM_SYSCOLORCHANGE: RFData()->ResetAnimation(); break;
   }
   TRFScroller::Dispatch(m);
+}
+
+// Live spelling.
+
+TRFWordEnumThreadClass RFWordEnumThreadClass = nullptr;
+
+void TCustomRichFlow::StartLiveSpelling() {
+  if (!(ControlFlags & dfMainData) || !OnSpellingCheck || !Style() || !RFWordEnumThreadClass) return;
+  if (spellingThread_) spellingThread_->Stop(true);
+  else spellingThread_ = RFWordEnumThreadClass();
+  ClearLiveSpellingResults();
+  spellingThread_->Reset(this);
+  spellingThread_->SetPriority(tpLowest);
+  // Continue, not a bare resume: a thread stopped before runs again only with its state cleared.
+  spellingThread_->Continue();
+}
+
+void TCustomRichFlow::StopLiveSpelling() {
+  if (!spellingThread_) return;
+  spellingThread_->Finish();
+  spellingThread_ = nullptr;
+  ClearLiveSpellingResults();
+  InvalidateChain();
+}
+
+void TCustomRichFlow::ClearLiveSpellingResults() {
+  RFData()->EnumItems([](TCustomRFData* document, int index, bool&) { RFClearLiveSpelling(document->GetItem(index)); });
+}
+
+void TCustomRichFlow::LiveSpellingContinue() {
+  if (!spellingThread_) return;
+  spellingThread_->Stop(false);
+  spellingThread_->Continue();
+}
+
+TCustomRichFlow* TCustomRichFlow::RootControlOf(TCustomRFData* rfData) {
+  auto* root = rfData ? dynamic_cast<TRichFlowRFData*>(rfData->GetRootDocument()) : nullptr;
+  return root ? root->RichFlow() : this;
+}
+
+void TCustomRichFlow::LiveSpellingRestartFrom(TCustomRFData* rfData, int itemNo, int offs) {
+  if (TRFCustomWordEnumThread* thread = RootControlOf(rfData)->spellingThread_)
+    thread->SetBackTo(rfData->GetStoredDocument(), itemNo, offs);
+}
+
+void TCustomRichFlow::LiveSpellingCellRemoved(TCustomRFData* cell) {
+  if (spellingThread_) spellingThread_->CellRemoved(cell);
+}
+
+void TCustomRichFlow::LiveSpellingCharInserted(TCustomRFData* rfData, int itemNo, int offs, char ch) {
+  TRFCustomWordEnumThread* thread = RootControlOf(rfData)->spellingThread_;
+  if (!thread || !thread->IsPositionChecked(rfData, itemNo)) return;
+  TCustomRFItemInfo* item = rfData->GetItem(itemNo);
+  if (RFAdjustWordPaintersOnInsert(item, offs, item->ItemText, ch, Delimiters)) {
+    thread->CaretWordPending = false;
+    thread->KeepPainters = true;
+    thread->SetBackTo(rfData->GetStoredDocument(), itemNo, 0);
+  } else {
+    thread->CaretWordPending = true;
+  }
+}
+
+void TCustomRichFlow::LiveSpellingCharsDeleted(TCustomRFData* rfData, int itemNo, int offs, int count) {
+  TRFCustomWordEnumThread* thread = RootControlOf(rfData)->spellingThread_;
+  if (!thread || !thread->IsPositionChecked(rfData, itemNo)) return;
+  if (RFAdjustWordPaintersOnDelete(rfData->GetItem(itemNo), offs, count)) {
+    thread->CaretWordPending = false;
+    thread->KeepPainters = true;
+    thread->SetBackTo(rfData->GetStoredDocument(), itemNo, 0);
+  } else {
+    thread->CaretWordPending = true;
+  }
+}
+
+void TCustomRichFlow::LiveSpellingRecheckPendingWord(TCustomRFData* rfData, int itemNo) {
+  TRFCustomWordEnumThread* thread = RootControlOf(rfData)->spellingThread_;
+  if (!thread || !thread->CaretWordPending) return;
+  thread->Stop(false);
+  thread->CaretWordPending = false;
+  thread->KeepPainters = true;
+  thread->SetBackTo(rfData->GetStoredDocument(), itemNo, 0);
+  thread->Continue();
 }
 
 }  // namespace qz

@@ -2,6 +2,7 @@
 // it while the mouse selects beyond the window, runs the animation timer and raises the document's events.
 #pragma once
 
+#include "platform/classes/Threads.h"
 #include "platform/controls/ImgList.h"
 #include "platform/controls/StdCtrls.h"
 #include "richtext/model/RFFFormat.h"
@@ -13,6 +14,8 @@
 #include "richtext/view/control/RFScroll.h"
 #include "richtext/tables/rtf/RFRTFProps.h"
 #include "richtext/view/format/RFDocParameters.h"
+
+#include <atomic>
 
 namespace qz {
 
@@ -121,6 +124,28 @@ using TRFItemActionEvent = TMethodEvent<void(TCustomRichFlow* Sender, TRFItemAct
 // Asked on the live-spelling thread about each word of the document.
 using TRFSpellingCheckEvent =
     TMethodEvent<void(TCustomRichFlow* Sender, const AnsiString& AWord, Integer StyleNo, bool& Misspelled)>;
+
+// The live-spelling thread as the viewer drives it. The editor library's start-up sets the class that
+// StartLiveSpelling makes (RFWordEnumThreadClass); without it the viewer has no live spelling.
+class TRFCustomWordEnumThread : public TThread {
+  QZ_CLASS(TRFCustomWordEnumThread, TThread)
+
+ public:
+  // The word at the caret was left unchecked while the user typed.
+  std::atomic<bool> CaretWordPending = false;
+  // The current item keeps its misspelling painters: it is scanned again, its flagged words skipped.
+  std::atomic<bool> KeepPainters = false;
+  virtual void Reset(TCustomRichFlow* control) = 0;
+  virtual void Stop(bool forgetPosition) = 0;
+  virtual void Continue() = 0;
+  virtual void Finish() = 0;
+  virtual void SetBackTo(TCustomRFData* data, int itemNo, int offset) = 0;
+  virtual void CheckRestart(TCustomRFData* data, int itemNo) = 0;
+  virtual bool IsPositionChecked(TCustomRFData* data, int itemNo) = 0;
+  virtual void CellRemoved(TCustomRFData* cellData) = 0;
+};
+using TRFWordEnumThreadClass = TRFCustomWordEnumThread* (*)();
+extern TRFWordEnumThreadClass RFWordEnumThreadClass;
 
 class TCustomRichFlow : public TRFScroller {
   QZ_CLASS(TCustomRichFlow, TRFScroller)
@@ -258,6 +283,18 @@ class TCustomRichFlow : public TRFScroller {
   void StartAnimation();
   void StopAnimation();
   void ResetAnimation();
+  // Live spelling: the thread checks the words of the document in the background and marks the misspelt
+  // ones; the editor stops it around its changes and moves it back to where the document changed.
+  void StartLiveSpelling();
+  void StopLiveSpelling();
+  void ClearLiveSpellingResults();
+  void LiveSpellingContinue();
+  void LiveSpellingRestartFrom(TCustomRFData* rfData, int itemNo, int offs);
+  void LiveSpellingCellRemoved(TCustomRFData* cell);
+  void LiveSpellingCharInserted(TCustomRFData* rfData, int itemNo, int offs, char ch);
+  void LiveSpellingCharsDeleted(TCustomRFData* rfData, int itemNo, int offs, int count);
+  void LiveSpellingRecheckPendingWord(TCustomRFData* rfData, int itemNo);
+  TRFCustomWordEnumThread* SpellingThread() const { return spellingThread_; }
   // Copies the other control's event handlers into this one.
   void AssignProperties(TCustomRichFlow* source);
   // The standard copy action copies the selection; while focused it is enabled exactly with a selection.
@@ -311,6 +348,9 @@ class TCustomRichFlow : public TRFScroller {
   bool autoScroll_ = false;
   Integer scrollDeltaY_ = 0, scrollDeltaX_ = 0;
   int imageNumber_ = 0;
+  TRFCustomWordEnumThread* spellingThread_ = nullptr;
+  // The control that owns the root document of rfData (this one when none does).
+  TCustomRichFlow* RootControlOf(TCustomRFData* rfData);
 };
 
 // Copy, cut and paste shortcuts (Ctrl without Alt with C or Insert; ...).

@@ -1,5 +1,7 @@
 #include "richtext/view/edit/RFERFData.h"
 
+#include "richtext/view/format/RFWordPaint.h"
+
 #include "platform/classes/Properties.h"
 #include "platform/classes/Streams.h"
 #include "platform/gui/Rectangles.h"
@@ -640,6 +642,13 @@ bool TRFEditRFData::CopyListMarker(int from, int to, bool& fullReformat) {
   return true;
 }
 
+bool TRFEditRFData::BreakSticks(int i, bool atStart, bool atEnd, bool lineStart, bool lineEnd) {
+  if (!atStart && !atEnd) return false;
+  // At a line's edge the break goes on the side of its end, unless the caret is only at its start.
+  const bool before = (lineStart || lineEnd) ? lineStart && !lineEnd : atStart;
+  return IsSticking(before ? i - 1 : i, true);
+}
+
 bool TRFEditRFData::EnterKey(bool lineBreak, bool repeat) {
   if (!CaretValid()) return false;
   const int i = GetCurItemNo(), k = GetOffsetInCurItem();
@@ -658,7 +667,7 @@ bool TRFEditRFData::EnterKey(bool lineBreak, bool repeat) {
   int breakItem = atStart ? i : i + 1;
   if ((readOnly && !paraStart && !paraEnd) ||
       ItemHasProtection(breakItem < ItemCount() ? breakItem : i, rfprParaStartProtect) ||
-      (!atStart && !atEnd && ItemHasProtection(i, rfprModifyProtect))) {
+      (!atStart && !atEnd && ItemHasProtection(i, rfprModifyProtect)) || BreakSticks(i, atStart, atEnd, lineStart, lineEnd)) {
     Beep();
     return false;
   }
@@ -1996,6 +2005,7 @@ void TRFEditRFData::InsertText(const AnsiString& text) {
     UndoList->AddTyping(i, k, editor_, t->IsUnicode());
     ItemAction(rfiaTextModified, t, newText);
     t->ItemText = newText;
+    TellSpellingCharTyped(i, k);
   } else {
     BeginUndoSequence(rfutInsertText, true);
     Do_InsertSubstring(i, k, text);
@@ -2316,11 +2326,14 @@ void TRFEditRFData::MergeAfterInsert(int& first, int& last, int& lastOffs, int& 
     --last;
     --itemsAdded;
     AfterItemTextChange(first, 0, true);
-  } else if (first < last && GetItem(first)->StyleNo >= 0 && GetItem(first)->ItemText.empty() &&
-             GetItem(first)->GetContinuesPara() && (first == 0 || GetItem(first - 1)->StyleNo != rfsListMarker)) {
-    Do_DeleteItem(first, full);
-    --last;
-    --itemsAdded;
+  } else {
+    if (first < last && GetItem(first)->StyleNo >= 0 && GetItem(first)->ItemText.empty() &&
+        GetItem(first)->GetContinuesPara() && (first == 0 || GetItem(first - 1)->StyleNo != rfsListMarker)) {
+      Do_DeleteItem(first, full);
+      --last;
+      --itemsAdded;
+    }
+    AfterItemTextChange(first, 0, true);
   }
 }
 
@@ -2457,8 +2470,15 @@ bool TRFEditRFData::ReadAtCaret(TStream* stream, const TReadAt& read) {
 
 // Reformatting after an edit.
 
-void TRFEditRFData::AfterItemTextChange(int itemNo, int, bool clearSpelling) {
-  if (clearSpelling && itemNo >= 0 && itemNo < ItemCount()) GetItem(itemNo)->WordPainters.reset();
+void TRFEditRFData::TellSpellingCharTyped(int itemNo, int offset) {
+  const AnsiString text = GetItemTextA(itemNo);
+  if (editor_ && offset >= 1 && offset <= static_cast<int>(text.size()))
+    editor_->LiveSpellingCharInserted(this, itemNo, offset, text[static_cast<std::size_t>(offset - 1)]);
+}
+
+void TRFEditRFData::AfterItemTextChange(int itemNo, int offset, bool clearSpelling) {
+  if (clearSpelling && itemNo >= 0 && itemNo < ItemCount()) RFClearWordPaintersAfter(GetItem(itemNo), offset - 1);
+  if (editor_) editor_->LiveSpellingRestartFrom(this, itemNo, offset);
 }
 
 void TRFEditRFData::ReformatRange(bool full, int firstDrawItemNo, int itemCountDelta, int lastDrawItemNo) {

@@ -260,6 +260,12 @@ class TRFEditRFData : public TRichFlowRFData {
   bool SetParaNoRange(int first, int last, Integer paraNo, bool& fullReformat);
   int GetLastParaItem(int itemNo) const;
   void AfterItemTextChange(int itemNo, int offset, bool clearSpelling);
+  // Whether a break at the caret (at the start or end of item i) would part items that stick together.
+  bool BreakSticks(int i, bool atStart, bool atEnd, bool lineStart, bool lineEnd);
+  // Live spelling learns of a character typed at offset of the item.
+  void TellSpellingCharTyped(int itemNo, int offset);
+  // On while a typed character asks whether the change may begin: live spelling keeps its position.
+  bool Typing = false;
   void ReformatRange(bool full, int firstDrawItemNo, int itemCountDelta, int lastDrawItemNo);
   void ReformatFromItem(bool fullReformat, bool keepSel, bool showCaret, int itemNo, bool noScroll);
   void GetItemMinWidth(int itemNo, Integer& width) { width = CalculateMinItemWidth(itemNo); }

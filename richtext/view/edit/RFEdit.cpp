@@ -34,7 +34,10 @@ TCustomRichFlowEdit::TCustomRichFlowEdit(TComponent* owner) : TCustomRichFlow(ow
   ControlFlags = static_cast<TRFDocumentFlags>((ControlFlags | dfEditorData) & ~(dfUseJumps | 8));
 }
 
-TCustomRichFlowEdit::~TCustomRichFlowEdit() { EditData()->DetachEditor(); }
+TCustomRichFlowEdit::~TCustomRichFlowEdit() {
+  StopLiveSpelling();
+  EditData()->DetachEditor();
+}
 
 TRichFlowRFData* TCustomRichFlowEdit::CreateData() const {
   return new TRFEditRFData(const_cast<TCustomRichFlowEdit*>(this));
@@ -59,9 +62,24 @@ bool TCustomRichFlowEdit::BeforeChange(bool allowPartialSelection) {
     EditData()->Beep();
     return false;
   }
+  StopSpellingForChange();
   EditData()->EnsureNotEmpty();
   ClearSoftPageBreaks();
   return true;
+}
+
+void TCustomRichFlowEdit::StopSpellingForChange() {
+  TRFCustomWordEnumThread* thread = RootEditor()->SpellingThread();
+  if (!thread) return;
+  TRFEditRFData* data = InnermostEditor()->EditData();
+  thread->Stop(!data->Typing);
+  if (!data->Typing && data->GetCurItemNo() >= 0) LiveSpellingRestartFrom(data, data->GetCurItemNo(), 0);
+}
+
+void TCustomRichFlowEdit::ContinueSpellingAfterChange() {
+  if (EditData()->UndoList->GroupDepth > 0 || InnermostEditor()->EditData()->UndoList->GroupDepth > 0) return;
+  if (SpellingThread()) LiveSpellingContinue();
+  else if (LiveSpellingMode == rflspOnChange) StartLiveSpelling();
 }
 
 void TCustomRichFlowEdit::ClearSoftPageBreaks() {
@@ -78,6 +96,7 @@ void TCustomRichFlowEdit::DoChange(bool clearRedo) {
   if (clearRedo) EditData()->RedoList->Clear();
   if (OnChange) OnChange(this);
   HideSmartPopup();
+  ContinueSpellingAfterChange();
 }
 
 void TCustomRichFlowEdit::ShowSmartPopup() {
@@ -106,6 +125,7 @@ void TCustomRichFlowEdit::Perform(bool redo) {
     MessageBeep(0);
   } else {
     TRFEditRFData* data = EditData();
+    if (TRFCustomWordEnumThread* thread = RootEditor()->SpellingThread()) thread->Stop(true);
     if (redo) data->RedoList->Redo(data);
     else data->UndoList->Undo(data);
     data->UndoState = 0;
@@ -432,6 +452,7 @@ void TCustomRichFlowEdit::MoveCaretByKey(Word key, TShiftState shift) {
   TRFEditRFData* data = EditData();
   const bool ctrl = shift.Contains(ssCtrl), sel = shift.Contains(ssShift);
   const int item = data->GetCurItemNo(), offs = data->GetOffsetInCurItem();
+  if (item >= 0) LiveSpellingRecheckPendingWord(data, item);
   auto unmoved = [&] { return data->GetCurItemNo() == item && data->GetOffsetInCurItem() == offs; };
   if (BiDiMode() == rfbdRightToLeft && (key == VK_LEFT || key == VK_RIGHT)) key = key == VK_LEFT ? VK_RIGHT : VK_LEFT;
   switch (key) {
@@ -480,7 +501,10 @@ void TCustomRichFlowEdit::KeyPress(char& key) {
     return TCustomRichFlow::KeyPress(key);
   }
   TRFEditRFData* data = EditData();
-  if (!BeforeChange(false)) return;
+  data->Typing = true;
+  const bool allowed = BeforeChange(false);
+  data->Typing = false;
+  if (!allowed) return;
   TCustomRichFlow::KeyPress(key);
   if (!key) return;
   if (data->SelectionExists(false) && !data->DeleteSelection()) return;
@@ -1233,6 +1257,7 @@ DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD
   if (dropRedrawStopped_) {
     dropRedrawStopped_ = false;
     SetUndoGroupMode(false);
+    ContinueSpellingAfterChange();  // the changes of the move came while the group was open
     StopRedraw(false);
   }
   InnermostEditor()->EditData()->ChangeCaret(false, true, false, true);

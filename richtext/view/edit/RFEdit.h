@@ -222,6 +222,8 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void CreateParams(TCreateParams& params) override;
   void VScrolled() override;
   void HScrolled() override;
+  // The pixels under the self-drawn caret go back before the window's content moves.
+  void BeforeScrolling() override { EditData()->RestoreCaretBackground(); }
   void WMSetFocus(TMessage& m) override;
   void WMKillFocus(TMessage& m) override;
   // The root editor's soft page breaks go (repainting when there were any).
@@ -250,6 +252,10 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void WMImeStartComposition(TMessage& m);
   void WMImeComposition(TMessage& m);
   void Perform(bool redo);
+  // Live spelling stands still while the document changes (keeping its place while typing) and goes on
+  // afterwards, or starts with rflspOnChange; not while an undo group is open.
+  void StopSpellingForChange();
+  void ContinueSpellingAfterChange();
 
   TRFDropTarget* dropTarget_ = nullptr;
   // The drop in progress: the window stopped redrawing for it, its insertion began, where it began.

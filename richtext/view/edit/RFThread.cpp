@@ -13,25 +13,9 @@ namespace qz {
 
 namespace {
 
-constexpr int CheckedBit = 1;
-
 bool IsApostrophe(char c) { return c == '\'' || static_cast<Byte>(c) == 146; }
 
 }  // namespace
-
-void RFAddMisspelling(TCustomRFItemInfo* item, int start, int length) {
-  if (!item->WordPainters) item->WordPainters.reset(new TRFWordPainterList);
-  item->WordPainters->Add(new TRFWordMisspellPainter(start, length));
-}
-
-void RFClearLiveSpelling(TCustomRFItemInfo* item) { item->WordPainters.reset(); }
-
-bool RFIsMisspelledAt(const TCustomRFItemInfo* item, int offset) {
-  if (!item->WordPainters) return false;
-  for (int i = 0; i < item->WordPainters->Count(); ++i)
-    if (static_cast<const TRFWordPainter*>(item->WordPainters->Get(i))->StartOffset == offset) return true;
-  return false;
-}
 
 TRFWordEnumThread::TRFWordEnumThread() {
   SetFreeOnTerminate(true);
@@ -107,14 +91,21 @@ void TRFWordEnumThread::Step() {
   }
   if (!Control || !CurData) return std::this_thread::yield();
   if (ItemNo >= CurData->ItemCount()) {
+    if (CurData->GetParentDocument()) return LeaveSubDocument();
     // The whole document is checked once every painter queued before is in place.
     if (!Terminated()) Synchronize([] {});
     if (State == 0) Suspend();
     return;
   }
   TCustomRFItemInfo* item = CurData->GetItem(ItemNo);
-  if (item->StyleNo < 0 || (!KeepPainters && (item->StateFlags & CheckedBit))) {
-    ++ItemNo;
+  if (item->StyleNo < 0 || (!KeepPainters && (item->StateFlags & RFSpellCheckedBit))) {
+    int state = -1;
+    if (TCustomRFData* sub = item->GetSubDocument(state, true)) {
+      CurData = sub;
+      ItemNo = 0;
+    } else {
+      ++ItemNo;
+    }
     return;
   }
   const Integer styleNo = CurData->GetActualStyle(item);
@@ -129,7 +120,7 @@ void TRFWordEnumThread::Step() {
   }
   const AnsiString word = GetNextWord();
   if (word.empty()) {
-    item->StateFlags |= CheckedBit;
+    item->StateFlags |= RFSpellCheckedBit;
     ++ItemNo;
     TextLoaded = false;
     return;
@@ -137,6 +128,31 @@ void TRFWordEnumThread::Step() {
   bool misspelled = false;
   if (Control->OnSpellingCheck) Control->OnSpellingCheck(Control, word, styleNo, misspelled);
   if (misspelled) Synchronize([this] { SyncProc(); });
+}
+
+void TRFWordEnumThread::LeaveSubDocument() {
+  int parentItemNo = -1;
+  TRFSubDocLocation* location = nullptr;
+  CurData->GetParentInfo(parentItemNo, location);
+  TCustomRFData* parent = CurData->GetParentDocument()->GetStoredDocument();
+  if (parentItemNo < 0 || parentItemNo >= parent->ItemCount()) {
+    // The cell left its table meanwhile: the walk starts again.
+    Reset(Control);
+    return;
+  }
+  TCustomRFItemInfo* holder = parent->GetItem(parentItemNo);
+  int state = -1;
+  TCustomRFData* sub = holder->GetSubDocument(state, true);
+  while (sub && sub->GetStoredDocument() != CurData->GetStoredDocument()) sub = holder->GetSubDocument(state, true);
+  TCustomRFData* next = sub ? holder->GetSubDocument(state, true) : nullptr;
+  if (next) {
+    CurData = next;
+    ItemNo = 0;
+  } else {
+    CurData = parent;
+    ItemNo = parentItemNo + 1;
+  }
+  CurData = CurData->GetStoredDocument();
 }
 
 void TRFWordEnumThread::SyncProc() {
@@ -208,7 +224,7 @@ void TRFWordEnumThread::ApplyPending() {
       CurData = data;
       ItemNo = itemNo;
       TCustomRFItemInfo* item = data->GetItem(itemNo);
-      item->StateFlags &= ~CheckedBit;
+      item->StateFlags &= ~RFSpellCheckedBit;
       if (r > 0) {
         TextLoaded = offset > 1;
         if (TextLoaded) {
@@ -240,8 +256,20 @@ void TRFWordEnumThread::CheckRestart(TCustomRFData* data, int itemNo) {
   ApplyPending();
 }
 
+void TRFWordEnumThread::CellRemoved(TCustomRFData* cellData) {
+  if (cellData == CurData) ResetRequested = true;
+}
+
 bool TRFWordEnumThread::IsPositionChecked(TCustomRFData* data, int itemNo) {
   return TCustomRFData::CompareDocPositions(CurData, ItemNo, data, itemNo) >= 0;
 }
+
+namespace {
+
+TRFCustomWordEnumThread* MakeWordEnumThread() { return new TRFWordEnumThread; }
+
+}  // namespace
+
+void RFThreadStartup() { RFWordEnumThreadClass = MakeWordEnumThread; }
 
 }  // namespace qz

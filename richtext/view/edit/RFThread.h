@@ -6,6 +6,8 @@
 
 #include "platform/classes/Threads.h"
 #include "richtext/model/RFData.h"
+#include "richtext/view/control/RichFlow.h"
+#include "richtext/view/format/RFWordPaint.h"
 
 #include <atomic>
 
@@ -13,8 +15,8 @@ namespace qz {
 
 class TCustomRichFlow;
 
-class TRFWordEnumThread : public TThread {
-  QZ_CLASS(TRFWordEnumThread, TThread)
+class TRFWordEnumThread : public TRFCustomWordEnumThread {
+  QZ_CLASS(TRFWordEnumThread, TRFCustomWordEnumThread)
 
  public:
   // Suspended, freeing itself when it ends, at the lowest priority.
@@ -30,20 +32,20 @@ class TRFWordEnumThread : public TThread {
   int WordStart = 0, WordLength = 0;
   bool TextLoaded = false;
   TCustomRFData* PendingData = nullptr;
+  // The document or the table cell's document being scanned.
   TCustomRFData* CurData = nullptr;
   bool ResetRequested = false;
   std::atomic<bool> Delayed = false, DelayAgain = false;
-  std::atomic<bool> CaretWordPending = false;
-  std::atomic<bool> KeepPainters = false;
 
-  void Reset(TCustomRichFlow* control);
-  void Stop(bool forgetPosition);
-  void Continue();
-  void Finish();
-  void SetBackTo(TCustomRFData* data, int itemNo, int offset);
+  void Reset(TCustomRichFlow* control) override;
+  void Stop(bool forgetPosition) override;
+  void Continue() override;
+  void Finish() override;
+  void SetBackTo(TCustomRFData* data, int itemNo, int offset) override;
   void ApplyPending();
-  void CheckRestart(TCustomRFData* data, int itemNo);
-  bool IsPositionChecked(TCustomRFData* data, int itemNo);
+  void CheckRestart(TCustomRFData* data, int itemNo) override;
+  bool IsPositionChecked(TCustomRFData* data, int itemNo) override;
+  void CellRemoved(TCustomRFData* cellData) override;
   // The next word of Text from ScanPos; empty at its end.
   AnsiString GetNextWord();
 
@@ -52,6 +54,8 @@ class TRFWordEnumThread : public TThread {
 
  private:
   void Step();
+  // Past the last item of a cell: the next cell of its table, else the item after the table.
+  void LeaveSubDocument();
   void SyncProc();
   // Waits while the thread has not acknowledged a stop, serving its synchronised calls.
   void WaitWhileStopping();
@@ -60,9 +64,7 @@ class TRFWordEnumThread : public TThread {
   AnsiString delimiters_;
 };
 
-// The misspelling painters of an item.
-void RFAddMisspelling(TCustomRFItemInfo* item, int start, int length);
-void RFClearLiveSpelling(TCustomRFItemInfo* item);
-bool RFIsMisspelledAt(const TCustomRFItemInfo* item, int offset);
+// Sets the class of the viewers' live-spelling threads (a program's start-up).
+void RFThreadStartup();
 
 }  // namespace qz

@@ -1,5 +1,7 @@
 #include "richtext/view/edit/RFUndo.h"
 
+#include "richtext/view/format/RFWordPaint.h"
+
 #include "richtext/model/RFUnicode.h"
 #include "richtext/view/edit/RFERFData.h"
 
@@ -327,7 +329,7 @@ void TRFUndoInfos::Perform(TRFEditRFData* data, bool reformat) {
 
   int first = std::clamp(start, 0, std::max(data->ItemCount() - 1, 0));
   int last = std::clamp(end + delta, first, std::max(data->ItemCount() - 1, 0));
-  for (int i = first; i <= last && i < data->ItemCount(); ++i) data->GetItem(i)->WordPainters.reset();
+  for (int i = first; i <= last && i < data->ItemCount(); ++i) RFClearLiveSpelling(data->GetItem(i));
   data->AfterItemTextChange(first, 0, false);
 
   if (reformat && needsFormat) {
