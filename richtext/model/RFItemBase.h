@@ -91,6 +91,19 @@ class TRFCPInfo : public TObject {
   static TRFCPInfo* CreateCopy(const TRFCPInfo& source, bool tagsAreStrings);
 };
 
+// One part of an item printed over several pages; PartHeight in device pixels.
+class TRFMultiDrawItemPart : public TObject {
+  QZ_CLASS(TRFMultiDrawItemPart, TObject)
+
+ public:
+  Integer PartHeight = 0;
+  virtual Integer GetImageHeight() const { return 0; }
+  // What a soft page break inside the item records; -1 none.
+  virtual Integer GetPartBreakValue() const { return -1; }
+  virtual bool StoresPageBreakItself(TRFDrawLineInfo* /*drawItem*/) const { return false; }
+  virtual void StorePageBreak(TRFDrawLineInfo* /*drawItem*/, TCustomRFItemInfo* /*item*/) {}
+};
+
 // The base of every item of a document. The document's item list owns the item; the checkpoint belongs to
 // the document's checkpoint list.
 class TCustomRFItemInfo : public TPersistent {
@@ -205,6 +218,17 @@ class TCustomRFItemInfo : public TPersistent {
   virtual bool SetExtraStrProperty(TRFExtraItemStrProperty key, const AnsiString& value);
   virtual bool GetExtraStrProperty(TRFExtraItemStrProperty key, AnsiString& value) const;
   virtual bool SetExtraCustomProperty(const AnsiString&, const AnsiString&) { return false; }
+
+  // Printing. The draw item of a printed document (none: a plain one); printing the item, or its part
+  // (part -1: whole) at a point of a printer canvas in device pixels.
+  virtual TRFDrawLineInfo* CreatePrintDrawItem(TCustomRFData* /*document*/, const TRFScreenDeviceRes& /*res*/) {
+    return nullptr;
+  }
+  virtual void Print(TCanvas* /*canvas*/, Integer /*x*/, Integer /*y*/, TRFDrawLineInfo* /*drawItem*/,
+                     int /*part*/, bool /*preview*/, bool /*previewCorrection*/, TRFColorMode /*colorMode*/,
+                     TCustomRFData* /*document*/) {}
+  // Clears the soft page breaks that the item keeps in its own documents; nothing here.
+  virtual void ClearOwnSoftPageBreaks() {}
 
   bool GetContinuesPara() const { return ItemFlags & rfioSameAsPrev; }
   void SetContinuesPara(bool value);

@@ -66,9 +66,7 @@ bool TCustomRichFlowEdit::BeforeChange(bool allowPartialSelection) {
 
 void TCustomRichFlowEdit::ClearSoftPageBreaks() {
   TRFEditRFData* root = RootEditor()->EditData();
-  if (!root->GetSoftPageBreaks()) return;
-  root->SetSoftPageBreaks(nullptr);
-  RootEditor()->Invalidate();
+  if (root->ClearSoftPageBreaks()) RootEditor()->Invalidate();
 }
 
 void TCustomRichFlowEdit::DoChange(bool clearRedo) {
