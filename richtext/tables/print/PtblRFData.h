@@ -283,14 +283,15 @@ int IndexOfFootnote(const TRFFootnoteRefList& list, const TRFFootnoteItemInfo* f
 namespace qz {
 
 // The printed document of a table cell with the state of its own pagination, which goes on from part to
-// part of the table; one step can be undone. Left and Top place it in the table, device pixels.
+// part of the table; one step can be undone. CellLeft, CellTop and CellHeight place its content in the
+// table, device pixels.
 class TCellPtblRFData : public TRectPtblRFData {
   QZ_CLASS(TCellPtblRFData, TRectPtblRFData)
 
  public:
   using TRectPtblRFData::TRectPtblRFData;
 
-  Integer Left = 0, Top = 0;
+  Integer CellLeft = 0, CellTop = 0, CellHeight = 0;
   int CellDrawItemNo = 0;
   Integer CellStartOffset = 0, CellDocTop = 0, CellAvail = 0, CellEndY = 0;
   bool CellSplitting = false;
