@@ -3,6 +3,7 @@
 #include "richtext/tables/print/RFPrint.h"
 #include "richtext/tables/table/RFTablePrint.h"
 
+#include "platform/classes/Streams.h"
 #include "platform/controls/Forms.h"
 #include "platform/gui/WinUser.h"
 #include "richtext/model/RFItems.h"
@@ -198,6 +199,22 @@ TEST_F(RFPrintTest, KeepOptionsMoveTheBreakBack) {
   print_->AssignSource(source_);
   print_->FormatPages();
   EXPECT_EQ(Data()->Pages->GetPage(1)->FirstDrawItem, plain);
+}
+
+TEST_F(RFPrintTest, APrintedPageSavesAsRFFOfItsLines) {
+  Lines(150);
+  print_->AssignSource(source_);
+  ASSERT_GE(print_->FormatPages(), 2);
+  int first = 0, last = 0;
+  Data()->GetPageDrawItems(2, first, last);
+  TMemoryStream stream;
+  ASSERT_TRUE(SavePageAsRFF(Data(), &stream, 2, clNone, nullptr, nullptr));
+  EXPECT_FALSE(Data()->State[dsSavingPage]);
+  stream.SetPosition(0);
+  TCustomRFData* page = header_->RFData();
+  ASSERT_TRUE(page->LoadRFFFromStream(&stream, nullptr));
+  ASSERT_EQ(page->ItemCount(), last - first + 1);
+  EXPECT_EQ(page->GetItem(0)->ItemText, Data()->GetItem(Data()->DrawItems()->GetItems(first)->ItemNo)->ItemText);
 }
 
 TEST_F(RFPrintTest, PrintingUsesItsOwnCopyOfTheBackground) {

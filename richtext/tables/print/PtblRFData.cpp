@@ -530,6 +530,26 @@ void TCustomMultiPagePtblRFData::StorePartPageBreak(int pageNo, TCustomRFData* t
     part->StorePageBreak(m, targetData->GetItem(m->ItemNo));
 }
 
+void TCustomMultiPagePtblRFData::GetSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs) {
+  if (!State[dsSavingPage] || !Pages || !PageExists(SavePageNo) || DrawItems()->Count() == 0)
+    return TCustomPrintableRFData::GetSelectionBounds(startNo, startOffs, endNo, endOffs);
+  int first = 0, last = 0, firstPart = -1;
+  GetPageDrawItems(SavePageNo, first, last, firstPart);
+  DrawItemToItem(first, GetOffsBeforeDrawItem(first), startNo, startOffs);
+  DrawItemToItem(last, GetOffsAfterDrawItem(last), endNo, endOffs);
+}
+
+bool SavePageAsRFF(TCustomMultiPagePtblRFData* data, TStream* stream, int pageNo, TColor color,
+                   TRFBackground* background, TRFLayoutInfo* layout) {
+  data->SavePageNo = pageNo;
+  struct TSavingPage {
+    TCustomRFData* Data;
+    ~TSavingPage() { Data->State[dsSavingPage] = false; }
+  } saving{data};
+  data->State[dsSavingPage] = true;
+  return data->SaveRFFToStreamEx(stream, 2, layout, background, color);
+}
+
 void StoreSoftPageBreaks(TCustomMultiPagePtblRFData* data, TCustomRFFormattedData* target) {
   if (!data->Pages) return;
   for (int page = 2; page <= data->Pages->Count(); ++page) {

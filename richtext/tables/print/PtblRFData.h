@@ -126,6 +126,8 @@ class TCustomMultiPagePtblRFData : public TCustomPrintableRFData {
   void GetPageStartPosition(int pageNo, int& itemNo, int& offs, int& part);
   bool PageStartsInsidePart(int pageNo);
   void StorePartPageBreak(int pageNo, TCustomRFData* targetData);
+  // While page SavePageNo is saved, the save of the selection covers that page.
+  void GetSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs) override;
 };
 
 // The state of pagination between calls: the caller keeps it and calls until DrawIndex reaches the draw
@@ -147,6 +149,9 @@ bool FirstLinesFit(TCustomMultiPagePtblRFData* data, Integer& height, bool atPag
 // The footnote document of a footnote item in data's printable control; none without.
 TRFFootnotePtblRFData* FindFootnoteData(TCustomMultiPagePtblRFData* data, TCustomRFItemInfo* item);
 Integer GetNoteSeparatorHeight(TCustomMultiPagePtblRFData* data);
+// One printed page as RFF (a part of the document); false when writing failed.
+bool SavePageAsRFF(TCustomMultiPagePtblRFData* data, TStream* stream, int pageNo, TColor color,
+                   TRFBackground* background, TRFLayoutInfo* layout);
 // Soft page breaks of the edited document target at the pages of data (from page 2 on).
 void StoreSoftPageBreaks(TCustomMultiPagePtblRFData* data, TCustomRFFormattedData* target);
 
