@@ -272,8 +272,8 @@ bool TRFGraphicItemInfo::CreatePrintImage(TBitmap* bitmap, bool preview, TContro
 }
 
 void TRFGraphicItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer, bool, bool,
-                               const TRFScreenDeviceRes& res, TControl*, const TRFDrawLineInfo*, int, TRFColorMode,
-                               TCustomRFData*) const {
+                               const TRFScreenDeviceRes& res, TControl*, TRFDrawLineInfo*, int, TRFColorMode,
+                               TCustomRFData*) {
   if (!Image) return;
   const Integer left = x + RFScreenToDeviceX(Spacing, res), top = y + RFScreenToDeviceY(Spacing, res);
   const TRect r{left, top, left + RFScreenToDeviceX(GetImageWidth(), res), top + RFScreenToDeviceY(GetImageHeight(), res)};

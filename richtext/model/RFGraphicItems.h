@@ -68,8 +68,8 @@ class TRFGraphicItemInfo : public TRFRectItemInfo {
   bool CreatePrintImage(TBitmap* bitmap, bool preview, TControl* control, const TRFDrawLineInfo* drawItem, int part,
                         TRFColorMode colorMode) const override;
   void Print(TCanvas* canvas, Integer x, Integer y, Integer rightX, bool preview, bool previewCorrection,
-             const TRFScreenDeviceRes& res, TControl* control, const TRFDrawLineInfo* drawItem, int part,
-             TRFColorMode colorMode, TCustomRFData* document) const override;
+             const TRFScreenDeviceRes& res, TControl* control, TRFDrawLineInfo* drawItem, int part,
+             TRFColorMode colorMode, TCustomRFData* document) override;
   void AssignItem(const TCustomRFItemInfo& source) override;
   void DetachFromDocument(TCustomRFData* document) override;
   // Through the animator factory when the document allows animation; otherwise the animator goes.

@@ -58,8 +58,8 @@ bool TCustomRFItemInfo::QueryBool(int n) const { return n == 1 || n == 2 || n >=
 bool TCustomRFItemInfo::QueryBoolInContext(int n, TRFStyle*) const { return n == 1; }
 
 void TCustomRFItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer rightX, bool, bool,
-                              const TRFScreenDeviceRes&, TControl*, const TRFDrawLineInfo* drawItem, int,
-                              TRFColorMode, TCustomRFData* document) const {
+                              const TRFScreenDeviceRes&, TControl*, TRFDrawLineInfo* drawItem, int,
+                              TRFColorMode, TCustomRFData* document) {
   if (QueryBool(0)) PaintFullLine(x, rightX, 0, 0, drawItem, document->GetRFStyle(), 0, canvas, y);
   else Paint(x, y, drawItem, document->GetRFStyle(), 0, canvas);
 }

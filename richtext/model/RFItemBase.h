@@ -93,6 +93,19 @@ class TRFCPInfo : public TObject {
   static TRFCPInfo* CreateCopy(const TRFCPInfo& source, bool tagsAreStrings);
 };
 
+// One part of an item printed over several pages; PartHeight in device pixels.
+class TRFMultiDrawItemPart : public TObject {
+  QZ_CLASS(TRFMultiDrawItemPart, TObject)
+
+ public:
+  Integer PartHeight = 0;
+  virtual Integer GetImageHeight() const { return 0; }
+  // What a soft page break inside the item records; -1 none.
+  virtual Integer GetPartBreakValue() const { return -1; }
+  virtual bool StoresPageBreakItself(TRFDrawLineInfo* /*drawItem*/) const { return false; }
+  virtual void StorePageBreak(TRFDrawLineInfo* /*drawItem*/, TCustomRFItemInfo* /*item*/) {}
+};
+
 // The base of every item of a document. The document's item list owns the item; the checkpoint belongs to
 // the document's checkpoint list.
 class TCustomRFItemInfo : public TPersistent {
@@ -137,8 +150,8 @@ class TCustomRFItemInfo : public TPersistent {
     return false;
   }
   virtual void Print(TCanvas* canvas, Integer x, Integer y, Integer rightX, bool preview, bool previewCorrection,
-                     const TRFScreenDeviceRes& res, TControl* control, const TRFDrawLineInfo* drawItem, int part,
-                     TRFColorMode colorMode, TCustomRFData* document) const;
+                     const TRFScreenDeviceRes& res, TControl* control, TRFDrawLineInfo* drawItem, int part,
+                     TRFColorMode colorMode, TCustomRFData* document);
   virtual void PrintBackground(TCanvas* /*canvas*/, const TRect& /*rect*/, int /*part*/, TRFColorMode /*colorMode*/,
                                const TRect& /*itemRect*/) const {}
   // Sizes a whole-line item's draw item for the width available to it in a document; the flags are the
@@ -220,6 +233,13 @@ class TCustomRFItemInfo : public TPersistent {
   virtual bool SetExtraStrProperty(TRFExtraItemStrProperty key, const AnsiString& value);
   virtual bool GetExtraStrProperty(TRFExtraItemStrProperty key, AnsiString& value) const;
   virtual bool SetExtraCustomProperty(const AnsiString&, const AnsiString&) { return false; }
+
+  // Printing. The draw item of a printed document (none: a plain one).
+  virtual TRFDrawLineInfo* CreatePrintDrawItem(TCustomRFData* /*document*/, const TRFScreenDeviceRes& /*res*/) {
+    return nullptr;
+  }
+  // Clears the soft page breaks that the item keeps in its own documents; nothing here.
+  virtual void ClearOwnSoftPageBreaks() {}
 
   bool GetContinuesPara() const { return ItemFlags & rfioSameAsPrev; }
   void SetContinuesPara(bool value);

@@ -1,7 +1,9 @@
 // The print component: margins at the printer's resolution, pagination, headers, footers, footnotes and
 // pages printed to a PDF file (checked with pdfinfo and pdftotext).
 #include "richtext/tables/print/RFPrint.h"
+#include "richtext/tables/table/RFTablePrint.h"
 
+#include "platform/classes/Streams.h"
 #include "platform/controls/Forms.h"
 #include "platform/gui/WinUser.h"
 #include "richtext/model/RFGraphicItems.h"
@@ -30,6 +32,7 @@ class RFPrintTest : public ::testing::Test {
   static void SetUpTestSuite() {
     InitGui();
     RFRegisterItemClasses();
+    RFTableStartup();
   }
   RFPrintTest() : style_(nullptr) {
     TFontInfo* font = style_.TextStyles()->GetItem(0);
@@ -198,6 +201,22 @@ TEST_F(RFPrintTest, KeepOptionsMoveTheBreakBack) {
   print_->AssignSource(source_);
   print_->FormatPages();
   EXPECT_EQ(Data()->Pages->GetPage(1)->FirstDrawItem, plain);
+}
+
+TEST_F(RFPrintTest, APrintedPageSavesAsRFFOfItsLines) {
+  Lines(150);
+  print_->AssignSource(source_);
+  ASSERT_GE(print_->FormatPages(), 2);
+  int first = 0, last = 0;
+  Data()->GetPageDrawItems(2, first, last);
+  TMemoryStream stream;
+  ASSERT_TRUE(SavePageAsRFF(Data(), &stream, 2, clNone, nullptr, nullptr));
+  EXPECT_FALSE(Data()->State[dsSavingPage]);
+  stream.SetPosition(0);
+  TCustomRFData* page = header_->RFData();
+  ASSERT_TRUE(page->LoadRFFFromStream(&stream, nullptr));
+  ASSERT_EQ(page->ItemCount(), last - first + 1);
+  EXPECT_EQ(page->GetItem(0)->ItemText, Data()->GetItem(Data()->DrawItems()->GetItems(first)->ItemNo)->ItemText);
 }
 
 TEST_F(RFPrintTest, PrintingUsesItsOwnCopyOfTheBackground) {
@@ -390,6 +409,196 @@ TEST_F(RFPrintPageTest, APictureInThePdfHasItsSizeOnPaper) {
   }
   EXPECT_EQ(found, 1) << list;
   EXPECT_NE(PageText(file_, 1).find("Bild:"), std::string::npos);
+}
+
+// A document with a table: lines before and after it, a heading row and body rows of three cells.
+class TablePrintTest : public RFPrintTest {
+ protected:
+  TRFTableItemInfo* AddTable(int rows, int headingRows) {
+    auto* table = new TRFTableItemInfo(rows, 3, source_->RFData());
+    table->HeadingRowCount = headingRows;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < 3; ++c) {
+        TRFTableCellData* cell = table->Cells(r, c);
+        cell->Clear();
+        static const char* heading[] = {"Artikelnummer", "Bezeichnung", "Einzelpreis"};
+        cell->AddRawText(r < headingRows ? heading[c] : "Posten " + std::to_string(r) + "/" + std::to_string(c), 0, 0);
+      }
+    source_->RFData()->AddItem("", table);
+    return table;
+  }
+  // The printed table: its draw item in the printable document.
+  TRFTablePrintInfo* PrintedTable(int& drawIndex) {
+    for (drawIndex = 0; drawIndex < Data()->DrawItems()->Count(); ++drawIndex)
+      if (auto* info = dynamic_cast<TRFTablePrintInfo*>(Data()->DrawItems()->GetItems(drawIndex))) return info;
+    return nullptr;
+  }
+  static TRFTablePrintPart* Part(TRFTablePrintInfo* info, int i) {
+    return static_cast<TRFTablePrintPart*>(info->Parts.GetPart(i));
+  }
+};
+
+TEST_F(TablePrintTest, LongTablesSplitBetweenRowsWithTheirHeadingRowsOnEveryPart) {
+  Lines(30);
+  AddTable(150, 1);
+  Lines(5, "Danach ");
+  print_->AssignSource(source_);
+  const int pages = print_->FormatPages();
+  int drawIndex = 0;
+  TRFTablePrintInfo* info = PrintedTable(drawIndex);
+  ASSERT_NE(info, nullptr);
+  ASSERT_GE(info->Parts.Count(), 3);
+  int nextRow = 1, tablePages = 0;
+  for (int i = 0; i < info->Parts.Count(); ++i) {
+    TRFTablePrintPart* part = Part(info, i);
+    ASSERT_NE(part, nullptr) << "part " << i;  // no placeholder left once the table is done
+    EXPECT_EQ(part->GetPartBreakValue(), nextRow) << "part " << i;
+    EXPECT_EQ(part->HeadingRowsHeight, info->PrintLayout.RowStarts[1] - info->PrintLayout.RowStarts[0]);
+    EXPECT_LE(part->PartHeight, Data()->ClientHeight);
+    EXPECT_FALSE(part->StoresPageBreakItself(info));
+    nextRow = part->RowNumbers[part->RowNumbers.Count() - 2] + 1;
+  }
+  EXPECT_EQ(nextRow, 150);
+  for (int p = 1; p <= pages; ++p) {
+    const TRFPageInfo* page = Data()->Pages->GetPage(p - 1);
+    EXPECT_LE(page->ContentHeight, Data()->ClientHeight) << "page " << p;
+    if (page->FirstDrawItem == drawIndex && page->FirstPart >= 1) {
+      ++tablePages;
+      int itemNo = 0, offs = 0, part = 0;
+      Data()->GetPageStartPosition(p, itemNo, offs, part);
+      EXPECT_EQ(part, Part(info, page->FirstPart - 1)->GetPartBreakValue());
+    }
+  }
+  EXPECT_EQ(tablePages, info->Parts.Count() - 1);  // the first part shares a page with the lines before
+  // The editor shows where the pages begin, inside the table at the first row of a part.
+  StoreSoftPageBreaks(Data(), source_->RFData());
+  const TRFSoftPageBreakList* breaks = source_->RFData()->GetSoftPageBreaks();
+  ASSERT_NE(breaks, nullptr);
+  ASSERT_EQ(breaks->Count(), pages - 1);
+  const auto* second = static_cast<const TRFSoftPageBreakInfo*>(breaks->Get(1));
+  EXPECT_EQ(second->ExtraData, Part(info, 2)->GetPartBreakValue());
+  EXPECT_TRUE(source_->RFData()->ClearSoftPageBreaks());
+  EXPECT_EQ(source_->RFData()->GetSoftPageBreaks(), nullptr);
+}
+
+TEST_F(TablePrintTest, RowsWithABreakStartPartsAndUnsplittableTablesStayWhole) {
+  struct Case {
+    const char* name;
+    bool rowsSplit;
+    int breakRow, headingRows, parts;
+  } cases[] = {
+      {"rows split", true, -1, 1, -1},
+      {"a row breaks the page", false, 6, 1, 2},
+      {"no splitting", false, -1, 1, 0},
+      {"only heading rows", true, -1, 12, 0},
+  };
+  for (const Case& c : cases) {
+    source_->Clear();
+    Lines(2);
+    TRFTableItemInfo* table = AddTable(12, c.headingRows);
+    if (!c.rowsSplit) table->PrintOptions.Exclude(rftoRowsSplit);
+    if (c.breakRow >= 0) table->Rows->GetRow(c.breakRow)->PageBreakBefore = true;
+    print_->AssignSource(source_);
+    const int pages = print_->FormatPages();
+    int drawIndex = 0;
+    TRFTablePrintInfo* info = PrintedTable(drawIndex);
+    ASSERT_NE(info, nullptr) << c.name;
+    if (c.parts >= 0) EXPECT_EQ(info->Parts.Count(), c.parts) << c.name;
+    if (c.breakRow >= 0) {
+      EXPECT_EQ(Part(info, 1)->GetPartBreakValue(), c.breakRow) << c.name;
+      EXPECT_EQ(pages, 2) << c.name;
+    } else {
+      EXPECT_EQ(pages, 1) << c.name;
+    }
+  }
+}
+
+TEST_F(TablePrintTest, ARowTallerThanAPageIsCutInsideItsCells) {
+  TRFTableItemInfo* table = AddTable(3, 1);
+  TRFTableCellData* tall = table->Cells(1, 0);
+  for (int i = 1; i <= 200; ++i) tall->AddRawText("Langtext " + std::to_string(i), 0, 0);
+  print_->AssignSource(source_);
+  const int pages = print_->FormatPages();
+  ASSERT_GE(pages, 3);
+  int drawIndex = 0;
+  TRFTablePrintInfo* info = PrintedTable(drawIndex);
+  ASSERT_NE(info, nullptr);
+  ASSERT_GE(info->Parts.Count(), 3);
+  TRFTablePrintPart* second = Part(info, 1);
+  ASSERT_TRUE(second->TopCut);
+  EXPECT_EQ((*second->TopCut)[0], 2);  // the tall cell goes on with its page 2
+  EXPECT_EQ((*second->TopCut)[1], 0);  // its neighbours ended on the first part
+  EXPECT_TRUE(second->StoresPageBreakItself(info));
+  EXPECT_TRUE(Data()->PageStartsInsidePart(2));
+  StoreSoftPageBreaks(Data(), source_->RFData());
+  const TRFSoftPageBreakList* cellBreaks = tall->GetSoftPageBreaks();
+  ASSERT_NE(cellBreaks, nullptr);  // the break is kept in the cell's own document
+  EXPECT_GE(cellBreaks->Count(), pages - 2);
+  EXPECT_GT(static_cast<const TRFSoftPageBreakInfo*>(cellBreaks->Get(0))->ItemNo, 0);
+  // The text of the cell is printed once over the pages.
+  print_->Print("Langtext", 1);
+  const std::string all = CommandOutput("pdftotext '" + file_.string() + "' -");
+  int lines = 0;
+  for (std::size_t at = all.find("Langtext "); at != std::string::npos; at = all.find("Langtext ", at + 1)) ++lines;
+  EXPECT_EQ(lines, 200);
+  EXPECT_LT(all.find("Langtext 99\n"), all.find("Langtext 100\n"));
+}
+
+TEST_F(TablePrintTest, ThirtyPagesWithATableOverThreePagesPrintToPdf) {
+  Lines(4);
+  Footnote("Fussnote vor der Tabelle");
+  Lines(1000, "Zeile ");
+  AddTable(120, 1);
+  Lines(3, "Nach der Tabelle ");
+  Footnote("Fussnote nach der Tabelle");
+  Lines(767, "Schlusszeile ");
+  header_->AddTextNL("Kopfzeile Angebot", 0, 0, 0);
+  footer_->AddTextNL("Fusszeile Handwerk", 0, 0, 0);
+  print_->AssignSource(source_);
+  print_->SetHeader(header_);
+  print_->SetFooter(footer_);
+  int pageCount = 0;
+  print_->OnPagePostpaint = [&](TRFPrint*, Integer pageNo, TCanvas* canvas, bool, TRect& pageRect, TRect&) {
+    canvas->Font()->SetName("Arial");
+    canvas->Font()->SetSize(9);
+    canvas->TextOut(pageRect.right - 1200, pageRect.bottom - 150,
+                    "Seite " + std::to_string(pageNo) + " von " + std::to_string(pageCount));
+  };
+  pageCount = print_->FormatPages();
+  EXPECT_EQ(pageCount, 30);
+  print_->Print("Angebot mit Tabelle", 1);
+  const std::string info = CommandOutput("pdfinfo '" + file_.string() + "'");
+  EXPECT_NE(info.find("Pages:           " + std::to_string(pageCount) + "\n"), std::string::npos) << info;
+  std::vector<int> tablePages;
+  int noteBefore = 0, noteAfter = 0, lineAfter = 0;
+  for (int page = 1; page <= pageCount; ++page) {
+    const std::string text = PageText(file_, page);
+    EXPECT_NE(text.find("Kopfzeile Angebot"), std::string::npos) << "page " << page;
+    EXPECT_NE(text.find("Fusszeile Handwerk"), std::string::npos) << "page " << page;
+    EXPECT_NE(text.find("Seite " + std::to_string(page) + " von " + std::to_string(pageCount)), std::string::npos)
+        << "page " << page;
+    if (text.find("Posten ") != std::string::npos) {
+      tablePages.push_back(page);
+      EXPECT_NE(text.find("Artikelnummer"), std::string::npos) << "heading row on page " << page;
+      EXPECT_NE(text.find("Einzelpreis"), std::string::npos) << "heading row on page " << page;
+    }
+    if (text.find("Fussnote vor der Tabelle") != std::string::npos) noteBefore = page;
+    if (text.find("Fussnote nach der Tabelle") != std::string::npos) noteAfter = page;
+    if (text.find("Nach der Tabelle 3") != std::string::npos) lineAfter = page;
+  }
+  ASSERT_EQ(tablePages.size(), 3u);
+  EXPECT_EQ(tablePages[2] - tablePages[0], 2);
+  EXPECT_EQ(noteBefore, 1);
+  EXPECT_EQ(noteAfter, lineAfter);
+  // Every body row once, in order.
+  std::string all;
+  for (int page : tablePages) all += PageText(file_, page);
+  std::size_t at = 0;
+  for (int row = 1; row < 120; ++row) {
+    const std::size_t found = all.find("Posten " + std::to_string(row) + "/0", at);
+    ASSERT_NE(found, std::string::npos) << "row " << row;
+    at = found;
+  }
 }
 
 }  // namespace

@@ -28,9 +28,10 @@ TCanvas* TCustomPrintableRFData::GetFormattingCanvas(TCanvas* canvas) {
 
 TRFScreenDeviceRes TCustomPrintableRFData::GetRes() { return {}; }
 
-void TCustomPrintableRFData::GetPageDrawItems(int, int& first, int& last) {
+void TCustomPrintableRFData::GetPageDrawItems(int, int& first, int& last, int& firstPart) {
   first = 0;
   last = DrawItems()->Count() - 1;
+  firstPart = -1;
 }
 
 // ---- page drawing ---------------------------------------------------------------------------------------------
@@ -101,8 +102,10 @@ void TCustomPrintableRFData::DrawBackToBitmap(Integer x, Integer y, TBitmap* bit
   }
 }
 
-// The paragraph beginning at draw item first, over its draw items up to last: background and border.
-void TCustomPrintableRFData::DrawParaFrame(TCanvas* canvas, int first, int last, Integer x0, Integer y0,
+// The paragraph beginning at draw item first, over its draw items up to last: background and border. A
+// page that begins inside its first item frames only that item's part; a multi-part last item counts with
+// its first part.
+void TCustomPrintableRFData::DrawParaFrame(TCanvas* canvas, int first, int last, Integer x0, Integer y0, int firstPart,
                                            const TRFScreenDeviceRes& res) {
   TRFStyle* style = GetRFStyle();
   TRFDrawLines& lines = *DrawItems();
@@ -115,9 +118,22 @@ void TCustomPrintableRFData::DrawParaFrame(TCanvas* canvas, int first, int last,
   r.right = GetLeftMargin() - RFScreenToDeviceX(para->RightIndent, res) + x0 + TextWidth();
   r.top = INT32_MAX;
   r.bottom = INT32_MIN;
+  auto partHeight = [&](int i, int part) {
+    return static_cast<TRFMultiDrawItemInfo*>(lines.GetItems(i))->Parts.GetPart(part)->PartHeight;
+  };
+  auto multiLast = [&](int i) {
+    auto* multi = dynamic_cast<TRFMultiDrawItemInfo*>(lines.GetItems(i));
+    return i == last && multi && multi->Parts.Count() > 0;
+  };
   for (int i = first; i <= last && (i == first || !IsDrawItemParaStart(i)); ++i) {
-    r.top = std::min(r.top, lines.GetItems(i)->LineBoxTop());
-    r.bottom = std::max(r.bottom, lines.GetItems(i)->LineBoxBottom());
+    const TRFDrawLineInfo* d = lines.GetItems(i);
+    if (i == first && firstPart >= 0) {
+      r.top = 0;
+      r.bottom = partHeight(i, firstPart);
+      continue;
+    }
+    r.top = std::min(r.top, d->LineBoxTop());
+    r.bottom = std::max(r.bottom, multiLast(i) ? d->Top + partHeight(i, 0) : d->LineBoxBottom());
   }
   r.top -= y0;
   r.bottom -= y0;
@@ -131,13 +147,16 @@ void TCustomPrintableRFData::DrawParaFrame(TCanvas* canvas, int first, int last,
 
 // A non-text item printed through an image: the image at screen size over what lies behind it, scaled to
 // the device.
-void TCustomPrintableRFData::PrintItemImage(TCanvas* canvas, TBitmap* bitmap, int drawIndex, Integer x0, bool preview,
-                                            const TRFScreenDeviceRes& res) {
+void TCustomPrintableRFData::PrintItemImage(TCanvas* canvas, TBitmap* bitmap, int drawIndex, Integer x0, int part,
+                                            bool preview, const TRFScreenDeviceRes& res) {
   const TRFDrawLineInfo* d = DrawItems()->GetItems(drawIndex);
   TCustomRFItemInfo* item = GetItem(d->ItemNo);
   auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
   const Integer spacing = rect ? rect->Spacing : 0;
-  const Integer height = rect ? rect->GetImageHeight() : 0;
+  auto* multi = dynamic_cast<const TRFMultiDrawItemInfo*>(d);
+  const Integer height = part >= 0 && multi ? multi->Parts.GetPart(part)->GetImageHeight()
+                         : rect             ? rect->GetImageHeight()
+                                            : 0;
   const Integer width = item->QueryBool(0)
                             ? RFDeviceToScreenX(GetWidth() - RFScreenToDeviceX(GetRightMargin(), res) - d->Left, res)
                             : rect ? rect->GetImageWidth() : 0;
@@ -146,7 +165,7 @@ void TCustomPrintableRFData::PrintItemImage(TCanvas* canvas, TBitmap* bitmap, in
   bitmap->SetSize(width, height);
   DrawBackToBitmap(RFDeviceToScreenX(d->Left, res) + spacing,
                    RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop(), res) + spacing, bitmap, res, -1, false);
-  if (item->CreatePrintImage(bitmap, preview, RichFlow(), d, -1, GetColorMode()))
+  if (item->CreatePrintImage(bitmap, preview, RichFlow(), d, part, GetColorMode()))
     RFDrawGraphic(canvas, d->Left + x0 + RFScreenToDeviceX(spacing, res), CurrentItemY + RFScreenToDeviceY(spacing, res),
                   false, bitmap, &res, height, width);
 }
@@ -192,45 +211,76 @@ void TCustomPrintableRFData::DrawPage(int pageNo, TCanvas* canvas, bool preview,
     PagePostpaint(canvas, pageNo, preview);
     return;
   }
-  int first = 0, last = -1;
-  GetPageDrawItems(pageNo, first, last);
-  const Integer y0 = GetPageTopY(pageNo), x0 = GetPrintAreaLeft(pageNo);
+  int first = 0, last = -1, pagePart = -1;
+  GetPageDrawItems(pageNo, first, last, pagePart);
+  const Integer x0 = GetPrintAreaLeft(pageNo);
   TBitmap itemBitmap;
   TRFDrawLines& lines = *DrawItems();
-  for (int i = first; i <= last; ++i)
+  // A page may begin inside its first item and end inside its last one (drawn from its first part); the
+  // lines after a continued first item stand below its part.
+  Integer y0 = GetPageTopY(pageNo);
+  int firstPart = pagePart;
+  auto partRule = [&](int i) {
+    auto* multi = dynamic_cast<TRFMultiDrawItemInfo*>(lines.GetItems(i));
+    if (i == last && i != first && multi && multi->Parts.Count() > 0) firstPart = 0;
+  };
+  auto afterItem = [&](int i) {
+    if (firstPart == -1) return;
+    if (i == first) y0 = GetPageTopYAfterPart(pageNo);
+    firstPart = -1;
+  };
+  for (int i = first; i <= last; ++i) {
+    partRule(i);
     if ((i == first || IsDrawItemParaStart(i)) && GetItem(lines.GetItems(i)->ItemNo)->StyleNo != rfsBreak)
-      DrawParaFrame(canvas, i, last, x0, y0, res);
+      DrawParaFrame(canvas, i, last, x0, y0, firstPart, res);
+    afterItem(i);
+  }
+  y0 = GetPageTopY(pageNo);
+  firstPart = pagePart;
   TRFStyle* style = GetRFStyle();
   TControl* control = RichFlow();
   for (int j = first; j <= last; ++j) {
-    const TRFDrawLineInfo* d = lines.GetItems(j);
+    TRFDrawLineInfo* d = lines.GetItems(j);
     CurrentDrawItem = d;
     TCustomRFItemInfo* item = GetItem(d->ItemNo);
+    partRule(j);
     if (item->QueryBoolInContext(2, style))
       NotifyJumpRect(GetSourceRFData(), d->ItemNo, TRect(d->Left + x0, d->Top - y0, d->Left + x0 + d->Width, d->Top - y0 + d->Height));
-    CurrentItemY = d->Top - y0;
-    if (item->Checkpoint && (j == 0 || lines.GetItems(j - 1)->ItemNo != d->ItemNo)) {
+    const bool fromTop = firstPart > 0 || (firstPart == 0 && j == first);
+    CurrentItemY = fromTop ? -y0 : d->Top - y0;
+    const bool itemStart = j == 0 || lines.GetItems(j - 1)->ItemNo != d->ItemNo;
+    if (item->Checkpoint && itemStart && firstPart < 1) {
       NotifyCheckpoint(GetSourceRFData(), d->ItemNo, d->Left + x0, CurrentItemY);
       if (GetOptions() & rfoShowCheckpoints)
         style->DrawCheckpoint(canvas, d->Left + x0, CurrentItemY, x0, GetWidth(), this, d->ItemNo, 0,
                               item->Checkpoint->RaiseEvent, control);
     }
-    if (GetActualStyle(item) >= 0) PrintText(canvas, j, x0, y0, preview, previewCorrection);
-    else if (item->QueryBoolInContext(1, style)) PrintItemImage(canvas, &itemBitmap, j, x0, preview, res);
+    if (GetActualStyle(item) >= 0) {
+      PrintText(canvas, j, x0, y0, preview, previewCorrection);
+      continue;
+    }
+    if (item->QueryBoolInContext(1, style)) PrintItemImage(canvas, &itemBitmap, j, x0, firstPart, preview, res);
     else
       item->Print(canvas, d->Left + x0, CurrentItemY,
                   item->QueryBool(0) ? GetLeftMargin() + x0 + TextWidth() : 0, preview, previewCorrection, res,
-                  control, d, -1, GetColorMode(), this);
+                  control, d, firstPart, GetColorMode(), this);
+    afterItem(j);
   }
   PagePostpaint(canvas, pageNo, preview);
 }
 
 // ---- pages of a document ----------------------------------------------------------------------------------------
 
-void TCustomMultiPagePtblRFData::GetPageDrawItems(int pageNo, int& first, int& last) {
-  if (!Pages) return TCustomPrintableRFData::GetPageDrawItems(pageNo, first, last);
+void TCustomMultiPagePtblRFData::GetPageDrawItems(int pageNo, int& first, int& last, int& firstPart) {
+  if (!Pages) return TCustomPrintableRFData::GetPageDrawItems(pageNo, first, last, firstPart);
   first = Pages->GetPage(pageNo - 1)->FirstDrawItem;
-  last = pageNo == Pages->Count() ? DrawItems()->Count() - 1 : Pages->GetPage(pageNo)->FirstDrawItem - 1;
+  firstPart = Pages->GetPage(pageNo - 1)->FirstPart - 1;
+  if (pageNo == Pages->Count()) {
+    last = DrawItems()->Count() - 1;
+    return;
+  }
+  const TRFPageInfo* next = Pages->GetPage(pageNo);
+  last = next->FirstDrawItem - 1 + (next->FirstPart > 1 ? 1 : 0);
 }
 
 namespace {
@@ -327,10 +377,90 @@ class TPaginator {
     list.erase(it);
     if (list.empty()) st_.Footnotes.reset();
   }
-  void CutPage(bool overflow);
+  TRFMultiDrawItemInfo* Multi(int i) const { return dynamic_cast<TRFMultiDrawItemInfo*>(D(i)); }
+  bool CutPage(bool fromSplitItem, bool overflow);
+  bool ContinueSplit();
+  void StartSplit(bool breakBefore);
+  TRFPageInfo* AddPage(int firstDrawItem, Integer pageTop, int firstPart);
 };
 
-void TPaginator::CutPage(bool overflow) {
+TRFPageInfo* TPaginator::AddPage(int firstDrawItem, Integer pageTop, int firstPart) {
+  TRFPageInfo* page = data_->Pages->Add();
+  page->FirstDrawItem = firstDrawItem;
+  page->PageTop = pageTop;
+  page->FirstPart = firstPart;
+  added_ = true;
+  return page;
+}
+
+// The item being split makes its part for the page; true when the call is done (a page was added).
+bool TPaginator::ContinueSplit() {
+  TRFMultiDrawItemInfo* d = Multi(st_.DrawIndex);
+  const Integer sb = data_->SpaceBeforeOf(st_.DrawIndex), sa = data_->SpaceAfterOf(st_.DrawIndex);
+  TRFPageInfo* page = Current();
+  const bool startedWithIt = page->FirstDrawItem == st_.DrawIndex;
+  st_.Avail += st_.PageHeight;
+  if (d && d->SplitOnPage(st_.Avail, data_->GetRes(), startedWithIt, st_.Footnotes, st_.PageHeight,
+                          st_.CountFootnotes)) {
+    TRFPageInfo* next = AddPage(st_.DrawIndex, -sb, d->Parts.Count());
+    RegisterPageFootnotes(pageCount_);
+    const int made = d->Parts.Count() - 2;
+    const Integer partHeight = made >= 0 && d->Parts.GetPart(made) ? d->Parts.GetPart(made)->PartHeight : 0;
+    if (startedWithIt) {
+      page->PageTopAfterPart = d->Top + d->Height - partHeight - sb;
+      page->ContentHeight = partHeight + sb + sa;
+    } else {
+      bottom_ = partHeight + d->Top + sb + sa;
+      SetPageContentHeight();
+    }
+    data_->DoFormatting(pageCount_, 1);
+    st_.PageStartOffset = data_->GetNextPageStartY();
+    st_.PageDocTop = 0;
+    st_.Avail = st_.PageDocTop + next->PageTop - st_.PageStartOffset - sa;
+    return true;
+  }
+  if (startedWithIt && d && d->Parts.Count() > 0) {
+    const TRFMultiDrawItemPart* lastPart = d->Parts.GetPart(d->Parts.Count() - 1);
+    st_.PageDocTop = d->Top + d->Height - (lastPart ? lastPart->PartHeight : 0) - sb;
+    page->PageTopAfterPart = st_.PageDocTop;
+  }
+  ++st_.DrawIndex;
+  st_.Splitting = false;
+  return false;
+}
+
+// An item that may be split: it starts here, or the page is cut before it, or it starts the next page.
+void TPaginator::StartSplit(bool breakBefore) {
+  const int i = st_.DrawIndex;
+  TRFMultiDrawItemInfo* d = Multi(i);
+  const Integer sb = data_->SpaceBeforeOf(i), sa = data_->SpaceAfterOf(i);
+  const bool pageStartsHere = Current()->FirstDrawItem == i;
+  if (pageStartsHere) {
+    Current()->FirstPart = 1;
+    Current()->PageTop = -sb;
+  }
+  st_.Avail = st_.PageDocTop + st_.PageHeight - st_.PageStartOffset - d->Top - sa;
+  if (!breakBefore &&
+      (pageStartsHere || d->CanStartOnPage(st_.Avail, data_->GetRes(), false, st_.Footnotes != nullptr,
+                                           st_.CountFootnotes))) {
+    st_.Splitting = true;
+    st_.Avail -= st_.PageHeight;
+    PaginateRFData(data_, st_);
+    return;
+  }
+  if (!breakBefore && CutPage(true, false)) return;
+  TRFPageInfo* next = AddPage(i, -sb, 1);
+  bottom_ = GetLineBottom(i - 1);
+  SetPageContentHeight();
+  data_->DoFormatting(pageCount_, 1);
+  st_.PageDocTop = 0;
+  st_.PageStartOffset = data_->GetNextPageStartY();
+  st_.Avail = st_.PageDocTop + next->PageTop - st_.PageStartOffset - sa;
+  st_.Splitting = true;
+  RegisterPageFootnotes(pageCount_);
+}
+
+bool TPaginator::CutPage(bool fromSplitItem, bool overflow) {
   const int b = st_.DrawIndex;
   int c = b, remembered = -1, n = b;
   int paraItem = b;
@@ -374,25 +504,34 @@ void TPaginator::CutPage(bool overflow) {
           break;
         }
   }
-  if (st_.Footnotes && !IgnoreFootnotes())
+  // The items that move to the next page give back what they took.
+  if (!st_.Footnotes || IgnoreFootnotes()) {
+    for (int j = std::min(b, Count() - 1); j > n; --j)
+      if (TRFMultiDrawItemInfo* m = Multi(j)) m->ResetParts(st_.Footnotes, st_.PageHeight, st_.CountFootnotes);
+  } else {
     for (int j = std::min(b, Count() - 1); j >= n; --j) {
       if (j == b && overflow) continue;
       RemoveFootnote(FootnoteAt(j));
+      if (TRFMultiDrawItemInfo* m = Multi(j); m && b != n)
+        m->ResetParts(st_.Footnotes, st_.PageHeight, st_.CountFootnotes);
       if (st_.CountFootnotes) st_.PageHeight = D(j)->Top + st_.PageStartOffset - st_.PageDocTop + 1;
     }
-  if (n != Count()) {
+  }
+  if (n != Count() && (b != n || !fromSplitItem)) {
     st_.PageDocTop = GetLineTop(n);
-    TRFPageInfo* page = data_->Pages->Add();
-    page->FirstDrawItem = n;
-    page->PageTop = st_.PageDocTop;
-    added_ = true;
+    AddPage(n, st_.PageDocTop, 0);
     RegisterPageFootnotes(pageCount_);
     st_.PageStartOffset = data_->GetNextPageStartY();
     bottom_ = GetLineBottom(n - 1);
     st_.Splitting = false;
     SetPageContentHeight();
+    if (fromSplitItem) {
+      if (TRFMultiDrawItemInfo* m = b < Count() ? Multi(b) : nullptr) m->Parts.Clear();
+      data_->DoFormatting(pageCount_, 1);
+    }
   }
   st_.DrawIndex = n;
+  return n != b;
 }
 
 void TPaginator::Run() {
@@ -405,15 +544,20 @@ void TPaginator::Run() {
     st_.Splitting = false;
   }
   pageCount_ = data_->Pages->Count();
+  if (st_.Splitting && ContinueSplit()) return;
   while (st_.DrawIndex < Count()) {
     TRFDrawLineInfo* d = D(st_.DrawIndex);
     const bool breakBefore = st_.DrawIndex > 0 && D(st_.DrawIndex - 1)->ItemNo != d->ItemNo &&
                              data_->GetItem(d->ItemNo)->GetNewPageBefore() &&
                              Current()->FirstDrawItem != st_.DrawIndex;
+    if (TRFMultiDrawItemInfo* m = Multi(st_.DrawIndex); m && m->InitSplit(data_->GetRes())) {
+      StartSplit(breakBefore);
+      return;
+    }
     const Integer bottom = d->LineBoxBottom() + data_->SpaceAfterOf(st_.DrawIndex);
     st_.Avail = bottom;
     if (st_.PageDocTop + st_.PageHeight - st_.PageStartOffset < bottom || breakBefore) {
-      CutPage(true);
+      CutPage(false, true);
       break;
     }
     if (!IgnoreFootnotes())
@@ -427,11 +571,13 @@ void TPaginator::Run() {
           if (st_.CountFootnotes) st_.PageHeight -= SeparatorHeight();
         }
         st_.Footnotes->push_back(note);
-        if (st_.PageDocTop + st_.PageHeight - st_.PageStartOffset < bottom) {
-          CutPage(false);
-          break;
-        }
       }
+    if (!IgnoreFootnotes())
+      if (TRFMultiDrawItemInfo* m = Multi(st_.DrawIndex)) m->CollectFootnotes(st_.Footnotes, st_.PageHeight, st_.CountFootnotes);
+    if (!IgnoreFootnotes() && st_.PageDocTop + st_.PageHeight - st_.PageStartOffset < bottom) {
+      CutPage(false, false);
+      break;
+    }
     ++st_.DrawIndex;
   }
   const int first = pageCount_;
@@ -451,6 +597,133 @@ void TPaginator::Run() {
 
 void PaginateRFData(TCustomMultiPagePtblRFData* data, TRFPaginationState& state) { TPaginator(data, state).Run(); }
 
+TRFFootnotePtblRFData* FindFootnoteData(TCustomMultiPagePtblRFData* data, TCustomRFItemInfo* item) {
+  auto* note = dynamic_cast<TRFFootnoteItemInfo*>(item);
+  auto* main = dynamic_cast<TCustomMainPtblRFData*>(data);
+  if (auto* rect = dynamic_cast<TRectPtblRFData*>(data)) main = rect->ParentData;
+  TCustomPrintableRF* control = main ? main->PrintableControl() : nullptr;
+  return note && control ? control->FindFootnote(note) : nullptr;
+}
+
+Integer GetNoteSeparatorHeight(TCustomMultiPagePtblRFData* data) {
+  auto* main = dynamic_cast<TCustomMainPtblRFData*>(data);
+  if (auto* rect = dynamic_cast<TRectPtblRFData*>(data)) main = rect->ParentData;
+  return main && main->PrintableControl() ? main->PrintableControl()->NoteSeparatorHeight : 0;
+}
+
+bool FirstLinesFit(TCustomMultiPagePtblRFData* data, Integer& height, bool atPageTop, const TRFScreenDeviceRes& res,
+                   bool separatorCounted, bool countFootnotes) {
+  const TRFDrawLines& lines = *data->DrawItems();
+  if (lines.Count() == 0) return true;
+  if (atPageTop) {
+    for (int i = 1; i < lines.Count(); ++i)
+      if (lines.GetItems(i)->FromNewLine) return true;
+    return false;
+  }
+  const auto reserveFootnotes = [&](int c) {
+    if (data->IgnoreFootnotes()) return;
+    TRFDrawLineInfo* d = lines.GetItems(c);
+    if (TRFFootnotePtblRFData* note = FindFootnoteData(data, data->GetItem(d->ItemNo))) {
+      height -= note->DocumentHeight();
+      if (!separatorCounted) height -= GetNoteSeparatorHeight(data);
+      separatorCounted = true;
+    }
+    if (auto* m = dynamic_cast<TRFMultiDrawItemInfo*>(d)) {
+      if (m->InitSplit(res)) m->Parts.Clear();
+      else m->ReserveFootnoteSpace(height, separatorCounted);
+    }
+  };
+  const TCustomRFParaInfo* para = ParaOfDrawItem(data, 0);
+  Integer sa = data->SpaceAfterOf(0);
+  for (int c = 0; c < lines.Count(); ++c) {
+    TRFDrawLineInfo* d = lines.GetItems(c);
+    if (c >= 1 && d->FromNewLine) {
+      if (data->IsDrawItemParaStart(c)) {
+        if (!para->Options.Contains(rfpaoKeepWithNext) || data->GetItem(d->ItemNo)->GetNewPageBefore()) return true;
+        para = ParaOfDrawItem(data, c);
+        sa = data->SpaceAfterOf(c);
+      } else if (!para->Options.Contains(rfpaoKeepLinesTogether) && !para->Options.Contains(rfpaoKeepWithNext)) {
+        return true;
+      }
+    }
+    if (auto* m = dynamic_cast<TRFMultiDrawItemInfo*>(d); m && m->InitSplit(res)) {
+      const bool fits =
+          m->CanStartOnPage(height - d->Top - d->ExtraSpaceBelow - sa, res, false, separatorCounted, countFootnotes);
+      m->Parts.Clear();
+      if (fits) return true;
+    }
+    const Integer bottom = d->Top + d->Height + d->ExtraSpaceBelow + sa;
+    if (bottom >= height) return false;
+    if (countFootnotes) {
+      reserveFootnotes(c);
+      if (bottom >= height) return false;
+    }
+  }
+  return true;
+}
+
+// ---- page start positions -------------------------------------------------------------------------------------
+
+void TCustomMultiPagePtblRFData::GetPageStartPosition(int pageNo, int& itemNo, int& offs, int& part) {
+  const TRFPageInfo* page = Pages->GetPage(pageNo - 1);
+  const int d = page->FirstDrawItem;
+  DrawItemToItem(d, GetOffsBeforeDrawItem(d), itemNo, offs);
+  part = -1;
+  if (page->FirstPart > 1)
+    if (auto* m = dynamic_cast<TRFMultiDrawItemInfo*>(DrawItems()->GetItems(d)))
+      if (TRFMultiDrawItemPart* p = m->Parts.GetPart(page->FirstPart - 1)) part = p->GetPartBreakValue();
+}
+
+bool TCustomMultiPagePtblRFData::PageStartsInsidePart(int pageNo) {
+  const TRFPageInfo* page = Pages->GetPage(pageNo - 1);
+  if (page->FirstPart < 1) return false;
+  auto* m = dynamic_cast<TRFMultiDrawItemInfo*>(DrawItems()->GetItems(page->FirstDrawItem));
+  TRFMultiDrawItemPart* part = m && page->FirstPart - 1 < m->Parts.Count() ? m->Parts.GetPart(page->FirstPart - 1) : nullptr;
+  return part && part->StoresPageBreakItself(m);
+}
+
+void TCustomMultiPagePtblRFData::StorePartPageBreak(int pageNo, TCustomRFData* targetData) {
+  const TRFPageInfo* page = Pages->GetPage(pageNo - 1);
+  if (page->FirstPart < 1) return;
+  auto* m = dynamic_cast<TRFMultiDrawItemInfo*>(DrawItems()->GetItems(page->FirstDrawItem));
+  if (!m || page->FirstPart - 1 >= m->Parts.Count()) return;
+  if (TRFMultiDrawItemPart* part = m->Parts.GetPart(page->FirstPart - 1))
+    part->StorePageBreak(m, targetData->GetItem(m->ItemNo));
+}
+
+void TCustomMultiPagePtblRFData::GetSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs) {
+  if (!State[dsSavingPage] || !Pages || !PageExists(SavePageNo) || DrawItems()->Count() == 0)
+    return TCustomPrintableRFData::GetSelectionBounds(startNo, startOffs, endNo, endOffs);
+  int first = 0, last = 0, firstPart = -1;
+  GetPageDrawItems(SavePageNo, first, last, firstPart);
+  DrawItemToItem(first, GetOffsBeforeDrawItem(first), startNo, startOffs);
+  DrawItemToItem(last, GetOffsAfterDrawItem(last), endNo, endOffs);
+}
+
+bool SavePageAsRFF(TCustomMultiPagePtblRFData* data, TStream* stream, int pageNo, TColor color,
+                   TRFBackground* background, TRFLayoutInfo* layout) {
+  data->SavePageNo = pageNo;
+  struct TSavingPage {
+    TCustomRFData* Data;
+    ~TSavingPage() { Data->State[dsSavingPage] = false; }
+  } saving{data};
+  data->State[dsSavingPage] = true;
+  return data->SaveRFFToStreamEx(stream, 2, layout, background, color);
+}
+
+void StoreSoftPageBreaks(TCustomMultiPagePtblRFData* data, TCustomRFFormattedData* target) {
+  if (!data->Pages) return;
+  for (int page = 2; page <= data->Pages->Count(); ++page) {
+    if (data->PageStartsInsidePart(page)) {
+      data->StorePartPageBreak(page, target);
+      continue;
+    }
+    int itemNo = 0, offs = 0, part = -1;
+    data->GetPageStartPosition(page, itemNo, offs, part);
+    target->AddSoftPageBreak(itemNo, offs, part);
+  }
+}
+
 // ---- main data ------------------------------------------------------------------------------------------------
 
 TCustomMainPtblRFData::TCustomMainPtblRFData(TCustomRichFlow* richFlow) : TCustomMultiPagePtblRFData(richFlow) {
@@ -463,6 +736,12 @@ TCustomPrintableRF* TCustomMainPtblRFData::PrintableControl() const {
 
 Integer TCustomMainPtblRFData::GetPageTopY(int pageNo) {
   Integer y = Pages->GetPage(pageNo - 1)->PageTop - TopMarginPx;
+  if (pageNo == 1) y -= GetFirstPageStartY();
+  return y;
+}
+
+Integer TCustomMainPtblRFData::GetPageTopYAfterPart(int pageNo) {
+  Integer y = Pages->GetPage(pageNo - 1)->PageTopAfterPart - TopMarginPx;
   if (pageNo == 1) y -= GetFirstPageStartY();
   return y;
 }
@@ -631,6 +910,12 @@ Integer TRectPtblRFData::GetPageTopY(int pageNo) {
   return y;
 }
 
+Integer TRectPtblRFData::GetPageTopYAfterPart(int pageNo) {
+  Integer y = -(RectTop + ShiftY);
+  if (Pages) y += TCustomMultiPagePtblRFData::GetPageTopYAfterPart(pageNo);
+  return y;
+}
+
 // ---- footnotes ------------------------------------------------------------------------------------------------
 
 void SortFootnotes(TRFFootnoteRefList& list) {
@@ -643,6 +928,101 @@ int IndexOfFootnote(const TRFFootnoteRefList& list, const TRFFootnoteItemInfo* f
   for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i)
     if (list[static_cast<std::size_t>(i)]->FootnoteItem == footnoteItem) return i;
   return -1;
+}
+
+}  // namespace qz
+
+namespace qz {
+
+// ---- the pagination of a table cell ---------------------------------------------------------------------------
+
+bool TCellPtblRFData::CellFinished() { return DrawItems()->Count() == 0 || CellDrawItemNo >= DrawItems()->Count(); }
+
+bool TCellPtblRFData::CellPaginateStep(Integer& pageHeight, std::unique_ptr<TRFFootnoteRefList>& footnotes,
+                                       bool countFootnotes) {
+  if (CellFinished()) return false;
+  if (!Pages) {
+    Pages = std::make_unique<TRFPageCollection>();
+    CellSteps = 0;
+  }
+  saved_ = {CellDrawItemNo, Pages->Count(), CellStartOffset, CellDocTop, CellAvail, CellEndY, CellSplitting};
+  TRFPaginationState st;
+  st.DrawIndex = CellDrawItemNo;
+  st.PageStartOffset = CellStartOffset;
+  st.PageDocTop = CellDocTop;
+  st.Avail = CellAvail;
+  st.Splitting = CellSplitting;
+  st.PageHeight = pageHeight;
+  st.Footnotes = std::move(footnotes);
+  st.CountFootnotes = countFootnotes;
+  PaginateRFData(this, st);
+  CellDrawItemNo = st.DrawIndex;
+  CellStartOffset = st.PageStartOffset;
+  CellDocTop = st.PageDocTop;
+  CellAvail = st.Avail;
+  CellSplitting = st.Splitting;
+  pageHeight = st.PageHeight;
+  footnotes = std::move(st.Footnotes);
+  ++CellSteps;
+  return true;
+}
+
+void TCellPtblRFData::CellUndoStep(std::unique_ptr<TRFFootnoteRefList>& footnotes, Integer& pageHeight,
+                                   bool countFootnotes) {
+  if (!Pages) return;
+  if (CellSteps == 1) return CellResetPagination(footnotes, pageHeight, countFootnotes, false);
+  RemoveCellFootnotes(saved_.DrawItemNo, footnotes, false, false, pageHeight, countFootnotes);
+  CellDrawItemNo = saved_.DrawItemNo;
+  CellStartOffset = saved_.StartOffset;
+  CellDocTop = saved_.DocTop;
+  CellAvail = saved_.Avail;
+  CellEndY = saved_.EndY;
+  CellSplitting = saved_.Splitting;
+  auto pages = std::make_unique<TRFPageCollection>();
+  for (int i = 0; i < saved_.PageCount && i < Pages->Count(); ++i) {
+    TRFPageInfo* page = pages->Add();
+    const TRFPageInfo* old = Pages->GetPage(i);
+    page->PageTop = old->PageTop;
+    page->FirstDrawItem = old->FirstDrawItem;
+    page->FirstPart = old->FirstPart;
+    page->PageTopAfterPart = old->PageTopAfterPart;
+    page->ContentHeight = old->ContentHeight;
+  }
+  Pages = std::move(pages);
+  --CellSteps;
+}
+
+void TCellPtblRFData::CellResetPagination(std::unique_ptr<TRFFootnoteRefList>& footnotes, Integer& pageHeight,
+                                          bool countFootnotes, bool wholeDocument) {
+  RemoveCellFootnotes(0, footnotes, true, wholeDocument, pageHeight, countFootnotes);
+  Pages.reset();
+  CellDrawItemNo = 0;
+  CellSplitting = false;
+  CellSteps = 0;
+}
+
+void TCellPtblRFData::RemoveCellFootnotes(int start, std::unique_ptr<TRFFootnoteRefList>& footnotes, bool resetAll,
+                                          bool wholeDocument, Integer& pageHeight, bool countFootnotes) {
+  const int count = DrawItems()->Count();
+  int last = wholeDocument ? count - 1 : (CellSplitting ? CellDrawItemNo : CellDrawItemNo - 1);
+  last = std::min(last, count - 1);
+  for (int i = wholeDocument ? 0 : start; i <= last; ++i) {
+    TRFDrawLineInfo* d = DrawItems()->GetItems(i);
+    if (auto* m = dynamic_cast<TRFMultiDrawItemInfo*>(d)) {
+      if (resetAll || i > start) m->ResetParts(footnotes, pageHeight, countFootnotes);
+      else if (i == last && CellSplitting) m->RemoveLastPart(footnotes, pageHeight, countFootnotes);
+    }
+    if (!footnotes || IgnoreFootnotes()) continue;
+    TRFFootnotePtblRFData* note = FindFootnoteData(this, GetItem(d->ItemNo));
+    auto it = note ? std::find(footnotes->begin(), footnotes->end(), note) : footnotes->end();
+    if (it == footnotes->end()) continue;
+    footnotes->erase(it);
+    if (countFootnotes) pageHeight += note->DocumentHeight();
+    if (footnotes->empty()) {
+      footnotes.reset();
+      if (countFootnotes) pageHeight += GetNoteSeparatorHeight(this);
+    }
+  }
 }
 
 }  // namespace qz

@@ -59,6 +59,8 @@ class TCustomPrintableRFData : public TRichFlowRFData, public TRFPageBackPainter
   Integer CurrentItemY = 0;
 
   virtual Integer GetPageTopY(int /*pageNo*/) { return 0; }
+  // The document Y of a page for the draw items after a first item continued from the page before.
+  virtual Integer GetPageTopYAfterPart(int /*pageNo*/) { return 0; }
   virtual Integer GetPrintAreaTop() { return 0; }
   virtual Integer GetPrintAreaLeft(int /*pageNo*/) { return 0; }
   virtual void PagePrepaint(TCanvas* /*canvas*/, int /*pageNo*/, bool /*preview*/, bool /*previewCorrection*/) {}
@@ -66,8 +68,12 @@ class TCustomPrintableRFData : public TRichFlowRFData, public TRFPageBackPainter
   virtual void CheckPageNo(int /*pageNo*/) {}
   virtual TRFColorMode GetColorMode() { return rfcmPrinterColor; }
   virtual bool PageExists(int /*pageNo*/) { return true; }
-  // The draw items of a page.
-  virtual void GetPageDrawItems(int pageNo, int& first, int& last);
+  // The draw items of a page and the part of the first one it starts with (-1: its beginning).
+  virtual void GetPageDrawItems(int pageNo, int& first, int& last, int& firstPart);
+  void GetPageDrawItems(int pageNo, int& first, int& last) {
+    int firstPart = -1;
+    GetPageDrawItems(pageNo, first, last, firstPart);
+  }
   virtual void DrawPage(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection);
   virtual TCanvas* GetMeasureCanvas() { return nullptr; }
   virtual bool IgnoreFootnotes() { return false; }
@@ -99,8 +105,9 @@ class TCustomPrintableRFData : public TRichFlowRFData, public TRFPageBackPainter
 
  private:
   void DrawBackground(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection, const TRFScreenDeviceRes& res);
-  void DrawParaFrame(TCanvas* canvas, int first, int last, Integer x0, Integer y0, const TRFScreenDeviceRes& res);
-  void PrintItemImage(TCanvas* canvas, TBitmap* bitmap, int drawIndex, Integer x0, bool preview,
+  void DrawParaFrame(TCanvas* canvas, int first, int last, Integer x0, Integer y0, int firstPart,
+                     const TRFScreenDeviceRes& res);
+  void PrintItemImage(TCanvas* canvas, TBitmap* bitmap, int drawIndex, Integer x0, int part, bool preview,
                       const TRFScreenDeviceRes& res);
   void PrintText(TCanvas* canvas, int drawIndex, Integer x0, Integer y0, bool preview, bool previewCorrection);
 };
@@ -114,9 +121,13 @@ class TCustomMultiPagePtblRFData : public TCustomPrintableRFData {
 
   std::unique_ptr<TRFPageCollection> Pages;
 
+  int SavePageNo = 0;
+
   Integer GetPageTopY(int pageNo) override { return Pages->GetPage(pageNo - 1)->PageTop; }
+  Integer GetPageTopYAfterPart(int pageNo) override { return Pages->GetPage(pageNo - 1)->PageTopAfterPart; }
   bool PageExists(int pageNo) override { return Pages ? pageNo >= 1 && pageNo <= Pages->Count() : pageNo < 2; }
-  void GetPageDrawItems(int pageNo, int& first, int& last) override;
+  using TCustomPrintableRFData::GetPageDrawItems;
+  void GetPageDrawItems(int pageNo, int& first, int& last, int& firstPart) override;
 
   virtual void DoFormatting(int /*pageCount*/, int /*step*/) {}
   virtual Integer GetFirstPageStartY() { return 0; }
@@ -128,6 +139,15 @@ class TCustomMultiPagePtblRFData : public TCustomPrintableRFData {
   // Paragraph spacing of a draw item's paragraph in device pixels.
   Integer SpaceBeforeOf(int drawIndex);
   Integer SpaceAfterOf(int drawIndex);
+
+  // Where a page begins: the item and offset of its first draw item and the break value of the part it
+  // starts with (-1: an item's beginning); whether it begins inside an item that keeps the break itself,
+  // which then stores it in the edited document's item of the same number.
+  void GetPageStartPosition(int pageNo, int& itemNo, int& offs, int& part);
+  bool PageStartsInsidePart(int pageNo);
+  void StorePartPageBreak(int pageNo, TCustomRFData* targetData);
+  // While page SavePageNo is saved, the save of the selection covers that page.
+  void GetSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs) override;
 };
 
 // The state of pagination between calls: the caller keeps it and calls until DrawIndex reaches the draw
@@ -142,6 +162,18 @@ struct TRFPaginationState {
 };
 // Completes the current page of data and prepares the next one.
 void PaginateRFData(TCustomMultiPagePtblRFData* data, TRFPaginationState& state);
+// Whether the first lines of data that must stay together fit in height (footnotes referenced there
+// reduce it when counted); at a page's top, whether data has more than one line.
+bool FirstLinesFit(TCustomMultiPagePtblRFData* data, Integer& height, bool atPageTop, const TRFScreenDeviceRes& res,
+                   bool separatorCounted, bool countFootnotes);
+// The footnote document of a footnote item in data's printable control; none without.
+TRFFootnotePtblRFData* FindFootnoteData(TCustomMultiPagePtblRFData* data, TCustomRFItemInfo* item);
+Integer GetNoteSeparatorHeight(TCustomMultiPagePtblRFData* data);
+// One printed page as RFF (a part of the document); false when writing failed.
+bool SavePageAsRFF(TCustomMultiPagePtblRFData* data, TStream* stream, int pageNo, TColor color,
+                   TRFBackground* background, TRFLayoutInfo* layout);
+// Soft page breaks of the edited document target at the pages of data (from page 2 on).
+void StoreSoftPageBreaks(TCustomMultiPagePtblRFData* data, TCustomRFFormattedData* target);
 
 class TRectPtblRFData;
 
@@ -163,6 +195,7 @@ class TCustomMainPtblRFData : public TCustomMultiPagePtblRFData {
 
   TCustomPrintableRF* PrintableControl() const;
   Integer GetPageTopY(int pageNo) override;
+  Integer GetPageTopYAfterPart(int pageNo) override;
   Integer GetPrintAreaTop() override { return TopMarginPx; }
   Integer GetPrintAreaLeft(int /*pageNo*/) override { return LeftMarginPx; }
   void PagePostpaint(TCanvas* canvas, int pageNo, bool preview) override;
@@ -229,6 +262,7 @@ class TRectPtblRFData : public TCustomMultiPagePtblRFData {
   TColor RectColor = clNone;
 
   Integer GetPageTopY(int pageNo) override;
+  Integer GetPageTopYAfterPart(int pageNo) override;
   Integer GetPrintAreaTop() override { return RectTop + ShiftY; }
   Integer GetPrintAreaLeft(int /*pageNo*/) override { return RectLeft + ShiftX; }
   TRFColorMode GetColorMode() override { return ParentData->ColorMode; }
@@ -270,5 +304,43 @@ class TRFFootnotePtblRFData : public TRectPtblRFData {
 // Footnotes: in order of their sequence numbers; the index of an item's document in a list or -1.
 void SortFootnotes(TRFFootnoteRefList& list);
 int IndexOfFootnote(const TRFFootnoteRefList& list, const TRFFootnoteItemInfo* footnoteItem);
+
+}  // namespace qz
+
+namespace qz {
+
+// The printed document of a table cell with the state of its own pagination, which goes on from part to
+// part of the table; one step can be undone. CellLeft, CellTop and CellHeight place its content in the
+// table, device pixels.
+class TCellPtblRFData : public TRectPtblRFData {
+  QZ_CLASS(TCellPtblRFData, TRectPtblRFData)
+
+ public:
+  using TRectPtblRFData::TRectPtblRFData;
+
+  Integer CellLeft = 0, CellTop = 0, CellHeight = 0;
+  int CellDrawItemNo = 0;
+  Integer CellStartOffset = 0, CellDocTop = 0, CellAvail = 0, CellEndY = 0;
+  bool CellSplitting = false;
+  int CellSteps = 0;
+
+  void SetEndY(Integer y) override { CellEndY = y; }
+
+  bool CellFinished();
+  // One page of the cell in pageHeight; false when the cell is finished.
+  bool CellPaginateStep(Integer& pageHeight, std::unique_ptr<TRFFootnoteRefList>& footnotes, bool countFootnotes);
+  void CellUndoStep(std::unique_ptr<TRFFootnoteRefList>& footnotes, Integer& pageHeight, bool countFootnotes);
+  void CellResetPagination(std::unique_ptr<TRFFootnoteRefList>& footnotes, Integer& pageHeight,
+                           bool countFootnotes, bool wholeDocument);
+
+ private:
+  struct TSaved {
+    int DrawItemNo = 0, PageCount = 0;
+    Integer StartOffset = 0, DocTop = 0, Avail = 0, EndY = 0;
+    bool Splitting = false;
+  } saved_;
+  void RemoveCellFootnotes(int start, std::unique_ptr<TRFFootnoteRefList>& footnotes, bool resetAll,
+                           bool wholeDocument, Integer& pageHeight, bool countFootnotes);
+};
 
 }  // namespace qz

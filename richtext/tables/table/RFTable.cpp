@@ -1,4 +1,5 @@
 #include "richtext/tables/table/RFTable.h"
+#include "richtext/tables/table/RFTablePrint.h"
 
 #include "platform/classes/Consts.h"
 #include "platform/controls/Forms.h"
@@ -2496,13 +2497,34 @@ void TRFTableItemInfo::FormatTable(Integer availableWidth, TRFTableItemFormattin
     info->TableHeight = ScaleY(2 * (BorderWidth + BorderVSpacing));
     return;
   }
+  if (!FormatColumns(availableWidth, info, canvas, forceCells)) return;
+  PlaceColumns(info);
+  FormatCells(forceCells);
+  const Integer rows = RowCount();
+  info->TableHeight = ScaleY(2 * (rows * CellVPadding + BorderWidth + BorderVSpacing) + (rows - 1) * CellVSpacing +
+                             rows * 2 * CellBorderWidth);
+  for (int r = 0; r < rows; ++r) {
+    const Integer height = ScaleY(Rows->GetRow(r)->GetContentHeight(Options.Contains(rftoIgnoreContentHeight)));
+    info->RowHeights.Add(height);
+    info->TableHeight += height;
+  }
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c); cell && cell->RowsSpanned > 1)
+        GrowSpannedRows(info, r, c,
+                        ScaleY(cell->GetContentHeight(Options.Contains(rftoIgnoreContentHeight)) + 2 * CellVPadding));
+  PlaceRows(info);
+}
+
+bool TRFTableItemInfo::FormatColumns(Integer availableWidth, TRFTableItemFormattingInfo* info, TCanvas* canvas,
+                                     bool forceCells) {
   TColumnRun run;
   run.AllFixed = BestWidth == 0 && AllColumnsFixed();
   Integer width = 0;
   if (BestWidth > 0) width = ScaleX(BestWidth);
   else if (BestWidth < 0) width = availableWidth * -BestWidth / 100;
   else if (!run.AllFixed) width = std::max(CalcMinWidth(PrintRes, canvas, true), availableWidth);
-  if (width != 0 && width == info->TableWidth && !forceCells) return;
+  if (width != 0 && width == info->TableWidth && !forceCells) return false;
   info->TableWidth = width;
   info->Clear();
   run.Pad = ScaleX(2 * CellHPadding);
@@ -2527,20 +2549,7 @@ void TRFTableItemInfo::FormatTable(Integer availableWidth, TRFTableItemFormattin
     for (Integer w : run.Widths) info->TableWidth += w;
   }
   for (Integer w : run.Widths) info->ColWidths.Add(w);
-  PlaceColumns(info);
-  FormatCells(forceCells);
-  const Integer rows = RowCount();
-  info->TableHeight = ScaleY(2 * (rows * CellVPadding + BorderWidth + BorderVSpacing) + (rows - 1) * CellVSpacing +
-                             rows * 2 * CellBorderWidth);
-  for (int r = 0; r < rows; ++r) {
-    const Integer height = ScaleY(Rows->GetRow(r)->GetContentHeight(Options.Contains(rftoIgnoreContentHeight)));
-    info->RowHeights.Add(height);
-    info->TableHeight += height;
-  }
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < ColCount(); ++c)
-      if (TRFTableCellData* cell = Rows->Cell(r, c); cell && cell->RowsSpanned > 1) GrowSpannedRows(info, r, c);
-  PlaceRows(info);
+  return true;
 }
 
 // The cells formatted whole; their documents place no controls meanwhile, and the outermost document knows
@@ -2588,11 +2597,9 @@ void TRFTableItemInfo::PlaceColumns(TRFTableItemFormattingInfo* info) {
       }
 }
 
-void TRFTableItemInfo::GrowSpannedRows(TRFTableItemFormattingInfo* info, int row, int col) {
+void TRFTableItemInfo::GrowSpannedRows(TRFTableItemFormattingInfo* info, int row, int col, Integer need) {
   TRFTableCellData* cell = Rows->Cell(row, col);
   const int span = cell->RowsSpanned;
-  const Integer need =
-      ScaleY(cell->GetContentHeight(Options.Contains(rftoIgnoreContentHeight)) + 2 * CellVPadding);
   Integer present = -ScaleY(CellVSpacing + 2 * CellBorderWidth);
   const Integer gap = ScaleY(CellVSpacing + 2 * CellVPadding + 2 * CellBorderWidth);
   for (int r = row; r < row + span; ++r) present += info->RowHeights[r] + gap;
@@ -2637,8 +2644,12 @@ void TRFTableItemInfo::PlaceRows(TRFTableItemFormattingInfo* info) {
 
 void TRFTableItemInfo::MeasureForDocument(Integer availableWidth, TRFDrawLineInfo* drawItem, int reformatFlag,
                                           int resizeFlag, Integer& descent, Integer& xShift,
-                                          const TRFScreenDeviceRes*, TCustomRFData*, TCanvas* canvas, bool) {
+                                          const TRFScreenDeviceRes*, TCustomRFData*, TCanvas* canvas, bool printing) {
   descent = xShift = 0;
+  if (auto* printInfo = dynamic_cast<TRFTablePrintInfo*>(drawItem); printInfo && printing) {
+    FormatForPrinting(availableWidth, printInfo, canvas);
+    return;
+  }
   if (StateFlags.Contains(rftsNeedsWidthRecalc)) {
     StateFlags.Exclude(rftsNeedsWidthRecalc);
     FormattingInfo->TableWidth = 0;
@@ -2921,8 +2932,10 @@ bool TRFTableItemInfo::EditorOverflows(TRFTableCellData* cell) {
   return editor && editor->DocumentHeight() > editor->GetHeight();
 }
 
-void TRFTableItemInfo::PaintFullLine(Integer left, Integer, Integer yShift, Integer xShift, const TRFDrawLineInfo*,
-                                     TRFStyle* style, TRFItemDrawStates state, TCanvas* canvas, Integer top) const {
+void TRFTableItemInfo::PaintFullLine(Integer left, Integer, Integer yShift, Integer xShift,
+                                     const TRFDrawLineInfo* drawItem, TRFStyle* style, TRFItemDrawStates state,
+                                     TCanvas* canvas, Integer top) const {
+  if (dynamic_cast<const TRFTablePrintInfo*>(drawItem)) return;  // printed through Print
   RECT box{};
   GetClipBox(canvas->Handle(), &box);
   const TRect clip{box.left + xShift, box.top + yShift, box.right + xShift, box.bottom + yShift};

@@ -16,6 +16,7 @@
 namespace qz {
 
 class TRFTableItemInfo;
+class TRFTablePrintInfo;
 class TRFTableRow;
 class TRFTableRows;
 class TRFEditRFData;
@@ -458,7 +459,9 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   // cell spanning rows makes them high enough for its content.
   void PlaceColumns(TRFTableItemFormattingInfo* info);
   void PlaceRows(TRFTableItemFormattingInfo* info);
-  void GrowSpannedRows(TRFTableItemFormattingInfo* info, int row, int col);
+  void GrowSpannedRows(TRFTableItemFormattingInfo* info, int row, int col, Integer need);
+  // The first half of FormatTable: the table width and the column widths; false when nothing changes.
+  bool FormatColumns(Integer availableWidth, TRFTableItemFormattingInfo* info, TCanvas* canvas, bool forceCells);
 
   // The table in its document: laid out for the width its line gives it (from scratch after a change of
   // its structure), its size from the screen layout, the cell document under a point, the top of row n
@@ -491,6 +494,15 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
                   bool editing, bool printing, const TRect& clipRect, TRFBooleanRect* visibleBorders, int row,
                   int col, TRFColorMode colorMode);
   Integer PaintLeft = 0, PaintTop = 0;
+
+  // Printing: the printed draw item with a document per cell, the layout of the printed table from the
+  // cells' printed documents, a printed table or one part of it, and the cells' soft page breaks.
+  TRFDrawLineInfo* CreatePrintDrawItem(TCustomRFData* document, const TRFScreenDeviceRes& res) override;
+  void FormatForPrinting(Integer availableWidth, TRFTablePrintInfo* printInfo, TCanvas* canvas);
+  void Print(TCanvas* canvas, Integer x, Integer y, Integer rightX, bool preview, bool previewCorrection,
+             const TRFScreenDeviceRes& res, TControl* control, TRFDrawLineInfo* drawItem, int part,
+             TRFColorMode colorMode, TCustomRFData* document) override;
+  void ClearOwnSoftPageBreaks() override;
 
   // Cell selection: a rectangle from the start cell to the start plus the offsets.
   int SelStartRow = -1, SelStartCol = -1, SelRowOffs = 0, SelColOffs = 0;

@@ -84,9 +84,7 @@ void TCustomRichFlowEdit::ContinueSpellingAfterChange() {
 
 void TCustomRichFlowEdit::ClearSoftPageBreaks() {
   TRFEditRFData* root = RootEditor()->EditData();
-  if (!root->GetSoftPageBreaks()) return;
-  root->SetSoftPageBreaks(nullptr);
-  RootEditor()->Invalidate();
+  if (root->ClearSoftPageBreaks()) RootEditor()->Invalidate();
 }
 
 void TCustomRichFlowEdit::DoChange(bool clearRedo) {

@@ -1295,7 +1295,10 @@ void TCustomRFFormattedData::FormatWholeLine(TRFFormattingState& st, int itemNo)
   st.SkipFinish = false;
   TCustomRFItemInfo* item = GetItem(itemNo);
   st.LineDescent += DeviceY((itemNo > 0 ? ParaOf(itemNo - 1)->SpaceAfter : 0) + ParaOf(itemNo)->SpaceBefore);
-  auto* d = new TRFDrawLineInfo(GetLeftMargin(), 0, itemNo, true, textWidth_, 0);
+  TRFDrawLineInfo* d = nullptr;
+  if (GetDocumentFlags() & dfPrinting) d = item->CreatePrintDrawItem(this, res_);
+  if (d) d->SetData(GetLeftMargin(), 0, itemNo, true);
+  else d = new TRFDrawLineInfo(GetLeftMargin(), 0, itemNo, true, textWidth_, 0);
   if (item->StyleNo == rfsBreak) {
     constexpr Integer m = 5;
     st.LineDescent += DeviceY(GetRFStyle()->ParaStyles()->GetItem(0)->SpaceBefore);
@@ -1552,6 +1555,22 @@ void TCustomRFFormattedData::PaintWordPainters(TCanvas* canvas, int first, int l
 }
 
 // Where printed pages begin, between the first painted draw item and the last; none at the very start.
+void TCustomRFFormattedData::AddSoftPageBreak(Integer itemNo, Integer offset, Integer extraData) {
+  if (!softPageBreaks_) softPageBreaks_.reset(new TRFSoftPageBreakList);
+  auto* pb = new TRFSoftPageBreakInfo;
+  pb->ItemNo = itemNo;
+  pb->Offset = offset;
+  pb->ExtraData = extraData;
+  softPageBreaks_->Add(pb);
+}
+
+bool TCustomRFFormattedData::ClearSoftPageBreaks() {
+  if (State[dsKeepSoftPageBreaks] || !softPageBreaks_) return false;
+  softPageBreaks_.reset();
+  for (int i = 0; i < ItemCount(); ++i) GetItem(i)->ClearOwnSoftPageBreaks();
+  return true;
+}
+
 void TCustomRFFormattedData::DrawSoftPageBreaks(TCanvas* canvas, int first, Integer docBottom, Integer xs, Integer ys) {
   int last = first;
   while (last + 1 < drawItems_->Count() &&

@@ -200,8 +200,8 @@ class TCustomRFFormattedData : public TCustomRFData {
   virtual Integer GetVSmallStep() = 0;
   virtual TCanvas* GetCanvas();
   virtual TCanvas* GetFormattingCanvas(TCanvas* canvas);
-  // The screen and device resolutions formatting converts sizes with; the same on the screen.
-  virtual void GetSADForFormatting(TCanvas* /*canvas*/, TRFScreenDeviceRes& res) { res = TRFScreenDeviceRes(); }
+  // The resolution record that formatting on the canvas uses.
+  virtual void GetSADForFormatting(TCanvas* canvas, TRFScreenDeviceRes& res) { RFInitScreenDeviceRes(res, canvas); }
   // Screen pixels of styles and items as pixels of the canvas formatted for.
   Integer DeviceX(Integer value) const { return RFScreenToDeviceX(value, res_); }
   Integer DeviceY(Integer value) const { return RFScreenToDeviceY(value, res_); }
@@ -352,6 +352,10 @@ class TCustomRFFormattedData : public TCustomRFData {
   // Where printed pages begin (none until printing gives them; the document takes the list).
   TRFSoftPageBreakList* GetSoftPageBreaks() const { return softPageBreaks_.get(); }
   void SetSoftPageBreaks(TRFSoftPageBreakList* list) { softPageBreaks_.reset(list); }
+  // A printed page begins at the position; extraData is what an item printed in parts records (-1 none).
+  void AddSoftPageBreak(Integer itemNo, Integer offset, Integer extraData);
+  // Drops the list and the breaks the items keep; false under dsKeepSoftPageBreaks or without a list.
+  bool ClearSoftPageBreaks();
   // The focused item gives up the focus.
   void ClearFocus();
   virtual void SetFocusedItem(int itemNo) { focusedItemNo_ = itemNo; }

@@ -4,10 +4,19 @@
 
 #include "platform/classes/Lists.h"
 #include "richtext/model/RFCommon.h"
+#include "richtext/model/RFTextRoutines.h"
+
+#include <memory>
+#include <vector>
 
 namespace qz {
 
 class TRFItemList;
+class TRFMultiDrawItemPart;
+class TRFFootnotePtblRFData;
+
+// The footnote documents of one printed page; not owned.
+using TRFFootnoteRefList = std::vector<TRFFootnotePtblRFData*>;
 
 // One formatted piece: characters of one text item on one line, or one whole non-text item. Geometry is
 // in pixels of the canvas formatted for; Offs is 1-based in the item text (0 for non-text pieces).
@@ -27,10 +36,18 @@ class TRFDrawLineInfo : public TObject {
 
   virtual void SetData(Integer left, Integer top, Integer itemNo, bool fromNewLine);
   virtual void SetSize(Integer width, Integer height);
-  // Pieces that printing splits over pages override these.
-  virtual bool InitSplit() { return false; }
-  virtual bool CanStartOnPage() { return false; }
-  virtual bool SplitOnPage() { return false; }
+  // Pieces that printing splits over pages override these: whether the piece will be split, whether it
+  // may begin in height, and the next part for a page (true while more parts follow).
+  virtual bool InitSplit(const TRFScreenDeviceRes& /*res*/) { return false; }
+  virtual bool CanStartOnPage(Integer /*height*/, const TRFScreenDeviceRes& /*res*/, bool /*atPageTop*/,
+                              bool /*hasFootnotes*/, bool /*countFootnotes*/) {
+    return false;
+  }
+  virtual bool SplitOnPage(Integer /*height*/, const TRFScreenDeviceRes& /*res*/, bool /*atPageTop*/,
+                           std::unique_ptr<TRFFootnoteRefList>& /*footnotes*/, Integer& /*pageHeight*/,
+                           bool /*countFootnotes*/) {
+    return false;
+  }
 
   // The line box: from Top - ExtraSpaceAbove to Top + Height + ExtraSpaceBelow.
   Integer LineBoxTop() const { return Top - ExtraSpaceAbove; }
@@ -44,6 +61,38 @@ class TRFMarkerDrawLineInfo : public TRFDrawLineInfo {
  public:
   using TRFDrawLineInfo::TRFDrawLineInfo;
   Integer ExtraShift = 0;
+};
+
+// The parts of a piece printed over pages, in page order; owned.
+class TRFMultiDrawItemPartsList : public TRFList {
+  QZ_CLASS(TRFMultiDrawItemPartsList, TRFList)
+
+ public:
+  TRFMultiDrawItemPart* GetPart(int index) const { return static_cast<TRFMultiDrawItemPart*>(Get(index)); }
+  // Replaces the entry without freeing the old one.
+  void SetPart(int index, TRFMultiDrawItemPart* part) { Put(index, part); }
+};
+
+// The draw item of an item printed in parts over several pages. The footnote operations keep the page's
+// footnote list and height in step with the footnotes referenced inside the item.
+class TRFMultiDrawItemInfo : public TRFDrawLineInfo {
+  QZ_CLASS(TRFMultiDrawItemInfo, TRFDrawLineInfo)
+
+ public:
+  using TRFDrawLineInfo::TRFDrawLineInfo;
+  TRFMultiDrawItemPartsList Parts;
+
+  virtual void ResetParts(std::unique_ptr<TRFFootnoteRefList>& /*footnotes*/, Integer& /*pageHeight*/,
+                          bool /*countFootnotes*/) {
+    Parts.Clear();
+  }
+  virtual void RemoveLastPart(std::unique_ptr<TRFFootnoteRefList>& /*footnotes*/, Integer& /*pageHeight*/,
+                              bool /*countFootnotes*/) {}
+  virtual void CollectFootnotes(std::unique_ptr<TRFFootnoteRefList>& /*footnotes*/, Integer& /*pageHeight*/,
+                                bool /*countFootnotes*/) {}
+  virtual void ReserveFootnoteSpace(Integer& /*pageHeight*/, bool& /*separatorCounted*/) {}
+  virtual void ReleaseFootnotes(std::unique_ptr<TRFFootnoteRefList>& /*footnotes*/, Integer /*pageHeight*/,
+                                bool /*countFootnotes*/) {}
 };
 
 // The draw items in document order; owns them. MarkDeleted frees a range but keeps its slots as a hole
