@@ -77,6 +77,8 @@ class TRFTableInplaceEdit : public TRichFlowEdit {
   void SetOuterDocument(TCustomRFData* document);
   void SetCell(int row, int col, TRFTableItemInfo* table, Integer hPadding, Integer vPadding);
   void SetTableClosing() { TableClosing = true; }
+  // A point of this editor in the client coordinates of the outer control.
+  POINT ToOuter(int x, int y) const;
   // Posts a deferred event to the outer control (WM_RFEVENT); the data goes with the message.
   void PostToOuterData(TRFMessageData* data);
   bool TestAndClearResized();
@@ -111,8 +113,6 @@ class TRFTableInplaceEdit : public TRichFlowEdit {
   void Click() override;
 
  private:
-  // A point of this editor in the client coordinates of the outer control.
-  POINT ToOuter(int x, int y) const;
   void MoveToCell(int direction);
   void DrawGridLines();
 };

@@ -1287,6 +1287,7 @@ void TRFTableItemInfo::Beep() const {
 
 TRFTableItemInfo::TChange::TChange(TRFTableItemInfo* table) : table_(table) {
   if (table_->structureDepth_++ > 0) return;
+  table_->TransferUndo(false);  // what the cell editor did comes first
   if (TRFEditRFData* data = table_->EditData()) {
     data->BeginUndoSequence(rfutModifyItem, true);
     data->SetUndoGroupMode(true);
@@ -3786,6 +3787,11 @@ void TRFTableItemInfo::CreateInplaceEditor(int itemNo, int row, int col, bool en
   editor->EditorOptions.Include(rfoWantTabs);
   editor->CustomCaretInterval = outer->CustomCaretInterval;
   editor->SetUndoLimit(outer->UndoLimit() != 0 ? -1 : 0);
+  if (dynamic_cast<TCustomRichFlow*>(document->GetParentControl())) {
+    editor->OnRFMouseDown = TRFMouseEvent(this, &TRFTableItemInfo::EditorRFMouseDown);
+    editor->OnRFMouseUp = TRFMouseEvent(this, &TRFTableItemInfo::EditorRFMouseUp);
+    editor->OnMouseMove = TMouseMoveEvent(this, &TRFTableItemInfo::EditorMouseMove);
+  }
   editor->SetColor(GetCellColor(cell));
   editor->Transparent = IsCellTransparent(cell);
   editor->SetOuterDocument(document);
@@ -4040,6 +4046,42 @@ bool TRFTableItemInfo::EditCellByMouse(TMouseButton button, TShiftState shift, I
   if (editor->CurTextStyleNo() == textStyle) editor->CurTextStyleChanged();
   if (editor->CurParaStyleNo() == paraStyle) editor->CurParaStyleChanged();
   return false;
+}
+
+void TRFTableItemInfo::PostEditorMouse(Byte event, TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  if (!CellEditor || !dynamic_cast<TCustomRFFormattedData*>(Rows->HoldingDocument)) return;
+  // the item of the outermost document that holds the table, through enclosing cells
+  int itemNo = GetOwnItemNo();
+  for (TCustomRFData* document = Rows->HoldingDocument; document && document->GetParentDocument();
+       document = document->GetParentDocument()) {
+    TRFSubDocLocation* location = nullptr;
+    document->GetParentInfo(itemNo, location);
+  }
+  const POINT p = CellEditor->ToOuter(x, y);
+  auto* data = new TRFMouseUpDownMessageData;
+  data->Event = event;
+  data->X = p.x;
+  data->Y = p.y;
+  data->ItemNo = itemNo;
+  data->Shift = static_cast<Byte>(shift.Mask());
+  data->Button = static_cast<Byte>(button);
+  CellEditor->PostToOuterData(data);
+}
+
+void TRFTableItemInfo::EditorRFMouseDown(TCustomRichFlow*, TMouseButton button, TShiftState shift, Integer,
+                                         Integer x, Integer y) {
+  PostEditorMouse(3, button, shift, x, y);
+}
+
+void TRFTableItemInfo::EditorRFMouseUp(TCustomRichFlow*, TMouseButton button, TShiftState shift, Integer, Integer x,
+                                       Integer y) {
+  PostEditorMouse(2, button, shift, x, y);
+}
+
+void TRFTableItemInfo::EditorMouseMove(TObject*, TShiftState shift, int x, int y) {
+  if (!CellEditor) return;
+  if (TCustomRichFlow* outer = CellEditor->OuterControl(); outer && outer->OnMouseMove)
+    outer->OnMouseMove(outer, shift, x + CellEditor->Left(), y + CellEditor->Top());
 }
 
 void TRFUndoCellModify::Undo(TRFEditRFData* data) {

@@ -20,6 +20,7 @@ class TRFTableRow;
 class TRFTableRows;
 class TRFEditRFData;
 class TRFTableInplaceEdit;
+class TCustomRichFlow;
 
 constexpr Integer rfsTable = -60;
 QZ_DECLARE_EXCEPTION(ERFTableInplaceError, ERichFlowError);
@@ -572,6 +573,13 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   bool EditCellByMouse(TMouseButton button, TShiftState shift, Integer x, Integer y, int row, int col, int itemNo);
   // While the table is laid out the editor takes the width of its cell.
   void FormatEditedCell(TRFTableCellData* cell);
+  // Handlers of the editor's events: its hyperlink-mouse presses and releases go to the outer control as
+  // posted events, its mouse moves to the outer control's handler (in the outer control's coordinates).
+  void EditorRFMouseDown(TCustomRichFlow* sender, TMouseButton button, TShiftState shift, Integer itemNo, Integer x,
+                         Integer y);
+  void EditorRFMouseUp(TCustomRichFlow* sender, TMouseButton button, TShiftState shift, Integer itemNo, Integer x,
+                       Integer y);
+  void EditorMouseMove(TObject* sender, TShiftState shift, int x, int y);
   bool OwnsInplaceEditor(TWinControl* editor) const { return editor && editor == (TWinControl*)CellEditor; }
 
  private:
@@ -605,6 +613,7 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   int structureDepth_ = 0;
   // The content offset of the edited cell when its editor opened; the editor is being freed.
   Integer editorOffset_ = 0;
+  void PostEditorMouse(Byte event, TMouseButton button, TShiftState shift, Integer x, Integer y);
   bool editorDestroying_ = false;
   // One structure change, closed also when it fails: one undo group while the table is in an editor.
   class TChange {
