@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace qz::test {
 namespace {
@@ -169,6 +170,20 @@ TEST_F(CellEdit, ASecondClickOnTheNewEditorIsADoubleClick) {
   std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 50));
   Click(p);
   EXPECT_EQ(Editor()->GetSelText(), "");
+}
+
+TEST_F(CellEdit, PressesInTheEditorReachTheOuterControlAsDeferredEvents) {
+  std::vector<std::pair<TCustomRichFlow*, POINT>> presses;
+  ed_->OnRFMouseDown = [&](TCustomRichFlow* sender, TMouseButton, TShiftState, Integer, Integer x, Integer y) {
+    presses.push_back({sender, POINT{x, y}});
+  };
+  const POINT p = CellPoint(1, 0);
+  Click(p);
+  ASSERT_TRUE(Editor());
+  ASSERT_EQ(presses.size(), 1u) << "the cell editor's press, once";
+  EXPECT_EQ(presses[0].first, ed_);
+  EXPECT_EQ(presses[0].second.x, p.x) << "in the outer control's coordinates";
+  EXPECT_EQ(presses[0].second.y, p.y);
 }
 
 TEST_F(CellEdit, TheEditorFreesItselfOnItsPostedMessage) {
