@@ -287,6 +287,7 @@ TEST_F(TableMouse, DraggingOverCellsSelectsThem) {
 
 TEST_F(TableMouse, OnlyTheContentReachesTheCellDocument) {
   Laid(1, 2);
+  table_->Options.Exclude(rftoEditing);  // a click on an editable table's cell opens its editor instead
   table_->CellHPadding = 5;
   Format(table_);
   TRFTableCellData* cell = table_->Cells(0, 1);

@@ -11,6 +11,7 @@
 #include "richtext/model/RFRTFExport.h"
 #include "richtext/model/RFUnicode.h"
 #include "richtext/tables/table/RFRTFTableImport.h"
+#include "richtext/tables/table/RFTInplace.h"
 #include "richtext/view/edit/RFERFData.h"
 #include "richtext/view/edit/RFEdit.h"
 
@@ -317,6 +318,7 @@ Integer TRFTableCellData::GetVOffs() {
 }
 
 Integer TRFTableCellData::GetMinWidth(const TRFScreenDeviceRes* res) {
+  if (EditorData && !res) return std::max<Integer>(EditorData->CalculateMinWidthFrom(0), 10);
   if (ItemCount() == 0) return 0;
   const TCustomRFItemInfo* item = GetItem(0);
   if (ItemCount() == 1 && item->StyleNo >= 0 && item->ItemText.empty()) {
@@ -331,7 +333,11 @@ Integer TRFTableCellData::GetMinWidth(const TRFScreenDeviceRes* res) {
 }
 
 Integer TRFTableCellData::GetContentHeight(bool ignoreContent) {
-  const Integer content = ignoreContent && BestHeight ? 0 : DocumentHeight();
+  // an edited cell's content is in its editor
+  const Integer height = EditorData ? EditorData->DocumentHeight() - EditorData->GetTopMargin() -
+                                          EditorData->GetBottomMargin()
+                                    : DocumentHeight();
+  const Integer content = ignoreContent && BestHeight ? 0 : height;
   return std::max(content, BestHeight);
 }
 
@@ -1063,7 +1069,10 @@ TRFTableItemInfo::TRFTableItemInfo(int rowCount, int colCount, TCustomRFData* do
   LoadSelectionCursors();
 }
 
-TRFTableItemInfo::~TRFTableItemInfo() { Rows.reset(); }
+TRFTableItemInfo::~TRFTableItemInfo() {
+  DestroyInplaceEditor(false);
+  Rows.reset();
+}
 
 void TRFTableItemInfo::Publish(TPublisher<TRFTableItemInfo>& p) {
   using T = TRFTableItemInfo;
@@ -1279,6 +1288,7 @@ void TRFTableItemInfo::Beep() const {
 
 TRFTableItemInfo::TChange::TChange(TRFTableItemInfo* table) : table_(table) {
   if (table_->structureDepth_++ > 0) return;
+  table_->TransferUndo(false);  // what the cell editor did comes first
   if (TRFEditRFData* data = table_->EditData()) {
     data->BeginUndoSequence(rfutModifyItem, true);
     data->SetUndoGroupMode(true);
@@ -1507,6 +1517,7 @@ void TRFTableItemInfo::AfterLoading(int format) {
 }
 
 void TRFTableItemInfo::DetachFromDocument(TCustomRFData* document) {
+  DestroyInplaceEditor(false);
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < Rows->GetRow(r)->Count(); ++c)
       if (TRFTableCellData* cell = Rows->Cell(r, c))
@@ -2569,6 +2580,10 @@ void TRFTableItemInfo::FormatCells(bool forceCells) {
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < ColCount(); ++c)
       if (TRFTableCellData* cell = Rows->Cell(r, c)) {
+        if (cell->EditorData) {
+          FormatEditedCell(cell);
+          continue;
+        }
         states.Cell = cell;
         cell->State[dsNoControlPlacement] = true;
         cell->ForceFormat(forceCells ? 1 : 0);
@@ -2861,8 +2876,12 @@ void TRFTableItemInfo::ShareSpareWidth(TColumnRun& run) const {
   }
 }
 
+bool TableMouseHook(TCustomRFItemInfo* item, int kind, TMouseButton button, TShiftState shift, Integer x, Integer y,
+                    int itemNo, TCustomRFFormattedData* document);
+
 void RFTableStartup() {
   RegisterRichFlowItemClass(rfsTable, TRFTableItemInfo::StaticClass());
+  RFItemMouseHook = &TableMouseHook;
   RFRTFTableImportStartup();
 }
 
@@ -3581,6 +3600,7 @@ bool TRFTableItemInfo::ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, 
       if (changed) {
         UpdateSelectedStates();
         document->Invalidate();
+        if (CellEditor) CellEditor->SetSelectedLook(StateFlags.Contains(rftsCellsSelected));
       }
     }
     TRFTableCellData* cell = Rows->Cell(row, col);
@@ -3605,7 +3625,7 @@ bool TRFTableItemInfo::ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, 
   return true;
 }
 
-bool TRFTableItemInfo::ItemMouseDownAt(TMouseButton button, TShiftState shift, Integer x, Integer y, int,
+bool TRFTableItemInfo::ItemMouseDownAt(TMouseButton button, TShiftState shift, Integer x, Integer y, int itemNo,
                                        TCustomRFFormattedData* document) {
   if (Rows->Empty() || BusyCount > 0 || document->State[dsDblClickSelected]) return false;
   const bool editing = EditingAllowed();
@@ -3614,7 +3634,11 @@ bool TRFTableItemInfo::ItemMouseDownAt(TMouseButton button, TShiftState shift, I
       control->SetFocus();
   };
   int row = -1, col = -1;
+  if (GetCellAt(x, y, row, col) && (button == mbLeft || button == mbRight) && InEditableDocument() &&
+      Options.Contains(rftoEditing))
+    return EditCellByMouse(button, shift, x, y, row, col, itemNo);
   if (GetCellAt(x, y, row, col)) {
+    DestroyInplaceEditor(true);
     focus();
     TRFTableCellData* cell = Rows->Cell(row, col);
     if (button == mbLeft) {
@@ -3714,6 +3738,382 @@ bool TRFTableItemInfo::ItemMouseUpAt(TMouseButton button, TShiftState shift, Int
       !document->IsItemPosInSelection(itemNo, 0, true) && !(row == ActiveRow && col == ActiveCol && cell->SelectionExists(false)))
     document->SetSelectionBounds(itemNo, 1, itemNo, 1);
   return false;
+}
+
+// ---- cell editing ----
+
+// Mouse events that an editor's document hands to the table under the mouse.
+bool TableMouseHook(TCustomRFItemInfo* item, int kind, TMouseButton button, TShiftState shift, Integer x, Integer y,
+                    int itemNo, TCustomRFFormattedData* document) {
+  auto* table = dynamic_cast<TRFTableItemInfo*>(item);
+  if (!table) return false;
+  switch (kind) {
+    case 0: return table->ItemMouseMoveAt(shift, x, y, itemNo, document);
+    case 1: return table->ItemMouseDownAt(button, shift, x, y, itemNo, document);
+    default: return table->ItemMouseUpAt(button, shift, x, y, itemNo, document);
+  }
+}
+
+namespace {
+
+// The table's top-left corner in the client area of its document's control.
+bool TableClientCoords(TCustomRFFormattedData* document, int itemNo, Integer& x, Integer& y) {
+  if (!document->GetItemCoords(itemNo, x, y)) return false;
+  x -= document->GetHOffs();
+  y -= document->GetVOffs();
+  return true;
+}
+
+}  // namespace
+
+void TRFTableItemInfo::CreateInplaceEditor(int itemNo, int row, int col, bool enableJumps, bool caretAtStart,
+                                           bool caretAtEnd, bool forMouse, bool noEvent) {
+  auto* document = dynamic_cast<TRFEditRFData*>(Rows->HoldingDocument);
+  if (!StateFlags.Contains(rftsInDocument) || !document || !document->Editor()) return;
+  CheckCell(row, col);
+  if (!noEvent && OnCellEditing) {
+    bool allow = true;
+    OnCellEditing(this, row, col, false, allow);
+    if (!allow) return;
+  }
+  if (itemNo < 0) itemNo = GetOwnItemNo();
+  DestroyInplaceEditor(true);
+  ClearCellSelection();
+  document->StoreSelBounds(itemNo, 1, itemNo, 1);
+  document->AfterSelectionChange(false);
+  TRFTableCellData* cell = Rows->Cell(row, col);
+  editorOffset_ = cell->GetExtraVOffs();
+  TCustomRichFlowEdit* outer = document->Editor();
+  if (outer->ReadOnly()) enableJumps = true;
+  CachedMinItemWidth = document->CalculateMinItemWidth(itemNo);
+
+  auto* editor = new TRFTableInplaceEdit(nullptr);
+  CellEditor = editor;
+  editor->ChangeCallback = [this](bool clearRedo) { EditorChanged(clearRedo); };
+  editor->OnCaretGetOut = TRFCaretGetOutEvent(editor, &TRFTableInplaceEdit::CaretGetOut);
+  editor->AssignProperties(outer);
+  editor->SetCursor(outer->Cursor());
+  editor->Delimiters = outer->Delimiters;
+  editor->RFFTextStylesReadMode = outer->RFFTextStylesReadMode;
+  editor->RFFParaStylesReadMode = outer->RFFParaStylesReadMode;
+  editor->EditorOptions = outer->EditorOptions;
+  editor->EditorOptions.Include(rfoWantTabs);
+  editor->CustomCaretInterval = outer->CustomCaretInterval;
+  editor->SetUndoLimit(outer->UndoLimit() != 0 ? -1 : 0);
+  if (dynamic_cast<TCustomRichFlow*>(document->GetParentControl())) {
+    editor->OnRFMouseDown = TRFMouseEvent(this, &TRFTableItemInfo::EditorRFMouseDown);
+    editor->OnRFMouseUp = TRFMouseEvent(this, &TRFTableItemInfo::EditorRFMouseUp);
+    editor->OnMouseMove = TMouseMoveEvent(this, &TRFTableItemInfo::EditorMouseMove);
+  }
+  editor->SetColor(GetCellColor(cell));
+  editor->Transparent = IsCellTransparent(cell);
+  editor->SetOuterDocument(document);
+  editor->SetCell(row, col, this, CellHPadding, CellVPadding);
+  editor->EditData()->AppendFrom(cell);
+  cell->EditorData = editor->EditData();
+
+  editor->SetParent(outer);
+  editor->SetVScrollVisible(false);
+  editor->SetHScrollVisible(false);
+  TableClientCoords(document, itemNo, ClientX, ClientY);
+  PlaceEditor(ClientX + cell->Left, ClientY + cell->Top + editorOffset_, cell->Width, cell->Height - editorOffset_);
+  editor->Format();
+  if (editor->ClientHeight() < editor->EditData()->DocumentHeight()) editor->Scrolled = true;
+
+  if (forMouse) editor->OpenTime = GetMessageTime();
+  if (enableJumps) editor->EditData()->EnableJumps(true);
+  editor->SetVisible(true);
+  document->SetInplaceEditedCell(cell, this);
+  outer->InplaceEditor = editor;
+  ActiveRow = row;
+  ActiveCol = col;
+  CachedEditorMinWidth = editor->EditData()->CalculateMinWidthFrom(0);
+
+  TRFEditRFData* data = editor->EditData();
+  if (caretAtEnd || caretAtStart) {
+    const int last = data->ItemCount() - 1;
+    if (caretAtEnd) data->SetCaretAt(last, data->ItemEndOffset(last), false);
+    else data->SetCaretAt(0, data->ItemStartOffset(0), false);
+    editor->CurTextStyleChanged();
+    editor->CurParaStyleChanged();
+  }
+  TRFScroller::SetControlFocus(editor);
+  if (editor->Focused()) data->StartCustomCaretTimer();
+}
+
+void TRFTableItemInfo::DestroyInplaceEditor(bool notify) {
+  TRFTableInplaceEdit* editor = CellEditor;
+  if (!editor || editorDestroying_) return;
+  editorDestroying_ = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } done{editorDestroying_};
+  if (notify) {
+    if (auto* document = dynamic_cast<TCustomRFFormattedData*>(Rows->HoldingDocument))
+      document->ReleaseInplaceEditedCell(editor->Cell);
+  } else {
+    editor->SetTableClosing();
+  }
+  delete editor;
+}
+
+void TRFTableItemInfo::EndEdit(bool clearing) {
+  TRFTableInplaceEdit* editor = CellEditor;
+  if (!editor) return;
+  auto* document = dynamic_cast<TRFEditRFData*>(Rows->HoldingDocument);
+  TWinControl* control = document ? document->GetParentControl() : nullptr;
+  if (!document || document->GetOutermostDocument()->State[dsClearing] || !control || !control->HandleAllocated())
+    clearing = true;
+  TransferUndo(true);
+  TRFTableCellData* cell = editor->Cell;
+  const int row = editor->Row, col = editor->Col;
+  TRFEditRFData* data = editor->EditData();
+  int startItem = -1, startOffs = 0, endItem = -1, endOffs = 0;
+  data->GetItemSelectionBounds(startItem, startOffs, endItem, endOffs);
+  cell->EditorData = nullptr;
+  cell->AppendFrom(data);
+  if (!clearing) {
+    CellEditor = nullptr;
+    TCustomRFData* outermost = document->GetOutermostDocument();
+    struct TPartial {
+      TCustomRFData* Outermost;
+      bool Was;
+      ~TPartial() { Outermost->State[dsPartialFormatting] = Was; }
+    } partial{outermost, outermost->State[dsPartialFormatting]};
+    outermost->State[dsPartialFormatting] = true;
+    cell->ForceFormat(0);
+    CellEditor = editor;
+    if (startItem >= 0 && startItem < cell->ItemCount() && endItem < cell->ItemCount())
+      cell->StoreSelBounds(startItem, startOffs, endItem, endOffs);
+  }
+  CellEditor = nullptr;
+  if (auto* scroller = dynamic_cast<TRFScroller*>(control); scroller && scroller->InplaceEditor == editor)
+    scroller->InplaceEditor = nullptr;
+  if (!clearing) {
+    document->Invalidate();
+    if (TCustomRichFlowEdit* outer = document->Editor()) {
+      outer->DoCaretMove();
+      if (outer->ReadOnly()) document->EnableJumps(true);
+    }
+  }
+  if (OnCellEndEdit) OnCellEndEdit(this, row, col, clearing);
+}
+
+void TRFTableItemInfo::TransferUndo(bool) {
+  TRFEditRFData* outer = EditData();
+  if (!CellEditor || !outer) return;
+  TRFEditRFData* inner = CellEditor->EditData();
+  auto transfer = [&](auto& innerList, TRFUndoList* outerList, bool redo) {
+    using TList = std::remove_reference_t<decltype(*innerList)>;
+    if (innerList->Count() == 0) {
+      outerList->PopIfEmpty();
+      return;
+    }
+    const Byte state = outer->UndoState;
+    const bool opened =
+        redo ? outer->BeginRedoSequence(rfutModifyItem, "") : outer->BeginUndoSequence(rfutModifyItem, false);
+    outer->UndoState = state;
+    if (!opened) return;
+    auto* record = new TRFUndoCellModify;
+    record->RecordKind = rfudkModifyItem;
+    record->Row = CellEditor->Row;
+    record->Col = CellEditor->Col;
+    record->CaretItem = inner->GetCurItemNo();
+    record->CaretOffset = inner->GetOffsetInCurItem();
+    record->ItemNo = GetUndoItemNo();
+    record->IsRedo = redo;
+    // the editor goes on with an empty list (after the last transfer until it goes)
+    auto* fresh = new TList(innerList->RFData);
+    fresh->MaxGroups = innerList->MaxGroups;
+    delete record->InnerList;
+    record->InnerList = innerList.release();
+    innerList.reset(fresh);
+    outerList->AddInfo(record, outer->Editor());
+    if (TRFUndoInfos* last = record->InnerList->LastGroup()) {
+      outerList->LastGroup()->CaretItem = last->CaretItem;
+      outerList->LastGroup()->CaretOffset = last->CaretOffset;
+    }
+  };
+  transfer(inner->UndoList, outer->UndoList.get(), false);
+  transfer(inner->RedoList, outer->RedoList.get(), true);
+}
+
+void TRFTableItemInfo::SaveEditorState() {
+  if (!CellEditor) return;
+  TSavedEditorState& s = SavedEditorState;
+  CellEditor->EditData()->GetItemSelectionBounds(s.StartItem, s.StartOffs, s.EndItem, s.EndOffs);
+  s.Row = CellEditor->Row;
+  s.Col = CellEditor->Col;
+  s.Valid = true;
+}
+
+void TRFTableItemInfo::CloseEditorSaving() {
+  if (!CellEditor) return;
+  if (CellEditor->MouseDownInEditor) throw ERFTableInplaceError("Cannot destroy cell inplace editor at this time");
+  SaveEditorState();
+  DestroyInplaceEditor(true);
+}
+
+void TRFTableItemInfo::ReopenSavedEditor() {
+  if (!SavedEditorState.Valid) return;
+  const TSavedEditorState s = SavedEditorState;
+  SavedEditorState.Valid = false;
+  if (s.Row >= RowCount() || s.Col >= ColCount() || !Rows->Cell(s.Row, s.Col)) return;
+  CreateInplaceEditor(-1, s.Row, s.Col, false, true, false, false, true);
+  if (!CellEditor) return;
+  TRFEditRFData* data = CellEditor->EditData();
+  if (s.StartItem >= 0 && s.EndItem < data->ItemCount() && s.StartItem < data->ItemCount())
+    data->SetSelectionBounds(s.StartItem, s.StartOffs, s.EndItem, s.EndOffs);
+  CellEditor->Invalidate();
+}
+
+void TRFTableItemInfo::RefreshSavedState() {
+  if (SavedEditorState.Valid && CellEditor && SavedEditorState.Row == CellEditor->Row &&
+      SavedEditorState.Col == CellEditor->Col)
+    SaveEditorState();
+}
+
+void TRFTableItemInfo::PlaceEditor(Integer left, Integer top, Integer width, Integer height) {
+  TRFTableInplaceEdit* editor = CellEditor;
+  editor->Scrolled = height > 10000;
+  editor->FullRedraw = editor->Scrolled;
+  height = std::min<Integer>(height, 10000);
+  editor->SetBounds(left, top, width, height);
+  if (StateFlags.Contains(rftsEditorMarginsChanged)) {
+    editor->LeftMargin = editor->RightMargin = CellHPadding;
+    editor->TopMargin = editor->BottomMargin = CellVPadding;
+    editor->Format();
+  }
+  if (editor->EditData()->DocumentHeight() > height) editor->Scrolled = true;
+  StateFlags.Exclude(rftsEditorMarginsChanged);
+}
+
+void TRFTableItemInfo::PlaceEmbeddedControls(Integer x, Integer y, bool reformatted) {
+  TRFFullLineItemInfo::PlaceEmbeddedControls(x, y, reformatted);
+  ClientX = x;
+  ClientY = y;
+  if (!CellEditor || !CellEditor->Cell) return;
+  TRFTableCellData* cell = CellEditor->Cell;
+  const Integer top = editorOffset_ + y + cell->Top;
+  CellEditor->SetTag(top);
+  PlaceEditor(x + cell->Left, TRFScroller::GetControlTagTop(CellEditor), cell->Width, cell->Height - editorOffset_);
+}
+
+void TRFTableItemInfo::EditorChanged(bool clearRedo) {
+  TRFEditRFData* document = EditData();
+  if (!document) return;
+  if (!StateFlags.Contains(rftsPlacingEditor) && CellEditor && CellEditor->TestAndClearResized()) {
+    FormattingInfo->TableWidth = 0;
+    StateFlags.Include(rftsPlacingEditor);
+    struct TPlacing {
+      TRFTableStates& Flags;
+      ~TPlacing() { Flags.Exclude(rftsPlacingEditor); }
+    } placing{StateFlags};
+    const TRect before = CellEditor->BoundsRect();
+    const int itemNo = GetOwnItemNo();
+    bool full = false;
+    const Integer editorMin = CellEditor->EditData()->CalculateMinWidthFrom(0);
+    if (editorMin != CachedEditorMinWidth) {
+      CachedEditorMinWidth = editorMin;
+      const Integer itemMin = document->CalculateMinItemWidth(itemNo);
+      full = itemMin != CachedMinItemWidth &&
+             (CachedMinItemWidth >= document->DocumentWidth() || itemMin > document->DocumentWidth());
+      CachedMinItemWidth = itemMin;
+    }
+    if (full) {
+      document->Format(false, true, 0, 0, false, nullptr);
+    } else if (const int drawNo = document->FindDrawItemOfItem(itemNo); drawNo >= 0) {
+      document->FormatParas(drawNo, drawNo, true, 0);
+    }
+    CellEditor->TestAndClearResized();
+    if (TableClientCoords(document, itemNo, ClientX, ClientY)) PlaceEmbeddedControls(ClientX, ClientY, true);
+    if (CellEditor->BoundsRect() != before)
+      if (TWinControl* control = document->GetParentControl()) control->Refresh();
+  }
+  document->Change(clearRedo);
+}
+
+// The edited cell of an editing document: the editor follows the cell's new width.
+void TRFTableItemInfo::FormatEditedCell(TRFTableCellData* cell) {
+  TRFTableInplaceEdit* editor = CellEditor;
+  if (!editor || editor->Cell != cell) return;
+  // a new width formats the editor (keeping its caret)
+  if (editor->Width() != cell->Width) editor->SetWidth(cell->Width);
+}
+
+bool TRFTableItemInfo::EditCellByMouse(TMouseButton button, TShiftState shift, Integer x, Integer y, int row,
+                                       int col, int itemNo) {
+  TRFTableCellData* cell = Rows->Cell(row, col);
+  auto* document = dynamic_cast<TCustomRFFormattedData*>(Rows->HoldingDocument);
+  if (button == mbRight && (IsCellSelected(row, col) || (document && document->IsItemPosInSelection(itemNo, 0, true) &&
+                                                         document->IsItemPosInSelection(itemNo, 1, true))))
+    return false;
+  const bool wasOpen = CellEditor && CellEditor->Cell == cell;
+  if (!wasOpen) CreateInplaceEditor(itemNo, row, col, shift.Contains(ssCtrl), false, false, button == mbLeft, false);
+  TRFTableInplaceEdit* editor = CellEditor;
+  if (!editor || editor->Cell != cell) return false;
+  const Integer textStyle = editor->CurTextStyleNo(), paraStyle = editor->CurParaStyleNo();
+  editor->PressAt(button, shift, x - cell->Left, y - cell->Top - editorOffset_);
+  if (wasOpen || CellEditor != editor) return false;
+  if (editor->CurTextStyleNo() == textStyle) editor->CurTextStyleChanged();
+  if (editor->CurParaStyleNo() == paraStyle) editor->CurParaStyleChanged();
+  return false;
+}
+
+void TRFTableItemInfo::PostEditorMouse(Byte event, TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  if (!CellEditor || !dynamic_cast<TCustomRFFormattedData*>(Rows->HoldingDocument)) return;
+  // the item of the outermost document that holds the table, through enclosing cells
+  int itemNo = GetOwnItemNo();
+  for (TCustomRFData* document = Rows->HoldingDocument; document && document->GetParentDocument();
+       document = document->GetParentDocument()) {
+    TRFSubDocLocation* location = nullptr;
+    document->GetParentInfo(itemNo, location);
+  }
+  const POINT p = CellEditor->ToOuter(x, y);
+  auto* data = new TRFMouseUpDownMessageData;
+  data->Event = event;
+  data->X = p.x;
+  data->Y = p.y;
+  data->ItemNo = itemNo;
+  data->Shift = static_cast<Byte>(shift.Mask());
+  data->Button = static_cast<Byte>(button);
+  CellEditor->PostToOuterData(data);
+}
+
+void TRFTableItemInfo::EditorRFMouseDown(TCustomRichFlow*, TMouseButton button, TShiftState shift, Integer,
+                                         Integer x, Integer y) {
+  PostEditorMouse(3, button, shift, x, y);
+}
+
+void TRFTableItemInfo::EditorRFMouseUp(TCustomRichFlow*, TMouseButton button, TShiftState shift, Integer, Integer x,
+                                       Integer y) {
+  PostEditorMouse(2, button, shift, x, y);
+}
+
+void TRFTableItemInfo::EditorMouseMove(TObject*, TShiftState shift, int x, int y) {
+  if (!CellEditor) return;
+  if (TCustomRichFlow* outer = CellEditor->OuterControl(); outer && outer->OnMouseMove)
+    outer->OnMouseMove(outer, shift, x + CellEditor->Left(), y + CellEditor->Top());
+}
+
+void TRFUndoCellModify::Undo(TRFEditRFData* data) {
+  auto* table = dynamic_cast<TRFTableItemInfo*>(data->GetItem(ItemNo));
+  if (!table) return;
+  if (!table->CellEditor || table->CellEditor->Row != Row || table->CellEditor->Col != Col)
+    table->CreateInplaceEditor(ItemNo, Row, Col, false, false, false, false, true);
+  TRFTableInplaceEdit* editor = table->CellEditor;
+  if (!editor) return;
+  TRFEditRFData* inner = editor->EditData();
+  TRFUndoList* target = IsRedo ? static_cast<TRFUndoList*>(inner->RedoList.get()) : inner->UndoList.get();
+  while (InnerList->Count()) {
+    auto* group = InnerList->GetGroup(0);
+    InnerList->DeleteWithoutFree(0);
+    target->AddInfos(group, editor);
+  }
+  if (CaretItem >= 0 && CaretItem < inner->ItemCount()) inner->SetCaretAt(CaretItem, CaretOffset, false);
+  editor->SetReadOnlyRaw(true);
+  if (editor->HandleAllocated()) PostMessage(editor->Handle(), IsRedo ? WM_RFCELLREDO : WM_RFCELLUNDO, 0, 0);
 }
 
 }  // namespace qz

@@ -20,8 +20,11 @@ class TRFTablePrintInfo;
 class TRFTableRow;
 class TRFTableRows;
 class TRFEditRFData;
+class TRFTableInplaceEdit;
+class TCustomRichFlow;
 
 constexpr Integer rfsTable = -60;
+QZ_DECLARE_EXCEPTION(ERFTableInplaceError, ERichFlowError);
 // The cursors of row and column selection.
 constexpr TCursor crRFSelectRow = 104, crRFSelectCol = 105;
 
@@ -550,6 +553,47 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   int ResizeIndex = 0;
   Integer ResizeStart = 0, ResizeOffset = 0, ResizeDownPos = 0;
 
+  // Cell editing: the editor laid over the edited cell (at most one), the state saved while it is closed
+  // around a resize or a cell selection, the minimal widths when editing began and the table's place in
+  // the client area of its document's control.
+  TRFTableInplaceEdit* CellEditor = nullptr;
+  struct TSavedEditorState {
+    bool Valid = false;
+    int StartItem = -1, StartOffs = 0, EndItem = -1, EndOffs = 0;
+    int Row = -1, Col = -1;
+  } SavedEditorState;
+  Integer CachedMinItemWidth = 0, CachedEditorMinWidth = 0;
+  Integer ClientX = 0, ClientY = 0;
+  // Opens the editor on a cell (itemNo -1: the table's own number), moving the cell's items into it.
+  void CreateInplaceEditor(int itemNo, int row, int col, bool enableJumps, bool caretAtStart, bool caretAtEnd,
+                           bool forMouse, bool noEvent);
+  // Frees the editor; with notify the document first releases the edited cell.
+  void DestroyInplaceEditor(bool notify);
+  // From the editor's destructor: its undo goes to the outer editor, its items back into the cell.
+  void EndEdit(bool clearing);
+  // The editor's undo and redo groups into the outer lists as one cell-modify record each.
+  void TransferUndo(bool final);
+  void SaveEditorState();
+  void CloseEditorSaving();
+  void ReopenSavedEditor();
+  void RefreshSavedState();
+  void PlaceEditor(Integer left, Integer top, Integer width, Integer height);
+  void PlaceEmbeddedControls(Integer x, Integer y, bool reformatted) override;
+  // The editor's change callback: the table follows the size of the editor's content.
+  void EditorChanged(bool clearRedo);
+  // A press on a cell of an editable table: the cell's editor opens (unless open) and takes the press.
+  bool EditCellByMouse(TMouseButton button, TShiftState shift, Integer x, Integer y, int row, int col, int itemNo);
+  // While the table is laid out the editor takes the width of its cell.
+  void FormatEditedCell(TRFTableCellData* cell);
+  // Handlers of the editor's events: its hyperlink-mouse presses and releases go to the outer control as
+  // posted events, its mouse moves to the outer control's handler (in the outer control's coordinates).
+  void EditorRFMouseDown(TCustomRichFlow* sender, TMouseButton button, TShiftState shift, Integer itemNo, Integer x,
+                         Integer y);
+  void EditorRFMouseUp(TCustomRichFlow* sender, TMouseButton button, TShiftState shift, Integer itemNo, Integer x,
+                       Integer y);
+  void EditorMouseMove(TObject* sender, TShiftState shift, int x, int y);
+  bool OwnsInplaceEditor(TWinControl* editor) const { return editor && editor == (TWinControl*)CellEditor; }
+
  private:
   struct TPaintRun;
   TCustomRFFormattedData::TRFMouseCaptureHandler ResizeHandler();
@@ -579,6 +623,10 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   void ShareSpareWidth(TColumnRun& run) const;
   void FormatCells(bool forceCells);
   int structureDepth_ = 0;
+  // The content offset of the edited cell when its editor opened; the editor is being freed.
+  Integer editorOffset_ = 0;
+  void PostEditorMouse(Byte event, TMouseButton button, TShiftState shift, Integer x, Integer y);
+  bool editorDestroying_ = false;
   // One structure change, closed also when it fails: one undo group while the table is in an editor.
   class TChange {
    public:
@@ -809,6 +857,17 @@ class TRFUndoMergeItem : public TObject {
   int Row = 0, Col = 0;
   TRFTableCellData* Cell = nullptr;
   int ItemCount = 0;
+};
+
+// The undo groups of one in-place editing of a cell: undoing reopens the cell editor, hands it the groups
+// and lets it undo (or redo) one step.
+class TRFUndoCellModify : public TRFCompositeUndo {
+  QZ_CLASS(TRFUndoCellModify, TRFCompositeUndo)
+
+ public:
+  int Row = 0, Col = 0, CaretItem = 0, CaretOffset = 0;
+  bool NeedsFullFormatNow() override { return true; }
+  void Undo(TRFEditRFData* data) override;
 };
 
 class TRFUndoMerge : public TRFUndoTableInfo {

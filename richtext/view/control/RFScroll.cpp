@@ -209,7 +209,10 @@ void TRFScroller::SetControlFocus(TWinControl* control) {
 }
 
 void TRFScroller::SetInplaceEditedCell(TCustomRFFormattedData* cell, TCustomRFItemInfo* table) {
-  if (cell != InplaceEditedCell) ReleaseInplaceEditedCell(InplaceEditedCell);
+  if (cell != InplaceEditedCell) {
+    DestroyInplaceEditor();
+    ReleaseInplaceEditedCell(InplaceEditedCell);
+  }
   InplaceEditedCell = cell;
   InplaceEditedTable = table;
 }
@@ -219,6 +222,11 @@ void TRFScroller::ReleaseInplaceEditedCell(TCustomRFFormattedData* cell) {
   if (!ComponentState().Contains(csDestroying)) cell->Deselect(false);
   InplaceEditedCell = nullptr;
   InplaceEditedTable = nullptr;
+}
+
+void TRFScroller::DestroyInplaceEditor() {
+  // the editor's destructor takes itself out of InplaceEditor
+  delete InplaceEditor;
 }
 
 void TRFScroller::VScrolled() {

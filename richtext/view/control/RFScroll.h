@@ -97,6 +97,9 @@ class TRFScroller : public TCustomControl {
   void SetInplaceEditedCell(TCustomRFFormattedData* cell, TCustomRFItemInfo* table);
   // Only the stored cell is released: its selection goes (unless the control is being destroyed).
   void ReleaseInplaceEditedCell(TCustomRFFormattedData* cell);
+  // The editor laid over the edited cell (a child of this control, freed by its table or here); none without.
+  TRFScroller* InplaceEditor = nullptr;
+  void DestroyInplaceEditor();
 
   static void Publish(TPublisher<TRFScroller>& p);
 

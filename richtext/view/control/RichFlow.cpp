@@ -55,7 +55,10 @@ TCustomRichFlow::~TCustomRichFlow() {
   Destroying();
   StopLiveSpelling();
   StopAutoScrollTimer();
-  if (HandleAllocated()) DestroyHandle();
+  if (HandleAllocated()) {
+    FreePendingEvents();
+    DestroyHandle();
+  }
   background_.reset();
   RFData()->Clear();
   rfData_.reset();
@@ -586,6 +589,13 @@ void TCustomRichFlow::WMTextMessage(TMessage& m) {
   }
 }
 
+// Deferred events that will never arrive free their data.
+void TCustomRichFlow::FreePendingEvents() {
+  MSG pending;
+  while (PeekMessage(&pending, Handle(), WM_RFEVENT, WM_RFEVENT, PM_REMOVE))
+    delete reinterpret_cast<TRFMessageData*>(pending.wParam);
+}
+
 void TCustomRichFlow::WMRFEvent(TMessage& m) {
   TOwned<TRFMessageData> data(reinterpret_cast<TRFMessageData*>(m.WParam));
   m.Result = 0;
@@ -623,7 +633,10 @@ void TCustomRichFlow::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case WM_ERASEBKGND: m.Result = 1; return;
     case WM_TIMER: return WMTimer(m);
-    case WM_DESTROY: StopAutoScrollTimer(); break;
+    case WM_DESTROY:
+      StopAutoScrollTimer();
+      FreePendingEvents();
+      break;
     case WM_SIZE:
       TRFScroller::Dispatch(m);
       if (!(ControlFlags & dfUseExtentEx)) DoFormat(true, false, 0, 0);

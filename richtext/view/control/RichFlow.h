@@ -335,6 +335,7 @@ class TCustomRichFlow : public TRFScroller {
   // WM_GETTEXT, WM_GETTEXTLENGTH, EM_GETSEL, EM_SETSEL and EM_GETTEXTRANGE over the linear text.
   void WMTextMessage(TMessage& m);
   void WMRFEvent(TMessage& m);
+  void FreePendingEvents();
   void InvalidateForSelectionColours();
 
   mutable TOwned<TRichFlowRFData> rfData_;

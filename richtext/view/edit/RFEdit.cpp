@@ -34,9 +34,45 @@ TCustomRichFlowEdit::TCustomRichFlowEdit(TComponent* owner) : TCustomRichFlow(ow
   ControlFlags = static_cast<TRFDocumentFlags>((ControlFlags | dfEditorData) & ~(dfUseJumps | 8));
 }
 
+TRFItemMouseHook RFItemMouseHook = nullptr;
+
 TCustomRichFlowEdit::~TCustomRichFlowEdit() {
   StopLiveSpelling();
+  DestroyInplaceEditor();
   EditData()->DetachEditor();
+}
+
+TCustomRichFlowEdit* TCustomRichFlowEdit::InnermostEditor() {
+  TCustomRichFlowEdit* editor = this;
+  while (auto* inner = dynamic_cast<TCustomRichFlowEdit*>(editor->InplaceEditor)) editor = inner;
+  return editor;
+}
+
+bool TCustomRichFlowEdit::ItemMouse(int kind, TMouseButton button, TShiftState shift, int x, int y) {
+  TRFEditRFData* data = EditData();
+  if (!RFItemMouseHook || !Style() || data->State[dsMakingSelection]) return false;
+  const Integer docX = x + data->GetHOffs(), docY = y + data->GetVOffs();
+  const int d = data->GetDrawItemAt(docX, docY);
+  if (d < 0) return false;
+  const TRFDrawLineInfo* drawItem = data->DrawItems()->GetItems(d);
+  return RFItemMouseHook(data->GetItem(drawItem->ItemNo), kind, button, shift, docX - drawItem->Left,
+                         docY - drawItem->Top, drawItem->ItemNo, data);
+}
+
+void TCustomRichFlowEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  // an item that opened an in-place editor over itself leaves the press to that editor
+  if (ItemMouse(1, button, shift, x, y) || InplaceEditor) return;
+  TCustomRichFlow::MouseDown(button, shift, x, y);
+}
+
+void TCustomRichFlowEdit::MouseMove(TShiftState shift, int x, int y) {
+  TCustomRichFlow::MouseMove(shift, x, y);
+  ItemMouse(0, mbLeft, shift, x, y);
+}
+
+void TCustomRichFlowEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  ItemMouse(2, button, shift, x, y);
+  TCustomRichFlow::MouseUp(button, shift, x, y);
 }
 
 TRichFlowRFData* TCustomRichFlowEdit::CreateData() const {
@@ -117,6 +153,16 @@ void TCustomRichFlowEdit::CurParaStyleChanged() {
 void TCustomRichFlowEdit::Perform(bool redo) {
   if (ReadOnly()) {
     MessageBeep(0);
+    return;
+  }
+  if (auto* inner = dynamic_cast<TCustomRichFlowEdit*>(InplaceEditor)) {
+    // the cell editor undoes what it can; otherwise it goes first (later: its undo is handed over here)
+    if ((redo ? inner->RedoAction() : inner->UndoAction()) != rfutNone) {
+      if (redo) inner->Redo();
+      else inner->Undo();
+    } else if ((redo ? RedoAction() : UndoAction()) != rfutNone && HandleAllocated()) {
+      PostMessage(Handle(), redo ? WM_RFREDOOUTER : WM_RFUNDOOUTER, 0, 0);
+    }
     return;
   }
   if ((redo ? RedoAction() : UndoAction()) == rfutNone) {
@@ -271,6 +317,12 @@ void TCustomRichFlowEdit::Dispatch(TMessage& m) {
       if (m.Result) Redo();
       return;
     case EM_CANREDO: m.Result = RedoAction() != rfutNone; return;
+    case WM_RFUNDOOUTER:
+    case WM_RFREDOOUTER:
+      DestroyInplaceEditor();
+      if (m.Msg == WM_RFUNDOOUTER) Undo();
+      else Redo();
+      return;
     case WM_KEYDOWN: charInserted_ = false; break;
     case WM_TIMER:
       if (m.WParam == CustomCaretTimer) {

@@ -58,6 +58,16 @@ QZ_ENUM_INFO(TRFDropFileAction, "rfdfaNone", "rfdfaInsert", "rfdfaLink")
 using TRFDropFilesEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, TStrings* Files,
                                             TRFDropFileAction& FileAction, bool& DoDefault)>;
 
+// Posted to an editor whose cell editor has nothing to undo (redo): the cell editor goes, then the editor undoes.
+constexpr UINT WM_RFUNDOOUTER = 0x040D, WM_RFREDOOUTER = 0x040E;
+
+// Mouse events over an item of an editor's document that takes them itself (a table), in item coordinates;
+// kind 0 move, 1 press, 2 release. Set at start-up by the unit of such items; answers whether the item
+// took the event.
+using TRFItemMouseHook = bool (*)(TCustomRFItemInfo* item, int kind, TMouseButton button, TShiftState shift,
+                                  Integer x, Integer y, int itemNo, TCustomRFFormattedData* document);
+extern TRFItemMouseHook RFItemMouseHook;
+
 bool RFIsUndoShortCut(Word key, TShiftState shift);
 bool RFIsRedoShortCut(Word key, TShiftState shift);
 
@@ -89,8 +99,8 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   // The text style actually used at the caret.
   Integer GetCurTextStyleNo() const { return EditData()->GetActualCurTextStyleNo(); }
   TCustomRFItemInfo* GetCurrentItem() const;
-  // Without in-place editors of cells these are the editor itself.
-  TCustomRichFlowEdit* InnermostEditor() { return this; }
+  // The editor of the innermost cell being edited in place; the editor itself without one.
+  TCustomRichFlowEdit* InnermostEditor();
   TCustomRichFlowEdit* RootEditor();
   void RefreshAll();
   // The item's minimal width before a change, and after it the paragraph or the document formatted again.
@@ -235,9 +245,14 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyUp(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
 
  private:
   bool readOnly_ = false;
+  // Hands a mouse event to the item under the point when RFItemMouseHook takes it.
+  bool ItemMouse(int kind, TMouseButton button, TShiftState shift, int x, int y);
   // The character of the key just handled was typed by its WM_KEYDOWN; its WM_CHAR is ignored.
   bool charInserted_ = false;
   void MoveCaretByKey(Word key, TShiftState shift);

@@ -3,6 +3,7 @@
 #include "richtext/view/format/RFWordPaint.h"
 
 #include "richtext/model/RFUnicode.h"
+#include "richtext/view/control/RFScroll.h"
 #include "richtext/view/edit/RFERFData.h"
 
 #include <algorithm>
@@ -339,7 +340,9 @@ void TRFUndoInfos::Perform(TRFEditRFData* data, bool reformat) {
     else
       data->FormatParas(startDrawNo, endDrawNo, true, delta);
   }
-  data->SetCaretAt(CaretItem, CaretOffset, true);
+  // a cell editor opened by a record keeps the caret
+  auto* control = dynamic_cast<TRFScroller*>(data->GetParentControl());
+  if (!control || !control->InplaceEditor) data->SetCaretAt(CaretItem, CaretOffset, true);
   data->Invalidate();
   if (needsRoot)
     if (auto* root = dynamic_cast<TCustomRFFormattedData*>(data->GetRootDocument()))

@@ -1,0 +1,120 @@
+// The editor a table lays over the cell being edited, and its document: an editor without border or scroll
+// bars that belongs to the outer editor (read-only state, RTF settings, document parameters, undo it cannot
+// serve), turns Tab and caret exits into moves between cells and passes clicks, hyperlinks and drags to the
+// outer control as posted events.
+#pragma once
+
+#include "richtext/view/edit/RFEdit.h"
+
+#include <functional>
+
+namespace qz {
+
+class TRFTableItemInfo;
+class TRFTableCellData;
+class TRFTableInplaceEdit;
+
+// Messages of the cell editor: a move to a neighbouring cell (WParam: 0 left, 1 up, 2 right, 3 down, 4 start
+// and 5 end of the document, 6 next and 7 previous cell), undo and redo posted by the cell-modify record,
+// leaving into a cell selection (WParam: the arrow key) and the editor's delayed destruction.
+constexpr UINT WM_RFCELLMOVE = 0x040A, WM_RFCELLUNDO = 0x040B, WM_RFCELLREDO = 0x040C, WM_RFCELLLEAVE = 0x040D,
+               WM_RFDESTROYCELLEDITOR = 0xB021;
+
+// Tab in the last cell of an editable table appends a row.
+extern bool TableTabAddsRow;
+
+class TRFTableInplaceRFData : public TRFEditRFData {
+  QZ_CLASS(TRFTableInplaceRFData, TRFEditRFData)
+
+ public:
+  explicit TRFTableInplaceRFData(TCustomRichFlowEdit* editor) : TRFEditRFData(editor) {}
+
+  // The area size was set since the table last asked; the table paints this document itself.
+  bool Resized = false;
+  bool PaintedByTable = false;
+
+  TRFTableInplaceEdit* InplaceEditor() const;
+  // The edited cell stands for this document in the outer document tree.
+  TCustomRFData* GetStoredDocument() override;
+  TCustomRFData* GetOuterParentDocument() override;
+  TCustomRFData* GetOutermostDocument() override;
+  void SetDocumentAreaSize(Integer width, Integer height, bool updateH) override;
+  // Without a scrolled editor the outer document scrolls the rectangle into view.
+  void ShowRectangle(Integer x, Integer y, Integer height, Integer width) override;
+  // Hyperlinks and double clicks reach the outer control as posted events.
+  void DoJump(int id) override;
+  void DoRFDblClick(const AnsiString& word, Integer styleNo) override;
+  void ItemsFormatted(int firstItemNo, int lastItemNo, bool partial) override;
+};
+
+class TRFTableInplaceEdit : public TRichFlowEdit {
+  QZ_CLASS(TRFTableInplaceEdit, TRichFlowEdit)
+
+ public:
+  explicit TRFTableInplaceEdit(TComponent* owner);
+  ~TRFTableInplaceEdit() override;
+
+  TCustomRFData* OuterDocument = nullptr;
+  TRFTableItemInfo* Table = nullptr;
+  int TableItemNo = -1;
+  TRFTableCellData* Cell = nullptr;
+  int Row = -1, Col = -1;
+  bool TableClosing = false;
+  bool MouseDownInEditor = false;
+  TColor SavedColor = clNone;
+  bool Transparent = false;
+  // The message time of the click that opened the editor; 0 afterwards.
+  DWORD OpenTime = 0;
+  bool Scrolled = false;
+  std::function<void(bool clearRedo)> ChangeCallback;
+  std::function<void()> AfterFormatCallback;
+
+  TRFTableInplaceRFData* InplaceData() const { return static_cast<TRFTableInplaceRFData*>(RFData()); }
+  // The outer document's editor; none when the table is not in an editing document.
+  TCustomRichFlowEdit* OuterEditor() const;
+  // The control the outer document is shown in.
+  TCustomRichFlow* OuterControl() const;
+  void SetOuterDocument(TCustomRFData* document);
+  void SetCell(int row, int col, TRFTableItemInfo* table, Integer hPadding, Integer vPadding);
+  void SetTableClosing() { TableClosing = true; }
+  // A point of this editor in the client coordinates of the outer control.
+  POINT ToOuter(int x, int y) const;
+  // Posts a deferred event to the outer control (WM_RFEVENT); the data goes with the message.
+  void PostToOuterData(TRFMessageData* data);
+  bool TestAndClearResized();
+  // A press the table passes on (editor coordinates): the editor takes the mouse capture and the press.
+  void PressAt(TMouseButton button, TShiftState shift, int x, int y);
+  // OnCaretGetOut: without Shift a move to the neighbouring cell, with Shift a cell selection from this one.
+  void CaretGetOut(TCustomRichFlowEdit* sender, TRFGetOutDirection direction);
+  // The look of a cell in a cell selection: the style's selection colour.
+  void SetSelectedLook(bool on);
+
+  void SetVPos(Integer pos, bool redraw) override;
+  void SetHPos(Integer) override {}
+  TRFRTFReaderProperties* GetRTFReadProperties() override;
+  TRFDocParameters* GetDocParameters() override;
+  void SetReadOnly(bool value) override;
+  bool ReadOnly() const override;
+  bool BeforeChange(bool allowPartialSelection) override;
+  void DoChange(bool clearRedo) override;
+  void Undo() override;
+  void Redo() override;
+
+ protected:
+  TRichFlowRFData* CreateData() const override;
+  void WndProc(TMessage& m) override;
+  void Dispatch(TMessage& m) override;
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void Click() override;
+
+ private:
+  void MoveToCell(int direction);
+  void DrawGridLines();
+};
+
+}  // namespace qz

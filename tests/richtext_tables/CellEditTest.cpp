@@ -1,0 +1,213 @@
+// Editing a cell in place through the window manager: a click opens the cell editor over the cell, typing
+// goes into it and the row grows with it, Tab and caret exits move between cells or out of the table,
+// closing hands the content back and the editor's undo to the outer editor as one record, a second click
+// counts as a double click, and the editor frees itself on its posted message.
+#include "TableFixture.h"
+
+#include "platform/gui/KeyboardLayout.h"
+#include "platform/gui/Messages.h"
+#include "platform/gui/WinUser.h"
+#include "richtext/tables/table/RFTInplace.h"
+#include "richtext/view/control/RFLinear.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace qz::test {
+namespace {
+
+class CellEdit : public TableFixture {
+ protected:
+  // A 2 x 2 table whose first cell holds "alpha beta".
+  void SetUp() override {
+    table_ = InsertTable(2, 2);
+    SetText(table_->Cells(0, 0), "alpha beta");
+    table_->RequestWidthRecalc();
+    ed_->Format();
+    ed_->SetFocus();
+    Application->ProcessMessages();
+  }
+  // A point of the cell's content in the outer editor's client area (dx from the content's left).
+  POINT CellPoint(int row, int col, Integer dx = 3) {
+    Integer x = 0, y = 0;
+    EXPECT_TRUE(Data()->GetItemCoords(1, x, y));
+    const TRFTableCellData* cell = table_->Cells(row, col);
+    return POINT{x - Data()->GetHOffs() + cell->Left + table_->CellHPadding + dx,
+                 y - Data()->GetVOffs() + cell->Top + table_->CellVPadding + 4};
+  }
+  void Click(POINT p) {
+    SimulateMouse(ed_->Handle(), p, MouseAction::Down);
+    SimulateMouse(ed_->Handle(), p, MouseAction::Up);
+    Application->ProcessMessages();
+  }
+  void Press(UINT vk, std::initializer_list<UINT> modifiers = {}, const AnsiString& text = {}) {
+    HWND h = GetFocus();
+    for (UINT m : modifiers) SimulateKey(h, m, true);
+    SimulateKey(h, vk, true, text);
+    SimulateKey(h, vk, false);
+    for (UINT m : modifiers) SimulateKey(h, m, false);
+    Application->ProcessMessages();
+  }
+  void Type(const char* text) {
+    for (const char* c = text; *c; ++c) Press(VkKeyScanEx(*c, nullptr) & 0xFF, {}, AnsiString(1, *c));
+  }
+  TRFTableInplaceEdit* Editor() const { return table_->CellEditor; }
+  static AnsiString CellText(TRFTableCellData* cell) {
+    AnsiString text;
+    for (int i = 0; i < cell->ItemCount(); ++i) text += cell->GetItem(i)->ItemText;
+    return text;
+  }
+
+  TRFTableItemInfo* table_ = nullptr;
+};
+
+TEST_F(CellEdit, ClickTypeTabCloseAndUndoRestoreTheDocument) {
+  const std::string before = RFF();
+  Click(CellPoint(0, 1));
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(std::pair(Editor()->Row, Editor()->Col), std::pair(0, 1));
+  EXPECT_EQ(GetFocus(), Editor()->Handle());
+  EXPECT_EQ(ed_->InplaceEditor, Editor());
+  const TRFTableCellData* cell = table_->Cells(0, 1);
+  EXPECT_EQ(Editor()->Width(), cell->Width) << "laid over the cell";
+
+  // Typing goes into the editor; text that wraps makes the row taller at once.
+  Type("xy");
+  EXPECT_EQ(RFGetLinearText(Editor(), 0, -1), "xy");
+  EXPECT_EQ(table_->Cells(0, 1)->ItemCount(), 0) << "the cell's items live in the editor";
+  const Integer rowHeight = table_->FormattingInfo->RowHeights[0];
+  for (int i = 0; i < 12; ++i) Type(" word");
+  EXPECT_GT(table_->FormattingInfo->RowHeights[0], rowHeight);
+  EXPECT_EQ(Editor()->Height(), table_->Cells(0, 1)->Height) << "the editor follows its cell";
+
+  // Tab: the next cell; the content goes back and the editor's undo becomes one outer record.
+  Press(VK_TAB);
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(std::pair(Editor()->Row, Editor()->Col), std::pair(1, 0));
+  EXPECT_EQ(CellText(table_->Cells(0, 1)).substr(0, 7), "xy word");
+  ASSERT_EQ(Data()->UndoList->Count(), 1);
+  TRFUndoInfos* group = Data()->UndoList->GetGroup(0);
+  ASSERT_EQ(group->Count(), 1);
+  EXPECT_TRUE(dynamic_cast<TRFUndoCellModify*>(group->GetInfo(0)));
+  Type("q");
+  // Shift+Tab goes back, Ctrl+Tab types a tab.
+  Press(VK_TAB, {VK_SHIFT});
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(std::pair(Editor()->Row, Editor()->Col), std::pair(0, 1));
+  EXPECT_EQ(CellText(table_->Cells(1, 0)), "q");
+  table_->DestroyInplaceEditor(true);
+  const std::string edited = RFF();
+  EXPECT_NE(edited, before);
+
+  // Undo through the outer editor: each record reopens its cell editor, which undoes there; what the cell
+  // editors cannot undo falls back to the outer editor.
+  for (int guard = 0; guard < 100 && (ed_->UndoAction() != rfutNone || (Editor() && Editor()->UndoAction())); ++guard) {
+    ed_->Undo();
+    Application->ProcessMessages();
+  }
+  table_->DestroyInplaceEditor(true);
+  EXPECT_EQ(RFF(), before);
+  for (int guard = 0; guard < 100 && (ed_->RedoAction() != rfutNone || (Editor() && Editor()->RedoAction())); ++guard) {
+    ed_->Redo();
+    Application->ProcessMessages();
+  }
+  table_->DestroyInplaceEditor(true);
+  EXPECT_EQ(RFF(), edited);
+}
+
+TEST_F(CellEdit, CtrlZWithNothingInTheCellFallsToTheOuterEditor) {
+  ed_->ClearUndo();
+  Data()->SetCaretAt(0, 7, false);
+  ed_->InsertText("!");
+  const std::string typed = RFF();
+  Click(CellPoint(1, 1));
+  ASSERT_TRUE(Editor());
+  Press('Z', {VK_CONTROL});
+  EXPECT_FALSE(Editor()) << "the cell editor goes first";
+  EXPECT_NE(RFF(), typed);
+  EXPECT_EQ(Data()->GetItem(0)->ItemText, "before");
+}
+
+TEST_F(CellEdit, CaretExitsMoveBetweenCellsAndOutOfTheTable) {
+  Click(CellPoint(1, 1));
+  ASSERT_TRUE(Editor());
+  Press(VK_LEFT);  // the empty cell's caret cannot move: the cell to the left, caret at its end
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(std::pair(Editor()->Row, Editor()->Col), std::pair(1, 0));
+  Press(VK_UP);
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(std::pair(Editor()->Row, Editor()->Col), std::pair(0, 0));
+  EXPECT_EQ(Editor()->GetOffsetInCurItem(), 11) << "entered from below: the caret at the end";
+  Press(VK_RIGHT);
+  EXPECT_EQ(std::pair(Editor()->Row, Editor()->Col), std::pair(0, 1));
+  EXPECT_EQ(Editor()->GetOffsetInCurItem(), 1) << "entered from the left: the caret at the start";
+  // Past the last column of the last row: the outer caret after the table.
+  Press(VK_DOWN);
+  Press(VK_RIGHT);
+  EXPECT_FALSE(Editor());
+  EXPECT_EQ(GetFocus(), ed_->Handle());
+  EXPECT_EQ(std::pair(ed_->GetCurItemNo(), ed_->GetOffsetInCurItem()), std::pair(1, 1));
+  // Tab in the last cell appends a row.
+  Click(CellPoint(1, 1));
+  Press(VK_TAB);
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(table_->RowCount(), 3);
+  EXPECT_EQ(std::pair(Editor()->Row, Editor()->Col), std::pair(2, 0));
+  EXPECT_EQ(Invariants(table_), "");
+}
+
+TEST_F(CellEdit, ASecondClickOnTheNewEditorIsADoubleClick) {
+  const POINT p = CellPoint(0, 0, 10);
+  Click(p);
+  ASSERT_TRUE(Editor());
+  SimulateMouse(ed_->Handle(), p, MouseAction::Down);  // hits the cell editor now
+  SimulateMouse(ed_->Handle(), p, MouseAction::Up);
+  Application->ProcessMessages();
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(Editor()->GetSelText(), "alpha");
+  // Later clicks are single clicks again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 50));
+  Click(p);
+  EXPECT_EQ(Editor()->GetSelText(), "");
+}
+
+TEST_F(CellEdit, PressesInTheEditorReachTheOuterControlAsDeferredEvents) {
+  std::vector<std::pair<TCustomRichFlow*, POINT>> presses;
+  ed_->OnRFMouseDown = [&](TCustomRichFlow* sender, TMouseButton, TShiftState, Integer, Integer x, Integer y) {
+    presses.push_back({sender, POINT{x, y}});
+  };
+  const POINT p = CellPoint(1, 0);
+  Click(p);
+  ASSERT_TRUE(Editor());
+  ASSERT_EQ(presses.size(), 1u) << "the cell editor's press, once";
+  EXPECT_EQ(presses[0].first, ed_);
+  EXPECT_EQ(presses[0].second.x, p.x) << "in the outer control's coordinates";
+  EXPECT_EQ(presses[0].second.y, p.y);
+}
+
+TEST_F(CellEdit, TheEditorFreesItselfOnItsPostedMessage) {
+  Click(CellPoint(0, 0, 10));
+  ASSERT_TRUE(Editor());
+  const std::string open = RFF();
+  PostMessage(Editor()->Handle(), WM_RFDESTROYCELLEDITOR, 0, 0);
+  Application->ProcessMessages();
+  EXPECT_FALSE(Editor());
+  EXPECT_FALSE(ed_->InplaceEditor);
+  EXPECT_EQ(CellText(table_->Cells(0, 0)), "alpha beta");
+  EXPECT_EQ(GetFocus(), ed_->Handle());
+  // Messages posted to a freed editor find no window; the table and the form go with an editor open.
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 50));  // no double click
+  Click(CellPoint(0, 0, 10));
+  ASSERT_TRUE(Editor());
+  HWND gone = Editor()->Handle();
+  PostMessage(gone, WM_RFDESTROYCELLEDITOR, 0, 0);
+  PostMessage(gone, WM_RFCELLMOVE, 6, 0);
+  Application->ProcessMessages();
+  EXPECT_FALSE(Editor());
+  Click(CellPoint(1, 0));
+  ASSERT_TRUE(Editor());
+}
+
+}  // namespace
+}  // namespace qz::test
