@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -1506,6 +1507,9 @@ void TRFTableItemInfo::AfterLoading(int format) {
 }
 
 void TRFTableItemInfo::DetachFromDocument(TCustomRFData* document) {
+  if (auto* formatted = dynamic_cast<TCustomRFFormattedData*>(document);
+      formatted && formatted->GetPartialSelectedItem() == this)
+    formatted->UnassignPartialSelectedItem(nullptr);
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < Rows->GetRow(r)->Count(); ++c)
       if (TRFTableCellData* cell = Rows->Cell(r, c))
@@ -2328,6 +2332,135 @@ void TRFUndoMerge::Undo(TRFEditRFData* data) {
   }
   if (RedoSide) table->Rows->DoMerge(Row, Col, NewColsSpanned, NewRowsSpanned, true, info);
   else table->Rows->UndoMerge(Row, Col, PrevBestWidth, &MergedItems, OldRowsSpanned, OldColsSpanned);
+  table->RequestWidthRecalc();
+}
+
+// ---- styles of cells ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The cell's items go into the editor's document, formatted and selected whole; and back.
+void LoadCellIntoEditor(TCustomRichFlowEdit* editor, TRFTableCellData* cell) {
+  editor->RFData()->Clear();
+  editor->RFData()->AppendFrom(cell);
+  editor->Format();
+  editor->SelectAll();
+}
+
+void MoveEditorItemsToCell(TCustomRichFlowEdit* editor, TRFTableCellData* cell) {
+  editor->RFData()->Deselect(false);
+  cell->Clear();
+  cell->AppendFrom(editor->RFData());
+  editor->RFData()->Clear();
+}
+
+// Moves the first count groups of one list to the end of another.
+void MoveUndoGroups(TRFUndoList* from, TRFUndoList* to, int count) {
+  for (int i = 0; i < count && from->Count(); ++i) {
+    auto* group = from->GetGroup(0);
+    from->DeleteWithoutFree(0);
+    group->BindTo(to);
+    to->Add(group);
+  }
+}
+
+void RunStyleOperation(TCustomRichFlowEdit* editor, Integer param, int mode) {
+  switch (mode) {
+    case 0: editor->ApplyParaStyle(param); break;
+    case 1: editor->ApplyTextStyle(param); break;
+    case 2: editor->ApplyParaStyleConversion(param); break;
+    case 3: editor->ApplyStyleConversion(param); break;
+    case 4: editor->ApplyParaStyleTemplate(param); break;
+    case 5: editor->ApplyTextStyleTemplate(param, false); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+TCustomRichFlowEdit* TRFTableItemInfo::CreateTemporalEditor() {
+  TRFEditRFData* data = EditData();
+  TCustomRichFlowEdit* root = data && data->Editor() ? data->Editor()->RootEditor() : nullptr;
+  auto* editor = new TRichFlowEdit(nullptr);
+  if (!root) return editor;
+  editor->Options = root->Options;
+  editor->EditorOptions = root->EditorOptions;
+  editor->SetStyle(root->Style());
+  editor->SetBiDiMode(root->BiDiMode());
+  editor->SetUndoLimit(root->UndoLimit() != 0 ? -1 : 0);
+  editor->SetBounds(0, 0, std::max(root->Width(), 100), std::max(root->Height(), 100));
+  return editor;
+}
+
+bool TRFTableItemInfo::ApplyStyleToCells(Integer param, bool selectedOnly, int mode) {
+  if (!Options.Contains(rftoEditing)) return false;
+  TRFEditRFData* data = EditData();
+  TCustomRichFlowEdit* root = data && data->Editor() ? data->Editor()->RootEditor() : nullptr;
+  if (!root || !root->Style()) return false;
+  if (selectedOnly && (!NormalizeSelection() || !root->BeforeChange(true))) return false;
+  const int itemNo = GetOwnItemNo();
+  Integer minWidth = 0;
+  if (selectedOnly) data->GetItemMinWidth(itemNo, minWidth);
+  std::optional<TChange> change;
+  if (selectedOnly) change.emplace(this);
+  TOwned<TCustomRichFlowEdit> editor(CreateTemporalEditor());
+  auto* record = AddTableUndoInfo<TRFUndoMultiCellsModify>(data, GetUndoItemNo(), true, true);
+  if (mode == 2) editor->OnParaStyleConversion = root->OnParaStyleConversion;
+  if (mode == 3) editor->OnStyleConversion = root->OnStyleConversion;
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c) {
+      TRFTableCellData* cell = Rows->Cell(r, c);
+      if (!cell || (selectedOnly && !IsCellSelected(r, c))) continue;
+      bool allow = true;
+      if (OnCellEditing) OnCellEditing(this, r, c, true, allow);
+      if (!allow) continue;
+      LoadCellIntoEditor(editor.get(), cell);
+      editor->ClearUndo();
+      RunStyleOperation(editor.get(), param, mode);
+      TRFUndoList* groups = editor->EditData()->UndoList.get();
+      if (groups->Count()) {
+        if (record) {
+          record->Rows.Add(r);
+          record->Cols.Add(c);
+          record->GroupCounts.Add(groups->Count());
+          MoveUndoGroups(groups, record->InnerList, groups->Count());
+        }
+        RequestWidthRecalc();
+      }
+      MoveEditorItemsToCell(editor.get(), cell);
+    }
+  editor.reset();
+  if (selectedOnly) {
+    if (StateFlags.Contains(rftsNeedsWidthRecalc)) data->ReformatItem(itemNo, minWidth);
+    change.reset();
+    data->Changed();
+  }
+  return true;
+}
+
+void TRFUndoMultiCellsModify::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  auto* opposite = Opposite<TRFUndoMultiCellsModify>(data, ChangesSize, ChangesWidth);
+  TOwned<TCustomRichFlowEdit> editor(table->CreateTemporalEditor());
+  while (InnerList->Count() && Rows.Count()) {
+    const int row = Rows.Get(0), col = Cols.Get(0);
+    TRFTableCellData* cell = table->Rows->Cell(row, col);
+    LoadCellIntoEditor(editor.get(), cell);
+    editor->ClearUndo();
+    MoveUndoGroups(InnerList, editor->EditData()->UndoList.get(), GroupCounts.Get(0));
+    editor->Undo();
+    TRFUndoList* redo = editor->EditData()->RedoList.get();
+    if (opposite) {
+      opposite->Rows.Add(row);
+      opposite->Cols.Add(col);
+      opposite->GroupCounts.Add(redo->Count());
+      MoveUndoGroups(redo, opposite->InnerList, redo->Count());
+    }
+    MoveEditorItemsToCell(editor.get(), cell);
+    Rows.Delete(0);
+    Cols.Delete(0);
+    GroupCounts.Delete(0);
+  }
   table->RequestWidthRecalc();
 }
 
@@ -3223,6 +3356,7 @@ void TRFTableItemInfo::SelectCells(int startRow, int startCol, int rowOffs, int 
   CheckCell(startRow + rowOffs, startCol + colOffs);
   TCustomRFFormattedData* document = FormattedDocument();
   if (!document || !(document->GetOptions() & rfoAllowSelection)) return;
+  document->AssignPartialSelectedItem(this);
   StateFlags.Include(rftsCellsSelected);
   SelStartRow = startRow;
   SelStartCol = startCol;
@@ -3234,6 +3368,9 @@ void TRFTableItemInfo::SelectCells(int startRow, int startCol, int rowOffs, int 
 }
 
 void TRFTableItemInfo::ClearCellSelection() {
+  if (auto* document = dynamic_cast<TCustomRFFormattedData*>(Rows->HoldingDocument);
+      document && document->GetPartialSelectedItem() == this)
+    document->UnassignPartialSelectedItem(nullptr);
   StateFlags.Exclude(rftsCellsSelected);
   SelStartRow = SelStartCol = -1;
   SelRowOffs = SelColOffs = 0;

@@ -19,6 +19,7 @@ class TRFTableItemInfo;
 class TRFTableRow;
 class TRFTableRows;
 class TRFEditRFData;
+class TCustomRichFlowEdit;
 
 constexpr Integer rfsTable = -60;
 // The cursors of row and column selection.
@@ -438,6 +439,19 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   void RemapStyleNumbers(const TRFStyleRenumbering& map) override;
   TCustomRFData* GetSubDocument(int& state, bool forward) override;
 
+  // ---- styles of cells and the selected cells as a selection of the document ----
+  bool HasPartialSelection() override { return StateFlags.Contains(rftsCellsSelected); }
+  void ClearPartialSelection() override { ClearCellSelection(); }
+  void ApplyStyleConversionToSubDocs(Integer userData, bool selectedOnly, int mode) override {
+    ApplyStyleToCells(userData, selectedOnly, mode);
+  }
+  // A style operation of the editor (mode as the editor's: 0 paragraph style, 1 text style, 2 and 3 their
+  // conversion events, 4 and 5 paragraph and text style templates) on every cell, or on the selected ones,
+  // that OnCellEditing allows; one undo record holds the cells' groups. False when nothing was done.
+  bool ApplyStyleToCells(Integer param, bool selectedOnly, int mode);
+  // An editor outside any window over the root editor's settings, for work on cell contents.
+  TCustomRichFlowEdit* CreateTemporalEditor();
+
   // The cells of the component stream ("C") and the row lists.
   void WriteCells(TWriter* writer);
   void ReadCells(TReader* reader);
@@ -807,6 +821,18 @@ class TRFUndoMerge : public TRFUndoTableInfo {
   int Row = 0, Col = 0, OldColsSpanned = 1, OldRowsSpanned = 1, NewColsSpanned = 1, NewRowsSpanned = 1;
   TRFHTMLLength PrevBestWidth = 0;
   TRFList MergedItems;  // TRFUndoMergeItem
+  void Undo(TRFEditRFData* data) override;
+};
+
+// The groups of a style operation applied to cells, per cell (rows, columns and group counts in order).
+class TRFUndoMultiCellsModify : public TRFUndoTableInfo {
+  QZ_CLASS(TRFUndoMultiCellsModify, TRFUndoTableInfo)
+
+ public:
+  ~TRFUndoMultiCellsModify() override { delete InnerList; }
+  TRFIntegerList Rows, Cols, GroupCounts;
+  TRFUndoList* InnerList = new TRFUndoList(nullptr);
+  bool NeedsFormat() override { return true; }
   void Undo(TRFEditRFData* data) override;
 };
 

@@ -1935,9 +1935,25 @@ void TCustomRFFormattedData::ReleaseInplaceEditedData(const TCustomRFItemInfo* e
   if (inner && GetInplaceEditedItem() != except) ReleaseInplaceEditedCell(inner);
 }
 
+void TCustomRFFormattedData::AssignPartialSelectedItem(TCustomRFItemInfo* item) {
+  if (item == partialSelectedItem_) return;
+  UnassignPartialSelectedItem(nullptr);
+  Deselect(false);
+  partialSelectedItem_ = item;
+  DoSelect();
+}
+
+void TCustomRFFormattedData::UnassignPartialSelectedItem(const TCustomRFItemInfo* except) {
+  TCustomRFItemInfo* item = partialSelectedItem_;
+  if (!item || item == except) return;
+  partialSelectedItem_ = nullptr;
+  item->ClearPartialSelection();
+}
+
 void TCustomRFFormattedData::Deselect(bool makeEvent) {
   if (State[dsDeselecting]) return;
   ReleaseInplaceEditedData(nullptr);
+  UnassignPartialSelectedItem(nullptr);
   State[dsDeselecting] = true;
   State[dsMakingSelection] = false;
   State[dsLineSelection] = false;
