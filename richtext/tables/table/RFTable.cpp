@@ -178,10 +178,10 @@ void TRFTableCellData::DefineProperties(TFiler* filer) {
   TRFItemFormattedData::DefineProperties(filer);
   filer->DefineProperty(
       "Data", [this](TReader* reader) { LoadContent(reader->ReadBinary()); },
-      [this](TWriter* writer) { writer->WriteBinary(SaveContent()); }, HasData(true));
+      [this](TWriter* writer) { writer->WriteBinary(SaveContent()); }, !SkipData && HasData(true));
   filer->DefineProperty(
       "BackgroundImg", [this](TReader* reader) { LoadImage(reader->ReadBinary()); },
-      [this](TWriter* writer) { writer->WriteBinary(SaveImage()); }, HasBackground());
+      [this](TWriter* writer) { writer->WriteBinary(SaveImage()); }, !SkipData && HasBackground());
 }
 
 TBytes TRFTableCellData::SaveContent() {
@@ -1587,6 +1587,16 @@ bool TRFTableItemInfo::ReadRFFLine(const AnsiString& line, TCustomRFData* docume
   return true;
 }
 
+namespace {
+
+AnsiString CellText(TRFTableCellData* cell, bool unicode, int lineWidth) {
+  TRFMemoryStream stream;
+  cell->GetEditingDocument()->SaveTextToStream("", &stream, false, unicode, false, lineWidth);
+  return AnsiString(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
+}
+
+}  // namespace
+
 AnsiString TRFTableItemInfo::AsText(int lineWidth, TCustomRFData* document, bool unicode) const {
   const unsigned codePage = document ? document->GetDefaultCodePage() : 1252;
   const AnsiString rowSeparator = RFTextToItemText(TextRowSeparator, unicode, codePage);
@@ -1595,11 +1605,7 @@ AnsiString TRFTableItemInfo::AsText(int lineWidth, TCustomRFData* document, bool
   for (int r = 0; r < RowCount(); ++r) {
     TRFTableRow* row = Rows->GetRow(r);
     for (int c = 0; c < row->Count(); ++c) {
-      if (TRFTableCellData* cell = row->GetCell(c)) {
-        TRFMemoryStream stream;
-        cell->GetEditingDocument()->SaveTextToStream("", &stream, false, unicode, false, lineWidth);
-        text.append(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
-      }
+      if (TRFTableCellData* cell = row->GetCell(c)) text += CellText(cell, unicode, lineWidth);
       if (c + 1 < row->Count()) text += colSeparator;
     }
     text += rowSeparator;
@@ -1947,13 +1953,15 @@ TCustomRFData* TRFTableItemInfo::GetSubDocument(int& state, bool forward) {
 // ---- the component stream ---------------------------------------------------------------------------------
 
 bool TRFTableItemInfo::RowVAlignStored() const {
-  for (int r = 0; r < RowCount(); ++r)
+  const TRFTableStreamSaveInfo part = SavedPart();
+  for (int r = part.StartRow; r < part.StartRow + part.RowCount; ++r)
     if (Rows->GetRow(r)->VAlign != rfcTop) return true;
   return false;
 }
 
 bool TRFTableItemInfo::RowPageBreakBeforeStored() const {
-  for (int r = 0; r < RowCount(); ++r)
+  const TRFTableStreamSaveInfo part = SavedPart();
+  for (int r = part.StartRow; r < part.StartRow + part.RowCount; ++r)
     if (Rows->GetRow(r)->PageBreakBefore) return true;
   return false;
 }
@@ -1964,19 +1972,32 @@ void TRFTableItemInfo::WriteCells(TWriter* writer) {
     int& count;
     ~TBusy() { --count; }
   } busy{BusyCount};
-  writer->WriteInteger(RowCount());
-  if (RowCount() <= 0) return;
-  writer->WriteInteger(ColCount());
+  const TRFTableStreamSaveInfo part = SavedPart();
+  writer->WriteInteger(part.RowCount);
+  if (part.RowCount <= 0) return;
+  writer->WriteInteger(part.ColCount);
   writer->WriteListBegin();
   TD td;
-  for (int r = 0; r < RowCount(); ++r)
-    for (int c = 0; c < ColCount(); ++c)
-      if (TRFTableCellData* cell = Rows->Cell(r, c)) {
-        writer->WriteInteger(cell->ColsSpanned);
-        writer->WriteInteger(cell->RowsSpanned);
-        td.C = cell;
+  const int endRow = part.StartRow + part.RowCount, endCol = part.StartCol + part.ColCount;
+  for (int r = part.StartRow; r < endRow; ++r)
+    for (int c = part.StartCol; c < endCol; ++c) {
+      // A cell goes at the first slot of the rectangle it covers, its spans cut to the rectangle.
+      int mr = r, mc = c;
+      TRFTableCellData* cell = Rows->Cell(r, c);
+      if (!cell && SaveInfo) cell = Rows->GetMainCell(r, c, mr, mc);
+      if (!cell || r != std::max(mr, part.StartRow) || c != std::max(mc, part.StartCol)) continue;
+      writer->WriteInteger(std::min(cell->ColsSpanned + mc - c, endCol - c));
+      writer->WriteInteger(std::min(cell->RowsSpanned + mr - r, endRow - r));
+      cell->SkipData = part.SelectionOnly && !IsCellSelected(mr, mc);
+      td.C = cell;
+      try {
         writer->WriteComponent(&td);
+      } catch (...) {
+        cell->SkipData = false;
+        throw;
       }
+      cell->SkipData = false;
+    }
   writer->WriteListEnd();
 }
 
@@ -2037,8 +2058,10 @@ void TRFTableSW::DefineProperties(TFiler* filer) {
         reader->ReadListEnd();
       },
       [this](TWriter* writer) {
+        const TRFTableStreamSaveInfo part = T->SavedPart();
         writer->WriteListBegin();
-        for (int r = 0; r < T->RowCount(); ++r) writer->WriteInteger(T->Rows->GetRow(r)->VAlign);
+        for (int r = part.StartRow; r < part.StartRow + part.RowCount; ++r)
+          writer->WriteInteger(T->Rows->GetRow(r)->VAlign);
         writer->WriteListEnd();
       },
       T->RowVAlignStored());
@@ -2053,8 +2076,10 @@ void TRFTableSW::DefineProperties(TFiler* filer) {
         reader->ReadListEnd();
       },
       [this](TWriter* writer) {
+        const TRFTableStreamSaveInfo part = T->SavedPart();
         writer->WriteListBegin();
-        for (int r = 0; r < T->RowCount(); ++r) writer->WriteBoolean(T->Rows->GetRow(r)->PageBreakBefore);
+        for (int r = part.StartRow; r < part.StartRow + part.RowCount; ++r)
+          writer->WriteBoolean(T->Rows->GetRow(r)->PageBreakBefore);
         writer->WriteListEnd();
       },
       T->RowPageBreakBeforeStored());
@@ -2462,6 +2487,44 @@ void TRFUndoMultiCellsModify::Undo(TRFEditRFData* data) {
     GroupCounts.Delete(0);
   }
   table->RequestWidthRecalc();
+}
+
+// ---- the selected cells as a selection ----------------------------------------------------------------------
+
+void TRFTableItemInfo::SaveRFFSelection(TStream* stream, TCustomRFData* document) const {
+  auto* self = const_cast<TRFTableItemInfo*>(this);
+  TRFTableStreamSaveInfo part;
+  part.SelectionOnly = true;
+  if (!self->GetSelectionBounds(false, part.StartRow, part.StartCol, part.ColCount, part.RowCount)) return;
+  TRFTableStreamSaveInfo* previous = std::exchange(self->SaveInfo, &part);
+  try {
+    SaveRFF(stream, document, 0, ParaNo, false);
+  } catch (...) {
+    self->SaveInfo = previous;
+    throw;
+  }
+  self->SaveInfo = previous;
+}
+
+void TRFTableItemInfo::SaveTextSelection(TStream* stream, TCustomRFData* document, bool unicode) const {
+  auto* self = const_cast<TRFTableItemInfo*>(this);
+  if (!self->NormalizeSelection()) return;
+  const unsigned codePage = document ? document->GetDefaultCodePage() : 1252;
+  const AnsiString rowSeparator = RFTextToItemText(TextRowSeparator, unicode, codePage);
+  const AnsiString colSeparator = RFTextToItemText(TextColSeparator, unicode, codePage);
+  AnsiString text;
+  for (int r = 0; r < RowCount(); ++r) {
+    bool written = false;
+    for (int c = 0; c < ColCount(); ++c) {
+      TRFTableCellData* cell = Rows->Cell(r, c);
+      if (!cell || !self->IsCellSelected(r, c)) continue;
+      if (written) text += colSeparator;
+      text += CellText(cell, unicode, 80);
+      written = true;
+    }
+    if (written) text += rowSeparator;
+  }
+  stream->WriteBuffer(text.data(), static_cast<Integer>(text.size()));
 }
 
 // ---- layout: column widths --------------------------------------------------------------------------------

@@ -125,6 +125,8 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
   Integer Left = 0, Top = 0, Width = 0, Height = 0;
   TRFTableRow* Row = nullptr;
   TRFUndoInfo* KeptBy = nullptr;
+  // While the cell is written as an unselected cell of a selection: its content and picture stay out.
+  bool SkipData = false;
 
   static void Publish(TPublisher<TRFTableCellData>& p);
   void DefineProperties(TFiler* filer) override;
@@ -294,6 +296,13 @@ class TRFTableItemFormattingInfo : public TObject {
   void Clear();
 };
 
+// What the table's component stream holds: a rectangle of the grid, and whether only the selected cells
+// keep their content.
+struct TRFTableStreamSaveInfo {
+  int StartRow = 0, StartCol = 0, RowCount = 0, ColCount = 0;
+  bool SelectionOnly = false;
+};
+
 // The table item.
 class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHolder {
   QZ_CLASS(TRFTableItemInfo, TRFFullLineItemInfo)
@@ -451,6 +460,15 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   bool ApplyStyleToCells(Integer param, bool selectedOnly, int mode);
   // An editor outside any window over the root editor's settings, for work on cell contents.
   TCustomRichFlowEdit* CreateTemporalEditor();
+  // The selected cells as the table's RFF record (the rectangle of the selection, the cells outside the
+  // selection without content) and as text (the selected cells row by row).
+  void SaveRFFSelection(TStream* stream, TCustomRFData* document) const override;
+  void SaveTextSelection(TStream* stream, TCustomRFData* document, bool unicode) const override;
+  // Set while a part of the grid is written.
+  TRFTableStreamSaveInfo* SaveInfo = nullptr;
+  TRFTableStreamSaveInfo SavedPart() const {
+    return SaveInfo ? *SaveInfo : TRFTableStreamSaveInfo{0, 0, RowCount(), ColCount(), false};
+  }
 
   // The cells of the component stream ("C") and the row lists.
   void WriteCells(TWriter* writer);
