@@ -174,6 +174,12 @@ class TCustomRFItemInfo : public TPersistent {
   virtual void BuildOwnJumps(TRFList* /*list*/, int& /*jumpNo*/) {}
   // A nested document at the location got a selection of its own; nothing here.
   virtual void ChildSelected(TRFSubDocLocation* /*location*/) {}
+  // An item's own selection of sub-parts (a table's cells): whether one exists, and clearing it; none here.
+  virtual bool HasPartialSelection() { return false; }
+  virtual void ClearPartialSelection() {}
+  // A text (modes 1, 3, 5) or paragraph (modes 0, 2, 4) style operation of the editor applied to the item's
+  // own documents, only to its selected part with selectedOnly; nothing here.
+  virtual void ApplyStyleConversionToSubDocs(Integer /*userData*/, bool /*selectedOnly*/, int /*mode*/) {}
   // The item takes or gives up the keyboard focus; nothing here.
   virtual void Focus() {}
   virtual void ClearFocus() {}

@@ -5,6 +5,7 @@
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/tables/rtf/RFRTF.h"
+#include "richtext/tables/table/RFTable.h"
 
 #include "platform/controls/ControlClasses.h"
 
@@ -87,6 +88,7 @@ int Run(int argc, char** argv) {
   if (!inFormat || inFormat == fmtHTML) return Fail(2, Format("%s: unknown input format", {in}));
   if (!outFormat) return Fail(2, Format("%s: unknown output format", {out}));
   RFRegisterItemClasses();
+  RFTableStartup();
   RegisterControlClasses();
   TRFStyle style(nullptr);
   TRFDocument doc(&style);

@@ -1,19 +1,24 @@
-// rfedit FILE.(rff|rtf) [--image PNG] [--save RFF]: edits a rich text document in the editor control. Ctrl+B
-// makes the selection (or what is typed next) bold, or plain again; Ctrl+S saves the document as RFF into
-// the --save file, else into FILE (FILE.rff for an RTF file); Ctrl+Q closes it, writing the window's picture
-// into the PNG file first when one is named. From the first change on, misspelt words are underlined as
-// the German Hunspell dictionary finds them. Exit codes: 0 done, 1 the document could not be read, 2 usage.
+// rfedit FILE.(rff|rtf) [--image PNG] [--save RFF] [--print-pdf PDF]: edits a rich text document in the editor
+// control. Ctrl+B makes the selection (or what is typed next) bold, or plain again; Ctrl+T inserts a table of
+// 3 x 3 cells at the caret; Ctrl+P prints the document into the PDF file (FILE.pdf without --print-pdf);
+// Ctrl+S saves the document as RFF into the --save file, else into FILE (FILE.rff for an RTF file); Ctrl+Q
+// closes it, writing the window's picture into the PNG file first when one is named. From the first change on,
+// misspelt words are underlined as the German Hunspell dictionary finds them. Exit codes: 0 done, 1 the
+// document could not be read, 2 usage.
 #include "platform/controls/ControlClasses.h"
 #include "platform/classes/Streams.h"
 #include "platform/controls/FormImage.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Printers.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFStyle.h"
+#include "richtext/tables/print/RFPrint.h"
 #include "richtext/tables/rtf/RFRTF.h"
+#include "richtext/tables/table/RFTable.h"
 #include "richtext/view/control/RFClipboardFormats.h"
 #include "richtext/view/control/RFRFData.h"
 #include "richtext/model/RFTextStyles.h"
@@ -68,10 +73,41 @@ std::unique_ptr<GermanSpelling> SetUpSpelling(TRichFlowEdit* editor) {
   return spelling;
 }
 
-void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const std::string& saveFile) {
+// A table of 3 x 3 empty cells with visible borders.
+void InsertTable(TRichFlowEdit* editor) {
+  auto* table = new TRFTableItemInfo(3, 3, editor->RFData());
+  table->BorderWidth = 1;
+  table->CellBorderWidth = 1;
+  table->BestWidth = 300;
+  editor->InsertItem(table, "");
+}
+
+// The document printed into a PDF file by the print component.
+void PrintToPDF(TRichFlowEdit* editor, const std::string& pdfFile) {
+  auto* printer = new TPrinter;
+  printer->FileName = pdfFile;
+  delete SetPrinter(printer);
+  TRFPrint print(nullptr);
+  print.AssignSource(editor);
+  print.FormatPages();
+  print.Print("rfedit");
+}
+
+void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const std::string& saveFile,
+                 const std::string& pdfFile) {
   if (!shift.Contains(ssCtrl)) return;
   if (key == 'B') {
     editor->ApplyTextStyle(BoldCounterpart(editor));
+    key = 0;
+  } else if (key == 'T') {
+    InsertTable(editor);
+    key = 0;
+  } else if (key == 'P') {
+    try {
+      PrintToPDF(editor, pdfFile);
+    } catch (const Exception& e) {
+      std::fprintf(stderr, "rfedit: %s\n", e.Message().c_str());
+    }
     key = 0;
   } else if (key == 'S') {
     TFileStream out(saveFile, fmCreate);
@@ -80,10 +116,12 @@ void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const std:
   }
 }
 
-int Run(const std::string& file, const std::string& imageFile, const std::string& saveFile) {
+int Run(const std::string& file, const std::string& imageFile, const std::string& saveFile,
+        const std::string& pdfFile) {
   InitGui();
   RegisterControlClasses();
   RFRegisterItemClasses();
+  RFTableStartup();
   RFRegisterClipboardFormats();  // the formats of the clipboard and of drags
   TMemoryStream input;
   input.LoadFromFile(file);
@@ -93,13 +131,13 @@ int Run(const std::string& file, const std::string& imageFile, const std::string
   form->SetBounds(0, 0, 640, 480);
   form->SetKeyPreview(true);
   auto* viewer = new TRichFlowEdit(form);
-  form->OnKeyDown = [form, viewer, imageFile, saveFile](TObject*, Word& key, TShiftState shift) {
+  form->OnKeyDown = [form, viewer, imageFile, saveFile, pdfFile](TObject*, Word& key, TShiftState shift) {
     if (key == 'Q' && shift.Contains(ssCtrl)) {
       if (!imageFile.empty()) SaveControlImage(form, imageFile);
       form->Close();
       return;
     }
-    OnEditorKey(viewer, key, shift, saveFile);
+    OnEditorKey(viewer, key, shift, saveFile, pdfFile);
   };
   viewer->SetParent(form);
   viewer->SetAlign(alClient);
@@ -136,19 +174,21 @@ int Run(const std::string& file, const std::string& imageFile, const std::string
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string file, image, save;
+  std::string file, image, save, pdf;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--image") == 0 && i + 1 < argc) image = argv[++i];
     else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) save = argv[++i];
+    else if (std::strcmp(argv[i], "--print-pdf") == 0 && i + 1 < argc) pdf = argv[++i];
     else if (file.empty()) file = argv[i];
   }
   if (file.empty()) {
-    std::fputs("usage: rfedit FILE.(rff|rtf) [--image PNG] [--save RFF]\n", stderr);
+    std::fputs("usage: rfedit FILE.(rff|rtf) [--image PNG] [--save RFF] [--print-pdf PDF]\n", stderr);
     return 2;
   }
   try {
     const bool rtf = LowerCase(ExtractFileExt(file)) == ".rtf";
-    return Run(file, image, !save.empty() ? save : rtf ? std::string(ChangeFileExt(file, ".rff")) : file);
+    return Run(file, image, !save.empty() ? save : rtf ? std::string(ChangeFileExt(file, ".rff")) : file,
+               !pdf.empty() ? pdf : std::string(ChangeFileExt(file, ".pdf")));
   } catch (const Exception& e) {
     std::fprintf(stderr, "rfedit: %s\n", e.Message().c_str());
     return 1;

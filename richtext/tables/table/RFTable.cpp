@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -179,10 +180,10 @@ void TRFTableCellData::DefineProperties(TFiler* filer) {
   TRFItemFormattedData::DefineProperties(filer);
   filer->DefineProperty(
       "Data", [this](TReader* reader) { LoadContent(reader->ReadBinary()); },
-      [this](TWriter* writer) { writer->WriteBinary(SaveContent()); }, HasData(true));
+      [this](TWriter* writer) { writer->WriteBinary(SaveContent()); }, !SkipData && HasData(true));
   filer->DefineProperty(
       "BackgroundImg", [this](TReader* reader) { LoadImage(reader->ReadBinary()); },
-      [this](TWriter* writer) { writer->WriteBinary(SaveImage()); }, HasBackground());
+      [this](TWriter* writer) { writer->WriteBinary(SaveImage()); }, !SkipData && HasBackground());
 }
 
 TBytes TRFTableCellData::SaveContent() {
@@ -1518,6 +1519,9 @@ void TRFTableItemInfo::AfterLoading(int format) {
 
 void TRFTableItemInfo::DetachFromDocument(TCustomRFData* document) {
   DestroyInplaceEditor(false);
+  if (auto* formatted = dynamic_cast<TCustomRFFormattedData*>(document);
+      formatted && formatted->GetPartialSelectedItem() == this)
+    formatted->UnassignPartialSelectedItem(nullptr);
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < Rows->GetRow(r)->Count(); ++c)
       if (TRFTableCellData* cell = Rows->Cell(r, c))
@@ -1595,6 +1599,16 @@ bool TRFTableItemInfo::ReadRFFLine(const AnsiString& line, TCustomRFData* docume
   return true;
 }
 
+namespace {
+
+AnsiString CellText(TRFTableCellData* cell, bool unicode, int lineWidth) {
+  TRFMemoryStream stream;
+  cell->GetEditingDocument()->SaveTextToStream("", &stream, false, unicode, false, lineWidth);
+  return AnsiString(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
+}
+
+}  // namespace
+
 AnsiString TRFTableItemInfo::AsText(int lineWidth, TCustomRFData* document, bool unicode) const {
   const unsigned codePage = document ? document->GetDefaultCodePage() : 1252;
   const AnsiString rowSeparator = RFTextToItemText(TextRowSeparator, unicode, codePage);
@@ -1603,11 +1617,7 @@ AnsiString TRFTableItemInfo::AsText(int lineWidth, TCustomRFData* document, bool
   for (int r = 0; r < RowCount(); ++r) {
     TRFTableRow* row = Rows->GetRow(r);
     for (int c = 0; c < row->Count(); ++c) {
-      if (TRFTableCellData* cell = row->GetCell(c)) {
-        TRFMemoryStream stream;
-        cell->GetEditingDocument()->SaveTextToStream("", &stream, false, unicode, false, lineWidth);
-        text.append(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
-      }
+      if (TRFTableCellData* cell = row->GetCell(c)) text += CellText(cell, unicode, lineWidth);
       if (c + 1 < row->Count()) text += colSeparator;
     }
     text += rowSeparator;
@@ -1955,13 +1965,15 @@ TCustomRFData* TRFTableItemInfo::GetSubDocument(int& state, bool forward) {
 // ---- the component stream ---------------------------------------------------------------------------------
 
 bool TRFTableItemInfo::RowVAlignStored() const {
-  for (int r = 0; r < RowCount(); ++r)
+  const TRFTableStreamSaveInfo part = SavedPart();
+  for (int r = part.StartRow; r < part.StartRow + part.RowCount; ++r)
     if (Rows->GetRow(r)->VAlign != rfcTop) return true;
   return false;
 }
 
 bool TRFTableItemInfo::RowPageBreakBeforeStored() const {
-  for (int r = 0; r < RowCount(); ++r)
+  const TRFTableStreamSaveInfo part = SavedPart();
+  for (int r = part.StartRow; r < part.StartRow + part.RowCount; ++r)
     if (Rows->GetRow(r)->PageBreakBefore) return true;
   return false;
 }
@@ -1972,19 +1984,32 @@ void TRFTableItemInfo::WriteCells(TWriter* writer) {
     int& count;
     ~TBusy() { --count; }
   } busy{BusyCount};
-  writer->WriteInteger(RowCount());
-  if (RowCount() <= 0) return;
-  writer->WriteInteger(ColCount());
+  const TRFTableStreamSaveInfo part = SavedPart();
+  writer->WriteInteger(part.RowCount);
+  if (part.RowCount <= 0) return;
+  writer->WriteInteger(part.ColCount);
   writer->WriteListBegin();
   TD td;
-  for (int r = 0; r < RowCount(); ++r)
-    for (int c = 0; c < ColCount(); ++c)
-      if (TRFTableCellData* cell = Rows->Cell(r, c)) {
-        writer->WriteInteger(cell->ColsSpanned);
-        writer->WriteInteger(cell->RowsSpanned);
-        td.C = cell;
+  const int endRow = part.StartRow + part.RowCount, endCol = part.StartCol + part.ColCount;
+  for (int r = part.StartRow; r < endRow; ++r)
+    for (int c = part.StartCol; c < endCol; ++c) {
+      // A cell goes at the first slot of the rectangle it covers, its spans cut to the rectangle.
+      int mr = r, mc = c;
+      TRFTableCellData* cell = Rows->Cell(r, c);
+      if (!cell && SaveInfo) cell = Rows->GetMainCell(r, c, mr, mc);
+      if (!cell || r != std::max(mr, part.StartRow) || c != std::max(mc, part.StartCol)) continue;
+      writer->WriteInteger(std::min(cell->ColsSpanned + mc - c, endCol - c));
+      writer->WriteInteger(std::min(cell->RowsSpanned + mr - r, endRow - r));
+      cell->SkipData = part.SelectionOnly && !IsCellSelected(mr, mc);
+      td.C = cell;
+      try {
         writer->WriteComponent(&td);
+      } catch (...) {
+        cell->SkipData = false;
+        throw;
       }
+      cell->SkipData = false;
+    }
   writer->WriteListEnd();
 }
 
@@ -2045,8 +2070,10 @@ void TRFTableSW::DefineProperties(TFiler* filer) {
         reader->ReadListEnd();
       },
       [this](TWriter* writer) {
+        const TRFTableStreamSaveInfo part = T->SavedPart();
         writer->WriteListBegin();
-        for (int r = 0; r < T->RowCount(); ++r) writer->WriteInteger(T->Rows->GetRow(r)->VAlign);
+        for (int r = part.StartRow; r < part.StartRow + part.RowCount; ++r)
+          writer->WriteInteger(T->Rows->GetRow(r)->VAlign);
         writer->WriteListEnd();
       },
       T->RowVAlignStored());
@@ -2061,8 +2088,10 @@ void TRFTableSW::DefineProperties(TFiler* filer) {
         reader->ReadListEnd();
       },
       [this](TWriter* writer) {
+        const TRFTableStreamSaveInfo part = T->SavedPart();
         writer->WriteListBegin();
-        for (int r = 0; r < T->RowCount(); ++r) writer->WriteBoolean(T->Rows->GetRow(r)->PageBreakBefore);
+        for (int r = part.StartRow; r < part.StartRow + part.RowCount; ++r)
+          writer->WriteBoolean(T->Rows->GetRow(r)->PageBreakBefore);
         writer->WriteListEnd();
       },
       T->RowPageBreakBeforeStored());
@@ -2341,6 +2370,173 @@ void TRFUndoMerge::Undo(TRFEditRFData* data) {
   if (RedoSide) table->Rows->DoMerge(Row, Col, NewColsSpanned, NewRowsSpanned, true, info);
   else table->Rows->UndoMerge(Row, Col, PrevBestWidth, &MergedItems, OldRowsSpanned, OldColsSpanned);
   table->RequestWidthRecalc();
+}
+
+// ---- styles of cells ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The cell's items go into the editor's document, formatted and selected whole; and back.
+void LoadCellIntoEditor(TCustomRichFlowEdit* editor, TRFTableCellData* cell) {
+  editor->RFData()->Clear();
+  editor->RFData()->AppendFrom(cell);
+  editor->Format();
+  editor->SelectAll();
+}
+
+void MoveEditorItemsToCell(TCustomRichFlowEdit* editor, TRFTableCellData* cell) {
+  editor->RFData()->Deselect(false);
+  cell->Clear();
+  cell->AppendFrom(editor->RFData());
+  editor->RFData()->Clear();
+}
+
+// Moves the first count groups of one list to the end of another.
+void MoveUndoGroups(TRFUndoList* from, TRFUndoList* to, int count) {
+  for (int i = 0; i < count && from->Count(); ++i) {
+    auto* group = from->GetGroup(0);
+    from->DeleteWithoutFree(0);
+    group->BindTo(to);
+    to->Add(group);
+  }
+}
+
+void RunStyleOperation(TCustomRichFlowEdit* editor, Integer param, int mode) {
+  switch (mode) {
+    case 0: editor->ApplyParaStyle(param); break;
+    case 1: editor->ApplyTextStyle(param); break;
+    case 2: editor->ApplyParaStyleConversion(param); break;
+    case 3: editor->ApplyStyleConversion(param); break;
+    case 4: editor->ApplyParaStyleTemplate(param); break;
+    case 5: editor->ApplyTextStyleTemplate(param, false); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+TCustomRichFlowEdit* TRFTableItemInfo::CreateTemporalEditor() {
+  TRFEditRFData* data = EditData();
+  TCustomRichFlowEdit* root = data && data->Editor() ? data->Editor()->RootEditor() : nullptr;
+  auto* editor = new TRichFlowEdit(nullptr);
+  if (!root) return editor;
+  editor->Options = root->Options;
+  editor->EditorOptions = root->EditorOptions;
+  editor->SetStyle(root->Style());
+  editor->SetBiDiMode(root->BiDiMode());
+  editor->SetUndoLimit(root->UndoLimit() != 0 ? -1 : 0);
+  editor->SetBounds(0, 0, std::max(root->Width(), 100), std::max(root->Height(), 100));
+  return editor;
+}
+
+bool TRFTableItemInfo::ApplyStyleToCells(Integer param, bool selectedOnly, int mode) {
+  if (!Options.Contains(rftoEditing)) return false;
+  TRFEditRFData* data = EditData();
+  TCustomRichFlowEdit* root = data && data->Editor() ? data->Editor()->RootEditor() : nullptr;
+  if (!root || !root->Style()) return false;
+  if (selectedOnly && (!NormalizeSelection() || !root->BeforeChange(true))) return false;
+  const int itemNo = GetOwnItemNo();
+  Integer minWidth = 0;
+  if (selectedOnly) data->GetItemMinWidth(itemNo, minWidth);
+  std::optional<TChange> change;
+  if (selectedOnly) change.emplace(this);
+  TOwned<TCustomRichFlowEdit> editor(CreateTemporalEditor());
+  auto* record = AddTableUndoInfo<TRFUndoMultiCellsModify>(data, GetUndoItemNo(), true, true);
+  if (mode == 2) editor->OnParaStyleConversion = root->OnParaStyleConversion;
+  if (mode == 3) editor->OnStyleConversion = root->OnStyleConversion;
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c) {
+      TRFTableCellData* cell = Rows->Cell(r, c);
+      if (!cell || (selectedOnly && !IsCellSelected(r, c))) continue;
+      bool allow = true;
+      if (OnCellEditing) OnCellEditing(this, r, c, true, allow);
+      if (!allow) continue;
+      LoadCellIntoEditor(editor.get(), cell);
+      editor->ClearUndo();
+      RunStyleOperation(editor.get(), param, mode);
+      TRFUndoList* groups = editor->EditData()->UndoList.get();
+      if (groups->Count()) {
+        if (record) {
+          record->Rows.Add(r);
+          record->Cols.Add(c);
+          record->GroupCounts.Add(groups->Count());
+          MoveUndoGroups(groups, record->InnerList, groups->Count());
+        }
+        RequestWidthRecalc();
+      }
+      MoveEditorItemsToCell(editor.get(), cell);
+    }
+  editor.reset();
+  if (selectedOnly) {
+    if (StateFlags.Contains(rftsNeedsWidthRecalc)) data->ReformatItem(itemNo, minWidth);
+    change.reset();
+    data->Changed();
+  }
+  return true;
+}
+
+void TRFUndoMultiCellsModify::Undo(TRFEditRFData* data) {
+  TRFTableItemInfo* table = Table(data);
+  auto* opposite = Opposite<TRFUndoMultiCellsModify>(data, ChangesSize, ChangesWidth);
+  TOwned<TCustomRichFlowEdit> editor(table->CreateTemporalEditor());
+  while (InnerList->Count() && Rows.Count()) {
+    const int row = Rows.Get(0), col = Cols.Get(0);
+    TRFTableCellData* cell = table->Rows->Cell(row, col);
+    LoadCellIntoEditor(editor.get(), cell);
+    editor->ClearUndo();
+    MoveUndoGroups(InnerList, editor->EditData()->UndoList.get(), GroupCounts.Get(0));
+    editor->Undo();
+    TRFUndoList* redo = editor->EditData()->RedoList.get();
+    if (opposite) {
+      opposite->Rows.Add(row);
+      opposite->Cols.Add(col);
+      opposite->GroupCounts.Add(redo->Count());
+      MoveUndoGroups(redo, opposite->InnerList, redo->Count());
+    }
+    MoveEditorItemsToCell(editor.get(), cell);
+    Rows.Delete(0);
+    Cols.Delete(0);
+    GroupCounts.Delete(0);
+  }
+  table->RequestWidthRecalc();
+}
+
+// ---- the selected cells as a selection ----------------------------------------------------------------------
+
+void TRFTableItemInfo::SaveRFFSelection(TStream* stream, TCustomRFData* document) const {
+  auto* self = const_cast<TRFTableItemInfo*>(this);
+  TRFTableStreamSaveInfo part;
+  part.SelectionOnly = true;
+  if (!self->GetSelectionBounds(false, part.StartRow, part.StartCol, part.ColCount, part.RowCount)) return;
+  TRFTableStreamSaveInfo* previous = std::exchange(self->SaveInfo, &part);
+  try {
+    SaveRFF(stream, document, 0, ParaNo, false);
+  } catch (...) {
+    self->SaveInfo = previous;
+    throw;
+  }
+  self->SaveInfo = previous;
+}
+
+void TRFTableItemInfo::SaveTextSelection(TStream* stream, TCustomRFData* document, bool unicode) const {
+  auto* self = const_cast<TRFTableItemInfo*>(this);
+  if (!self->NormalizeSelection()) return;
+  const unsigned codePage = document ? document->GetDefaultCodePage() : 1252;
+  const AnsiString rowSeparator = RFTextToItemText(TextRowSeparator, unicode, codePage);
+  const AnsiString colSeparator = RFTextToItemText(TextColSeparator, unicode, codePage);
+  AnsiString text;
+  for (int r = 0; r < RowCount(); ++r) {
+    bool written = false;
+    for (int c = 0; c < ColCount(); ++c) {
+      TRFTableCellData* cell = Rows->Cell(r, c);
+      if (!cell || !self->IsCellSelected(r, c)) continue;
+      if (written) text += colSeparator;
+      text += CellText(cell, unicode, 80);
+      written = true;
+    }
+    if (written) text += rowSeparator;
+  }
+  stream->WriteBuffer(text.data(), static_cast<Integer>(text.size()));
 }
 
 // ---- layout: column widths --------------------------------------------------------------------------------
@@ -3255,6 +3451,7 @@ void TRFTableItemInfo::SelectCells(int startRow, int startCol, int rowOffs, int 
   CheckCell(startRow + rowOffs, startCol + colOffs);
   TCustomRFFormattedData* document = FormattedDocument();
   if (!document || !(document->GetOptions() & rfoAllowSelection)) return;
+  document->AssignPartialSelectedItem(this);
   StateFlags.Include(rftsCellsSelected);
   SelStartRow = startRow;
   SelStartCol = startCol;
@@ -3266,6 +3463,9 @@ void TRFTableItemInfo::SelectCells(int startRow, int startCol, int rowOffs, int 
 }
 
 void TRFTableItemInfo::ClearCellSelection() {
+  if (auto* document = dynamic_cast<TCustomRFFormattedData*>(Rows->HoldingDocument);
+      document && document->GetPartialSelectedItem() == this)
+    document->UnassignPartialSelectedItem(nullptr);
   StateFlags.Exclude(rftsCellsSelected);
   SelStartRow = SelStartCol = -1;
   SelRowOffs = SelColOffs = 0;

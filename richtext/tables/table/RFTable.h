@@ -22,6 +22,7 @@ class TRFTableRows;
 class TRFEditRFData;
 class TRFTableInplaceEdit;
 class TCustomRichFlow;
+class TCustomRichFlowEdit;
 
 constexpr Integer rfsTable = -60;
 QZ_DECLARE_EXCEPTION(ERFTableInplaceError, ERichFlowError);
@@ -128,6 +129,8 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
   Integer Left = 0, Top = 0, Width = 0, Height = 0;
   TRFTableRow* Row = nullptr;
   TRFUndoInfo* KeptBy = nullptr;
+  // While the cell is written as an unselected cell of a selection: its content and picture stay out.
+  bool SkipData = false;
 
   static void Publish(TPublisher<TRFTableCellData>& p);
   void DefineProperties(TFiler* filer) override;
@@ -297,6 +300,13 @@ class TRFTableItemFormattingInfo : public TObject {
   void Clear();
 };
 
+// What the table's component stream holds: a rectangle of the grid, and whether only the selected cells
+// keep their content.
+struct TRFTableStreamSaveInfo {
+  int StartRow = 0, StartCol = 0, RowCount = 0, ColCount = 0;
+  bool SelectionOnly = false;
+};
+
 // The table item.
 class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHolder {
   QZ_CLASS(TRFTableItemInfo, TRFFullLineItemInfo)
@@ -441,6 +451,28 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   void FlagUsedStyles(TRFStyleUsage& usage) const override;
   void RemapStyleNumbers(const TRFStyleRenumbering& map) override;
   TCustomRFData* GetSubDocument(int& state, bool forward) override;
+
+  // ---- styles of cells and the selected cells as a selection of the document ----
+  bool HasPartialSelection() override { return StateFlags.Contains(rftsCellsSelected); }
+  void ClearPartialSelection() override { ClearCellSelection(); }
+  void ApplyStyleConversionToSubDocs(Integer userData, bool selectedOnly, int mode) override {
+    ApplyStyleToCells(userData, selectedOnly, mode);
+  }
+  // A style operation of the editor (mode as the editor's: 0 paragraph style, 1 text style, 2 and 3 their
+  // conversion events, 4 and 5 paragraph and text style templates) on every cell, or on the selected ones,
+  // that OnCellEditing allows; one undo record holds the cells' groups. False when nothing was done.
+  bool ApplyStyleToCells(Integer param, bool selectedOnly, int mode);
+  // An editor outside any window over the root editor's settings, for work on cell contents.
+  TCustomRichFlowEdit* CreateTemporalEditor();
+  // The selected cells as the table's RFF record (the rectangle of the selection, the cells outside the
+  // selection without content) and as text (the selected cells row by row).
+  void SaveRFFSelection(TStream* stream, TCustomRFData* document) const override;
+  void SaveTextSelection(TStream* stream, TCustomRFData* document, bool unicode) const override;
+  // Set while a part of the grid is written.
+  TRFTableStreamSaveInfo* SaveInfo = nullptr;
+  TRFTableStreamSaveInfo SavedPart() const {
+    return SaveInfo ? *SaveInfo : TRFTableStreamSaveInfo{0, 0, RowCount(), ColCount(), false};
+  }
 
   // The cells of the component stream ("C") and the row lists.
   void WriteCells(TWriter* writer);
@@ -878,6 +910,18 @@ class TRFUndoMerge : public TRFUndoTableInfo {
   int Row = 0, Col = 0, OldColsSpanned = 1, OldRowsSpanned = 1, NewColsSpanned = 1, NewRowsSpanned = 1;
   TRFHTMLLength PrevBestWidth = 0;
   TRFList MergedItems;  // TRFUndoMergeItem
+  void Undo(TRFEditRFData* data) override;
+};
+
+// The groups of a style operation applied to cells, per cell (rows, columns and group counts in order).
+class TRFUndoMultiCellsModify : public TRFUndoTableInfo {
+  QZ_CLASS(TRFUndoMultiCellsModify, TRFUndoTableInfo)
+
+ public:
+  ~TRFUndoMultiCellsModify() override { delete InnerList; }
+  TRFIntegerList Rows, Cols, GroupCounts;
+  TRFUndoList* InnerList = new TRFUndoList(nullptr);
+  bool NeedsFormat() override { return true; }
   void Undo(TRFEditRFData* data) override;
 };
 

@@ -812,6 +812,7 @@ void TRFEditRFData::ConvertAssociatedTextStyle(Integer styleNo, Integer paraNo, 
 void TRFEditRFData::ConvertItemStyle(int itemNo) {
   TCustomRFItemInfo* item = GetItem(itemNo);
   if (item->StyleNo < 0) {
+    item->ApplyStyleConversionToSubDocs(conversion_.UserData, false, conversion_.Mode);
     if (item->GetAssociatedTextStyleNo() >= 0)
       ConvertAssociatedTextStyle(item->GetAssociatedTextStyleNo(), item->ParaNo, conversion_.WholeParas,
                                  conversion_.UserData, itemNo);
@@ -869,6 +870,7 @@ void TRFEditRFData::GetOrderedSelectionBounds(int& first, int& firstOffs, int& l
 
 void TRFEditRFData::ApplyTextStyle(Integer userData, int mode, bool wholeParas) {
   conversion_ = {userData, mode, wholeParas};
+  if (TCustomRFItemInfo* holder = GetPartialSelectedItem()) return holder->ApplyStyleConversionToSubDocs(userData, true, mode);
   if (!GetRFStyle()->TextStyles()->GetItem(GetActualCurTextStyleNo())->Protection.Contains(rfprDoNotAutoSwitch))
     LastAutoTextStyleNo = CurTextStyleNo;
   const Integer current = ConvertStyle(CurTextStyleNo, CurParaStyleNo, userData, false, wholeParas);
@@ -942,6 +944,8 @@ void TRFEditRFData::ApplyTextStyle(Integer userData, int mode, bool wholeParas) 
 
 void TRFEditRFData::ApplyParaStyle(Integer paraNoOrUserData, int mode) {
   conversion_ = {paraNoOrUserData, mode, true};
+  if (TCustomRFItemInfo* holder = GetPartialSelectedItem())
+    return holder->ApplyStyleConversionToSubDocs(paraNoOrUserData, true, mode);
   int first = 0, firstOffs = 0, last = 0, lastOffs = 0;
   const bool selected = SelectionExists(false);
   if (selected) {
@@ -954,6 +958,9 @@ void TRFEditRFData::ApplyParaStyle(Integer paraNoOrUserData, int mode) {
   const int caretItem = GetCurItemNo(), caretOffs = GetOffsetInCurItem();
   int selStart = 0, selStartOffs = 0, selEnd = 0, selEndOffs = 0;
   GetItemSelectionBounds(selStart, selStartOffs, selEnd, selEndOffs);
+  // Items only touched at an edge of the selection keep their own documents as they are.
+  const int touchedFirst = selected && first < last && firstOffs >= ItemEndOffset(first) ? first + 1 : first;
+  const int touchedLast = selected && first < last && lastOffs <= ItemStartOffset(last) ? last - 1 : last;
   first = GetFirstParaItem(first);
   last = GetLastParaItem(last);
   bool full = false, changed = false;
@@ -966,6 +973,11 @@ void TRFEditRFData::ApplyParaStyle(Integer paraNoOrUserData, int mode) {
     for (int i = first; i <= last && !changed; ++i) changed = list.Get(i - first) != GetItem(i)->ParaNo;
     if (changed) Do_ParaList(first, &list, full);
   }
+  for (int i = touchedFirst; i <= touchedLast; ++i)
+    if (GetItem(i)->StyleNo < 0) {
+      GetItem(i)->ApplyStyleConversionToSubDocs(paraNoOrUserData, false, mode);
+      changed = true;
+    }
   if (changed) {
     Format(false, true, 0, 0, false, nullptr);
     Invalidate();

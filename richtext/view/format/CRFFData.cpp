@@ -2047,9 +2047,25 @@ void TCustomRFFormattedData::ReleaseInplaceEditedData(const TCustomRFItemInfo* e
   if (inner && GetInplaceEditedItem() != except) ReleaseInplaceEditedCell(inner);
 }
 
+void TCustomRFFormattedData::AssignPartialSelectedItem(TCustomRFItemInfo* item) {
+  if (item == partialSelectedItem_) return;
+  UnassignPartialSelectedItem(nullptr);
+  Deselect(false);
+  partialSelectedItem_ = item;
+  DoSelect();
+}
+
+void TCustomRFFormattedData::UnassignPartialSelectedItem(const TCustomRFItemInfo* except) {
+  TCustomRFItemInfo* item = partialSelectedItem_;
+  if (!item || item == except) return;
+  partialSelectedItem_ = nullptr;
+  item->ClearPartialSelection();
+}
+
 void TCustomRFFormattedData::Deselect(bool makeEvent) {
   if (State[dsDeselecting]) return;
   ReleaseInplaceEditedData(nullptr);
+  UnassignPartialSelectedItem(nullptr);
   State[dsDeselecting] = true;
   State[dsMakingSelection] = false;
   State[dsLineSelection] = false;
@@ -2712,7 +2728,7 @@ namespace qz {
 
 AnsiString TCustomRFFormattedData::GetSelectedText(bool unicode) {
   if (TCustomRFFormattedData* inner = InplaceEditedData()) return inner->GetSelectedText(unicode);
-  if (!SelectionExists(true)) return {};
+  if (!AnySelectionExists()) return {};
   TMemoryStream stream;
   if (!SaveTextToStream("", &stream, false, unicode, false, true, 80)) return {};
   return AnsiString(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
@@ -2752,13 +2768,13 @@ void TCustomRFFormattedData::CopyToClipboard(unsigned format, const void* data, 
 }
 
 void TCustomRFFormattedData::CopyText() {
-  if (!SelectionExists(true)) return;
+  if (!AnySelectionExists()) return;
   const AnsiString text = GetSelectedText(false);
   CopyToClipboard(CF_TEXT, text.c_str(), text.size() + 1);
 }
 
 void TCustomRFFormattedData::CopyTextW() {
-  if (!SelectionExists(true)) return;
+  if (!AnySelectionExists()) return;
   const AnsiString text = GetSelectedText(true) + AnsiString(2, '\0');
   CopyToClipboard(CF_UNICODETEXT, text.data(), text.size());
 }
@@ -2812,7 +2828,7 @@ bool TCustomRFFormattedData::Copy(TColor color, TRFBackground* background) {
   const bool something = (options & (rfoAutoCopyText | rfoAutoCopyUnicodeText | rfoAutoCopyRFF | rfoAutoCopyImage |
                                      rfoAutoCopyRTF)) ||
                          IsCopyAssigned();
-  if (!something || !SelectionExists(true)) return false;
+  if (!something || !AnySelectionExists()) return false;
   TClipboard* clipboard = Clipboard();
   clipboard->Open();
   try {

@@ -367,6 +367,13 @@ class TCustomRFFormattedData : public TCustomRFData {
   TCustomRFFormattedData* InplaceEditedData();
   // The edited cell is released unless it belongs to the item except.
   void ReleaseInplaceEditedData(const TCustomRFItemInfo* except);
+  // The item holding a selection inside itself (a table with selected cells); the document's own selection
+  // goes when an item takes it, and the item's goes when the document deselects.
+  TCustomRFItemInfo* GetPartialSelectedItem() override { return partialSelectedItem_; }
+  void AssignPartialSelectedItem(TCustomRFItemInfo* item);
+  void UnassignPartialSelectedItem(const TCustomRFItemInfo* except);
+  // A selection of the document's own or of the partially selected item.
+  bool AnySelectionExists() { return SelectionExists(true) || (partialSelectedItem_ && partialSelectedItem_->HasPartialSelection()); }
   void TellEnclosingItem();
   // A click on an item that can take the focus focuses it (a document shown in a control).
   virtual bool FocusesItems() { return false; }
@@ -466,6 +473,7 @@ class TCustomRFFormattedData : public TCustomRFData {
   int FSelStartNo = -1, FSelStartOffs = 0, FSelEndNo = -1, FSelEndOffs = 0;
 
  private:
+  TCustomRFItemInfo* partialSelectedItem_ = nullptr;
   std::unique_ptr<TRFDrawLines> drawItems_;
   Integer documentWidth_ = 0, documentHeight_ = 0, textWidth_ = 0;
   TRFScreenDeviceRes res_;

@@ -1,0 +1,98 @@
+// Styles applied to the cells of a table through the editor: to the selected cells, and to every cell of a
+// table inside the editor's selection; undo and redo give back the document's bytes.
+#include "tests/richtext_tables/TableFixture.h"
+
+#include "richtext/model/RFParaStyles.h"
+
+namespace qz::test {
+namespace {
+
+class TableCellStyles : public TableFixture {
+ protected:
+  // Of item 0 of each cell, row by row, "b" for the bold style: "0 b | 0 0".
+  std::string Styles(TRFTableItemInfo* table) const {
+    std::string text;
+    for (int r = 0; r < table->RowCount(); ++r) {
+      if (r) text += "| ";
+      for (int c = 0; c < table->ColCount(); ++c)
+        text += table->Cells(r, c)->GetItem(0)->StyleNo == Bold ? "b " : std::to_string(table->Cells(r, c)->GetItem(0)->StyleNo) + " ";
+    }
+    return text;
+  }
+  TRFTableItemInfo* FilledTable() {
+    TRFTableItemInfo* table = InsertTable(2, 2);
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c) SetText(table->Cells(r, c), "cell" + RFIntToStr(r) + RFIntToStr(c));
+    table->RequestWidthRecalc();
+    ed_->Format();
+    return table;
+  }
+};
+
+TEST_F(TableCellStyles, TextStyleOnSelectedCellsUndoesAndRedoesToTheSameBytes) {
+  TRFTableItemInfo* table = FilledTable();
+  const std::string before = RFF();
+  table->SelectCells(0, 1, 1, 0);
+  EXPECT_EQ(Data()->GetPartialSelectedItem(), table);
+  ed_->ApplyTextStyle(Bold);
+  EXPECT_EQ(Styles(table), "0 b | 0 b ");
+  EXPECT_EQ(Data()->ItemCount(), 2) << "the document's own items are left alone";
+  EXPECT_EQ(Data()->GetItem(0)->StyleNo, 0);
+  const std::string bold = RFF();
+  ASSERT_EQ(ed_->UndoAction(), rfutModifyItem);
+  ed_->Undo();
+  EXPECT_EQ(RFF(), before);
+  ed_->Redo();
+  EXPECT_EQ(RFF(), bold);
+  ed_->Undo();
+  EXPECT_EQ(RFF(), before);
+}
+
+TEST_F(TableCellStyles, CellsRefusedByOnCellEditingKeepTheirStyles) {
+  TRFTableItemInfo* table = FilledTable();
+  table->OnCellEditing = [](TRFTableItemInfo*, int row, int col, bool, bool& allow) { allow = !(row == 1 && col == 0); };
+  table->SelectCells(0, 0, 1, 1);
+  ed_->ApplyTextStyle(Bold);
+  EXPECT_EQ(Styles(table), "b b | 0 b ");
+}
+
+TEST_F(TableCellStyles, ParagraphStyleOverTheWholeDocumentReachesEveryCell) {
+  const Integer centred = style_.ParaStyles()->Count();
+  style_.ParaStyles()->Add()->Alignment = rfaCenter;
+  TRFTableItemInfo* table = FilledTable();
+  const std::string before = RFF();
+  ed_->SelectAll();
+  ed_->ApplyParaStyle(centred);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c) EXPECT_EQ(table->Cells(r, c)->GetItem(0)->ParaNo, centred) << r << c;
+  EXPECT_EQ(Data()->GetItem(0)->ParaNo, centred);
+  const std::string after = RFF();
+  ed_->Undo();
+  EXPECT_EQ(RFF(), before);
+  ed_->Redo();
+  EXPECT_EQ(RFF(), after);
+}
+
+TEST_F(TableCellStyles, TextStyleOverASelectionHoldingTheTableReachesItsCells) {
+  TRFTableItemInfo* table = FilledTable();
+  Data()->AddRawText("after", 0, 0);
+  ed_->Format();
+  const std::string before = RFF();
+  ed_->SelectAll();
+  ed_->ApplyTextStyle(Bold);
+  EXPECT_EQ(Styles(table), "b b | b b ");
+  ed_->Undo();
+  EXPECT_EQ(RFF(), before);
+}
+
+TEST_F(TableCellStyles, NothingWithoutEditingOptionOrSelection) {
+  TRFTableItemInfo* table = FilledTable();
+  EXPECT_FALSE(table->ApplyStyleToCells(Bold, true, 1)) << "no cells selected";
+  table->Options.Exclude(rftoEditing);
+  table->SelectCells(0, 0, 0, 0);
+  EXPECT_FALSE(table->ApplyStyleToCells(Bold, true, 1));
+  EXPECT_EQ(Styles(table), "0 0 | 0 0 ");
+}
+
+}  // namespace
+}  // namespace qz::test

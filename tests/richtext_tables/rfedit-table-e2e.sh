@@ -1,0 +1,20 @@
+#!/bin/sh
+# rfedit with tables under an X server of its own, worked by xdotool: at the end of the line Ctrl+T inserts
+# a table of 3 x 3 cells, Ctrl+Z takes it back and Ctrl+Shift+Z brings it again; Ctrl+P prints the document,
+# Ctrl+S saves it, Ctrl+Q writes the window's picture. Usage: rfedit-table-e2e.sh RFEDIT DOCUMENT OUTDIR;
+# writes OUTDIR/saved.rff, OUTDIR/printed.pdf, OUTDIR/shot.png and OUTDIR/err.txt.
+set -u
+EDIT=$1 DOC=$2 OUT=$3
+export QT_QPA_PLATFORM=xcb
+"$EDIT" "$DOC" --image "$OUT/shot.png" --save "$OUT/saved.rff" --print-pdf "$OUT/printed.pdf" 2>"$OUT/err.txt" & P=$!
+W=''; for i in $(seq 1 100); do W=$(xdotool search --name rfedit 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
+[ -z "$W" ] && { kill $P; exit 3; }
+sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null
+xdotool key End; sleep 0.2
+xdotool key ctrl+t; sleep 0.3
+xdotool key ctrl+z; sleep 0.3
+xdotool key ctrl+shift+z; sleep 0.3
+xdotool key ctrl+p; sleep 1
+xdotool key ctrl+s; sleep 0.3
+xdotool key ctrl+q
+wait $P
