@@ -2220,13 +2220,8 @@ bool TCustomRFFormattedData::GetWordAt(Integer x, Integer y, bool clientCoords, 
   if (drawIndex < 0) return false;
   DrawItemToItem(drawIndex, drawOffs, itemNo, offs);
   TCustomRFItemInfo* item = GetItem(itemNo);
-  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
-  if (auto* sub = dynamic_cast<TCustomRFFormattedData*>(item->GetSubDocAt(x - d->Left, y - d->Top))) {
-    Integer x0, y0, subX, subY;
-    GetOrigin(x0, y0);
-    sub->GetOrigin(subX, subY);
-    return sub->GetWordAt(x + x0 - subX, y + y0 - subY, false, word, itemNo, offs, styleNo, wordData);
-  }
+  if (TCustomRFFormattedData* sub = SubDocAt(drawIndex, x, y))
+    return sub->GetWordAt(x, y, false, word, itemNo, offs, styleNo, wordData);
   styleNo = item->StyleNo;
   if (item->StyleNo < 0) {
     word = item->ItemText;
@@ -3086,6 +3081,20 @@ void TCustomRFFormattedData::DrawDragDropCaret(TCanvas* canvas, bool inner) {
   pen->SetMode(pmCopy);
 }
 
+// The document under a point of a draw item (a table's cell) with the point moved into its coordinates;
+// none when the item has none there.
+TCustomRFFormattedData* TCustomRFFormattedData::SubDocAt(int drawIndex, Integer& x, Integer& y) {
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  auto* sub = dynamic_cast<TCustomRFFormattedData*>(GetItem(d->ItemNo)->GetSubDocAt(x - d->Left, y - d->Top));
+  if (!sub) return nullptr;
+  Integer x0, y0, subX, subY;
+  GetOrigin(x0, y0);
+  sub->GetOrigin(subX, subY);
+  x += x0 - subX;
+  y += y0 - subY;
+  return sub;
+}
+
 // The drop caret at the position nearest to a point of this document, in the innermost document under it
 // (a table's cell); forbidden: the item there refuses drops.
 void TCustomRFFormattedData::FindDropPosition(Integer x, Integer y, bool& forbidden) {
@@ -3095,13 +3104,7 @@ void TCustomRFFormattedData::FindDropPosition(Integer x, Integer y, bool& forbid
   int itemNo, offs;
   DrawItemToItem(drawIndex, drawOffs, itemNo, offs);
   TCustomRFItemInfo* item = GetItem(itemNo);
-  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
-  if (auto* sub = dynamic_cast<TCustomRFFormattedData*>(item->GetSubDocAt(x - d->Left, y - d->Top))) {
-    Integer x0, y0, subX, subY;
-    GetOrigin(x0, y0);
-    sub->GetOrigin(subX, subY);
-    return sub->FindDropPosition(x + x0 - subX, y + y0 - subY, forbidden);
-  }
+  if (TCustomRFFormattedData* sub = SubDocAt(drawIndex, x, y)) return sub->FindDropPosition(x, y, forbidden);
   forbidden = item->QueryBool(9);
   ComputeDragDropCaret(itemNo, offs);
 }

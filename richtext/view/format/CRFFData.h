@@ -473,6 +473,8 @@ class TCustomRFFormattedData : public TCustomRFData {
   int FSelStartNo = -1, FSelStartOffs = 0, FSelEndNo = -1, FSelEndOffs = 0;
 
  private:
+  // The document under a point of a draw item (a table's cell), the point moved into its coordinates.
+  TCustomRFFormattedData* SubDocAt(int drawIndex, Integer& x, Integer& y);
   TCustomRFItemInfo* partialSelectedItem_ = nullptr;
   std::unique_ptr<TRFDrawLines> drawItems_;
   Integer documentWidth_ = 0, documentHeight_ = 0, textWidth_ = 0;
