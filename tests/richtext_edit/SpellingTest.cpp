@@ -191,6 +191,35 @@ TEST_F(SpellingTest, TheViewerWalksTableCellsInDocumentOrderAndClearingStopsIt) 
   EXPECT_EQ("", MarksOf(Data()));
 }
 
+TEST_F(SpellingTest, TheThreadLeavesACellThatIsFreedOrKeptByUndo) {
+  RFThreadStartup();
+  RFTableStartup();
+  auto* table = new TRFTableItemInfo(3, 1, Data());
+  for (int r = 0; r < 3; ++r) {
+    table->Rows->Cell(r, 0)->Clear();
+    table->Rows->Cell(r, 0)->AddRawText("Haus", 0, 0);
+  }
+  Data()->AddItem("", table);
+  ed_->Format();
+  ed_->OnSpellingCheck = TRFSpellingCheckEvent(&speller_, &GermanSpeller::Check);
+  ed_->StartLiveSpelling();
+  ASSERT_TRUE(WaitEditorChecked());
+  auto* thread = dynamic_cast<TRFWordEnumThread*>(ed_->SpellingThread());
+  ASSERT_NE(nullptr, thread);
+
+  // Removed without undo the cell is freed at once; kept by undo it is detached.
+  TList kept;
+  TRFUndoInfo keeper;
+  for (TRFUndoInfo* record : {static_cast<TRFUndoInfo*>(nullptr), &keeper}) {
+    thread->CurData = table->Rows->Cell(1, 0);
+    thread->ResetRequested = false;
+    table->Rows->RemoveRows(1, 1, &kept, record);
+    EXPECT_TRUE(thread->ResetRequested) << (record ? "kept by undo" : "freed");
+  }
+  thread->CurData = Data();
+  table->Rows->RestoreRows(1, &kept);
+}
+
 TEST_F(SpellingTest, TheEditorStartsOnChangeAndChecksATypedWordWhenItEnds) {
   RFThreadStartup();
   ed_->OnSpellingCheck = TRFSpellingCheckEvent(&speller_, &GermanSpeller::Check);

@@ -265,7 +265,13 @@ void TRFTableCellData::AssignAttributesFrom(TRFTableCellData* source, bool withS
   BestHeight = source->BestHeight / rowDivisor;
 }
 
+// The root control's live-spelling thread leaves a cell that goes away.
+void TRFTableCellData::TellSpellingItGoes() {
+  if (auto* control = dynamic_cast<TCustomRichFlow*>(GetParentControl())) control->LiveSpellingCellRemoved(this);
+}
+
 void TRFTableCellData::DetachItems(TRFUndoInfo* keeper) {
+  TellSpellingItGoes();
   for (int i = 0; i < ItemCount(); ++i) GetItem(i)->DetachFromDocument(this);
   KeptBy = keeper;
   Row = nullptr;
@@ -796,6 +802,7 @@ void TRFTableRows::UnspreadCell(int row, int col, int span) {
 void TRFTableRows::FreeCells(int row, int col, int colCount, int rowCount) {
   for (int r = row; r < row + rowCount; ++r)
     for (int c = col; c < col + colCount; ++c) {
+      if (TRFTableCellData* cell = GetRow(r)->GetCell(c)) cell->TellSpellingItGoes();
       delete GetRow(r)->GetCell(c);
       GetRow(r)->Put(c, nullptr);
     }
@@ -820,6 +827,8 @@ void TRFTableRows::RemoveRows(int index, int count, TList* list, TRFUndoInfo* ke
   for (int i = 0; i < count; ++i) {
     TRFTableRow* row = GetRow(index);
     if (!keeper) {
+      for (int c = 0; c < row->Count(); ++c)
+        if (TRFTableCellData* cell = row->GetCell(c)) cell->TellSpellingItGoes();
       Delete(index);
       continue;
     }
@@ -849,6 +858,7 @@ void TRFTableRows::RemoveCols(int index, int count, TList* list, TRFUndoInfo* ke
     TRFTableRow* row = GetRow(r);
     for (int c = index + count - 1; c >= index; --c) {
       if (!keeper) {
+        if (TRFTableCellData* cell = row->GetCell(c)) cell->TellSpellingItGoes();
         row->Delete(c);
         continue;
       }

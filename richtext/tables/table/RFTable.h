@@ -152,6 +152,8 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
   void AssignAttributesFrom(TRFTableCellData* source, bool withSizes, Integer colDivisor, Integer rowDivisor);
   // The cell leaves the grid for the record that keeps it, and comes back.
   void DetachItems(TRFUndoInfo* keeper);
+  // Before the cell leaves the grid: the live-spelling thread must not stay in it.
+  void TellSpellingItGoes();
   void ReattachItems();
   // Measures of layout: the narrowest width (scaled to the device with a resolution), the height of the
   // content or BestHeight, and the shift of the content by the vertical alignment.
