@@ -297,8 +297,24 @@ void TFlatFontComboBox::CreateWnd() {
   TFlatComboBox::CreateWnd();
   Items()->Clear();
   SetText(AnsiString());
+  // While its form description is read the window is made anew with several properties; the list is
+  // built once, when reading ends (Loaded), into the window made last.
+  listPending_ = ComponentState().Contains(csLoading);
+  if (!listPending_) FillList();
+}
+
+void TFlatFontComboBox::FillList() {
+  listPending_ = false;
   BuildList();
   if (!savedName_.empty()) SetFontName(savedName_);
+}
+
+void TFlatFontComboBox::Loaded() {
+  TFlatComboBox::Loaded();
+  if (!listPending_ || !HandleAllocated()) return;
+  Items()->Clear();
+  SetText(AnsiString());
+  FillList();
 }
 
 void TFlatFontComboBox::DestroyWnd() {

@@ -107,11 +107,14 @@ class TFlatFontComboBox : public TFlatComboBox {
  protected:
   void CreateWnd() override;
   void DestroyWnd() override;
+  void Loaded() override;
   void DrawItem(int index, TRect rect, TOwnerDrawState state) override;
   void MeasureItem(int index, int& height) override;
 
  private:
   void BuildList();
+  // The list built and the saved name selected again, as the end of CreateWnd.
+  void FillList();
 
   TFontDevice fontDevice_ = fdScreen;
   TFontType fontType_ = ftAll;
@@ -121,6 +124,7 @@ class TFlatFontComboBox : public TFlatComboBox {
   TOwned<TFont> sample_;
   TOwned<TBitmap> trueTypeIcon_, printerIcon_;
   AnsiString savedName_;
+  bool listPending_ = false;  // the window was made while loading; Loaded builds the list
 };
 
 class TFlatColorComboBox : public TFlatComboFrame {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <random>
 
+#include <sys/mman.h>
+
 namespace qz {
 
 // Long values
@@ -21,6 +23,21 @@ Byte* mtNewLongValue(const void* data, Cardinal size) {
 
 void mtFreeLongValue(Byte* value) { std::free(value); }
 
+namespace {
+
+// A huge block is filled from its start as rows come: its pages are made present in one call (zero-filled
+// as on first touch) instead of one fault each where the kernel has no huge page for it.
+void Prefault(void* block, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  madvise(block, bytes, MADV_POPULATE_WRITE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
+}  // namespace
+
 // TmtList
 
 std::pair<int, int> TmtList::Locate(int i) const {
@@ -30,8 +47,8 @@ std::pair<int, int> TmtList::Locate(int i) const {
     uniform_ = true;
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
       starts_[b] = start;
-      start += static_cast<int>(blocks_[b].size());
-      std::size_t size = blocks_[b].size();
+      const int size = blocks_[b].Size;
+      start += size;
       uniform_ = uniform_ && (b + 1 == blocks_.size() ? size <= kMaxBlock : size == kMaxBlock);
     }
     startsValid_ = true;
@@ -48,21 +65,73 @@ void TmtList::Put(int i, void* p) {
   blocks_[b].Items[k] = p;
 }
 
-void TmtList::Grow(Block& block) {
-  block.Capacity += block.Capacity < 1000 ? 100 : 1000;
-  block.Items.reserve(std::max(block.Capacity, std::min(4 * block.Items.capacity(), std::size_t{kMaxBlock})));
+void** TmtList::TakeUnit() {
+  if (!freeUnits_.empty()) {
+    void** unit = freeUnits_.back();
+    freeUnits_.pop_back();
+    return unit;
+  }
+  if (unitsLeft_ == 0) {
+    void* chunk = VirtualAlloc(nullptr, kChunkBytes, MEM_COMMIT | MEM_RESERVE | MEM_LARGE_PAGES, PAGE_READWRITE);
+    if (!chunk) return nullptr;
+    Prefault(chunk, kChunkBytes);
+    chunks_.push_back(chunk);
+    nextUnit_ = static_cast<void**>(chunk);
+    unitsLeft_ = kUnitsPerChunk;
+  }
+  void** unit = nextUnit_;
+  nextUnit_ += kMaxBlock;
+  --unitsLeft_;
+  return unit;
 }
 
-void TmtList::Add(void* p) {
-  if (blocks_.empty() || (blocks_.back().Full() && blocks_.back().size() >= kMaxBlock)) {
+void TmtList::NewStorage(Block& block, int room, bool pooled) {
+  void** items = nullptr;
+  bool fromUnit = false;
+  if (pooled && room <= kMaxBlock) {
+    items = TakeUnit();
+    fromUnit = items != nullptr;
+    if (fromUnit) room = kMaxBlock;
+  }
+  if (!items) {
+    items = static_cast<void**>(std::malloc(static_cast<std::size_t>(room) * sizeof(void*)));
+    if (!items) throw EOutOfMemory("Zu wenig Arbeitsspeicher");
+  }
+  if (block.Size) std::memcpy(items, block.Items, static_cast<std::size_t>(block.Size) * sizeof(void*));
+  FreeStorage(block);
+  block.Items = items;
+  block.Room = room;
+  block.Pooled = fromUnit;
+}
+
+void TmtList::FreeStorage(Block& block) {
+  if (!block.Items) return;
+  if (block.Pooled) freeUnits_.push_back(block.Items);
+  else std::free(block.Items);
+  block.Items = nullptr;
+  block.Room = 0;
+  block.Pooled = false;
+}
+
+void TmtList::Grow(Block& block) {
+  if (block.Full()) block.Capacity += block.Capacity < 1000 ? 100 : 1000;
+  if (block.Size < block.Room) return;
+  // The first blocks grow their storage fourfold up to a whole block; later ones start whole.
+  int room = std::max(block.Capacity, std::min(4 * block.Room, kMaxBlock));
+  if (blocks_.size() > 1) room = std::max(room, kMaxBlock);
+  NewStorage(block, room, Pooling());
+}
+
+void TmtList::AddSlow(void* p) {
+  if (blocks_.empty() || (blocks_.back().Full() && blocks_.back().Size >= kMaxBlock)) {
     blocks_.emplace_back();
     Touch();
   }
   Block& last = blocks_.back();
-  if (last.Full()) Grow(last);
-  last.Items.push_back(p);
+  if (last.Full() || last.Size >= last.Room) Grow(last);
+  last.Items[last.Size++] = p;
   ++count_;
-  if (last.size() == kMaxBlock + 1) Touch();  // entries past kMaxBlock cannot be found by division
+  if (last.Size == kMaxBlock + 1) Touch();  // entries past kMaxBlock cannot be found by division
 }
 
 void TmtList::Insert(int i, void* p) {
@@ -70,16 +139,20 @@ void TmtList::Insert(int i, void* p) {
   if (i < 0) i = 0;
   auto [b, k] = Locate(i);
   Block& block = blocks_[b];
-  if (block.Full() && block.size() >= kMaxBlock) {
+  if (block.Full() && block.Size >= kMaxBlock) {
     Block tail;
-    tail.Items.assign(block.Items.begin() + k, block.Items.end());
-    tail.Capacity = tail.size();
-    block.Items.resize(k);
-    block.Items.push_back(p);
-    blocks_.insert(blocks_.begin() + b + 1, std::move(tail));
+    tail.Capacity = block.Size - k;
+    NewStorage(tail, tail.Capacity, Pooling());
+    std::memcpy(tail.Items, block.Items + k, static_cast<std::size_t>(tail.Capacity) * sizeof(void*));
+    tail.Size = tail.Capacity;
+    block.Size = k;
+    block.Items[block.Size++] = p;
+    blocks_.insert(blocks_.begin() + b + 1, tail);
   } else {
-    if (block.Full()) Grow(block);
-    block.Items.insert(block.Items.begin() + k, p);
+    if (block.Full() || block.Size >= block.Room) Grow(block);
+    std::memmove(block.Items + k + 1, block.Items + k, static_cast<std::size_t>(block.Size - k) * sizeof(void*));
+    block.Items[k] = p;
+    ++block.Size;
   }
   ++count_;
   Touch();
@@ -89,14 +162,24 @@ void TmtList::Delete(int i) {
   if (i < 0 || i >= count_) return;
   auto [b, k] = Locate(i);
   Block& block = blocks_[b];
-  block.Items.erase(block.Items.begin() + k);
-  if (block.Items.empty()) blocks_.erase(blocks_.begin() + b);
+  std::memmove(block.Items + k, block.Items + k + 1, static_cast<std::size_t>(block.Size - k - 1) * sizeof(void*));
+  if (--block.Size == 0) {
+    FreeStorage(block);
+    blocks_.erase(blocks_.begin() + b);
+  }
   --count_;
   Touch();
 }
 
 void TmtList::Clear() {
+  for (Block& block : blocks_)
+    if (!block.Pooled) std::free(block.Items);
   blocks_.clear();
+  for (void* chunk : chunks_) VirtualFree(chunk, 0, MEM_RELEASE);
+  chunks_.clear();
+  freeUnits_.clear();
+  nextUnit_ = nullptr;
+  unitsLeft_ = 0;
   count_ = 0;
   Touch();
 }
@@ -104,20 +187,24 @@ void TmtList::Clear() {
 std::vector<void*> TmtList::ToVector() const {
   std::vector<void*> items;
   items.reserve(count_);
-  for (const Block& block : blocks_) items.insert(items.end(), block.Items.begin(), block.Items.end());
+  for (const Block& block : blocks_) items.insert(items.end(), block.Items, block.Items + block.Size);
   return items;
 }
 
 void TmtList::Assign(const std::vector<void*>& items) {
   Clear();
+  const bool pooled = items.size() >= std::size_t{kPooledFromBlocks} * kMaxBlock;
+  blocks_.reserve((items.size() + kMaxBlock - 1) / kMaxBlock);
   for (std::size_t start = 0; start < items.size(); start += kMaxBlock) {
-    std::size_t n = std::min<std::size_t>(kMaxBlock, items.size() - start);
+    int n = static_cast<int>(std::min<std::size_t>(kMaxBlock, items.size() - start));
     Block block;
-    block.Items.assign(items.begin() + start, items.begin() + start + n);
+    NewStorage(block, n, pooled);
+    std::memcpy(block.Items, items.data() + start, static_cast<std::size_t>(n) * sizeof(void*));
+    block.Size = n;
     block.Capacity = n;
-    blocks_.push_back(std::move(block));
+    blocks_.push_back(block);
+    count_ += n;
   }
-  count_ = static_cast<int>(items.size());
 }
 
 // TmtFieldList
@@ -176,6 +263,7 @@ void TmtRecordPool::AddBlock() {
                                                    PAGE_READWRITE));
     block.Bytes = kHugeBlock;
     block.Mapped = block.Memory != nullptr;
+    if (block.Mapped) Prefault(block.Memory, kHugeBlock);
   }
   if (!block.Mapped) block.Memory = new Byte[block.Bytes];
   blocks_.push_back(block);
@@ -276,11 +364,13 @@ void TmtCommon::ComputeLayout() {
   recordSize_ = static_cast<int>(sizeof(TmtRecord)) + dataSize_;
   pool_.Reset(recordSize_);
   modified_ = false;
+  changedUpTo_ = mtMaxFields;  // OnSetupField may have set any flag
   ClearChangedMarks();
 }
 
 void TmtCommon::ClearChangedMarks() {
-  for (Byte& flags : fieldFlags_) flags &= static_cast<Byte>(~mtffChanged);
+  for (int n = 0; n <= changedUpTo_; ++n) fieldFlags_[n] &= static_cast<Byte>(~mtffChanged);
+  changedUpTo_ = 0;
 }
 
 int TmtCommon::SlotOffset(const TField* field) const {

@@ -76,6 +76,7 @@ class TmtList {
   TmtList() = default;
   TmtList(const TmtList&) = delete;
   TmtList& operator=(const TmtList&) = delete;
+  ~TmtList() { Clear(); }
 
   int Count() const { return count_; }
   int BlockCount() const { return static_cast<int>(blocks_.size()); }
@@ -89,30 +90,59 @@ class TmtList {
   // Asks the processor to fetch entry i ahead of its use (a hint: only where division finds it).
   void Prefetch(int i) const {
     if (static_cast<unsigned>(i) < static_cast<unsigned>(count_) && startsValid_ && uniform_)
-      __builtin_prefetch(blocks_[i / kMaxBlock].Items.data() + i % kMaxBlock);
+      __builtin_prefetch(blocks_[i / kMaxBlock].Items + i % kMaxBlock);
   }
   void Put(int i, void* p);
-  void Add(void* p);
+  void Add(void* p) {
+    if (!blocks_.empty()) {
+      Block& last = blocks_.back();
+      if (last.Size < last.Capacity && last.Size < last.Room) {
+        last.Items[last.Size++] = p;
+        ++count_;
+        if (last.Size == kMaxBlock + 1) Touch();  // entries past kMaxBlock cannot be found by division
+        return;
+      }
+    }
+    AddSlow(p);
+  }
   void Insert(int i, void* p);
   void Delete(int i);
   void Clear();
   // The entries as one array, and the list rebuilt from one.
   std::vector<void*> ToVector() const;
   void Assign(const std::vector<void*>& items);
+  // Bytes of entry storage mapped outside the heap.
+  std::size_t BytesMapped() const { return chunks_.size() * kChunkBytes; }
+
+  static constexpr int kMaxBlock = 2000;
 
  private:
-  // Capacity follows the list's growth rule, which decides where blocks end; the entries' storage
-  // grows in fewer, larger steps.
+  // Capacity follows the list's growth rule, which decides where blocks end; the storage (Room entries)
+  // grows in fewer, larger steps. The blocks of a long list take their storage from chunks mapped in huge
+  // pages, one block of kMaxBlock entries each, instead of from the heap.
   struct Block {
-    std::vector<void*> Items;
-    std::size_t Capacity = 0;
-    std::size_t size() const { return Items.size(); }
-    bool Full() const { return Items.size() == Capacity; }
+    void** Items = nullptr;
+    int Size = 0;
+    int Capacity = 0;
+    int Room = 0;
+    bool Pooled = false;
+    bool Full() const { return Size == Capacity; }
   };
-  static constexpr int kMaxBlock = 2000;
+  static constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+  static constexpr int kUnitsPerChunk = static_cast<int>(kChunkBytes / (kMaxBlock * sizeof(void*)));
+  // Lists of this many blocks or more take new blocks' storage from the chunks.
+  static constexpr int kPooledFromBlocks = 32;
+
   // The block holding entry i and i's place in it.
   std::pair<int, int> Locate(int i) const;
+  void AddSlow(void* p);
+  // Makes room for at least one more entry (and capacity by the growth rule when the block is full).
   void Grow(Block& block);
+  // Storage for room entries; a block-sized unit from the chunks when pooled.
+  void NewStorage(Block& block, int room, bool pooled);
+  void FreeStorage(Block& block);
+  void** TakeUnit();
+  bool Pooling() const { return static_cast<int>(blocks_.size()) >= kPooledFromBlocks || !chunks_.empty(); }
   void Touch() { startsValid_ = false; }
 
   std::vector<Block> blocks_;
@@ -120,6 +150,10 @@ class TmtList {
   mutable std::vector<int> starts_;
   mutable bool startsValid_ = false;
   mutable bool uniform_ = false;  // every block but the last is full: entry i is found by division
+  std::vector<void*> chunks_;
+  std::vector<void**> freeUnits_;
+  void** nextUnit_ = nullptr;
+  int unitsLeft_ = 0;
 };
 
 // Fields of an index key, a search key or a master/detail link.
@@ -233,7 +267,10 @@ class TmtCommon {
   Byte FieldFlags(int fieldNo) const { return fieldFlags_[fieldNo]; }
   bool IsLongField(int fieldNo) const { return fieldNo > 0 && (fieldFlags_[fieldNo] & mtffLong); }
   void MarkChanged(int fieldNo) {
-    if (fieldNo > 0 && fieldNo <= mtMaxFields) fieldFlags_[fieldNo] |= mtffChanged;
+    if (fieldNo > 0 && fieldNo <= mtMaxFields) {
+      fieldFlags_[fieldNo] |= mtffChanged;
+      if (fieldNo > changedUpTo_) changedUpTo_ = fieldNo;
+    }
   }
   void ClearChangedMarks();
   // The field's slot offset in the data area (calculated fields in the calculated area).
@@ -265,8 +302,8 @@ class TmtCommon {
   int RowCount() const { return rows_.Count(); }
   TmtRecord* Row(int slot) const { return static_cast<TmtRecord*>(rows_.Get(slot)); }
   Integer Identity() const { return identity_; }
-  // Bytes of rows mapped outside the heap.
-  std::size_t BytesMapped() const { return pool_.BytesMapped(); }
+  // Bytes of rows and of the row list mapped outside the heap.
+  std::size_t BytesMapped() const { return pool_.BytesMapped() + rows_.BytesMapped(); }
 
   // Settings.
   TmtPerformance Performance() const { return performance_; }
@@ -283,6 +320,8 @@ class TmtCommon {
   void CountDeleted(int delta) { deletedCount_ += delta; }
   bool Modified() const { return modified_; }
   void SetModified(bool value);
+  // The modified flag set by a caller that holds the store's lock.
+  void MarkModified() { modified_ = true; }
   Integer TransactionLevel() const { return transactionLevel_; }
   void SetTransactionLevel(Integer value) { transactionLevel_ = value; }
   // Puts row into slot in place of the row there (rolling a version back).
@@ -322,6 +361,7 @@ class TmtCommon {
   int fieldCount_ = 0;
   std::array<int, mtMaxFields + 1> offsets_{};
   std::array<Byte, mtMaxFields + 1> fieldFlags_{};
+  int changedUpTo_ = mtMaxFields;  // no changed mark above this field number
   std::vector<int> longFields_;  // offsets of the long-field slots
   int calcStart_ = 0;
   int bookmarkStart_ = 0;

@@ -244,7 +244,29 @@ int TmtSearchKey::Compare(const TmtRecord* row, bool partial) const {
     const TKeyValue& key = values_[static_cast<std::size_t>(i)];
     if (!key.Data && (options & mtifoIgnoreNull)) continue;
     bool fullMatch;
-    result = CompareField(store_, entry, options, key.Data, key.Length, ValueOf(store_, row, entry), fullMatch);
+    const Byte* value = ValueOf(store_, row, entry);
+    if (key.Length != std::string_view::npos && value && !(options & (mtifoPartial | mtifoIgnoreLocale)) &&
+        !store_.Owner()->OnCompareFields) {
+      // CompareField of two texts in the locale order, without its layers: the common start of the texts is
+      // passed over here (the locale comparison passes over it too, it gives equal keys on every level),
+      // so only the row's rest is measured.
+      const Integer locale = store_.LocaleID();
+      if (!KnownLocale(locale)) throw EMemTableInvalidLocale(kmtInvalidLocale);
+      auto a = reinterpret_cast<const char*>(key.Data);
+      auto b = reinterpret_cast<const char*>(value);
+      std::size_t same = 0;
+      while (same < key.Length && a[same] == b[same]) ++same;  // a holds no NUL before its end
+      if (same == key.Length && b[same] == '\0') {
+        result = 0;
+      } else {
+        const std::string_view restA(a + same, key.Length - same), restB(b + same);
+        result = Sign(options & mtifoCaseInsensitive ? AnsiCompareText(restA, restB) : AnsiCompareStr(restA, restB));
+        if (options & mtifoDescending) result = -result;
+      }
+      fullMatch = true;
+    } else {
+      result = CompareField(store_, entry, options, key.Data, key.Length, value, fullMatch);
+    }
     if (StopAt(mtcmIndex, result, fullMatch)) return result;
   }
   return result;

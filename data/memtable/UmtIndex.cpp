@@ -33,8 +33,24 @@ TmtifoOptions OptionLetters(std::string_view letters) {
 
 }  // namespace
 
+namespace {
+
+void AddListField(TmtCustomMemTable* table, const AnsiString& name, TmtifoOptions options, TmtFieldList& list) {
+  TField* field = table->FieldByName(name);
+  if (field->FieldKind() == fkAggregate || IsBinaryType(field->DataType()) || !mtIsSupportedType(field->DataType()))
+    DatabaseErrorFmt(kmtCantIndexOnField, {field->DisplayName()});
+  if (field->FieldKind() == fkCalculated) table->SetRecalcOnIndex(true);
+  list.Add(table->Store()->EntryFor(field, options));
+}
+
+}  // namespace
+
 void mtBuildFieldList(TmtCustomMemTable* table, const AnsiString& fieldNames, TmtFieldList& list) {
   list.Clear();
+  // One plain name (the usual search): what splitting and trimming would give.
+  if (!fieldNames.empty() && fieldNames.find_first_of(";:") == AnsiString::npos &&
+      static_cast<unsigned char>(fieldNames.front()) > ' ' && static_cast<unsigned char>(fieldNames.back()) > ' ')
+    return AddListField(table, fieldNames, 0, list);
   for (const AnsiString& part : SplitString(fieldNames, ";")) {
     AnsiString name = Trim(part);
     if (name.empty()) continue;
@@ -43,11 +59,7 @@ void mtBuildFieldList(TmtCustomMemTable* table, const AnsiString& fieldNames, Tm
       options = OptionLetters(std::string_view(name).substr(colon + 1));
       name = Trim(name.substr(0, colon));
     }
-    TField* field = table->FieldByName(name);
-    if (field->FieldKind() == fkAggregate || IsBinaryType(field->DataType()) || !mtIsSupportedType(field->DataType()))
-      DatabaseErrorFmt(kmtCantIndexOnField, {field->DisplayName()});
-    if (field->FieldKind() == fkCalculated) table->SetRecalcOnIndex(true);
-    list.Add(table->Store()->EntryFor(field, options));
+    AddListField(table, name, options, list);
   }
 }
 

@@ -1582,7 +1582,7 @@ void TmtCustomMemTable::AddNewRow(TmtRecord* row, int position) {
   pendingPosition_ = -1;
   indexes_->ReflectChange(mtckInsert, row, row, position);
   if (pendingPosition_ >= 0) position_ = pendingPosition_;
-  store_->SetModified(true);
+  store_->MarkModified();
 }
 
 void TmtCustomMemTable::InternalPost() {
@@ -1595,7 +1595,7 @@ void TmtCustomMemTable::InternalPost() {
     indexes_->CheckUnique(buffer, stored);
     if (Modified()) {
       buffer->UpdateStatus = usModified;
-      store_->SetModified(true);
+      store_->MarkModified();
     }
     ReflectOnOtherTables(mtckEdit, buffer, stored);
     pendingPosition_ = -1;
@@ -1635,7 +1635,7 @@ void TmtCustomMemTable::InternalDelete() {
   } else {
     store_->DeleteRow(row);
   }
-  store_->SetModified(true);
+  store_->MarkModified();
 }
 
 void TmtCustomMemTable::InternalCancel() {

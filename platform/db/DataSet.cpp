@@ -752,8 +752,9 @@ bool TDataSet::RowStepsUnobserved() const {
 }
 
 void TDataSet::FreeFieldBuffers() {
+  // IsBlob is true exactly for the blob field classes; it spares a dynamic_cast per field and post.
   for (int i = 0; i < FieldCount(); ++i)
-    if (auto* blob = dynamic_cast<TBlobField*>(fields_->Fields(i))) blob->SetModified(false);
+    if (TField* field = fields_->Fields(i); field->IsBlob()) static_cast<TBlobField*>(field)->SetModified(false);
 }
 
 void TDataSet::SetFields(const std::vector<Variant>& values) {

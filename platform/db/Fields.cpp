@@ -285,9 +285,19 @@ AnsiString TStringField::GetAsString() const {
 }
 
 void TStringField::SetAsStringValue(const AnsiString& value) {
-  AnsiString buffer(static_cast<std::size_t>(Size()) + 1, '\0');
-  std::memcpy(buffer.data(), value.data(), std::min<std::size_t>(value.size(), Size()));
-  SetData(buffer.data());
+  // The field's bytes with their NUL, on the stack for the usual sizes.
+  const auto size = static_cast<std::size_t>(Size());
+  char small[256];
+  AnsiString large;
+  char* buffer = small;
+  if (size >= sizeof small) {
+    large.assign(size + 1, '\0');
+    buffer = large.data();
+  }
+  const std::size_t used = std::min(value.size(), size);
+  std::memcpy(buffer, value.data(), used);
+  std::memset(buffer + used, 0, size + 1 - used);
+  SetData(buffer);
 }
 
 Integer TStringField::GetAsInteger() const { return StrToInt(GetAsString()); }
