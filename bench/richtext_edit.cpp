@@ -2,6 +2,7 @@
 // caret; goal under 1 ms and not slower than QTextCursor::insertText with the layout kept up to date), and
 // undoing a paste of 10,000 items (goal under 50 ms).
 #include "bench/SideBySide.h"
+#include "bench/TextDocumentPeer.h"
 #include "platform/controls/Forms.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFStyle.h"
@@ -67,15 +68,8 @@ struct TPeer {
   QTextDocument doc;
   TPeer() {
     InitGui();
-    QFont font("Arial");
-    font.setPixelSize(13);
-    doc.setDefaultFont(font);
-    doc.setTextWidth(kWidth);
-    QTextCursor cursor(&doc);
-    for (int i = 0; i < kParagraphs; ++i) {
-      if (i) cursor.insertBlock();
-      cursor.insertText(QString::fromStdString(Paragraph(i)));
-    }
+    bench::SetPeerFont(doc, 13, kWidth);
+    bench::AddPeerParagraphs(doc, kParagraphs, Paragraph);
     doc.documentLayout()->documentSize();  // laid out once
   }
 };

@@ -2,6 +2,7 @@
 // handed over, formatted at the printer's resolution, paginated and drawn), against QTextDocument::print
 // onto a QPdfWriter of the same text. Goal: at most 1.5 times the peer's time.
 #include "bench/SideBySide.h"
+#include "bench/TextDocumentPeer.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Printers.h"
 #include "richtext/model/RFItems.h"
@@ -88,11 +89,7 @@ void BM_QTextDocumentPrint(benchmark::State& state) {
   QFont font("Arial");
   font.setPointSize(10);
   doc.setDefaultFont(font);
-  QTextCursor cursor(&doc);
-  for (int i = 0; i < kParagraphs; ++i) {
-    if (i) cursor.insertBlock();
-    cursor.insertText(QString::fromStdString(Paragraph(i)));
-  }
+  bench::AddPeerParagraphs(doc, kParagraphs, Paragraph);
   const QString file = QString::fromStdString(OutputFile("peer"));
   for (auto _ : state) {
     QPdfWriter writer(file);

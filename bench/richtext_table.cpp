@@ -1,6 +1,7 @@
 // A table of 1,000 rows and 5 columns formatted in full (column widths, every cell's lines, row heights)
 // beside QTextDocument laying out a QTextTable of the same text; goal at most 2 times the peer's time.
 #include "bench/SideBySide.h"
+#include "bench/TextDocumentPeer.h"
 #include "platform/controls/Forms.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFStyle.h"
@@ -65,10 +66,7 @@ struct TPeer {
   QTextDocument doc;
   TPeer() {
     InitGui();
-    QFont font("Arial");
-    font.setPixelSize(13);
-    doc.setDefaultFont(font);
-    doc.setTextWidth(kWidth);
+    bench::SetPeerFont(doc, 13, kWidth);
     QTextCursor cursor(&doc);
     QTextTableFormat format;
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
