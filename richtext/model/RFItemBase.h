@@ -2,6 +2,7 @@
 // and the duplication of an item for another document.
 #pragma once
 
+#include "platform/controls/Controls.h"
 #include "richtext/model/RFCommon.h"
 #include "richtext/model/RFTextRoutines.h"
 #include "richtext/model/RFUnicode.h"
@@ -177,6 +178,20 @@ class TCustomRFItemInfo : public TPersistent {
   // An item's own selection of sub-parts (a table's cells): whether one exists, and clearing it; none here.
   virtual bool HasPartialSelection() { return false; }
   virtual void ClearPartialSelection() {}
+  // Mouse events that fall on the item, in item coordinates, from the document that holds it; answer whether
+  // the item handled the event. Not handled here.
+  virtual bool ItemMouseMoveAt(TShiftState /*shift*/, Integer /*x*/, Integer /*y*/, int /*itemNo*/,
+                               TCustomRFData* /*document*/) {
+    return false;
+  }
+  virtual bool ItemMouseDownAt(TMouseButton /*button*/, TShiftState /*shift*/, Integer /*x*/, Integer /*y*/,
+                               int /*itemNo*/, TCustomRFData* /*document*/) {
+    return false;
+  }
+  virtual bool ItemMouseUpAt(TMouseButton /*button*/, TShiftState /*shift*/, Integer /*x*/, Integer /*y*/,
+                             int /*itemNo*/, TCustomRFData* /*document*/) {
+    return false;
+  }
   // A text (modes 1, 3, 5) or paragraph (modes 0, 2, 4) style operation of the editor applied to the item's
   // own documents, only to its selected part with selectedOnly; nothing here.
   virtual void ApplyStyleConversionToSubDocs(Integer /*userData*/, bool /*selectedOnly*/, int /*mode*/) {}

@@ -263,6 +263,58 @@ TEST_F(TableInDocument, HyperlinksInCellsAreNumberedWithTheDocumentsAndJump) {
   EXPECT_EQ(jumps, std::vector<Integer>{8});
 }
 
+// The viewer hands the mouse to the table under it: over the outer borders the row and column selection
+// cursors show and a press selects that row or column; an inner border offers no resizing in a viewer;
+// a link in a cell keeps its cursor.
+TEST_F(TableInDocument, TheViewersMouseReachesTheTable) {
+  const TRFDrawLineInfo* d = DrawItemOf(1);
+  auto client = [&](Integer tx, Integer ty) {
+    return POINT{d->Left + tx - Data()->GetHOffs(), d->Top + ty - Data()->GetVOffs()};
+  };
+  auto selected = [&] {
+    std::string cells;
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c) cells += table_->IsCellSelected(r, c) ? 'x' : '.';
+    return cells;
+  };
+  const TRFTableItemFormattingInfo* f = table_->FormattingInfo.get();
+  struct Case {
+    const char* Name;
+    Integer X, Y;
+    TCursor Cursor;
+    const char* Selected;  // row by row after a click
+  };
+  const Case cases[] = {
+      {"left border, second row", 1, f->RowStarts[1] + 3, crRFSelectRow, "..xx"},
+      {"top border, second column", f->ColStarts[1] + 3, 1, crRFSelectCol, ".x.x"},
+      {"inner column border", f->ColStarts[1] - 1, f->RowStarts[0] + 3, crArrow, "...."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    table_->ClearCellSelection();
+    const POINT p = client(c.X, c.Y);
+    SimulateMouse(rf_->Handle(), p, MouseAction::Move, MouseButton::None);
+    Application->ProcessMessages();
+    EXPECT_EQ(rf_->Cursor(), c.Cursor);
+    SimulateMouse(rf_->Handle(), p, MouseAction::Down);
+    SimulateMouse(rf_->Handle(), p, MouseAction::Up);
+    Application->ProcessMessages();
+    EXPECT_EQ(selected(), c.Selected);
+  }
+
+  TFontInfo* link = style_.TextStyles()->Add();
+  link->FontName = "Courier New";
+  link->Jump = true;
+  table_->Cells(1, 1)->Clear();
+  table_->Cells(1, 1)->AddTextTag("site", style_.TextStyles()->Count() - 1, {}, -1);
+  rf_->Format();
+  auto* jump = static_cast<TRFJumpInfo*>(Data()->Jumps()->Get(0));
+  SimulateMouse(rf_->Handle(), POINT{jump->Left + 2 - Data()->GetHOffs(), jump->Top + 2 - Data()->GetVOffs()},
+                MouseAction::Move, MouseButton::None);
+  Application->ProcessMessages();
+  EXPECT_EQ(rf_->Cursor(), crJump);
+}
+
 // Tab reaches the controls inside cells (0, 1) and (1, 0) in reading order, then leaves the viewer for
 // the form's next control; Shift+Tab comes back to the last one.
 TEST_F(TableInDocument, TabWalksTheControlsInCells) {

@@ -3082,12 +3082,8 @@ void TRFTableItemInfo::ShareSpareWidth(TColumnRun& run) const {
   }
 }
 
-bool TableMouseHook(TCustomRFItemInfo* item, int kind, TMouseButton button, TShiftState shift, Integer x, Integer y,
-                    int itemNo, TCustomRFFormattedData* document);
-
 void RFTableStartup() {
   RegisterRichFlowItemClass(rfsTable, TRFTableItemInfo::StaticClass());
-  RFItemMouseHook = &TableMouseHook;
   RFRTFTableImportStartup();
 }
 
@@ -3795,7 +3791,8 @@ TCustomRFFormattedData::TRFMouseCaptureHandler TRFTableItemInfo::ResizeHandler()
   return TCustomRFFormattedData::TRFMouseCaptureHandler(this, &TRFTableItemInfo::DrawResizeLine);
 }
 
-bool TRFTableItemInfo::ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, int, TCustomRFFormattedData* document) {
+bool TRFTableItemInfo::ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, int, TCustomRFData* rfData) {
+  auto* document = static_cast<TCustomRFFormattedData*>(rfData);
   if (Rows->Empty() || document->HasMouseCapture(ResizeHandler())) return false;
   if (BusyCount > 0) return true;
   int row = -1, col = -1;
@@ -3836,7 +3833,8 @@ bool TRFTableItemInfo::ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, 
 }
 
 bool TRFTableItemInfo::ItemMouseDownAt(TMouseButton button, TShiftState shift, Integer x, Integer y, int itemNo,
-                                       TCustomRFFormattedData* document) {
+                                       TCustomRFData* rfData) {
+  auto* document = static_cast<TCustomRFFormattedData*>(rfData);
   if (Rows->Empty() || BusyCount > 0 || document->State[dsDblClickSelected]) return false;
   const bool editing = EditingAllowed();
   auto focus = [&] {
@@ -3919,7 +3917,8 @@ void TRFTableItemInfo::DrawResizeLine(TCustomRFFormattedData* document, int, Int
 }
 
 bool TRFTableItemInfo::ItemMouseUpAt(TMouseButton button, TShiftState shift, Integer x, Integer y, int itemNo,
-                                     TCustomRFFormattedData* document) {
+                                     TCustomRFData* rfData) {
+  auto* document = static_cast<TCustomRFFormattedData*>(rfData);
   if (Rows->Empty() || BusyCount > 0) return false;
   int row = -1, col = -1;
   const bool onCell = GetCellAt(x, y, row, col);
@@ -3951,18 +3950,6 @@ bool TRFTableItemInfo::ItemMouseUpAt(TMouseButton button, TShiftState shift, Int
 }
 
 // ---- cell editing ----
-
-// Mouse events that an editor's document hands to the table under the mouse.
-bool TableMouseHook(TCustomRFItemInfo* item, int kind, TMouseButton button, TShiftState shift, Integer x, Integer y,
-                    int itemNo, TCustomRFFormattedData* document) {
-  auto* table = dynamic_cast<TRFTableItemInfo*>(item);
-  if (!table) return false;
-  switch (kind) {
-    case 0: return table->ItemMouseMoveAt(shift, x, y, itemNo, document);
-    case 1: return table->ItemMouseDownAt(button, shift, x, y, itemNo, document);
-    default: return table->ItemMouseUpAt(button, shift, x, y, itemNo, document);
-  }
-}
 
 namespace {
 

@@ -576,11 +576,12 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   void ClearSelectedCells();
   // Mouse events on the table, in table coordinates: cell content gets them, borders select rows and
   // columns or start a resize (the document's mouse capture draws the line), cells start a cell selection.
-  bool ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, int itemNo, TCustomRFFormattedData* document);
+  // The document is the formatted one that holds the table.
+  bool ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, int itemNo, TCustomRFData* document) override;
   bool ItemMouseDownAt(TMouseButton button, TShiftState shift, Integer x, Integer y, int itemNo,
-                       TCustomRFFormattedData* document);
+                       TCustomRFData* document) override;
   bool ItemMouseUpAt(TMouseButton button, TShiftState shift, Integer x, Integer y, int itemNo,
-                     TCustomRFFormattedData* document);
+                     TCustomRFData* document) override;
   void DrawResizeLine(TCustomRFFormattedData* document, int button, Integer y, Integer x);
   // A drag of a border: 1 + the column (row) before it, that column's start, the border minus the mouse at
   // the press, and the mouse at the press.

@@ -399,7 +399,27 @@ void TCustomRichFlow::StopAutoScrollTimer() {
   autoScroll_ = false;
 }
 
+TCustomRFItemInfo* TCustomRichFlow::MouseItemAt(int x, int y, int& itemNo, Integer& itemX, Integer& itemY) {
+  TRichFlowRFData* data = RFData();
+  if (!Style()) return nullptr;
+  const Integer docX = x + data->GetHOffs(), docY = y + data->GetVOffs();
+  const int d = data->GetDrawItemAt(docX, docY);
+  if (d < 0) return nullptr;
+  const TRFDrawLineInfo* drawItem = data->DrawItems()->GetItems(d);
+  itemNo = drawItem->ItemNo;
+  itemX = docX - drawItem->Left;
+  itemY = docY - drawItem->Top;
+  return data->GetItem(itemNo);
+}
+
 void TCustomRichFlow::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  int itemNo;
+  Integer ix, iy;
+  if (TCustomRFItemInfo* item = RFData()->State[dsMakingSelection] ? nullptr : MouseItemAt(x, y, itemNo, ix, iy);
+      item && item->ItemMouseDownAt(button, shift, ix, iy, itemNo, RFData()))
+    return;
+  // an item that opened an in-place editor over itself leaves the press to that editor
+  if (InplaceEditor) return;
   RFData()->State[dsSkipFocusNavigation] = true;
   RFData()->MouseDown(button, shift, x, y);
   TRFScroller::MouseDown(button, shift, x, y);
@@ -411,9 +431,19 @@ void TCustomRichFlow::MouseMove(TShiftState shift, int x, int y) {
   scrollDeltaX_ = AutoScrollDelta(x, ClientWidth());
   TRFScroller::MouseMove(shift, x, y);
   RFData()->MouseMove(shift, x, y);
+  // a selection being made or a hovered link keeps the cursor
+  if (RFData()->State[dsMakingSelection] || RFData()->HoverJumpID() >= 0) return;
+  int itemNo;
+  Integer ix, iy;
+  if (TCustomRFItemInfo* item = MouseItemAt(x, y, itemNo, ix, iy)) item->ItemMouseMoveAt(shift, ix, iy, itemNo, RFData());
 }
 
 void TCustomRichFlow::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  // the release reaches the item that may have taken the press, also after a selection was made over it
+  int itemNo;
+  Integer ix, iy;
+  if (TCustomRFItemInfo* item = MouseItemAt(x, y, itemNo, ix, iy))
+    item->ItemMouseUpAt(button, shift, ix, iy, itemNo, RFData());
   TRFScroller::MouseUp(button, shift, x, y);
   if (button == mbLeft) StopAutoScrollTimer();
   RFData()->MouseUp(button, shift, x, y);

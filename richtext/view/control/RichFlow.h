@@ -328,6 +328,8 @@ class TCustomRichFlow : public TRFScroller {
 
  private:
   void DoFormat(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag);
+  // The item under a point of the client area, with the point in its coordinates; none: nil.
+  TCustomRFItemInfo* MouseItemAt(int x, int y, int& itemNo, Integer& itemX, Integer& itemY);
   void PaintMessage(const AnsiString& text);
   void BackgroundChanged(TObject* sender);
   void WMTimer(TMessage& m);

@@ -34,8 +34,6 @@ TCustomRichFlowEdit::TCustomRichFlowEdit(TComponent* owner) : TCustomRichFlow(ow
   ControlFlags = static_cast<TRFDocumentFlags>((ControlFlags | dfEditorData) & ~(dfUseJumps | 8));
 }
 
-TRFItemMouseHook RFItemMouseHook = nullptr;
-
 TCustomRichFlowEdit::~TCustomRichFlowEdit() {
   StopLiveSpelling();
   DestroyInplaceEditor();
@@ -46,33 +44,6 @@ TCustomRichFlowEdit* TCustomRichFlowEdit::InnermostEditor() {
   TCustomRichFlowEdit* editor = this;
   while (auto* inner = dynamic_cast<TCustomRichFlowEdit*>(editor->InplaceEditor)) editor = inner;
   return editor;
-}
-
-bool TCustomRichFlowEdit::ItemMouse(int kind, TMouseButton button, TShiftState shift, int x, int y) {
-  TRFEditRFData* data = EditData();
-  if (!RFItemMouseHook || !Style() || data->State[dsMakingSelection]) return false;
-  const Integer docX = x + data->GetHOffs(), docY = y + data->GetVOffs();
-  const int d = data->GetDrawItemAt(docX, docY);
-  if (d < 0) return false;
-  const TRFDrawLineInfo* drawItem = data->DrawItems()->GetItems(d);
-  return RFItemMouseHook(data->GetItem(drawItem->ItemNo), kind, button, shift, docX - drawItem->Left,
-                         docY - drawItem->Top, drawItem->ItemNo, data);
-}
-
-void TCustomRichFlowEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-  // an item that opened an in-place editor over itself leaves the press to that editor
-  if (ItemMouse(1, button, shift, x, y) || InplaceEditor) return;
-  TCustomRichFlow::MouseDown(button, shift, x, y);
-}
-
-void TCustomRichFlowEdit::MouseMove(TShiftState shift, int x, int y) {
-  TCustomRichFlow::MouseMove(shift, x, y);
-  ItemMouse(0, mbLeft, shift, x, y);
-}
-
-void TCustomRichFlowEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-  ItemMouse(2, button, shift, x, y);
-  TCustomRichFlow::MouseUp(button, shift, x, y);
 }
 
 TRichFlowRFData* TCustomRichFlowEdit::CreateData() const {

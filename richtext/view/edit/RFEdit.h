@@ -61,13 +61,6 @@ using TRFDropFilesEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, TString
 // Posted to an editor whose cell editor has nothing to undo (redo): the cell editor goes, then the editor undoes.
 constexpr UINT WM_RFUNDOOUTER = 0x040D, WM_RFREDOOUTER = 0x040E;
 
-// Mouse events over an item of an editor's document that takes them itself (a table), in item coordinates;
-// kind 0 move, 1 press, 2 release. Set at start-up by the unit of such items; answers whether the item
-// took the event.
-using TRFItemMouseHook = bool (*)(TCustomRFItemInfo* item, int kind, TMouseButton button, TShiftState shift,
-                                  Integer x, Integer y, int itemNo, TCustomRFFormattedData* document);
-extern TRFItemMouseHook RFItemMouseHook;
-
 bool RFIsUndoShortCut(Word key, TShiftState shift);
 bool RFIsRedoShortCut(Word key, TShiftState shift);
 
@@ -245,14 +238,9 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyUp(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
-  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
-  void MouseMove(TShiftState shift, int x, int y) override;
-  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
 
  private:
   bool readOnly_ = false;
-  // Hands a mouse event to the item under the point when RFItemMouseHook takes it.
-  bool ItemMouse(int kind, TMouseButton button, TShiftState shift, int x, int y);
   // The character of the key just handled was typed by its WM_KEYDOWN; its WM_CHAR is ignored.
   bool charInserted_ = false;
   void MoveCaretByKey(Word key, TShiftState shift);
