@@ -249,13 +249,45 @@ void TRFEditRFData::BuildCharEnds(int offsHint) {
   }
   for (int d = first; d <= last; ++d) {
     const TRFDrawLineInfo* di = lines.GetItems(d);
-    const bool text = GetItem(di->ItemNo)->StyleNo >= 0;
-    const bool caretHere = d == CaretDrawItemNo;
-    if (d == first && (!text || di->Length > 0)) AddCaretPos(di->Left, d, text ? 1 : 0, 1, caretHere && offsHint < 0);
+    const TCustomRFItemInfo* item = GetItem(di->ItemNo);
+    const bool text = item->StyleNo >= 0;
+    const bool caretHere = d == CaretDrawItemNo, caretAfter = CaretDrawItemNo == d + 1 && offsHint < 0;
+    if (std::vector<int> placed; GetPieceCaretPositions(d, placed)) {
+      AddPlacedPositions(d, placed, d == first, offsHint, caretHere, caretAfter);
+      continue;
+    }
+    // A picture in a right-to-left paragraph begins at its right edge.
+    const bool rtlObject =
+        !text && GetRFStyle()->ParaStyles()->GetItem(item->ParaNo)->BiDiMode == rfbdRightToLeft;
+    if (d == first && (!text || di->Length > 0))
+      AddCaretPos(rtlObject ? di->Left + di->Width : di->Left, d, text ? 1 : 0, rtlObject ? 2 : 1,
+                  caretHere && offsHint < 0);
     if (text && di->Length > 0) AddTextPositions(d, offsHint, caretHere);
     const int lastInner = text ? di->Length - 2 : -2;  // a non-text item: hint -2 before it, -1 after
-    AddCaretPos(di->Left + di->Width, d, text ? di->Length + 1 : 1, text ? 1 : 2,
-                (CaretDrawItemNo == d + 1 && offsHint < 0) || (caretHere && offsHint > lastInner));
+    AddCaretPos(rtlObject ? di->Left : di->Left + di->Width, d, text ? di->Length + 1 : 1, text || rtlObject ? 1 : 2,
+                caretAfter || (caretHere && offsHint > lastInner));
+  }
+}
+
+// The positions of a text piece where the placed (bidi-ordered) text shows them; the piece's start only
+// on the line's first piece (elsewhere it is the end of the piece before).
+void TRFEditRFData::AddPlacedPositions(int d, const std::vector<int>& placed, bool lineStart, int offsHint,
+                                       bool caretHere, bool caretAfter) {
+  const TRFDrawLineInfo* di = DrawItems()->GetItems(d);
+  const TCustomRFItemInfo* item = GetItem(di->ItemNo);
+  const AnsiString text = item->IsUnicode() ? RFCopyItemText(item->ItemText, di->Offs, di->Length, ItemOptions(item))
+                                            : AnsiString();
+  const Integer left = di->Left + di->SpaceBefore;
+  const int length = di->Length;
+  for (int t = lineStart ? 0 : 1; t <= length; ++t) {
+    if (!text.empty() && IsLowSurrogateAt(text, t)) {  // inside a surrogate pair: the position before it
+      if (caretHere && t == offsHint + 1 && CharEnds->Count()) CaretPosIndex = CharEnds->Count() - 1;
+      continue;
+    }
+    const bool isCaret =
+        (caretHere && ((offsHint < 0 && t == 0) || t == offsHint + 1 || (offsHint > length - 2 && t == length))) ||
+        (caretAfter && t == length);
+    AddCaretPos(placed[static_cast<std::size_t>(t)] + left, d, t + 1, 0, isCaret);
   }
 }
 

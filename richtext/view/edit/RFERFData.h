@@ -302,6 +302,8 @@ class TRFEditRFData : public TRichFlowRFData {
   int readerFirst_ = -1, readerFirstAdded_ = 0;
   void AddCaretPos(Integer x, int drawIndex, int offset, Integer xShift, bool isCaret);
   void AddTextPositions(int d, int offsHint, bool caretHere);
+  void AddPlacedPositions(int d, const std::vector<int>& placed, bool lineStart, int offsHint, bool caretHere,
+                          bool caretAfter);
   bool CaretValid() const {
     return CaretDrawItemNo >= 0 && CaretPosIndex >= 0 && CaretPosIndex < CharEnds->Count();
   }
