@@ -2,6 +2,11 @@
 // Page Up and Page Down, also in a window too low for half a page.
 #include "EditFixture.h"
 
+#include "richtext/model/RFGraphicItems.h"
+#include "richtext/model/RFTextMeasure.h"
+#include "richtext/model/RFUnicode.h"
+#include "tests/support/SimulatedInput.h"
+
 namespace qz::test {
 namespace {
 
@@ -171,6 +176,79 @@ TEST_F(CaretMoveTest, ParagraphSelectionModeMovesByParagraphs) {
   Data()->SetSelectionBounds(0, 2, 2, 1);
   EXPECT_FALSE(Data()->CaretUp(true, false));
   EXPECT_EQ(std::make_pair(0, 1), Caret());
+}
+
+// A right-to-left paragraph of a Hebrew, a Latin and a Hebrew run: the keys walk the positions in the
+// order of the text, and each stands where the viewer places it (a Hebrew run begins at its right end).
+TEST_F(CaretMoveTest, KeysWalkARightToLeftLineWhereItsCharactersShow) {
+  static constexpr const char16_t* texts[3] = {u"\u05D0\u05D1\u05D2", u"abc", u"\u05D3\u05D4"};
+  TFontInfo* font = style_.TextStyles()->GetItem(0);
+  font->FontName = "DejaVu Sans";
+  font->Unicode = true;
+  style_.ParaStyles()->GetItem(0)->BiDiMode = rfbdRightToLeft;
+  for (int i = 0; i < 3; ++i) Data()->AddRawText(RFWideStringToRawUnicode(texts[i]), 0, i == 0 ? 0 : -1);
+  ed_->Format();
+  ed_->SetFocus();
+  Application->ProcessMessages();
+  TBitmap measure;
+  font->ApplyToCanvas(measure.Canvas(), rfbdUnspecified, true, 0, false);
+  auto width = [&](int item, int n) {  // of a run's first n characters
+    SIZE size{0, 0};
+    RFGetWideTextExtent(measure.Canvas(), texts[item], n, size);
+    return size.cx;
+  };
+  auto draw = [&](int item) { return Data()->DrawItems()->GetItems(item); };
+  const Integer left0 = draw(0)->Left, right0 = left0 + draw(0)->Width;
+  ASSERT_GT(left0, draw(1)->Left);
+  auto caretX = [&] { return Data()->CharEnds->Get(Data()->CaretPosIndex)->X; };
+  // Where the viewer puts a caret at the item position.
+  auto placed = [&](std::pair<int, int> at) {
+    Data()->AddDragDropCaretInfoRef();
+    Data()->ComputeDragDropCaret(at.first, at.second);
+    const Integer x = Data()->GetDragDropCaretInfo()->X;
+    Data()->ReleaseDragDropCaretInfo();
+    return x;
+  };
+  const HWND h = ed_->Handle();
+  PressKeys(h, VK_END);
+  EXPECT_EQ(std::make_pair(2, 3), Caret());
+  EXPECT_EQ(draw(2)->Left, caretX());  // the second Hebrew run's end is its left end
+  PressKeys(h, VK_HOME);
+  EXPECT_EQ(std::make_pair(0, 1), Caret());
+  EXPECT_EQ(right0, caretX());
+  // A position shared by two runs belongs to the first.
+  const std::vector<std::pair<int, int>> walk = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2},
+                                                 {1, 3}, {1, 4}, {2, 2}, {2, 3}};
+  for (std::size_t n = 0; n < walk.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(walk[n], Caret());
+    if (n < 3) {
+      EXPECT_EQ(right0 - width(0, static_cast<int>(n)), caretX());
+    }
+    EXPECT_EQ(placed(Caret()), caretX());
+    PressKeys(h, VK_RIGHT);
+  }
+  EXPECT_EQ(walk.back(), Caret());  // at the end already
+  for (std::size_t n = walk.size(); n-- > 0;) {
+    EXPECT_EQ(walk[n], Caret());
+    EXPECT_EQ(placed(Caret()), caretX());
+    PressKeys(h, VK_LEFT);
+  }
+  EXPECT_EQ(std::make_pair(0, 1), Caret());
+
+  // A picture alone in a right-to-left paragraph: before it is its right edge, after it its left.
+  auto* bitmap = new TBitmap;
+  bitmap->SetSize(30, 20);
+  TRFGraphicItemInfo* picture = TRFGraphicItemInfo::CreateWithPicture(bitmap, 0);
+  picture->ParaNo = 0;
+  Data()->AddItem("", picture);
+  ed_->Format();
+  PressKeys(h, VK_END, {VK_CONTROL});
+  EXPECT_EQ(std::make_pair(3, 1), Caret());
+  EXPECT_EQ(draw(3)->Left, caretX());
+  PressKeys(h, VK_HOME);
+  EXPECT_EQ(std::make_pair(3, 0), Caret());
+  EXPECT_EQ(draw(3)->Left + draw(3)->Width, caretX());
 }
 
 }  // namespace

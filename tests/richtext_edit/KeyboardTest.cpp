@@ -6,6 +6,7 @@
 #include "platform/gui/Messages.h"
 #include "platform/rtl/SysTime.h"
 #include "richtext/view/control/RFLinear.h"
+#include "tests/support/SimulatedInput.h"
 
 namespace qz::test {
 namespace {
@@ -14,16 +15,9 @@ class KeyboardTest : public EditFixture {
  protected:
   LRESULT Msg(UINT msg, WPARAM w, LPARAM l) { return static_cast<TControl*>(ed_)->Perform(msg, w, l); }
   void Press(UINT vk, std::initializer_list<UINT> modifiers = {}, const AnsiString& text = {}) {
-    HWND h = ed_->Handle();
-    for (UINT m : modifiers) SimulateKey(h, m, true);
-    SimulateKey(h, vk, true, text);
-    SimulateKey(h, vk, false);
-    for (UINT m : modifiers) SimulateKey(h, m, false);
-    Application->ProcessMessages();
+    PressKeys(ed_->Handle(), vk, modifiers, text);
   }
-  void Type(const char* text) {
-    for (const char* c = text; *c; ++c) Press(VkKeyScanEx(*c, nullptr) & 0xFF, {}, AnsiString(1, *c));
-  }
+  void Type(const char* text) { TypeKeys(ed_->Handle(), text); }
   AnsiString Text() { return RFGetLinearText(ed_, 0, -1); }
   int UnicodeStyle() {
     TFontInfo* wide = style_.TextStyles()->Add();

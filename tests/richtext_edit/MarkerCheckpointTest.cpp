@@ -4,6 +4,7 @@
 #include "EditFixture.h"
 
 #include "richtext/model/RFMarkerItems.h"
+#include "tests/support/SimulatedInput.h"
 
 namespace qz::test {
 namespace {
@@ -187,6 +188,66 @@ TEST_F(MarkerCheckpointTest, PersistentCheckpointsStayInTheirParagraphs) {
     EXPECT_EQ(c.texts, Texts());
     EXPECT_EQ(FullLayout(), Layout());
     ExpectUndoneTo(before);
+  }
+}
+
+TEST_F(MarkerCheckpointTest, NumbersFollowEnterAndDeletedBulletsAndComeBackWithUndo) {
+  // A numbered list whose numbers hang right-aligned before the text: a wider number moves its marker.
+  TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
+  level->ListType = rflstDecimal;
+  level->FormatString = "%0:s.";
+  level->MarkerAlignment = rfmaRight;
+  level->Font()->SetName("Courier New");
+  level->Font()->SetSize(10);
+  auto numbers = [&] {
+    std::string s;
+    for (int i = 0; i < Data()->ItemCount(); ++i)
+      if (auto* m = dynamic_cast<TRFMarkerItemInfo*>(Data()->GetItem(i))) s += std::string(m->DisplayText) + " ";
+    return s;
+  };
+  struct Key {
+    UINT vk, modifier;  // 0: none
+  };
+  struct Case {
+    const char* name;
+    int paragraphs, line;  // the keys below start at the line's start
+    std::vector<Key> keys;
+    const char* numbers;
+  } cases[] = {
+      {"Enter at the end of the eighth item", 9, 7, {{VK_END, 0}, {VK_RETURN, 0}},
+       "1. 2. 3. 4. 5. 6. 7. 8. 9. 10. "},
+      {"Enter inside the first item", 9, 0, {{VK_RIGHT, 0}, {VK_RETURN, 0}}, "1. 2. 3. 4. 5. 6. 7. 8. 9. 10. "},
+      {"Backspace taking the second item's bullet", 10, 1, {{VK_BACK, 0}}, "1. 2. 3. 4. 5. 6. 7. 8. 9. "},
+      {"Delete joining the second item to the first", 10, 0, {{VK_END, 0}, {VK_DELETE, 0}},
+       "1. 2. 3. 4. 5. 6. 7. 8. 9. "},
+      {"the second item selected and deleted", 10, 1, {{VK_DOWN, VK_SHIFT}, {VK_DELETE, 0}},
+       "1. 2. 3. 4. 5. 6. 7. 8. 9. "},
+  };
+  ed_->SetFocus();
+  Application->ProcessMessages();
+  const HWND h = ed_->Handle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data()->Clear();
+    for (int p = 0; p < c.paragraphs; ++p) {
+      Data()->AddItem("", TRFMarkerItemInfo::CreateMarker(Data(), 0, 0, 1, false));
+      Data()->AddRawText(AnsiString(1, static_cast<char>('a' + p)) + "text", 0, -1);
+    }
+    ed_->Format();
+    const std::string before = RFF(), numbersBefore = numbers();
+    PressKeys(h, VK_HOME, {VK_CONTROL});
+    for (int n = 0; n < c.line; ++n) PressKeys(h, VK_DOWN);
+    PressKeys(h, VK_HOME);
+    for (const Key& k : c.keys) {
+      if (k.modifier) PressKeys(h, k.vk, {k.modifier});
+      else PressKeys(h, k.vk);
+    }
+    EXPECT_EQ(c.numbers, numbers());
+    EXPECT_EQ(FullLayout(), Layout());
+    PressKeys(h, 'Z', {VK_CONTROL});
+    EXPECT_EQ(numbersBefore, numbers());
+    EXPECT_EQ(before, RFF());
+    EXPECT_EQ(FullLayout(), Layout());
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/gui/WinUser.h"
 #include "richtext/tables/table/RFTInplace.h"
 #include "richtext/view/control/RFLinear.h"
+#include "tests/support/SimulatedInput.h"
 
 #include <chrono>
 #include <thread>
@@ -42,16 +43,9 @@ class CellEdit : public TableFixture {
     Application->ProcessMessages();
   }
   void Press(UINT vk, std::initializer_list<UINT> modifiers = {}, const AnsiString& text = {}) {
-    HWND h = GetFocus();
-    for (UINT m : modifiers) SimulateKey(h, m, true);
-    SimulateKey(h, vk, true, text);
-    SimulateKey(h, vk, false);
-    for (UINT m : modifiers) SimulateKey(h, m, false);
-    Application->ProcessMessages();
+    PressKeys(GetFocus(), vk, modifiers, text);
   }
-  void Type(const char* text) {
-    for (const char* c = text; *c; ++c) Press(VkKeyScanEx(*c, nullptr) & 0xFF, {}, AnsiString(1, *c));
-  }
+  void Type(const char* text) { TypeKeys(GetFocus(), text); }
   TRFTableInplaceEdit* Editor() const { return table_->CellEditor; }
   static AnsiString CellText(TRFTableCellData* cell) {
     AnsiString text;

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "platform/controls/Forms.h"
+#include "platform/gui/KeyboardLayout.h"
 
 #include <cctype>
+#include <initializer_list>
 
 namespace qz {
 
@@ -16,6 +18,20 @@ inline void PressKey(UINT vk, const AnsiString& text = AnsiString()) {
 // Letters and digits only: their virtual keys are the capital letters and the digits.
 inline void TypeText(const AnsiString& text) {
   for (char c : text) PressKey(static_cast<Byte>(std::toupper(static_cast<Byte>(c))), AnsiString(1, c));
+}
+
+// A key sent to the window with the modifier keys held around it; text is the character it types.
+inline void PressKeys(HWND hwnd, UINT vk, std::initializer_list<UINT> modifiers = {}, const AnsiString& text = {}) {
+  for (UINT m : modifiers) SimulateKey(hwnd, m, true);
+  SimulateKey(hwnd, vk, true, text);
+  SimulateKey(hwnd, vk, false);
+  for (UINT m : modifiers) SimulateKey(hwnd, m, false);
+  Application->ProcessMessages();
+}
+
+// Each character on the key the keyboard layout gives it.
+inline void TypeKeys(HWND hwnd, const char* text) {
+  for (const char* c = text; *c; ++c) PressKeys(hwnd, VkKeyScanEx(*c, nullptr) & 0xFF, {}, AnsiString(1, *c));
 }
 
 inline void MouseAt(HWND hwnd, TPoint p, MouseAction action, MouseButton button = MouseButton::Left) {

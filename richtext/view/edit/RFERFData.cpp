@@ -8,7 +8,9 @@
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/FileIO.h"
+#include "platform/rtl/StrUtils.h"
 #include "richtext/model/RFControlItems.h"
+#include "richtext/model/RFLabelItems.h"
 #include "richtext/model/RFMarkerItems.h"
 #include "richtext/model/RFTextMeasure.h"
 #include "richtext/model/RFUnicode.h"
@@ -247,13 +249,45 @@ void TRFEditRFData::BuildCharEnds(int offsHint) {
   }
   for (int d = first; d <= last; ++d) {
     const TRFDrawLineInfo* di = lines.GetItems(d);
-    const bool text = GetItem(di->ItemNo)->StyleNo >= 0;
-    const bool caretHere = d == CaretDrawItemNo;
-    if (d == first && (!text || di->Length > 0)) AddCaretPos(di->Left, d, text ? 1 : 0, 1, caretHere && offsHint < 0);
+    const TCustomRFItemInfo* item = GetItem(di->ItemNo);
+    const bool text = item->StyleNo >= 0;
+    const bool caretHere = d == CaretDrawItemNo, caretAfter = CaretDrawItemNo == d + 1 && offsHint < 0;
+    if (std::vector<int> placed; GetPieceCaretPositions(d, placed)) {
+      AddPlacedPositions(d, placed, d == first, offsHint, caretHere, caretAfter);
+      continue;
+    }
+    // A picture in a right-to-left paragraph begins at its right edge.
+    const bool rtlObject =
+        !text && GetRFStyle()->ParaStyles()->GetItem(item->ParaNo)->BiDiMode == rfbdRightToLeft;
+    if (d == first && (!text || di->Length > 0))
+      AddCaretPos(rtlObject ? di->Left + di->Width : di->Left, d, text ? 1 : 0, rtlObject ? 2 : 1,
+                  caretHere && offsHint < 0);
     if (text && di->Length > 0) AddTextPositions(d, offsHint, caretHere);
     const int lastInner = text ? di->Length - 2 : -2;  // a non-text item: hint -2 before it, -1 after
-    AddCaretPos(di->Left + di->Width, d, text ? di->Length + 1 : 1, text ? 1 : 2,
-                (CaretDrawItemNo == d + 1 && offsHint < 0) || (caretHere && offsHint > lastInner));
+    AddCaretPos(rtlObject ? di->Left : di->Left + di->Width, d, text ? di->Length + 1 : 1, text || rtlObject ? 1 : 2,
+                caretAfter || (caretHere && offsHint > lastInner));
+  }
+}
+
+// The positions of a text piece where the placed (bidi-ordered) text shows them; the piece's start only
+// on the line's first piece (elsewhere it is the end of the piece before).
+void TRFEditRFData::AddPlacedPositions(int d, const std::vector<int>& placed, bool lineStart, int offsHint,
+                                       bool caretHere, bool caretAfter) {
+  const TRFDrawLineInfo* di = DrawItems()->GetItems(d);
+  const TCustomRFItemInfo* item = GetItem(di->ItemNo);
+  const AnsiString text = item->IsUnicode() ? RFCopyItemText(item->ItemText, di->Offs, di->Length, ItemOptions(item))
+                                            : AnsiString();
+  const Integer left = di->Left + di->SpaceBefore;
+  const int length = di->Length;
+  for (int t = lineStart ? 0 : 1; t <= length; ++t) {
+    if (!text.empty() && IsLowSurrogateAt(text, t)) {  // inside a surrogate pair: the position before it
+      if (caretHere && t == offsHint + 1 && CharEnds->Count()) CaretPosIndex = CharEnds->Count() - 1;
+      continue;
+    }
+    const bool isCaret =
+        (caretHere && ((offsHint < 0 && t == 0) || t == offsHint + 1 || (offsHint > length - 2 && t == length))) ||
+        (caretAfter && t == length);
+    AddCaretPos(placed[static_cast<std::size_t>(t)] + left, d, t + 1, 0, isCaret);
   }
 }
 
@@ -711,9 +745,10 @@ bool TRFEditRFData::EnterKey(bool lineBreak, bool repeat) {
     Do_InsertItem(breakItem, tailText, tail, false, full);
     AfterItemTextChange(i, k, true);
   }
+  ReformatAround(full, firstDraw, ItemCount() - before, lastDraw);
+  UpdateListsAfterEdit(i, breakItem);
   UndoState = 0;
   UndoList->PopIfEmpty();
-  ReformatAround(full, firstDraw, ItemCount() - before, lastDraw);
   SetCaretAt(breakItem, ItemStartOffset(breakItem), true);
   Changed();
   return true;
@@ -1626,13 +1661,14 @@ void TRFEditRFData::BackspaceKey() {
   BeginUndoSequence(rfutDelete, true);
   bool full = false;
   int delta = 0, caretItem = i, caretOffs = k;
+  TRFNumbering numbering;
   auto refuse = [&] {
     UndoState = 0;
     UndoList->PopIfEmpty();
     Beep();
   };
   if (atItemStart && i > 0 && GetItem(i - 1)->StyleNo == rfsListMarker) {
-    if (!DeleteListMarker(i - 1, full)) return refuse();
+    if (!DeleteListMarker(i - 1, full, numbering)) return refuse();
     delta = -1;
     caretItem = i - 1;
     caretOffs = ItemStartOffset(i - 1);
@@ -1702,9 +1738,10 @@ void TRFEditRFData::BackspaceKey() {
       }
     }
   }
-  UndoState = 0;
   AfterItemTextChange(std::max(caretItem, 0), 0, true);
   ReformatAround(full, firstDraw, delta, lastDraw);
+  RenumberListsAndSequences(numbering, GetLastParaItem(std::max(caretItem, 0)));
+  UndoState = 0;
   SetCaretAt(caretItem, caretOffs, true);
   Changed();
 }
@@ -1763,8 +1800,9 @@ bool TRFEditRFData::SavePersistentCheckpoint(int itemNo, bool backward) {
   return false;
 }
 
-bool TRFEditRFData::DeleteListMarker(int markerNo, bool& full) {
+bool TRFEditRFData::DeleteListMarker(int markerNo, bool& full, TRFNumbering& numbering) {
   if (ItemHasProtection(markerNo, rfprDeleteProtect) || !SavePersistentCheckpoint(markerNo, false)) return false;
+  numbering = CollectListsAndSequences(markerNo, markerNo, true);
   const TCustomRFItemInfo* marker = GetItem(markerNo);
   const bool pageBreak = marker->GetNewPageBefore();
   const Integer paraNo = marker->ParaNo;
@@ -1782,7 +1820,8 @@ void TRFEditRFData::DeleteMarkerOfNextPara(int i, int n) {
   const int caretOffs = ItemEndOffset(i);
   BeginUndoSequence(rfutDelete, true);
   bool full = false;
-  if (!DeleteListMarker(n, full)) {
+  TRFNumbering numbering;
+  if (!DeleteListMarker(n, full, numbering)) {
     UndoState = 0;
     UndoList->PopIfEmpty();
     return Beep();
@@ -1795,9 +1834,10 @@ void TRFEditRFData::DeleteMarkerOfNextPara(int i, int n) {
       --delta;
     }
   }
-  UndoState = 0;
   AfterItemTextChange(i, 0, true);
   ReformatAround(full, firstDraw, delta, lastDraw);
+  RenumberListsAndSequences(numbering, GetLastParaItem(i));
+  UndoState = 0;
   SetCaretAt(i, caretOffs, true);
   Changed();
 }
@@ -1882,6 +1922,7 @@ bool TRFEditRFData::DeleteSelection() {
   }
   int first = 0, firstOffs = 0, last = 0, lastOffs = 0;
   GetOrderedSelectionBounds(first, firstOffs, last, lastOffs);
+  const TRFNumbering numbering = CollectListsAndSequences(first, last, true);
   BeginUndoSequence(rfutDelete, true);
   Deselect(false);
   bool full = false;
@@ -1898,10 +1939,11 @@ bool TRFEditRFData::DeleteSelection() {
   }
   if (caretItem >= 0 && caretOffs >= ItemEndOffset(caretItem)) JoinTextItems(caretItem, caretItem + 1);
   caretItem = std::max(caretItem, 0);
-  UndoState = 0;
   AfterItemTextChange(caretItem, 0, true);
   Format(false, true, 0, 0, false, nullptr);
   Invalidate();
+  RenumberListsAndSequences(numbering, GetLastParaItem(caretItem));
+  UndoState = 0;
   SetCaretAt(caretItem, std::min(caretOffs, ItemEndOffset(caretItem)), true);
   Changed();
   return true;
@@ -2307,6 +2349,7 @@ void TRFEditRFData::InsertTextPieces(std::vector<TextPiece>& pieces, bool takeCu
   const int oldFirst = first;
   MergeAfterInsert(first, last, lastOffs, itemsAdded);
   ReformatAround(full, firstDraw, ItemCount() - countBefore, lastDraw);
+  UpdateListsAfterEdit(first, last);
   if (caretBefore) SetCaretAt(first, first < oldFirst ? prevEnd : ItemStartOffset(first), true);
   else SetCaretAt(last, lastOffs, true);
   editor_->Update();
@@ -2475,9 +2518,82 @@ bool TRFEditRFData::ReadAtCaret(TStream* stream, const TReadAt& read) {
   MergeAfterInsert(first, last, lastOffs, itemsAdded);
   full = full || CalculateMinWidthOfRange(first, last) > DocumentWidth();
   ReformatAround(full, firstDraw, ItemCount() - countBefore, lastDraw);
+  UpdateListsAfterEdit(first, last);
   UndoState = 0;
   SetCaretAt(last, lastOffs, true);
   return true;
+}
+
+// Renumbering lists and sequences after an edit.
+
+TRFEditRFData::TRFNumbering TRFEditRFData::CollectListsAndSequences(int first, int last, bool firstOnly) {
+  TRFNumbering n;
+  TRFMarkerList* markers = GetMarkerList(false);
+  TRFSeqList* sequences = GetSeqList(false);
+  if (first < 0 || ItemCount() == 0 || (!markers && !sequences)) return n;
+  first = GetFirstParaItem(std::min(first, ItemCount() - 1));
+  n.LastItemNo = GetLastParaItem(std::clamp(last, first, ItemCount() - 1));
+  TRFListInfos* lists = GetRFStyle()->ListStyles();
+  auto note = [firstOnly](int& index, int position) {
+    if (!firstOnly || index < 0) index = position;
+  };
+  for (int i = first; i <= n.LastItemNo; ++i) {
+    TCustomRFItemInfo* item = GetItem(i);
+    if (item->StyleNo >= 0) continue;
+    if (auto* m = dynamic_cast<TRFMarkerItemInfo*>(item); m && markers) {
+      if (m->ListNo < 0 || m->ListNo >= lists->Count() || !lists->GetItem(m->ListNo)->HasTextNumberedLevel()) continue;
+      if (std::find(n.ListNos.begin(), n.ListNos.end(), m->ListNo) == n.ListNos.end()) n.ListNos.push_back(m->ListNo);
+      note(n.MarkerIndex, m->GetIndexInList(markers));
+    } else if (auto* seq = dynamic_cast<TRFSeqItemInfo*>(item); seq && sequences) {
+      n.SeqNames.insert(LowerCase(seq->SeqName));
+      note(n.SeqIndex, seq->GetIndexInList(sequences));
+    }
+  }
+  if (firstOnly) {
+    n.MarkerIndex = std::max(n.MarkerIndex - 1, -1);
+    n.SeqIndex = std::max(n.SeqIndex - 1, -1);
+  }
+  return n;
+}
+
+void TRFEditRFData::RenumberListsAndSequences(const TRFNumbering& n, int afterItemNo) {
+  if (n.Empty()) return;
+  // The last item of the list (from the end down to from + 1) that matches.
+  auto findLast = [](TList* list, int from, auto matches) -> TCustomRFItemInfo* {
+    for (int i = list ? list->Count() - 1 : -1; i > from; --i)
+      if (auto* item = static_cast<TCustomRFItemInfo*>(list->Get(i)); matches(item)) return item;
+    return nullptr;
+  };
+  TCustomRFItemInfo* marker = findLast(GetMarkerList(false), n.MarkerIndex, [&](TCustomRFItemInfo* item) {
+    const Integer listNo = static_cast<TRFMarkerItemInfo*>(item)->ListNo;
+    return std::find(n.ListNos.begin(), n.ListNos.end(), listNo) != n.ListNos.end();
+  });
+  TCustomRFItemInfo* seq = findLast(GetSeqList(false), n.SeqIndex, [&](TCustomRFItemInfo* item) {
+    return n.SeqNames.count(LowerCase(static_cast<TRFSeqItemInfo*>(item)->SeqName)) > 0;
+  });
+  int last = -1;
+  for (TCustomRFItemInfo* item : {marker, seq}) {
+    if (!item) continue;
+    const int itemNo = GetItemNo(item);
+    if (itemNo < 0) {  // numbered inside another document: the root shows it
+      if (auto* root = dynamic_cast<TCustomRFFormattedData*>(GetOutermostDocument())) {
+        root->Format(false, true, 0, 0, false, nullptr);
+        root->Invalidate();
+      }
+      Do_ReformateRange(-1, -1, true);
+      return;
+    }
+    last = std::max(last, itemNo);
+  }
+  const int first = std::max(afterItemNo + 1, 0);
+  if (last < first || last >= ItemCount()) return;
+  FormatParas(FindDrawItemOfItem(GetFirstParaItem(first)), LastParaDrawItem(last), true, 0);
+  Do_ReformateRange(first, GetLastParaItem(last), false);
+}
+
+void TRFEditRFData::UpdateListsAfterEdit(int first, int last) {
+  const TRFNumbering n = CollectListsAndSequences(first, last, false);
+  RenumberListsAndSequences(n, n.LastItemNo);
 }
 
 // Reformatting after an edit.

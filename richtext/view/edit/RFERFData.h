@@ -7,6 +7,7 @@
 #include "richtext/view/edit/RFUndo.h"
 
 #include <functional>
+#include <set>
 
 namespace qz {
 
@@ -260,6 +261,23 @@ class TRFEditRFData : public TRichFlowRFData {
   bool SetParaNoRange(int first, int last, Integer paraNo, bool& fullReformat);
   int GetLastParaItem(int itemNo) const;
   void AfterItemTextChange(int itemNo, int offset, bool clearSpelling);
+  // What an edit of some paragraphs may renumber: the numbered lists of their markers and the (lower-case)
+  // names of their sequences, with the marker and sequence list positions to search after, and the last
+  // item of the paragraphs.
+  struct TRFNumbering {
+    std::vector<Integer> ListNos;
+    std::set<AnsiString> SeqNames;
+    int MarkerIndex = -1, SeqIndex = -1, LastItemNo = -1;
+    bool Empty() const { return ListNos.empty() && SeqNames.empty(); }
+  };
+  // The paragraphs around first..last; the list positions are those of their last marker and sequence, or
+  // just before their first ones with firstOnly (before a deletion).
+  TRFNumbering CollectListsAndSequences(int first, int last, bool firstOnly);
+  // Formats again (recorded, so undo and redo do too) the paragraphs after afterItemNo up to the last marker
+  // or sequence field whose number the edit changed; the whole root document when that one sits in another
+  // document.
+  void RenumberListsAndSequences(const TRFNumbering& numbering, int afterItemNo);
+  void UpdateListsAfterEdit(int first, int last);
   // Whether a break at the caret (at the start or end of item i) would part items that stick together.
   bool BreakSticks(int i, bool atStart, bool atEnd, bool lineStart, bool lineEnd);
   // Live spelling learns of a character typed at offset of the item.
@@ -284,6 +302,8 @@ class TRFEditRFData : public TRichFlowRFData {
   int readerFirst_ = -1, readerFirstAdded_ = 0;
   void AddCaretPos(Integer x, int drawIndex, int offset, Integer xShift, bool isCaret);
   void AddTextPositions(int d, int offsHint, bool caretHere);
+  void AddPlacedPositions(int d, const std::vector<int>& placed, bool lineStart, int offsHint, bool caretHere,
+                          bool caretAfter);
   bool CaretValid() const {
     return CaretDrawItemNo >= 0 && CaretPosIndex >= 0 && CaretPosIndex < CharEnds->Count();
   }
@@ -329,7 +349,7 @@ class TRFEditRFData : public TRichFlowRFData {
   }
   bool ParaHasPersistentCP(int itemNo) const;
   // Deletes the list marker; the item behind it starts the paragraph. False when the marker may not go.
-  bool DeleteListMarker(int markerNo, bool& fullReformat);
+  bool DeleteListMarker(int markerNo, bool& fullReformat, TRFNumbering& numbering);
   // Delete at the end of a paragraph whose successor begins with a list marker: the marker goes and the
   // paragraph is joined to this one.
   void DeleteMarkerOfNextPara(int i, int n);

@@ -42,7 +42,7 @@ TCustomRichFlowEdit::~TCustomRichFlowEdit() {
 
 TCustomRichFlowEdit* TCustomRichFlowEdit::InnermostEditor() {
   TCustomRichFlowEdit* editor = this;
-  while (auto* inner = dynamic_cast<TCustomRichFlowEdit*>(editor->InplaceEditor)) editor = inner;
+  while (TCustomRichFlowEdit* inner = editor->InplaceEdit()) editor = inner;
   return editor;
 }
 
@@ -126,7 +126,7 @@ void TCustomRichFlowEdit::Perform(bool redo) {
     MessageBeep(0);
     return;
   }
-  if (auto* inner = dynamic_cast<TCustomRichFlowEdit*>(InplaceEditor)) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) {
     // the cell editor undoes what it can; otherwise it goes first (later: its undo is handed over here)
     if ((redo ? inner->RedoAction() : inner->UndoAction()) != rfutNone) {
       if (redo) inner->Redo();
@@ -150,12 +150,14 @@ void TCustomRichFlowEdit::Perform(bool redo) {
 }
 
 void TCustomRichFlowEdit::InsertText(const AnsiString& text) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertText(text);
   // a run with breaks or tabs becomes paragraphs, lines and tab items; plain text joins the typing record
   if (text.find_first_of("\r\n\f\v\t") != AnsiString::npos) return InsertText(text, false);
   if (BeforeChange(false)) EditData()->InsertText(text);
 }
 
 bool TCustomRichFlowEdit::InsertItem(TCustomRFItemInfo* item, const AnsiString& text) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertItem(item, text);
   if (!BeforeChange(false)) {
     RFFreeUndoItem(item, nullptr);
     return false;
@@ -677,6 +679,7 @@ void TCustomRichFlowEdit::Cut() {
 }
 
 void TCustomRichFlowEdit::DeleteSelection() {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->DeleteSelection();
   TRFEditRFData* data = EditData();
   if (data->SelectionExists(false) && BeforeChange(false) && data->DeleteSelection()) Invalidate();
 }
@@ -740,11 +743,13 @@ void TCustomRichFlowEdit::PasteText() {
 }
 
 void TCustomRichFlowEdit::PasteTextW() {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->PasteTextW();
   if (BeforeChange(false) && IsClipboardFormatAvailable(CF_UNICODETEXT))
     InsertTextW(UpToZeroUnit(ClipboardBlock(CF_UNICODETEXT)));
 }
 
 void TCustomRichFlowEdit::PasteBitmap(bool textAsName) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->PasteBitmap(textAsName);
   if (!BeforeChange(false) || !IsClipboardFormatAvailable(CF_BITMAP)) return;
   auto* bitmap = new TBitmap;
   bitmap->Assign(Clipboard());
@@ -753,6 +758,7 @@ void TCustomRichFlowEdit::PasteBitmap(bool textAsName) {
 }
 
 void TCustomRichFlowEdit::PasteMetafile(bool textAsName) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->PasteMetafile(textAsName);
   if (!BeforeChange(false) || !IsClipboardFormatAvailable(CF_METAFILEPICT)) return;
   auto* metafile = new TMetafile;
   metafile->Assign(Clipboard());
@@ -766,6 +772,7 @@ void TCustomRichFlowEdit::PasteMetafile(bool textAsName) {
 }
 
 bool TCustomRichFlowEdit::PasteGraphicFiles(bool fileNamesAsNames, bool storeFileNames) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->PasteGraphicFiles(fileNamesAsNames, storeFileNames);
   if (!BeforeChange(false) || !IsClipboardFormatAvailable(CF_HDROP)) return false;
   const std::string block = ClipboardBlock(CF_HDROP);
   std::vector<AnsiString> names;
@@ -832,6 +839,7 @@ AnsiString TCustomRichFlowEdit::GetSourceURLBasePath() {
 }
 
 bool TCustomRichFlowEdit::BeginInsertion() {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->BeginInsertion();
   TRFEditRFData* data = EditData();
   if (!data->CanDelete()) {
     data->Beep();
@@ -850,22 +858,26 @@ bool TCustomRichFlowEdit::BeginInsertion() {
 }
 
 void TCustomRichFlowEdit::EndInsertion() {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->EndInsertion();
   SetUndoGroupMode(false);
   Refresh();
   EditData()->Changed();
 }
 
 void TCustomRichFlowEdit::InsertText(const AnsiString& text, bool option) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertText(text, option);
   InsertLines([&] { EditData()->InsertTextLines(text, true, option); });
 }
 
 void TCustomRichFlowEdit::InsertTextW(const AnsiString& raw, bool option) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertTextW(raw, option);
   RFCheckUnicodeLength(raw);  // before anything changes
   SwitchToDefUnicodeStyle();
   InsertLines([&] { EditData()->InsertTextLinesW(raw, true, option); });
 }
 
 bool TCustomRichFlowEdit::InsertTextFromFile(const AnsiString& fileName) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertTextFromFile(fileName);
   std::unique_ptr<TFileStream> file;
   try {
     file = std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite);
@@ -896,6 +908,7 @@ bool TCustomRichFlowEdit::InsertLines(const std::function<void()>& insert) {
 }
 
 bool TCustomRichFlowEdit::InsertStringTag(const AnsiString& text, const TRFTag& tag) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertStringTag(text, tag);
   if (!BeginInsertion()) return false;
   TRFEditRFData* data = EditData();
   TCustomRFItemInfo* item = data->CreateTextItem(tag, CurParaStyleNo(), false, false, CurTextStyleNo());
@@ -912,6 +925,7 @@ bool TCustomRichFlowEdit::InsertStringTag(const AnsiString& text, const TRFTag& 
 }
 
 bool TCustomRichFlowEdit::InsertStringWTag(const WideString& text, const TRFTag& tag) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertStringWTag(text, tag);
   SwitchToDefUnicodeStyle();
   if (!BeginInsertion()) return false;
   TRFEditRFData* data = EditData();
@@ -928,6 +942,7 @@ bool TCustomRichFlowEdit::InsertStringWTag(const WideString& text, const TRFTag&
 }
 
 bool TCustomRichFlowEdit::InsertTab() {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertTab();
   if (!BeginInsertion()) return false;
   auto* tab = new TRFTabItemInfo;
   tab->StyleNo = rfsTab;
@@ -939,6 +954,7 @@ bool TCustomRichFlowEdit::InsertTab() {
 }
 
 bool TCustomRichFlowEdit::InsertPicture(const AnsiString& name, TGraphic* graphic, Byte vAlign) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertPicture(name, graphic, vAlign);
   if (!BeginInsertion()) {
     delete graphic;
     return false;
@@ -951,6 +967,7 @@ bool TCustomRichFlowEdit::InsertPicture(const AnsiString& name, TGraphic* graphi
 }
 
 bool TCustomRichFlowEdit::InsertFromStream(TStream* stream, bool rtf) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertFromStream(stream, rtf);
   if (!BeforeChange(false)) return false;
   TRFEditRFData* data = EditData();
   if (!data->CanDelete()) {
@@ -1023,10 +1040,15 @@ void TCustomRichFlowEdit::SetItemExtraStrProperty(int itemNo, TRFExtraItemStrPro
 
 void TCustomRichFlowEdit::SetCurrentItemExtraStrProperty(TRFExtraItemStrProperty prop, const AnsiString& value,
                                                          bool autoReformat) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->SetCurrentItemExtraStrProperty(prop, value, autoReformat);
   SetItemExtraStrProperty(GetCurItemNo(), prop, value, autoReformat);
 }
 
 void TCustomRichFlowEdit::RemoveCurrentPageBreak() {
+  if (InplaceEdit()) {
+    MessageBeep(0);
+    return;
+  }
   if (!BeforeChange(false)) return;
   EditData()->BeginUndoSequence(rfutRemovePageBreak, true);
   EditData()->Do_PageBreak(GetCurItemNo(), false);
@@ -1035,6 +1057,7 @@ void TCustomRichFlowEdit::RemoveCurrentPageBreak() {
 }
 
 void TCustomRichFlowEdit::ApplyTextStyle(Integer styleNo) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyTextStyle(styleNo);
   if (!BeforeChange(false)) return;
   StyleConversion = [this](Integer oldNo, Integer, Integer userData, bool toText, Integer& newNo, bool) {
     if (!toText || !Style()->TextStyles()->GetItem(oldNo)->Protection.Contains(rfprStyleProtect)) newNo = userData;
@@ -1043,6 +1066,7 @@ void TCustomRichFlowEdit::ApplyTextStyle(Integer styleNo) {
 }
 
 void TCustomRichFlowEdit::ApplyParaStyle(Integer paraNo) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyParaStyle(paraNo);
   if (!BeforeChange(false)) return;
   EditData()->BeginUndoSequence(rfutPara, true);
   EditData()->ApplyParaStyle(paraNo, 0);
@@ -1050,6 +1074,7 @@ void TCustomRichFlowEdit::ApplyParaStyle(Integer paraNo) {
 }
 
 void TCustomRichFlowEdit::ApplyStyleConversion(Integer userData) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyStyleConversion(userData);
   if (!OnStyleConversion || (EditData()->SelectionExists(false) && !BeforeChange(false))) return;
   StyleConversion = [this](Integer oldNo, Integer, Integer data, bool toText, Integer& newNo, bool) {
     OnStyleConversion(RootEditor(), oldNo, data, toText, newNo);
@@ -1058,6 +1083,7 @@ void TCustomRichFlowEdit::ApplyStyleConversion(Integer userData) {
 }
 
 void TCustomRichFlowEdit::ApplyParaStyleConversion(Integer userData) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyParaStyleConversion(userData);
   if (!OnParaStyleConversion || !BeforeChange(false)) return;
   StyleConversion = [this](Integer oldNo, Integer, Integer data, bool toText, Integer& newNo, bool) {
     OnParaStyleConversion(RootEditor(), oldNo, data, toText, newNo);
@@ -1068,6 +1094,7 @@ void TCustomRichFlowEdit::ApplyParaStyleConversion(Integer userData) {
 }
 
 void TCustomRichFlowEdit::ApplyParaStyleTemplate(int templateNo) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyParaStyleTemplate(templateNo);
   if (!BeforeChange(false)) return;
   StyleConversion = [this](Integer oldNo, Integer, Integer data, bool, Integer& newNo, bool) {
     TParaInfos* styles = Style()->ParaStyles();
@@ -1091,6 +1118,7 @@ void TCustomRichFlowEdit::ApplyParaStyleTemplate(int templateNo) {
 }
 
 void TCustomRichFlowEdit::ApplyTextStyleTemplate(int templateNo, bool option) {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyTextStyleTemplate(templateNo, option);
   if (!BeforeChange(false)) return;
   StyleConversion = [this](Integer oldNo, Integer paraNo, Integer data, bool toText, Integer& newNo, bool) {
     TFontInfos* styles = Style()->TextStyles();

@@ -94,6 +94,8 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   TCustomRFItemInfo* GetCurrentItem() const;
   // The editor of the innermost cell being edited in place; the editor itself without one.
   TCustomRichFlowEdit* InnermostEditor();
+  // The cell editor open in this editor: it takes the editing operations while it is open; none without one.
+  TCustomRichFlowEdit* InplaceEdit() const { return dynamic_cast<TCustomRichFlowEdit*>(InplaceEditor); }
   TCustomRichFlowEdit* RootEditor();
   void RefreshAll();
   // The item's minimal width before a change, and after it the paragraph or the document formatted again.

@@ -422,6 +422,8 @@ class TRFUndoList : public TRFList {
 
  public:
   explicit TRFUndoList(TCustomRFData* rfData) : RFData(rfData) {}
+  // The groups go while this is still an undo list: their records reach the document through it.
+  ~TRFUndoList() override { Clear(); }
   int FormatLock = 0;
   TCustomRFData* RFData;
   int MaxGroups = -1;

@@ -1,0 +1,105 @@
+// The editor's editing operations go to a table cell's editor while it is open: the content lands in the
+// cell, the outer document keeps its items, and the cell gets it when the editor closes.
+#include "EditFixture.h"
+
+#include "platform/controls/Clipbrd.h"
+#include "richtext/model/RFGraphicItems.h"
+#include "richtext/tables/table/RFTInplace.h"
+#include "richtext/tables/table/RFTable.h"
+
+#include <functional>
+
+namespace qz::test {
+namespace {
+
+class CellEditorForwardingTest : public EditFixture {
+ protected:
+  static void SetUpTestSuite() {
+    EditFixture::SetUpTestSuite();
+    RFTableStartup();
+  }
+  // "before" and a 1 x 2 table whose second cell holds "cell", edited in place with the caret at its end.
+  void OpenCellEditor() {
+    Data()->AddRawText("before", 0, 0);
+    table_ = new TRFTableItemInfo(1, 2, Data());
+    Data()->AddItem("", table_);
+    table_->Cells(0, 1)->Clear();
+    table_->Cells(0, 1)->AddRawText("cell", 0, 0);
+    ed_->Format();
+    table_->CreateInplaceEditor(-1, 0, 1, false, false, true, false, true);
+    Application->ProcessMessages();
+    ASSERT_TRUE(table_->CellEditor);
+    ASSERT_EQ(ed_->InplaceEdit(), table_->CellEditor);
+  }
+  static std::string Texts(TCustomRFData* data) {
+    std::string s;
+    for (int i = 0; i < data->ItemCount(); ++i)
+      s += data->GetItem(i)->StyleNo == rfsTab ? std::string("<tab>")
+           : data->GetItem(i)->StyleNo == rfsPicture ? std::string("<picture>")
+                                                      : std::string(data->GetItem(i)->ItemText);
+    return s;
+  }
+  TRFTableItemInfo* table_ = nullptr;
+};
+
+TEST_F(CellEditorForwardingTest, InsertionsOnTheOuterEditorLandInTheOpenCell) {
+  struct Case {
+    const char* name;
+    std::function<void(TRichFlowEdit*)> operation;
+    const char* cellTexts;
+  } cases[] = {
+      {"text", [](TRichFlowEdit* ed) { ed->InsertText("xy", false); }, "cellxy"},
+      {"typed text", [](TRichFlowEdit* ed) { ed->InsertText("xy"); }, "cellxy"},
+      {"a tagged string", [](TRichFlowEdit* ed) { ed->InsertStringTag("xy", {}); }, "cellxy"},
+      {"a tab", [](TRichFlowEdit* ed) { ed->InsertTab(); }, "cell<tab>"},
+      {"a picture",
+       [](TRichFlowEdit* ed) {
+         auto* bitmap = new TBitmap;
+         bitmap->SetSize(8, 8);
+         ed->InsertPicture("", bitmap, 0);
+       },
+       "cell<picture>"},
+      {"pasted text",
+       [](TRichFlowEdit* ed) {
+         const char text[] = "xy";
+         Clipboard()->Open();
+         Clipboard()->Clear();
+         Clipboard()->SetBuffer(CF_TEXT, text, sizeof text);
+         Clipboard()->Close();
+         ed->Paste();
+       },
+       "cellxy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data()->Clear();
+    OpenCellEditor();
+    const int outerItems = Data()->ItemCount();
+    TRFTableInplaceEdit* cellEditor = table_->CellEditor;
+    c.operation(ed_);
+    EXPECT_EQ(c.cellTexts, Texts(cellEditor->EditData()));
+    EXPECT_EQ(outerItems, Data()->ItemCount());
+    EXPECT_NE(rfutNone, cellEditor->UndoAction());  // the cell editor recorded it
+    table_->DestroyInplaceEditor(true);
+    Application->ProcessMessages();
+    EXPECT_EQ(c.cellTexts, Texts(table_->Cells(0, 1)));
+  }
+}
+
+// The selection of the open cell is what the outer editor deletes and styles.
+TEST_F(CellEditorForwardingTest, DeletingAndStylingTheSelectionWorkInTheOpenCell) {
+  OpenCellEditor();
+  TRFEditRFData* cell = table_->CellEditor->EditData();
+  cell->SetSelectionBounds(0, 1, 0, 3);
+  ed_->ApplyTextStyle(Bold);
+  ASSERT_EQ(2, cell->ItemCount());
+  EXPECT_EQ(Bold, cell->GetItem(0)->StyleNo);
+  EXPECT_EQ("ce", std::string(cell->GetItem(0)->ItemText));
+  cell->SetSelectionBounds(1, 1, 1, 3);
+  ed_->DeleteSelection();
+  EXPECT_EQ("ce", Texts(cell));
+  EXPECT_EQ("before", std::string(Data()->GetItem(0)->ItemText));
+}
+
+}  // namespace
+}  // namespace qz::test
