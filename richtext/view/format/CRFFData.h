@@ -205,6 +205,9 @@ class TCustomRFFormattedData : public TCustomRFData {
   // Screen pixels of styles and items as pixels of the canvas formatted for.
   Integer DeviceX(Integer value) const { return RFScreenToDeviceX(value, res_); }
   Integer DeviceY(Integer value) const { return RFScreenToDeviceY(value, res_); }
+  // The owner's left and right margins in pixels of the canvas formatted for.
+  Integer LeftMarginX() { return DeviceX(GetLeftMargin()); }
+  Integer RightMarginX() { return DeviceX(GetRightMargin()); }
   // Text wraps at the text width; 0 characters means no limit per line.
   virtual bool GetWordWrap() { return true; }
   virtual Integer GetMaxLength() { return 0; }
