@@ -2002,6 +2002,13 @@ void TCustomRFFormattedData::InvalidateRect(const TRect& rect) {
   ::qz::InvalidateRect(control->Handle(), &r, FALSE);
 }
 
+void TCustomRFFormattedData::InvalidateDrawItem(int drawIndex, Integer margin) {
+  // A nested document's offsets already count its place in the outermost one.
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  const Integer left = d->Left - GetHOffs(), top = d->Top - GetVOffs();
+  InvalidateRect(TRect{left - margin, top - margin, left + d->Width + margin, top + d->Height + margin});
+}
+
 // Selection.
 
 void TCustomRFFormattedData::GetItemSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo,

@@ -288,6 +288,8 @@ class TCustomRFFormattedData : public TCustomRFData {
   void Invalidate();
   void Refresh();
   void InvalidateRect(const TRect& rect);
+  // Paints the draw item's place in the visible area again, grown by margin on every side.
+  void InvalidateDrawItem(int drawIndex, Integer margin);
 
   // The selection.
   // The selection's ends in draw items, in document order; startNo -1 when nothing is selected.
