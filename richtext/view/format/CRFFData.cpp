@@ -418,7 +418,10 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
   const Integer minWidth = CalculateMinWidthFrom(first);
   documentWidth_ = std::max<Integer>(std::max(GetWidth() - LeftMarginX() - RightMarginX(), minWidth),
                                      DeviceX(GetMinTextWidth()));
-  textWidth_ = GetMaxTextWidth() < 1 ? documentWidth_ : std::min(DeviceX(GetMaxTextWidth()), documentWidth_);
+  if (GetOptions() & rfoClientTextWidth)
+    textWidth_ = std::max<Integer>(GetWidth() - LeftMarginX() - RightMarginX(), DeviceX(GetMinTextWidth()));
+  else
+    textWidth_ = GetMaxTextWidth() < 1 ? documentWidth_ : std::min(DeviceX(GetMaxTextWidth()), documentWidth_);
 
   if (force || !keepScrollPosition || oldTextWidth != textWidth_ || oldDocumentWidth != documentWidth_) {
     if (onlyTail && lastFormattedItemNo_ >= 0) {
