@@ -374,7 +374,8 @@ TEST_F(RFPrintPageTest, PicturesFramesAndThePageBackgroundPrintAtTheDeviceResolu
   }
   // The framed paragraph: green right of its text, its border 2 screen pixels wide at its left edge.
   const TRect line = OnPage(0);
-  const Integer frameLeft = Data()->GetPrintAreaLeft(1) + Data()->GetLeftMargin();
+  const Integer frameLeft = Data()->GetPrintAreaLeft(1) + RFScreenToDeviceX(Data()->GetLeftMargin(), res);
+  EXPECT_EQ(line.left, frameLeft);  // text and frame begin at the margin in device pixels
   EXPECT_EQ(at(frameLeft + Data()->TextWidth() - 20, (line.top + line.bottom) / 2), clLime);
   EXPECT_EQ(at(frameLeft + RFScreenToDeviceX(2, res) / 2, (line.top + line.bottom) / 2), clBlack);
   // The page background fills the printing area only.

@@ -221,6 +221,25 @@ TEST_F(Formatting, EmptyDocumentAndTheSecondPassForAScrollBar) {
     EXPECT_LE(Draw(i)->Left + Draw(i)->Width, doc_.Margin + 20 * cw_ - 16);
 }
 
+// A picture wider than the window widens the document; text wraps at the document's width, or at the
+// window's with the client text width.
+TEST_F(Formatting, ClientTextWidthWrapsAtTheWindowWhenTheDocumentIsWider) {
+  Columns(10);
+  TBitmap* bitmap = new TBitmap;
+  bitmap->SetSize(30 * cw_, 4);
+  doc_.AddItem("", TRFGraphicItemInfo::CreateWithPicture(bitmap, 0));
+  Add("aaaa bbbb cccc dddd");
+  for (TRFOptions options : {TRFOptions(0), TRFOptions(rfoClientTextWidth)}) {
+    SCOPED_TRACE(options);
+    doc_.Options = options;
+    Format();
+    EXPECT_GT(doc_.DocumentWidth(), 30 * cw_);
+    EXPECT_EQ(doc_.TextWidth(), options ? 10 * cw_ : doc_.DocumentWidth());
+    const std::vector<std::string> wrapped{"<>", "aaaa bbbb ", "cccc dddd"}, whole{"<>", "aaaa bbbb cccc dddd"};
+    EXPECT_EQ(Lines(), options ? wrapped : whole);
+  }
+}
+
 }  // namespace
 }  // namespace qz
 

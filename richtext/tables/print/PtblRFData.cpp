@@ -112,10 +112,10 @@ void TCustomPrintableRFData::DrawParaFrame(TCanvas* canvas, int first, int last,
   const int paraNo = GetItem(lines.GetItems(first)->ItemNo)->ParaNo;
   TParaInfo* para = style->ParaStyles()->GetItem(paraNo);
   if (para->Border()->Style == rfbNone && para->Background()->Color == clNone && !style->OnDrawParaBack) return;
-  // The indents as formatting placed the lines: the margin in the document's units, the indents scaled.
+  // The margin and the indents scaled, as formatting placed the lines.
   TRect r;
-  r.left = GetLeftMargin() + RFScreenToDeviceX(para->LeftIndent + std::min<Integer>(para->FirstIndent, 0), res) + x0;
-  r.right = GetLeftMargin() - RFScreenToDeviceX(para->RightIndent, res) + x0 + TextWidth();
+  r.left = RFScreenToDeviceX(GetLeftMargin() + para->LeftIndent + std::min<Integer>(para->FirstIndent, 0), res) + x0;
+  r.right = RFScreenToDeviceX(GetLeftMargin() - para->RightIndent, res) + x0 + TextWidth();
   r.top = INT32_MAX;
   r.bottom = INT32_MIN;
   auto partHeight = [&](int i, int part) {
@@ -262,7 +262,7 @@ void TCustomPrintableRFData::DrawPage(int pageNo, TCanvas* canvas, bool preview,
     if (item->QueryBoolInContext(1, style)) PrintItemImage(canvas, &itemBitmap, j, x0, firstPart, preview, res);
     else
       item->Print(canvas, d->Left + x0, CurrentItemY,
-                  item->QueryBool(0) ? GetLeftMargin() + x0 + TextWidth() : 0, preview, previewCorrection, res,
+                  item->QueryBool(0) ? RFScreenToDeviceX(GetLeftMargin(), res) + x0 + TextWidth() : 0, preview, previewCorrection, res,
                   control, d, firstPart, GetColorMode(), this);
     afterItem(j);
   }

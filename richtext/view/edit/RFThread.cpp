@@ -7,6 +7,7 @@
 #include "richtext/view/control/RichFlow.h"
 #include "richtext/view/format/RFWordPaint.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace qz {
@@ -158,9 +159,22 @@ void TRFWordEnumThread::LeaveSubDocument() {
 void TRFWordEnumThread::SyncProc() {
   try {
     RFAddMisspelling(CurData->GetItem(ItemNo), WordStart, WordLength);
-    Control->Invalidate();
+    int first, last;
+    GetWordDrawRange(first, last);
+    if (first < 0 || last < first) return;
+    auto* data = static_cast<TCustomRFFormattedData*>(CurData);  // it has draw items
+    for (int i = first; i <= std::min(last, data->DrawItems()->Count() - 1); ++i) data->InvalidateDrawItem(i, 3);
   } catch (...) {
   }
+}
+
+void TRFWordEnumThread::GetWordDrawRange(int& first, int& last) {
+  first = last = -1;
+  auto* data = dynamic_cast<TCustomRFFormattedData*>(CurData);
+  if (!data || data->DrawItems()->Count() == 0) return;
+  int offs;
+  data->ItemToDrawItem(ItemNo, WordStart, first, offs);
+  data->ItemToDrawItem(ItemNo, WordStart + WordLength, last, offs);
 }
 
 void TRFWordEnumThread::WaitWhileStopping() {

@@ -416,9 +416,12 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
   GetSADForFormatting(canvas, res_);
   int first = onlyTail ? lastFormattedItemNo_ + 1 : 0;
   const Integer minWidth = CalculateMinWidthFrom(first);
-  documentWidth_ = std::max<Integer>(std::max(GetWidth() - GetLeftMargin() - GetRightMargin(), minWidth),
-                                     GetMinTextWidth());
-  textWidth_ = GetMaxTextWidth() < 1 ? documentWidth_ : std::min(GetMaxTextWidth(), documentWidth_);
+  documentWidth_ = std::max<Integer>(std::max(GetWidth() - LeftMarginX() - RightMarginX(), minWidth),
+                                     DeviceX(GetMinTextWidth()));
+  if (GetOptions() & rfoClientTextWidth)
+    textWidth_ = std::max<Integer>(GetWidth() - LeftMarginX() - RightMarginX(), DeviceX(GetMinTextWidth()));
+  else
+    textWidth_ = GetMaxTextWidth() < 1 ? documentWidth_ : std::min(DeviceX(GetMaxTextWidth()), documentWidth_);
 
   if (force || !keepScrollPosition || oldTextWidth != textWidth_ || oldDocumentWidth != documentWidth_) {
     if (onlyTail && lastFormattedItemNo_ >= 0) {
@@ -439,7 +442,7 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
 
   const Integer width = GetWidth(), height = GetHeight();
   skipNextFormat_ = true;
-  SetDocumentAreaSize(GetLeftMargin() + documentWidth_ + GetRightMargin(), documentHeight_, true);
+  SetDocumentAreaSize(LeftMarginX() + documentWidth_ + RightMarginX(), documentHeight_, true);
   skipNextFormat_ = false;
   if (width != GetWidth() || height != GetHeight()) {
     formatting_ = false;
@@ -610,6 +613,11 @@ void TCustomRFFormattedData::LoadMetrics(TRFFormattingState& st, Integer styleNo
   st.TextMetric = st.FontInfo->TextMetric;
   st.VShift = st.FontInfo->VShiftPixels;
   st.Canvas = st.FontInfo->Canvas;
+  // The style applied its spacing in screen pixels; another device takes it at its own resolution.
+  const TFontInfo* font = GetRFStyle()->TextStyles()->GetItem(styleNo);
+  if (font->CharSpacing != 0 && (res_.ppixDevice != res_.ppixScreen || res_.ppiyDevice != res_.ppiyScreen) &&
+      (font->BiDiMode == rfbdUnspecified ? paraBiDiMode : font->BiDiMode) == rfbdUnspecified)
+    SetTextCharacterExtra(st.Canvas->Handle(), DeviceX(font->CharSpacing));
 }
 
 // The width of "-" in a style; the current font stays, or is loaded again where the canvas is shared.
@@ -735,7 +743,7 @@ void TCustomRFFormattedData::StartNewLine(TRFFormattingState& st, int itemNo, bo
     st.LineDescent += DeviceY((itemNo > 0 ? ParaOf(itemNo - 1)->SpaceAfter : 0) + para->SpaceBefore);
   const bool wraps = st.WordWrap && !para->Options.Contains(rfpaoNoWrap);
   st.LineWidth = (wraps ? textWidth_ : documentWidth_) - st.RightIndent - left;
-  st.LineLeft = GetLeftMargin() + left;
+  st.LineLeft = LeftMarginX() + left;
   st.CharsOnLine = 0;
   st.HasLineAlignedItems = false;
   st.LineSpacingExact = para->LineSpacingType == rflsLineHeightExact;
@@ -837,7 +845,7 @@ void TCustomRFFormattedData::ReorderLine(int first, int last, TParaInfo* para) {
   const bool paraRTL = para->BiDiMode == rfbdRightToLeft;
   const TRFDrawLineInfo* head = drawItems_->GetItems(first);
   if (paraRTL && !GetItem(head->ItemNo)->GetContinuesPara() && head->Offs <= 1)
-    for (int i = first; i <= last; ++i) drawItems_->GetItems(i)->Left -= para->FirstIndent;
+    for (int i = first; i <= last; ++i) drawItems_->GetItems(i)->Left -= DeviceX(para->FirstIndent);
   if (last == first) return;
   std::vector<TRFPieceDirections> dirs;
   for (int i = first; i <= last; ++i) dirs.push_back(PieceDirections(i, paraRTL));
@@ -1228,7 +1236,7 @@ void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
   }
   const bool isTab = item->StyleNo == rfsTab;
   TRFScreenDeviceRes res = res_;
-  res.LeftMargin = GetLeftMargin();
+  res.LeftMargin = LeftMarginX();
   int tabX = 0;
   AnsiString leader;
   TRFTabAlign tabAlign = rftaLeft;
@@ -1297,10 +1305,10 @@ void TCustomRFFormattedData::FormatWholeLine(TRFFormattingState& st, int itemNo)
   st.LineDescent += DeviceY((itemNo > 0 ? ParaOf(itemNo - 1)->SpaceAfter : 0) + ParaOf(itemNo)->SpaceBefore);
   TRFDrawLineInfo* d = nullptr;
   if (GetDocumentFlags() & dfPrinting) d = item->CreatePrintDrawItem(this, res_);
-  if (d) d->SetData(GetLeftMargin(), 0, itemNo, true);
-  else d = new TRFDrawLineInfo(GetLeftMargin(), 0, itemNo, true, textWidth_, 0);
+  if (d) d->SetData(LeftMarginX(), 0, itemNo, true);
+  else d = new TRFDrawLineInfo(LeftMarginX(), 0, itemNo, true, textWidth_, 0);
   if (item->StyleNo == rfsBreak) {
-    constexpr Integer m = 5;
+    const Integer m = DeviceY(5);
     st.LineDescent += DeviceY(GetRFStyle()->ParaStyles()->GetItem(0)->SpaceBefore);
     d->Top = st.BaseLine + st.LineDescent;
     d->Height = 2 * m + 1;
@@ -1329,7 +1337,7 @@ void TCustomRFFormattedData::MeasureWholeLine(TRFFormattingState& st, TCustomRFI
   item->MeasureForDocument(lineWidth, d, st.ReformatFlag, st.ResizeFlag, descent, xShift, nullptr, this, st.FormatCanvas,
                            GetDocumentFlags() & dfUseExtentEx);
   if (item->QueryBool(3)) st.LastTextStyle = -1;
-  Integer x = GetLeftMargin() + DeviceX(para->LeftIndent);
+  Integer x = LeftMarginX() + DeviceX(para->LeftIndent);
   if (para->Alignment == rfaRight) x = std::max<Integer>(0, x + lineWidth - d->Width);
   else if (para->Alignment == rfaCenter) x = std::max<Integer>(0, x + (lineWidth - d->Width) / 2);
   d->Left = x + xShift;
@@ -1995,6 +2003,13 @@ void TCustomRFFormattedData::InvalidateRect(const TRect& rect) {
   if (!control || !control->HandleAllocated()) return;
   const RECT r{rect.left, rect.top, rect.right, rect.bottom};
   ::qz::InvalidateRect(control->Handle(), &r, FALSE);
+}
+
+void TCustomRFFormattedData::InvalidateDrawItem(int drawIndex, Integer margin) {
+  // A nested document's offsets already count its place in the outermost one.
+  const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+  const Integer left = d->Left - GetHOffs(), top = d->Top - GetVOffs();
+  InvalidateRect(TRect{left - margin, top - margin, left + d->Width + margin, top + d->Height + margin});
 }
 
 // Selection.

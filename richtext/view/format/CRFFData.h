@@ -205,6 +205,9 @@ class TCustomRFFormattedData : public TCustomRFData {
   // Screen pixels of styles and items as pixels of the canvas formatted for.
   Integer DeviceX(Integer value) const { return RFScreenToDeviceX(value, res_); }
   Integer DeviceY(Integer value) const { return RFScreenToDeviceY(value, res_); }
+  // The owner's left and right margins in pixels of the canvas formatted for.
+  Integer LeftMarginX() { return DeviceX(GetLeftMargin()); }
+  Integer RightMarginX() { return DeviceX(GetRightMargin()); }
   // Text wraps at the text width; 0 characters means no limit per line.
   virtual bool GetWordWrap() { return true; }
   virtual Integer GetMaxLength() { return 0; }
@@ -285,6 +288,8 @@ class TCustomRFFormattedData : public TCustomRFData {
   void Invalidate();
   void Refresh();
   void InvalidateRect(const TRect& rect);
+  // Paints the draw item's place in the visible area again, grown by margin on every side.
+  void InvalidateDrawItem(int drawIndex, Integer margin);
 
   // The selection.
   // The selection's ends in draw items, in document order; startNo -1 when nothing is selected.
