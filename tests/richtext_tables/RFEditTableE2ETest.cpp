@@ -5,53 +5,24 @@
 // compared with the kept one.
 #include "tests/richtext_tables/TableFixture.h"
 
-#include "platform/classes/Streams.h"
 #include "platform/gui/ImageCodecs.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/RFEditE2E.h"
 #include "tests/support/ReferenceImage.h"
-#include "tests/support/XvfbRun.h"
-
-#include <cstdio>
-#include <memory>
-#include <unistd.h>
 
 namespace qz::test {
 namespace {
 
-// A command's output.
-std::string Output(const std::string& command) {
-  std::string text;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return text;
-  char buffer[256];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) text.append(buffer, n);
-  return text;
-}
+using RFEditTableE2E = RFEditLineDocument;
 
-TEST(RFEditTableE2E, TableInsertedUndoneRedonePrintedAndSaved) {
-  if (!std::getenv("QZ_RFEDIT_TABLE_E2E")) GTEST_SKIP() << "run by the e2e label";
-  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
-  char dir[] = "/tmp/qz-rfedit-table-XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
-  const std::string out = dir;
-  RFRegisterItemClasses();
+TEST_F(RFEditTableE2E, TableInsertedUndoneRedonePrintedAndSaved) {
+  if (const char* why = RFEditE2ESkipReason("QZ_RFEDIT_TABLE_E2E")) GTEST_SKIP() << why;
   RFTableStartup();
-  TRFStyle style(nullptr);
-  style.TextStyles()->GetItem(0)->FontName = "DejaVu Sans";
-  style.TextStyles()->GetItem(0)->Size = 12;
-  {
-    TRFDocument doc(&style);
-    doc.AddRawText("Rechnung Angebot Auftrag", 0, 0);
-    TFileStream file(out + "/doc.rff", fmCreate);
-    doc.SaveRFFToStream(&file, nullptr);
-  }
-  const int rc = RunUnderXvfb(QZ_WITH_XVFB, std::string("sh '") + QZ_RFEDIT_TABLE_SCRIPT + "' '" + QZ_RFEDIT + "' '" +
-                                                out + "/doc.rff' '" + out + "'");
-  ASSERT_EQ(rc, 0) << FileText(out + "/err.txt");
+  ASSERT_EQ(RunScript(QZ_RFEDIT_TABLE_SCRIPT), 0) << FileText(out + "/err.txt");
 
+  TRFStyle style(nullptr);
   TRFDocument saved(&style);
-  TMemoryStream in;
-  in.LoadFromFile(out + "/saved.rff");
-  ASSERT_TRUE(saved.LoadRFFFromStream(&in, nullptr));
+  ASSERT_TRUE(LoadSaved(saved));
   ASSERT_EQ(saved.ItemCount(), 2) << FileText(out + "/err.txt");
   EXPECT_EQ(std::string(saved.GetItem(0)->ItemText), "Rechnung Angebot Auftrag");
   auto* table = dynamic_cast<TRFTableItemInfo*>(saved.GetItem(1));
@@ -68,8 +39,8 @@ TEST(RFEditTableE2E, TableInsertedUndoneRedonePrintedAndSaved) {
     for (int c = 0; c < 3; ++c) EXPECT_TRUE(table->Rows->Cell(r, c)) << r << c;
 
   const std::string pdf = out + "/printed.pdf";
-  EXPECT_NE(Output("pdfinfo '" + pdf + "'").find("Pages:           1"), std::string::npos);
-  const std::string printed = Output("pdftotext -layout '" + pdf + "' -");
+  EXPECT_NE(CommandOutput("pdfinfo '" + pdf + "'").find("Pages:           1"), std::string::npos);
+  const std::string printed = CommandOutput("pdftotext -layout '" + pdf + "' -");
   EXPECT_NE(printed.find("Rechnung Angebot Auftrag"), std::string::npos);
   EXPECT_NE(printed.find("Lohn"), std::string::npos) << printed;
   EXPECT_NE(printed.find("Material"), std::string::npos) << printed;
@@ -97,7 +68,6 @@ TEST(RFEditTableE2E, TableInsertedUndoneRedonePrintedAndSaved) {
   probe(shot);
   PixelBuffer reference;
   if (MatchesReferenceImage(shot, QZ_RFEDIT_TABLE_IMAGE, reference, 300)) probe(reference);
-  std::system(("rm -rf '" + out + "'").c_str());
 }
 
 }  // namespace
