@@ -2,45 +2,14 @@
 // (rfedit-edit-e2e.sh): German text typed, undone and redone by keys, the typed word made bold, the bold undone
 // and redone, the word dragged to the start of the line, saved; the saved RFF holds the bold word and the
 // rest of the line, and the window's picture (the misspelt word underlined) is compared with the kept one.
-#include "platform/classes/Streams.h"
 #include "platform/gui/ImageCodecs.h"
-#include "richtext/model/RFData.h"
-#include "richtext/model/RFItems.h"
-#include "richtext/model/RFStyle.h"
-#include "richtext/model/RFTextStyles.h"
+#include "tests/support/RFEditE2E.h"
 #include "tests/support/ReferenceImage.h"
-#include "tests/support/XvfbRun.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 namespace qz {
 namespace {
-
-// Writes the one-line document into a new folder and runs the script on it there; answers the folder.
-std::string RunScript(const char* script) {
-  char dir[] = "/tmp/qz-rfedit-edit-XXXXXX";
-  if (!mkdtemp(dir)) return {};
-  const std::string out = dir;
-  RFRegisterItemClasses();
-  {
-    TRFStyle style(nullptr);
-    style.TextStyles()->GetItem(0)->FontName = "DejaVu Sans";
-    style.TextStyles()->GetItem(0)->Size = 12;
-    TRFDocument doc(&style);
-    doc.AddRawText("Rechnung Angebot Auftrag", 0, 0);
-    TFileStream file(out + "/doc.rff", fmCreate);
-    doc.SaveRFFToStream(&file, nullptr);
-  }
-  const int rc =
-      RunUnderXvfb(QZ_WITH_XVFB, std::string("sh '") + script + "' '" + QZ_RFEDIT + "' '" + out + "/doc.rff' '" + out + "'");
-  EXPECT_EQ(rc, 0) << FileText(out + "/err.txt");
-  return out;
-}
 
 // Pixels of the box [left, right) x [top, bottom) that are clearly red.
 int RedPixels(const PixelBuffer& image, int left, int top, int right, int bottom) {
@@ -53,17 +22,15 @@ int RedPixels(const PixelBuffer& image, int left, int top, int right, int bottom
   return red;
 }
 
-TEST(RFEditEditorE2E, GermanTypedUndoneBoldDraggedAndSaved) {
-  if (!std::getenv("QZ_RFEDIT_EDIT_E2E")) GTEST_SKIP() << "run by the e2e label";
-  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
-  const std::string out = RunScript(QZ_RFEDIT_EDIT_SCRIPT);
-  ASSERT_FALSE(out.empty());
+using RFEditEditorE2E = RFEditLineDocument;
+
+TEST_F(RFEditEditorE2E, GermanTypedUndoneBoldDraggedAndSaved) {
+  if (const char* why = RFEditE2ESkipReason("QZ_RFEDIT_EDIT_E2E")) GTEST_SKIP() << why;
+  ASSERT_EQ(RunScript(QZ_RFEDIT_EDIT_SCRIPT), 0) << FileText(out + "/err.txt");
 
   TRFStyle style(nullptr);
   TRFDocument saved(&style);
-  TMemoryStream in;
-  in.LoadFromFile(out + "/saved.rff");
-  ASSERT_TRUE(saved.LoadRFFFromStream(&in, nullptr));
+  ASSERT_TRUE(LoadSaved(saved));
   ASSERT_EQ(2, saved.ItemCount()) << FileText(out + "/err.txt");
   EXPECT_FALSE(saved.IsFromNewLine(1));  // the drop joined the line
   // "e" undone, "ß" redone; the bold taken back and made again; the bold word moved to the start of the line.
@@ -89,7 +56,6 @@ TEST(RFEditEditorE2E, GermanTypedUndoneBoldDraggedAndSaved) {
   probe(shot);
   PixelBuffer reference;
   if (MatchesReferenceImage(shot, QZ_RFEDIT_EDIT_IMAGE, reference, 300)) probe(reference);
-  std::system(("rm -rf '" + out + "'").c_str());
 }
 
 }  // namespace

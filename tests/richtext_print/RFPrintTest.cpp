@@ -27,6 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string PageText(const fs::path& file, int page) {
+  const std::string n = std::to_string(page);
+  return CommandOutput("pdftotext -layout -f " + n + " -l " + n + " '" + file.string() + "' -");
+}
+
 class RFPrintTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -66,6 +71,38 @@ class RFPrintTest : public ::testing::Test {
     AddNoteItem<TRFFootnoteItemInfo>(source_->RFData(), words);
   }
   TPrintableRFData* Data() { return print_->Data(); }
+  // The source with a header and a footer line on every page, and "Seite n von m" drawn by the page event,
+  // m being *pageCount when the page is drawn.
+  void WithHeaderFooterAndPageNumbers(const int* pageCount) {
+    header_->AddTextNL("Kopfzeile Angebot", 0, 0, 0);
+    footer_->AddTextNL("Fusszeile Handwerk", 0, 0, 0);
+    print_->AssignSource(source_);
+    print_->SetHeader(header_);
+    print_->SetFooter(footer_);
+    print_->OnPagePostpaint = [pageCount](TRFPrint*, Integer pageNo, TCanvas* canvas, bool, TRect& pageRect,
+                                          TRect&) {
+      canvas->Font()->SetName("Arial");
+      canvas->Font()->SetSize(9);
+      canvas->TextOut(pageRect.right - 1200, pageRect.bottom - 150,
+                      "Seite " + std::to_string(pageNo) + " von " + std::to_string(*pageCount));
+    };
+  }
+  // The text of each page of the printed file, which must have pageCount pages and the title, each page
+  // its header, footer and number.
+  std::vector<std::string> PrintedPages(int pageCount, const std::string& title) {
+    const std::string info = CommandOutput("pdfinfo '" + file_.string() + "'");
+    EXPECT_NE(info.find("Pages:           " + std::to_string(pageCount) + "\n"), std::string::npos) << info;
+    EXPECT_NE(info.find(title), std::string::npos);
+    std::vector<std::string> pages;
+    for (int page = 1; page <= pageCount; ++page) {
+      const std::string& text = pages.emplace_back(PageText(file_, page));
+      EXPECT_NE(text.find("Kopfzeile Angebot"), std::string::npos) << "page " << page;
+      EXPECT_NE(text.find("Fusszeile Handwerk"), std::string::npos) << "page " << page;
+      EXPECT_NE(text.find("Seite " + std::to_string(page) + " von " + std::to_string(pageCount)), std::string::npos)
+          << "page " << page;
+    }
+    return pages;
+  }
 
   TRFStyle style_;
   TOwned<TForm> form_;
@@ -227,32 +264,17 @@ TEST_F(RFPrintTest, PrintingUsesItsOwnCopyOfTheBackground) {
   EXPECT_EQ(source_->BackgroundStyle(), bsTiledAndScrolled);
 }
 
-std::string PageText(const fs::path& file, int page) {
-  const std::string n = std::to_string(page);
-  return CommandOutput("pdftotext -layout -f " + n + " -l " + n + " '" + file.string() + "' -");
-}
-
 TEST_F(RFPrintTest, DocumentWithHeaderFooterAndFootnotesPrintsToPdf) {
   Lines(4);
   Footnote("Fussnote eins");
   Lines(1700, "Zeile ");
   Footnote("Fussnote zwei");
   source_->AddTextNL("Schluss", 0, 0, 0);
-  header_->AddTextNL("Kopfzeile Angebot", 0, 0, 0);
-  footer_->AddTextNL("Fusszeile Handwerk", 0, 0, 0);
-  print_->AssignSource(source_);
-  print_->SetHeader(header_);
-  print_->SetFooter(footer_);
+  int pageCount = 0;
+  WithHeaderFooterAndPageNumbers(&pageCount);
   print_->ClipMargins = true;
   int formatted = 0;
   print_->OnFormatting = [&](TCustomRichFlow*, Integer page, TRFPrintingStep) { formatted = page; };
-  int pageCount = 0;
-  print_->OnPagePostpaint = [&](TRFPrint*, Integer pageNo, TCanvas* canvas, bool, TRect& pageRect, TRect&) {
-    canvas->Font()->SetName("Arial");
-    canvas->Font()->SetSize(9);
-    canvas->TextOut(pageRect.right - 1200, pageRect.bottom - 150,
-                    "Seite " + std::to_string(pageNo) + " von " + std::to_string(pageCount));
-  };
   std::vector<int> sent;
   print_->OnSendingToPrinter = [&](TCustomRichFlow*, Integer page, TRFPrintingStep) { sent.push_back(page); };
   pageCount = print_->FormatPages();
@@ -261,16 +283,10 @@ TEST_F(RFPrintTest, DocumentWithHeaderFooterAndFootnotesPrintsToPdf) {
   print_->Print("Angebot 2026", 1);
   EXPECT_EQ(sent.size(), static_cast<std::size_t>(pageCount) + 1);
 
-  const std::string info = CommandOutput("pdfinfo '" + file_.string() + "'");
-  EXPECT_NE(info.find("Pages:           " + std::to_string(pageCount) + "\n"), std::string::npos) << info;
-  EXPECT_NE(info.find("Angebot 2026"), std::string::npos);
+  const std::vector<std::string> pages = PrintedPages(pageCount, "Angebot 2026");
   int firstNote = 0, secondNote = 0, lastLine = 0;
-  for (int page = 1; page <= pageCount; ++page) {
-    const std::string text = PageText(file_, page);
-    EXPECT_NE(text.find("Kopfzeile Angebot"), std::string::npos) << "page " << page;
-    EXPECT_NE(text.find("Fusszeile Handwerk"), std::string::npos) << "page " << page;
-    EXPECT_NE(text.find("Seite " + std::to_string(page) + " von " + std::to_string(pageCount)), std::string::npos)
-        << "page " << page;
+  for (int page = 1; page <= static_cast<int>(pages.size()); ++page) {
+    const std::string& text = pages[page - 1];
     if (text.find("Fussnote eins") != std::string::npos) firstNote = page;
     if (text.find("Fussnote zwei") != std::string::npos) secondNote = page;
     if (text.find("Zeile 1700 ") != std::string::npos) lastLine = page;
@@ -504,7 +520,9 @@ TEST_F(TablePrintTest, RowsWithABreakStartPartsAndUnsplittableTablesStayWhole) {
     int drawIndex = 0;
     TRFTablePrintInfo* info = PrintedTable(drawIndex);
     ASSERT_NE(info, nullptr) << c.name;
-    if (c.parts >= 0) EXPECT_EQ(info->Parts.Count(), c.parts) << c.name;
+    if (c.parts >= 0) {
+      EXPECT_EQ(info->Parts.Count(), c.parts) << c.name;
+    }
     if (c.breakRow >= 0) {
       EXPECT_EQ(Part(info, 1)->GetPartBreakValue(), c.breakRow) << c.name;
       EXPECT_EQ(pages, 2) << c.name;
@@ -553,31 +571,16 @@ TEST_F(TablePrintTest, ThirtyPagesWithATableOverThreePagesPrintToPdf) {
   Lines(3, "Nach der Tabelle ");
   Footnote("Fussnote nach der Tabelle");
   Lines(767, "Schlusszeile ");
-  header_->AddTextNL("Kopfzeile Angebot", 0, 0, 0);
-  footer_->AddTextNL("Fusszeile Handwerk", 0, 0, 0);
-  print_->AssignSource(source_);
-  print_->SetHeader(header_);
-  print_->SetFooter(footer_);
   int pageCount = 0;
-  print_->OnPagePostpaint = [&](TRFPrint*, Integer pageNo, TCanvas* canvas, bool, TRect& pageRect, TRect&) {
-    canvas->Font()->SetName("Arial");
-    canvas->Font()->SetSize(9);
-    canvas->TextOut(pageRect.right - 1200, pageRect.bottom - 150,
-                    "Seite " + std::to_string(pageNo) + " von " + std::to_string(pageCount));
-  };
+  WithHeaderFooterAndPageNumbers(&pageCount);
   pageCount = print_->FormatPages();
   EXPECT_EQ(pageCount, 30);
   print_->Print("Angebot mit Tabelle", 1);
-  const std::string info = CommandOutput("pdfinfo '" + file_.string() + "'");
-  EXPECT_NE(info.find("Pages:           " + std::to_string(pageCount) + "\n"), std::string::npos) << info;
+  const std::vector<std::string> pages = PrintedPages(pageCount, "Angebot mit Tabelle");
   std::vector<int> tablePages;
   int noteBefore = 0, noteAfter = 0, lineAfter = 0;
-  for (int page = 1; page <= pageCount; ++page) {
-    const std::string text = PageText(file_, page);
-    EXPECT_NE(text.find("Kopfzeile Angebot"), std::string::npos) << "page " << page;
-    EXPECT_NE(text.find("Fusszeile Handwerk"), std::string::npos) << "page " << page;
-    EXPECT_NE(text.find("Seite " + std::to_string(page) + " von " + std::to_string(pageCount)), std::string::npos)
-        << "page " << page;
+  for (int page = 1; page <= static_cast<int>(pages.size()); ++page) {
+    const std::string& text = pages[page - 1];
     if (text.find("Posten ") != std::string::npos) {
       tablePages.push_back(page);
       EXPECT_NE(text.find("Artikelnummer"), std::string::npos) << "heading row on page " << page;

@@ -1,73 +1,55 @@
 // End to end: rfedit inserts a table on a real X11 window under Xvfb, worked by xdotool (rfedit-table-e2e.sh):
-// the insertion undone and redone, the document printed to PDF and saved; the saved RFF holds the line and
-// the 3 x 3 table, the PDF the line's text on one page, and the window's picture is compared with the kept one.
+// the insertion undone and redone, two cells typed into through the cell editor, merged from a cell selection,
+// the merge undone and redone, the document printed to PDF and saved; the saved RFF holds the line and the
+// table with its texts and the merged cell, the PDF the texts on one page, and the window's picture is
+// compared with the kept one.
 #include "tests/richtext_tables/TableFixture.h"
 
-#include "platform/classes/Streams.h"
 #include "platform/gui/ImageCodecs.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/RFEditE2E.h"
 #include "tests/support/ReferenceImage.h"
-#include "tests/support/XvfbRun.h"
-
-#include <cstdio>
-#include <memory>
-#include <unistd.h>
 
 namespace qz::test {
 namespace {
 
-// A command's output.
-std::string Output(const std::string& command) {
-  std::string text;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return text;
-  char buffer[256];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) text.append(buffer, n);
-  return text;
-}
+using RFEditTableE2E = RFEditLineDocument;
 
-TEST(RFEditTableE2E, TableInsertedUndoneRedonePrintedAndSaved) {
-  if (!std::getenv("QZ_RFEDIT_TABLE_E2E")) GTEST_SKIP() << "run by the e2e label";
-  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
-  char dir[] = "/tmp/qz-rfedit-table-XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
-  const std::string out = dir;
-  RFRegisterItemClasses();
+TEST_F(RFEditTableE2E, TableInsertedUndoneRedonePrintedAndSaved) {
+  if (const char* why = RFEditE2ESkipReason("QZ_RFEDIT_TABLE_E2E")) GTEST_SKIP() << why;
   RFTableStartup();
-  TRFStyle style(nullptr);
-  style.TextStyles()->GetItem(0)->FontName = "DejaVu Sans";
-  style.TextStyles()->GetItem(0)->Size = 12;
-  {
-    TRFDocument doc(&style);
-    doc.AddRawText("Rechnung Angebot Auftrag", 0, 0);
-    TFileStream file(out + "/doc.rff", fmCreate);
-    doc.SaveRFFToStream(&file, nullptr);
-  }
-  const int rc = RunUnderXvfb(QZ_WITH_XVFB, std::string("sh '") + QZ_RFEDIT_TABLE_SCRIPT + "' '" + QZ_RFEDIT + "' '" +
-                                                out + "/doc.rff' '" + out + "'");
-  ASSERT_EQ(rc, 0) << FileText(out + "/err.txt");
+  ASSERT_EQ(RunScript(QZ_RFEDIT_TABLE_SCRIPT), 0) << FileText(out + "/err.txt");
 
+  TRFStyle style(nullptr);
   TRFDocument saved(&style);
-  TMemoryStream in;
-  in.LoadFromFile(out + "/saved.rff");
-  ASSERT_TRUE(saved.LoadRFFFromStream(&in, nullptr));
+  ASSERT_TRUE(LoadSaved(saved));
   ASSERT_EQ(saved.ItemCount(), 2) << FileText(out + "/err.txt");
   EXPECT_EQ(std::string(saved.GetItem(0)->ItemText), "Rechnung Angebot Auftrag");
   auto* table = dynamic_cast<TRFTableItemInfo*>(saved.GetItem(1));
   ASSERT_TRUE(table) << "the redone insertion";
   ASSERT_EQ(table->RowCount(), 3);
   ASSERT_EQ(table->ColCount(), 3);
-  for (int r = 0; r < 3; ++r)
+  // Typed into the first two cells, the second merged with the one right of it.
+  const auto text = [&](int r, int c) { return std::string(table->Rows->Cell(r, c)->GetItem(0)->ItemText); };
+  EXPECT_EQ(text(0, 0), "Lohn");
+  EXPECT_EQ(text(0, 1), "Material");
+  EXPECT_EQ(table->Rows->Cell(0, 1)->ColsSpanned, 2);
+  EXPECT_FALSE(table->Rows->Cell(0, 2));
+  for (int r = 1; r < 3; ++r)
     for (int c = 0; c < 3; ++c) EXPECT_TRUE(table->Rows->Cell(r, c)) << r << c;
 
   const std::string pdf = out + "/printed.pdf";
-  EXPECT_NE(Output("pdfinfo '" + pdf + "'").find("Pages:           1"), std::string::npos);
-  EXPECT_NE(Output("pdftotext '" + pdf + "' -").find("Rechnung Angebot Auftrag"), std::string::npos);
+  EXPECT_NE(CommandOutput("pdfinfo '" + pdf + "'").find("Pages:           1"), std::string::npos);
+  const std::string printed = CommandOutput("pdftotext -layout '" + pdf + "' -");
+  EXPECT_NE(printed.find("Rechnung Angebot Auftrag"), std::string::npos);
+  EXPECT_NE(printed.find("Lohn"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Material"), std::string::npos) << printed;
 
   const std::string png = FileText(out + "/shot.png");
   PixelBuffer shot;
   ASSERT_TRUE(ReadPng(reinterpret_cast<const Byte*>(png.data()), png.size(), shot));
   // The table's frame (grey 3D borders) below the line, 300 pixels wide: lines down its left and right edges,
-  // nothing beyond it or below it.
+  // the typed text, the merged cell without a border inside it; nothing beyond the table or below it.
   const auto probe = [](const PixelBuffer& picture) {
     const auto greyPixels = [&](int left, int top, int right, int bottom) {
       int grey = 0;
@@ -77,13 +59,15 @@ TEST(RFEditTableE2E, TableInsertedUndoneRedonePrintedAndSaved) {
     };
     EXPECT_GT(greyPixels(3, 30, 9, 95), 60) << "the left edge";
     EXPECT_GT(greyPixels(299, 30, 307, 95), 60) << "the right edge";
+    EXPECT_GT(greyPixels(9, 31, 60, 47), 20) << "Lohn";
+    EXPECT_EQ(greyPixels(190, 31, 298, 47), 0) << "no border inside the merged cell";
+    EXPECT_GT(greyPixels(190, 55, 298, 71), 10) << "the column border in the row below";
     EXPECT_EQ(greyPixels(312, 25, 600, 110), 0);
     EXPECT_EQ(greyPixels(0, 110, 600, 400), 0);
   };
   probe(shot);
   PixelBuffer reference;
   if (MatchesReferenceImage(shot, QZ_RFEDIT_TABLE_IMAGE, reference, 300)) probe(reference);
-  std::system(("rm -rf '" + out + "'").c_str());
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #!/bin/sh
 # rfedit with tables under an X server of its own, worked by xdotool: at the end of the line Ctrl+T inserts
-# a table of 3 x 3 cells, Ctrl+Z takes it back and Ctrl+Shift+Z brings it again; Ctrl+P prints the document,
+# a table of 3 x 3 cells, Ctrl+Z takes it back and Ctrl+Shift+Z brings it again; a click into the first cell
+# opens its editor, "Lohn" is typed there, Tab moves on and "Material" is typed; Shift+Right leaves the cell
+# into a selection of it and the cell right of it, Ctrl+M merges the two, Ctrl+Z takes the merge back and
+# Ctrl+Shift+Z makes it again; Ctrl+P prints the document,
 # Ctrl+S saves it, Ctrl+Q writes the window's picture. Usage: rfedit-table-e2e.sh RFEDIT DOCUMENT OUTDIR;
 # writes OUTDIR/saved.rff, OUTDIR/printed.pdf, OUTDIR/shot.png and OUTDIR/err.txt.
 set -u
@@ -12,6 +15,14 @@ W=''; for i in $(seq 1 100); do W=$(xdotool search --name rfedit 2>/dev/null | h
 sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null
 xdotool key End; sleep 0.2
 xdotool key ctrl+t; sleep 0.3
+xdotool key ctrl+z; sleep 0.3
+xdotool key ctrl+shift+z; sleep 0.3
+xdotool mousemove --window "$W" 55 37 click 1; sleep 0.5
+xdotool type --delay 80 Lohn; sleep 0.2
+xdotool key Tab; sleep 0.3
+xdotool type --delay 80 Material; sleep 0.2
+xdotool key shift+Right; sleep 0.3
+xdotool key ctrl+m; sleep 0.3
 xdotool key ctrl+z; sleep 0.3
 xdotool key ctrl+shift+z; sleep 0.3
 xdotool key ctrl+p; sleep 1

@@ -1,6 +1,6 @@
 // rfedit FILE.(rff|rtf) [--image PNG] [--save RFF] [--print-pdf PDF]: edits a rich text document in the editor
 // control. Ctrl+B makes the selection (or what is typed next) bold, or plain again; Ctrl+T inserts a table of
-// 3 x 3 cells at the caret; Ctrl+P prints the document into the PDF file (FILE.pdf without --print-pdf);
+// 3 x 3 cells at the caret; Ctrl+M merges the selected cells of a table; Ctrl+P prints the document into the PDF file (FILE.pdf without --print-pdf);
 // Ctrl+S saves the document as RFF into the --save file, else into FILE (FILE.rff for an RTF file); Ctrl+Q
 // closes it, writing the window's picture into the PNG file first when one is named. From the first change on,
 // misspelt words are underlined as the German Hunspell dictionary finds them. Exit codes: 0 done, 1 the
@@ -82,6 +82,15 @@ void InsertTable(TRichFlowEdit* editor) {
   editor->InsertItem(table, "");
 }
 
+// The selected cells of the table whose cells are selected merged into one (a refused merge beeps).
+void MergeSelectedCells(TRichFlowEdit* editor) {
+  auto* table = dynamic_cast<TRFTableItemInfo*>(editor->RFData()->GetPartialSelectedItem());
+  int row = 0, col = 0, cols = 0, rows = 0;
+  if (!table || !table->GetSelectionBounds(false, row, col, cols, rows)) return;
+  table->MergeCells(row, col, cols, rows, false);
+  editor->Format();
+}
+
 // The document printed into a PDF file by the print component.
 void PrintToPDF(TRichFlowEdit* editor, const std::string& pdfFile) {
   auto* printer = new TPrinter;
@@ -101,6 +110,9 @@ void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const std:
     key = 0;
   } else if (key == 'T') {
     InsertTable(editor);
+    key = 0;
+  } else if (key == 'M') {
+    MergeSelectedCells(editor);
     key = 0;
   } else if (key == 'P') {
     try {
