@@ -26,6 +26,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +56,20 @@ class TScratch {
   fs::path path_;
 };
 
+// The CPU time (user and system) a started process has used so far, in milliseconds; it may have ended but
+// not yet been reaped. Less disturbed by the load of other processes than the time until it is shown.
+double ProcessCpuMs(HANDLE process) {
+  std::ifstream file("/proc/" + std::to_string(GetProcessId(process)) + "/stat");
+  std::string line;
+  std::getline(file, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 1));  // the name may hold blanks
+  std::string skipped;
+  for (int field = 3; field < 14; ++field) fields >> skipped;
+  long user = 0, system = 0;
+  fields >> user >> system;
+  return static_cast<double>(user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 void BM_ModuleStartUntilShown(benchmark::State& state) {
   TScratch scratch;
   const fs::path bin = scratch.Path() / "bin";
@@ -66,6 +84,7 @@ void BM_ModuleStartUntilShown(benchmark::State& state) {
   }
   host->Ident = ModuleIdentText(Ident);
   int shown = 0;
+  double cpuMs = 0;
   host->OnCommand = [&](Integer command, Integer, Integer, Integer, const AnsiString&, Integer, Integer) {
     if (command == HostCmdShown) ++shown;
   };
@@ -75,6 +94,7 @@ void BM_ModuleStartUntilShown(benchmark::State& state) {
     HANDLE process = StartProcess((bin / "calc35a").string(), {"4242", "2", Ident, "-1"}, "");
     while (shown == before && WaitForSingleObject(process, 0) == WAIT_TIMEOUT) PumpLinkMessages(1);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    cpuMs += ProcessCpuMs(process);
     TerminateProcess(process, 1);
     WaitForSingleObject(process, INFINITE);
     CloseHandle(process);
@@ -83,6 +103,7 @@ void BM_ModuleStartUntilShown(benchmark::State& state) {
       break;
     }
   }
+  state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
   host.reset();
   SetPipeServerProgram("");
 }
@@ -119,11 +140,13 @@ int RunBareWindow(int argc, char** argv) {
 void BM_BareWindowStartUntilPainted(benchmark::State& state) {
   TScratch scratch;
   const std::string self = fs::read_symlink("/proc/self/exe").string();
+  double cpuMs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     HANDLE process = StartProcess(self, {BareWindowSwitch}, "");
     WaitForSingleObject(process, INFINITE);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    cpuMs += ProcessCpuMs(process);
     DWORD code = 1;
     GetExitCodeProcess(process, &code);
     CloseHandle(process);
@@ -132,6 +155,7 @@ void BM_BareWindowStartUntilPainted(benchmark::State& state) {
       break;
     }
   }
+  state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BareWindowStartUntilPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -174,5 +198,7 @@ BENCHMARK(BM_FormWriteBackFullArea)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == BareWindowSwitch) return RunBareWindow(argc, argv);
-  return qz::bench::RunSideBySide(argc, argv, {{"BM_ModuleStartUntilShown", "BM_BareWindowStartUntilPainted", ""}});
+  return qz::bench::RunSideBySide(argc, argv,
+                                  {{"BM_ModuleStartUntilShown", "BM_BareWindowStartUntilPainted", ""},
+                                   {"BM_ModuleStartUntilShown", "BM_BareWindowStartUntilPainted", "process_cpu_ms"}});
 }

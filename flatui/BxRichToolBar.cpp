@@ -168,8 +168,7 @@ void TBxRichToolBar::MirrorSelection(TObject*) {
         break;
       }
     FontSizes->SetText(IntToStr(lastFontSize_));
-    const int face = FontName->Items()->IndexOf(attributes->Name());
-    if (face >= 0 && FontName->Items()->Strings(face) == attributes->Name()) FontName->SetItemIndex(face);
+    FontName->SelectListedFace(attributes->Name());
     for (int i = 0; i < FontColorButton->Items()->Count(); ++i)
       if (FontColorButton->ItemColor(i) == attributes->Color()) {
         FontColorButton->SetItemIndex(i);

@@ -4,6 +4,7 @@
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qz {
 
@@ -293,33 +294,54 @@ void TFlatFontComboBox::BuildList() {
       reinterpret_cast<LPARAM>(&context));
 }
 
+void TFlatFontComboBox::SelectListedFace(const AnsiString& face) {
+  if (listPending_) {
+    std::erase(notedFaces_, face);
+    notedFaces_.push_back(face);
+    return;
+  }
+  const int index = Items()->IndexOf(face);
+  if (index >= 0 && Items()->Strings(index) == face) SetItemIndex(index);
+}
+
 void TFlatFontComboBox::CreateWnd() {
   TFlatComboBox::CreateWnd();
   Items()->Clear();
   SetText(AnsiString());
-  // While its form description is read the window is made anew with several properties; the list is
-  // built once, when reading ends (Loaded), into the window made last.
-  listPending_ = ComponentState().Contains(csLoading);
-  if (!listPending_) FillList();
+  listPending_ = true;
 }
 
 void TFlatFontComboBox::FillList() {
   listPending_ = false;
   BuildList();
   if (!savedName_.empty()) SetFontName(savedName_);
-}
-
-void TFlatFontComboBox::Loaded() {
-  TFlatComboBox::Loaded();
-  if (!listPending_ || !HandleAllocated()) return;
-  Items()->Clear();
-  SetText(AnsiString());
-  FillList();
+  for (const AnsiString& face : std::exchange(notedFaces_, {})) SelectListedFace(face);
 }
 
 void TFlatFontComboBox::DestroyWnd() {
-  savedName_ = FontName();
+  // A list never built keeps the name saved before and the faces noted; the window goes without it.
+  if (!listPending_) savedName_ = FontName();
+  listPending_ = false;
   TFlatComboBox::DestroyWnd();
+}
+
+void TFlatFontComboBox::Dispatch(TMessage& m) {
+  if (listPending_) {
+    switch (m.Msg) {
+      case CB_RESETCONTENT:
+        listPending_ = false;  // emptied before it was built: it stays empty
+        notedFaces_.clear();
+        break;
+      case WM_PAINT: case WM_KEYDOWN: case WM_SYSKEYDOWN: case WM_CHAR: case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK:
+      case WM_SETTEXT: case WM_GETTEXT: case WM_GETTEXTLENGTH: case CB_ADDSTRING: case CB_INSERTSTRING:
+      case CB_DELETESTRING: case CB_GETCOUNT: case CB_GETCURSEL: case CB_SETCURSEL: case CB_GETLBTEXT:
+      case CB_GETLBTEXTLEN: case CB_FINDSTRING: case CB_FINDSTRINGEXACT: case CB_SELECTSTRING: case CB_GETITEMDATA:
+      case CB_SETITEMDATA: case CB_SHOWDROPDOWN:
+        FillList();
+        break;
+    }
+  }
+  TFlatComboBox::Dispatch(m);
 }
 
 void TFlatFontComboBox::MeasureItem(int index, int& height) {

@@ -6,6 +6,8 @@
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/StdCtrls.h"
 
+#include <vector>
+
 namespace qz {
 
 // The flat frame, drop button and focus strip that all three combo boxes share.
@@ -101,19 +103,22 @@ class TFlatFontComboBox : public TFlatComboBox {
   // The sample font with the selected name, FontSize and FontStyle; nullptr without a selection.
   TFont* SelectedFont();
   void SetSelectedFont(TFont* font) { SetFontName(font->Name()); }
+  // Selects the item whose text is exactly the face, when there is one; otherwise the selection stays.
+  // Before the list is built the face is noted and selected once it is.
+  void SelectListedFace(const AnsiString& face);
 
   static void Publish(TPublisher<TFlatFontComboBox>& p);
 
  protected:
   void CreateWnd() override;
   void DestroyWnd() override;
-  void Loaded() override;
+  void Dispatch(TMessage& m) override;
   void DrawItem(int index, TRect rect, TOwnerDrawState state) override;
   void MeasureItem(int index, int& height) override;
 
  private:
   void BuildList();
-  // The list built and the saved name selected again, as the end of CreateWnd.
+  // The list built, the saved name and the faces noted meanwhile selected again.
   void FillList();
 
   TFontDevice fontDevice_ = fdScreen;
@@ -124,7 +129,10 @@ class TFlatFontComboBox : public TFlatComboBox {
   TOwned<TFont> sample_;
   TOwned<TBitmap> trueTypeIcon_, printerIcon_;
   AnsiString savedName_;
-  bool listPending_ = false;  // the window was made while loading; Loaded builds the list
+  std::vector<AnsiString> notedFaces_;  // SelectListedFace while the list was pending, oldest first
+  // The window is made but its list not yet built: enumerating the fonts realizes each family, so the
+  // list is built when the window first needs it (painted, used, or its items read).
+  bool listPending_ = false;
 };
 
 class TFlatColorComboBox : public TFlatComboFrame {

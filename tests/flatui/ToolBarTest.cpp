@@ -2,6 +2,7 @@
 #include "module/forms/UTolvanChannel.h"
 #include "module/forms/core/UTolvanChannelClass.h"
 #include "platform/controls/Clipbrd.h"
+#include "platform/controls/ComCtrls.h"
 #include "platform/controls/FormReader.h"
 #include "tests/flatui/FlatTestSupport.h"
 
@@ -135,6 +136,40 @@ TEST_F(ToolBarTest, MirrorsAndAppliesFormatting) {
   editor_ = nullptr;
   EXPECT_EQ(bar_->RichEditor(), nullptr);
   EXPECT_FALSE(bar_->Visible());
+}
+
+// As in the module: the bar and its editor on a page that is not shown. The font list is built when the
+// page is first painted, and then selects the last mirrored face that it holds.
+TEST_F(ToolBarTest, FontListFollowsTheSelectionOnAHiddenPage) {
+  auto* pages = new TPageControl(form_.get());
+  pages->SetParent(form_.get());
+  pages->SetBounds(0, 0, 500, 300);
+  auto* front = new TTabSheet(form_.get());
+  front->SetPageControl(pages);
+  auto* settings = new TTabSheet(form_.get());
+  settings->SetPageControl(pages);
+  pages->SetActivePage(front);
+  bar_->SetParent(settings);
+  editor_->SetParent(settings);
+  bar_->SetRichEditor(editor_);
+  Select(0, 9);
+  editor_->SelAttributes()->SetName("No Such Face");
+  Select(0, 4);
+  editor_->SelAttributes()->SetName("DejaVu Sans");
+  Select(1, 3);
+  Select(5, 4);  // a face the list does not hold: the selection stays
+  // The drop-down list window is asked directly, past the combo box.
+  auto listed = [&] { return SendMessage(bar_->FontName->ListHandle(), LB_GETCOUNT, 0, 0); };
+  EXPECT_EQ(listed(), 0);
+  pages->SetActivePage(settings);
+  Application->ProcessMessages();
+  EXPECT_GT(listed(), 5);
+  EXPECT_EQ(bar_->FontName->FontName(), "DejaVu Sans");
+  // Picking a face in the list applies it.
+  Select(0, 4);
+  bar_->FontName->SetFontName("Tahoma");
+  bar_->FontName->OnChange(bar_->FontName);
+  EXPECT_EQ(editor_->SelAttributes()->Name(), "Tahoma");
 }
 
 TEST_F(ToolBarTest, ReadOnlyEditorAllowsOnlyCopy) {
