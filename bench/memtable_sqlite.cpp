@@ -87,8 +87,9 @@ void BM_MemTable_Append(benchmark::State& state) {
     std::size_t before = HeapInUse();
     auto* table = new TmtMemTable(nullptr);
     FillTable(table);
-    // The rows of a large table lie in huge pages outside the heap.
-    const std::size_t rows = table->Store()->BytesMapped();
+    // Rows and row lists of a large table lie in huge pages outside the heap.
+    std::size_t rows = table->Store()->BytesMapped();
+    for (int i = 0; i < table->Indexes()->Count(); ++i) rows += table->Indexes()->Items(i)->BytesMapped();
     state.counters["bytes_per_row"] = static_cast<double>(HeapInUse() - before + rows) / kRows;
     state.PauseTiming();
     table->Free();

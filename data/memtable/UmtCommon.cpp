@@ -65,11 +65,52 @@ void TmtList::Put(int i, void* p) {
   blocks_[b].Items[k] = p;
 }
 
-void TmtList::NewStorage(Block& block, int room) {
-  auto* items = static_cast<void**>(std::realloc(block.Items, static_cast<std::size_t>(room) * sizeof(void*)));
-  if (!items) throw EOutOfMemory("Zu wenig Arbeitsspeicher");
+void** TmtList::TakeUnit() {
+  if (!freeUnits_.empty()) {
+    void** unit = freeUnits_.back();
+    freeUnits_.pop_back();
+    return unit;
+  }
+  if (unitsLeft_ == 0) {
+    void* chunk = VirtualAlloc(nullptr, kChunkBytes, MEM_COMMIT | MEM_RESERVE | MEM_LARGE_PAGES, PAGE_READWRITE);
+    if (!chunk) return nullptr;
+    Prefault(chunk, kChunkBytes);
+    chunks_.push_back(chunk);
+    nextUnit_ = static_cast<void**>(chunk);
+    unitsLeft_ = kUnitsPerChunk;
+  }
+  void** unit = nextUnit_;
+  nextUnit_ += kMaxBlock;
+  --unitsLeft_;
+  return unit;
+}
+
+void TmtList::NewStorage(Block& block, int room, bool pooled) {
+  void** items = nullptr;
+  bool fromUnit = false;
+  if (pooled && room <= kMaxBlock) {
+    items = TakeUnit();
+    fromUnit = items != nullptr;
+    if (fromUnit) room = kMaxBlock;
+  }
+  if (!items) {
+    items = static_cast<void**>(std::malloc(static_cast<std::size_t>(room) * sizeof(void*)));
+    if (!items) throw EOutOfMemory("Zu wenig Arbeitsspeicher");
+  }
+  if (block.Size) std::memcpy(items, block.Items, static_cast<std::size_t>(block.Size) * sizeof(void*));
+  FreeStorage(block);
   block.Items = items;
   block.Room = room;
+  block.Pooled = fromUnit;
+}
+
+void TmtList::FreeStorage(Block& block) {
+  if (!block.Items) return;
+  if (block.Pooled) freeUnits_.push_back(block.Items);
+  else std::free(block.Items);
+  block.Items = nullptr;
+  block.Room = 0;
+  block.Pooled = false;
 }
 
 void TmtList::Grow(Block& block) {
@@ -78,7 +119,7 @@ void TmtList::Grow(Block& block) {
   // The first blocks grow their storage fourfold up to a whole block; later ones start whole.
   int room = std::max(block.Capacity, std::min(4 * block.Room, kMaxBlock));
   if (blocks_.size() > 1) room = std::max(room, kMaxBlock);
-  NewStorage(block, room);
+  NewStorage(block, room, Pooling());
 }
 
 void TmtList::AddSlow(void* p) {
@@ -101,7 +142,7 @@ void TmtList::Insert(int i, void* p) {
   if (block.Full() && block.Size >= kMaxBlock) {
     Block tail;
     tail.Capacity = block.Size - k;
-    NewStorage(tail, tail.Capacity);
+    NewStorage(tail, tail.Capacity, Pooling());
     std::memcpy(tail.Items, block.Items + k, static_cast<std::size_t>(tail.Capacity) * sizeof(void*));
     tail.Size = tail.Capacity;
     block.Size = k;
@@ -123,7 +164,7 @@ void TmtList::Delete(int i) {
   Block& block = blocks_[b];
   std::memmove(block.Items + k, block.Items + k + 1, static_cast<std::size_t>(block.Size - k - 1) * sizeof(void*));
   if (--block.Size == 0) {
-    std::free(block.Items);
+    FreeStorage(block);
     blocks_.erase(blocks_.begin() + b);
   }
   --count_;
@@ -131,8 +172,14 @@ void TmtList::Delete(int i) {
 }
 
 void TmtList::Clear() {
-  for (Block& block : blocks_) std::free(block.Items);
+  for (Block& block : blocks_)
+    if (!block.Pooled) std::free(block.Items);
   blocks_.clear();
+  for (void* chunk : chunks_) VirtualFree(chunk, 0, MEM_RELEASE);
+  chunks_.clear();
+  freeUnits_.clear();
+  nextUnit_ = nullptr;
+  unitsLeft_ = 0;
   count_ = 0;
   Touch();
 }
@@ -146,11 +193,12 @@ std::vector<void*> TmtList::ToVector() const {
 
 void TmtList::Assign(const std::vector<void*>& items) {
   Clear();
+  const bool pooled = items.size() >= std::size_t{kPooledFromBlocks} * kMaxBlock;
   blocks_.reserve((items.size() + kMaxBlock - 1) / kMaxBlock);
   for (std::size_t start = 0; start < items.size(); start += kMaxBlock) {
     int n = static_cast<int>(std::min<std::size_t>(kMaxBlock, items.size() - start));
     Block block;
-    NewStorage(block, n);
+    NewStorage(block, n, pooled);
     std::memcpy(block.Items, items.data() + start, static_cast<std::size_t>(n) * sizeof(void*));
     block.Size = n;
     block.Capacity = n;

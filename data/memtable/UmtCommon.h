@@ -111,27 +111,38 @@ class TmtList {
   // The entries as one array, and the list rebuilt from one.
   std::vector<void*> ToVector() const;
   void Assign(const std::vector<void*>& items);
+  // Bytes of entry storage mapped outside the heap.
+  std::size_t BytesMapped() const { return chunks_.size() * kChunkBytes; }
 
   static constexpr int kMaxBlock = 2000;
 
  private:
   // Capacity follows the list's growth rule, which decides where blocks end; the storage (Room entries)
-  // grows in fewer, larger steps.
+  // grows in fewer, larger steps. The blocks of a long list take their storage from chunks mapped in huge
+  // pages, one block of kMaxBlock entries each, instead of from the heap.
   struct Block {
     void** Items = nullptr;
     int Size = 0;
     int Capacity = 0;
     int Room = 0;
+    bool Pooled = false;
     bool Full() const { return Size == Capacity; }
   };
+  static constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+  static constexpr int kUnitsPerChunk = static_cast<int>(kChunkBytes / (kMaxBlock * sizeof(void*)));
+  // Lists of this many blocks or more take new blocks' storage from the chunks.
+  static constexpr int kPooledFromBlocks = 32;
 
   // The block holding entry i and i's place in it.
   std::pair<int, int> Locate(int i) const;
   void AddSlow(void* p);
   // Makes room for at least one more entry (and capacity by the growth rule when the block is full).
   void Grow(Block& block);
-  // Storage for room entries, the block's entries moved into it.
-  void NewStorage(Block& block, int room);
+  // Storage for room entries; a block-sized unit from the chunks when pooled.
+  void NewStorage(Block& block, int room, bool pooled);
+  void FreeStorage(Block& block);
+  void** TakeUnit();
+  bool Pooling() const { return static_cast<int>(blocks_.size()) >= kPooledFromBlocks || !chunks_.empty(); }
   void Touch() { startsValid_ = false; }
 
   std::vector<Block> blocks_;
@@ -139,6 +150,10 @@ class TmtList {
   mutable std::vector<int> starts_;
   mutable bool startsValid_ = false;
   mutable bool uniform_ = false;  // every block but the last is full: entry i is found by division
+  std::vector<void*> chunks_;
+  std::vector<void**> freeUnits_;
+  void** nextUnit_ = nullptr;
+  int unitsLeft_ = 0;
 };
 
 // Fields of an index key, a search key or a master/detail link.
@@ -287,8 +302,8 @@ class TmtCommon {
   int RowCount() const { return rows_.Count(); }
   TmtRecord* Row(int slot) const { return static_cast<TmtRecord*>(rows_.Get(slot)); }
   Integer Identity() const { return identity_; }
-  // Bytes of rows mapped outside the heap.
-  std::size_t BytesMapped() const { return pool_.BytesMapped(); }
+  // Bytes of rows and of the row list mapped outside the heap.
+  std::size_t BytesMapped() const { return pool_.BytesMapped() + rows_.BytesMapped(); }
 
   // Settings.
   TmtPerformance Performance() const { return performance_; }

@@ -42,6 +42,8 @@ class TmtIndex {
   int Count() const { return rows_.Count(); }
   TmtRecord* Row(int position) const { return static_cast<TmtRecord*>(rows_.Get(position)); }
   int BlockCount() const { return rows_.BlockCount(); }
+  // Bytes of the row list mapped outside the heap.
+  std::size_t BytesMapped() const { return rows_.BytesMapped(); }
 
   void LoadIndexRows();
   void SortIndex();

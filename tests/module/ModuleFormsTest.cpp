@@ -207,6 +207,19 @@ TEST_F(StatementFormFiles, ThePageChangeListsThePlaceholdersAndSavesTheTemplateO
   EXPECT_NE(FileBytes(file).find("Vorlage Der Lohnanteil"), AnsiString::npos);
 }
 
+// The settings page's tool bar lists the fonts once the page is shown, with the template's face selected.
+TEST_F(StatementFormFiles, SettingsToolBarListsTheFontsWhenItsPageIsShown) {
+  form_->Show();
+  Application->ProcessMessages();
+  TFlatFontComboBox* fonts = form_->BxRichToolBar1->FontName;
+  auto listed = [&] { return SendMessage(fonts->ListHandle(), LB_GETCOUNT, 0, 0); };  // the list window itself
+  EXPECT_EQ(listed(), 0);
+  form_->PageControl1->SelectNextPage(true);
+  Application->ProcessMessages();
+  EXPECT_GT(listed(), 5);
+  EXPECT_EQ(fonts->FontName(), "Tahoma");  // the template's face
+}
+
 // The stored form against the statement form's component list: name, class and parent (the size grip has
 // no name and is found by its class among its panel's components).
 TEST_F(StatementForm, StoredFormHoldsTheStatementComponents) {
