@@ -4,6 +4,7 @@
 #include "EditFixture.h"
 
 #include "platform/controls/Clipbrd.h"
+#include "richtext/model/RFLabelItems.h"
 #include "richtext/model/RFMarkerItems.h"
 #include "tests/support/SimulatedInput.h"
 
@@ -261,6 +262,33 @@ TEST_F(MarkerCheckpointTest, NumbersFollowEnterPasteAndDeletedBulletsAndComeBack
     EXPECT_EQ(before, RFF());
     EXPECT_EQ(FullLayout(), Layout());
   }
+}
+
+TEST_F(MarkerCheckpointTest, AnInsertedSequenceFieldRenumbersTheFollowingOnes) {
+  auto labels = [&] {
+    std::string s;
+    for (int i = 0; i < Data()->ItemCount(); ++i)
+      if (auto* seq = dynamic_cast<TRFSeqItemInfo*>(Data()->GetItem(i))) s += std::string(seq->LabelText) + " ";
+    return s;
+  };
+  // Paragraphs "<number>. text": a wider number moves the text after it.
+  for (int p = 0; p < 9; ++p) {
+    TRFSeqItemInfo* seq = TRFSeqItemInfo::CreateSeq(Data(), "fig", rfseqDecimal, 0, 0, false);
+    seq->ParaNo = 0;
+    Data()->AddItem("", seq);
+    Data()->AddRawText(". text", 0, -1);
+  }
+  ed_->Format();
+  const std::string before = RFF(), labelsBefore = labels();
+  ASSERT_EQ("1 2 3 4 5 6 7 8 9 ", labelsBefore);
+  Data()->SetCaretAt(0, 0, false);
+  ASSERT_TRUE(ed_->InsertItem(TRFSeqItemInfo::CreateSeq(Data(), "fig", rfseqDecimal, 0, 0, false), ""));
+  EXPECT_EQ("1 2 3 4 5 6 7 8 9 10 ", labels());
+  EXPECT_EQ(FullLayout(), Layout());
+  ed_->Undo();
+  EXPECT_EQ(labelsBefore, labels());
+  EXPECT_EQ(before, RFF());
+  EXPECT_EQ(FullLayout(), Layout());
 }
 
 }  // namespace
