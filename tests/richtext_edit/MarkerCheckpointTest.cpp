@@ -1,10 +1,14 @@
 // Deleting next to list markers and around persistent checkpoints: bullets go with Backspace and Delete,
 // a persistent checkpoint never leaves its paragraph; Enter continues a list and takes the styles' next
-// styles; every change undone to the saved bytes.
+// styles; list numbers follow the edits and their undo; every change undone to the saved bytes.
 #include "EditFixture.h"
 
+#include "platform/controls/Clipbrd.h"
+#include "richtext/model/RFLabelItems.h"
 #include "richtext/model/RFMarkerItems.h"
 #include "tests/support/SimulatedInput.h"
+
+#include <cstring>
 
 namespace qz::test {
 namespace {
@@ -191,7 +195,7 @@ TEST_F(MarkerCheckpointTest, PersistentCheckpointsStayInTheirParagraphs) {
   }
 }
 
-TEST_F(MarkerCheckpointTest, NumbersFollowEnterAndDeletedBulletsAndComeBackWithUndo) {
+TEST_F(MarkerCheckpointTest, NumbersFollowEnterPasteAndDeletedBulletsAndComeBackWithUndo) {
   // A numbered list whose numbers hang right-aligned before the text: a wider number moves its marker.
   TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
   level->ListType = rflstDecimal;
@@ -213,10 +217,13 @@ TEST_F(MarkerCheckpointTest, NumbersFollowEnterAndDeletedBulletsAndComeBackWithU
     int paragraphs, line;  // the keys below start at the line's start
     std::vector<Key> keys;
     const char* numbers;
+    const char* clipboard = nullptr;
   } cases[] = {
       {"Enter at the end of the eighth item", 9, 7, {{VK_END, 0}, {VK_RETURN, 0}},
        "1. 2. 3. 4. 5. 6. 7. 8. 9. 10. "},
       {"Enter inside the first item", 9, 0, {{VK_RIGHT, 0}, {VK_RETURN, 0}}, "1. 2. 3. 4. 5. 6. 7. 8. 9. 10. "},
+      {"two lines pasted into the eighth item", 9, 7, {{VK_END, 0}, {'V', VK_CONTROL}},
+       "1. 2. 3. 4. 5. 6. 7. 8. 9. 10. ", "x\r\ny"},
       {"Backspace taking the second item's bullet", 10, 1, {{VK_BACK, 0}}, "1. 2. 3. 4. 5. 6. 7. 8. 9. "},
       {"Delete joining the second item to the first", 10, 0, {{VK_END, 0}, {VK_DELETE, 0}},
        "1. 2. 3. 4. 5. 6. 7. 8. 9. "},
@@ -235,6 +242,12 @@ TEST_F(MarkerCheckpointTest, NumbersFollowEnterAndDeletedBulletsAndComeBackWithU
     }
     ed_->Format();
     const std::string before = RFF(), numbersBefore = numbers();
+    if (c.clipboard) {
+      Clipboard()->Open();
+      Clipboard()->Clear();
+      Clipboard()->SetBuffer(CF_TEXT, c.clipboard, std::strlen(c.clipboard) + 1);
+      Clipboard()->Close();
+    }
     PressKeys(h, VK_HOME, {VK_CONTROL});
     for (int n = 0; n < c.line; ++n) PressKeys(h, VK_DOWN);
     PressKeys(h, VK_HOME);
@@ -249,6 +262,33 @@ TEST_F(MarkerCheckpointTest, NumbersFollowEnterAndDeletedBulletsAndComeBackWithU
     EXPECT_EQ(before, RFF());
     EXPECT_EQ(FullLayout(), Layout());
   }
+}
+
+TEST_F(MarkerCheckpointTest, AnInsertedSequenceFieldRenumbersTheFollowingOnes) {
+  auto labels = [&] {
+    std::string s;
+    for (int i = 0; i < Data()->ItemCount(); ++i)
+      if (auto* seq = dynamic_cast<TRFSeqItemInfo*>(Data()->GetItem(i))) s += std::string(seq->LabelText) + " ";
+    return s;
+  };
+  // Paragraphs "<number>. text": a wider number moves the text after it.
+  for (int p = 0; p < 9; ++p) {
+    TRFSeqItemInfo* seq = TRFSeqItemInfo::CreateSeq(Data(), "fig", rfseqDecimal, 0, 0, false);
+    seq->ParaNo = 0;
+    Data()->AddItem("", seq);
+    Data()->AddRawText(". text", 0, -1);
+  }
+  ed_->Format();
+  const std::string before = RFF(), labelsBefore = labels();
+  ASSERT_EQ("1 2 3 4 5 6 7 8 9 ", labelsBefore);
+  Data()->SetCaretAt(0, 0, false);
+  ASSERT_TRUE(ed_->InsertItem(TRFSeqItemInfo::CreateSeq(Data(), "fig", rfseqDecimal, 0, 0, false), ""));
+  EXPECT_EQ("1 2 3 4 5 6 7 8 9 10 ", labels());
+  EXPECT_EQ(FullLayout(), Layout());
+  ed_->Undo();
+  EXPECT_EQ(labelsBefore, labels());
+  EXPECT_EQ(before, RFF());
+  EXPECT_EQ(FullLayout(), Layout());
 }
 
 }  // namespace

@@ -1994,6 +1994,7 @@ bool TRFEditRFData::InsertItem(TCustomRFItemInfo* item, AnsiString& text, bool c
     return false;
   }
   ReformatAround(full, caretDrawItemNo, itemsAdded);
+  UpdateListsAfterEdit(itemNo, itemNo);
   SetCaretAt(itemNo, caretBefore ? ItemStartOffset(itemNo) : ItemEndOffset(itemNo), true);
   return true;
 }
