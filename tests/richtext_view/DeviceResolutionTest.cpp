@@ -72,6 +72,40 @@ TEST_F(DeviceFormatting, CharacterSpacingTakesTheDeviceResolution) {
   }
 }
 
+// The hyphen shown where a line wraps at a soft hyphen, and a line that must not wrap (the document's
+// minimal width), take the spacing at the device's resolution as the text does: with spacing at every
+// character of monospaced text, a piece of n characters is n eighths of eight.
+TEST_F(DeviceFormatting, HyphensAndUnbreakableLinesTakeTheDeviceSpacing) {
+  Spaced()->CharSpacing = 3;
+  Spaced()->Unicode = true;
+  Para(1)->Options = {rfpaoNoWrap};
+  for (int dpi : {96, 600})
+    for (TRFBiDiMode bidi : {rfbdUnspecified, rfbdLeftToRight}) {
+      SCOPED_TRACE(testing::Message() << dpi << " dpi, bidi " << int(bidi));
+      Para(0)->BiDiMode = Para(1)->BiDiMode = bidi;
+      doc_.Clear();
+      doc_.Width = 8000;
+      doc_.AddAnsiText("abcdefgh", spacedNo_, {}, 0);
+      FormatAt(dpi);
+      const Integer eight = Draw(0)->Width;
+
+      // Room for six characters: "abcd" and the hyphen end the first line.
+      doc_.Clear();
+      doc_.Width = 2 * AtDpi(doc_.Margin, dpi) + eight * 6 / 8;
+      doc_.AddAnsiText("abcd\xAD" "efgh", spacedNo_, {}, 0);
+      FormatAt(dpi);
+      ASSERT_EQ(doc_.DrawItems()->Count(), 2);
+      EXPECT_EQ(Draw(0)->Width, eight * 5 / 8);
+
+      // A window too narrow for the unbreakable line: the text area widens to it.
+      doc_.Clear();
+      doc_.Width = 2 * AtDpi(doc_.Margin, dpi) + 10;
+      doc_.AddAnsiText("abcdefgh", spacedNo_, {}, 1);
+      FormatAt(dpi);
+      EXPECT_EQ(doc_.TextWidth(), eight);
+    }
+}
+
 // The owner's margins, a break's height and a right-to-left paragraph's first indent are screen pixels:
 // at 600 dpi they take 6.25 times as many device pixels.
 TEST_F(DeviceFormatting, MarginsBreaksAndIndentsTakeTheDeviceResolution) {

@@ -354,6 +354,23 @@ TEST_F(InlineItems, MarkersMeasureTheirImageByAlignmentAndDirection) {
     GetTextMetrics(doc_.GetCanvas()->Handle(), &tm);
     return tm.tmAscent;
   }());
+
+  // A right-to-left line that begins with a marker moves by the negated shift of the marker (its image
+  // stands 30 pixels before the marker position), not by the paragraph's first indent; then the text
+  // comes first from the left.
+  doc_.Clear();
+  level->ListType = rflstImageList;
+  Para(0)->BiDiMode = rfbdRightToLeft;
+  Para(0)->FirstIndent = 7;
+  marker = TRFMarkerItemInfo::CreateMarker(&doc_, 0, 0, 1, false);
+  marker->ParaNo = 0;
+  doc_.AddItem("", marker);
+  AddContinuing("text");
+  Format();
+  EXPECT_EQ(marker->HorzOffset, 30);
+  ASSERT_EQ(doc_.DrawItems()->Count(), 2);
+  EXPECT_EQ(Draw(1)->Left, doc_.Margin + 60);
+  EXPECT_EQ(Draw(0)->Left, doc_.Margin + 60 + 4 * cw_);
 }
 
 }  // namespace

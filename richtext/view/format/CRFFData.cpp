@@ -318,8 +318,11 @@ Integer TCustomRFFormattedData::ItemMinWidth(int itemNo, TCanvas* canvas) {
 
 Integer TCustomRFFormattedData::TextItemWidth(int itemNo, TCanvas* canvas) {
   TCustomRFItemInfo* item = GetItem(itemNo);
-  GetRFStyle()->TextStyles()->GetItem(GetActualStyle(item))->ApplyToCanvas(
-      canvas, ParaOf(itemNo)->BiDiMode, GetDocumentFlags() & dfUseStylePPI, 0, false);
+  const Integer styleNo = GetActualStyle(item);
+  const TRFBiDiMode paraBiDiMode = ParaOf(itemNo)->BiDiMode;
+  GetRFStyle()->TextStyles()->GetItem(styleNo)->ApplyToCanvas(canvas, paraBiDiMode,
+                                                               GetDocumentFlags() & dfUseStylePPI, 0, false);
+  ApplyDeviceSpacing(canvas->Handle(), styleNo, paraBiDiMode);
   return TextExtent(canvas, item->ItemText, item->IsUnicode());
 }
 
@@ -415,7 +418,7 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
   const Integer oldTextWidth = textWidth_, oldDocumentWidth = documentWidth_;
   GetSADForFormatting(canvas, res_);
   int first = onlyTail ? lastFormattedItemNo_ + 1 : 0;
-  const Integer minWidth = CalculateMinWidthFrom(first);
+  const Integer minWidth = CalculateMinWidth(first, ItemCount() - 1, canvas);
   documentWidth_ = std::max<Integer>(std::max(GetWidth() - LeftMarginX() - RightMarginX(), minWidth),
                                      DeviceX(GetMinTextWidth()));
   if (GetOptions() & rfoClientTextWidth)
@@ -613,11 +616,22 @@ void TCustomRFFormattedData::LoadMetrics(TRFFormattingState& st, Integer styleNo
   st.TextMetric = st.FontInfo->TextMetric;
   st.VShift = st.FontInfo->VShiftPixels;
   st.Canvas = st.FontInfo->Canvas;
-  // The style applied its spacing in screen pixels; another device takes it at its own resolution.
+  ApplyDeviceSpacing(st.Canvas->Handle(), styleNo, paraBiDiMode);
+}
+
+// The style applies its spacing in screen pixels where neither it nor the paragraph has a direction;
+// another device takes it at its own resolution, as printing draws it.
+Integer TCustomRFFormattedData::DeviceSpacingGain(Integer styleNo, TRFBiDiMode paraBiDiMode) {
   const TFontInfo* font = GetRFStyle()->TextStyles()->GetItem(styleNo);
-  if (font->CharSpacing != 0 && (res_.ppixDevice != res_.ppixScreen || res_.ppiyDevice != res_.ppiyScreen) &&
-      (font->BiDiMode == rfbdUnspecified ? paraBiDiMode : font->BiDiMode) == rfbdUnspecified)
-    SetTextCharacterExtra(st.Canvas->Handle(), DeviceX(font->CharSpacing));
+  if (font->CharSpacing == 0 || (res_.ppixDevice == res_.ppixScreen && res_.ppiyDevice == res_.ppiyScreen) ||
+      (font->BiDiMode == rfbdUnspecified ? paraBiDiMode : font->BiDiMode) != rfbdUnspecified)
+    return 0;
+  return DeviceX(font->CharSpacing) - font->CharSpacing;
+}
+
+void TCustomRFFormattedData::ApplyDeviceSpacing(HDC dc, Integer styleNo, TRFBiDiMode paraBiDiMode) {
+  if (const Integer gain = DeviceSpacingGain(styleNo, paraBiDiMode))
+    SetTextCharacterExtra(dc, GetRFStyle()->TextStyles()->GetItem(styleNo)->CharSpacing + gain);
 }
 
 // The width of "-" in a style; the current font stays, or is loaded again where the canvas is shared.
@@ -626,7 +640,7 @@ Integer TCustomRFFormattedData::HyphenWidth(TRFFormattingState& st, Integer styl
   cache->LastTextStyle = st.LastTextStyle;
   cache->CurParaBiDiMode = paraBiDiMode;
   cache->AskingHyphen = 1;
-  const Integer width = cache->GetItems(styleNo)->HyphenWidth;
+  const Integer width = cache->GetItems(styleNo)->HyphenWidth + DeviceSpacingGain(styleNo, paraBiDiMode);
   cache->AskingHyphen = 0;
   if (cache->LastTextStyle != st.LastTextStyle && st.LastTextStyle >= 0) {
     const Integer current = st.LastTextStyle;
@@ -844,8 +858,12 @@ TRFPieceDirections TCustomRFFormattedData::PieceDirections(int drawIndex, bool p
 void TCustomRFFormattedData::ReorderLine(int first, int last, TParaInfo* para) {
   const bool paraRTL = para->BiDiMode == rfbdRightToLeft;
   const TRFDrawLineInfo* head = drawItems_->GetItems(first);
-  if (paraRTL && !GetItem(head->ItemNo)->GetContinuesPara() && head->Offs <= 1)
-    for (int i = first; i <= last; ++i) drawItems_->GetItems(i)->Left -= DeviceX(para->FirstIndent);
+  if (paraRTL && !GetItem(head->ItemNo)->GetContinuesPara() && head->Offs <= 1) {
+    // A list marker's line moves by the negated shift the marker's measuring answered.
+    const auto* marker = dynamic_cast<const TRFMarkerItemInfo*>(GetItem(head->ItemNo));
+    const Integer shift = DeviceX(marker ? -marker->HorzOffset : para->FirstIndent);
+    for (int i = first; i <= last; ++i) drawItems_->GetItems(i)->Left -= shift;
+  }
   if (last == first) return;
   std::vector<TRFPieceDirections> dirs;
   for (int i = first; i <= last; ++i) dirs.push_back(PieceDirections(i, paraRTL));
@@ -914,7 +932,7 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
       // A piece ending in a soft hyphen that is not shown takes the hyphen's room at the wrap.
       auto measure = [&](int c) {
         Integer w = Measure(st, shown, pos, c, unicode);
-        if (unicode && c > 0 && !showHyphens && charAt(pos + c - 1) == kSoftHyphen) w += st.FontInfo->HyphenWidth;
+        if (unicode && c > 0 && !showHyphens && charAt(pos + c - 1) == kSoftHyphen) w += st.FontInfo->HyphenWidth + DeviceSpacingGain(st.LastTextStyle, st.LastBiDiMode);
         return w;
       };
       int fit = !wraps ? n : RFFitByInterpolation(n, room, measure);

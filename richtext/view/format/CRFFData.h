@@ -515,6 +515,10 @@ class TCustomRFFormattedData : public TCustomRFData {
   void LayOutWithFontCache(TRFFormattingState& st, TCanvas* canvas, int firstItemNo, int lastItemNo);
   void LoadMetrics(TRFFormattingState& st, Integer styleNo, TRFBiDiMode paraBiDiMode);
   Integer HyphenWidth(TRFFormattingState& st, Integer styleNo, TRFBiDiMode paraBiDiMode);
+  // What the style's character spacing gains per character at the device's resolution (0 on the screen);
+  // ApplyDeviceSpacing sets the device's spacing where the style applied its own.
+  Integer DeviceSpacingGain(Integer styleNo, TRFBiDiMode paraBiDiMode);
+  void ApplyDeviceSpacing(HDC dc, Integer styleNo, TRFBiDiMode paraBiDiMode);
   Integer Measure(TRFFormattingState& st, const AnsiString& text, int from, int count, bool unicode);
   void StartNewLine(TRFFormattingState& st, int itemNo, bool trimTrailingSpace);
   void AddVisibleHyphen(TRFFormattingState& st);
