@@ -404,7 +404,7 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
                          TColor* color = nullptr);
 
  protected:
-  void FreeItem(TCustomRFItemInfo* item);
+  virtual void FreeItem(TCustomRFItemInfo* item);
   bool IsOutermost() { return GetOutermostDocument() == this; }
 
  private:

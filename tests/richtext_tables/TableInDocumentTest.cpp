@@ -315,6 +315,50 @@ TEST_F(TableInDocument, TheViewersMouseReachesTheTable) {
   EXPECT_EQ(rf_->Cursor(), crJump);
 }
 
+// A drag from cell (0, 0) over cell (1, 1) in the viewer selects the four cells and no text; the table holds
+// the mouse until the release, also one outside it, and lets go of it then, so a drag over text selects text.
+TEST_F(TableInDocument, DraggingOverCellsSelectsCellsNotText) {
+  auto selected = [&] {
+    std::string cells;
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c) cells += table_->IsCellSelected(r, c) ? 'x' : '.';
+    return cells;
+  };
+  auto client = [&](int itemNo, Integer dx) {
+    const TRFDrawLineInfo* d = DrawItemOf(itemNo);
+    return POINT{d->Left + dx - Data()->GetHOffs(), d->Top + d->Height / 2 - Data()->GetVOffs()};
+  };
+  const POINT cell00 = CellCharPos(table_->Cells(0, 0), 2), cell11 = CellCharPos(table_->Cells(1, 1), 2);
+  const struct Case {
+    const char* Name;
+    POINT Release;
+  } cases[] = {{"released in cell (1, 1)", cell11}, {"released on the line below the table", client(2, 2)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    table_->ClearCellSelection();
+    // one move at a time: queued moves would be merged
+    for (const auto& [p, action] : {std::pair{cell00, MouseAction::Down}, std::pair{cell11, MouseAction::Move},
+                                    std::pair{c.Release, MouseAction::Move}, std::pair{c.Release, MouseAction::Up}}) {
+      SimulateMouse(rf_->Handle(), p, action);
+      Application->ProcessMessages();
+    }
+    EXPECT_EQ(selected(), "xxxx");
+    int top = -1, left = -1, cols = 0, rows = 0;
+    EXPECT_TRUE(table_->GetSelectionBounds(false, top, left, cols, rows));
+    EXPECT_EQ((std::vector<int>{top, left, cols, rows}), (std::vector<int>{0, 0, 2, 2}));
+    int startNo, startOffs, endNo, endOffs;
+    Data()->GetDrawItemSelectionBounds(startNo, startOffs, endNo, endOffs);
+    EXPECT_TRUE(startNo < 0 || (startNo == endNo && startOffs == endOffs)) << "text selected in the document";
+
+    const Integer width = DrawItemOf(0)->Width;
+    SimulateMouse(rf_->Handle(), client(0, 1), MouseAction::Down);
+    SimulateMouse(rf_->Handle(), client(0, width - 1), MouseAction::Move);
+    SimulateMouse(rf_->Handle(), client(0, width - 1), MouseAction::Up);
+    Application->ProcessMessages();
+    EXPECT_TRUE(Data()->SelectionExists(false));
+  }
+}
+
 // Tab reaches the controls inside cells (0, 1) and (1, 0) in reading order, then leaves the viewer for
 // the form's next control; Shift+Tab comes back to the last one.
 TEST_F(TableInDocument, TabWalksTheControlsInCells) {

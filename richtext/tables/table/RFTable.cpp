@@ -3492,6 +3492,8 @@ bool TRFTableItemInfo::StartCellSelection(int row, int col, bool fromKeyboard) {
   SelRowOffs = SelColOffs = 0;
   if (fromKeyboard) StateFlags.Include(rftsCellsSelected);
   else StateFlags.Exclude(rftsCellsSelected);
+  if (TCustomRFFormattedData* formatted = FormattedDocument(); formatted && !fromKeyboard)
+    formatted->GetMouseItemCoords(this, ClientX, ClientY);
   UpdateSelectedStates();
   MouseSelecting = !fromKeyboard;
   return true;
@@ -3876,6 +3878,7 @@ bool TRFTableItemInfo::ItemMouseDownAt(TMouseButton button, TShiftState shift, I
     if (shift.Contains(ssShift)) StateFlags.Include(rftsResizeWithShift);
     else StateFlags.Exclude(rftsResizeWithShift);
     document->SetMouseCapture(ResizeHandler());
+    document->GetMouseItemCoords(this, ClientX, ClientY);
   };
   const int e = colSizing || Options.Contains(rftoRowSelect) ? GetColBorderAt(x, prev, at) : -1;
   if (e > 0 && colSizing) {
@@ -3887,10 +3890,18 @@ bool TRFTableItemInfo::ItemMouseDownAt(TMouseButton button, TShiftState shift, I
     startResize(r, y, false);
     return false;
   }
+  // a selection holds the mouse until the release
+  auto hold = [&] { document->GetMouseItemCoords(this, ClientX, ClientY); };
   if (r == 0 && Options.Contains(rftoColSelect)) {
-    if (const int c = GetColAt(x); c >= 0) SelectCols(c, 1);
+    if (const int c = GetColAt(x); c >= 0) {
+      SelectCols(c, 1);
+      hold();
+    }
   } else if (e == 0 && Options.Contains(rftoRowSelect)) {
-    if (const int rr = GetRowAt(y); rr >= 0) SelectRows(rr, 1);
+    if (const int rr = GetRowAt(y); rr >= 0) {
+      SelectRows(rr, 1);
+      hold();
+    }
   }
   return false;
 }
@@ -3931,6 +3942,7 @@ bool TRFTableItemInfo::ItemMouseUpAt(TMouseButton button, TShiftState shift, Int
       else if (!StateFlags.Contains(rftsResizingColumn) && y != ResizeDownPos)
         ResizeRow(ResizeIndex - 1, y + ResizeOffset - ResizeStart);
     }
+    document->UnsetLastMouseItem(this);
     return false;
   }
   if (button == mbLeft) {
@@ -3939,6 +3951,7 @@ bool TRFTableItemInfo::ItemMouseUpAt(TMouseButton button, TShiftState shift, Int
     } else if (cell && IsOnCellContent(cell, x, y)) {
       cell->MouseUp(button, shift, x, y);
     }
+    document->UnsetLastMouseItem(this);
     MouseSelecting = false;
     return false;
   }

@@ -403,8 +403,9 @@ TCustomRFItemInfo* TCustomRichFlow::MouseItemAt(int x, int y, int& itemNo, Integ
   TRichFlowRFData* data = RFData();
   if (!Style()) return nullptr;
   const Integer docX = x + data->GetHOffs(), docY = y + data->GetVOffs();
-  const int d = data->GetDrawItemAt(docX, docY);
-  if (d < 0) return nullptr;
+  // an item holding the mouse gets its events wherever the mouse is
+  const int d = data->LastMouseItem() ? data->MouseDrawItemNo() : data->GetDrawItemAt(docX, docY);
+  if (d < 0 || d >= data->DrawItems()->Count()) return nullptr;
   const TRFDrawLineInfo* drawItem = data->DrawItems()->GetItems(d);
   itemNo = drawItem->ItemNo;
   itemX = docX - drawItem->Left;
@@ -432,7 +433,7 @@ void TCustomRichFlow::MouseMove(TShiftState shift, int x, int y) {
   TRFScroller::MouseMove(shift, x, y);
   RFData()->MouseMove(shift, x, y);
   // a selection being made or a hovered link keeps the cursor
-  if (RFData()->State[dsMakingSelection] || RFData()->HoverJumpID() >= 0) return;
+  if (!RFData()->LastMouseItem() && (RFData()->State[dsMakingSelection] || RFData()->HoverJumpID() >= 0)) return;
   int itemNo;
   Integer ix, iy;
   if (TCustomRFItemInfo* item = MouseItemAt(x, y, itemNo, ix, iy)) item->ItemMouseMoveAt(shift, ix, iy, itemNo, RFData());

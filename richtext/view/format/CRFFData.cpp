@@ -191,6 +191,7 @@ void TCustomRFFormattedData::ClearTemporal() {
   ClearJumps();
   jumpCount_ = 0;
   lastRaisedCP_ = nullptr;
+  lastMouseItem_ = nullptr;
   mouseDrawItemNo_ = clickedDrawItemNo_ = -1;
   State[dsMakingSelection] = State[dsLineSelection] = State[dsJumpHovered] = false;
   selectingInfo_.reset();
@@ -2374,6 +2375,7 @@ int TCustomRFFormattedData::GetDrawItemAt(Integer x, Integer y) {
 }
 
 void TCustomRFFormattedData::UpdateMouseDrawItem(Integer x, Integer y) {
+  if (lastMouseItem_) return;
   const Integer dx = DocX(x), dy = DocY(y);
   if (mouseDrawItemNo_ >= 0 && mouseDrawItemNo_ < drawItems_->Count()) {
     const TRFDrawLineInfo* p = drawItems_->GetItems(mouseDrawItemNo_);
@@ -2420,6 +2422,14 @@ void TCustomRFFormattedData::MouseDown(TMouseButton button, TShiftState shift, I
   if (button == mbLeft) {
     TRFJumpInfo* jump = JumpAt(x, y, true);
     pressedJumpID_ = jump ? jump->ID : -1;
+  }
+  if (lastMouseItem_) {  // the item holding the mouse selects, not the document
+    if (mouseDrawItemNo_ >= 0) {
+      FSelStartNo = FSelEndNo = mouseDrawItemNo_;
+      FSelStartOffs = FSelEndOffs = 1;
+    }
+    AfterSelectionChange(true);
+    return;
   }
   TCustomRFData* outermost = GetOutermostDocument();
   if (button != mbLeft || State[dsDblClickSelected] || outermost->State[dsDragPending]) return;
@@ -2512,42 +2522,45 @@ void TCustomRFFormattedData::MouseMove(TShiftState shift, Integer x, Integer y) 
     Integer x, y;
     ~Feedback() { data->SetLastMousePos(x, y); }
   } feedback{this, x, y};
-  TCustomRFData* outermost = GetOutermostDocument();
-  if (outermost->State[dsDragPending]) {
-    if (CanStartDragging(x, y)) {
-      TWinControl* control = GetParentControl();
-      if (control && control->HandleAllocated()) PostMessage(control->Handle(), 0x0410, 0, 0);
-      return;
+  // while an item holds the mouse only the item test runs
+  if (!lastMouseItem_) {
+    TCustomRFData* outermost = GetOutermostDocument();
+    if (outermost->State[dsDragPending]) {
+      if (CanStartDragging(x, y)) {
+        TWinControl* control = GetParentControl();
+        if (control && control->HandleAllocated()) PostMessage(control->Handle(), 0x0410, 0, 0);
+        return;
+      }
     }
-  }
-  if (State[dsMakingSelection]) {
-    Integer cx = x, cy = y;
-    ClampMouse(cx, cy);
-    if (State[dsLineSelection]) {
-      if (AdjustLineSelectionByMouse(cx, cy)) {
-        ExpandSelectionToLines(false);
-        AfterSelectionChange(false);
+    if (State[dsMakingSelection]) {
+      Integer cx = x, cy = y;
+      ClampMouse(cx, cy);
+      if (State[dsLineSelection]) {
+        if (AdjustLineSelectionByMouse(cx, cy)) {
+          ExpandSelectionToLines(false);
+          AfterSelectionChange(false);
+          Refresh();
+        }
+      } else if (AdjustSelectionByMouse(cx, cy)) {
+        AfterSelectionChange(true);
         Refresh();
       }
-    } else if (AdjustSelectionByMouse(cx, cy)) {
-      AfterSelectionChange(true);
-      Refresh();
     }
-  }
-  if (style->LineSelectCursor != -1 && !State[dsMakingSelection] && GetBiDiMode() != rfbdRightToLeft &&
-      DocX(x) < GetLeftMargin() && (GetOptions() & rfoAllowSelection)) {
-    SetItemHint("");
-    SetCursor(style->LineSelectCursor);
-    return;
-  }
-  if ((GetDocumentFlags() & dfUseJumps) && HoverJumps(x, y)) return;
-  if (hoverJumpID_ >= 0) {
-    const int id = hoverJumpID_;
-    if (hoverJumpRFData_) hoverJumpRFData_->State[dsJumpHovered] = false;
-    InvalidateJumpRect(id);
-    hoverJumpID_ = -1;
-    hoverJumpRFData_ = nullptr;
-    DoRFMouseMove(-1);
+    if (style->LineSelectCursor != -1 && !State[dsMakingSelection] && GetBiDiMode() != rfbdRightToLeft &&
+        DocX(x) < GetLeftMargin() && (GetOptions() & rfoAllowSelection)) {
+      SetItemHint("");
+      SetCursor(style->LineSelectCursor);
+      return;
+    }
+    if ((GetDocumentFlags() & dfUseJumps) && HoverJumps(x, y)) return;
+    if (hoverJumpID_ >= 0) {
+      const int id = hoverJumpID_;
+      if (hoverJumpRFData_) hoverJumpRFData_->State[dsJumpHovered] = false;
+      InvalidateJumpRect(id);
+      hoverJumpID_ = -1;
+      hoverJumpRFData_ = nullptr;
+      DoRFMouseMove(-1);
+    }
   }
   UpdateMouseDrawItem(x, y);
   if (mouseDrawItemNo_ < 0) {
@@ -2581,27 +2594,33 @@ void TCustomRFFormattedData::MouseUp(TMouseButton button, TShiftState shift, Int
     outermost->State[dsDragPending] = false;
     CollapseSelectionAt(x, y);
   }
-  const bool hadSelection = SelectionExists(true);
-  State[dsDblClickSelected] = false;
-  if (State[dsMakingSelection] && button == mbLeft) {
-    Integer cx = x, cy = y;
-    ClampMouse(cx, cy);
-    if (State[dsLineSelection]) AdjustLineSelectionByMouse(cx, cy);
-    else AdjustSelectionByMouse(cx, cy);
-    State[dsMakingSelection] = false;
-    State[dsLineSelection] = false;
-    selectingInfo_.reset();
-    UpdateMouseDrawItem(x, y);
-    AfterSelectionChange(true);
-    if (SelectionExists(false)) TellEnclosingItem();
-    Invalidate();
-    DoSelect();
-  } else if ((GetOptions() & rfoRClickDeselects) && button == mbRight) {
-    int pNo, pOffs;
-    FindDrawItemAtPos(DocX(x), DocY(y), false, pOffs, pNo);
-    if (!IsPosInSelection(pNo, pOffs, true)) CollapseSelectionAt(x, y);
+  // an item's own selection counts first, so that an empty text selection beside it takes none of it away
+  const bool hadSelection =
+      (partialSelectedItem_ && partialSelectedItem_->HasPartialSelection()) || SelectionExists(true);
+  // the item holding the mouse ends its own selection
+  if (!lastMouseItem_) {
+    State[dsDblClickSelected] = false;
+    if (State[dsMakingSelection] && button == mbLeft) {
+      Integer cx = x, cy = y;
+      ClampMouse(cx, cy);
+      if (State[dsLineSelection]) AdjustLineSelectionByMouse(cx, cy);
+      else AdjustSelectionByMouse(cx, cy);
+      State[dsMakingSelection] = false;
+      State[dsLineSelection] = false;
+      selectingInfo_.reset();
+      UpdateMouseDrawItem(x, y);
+      AfterSelectionChange(true);
+      if (SelectionExists(false)) TellEnclosingItem();
+      Invalidate();
+      DoSelect();
+    } else if ((GetOptions() & rfoRClickDeselects) && button == mbRight) {
+      int pNo, pOffs;
+      FindDrawItemAtPos(DocX(x), DocY(y), false, pOffs, pNo);
+      if (!IsPosInSelection(pNo, pOffs, true)) CollapseSelectionAt(x, y);
+    }
   }
   UpdateMouseDrawItem(x, y);
+  if (lastMouseItem_) return;
   const int itemNo = mouseDrawItemNo_ >= 0 ? drawItems_->GetItems(mouseDrawItemNo_)->ItemNo : -1;
   if (!hadSelection && (button == mbLeft || button == mbRight) && itemNo >= 0 && !Outer() && FocusesItems() &&
       GetItem(itemNo)->QueryBoolInContext(3, GetRFStyle())) {
@@ -3014,6 +3033,11 @@ void TCustomRFFormattedData::DeleteItems(int index, int count) {
   TCustomRFData::DeleteItems(index, count);
 }
 
+void TCustomRFFormattedData::FreeItem(TCustomRFItemInfo* item) {
+  UnsetLastMouseItem(item);
+  TCustomRFData::FreeItem(item);
+}
+
 void TCustomRFFormattedData::SetMouseCapture(const TRFMouseCaptureHandler& handler) {
   EraseXORDrawing();
   captureMouseHandler_ = handler;
@@ -3046,6 +3070,24 @@ void TCustomRFFormattedData::SetLastMousePos(Integer x, Integer y) {
   lastMouseX_ = x;
   lastMouseY_ = y;
   XORDrawing();
+}
+
+bool TCustomRFFormattedData::GetMouseItemCoords(TCustomRFItemInfo* item, Integer& left, Integer& top) {
+  left = top = 0;
+  const int itemNo = GetItemNo(item);
+  if (itemNo < 0) return false;
+  auto ofItem = [&](int d) { return d >= 0 && d < drawItems_->Count() && drawItems_->GetItems(d)->ItemNo == itemNo; };
+  if (!ofItem(mouseDrawItemNo_)) mouseDrawItemNo_ = FindDrawItemOfItem(itemNo);
+  if (mouseDrawItemNo_ < 0) return false;
+  lastMouseItem_ = item;
+  const TRFDrawLineInfo* d = drawItems_->GetItems(mouseDrawItemNo_);
+  left = d->Left - GetHOffs();
+  top = d->Top - GetVOffs();
+  return true;
+}
+
+void TCustomRFFormattedData::UnsetLastMouseItem(const TCustomRFItemInfo* item) {
+  if (lastMouseItem_ == item) lastMouseItem_ = nullptr;
 }
 
 }  // namespace qz

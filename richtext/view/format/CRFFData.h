@@ -344,6 +344,12 @@ class TCustomRFFormattedData : public TCustomRFData {
   void XORDrawing();
   bool EraseXORDrawing();
   void SetLastMousePos(Integer x, Integer y);
+  // An item holds the mouse (a table selecting cells): the draw item under the mouse stays its own and the
+  // document makes no selection until the item lets go. Answers the item's position in the client area;
+  // false when it has no draw item.
+  bool GetMouseItemCoords(TCustomRFItemInfo* item, Integer& left, Integer& top);
+  void UnsetLastMouseItem(const TCustomRFItemInfo* item);
+  TCustomRFItemInfo* LastMouseItem() const { return lastMouseItem_; }
 
   // Scrolls a rectangle in document coordinates into view.
   virtual void ShowRectangle(Integer x, Integer y, Integer height, Integer width);
@@ -474,6 +480,7 @@ class TCustomRFFormattedData : public TCustomRFData {
   Integer CalculateMinWidthOfRange(int first, int last);
 
  protected:
+  void FreeItem(TCustomRFItemInfo* item) override;
   // The selection in draw items: the anchor and the moving end (offsets as in the draw item).
   int FSelStartNo = -1, FSelStartOffs = 0, FSelEndNo = -1, FSelEndOffs = 0;
 
@@ -495,6 +502,7 @@ class TCustomRFFormattedData : public TCustomRFData {
   std::unique_ptr<TRFSelectingInfo> selectingInfo_;
   TOwned<TRFSoftPageBreakList> softPageBreaks_;
   TRFMouseCaptureHandler captureMouseHandler_;
+  TCustomRFItemInfo* lastMouseItem_ = nullptr;
   bool xorDrawn_ = false;
   Integer lastMouseX_ = 0, lastMouseY_ = 0;
 
