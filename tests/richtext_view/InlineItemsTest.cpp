@@ -373,5 +373,48 @@ TEST_F(InlineItems, MarkersMeasureTheirImageByAlignmentAndDirection) {
   EXPECT_EQ(Draw(0)->Left, doc_.Margin + 60 + 4 * cw_);
 }
 
+// Every paragraph of a list hangs its marker at the level's marker indent, split by the marker's alignment
+// ("1." is two characters wide); a partial layout of any paragraph leaves the same places.
+TEST_F(InlineItems, EveryListParagraphHangsItsMarkerAtTheMarkerIndent) {
+  TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
+  level->ListType = rflstDecimal;
+  level->MarkerIndent = 40;
+  level->Font()->SetName("Courier New");
+  level->Font()->SetSize(10);
+  struct Case {
+    TRFMarkerAlignment align;
+    int markerChars;  // the marker's left, in characters before the marker indent
+  };
+  for (const Case& c : {Case{rfmaLeft, 0}, Case{rfmaRight, 2}, Case{rfmaCenter, 1}}) {
+    SCOPED_TRACE(int(c.align));
+    level->MarkerAlignment = c.align;
+    doc_.Clear();
+    Add("before");
+    for (int p = 0; p < 3; ++p) {
+      TRFMarkerItemInfo* marker = TRFMarkerItemInfo::CreateMarker(&doc_, 0, 0, 1, false);
+      doc_.AddItem("", marker);
+      marker->DisplayText = "1.";
+      AddContinuing("text");
+    }
+    Format();
+    ASSERT_EQ(Lines(), (std::vector<std::string>{"before", "<>|text", "<>|text", "<>|text"}));
+    std::vector<Integer> expected{doc_.Margin};
+    for (int p = 0; p < 3; ++p) {
+      expected.push_back(doc_.Margin + 40 - c.markerChars * cw_);
+      expected.push_back(doc_.Margin + 40 - c.markerChars * cw_ + 2 * cw_);
+    }
+    auto lefts = [&] {
+      std::vector<Integer> r;
+      for (int i = 0; i < doc_.DrawItems()->Count(); ++i) r.push_back(Draw(i)->Left);
+      return r;
+    };
+    EXPECT_EQ(lefts(), expected);
+    for (int p = 0; p < 3; ++p) {
+      doc_.FormatParas(1 + 2 * p, 2 + 2 * p, false, 0);
+      EXPECT_EQ(lefts(), expected) << "paragraph " << p;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qz

@@ -1247,6 +1247,7 @@ void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
                                                        : new TRFDrawLineInfo(0, 0, itemNo, false, 0, 0);
   Integer descent = 0, xShift = 0;
   MeasureForDocument(st, item, d, descent, xShift);
+  if (!ContinuesLine(item)) st.NewPara = true;  // a paragraph begun by a marker or picture: its first line
   if (item->QueryBool(3)) st.LastTextStyle = -1;
   // Items sized in screen pixels take the device's size.
   if (!item->QueryBoolInContext(6, GetRFStyle())) {
