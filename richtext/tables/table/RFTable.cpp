@@ -3784,6 +3784,10 @@ void TRFTableItemInfo::AfterResize(int kind, int index) {
   RequestWidthRecalc();
   TRFEditRFData* data = EditData();
   if (!data) return;
+  if (kind == 0) {  // a column's width waits for the full reformat that follows
+    data->ReformatFromItem(false, true, false, GetOwnItemNo(), false);
+    data->Invalidate();
+  }
   data->Changed();
   if (TCustomRichFlowEdit* editor = data->Editor(); editor && editor->OnItemResize)
     editor->OnItemResize(editor, data, GetOwnItemNo(), kind, index);
@@ -3869,6 +3873,7 @@ bool TRFTableItemInfo::ItemMouseDownAt(TMouseButton button, TShiftState shift, I
   }
   Integer prev = 0, at = 0;
   auto startResize = [&](int index, Integer pos, bool column) {
+    CloseEditorSaving();  // reopened with its caret after the drop
     ResizeIndex = index;
     ResizeStart = prev;
     ResizeOffset = at - pos;
@@ -3927,11 +3932,16 @@ bool TRFTableItemInfo::ItemMouseUpAt(TMouseButton button, TShiftState shift, Int
   if (button == mbLeft && document->HasMouseCapture(ResizeHandler())) {
     document->ReleaseMouseCapture(ResizeHandler());
     if (CanChange()) {
-      if (StateFlags.Contains(rftsResizingColumn) && x != ResizeDownPos)
+      if (StateFlags.Contains(rftsResizingColumn) && x != ResizeDownPos) {
         ResizeColumn(ResizeIndex - 1, x + ResizeOffset - ResizeStart, !StateFlags.Contains(rftsResizeWithShift));
-      else if (!StateFlags.Contains(rftsResizingColumn) && y != ResizeDownPos)
+        if (TRFEditRFData* data = EditData()) {
+          data->ReformatFromItem(true, true, false, itemNo, false);
+          data->Invalidate();
+        }
+      } else if (!StateFlags.Contains(rftsResizingColumn) && y != ResizeDownPos)
         ResizeRow(ResizeIndex - 1, y + ResizeOffset - ResizeStart);
     }
+    ReopenSavedEditor();
     return false;
   }
   if (button == mbLeft) {
@@ -4152,7 +4162,7 @@ void TRFTableItemInfo::TransferUndo(bool) {
 void TRFTableItemInfo::SaveEditorState() {
   if (!CellEditor) return;
   TSavedEditorState& s = SavedEditorState;
-  CellEditor->EditData()->GetItemSelectionBounds(s.StartItem, s.StartOffs, s.EndItem, s.EndOffs);
+  CellEditor->EditData()->GetLinearSelectionBounds(s.StartItem, s.StartOffs, s.EndItem, s.EndOffs);  // or the caret
   s.Row = CellEditor->Row;
   s.Col = CellEditor->Col;
   s.Valid = true;
@@ -4173,8 +4183,9 @@ void TRFTableItemInfo::ReopenSavedEditor() {
   CreateInplaceEditor(-1, s.Row, s.Col, false, true, false, false, true);
   if (!CellEditor) return;
   TRFEditRFData* data = CellEditor->EditData();
-  if (s.StartItem >= 0 && s.EndItem < data->ItemCount() && s.StartItem < data->ItemCount())
-    data->SetSelectionBounds(s.StartItem, s.StartOffs, s.EndItem, s.EndOffs);
+  const bool fits = s.StartItem >= 0 && s.StartItem < data->ItemCount() && s.EndItem < data->ItemCount();
+  if (fits && s.StartItem == s.EndItem && s.StartOffs == s.EndOffs) data->SetCaretAt(s.StartItem, s.StartOffs, true);
+  else if (fits) data->SetSelectionBounds(s.StartItem, s.StartOffs, s.EndItem, s.EndOffs);
   CellEditor->Invalidate();
 }
 
