@@ -3207,7 +3207,9 @@ void TRFTableItemInfo::PaintTable(Integer left, Integer top, Integer xShift, Int
   }
   canvas->Pen()->SetWidth(1);
   canvas->Pen()->SetStyle(psSolid);
-  PaintRules(run, first);
+  std::vector<Integer> rowStarts;
+  for (int r = first + 1; r < RowCount(); ++r) rowStarts.push_back(info->RowStarts[r]);
+  PaintRules(canvas, run.Table, run.Clip, info->ColStarts, rowStarts, first <= 1 || printing);
   TCustomRFData* document = Rows->HoldingDocument;
   DrawBorder(canvas, run.Table.left, run.Table.top, run.Table.right, run.Table.bottom, BorderWidth, BorderLightColor,
              BorderColor, document ? document->GetColor() : clNone, BorderStyle, run.ShowGrid, run.Editing, printing,
@@ -3235,45 +3237,43 @@ void TRFTableItemInfo::PaintTable(Integer left, Integer top, Integer xShift, Int
   canvas->Pen()->SetWidth(1);
 }
 
-void TRFTableItemInfo::PaintRules(const TPaintRun& run, int firstRow) {
-  TCanvas* canvas = run.Canvas;
+void TRFTableItemInfo::PaintRules(TCanvas* canvas, const TRect& table, const TRect& clip,
+                                  const TRFIntegerList& colStarts, const std::vector<Integer>& rowStarts,
+                                  bool topRule) {
   const bool vRules = VRuleWidth != 0 && VRuleColor != clNone, hRules = HRuleWidth != 0 && HRuleColor != clNone;
-  const TRFTableItemFormattingInfo* info = FormattingInfo.get();
   if (vRules) {
     const Integer r = ScaleX(VRuleWidth);
     const Integer inset = hRules && HOutermostRule ? ScaleY(BorderWidth + BorderVSpacing / 2) : 0;
-    const Integer top = std::max(run.Table.top + inset, run.Clip.top - 1);
-    const Integer bottom = std::min(run.Table.bottom - inset, run.Clip.bottom + 1);
+    const Integer top = std::max(table.top + inset, clip.top - 1);
+    const Integer bottom = std::min(table.bottom - inset, clip.bottom + 1);
     canvas->Pen()->SetColor(VRuleColor);
     auto rule = [&](Integer x) {
       for (Integer i = 0; i < r; ++i) Line(canvas, x - r / 2 + i, top, x - r / 2 + i, bottom);
     };
-    if (VOutermostRule) rule(run.Table.left + ScaleX(BorderWidth + BorderHSpacing / 2));
+    if (VOutermostRule) rule(table.left + ScaleX(BorderWidth + BorderHSpacing / 2));
     const Integer half = (ScaleX(CellHSpacing + 2 * CellBorderWidth) + 1) / 2;
-    for (int c = 1; c < ColCount(); ++c) {
-      const Integer x = run.Table.left + info->ColStarts[c] - half;
-      if (x > run.Clip.right + r) break;
+    for (int c = 1; c < colStarts.Count(); ++c) {
+      const Integer x = table.left + colStarts[c] - half;
+      if (x > clip.right + r) break;
       rule(x);
     }
-    if (VOutermostRule) rule(run.Table.right - ScaleX(BorderWidth + BorderHSpacing / 2) - r % 2);
+    if (VOutermostRule) rule(table.right - ScaleX(BorderWidth + BorderHSpacing / 2) - r % 2);
   }
   if (hRules) {
     const Integer r = ScaleY(HRuleWidth);
     const Integer inset = vRules && VOutermostRule ? ScaleX(BorderWidth + BorderHSpacing / 2) : 0;
     canvas->Pen()->SetColor(HRuleColor);
     auto rule = [&](Integer y) {
-      for (Integer i = 0; i < r; ++i)
-        Line(canvas, run.Table.left + inset, y - r / 2 + i, run.Table.right - inset, y - r / 2 + i);
+      for (Integer i = 0; i < r; ++i) Line(canvas, table.left + inset, y - r / 2 + i, table.right - inset, y - r / 2 + i);
     };
-    if (HOutermostRule && (firstRow <= 1 || run.Printing))
-      rule(run.Table.top + ScaleY(BorderWidth + BorderVSpacing / 2));
+    if (HOutermostRule && topRule) rule(table.top + ScaleY(BorderWidth + BorderVSpacing / 2));
     const Integer half = (ScaleY(CellVSpacing + 2 * CellBorderWidth) + 1) / 2;
-    for (int row = firstRow + 1; row < RowCount(); ++row) {
-      const Integer y = run.Table.top + info->RowStarts[row] - half;
-      if (y > run.Clip.bottom + r) break;
+    for (const Integer start : rowStarts) {
+      const Integer y = table.top + start - half;
+      if (y > clip.bottom + r) break;
       rule(y);
     }
-    if (HOutermostRule) rule(run.Table.bottom - ScaleY(BorderWidth + BorderVSpacing / 2) - 1 + (r % 2 == 0));
+    if (HOutermostRule) rule(table.bottom - ScaleY(BorderWidth + BorderVSpacing / 2) - 1 + (r % 2 == 0));
   }
 }
 
