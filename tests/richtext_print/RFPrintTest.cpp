@@ -665,7 +665,8 @@ TEST_F(TablePrintTest, CellsAlignVerticallyAndTheRulesPrintOnPaper) {
   const Integer half = (RFScreenToDeviceX(table->CellHSpacing, info->PrintRes) + 1) / 2;
   EXPECT_EQ(at(x0 + layout.ColStarts[1] - half, (rowTop + rowBottom) / 2), clRed);
   EXPECT_EQ(at(x0 + layout.ColStarts[0] + 20, y0 + layout.RowStarts[1] - half), clRed);
-  EXPECT_EQ(at(x0 + layout.ColStarts[0] + 20, (rowTop + rowBottom) / 2 + 2), clWhite) << "no rule inside a cell";
+  EXPECT_EQ(at(x0 + layout.ColStarts[1] + 20, y0 + layout.RowStarts[1] + layout.RowHeights[1] / 2), clWhite)
+      << "no rule inside a cell";
 }
 
 TEST_F(TablePrintTest, AFootnoteInACellPrintsOnThePageOfItsRow) {
