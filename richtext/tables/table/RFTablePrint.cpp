@@ -267,8 +267,7 @@ void TRFTablePrintInfo::TSplit::FinishCells(int fromRow, int toRow) {
       const bool ended = mr <= fromRow && part_->TopCut && mc < part_->TopCut->Count() && (*part_->TopCut)[mc] == 0;
       if (!ended && doc && !doc->Pages) {
         Integer whole = WholeCellHeight;
-        doc->CellPaginateStep(whole, footnotes_, count_);
-        pageHeight_ -= WholeCellHeight - whole;  // the cell's footnotes take their room from the page
+        doc->CellPaginateStep(whole, footnotes_, false);
       }
       c = mc;
     }
@@ -373,8 +372,10 @@ bool TRFTablePrintInfo::TSplit::Run(Integer height) {
   Truncate();
   part_->PartHeight = part_->RowTops[part_->RowTops.Count() - 1] + bottomExtra;
   if (part_->RowComplete && row == t_->RowCount()) {
-    FinishCells(startRow, row - 1);
-    if (lastCutRow_ >= 0 || !count_) pageHeight_ += height - height0;
+    if (lastCutRow_ >= 0 || !count_) {
+      FinishCells(startRow, row - 1);
+      pageHeight_ += height - height0;
+    }
     RemovePlaceholder();
     return false;
   }
@@ -413,8 +414,10 @@ bool TRFTablePrintInfo::TSplit::Run(Integer height) {
     }
     c = mc;
   }
-  FinishCells(startRow, row);
-  if (lastCutRow_ >= 0 || !count_) pageHeight_ += height - height0;
+  if (lastCutRow_ >= 0 || !count_) {
+    FinishCells(startRow, row);
+    pageHeight_ += height - height0;
+  }
   if (fits) {
     part_->RowTops.Add(part_->RowComplete ? maxBottom : height);
     part_->RowNumbers.Add(row);
