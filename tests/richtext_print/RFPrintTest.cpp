@@ -605,5 +605,92 @@ TEST_F(TablePrintTest, ThirtyPagesWithATableOverThreePagesPrintToPdf) {
   }
 }
 
+TEST_F(TablePrintTest, CellsAlignVerticallyAndTheRulesPrintOnPaper) {
+  // A cell of five lines beside cells aligned at the top, in the middle and at the bottom; red rules
+  // between the columns and the rows.
+  auto* table = new TRFTableItemInfo(2, 4, source_->RFData());
+  table->BestWidth = 400;
+  table->VRuleWidth = table->HRuleWidth = 2;
+  table->VRuleColor = table->HRuleColor = clRed;
+  TRFTableCellData* tall = table->Cells(0, 0);
+  tall->Clear();
+  for (int i = 1; i <= 5; ++i) tall->AddRawText("Zeile " + std::to_string(i), 0, 0);
+  const TRFCellVAlign aligns[] = {rfcTop, rfcMiddle, rfcBottom};
+  for (int c = 1; c < 4; ++c) {
+    TRFTableCellData* cell = table->Cells(0, c);
+    cell->Clear();
+    cell->AddRawText("Zeile", 0, 0);
+    cell->VAlign = aligns[c - 1];
+  }
+  source_->RFData()->AddItem("", table);
+  print_->AssignSource(source_);
+  ASSERT_EQ(print_->FormatPages(), 1);
+  int drawIndex = 0;
+  TRFTablePrintInfo* info = PrintedTable(drawIndex);
+  ASSERT_NE(info, nullptr);
+  const TRFTableItemFormattingInfo& layout = info->PrintLayout;
+  const Integer x0 = info->Left + Data()->GetPrintAreaLeft(1), y0 = info->Top - Data()->GetPageTopY(1);
+  TBitmap page;
+  page.SetSize(x0 + layout.TableWidth + 20, y0 + layout.TableHeight + 20);
+  page.Canvas()->Brush()->SetColor(clWhite);
+  page.Canvas()->FillRect(TRect(0, 0, page.Width(), page.Height()));
+  print_->DrawPage(1, page.Canvas(), false);
+  const auto at = [&](Integer x, Integer y) { return ColorToRGB(page.Canvas()->Pixels(x, y)); };
+
+  // The first and the last pixel row with ink (dark grey or black) in the first row's cell of a column.
+  const Integer rowTop = y0 + layout.RowStarts[0], rowBottom = rowTop + layout.RowHeights[0];
+  const auto ink = [&](int col) {
+    std::pair<Integer, Integer> rows{-1, -1};
+    const Integer left = x0 + layout.ColStarts[col];
+    for (Integer y = rowTop; y < rowBottom; ++y)
+      for (Integer x = left; x < left + layout.ColWidths[col]; ++x)
+        if (const TColor c = at(x, y); (c & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && ((c >> 16) & 0xFF) < 0x80) {
+          if (rows.first < 0) rows.first = y;
+          rows.second = y;
+          break;
+        }
+    return rows;
+  };
+  const auto [first, last] = ink(0);
+  ASSERT_GE(first, 0);
+  const Integer lineHeight = (last - first) / 5, middle = (first + last) / 2;
+  ASSERT_GT(lineHeight, 20);
+  const auto [topFirst, topLast] = ink(1);
+  EXPECT_NEAR(topFirst, first, 5) << "at the top";
+  const auto [midFirst, midLast] = ink(2);
+  EXPECT_NEAR((midFirst + midLast) / 2, middle, lineHeight / 2) << "in the middle";
+  const auto [bottomFirst, bottomLast] = ink(3);
+  EXPECT_NEAR(bottomLast, last, 5) << "at the bottom";
+
+  // The rules: red between the first two columns and between the rows.
+  const Integer half = (RFScreenToDeviceX(table->CellHSpacing, info->PrintRes) + 1) / 2;
+  EXPECT_EQ(at(x0 + layout.ColStarts[1] - half, (rowTop + rowBottom) / 2), clRed);
+  EXPECT_EQ(at(x0 + layout.ColStarts[0] + 20, y0 + layout.RowStarts[1] - half), clRed);
+  EXPECT_EQ(at(x0 + layout.ColStarts[1] + 20, y0 + layout.RowStarts[1] + layout.RowHeights[1] / 2), clWhite)
+      << "no rule inside a cell";
+}
+
+TEST_F(TablePrintTest, AFootnoteInACellPrintsOnThePageOfItsRow) {
+  Lines(3);
+  TRFTableItemInfo* table = AddTable(150, 1);
+  AddNoteItem<TRFFootnoteItemInfo>(table->Cells(100, 1), "Fussnote in der Zelle");
+  print_->AssignSource(source_);
+  const int pages = print_->FormatPages();
+  ASSERT_GE(pages, 3);
+  print_->Print("Zellenfussnote", 1);
+  int rowPage = 0, notePage = 0;
+  for (int page = 1; page <= pages; ++page) {
+    const std::string text = PageText(file_, page);
+    if (text.find("Posten 100/1") != std::string::npos) rowPage = page;
+    if (text.find("Fussnote in der Zelle") != std::string::npos) {
+      EXPECT_EQ(notePage, 0) << "once";
+      notePage = page;
+      EXPECT_GT(text.find("Fussnote in der Zelle"), text.rfind("Posten ")) << "below the table's rows";
+    }
+  }
+  EXPECT_GT(rowPage, 1);
+  EXPECT_EQ(notePage, rowPage);
+}
+
 }  // namespace
 }  // namespace qz

@@ -203,5 +203,47 @@ TEST_F(CellEdit, TheEditorFreesItselfOnItsPostedMessage) {
   ASSERT_TRUE(Editor());
 }
 
+TEST_F(CellEdit, DraggingABorderClosesTheEditorAndReopensItWithItsCaret) {
+  for (const bool column : {true, false}) {
+    SCOPED_TRACE(column ? "column border" : "row border");
+    const int row = column ? 0 : 1;  // an empty cell right of (below) the border
+    Click(CellPoint(row, 1));
+    ASSERT_TRUE(Editor());
+    Type("xy");
+    Press(VK_LEFT);
+    // The border right of (below) the first column (row), dragged on with the button held, released inside
+    // the table.
+    Integer x = 0, y = 0;
+    ASSERT_TRUE(Data()->GetItemCoords(1, x, y));
+    const TRFTableItemFormattingInfo* info = table_->FormattingInfo.get();
+    const Integer left = x - Data()->GetHOffs(), top = y - Data()->GetVOffs();
+    const Integer colBorder = info->ColStarts[1] - (2 * table_->CellBorderWidth + table_->CellHSpacing + 1) / 2;
+    const Integer rowBorder = info->RowStarts[1] - (2 * table_->CellBorderWidth + table_->CellVSpacing + 1) / 2;
+    const Integer size = column ? info->ColWidths[0] : info->RowHeights[0], distance = column ? 20 : 10;
+    const POINT down = column ? POINT{left + colBorder, top + info->RowStarts[0] + 3}
+                              : POINT{left + info->ColStarts[0] + 3, top + rowBorder};
+    const auto moved = [&](Integer d) { return column ? POINT{down.x + d, down.y} : POINT{down.x, down.y + d}; };
+    SimulateMouse(ed_->Handle(), down, MouseAction::Down);
+    Application->ProcessMessages();
+    EXPECT_FALSE(Editor()) << "closed while the border is dragged";
+    EXPECT_EQ(CellText(table_->Cells(row, 1)), "xy");
+    for (Integer d : {3, 6, distance}) SimulateMouse(ed_->Handle(), moved(d), MouseAction::Move);
+    SimulateMouse(ed_->Handle(), moved(distance), MouseAction::Up);
+    Application->ProcessMessages();
+    EXPECT_EQ(column ? info->ColWidths[0] : info->RowHeights[0], size + distance);
+    ASSERT_TRUE(Editor()) << "reopened after the drop";
+    EXPECT_EQ(std::pair(Editor()->Row, Editor()->Col), std::pair(row, 1));
+    EXPECT_EQ(GetFocus(), Editor()->Handle());
+    const TRFTableCellData* cell = table_->Cells(row, 1);
+    EXPECT_EQ(std::pair(Editor()->Left(), Editor()->Top()), std::pair(left + cell->Left, top + cell->Top))
+        << "laid over the moved cell";
+    EXPECT_EQ(std::pair(Editor()->Width(), Editor()->Height()), std::pair(cell->Width, cell->Height));
+    Type("z");
+    EXPECT_EQ(RFGetLinearText(Editor(), 0, -1), "xzy")
+        << "typed at the caret kept over the resize";
+    table_->DestroyInplaceEditor(true);
+  }
+}
+
 }  // namespace
 }  // namespace qz::test

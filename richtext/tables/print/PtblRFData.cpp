@@ -352,16 +352,9 @@ class TPaginator {
     if (auto* control = static_cast<TCustomMainPtblRFData*>(data_)->PrintableControl())
       control->PlaceFootnotes(page->Footnotes.get(), pageNo);
   }
-  TRFFootnotePtblRFData* FootnoteAt(int i) const {
-    auto* item = dynamic_cast<TRFFootnoteItemInfo*>(data_->GetItem(D(i)->ItemNo));
-    auto* main = dynamic_cast<TCustomMainPtblRFData*>(data_);
-    if (!item || !main || !main->PrintableControl()) return nullptr;
-    return main->PrintableControl()->FindFootnote(item);
-  }
-  Integer SeparatorHeight() const {
-    auto* main = dynamic_cast<TCustomMainPtblRFData*>(data_);
-    return main && main->PrintableControl() ? main->PrintableControl()->NoteSeparatorHeight : 0;
-  }
+  // also in the document of a table cell
+  TRFFootnotePtblRFData* FootnoteAt(int i) const { return FindFootnoteData(data_, data_->GetItem(D(i)->ItemNo)); }
+  Integer SeparatorHeight() const { return GetNoteSeparatorHeight(data_); }
   bool ParaKeeps(int drawIndex) const {
     const TRFParaOptions o = ParaOfDrawItem(data_, drawIndex)->Options;
     return o.Contains(rfpaoKeepLinesTogether) || o.Contains(rfpaoKeepWithNext);

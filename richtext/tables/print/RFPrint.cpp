@@ -142,27 +142,29 @@ HDC GetPrinterDC() {
   return dc;
 }
 
+void TCustomPrintableRF::AddFootnote(TRFFootnoteItemInfo* item) {
+  if (!item->NoteDocument) return;
+  TCustomMainPtblRFData* main = MainData();
+  auto note = std::make_unique<TRFFootnotePtblRFData>(this, main);
+  note->FootnoteItem = item;
+  CopyDocument(item->NoteDocument.get(), note.get());
+  note->RectWidth = std::max<Integer>(1, main->ClientWidth - RFScreenToDeviceX(LeftMargin + RightMargin, main->Res));
+  note->ForceFormat(0);
+  NoteLookup.insert(std::lower_bound(NoteLookup.begin(), NoteLookup.end(), item,
+                                     [](const TRFFootnotePtblRFData* d, const TRFFootnoteItemInfo* i) {
+                                       return std::less<const void*>()(d->FootnoteItem, i);
+                                     }),
+                    note.get());
+  NoteDocuments.push_back(std::move(note));
+}
+
 void TRFPrint::BuildFootnotes() {
   TPrintableRFData* main = Data();
-  RichFlow->ClearNotes();
   RichFlow->NoteSeparatorHeight = RFScreenToDeviceY(8, main->Res);
   RichFlow->NoteSeparatorPenWidth = std::max<Integer>(1, RFScreenToDeviceY(1, main->Res));
-  const Integer width = std::max<Integer>(
-      1, main->ClientWidth - RFScreenToDeviceX(RichFlow->LeftMargin + RichFlow->RightMargin, main->Res));
-  for (int i = 0; i < main->ItemCount(); ++i) {
-    auto* item = dynamic_cast<TRFFootnoteItemInfo*>(main->GetItem(i));
-    if (!item || !item->NoteDocument) continue;
-    auto note = std::make_unique<TRFFootnotePtblRFData>(RichFlow, main);
-    note->FootnoteItem = item;
-    CopyDocument(item->NoteDocument.get(), note.get());
-    note->RectWidth = width;
-    note->ForceFormat(0);
-    RichFlow->NoteLookup.push_back(note.get());
-    RichFlow->NoteDocuments.push_back(std::move(note));
-  }
-  std::sort(RichFlow->NoteLookup.begin(), RichFlow->NoteLookup.end(), [](auto* a, auto* b) {
-    return std::less<const void*>()(a->FootnoteItem, b->FootnoteItem);
-  });
+  // the printed tables added the footnotes of their cells while the document was formatted
+  for (int i = 0; i < main->ItemCount(); ++i)
+    if (auto* item = dynamic_cast<TRFFootnoteItemInfo*>(main->GetItem(i))) RichFlow->AddFootnote(item);
 }
 
 void TRFPrint::Paginate() {
@@ -186,6 +188,7 @@ int TRFPrint::FormatPages() {
   measureCanvas_->SetHandle(measureDC_);
   main->MeasureCanvas = measureCanvas_.get();
   main->PrepareForPrinting();
+  RichFlow->ClearNotes();
   main->ForceFormat(0);
   BuildFootnotes();
   Paginate();

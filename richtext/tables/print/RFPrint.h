@@ -35,6 +35,8 @@ class TCustomPrintableRF : public TCustomRichFlow {
   std::vector<TRFFootnotePtblRFData*> NoteLookup;
 
   void ClearNotes();
+  // A footnote document for a footnote of the printed document or of a printed table cell.
+  void AddFootnote(TRFFootnoteItemInfo* item);
   TRFFootnotePtblRFData* FindFootnote(const TRFFootnoteItemInfo* footnoteItem) const;
   void PlaceFootnotes(TRFFootnoteRefList* list, int pageNo);
   void DrawFootnoteSeparator(int pageNo, Integer y, TCanvas* canvas, bool full);

@@ -3203,7 +3203,9 @@ void TRFTableItemInfo::PaintTable(Integer left, Integer top, Integer xShift, Int
   }
   canvas->Pen()->SetWidth(1);
   canvas->Pen()->SetStyle(psSolid);
-  PaintRules(run, first);
+  std::vector<Integer> rowStarts;
+  for (int r = first + 1; r < RowCount(); ++r) rowStarts.push_back(info->RowStarts[r]);
+  PaintRules(canvas, run.Table, run.Clip, info->ColStarts, rowStarts, first <= 1 || printing);
   TCustomRFData* document = Rows->HoldingDocument;
   DrawBorder(canvas, run.Table.left, run.Table.top, run.Table.right, run.Table.bottom, BorderWidth, BorderLightColor,
              BorderColor, document ? document->GetColor() : clNone, BorderStyle, run.ShowGrid, run.Editing, printing,
@@ -3231,45 +3233,43 @@ void TRFTableItemInfo::PaintTable(Integer left, Integer top, Integer xShift, Int
   canvas->Pen()->SetWidth(1);
 }
 
-void TRFTableItemInfo::PaintRules(const TPaintRun& run, int firstRow) {
-  TCanvas* canvas = run.Canvas;
+void TRFTableItemInfo::PaintRules(TCanvas* canvas, const TRect& table, const TRect& clip,
+                                  const TRFIntegerList& colStarts, const std::vector<Integer>& rowStarts,
+                                  bool topRule) {
   const bool vRules = VRuleWidth != 0 && VRuleColor != clNone, hRules = HRuleWidth != 0 && HRuleColor != clNone;
-  const TRFTableItemFormattingInfo* info = FormattingInfo.get();
   if (vRules) {
     const Integer r = ScaleX(VRuleWidth);
     const Integer inset = hRules && HOutermostRule ? ScaleY(BorderWidth + BorderVSpacing / 2) : 0;
-    const Integer top = std::max(run.Table.top + inset, run.Clip.top - 1);
-    const Integer bottom = std::min(run.Table.bottom - inset, run.Clip.bottom + 1);
+    const Integer top = std::max(table.top + inset, clip.top - 1);
+    const Integer bottom = std::min(table.bottom - inset, clip.bottom + 1);
     canvas->Pen()->SetColor(VRuleColor);
     auto rule = [&](Integer x) {
       for (Integer i = 0; i < r; ++i) Line(canvas, x - r / 2 + i, top, x - r / 2 + i, bottom);
     };
-    if (VOutermostRule) rule(run.Table.left + ScaleX(BorderWidth + BorderHSpacing / 2));
+    if (VOutermostRule) rule(table.left + ScaleX(BorderWidth + BorderHSpacing / 2));
     const Integer half = (ScaleX(CellHSpacing + 2 * CellBorderWidth) + 1) / 2;
-    for (int c = 1; c < ColCount(); ++c) {
-      const Integer x = run.Table.left + info->ColStarts[c] - half;
-      if (x > run.Clip.right + r) break;
+    for (int c = 1; c < colStarts.Count(); ++c) {
+      const Integer x = table.left + colStarts[c] - half;
+      if (x > clip.right + r) break;
       rule(x);
     }
-    if (VOutermostRule) rule(run.Table.right - ScaleX(BorderWidth + BorderHSpacing / 2) - r % 2);
+    if (VOutermostRule) rule(table.right - ScaleX(BorderWidth + BorderHSpacing / 2) - r % 2);
   }
   if (hRules) {
     const Integer r = ScaleY(HRuleWidth);
     const Integer inset = vRules && VOutermostRule ? ScaleX(BorderWidth + BorderHSpacing / 2) : 0;
     canvas->Pen()->SetColor(HRuleColor);
     auto rule = [&](Integer y) {
-      for (Integer i = 0; i < r; ++i)
-        Line(canvas, run.Table.left + inset, y - r / 2 + i, run.Table.right - inset, y - r / 2 + i);
+      for (Integer i = 0; i < r; ++i) Line(canvas, table.left + inset, y - r / 2 + i, table.right - inset, y - r / 2 + i);
     };
-    if (HOutermostRule && (firstRow <= 1 || run.Printing))
-      rule(run.Table.top + ScaleY(BorderWidth + BorderVSpacing / 2));
+    if (HOutermostRule && topRule) rule(table.top + ScaleY(BorderWidth + BorderVSpacing / 2));
     const Integer half = (ScaleY(CellVSpacing + 2 * CellBorderWidth) + 1) / 2;
-    for (int row = firstRow + 1; row < RowCount(); ++row) {
-      const Integer y = run.Table.top + info->RowStarts[row] - half;
-      if (y > run.Clip.bottom + r) break;
+    for (const Integer start : rowStarts) {
+      const Integer y = table.top + start - half;
+      if (y > clip.bottom + r) break;
       rule(y);
     }
-    if (HOutermostRule) rule(run.Table.bottom - ScaleY(BorderWidth + BorderVSpacing / 2) - 1 + (r % 2 == 0));
+    if (HOutermostRule) rule(table.bottom - ScaleY(BorderWidth + BorderVSpacing / 2) - 1 + (r % 2 == 0));
   }
 }
 
@@ -3782,6 +3782,10 @@ void TRFTableItemInfo::AfterResize(int kind, int index) {
   RequestWidthRecalc();
   TRFEditRFData* data = EditData();
   if (!data) return;
+  if (kind == 0) {  // a column's width waits for the full reformat that follows
+    data->ReformatFromItem(false, true, false, GetOwnItemNo(), false);
+    data->Invalidate();
+  }
   data->Changed();
   if (TCustomRichFlowEdit* editor = data->Editor(); editor && editor->OnItemResize)
     editor->OnItemResize(editor, data, GetOwnItemNo(), kind, index);
@@ -3869,6 +3873,7 @@ bool TRFTableItemInfo::ItemMouseDownAt(TMouseButton button, TShiftState shift, I
   }
   Integer prev = 0, at = 0;
   auto startResize = [&](int index, Integer pos, bool column) {
+    CloseEditorSaving();  // reopened with its caret after the drop
     ResizeIndex = index;
     ResizeStart = prev;
     ResizeOffset = at - pos;
@@ -3937,12 +3942,17 @@ bool TRFTableItemInfo::ItemMouseUpAt(TMouseButton button, TShiftState shift, Int
   if (button == mbLeft && document->HasMouseCapture(ResizeHandler())) {
     document->ReleaseMouseCapture(ResizeHandler());
     if (CanChange()) {
-      if (StateFlags.Contains(rftsResizingColumn) && x != ResizeDownPos)
+      if (StateFlags.Contains(rftsResizingColumn) && x != ResizeDownPos) {
         ResizeColumn(ResizeIndex - 1, x + ResizeOffset - ResizeStart, !StateFlags.Contains(rftsResizeWithShift));
-      else if (!StateFlags.Contains(rftsResizingColumn) && y != ResizeDownPos)
+        if (TRFEditRFData* data = EditData()) {
+          data->ReformatFromItem(true, true, false, itemNo, false);
+          data->Invalidate();
+        }
+      } else if (!StateFlags.Contains(rftsResizingColumn) && y != ResizeDownPos)
         ResizeRow(ResizeIndex - 1, y + ResizeOffset - ResizeStart);
     }
     document->UnsetLastMouseItem(this);
+    ReopenSavedEditor();
     return false;
   }
   if (button == mbLeft) {
@@ -4152,7 +4162,7 @@ void TRFTableItemInfo::TransferUndo(bool) {
 void TRFTableItemInfo::SaveEditorState() {
   if (!CellEditor) return;
   TSavedEditorState& s = SavedEditorState;
-  CellEditor->EditData()->GetItemSelectionBounds(s.StartItem, s.StartOffs, s.EndItem, s.EndOffs);
+  CellEditor->EditData()->GetLinearSelectionBounds(s.StartItem, s.StartOffs, s.EndItem, s.EndOffs);  // or the caret
   s.Row = CellEditor->Row;
   s.Col = CellEditor->Col;
   s.Valid = true;
@@ -4173,8 +4183,9 @@ void TRFTableItemInfo::ReopenSavedEditor() {
   CreateInplaceEditor(-1, s.Row, s.Col, false, true, false, false, true);
   if (!CellEditor) return;
   TRFEditRFData* data = CellEditor->EditData();
-  if (s.StartItem >= 0 && s.EndItem < data->ItemCount() && s.StartItem < data->ItemCount())
-    data->SetSelectionBounds(s.StartItem, s.StartOffs, s.EndItem, s.EndOffs);
+  const bool fits = s.StartItem >= 0 && s.StartItem < data->ItemCount() && s.EndItem < data->ItemCount();
+  if (fits && s.StartItem == s.EndItem && s.StartOffs == s.EndOffs) data->SetCaretAt(s.StartItem, s.StartOffs, true);
+  else if (fits) data->SetSelectionBounds(s.StartItem, s.StartOffs, s.EndItem, s.EndOffs);
   CellEditor->Invalidate();
 }
 

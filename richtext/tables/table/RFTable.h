@@ -633,7 +633,10 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   struct TPaintRun;
   TCustomRFFormattedData::TRFMouseCaptureHandler ResizeHandler();
   void PaintCell(const TPaintRun& run, int row, int col, Integer cellLeft, Integer cellTop);
-  void PaintRules(const TPaintRun& run, int firstRow);
+  // The rules over the table's rectangle: between the columns (their starts relative to the table), above
+  // each of the rows that start at rowStarts, the outermost ones (the top one only with topRule).
+  void PaintRules(TCanvas* canvas, const TRect& table, const TRect& clip, const TRFIntegerList& colStarts,
+                  const std::vector<Integer>& rowStarts, bool topRule);
   bool NeighbourBorderCovers(int row, int col, int side) const;
   // Whether the cell editor over the cell holds more than it shows (its cell is hatched behind it).
   static bool EditorOverflows(TRFTableCellData* cell);

@@ -2,6 +2,7 @@
 
 #include "platform/classes/Streams.h"
 #include "richtext/model/RFNoteItems.h"
+#include "richtext/tables/print/RFPrint.h"
 
 #include <algorithm>
 
@@ -105,6 +106,10 @@ TRFTablePrintInfo::TRFTablePrintInfo(TRFTableItemInfo* table, TCustomRFData* doc
       doc->LoadRFFFromStream(&stream, nullptr);
       doc->RectColor = table->GetCellColor(cell);
       doc->SkipColorFill = true;
+      // the copied cell's footnotes get their footnote documents
+      if (TCustomPrintableRF* control = main ? main->PrintableControl() : nullptr)
+        for (int i = 0; i < doc->ItemCount(); ++i)
+          if (auto* note = dynamic_cast<TRFFootnoteItemInfo*>(doc->GetItem(i))) control->AddFootnote(note);
       CellDocuments.push_back(std::move(doc));
     }
 }
@@ -610,6 +615,19 @@ void TRFTableItemInfo::FormatForPrinting(Integer availableWidth, TRFTablePrintIn
 
 namespace {
 
+// How far a printed cell's content moves down in its rectangle as its vertical alignment says; a content
+// cut over pages stays at the top.
+Integer PrintedVAlignOffset(const TRFTableCellData* cell, TCellPtblRFData* doc, Integer page, const TRect& rect) {
+  const TRFTableItemInfo* table = cell->GetTable();
+  if (page != 1 || doc->PageExists(2) || !table) return 0;
+  const Integer room = rect.bottom - rect.top - 2 * table->ScaleY(table->CellVPadding) - doc->DocumentHeight();
+  switch (cell->GetRealVAlign()) {
+    case rfcMiddle: return std::max<Integer>(room / 2, 0);
+    case rfcBottom: return std::max<Integer>(room, 0);
+    default: return 0;
+  }
+}
+
 // The cells of one printing: where each row starts and how high its cells are.
 struct TPrintRow {
   int Row;
@@ -653,6 +671,11 @@ void TRFTableItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer, boo
     for (int r = 0; r < std::min(info->HeadingRows, firstRow); ++r) rows.push_back({r, layout.RowStarts[r], -1});
     for (int k = 0; k < count; ++k) rows.push_back({printPart->RowNumbers[k], printPart->RowTops[k] + b, k});
   }
+  std::vector<Integer> ruleRows;
+  for (std::size_t i = 1; i < rows.size(); ++i) ruleRows.push_back(rows[i].Top);
+  canvas->Pen()->SetWidth(1);
+  canvas->Pen()->SetStyle(psSolid);
+  PaintRules(canvas, table, clip, layout.ColStarts, ruleRows, true);
   POINT origin{};
   GetViewportOrgEx(canvas->Handle(), &origin);
   // The bottom of a cell spanning rows in this printing: the start of the row after its last one.
@@ -690,7 +713,7 @@ void TRFTableItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer, boo
         const int saved = SaveDC(canvas->Handle());
         IntersectClipRect(canvas->Handle(), rect.left, rect.top, rect.right, rect.bottom);
         doc->RectLeft = origin.x + left + ScaleX(CellHPadding);
-        doc->RectTop = origin.y + top + ScaleY(CellVPadding);
+        doc->RectTop = origin.y + top + ScaleY(CellVPadding) + PrintedVAlignOffset(cell, doc, page, rect);
         doc->DrawPage(static_cast<int>(page), canvas, preview, previewCorrection);
         RestoreDC(canvas->Handle(), saved);
         canvas->Refresh();  // the objects the canvas selected are gone with the restored state
