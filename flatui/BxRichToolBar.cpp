@@ -136,11 +136,8 @@ void TBxRichToolBar::BxRichToolBarCreate(TObject*) {
       {&TBxRichToolBar::sbold, gkBold},     {&TBxRichToolBar::sitalic, gkItalic},
       {&TBxRichToolBar::sunderline, gkUnderline}, {&TBxRichToolBar::sl, gkLeft}, {&TBxRichToolBar::sc, gkCentre},
       {&TBxRichToolBar::sr, gkRight},       {&TBxRichToolBar::sBullet, gkTable}, {&TBxRichToolBar::sundo, gkUndo}};
-  for (auto [button, kind] : kGlyphs) {
-    TOwned<TBitmap> glyph(new TBitmap);
-    DrawToolGlyph(kind, glyph.get());
-    (this->*button)->SetGlyph(glyph.get());
-  }
+  for (auto [button, kind] : kGlyphs)
+    (this->*button)->SetGlyphLater([kind](TBitmap* glyph) { DrawToolGlyph(kind, glyph); });
   EnableControls(false);
   if (OwnerIsWinControlForm()) return;
   for (int i = 0; i < ControlCount(); ++i) {

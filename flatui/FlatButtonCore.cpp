@@ -3,6 +3,7 @@
 #include "platform/controls/ImgList.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qz {
 
@@ -100,11 +101,29 @@ void TFlatButtonCore<Base>::SetDown(bool v) {
 }
 
 template <class Base>
+TBitmap* TFlatButtonCore<Base>::Glyph() const {
+  if (pendingGlyph_) {
+    TOwned<TBitmap> drawn(new TBitmap);
+    std::exchange(pendingGlyph_, nullptr)(drawn.get());
+    glyph_->Assign(drawn.get());
+  }
+  return glyph_.get();
+}
+
+template <class Base>
 void TFlatButtonCore<Base>::SetGlyph(TBitmap* glyph) {
+  pendingGlyph_ = nullptr;
   if (glyph == glyph_.get()) return;
   glyph_->Assign(glyph);
   if (!glyph_->Empty() && glyph_->Height() > 0 && glyph_->Width() % glyph_->Height() == 0)
     numGlyphs_ = ValidNumGlyphs(glyph_->Width() / glyph_->Height());
+  this->Invalidate();
+}
+
+template <class Base>
+void TFlatButtonCore<Base>::SetGlyphLater(std::function<void(TBitmap*)> draw) {
+  pendingGlyph_ = std::move(draw);  // glyph_ is not read before it is drawn
+  numGlyphs_ = 1;
   this->Invalidate();
 }
 
@@ -344,7 +363,8 @@ bool TFlatButtonCore<Base>::CustomPainted(TCanvas* canvas) {
 
 template <class Base>
 TColor TFlatButtonCore<Base>::MaskColor() const {
-  return glyph_->Empty() ? clNone : glyph_->Canvas()->Pixels(0, glyph_->Height() - 1);
+  TBitmap* glyph = Glyph();
+  return glyph->Empty() ? clNone : glyph->Canvas()->Pixels(0, glyph->Height() - 1);
 }
 
 template <class Base>
@@ -361,7 +381,7 @@ template <class Base>
 TButtonLayoutResult TFlatButtonCore<Base>::LayoutFace(TCanvas* canvas) {
   const TPoint offset = state_ == bsDown || state_ == bsExclusive ? Point(1, 1) : Point(0, 0);
   return CalcButtonLayout(canvas, this->ClientRect(), offset, this->Caption(), layout_, margin_, spacing_,
-                          glyph_.get(), numGlyphs_);
+                          Glyph(), numGlyphs_);
 }
 
 template <class Base>
@@ -392,7 +412,7 @@ void TFlatButtonCore<Base>::PaintFrame(TCanvas* canvas, TRect r, bool isDefault)
 
 template <class Base>
 void TFlatButtonCore<Base>::PaintGlyph(TCanvas* canvas, TPoint pos) {
-  if (glyph_->Empty()) return;
+  if (Glyph()->Empty()) return;
   static constexpr int kImage[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 0}, {0, 1, 2, 2}, {0, 1, 2, 3}};
   const int w = glyph_->Width() / numGlyphs_, h = glyph_->Height();
   TOwned<TImageList> list(new TImageList(nullptr));

@@ -6,6 +6,8 @@
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Forms.h"
 
+#include <functional>
+
 namespace qz {
 
 enum TTransparentModeFlat { tmAlways, tmNotFocused, tmNone };
@@ -49,8 +51,11 @@ class TFlatButtonCore : public Base {
   void SetGroupIndex(Integer v);
   bool Down() const { return down_; }
   void SetDown(bool v);
-  TBitmap* Glyph() const { return glyph_.get(); }
+  TBitmap* Glyph() const;
   void SetGlyph(TBitmap* glyph);
+  // A glyph of one image that `draw` paints on a new bitmap when the glyph is first read or painted:
+  // pictures drawn with fonts cost little until they are seen.
+  void SetGlyphLater(std::function<void(TBitmap*)> draw);
   Integer NumGlyphs() const { return numGlyphs_; }
   void SetNumGlyphs(Integer v);
   TButtonLayout Layout() const { return layout_; }
@@ -155,6 +160,7 @@ class TFlatButtonCore : public Base {
   Integer groupIndex_ = 0;
   bool down_ = false;
   TOwned<TBitmap> glyph_;
+  mutable std::function<void(TBitmap*)> pendingGlyph_;  // SetGlyphLater's drawing, until it is done
   Integer numGlyphs_ = 1;
   TButtonLayout layout_ = blGlyphTop;
   Integer margin_ = -1;

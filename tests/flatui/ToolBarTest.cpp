@@ -3,8 +3,10 @@
 #include "module/forms/core/UTolvanChannelClass.h"
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/ComCtrls.h"
+#include "platform/controls/FormImage.h"
 #include "platform/controls/FormReader.h"
 #include "tests/flatui/FlatTestSupport.h"
+#include "tests/support/ReferenceImage.h"
 
 namespace qz::flattest {
 namespace {
@@ -139,7 +141,8 @@ TEST_F(ToolBarTest, MirrorsAndAppliesFormatting) {
 }
 
 // As in the module: the bar and its editor on a page that is not shown. The font list is built when the
-// page is first painted, and then selects the last mirrored face that it holds.
+// page is first painted, and then selects the last mirrored face that it holds; the buttons show their
+// pictures, the letters of bold, italic and underline among them.
 TEST_F(ToolBarTest, FontListFollowsTheSelectionOnAHiddenPage) {
   auto* pages = new TPageControl(form_.get());
   pages->SetParent(form_.get());
@@ -165,6 +168,17 @@ TEST_F(ToolBarTest, FontListFollowsTheSelectionOnAHiddenPage) {
   Application->ProcessMessages();
   EXPECT_GT(listed(), 5);
   EXPECT_EQ(bar_->FontName->FontName(), "DejaVu Sans");
+  const PixelBuffer shown = RenderControl(bar_);
+  std::vector<PixelBuffer> letters;
+  for (TFlatSpeedButton* b : {bar_->sbold, bar_->sitalic, bar_->sunderline}) {
+    EXPECT_GT(DarkPixels(shown, b->Left(), b->Top(), b->Left() + b->Width(), b->Top() + b->Height()), 10)
+        << b->Name();
+    letters.emplace_back(b->Width(), b->Height());
+    for (int y = 0; y < b->Height(); ++y)
+      for (int x = 0; x < b->Width(); ++x) letters.back().at(x, y) = shown.at(b->Left() + x, b->Top() + y);
+  }
+  EXPECT_GT(DifferingPixels(letters[0], letters[1]), 10);  // B against I
+  EXPECT_GT(DifferingPixels(letters[0], letters[2]), 10);  // B against U
   // Picking a face in the list applies it.
   Select(0, 4);
   bar_->FontName->SetFontName("Tahoma");
