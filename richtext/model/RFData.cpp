@@ -236,6 +236,14 @@ void TCustomRFData::Clear() {
   State[dsClearing] = wasClearing;
 }
 
+void TCustomRFData::GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString& defaultHint,
+                                AnsiString& hint) {
+  if (!IsOutermost()) return GetOutermostDocument()->GetItemHint(rfData, itemNo, defaultHint, hint);
+  hint.clear();
+  if (itemNo >= 0) rfData->GetItem(itemNo)->GetExtraStrProperty(rfespHint, hint);
+  if (hint.empty()) hint = defaultHint;
+}
+
 void TCustomRFData::SetStoredMarkers(TRFMarkerList* markers) {
   TOwned<TRFMarkerList> old(storedMarkers_.release());
   storedMarkers_.reset(markers);

@@ -168,6 +168,11 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
     target.clear();
     extras.clear();
   }
+  // The hint of an item of rfData (itemNo -1: none), answered by the outermost document; an empty hint gives
+  // defaultHint.
+  virtual void GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString& defaultHint, AnsiString& hint);
+  // Shows an item's hint over the document's window (empty: none); nothing without a window.
+  virtual void SetItemHint(const AnsiString& /*hint*/) {}
   // A picture for a picture item whose RFF record holds none (the caller owns it); none by default.
   virtual TGraphic* RFFPictureNeeded(const AnsiString& name, const TRFTag& tag) {
     return IsOutermost() ? nullptr : GetOutermostDocument()->RFFPictureNeeded(name, tag);

@@ -68,6 +68,15 @@ Integer TCustomRFItemInfo::GetMinWidth(const TRFScreenDeviceRes* res, TCanvas*, 
   return res ? RFScreenToDeviceX(20, *res) : 20;
 }
 
+bool TCustomRFItemInfo::ItemMouseMoveAt(TShiftState, Integer, Integer, int itemNo, TCustomRFData* document) {
+  if (document->GetOptions() & rfoShowItemHints) {
+    AnsiString hint;
+    document->GetItemHint(document, itemNo, {}, hint);
+    document->SetItemHint(hint);
+  }
+  return false;
+}
+
 void TCustomRFItemInfo::AttachToDocument(TCustomRFData* document, AnsiString& text) {
   if (document) document->ItemAction(rfiaInserting, this, text);
 }

@@ -179,11 +179,8 @@ class TCustomRFItemInfo : public TPersistent {
   virtual bool HasPartialSelection() { return false; }
   virtual void ClearPartialSelection() {}
   // Mouse events that fall on the item, in item coordinates, from the document that holds it; answer whether
-  // the item handled the event. Not handled here.
-  virtual bool ItemMouseMoveAt(TShiftState /*shift*/, Integer /*x*/, Integer /*y*/, int /*itemNo*/,
-                               TCustomRFData* /*document*/) {
-    return false;
-  }
+  // the item handled the event. Not handled here; a move shows the item's hint when the document's options ask.
+  virtual bool ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, int itemNo, TCustomRFData* document);
   virtual bool ItemMouseDownAt(TMouseButton /*button*/, TShiftState /*shift*/, Integer /*x*/, Integer /*y*/,
                                int /*itemNo*/, TCustomRFData* /*document*/) {
     return false;

@@ -462,6 +462,27 @@ TEST_F(RichFlowControlTest, MouseSelectsWordsCopiesAndFollowsHyperlinks) {
   EXPECT_FALSE(rf_->CopyDef());
 }
 
+// Hovering an item shows its hint (the application may change it) only with the option; off the text, none.
+TEST_F(RichFlowControlTest, HoveredItemsShowTheirHintsWithTheOption) {
+  Fill(2);
+  rf_->RFData()->GetItem(1)->SetExtraStrProperty(rfespHint, "Zeile zwei");
+  const POINT first = CharPos(rf_, 0, 1), second = CharPos(rf_, 1, 1);
+  rf_->MouseMove(TShiftState{}, second.x, second.y);
+  EXPECT_EQ(rf_->Hint(), "");
+  rf_->Options = rf_->Options | rfoShowItemHints;
+  rf_->MouseMove(TShiftState{}, second.x, second.y);
+  EXPECT_EQ(rf_->Hint(), "Zeile zwei");
+  rf_->MouseMove(TShiftState{}, first.x, first.y);
+  EXPECT_EQ(rf_->Hint(), "");
+  rf_->OnItemHint = [](TCustomRichFlow*, TCustomRFData*, Integer itemNo, AnsiString& hint) {
+    if (itemNo == 0) hint = "Zeile eins";
+  };
+  rf_->MouseMove(TShiftState{}, first.x, first.y);
+  EXPECT_EQ(rf_->Hint(), "Zeile eins");
+  rf_->MouseMove(TShiftState{}, 5, 190);
+  EXPECT_EQ(rf_->Hint(), "");
+}
+
 // The standard copy action: enabled while the focused viewer has a selection; carried out, it copies.
 TEST_F(RichFlowControlTest, CopyActionFollowsTheSelection) {
   Fill(3);

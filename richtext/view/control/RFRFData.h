@@ -89,7 +89,7 @@ class TRichFlowRFData : public TRFControlData {
   AnsiString SaveComponentToFile(std::string_view path, TComponent* component, int format) override;
   void HTMLSaveImage(int itemNo, AnsiString& location, bool& doDefault) override;
   void ControlAction(int action, TCustomRFItemInfo* item, int itemNo) override;
-  void GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString& defaultHint, AnsiString& hint);
+  void GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString& defaultHint, AnsiString& hint) override;
   bool IsJumpAssigned() override;
   void DoJump(Integer id) override;
   void DoRFMouseMove(Integer id) override;

@@ -278,7 +278,7 @@ class TCustomRFFormattedData : public TCustomRFData {
   virtual void DoCopy();
   virtual TCursor GetNormalCursor();
   virtual void SetCursor(TCursor cursor);
-  virtual void SetItemHint(const AnsiString& hint);
+  void SetItemHint(const AnsiString& hint) override;
   virtual bool IsDragAllowed();
   virtual void SetClickCoords(Integer x, Integer y);
   virtual bool CanStartDragging(Integer x, Integer y);
