@@ -17,11 +17,12 @@ xdotool key End; sleep 0.2
 xdotool key ctrl+t; sleep 0.3
 xdotool key ctrl+z; sleep 0.3
 xdotool key ctrl+shift+z; sleep 0.3
-xdotool mousemove --window "$W" 55 37 click 1; sleep 0.5
-xdotool type --delay 80 Lohn; sleep 0.2
-xdotool key Tab; sleep 0.3
-xdotool type --delay 80 Material; sleep 0.2
-xdotool key shift+Right; sleep 0.3
+# the cell editor is a window of its own: give it time to be made and focused before typing into it
+xdotool mousemove --window "$W" 55 37 click 1; sleep 1
+xdotool type --delay 80 Lohn; sleep 0.3
+xdotool key Tab; sleep 1
+xdotool type --delay 80 Material; sleep 0.3
+xdotool key shift+Right; sleep 0.5
 xdotool key ctrl+m; sleep 0.3
 xdotool key ctrl+z; sleep 0.3
 xdotool key ctrl+shift+z; sleep 0.3
