@@ -1,7 +1,8 @@
 // The editor control and the caret: defaults, dialog codes, undo messages and read-only, the caret on an
-// empty document, in surrogate pairs, on list-free lines and its height.
+// empty document, in surrogate pairs, on list-free lines and its height; streaming of the published properties.
 #include "EditFixture.h"
 
+#include "platform/classes/Filers.h"
 #include "platform/gui/Messages.h"
 #include "richtext/model/RFUnicode.h"
 
@@ -137,6 +138,62 @@ TEST_F(EditorTest, ReadOnlyHyperlinksTabNavigationAndAssignedProperties) {
   EXPECT_TRUE(static_cast<bool>(other->OnCaretMove));
   EXPECT_FALSE(static_cast<bool>(other->OnChange));
   EXPECT_EQ((TRFEditorOptions{rfoCtrlJumps, rfoWantTabs}), other->EditorOptions);
+}
+
+// Writes the editors it owns as its children.
+class TEditorHolder : public TComponent {
+  QZ_CLASS(TEditorHolder, TComponent)
+
+ public:
+  using TComponent::TComponent;
+  void GetChildren(const std::function<void(TComponent*)>& proc, TComponent*) override {
+    for (int i = 0; i < ComponentCount(); ++i) proc(Components(i));
+  }
+};
+
+TEST_F(EditorTest, PublishedPropertiesSurviveStreamingAndDefaultsAreNotWritten) {
+  RegisterClasses({TRichFlowEdit::StaticClass()});
+  const std::vector<const char*> props = {"AcceptDragDropFormats", "CustomCaretInterval", "EditorOptions",
+                                          "UndoLimit", "TabNavigation", "LiveSpellingMode", "Cursor",
+                                          "ReadOnly", "LeftMargin"};
+  auto values = [&](TObject* editor) {
+    std::vector<AnsiString> v;
+    for (const char* name : props) v.push_back(GetPropValue(editor, name).AsString());
+    return v;
+  };
+  auto holds = [](const std::string& form, const std::string& name) {
+    return form.find(static_cast<char>(name.size()) + name) != std::string::npos;
+  };
+
+  TEditorHolder written(nullptr);
+  auto* plain = new TRichFlowEdit(&written);
+  plain->SetName("Plain");
+  auto* changed = new TRichFlowEdit(&written);
+  changed->SetName("Changed");
+  changed->AcceptDragDropFormats = {rfddURL, rfddText};
+  changed->CustomCaretInterval = 400;
+  changed->EditorOptions = {rfoNoImageResize};
+  changed->SetReadOnly(true);
+  changed->SetUndoLimit(3);
+  changed->LeftMargin = 9;
+
+  TStringStream stream;
+  WriteComponentToStream(&stream, &written);
+  const std::string form = stream.DataString();
+  const std::string plainPart = form.substr(0, form.find("Changed"));
+  // Only ReadOnly, which has no default, is written for an untouched editor.
+  for (const char* name : props) EXPECT_EQ(holds(plainPart, name), name == std::string("ReadOnly")) << name;
+
+  stream.SetPosition(0);
+  TEditorHolder read(nullptr);
+  ReadComponentFromStream(&stream, &read);
+  auto* copy = dynamic_cast<TRichFlowEdit*>(read.FindComponent("Changed"));
+  auto* plainCopy = dynamic_cast<TRichFlowEdit*>(read.FindComponent("Plain"));
+  ASSERT_TRUE(copy && plainCopy);
+  EXPECT_EQ(values(copy), values(changed));
+  EXPECT_EQ(values(plainCopy), values(plain));
+  EXPECT_TRUE(copy->ReadOnly());
+  EXPECT_EQ(3, copy->UndoLimit());
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The viewer control as an off-screen window: defaults, formatting through its document data, painting
 // (with and without a style sheet, a painting error), scrolling by wheel and by the auto-scroll timer,
-// the step limit, WM_SETTEXT, deferred events and shortcuts, mouse selection, copying and hyperlinks.
+// the step limit, WM_SETTEXT, deferred events and shortcuts, mouse selection, copying, hyperlinks and the
+// streaming of the published properties.
 #include "richtext/view/control/RichFlow.h"
 
+#include "platform/classes/Filers.h"
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
@@ -875,6 +877,77 @@ TEST_F(RichFlowControlTest, PageParametersTravelInTheDocumentsRFF) {
   ASSERT_TRUE(other.IsDocParametersAssigned());
   EXPECT_EQ(other.GetDocParameters()->LeftMargin, 2.5);
   EXPECT_TRUE(other.GetDocParameters()->MirrorMargins);
+}
+
+// Owns viewers and writes them as its children; publishes a handler for their events.
+class TViewerHolder : public TComponent {
+  QZ_CLASS(TViewerHolder, TComponent)
+
+ public:
+  using TComponent::TComponent;
+  Integer JumpedTo = -1;
+  void ViewerJump(TObject*, Integer id) { JumpedTo = id; }
+  void GetChildren(const std::function<void(TComponent*)>& proc, TComponent*) override {
+    for (int i = 0; i < ComponentCount(); ++i) proc(Components(i));
+  }
+  static void Publish(TPublisher<TViewerHolder>& p) { p.Method("ViewerJump", &TViewerHolder::ViewerJump); }
+};
+
+TEST_F(RichFlowControlTest, PublishedPropertiesAndEventsSurviveStreamingAndDefaultsAreNotWritten) {
+  RegisterClasses({TCustomRichFlow::StaticClass()});
+  const std::vector<const char*> props = {"LeftMargin", "TopMargin", "Options", "RTFOptions", "RFFOptions",
+                                          "BorderStyle", "Color", "VAlign", "Delimiters", "AnimationMode",
+                                          "RFFTextStylesReadMode", "FirstJumpNo", "WordWrap", "SingleClick"};
+  auto values = [&](TObject* viewer) {
+    std::vector<AnsiString> v;
+    for (const char* name : props) v.push_back(GetPropValue(viewer, name).AsString());
+    return v;
+  };
+  auto holds = [](const std::string& form, const std::string& name) {
+    return form.find(static_cast<char>(name.size()) + name) != std::string::npos;
+  };
+
+  TViewerHolder written(nullptr);
+  auto* plain = new TCustomRichFlow(&written);
+  plain->SetName("Plain");
+  auto* changed = new TCustomRichFlow(&written);
+  changed->SetName("Changed");
+  changed->LeftMargin = 12;
+  changed->TopMargin = 0;
+  changed->Options = (changed->Options | rfoSingleClick | rfoShowItemHints) & ~rfoAutoCopyRTF;
+  changed->RTFOptions = rfrtfSaveStyleSheet;
+  changed->RFFOptions = 0;
+  changed->SetBorderStyle(bsNone);
+  changed->SetColor(0x00A0FF);
+  changed->VAlign = tlBottom;
+  changed->Delimiters = " ,";
+  changed->SetAnimationMode(rfaniOnFormat);
+  changed->RFFTextStylesReadMode = rff_sIgnore;
+  changed->SetFirstJumpNo(7);
+  changed->WordWrap = false;
+  SetMethodProp(changed, "OnJump", &written, "ViewerJump");
+
+  TStringStream stream;
+  WriteComponentToStream(&stream, &written);
+  const std::string form = stream.DataString();
+  // Properties at their defaults (and the views of Options) are written by neither viewer.
+  const std::size_t plainEnd = form.find("Changed");
+  for (const char* name : props) EXPECT_FALSE(holds(form.substr(0, plainEnd), name)) << name;
+  for (const char* name : {"AllowSelection", "SingleClick", "DocParameters", "SmartPopupProperties"})
+    EXPECT_FALSE(holds(form, name)) << name;
+
+  stream.SetPosition(0);
+  TViewerHolder read(nullptr);
+  ReadComponentFromStream(&stream, &read);
+  auto* copy = dynamic_cast<TCustomRichFlow*>(read.FindComponent("Changed"));
+  auto* plainCopy = dynamic_cast<TCustomRichFlow*>(read.FindComponent("Plain"));
+  ASSERT_TRUE(copy && plainCopy);
+  EXPECT_EQ(values(copy), values(changed));
+  EXPECT_EQ(values(plainCopy), values(plain));
+  EXPECT_EQ(copy->Options, changed->Options);
+  EXPECT_TRUE(copy->OnJump.Assigned());
+  copy->OnJump(copy, 3);
+  EXPECT_EQ(read.JumpedTo, 3);
 }
 
 }  // namespace

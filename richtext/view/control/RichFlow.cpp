@@ -786,4 +786,93 @@ void TCustomRichFlow::LiveSpellingRecheckPendingWord(TCustomRFData* rfData, int 
   thread->Continue();
 }
 
+bool TCustomRichFlow::IsDelimitersStored() const { return Delimiters != kDefaultDelimiters; }
+
+namespace {
+
+// An option mask published as a set of the element type E.
+template <class E, class M>
+TPropInfo& PublishMask(TPublisher<TCustomRichFlow>& p, std::string_view name, M TCustomRichFlow::*mask) {
+  return p.Set(
+      name, [mask](TCustomRichFlow* c) { return TSet<E>::FromMask(c->*mask); },
+      [mask](TCustomRichFlow* c, TSet<E> value) { c->*mask = static_cast<M>(value.Mask()); });
+}
+
+// A Boolean view of one bit of Options.
+TPropInfo& PublishOption(TPublisher<TCustomRichFlow>& p, std::string_view name, TRFOptions option) {
+  return p.Bool(
+      name, [option](TCustomRichFlow* c) { return (c->Options & option) != 0; },
+      [option](TCustomRichFlow* c, bool value) { c->Options = value ? c->Options | option : c->Options & ~option; });
+}
+
+}  // namespace
+
+void TCustomRichFlow::Publish(TPublisher<TCustomRichFlow>& p) {
+  using C = TCustomRichFlow;
+  TControl::PublishMouseEvents(p);
+  TWinControl::PublishKeyEvents(p);
+  PublishPopupMenu(p);
+  p.Integer("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).Stored(false);
+  p.Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Default(true);
+  p.Event("OnMouseWheelDown", &TControl::OnMouseWheelDown, &TControl::OnMouseWheelDown);
+  p.Event("OnMouseWheelUp", &TControl::OnMouseWheelUp, &TControl::OnMouseWheelUp);
+  p.Integer("Color", &TControl::Color, &TControl::SetColor).Default(clNone);
+  p.Integer("Cursor", &TControl::Cursor, &TControl::SetCursor).Default(crIBeam);
+  p.Enum("BorderStyle", &C::BorderStyle, &C::SetBorderStyle).Default(bsSingle);
+
+  p.Enum("AnimationMode", &C::AnimationMode, &C::SetAnimationMode).Default(rfaniManualStart);
+  p.Object("BackgroundBitmap", &C::BackgroundBitmap, &C::SetBackgroundBitmap);
+  p.Enum("BackgroundStyle", &C::BackgroundStyle, &C::SetBackgroundStyle).Default(bsNoBitmap);
+  for (auto [name, margin] : {std::pair{"LeftMargin", &C::LeftMargin}, std::pair{"TopMargin", &C::TopMargin},
+                              std::pair{"RightMargin", &C::RightMargin}, std::pair{"BottomMargin", &C::BottomMargin}})
+    p.Integer(name, margin, margin).Default(5);
+  p.String("Delimiters", &C::Delimiters, &C::Delimiters).Stored(&C::IsDelimitersStored);
+  p.Object("DocParameters", &C::GetDocParameters, &C::SetDocParameters).Stored(&C::IsDocParametersStored);
+  p.Integer("FirstJumpNo", &C::FirstJumpNo, &C::SetFirstJumpNo).Default(0);
+  p.Enum("LiveSpellingMode", &C::LiveSpellingMode, &C::LiveSpellingMode).Default(rflspOnChange);
+  for (auto [name, value] : {std::pair{"MaxLength", &C::MaxLength}, std::pair{"MaxTextWidth", &C::MaxTextWidth},
+                             std::pair{"MinTextWidth", &C::MinTextWidth}})
+    p.Integer(name, value, value).Default(0);
+  PublishMask<TRFOption>(p, "Options", &C::Options).Default(TSet<TRFOption>::FromMask(RFDefaultOptions));
+  PublishMask<TRFRTFOption>(p, "RTFOptions", &C::RTFOptions).Default(TSet<TRFRTFOption>::FromMask(RFDefaultRTFOptions));
+  p.Object("RTFReadProperties", &C::GetRTFReadProperties, &C::SetRTFReadProperties)
+      .Stored(&C::IsRTFReadPropertiesAssigned);
+  PublishMask<TRFFOption>(p, "RFFOptions", &C::RFFOptions).Default(TSet<TRFFOption>::FromMask(RFDefaultRFFOptions));
+  p.Enum("RFFParaStylesReadMode", &C::RFFParaStylesReadMode, &C::RFFParaStylesReadMode).Default(rff_sInsertMerge);
+  p.Enum("RFFTextStylesReadMode", &C::RFFTextStylesReadMode, &C::RFFTextStylesReadMode).Default(rff_sInsertMerge);
+  p.Object("SmartPopupProperties", &C::GetSmartPopupProperties, &C::SetSmartPopupProperties)
+      .Stored(&C::IsSmartPopupPropertiesAssigned);
+  p.Object("Style", &C::Style, &C::SetStyle);
+  p.Enum("TabNavigation", &C::TabNavigation, &C::SetTabNavigation).Default(rftnNone);
+  p.Enum("VAlign", &C::VAlign, &C::VAlign).Default(tlTop);
+  p.Bool("WordWrap", &C::WordWrap, &C::WordWrap).Default(true);
+  PublishOption(p, "AllowSelection", rfoAllowSelection).Stored(false);
+  PublishOption(p, "SingleClick", rfoSingleClick).Stored(false);
+
+  p.Event("OnControlAction", &C::OnControlAction);
+  p.Event("OnCopy", &C::OnCopy);
+  p.Event("OnSelect", &C::OnSelect);
+  p.Event("OnItemAction", &C::OnItemAction);
+  p.Event("OnItemHint", &C::OnItemHint);
+  p.Event("OnJump", &C::OnJump);
+  p.Event("OnHTMLSaveImage", &C::OnHTMLSaveImage);
+  p.Event("OnPaint", &C::OnPaint);
+  p.Event("OnReadHyperlink", &C::OnReadHyperlink);
+  p.Event("OnWriteHyperlink", &C::OnWriteHyperlink);
+  p.Event("OnRFDblClick", &C::OnRFDblClick);
+  p.Event("OnRFRightClick", &C::OnRFRightClick);
+  p.Event("OnRFMouseDown", &C::OnRFMouseDown);
+  p.Event("OnRFMouseUp", &C::OnRFMouseUp);
+  p.Event("OnRFMouseMove", &C::OnRFMouseMove);
+  p.Event("OnRFFImageListNeeded", &C::OnRFFImageListNeeded);
+  p.Event("OnRFFControlNeeded", &C::OnRFFControlNeeded);
+  p.Event("OnRFFPictureNeeded", &C::OnRFFPictureNeeded);
+  p.Event("OnSaveComponentToFile", &C::OnSaveComponentToFile);
+  p.Event("OnSaveHTMLExtra", &C::OnSaveHTMLExtra);
+  p.Event("OnSaveRTFExtra", &C::OnSaveRTFExtra);
+  p.Event("OnSmartPopupClick", &C::OnSmartPopupClick);
+  p.Event("OnSpellingCheck", &C::OnSpellingCheck);
+  p.Event("OnURLNeeded", &C::OnURLNeeded);
+}
+
 }  // namespace qz

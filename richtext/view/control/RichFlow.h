@@ -32,6 +32,25 @@ enum TRFAnimationMode { rfaniDisabled, rfaniManualStart, rfaniOnFormat };
 QZ_ENUM_INFO(TRFAnimationMode, "rfaniDisabled", "rfaniManualStart", "rfaniOnFormat")
 enum TRFLiveSpellingMode { rflspManualStart, rflspOnChange };
 QZ_ENUM_INFO(TRFLiveSpellingMode, "rflspManualStart", "rflspOnChange")
+QZ_ENUM_INFO(TRFFReaderStyleMode, "rff_sIgnore", "rff_sInsertMap", "rff_sInsertMerge")
+
+// Element types of the option masks (bit n is the n-th name), for publishing them as sets.
+enum TRFOption : int {};
+QZ_ENUM_INFO(TRFOption, "rfoAllowSelection", "rfoSingleClick", "rfoScrollToEnd", "rfoClientTextWidth",
+             "rfoShowCheckpoints", "rfoShowPageBreaks", "rfoShowSpecialCharacters", "rfoTagsArePChars",
+             "rfoAutoCopyText", "rfoAutoCopyUnicodeText", "rfoAutoCopyRFF", "rfoAutoCopyImage", "rfoAutoCopyRTF",
+             "rfoFormatInvalidate", "rfoDblClickSelectsWord", "rfoRClickDeselects", "rfoDisallowDrag",
+             "rfoShowItemHints", "rfoFastFormatting")
+enum TRFFOption : int {};
+QZ_ENUM_INFO(TRFFOption, "rffoSavePicturesBody", "rffoSaveControlsBody", "rffoIgnoreUnknownPicFmt",
+             "rffoIgnoreUnknownCtrls", "rffoConvUnknownStylesToZero", "rffoConvLargeImageIdxToZero",
+             "rffoSaveBinary", "rffoUseStyleNames", "rffoSaveBack", "rffoLoadBack", "rffoSaveTextStyles",
+             "rffoSaveParaStyles", "rffoSaveLayout", "rffoLoadLayout", "rffoSaveDocProperties",
+             "rffoLoadDocProperties")
+enum TRFRTFOption : int {};
+QZ_ENUM_INFO(TRFRTFOption, "rfrtfSaveStyleSheet", "rfrtfDuplicateUnicode", "rfrtfSaveEMFAsWMF",
+             "rfrtfSaveJpegAsJpeg", "rfrtfSaveBitmapDefault", "rfrtfSaveEMFDefault", "rfrtfSavePicturesBinary",
+             "rfrtfPNGInsteadOfBitmap", "rfrtfSaveDocParameters", "rfrtfSaveHeaderFooter")
 
 // Messages between the rich text controls.
 constexpr UINT WM_RFEVENT = 0x040F, WM_RFSTARTDRAG = 0x0410;
@@ -301,6 +320,8 @@ class TCustomRichFlow : public TRFScroller {
   bool ExecuteAction(TBasicAction* action) override;
   bool UpdateAction(TBasicAction* action) override;
 
+  static void Publish(TPublisher<TCustomRichFlow>& p);
+
  protected:
   // The document's class (the editor's and the printable control's are others).
   virtual TRichFlowRFData* CreateData() const;
@@ -339,6 +360,7 @@ class TCustomRichFlow : public TRFScroller {
   void WMRFEvent(TMessage& m);
   void FreePendingEvents();
   void InvalidateForSelectionColours();
+  bool IsDelimitersStored() const;
 
   mutable TOwned<TRichFlowRFData> rfData_;
   TOwned<TRFBackground> background_;

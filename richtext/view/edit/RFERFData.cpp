@@ -45,6 +45,8 @@ void TRFCharPos::Assign(TPersistent* source) {
 
 TRFEditRFData::TRFEditRFData(TCustomRichFlowEdit* editor)
     : TRichFlowRFData(editor), CharEnds(new TRFCharPosCollection), editor_(editor) {
+  // Editors take no tab navigation.
+  TabNavigation = rftnNone;
   UndoList.reset(new TRFUndoList(GetRootDocument()));
   RedoList.reset(new TRFRedoList(GetRootDocument()));
 }

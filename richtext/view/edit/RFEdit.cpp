@@ -1516,4 +1516,33 @@ void TCustomRichFlowEdit::EndDropInsert() {
   StopRedraw(false);
 }
 
+void TRichFlowEdit::Publish(TPublisher<TRichFlowEdit>& p) {
+  using C = TCustomRichFlowEdit;
+  p.Set("AcceptDragDropFormats", &C::AcceptDragDropFormats, &C::AcceptDragDropFormats)
+      .Default(TRFDragDropFormats{rfddRFF, rfddRTF, rfddText, rfddUnicodeText, rfddBitmap, rfddMetafile, rfddFiles});
+  p.Integer("CustomCaretInterval", &C::CustomCaretInterval, &C::CustomCaretInterval).Default(0);
+  p.Set("EditorOptions", &C::EditorOptions, &C::EditorOptions).Default(TRFEditorOptions{rfoCtrlJumps, rfoWantTabs});
+  p.Bool("ReadOnly", [](C* c) { return c->ReadOnly(); }, [](C* c, bool value) { c->SetReadOnly(value); });
+  p.Integer("UndoLimit", &C::UndoLimit, &C::SetUndoLimit).Default(-1);
+  p.Enum("TabNavigation", &C::TabNavigation, &C::SetTabNavigation).Default(rftnNone);
+
+  p.Event("OnCaretGetOut", &C::OnCaretGetOut, &C::OnCaretGetOut);
+  p.Event("OnChange", &C::OnChange, &C::OnChange);
+  p.Event("OnChanging", &C::OnChanging, &C::OnChanging);
+  p.Event("OnCaretMove", &C::OnCaretMove, &C::OnCaretMove);
+  p.Event("OnCurParaStyleChanged", &C::OnCurParaStyleChanged, &C::OnCurParaStyleChanged);
+  p.Event("OnCurTextStyleChanged", &C::OnCurTextStyleChanged, &C::OnCurTextStyleChanged);
+  p.Event("OnDrawCustomCaret", &C::OnDrawCustomCaret, &C::OnDrawCustomCaret);
+  p.Event("OnMeasureCustomCaret", &C::OnMeasureCustomCaret, &C::OnMeasureCustomCaret);
+  p.Event("OnDropFiles", &C::OnDropFiles, &C::OnDropFiles);
+  p.Event("OnItemResize", &C::OnItemResize, &C::OnItemResize);
+  p.Event("OnOleDragEnter", &C::OnOleDragEnter, &C::OnOleDragEnter);
+  p.Event("OnOleDragLeave", &C::OnOleDragLeave, &C::OnOleDragLeave);
+  p.Event("OnOleDragOver", &C::OnOleDragOver, &C::OnOleDragOver);
+  p.Event("OnOleDrop", &C::OnOleDrop, &C::OnOleDrop);
+  p.Event("OnParaStyleConversion", &C::OnParaStyleConversion, &C::OnParaStyleConversion);
+  p.Event("OnStyleConversion", &C::OnStyleConversion, &C::OnStyleConversion);
+  p.Event("OnPaste", &C::OnPaste, &C::OnPaste);
+}
+
 }  // namespace qz

@@ -289,6 +289,8 @@ class TRichFlowEdit : public TCustomRichFlowEdit {
 
  public:
   using TCustomRichFlowEdit::TCustomRichFlowEdit;
+
+  static void Publish(TPublisher<TRichFlowEdit>& p);
 };
 
 }  // namespace qz
