@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <random>
 
 #include <sys/mman.h>
@@ -37,6 +38,21 @@ void Prefault(void* block, std::size_t bytes) {
 }
 
 }  // namespace
+
+void* mtAllocWork(std::size_t bytes) {
+  constexpr std::size_t huge = TmtRecordPool::kHugeBlock;
+  if (bytes < huge) return ::operator new(bytes);
+  const std::size_t mapped = (bytes + huge - 1) / huge * huge;
+  void* block = VirtualAlloc(nullptr, mapped, MEM_COMMIT | MEM_RESERVE | MEM_LARGE_PAGES, PAGE_READWRITE);
+  if (!block) throw std::bad_alloc();
+  Prefault(block, mapped);
+  return block;
+}
+
+void mtFreeWork(void* p, std::size_t bytes) {
+  if (bytes < TmtRecordPool::kHugeBlock) ::operator delete(p);
+  else VirtualFree(p, 0, MEM_RELEASE);
+}
 
 // TmtList
 
@@ -184,14 +200,14 @@ void TmtList::Clear() {
   Touch();
 }
 
-std::vector<void*> TmtList::ToVector() const {
-  std::vector<void*> items;
+TmtRowVector TmtList::ToVector() const {
+  TmtRowVector items;
   items.reserve(count_);
   for (const Block& block : blocks_) items.insert(items.end(), block.Items, block.Items + block.Size);
   return items;
 }
 
-void TmtList::Assign(const std::vector<void*>& items) {
+void TmtList::Assign(std::span<void* const> items) {
   Clear();
   const bool pooled = items.size() >= std::size_t{kPooledFromBlocks} * kMaxBlock;
   blocks_.reserve((items.size() + kMaxBlock - 1) / kMaxBlock);

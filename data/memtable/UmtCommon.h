@@ -14,6 +14,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace qz {
@@ -69,6 +70,26 @@ inline Byte* mtLongPtr(const Byte* slot) {
 }
 inline void mtSetLongPtr(Byte* slot, Byte* p) { std::memcpy(slot + 1, &p, sizeof p); }
 
+// Working storage of a sort or a rebuild: arrays of 2 MiB or more are mapped in huge pages and made present
+// in one call (in 4 KiB pages of the heap each page faults on its first touch); smaller ones come from the heap.
+void* mtAllocWork(std::size_t bytes);
+void mtFreeWork(void* p, std::size_t bytes);
+
+template <class T>
+struct TmtWorkAllocator {
+  using value_type = T;
+  TmtWorkAllocator() = default;
+  template <class U>
+  TmtWorkAllocator(const TmtWorkAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(mtAllocWork(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) { mtFreeWork(p, n * sizeof(T)); }
+  friend bool operator==(const TmtWorkAllocator&, const TmtWorkAllocator&) { return true; }
+};
+
+template <class T>
+using TmtWorkVector = std::vector<T, TmtWorkAllocator<T>>;
+using TmtRowVector = TmtWorkVector<void*>;
+
 // A list of pointers in blocks of at most 2000 entries: inserting and deleting in the middle of
 // long lists moves at most one block.
 class TmtList {
@@ -109,8 +130,8 @@ class TmtList {
   void Delete(int i);
   void Clear();
   // The entries as one array, and the list rebuilt from one.
-  std::vector<void*> ToVector() const;
-  void Assign(const std::vector<void*>& items);
+  TmtRowVector ToVector() const;
+  void Assign(std::span<void* const> items);
   // Bytes of entry storage mapped outside the heap.
   std::size_t BytesMapped() const { return chunks_.size() * kChunkBytes; }
 

@@ -89,10 +89,10 @@ TmtIndex::TmtIndex(TmtCustomMemTable* table, const AnsiString& name, const AnsiS
 
 bool TmtIndex::Accepts(TmtRecord* row) const { return table_->FilterIndexAccepts(const_cast<TmtIndex*>(this), row); }
 
-std::vector<void*> TmtIndex::IndexRows() const {
+TmtRowVector TmtIndex::IndexRows() const {
   TmtCommon* store = table_->Store();
   TmtCommon::TLock lock(store);
-  std::vector<void*> rows;
+  TmtRowVector rows;
   rows.reserve(store->RowCount());
   bool versioning = store->EnableVersioning();
   for (int slot = 0; slot < store->RowCount(); ++slot) {
@@ -119,7 +119,7 @@ namespace {
 // The sort of the index: a quicksort with median of three that leaves runs of up to five entries,
 // then an insertion sort over the whole list.
 template <class Item, class Before>
-void QuickSortItems(std::vector<Item>& rows, int l, int r, const Before& before) {
+void QuickSortItems(TmtWorkVector<Item>& rows, int l, int r, const Before& before) {
   while (r - l > 4) {
     int m = (l + r) / 2;
     if (before(rows[m], rows[l])) std::swap(rows[l], rows[m]);
@@ -149,7 +149,7 @@ void QuickSortItems(std::vector<Item>& rows, int l, int r, const Before& before)
 }
 
 template <class Item, class Before>
-void SortItems(std::vector<Item>& rows, const Before& before) {
+void SortItems(TmtWorkVector<Item>& rows, const Before& before) {
   int n = static_cast<int>(rows.size());
   if (n > 1) QuickSortItems(rows, 0, n - 1, before);
   for (int i = 1; i < n; ++i) {
@@ -236,15 +236,15 @@ bool TmtIndex::KeyTakenOut(const TmtFieldListEntry& key) const {
          !table_->RecalcOnIndex();
 }
 
-void TmtIndex::SortRows(std::vector<void*>& rows) const {
+void TmtIndex::SortRows(TmtRowVector& rows) const {
   const TmtFieldListEntry* key = fields_.Count() > 0 ? &fields_[0] : nullptr;
   if (key && KeyTakenOut(*key) && fields_.Count() == 1 && IsNumericKey(key->Type)) SortByNumber(rows, *key);
   else if (key && KeyTakenOut(*key) && IsLocaleText(*key)) SortByPrefix(rows, *key);
   else SortItems(rows, [this](const void* a, const void* b) { return SortsBefore(RecordOf(a), RecordOf(b)); });
 }
 
-void TmtIndex::SortByNumber(std::vector<void*>& rows, const TmtFieldListEntry& key) const {
-  std::vector<TNumericItem> items;
+void TmtIndex::SortByNumber(TmtRowVector& rows, const TmtFieldListEntry& key) const {
+  TmtWorkVector<TNumericItem> items;
   items.reserve(rows.size());
   for (void* p : rows) {
     TmtRecord* row = RecordOf(p);
@@ -261,9 +261,9 @@ void TmtIndex::SortByNumber(std::vector<void*>& rows, const TmtFieldListEntry& k
 
 // The first key field is a text in the locale order: rows whose prefixes differ are ordered by them
 // alone, the others by the whole comparison.
-void TmtIndex::SortByPrefix(std::vector<void*>& rows, const TmtFieldListEntry& key) const {
+void TmtIndex::SortByPrefix(TmtRowVector& rows, const TmtFieldListEntry& key) const {
   if (rows.size() > 1) mtLocaleCompare(table_->Store()->LocaleID(), {}, {}, false);  // "Invalid locale."
-  std::vector<TPrefixItem> items;
+  TmtWorkVector<TPrefixItem> items;
   items.reserve(rows.size());
   for (void* p : rows) {
     TmtRecord* row = RecordOf(p);
@@ -287,7 +287,7 @@ void TmtIndex::SortIndex() {
   SortAndAssign(rows_.ToVector());
 }
 
-void TmtIndex::SortAndAssign(std::vector<void*> rows) {
+void TmtIndex::SortAndAssign(TmtRowVector rows) {
   table_->Progress(0, mtpcSort);
   struct Done {
     TmtCustomMemTable* table;
@@ -307,7 +307,7 @@ void TmtIndex::SortAndAssign(std::vector<void*> rows) {
 void TmtIndex::LoadAndSort() {
   rows_.Clear();
   upToDate_ = false;
-  std::vector<void*> rows = IndexRows();
+  TmtRowVector rows = IndexRows();
   if (rows.empty() || !sortable_) {
     rows_.Assign(rows);
     upToDate_ = true;

@@ -64,14 +64,14 @@ class TmtIndex {
 
  private:
   // The rows the index holds, in store order.
-  std::vector<void*> IndexRows() const;
-  void SortAndAssign(std::vector<void*> rows);
+  TmtRowVector IndexRows() const;
+  void SortAndAssign(TmtRowVector rows);
   void LoadAndSort();
-  void SortRows(std::vector<void*>& rows) const;
+  void SortRows(TmtRowVector& rows) const;
   // Sorts on keys taken out of the rows: the one numeric key field, or the prefix of the first text key.
   bool KeyTakenOut(const TmtFieldListEntry& key) const;
-  void SortByNumber(std::vector<void*>& rows, const TmtFieldListEntry& key) const;
-  void SortByPrefix(std::vector<void*>& rows, const TmtFieldListEntry& key) const;
+  void SortByNumber(TmtRowVector& rows, const TmtFieldListEntry& key) const;
+  void SortByPrefix(TmtRowVector& rows, const TmtFieldListEntry& key) const;
   bool SortsBefore(const TmtRecord* a, const TmtRecord* b) const;
   bool Accepts(TmtRecord* row) const;
   void SequentialFind(const TmtFieldList& fields, const TmtRecord* key, bool& found, int& position,

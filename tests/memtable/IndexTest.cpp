@@ -284,6 +284,14 @@ TEST(Store, LargeTablesKeepTheirRowsInMappedBlocks) {
   EXPECT_EQ(Integer{AsRecord(table->ActiveBuffer())->SlotNo}, 16999);
   ASSERT_TRUE(table->Locate("Id", 16998, {}));
   EXPECT_EQ(table->FieldByName("Text")->AsString(), "16998");
+
+  // A sort's working array past 2 MiB is mapped; it grows from heap to mapping and from mapping to mapping.
+  TmtWorkVector<std::size_t> work;
+  const std::size_t n = 3 * TmtRecordPool::kHugeBlock / sizeof(std::size_t) + 5;
+  for (std::size_t i = 0; i < n; ++i) work.push_back(i);
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < n; ++i) wrong += work[i] != i;
+  EXPECT_EQ(wrong, 0u);
 }
 
 TEST(Store, ListBlocksLayoutSlotsAndLocale) {
