@@ -3,6 +3,7 @@
 #include "data/isam/IsamTable.h"
 #include "platform/classes/Filers.h"
 #include "tests/foundation/ScratchFolder.h"
+#include "tests/support/FormStream.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +39,6 @@ void DefineParts(TIsamTable& t) {
   t.FieldDefs()->Add("ID", ftInteger);
   t.FieldDefs()->Add("NAME", ftString, 20);
   t.IndexDefs()->Add("BYNAME", "NAME", {});
-}
-
-// Whether the form description holds a property of that name.
-bool Holds(const std::string& form, const std::string& name) {
-  return form.find(static_cast<char>(name.size()) + name) != std::string::npos;
 }
 
 // Compared between the written and the read components.
@@ -152,8 +148,8 @@ TEST(IsamFormTest, TableAndQueryRoundTrip) {
       queryValues = Values(written.query, kQueryProps);
     }
     const std::string form = stream.DataString();
-    for (const std::string& name : row.held) EXPECT_TRUE(Holds(form, name)) << name;
-    for (const std::string& name : row.absent) EXPECT_FALSE(Holds(form, name)) << name;
+    for (const std::string& name : row.held) EXPECT_TRUE(FormHoldsProperty(form, name)) << name;
+    for (const std::string& name : row.absent) EXPECT_FALSE(FormHoldsProperty(form, name)) << name;
     stream.SetPosition(0);
     TIsamTestForm read(nullptr);
     ReadComponentFromStream(&stream, &read);

@@ -5,6 +5,7 @@
 #include "platform/classes/Filers.h"
 #include "platform/gui/Messages.h"
 #include "richtext/model/RFUnicode.h"
+#include "tests/support/FormStream.h"
 
 namespace qz::test {
 namespace {
@@ -156,14 +157,7 @@ TEST_F(EditorTest, PublishedPropertiesSurviveStreamingAndDefaultsAreNotWritten) 
   const std::vector<const char*> props = {"AcceptDragDropFormats", "CustomCaretInterval", "EditorOptions",
                                           "UndoLimit", "TabNavigation", "LiveSpellingMode", "Cursor",
                                           "ReadOnly", "LeftMargin"};
-  auto values = [&](TObject* editor) {
-    std::vector<AnsiString> v;
-    for (const char* name : props) v.push_back(GetPropValue(editor, name).AsString());
-    return v;
-  };
-  auto holds = [](const std::string& form, const std::string& name) {
-    return form.find(static_cast<char>(name.size()) + name) != std::string::npos;
-  };
+  auto values = [&](TObject* object) { return PropertyTexts(object, props); };
 
   TEditorHolder written(nullptr);
   auto* plain = new TRichFlowEdit(&written);
@@ -182,7 +176,8 @@ TEST_F(EditorTest, PublishedPropertiesSurviveStreamingAndDefaultsAreNotWritten) 
   const std::string form = stream.DataString();
   const std::string plainPart = form.substr(0, form.find("Changed"));
   // Only ReadOnly, which has no default, is written for an untouched editor.
-  for (const char* name : props) EXPECT_EQ(holds(plainPart, name), name == std::string("ReadOnly")) << name;
+  for (const char* name : props)
+    EXPECT_EQ(FormHoldsProperty(plainPart, name), name == std::string("ReadOnly")) << name;
 
   stream.SetPosition(0);
   TEditorHolder read(nullptr);

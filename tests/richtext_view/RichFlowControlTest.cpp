@@ -24,6 +24,7 @@
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextStyles.h"
 #include "richtext/view/control/RFRFData.h"
+#include "tests/support/FormStream.h"
 
 #include <gtest/gtest.h>
 
@@ -898,14 +899,7 @@ TEST_F(RichFlowControlTest, PublishedPropertiesAndEventsSurviveStreamingAndDefau
   const std::vector<const char*> props = {"LeftMargin", "TopMargin", "Options", "RTFOptions", "RFFOptions",
                                           "BorderStyle", "Color", "VAlign", "Delimiters", "AnimationMode",
                                           "RFFTextStylesReadMode", "FirstJumpNo", "WordWrap", "SingleClick"};
-  auto values = [&](TObject* viewer) {
-    std::vector<AnsiString> v;
-    for (const char* name : props) v.push_back(GetPropValue(viewer, name).AsString());
-    return v;
-  };
-  auto holds = [](const std::string& form, const std::string& name) {
-    return form.find(static_cast<char>(name.size()) + name) != std::string::npos;
-  };
+  auto values = [&](TObject* object) { return PropertyTexts(object, props); };
 
   TViewerHolder written(nullptr);
   auto* plain = new TCustomRichFlow(&written);
@@ -932,9 +926,9 @@ TEST_F(RichFlowControlTest, PublishedPropertiesAndEventsSurviveStreamingAndDefau
   const std::string form = stream.DataString();
   // Properties at their defaults (and the views of Options) are written by neither viewer.
   const std::size_t plainEnd = form.find("Changed");
-  for (const char* name : props) EXPECT_FALSE(holds(form.substr(0, plainEnd), name)) << name;
+  for (const char* name : props) EXPECT_FALSE(FormHoldsProperty(form.substr(0, plainEnd), name)) << name;
   for (const char* name : {"AllowSelection", "SingleClick", "DocParameters", "SmartPopupProperties"})
-    EXPECT_FALSE(holds(form, name)) << name;
+    EXPECT_FALSE(FormHoldsProperty(form, name)) << name;
 
   stream.SetPosition(0);
   TViewerHolder read(nullptr);
