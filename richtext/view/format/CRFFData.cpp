@@ -2441,8 +2441,7 @@ void TCustomRFFormattedData::MouseDown(TMouseButton button, TShiftState shift, I
     Integer styleNo;
     if (GetWordAt(x, y, true, word, wordItemNo, offs, styleNo)) DoRFDblClick(word, styleNo);
   }
-  // a handler that took the mouse (a table's border drag) has it until the release
-  if (!(options & rfoAllowSelection) || !shift.Contains(ssLeft) || captureMouseHandler_) return;
+  if (!(options & rfoAllowSelection) || !shift.Contains(ssLeft)) return;
   State[dsLineSelection] = false;
   int anchorNo, anchorOffs;
   GetSelAnchor(anchorNo, anchorOffs);
