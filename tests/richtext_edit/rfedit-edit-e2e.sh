@@ -12,21 +12,22 @@ set -u
 EDIT=$1 DOC=$2 OUT=$3
 export QT_QPA_PLATFORM=xcb
 setxkbmap de || exit 4
-"$EDIT" "$DOC" --image "$OUT/shot.png" --save "$OUT/saved.rff" 2>"$OUT/err.txt" & P=$!
+. "$(dirname "$0")/../support/rfedit-sync.sh"
+"$EDIT" "$DOC" --image "$OUT/shot.png" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
 W=''; for i in $(seq 1 100); do W=$(xdotool search --name rfedit 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
 [ -z "$W" ] && { kill $P; exit 3; }
-sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null
-xdotool key End; sleep 0.2
-xdotool type --delay 80 ' Gr'; xdotool key --delay 80 odiaeresis ssharp; xdotool type --delay 80 e; sleep 0.3
-xdotool key --delay 80 ctrl+z ctrl+z ctrl+shift+z; sleep 0.3
-xdotool key ctrl+shift+Left; sleep 0.2
-xdotool key --delay 150 ctrl+b ctrl+z ctrl+shift+z; sleep 0.3
-xdotool mousemove --window "$W" 250 14; sleep 0.2
+sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null; settle
+xdotool key End; settle
+xdotool type --delay 80 ' Gr'; xdotool key --delay 80 odiaeresis ssharp; xdotool type --delay 80 e; settle
+xdotool key --delay 80 ctrl+z ctrl+z ctrl+shift+z; settle
+xdotool key ctrl+shift+Left; settle
+xdotool key --delay 150 ctrl+b ctrl+z ctrl+shift+z; settle
+xdotool mousemove --window "$W" 250 14; settle
 xdotool click --repeat 2 --delay 80 1; sleep 1  # undo and redo left no selection; past the double-click time
 xdotool mousedown 1; sleep 0.2
 for x in 246 240 230 200 150 100 50 20 8 5; do xdotool mousemove --window "$W" "$x" 14; sleep 0.1; done
-sleep 0.3; xdotool mouseup 1; sleep 0.5
-xdotool key End; sleep 0.2  # the moved word is shown unselected
-xdotool key ctrl+s; sleep 0.3
+sleep 0.3; xdotool mouseup 1; settle
+xdotool key End; settle  # the moved word is shown unselected
+xdotool key ctrl+s; settle
 xdotool key ctrl+q
 wait $P

@@ -204,15 +204,18 @@ TEST_F(CellEdit, TheEditorFreesItselfOnItsPostedMessage) {
 }
 
 TEST_F(CellEdit, DraggingABorderClosesTheEditorAndReopensItWithItsCaret) {
-  for (const bool column : {true, false}) {
-    SCOPED_TRACE(column ? "column border" : "row border");
+  for (const auto& [column, outside] : {std::pair(true, false), std::pair(false, false), std::pair(true, true),
+                                        std::pair(false, true)}) {
+    SCOPED_TRACE(std::string(column ? "column border" : "row border") + (outside ? ", released outside" : ""));
     const int row = column ? 0 : 1;  // an empty cell right of (below) the border
+    SetText(table_->Cells(row, 1), "");
+    ed_->Format();
     Click(CellPoint(row, 1));
     ASSERT_TRUE(Editor());
     Type("xy");
     Press(VK_LEFT);
     // The border right of (below) the first column (row), dragged on with the button held, released inside
-    // the table.
+    // the table or beside it (below the table for a column border, right of it for a row border).
     Integer x = 0, y = 0;
     ASSERT_TRUE(Data()->GetItemCoords(1, x, y));
     const TRFTableItemFormattingInfo* info = table_->FormattingInfo.get();
@@ -223,12 +226,16 @@ TEST_F(CellEdit, DraggingABorderClosesTheEditorAndReopensItWithItsCaret) {
     const POINT down = column ? POINT{left + colBorder, top + info->RowStarts[0] + 3}
                               : POINT{left + info->ColStarts[0] + 3, top + rowBorder};
     const auto moved = [&](Integer d) { return column ? POINT{down.x + d, down.y} : POINT{down.x, down.y + d}; };
+    const POINT release = !outside ? moved(distance)
+                          : column ? POINT{moved(distance).x, top + info->TableHeight + 15}
+                                   : POINT{left + info->TableWidth + 15, moved(distance).y};
     SimulateMouse(ed_->Handle(), down, MouseAction::Down);
     Application->ProcessMessages();
     EXPECT_FALSE(Editor()) << "closed while the border is dragged";
     EXPECT_EQ(CellText(table_->Cells(row, 1)), "xy");
     for (Integer d : {3, 6, distance}) SimulateMouse(ed_->Handle(), moved(d), MouseAction::Move);
-    SimulateMouse(ed_->Handle(), moved(distance), MouseAction::Up);
+    SimulateMouse(ed_->Handle(), release, MouseAction::Move);
+    SimulateMouse(ed_->Handle(), release, MouseAction::Up);
     Application->ProcessMessages();
     EXPECT_EQ(column ? info->ColWidths[0] : info->RowHeights[0], size + distance);
     ASSERT_TRUE(Editor()) << "reopened after the drop";

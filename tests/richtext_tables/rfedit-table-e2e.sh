@@ -9,24 +9,25 @@
 set -u
 EDIT=$1 DOC=$2 OUT=$3
 export QT_QPA_PLATFORM=xcb
-"$EDIT" "$DOC" --image "$OUT/shot.png" --save "$OUT/saved.rff" --print-pdf "$OUT/printed.pdf" 2>"$OUT/err.txt" & P=$!
+. "$(dirname "$0")/../support/rfedit-sync.sh"
+"$EDIT" "$DOC" --image "$OUT/shot.png" --save "$OUT/saved.rff" --print-pdf "$OUT/printed.pdf" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
 W=''; for i in $(seq 1 100); do W=$(xdotool search --name rfedit 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
 [ -z "$W" ] && { kill $P; exit 3; }
-sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null
-xdotool key End; sleep 0.2
-xdotool key ctrl+t; sleep 0.3
-xdotool key ctrl+z; sleep 0.3
-xdotool key ctrl+shift+z; sleep 0.3
-# the cell editor is a window of its own: give it time to be made and focused before typing into it
-xdotool mousemove --window "$W" 55 37 click 1; sleep 1
-xdotool type --delay 80 Lohn; sleep 0.3
-xdotool key Tab; sleep 1
-xdotool type --delay 80 Material; sleep 0.3
-xdotool key shift+Right; sleep 0.5
-xdotool key ctrl+m; sleep 0.3
-xdotool key ctrl+z; sleep 0.3
-xdotool key ctrl+shift+z; sleep 0.3
-xdotool key ctrl+p; sleep 1
-xdotool key ctrl+s; sleep 0.3
+sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null; settle
+xdotool key End; settle
+xdotool key ctrl+t; settle
+xdotool key ctrl+z; settle
+xdotool key ctrl+shift+z; settle
+# the cell editor is a window of its own, made and focused before anything is typed into it
+xdotool mousemove --window "$W" 55 37 click 1; settle
+xdotool type --delay 80 Lohn; settle
+xdotool key Tab; settle
+xdotool type --delay 80 Material; settle
+xdotool key shift+Right; settle
+xdotool key ctrl+m; settle
+xdotool key ctrl+z; settle
+xdotool key ctrl+shift+z; settle
+xdotool key ctrl+p; settle
+xdotool key ctrl+s; settle
 xdotool key ctrl+q
 wait $P

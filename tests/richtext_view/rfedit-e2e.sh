@@ -6,16 +6,17 @@
 set -u
 VIEW=$1 DOC=$2 OUT=$3
 export QT_QPA_PLATFORM=xcb
-"$VIEW" "$DOC" --image "$OUT/shot.png" 2>"$OUT/err.txt" & P=$!
+. "$(dirname "$0")/../support/rfedit-sync.sh"
+"$VIEW" "$DOC" --image "$OUT/shot.png" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
 W=''; for i in $(seq 1 100); do W=$(xdotool search --name rfedit 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
 [ -z "$W" ] && { kill $P; exit 3; }
-sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null
-xdotool mousemove --window "$W" 300 200; sleep 0.3
-for i in 1 2 3; do xdotool click 5; sleep 0.3; done
-xdotool mousemove --window "$W" 95 183; sleep 0.2
-xdotool click --repeat 2 --delay 80 1; sleep 0.3
-xdotool key ctrl+c; sleep 0.3
+sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null; settle
+xdotool mousemove --window "$W" 300 200; settle
+for i in 1 2 3; do xdotool click 5; settle; done
+xdotool mousemove --window "$W" 95 183; settle
+xdotool click --repeat 2 --delay 80 1; settle
+xdotool key ctrl+c; settle
 xclip -o -selection clipboard >"$OUT/clip.txt" 2>>"$OUT/err.txt"
-xdotool mousemove --window "$W" 500 300 click 1; sleep 0.3
+xdotool mousemove --window "$W" 500 300 click 1; settle
 xdotool key ctrl+q
 wait $P

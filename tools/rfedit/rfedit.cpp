@@ -1,10 +1,11 @@
-// rfedit FILE.(rff|rtf) [--image PNG] [--save RFF] [--print-pdf PDF]: edits a rich text document in the editor
+// rfedit FILE.(rff|rtf) [--image PNG] [--save RFF] [--print-pdf PDF] [--sync FILE]: edits a rich text document in the editor
 // control. Ctrl+B makes the selection (or what is typed next) bold, or plain again; Ctrl+T inserts a table of
 // 3 x 3 cells at the caret; Ctrl+M merges the selected cells of a table; Ctrl+P prints the document into the PDF file (FILE.pdf without --print-pdf);
 // Ctrl+S saves the document as RFF into the --save file, else into FILE (FILE.rff for an RTF file); Ctrl+Q
 // closes it, writing the window's picture into the PNG file first when one is named. From the first change on,
 // misspelt words are underlined as the German Hunspell dictionary finds them. Exit codes: 0 done, 1 the
-// document could not be read, 2 usage.
+// document could not be read, 2 usage. With --sync, F12 appends a line to the sync file once everything before
+// it has been handled and no message waits, so that scripts pace their input by the program, not by the clock.
 #include "platform/controls/ControlClasses.h"
 #include "platform/classes/Streams.h"
 #include "platform/controls/FormImage.h"
@@ -32,6 +33,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 using namespace qz;
 
@@ -128,8 +130,37 @@ void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const std:
   }
 }
 
+// With a sync file, F12 asks for a line in it, written when the message queue is next empty.
+class SyncFile {
+ public:
+  explicit SyncFile(std::string name) : name_(std::move(name)) {
+    if (!name_.empty()) Application->OnIdle = [this](TObject*, bool&) { WritePending(); };
+  }
+  ~SyncFile() {
+    if (!name_.empty()) Application->OnIdle = nullptr;
+  }
+  SyncFile(const SyncFile&) = delete;
+  SyncFile& operator=(const SyncFile&) = delete;
+  bool TakeKey(Word key, TShiftState shift) {
+    if (name_.empty() || key != VK_F12 || !shift.Empty()) return false;
+    ++pending_;
+    return true;
+  }
+
+ private:
+  void WritePending() {
+    if (pending_ == 0) return;
+    if (FILE* f = std::fopen(name_.c_str(), "a")) {
+      for (; pending_ > 0; --pending_) std::fputs("idle\n", f);
+      std::fclose(f);
+    }
+  }
+  std::string name_;
+  int pending_ = 0;
+};
+
 int Run(const std::string& file, const std::string& imageFile, const std::string& saveFile,
-        const std::string& pdfFile) {
+        const std::string& pdfFile, const std::string& syncFile) {
   InitGui();
   RegisterControlClasses();
   RFRegisterItemClasses();
@@ -143,7 +174,12 @@ int Run(const std::string& file, const std::string& imageFile, const std::string
   form->SetBounds(0, 0, 640, 480);
   form->SetKeyPreview(true);
   auto* viewer = new TRichFlowEdit(form);
-  form->OnKeyDown = [form, viewer, imageFile, saveFile, pdfFile](TObject*, Word& key, TShiftState shift) {
+  SyncFile sync(syncFile);
+  form->OnKeyDown = [form, viewer, imageFile, saveFile, pdfFile, &sync](TObject*, Word& key, TShiftState shift) {
+    if (sync.TakeKey(key, shift)) {
+      key = 0;
+      return;
+    }
     if (key == 'Q' && shift.Contains(ssCtrl)) {
       if (!imageFile.empty()) SaveControlImage(form, imageFile);
       form->Close();
@@ -186,21 +222,22 @@ int Run(const std::string& file, const std::string& imageFile, const std::string
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string file, image, save, pdf;
+  std::string file, image, save, pdf, sync;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--image") == 0 && i + 1 < argc) image = argv[++i];
     else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) save = argv[++i];
     else if (std::strcmp(argv[i], "--print-pdf") == 0 && i + 1 < argc) pdf = argv[++i];
+    else if (std::strcmp(argv[i], "--sync") == 0 && i + 1 < argc) sync = argv[++i];
     else if (file.empty()) file = argv[i];
   }
   if (file.empty()) {
-    std::fputs("usage: rfedit FILE.(rff|rtf) [--image PNG] [--save RFF] [--print-pdf PDF]\n", stderr);
+    std::fputs("usage: rfedit FILE.(rff|rtf) [--image PNG] [--save RFF] [--print-pdf PDF] [--sync FILE]\n", stderr);
     return 2;
   }
   try {
     const bool rtf = LowerCase(ExtractFileExt(file)) == ".rtf";
     return Run(file, image, !save.empty() ? save : rtf ? std::string(ChangeFileExt(file, ".rff")) : file,
-               !pdf.empty() ? pdf : std::string(ChangeFileExt(file, ".pdf")));
+               !pdf.empty() ? pdf : std::string(ChangeFileExt(file, ".pdf")), sync);
   } catch (const Exception& e) {
     std::fprintf(stderr, "rfedit: %s\n", e.Message().c_str());
     return 1;
