@@ -21,6 +21,7 @@
 #include "richtext/model/RFItems.h"
 #include "richtext/tables/table/RFTable.h"
 #include "richtext/view/control/RFControlStartup.h"
+#include "richtext/view/edit/RFThread.h"
 #include "script/ScriptStartup.h"
 
 #include <cstddef>
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
   qz::RFRegisterItemClasses();  // rich text item kinds and picture classes
   qz::RichTextControlStartup();  // theme functions, clipboard formats, scroll-bar routines, animator factory
   qz::RFTableStartup();  // the table item kind
+  qz::RFThreadStartup();  // the live-spelling thread class
   qz::InstallLookAndFeel();  // the last unit to start
   int result = 0;
   if (argc > 1 && std::strcmp(argv[1], "INSTALL") == 0) qz::InstallColorSchemeFromHost("CalcIni/");
