@@ -32,8 +32,11 @@ class TECParentEdit : public TI_ParentEdit {
   explicit TECParentEdit(TComponent* owner) : TI_ParentEdit(owner, efEC) {}
 };
 
-// Dragged text moving (Accept, the control and data the application may change, the pointer on the screen).
+// Dragged text moving (Accept, the control and data the application may change, the pointer on the screen);
+// the unit's name keeps it apart from the controls' drag event of the same name.
+namespace ECChoice {
 using TDragOverEvent = TMethodEvent<void(bool& Accept, TControl*& AControl, AnsiString& Data, TPoint ScreenPoints)>;
+}  // namespace ECChoice
 using TDragOverCancelEvent = TMethodEvent<void(TControl*& AControl)>;
 // Enter navigation: the handler may veto (Accept) or redirect (DestControl).
 using TSelectNext =
@@ -63,8 +66,8 @@ class TECChoiceAdditions {
   // edits are skipped; null when there is none.
   TWinControl* FindNextControl(TWinControl* Control, bool GoForward, bool TabStopOnly);
 
-  TDragOverEvent OnDragOverData;
-  TDragOverEvent OnDragDropData;
+  ECChoice::TDragOverEvent OnDragOverData;
+  ECChoice::TDragOverEvent OnDragDropData;
   TDragOverCancelEvent OnDragOverCancel;
   TSelectNext OnSelectNext;
 

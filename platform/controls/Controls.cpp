@@ -7,6 +7,9 @@
 #include "platform/rtl/Format.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <utility>
 #include <unordered_map>
 
 namespace qz {
@@ -20,12 +23,49 @@ std::unordered_map<HWND, TWinControl*>& HandleMap() {
 
 TWinControl* creationControl = nullptr;  // the control whose window CreateWindowEx is making
 TControl* captureControl = nullptr;
-TControl* dragControl = nullptr;  // the control being dragged
 UINT_PTR lastChildId = 0;  // child windows of controls get distinct ids (WM_MEASUREITEM names its sender by id)
 
 bool IsMouseMsg(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST; }
 
 }  // namespace
+
+// The running control drag: its source, what it carries, the control under the mouse and whether that one
+// accepts. The window holding the mouse (the source's, or its parent's) hands its input here.
+class TControlDrag {
+ public:
+  static TControlDrag* Current() { return current_.get(); }
+  static void Start(TControl* source, bool immediate, int threshold);
+  // Mouse and key input of the window that holds the mouse during the drag; true when taken.
+  static bool CaptureMessage(TWinControl* window, TMessage& m);
+  // A control being freed is forgotten: as the source the drag ends without its events.
+  static void Forget(TControl* control);
+
+  TControl* Source() const { return source_; }
+  void MoveTo(TPoint pos);
+  // Ends the drag: the source no longer drags while the target's DragDrop and its DoEndDrag run.
+  void Done(bool drop);
+
+ private:
+  TControlDrag(TControl* source, int threshold);
+  TObject* SourceObject() const;
+  bool AskTarget(TDragState state);
+  // The control under the mouse changed: the old one is left, the new one entered.
+  void SetTarget(TControl* target, TPoint pos);
+  void Finish(bool drop);
+
+  static inline std::unique_ptr<TControlDrag> current_;
+  static inline TControlDrag* finishing_ = nullptr;  // the drag whose end runs
+  TControl* source_;
+  TDragObject* object_ = nullptr;
+  TOwned<TDragObject> ownObject_;  // the object made here when OnStartDrag handed none
+  HWND captureWindow_ = nullptr;
+  TPoint startPos_{}, pos_{};
+  int threshold_;
+  bool started_ = false;
+  TControl* target_ = nullptr;
+  bool accepted_ = false;
+  HCURSOR savedCursor_ = nullptr;
+};
 
 TShiftState KeysToShiftState(WPARAM keys) {
   TShiftState s;
@@ -183,7 +223,7 @@ TControl::TControl(TComponent* owner)
 
 TControl::~TControl() {
   if (captureControl == this) captureControl = nullptr;
-  if (dragControl == this) dragControl = nullptr;
+  TControlDrag::Forget(this);
   NotifyControlDestroying(this);
   if (parent_) parent_->RemoveControl(this);
 }
@@ -207,6 +247,7 @@ void TControl::Loaded() {
     Perform(CM_PARENTCOLORCHANGED);
     Perform(CM_PARENTFONTCHANGED);
     Perform(CM_PARENTSHOWHINTCHANGED);
+    Perform(CM_PARENTCTL3DCHANGED);
   }
   UpdateAnchorRules();
   RequestAlign();
@@ -448,22 +489,181 @@ LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
   return m.Result;
 }
 
-void TControl::BeginDrag() {
-  if (dragControl) dragControl->EndDrag();
-  dragControl = this;
-  SetMouseCapture(true);
+// ---- control drag -----------------------------------------------------------------------------------------
+
+TControlDrag::TControlDrag(TControl* source, int threshold) : source_(source), threshold_(threshold) {
+  GetCursorPos(&startPos_);
+  pos_ = startPos_;
+  savedCursor_ = GetCursor();
 }
 
-void TControl::EndDrag() {
-  if (dragControl != this) return;
-  dragControl = nullptr;
-  SetMouseCapture(false);
+void TControlDrag::Start(TControl* source, bool immediate, int threshold) {
+  current_.reset(new TControlDrag(source, threshold));
+  TControlDrag* drag = current_.get();
+  TDragObject* object = nullptr;
+  try {
+    source->DoStartDrag(object);
+  } catch (...) {
+    if (Current() == drag) current_.reset();
+    throw;
+  }
+  if (Current() != drag) return;  // the handler ended it
+  if (!object) {
+    drag->ownObject_.reset(new TDragControlObject(source));
+    object = drag->ownObject_.get();
+  }
+  drag->object_ = object;
+  source->controlState_.Exclude(csLButtonDown);  // the press belongs to the drag now
+  source->controlState_.Exclude(csClicked);
+  source->SetMouseCapture(true);
+  drag->captureWindow_ = GetCapture();
+  if (immediate) {
+    drag->started_ = true;
+    drag->MoveTo(drag->startPos_);
+  }
 }
 
-bool TControl::Dragging() const { return dragControl == this; }
+TObject* TControlDrag::SourceObject() const {
+  auto* controlObject = dynamic_cast<TDragControlObject*>(object_);
+  return controlObject ? static_cast<TObject*>(controlObject->Control()) : object_;
+}
+
+bool TControlDrag::AskTarget(TDragState state) {
+  if (!target_) return false;
+  TPoint p = target_->ScreenToClient(pos_);
+  bool accept = false;
+  target_->DragOver(SourceObject(), p.x, p.y, state, accept);
+  return accept;
+}
+
+void TControlDrag::SetTarget(TControl* target, TPoint pos) {
+  if (target != target_) {
+    AskTarget(dsDragLeave);  // at the last point
+    if (Current() != this) return;
+    target_ = target;
+    accepted_ = false;
+    pos_ = pos;
+    AskTarget(dsDragEnter);
+  }
+  pos_ = pos;
+}
+
+void TControlDrag::MoveTo(TPoint pos) {
+  if (!started_ && std::abs(pos.x - startPos_.x) < threshold_ && std::abs(pos.y - startPos_.y) < threshold_) {
+    pos_ = pos;
+    return;
+  }
+  started_ = true;
+  SetTarget(FindDragTarget(pos, false), pos);
+  if (Current() != this) return;
+  accepted_ = AskTarget(dsDragMove);
+  if (Current() != this) return;
+  SetCursor(CursorHandleOf(object_->GetDragCursor(accepted_, pos.x, pos.y)));
+}
+
+void TControlDrag::Done(bool drop) {
+  if (Current() != this) return;
+  std::unique_ptr<TControlDrag> self = std::move(current_);
+  TControlDrag* outer = std::exchange(finishing_, this);
+  try {
+    Finish(drop);
+  } catch (...) {
+    finishing_ = outer;
+    throw;
+  }
+  finishing_ = outer;
+}
+
+void TControlDrag::Finish(bool drop) {
+  if (started_ && target_ && source_) AskTarget(dsDragLeave);
+  SetCursor(savedCursor_);
+  if (!source_) return;
+  if (source_->MouseCapture()) source_->SetMouseCapture(false);
+  const bool accepted = drop && started_ && target_ && accepted_;
+  TPoint p = accepted ? target_->ScreenToClient(pos_) : source_->ScreenToClient(pos_);
+  TControl* target = accepted ? target_ : nullptr;
+  if (target) target->DragDrop(SourceObject(), p.x, p.y);
+  if (source_) source_->DoEndDrag(target == target_ ? target : nullptr, p.x, p.y);
+}
+
+void TControlDrag::Forget(TControl* control) {
+  for (TControlDrag* drag : {Current(), finishing_}) {
+    if (!drag) continue;
+    if (drag->target_ == control) drag->target_ = nullptr;
+    if (drag->source_ == control) drag->source_ = nullptr;
+  }
+  if (!current_ || current_->source_) return;
+  std::unique_ptr<TControlDrag> drag = std::move(current_);
+  SetCursor(drag->savedCursor_);
+  if (GetCapture() == drag->captureWindow_) ReleaseCapture();
+}
+
+bool TControlDrag::CaptureMessage(TWinControl* window, TMessage& m) {
+  TControlDrag* drag = Current();
+  if (!drag || !drag->captureWindow_ || !window->HandleAllocated() || window->Handle() != drag->captureWindow_)
+    return false;
+  switch (m.Msg) {
+    case WM_MOUSEMOVE: drag->MoveTo(window->ClientToScreen(m.Pos())); return true;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP: {
+      TPoint pos = window->ClientToScreen(m.Pos());
+      if (pos.x != drag->pos_.x || pos.y != drag->pos_.y) drag->MoveTo(pos);
+      if (Current() == drag) drag->Done(true);
+      return true;
+    }
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: case WM_MBUTTONUP:
+    case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK:
+      return true;
+    case CN_KEYDOWN:
+      if (m.WParam != VK_ESCAPE) return false;
+      m.Result = 1;
+      drag->Done(false);
+      return true;
+    case WM_CAPTURECHANGED:
+      drag->Done(false);
+      return false;
+    default: return false;
+  }
+}
+
+TCursor TDragControlObject::GetDragCursor(bool accepted, int, int) { return accepted ? control_->DragCursor() : crNo; }
+
+void TControl::BeginDrag(bool immediate, int threshold) {
+  if (dynamic_cast<TCustomForm*>(this) && dragKind_ != dkDock) throw EInvalidOperation(SCannotDragForm);
+  if (TControlDrag* running = TControlDrag::Current()) running->Done(false);
+  TControlDrag::Start(this, immediate, threshold < 0 ? GetSystemMetrics(SM_CXDRAG) : threshold);
+}
+
+void TControl::EndDrag(bool drop) {
+  if (Dragging()) TControlDrag::Current()->Done(drop);
+}
+
+bool TControl::Dragging() const {
+  TControlDrag* drag = TControlDrag::Current();
+  return drag && drag->Source() == this;
+}
+
+void TControl::DoStartDrag(TDragObject*& dragObject) {
+  if (OnStartDrag) OnStartDrag(this, dragObject);
+}
+
+void TControl::DragOver(TObject* source, int x, int y, TDragState state, bool& accept) {
+  accept = static_cast<bool>(OnDragOver);
+  if (accept) OnDragOver(this, source, x, y, state, accept);
+}
+
+void TControl::DragDrop(TObject* source, int x, int y) {
+  if (OnDragDrop) OnDragDrop(this, source, x, y);
+}
+
+void TControl::DoEndDrag(TObject* target, int x, int y) {
+  if (OnEndDrag) OnEndDrag(this, target, x, y);
+}
 
 void TControl::WndProc(TMessage& m) {
-  if (m.Msg == WM_LBUTTONUP && Dragging()) return EndDrag();
+  if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && dragMode_ == dmAutomatic &&
+      !ComponentState().Contains(csDesigning))
+    return BeginDrag(true);
   if (IsMouseMsg(m.Msg) && m.Msg != WM_MOUSEWHEEL && m.Msg != WM_MOUSEHWHEEL) {
     if (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) controlState_.Include(csLButtonDown);
     else if (m.Msg == WM_LBUTTONUP) controlState_.Exclude(csLButtonDown);
@@ -879,6 +1079,7 @@ void TWinControl::InsertControl(TControl* control) {
   control->Perform(CM_PARENTCOLORCHANGED);
   control->Perform(CM_PARENTFONTCHANGED);
   control->Perform(CM_PARENTSHOWHINTCHANGED);
+  control->Perform(CM_PARENTCTL3DCHANGED);
   control->UpdateAnchorRules();
   if (control->Align() != alNone) AlignControl(control);
   control->Invalidate();
@@ -1180,6 +1381,25 @@ void TWinControl::CMFontChanged(TMessage& m) {
   Invalidate();
 }
 
+void TWinControl::SetCtl3D(bool v) {
+  parentCtl3D_ = false;
+  if (v == ctl3D_) return;
+  ctl3D_ = v;
+  Perform(CM_CTL3DCHANGED);
+}
+
+void TWinControl::SetParentCtl3D(bool v) {
+  if (v == parentCtl3D_) return;
+  parentCtl3D_ = v;
+  if (v && Parent()) Perform(CM_PARENTCTL3DCHANGED);
+}
+
+void TWinControl::CMParentCtl3DChanged(TMessage& m) {
+  if (!parentCtl3D_ || !Parent()) return;
+  SetCtl3D(Parent()->Ctl3D());
+  parentCtl3D_ = true;
+}
+
 void TWinControl::NotifyControls(UINT msg) {
   for (TControl* c : std::vector<TControl*>(controls_)) c->Perform(msg);
 }
@@ -1233,6 +1453,7 @@ bool TWinControl::IsControlMouseMsg(TMessage& m) {
 }
 
 void TWinControl::WndProc(TMessage& m) {
+  if (TControlDrag::CaptureMessage(this, m)) return;
   if (IsMouseMsg(m.Msg) && m.Msg != WM_MOUSEWHEEL && m.Msg != WM_MOUSEHWHEEL && IsControlMouseMsg(m)) {
     return;
   }
@@ -1270,6 +1491,8 @@ void TWinControl::Dispatch(TMessage& m) {
     case CM_EXIT: return CMExit(m);
     case CM_SHOWINGCHANGED: return CMShowingChanged(m);
     case CM_SHOWHINTCHANGED: return CMShowHintChanged(m);
+    case CM_CTL3DCHANGED: return CMCtl3DChanged(m);
+    case CM_PARENTCTL3DCHANGED: return CMParentCtl3DChanged(m);
     case WM_COMMAND: case WM_NOTIFY: case WM_DRAWITEM: case WM_MEASUREITEM: case WM_DELETEITEM:
     case WM_COMPAREITEM: case WM_HSCROLL: case WM_VSCROLL: case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN: case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR:

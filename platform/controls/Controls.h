@@ -69,6 +69,42 @@ enum : TCursor {
   crHelp = -20, crHandPoint = -21, crSizeAll = -22, crSize = -22
 };
 
+enum TDragMode { dmManual, dmAutomatic };
+QZ_ENUM_INFO(TDragMode, "dmManual", "dmAutomatic")
+enum TDragKind { dkDrag, dkDock };
+QZ_ENUM_INFO(TDragKind, "dkDrag", "dkDock")
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+QZ_ENUM_INFO(TDragState, "dsDragEnter", "dsDragLeave", "dsDragMove")
+
+// What a control drag carries. A handler of OnStartDrag may hand its own (it stays the handler's to free,
+// after OnEndDrag); the targets then see it as the source.
+class TDragObject : public TObject {
+  QZ_CLASS(TDragObject, TObject)
+
+ public:
+  // The cursor over a target (screen point) that accepts the drag or not.
+  virtual TCursor GetDragCursor(bool accepted, int x, int y) { return accepted ? crDrag : crNo; }
+};
+
+// The drag of a control: the targets see the control as the source; over an accepting target the cursor
+// is the control's DragCursor.
+class TDragControlObject : public TDragObject {
+  QZ_CLASS(TDragControlObject, TDragObject)
+
+ public:
+  explicit TDragControlObject(TControl* control) : control_(control) {}
+  TControl* Control() const { return control_; }
+  TCursor GetDragCursor(bool accepted, int x, int y) override;
+
+ private:
+  TControl* control_;
+};
+
+using TStartDragEvent = TMethodEvent<void(TObject* Sender, TDragObject*& DragObject)>;
+using TDragOverEvent =
+    TMethodEvent<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = TMethodEvent<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent = TMethodEvent<void(TObject* Sender, TObject* Target, int X, int Y)>;
 using TMouseEvent = TMethodEvent<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = TMethodEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TMouseWheelEvent =
@@ -201,11 +237,25 @@ class TControl : public TComponent {
   void SetParentShowHint(bool v);
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor cursor);
-  // A drag of this control: it holds the mouse until the left button is released or EndDrag ends it.
-  // One control at a time drags.
-  void BeginDrag();
-  void EndDrag();
+  // A drag of this control (one control at a time: a new drag cancels the running one). The control (its
+  // parent window for a graphic control) holds the mouse until a button is released, Escape cancels or
+  // EndDrag ends it. Not immediate: the drag starts once the mouse moved `threshold` pixels (-1: the
+  // system's drag threshold). The control under the mouse is asked with DragOver; the release over an
+  // accepting one calls its DragDrop, then DoEndDrag of this control with that target (nullptr and this
+  // control's coordinates otherwise).
+  void BeginDrag(bool immediate, int threshold = -1);
+  void EndDrag(bool drop);
   bool Dragging() const;
+  // dmAutomatic: a left press starts a drag.
+  TDragMode DragMode() const { return dragMode_; }
+  void SetDragMode(TDragMode mode) { dragMode_ = mode; }
+  // Docking is not built: dkDock is kept only.
+  TDragKind DragKind() const { return dragKind_; }
+  void SetDragKind(TDragKind kind) { dragKind_ = kind; }
+  TCursor DragCursor() const { return dragCursor_; }
+  void SetDragCursor(TCursor cursor) { dragCursor_ = cursor; }
+  // A drop of a drag on this control (point in client coordinates): OnDragDrop.
+  virtual void DragDrop(TObject* source, int x, int y);
   // Layout direction; the scroll bar (and corner items such as a size grip) go left when it is
   // right to left, except for reading order only.
   TBiDiMode BiDiMode() const { return biDiMode_; }
@@ -266,6 +316,10 @@ class TControl : public TComponent {
   TNotifyEvent OnMouseLeave;
   TNotifyEvent OnResize;
   TCanResizeEvent OnCanResize;
+  TStartDragEvent OnStartDrag;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
 
   static void Publish(TPublisher<TControl>& p);
   // Properties that descendants publish when they offer them.
@@ -291,6 +345,22 @@ class TControl : public TComponent {
     p.Event("OnMouseEnter", &TControl::OnMouseEnter, &TControl::OnMouseEnter);
     p.Event("OnMouseLeave", &TControl::OnMouseLeave, &TControl::OnMouseLeave);
   }
+  template <class T>
+  static void PublishDragKindAndMode(TPublisher<T>& p) {
+    p.Enum("DragKind", &TControl::DragKind, &TControl::SetDragKind).Default(dkDrag);
+    p.Enum("DragMode", &TControl::DragMode, &TControl::SetDragMode).Default(dmManual);
+  }
+  template <class T>
+  static void PublishDragCursor(TPublisher<T>& p) {
+    p.Integer("DragCursor", &TControl::DragCursor, &TControl::SetDragCursor).Default(crDrag);
+  }
+  template <class T>
+  static void PublishDragEvents(TPublisher<T>& p) {
+    p.Event("OnDragDrop", &TControl::OnDragDrop, &TControl::OnDragDrop);
+    p.Event("OnDragOver", &TControl::OnDragOver, &TControl::OnDragOver);
+    p.Event("OnEndDrag", &TControl::OnEndDrag, &TControl::OnEndDrag);
+    p.Event("OnStartDrag", &TControl::OnStartDrag, &TControl::OnStartDrag);
+  }
 
  protected:
   friend class TWinControl;
@@ -312,6 +382,12 @@ class TControl : public TComponent {
   virtual bool DoMouseWheelDown(TShiftState shift, TPoint mousePos);
   virtual bool DoMouseWheelUp(TShiftState shift, TPoint mousePos);
   virtual void Resize();
+  // The drag's events: its start (a handler may hand its own drag object), the question to a control under
+  // the mouse (Accept starts true when OnDragOver is assigned, else false) and its end at the source.
+  virtual void DoStartDrag(TDragObject*& dragObject);
+  virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+  virtual void DoEndDrag(TObject* target, int x, int y);
+  friend class TControlDrag;
   // The parent realigns its controls (this one first among equals).
   void RequestAlign();
   void UpdateAnchorRules();
@@ -383,6 +459,9 @@ class TControl : public TComponent {
   Integer helpContext_ = 0;
   TComponent* popupMenu_ = nullptr;
   int wheelAccumulator_ = 0;
+  TDragMode dragMode_ = dmManual;
+  TDragKind dragKind_ = dkDrag;
+  TCursor dragCursor_ = crDrag;
 };
 
 // The class of TPopupMenu (Menus), for the published PopupMenu property.
@@ -444,6 +523,11 @@ class TWinControl : public TControl {
   void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
 
   TBrush* Brush() const { return brush_.get(); }
+  // The 3-D look; ParentCtl3D (the default) follows the parent's Ctl3D, setting Ctl3D clears it.
+  bool Ctl3D() const { return ctl3D_; }
+  void SetCtl3D(bool v);
+  bool ParentCtl3D() const { return parentCtl3D_; }
+  void SetParentCtl3D(bool v);
   bool DoubleBuffered() const { return doubleBuffered_; }
   void SetDoubleBuffered(bool v) { doubleBuffered_ = v; }
 
@@ -484,6 +568,11 @@ class TWinControl : public TControl {
     p.Event("OnKeyDown", &TWinControl::OnKeyDown, &TWinControl::OnKeyDown);
     p.Event("OnKeyPress", &TWinControl::OnKeyPress, &TWinControl::OnKeyPress);
     p.Event("OnKeyUp", &TWinControl::OnKeyUp, &TWinControl::OnKeyUp);
+  }
+  template <class T>
+  static void PublishCtl3D(TPublisher<T>& p) {
+    p.Bool("Ctl3D", &TWinControl::Ctl3D, &TWinControl::SetCtl3D).Stored(&TWinControl::IsCtl3DStored);
+    p.Bool("ParentCtl3D", &TWinControl::ParentCtl3D, &TWinControl::SetParentCtl3D).Default(true);
   }
 
   // The control whose window this is (nullptr for foreign windows).
@@ -556,6 +645,9 @@ class TWinControl : public TControl {
   void CMFontChanged(TMessage& m) override;
   void CMTextChanged(TMessage& m) override { Invalidate(); }
   virtual void CMShowHintChanged(TMessage& m) { NotifyControls(CM_PARENTSHOWHINTCHANGED); }
+  virtual void CMCtl3DChanged(TMessage& m) { NotifyControls(CM_PARENTCTL3DCHANGED); }
+  virtual void CMParentCtl3DChanged(TMessage& m);
+  bool IsCtl3DStored() const { return !parentCtl3D_; }
   // A child window's notification (WM_COMMAND, WM_NOTIFY, owner drawing, WM_CTLCOLOR*, a scroll bar's
   // WM_HSCROLL/WM_VSCROLL): a child control gets it back as CN_* (CN_BASE + message); for other windows
   // the message takes its normal course.
@@ -588,6 +680,8 @@ class TWinControl : public TControl {
   HWND parentWindow_ = nullptr;
   bool tabStop_ = false;
   TOwned<TBrush> brush_;
+  bool ctl3D_ = true;
+  bool parentCtl3D_ = true;
   bool doubleBuffered_ = false;
   int alignLevel_ = 0;
 };

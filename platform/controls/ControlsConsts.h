@@ -18,6 +18,7 @@ inline const AnsiString SImageIndexError = "Ungültiger ImageList-Index"_a;
 inline const AnsiString SControlParentSetToSelf = "Ein Steuerelement kann nicht sich selbst als Vorfahr haben"_a;
 inline const AnsiString SParentRequired = "Element '%s' hat kein übergeordnetes Fenster"_a;
 inline const AnsiString SCannotFocus = "Ein deaktiviertes oder unsichtbares Fenster kann nicht den Fokus erhalten"_a;
+inline const AnsiString SCannotDragForm = "Formulare können nicht gezogen werden"_a;
 inline const AnsiString SCannotShowModal = "Aus einem sichtbaren Fenster kann kein modales gemacht werden"_a;
 inline const AnsiString SVisibleChanged = "Visible kann in OnShow oder OnHide nicht verändert werden"_a;
 inline const AnsiString SResNotFound = "Ressource %s wurde nicht gefunden"_a;

@@ -112,19 +112,19 @@ TEST_F(ChoiceEditTest, TheFlatLookIgnoresThePointerWhileAControlDrags) {
   auto* edit = Add<TI_ChoiceEdit>(8, 8, 150, 21);
   edit->SetDrawStyle(fsFlat);
 
-  dragged->BeginDrag();
+  dragged->BeginDrag(true);
   EXPECT_TRUE(IsAnyControlDragging());
   edit->Perform(CM_MOUSEENTER, 0, 0);
   EXPECT_FALSE(edit->Hot());
-  dragged->EndDrag();
+  dragged->EndDrag(false);
   EXPECT_FALSE(IsAnyControlDragging());
   edit->Perform(CM_MOUSEENTER, 0, 0);
   EXPECT_TRUE(edit->Hot());
   // Leaving during a drag keeps the look; afterwards an edit without the focus loses it.
-  dragged->BeginDrag();
+  dragged->BeginDrag(true);
   edit->Perform(CM_MOUSELEAVE, 0, 0);
   EXPECT_TRUE(edit->Hot());
-  dragged->EndDrag();
+  dragged->EndDrag(false);
   edit->Perform(CM_MOUSELEAVE, 0, 0);
   EXPECT_FALSE(edit->Hot());
 }

@@ -48,6 +48,10 @@ class TTestPanel : public TCustomControl {
     PublishColorAndFont(p);
     PublishMouseEvents(p);
     PublishKeyEvents(p);
+    PublishDragKindAndMode(p);
+    PublishDragCursor(p);
+    PublishDragEvents(p);
+    PublishCtl3D(p);
     p.Integer("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).Stored(false);
     p.Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Default(false);
   }

@@ -355,7 +355,7 @@ TEST_F(WinControlTest, DragHoldsTheMouseUntilTheLeftButtonIsReleased) {
   int released = 0;
   other->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ++released; };
 
-  panel->BeginDrag();
+  panel->BeginDrag(true);
   EXPECT_TRUE(panel->Dragging());
   EXPECT_EQ(GetCapture(), panel->Handle());
   // A release over another control ends the drag and reaches nobody.
@@ -366,21 +366,21 @@ TEST_F(WinControlTest, DragHoldsTheMouseUntilTheLeftButtonIsReleased) {
   EXPECT_EQ(released, 0);
 
   // One control at a time: a second drag ends the first; a graphic control drags through its parent.
-  panel->BeginDrag();
-  label->BeginDrag();
+  panel->BeginDrag(true);
+  label->BeginDrag(true);
   EXPECT_FALSE(panel->Dragging());
   EXPECT_TRUE(label->Dragging());
   EXPECT_EQ(GetCapture(), form_->Handle());
-  label->EndDrag();
+  label->EndDrag(false);
   EXPECT_FALSE(label->Dragging());
   EXPECT_EQ(GetCapture(), nullptr);
 
   // A freed control is forgotten: the next drag does not end it.
-  other->BeginDrag();
+  other->BeginDrag(true);
   delete other;
-  panel->BeginDrag();
+  panel->BeginDrag(true);
   EXPECT_TRUE(panel->Dragging());
-  panel->EndDrag();
+  panel->EndDrag(false);
 }
 
 }  // namespace

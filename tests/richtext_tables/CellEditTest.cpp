@@ -1,9 +1,11 @@
 // Editing a cell in place through the window manager: a click opens the cell editor over the cell, typing
 // goes into it and the row grows with it, Tab and caret exits move between cells or out of the table,
 // closing hands the content back and the editor's undo to the outer editor as one record, a second click
-// counts as a double click, and the editor frees itself on its posted message.
+// counts as a double click, drags over the editor reach the outer editor's handlers, and the editor frees
+// itself on its posted message.
 #include "TableFixture.h"
 
+#include "platform/controls/ExtCtrls.h"
 #include "platform/gui/KeyboardLayout.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/WinUser.h"
@@ -12,6 +14,7 @@
 #include "tests/support/SimulatedInput.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -178,6 +181,44 @@ TEST_F(CellEdit, PressesInTheEditorReachTheOuterControlAsDeferredEvents) {
   EXPECT_EQ(presses[0].first, ed_);
   EXPECT_EQ(presses[0].second.x, p.x) << "in the outer control's coordinates";
   EXPECT_EQ(presses[0].second.y, p.y);
+}
+
+TEST_F(CellEdit, DragsOverTheEditorReachTheOuterControlsHandlersAtTheShiftedPoint) {
+  auto* source = new TPanel(form_.get());
+  source->SetParent(form_.get());
+  source->SetBounds(410, 10, 60, 40);
+  source->SetName("Source");
+  TObject* endTarget = source;
+  source->OnEndDrag = [&](TObject*, TObject* target, int, int) { endTarget = target; };
+  std::vector<std::string> seen;
+  auto record = [&](TObject* sender, TObject* src, const char* what, int x, int y) {
+    seen.push_back(std::string(sender == ed_ && src == source ? "" : "? ") + what + " " + std::to_string(x) + "," +
+                   std::to_string(y));
+  };
+  ed_->OnDragOver = [&](TObject* sender, TObject* src, int x, int y, TDragState state, bool& accept) {
+    record(sender, src, state == dsDragEnter ? "enter" : state == dsDragMove ? "move" : "leave", x, y);
+  };
+  ed_->OnDragDrop = [&](TObject* sender, TObject* src, int x, int y) { record(sender, src, "drop", x, y); };
+  Click(CellPoint(1, 0));
+  ASSERT_TRUE(Editor());
+  const POINT p{4, 3};
+  const std::string at = std::to_string(p.x + Editor()->Left()) + "," + std::to_string(p.y + Editor()->Top());
+
+  MouseAt(source->Handle(), {5, 5}, MouseAction::Move);
+  source->BeginDrag(true);
+  MouseAt(Editor()->Handle(), p, MouseAction::Move);
+  MouseAt(Editor()->Handle(), p, MouseAction::Up);
+  EXPECT_EQ(seen, (std::vector<std::string>{"enter " + at, "move " + at, "leave " + at, "drop " + at}));
+  EXPECT_EQ(endTarget, Editor()) << "the drop went to the cell editor";
+
+  // Without the outer control's handler the editor refuses, as the outer control would.
+  ed_->OnDragOver = nullptr;
+  MouseAt(source->Handle(), {5, 5}, MouseAction::Move);
+  source->BeginDrag(true);
+  MouseAt(Editor()->Handle(), p, MouseAction::Move);
+  MouseAt(Editor()->Handle(), p, MouseAction::Up);
+  EXPECT_EQ(endTarget, nullptr);
+  EXPECT_EQ(seen.size(), 4u);
 }
 
 TEST_F(CellEdit, TheEditorFreesItselfOnItsPostedMessage) {

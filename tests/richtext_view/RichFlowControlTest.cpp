@@ -1,6 +1,6 @@
 // The viewer control as an off-screen window: defaults, formatting through its document data, painting
 // (with and without a style sheet, a painting error), scrolling by wheel and by the auto-scroll timer,
-// the step limit, WM_SETTEXT, deferred events and shortcuts, mouse selection, copying, hyperlinks and the
+// the step limit, WM_SETTEXT, deferred events (drag ones too) and shortcuts, mouse selection, copying, hyperlinks and the
 // streaming of the published properties.
 #include "richtext/view/control/RichFlow.h"
 
@@ -171,6 +171,17 @@ TEST_F(RichFlowControlTest, WithoutStyleSheetPaintsTheMessage) {
   // The client area is the window colour with the dark text of the two-line message.
   EXPECT_GT(CountDark(b, Rect(2, 2, 200, 40)), 20);
   EXPECT_GT(CountColor(b, clWhite, Rect(2, 2, RectWidth(client), RectHeight(client))), RectWidth(client) * 100);
+  EXPECT_EQ(b->Canvas()->Pixels(0, 100), clWhite);
+  EXPECT_TRUE(GetWindowLong(rf_->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+
+  // Without the 3-D look: a plain border, and the message is framed in the window text colour.
+  rf_->SetCtl3D(false);
+  EXPECT_FALSE(GetWindowLong(rf_->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  EXPECT_TRUE(GetWindowLong(rf_->Handle(), GWL_STYLE) & WS_BORDER);
+  const TRect flat = rf_->ClientRect();
+  b = Shot();
+  for (TPoint p : {Point(0, 100), Point(RectWidth(flat) - 1, 100), Point(100, 0), Point(100, RectHeight(flat) - 1)})
+    EXPECT_EQ(b->Canvas()->Pixels(p.x, p.y), clBlack) << p.x << "," << p.y;
 }
 
 TEST_F(RichFlowControlTest, FormatsThroughItsDataAndPaintsTheText) {
@@ -308,6 +319,25 @@ TEST_F(RichFlowControlTest, DeferredEventsReachTheHandlersAndAreFreed) {
   rf_->Perform(WM_RFEVENT, reinterpret_cast<WPARAM>(unknown), 0);
   EXPECT_EQ(jumps, std::vector<Integer>{7});
   EXPECT_EQ(word, "Wort");
+  // A drop and a drag's end that happened in an inner editor: the control's drag methods, with the other control.
+  std::vector<std::string> drags;
+  rf_->OnDragDrop = [&](TObject* sender, TObject* source, int x, int y) {
+    drags.push_back("drop " + std::to_string(source == form_.get()) + std::to_string(sender == rf_) + " " +
+                    std::to_string(x) + "," + std::to_string(y));
+  };
+  rf_->OnEndDrag = [&](TObject* sender, TObject* target, int x, int y) {
+    drags.push_back("end " + std::to_string(target == form_.get()) + std::to_string(sender == rf_) + " " +
+                    std::to_string(x) + "," + std::to_string(y));
+  };
+  for (Byte event : {7, 8}) {
+    auto* dnd = new TRFDNDMessageData;
+    dnd->Event = event;
+    dnd->X = 12;
+    dnd->Y = 34;
+    dnd->Obj = form_.get();
+    rf_->Perform(WM_RFEVENT, reinterpret_cast<WPARAM>(dnd), 0);
+  }
+  EXPECT_EQ(drags, (std::vector<std::string>{"drop 11 12,34", "end 11 12,34"}));
   // A handler that raises still gets its record freed.
   rf_->OnJump = [](TObject*, Integer) { throw ERichFlowError("jump failed"); };
   auto* failing = new TRFJumpMessageData;
@@ -887,18 +917,30 @@ class TViewerHolder : public TComponent {
  public:
   using TComponent::TComponent;
   Integer JumpedTo = -1;
+  std::vector<std::string> Dragged;
   void ViewerJump(TObject*, Integer id) { JumpedTo = id; }
+  void ViewerDragDrop(TObject*, TObject*, int, int) { Dragged.push_back("drop"); }
+  void ViewerDragOver(TObject*, TObject*, int, int, TDragState, bool&) { Dragged.push_back("over"); }
+  void ViewerStartDrag(TObject*, TDragObject*&) { Dragged.push_back("start"); }
+  void ViewerEndDrag(TObject*, TObject*, int, int) { Dragged.push_back("end"); }
   void GetChildren(const std::function<void(TComponent*)>& proc, TComponent*) override {
     for (int i = 0; i < ComponentCount(); ++i) proc(Components(i));
   }
-  static void Publish(TPublisher<TViewerHolder>& p) { p.Method("ViewerJump", &TViewerHolder::ViewerJump); }
+  static void Publish(TPublisher<TViewerHolder>& p) {
+    p.Method("ViewerJump", &TViewerHolder::ViewerJump);
+    p.Method("ViewerDragDrop", &TViewerHolder::ViewerDragDrop);
+    p.Method("ViewerDragOver", &TViewerHolder::ViewerDragOver);
+    p.Method("ViewerStartDrag", &TViewerHolder::ViewerStartDrag);
+    p.Method("ViewerEndDrag", &TViewerHolder::ViewerEndDrag);
+  }
 };
 
 TEST_F(RichFlowControlTest, PublishedPropertiesAndEventsSurviveStreamingAndDefaultsAreNotWritten) {
   RegisterClasses({TCustomRichFlow::StaticClass()});
   const std::vector<const char*> props = {"LeftMargin", "TopMargin", "Options", "RTFOptions", "RFFOptions",
                                           "BorderStyle", "Color", "VAlign", "Delimiters", "AnimationMode",
-                                          "RFFTextStylesReadMode", "FirstJumpNo", "WordWrap", "SingleClick"};
+                                          "RFFTextStylesReadMode", "FirstJumpNo", "WordWrap", "SingleClick",
+                                          "Ctl3D", "ParentCtl3D", "DragKind", "DragMode"};
   auto values = [&](TObject* object) { return PropertyTexts(object, props); };
 
   TViewerHolder written(nullptr);
@@ -919,7 +961,12 @@ TEST_F(RichFlowControlTest, PublishedPropertiesAndEventsSurviveStreamingAndDefau
   changed->RFFTextStylesReadMode = rff_sIgnore;
   changed->SetFirstJumpNo(7);
   changed->WordWrap = false;
+  changed->SetCtl3D(false);
+  changed->SetDragKind(dkDock);
+  changed->SetDragMode(dmAutomatic);
   SetMethodProp(changed, "OnJump", &written, "ViewerJump");
+  for (const char* event : {"OnDragDrop", "OnDragOver", "OnStartDrag", "OnEndDrag"})
+    SetMethodProp(changed, event, &written, std::string("Viewer") + (event + 2));
 
   TStringStream stream;
   WriteComponentToStream(&stream, &written);
@@ -942,6 +989,13 @@ TEST_F(RichFlowControlTest, PublishedPropertiesAndEventsSurviveStreamingAndDefau
   EXPECT_TRUE(copy->OnJump.Assigned());
   copy->OnJump(copy, 3);
   EXPECT_EQ(read.JumpedTo, 3);
+  TDragObject* object = nullptr;
+  bool accept = false;
+  copy->OnStartDrag(copy, object);
+  copy->OnDragOver(copy, nullptr, 0, 0, dsDragMove, accept);
+  copy->OnDragDrop(copy, nullptr, 0, 0);
+  copy->OnEndDrag(copy, nullptr, 0, 0);
+  EXPECT_EQ(read.Dragged, (std::vector<std::string>{"start", "over", "drop", "end"}));
 }
 
 }  // namespace

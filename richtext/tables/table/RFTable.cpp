@@ -4024,6 +4024,8 @@ void TRFTableItemInfo::CreateInplaceEditor(int itemNo, int row, int col, bool en
     editor->OnRFMouseDown = TRFMouseEvent(this, &TRFTableItemInfo::EditorRFMouseDown);
     editor->OnRFMouseUp = TRFMouseEvent(this, &TRFTableItemInfo::EditorRFMouseUp);
     editor->OnMouseMove = TMouseMoveEvent(this, &TRFTableItemInfo::EditorMouseMove);
+    editor->OnDragOver = TDragOverEvent(this, &TRFTableItemInfo::EditorDragOver);
+    editor->OnDragDrop = TDragDropEvent(this, &TRFTableItemInfo::EditorDragDrop);
   }
   editor->SetColor(GetCellColor(cell));
   editor->Transparent = IsCellTransparent(cell);
@@ -4316,6 +4318,19 @@ void TRFTableItemInfo::EditorMouseMove(TObject*, TShiftState shift, int x, int y
   if (!CellEditor) return;
   if (TCustomRichFlow* outer = CellEditor->OuterControl(); outer && outer->OnMouseMove)
     outer->OnMouseMove(outer, shift, x + CellEditor->Left(), y + CellEditor->Top());
+}
+
+// Without a handler of its own the outer control refuses, as it would itself.
+void TRFTableItemInfo::EditorDragOver(TObject*, TObject* source, int x, int y, TDragState state, bool& accept) {
+  TCustomRichFlow* outer = CellEditor ? CellEditor->OuterControl() : nullptr;
+  accept = outer && outer->OnDragOver;
+  if (accept) outer->OnDragOver(outer, source, x + CellEditor->Left(), y + CellEditor->Top(), state, accept);
+}
+
+void TRFTableItemInfo::EditorDragDrop(TObject*, TObject* source, int x, int y) {
+  if (!CellEditor) return;
+  if (TCustomRichFlow* outer = CellEditor->OuterControl(); outer && outer->OnDragDrop)
+    outer->OnDragDrop(outer, source, x + CellEditor->Left(), y + CellEditor->Top());
 }
 
 void TRFUndoCellModify::Undo(TRFEditRFData* data) {

@@ -621,12 +621,15 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   // While the table is laid out the editor takes the width of its cell.
   void FormatEditedCell(TRFTableCellData* cell);
   // Handlers of the editor's events: its hyperlink-mouse presses and releases go to the outer control as
-  // posted events, its mouse moves to the outer control's handler (in the outer control's coordinates).
+  // posted events, its mouse moves and the drags over it to the outer control's handlers (in the outer
+  // control's coordinates).
   void EditorRFMouseDown(TCustomRichFlow* sender, TMouseButton button, TShiftState shift, Integer itemNo, Integer x,
                          Integer y);
   void EditorRFMouseUp(TCustomRichFlow* sender, TMouseButton button, TShiftState shift, Integer itemNo, Integer x,
                        Integer y);
   void EditorMouseMove(TObject* sender, TShiftState shift, int x, int y);
+  void EditorDragOver(TObject* sender, TObject* source, int x, int y, TDragState state, bool& accept);
+  void EditorDragDrop(TObject* sender, TObject* source, int x, int y);
   bool OwnsInplaceEditor(TWinControl* editor) const { return editor && editor == (TWinControl*)CellEditor; }
 
  private:

@@ -67,8 +67,11 @@ void TRFScroller::FreePalette() {
 
 void TRFScroller::CreateParams(TCreateParams& params) {
   TCustomControl::CreateParams(params);
-  // Controls here are always of the new style with 3-D look: a single border is a client edge.
-  if (borderStyle_ == bsSingle) params.ExStyle |= WS_EX_CLIENTEDGE;
+  // A single border is a client edge with the 3-D look, else a plain border.
+  if (borderStyle_ == bsSingle) {
+    if (Ctl3D()) params.ExStyle |= WS_EX_CLIENTEDGE;
+    else params.Style |= WS_BORDER;
+  }
   if (biDiMode_ == rfbdRightToLeft) params.ExStyle |= WS_EX_LEFTSCROLLBAR;
   params.Style |= WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL;
   KeepVScrollBar = false;

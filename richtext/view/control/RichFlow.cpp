@@ -161,7 +161,7 @@ void TCustomRichFlow::PaintMessage(const AnsiString& text) {
   TCanvas* c = Canvas();
   c->Brush()->SetColor(GetColor());
   c->Brush()->SetStyle(bsSolid);
-  c->Pen()->SetColor(clWindow);
+  c->Pen()->SetColor(Ctl3D() ? clWindow : clWindowText);
   c->Font()->SetName("MS Sans Serif");
   c->Font()->SetSize(8);
   c->Font()->SetColor(clWindowText);
@@ -169,6 +169,10 @@ void TCustomRichFlow::PaintMessage(const AnsiString& text) {
   c->FillRect(c->ClipRect());
   TRect r = ClientRect();
   DrawText(c->Handle(), text.c_str(), static_cast<int>(text.size()), &r, DT_WORDBREAK);
+  if (!Ctl3D()) {
+    c->Brush()->SetColor(clWindowText);
+    c->FrameRect(ClientRect());
+  }
 }
 
 void TCustomRichFlow::Paint() {
@@ -656,6 +660,13 @@ void TCustomRichFlow::WMRFEvent(TMessage& m) {
       MouseMove(TShiftState::FromMask(d->Shift), d->X, d->Y);
       break;
     }
+    case 7:
+    case 8: {
+      auto* d = static_cast<TRFDNDMessageData*>(data.get());
+      if (data->Event == 7) DragDrop(d->Obj, d->X, d->Y);
+      else DoEndDrag(d->Obj, d->X, d->Y);
+      break;
+    }
     default: break;
   }
 }
@@ -811,6 +822,9 @@ void TCustomRichFlow::Publish(TPublisher<TCustomRichFlow>& p) {
   using C = TCustomRichFlow;
   TControl::PublishMouseEvents(p);
   TWinControl::PublishKeyEvents(p);
+  TControl::PublishDragKindAndMode(p);
+  TControl::PublishDragEvents(p);
+  TWinControl::PublishCtl3D(p);
   PublishPopupMenu(p);
   p.Integer("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).Stored(false);
   p.Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Default(true);
