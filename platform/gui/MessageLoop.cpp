@@ -382,6 +382,9 @@ void PostInput(const MSG& msg, const AnsiString& text, const WideString& unicode
 void RemoveMessagesOf(HWND hwnd) {
   State& s = S();
   std::lock_guard lock(s.mutex);
+  // the keys and buttons its dropped input presses or releases still count, or a key would stay down
+  for (const QueuedMessage& q : s.queue)
+    if (q.msg.hwnd == hwnd && q.input) UpdateKeyState(q.msg);
   s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [&](const QueuedMessage& q) { return q.msg.hwnd == hwnd; }),
                 s.queue.end());
 }

@@ -66,6 +66,19 @@ TEST_F(InputTest, KeysReachTheFocusWindowWithWindowsCodes) {
   EXPECT_FALSE(downs[2].lParam & KF_EXTENDED_BIT);
 }
 
+TEST_F(InputTest, AKeyReleasedForAWindowThatIsDestroyedFirstIsUpAfterwards) {
+  SetFocus(right);
+  SimulateKey(nullptr, VK_CONTROL, true);
+  Pump();
+  ASSERT_TRUE(GetKeyState(VK_CONTROL) < 0);
+  SimulateKey(nullptr, VK_CONTROL, false);  // queued for the focus window
+  DestroyWindow(right);
+  right = nullptr;
+  Pump();
+  EXPECT_FALSE(GetKeyState(VK_CONTROL) < 0);
+  EXPECT_FALSE(GetKeyState(VK_LCONTROL) < 0);
+}
+
 TEST_F(InputTest, TranslateMessageMakesCharacters) {
   SimulateKey(left, 'A', true);
   SimulateKey(left, 'A', false);
