@@ -1041,10 +1041,24 @@ bool TRFEditRFData::BeginUndoSequence(Byte groupType, bool commit) {
   return BeginNamedUndoSequence(groupType, "", commit);
 }
 
-bool TRFEditRFData::BeginNamedUndoSequence(Byte groupType, const AnsiString& caption, bool) {
+bool TRFEditRFData::BeginNamedUndoSequence(Byte groupType, const AnsiString& caption, bool commit) {
+  if (commit) CommitInplaceUndo();
   const bool opened = UndoList->BeginItem(groupType, caption, GetCurItemNo(), GetOffsetInCurItem(), editor_);
   UndoState = opened ? 1 : 0;
   return opened;
+}
+
+void TRFEditRFData::CommitInplaceUndo() {
+  if (committingInplaceUndo_) return;
+  TCustomRFItemInfo* item = GetPartialSelectedItem();
+  if (!item) item = GetInplaceEditedItem();
+  if (!item) return;
+  committingInplaceUndo_ = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } done{committingInplaceUndo_};
+  item->SaveInplaceUndo();
 }
 
 bool TRFEditRFData::BeginRedoSequence(Byte groupType, const AnsiString& caption) {
@@ -2093,6 +2107,46 @@ void TRFEditRFData::DisableJumps() {
   State[dsJumpHovered] = false;
   if (CaretValid()) ChangeCaret(false, false, false, true);
   Invalidate();
+}
+
+template <class TSave>
+bool TRFEditRFData::SaveWithJumps(const TSave& save) {
+  if (!(GetDocumentFlags() & dfEditorData)) return save();
+  EnableJumps(true);
+  struct TDone {
+    TRFEditRFData* Data;
+    ~TDone() {
+      if (Data->GetDocumentFlags() & dfEditorData) Data->DisableJumps();
+    }
+  } done{this};
+  return save();
+}
+
+bool TRFEditRFData::SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color, TCustomRFData* header,
+                                    TCustomRFData* footer) {
+  return SaveWithJumps(
+      [&] { return TRichFlowRFData::SaveRTFToStream(stream, selectionOnly, color, header, footer); });
+}
+
+bool TRFEditRFData::SaveHTMLToStream(TStream* stream, std::string_view path, const AnsiString& title,
+                                     TRFHTMLSaveOptions options, TColor color, int left, int top, int right,
+                                     int bottom, std::string_view imagesPrefix, TRFBackground* background) {
+  return SaveWithJumps([&] {
+    return TRichFlowRFData::SaveHTMLToStream(stream, path, title, options, color, left, top, right, bottom,
+                                             imagesPrefix, background);
+  });
+}
+
+bool TRFEditRFData::SaveHTMLToStreamEx(TStream* stream, std::string_view path, const AnsiString& title,
+                                       std::string_view imagesPrefix, std::string_view externalCSS,
+                                       std::string_view extraStyles, std::string_view checkpointPrefix,
+                                       TRFHTMLSaveOptions options, TColor color, TColor& currentColor, int left,
+                                       int top, int right, int bottom, TRFBackground* background) {
+  return SaveWithJumps([&] {
+    return TRichFlowRFData::SaveHTMLToStreamEx(stream, path, title, imagesPrefix, externalCSS, extraStyles,
+                                               checkpointPrefix, options, color, currentColor, left, top, right,
+                                               bottom, background);
+  });
 }
 
 // Resizing and drag and drop.

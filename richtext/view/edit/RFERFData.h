@@ -167,6 +167,18 @@ class TRFEditRFData : public TRichFlowRFData {
   // Hyperlinks active (read-only editor) or not.
   void EnableJumps(bool force);
   void DisableJumps();
+  // RTF and HTML are written with the hyperlinks numbered (active for the time of the save).
+  using TRichFlowRFData::SaveRTFToStream;
+  bool SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color, TCustomRFData* header = nullptr,
+                       TCustomRFData* footer = nullptr) override;
+  bool SaveHTMLToStream(TStream* stream, std::string_view path, const AnsiString& title, TRFHTMLSaveOptions options,
+                        TColor color, int left, int top, int right, int bottom, std::string_view imagesPrefix = {},
+                        TRFBackground* background = nullptr) override;
+  bool SaveHTMLToStreamEx(TStream* stream, std::string_view path, const AnsiString& title,
+                          std::string_view imagesPrefix, std::string_view externalCSS, std::string_view extraStyles,
+                          std::string_view checkpointPrefix, TRFHTMLSaveOptions options, TColor color,
+                          TColor& currentColor, int left, int top, int right, int bottom,
+                          TRFBackground* background = nullptr) override;
 
   // Resizing items and drag and drop.
   TControl* ResizingControl = nullptr;
@@ -187,8 +199,12 @@ class TRFEditRFData : public TRichFlowRFData {
 
   // Undo groups.
   TRFUndoList* GetUndoDest();
+  // With commit, what an open cell editor recorded goes into this document's lists first.
   bool BeginUndoSequence(Byte groupType, bool commit);
   bool BeginNamedUndoSequence(Byte groupType, const AnsiString& caption, bool commit);
+  // The item holding an in-place editor (through its selection, else as the edited one) hands over the
+  // editor's undo and redo groups.
+  void CommitInplaceUndo();
   bool BeginRedoSequence(Byte groupType, const AnsiString& caption);
   void SetUndoGroupMode(bool on) { UndoList->ChangeGroupMode(on); }
 
@@ -299,6 +315,9 @@ class TRFEditRFData : public TRichFlowRFData {
   int dragDropCaretRefs_ = 0;
   // The reader's first item goes to the caret; what it gave.
   bool readingAtCaret_ = false, readerFull_ = false;
+  bool committingInplaceUndo_ = false;
+  template <class TSave>
+  bool SaveWithJumps(const TSave& save);
   int readerFirst_ = -1, readerFirstAdded_ = 0;
   void AddCaretPos(Integer x, int drawIndex, int offset, Integer xShift, bool isCaret);
   void AddTextPositions(int d, int offsHint, bool caretHere);
