@@ -4,6 +4,7 @@
 
 #include "platform/classes/Collections.h"
 #include "richtext/view/control/RFRFData.h"
+#include "richtext/view/edit/RFResize.h"
 #include "richtext/view/edit/RFUndo.h"
 
 #include <functional>
@@ -191,6 +192,24 @@ class TRFEditRFData : public TRichFlowRFData {
   void ResizeItem(int itemNo, Integer width, Integer height);
   // Sets an inserted control's size; "Can't get or set this kind of information for this item" for others.
   void ResizeControl(int itemNo, Integer width, Integer height, bool reformat);
+  // The grips of the one resizable selected item; CheckResizer makes them anew when the selection or the
+  // item's draw item changed.
+  TOwned<TRFItemResizer> Resizer;
+  void UpdateResizer();
+  void CheckResizer();
+  // The mouse on the grips, in client coordinates: a press on a grip starts a resize drag, a move shows the
+  // dragged frame (over a grip the grip's cursor), the release resizes the item; true when taken.
+  bool ResizerMouseDown(Integer x, Integer y);
+  bool ResizerMouseMove(TShiftState shift, Integer x, Integer y);
+  bool ResizerMouseUp(TShiftState shift, Integer x, Integer y);
+  // Ends a resize drag without a change; false when none runs.
+  bool CancelResize();
+  // A press and a release on the same draw item of a resizable item, with nothing selected, select it.
+  void ClickSelect(int pressDrawItem, Integer x, Integer y);
+  // The draw item under a point of the client area (strict), -1 for none.
+  int DrawItemAt(Integer x, Integer y);
+  // The caret goes to the selection's moving end (off a list marker) and the grips follow the selection.
+  void AfterSelectionChange(bool makeVisible) override;
   TRFDragDropCaretInfo* GetDragDropCaretInfo() override;
   void AddDragDropCaretInfoRef();
   void ReleaseDragDropCaretInfo();
@@ -316,6 +335,9 @@ class TRFEditRFData : public TRichFlowRFData {
   // The reader's first item goes to the caret; what it gave.
   bool readingAtCaret_ = false, readerFull_ = false;
   bool committingInplaceUndo_ = false;
+  bool resizeFrameShown_ = false;
+  void ToggleResizeFrame();
+  void PaintResizer();
   template <class TSave>
   bool SaveWithJumps(const TSave& save);
   int readerFirst_ = -1, readerFirstAdded_ = 0;

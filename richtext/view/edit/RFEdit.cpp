@@ -379,6 +379,23 @@ void TCustomRichFlowEdit::CaretGetOut(TRFGetOutDirection direction) {
   if (OnCaretGetOut) OnCaretGetOut(this, direction);
 }
 
+void TCustomRichFlowEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft && EditData()->ResizerMouseDown(x, y)) return;
+  pressDrawItem_ = button == mbLeft ? EditData()->DrawItemAt(x, y) : -1;
+  TCustomRichFlow::MouseDown(button, shift, x, y);
+}
+
+void TCustomRichFlowEdit::MouseMove(TShiftState shift, int x, int y) {
+  if (!EditData()->ResizerMouseMove(shift, x, y)) TCustomRichFlow::MouseMove(shift, x, y);
+}
+
+void TCustomRichFlowEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft && EditData()->ResizerMouseUp(shift, x, y)) return;
+  TCustomRichFlow::MouseUp(button, shift, x, y);
+  if (button == mbLeft) EditData()->ClickSelect(pressDrawItem_, x, y);
+  pressDrawItem_ = -1;
+}
+
 void TCustomRichFlowEdit::KeyDown(Word& key, TShiftState shift) {
   TRFEditRFData* data = EditData();
   data->EnsureNotEmpty();
@@ -394,7 +411,7 @@ void TCustomRichFlowEdit::KeyDown(Word& key, TShiftState shift) {
     Redo();
     key = 0;
   }
-  if (key == 0) return;
+  if (key == 0 || (key == VK_ESCAPE && data->CancelResize())) return;
   const bool ctrl = shift.Contains(ssCtrl);
   if (ctrl && !shift.Contains(ssShift) && (key == VK_UP || key == VK_DOWN)) {
     SetVPos(VPos() + (key == VK_UP ? -1 : 1), true);
