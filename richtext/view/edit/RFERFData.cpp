@@ -2274,9 +2274,9 @@ int TRFEditRFData::DrawItemAt(Integer x, Integer y) {
 
 void TRFEditRFData::ClickSelect(int pressDrawItem, Integer x, Integer y) {
   if (pressDrawItem < 0 || pressDrawItem != DrawItemAt(x, y) || SelectionExists(false)) return;
-  TCustomRFItemInfo* item = GetItem(DrawItems()->GetItems(pressDrawItem)->ItemNo);
-  if (item->StyleNo >= 0 || !(item->QueryBool(7) || item->QueryBool(10))) return;
   const int itemNo = DrawItems()->GetItems(pressDrawItem)->ItemNo;
+  const TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->StyleNo >= 0 || !(item->QueryBool(7) || item->QueryBool(10))) return;
   SetSelectionBounds(itemNo, 0, itemNo, 1);
   Invalidate();
 }

@@ -267,8 +267,8 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void ContinueSpellingAfterChange();
 
   TRFDropTarget* dropTarget_ = nullptr;
-  // The drop in progress: the window stopped redrawing for it, its insertion began, where it began.
   int pressDrawItem_ = -1;  // the draw item a left press fell on, for the click that selects an item
+  // The drop in progress: the window stopped redrawing for it, its insertion began, where it began.
   bool dropRedrawStopped_ = false, dropBracketRedraw_ = false, dropInsertBegun_ = false, dropAtItemStart_ = false, dropAtTextItem_ = false;
   int dropItemNo_ = -1, dropOffs_ = 0;
   // Whether anything was dropped; chosen: the effect OnOleDrop chose (none without a choice).
