@@ -312,23 +312,24 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
                           TColor backColor, bool overwrite, int& number, std::string_view path);
   // HTML in the font-tag flavour (RFHTMLExport); false without a style sheet or when writing failed.
   // Picture files go to path with the names imagesPrefix + number.
-  bool SaveHTMLToStream(TStream* stream, std::string_view path, const AnsiString& title,
-                        TRFHTMLSaveOptions options, TColor color, int left, int top, int right, int bottom,
-                        std::string_view imagesPrefix = {}, TRFBackground* background = nullptr);
+  virtual bool SaveHTMLToStream(TStream* stream, std::string_view path, const AnsiString& title,
+                                TRFHTMLSaveOptions options, TColor color, int left, int top, int right, int bottom,
+                                std::string_view imagesPrefix = {}, TRFBackground* background = nullptr);
   // HTML in the style-sheet flavour: classes "rfts" and "rfps" with the style numbers (or inline styles) and
   // the style sheet in the head unless an external one is named; currentColor ends as the background colour of
   // the last paragraph.
-  bool SaveHTMLToStreamEx(TStream* stream, std::string_view path, const AnsiString& title,
-                          std::string_view imagesPrefix, std::string_view externalCSS, std::string_view extraStyles,
-                          std::string_view checkpointPrefix, TRFHTMLSaveOptions options, TColor color,
-                          TColor& currentColor, int left, int top, int right, int bottom,
-                          TRFBackground* background = nullptr);
+  virtual bool SaveHTMLToStreamEx(TStream* stream, std::string_view path, const AnsiString& title,
+                                  std::string_view imagesPrefix, std::string_view externalCSS,
+                                  std::string_view extraStyles, std::string_view checkpointPrefix,
+                                  TRFHTMLSaveOptions options, TColor color,
+                                  TColor& currentColor, int left, int top, int right, int bottom,
+                                  TRFBackground* background = nullptr);
   // RTF of the whole document (RFRTFExport); false without a style sheet or when writing failed.
   bool SaveRTFToStream(TStream* stream, TColor color) { return SaveRTFToStream(stream, false, color); }
   // Only the selection bounds: the texts at both ends cut, after the list marker that begins the selection's
   // first paragraph before it. A page header and footer (documents on the same style sheet) may go with it.
-  bool SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color, TCustomRFData* header = nullptr,
-                       TCustomRFData* footer = nullptr);
+  virtual bool SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color, TCustomRFData* header = nullptr,
+                               TCustomRFData* footer = nullptr);
   // RFF of the whole document (RFFFormat); false when writing failed.
   // With rffoSaveBack and a background, its record carries the background and the document colour.
   bool SaveRFFToStream(TStream* stream, TRFLayoutInfo* layout, TRFBackground* background = nullptr,

@@ -15,6 +15,20 @@ class CaretMoveTest : public EditFixture {
   std::pair<int, int> Caret() const { return {ed_->GetCurItemNo(), ed_->GetOffsetInCurItem()}; }
 };
 
+TEST_F(CaretMoveTest, TheCaretFollowsAClickAndTheMovingEndOfASelection) {
+  FillWords();
+  ed_->SetFocus();
+  Application->ProcessMessages();
+  Data()->SetSelectionBounds(2, 3, 0, 2);  // made backwards: the moving end is in "one"
+  EXPECT_EQ(std::pair(0, 2), std::pair(Data()->GetCurItemNo(), Data()->GetOffsetInCurItem()));
+  const TRFDrawLineInfo* six = Data()->DrawItems()->GetItems(Data()->DrawItems()->Count() - 1);
+  ClickAt(ed_->Handle(), TPoint(six->Left + 1 - Data()->GetHOffs(), six->Top + 2 - Data()->GetVOffs()));
+  EXPECT_FALSE(Data()->SelectionExists(false));
+  EXPECT_EQ(std::pair(4, 1), std::pair(Data()->GetCurItemNo(), Data()->GetOffsetInCurItem()));
+  TypeKeys(ed_->Handle(), "x");
+  EXPECT_EQ("xsix", Data()->GetItem(4)->ItemText);
+}
+
 TEST_F(CaretMoveTest, LeftAndRightWalkEveryPositionAndStopAtTheEdges) {
   FillWords();
   Data()->CaretHome(true);

@@ -141,6 +141,37 @@ TEST_F(EditorTest, ReadOnlyHyperlinksTabNavigationAndAssignedProperties) {
   EXPECT_EQ((TRFEditorOptions{rfoCtrlJumps, rfoWantTabs}), other->EditorOptions);
 }
 
+TEST_F(EditorTest, RTFAndHTMLAreSavedWithTheHyperlinksNumberedAndTheyAreInactiveAfterwards) {
+  TFontInfo* link = style_.TextStyles()->Add();
+  link->FontName = "Courier New";
+  link->Jump = true;
+  const Integer linkStyle = style_.TextStyles()->Count() - 1;
+  Data()->AddRawText("one", linkStyle, 0);
+  Data()->AddRawText(" and ", 0, -1);
+  Data()->AddRawText("two", linkStyle, -1);
+  ed_->Format();
+  // A link typed before them: only its paragraph is formatted again.
+  Data()->SetCaretAt(0, 1, false);
+  ed_->SetCurTextStyleNo(0);
+  ed_->InsertText("x ");
+  Data()->SetCaretAt(0, 1, false);
+  ed_->SetCurTextStyleNo(linkStyle);
+  ed_->InsertText("zero");
+  std::vector<Integer> ids;
+  ed_->OnWriteHyperlink = [&](TCustomRichFlow*, Integer id, TCustomRFData*, Integer, Integer, AnsiString& target,
+                              AnsiString&) {
+    ids.push_back(id);
+    target = "t";
+  };
+  TRFMemoryStream rtf, html;
+  EXPECT_TRUE(Data()->SaveRTFToStream(&rtf, clNone));
+  EXPECT_EQ(ids, (std::vector<Integer>{0, 1, 2}));
+  ids.clear();
+  EXPECT_TRUE(Data()->SaveHTMLToStream(&html, ::testing::TempDir(), "", {}, clNone, 0, 0, 0, 0));
+  EXPECT_EQ(ids, (std::vector<Integer>{0, 1, 2}));
+  EXPECT_FALSE(ed_->ControlFlags & dfUseJumps) << "inactive again";
+}
+
 // Writes the editors it owns as its children.
 class TEditorHolder : public TComponent {
   QZ_CLASS(TEditorHolder, TComponent)

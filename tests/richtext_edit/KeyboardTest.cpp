@@ -111,6 +111,31 @@ TEST_F(KeyboardTest, UnicodeCharactersComeAsUnicharIntoUnicodeStyles) {
   EXPECT_EQ(AnsiString("\x2D\x4E\xE4\x00", 4), item->ItemText);
 }
 
+TEST_F(KeyboardTest, TheKeyboardLanguageSwitchTakesAStyleOfTheNewCharsetAndTellsOfOneItAdds) {
+  FillWords();
+  ed_->EditorOptions.Include(rfoAutoSwitchLang);
+  std::vector<TCustomRFInfo*> added;
+  ed_->OnAddStyle = [&](TCustomRichFlow* sender, TCustomRFInfo* style) {
+    EXPECT_EQ(sender, ed_);
+    added.push_back(style);
+  };
+  constexpr TFontCharset russian = 204;
+  const int count = style_.TextStyles()->Count();
+  EXPECT_EQ(1, Msg(WM_INPUTLANGCHANGE, russian, 0));
+  ASSERT_EQ(count + 1, style_.TextStyles()->Count());
+  TFontInfo* copy = style_.TextStyles()->GetItem(count);
+  EXPECT_EQ(added, std::vector<TCustomRFInfo*>{copy});
+  EXPECT_EQ(russian, copy->Charset);
+  EXPECT_FALSE(copy->Standard);
+  EXPECT_EQ(count, ed_->CurTextStyleNo());
+  // Back and again: the styles are there now, nothing is added.
+  EXPECT_EQ(1, Msg(WM_INPUTLANGCHANGE, style_.TextStyles()->GetItem(0)->Charset, 0));
+  EXPECT_EQ(0, ed_->CurTextStyleNo());
+  EXPECT_EQ(1, Msg(WM_INPUTLANGCHANGE, russian, 0));
+  EXPECT_EQ(count, ed_->CurTextStyleNo());
+  EXPECT_EQ(1u, added.size());
+}
+
 TEST_F(KeyboardTest, InputMethodResultsAreInsertedAndTheCompositionWindowFollowsTheCaret) {
   style_.DefUnicodeStyle = UnicodeStyle();
   ed_->SetFocus();

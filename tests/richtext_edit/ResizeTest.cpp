@@ -5,6 +5,7 @@
 #include "platform/controls/StdCtrls.h"
 #include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFGraphicItems.h"
+#include "tests/support/SimulatedInput.h"
 
 namespace qz::test {
 namespace {
@@ -90,6 +91,51 @@ TEST_F(ResizeTest, AResizeIsOneUndoGroupAndTellsTheEditor) {
   EXPECT_EQ(10, control->Control->Height());
   EXPECT_EQ(FullLayout(), Layout());
   EXPECT_THROW(Data()->ResizeControl(1, 5, 5, false), ERichFlowError);
+}
+
+TEST_F(ResizeTest, AClickedPictureGetsGripsThatResizeItWithTheMouse) {
+  TRFGraphicItemInfo* picture = FillPicture();
+  ed_->SetFocus();
+  Application->ProcessMessages();
+  const TRFDrawLineInfo* d = Data()->DrawItems()->GetItems(1);
+  const TPoint corner(d->Left - Data()->GetHOffs(), d->Top - Data()->GetVOffs());
+  const TPoint middle(corner.x + d->Width / 2, corner.y + d->Height / 2);
+  const TPoint grip(corner.x + d->Width - 3, middle.y);  // the right side's, inside the item
+  auto gripDrawn = [&] {
+    ed_->Repaint();
+    TBitmap screen;
+    screen.SetSize(1, 1);
+    screen.Canvas()->CopyRect(Rect(0, 0, 1, 1), ed_->Canvas(), Rect(corner.x, corner.y, corner.x + 1, corner.y + 1));
+    return screen.Canvas()->Pixels(0, 0) == clBlack;
+  };
+  EXPECT_FALSE(gripDrawn());
+  ClickAt(ed_->Handle(), middle);
+  ASSERT_TRUE(Data()->Resizer) << "the click selects the picture";
+  EXPECT_EQ(1, Data()->GetSingleSelectedItem());
+  EXPECT_TRUE(gripDrawn());
+  MouseAt(ed_->Handle(), grip, MouseAction::Move);
+  EXPECT_EQ(crSizeWE, ed_->Cursor());
+
+  // Escape ends a drag without a change; a drag 30 pixels to the right widens the picture by 30.
+  const std::string before = RFF();
+  MouseAt(ed_->Handle(), grip, MouseAction::Down);
+  MouseAt(ed_->Handle(), TPoint(grip.x + 20, grip.y), MouseAction::Move);
+  PressKeys(ed_->Handle(), VK_ESCAPE);
+  MouseAt(ed_->Handle(), TPoint(grip.x + 20, grip.y), MouseAction::Up);
+  EXPECT_EQ(before, RFF());
+  MouseAt(ed_->Handle(), grip, MouseAction::Down);
+  MouseAt(ed_->Handle(), TPoint(grip.x + 30, grip.y), MouseAction::Move);
+  MouseAt(ed_->Handle(), TPoint(grip.x + 30, grip.y), MouseAction::Up);
+  EXPECT_EQ(std::pair(90, 40), std::pair(picture->GetImageWidth(), picture->GetImageHeight()));
+  EXPECT_EQ(rfutModifyItem, ed_->UndoAction());
+  ed_->Undo();
+  EXPECT_EQ(before, RFF());
+
+  // A click on the text leaves the grips behind.
+  const TRFDrawLineInfo* text = Data()->DrawItems()->GetItems(0);
+  ClickAt(ed_->Handle(), TPoint(text->Left + 1 - Data()->GetHOffs(), text->Top + 2 - Data()->GetVOffs()));
+  EXPECT_FALSE(Data()->Resizer);
+  EXPECT_FALSE(gripDrawn());
 }
 
 TEST_F(ResizeTest, TheDragDropCaretRecordLivesWhileReferenced) {

@@ -175,7 +175,8 @@ TEST_F(StyleTest, ConversionEventsDecideEveryStyle) {
   EXPECT_EQ(1, changing);
   EXPECT_EQ(Large, Data()->GetItem(0)->StyleNo);
   EXPECT_EQ(Bold, Data()->GetItem(1)->StyleNo);
-  const std::vector<std::string> expected = {std::to_string(Large) + "c", std::to_string(Bold) + "t", "0t"};
+  // The caret followed the selection to the end of the bold "two": the current style asked first is bold.
+  const std::vector<std::string> expected = {std::to_string(Bold) + "c", std::to_string(Bold) + "t", "0t"};
   EXPECT_EQ(expected, calls);
 
   ed_->OnParaStyleConversion = [&](TCustomRichFlowEdit*, Integer styleNo, Integer userData, bool, Integer& newNo) {

@@ -6,6 +6,7 @@
 #include "platform/classes/Properties.h"
 #include "platform/rtl/Exceptions.h"
 #include "richtext/model/RFUnicode.h"
+#include "richtext/view/format/RFWordPaint.h"
 
 #include <functional>
 #include <random>
@@ -111,6 +112,19 @@ TEST_F(UndoTest, EveryPrimitiveUndoesToTheSavedBytesAndRedoesToTheEditedOnes) {
     ed_->Undo();
     EXPECT_EQ(before, RFF());
   }
+}
+
+TEST_F(UndoTest, AChangedItemTextDropsTheMisspellingMarksFromTheChangeOn) {
+  Data()->AddRawText("alpha beta", 0, 0);
+  ed_->Format();
+  TCustomRFItemInfo* item = Data()->GetItem(0);
+  RFAddMisspelling(item, 1, 5);
+  RFAddMisspelling(item, 7, 4);
+  Data()->AfterItemTextChange(0, 7, true);
+  EXPECT_TRUE(RFIsMisspelledAt(item, 1)) << "the mark before the change stays";
+  EXPECT_FALSE(RFIsMisspelledAt(item, 7));
+  Data()->AfterItemTextChange(0, 0, true);
+  EXPECT_FALSE(RFIsMisspelledAt(item, 1));
 }
 
 TEST_F(UndoTest, RandomEditSequencesUndoneGiveBackTheBytesAndLayout) {

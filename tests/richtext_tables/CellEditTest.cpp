@@ -9,6 +9,7 @@
 #include "platform/gui/KeyboardLayout.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/WinUser.h"
+#include "richtext/model/RFGraphicItems.h"
 #include "richtext/tables/table/RFTInplace.h"
 #include "richtext/view/control/RFLinear.h"
 #include "tests/support/SimulatedInput.h"
@@ -124,6 +125,32 @@ TEST_F(CellEdit, CtrlZWithNothingInTheCellFallsToTheOuterEditor) {
   EXPECT_FALSE(Editor()) << "the cell editor goes first";
   EXPECT_NE(RFF(), typed);
   EXPECT_EQ(Data()->GetItem(0)->ItemText, "before");
+}
+
+TEST_F(CellEdit, AGroupOfTheOuterEditorTakesTheOpenEditorsGroupsFirst) {
+  auto* bitmap = new TBitmap;
+  bitmap->SetSize(20, 10);
+  TRFGraphicItemInfo* picture = TRFGraphicItemInfo::CreateWithPicture(bitmap, 0);
+  picture->Spacing = 0;
+  Data()->AddItem("", picture);
+  ed_->Format();
+  ed_->ClearUndo();
+  Click(CellPoint(0, 0));
+  ASSERT_TRUE(Editor());
+  Type("x");
+  Data()->ResizeItem(Data()->ItemCount() - 1, 40, 30);
+  ASSERT_TRUE(Editor()) << "the outer change leaves the editor open";
+  EXPECT_EQ(Editor()->UndoAction(), rfutNone);
+  ASSERT_EQ(Data()->UndoList->Count(), 2);
+  EXPECT_TRUE(dynamic_cast<TRFUndoCellModify*>(Data()->UndoList->GetGroup(0)->GetInfo(0)));
+  // Undo takes the later resize back first, then the typing.
+  ed_->Undo();
+  Application->ProcessMessages();
+  EXPECT_EQ(std::pair(picture->GetImageWidth(), picture->GetImageHeight()), std::pair(20, 10));
+  EXPECT_EQ(RFGetLinearText(ed_, 0, -1).substr(0, 19), "before\r\rxalpha beta");
+  ed_->Undo();
+  Application->ProcessMessages();
+  EXPECT_EQ(RFGetLinearText(ed_, 0, -1).substr(0, 18), "before\r\ralpha beta");
 }
 
 TEST_F(CellEdit, CaretExitsMoveBetweenCellsAndOutOfTheTable) {

@@ -224,6 +224,16 @@ TRFTableItemInfo* TRFTableCellData::GetTable() const {
   return Row->Rows->Table;
 }
 
+TCustomRFFormattedData* TRFTableCellData::Edit() {
+  TRFTableItemInfo* table = GetTable();
+  if (!EditorData && table && table->Options.Contains(rftoEditing)) {
+    int row, col;
+    table->FindCell(this, row, col);
+    if (row >= 0) table->CreateInplaceEditor(-1, row, col, false, false, false, false, false);
+  }
+  return EditorData ? EditorData : this;
+}
+
 bool TRFTableCellData::HasData(bool ignoreEmptyPara) {
   if (ItemCount() != 1) return ItemCount() > 1;
   const TCustomRFItemInfo* item = GetItem(0);

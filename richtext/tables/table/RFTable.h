@@ -140,6 +140,8 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
   TCustomRFFormattedData* EditorData = nullptr;
   // The document that stands for the cell: the cell itself while no editor edits it.
   TCustomRFData* GetEditingDocument() { return EditorData ? EditorData : static_cast<TCustomRFData*>(this); }
+  // The cell's editor opens (when the table allows editing); the editor's document, else the cell.
+  TCustomRFFormattedData* Edit() override;
   // Whether the cell holds content; with ignoreEmptyPara the default empty paragraph counts as none.
   bool HasData(bool ignoreEmptyPara);
   TRFCellVAlign GetRealVAlign() const;
@@ -608,6 +610,7 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   void EndEdit(bool clearing);
   // The editor's undo and redo groups into the outer lists as one cell-modify record each.
   void TransferUndo(bool final);
+  void SaveInplaceUndo() override { TransferUndo(false); }
   void SaveEditorState();
   void CloseEditorSaving();
   void ReopenSavedEditor();

@@ -146,6 +146,11 @@ void TRichFlowRFData::ItemAction(TRFItemAction action, TCustomRFItemInfo* item, 
   if (richFlow_->OnItemAction) richFlow_->OnItemAction(richFlow_, action, item, text, this);
 }
 
+void TRichFlowRFData::DoAddStyle(TCustomRFInfo* style) {
+  if (!IsRoot()) return TCustomRFFormattedData::DoAddStyle(style);
+  if (richFlow_->OnAddStyle) richFlow_->OnAddStyle(richFlow_, style);
+}
+
 TImageList* TRichFlowRFData::RFFImageListNeeded(Integer number) {
   TImageList* list = nullptr;
   if (richFlow_->OnRFFImageListNeeded) richFlow_->OnRFFImageListNeeded(richFlow_, number, list);

@@ -89,6 +89,8 @@ class TRichFlowRFData : public TRFControlData {
   AnsiString SaveComponentToFile(std::string_view path, TComponent* component, int format) override;
   void HTMLSaveImage(int itemNo, AnsiString& location, bool& doDefault) override;
   void ControlAction(int action, TCustomRFItemInfo* item, int itemNo) override;
+  // The root's control fires OnAddStyle.
+  void DoAddStyle(TCustomRFInfo* style) override;
   void GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString& defaultHint, AnsiString& hint) override;
   bool IsJumpAssigned() override;
   void DoJump(Integer id) override;

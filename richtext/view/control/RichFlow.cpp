@@ -863,6 +863,7 @@ void TCustomRichFlow::Publish(TPublisher<TCustomRichFlow>& p) {
   PublishOption(p, "AllowSelection", rfoAllowSelection).Stored(false);
   PublishOption(p, "SingleClick", rfoSingleClick).Stored(false);
 
+  p.Event("OnAddStyle", &C::OnAddStyle);
   p.Event("OnControlAction", &C::OnControlAction);
   p.Event("OnCopy", &C::OnCopy);
   p.Event("OnSelect", &C::OnSelect);

@@ -137,6 +137,7 @@ using TRFHTMLSaveImageEvent = TMethodEvent<void(TCustomRichFlow* Sender, TCustom
 using TRFControlActionEvent =
     TMethodEvent<void(TCustomRichFlow* Sender, Integer ControlAction, Integer ItemNo, TControl*& ctrl)>;
 using TRFFImageListNeededEvent = TMethodEvent<void(TCustomRichFlow* Sender, Integer ImageListTag, TImageList*& il)>;
+using TRFAddStyleEvent = TMethodEvent<void(TCustomRichFlow* Sender, TCustomRFInfo* StyleInfo)>;
 using TRFItemActionEvent = TMethodEvent<void(TCustomRichFlow* Sender, TRFItemAction ItemAction,
                                              TCustomRFItemInfo* Item, AnsiString& Text, TCustomRFData* RFData)>;
 
@@ -216,6 +217,8 @@ class TCustomRichFlow : public TRFScroller {
   TRFFPictureNeededEvent OnRFFPictureNeeded;
   TRFFControlNeededEvent OnRFFControlNeeded;
   TRFItemActionEvent OnItemAction;
+  // A style was added to the style sheet (by the editor or an import).
+  TRFAddStyleEvent OnAddStyle;
   TRFWriteHyperlinkEvent OnWriteHyperlink;
   TRFReadHyperlinkEvent OnReadHyperlink;
   TRFSaveHTMLExtraEvent OnSaveHTMLExtra;

@@ -78,6 +78,8 @@ void TRFEditRFData::Clear() {
 
 void TRFEditRFData::ClearTemporal() {
   CharEnds->Clear();
+  Resizer.reset();
+  resizeFrameShown_ = false;
   CaretDrawItemNo = CaretPosIndex = -1;
   ReleaseCurTag();
   State[dsInsertingText] = false;
@@ -112,6 +114,7 @@ void TRFEditRFData::RestoreCaretBackground() {
 }
 
 void TRFEditRFData::PaintBuffered() {
+  bool caretStays = false;
   if (CaretBackground) {
     // Drawing is clipped to what is painted: a caret standing outside stays, with the pixels under it.
     const TRect saved(CaretBackgroundPos.x, CaretBackgroundPos.y, CaretBackgroundPos.x + CaretBackground->Width(),
@@ -119,11 +122,21 @@ void TRFEditRFData::PaintBuffered() {
     const TRect clip = editor_->Canvas()->ClipRect();
     RECT inside{};
     IntersectRect(&inside, &saved, &clip);
-    if (!(inside == static_cast<const RECT&>(saved))) return TRichFlowRFData::PaintBuffered();
-    FreeCaretBackground();
+    caretStays = !(inside == static_cast<const RECT&>(saved));
+    if (!caretStays) FreeCaretBackground();
   }
   TRichFlowRFData::PaintBuffered();
-  if (CaretTimerActive) DrawCustomCaret();
+  if (!caretStays && CaretTimerActive) DrawCustomCaret();
+  PaintResizer();
+}
+
+// The grips over the painted document, and the drag frame again where the paint covered it.
+void TRFEditRFData::PaintResizer() {
+  CheckResizer();
+  if (!Resizer) return;
+  TCanvas* canvas = editor_->Canvas();
+  Resizer->DrawHandles(canvas, GetHOffs(), GetVOffs());
+  if (resizeFrameShown_) Resizer->DrawDragRect(canvas, GetHOffs(), GetVOffs());
 }
 
 void TRFEditRFData::DrawCustomCaret() {
@@ -293,7 +306,9 @@ void TRFEditRFData::AddPlacedPositions(int d, const std::vector<int>& placed, bo
   }
 }
 
-void TRFEditRFData::ChangeCaret(bool /*recreate*/, bool makeVisible, bool /*updateResizer*/, bool keepStyles) {
+void TRFEditRFData::ChangeCaret(bool /*recreate*/, bool makeVisible, bool updateResizer, bool keepStyles) {
+  if (updateResizer) UpdateResizer();
+  else CheckResizer();
   const bool focused = editor_->HandleAllocated() && editor_->Focused();
   if (State[dsWholeSelected]) {
     if (focused) HideCaret(editor_->Handle());
@@ -301,7 +316,10 @@ void TRFEditRFData::ChangeCaret(bool /*recreate*/, bool makeVisible, bool /*upda
     return;
   }
   Integer h = 0, x = 0, y = 0, drawHeight = 0;
-  if (CaretDrawItemNo != -1) {
+  if (Resizer) {
+    // the grips stand for the caret
+    if (focused) HideCaret(editor_->Handle());
+  } else if (CaretDrawItemNo != -1) {
     if (CaretPosIndex < 0 || CaretPosIndex >= CharEnds->Count()) {
       CaretDrawItemNo = DrawItems()->Count() ? 0 : -1;
       BuildCharEnds(-1);
@@ -1041,10 +1059,24 @@ bool TRFEditRFData::BeginUndoSequence(Byte groupType, bool commit) {
   return BeginNamedUndoSequence(groupType, "", commit);
 }
 
-bool TRFEditRFData::BeginNamedUndoSequence(Byte groupType, const AnsiString& caption, bool) {
+bool TRFEditRFData::BeginNamedUndoSequence(Byte groupType, const AnsiString& caption, bool commit) {
+  if (commit) CommitInplaceUndo();
   const bool opened = UndoList->BeginItem(groupType, caption, GetCurItemNo(), GetOffsetInCurItem(), editor_);
   UndoState = opened ? 1 : 0;
   return opened;
+}
+
+void TRFEditRFData::CommitInplaceUndo() {
+  if (committingInplaceUndo_) return;
+  TCustomRFItemInfo* item = GetPartialSelectedItem();
+  if (!item) item = GetInplaceEditedItem();
+  if (!item) return;
+  committingInplaceUndo_ = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } done{committingInplaceUndo_};
+  item->SaveInplaceUndo();
 }
 
 bool TRFEditRFData::BeginRedoSequence(Byte groupType, const AnsiString& caption) {
@@ -2095,6 +2127,46 @@ void TRFEditRFData::DisableJumps() {
   Invalidate();
 }
 
+template <class TSave>
+bool TRFEditRFData::SaveWithJumps(const TSave& save) {
+  if (!(GetDocumentFlags() & dfEditorData)) return save();
+  EnableJumps(true);
+  struct TDone {
+    TRFEditRFData* Data;
+    ~TDone() {
+      if (Data->GetDocumentFlags() & dfEditorData) Data->DisableJumps();
+    }
+  } done{this};
+  return save();
+}
+
+bool TRFEditRFData::SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color, TCustomRFData* header,
+                                    TCustomRFData* footer) {
+  return SaveWithJumps(
+      [&] { return TRichFlowRFData::SaveRTFToStream(stream, selectionOnly, color, header, footer); });
+}
+
+bool TRFEditRFData::SaveHTMLToStream(TStream* stream, std::string_view path, const AnsiString& title,
+                                     TRFHTMLSaveOptions options, TColor color, int left, int top, int right,
+                                     int bottom, std::string_view imagesPrefix, TRFBackground* background) {
+  return SaveWithJumps([&] {
+    return TRichFlowRFData::SaveHTMLToStream(stream, path, title, options, color, left, top, right, bottom,
+                                             imagesPrefix, background);
+  });
+}
+
+bool TRFEditRFData::SaveHTMLToStreamEx(TStream* stream, std::string_view path, const AnsiString& title,
+                                       std::string_view imagesPrefix, std::string_view externalCSS,
+                                       std::string_view extraStyles, std::string_view checkpointPrefix,
+                                       TRFHTMLSaveOptions options, TColor color, TColor& currentColor, int left,
+                                       int top, int right, int bottom, TRFBackground* background) {
+  return SaveWithJumps([&] {
+    return TRichFlowRFData::SaveHTMLToStreamEx(stream, path, title, imagesPrefix, externalCSS, extraStyles,
+                                               checkpointPrefix, options, color, currentColor, left, top, right,
+                                               bottom, background);
+  });
+}
+
 // Resizing and drag and drop.
 
 int TRFEditRFData::GetSingleSelectedItem() {
@@ -2121,6 +2193,104 @@ int TRFEditRFData::GetResizableSelectedItem() {
   if (itemNo < 0 || GetItem(itemNo)->StyleNo >= 0 || !GetItem(itemNo)->QueryBool(7) || IsParaProtected(itemNo))
     return -1;
   return itemNo;
+}
+
+void TRFEditRFData::UpdateResizer() {
+  if (State[dsPartialFormatting]) return;
+  const bool had = static_cast<bool>(Resizer);
+  Resizer.reset();
+  resizeFrameShown_ = false;
+  const int itemNo = GetResizableSelectedItem();
+  const int drawIndex = itemNo >= 0 ? FindDrawItemOfItem(itemNo) : -1;
+  if (drawIndex >= 0) {
+    TCustomRFItemInfo* item = GetItem(itemNo);
+    Resizer.reset(new TRFItemResizer(DrawItems()->GetItems(drawIndex), drawIndex, item));
+    Resizer->GripsOutside = item->QueryBool(8) ? 1 : 0;
+  }
+  if (had || Resizer) Invalidate();
+}
+
+void TRFEditRFData::CheckResizer() {
+  if (!Resizer || Resizer->Dragging) return;
+  const int d = Resizer->DrawIndex;
+  const bool sameDrawItem = d < DrawItems()->Count() && DrawItems()->GetItems(d) == Resizer->DrawItem &&
+                            GetItem(Resizer->DrawItem->ItemNo) == Resizer->Item;
+  if (!sameDrawItem || GetResizableSelectedItem() != Resizer->DrawItem->ItemNo) UpdateResizer();
+}
+
+void TRFEditRFData::ToggleResizeFrame() {
+  Resizer->DrawDragRect(editor_->Canvas(), GetHOffs(), GetVOffs());
+  resizeFrameShown_ = !resizeFrameShown_;
+}
+
+bool TRFEditRFData::ResizerMouseDown(Integer x, Integer y) {
+  CheckResizer();
+  if (!Resizer || !Resizer->BeginDrag(x, y, GetHOffs(), GetVOffs())) return false;
+  ToggleResizeFrame();
+  SetCursor(crCross);
+  return true;
+}
+
+bool TRFEditRFData::ResizerMouseMove(TShiftState shift, Integer x, Integer y) {
+  CheckResizer();
+  if (!Resizer) return false;
+  if (Resizer->Dragging) {
+    if (resizeFrameShown_) ToggleResizeFrame();
+    Resizer->DragTo(shift, x, y, GetHOffs(), GetVOffs());
+    ToggleResizeFrame();
+    return true;
+  }
+  Byte grip = 0;
+  if (!Resizer->GetGripAt(x, y, grip, GetHOffs(), GetVOffs())) return false;
+  SetCursor(TRFItemResizer::GetGripCursor(grip));
+  return true;
+}
+
+bool TRFEditRFData::ResizerMouseUp(TShiftState shift, Integer x, Integer y) {
+  if (!Resizer || !Resizer->Dragging) return false;
+  if (resizeFrameShown_) ToggleResizeFrame();
+  Resizer->DragTo(shift, x, y, GetHOffs(), GetVOffs());
+  Resizer->EndDrag();
+  SetCursor(GetNormalCursor());
+  // the resize formats the item again, which replaces the resizer's draw item
+  const int itemNo = Resizer->DrawItem->ItemNo;
+  ResizeItem(itemNo, Resizer->Width, Resizer->Height);
+  return true;
+}
+
+bool TRFEditRFData::CancelResize() {
+  if (!Resizer || !Resizer->Dragging) return false;
+  if (resizeFrameShown_) ToggleResizeFrame();
+  Resizer->CancelDrag();
+  SetCursor(GetNormalCursor());
+  return true;
+}
+
+int TRFEditRFData::DrawItemAt(Integer x, Integer y) {
+  int offs = 0, drawIndex = -1;
+  FindDrawItemAtPos(x + GetHOffs(), y + GetVOffs(), true, offs, drawIndex);
+  return drawIndex;
+}
+
+void TRFEditRFData::ClickSelect(int pressDrawItem, Integer x, Integer y) {
+  if (pressDrawItem < 0 || pressDrawItem != DrawItemAt(x, y) || SelectionExists(false)) return;
+  const int itemNo = DrawItems()->GetItems(pressDrawItem)->ItemNo;
+  const TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->StyleNo >= 0 || !(item->QueryBool(7) || item->QueryBool(10))) return;
+  SetSelectionBounds(itemNo, 0, itemNo, 1);
+  Invalidate();
+}
+
+void TRFEditRFData::AfterSelectionChange(bool makeVisible) {
+  if (!editor_ || FSelEndNo < 0 || FSelEndNo >= DrawItems()->Count()) return;
+  int endNo = FSelEndNo, endOffs = FSelEndOffs;
+  if (GetItem(DrawItems()->GetItems(endNo)->ItemNo)->StyleNo == rfsListMarker && endNo + 1 < DrawItems()->Count()) {
+    ++endNo;
+    endOffs = GetOffsBeforeDrawItem(endNo);
+  }
+  CaretDrawItemNo = endNo;
+  BuildCharEnds(endOffs - 2);
+  ChangeCaret(false, makeVisible, true, false);
 }
 
 void TRFEditRFData::ResizeItem(int itemNo, Integer width, Integer height) {

@@ -4,6 +4,7 @@
 
 #include "platform/classes/Collections.h"
 #include "richtext/view/control/RFRFData.h"
+#include "richtext/view/edit/RFResize.h"
 #include "richtext/view/edit/RFUndo.h"
 
 #include <functional>
@@ -167,6 +168,18 @@ class TRFEditRFData : public TRichFlowRFData {
   // Hyperlinks active (read-only editor) or not.
   void EnableJumps(bool force);
   void DisableJumps();
+  // RTF and HTML are written with the hyperlinks numbered (active for the time of the save).
+  using TRichFlowRFData::SaveRTFToStream;
+  bool SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color, TCustomRFData* header = nullptr,
+                       TCustomRFData* footer = nullptr) override;
+  bool SaveHTMLToStream(TStream* stream, std::string_view path, const AnsiString& title, TRFHTMLSaveOptions options,
+                        TColor color, int left, int top, int right, int bottom, std::string_view imagesPrefix = {},
+                        TRFBackground* background = nullptr) override;
+  bool SaveHTMLToStreamEx(TStream* stream, std::string_view path, const AnsiString& title,
+                          std::string_view imagesPrefix, std::string_view externalCSS, std::string_view extraStyles,
+                          std::string_view checkpointPrefix, TRFHTMLSaveOptions options, TColor color,
+                          TColor& currentColor, int left, int top, int right, int bottom,
+                          TRFBackground* background = nullptr) override;
 
   // Resizing items and drag and drop.
   TControl* ResizingControl = nullptr;
@@ -179,6 +192,24 @@ class TRFEditRFData : public TRichFlowRFData {
   void ResizeItem(int itemNo, Integer width, Integer height);
   // Sets an inserted control's size; "Can't get or set this kind of information for this item" for others.
   void ResizeControl(int itemNo, Integer width, Integer height, bool reformat);
+  // The grips of the one resizable selected item; CheckResizer makes them anew when the selection or the
+  // item's draw item changed.
+  TOwned<TRFItemResizer> Resizer;
+  void UpdateResizer();
+  void CheckResizer();
+  // The mouse on the grips, in client coordinates: a press on a grip starts a resize drag, a move shows the
+  // dragged frame (over a grip the grip's cursor), the release resizes the item; true when taken.
+  bool ResizerMouseDown(Integer x, Integer y);
+  bool ResizerMouseMove(TShiftState shift, Integer x, Integer y);
+  bool ResizerMouseUp(TShiftState shift, Integer x, Integer y);
+  // Ends a resize drag without a change; false when none runs.
+  bool CancelResize();
+  // A press and a release on the same draw item of a resizable item, with nothing selected, select it.
+  void ClickSelect(int pressDrawItem, Integer x, Integer y);
+  // The draw item under a point of the client area (strict), -1 for none.
+  int DrawItemAt(Integer x, Integer y);
+  // The caret goes to the selection's moving end (off a list marker) and the grips follow the selection.
+  void AfterSelectionChange(bool makeVisible) override;
   TRFDragDropCaretInfo* GetDragDropCaretInfo() override;
   void AddDragDropCaretInfoRef();
   void ReleaseDragDropCaretInfo();
@@ -187,8 +218,12 @@ class TRFEditRFData : public TRichFlowRFData {
 
   // Undo groups.
   TRFUndoList* GetUndoDest();
+  // With commit, what an open cell editor recorded goes into this document's lists first.
   bool BeginUndoSequence(Byte groupType, bool commit);
   bool BeginNamedUndoSequence(Byte groupType, const AnsiString& caption, bool commit);
+  // The item holding an in-place editor (through its selection, else as the edited one) hands over the
+  // editor's undo and redo groups.
+  void CommitInplaceUndo();
   bool BeginRedoSequence(Byte groupType, const AnsiString& caption);
   void SetUndoGroupMode(bool on) { UndoList->ChangeGroupMode(on); }
 
@@ -299,6 +334,12 @@ class TRFEditRFData : public TRichFlowRFData {
   int dragDropCaretRefs_ = 0;
   // The reader's first item goes to the caret; what it gave.
   bool readingAtCaret_ = false, readerFull_ = false;
+  bool committingInplaceUndo_ = false;
+  bool resizeFrameShown_ = false;
+  void ToggleResizeFrame();
+  void PaintResizer();
+  template <class TSave>
+  bool SaveWithJumps(const TSave& save);
   int readerFirst_ = -1, readerFirstAdded_ = 0;
   void AddCaretPos(Integer x, int drawIndex, int offset, Integer xShift, bool isCaret);
   void AddTextPositions(int d, int offsHint, bool caretHere);

@@ -379,6 +379,23 @@ void TCustomRichFlowEdit::CaretGetOut(TRFGetOutDirection direction) {
   if (OnCaretGetOut) OnCaretGetOut(this, direction);
 }
 
+void TCustomRichFlowEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft && EditData()->ResizerMouseDown(x, y)) return;
+  pressDrawItem_ = button == mbLeft ? EditData()->DrawItemAt(x, y) : -1;
+  TCustomRichFlow::MouseDown(button, shift, x, y);
+}
+
+void TCustomRichFlowEdit::MouseMove(TShiftState shift, int x, int y) {
+  if (!EditData()->ResizerMouseMove(shift, x, y)) TCustomRichFlow::MouseMove(shift, x, y);
+}
+
+void TCustomRichFlowEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft && EditData()->ResizerMouseUp(shift, x, y)) return;
+  TCustomRichFlow::MouseUp(button, shift, x, y);
+  if (button == mbLeft) EditData()->ClickSelect(pressDrawItem_, x, y);
+  pressDrawItem_ = -1;
+}
+
 void TCustomRichFlowEdit::KeyDown(Word& key, TShiftState shift) {
   TRFEditRFData* data = EditData();
   data->EnsureNotEmpty();
@@ -394,7 +411,7 @@ void TCustomRichFlowEdit::KeyDown(Word& key, TShiftState shift) {
     Redo();
     key = 0;
   }
-  if (key == 0) return;
+  if (key == 0 || (key == VK_ESCAPE && data->CancelResize())) return;
   const bool ctrl = shift.Contains(ssCtrl);
   if (ctrl && !shift.Contains(ssShift) && (key == VK_UP || key == VK_DOWN)) {
     SetVPos(VPos() + (key == VK_UP ? -1 : 1), true);
@@ -583,6 +600,7 @@ void TCustomRichFlowEdit::WMInputLangChange(TMessage& m) {
     copy->Standard = false;
     copy->Charset = charset;
     no = style->TextStyles()->Count() - 1;
+    EditData()->DoAddStyle(copy);
   }
   SetCurTextStyleNo(no);
   m.Result = 1;
@@ -1267,9 +1285,16 @@ DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD
   }
   if (target) RFGetLinearPosition(root, target, position, offs, itemNo);
   DWORD answer = DROPEFFECT_NONE;
-  auto* editable = dynamic_cast<TRFEditRFData*>(target);
+  // The document that takes the drop: a table cell opens its editor, and a cell editor open in the
+  // document's own editor closes, so that the insertion goes there.
+  auto editableData = [](TCustomRFData* data) {
+    auto* formatted = dynamic_cast<TCustomRFFormattedData*>(data);
+    auto* editable = formatted ? dynamic_cast<TRFEditRFData*>(formatted->Edit()) : nullptr;
+    if (editable && editable->Editor()) editable->Editor()->DestroyInplaceEditor();
+    return editable;
+  };
   if (fromHere && target && position >= start && position <= start + length) {
-    if (editable) editable->SetCaretAt(itemNo, offs, true);
+    if (TRFEditRFData* editable = editableData(target)) editable->SetCaretAt(itemNo, offs, true);
     Invalidate();
   } else if (target && itemNo >= 0 && target->CanInsertAt(itemNo, offs)) {
     Word preferred = 0;
@@ -1277,8 +1302,9 @@ DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD
       preferred = GetPreferredDragFormat();
       if (preferred && !RFData()->DropSource()->PrepareData(preferred)) preferred = 0;
     }
+    TCustomRFData* data = target;
     if (fromHere && move && !preferred) {
-      editable = nullptr;  // nothing rendered in advance: the selection, deleted first, could not go in again
+      data = nullptr;  // nothing rendered in advance: the selection, deleted first, could not go in again
     } else if (fromHere && move) {
       StopRedraw(true);
       dropRedrawStopped_ = true;
@@ -1288,11 +1314,9 @@ DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD
       root->State[dsDragging] = false;  // the source has nothing left to delete
       // The drop point shifts by what went before it.
       if (position > start) position -= length;
-      TCustomRFData* data = nullptr;
-      editable = RFLinearToItemPosition(root, position, offs, itemNo, data) ? dynamic_cast<TRFEditRFData*>(data)
-                                                                            : nullptr;
+      if (!RFLinearToItemPosition(root, position, offs, itemNo, data)) data = nullptr;
     }
-    if (editable) {
+    if (TRFEditRFData* editable = editableData(data)) {
       editable->SetCaretAt(itemNo, offs, false);
       root->ReleaseDragDropCaretInfo();
       TRFOleDropEffect chosen = rfodeNone;

@@ -238,6 +238,10 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void Dispatch(TMessage& m) override;
   void WMGetDlgCode(TMessage& m) override;
   void KeyDown(Word& key, TShiftState shift) override;
+  // The grips of a selected picture or control take the mouse first; a click on such an item selects it.
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void KeyUp(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
 
@@ -263,6 +267,7 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void ContinueSpellingAfterChange();
 
   TRFDropTarget* dropTarget_ = nullptr;
+  int pressDrawItem_ = -1;  // the draw item a left press fell on, for the click that selects an item
   // The drop in progress: the window stopped redrawing for it, its insertion began, where it began.
   bool dropRedrawStopped_ = false, dropBracketRedraw_ = false, dropInsertBegun_ = false, dropAtItemStart_ = false, dropAtTextItem_ = false;
   int dropItemNo_ = -1, dropOffs_ = 0;

@@ -374,6 +374,8 @@ class TCustomRFFormattedData : public TCustomRFData {
   // released cell marks the document here.
   virtual void SetInplaceEditedCell(TCustomRFFormattedData* /*cell*/, TCustomRFItemInfo* /*table*/) {}
   virtual void ReleaseInplaceEditedCell(TCustomRFFormattedData* /*cell*/) { State[dsInplaceCellReleased] = true; }
+  // Makes the document editable and answers the document to edit: a table cell opens its editor.
+  virtual TCustomRFFormattedData* Edit() { return this; }
   // The in-place edited cell as a formatted document; none when no cell is edited.
   TCustomRFFormattedData* InplaceEditedData();
   // The edited cell is released unless it belongs to the item except.
