@@ -453,6 +453,28 @@ class TablePrintTest : public RFPrintTest {
   static TRFTablePrintPart* Part(TRFTablePrintInfo* info, int i) {
     return static_cast<TRFTablePrintPart*>(info->Parts.GetPart(i));
   }
+  // Page pageNo saved as RFF and read into the header's viewer (formatted); the table read, if any.
+  TRFTableItemInfo* SavedPageTable(int pageNo) {
+    TMemoryStream stream;
+    EXPECT_TRUE(SavePageAsRFF(Data(), &stream, pageNo, clNone, nullptr, nullptr)) << "page " << pageNo;
+    stream.SetPosition(0);
+    TCustomRFData* page = header_->RFData();
+    EXPECT_TRUE(page->LoadRFFFromStream(&stream, nullptr)) << "page " << pageNo;
+    header_->Format();
+    for (int i = 0; i < page->ItemCount(); ++i)
+      if (auto* table = dynamic_cast<TRFTableItemInfo*>(page->GetItem(i))) return table;
+    return nullptr;
+  }
+  // The texts of a cell's items, "," between them.
+  static std::string CellTexts(TCustomRFData* cell) {
+    std::string texts;
+    for (int i = 0; i < cell->ItemCount(); ++i) texts += (i ? "," : "") + cell->GetItem(i)->ItemText;
+    return texts;
+  }
+  static std::string CellTexts(TRFTableItemInfo* table, int row, int col) {
+    TRFTableCellData* cell = table->Rows->Cell(row, col);
+    return cell ? CellTexts(cell) : "(covered)";
+  }
 };
 
 TEST_F(TablePrintTest, LongTablesSplitBetweenRowsWithTheirHeadingRowsOnEveryPart) {
@@ -605,6 +627,78 @@ TEST_F(TablePrintTest, ThirtyPagesWithATableOverThreePagesPrintToPdf) {
   }
 }
 
+TEST_F(TablePrintTest, APrintedPageSavesTheHeadingAndTheRowsOfItsTablePart) {
+  Lines(30);
+  AddTable(150, 1);
+  Lines(5, "Danach ");
+  print_->AssignSource(source_);
+  const int pages = print_->FormatPages();
+  int drawIndex = 0;
+  TRFTablePrintInfo* info = PrintedTable(drawIndex);
+  ASSERT_NE(info, nullptr);
+  ASSERT_GE(info->Parts.Count(), 3);
+  int nextRow = 1;
+  for (int p = 1; p <= pages; ++p) {
+    SCOPED_TRACE("page " + std::to_string(p));
+    int first = 0, last = 0, firstPart = -1;
+    Data()->GetPageDrawItems(p, first, last, firstPart);
+    const int partIndex = first == drawIndex && firstPart >= 0 ? firstPart : last == drawIndex ? 0 : -1;
+    TRFTableItemInfo* table = SavedPageTable(p);
+    if (partIndex < 0) {
+      EXPECT_EQ(table, nullptr);
+      continue;
+    }
+    ASSERT_NE(table, nullptr);
+    const TRFTablePrintPart* part = Part(info, partIndex);
+    const int rows = part->RowNumbers.Count() - 1;
+    ASSERT_EQ(table->RowCount(), 1 + rows);  // the heading row in front of the part's rows
+    EXPECT_EQ(table->HeadingRowCount, 1);
+    EXPECT_EQ(CellTexts(table, 0, 2), "Einzelpreis");
+    for (int k = 0; k < rows; ++k)
+      for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(CellTexts(table, 1 + k, c), "Posten " + std::to_string(nextRow + k) + "/" + std::to_string(c));
+    nextRow += rows;
+  }
+  EXPECT_EQ(nextRow, 150);  // every body row on one page
+  // The lines before the table stay with its first part, the lines after it with its last one.
+  SavedPageTable(1);
+  EXPECT_EQ(header_->RFData()->GetItem(0)->ItemText, "Absatz 1 mit etwas Text zum Drucken");
+  SavedPageTable(pages);
+  EXPECT_EQ(header_->RFData()->GetItem(header_->RFData()->ItemCount() - 1)->ItemText,
+            "Danach 5 mit etwas Text zum Drucken");
+}
+
+TEST_F(TablePrintTest, APrintedPageSavesWhatItPrintsOfACutCell) {
+  TRFTableItemInfo* source = AddTable(3, 1);
+  for (int i = 1; i <= 200; ++i) source->Cells(1, 0)->AddRawText("Langtext " + std::to_string(i), 0, 0);
+  print_->AssignSource(source_);
+  const int pages = print_->FormatPages();
+  ASSERT_GE(pages, 3);
+  int drawIndex = 0;
+  TRFTablePrintInfo* info = PrintedTable(drawIndex);
+  ASSERT_NE(info, nullptr);
+  TCellPtblRFData* printed = info->CellDocument(1, 0);
+  std::string all;
+  for (int p = 1; p <= pages; ++p) {
+    SCOPED_TRACE("page " + std::to_string(p));
+    TRFTableItemInfo* table = SavedPageTable(p);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(CellTexts(table, 0, 0), "Artikelnummer");
+    // The cut cell holds the lines of its printed page p, its neighbours their text on the first page only.
+    int first = 0, last = 0;
+    printed->GetPageDrawItems(p, first, last);
+    std::string expected;
+    for (int i = first; i <= last; ++i)
+      expected += (i > first ? "," : "") + printed->GetItem(printed->DrawItems()->GetItems(i)->ItemNo)->ItemText;
+    EXPECT_EQ(CellTexts(table, 1, 0), expected);
+    EXPECT_EQ(CellTexts(table, 1, 1), p == 1 ? "Posten 1/1" : "");
+    all += (p > 1 ? "," : "") + CellTexts(table, 1, 0);
+  }
+  std::string whole = "Posten 1/0";
+  for (int i = 1; i <= 200; ++i) whole += ",Langtext " + std::to_string(i);
+  EXPECT_EQ(all, whole);  // every line once, in order
+}
+
 TEST_F(TablePrintTest, CellsAlignVerticallyAndTheRulesPrintOnPaper) {
   // A cell of five lines beside cells aligned at the top, in the middle and at the bottom; red rules
   // between the columns and the rows.
@@ -690,6 +784,51 @@ TEST_F(TablePrintTest, AFootnoteInACellPrintsOnThePageOfItsRow) {
   }
   EXPECT_GT(rowPage, 1);
   EXPECT_EQ(notePage, rowPage);
+}
+
+TEST_F(TablePrintTest, ATablePartFillingItsPageLeavesRoomForTheFootnotesOfItsCells) {
+  Lines(3);
+  TRFTableItemInfo* table = AddTable(150, 1);
+  for (int row = 20; row < 150; row += 4)
+    AddNoteItem<TRFFootnoteItemInfo>(table->Cells(row, 1), ("Fussnote zu Posten " + std::to_string(row)).c_str());
+  print_->AssignSource(source_);
+  const int pages = print_->FormatPages();
+  int drawIndex = 0;
+  TRFTablePrintInfo* info = PrintedTable(drawIndex);
+  ASSERT_NE(info, nullptr);
+  ASSERT_GE(info->Parts.Count(), 3);
+  const Integer separator = print_->RichFlow->NoteSeparatorHeight;
+  ASSERT_GT(separator, 0);
+  int notes = 0, fullPages = 0;
+  for (int p = 1; p <= pages; ++p) {
+    SCOPED_TRACE("page " + std::to_string(p));
+    int first = 0, last = 0, firstPart = -1;
+    Data()->GetPageDrawItems(p, first, last, firstPart);
+    const bool continued = first == drawIndex && firstPart >= 0;
+    if (!continued && last != drawIndex) continue;
+    // The part's rectangle on the page's canvas.
+    const TRFTablePrintPart* part = Part(info, continued ? firstPart : 0);
+    const Integer top = continued ? -Data()->GetPageTopY(p) : info->Top - Data()->GetPageTopY(p);
+    const Integer bottom = top + part->PartHeight;
+    const TRFFootnoteRefList* list = Data()->Pages->GetPage(p - 1)->Footnotes.get();
+    ASSERT_NE(list, nullptr);
+    Integer noteTop = Data()->TopMarginPx + Data()->ClientHeight;
+    for (const TRFFootnotePtblRFData* note : *list) noteTop = std::min(noteTop, note->RectTop);
+    EXPECT_LE(bottom, noteTop - separator);
+    // The notes are those of the part's rows.
+    for (const TRFFootnotePtblRFData* note : *list) {
+      TCustomRFData* text = note->FootnoteItem->NoteDocument.get();
+      const int row = std::stoi(text->GetItem(text->ItemCount() - 1)->ItemText.substr(19));
+      EXPECT_GE(row, part->RowNumbers[0]);
+      EXPECT_LE(row, part->RowNumbers[part->RowNumbers.Count() - 2]);
+    }
+    notes += static_cast<int>(list->size());
+    // A page the part fills: the next row, with a footnote of its own, would not fit above the notes.
+    const Integer nextRow = info->PrintLayout.RowHeights[1] + list->front()->DocumentHeight();
+    fullPages += p < pages && noteTop - separator - bottom < nextRow ? 1 : 0;
+  }
+  EXPECT_EQ(notes, 33);  // rows 20, 24, ..., 148
+  EXPECT_GE(fullPages, 2);
 }
 
 }  // namespace

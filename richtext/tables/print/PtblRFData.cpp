@@ -693,6 +693,21 @@ void TCustomMultiPagePtblRFData::GetSelectionBounds(int& startNo, int& startOffs
   DrawItemToItem(last, GetOffsAfterDrawItem(last), endNo, endOffs);
 }
 
+void TCustomMultiPagePtblRFData::GetSavedParts(TRFMultiDrawItemPart*& startPart, TRFMultiDrawItemPart*& endPart) {
+  startPart = endPart = nullptr;
+  if (!State[dsSavingPage] || !Pages || !PageExists(SavePageNo) || DrawItems()->Count() == 0) return;
+  int first = 0, last = 0, firstPart = -1;
+  GetPageDrawItems(SavePageNo, first, last, firstPart);
+  const auto part = [this](int drawIndex, int index) -> TRFMultiDrawItemPart* {
+    auto* m = dynamic_cast<TRFMultiDrawItemInfo*>(DrawItems()->GetItems(drawIndex));
+    return m && index < m->Parts.Count() ? m->Parts.GetPart(index) : nullptr;
+  };
+  if (firstPart >= 0) startPart = part(first, firstPart);
+  // A page whose only item begins on it and goes on writes that item's first part too.
+  const bool continues = SavePageNo < Pages->Count() && Pages->GetPage(SavePageNo)->FirstPart > 1;
+  if (continues && !(last == first && firstPart >= 0)) endPart = part(last, 0);
+}
+
 bool SavePageAsRFF(TCustomMultiPagePtblRFData* data, TStream* stream, int pageNo, TColor color,
                    TRFBackground* background, TRFLayoutInfo* layout) {
   data->SavePageNo = pageNo;
