@@ -67,6 +67,13 @@ void TRFBulletItemInfo::Paint(Integer x, Integer y, const TRFDrawLineInfo*, TRFS
   PaintCurrentFrame(canvas, x, y, 0, style, state);
 }
 
+bool TRFBulletItemInfo::CreatePrintImage(TBitmap* bitmap, bool, TControl*, const TRFDrawLineInfo*, int,
+                                         TRFColorMode) const {
+  if (!ImageList || ImageIndex < 0 || ImageIndex >= ImageList->Count()) return false;
+  ImageList->Draw(bitmap->Canvas(), 0, 0, ImageIndex, true);
+  return true;
+}
+
 int TRFBulletItemInfo::GetImageWidth() const { return ImageList ? ImageList->Width() : 0; }
 int TRFBulletItemInfo::GetImageHeight() const { return ImageList ? ImageList->Height() : 0; }
 

@@ -31,6 +31,9 @@ class TRFBulletItemInfo : public TRFRectItemInfo {
   // The image (the hover one when hovered) inside the spacing, then the current frame.
   void Paint(Integer x, Integer y, const TRFDrawLineInfo* drawItem, TRFStyle* style, TRFItemDrawStates state,
              TCanvas* canvas) const override;
+  // On paper the image ImageIndex; nothing without it.
+  bool CreatePrintImage(TBitmap* bitmap, bool preview, TControl* control, const TRFDrawLineInfo* drawItem, int part,
+                        TRFColorMode colorMode) const override;
 
   void AssignItem(const TCustomRFItemInfo& source) override;
   void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,

@@ -4,10 +4,16 @@
 #include "richtext/tables/table/RFTablePrint.h"
 
 #include "platform/classes/Streams.h"
+#include "platform/controls/ControlClasses.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/ImgList.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/gui/WinUser.h"
+#include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFGraphicItems.h"
+#include "richtext/model/RFImageListItems.h"
 #include "richtext/model/RFItems.h"
+#include "richtext/model/RFMarkerItems.h"
 #include "richtext/model/RFNoteItems.h"
 #include "richtext/model/RFParaStyles.h"
 #include "richtext/model/RFStyle.h"
@@ -38,6 +44,7 @@ class RFPrintTest : public ::testing::Test {
     InitGui();
     RFRegisterItemClasses();
     RFTableStartup();
+    RegisterControlClasses();
   }
   RFPrintTest() : style_(nullptr) {
     TFontInfo* font = style_.TextStyles()->GetItem(0);
@@ -256,6 +263,45 @@ TEST_F(RFPrintTest, APrintedPageSavesAsRFFOfItsLines) {
   EXPECT_EQ(page->GetItem(0)->ItemText, Data()->GetItem(Data()->DrawItems()->GetItems(first)->ItemNo)->ItemText);
 }
 
+TEST_F(RFPrintTest, ARightToLeftListLineMovesByTheMarkerAsPrinted) {
+  TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
+  level->ListType = rflstDecimal;
+  level->FormatString = "(%0:s)";
+  level->MarkerAlignment = rfmaRight;  // the marker stands right of its place: the line moves by its width
+  level->MarkerIndent = 40;
+  level->Font()->SetName("Arial");
+  level->Font()->SetSize(10);
+  TParaInfo* rtl = style_.ParaStyles()->Add();
+  rtl->BiDiMode = rfbdRightToLeft;
+  TRFMarkerItemInfo* marker = TRFMarkerItemInfo::CreateMarker(source_->RFData(), 0, 0, 12345, true);
+  marker->ParaNo = style_.ParaStyles()->Count() - 1;
+  source_->RFData()->AddItem("", marker);
+  TCustomRFItemInfo* text = CreateRichFlowItem(0, source_->RFData());
+  text->ParaNo = -1;
+  source_->RFData()->AddItem("Listentext", text);
+  // The item's own measure, of the screen's last formatting, is not the printer's.
+  source_->SetWidth(200);
+  source_->Format();
+  ASSERT_GT(marker->HorzOffset, 30);
+  print_->AssignSource(source_);
+  ASSERT_EQ(print_->FormatPages(), 1);
+  const TRFScreenDeviceRes& res = Data()->Res;
+  ASSERT_EQ(res.ppixDevice, 600);
+  // The line (left aligned) begins as far from the text area's left, counted in widths of its marker, on
+  // paper as on the screen: each formatting moves it by the marker as it measured it.
+  const auto lineOffset = [](TCustomRFFormattedData* data, Integer margin) {
+    Integer left = INT32_MAX;
+    for (int i = 0; i < data->DrawItems()->Count(); ++i) left = std::min(left, data->DrawItems()->GetItems(i)->Left);
+    return left - margin;
+  };
+  TCustomRFFormattedData* screen = source_->RFData();
+  const Integer screenMarker = screen->DrawItems()->GetItems(0)->Width;
+  const Integer paperMarker = Data()->DrawItems()->GetItems(0)->Width;
+  EXPECT_EQ(lineOffset(screen, screen->GetLeftMargin()), 2 * screenMarker);
+  EXPECT_EQ(lineOffset(Data(), RFScreenToDeviceX(Data()->GetLeftMargin(), res)), 2 * paperMarker);
+  EXPECT_NE(paperMarker, RFScreenToDeviceX(screenMarker, res));  // the measures differ
+}
+
 TEST_F(RFPrintTest, PrintingUsesItsOwnCopyOfTheBackground) {
   Lines(1);
   source_->SetBackgroundStyle(bsTiledAndScrolled);
@@ -398,6 +444,84 @@ TEST_F(RFPrintPageTest, PicturesFramesAndThePageBackgroundPrintAtTheDeviceResolu
   EXPECT_EQ(at(1417 - 130, 1417 - 130), clBlue);
   EXPECT_EQ(at(50, 50), clWhite);
   EXPECT_EQ(at(1417 - 50, 1417 - 50), clWhite);
+}
+
+TEST_F(RFPrintPageTest, BulletsHotspotsAndControlsPrintAsImagesAtTheDeviceResolution) {
+  SmallPage();
+  TImageList list(nullptr);  // two images of 16 x 16 screen pixels: red, blue
+  list.SetWidth(16);
+  list.SetHeight(16);
+  TBitmap strip;
+  strip.SetSize(32, 16);
+  strip.Canvas()->Brush()->SetColor(clRed);
+  strip.Canvas()->FillRect(TRect(0, 0, 16, 16));
+  strip.Canvas()->Brush()->SetColor(clBlue);
+  strip.Canvas()->FillRect(TRect(16, 0, 32, 16));
+  list.Add(&strip, nullptr);
+  list.SetTag(7);
+  source_->OnRFFImageListNeeded = [&](TCustomRichFlow*, Integer tag, TImageList*& found) {
+    found = tag == 7 ? &list : nullptr;
+  };
+  source_->AddTextNL("Bilder", 0, 0, 0);
+  for (const auto& [kind, index] : {std::pair{rfsBullet, 0}, std::pair{rfsHotspot, 1}}) {
+    auto* item = static_cast<TRFBulletItemInfo*>(CreateRichFlowItem(kind, source_->RFData()));
+    item->ImageList = &list;
+    item->ImageIndex = index;
+    item->ParaNo = -1;
+    source_->RFData()->AddItem("", item);
+  }
+  static_cast<TRFHotspotItemInfo*>(source_->RFData()->GetItem(2))->HotImageIndex = 0;  // not on paper
+  for (int i = 0; i < 2; ++i) {  // two buttons of 40 x 20: the control's own image, an image of the event
+    auto* button = new TButton(nullptr);
+    button->SetBounds(0, 0, 40, 20);
+    TRFControlItemInfo* item = TRFControlItemInfo::CreateWithControl(button, 0);
+    item->ParaNo = -1;
+    source_->RFData()->AddItem("", item);
+  }
+  print_->AssignSource(source_);
+  ASSERT_EQ(print_->FormatPages(), 1);
+  ASSERT_EQ(Data()->ItemCount(), 5);  // the copy found the image list
+  const TRFScreenDeviceRes& res = Data()->Res;
+  TBitmap page;
+  page.SetSize(1417, 1417);
+  const auto drawPage = [&] {
+    page.Canvas()->Brush()->SetColor(clWhite);
+    page.Canvas()->FillRect(TRect(0, 0, 1417, 1417));
+    print_->DrawPage(1, page.Canvas(), false);
+  };
+  const auto at = [&](Integer x, Integer y) { return ColorToRGB(page.Canvas()->Pixels(x, y)); };
+  // The image fills the item's place on paper (w x h screen pixels and the spacing): near its corners and
+  // in its middle (a button's face, away from its frame), not in its spacing.
+  const auto expectImage = [&](int itemNo, Integer w, Integer h, TColor inside) {
+    SCOPED_TRACE(itemNo);
+    const TRect r = OnPage(itemNo);
+    const Integer s = RFScreenToDeviceX(1, res), inX = RFScreenToDeviceX(3, res), inY = RFScreenToDeviceY(3, res);
+    EXPECT_EQ(r.right - r.left, RFScreenToDeviceX(w + 2, res));
+    EXPECT_EQ(r.bottom - r.top, RFScreenToDeviceY(h + 2, res));
+    EXPECT_EQ(at(r.left + s + inX, r.top + s + inY), inside);
+    EXPECT_EQ(at(r.right - s - inX, r.bottom - s - inY), inside);
+    EXPECT_EQ(at((r.left + r.right) / 2, r.top + s + inY), inside);
+    EXPECT_EQ(at(r.right - s / 2, (r.top + r.bottom) / 2), clWhite);  // the spacing
+  };
+  drawPage();
+  expectImage(1, 16, 16, clRed);
+  expectImage(2, 16, 16, clBlue);  // the hotspot's image, not its hover image
+  for (int itemNo : {3, 4}) expectImage(itemNo, 40, 20, ColorToRGB(clBtnFace));
+  // The print component's event gives the image of a control; without an image the control prints nothing.
+  TControl* evented = static_cast<TRFControlItemInfo*>(Data()->GetItem(4))->Control.get();
+  std::vector<TControl*> asked;
+  print_->OnPrintComponent = [&](TCustomRFPrint*, TControl* control, TBitmap*& image) {
+    asked.push_back(control);
+    if (control != evented) return;
+    image = new TBitmap;
+    image->SetSize(40, 20);
+    image->Canvas()->Brush()->SetColor(clLime);
+    image->Canvas()->FillRect(TRect(0, 0, 40, 20));
+  };
+  drawPage();
+  EXPECT_EQ(asked.size(), 2u);
+  expectImage(3, 40, 20, clWhite);
+  expectImage(4, 40, 20, clLime);
 }
 
 TEST_F(RFPrintPageTest, APictureInThePdfHasItsSizeOnPaper) {

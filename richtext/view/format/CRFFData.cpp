@@ -860,9 +860,9 @@ void TCustomRFFormattedData::ReorderLine(int first, int last, TParaInfo* para) {
   const bool paraRTL = para->BiDiMode == rfbdRightToLeft;
   const TRFDrawLineInfo* head = drawItems_->GetItems(first);
   if (paraRTL && !GetItem(head->ItemNo)->GetContinuesPara() && head->Offs <= 1) {
-    // A list marker's line moves by the negated shift the marker's measuring answered.
-    const auto* marker = dynamic_cast<const TRFMarkerItemInfo*>(GetItem(head->ItemNo));
-    const Integer shift = DeviceX(marker ? -marker->HorzOffset : para->FirstIndent);
+    // A list marker's line moves by the negated shift the marker's measuring for this document answered.
+    const auto* marker = dynamic_cast<const TRFMarkerDrawLineInfo*>(head);
+    const Integer shift = marker ? -marker->HorzOffset : DeviceX(para->FirstIndent);
     for (int i = first; i <= last; ++i) drawItems_->GetItems(i)->Left -= shift;
   }
   if (last == first) return;
@@ -1038,7 +1038,10 @@ void TCustomRFFormattedData::MeasureForDocument(TRFFormattingState& st, TCustomR
   if (auto* marker = dynamic_cast<TRFMarkerItemInfo*>(item)) {
     const TRFMarkerMeasure m = MeasureMarker(marker, st.FormatCanvas, false);
     d->SetSize(m.Width, m.Height);
-    if (auto* md = dynamic_cast<TRFMarkerDrawLineInfo*>(d)) md->ExtraShift = m.ExtraShift;
+    if (auto* md = dynamic_cast<TRFMarkerDrawLineInfo*>(d)) {
+      md->ExtraShift = m.ExtraShift;
+      md->HorzOffset = m.Offset;
+    }
     descent = m.Descent;
     xShift = m.Offset;
     if (!(GetDocumentFlags() & dfPrinting)) {
@@ -1067,14 +1070,14 @@ TCustomRFFormattedData::TRFMarkerMeasure TCustomRFFormattedData::MeasureMarker(c
   switch (level->ListType) {
     case rflstPicture:
       if (level->HasPicture()) {
-        w = level->Picture()->Width();
-        h = level->Picture()->Height();
+        w = DeviceX(level->Picture()->Width());
+        h = DeviceY(level->Picture()->Height());
       }
       break;
     case rflstImageList: case rflstImageListCounter:
       if (level->ImageList) {
-        w = level->ImageList->Width();
-        h = level->ImageList->Height();
+        w = DeviceX(level->ImageList->Width());
+        h = DeviceY(level->ImageList->Height());
       }
       break;
     default: {
@@ -1102,7 +1105,7 @@ TCustomRFFormattedData::TRFMarkerMeasure TCustomRFFormattedData::MeasureMarker(c
     right = w / 2;
     left = w - right;
   }
-  const Integer least = level->FirstIndent + level->LeftIndent - level->MarkerIndent;
+  const Integer least = DeviceX(level->FirstIndent + level->LeftIndent - level->MarkerIndent);
   if (minWidthMode) {
     r.Width = std::max(right, least);
     return r;
