@@ -524,6 +524,44 @@ TEST_F(RFPrintPageTest, BulletsHotspotsAndControlsPrintAsImagesAtTheDeviceResolu
   expectImage(4, 40, 20, clLime);
 }
 
+TEST_F(RFPrintPageTest, ARightToLeftListMarkerPrintsAtTheEndOfItsPlace) {
+  SmallPage();
+  TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
+  level->ListType = rflstDecimal;
+  level->FormatString = "%0:s.";
+  level->LeftIndent = 60;  // the marker's place is wider than its text: the text stands at its end
+  level->Font()->SetName("Arial");
+  level->Font()->SetSize(10);
+  TParaInfo* rtl = style_.ParaStyles()->Add();
+  rtl->BiDiMode = rfbdRightToLeft;
+  TRFMarkerItemInfo* marker = TRFMarkerItemInfo::CreateMarker(source_->RFData(), 0, 0, 1, false);
+  marker->ParaNo = style_.ParaStyles()->Count() - 1;
+  source_->RFData()->AddItem("", marker);
+  TCustomRFItemInfo* text = CreateRichFlowItem(0, source_->RFData());
+  text->ParaNo = -1;
+  source_->RFData()->AddItem("Listentext", text);
+  print_->AssignSource(source_);
+  ASSERT_EQ(print_->FormatPages(), 1);
+  const auto* d = dynamic_cast<const TRFMarkerDrawLineInfo*>(Data()->DrawItems()->GetItems(0));
+  ASSERT_NE(d, nullptr);
+  ASSERT_GT(d->ExtraShift, RFScreenToDeviceX(30, Data()->Res));
+  TBitmap page;
+  page.SetSize(1417, 1417);
+  page.Canvas()->Brush()->SetColor(clWhite);
+  page.Canvas()->FillRect(TRect(0, 0, 1417, 1417));
+  print_->DrawPage(1, page.Canvas(), false);
+  // The columns of the marker's place with ink: only from its extra shift on.
+  const TRect place = OnPage(0);
+  Integer first = -1;
+  for (Integer x = place.left; x < place.right && first < 0; ++x)
+    for (Integer y = place.top; y < place.bottom; ++y)
+      if (ColorToRGB(page.Canvas()->Pixels(x, y)) != clWhite) {
+        first = x;
+        break;
+      }
+  EXPECT_GE(first, place.left + d->ExtraShift);
+}
+
 TEST_F(RFPrintPageTest, APictureInThePdfHasItsSizeOnPaper) {
   source_->AddTextNL("Bild:", 0, 0, 0);
   AddPicture(RedSquare(96, 48, false), 0);

@@ -259,9 +259,11 @@ void TCustomPrintableRFData::DrawPage(int pageNo, TCanvas* canvas, bool preview,
       PrintText(canvas, j, x0, y0, preview, previewCorrection);
       continue;
     }
+    // a list marker in a right-to-left paragraph stands its extra shift into its piece
+    const auto* marker = dynamic_cast<const TRFMarkerDrawLineInfo*>(d);
     if (item->QueryBoolInContext(1, style)) PrintItemImage(canvas, &itemBitmap, j, x0, firstPart, preview, res);
     else
-      item->Print(canvas, d->Left + x0, CurrentItemY,
+      item->Print(canvas, d->Left + x0 + (marker ? marker->ExtraShift : 0), CurrentItemY,
                   item->QueryBool(0) ? RFScreenToDeviceX(GetLeftMargin(), res) + x0 + TextWidth() : 0, preview, previewCorrection, res,
                   control, d, firstPart, GetColorMode(), this);
     afterItem(j);
