@@ -739,7 +739,7 @@ void TRFTableItemInfo::SaveRFFPart(TStream* stream, TCustomRFData* document, int
   auto* printPart = dynamic_cast<const TRFTablePrintPart*>(part);
   if (!printPart || !printPart->Info || printPart->RowNumbers.Count() < 2)
     return SaveRFF(stream, document, itemNo, paraNo, forceSameAsPrev);
-  TRFTableStreamSaveInfo saving = SavedPart();
+  TRFTableStreamSaveInfo saving{0, 0, 0, ColCount()};
   saving.Part = printPart;
   saving.StartRow = printPart->RowNumbers[0];
   saving.RowCount = printPart->RowNumbers.Count() - 1;
