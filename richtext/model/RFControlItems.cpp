@@ -39,7 +39,7 @@ void TRFControlItemInfo::Paint(Integer x, Integer y, const TRFDrawLineInfo*, TRF
 }
 
 bool TRFControlItemInfo::CreatePrintImage(TBitmap* bitmap, bool, TControl* printing, const TRFDrawLineInfo*, int,
-                                          TRFColorMode) const {
+                                          TRFColorMode, TCustomRFData*) const {
   auto* source = dynamic_cast<TRFControlImageSource*>(printing);
   if (!Visible || !Control || !source) return false;
   TOwned<TBitmap> image(source->GetPrintedControlImage(Control.get()));

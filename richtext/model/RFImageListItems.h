@@ -23,8 +23,8 @@ class TRFBulletItemInfo : public TRFRectItemInfo {
   bool QueryBoolInContext(int n, TRFStyle* style) const override {
     return n == 0 || TRFRectItemInfo::QueryBoolInContext(n, style);
   }
-  int GetImageWidth() const override;
-  int GetImageHeight() const override;
+  int GetImageWidth(TRFStyle* style) const override;
+  int GetImageHeight(TRFStyle* style) const override;
   virtual Integer GetImageIndex(bool /*hot*/) const { return ImageIndex; }
   // The list's width and the spacing.
   Integer GetMinWidth(const TRFScreenDeviceRes* res, TCanvas* canvas, TCustomRFData* document) const override;
@@ -33,7 +33,7 @@ class TRFBulletItemInfo : public TRFRectItemInfo {
              TCanvas* canvas) const override;
   // On paper the image ImageIndex; nothing without it.
   bool CreatePrintImage(TBitmap* bitmap, bool preview, TControl* control, const TRFDrawLineInfo* drawItem, int part,
-                        TRFColorMode colorMode) const override;
+                        TRFColorMode colorMode, TCustomRFData* document) const override;
 
   void AssignItem(const TCustomRFItemInfo& source) override;
   void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,

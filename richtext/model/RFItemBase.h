@@ -147,7 +147,8 @@ class TCustomRFItemInfo : public TPersistent {
   // whole-line item up to rightX; here by their screen painting. The item's own background behind a part
   // printed through an image; nothing here.
   virtual bool CreatePrintImage(TBitmap* /*bitmap*/, bool /*preview*/, TControl* /*control*/,
-                                const TRFDrawLineInfo* /*drawItem*/, int /*part*/, TRFColorMode /*colorMode*/) const {
+                                const TRFDrawLineInfo* /*drawItem*/, int /*part*/, TRFColorMode /*colorMode*/,
+                                TCustomRFData* /*document*/) const {
     return false;
   }
   virtual void Print(TCanvas* canvas, Integer x, Integer y, Integer rightX, bool preview, bool previewCorrection,

@@ -446,7 +446,7 @@ TEST_F(RFPrintPageTest, PicturesFramesAndThePageBackgroundPrintAtTheDeviceResolu
   EXPECT_EQ(at(1417 - 50, 1417 - 50), clWhite);
 }
 
-TEST_F(RFPrintPageTest, BulletsHotspotsAndControlsPrintAsImagesAtTheDeviceResolution) {
+TEST_F(RFPrintPageTest, BulletsHotspotsControlsAndImageListMarkersPrintAsImagesAtTheDeviceResolution) {
   SmallPage();
   TImageList list(nullptr);  // two images of 16 x 16 screen pixels: red, blue
   list.SetWidth(16);
@@ -478,9 +478,26 @@ TEST_F(RFPrintPageTest, BulletsHotspotsAndControlsPrintAsImagesAtTheDeviceResolu
     item->ParaNo = -1;
     source_->RFData()->AddItem("", item);
   }
+  // Two list paragraphs whose markers are a green picture of 16 x 16 and the list's blue image.
+  TBitmap green;
+  green.SetSize(16, 16);
+  green.Canvas()->Brush()->SetColor(clLime);
+  green.Canvas()->FillRect(TRect(0, 0, 16, 16));
+  TRFListLevelCollection* levels = style_.ListStyles()->Add()->Levels();
+  levels->Add()->ListType = rflstPicture;
+  levels->GetItem(0)->Picture()->Assign(&green);
+  levels->Add()->ListType = rflstImageList;
+  levels->GetItem(1)->ImageList = &list;
+  levels->GetItem(1)->ImageIndex = 1;
+  for (int level : {0, 1}) {
+    source_->RFData()->AddItem("", TRFMarkerItemInfo::CreateMarker(source_->RFData(), 0, level, 1, false));
+    TCustomRFItemInfo* text = CreateRichFlowItem(0, source_->RFData());
+    text->ParaNo = -1;
+    source_->RFData()->AddItem("Punkt", text);
+  }
   print_->AssignSource(source_);
   ASSERT_EQ(print_->FormatPages(), 1);
-  ASSERT_EQ(Data()->ItemCount(), 5);  // the copy found the image list
+  ASSERT_EQ(Data()->ItemCount(), 9);  // the copy found the image list
   const TRFScreenDeviceRes& res = Data()->Res;
   TBitmap page;
   page.SetSize(1417, 1417);
@@ -491,22 +508,28 @@ TEST_F(RFPrintPageTest, BulletsHotspotsAndControlsPrintAsImagesAtTheDeviceResolu
   };
   const auto at = [&](Integer x, Integer y) { return ColorToRGB(page.Canvas()->Pixels(x, y)); };
   // The image fills the item's place on paper (w x h screen pixels and the spacing): near its corners and
-  // in its middle (a button's face, away from its frame), not in its spacing.
+  // in its middle (a button's face, away from its frame), not in its spacing. A marker's place is its
+  // image, measured without the spacing.
   const auto expectImage = [&](int itemNo, Integer w, Integer h, TColor inside) {
     SCOPED_TRACE(itemNo);
+    const bool marker = Data()->GetItemStyle(itemNo) == rfsListMarker;
     const TRect r = OnPage(itemNo);
     const Integer s = RFScreenToDeviceX(1, res), inX = RFScreenToDeviceX(3, res), inY = RFScreenToDeviceY(3, res);
-    EXPECT_EQ(r.right - r.left, RFScreenToDeviceX(w + 2, res));
+    const Integer x = r.left + s, y = r.top + s;
+    EXPECT_EQ(r.right - r.left, RFScreenToDeviceX(marker ? w : w + 2, res));
+    EXPECT_EQ(at(x + inX, y + inY), inside);
+    EXPECT_EQ(at(x + RFScreenToDeviceX(w, res) - inX, y + RFScreenToDeviceY(h, res) - inY), inside);
+    EXPECT_EQ(at(x + RFScreenToDeviceX(w, res) / 2, y + inY), inside);
+    if (marker) return;  // its text follows right behind it
     EXPECT_EQ(r.bottom - r.top, RFScreenToDeviceY(h + 2, res));
-    EXPECT_EQ(at(r.left + s + inX, r.top + s + inY), inside);
-    EXPECT_EQ(at(r.right - s - inX, r.bottom - s - inY), inside);
-    EXPECT_EQ(at((r.left + r.right) / 2, r.top + s + inY), inside);
     EXPECT_EQ(at(r.right - s / 2, (r.top + r.bottom) / 2), clWhite);  // the spacing
   };
   drawPage();
   expectImage(1, 16, 16, clRed);
   expectImage(2, 16, 16, clBlue);  // the hotspot's image, not its hover image
   for (int itemNo : {3, 4}) expectImage(itemNo, 40, 20, ColorToRGB(clBtnFace));
+  expectImage(5, 16, 16, clLime);
+  expectImage(7, 16, 16, clBlue);
   // The print component's event gives the image of a control; without an image the control prints nothing.
   TControl* evented = static_cast<TRFControlItemInfo*>(Data()->GetItem(4))->Control.get();
   std::vector<TControl*> asked;

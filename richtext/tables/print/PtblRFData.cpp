@@ -155,17 +155,17 @@ void TCustomPrintableRFData::PrintItemImage(TCanvas* canvas, TBitmap* bitmap, in
   const Integer spacing = rect ? rect->Spacing : 0;
   auto* multi = dynamic_cast<const TRFMultiDrawItemInfo*>(d);
   const Integer height = part >= 0 && multi ? multi->Parts.GetPart(part)->GetImageHeight()
-                         : rect             ? rect->GetImageHeight()
+                         : rect             ? rect->GetImageHeight(GetRFStyle())
                                             : 0;
   const Integer width = item->QueryBool(0)
                             ? RFDeviceToScreenX(GetWidth() - RFScreenToDeviceX(GetRightMargin(), res) - d->Left, res)
-                            : rect ? rect->GetImageWidth() : 0;
+                            : rect ? rect->GetImageWidth(GetRFStyle()) : 0;
   if (width <= 0 || height <= 0) return;
   bitmap->SetPixelFormat(pf32bit);
   bitmap->SetSize(width, height);
   DrawBackToBitmap(RFDeviceToScreenX(d->Left, res) + spacing,
                    RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop(), res) + spacing, bitmap, res, -1, false);
-  if (item->CreatePrintImage(bitmap, preview, RichFlow(), d, part, GetColorMode()))
+  if (item->CreatePrintImage(bitmap, preview, RichFlow(), d, part, GetColorMode(), this))
     RFDrawGraphic(canvas, d->Left + x0 + RFScreenToDeviceX(spacing, res), CurrentItemY + RFScreenToDeviceY(spacing, res),
                   false, bitmap, &res, height, width);
 }

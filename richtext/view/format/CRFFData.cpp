@@ -1068,17 +1068,9 @@ TCustomRFFormattedData::TRFMarkerMeasure TCustomRFFormattedData::MeasureMarker(c
   if (!level) return r;
   Integer w = 0, h = 0;
   switch (level->ListType) {
-    case rflstPicture:
-      if (level->HasPicture()) {
-        w = DeviceX(level->Picture()->Width());
-        h = DeviceY(level->Picture()->Height());
-      }
-      break;
-    case rflstImageList: case rflstImageListCounter:
-      if (level->ImageList) {
-        w = DeviceX(level->ImageList->Width());
-        h = DeviceY(level->ImageList->Height());
-      }
+    case rflstPicture: case rflstImageList: case rflstImageListCounter:
+      w = DeviceX(marker->GetImageWidth(GetRFStyle()));
+      h = DeviceY(marker->GetImageHeight(GetRFStyle()));
       break;
     default: {
       canvas->SetFont(level->Font());
@@ -1662,9 +1654,9 @@ Integer TCustomRFFormattedData::PaintExtent(TCanvas* canvas, const AnsiString& t
 void TCustomRFFormattedData::PaintItemAsImage(TCanvas* canvas, Integer x, Integer y, const TRFDrawLineInfo* d,
                                               TCustomRFItemInfo* item) {
   auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
-  if (!rect || rect->GetImageWidth() <= 0 || rect->GetImageHeight() <= 0) return;
+  if (!rect || rect->GetImageWidth(GetRFStyle()) <= 0 || rect->GetImageHeight(GetRFStyle()) <= 0) return;
   TBitmap image;
-  image.SetSize(rect->GetImageWidth(), rect->GetImageHeight());
+  image.SetSize(rect->GetImageWidth(GetRFStyle()), rect->GetImageHeight(GetRFStyle()));
   item->Paint(-rect->Spacing, -rect->Spacing, d, GetRFStyle(), 0, image.Canvas());
   RFDrawGraphic(canvas, x + rect->Spacing, y + rect->Spacing, false, &image, nullptr, image.Height(), image.Width());
 }
