@@ -38,6 +38,22 @@ void TRFControlItemInfo::Paint(Integer x, Integer y, const TRFDrawLineInfo*, TRF
   PaintSelectionFrame(canvas, x, y, 0, style, state);
 }
 
+bool TRFControlItemInfo::CreatePrintImage(TBitmap* bitmap, bool, TControl* printing, const TRFDrawLineInfo*, int,
+                                          TRFColorMode, TCustomRFData*) const {
+  auto* source = dynamic_cast<TRFControlImageSource*>(printing);
+  if (!Visible || !Control || !source) return false;
+  TOwned<TBitmap> image(source->GetPrintedControlImage(Control.get()));
+  if (!image) return false;
+  if (MinHeightOnPage > 0) {
+    bitmap->Canvas()->Draw(0, 0, image.get());
+    return true;
+  }
+  bitmap->SetSize(std::max(bitmap->Width(), image->Width()), std::max(bitmap->Height(), image->Height()));
+  bitmap->Canvas()->Draw((bitmap->Width() - image->Width()) / 2, (bitmap->Height() - image->Height()) / 2,
+                         image.get());
+  return true;
+}
+
 void TRFControlItemInfo::PlaceEmbeddedControls(Integer x, Integer y, bool reformatted) {
   if (!Control) return;
   Control->SetLeft(x + Spacing);

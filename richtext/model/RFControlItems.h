@@ -8,6 +8,14 @@
 
 namespace qz {
 
+// A control that prints documents gives the images of the controls in them.
+class TRFControlImageSource {
+ public:
+  virtual ~TRFControlImageSource() = default;
+  // A new image of the control, the caller's to free; none when there is none.
+  virtual TBitmap* GetPrintedControlImage(TControl* control) = 0;
+};
+
 class TRFControlItemInfo : public TRFRectItemInfo {
   QZ_CLASS(TRFControlItemInfo, TRFRectItemInfo)
 
@@ -23,13 +31,17 @@ class TRFControlItemInfo : public TRFRectItemInfo {
 
   bool QueryBool(int n) const override;
   bool QueryBoolInContext(int n, TRFStyle* style) const override;
-  int GetImageWidth() const override { return Control ? Control->Width() : 0; }
-  int GetImageHeight() const override { return Control ? Control->Height() : 0; }
+  int GetImageWidth(TRFStyle* style) const override { return Control ? Control->Width() : 0; }
+  int GetImageHeight(TRFStyle* style) const override { return Control ? Control->Height() : 0; }
   // 20 for a width in percent, else the control's width and the spacing.
   Integer GetMinWidth(const TRFScreenDeviceRes* res, TCanvas* canvas, TCustomRFData* document) const override;
   // The control paints itself; the item draws the current and selection frames around it.
   void Paint(Integer x, Integer y, const TRFDrawLineInfo* drawItem, TRFStyle* style, TRFItemDrawStates state,
              TCanvas* canvas) const override;
+  // On paper the image the printing control gives of the control: at the top with a least height on a page,
+  // else centred (the bitmap grows to the image); nothing for a hidden control or without an image.
+  bool CreatePrintImage(TBitmap* bitmap, bool preview, TControl* control, const TRFDrawLineInfo* drawItem, int part,
+                        TRFColorMode colorMode, TCustomRFData* document) const override;
   // Left at x, the true top y in Tag (Top from it when reformatted), shown when Visible.
   void PlaceEmbeddedControls(Integer x, Integer y, bool reformatted) override;
   void Focus() override;

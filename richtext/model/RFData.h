@@ -351,6 +351,11 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
     startOffs = endNo >= 0 ? ItemStartOffset(0) : 0;
     endOffs = endNo >= 0 ? ItemEndOffset(endNo) : 0;
   }
+  // The parts of the range's first and last items that a save in mode 2 writes instead of the whole items
+  // (items printed in parts on a printed page); none here.
+  virtual void GetSavedParts(TRFMultiDrawItemPart*& startPart, TRFMultiDrawItemPart*& endPart) {
+    startPart = endPart = nullptr;
+  }
   // Moves every item of the source to the end (through AddItem); ERichFlowError when the two disagree on
   // string tags.
   void AppendFrom(TCustomRFData* source);

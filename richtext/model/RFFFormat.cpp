@@ -147,6 +147,7 @@ class TRFFWriter {
     last_ = doc_->ItemCount() - 1;
     lastOffs_ = doc_->ItemEndOffset(last_);
     if (mode == 1 || mode == 2) doc_->GetSelectionBounds(first_, firstOffs_, last_, lastOffs_);
+    if (mode == 2) doc_->GetSavedParts(startPart_, endPart_);
     if (first_ < 0 || last_ >= doc_->ItemCount() || first_ > last_) return;
     RFWriteLine(stream_, "-8 1 3");
     if (mode != 1 && (options_ & rffoSaveBack) && background) WriteBackground(*background, color);
@@ -311,7 +312,8 @@ class TRFFWriter {
     if (item->Checkpoint) WriteCheckpoint(*item->Checkpoint);
     if (item->StyleNo < 0) {
       const TNumberAsStart numbered(item, mode_ == 2 || mode_ == 3);
-      item->SaveRFF(stream_, doc_, index, continueMarker_ ? -1 : item->ParaNo, continueMarker_);
+      TRFMultiDrawItemPart* part = index == first_ && startPart_ ? startPart_ : index == last_ ? endPart_ : nullptr;
+      item->SaveRFFPart(stream_, doc_, index, continueMarker_ ? -1 : item->ParaNo, continueMarker_, part);
       continueMarker_ = false;
       return index + 1;
     }
@@ -367,6 +369,7 @@ class TRFFWriter {
   bool tagsAreStrings_;
   int mode_ = 0;
   int first_ = 0, firstOffs_ = 0, last_ = 0, lastOffs_ = 0;
+  TRFMultiDrawItemPart *startPart_ = nullptr, *endPart_ = nullptr;
   bool continueMarker_ = false;
 };
 

@@ -246,7 +246,7 @@ void TRFGraphicItemInfo::Paint(Integer x, Integer y, const TRFDrawLineInfo*, TRF
   } else if (graphic) {
     try {
       if (ImageWidth > 0 || ImageHeight > 0)
-        canvas->StretchDraw(TRect{px, py, px + GetImageWidth(), py + GetImageHeight()}, graphic);
+        canvas->StretchDraw(TRect{px, py, px + GetImageWidth(style), py + GetImageHeight(style)}, graphic);
       else
         canvas->Draw(px, py, graphic);
     } catch (const Exception&) {  // a broken picture leaves its place empty
@@ -258,7 +258,7 @@ void TRFGraphicItemInfo::Paint(Integer x, Integer y, const TRFDrawLineInfo*, TRF
 }
 
 bool TRFGraphicItemInfo::CreatePrintImage(TBitmap* bitmap, bool preview, TControl*, const TRFDrawLineInfo*, int,
-                                          TRFColorMode) const {
+                                          TRFColorMode, TCustomRFData*) const {
   TGraphic* graphic = preview && ImageCopy ? ImageCopy.get() : Image.get();
   if (!graphic) return false;
   if (bitmap->Width() < graphic->Width() || bitmap->Height() < graphic->Height()) {
@@ -276,7 +276,8 @@ void TRFGraphicItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer, b
                                TCustomRFData*) {
   if (!Image) return;
   const Integer left = x + RFScreenToDeviceX(Spacing, res), top = y + RFScreenToDeviceY(Spacing, res);
-  const TRect r{left, top, left + RFScreenToDeviceX(GetImageWidth(), res), top + RFScreenToDeviceY(GetImageHeight(), res)};
+  const TRect r{left, top, left + RFScreenToDeviceX(GetImageWidth(nullptr), res),
+                top + RFScreenToDeviceY(GetImageHeight(nullptr), res)};
   HDC dc = canvas->Handle();
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
@@ -288,12 +289,12 @@ void TRFGraphicItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer, b
   canvas->Refresh();
 }
 
-int TRFGraphicItemInfo::GetImageWidth() const {
+int TRFGraphicItemInfo::GetImageWidth(TRFStyle*) const {
   if (ImageWidth > 0) return ImageWidth;
   return Image ? Image->Width() : 0;
 }
 
-int TRFGraphicItemInfo::GetImageHeight() const {
+int TRFGraphicItemInfo::GetImageHeight(TRFStyle*) const {
   if (ImageHeight > 0) return ImageHeight;
   return Image ? Image->Height() : 0;
 }
@@ -532,8 +533,8 @@ void TRFGraphicItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bo
   AnsiString attributes;
   if (options & rfsoImageBorders) RFAppendWithSeparator(attributes, "border=" + RFIntToHtmlAttr(0, options), " ");
   if (((options & rfsoImageSizes) && !NoHTMLImageSize) || ImageWidth > 0 || ImageHeight > 0)
-    RFAppendWithSeparator(attributes, Format("width=%s height=%s", {RFIntToHtmlAttr(GetImageWidth(), options),
-                                                                    RFIntToHtmlAttr(GetImageHeight(), options)}),
+    RFAppendWithSeparator(attributes, Format("width=%s height=%s", {RFIntToHtmlAttr(GetImageWidth(style), options),
+                                                                    RFIntToHtmlAttr(GetImageHeight(style), options)}),
                           " ");
   if (!Alt.empty() || css)
     RFAppendWithSeparator(attributes, "alt=\"" + RFTextForHTML(RFEscapeHTMLAttribute(Alt, true), options, style) + "\"",

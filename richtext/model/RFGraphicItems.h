@@ -55,8 +55,8 @@ class TRFGraphicItemInfo : public TRFRectItemInfo {
   bool QueryBool(int n) const override;
   bool QueryBoolInContext(int n, TRFStyle* style) const override;
   // The shown size: ImageWidth/ImageHeight when above 0, else the graphic's own.
-  int GetImageWidth() const override;
-  int GetImageHeight() const override;
+  int GetImageWidth(TRFStyle* style) const override;
+  int GetImageHeight(TRFStyle* style) const override;
   // The whole shown width and the spacing.
   Integer GetMinWidth(const TRFScreenDeviceRes* res, TCanvas* canvas, TCustomRFData* document) const override;
   // The picture (the screen copy when there is one) inside the spacing, then the selection and current frames.
@@ -66,7 +66,7 @@ class TRFGraphicItemInfo : public TRFRectItemInfo {
   // The picture stretched over the bitmap, widened to the picture's own size where that is larger; a
   // metafile is stretched into its device-sized rectangle on the printer canvas.
   bool CreatePrintImage(TBitmap* bitmap, bool preview, TControl* control, const TRFDrawLineInfo* drawItem, int part,
-                        TRFColorMode colorMode) const override;
+                        TRFColorMode colorMode, TCustomRFData* document) const override;
   void Print(TCanvas* canvas, Integer x, Integer y, Integer rightX, bool preview, bool previewCorrection,
              const TRFScreenDeviceRes& res, TControl* control, TRFDrawLineInfo* drawItem, int part,
              TRFColorMode colorMode, TCustomRFData* document) override;

@@ -67,8 +67,15 @@ void TRFBulletItemInfo::Paint(Integer x, Integer y, const TRFDrawLineInfo*, TRFS
   PaintCurrentFrame(canvas, x, y, 0, style, state);
 }
 
-int TRFBulletItemInfo::GetImageWidth() const { return ImageList ? ImageList->Width() : 0; }
-int TRFBulletItemInfo::GetImageHeight() const { return ImageList ? ImageList->Height() : 0; }
+bool TRFBulletItemInfo::CreatePrintImage(TBitmap* bitmap, bool, TControl*, const TRFDrawLineInfo*, int,
+                                         TRFColorMode, TCustomRFData*) const {
+  if (!ImageList || ImageIndex < 0 || ImageIndex >= ImageList->Count()) return false;
+  ImageList->Draw(bitmap->Canvas(), 0, 0, ImageIndex, true);
+  return true;
+}
+
+int TRFBulletItemInfo::GetImageWidth(TRFStyle*) const { return ImageList ? ImageList->Width() : 0; }
+int TRFBulletItemInfo::GetImageHeight(TRFStyle*) const { return ImageList ? ImageList->Height() : 0; }
 
 void TRFBulletItemInfo::AssignItem(const TCustomRFItemInfo& source) {
   if (auto* s = dynamic_cast<const TRFBulletItemInfo*>(&source)) {
@@ -159,7 +166,7 @@ void TRFBulletItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, boo
   TRFStyle* style = document->GetRFStyle();
   AnsiString first = options & rfsoImageBorders ? AnsiString(" border=0 ") : AnsiString(" ");
   if ((options & rfsoImageSizes) && !NoHTMLImageSize)
-    first += Format("width=%d height=%d ", {GetImageWidth(), GetImageHeight()});
+    first += Format("width=%d height=%d ", {GetImageWidth(style), GetImageHeight(style)});
   AnsiString second;
   if (css) {
     const AnsiString shift = GetVShiftCSS();

@@ -23,14 +23,17 @@ class TRFBulletItemInfo : public TRFRectItemInfo {
   bool QueryBoolInContext(int n, TRFStyle* style) const override {
     return n == 0 || TRFRectItemInfo::QueryBoolInContext(n, style);
   }
-  int GetImageWidth() const override;
-  int GetImageHeight() const override;
+  int GetImageWidth(TRFStyle* style) const override;
+  int GetImageHeight(TRFStyle* style) const override;
   virtual Integer GetImageIndex(bool /*hot*/) const { return ImageIndex; }
   // The list's width and the spacing.
   Integer GetMinWidth(const TRFScreenDeviceRes* res, TCanvas* canvas, TCustomRFData* document) const override;
   // The image (the hover one when hovered) inside the spacing, then the current frame.
   void Paint(Integer x, Integer y, const TRFDrawLineInfo* drawItem, TRFStyle* style, TRFItemDrawStates state,
              TCanvas* canvas) const override;
+  // On paper the image ImageIndex; nothing without it.
+  bool CreatePrintImage(TBitmap* bitmap, bool preview, TControl* control, const TRFDrawLineInfo* drawItem, int part,
+                        TRFColorMode colorMode, TCustomRFData* document) const override;
 
   void AssignItem(const TCustomRFItemInfo& source) override;
   void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,

@@ -147,7 +147,8 @@ class TCustomRFItemInfo : public TPersistent {
   // whole-line item up to rightX; here by their screen painting. The item's own background behind a part
   // printed through an image; nothing here.
   virtual bool CreatePrintImage(TBitmap* /*bitmap*/, bool /*preview*/, TControl* /*control*/,
-                                const TRFDrawLineInfo* /*drawItem*/, int /*part*/, TRFColorMode /*colorMode*/) const {
+                                const TRFDrawLineInfo* /*drawItem*/, int /*part*/, TRFColorMode /*colorMode*/,
+                                TCustomRFData* /*document*/) const {
     return false;
   }
   virtual void Print(TCanvas* canvas, Integer x, Integer y, Integer rightX, bool preview, bool previewCorrection,
@@ -237,6 +238,11 @@ class TCustomRFItemInfo : public TPersistent {
   virtual bool ReadRFFLine(const AnsiString& line, TCustomRFData* document, int lineNo, int lineCount, int dataMode,
                            bool utf8);
   virtual void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const;
+  // The record of the part of the item printed on one page (an item printed in parts); here the whole item.
+  virtual void SaveRFFPart(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev,
+                           TRFMultiDrawItemPart* /*part*/) const {
+    SaveRFF(stream, document, itemNo, paraNo, forceSameAsPrev);
+  }
   // The item was made by an import (2 RTF), and went into a root-level, header or footer document (2 RTF).
   virtual void ImportNotify(int) {}
   virtual void InsertedNotify(int) {}

@@ -195,7 +195,7 @@ void TRFBreakItemInfo::PaintFullLine(Integer left, Integer right, Integer yShift
 }
 
 AnsiString TRFRectItemInfo::GetVShiftCSS() const {
-  const int height = GetImageHeight();
+  const int height = GetImageHeight(nullptr);
   if (VShift == 0 || height == 0 || VAlign != 0) return {};
   return Format("vertical-align : %d", {VShiftAbs ? VShift : MulDiv(height, VShift, 100)});
 }

@@ -59,10 +59,11 @@ class TRFRectItemInfo : public TRFNonTextItemInfo {
   Integer Spacing = 1;
 
   // The shown size of the content, without spacing.
-  virtual int GetImageWidth() const { return 0; }
-  virtual int GetImageHeight() const { return 0; }
-  int GetWidth() const { return GetImageWidth() + 2 * Spacing; }
-  int GetHeight() const { return GetImageHeight() + 2 * Spacing; }
+  // A list marker finds its picture through the style sheet; the other items need none.
+  virtual int GetImageWidth(TRFStyle* /*style*/) const { return 0; }
+  virtual int GetImageHeight(TRFStyle* /*style*/) const { return 0; }
+  int GetWidth() const { return GetImageWidth(nullptr) + 2 * Spacing; }
+  int GetHeight() const { return GetImageHeight(nullptr) + 2 * Spacing; }
   // "vertical-align : n" of a shifted item on the baseline; empty otherwise.
   AnsiString GetVShiftCSS() const;
   // A one-pixel frame of the item's box (x, y, GetWidth, GetHeight), grown by grow on every side: in the

@@ -127,12 +127,12 @@ void TRFLabelItemInfo::DrawLabel(const TRect& rect, TCanvas* canvas, const AnsiS
   canvas->Brush()->SetStyle(bsClear);
 }
 
-int TRFLabelItemInfo::GetImageWidth() const {
+int TRFLabelItemInfo::GetImageWidth(TRFStyle*) const {
   UpdateSize();
   return Width;
 }
 
-int TRFLabelItemInfo::GetImageHeight() const {
+int TRFLabelItemInfo::GetImageHeight(TRFStyle*) const {
   UpdateSize();
   return Height;
 }

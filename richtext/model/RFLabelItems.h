@@ -34,8 +34,8 @@ class TRFLabelItemInfo : public TRFRectItemInfo {
   void AfterAttach(TCustomRFData* document, int index) override;
   void ReattachToDocument(int index, TCustomRFData* document) override;
   void AfterLoading(int format) override;
-  int GetImageWidth() const override;
-  int GetImageHeight() const override;
+  int GetImageWidth(TRFStyle* style) const override;
+  int GetImageHeight(TRFStyle* style) const override;
   // The measured width, at least MinWidth.
   Integer GetMinWidth(const TRFScreenDeviceRes* res, TCanvas* canvas, TCustomRFData* document) const override;
   void Paint(Integer x, Integer y, const TRFDrawLineInfo* drawItem, TRFStyle* style, TRFItemDrawStates state,

@@ -91,6 +91,27 @@ void TRFMarkerItemInfo::DrawMarker(Integer x, Integer y, TRFColorMode colorMode,
     TextOut(dc, x, y, DisplayText.c_str(), static_cast<int>(DisplayText.size()));
 }
 
+SIZE TRFMarkerItemInfo::ImageSize(TRFStyle* style) const {
+  TRFListLevel* level = style && ListNo >= 0 && Level >= 0 ? GetListLevel(style) : nullptr;
+  if (!level) return {0, 0};
+  switch (level->ListType) {
+    case rflstPicture:
+      return level->HasPicture() ? SIZE{level->Picture()->Width(), level->Picture()->Height()} : SIZE{0, 0};
+    case rflstImageList: case rflstImageListCounter:
+      return level->ImageList ? SIZE{level->ImageList->Width(), level->ImageList->Height()} : SIZE{0, 0};
+    default: return {0, 0};
+  }
+}
+
+int TRFMarkerItemInfo::GetImageWidth(TRFStyle* style) const { return ImageSize(style).cx; }
+int TRFMarkerItemInfo::GetImageHeight(TRFStyle* style) const { return ImageSize(style).cy; }
+
+bool TRFMarkerItemInfo::CreatePrintImage(TBitmap* bitmap, bool, TControl*, const TRFDrawLineInfo*, int,
+                                         TRFColorMode colorMode, TCustomRFData* document) const {
+  DrawMarker(0, 0, colorMode, document->GetRFStyle(), bitmap->Canvas());
+  return true;
+}
+
 void TRFMarkerItemInfo::AssignItem(const TCustomRFItemInfo& source) {
   if (auto* s = dynamic_cast<const TRFMarkerItemInfo*>(&source)) {
     ListNo = s->ListNo;

@@ -39,6 +39,12 @@ class TRFMarkerItemInfo : public TRFRectItemInfo {
              TCanvas* canvas) const override;
   // The level's picture, image or text (in the level's font) at (x, y); nothing without a level.
   void DrawMarker(Integer x, Integer y, TRFColorMode colorMode, TRFStyle* style, TCanvas* canvas) const;
+  // The size of the level's picture or image-list image; 0 for the other levels.
+  int GetImageWidth(TRFStyle* style) const override;
+  int GetImageHeight(TRFStyle* style) const override;
+  // The marker at (0, 0) in the printed document's style.
+  bool CreatePrintImage(TBitmap* bitmap, bool preview, TControl* control, const TRFDrawLineInfo* drawItem, int part,
+                        TRFColorMode colorMode, TCustomRFData* document) const override;
   void AssignItem(const TCustomRFItemInfo& source) override;
   // The marker's text and a blank ("* " for pictures).
   AnsiString AsText(int lineWidth, TCustomRFData* document, bool unicode) const override;
@@ -71,6 +77,9 @@ class TRFMarkerItemInfo : public TRFRectItemInfo {
   // DisplayText from Counter and the numbers of the markers above it.
   void UpdateDisplayText(TRFStyle* style, TRFMarkerList* list, int index);
   int GetIndexInList(TList* list);
+
+ private:
+  SIZE ImageSize(TRFStyle* style) const;
 };
 
 // The markers of a document in document order (not owned); numbering continues PrecedingList.

@@ -63,8 +63,8 @@ TEST_F(ResizeTest, AResizeIsOneUndoGroupAndTellsTheEditor) {
     told = {itemNo, v1, v2};
   };
   Data()->ResizeItem(1, 100, 50);
-  EXPECT_EQ(94, picture->GetImageWidth());
-  EXPECT_EQ(44, picture->GetImageHeight());
+  EXPECT_EQ(94, picture->GetImageWidth(nullptr));
+  EXPECT_EQ(44, picture->GetImageHeight(nullptr));
   EXPECT_EQ((std::vector<int>{1, -1, -1}), told);
   EXPECT_EQ(1, Data()->UndoList->Count());
   EXPECT_EQ(rfutModifyItem, ed_->UndoAction());

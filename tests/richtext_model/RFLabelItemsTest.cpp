@@ -139,8 +139,8 @@ TEST_F(RFLabelItems, HtmlRtfTextAndSize) {
   label->LabelText = "";
   label->SizeValid = false;
   label->SetMinWidth(80);
-  EXPECT_EQ(label->GetImageWidth(), 80);
-  EXPECT_GT(label->GetImageHeight(), 0);
+  EXPECT_EQ(label->GetImageWidth(nullptr), 80);
+  EXPECT_GT(label->GetImageHeight(nullptr), 0);
 }
 
 }  // namespace

@@ -4,10 +4,16 @@
 #include "richtext/tables/table/RFTablePrint.h"
 
 #include "platform/classes/Streams.h"
+#include "platform/controls/ControlClasses.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/ImgList.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/gui/WinUser.h"
+#include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFGraphicItems.h"
+#include "richtext/model/RFImageListItems.h"
 #include "richtext/model/RFItems.h"
+#include "richtext/model/RFMarkerItems.h"
 #include "richtext/model/RFNoteItems.h"
 #include "richtext/model/RFParaStyles.h"
 #include "richtext/model/RFStyle.h"
@@ -38,6 +44,7 @@ class RFPrintTest : public ::testing::Test {
     InitGui();
     RFRegisterItemClasses();
     RFTableStartup();
+    RegisterControlClasses();
   }
   RFPrintTest() : style_(nullptr) {
     TFontInfo* font = style_.TextStyles()->GetItem(0);
@@ -256,6 +263,45 @@ TEST_F(RFPrintTest, APrintedPageSavesAsRFFOfItsLines) {
   EXPECT_EQ(page->GetItem(0)->ItemText, Data()->GetItem(Data()->DrawItems()->GetItems(first)->ItemNo)->ItemText);
 }
 
+TEST_F(RFPrintTest, ARightToLeftListLineMovesByTheMarkerAsPrinted) {
+  TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
+  level->ListType = rflstDecimal;
+  level->FormatString = "(%0:s)";
+  level->MarkerAlignment = rfmaRight;  // the marker stands right of its place: the line moves by its width
+  level->MarkerIndent = 40;
+  level->Font()->SetName("Arial");
+  level->Font()->SetSize(10);
+  TParaInfo* rtl = style_.ParaStyles()->Add();
+  rtl->BiDiMode = rfbdRightToLeft;
+  TRFMarkerItemInfo* marker = TRFMarkerItemInfo::CreateMarker(source_->RFData(), 0, 0, 12345, true);
+  marker->ParaNo = style_.ParaStyles()->Count() - 1;
+  source_->RFData()->AddItem("", marker);
+  TCustomRFItemInfo* text = CreateRichFlowItem(0, source_->RFData());
+  text->ParaNo = -1;
+  source_->RFData()->AddItem("Listentext", text);
+  // The item's own measure, of the screen's last formatting, is not the printer's.
+  source_->SetWidth(200);
+  source_->Format();
+  ASSERT_GT(marker->HorzOffset, 30);
+  print_->AssignSource(source_);
+  ASSERT_EQ(print_->FormatPages(), 1);
+  const TRFScreenDeviceRes& res = Data()->Res;
+  ASSERT_EQ(res.ppixDevice, 600);
+  // The line (left aligned) begins as far from the text area's left, counted in widths of its marker, on
+  // paper as on the screen: each formatting moves it by the marker as it measured it.
+  const auto lineOffset = [](TCustomRFFormattedData* data, Integer margin) {
+    Integer left = INT32_MAX;
+    for (int i = 0; i < data->DrawItems()->Count(); ++i) left = std::min(left, data->DrawItems()->GetItems(i)->Left);
+    return left - margin;
+  };
+  TCustomRFFormattedData* screen = source_->RFData();
+  const Integer screenMarker = screen->DrawItems()->GetItems(0)->Width;
+  const Integer paperMarker = Data()->DrawItems()->GetItems(0)->Width;
+  EXPECT_EQ(lineOffset(screen, screen->GetLeftMargin()), 2 * screenMarker);
+  EXPECT_EQ(lineOffset(Data(), RFScreenToDeviceX(Data()->GetLeftMargin(), res)), 2 * paperMarker);
+  EXPECT_NE(paperMarker, RFScreenToDeviceX(screenMarker, res));  // the measures differ
+}
+
 TEST_F(RFPrintTest, PrintingUsesItsOwnCopyOfTheBackground) {
   Lines(1);
   source_->SetBackgroundStyle(bsTiledAndScrolled);
@@ -400,6 +446,145 @@ TEST_F(RFPrintPageTest, PicturesFramesAndThePageBackgroundPrintAtTheDeviceResolu
   EXPECT_EQ(at(1417 - 50, 1417 - 50), clWhite);
 }
 
+TEST_F(RFPrintPageTest, BulletsHotspotsControlsAndImageListMarkersPrintAsImagesAtTheDeviceResolution) {
+  SmallPage();
+  TImageList list(nullptr);  // two images of 16 x 16 screen pixels: red, blue
+  list.SetWidth(16);
+  list.SetHeight(16);
+  TBitmap strip;
+  strip.SetSize(32, 16);
+  strip.Canvas()->Brush()->SetColor(clRed);
+  strip.Canvas()->FillRect(TRect(0, 0, 16, 16));
+  strip.Canvas()->Brush()->SetColor(clBlue);
+  strip.Canvas()->FillRect(TRect(16, 0, 32, 16));
+  list.Add(&strip, nullptr);
+  list.SetTag(7);
+  source_->OnRFFImageListNeeded = [&](TCustomRichFlow*, Integer tag, TImageList*& found) {
+    found = tag == 7 ? &list : nullptr;
+  };
+  source_->AddTextNL("Bilder", 0, 0, 0);
+  for (const auto& [kind, index] : {std::pair{rfsBullet, 0}, std::pair{rfsHotspot, 1}}) {
+    auto* item = static_cast<TRFBulletItemInfo*>(CreateRichFlowItem(kind, source_->RFData()));
+    item->ImageList = &list;
+    item->ImageIndex = index;
+    item->ParaNo = -1;
+    source_->RFData()->AddItem("", item);
+  }
+  static_cast<TRFHotspotItemInfo*>(source_->RFData()->GetItem(2))->HotImageIndex = 0;  // not on paper
+  for (int i = 0; i < 2; ++i) {  // two buttons of 40 x 20: the control's own image, an image of the event
+    auto* button = new TButton(nullptr);
+    button->SetBounds(0, 0, 40, 20);
+    TRFControlItemInfo* item = TRFControlItemInfo::CreateWithControl(button, 0);
+    item->ParaNo = -1;
+    source_->RFData()->AddItem("", item);
+  }
+  // Two list paragraphs whose markers are a green picture of 16 x 16 and the list's blue image.
+  TBitmap green;
+  green.SetSize(16, 16);
+  green.Canvas()->Brush()->SetColor(clLime);
+  green.Canvas()->FillRect(TRect(0, 0, 16, 16));
+  TRFListLevelCollection* levels = style_.ListStyles()->Add()->Levels();
+  levels->Add()->ListType = rflstPicture;
+  levels->GetItem(0)->Picture()->Assign(&green);
+  levels->Add()->ListType = rflstImageList;
+  levels->GetItem(1)->ImageList = &list;
+  levels->GetItem(1)->ImageIndex = 1;
+  for (int level : {0, 1}) {
+    source_->RFData()->AddItem("", TRFMarkerItemInfo::CreateMarker(source_->RFData(), 0, level, 1, false));
+    TCustomRFItemInfo* text = CreateRichFlowItem(0, source_->RFData());
+    text->ParaNo = -1;
+    source_->RFData()->AddItem("Punkt", text);
+  }
+  print_->AssignSource(source_);
+  ASSERT_EQ(print_->FormatPages(), 1);
+  ASSERT_EQ(Data()->ItemCount(), 9);  // the copy found the image list
+  const TRFScreenDeviceRes& res = Data()->Res;
+  TBitmap page;
+  page.SetSize(1417, 1417);
+  const auto drawPage = [&] {
+    page.Canvas()->Brush()->SetColor(clWhite);
+    page.Canvas()->FillRect(TRect(0, 0, 1417, 1417));
+    print_->DrawPage(1, page.Canvas(), false);
+  };
+  const auto at = [&](Integer x, Integer y) { return ColorToRGB(page.Canvas()->Pixels(x, y)); };
+  // The image fills the item's place on paper (w x h screen pixels and the spacing): near its corners and
+  // in its middle (a button's face, away from its frame), not in its spacing. A marker's place is its
+  // image, measured without the spacing.
+  const auto expectImage = [&](int itemNo, Integer w, Integer h, TColor inside) {
+    SCOPED_TRACE(itemNo);
+    const bool marker = Data()->GetItemStyle(itemNo) == rfsListMarker;
+    const TRect r = OnPage(itemNo);
+    const Integer s = RFScreenToDeviceX(1, res), inX = RFScreenToDeviceX(3, res), inY = RFScreenToDeviceY(3, res);
+    const Integer x = r.left + s, y = r.top + s;
+    EXPECT_EQ(r.right - r.left, RFScreenToDeviceX(marker ? w : w + 2, res));
+    EXPECT_EQ(at(x + inX, y + inY), inside);
+    EXPECT_EQ(at(x + RFScreenToDeviceX(w, res) - inX, y + RFScreenToDeviceY(h, res) - inY), inside);
+    EXPECT_EQ(at(x + RFScreenToDeviceX(w, res) / 2, y + inY), inside);
+    if (marker) return;  // its text follows right behind it
+    EXPECT_EQ(r.bottom - r.top, RFScreenToDeviceY(h + 2, res));
+    EXPECT_EQ(at(r.right - s / 2, (r.top + r.bottom) / 2), clWhite);  // the spacing
+  };
+  drawPage();
+  expectImage(1, 16, 16, clRed);
+  expectImage(2, 16, 16, clBlue);  // the hotspot's image, not its hover image
+  for (int itemNo : {3, 4}) expectImage(itemNo, 40, 20, ColorToRGB(clBtnFace));
+  expectImage(5, 16, 16, clLime);
+  expectImage(7, 16, 16, clBlue);
+  // The print component's event gives the image of a control; without an image the control prints nothing.
+  TControl* evented = static_cast<TRFControlItemInfo*>(Data()->GetItem(4))->Control.get();
+  std::vector<TControl*> asked;
+  print_->OnPrintComponent = [&](TCustomRFPrint*, TControl* control, TBitmap*& image) {
+    asked.push_back(control);
+    if (control != evented) return;
+    image = new TBitmap;
+    image->SetSize(40, 20);
+    image->Canvas()->Brush()->SetColor(clLime);
+    image->Canvas()->FillRect(TRect(0, 0, 40, 20));
+  };
+  drawPage();
+  EXPECT_EQ(asked.size(), 2u);
+  expectImage(3, 40, 20, clWhite);
+  expectImage(4, 40, 20, clLime);
+}
+
+TEST_F(RFPrintPageTest, ARightToLeftListMarkerPrintsAtTheEndOfItsPlace) {
+  SmallPage();
+  TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
+  level->ListType = rflstDecimal;
+  level->FormatString = "%0:s.";
+  level->LeftIndent = 60;  // the marker's place is wider than its text: the text stands at its end
+  level->Font()->SetName("Arial");
+  level->Font()->SetSize(10);
+  TParaInfo* rtl = style_.ParaStyles()->Add();
+  rtl->BiDiMode = rfbdRightToLeft;
+  TRFMarkerItemInfo* marker = TRFMarkerItemInfo::CreateMarker(source_->RFData(), 0, 0, 1, false);
+  marker->ParaNo = style_.ParaStyles()->Count() - 1;
+  source_->RFData()->AddItem("", marker);
+  TCustomRFItemInfo* text = CreateRichFlowItem(0, source_->RFData());
+  text->ParaNo = -1;
+  source_->RFData()->AddItem("Listentext", text);
+  print_->AssignSource(source_);
+  ASSERT_EQ(print_->FormatPages(), 1);
+  const auto* d = dynamic_cast<const TRFMarkerDrawLineInfo*>(Data()->DrawItems()->GetItems(0));
+  ASSERT_NE(d, nullptr);
+  ASSERT_GT(d->ExtraShift, RFScreenToDeviceX(30, Data()->Res));
+  TBitmap page;
+  page.SetSize(1417, 1417);
+  page.Canvas()->Brush()->SetColor(clWhite);
+  page.Canvas()->FillRect(TRect(0, 0, 1417, 1417));
+  print_->DrawPage(1, page.Canvas(), false);
+  // The columns of the marker's place with ink: only from its extra shift on.
+  const TRect place = OnPage(0);
+  Integer first = -1;
+  for (Integer x = place.left; x < place.right && first < 0; ++x)
+    for (Integer y = place.top; y < place.bottom; ++y)
+      if (ColorToRGB(page.Canvas()->Pixels(x, y)) != clWhite) {
+        first = x;
+        break;
+      }
+  EXPECT_GE(first, place.left + d->ExtraShift);
+}
+
 TEST_F(RFPrintPageTest, APictureInThePdfHasItsSizeOnPaper) {
   source_->AddTextNL("Bild:", 0, 0, 0);
   AddPicture(RedSquare(96, 48, false), 0);
@@ -452,6 +637,28 @@ class TablePrintTest : public RFPrintTest {
   }
   static TRFTablePrintPart* Part(TRFTablePrintInfo* info, int i) {
     return static_cast<TRFTablePrintPart*>(info->Parts.GetPart(i));
+  }
+  // Page pageNo saved as RFF and read into the header's viewer (formatted); the table read, if any.
+  TRFTableItemInfo* SavedPageTable(int pageNo) {
+    TMemoryStream stream;
+    EXPECT_TRUE(SavePageAsRFF(Data(), &stream, pageNo, clNone, nullptr, nullptr)) << "page " << pageNo;
+    stream.SetPosition(0);
+    TCustomRFData* page = header_->RFData();
+    EXPECT_TRUE(page->LoadRFFFromStream(&stream, nullptr)) << "page " << pageNo;
+    header_->Format();
+    for (int i = 0; i < page->ItemCount(); ++i)
+      if (auto* table = dynamic_cast<TRFTableItemInfo*>(page->GetItem(i))) return table;
+    return nullptr;
+  }
+  // The texts of a cell's items, "," between them.
+  static std::string CellTexts(TCustomRFData* cell) {
+    std::string texts;
+    for (int i = 0; i < cell->ItemCount(); ++i) texts += (i ? "," : "") + cell->GetItem(i)->ItemText;
+    return texts;
+  }
+  static std::string CellTexts(TRFTableItemInfo* table, int row, int col) {
+    TRFTableCellData* cell = table->Rows->Cell(row, col);
+    return cell ? CellTexts(cell) : "(covered)";
   }
 };
 
@@ -605,6 +812,78 @@ TEST_F(TablePrintTest, ThirtyPagesWithATableOverThreePagesPrintToPdf) {
   }
 }
 
+TEST_F(TablePrintTest, APrintedPageSavesTheHeadingAndTheRowsOfItsTablePart) {
+  Lines(30);
+  AddTable(150, 1);
+  Lines(5, "Danach ");
+  print_->AssignSource(source_);
+  const int pages = print_->FormatPages();
+  int drawIndex = 0;
+  TRFTablePrintInfo* info = PrintedTable(drawIndex);
+  ASSERT_NE(info, nullptr);
+  ASSERT_GE(info->Parts.Count(), 3);
+  int nextRow = 1;
+  for (int p = 1; p <= pages; ++p) {
+    SCOPED_TRACE("page " + std::to_string(p));
+    int first = 0, last = 0, firstPart = -1;
+    Data()->GetPageDrawItems(p, first, last, firstPart);
+    const int partIndex = first == drawIndex && firstPart >= 0 ? firstPart : last == drawIndex ? 0 : -1;
+    TRFTableItemInfo* table = SavedPageTable(p);
+    if (partIndex < 0) {
+      EXPECT_EQ(table, nullptr);
+      continue;
+    }
+    ASSERT_NE(table, nullptr);
+    const TRFTablePrintPart* part = Part(info, partIndex);
+    const int rows = part->RowNumbers.Count() - 1;
+    ASSERT_EQ(table->RowCount(), 1 + rows);  // the heading row in front of the part's rows
+    EXPECT_EQ(table->HeadingRowCount, 1);
+    EXPECT_EQ(CellTexts(table, 0, 2), "Einzelpreis");
+    for (int k = 0; k < rows; ++k)
+      for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(CellTexts(table, 1 + k, c), "Posten " + std::to_string(nextRow + k) + "/" + std::to_string(c));
+    nextRow += rows;
+  }
+  EXPECT_EQ(nextRow, 150);  // every body row on one page
+  // The lines before the table stay with its first part, the lines after it with its last one.
+  SavedPageTable(1);
+  EXPECT_EQ(header_->RFData()->GetItem(0)->ItemText, "Absatz 1 mit etwas Text zum Drucken");
+  SavedPageTable(pages);
+  EXPECT_EQ(header_->RFData()->GetItem(header_->RFData()->ItemCount() - 1)->ItemText,
+            "Danach 5 mit etwas Text zum Drucken");
+}
+
+TEST_F(TablePrintTest, APrintedPageSavesWhatItPrintsOfACutCell) {
+  TRFTableItemInfo* source = AddTable(3, 1);
+  for (int i = 1; i <= 200; ++i) source->Cells(1, 0)->AddRawText("Langtext " + std::to_string(i), 0, 0);
+  print_->AssignSource(source_);
+  const int pages = print_->FormatPages();
+  ASSERT_GE(pages, 3);
+  int drawIndex = 0;
+  TRFTablePrintInfo* info = PrintedTable(drawIndex);
+  ASSERT_NE(info, nullptr);
+  TCellPtblRFData* printed = info->CellDocument(1, 0);
+  std::string all;
+  for (int p = 1; p <= pages; ++p) {
+    SCOPED_TRACE("page " + std::to_string(p));
+    TRFTableItemInfo* table = SavedPageTable(p);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(CellTexts(table, 0, 0), "Artikelnummer");
+    // The cut cell holds the lines of its printed page p, its neighbours their text on the first page only.
+    int first = 0, last = 0;
+    printed->GetPageDrawItems(p, first, last);
+    std::string expected;
+    for (int i = first; i <= last; ++i)
+      expected += (i > first ? "," : "") + printed->GetItem(printed->DrawItems()->GetItems(i)->ItemNo)->ItemText;
+    EXPECT_EQ(CellTexts(table, 1, 0), expected);
+    EXPECT_EQ(CellTexts(table, 1, 1), p == 1 ? "Posten 1/1" : "");
+    all += (p > 1 ? "," : "") + CellTexts(table, 1, 0);
+  }
+  std::string whole = "Posten 1/0";
+  for (int i = 1; i <= 200; ++i) whole += ",Langtext " + std::to_string(i);
+  EXPECT_EQ(all, whole);  // every line once, in order
+}
+
 TEST_F(TablePrintTest, CellsAlignVerticallyAndTheRulesPrintOnPaper) {
   // A cell of five lines beside cells aligned at the top, in the middle and at the bottom; red rules
   // between the columns and the rows.
@@ -690,6 +969,51 @@ TEST_F(TablePrintTest, AFootnoteInACellPrintsOnThePageOfItsRow) {
   }
   EXPECT_GT(rowPage, 1);
   EXPECT_EQ(notePage, rowPage);
+}
+
+TEST_F(TablePrintTest, ATablePartFillingItsPageLeavesRoomForTheFootnotesOfItsCells) {
+  Lines(3);
+  TRFTableItemInfo* table = AddTable(150, 1);
+  for (int row = 20; row < 150; row += 4)
+    AddNoteItem<TRFFootnoteItemInfo>(table->Cells(row, 1), ("Fussnote zu Posten " + std::to_string(row)).c_str());
+  print_->AssignSource(source_);
+  const int pages = print_->FormatPages();
+  int drawIndex = 0;
+  TRFTablePrintInfo* info = PrintedTable(drawIndex);
+  ASSERT_NE(info, nullptr);
+  ASSERT_GE(info->Parts.Count(), 3);
+  const Integer separator = print_->RichFlow->NoteSeparatorHeight;
+  ASSERT_GT(separator, 0);
+  int notes = 0, fullPages = 0;
+  for (int p = 1; p <= pages; ++p) {
+    SCOPED_TRACE("page " + std::to_string(p));
+    int first = 0, last = 0, firstPart = -1;
+    Data()->GetPageDrawItems(p, first, last, firstPart);
+    const bool continued = first == drawIndex && firstPart >= 0;
+    if (!continued && last != drawIndex) continue;
+    // The part's rectangle on the page's canvas.
+    const TRFTablePrintPart* part = Part(info, continued ? firstPart : 0);
+    const Integer top = continued ? -Data()->GetPageTopY(p) : info->Top - Data()->GetPageTopY(p);
+    const Integer bottom = top + part->PartHeight;
+    const TRFFootnoteRefList* list = Data()->Pages->GetPage(p - 1)->Footnotes.get();
+    ASSERT_NE(list, nullptr);
+    Integer noteTop = Data()->TopMarginPx + Data()->ClientHeight;
+    for (const TRFFootnotePtblRFData* note : *list) noteTop = std::min(noteTop, note->RectTop);
+    EXPECT_LE(bottom, noteTop - separator);
+    // The notes are those of the part's rows.
+    for (const TRFFootnotePtblRFData* note : *list) {
+      TCustomRFData* text = note->FootnoteItem->NoteDocument.get();
+      const int row = std::stoi(text->GetItem(text->ItemCount() - 1)->ItemText.substr(19));
+      EXPECT_GE(row, part->RowNumbers[0]);
+      EXPECT_LE(row, part->RowNumbers[part->RowNumbers.Count() - 2]);
+    }
+    notes += static_cast<int>(list->size());
+    // A page the part fills: the next row, with a footnote of its own, would not fit above the notes.
+    const Integer nextRow = info->PrintLayout.RowHeights[1] + list->front()->DocumentHeight();
+    fullPages += p < pages && noteTop - separator - bottom < nextRow ? 1 : 0;
+  }
+  EXPECT_EQ(notes, 33);  // rows 20, 24, ..., 148
+  EXPECT_GE(fullPages, 2);
 }
 
 }  // namespace

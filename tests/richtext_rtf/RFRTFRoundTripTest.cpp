@@ -79,8 +79,8 @@ class RFRTFRoundTrip : public RFImportFixture {
         auto* m = static_cast<TRFMarkerItemInfo*>(item);
         out.push_back("marker " + std::to_string(m->GetListLevel(&style)->ListType));
       } else if (auto* picture = dynamic_cast<TRFGraphicItemInfo*>(item)) {
-        out.push_back("picture " + std::to_string(picture->GetImageWidth()) + "x" +
-                      std::to_string(picture->GetImageHeight()));
+        out.push_back("picture " + std::to_string(picture->GetImageWidth(nullptr)) + "x" +
+                      std::to_string(picture->GetImageHeight(nullptr)));
       } else if (item->StyleNo >= 0) {
         const TFontInfo& s = *style.TextStyles()->GetItem(item->StyleNo);
         const std::string look = LowerCase(s.FontName) + " " + std::to_string(s.Size) + " " +

@@ -155,17 +155,17 @@ void TCustomPrintableRFData::PrintItemImage(TCanvas* canvas, TBitmap* bitmap, in
   const Integer spacing = rect ? rect->Spacing : 0;
   auto* multi = dynamic_cast<const TRFMultiDrawItemInfo*>(d);
   const Integer height = part >= 0 && multi ? multi->Parts.GetPart(part)->GetImageHeight()
-                         : rect             ? rect->GetImageHeight()
+                         : rect             ? rect->GetImageHeight(GetRFStyle())
                                             : 0;
   const Integer width = item->QueryBool(0)
                             ? RFDeviceToScreenX(GetWidth() - RFScreenToDeviceX(GetRightMargin(), res) - d->Left, res)
-                            : rect ? rect->GetImageWidth() : 0;
+                            : rect ? rect->GetImageWidth(GetRFStyle()) : 0;
   if (width <= 0 || height <= 0) return;
   bitmap->SetPixelFormat(pf32bit);
   bitmap->SetSize(width, height);
   DrawBackToBitmap(RFDeviceToScreenX(d->Left, res) + spacing,
                    RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop(), res) + spacing, bitmap, res, -1, false);
-  if (item->CreatePrintImage(bitmap, preview, RichFlow(), d, part, GetColorMode()))
+  if (item->CreatePrintImage(bitmap, preview, RichFlow(), d, part, GetColorMode(), this))
     RFDrawGraphic(canvas, d->Left + x0 + RFScreenToDeviceX(spacing, res), CurrentItemY + RFScreenToDeviceY(spacing, res),
                   false, bitmap, &res, height, width);
 }
@@ -259,9 +259,11 @@ void TCustomPrintableRFData::DrawPage(int pageNo, TCanvas* canvas, bool preview,
       PrintText(canvas, j, x0, y0, preview, previewCorrection);
       continue;
     }
+    // a list marker in a right-to-left paragraph stands its extra shift into its piece
+    const auto* marker = dynamic_cast<const TRFMarkerDrawLineInfo*>(d);
     if (item->QueryBoolInContext(1, style)) PrintItemImage(canvas, &itemBitmap, j, x0, firstPart, preview, res);
     else
-      item->Print(canvas, d->Left + x0, CurrentItemY,
+      item->Print(canvas, d->Left + x0 + (marker ? marker->ExtraShift : 0), CurrentItemY,
                   item->QueryBool(0) ? RFScreenToDeviceX(GetLeftMargin(), res) + x0 + TextWidth() : 0, preview, previewCorrection, res,
                   control, d, firstPart, GetColorMode(), this);
     afterItem(j);
@@ -691,6 +693,21 @@ void TCustomMultiPagePtblRFData::GetSelectionBounds(int& startNo, int& startOffs
   GetPageDrawItems(SavePageNo, first, last, firstPart);
   DrawItemToItem(first, GetOffsBeforeDrawItem(first), startNo, startOffs);
   DrawItemToItem(last, GetOffsAfterDrawItem(last), endNo, endOffs);
+}
+
+void TCustomMultiPagePtblRFData::GetSavedParts(TRFMultiDrawItemPart*& startPart, TRFMultiDrawItemPart*& endPart) {
+  startPart = endPart = nullptr;
+  if (!State[dsSavingPage] || !Pages || !PageExists(SavePageNo) || DrawItems()->Count() == 0) return;
+  int first = 0, last = 0, firstPart = -1;
+  GetPageDrawItems(SavePageNo, first, last, firstPart);
+  const auto part = [this](int drawIndex, int index) -> TRFMultiDrawItemPart* {
+    auto* m = dynamic_cast<TRFMultiDrawItemInfo*>(DrawItems()->GetItems(drawIndex));
+    return m && index < m->Parts.Count() ? m->Parts.GetPart(index) : nullptr;
+  };
+  if (firstPart >= 0) startPart = part(first, firstPart);
+  // A page whose only item begins on it and goes on writes that item's first part too.
+  const bool continues = SavePageNo < Pages->Count() && Pages->GetPage(SavePageNo)->FirstPart > 1;
+  if (continues && !(last == first && firstPart >= 0)) endPart = part(last, 0);
 }
 
 bool SavePageAsRFF(TCustomMultiPagePtblRFData* data, TStream* stream, int pageNo, TColor color,

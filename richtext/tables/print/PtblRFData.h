@@ -148,6 +148,9 @@ class TCustomMultiPagePtblRFData : public TCustomPrintableRFData {
   void StorePartPageBreak(int pageNo, TCustomRFData* targetData);
   // While page SavePageNo is saved, the save of the selection covers that page.
   void GetSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs) override;
+  // ... and the parts of items cut by the page: the part the page starts with, and the first part of its
+  // last item when that goes on on the next page.
+  void GetSavedParts(TRFMultiDrawItemPart*& startPart, TRFMultiDrawItemPart*& endPart) override;
 };
 
 // The state of pagination between calls: the caller keeps it and calls until DrawIndex reaches the draw

@@ -3,6 +3,7 @@
 #include "platform/classes/Streams.h"
 #include "richtext/model/RFBackground.h"
 #include "richtext/model/RFTextRoutines.h"
+#include "richtext/view/control/RFBackground.h"
 
 #include <algorithm>
 
@@ -107,6 +108,9 @@ void TRFPrint::AssignSource(TCustomRichFlow* source) {
   RichFlow->Clear();
   RichFlow->SetStyle(source->Style());
   RichFlow->SetColor(source->GetColor());
+  // the copy finds the image lists and bodiless controls as the source does
+  RichFlow->OnRFFImageListNeeded = source->OnRFFImageListNeeded;
+  RichFlow->OnRFFControlNeeded = source->OnRFFControlNeeded;
   CopyDocument(source->RFData(), RichFlow->RFData());
   // The printed background is the control's own copy: scrolling tiles print as plain tiles.
   TRFBackground* back = RichFlow->Background();
@@ -140,6 +144,13 @@ HDC GetPrinterDC() {
   HDC dc = CreateDCA(driver.c_str(), device.c_str(), port.c_str(), dm);
   if (dm) GlobalUnlock(mode);
   return dc;
+}
+
+TBitmap* TCustomPrintableRF::GetPrintedControlImage(TControl* control) {
+  if (!PrintComponent || !PrintComponent->OnPrintComponent) return GetControlImage(control);
+  TBitmap* image = nullptr;
+  PrintComponent->OnPrintComponent(PrintComponent, control, image);
+  return image;
 }
 
 void TCustomPrintableRF::AddFootnote(TRFFootnoteItemInfo* item) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/controls/Printers.h"
+#include "richtext/model/RFControlItems.h"
 #include "richtext/tables/print/PtblRFData.h"
 #include "richtext/view/control/RichFlow.h"
 
@@ -21,7 +22,7 @@ using TRFPagePrepaintEvent = TMethodEvent<void(TRFPrint* Sender, Integer PageNo,
                                                TRect& PageRect, TRect& PrintAreaRect)>;
 
 // The hidden control whose data is the printer data.
-class TCustomPrintableRF : public TCustomRichFlow {
+class TCustomPrintableRF : public TCustomRichFlow, public TRFControlImageSource {
   QZ_CLASS(TCustomPrintableRF, TCustomRichFlow)
 
  public:
@@ -35,6 +36,9 @@ class TCustomPrintableRF : public TCustomRichFlow {
   std::vector<TRFFootnotePtblRFData*> NoteLookup;
 
   void ClearNotes();
+  // The print component's OnPrintComponent answers the image of a printed control; without a handler the
+  // control paints its image.
+  TBitmap* GetPrintedControlImage(TControl* control) override;
   // A footnote document for a footnote of the printed document or of a printed table cell.
   void AddFootnote(TRFFootnoteItemInfo* item);
   TRFFootnotePtblRFData* FindFootnote(const TRFFootnoteItemInfo* footnoteItem) const;

@@ -188,7 +188,16 @@ void TRFTableCellData::DefineProperties(TFiler* filer) {
 
 TBytes TRFTableCellData::SaveContent() {
   TRFMemoryStream rff;
-  SaveRFFToStream(&rff, nullptr);
+  const TRFTableItemInfo* table = GetTable();
+  const TRFTableStreamSaveInfo* saving = table ? table->SaveInfo : nullptr;
+  if (TCellPtblRFData* printed = saving && saving->Part ? saving->CellPrintData : nullptr) {
+    // what is printed of the cell on its page
+    if (saving->CellPageNo > 0 && printed->PageExists(saving->CellPageNo) &&
+        !SavePageAsRFF(printed, &rff, saving->CellPageNo, clNone, nullptr, nullptr))
+      throw EWriteError(SWriteError);
+  } else {
+    SaveRFFToStream(&rff, nullptr);
+  }
   TMemoryStream block;
   const auto size = static_cast<std::int32_t>(rff.Size());
   block.WriteBuffer(&size, 4);
@@ -1984,16 +1993,22 @@ TCustomRFData* TRFTableItemInfo::GetSubDocument(int& state, bool forward) {
 
 // ---- the component stream ---------------------------------------------------------------------------------
 
-bool TRFTableItemInfo::RowVAlignStored() const {
+std::vector<int> TRFTableItemInfo::SavedRows() const {
   const TRFTableStreamSaveInfo part = SavedPart();
-  for (int r = part.StartRow; r < part.StartRow + part.RowCount; ++r)
+  std::vector<int> rows;
+  for (int r = 0; r < part.HeadingRows; ++r) rows.push_back(r);
+  for (int r = part.StartRow; r < part.StartRow + part.RowCount; ++r) rows.push_back(r);
+  return rows;
+}
+
+bool TRFTableItemInfo::RowVAlignStored() const {
+  for (int r : SavedRows())
     if (Rows->GetRow(r)->VAlign != rfcTop) return true;
   return false;
 }
 
 bool TRFTableItemInfo::RowPageBreakBeforeStored() const {
-  const TRFTableStreamSaveInfo part = SavedPart();
-  for (int r = part.StartRow; r < part.StartRow + part.RowCount; ++r)
+  for (int r : SavedRows())
     if (Rows->GetRow(r)->PageBreakBefore) return true;
   return false;
 }
@@ -2005,21 +2020,25 @@ void TRFTableItemInfo::WriteCells(TWriter* writer) {
     ~TBusy() { --count; }
   } busy{BusyCount};
   const TRFTableStreamSaveInfo part = SavedPart();
-  writer->WriteInteger(part.RowCount);
-  if (part.RowCount <= 0) return;
+  writer->WriteInteger(part.HeadingRows + part.RowCount);
+  if (part.HeadingRows + part.RowCount <= 0) return;
   writer->WriteInteger(part.ColCount);
   writer->WriteListBegin();
   TD td;
-  const int endRow = part.StartRow + part.RowCount, endCol = part.StartCol + part.ColCount;
-  for (int r = part.StartRow; r < endRow; ++r)
+  const int endCol = part.StartCol + part.ColCount;
+  for (int r : SavedRows()) {
+    // The heading rows written in front are a rectangle of their own.
+    const bool heading = r < part.HeadingRows;
+    const int top = heading ? 0 : part.StartRow, endRow = heading ? part.HeadingRows : part.StartRow + part.RowCount;
     for (int c = part.StartCol; c < endCol; ++c) {
       // A cell goes at the first slot of the rectangle it covers, its spans cut to the rectangle.
       int mr = r, mc = c;
       TRFTableCellData* cell = Rows->Cell(r, c);
       if (!cell && SaveInfo) cell = Rows->GetMainCell(r, c, mr, mc);
-      if (!cell || r != std::max(mr, part.StartRow) || c != std::max(mc, part.StartCol)) continue;
+      if (!cell || r != std::max(mr, top) || c != std::max(mc, part.StartCol)) continue;
       writer->WriteInteger(std::min(cell->ColsSpanned + mc - c, endCol - c));
       writer->WriteInteger(std::min(cell->RowsSpanned + mr - r, endRow - r));
+      if (part.Part) SetPrintedCell(r, mr, mc);
       cell->SkipData = part.SelectionOnly && !IsCellSelected(mr, mc);
       td.C = cell;
       try {
@@ -2030,6 +2049,7 @@ void TRFTableItemInfo::WriteCells(TWriter* writer) {
       }
       cell->SkipData = false;
     }
+  }
   writer->WriteListEnd();
 }
 
@@ -2090,10 +2110,8 @@ void TRFTableSW::DefineProperties(TFiler* filer) {
         reader->ReadListEnd();
       },
       [this](TWriter* writer) {
-        const TRFTableStreamSaveInfo part = T->SavedPart();
         writer->WriteListBegin();
-        for (int r = part.StartRow; r < part.StartRow + part.RowCount; ++r)
-          writer->WriteInteger(T->Rows->GetRow(r)->VAlign);
+        for (int r : T->SavedRows()) writer->WriteInteger(T->Rows->GetRow(r)->VAlign);
         writer->WriteListEnd();
       },
       T->RowVAlignStored());
@@ -2108,10 +2126,8 @@ void TRFTableSW::DefineProperties(TFiler* filer) {
         reader->ReadListEnd();
       },
       [this](TWriter* writer) {
-        const TRFTableStreamSaveInfo part = T->SavedPart();
         writer->WriteListBegin();
-        for (int r = part.StartRow; r < part.StartRow + part.RowCount; ++r)
-          writer->WriteBoolean(T->Rows->GetRow(r)->PageBreakBefore);
+        for (int r : T->SavedRows()) writer->WriteBoolean(T->Rows->GetRow(r)->PageBreakBefore);
         writer->WriteListEnd();
       },
       T->RowPageBreakBeforeStored());
@@ -2523,19 +2539,26 @@ void TRFUndoMultiCellsModify::Undo(TRFEditRFData* data) {
 
 // ---- the selected cells as a selection ----------------------------------------------------------------------
 
-void TRFTableItemInfo::SaveRFFSelection(TStream* stream, TCustomRFData* document) const {
+void TRFTableItemInfo::SaveRFFWith(TRFTableStreamSaveInfo& part, TStream* stream, TCustomRFData* document,
+                                   int paraNo, bool forceSameAsPrev) const {
   auto* self = const_cast<TRFTableItemInfo*>(this);
-  TRFTableStreamSaveInfo part;
-  part.SelectionOnly = true;
-  if (!self->GetSelectionBounds(false, part.StartRow, part.StartCol, part.ColCount, part.RowCount)) return;
   TRFTableStreamSaveInfo* previous = std::exchange(self->SaveInfo, &part);
   try {
-    SaveRFF(stream, document, 0, ParaNo, false);
+    SaveRFF(stream, document, 0, paraNo, forceSameAsPrev);
   } catch (...) {
     self->SaveInfo = previous;
     throw;
   }
   self->SaveInfo = previous;
+}
+
+void TRFTableItemInfo::SaveRFFSelection(TStream* stream, TCustomRFData* document) const {
+  TRFTableStreamSaveInfo part;
+  part.SelectionOnly = true;
+  if (!const_cast<TRFTableItemInfo*>(this)->GetSelectionBounds(false, part.StartRow, part.StartCol, part.ColCount,
+                                                                part.RowCount))
+    return;
+  SaveRFFWith(part, stream, document, ParaNo, false);
 }
 
 void TRFTableItemInfo::SaveTextSelection(TStream* stream, TCustomRFData* document, bool unicode) const {

@@ -304,11 +304,19 @@ class TRFTableItemFormattingInfo : public TObject {
   void Clear();
 };
 
+class TRFTablePrintPart;
+class TCellPtblRFData;
+
 // What the table's component stream holds: a rectangle of the grid, and whether only the selected cells
-// keep their content.
+// keep their content. A printed part writes its heading rows in front of its rows, and each cell the part
+// of its printed document on page CellPageNo (nothing when 0; the whole cell without a printed document).
 struct TRFTableStreamSaveInfo {
   int StartRow = 0, StartCol = 0, RowCount = 0, ColCount = 0;
   bool SelectionOnly = false;
+  const TRFTablePrintPart* Part = nullptr;
+  int HeadingRows = 0;
+  Integer CellPageNo = 1;
+  TCellPtblRFData* CellPrintData = nullptr;
 };
 
 // The table item.
@@ -436,6 +444,9 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   int GetRFFExtraPropertyCount() const override;
   void SaveRFFExtraProperties(TStream* stream) const override;
   void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const override;
+  // A printed part: its heading rows and its rows, each cell with what is printed of it on that page.
+  void SaveRFFPart(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev,
+                   TRFMultiDrawItemPart* part) const override;
   bool ReadRFFLine(const AnsiString& line, TCustomRFData* document, int lineNo, int lineCount, int dataMode,
                    bool utf8) override;
   AnsiString AsText(int lineWidth, TCustomRFData* document, bool unicode) const override;
@@ -475,8 +486,16 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   // Set while a part of the grid is written.
   TRFTableStreamSaveInfo* SaveInfo = nullptr;
   TRFTableStreamSaveInfo SavedPart() const {
-    return SaveInfo ? *SaveInfo : TRFTableStreamSaveInfo{0, 0, RowCount(), ColCount(), false};
+    return SaveInfo ? *SaveInfo : TRFTableStreamSaveInfo{0, 0, RowCount(), ColCount()};
   }
+  // The rows written, in order: the heading rows written in front, then the rectangle's.
+  std::vector<int> SavedRows() const;
+  // The record written with part as SaveInfo.
+  void SaveRFFWith(TRFTableStreamSaveInfo& part, TStream* stream, TCustomRFData* document, int paraNo,
+                   bool forceSameAsPrev) const;
+  // While a printed part is written: the page and printed document of the cell of (mainRow, mainCol)
+  // written in row.
+  void SetPrintedCell(int row, int mainRow, int mainCol);
 
   // The cells of the component stream ("C") and the row lists.
   void WriteCells(TWriter* writer);

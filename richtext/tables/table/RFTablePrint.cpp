@@ -201,6 +201,7 @@ class TRFTablePrintInfo::TSplit {
   bool count_;
   TRFTablePrintPart* part_ = nullptr;
   int k_ = 0, lastCutRow_ = -1;
+  bool separatorTaken_ = false;  // the height of the footnote separator is out of the part's
 
   bool IgnoreContent(const TRFTableCellData* cell) const {
     return t_->Options.Contains(rftoIgnoreContentHeight) && cell->BestHeight > 0;
@@ -239,10 +240,14 @@ Integer TRFTablePrintInfo::TSplit::CellHeightOnPage(int row, TRFTableCellData* c
     const bool countHere = count_ && row > lastCutRow_;
     const Integer before = avail;
     if (doc && cut == 1) {
+      const bool newList = !footnotes_;
       doc->CellPaginateStep(avail, footnotes_, countHere);
+      const bool tookSeparator = countHere && newList && footnotes_;
       c = doc->CellFinished() ? doc->CellEndY : avail + 100;
       doc->CellResetPagination(footnotes_, avail, false, false);
-      if (forceSeparator && avail != before) avail += GetNoteSeparatorHeight(doc);
+      // The trial's list goes again, so every trial takes the separator: the part's height gives it once.
+      if (tookSeparator && separatorTaken_) avail += GetNoteSeparatorHeight(doc);
+      separatorTaken_ = separatorTaken_ || tookSeparator;
     } else if (doc) {
       doc->CellPaginateStep(avail, footnotes_, countHere);
       if (forceSeparator && avail != before) avail += GetNoteSeparatorHeight(doc);
@@ -314,6 +319,7 @@ bool TRFTablePrintInfo::TSplit::Run(Integer height) {
   const Integer height0 = height, bottomExtra = borderOuter - vSpacing;
   part_ = new TRFTablePrintPart;
   part_->Layout = &info_->PrintLayout;
+  part_->Info = info_;
   part_->HeadingRowsHeight =
       info_->PrintLayout.RowStarts[info_->HeadingRows] - info_->PrintLayout.RowStarts[0];
   parts.SetPart(parts.Count() - 1, part_);
@@ -724,6 +730,31 @@ void TRFTableItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer, boo
                  false, true, clip, cell->VisibleBorders.get(), mr, mc, colorMode);
     }
   }
+}
+
+// ---- a printed part as RFF --------------------------------------------------------------------------------------
+
+void TRFTableItemInfo::SaveRFFPart(TStream* stream, TCustomRFData* document, int itemNo, int paraNo,
+                                   bool forceSameAsPrev, TRFMultiDrawItemPart* part) const {
+  auto* printPart = dynamic_cast<const TRFTablePrintPart*>(part);
+  if (!printPart || !printPart->Info || printPart->RowNumbers.Count() < 2)
+    return SaveRFF(stream, document, itemNo, paraNo, forceSameAsPrev);
+  TRFTableStreamSaveInfo saving{0, 0, 0, ColCount()};
+  saving.Part = printPart;
+  saving.StartRow = printPart->RowNumbers[0];
+  saving.RowCount = printPart->RowNumbers.Count() - 1;
+  saving.HeadingRows = std::min(printPart->Info->HeadingRows, saving.StartRow);
+  SaveRFFWith(saving, stream, document, paraNo, forceSameAsPrev);
+}
+
+void TRFTableItemInfo::SetPrintedCell(int row, int mainRow, int mainCol) {
+  const TRFTablePrintPart* part = SaveInfo->Part;
+  const bool heading = row < SaveInfo->HeadingRows;
+  // The part's first row goes on with the pages its cells were cut at.
+  SaveInfo->CellPageNo = 1;
+  if (!heading && row == SaveInfo->StartRow && part->TopCut && mainCol < part->TopCut->Count())
+    SaveInfo->CellPageNo = (*part->TopCut)[mainCol];
+  SaveInfo->CellPrintData = heading ? nullptr : part->Info->CellDocument(mainRow, mainCol);
 }
 
 void TRFTableItemInfo::ClearOwnSoftPageBreaks() {

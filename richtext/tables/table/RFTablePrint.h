@@ -7,6 +7,8 @@
 
 namespace qz {
 
+class TRFTablePrintInfo;
+
 // One page's part of a table. RowTops holds the top of each row of the part relative to the table's top
 // and then the bottom of its last row; RowNumbers the table row of each and one more. Cut values per
 // column: 0 the column's cell ended in the part before, 1 laid out normally, n >= 2 the cell continues
@@ -20,6 +22,8 @@ class TRFTablePrintPart : public TRFMultiDrawItemPart {
   bool RowComplete = true;
   Integer HeadingRowsHeight = 0;
   TRFTableItemFormattingInfo* Layout = nullptr;
+  // The printed table the part belongs to; not owned.
+  TRFTablePrintInfo* Info = nullptr;
 
   Integer GetPartBreakValue() const override { return RowNumbers.Count() ? RowNumbers[0] : -1; }
   bool StoresPageBreakItself(TRFDrawLineInfo* drawItem) const override;

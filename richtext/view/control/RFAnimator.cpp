@@ -25,8 +25,8 @@ void TRFAnimator::NextFrame() {
 }
 
 void TRFAnimator::GetSize(Integer& width, Integer& height) const {
-  width = Item->GetImageWidth();
-  height = Item->GetImageHeight();
+  width = Item->GetImageWidth(nullptr);
+  height = Item->GetImageHeight(nullptr);
 }
 
 bool TRFAnimator::GetPlace(Integer& x, Integer& y) {

@@ -860,9 +860,9 @@ void TCustomRFFormattedData::ReorderLine(int first, int last, TParaInfo* para) {
   const bool paraRTL = para->BiDiMode == rfbdRightToLeft;
   const TRFDrawLineInfo* head = drawItems_->GetItems(first);
   if (paraRTL && !GetItem(head->ItemNo)->GetContinuesPara() && head->Offs <= 1) {
-    // A list marker's line moves by the negated shift the marker's measuring answered.
-    const auto* marker = dynamic_cast<const TRFMarkerItemInfo*>(GetItem(head->ItemNo));
-    const Integer shift = DeviceX(marker ? -marker->HorzOffset : para->FirstIndent);
+    // A list marker's line moves by the negated shift the marker's measuring for this document answered.
+    const auto* marker = dynamic_cast<const TRFMarkerDrawLineInfo*>(head);
+    const Integer shift = marker ? -marker->HorzOffset : DeviceX(para->FirstIndent);
     for (int i = first; i <= last; ++i) drawItems_->GetItems(i)->Left -= shift;
   }
   if (last == first) return;
@@ -1038,7 +1038,10 @@ void TCustomRFFormattedData::MeasureForDocument(TRFFormattingState& st, TCustomR
   if (auto* marker = dynamic_cast<TRFMarkerItemInfo*>(item)) {
     const TRFMarkerMeasure m = MeasureMarker(marker, st.FormatCanvas, false);
     d->SetSize(m.Width, m.Height);
-    if (auto* md = dynamic_cast<TRFMarkerDrawLineInfo*>(d)) md->ExtraShift = m.ExtraShift;
+    if (auto* md = dynamic_cast<TRFMarkerDrawLineInfo*>(d)) {
+      md->ExtraShift = m.ExtraShift;
+      md->HorzOffset = m.Offset;
+    }
     descent = m.Descent;
     xShift = m.Offset;
     if (!(GetDocumentFlags() & dfPrinting)) {
@@ -1065,17 +1068,9 @@ TCustomRFFormattedData::TRFMarkerMeasure TCustomRFFormattedData::MeasureMarker(c
   if (!level) return r;
   Integer w = 0, h = 0;
   switch (level->ListType) {
-    case rflstPicture:
-      if (level->HasPicture()) {
-        w = level->Picture()->Width();
-        h = level->Picture()->Height();
-      }
-      break;
-    case rflstImageList: case rflstImageListCounter:
-      if (level->ImageList) {
-        w = level->ImageList->Width();
-        h = level->ImageList->Height();
-      }
+    case rflstPicture: case rflstImageList: case rflstImageListCounter:
+      w = DeviceX(marker->GetImageWidth(GetRFStyle()));
+      h = DeviceY(marker->GetImageHeight(GetRFStyle()));
       break;
     default: {
       canvas->SetFont(level->Font());
@@ -1102,7 +1097,7 @@ TCustomRFFormattedData::TRFMarkerMeasure TCustomRFFormattedData::MeasureMarker(c
     right = w / 2;
     left = w - right;
   }
-  const Integer least = level->FirstIndent + level->LeftIndent - level->MarkerIndent;
+  const Integer least = DeviceX(level->FirstIndent + level->LeftIndent - level->MarkerIndent);
   if (minWidthMode) {
     r.Width = std::max(right, least);
     return r;
@@ -1659,9 +1654,9 @@ Integer TCustomRFFormattedData::PaintExtent(TCanvas* canvas, const AnsiString& t
 void TCustomRFFormattedData::PaintItemAsImage(TCanvas* canvas, Integer x, Integer y, const TRFDrawLineInfo* d,
                                               TCustomRFItemInfo* item) {
   auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
-  if (!rect || rect->GetImageWidth() <= 0 || rect->GetImageHeight() <= 0) return;
+  if (!rect || rect->GetImageWidth(GetRFStyle()) <= 0 || rect->GetImageHeight(GetRFStyle()) <= 0) return;
   TBitmap image;
-  image.SetSize(rect->GetImageWidth(), rect->GetImageHeight());
+  image.SetSize(rect->GetImageWidth(GetRFStyle()), rect->GetImageHeight(GetRFStyle()));
   item->Paint(-rect->Spacing, -rect->Spacing, d, GetRFStyle(), 0, image.Canvas());
   RFDrawGraphic(canvas, x + rect->Spacing, y + rect->Spacing, false, &image, nullptr, image.Height(), image.Width());
 }

@@ -54,13 +54,14 @@ class TRFDrawLineInfo : public TObject {
   Integer LineBoxBottom() const { return Top + Height + ExtraSpaceBelow; }
 };
 
-// A list marker's piece: a marker in a right-to-left paragraph is drawn ExtraShift pixels into it.
+// A list marker's piece: a marker in a right-to-left paragraph is drawn ExtraShift pixels into it;
+// HorzOffset is the shift its measuring for this document answered.
 class TRFMarkerDrawLineInfo : public TRFDrawLineInfo {
   QZ_CLASS(TRFMarkerDrawLineInfo, TRFDrawLineInfo)
 
  public:
   using TRFDrawLineInfo::TRFDrawLineInfo;
-  Integer ExtraShift = 0;
+  Integer ExtraShift = 0, HorzOffset = 0;
 };
 
 // The parts of a piece printed over pages, in page order; owned.
