@@ -126,7 +126,7 @@ TEST_F(ResizeTest, AClickedPictureGetsGripsThatResizeItWithTheMouse) {
   MouseAt(ed_->Handle(), grip, MouseAction::Down);
   MouseAt(ed_->Handle(), TPoint(grip.x + 30, grip.y), MouseAction::Move);
   MouseAt(ed_->Handle(), TPoint(grip.x + 30, grip.y), MouseAction::Up);
-  EXPECT_EQ(std::pair(90, 40), std::pair(picture->GetImageWidth(), picture->GetImageHeight()));
+  EXPECT_EQ(std::pair(90, 40), std::pair(picture->GetImageWidth(nullptr), picture->GetImageHeight(nullptr)));
   EXPECT_EQ(rfutModifyItem, ed_->UndoAction());
   ed_->Undo();
   EXPECT_EQ(before, RFF());
