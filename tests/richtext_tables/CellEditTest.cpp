@@ -146,7 +146,7 @@ TEST_F(CellEdit, AGroupOfTheOuterEditorTakesTheOpenEditorsGroupsFirst) {
   // Undo takes the later resize back first, then the typing.
   ed_->Undo();
   Application->ProcessMessages();
-  EXPECT_EQ(std::pair(picture->GetImageWidth(), picture->GetImageHeight()), std::pair(20, 10));
+  EXPECT_EQ(std::pair(picture->GetImageWidth(nullptr), picture->GetImageHeight(nullptr)), std::pair(20, 10));
   EXPECT_EQ(RFGetLinearText(ed_, 0, -1).substr(0, 19), "before\r\rxalpha beta");
   ed_->Undo();
   Application->ProcessMessages();
