@@ -195,7 +195,7 @@ void TWriter::WriteStr(const AnsiString& value) {
 void TWriter::WriteBinary(const TBytes& data) {
   WriteValue(vaBinary);
   WriteLE(static_cast<std::int32_t>(data.size()));
-  Write(data.data(), static_cast<Integer>(data.size()));
+  if (!data.empty()) Write(data.data(), static_cast<Integer>(data.size()));  // an empty block has no memory
 }
 
 void TWriter::WriteRootComponent(TComponent* root) {

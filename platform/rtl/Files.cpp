@@ -250,6 +250,18 @@ AnsiString ExpandFileName(std::string_view name) {
   return r;
 }
 
+AnsiString ExtractRelativePath(std::string_view baseName, std::string_view destName) {
+  const AnsiString base = ExtractFilePath(ExpandFileName(baseName)), dest = ExpandFileName(destName);
+  // the longest common run of whole folders
+  std::size_t common = 0;
+  for (std::size_t i = 0; i < base.size() && i < dest.size() && base[i] == dest[i]; ++i)
+    if (base[i] == PathDelim) common = i + 1;
+  AnsiString r;
+  for (std::size_t i = common; i < base.size(); ++i)
+    if (base[i] == PathDelim) (r += "..") += PathDelim;
+  return r + dest.substr(common);
+}
+
 AnsiString GetCurrentDir() {
   std::vector<char> buf(4096);
   while (!getcwd(buf.data(), buf.size())) {

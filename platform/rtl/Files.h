@@ -44,6 +44,9 @@ AnsiString ChangeFileExt(std::string_view name, std::string_view ext);
 AnsiString IncludeTrailingPathDelimiter(std::string_view path);
 AnsiString ExcludeTrailingPathDelimiter(std::string_view path);
 AnsiString ExpandFileName(std::string_view name);    // absolute, with "." and ".." resolved
+// destName as seen from the folder of baseName (a folder when it ends with the delimiter), both expanded:
+// "../c/f.txt" for "/a/b/" and "/a/c/f.txt".
+AnsiString ExtractRelativePath(std::string_view baseName, std::string_view destName);
 AnsiString GetCurrentDir();
 bool SetCurrentDir(std::string_view dir);
 

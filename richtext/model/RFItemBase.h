@@ -179,6 +179,13 @@ class TCustomRFItemInfo : public TPersistent {
   // An item's own selection of sub-parts (a table's cells): whether one exists, and clearing it; none here.
   virtual bool HasPartialSelection() { return false; }
   virtual void ClearPartialSelection() {}
+  // A key (37 to 40, the arrows) with Shift for the selection the item holds inside itself; nothing here.
+  virtual void PartialSelectionKey(Word /*key*/) {}
+  // The caret arrives at the item (0 from the left, 1 from the right, 2 from above, 3 from below; x from the
+  // item's left): whether the item takes it (a table edits one of its cells). Not here.
+  virtual bool EnterItem(int /*direction*/, Integer /*x*/) { return false; }
+  // The document no longer shows a nested document of the item as edited in place; nothing here.
+  virtual void InplaceCellReleased() {}
   // Mouse events that fall on the item, in item coordinates, from the document that holds it; answer whether
   // the item handled the event. Not handled here; a move shows the item's hint when the document's options ask.
   virtual bool ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, int itemNo, TCustomRFData* document);

@@ -99,6 +99,12 @@ TEST(Writer, ValuesHaveTheirTagsAndLittleEndianPayloads) {
   }
   EXPECT_EQ(Hex(l.Memory(), 5), "0C 2C 01 00 00");
   EXPECT_EQ(l.Size(), 305);
+  TMemoryStream b;
+  {
+    TWriter w(&b, 8);
+    w.WriteBinary({});  // an empty block: no memory behind it
+  }
+  EXPECT_EQ(StreamHex(b), "0A 00 00 00 00");
 }
 
 // Keeps its payload under a dotted name of its own, with no published object on the path.

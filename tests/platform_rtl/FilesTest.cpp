@@ -123,6 +123,11 @@ TEST(RtlPaths, NameFunctions) {
   EXPECT_EQ(ExcludeTrailingPathDelimiter("/"), "/");
   EXPECT_EQ(ExpandFileName("/a/./b/../c//d"), "/a/c/d");
   EXPECT_EQ(ExpandFileName("x"), IncludeTrailingPathDelimiter(GetCurrentDir()) + "x");
+  EXPECT_EQ(ExtractRelativePath("/a/b/", "/a/c/f.txt"), "../c/f.txt");
+  EXPECT_EQ(ExtractRelativePath("/a/b/page.html", "/a/b/img/f.png"), "img/f.png");
+  EXPECT_EQ(ExtractRelativePath("/a/bc/", "/a/b/f.png"), "../b/f.png") << "folders compare whole";
+  EXPECT_EQ(ExtractRelativePath("/x/y/", "/f.png"), "../../f.png");
+  EXPECT_EQ(ExtractRelativePath("/a/", "/a/./b/../f.png"), "f.png");
   EXPECT_EQ(NativePath("Vorlagen\\Rechnung.rtf"), "Vorlagen/Rechnung.rtf");
   EXPECT_NE(GetModuleFileName().find("test_platform_rtl"), AnsiString::npos);
   char prog[] = "prog", arg[] = "-x";

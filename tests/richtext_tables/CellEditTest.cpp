@@ -5,6 +5,7 @@
 // itself on its posted message.
 #include "TableFixture.h"
 
+#include "platform/controls/Clipbrd.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/gui/KeyboardLayout.h"
 #include "platform/gui/Messages.h"
@@ -318,6 +319,187 @@ TEST_F(CellEdit, DraggingABorderClosesTheEditorAndReopensItWithItsCaret) {
         << "typed at the caret kept over the resize";
     table_->DestroyInplaceEditor(true);
   }
+}
+
+// A drag from one cell to another selects the cells: the cell editor opened by the press goes, the table is
+// the document's partially selected item and copying gives the cells, not the start cell's text.
+TEST_F(CellEdit, DraggingOverCellsInTheEditorCopiesTheCells) {
+  const char* texts[] = {"a0", "b0", "a1", "b1"};
+  for (int i = 0; i < 4; ++i) SetText(table_->Cells(i / 2, i % 2), texts[i]);
+  table_->RequestWidthRecalc();
+  ed_->Format();
+  for (const auto& [p, action] : {std::pair{CellPoint(0, 0, 1), MouseAction::Down},
+                                  std::pair{CellPoint(1, 1), MouseAction::Move},
+                                  std::pair{CellPoint(1, 1, 4), MouseAction::Move},
+                                  std::pair{CellPoint(1, 1, 4), MouseAction::Up}}) {
+    SimulateMouse(ed_->Handle(), p, action);
+    Application->ProcessMessages();
+  }
+  EXPECT_FALSE(Editor()) << "the start cell's editor frees itself";
+  EXPECT_EQ(Data()->GetPartialSelectedItem(), table_);
+  EXPECT_TRUE(table_->IsCellSelected(0, 0) && table_->IsCellSelected(1, 1));
+  Clipboard()->SetAsText("old");
+  ASSERT_TRUE(ed_->CopyDef());
+  EXPECT_EQ(Clipboard()->AsText(), "a0\r\nb0\r\na1\r\nb1\r\n");
+}
+
+struct StructureCase {
+  const char* Name;
+  int EditRow, EditCol;  // -1: no cell edited
+  bool Rows;             // rows, else columns
+  int Index, Count;
+  int Row, Col;          // where the editor opens again
+};
+
+// Deleting rows or columns ends editing and opens the editor again: on the edited cell moved over the
+// deleted lines, or on the first cell of the first deleted line, kept inside the grid; the caret at the start.
+TEST_F(CellEdit, DeletingLinesReopensTheEditor) {
+  const StructureCase cases[] = {
+      {"edited row below the deleted one", 2, 1, true, 0, 1, 1, 1},
+      {"edited row deleted", 1, 1, true, 1, 1, 1, 1},
+      {"no editor, the last rows deleted", -1, -1, true, 1, 2, 0, 0},
+      {"edited column right of the deleted one", 1, 2, false, 0, 1, 1, 1},
+      {"no editor, the last column deleted", -1, -1, false, 2, 1, 0, 1},
+  };
+  for (const StructureCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ed_->SetFocus();
+    Data()->Clear();
+    table_ = InsertTable(3, 3);
+    ed_->Format();
+    if (c.EditRow >= 0) {
+      Click(CellPoint(c.EditRow, c.EditCol));
+      ASSERT_TRUE(Editor());
+      Type("xy");
+    }
+    if (c.Rows) table_->DeleteRows(c.Index, c.Count, false);
+    else table_->DeleteCols(c.Index, c.Count, false);
+    ed_->Format();
+    ASSERT_TRUE(Editor());
+    EXPECT_EQ(std::pair(Editor()->Row, Editor()->Col), std::pair(c.Row, c.Col));
+    EXPECT_EQ(std::pair(Editor()->GetCurItemNo(), Editor()->GetOffsetInCurItem()), std::pair(0, 1));
+    EXPECT_EQ(Invariants(table_), "");
+    table_->DestroyInplaceEditor(true);
+  }
+  // Without rftoEditing no editor opens.
+  table_->Options.Exclude(rftoEditing);
+  table_->DeleteRows(0, 1, false);
+  EXPECT_FALSE(Editor());
+}
+
+// Inserting rows or columns ends editing (the typed text stays in its cell, which moves) and selects the
+// new lines when asked; undo through the outer editor restores the document.
+TEST_F(CellEdit, InsertingLinesEndsEditingAndSelectsThem) {
+  const std::string before = RFF();
+  Click(CellPoint(1, 1));
+  ASSERT_TRUE(Editor());
+  Type("xy");
+  table_->InsertRows(0, 1, -1, true);
+  EXPECT_FALSE(Editor());
+  EXPECT_EQ(CellText(table_->Cells(2, 1)), "xy");
+  EXPECT_EQ(Data()->GetPartialSelectedItem(), table_);
+  EXPECT_TRUE(table_->IsCellSelected(0, 0) && table_->IsCellSelected(0, 1));
+  EXPECT_FALSE(table_->IsCellSelected(1, 0));
+  table_->InsertCols(2, 1, -1, false);
+  EXPECT_FALSE(table_->StateFlags.Contains(rftsCellsSelected)) << "the selection goes";
+  EXPECT_EQ(Invariants(table_), "");
+  ed_->Format();
+  for (int guard = 0; guard < 100 && (ed_->UndoAction() != rfutNone || (Editor() && Editor()->UndoAction())); ++guard) {
+    ed_->Undo();
+    Application->ProcessMessages();
+  }
+  table_->DestroyInplaceEditor(true);
+  EXPECT_EQ(RFF(), before);
+}
+
+// The caret moving into the table from the text around it edits the cell it arrives at.
+TEST_F(CellEdit, TheCaretArrivingAtTheTableEditsACell) {
+  Data()->AddRawText("after", 0, 0);
+  ed_->Format();
+  const int after = Data()->ItemCount() - 1;
+  const struct {
+    const char* Name;
+    int Item, Offs;  // item -1: "after"
+    UINT Key;
+    int Row, Col, CaretOffs;
+  } cases[] = {
+      {"right, before the table", 1, 0, VK_RIGHT, 0, 0, 1},
+      {"left, after the table", 1, 1, VK_LEFT, 1, 1, 1},
+      {"down from the text above", 0, 3, VK_DOWN, 0, 0, 1},
+      {"up from the text below", -1, 3, VK_UP, 1, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    table_->DestroyInplaceEditor(true);
+    ed_->SetFocus();
+    Data()->SetCaretAt(c.Item < 0 ? after : c.Item, c.Offs, false);
+    Press(c.Key);
+    ASSERT_TRUE(Editor());
+    EXPECT_EQ(std::pair(Editor()->Row, Editor()->Col), std::pair(c.Row, c.Col));
+    EXPECT_EQ(Editor()->GetOffsetInCurItem(), c.CaretOffs);
+    EXPECT_EQ(GetFocus(), Editor()->Handle());
+  }
+  // Without rftoEditing the caret steps over the table.
+  table_->DestroyInplaceEditor(true);
+  table_->Options.Exclude(rftoEditing);
+  ed_->SetFocus();
+  Data()->SetCaretAt(1, 0, false);
+  Press(VK_RIGHT);
+  EXPECT_FALSE(Editor());
+  EXPECT_EQ(std::pair(ed_->GetCurItemNo(), ed_->GetOffsetInCurItem()), std::pair(1, 1));
+}
+
+// Shift with an arrow moves the far corner of the selected cells, inside the grid; from a cell editor it
+// leaves into a cell selection.
+TEST_F(CellEdit, ShiftWithArrowsMovesTheSelectedCorner) {
+  auto corner = [&] { return std::pair(table_->SelRowOffs, table_->SelColOffs); };
+  Click(CellPoint(0, 0));
+  ASSERT_TRUE(Editor());
+  Press(VK_END);
+  Press(VK_RIGHT, {VK_SHIFT});
+  EXPECT_FALSE(Editor());
+  EXPECT_EQ(Data()->GetPartialSelectedItem(), table_);
+  EXPECT_EQ(corner(), std::pair(0, 1));
+  ASSERT_EQ(GetFocus(), ed_->Handle());
+  Press(VK_RIGHT, {VK_SHIFT});
+  EXPECT_EQ(corner(), std::pair(0, 1)) << "the last column";
+  Press(VK_DOWN, {VK_SHIFT});
+  EXPECT_EQ(corner(), std::pair(1, 1));
+  EXPECT_TRUE(table_->IsCellSelected(1, 1));
+  Press(VK_UP, {VK_SHIFT});
+  Press(VK_LEFT, {VK_SHIFT});
+  EXPECT_FALSE(table_->StateFlags.Contains(rftsCellsSelected)) << "back at the start cell";
+}
+
+// Activating a cell in an editor opens its editor; the document releasing the edited cell leaves no cell
+// active.
+TEST_F(CellEdit, ActivatingACellEditsItAndReleasingItEndsTheActiveCell) {
+  table_->ActivateCell(1, 0);
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(std::pair(Editor()->Row, Editor()->Col), std::pair(1, 0));
+  EXPECT_EQ(std::pair(table_->ActiveRow, table_->ActiveCol), std::pair(1, 0));
+  table_->DestroyInplaceEditor(true);
+  EXPECT_EQ(std::pair(table_->ActiveRow, table_->ActiveCol), std::pair(-1, -1));
+}
+
+// In a read-only editor the edited cell's hyperlinks are numbered by its editor in their place among the
+// document's: the next cell's link keeps its number.
+TEST_F(CellEdit, TheEditedCellsHyperlinksKeepTheirPlaceInTheNumbering) {
+  TFontInfo* link = style_.TextStyles()->Add();
+  link->FontName = "Courier New";
+  link->Jump = true;
+  const Integer linkStyle = style_.TextStyles()->Count() - 1;
+  table_->Cells(0, 0)->AddTextTag("site", linkStyle, {}, -1);
+  table_->Cells(1, 1)->AddTextTag("far", linkStyle, {}, -1);
+  table_->RequestWidthRecalc();
+  ed_->Format();
+  ed_->SetReadOnly(true);
+  Click(CellPoint(0, 0));
+  ASSERT_TRUE(Editor());
+  Data()->EnableJumps(true);
+  EXPECT_EQ(Editor()->EditData()->FirstJumpNo, 0);
+  EXPECT_EQ(Editor()->EditData()->JumpCount(), 1);
+  EXPECT_EQ(table_->Cells(1, 1)->GetItem(1)->LinkNo, 1);
 }
 
 }  // namespace

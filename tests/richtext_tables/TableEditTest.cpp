@@ -129,6 +129,7 @@ TEST_F(TableEdit, UndoOfMergeGivesTheCellsBackAndRedoTakesThemAgain) {
 
 TEST_F(TableEdit, UndoOfDeletedRowsJoinsTheSplitAndRestoresSpans) {
   TRFTableItemInfo* table = InsertTable(4, 2);
+  table->Options.Exclude(rftoEditing);  // the grid alone: no cell editor opens after deleting
   table->MergeCells(0, 0, 1, 3, false);
   table->MergeCells(1, 1, 1, 3, true);
   table->Cells(1, 1)->BestHeight = 90;
@@ -156,6 +157,47 @@ TEST_F(TableEdit, UndoOfCellPropertiesRestoresOldValues) {
   EXPECT_EQ(table->Cells(0, 1)->Hint, "");
   ed_->Redo();
   EXPECT_EQ(table->Cells(0, 1)->Hint, "new");
+}
+
+// Assigning the table's published properties in an editor is undoable, one step each (CellPadding sets both
+// paddings, two steps); out of any document they are stored.
+TEST_F(TableEdit, TablePropertiesAssignedInAnEditorAreUndoable) {
+  TRFTableItemInfo* table = InsertTable(1, 2);
+  const struct {
+    const char* Name;
+    Variant Value;
+    int Steps;
+  } cases[] = {{"BorderWidth", Variant(3), 1},        {"Color", Variant(Integer(clRed)), 1},
+               {"BorderStyle", Variant(2), 1},        {"VOutermostRule", Variant(true), 1},
+               {"BackgroundStyle", Variant(2), 1},    {"CellPadding", Variant(4), 2},
+               {"HeadingRowCount", Variant(1), 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ed_->ClearUndo();
+    const std::string before = RFF();
+    SetPropValue(table, c.Name, c.Value);
+    const std::string after = RFF();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(Data()->UndoList->Count(), c.Steps);
+    for (int i = 0; i < c.Steps; ++i) ed_->Undo();
+    EXPECT_EQ(RFF(), before);
+    for (int i = 0; i < c.Steps; ++i) ed_->Redo();
+    EXPECT_EQ(RFF(), after);
+  }
+  // The picture: its own record takes the old picture.
+  ed_->ClearUndo();
+  TBitmap picture;
+  picture.SetSize(3, 2);
+  table->SetBackgroundImage(&picture);
+  ASSERT_TRUE(table->GetImage());
+  ed_->Undo();
+  EXPECT_FALSE(table->GetImage());
+  ed_->Redo();
+  EXPECT_TRUE(table->GetImage());
+
+  std::unique_ptr<TRFTableItemInfo> loose = Lettered(1, 1);
+  SetPropValue(loose.get(), "BorderWidth", Variant(5));
+  EXPECT_EQ(loose->BorderWidth, 5);
 }
 
 TEST_F(TableEdit, WithoutUndoRemovedCellsAreFreedAtOnce) {
@@ -202,6 +244,7 @@ TEST_F(TableEdit, RandomChangesUndoToTheSameBytes) {
   for (unsigned seed : {1u, 2u, 3u}) {
     ed_->Clear();
     TRFTableItemInfo* table = InsertTable(4, 4);
+    table->Options.Exclude(rftoEditing);  // the grid alone: no cell editor opens after deleting
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 4; ++c) SetText(table->Cells(r, c), RFIntToStr(r) + RFIntToStr(c));
     std::mt19937 random(seed);

@@ -73,5 +73,24 @@ TEST_F(TableHTML, StyleSheetFlavourWritesStyles) {
       << html;
 }
 
+// With own file names the pictures are located relative to the folder the HTML goes to.
+TEST_F(TableHTML, OwnPictureFileNamesAreRelativeToTheTarget) {
+  TRFTableItemInfo* table = AddTable(1, 1);
+  TBitmap picture;
+  picture.SetSize(3, 2);
+  table->SetImage(&picture);
+  table->SetStyle(rfbsTiled);
+  table->BackgroundImageFileName = "/site/pics/back.png";
+  TRFTableCellData* cell = table->Cells(0, 0);
+  cell->SetImage(&picture);
+  cell->SetStyle(rfbsTiled);
+  cell->BackgroundImageFileName = "/other/cell.png";
+  TStringStream out;
+  ASSERT_TRUE(doc_.SaveHTMLToStream(&out, "/site/", "", rfsoOnlyBody | rfsoUseItemImageFileNames, clNone, 0, 0, 0, 0));
+  const std::string html = out.DataString();
+  EXPECT_TRUE(Has(html, "\"pics/back.png\"")) << html;
+  EXPECT_TRUE(Has(html, "\"../other/cell.png\"")) << html;
+}
+
 }  // namespace
 }  // namespace qz::test

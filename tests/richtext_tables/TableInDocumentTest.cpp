@@ -196,6 +196,7 @@ TEST_F(TableInDocument, WordsInCellsAreFoundSelectedAndCopied) {
   rf_->MouseUp(mbLeft, TShiftState{}, after->Left + 2, after->Top + 2 - Data()->GetVOffs());
   EXPECT_EQ(Data()->GetInplaceEditedData(), nullptr);
   EXPECT_FALSE(cell->SelectionExists(false));
+  EXPECT_EQ(std::pair(table_->ActiveRow, table_->ActiveCol), std::pair(-1, -1)) << "the table is told";
 
   // A selection of the whole document copies the cells' text with it.
   rf_->SelectAll();
@@ -315,8 +316,9 @@ TEST_F(TableInDocument, TheViewersMouseReachesTheTable) {
   EXPECT_EQ(rf_->Cursor(), crJump);
 }
 
-// A drag from cell (0, 0) over cell (1, 1) in the viewer selects the four cells and no text; the table holds
-// the mouse until the release, also one outside it, and lets go of it then, so a drag over text selects text.
+// A drag from cell (0, 0) over cell (1, 1) in the viewer selects the four cells and no text, and copying
+// gives the cells; the table holds the mouse until the release, also one outside it, and lets go of it
+// then, so a drag over text selects text. A drag inside a cell selects the cell's text.
 TEST_F(TableInDocument, DraggingOverCellsSelectsCellsNotText) {
   auto selected = [&] {
     std::string cells;
@@ -349,6 +351,13 @@ TEST_F(TableInDocument, DraggingOverCellsSelectsCellsNotText) {
     int startNo, startOffs, endNo, endOffs;
     Data()->GetDrawItemSelectionBounds(startNo, startOffs, endNo, endOffs);
     EXPECT_TRUE(startNo < 0 || (startNo == endNo && startOffs == endOffs)) << "text selected in the document";
+    // The cells are the document's selection: the start cell keeps no text selection of its own.
+    EXPECT_EQ(Data()->GetPartialSelectedItem(), table_);
+    EXPECT_EQ(Data()->GetInplaceEditedData(), nullptr);
+    EXPECT_FALSE(table_->Cells(0, 0)->SelectionExists(false));
+    Clipboard()->SetAsText("old");
+    rf_->Perform(WM_COPY, 0, 0);
+    EXPECT_EQ(Clipboard()->AsText(), "alpha beta\r\nc1\r\nr1\r\nr1c1\r\n");
 
     const Integer width = DrawItemOf(0)->Width;
     SimulateMouse(rf_->Handle(), client(0, 1), MouseAction::Down);
@@ -357,6 +366,19 @@ TEST_F(TableInDocument, DraggingOverCellsSelectsCellsNotText) {
     Application->ProcessMessages();
     EXPECT_TRUE(Data()->SelectionExists(false));
   }
+  // A drag inside one cell selects its text, which copying gives.
+  TRFTableCellData* cell = table_->Cells(0, 0);
+  for (const auto& [p, action] : {std::pair{cell00, MouseAction::Down}, std::pair{CellCharPos(cell, 8), MouseAction::Move},
+                                  std::pair{CellCharPos(cell, 8), MouseAction::Up}}) {
+    SimulateMouse(rf_->Handle(), p, action);
+    Application->ProcessMessages();
+  }
+  EXPECT_EQ(selected(), "....");
+  const AnsiString text = cell->GetSelectedText(false);
+  EXPECT_GT(text.size(), 4u);
+  EXPECT_NE(AnsiString("alpha beta").find(text), AnsiString::npos);
+  rf_->Perform(WM_COPY, 0, 0);
+  EXPECT_EQ(Clipboard()->AsText(), text);
 }
 
 // Tab reaches the controls inside cells (0, 1) and (1, 0) in reading order, then leaves the viewer for

@@ -65,6 +65,11 @@ void TRFTableInplaceRFData::ItemsFormatted(int firstItemNo, int lastItemNo, bool
     editor->AfterFormatCallback();
 }
 
+int TRFTableInplaceRFData::BuildEditorJumps() {
+  EnableJumps(true);
+  return JumpCount();
+}
+
 // ---- the editor ----
 
 TRFTableInplaceEdit::TRFTableInplaceEdit(TComponent* owner) : TRichFlowEdit(owner) {
@@ -195,7 +200,7 @@ void TRFTableInplaceEdit::CaretGetOut(TCustomRichFlowEdit*, TRFGetOutDirection d
   if (!HandleAllocated()) return;
   static constexpr WPARAM keys[] = {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN};
   const int d = static_cast<int>(direction);
-  if (GetAsyncKeyState(VK_SHIFT) < 0 && d < 4) PostMessage(Handle(), WM_RFCELLLEAVE, keys[d], 0);
+  if (GetKeyState(VK_SHIFT) < 0 && d < 4) PostMessage(Handle(), WM_RFCELLLEAVE, keys[d], 0);
   else PostMessage(Handle(), WM_RFCELLMOVE, d, 0);
 }
 
@@ -270,9 +275,11 @@ void TRFTableInplaceEdit::MouseMove(TShiftState shift, int x, int y) {
   if (!shift.Contains(ssLeft) && data->State[dsMakingSelection]) MouseUp(mbLeft, shift, x, y);
   if (shift.Contains(ssLeft) && data->State[dsMakingSelection])
     if (TCustomRichFlow* outer = OuterControl()) {
-      // the table extends a cell selection over the cells under the mouse
+      // the table extends a cell selection over the cells under the mouse; the message goes to the outer
+      // control's own handling (its window procedure hands mouse messages to the child holding the mouse)
       const POINT p = ToOuter(x, y);
-      outer->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+      TMessage move{WM_MOUSEMOVE, MK_LBUTTON, static_cast<LPARAM>(MAKELPARAM(p.x, p.y)), 0};
+      static_cast<TControl*>(outer)->Dispatch(move);
     }
   TRichFlowEdit::MouseMove(shift, x, y);
 }
@@ -394,11 +401,7 @@ void TRFTableInplaceEdit::Dispatch(TMessage& m) {
       table->StartCellSelection(row, col, true);
       table->DestroyInplaceEditor(true);
       if (parent) SetControlFocus(parent);
-      // the arrow extends the selection from the cell
-      int r = row, c = col;
-      const int direction = m.WParam == VK_LEFT ? 0 : m.WParam == VK_UP ? 1 : m.WParam == VK_RIGHT ? 2 : 3;
-      if (table->GetNeighbourCell(r, c, direction, false, true)) table->SelectCells(row, col, r - row, c - col);
-      else table->SelectCells(row, col, 0, 0);
+      table->PartialSelectionKey(static_cast<Word>(m.WParam));  // the arrow extends the selection
       return;
     }
     case WM_RFDESTROYCELLEDITOR: {

@@ -45,6 +45,8 @@ class TRFTableInplaceRFData : public TRFEditRFData {
   void DoJump(int id) override;
   void DoRFDblClick(const AnsiString& word, Integer styleNo) override;
   void ItemsFormatted(int firstItemNo, int lastItemNo, bool partial) override;
+  // The hyperlinks of the edited cell, numbered here from FirstJumpNo on; their count.
+  int BuildEditorJumps();
 };
 
 class TRFTableInplaceEdit : public TRichFlowEdit {

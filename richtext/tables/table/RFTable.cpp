@@ -4,6 +4,7 @@
 #include "platform/classes/Consts.h"
 #include "platform/controls/Forms.h"
 #include "platform/gui/WinUser.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 #include "richtext/model/RFFHelpers.h"
@@ -1106,44 +1107,56 @@ TRFTableItemInfo::~TRFTableItemInfo() {
 
 void TRFTableItemInfo::Publish(TPublisher<TRFTableItemInfo>& p) {
   using T = TRFTableItemInfo;
+  // In an editable document an assignment is an undoable change (with its record's width and size flags).
+  auto undoable = [&p](const char* name, auto field, bool changesWidth, bool changesSize) -> TPropInfo& {
+    using V = std::decay_t<decltype(std::declval<T*>()->*field)>;
+    return p.Property(name, field, [=](T* t, V value) {
+      if (t->StateFlags.Contains(rftsInDocument)) return t->SetIntProperty(name, static_cast<Integer>(value), changesSize, changesWidth);
+      t->*field = value;
+      t->PropertyStored(name);
+    });
+  };
   p.Set("Options", &T::Options, &T::Options)
       .Default(TRFTableOptions{rftoEditing, rftoRowSizing, rftoColSizing, rftoRowSelect, rftoColSelect});
   p.Set("PrintOptions", &T::PrintOptions, &T::PrintOptions).Default(TRFTablePrintOptions{rftoHalftoneBorders, rftoRowsSplit});
-  p.Integer("BestWidth", &T::BestWidth, &T::BestWidth).Default(0);
-  p.Integer("Color", &T::Color, &T::Color).Default(clWindow).Idents(&ColorToIdent, &IdentToColor);
-  p.Object("BackgroundImage", &T::GetImage, &T::SetImage).Stored(false);
-  p.Enum("BackgroundStyle", &T::GetStyle, &T::SetStyle).Default(rfbsColor);
-  p.Integer("HeadingRowCount", &T::HeadingRowCount, &T::HeadingRowCount).Default(0);
+  undoable("BestWidth", &T::BestWidth, true, true).Default(0);
+  undoable("Color", &T::Color, false, false).Default(clWindow).Idents(&ColorToIdent, &IdentToColor);
+  p.Object("BackgroundImage", &T::GetImage, &T::SetBackgroundImage).Stored(false);
+  p.Enum("BackgroundStyle", &T::GetStyle, [](T* t, TRFItemBackgroundStyle value) {
+    if (t->StateFlags.Contains(rftsInDocument)) return t->SetIntProperty("BackgroundStyle", value, false, false);
+    t->SetStyle(value);
+  }).Default(rfbsColor);
+  undoable("HeadingRowCount", &T::HeadingRowCount, false, false).Default(0);
   p.String("TextRowSeparator", &T::TextRowSeparator, &T::TextRowSeparator);
   p.String("TextColSeparator", &T::TextColSeparator, &T::TextColSeparator);
-  p.Integer("BorderWidth", &T::BorderWidth, &T::BorderWidth).Default(0);
-  p.Integer("BorderColor", &T::BorderColor, &T::BorderColor).Default(clWindowText).Idents(&ColorToIdent, &IdentToColor);
-  p.Integer("BorderLightColor", &T::BorderLightColor, &T::BorderLightColor)
+  undoable("BorderWidth", &T::BorderWidth, true, true).Default(0);
+  undoable("BorderColor", &T::BorderColor, false, false).Default(clWindowText).Idents(&ColorToIdent, &IdentToColor);
+  undoable("BorderLightColor", &T::BorderLightColor, false, false)
       .Default(clBtnHighlight)
       .Idents(&ColorToIdent, &IdentToColor);
-  p.Enum("BorderStyle", &T::BorderStyle, &T::BorderStyle).Default(rftbRaised);
-  p.Integer("BorderVSpacing", &T::BorderVSpacing, &T::BorderVSpacing).Default(2);
-  p.Integer("BorderHSpacing", &T::BorderHSpacing, &T::BorderHSpacing).Default(2);
+  undoable("BorderStyle", &T::BorderStyle, false, false).Default(rftbRaised);
+  undoable("BorderVSpacing", &T::BorderVSpacing, false, true).Default(2);
+  undoable("BorderHSpacing", &T::BorderHSpacing, true, true).Default(2);
   p.Object("VisibleBorders", [](T* t) { return t->VisibleBorders.get(); });
-  p.Integer("CellBorderWidth", &T::CellBorderWidth, &T::CellBorderWidth).Default(0);
-  p.Integer("CellBorderColor", &T::CellBorderColor, &T::CellBorderColor)
+  undoable("CellBorderWidth", &T::CellBorderWidth, true, true).Default(0);
+  undoable("CellBorderColor", &T::CellBorderColor, false, false)
       .Default(clWindowText)
       .Idents(&ColorToIdent, &IdentToColor);
-  p.Integer("CellBorderLightColor", &T::CellBorderLightColor, &T::CellBorderLightColor)
+  undoable("CellBorderLightColor", &T::CellBorderLightColor, false, false)
       .Default(clBtnHighlight)
       .Idents(&ColorToIdent, &IdentToColor);
-  p.Integer("CellHPadding", &T::CellHPadding, &T::CellHPadding).Default(1).Stored(&T::PaddingsDiffer);
-  p.Integer("CellVPadding", &T::CellVPadding, &T::CellVPadding).Default(1).Stored(&T::PaddingsDiffer);
+  undoable("CellHPadding", &T::CellHPadding, true, true).Default(1).Stored(&T::PaddingsDiffer);
+  undoable("CellVPadding", &T::CellVPadding, true, true).Default(1).Stored(&T::PaddingsDiffer);
   p.Integer("CellPadding", &T::GetCellPadding, &T::SetCellPadding).Default(1).Stored(&T::PaddingsEqual);
-  p.Enum("CellBorderStyle", &T::CellBorderStyle, &T::CellBorderStyle).Default(rftbLowered);
-  p.Integer("VRuleWidth", &T::VRuleWidth, &T::VRuleWidth).Default(0);
-  p.Integer("VRuleColor", &T::VRuleColor, &T::VRuleColor).Default(clWindowText).Idents(&ColorToIdent, &IdentToColor);
-  p.Integer("HRuleWidth", &T::HRuleWidth, &T::HRuleWidth).Default(0);
-  p.Integer("HRuleColor", &T::HRuleColor, &T::HRuleColor).Default(clWindowText).Idents(&ColorToIdent, &IdentToColor);
-  p.Integer("CellVSpacing", &T::CellVSpacing, &T::CellVSpacing).Default(2);
-  p.Integer("CellHSpacing", &T::CellHSpacing, &T::CellHSpacing).Default(2);
-  p.Bool("VOutermostRule", &T::VOutermostRule, &T::VOutermostRule).Default(false);
-  p.Bool("HOutermostRule", &T::HOutermostRule, &T::HOutermostRule).Default(false);
+  undoable("CellBorderStyle", &T::CellBorderStyle, false, false).Default(rftbLowered);
+  undoable("VRuleWidth", &T::VRuleWidth, false, false).Default(0);
+  undoable("VRuleColor", &T::VRuleColor, false, false).Default(clWindowText).Idents(&ColorToIdent, &IdentToColor);
+  undoable("HRuleWidth", &T::HRuleWidth, false, false).Default(0);
+  undoable("HRuleColor", &T::HRuleColor, false, false).Default(clWindowText).Idents(&ColorToIdent, &IdentToColor);
+  undoable("CellVSpacing", &T::CellVSpacing, false, true).Default(2);
+  undoable("CellHSpacing", &T::CellHSpacing, true, true).Default(2);
+  undoable("VOutermostRule", &T::VOutermostRule, false, false).Default(false);
+  undoable("HOutermostRule", &T::HOutermostRule, false, false).Default(false);
   p.Event("OnCellEditing", &T::OnCellEditing);
   p.Event("OnCellEndEdit", &T::OnCellEndEdit);
   p.Event("OnDrawBorder", &T::OnDrawBorder);
@@ -1160,7 +1173,49 @@ Integer TRFTableItemInfo::GetCellPadding() const {
   return static_cast<Integer>(std::lrint((static_cast<double>(CellHPadding) + CellVPadding) / 2));
 }
 
-void TRFTableItemInfo::SetCellPadding(Integer value) { CellHPadding = CellVPadding = value; }
+void TRFTableItemInfo::SetCellPadding(Integer value) {
+  SetPropValue(this, "CellHPadding", Variant(value));
+  SetPropValue(this, "CellVPadding", Variant(value));
+}
+
+void TRFTableItemInfo::SetIntProperty(const AnsiString& name, Integer value, bool changesSize, bool changesWidth) {
+  if (TRFEditRFData* data = EditData()) {
+    TChange change(this);  // the cell editor's groups first, then one group
+    // the setter stores between BeforeUndoChangeProperty and AfterUndoChangeProperty
+    data->Do_ModifyItemIntProperty(GetOwnItemNo(), nullptr, name, value, changesSize, changesWidth,
+                                   TRFUndoModifyItemIntProperty::StaticClass());
+    data->Invalidate();
+  } else {
+    struct TStoring {
+      TRFTableStates& Flags;
+      bool InDocument;
+      ~TStoring() {
+        if (InDocument) Flags.Include(rftsInDocument);
+      }
+    } storing{StateFlags, StateFlags.Contains(rftsInDocument)};
+    StateFlags.Exclude(rftsInDocument);
+    SetPropValue(this, name, Variant(value));
+  }
+  RequestWidthRecalc();
+}
+
+void TRFTableItemInfo::PropertyStored(const AnsiString& name) {
+  if (!CellEditor) return;
+  if (name == "CellHPadding" || name == "CellVPadding") StateFlags.Include(rftsEditorMarginsChanged);
+  if (name == "Color" && CellEditor->Cell) {
+    CellEditor->SetColor(GetCellColor(CellEditor->Cell));
+    CellEditor->Invalidate();
+  }
+}
+
+void TRFTableItemInfo::BeforeUndoChangeProperty() { StateFlags.Exclude(rftsInDocument); }
+
+void TRFTableItemInfo::AfterUndoChangeProperty() {
+  StateFlags.Include(rftsInDocument);
+  RequestWidthRecalc();
+}
+
+void TRFTableItemInfo::SetBackgroundImage(TGraphic* graphic) { ChangeBackgroundImage(this, graphic, -1, -1); }
 
 void TRFTableItemInfo::CheckCell(int row, int col) const {
   if (row < 0 || row >= RowCount() || col < 0 || col >= Rows->GetRow(row)->Count()) InvalidIndex();
@@ -1279,6 +1334,13 @@ bool TRFTableItemInfo::GetNeighbourCell(int& row, int& col, int direction, bool 
   return true;
 }
 
+void TRFTableItemInfo::ReleaseActiveCell() {
+  auto* document = dynamic_cast<TCustomRFFormattedData*>(Rows->HoldingDocument);
+  if (document && ActiveRow >= 0 && ActiveCol >= 0 && ActiveRow < RowCount() && ActiveCol < ColCount())
+    if (TRFTableCellData* cell = Rows->Cell(ActiveRow, ActiveCol)) document->ReleaseInplaceEditedCell(cell);
+  ActiveRow = ActiveCol = -1;
+}
+
 void TRFTableItemInfo::ValidateActiveCell() {
   if (ActiveRow < 0 || ActiveCol < 0 || ActiveRow >= RowCount() || ActiveCol >= ColCount()) {
     ActiveRow = ActiveCol = -1;
@@ -1334,44 +1396,72 @@ TRFTableItemInfo::TChange::~TChange() {
   }
 }
 
-void TRFTableItemInfo::InsertRows(int index, int count, int copyIndex) {
+void TRFTableItemInfo::InsertRows(int index, int count, int copyIndex, bool select) {
   if (index < 0 || index > RowCount() || copyIndex < -1 || copyIndex >= RowCount() || count < 0) InvalidIndex();
+  DestroyInplaceEditor(true);
+  ClearCellSelection();
   {
     TChange change(this);
     Rows->InsertRows(index, count, copyIndex, false);
   }
   RequestWidthRecalc();
+  if (select && count > 0) SelectRows(index, count);
 }
 
-void TRFTableItemInfo::InsertCols(int index, int count, int copyIndex) {
+void TRFTableItemInfo::InsertCols(int index, int count, int copyIndex, bool select) {
   if (index < 0 || index > ColCount() || copyIndex < -1 || copyIndex >= ColCount() || count < 0) InvalidIndex();
+  DestroyInplaceEditor(true);
+  ClearCellSelection();
   {
     TChange change(this);
     Rows->InsertCols(index, count, copyIndex, false);
   }
   RequestWidthRecalc();
+  if (select && count > 0) SelectCols(index, count);
+}
+
+void TRFTableItemInfo::EndEditingForDelete(bool rows, int index, int count, int& row, int& col) {
+  row = rows ? index : 0;
+  col = rows ? 0 : index;
+  if (CellEditor) {
+    row = CellEditor->Row;
+    col = CellEditor->Col;
+    if (int& line = rows ? row : col; line >= index + count) line -= count;
+  }
+  DestroyInplaceEditor(true);
+  ClearCellSelection();
+}
+
+void TRFTableItemInfo::ReopenEditorAfterDelete(int row, int col) {
+  if (Rows->Empty() || !Options.Contains(rftoEditing) || !InEditableDocument()) return;
+  Rows->GetMainCell(std::min(row, RowCount() - 1), std::min(col, ColCount() - 1), row, col);
+  CreateInplaceEditor(-1, row, col, false, true, false, false, false);
 }
 
 void TRFTableItemInfo::DeleteRows(int index, int count, bool heightReduction) {
   if (Rows->Empty()) return;
   if (index < 0 || index >= RowCount() || count <= 0 || (index == 0 && count > RowCount())) InvalidIndex();
-  ClearCellSelection();
+  int row = 0, col = 0;
+  EndEditingForDelete(true, index, count, row, col);
   {
     TChange change(this);
     Rows->DeleteRows(index, count, heightReduction);
   }
   RequestWidthRecalc();
+  ReopenEditorAfterDelete(row, col);
 }
 
 void TRFTableItemInfo::DeleteCols(int index, int count, bool widthReduction) {
   if (Rows->Empty()) return;
   if (index < 0 || index >= ColCount() || count <= 0 || (index == 0 && count > ColCount())) InvalidIndex();
-  ClearCellSelection();
+  int row = 0, col = 0;
+  EndEditingForDelete(false, index, count, row, col);
   {
     TChange change(this);
     Rows->DeleteCols(index, count, widthReduction);
   }
   RequestWidthRecalc();
+  ReopenEditorAfterDelete(row, col);
 }
 
 void TRFTableItemInfo::MergeCells(int topRow, int leftCol, int colsSpanned, int rowsSpanned, bool allowEmptyRowsCols) {
@@ -1448,16 +1538,20 @@ void TRFTableItemInfo::SetCellVisibleBorders(int itemNo, bool left, bool top, bo
 void TRFTableItemInfo::SetCellBackgroundImage(TGraphic* graphic, int row, int col) {
   TRFTableCellData* cell = Cells(row, col);
   if (!cell) InvalidIndex();
-  if (graphic == cell->GetImage()) return;
+  ChangeBackgroundImage(cell, graphic, row, col);
+}
+
+void TRFTableItemInfo::ChangeBackgroundImage(TRFItemBackgroundHolder* holder, TGraphic* graphic, int row, int col) {
+  if (graphic == holder->GetImage()) return;
   if (TRFEditRFData* data = EditData()) {
     TChange change(this);
     if (auto* info = AddTableUndoInfo<TRFUndoModifyBackgroundImage>(data, GetOwnItemNo(), false, false)) {
       info->Row = row;
       info->Col = col;
-      info->Image = cell->GetImage() ? CopyGraphic(cell->GetImage()) : nullptr;
+      info->Image = holder->ExchangeImage(nullptr);  // the record keeps the old picture itself
     }
   }
-  cell->SetImage(graphic);
+  holder->SetImage(graphic);
   RequestWidthRecalc();
 }
 
@@ -1716,11 +1810,16 @@ AnsiString TRFTableItemInfo::HTMLPictureLocation(TCustomRFData* document, const 
                                                  TRFHTMLSaveOptions options, const TRFHTMLSaveContext& context) const {
   if (!holder->GetImage() || holder->GetStyle() == rfbsColor) return {};
   const bool byFileName = !fileName.empty() && (options & rfsoUseItemImageFileNames);
-  AnsiString location = byFileName ? fileName : AnsiString();
+  // an own file name as seen from the folder the HTML goes to
+  const AnsiString relative = !byFileName         ? AnsiString()
+                              : context.Path.empty() ? fileName
+                                                     : ExtractRelativePath(IncludeTrailingPathDelimiter(context.Path),
+                                                                           NativePath(fileName));
+  AnsiString location = relative;
   bool doDefault = true;
   document->HTMLSaveImage(itemNo, location, doDefault);
   if (doDefault)
-    location = byFileName ? fileName : RFSavePictureForHTMLFile(document, holder->GetImage(), color, context);
+    location = byFileName ? relative : RFSavePictureForHTMLFile(document, holder->GetImage(), color, context);
   if (location.empty()) return {};
   return RFTextForHTML(RFBackslashesToSlashes(location), options, document->GetRFStyle());
 }
@@ -2979,17 +3078,93 @@ void TRFTableItemInfo::ActivateCell(int row, int col) {
   }
   ActiveRow = row;
   ActiveCol = col;
-  if (startItem >= 0) cell->SetSelectionBounds(startItem, startOffs, endItem, endOffs);
-  cell->Invalidate();
+  if (StateFlags.Contains(rftsInDocument) && StateFlags.Contains(rftsInEditor)) StartEditingCell(row, col, false);
+  // the selection goes where the content is: into the cell editor when one took the cell
+  TCustomRFFormattedData* content = cell->EditorData ? cell->EditorData : cell;
+  if (startItem >= 0 && startItem < content->ItemCount() && endItem < content->ItemCount())
+    content->SetSelectionBounds(startItem, startOffs, endItem, endOffs);
+  content->Invalidate();
+}
+
+void TRFTableItemInfo::StartEditingCell(int row, int col, bool forced) {
+  if (!StateFlags.Contains(rftsInDocument)) return;
+  TRFTableCellData* cell = Cells(row, col);
+  if (!StateFlags.Contains(rftsInEditor)) {
+    if (auto* document = dynamic_cast<TCustomRFFormattedData*>(Rows->HoldingDocument))
+      document->SetInplaceEditedCell(cell, this);
+    return;
+  }
+  if (!forced && !Options.Contains(rftoEditing)) return;
+  // a table in a cell that is not edited: that cell's table edits it first
+  if (auto* outerCell = dynamic_cast<TRFTableCellData*>(Rows->HoldingDocument)) {
+    TRFTableItemInfo* outer = outerCell->GetTable();
+    int outerRow = -1, outerCol = -1;
+    if (outer) outer->FindCell(outerCell, outerRow, outerCol);
+    if (outerRow < 0) throw ERichFlowError("Internal error");
+    outer->StartEditingCell(outerRow, outerCol, forced);
+  }
+  CreateInplaceEditor(-1, row, col, false, true, false, false, false);
+}
+
+bool TRFTableItemInfo::EnterItem(int direction, Integer x) {
+  if (Rows->Empty() || !Options.Contains(rftoEditing)) return false;
+  int row = 0, col = 0;
+  if (direction == 1) {
+    Rows->GetMainCell(RowCount() - 1, ColCount() - 1, row, col);
+  } else if (direction == 2 || direction == 3) {
+    const int c = GetColAt(x);
+    if (c < 0) return false;
+    Rows->GetMainCell(direction == 2 ? 0 : RowCount() - 1, c, row, col);
+  } else if (direction != 0) {
+    return false;
+  }
+  const bool atEnd = direction == 1 || direction == 3;
+  CreateInplaceEditor(-1, row, col, false, !atEnd, atEnd, false, false);
+  return CellEditor != nullptr;
+}
+
+void TRFTableItemInfo::PartialSelectionKey(Word key) {
+  TCustomRFFormattedData* document = FormattedDocument();
+  if (!StateFlags.Contains(rftsCellsSelected) || !document || !(document->GetOptions() & rfoAllowSelection) ||
+      Options.Contains(rftoNoCellSelect))
+    return;
+  switch (key) {
+    case VK_LEFT:
+      if (SelStartCol + SelColOffs > 0) --SelColOffs;
+      break;
+    case VK_UP:
+      if (SelStartRow + SelRowOffs > 0) --SelRowOffs;
+      break;
+    case VK_RIGHT:
+      if (SelStartCol + SelColOffs < ColCount() - 1) ++SelColOffs;
+      break;
+    case VK_DOWN:
+      if (SelStartRow + SelRowOffs < RowCount() - 1) ++SelRowOffs;
+      break;
+    default: return;
+  }
+  if (SelRowOffs || SelColOffs) StateFlags.Include(rftsCellsSelected);
+  else if (!MouseSelecting) StateFlags.Exclude(rftsCellsSelected);
+  UpdateSelectedStates();
+  document->Invalidate();
+  if (!StateFlags.Contains(rftsCellsSelected)) MouseSelecting = false;
 }
 
 void TRFTableItemInfo::BuildOwnJumps(TRFList* list, int& jumpNo) {
   TCustomRFData* document = Rows->HoldingDocument;
+  const Integer first = document ? document->FirstJumpNo : 0;
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < ColCount(); ++c)
       if (TRFTableCellData* cell = Rows->Cell(r, c)) {
-        if (document) cell->FirstJumpNo = document->FirstJumpNo;
-        cell->BuildJumpsCoords(jumpNo, list);
+        cell->FirstJumpNo = first;
+        if (CellEditor && CellEditor->Cell == cell) {
+          // the editor numbers the cell's hyperlinks itself, in their place among the document's
+          TRFTableInplaceRFData* data = CellEditor->InplaceData();
+          data->FirstJumpNo = jumpNo + first;
+          jumpNo = data->FirstJumpNo + data->BuildEditorJumps() - first;
+        } else {
+          cell->BuildJumpsCoords(jumpNo, list);
+        }
       }
 }
 
@@ -3488,6 +3663,7 @@ void TRFTableItemInfo::DrawBorder(TCanvas* canvas, Integer left, Integer top, In
 void TRFTableItemInfo::SelectCells(int startRow, int startCol, int rowOffs, int colOffs) {
   CheckCell(startRow, startCol);
   CheckCell(startRow + rowOffs, startCol + colOffs);
+  DestroyInplaceEditor(true);
   TCustomRFFormattedData* document = FormattedDocument();
   if (!document || !(document->GetOptions() & rfoAllowSelection)) return;
   document->AssignPartialSelectedItem(this);
@@ -3510,7 +3686,7 @@ void TRFTableItemInfo::ClearCellSelection() {
   SelRowOffs = SelColOffs = 0;
   MouseSelecting = false;
   UpdateSelectedStates();
-  ActiveRow = ActiveCol = -1;
+  ReleaseActiveCell();
   if (TCustomRFFormattedData* document = FormattedDocument()) {
     document->Invalidate();
     document->DoSelect();
@@ -3520,13 +3696,17 @@ void TRFTableItemInfo::ClearCellSelection() {
 bool TRFTableItemInfo::StartCellSelection(int row, int col, bool fromKeyboard) {
   TCustomRFData* document = Rows->HoldingDocument;
   if (!document || !(document->GetOptions() & rfoAllowSelection) || Options.Contains(rftoNoCellSelect)) return false;
+  SaveEditorState();
   SelStartRow = row;
   SelStartCol = col;
   SelRowOffs = SelColOffs = 0;
   if (fromKeyboard) StateFlags.Include(rftsCellsSelected);
   else StateFlags.Exclude(rftsCellsSelected);
-  if (TCustomRFFormattedData* formatted = FormattedDocument(); formatted && !fromKeyboard)
-    formatted->GetMouseItemCoords(this, ClientX, ClientY);
+  if (TCustomRFFormattedData* formatted = FormattedDocument()) {
+    // the cells, not the start cell's text, are the document's selection from now on
+    formatted->AssignPartialSelectedItem(this);
+    if (!fromKeyboard) formatted->GetMouseItemCoords(this, ClientX, ClientY);
+  }
   UpdateSelectedStates();
   MouseSelecting = !fromKeyboard;
   return true;
@@ -3889,6 +4069,7 @@ bool TRFTableItemInfo::ItemMouseDownAt(TMouseButton button, TShiftState shift, I
     focus();
     TRFTableCellData* cell = Rows->Cell(row, col);
     if (button == mbLeft) {
+      document->SetInplaceEditedCell(cell, this);
       ActiveRow = row;
       ActiveCol = col;
     }
@@ -3989,12 +4170,17 @@ bool TRFTableItemInfo::ItemMouseUpAt(TMouseButton button, TShiftState shift, Int
     return false;
   }
   if (button == mbLeft) {
-    if (MouseSelecting && SelStartRow >= 0 && SelStartRow < RowCount() && SelStartCol < ColCount()) {
-      if (TRFTableCellData* start = Rows->Cell(SelStartRow, SelStartCol)) start->MouseUp(button, shift, x, y);
-    } else if (cell && IsOnCellContent(cell, x, y)) {
+    if (MouseSelecting && !CellEditor) {
+      if (SelStartRow >= 0 && SelStartRow < RowCount() && SelStartCol >= 0 && SelStartCol < ColCount())
+        if (TRFTableCellData* start = Rows->Cell(SelStartRow, SelStartCol)) start->MouseUp(button, shift, x, y);
+      // a start cell inside the selected cells keeps no text selection of its own
+      if (TCustomRFFormattedData* chosen = document->InplaceEditedData(); chosen && chosen->State[dsWholeSelected])
+        document->ReleaseInplaceEditedCell(chosen);
+    } else if (!CellEditor && cell && IsOnCellContent(cell, x, y)) {
       cell->MouseUp(button, shift, x, y);
     }
     document->UnsetLastMouseItem(this);
+    SavedEditorState.Valid = false;
     MouseSelecting = false;
     return false;
   }
@@ -4204,6 +4390,7 @@ void TRFTableItemInfo::SaveEditorState() {
 }
 
 void TRFTableItemInfo::CloseEditorSaving() {
+  SavedEditorState.Valid = false;
   if (!CellEditor) return;
   if (CellEditor->MouseDownInEditor) throw ERFTableInplaceError("Cannot destroy cell inplace editor at this time");
   SaveEditorState();

@@ -371,11 +371,24 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   // The row and column of a cell of the grid; -1, -1 for another object.
   void FindCell(const TRFTableCellData* cell, int& row, int& col) const;
   Integer GetCellPadding() const;
+  // Both paddings, each as its own property.
   void SetCellPadding(Integer value);
+  // A published ordinal property by name: in an editable document as one undo group (the cell editor's
+  // groups go first), otherwise stored.
+  void SetIntProperty(const AnsiString& name, Integer value, bool changesSize, bool changesWidth);
+  // The picture behind the table, undoable in an editable document.
+  void SetBackgroundImage(TGraphic* graphic);
+  // While a property changes through undo or the undoable assignment, setters store only.
+  void BeforeUndoChangeProperty() override;
+  void AfterUndoChangeProperty() override;
 
   // Structure editing; bad indexes raise "Invalid row or column index".
-  void InsertRows(int index, int count, int copyIndex);
-  void InsertCols(int index, int count, int copyIndex);
+  // Editing ends and the cell selection goes; select: the new rows (columns) are selected.
+  void InsertRows(int index, int count, int copyIndex, bool select = false);
+  void InsertCols(int index, int count, int copyIndex, bool select = false);
+  // Editing ends and the cell selection goes; in an editor the cell editor opens again, with the caret at the
+  // start, on the cell edited before (moved with the lines) or else on the first cell of the first deleted
+  // row (column), kept inside the grid.
   void DeleteRows(int index, int count, bool heightReduction);
   void DeleteCols(int index, int count, bool widthReduction);
   // A refused merge beeps and changes nothing.
@@ -424,6 +437,8 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   bool GetNeighbourCell(int& row, int& col, int direction, bool allowAppend, bool silent);
   // The active cell -1, -1 outside the grid, else moved to the main cell of its slot.
   void ValidateActiveCell();
+  // The document lets the active cell go as its cell edited in place; no cell is active then.
+  void ReleaseActiveCell();
   bool HeadingRowsAreSeparate() const;
   // Whether a row from first (-1: after the heading rows) to last (-1: the last) breaks the page before it.
   bool HasPageBreakInRows(int first = -1, int last = -1) const;
@@ -470,6 +485,7 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   // ---- styles of cells and the selected cells as a selection of the document ----
   bool HasPartialSelection() override { return StateFlags.Contains(rftsCellsSelected); }
   void ClearPartialSelection() override { ClearCellSelection(); }
+  void InplaceCellReleased() override { ActiveRow = ActiveCol = -1; }
   void ApplyStyleConversionToSubDocs(Integer userData, bool selectedOnly, int mode) override {
     ApplyStyleToCells(userData, selectedOnly, mode);
   }
@@ -534,10 +550,20 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   // The focus among the controls in the cells, cell by cell in reading order from the focused cell.
   bool FindNextFocus(bool goForward, TCustomRFData*& data, int& itemNo) override;
   void ClearFocus() override;
-  // The cell becomes the one its document shows as edited in place, its own selection kept.
+  // The cell becomes the one its document shows as edited in place, its own selection kept; in an editor
+  // its cell editor opens (StartEditingCell).
   void ActivateCell(int row, int col);
+  // In a viewer the document shows the cell as edited in place; in an editor (with rftoEditing, or forced)
+  // the cell editor opens with the caret at the start, after the cell holding a nested table opened its own.
+  void StartEditingCell(int row, int col, bool forced);
+  // The caret arriving from the left (right) edits the first (last) cell, from above (below) the first
+  // (last) row's cell under x; false without rftoEditing.
+  bool EnterItem(int direction, Integer x) override;
+  // Shift with an arrow moves the far corner of the selected cells by one, inside the grid.
+  void PartialSelectionKey(Word key) override;
   void ChildSelected(TRFSubDocLocation* location) override;
-  // The cells' hyperlinks, cell by cell, numbered on from the document's.
+  // The cells' hyperlinks, cell by cell, numbered on from the document's; the cell editor numbers those of
+  // the edited cell in its own document.
   void BuildOwnJumps(TRFList* list, int& jumpNo) override;
   // Painting. The table's corner (left, top) and clipRect are document coordinates, the shifts are
   // subtracted for the canvas. The corner is remembered as the origin of the cells.
@@ -672,6 +698,10 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   // Drops a selection whose corners are gone (outside the grid); whether a cell selection is in force.
   bool NormalizeSelection();
   bool GetEditedCellBounds(int& topRow, int& leftCol, int& colCount, int& rowCount) const;
+  // Before deleting count rows (columns) at index: editing and the cell selection end; the cell to edit
+  // afterwards (the edited one moved over the deleted lines, else the first cell of the first deleted line).
+  void EndEditingForDelete(bool rows, int index, int count, int& row, int& col);
+  void ReopenEditorAfterDelete(int row, int col);
   // After a resize: a full layout follows, the document changed, OnItemResize (kind 1 column, 0 row).
   void AfterResize(int kind, int index);
   int BorderAt(Integer pos, Integer extent, Integer outer, Integer inner, const TRFIntegerList& starts,
@@ -706,6 +736,9 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   AnsiString HTMLPictureLocation(TCustomRFData* document, const TRFItemBackgroundHolder* holder,
                                  const AnsiString& fileName, TColor color, int itemNo, TRFHTMLSaveOptions options,
                                  const TRFHTMLSaveContext& context) const;
+  // After a stored property: an open cell editor follows the paddings and the colour.
+  void PropertyStored(const AnsiString& name);
+  void ChangeBackgroundImage(TRFItemBackgroundHolder* holder, TGraphic* graphic, int row, int col);
   bool PaddingsDiffer() const { return CellHPadding != CellVPadding; }
   bool PaddingsEqual() const { return CellHPadding == CellVPadding; }
   bool RowVAlignStored() const;

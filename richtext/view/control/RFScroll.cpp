@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qz {
 
@@ -224,7 +225,7 @@ void TRFScroller::ReleaseInplaceEditedCell(TCustomRFFormattedData* cell) {
   if (!cell || cell != InplaceEditedCell) return;
   if (!ComponentState().Contains(csDestroying)) cell->Deselect(false);
   InplaceEditedCell = nullptr;
-  InplaceEditedTable = nullptr;
+  if (TCustomRFItemInfo* table = std::exchange(InplaceEditedTable, nullptr)) table->InplaceCellReleased();
 }
 
 void TRFScroller::DestroyInplaceEditor() {

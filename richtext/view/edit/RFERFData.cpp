@@ -447,8 +447,19 @@ bool TRFEditRFData::WordStop(const TCustomRFItemInfo* item, int p, bool afterSpa
   return (delimBefore && !delim) || (!delimBefore && !space && delim);
 }
 
+bool TRFEditRFData::PassKeyToPartialSelection(bool shift, Word key) {
+  TCustomRFItemInfo* holder = shift ? GetPartialSelectedItem() : nullptr;
+  if (holder) holder->PartialSelectionKey(key);
+  return holder != nullptr;
+}
+
+bool TRFEditRFData::ItemTakesCaret(int drawIndex, int direction, Integer x) {
+  return GetItem(DrawItems()->GetItems(drawIndex)->ItemNo)->EnterItem(direction, x);
+}
+
 bool TRFEditRFData::CaretLeft(bool shift, bool ctrl) {
   if (!CaretValid()) return true;
+  if (PassKeyToPartialSelection(shift, VK_LEFT)) return false;
   if (shift && ParagraphSelectionSpansParaStart()) {
     CaretToPrevParaStart();
     return false;
@@ -466,6 +477,7 @@ bool TRFEditRFData::CaretLeft(bool shift, bool ctrl) {
       return true;
     MoveCaretTo(first - 1, GetOffsAfterDrawItem(first - 1), false);
   } else {
+    if (!shift && !ctrl && ItemTakesCaret(CharEnds->Get(CaretPosIndex)->DrawIndex, 1, 0)) return false;
     --CaretPosIndex;
   }
   ChangeCaret(false, true, false, false);
@@ -474,6 +486,7 @@ bool TRFEditRFData::CaretLeft(bool shift, bool ctrl) {
 
 bool TRFEditRFData::CaretRight(bool shift, bool ctrl) {
   if (!CaretValid()) return true;
+  if (PassKeyToPartialSelection(shift, VK_RIGHT)) return false;
   if (shift && ParagraphSelectionSpansParaStart()) {
     CaretToNextParaEnd();
     return false;
@@ -493,6 +506,7 @@ bool TRFEditRFData::CaretRight(bool shift, bool ctrl) {
     if (last + 1 >= DrawItems()->Count()) return true;
     MoveCaretTo(last + 1, GetOffsBeforeDrawItem(last + 1), true);
   } else {
+    if (!shift && ItemTakesCaret(CharEnds->Get(CaretPosIndex + 1)->DrawIndex, 0, 0)) return false;
     ++CaretPosIndex;
   }
   ChangeCaret(false, true, false, false);
@@ -501,6 +515,7 @@ bool TRFEditRFData::CaretRight(bool shift, bool ctrl) {
 
 bool TRFEditRFData::CaretUp(bool shift, bool ctrl) {
   if (!CaretValid()) return true;
+  if (PassKeyToPartialSelection(shift, VK_UP)) return false;
   int b = CharEnds->Get(0)->DrawIndex - 1;
   if (b >= 0 && GetItem(DrawItems()->GetItems(b)->ItemNo)->StyleNo == rfsListMarker) --b;
   if (b < 0) {  // the first line
@@ -518,7 +533,11 @@ bool TRFEditRFData::CaretUp(bool shift, bool ctrl) {
     return false;
   }
   int offs = 0, drawIndex = -1;
-  FindDrawItemAtPos(CharEnds->Get(CaretPosIndex)->X, DrawItems()->GetItems(b)->Top + 1, false, offs, drawIndex);
+  const Integer x = CharEnds->Get(CaretPosIndex)->X;
+  FindDrawItemAtPos(x, DrawItems()->GetItems(b)->Top + 1, false, offs, drawIndex);
+  if (!shift && XInDrawItem(drawIndex, x) &&
+      ItemTakesCaret(drawIndex, 3, x - DrawItems()->GetItems(drawIndex)->Left))
+    return false;
   MoveCaretTo(drawIndex, offs, false);
   ChangeCaret(false, true, false, false);
   return false;
@@ -526,6 +545,7 @@ bool TRFEditRFData::CaretUp(bool shift, bool ctrl) {
 
 bool TRFEditRFData::CaretDown(bool shift, bool ctrl) {
   if (!CaretValid()) return true;
+  if (PassKeyToPartialSelection(shift, VK_DOWN)) return false;
   const int next = CharEnds->Get(CharEnds->Count() - 1)->DrawIndex + 1;
   if (next >= DrawItems()->Count()) {  // the last line
     if (shift && !IsCaretAtLineEnd()) CaretPosIndex = CharEnds->Count() - 1;
@@ -543,10 +563,20 @@ bool TRFEditRFData::CaretDown(bool shift, bool ctrl) {
   }
   const TRFDrawLineInfo* line = DrawItems()->GetItems(next);
   int offs = 0, drawIndex = -1;
-  FindDrawItemAtPos(CharEnds->Get(CaretPosIndex)->X, line->LineBoxTop() + 1, false, offs, drawIndex);
+  const Integer x = CharEnds->Get(CaretPosIndex)->X;
+  FindDrawItemAtPos(x, line->LineBoxTop() + 1, false, offs, drawIndex);
+  if (!shift && XInDrawItem(drawIndex, x) &&
+      ItemTakesCaret(drawIndex, 2, x - DrawItems()->GetItems(drawIndex)->Left))
+    return false;
   MoveCaretTo(drawIndex, offs, true);
   ChangeCaret(false, true, false, false);
   return false;
+}
+
+bool TRFEditRFData::XInDrawItem(int drawIndex, Integer x) const {
+  if (drawIndex < 0) return false;
+  const TRFDrawLineInfo* d = DrawItems()->GetItems(drawIndex);
+  return x >= d->Left && x < d->Left + d->Width;
 }
 
 bool TRFEditRFData::DrawItemStartsPara(int drawItemNo) const {

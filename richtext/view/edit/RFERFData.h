@@ -116,6 +116,11 @@ class TRFEditRFData : public TRichFlowRFData {
   // Up and Down: the next line up or down at the caret's x.
   bool CaretUp(bool shift, bool ctrl);
   bool CaretDown(bool shift, bool ctrl);
+  // Shift with an arrow goes to the item holding a partial selection (true when there is one).
+  bool PassKeyToPartialSelection(bool shift, Word key);
+  // The item of the draw item takes the arriving caret (x from the draw item's left).
+  bool ItemTakesCaret(int drawIndex, int direction, Integer x);
+  bool XInDrawItem(int drawIndex, Integer x) const;
   // Ctrl+Up: the paragraph's start, or the previous paragraph's when already at a line start; Ctrl+Down:
   // the next paragraph's start, or the document's end.
   void CaretToParaStart();

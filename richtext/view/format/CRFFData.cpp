@@ -2046,7 +2046,7 @@ bool TCustomRFFormattedData::SelectionExists(bool allowReset) {
   if (State[dsMakingSelection]) allowReset = false;
   if (FSelStartNo < 0 || FSelEndNo < 0) return false;
   if (FSelStartNo == FSelEndNo && FSelStartOffs == FSelEndOffs) {
-    if (allowReset) Deselect(false);
+    if (allowReset) DeselectKeeping(partialSelectedItem_, false);
     return false;
   }
   return true;
@@ -2080,7 +2080,7 @@ void TCustomRFFormattedData::ReleaseInplaceEditedData(const TCustomRFItemInfo* e
 void TCustomRFFormattedData::AssignPartialSelectedItem(TCustomRFItemInfo* item) {
   if (item == partialSelectedItem_) return;
   UnassignPartialSelectedItem(nullptr);
-  Deselect(false);
+  DeselectKeeping(item, false);  // the item's own cell edited in place stays (its text selection may be under way)
   partialSelectedItem_ = item;
   DoSelect();
 }
@@ -2092,10 +2092,19 @@ void TCustomRFFormattedData::UnassignPartialSelectedItem(const TCustomRFItemInfo
   item->ClearPartialSelection();
 }
 
+void TCustomRFFormattedData::DeselectKeeping(const TCustomRFItemInfo* item, bool makeEvent) {
+  deselectKeeps_ = item;
+  struct TKeep {
+    const TCustomRFItemInfo*& Keeps;
+    ~TKeep() { Keeps = nullptr; }
+  } keep{deselectKeeps_};
+  Deselect(makeEvent);
+}
+
 void TCustomRFFormattedData::Deselect(bool makeEvent) {
   if (State[dsDeselecting]) return;
-  ReleaseInplaceEditedData(nullptr);
-  UnassignPartialSelectedItem(nullptr);
+  ReleaseInplaceEditedData(deselectKeeps_);
+  UnassignPartialSelectedItem(deselectKeeps_);
   State[dsDeselecting] = true;
   State[dsMakingSelection] = false;
   State[dsLineSelection] = false;
@@ -2111,6 +2120,7 @@ void TCustomRFFormattedData::SelectAll() {
   const int count = drawItems_->Count();
   if (count == 0) return;
   ReleaseInplaceEditedData(nullptr);
+  UnassignPartialSelectedItem(nullptr);
   FSelStartNo = 0;
   FSelStartOffs = GetOffsBeforeDrawItem(0);
   FSelEndNo = count - 1;
@@ -2134,6 +2144,7 @@ void TCustomRFFormattedData::SetSelectionBounds(int fromItemNo, int fromOffs, in
     }
   };
   ReleaseInplaceEditedData(nullptr);
+  UnassignPartialSelectedItem(nullptr);
   offMarker(fromItemNo, fromOffs);
   offMarker(toItemNo, toOffs);
   StoreSelBounds(fromItemNo, fromOffs, toItemNo, toOffs);
@@ -2143,6 +2154,7 @@ void TCustomRFFormattedData::SetSelectionBounds(int fromItemNo, int fromOffs, in
 }
 
 void TCustomRFFormattedData::SelectItemRange(int itemNo, int offs, int length, bool caretAtStart) {
+  UnassignPartialSelectedItem(nullptr);
   if (caretAtStart) StoreSelBounds(itemNo, offs + length, itemNo, offs);
   else StoreSelBounds(itemNo, offs, itemNo, offs + length);
   if (FSelStartNo >= 0) {
@@ -2411,7 +2423,9 @@ void TCustomRFFormattedData::MouseDown(TMouseButton button, TShiftState shift, I
   UpdateMouseDrawItem(x, y);
   clickedDrawItemNo_ = mouseDrawItemNo_;
   const int itemNo = mouseDrawItemNo_ >= 0 ? drawItems_->GetItems(mouseDrawItemNo_)->ItemNo : -1;
+  // only the item under the mouse keeps its cell edited in place and its own selection
   ReleaseInplaceEditedData(itemNo >= 0 ? GetItem(itemNo) : nullptr);
+  UnassignPartialSelectedItem(itemNo >= 0 ? GetItem(itemNo) : nullptr);
   if (TWinControl* control = GetParentControl(); control && !shift.Contains(ssDouble) && control->CanFocus())
     control->SetFocus();
   if (IsRFMouseDownAssigned()) DoRFMouseDown(button, shift, itemNo, x, y);

@@ -298,11 +298,13 @@ class TCustomRFFormattedData : public TCustomRFData {
   void GetItemSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs) const;
   void StoreSelBounds(int startItemNo, int startOffs, int endItemNo, int endOffs);
   // While a cell is edited in place, its selection is asked; a selection of no length is none (and goes
-  // with allowReset).
+  // with allowReset, the partially selected item staying).
   bool SelectionExists(bool allowReset);
   void GetSelAnchor(int& drawIndex, int& offs);
   bool IsPosInSelection(int drawIndex, int offs, bool inclusive);
   virtual void Deselect(bool makeEvent);
+  // Deselects but keeps the item as the partially selected one and its cell edited in place.
+  void DeselectKeeping(const TCustomRFItemInfo* item, bool makeEvent);
   void SelectAll();
   void SetSelectionBounds(int fromItemNo, int fromOffs, int toItemNo, int toOffs);
   void SelectItemRange(int itemNo, int offs, int length, bool caretAtStart);
@@ -490,6 +492,8 @@ class TCustomRFFormattedData : public TCustomRFData {
   // The document under a point of a draw item (a table's cell), the point moved into its coordinates.
   TCustomRFFormattedData* SubDocAt(int drawIndex, Integer& x, Integer& y);
   TCustomRFItemInfo* partialSelectedItem_ = nullptr;
+  // The item a deselection keeps (DeselectKeeping); none otherwise.
+  const TCustomRFItemInfo* deselectKeeps_ = nullptr;
   std::unique_ptr<TRFDrawLines> drawItems_;
   Integer documentWidth_ = 0, documentHeight_ = 0, textWidth_ = 0;
   TRFScreenDeviceRes res_;
