@@ -613,6 +613,135 @@ TEST_F(RFPrintPageTest, APictureInThePdfHasItsSizeOnPaper) {
   EXPECT_NE(PageText(file_, 1).find("Bild:"), std::string::npos);
 }
 
+// A bitmap of w x h screen pixels in bands of 60 rows, each of its own colour.
+const TColor kBands[] = {clRed, clLime, clBlue, clYellow, clAqua, clFuchsia, clMaroon, clNavy};
+TBitmap* Bands(int w, int h) {
+  auto* bitmap = new TBitmap;
+  bitmap->SetSize(w, h);
+  for (int k = 0; k * 60 < h; ++k) {
+    bitmap->Canvas()->Brush()->SetColor(kBands[k]);
+    bitmap->Canvas()->FillRect(TRect(0, k * 60, w, std::min(h, k * 60 + 60)));
+  }
+  return bitmap;
+}
+
+// Pictures and controls with a minimal height on a page are cut into slices that fill their pages; each
+// page shows its slice of the item's image.
+TEST_F(RFPrintPageTest, ItemsTallerThanAPagePrintInSlicesOverPages) {
+  struct Case {
+    const char* what;
+    bool control;
+    int height, minHeight, linesBefore;
+    int slices, pages;  // slices 0: at least two, one page each
+  } cases[] = {
+      {"tall picture", false, 480, 20, 1, 0, 0},
+      {"tall control", true, 400, 20, 1, 0, 0},
+      {"short picture", false, 120, 20, 1, 1, 1},
+      {"short picture without room left below the lines", false, 120, 100, 8, 1, 2},
+  };
+  SmallPage();
+  std::unique_ptr<TBitmap> controlImage;
+  print_->OnPrintComponent = [&](TCustomRFPrint*, TControl*, TBitmap*& image) {
+    image = new TBitmap;
+    image->Assign(controlImage.get());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    source_->Clear();
+    for (int i = 0; i < c.linesBefore; ++i) source_->AddTextNL("Oben", 0, 0, 0);
+    const int itemNo = source_->RFData()->ItemCount();
+    const Integer w = c.control ? 40 : 96;
+    if (c.control) {
+      controlImage.reset(Bands(40, c.height));
+      auto* panel = new TButton(nullptr);
+      panel->SetBounds(0, 0, 40, c.height);
+      TRFControlItemInfo* item = TRFControlItemInfo::CreateWithControl(panel, 0);
+      item->MinHeightOnPage = c.minHeight;
+      item->ParaNo = 0;
+      source_->RFData()->AddItem("", item);
+    } else {
+      AddPicture(Bands(96, c.height), 0)->MinHeightOnPage = c.minHeight;
+    }
+    source_->AddTextNL("Unten", 0, 0, 0);
+    print_->AssignSource(source_);
+    const int pages = print_->FormatPages();
+    const TRFScreenDeviceRes& res = Data()->Res;
+    const int drawIndex = Data()->FindDrawItemOfItem(itemNo);
+    const TRFDrawLineInfo* d = Data()->DrawItems()->GetItems(drawIndex);
+    const auto* info = dynamic_cast<const TRFMultiImagePrintInfo*>(d);
+    ASSERT_NE(info, nullptr);
+    // The slices follow each other over the whole image; each keeps at least the minimal height.
+    const int slices = info->Parts.Count();
+    if (c.slices == 0) {
+      EXPECT_GE(slices, 2);
+      EXPECT_EQ(pages, slices);
+    } else {
+      EXPECT_EQ(slices, c.slices);
+      EXPECT_EQ(pages, c.pages);
+    }
+    Integer next = 0;
+    for (int k = 0; k < slices; ++k) {
+      const TRFImagePrintPart* slice = info->GetSlice(k);
+      EXPECT_EQ(slice->SliceTop, next);
+      EXPECT_GE(slice->SliceHeight, c.minHeight);
+      EXPECT_EQ(slice->PartHeight, RFScreenToDeviceY(slice->SliceHeight + 2, res));
+      next += slice->SliceHeight;
+    }
+    EXPECT_EQ(next, c.height);
+    // Every page with the item shows its slice from the item's place: the middle row of every band in the
+    // slice in that band's colour, and white paper below the slice.
+    TBitmap page;
+    page.SetSize(1417, 1417);
+    int shown = 0;
+    for (int p = 1; p <= pages; ++p) {
+      int first = 0, last = 0, firstPart = -1;
+      Data()->GetPageDrawItems(p, first, last, firstPart);
+      if (drawIndex < first || drawIndex > last) continue;
+      SCOPED_TRACE(p);
+      ++shown;
+      page.Canvas()->Brush()->SetColor(clWhite);
+      page.Canvas()->FillRect(TRect(0, 0, 1417, 1417));
+      print_->DrawPage(p, page.Canvas(), false);
+      const bool continued = drawIndex == first && firstPart >= 0;
+      const TRFImagePrintPart* slice = info->GetSlice(continued ? firstPart : 0);
+      const Integer itemY = (continued ? 0 : d->Top) - Data()->GetPageTopY(p);
+      const Integer x = d->Left + Data()->GetPrintAreaLeft(p) + RFScreenToDeviceX(1 + w * 3 / 4, res);
+      const Integer top = itemY + RFScreenToDeviceY(1, res);
+      int probes = 0;
+      for (int k = 0; k * 60 < c.height; ++k) {
+        const Integer middle = k * 60 + 30 - slice->SliceTop;
+        if (middle < 3 || middle > slice->SliceHeight - 3) continue;
+        ++probes;
+        EXPECT_EQ(ColorToRGB(page.Canvas()->Pixels(x, top + RFScreenToDeviceY(middle, res))), kBands[k]) << k;
+      }
+      EXPECT_GE(probes, 1);
+      if (itemY + slice->PartHeight + 3 < 1417) {
+        EXPECT_EQ(ColorToRGB(page.Canvas()->Pixels(x, itemY + slice->PartHeight + 3)), clWhite);
+      }
+    }
+    EXPECT_EQ(shown, slices);
+    // On paper: the pages, the lines after the item on the last one.
+    print_->Print("Bild", 1);
+    EXPECT_NE(CommandOutput("pdfinfo '" + file_.string() + "'").find("Pages:           " + std::to_string(pages) + "\n"),
+              std::string::npos);
+    EXPECT_NE(PageText(file_, pages).find("Unten"), std::string::npos);
+  }
+}
+
+TEST(RFMultiImagePrintInfoTest, CuttingBeforeStartingIsAnInternalError) {
+  std::unique_ptr<TRFGraphicItemInfo> picture(TRFGraphicItemInfo::CreateWithPicture(Bands(10, 200), 0));
+  picture->MinHeightOnPage = 20;
+  TRFMultiImagePrintInfo info(picture.get(), 12, 202);
+  std::unique_ptr<TRFFootnoteRefList> footnotes;
+  Integer pageHeight = 0;
+  try {
+    info.SplitOnPage(100, TRFScreenDeviceRes{}, true, footnotes, pageHeight, false);
+    FAIL() << "no error";
+  } catch (const ERichFlowError& e) {
+    EXPECT_STREQ(e.what(), "Internal printing error");
+  }
+}
+
 // A document with a table: lines before and after it, a heading row and body rows of three cells.
 class TablePrintTest : public RFPrintTest {
  protected:

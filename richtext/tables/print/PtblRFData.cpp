@@ -163,11 +163,35 @@ void TCustomPrintableRFData::PrintItemImage(TCanvas* canvas, TBitmap* bitmap, in
   if (width <= 0 || height <= 0) return;
   bitmap->SetPixelFormat(pf32bit);
   bitmap->SetSize(width, height);
-  DrawBackToBitmap(RFDeviceToScreenX(d->Left, res) + spacing,
-                   RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop(), res) + spacing, bitmap, res, -1, false);
-  if (item->CreatePrintImage(bitmap, preview, RichFlow(), d, part, GetColorMode(), this))
+  const Integer x = RFDeviceToScreenX(d->Left, res) + spacing,
+                y = RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop(), res) + spacing;
+  auto* slices = part >= 0 ? dynamic_cast<const TRFMultiImagePrintInfo*>(d) : nullptr;
+  bool printed = false;
+  if (slices) {
+    printed = CreateSliceImage(bitmap, *slices, part, x, y, preview, res);
+  } else {
+    DrawBackToBitmap(x, y, bitmap, res, -1, false);
+    printed = item->CreatePrintImage(bitmap, preview, RichFlow(), d, part, GetColorMode(), this);
+  }
+  if (printed)
     RFDrawGraphic(canvas, d->Left + x0 + RFScreenToDeviceX(spacing, res), CurrentItemY + RFScreenToDeviceY(spacing, res),
                   false, bitmap, &res, height, width);
+}
+
+// A slice of a picture or control printed in parts: the item's whole print image over what lies behind it,
+// of which the bitmap (the slice's size) takes the rows from the slice's top.
+bool TCustomPrintableRFData::CreateSliceImage(TBitmap* bitmap, const TRFMultiImagePrintInfo& info, int part, Integer x,
+                                              Integer y, bool preview, const TRFScreenDeviceRes& res) {
+  const Integer sliceTop = info.GetSlice(part)->SliceTop;
+  TBitmap whole;
+  whole.SetPixelFormat(pf32bit);
+  whole.SetSize(bitmap->Width(), info.Item->GetImageHeight(GetRFStyle()));
+  DrawBackToBitmap(x, y - sliceTop, &whole, res, -1, false);
+  if (!info.Item->CreatePrintImage(&whole, preview, RichFlow(), &info, -1, GetColorMode(), this)) return false;
+  bitmap->SetSize(whole.Width(), bitmap->Height());
+  bitmap->Canvas()->CopyRect(TRect(0, 0, whole.Width(), bitmap->Height()), whole.Canvas(),
+                             TRect(0, sliceTop, whole.Width(), sliceTop + bitmap->Height()));
+  return true;
 }
 
 void TCustomPrintableRFData::PrintText(TCanvas* canvas, int drawIndex, Integer x0, Integer y0, bool preview,

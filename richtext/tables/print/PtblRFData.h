@@ -109,6 +109,8 @@ class TCustomPrintableRFData : public TRichFlowRFData, public TRFPageBackPainter
                      const TRFScreenDeviceRes& res);
   void PrintItemImage(TCanvas* canvas, TBitmap* bitmap, int drawIndex, Integer x0, int part, bool preview,
                       const TRFScreenDeviceRes& res);
+  bool CreateSliceImage(TBitmap* bitmap, const TRFMultiImagePrintInfo& info, int part, Integer x, Integer y,
+                        bool preview, const TRFScreenDeviceRes& res);
   void PrintText(TCanvas* canvas, int drawIndex, Integer x0, Integer y0, bool preview, bool previewCorrection);
 };
 

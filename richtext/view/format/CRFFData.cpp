@@ -1238,8 +1238,12 @@ void TCustomRFFormattedData::AdjustControlPlacement() {
 void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
   TCustomRFItemInfo* item = GetItem(itemNo);
   auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
-  TRFDrawLineInfo* d = item->StyleNo == rfsListMarker ? new TRFMarkerDrawLineInfo(0, 0, itemNo, false, 0, 0)
-                                                       : new TRFDrawLineInfo(0, 0, itemNo, false, 0, 0);
+  TRFDrawLineInfo* d = nullptr;
+  // printed pictures and controls may be cut over pages
+  if (GetDocumentFlags() & dfPrinting) d = RFCreateMultiImagePrintInfo(item, res_);
+  if (d) d->SetData(0, 0, itemNo, false);
+  else if (item->StyleNo == rfsListMarker) d = new TRFMarkerDrawLineInfo(0, 0, itemNo, false, 0, 0);
+  else d = new TRFDrawLineInfo(0, 0, itemNo, false, 0, 0);
   Integer descent = 0, xShift = 0;
   MeasureForDocument(st, item, d, descent, xShift);
   if (!ContinuesLine(item)) st.NewPara = true;  // a paragraph begun by a marker or picture: its first line

@@ -1,6 +1,8 @@
 #include "richtext/view/format/DLines.h"
 
+#include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFData.h"
+#include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFItemBase.h"
 #include "richtext/model/RFUnicode.h"
 
@@ -86,6 +88,61 @@ AnsiString TRFDrawLines::GetSubString(int index, const TRFItemList* items, int c
   const TCustomRFItemInfo* item = items->GetItem(d->ItemNo);
   return RFCopyItemText(item->ItemText, d->Offs + start - 1, std::min(count, d->Length - start + 1),
                         item->ItemFlags);
+}
+
+// ---- pictures and controls printed in slices -------------------------------------------------------------------
+
+TRFMultiImagePrintInfo::TRFMultiImagePrintInfo(TRFRectItemInfo* item, Integer width, Integer height)
+    : TRFMultiDrawItemInfo(0, 0, 0, false, width, height), Item(item) {}
+
+void TRFMultiImagePrintInfo::AddSlice(Integer sliceTop, Integer sliceHeight, const TRFScreenDeviceRes& res) {
+  auto* part = new TRFImagePrintPart;
+  part->SliceTop = sliceTop;
+  part->SliceHeight = sliceHeight;
+  part->PartHeight = RFScreenToDeviceY(2 * Item->Spacing + sliceHeight, res);
+  Parts.Add(part);
+}
+
+bool TRFMultiImagePrintInfo::InitSplit(const TRFScreenDeviceRes& res) {
+  Parts.Clear();
+  if (Item->MinHeightOnPage == 0) return false;
+  AddSlice(0, Item->GetImageHeight(nullptr), res);
+  return true;
+}
+
+bool TRFMultiImagePrintInfo::CanStartOnPage(Integer height, const TRFScreenDeviceRes& res, bool, bool, bool) {
+  const Integer room = RFDeviceToScreenY(height, res), m = Item->MinHeightOnPage, b = Item->Spacing;
+  const Integer h = Item->GetImageHeight(nullptr);
+  if (room <= 0 || !Item->QueryBoolInContext(1, nullptr) || m <= 0 || room < 2 * b + m) return false;
+  if (h - room >= m) return true;
+  return h + 2 * b < room;
+}
+
+bool TRFMultiImagePrintInfo::SplitOnPage(Integer height, const TRFScreenDeviceRes& res, bool,
+                                         std::unique_ptr<TRFFootnoteRefList>&, Integer&, bool) {
+  const Integer m = Item->MinHeightOnPage, b = Item->Spacing;
+  if (m <= 0) return false;
+  if (Parts.Count() == 0) throw ERichFlowError("Internal printing error");
+  TRFImagePrintPart* last = GetSlice(Parts.Count() - 1);
+  if (m >= last->SliceHeight) return false;
+  const Integer fits = RFDeviceToScreenY(height, res) - 2 * b, rest = last->SliceHeight - fits;
+  if (rest < m || fits < m) return false;
+  last->SliceHeight = fits;
+  last->PartHeight = RFScreenToDeviceY(2 * b + fits, res);
+  AddSlice(last->SliceTop + fits, rest, res);
+  return true;
+}
+
+TRFMultiImagePrintInfo* RFCreateMultiImagePrintInfo(TCustomRFItemInfo* item, const TRFScreenDeviceRes& res) {
+  auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
+  if (!rect || rect->MinHeightOnPage == 0 || !rect->QueryBoolInContext(1, nullptr)) return nullptr;
+  if (auto* picture = dynamic_cast<TRFGraphicItemInfo*>(rect)) {
+    if (!picture->Image || (picture->ImageHeight > 0 && picture->ImageHeight != picture->Image->Height())) return nullptr;
+  } else if (!dynamic_cast<TRFControlItemInfo*>(rect)) {
+    return nullptr;
+  }
+  return new TRFMultiImagePrintInfo(rect, RFScreenToDeviceX(rect->GetWidth(), res),
+                                    RFScreenToDeviceY(rect->GetHeight(), res));
 }
 
 }  // namespace qz

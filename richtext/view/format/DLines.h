@@ -4,6 +4,7 @@
 
 #include "platform/classes/Lists.h"
 #include "richtext/model/RFCommon.h"
+#include "richtext/model/RFItemBase.h"
 #include "richtext/model/RFTextRoutines.h"
 
 #include <memory>
@@ -12,8 +13,8 @@
 namespace qz {
 
 class TRFItemList;
-class TRFMultiDrawItemPart;
 class TRFFootnotePtblRFData;
+class TRFRectItemInfo;
 
 // The footnote documents of one printed page; not owned.
 using TRFFootnoteRefList = std::vector<TRFFootnotePtblRFData*>;
@@ -95,6 +96,42 @@ class TRFMultiDrawItemInfo : public TRFDrawLineInfo {
   virtual void ReleaseFootnotes(std::unique_ptr<TRFFootnoteRefList>& /*footnotes*/, Integer /*pageHeight*/,
                                 bool /*countFootnotes*/) {}
 };
+
+// One printed slice of a picture or control: rows SliceTop to SliceTop + SliceHeight of its image (screen
+// pixels); PartHeight is the slice with the item's spacing above and below, in device pixels.
+class TRFImagePrintPart : public TRFMultiDrawItemPart {
+  QZ_CLASS(TRFImagePrintPart, TRFMultiDrawItemPart)
+
+ public:
+  Integer SliceTop = 0, SliceHeight = 0;
+  Integer GetImageHeight() const override { return SliceHeight; }
+};
+
+// The printed form of a picture or control printed through an image that may be cut into slices over
+// pages: each slice keeps at least the item's MinHeightOnPage.
+class TRFMultiImagePrintInfo : public TRFMultiDrawItemInfo {
+  QZ_CLASS(TRFMultiImagePrintInfo, TRFMultiDrawItemInfo)
+
+ public:
+  TRFMultiImagePrintInfo(TRFRectItemInfo* item, Integer width, Integer height);
+  TRFRectItemInfo* const Item;
+
+  TRFImagePrintPart* GetSlice(int index) const { return static_cast<TRFImagePrintPart*>(Parts.GetPart(index)); }
+  // Starts again with one slice: the whole image.
+  bool InitSplit(const TRFScreenDeviceRes& res) override;
+  bool CanStartOnPage(Integer height, const TRFScreenDeviceRes& res, bool atPageTop, bool hasFootnotes,
+                      bool countFootnotes) override;
+  // Cuts the last slice at the room left on the page; the rest becomes the next slice.
+  bool SplitOnPage(Integer height, const TRFScreenDeviceRes& res, bool atPageTop,
+                   std::unique_ptr<TRFFootnoteRefList>& footnotes, Integer& pageHeight, bool countFootnotes) override;
+
+ private:
+  void AddSlice(Integer sliceTop, Integer sliceHeight, const TRFScreenDeviceRes& res);
+};
+
+// The draw item of a printed document for a picture or control with a MinHeightOnPage that prints through
+// an image (a picture at its graphic's own height); nil for other items.
+TRFMultiImagePrintInfo* RFCreateMultiImagePrintInfo(TCustomRFItemInfo* item, const TRFScreenDeviceRes& res);
 
 // The draw items in document order; owns them. MarkDeleted frees a range but keeps its slots as a hole
 // that later insertions at the hole's start overwrite in increasing order; RemoveHole closes the rest.
