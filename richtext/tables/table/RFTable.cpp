@@ -226,10 +226,10 @@ TRFTableItemInfo* TRFTableCellData::GetTable() const {
 
 TCustomRFFormattedData* TRFTableCellData::Edit() {
   TRFTableItemInfo* table = GetTable();
-  if (!EditorData && table && table->Options.Contains(rftoEditing)) {
+  if (!EditorData && table) {
     int row, col;
     table->FindCell(this, row, col);
-    if (row >= 0) table->CreateInplaceEditor(-1, row, col, false, false, false, false, false);
+    if (row >= 0) table->StartEditingCell(row, col, false);
   }
   return EditorData ? EditorData : this;
 }
@@ -4069,6 +4069,24 @@ void TRFTableItemInfo::CreateInplaceEditor(int itemNo, int row, int col, bool en
   }
   TRFScroller::SetControlFocus(editor);
   if (editor->Focused()) data->StartCustomCaretTimer();
+}
+
+void TRFTableItemInfo::StartEditingCell(int row, int col, bool forced) {
+  if (!StateFlags.Contains(rftsInDocument)) return;
+  if (!StateFlags.Contains(rftsInEditor)) {
+    if (auto* document = dynamic_cast<TCustomRFFormattedData*>(Rows->HoldingDocument))
+      document->SetInplaceEditedCell(Rows->Cell(row, col), this);
+    return;
+  }
+  if (!forced && !Options.Contains(rftoEditing)) return;
+  if (auto* outerCell = dynamic_cast<TRFTableCellData*>(Rows->HoldingDocument)) {
+    TRFTableItemInfo* outer = outerCell->GetTable();
+    int outerRow = -1, outerCol = -1;
+    if (outer) outer->FindCell(outerCell, outerRow, outerCol);
+    if (outerRow < 0) throw ERichFlowError("Internal error");
+    outer->StartEditingCell(outerRow, outerCol, forced);
+  }
+  CreateInplaceEditor(-1, row, col, false, true, false, false, false);
 }
 
 void TRFTableItemInfo::DestroyInplaceEditor(bool notify) {

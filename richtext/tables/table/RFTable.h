@@ -604,6 +604,9 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   // Opens the editor on a cell (itemNo -1: the table's own number), moving the cell's items into it.
   void CreateInplaceEditor(int itemNo, int row, int col, bool enableJumps, bool caretAtStart, bool caretAtEnd,
                            bool forMouse, bool noEvent);
+  // Editing of a cell starts (forced, or with rftoEditing): in an editor the cell's editor opens, the outer
+  // cell's editor first for a table in a cell that is not edited; elsewhere the cell becomes the edited one.
+  void StartEditingCell(int row, int col, bool forced);
   // Frees the editor; with notify the document first releases the edited cell.
   void DestroyInplaceEditor(bool notify);
   // From the editor's destructor: its undo goes to the outer editor, its items back into the cell.
