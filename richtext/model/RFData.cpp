@@ -851,9 +851,10 @@ void TRFDocument::ReadHyperlink(const AnsiString& target, const AnsiString& extr
   if (OnReadHyperlink) OnReadHyperlink(target, extras, itemText, tag, styleNo);
 }
 
-void TRFDocument::GetItemHintForHTML(int linkNo, int itemNo, int saveFormat, AnsiString& target, AnsiString& extras) {
-  TCustomRFData::GetItemHintForHTML(linkNo, itemNo, saveFormat, target, extras);
-  if (OnWriteHyperlink) OnWriteHyperlink(itemNo, saveFormat, target, extras);
+void TRFDocument::GetItemHintForHTML(int linkNo, TCustomRFData* rfData, int itemNo, int saveFormat,
+                                     AnsiString& target, AnsiString& extras) {
+  TCustomRFData::GetItemHintForHTML(linkNo, rfData, itemNo, saveFormat, target, extras);
+  if (OnWriteHyperlink) OnWriteHyperlink(rfData, itemNo, saveFormat, target, extras);
 }
 
 }  // namespace qz

@@ -162,9 +162,12 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   }
   // Application code before (paraStart) or after the paragraph at itemNo.
   virtual void GetParaHTMLCode(int /*itemNo*/, bool /*paraStart*/, bool /*css*/, AnsiString& text) { text.clear(); }
-  // The target and extra attributes of a hyperlink for a save format (1 HTML, 2 RTF).
-  virtual void GetItemHintForHTML(int /*linkNo*/, int /*itemNo*/, int /*saveFormat*/, AnsiString& target,
+  // The target and extra attributes of the hyperlink at itemNo of rfData for a save format (1 HTML, 2 RTF),
+  // answered by the root document.
+  virtual void GetItemHintForHTML(int linkNo, TCustomRFData* rfData, int itemNo, int saveFormat, AnsiString& target,
                                   AnsiString& extras) {
+    if (GetRootDocument() != this)
+      return GetRootDocument()->GetItemHintForHTML(linkNo, rfData, itemNo, saveFormat, target, extras);
     target.clear();
     extras.clear();
   }
@@ -468,11 +471,12 @@ class TRFDocument : public TCustomRFData {
   std::function<AnsiString(std::string_view path, TComponent* component, int format)> OnSaveComponentToFile;
   std::function<void(TCustomRFInfo* style)> OnAddStyle;
   // A hyperlink read (target, extras, item text; may set the tag and the style number) and written (the
-  // target and extras of the item at itemNo for a save format).
+  // target and extras of the item at itemNo of rfData, this document or one of its items, for a save format).
   std::function<void(const AnsiString& target, const AnsiString& extras, const AnsiString& itemText, TRFTag& tag,
                      Integer& styleNo)>
       OnReadHyperlink;
-  std::function<void(int itemNo, int saveFormat, AnsiString& target, AnsiString& extras)> OnWriteHyperlink;
+  std::function<void(TCustomRFData* rfData, int itemNo, int saveFormat, AnsiString& target, AnsiString& extras)>
+      OnWriteHyperlink;
   std::function<TGraphic*(const AnsiString& location)> OnImportPicture;
   std::function<void(int operation, int stage, Byte percent)> OnProgress;
 
@@ -515,7 +519,8 @@ class TRFDocument : public TCustomRFData {
   }
   void ReadHyperlink(const AnsiString& target, const AnsiString& extras, const AnsiString& itemText, TRFTag& tag,
                      Integer& styleNo, int format) override;
-  void GetItemHintForHTML(int linkNo, int itemNo, int saveFormat, AnsiString& target, AnsiString& extras) override;
+  void GetItemHintForHTML(int linkNo, TCustomRFData* rfData, int itemNo, int saveFormat, AnsiString& target,
+                          AnsiString& extras) override;
   TGraphic* ImportPicture(const AnsiString& location) override {
     return OnImportPicture ? OnImportPicture(location) : nullptr;
   }

@@ -331,7 +331,7 @@ class THTMLWriter {
 
   AnsiString HyperlinkOpenTag(const TCustomRFItemInfo& item, int itemNo, AnsiString attributes = {}) {
     AnsiString target, extras;
-    doc_->GetItemHintForHTML(doc_->FirstJumpNo + item.LinkNo, itemNo, 1, target, extras);
+    doc_->GetItemHintForHTML(doc_->FirstJumpNo + item.LinkNo, doc_, itemNo, 1, target, extras);
     if (target.empty() && extras.empty()) return {};
     if (!extras.empty()) extras = " " + extras;
     if (!attributes.empty()) attributes = " " + attributes;

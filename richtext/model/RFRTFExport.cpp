@@ -453,7 +453,7 @@ class TRTFWriter {
   // A HYPERLINK field's opening; false when the link has neither target nor extras.
   bool OpenHyperlink(const TCustomRFItemInfo& item, int itemNo) {
     AnsiString target, extras;
-    doc_->GetItemHintForHTML(doc_->FirstJumpNo + item.LinkNo, itemNo, 2, target, extras);
+    doc_->GetItemHintForHTML(doc_->FirstJumpNo + item.LinkNo, doc_, itemNo, 2, target, extras);
     if (target.empty() && extras.empty()) return false;
     AnsiString before, after;
     if (!target.empty() && target[0] == '#') {

@@ -5,6 +5,8 @@
 #include "platform/classes/Filers.h"
 #include "platform/gui/Messages.h"
 #include "richtext/model/RFUnicode.h"
+#include "richtext/tables/table/RFTInplace.h"
+#include "richtext/tables/table/RFTable.h"
 #include "tests/support/FormStream.h"
 
 namespace qz::test {
@@ -149,6 +151,14 @@ TEST_F(EditorTest, RTFAndHTMLAreSavedWithTheHyperlinksNumberedAndTheyAreInactive
   Data()->AddRawText("one", linkStyle, 0);
   Data()->AddRawText(" and ", 0, -1);
   Data()->AddRawText("two", linkStyle, -1);
+  // The last link lies in a table cell, behind some text there.
+  RFTableStartup();
+  auto* table = new TRFTableItemInfo(1, 1, Data());
+  TRFTableCellData* cell = table->Cells(0, 0);
+  cell->Clear();
+  cell->AddRawText("in ", 0, 0);
+  cell->AddRawText("cell", linkStyle, -1);
+  Data()->AddItem("", table);
   ed_->Format();
   // A link typed before them: only its paragraph is formatted again.
   Data()->SetCaretAt(0, 1, false);
@@ -158,18 +168,38 @@ TEST_F(EditorTest, RTFAndHTMLAreSavedWithTheHyperlinksNumberedAndTheyAreInactive
   ed_->SetCurTextStyleNo(linkStyle);
   ed_->InsertText("zero");
   std::vector<Integer> ids;
-  ed_->OnWriteHyperlink = [&](TCustomRichFlow*, Integer id, TCustomRFData*, Integer, Integer, AnsiString& target,
-                              AnsiString&) {
+  std::vector<std::pair<TCustomRFData*, AnsiString>> links;
+  ed_->OnWriteHyperlink = [&](TCustomRichFlow*, Integer id, TCustomRFData* rfData, Integer itemNo, Integer,
+                              AnsiString& target, AnsiString&) {
     ids.push_back(id);
-    target = "t";
+    links.emplace_back(rfData, rfData->GetItem(itemNo)->ItemText);
+    target = "t" + std::to_string(id);
   };
-  TRFMemoryStream rtf, html;
+  const std::vector<std::pair<TCustomRFData*, AnsiString>> expected = {
+      {Data(), "zero"}, {Data(), "one"}, {Data(), "two"}, {cell, "cell"}};
+  TStringStream rtf, html;
   EXPECT_TRUE(Data()->SaveRTFToStream(&rtf, clNone));
-  EXPECT_EQ(ids, (std::vector<Integer>{0, 1, 2}));
+  EXPECT_EQ(ids, (std::vector<Integer>{0, 1, 2, 3}));
+  EXPECT_EQ(links, expected);
+  EXPECT_NE(rtf.DataString().find("HYPERLINK \"t3\""), std::string::npos) << rtf.DataString();
   ids.clear();
+  links.clear();
   EXPECT_TRUE(Data()->SaveHTMLToStream(&html, ::testing::TempDir(), "", {}, clNone, 0, 0, 0, 0));
-  EXPECT_EQ(ids, (std::vector<Integer>{0, 1, 2}));
+  EXPECT_EQ(ids, (std::vector<Integer>{0, 1, 2, 3}));
+  EXPECT_EQ(links, expected);
+  EXPECT_NE(html.DataString().find("<a href=\"t3\">cell</a>"), std::string::npos) << html.DataString();
   EXPECT_FALSE(ed_->ControlFlags & dfUseJumps) << "inactive again";
+  // With the cell's editor open, the editor's document holds the link and asks the outer control.
+  table->CreateInplaceEditor(-1, 0, 0, false, false, false, false, false);
+  ASSERT_NE(table->CellEditor, nullptr);
+  links.clear();
+  TStringStream edited;
+  EXPECT_TRUE(Data()->SaveRTFToStream(&edited, clNone));
+  ASSERT_EQ(links.size(), 4U);
+  EXPECT_EQ(links.back().first, table->CellEditor->EditData());
+  EXPECT_EQ(links.back().second, "cell");
+  EXPECT_NE(edited.DataString().find("HYPERLINK \"t" + std::to_string(ids.back()) + "\""), std::string::npos)
+      << edited.DataString();
 }
 
 // Writes the editors it owns as its children.

@@ -49,7 +49,7 @@ T* Converted(TColor color) {
 class TLinkedDocument : public TRFDocument {
  public:
   using TRFDocument::TRFDocument;
-  void GetItemHintForHTML(int, int, int, AnsiString& target, AnsiString& extras) override {
+  void GetItemHintForHTML(int, TCustomRFData*, int, int, AnsiString& target, AnsiString& extras) override {
     target = "https://example.com/?q=\"x\"";
     extras.clear();
   }

@@ -17,7 +17,7 @@ namespace {
 class TLinkDocument : public TRFDocument {
  public:
   using TRFDocument::TRFDocument;
-  void GetItemHintForHTML(int linkNo, int, int, AnsiString& target, AnsiString& extras) override {
+  void GetItemHintForHTML(int linkNo, TCustomRFData*, int, int, AnsiString& target, AnsiString& extras) override {
     target = "#a\"" + IntToStr(linkNo);
     extras.clear();
   }

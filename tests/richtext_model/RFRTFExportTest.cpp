@@ -28,7 +28,7 @@ class TLinkDocument : public TRFDocument {
   }
   AnsiString HeaderCode;
   bool TagStyles = false;
-  void GetItemHintForHTML(int, int, int, AnsiString& target, AnsiString& extras) override {
+  void GetItemHintForHTML(int, TCustomRFData*, int, int, AnsiString& target, AnsiString& extras) override {
     target = "#top";
     extras.clear();
   }

@@ -34,8 +34,8 @@ class RFImportFixture : public ::testing::Test {
     doc_.OnReadHyperlink = [](const AnsiString& target, const AnsiString&, const AnsiString&, TRFTag& tag, Integer&) {
       tag.Text = target;
     };
-    doc_.OnWriteHyperlink = [this](int itemNo, int, AnsiString& target, AnsiString&) {
-      if (itemNo >= 0 && itemNo < doc_.ItemCount() && doc_.GetItem(itemNo)->Tag.Text) target = *doc_.GetItem(itemNo)->Tag.Text;
+    doc_.OnWriteHyperlink = [](TCustomRFData* rfData, int itemNo, int, AnsiString& target, AnsiString&) {
+      if (rfData->GetItem(itemNo)->Tag.Text) target = *rfData->GetItem(itemNo)->Tag.Text;
     };
     doc_.OnAddStyle = [this](TCustomRFInfo*) { ++added_; };
   }

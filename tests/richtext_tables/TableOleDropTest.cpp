@@ -26,9 +26,10 @@ class TableOleDrop : public TableFixture {
     ed_->Format();
   }
   IDropTarget* Target() { return RegisteredDropTarget(ed_->Handle()); }
-  // The screen point before character `chars` of the last cell's first line.
-  POINT InCell(int chars) {
-    TRFTableCellData* cell = table_->Cells(1, 1);
+  // The screen point before character `chars` of the first line of a cell holding "drop here" (the last
+  // cell by default).
+  POINT InCell(int chars, TRFTableCellData* cell = nullptr) {
+    if (!cell) cell = table_->Cells(1, 1);
     Integer x0, y0;
     cell->GetOrigin(x0, y0);
     const TRFDrawLineInfo* d = cell->DrawItems()->GetItems(0);
@@ -138,6 +139,43 @@ TEST_F(TableOleDrop, ATableThatAllowsNoEditingRefusesTheDrop) {
   EXPECT_EQ(Editor(), nullptr);
   EXPECT_EQ(Text(), "before\r\r\r\r\rdrop here\r");
   EXPECT_EQ(Data()->DragDropCaretRefCount(), 0);
+}
+
+// A table in a cell that is not edited: the outer cell's editor opens first, then the nested table's editor
+// inside it, which takes the drop; without editing in the outer table the drop is refused.
+TEST_F(TableOleDrop, ANestedTableTakesTheDropThroughTheOuterCellsEditor) {
+  for (bool outerEditing : {true, false}) {
+    SCOPED_TRACE(outerEditing ? "outer table editable" : "outer table not editable");
+    TRFTableCellData* outerCell = table_->Cells(0, 0);
+    SetText(outerCell, "above");
+    auto* nested = new TRFTableItemInfo(1, 1, outerCell);
+    outerCell->AddItem("", nested);
+    SetText(nested->Cells(0, 0), "drop here");
+    if (!outerEditing) table_->Options.Exclude(rftoEditing);
+    table_->RequestWidthRecalc();
+    ed_->Format();
+    const AnsiString before = Text();
+    ddtest::FakeDataObject data;
+    data.Offer(CF_TEXT, std::string("XY\0", 3));
+    if (!outerEditing) {
+      EXPECT_EQ(DropAt(&data, InCell(4, nested->Cells(0, 0)), MK_LBUTTON), DWORD(DROPEFFECT_NONE));
+      EXPECT_EQ(Editor(), nullptr);
+      EXPECT_EQ(Text(), before);
+      continue;
+    }
+    EXPECT_EQ(DropAt(&data, InCell(4, nested->Cells(0, 0)), MK_LBUTTON), DWORD(DROPEFFECT_COPY));
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(std::vector<int>({Editor()->Row, Editor()->Col}), std::vector<int>({0, 0}));
+    ASSERT_NE(nested->CellEditor, nullptr);
+    EXPECT_EQ(nested->CellEditor->Parent(), Editor());
+    EXPECT_EQ(nested->CellEditor->EditData()->GetSelectedText(false), "XY");
+    EXPECT_EQ(Text(), "before\r\rabove\r\rdropXY here\r\r\r\rdrop here\r");
+    ed_->Undo();
+    Application->ProcessMessages();
+    EXPECT_EQ(Text(), before);
+    ed_->DestroyInplaceEditor();
+    Application->ProcessMessages();
+  }
 }
 
 }  // namespace

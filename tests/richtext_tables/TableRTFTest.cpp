@@ -162,6 +162,30 @@ TEST_F(TableRTF, NestedTableWritesNestWords) {
   EXPECT_EQ(Count(rtf, "\\lastrow"), 1);
 }
 
+// A link in a cell (of a nested table too) gets its target from the document's handler, which sees the cell
+// and the link's item there.
+TEST_F(TableRTF, HyperlinksInCellsAskTheDocumentWithTheCell) {
+  TFontInfo* link = style_.TextStyles()->Add();
+  link->Jump = true;
+  const Integer linkStyle = style_.TextStyles()->Count() - 1;
+  TRFTableCellData* cell = AddTable(doc_, 1, 1)->Cells(0, 0);
+  cell->Clear();
+  cell->AddRawText("see ", 0, 0);
+  cell->AddRawText("here", linkStyle, -1);
+  TRFTableCellData* deep = AddTable(*cell, 1, 1)->Cells(0, 0);
+  deep->Clear();
+  deep->AddRawText("deep", linkStyle, 0);
+  std::vector<std::pair<TCustomRFData*, int>> asked;
+  doc_.OnWriteHyperlink = [&](TCustomRFData* rfData, int itemNo, int format, AnsiString& target, AnsiString&) {
+    asked.emplace_back(rfData, itemNo);
+    target = rfData->GetItem(itemNo)->ItemText + "/" + std::to_string(format);
+  };
+  const std::string rtf = Rows();
+  EXPECT_EQ(asked, (std::vector<std::pair<TCustomRFData*, int>>{{cell, 1}, {deep, 0}}));
+  EXPECT_TRUE(Has(rtf, "HYPERLINK \"here/2\"")) << rtf;
+  EXPECT_TRUE(Has(rtf, "HYPERLINK \"deep/2\"")) << rtf;
+}
+
 // Two tables in a row stay apart by a paragraph mark when the second begins a page; no paragraph mark follows
 // a table's last row.
 TEST_F(TableRTF, ParagraphsAroundTables) {

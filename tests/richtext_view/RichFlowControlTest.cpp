@@ -395,12 +395,12 @@ TEST_F(RichFlowControlTest, DocumentRequestsBecomeTheControlsEvents) {
   TRichFlowRFData* data = rf_->RFData();
   rf_->OnURLNeeded = [](TCustomRichFlow*, Integer id, AnsiString& url) { url = "https://example.org/" + std::to_string(id); };
   AnsiString target = "old", extras = "old";
-  data->GetItemHintForHTML(4, 0, 1, target, extras);
+  data->GetItemHintForHTML(4, data, 0, 1, target, extras);
   EXPECT_EQ(target, "https://example.org/4");
   EXPECT_EQ(extras, "");  // the item has no hint
   rf_->OnWriteHyperlink = [](TCustomRichFlow*, Integer id, TCustomRFData*, Integer, Integer format, AnsiString& t,
                              AnsiString&) { t = "#" + std::to_string(id) + "/" + std::to_string(format); };
-  data->GetItemHintForHTML(5, 0, 2, target, extras);
+  data->GetItemHintForHTML(5, data, 0, 2, target, extras);
   EXPECT_EQ(target, "#5/2");
   AnsiString code = "stale";
   data->SaveHTMLExtra(0, true, code);

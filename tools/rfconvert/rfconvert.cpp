@@ -98,8 +98,8 @@ int Run(int argc, char** argv) {
   doc.OnReadHyperlink = [](const AnsiString& target, const AnsiString&, const AnsiString&, TRFTag& tag, Integer&) {
     tag.Text = target;
   };
-  doc.OnWriteHyperlink = [&doc](int itemNo, int, AnsiString& target, AnsiString&) {
-    if (itemNo >= 0 && itemNo < doc.ItemCount() && doc.GetItem(itemNo)->Tag.Text) target = *doc.GetItem(itemNo)->Tag.Text;
+  doc.OnWriteHyperlink = [](TCustomRFData* rfData, int itemNo, int, AnsiString& target, AnsiString&) {
+    if (rfData->GetItem(itemNo)->Tag.Text) target = *rfData->GetItem(itemNo)->Tag.Text;
   };
   TMemoryStream input;
   try {

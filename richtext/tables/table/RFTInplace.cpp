@@ -30,6 +30,14 @@ TCustomRFData* TRFTableInplaceRFData::GetOutermostDocument() {
   return editor && editor->Cell ? editor->Cell->GetOutermostDocument() : this;
 }
 
+void TRFTableInplaceRFData::GetItemHintForHTML(int linkNo, TCustomRFData* rfData, int itemNo, int saveFormat,
+                                               AnsiString& target, AnsiString& extras) {
+  TRFTableInplaceEdit* editor = InplaceEditor();
+  if (!editor || !editor->Cell)
+    return TRFEditRFData::GetItemHintForHTML(linkNo, rfData, itemNo, saveFormat, target, extras);
+  editor->Cell->GetItemHintForHTML(linkNo, rfData, itemNo, saveFormat, target, extras);
+}
+
 void TRFTableInplaceRFData::SetDocumentAreaSize(Integer width, Integer height, bool updateH) {
   TRFEditRFData::SetDocumentAreaSize(width, height, updateH);
   Resized = true;

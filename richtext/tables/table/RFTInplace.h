@@ -41,6 +41,9 @@ class TRFTableInplaceRFData : public TRFEditRFData {
   void SetDocumentAreaSize(Integer width, Integer height, bool updateH) override;
   // Without a scrolled editor the outer document scrolls the rectangle into view.
   void ShowRectangle(Integer x, Integer y, Integer height, Integer width) override;
+  // The edited cell asks for the targets of the hyperlinks, as it does for its own.
+  void GetItemHintForHTML(int linkNo, TCustomRFData* rfData, int itemNo, int saveFormat, AnsiString& target,
+                          AnsiString& extras) override;
   // Hyperlinks and double clicks reach the outer control as posted events.
   void DoJump(int id) override;
   void DoRFDblClick(const AnsiString& word, Integer styleNo) override;

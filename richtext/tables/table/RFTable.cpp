@@ -236,10 +236,10 @@ TRFTableItemInfo* TRFTableCellData::GetTable() const {
 
 TCustomRFFormattedData* TRFTableCellData::Edit() {
   TRFTableItemInfo* table = GetTable();
-  if (!EditorData && table && table->Options.Contains(rftoEditing)) {
+  if (!EditorData && table) {
     int row, col;
     table->FindCell(this, row, col);
-    if (row >= 0) table->CreateInplaceEditor(-1, row, col, false, false, false, false, false);
+    if (row >= 0) table->StartEditingCell(row, col, false);
   }
   return EditorData ? EditorData : this;
 }

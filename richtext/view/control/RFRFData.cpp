@@ -157,17 +157,15 @@ TImageList* TRichFlowRFData::RFFImageListNeeded(Integer number) {
   return list;
 }
 
-void TRichFlowRFData::GetItemHintForHTML(int linkNo, int itemNo, int saveFormat, AnsiString& target,
-                                         AnsiString& extras) {
-  extras.clear();
-  if (IsRoot()) {
-    AnsiString hint;
-    GetItem(itemNo)->GetExtraStrProperty(rfespHint, hint);
-    extras = RFMakeHintAttribute(saveFormat, hint);
-  }
+void TRichFlowRFData::GetItemHintForHTML(int linkNo, TCustomRFData* rfData, int itemNo, int saveFormat,
+                                         AnsiString& target, AnsiString& extras) {
+  if (!IsRoot()) return TRFControlData::GetItemHintForHTML(linkNo, rfData, itemNo, saveFormat, target, extras);
+  AnsiString hint;
+  rfData->GetItem(itemNo)->GetExtraStrProperty(rfespHint, hint);
+  extras = RFMakeHintAttribute(saveFormat, hint);
   target.clear();
   if (richFlow_->OnWriteHyperlink)
-    richFlow_->OnWriteHyperlink(richFlow_, linkNo, this, itemNo, saveFormat, target, extras);
+    richFlow_->OnWriteHyperlink(richFlow_, linkNo, rfData, itemNo, saveFormat, target, extras);
   else
     GetURL(linkNo, target);
 }

@@ -80,7 +80,9 @@ class TRichFlowRFData : public TRFControlData {
   TControl* RFFControlNeeded(const AnsiString& name, const TRFTag& tag) override;
   void ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) override;
   TImageList* RFFImageListNeeded(Integer number) override;
-  void GetItemHintForHTML(int linkNo, int itemNo, int saveFormat, AnsiString& target, AnsiString& extras) override;
+  // The root fires OnWriteHyperlink.
+  void GetItemHintForHTML(int linkNo, TCustomRFData* rfData, int itemNo, int saveFormat, AnsiString& target,
+                          AnsiString& extras) override;
   void ReadHyperlink(const AnsiString& target, const AnsiString& extras, const AnsiString& itemText, TRFTag& tag,
                      Integer& styleNo, int format) override;
   void SaveHTMLExtra(int area, bool css, AnsiString& code) override;
