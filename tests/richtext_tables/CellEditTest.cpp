@@ -502,5 +502,19 @@ TEST_F(CellEdit, TheEditedCellsHyperlinksKeepTheirPlaceInTheNumbering) {
   EXPECT_EQ(table_->Cells(1, 1)->GetItem(1)->LinkNo, 1);
 }
 
+TEST_F(CellEdit, SavingWhileACellIsEditedKeepsTheCellsText) {
+  Click(CellPoint(0, 0, 10));
+  ASSERT_TRUE(Editor());
+  Press(VK_END);
+  Type("x");
+  // the cell's items are in its editor: RFF and HTML take them from there
+  EXPECT_NE(RFF().find("alpha betax"), std::string::npos);
+  TRFMemoryStream html;
+  ASSERT_TRUE(Data()->SaveHTMLToStream(&html, "", "t", {}, clNone, 0, 0, 0, 0, ""));
+  const std::string text(static_cast<const char*>(html.Memory()), static_cast<std::size_t>(html.Size()));
+  EXPECT_NE(text.find("alpha betax"), std::string::npos) << text;
+  ASSERT_TRUE(Editor()) << "saving leaves the editor open";
+}
+
 }  // namespace
 }  // namespace qz::test

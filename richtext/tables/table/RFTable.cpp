@@ -197,7 +197,7 @@ TBytes TRFTableCellData::SaveContent() {
         !SavePageAsRFF(printed, &rff, saving->CellPageNo, clNone, nullptr, nullptr))
       throw EWriteError(SWriteError);
   } else {
-    SaveRFFToStream(&rff, nullptr);
+    GetEditingDocument()->SaveRFFToStream(&rff, nullptr);  // while edited, the items are the editor's
   }
   TMemoryStream block;
   const auto size = static_cast<std::int32_t>(rff.Size());
@@ -245,8 +245,9 @@ TCustomRFFormattedData* TRFTableCellData::Edit() {
 }
 
 bool TRFTableCellData::HasData(bool ignoreEmptyPara) {
-  if (ItemCount() != 1) return ItemCount() > 1;
-  const TCustomRFItemInfo* item = GetItem(0);
+  TCustomRFData* content = GetEditingDocument();
+  if (content->ItemCount() != 1) return content->ItemCount() > 1;
+  const TCustomRFItemInfo* item = content->GetItem(0);
   if (ignoreEmptyPara) return !(item->StyleNo == 0 && item->ParaNo == 0 && item->ItemText.empty());
   return !(item->StyleNo >= 0 && item->ItemText.empty());
 }
@@ -1917,10 +1918,11 @@ void TRFTableItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bool
         RFWriteLine(stream, "<br" + RFEmptyTagEnd(options) + ">");
       } else if (css) {
         TColor current = cellColor;
-        cell->SaveHTMLToStreamEx(stream, context.Path, "", context.ImagesPrefix, "", "", "", cellOptions, cellColor,
+        cell->GetEditingDocument()->SaveHTMLToStreamEx(stream, context.Path, "", context.ImagesPrefix, "", "", "", cellOptions, cellColor,
                                  current, 0, 0, 0, 0);
       } else {
-        cell->SaveHTMLToStream(stream, context.Path, "", cellOptions, cellColor, 0, 0, 0, 0, context.ImagesPrefix);
+        cell->GetEditingDocument()->SaveHTMLToStream(stream, context.Path, "", cellOptions, cellColor, 0, 0, 0, 0,
+                                                     context.ImagesPrefix);
       }
       RFWriteLine(stream, "</td>");
     }

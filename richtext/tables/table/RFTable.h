@@ -142,7 +142,8 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
   TCustomRFData* GetEditingDocument() { return EditorData ? EditorData : static_cast<TCustomRFData*>(this); }
   // The cell's editor opens (when the table allows editing); the editor's document, else the cell.
   TCustomRFFormattedData* Edit() override;
-  // Whether the cell holds content; with ignoreEmptyPara the default empty paragraph counts as none.
+  // Whether the cell's editing document holds content; with ignoreEmptyPara the default empty paragraph counts
+  // as none.
   bool HasData(bool ignoreEmptyPara);
   TRFCellVAlign GetRealVAlign() const;
   bool IsColorNone() const { return Color == clNone; }
