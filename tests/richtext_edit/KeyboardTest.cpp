@@ -109,6 +109,9 @@ TEST_F(KeyboardTest, UnicodeCharactersComeAsUnicharIntoUnicodeStyles) {
   const TCustomRFItemInfo* item = Data()->GetItem(Data()->ItemCount() - 1);
   EXPECT_TRUE(item->IsUnicode());
   EXPECT_EQ(AnsiString("\x2D\x4E\xE4\x00", 4), item->ItemText);
+  // A typed Windows-1252 character goes into the Unicode style as its UTF-16 unit.
+  Msg(WM_CHAR, 0x80, 0);
+  EXPECT_EQ(AnsiString("\x2D\x4E\xE4\x00\xAC\x20", 6), Data()->GetItem(Data()->ItemCount() - 1)->ItemText);
 }
 
 TEST_F(KeyboardTest, TheKeyboardLanguageSwitchTakesAStyleOfTheNewCharsetAndTellsOfOneItAdds) {

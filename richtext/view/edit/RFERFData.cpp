@@ -6,6 +6,7 @@
 #include "platform/classes/Streams.h"
 #include "platform/gui/Rectangles.h"
 #include "platform/gui/WinUser.h"
+#include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/StrUtils.h"
@@ -2078,6 +2079,18 @@ void TRFEditRFData::NewItemForText(const AnsiString& text) {
   UndoState = 0;
   Invalidate();
   Changed();
+}
+
+void TRFEditRFData::InsertChar(char ch) {
+  if (!GetRFStyle() || State[dsWholeSelected]) return Beep();
+  if (!pendingLeadByte_ && IsDBCSLeadByteEx(RFGetKeyboardCodePage(), static_cast<Byte>(ch))) {
+    pendingLeadByte_ = ch;
+    return;
+  }
+  AnsiString text = pendingLeadByte_ ? AnsiString{pendingLeadByte_, ch} : AnsiString(1, ch);
+  pendingLeadByte_ = 0;
+  if (GetRFStyle()->TextStyles()->GetItem(GetActualCurTextStyleNo())->Unicode) text = RFKeyboardAnsiToRawUnicode(text);
+  if (!text.empty()) InsertText(text);
 }
 
 void TRFEditRFData::InsertText(const AnsiString& text) {

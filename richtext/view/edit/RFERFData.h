@@ -283,6 +283,9 @@ class TRFEditRFData : public TRichFlowRFData {
   bool InsertTextItem(AnsiString& text, bool caretBefore, Integer styleNo);
   // Typed characters in the encoding of the current text style.
   void InsertText(const AnsiString& text);
+  // One typed ANSI character, converted for a Unicode text style; a double-byte lead byte of the keyboard's
+  // code page waits (in this editor) for the byte after it.
+  void InsertChar(char ch);
   // Runs of text with line and paragraph breaks at the caret: ANSI text, and raw UTF-16 (an odd byte length
   // raises "Can't perform Unicode operation"). The caller opens the undo group.
   void InsertTextLines(const AnsiString& text, bool takeCurTag, bool caretBefore);
@@ -340,6 +343,7 @@ class TRFEditRFData : public TRichFlowRFData {
   // The reader's first item goes to the caret; what it gave.
   bool readingAtCaret_ = false, readerFull_ = false;
   bool committingInplaceUndo_ = false;
+  char pendingLeadByte_ = 0;
   bool resizeFrameShown_ = false;
   void ToggleResizeFrame();
   void PaintResizer();

@@ -559,8 +559,7 @@ void TCustomRichFlowEdit::KeyPress(char& key) {
     const AnsiString spaces(static_cast<std::size_t>(Style()->SpacesInTab), ' ');
     return data->InsertText(IsCurTextStyleUnicode() ? RFAnsiToRawUnicode(1252, spaces) : spaces);
   }
-  if (IsCurTextStyleUnicode()) return TypeUnicodeChar(Cp1252ToUnicode(static_cast<Byte>(key)));
-  data->InsertText(AnsiString(1, key));
+  data->InsertChar(key);
 }
 
 void TCustomRichFlowEdit::WMChar(TMessage& m) {
