@@ -11,6 +11,7 @@
 #include "platform/gui/WinUser.h"
 #include "richtext/view/control/RFDragDrop.h"
 #include "tests/dragdrop/FakeDataObject.h"
+#include "tests/support/OwnDrag.h"
 
 #include <cstdio>
 #include <fstream>
@@ -139,18 +140,12 @@ TEST_F(DropTest, TheSelectionDraggedWithinTheEditorMovesOrCopies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Data()->SetSelectionBounds(1, 1, 1, 4);  // "two"
-    IDropSource* source = nullptr;
-    DWORD okEffects = 0;
-    ASSERT_TRUE(Data()->InitDragging(source, okEffects));
-    EXPECT_TRUE(okEffects & DROPEFFECT_MOVE);
-    Data()->State[dsDragging] = true;
-    IDataObject* data = nullptr;
-    source->QueryInterface(IDataObject::IID, reinterpret_cast<void**>(&data));
+    OwnDrag drag(Data());
+    ASSERT_TRUE(drag.Data);
+    EXPECT_TRUE(drag.OkEffects & DROPEFFECT_MOVE);
     const POINT p = AtItem(c.dropItem);
-    EXPECT_EQ(DropAt(data, p, c.keyState, okEffects).second, c.effect);
-    data->Release();
-    Data()->State[dsDragging] = false;
-    Data()->DoneDragging(c.effect == DROPEFFECT_MOVE);
+    EXPECT_EQ(DropAt(drag.Data, p, c.keyState, drag.OkEffects).second, c.effect);
+    drag.End(c.effect);
     EXPECT_EQ(Text(), c.text);
     if (c.effect != DROPEFFECT_NONE) {
       EXPECT_EQ(Data()->GetSelectedText(false), "two");
@@ -420,20 +415,14 @@ TEST_F(DropTest, AMoveWithNothingRenderedInAdvanceKeepsTheSelection) {
   ed_->Format();
   const std::string before = RFF();
   Data()->SetSelectionBounds(0, 1, 0, 9);  // "Rechnung"
-  IDropSource* source = nullptr;
-  DWORD okEffects = 0;
-  ASSERT_TRUE(Data()->InitDragging(source, okEffects));
-  Data()->State[dsDragging] = true;
-  IDataObject* data = nullptr;
-  source->QueryInterface(IDataObject::IID, reinterpret_cast<void**>(&data));
+  OwnDrag drag(Data());
+  ASSERT_TRUE(drag.Data);
   // Without its registered formats the preferred RFF cannot be rendered.
   const Word rff = CFRichFlowFormat;
   CFRichFlowFormat = 0;
-  const DWORD effect = DropAt(data, ed_->ClientToScreen(POINT{380, 14}), MK_LBUTTON, okEffects).second;
+  const DWORD effect = DropAt(drag.Data, ed_->ClientToScreen(POINT{380, 14}), MK_LBUTTON, drag.OkEffects).second;
   CFRichFlowFormat = rff;
-  data->Release();
-  Data()->State[dsDragging] = false;
-  Data()->DoneDragging(effect == DROPEFFECT_MOVE);
+  drag.End(effect);
   EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
   EXPECT_EQ(RFF(), before);
   EXPECT_EQ(Data()->GetSelectedText(false), "Rechnung");

@@ -78,6 +78,24 @@ class RFPrintTest : public ::testing::Test {
     AddNoteItem<TRFFootnoteItemInfo>(source_->RFData(), words);
   }
   TPrintableRFData* Data() { return print_->Data(); }
+  // A decimal list level in Arial 10 with the given format, and a right-to-left paragraph of its marker
+  // (list number 0, level 0) and "Listentext" in the source; answers the level for further settings.
+  TRFListLevel* AddRightToLeftListLine(const char* format, Integer startFrom, bool reset) {
+    TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
+    level->ListType = rflstDecimal;
+    level->FormatString = format;
+    level->Font()->SetName("Arial");
+    level->Font()->SetSize(10);
+    TParaInfo* rtl = style_.ParaStyles()->Add();
+    rtl->BiDiMode = rfbdRightToLeft;
+    TRFMarkerItemInfo* marker = TRFMarkerItemInfo::CreateMarker(source_->RFData(), 0, 0, startFrom, reset);
+    marker->ParaNo = style_.ParaStyles()->Count() - 1;
+    source_->RFData()->AddItem("", marker);
+    TCustomRFItemInfo* text = CreateRichFlowItem(0, source_->RFData());
+    text->ParaNo = -1;
+    source_->RFData()->AddItem("Listentext", text);
+    return level;
+  }
   // The source with a header and a footer line on every page, and "Seite n von m" drawn by the page event,
   // m being *pageCount when the page is drawn.
   void WithHeaderFooterAndPageNumbers(const int* pageCount) {
@@ -264,21 +282,10 @@ TEST_F(RFPrintTest, APrintedPageSavesAsRFFOfItsLines) {
 }
 
 TEST_F(RFPrintTest, ARightToLeftListLineMovesByTheMarkerAsPrinted) {
-  TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
-  level->ListType = rflstDecimal;
-  level->FormatString = "(%0:s)";
+  TRFListLevel* level = AddRightToLeftListLine("(%0:s)", 12345, true);
   level->MarkerAlignment = rfmaRight;  // the marker stands right of its place: the line moves by its width
   level->MarkerIndent = 40;
-  level->Font()->SetName("Arial");
-  level->Font()->SetSize(10);
-  TParaInfo* rtl = style_.ParaStyles()->Add();
-  rtl->BiDiMode = rfbdRightToLeft;
-  TRFMarkerItemInfo* marker = TRFMarkerItemInfo::CreateMarker(source_->RFData(), 0, 0, 12345, true);
-  marker->ParaNo = style_.ParaStyles()->Count() - 1;
-  source_->RFData()->AddItem("", marker);
-  TCustomRFItemInfo* text = CreateRichFlowItem(0, source_->RFData());
-  text->ParaNo = -1;
-  source_->RFData()->AddItem("Listentext", text);
+  auto* marker = static_cast<TRFMarkerItemInfo*>(source_->RFData()->GetItem(source_->RFData()->ItemCount() - 2));
   // The item's own measure, of the screen's last formatting, is not the printer's.
   source_->SetWidth(200);
   source_->Format();
@@ -549,20 +556,8 @@ TEST_F(RFPrintPageTest, BulletsHotspotsControlsAndImageListMarkersPrintAsImagesA
 
 TEST_F(RFPrintPageTest, ARightToLeftListMarkerPrintsAtTheEndOfItsPlace) {
   SmallPage();
-  TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
-  level->ListType = rflstDecimal;
-  level->FormatString = "%0:s.";
-  level->LeftIndent = 60;  // the marker's place is wider than its text: the text stands at its end
-  level->Font()->SetName("Arial");
-  level->Font()->SetSize(10);
-  TParaInfo* rtl = style_.ParaStyles()->Add();
-  rtl->BiDiMode = rfbdRightToLeft;
-  TRFMarkerItemInfo* marker = TRFMarkerItemInfo::CreateMarker(source_->RFData(), 0, 0, 1, false);
-  marker->ParaNo = style_.ParaStyles()->Count() - 1;
-  source_->RFData()->AddItem("", marker);
-  TCustomRFItemInfo* text = CreateRichFlowItem(0, source_->RFData());
-  text->ParaNo = -1;
-  source_->RFData()->AddItem("Listentext", text);
+  // the marker's place is wider than its text: the text stands at its end
+  AddRightToLeftListLine("%0:s.", 1, false)->LeftIndent = 60;
   print_->AssignSource(source_);
   ASSERT_EQ(print_->FormatPages(), 1);
   const auto* d = dynamic_cast<const TRFMarkerDrawLineInfo*>(Data()->DrawItems()->GetItems(0));

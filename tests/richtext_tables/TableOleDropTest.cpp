@@ -8,6 +8,7 @@
 #include "richtext/view/control/RFClipboardFormats.h"
 #include "richtext/view/control/RFLinear.h"
 #include "tests/dragdrop/FakeDataObject.h"
+#include "tests/support/OwnDrag.h"
 
 namespace qz::test {
 namespace {
@@ -96,16 +97,10 @@ TEST_F(TableOleDrop, TheSelectionDraggedIntoACellMovesOrCopiesAsRFF) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Data()->SetSelectionBounds(0, 1, 0, 4);  // "bef"
-    IDropSource* source = nullptr;
-    DWORD okEffects = 0;
-    ASSERT_TRUE(Data()->InitDragging(source, okEffects));
-    Data()->State[dsDragging] = true;
-    IDataObject* data = nullptr;
-    source->QueryInterface(IDataObject::IID, reinterpret_cast<void**>(&data));
-    EXPECT_EQ(DropAt(data, InCell(4), c.keyState, okEffects), c.effect);
-    data->Release();
-    Data()->State[dsDragging] = false;
-    Data()->DoneDragging(c.effect == DROPEFFECT_MOVE);
+    OwnDrag drag(Data());
+    ASSERT_TRUE(drag.Data);
+    EXPECT_EQ(DropAt(drag.Data, InCell(4), c.keyState, drag.OkEffects), c.effect);
+    drag.End(c.effect);
     EXPECT_EQ(Text(), c.text);
     ASSERT_NE(Editor(), nullptr);
     EXPECT_EQ(Editor()->EditData()->GetSelectedText(false), "bef");
