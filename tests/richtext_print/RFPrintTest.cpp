@@ -759,6 +759,18 @@ class TablePrintTest : public RFPrintTest {
       if (auto* info = dynamic_cast<TRFTablePrintInfo*>(Data()->DrawItems()->GetItems(drawIndex))) return info;
     return nullptr;
   }
+  // 30 lines, a table of 150 one-column rows and 5 lines after it, paginated: the table's printed parts (at
+  // least three), the page count in pages, its draw item in drawIndex.
+  TRFTablePrintInfo* PrintLongTable(int& pages, int& drawIndex) {
+    Lines(30);
+    AddTable(150, 1);
+    Lines(5, "Danach ");
+    print_->AssignSource(source_);
+    pages = print_->FormatPages();
+    TRFTablePrintInfo* info = PrintedTable(drawIndex);
+    EXPECT_TRUE(info && info->Parts.Count() >= 3);
+    return info;
+  }
   static TRFTablePrintPart* Part(TRFTablePrintInfo* info, int i) {
     return static_cast<TRFTablePrintPart*>(info->Parts.GetPart(i));
   }
@@ -787,15 +799,9 @@ class TablePrintTest : public RFPrintTest {
 };
 
 TEST_F(TablePrintTest, LongTablesSplitBetweenRowsWithTheirHeadingRowsOnEveryPart) {
-  Lines(30);
-  AddTable(150, 1);
-  Lines(5, "Danach ");
-  print_->AssignSource(source_);
-  const int pages = print_->FormatPages();
-  int drawIndex = 0;
-  TRFTablePrintInfo* info = PrintedTable(drawIndex);
-  ASSERT_NE(info, nullptr);
-  ASSERT_GE(info->Parts.Count(), 3);
+  int pages = 0, drawIndex = 0;
+  TRFTablePrintInfo* info = PrintLongTable(pages, drawIndex);
+  ASSERT_TRUE(info && info->Parts.Count() >= 3);
   int nextRow = 1, tablePages = 0;
   for (int i = 0; i < info->Parts.Count(); ++i) {
     TRFTablePrintPart* part = Part(info, i);
@@ -937,15 +943,9 @@ TEST_F(TablePrintTest, ThirtyPagesWithATableOverThreePagesPrintToPdf) {
 }
 
 TEST_F(TablePrintTest, APrintedPageSavesTheHeadingAndTheRowsOfItsTablePart) {
-  Lines(30);
-  AddTable(150, 1);
-  Lines(5, "Danach ");
-  print_->AssignSource(source_);
-  const int pages = print_->FormatPages();
-  int drawIndex = 0;
-  TRFTablePrintInfo* info = PrintedTable(drawIndex);
-  ASSERT_NE(info, nullptr);
-  ASSERT_GE(info->Parts.Count(), 3);
+  int pages = 0, drawIndex = 0;
+  TRFTablePrintInfo* info = PrintLongTable(pages, drawIndex);
+  ASSERT_TRUE(info && info->Parts.Count() >= 3);
   int nextRow = 1;
   for (int p = 1; p <= pages; ++p) {
     SCOPED_TRACE("page " + std::to_string(p));
