@@ -302,8 +302,8 @@ std::unique_ptr<TBitmap> CreateDragImage(const AnsiString& text) {
 TWinControl* ControlFromScreenPoint(POINT point, bool skipInvisible, bool skipDisabled, bool skipTransparent) {
   HWND w = WindowFromPoint(point);
   if (!w) return nullptr;
-  UINT flags = (skipInvisible ? CWP_SKIPINVISIBLE : 0) | (skipDisabled ? CWP_SKIPDISABLED : 0) |
-               (skipTransparent ? CWP_SKIPTRANSPARENT : 0);
+  UINT flags = (skipInvisible ? UINT(CWP_SKIPINVISIBLE) : 0) | (skipDisabled ? UINT(CWP_SKIPDISABLED) : 0) |
+               (skipTransparent ? UINT(CWP_SKIPTRANSPARENT) : 0);
   for (;;) {
     POINT client = point;
     ScreenToClient(w, &client);

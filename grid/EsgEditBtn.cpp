@@ -37,7 +37,7 @@ void TExtSpeedButton::Paint() {
     InflateRect(&edge, -1, -1);
     DrawEdge(canvas->Handle(), &edge, down ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
   } else {
-    DrawFrameControl(canvas->Handle(), &r, DFC_BUTTON, DFCS_BUTTONPUSH | (down ? DFCS_PUSHED : 0));
+    DrawFrameControl(canvas->Handle(), &r, DFC_BUTTON, DFCS_BUTTONPUSH | (down ? UINT(DFCS_PUSHED) : 0));
   }
   if (TBitmap* glyph = Glyph(); glyph && !glyph->Empty()) {
     const int x = std::max(0, (Width() - glyph->Width()) / 2) + (down ? 1 : 0);
@@ -139,7 +139,7 @@ void TEsgEditBtn::SetRightAlign(bool v) {
 
 void TEsgEditBtn::CreateParams(TCreateParams& params) {
   TCustomEdit::CreateParams(params);
-  params.Style |= ES_MULTILINE | WS_CLIPCHILDREN;
+  params.Style |= DWORD(ES_MULTILINE) | DWORD(WS_CLIPCHILDREN);
   if (rightAlign_) params.Style |= ES_RIGHT;
 }
 

@@ -253,7 +253,7 @@ void TEsgSpinEdit::Relayout() {
 
 void TEsgSpinEdit::CreateParams(TCreateParams& params) {
   TCustomMaskEdit::CreateParams(params);
-  params.Style |= ES_MULTILINE | WS_CLIPCHILDREN;
+  params.Style |= DWORD(ES_MULTILINE) | DWORD(WS_CLIPCHILDREN);
 }
 
 void TEsgSpinEdit::CreateWnd() {

@@ -68,7 +68,7 @@ void TCheckListBox::DrawItem(int index, TRect rect, TOwnerDrawState state) {
   Canvas()->FillRect(box);
   if (index >= 0 && index < Count()) {
     TRect check = Bounds(box.left + 2, box.top + (RectHeight(box) - 13) / 2, 13, 13);
-    DrawFrameControl(Canvas()->Handle(), &check, DFC_BUTTON, DFCS_BUTTONCHECK | (Checked(index) ? DFCS_CHECKED : 0));
+    DrawFrameControl(Canvas()->Handle(), &check, DFC_BUTTON, DFCS_BUTTONCHECK | (Checked(index) ? UINT(DFCS_CHECKED) : 0));
   }
   if (state.Contains(odSelected)) Canvas()->Brush()->SetColor(clHighlight);
   TCustomListBox::DrawItem(index, Rect(box.right, rect.top, rect.right, rect.bottom), state);

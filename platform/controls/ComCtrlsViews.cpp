@@ -592,7 +592,7 @@ void TListView::DrawItem(TCanvas* c, int index) {
   c->Font()->Assign(Font());
   if (checkboxes_) {
     TRect check = CheckRect(index);
-    DrawFrameControl(c->Handle(), &check, DFC_BUTTON, DFCS_BUTTONCHECK | (item->Checked() ? DFCS_CHECKED : 0));
+    DrawFrameControl(c->Handle(), &check, DFC_BUTTON, DFCS_BUTTONCHECK | (item->Checked() ? UINT(DFCS_CHECKED) : 0));
   }
   const int left = checkboxes_ ? kCheckSize + 6 : 2;
   if (viewStyle_ == vsIcon) {

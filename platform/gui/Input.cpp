@@ -791,7 +791,8 @@ BOOL DragDetect(HWND hwnd, POINT pt) {
       case WM_MOUSEMOVE: {
         POINT p{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
         ClientToScreen(msg.hwnd, &p);
-        done = dragged = p.x < area.left || p.x >= area.right || p.y < area.top || p.y >= area.bottom;
+        dragged = p.x < area.left || p.x >= area.right || p.y < area.top || p.y >= area.bottom;
+        done = dragged;
         break;
       }
       case WM_LBUTTONUP:

@@ -488,7 +488,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
-    s.queue.push_back(QueuedMessage{MSG{hwnd, msg, wParam, lParam, GetTickCount(), s.cursorPos}, false, {}});
+    s.queue.push_back(QueuedMessage{MSG{hwnd, msg, wParam, lParam, GetTickCount(), s.cursorPos}, false, {}, {}});
     wake = s.waiting;
   }
   if (wake) WakeGui();
@@ -504,7 +504,7 @@ BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
   bool wake;
   {
     std::lock_guard lock(s.mutex);
-    s.queue.push_back(QueuedMessage{MSG{nullptr, msg, wParam, lParam, GetTickCount(), s.cursorPos}, false, {}});
+    s.queue.push_back(QueuedMessage{MSG{nullptr, msg, wParam, lParam, GetTickCount(), s.cursorPos}, false, {}, {}});
     wake = s.waiting;
   }
   if (wake) WakeGui();

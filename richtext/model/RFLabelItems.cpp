@@ -122,7 +122,7 @@ void TRFLabelItemInfo::DrawLabel(const TRect& rect, TCanvas* canvas, const AnsiS
   }
   if (canvas->Brush()->Style() != bsClear) canvas->FillRect(rect);
   RECT r = rect;
-  const UINT align = Alignment == 1 ? DT_RIGHT : Alignment == 2 ? DT_CENTER : 0;
+  const UINT align = Alignment == 1 ? UINT(DT_RIGHT) : Alignment == 2 ? UINT(DT_CENTER) : 0;
   DrawText(canvas->Handle(), text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_NOCLIP | align);
   canvas->Brush()->SetStyle(bsClear);
 }

@@ -257,7 +257,7 @@ void TRFMarkerItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, boo
                                    const TRFHTMLSaveContext&) const {
   TRFStyle* style = document->GetRFStyle();
   TRFListLevel* level = GetListLevel(style);
-  if (!(options & rfsoMarkersAsText) || !level || !level->HasTextNumbering() && level->ListType != rflstBullet) return;
+  if (!(options & rfsoMarkersAsText) || !level || (!level->HasTextNumbering() && level->ListType != rflstBullet)) return;
   const TFontInfo* style0 = style->TextStyles()->GetItem(0);
   const TRFHTMLBaseFont base{style0->FontName, style0->Size, style0->Color, style0->Style};
   RFWriteString(stream, RFMarkerFontTagOpen(level->Font(), base, true, options));

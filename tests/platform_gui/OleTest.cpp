@@ -265,7 +265,7 @@ struct PictureData : Counted<IDataObject> {
   HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC** out) override;
 };
 
-struct FormatList : Counted<IEnumFORMATETC> {
+struct FormatList final : Counted<IEnumFORMATETC> {
   explicit FormatList(std::vector<FORMATETC> f) : formats(std::move(f)) {}
   HRESULT Next(ULONG, FORMATETC* out, ULONG* fetched) override {
     if (at == formats.size()) return S_FALSE;

@@ -38,8 +38,11 @@ TEST(CodePageConv, LeadBytesAreTheBytesThatCannotStandAlone) {
       const char alone = static_cast<char>(b);
       char16_t w[2];
       const int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, &alone, 1, w, 2);
-      if (IsDBCSLeadByteEx(cp, static_cast<Byte>(b))) EXPECT_EQ(0, n) << cp << " " << b;
-      else if (b < 0x80) EXPECT_EQ(1, n) << cp << " " << b;
+      if (IsDBCSLeadByteEx(cp, static_cast<Byte>(b))) {
+        EXPECT_EQ(0, n) << cp << " " << b;
+      } else if (b < 0x80) {
+        EXPECT_EQ(1, n) << cp << " " << b;
+      }
     }
   }
 }

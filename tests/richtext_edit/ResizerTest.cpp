@@ -64,7 +64,9 @@ TEST_F(ResizerTest, GripsAreHitInSevenPixelSquaresAndTheLowerNumberWins) {
     Byte grip = 99;
     const bool hit = r.GetGripAt(drawItem_.Left + c.at.x - 5, drawItem_.Top + c.at.y - 6, grip, 5, 6);
     EXPECT_EQ(c.grip >= 0, hit) << c.at.x << "," << c.at.y;
-    if (hit) EXPECT_EQ(c.grip, grip);
+    if (hit) {
+      EXPECT_EQ(c.grip, grip);
+    }
   }
   // A small item has its grips outside, however they are asked for; close grips overlap.
   drawItem_.Width = drawItem_.Height = 10;

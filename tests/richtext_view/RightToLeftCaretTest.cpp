@@ -77,8 +77,12 @@ TEST_F(RightToLeftCaret, CaretPlacesAndClicksInAMixedLine) {
   EXPECT_EQ(Click(R(0) - 1), (std::vector<int>{0, 1}));
   EXPECT_EQ(Click(R(0) - aleph + 1), (std::vector<int>{0, 2}));
   EXPECT_EQ(Click(L(1) + a - 1), (std::vector<int>{1, 2}));
-  if (aleph % 2 == 0) EXPECT_EQ(Click(R(0) - aleph / 2), (std::vector<int>{0, 1}));
-  if ((a + 1) % 2 == 0) EXPECT_EQ(Click(L(1) + (a + 1) / 2), (std::vector<int>{1, 1}));
+  if (aleph % 2 == 0) {
+    EXPECT_EQ(Click(R(0) - aleph / 2), (std::vector<int>{0, 1}));
+  }
+  if ((a + 1) % 2 == 0) {
+    EXPECT_EQ(Click(L(1) + (a + 1) / 2), (std::vector<int>{1, 1}));
+  }
 }
 
 // One selected character of each run: the Hebrew run's first letter at its right end, the Latin run's at

@@ -129,7 +129,7 @@ void TRFScroller::UpdateScrollBars(Integer xs, Integer ys, bool updateHorizontal
   vScrollMax_ = ys - 1;
   vPos_ = std::max(0, std::min(vPos_, ys - vScrollPage_));
   if (vScrollVisible_)
-    SetBar(hwnd, SB_VERT, allowDisabledBar && KeepVScrollBar ? SIF_DISABLENOSCROLL : 0, vScrollMax_, vScrollPage_,
+    SetBar(hwnd, SB_VERT, allowDisabledBar && KeepVScrollBar ? UINT(SIF_DISABLENOSCROLL) : 0, vScrollMax_, vScrollPage_,
            vPos_);
   else
     SetBar(hwnd, SB_VERT, 0, 1, 2, 0);
