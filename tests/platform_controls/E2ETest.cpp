@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <unistd.h>
 
@@ -47,10 +46,8 @@ TEST(ControlsE2E, FormShownUnderXvfbClosesOnEsc) {
                     "xdotool key --window $win Escape; wait $child");
 }
 
-// A hint shown over a form reaches the X screen with its colour, not as a black box. Disabled until the
-// platform's fault is mended: shown from the running loop over a visible form, the hint's toolkit window is
-// painted (its image holds the colour) but stays black on the X screen; with no other window shown it is fine.
-TEST(ControlsE2E, DISABLED_HintShownUnderXvfbReachesTheScreen) {
+// A hint shown over a form reaches the X screen with its colour and its text, not as a black box.
+TEST(ControlsE2E, HintShownUnderXvfbReachesTheScreen) {
   if (SkipE2E()) GTEST_SKIP() << "run by the e2e label, with Xvfb and xdotool";
   RunChildUnderXvfb("HintChild",
                     "win=''; for i in $(seq 1 100); do win=$(xdotool search --name 'E2E Hinweis' 2>/dev/null | head -1); "
@@ -84,12 +81,14 @@ TEST(ControlsE2E, Child) {
   EXPECT_EQ(Screen->FormCount(), 0);
 }
 
-// The screen's pixels as the X server holds them.
-PixelBuffer GrabXScreen() {
+// The X screen's pixels in the rectangle of the window titled `title`, windows above it included. Not a dump
+// of the whole root: xwd pastes there the covered part of our lower window, black, over ours above it
+// (docs/end-to-end.md).
+PixelBuffer GrabXScreenUnder(const std::string& title) {
   std::string png = ::testing::TempDir() + "controls_e2e_screen_" + std::to_string(getpid()) + ".png";
-  std::system(("xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng > '" + png + "'").c_str());
-  std::ifstream in(png, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::system(("xwd -silent -screen -id \"$(xdotool search --name '^" + title + "$' | head -1)\" | "
+               "xwdtopnm 2>/dev/null | pnmtopng > '" + png + "'").c_str());
+  std::string bytes = FileText(png);
   std::remove(png.c_str());
   PixelBuffer shot;
   ReadPng(reinterpret_cast<const Byte*>(bytes.data()), bytes.size(), shot);
@@ -113,7 +112,7 @@ TEST(ControlsE2E, HintChild) {
   panel->SetShowHint(true);
   form->Show();
   PixelBuffer shot;
-  RECT at{};
+  RECT at{}, formAt{};
   int ticks = 0, shownTicks = 0;
   TTimer* timer = new TTimer(form);
   timer->SetInterval(100);
@@ -121,18 +120,35 @@ TEST(ControlsE2E, HintChild) {
     THintWindow* hint = Application->HintWindow();
     if (hint && hint->Active() && ++shownTicks == 5) {
       GetWindowRect(hint->Handle(), &at);
-      shot = GrabXScreen();
+      GetWindowRect(form->Handle(), &formAt);
+      shot = GrabXScreenUnder("E2E Hinweis");
     }
     if (shownTicks >= 5 || ++ticks > 100) Application->Terminate();
   });
   timer->SetEnabled(true);
   Application->Run();
   ASSERT_EQ(shownTicks, 5) << "the hint never came up";
-  ASSERT_GE(shot.width, at.right) << "no screenshot";
-  // Probes inside the window, right of the text and clear of the border.
-  for (const POINT& p : {POINT{at.right - 4, at.top + 3}, POINT{at.right - 4, at.bottom - 3}}) {
+  // The shot starts at the form's corner (no desktop frame under Xvfb) and holds the hint.
+  at = RECT{at.left - formAt.left, at.top - formAt.top, at.right - formAt.left, at.bottom - formAt.top};
+  ASSERT_GE(shot.width, at.right + 2) << "no screenshot";
+  ASSERT_GE(shot.height, at.bottom);
+  // Inside the border: the hint's colour in the corners clear of the text, and the text's dark pixels.
+  for (const POINT& p : {POINT{at.left + 1, at.top + 1}, POINT{at.right - 2, at.bottom - 2}}) {
     EXPECT_EQ(shot.at(p.x, p.y) & 0xFFFFFF, 0x00FF00u) << p.x << "," << p.y;
   }
+  int dark = 0, hintColour = 0;
+  for (int y = at.top + 1; y < at.bottom - 1; ++y) {
+    for (int x = at.left + 1; x < at.right - 1; ++x) {
+      dark += (shot.at(x, y) & 0xE0E0E0) == 0;
+      hintColour += (shot.at(x, y) & 0xFFFFFF) == 0x00FF00;
+    }
+  }
+  EXPECT_GE(dark, 20) << "no text in the hint";
+  EXPECT_GT(hintColour, 2 * dark);
+  // Beside the hint the panel shows: the hint's X window lies at the hint's rectangle.
+  const COLORREF face = ColorToRGB(clBtnFace);
+  EXPECT_EQ(shot.at(at.right + 1, at.top + 3) & 0xFFFFFF,
+            (GetRValue(face) << 16u) | (GetGValue(face) << 8u) | GetBValue(face));
   DoneApplication();
 }
 
