@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 namespace qz {
@@ -359,22 +358,11 @@ TEST(VirtualDataSet, LocateMatchesByType) {
   }
 }
 
-// A root that streams the components it owns.
-class TVirtualTestForm : public TComponent {
-  QZ_CLASS(TVirtualTestForm, TComponent)
-
- public:
-  explicit TVirtualTestForm(TComponent* owner) : TComponent(owner) {}
-  void GetChildren(const std::function<void(TComponent*)>& proc, TComponent*) override {
-    for (int i = 0; i < ComponentCount(); ++i) proc(Components(i));
-  }
-};
-
 TEST(VirtualDataSet, FormKeepsTheFieldDefinitionsButNeverTheRecordCount) {
   RegisterClasses({TVirtualDataSet::StaticClass()});
   TStringStream stream;
   {
-    TVirtualTestForm form(nullptr);
+    TTestFormRoot form(nullptr);
     auto* ds = new TVirtualDataSet(&form);
     ds->SetName("Rows");
     ds->FieldDefs()->Add("Name", ftString, 20);
@@ -386,7 +374,7 @@ TEST(VirtualDataSet, FormKeepsTheFieldDefinitionsButNeverTheRecordCount) {
   EXPECT_TRUE(FormHoldsProperty(stream.DataString(), "FieldDefs"));
   EXPECT_FALSE(FormHoldsProperty(stream.DataString(), "RecordCount"));
   stream.SetPosition(0);
-  TVirtualTestForm read(nullptr);
+  TTestFormRoot read(nullptr);
   ReadComponentFromStream(&stream, &read);
   auto* ds = dynamic_cast<TVirtualDataSet*>(read.FindComponent("Rows"));
   ASSERT_NE(ds, nullptr);
