@@ -542,12 +542,20 @@ bool TmtCommon::TransformsLongValue(const TField* field) const {
 }
 
 bool TmtCommon::DecompressValue(TField* field, const Byte* value, std::vector<Byte>& out) const {
-  if (!(fieldFlags_[field->FieldNo()] & mtffCompressed) || !owner_->OnDecompressField) return false;
-  TmtEventBytes plain =
-      mtRunCompressEvent(owner_->OnDecompressField, owner_, field, mtLongValueData(value), mtLongValueSize(value));
+  if (!(fieldFlags_[field->FieldNo()] & mtffCompressed) || !(owner_->OnDecompressField || owner_->OnCompressField))
+    return false;
+  // Bytes an event made are never read past their end, also when only OnCompressField is set.
+  const Byte* bytes = mtLongValueData(value);
+  Cardinal size = mtLongValueSize(value);
+  TmtEventBytes plain;
+  if (owner_->OnDecompressField) {
+    plain = mtRunCompressEvent(owner_->OnDecompressField, owner_, field, bytes, size);
+    bytes = plain.Data.get();
+    size = plain.Size;
+  }
   const auto dataSize = static_cast<std::size_t>(field->DataSize());
   out.assign(dataSize + 1, 0);
-  if (plain.Size) std::memcpy(out.data(), plain.Data.get(), std::min<std::size_t>(plain.Size, dataSize));
+  if (size) std::memcpy(out.data(), bytes, std::min<std::size_t>(size, dataSize));
   if ((field->DataType() == ftString || field->DataType() == ftFixedChar) && dataSize > 0) {
     out[dataSize - 1] = 0;  // a text keeps its closing NUL
   } else if (field->DataType() == ftWideString && dataSize >= 4) {

@@ -331,8 +331,8 @@ class TmtCommon {
   void SetLongValue(TmtRecord* record, TField* field, const void* data, Cardinal size);
   // Whether the stored bytes of a long field go through the owner's field or blob compression events.
   bool TransformsLongValue(const TField* field) const;
-  // The stored bytes of a compressed field through the owner's OnDecompressField into out (DataSize bytes
-  // and a closing NUL, cut and zero-filled); false when there is nothing to decompress.
+  // The stored bytes of a compressed field, through the owner's OnDecompressField when set, into out
+  // (DataSize bytes and a closing NUL, cut and zero-filled); false when no compression event is set.
   bool DecompressValue(TField* field, const Byte* value, std::vector<Byte>& out) const;
 
   // Rows.

@@ -425,6 +425,15 @@ TEST(MemTable, CompressionEventsOnEveryWayToAValue) {
          return t.FieldByName("Name")->AsString();
        },
        AnsiString(30, 'x')},
+      {"bytes compressed without a decompressing event, read as they are",
+       [](TmtMemTable& t) {
+         t.OnDecompressField = nullptr;
+         for (const char* name : {"ab", "ba"}) t.AppendRecord({Null(), Variant(name)});
+         t.AddIndex("ByName", "Name", {});
+         t.SetIndexName("ByName");
+         return NamesInOrder(t);
+       },
+       "ab ba "},
       {"a negative size",
        [](TmtMemTable& t) {
          t.OnCompressField = [](TDataSet*, TField*, const void*, int& size, std::unique_ptr<Byte[]>&) { size = -1; };
