@@ -659,7 +659,8 @@ void TmtCustomCSVStreamFormat::AssignFieldText(TField* field, const AnsiString& 
 }
 
 void TmtCustomCSVStreamFormat::LoadBinary(TmtCustomMemTable* table, TField* field, std::string_view text) {
-  if (!table->Store()->IsLongField(field->FieldNo())) return field->SetAsString(Decode6Bit(text));
+  if (!table->Store()->IsLongField(field->FieldNo()) || table->Store()->TransformsLongValue(field))
+    return field->SetAsString(Decode6Bit(text));
   // Decoded straight into the record's new value.
   Byte* value = mtNewLongValue(nullptr, static_cast<Cardinal>(3 * text.size() / 4));
   Cardinal size = static_cast<Cardinal>(Decode6BitTo(value + 4, text));

@@ -24,6 +24,17 @@ Byte* mtNewLongValue(const void* data, Cardinal size) {
 
 void mtFreeLongValue(Byte* value) { std::free(value); }
 
+TmtEventBytes mtRunCompressEvent(const TmtCompressEvent& event, TDataSet* dataSet, TField* field, const void* data,
+                                 Cardinal size) {
+  int resultSize = static_cast<int>(size);
+  TmtEventBytes result;
+  event(dataSet, field, data, resultSize, result.Data);
+  if (resultSize < 0) throw EMemTableError(Format(kmtCompressNegativeSize, {field->DisplayName()}));
+  if (resultSize > 0 && !result.Data) throw EMemTableError(Format(kmtCompressNoResult, {field->DisplayName()}));
+  result.Size = static_cast<Cardinal>(resultSize);
+  return result;
+}
+
 namespace {
 
 // A huge block is filled from its start as rows come: its pages are made present in one call (zero-filled
@@ -501,21 +512,60 @@ const Byte* TmtCommon::LongValue(const TmtRecord* record, int fieldNo, bool must
 }
 
 void TmtCommon::SetLongValue(TmtRecord* record, TField* field, const void* data, Cardinal size) {
+  Byte* value = nullptr;
+  if ((fieldFlags_[field->FieldNo()] & mtffCompressed) && owner_->OnCompressField && !mtIsBlobType(field->DataType())) {
+    TmtEventBytes compressed = mtRunCompressEvent(owner_->OnCompressField, owner_, field, data, size);
+    value = mtNewLongValue(compressed.Data.get(), compressed.Size);
+  } else {
+    if (fieldFlags_[field->FieldNo()] & mtffCompressed) {
+      // The built-in compression keeps only the used part of texts.
+      if (field->DataType() == ftString || field->DataType() == ftFixedChar) {
+        std::size_t used = strnlen(static_cast<const char*>(data), size) + 1;
+        size = static_cast<Cardinal>(std::min<std::size_t>(size, used));
+      } else if (field->DataType() == ftWideString && size >= 4) {
+        Cardinal bytes;
+        std::memcpy(&bytes, data, 4);
+        size = std::min(size, bytes + 4);
+      }
+    }
+    value = mtNewLongValue(data, size);
+  }
   Byte* slot = FieldSlot(record, field);
   mtFreeLongValue(mtLongPtr(slot));
-  if (fieldFlags_[field->FieldNo()] & mtffCompressed) {
-    // The built-in compression keeps only the used part of texts.
-    if (field->DataType() == ftString || field->DataType() == ftFixedChar) {
-      std::size_t used = strnlen(static_cast<const char*>(data), size) + 1;
-      size = static_cast<Cardinal>(std::min<std::size_t>(size, used));
-    } else if (field->DataType() == ftWideString && size >= 4) {
-      Cardinal bytes;
-      std::memcpy(&bytes, data, 4);
-      size = std::min(size, bytes + 4);
-    }
-  }
-  mtSetLongPtr(slot, mtNewLongValue(data, size));
+  mtSetLongPtr(slot, value);
   slot[0] = mtSet;
+}
+
+bool TmtCommon::TransformsLongValue(const TField* field) const {
+  if (mtIsBlobType(field->DataType())) return owner_->OnCompressBlobStream || owner_->OnDecompressBlobStream;
+  return (fieldFlags_[field->FieldNo()] & mtffCompressed) && (owner_->OnCompressField || owner_->OnDecompressField);
+}
+
+bool TmtCommon::DecompressValue(TField* field, const Byte* value, std::vector<Byte>& out) const {
+  if (!(fieldFlags_[field->FieldNo()] & mtffCompressed) || !(owner_->OnDecompressField || owner_->OnCompressField))
+    return false;
+  // Bytes an event made are never read past their end, also when only OnCompressField is set.
+  const Byte* bytes = mtLongValueData(value);
+  Cardinal size = mtLongValueSize(value);
+  TmtEventBytes plain;
+  if (owner_->OnDecompressField) {
+    plain = mtRunCompressEvent(owner_->OnDecompressField, owner_, field, bytes, size);
+    bytes = plain.Data.get();
+    size = plain.Size;
+  }
+  const auto dataSize = static_cast<std::size_t>(field->DataSize());
+  out.assign(dataSize + 1, 0);
+  if (size) std::memcpy(out.data(), bytes, std::min<std::size_t>(size, dataSize));
+  if ((field->DataType() == ftString || field->DataType() == ftFixedChar) && dataSize > 0) {
+    out[dataSize - 1] = 0;  // a text keeps its closing NUL
+  } else if (field->DataType() == ftWideString && dataSize >= 4) {
+    // A text never claims more bytes than the value holds.
+    Integer bytes;
+    std::memcpy(&bytes, out.data(), 4);
+    bytes = std::clamp(bytes, 0, static_cast<Integer>(dataSize - 4));
+    std::memcpy(out.data(), &bytes, 4);
+  }
+  return true;
 }
 
 // Rows

@@ -59,6 +59,20 @@ inline Cardinal mtLongValueSize(const Byte* value) {
 }
 inline const Byte* mtLongValueData(const Byte* value) { return value + 4; }
 
+// A compression event: Size bytes at Buffer in; the event's own bytes in ResultBuffer and their count in
+// Size out.
+using TmtCompressEvent = TMethodEvent<void(TDataSet* DataSet, TField* Field, const void* Buffer, int& Size,
+                                           std::unique_ptr<Byte[]>& ResultBuffer)>;
+
+// What a compression event made of size bytes at data; EMemTableError for a negative size or a
+// missing result.
+struct TmtEventBytes {
+  std::unique_ptr<Byte[]> Data;
+  Cardinal Size = 0;
+};
+TmtEventBytes mtRunCompressEvent(const TmtCompressEvent& event, TDataSet* dataSet, TField* field, const void* data,
+                                 Cardinal size);
+
 // A long-field slot: the null-flag byte and a full-width address.
 inline constexpr int mtLongSlotSize = 1 + static_cast<int>(sizeof(Byte*));
 
@@ -312,8 +326,14 @@ class TmtCommon {
   void FreeLongValues(TmtRecord* record);
   // The value bytes of a long field of record: its own, else the stored row's; nil when none.
   const Byte* LongValue(const TmtRecord* record, int fieldNo, bool mustFind) const;
-  // Stores a copy of data (trimmed when the field is compressed) as record's own long value.
+  // Stores a copy of data as record's own long value; a field marked compressed goes through the owner's
+  // OnCompressField, else it is trimmed. The previous value stays when the event raises.
   void SetLongValue(TmtRecord* record, TField* field, const void* data, Cardinal size);
+  // Whether the stored bytes of a long field go through the owner's field or blob compression events.
+  bool TransformsLongValue(const TField* field) const;
+  // The stored bytes of a compressed field, through the owner's OnDecompressField when set, into out
+  // (DataSize bytes and a closing NUL, cut and zero-filled); false when no compression event is set.
+  bool DecompressValue(TField* field, const Byte* value, std::vector<Byte>& out) const;
 
   // Rows.
   void AddRow(TmtRecord* row);

@@ -173,13 +173,17 @@ bool StopAt(int mode, int result, bool fullMatch) {
   }
 }
 
-// The value bytes of one field of a record (nil when NULL).
-const Byte* ValueOf(const TmtCommon& store, const TmtRecord* record, const TmtFieldListEntry& entry) {
+// The value bytes of one field of a record (nil when NULL); a value decompressed by the owner's event is
+// held in plain.
+const Byte* ValueOf(const TmtCommon& store, const TmtRecord* record, const TmtFieldListEntry& entry,
+                    std::vector<Byte>& plain) {
   const Byte* slot = record->Data() + entry.Offset;
   if (slot[0] == mtNull) return nullptr;
   if (!(entry.StoreFlags & mtffLong)) return slot + 1;
   const Byte* value = store.LongValue(record, entry.FieldNo, true);
-  return value ? mtLongValueData(value) : nullptr;
+  if (!value) return nullptr;
+  if ((entry.StoreFlags & mtffCompressed) && store.DecompressValue(entry.Field, value, plain)) return plain.data();
+  return mtLongValueData(value);
 }
 
 // One field of two records in the order of the options; nil values are NULL.
@@ -216,10 +220,12 @@ int CompareRecords(const TmtCommon& store, const TmtFieldList& fields, int count
     TmtifoOptions options = entry.Options;
     if (mode != mtcmIndex) options &= static_cast<TmtifoOptions>(~mtifoDescending);
     if (partial) options |= mtifoPartial;
-    const Byte* v1 = ValueOf(store, record1, entry);
+    std::vector<Byte> plain1, plain2;
+    const Byte* v1 = ValueOf(store, record1, entry, plain1);
     if (!v1 && (skipNullKeys || (options & mtifoIgnoreNull))) continue;
     bool fullMatch;
-    result = CompareField(store, entry, options, v1, std::string_view::npos, ValueOf(store, record2, entry), fullMatch);
+    result = CompareField(store, entry, options, v1, std::string_view::npos, ValueOf(store, record2, entry, plain2),
+                          fullMatch);
     if (StopAt(mode, result, fullMatch)) return result;
   }
   return result;
@@ -228,8 +234,9 @@ int CompareRecords(const TmtCommon& store, const TmtFieldList& fields, int count
 TmtSearchKey::TmtSearchKey(const TmtCommon& store, const TmtFieldList& fields, const TmtRecord* key)
     : store_(store), fields_(fields) {
   values_.reserve(static_cast<std::size_t>(fields.Count()));
+  plain_.resize(static_cast<std::size_t>(fields.Count()));
   for (int i = 0; i < fields.Count(); ++i) {
-    const Byte* value = ValueOf(store, key, fields[i]);
+    const Byte* value = ValueOf(store, key, fields[i], plain_[static_cast<std::size_t>(i)]);
     bool text = value && (fields[i].Type == ftString || fields[i].Type == ftFixedChar);
     values_.push_back({value, text ? std::strlen(reinterpret_cast<const char*>(value)) : std::string_view::npos});
   }
@@ -244,7 +251,8 @@ int TmtSearchKey::Compare(const TmtRecord* row, bool partial) const {
     const TKeyValue& key = values_[static_cast<std::size_t>(i)];
     if (!key.Data && (options & mtifoIgnoreNull)) continue;
     bool fullMatch;
-    const Byte* value = ValueOf(store_, row, entry);
+    std::vector<Byte> plain;
+    const Byte* value = ValueOf(store_, row, entry, plain);
     if (key.Length != std::string_view::npos && value && !(options & (mtifoPartial | mtifoIgnoreLocale)) &&
         !store_.Owner()->OnCompareFields) {
       // CompareField of two texts in the locale order, without its layers: the common start of the texts is

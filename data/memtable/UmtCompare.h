@@ -49,6 +49,7 @@ class TmtSearchKey {
   const TmtCommon& store_;
   const TmtFieldList& fields_;
   std::vector<TKeyValue> values_;
+  std::vector<std::vector<Byte>> plain_;  // the key's decompressed values
 };
 
 }  // namespace qz

@@ -42,6 +42,8 @@ inline constexpr const char* kmtBookmarkNotFound = "Bookmark %d not found.";
 inline constexpr const char* kmtNoFormat = "No format specified.";
 inline constexpr const char* kmtNoFieldCount = "Couldnt determine field count for load.";
 inline constexpr const char* kmtDeltasBinaryOnly = "Saving deltas is supported only in binary format.";
+inline constexpr const char* kmtCompressNegativeSize = "Compression event of field %s gave a negative size.";
+inline constexpr const char* kmtCompressNoResult = "Compression event of field %s gave no result.";
 inline constexpr const char* kmtUnknownFieldTypeCSV = "Unknown field type (%s) in CSV file. (%s)";
 
 // Storage of long strings in the record store.

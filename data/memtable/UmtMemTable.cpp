@@ -41,6 +41,22 @@ V TmtMemTable::* Member(V TmtCustomMemTable::* member) {
 }  // namespace
 
 void TmtMemTable::Publish(TPublisher<TmtMemTable>& p) {
+  p.Bool("DesignActivation", &TmtMemTable::DesignActivation, &TmtMemTable::SetDesignActivation).Default(true);
+  p.Object("FieldDefs", &TmtMemTable::FieldDefs);
+  p.Object("IndexDefs", &TmtMemTable::IndexDefs, &TmtMemTable::SetIndexDefs);
+  p.Int64("AutoIncMinValue", &TmtMemTable::AutoIncMinValue, &TmtMemTable::SetAutoIncMinValue).Default(0);
+  p.Integer("LanguageID", &TmtMemTable::LanguageID, &TmtMemTable::SetLanguageID).Default(0);
+  p.Integer("SubLanguageID", &TmtMemTable::SubLanguageID, &TmtMemTable::SetSubLanguageID).Default(1);
+  p.Integer("SortID", &TmtMemTable::SortID, &TmtMemTable::SetSortID).Default(0);
+  p.Bool("RangeIgnoreNullKeyValues", &TmtMemTable::RangeIgnoreNullKeyValues, &TmtMemTable::SetRangeIgnoreNullKeyValues)
+      .Default(true);
+  p.String("SortFields", &TmtMemTable::SortFields, &TmtMemTable::SetSortFields);
+  p.Set("SortOptions", &TmtMemTable::SortOptions, &TmtMemTable::SetSortOptions).Default(TmtMemTableCompareOptions{});
+  p.Bool("LoadedCompletely", &TmtMemTable::LoadedCompletely, &TmtMemTable::SetLoadedCompletely).Default(false);
+  p.Bool("SavedCompletely", &TmtMemTable::SavedCompletely, &TmtMemTable::SetSavedCompletely).Default(false);
+  p.Object("CommaTextFormat", &TmtMemTable::CommaTextFormat, &TmtMemTable::SetCommaTextFormat);
+  p.Object("AllDataFormat", &TmtMemTable::AllDataFormat, &TmtMemTable::SetAllDataFormat);
+  p.String("Version", &TmtMemTable::Version);
   p.Bool("EnableIndexes", &TmtMemTable::EnableIndexes, &TmtMemTable::SetEnableIndexes).Default(true);
   p.Bool("AutoAddIndexes", &TmtMemTable::AutoAddIndexes, &TmtMemTable::SetAutoAddIndexes).Default(false);
   p.Bool("AutoReposition", &TmtMemTable::AutoReposition, &TmtMemTable::SetAutoReposition).Default(false);
@@ -85,6 +101,10 @@ void TmtMemTable::Publish(TPublisher<TmtMemTable>& p) {
   p.Event("OnCompareFields", Member(&TmtMemTable::OnCompareFields));
   p.Event("OnFilterIndex", Member(&TmtMemTable::OnFilterIndex));
   p.Event("OnSetupFieldProperties", Member(&TmtMemTable::OnSetupFieldProperties));
+  p.Event("OnCompressField", Member(&TmtMemTable::OnCompressField));
+  p.Event("OnDecompressField", Member(&TmtMemTable::OnDecompressField));
+  p.Event("OnCompressBlobStream", Member(&TmtMemTable::OnCompressBlobStream));
+  p.Event("OnDecompressBlobStream", Member(&TmtMemTable::OnDecompressBlobStream));
 }
 
 TmtCustomMemTable::TmtCustomMemTable(TComponent* owner)
@@ -102,6 +122,8 @@ TmtCustomMemTable::~TmtCustomMemTable() {
   SetDefaultFormat(nullptr);
   SetPersistentFormat(nullptr);
   SetFormFormat(nullptr);
+  SetCommaTextFormat(nullptr);
+  SetAllDataFormat(nullptr);
   SetDeltaHandler(nullptr);
   if (attachedTo_) store_->DetachTable(this);
   else ReleaseOwnStore();
@@ -118,6 +140,8 @@ void TmtCustomMemTable::SetFormatLink(TmtCustomStreamFormat*& link, TmtCustomStr
 void TmtCustomMemTable::SetDefaultFormat(TmtCustomStreamFormat* value) { SetFormatLink(defaultFormat_, value); }
 void TmtCustomMemTable::SetPersistentFormat(TmtCustomStreamFormat* value) { SetFormatLink(persistentFormat_, value); }
 void TmtCustomMemTable::SetFormFormat(TmtCustomStreamFormat* value) { SetFormatLink(formFormat_, value); }
+void TmtCustomMemTable::SetCommaTextFormat(TmtCustomStreamFormat* value) { SetFormatLink(commaTextFormat_, value); }
+void TmtCustomMemTable::SetAllDataFormat(TmtCustomStreamFormat* value) { SetFormatLink(allDataFormat_, value); }
 
 void TmtCustomMemTable::Notification(TComponent* component, TOperation operation) {
   TDataSet::Notification(component, operation);
@@ -125,6 +149,8 @@ void TmtCustomMemTable::Notification(TComponent* component, TOperation operation
   if (component == defaultFormat_) defaultFormat_ = nullptr;
   if (component == persistentFormat_) persistentFormat_ = nullptr;
   if (component == formFormat_) formFormat_ = nullptr;
+  if (component == commaTextFormat_) commaTextFormat_ = nullptr;
+  if (component == allDataFormat_) allDataFormat_ = nullptr;
   if (component == deltaHandler_) deltaHandler_ = nullptr;
 }
 
@@ -252,6 +278,22 @@ void TmtCustomMemTable::InternalOpen() {
   indexFields_.Clear();
 }
 
+void TmtCustomMemTable::Loaded() {
+  // Without design activation the stored Active is not acted on.
+  if (designActivation_) TDataSet::Loaded();
+  else TComponent::Loaded();
+}
+
+void TmtCustomMemTable::BeginStoreUpdate() {
+  store_->LockStore();
+  storeUpdating_ = true;
+}
+
+void TmtCustomMemTable::EndStoreUpdate() {
+  storeUpdating_ = false;
+  store_->UnlockStore();
+}
+
 void TmtCustomMemTable::DoAfterOpen() {
   if (inAfterOpen_) return;
   inAfterOpen_ = true;
@@ -329,6 +371,11 @@ bool TmtCustomMemTable::GetFieldData(TField* field, void* buffer) {
     if (mtIsBlobType(field->DataType())) return true;
     const Byte* value = store_->LongValue(record, fieldNo, true);
     if (!value) return false;
+    std::vector<Byte> plain;
+    if (store_->DecompressValue(field, value, plain)) {
+      std::memcpy(buffer, plain.data(), field->DataSize());
+      return true;
+    }
     std::size_t size = std::min<std::size_t>(mtLongValueSize(value), field->DataSize());
     std::memcpy(buffer, mtLongValueData(value), size);
     return true;
@@ -805,7 +852,8 @@ bool TmtCustomMemTable::CanCopyRows(TDataSet* source, TDataSet* target, const TF
   auto* from = dynamic_cast<TmtCustomMemTable*>(source);
   auto* to = dynamic_cast<TmtCustomMemTable*>(target);
   if (limit > 0 || !from || !to || from->store_ == to->store_ || OnSaveRecord || OnSaveField || OnLoadRecord ||
-      OnLoadField)
+      OnLoadField || from->store_->Owner()->CompressionEventsAssigned() ||
+      to->store_->Owner()->CompressionEventsAssigned())
     return false;
   if (!from->RowStepsUnobserved() || !to->RowStepsUnobserved() || from->filtering_ || to->filtering_ || to->readOnly_ ||
       to->counterField_ || to->currentIndex_ != to->indexes_->RowOrderIndex() || to->MasterDetailApplies())
@@ -1840,8 +1888,16 @@ TmtBlobStream::TmtBlobStream(TmtCustomMemTable* table, TField* field, TBlobStrea
     return;
   }
   if (const Byte* value = store->LongValue(record_, field->FieldNo(), false)) {
-    SetSize(mtLongValueSize(value));
-    std::memcpy(Memory(), mtLongValueData(value), mtLongValueSize(value));
+    TmtCustomMemTable* owner = store->Owner();
+    if (owner->OnDecompressBlobStream) {
+      TmtEventBytes plain = mtRunCompressEvent(owner->OnDecompressBlobStream, owner, field, mtLongValueData(value),
+                                               mtLongValueSize(value));
+      SetSize(plain.Size);
+      if (plain.Size) std::memcpy(Memory(), plain.Data.get(), plain.Size);
+    } else {
+      SetSize(mtLongValueSize(value));
+      std::memcpy(Memory(), mtLongValueData(value), mtLongValueSize(value));
+    }
   }
   SetPosition(0);
 }
@@ -1873,14 +1929,22 @@ void StoreLongValue(TmtCustomMemTable* table, TmtRecord* record, TField* field, 
 }  // namespace
 
 void TmtBlobStream::StoreValue() {
-  StoreLongValue(table_, record_, field_,
-                 Size() > 0 ? mtNewLongValue(Memory(), static_cast<Cardinal>(Size())) : nullptr);
+  Byte* value = nullptr;
+  TmtCustomMemTable* owner = table_->Store()->Owner();
+  auto size = static_cast<Cardinal>(Size());
+  if (size > 0 && owner->OnCompressBlobStream) {
+    TmtEventBytes packed = mtRunCompressEvent(owner->OnCompressBlobStream, owner, field_, Memory(), size);
+    value = mtNewLongValue(packed.Data.get(), packed.Size);
+  } else if (size > 0) {
+    value = mtNewLongValue(Memory(), size);
+  }
+  StoreLongValue(table_, record_, field_, value);
 }
 
 bool TmtCustomMemTable::LongFieldBytes(TField* field, std::string_view& bytes) {
   TmtCommon::TLock lock(store_);
   TmtRecord* record = cursorOpen_ ? FieldAccessRecord() : nullptr;
-  if (!record || !store_->IsLongField(field->FieldNo())) return false;
+  if (!record || !store_->IsLongField(field->FieldNo()) || store_->TransformsLongValue(field)) return false;
   const Byte* value = store_->LongValue(record, field->FieldNo(), false);
   if (!value) return false;
   bytes = {reinterpret_cast<const char*>(mtLongValueData(value)), mtLongValueSize(value)};

@@ -112,6 +112,23 @@ class TmtCustomMemTable : public TDataSet {
   void SetSavedCompletely(bool value) { savedCompletely_ = value; }
   TmtCustomStreamFormat* DefaultFormat() const { return defaultFormat_; }
   void SetDefaultFormat(TmtCustomStreamFormat* value);
+  // Stored only; cleared when the format is freed.
+  TmtCustomStreamFormat* CommaTextFormat() const { return commaTextFormat_; }
+  void SetCommaTextFormat(TmtCustomStreamFormat* value);
+  TmtCustomStreamFormat* AllDataFormat() const { return allDataFormat_; }
+  void SetAllDataFormat(TmtCustomStreamFormat* value);
+  // When false, a stored Active = true is ignored while the form is read.
+  bool DesignActivation() const { return designActivation_; }
+  void SetDesignActivation(bool value) { designActivation_ = value; }
+  // Stored only; nothing sorts by them.
+  const AnsiString& SortFields() const { return sortFields_; }
+  void SetSortFields(const AnsiString& value) { sortFields_ = value; }
+  TmtMemTableCompareOptions SortOptions() const { return sortOptions_; }
+  void SetSortOptions(TmtMemTableCompareOptions value) { sortOptions_ = value; }
+  // Take the store's lock and raise the updating flag, and the reverse.
+  virtual void BeginStoreUpdate();
+  virtual void EndStoreUpdate();
+  bool StoreUpdating() const { return storeUpdating_; }
 
   // Copying between datasets (flags: mtcf*, mtmf*).
   void CopyStructure(TDataSet* source, Word flags);
@@ -237,7 +254,8 @@ class TmtCustomMemTable : public TDataSet {
   void ResetCounter();
   void FindCounterField();
   bool FilterIndexAccepts(TmtIndex* index, TmtRecord* row);
-  // The bytes of a long field of the record fields read (false when it is NULL or not long).
+  // The stored bytes of a long field of the record fields read (false when it is NULL, not long or its
+  // bytes go through a compression event).
   bool LongFieldBytes(TField* field, std::string_view& bytes);
   // Gives the record fields write a new long value (a length-prefixed buffer, nil or empty for NULL),
   // as a written blob stream does.
@@ -254,6 +272,10 @@ class TmtCustomMemTable : public TDataSet {
   TmtStorageEvent OnSave, OnLoad;
   TmtCompareFieldsEvent OnCompareFields;
   TmtFilterIndexEvent OnFilterIndex;
+  // Compression of long values, taken from the table that owns the store: fields marked compressed (not
+  // blobs) when set and read, blobs when a blob stream is read or its written bytes stored.
+  TmtCompressEvent OnCompressField, OnDecompressField;
+  TmtCompressEvent OnCompressBlobStream, OnDecompressBlobStream;
 
  protected:
   TRecordBuffer AllocRecordBuffer() override;
@@ -286,6 +308,7 @@ class TmtCustomMemTable : public TDataSet {
   void SetOnFilterRecordValue(const TFilterRecordEvent& value) override;
   void SetFilterText(const AnsiString& value) override;
   void SetBlockReadSizeValue(int value) override;
+  void Loaded() override;
   void DoAfterOpen() override;
   void DoBeforeClose() override;
   void DoBeforeInsert() override;
@@ -343,6 +366,9 @@ class TmtCustomMemTable : public TDataSet {
   bool RollBackRow(int slot, Integer level);
   TmtRecord* NewKeyRecord();
   void FreeRecordOf(TmtRecord*& record);
+  bool CompressionEventsAssigned() const {
+    return OnCompressField || OnDecompressField || OnCompressBlobStream || OnDecompressBlobStream;
+  }
 
   std::unique_ptr<TmtCommon> ownStore_;  // nil while attached
   TmtCommon* store_;
@@ -370,6 +396,12 @@ class TmtCustomMemTable : public TDataSet {
   AnsiString indexName_;
   TmtFieldList indexFields_;
   TmtCustomStreamFormat* defaultFormat_ = nullptr;
+  TmtCustomStreamFormat* commaTextFormat_ = nullptr;
+  TmtCustomStreamFormat* allDataFormat_ = nullptr;
+  bool designActivation_ = true;
+  AnsiString sortFields_;
+  TmtMemTableCompareOptions sortOptions_;
+  bool storeUpdating_ = false;
 
   std::unique_ptr<TmtMasterDataLink> masterLink_;
   AnsiString detailFields_;

@@ -155,8 +155,12 @@ void TmtCustomStreamFormat::Load(TmtCustomMemTable* table, TStream* stream) {
   workStream_ = nullptr;
   TryFinally(
       [&] {
-        PrepareLoad(table);
-        TryFinally([&] { RunLoad(table); }, [&] { FinishLoad(table); });
+        TryFinally(
+            [&] {
+              PrepareLoad(table);
+              RunLoad(table);
+            },
+            [&] { FinishLoad(table); });
       },
       [&] {
         FreeWorkStream();
@@ -190,6 +194,9 @@ void TmtCustomStreamFormat::PickLoadColumns(TmtCustomMemTable* table, bool fromS
 void TmtCustomStreamFormat::PrepareLoad(TmtCustomMemTable* table) {
   table->DisableControls();
   table->Store()->LockStore();
+  // A persistent table must not write or read its file while the stream changes its layout.
+  wasPersistent_ = table->Persistent();
+  table->SetPersistent(false);
   wasEnableIndexes_ = table->EnableIndexes();
   table->SetEnableIndexes(false);
   table->SetLoading(true);
@@ -218,6 +225,7 @@ void TmtCustomStreamFormat::RunLoad(TmtCustomMemTable* table) {
 }
 
 void TmtCustomStreamFormat::FinishLoad(TmtCustomMemTable* table) {
+  table->SetPersistent(wasPersistent_);
   table->SetEnableIndexes(wasEnableIndexes_);
   table->SetLoading(false);
   table->SetKeepCounterValues(false);

@@ -95,6 +95,7 @@ class TmtCustomStreamFormat : public TComponent {
   bool wasFiltered_ = false;
   bool wasRangeActive_ = false;
   bool wasMasterDetailActive_ = true;
+  bool wasPersistent_ = false;
   bool wasEnableIndexes_ = true;
   TBookmarkStr bookmark_;
 };

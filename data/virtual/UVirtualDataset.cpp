@@ -272,6 +272,9 @@ class TMemBlobStream : public TStream {
 
 void TVirtualDataSet::Publish(TPublisher<TVirtualDataSet>& p) {
   p.Bool("ObjectView", &TDataSet::ObjectView, &TDataSet::SetObjectView).Default(false);
+  p.Object("FieldDefs", &TVirtualDataSet::FieldDefs);
+  // Writing it raises, so a stored form could never be read back: never stored.
+  p.Integer("RecordCount", &TVirtualDataSet::RecordCount, &TVirtualDataSet::SetRecordCount).Stored(false);
 }
 
 TVirtualDataSet::TVirtualDataSet(TComponent* owner) : TDataSet(owner), provider_(nullptr) {
@@ -707,13 +710,16 @@ bool TVirtualDataSet::Locate(const AnsiString& keyFields, const Variant& keyValu
       },
       [&] { EnableControls(); });
   SetFound(found >= 0);
-  // One after-scroll event, found or not.
   if (found >= 0) {
     provider_->SetPosition(found);
     Resync({rmExact, rmCenter});
   }
   DoAfterScroll();
-  return found >= 0;
+  if (found < 0) return false;
+  // The dataset changed: its after-scroll handling runs once more.
+  DataEvent(deDataSetChange, 0);
+  DoAfterScroll();
+  return true;
 }
 
 int TVirtualDataSet::FindMatch(const std::vector<TField*>& fields, const TStringList& values, const AnsiString& whole,
@@ -773,6 +779,7 @@ void TBinaryStreamFormat::WriteField(TField* field) {
     case ftDateTime: writer_->WriteFloat(field->AsDateTime()); break;
     case ftCurrency:
     case ftBCD: writer_->WriteFloat(field->AsCurrency().ToDouble()); break;
+    case ftADT: writer_->WriteString(field->Text()); break;
     default: writer_->WriteString(field->AsString()); break;
   }
 }

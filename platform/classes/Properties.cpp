@@ -48,6 +48,7 @@ bool TPropInfo::IsDefaultValue(TObject* obj) const {
     case tkWString: return GetValue(obj).AsWideString().empty();
     case tkVariant: return GetValue(obj).IsEmpty();
     case tkInt64: return GetValue(obj).AsInt64() == (HasDefault ? DefaultValue.AsInt64() : 0);
+    case tkChar: return HasDefault && GetValue(obj).AsString() == DefaultValue.AsString();
     default: return HasDefault && GetValue(obj).AsInt64() == DefaultValue.AsInt64();
   }
 }

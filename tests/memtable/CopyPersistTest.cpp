@@ -298,6 +298,39 @@ TEST_F(Persistence, AFailedSaveLeavesTheOldFile) {
   EXPECT_EQ(Read(file_), before);
 }
 
+TEST_F(Persistence, AStreamWithADefinitionReplacesTheRowsAndTheFileWaitsForTheClose) {
+  auto table = Table();
+  table->Open();
+  Add(table.get(), 1, "one");
+  Add(table.get(), 2, "two");
+  table->Close();
+  const std::string file = Read(file_);
+  TmtCSVStreamFormat streamFormat(nullptr);  // the file's format stays idle
+  streamFormat.sfDef = {sfSaveDef, sfLoadDef};
+  Owned<TmtMemTable> source = MakeNumberTable();
+  AddNumberRow(source.get(), 3, "three", 0);
+  AddNumberRow(source.get(), 4, "four", 0);
+  TStringStream stream;
+  source->SaveToStream(&stream, &streamFormat);
+  const AnsiString good = stream.DataString();
+  ASSERT_NE(good.find("@@TABLEDEF START@@"), AnsiString::npos);
+  table->Open();
+  table->LoadFromStream(&stream, &streamFormat);
+  EXPECT_EQ(Ids(table.get()), (std::vector<int>{3, 4}));
+  EXPECT_EQ(Read(file_), file);
+  EXPECT_TRUE(table->Persistent());
+  EXPECT_TRUE(table->EnableIndexes());
+
+  TStringStream failing(good + "\"x\",\"bad\",\"0\"\r\n");
+  EXPECT_THROW(table->LoadFromStream(&failing, &streamFormat), Exception);
+  EXPECT_EQ(Read(file_), file);
+  EXPECT_TRUE(table->Persistent());
+  EXPECT_TRUE(table->EnableIndexes());
+  table->Close();
+  EXPECT_EQ(Read(file_).find("one"), std::string::npos);
+  EXPECT_NE(Read(file_).find("four"), std::string::npos);
+}
+
 // A table "name" owned by form, with the fields Id, Name and "Artikel Nr".
 TmtMemTable* OwnedTable(TComponent* form, const AnsiString& name) {
   auto* table = new TmtMemTable(form);

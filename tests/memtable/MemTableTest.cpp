@@ -1,8 +1,13 @@
 #include "MemTableFixture.h"
 
+#include "platform/classes/Filers.h"
 #include "platform/db/DBConsts.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/DateTime.h"
+#include "tests/support/FormStream.h"
+
+#include <algorithm>
+#include <functional>
 
 namespace qz::test {
 namespace {
@@ -222,6 +227,242 @@ TEST(MemTable, WideStringAndDateFields) {
   EXPECT_TRUE(back->FieldByName("B")->AsBoolean());
   EXPECT_TRUE(back->Locate("W", "grüße€"_a, {loCaseInsensitive}));
   EXPECT_FALSE(back->Locate("W", "grüße€"_a, {}));
+}
+
+// A form with the format "Csv" and the table "Parts" (Id integer, Name string 20, index ByName), open.
+struct PartsForm {
+  TTestFormRoot root{nullptr};
+  TmtCSVStreamFormat* format = new TmtCSVStreamFormat(&root);
+  TmtMemTable* table = new TmtMemTable(&root);
+  PartsForm() {
+    RegisterClasses({TmtMemTable::StaticClass(), TmtCSVStreamFormat::StaticClass()});
+    format->SetName("Csv");
+    table->SetName("Parts");
+    table->FieldDefs()->Add("Id", ftInteger);
+    table->FieldDefs()->Add("Name", ftString, 20);
+    table->IndexDefs()->Add("ByName", "Name", {ixCaseInsensitive});
+    table->Open();
+  }
+  std::string Written() {
+    TStringStream stream;
+    WriteComponentToStream(&stream, &root);
+    return stream.DataString();
+  }
+};
+
+TEST(MemTable, FormRoundTripGivesTheSameTable) {
+  const std::vector<const char*> props = {"AutoIncMinValue", "LanguageID", "SubLanguageID", "SortID", "LocaleID",
+                                          "RangeIgnoreNullKeyValues", "SortFields", "SortOptions", "Version"};
+  std::string form;
+  std::vector<AnsiString> written;
+  {
+    PartsForm parts;
+    parts.table->SetLanguageID(7);
+    parts.table->SetSubLanguageID(3);
+    parts.table->SetSortID(1);
+    parts.table->SetAutoIncMinValue(100);
+    parts.table->SetRangeIgnoreNullKeyValues(false);
+    parts.table->SetSortFields("Name");
+    parts.table->SetSortOptions({mtcoDescending});
+    parts.table->SetCommaTextFormat(parts.format);
+    form = parts.Written();
+    written = PropertyTexts(parts.table, props);
+  }
+  for (const char* name : {"FieldDefs", "IndexDefs", "CommaTextFormat", "AutoIncMinValue", "SortID"})
+    EXPECT_TRUE(FormHoldsProperty(form, name)) << name;
+  for (const char* name : {"Version", "DesignActivation", "AllDataFormat", "LoadedCompletely"})
+    EXPECT_FALSE(FormHoldsProperty(form, name)) << name;
+  TStringStream stream(form);
+  TTestFormRoot read(nullptr);
+  ReadComponentFromStream(&stream, &read);
+  auto* table = dynamic_cast<TmtMemTable*>(read.FindComponent("Parts"));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(PropertyTexts(table, props), written);
+  EXPECT_EQ(table->CommaTextFormat(), read.FindComponent("Csv"));
+  ASSERT_TRUE(table->Active());
+  ASSERT_EQ(table->FieldDefs()->Count(), 2);
+  EXPECT_EQ(table->FieldByName("Name")->Size(), 20);
+  ASSERT_EQ(table->IndexDefs()->Count(), 1);
+  EXPECT_EQ(table->IndexDefs()->Items(0)->Fields(), "Name");
+  EXPECT_TRUE(table->IndexDefs()->Items(0)->Options().Contains(ixCaseInsensitive));
+  table->AppendRecord({Variant(1), Variant("b")});
+  EXPECT_EQ(table->FieldByName("Name")->AsString(), "b");
+}
+
+TEST(MemTable, StoredActiveWithoutDesignActivationStaysClosed) {
+  std::string form;
+  {
+    PartsForm parts;
+    parts.table->SetDesignActivation(false);
+    parts.table->SetCommaTextFormat(parts.format);
+    form = parts.Written();
+  }
+  EXPECT_TRUE(FormHoldsProperty(form, "Active"));
+  TStringStream stream(form);
+  TTestFormRoot read(nullptr);
+  ReadComponentFromStream(&stream, &read);
+  auto* table = dynamic_cast<TmtMemTable*>(read.FindComponent("Parts"));
+  ASSERT_NE(table, nullptr);
+  EXPECT_FALSE(table->DesignActivation());
+  EXPECT_FALSE(table->Active());
+  ASSERT_NE(table->CommaTextFormat(), nullptr);
+  delete read.FindComponent("Csv");
+  EXPECT_EQ(table->CommaTextFormat(), nullptr);
+}
+
+// Reverses the bytes before the first NUL: the stored value shows it, and it undoes itself.
+void Reverse(TDataSet*, TField*, const void* buffer, int& size, std::unique_ptr<Byte[]>& result) {
+  const auto* bytes = static_cast<const Byte*>(buffer);
+  size = static_cast<int>(std::find(bytes, bytes + size, 0) - bytes);
+  result = std::make_unique<Byte[]>(static_cast<std::size_t>(size));
+  std::reverse_copy(bytes, bytes + size, result.get());
+}
+
+// Id integer, Name string 30 and Data blob, long values marked compressed, all four events reversing.
+Owned<TmtMemTable> ReversingTable() {
+  Owned<TmtMemTable> table(new TmtMemTable(nullptr));
+  table->FieldDefs()->Add("Id", ftInteger);
+  table->FieldDefs()->Add("Name", ftString, 30);
+  table->FieldDefs()->Add("Data", ftBlob);
+  table->SetPerformance(mtpfSmall);
+  table->OnCompressField = table->OnDecompressField = Reverse;
+  table->OnCompressBlobStream = table->OnDecompressBlobStream = Reverse;
+  table->Open();
+  return table;
+}
+
+AnsiString BlobText(TmtMemTable& table) {
+  TOwned<TStream> stream(table.CreateBlobStream(table.FieldByName("Data"), bmRead));
+  AnsiString text(static_cast<std::size_t>(stream->Size()), '\0');
+  stream->ReadBuffer(text.data(), static_cast<Integer>(text.size()));
+  return text;
+}
+
+// Name and Data of the current row, then as stored (without the decompressing events).
+AnsiString PlainAndStored(TmtMemTable& table) {
+  AnsiString plain = table.FieldByName("Name")->AsString() + "|" + BlobText(table);
+  table.OnDecompressField = nullptr;
+  table.OnDecompressBlobStream = nullptr;
+  return plain + "|" + table.FieldByName("Name")->AsString() + "|" + BlobText(table);
+}
+
+AnsiString NamesInOrder(TmtMemTable& table) {
+  AnsiString names;
+  for (table.First(); !table.Eof(); table.Next()) names += table.FieldByName("Name")->AsString() + " ";
+  return names;
+}
+
+TEST(MemTable, CompressionEventsOnEveryWayToAValue) {
+  auto raising = [](TDataSet*, TField*, const void*, int&, std::unique_ptr<Byte[]>&) { throw Exception("packer"); };
+  struct Case {
+    const char* name;
+    std::function<AnsiString(TmtMemTable&)> run;
+    AnsiString expected;
+  };
+  const Case cases[] = {
+      {"a value set and read through a field",
+       [](TmtMemTable& t) {
+         t.AppendRecord({Variant(1), Variant("Meier")});
+         return PlainAndStored(t);
+       },
+       "Meier||reieM|"},
+      {"an index sorting and searching by the decompressed text",
+       [](TmtMemTable& t) {
+         for (const char* name : {"ca", "ab", "ba"}) t.AppendRecord({Null(), Variant(name)});
+         t.AddIndex("ByName", "Name", {});
+         t.SetIndexName("ByName");
+         AnsiString names = NamesInOrder(t);
+         return names + (t.Locate("Name", "ba", {}) ? "found" : "missing");
+       },
+       "ab ba ca found"},
+      {"a blob written and read through a blob stream",
+       [](TmtMemTable& t) {
+         t.Append();
+         {
+           TOwned<TStream> stream(t.CreateBlobStream(t.FieldByName("Data"), bmWrite));
+           stream->WriteBuffer("hello", 5);
+         }
+         t.Post();
+         return PlainAndStored(t);
+       },
+       "|hello||olleh"},
+      {"a row saved as CSV and loaded back, with and without the events",
+       [](TmtMemTable& t) {
+         t.AppendRecord({Variant(1), Variant("Meier"), Variant("hello")});
+         TmtCSVStreamFormat format(nullptr);
+         TStringStream stream;
+         t.SaveToStream(&stream, &format);
+         Owned<TmtMemTable> plain(new TmtMemTable(nullptr));
+         plain->LoadFromStream(&stream, &format);
+         Owned<TmtMemTable> again = ReversingTable();
+         again->LoadFromStream(&stream, &format);
+         return plain->FieldByName("Name")->AsString() + "|" + BlobText(*plain) + "|" + PlainAndStored(*again);
+       },
+       "Meier|hello|Meier|hello|reieM|olleh"},
+      {"a raising compression keeps the previous value",
+       [&raising](TmtMemTable& t) {
+         t.AppendRecord({Variant(1), Variant("Meier")});
+         t.Edit();
+         t.FieldByName("Name")->SetAsString("Huber");
+         t.OnCompressField = raising;
+         AnsiString message;
+         try {
+           t.FieldByName("Name")->SetAsString("Schulz");
+         } catch (const Exception& e) {
+           message = e.Message();
+         }
+         return message + "|" + t.FieldByName("Name")->AsString();
+       },
+       "packer|Huber"},
+      {"a decompressed result longer than the field is cut",
+       [](TmtMemTable& t) {
+         t.AppendRecord({Variant(1), Variant("Meier")});
+         t.OnDecompressField = [](TDataSet*, TField*, const void*, int& size, std::unique_ptr<Byte[]>& result) {
+           size = 100;
+           result = std::make_unique<Byte[]>(100);
+           std::fill_n(result.get(), 100, Byte{'x'});
+         };
+         return t.FieldByName("Name")->AsString();
+       },
+       AnsiString(30, 'x')},
+      {"bytes compressed without a decompressing event, read as they are",
+       [](TmtMemTable& t) {
+         t.OnDecompressField = nullptr;
+         for (const char* name : {"ab", "ba"}) t.AppendRecord({Null(), Variant(name)});
+         t.AddIndex("ByName", "Name", {});
+         t.SetIndexName("ByName");
+         return NamesInOrder(t);
+       },
+       "ab ba "},
+      {"a negative size",
+       [](TmtMemTable& t) {
+         t.OnCompressField = [](TDataSet*, TField*, const void*, int& size, std::unique_ptr<Byte[]>&) { size = -1; };
+         try {
+           t.AppendRecord({Variant(1), Variant("Meier")});
+         } catch (const EMemTableError& e) {
+           return e.Message();
+         }
+         return AnsiString();
+       },
+       "Compression event of field Name gave a negative size."},
+      {"a missing result",
+       [](TmtMemTable& t) {
+         t.AppendRecord({Variant(1), Variant(), Variant("hello")});
+         t.OnDecompressBlobStream = [](TDataSet*, TField*, const void*, int&, std::unique_ptr<Byte[]>&) {};
+         try {
+           BlobText(t);
+         } catch (const EMemTableError& e) {
+           return e.Message();
+         }
+         return AnsiString();
+       },
+       "Compression event of field Data gave no result."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Owned<TmtMemTable> table = ReversingTable();
+    EXPECT_EQ(c.run(*table), c.expected);
+  }
 }
 
 }  // namespace

@@ -92,6 +92,23 @@ TEST(Properties, DefaultsAndStoredDecideWhatAFormDescriptionWrites) {
   EXPECT_FALSE(GetPropInfo(&w, "Font")->IsComponentReference());
 }
 
+// A character property with a stored default.
+class TQuoted : public TPersistent {
+  QZ_CLASS(TQuoted, TPersistent)
+
+ public:
+  char Quote = '"';
+  static void Publish(TPublisher<TQuoted>& p) { p.Property("Quote", &TQuoted::Quote, &TQuoted::Quote).Default('"'); }
+};
+
+TEST(Properties, ACharacterPropertyComparesWithItsDefault) {
+  TQuoted q;
+  const TPropInfo* quote = GetPropInfo(&q, "Quote");
+  EXPECT_TRUE(quote->IsDefaultValue(&q));
+  q.Quote = '\'';
+  EXPECT_FALSE(quote->IsDefaultValue(&q));
+}
+
 TEST(Properties, EventsBindToPublishedMethodsByNameAndReportTheirName) {
   TTestForm form(nullptr);
   auto* w = new TTestWidget(&form);

@@ -1,8 +1,10 @@
 #include "data/memtable/UmtMemTable.h"
 #include "data/virtual/UVirtualDataset.h"
+#include "platform/classes/Filers.h"
 #include "platform/db/DBConsts.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/DateTime.h"
+#include "tests/support/FormStream.h"
 
 #include <gtest/gtest.h>
 
@@ -352,8 +354,40 @@ TEST(VirtualDataSet, LocateMatchesByType) {
     bool found = ds->Locate(c.fields, c.values, c.options);
     EXPECT_EQ(found, c.recNo != 0);
     EXPECT_EQ(ds->RecNo(), c.recNo ? c.recNo : 4);
-    EXPECT_EQ(scrolls, 1);
+    EXPECT_EQ(scrolls, c.recNo ? 2 : 1);  // found: the change announced afterwards scrolls once more
   }
+}
+
+TEST(VirtualDataSet, FormKeepsTheFieldDefinitionsButNeverTheRecordCount) {
+  RegisterClasses({TVirtualDataSet::StaticClass()});
+  TStringStream stream;
+  {
+    TTestFormRoot form(nullptr);
+    auto* ds = new TVirtualDataSet(&form);
+    ds->SetName("Rows");
+    ds->FieldDefs()->Add("Name", ftString, 20);
+    ds->FieldDefs()->Add("N", ftInteger);
+    ds->Open();
+    ds->AppendRecord({Variant("a"), Variant(1)});
+    WriteComponentToStream(&stream, &form);
+  }
+  EXPECT_TRUE(FormHoldsProperty(stream.DataString(), "FieldDefs"));
+  EXPECT_FALSE(FormHoldsProperty(stream.DataString(), "RecordCount"));
+  stream.SetPosition(0);
+  TTestFormRoot read(nullptr);
+  ReadComponentFromStream(&stream, &read);
+  auto* ds = dynamic_cast<TVirtualDataSet*>(read.FindComponent("Rows"));
+  ASSERT_NE(ds, nullptr);
+  ASSERT_TRUE(ds->Active());
+  EXPECT_EQ(ds->FieldByName("Name")->Size(), 20);
+  EXPECT_EQ(ds->FieldByName("N")->DataType(), ftInteger);
+  try {
+    SetPropValue(ds, "RecordCount", Variant(5));
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "TCustomPacketProvider can'not SetRecordCount");
+  }
+  EXPECT_EQ(ds->RecordCount(), 0);
 }
 
 TEST(VirtualDataSet, CopyRecordFromTakesTheCurrentRecordOnly) {
@@ -397,6 +431,36 @@ TEST(DragPayload, CurrentRecordOfAnInMemoryTableGolden) {
   EXPECT_EQ(Bytes(block.begin(), block.begin() + 21), Bytes(21, 0));
   EXPECT_EQ(Bytes(block.begin() + 21, block.begin() + 21 + expected.size()), expected);
   EXPECT_EQ(block[21 + expected.size()], 0);
+}
+
+TEST(DragPayload, AnObjectFieldGivesItsTextAndItsChildrenFollow) {
+  TOwned<TVirtualDataSet> source(new TVirtualDataSet(nullptr));
+  source->FieldDefs()->Add("ID", ftInteger);
+  TFieldDef* address = source->FieldDefs()->Add("Address", ftADT);
+  address->ChildDefs()->Add("Street", ftString, 10);
+  address->ChildDefs()->Add("City", ftString, 10);
+  source->Open();
+  source->AppendRecord({Variant(1), Variant(), Variant("Ring"), Variant("Bonn")});
+  Bytes block(64177, 0);
+  AnsiString tag;
+  BuildDatasetDragPayload(source.get(), block.data(), tag);
+  Bytes content = Concat({Text("TPF0"), {1, 1, 2, 0, 8, 2, 1, 8, 6, 5}, Text("(ADT)"), {8, 6, 4}, Text("Ring"),
+                          {8, 6, 4}, Text("Bonn"), {0, 0}});
+  Bytes entry = Entry("Content", content);
+  EXPECT_EQ(Bytes(block.begin() + 21, block.begin() + 21 + entry.size()), entry);
+
+  // Read back, the object field's text does not convert; the record is not kept.
+  TMemoryStream stream;
+  stream.WriteBuffer(content.data(), static_cast<Integer>(content.size()));
+  TBinaryStreamFormat format(nullptr);
+  try {
+    source->LoadFromStream(&stream, &format);
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), Format(SFieldAccessError, {AnsiString("Address"), AnsiString("String")}));
+  }
+  EXPECT_EQ(source->RecordCount(), 1);
+  source->Close();
 }
 
 TEST(DragPayload, EntriesThatDoNotFitAreLeftOut) {
