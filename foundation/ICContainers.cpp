@@ -1,5 +1,6 @@
 #include "foundation/ICContainers.h"
 
+#include "platform/classes/Filers.h"
 #include "platform/rtl/Cp1252.h"
 
 #include <cstddef>
@@ -71,6 +72,28 @@ void TICContainer::SaveToStream(TStream* stream, Integer flags, void* data) {
   TICBinaryWriter writer(stream, 4096);
   WriteItems(writer, flags, data);
   writer.FlushBuffer();
+}
+
+void TICContainer::DefineProperties(TFiler* filer) {
+  const auto read = [this](TReader* reader) {
+    const TBytes bytes = reader->ReadBinary();
+    TStringStream stream(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    try {
+      LoadFromStream(&stream, icfAll, nullptr);
+    } catch (const EICContainerError&) {  // a rejected header: nothing was read
+      throw;
+    } catch (...) {
+      Clear();
+      throw;
+    }
+  };
+  const auto write = [this](TWriter* writer) {
+    TStringStream stream;
+    SaveToStream(&stream, icfAll, nullptr);
+    const AnsiString bytes = stream.DataString();
+    writer->WriteBinary(TBytes(bytes.begin(), bytes.end()));
+  };
+  filer->DefineProperty(ClassName(), read, write, count_ != 0);
 }
 
 // ---- TICLinearContainer -------------------------------------------------------------------------------

@@ -78,6 +78,9 @@ class TICContainer : public TICErrorObject {
   void LoadFromStream(TStream* stream, Integer flags, void* data);
   // Flushes explicitly, so that a failed write raises.
   void SaveToStream(TStream* stream, Integer flags, void* data);
+  // One binary property named after the class, in the stream format with every header part, stored
+  // while the container holds items. A read that fails keeps no half-read items.
+  void DefineProperties(TFiler* filer) override;
 
  protected:
   virtual const char* Magic() const = 0;

@@ -29,21 +29,33 @@ bool ExistsByFind(std::string_view name) {
   return found;
 }
 
-// Runs attempt up to `attempts` times, pausing after each failure but the last, whose exception propagates.
+// Runs attempt up to `attempts` times, pausing after each failure (after the last one only with
+// pauseAfterLast); the last failure's exception propagates.
 template <class F, class P>
-void WithRetry(int attempts, F attempt, P pause) {
+void WithRetry(int attempts, F attempt, P pause, bool pauseAfterLast = false) {
   for (int n = 1;; ++n) {
     try {
       attempt(n);
       return;
     } catch (const Exception&) {
-      if (n >= attempts) throw;
+      const bool last = n >= attempts;
+      if (!last || pauseAfterLast) Sleep(pause(n));
+      if (last) throw;
     }
-    Sleep(pause(n));
   }
 }
 
+// "Systemfehler:" CR LF and the system's text for the last error, through the installed routine.
+void ShowLastSystemError() {
+  const AnsiString text = "Systemfehler:\r\n" + SysErrorMessage(GetLastError());
+  if (SystemErrorMessageProc) SystemErrorMessageProc(text);
+  else std::fputs((AnsiToUtf8(text) + "\n").c_str(), stderr);
+}
+
 }  // namespace
+
+TShowMessageProc SystemErrorMessageProc = nullptr;
+TPumpPaintMessagesProc PumpPaintMessagesProc = nullptr;
 
 bool FileExistsEx(std::string_view name) {
   Integer attr = FileGetAttr(name);
@@ -160,7 +172,7 @@ bool CopyFileWithRetry(const AnsiString& source, const AnsiString& target) {
             done += n;
           }
         },
-        [](int attempt) { return CopyRetryPauseStep * static_cast<DWORD>(attempt); });
+        [](int attempt) { return CopyRetryPauseStep * static_cast<DWORD>(attempt); }, true);
   } catch (const Exception&) {
     return false;
   }
@@ -206,12 +218,11 @@ void DeleteFolderTree(const AnsiString& folder, bool removeRoot) {
 // ---- Folders and paths ---------------------------------------------------------------------------
 
 AnsiString GetSpecialFolder(Integer id) {
-  AnsiString path = SpecialFolderPath(id);
-  if (path.empty()) {
-    std::fputs(AnsiToUtf8("Systemfehler:\r\n" + IntToStr(static_cast<long>(GetLastError())) + "\r\n").c_str(), stderr);
-    std::exit(1);
-  }
-  return AddPathDelimiter(path);
+  if (AnsiString path = SpecialFolderPath(id); !path.empty()) return path;
+  char buffer[MAX_PATH];
+  if (SHGetFolderPath(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, buffer) == S_OK) return AddPathDelimiter(buffer);
+  ShowLastSystemError();
+  std::exit(1);
 }
 
 AnsiString GetClientRootDir() {
@@ -270,7 +281,10 @@ DWORD StartProgram(const AnsiString& program, const AnsiString& parameters, bool
   if (!process) return 0;
   DWORD id = GetProcessId(process);
   if (wait) {
-    while (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) Sleep(100);
+    while (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+      if (PumpPaintMessagesProc) PumpPaintMessagesProc();
+      Sleep(100);
+    }
   }
   CloseHandle(process);
   return id;

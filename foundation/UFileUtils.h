@@ -59,7 +59,15 @@ bool DeleteFileForce(const AnsiString& fileName);
 void DeleteFilesInFolder(const AnsiString& folder, std::string_view mask);
 void DeleteFolderTree(const AnsiString& folder, bool removeRoot);
 
-// The folder of a CSIDL number with a trailing delimiter; ends the process when the system knows none.
+// Installed by the GUI side: shows a message box. Without one, messages go to stderr.
+using TShowMessageProc = void (*)(const AnsiString& text);
+extern TShowMessageProc SystemErrorMessageProc;
+// Installed by the GUI side: dispatches the calling thread's pending paint messages.
+using TPumpPaintMessagesProc = void (*)();
+extern TPumpPaintMessagesProc PumpPaintMessagesProc;
+
+// The folder of a CSIDL number; from the direct path query with a trailing delimiter. When the system
+// knows none, "Systemfehler:" CR LF and the last error's text are shown and the process ends (exit code 1).
 AnsiString GetSpecialFolder(Integer id);
 // <common documents>/QZ-ClientRoot/default/, created when missing.
 AnsiString GetClientRootDir();
@@ -76,7 +84,8 @@ AnsiString RemoveTrailingDelimiter(std::string_view path);
 AnsiString MakeSafeFileName(std::string_view text, bool removeSpaces);
 
 // Starts the program with the parameters split into arguments by the Windows rules (never through a
-// shell); with wait, returns after the program ended. The process id, or 0 when it cannot start.
+// shell); with wait, returns after the program ended, polling every 100 ms and dispatching the
+// thread's paint messages in between. The process id, or 0 when it cannot start.
 DWORD StartProgram(const AnsiString& program, const AnsiString& parameters, bool wait);
 
 }  // namespace qz

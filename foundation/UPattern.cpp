@@ -42,6 +42,10 @@ void TCustomExtraCalcProvider::Assign(TPersistent* source) {
   TPersistent::Assign(source);
 }
 
+Extended TFTolvanMathFunction::Evaluate(Extended) {
+  throw EAbstractError("Abstrakter Fehler: " + ClassName() + ".Evaluate");
+}
+
 void RegisterExtensionBases() {
   RegisterClasses({TFTolvanMathFunction::StaticClass(), TCustomExtraCalcProvider::StaticClass()});
 }

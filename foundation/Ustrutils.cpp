@@ -4,6 +4,7 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Guid.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysTime.h"
 
 #include <array>
 
@@ -90,6 +91,15 @@ void CopyStreamData(TStream& source, TStream& target, bool fromCurrent) {
   }
   target.SetPosition(0);
   if (!fromCurrent) source.SetPosition(0);
+}
+
+TDispatchMessagesProc DispatchMessagesProc = nullptr;
+
+void PumpMessagesFor(DWORD ms) {
+  const DWORD start = GetTickCount();
+  do {
+    if (DispatchMessagesProc && !DispatchMessagesProc()) return;
+  } while (GetTickCount() - start < ms);
 }
 
 bool IsTextOne(std::string_view text) { return text == "1"; }

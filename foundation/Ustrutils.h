@@ -39,6 +39,14 @@ Extended AmountTextToFloat(std::string_view text);
 // from position 0; both end at position 0 (the source only without fromCurrent).
 void CopyStreamData(TStream& source, TStream& target, bool fromCurrent);
 
+// Installed by the GUI side: fetches, translates and dispatches the calling thread's pending messages;
+// false when it met the quit message (which it leaves queued for the message loop).
+using TDispatchMessagesProc = bool (*)();
+extern TDispatchMessagesProc DispatchMessagesProc;
+// Dispatches the calling thread's messages until ms milliseconds have passed since the call (by the tick
+// count), polling without sleeping; a quit message ends it early.
+void PumpMessagesFor(DWORD ms);
+
 bool IsTextOne(std::string_view text);
 AnsiString ByteToText(Byte b);
 

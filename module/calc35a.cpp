@@ -4,6 +4,7 @@
 #include "foundation/FoundationStartup.h"
 #include "foundation/UFileUtils.h"
 #include "foundation/business/UAdressTools.h"
+#include "foundation/ui/MessagePumps.h"
 #include "foundation/ui/OpenFileExDialog.h"
 #include "foundation/ui/UAutoCorrect.h"
 #include "foundation/ui/UFormLookAndFeelHook.h"
@@ -80,6 +81,7 @@ int RunStatementForm(int argc, char** argv) {
   HtmlBoxStartup();
   SetPlainMessageProc(&ShowPlainBox);
   InstallProgramChooser();
+  InstallMessagePumps();
   Application->Initialize();
   GetClientRootDir();
   Application->SetTitle("§ 35a abs. 2 s. 2 estg"_a);
@@ -91,6 +93,7 @@ int RunStatementForm(int argc, char** argv) {
   FreeThemeServices();
   GraphicsShutdown();
   UnregisterBusyCursors();
+  RemoveMessagePumps();
   RemoveProgramChooser();
   SetPlainMessageProc(nullptr);
   HtmlMessageProc = nullptr;

@@ -1,5 +1,6 @@
 #include "data/isam/IsamConnection.h"
 
+#include "platform/classes/Threads.h"
 #include "platform/ice/Ice.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/MathUtils.h"
@@ -186,7 +187,9 @@ void TIsamConnection::Publish(TPublisher<TIsamConnection>& p) {
   p.Event("OnLogin", &TIsamConnection::OnLogin);
 }
 
-TIsamConnection::TIsamConnection(TComponent* owner) : TComponent(owner) { IsamConnectionList().Add(this); }
+TIsamConnection::TIsamConnection(TComponent* owner) : TComponent(owner), creatingThread_(TThread::CurrentThreadID()) {
+  IsamConnectionList().Add(this);
+}
 
 TIsamConnection::~TIsamConnection() {
   if (isConnected_) {
@@ -246,7 +249,7 @@ void TIsamConnection::SetAliasName(const AnsiString& value) {
   aliasCode_ = code;
   SetPathKind(path);
   if (code == 0) return;
-  const TIsamTableTypes type = code == 1 ? ttIsamCDX : code == 2 ? ttIsamNTX : ttIsamIDT;
+  const TIsamTableTypes type = TableTypeOfAliasCode(code);
   for (TIsamConnectionClient* dataSet : dataSets_) {
     const AnsiString name = dataSet->DatabaseName();
     if (dataSet->ClientComponent()->Owner() == Owner() && (name.empty() || name == Name())) dataSet->SetTableType(type);

@@ -65,6 +65,11 @@ struct TStmtInfo {
   AnsiString SQL;
 };
 
+// The table type of a connection's alias code (1 CDX, 2 NTX, 3 IDT; not for 0).
+inline TIsamTableTypes TableTypeOfAliasCode(Byte code) {
+  return code == 1 ? ttIsamCDX : code == 2 ? ttIsamNTX : ttIsamIDT;
+}
+
 // The hash of the statement cache.
 UNSIGNED32 StatementHash(std::string_view sql);
 
@@ -104,6 +109,8 @@ class TIsamConnection : public TComponent {
   virtual AnsiString ConnectionPath() const { return connectPath_.empty() ? aliasPath_ : connectPath_; }
   // 0 none, 1 CDX, 2 NTX, 3 IDT.
   virtual Byte AliasTableType() const { return aliasCode_; }
+  // The thread that created the component.
+  DWORD CreatingThreadId() const { return creatingThread_; }
   virtual void BeginTransaction();
   virtual void Commit();
   virtual void Rollback();
@@ -176,6 +183,7 @@ class TIsamConnection : public TComponent {
   std::vector<TStmtInfo> statements_;
   AnsiString userGroups_;
   bool userGroupsLoaded_ = false;
+  DWORD creatingThread_;
 };
 
 // One engine connection per folder, kept until the process ends.

@@ -1,6 +1,7 @@
 #include "data/isam/IsamDataSet.h"
 
 #include "data/isam/IsamBlob.h"
+#include "platform/classes/Threads.h"
 #include "platform/db/Fields.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/FormatSettings.h"
@@ -438,8 +439,7 @@ AnsiString TIsamDataSet::DatabasePath() {
   } else if (RefersToConnection()) {
     if (connection_) {
       path = connection_->TableFolder();
-      const Byte code = connection_->AliasTableType();
-      if (code != 0) tableType_ = code == 1 ? ttIsamCDX : code == 2 ? ttIsamNTX : ttIsamIDT;
+      if (const Byte code = connection_->AliasTableType(); code != 0) AdoptTableType(TableTypeOfAliasCode(code));
     }
   } else {
     TIsamTableTypes type = tableType_;
@@ -447,7 +447,7 @@ AnsiString TIsamDataSet::DatabasePath() {
       path = databaseName_;
     } else {
       aliasPath_ = path;
-      tableType_ = type;
+      AdoptTableType(type);
     }
   }
   if (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
@@ -460,20 +460,23 @@ void TIsamDataSet::SetDatabaseName(const AnsiString& value) {
   aliasPath_.clear();
   databaseName_ = value;
   if (!value.empty()) {
-    TIsamConnection* found = nullptr;
-    const auto search = [&](bool sameOwner) {
-      TList* list = IsamConnectionList().LockList();
-      for (int i = 0; i < list->Count() && !found; ++i) {
-        auto* c = static_cast<TIsamConnection*>(list->Get(i));
-        const bool byName = AnsiSameText(c->Name(), value);
-        if (sameOwner ? byName && c->Owner() == Owner()
-                      : byName || (c->Owner() && AnsiSameText(c->Owner()->Name() + "." + c->Name(), value)))
-          found = c;
+    // Passes: same owner and thread, same thread, same owner, then the name alone or with its owner's.
+    const DWORD thread = TThread::CurrentThreadID();
+    const auto matches = [&](TIsamConnection* c, int pass) {
+      const bool byName = AnsiSameText(c->Name(), value);
+      switch (pass) {
+        case 0: return byName && c->Owner() == Owner() && c->CreatingThreadId() == thread;
+        case 1: return byName && c->CreatingThreadId() == thread;
+        case 2: return byName && c->Owner() == Owner();
+        default: return byName || (c->Owner() && AnsiSameText(c->Owner()->Name() + "." + c->Name(), value));
       }
-      IsamConnectionList().UnlockList();
     };
-    search(true);
-    if (!found) search(false);
+    TIsamConnection* found = nullptr;
+    TList* list = IsamConnectionList().LockList();
+    for (int pass = 0; pass < 4 && !found; ++pass)
+      for (int i = 0; i < list->Count() && !found; ++i)
+        if (auto* c = static_cast<TIsamConnection*>(list->Get(i)); matches(c, pass)) found = c;
+    IsamConnectionList().UnlockList();
     if (found) {
       SetIsamConnection(found);
       databaseName_ = value;
@@ -492,6 +495,23 @@ void TIsamDataSet::SetIsamConnection(TIsamConnection* value) {
 
 void TIsamDataSet::SetTableType(TIsamTableTypes value) {
   CheckInactive();
+  TIsamTableTypes bound = value;
+  if (BoundTableType(bound) && bound != value)
+    throw EISAMDatabaseError(this, "The table type must remain identical to the table type associated with the alias.",
+                             ISAM_CLASS_ERROR);
+  AdoptTableType(value);
+}
+
+bool TIsamDataSet::BoundTableType(TIsamTableTypes& type) const {
+  AnsiString path;
+  if (!databaseName_.empty()) return !IsPathName(databaseName_) && ResolveDatabaseAlias(databaseName_, path, type);
+  const Byte code = connection_ ? connection_->AliasTableType() : 0;
+  if (code == 0) return false;
+  type = TableTypeOfAliasCode(code);
+  return true;
+}
+
+void TIsamDataSet::AdoptTableType(TIsamTableTypes value) {
   tableType_ = value;
   engineType_ = value == ttIsamCDX ? ICE_CDX : value == ttIsamNTX ? ICE_NTX : ICE_IDT;
 }

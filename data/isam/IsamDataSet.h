@@ -236,6 +236,8 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
  protected:
   virtual ICEHANDLE OpenCursorHandle() = 0;
   UNSIGNED16 EngineTableType() const { return engineType_; }
+  // Sets the table type and the engine type that follows it, without the alias checks.
+  void AdoptTableType(TIsamTableTypes value);
   void SetTableNameValue(const AnsiString& value) { tableName_ = value; }
   void CheckInactive() const;
 
@@ -298,6 +300,8 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   bool ActiveStored() const { return StoreActive; }
   void ReadFieldDefs(ICEHANDLE cursor);
   bool RefersToConnection() const;
+  // The type an alias (as DatabaseName) or the connection's alias code binds the dataset to.
+  bool BoundTableType(TIsamTableTypes& type) const;
   TRecordBuffer StateBuffer() const;
   bool Accepted(TRecordBuffer buffer);
   bool FilterAccepts();

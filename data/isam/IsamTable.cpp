@@ -162,7 +162,7 @@ ICEHANDLE TIsamTable::OpenCursorHandle() {
   if (dictionary) {
     UNSIGNED16 type = 0;
     CheckAceResult(this, IsamGetTableType(table, &type));
-    SetTableType(type == ICE_CDX ? ttIsamCDX : type == ICE_NTX ? ttIsamNTX : ttIsamIDT);
+    AdoptTableType(type == ICE_CDX ? ttIsamCDX : type == ICE_NTX ? ttIsamNTX : ttIsamIDT);
     if (type == ICE_CDX || type == ICE_NTX) {
       UNSIGNED16 chars = 0;
       CheckAceResult(this, IsamGetTableCharType(table, &chars));

@@ -5,6 +5,7 @@
 #include "foundation/business/UManySalutations.h"
 #include "platform/classes/Properties.h"
 #include "platform/classes/Streams.h"
+#include "platform/controls/Resources.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/Files.h"
 #include "platform/os/ClipboardFormats.h"
@@ -14,6 +15,8 @@
 #include "platform/rtl/StrUtils.h"
 
 #include <cmath>
+
+QZ_BINARY_RESOURCE(UIADRESS0)
 
 namespace qz {
 
@@ -294,8 +297,11 @@ bool IsReadOnly(TPopupMenu* menu) {
   return !prop || GetPropValue(component, "ReadOnly", false).AsBoolean();
 }
 
+// Every item of the names menu carries the address-card picture.
 TMenuItem* NewMenuItem(TPopupMenu* menu, const AnsiString& caption, const TNotifyEvent& onClick) {
   auto* item = new TMenuItem(menu);
+  item->Bitmap()->LoadFromResourceName(HInstance, "UIADRESS0");
+  item->Bitmap()->SetTransparent(true);
   item->SetCaption(caption);
   item->SetEnabled(!IsReadOnly(menu));
   item->OnClick = onClick;

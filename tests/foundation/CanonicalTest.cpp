@@ -114,5 +114,20 @@ TEST(ExtensionBases, AreFoundByNameAndAssignChecksTheClass) {
   EXPECT_THROW(provider->Assign(nullptr), EConvertError);
 }
 
+TEST(ExtensionBases, TheMathFunctionRaisesUntilADescendantSuppliesIt) {
+  RegisterExtensionBases();
+  TOwned<TObject> created(FindClass("TFTolvanMathFunction")->Create());
+  try {
+    ObjectAs<TFTolvanMathFunction>(created.get())->Evaluate(2);
+    FAIL();
+  } catch (const EAbstractError& e) {
+    EXPECT_EQ(e.Message(), "Abstrakter Fehler: TFTolvanMathFunction.Evaluate");
+  }
+  struct Square : TFTolvanMathFunction {
+    Extended Evaluate(Extended x) override { return x * x; }
+  } square;
+  EXPECT_EQ(square.Evaluate(3), 9);
+}
+
 }  // namespace
 }  // namespace qz

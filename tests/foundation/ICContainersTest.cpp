@@ -2,7 +2,9 @@
 #include "foundation/ICContainers.h"
 #include "foundation/UBaseObject.h"
 
+#include "platform/classes/Filers.h"
 #include "platform/rtl/Cp1252.h"
+#include "tests/support/FormStream.h"
 
 #include <gtest/gtest.h>
 
@@ -311,6 +313,77 @@ TEST(AnsiStringPointerVector, CopiesOwnTheirStrings) {
   EXPECT_EQ(b->Items(2)->Text(), "a long text that does not fit a small buffer");
   static_cast<TICStringPointerItem*>(b->InsertFirst())->SetText("first");
   EXPECT_EQ(b->Items(3)->Text(), "a long text that does not fit a small buffer");
+}
+
+// ---- the vector as a component's binary property ----------------------------------------------------
+
+class TVectorHolder : public TComponent {
+  QZ_CLASS(TVectorHolder, TComponent)
+
+ public:
+  using TComponent::TComponent;
+  static void Publish(TPublisher<TVectorHolder>& p) { p.Object("Names", &TVectorHolder::Names); }
+  TICAnsiStringPointerVector* Names() { return names_.get(); }
+  std::vector<AnsiString> Texts() {
+    std::vector<AnsiString> texts;
+    for (Integer i = 0; i < names_->Count(); ++i) texts.push_back(names_->Items(i)->Text());
+    return texts;
+  }
+
+ private:
+  TOwned<TICAnsiStringPointerVector> names_ = NewAnsiStringPointerVector();
+};
+
+std::string FormOf(TVectorHolder& holder) {
+  TStringStream stream;
+  WriteComponentToStream(&stream, &holder);
+  return stream.DataString();
+}
+
+TEST(ContainerProperty, AVectorIsWrittenIntoAFormAndReadBackAndAnEmptyOneWritesNothing) {
+  TVectorHolder written(nullptr);
+  EXPECT_FALSE(FormHoldsProperty(FormOf(written), "Names.TICAnsiStringPointerVector"));
+  for (const char* text : {"Müller", "", "Meier"}) static_cast<TICStringPointerItem*>(written.Names()->InsertLast())->SetText(AnsiString(text));
+  const std::string form = FormOf(written);
+  EXPECT_TRUE(FormHoldsProperty(form, "Names.TICAnsiStringPointerVector"));
+
+  TStringStream stream(form);
+  TVectorHolder read(nullptr);
+  ReadComponentFromStream(&stream, &read);
+  EXPECT_EQ(read.Texts(), written.Texts());
+}
+
+TEST(ContainerProperty, ACorruptContainerRaisesAndKeepsNothingHalfRead) {
+  TVectorHolder written(nullptr);
+  for (const char* text : {"a", "b"}) static_cast<TICStringPointerItem*>(written.Names()->InsertLast())->SetText(text);
+  const std::string form = FormOf(written);
+  const std::size_t magic = form.find("ICVC");
+  ASSERT_NE(magic, std::string::npos);
+  struct Case {
+    std::size_t offset;  // from the magic
+    char byte;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {2, 'L', "Class TICItemHandler: " + "Ungültiges Stream-Format"_a},
+      {7, 9, "Class TICAnsiStringPointerVector: Invalid ItemSize (9)"},
+      {9, 5, ""},  // five items announced, two stored: the read runs past the property's data
+  };
+  for (const Case& c : cases) {
+    std::string corrupt = form;
+    corrupt[magic + c.offset] = c.byte;
+    TStringStream stream(corrupt);
+    TVectorHolder read(nullptr);
+    try {
+      ReadComponentFromStream(&stream, &read);
+      ADD_FAILURE() << c.offset;
+    } catch (const Exception& e) {
+      if (!c.message.empty()) {
+        EXPECT_EQ(e.Message(), c.message);
+      }
+    }
+    EXPECT_EQ(read.Names()->Count(), 0) << c.offset;
+  }
 }
 
 class Records : public TBaseObject {

@@ -2,10 +2,12 @@
 
 #include "platform/classes/StringLists.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/LastError.h"
 #include "tests/foundation/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -189,6 +191,20 @@ TEST_F(FileUtils, WellKnownFolders) {
   EXPECT_TRUE(DirectoryExistsEx(exeDir));
 }
 
+TEST_F(FileUtils, UnmappableSpecialFolderShowsTheSystemErrorAndEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr Integer unmapped = 0x7E;
+  const std::string shown = "Systemfehler:\r\n" + SysErrorMessage(ERROR_INVALID_PARAMETER);
+  // The routine the GUI installs receives the text; without one it goes to stderr.
+  EXPECT_EXIT(
+      {
+        SystemErrorMessageProc = [](const AnsiString& text) { std::fprintf(stderr, "<%s>", text.c_str()); };
+        GetSpecialFolder(unmapped);
+      },
+      ::testing::ExitedWithCode(1), "<" + shown + ">");
+  EXPECT_EXIT(GetSpecialFolder(unmapped), ::testing::ExitedWithCode(1), "^" + shown + "\n$");
+}
+
 TEST_F(FileUtils, StartProgramWithBlanksInPathAndArguments) {
   ForceDirectories(folder / "with blank");
   const AnsiString program = folder / "with blank/my prog";
@@ -203,6 +219,14 @@ TEST_F(FileUtils, StartProgramWithBlanksInPathAndArguments) {
   EXPECT_EQ(ScratchFolder::Read(out), "0||");
 
   EXPECT_EQ(StartProgram(folder / "missing program", "", false), 0u);
+}
+
+TEST_F(FileUtils, StartProgramPumpsPaintMessagesWhileItWaits) {
+  static int pumps = 0;
+  PumpPaintMessagesProc = [] { ++pumps; };
+  EXPECT_NE(StartProgram("/bin/sleep", "0.35", true), 0u);
+  PumpPaintMessagesProc = nullptr;
+  EXPECT_GE(pumps, 3);
 }
 
 }  // namespace

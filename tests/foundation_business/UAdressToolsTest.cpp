@@ -4,8 +4,11 @@
 #include "foundation/business/UManySalutations.h"
 #include "foundation/ui/FormHook.h"
 #include "platform/classes/Streams.h"
+#include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Menus.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/gui/Gdi.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/DateTime.h"
@@ -281,6 +284,46 @@ TEST_F(NamesMenu, TenNamesThenTheChooserOrSubItems) {
   menu_->Items()->Clear();
   AddNameMenuItems(menu_.get(), Names(3), nullptr, "Firma", onClick_);
   EXPECT_EQ(items->Count(), 0);
+}
+
+TEST_F(NamesMenu, EveryItemCarriesTheAddressCardAndThePopUpPaintsIt) {
+  AddNameMenuItems(menu_.get(), Names(12), &salutations_, "Firma", onClick_);
+  TMenuItem* items = menu_->Items();
+  for (int i : {0, 1, 10, 11}) {  // the default item, names, "Mehr Namen.."
+    TBitmap* picture = items->Items(i)->Bitmap();
+    EXPECT_EQ(picture->Width(), 16) << i;
+    EXPECT_EQ(picture->Height(), 16) << i;
+  }
+
+  // The picture column of the first name: the card's 13 pixels wide title bar, nothing of the magenta
+  // that stands for transparent.
+  form_->Show();
+  int titleBar = -1;
+  int magenta = -1;
+  TOwned<TTimer> timer(new TTimer(nullptr));
+  timer->SetInterval(5);
+  timer->SetOnTimer([&](TObject*) {
+    if (!PopupMenuActive() || titleBar >= 0) return;
+    HWND popup = PopupMenuWindow(items);
+    UpdateWindow(popup);
+    const TRect r = PopupItemRect(items->Items(1));
+    POINT origin{0, 0};
+    ClientToScreen(popup, &origin);
+    titleBar = magenta = 0;
+    HDC dc = GetDC(popup);
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const COLORREF pixel = GetPixel(dc, x - origin.x, y - origin.y);
+        titleBar += pixel == RGB(48, 96, 176) && x < r.left + 20;
+        magenta += pixel == RGB(255, 0, 255);
+      }
+    ReleaseDC(popup, dc);
+    SimulateKey(form_->Handle(), VK_ESCAPE, true);
+    SimulateKey(form_->Handle(), VK_ESCAPE, false);
+  });
+  menu_->Popup(150, 150);
+  EXPECT_EQ(titleBar, 13);
+  EXPECT_EQ(magenta, 0);
 }
 
 TEST_F(NamesMenu, ReadOnlyPopupComponentDisablesTheItems) {

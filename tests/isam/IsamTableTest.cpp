@@ -1,4 +1,5 @@
 // ISAM tables in scratch folders: opening, fields, navigation, and the raw-record conversions.
+#include "data/isam/IsamQuery.h"
 #include "data/isam/IsamTable.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/Fields.h"
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace qz {
 namespace {
@@ -288,6 +290,103 @@ TEST(IsamTableTest, ConnectionsAliasesAndDictionaries) {
   byAlias.SetTableName("FREE");
   byAlias.Open();
   EXPECT_EQ(byAlias.RecordCount(), 2);
+}
+
+const AnsiString kAliasMismatch = "The table type must remain identical to the table type associated with the alias.";
+
+TEST(IsamTableTest, TheTableTypeStaysThatOfTheAliasOrOfTheConnectionsAliasCode) {
+  ScratchFolder data;
+  CreateSample(data / "FREE", ICE_IDT);
+  WindowsFolderOverride windows;
+  ScratchFolder::Write(windows.Folder() / "isam.ini", "[Databases]\nCDXA=" + data.Path() + ";C\n");
+  TIsamConnection byCode(nullptr);
+  byCode.SetAliasName("CDXA");  // alias code 1
+  struct Case {
+    const char* what;
+    std::function<void(TIsamTable&)> bind;
+    TIsamTableTypes set;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"alias CDX, NTX", [](TIsamTable& t) { t.SetDatabaseName("CDXA"); }, ttIsamNTX, true},
+      {"alias CDX, CDX", [](TIsamTable& t) { t.SetDatabaseName("CDXA"); }, ttIsamCDX, false},
+      {"alias code 1, IDT", [&](TIsamTable& t) { t.SetIsamConnection(&byCode); }, ttIsamIDT, true},
+      {"alias code 1, CDX", [&](TIsamTable& t) { t.SetIsamConnection(&byCode); }, ttIsamCDX, false},
+      {"plain folder, NTX", [&](TIsamTable& t) { t.SetDatabaseName(data.Path()); }, ttIsamNTX, false},
+      {"plain folder, CDX", [&](TIsamTable& t) { t.SetDatabaseName(data.Path()); }, ttIsamCDX, false},
+  };
+  for (const Case& c : cases) {
+    TIsamTable table(nullptr);
+    table.SetName("Parts");
+    c.bind(table);
+    const TIsamTableTypes before = table.TableType();
+    try {
+      table.SetTableType(c.set);
+      EXPECT_FALSE(c.refused) << c.what;
+      EXPECT_EQ(table.TableType(), c.set) << c.what;
+    } catch (const EISAMDatabaseError& e) {
+      EXPECT_TRUE(c.refused) << c.what;
+      EXPECT_EQ(e.Message(), "Parts: " + kAliasMismatch) << c.what;
+      EXPECT_EQ(e.ACEErrorCode, ISAM_CLASS_ERROR);
+      EXPECT_EQ(table.TableType(), before) << c.what;
+    }
+    table.SetIsamConnection(nullptr);
+  }
+
+  TIsamQuery query(nullptr);  // the query's SourceTableType goes through the same check
+  query.SetDatabaseName("CDXA");
+  EXPECT_THROW(query.SetSourceTableType(ttIsamIDT), EISAMDatabaseError);
+  EXPECT_EQ(query.SourceTableType(), ttIsamCDX);
+
+  TIsamTable open(nullptr);  // an open table refuses any type, as before
+  open.SetDatabaseName(data.Path());
+  open.SetTableName("FREE");
+  open.Open();
+  EXPECT_THROW(open.SetTableType(ttIsamIDT), EISAMDatabaseError);
+}
+
+TEST(IsamTableTest, ACdxAliasOpensItsTablesAsCdx) {
+  ScratchFolder data;
+  CreateSample(data / "FREE", ICE_CDX);  // FREE.dbf
+  WindowsFolderOverride windows;
+  ScratchFolder::Write(windows.Folder() / "isam.ini", "[Databases]\nCDXA=" + data.Path() + ";C\n");
+  TIsamTable byAlias(nullptr);
+  byAlias.SetDatabaseName("CDXA");
+  TIsamConnection connection(nullptr);
+  connection.SetAliasName("CDXA");
+  TIsamTable byConnection(nullptr);
+  byConnection.SetIsamConnection(&connection);  // attached after the alias was set
+  for (TIsamTable* table : {&byAlias, &byConnection}) {
+    table->SetTableName("FREE");
+    EXPECT_EQ(table->TableType(), ttIsamCDX);
+    table->Open();
+    EXPECT_EQ(table->RecordCount(), 2);
+    table->Close();
+  }
+  byConnection.SetIsamConnection(nullptr);
+}
+
+TEST(IsamTableTest, ADataSetBindsToTheConnectionItsOwnThreadMade) {
+  ScratchFolder data;
+  const auto bindOnOwnThread = [&](TIsamConnection*& made, TIsamConnection*& bound) {
+    made = new TIsamConnection(nullptr);
+    made->SetName("Db");
+    made->SetConnectPath(data.Path());
+    TIsamTable table(nullptr);
+    table.SetDatabaseName("Db");
+    bound = table.IsamConnection();
+    table.SetIsamConnection(nullptr);
+  };
+  TIsamConnection* first = nullptr;
+  TIsamConnection* firstBound = nullptr;
+  bindOnOwnThread(first, firstBound);
+  TIsamConnection* second = nullptr;
+  TIsamConnection* secondBound = nullptr;
+  std::thread([&] { bindOnOwnThread(second, secondBound); }).join();
+  EXPECT_EQ(firstBound, first);
+  EXPECT_EQ(secondBound, second);  // not the first one in the list, of the same name and owner
+  delete second;
+  delete first;
 }
 
 }  // namespace
