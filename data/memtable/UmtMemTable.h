@@ -299,7 +299,6 @@ class TmtCustomMemTable : public TDataSet {
   void InternalDelete() override;
   void InternalPost() override;
   void InternalCancel() override;
-  void InternalHandleException() override {}
   int GetRecNo() override;
   void SetRecNoValue(int value) override;
   int GetRecordCount() override;

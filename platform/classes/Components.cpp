@@ -198,4 +198,6 @@ void TComponent::Updating() { state_.Include(csUpdating); }
 
 void TComponent::Updated() { state_.Exclude(csUpdating); }
 
+std::function<void(TObject* sender)> ApplicationHandleException;
+
 }  // namespace qz

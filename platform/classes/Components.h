@@ -140,4 +140,9 @@ class TComponent : public TPersistent {
 };
 
 
+// Hands the exception being handled (called inside a catch block) to the application's exception handler,
+// for errors that have no caller to reach (a stream freed by its owner); set while an application exists,
+// otherwise such an error is dropped.
+extern std::function<void(TObject* sender)> ApplicationHandleException;
+
 }  // namespace qz

@@ -619,9 +619,12 @@ void TCustomForm::Publish(TPublisher<TCustomForm>& p) {
 
 // ---- TApplication -------------------------------------------------------------------------------------------
 
-TApplication::TApplication(TComponent* owner) : TComponent(owner), hintWindowClass_(THintWindow::StaticClass()) {}
+TApplication::TApplication(TComponent* owner) : TComponent(owner), hintWindowClass_(THintWindow::StaticClass()) {
+  ApplicationHandleException = [this](TObject* sender) { HandleException(sender); };
+}
 
 TApplication::~TApplication() {
+  ApplicationHandleException = nullptr;
   hintWindow_.reset();
   if (handle_) DeallocateHWnd(handle_);
 }

@@ -1004,7 +1004,9 @@ void TDataSet::SetBlockReadSizeValue(int value) {
   blockReadSize_ = value;
 }
 
-void TDataSet::InternalHandleException() {}
+void TDataSet::InternalHandleException() {
+  if (ApplicationHandleException) ApplicationHandleException(this);
+}
 
 // Event steps
 

@@ -414,6 +414,28 @@ TEST(MemTable, CompressionEventsOnEveryWayToAValue) {
          return message + "|" + t.FieldByName("Name")->AsString();
        },
        "packer|Huber"},
+      {"a raising blob compression reaches the application's handler and keeps the previous value",
+       [&raising](TmtMemTable& t) {
+         t.AppendRecord({Variant(1), Variant(), Variant("hello")});
+         AnsiString handled;
+         ApplicationHandleException = [&handled](TObject* sender) {
+           try {
+             throw;
+           } catch (const Exception& e) {
+             handled = e.Message() + (sender ? " from " + sender->ClassName() : "");
+           }
+         };
+         t.Edit();
+         t.OnCompressBlobStream = raising;
+         {
+           TOwned<TStream> stream(t.CreateBlobStream(t.FieldByName("Data"), bmWrite));
+           stream->WriteBuffer("world", 5);
+         }
+         ApplicationHandleException = nullptr;
+         t.Cancel();
+         return handled + "|" + BlobText(t);
+       },
+       "packer from TmtMemTable|hello"},
       {"a decompressed result longer than the field is cut",
        [](TmtMemTable& t) {
          t.AppendRecord({Variant(1), Variant("Meier")});
