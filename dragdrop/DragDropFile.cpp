@@ -543,8 +543,8 @@ std::unique_ptr<TMemoryStream> ReadWholeStream(IStream* stream, std::uint64_t si
   stream->Seek(0, STREAM_SEEK_SET, nullptr);
   for (std::uint64_t done = 0; done < size;) {
     ULONG n = 0;
-    const HRESULT hr = stream->Read(chunk.data(), static_cast<ULONG>(std::min<std::uint64_t>(size - done, ReadChunk)), &n);
-    RaiseOleError(hr);
+    const auto want = static_cast<ULONG>(std::min<std::uint64_t>(size - done, ReadChunk));
+    RaiseOleError(stream->Read(chunk.data(), want, &n));
     if (n == 0) break;
     copy->WriteBuffer(chunk.data(), static_cast<Integer>(n));
     done += n;
@@ -586,8 +586,8 @@ bool TFileContentsStreamClipboardFormat::GetData(IDataObject* data) {
     }
     TryFinally(
         [&] {
-          STATSTG st;
-          if (medium.tymed != TYMED_ISTREAM || !medium.pstm || medium.pstm->Stat(&st, STATFLAG_NONAME) != S_OK) return;
+          STATSTG st;  // other media and streams without statistics are skipped
+          if (medium.tymed != TYMED_ISTREAM || medium.pstm->Stat(&st, STATFLAG_NONAME) != S_OK) return;
           std::unique_ptr<TMemoryStream> copy = ReadWholeStream(medium.pstm, st.cbSize);
           streams_.Add(copy.release(), named ? descriptors.GetName(static_cast<int>(index)) : AnsiString());
           result = true;

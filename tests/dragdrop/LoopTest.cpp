@@ -1,6 +1,8 @@
-// A source and a target through the drag loop on the queue, and drag detection on a scripted queue.
+// A source and a target through the drag loop on the queue, the windows a target is registered on, and drag
+// detection on a scripted queue.
 #include "dragdrop/DragDetect.h"
 #include "dragdrop/DragDropInternet.h"
+#include "platform/controls/Clipbrd.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/ImgList.h"
 #include "platform/controls/StdCtrls.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -57,6 +60,12 @@ class DragLoopTest : public ::testing::Test {
     if (escape) SimulateMouse(right_->Handle(), POINT{8, 6}, MouseAction::Up), SimulateKey(nullptr, VK_ESCAPE, false);
     if (ctrl) SimulateKey(nullptr, VK_CONTROL, false);
     Pump();
+  }
+  // The proxies among a control's children.
+  static int Proxies(TWinControl* control) {
+    int n = 0;
+    for (int i = 0; i < control->ControlCount(); ++i) n += control->Controls(i)->Is<TWinControlProxy>();
+    return n;
   }
   TOwned<TForm> form_;
   TEdit* left_ = nullptr;
@@ -152,6 +161,91 @@ TEST_F(DragLoopTest, TheDragImageFollowsThePointerAndGoesAfterTheDrop) {
     EXPECT_FALSE(IsWindow(shown));
     Release(escape, false);
   }
+}
+
+TEST_F(DragLoopTest, RegisterAddsOrReplacesByMultiTargetAndSettingTargetReplacesAll) {
+  struct Case {
+    const char* name;
+    bool multi, loading;
+    std::function<void(TCustomDropTarget&, TEdit*, TEdit*)> steps;
+    bool aRegistered, bRegistered;
+  } cases[] = {
+      {"register a, b", false, false, [](auto& t, auto* a, auto* b) { t.Register(a), t.Register(b); }, false, true},
+      {"register a, b, multi", true, false, [](auto& t, auto* a, auto* b) { t.Register(a), t.Register(b); }, true, true},
+      {"target a, b", false, false, [](auto& t, auto* a, auto* b) { t.SetTarget(a), t.SetTarget(b); }, false, true},
+      {"target a, b, multi", true, false, [](auto& t, auto* a, auto* b) { t.SetTarget(a), t.SetTarget(b); }, false, true},
+      {"register a, none", false, false, [](auto& t, auto* a, auto*) { t.Register(a), t.Register(nullptr); }, false, false},
+      {"register a, none, multi", true, false, [](auto& t, auto* a, auto*) { t.Register(a), t.Register(nullptr); }, true, false},
+      {"register a, b while loading", false, true, [](auto& t, auto* a, auto* b) { t.Register(a), t.Register(b); }, true, true},
+      {"target a, b while loading, multi", true, true, [](auto& t, auto* a, auto* b) { t.SetTarget(a), t.SetTarget(b); }, true, true},
+      {"unknown control unregistered", false, false, [](auto& t, auto* a, auto* b) { t.Register(a), t.Unregister(b); }, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDropTextTarget target(nullptr);
+    target.MultiTarget = c.multi;
+    target.SetLoading(c.loading);
+    c.steps(target, left_, right_);
+    IDropTarget* self = &target;
+    EXPECT_EQ(RegisteredDropTarget(left_->Handle()) == self, c.aRegistered);
+    EXPECT_EQ(RegisteredDropTarget(right_->Handle()) == self, c.bRegistered);
+    EXPECT_EQ(target.TargetCount(), int{c.aRegistered} + int{c.bRegistered});
+  }
+  EXPECT_EQ(Proxies(left_) + Proxies(right_), 0);  // every target took its proxies along
+}
+
+// The proxy registers the target again on the window a new border style makes; without it the form is deaf.
+TEST_F(DragLoopTest, AFormMadeAnewStillTakesDropsThroughItsProxy) {
+  for (bool autoRegister : {true, false}) {
+    SCOPED_TRACE(autoRegister ? "AutoRegister" : "on the handle");
+    TDropTextSource source(nullptr);
+    source.SetText("Hallo");
+    TDropTextTarget target(nullptr);
+    target.AutoRegister = autoRegister;
+    target.SetTarget(form_.get());
+    EXPECT_EQ(Proxies(form_.get()), autoRegister ? 1 : 0);
+    std::string dropped;
+    target.OnDrop = [&](TObject*, TShiftState, POINT, DWORD&) { dropped = target.Text(); };
+    HWND before = form_->Handle();
+    form_->SetBorderStyle(form_->BorderStyle() == bsSizeable ? bsSingle : bsSizeable);
+    Pump();
+    ASSERT_NE(form_->Handle(), before);
+    Script(false, false);
+    EXPECT_EQ(source.Execute(), autoRegister ? drCopy : drCancel);
+    Release(false, false);
+    EXPECT_EQ(dropped, autoRegister ? "Hallo" : "");
+    target.Unregister(form_.get());
+    EXPECT_EQ(Proxies(form_.get()), 0);
+    EXPECT_EQ(RegisteredDropTarget(form_->Handle()), nullptr);
+    EXPECT_EQ(target.TargetCount(), 0);
+  }
+}
+
+TEST_F(DragLoopTest, AssignTakesClipboardTextAndASourcesDataAndRefusesOtherObjects) {
+  TDropTextTarget target(nullptr);
+  Clipboard()->SetAsText("vom Klemmbrett");
+  target.Assign(Clipboard());
+  EXPECT_EQ(target.Text(), "vom Klemmbrett");
+  EXPECT_EQ(target.DataObject(), nullptr);
+
+  TDropTextSource source(nullptr);
+  source.SetText("aus der Quelle");
+  target.Assign(&source);
+  EXPECT_EQ(target.Text(), "aus der Quelle");
+  EXPECT_EQ(target.DataObject(), nullptr);
+
+  TFont font;
+  try {
+    target.Assign(&font);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "TFont kann nicht zu TDropTextTarget zugewiesen werden");
+  }
+  EXPECT_EQ(target.Text(), "aus der Quelle");  // the data stay
+
+  TDropTextSource empty(nullptr);  // a data object without data: the assignment error, the data object gone
+  EXPECT_THROW(target.Assign(&empty), EConvertError);
+  EXPECT_EQ(target.DataObject(), nullptr);
 }
 
 TEST(DropSourceImages, SettersKeepTheIndexWithinTheList) {
