@@ -2,10 +2,43 @@
 
 #include "platform/os/Modules.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace qz {
+
+namespace {
+
+bool oleStarted = false;
+
+bool& ShuttingDown() {
+  static bool flag = false;
+  return flag;
+}
+
+std::unique_ptr<TDataFormatMap>& MapHolder() {
+  static std::unique_ptr<TDataFormatMap> map;
+  return map;
+}
+
+std::unique_ptr<std::vector<TClass>>& ClassesHolder() {
+  static std::unique_ptr<std::vector<TClass>> classes;
+  return classes;
+}
+
+// A registry made on first use; asked for after shutdown it is made again, and says so.
+template <class T>
+T& Registry(std::unique_ptr<T>& holder, const char* name) {
+  if (!holder) {
+    if (ShuttingDown()) std::fprintf(stderr, "DragDrop.%s recreated during shutdown\n", name);
+    holder = std::make_unique<T>();
+  }
+  return *holder;
+}
+
+}  // namespace
 
 // ---- clipboard formats ------------------------------------------------------------------------------------
 
@@ -95,7 +128,7 @@ bool TClipboardFormat::RenderToMedium(const FORMATETC& f, STGMEDIUM& medium) {
 
 void TClipboardFormat::RegisterDataConversion(TClass clipboardClass, TClass dataClass, int priority,
                                               TConversionSides sides) {
-  DataFormatMap().Add(dataClass, clipboardClass, sides, priority);
+  TCustomDataFormat::RegisterCompatibleFormat(dataClass, clipboardClass, priority, sides);
 }
 
 int TClipboardFormats::Add(TClipboardFormat* format) {
@@ -195,7 +228,7 @@ TClipboardFormats& TCustomDataFormat::CompatibleFormats() {
 
 void TCustomDataFormat::RegisterCompatibleFormat(TClass dataClass, TClass clipboardClass, int priority,
                                                  TConversionSides sides) {
-  DataFormatMap().Add(dataClass, clipboardClass, sides, priority);
+  if (!ShuttingDown()) DataFormatMap().Add(dataClass, clipboardClass, sides, priority);
 }
 
 int TDataFormats::Add(TCustomDataFormat* format) {
@@ -261,22 +294,13 @@ void TDataFormatMap::GetCompatibleFormats(TClass dataClass, TClipboardFormats& l
   }
 }
 
-TDataFormatMap& DataFormatMap() {
-  static TDataFormatMap map;
-  return map;
-}
+TDataFormatMap& DataFormatMap() { return Registry(MapHolder(), "TDataFormatMap"); }
 
-namespace {
-std::vector<TClass>& Classes() {
-  static std::vector<TClass> classes;
-  return classes;
-}
-}  // namespace
-
-const std::vector<TClass>& DataFormatClasses() { return Classes(); }
+const std::vector<TClass>& DataFormatClasses() { return Registry(ClassesHolder(), "TDataFormatClasses"); }
 
 void RegisterDataFormatClass(TClass dataClass, void (*registerConversions)()) {
-  auto& list = Classes();
+  if (ShuttingDown()) return;
+  auto& list = Registry(ClassesHolder(), "TDataFormatClasses");
   if (std::find(list.begin(), list.end(), dataClass) == list.end()) list.push_back(dataClass);
   if (registerConversions) registerConversions();
 }
@@ -408,6 +432,21 @@ AnsiString ClipboardFormatToName(UINT format) {
   return AnsiString(buffer, static_cast<std::size_t>(std::max(n, 0)));
 }
 
-void DragDropStartup() { OleInitialize(nullptr); }
+void RaiseOleError(HRESULT hr) {
+  if (!Succeeded(hr)) throw Exception("OLE error " + IntToHex(static_cast<int>(hr), 8));
+}
+
+void DragDropStartup() {
+  static const bool once = (oleStarted = OleInitialize(nullptr) == S_OK, true);
+  (void)once;
+}
+
+void DragDropShutdown() {
+  if (ShuttingDown()) return;
+  ShuttingDown() = true;
+  MapHolder().reset();
+  ClassesHolder().reset();
+  if (oleStarted) OleUninitialize();
+}
 
 }  // namespace qz

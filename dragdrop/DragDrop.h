@@ -243,8 +243,13 @@ POINT ClientToWindow(HWND hwnd, POINT point);
 // Copies a medium through URLMON.DLL's CopyStgMedium.
 bool CopyMedium(const STGMEDIUM& source, STGMEDIUM& destination);
 AnsiString ClipboardFormatToName(UINT format);
+// Raises "OLE error XXXXXXXX" for a failure code.
+void RaiseOleError(HRESULT hr);
 
 // The subsystem's start-up (once): OLE for the process.
 void DragDropStartup();
+// The subsystem's shutdown (once): later registrations do nothing; the registries are freed (one asked for
+// afterwards is made again, with a line on standard error).
+void DragDropShutdown();
 
 }  // namespace qz

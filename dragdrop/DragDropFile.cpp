@@ -5,9 +5,12 @@
 #include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/TryFinally.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace qz {
 
@@ -514,17 +517,89 @@ void TUnicodeFileGroupDescriptorClipboardFormat::SetName(int index, const AnsiSt
   SetWideName(Descriptor(index, DescriptorSizeW), ToWide(name));
 }
 
-Word TFileContentsClipboardFormat::GetClipboardFormat() {
+namespace {
+
+// The number every "FileContents" format shares.
+Word FileContentsFormat() {
   static const Word f = Registered("FileContents");
   return f;
+}
+
+}  // namespace
+
+Word TFileContentsClipboardFormat::GetClipboardFormat() { return FileContentsFormat(); }
+
+// ---- file contents as a list of streams -------------------------------------------------------------------
+
+namespace {
+
+constexpr ULONG ReadChunk = 1048576;
+
+// The stream's bytes, read in chunks up to its stated size or its end (whichever comes first, nothing
+// reserved up front); a failing read raises.
+std::unique_ptr<TMemoryStream> ReadWholeStream(IStream* stream, std::uint64_t size) {
+  auto copy = std::make_unique<TMemoryStream>();
+  std::vector<Byte> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(size, ReadChunk)));
+  stream->Seek(0, STREAM_SEEK_SET, nullptr);
+  for (std::uint64_t done = 0; done < size;) {
+    ULONG n = 0;
+    const auto want = static_cast<ULONG>(std::min<std::uint64_t>(size - done, ReadChunk));
+    RaiseOleError(stream->Read(chunk.data(), want, &n));
+    if (n == 0) break;
+    copy->WriteBuffer(chunk.data(), static_cast<Integer>(n));
+    done += n;
+  }
+  copy->SetPosition(0);
+  return copy;
+}
+
+}  // namespace
+
+Word TFileContentsStreamClipboardFormat::GetClipboardFormat() { return FileContentsFormat(); }
+
+void TFileContentsStreamClipboardFormat::RegisterConversions() {
+  RegisterDataConversion(StaticClass(), TDataStreamDataFormat::StaticClass());
+}
+
+bool TFileContentsStreamClipboardFormat::AssignTo(TCustomDataFormat* format) {
+  auto* streams = dynamic_cast<TDataStreamDataFormat*>(format);
+  if (!streams) return TClipboardFormat::AssignTo(format);
+  streams->Streams()->Assign(streams_);
+  return true;
+}
+
+bool TFileContentsStreamClipboardFormat::GetData(IDataObject* data) {
+  Clear();
+  TAnsiFileGroupDescriptorClipboardFormat descriptors;
+  const bool named = descriptors.GetData(data);
+  const LONG count = named ? static_cast<LONG>(descriptors.Count()) : 0;
+  bool result = false;
+  // Without descriptors one unnamed file, index -1.
+  for (LONG index = named ? 0 : -1; index < (named ? count : 0); ++index) {
+    FORMATETC f = FormatEtc();
+    f.lindex = index;
+    STGMEDIUM medium;
+    if (data->GetData(&f, &medium) != S_OK) break;
+    if (medium.tymed == TYMED_ISTORAGE) {
+      ReleaseStgMedium(&medium);
+      return false;
+    }
+    TryFinally(
+        [&] {
+          STATSTG st;  // other media and streams without statistics are skipped
+          if (medium.tymed != TYMED_ISTREAM || medium.pstm->Stat(&st, STATFLAG_NONAME) != S_OK) return;
+          std::unique_ptr<TMemoryStream> copy = ReadWholeStream(medium.pstm, st.cbSize);
+          streams_.Add(copy.release(), named ? descriptors.GetName(static_cast<int>(index)) : AnsiString());
+          result = true;
+        },
+        [&] { ReleaseStgMedium(&medium); });
+  }
+  return result;
 }
 
 // ---- file contents on demand ------------------------------------------------------------------------------
 
-Word TFileContentsStreamOnDemandClipboardFormat::GetClipboardFormat() {
-  static const Word f = Registered("FileContents");
-  return f;
-}
+Word TFileContentsStreamOnDemandClipboardFormat::GetClipboardFormat() { return FileContentsFormat(); }
 
 bool TFileContentsStreamOnDemandClipboardFormat::GetData(IDataObject*) {
   received_ = true;
@@ -585,19 +660,19 @@ IStream* TFileContentsStreamOnDemandClipboardFormat::GetStream(int index) {
   if (data->GetData(&f, &medium) != S_OK) return nullptr;
   IStream* stream = nullptr;
   if (medium.tymed == TYMED_HGLOBAL) {
-    if (CreateStreamOnHGlobal(medium.hGlobal, medium.pUnkForRelease == nullptr, &stream) != S_OK) stream = nullptr;
-    if (medium.pUnkForRelease) {
-      // The memory belongs to its releaser: the stream reads a copy.
-      ReleaseStgMedium(&medium);
+    // The stream owns its memory: the medium's own, or a copy when the memory stays its release owner's.
+    STGMEDIUM own;
+    if (!medium.pUnkForRelease) std::swap(own, medium);
+    else if (!CopyMedium(medium, own)) own = STGMEDIUM{};
+    if (own.tymed == TYMED_HGLOBAL && CreateStreamOnHGlobal(own.hGlobal, TRUE, &stream) != S_OK) {
+      ReleaseStgMedium(&own);
       stream = nullptr;
     }
   } else if (medium.tymed == TYMED_ISTREAM) {
     stream = medium.pstm;
     stream->AddRef();
-    ReleaseStgMedium(&medium);
-  } else {
-    ReleaseStgMedium(&medium);  // storages: no compound files, so no stream
   }
+  ReleaseStgMedium(&medium);  // storages too: no compound files, so no stream
   return stream;
 }
 
@@ -701,6 +776,7 @@ void RegisterFileFormats() {
                             &TVirtualFileStreamDataFormat::RegisterDataConversions);
     TAnsiFilenameClipboardFormat::RegisterConversions();
     TUnicodeFilenameClipboardFormat::RegisterConversions();
+    TFileContentsStreamClipboardFormat::RegisterConversions();
     return true;
   }();
   (void)once;

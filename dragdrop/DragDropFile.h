@@ -236,6 +236,26 @@ class TFileContentsClipboardFormat : public TCustomAnsiStringClipboardFormat {
   Word GetClipboardFormat() override;
 };
 
+// The contents of every dropped file as a list of named streams (the names from the 8-bit descriptors).
+class TFileContentsStreamClipboardFormat : public TClipboardFormat {
+  QZ_CLASS(TFileContentsStreamClipboardFormat, TClipboardFormat)
+
+ public:
+  TFileContentsStreamClipboardFormat() { CreateFormat(TYMED_ISTREAM | TYMED_ISTORAGE); }
+  Word GetClipboardFormat() override;
+  static void RegisterConversions();
+  void Clear() override { streams_.Clear(); }
+  bool HasData() override { return streams_.Count() > 0; }
+  bool AssignTo(TCustomDataFormat* format) override;
+  // Asks for file after file until a refusal; media other than streams are skipped, a storage (no
+  // compound files exist) ends the reading with false. A failing read raises.
+  bool GetData(IDataObject* data) override;
+  TStreamList* Streams() { return &streams_; }
+
+ private:
+  TStreamList streams_;
+};
+
 using TStreamRequestEvent = TMethodEvent<void(TObject* sender, int index, IStream*& stream)>;
 
 // The contents of file i asked for when a target wants them.

@@ -297,8 +297,41 @@ void TGenericDataFormat::Clear() {
   data_.clear();
 }
 
+// ---- streams --------------------------------------------------------------------------------------------
+
+void TStreamList::Changing() {
+  if (OnChanging) OnChanging(nullptr);
+}
+
+int TStreamList::Add(TStream* stream, const AnsiString& name) {
+  Changing();
+  items_.emplace_back(name, std::unique_ptr<TStream>(stream));
+  return Count() - 1;
+}
+
+void TStreamList::Assign(TStreamList& other) {
+  Clear();
+  items_ = std::move(other.items_);
+  other.items_.clear();
+}
+
+void TStreamList::Clear() {
+  Changing();
+  items_.clear();
+}
+
+TDataStreamDataFormat::TDataStreamDataFormat(TDragDropComponent* owner) : TCustomDataFormat(owner) {
+  streams_.OnChanging = [this](TObject*) { Changing(); };
+}
+
+void TDataStreamDataFormat::Clear() {
+  Changing();
+  streams_.Clear();
+}
+
 void RegisterFeedbackFormats() {
-  static const bool once = (RegisterDataFormatClass(TFeedbackDataFormat::StaticClass(),
+  static const bool once = (RegisterDataFormatClass(TDataStreamDataFormat::StaticClass(), nullptr),
+                            RegisterDataFormatClass(TFeedbackDataFormat::StaticClass(),
                                                     &TFeedbackDataFormat::RegisterDataConversions),
                             true);
   (void)once;

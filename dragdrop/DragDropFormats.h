@@ -5,6 +5,11 @@
 
 #include "dragdrop/DragDrop.h"
 #include "platform/classes/StringLists.h"
+#include "platform/classes/Streams.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace qz {
 
@@ -176,7 +181,43 @@ class TGenericDataFormat : public TCustomDataFormat {
   AnsiString data_;
 };
 
-// Start-up of the unit: the feedback formats' conversions.
+// Named streams, owned; each change is announced before it happens.
+class TStreamList {
+ public:
+  TStreamList() = default;
+  TStreamList(const TStreamList&) = delete;
+  TStreamList& operator=(const TStreamList&) = delete;
+
+  int Add(TStream* stream, const AnsiString& name);
+  int Count() const { return static_cast<int>(items_.size()); }
+  TStream* Streams(int index) const { return items_.at(static_cast<std::size_t>(index)).second.get(); }
+  const AnsiString& Names(int index) const { return items_.at(static_cast<std::size_t>(index)).first; }
+  // Takes the other list's streams over, leaving it empty.
+  void Assign(TStreamList& other);
+  void Clear();
+
+  TNotifyEvent OnChanging;
+
+ private:
+  void Changing();
+  std::vector<std::pair<AnsiString, std::unique_ptr<TStream>>> items_;
+};
+
+// Data as named streams (the contents of dropped virtual files).
+class TDataStreamDataFormat : public TCustomDataFormat {
+  QZ_CLASS(TDataStreamDataFormat, TCustomDataFormat)
+
+ public:
+  explicit TDataStreamDataFormat(TDragDropComponent* owner);
+  TStreamList* Streams() { return &streams_; }
+  void Clear() override;
+  bool HasData() override { return streams_.Count() > 0; }
+
+ private:
+  TStreamList streams_;
+};
+
+// Start-up of the unit: the feedback formats' conversions and the stream data format.
 void RegisterFeedbackFormats();
 
 }  // namespace qz

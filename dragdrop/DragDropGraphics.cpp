@@ -174,6 +174,16 @@ bool TEnhMetaFileClipboardFormat::DoGetData(IDataObject*, const STGMEDIUM& mediu
   return true;
 }
 
+TBitmapDataFormat::TBitmapDataFormat(TDragDropComponent* owner) : TCustomDataFormat(owner) {
+  RegisterGraphicsFormats();
+  NewBitmap();
+}
+
+void TBitmapDataFormat::NewBitmap() {
+  bitmap_ = std::make_unique<TBitmap>();
+  bitmap_->OnChange = [this](TObject*) { Changing(); };
+}
+
 void TBitmapDataFormat::RegisterDataConversions() {
   const TConversionSides both{cvTarget, cvSource};
   RegisterCompatibleFormat(StaticClass(), TDIBClipboardFormat::StaticClass(), 0, both);
@@ -207,7 +217,12 @@ bool TBitmapDataFormat::AssignTo(TClipboardFormat* format) {
 
 void TBitmapDataFormat::Clear() {
   Changing();
-  bitmap_ = std::make_unique<TBitmap>();
+  NewBitmap();
+}
+
+TMetaFileDataFormat::TMetaFileDataFormat(TDragDropComponent* owner) : TCustomDataFormat(owner) {
+  RegisterGraphicsFormats();
+  metafile_->OnChange = [this](TObject*) { Changing(); };
 }
 
 void TMetaFileDataFormat::RegisterDataConversions() {

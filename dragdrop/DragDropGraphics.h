@@ -99,11 +99,12 @@ class TEnhMetaFileClipboardFormat : public TCustomMetaFileClipboardFormat {
   bool DoGetData(IDataObject* source, const STGMEDIUM& medium) override;
 };
 
+// The picture's changes are the data format's (a source on the clipboard is flushed first).
 class TBitmapDataFormat : public TCustomDataFormat {
   QZ_CLASS(TBitmapDataFormat, TCustomDataFormat)
 
  public:
-  using TCustomDataFormat::TCustomDataFormat;
+  explicit TBitmapDataFormat(TDragDropComponent* owner);
   static void RegisterDataConversions();
   TBitmap* Bitmap() { return bitmap_.get(); }
   bool Assign(TClipboardFormat* format) override;
@@ -113,14 +114,15 @@ class TBitmapDataFormat : public TCustomDataFormat {
   bool NeedsData() override { return bitmap_->Empty(); }
 
  private:
-  std::unique_ptr<TBitmap> bitmap_ = std::make_unique<TBitmap>();
+  void NewBitmap();
+  std::unique_ptr<TBitmap> bitmap_;
 };
 
 class TMetaFileDataFormat : public TCustomDataFormat {
   QZ_CLASS(TMetaFileDataFormat, TCustomDataFormat)
 
  public:
-  using TCustomDataFormat::TCustomDataFormat;
+  explicit TMetaFileDataFormat(TDragDropComponent* owner);
   static void RegisterDataConversions();
   TMetafile* Metafile() { return metafile_.get(); }
   bool Assign(TClipboardFormat* format) override;

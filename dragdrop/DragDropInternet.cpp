@@ -85,6 +85,9 @@ bool TRFC822ClipboardFormat::AssignTo(TCustomDataFormat* format) {
 
 // ---- links ------------------------------------------------------------------------------------------------
 
+// The unit's formats are registered before the first list of a link or HTML format is built.
+TURLDataFormat::TURLDataFormat(TDragDropComponent* owner) : TCustomDataFormat(owner) { RegisterInternetFormats(); }
+
 void TURLDataFormat::RegisterDataConversions() {
   const TConversionSides both{cvTarget, cvSource};
   RegisterCompatibleFormat(StaticClass(), TAnsiFileGroupDescriptorClipboardFormat::StaticClass(), -1, both);
@@ -164,6 +167,8 @@ void TURLDataFormat::Clear() {
   url_.clear();
   title_.clear();
 }
+
+THTMLDataFormat::THTMLDataFormat(TDragDropComponent* owner) : TCustomDataFormat(owner) { RegisterInternetFormats(); }
 
 void THTMLDataFormat::RegisterDataConversions() {
   RegisterCompatibleFormat(StaticClass(), THTMLClipboardFormat::StaticClass(), 0, {cvTarget, cvSource});

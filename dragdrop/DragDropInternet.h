@@ -37,7 +37,7 @@ class TURLDataFormat : public TCustomDataFormat {
   QZ_CLASS(TURLDataFormat, TCustomDataFormat)
 
  public:
-  using TCustomDataFormat::TCustomDataFormat;
+  explicit TURLDataFormat(TDragDropComponent* owner);
   static void RegisterDataConversions();
   const AnsiString& URL() const { return url_; }
   void SetURL(const AnsiString& url);
@@ -58,7 +58,7 @@ class THTMLDataFormat : public TCustomDataFormat {
   QZ_CLASS(THTMLDataFormat, TCustomDataFormat)
 
  public:
-  using TCustomDataFormat::TCustomDataFormat;
+  explicit THTMLDataFormat(TDragDropComponent* owner);
   static void RegisterDataConversions();
   TStringList* HTML() { return &html_; }
   bool Assign(TClipboardFormat* format) override;

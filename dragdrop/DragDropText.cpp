@@ -1,5 +1,6 @@
 #include "dragdrop/DragDropText.h"
 
+#include "dragdrop/DragDropInternet.h"
 #include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Cp1252.h"
@@ -167,13 +168,14 @@ bool TTextDataFormat::AssignTo(TClipboardFormat* format) {
 
 // ---- components -------------------------------------------------------------------------------------------
 
+// The internet formats extend the text formats: registered before a text format builds its list.
 TDropTextSource::TDropTextSource(TComponent* owner) : TCustomDropMultiSource(owner) {
-  RegisterTextFormats();
+  RegisterInternetFormats();
   text_ = new TTextDataFormat(this);
 }
 
 TDropTextTarget::TDropTextTarget(TComponent* owner) : TCustomDropMultiTarget(owner) {
-  RegisterTextFormats();
+  RegisterInternetFormats();
   text_ = new TTextDataFormat(this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/controls/Controls.h"
 #include "platform/controls/DragImageList.h"
+#include "platform/controls/ImgList.h"
 #include "platform/gui/ImageCodecs.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TryFinally.h"
@@ -13,10 +14,6 @@ namespace qz {
 namespace {
 
 constexpr UINT WM_STARTDRAG = WM_USER + 1;
-
-void RaiseOleError(HRESULT hr) {
-  if (!Succeeded(hr)) throw Exception("OLE error " + IntToHex(static_cast<int>(hr), 8));
-}
 
 }  // namespace
 
@@ -97,7 +94,46 @@ HRESULT TCustomDropSource::DoSetData(const FORMATETC& format, STGMEDIUM& medium)
 bool TCustomDropSource::GetDragImage() {
   bool handled = false;
   if (OnGetDragImage) OnGetDragImage(this, DragSourceHelper(), handled);
-  return handled;
+  return handled || DefaultDragImage();
+}
+
+// The masked pixels of the image come in the colour key, and stay out of the drag image.
+bool TCustomDropSource::DefaultDragImage() {
+  if (!images_ || imageIndex_ < 0 || imageIndex_ >= images_->Count()) return false;
+  TBitmap bitmap;
+  images_->GetBitmap(imageIndex_, &bitmap);
+  SHDRAGIMAGE image;
+  image.sizeDragImage = SIZE{bitmap.Width(), bitmap.Height()};
+  image.ptOffset = POINT{ImageHotSpotX, ImageHotSpotY};
+  image.hbmpDragImage = CreateBitmapFromPixels(bitmap.ToPixels());  // the helper's own copy
+  image.crColorKey = ColorToRGB(bitmap.TransparentColor());
+  if (DragSourceHelper()->InitializeFromBitmap(&image, this) == S_OK) return true;
+  DeleteObject(image.hbmpDragImage);
+  return false;
+}
+
+void TCustomDropSource::SetImages(TImageList* images) {
+  if (images == images_) return;
+  if (images_) images_->RemoveFreeNotification(this);
+  images_ = images;
+  if (images_) images_->FreeNotification(this);
+  if (!ComponentState().Contains(csLoading) && (!images_ || imageIndex_ >= images_->Count())) imageIndex_ = -1;
+}
+
+void TCustomDropSource::SetImageIndex(int index) {
+  if (ComponentState().Contains(csLoading)) imageIndex_ = index;
+  else if (index < 0 || !images_ || images_->Count() == 0) imageIndex_ = -1;
+  else if (index < images_->Count()) imageIndex_ = index;
+}
+
+void TCustomDropSource::Notification(TComponent* component, TOperation operation) {
+  TDragDropComponent::Notification(component, operation);
+  if (operation == opRemove && component == images_) images_ = nullptr;
+}
+
+void TCustomDropSource::SetAllowAsyncTransfer(bool value) {
+  allowAsyncTransfer_ = value;
+  if (!value) asyncMode_ = inAsyncOperation_ = false;
 }
 
 // The helper's picture follows the pointer in the platform's drag image window, without its colour key.
@@ -165,7 +201,7 @@ TDragResult TCustomDropSource::Execute(bool asynchronous) {
   if (dragInProgress_) throw Exception("A drag and drop operation is already in progress");
   SetPerformedDropEffect(static_cast<DWORD>(-1));
   inAsyncOperation_ = asyncMode_ = operationStarted_ = false;
-  if (AllowAsyncTransfer) SetAsyncMode(TRUE);
+  if (allowAsyncTransfer_) SetAsyncMode(TRUE);
   if (!asynchronous) {
     dragInProgress_ = true;
     TDragResult result = drUnknown;
@@ -194,7 +230,7 @@ void TCustomDropSource::RunDrag() {
 }
 
 HRESULT TCustomDropSource::SetAsyncMode(BOOL doOpAsync) {
-  if (!AllowAsyncTransfer) return E_NOTIMPL;
+  if (!allowAsyncTransfer_) return E_NOTIMPL;
   asyncMode_ = doOpAsync != FALSE;
   return S_OK;
 }

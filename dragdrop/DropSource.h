@@ -10,6 +10,7 @@
 namespace qz {
 
 class TDragImageList;
+class TImageList;
 
 using TDropEvent = TMethodEvent<void(TObject* sender, TDragType dragType, bool& continueDrop)>;
 using TAfterDropEvent = TMethodEvent<void(TObject* sender, TDragResult result, bool optimized)>;
@@ -77,7 +78,18 @@ class TCustomDropSource : public TDragDropComponent, public IDataObject, public 
 
   TDragTypes DragTypes = {dtCopy};
   bool ShowImage = false;
-  bool AllowAsyncTransfer = false;
+  // Switching it off ends the asynchronous mode and a running operation.
+  bool AllowAsyncTransfer() const { return allowAsyncTransfer_; }
+  void SetAllowAsyncTransfer(bool value);
+  // The default drag image, an image of the list (not owned) at the hot spot. Outside loading a list
+  // without an image at ImageIndex sets it to -1; a negative index or a missing or empty list gives -1, an
+  // index past the list is ignored.
+  TImageList* Images() const { return images_; }
+  void SetImages(TImageList* images);
+  int ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int index);
+  int ImageHotSpotX = 16;
+  int ImageHotSpotY = 16;
   DWORD FeedbackEffect() const { return feedbackEffect_; }
   bool DragInProgress() const { return dragInProgress_; }
   // The window showing the drag image while a drag runs over our windows; null otherwise.
@@ -92,11 +104,19 @@ class TCustomDropSource : public TDragDropComponent, public IDataObject, public 
   TPasteEvent OnPaste;
   TGetDragImageEvent OnGetDragImage;
 
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
  private:
+  // The image of the list as the drag image; false without one.
+  bool DefaultDragImage();
   void BeginDragImage();
   void MoveDragImage();
   void RunDrag();
   void PostedWndProc(TMessage& message);
+  TImageList* images_ = nullptr;
+  int imageIndex_ = -1;
+  bool allowAsyncTransfer_ = false;
   HWND postWindow_ = nullptr;  // receives the message that starts an asynchronous drag
   DWORD feedbackEffect_ = DROPEFFECT_NONE;
   std::unique_ptr<TDragImageList> dragImage_;

@@ -1,9 +1,12 @@
 #include "dragdrop/DropTarget.h"
 
+#include "platform/controls/Clipbrd.h"
 #include "platform/controls/Controls.h"
+#include "platform/controls/Forms.h"
 #include "platform/controls/RichEdit.h"
 #include "platform/gui/Rectangles.h"
 #include "platform/rtl/SysTime.h"
+#include "platform/rtl/TryFinally.h"
 
 #include <algorithm>
 
@@ -450,19 +453,28 @@ bool TCustomDropTarget::CanPasteFromClipboard() {
   return ok;
 }
 
+bool TCustomDropTarget::Registered(TWinControl* control) const {
+  return std::find(targets_.begin(), targets_.end(), control) != targets_.end();
+}
+
 void TCustomDropTarget::Register(TWinControl* control) {
-  if (!control || std::find(targets_.begin(), targets_.end(), control) != targets_.end()) return;
+  if (control && Registered(control)) return;
+  if (!MultiTarget && !ComponentState().Contains(csLoading)) Unregister();
+  if (!control) return;
   // After the last registered control that contains it.
   auto at = targets_.end();
   for (auto it = targets_.begin(); it != targets_.end(); ++it)
     if ((*it)->ContainsControl(control)) at = it + 1;
-  std::size_t index = static_cast<std::size_t>(at - targets_.begin());
+  targets_.insert(at, control);
   if (auto* rich = dynamic_cast<TCustomRichEdit*>(control)) RevokeDragDrop(rich->Handle());
-  HWND handle = control->Handle();
-  RegisterDragDrop(handle, this);
-  targets_.insert(targets_.begin() + static_cast<std::ptrdiff_t>(index), control);
-  registered_.insert(registered_.begin() + static_cast<std::ptrdiff_t>(index), handle);
+  if (AutoRegister) (new TWinControlProxy(this))->SetParent(control);
+  else RegisterDragDrop(control->Handle(), this);
   control->FreeNotification(this);
+}
+
+void TCustomDropTarget::Forget(TWinControl* control) {
+  if (currentTarget_ == control) currentTarget_ = nullptr;
+  std::erase(targets_, control);
 }
 
 void TCustomDropTarget::Unregister(TWinControl* control) {
@@ -470,27 +482,67 @@ void TCustomDropTarget::Unregister(TWinControl* control) {
     while (!targets_.empty()) Unregister(targets_.back());
     return;
   }
-  auto it = std::find(targets_.begin(), targets_.end(), control);
-  if (it == targets_.end()) return;
-  if (currentTarget_ == control) currentTarget_ = nullptr;
-  std::size_t index = static_cast<std::size_t>(it - targets_.begin());
-  RevokeDragDrop(registered_[index]);
-  targets_.erase(it);
-  registered_.erase(registered_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (!Registered(control)) return;
+  Forget(control);
   control->RemoveFreeNotification(this);
+  if (Application && Application->ComponentState().Contains(csDestroying)) return;
+  if (!AutoRegister) {
+    if (control->HandleAllocated()) RevokeDragDrop(control->Handle());
+    return;
+  }
+  for (int i = control->ControlCount() - 1; i >= 0; --i) {
+    auto* proxy = dynamic_cast<TWinControlProxy*>(control->Controls(i));
+    if (!proxy || proxy->Owner() != this) continue;
+    proxy->SetParent(nullptr);  // its window goes, revoking the registration
+    delete proxy;
+    return;
+  }
 }
 
 void TCustomDropTarget::SetTarget(TWinControl* control) {
   if (control == currentTarget_) return;
-  if (!MultiTarget) Unregister();
+  if (MultiTarget && !ComponentState().Contains(csLoading)) Unregister();
   Register(control);
 }
 
+// A control going away takes its window, its registration and its proxy along.
 void TCustomDropTarget::Notification(TComponent* component, TOperation operation) {
   TDragDropComponent::Notification(component, operation);
   if (operation != opRemove) return;
-  auto it = std::find(targets_.begin(), targets_.end(), component);
-  if (it != targets_.end()) Unregister(*it);
+  if (auto it = std::find(targets_.begin(), targets_.end(), component); it != targets_.end()) Forget(*it);
+}
+
+void TCustomDropTarget::Assign(TPersistent* source) {
+  if (source && source->Is<TClipboard>()) {
+    PasteFromClipboard();
+    return;
+  }
+  auto* data = dynamic_cast<IDataObject*>(source);
+  if (!data) return TDragDropComponent::Assign(source);
+  SetDataObject(data);
+  TryFinally([&] { if (!GetData(DROPEFFECT_COPY)) TDragDropComponent::Assign(source); },
+             [&] { SetDataObject(nullptr); });
+}
+
+// ---- the proxy ----------------------------------------------------------------------------------------------
+
+void TWinControlProxy::CreateParams(TCreateParams& params) {
+  TWinControl::CreateParams(params);
+  params.ExStyle |= WS_EX_TRANSPARENT;
+}
+
+void TWinControlProxy::CreateWnd() {
+  TWinControl::CreateWnd();
+  if (auto* target = dynamic_cast<IDropTarget*>(Owner()); target && Parent())
+    RegisterDragDrop(Parent()->Handle(), target);
+  SetVisible(false);
+  SetWidth(0);
+}
+
+void TWinControlProxy::DestroyWnd() {
+  if (Parent() && Parent()->HandleAllocated()) RevokeDragDrop(Parent()->Handle());
+  SetVisible(true);
+  TWinControl::DestroyWnd();
 }
 
 // ---- the multi target -------------------------------------------------------------------------------------

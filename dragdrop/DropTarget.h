@@ -62,8 +62,12 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   virtual DWORD PasteFromClipboard();
   virtual bool CanPasteFromClipboard();
 
-  // Registration of controls: with MultiTarget several, else setting Target replaces the one registered.
+  // Registration of controls: Register adds a control with MultiTarget and replaces the registered ones
+  // without it (outside loading); setting Target with MultiTarget replaces them all. Register(nullptr)
+  // only unregisters. With AutoRegister a proxy child keeps the registration on the control's window
+  // through every window made anew.
   void Register(TWinControl* control);
+  // nullptr: every registered control, the last first; an unknown control is ignored.
   void Unregister(TWinControl* control = nullptr);
   TWinControl* Target() const { return currentTarget_; }
   void SetTarget(TWinControl* control);
@@ -77,6 +81,9 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   bool OptimizedMove = false;
   bool Enabled = true;
   bool AllowAsyncTransfer = false;
+  bool AutoRegister = true;
+  // Clipboard data pasted (a TClipboard), or the data of a data object read; otherwise the assignment error.
+  void Assign(TPersistent* source) override;
   // Scrolls the control under a resting pointer near the edges of its scroll bars' directions.
   bool AutoScroll = true;
   TDropTargetScrollEvent OnScroll;
@@ -93,6 +100,9 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   void SetDataObject(IDataObject* data);
   POINT ToClient(POINT screenPoint) const;
   void Transfer(IAsyncOperation* operation, DWORD effect);
+  bool Registered(TWinControl* control) const;
+  // Takes the control off the list (and off CurrentTarget).
+  void Forget(TWinControl* control);
   void EndTransfer();
 
  protected:
@@ -107,7 +117,6 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
 
   IDataObject* dataObject_ = nullptr;
   std::vector<TWinControl*> targets_;
-  std::vector<HWND> registered_;  // the handle each target was registered on
   TWinControl* currentTarget_ = nullptr;
   std::atomic<bool> asyncTransferRunning_ = false;
   int scrollBars_ = 0;  // 1 horizontal, 2 vertical
@@ -120,6 +129,20 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   TTimer* scrollTimer_;
   std::unique_ptr<TDropTargetTransferThread> transfer_;  // the last one, kept until the next or the end
   bool transferred_ = false;  // the drop's data went through a transfer of the data object's own
+};
+
+// An invisible child of zero width that registers its owner, a drop target, on its parent's window for as
+// long as that window exists: a parent window made anew makes the proxy's anew, which registers again.
+class TWinControlProxy : public TWinControl {
+  QZ_CLASS(TWinControlProxy, TWinControl)
+
+ public:
+  using TWinControl::TWinControl;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
 };
 
 // Reads the dropped data, drops it and ends the data object's operation on a thread of its own. The data

@@ -293,6 +293,7 @@ std::unique_ptr<TBitmap> CreateDragImage(const AnsiString& text) {
   canvas->Font()->SetName("tahoma");
   canvas->Font()->SetSize(10);
   canvas->Font()->SetColor(static_cast<TColor>(0xFFFFFF));
+  canvas->Font()->SetQuality(fqNonAntialiased);
   canvas->Brush()->SetStyle(bsClear);
   TPoint extent{};
   DrawTaggedText(canvas, text.c_str(), TRect{10, 0, width - 10, 20}, 1, DT_END_ELLIPSIS, nullptr, extent);

@@ -1,5 +1,6 @@
 // The module program: unit start-up, then either the colour-scheme take-over ("INSTALL") or the
 // § 35a statement form as the main form with its message loop.
+#include "dragdrop/DragDrop.h"
 #include "edits/IEditTools.h"
 #include "foundation/FoundationStartup.h"
 #include "foundation/UFileUtils.h"
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "INSTALL") == 0) qz::InstallColorSchemeFromHost("CalcIni/");
   else result = RunStatementForm(argc, argv);
   qz::RemoveLookAndFeel();  // the first unit to end
+  qz::DragDropShutdown();
   qz::RichTextControlShutdown();
   qz::ScriptEngineShutdown();
   qz::DoneAdressTools();

@@ -142,13 +142,14 @@ void TFont::Assign(TPersistent* source) {
   pitch_ = f->pitch_;
   width_ = f->width_;
   orientation_ = f->orientation_;
+  quality_ = f->quality_;
   Changed();
 }
 
 bool TFont::Equals(const TFont& o) const {
   return name_ == o.name_ && height_ == o.height_ && style_ == o.style_ && color_ == o.color_ &&
          charset_ == o.charset_ && pitch_ == o.pitch_ && width_ == o.width_ &&
-         orientation_ == o.orientation_;
+         orientation_ == o.orientation_ && quality_ == o.quality_;
 }
 
 HFONT TFont::Handle() {
@@ -162,6 +163,7 @@ HFONT TFont::Handle() {
     lf.lfUnderline = style_.Contains(fsUnderline);
     lf.lfStrikeOut = style_.Contains(fsStrikeOut);
     lf.lfCharSet = charset_;
+    lf.lfQuality = static_cast<Byte>(quality_);
     lf.lfPitchAndFamily = pitch_ == fpFixed ? FIXED_PITCH : pitch_ == fpVariable ? VARIABLE_PITCH : DEFAULT_PITCH;
     std::strncpy(lf.lfFaceName, name_.c_str(), sizeof(lf.lfFaceName) - 1);
     handle_ = CreateFontIndirect(&lf);
@@ -211,6 +213,12 @@ void TFont::SetColor(TColor color) {
 void TFont::SetCharset(TFontCharset charset) {
   if (charset == charset_) return;
   charset_ = charset;
+  Changed();
+}
+
+void TFont::SetQuality(TFontQuality quality) {
+  if (quality == quality_) return;
+  quality_ = quality;
   Changed();
 }
 

@@ -133,6 +133,8 @@ using TFontStyles = TSet<TFontStyle>;
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
 QZ_ENUM_INFO(TFontPitch, "fpDefault", "fpVariable", "fpFixed")
 using TFontCharset = Byte;
+// How the glyphs are smoothed; the values are the LOGFONT qualities (fqNonAntialiased: not at all).
+enum TFontQuality { fqDefault, fqDraft, fqProof, fqNonAntialiased, fqAntialiased, fqClearType, fqClearTypeNatural };
 
 class TFont : public TGraphicsObject {
   QZ_CLASS(TFont, TGraphicsObject)
@@ -167,6 +169,8 @@ class TFont : public TGraphicsObject {
   // Escapement and orientation of the text in tenths of a degree, counter-clockwise.
   Integer Orientation() const { return orientation_; }
   void SetOrientation(Integer orientation);
+  TFontQuality Quality() const { return quality_; }
+  void SetQuality(TFontQuality quality);
   // The same font attributes (colour included).
   bool Equals(const TFont& other) const;
 
@@ -186,6 +190,7 @@ class TFont : public TGraphicsObject {
   Integer pixelsPerInch_ = 96;
   Integer width_ = 0;
   Integer orientation_ = 0;
+  TFontQuality quality_ = fqDefault;
   HFONT handle_ = nullptr;
 };
 

@@ -144,5 +144,21 @@ TEST(BindingHelpers, NamesBlocksAndTheDragImage) {
   EXPECT_EQ(CreateDragImage(std::string(200, 'W'))->Width(), 200);
 }
 
+// The drag image's text is drawn without smoothing: inside the edge only the background and white.
+TEST(DragImage, TextIsWhiteOnTheBackgroundWithoutBlendedPixels) {
+  InitGui();
+  std::unique_ptr<TBitmap> image = CreateDragImage("Wort");
+  const PixelBuffer pixels = image->ToPixels();
+  int white = 0, other = 0;
+  for (int y = 2; y < image->Height() - 2; ++y)
+    for (int x = 2; x < image->Width() - 2; ++x) {
+      const std::uint32_t p = pixels.at(x, y) & 0xFFFFFF;
+      white += p == 0xFFFFFF;
+      other += p != 0xFFFFFF && p != 0x92A3CB;  // 0xCBA392 as a TColor
+    }
+  EXPECT_GT(white, 20);
+  EXPECT_EQ(other, 0);
+}
+
 }  // namespace
 }  // namespace qz

@@ -41,10 +41,13 @@ class FakeEnum final : public IEnumFORMATETC {
   ULONG refs_ = 1;
 };
 
-// A stream whose size lies: Stat reports `claimed` bytes, reads deliver only `bytes`.
+enum class StreamFault { None, Stat, Read };
+
+// A stream whose size lies: Stat reports `claimed` bytes, reads deliver only `bytes`; Stat or Read may fail.
 class ShortStream final : public IStream {
  public:
-  ShortStream(std::string bytes, std::uint64_t claimed) : bytes_(std::move(bytes)), claimed_(claimed) {}
+  ShortStream(std::string bytes, std::uint64_t claimed, StreamFault fault = StreamFault::None)
+      : bytes_(std::move(bytes)), claimed_(claimed), fault_(fault) {}
   HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {
@@ -53,6 +56,7 @@ class ShortStream final : public IStream {
     return left;
   }
   HRESULT Read(void* buffer, ULONG size, ULONG* read) override {
+    if (fault_ == StreamFault::Read) return E_FAIL;
     ULONG n = static_cast<ULONG>(std::min<std::size_t>(size, bytes_.size() - pos_));
     std::memcpy(buffer, bytes_.data() + pos_, n);
     pos_ += n;
@@ -67,6 +71,7 @@ class ShortStream final : public IStream {
   HRESULT SetSize(std::uint64_t) override { return E_NOTIMPL; }
   HRESULT CopyTo(IStream*, std::uint64_t, std::uint64_t*, std::uint64_t*) override { return E_NOTIMPL; }
   HRESULT Stat(STATSTG* st, DWORD) override {
+    if (fault_ == StreamFault::Stat) return E_FAIL;
     st->cbSize = claimed_;
     return S_OK;
   }
@@ -74,17 +79,36 @@ class ShortStream final : public IStream {
  private:
   std::string bytes_;
   std::uint64_t claimed_;
+  StreamFault fault_;
   std::size_t pos_ = 0;
   ULONG refs_ = 1;
 };
 
+// A release owner that counts its releases.
+class CountingOwner final : public IUnknown {
+ public:
+  HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return ++releases, 1; }
+  int releases = 0;
+};
+
 class FakeDataObject : public IDataObject {
  public:
+  ~FakeDataObject() {
+    for (HGLOBAL h : owned_) GlobalFree(h);
+  }
+  // Global memory handed out stays the owner's (released through it, freed with this object).
+  IUnknown* releaseOwner = nullptr;
+  // Global memory is handed out even when the request did not ask for it.
+  bool anyMedium = false;
   // Bytes of a format (index -1: any request without an index) handed out as global memory.
   void Offer(UINT format, std::string bytes, LONG index = -1) { data_[{format, index}] = std::move(bytes); }
   // A stream (with a lying size) for a format and index.
-  void OfferStream(UINT format, LONG index, std::string bytes, std::uint64_t claimed) {
+  void OfferStream(UINT format, LONG index, std::string bytes, std::uint64_t claimed,
+                   StreamFault fault = StreamFault::None) {
     streams_[{format, index}] = {std::move(bytes), claimed};
+    faults_[{format, index}] = fault;
   }
   std::map<UINT, std::string> set;  // what SetData received
 
@@ -95,16 +119,17 @@ class FakeDataObject : public IDataObject {
     *m = STGMEDIUM{};
     if (auto it = streams_.find({f->cfFormat, f->lindex}); it != streams_.end() && (f->tymed & TYMED_ISTREAM)) {
       m->tymed = TYMED_ISTREAM;
-      m->pstm = new ShortStream(it->second.first, it->second.second);
+      m->pstm = new ShortStream(it->second.first, it->second.second, faults_[it->first]);
       return S_OK;
     }
     auto it = data_.find({f->cfFormat, f->lindex});
     if (it == data_.end()) it = data_.find({f->cfFormat, -1});
-    if (it == data_.end() || !(f->tymed & TYMED_HGLOBAL)) return DV_E_FORMATETC;
+    if (it == data_.end() || !(anyMedium || (f->tymed & TYMED_HGLOBAL))) return DV_E_FORMATETC;
     m->tymed = TYMED_HGLOBAL;
     m->hGlobal = GlobalAlloc(GMEM_MOVEABLE, it->second.size());
     std::memcpy(GlobalLock(m->hGlobal), it->second.data(), it->second.size());
     GlobalUnlock(m->hGlobal);
+    if ((m->pUnkForRelease = releaseOwner)) owned_.push_back(m->hGlobal);
     return S_OK;
   }
   HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
@@ -134,8 +159,10 @@ class FakeDataObject : public IDataObject {
   }
 
  private:
+  std::vector<HGLOBAL> owned_;
   std::map<std::pair<UINT, LONG>, std::string> data_;
   std::map<std::pair<UINT, LONG>, std::pair<std::string, std::uint64_t>> streams_;
+  std::map<std::pair<UINT, LONG>, StreamFault> faults_;
 };
 
 // The bytes a data object renders for a format (empty when it renders none).

@@ -3,14 +3,20 @@
 #include "dragdrop/DragDropGraphics.h"
 #include "dragdrop/DragDropInternet.h"
 #include "dragdrop/DragDropPIDL.h"
+#include "dragdrop/DropSource.h"
 #include "dragdrop/DropTarget.h"
+#include "platform/rtl/Files.h"
 #include "platform/gui/ImageCodecs.h"
 #include "platform/rtl/Cp1252.h"
 #include "tests/dragdrop/FakeDataObject.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <unistd.h>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -65,14 +71,15 @@ TEST(Registry, PrioritiesOrderARunAndARepeatedPairMovesWithTheUnionOfSides) {
   int at = DataFormatMap().FindEntry(d, TRegA::StaticClass());
   ASSERT_GE(at, 0);
   EXPECT_EQ(DataFormatMap().Entries()[static_cast<std::size_t>(at)].Sides, both);
-  // The text format's own registrations fix the order a target reads and a source offers.
-  RegisterTextFormats();
+  // The text format's own registrations fix the order a target reads and a source offers; a text target
+  // registers mail text and HTML too, after them.
+  TDropTextTarget target(nullptr);
   std::string text;
   for (const auto& e : DataFormatMap().Entries())
     if (e.DataClass == TTextDataFormat::StaticClass()) text += e.ClipboardClass->ClassName() + " ";
   EXPECT_EQ(text,
             "TOEMTextClipboardFormat TLocaleClipboardFormat TAnsiTextClipboardFormat TRichTextClipboardFormat "
-            "TUnicodeTextClipboardFormat ");
+            "TUnicodeTextClipboardFormat TRFC822ClipboardFormat THTMLClipboardFormat ");
 }
 
 TEST(Conversions, KeysGiveEffectsAndNamesOfFormats) {
@@ -325,7 +332,6 @@ TEST(GraphicsFormats, PixelOffsetsComeFromTheHeader) {
 
 TEST(GraphicsFormats, ABitmapTravelsAsDibBitmapAndPaletteInRegistryOrder) {
   InitGui();
-  RegisterGraphicsFormats();
   TBitmapDataFormat source(nullptr);
   source.FillFor(cvSource);
   PixelBuffer pixels(3, 2, 0xFF000000);
@@ -373,7 +379,6 @@ TEST(GraphicsFormats, ABitmapTravelsAsDibBitmapAndPaletteInRegistryOrder) {
 
 TEST(GraphicsFormats, MetafilesArriveAsEnhancedMetafiles) {
   InitGui();
-  RegisterGraphicsFormats();
   const Word words[] = {1, 9, 0x300, 12, 0, 0, 3, 0, 0, 3, 0, 0};  // header and end record
   HMETAFILE wmf = SetMetaFileBitsEx(sizeof words, reinterpret_cast<const Byte*>(words));
   ASSERT_NE(wmf, nullptr);
@@ -420,6 +425,223 @@ TEST(GraphicsFormats, MetafilesArriveAsEnhancedMetafiles) {
   m.tymed = TYMED_MFPICT;
   m.hMetaFilePict = GlobalAlloc(GMEM_MOVEABLE, 4);
   EXPECT_FALSE(old.GetDataFromMedium(nullptr, m));
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+using namespace ddtest;
+
+std::string AnsiDescriptors(const std::vector<std::string>& names) {
+  std::string block = Dword(static_cast<DWORD>(names.size()));
+  for (const std::string& name : names) {
+    std::string d(332, '\0');
+    d.replace(72, name.size(), name);
+    block += d;
+  }
+  return block;
+}
+
+// Enters with the data object and drops it on a target that has no control: the result, the effect.
+std::pair<HRESULT, DWORD> Dropped(TCustomDropTarget& target, IDataObject* data) {
+  DWORD effect = DROPEFFECT_COPY;
+  target.DragEnter(data, 0, POINT{-5000, -5000}, &effect);
+  effect = DROPEFFECT_COPY;
+  HRESULT hr = target.Drop(data, 0, POINT{-5000, -5000}, &effect);
+  return {hr, effect};
+}
+
+TEST(InternetFormats, ATextTargetTakesTheFragmentOfAnHtmlOnlyDrop) {
+  TDropTextTarget target(nullptr);
+  std::string text;
+  target.OnDrop = [&](TObject*, TShiftState, POINT, DWORD&) { text = target.Text(); };
+  FakeDataObject data;
+  data.Offer(RegisterClipboardFormat("HTML Format"), MakeHtmlClipboardText("<b>fett</b>") + '\0');
+  EXPECT_EQ(Dropped(target, &data).first, S_OK);
+  EXPECT_EQ(text, "<b>fett</b>\r\n");
+}
+
+TEST(InternetFormats, LinksComeFromEachFormatAndRenderAsShortcuts) {
+  const UINT url = RegisterClipboardFormat("UniformResourceLocator");
+  const UINT descriptor = RegisterClipboardFormat("FileGroupDescriptor");
+  const UINT contents = RegisterClipboardFormat("FileContents");
+  const std::string folder = "/tmp/qz-dnd-url-" + std::to_string(getpid());
+  ForceDirectories(folder);
+  const std::string file = folder + "/Beispiel.url";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "[InternetShortcut]\r\nURL=http://www.example.org/\r\n";
+  }
+  auto hdrop = [](const std::string& name) { return Dword(20) + std::string(12, '\0') + Dword(0) + name + "\0\0"s; };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<UINT, std::pair<std::string, LONG>>> offered;
+    const char* link;
+    const char* title;
+  } cases[] = {
+      {"UniformResourceLocator", {{url, {"http://a.b/\0"s, -1}}}, "http://a.b/", ""},
+      {"text with ://", {{CF_TEXT, {"ftp://q.z/x\0"s, -1}}}, "ftp://q.z/x", ""},
+      {"text without ://", {{CF_TEXT, {"://nur Text\0"s, -1}}}, "", ""},
+      {"a .url file", {{CF_HDROP, {hdrop(file), -1}}}, "http://www.example.org/", "Beispiel"},
+      {"descriptor and contents",
+       {{descriptor, {AnsiDescriptors({"Seite.URL"}), -1}},
+        {contents, {"[InternetShortcut]\r\nURL=http://c.d/\r\n", 0}}},
+       "http://c.d/",
+       "Seite"},
+      {"contents that are no shortcut", {{descriptor, {AnsiDescriptors({"Seite.url"}), -1}}, {contents, {"x", 0}}}, "",
+       "Seite"},
+      {"no descriptor", {{descriptor, {Dword(0), -1}}}, "", ""},
+  };
+  TCustomDropMultiTarget owner(nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDataObject data;
+    for (const auto& [format, bytes] : c.offered) data.Offer(format, bytes.first, bytes.second);
+    TURLDataFormat link(&owner);
+    link.GetData(&data);
+    EXPECT_EQ(link.URL(), c.link);
+    EXPECT_EQ(WideToAnsi(link.Title()), c.title);
+  }
+
+  // A .url file that cannot be opened: the error reaches the drop.
+  FakeDataObject missing;
+  missing.Offer(CF_HDROP, hdrop(folder + "/fehlt.url"));
+  TCustomDropMultiTarget target(nullptr);
+  new TURLDataFormat(&target);
+  EXPECT_EQ(Dropped(target, &missing), std::make_pair(HRESULT{E_UNEXPECTED}, DWORD{DROPEFFECT_NONE}));
+  std::remove(file.c_str());
+  RemoveDir(folder);
+
+  TCustomDropMultiSource source(nullptr);
+  auto* out = new TURLDataFormat(&source);
+  out->SetURL("http://www.example.org/a/b.html");
+  const std::string shortcut = Rendered(&source, contents, TYMED_HGLOBAL, 0);
+  EXPECT_EQ(shortcut, "[InternetShortcut]\r\nURL=http://www.example.org/a/b.html\r\n");
+  const std::string block = Rendered(&source, descriptor);
+  ASSERT_EQ(block.size(), 4u + 332);
+  EXPECT_EQ(block.substr(0, 8), Dword(1) + Dword(0x8040));
+  EXPECT_EQ(block.substr(4 + 68, 4), Dword(31 + 26));
+  EXPECT_EQ(block.substr(4 + 72, 20), "www.example.org.url"s + '\0');
+  EXPECT_EQ(Rendered(&source, url), "http://www.example.org/a/b.html"s + '\0');
+}
+
+TEST(InternetFormats, HtmlLinesTravelThroughTheirFormat) {
+  THTMLDataFormat out(nullptr);
+  out.HTML()->Add("<HTML><BODY>");
+  out.HTML()->Add("Zeile \xE4");
+  out.HTML()->Add("</BODY></HTML>");
+  THTMLClipboardFormat format;
+  ASSERT_TRUE(out.AssignTo(&format));
+  THTMLClipboardFormat in;
+  ASSERT_TRUE(Read(in, Written(format)));
+  THTMLDataFormat back(nullptr);
+  ASSERT_TRUE(back.Assign(&in));
+  EXPECT_EQ(back.HTML()->Text(), out.HTML()->Text());
+}
+
+TEST(StreamFormats, FileContentsBecomeNamedStreams) {
+  RegisterFileFormats();
+  const UINT descriptor = RegisterClipboardFormat("FileGroupDescriptor");
+  const UINT contents = RegisterClipboardFormat("FileContents");
+  auto read = [](TStream* stream) {
+    std::string bytes(static_cast<std::size_t>(stream->Size()), '\0');
+    stream->ReadBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+    return bytes;
+  };
+  TCustomDropMultiTarget owner(nullptr);
+  struct Case {
+    const char* name;
+    bool descriptors;
+    StreamFault fault;
+    bool global;
+    std::string streams;  // name=bytes;...
+  } cases[] = {
+      {"two named files, the second claiming 4 GB", true, StreamFault::None, false, "eins.txt=AAA;zwei.txt=BB;"},
+      {"no descriptor: one unnamed file", false, StreamFault::None, false, "=CCC;"},
+      {"statistics fail: skipped", false, StreamFault::Stat, false, ""},
+      {"an answer in global memory: skipped", false, StreamFault::None, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDataObject data;
+    if (c.descriptors) {
+      data.Offer(descriptor, AnsiDescriptors({"eins.txt", "zwei.txt"}));
+      data.OfferStream(contents, 0, "AAA", 3);
+      data.OfferStream(contents, 1, "BB", 0xFFFFFFFFull);
+    } else if (c.global) {
+      data.anyMedium = true;
+      data.Offer(contents, "DDD");
+    } else {
+      data.OfferStream(contents, -1, "CCC", 3, c.fault);
+    }
+    TDataStreamDataFormat streams(&owner);
+    EXPECT_EQ(streams.GetData(&data), !c.streams.empty());
+    std::string got;
+    for (int i = 0; i < streams.Streams()->Count(); ++i)
+      got += streams.Streams()->Names(i) + "=" + read(streams.Streams()->Streams(i)) + ";";
+    EXPECT_EQ(got, c.streams);
+  }
+  // A descriptor count of 0 reads nothing; a failing read fails the drop, which the source survives.
+  FakeDataObject none;
+  none.Offer(descriptor, Dword(0));
+  none.OfferStream(contents, -1, "CCC", 3);
+  TDataStreamDataFormat empty(&owner);
+  EXPECT_FALSE(empty.GetData(&none));
+  FakeDataObject failing;
+  failing.OfferStream(contents, -1, "EEE", 3, StreamFault::Read);
+  TCustomDropMultiTarget target(nullptr);
+  new TDataStreamDataFormat(&target);
+  EXPECT_EQ(Dropped(target, &failing), std::make_pair(HRESULT{E_UNEXPECTED}, DWORD{DROPEFFECT_NONE}));
+}
+
+// Memory with a release owner stays the owner's: the stream reads a copy of its own.
+TEST(StreamFormats, GetStreamCopiesMemoryThatHasAReleaseOwner) {
+  RegisterFileFormats();
+  const UINT descriptor = RegisterClipboardFormat("FileGroupDescriptorW");
+  const UINT contents = RegisterClipboardFormat("FileContents");
+  for (bool owned : {true, false}) {
+    SCOPED_TRACE(owned ? "release owner" : "no release owner");
+    CountingOwner owner;
+    FakeDataObject data;
+    if (owned) data.releaseOwner = &owner;
+    std::string block = Dword(1) + std::string(592, '\0');
+    block.replace(4 + 72, 2, "a\0"s);
+    data.Offer(descriptor, block);
+    data.Offer(contents, "Inhalt", 0);
+    TCustomDropMultiTarget target(nullptr);
+    auto* files = new TVirtualFileStreamDataFormat(&target);
+    DWORD effect = DROPEFFECT_COPY;
+    ASSERT_EQ(target.DragEnter(&data, 0, POINT{-5000, -5000}, &effect), S_OK);
+    owner.releases = 0;
+    IStream* stream = files->FileContentsClipboardFormat()->GetStream(0);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(owner.releases, owned ? 1 : 0);
+    char bytes[16]{};
+    ULONG n = 0;
+    stream->Seek(0, STREAM_SEEK_SET, nullptr);
+    stream->Read(bytes, sizeof bytes, &n);
+    EXPECT_EQ(std::string(bytes, n), "Inhalt");
+    EXPECT_EQ(stream->Release(), 0u);
+    EXPECT_EQ(files->FileContentsClipboardFormat()->GetStream(1), nullptr);  // refused
+    target.DragLeave();
+  }
+}
+
+// A bitmap source on the clipboard hands its data over before its picture changes.
+TEST(GraphicsFormats, ABitmapSourceOffersDibAndFlushesTheClipboardOnAChange) {
+  InitGui();
+  TCustomDropMultiSource source(nullptr);
+  auto* bitmap = new TBitmapDataFormat(&source);
+  bitmap->Bitmap()->FromPixels(PixelBuffer(3, 2, 0xFF102030));
+  FORMATETC dib{CF_DIB, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  EXPECT_EQ(source.QueryGetData(&dib), S_OK);
+  ASSERT_TRUE(source.CopyToClipboard());
+  EXPECT_EQ(OleIsCurrentClipboard(&source), S_OK);
+  bitmap->Bitmap()->SetSize(5, 5);
+  EXPECT_EQ(OleIsCurrentClipboard(&source), S_FALSE);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
-// A source and a target through the drag loop on the queue, and drag detection on a scripted queue.
+// A source and a target through the drag loop on the queue, the windows a target is registered on, and drag
+// detection on a scripted queue.
 #include "dragdrop/DragDetect.h"
-#include "dragdrop/DragDropText.h"
+#include "dragdrop/DragDropInternet.h"
+#include "platform/controls/Clipbrd.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/ImgList.h"
 #include "platform/controls/StdCtrls.h"
 #include "tests/dragdrop/FakeDataObject.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -56,6 +60,12 @@ class DragLoopTest : public ::testing::Test {
     if (escape) SimulateMouse(right_->Handle(), POINT{8, 6}, MouseAction::Up), SimulateKey(nullptr, VK_ESCAPE, false);
     if (ctrl) SimulateKey(nullptr, VK_CONTROL, false);
     Pump();
+  }
+  // The proxies among a control's children.
+  static int Proxies(TWinControl* control) {
+    int n = 0;
+    for (int i = 0; i < control->ControlCount(); ++i) n += control->Controls(i)->Is<TWinControlProxy>();
+    return n;
   }
   TOwned<TForm> form_;
   TEdit* left_ = nullptr;
@@ -153,6 +163,235 @@ TEST_F(DragLoopTest, TheDragImageFollowsThePointerAndGoesAfterTheDrop) {
   }
 }
 
+TEST_F(DragLoopTest, RegisterAddsOrReplacesByMultiTargetAndSettingTargetReplacesAll) {
+  struct Case {
+    const char* name;
+    bool multi, loading;
+    std::function<void(TCustomDropTarget&, TEdit*, TEdit*)> steps;
+    bool aRegistered, bRegistered;
+  } cases[] = {
+      {"register a, b", false, false, [](auto& t, auto* a, auto* b) { t.Register(a), t.Register(b); }, false, true},
+      {"register a, b, multi", true, false, [](auto& t, auto* a, auto* b) { t.Register(a), t.Register(b); }, true, true},
+      {"target a, b", false, false, [](auto& t, auto* a, auto* b) { t.SetTarget(a), t.SetTarget(b); }, false, true},
+      {"target a, b, multi", true, false, [](auto& t, auto* a, auto* b) { t.SetTarget(a), t.SetTarget(b); }, false, true},
+      {"register a, none", false, false, [](auto& t, auto* a, auto*) { t.Register(a), t.Register(nullptr); }, false, false},
+      {"register a, none, multi", true, false, [](auto& t, auto* a, auto*) { t.Register(a), t.Register(nullptr); }, true, false},
+      {"register a, b while loading", false, true, [](auto& t, auto* a, auto* b) { t.Register(a), t.Register(b); }, true, true},
+      {"target a, b while loading, multi", true, true, [](auto& t, auto* a, auto* b) { t.SetTarget(a), t.SetTarget(b); }, true, true},
+      {"unknown control unregistered", false, false, [](auto& t, auto* a, auto* b) { t.Register(a), t.Unregister(b); }, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDropTextTarget target(nullptr);
+    target.MultiTarget = c.multi;
+    target.SetLoading(c.loading);
+    c.steps(target, left_, right_);
+    IDropTarget* self = &target;
+    EXPECT_EQ(RegisteredDropTarget(left_->Handle()) == self, c.aRegistered);
+    EXPECT_EQ(RegisteredDropTarget(right_->Handle()) == self, c.bRegistered);
+    EXPECT_EQ(target.TargetCount(), int{c.aRegistered} + int{c.bRegistered});
+  }
+  EXPECT_EQ(Proxies(left_) + Proxies(right_), 0);  // every target took its proxies along
+}
+
+// The proxy registers the target again on the window a new border style makes; without it the form is deaf.
+TEST_F(DragLoopTest, AFormMadeAnewStillTakesDropsThroughItsProxy) {
+  for (bool autoRegister : {true, false}) {
+    SCOPED_TRACE(autoRegister ? "AutoRegister" : "on the handle");
+    TDropTextSource source(nullptr);
+    source.SetText("Hallo");
+    TDropTextTarget target(nullptr);
+    target.AutoRegister = autoRegister;
+    target.SetTarget(form_.get());
+    EXPECT_EQ(Proxies(form_.get()), autoRegister ? 1 : 0);
+    std::string dropped;
+    target.OnDrop = [&](TObject*, TShiftState, POINT, DWORD&) { dropped = target.Text(); };
+    HWND before = form_->Handle();
+    form_->SetBorderStyle(form_->BorderStyle() == bsSizeable ? bsSingle : bsSizeable);
+    Pump();
+    ASSERT_NE(form_->Handle(), before);
+    Script(false, false);
+    EXPECT_EQ(source.Execute(), autoRegister ? drCopy : drCancel);
+    Release(false, false);
+    EXPECT_EQ(dropped, autoRegister ? "Hallo" : "");
+    target.Unregister(form_.get());
+    EXPECT_EQ(Proxies(form_.get()), 0);
+    EXPECT_EQ(RegisteredDropTarget(form_->Handle()), nullptr);
+    EXPECT_EQ(target.TargetCount(), 0);
+  }
+}
+
+TEST_F(DragLoopTest, AssignTakesClipboardTextAndASourcesDataAndRefusesOtherObjects) {
+  TDropTextTarget target(nullptr);
+  Clipboard()->SetAsText("vom Klemmbrett");
+  target.Assign(Clipboard());
+  EXPECT_EQ(target.Text(), "vom Klemmbrett");
+  EXPECT_EQ(target.DataObject(), nullptr);
+
+  TDropTextSource source(nullptr);
+  source.SetText("aus der Quelle");
+  target.Assign(&source);
+  EXPECT_EQ(target.Text(), "aus der Quelle");
+  EXPECT_EQ(target.DataObject(), nullptr);
+
+  TFont font;
+  try {
+    target.Assign(&font);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "TFont kann nicht zu TDropTextTarget zugewiesen werden");
+  }
+  EXPECT_EQ(target.Text(), "aus der Quelle");  // the data stay
+
+  TDropTextSource empty(nullptr);  // a data object without data: the assignment error, the data object gone
+  EXPECT_THROW(target.Assign(&empty), EConvertError);
+  EXPECT_EQ(target.DataObject(), nullptr);
+}
+
+TEST(DropSourceImages, SettersKeepTheIndexWithinTheList) {
+  InitGui();
+  auto list = [](int count) {
+    auto* images = new TImageList(nullptr);
+    TBitmap bitmap;
+    bitmap.FromPixels(PixelBuffer(16, 16, 0xFF00FF00));
+    for (int i = 0; i < count; ++i) images->Add(&bitmap, nullptr);
+    return images;
+  };
+  TOwned<TImageList> three(list(3)), one(list(1)), none(list(0));
+  struct Case {
+    const char* name;
+    TImageList* images;
+    int index;
+    bool loading;
+    int expected;
+  } cases[] = {
+      {"in the list", three.get(), 2, false, 2},
+      {"past the list: ignored", three.get(), 5, false, 0},
+      {"negative", three.get(), -3, false, -1},
+      {"no list", nullptr, 1, false, -1},
+      {"empty list", none.get(), 0, false, -1},
+      {"loading keeps any index", nullptr, 7, true, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDropTextSource source(nullptr);
+    EXPECT_EQ(source.ImageIndex(), -1);
+    EXPECT_EQ(source.ImageHotSpotX, 16);
+    source.SetImages(three.get());
+    source.SetImageIndex(0);
+    source.SetImages(c.images);
+    source.SetLoading(c.loading);
+    source.SetImageIndex(c.index);
+    EXPECT_EQ(source.ImageIndex(), c.expected);
+  }
+  // A new list without an image at the index resets it; a freed list leaves none.
+  TDropTextSource source(nullptr);
+  source.SetImages(three.get());
+  source.SetImageIndex(2);
+  source.SetImages(one.get());
+  EXPECT_EQ(source.ImageIndex(), -1);
+  TImageList* doomed = list(2);
+  source.SetImages(doomed);
+  source.SetImageIndex(1);
+  delete doomed;
+  EXPECT_EQ(source.Images(), nullptr);
+}
+
+TEST(DropSourceAsync, SwitchingTheTransferOffEndsTheAsynchronousMode) {
+  TDropTextSource source(nullptr);
+  EXPECT_EQ(source.SetAsyncMode(TRUE), E_NOTIMPL);
+  source.SetAllowAsyncTransfer(true);
+  BOOL async = FALSE;
+  ASSERT_EQ(source.SetAsyncMode(TRUE), S_OK);
+  ASSERT_EQ(source.StartOperation(nullptr), S_OK);
+  source.SetAllowAsyncTransfer(false);
+  source.GetAsyncMode(&async);
+  EXPECT_EQ(async, 0);
+  EXPECT_FALSE(source.InAsyncOperation());
+}
+
+// The list's image shows at the hot spot, its masked pixels left out; a handler of the source's own wins.
+TEST_F(DragLoopTest, TheImageListsImageIsTheDefaultDragImage) {
+  TImageList images(nullptr);
+  PixelBuffer pixels(16, 16, 0xFF00A000);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) pixels.at(x, y) = 0xFFFF00FF;  // the masked corner
+  TBitmap bitmap;
+  bitmap.FromPixels(pixels);
+  images.AddMasked(&bitmap, clFuchsia);
+  struct Case {
+    const char* name;
+    int index;
+    bool handler;
+    bool shown;
+    COLORREF at;  // the window's pixel under the pointer less the hot spot plus (8, 8)
+  } cases[] = {
+      {"the list's image", 0, false, true, RGB(0, 0xA0, 0)},
+      {"the handler's image", 0, true, true, RGB(0, 0, 0xFF)},
+      {"no index", -1, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDropTextSource source(nullptr);
+    source.SetText("Hallo");
+    source.ShowImage = true;
+    source.SetImages(&images);
+    source.SetImageIndex(c.index);
+    source.ImageHotSpotX = source.ImageHotSpotY = 4;
+    if (c.handler)
+      source.OnGetDragImage = [](TObject*, IDragSourceHelper* helper, bool& handled) {
+        SHDRAGIMAGE image;
+        image.sizeDragImage = SIZE{16, 16};
+        image.ptOffset = POINT{4, 4};
+        image.hbmpDragImage = CreateBitmapFromPixels(PixelBuffer(16, 16, 0xFF0000FF));
+        image.crColorKey = 0xFF00FF;
+        handled = helper->InitializeFromBitmap(&image, nullptr) == S_OK;
+      };
+    TDropTextTarget target(nullptr);
+    target.SetTarget(right_);
+    HWND shown = nullptr;
+    RECT at{};
+    COLORREF inside = 0, corner = 0;
+    target.OnDrop = [&](TObject*, TShiftState, POINT, DWORD&) {
+      if (!(shown = source.DragImageWindow())) return;
+      GetWindowRect(shown, &at);
+      HDC dc = GetDC(shown);
+      inside = GetPixel(dc, 8, 8);
+      corner = GetPixel(dc, 1, 1);
+      ReleaseDC(shown, dc);
+    };
+    Script(false, false);
+    EXPECT_EQ(source.Execute(), drCopy);
+    EXPECT_EQ(shown != nullptr, c.shown);
+    if (shown) {
+      POINT pointer{8, 6};
+      ClientToScreen(right_->Handle(), &pointer);
+      EXPECT_EQ(at.left, pointer.x - 4);
+      EXPECT_EQ(at.top, pointer.y - 4);
+      EXPECT_EQ(inside, c.at);
+      if (!c.handler) {
+        EXPECT_NE(corner, c.at);
+      }
+    }
+    Release(false, false);
+  }
+  // An image gone when the drag starts: a drag without image.
+  TDropTextSource source(nullptr);
+  source.SetText("Hallo");
+  source.ShowImage = true;
+  source.SetImages(&images);
+  source.SetImageIndex(0);
+  images.Clear();
+  TDropTextTarget target(nullptr);
+  target.SetTarget(right_);
+  bool shown = true;
+  target.OnDrop = [&](TObject*, TShiftState, POINT, DWORD&) { shown = source.DragImageWindow() != nullptr; };
+  Script(false, false);
+  EXPECT_EQ(source.Execute(), drCopy);
+  EXPECT_FALSE(shown);
+  Release(false, false);
+}
+
 // A target may carry the transfer on after the drop when both sides allow it: on a thread of its own, the
 // source learning the result once, from EndOperation; the end step comes back to the GUI thread.
 TEST_F(DragLoopTest, TransferTakenOverByTheTargetEndsTheOperationOnce) {
@@ -161,7 +400,7 @@ TEST_F(DragLoopTest, TransferTakenOverByTheTargetEndsTheOperationOnce) {
     SCOPED_TRACE(sourceAllows ? "both allow" : "the source does not");
     TDropTextSource source(nullptr);
     source.SetText("Hallo");
-    source.AllowAsyncTransfer = sourceAllows;
+    source.SetAllowAsyncTransfer(sourceAllows);
     std::vector<TDragResult> afterDrop;
     source.OnAfterDrop = [&](TObject*, TDragResult r, bool) { afterDrop.push_back(r); };
     TDropTextTarget target(nullptr);
@@ -275,7 +514,7 @@ TEST_F(DragLoopTest, ARestingPointerNearAnEdgeScrollsTheTarget) {
 
 TEST_F(DragLoopTest, EnumerationOffersEachFormatOnceAndSetDataKeepsUnknownFormats) {
   TDropTextSource source(nullptr);
-  source.SetText("x");
+  source.SetText("abcde");
   IEnumFORMATETC* e = nullptr;
   ASSERT_EQ(source.EnumFormatEtc(DATADIR_GET, &e), S_OK);
   std::vector<CLIPFORMAT> formats;
@@ -284,8 +523,12 @@ TEST_F(DragLoopTest, EnumerationOffersEachFormatOnceAndSetDataKeepsUnknownFormat
   e->Release();
   const CLIPFORMAT rtf = static_cast<CLIPFORMAT>(RegisterClipboardFormat("Rich Text Format"));
   const CLIPFORMAT preferred = static_cast<CLIPFORMAT>(RegisterClipboardFormat("Preferred DropEffect"));
-  // The feedback format has no data yet; the text offers its forms in registry order.
-  EXPECT_EQ(formats, (std::vector<CLIPFORMAT>{CF_OEMTEXT, CF_LOCALE, CF_TEXT, rtf, CF_UNICODETEXT}));
+  const CLIPFORMAT mail = static_cast<CLIPFORMAT>(RegisterClipboardFormat("Internet Message (rfc822/rfc1522)"));
+  const CLIPFORMAT html = static_cast<CLIPFORMAT>(RegisterClipboardFormat("HTML Format"));
+  // The feedback format has no data yet; the text offers its forms in registry order, mail text and HTML
+  // (priorities 2 and 3) after them.
+  EXPECT_EQ(formats, (std::vector<CLIPFORMAT>{CF_OEMTEXT, CF_LOCALE, CF_TEXT, rtf, CF_UNICODETEXT, mail, html}));
+  EXPECT_EQ(ExtractHtmlClipboardPart(ddtest::Rendered(&source, html), 0), "abcde\r\n");
   EXPECT_EQ(source.EnumFormatEtc(7, &e), E_NOTIMPL);
   source.SetPreferredDropEffect(DROPEFFECT_MOVE);
   ASSERT_EQ(source.EnumFormatEtc(DATADIR_GET, &e), S_OK);

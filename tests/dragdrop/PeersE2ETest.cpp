@@ -1,5 +1,6 @@
 // The roles of the peers run (peers-e2e.sh): a process that offers the formats on the clipboard or drags
 // them, and processes that read the clipboard or take a drop and write what arrived into the run's folder.
+#include "dragdrop/DragDropText.h"
 #include "platform/controls/Forms.h"
 #include "platform/gui/Ole.h"
 #include "platform/os/ClipboardFormats.h"
@@ -215,6 +216,16 @@ TEST_F(PeersE2E, DragSource) {
   ServeUntil("done");
 }
 
+// A text drag of ours on the first press: the text source offers mail text and HTML beside its text forms.
+TEST_F(PeersE2E, TextDragSource) {
+  ShowForm(0, "Quelle");
+  TDropTextSource source(nullptr);
+  source.SetText("<b>fett</b>");
+  Write("ready", "1");
+  DragOnFirstPress(&source, source);
+  ServeUntil("done");
+}
+
 // Virtual files alone: three names (a path, a name used twice, a name that climbs) and their contents.
 TEST_F(PeersE2E, VirtualFilesSource) {
   static FakeDataObject data;
@@ -297,6 +308,25 @@ TEST_F(PeersE2E, DropTarget) {
   }
   RevokeDragDrop(form->Handle());
   EXPECT_TRUE(target.dropped);
+  Write("dropped", "1");
+}
+
+// The form at x = 400 with a text target takes a drop and writes the text it got.
+TEST_F(PeersE2E, TextDropTarget) {
+  TForm* form = ShowForm(400, "Ziel");
+  TDropTextTarget target(nullptr);
+  bool dropped = false;
+  target.OnDrop = [&](TObject*, TShiftState, POINT, DWORD&) {
+    Write("got-text", target.Text());
+    dropped = true;
+  };
+  target.SetTarget(form);
+  Write("ready", "1");
+  for (int i = 0; i < 6000 && !dropped; ++i) {
+    Pump();
+    MsgWaitForInput(10);
+  }
+  EXPECT_TRUE(dropped);
   Write("dropped", "1");
 }
 

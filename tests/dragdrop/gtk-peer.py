@@ -3,7 +3,9 @@
 #   gtk-peer.py clipboard               prints what the clipboard gives as text, files, HTML and PNG
 #   gtk-peer.py drop-target OUT         a window at x = 400 that takes a drop and writes each type into OUT
 #   gtk-peer.py drop-files OUT          the same for files alone: their names and contents into OUT
+#   gtk-peer.py drop-text OUT           the same for text and HTML alone
 #   gtk-peer.py drag-source TEXT FILE…  a window at x = 0 that drags the text and the files
+#   gtk-peer.py drag-html HTML          a window at x = 0 that drags the HTML alone
 import sys
 import gi
 gi.require_version("Gtk", "3.0")
@@ -62,7 +64,7 @@ def drop_target(out, types=TYPES):
     def received(widget, context, x, y, data, info, time):
         got[types[info]] = data.get_data() or b""
         if len(got) == len(types):
-            if types != TYPES:  # files alone: read them as a program does while it takes the drop
+            if types == ["text/uri-list"]:  # files alone: read them as a program does while it takes the drop
                 copy_files(out, got["text/uri-list"])
             Gtk.drag_finish(context, True, False, time)
             for i, t in enumerate(types):
@@ -78,16 +80,18 @@ def drop_target(out, types=TYPES):
     Gtk.main()
 
 
-def drag_source(text, files):
+def drag_source(text, files, html=None):
     w = window(0, "GTK-Quelle")
     box = Gtk.EventBox()
     w.add(box)
-    box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK,
-                        [Gtk.TargetEntry.new("text/plain", 0, 0), Gtk.TargetEntry.new("text/uri-list", 0, 1)],
+    types = ["text/html"] if html is not None else ["text/plain", "text/uri-list"]
+    box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [Gtk.TargetEntry.new(t, 0, i) for i, t in enumerate(types)],
                         Gdk.DragAction.COPY)
 
     def get(widget, context, data, info, time):
-        if info == 0:
+        if html is not None:
+            data.set(Gdk.Atom.intern("text/html", False), 8, html.encode("utf-8"))
+        elif info == 0:
             data.set(Gdk.Atom.intern("text/plain", False), 8, text.encode("utf-8"))
         else:
             data.set_uris([GLib.filename_to_uri(f) for f in files])
@@ -106,5 +110,9 @@ if __name__ == "__main__":
         drop_target(sys.argv[2])
     elif mode == "drop-files":
         drop_target(sys.argv[2], ["text/uri-list"])
+    elif mode == "drop-text":
+        drop_target(sys.argv[2], ["text/plain", "text/html"])
+    elif mode == "drag-html":
+        drag_source("", [], sys.argv[2])
     else:
         drag_source(sys.argv[2], sys.argv[3:])

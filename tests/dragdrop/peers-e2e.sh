@@ -200,6 +200,36 @@ touch "$dir/done"
 wait $target || fail DropTarget
 [ $failed = 0 ] || logs "$dir"
 
+# ---- HTML between GTK and our text drags: our text target takes the fragment, GTK gets our HTML ------------
+new_case gtk-html-source
+role "$dir" TextDropTarget & target=$!
+if wait_for "$dir/ready" 20; then
+  /usr/bin/python3 "$here/gtk-peer.py" drag-html "<b>fett</b>" >"$dir/gtk.log" 2>&1 & source=$!
+  sleep 1.5
+  drag 100 500
+  wait_for "$dir/dropped" 20 && same "HTML-Fragment" "$(cat "$dir/got-text")" "<b>fett</b>"
+  wait $source
+fi
+touch "$dir/done"
+wait $target || fail TextDropTarget
+[ $failed = 0 ] || logs "$dir"
+
+new_case gtk-html-target
+/usr/bin/python3 "$here/gtk-peer.py" drop-text "$dir" >"$dir/gtk.log" 2>&1 & target=$!
+wait_for "$dir/gtk-ready" 20 && role "$dir" TextDragSource & source=$!
+if wait_for "$dir/ready" 20; then
+  sleep 0.5
+  drag 100 500
+  if wait_for "$dir/gtk-1" 20; then
+    same text/plain "$(cat "$dir/gtk-0")" "<b>fett</b>"
+    same text/html "$(tr -d '\r' <"$dir/gtk-1")" "$(printf '<HTML>\n<BODY>\n<!--StartFragment--><b>fett</b>\n<!--EndFragment-->\n</BODY>\n</HTML>')"
+  fi
+fi
+touch "$dir/done"
+wait $target || fail "GTK-Ziel"
+wait $source || fail TextDragSource
+[ $failed = 0 ] || logs "$dir"
+
 # ---- a GTK source that goes away in the middle of its drag over our window -----------------------------------
 new_case vanished
 role "$dir" DropTargetOutlivesItsPeer & target=$!

@@ -104,6 +104,42 @@ TEST_F(GraphicsTest, FontOrientationRotatesTheText) {
   EXPECT_TRUE(copy.Equals(font));
 }
 
+// A non-antialiased font draws only the text colour and the background: no blended edge pixels.
+TEST_F(GraphicsTest, FontQualityNonAntialiasedDrawsWithoutSmoothing) {
+  auto inkColours = [](TFontQuality quality) {
+    TBitmap b;
+    b.SetSize(60, 30);
+    TCanvas* c = b.Canvas();
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(Rect(0, 0, 60, 30));
+    c->Font()->SetName("DejaVu Sans");
+    c->Font()->SetHeight(-16);
+    c->Font()->SetColor(clBlack);
+    c->Font()->SetQuality(quality);
+    c->TextOut(2, 2, "Wort");
+    int blended = 0, black = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 60; ++x) {
+        const TColor p = c->Pixels(x, y);
+        black += p == clBlack;
+        blended += p != clBlack && p != clWhite;
+      }
+    return std::pair{black, blended};
+  };
+  auto [sharpInk, sharpBlend] = inkColours(fqNonAntialiased);
+  auto [smoothInk, smoothBlend] = inkColours(fqDefault);
+  EXPECT_GT(sharpInk, 20);
+  EXPECT_EQ(sharpBlend, 0);
+  EXPECT_GT(smoothBlend, 0);  // the probe would see smoothing
+  (void)smoothInk;
+  TFont font, copy;
+  font.SetQuality(fqNonAntialiased);
+  copy.Assign(&font);
+  EXPECT_EQ(copy.Quality(), fqNonAntialiased);
+  EXPECT_TRUE(copy.Equals(font));
+  EXPECT_FALSE(copy.Equals(TFont()));
+}
+
 TEST_F(GraphicsTest, BitmapsOwnTheirPaletteOthersKeepNone) {
   LOGPALETTE empty, lp;
   EXPECT_EQ(CreatePalette(&empty), nullptr);
