@@ -359,8 +359,8 @@ namespace {
 // character, then to its menu bar; true when one of them took it (or the form was freed on the way).
 bool TakenAsKeyMenu(TCustomForm* form, const TMessage& m) {
   const auto ch = static_cast<Word>(m.LParam);
-  if ((m.WParam & 0xFFF0) != SC_KEYMENU || ch <= ' ' || ch == '-' || IsIconic(form->Handle()) || GetCapture())
-    return false;
+  // Also while a pop-up holds the mouse: the calculator's "&Ok" answers Alt+O.
+  if ((m.WParam & 0xFFF0) != SC_KEYMENU || ch <= ' ' || ch == '-' || IsIconic(form->Handle())) return false;
   TDestroyWatch watch;
   if (form->Perform(CM_DIALOGCHAR, ch, KF_ALTDOWN_BIT) != 0 || watch.Destroyed(form)) return true;
   return MenuBarKey(MSG{form->Handle(), WM_SYSCHAR, ch, KF_ALTDOWN_BIT, GetMessageTime(), {}});
