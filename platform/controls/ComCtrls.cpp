@@ -1,5 +1,6 @@
 #include "platform/controls/ComCtrls.h"
 
+#include "platform/controls/StdCtrls.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
 
@@ -354,6 +355,19 @@ void TPageControl::CMFontChanged(TMessage& m) {
 
 void TPageControl::Dispatch(TMessage& m) {
   if (m.Msg == WM_SETFOCUS || m.Msg == WM_KILLFOCUS) Invalidate();
+  if (m.Msg == CM_DIALOGCHAR && CanFocus()) {
+    // A tab's accelerator shows its page as a click on the tab does and focuses the page's first control
+    // (the page control itself when the page has none).
+    for (TTabSheet* page : VisibleTabs()) {
+      if (!page->Enabled() || !IsAccel(static_cast<Word>(m.WParam), page->Caption())) continue;
+      if (page == activePage_ || ChangeByUser(page)) {
+        page->SelectNext(nullptr, true, true);
+        if (!IsChild(page->Handle(), GetFocus())) SetFocus();
+      }
+      m.Result = 1;
+      return;
+    }
+  }
   TCustomControl::Dispatch(m);
 }
 

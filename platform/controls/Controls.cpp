@@ -2,6 +2,7 @@
 
 #include "platform/controls/ControlSwitches.h"
 #include "platform/controls/ControlsConsts.h"
+#include "platform/controls/DestroyWatch.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/rtl/Format.h"
@@ -1405,7 +1406,9 @@ void TWinControl::NotifyControls(UINT msg) {
 }
 
 void TWinControl::Broadcast(TMessage& m) {
+  TDestroyWatch watch;
   for (TControl* c : std::vector<TControl*>(controls_)) {
+    if (watch.Destroyed(c)) continue;
     c->WindowProc(m);
     if (m.Result != 0) return;
   }
@@ -1460,6 +1463,17 @@ void TWinControl::WndProc(TMessage& m) {
   TControl::WndProc(m);
 }
 
+namespace {
+
+// A character that the focused control does not want (WM_GETDLGCODE) is offered to its form's controls.
+bool TakenAsDialogChar(TWinControl* control, const TMessage& m) {
+  if (control->Perform(WM_GETDLGCODE) & DLGC_WANTCHARS) return false;
+  TCustomForm* form = GetParentForm(control);
+  return form && form->Perform(CM_DIALOGCHAR, m.WParam, m.LParam) != 0;
+}
+
+}  // namespace
+
 void TWinControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case WM_PAINT: return WMPaint(m);
@@ -1482,7 +1496,13 @@ void TWinControl::Dispatch(TMessage& m) {
       return;
     case CN_KEYDOWN: case CN_SYSKEYDOWN: return CNKeyDown(m);
     case CN_KEYUP: return CNKeyUp(m);
-    case CN_CHAR: case CN_SYSCHAR: return CNChar(m);
+    case CN_CHAR:
+      if (TakenAsDialogChar(this, m)) {
+        m.Result = 1;
+        return;
+      }
+      return CNChar(m);
+    case CN_SYSCHAR: m.Result = 0; return;  // Alt with a character goes on as the window's menu command
     case CM_DIALOGKEY: return CMDialogKey(m);
     case CM_DIALOGCHAR: return CMDialogChar(m);
     case CM_CHILDKEY: return CMChildKey(m);
@@ -1762,7 +1782,11 @@ void TWinControl::CNKeyDown(TMessage& m) {
 }
 
 void TWinControl::CMDialogKey(TMessage& m) { Broadcast(m); }
-void TWinControl::CMDialogChar(TMessage& m) { Broadcast(m); }
+
+// The accelerators of hidden or disabled controls never act.
+void TWinControl::CMDialogChar(TMessage& m) {
+  if (Visible() && Enabled()) Broadcast(m);
+}
 
 // ---- graphic and custom controls ------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "platform/classes/Consts.h"
 #include "platform/controls/ControlClasses.h"
 #include "platform/controls/ControlsConsts.h"
+#include "platform/controls/DestroyWatch.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Menus.h"
@@ -352,6 +353,21 @@ void TCustomForm::CMShowingChanged(TMessage& m) {
   }
 }
 
+namespace {
+
+// Alt with a character (the keyboard's menu command, SC_KEYMENU) goes to the form's controls as a dialog
+// character, then to its menu bar; true when one of them took it (or the form was freed on the way).
+bool TakenAsKeyMenu(TCustomForm* form, const TMessage& m) {
+  const auto ch = static_cast<Word>(m.LParam);
+  // Also while a pop-up holds the mouse: the calculator's "&Ok" answers Alt+O.
+  if ((m.WParam & 0xFFF0) != SC_KEYMENU || ch <= ' ' || ch == '-' || IsIconic(form->Handle())) return false;
+  TDestroyWatch watch;
+  if (form->Perform(CM_DIALOGCHAR, ch, KF_ALTDOWN_BIT) != 0 || watch.Destroyed(form)) return true;
+  return MenuBarKey(MSG{form->Handle(), WM_SYSCHAR, ch, KF_ALTDOWN_BIT, GetMessageTime(), {}});
+}
+
+}  // namespace
+
 void TCustomForm::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case CM_VISIBLECHANGED:
@@ -359,6 +375,12 @@ void TCustomForm::Dispatch(TMessage& m) {
       break;
     case WM_CLOSE: return WMClose(m);
     case WM_ACTIVATE: return WMActivate(m);
+    case WM_SYSCOMMAND:
+      // A system command the form does not take itself is posted to the application, then handled by default
+      // (there an Alt character that nobody took beeps).
+      if (TakenAsKeyMenu(this, m)) return;
+      if (Application) PostMessage(Application->Handle(), CM_APPSYSCOMMAND, m.WParam, m.LParam);
+      break;
     case WM_NCCALCSIZE: case WM_NCPAINT: case WM_NCHITTEST: return MenuBarMessage(m);
     case WM_NCLBUTTONDOWN:
       if (m.WParam == HTMENU) {
@@ -632,6 +654,7 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
   InitGui();
   RegisterControlClasses();
+  Handle();  // the window that hears of the activation
 }
 
 HWND TApplication::Handle() {
@@ -642,6 +665,16 @@ HWND TApplication::Handle() {
 namespace {
 constexpr UINT_PTR kHintShowTimer = 1;
 constexpr UINT_PTR kHintHideTimer = 2;
+
+// Shift, Ctrl, Alt and the Windows keys alone make no short cut.
+bool IsModifierKey(WPARAM vk) {
+  switch (vk) {
+    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_LSHIFT: case VK_RSHIFT: case VK_LCONTROL:
+    case VK_RCONTROL: case VK_LMENU: case VK_RMENU: case VK_LWIN: case VK_RWIN:
+      return true;
+  }
+  return false;
+}
 }  // namespace
 
 void TApplication::WndProc(TMessage& m) {
@@ -655,6 +688,18 @@ void TApplication::WndProc(TMessage& m) {
       ActivateHint(p);
     }
     return;
+  }
+  switch (m.Msg) {
+    case WM_ACTIVATEAPP:
+      PostMessage(handle_, m.WParam ? CM_ACTIVATE : CM_DEACTIVATE, 0, 0);
+      break;
+    case CM_ACTIVATE:
+      if (OnActivate) OnActivate(this);
+      return;
+    case CM_DEACTIVATE:
+      CancelHint();
+      if (OnDeactivate) OnDeactivate(this);
+      return;
   }
   if (m.Msg == CM_RELEASE) {
     auto* form = reinterpret_cast<TCustomForm*>(m.LParam);
@@ -679,6 +724,7 @@ bool TApplication::Active() const { return GetActiveWindow() != nullptr; }
 
 void TApplication::Run() {
   InitGui();
+  Handle();
   if (mainForm_ && ShowMainForm) mainForm_->Show();
   while (!terminated_) {
     try {
@@ -707,9 +753,14 @@ bool TApplication::ProcessMessage(MSG& msg) {
   }
   bool handled = false;
   if (OnMessage) OnMessage(msg, handled);
-  if (!handled && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN))
+  if (!handled && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)) {
+    // The application hears of every key it checks for short cuts (the error balloon goes on it).
+    if (!IsModifierKey(msg.wParam)) PostMessage(Handle(), CM_APPKEYDOWN, msg.wParam, msg.lParam);
     handled = DispatchMenuShortCut(FindControl(msg.hwnd), static_cast<Word>(msg.wParam), KeyDataToShiftState(msg.lParam));
-  if (!handled && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) handled = MenuBarKey(msg);
+  }
+  // Alt with a hot key reaches the menu bar after the form's controls (as the form's menu command).
+  if (!handled && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && msg.message != WM_SYSCHAR)
+    handled = MenuBarKey(msg);
   if (!handled && !IsKeyMsg(msg)) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);

@@ -461,7 +461,7 @@ void TCustomLabel::Loaded() {
 
 void TCustomLabel::Dispatch(TMessage& m) {
   if (m.Msg == CM_DIALOGCHAR) {
-    if (focusControl_ && Enabled() && showAccelChar_ && IsAccel(static_cast<Word>(m.WParam), Caption()) &&
+    if (focusControl_ && Enabled() && Visible() && showAccelChar_ && IsAccel(static_cast<Word>(m.WParam), Caption()) &&
         focusControl_->CanFocus()) {
       focusControl_->SetFocus();
       m.Result = 1;
@@ -1580,7 +1580,7 @@ void TCustomStaticText::CMFontChanged(TMessage& m) {
 }
 
 void TCustomStaticText::CMDialogChar(TMessage& m) {
-  if (focusControl_ && Enabled() && showAccelChar_ && IsAccel(static_cast<Word>(m.WParam), Caption()) &&
+  if (focusControl_ && Enabled() && Visible() && showAccelChar_ && IsAccel(static_cast<Word>(m.WParam), Caption()) &&
       focusControl_->CanFocus()) {
     focusControl_->SetFocus();
     m.Result = 1;

@@ -1,6 +1,7 @@
 // The clipboard: data blocks held by the process while it owns the clipboard, published to the desktop
 // clipboard when the clipboard is closed after a change, and data of other programs read through the MIME
 // mapping of the platform.
+#include "platform/gui/Beep.h"
 #include "platform/gui/Metafiles.h"
 #include "platform/gui/MimeTable.h"
 #include "platform/gui/QtBridge.h"
@@ -268,6 +269,11 @@ HWND GetClipboardOwner() {
 
 HWND GetOpenClipboardWindow() { return St().open ? St().openWindow : nullptr; }
 
-BOOL MessageBeep(UINT) { return TRUE; }
+std::function<void(UINT)> MessageBeepHandler;
+
+BOOL MessageBeep(UINT type) {
+  if (MessageBeepHandler) MessageBeepHandler(type);
+  return TRUE;
+}
 
 }  // namespace qz

@@ -469,7 +469,10 @@ void KeyInput(UINT vkFlags, bool down, const AnsiString& text, bool autoRepeat, 
   bool extended = (vkFlags & 0x100) || (IsExtendedKey(vk) && !(vkFlags & 0x200));
   bool prevDown = (s.asyncKeyState[vk] & 0x80) != 0;
   bool altHeld = (s.asyncKeyState[VK_MENU] & 0x80) || vk == VK_MENU;
-  bool ctrlHeld = (s.asyncKeyState[VK_CONTROL] & 0x80) || vk == VK_CONTROL;
+  // AltGr (the right Alt key) types the German keyboard's third level as Ctrl+Alt does: characters, not
+  // system keys.
+  bool altGr = (s.asyncKeyState[VK_RMENU] & 0x80) || (vk == VK_MENU && extended);
+  bool ctrlHeld = (s.asyncKeyState[VK_CONTROL] & 0x80) || vk == VK_CONTROL || altGr;
   PressAsync(vk, down);
   if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) {
     UINT side = vk == VK_SHIFT ? VK_LSHIFT : vk == VK_CONTROL ? (extended ? VK_RCONTROL : VK_LCONTROL)

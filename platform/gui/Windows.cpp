@@ -1368,7 +1368,17 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_KEYMENU:
+          // Alt with a character nobody took: there is no system menu to open, the user hears a beep.
+          if (lParam && lParam != ' ') MessageBeep(0);
+          break;
       }
+      return 0;
+    case WM_SYSCHAR:
+      // Alt with a character is the keyboard's menu command of the top-level window (Alt+Tab and Alt+Esc
+      // belong to the desktop).
+      if ((lParam & KF_ALTDOWN_BIT) && wParam != VK_TAB && wParam != VK_ESCAPE)
+        Send(Root(w), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
       return 0;
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4 && (lParam & KF_ALTDOWN_BIT)) {

@@ -131,6 +131,18 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
   esc)
     start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1; key "$WIN" Escape; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"; expect_out "Bereich unverändert" ;;
+  alt)
+    # The buttons' accelerators from the keyboard: Alt+A ("&Abbrechen") closes without writing back; Alt+Ü
+    # ("&Übernehmen", the German keyboard's key) writes back as F3 does.
+    start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1; key "$WIN" alt+a; finish
+    [ $RC -eq 0 ] || fail "Alt+A $RC"; expect_out "Bereich unverändert"
+    footer() { sed -n '/^RTFFOOT als Text:/,/^DATA/p' "$OUT"; }
+    start auftrag-bad.txt --expect-write; click "$WIN" $TICKX $ROW1; key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "F3 $RC"; BYF3=$(footer); [ -n "$BYF3" ] || fail "no footer written"
+    # The tick is remembered: the second run starts with it.
+    start auftrag-bad.txt --expect-write; key "$WIN" alt+udiaeresis; finish
+    [ $RC -eq 0 ] || fail "Alt+Ü $RC"; expect_out "ACTION=WRITE"
+    [ "$(footer)" = "$BYF3" ] || fail "Alt+Ü wrote otherwise than F3: $(footer)" ;;
   sum)
     # A sum typed into the sum field: "." and a third decimal are refused, so 1.234,567 gives 1234,56 net.
     start auftrag-bad.txt --expect-write; click "$WIN" $SUMX $SUMY

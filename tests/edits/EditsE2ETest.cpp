@@ -1,5 +1,6 @@
 // End to end: a form of the I family's edits on a real X11 window under Xvfb, typed into and clicked by
-// xdotool: the mask edit, the calculator, completion, the exit checks and the error balloon.
+// xdotool: the mask edit, the calculator (its "&Ok" by Alt+O), completion, the exit checks and the error
+// balloon (gone when another program's window takes the focus).
 #include "edits/ICalculator.h"
 #include "edits/IComboBox.h"
 #include "edits/IEdit.h"
@@ -14,12 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace qz::edittest {
@@ -142,6 +146,23 @@ class EditsScenario {
     return !window_.empty() && Xdotool("windowfocus --sync " + window_) == 0;
   }
   int Xdotool(const std::string& args) { return std::system(("xdotool " + args + " 2>/dev/null").c_str()); }
+  // The window of a second X program (xlogo), started once and ended with the scenario.
+  std::string OtherProgramWindow() {
+    if (FILE* p = popen("xlogo -geometry 120x120+420+100 >/dev/null 2>&1 & echo $!", "r")) {
+      char pid[32] = {};
+      if (fgets(pid, sizeof pid, p)) otherPid_ = std::atoi(pid);
+      pclose(p);
+    }
+    if (otherPid_ <= 0) return {};
+    FILE* p = popen("xdotool search --sync --onlyvisible --classname xlogo 2>/dev/null | head -1", "r");
+    char id[64] = {};
+    const bool found = p && fgets(id, sizeof id, p);
+    if (p) pclose(p);
+    return found ? std::string(id, std::strcspn(id, "\n")) : std::string();
+  }
+  ~EditsScenario() {
+    if (otherPid_ > 0) kill(otherPid_, SIGTERM);
+  }
   // Keys (xdotool key syntax) or text typed into the form's window.
   void Keys(const std::string& keys) { Xdotool("key --window " + window_ + " --delay 50 " + keys); }
   void Type(const std::string& text) { Xdotool("type --window " + window_ + " --delay 50 '" + text + "'"); }
@@ -158,6 +179,7 @@ class EditsScenario {
  private:
   TOwned<TForm> form_;
   std::string window_;
+  pid_t otherPid_ = 0;
 };
 
 bool BalloonShows() { return CurrentBalloon && IsWindowVisible(CurrentBalloon->Handle()); }
@@ -195,6 +217,15 @@ TEST(EditsE2E, ScenarioChild) {
   EXPECT_TRUE(EditsScenario::Await([&] { return s.sum->Calculator() == nullptr; }));
   EXPECT_EQ(s.sum->Text(), "10,00");
 
+  // A typed sum taken by the accelerator of "&Ok": Alt+O.
+  s.Keys("alt+Down");
+  ASSERT_TRUE(EditsScenario::Await([&] { return s.sum->Calculator() != nullptr; }));
+  s.Type("12+30=");
+  EXPECT_TRUE(EditsScenario::Await([&] { return s.sum->Calculator()->Display() == "42"; }));
+  s.Keys("alt+o");
+  ASSERT_TRUE(EditsScenario::Await([&] { return s.sum->Calculator() == nullptr; })) << "Alt+O did not close";
+  EXPECT_EQ(s.sum->Text(), "42,00");
+
   // The combo completes "ber" to "Bern", the rest selected.
   s.place->SetFocus();
   s.Type("ber");
@@ -231,6 +262,19 @@ TEST(EditsE2E, ScenarioChild) {
   s.Type("0");
   EXPECT_TRUE(EditsScenario::Await([] { return CurrentBalloon == nullptr; }));
   EXPECT_EQ(s.date->Text(), "12.0");
+
+  // Another program's window takes the focus: the application is deactivated and the balloon (which its
+  // timer would keep for 4 s) goes within a second.
+  const std::string other = s.OtherProgramWindow();
+  ASSERT_FALSE(other.empty()) << "no window of another program";
+  ASSERT_TRUE(s.FocusWindow());
+  s.date->SetFocus();
+  s.Keys("Tab");
+  ASSERT_TRUE(EditsScenario::Await(BalloonShows)) << "no balloon for " << s.date->Text();
+  const auto shown = std::chrono::steady_clock::now();
+  s.Xdotool("windowfocus --sync " + other);
+  EXPECT_TRUE(EditsScenario::Await([] { return CurrentBalloon == nullptr; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - shown, std::chrono::seconds(1));
 }
 
 }  // namespace

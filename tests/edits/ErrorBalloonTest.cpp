@@ -1,5 +1,6 @@
-// The error balloon: shown by a refused exit, removed by typing, its timer or the edit; one per process; its
-// outline and size; hides posted for an earlier balloon spare the current one.
+// The error balloon: shown by a refused exit, removed by typing, keys, commands, the application's
+// deactivation, its timer or the edit; one per process; its outline and size; hides posted for an earlier
+// balloon spare the current one.
 #include "edits/IEdit.h"
 #include "edits/IEditTools.h"
 #include "edits/IMessageWindow.h"
@@ -72,7 +73,7 @@ TEST_F(ErrorBalloonTest, ARefusedExitShowsTheBalloonUnderTheEdit) {
   EXPECT_EQ(CurrentBalloon->Perform(WM_NCHITTEST, 0, MAKELPARAM(r.left + 10, r.top + 12)), HTTRANSPARENT);
 }
 
-TEST_F(ErrorBalloonTest, TypingTheTimerOrTheEditRemoveIt) {
+TEST_F(ErrorBalloonTest, TypingKeysCommandsDeactivationTheTimerOrTheEditRemoveIt) {
   const struct {
     const char* how;
     std::function<void()> act;
@@ -83,6 +84,15 @@ TEST_F(ErrorBalloonTest, TypingTheTimerOrTheEditRemoveIt) {
       {"valid exit", [&] {
          edit_->SetText("x");
          other_->SetFocus();
+       }},
+      {"key without character", [&] {
+         SimulateKey(edit_->Handle(), VK_RIGHT, true);
+         SimulateKey(edit_->Handle(), VK_RIGHT, false);
+       }},
+      {"system command", [&] { SendMessage(form_->Handle(), WM_SYSCOMMAND, SC_KEYMENU, 'q'); }},
+      {"another program activated", [&] {
+         Application->Handle();  // the window that hears of it (Application->Initialize makes it)
+         SetActiveWindow(nullptr);
        }},
   };
   for (const auto& c : cases) {

@@ -245,12 +245,18 @@ TEST_F(CalculatorEditTest, AltDownOpensEnterWritesTheResultBack) {
   EXPECT_EQ(edit_->SelLength(), 5);
   EXPECT_TRUE(edit_->Focused());
   EXPECT_EQ(edit_->Button()->State(), 0);
+  // Alt+O, the accelerator of "&Ok", takes the value as Enter does.
+  Press(VK_DOWN, true);
+  Press('2');
+  Press('O', true);
+  EXPECT_EQ(edit_->Calculator(), nullptr);
+  EXPECT_EQ(edit_->Text(), "2,00");
   // Esc and a focus loss close it without taking the value.
   Press(VK_DOWN, true);
   Press('7');
   Press(VK_ESCAPE);
   EXPECT_EQ(edit_->Calculator(), nullptr);
-  EXPECT_EQ(edit_->Text(), "15,50");
+  EXPECT_EQ(edit_->Text(), "2,00");
   Press(VK_DOWN, true);
   other_->SetFocus();
   Application->ProcessMessages();
