@@ -111,8 +111,10 @@ void T_CustomGrid::FireAfterCellInput() {
 }
 
 void T_CustomGrid::ShowEditorChar(char ch) {
-  if (editorShown_) return;
-  ShowEditor();
+  if (editorShown_ && editor_->Visible()) return;
+  // An editor scrolled out comes back with its cell.
+  if (editorShown_) ScrollIntoView(current_.Col, current_.Row);
+  else ShowEditor();
   if (editorShown_ && editor_ && editor_->HandleAllocated())
     PostMessage(editor_->Handle(), WM_CHAR, static_cast<Byte>(ch), 0);
 }

@@ -306,6 +306,11 @@ TEST_F(InplaceEditors, AnOpenEditorFollowsItsCellWhenRowsScrollOrGrow) {
   EXPECT_TRUE(editor->Visible());
   EXPECT_TRUE(editor->Focused());
   EXPECT_EQ(editor->BoundsRect(), cellRect());
+  grid_->SetTopRow(10);  // typing brings it back with its cell
+  TypeText("8");
+  EXPECT_TRUE(editor->Visible());
+  EXPECT_EQ(editor->BoundsRect(), cellRect());
+  EXPECT_EQ(grid_->GetCells(Preis, 3), "8");  // the editor took the focus back and selected its text
 
   grid_->SetRowHeights(2, 60);  // a row above grows
   EXPECT_EQ(editor->BoundsRect(), cellRect());

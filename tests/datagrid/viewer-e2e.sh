@@ -35,10 +35,10 @@ for x in 371 351 331; do xdotool mousemove --window "$W" $x 8; sleep 0.2; done
 xdotool mouseup 1; sleep 0.5
 key ctrl+q
 wait $P
-# A window too low for the order: Ctrl+Down scrolls while the price editor of line 3 is open, then a price
-# is typed into the editor where it now stands.
-start --height 120 --image "$OUT/scroll.png" >"$OUT/scroll.txt"
-key Down; key Down; for i in 1 2 3 4; do key Right; done
+# A window too low for the order: Ctrl+Down scrolls twice while the price editor of line 3 is open, then a
+# price is typed into the editor where it now stands.
+start --height 160 --image "$OUT/scroll.png" >"$OUT/scroll.txt"
+key Down; key Down; key Down; for i in 1 2 3 4; do key Right; done
 key ctrl+Down; key ctrl+Down
 xdotool type --delay 80 '61,5'; sleep 0.5
 key ctrl+q
