@@ -277,11 +277,20 @@ void TDataGrid::PaintMarker(const AnsiString& flags, const TRect& c, const TRect
 // ---- second lines ------------------------------------------------------------------------------------
 
 void TDataGrid::PaintSecondLine(int row, const AnsiString& text, TRect band) {
-  if (row < 1 || text.empty()) return;
+  if (row < 1) return;
   TCanvas* canvas = Canvas();
+  // A row-data handler paints the band's start and sets the least height and the text's indent.
+  int indent = 0, minimum = 0;
+  if (RowDataHandler && GetLongTextObject(row)->RowData()->HasData()) {
+    RowDataHandler->PaintCell(canvas, band);
+    if (text.empty()) return SetRowHeights(row, RowDataHandler->Height() + DefaultRowHeight());
+    indent = RowDataHandler->Indent();
+    minimum = RowDataHandler->Height();
+  }
+  if (text.empty()) return;
   const int rightEdge = band.right;
   band.right -= 2;
-  TRect measure{band.left + 2, band.top + 2, band.right - 2, band.bottom - 2};
+  TRect measure{band.left + 2 + indent, band.top + 2, band.right - 2, band.bottom - 2};
   const AnsiString shown = text.substr(0, MaxSecondChars);
   TRect needed = measure;
   DrawTextIn(canvas, shown, needed, SecondFlags | DT_CALCRECT);
@@ -289,24 +298,23 @@ void TDataGrid::PaintSecondLine(int row, const AnsiString& text, TRect band) {
   const int r = GetRowHeights(row);
   const int m = maxSecondHeight_;
   const int d = DefaultRowHeight();
-  if (r + 10 < h && m >= d + h) return SetRowHeights(row, d + h);
+  if (r + 10 < h && m >= d + h) return SetRowHeights(row, std::max(minimum, d + h));
   if (r + 10 >= h && m >= d + 10 + h) {
-    SetRowHeights(row, d + 10 + h);
+    SetRowHeights(row, std::max(minimum, d + 10 + h));
     measure.right = rightEdge - 4;
     DrawTextIn(canvas, shown, measure, SecondFlags | DT_NOCLIP);
     return;
   }
   // Too long for the row: drawn clipped, with the clip box.
-  SetRowHeights(row, m);
+  SetRowHeights(row, std::max(minimum, m));
   canvas->Brush()->SetStyle(bsSolid);
   canvas->FillRect(band);
-  TRect clipped{band.left + 2, band.top + 2, band.right - 2, band.bottom - 2};
+  TRect clipped{band.left + 2 + indent, band.top + 2, band.right - 2, band.bottom - 2};
   DrawTextIn(canvas, shown, clipped, SecondFlags);
   const int boxBottom = band.top + GetRowHeights(row) - 20;
   FrameIn(canvas, {band.left, boxBottom - ClipHeight, band.left + ClipWidth, boxBottom}, SymbolColor);
   if (clipPicture_) canvas->Draw(band.left, boxBottom - ClipHeight, clipPicture_.get());
 }
-
 
 // ---- drag images -------------------------------------------------------------------------------------
 

@@ -414,6 +414,39 @@ TEST_F(DataGridOnForm, FixedCellsAreRaisedAndAFocusedRowSelectionIsFramed) {
   EXPECT_GT(framed, (row.right - row.left) / 4);
 }
 
+class TFullRowData : public TCustomL2Data {
+ public:
+  using TCustomL2Data::TCustomL2Data;
+  bool HasData() override { return true; }
+};
+
+// Paints the start of a second line blue and asks for 60 pixels and an indent of 30.
+class TBandHandler : public TRowDataHandler {
+ public:
+  void PaintCell(TCanvas* canvas, const TRect& rect) override {
+    canvas->Brush()->SetColor(TColor(0xFF0000));
+    canvas->FillRect({rect.left, rect.top, rect.left + 30, rect.bottom});
+  }
+  int Height() override { return 60; }
+  int Indent() override { return 30; }
+};
+
+TEST_F(DataGridOnForm, ARowDataHandlerPaintsTheSecondLineBandAndSetsItsLeastHeight) {
+  grid_->SetUseSecondLine(true);
+  grid_->LeftStartSecond = 1;
+  grid_->RightEndSecond = 4;
+  grid_->RowDataClass = [](T_StringGrid* grid) { return new TFullRowData(grid); };
+  grid_->RowDataHandler.reset(new TBandHandler);
+  grid_->SetCells(-2, 2, "kurz");
+  RenderControl(grid_);  // each paint sizes the rows it reaches
+  RenderControl(grid_);
+  EXPECT_EQ(grid_->GetRowHeights(1), 60 + 17);  // no text: the handler's height below the first line
+  EXPECT_EQ(grid_->GetRowHeights(2), 60);       // a short text: at least the handler's height
+  const PixelBuffer image = RenderControl(grid_);
+  const TRect band = grid_->SecondLineTextRect(2, false);
+  EXPECT_EQ(image.at(band.left + 10, band.top + 5), Rgb(0xFF0000));
+}
+
 // Cells, titles and editors take the grid's font (here its colour) until a column's font is changed.
 TEST_F(DataGridOnForm, TheGridsFontReachesCellsTitlesAndEditors) {
   auto reddish = [](const PixelBuffer& image, const TRect& r) {
