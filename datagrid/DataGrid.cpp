@@ -8,6 +8,7 @@
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -109,6 +110,15 @@ TDataDefText ParseDataDef(std::string_view text) {
   return result;
 }
 
+// A number of a float or currency column as the float editor reads it: "," becomes the decimal separator,
+// and "." too when that changed the text. Under "," nothing changes.
+AnsiString WithDecimalSeparator(AnsiString text) {
+  const AnsiString before = text;
+  std::replace(text.begin(), text.end(), ',', DecimalSeparator);
+  if (text != before) std::replace(text.begin(), text.end(), '.', DecimalSeparator);
+  return text;
+}
+
 AnsiString ReadRest(TStream& stream) {
   AnsiString text(static_cast<std::size_t>(std::max<Int64>(stream.Size() - stream.Position(), 0)), '\0');
   if (!text.empty()) stream.ReadBuffer(text.data(), static_cast<Integer>(text.size()));
@@ -119,33 +129,92 @@ AnsiString ReadRest(TStream& stream) {
 
 // ---- columns ------------------------------------------------------------------------------------------
 
-TColumnTitle::TColumnTitle(TColumn* column) : column_(column), font_(new TFont) {}
+namespace {
+
+// Takes the font's attributes from the default one without raising its change notification.
+void RefreshFont(TFont* font, TFont* from) {
+  if (!from || font->Equals(*from)) return;
+  const TNotifyEvent changed = font->OnChange;
+  font->OnChange = nullptr;
+  font->Assign(from);
+  font->OnChange = changed;
+}
+
+// The owner's font with one change, given through its setter, which marks the font as assigned.
+template <class Owner>
+void ChangeFont(Owner* owner, const std::function<void(TFont&)>& change) {
+  TFont font;
+  font.Assign(owner->Font());
+  change(font);
+  owner->SetFont(&font);
+}
+
+}  // namespace
+
+TColumnTitle::TColumnTitle(TColumn* column) : column_(column), font_(new TFont) {
+  font_->OnChange = TNotifyEvent(this, &TColumnTitle::FontChanged);
+}
 
 void TColumnTitle::SetCaption(const AnsiString& value) {
   caption_ = value;
+  captionAssigned_ = true;
   column_->Changed(false);
 }
 
 void TColumnTitle::SetAlignment(TAlignment value) {
   alignment_ = value;
+  alignmentAssigned_ = true;
+  column_->Changed(false);
+}
+
+void TColumnTitle::SetFont(TFont* value) {
+  if (fontAssigned_ && font_->Equals(*value)) return;
+  font_->Assign(value);
+  FontChanged(font_.get());
+}
+
+TFont* TColumnTitle::Font() const {
+  if (!fontAssigned_) {
+    TDataGrid* grid = column_->Grid();
+    RefreshFont(font_.get(), grid ? grid->Font() : column_->Font());
+  }
+  return font_.get();
+}
+
+void TColumnTitle::FontChanged(TObject*) {
+  fontAssigned_ = true;
   column_->Changed(false);
 }
 
 void TColumnTitle::Assign(TPersistent* source) {
-  if (auto* title = dynamic_cast<TColumnTitle*>(source)) {
-    caption_ = title->caption_;
-    alignment_ = title->alignment_;
-    font_->Assign(title->font_.get());
-    return;
-  }
-  TPersistent::Assign(source);
+  auto* title = dynamic_cast<TColumnTitle*>(source);
+  if (!title) return TPersistent::Assign(source);
+  if (title->alignmentAssigned_) SetAlignment(title->alignment_);
+  if (title->captionAssigned_) SetCaption(title->caption_);
+  if (title->fontAssigned_) SetFont(title->font_.get());
+}
+
+void TColumnTitle::RestoreDefaults() {
+  const bool fontWasAssigned = fontAssigned_;
+  captionAssigned_ = alignmentAssigned_ = fontAssigned_ = false;
+  caption_.clear();
+  Font();
+  column_->Changed(fontWasAssigned);
+}
+
+void TColumnTitle::Publish(TPublisher<TColumnTitle>& p) {
+  p.Enum("Alignment", &TColumnTitle::Alignment, &TColumnTitle::SetAlignment).Stored(&TColumnTitle::IsAlignmentStored);
+  p.String("Caption", &TColumnTitle::Caption, &TColumnTitle::SetCaption).Stored(&TColumnTitle::IsCaptionStored);
+  p.Object("Font", &TColumnTitle::Font, &TColumnTitle::SetFont).Stored(&TColumnTitle::IsFontStored);
 }
 
 TColumn::TColumn(TCollection* collection) : TCollectionItem(nullptr), font_(new TFont) {
+  font_->OnChange = TNotifyEvent(this, &TColumn::FontChanged);
   if (collection) SetCollection(collection);
 }
 
-TColumn::~TColumn() = default;
+// Leaves the collection while it is still a whole column: the grid looks at its columns as they shrink.
+TColumn::~TColumn() { SetCollection(nullptr); }
 
 TDataGrid* TColumn::Grid() const {
   auto* columns = dynamic_cast<TDataGridColumns*>(Collection());
@@ -202,9 +271,38 @@ void TColumn::SetColor(TColor value) {
   Changed(false);
 }
 
+void TColumn::SetFont(TFont* value) {
+  if (fontAssigned_ && font_->Equals(*value)) return;
+  font_->Assign(value);
+  FontChanged(font_.get());
+}
+
+TFont* TColumn::Font() const {
+  if (!fontAssigned_) {
+    TDataGrid* grid = Grid();
+    RefreshFont(font_.get(), grid ? grid->Font() : nullptr);
+  }
+  return font_.get();
+}
+
+void TColumn::FontChanged(TObject*) {
+  fontAssigned_ = true;
+  Changed(false);
+}
+
 TStringList* TColumn::PickList() {
   if (!pickList_) pickList_.reset(new TStringList);
   return pickList_.get();
+}
+
+void TColumn::SetPickList(TStringList* value) {
+  if (!value) return pickList_.reset();
+  PickList()->Assign(value);
+}
+
+void TColumn::SetPopupMenu(TPopupMenu* value) {
+  popupMenu_ = value;
+  if (value && Grid()) value->FreeNotification(Grid());
 }
 
 bool TColumn::ReadOnly() const {
@@ -225,15 +323,21 @@ AnsiString TColumn::GetDisplayName() {
 }
 
 void TColumn::RestoreDefaults() {
-  title_.SetCaption({});
-  title_.SetAlignment(taLeftJustify);
-  alignmentAssigned_ = colorAssigned_ = readOnlyAssigned_ = false;
-  font_.reset(new TFont);
+  title_.RestoreDefaults();
+  const bool fontWasAssigned = fontAssigned_;
+  alignmentAssigned_ = colorAssigned_ = readOnlyAssigned_ = fontAssigned_ = false;
+  if (TDataGrid* grid = Grid()) {
+    RefreshFont(font_.get(), grid->Font());
+  } else {
+    TFont fresh;
+    RefreshFont(font_.get(), &fresh);
+  }
   pickList_.reset();
   buttonStyle_ = cbsAuto;
   SetWidth(20);
   checkField_ = limitToList_ = streaming_ = false;
   SetFieldName({});
+  Changed(fontWasAssigned);
 }
 
 void TColumn::Assign(TPersistent* source) {
@@ -244,11 +348,12 @@ void TColumn::Assign(TPersistent* source) {
   if (column->colorAssigned_) SetColor(column->color_);
   if (column->alignmentAssigned_) SetAlignment(column->alignment_);
   if (column->readOnlyAssigned_) SetReadOnly(column->readOnly_);
-  font_->Assign(column->font_.get());
+  if (column->fontAssigned_) SetFont(column->font_.get());
   title_.Assign(&column->title_);
   dropDownRows_ = column->dropDownRows_;
   buttonStyle_ = column->buttonStyle_;
   if (column->pickList_) PickList()->Assign(column->pickList_.get());
+  SetPopupMenu(column->popupMenu_);
   SetWidth(column->Width());
   SetFieldName(column->fieldName_);
   numericDigits_ = column->numericDigits_;
@@ -266,6 +371,33 @@ void TColumn::Assign(TPersistent* source) {
   if (Collection()) Collection()->EndUpdate();
 }
 
+void TColumn::Publish(TPublisher<TColumn>& p) {
+  p.String("EditMask", &TColumn::EditMask, &TColumn::SetEditMask);
+  p.Integer("MaxLength", &TColumn::MaxLength, &TColumn::SetMaxLength).Default(0);
+  p.Bool("LimitToList", &TColumn::LimitToList, &TColumn::SetLimitToList).Default(true);
+  p.Enum("Alignment", &TColumn::Alignment, &TColumn::SetAlignment).Stored(&TColumn::IsAlignmentStored);
+  p.Enum("ButtonStyle", &TColumn::ButtonStyle, &TColumn::SetButtonStyle).Default(cbsAuto);
+  p.Enum("Format", &TColumn::Format, &TColumn::SetFormat).Default(cfString);
+  p.Integer("Color", &TColumn::Color, &TColumn::SetColor).Stored(&TColumn::IsColorStored);
+  p.Integer("DropDownRows", &TColumn::DropDownRows, &TColumn::SetDropDownRows).Default(7);
+  p.Object("Font", &TColumn::Font, &TColumn::SetFont).Stored(&TColumn::IsFontStored);
+  p.Object("PickList", &TColumn::PickList, &TColumn::SetPickList);
+  p.Object("PopupMenu", &TColumn::PopupMenu, &TColumn::SetPopupMenu);
+  p.Bool("ReadOnly", &TColumn::ReadOnly, &TColumn::SetReadOnly).Stored(&TColumn::IsReadOnlyStored);
+  p.Object("Title", [](TColumn* c) { return c->Title(); }, &TColumn::SetTitle);
+  p.String("DisplayMask", &TColumn::DisplayMask, &TColumn::SetDisplayMask).Stored(true);
+  p.Integer("Width", &TColumn::Width, &TColumn::SetWidth);
+  p.String("FieldName", &TColumn::FieldName, &TColumn::SetFieldName);
+  p.Bool("CheckField", &TColumn::CheckField, &TColumn::SetCheckField).Default(false);
+  p.Integer("NumericDigits", &TColumn::NumericDigits, &TColumn::SetNumericDigits).Default(2);
+  p.Enum("NumericKind", &TColumn::NumericKind, &TColumn::SetNumericKind).Default(deCurrency);
+  p.Integer("NumericPrecision", &TColumn::NumericPrecision, &TColumn::SetNumericPrecision).Default(2);
+  p.Bool("ButtonExists", &TColumn::ButtonExists, &TColumn::SetButtonExists).Default(true);
+  p.Bool("Intern", &TColumn::Intern, &TColumn::SetIntern).Default(false);
+  p.Bool("Streaming", &TColumn::Streaming, &TColumn::SetStreaming).Default(false);
+  p.Integer("InternalCol", &TColumn::InternalCol);
+}
+
 TDataGridColumns::TDataGridColumns(TDataGrid* grid)
     : TOwnedCollection(grid, TColumn::StaticClass()), grid_(grid) {}
 
@@ -276,6 +408,13 @@ void TDataGridColumns::Notify(TCollectionItem* item, TCollectionNotification act
     if (column->fieldName_.empty()) column->fieldName_ = column->ClassName() + "-" + IntToStr(Count());
   }
   if (action != cnDeleting) grid_->ColumnsChanged(action == cnAdded ? Count() : Count() - 1);
+}
+
+void TDataGridColumns::Update(TCollectionItem* item) {
+  if (grid_->ComponentState().Contains(csLoading)) return;
+  if (grid_->ComponentState().Contains(csDesigning)) return grid_->Invalidate();
+  grid_->InvalidateCol(grid_->Col());
+  if (item) grid_->InvalidateCol(item->Index());
 }
 
 void TDataGridColumns::SaveWidths(TStream& stream) {
@@ -319,6 +458,7 @@ TDataGrid::TDataGrid(TComponent* owner, bool offScreen)
   HideEditor();
   SetColCount(ColCount());
   AcquireDragBitmap();
+  if (!offScreen_) clipPicture_ = MakeClipPicture();
   SetConstructed(true);
 }
 
@@ -483,8 +623,8 @@ void TDataGrid::SetAdjustGrid(const AnsiString& text) {
         measure.Canvas()->Font()->SetSize(base);
         SetDefaultRowHeight(static_cast<int>(std::ceil(measure.Canvas()->TextHeight("Wg") * 1.6)));
       }
-      column->Title()->Font()->SetSize(scaled);
-      column->Font()->SetSize(scaled);
+      ChangeFont(column->Title(), [&](TFont& f) { f.SetSize(scaled); });
+      ChangeFont(column, [&](TFont& f) { f.SetSize(scaled); });
     }
     SecondFont()->SetSize(scaled);
     // Once, not once per column: the factor would compound.
@@ -497,11 +637,39 @@ void TDataGrid::SetGlobalFontName(const AnsiString& name) {
   if (name == globalFontName_) return;
   globalFontName_ = name;
   for (int i = 0; i < columns_->Count(); ++i) {
-    columns_->GetItem(i)->Title()->Font()->SetName(name);
-    columns_->GetItem(i)->Font()->SetName(name);
+    ChangeFont(columns_->GetItem(i)->Title(), [&](TFont& f) { f.SetName(name); });
+    ChangeFont(columns_->GetItem(i), [&](TFont& f) { f.SetName(name); });
   }
   SecondFont()->SetName(name);
   if (!adjustGrid_.empty()) SetAdjustGrid(adjustGrid_);
+}
+
+// The data grid's own defaults of DefaultRowHeight and Options replace the base grid's.
+void TDataGrid::Publish(TPublisher<TDataGrid>& p) {
+  p.Integer("DefaultRowHeight", &T_CustomGrid::DefaultRowHeight, &T_CustomGrid::SetDefaultRowHeight).Default(17);
+  p.Set("Options", &T_CustomGrid::Options, &T_CustomGrid::SetOptions)
+      .Default(TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goColSizing, goEditing});
+  p.Object("Columns", [](TDataGrid* g) { return &g->Columns(); }, &TDataGrid::SetColumns);
+  p.Set("DataGridOptions", &TDataGrid::DataGridOptions, &TDataGrid::DataGridOptions).Default(TDataGridOptions{});
+  p.Integer("RowCountMin", &TDataGrid::RowCountMin, &TDataGrid::SetRowCountMin).Default(0);
+  p.Integer("SelectedIndex", &TDataGrid::SelectedIndex, &TDataGrid::SetSelectedIndex).Stored(false);
+  p.Object("EditorDataSet", &TDataGrid::EditorDataSet, &TDataGrid::SetEditorDataSet);
+  p.Bool("FullColumnsStreaming", &TDataGrid::FullColumnsStreaming, &TDataGrid::FullColumnsStreaming).Default(false);
+  p.Integer("MaxSecondHeight", &TDataGrid::MaxSecondHeight, &TDataGrid::SetMaxSecondHeight).Default(100);
+  // Write only: their effect is stored in the fonts they change.
+  p.String("AdjustGrid", &TDataGrid::AdjustGrid, &TDataGrid::SetAdjustGrid).Stored(false);
+  p.String("GlobalFontName", &TDataGrid::GlobalFontName, &TDataGrid::SetGlobalFontName).Stored(false);
+  p.Event("OnAfterloading", &TDataGrid::OnAfterloading);
+  p.Event("OnBeforeComboEditorSettings", &TDataGrid::OnBeforeComboEditorSettings);
+  p.Event("BeforeInsert", &TDataGrid::BeforeInsert);
+  p.Event("AfterInsert", &TDataGrid::AfterInsert);
+  p.Event("BeforeDelete", &TDataGrid::BeforeDelete);
+  p.Event("OnGetEditMask", &TDataGrid::OnGetEditMask);
+  p.Event("OnAppendRecord", &TDataGrid::OnAppendRecord);
+  p.Event("OnBeforeSetcell", &TDataGrid::OnBeforeSetcell);
+  p.Event("OnChangeColumnsLayout", &TDataGrid::OnChangeColumnsLayout);
+  p.Event("OnExternalDBGridEditor", &TDataGrid::OnExternalDBGridEditor);
+  p.Event("OnForceFormatThisCell", &TDataGrid::OnForceFormatThisCell);
 }
 
 // ---- cell notifications -------------------------------------------------------------------------------
@@ -561,6 +729,12 @@ void TDataGrid::WMSetFocus(TMessage& m) {
     }
   }
   T_StringGrid::WMSetFocus(m);
+}
+
+// Leaving closes the editor also with goAlwaysShowEditor.
+void TDataGrid::DoExit() {
+  T_StringGrid::DoExit();
+  if (!FocusInEditor()) HideEditor();
 }
 
 void TDataGrid::DoEnter() {
@@ -741,7 +915,7 @@ void TDataGrid::WriteDataDef(TStream& stream) {
   text += Quoted(SecondField) + "\r\n" + Quoted(EndMarker) + "\r\n" + header + Quoted(SecondField) + ",\r\n";
   for (int row = FixedRows(); row < RowCount(); ++row) {
     for (int i = 0; i < count; ++i) text += Quoted(EscapeCSVField(GetCells(i, row))) + ",";
-    text += Quoted(EscapeCSVField(GetCells(-2, row))) + ",\r\n";
+    text += Quoted(EscapeCSVField(LongText(row))) + ",\r\n";
   }
   stream.WriteBuffer(text.data(), static_cast<Integer>(text.size()));
 }
@@ -757,7 +931,12 @@ int TDataGrid::ReadDataDef(TStream& stream) {
     // Surplus fields are ignored; cells of missing fields stay as they are.
     for (std::size_t i = 0; i < targets.size() && !fields.AtEnd(); ++i) {
       AnsiString field = fields.Next();
-      if (targets[i] != NoTarget) SetCells(targets[i], row, UnescapeCSVField(field));
+      if (targets[i] == NoTarget) continue;
+      AnsiString text = UnescapeCSVField(field);
+      // Only numeric columns: a text column's commas are no decimal separators.
+      TColumn* column = ColumnAt(targets[i]);
+      if (column && column->Format() == cfNumber && column->NumericKind() != deInteger) text = WithDecimalSeparator(text);
+      SetCells(targets[i], row, text);
     }
     ++row;
   }

@@ -7,6 +7,7 @@
 
 #include "platform/classes/Collections.h"
 #include "platform/classes/StringLists.h"
+#include "platform/controls/Menus.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <functional>
@@ -23,8 +24,11 @@ class TColumn;
 QZ_DECLARE_EXCEPTION(EDataDefError, Exception);
 
 enum TColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone };
+QZ_ENUM_INFO(TColumnButtonStyle, "cbsAuto", "cbsEllipsis", "cbsNone")
 enum TColumnFormat { cfString, cfNumber, cfDate, cfdblocate, cfcombo, cfcheck };
+QZ_ENUM_INFO(TColumnFormat, "cfString", "cfNumber", "cfDate", "cfdblocate", "cfcombo", "cfcheck")
 enum TDataGridOption { dgoAppendRow, dgoInsertRow, dgoDeleteRow };
+QZ_ENUM_INFO(TDataGridOption, "dgoAppendRow", "dgoInsertRow", "dgoDeleteRow")
 using TDataGridOptions = TSet<TDataGridOption>;
 
 class TColumnTitle : public TPersistent {
@@ -35,16 +39,33 @@ class TColumnTitle : public TPersistent {
   TColumn* Column() const { return column_; }
   const AnsiString& Caption() const { return caption_; }
   void SetCaption(const AnsiString& value);
-  TFont* Font() const { return font_.get(); }
-  TAlignment Alignment() const { return alignment_; }
+  // The grid's font (without a grid the column's) until the font is changed.
+  TFont* Font() const;
+  // Marks the font as assigned.
+  void SetFont(TFont* value);
+  TAlignment Alignment() const { return alignmentAssigned_ ? alignment_ : taLeftJustify; }
   void SetAlignment(TAlignment value);
+  // Alignment, caption and font where the source's are assigned.
   void Assign(TPersistent* source) override;
+  // Forgets the assigned alignment, caption and font.
+  virtual void RestoreDefaults();
+
+  static void Publish(TPublisher<TColumnTitle>& p);
 
  private:
+  friend class TColumn;
+  void FontChanged(TObject* sender);
+  bool IsFontStored() const { return fontAssigned_; }
+  bool IsCaptionStored() const { return captionAssigned_ && !caption_.empty(); }
+  bool IsAlignmentStored() const { return alignmentAssigned_ && alignment_ != taLeftJustify; }
+
   TColumn* column_;
   AnsiString caption_;
   TOwned<TFont> font_;
   TAlignment alignment_ = taLeftJustify;
+  bool captionAssigned_ = false;
+  bool alignmentAssigned_ = false;
+  bool fontAssigned_ = false;
 };
 
 class TColumn : public TCollectionItem {
@@ -63,6 +84,7 @@ class TColumn : public TCollectionItem {
   void SetWidth(int value);
   TColumnTitle* Title() { return &title_; }
   const TColumnTitle* Title() const { return &title_; }
+  void SetTitle(TColumnTitle* value) { title_.Assign(value); }
   // The 0-based position in the grid's columns when the column was added.
   int Number() const { return number_; }
   int InternalCol() const { return number_; }
@@ -84,8 +106,16 @@ class TColumn : public TCollectionItem {
   void SetColor(TColor value);
   unsigned DropDownRows() const { return dropDownRows_; }
   void SetDropDownRows(unsigned value) { dropDownRows_ = value; }
-  TFont* Font() const { return font_.get(); }
+  // The grid's font until the font is changed.
+  TFont* Font() const;
+  // Marks the font as assigned.
+  void SetFont(TFont* value);
   TStringList* PickList();
+  // nullptr frees the list, anything else is copied.
+  void SetPickList(TStringList* value);
+  // The grid is told when the menu is freed.
+  TPopupMenu* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TPopupMenu* value);
   // True unless set: without a grid or without goEditing.
   bool ReadOnly() const;
   void SetReadOnly(bool value);
@@ -109,6 +139,8 @@ class TColumn : public TCollectionItem {
   void Assign(TPersistent* source) override;
   virtual void RestoreDefaults();
 
+  static void Publish(TPublisher<TColumn>& p);
+
  protected:
   // The field name trimmed, or the class name when that leaves nothing.
   AnsiString GetDisplayName() override;
@@ -117,6 +149,11 @@ class TColumn : public TCollectionItem {
   friend class TDataGridColumns;
   friend class TColumnTitle;
   TDataGrid* Grid() const;
+  void FontChanged(TObject* sender);
+  bool IsColorStored() const { return colorAssigned_; }
+  bool IsFontStored() const { return fontAssigned_; }
+  bool IsAlignmentStored() const { return alignmentAssigned_; }
+  bool IsReadOnlyStored() const { return readOnlyAssigned_; }
   template <class T>
   void Store(T& field, const T& value) {
     field = value;
@@ -132,6 +169,7 @@ class TColumn : public TCollectionItem {
   bool limitToList_ = true;
   TAlignment alignment_ = taRightJustify;
   bool alignmentAssigned_ = false;
+  bool fontAssigned_ = false;
   TColumnButtonStyle buttonStyle_ = cbsAuto;
   TColumnFormat format_ = cfString;
   TColor color_ = TColor(0xFFFFFF);
@@ -139,6 +177,7 @@ class TColumn : public TCollectionItem {
   unsigned dropDownRows_ = 7;
   TOwned<TFont> font_;
   TOwned<TStringList> pickList_;
+  TPopupMenu* popupMenu_ = nullptr;
   bool readOnly_ = false;
   bool readOnlyAssigned_ = false;
   AnsiString displayMask_;
@@ -167,6 +206,8 @@ class TDataGridColumns : public TOwnedCollection {
 
  protected:
   void Notify(TCollectionItem* item, TCollectionNotification action) override;
+  // Nothing while the grid loads; the current and the changed column are repainted.
+  void Update(TCollectionItem* item) override;
 
  private:
   TDataGrid* grid_;
@@ -183,6 +224,7 @@ using TBeforeComboEditorSettings = TMethodEvent<void(TObject* sender, int col, i
 using TForceFormatThisCell = TMethodEvent<void(int col, int row, bool& force)>;
 using TBeforeSetcellEvent =
     TMethodEvent<void(TObject* sender, int col, int row, AnsiString& value, const AnsiString& fieldName)>;
+using TChangeColumnsLayout = TMethodEvent<void(TObject* sender, TDataGridColumns* columns)>;
 
 class TDataGrid : public T_StringGrid {
   QZ_CLASS(TDataGrid, T_StringGrid)
@@ -196,6 +238,10 @@ class TDataGrid : public T_StringGrid {
 
   TDataGridColumns& Columns() { return *columns_; }
   const TDataGridColumns& Columns() const { return *columns_; }
+  // Copies the columns.
+  void SetColumns(TDataGridColumns* value) { columns_->Assign(value); }
+  int SelectedIndex() const { return Col(); }
+  void SetSelectedIndex(int value) { SetCol(value); }
   // Adds or frees columns at the end so that there is one column per grid column.
   void SetColCount(int value) override;
 
@@ -235,6 +281,10 @@ class TDataGrid : public T_StringGrid {
   void SetAdjustGrid(const AnsiString& text);
   // The font name of every column, its title and the second line.
   void SetGlobalFontName(const AnsiString& name);
+  const AnsiString& AdjustGrid() const { return adjustGrid_; }
+  const AnsiString& GlobalFontName() const { return globalFontName_; }
+  // Stored only.
+  bool FullColumnsStreaming = false;
 
   // DATADEF text: the definitions of every column, "SecondField", the header line and one line per data
   // row with each column's cell and the row's long text.
@@ -281,6 +331,28 @@ class TDataGrid : public T_StringGrid {
   // Asked whether a title row's cell is shown with its display mask.
   TForceFormatThisCell OnForceFormatThisCell;
   TNotifyEvent OnAfterloading;
+  // Never fired.
+  TChangeColumnsLayout OnChangeColumnsLayout;
+
+  // Unpublished hooks; nothing in the system sets them.
+  // After every window message.
+  std::function<void(TDataGrid* grid, TWinControl* editor, TMessage& message)> MessageHook;
+  // Replaces a title's text.
+  std::function<void(int col, TColumn* column, const AnsiString& text, AnsiString& result)> TitleTextHook;
+  // Replaces the text a dragged row shows.
+  std::function<void(TDataGrid* grid, AnsiString& text, int row)> RowDragTextHook;
+  // After column 0 of a data row was drawn.
+  std::function<void(TDataGrid* grid, int row, const TRect& rect)> RowHeaderHook;
+  // Chooses the editor of an ordinary cell instead of its column's format when it sets done.
+  std::function<void(TDataGrid* grid, int col, bool& done, TWinControl*& editor, TColumn* column, int row)>
+      EditorChoiceHook;
+  // Adjusts a chosen one-line editor last.
+  std::function<void(TWinControl* editor, TColumn* column, int row, int col)> ChoiceEditorHook;
+  // Asked before the external editor; clearing doContinue skips it.
+  std::function<void(const AnsiString& text, const AnsiString& fieldName, bool& doContinue, TPoint p, int row, int col)>
+      ExternalEditorPreHook;
+
+  static void Publish(TPublisher<TDataGrid>& p);
 
  protected:
   void Loaded() override;
@@ -300,6 +372,7 @@ class TDataGrid : public T_StringGrid {
   void DrawColDragImage(TCanvas* canvas, int col, int flag, const TRect& rect, int) override;
   void WMSetFocus(TMessage& m) override;
   void DoEnter() override;
+  void DoExit() override;
   void Dispatch(TMessage& m) override;
   void Notification(TComponent* component, TOperation operation) override;
   // By the row's marker and the column's format; the memo on the second line.
@@ -328,6 +401,8 @@ class TDataGrid : public T_StringGrid {
   // The text on the drag bitmap in the fixed colour, drawn onto the canvas at rect.
   void DrawDragText(TCanvas* canvas, const AnsiString& text, const TRect& rect, int flag, TFont* font,
                     TColor textColor, bool right);
+  static TOwned<TBitmap> MakeClipPicture();
+  void DrawFixedEdges(const TGridGeometry& g, const TRect& cell);
   // The bitmap the drag images of all data grids are drawn on, held while a grid uses it.
   static void AcquireDragBitmap();
   static void ReleaseDragBitmap();
@@ -342,9 +417,13 @@ class TDataGrid : public T_StringGrid {
   // The one-line editor of the cell, prepared but for its colours, text and read-only state.
   TI_CustomChoiceEdit* PrepareCellEditor(TColumn& column);
   void PrepareEditor(TCustomEdit* editor, const AnsiString& hint);
+  // The editor the editor-choice hook chose, prepared, or nullptr.
+  TWinControl* HookedEditor(TColumn& column);
   // The text the cell's editor starts with.
   AnsiString EditorStartText(const TColumn& column);
   void ExternalEditorMessage();
+  // A right click on a cell whose column has its own menu shows that menu.
+  void PopupColumnMenu(TMessage& m);
 
   bool offScreen_ = false;
   int editorColumn_ = -1;
@@ -361,6 +440,8 @@ class TDataGrid : public T_StringGrid {
   AnsiString adjustGrid_;
   AnsiString globalFontName_;
   TFontStyles titleStyle_{fsBold};
+  // Drawn at the clip box of a cut second line; none off-screen.
+  TOwned<TBitmap> clipPicture_;
 };
 
 }  // namespace qz

@@ -106,6 +106,11 @@ void TDataGrid::ChooseEditor(bool& second, TWinControl*& editor, bool& show) {
     editorColumn_ = Col();
     TColumn& column = *columns_->GetItem(Col());
     const AnsiString marker = GetRowMarker(Row());
+    if (TWinControl* chosen = HookedEditor(column)) {
+      editor = chosen;
+      show = true;
+      return;
+    }
     TI_CustomChoiceEdit* edit = PrepareCellEditor(column);
     edit->Font()->Assign(column.Font());
     if (marker == "t" || marker == "-") edit->Font()->SetStyle(titleStyle_);
@@ -120,12 +125,27 @@ void TDataGrid::ChooseEditor(bool& second, TWinControl*& editor, bool& show) {
     edit->SetCanEmpty(true);
     edit->SetColor(LightGrey);
     edit->SetShowHint(!edit->ReadOnly());
+    if (ChoiceEditorHook) ChoiceEditorHook(edit, &column, Row(), Col());
     edit->SetText(EditorStartText(column));
     editor = edit;
     show = true;
   } catch (const Exception&) {
     show = false;
   }
+}
+
+TWinControl* TDataGrid::HookedEditor(TColumn& column) {
+  if (!EditorChoiceHook || IsSpecialRow(Row())) return nullptr;
+  bool done = false;
+  TWinControl* chosen = nullptr;
+  EditorChoiceHook(this, Col(), done, chosen, &column, Row());
+  if (!done || !chosen) return nullptr;
+  chosen->SetVisible(false);
+  chosen->SetParent(this);
+  chosen->SetHint({});
+  chosen->SetShowHint(!GridReadOnly());
+  chosen->SetText(EditorStartText(column));
+  return chosen;
 }
 
 AnsiString TDataGrid::GetCellEditMask() {
@@ -143,7 +163,10 @@ void TDataGrid::SetEditorDataSet(TComponent* dataSet) {
 
 void TDataGrid::Notification(TComponent* component, TOperation operation) {
   T_StringGrid::Notification(component, operation);
-  if (operation == opRemove && component == editorDataSet_) editorDataSet_ = nullptr;
+  if (operation != opRemove || !columns_) return;
+  if (component == editorDataSet_) editorDataSet_ = nullptr;
+  for (int i = 0; i < columns_->Count(); ++i)
+    if (columns_->GetItem(i)->PopupMenu() == component) columns_->GetItem(i)->SetPopupMenu(nullptr);
 }
 
 void TDataGrid::RequestExternalEditor(TI_InplaceGridEdit* editor) {
@@ -156,13 +179,15 @@ void TDataGrid::RequestExternalEditor(TI_InplaceGridEdit* editor) {
 
 void TDataGrid::ExternalEditorMessage() {
   TColumn* column = ColumnAt(editorColumn_);
-  if (!OnExternalDBGridEditor) return;
+  const AnsiString fieldName = column ? column->FieldName() : AnsiString();
   try {
+    bool doContinue = true;
+    if (ExternalEditorPreHook) ExternalEditorPreHook(externalText_, fieldName, doContinue, externalPoint_, Row(), Col());
+    if (!doContinue || !OnExternalDBGridEditor) return;
     TAppendRecord2 append = [this](int col, int row, TComponent* dataSet) {
       if (OnAppendRecord) OnAppendRecord(nullptr, col, row, {}, dataSet);
     };
-    OnExternalDBGridEditor(externalText_, column ? column->FieldName() : AnsiString(), Col(), Row(), externalPoint_,
-                           append, editorDataSet_);
+    OnExternalDBGridEditor(externalText_, fieldName, Col(), Row(), externalPoint_, append, editorDataSet_);
   } catch (const Exception&) {
   }
 }
@@ -170,6 +195,20 @@ void TDataGrid::ExternalEditorMessage() {
 void TDataGrid::Dispatch(TMessage& m) {
   if (m.Msg == WM_DATAGRIDEXTEDITOR) return ExternalEditorMessage();
   T_StringGrid::Dispatch(m);
+  if (m.Msg == WM_RBUTTONUP) PopupColumnMenu(m);
+  if (MessageHook) MessageHook(this, Editor(), m);
+}
+
+void TDataGrid::PopupColumnMenu(TMessage& m) {
+  const TGridCoord cell = CellAtPoint(m.XPos(), m.YPos());
+  TColumn* column = cell.Y >= 0 ? ColumnAt(cell.X) : nullptr;
+  TPopupMenu* menu = column ? column->PopupMenu() : nullptr;
+  if (!menu || !menu->AutoPopup()) return;
+  Perform(WM_CANCELMODE, 0, 0);
+  menu->SetPopupComponent(this);
+  const TPoint at = ClientToScreen(m.Pos());
+  menu->Popup(at.x, at.y);
+  m.Result = 1;
 }
 
 }  // namespace qz

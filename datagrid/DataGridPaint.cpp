@@ -20,6 +20,9 @@ constexpr TColor GradientTop = TColor(0xFFFFFF);
 constexpr TColor GradientBottom = TColor(0xC0C0C0);
 constexpr int GradientBands = 20;
 constexpr int MaxSecondChars = 500;
+constexpr int ClipWidth = 20;
+constexpr int ClipHeight = 8;
+constexpr TColor ClipColor = TColor(0x606060);
 constexpr UINT DataFlags = DT_END_ELLIPSIS | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS | DT_WORDBREAK;
 constexpr UINT TitleFlags = DT_END_ELLIPSIS | DT_EDITCONTROL | DT_NOPREFIX | DT_WORDBREAK;
 constexpr UINT SecondFlags = DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS | DT_WORDBREAK;
@@ -49,6 +52,23 @@ const char* MarkerLetter(char marker) {
 
 }  // namespace
 
+// The paper clip of a second line too long for its row: 20 x 8 pixels, the box's frame showing around it.
+TOwned<TBitmap> TDataGrid::MakeClipPicture() {
+  TOwned<TBitmap> clip(new TBitmap);
+  clip->SetWidth(ClipWidth);
+  clip->SetHeight(ClipHeight);
+  TCanvas* c = clip->Canvas();
+  c->Brush()->SetColor(clFuchsia);
+  c->FillRect({0, 0, ClipWidth, ClipHeight});
+  clip->SetTransparentMode(tmFixed);
+  clip->SetTransparentColor(clFuchsia);
+  clip->SetTransparent(true);
+  c->Pen()->SetColor(ClipColor);
+  const TPoint wire[] = {{17, 5}, {4, 5}, {2, 4}, {4, 2}, {18, 2}, {19, 4}, {17, 7}, {1, 7}};
+  c->Polyline(wire);
+  return clip;
+}
+
 // ---- passes ------------------------------------------------------------------------------------------
 
 void TDataGrid::Paint() {
@@ -56,10 +76,14 @@ void TDataGrid::Paint() {
   const TGridGeometry g = CalcGeometry();
   const TColor fixed = FixedColor();
   PaintPass(g, 0, 0, 0, 0, g.Cols.FixedEnd, g.Rows.FixedEnd, {gdFixed}, fixed);
-  PaintPass(g, LeftCol(), 0, g.Cols.FixedEnd, 0, g.Cols.VisibleEnd, g.Rows.FixedEnd, {gdFixed}, fixed);
+  const int scrolledStart = g.Cols.FixedEnd - ColOffset();
+  PaintPass(g, LeftCol(), 0, scrolledStart, 0, g.Cols.VisibleEnd, g.Rows.FixedEnd, {gdFixed}, fixed);
   PaintPass(g, 0, TopRow(), 0, g.Rows.FixedEnd, g.Cols.FixedEnd, g.Rows.VisibleEnd, {gdFixed}, fixed);
-  PaintPass(g, LeftCol(), TopRow(), g.Cols.FixedEnd, g.Rows.FixedEnd, g.Cols.VisibleEnd, g.Rows.VisibleEnd, {},
+  PaintPass(g, LeftCol(), TopRow(), scrolledStart, g.Rows.FixedEnd, g.Cols.VisibleEnd, g.Rows.VisibleEnd, {},
             Color());
+  if (Options().Contains(goRowSelect) && DefaultDrawing() && Focused() &&
+      !ComponentState().Contains(csDesigning))
+    Canvas()->DrawFocusRect(CellBlockToScreen(GetSelection(), false));
   Canvas()->Brush()->SetColor(Color());
   if (g.Cols.VisibleEnd < g.Cols.AvailableExtent)
     Canvas()->FillRect({g.Cols.VisibleEnd, 0, g.Cols.AvailableExtent, g.Rows.VisibleEnd});
@@ -89,10 +113,25 @@ void TDataGrid::PaintPass(const TGridGeometry& g, int firstCol, int firstRow, in
           Canvas()->FillRect({cell.left, cell.top, cell.right, std::min(cell.bottom, cell.top + DefaultRowHeight())});
         }
         DrawCell(col, row, cell, cellState);
+        if (DefaultDrawing() && !scrollable && Ctl3D()) DrawFixedEdges(g, cell);
+        if (col == 0 && row >= FixedRows() && RowHeaderHook) RowHeaderHook(this, row, cell);
       }
     }
-    if (UseSecondLine() && row >= FixedRows()) DrawCell(-2, row, SecondLineTextRect(row, false), {});
+    if (UseSecondLine() && !SecondLineOff && row >= FixedRows())
+      DrawCell(-2, row, SecondLineTextRect(row, false), {});
   }
+}
+
+// Raised inner edges: right and left with the fixed vertical lines, bottom and top with the horizontal ones.
+void TDataGrid::DrawFixedEdges(const TGridGeometry& g, const TRect& cell) {
+  const UINT far = (Options().Contains(goFixedVertLine) ? BF_RIGHT : 0u) | (Options().Contains(goFixedHorzLine) ? BF_BOTTOM : 0u);
+  const UINT near = (Options().Contains(goFixedVertLine) ? BF_LEFT : 0u) | (Options().Contains(goFixedHorzLine) ? BF_TOP : 0u);
+  if ((far | near) == 0) return;
+  RECT r = cell;
+  if (!(far & BF_RIGHT)) r.right += g.Cols.LineWidth;
+  else if (!(far & BF_BOTTOM)) r.bottom += g.Rows.LineWidth;
+  DrawEdge(Canvas()->Handle(), &r, BDR_RAISEDINNER, far);
+  DrawEdge(Canvas()->Handle(), &r, BDR_RAISEDINNER, near);
 }
 
 // ---- cells -------------------------------------------------------------------------------------------
@@ -146,6 +185,11 @@ void TDataGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState sta
     text = DisplayText(*column, row, text);
     if (row < FixedRows()) {
       if (!column->Title()->Caption().empty()) text = column->Title()->Caption();
+      if (TitleTextHook) {
+        AnsiString result = text;
+        TitleTextHook(col, column, text, result);
+        text = result;
+      }
       alignment = column->Title()->Alignment();
       Canvas()->Font()->Assign(column->Title()->Font());
     }
@@ -233,11 +277,20 @@ void TDataGrid::PaintMarker(const AnsiString& flags, const TRect& c, const TRect
 // ---- second lines ------------------------------------------------------------------------------------
 
 void TDataGrid::PaintSecondLine(int row, const AnsiString& text, TRect band) {
-  if (row < 1 || text.empty()) return;
+  if (row < 1) return;
   TCanvas* canvas = Canvas();
+  // A row-data handler paints the band's start and sets the least height and the text's indent.
+  int indent = 0, minimum = 0;
+  if (RowDataHandler && GetLongTextObject(row)->RowData()->HasData()) {
+    RowDataHandler->PaintCell(canvas, band);
+    if (text.empty()) return SetRowHeights(row, RowDataHandler->Height() + DefaultRowHeight());
+    indent = RowDataHandler->Indent();
+    minimum = RowDataHandler->Height();
+  }
+  if (text.empty()) return;
   const int rightEdge = band.right;
   band.right -= 2;
-  TRect measure{band.left + 2, band.top + 2, band.right - 2, band.bottom - 2};
+  TRect measure{band.left + 2 + indent, band.top + 2, band.right - 2, band.bottom - 2};
   const AnsiString shown = text.substr(0, MaxSecondChars);
   TRect needed = measure;
   DrawTextIn(canvas, shown, needed, SecondFlags | DT_CALCRECT);
@@ -245,23 +298,23 @@ void TDataGrid::PaintSecondLine(int row, const AnsiString& text, TRect band) {
   const int r = GetRowHeights(row);
   const int m = maxSecondHeight_;
   const int d = DefaultRowHeight();
-  if (r + 10 < h && m >= d + h) return SetRowHeights(row, d + h);
+  if (r + 10 < h && m >= d + h) return SetRowHeights(row, std::max(minimum, d + h));
   if (r + 10 >= h && m >= d + 10 + h) {
-    SetRowHeights(row, d + 10 + h);
+    SetRowHeights(row, std::max(minimum, d + 10 + h));
     measure.right = rightEdge - 4;
     DrawTextIn(canvas, shown, measure, SecondFlags | DT_NOCLIP);
     return;
   }
   // Too long for the row: drawn clipped, with the clip box.
-  SetRowHeights(row, m);
+  SetRowHeights(row, std::max(minimum, m));
   canvas->Brush()->SetStyle(bsSolid);
   canvas->FillRect(band);
-  TRect clipped{band.left + 2, band.top + 2, band.right - 2, band.bottom - 2};
+  TRect clipped{band.left + 2 + indent, band.top + 2, band.right - 2, band.bottom - 2};
   DrawTextIn(canvas, shown, clipped, SecondFlags);
   const int boxBottom = band.top + GetRowHeights(row) - 20;
-  FrameIn(canvas, {band.left, boxBottom - 8, band.left + 20, boxBottom}, SymbolColor);
+  FrameIn(canvas, {band.left, boxBottom - ClipHeight, band.left + ClipWidth, boxBottom}, SymbolColor);
+  if (clipPicture_) canvas->Draw(band.left, boxBottom - ClipHeight, clipPicture_.get());
 }
-
 
 // ---- drag images -------------------------------------------------------------------------------------
 
@@ -296,6 +349,7 @@ void TDataGrid::DrawRowDragImage(TCanvas* canvas, int row, int flag, const TRect
   const int name = ColumnIndexByFieldName("Bezeichnung1");
   if (name >= 0) text += GetCells(name, row);
   text = Trim(text);
+  if (RowDragTextHook) RowDragTextHook(this, text, row);
   if (text.empty()) text = "Verschieben..";
   TFont font;
   font.Assign(Font());

@@ -177,9 +177,13 @@ class TRowDataHandler : public TObject {
   QZ_CLASS(TRowDataHandler, TObject)
 
  public:
+  virtual void PaintWindow(HDC dc, const TRect& rect) {}
   virtual void PaintCell(TCanvas* canvas, const TRect& rect) {}
   virtual int Height() { return 0; }
   virtual int Indent() { return 0; }
+  // The row's long text with its variables expanded into result.
+  virtual void ExpandText(TLongTextObject2* longText, int row, AnsiString& result, const AnsiString& text) {}
+  virtual int Value(TLongTextObject2* longText, int row) { return 0; }
   virtual void AfterSave(T_StringGrid* grid, int a, int b) {}
   virtual void AfterLoad(T_StringGrid* grid, const AnsiString& text1, const AnsiString& text2) {}
 };
@@ -230,6 +234,10 @@ class TInplaceEditor : public Base {
   void KeyUp(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+  void DoExit() override;
+  // After its own handling, the grid's OnEditorDblClick (the choice, grid and float editors).
+  void DblClick() override;
+  virtual bool NotifiesDblClick() const { return true; }
   // Enter goes to the grid also while the popup is open (with KeysWhilePopupOpen).
   virtual bool PassesEnterWhileOpen() const { return true; }
   // Esc never reaches the editor's own character handling.
@@ -284,6 +292,7 @@ class TI_InplaceComboEdit : public TInplaceEditor<TI_CustomComboBox> {
   void KeyDown(Word& key, TShiftState shift) override;
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
   bool KeepsEscape() const override { return false; }
+  bool NotifiesDblClick() const override { return false; }
 };
 
 // Numeric cells: the value shows through the cell's edit mask.
@@ -316,10 +325,15 @@ class TI_InplaceSecondEdit : public TCustomInplaceSecondEdit {
   void KeyUp(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void DoExit() override;
 
  private:
   // With a row-data handler: the hint on an empty memo.
   void PaintEmptyHint();
+  // The mouse is over the row data area of the row.
+  bool overRowData_ = false;
 };
 
 // ---- the grid model ----------------------------------------------------------------------------------
@@ -398,6 +412,9 @@ class T_CustomGrid : public TCustomControl {
   void SetDefaultRowHeight(int value);
   int GridLineWidth() const { return gridLineWidth_; }
   void SetGridLineWidth(int value);
+  // A client edge with Ctl3D, else a plain border; none with bsNone.
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle value);
   TColor FixedColor() const { return fixedColor_; }
   void SetFixedColor(TColor value);
   bool DefaultDrawing() const { return defaultDrawing_; }
@@ -490,15 +507,17 @@ class T_CustomGrid : public TCustomControl {
   void UpdateScrollBarRange();
   void UpdateScrollBarPos();
   void HandleScrollRequest(int bar, int code, int pos);
+  // The horizontal pixel offset of a one-column grid.
+  int ColOffset() const { return colOffset_; }
 
   // Editor: the derived grid chooses one per cell; every change in it is written to the cell at once.
   TWinControl* Editor() const { return editor_; }
   // The five in-place editors, made with the grid and kept for its lifetime.
-  TI_InplaceChoiceEdit* InplaceChoiceEdit() const { return choiceEdit_.get(); }
-  TI_InplaceGridEdit* InplaceGridEdit() const { return gridEdit_.get(); }
-  TI_InplaceComboEdit* InplaceComboEdit() const { return comboEdit_.get(); }
-  TI_InplaceFloatEdit* InplaceFloatEdit() const { return floatEdit_.get(); }
-  TI_InplaceSecondEdit* InplaceSecondEdit() const { return secondEdit_.get(); }
+  TI_InplaceChoiceEdit* InplaceChoiceEdit() const { return choiceEdit_; }
+  TI_InplaceGridEdit* InplaceGridEdit() const { return gridEdit_; }
+  TI_InplaceComboEdit* InplaceComboEdit() const { return comboEdit_; }
+  TI_InplaceFloatEdit* InplaceFloatEdit() const { return floatEdit_; }
+  TI_InplaceSecondEdit* InplaceSecondEdit() const { return secondEdit_; }
   // The edit mask of the column whose editor was chosen last.
   virtual AnsiString GetCellEditMask() { return {}; }
   // Into the current row's second line (grown to show a line of SecondFont), from the current column.
@@ -509,6 +528,10 @@ class T_CustomGrid : public TCustomControl {
   bool SecondLineOff = false;
   // The in-place editors offer their context menu only while set or with Ctrl held.
   bool EditorPopups = false;
+  // Extension points; nothing in the system sets them. A double click in the choice, grid or float editor.
+  std::function<void(TWinControl* editor)> OnEditorDblClick;
+  // F2 in the second line's memo.
+  std::function<void(TWinControl* memo)> OnSecondLineF2;
   bool EditorShown() const { return editorShown_; }
   TGridPosition EditorCell() const { return editorCell_; }
   bool SecondActive() const { return secondActive_; }
@@ -522,6 +545,7 @@ class T_CustomGrid : public TCustomControl {
   void SetEditorMode(bool value);
 
   void DefineProperties(TFiler* filer) override;
+  static void Publish(TPublisher<T_CustomGrid>& p);
 
   TRowChangingHook RowChanging;
   TRowChangedHook RowChanged;
@@ -532,6 +556,7 @@ class T_CustomGrid : public TCustomControl {
 
  protected:
   void CreateParams(TCreateParams& params) override;
+  void CMCtl3DChanged(TMessage& m) override;
   void WndProc(TMessage& message) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -551,6 +576,11 @@ class T_CustomGrid : public TCustomControl {
   virtual void PlaceEditor(TRect cell, bool redraw);
   void FireAfterCellInput();
   void ShowEditorChar(char ch);
+  TRect CellBlockToScreen(const TGridRect& rect, bool includeLine);
+  // The focus went into the grid's own editor.
+  bool FocusInEditor() const { return IsEditorWindow(GetFocus()); }
+  // The form tells only the editor when the focus leaves it: the grid is left too unless the focus came to it.
+  void EditorExited();
 
   // The drag images of a row or column move, drawn into rect of the canvas.
   virtual void DrawColDragImage(TCanvas* canvas, int col, int flag, const TRect& rect, int) {}
@@ -623,10 +653,10 @@ class T_CustomGrid : public TCustomControl {
   bool IsEditorWindow(HWND hwnd) const;
   void TabStep(TGridPosition& next, bool back) const;
   TGridAxis AxisFor(bool cols, int extent) const;
-  TRect CellBlockToScreen(const TGridRect& rect, bool includeLine);
   bool AxisBlock(const TGridAxis& axis, int lo, int hi, int& start, int& end) const;
   void FirstCellMoved(TGridCoord old);
   int ScrollStep(const TGridAxis& axis, int code, int pos, int min, int max) const;
+  void ScrollPixels(const TGridGeometry& g, int code, int pos);
   void InvalidateSelectionChange(const TGridRect& oldSelection);
   void InvalidateScreen(const TRect& rect, bool erase);
   void MoveAnchorToCurrent();
@@ -644,6 +674,7 @@ class T_CustomGrid : public TCustomControl {
   int defaultRowHeight_ = 24;
   int gridLineWidth_ = 1;
   TColor fixedColor_ = clBtnFace;
+  TBorderStyle borderStyle_ = bsSingle;
   TGridOptions options_ = DefaultOptions;
   TExtents colWidths_;
   TExtents rowHeights_;
@@ -666,6 +697,7 @@ class T_CustomGrid : public TCustomControl {
   bool secondReadOnly_ = false;
   bool updatingScrollRange_ = false;
   int gridState_ = 0;
+  int colOffset_ = 0;
   int sizingIndex_ = -1;
   int sizingPos_ = 0;
   int sizingOfs_ = 0;
@@ -678,12 +710,17 @@ class T_CustomGrid : public TCustomControl {
   TMoveArrows moveArrows_;
   TOwned<TDragImageList> dragImages_;
   TOwned<TFont> secondFont_;
-  TOwned<TI_InplaceChoiceEdit> choiceEdit_;
-  TOwned<TI_InplaceGridEdit> gridEdit_;
-  TOwned<TI_InplaceComboEdit> comboEdit_;
-  TOwned<TI_InplaceFloatEdit> floatEdit_;
-  TOwned<TI_InplaceSecondEdit> secondEdit_;
+  // Owned by the grid as components.
+  TI_InplaceSecondEdit* secondEdit_;
+  TI_InplaceChoiceEdit* choiceEdit_;
+  TI_InplaceFloatEdit* floatEdit_;
+  TI_InplaceGridEdit* gridEdit_;
+  TI_InplaceComboEdit* comboEdit_;
 };
+
+QZ_ENUM_INFO(T_CustomGrid::TGridOption, "goFixedVertLine", "goFixedHorzLine", "goVertLine", "goHorzLine",
+             "goDrawFocusSelected", "goRowSizing", "goColSizing", "goRowMoving", "goColMoving", "goEditing", "goTabs",
+             "goRowSelect", "goAlwaysShowEditor", "goThumbTracking")
 
 class T_DrawGrid : public T_CustomGrid {
   QZ_CLASS(T_DrawGrid, T_CustomGrid)
@@ -699,6 +736,8 @@ class T_DrawGrid : public T_CustomGrid {
   TSelectCellEvent OnSelectCell;
   TSetEditEvent OnSetEditText;
   TNotifyEvent OnTopLeftChanged;
+
+  static void Publish(TPublisher<T_DrawGrid>& p);
 
  protected:
   void DrawCell(int col, int row, const TRect& rect, TGridDrawState state) override;
@@ -750,6 +789,8 @@ class T_StringGrid : public T_DrawGrid {
 
   // Column -1 reads empty; column -2 is the row's long text without one trailing CR LF.
   AnsiString GetCells(int col, int row) const;
+  // The row's long text as stored, byte for byte (what the DATADEF text carries).
+  AnsiString LongText(int row) const;
   // Column -1 ignores the write, column -2 writes the long text; ERangeError outside the grid.
   virtual void SetCells(int col, int row, const AnsiString& text);
   TObject* GetObjects(int col, int row) const;
@@ -773,7 +814,13 @@ class T_StringGrid : public T_DrawGrid {
   TOwned<TRowDataHandler> RowDataHandler;
   THoverHintClass HoverHintClass;
   std::function<void(TCustomL2Data* rowData)> OnLongTextClick;
-  // The long text of the row data's row opened in a larger view: OnLongTextClick.
+  // Made for a row's long text when OnLongTextClick is unset and freed at once; nothing in the system sets it.
+  std::function<TObject*(TObject* owner, T_StringGrid* grid, int row, TLongTextObject2* longText, bool readOnly,
+                         int flags)>
+      LongTextDialogClass;
+  TObject* DialogOwner = nullptr;
+  // The long text of the row data's row opened in a larger view: OnLongTextClick, else the dialog class, after
+  // which the grid takes the focus back.
   void OpenLongText(TCustomL2Data* rowData);
 
  protected:

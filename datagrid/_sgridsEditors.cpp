@@ -14,6 +14,7 @@ namespace qz {
 namespace {
 
 constexpr int ComboItemAccepted = 10017;
+constexpr DWORD RowDataHoverTime = 1000;
 
 bool IsOnly(TShiftState shift, TShiftStateItem item) {
   return shift * TShiftState{ssShift, ssAlt, ssCtrl} == TShiftState{item};
@@ -142,6 +143,18 @@ void TInplaceEditor<Base>::KeyPress(char& key) {
 }
 
 template <class Base>
+void TInplaceEditor<Base>::DoExit() {
+  Base::DoExit();
+  if (Grid) Grid->EditorExited();
+}
+
+template <class Base>
+void TInplaceEditor<Base>::DblClick() {
+  Base::DblClick();
+  if (Grid && Grid->OnEditorDblClick && NotifiesDblClick()) Grid->OnEditorDblClick(this);
+}
+
+template <class Base>
 bool TInplaceEditor<Base>::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
   if (!Grid) return Base::DoMouseWheel(shift, wheelDelta, mousePos);
   Grid->DoMouseWheel(shift, wheelDelta, mousePos);
@@ -256,6 +269,9 @@ void TI_InplaceSecondEdit::KeyDown(Word& key, TShiftState shift) {
     case VK_F4:
       if (Grid && !ReadOnly()) OpenCurrentLongText(Grid);
       return;
+    case VK_F2:
+      if (Grid && Grid->OnSecondLineF2) Grid->OnSecondLineF2(this);
+      return;
     case VK_ESCAPE:
     case VK_F8:
       if (Grid) Grid->LeaveSecondLine();
@@ -300,9 +316,30 @@ void TI_InplaceSecondEdit::Dispatch(TMessage& m) {
     case WM_PAINT:
       TCustomInplaceSecondEdit::Dispatch(m);
       return PaintEmptyHint();
+    case WM_MOUSEHOVER:
+      TCustomInplaceSecondEdit::Dispatch(m);
+      if (Grid) ShowRowDataHoverHint(Grid);
+      return;
     default:
       TCustomInplaceSecondEdit::Dispatch(m);
   }
+}
+
+// With a row-data handler the row-data area at the memo's left shows the hand and opens the long text.
+void TI_InplaceSecondEdit::MouseMove(TShiftState shift, int x, int y) {
+  TCustomInplaceSecondEdit::MouseMove(shift, x, y);
+  overRowData_ = Grid && StartRowDataHover(Grid, this, Left() + x, RowDataHoverTime, Top() + y);
+  if (overRowData_) ::qz::SetCursor(CursorHandleOf(crHandPoint));
+}
+
+void TI_InplaceSecondEdit::DoExit() {
+  TCustomInplaceSecondEdit::DoExit();
+  if (Grid) Grid->EditorExited();
+}
+
+void TI_InplaceSecondEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft && overRowData_ && Grid) return OpenCurrentLongText(Grid);
+  TCustomInplaceSecondEdit::MouseDown(button, shift, x, y);
 }
 
 // With a row-data handler, an empty memo the user may write in says how.
@@ -314,10 +351,7 @@ void TI_InplaceSecondEdit::PaintEmptyHint() {
   HDC dc = GetDC(Handle());
   TCanvas canvas;
   canvas.SetHandle(dc);
-  if (hasData) {
-    TRect r = ClientRect();
-    grid->RowDataHandler->PaintCell(&canvas, r);
-  }
+  if (hasData) grid->RowDataHandler->PaintWindow(dc, ClientRect());
   if (Text().empty() && !ReadOnly()) {
     canvas.Font()->Assign(Font());
     canvas.Font()->SetColor(TColor(0x808080));
@@ -351,7 +385,17 @@ void T_CustomGrid::LeaveSecondLine() {
 }
 
 void T_StringGrid::OpenLongText(TCustomL2Data* rowData) {
-  if (OnLongTextClick) OnLongTextClick(rowData);
+  if (OnLongTextClick) return OnLongTextClick(rowData);
+  if (!LongTextDialogClass) return;
+  // The dialog does its work while it is being made.
+  TOwned<TObject> dialog(LongTextDialogClass(DialogOwner, this, Row(), GetLongTextObject(Row()), GridReadOnly(), 0));
+  dialog.reset();
+  if (!HandleAllocated()) return;
+  PostMessage(Handle(), WM_SETFOCUS, 0, 0);
+  try {
+    SetFocus();
+  } catch (const Exception&) {
+  }
 }
 
 }  // namespace qz

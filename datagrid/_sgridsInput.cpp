@@ -39,6 +39,8 @@ void T_CustomGrid::ShowEditor() {
 
 void T_CustomGrid::PlaceEditor(TRect cell, bool redraw) {
   if (cell.right <= cell.left || cell.bottom <= cell.top) {
+    // Scrolled out: the grid keeps the focus until the cell comes back.
+    if (editor_->Focused() && CanFocus()) SetFocus();
     editor_->SetVisible(false);
     return;
   }
@@ -66,7 +68,7 @@ void T_CustomGrid::SetEditorTextRect() {
   }
   if (editorCell_.Second) r.right -= 20;
   auto* strings = dynamic_cast<T_StringGrid*>(this);
-  if (editor_ == secondEdit_.get() && strings && strings->RowDataHandler &&
+  if (editor_ == secondEdit_ && strings && strings->RowDataHandler &&
       strings->GetLongTextObject(current_.Row)->RowData()->HasData())
     r.left += strings->RowDataHandler->Indent();
   SendMessage(editor_->Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
@@ -109,8 +111,10 @@ void T_CustomGrid::FireAfterCellInput() {
 }
 
 void T_CustomGrid::ShowEditorChar(char ch) {
-  if (editorShown_) return;
-  ShowEditor();
+  if (editorShown_ && editor_->Visible()) return;
+  // An editor scrolled out comes back with its cell.
+  if (editorShown_) ScrollIntoView(current_.Col, current_.Row);
+  else ShowEditor();
   if (editorShown_ && editor_ && editor_->HandleAllocated())
     PostMessage(editor_->Handle(), WM_CHAR, static_cast<Byte>(ch), 0);
 }
@@ -251,7 +255,7 @@ void T_CustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int 
       ShowEditor();
       Click();
       auto* strings = dynamic_cast<T_StringGrid*>(this);
-      if (strings && editor_ == secondEdit_.get() && RowDataHotRow(this, x, y) > 0)
+      if (strings && editor_ == secondEdit_ && RowDataHotRow(this, x, y) > 0)
         strings->OpenLongText(strings->GetLongTextObject(cell.Y)->RowData());
     }
   }
@@ -325,10 +329,15 @@ void T_CustomGrid::WMKillFocus(TMessage& m) {
   if (!IsEditorWindow(reinterpret_cast<HWND>(m.WParam))) HideEditor();
 }
 
+void T_CustomGrid::EditorExited() {
+  const HWND focus = GetFocus();
+  if (!IsEditorWindow(focus) && !(HandleAllocated() && focus == Handle())) DoExit();
+}
+
 void T_CustomGrid::DoExit() {
   TCustomControl::DoExit();
   // The form also reports an exit when the focus only went into the editor.
-  if (!options_.Contains(goAlwaysShowEditor) && !IsEditorWindow(GetFocus())) HideEditor();
+  if (!options_.Contains(goAlwaysShowEditor) && !FocusInEditor()) HideEditor();
 }
 
 }  // namespace qz

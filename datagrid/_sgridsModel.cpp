@@ -71,11 +71,12 @@ int TGridAxis::MaxFirstCell(int cell) const {
 T_CustomGrid::T_CustomGrid(TComponent* owner)
     : TCustomControl(owner),
       secondFont_(new TFont),
-      choiceEdit_(new TI_InplaceChoiceEdit(nullptr)),
-      gridEdit_(new TI_InplaceGridEdit(nullptr)),
-      comboEdit_(new TI_InplaceComboEdit(nullptr)),
-      floatEdit_(new TI_InplaceFloatEdit(nullptr)),
-      secondEdit_(new TI_InplaceSecondEdit(nullptr)) {
+      secondEdit_(new TI_InplaceSecondEdit(this)),
+      choiceEdit_(new TI_InplaceChoiceEdit(this)),
+      floatEdit_(new TI_InplaceFloatEdit(this)),
+      gridEdit_(new TI_InplaceGridEdit(this)),
+      comboEdit_(new TI_InplaceComboEdit(this)) {
+  SetDoubleBuffered(true);
   SetControlStyle({csCaptureMouse, csOpaque, csDoubleClicks, csClickEvents});
   SetColor(clWindow);
   SetParentColor(false);
@@ -92,7 +93,20 @@ void T_CustomGrid::CreateParams(TCreateParams& params) {
   params.Style |= WS_TABSTOP | WS_VSCROLL;
   params.WindowClass.style = CS_DBLCLKS;
   params.Style &= ~WS_BORDER;
-  params.ExStyle |= WS_EX_CLIENTEDGE;
+  if (borderStyle_ != bsSingle) return;
+  if (Ctl3D()) params.ExStyle |= WS_EX_CLIENTEDGE;
+  else params.Style |= WS_BORDER;
+}
+
+void T_CustomGrid::SetBorderStyle(TBorderStyle value) {
+  if (value == borderStyle_) return;
+  borderStyle_ = value;
+  RecreateWnd();
+}
+
+void T_CustomGrid::CMCtl3DChanged(TMessage& m) {
+  TCustomControl::CMCtl3DChanged(m);
+  RecreateWnd();
 }
 
 void T_CustomGrid::WndProc(TMessage& message) {
@@ -605,9 +619,37 @@ int T_CustomGrid::ScrollStep(const TGridAxis& a, int code, int pos, int min, int
 void T_CustomGrid::HandleScrollRequest(int bar, int code, int pos) {
   if (HandleAllocated() && Visible() && TabStop() && CanFocus()) SetFocus();
   const TGridGeometry g = CalcGeometry();
+  if (bar == SB_HORZ && colCount_ == 1) return ScrollPixels(g, code, pos);
   const TGridCoord maxTop = MaxTopLeft();
   if (bar == SB_VERT) SetFirstCell(topLeft_.Col, ScrollStep(g.Rows, code, pos, fixedRows_, maxTop.Y));
   else SetFirstCell(ScrollStep(g.Cols, code, pos, fixedCols_, maxTop.X), topLeft_.Row);
+}
+
+// One column: the offset moves by the width of "0", by a page, to the thumb, or to an end.
+void T_CustomGrid::ScrollPixels(const TGridGeometry& g, int code, int pos) {
+  const int space = ClientWidth() - g.Cols.FixedEnd;
+  const int maxOffset = fixedCols_ > 0 ? 0 : std::max(0, GetColWidths(0) - space);
+  int offset = colOffset_;
+  Canvas()->Font()->Assign(Font());
+  switch (code) {
+    case SB_LINELEFT: offset -= Canvas()->TextWidth("0"); break;
+    case SB_LINERIGHT: offset += Canvas()->TextWidth("0"); break;
+    case SB_PAGELEFT: offset -= space; break;
+    case SB_PAGERIGHT: offset += space; break;
+    case SB_THUMBPOSITION: offset = pos; break;
+    case SB_THUMBTRACK:
+      if (options_.Contains(goThumbTracking)) offset = pos;
+      break;
+    case SB_LEFT: offset = 0; break;
+    case SB_RIGHT: offset = maxOffset; break;
+    default: break;
+  }
+  offset = std::clamp(offset, 0, maxOffset);
+  if (offset == colOffset_) return;
+  colOffset_ = offset;
+  InvalidateGrid();
+  Update();
+  UpdateScrollBarPos();
 }
 
 // ---- invalidation ------------------------------------------------------------------------------------
@@ -646,9 +688,13 @@ void T_CustomGrid::ColWidthsChanged() {
 void T_CustomGrid::RowHeightsChanged() {
   if (constructed_ && OnUserHeigth) OnUserHeigth(this);
   UpdateScrollBarRange();
+  // Only a shown editor: one the grid has closed would not write its typing back.
+  if (editorShown_) PlaceEditor(CellRect(current_.Col, current_.Row), true);
 }
 
-void T_CustomGrid::TopLeftChanged() {}
+void T_CustomGrid::TopLeftChanged() {
+  if (editorShown_) PlaceEditor(CellRect(current_.Col, current_.Row), false);
+}
 
 void T_CustomGrid::AfterCellEdit(int col, int row, const AnsiString& fieldName, bool equal) {
   if (OnAfterCellEdit) OnAfterCellEdit(this, col, row, fieldName, equal);
@@ -728,6 +774,56 @@ void T_DrawGrid::ColumnMoved(int from, int to) {
 void T_DrawGrid::TopLeftChanged() {
   T_CustomGrid::TopLeftChanged();
   if (OnTopLeftChanged) OnTopLeftChanged(this);
+}
+
+// ---- stored form -------------------------------------------------------------------------------------
+
+void T_CustomGrid::Publish(TPublisher<T_CustomGrid>& p) {
+  p.Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Default(true);
+  p.Bool("SecondLine", &T_CustomGrid::SecondLine, &T_CustomGrid::SetSecondLine).Default(false);
+  p.Bool("UseSecondLine", &T_CustomGrid::UseSecondLine, &T_CustomGrid::SetUseSecondLine).Default(false);
+  p.Object("SecondFont", &T_CustomGrid::SecondFont, &T_CustomGrid::SetSecondFont);
+  p.Bool("SecondReadOnly", &T_CustomGrid::SecondReadOnly, &T_CustomGrid::SetSecondReadOnly).Default(false);
+  p.Integer("LeftStartSecond", &T_CustomGrid::LeftStartSecond, &T_CustomGrid::LeftStartSecond).Default(0);
+  p.Integer("RightEndSecond", &T_CustomGrid::RightEndSecond, &T_CustomGrid::RightEndSecond).Default(0);
+  p.Event("OnUserHeigth", &T_CustomGrid::OnUserHeigth);
+  p.Event("OnAfterCellEdit", &T_CustomGrid::OnAfterCellEdit);
+  p.Event("OnAfterCellWrite", &T_CustomGrid::OnAfterCellWrite);
+  p.Event("OnAfterCellInput", &T_CustomGrid::OnAfterCellInput);
+}
+
+// ColCount and RowCount come before the fixed counts they bound.
+void T_DrawGrid::Publish(TPublisher<T_DrawGrid>& p) {
+  p.Enum("BorderStyle", &T_CustomGrid::BorderStyle, &T_CustomGrid::SetBorderStyle).Default(bsSingle);
+  p.Integer("ColCount", &T_CustomGrid::ColCount, &T_CustomGrid::SetColCount).Default(5);
+  p.Integer("RowCount", &T_CustomGrid::RowCount, &T_CustomGrid::SetRowCount).Default(5);
+  p.Integer("DefaultColWidth", &T_CustomGrid::DefaultColWidth, &T_CustomGrid::SetDefaultColWidth).Default(64);
+  p.Integer("DefaultRowHeight", &T_CustomGrid::DefaultRowHeight, &T_CustomGrid::SetDefaultRowHeight).Default(24);
+  p.Bool("DefaultDrawing", &T_CustomGrid::DefaultDrawing, &T_CustomGrid::SetDefaultDrawing).Default(true);
+  p.Integer("FixedColor", &T_CustomGrid::FixedColor, &T_CustomGrid::SetFixedColor).Default(clBtnFace);
+  p.Integer("FixedCols", &T_CustomGrid::FixedCols, &T_CustomGrid::SetFixedCols).Default(1);
+  p.Integer("FixedRows", &T_CustomGrid::FixedRows, &T_CustomGrid::SetFixedRows).Default(1);
+  p.Integer("GridLineWidth", &T_CustomGrid::GridLineWidth, &T_CustomGrid::SetGridLineWidth).Default(1);
+  p.Set("Options", &T_CustomGrid::Options, &T_CustomGrid::SetOptions).Default(DefaultOptions);
+  TControl::PublishColorAndFont(p);
+  TWinControl::PublishCtl3D(p);
+  TControl::PublishDragCursor(p);
+  TControl::PublishDragKindAndMode(p);
+  PublishPopupMenu(p);
+  p.Integer("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).Stored(false);
+  TControl::PublishMouseEvents(p);
+  TControl::PublishDragEvents(p);
+  TWinControl::PublishKeyEvents(p);
+  p.Event("OnMouseWheelDown", &TControl::OnMouseWheelDown, &TControl::OnMouseWheelDown);
+  p.Event("OnMouseWheelUp", &TControl::OnMouseWheelUp, &TControl::OnMouseWheelUp);
+  p.Event("OnColumnMoved", &T_DrawGrid::OnColumnMoved);
+  p.Event("OnDrawCell", &T_DrawGrid::OnDrawCell);
+  p.Event("OnGetEditMask", &T_DrawGrid::OnGetEditMask);
+  p.Event("OnGetEditText", &T_DrawGrid::OnGetEditText);
+  p.Event("OnRowMoved", &T_DrawGrid::OnRowMoved);
+  p.Event("OnSelectCell", &T_DrawGrid::OnSelectCell);
+  p.Event("OnSetEditText", &T_DrawGrid::OnSetEditText);
+  p.Event("OnTopLeftChanged", &T_DrawGrid::OnTopLeftChanged);
 }
 
 }  // namespace qz

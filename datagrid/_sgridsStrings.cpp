@@ -120,11 +120,17 @@ void T_StringGrid::CheckCell(int col, int row) const {
 AnsiString T_StringGrid::GetCells(int col, int row) const {
   if (col == -1) return {};
   if (col == -2) {
-    auto* longText = dynamic_cast<TLongTextObject2*>(GetObjects(0, row));
-    return longText ? longText->Text() : AnsiString();
+    AnsiString text = LongText(row);
+    if (text.ends_with("\r\n")) text.resize(text.size() - 2);
+    return text;
   }
   T_StringSparseList* cells = RowList(row);
   return cells ? cells->Strings(col) : AnsiString();
+}
+
+AnsiString T_StringGrid::LongText(int row) const {
+  auto* longText = dynamic_cast<TLongTextObject2*>(GetObjects(0, row));
+  return longText ? longText->Text() : AnsiString();
 }
 
 TObject* T_StringGrid::GetObjects(int col, int row) const {

@@ -761,11 +761,13 @@ bool TApplication::ProcessMessage(MSG& msg) {
   // Alt with a hot key reaches the menu bar after the form's controls (as the form's menu command).
   if (!handled && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && msg.message != WM_SYSCHAR)
     handled = MenuBarKey(msg);
+  LRESULT result = 0;
   if (!handled && !IsKeyMsg(msg)) {
     TranslateMessage(&msg);
-    DispatchMessage(&msg);
+    result = DispatchMessage(&msg);
   }
-  if (!handled && msg.message == WM_RBUTTONUP) ContextPopup(msg);
+  // A window that answers its right click with a nonzero result has handled it (shown a menu of its own).
+  if (!handled && msg.message == WM_RBUTTONUP && result == 0) ContextPopup(msg);
   if (msg.message == WM_MOUSEMOVE || msg.message == WM_MOUSELEAVE) TrackMouse(msg);
   return true;
 }

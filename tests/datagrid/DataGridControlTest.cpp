@@ -5,12 +5,15 @@
 #include "platform/classes/Streams.h"
 #include "platform/controls/FormImage.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Menus.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/StrUtils.h"
 #include "tests/support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace qz {
 namespace {
@@ -72,10 +75,77 @@ TEST(DataGridColumns, PropertiesAndTheirDefaults) {
   EXPECT_EQ(copy.FieldName(), "B");
 }
 
+// Column and title fonts are the grid's until they are changed; Assign and RestoreDefaults follow that.
+TEST(DataGridColumns, FontsFollowTheGridUntilTheyAreChanged) {
+  struct Case {
+    const char* what;
+    std::function<void(TDataGrid& grid, TColumn& a, TColumn& b)> act;
+    const char* cellFont;
+    const char* titleFont;
+  };
+  const Case cases[] = {
+      {"untouched", [](TDataGrid&, TColumn&, TColumn&) {}, "Verdana", "Verdana"},
+      {"column font", [](TDataGrid&, TColumn& a, TColumn&) { a.Font()->SetName("Arial"); }, "Arial", "Verdana"},
+      {"title font", [](TDataGrid&, TColumn& a, TColumn&) { a.Title()->Font()->SetName("Arial"); }, "Verdana", "Arial"},
+      {"GlobalFontName", [](TDataGrid& g, TColumn&, TColumn&) { g.SetGlobalFontName("Tahoma"); }, "Tahoma", "Tahoma"},
+      {"assigned from a changed font",
+       [](TDataGrid&, TColumn& a, TColumn& b) {
+         b.Font()->SetName("Arial");
+         b.Title()->Font()->SetName("Arial");
+         a.Assign(&b);
+       },
+       "Arial", "Arial"},
+      {"assigned from an unchanged font",
+       [](TDataGrid&, TColumn& a, TColumn& b) {
+         a.Font()->SetName("Arial");
+         a.Title()->Font()->SetName("Arial");
+         a.Assign(&b);
+       },
+       "Verdana", "Verdana"},
+      {"defaults restored",
+       [](TDataGrid&, TColumn& a, TColumn&) {
+         a.Font()->SetName("Arial");
+         a.Title()->Font()->SetName("Arial");
+         a.RestoreDefaults();
+       },
+       "Verdana", "Verdana"},
+      {"title defaults restored",
+       [](TDataGrid&, TColumn& a, TColumn&) {
+         a.Font()->SetName("Arial");
+         a.Title()->Font()->SetName("Arial");
+         a.Title()->RestoreDefaults();
+       },
+       "Arial", "Verdana"},
+  };
+  for (const Case& c : cases) {
+    auto grid = GridWith({"A", "B"}, 2);
+    grid->Font()->SetName("Courier New");
+    c.act(*grid, *grid->Columns().GetItem(0), *grid->Columns().GetItem(1));
+    grid->Font()->SetName("Verdana");
+    EXPECT_EQ(grid->Columns().GetItem(0)->Font()->Name(), c.cellFont) << c.what;
+    EXPECT_EQ(grid->Columns().GetItem(0)->Title()->Font()->Name(), c.titleFont) << c.what;
+  }
+}
+
+TEST(DataGridColumns, TitlesCopyAndForgetOnlyWhatWasAssigned) {
+  auto grid = GridWith({"A", "B"}, 2);
+  TColumnTitle* a = grid->Columns().GetItem(0)->Title();
+  TColumnTitle* b = grid->Columns().GetItem(1)->Title();
+  a->SetCaption("Alt");
+  a->SetAlignment(taCenter);
+  b->SetCaption("Preis");
+  a->Assign(b);
+  EXPECT_EQ(a->Caption(), "Preis");
+  EXPECT_EQ(a->Alignment(), taCenter);  // b's was never assigned
+  a->RestoreDefaults();
+  EXPECT_EQ(a->Caption(), "");
+  EXPECT_EQ(a->Alignment(), taLeftJustify);
+}
+
 TEST(DataGridStore, LongTextsForeignObjectsAndTheSecondLineSwitch) {
   auto grid = GridWith({"A", "B"}, 3);
   grid->SetCells(-2, 1, "kept\r\n");  // kept even with the second line off, byte for byte
-  EXPECT_EQ(grid->GetCells(-2, 1), "kept\r\n");
+  EXPECT_EQ(grid->LongText(1), "kept\r\n");
   EXPECT_EQ(grid->GetRowHeights(1), 17);
   grid->SetUseSecondLine(true);
   grid->SetRowHeights(1, 40);
@@ -95,6 +165,21 @@ TEST(DataGridStore, LongTextsForeignObjectsAndTheSecondLineSwitch) {
   EXPECT_THROW(grid->SetCells(2, 1, "x"), ERangeError);
   EXPECT_THROW(grid->SetCells(0, 3, "x"), ERangeError);
   EXPECT_THROW(grid->GetCells(-3, 1), EListError);
+}
+
+TEST(DataGridStore, ColumnMinusTwoDropsExactlyOneTrailingCrLf) {
+  struct Case {
+    const char* stored;
+    const char* read;
+  };
+  const Case cases[] = {{"A\r\nB\r\n", "A\r\nB"}, {"A\r\n\r\n", "A\r\n"}, {"A\n", "A\n"},
+                        {"A\r", "A\r"},           {"\r\n", ""},           {"", ""}};
+  auto grid = GridWith({"A"}, 2);
+  for (const Case& c : cases) {
+    grid->SetCells(-2, 1, c.stored);
+    EXPECT_EQ(grid->GetCells(-2, 1), c.read) << c.stored;
+    EXPECT_EQ(grid->LongText(1), c.stored);
+  }
 }
 
 TEST(DataGridStore, ViewsAndShrinkingDropTheirCells) {
@@ -233,7 +318,7 @@ class DataGridOnForm : public ::testing::Test {
 };
 
 TEST_F(DataGridOnForm, EnterSkipsNarrowHiddenAndReadOnlyColumnsAndAppendsAtTheEnd) {
-  ASSERT_TRUE(grid_->Focused());
+  ASSERT_TRUE(grid_->Focused() || grid_->Editor()->Focused());
   grid_->SetCurrentCell(false, 1, 1, true, false);
   PressKey(VK_RETURN);
   EXPECT_EQ(grid_->Col(), 4);  // past the hidden and the read-only column
@@ -295,6 +380,7 @@ TEST_F(DataGridOnForm, DrawingByMarkersRowsAndSecondLines) {
   EXPECT_EQ(grid_->GetRowHeights(3), 50);
   const TRect band = grid_->SecondLineTextRect(3, false);
   EXPECT_EQ(image.at(band.left, band.top + 50 - 20 - 8), Rgb(0x800000));  // the clip box
+  EXPECT_EQ(image.at(band.left + 8, band.top + 50 - 20 - 8 + 5), Rgb(0x606060));  // the paper clip in it
   const TRect title = grid_->CellRect(1, 0);
   EXPECT_NE(image.at(title.left + 3, title.top), image.at(title.left + 3, title.bottom - 1));  // gradient
 
@@ -303,6 +389,128 @@ TEST_F(DataGridOnForm, DrawingByMarkersRowsAndSecondLines) {
   grid_->EndUpdate(false);
   EXPECT_NE(bracketed.at(odd.left + 5, odd.top + 8), Rgb(0xEAFBFD));
   EXPECT_EQ(bracketed.at(title.left + 3, title.top), image.at(title.left + 3, title.top));  // titles still drawn
+}
+
+// Fixed cells get raised inner edges; a focused row selection its focus rectangle.
+TEST_F(DataGridOnForm, FixedCellsAreRaisedAndAFocusedRowSelectionIsFramed) {
+  const TRect title = grid_->CellRect(1, 0);
+  const int mid = (title.top + title.bottom) / 2;
+  PixelBuffer image = RenderControl(grid_);
+  EXPECT_EQ(image.at(title.left, mid), Rgb(ColorToRGB(clBtnHighlight)));
+  EXPECT_EQ(image.at(title.right - 1, mid), Rgb(ColorToRGB(clBtnShadow)));
+
+  grid_->SetOptions(grid_->Options() + T_CustomGrid::TGridOptions{T_CustomGrid::goRowSelect});
+  grid_->SetCurrentCell(false, 1, 2, true, true);
+  ASSERT_TRUE(grid_->Focused());
+  const TRect row = grid_->CellRangeRect(1, 2, 4, 2);
+  int framed = 0;
+  image = RenderControl(grid_);
+  auto* other = new TEdit(form_.get());
+  other->SetParent(form_.get());
+  other->SetFocus();
+  Application->ProcessMessages();
+  const PixelBuffer unfocused = RenderControl(grid_);
+  for (int x = row.left; x < row.right; ++x) framed += image.at(x, row.top) != unfocused.at(x, row.top);
+  EXPECT_GT(framed, (row.right - row.left) / 4);
+}
+
+class TFullRowData : public TCustomL2Data {
+ public:
+  using TCustomL2Data::TCustomL2Data;
+  bool HasData() override { return true; }
+};
+
+// Paints the start of a second line blue and asks for 60 pixels and an indent of 30.
+class TBandHandler : public TRowDataHandler {
+ public:
+  void PaintCell(TCanvas* canvas, const TRect& rect) override {
+    canvas->Brush()->SetColor(TColor(0xFF0000));
+    canvas->FillRect({rect.left, rect.top, rect.left + 30, rect.bottom});
+  }
+  int Height() override { return 60; }
+  int Indent() override { return 30; }
+};
+
+TEST_F(DataGridOnForm, ARowDataHandlerPaintsTheSecondLineBandAndSetsItsLeastHeight) {
+  grid_->SetUseSecondLine(true);
+  grid_->LeftStartSecond = 1;
+  grid_->RightEndSecond = 4;
+  grid_->RowDataClass = [](T_StringGrid* grid) { return new TFullRowData(grid); };
+  grid_->RowDataHandler.reset(new TBandHandler);
+  grid_->SetCells(-2, 2, "kurz");
+  RenderControl(grid_);  // each paint sizes the rows it reaches
+  RenderControl(grid_);
+  EXPECT_EQ(grid_->GetRowHeights(1), 60 + 17);  // no text: the handler's height below the first line
+  EXPECT_EQ(grid_->GetRowHeights(2), 60);       // a short text: at least the handler's height
+  const PixelBuffer image = RenderControl(grid_);
+  const TRect band = grid_->SecondLineTextRect(2, false);
+  EXPECT_EQ(image.at(band.left + 10, band.top + 5), Rgb(0xFF0000));
+}
+
+// Cells, titles and editors take the grid's font (here its colour) until a column's font is changed.
+TEST_F(DataGridOnForm, TheGridsFontReachesCellsTitlesAndEditors) {
+  auto reddish = [](const PixelBuffer& image, const TRect& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) {
+        const std::uint32_t p = image.at(x, y);
+        n += ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90;
+      }
+    }
+    return n;
+  };
+  grid_->SetCells(1, 2, "WWWW");
+  grid_->Columns().GetItem(4)->Title()->SetCaption("MMMM");
+  grid_->SetCells(4, 2, "WWWW");
+  grid_->Columns().GetItem(4)->Font()->SetColor(clBlack);
+  grid_->Font()->SetColor(TColor(0x0000FF));
+  const PixelBuffer image = RenderControl(grid_);
+  EXPECT_GT(reddish(image, grid_->CellRect(1, 2)), 10);
+  EXPECT_GT(reddish(image, grid_->CellRect(4, 0)), 10);
+  EXPECT_EQ(reddish(image, grid_->CellRect(4, 2)), 0);
+  grid_->SetCurrentCell(false, 1, 1, true, true);
+  grid_->ShowEditor();
+  ASSERT_TRUE(grid_->EditorShown());
+  EXPECT_EQ(grid_->Editor()->Font()->Color(), TColor(0x0000FF));
+}
+
+TEST_F(DataGridOnForm, LeavingTheGridClosesTheEditorAlsoWhenItIsAlwaysShown) {
+  auto* other = new TEdit(form_.get());
+  other->SetParent(form_.get());
+  grid_->SetOptions(grid_->Options() + T_CustomGrid::TGridOptions{T_CustomGrid::goAlwaysShowEditor});
+  grid_->SetCurrentCell(false, 1, 1, true, true);
+  grid_->ShowEditor();
+  grid_->Editor()->SetFocus();  // moving into its own editor is no leaving
+  Application->ProcessMessages();
+  ASSERT_TRUE(grid_->EditorShown());
+  other->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_FALSE(grid_->EditorShown());
+}
+
+TEST_F(DataGridOnForm, ARightClickShowsTheColumnsOwnMenuElseTheGrids) {
+  std::vector<AnsiString> shown;
+  auto* gridMenu = new TPopupMenu(form_.get());
+  auto* columnMenu = new TPopupMenu(form_.get());
+  gridMenu->OnPopup = [&](TObject*) { shown.push_back("grid"); };
+  columnMenu->OnPopup = [&](TObject*) { shown.push_back("column"); };
+  grid_->SetPopupMenu(gridMenu);
+  grid_->Columns().GetItem(1)->SetPopupMenu(columnMenu);
+  auto rightClick = [&](int col) {  // row 2: the current cell's editor covers row 1
+    const TRect r = grid_->CellRect(col, 2);
+    SimulateMouse(grid_->Handle(), Point(r.left + 5, r.top + 5), MouseAction::Down, MouseButton::Right);
+    SimulateMouse(grid_->Handle(), Point(r.left + 5, r.top + 5), MouseAction::Up, MouseButton::Right);
+    Application->ProcessMessages();
+  };
+  rightClick(1);
+  EXPECT_EQ(shown, std::vector<AnsiString>{"column"});
+  EXPECT_EQ(columnMenu->PopupComponent(), grid_);
+  rightClick(4);
+  EXPECT_EQ(shown, (std::vector<AnsiString>{"column", "grid"}));
+  delete columnMenu;
+  EXPECT_EQ(grid_->Columns().GetItem(1)->PopupMenu(), nullptr);
+  rightClick(1);
+  EXPECT_EQ(shown.back(), "grid");
 }
 
 // A string grid whose editor is a plain edit: every change writes the cell at once.

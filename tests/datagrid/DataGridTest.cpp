@@ -2,6 +2,7 @@
 
 #include "platform/classes/Streams.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -63,9 +64,37 @@ TEST(DataDefText, ReadsTheExampleIntoAGridOfAnyColumnOrder) {
   EXPECT_EQ(grid->ColCount(), 3);
 }
 
+// Numbers of float and currency columns are read for the decimal separator in force; under "," no byte
+// changes, texts and integers never change.
+TEST(DataDefText, NumericFieldsTakeTheDecimalSeparator) {
+  struct Case {
+    char separator;
+    const char* price;
+    const char* pieces;
+    const char* text;
+  };
+  const Case cases[] = {{',', "12,50", "2,5", "a, b."}, {'.', "12.50", "2,5", "a, b."}};
+  const char sentText[] =
+      "\"@@DATADEF START@@\"\r\n\"Preis\"\r\n\"Stueck\"\r\n\"Text\"\r\n\"@@DATADEF END@@\"\r\n"
+      "\"Preis\",\"Stueck\",\"Text\",\r\n\"12,50\",\"2,5\",\"a, b.\",\r\n";
+  const char kept = DecimalSeparator;
+  for (const Case& c : cases) {
+    DecimalSeparator = c.separator;
+    auto grid = GridWith({"Preis", "Stueck", "Text"});
+    grid->Columns().GetItem(0)->SetFormat(cfNumber);
+    grid->Columns().GetItem(1)->SetFormat(cfNumber);
+    grid->Columns().GetItem(1)->SetNumericKind(deInteger);
+    Load(*grid, sentText);
+    EXPECT_EQ(grid->GetCells(0, 1), c.price) << c.separator;
+    EXPECT_EQ(grid->GetCells(1, 1), c.pieces) << c.separator;
+    EXPECT_EQ(grid->GetCells(2, 1), c.text) << c.separator;
+  }
+  DecimalSeparator = kept;
+}
+
 TEST(DataDefText, RoundTripIsByteIdentical) {
-  const AnsiString tricky[] = {"",       "a,b",         "\"quoted\"", "100%",    "%0%c%n%%", "line\r\nbreak",
-                               "cr\ronly", AnsiString("nul\0in", 6), "  blanks ", "\x81t", "ü€"};
+  const AnsiString tricky[] = {"", "a,b", "\"quoted\"", "100%", "%0%c%n%%", "line\r\nbreak", "cr\ronly",
+                               AnsiString("nul\0in", 6), "  blanks ", "\x81t", "ü€", "ends\r\n", "\r\n"};
   auto grid = GridWith({"TColumn-1", "Bezeichnung1", " Blank ", "Stueck"});
   grid->SetRowCount(1 + std::size(tricky));
   for (int r = 0; r < static_cast<int>(std::size(tricky)); ++r) {
@@ -78,6 +107,7 @@ TEST(DataDefText, RoundTripIsByteIdentical) {
   Load(*copy, text);
   for (int r = 1; r < grid->RowCount(); ++r) {
     for (int c = -2; c < 4; ++c) EXPECT_EQ(copy->GetCells(c, r), grid->GetCells(c, r)) << c << "," << r;
+    EXPECT_EQ(copy->LongText(r), grid->LongText(r)) << r;
   }
   EXPECT_EQ(Save(*copy), text);
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace qz {
 namespace {
 
@@ -49,6 +51,17 @@ TEST(GridModel, CountsFixedCountsAndTheirErrors) {
   EXPECT_EQ(GridErrorOf([&] { grid->SetRowHeights(-1, 10); }), "Gitterindex außerhalb des zulässigen Bereichs"_a);
   EXPECT_EQ(GridErrorOf([&] { grid->SetCurrentCell(false, 3, 1, true, true); }),
             "Gitterindex außerhalb des zulässigen Bereichs"_a);
+}
+
+TEST(GridModel, TheGridOwnsItsFiveEditorsAndIsDoubleBuffered) {
+  auto grid = NewGrid();
+  EXPECT_TRUE(grid->DoubleBuffered());
+  ASSERT_EQ(grid->ComponentCount(), 5);
+  EXPECT_EQ(grid->Components(0), grid->InplaceSecondEdit());
+  EXPECT_EQ(grid->Components(1), grid->InplaceChoiceEdit());
+  EXPECT_EQ(grid->Components(2), grid->InplaceFloatEdit());
+  EXPECT_EQ(grid->Components(3), grid->InplaceGridEdit());
+  EXPECT_EQ(grid->Components(4), grid->InplaceComboEdit());
 }
 
 TEST(GridModel, RowHeightsAreClampedAndTheSecondLineDoublesThem) {
@@ -252,6 +265,44 @@ TEST_F(GridOnForm, LineStepsSkipHiddenColumns) {
   EXPECT_EQ(grid_->LeftCol(), 4);
   grid_->Perform(WM_HSCROLL, SB_LINELEFT, 0);
   EXPECT_EQ(grid_->LeftCol(), 1);
+}
+
+TEST_F(GridOnForm, BorderStyleGivesAClientEdgeOrAPlainBorder) {
+  form_->Show();
+  auto edges = [&] {
+    const bool client = GetWindowLong(grid_->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE;
+    const bool border = GetWindowLong(grid_->Handle(), GWL_STYLE) & WS_BORDER;
+    return std::pair{client, border};
+  };
+  EXPECT_EQ(edges(), std::pair(true, false));
+  grid_->SetCtl3D(false);
+  EXPECT_EQ(edges(), std::pair(false, true));
+  grid_->SetBorderStyle(bsNone);
+  EXPECT_EQ(edges(), std::pair(false, false));
+}
+
+// One column wider than the grid scrolls by pixels: by the width of "0", by a page, to the thumb, to either
+// end (the left end is offset 0).
+TEST_F(GridOnForm, AOneColumnGridScrollsByPixels) {
+  form_->Show();
+  grid_->SetColCount(1);
+  grid_->SetFixedCols(0);
+  grid_->SetColWidths(0, 1000);
+  const int space = grid_->ClientWidth();
+  grid_->Canvas()->Font()->Assign(grid_->Font());
+  const int zero = grid_->Canvas()->TextWidth("0");
+  struct Step {
+    int code;
+    int offset;
+  };
+  const Step steps[] = {{SB_LINERIGHT, zero},    {SB_PAGERIGHT, zero + space}, {SB_LINELEFT, space},
+                        {SB_RIGHT, 1000 - space}, {SB_PAGERIGHT, 1000 - space}, {SB_LEFT, 0},
+                        {SB_LINELEFT, 0},         {MAKEWPARAM(SB_THUMBTRACK, 50), 0},
+                        {MAKEWPARAM(SB_THUMBPOSITION, 50), 50}};
+  for (const Step& step : steps) {
+    grid_->Perform(WM_HSCROLL, step.code, 0);
+    EXPECT_EQ(grid_->ColOffset(), step.offset) << step.code;
+  }
 }
 
 // What the columns take with their lines, plus the room left for a scroll bar that is not shown.

@@ -2,11 +2,17 @@
 // editor and the grid, the combo's search, the second line, and the external look-up editor.
 #include "datagrid/DataGrid.h"
 
+#include "platform/controls/FormImage.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Cp1252.h"
 #include "tests/support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -273,6 +279,197 @@ TEST_F(InplaceEditors, F8OpensTheSecondLineAndEscReturnsToTheCell) {
   PressKey(VK_F8);
   EXPECT_FALSE(grid_->SecondActive());
   EXPECT_EQ(grid_->Editor(), grid_->InplaceChoiceEdit());
+}
+
+TEST_F(InplaceEditors, AnOpenEditorFollowsItsCellWhenRowsScrollOrGrow) {
+  grid_->SetRowCount(40);
+  Edit(Preis, 3);
+  TWinControl* editor = grid_->Editor();
+  auto cellRect = [&] {
+    TRect r = grid_->CellRect(Preis, 3);
+    r.bottom = std::min(r.bottom, r.top + grid_->DefaultRowHeight());
+    return r;
+  };
+  ShiftKey(VK_CONTROL, VK_DOWN);  // scrolls, the current cell stays
+  ASSERT_EQ(grid_->TopRow(), 2);
+  EXPECT_EQ(grid_->Row(), 3);
+  EXPECT_EQ(editor->BoundsRect(), cellRect());
+  TypeText("7");
+  EXPECT_EQ(grid_->GetCells(Preis, 3), "7");
+  ShiftKey(VK_CONTROL, VK_UP);
+  EXPECT_EQ(editor->BoundsRect(), cellRect());
+
+  grid_->SetTopRow(10);  // scrolled out: hidden, the grid keeps the focus
+  EXPECT_FALSE(editor->Visible());
+  EXPECT_TRUE(grid_->Focused());
+  grid_->SetTopRow(1);
+  EXPECT_TRUE(editor->Visible());
+  EXPECT_TRUE(editor->Focused());
+  EXPECT_EQ(editor->BoundsRect(), cellRect());
+  grid_->SetTopRow(10);  // typing brings it back with its cell
+  TypeText("8");
+  EXPECT_TRUE(editor->Visible());
+  EXPECT_EQ(editor->BoundsRect(), cellRect());
+  EXPECT_EQ(grid_->GetCells(Preis, 3), "8");  // the editor took the focus back and selected its text
+
+  grid_->SetRowHeights(2, 60);  // a row above grows
+  EXPECT_EQ(editor->BoundsRect(), cellRect());
+
+  grid_->HideEditor();  // a closed editor stays closed
+  grid_->SetRowHeights(2, 30);
+  grid_->SetTopRow(2);
+  EXPECT_FALSE(editor->Visible());
+  EXPECT_FALSE(grid_->EditorShown());
+}
+
+TEST_F(InplaceEditors, OpeningAndLeavingTheMemoKeepsTheStoredLongText) {
+  grid_->SetCells(-2, 1, "lang\r\n");
+  Edit(Text, 1);
+  PressKey(VK_F8);
+  ASSERT_EQ(grid_->Editor(), grid_->InplaceSecondEdit());
+  EXPECT_EQ(grid_->InplaceSecondEdit()->Text(), "lang");
+  PressKey(VK_ESCAPE);
+  EXPECT_EQ(grid_->LongText(1), "lang\r\n");
+}
+
+class TFullRowData : public TCustomL2Data {
+ public:
+  using TCustomL2Data::TCustomL2Data;
+  bool HasData() override { return true; }
+};
+
+class TLoggingHandler : public TRowDataHandler {
+ public:
+  explicit TLoggingHandler(std::vector<std::string>& log) : log_(log) {}
+  void PaintWindow(HDC, const TRect& rect) override { log_.push_back("window " + std::to_string(rect.left)); }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+// Each extension point set, driven, and called with the arguments its callers fix; nothing in the system
+// sets them.
+TEST_F(InplaceEditors, ExtensionPointsAreCalledWithTheirArguments) {
+  std::vector<std::string> log;
+  TEdit* plain = nullptr;
+  struct Case {
+    const char* what;
+    std::function<void()> setAndDrive;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"long text dialog",
+       [&] {
+         grid_->DialogOwner = form_.get();
+         grid_->LongTextDialogClass = [&](TObject* owner, T_StringGrid* grid, int row, TLongTextObject2* text,
+                                          bool readOnly, int flags) {
+           log.push_back(std::string(owner == form_.get() && grid == grid_ ? "owner grid " : "?") +
+                         std::to_string(row) + (text == grid->GetLongTextObject(row) ? " text " : " ? ") +
+                         std::to_string(readOnly) + std::to_string(flags));
+           return new TObject;
+         };
+         Edit(Text, 2);
+         plain->SetFocus();
+         grid_->OpenLongText(nullptr);
+         Application->ProcessMessages();
+         if (grid_->Focused() || grid_->Editor()->Focused()) log.push_back("focused");
+       },
+       {"owner grid 2 text 00", "focused"}},
+      {"editor double click",
+       [&] {
+         grid_->OnEditorDblClick = [&](TWinControl* editor) {
+           log.push_back(editor == grid_->InplaceChoiceEdit() ? "choice" : "?");
+         };
+         Edit(Text, 1);
+         grid_->Editor()->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 3));
+       },
+       {"choice"}},
+      {"F2 in the memo",
+       [&] {
+         grid_->OnSecondLineF2 = [&](TWinControl* memo) {
+           log.push_back(memo == grid_->InplaceSecondEdit() ? "memo" : "?");
+         };
+         Edit(Text, 1);
+         PressKey(VK_F8);
+         PressKey(VK_F2);
+       },
+       {"memo"}},
+      {"memo paint with row data",
+       [&] {
+         grid_->RowDataClass = [](T_StringGrid* grid) { return new TFullRowData(grid); };
+         grid_->RowDataHandler.reset(new TLoggingHandler(log));
+         Edit(Text, 3);
+         PressKey(VK_F8);
+         grid_->InplaceSecondEdit()->Repaint();
+         log.resize(std::min<std::size_t>(log.size(), 1));
+       },
+       {"window 0"}},
+      {"editor choice hook",
+       [&] {
+         grid_->EditorChoiceHook = [&](TDataGrid* grid, int col, bool& done, TWinControl*& editor, TColumn* column,
+                                       int row) {
+           log.push_back(column->FieldName() + " " + std::to_string(col) + " " + std::to_string(row));
+           editor = plain;
+           done = grid == grid_;
+         };
+         Edit(Text, 1);
+         if (grid_->Editor() == plain && plain->Parent() == grid_) log.push_back("plain");
+       },
+       {"Text 1 1", "plain"}},
+      {"choice editor hook",
+       [&] {
+         grid_->ChoiceEditorHook = [&](TWinControl* editor, TColumn* column, int row, int col) {
+           log.push_back((editor == grid_->InplaceFloatEdit() ? "float " : "? ") + column->FieldName() + " " +
+                         std::to_string(row) + " " + std::to_string(col));
+         };
+         Edit(Preis, 2);
+       },
+       {"float Preis 2 2"}},
+      {"external editor pre-hook",
+       [&] {
+         grid_->OnExternalDBGridEditor = [&](const AnsiString&, const AnsiString&, int, int, TPoint,
+                                             const TAppendRecord2&, TComponent*) { log.push_back("external"); };
+         grid_->ExternalEditorPreHook = [&](const AnsiString& text, const AnsiString& field, bool& doContinue, TPoint,
+                                            int row, int col) {
+           log.push_back(text + " " + field + " " + std::to_string(row) + " " + std::to_string(col));
+           doContinue = false;
+         };
+         grid_->SetCells(Artikel, 1, "A-1");
+         Edit(Artikel, 1);
+         PressKey(VK_F2);
+       },
+       {"A-1 Artikel 1 5"}},
+      {"message hook",
+       [&] {
+         grid_->MessageHook = [&](TDataGrid*, TWinControl* editor, TMessage& m) {
+           if (m.Msg == WM_USER + 7) log.push_back(editor == grid_->InplaceChoiceEdit() ? "message" : "?");
+         };
+         Edit(Text, 1);
+         grid_->Perform(WM_USER + 7, 0, 0);
+       },
+       {"message"}},
+      {"title text and row header hooks",
+       [&] {
+         grid_->Columns().GetItem(Text)->Title()->SetCaption("Titel");
+         grid_->TitleTextHook = [&](int col, TColumn*, const AnsiString& text, AnsiString& result) {
+           if (col == Text) log.push_back("title " + text);
+           result = "X";
+         };
+         grid_->RowHeaderHook = [&](TDataGrid*, int row, const TRect& rect) {
+           if (rect == grid_->CellRect(0, row)) log.push_back("header " + std::to_string(row));
+         };
+         RenderControl(grid_);
+       },
+       {"title Titel", "header 1", "header 2", "header 3"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    plain = new TEdit(form_.get());
+    plain->SetParent(form_.get());
+    log.clear();
+    c.setAndDrive();
+    EXPECT_EQ(log, c.expected) << c.what;
+  }
 }
 
 TEST_F(InplaceEditors, TheLookUpButtonPostsTheExternalEditorRequest) {

@@ -15,7 +15,7 @@ namespace {
 
 std::uint32_t Rgb(std::uint32_t bgr) { return 0xFF000000 | ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF); }
 
-TEST(ViewerE2E, RowsMovedInsertedDeletedPriceAndLongTextTypedColumnSized) {
+TEST(ViewerE2E, RowsMovedInsertedDeletedPriceAndLongTextTypedColumnSizedAndAPriceTypedAfterScrolling) {
   if (!std::getenv("QZ_VIEWER_E2E")) GTEST_SKIP() << "run by the e2e label";
   if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
   char dir[] = "/tmp/qz-viewer-XXXXXX";
@@ -44,6 +44,14 @@ TEST(ViewerE2E, RowsMovedInsertedDeletedPriceAndLongTextTypedColumnSized) {
     EXPECT_EQ(reference.at(329, 8), Rgb(0x808080));
     EXPECT_NE(reference.at(391, 8), Rgb(0x808080));
   }
+  // The lower window: Ctrl+Down scrolled the grid under the open price editor, which went along with its
+  // row; the price typed then stands in that row and shows in the editor at the top of the data rows.
+  EXPECT_EQ(FileText(out + "/scroll.txt"), FileText(QZ_VIEWER_SCROLL_TEXT));
+  const std::string scrollPng = FileText(out + "/scroll.png");
+  PixelBuffer scrolled;
+  ASSERT_TRUE(ReadPng(reinterpret_cast<const Byte*>(scrollPng.data()), scrollPng.size(), scrolled));
+  EXPECT_EQ(scrolled.at(400, 68), Rgb(0xD5D5D5));
+  EXPECT_NE(scrolled.at(400, 86), Rgb(0xD5D5D5));
   std::system(("rm -rf '" + out + "'").c_str());
 }
 

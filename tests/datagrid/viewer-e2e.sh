@@ -1,16 +1,22 @@
 #!/bin/sh
 # The order viewer under an X server of its own, worked by xdotool: a row moved with the mouse, a price
-# typed, a row inserted and one deleted, a long text written, a column boundary dragged. Usage:
-# viewer-e2e.sh GRIDVIEW ORDER OUTDIR; writes OUTDIR/out.txt (the DATADEF text), OUTDIR/shot.png and
-# OUTDIR/windows.txt (the viewer's visible windows while the row is dragged).
+# typed, a row inserted and one deleted, a long text written, a column boundary dragged; then, in a lower
+# window, a price typed after the grid scrolled under the open editor. Usage:
+# viewer-e2e.sh GRIDVIEW ORDER OUTDIR; writes OUTDIR/out.txt (the DATADEF text), OUTDIR/shot.png,
+# OUTDIR/windows.txt (the viewer's visible windows while the row is dragged), OUTDIR/scroll.txt and
+# OUTDIR/scroll.png (the lower window).
 set -u
 VIEW=$1 ORDER=$2 OUT=$3
 export QT_QPA_PLATFORM=xcb
-"$VIEW" --order "$ORDER" --image "$OUT/shot.png" >"$OUT/out.txt" 2>"$OUT/err.txt" & P=$!
-W=''; for i in $(seq 1 100); do W=$(xdotool search --name Auftragspositionen 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
-[ -z "$W" ] && { kill $P; exit 3; }
-sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null
 key() { xdotool key "$@"; sleep 0.3; }
+# Starts the viewer (further arguments go to it) and waits for its window: P and W.
+start() {
+  "$VIEW" --order "$ORDER" "$@" 2>>"$OUT/err.txt" & P=$!
+  W=''; for i in $(seq 1 100); do W=$(xdotool search --name Auftragspositionen 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
+  [ -z "$W" ] && { kill $P; exit 3; }
+  sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null
+}
+start --image "$OUT/shot.png" >"$OUT/out.txt"
 # The last line (7, at y 234) dragged by its marker cell onto the first ordinary line (at y 44).
 xdotool mousemove --window "$W" 8 234 mousedown 1; sleep 0.3
 for y in 200 150 100 60 44; do xdotool mousemove --window "$W" 8 $y; sleep 0.2; done
@@ -27,5 +33,13 @@ key F8; xdotool type --delay 80 'Neu '; key Escape
 xdotool mousemove --window "$W" 391 8 mousedown 1; sleep 0.3
 for x in 371 351 331; do xdotool mousemove --window "$W" $x 8; sleep 0.2; done
 xdotool mouseup 1; sleep 0.5
+key ctrl+q
+wait $P
+# A window too low for the order: Ctrl+Down scrolls twice while the price editor of line 3 is open, then a
+# price is typed into the editor where it now stands.
+start --height 160 --image "$OUT/scroll.png" >"$OUT/scroll.txt"
+key Down; key Down; key Down; for i in 1 2 3 4; do key Right; done
+key ctrl+Down; key ctrl+Down
+xdotool type --delay 80 '61,5'; sleep 0.5
 key ctrl+q
 wait $P

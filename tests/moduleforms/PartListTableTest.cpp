@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace qz {
@@ -162,6 +163,27 @@ TEST(PartListDataSourceTest, OrderGridRowsAsPartLists) {
   EXPECT_EQ(after.GetField("Second", 0), "");
   EXPECT_EQ(after.GetField("Bezeichnung1", 0), "A");
   EXPECT_TRUE(after.PrintFlag());
+}
+
+// With a row-data handler the long text and the row flag come from it (the grid's own is not used).
+class TExpandingHandler : public TRowDataHandler {
+ public:
+  void ExpandText(TLongTextObject2* longText, int row, AnsiString& result, const AnsiString& text) override {
+    result = "[" + text + "]" + (longText->Grid() ? std::to_string(row) : "?");
+  }
+  int Value(TLongTextObject2*, int row) override { return row * 10; }
+};
+
+TEST(PartListDataSourceTest, ARowDataHandlerExpandsTheLongTextAndGivesTheRowFlag) {
+  auto grid = NewOrderGrid();
+  const int row = AddOrderRow(*grid, {{"Stueck", "1"}});
+  grid->SetCells(-2, row, "lang\r\n");
+  TGetDataGridData rows(grid.get());
+  EXPECT_EQ(rows.GetLongText(row), "lang");
+  EXPECT_EQ(rows.GetRowFlag(row), 0);
+  grid->RowDataHandler.reset(new TExpandingHandler);
+  EXPECT_EQ(rows.GetLongText(row), "[lang]" + std::to_string(row));
+  EXPECT_EQ(rows.GetRowFlag(row), row * 10);
 }
 
 }  // namespace

@@ -230,6 +230,28 @@ TEST_F(PopupMenuTest, RightClickOnAControlOpensItsMenuWithAutoPopup) {
   EXPECT_EQ(log_.size(), 1u);
 }
 
+// A control that answers its right click itself (a nonzero result) opens no menu of its own.
+class THandlingBox : public TTestPanel {
+ public:
+  using TTestPanel::TTestPanel;
+
+ protected:
+  void Dispatch(TMessage& m) override {
+    TTestPanel::Dispatch(m);
+    if (m.Msg == WM_RBUTTONUP) m.Result = 1;
+  }
+};
+
+TEST_F(PopupMenuTest, ARightClickAnsweredByTheControlOpensNoMenu) {
+  auto* box = new THandlingBox(form_.get());
+  box->SetParent(panel_);
+  SetPopupMenuOf(box, menu_);
+  SimulateMouse(box->Handle(), Point(20, 20), MouseAction::Down, MouseButton::Right);
+  SimulateMouse(box->Handle(), Point(20, 20), MouseAction::Up, MouseButton::Right);
+  Application->ProcessMessages();
+  EXPECT_TRUE(log_.empty());
+}
+
 TEST_F(PopupMenuTest, ShortCutOfTheFocusedControlsMenuClicksTheItem) {
   auto* box = new TKeyBox(form_.get());
   box->SetParent(panel_);

@@ -1,6 +1,7 @@
 // gridview: an example order's lines in a data grid that can be edited, with rows to insert, delete and
-// move and long texts on second lines. Ctrl+Q closes it; then the grid's DATADEF text goes to standard
-// output and, with --image, the window's picture into a PNG file.
+// move and long texts on second lines, in a window 640 pixels wide and 360 (--height) high. Ctrl+Q closes
+// it; then the grid's DATADEF text goes to standard output and, with --image, the window's picture into a
+// PNG file.
 #include "datagrid/DataGrid.h"
 #include "edits/IEditTools.h"
 #include "platform/classes/Streams.h"
@@ -11,6 +12,7 @@
 #include "tools/hostsim/HostOrder.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -52,7 +54,7 @@ void SetUpColumns(TDataGrid& grid) {
   }
 }
 
-int Run(const std::string& orderFile, const std::string& imageFile) {
+int Run(const std::string& orderFile, const std::string& imageFile, int height) {
   const AnsiString data = OrderDataText(LoadHostOrder(orderFile));
   InitGui();
   RegisterControlClasses();
@@ -60,7 +62,7 @@ int Run(const std::string& orderFile, const std::string& imageFile) {
   TForm* form = TForm::CreateNew(Application);
   form->SetBorderStyle(bsNone);
   form->SetCaption("Auftragspositionen");
-  form->SetBounds(0, 0, 640, 360);
+  form->SetBounds(0, 0, 640, height);
   form->SetKeyPreview(true);
   form->OnKeyDown = [form, imageFile](TObject*, Word& key, TShiftState shift) {
     if (key != 'Q' || !shift.Contains(ssCtrl)) return;
@@ -92,16 +94,18 @@ int Run(const std::string& orderFile, const std::string& imageFile) {
 
 int main(int argc, char** argv) {
   std::string order, image;
+  int height = 360;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--order") == 0) order = argv[i + 1];
     else if (std::strcmp(argv[i], "--image") == 0) image = argv[i + 1];
+    else if (std::strcmp(argv[i], "--height") == 0) height = std::atoi(argv[i + 1]);
   }
-  if (order.empty()) {
-    std::fputs("Aufruf: gridview --order DATEI [--image PNG]\n", stderr);
+  if (order.empty() || height < 100) {
+    std::fputs("Aufruf: gridview --order DATEI [--image PNG] [--height PIXEL, ab 100]\n", stderr);
     return 2;
   }
   try {
-    return Run(order, image);
+    return Run(order, image, height);
   } catch (const Exception& e) {
     std::fprintf(stderr, "gridview: %s\n", e.Message().c_str());
     return 1;

@@ -367,9 +367,9 @@ std::vector<AnsiString> CompareOrderData(const AnsiString& sent, const AnsiStrin
                               Quoted(after->GetCells(other, r)));
   }
   for (int r = 1; r < rows; ++r)
-    if (before->GetCells(-2, r) != after->GetCells(-2, r))
-      differences.push_back("Zeile " + IntToStr(r) + ", Langtext: " + Quoted(before->GetCells(-2, r)) + " -> " +
-                            Quoted(after->GetCells(-2, r)));
+    if (before->LongText(r) != after->LongText(r))
+      differences.push_back("Zeile " + IntToStr(r) + ", Langtext: " + Quoted(before->LongText(r)) + " -> " +
+                            Quoted(after->LongText(r)));
   for (int c = 0; c < after->Columns().Count(); ++c) {
     const AnsiString& name = after->Columns().GetItem(c)->FieldName();
     if (before->ColumnIndexByFieldName(name) >= 0) continue;

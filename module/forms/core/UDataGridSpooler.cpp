@@ -22,7 +22,17 @@ AnsiString TGetDataGridData::GetRowMarker(int row) const { return grid_->GetCell
 
 AnsiString TGetDataGridData::GetCell(int column, int row, const AnsiString&) const { return grid_->GetCells(column, row); }
 
-AnsiString TGetDataGridData::GetLongText(int row) const { return ReplaceLongTextVars(grid_->GetCells(-2, row)); }
+AnsiString TGetDataGridData::GetLongText(int row) const {
+  const AnsiString text = grid_->GetCells(-2, row);
+  if (!grid_->RowDataHandler) return ReplaceLongTextVars(text);
+  AnsiString result;
+  grid_->RowDataHandler->ExpandText(grid_->GetLongTextObject(row), row, result, text);
+  return result;
+}
+
+int TGetDataGridData::GetRowFlag(int row) const {
+  return grid_->RowDataHandler ? grid_->RowDataHandler->Value(grid_->GetLongTextObject(row), row) : 0;
+}
 
 TLongTextVarFunc::TLongTextVarFunc(TDataSet* dataSet, AnsiString nameField, AnsiString valueField)
     : dataSet_(dataSet), nameField_(std::move(nameField)), valueField_(std::move(valueField)) {

@@ -27,7 +27,8 @@ class TGetDataGridData : public TPersistent {
   virtual AnsiString GetCell(int column, int row, const AnsiString& name) const;
   // The row's long text through the long-text variables.
   virtual AnsiString GetLongText(int row) const;
-  virtual int GetRowFlag(int row) const { return 0; }
+  // The row data handler's answer for the row; 0 without a handler.
+  virtual int GetRowFlag(int row) const;
   virtual AnsiString GetRowKind(const AnsiString& text) const { return {}; }
 
  protected:
