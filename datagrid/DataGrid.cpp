@@ -574,6 +574,7 @@ void TDataGrid::GoToFirstCell() {
 void TDataGrid::ClearRows() {
   BeginUpdate();
   try {
+    bookMarks_.clear();
     GoToFirstCell();
     SetConstructed(false);
     HideEditor();
@@ -921,6 +922,7 @@ void TDataGrid::WriteDataDef(TStream& stream) {
 }
 
 int TDataGrid::ReadDataDef(TStream& stream) {
+  bookMarks_.clear();
   const AnsiString bytes = ReadRest(stream);
   const TDataDefText data = ParseDataDef(bytes);
   const std::vector<int> targets = FieldTargets(data.Definitions);

@@ -238,6 +238,8 @@ class TDataGrid : public T_StringGrid {
 
   TDataGridColumns& Columns() { return *columns_; }
   const TDataGridColumns& Columns() const { return *columns_; }
+  // Bookmarked row numbers (their highlighting is off); the rows' clearing and reading empty it.
+  std::vector<int>& BookMarks() { return bookMarks_; }
   // Copies the columns.
   void SetColumns(TDataGridColumns* value) { columns_->Assign(value); }
   int SelectedIndex() const { return Col(); }
@@ -442,6 +444,7 @@ class TDataGrid : public T_StringGrid {
   TFontStyles titleStyle_{fsBold};
   // Drawn at the clip box of a cut second line; none off-screen.
   TOwned<TBitmap> clipPicture_;
+  std::vector<int> bookMarks_;
 };
 
 }  // namespace qz

@@ -54,7 +54,9 @@ TEST(DataDefText, WritesTheExampleGrid) {
 
 TEST(DataDefText, ReadsTheExampleIntoAGridOfAnyColumnOrder) {
   auto grid = GridWith({"STUECK", "Leer", "pos."});
+  grid->BookMarks() = {1, 2};
   Load(*grid, ExampleText);
+  EXPECT_TRUE(grid->BookMarks().empty());
   EXPECT_EQ(grid->RowCount(), 3);
   EXPECT_EQ(grid->GetCells(2, 1), "1");
   EXPECT_EQ(grid->GetCells(0, 1), "2,5");
@@ -345,7 +347,9 @@ TEST(DataGrid, FieldNamesMarkersAndUserValues) {
   EXPECT_THROW(grid->SetCells(4, 1, "x"), ERangeError);
   EXPECT_THROW(grid->SetCells(0, 8, "x"), ERangeError);
   grid->SetCells(-1, 1, "ignored");
+  grid->BookMarks() = {1};
   grid->ClearRows();
+  EXPECT_TRUE(grid->BookMarks().empty());
   EXPECT_EQ(grid->RowCount(), 2);
   EXPECT_EQ(grid->GetCells(0, 1), "");
 }
