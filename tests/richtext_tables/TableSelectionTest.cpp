@@ -140,7 +140,9 @@ TEST_F(TableSelection, HitTests) {
     Integer prev = 0, x = 0;
     const int border = table->GetColBorderAt(c.X, prev, x);
     EXPECT_EQ(border, c.Border);
-    if (border >= 0) EXPECT_EQ(std::pair(prev, x), std::pair(c.PrevStart, c.BorderX));
+    if (border >= 0) {
+      EXPECT_EQ(std::pair(prev, x), std::pair(c.PrevStart, c.BorderX));
+    }
   }
   Integer prev = 0, y = 0;
   EXPECT_EQ(table->GetRowBorderAt(info.RowStarts[1] - 1, prev, y), 1);
