@@ -455,7 +455,7 @@ void TCustomRichFlowEdit::KeyDown(Word& key, TShiftState shift) {
   }
   switch (key) {
     case VK_BACK:
-      if (BeforeChange(false)) data->BackspaceKey();
+      if (BeforeChange(false)) data->BackspaceKey(ctrl);
       return;
     case VK_DELETE:
       if (BeforeChange(false)) data->DeleteKey();
