@@ -1968,6 +1968,13 @@ bool TCustomRFFormattedData::IsRFDblClickAssigned() { return Outer() && Outer()-
 void TCustomRFFormattedData::DoRFDblClick(const AnsiString& word, Integer styleNo) {
   if (Outer()) Outer()->DoRFDblClick(word, styleNo);
 }
+void TCustomRFFormattedData::LiveSpellingCheckCurrent() {
+  if (!(GetDocumentFlags() & dfMainData) && Outer()) Outer()->LiveSpellingCheckCurrent();
+}
+bool TCustomRFFormattedData::IsRFRightClickAssigned() { return Outer() && Outer()->IsRFRightClickAssigned(); }
+void TCustomRFFormattedData::DoRFRightClick(const AnsiString& word, Integer styleNo, Integer x, Integer y) {
+  if (Outer()) Outer()->DoRFRightClick(word, styleNo, x, y);
+}
 bool TCustomRFFormattedData::IsRFMouseDownAssigned() { return Outer() && Outer()->IsRFMouseDownAssigned(); }
 bool TCustomRFFormattedData::IsRFMouseUpAssigned() { return Outer() && Outer()->IsRFMouseUpAssigned(); }
 void TCustomRFFormattedData::DoRFMouseDown(TMouseButton button, TShiftState shift, int itemNo, Integer x, Integer y) {
@@ -2642,6 +2649,14 @@ void TCustomRFFormattedData::MouseUp(TMouseButton button, TShiftState shift, Int
     GetItem(itemNo)->Focus();
   }
   if (IsRFMouseUpAssigned()) DoRFMouseUp(button, shift, itemNo, x, y);
+  // the outermost document reports the right click, with the word of a nested document under the point
+  if (button == mbRight && !Outer() && IsRFRightClickAssigned()) {
+    AnsiString word;
+    int wordItemNo, offs;
+    Integer styleNo;
+    GetWordAt(x, y, true, word, wordItemNo, offs, styleNo);
+    DoRFRightClick(word, styleNo, x, y);
+  }
   if (button != mbLeft) return;
   if (pressedJumpID_ != -1 && IsJumpAssigned() && !hadSelection) {
     TRFJumpInfo* jump = JumpAt(x, y, true);
