@@ -140,6 +140,7 @@ void TCustomRichFlow::SetVSmallStep(Integer value) {
 void TCustomRichFlow::VScrolled() {
   TRFScroller::VScrolled();
   ResendMouseMove();
+  RFData()->CheckCheckpointVisibility();
 }
 
 void TCustomRichFlow::HScrolled() {
