@@ -798,6 +798,14 @@ void TCustomRichFlow::LiveSpellingRecheckPendingWord(TCustomRFData* rfData, int 
   thread->Continue();
 }
 
+void TCustomRichFlow::LiveSpellingCheckCurrent(TCustomRFData* rfData, int itemNo) {
+  TRFCustomWordEnumThread* thread = RootControlOf(rfData)->spellingThread_;
+  if (!thread || !thread->CaretWordPending) return;
+  thread->Stop(false);
+  thread->CheckRestart(rfData->GetStoredDocument(), itemNo);
+  thread->Continue();
+}
+
 bool TCustomRichFlow::IsDelimitersStored() const { return Delimiters != kDefaultDelimiters; }
 
 namespace {

@@ -77,6 +77,10 @@ void TRFEditRFData::Clear() {
   State[dsTakeStylesFromCaret] = true;
 }
 
+void TRFEditRFData::LiveSpellingCheckCurrent() {
+  if (editor_ && CaretValid()) editor_->LiveSpellingCheckCurrent(this, GetCurItemNo());
+}
+
 void TRFEditRFData::ClearTemporal() {
   CharEnds->Clear();
   Resizer.reset();

@@ -87,6 +87,8 @@ class TRFEditRFData : public TRichFlowRFData {
 
   void Clear() override;
   void ClearTemporal() override;
+  // Tells the editor's live spelling the item at the caret.
+  void LiveSpellingCheckCurrent() override;
   void Format(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag, bool onlyTail, TCanvas* canvas,
               int depth = 0, bool noScroll = false) override;
   void EnsureNotEmpty();

@@ -2130,6 +2130,7 @@ void TCustomRFFormattedData::Deselect(bool makeEvent) {
 void TCustomRFFormattedData::SelectAll() {
   const int count = drawItems_->Count();
   if (count == 0) return;
+  LiveSpellingCheckCurrent();
   ReleaseInplaceEditedData(nullptr);
   UnassignPartialSelectedItem(nullptr);
   FSelStartNo = 0;
@@ -2154,6 +2155,7 @@ void TCustomRFFormattedData::SetSelectionBounds(int fromItemNo, int fromOffs, in
       offs = GetItem(itemNo)->StyleNo >= 0 ? 1 : 0;
     }
   };
+  LiveSpellingCheckCurrent();
   ReleaseInplaceEditedData(nullptr);
   UnassignPartialSelectedItem(nullptr);
   offMarker(fromItemNo, fromOffs);
@@ -2165,6 +2167,7 @@ void TCustomRFFormattedData::SetSelectionBounds(int fromItemNo, int fromOffs, in
 }
 
 void TCustomRFFormattedData::SelectItemRange(int itemNo, int offs, int length, bool caretAtStart) {
+  LiveSpellingCheckCurrent();
   UnassignPartialSelectedItem(nullptr);
   if (caretAtStart) StoreSelBounds(itemNo, offs + length, itemNo, offs);
   else StoreSelBounds(itemNo, offs, itemNo, offs + length);
@@ -2431,6 +2434,7 @@ void TCustomRFFormattedData::CollapseSelectionAt(Integer x, Integer y) {
 }
 
 void TCustomRFFormattedData::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  LiveSpellingCheckCurrent();
   UpdateMouseDrawItem(x, y);
   clickedDrawItemNo_ = mouseDrawItemNo_;
   const int itemNo = mouseDrawItemNo_ >= 0 ? drawItems_->GetItems(mouseDrawItemNo_)->ItemNo : -1;
