@@ -4,6 +4,7 @@
 
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/Metafile.h"
+#include "platform/controls/StdActns.h"
 #include "platform/os/GlobalMemory.h"
 #include "richtext/model/RFGraphicItems.h"
 #include "platform/os/ClipboardFormats.h"
@@ -229,6 +230,55 @@ TEST_F(ClipboardTest, TheHtmlSourceUrlGivesTheFolderOfThePage) {
     Put({{CFHTMLFormat, std::string(c.header) + '\0'}});
     EXPECT_EQ(c.path, ed_->GetSourceURLBasePath()) << c.header;
   }
+}
+
+// EM_CANPASTE answers per format (0: any), 0 for formats the editor does not paste and while read-only; the
+// Cut and Paste actions act on the focused editor and follow the selection, the clipboard and ReadOnly.
+TEST_F(ClipboardTest, CanPasteAnswersPerFormatAndTheCutAndPasteActionsWork) {
+  const UINT other = RegisterClipboardFormat("Other Format");
+  const WPARAM bitmap = CF_BITMAP, text = CF_TEXT, rtf = CFRichTextFormat, rff = CFRichFlowFormat;
+  auto canPaste = [&](WPARAM format) { return static_cast<TControl*>(ed_)->Perform(EM_CANPASTE, format, 0); };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<UINT, std::string>> blocks;
+    std::vector<std::pair<WPARAM, LRESULT>> answers;
+  } cases[] = {
+      {"empty", {}, {{0, 0}, {text, 0}, {rtf, 0}}},
+      {"text", {{CF_TEXT, std::string("ab", 3)}}, {{0, 1}, {text, 1}, {rtf, 0}, {rff, 0}, {bitmap, 0}}},
+      {"RTF", {{CFRichTextFormat, "{\\rtf1 x}"}}, {{0, 1}, {rtf, 1}, {text, 0}}},
+      {"an unpasted format", {{other, "x"}}, {{0, 0}, {other, 0}, {0x1234, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(c.blocks);
+    for (const auto& [format, answer] : c.answers) EXPECT_EQ(canPaste(format), answer) << format;
+  }
+  Put({{CF_TEXT, std::string("ab", 3)}});
+  ed_->SetReadOnly(true);
+  EXPECT_EQ(canPaste(0), 0);
+  EXPECT_EQ(canPaste(text), 0);
+
+  Data()->AddRawText("one two", 0, 0);
+  ed_->Format();
+  ed_->SetFocus();
+  Application->ProcessMessages();
+  TEditCut cut(nullptr);
+  TEditPaste paste(nullptr);
+  EXPECT_TRUE(ed_->UpdateAction(&paste));
+  EXPECT_FALSE(paste.Enabled());  // read-only
+  ed_->SetReadOnly(false);
+  EXPECT_TRUE(ed_->UpdateAction(&cut));
+  EXPECT_FALSE(cut.Enabled());  // no selection
+  EXPECT_TRUE(ed_->UpdateAction(&paste));
+  EXPECT_TRUE(paste.Enabled());
+  Data()->SetSelectionBounds(0, 1, 0, 5);
+  EXPECT_TRUE(ed_->UpdateAction(&cut));
+  EXPECT_TRUE(cut.Enabled());
+  EXPECT_TRUE(ed_->ExecuteAction(&cut));
+  EXPECT_EQ("two", RFGetLinearText(ed_, 0, -1));
+  EXPECT_EQ("one ", Clipboard()->AsText());
+  EXPECT_TRUE(ed_->ExecuteAction(&paste));
+  EXPECT_EQ("one two", RFGetLinearText(ed_, 0, -1));
 }
 
 }  // namespace

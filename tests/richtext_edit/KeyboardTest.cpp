@@ -243,5 +243,58 @@ TEST_F(KeyboardTest, TheSelfDrawnCaretPaintsWhereTheCaretIsAndGivesThePixelsBack
   EXPECT_TRUE(drawn.empty());
 }
 
+// Ctrl+Backspace removes the word before the caret inside the caret's item, as one undo step.
+TEST_F(KeyboardTest, CtrlBackspaceDeletesTheWordBeforeTheCaret) {
+  const int wide = UnicodeStyle(), locked = style_.TextStyles()->Count();
+  style_.TextStyles()->Add()->Protection = TRFProtectOptions{rfprModifyProtect};
+  const int readOnly = style_.ParaStyles()->Count();
+  style_.ParaStyles()->Add()->Options = TRFParaOptions{rfpaoReadOnly};
+  struct Part {
+    AnsiString raw;
+    int style;
+  };
+  const AnsiString pairWord("a\0b\0 \0x\0\x3D\xD8\x00\xDE" "y\0", 14);  // "ab x" U+1F600 "y"
+  struct Case {
+    const char* name;
+    std::vector<Part> parts;  // one line: the first starts the paragraph, the others continue it
+    int para, caretItem, caretOffs;
+    const char* after;
+  } cases[] = {
+      {"a word after a space", {{"alpha beta", 0}}, 0, 0, 11, "alpha "},
+      {"the word after delimiters", {{"a, b", 0}}, 0, 0, 5, "a, "},
+      {"a run of delimiters", {{"a, ", 0}}, 0, 0, 4, "a"},
+      {"the first word of an item", {{"alpha beta", 0}}, 0, 0, 6, " beta"},
+      {"the whole of a second item", {{"alpha ", 0}, {"beta", Bold}}, 0, 1, 5, "alpha "},
+      {"stops at the item start", {{"alpha be", 0}, {"ta", Bold}}, 0, 1, 3, "alpha be"},
+      {"a surrogate pair inside the word", {{pairWord, wide}}, 0, 0, 8, "ab "},
+      {"modify-protected text", {{"alpha beta", locked}}, 0, 0, 11, "alpha beta"},
+      {"a read-only paragraph", {{"alpha beta", 0}}, readOnly, 0, 11, "alpha beta"},
+      {"the document start", {{"alpha", 0}}, 0, 0, 1, "alpha"},
+  };
+  ed_->SetFocus();
+  Application->ProcessMessages();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ed_->Clear();
+    ed_->ClearUndo();
+    for (std::size_t n = 0; n < c.parts.size(); ++n)
+      Data()->AddRawText(c.parts[n].raw, c.parts[n].style, n == 0 ? c.para : -1);
+    ed_->Format();
+    const std::string before = RFF();
+    Data()->SetCaretAt(c.caretItem, c.caretOffs, false);
+    Press(VK_BACK, {VK_CONTROL});
+    EXPECT_EQ(c.after, Text());
+    ed_->Undo();
+    EXPECT_EQ(before, RFF());
+  }
+  // Plain Backspace after a surrogate pair removes both halves.
+  ed_->Clear();
+  Data()->AddRawText(pairWord.substr(0, 12), wide, 0);
+  ed_->Format();
+  Data()->SetCaretAt(0, 7, false);
+  Press(VK_BACK);
+  EXPECT_EQ(pairWord.substr(0, 8), Data()->GetItem(0)->ItemText);
+}
+
 }  // namespace
 }  // namespace qz::test

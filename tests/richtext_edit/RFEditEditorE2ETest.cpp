@@ -1,7 +1,7 @@
 // End to end: rfedit edits an RFF document on a real X11 window under Xvfb, worked by xdotool in one session
 // (rfedit-edit-e2e.sh): German text typed, undone and redone by keys, the typed word made bold, the bold undone
-// and redone, the word dragged to the start of the line, saved; the saved RFF holds the bold word and the
-// rest of the line, and the window's picture (the misspelt word underlined) is compared with the kept one.
+// and redone, the word dragged to the start of the line, a word typed and deleted by Ctrl+Backspace, saved; the
+// saved RFF holds the bold word and the rest of the line, and the window's picture (the misspelt word underlined) is compared with the kept one.
 #include "platform/gui/ImageCodecs.h"
 #include "tests/support/RFEditE2E.h"
 #include "tests/support/ReferenceImage.h"
@@ -36,6 +36,7 @@ TEST_F(RFEditEditorE2E, GermanTypedUndoneBoldDraggedAndSaved) {
   // "e" undone, "ß" redone; the bold taken back and made again; the bold word moved to the start of the line.
   EXPECT_EQ("Gr\xF6\xDF", std::string(saved.GetItem(0)->ItemText));
   EXPECT_TRUE(style.TextStyles()->GetItem(saved.GetItem(0)->StyleNo)->Style.Contains(fsBold));
+  // "Extra" typed at the end went again with Ctrl+Backspace.
   EXPECT_EQ("Rechnung Angebot Auftrag ", std::string(saved.GetItem(1)->ItemText));
   EXPECT_FALSE(style.TextStyles()->GetItem(saved.GetItem(1)->StyleNo)->Style.Contains(fsBold));
 

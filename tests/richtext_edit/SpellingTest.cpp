@@ -12,6 +12,7 @@
 #include <hunspell.hxx>
 
 #include <chrono>
+#include <functional>
 
 namespace qz::test {
 namespace {
@@ -258,6 +259,47 @@ TEST_F(SpellingTest, TheEditorStartsOnChangeAndChecksATypedWordWhenItEnds) {
   ed_->InsertText(" ");
   ASSERT_TRUE(WaitEditorChecked());
   EXPECT_EQ("[1:2 13:5 ]", MarksOf(Data()));
+}
+
+// A word held back while typing is checked as soon as the selection moves away: by a click elsewhere,
+// SelectAll or SetSelectionBounds.
+TEST_F(SpellingTest, AWordLeftByTheSelectionIsChecked) {
+  RFThreadStartup();
+  ed_->OnSpellingCheck = TRFSpellingCheckEvent(&speller_, &GermanSpeller::Check);
+  Data()->AddRawText("Das Haus", 0, 0);
+  Data()->AddRawText("ist gut", 0, 0);
+  ed_->Format();
+  ed_->SetFocus();
+  Application->ProcessMessages();
+  const TRFDrawLineInfo* second = Data()->DrawItems()->GetItems(1);
+  const LPARAM elsewhere = MAKELPARAM(second->Left + 2, second->Top + second->Height / 2 - Data()->GetVOffs());
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+    const char* marks;
+  } cases[] = {
+      {"a click elsewhere",
+       [&] {
+         static_cast<TControl*>(ed_)->Perform(WM_LBUTTONDOWN, MK_LBUTTON, elsewhere);
+         static_cast<TControl*>(ed_)->Perform(WM_LBUTTONUP, 0, elsewhere);
+       },
+       "[10:3 ][]"},
+      {"SelectAll", [&] { ed_->SelectAll(); }, "[10:3 14:3 ][]"},
+      {"SetSelectionBounds", [&] { Data()->SetSelectionBounds(1, 1, 1, 4); }, "[10:3 14:3 18:3 ][]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data()->SetCaretAt(0, Data()->ItemLength(0) + 1, false);
+    Type(" ");
+    ASSERT_TRUE(WaitEditorChecked());
+    const std::string before = MarksOf(Data());
+    Type("Wrd");
+    ASSERT_TRUE(WaitEditorChecked());
+    EXPECT_EQ(before, MarksOf(Data())) << "the word under the caret waits";
+    c.leave();
+    ASSERT_TRUE(WaitEditorChecked());
+    EXPECT_EQ(c.marks, MarksOf(Data()));
+  }
 }
 
 }  // namespace

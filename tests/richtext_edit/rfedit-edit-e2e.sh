@@ -2,8 +2,8 @@
 # rfedit as an editor under an X server of its own, worked by xdotool in one session: at the end of the line
 # " Größe" is typed, two characters are undone with Ctrl+Z and one redone with Ctrl+Shift+Z; Ctrl+Shift+Left
 # selects the typed word, Ctrl+B makes it bold, Ctrl+Z takes that back and Ctrl+Shift+Z again; the word is
-# double-clicked, dragged with the left button held to the start of the line and dropped there; End leaves it; Ctrl+S saves the
-# document, Ctrl+Q writes the window's picture. Usage: rfedit-edit-e2e.sh RFEDIT DOCUMENT OUTDIR; writes
+# double-clicked, dragged with the left button held to the start of the line and dropped there; End leaves it;
+# "Extra" is typed at the line's end and Ctrl+Backspace deletes it again; Ctrl+S saves the document, Ctrl+Q writes the window's picture. Usage: rfedit-edit-e2e.sh RFEDIT DOCUMENT OUTDIR; writes
 # OUTDIR/saved.rff, OUTDIR/shot.png and OUTDIR/err.txt.
 # The German layout is set before rfedit starts, so "ö" and "ß" have keys of their own: xdotool would
 # otherwise map them onto a spare key for each press and back, and a press read after the mapping went back
@@ -28,6 +28,8 @@ xdotool mousedown 1; sleep 0.2
 for x in 246 240 230 200 150 100 50 20 8 5; do xdotool mousemove --window "$W" "$x" 14; sleep 0.1; done
 sleep 0.3; xdotool mouseup 1; settle
 xdotool key End; settle  # the moved word is shown unselected
+xdotool type --delay 80 Extra; settle
+xdotool key ctrl+BackSpace; settle
 xdotool key ctrl+s; settle
 xdotool key ctrl+q
 wait $P

@@ -208,6 +208,53 @@ TEST_F(TableInDocument, WordsInCellsAreFoundSelectedAndCopied) {
   EXPECT_NE(all.find("after"), AnsiString::npos);
 }
 
+// A right click reports the word under the mouse, in the document or in a cell, with its style and the point
+// on the screen; an empty word where there is none.
+TEST_F(TableInDocument, RightClickReportsTheWordAndTheScreenPoint) {
+  const int bold = style_.TextStyles()->Count();
+  style_.TextStyles()->Add()->Style = {fsBold};
+  TRFTableCellData* c1 = table_->Cells(0, 1);
+  c1->Clear();
+  c1->AddRawText("c1", bold, 0);
+  rf_->Format();
+  struct Click {
+    AnsiString word;
+    Integer styleNo, x, y;
+  };
+  std::vector<Click> clicks;
+  rf_->OnRFRightClick = [&](TCustomRichFlow* sender, const AnsiString& word, Integer styleNo, Integer x, Integer y) {
+    EXPECT_EQ(sender, rf_);
+    clicks.push_back({word, styleNo, x, y});
+  };
+  const TRFDrawLineInfo* before = DrawItemOf(0);
+  struct Case {
+    const char* name;
+    TPoint at;
+    AnsiString word;
+    Integer styleNo;
+  } cases[] = {
+      {"the document", TPoint(before->Left + 3, before->Top + before->Height / 2 - Data()->GetVOffs()), "before", 0},
+      {"a cell", CellCharPos(table_->Cells(0, 0), 8), "beta", 0},
+      {"a cell in another style", CellCharPos(c1, 1), "c1", bold},
+      {"no word", TPoint(390, 290), "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clicks.clear();
+    rf_->Perform(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(c.at.x, c.at.y));
+    rf_->Perform(WM_RBUTTONUP, 0, MAKELPARAM(c.at.x, c.at.y));
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].word, c.word);
+    EXPECT_EQ(clicks[0].styleNo, c.styleNo);
+    const TPoint screen = rf_->ClientToScreen(c.at);
+    EXPECT_EQ(std::pair(clicks[0].x, clicks[0].y), std::pair(screen.x, screen.y));
+  }
+  EXPECT_TRUE(Data()->IsRFRightClickAssigned());
+  EXPECT_TRUE(table_->Cells(0, 0)->IsRFRightClickAssigned());
+  rf_->OnRFRightClick = nullptr;
+  EXPECT_FALSE(table_->Cells(0, 0)->IsRFRightClickAssigned());
+}
+
 // Scrolled, a cell's words are found where they show: its offsets follow the viewer's.
 TEST_F(TableInDocument, ScrolledCellsAreHitWhereTheyShow) {
   for (int i = 0; i < 40; ++i) rf_->AddTextNL("more", 0, 0, 0);

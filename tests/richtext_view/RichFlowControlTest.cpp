@@ -220,6 +220,40 @@ TEST_F(RichFlowControlTest, WheelAndPageKeysScrollInSteps) {
   EXPECT_EQ(rf_->VPos(), rf_->YSize() - rf_->VScrollPage());
 }
 
+// Scrolling reports the checkpoint in view: mode 2 the first visible one (nil when none), mode 1 the one whose
+// section is at the top, mode 0 none; a checkpoint is not reported twice in a row.
+TEST_F(RichFlowControlTest, ScrollingReportsTheVisibleCheckpoint) {
+  rf_->SetStyle(&style_);
+  const std::pair<int, const char*> marks[] = {{0, "a"}, {50, "b"}, {51, "c"}};
+  for (int i = 0; i < 100; ++i) {
+    for (const auto& [line, name] : marks)
+      if (line == i) rf_->RFData()->AddNamedCheckpoint(name, true, {});
+    rf_->AddTextNL("line " + std::to_string(i), 0, 0, 0);
+  }
+  rf_->Format();
+  std::vector<std::string> reported;
+  rf_->OnCheckpointVisible = [&](TCustomRichFlow* sender, TRFCPInfo* cp) {
+    EXPECT_EQ(sender, rf_);
+    reported.push_back(cp ? std::string(cp->Name) : "nil");
+  };
+  auto lineTop = [&](int line) { return rf_->RFData()->DrawItems()->GetItems(line)->Top; };
+  ASSERT_EQ(rf_->VSmallStep(), 10);
+  ASSERT_GT(lineTop(51) - lineTop(50), 10);
+  // b in view; b just above the top and c in view; none in view; a above the top; a in view.
+  const Integer positions[] = {lineTop(45) / 10, lineTop(50) / 10 + 1, lineTop(70) / 10, lineTop(10) / 10, 0};
+  const struct {
+    Byte mode;
+    std::vector<std::string> reported;
+  } cases[] = {{0, {}}, {2, {"b", "c", "nil", "a"}}, {1, {"b", "c", "a"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    rf_->CheckpointEventMode = c.mode;
+    reported.clear();
+    for (Integer pos : positions) rf_->SetVPos(pos, true);
+    EXPECT_EQ(reported, c.reported);
+  }
+}
+
 TEST_F(RichFlowControlTest, DraggingBeyondTheWindowScrollsByTheTimer) {
   Fill(200);
   rf_->SetVScrollPos(100);

@@ -234,6 +234,7 @@ void TRichFlowRFData::GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiS
 bool TRichFlowRFData::IsJumpAssigned() { return static_cast<bool>(richFlow_->OnJump); }
 bool TRichFlowRFData::IsRFDblClickAssigned() { return static_cast<bool>(richFlow_->OnRFDblClick); }
 bool TRichFlowRFData::IsRFMouseDownAssigned() { return static_cast<bool>(richFlow_->OnRFMouseDown); }
+bool TRichFlowRFData::IsRFRightClickAssigned() { return static_cast<bool>(richFlow_->OnRFRightClick); }
 bool TRichFlowRFData::IsRFMouseUpAssigned() { return static_cast<bool>(richFlow_->OnRFMouseUp); }
 bool TRichFlowRFData::IsCheckpointVisibleAssigned() { return static_cast<bool>(richFlow_->OnCheckpointVisible); }
 int TRichFlowRFData::GetCPEventKind() { return richFlow_->CheckpointEventMode; }
@@ -278,7 +279,9 @@ void TRichFlowRFData::DoRFDblClick(const AnsiString& word, Integer styleNo) {
 }
 
 void TRichFlowRFData::DoRFRightClick(const AnsiString& word, Integer styleNo, Integer x, Integer y) {
-  if (richFlow_->OnRFRightClick) richFlow_->OnRFRightClick(richFlow_, word, styleNo, x, y);
+  if (!richFlow_->OnRFRightClick) return;
+  const TPoint screen = richFlow_->ClientToScreen(TPoint(x, y));
+  richFlow_->OnRFRightClick(richFlow_, word, styleNo, screen.x, screen.y);
 }
 
 void TRichFlowRFData::DoRFMouseDown(TMouseButton button, TShiftState shift, Integer itemNo, Integer x, Integer y) {

@@ -99,7 +99,9 @@ class TRichFlowRFData : public TRFControlData {
   void DoRFMouseMove(Integer id) override;
   bool IsRFDblClickAssigned() override;
   void DoRFDblClick(const AnsiString& word, Integer styleNo) override;
-  void DoRFRightClick(const AnsiString& word, Integer styleNo, Integer x, Integer y);
+  bool IsRFRightClickAssigned() override;
+  // The point goes to the handler in screen coordinates.
+  void DoRFRightClick(const AnsiString& word, Integer styleNo, Integer x, Integer y) override;
   bool IsRFMouseDownAssigned() override;
   bool IsRFMouseUpAssigned() override;
   void DoRFMouseDown(TMouseButton button, TShiftState shift, Integer itemNo, Integer x, Integer y) override;

@@ -140,6 +140,7 @@ void TCustomRichFlow::SetVSmallStep(Integer value) {
 void TCustomRichFlow::VScrolled() {
   TRFScroller::VScrolled();
   ResendMouseMove();
+  RFData()->CheckCheckpointVisibility();
 }
 
 void TCustomRichFlow::HScrolled() {
@@ -794,6 +795,14 @@ void TCustomRichFlow::LiveSpellingRecheckPendingWord(TCustomRFData* rfData, int 
   thread->CaretWordPending = false;
   thread->KeepPainters = true;
   thread->SetBackTo(rfData->GetStoredDocument(), itemNo, 0);
+  thread->Continue();
+}
+
+void TCustomRichFlow::LiveSpellingCheckCurrent(TCustomRFData* rfData, int itemNo) {
+  TRFCustomWordEnumThread* thread = RootControlOf(rfData)->spellingThread_;
+  if (!thread || !thread->CaretWordPending) return;
+  thread->Stop(false);
+  thread->CheckRestart(rfData->GetStoredDocument(), itemNo);
   thread->Continue();
 }
 

@@ -316,6 +316,8 @@ class TCustomRichFlow : public TRFScroller {
   void LiveSpellingCharInserted(TCustomRFData* rfData, int itemNo, int offs, char ch);
   void LiveSpellingCharsDeleted(TCustomRFData* rfData, int itemNo, int offs, int count);
   void LiveSpellingRecheckPendingWord(TCustomRFData* rfData, int itemNo);
+  // The caret leaves itemNo of rfData: a word held back while typing there is checked now.
+  void LiveSpellingCheckCurrent(TCustomRFData* rfData, int itemNo);
   TRFCustomWordEnumThread* SpellingThread() const { return spellingThread_; }
   // Copies the other control's event handlers into this one.
   void AssignProperties(TCustomRichFlow* source);

@@ -77,6 +77,10 @@ void TRFEditRFData::Clear() {
   State[dsTakeStylesFromCaret] = true;
 }
 
+void TRFEditRFData::LiveSpellingCheckCurrent() {
+  if (editor_ && CaretValid()) editor_->LiveSpellingCheckCurrent(this, GetCurItemNo());
+}
+
 void TRFEditRFData::ClearTemporal() {
   CharEnds->Clear();
   Resizer.reset();
@@ -1704,7 +1708,14 @@ int TRFEditRFData::LastParaDrawItem(int itemNo) const {
   return d;
 }
 
-void TRFEditRFData::BackspaceKey() {
+int TRFEditRFData::CharsToDelete(const TCustomRFItemInfo* item, int index, bool byWord) {
+  if (!byWord) return item->IsUnicode() && index > 1 && IsLowSurrogateAt(item->ItemText, index - 1) ? 2 : 1;
+  int n = 1;
+  for (; index >= 2 && !WordStop(item, index, false); --index) ++n;
+  return n;
+}
+
+void TRFEditRFData::BackspaceKey(bool byWord) {
   if (!CaretValid()) return;
   const int i = GetCurItemNo(), k = GetOffsetInCurItem();
   if (IsParaProtected(i)) return Beep();
@@ -1719,7 +1730,7 @@ void TRFEditRFData::BackspaceKey() {
     }
     if (!IsFromNewLine(i) && prev->StyleNo != rfsListMarker) {  // a wrapped line: from the end of the one above
       CaretLeft(false, false);
-      return BackspaceKey();
+      return BackspaceKey(byWord);
     }
   }
   const int firstDraw = FindDrawItemOfItem(std::max(i - 1, 0)), lastDraw = LastParaDrawItem(i);
@@ -1768,10 +1779,9 @@ void TRFEditRFData::BackspaceKey() {
         delta = -1;
       }
     }
-  } else if (item->StyleNo >= 0 && k > 1 &&
-             ItemLength(i) > (item->IsUnicode() && k > 2 && IsLowSurrogateAt(item->ItemText, k - 2) ? 2 : 1)) {
+  } else if (const int n = item->StyleNo >= 0 && k > 1 ? CharsToDelete(item, k - 1, byWord) : 0;
+             n > 0 && n < ItemLength(i)) {
     if (ItemHasProtection(i, rfprModifyProtect)) return refuse();
-    const int n = item->IsUnicode() && k > 2 && IsLowSurrogateAt(item->ItemText, k - 2) ? 2 : 1;
     Do_DeleteSubstring(i, k - n, n);
     caretOffs = k - n;
   } else {

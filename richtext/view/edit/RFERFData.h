@@ -87,6 +87,8 @@ class TRFEditRFData : public TRichFlowRFData {
 
   void Clear() override;
   void ClearTemporal() override;
+  // Tells the editor's live spelling the item at the caret.
+  void LiveSpellingCheckCurrent() override;
   void Format(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag, bool onlyTail, TCanvas* canvas,
               int depth = 0, bool noScroll = false) override;
   void EnsureNotEmpty();
@@ -136,8 +138,9 @@ class TRFEditRFData : public TRichFlowRFData {
   void CaretPageUp();
   void CaretPageDown();
 
-  // Deleting: the Backspace key at the caret (one character, joining paragraphs, emptying items).
-  void BackspaceKey();
+  // Deleting: the Backspace key at the caret (one character, or with byWord the word before it, joining
+  // paragraphs, emptying items).
+  void BackspaceKey(bool byWord = false);
   // Whether the selection may be deleted under the protection of styles and read-only paragraphs.
   bool CanDelete();
   // Deletes the selection as one undo group; false (a beep) when refused.
@@ -392,6 +395,9 @@ class TRFEditRFData : public TRichFlowRFData {
   void PlaceCaret(int itemNo, int offs);
   // Whether a word move stops between the characters p - 1 and p; afterSpace: also after spaces.
   bool WordStop(const TCustomRFItemInfo* item, int p, bool afterSpace);
+  // How many characters Backspace removes that end at character index of a text item: the word part with
+  // byWord, else the whole character (both halves of a surrogate pair).
+  int CharsToDelete(const TCustomRFItemInfo* item, int index, bool byWord);
   // The selection's bounds, the first before the last.
   void GetOrderedSelectionBounds(int& first, int& firstOffs, int& last, int& lastOffs) const;
   bool HasPersistentCP(int itemNo) const {

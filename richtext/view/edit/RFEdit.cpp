@@ -3,6 +3,7 @@
 #include "platform/classes/Streams.h"
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/Metafile.h"
+#include "platform/controls/StdActns.h"
 #include "platform/gui/Imm.h"
 #include "platform/os/ClipboardFormats.h"
 #include "platform/os/GlobalMemory.h"
@@ -24,9 +25,19 @@
 #include "richtext/tables/rtf/RFRTF.h"
 #include "richtext/tables/rtf/RFRTFProps.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 namespace qz {
+
+namespace {
+// The clipboard formats the editor pastes.
+std::array<UINT, 7> PasteFormats() {
+  return {UINT(CF_TEXT), UINT(CF_UNICODETEXT), UINT(CF_BITMAP), UINT(CF_METAFILEPICT), UINT(CF_HDROP),
+          UINT(CFRichTextFormat), UINT(CFRichFlowFormat)};
+}
+}  // namespace
 
 TCustomRichFlowEdit::TCustomRichFlowEdit(TComponent* owner) : TCustomRichFlow(owner) {
   SetCursor(crIBeam);
@@ -307,6 +318,7 @@ void TCustomRichFlowEdit::Dispatch(TMessage& m) {
     case WM_CUT: Cut(); return;
     case WM_CLEAR: DeleteSelection(); return;
     case WM_PASTE: Paste(); return;
+    case EM_CANPASTE: m.Result = CanPasteFormat(static_cast<UINT>(m.WParam)); return;
     case WM_UNICHAR: return WMUniChar(m);
     case WM_SYSCHAR:
       if (m.WParam == VK_BACK && UndoLimit() != 0) {
@@ -455,7 +467,7 @@ void TCustomRichFlowEdit::KeyDown(Word& key, TShiftState shift) {
   }
   switch (key) {
     case VK_BACK:
-      if (BeforeChange(false)) data->BackspaceKey();
+      if (BeforeChange(false)) data->BackspaceKey(ctrl);
       return;
     case VK_DELETE:
       if (BeforeChange(false)) data->DeleteKey();
@@ -702,10 +714,32 @@ void TCustomRichFlowEdit::DeleteSelection() {
 }
 
 bool TCustomRichFlowEdit::CanPaste() {
-  for (UINT format : {UINT(CF_TEXT), UINT(CF_UNICODETEXT), UINT(CF_BITMAP), UINT(CF_METAFILEPICT), UINT(CF_HDROP),
-                      UINT(CFRichTextFormat), UINT(CFRichFlowFormat)})
+  for (UINT format : PasteFormats())
     if (IsClipboardFormatAvailable(format)) return true;
   return false;
+}
+
+bool TCustomRichFlowEdit::CanPasteFormat(UINT format) {
+  if (ReadOnly()) return false;
+  if (format == 0) return CanPaste();
+  const std::array<UINT, 7> formats = PasteFormats();
+  return std::find(formats.begin(), formats.end(), format) != formats.end() && IsClipboardFormatAvailable(format);
+}
+
+bool TCustomRichFlowEdit::ExecuteAction(TBasicAction* action) {
+  if (dynamic_cast<TEditCut*>(action)) Cut();
+  else if (dynamic_cast<TEditPaste*>(action)) Paste();
+  else return TCustomRichFlow::ExecuteAction(action);
+  return true;
+}
+
+bool TCustomRichFlowEdit::UpdateAction(TBasicAction* action) {
+  auto* cut = dynamic_cast<TEditCut*>(action);
+  auto* paste = dynamic_cast<TEditPaste*>(action);
+  if (!Focused() || (!cut && !paste)) return TCustomRichFlow::UpdateAction(action);
+  if (cut) cut->SetEnabled(!ReadOnly() && SelectionExists());
+  else paste->SetEnabled(!ReadOnly() && CanPaste());
+  return true;
 }
 
 bool TCustomRichFlowEdit::CanPasteRFF() { return IsClipboardFormatAvailable(CFRichFlowFormat); }

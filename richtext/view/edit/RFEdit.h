@@ -150,6 +150,11 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void Cut();
   virtual void DeleteSelection();
   virtual bool CanPaste();
+  // Whether the clipboard holds one of the formats the editor pastes (0: any of them); false while read-only.
+  bool CanPasteFormat(UINT format);
+  // Cut and Paste actions act on the editor; the others go to the viewer.
+  bool ExecuteAction(TBasicAction* action) override;
+  bool UpdateAction(TBasicAction* action) override;
   bool CanPasteRFF();
   bool CanPasteRTF();
   virtual void Paste();

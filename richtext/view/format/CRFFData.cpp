@@ -1968,6 +1968,13 @@ bool TCustomRFFormattedData::IsRFDblClickAssigned() { return Outer() && Outer()-
 void TCustomRFFormattedData::DoRFDblClick(const AnsiString& word, Integer styleNo) {
   if (Outer()) Outer()->DoRFDblClick(word, styleNo);
 }
+void TCustomRFFormattedData::LiveSpellingCheckCurrent() {
+  if (!(GetDocumentFlags() & dfMainData) && Outer()) Outer()->LiveSpellingCheckCurrent();
+}
+bool TCustomRFFormattedData::IsRFRightClickAssigned() { return Outer() && Outer()->IsRFRightClickAssigned(); }
+void TCustomRFFormattedData::DoRFRightClick(const AnsiString& word, Integer styleNo, Integer x, Integer y) {
+  if (Outer()) Outer()->DoRFRightClick(word, styleNo, x, y);
+}
 bool TCustomRFFormattedData::IsRFMouseDownAssigned() { return Outer() && Outer()->IsRFMouseDownAssigned(); }
 bool TCustomRFFormattedData::IsRFMouseUpAssigned() { return Outer() && Outer()->IsRFMouseUpAssigned(); }
 void TCustomRFFormattedData::DoRFMouseDown(TMouseButton button, TShiftState shift, int itemNo, Integer x, Integer y) {
@@ -2123,6 +2130,7 @@ void TCustomRFFormattedData::Deselect(bool makeEvent) {
 void TCustomRFFormattedData::SelectAll() {
   const int count = drawItems_->Count();
   if (count == 0) return;
+  LiveSpellingCheckCurrent();
   ReleaseInplaceEditedData(nullptr);
   UnassignPartialSelectedItem(nullptr);
   FSelStartNo = 0;
@@ -2147,6 +2155,7 @@ void TCustomRFFormattedData::SetSelectionBounds(int fromItemNo, int fromOffs, in
       offs = GetItem(itemNo)->StyleNo >= 0 ? 1 : 0;
     }
   };
+  LiveSpellingCheckCurrent();
   ReleaseInplaceEditedData(nullptr);
   UnassignPartialSelectedItem(nullptr);
   offMarker(fromItemNo, fromOffs);
@@ -2158,6 +2167,7 @@ void TCustomRFFormattedData::SetSelectionBounds(int fromItemNo, int fromOffs, in
 }
 
 void TCustomRFFormattedData::SelectItemRange(int itemNo, int offs, int length, bool caretAtStart) {
+  LiveSpellingCheckCurrent();
   UnassignPartialSelectedItem(nullptr);
   if (caretAtStart) StoreSelBounds(itemNo, offs + length, itemNo, offs);
   else StoreSelBounds(itemNo, offs, itemNo, offs + length);
@@ -2424,6 +2434,7 @@ void TCustomRFFormattedData::CollapseSelectionAt(Integer x, Integer y) {
 }
 
 void TCustomRFFormattedData::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  LiveSpellingCheckCurrent();
   UpdateMouseDrawItem(x, y);
   clickedDrawItemNo_ = mouseDrawItemNo_;
   const int itemNo = mouseDrawItemNo_ >= 0 ? drawItems_->GetItems(mouseDrawItemNo_)->ItemNo : -1;
@@ -2642,6 +2653,14 @@ void TCustomRFFormattedData::MouseUp(TMouseButton button, TShiftState shift, Int
     GetItem(itemNo)->Focus();
   }
   if (IsRFMouseUpAssigned()) DoRFMouseUp(button, shift, itemNo, x, y);
+  // the outermost document reports the right click, with the word of a nested document under the point
+  if (button == mbRight && !Outer() && IsRFRightClickAssigned()) {
+    AnsiString word;
+    int wordItemNo, offs;
+    Integer styleNo;
+    GetWordAt(x, y, true, word, wordItemNo, offs, styleNo);
+    DoRFRightClick(word, styleNo, x, y);
+  }
   if (button != mbLeft) return;
   if (pressedJumpID_ != -1 && IsJumpAssigned() && !hadSelection) {
     TRFJumpInfo* jump = JumpAt(x, y, true);

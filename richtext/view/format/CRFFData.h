@@ -265,6 +265,11 @@ class TCustomRFFormattedData : public TCustomRFData {
   virtual void DoRFMouseMove(int id);
   virtual bool IsRFDblClickAssigned();
   virtual void DoRFDblClick(const AnsiString& word, Integer styleNo);
+  // Before the selection moves: the word left at the editor's caret may be checked again.
+  virtual void LiveSpellingCheckCurrent();
+  virtual bool IsRFRightClickAssigned();
+  // A right click on a word (empty when none) at a point in visible coordinates.
+  virtual void DoRFRightClick(const AnsiString& word, Integer styleNo, Integer x, Integer y);
   virtual bool IsRFMouseDownAssigned();
   virtual bool IsRFMouseUpAssigned();
   virtual void DoRFMouseDown(TMouseButton button, TShiftState shift, int itemNo, Integer x, Integer y);
