@@ -419,8 +419,13 @@ TEST_F(FormsTest, BorderWidthWidensTheWindowAroundTheClientArea) {
   EXPECT_EQ(form->ClientWidth(), 200);
   EXPECT_EQ(form->ClientHeight(), 100);
   EXPECT_EQ(panel->BoundsRect(), Rect(0, 0, 200, 100));
+  plain->Show();  // a shown window has its frame
+  Application->ProcessMessages();
+  const int plainFrame = plain->Height() - plain->ClientHeight();
+  EXPECT_EQ(form->Height() - form->ClientHeight(), plainFrame + 4);
   form->SetClientHeight(150);
-  EXPECT_EQ(form->Height(), plain->Height() + 54);
+  EXPECT_EQ(form->ClientHeight(), 150);
+  EXPECT_EQ(form->Height(), 150 + plainFrame + 4);
   RECT window;
   GetWindowRect(form->Handle(), &window);
   const TPoint origin = form->ClientOrigin();
