@@ -415,20 +415,23 @@ void TFlatButtonCore<Base>::PaintGlyph(TCanvas* canvas, TPoint pos) {
   if (Glyph()->Empty()) return;
   static constexpr int kImage[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 0}, {0, 1, 2, 2}, {0, 1, 2, 3}};
   const int w = glyph_->Width() / numGlyphs_, h = glyph_->Height();
+  if (w <= 0) return;
+  const int index = numGlyphs_ == 1 ? 0 : kImage[numGlyphs_ - 1][state_];
+  // One image's size; the last image's source reaches the glyph's right edge.
+  TOwned<TBitmap> image(new TBitmap);
+  image->SetSize(w, h);
+  const int right = index == numGlyphs_ - 1 ? glyph_->Width() : (index + 1) * w;
+  image->Canvas()->CopyRect(Rect(0, 0, w, h), glyph_->Canvas(), Rect(index * w, 0, right, h));
+  TColor mask = MaskColor();
+  if (numGlyphs_ == 1 && state_ == bsDisabled) {
+    image = CreateDisabledGlyph(image.get());
+    mask = image->Canvas()->Pixels(0, h - 1);
+  }
   TOwned<TImageList> list(new TImageList(nullptr));
   list->SetWidth(w);
   list->SetHeight(h);
-  if (numGlyphs_ == 1 && state_ == bsDisabled) {
-    TOwned<TBitmap> grey = CreateDisabledGlyph(glyph_.get());
-    list->AddMasked(grey.get(), grey->Canvas()->Pixels(0, h - 1));
-  } else {
-    // The images side by side, each w wide (a remainder at the right edge is left out).
-    TOwned<TBitmap> images(new TBitmap);
-    images->Assign(glyph_.get());
-    images->SetWidth(w * numGlyphs_);
-    list->AddMasked(images.get(), MaskColor());
-  }
-  list->Draw(canvas, pos.x, pos.y, numGlyphs_ == 1 ? 0 : kImage[numGlyphs_ - 1][state_], true);
+  list->AddMasked(image.get(), mask);
+  list->Draw(canvas, pos.x, pos.y, 0, true);
 }
 
 template <class Base>

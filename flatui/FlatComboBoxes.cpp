@@ -92,9 +92,15 @@ void TFlatComboFrame::SetDropDownWidth(Integer v) {
   if (HandleAllocated()) SendMessage(Handle(), CB_SETDROPPEDWIDTH, static_cast<WPARAM>(v), 0);
 }
 
+void TFlatComboFrame::CreateParams(TCreateParams& params) {
+  TCustomComboBox::CreateParams(params);
+  params.Style &= ~static_cast<DWORD>(WS_VSCROLL);
+}
+
 void TFlatComboFrame::CreateWnd() {
   TCustomComboBox::CreateWnd();
   if (dropDownWidth_ != 0) SendMessage(handle_, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(dropDownWidth_), 0);
+  SizeEditChild();
 }
 
 void TFlatComboFrame::Dispatch(TMessage& m) {
@@ -113,6 +119,10 @@ void TFlatComboFrame::Dispatch(TMessage& m) {
       SetBkColor(reinterpret_cast<HDC>(m.WParam), ColorToRGB(Color()));
       listBrush_->SetColor(Color());
       m.Result = reinterpret_cast<LRESULT>(listBrush_->Handle());
+      return;
+    case WM_SIZE:
+      TCustomComboBox::Dispatch(m);
+      SizeEditChild();
       return;
     case CN_COMMAND:
       TCustomComboBox::Dispatch(m);
@@ -139,9 +149,48 @@ void TFlatComboFrame::CMParentColorChanged(TMessage& m) {
   Invalidate();
 }
 
+// The field and the flat button first, then the platform's painting with its own button area left out,
+// so none of that button shows beside the flat one.
 void TFlatComboFrame::WMPaint(TMessage& m) {
-  TCustomComboBox::WMPaint(m);
+  if (!HandleAllocated()) return;
+  PAINTSTRUCT ps{};
+  const bool own = !m.WParam;
+  HDC dc = own ? BeginPaint(handle_, &ps) : reinterpret_cast<HDC>(m.WParam);
+  const TRect update = own ? ps.rcPaint : ClientRect();
+  const int saved = SaveDC(dc);
+  TOwned<TCanvas> c(new TCanvas);
+  c->SetHandle(dc);
+  c->Brush()->SetColor(Color());
+  c->FillRect(Rect(update.left, update.top, std::min<int>(update.right, Width() - kButtonWidth - 4), update.bottom));
+  if (RectsIntersect(ButtonRect(), update)) PaintButton(c.get());
+  ExcludeSystemButton(dc);
+  TMessage platformPaint = m;
+  platformPaint.WParam = reinterpret_cast<WPARAM>(dc);
+  DefaultHandler(platformPaint);
+  if (Style() == csDropDown && DroppedDown()) {
+    const TRect client = ClientRect();
+    c->Brush()->SetColor(clWindow);
+    c->FrameRect(Rect(client.left + 2, client.top + 2, Width() - kButtonWidth - 3, client.bottom - 2));
+  } else if (Style() != csDropDown) {
+    PaintStrip(c.get());
+  }
+  c->SetHandle(nullptr);
+  RestoreDC(dc, saved);
+  if (own) EndPaint(handle_, &ps);
   PaintFrame();
+}
+
+void TFlatComboFrame::ExcludeSystemButton(HDC dc) {
+  const int right = ClientWidth();
+  ExcludeClipRect(dc, right - GetSystemMetrics(SM_CXVSCROLL) - 2, 0, right, ClientHeight());
+}
+
+// The platform lays its edit out on every size change; the flat edit leaves room for the narrow button.
+void TFlatComboFrame::SizeEditChild() {
+  HWND edit = EditHandle();
+  if (!edit || (Style() != csDropDown && Style() != csSimple)) return;
+  SetWindowPos(edit, nullptr, 0, 0, std::max(0, ClientWidth() - kButtonWidth - 8), std::max(0, Height() - 6),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
 }
 
 TRect TFlatComboFrame::ButtonRect() {

@@ -40,6 +40,9 @@ class TFlatComboFrame : public TCustomComboBox {
   virtual void CalcAdvancedColors();
   void SetColorField(TColor& field, TColor v);
   void SetExtField(Integer& field, Integer v);
+  // Without the platform combo's scroll-bar style, which takes its width off the client area: the
+  // drop-down list has its own.
+  void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void Dispatch(TMessage& m) override;
   void WMPaint(TMessage& m) override;
@@ -53,6 +56,10 @@ class TFlatComboFrame : public TCustomComboBox {
 
  private:
   TRect ButtonRect();
+  // Leaves the platform combo's own button area (the scroll-bar width and 2 pixels) out of the clipping.
+  void ExcludeSystemButton(HDC dc);
+  // The edit child (ClientWidth - button - 8) x (Height - 6), never negative, where it stands.
+  void SizeEditChild();
   void PaintButton(TCanvas* canvas);
   void PaintStrip(TCanvas* canvas);
 

@@ -131,4 +131,6 @@ bool RectsIntersect(const TRect& a, const TRect& b) {
   return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
 
+Word MinWord(Word a, Word b) { return std::min(a, b); }
+
 }  // namespace qz

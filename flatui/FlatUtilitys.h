@@ -40,4 +40,7 @@ int GetFontHeight(TFont* font);
 
 bool RectsIntersect(const TRect& a, const TRect& b);
 
+// The smaller of two values taken as unsigned 16-bit numbers (callers pass wider ones cut to 16 bits).
+Word MinWord(Word a, Word b);
+
 }  // namespace qz

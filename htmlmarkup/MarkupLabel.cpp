@@ -3,10 +3,13 @@
 #include "htmlmarkup/SB_markuplabel.h"
 #include "foundation/UWorkerThreadPool.h"
 #include "platform/gui/Rectangles.h"
+#include "platform/controls/FormReader.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <sys/stat.h>
+
+#include <mutex>
 
 namespace qz {
 
@@ -42,6 +45,7 @@ bool IsOpenableLink(const AnsiString& link) {
 TMarkupLabel::TMarkupLabel(TComponent* owner) : TCustomLabel(owner) {
   SetAutoSize(false);
   SetShowAccelChar(false);
+  imagesLink_.OnChange = [this](TObject*) { Invalidate(); };
 }
 
 void TMarkupLabel::SetHTMLText(const AnsiString& value) {
@@ -49,6 +53,7 @@ void TMarkupLabel::SetHTMLText(const AnsiString& value) {
   for (char c : value)
     if (c != '\r' && c != '\n') text += c;
   htmlText_ = text;
+  pictureCache_.ClearPictures();  // pictures are looked up afresh
   Invalidate();
 }
 
@@ -82,8 +87,12 @@ void TMarkupLabel::SetURLColor(TColor v) {
 }
 
 void TMarkupLabel::SetImages(TImageList* v) {
+  if (images_) images_->UnRegisterChanges(&imagesLink_);
   images_ = v;
-  if (v) v->FreeNotification(this);
+  if (v) {
+    v->RegisterChanges(&imagesLink_);
+    v->FreeNotification(this);
+  }
   Invalidate();
 }
 
@@ -303,17 +312,37 @@ void TMarkupLabel::Publish(TPublisher<TMarkupLabel>& p) {
   p.Enum("BevelOuter", &TMarkupLabel::BevelOuter, &TMarkupLabel::SetBevelOuter).Default(bvNone);
   p.Integer("BevelWidth", &TMarkupLabel::BevelWidth, &TMarkupLabel::SetBevelWidth).Default(1);
   p.Integer("BorderWidth", &TMarkupLabel::BorderWidth, &TMarkupLabel::SetBorderWidth).Default(0);
+  p.Enum("BorderStyle", &TMarkupLabel::BorderStyle, &TMarkupLabel::SetBorderStyle).Default(bsNone);
   p.Integer("URLColor", &TMarkupLabel::URLColor, &TMarkupLabel::SetURLColor).Default(clBlue);
   p.Bool("Hover", &TMarkupLabel::Hover, &TMarkupLabel::SetHover).Default(false);
   p.Integer("HoverColor", &TMarkupLabel::HoverColor, &TMarkupLabel::SetHoverColor).Default(clNone);
   p.Integer("HoverFontColor", &TMarkupLabel::HoverFontColor, &TMarkupLabel::SetHoverFontColor).Default(clNone);
   p.Integer("ShadowColor", &TMarkupLabel::ShadowColor, &TMarkupLabel::SetShadowColor).Default(clGray);
   p.Integer("ShadowOffset", &TMarkupLabel::ShadowOffset, &TMarkupLabel::SetShadowOffset).Default(2);
+  p.Object("Images", &TMarkupLabel::Images, &TMarkupLabel::SetImages);
+  p.Object("PictureContainer", &TMarkupLabel::PictureContainer, &TMarkupLabel::SetPictureContainer);
   p.Bool("AnchorHint", &TMarkupLabel::AnchorHint, &TMarkupLabel::SetAnchorHint).Default(false);
   p.Bool("HintShowFull", &TMarkupLabel::HintShowFull, &TMarkupLabel::SetHintShowFull).Default(false);
   p.Bool("HTMLHint", &TMarkupLabel::HTMLHint, &TMarkupLabel::SetHTMLHint).Default(false);
 }
 
-void RegisterHTMLControls() { RegisterClasses({TMarkupLabel::StaticClass(), TSBHTM::StaticClass()}); }
+void RegisterHTMLControls() {
+  RegisterClasses({TMarkupLabel::StaticClass(), TSBHTM::StaticClass(), TPictureContainer::StaticClass()});
+  // The same stored data in form descriptions.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterDefinedProperty(TMarkupLabel::StaticClass(), "HTMLText.Strings", [](TObject* o, const TDescriptionValue& v) {
+      AnsiString text;
+      for (const TDescriptionValue& line : v.List) text += line.String;
+      static_cast<TMarkupLabel*>(o)->SetHTMLText(text);
+    });
+    RegisterDefinedProperty(THTMLPicture::StaticClass(), "Data", [](TObject* o, const TDescriptionValue& v) {
+      TMemoryStream stream;
+      if (!v.Binary.empty()) stream.WriteBuffer(v.Binary.data(), static_cast<Integer>(v.Binary.size()));
+      stream.SetPosition(0);
+      static_cast<THTMLPicture*>(o)->LoadFromStream(&stream);
+    });
+  });
+}
 
 }  // namespace qz

@@ -32,7 +32,8 @@ class TMarkupLabel : public TCustomLabel {
  public:
   explicit TMarkupLabel(TComponent* owner);
 
-  // The markup; CR and LF are removed on writing.
+  // The markup; CR and LF are removed on writing. A form description may give it as lines
+  // ("HTMLText.Strings"), which are joined without separators. Each change empties the picture cache.
   const AnsiString& HTMLText() const { return htmlText_; }
   void SetHTMLText(const AnsiString& value);
   bool AutoSizing() const { return autoSizing_; }
@@ -135,6 +136,7 @@ class TMarkupLabel : public TCustomLabel {
   TColor shadowColor_ = clGray;
   int shadowOffset_ = 2;
   TImageList* images_ = nullptr;
+  TChangeLink imagesLink_;  // a change of the image list repaints
   TPictureContainer* pictureContainer_ = nullptr;
   THTMLPictureCache pictureCache_;
   bool anchorHint_ = false, hintShowFull_ = false, htmlHint_ = false;
@@ -145,6 +147,7 @@ class TMarkupLabel : public TCustomLabel {
   TRect foundRect_{-1, -1, -1, -1};
 };
 
+// Registers the labels and the picture container, and the stored data they read from form descriptions.
 void RegisterHTMLControls();
 
 }  // namespace qz

@@ -1,6 +1,8 @@
 #include "htmlmarkup/PictureContainer.h"
 
+#include "platform/classes/Filers.h"
 #include "platform/rtl/BinaryResources.h"
+#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <fcntl.h>
@@ -8,14 +10,26 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace qz {
 
 namespace {
 
 constexpr int kHimetricPerInch = 2540;
+constexpr char kInvalidFormat[] = "Could not load image. Invalid format";
 
 int Word16(const TBytes& data, std::size_t at) { return data[at] | data[at + 1] << 8; }
+
+std::uint32_t Word32(const TBytes& data, std::size_t at) {
+  return static_cast<std::uint32_t>(Word16(data, at)) | static_cast<std::uint32_t>(Word16(data, at + 2)) << 16;
+}
+
+// A placeable metafile (its key first) or an enhanced one (record 1 with the signature " EMF" at byte 40).
+bool IsMetafile(const TBytes& data) {
+  if (data.size() >= 4 && Word32(data, 0) == 0x9AC6CDD7) return true;
+  return data.size() >= 44 && Word32(data, 0) == 1 && Word32(data, 40) == 0x464D4520;
+}
 
 bool StartsWithNoCase(const AnsiString& text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameText(std::string_view(text).substr(0, prefix.size()), prefix);
@@ -24,7 +38,7 @@ bool StartsWithNoCase(const AnsiString& text, std::string_view prefix) {
 // The bytes of a regular file; FIFOs, devices and folders give nothing, so that markup from host data
 // cannot make a paint block or read without end.
 bool ReadRegularFile(const AnsiString& path, TBytes& out) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open(AnsiToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -39,6 +53,38 @@ bool ReadRegularFile(const AnsiString& path, TBytes& out) {
   }
   close(fd);
   return ok;
+}
+
+// The one name in the folder that equals the part ignoring letter case as markup upper-cases (a to z);
+// empty when there is none or more than one.
+AnsiString NameIgnoringCase(const AnsiString& folder, const AnsiString& part) {
+  AnsiString found;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(AnsiToUtf8(folder.empty() ? "." : folder), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const AnsiString name = Utf8ToAnsi(it->path().filename().string());
+    if (!SameText(name, part)) continue;
+    if (!found.empty()) return {};
+    found = name;
+  }
+  return found;
+}
+
+// The path with each part replaced by the one name it matches ignoring case; empty when a part matches
+// none or several.
+AnsiString PathIgnoringCase(const AnsiString& path) {
+  AnsiString resolved = path.starts_with('/') ? "/" : "";
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == AnsiString::npos) end = path.size();
+    const AnsiString part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    const AnsiString name = part == "." || part == ".." ? part : NameIgnoringCase(resolved, part);
+    if (name.empty()) return {};
+    resolved += name + (end < path.size() ? "/" : "");
+  }
+  return resolved;
 }
 
 }  // namespace
@@ -58,8 +104,7 @@ void THTMLPicture::Assign(TPersistent* source) {
     TGraphic::Assign(source);
     return;
   }
-  empty_ = true;
-  picture_.reset();
+  Release();
   frameCount_ = -1;
   frame_ = 1;
   if (!other) {
@@ -69,42 +114,43 @@ void THTMLPicture::Assign(TPersistent* source) {
   LoadBytes(other->data_);
 }
 
-int THTMLPicture::Width() const {
-  return picture_ ? MulDiv(picture_->Width(), 96, kHimetricPerInch) : 0;
+int THTMLPicture::HimetricWidth() const {
+  return picture_ ? picture_->Width() : metafile_ ? metafile_->MMWidth() : 0;
 }
 
-int THTMLPicture::Height() const {
-  return picture_ ? MulDiv(picture_->Height(), 96, kHimetricPerInch) : 0;
+int THTMLPicture::HimetricHeight() const {
+  return picture_ ? picture_->Height() : metafile_ ? metafile_->MMHeight() : 0;
 }
 
-int THTMLPicture::FrameWidth() const {
-  if (!picture_) return 0;
-  return screenW_ ? screenW_ : Width();
-}
+int THTMLPicture::Width() const { return MulDiv(HimetricWidth(), 96, kHimetricPerInch); }
+int THTMLPicture::Height() const { return MulDiv(HimetricHeight(), 96, kHimetricPerInch); }
 
-int THTMLPicture::FrameHeight() const {
-  if (!picture_) return 0;
-  return screenH_ ? screenH_ : Height();
-}
+int THTMLPicture::FrameWidth() const { return empty_ ? 0 : screenW_ ? screenW_ : Width(); }
+int THTMLPicture::FrameHeight() const { return empty_ ? 0 : screenH_ ? screenH_ : Height(); }
 
 void THTMLPicture::Draw(TCanvas* canvas, const TRect& rect) {
-  if (empty_ || !picture_) return;
-  if (Stretch) {
-    DrawPixels(canvas, rect, picture_->Pixels());
-    return;
+  if (empty_) return;
+  TRect r = rect;
+  if (!Stretch) {
+    HDC dc = canvas->Handle();
+    r.right = rect.left + MulDiv(HimetricWidth(), GetDeviceCaps(dc, LOGPIXELSX), kHimetricPerInch);
+    r.bottom = rect.top + MulDiv(HimetricHeight(), GetDeviceCaps(dc, LOGPIXELSY), kHimetricPerInch);
   }
-  HDC dc = canvas->Handle();
-  const int w = MulDiv(picture_->Width(), GetDeviceCaps(dc, LOGPIXELSX), kHimetricPerInch);
-  const int h = MulDiv(picture_->Height(), GetDeviceCaps(dc, LOGPIXELSY), kHimetricPerInch);
-  DrawPixels(canvas, {rect.left, rect.top, rect.left + w, rect.top + h}, picture_->Pixels());
+  if (metafile_) metafile_->Draw(canvas, r);
+  else DrawPixels(canvas, r, picture_->Pixels());
 }
 
-PixelBuffer THTMLPicture::ToPixels() { return picture_ ? picture_->Pixels() : PixelBuffer(); }
+PixelBuffer THTMLPicture::ToPixels() {
+  if (metafile_) return metafile_->ToPixels();
+  return picture_ ? picture_->Pixels() : PixelBuffer();
+}
 
 void THTMLPicture::LoadFromFile(std::string_view fileName) {
   TBytes bytes;
   try {
-    if (!ReadRegularFile(AnsiString(fileName), bytes)) throw Exception("Could not load image");
+    const AnsiString name(fileName);
+    if (!ReadRegularFile(name, bytes) && !ReadRegularFile(PathIgnoringCase(name), bytes))
+      throw Exception("Could not load image");
     LoadBytes(std::move(bytes));
   } catch (const Exception&) {
     empty_ = true;
@@ -162,10 +208,20 @@ void THTMLPicture::LoadBytes(TBytes bytes) {
   Changed();
 }
 
-void THTMLPicture::Decode() {
+void THTMLPicture::Release() {
   picture_.reset();
+  metafile_.reset();
   empty_ = true;
+}
+
+void THTMLPicture::Decode() {
+  Release();
   frameX_ = frameY_ = frameW_ = frameH_ = screenW_ = screenH_ = 0;
+  if (IsMetafile(data_)) {
+    DecodeMetafile();
+    empty_ = false;
+    return;
+  }
   TBytes shown;
   const std::vector<std::size_t> frames = IsGIF() ? GifFrameOffsets(data_) : std::vector<std::size_t>();
   if (!frames.empty()) {
@@ -184,8 +240,41 @@ void THTMLPicture::Decode() {
     shown = data_;
   }
   picture_ = OleLoadPicture(shown.data(), shown.size());
-  if (!picture_) throw Exception("Could not load image. Invalid format");
+  if (!picture_) throw Exception(kInvalidFormat);
   empty_ = false;
+}
+
+// A damaged header or a size outside 1..kMaxMetafileSide pixels does not decode.
+void THTMLPicture::DecodeMetafile() {
+  auto metafile = std::make_unique<TMetafile>();
+  try {
+    TMemoryStream stream;
+    stream.WriteBuffer(data_.data(), static_cast<Integer>(data_.size()));
+    stream.SetPosition(0);
+    metafile->LoadFromStream(&stream);
+  } catch (const Exception&) {
+    throw Exception(kInvalidFormat);
+  }
+  const int w = metafile->Width(), h = metafile->Height();
+  if (w < 1 || h < 1 || w > kMaxMetafileSide || h > kMaxMetafileSide) throw Exception(kInvalidFormat);
+  metafile_ = std::move(metafile);
+}
+
+void THTMLPicture::DefineProperties(TFiler* filer) {
+  TGraphic::DefineProperties(filer);
+  filer->DefineProperty(
+      "Data", [this](TReader* reader) { LoadBytes(reader->ReadBinary()); },
+      [this](TWriter* writer) { writer->WriteBinary(data_); }, !data_.empty());
+}
+
+void THTMLPicture::Publish(TPublisher<THTMLPicture>& p) {
+  p.Bool("Stretch", &THTMLPicture::Stretch, &THTMLPicture::Stretch).Default(false);
+  p.Integer("Frame", &THTMLPicture::Frame, &THTMLPicture::SetFrame).Default(1);
+  p.Event("OnFrameChange", &THTMLPicture::OnFrameChange);
+  p.Event("OnDownLoadProgress", &THTMLPicture::OnDownLoadProgress);
+  p.Event("OnDownLoadCancel", &THTMLPicture::OnDownLoadCancel);
+  p.Event("OnDownLoadComplete", &THTMLPicture::OnDownLoadComplete);
+  p.Event("OnDownLoadError", &THTMLPicture::OnDownLoadError);
 }
 
 // ---- cache and container ---------------------------------------------------------------------------------
@@ -209,6 +298,16 @@ void TPictureItem::Assign(TPersistent* source) {
   Name = item->Name;
   Tag = item->Tag;
   SetPicture(item->Picture());
+}
+
+void TPictureItem::Publish(TPublisher<TPictureItem>& p) {
+  p.Object("Picture", &TPictureItem::Picture, &TPictureItem::SetPicture);
+  p.String("Name", &TPictureItem::Name, &TPictureItem::Name);
+  p.Integer("Tag", &TPictureItem::Tag, &TPictureItem::Tag).Default(0);
+}
+
+void TPictureContainer::Publish(TPublisher<TPictureContainer>& p) {
+  p.Object("Items", &TPictureContainer::Items, &TPictureContainer::SetItems);
 }
 
 THTMLPicture* TPictureContainer::FindPicture(const AnsiString& name) const {

@@ -4,6 +4,7 @@
 
 #include "platform/classes/Collections.h"
 #include "platform/controls/Graphics.h"
+#include "platform/controls/Metafile.h"
 #include "platform/gui/OlePicture.h"
 
 #include <memory>
@@ -11,10 +12,18 @@
 
 namespace qz {
 
+using TDownLoadProgressEvent = TMethodEvent<void(TObject* sender, Cardinal size, Cardinal totalSize)>;
+using TDownLoadCancelEvent = TMethodEvent<void(TObject* sender, bool& cancel)>;
+using TDownLoadErrorEvent = TMethodEvent<void(TObject* sender, const AnsiString& error)>;
+
+// Decodes BMP, GIF, JPEG and icons through the platform's picture decoder, placeable and enhanced
+// metafiles through TMetafile (at most kMaxMetafileSide pixels a side at 96 dots per inch).
 class THTMLPicture : public TGraphic {
   QZ_CLASS(THTMLPicture, TGraphic)
 
  public:
+  static constexpr int kMaxMetafileSide = 4096;
+
   void Assign(TPersistent* source) override;
   bool Empty() const override { return empty_; }
   // The decoded size in pixels at 96 dots per inch; 0 when nothing is decoded.
@@ -26,7 +35,9 @@ class THTMLPicture : public TGraphic {
   void Draw(TCanvas* canvas, const TRect& rect) override;
   PixelBuffer ToPixels() override;
 
-  // A file that is not a regular file, or that fails to decode, leaves the picture empty.
+  // A file that is not a regular file, or that fails to decode, leaves the picture empty. A name that
+  // does not exist as given is looked up one folder at a time ignoring letter case (markup may upper-case
+  // it); a part that matches several names, or none, leaves the picture empty.
   void LoadFromFile(std::string_view fileName);
   void LoadFromStream(TStream* stream) override;
   // The raw bytes as loaded.
@@ -55,12 +66,27 @@ class THTMLPicture : public TGraphic {
   bool Asynch = true;
   bool Downloading = false;
   TNotifyEvent OnFrameChange;
+  // Published for stored forms; nothing downloads, so nothing raises them.
+  TDownLoadProgressEvent OnDownLoadProgress;
+  TDownLoadCancelEvent OnDownLoadCancel;
+  TNotifyEvent OnDownLoadComplete;
+  TDownLoadErrorEvent OnDownLoadError;
+
+  // Stored forms keep the raw bytes as "Data".
+  void DefineProperties(TFiler* filer) override;
+  static void Publish(TPublisher<THTMLPicture>& p);
 
  private:
   void LoadBytes(TBytes bytes);
+  void Release();
   void Decode();
+  void DecodeMetafile();
+  // The decoded size in HIMETRIC (0.01 mm); 0 when nothing is decoded.
+  int HimetricWidth() const;
+  int HimetricHeight() const;
   TBytes data_;
   std::unique_ptr<IPicture> picture_;
+  std::unique_ptr<TMetafile> metafile_;
   bool empty_ = true;
   int frame_ = 1;
   int frameCount_ = -1;
@@ -98,6 +124,8 @@ class TPictureItem : public TCollectionItem {
   AnsiString Name;
   Integer Tag = 0;
 
+  static void Publish(TPublisher<TPictureItem>& p);
+
  private:
   TOwned<THTMLPicture> picture_{new THTMLPicture};
 };
@@ -118,8 +146,11 @@ class TPictureContainer : public TComponent {
  public:
   using TComponent::TComponent;
   TPictureCollection* Items() const { return items_.get(); }
+  void SetItems(TPictureCollection* items) { items_->Assign(items); }
   // The picture of the first item with this name, any letter case; nullptr when there is none.
   THTMLPicture* FindPicture(const AnsiString& name) const;
+
+  static void Publish(TPublisher<TPictureContainer>& p);
 
  private:
   TOwned<TPictureCollection> items_{new TPictureCollection(this)};

@@ -105,6 +105,7 @@ void StartMenus() {
 
 void StopMenus() {
   if (LookAndFeelMenuOptionsProc == &kAccessors) LookAndFeelMenuOptionsProc = nullptr;
+  MenuHtmlClass = nullptr;
   bitmaps.reset();
 }
 

@@ -70,7 +70,8 @@ struct TMenuBitmaps {
 };
 TMenuBitmaps* MenuBitmaps();
 
-// Makes the bitmaps and hands the option accessors to the look-and-feel rules; StopMenus frees them.
+// Makes the bitmaps and hands the option accessors to the look-and-feel rules; StopMenus frees them and
+// takes back the accessors and the caption drawer class.
 void StartMenus();
 void StopMenus();
 

@@ -1,19 +1,13 @@
 // The module program: unit start-up, then either the colour-scheme take-over ("INSTALL") or the
 // § 35a statement form as the main form with its message loop.
 #include "dragdrop/DragDrop.h"
-#include "edits/IEditTools.h"
 #include "foundation/FoundationStartup.h"
 #include "foundation/UFileUtils.h"
 #include "foundation/business/UAdressTools.h"
-#include "foundation/ui/MessagePumps.h"
-#include "foundation/ui/OpenFileExDialog.h"
 #include "foundation/ui/UAutoCorrect.h"
 #include "foundation/ui/UFormLookAndFeelHook.h"
 #include "foundation/ui/ULookAndFeel.h"
 #include "foundation/ui/UBusyCursor.h"
-#include "htmlmarkup/box/sb.h"
-#include "flatui/PixelBlending.h"
-#include "flatui/ThemeServices.h"
 #include "module/forms/UFunction1.h"
 #include "module/forms/core/ModuleCoreStartup.h"
 #include "module/hostlink/LinkSupport.h"
@@ -75,14 +69,8 @@ int RunStatementForm(int argc, char** argv) {
     return ExitNoDisplay;
   }
   InitGui(argc, argv);
-  GraphicsStartup();
-  DrawThemedBorderProc = [](TWinControl* control) { GetThemeServices()->DrawControlBorder(control, true); };
-  RegisterModuleForms();
-  InitEditControls();
-  HtmlBoxStartup();
+  ModuleGuiStartup();
   SetPlainMessageProc(&ShowPlainBox);
-  InstallProgramChooser();
-  InstallMessagePumps();
   Application->Initialize();
   GetClientRootDir();
   Application->SetTitle("§ 35a abs. 2 s. 2 estg"_a);
@@ -90,14 +78,8 @@ int RunStatementForm(int argc, char** argv) {
   Application->CreateForm(form);
   Application->Run();
   DoneApplication();
-  DrawThemedBorderProc = nullptr;
-  FreeThemeServices();
-  GraphicsShutdown();
-  UnregisterBusyCursors();
-  RemoveMessagePumps();
-  RemoveProgramChooser();
+  ModuleGuiShutdown();
   SetPlainMessageProc(nullptr);
-  HtmlMessageProc = nullptr;
   return 0;
 }
 

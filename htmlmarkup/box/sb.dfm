@@ -3,6 +3,7 @@ object FSB_BOX: TFSB_BOX
   Top = 0
   BorderIcons = [biSystemMenu]
   BorderStyle = bsDialog
+  BorderWidth = 2
   ClientHeight = 187
   ClientWidth = 406
   Color = clWhite

@@ -137,5 +137,10 @@ class TFFunction1 : public TCalcBasisPipeClass, public IFormDragDrop {
 
 // Registers the module forms' classes and the controls their descriptions use.
 void RegisterModuleForms();
+// Once the window system is up: the graphics library, themed borders, the form classes, the edit controls,
+// the message box and the HTML menu captions, the program chooser. ModuleGuiShutdown ends them after the
+// message loop.
+void ModuleGuiStartup();
+void ModuleGuiShutdown();
 
 }  // namespace qz

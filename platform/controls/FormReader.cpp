@@ -513,15 +513,18 @@ void TFormReader::ReadProperty(TObject* object, const AnsiString& context, const
     holder = head && head->Kind == tkClass ? head->GetObject(t) : nullptr;
   }
   AnsiString last = dot == AnsiString::npos ? path : path.substr(dot + 1);
-  if (holder) {
-    if (const TDefinedPropertyReader* reader = FindDefinedProperty(holder->ClassType(), last)) {
-      try {
-        (*reader)(holder, value);
-      } catch (const Exception& e) {
-        throw EReadError(Format(SInvalidPropertyValueAt, {context, path, e.Message()}));
-      }
-      return;
+  // else a dotted name the object defines itself ("HTMLText.Strings" of a label keeping its text as one string)
+  const TDefinedPropertyReader* reader = holder ? FindDefinedProperty(holder->ClassType(), last) : nullptr;
+  if (!reader && holder != object && (reader = FindDefinedProperty(object->ClassType(), path))) {
+    holder = object;
+  }
+  if (reader) {
+    try {
+      (*reader)(holder, value);
+    } catch (const Exception& e) {
+      throw EReadError(Format(SInvalidPropertyValueAt, {context, path, e.Message()}));
     }
+    return;
   }
   throw EReadError(Format(SUnknownPropertyAt, {context, path, path}) + Format(" (Zeile %d)", {value.Line}));
 }

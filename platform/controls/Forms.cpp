@@ -8,6 +8,7 @@
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Menus.h"
 #include "platform/db/DB.h"
+#include "platform/gui/Rectangles.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 
@@ -259,10 +260,22 @@ void TCustomForm::SetMenu(TMainMenu* menu) {
   if (menu_) menu_->RemoveFreeNotification(this);
   menu_ = menu;
   if (menu_) menu_->FreeNotification(this);
-  MenuChanged();
+  FrameChanged();
 }
 
-void TCustomForm::MenuChanged() {
+void TCustomForm::SetBorderWidth(Integer v) {
+  if (v == borderWidth_ || v < 0) return;
+  borderWidth_ = v;
+  FrameChanged();
+}
+
+TRect TCustomForm::ClientRect() {
+  TRect r = TWinControl::ClientRect();
+  if (!handle_) r = Rect(0, 0, std::max(0, RectWidth(r) - 2 * borderWidth_), std::max(0, RectHeight(r) - 2 * borderWidth_));
+  return r;
+}
+
+void TCustomForm::FrameChanged() {
   if (handle_ && !ComponentState().Contains(csDestroying))
     SetWindowPos(handle_, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -271,7 +284,35 @@ void TCustomForm::Notification(TComponent* component, TOperation operation) {
   TWinControl::Notification(component, operation);
   if (operation == opRemove && component == menu_) {
     menu_ = nullptr;
-    MenuChanged();
+    FrameChanged();
+  }
+}
+
+// The border lies around the client area, inside the frame and the menu bar, filled with Color.
+void TCustomForm::BorderMessage(TMessage& m) {
+  MenuBarMessage(m);
+  if (!borderWidth_) return;
+  if (m.Msg == WM_NCCALCSIZE) {
+    RECT* r = m.WParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(m.LParam)->rgrc[0] : reinterpret_cast<RECT*>(m.LParam);
+    if (!r) return;
+    const LONG dx = std::min<LONG>(borderWidth_, (r->right - r->left) / 2);
+    const LONG dy = std::min<LONG>(borderWidth_, (r->bottom - r->top) / 2);
+    *r = RECT{r->left + dx, r->top + dy, r->right - dx, r->bottom - dy};
+  } else if (m.Msg == WM_NCPAINT && handle_) {
+    RECT window, client;
+    GetWindowRect(handle_, &window);
+    GetClientRect(handle_, &client);
+    const TPoint origin = ClientOrigin();
+    const LONG dx = origin.x - window.left, dy = origin.y - window.top;
+    client = RECT{client.left + dx, client.top + dy, client.right + dx, client.bottom + dy};
+    RECT ring = client;
+    InflateRect(&ring, borderWidth_, borderWidth_);
+    HDC dc = GetWindowDC(handle_);
+    ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+    HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));
+    ::qz::FillRect(dc, &ring, brush);
+    DeleteObject(brush);
+    ReleaseDC(handle_, dc);
   }
 }
 
@@ -381,7 +422,7 @@ void TCustomForm::Dispatch(TMessage& m) {
       if (TakenAsKeyMenu(this, m)) return;
       if (Application) PostMessage(Application->Handle(), CM_APPSYSCOMMAND, m.WParam, m.LParam);
       break;
-    case WM_NCCALCSIZE: case WM_NCPAINT: case WM_NCHITTEST: return MenuBarMessage(m);
+    case WM_NCCALCSIZE: case WM_NCPAINT: case WM_NCHITTEST: return BorderMessage(m);
     case WM_NCLBUTTONDOWN:
       if (m.WParam == HTMENU) {
         if (TMenuItem* item = MenuBarItemAt(this, m.Pos())) TrackMenuBar(this, item, true);
@@ -611,6 +652,7 @@ void TCustomForm::Publish(TPublisher<TCustomForm>& p) {
   PublishKeyEvents(p);
   p.Object("ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl);
   p.Enum("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle).Default(bsSizeable);
+  p.Integer("BorderWidth", &TCustomForm::BorderWidth, &TCustomForm::SetBorderWidth).Default(0);
   p.Set("BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons)
       .Default(TBorderIcons{biSystemMenu, biMinimize, biMaximize});
   p.Integer("ClientWidth", &TControl::ClientWidth, &TControl::SetClientWidth).Stored(false);

@@ -94,6 +94,10 @@ class TCustomForm : public TWinControl {
 
   TFormBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TFormBorderStyle v);
+  // A margin of this many pixels in Color around the client area, outside it (negative values are ignored).
+  Integer BorderWidth() const { return borderWidth_; }
+  void SetBorderWidth(Integer v);
+  TRect ClientRect() override;
   TBorderIcons BorderIcons() const { return borderIcons_; }
   void SetBorderIcons(TBorderIcons v);
   TPosition Position() const { return position_; }
@@ -167,9 +171,11 @@ class TCustomForm : public TWinControl {
  private:
   friend void NotifyControlDestroying(TControl* control);
   void SetWindowFocus();
-  // The menu bar changed its presence: the client area is recomputed.
-  void MenuChanged();
+  // The menu bar or the border width changed: the client area is recomputed.
+  void FrameChanged();
   void MenuBarMessage(TMessage& m);
+  // The border width's part of the non-client messages, after the menu bar's.
+  void BorderMessage(TMessage& m);
   void TopLevelParams(TCreateParams& params);
   void ApplyPosition();
   void ApplyScale();
@@ -179,6 +185,7 @@ class TCustomForm : public TWinControl {
   bool active_ = false;
   bool createNew_ = false;
   TFormBorderStyle borderStyle_ = bsSizeable;
+  Integer borderWidth_ = 0;
   TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
   TPosition position_ = poDefaultPosOnly;
   TFormStyle formStyle_ = fsNormal;

@@ -2,6 +2,8 @@
 
 #include "platform/controls/ControlsConsts.h"
 
+#include <algorithm>
+
 namespace qz {
 
 void RegisterImageLists() { RegisterClass(TImageList::StaticClass()); }
@@ -18,8 +20,31 @@ void TImageList::SetHeight(int height) {
   Clear();
 }
 
+TChangeLink::~TChangeLink() {
+  if (sender_) sender_->UnRegisterChanges(this);
+}
+
+TImageList::~TImageList() {
+  for (TChangeLink* link : links_) link->sender_ = nullptr;
+}
+
+void TImageList::RegisterChanges(TChangeLink* link) {
+  if (link->sender_ == this) return;
+  if (link->sender_) link->sender_->UnRegisterChanges(link);
+  link->sender_ = this;
+  links_.push_back(link);
+}
+
+void TImageList::UnRegisterChanges(TChangeLink* link) {
+  std::erase(links_, link);
+  if (link->sender_ == this) link->sender_ = nullptr;
+}
+
 void TImageList::Changed() {
   if (OnChange) OnChange(this);
+  const std::vector<TChangeLink*> links = links_;  // a handler may unregister or free links
+  for (TChangeLink* link : links)
+    if (std::ranges::find(links_, link) != links_.end() && link->OnChange) link->OnChange(this);
 }
 
 int TImageList::AddPixels(const PixelBuffer& pixels, const PixelBuffer* mask, const COLORREF* maskColor) {

@@ -10,11 +10,33 @@ namespace qz {
 // Registers TImageList for form descriptions (RegisterControlClasses does it for the whole layer).
 void RegisterImageLists();
 
+class TImageList;
+
+// Tells its owner of every change of the image list it is registered with; unregisters itself when freed,
+// and the list lets go of it when the list is freed first.
+class TChangeLink : public TObject {
+  QZ_CLASS(TChangeLink, TObject)
+
+ public:
+  ~TChangeLink() override;
+  TImageList* Sender() const { return sender_; }
+  TNotifyEvent OnChange;
+
+ private:
+  friend class TImageList;
+  TImageList* sender_ = nullptr;
+};
+
 class TImageList : public TComponent {
   QZ_CLASS(TImageList, TComponent)
 
  public:
   explicit TImageList(TComponent* owner) : TComponent(owner) {}
+  ~TImageList() override;
+
+  // Links registered here hear of every change, besides OnChange; a link moves from its former list.
+  void RegisterChanges(TChangeLink* link);
+  void UnRegisterChanges(TChangeLink* link);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -49,6 +71,7 @@ class TImageList : public TComponent {
 
   int width_ = 16, height_ = 16;
   std::vector<PixelBuffer> images_;
+  std::vector<TChangeLink*> links_;
 };
 
 }  // namespace qz

@@ -1,4 +1,5 @@
 #include "flatui/FlatControls.h"
+#include "platform/controls/FormImage.h"
 #include "tests/flatui/FlatTestSupport.h"
 #include "tests/support/SimulatedInput.h"
 
@@ -84,6 +85,40 @@ TEST_F(FlatButtonTest, PropertyBoundsAndBadInput) {
   b->SetRound(0);
   b->Repaint();
   s->Repaint();
+}
+
+// A 33-pixel glyph of two images: the disabled image is the rest from column 16 on, column 32 included;
+// a rounded speed button leaves its corners to the parent.
+TEST_F(FlatButtonTest, LastGlyphReachesTheRightEdgeAndRoundCorners) {
+  TOwned<TBitmap> glyph = Glyph(33, 16);
+  glyph->Canvas()->Brush()->SetColor(clOlive);  // bottom-left pixel: the mask colour
+  glyph->Canvas()->FillRect(Rect(0, 0, 33, 16));
+  glyph->Canvas()->Brush()->SetColor(clBlue);
+  glyph->Canvas()->FillRect(Rect(16, 0, 32, 8));
+  glyph->Canvas()->Brush()->SetColor(clRed);
+  glyph->Canvas()->FillRect(Rect(32, 0, 33, 8));
+  TFlatButton* b = Add<TFlatButton>(0, 0);
+  b->SetBounds(0, 0, 40, 40);
+  b->SetGlyph(glyph.get());
+  b->SetNumGlyphs(2);
+  b->SetEnabled(false);
+  TFlatSpeedButton* s = Add<TFlatSpeedButton>(100, 0);
+  s->SetBounds(100, 0, 40, 30);
+  s->SetColor(clYellow);
+  s->SetRound(12);
+  ShowForm();
+  const PixelBuffer img = RenderControl(form_.get());
+  int red = 0, blue = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      red += PixelAt(img, x, y) == clRed;
+      blue += PixelAt(img, x, y) == clBlue;
+    }
+  EXPECT_GT(red, 0);
+  EXPECT_GT(blue, 0);
+  EXPECT_EQ(PixelAt(img, s->Left(), s->Top()), 0xE1EAEB);
+  EXPECT_EQ(PixelAt(img, s->Left() + s->Width() - 2, s->Top() + s->Height() - 2), 0xE1EAEB);
+  EXPECT_EQ(PixelAt(img, s->Left() + s->Width() / 2, s->Top() + s->Height() / 2), clYellow);
 }
 
 TEST_F(FlatButtonTest, ClickSetsModalResultUnlessVetoed) {

@@ -42,6 +42,13 @@ TEST(CalcAdvancedColor, Table) {
   EXPECT_EQ(CalcAdvancedColor(clBtnFace, 0, 20, cdDarken), CalcAdvancedColor(ColorToRGB(clBtnFace), 0, 20, cdDarken));
 }
 
+// Unsigned 16-bit: values with the top bit set are the larger ones.
+TEST(MinWord, ComparesUnsigned16Bit) {
+  EXPECT_EQ(MinWord(0x7FFF, 0x8000), 0x7FFF);
+  EXPECT_EQ(MinWord(0xFFFF, 1), 1);
+  EXPECT_EQ(MinWord(8, 8), 8);
+}
+
 class LayoutTest : public GuiTest {
  protected:
   void SetUp() override {

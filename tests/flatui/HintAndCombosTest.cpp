@@ -1,4 +1,5 @@
 #include "flatui/FlatControls.h"
+#include "platform/controls/FormImage.h"
 #include "tests/flatui/FlatTestSupport.h"
 
 namespace qz::flattest {
@@ -135,6 +136,59 @@ TEST_F(FlatComboTest, ListTakesTheComboColour) {
   EXPECT_EQ(GetPixel(dc, r.right - 4, r.bottom - 3), static_cast<COLORREF>(clYellow));
   ReleaseDC(combo->ListHandle(), dc);
   combo->SetDroppedDown(false);
+}
+
+// Between the field and the flat frame (columns ClientWidth - 19 to - 16) only the combo's colour shows,
+// never the platform's own drop button; the edit child keeps the flat size where it stands, also after
+// a size change, and is never negative; a dropped drop-down combo frames its field in clWindow.
+TEST_F(FlatComboTest, PlatformButtonStaysHiddenAndTheEditKeepsItsSize) {
+  form_->SetColor(clWhite);
+  auto add = [&](TFlatComboFrame* combo, int top) {
+    combo->SetParent(form_.get());
+    combo->SetBounds(10, top, 120, 21);
+    combo->SetColor(0xE1EAEB);
+    combo->HandleNeeded();
+    return combo;
+  };
+  auto* plain = static_cast<TFlatComboBox*>(add(new TFlatComboBox(form_.get()), 10));
+  plain->Items()->Add("eins");
+  TFlatComboFrame* colors = add(new TFlatColorComboBox(form_.get()), 40);
+  form_->Show();
+  Application->ProcessMessages();
+  const PixelBuffer img = RenderControl(form_.get());
+  for (TFlatComboFrame* combo : {static_cast<TFlatComboFrame*>(plain), colors})
+    for (int x = combo->ClientWidth() - 19; x <= combo->ClientWidth() - 16; ++x)
+      for (int y = 3; y < combo->Height() - 3; ++y)
+        ASSERT_EQ(PixelAt(img, combo->Left() + x, combo->Top() + y), 0xE1EAEB) << x << "," << y;
+
+  auto editRect = [&] {
+    RECT r;
+    GetWindowRect(plain->EditHandle(), &r);
+    MapWindowPoints(nullptr, plain->Handle(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  const RECT before = editRect();
+  EXPECT_EQ(before.right - before.left, plain->ClientWidth() - 19);
+  EXPECT_EQ(before.bottom - before.top, plain->Height() - 6);
+  plain->SetBounds(10, 10, 150, 25);
+  const RECT after = editRect();
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_EQ(after.right - after.left, plain->ClientWidth() - 19);
+  EXPECT_EQ(after.bottom - after.top, 25 - 6);
+  plain->SetBounds(10, 10, 15, 5);
+  const RECT tiny = editRect();
+  EXPECT_EQ(tiny.right - tiny.left, 0);
+  EXPECT_EQ(tiny.bottom - tiny.top, 0);
+
+  plain->SetBounds(10, 10, 120, 21);
+  plain->SetColor(clWindow);
+  plain->SetDroppedDown(true);
+  Application->ProcessMessages();
+  const PixelBuffer dropped = RenderControl(form_.get());
+  for (int y = 2; y < plain->Height() - 2; ++y)
+    EXPECT_EQ(PixelAt(dropped, plain->Left() + 2, plain->Top() + y), ColorToRGB(clWindow)) << y;
+  plain->SetDroppedDown(false);
 }
 
 TEST_F(FlatComboTest, ColorValueRules) {

@@ -6,12 +6,6 @@
 namespace qz::flattest {
 namespace {
 
-// RGB of a PixelBuffer pixel as a TColor.
-TColor At(const PixelBuffer& p, int x, int y) {
-  const std::uint32_t c = p.at(x, y);
-  return static_cast<TColor>(((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16));
-}
-
 class FlatPicturesTest : public GuiTest {};
 
 // Buttons in each state, a speed button, a disabled panel and the colour combo's items, compared with
@@ -60,13 +54,13 @@ TEST_F(FlatPicturesTest, StatesMatchTheReference) {
   // Probes: the 1-pixel border of an up button, the 2-pixel border of the default one, the dark
   // top-left of a down one, the black glyph of an enabled button beside its transparent part and its grey (89)
   // in the disabled one.
-  EXPECT_EQ(At(img, 5, 20), 0x8396A0);
-  EXPECT_EQ(At(img, 6, 20), 0xE1EAEB);
-  EXPECT_EQ(At(img, 91, 20), 0x8396A0);
-  EXPECT_EQ(At(img, 175, 20), 0x000000);
-  EXPECT_EQ(At(img, 33, 20), 0x000000);
-  EXPECT_EQ(At(img, 38, 20), 0xE1EAEB);  // the glyph's transparent colour leaves the face as it is
-  EXPECT_EQ(At(img, 288, 20), 0x595959);
+  EXPECT_EQ(PixelAt(img, 5, 20), 0x8396A0);
+  EXPECT_EQ(PixelAt(img, 6, 20), 0xE1EAEB);
+  EXPECT_EQ(PixelAt(img, 91, 20), 0x8396A0);
+  EXPECT_EQ(PixelAt(img, 175, 20), 0x000000);
+  EXPECT_EQ(PixelAt(img, 33, 20), 0x000000);
+  EXPECT_EQ(PixelAt(img, 38, 20), 0xE1EAEB);  // the glyph's transparent colour leaves the face as it is
+  EXPECT_EQ(PixelAt(img, 288, 20), 0x595959);
   PixelBuffer reference;
   MatchesReferenceImage(img, QZ_FLATUI_IMAGES "/flat-states.png", reference, 40);
 }
@@ -98,10 +92,10 @@ TEST_F(FlatPicturesTest, HintArrowsAndComboItemsMatchTheReference) {
   const PixelBuffer combos = RenderControl(form.get());
   // Probes: the colour box of "blau" and the narrow red box of the nameless combo beside their black
   // frames, and the TrueType picture before "Tahoma".
-  EXPECT_EQ(At(combos, 12, 14), 0xFF0000);
-  EXPECT_EQ(At(combos, 105, 14), 0x000000);
-  EXPECT_EQ(At(combos, 106, 14), 0x0000FF);
-  EXPECT_EQ(At(combos, 170, 14), 0x000000);
+  EXPECT_EQ(PixelAt(combos, 12, 14), 0xFF0000);
+  EXPECT_EQ(PixelAt(combos, 105, 14), 0x000000);
+  EXPECT_EQ(PixelAt(combos, 106, 14), 0x0000FF);
+  EXPECT_EQ(PixelAt(combos, 170, 14), 0x000000);
 
   const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
   const TPoint cursors[] = {{cx - 200, 50}, {200, 50}, {cx - 200, cy - 50}, {200, cy - 50}};
@@ -119,8 +113,8 @@ TEST_F(FlatPicturesTest, HintArrowsAndComboItemsMatchTheReference) {
     // corner, the strip's colour in the corner across.
     const bool stripLeft = arrow == 1 || arrow == 3, bottom = arrow >= 2;
     const int stripX = stripLeft ? 1 : shot.width - 15;
-    EXPECT_EQ(At(shot, stripX + 1, bottom ? 2 : shot.height - 3), 0x53D2FF) << arrow;
-    EXPECT_EQ(At(shot, stripLeft ? 4 : shot.width - 5, bottom ? shot.height - 5 : 4), 0x000000) << arrow;
+    EXPECT_EQ(PixelAt(shot, stripX + 1, bottom ? 2 : shot.height - 3), 0x53D2FF) << arrow;
+    EXPECT_EQ(PixelAt(shot, stripLeft ? 4 : shot.width - 5, bottom ? shot.height - 5 : 4), 0x000000) << arrow;
     for (int y = 0; y < std::min(shot.height, 28); ++y)
       for (int x = 0; x < std::min(shot.width, 440); ++x) img.at(x, 31 + 30 * arrow + y) = shot.at(x, y);
   }

@@ -4,6 +4,8 @@
 #include "platform/controls/ControlClasses.h"
 #include "platform/classes/Streams.h"
 #include "platform/controls/FormImage.h"
+#include "platform/controls/FormReader.h"
+#include "platform/controls/ImgList.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -167,6 +169,62 @@ TEST_F(MarkupLabels, PicturesComeFromTheContainerAndTheLabelsCache) {
   const PixelBuffer img = RenderControl(label);
   EXPECT_EQ(img.at(15, 20) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(label->PictureCache().Count(), 1);
+}
+
+// A form description sets the frame, the image list and the picture container by name, and gives the
+// markup as lines, joined without separators.
+TEST_F(MarkupLabels, StoredFormSetsPicturesFrameAndLines) {
+  RegisterHTMLControls();
+  TOwned<TForm> form(TForm::CreateNew(nullptr));
+  TFormReader reader(form.get());
+  reader.Read(R"(object LabelForm: TForm
+  object Bilder: TImageList
+  end
+  object Bildbox: TPictureContainer
+  end
+  object Label1: TMarkupLabel
+    Width = 100
+    Height = 40
+    BorderStyle = bsSingle
+    Images = Bilder
+    PictureContainer = Bildbox
+    HTMLText.Strings = (
+      '<B>eins</B>'
+      'zwei')
+  end
+end
+)");
+  reader.Finish();
+  auto* label = static_cast<TMarkupLabel*>(form->FindComponent("Label1"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->HTMLText(), "<B>eins</B>zwei");
+  EXPECT_EQ(label->BorderStyle(), bsSingle);
+  EXPECT_EQ(label->Images(), form->FindComponent("Bilder"));
+  EXPECT_EQ(label->PictureContainer(), form->FindComponent("Bildbox"));
+  delete form->FindComponent("Bilder");
+  EXPECT_EQ(label->Images(), nullptr);
+}
+
+// A new text looks its pictures up afresh; a change of the image list repaints the label.
+TEST_F(MarkupLabels, NewTextEmptiesThePictureCacheAndImageChangesRepaint) {
+  TMarkupLabel* label = Add<TMarkupLabel>("<IMG SRC=\"http://host/a.gif\">", 120, 30);
+  RenderControl(label);
+  EXPECT_EQ(label->PictureCache().Count(), 1);
+  label->SetHTMLText("<IMG SRC=\"http://host/a.gif\">");
+  EXPECT_EQ(label->PictureCache().Count(), 0);
+
+  TOwned<TImageList> images(new TImageList(nullptr));
+  label->SetImages(images.get());
+  form_->Show();
+  Application->ProcessMessages();
+  RECT dirty{};
+  EXPECT_FALSE(GetUpdateRect(form_->Handle(), &dirty, FALSE));
+  images->Clear();
+  EXPECT_TRUE(GetUpdateRect(form_->Handle(), &dirty, FALSE));
+  label->SetImages(nullptr);
+  Application->ProcessMessages();
+  images->Clear();  // no longer linked
+  EXPECT_FALSE(GetUpdateRect(form_->Handle(), &dirty, FALSE));
 }
 
 }  // namespace

@@ -141,6 +141,13 @@ TEST_F(MessageBox, SizesFollowTheTextAndTheScreen) {
     oneLine = box->MessageLabel->Height();
     EXPECT_EQ(box->ClientHeight(), oneLine + 37);
     EXPECT_EQ(box->Pmsg->Top(), oneLine + 2);
+    // The 2-pixel border lies outside the client area: the panels keep the stored width.
+    EXPECT_EQ(box->BorderWidth(), 2);
+    EXPECT_EQ(box->ClientWidth(), 406);
+    EXPECT_EQ(box->Pmsg->Width(), 406);
+    const TPoint origin = box->ClientOrigin();
+    EXPECT_EQ(origin.x - box->Left(), (box->Width() - 406) / 2);
+    EXPECT_GE(origin.x - box->Left(), 2);
   });
   // The box never grows beyond 70 % of the screen's height.
   Run([] { ShowHtmlMessage(Lines(1, 20, "<br>")); }, [&](TFSB_BOX* box) {

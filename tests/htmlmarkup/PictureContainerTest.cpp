@@ -1,6 +1,9 @@
 // Pictures by bytes, by address and by name, and how markup places them.
 #include "htmlmarkup/HTMLMarkup.h"
+#include "platform/classes/Filers.h"
 #include "platform/classes/Streams.h"
+#include "platform/controls/Metafile.h"
+#include "platform/rtl/Cp1252.h"
 #include "platform/controls/ControlClasses.h"
 #include "platform/controls/ShellAPI.h"
 #include "tests/htmlmarkup/GifFixture.h"
@@ -20,6 +23,30 @@ namespace fs = std::filesystem;
 const std::vector<GifFrame> kThreeFrames{{0, 0, 20, 10, 1}, {4, 2, 6, 5, 2}, {1, 1, 3, 3, 3}};
 
 TBytes Bmp(int width, int height) { return WriteBmp(PixelBuffer(width, height, 0xFF00FF00)); }
+
+// A red w x h picture as a placeable (Windows) or an enhanced metafile, written by the platform's TMetafile.
+TBytes Metafile(bool enhanced, int w, int h) {
+  TMetafile metafile;
+  metafile.SetWidth(w);
+  metafile.SetHeight(h);
+  {
+    TMetafileCanvas canvas(&metafile, nullptr);
+    canvas.Brush()->SetColor(clRed);
+    canvas.FillRect(Rect(0, 0, w, h));
+  }
+  metafile.SetEnhanced(enhanced);
+  TMemoryStream stream;
+  metafile.SaveToStream(&stream);
+  TBytes bytes(static_cast<std::size_t>(stream.Size()));
+  stream.SetPosition(0);
+  stream.ReadBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+  return bytes;
+}
+
+void Put16(TBytes& bytes, std::size_t at, int v) {
+  bytes[at] = static_cast<Byte>(v);
+  bytes[at + 1] = static_cast<Byte>(v >> 8);
+}
 
 void Load(THTMLPicture& picture, const TBytes& bytes) {
   TMemoryStream stream;
@@ -132,6 +159,91 @@ TEST_F(Pictures, FileAddressesReadRegularFilesOnly) {
     picture.LoadFromURL("FILE://" + path);
     EXPECT_TRUE(picture.Empty()) << path;
   }
+}
+
+// Both metafile forms decode with their size in HIMETRIC and draw; placeable ones start with their key,
+// enhanced ones with record 1 and " EMF" at byte 40.
+TEST_F(Pictures, MetafilesDecodeWithTheirSize) {
+  for (bool enhanced : {false, true}) {
+    const TBytes bytes = Metafile(enhanced, 30, 20);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes[0], enhanced ? 1 : 0xD7);
+    THTMLPicture picture;
+    Load(picture, bytes);
+    EXPECT_FALSE(picture.Empty()) << enhanced;
+    EXPECT_EQ(picture.Width(), 30) << enhanced;
+    EXPECT_EQ(picture.Height(), 20) << enhanced;
+    EXPECT_EQ(picture.FrameCount(), -1);
+    EXPECT_EQ(picture.FrameWidth(), 30);
+    const PixelBuffer pixels = picture.ToPixels();
+    EXPECT_EQ(pixels.width, 30);
+    EXPECT_EQ(pixels.at(15, 10) & 0xFFFFFF, 0xFF0000u) << enhanced;
+    EXPECT_EQ(picture.Data(), bytes);
+  }
+}
+
+// A damaged header or an absurd size is an invalid format, and nothing of that size is made.
+TEST_F(Pictures, DamagedOrAbsurdMetafilesAreInvalid) {
+  TBytes huge = Metafile(false, 30, 20);
+  Put16(huge, 10, 0x7FFF);  // right and bottom of the box, in units of 1 per inch
+  Put16(huge, 12, 0x7FFF);
+  Put16(huge, 14, 1);
+  TBytes hugeEmf = Metafile(true, 30, 20);
+  Put16(hugeEmf, 32, 0xFFFF);  // the frame's right edge: 0x7FFFFFFF hundredths of a millimetre
+  Put16(hugeEmf, 34, 0x7FFF);
+  TBytes reversed = Metafile(true, 30, 20);
+  Put16(reversed, 32, 0);
+  Put16(reversed, 34, 0);
+  const TBytes cutEmf(hugeEmf.begin(), hugeEmf.begin() + 60);
+  const TBytes keyOnly{0xD7, 0xCD, 0xC6, 0x9A, 0, 0};
+  for (const TBytes& bad : {huge, hugeEmf, reversed, cutEmf, keyOnly}) {
+    THTMLPicture picture;
+    try {
+      Load(picture, bad);
+      ADD_FAILURE() << "loaded " << bad.size();
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), "Could not load image. Invalid format");
+    }
+    EXPECT_TRUE(picture.Empty());
+    EXPECT_EQ(picture.Width(), 0);
+    EXPECT_TRUE(picture.ToPixels().pixels.empty());
+  }
+}
+
+// Names, tags, bytes and the published picture settings survive a stored form.
+TEST_F(Pictures, ContainerRoundTripsItsItems) {
+  TPictureContainer written(nullptr);
+  written.SetName("Bildbox");
+  struct Item {
+    const char* name;
+    int tag;
+    TBytes bytes;
+  } items[] = {{"logo", 3, Bmp(3, 2)}, {"plan", 0, Metafile(false, 30, 20)}, {"film", 9, Gif(20, 10, kThreeFrames)}};
+  for (const Item& i : items) {
+    TPictureItem* item = written.Items()->Add();
+    item->Name = i.name;
+    item->Tag = i.tag;
+    Load(*item->Picture(), i.bytes);
+  }
+  written.Items()->Items(1)->Picture()->Stretch = true;
+  written.Items()->Items(2)->Picture()->SetFrame(2);
+  TMemoryStream stream;
+  WriteComponentToStream(&stream, &written);
+  stream.SetPosition(0);
+  TPictureContainer read(nullptr);
+  ReadComponentFromStream(&stream, &read);
+  ASSERT_EQ(read.Items()->Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const TPictureItem* item = read.Items()->Items(i);
+    EXPECT_EQ(item->Name, items[i].name);
+    EXPECT_EQ(item->Tag, items[i].tag);
+    EXPECT_EQ(item->Picture()->Data(), items[i].bytes) << i;
+    EXPECT_FALSE(item->Picture()->Empty()) << i;
+  }
+  EXPECT_TRUE(read.Items()->Items(1)->Picture()->Stretch);
+  EXPECT_FALSE(read.Items()->Items(0)->Picture()->Stretch);
+  EXPECT_EQ(read.Items()->Items(2)->Picture()->Frame(), 2);
+  EXPECT_EQ(read.Items()->Items(2)->Picture()->FrameXPos(), 4);
 }
 
 TEST_F(Pictures, OtherAddressesStayEmpty) {
@@ -267,11 +379,65 @@ TEST_F(PictureMarkup, ShellIconsComeFromTheSystemImageLists) {
   EXPECT_EQ(small->Count(), large->Count());
 }
 
+// Metafiles show by container name and by "FILE://" with their sizes.
+TEST_F(PictureMarkup, MetafilesShowByNameAndByFile) {
+  AddNamed("wmf", Metafile(false, 30, 20));
+  AddNamed("emf", Metafile(true, 40, 25));
+  const AnsiString wmf = "FILE://" + Write("plan.wmf", Metafile(false, 30, 20));
+  const AnsiString emf = "FILE://" + Write("plan.emf", Metafile(true, 40, 25));
+  struct Case {
+    AnsiString src;
+    TRect drawn;
+  } cases[] = {{"wmf", {1, 0, 31, 20}}, {"EMF", {1, 0, 41, 25}}, {wmf, {1, 0, 31, 20}}, {emf, {1, 0, 41, 25}}};
+  for (const Case& c : cases) {
+    canvas.graphics.clear();
+    TMarkupParams p = Params(TMarkupProfile::Label);
+    RenderMarkup(canvas, "<IMG SRC=\"" + c.src + "\">", p);
+    EXPECT_EQ(p.ExtentY, c.drawn.bottom) << c.src;
+    EXPECT_EQ(canvas.graphics, std::vector<TRect>{c.drawn}) << c.src;
+  }
+}
+
+// The grid's markup upper-cases "FILE://" addresses: each part of the path is then found ignoring case.
+// A part matching several names or none, and a FIFO, a device or a folder, leave the picture empty at once.
+TEST_F(PictureMarkup, UpperCasedFileAddressesFindTheirFile) {
+  Write("bild.bmp", Bmp(30, 40));
+  Write(("bild_" + std::string("\xC3\xA4") + ".bmp").c_str(), Bmp(30, 20));  // "ä" on disk in UTF-8
+  Write("dup.bmp", Bmp(30, 40));
+  Write("DUP.bmp", Bmp(30, 40));
+  ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  const AnsiString dir = AnsiString(dir_.string()) + "/";
+  struct Case {
+    AnsiString url;
+    TMarkupProfile profile;
+    int extentY;
+  } cases[] = {
+      {"FILE://" + dir + "bild.bmp", TMarkupProfile::Grid, 40},
+      {"file://" + dir + "Bild_" + "\xE4" + ".BMP", TMarkupProfile::Label, 20},
+      {"FILE://" + dir + "dup.bmp", TMarkupProfile::Label, 40},  // as given
+      {"FILE://" + dir + "Dup.bmp", TMarkupProfile::Label, 13},
+      {"FILE://" + dir + "none/bild.bmp", TMarkupProfile::Grid, 13},
+      {"FILE://" + dir + "pipe", TMarkupProfile::Grid, 13},
+      {"FILE://" + dir, TMarkupProfile::Grid, 13},
+      {"FILE:///DEV/ZERO", TMarkupProfile::Grid, 13},
+  };
+  for (const Case& c : cases) {
+    cache.ClearPictures();
+    TMarkupParams p = Params(c.profile);
+    RenderMarkup(canvas, "<IMG SRC=\"" + c.url + "\">", p);
+    EXPECT_EQ(p.ExtentY, c.extentY) << c.url;
+  }
+}
+
 TEST_F(PictureMarkup, CorruptPicturesTakeNoRoomAndThrowNothing) {
   const AnsiString gif = "FILE://" + Write("bad.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x21, 0xF9, 0x04});
   const AnsiString jpeg = "FILE://" + Write("bad.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0});
+  TBytes absurd = Metafile(false, 30, 20);
+  Put16(absurd, 10, 0x7FFF);  // a box 32767 units wide at one unit per inch
+  Put16(absurd, 14, 1);
+  const AnsiString wmf = "FILE://" + Write("bad.wmf", absurd);
   TMarkupParams p = Params(TMarkupProfile::Label);
-  EXPECT_NO_THROW(RenderMarkup(canvas, "x<IMG SRC=\"" + gif + "\"><IMG SRC=\"" + jpeg + "\">", p));
+  EXPECT_NO_THROW(RenderMarkup(canvas, "x<IMG SRC=\"" + gif + "\"><IMG SRC=\"" + jpeg + "\"><IMG SRC=\"" + wmf + "\">", p));
   EXPECT_TRUE(canvas.graphics.empty());
   EXPECT_EQ(p.ExtentY, 13);
 }

@@ -1,7 +1,10 @@
 // The module forms off screen: host values, markup of error texts, and the statement form without a host.
 #include "edits/IFloatEdit.h"
 #include "grid/ExtStringGrid.h"
+#include "foundation/ui/ULookAndFeel.h"
 #include "htmlmarkup/HTMLMarkup.h"
+#include "htmlmarkup/HtmlMessage.h"
+#include "htmlmarkup/oxMenus.h"
 #include "module/forms/UFunction1.h"
 #include "tests/module/StatementFormFixture.h"
 #include "module/forms/UTolvanChannel.h"
@@ -305,6 +308,22 @@ TEST(PluginClasses, ChannelFormsAreFoundByNameAndPostToTheirHandler) {
   channel->ChannelStart();
   channel->ChannelPost("Text", 3, -4);
   EXPECT_EQ(posted, (std::vector<std::tuple<AnsiString, Integer, Integer>>{{"gestartet", 1, 2}, {"Text", 3, -4}}));
+}
+
+// The module's GUI start-up installs the HTML menu captions and hands the menu option accessors to the
+// look-and-feel rules beside the message box; its shutdown takes them back.
+TEST(ModuleGuiStartup, InstallsAndRemovesMenuCaptionsAndMessageBox) {
+  InitGui();
+  ModuleGuiStartup();
+  EXPECT_NE(MenuHtmlClass, nullptr);
+  EXPECT_NE(LookAndFeelMenuOptionsProc, nullptr);
+  EXPECT_NE(HtmlMessageProc, nullptr);
+  ASSERT_NE(MenuHtmlClass, nullptr);
+  EXPECT_NE(MenuHtmlClass(), nullptr);
+  ModuleGuiShutdown();
+  EXPECT_EQ(MenuHtmlClass, nullptr);
+  EXPECT_EQ(LookAndFeelMenuOptionsProc, nullptr);
+  EXPECT_EQ(HtmlMessageProc, nullptr);
 }
 
 }  // namespace

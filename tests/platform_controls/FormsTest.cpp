@@ -396,5 +396,44 @@ TEST_F(FormsTest, ShownWindowsPaintWhatTheOffScreenRenderingShows) {
   EXPECT_GE(hooked, 2);
 }
 
+// The border width lies outside the client area: client sizes set before and after the window exists
+// keep the contents' room, the window grows, and the ring is painted in the form's colour.
+TEST_F(FormsTest, BorderWidthWidensTheWindowAroundTheClientArea) {
+  TOwned<TForm> plain(TForm::CreateNew(nullptr));
+  plain->SetBorderStyle(bsDialog);
+  plain->SetClientSize(200, 100);
+  TOwned<TForm> form(TForm::CreateNew(nullptr));
+  form->SetBorderStyle(bsDialog);
+  form->SetBorderWidth(2);
+  form->SetBorderWidth(-1);  // ignored
+  EXPECT_EQ(form->BorderWidth(), 2);
+  form->SetClientSize(200, 100);
+  form->SetColor(clYellow);
+  EXPECT_EQ(form->Width(), plain->Width() + 4);
+  EXPECT_EQ(form->Height(), plain->Height() + 4);
+  auto* panel = new TTestPanel(form.get());
+  panel->SetAlign(alClient);
+  panel->SetParent(form.get());
+  form->Show();
+  Application->ProcessMessages();
+  EXPECT_EQ(form->ClientWidth(), 200);
+  EXPECT_EQ(form->ClientHeight(), 100);
+  EXPECT_EQ(panel->BoundsRect(), Rect(0, 0, 200, 100));
+  plain->Show();  // a shown window has its frame
+  Application->ProcessMessages();
+  const int plainFrame = plain->Height() - plain->ClientHeight();
+  EXPECT_EQ(form->Height() - form->ClientHeight(), plainFrame + 4);
+  form->SetClientHeight(150);
+  EXPECT_EQ(form->ClientHeight(), 150);
+  EXPECT_EQ(form->Height(), 150 + plainFrame + 4);
+  RECT window;
+  GetWindowRect(form->Handle(), &window);
+  const TPoint origin = form->ClientOrigin();
+  HDC dc = GetWindowDC(form->Handle());
+  EXPECT_EQ(GetPixel(dc, origin.x - window.left - 1, origin.y - window.top + 10), ColorToRGB(clYellow));
+  EXPECT_EQ(GetPixel(dc, origin.x - window.left - 2, origin.y - window.top - 2), ColorToRGB(clYellow));
+  ReleaseDC(form->Handle(), dc);
+}
+
 }  // namespace
 }  // namespace qz::ctltest

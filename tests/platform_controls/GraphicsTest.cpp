@@ -308,5 +308,42 @@ TEST_F(GraphicsTest, TransparentBitmapsAndMaskedImagesLeaveTheirKeyColourOut) {
   EXPECT_EQ(static_cast<COLORREF>(target.Canvas()->Pixels(5, 5)), ColorToRGB(clBlue));
 }
 
+// Several links hear every change besides OnChange; a freed link and a freed list leave nothing dangling.
+TEST_F(GraphicsTest, ImageListChangeLinks) {
+  int heardA = 0, heardB = 0, onChange = 0;
+  TChangeLink a, b;
+  a.OnChange = [&](TObject*) { ++heardA; };
+  b.OnChange = [&](TObject*) { ++heardB; };
+  {
+    TImageList list(nullptr);
+    list.OnChange = [&](TObject*) { ++onChange; };
+    list.RegisterChanges(&a);
+    list.RegisterChanges(&a);  // once only
+    {
+      TChangeLink gone;
+      list.RegisterChanges(&gone);
+    }
+    list.RegisterChanges(&b);
+    list.Clear();
+    EXPECT_EQ(heardA, 1);
+    EXPECT_EQ(heardB, 1);
+    EXPECT_EQ(onChange, 1);
+    list.UnRegisterChanges(&b);
+    list.SetWidth(8);  // empties the list: a change
+    EXPECT_EQ(heardA, 2);
+    EXPECT_EQ(heardB, 1);
+    EXPECT_EQ(a.Sender(), &list);
+    TImageList other(nullptr);
+    other.RegisterChanges(&b);
+    other.RegisterChanges(&a);  // moves over
+    list.Clear();
+    EXPECT_EQ(heardA, 2);
+    other.Clear();
+    EXPECT_EQ(heardA, 3);
+  }
+  EXPECT_EQ(a.Sender(), nullptr);
+  EXPECT_EQ(b.Sender(), nullptr);
+}
+
 }  // namespace
 }  // namespace qz::ctltest
