@@ -97,6 +97,19 @@ TEST(IceExprTest, MalformedTextIsABadExpression) {
   }
 }
 
+TEST(IceExprTest, OutOfRangeArgumentsAreBadArguments) {
+  for (const char* text : {"NAME = CHR(9999999965)", "NAME = CHR(256)", "NAME = CHR(PRICE + 300)",
+                           "DAY + 99999999999999999999 > DAY", "DAY + 3652060 > DAY"}) {
+    try {
+      IceExpr(text, kFields).IsTrue(Sample, false);
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const EIceFailure& e) {
+      EXPECT_EQ(e.Code, ICE_INVALID_ARGUMENT) << text;
+    }
+  }
+  EXPECT_TRUE(Holds("CHR(0) < CHR(255) AND DAY + 3652059 > DAY"));
+}
+
 TEST(IceExprTest, KeyBytesSortAsTheValues) {
   const auto key = [](const char* text) { return IceExpr(text, kFields).KeyBytes(Nothing); };
   EXPECT_LT(key("-2"), key("-1"));
