@@ -52,10 +52,17 @@ std::unique_ptr<IPicture> OleLoadPicture(const Byte* data, std::size_t size) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, format);
+  reader.setAllocationLimit(static_cast<int>(kMaxPicturePixels * 4 >> 20));
+  const QSize claimed = reader.size();
+  if (claimed.isValid() && !SanePictureSize(claimed.width(), claimed.height())) return nullptr;
   QImage image = reader.read();
   if (image.isNull()) return nullptr;
   // a GIF image without the rest of its logical screen
-  if (std::strcmp(format, "gif") == 0) image = image.copy(FirstGifImage(data, size));
+  if (std::strcmp(format, "gif") == 0) {
+    const QRect first = FirstGifImage(data, size);
+    if (!first.isNull() && !SanePictureSize(first.width(), first.height())) return nullptr;
+    image = image.copy(first);
+  }
   const bool alpha = image.hasAlphaChannel();
   image = image.convertToFormat(QImage::Format_ARGB32);
   PixelBuffer pixels(image.width(), image.height());
