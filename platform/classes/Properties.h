@@ -24,7 +24,6 @@
 #include <any>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string_view>
 #include <typeinfo>
 #include <vector>
@@ -188,12 +187,6 @@ AnsiString GetMethodPropName(TObject* obj, const TPropInfo& prop);
 // Enumeration and set texts; EPropertyConvertError for an unknown name.
 AnsiString GetEnumName(const TEnumInfo& info, int value);
 int GetEnumValue(const TEnumInfo& info, std::string_view name);  // -1 when unknown
-// The ordinal as a value of E (declared with QZ_ENUM_INFO), or nothing when E has no such value.
-template <class E>
-std::optional<E> EnumOfOrdinal(Int64 ordinal) {
-  if (ordinal < 0 || ordinal >= static_cast<Int64>(EnumInfoOf(E{}).Names.size())) return std::nullopt;
-  return static_cast<E>(ordinal);
-}
 AnsiString SetToString(const TEnumInfo& info, std::uint64_t mask, bool brackets = true);
 std::uint64_t StringToSet(const TEnumInfo& info, std::string_view text);  // "[a,b]" or "a,b"
 

@@ -15,6 +15,12 @@ namespace qz {
 
 namespace {
 
+constexpr long long kMaxPixels = 1LL << 28;
+
+bool SaneSize(long long width, long long height) {
+  return width > 0 && height > 0 && width * height <= kMaxPixels;
+}
+
 PixelBuffer FromImage(const QImage& image) {
   PixelBuffer out(image.width(), image.height());
   for (int y = 0; y < image.height(); ++y)
@@ -32,7 +38,7 @@ QImage ToImage(const PixelBuffer& buffer) {
 }
 
 bool Valid(const PixelBuffer& image) {
-  return SanePictureSize(image.width, image.height) &&
+  return SaneSize(image.width, image.height) &&
          image.pixels.size() == static_cast<std::size_t>(image.width) * image.height;
 }
 
@@ -83,11 +89,6 @@ void Append(TBytes& out, const T& value) {
 
 }  // namespace
 
-bool SanePictureSize(long long width, long long height) {
-  return width > 0 && height > 0 && width <= kMaxPicturePixels && height <= kMaxPicturePixels &&
-         width * height <= kMaxPicturePixels;
-}
-
 bool ReadBmp(const Byte* data, std::size_t size, PixelBuffer& out, int* bitCount) {
   BITMAPFILEHEADER file;
   if (!data || size < sizeof file) return false;
@@ -137,7 +138,7 @@ bool ReadPng(const Byte* data, std::size_t size, PixelBuffer& out) {
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&png, data, size)) return false;
   const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-  if (!SanePictureSize(png.width, png.height)) {
+  if (!SaneSize(png.width, png.height)) {
     png_image_free(&png);
     return false;
   }
@@ -204,7 +205,7 @@ bool DecodeJpeg(jpeg_decompress_struct& info, const Byte* data, std::size_t size
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
   info.out_color_space = JCS_EXT_BGRA;
-  if (!SanePictureSize(info.image_width, info.image_height)) return false;
+  if (!SaneSize(info.image_width, info.image_height)) return false;
   jpeg_start_decompress(&info);
   out.width = static_cast<int>(info.output_width);
   out.height = static_cast<int>(info.output_height);

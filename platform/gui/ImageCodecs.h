@@ -23,11 +23,6 @@ struct PixelBuffer {
   std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-// Pictures decoded from outside data have at most this many pixels (a buffer of 256 MiB); anything that
-// claims more is refused before a buffer is allocated.
-constexpr long long kMaxPicturePixels = 1LL << 26;
-bool SanePictureSize(long long width, long long height);
-
 // A BMP file (BITMAPFILEHEADER, BITMAPINFOHEADER or a later header; 1, 4, 8, 16, 24 and 32 bits, uncompressed
 // or bit fields). `bitCount` receives the file's depth. False for anything malformed.
 bool ReadBmp(const Byte* data, std::size_t size, PixelBuffer& out, int* bitCount = nullptr);

@@ -63,12 +63,6 @@ TEST(Properties, ErrorsForUnknownPropertiesValuesAndElements) {
   }
 }
 
-TEST(Properties, OrdinalsOutsideAnEnumerationHaveNoValue) {
-  EXPECT_EQ(EnumOfOrdinal<TShape>(0), stRectangle);
-  EXPECT_EQ(EnumOfOrdinal<TShape>(2), stTriangle);
-  for (Int64 ordinal : {Int64(-1), Int64(3), Int64(1) << 40}) EXPECT_FALSE(EnumOfOrdinal<TShape>(ordinal)) << ordinal;
-}
-
 TEST(Properties, PathsReachNestedObjects) {
   TTestWidget w(nullptr);
   SetPropValue(&w, "Font.Name", "Arial");
