@@ -306,9 +306,9 @@ bool TRFSeqItemInfo::ReadRFFLine(const AnsiString& line, TCustomRFData* document
   switch (lineNo) {
     case 0: SeqName = Unescaped(line, utf8); break;
     case 1: {
-      const auto type = EnumOfOrdinal<TRFSeqType>(StrToInt(line));
-      if (!type) return false;
-      SetNumberType(*type);
+      const Integer type = StrToInt(line);
+      if (type < rfseqDecimal || type > rfseqUpperRoman) return false;
+      SetNumberType(static_cast<TRFSeqType>(type));
       break;
     }
     case 2: Reset = line != "0"; break;

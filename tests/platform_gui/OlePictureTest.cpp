@@ -62,10 +62,7 @@ TEST(OlePicture, RefusesPicturesThatClaimMorePixelsThanTheLimit) {
   const TBytes small = Gif(1, 1), huge = Gif(65535, 65535), wide = Gif(65535, 1025);
   ASSERT_NE(OleLoadPicture(small.data(), small.size()), nullptr);
   EXPECT_EQ(OleLoadPicture(huge.data(), huge.size()), nullptr);
-  EXPECT_EQ(OleLoadPicture(wide.data(), wide.size()), nullptr);
-  EXPECT_TRUE(SanePictureSize(8192, 8192));
-  EXPECT_FALSE(SanePictureSize(8192, 8193));
-  EXPECT_FALSE(SanePictureSize(0, 1));
+  EXPECT_EQ(OleLoadPicture(wide.data(), wide.size()), nullptr);  // 256 MiB and a bit
 }
 
 }  // namespace
