@@ -7,16 +7,9 @@
 #include "platform/classes/Streams.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 using namespace qz;
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  InitGui();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -5,28 +5,18 @@
 #include "platform/classes/Streams.h"
 
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
 using namespace qz;
 
-namespace {
-
-std::string folder;
-
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  InitGui();
-  char path[] = "/tmp/fuzz_grid_import.XXXXXX";
-  folder = mkdtemp(path);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string folder = [] {
+    char path[] = "/tmp/fuzz_grid_import.XXXXXX";
+    return std::string(mkdtemp(path));
+  }();
   if (size == 0) return 0;
   const bool xls = (data[0] & 1) != 0;
   const std::string file = folder + (xls ? "/input.xls" : "/input.csv");
