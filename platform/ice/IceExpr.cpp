@@ -122,6 +122,19 @@ class Parser {
   }
 
  private:
+  // Parentheses, function arguments and negations nest; deeper than this they would exhaust the stack.
+  static constexpr int kMaxNesting = 200;
+  class Nesting {
+   public:
+    explicit Nesting(Parser& p) : p_(p) {
+      if (++p_.nesting_ > kMaxNesting) p_.Fail("expression nested too deeply");
+    }
+    ~Nesting() { --p_.nesting_; }
+
+   private:
+    Parser& p_;
+  };
+
   [[noreturn]] void Fail(const char* why) const {
     AnsiString detail(1, '(');
     detail.append(why).append(" at ").append(std::to_string(pos_ + 1)).append(") ").append(s_);
@@ -167,6 +180,7 @@ class Parser {
   }
 
   Node Or() {
+    const Nesting nesting(*this);
     Node n = And();
     while (Word("OR")) n = Logical(Op::Or, Pair(std::move(n), And()));
     return n;
@@ -183,6 +197,7 @@ class Parser {
     const bool bang = s_.substr(pos_, 1) == "!" && s_.substr(pos_, 2) != "!=";
     if (bang) ++pos_;
     if (bang || Word("NOT")) {
+      const Nesting nesting(*this);
       std::vector<Node> args;
       args.push_back(Not());
       return Logical(Op::Not, std::move(args));
@@ -383,6 +398,7 @@ class Parser {
   const std::vector<IceField>& fields_;
   std::vector<std::size_t>& reads_;
   std::size_t pos_ = 0;
+  int nesting_ = 0;
 };
 
 IceExprValue FieldValue(const Node& n, const IceValue& v) {
