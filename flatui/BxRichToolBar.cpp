@@ -137,7 +137,7 @@ void TBxRichToolBar::BxRichToolBarCreate(TObject*) {
       {&TBxRichToolBar::sunderline, gkUnderline}, {&TBxRichToolBar::sl, gkLeft}, {&TBxRichToolBar::sc, gkCentre},
       {&TBxRichToolBar::sr, gkRight},       {&TBxRichToolBar::sBullet, gkTable}, {&TBxRichToolBar::sundo, gkUndo}};
   for (auto [button, kind] : kGlyphs)
-    (this->*button)->SetGlyphLater([kind](TBitmap* glyph) { DrawToolGlyph(kind, glyph); });
+    (this->*button)->SetGlyphLater([kind = kind](TBitmap* glyph) { DrawToolGlyph(kind, glyph); });
   EnableControls(false);
   if (OwnerIsWinControlForm()) return;
   for (int i = 0; i < ControlCount(); ++i) {

@@ -10,13 +10,6 @@
 
 using namespace qz;
 
-// The grid measures text, which starts the GUI: without a display it runs off-screen.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  InitGui();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TOwned<TExtStringGrid> grid(new TExtStringGrid(nullptr));
   grid->SetColCount(4);

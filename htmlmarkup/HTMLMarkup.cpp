@@ -609,8 +609,10 @@ void TRenderer::FontTag(const AnsiString& up, bool drawing) {
     const std::size_t eq = up.find('=', size);
     const std::size_t quote = eq == AnsiString::npos ? eq : up.find('"', eq);
     if (quote != AnsiString::npos) {
+      // sizes past the largest font (32767 twips high) are taken as it, so that line heights stay in range
+      constexpr int kMaxFontSize = 1638;
       const int v = LeadingNumber(std::string_view(up).substr(quote + 1));
-      font_.Size = v >= 1 && v <= 5 ? 6 + 2 * v : v;
+      font_.Size = v >= 1 && v <= 5 ? 6 + 2 * v : std::min(v, kMaxFontSize);
     }
   }
 }

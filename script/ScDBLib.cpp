@@ -147,7 +147,7 @@ void TscDBFunctions::AddDataSetClass() {
       {"procedure Post", &TDataSet::Post},     {"procedure Append", &TDataSet::Append},
       {"procedure Insert", &TDataSet::Insert}, {"procedure Edit", &TDataSet::Edit}};
   for (const auto& [declaration, step] : steps)
-    AddMethod(ds, declaration, [step](TObject* o, TClass, TscMethodHelper*) { return Done([&] { (D(o)->*step)(); }); });
+    AddMethod(ds, declaration, [step = step](TObject* o, TClass, TscMethodHelper*) { return Done([&] { (D(o)->*step)(); }); });
   AddMethod(ds, "function FieldByName(const FieldName: string): TField",
             [](TObject* o, TClass, TscMethodHelper* c) { return ObjectToValue(D(o)->FieldByName(TextParam(c, 0))); });
   AddMethod(ds, "procedure GetFieldNames(List: TStrings)", [](TObject* o, TClass, TscMethodHelper* c) {
@@ -158,7 +158,7 @@ void TscDBFunctions::AddDataSetClass() {
                                                                 {"function FindNext: Boolean", &TDataSet::FindNext},
                                                                 {"function FindPrior: Boolean", &TDataSet::FindPrior}};
   for (const auto& [declaration, find] : finds)
-    AddMethod(ds, declaration, [find](TObject* o, TClass, TscMethodHelper*) { return Variant((D(o)->*find)()); });
+    AddMethod(ds, declaration, [find = find](TObject* o, TClass, TscMethodHelper*) { return Variant((D(o)->*find)()); });
   // Bookmarks travel as handles of the engine.
   AddMethod(ds, "procedure FreeBookmark(Bookmark: TBookmark)", [](TObject* o, TClass, TscMethodHelper* c) {
     return Done([&] {

@@ -322,7 +322,7 @@ void TManySalutations::Prepare(TPopupMenu* menu) {
   target_ = control ? control->Handle() : nullptr;
   POINT p{};
   GetCursorPos(&p);
-  cursor_ = TPoint(p.x, p.y);
+  cursor_ = Point(p.x, p.y);
 }
 
 void TManySalutations::ShowChooser(TObject*) {

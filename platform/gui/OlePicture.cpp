@@ -40,6 +40,12 @@ QRect FirstGifImage(const Byte* data, std::size_t size) {
   return QRect(Word16(data, p + 1), Word16(data, p + 3), Word16(data, p + 5), Word16(data, p + 7));
 }
 
+// Qt's limit for one image (256 MiB unless changed) bounds the pixels a picture may claim.
+bool WithinAllocationLimit(const QSize& size) {
+  const long long limit = static_cast<long long>(QImageReader::allocationLimit()) << 20;
+  return size.width() > 0 && size.height() > 0 && static_cast<long long>(size.width()) * size.height() * 4 <= limit;
+}
+
 }  // namespace
 
 int IPicture::Width() const { return ToHimetric(pixels_.width); }
@@ -52,10 +58,15 @@ std::unique_ptr<IPicture> OleLoadPicture(const Byte* data, std::size_t size) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, format);
+  if (reader.size().isValid() && !WithinAllocationLimit(reader.size())) return nullptr;
   QImage image = reader.read();
   if (image.isNull()) return nullptr;
   // a GIF image without the rest of its logical screen
-  if (std::strcmp(format, "gif") == 0) image = image.copy(FirstGifImage(data, size));
+  if (std::strcmp(format, "gif") == 0) {
+    const QRect first = FirstGifImage(data, size);
+    if (!first.isNull() && !WithinAllocationLimit(first.size())) return nullptr;
+    image = image.copy(first);
+  }
   const bool alpha = image.hasAlphaChannel();
   image = image.convertToFormat(QImage::Format_ARGB32);
   PixelBuffer pixels(image.width(), image.height());

@@ -16,6 +16,7 @@ namespace qz {
 namespace {
 
 constexpr Int64 kMsPerDay = 86400000;
+constexpr double kMaxDays = 3652059;  // 1 January of year 1 to 31 December 9999
 
 enum class Op {
   Constant, Field, Not, And, Or, Equal, ExactEqual, NotEqual, Less, LessEqual, Greater, GreaterEqual,
@@ -28,6 +29,12 @@ bool IsIdentChar(unsigned char c) { return IsIdentStart(c) || std::isdigit(c); }
 AnsiString TrimBlanksRight(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return AnsiString(s);
+}
+
+// A number argument converted to a whole number within [lo, hi]; anything else (NaN too) is a bad argument.
+Int64 WholeArgument(double v, double lo, double hi, std::string_view function) {
+  if (!(v >= lo && v <= hi)) IceFail(ICE_INVALID_ARGUMENT, "(argument of " + std::string(function) + ")");
+  return static_cast<Int64>(v);
 }
 
 int Digits(std::string_view s, std::size_t pos, std::size_t n) {
@@ -115,6 +122,19 @@ class Parser {
   }
 
  private:
+  // Parentheses, function arguments and negations nest; deeper than this they would exhaust the stack.
+  static constexpr int kMaxNesting = 200;
+  class Nesting {
+   public:
+    explicit Nesting(Parser& p) : p_(p) {
+      if (++p_.nesting_ > kMaxNesting) p_.Fail("expression nested too deeply");
+    }
+    ~Nesting() { --p_.nesting_; }
+
+   private:
+    Parser& p_;
+  };
+
   [[noreturn]] void Fail(const char* why) const {
     AnsiString detail(1, '(');
     detail.append(why).append(" at ").append(std::to_string(pos_ + 1)).append(") ").append(s_);
@@ -160,6 +180,7 @@ class Parser {
   }
 
   Node Or() {
+    const Nesting nesting(*this);
     Node n = And();
     while (Word("OR")) n = Logical(Op::Or, Pair(std::move(n), And()));
     return n;
@@ -176,6 +197,7 @@ class Parser {
     const bool bang = s_.substr(pos_, 1) == "!" && s_.substr(pos_, 2) != "!=";
     if (bang) ++pos_;
     if (bang || Word("NOT")) {
+      const Nesting nesting(*this);
       std::vector<Node> args;
       args.push_back(Not());
       return Logical(Op::Not, std::move(args));
@@ -376,6 +398,7 @@ class Parser {
   const std::vector<IceField>& fields_;
   std::vector<std::size_t>& reads_;
   std::size_t pos_ = 0;
+  int nesting_ = 0;
 };
 
 IceExprValue FieldValue(const Node& n, const IceValue& v) {
@@ -458,7 +481,7 @@ IceExprValue Eval(const Node& n, const IceFieldReader& read, bool exact) {
       IceExprValue a = arg(0);
       const IceExprValue b = arg(1);
       if (a.Kind == IceExprKind::Text) a.Text += b.Text;
-      else if (a.Kind == IceExprKind::Date) a.Whole = a.Whole == 0 ? 0 : a.Whole + std::llround(b.Number);
+      else if (a.Kind == IceExprKind::Date) a.Whole = a.Whole == 0 ? 0 : a.Whole + WholeArgument(std::round(b.Number), -kMaxDays, kMaxDays, "+");
       else a.Number += b.Number;
       return a;
     }
@@ -474,7 +497,7 @@ IceExprValue Eval(const Node& n, const IceFieldReader& read, bool exact) {
     }
     case Op::Chr: {
       IceExprValue r = Make(IceExprKind::Text);
-      r.Text = std::string(1, static_cast<char>(static_cast<int>(arg(0).Number) & 0xFF));
+      r.Text = std::string(1, static_cast<char>(WholeArgument(arg(0).Number, 0, 255, "CHR")));
       return r;
     }
     case Op::Ctod: {

@@ -305,7 +305,12 @@ void TRFSeqItemInfo::SaveRTF(TStream* stream, TCustomRFData* document, TRFColorL
 bool TRFSeqItemInfo::ReadRFFLine(const AnsiString& line, TCustomRFData* document, int lineNo, int, int, bool utf8) {
   switch (lineNo) {
     case 0: SeqName = Unescaped(line, utf8); break;
-    case 1: SetNumberType(static_cast<TRFSeqType>(StrToInt(line))); break;
+    case 1: {
+      const Integer type = StrToInt(line);
+      if (type < rfseqDecimal || type > rfseqUpperRoman) return false;
+      SetNumberType(static_cast<TRFSeqType>(type));
+      break;
+    }
     case 2: Reset = line != "0"; break;
     case 3: StartFrom = StrToInt(line); break;
     case 4: case 5: case 6: case 7: ReadStyleLine(lineNo - 4, line, document, utf8); break;

@@ -79,7 +79,10 @@ void RFStringToFont(std::string_view s, TFont* font) {
   if (fields.size() > 0) font->SetName(fields[0]);
   if (fields.size() > 1) font->SetHeight(StrToInt(fields[1]));
   if (fields.size() > 2) font->SetStyle(RFStringToFontStyle(fields[2]));
-  if (fields.size() > 3) font->SetPitch(static_cast<TFontPitch>(StrToInt(fields[3])));
+  if (fields.size() > 3) {
+    const Integer pitch = StrToInt(fields[3]);
+    font->SetPitch(pitch >= fpDefault && pitch <= fpFixed ? static_cast<TFontPitch>(pitch) : fpDefault);
+  }
   if (fields.size() > 4) font->SetColor(StringToColor(fields[4]));
   if (fields.size() > 5) font->SetCharset(static_cast<TFontCharset>(StrToInt(fields[5])));
 }

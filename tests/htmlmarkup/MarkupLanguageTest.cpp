@@ -51,7 +51,7 @@ TEST(MarkupTags, StylesFollowFirstLettersAndClosingRules) {
 TEST(MarkupTags, FontColoursSizesAndFaces) {
   TRecordingCanvas c = Draw("<FONT COLOR=\"clred\">r</FONT>b<font color=\"#00ff80\">h</font>"
                             "<FONT BGCOLOR=\"clYellow\">y</FONT><FONT size=\"2\">s</FONT><FONT SIZE=\"99\">t</FONT>"
-                            "<FONT face=\"Courier New\">f</FONT>");
+                            "<FONT face=\"Courier New\">f</FONT><FONT SIZE=\"9999999992\">g</FONT>");
   EXPECT_EQ(c.Find("r")->Font.Color, 0x0000FF);
   EXPECT_EQ(c.Find("b")->Font.Color, clBlack);
   EXPECT_EQ(c.Find("h")->Font.Color, 0x80FF00);
@@ -60,6 +60,7 @@ TEST(MarkupTags, FontColoursSizesAndFaces) {
   EXPECT_EQ(c.Find("b")->Background, clNone);
   EXPECT_EQ(c.Find("s")->Font.Size, 10);
   EXPECT_EQ(c.Find("t")->Font.Size, 99);
+  EXPECT_EQ(c.Find("g")->Font.Size, 1638);  // the largest font
   EXPECT_EQ(c.Find("f")->Font.Name, "COURIER NEW");
   // A selected cell keeps its colours.
   TMarkupParams selected = Box();

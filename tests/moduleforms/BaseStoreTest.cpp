@@ -57,6 +57,7 @@ TEST_F(RememberedList, CorruptOrMissingFiles) {
 
   ScratchFolder::Write(File(), "\"A\",\"abc\",\"1\",\r\n"
                                ",\"5\",\"1\",\r\n"
+                               "\"%\",\"5\",\"1\",\r\n"  // a key that unescapes to nothing
                                "\"A\",\"7\",\"yes\"\r\n"
                                "garbage without quotes\r\n"
                                "\r\n"

@@ -48,5 +48,22 @@ TEST(OlePicture, ReadsBitmapsJpegAndIconsAndNothingElse) {
     EXPECT_EQ(OleLoadPicture(bad.data(), bad.size()), nullptr);
 }
 
+// A 1 x 1 GIF whose image descriptor claims width x height.
+TBytes Gif(std::uint32_t width, std::uint32_t height) {
+  TBytes out{'G', 'I', 'F', '8', '9', 'a'};
+  Put(out, 1, 2), Put(out, 1, 2), Put(out, 0x80, 1), Put(out, 0, 2);  // screen, a table of two colours
+  Put(out, 0xFFFFFF, 3), Put(out, 0, 3);
+  Put(out, 0x2C, 1), Put(out, 0, 4), Put(out, width, 2), Put(out, height, 2), Put(out, 0, 1);
+  for (Byte b : {2, 2, 0x44, 1, 0, 0x3B}) out.push_back(b);
+  return out;
+}
+
+TEST(OlePicture, RefusesPicturesThatClaimMorePixelsThanTheLimit) {
+  const TBytes small = Gif(1, 1), huge = Gif(65535, 65535), wide = Gif(65535, 1025);
+  ASSERT_NE(OleLoadPicture(small.data(), small.size()), nullptr);
+  EXPECT_EQ(OleLoadPicture(huge.data(), huge.size()), nullptr);
+  EXPECT_EQ(OleLoadPicture(wide.data(), wide.size()), nullptr);  // 256 MiB and a bit
+}
+
 }  // namespace
 }  // namespace qz

@@ -79,9 +79,10 @@ TEST(IceExprTest, EmptyFieldsReadAsTheEmptyValueOfTheirType) {
 }
 
 TEST(IceExprTest, MalformedTextIsABadExpression) {
+  const std::string tooDeep[] = {std::string(200, '(') + "OK" + std::string(200, ')'), std::string(200, '!') + "OK"};
   for (const char* text : {"", "NAME =", "NAME = 'open", "(PRICE > 1", "NOSUCH = 1", "NAME = 1", "PRICE + 'x'",
                            "OK < .F.", "FOO(NAME)", "UPPER(PRICE)", "CONTAINS(NAME)", "PIC = 'x'",
-                           "NAME = 'a' extra", "PRICE > 1 AND", ".MAYBE."}) {
+                           "NAME = 'a' extra", "PRICE > 1 AND", ".MAYBE.", tooDeep[0].c_str(), tooDeep[1].c_str()}) {
     try {
       IceExpr expr(text, kFields);
       ADD_FAILURE() << "accepted: " << text;
@@ -95,6 +96,24 @@ TEST(IceExprTest, MalformedTextIsABadExpression) {
   } catch (const EIceFailure& e) {
     EXPECT_EQ(e.Code, ICE_BAD_EXPRESSION);
   }
+}
+
+TEST(IceExprTest, NestingUpToItsLimitParses) {
+  EXPECT_TRUE(Holds((std::string(199, '(') + "OK" + std::string(199, ')')).c_str()));
+  EXPECT_TRUE(Holds((std::string(198, '!') + "OK").c_str()));  // an even count
+}
+
+TEST(IceExprTest, OutOfRangeArgumentsAreBadArguments) {
+  for (const char* text : {"NAME = CHR(9999999965)", "NAME = CHR(256)", "NAME = CHR(PRICE + 300)",
+                           "DAY + 99999999999999999999 > DAY", "DAY + 3652060 > DAY"}) {
+    try {
+      IceExpr(text, kFields).IsTrue(Sample, false);
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const EIceFailure& e) {
+      EXPECT_EQ(e.Code, ICE_INVALID_ARGUMENT) << text;
+    }
+  }
+  EXPECT_TRUE(Holds("CHR(0) < CHR(255) AND DAY + 3652059 > DAY"));
 }
 
 TEST(IceExprTest, KeyBytesSortAsTheValues) {

@@ -122,6 +122,13 @@ TEST_F(RFLabelItems, RecordsReadBackByteForByte) {
   TStringStream other("-8 1 3\r\n-200 6 0 0 0 0 0\r\nt\r\n0\r\n0\r\n0\r\nprotected\r\n\r\n");
   ASSERT_TRUE(doc_.LoadRFFFromStream(&other, nullptr));
   EXPECT_FALSE(static_cast<TRFLabelItemInfo*>(doc_.GetItem(0))->ProtectTextStyleNo);
+  // a number type the sequence field does not have fails the read
+  for (const char* type : {"5\r\n", "8\r\n"}) {
+    AnsiString bad = rff;
+    bad.replace(bad.find("Tab le\r\n1\r\n") + 8, 3, type);
+    TStringStream badIn(bad);
+    EXPECT_FALSE(doc_.LoadRFFFromStream(&badIn, nullptr)) << type;
+  }
 }
 
 TEST_F(RFLabelItems, HtmlRtfTextAndSize) {

@@ -164,6 +164,16 @@ TEST_F(TableRTFImport, TableProperties) {
   }
 }
 
+// A page break still waiting at the end of a cell of an earlier row goes to what follows the table.
+TEST_F(TableRTFImport, PageBreakLeftInAnEarlierRowGoesAfterTheTable) {
+  ASSERT_TRUE(Read(std::string(Row2) + "\\intbl a\\page\\cell b\\cell\\row" + Row2 +
+                       "\\intbl c\\cell d\\cell\\row\\pard after\\par",
+                   doc_));
+  EXPECT_EQ(Items(doc_), "[a(1x1) b(1x1) | c(1x1) d(1x1)]/after");
+  EXPECT_FALSE(doc_.GetItem(0)->GetNewPageBefore());
+  EXPECT_TRUE(doc_.GetItem(1)->GetNewPageBefore());
+}
+
 // Our own output read back gives the same document.
 TEST_F(TableRTFImport, OwnOutputReadsBack) {
   doc_.AddRawText("before", 0, 0);

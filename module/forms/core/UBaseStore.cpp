@@ -89,8 +89,10 @@ void TBaseStore::Load() {
   }
   TCSVReader reader(*file, ',');
   for (reader.First();; reader.Next()) {
-    if (reader.FieldCount() > 0 && !reader.GetField(0).empty()) {
-      TItem* item = Append(UnescapeCSVField(reader.GetField(0)));
+    // a key that unescapes to nothing ("%") is no key either
+    const AnsiString key = reader.FieldCount() > 0 ? UnescapeCSVField(reader.GetField(0)) : AnsiString();
+    if (!key.empty()) {
+      TItem* item = Append(key);
       item->Percent = static_cast<double>(SafeStrToFloat(UnescapeCSVField(reader.GetField(1))));
       item->Ticked = UnescapeCSVField(reader.GetField(2)) == "1" ? 1 : 0;
     }

@@ -57,7 +57,7 @@ void TCustomPrintableRFData::DrawBackground(int pageNo, TCanvas* canvas, bool pr
   if (back && back->Style != bsNoBitmap && !back->Empty()) {
     BackgroundBitmap.reset(new TBitmap);
     BackgroundBitmap->SetSize(std::max<Integer>(width, 1), std::max<Integer>(height, 1));
-    back->Draw(BackgroundBitmap->Canvas(), TRect(0, 0, width, height), 0, 0, 0, 0, width, height, GetColor(), false,
+    back->Draw(BackgroundBitmap->Canvas(), Rect(0, 0, width, height), 0, 0, 0, 0, width, height, GetColor(), false,
                false);
     RFDrawGraphic(canvas, GetPrintAreaLeft(pageNo), GetPrintAreaTop(), false, BackgroundBitmap.get(), &res, -1, -1);
   } else if (const TColor color = GetColor(); !SkipColorFill && color != clNone) {
@@ -65,7 +65,7 @@ void TCustomPrintableRFData::DrawBackground(int pageNo, TCanvas* canvas, bool pr
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(PrintColor(color));
     const Integer left = GetPrintAreaLeft(pageNo), top = GetPrintAreaTop();
-    canvas->FillRect(TRect(left, top, left + GetWidth(), top + GetHeight()));
+    canvas->FillRect(Rect(left, top, left + GetWidth(), top + GetHeight()));
     canvas->Pen()->SetStyle(psSolid);
   }
   PagePrepaint(canvas, pageNo, preview, previewCorrection);
@@ -83,21 +83,21 @@ void TCustomPrintableRFData::DrawBackToBitmap(Integer x, Integer y, TBitmap* bit
   TColor color = d ? GetRFStyle()->ParaStyles()->GetItem(GetItem(d->ItemNo)->ParaNo)->Background()->Color : clNone;
   TCanvas* canvas = bitmap->Canvas();
   if (color == clNone && BackgroundBitmap) {
-    canvas->CopyRect(TRect(0, 0, bitmap->Width(), bitmap->Height()), BackgroundBitmap->Canvas(),
-                     TRect(x, y, x + bitmap->Width(), y + bitmap->Height()));
+    canvas->CopyRect(Rect(0, 0, bitmap->Width(), bitmap->Height()), BackgroundBitmap->Canvas(),
+                     Rect(x, y, x + bitmap->Width(), y + bitmap->Height()));
   } else {
     if (color == clNone) color = GetColor();
     if (color == clNone) color = clWhite;
     canvas->Pen()->SetColor(color);
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(color);
-    canvas->FillRect(TRect(0, 0, bitmap->Width(), bitmap->Height()));
+    canvas->FillRect(Rect(0, 0, bitmap->Width(), bitmap->Height()));
   }
   if (part != 0 && d) {
-    const TRect itemRect(RFDeviceToScreenX(d->Left, res) - x, RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop(), res) - y,
+    const TRect itemRect = Rect(RFDeviceToScreenX(d->Left, res) - x, RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop(), res) - y,
                          RFDeviceToScreenX(d->Left + d->Width, res) - x,
                          RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop() + d->Height, res) - y);
-    GetItem(d->ItemNo)->PrintBackground(canvas, TRect(0, 0, bitmap->Width(), bitmap->Height()), part, GetColorMode(),
+    GetItem(d->ItemNo)->PrintBackground(canvas, Rect(0, 0, bitmap->Width(), bitmap->Height()), part, GetColorMode(),
                                         itemRect);
   }
 }
@@ -189,8 +189,8 @@ bool TCustomPrintableRFData::CreateSliceImage(TBitmap* bitmap, const TRFMultiIma
   DrawBackToBitmap(x, y - sliceTop, &whole, res, -1, false);
   if (!info.Item->CreatePrintImage(&whole, preview, RichFlow(), &info, -1, GetColorMode(), this)) return false;
   bitmap->SetSize(whole.Width(), bitmap->Height());
-  bitmap->Canvas()->CopyRect(TRect(0, 0, whole.Width(), bitmap->Height()), whole.Canvas(),
-                             TRect(0, sliceTop, whole.Width(), sliceTop + bitmap->Height()));
+  bitmap->Canvas()->CopyRect(Rect(0, 0, whole.Width(), bitmap->Height()), whole.Canvas(),
+                             Rect(0, sliceTop, whole.Width(), sliceTop + bitmap->Height()));
   return true;
 }
 
@@ -269,7 +269,7 @@ void TCustomPrintableRFData::DrawPage(int pageNo, TCanvas* canvas, bool preview,
     TCustomRFItemInfo* item = GetItem(d->ItemNo);
     partRule(j);
     if (item->QueryBoolInContext(2, style))
-      NotifyJumpRect(GetSourceRFData(), d->ItemNo, TRect(d->Left + x0, d->Top - y0, d->Left + x0 + d->Width, d->Top - y0 + d->Height));
+      NotifyJumpRect(GetSourceRFData(), d->ItemNo, Rect(d->Left + x0, d->Top - y0, d->Left + x0 + d->Width, d->Top - y0 + d->Height));
     const bool fromTop = firstPart > 0 || (firstPart == 0 && j == first);
     CurrentItemY = fromTop ? -y0 : d->Top - y0;
     const bool itemStart = j == 0 || lines.GetItems(j - 1)->ItemNo != d->ItemNo;
@@ -874,11 +874,11 @@ void TPrintableRFData::PrepareForPrinting() {
 
 TRect TPrintableRFData::PrintAreaRect(int pageNo) {
   const Integer left = GetPrintAreaLeft(pageNo), top = GetPrintAreaTop();
-  return TRect(left, top, left + ClientWidth, top + ClientHeight);
+  return Rect(left, top, left + ClientWidth, top + ClientHeight);
 }
 
 TRect TPrintableRFData::PageRect() {
-  return TRect(0, 0, ClientWidth + LeftMarginPx + RightMarginPx, ClientHeight + TopMarginPx + BottomMarginPx);
+  return Rect(0, 0, ClientWidth + LeftMarginPx + RightMarginPx, ClientHeight + TopMarginPx + BottomMarginPx);
 }
 
 void TPrintableRFData::PagePrepaint(TCanvas* canvas, int pageNo, bool preview, bool previewCorrection) {

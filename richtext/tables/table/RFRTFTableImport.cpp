@@ -371,9 +371,17 @@ bool TRFRTFTableImport::EndTable(TRFRTFTableEventKind kind, TOwned<TRFTableItemI
   t.Finish(DefaultTextNo(), DefaultParaNo(0), Props.UseSingleCellPadding, Props.AutoHideTableGridLines,
            Props.TableWidthFromColumns, Scale());
   TCustomRFData* parent = t.ParentData;
+  // a break waiting for a cell of any row moves out before the rows' cells go with the frame
   if (PageBreakPending() && PageBreakData() != parent) {
-    auto* cell = dynamic_cast<TRFTableCellData*>(PageBreakData());
-    if (cell && cell->GetTable() == t.RowBuffer.get()) PageBreakData() = parent;
+    const auto holds = [&](const TRFTableItemInfo* cells) {
+      for (int r = 0; cells && r < cells->RowCount(); ++r)
+        for (int c = 0; c < cells->ColCount(); ++c)
+          if (cells->Rows->Cell(r, c) == PageBreakData()) return true;
+      return false;
+    };
+    if (holds(t.RowBuffer.get()) ||
+        std::any_of(t.Rows.begin(), t.Rows.end(), [&](const auto& row) { return holds(row->Cells.get()); }))
+      PageBreakData() = parent;
   }
   CurData() = parent;
   CurRow() = t.ParentRow;

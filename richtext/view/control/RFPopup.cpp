@@ -148,7 +148,7 @@ void TRFSmartPopupButton::Click() {
   TRFSmartPopupProperties* p = Properties();
   if (p->ButtonType != rfsptDropDown || !p->Menu) return;
   p->Menu->SetPopupComponent(this);
-  const TPoint at = ClientToScreen(TPoint(0, Height()));
+  const TPoint at = ClientToScreen(Point(0, Height()));
   p->Menu->Popup(at.x, at.y);
 }
 

@@ -122,7 +122,7 @@ void TRFEditRFData::PaintBuffered() {
   bool caretStays = false;
   if (CaretBackground) {
     // Drawing is clipped to what is painted: a caret standing outside stays, with the pixels under it.
-    const TRect saved(CaretBackgroundPos.x, CaretBackgroundPos.y, CaretBackgroundPos.x + CaretBackground->Width(),
+    const TRect saved = Rect(CaretBackgroundPos.x, CaretBackgroundPos.y, CaretBackgroundPos.x + CaretBackground->Width(),
                       CaretBackgroundPos.y + CaretBackground->Height());
     const TRect clip = editor_->Canvas()->ClipRect();
     RECT inside{};
@@ -156,7 +156,7 @@ void TRFEditRFData::DrawCustomCaret() {
     CaretBackground.reset(new TBitmap);
     CaretBackground->SetSize(RectWidth(r), RectHeight(r));
     CaretBackground->Canvas()->CopyRect(Rect(0, 0, RectWidth(r), RectHeight(r)), canvas, r);
-    CaretBackgroundPos = TPoint(r.left, r.top);
+    CaretBackgroundPos = Point(r.left, r.top);
     editor_->OnDrawCustomCaret(editor_, canvas, r);
   } catch (const std::exception&) {
   }
@@ -346,7 +346,7 @@ void TRFEditRFData::ChangeCaret(bool /*recreate*/, bool makeVisible, bool update
   }
   if (h > 0 && focused && !GetDragDropCaretInfo() &&
       !(editor_->ReadOnly() && editor_->EditorOptions.Contains(rfoHideReadOnlyCaret))) {
-    const TPoint at(x - GetHOffs(), y - GetVOffs() + drawHeight + 1 - h);
+    const TPoint at = Point(x - GetHOffs(), y - GetVOffs() + drawHeight + 1 - h);
     if (systemCaret) {
       CreateCaret(editor_->Handle(), nullptr, 1, h);
       SetCaretPos(at.x, at.y);
