@@ -172,10 +172,10 @@ void TGridPicIO::DefineProperties(TFiler* filer) {
   auto write = [this](TWriter* writer) {
     TGraphic* graphic = picture_->Graphic();
     const AnsiString name = graphic->ClassName();
-    TBytes data{static_cast<Byte>(name.size())};
-    data.insert(data.end(), name.begin(), name.end());
     const TBytes own = GraphicData(graphic);
-    data.insert(data.end(), own.begin(), own.end());
+    TBytes data(1 + name.size() + own.size());
+    data[0] = static_cast<Byte>(name.size());
+    std::copy(own.begin(), own.end(), std::copy(name.begin(), name.end(), data.begin() + 1));
     writer->WriteBinary(data);
   };
   filer->DefineProperty("Picture.Data", read, write, picture_->Graphic() && !picture_->Graphic()->Empty());
