@@ -280,7 +280,7 @@ void TRichFlowRFData::DoRFDblClick(const AnsiString& word, Integer styleNo) {
 
 void TRichFlowRFData::DoRFRightClick(const AnsiString& word, Integer styleNo, Integer x, Integer y) {
   if (!richFlow_->OnRFRightClick) return;
-  const TPoint screen = richFlow_->ClientToScreen(TPoint(x, y));
+  const TPoint screen = richFlow_->ClientToScreen(Point(x, y));
   richFlow_->OnRFRightClick(richFlow_, word, styleNo, screen.x, screen.y);
 }
 
