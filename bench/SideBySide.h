@@ -17,6 +17,8 @@ namespace qz::bench {
 // iteration, else the name of a counter); Cpu adds the ratio of the CPU times, for work that runs in this
 // process alone.
 struct TPair {
+  TPair(std::string ours, std::string floor, std::string counter = {}, bool cpu = false)
+      : Ours(std::move(ours)), Floor(std::move(floor)), Counter(std::move(counter)), Cpu(cpu) {}
   std::string Ours;
   std::string Floor;
   std::string Counter;
