@@ -140,7 +140,10 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     start auftrag-bad.txt --expect-write; click "$WIN" $TICKX $ROW1; key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "F3 $RC"; BYF3=$(footer); [ -n "$BYF3" ] || fail "no footer written"
     # The tick is remembered: the second run starts with it.
-    start auftrag-bad.txt --expect-write; key "$WIN" alt+udiaeresis; finish
+    # xdotool maps the key's symbol onto a spare key code for the press and back at once; a module busy at
+    # that moment reads the restored map and sees another key, so the press is repeated while the form stays.
+    start auftrag-bad.txt --expect-write
+    for try in 1 2 3 4 5; do key "$WIN" alt+udiaeresis; sleep 2; kill -0 $HS 2>/dev/null || break; done; finish
     [ $RC -eq 0 ] || fail "Alt+Ü $RC"; expect_out "ACTION=WRITE"
     [ "$(footer)" = "$BYF3" ] || fail "Alt+Ü wrote otherwise than F3: $(footer)" ;;
   sum)
