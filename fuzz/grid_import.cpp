@@ -1,6 +1,5 @@
 // Fuzzes the string grid's CSV import: the bytes are the file; whatever is imported either fills the grid or
-// raises the import's error. The .xls import is left out: the workbook library (libfreexl 1.0.6) reads out of
-// bounds and crashes on malformed files within minutes, which no check of ours before it can rule out.
+// raises the import's error. The .xls import has a target of its own (grid_xls.cpp).
 #include "grid/ExtStringGrid.h"
 
 #include <cstdint>

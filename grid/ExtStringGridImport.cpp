@@ -6,9 +6,15 @@
 
 #include <freexl.h>
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace qz {
 
@@ -122,6 +128,12 @@ class TWorkbook {
   const void* handle_ = nullptr;
 };
 
+// The sheet a name asks for is not in the workbook.
+class ESheetNotFound : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS".
 TDateTime IsoDateTime(std::string_view s) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
@@ -149,15 +161,14 @@ bool CellText(const FreeXL_CellValue& cell, AnsiString& text) {
   }
 }
 
-}  // namespace
+struct TSheetValue {
+  unsigned int row;
+  unsigned short col;
+  AnsiString text;
+};
 
-void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString& sheetName) {
-  const TCursor cursor = Screen->Cursor();
-  Screen->SetCursor(crHourGlass);
-  struct TRestore {
-    TCursor cursor;
-    ~TRestore() { Screen->SetCursor(cursor); }
-  } restore{cursor};
+// The sheet's non-empty values; raises the import's errors.
+std::vector<TSheetValue> ReadSheet(const AnsiString& fileName, const AnsiString& sheetName) {
   TWorkbook book(fileName);
   unsigned int sheets = 0;
   freexl_get_info(book.Handle(), FREEXL_BIFF_SHEET_COUNT, &sheets);
@@ -169,31 +180,140 @@ void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString
       if (freexl_get_worksheet_name(book.Handle(), i, &name) == FREEXL_OK && name && Utf8ToAnsi(name) == sheetName)
         sheet = i;
     }
-    if (sheet == sheets) throw Exception("Excel worksheet " + sheetName + " not found");
+    if (sheet == sheets) throw ESheetNotFound("Excel worksheet " + sheetName + " not found");
   }
   unsigned int rows = 0;
   unsigned short cols = 0;
   if (freexl_select_active_worksheet(book.Handle(), sheet) != FREEXL_OK ||
       freexl_worksheet_dimensions(book.Handle(), &rows, &cols) != FREEXL_OK)
     throw EExtGridError("Cannot open file " + fileName);
-  struct TValue {
-    unsigned int row;
-    unsigned short col;
-    AnsiString text;
-  };
-  std::vector<TValue> values;
+  std::vector<TSheetValue> values;
   values.reserve(std::min<std::size_t>(std::size_t{rows} * cols, 1u << 20));  // dense sheets grow no further
-  unsigned int top = rows, bottom = 0;
-  unsigned short left = cols, right = 0;
   for (unsigned int r = 0; r < rows; ++r) {
     for (unsigned short c = 0; c < cols; ++c) {
       FreeXL_CellValue cell{};
       AnsiString text;
       if (freexl_get_cell_value(book.Handle(), r, c, &cell) != FREEXL_OK || !CellText(cell, text)) continue;
       values.push_back({r, c, std::move(text)});
-      top = std::min(top, r), bottom = std::max(bottom, r);
-      left = std::min(left, c), right = std::max(right, c);
     }
+  }
+  return values;
+}
+
+// What the reading child hands back: a status byte ('V' values, 'S' no such sheet, 'F' unreadable file), then
+// per value its row (4 bytes), column (2), text length (4) and text.
+template <typename T>
+void Put(std::string& out, T value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::string EncodeSheet(const AnsiString& fileName, const AnsiString& sheetName) {
+  std::string out;
+  try {
+    const std::vector<TSheetValue> values = ReadSheet(fileName, sheetName);
+    out = "V";
+    for (const TSheetValue& v : values) {
+      Put(out, v.row);
+      Put(out, v.col);
+      Put(out, static_cast<std::uint32_t>(v.text.size()));
+      out += v.text;
+    }
+  } catch (const ESheetNotFound&) {
+    out = "S";
+  } catch (...) {
+    out = "F";
+  }
+  return out;
+}
+
+template <typename T>
+bool Take(std::string_view& in, T& value) {
+  if (in.size() < sizeof value) return false;
+  std::memcpy(&value, in.data(), sizeof value);
+  in.remove_prefix(sizeof value);
+  return true;
+}
+
+// The values of EncodeSheet's bytes; raises the import's errors for a refusal or for bytes cut short.
+std::vector<TSheetValue> DecodeSheet(std::string_view in, const AnsiString& fileName, const AnsiString& sheetName) {
+  if (!in.empty() && in[0] == 'S') throw Exception("Excel worksheet " + sheetName + " not found");
+  if (in.empty() || in[0] != 'V') throw EExtGridError("Cannot open file " + fileName);
+  in.remove_prefix(1);
+  std::vector<TSheetValue> values;
+  while (!in.empty()) {
+    TSheetValue v{};
+    std::uint32_t length = 0;
+    if (!Take(in, v.row) || !Take(in, v.col) || !Take(in, length) || in.size() < length)
+      throw EExtGridError("Cannot open file " + fileName);
+    v.text.assign(in.substr(0, length));
+    in.remove_prefix(length);
+    values.push_back(std::move(v));
+  }
+  return values;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string ReadAll(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// The workbook library can crash on a damaged file, so the sheet is read in a child process: a crash there
+// ends only the child, and the import reports the file as unreadable.
+std::vector<TSheetValue> ReadSheetApart(const AnsiString& fileName, const AnsiString& sheetName) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw EExtGridError("Cannot open file " + fileName);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) dup2(quiet, STDERR_FILENO);  // a crash report is no message for the user
+    _exit(WriteAll(fds[1], EncodeSheet(fileName, sheetName)) ? 0 : 1);
+  }
+  close(fds[1]);
+  if (child < 0) {
+    close(fds[0]);
+    throw EExtGridError("Cannot open file " + fileName);
+  }
+  const std::string bytes = ReadAll(fds[0]);
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw EExtGridError("Cannot open file " + fileName);
+  return DecodeSheet(bytes, fileName, sheetName);
+}
+
+}  // namespace
+
+void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString& sheetName) {
+  const TCursor cursor = Screen->Cursor();
+  Screen->SetCursor(crHourGlass);
+  struct TRestore {
+    TCursor cursor;
+    ~TRestore() { Screen->SetCursor(cursor); }
+  } restore{cursor};
+  std::vector<TSheetValue> values = ReadSheetApart(fileName, sheetName);
+  unsigned int top = UINT_MAX, bottom = 0;
+  unsigned short left = USHRT_MAX, right = 0;
+  for (const TSheetValue& v : values) {
+    top = std::min(top, v.row), bottom = std::max(bottom, v.row);
+    left = std::min(left, v.col), right = std::max(right, v.col);
   }
   if (values.empty()) top = bottom = left = right = 0;
   const int fixedCols = FixedCols(), fixedRows = FixedRows();
@@ -206,7 +326,7 @@ void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString
     TExtStringGrid* grid;
     ~TEndUpdate() { grid->SetUpdateState(false); }
   } endUpdate{this};
-  for (const TValue& v : values) SetCellDirect(v.col - left, static_cast<int>(v.row - top), v.text);
+  for (const TSheetValue& v : values) SetCellDirect(v.col - left, static_cast<int>(v.row - top), v.text);
   if (OnCellsChanged) OnCellsChanged(this, TRect{0, 0, ColCount(), RowCount()});
 }
 

@@ -110,9 +110,13 @@ TEST_F(ExtStringGridImportTest, AWorksheetFillsTheGridWithItsUsedRange) {
   EXPECT_EQ(grid_->Cells(1, 1), "2");
   EXPECT_EQ(Screen->Cursor(), crDefault);
 
+  // damaged.xls makes the workbook library overrun a buffer of its own (which AddressSanitizer ends the
+  // reading process for); the grid's process stays and reports the file.
+  const AnsiString damaged = QZ_GRID_DATA "/damaged.xls";
   struct TBad {
     AnsiString file, sheet, message;
   } bad[] = {{book, "Fehlt", "Excel worksheet Fehlt not found"},
+             {damaged, "", "Cannot open file " + damaged},
              {WriteFile("not a workbook"), "", "Cannot open file "},
              {"/nonexistent.xls", "", "Cannot open file /nonexistent.xls"}};
   for (const TBad& b : bad) {
