@@ -192,7 +192,14 @@ void TExtStringGrid::DrawCellContent(TCanvas* canvas, int col, int row, TRect re
                                    style.GraphicHeight, style.GraphicWidth);
   if (style.Fixed && (look_ == glREZ || look_ == glXP) && !flat_)
     DrawGradient(canvas, FixedGradientFrom, FixedGradientTo, 10, rect, false);
-  if (style.DrawText) DrawCellText(canvas, col, row, rect, attrState, style);
+  TRect textRect = rect;
+  TEditorType editor = edNormal;
+  if (!style.Fixed && controlLook_->DropDownAlwaysVisible()) GetEditorType(realCol, row, editor);
+  if (editor == edComboEdit || editor == edComboList) {
+    DrawComboButton(canvas, Handle(), rect, ThemesAvailable && ThemesInUse());
+    textRect.right -= 16;
+  }
+  if (style.DrawText) DrawCellText(canvas, col, row, textRect, attrState, style);
   TRect frame{rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1};
   if (style.Fixed && !flat_) DrawFixedCellLook(canvas, frame);
   if (style.Graphic) DrawCellGraphic(canvas, realCol, row, rect, style);

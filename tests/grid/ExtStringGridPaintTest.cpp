@@ -269,6 +269,25 @@ TEST_F(GridPaintTest, TheErrorRangeIsUnderlinedUnderItsCharactersInEveryAlignmen
   }
 }
 
+TEST_F(GridPaintTest, ComboCellsShowTheirButtonWhenAlwaysVisible) {
+  grid_->SetRow(4);
+  grid_->SetCells(1, 1, "");
+  grid_->SetCells(2, 1, "");
+  grid_->OnGetEditorType = [](TObject*, int col, int, TEditorType& editor) {
+    if (col == 1) editor = edComboList;
+  };
+  const auto marked = [&](int col) {  // pixels off the band in the right 18 pixels of the cell in row 1
+    const PixelBuffer img = RenderControl(grid_);
+    const TRect r = grid_->CellRect(col, 1);
+    return CellInk(img, TRect{r.right - 19, r.top, r.right, r.bottom}, [](std::uint32_t c) { return c != Rgb(clInfoBk); })
+        .Count;
+  };
+  EXPECT_EQ(marked(1), 0);
+  grid_->ControlLook()->SetDropDownAlwaysVisible(true);
+  EXPECT_GT(marked(1), 40);
+  EXPECT_EQ(marked(2), 0);  // a text cell has none
+}
+
 TEST_F(GridPaintTest, NodeTypesDrawTheirGlyphs) {
   grid_->SetRowCount(6);
   grid_->SetRow(5);
