@@ -373,8 +373,17 @@ void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect,
   if (style.Graphic && !text.empty()) style.TextWidth = canvas->TextWidth(text) + 4;
   flags |= style.HAlign == taRightJustify ? DT_RIGHT : style.HAlign == taCenter ? DT_CENTER : DT_LEFT;
   flags |= style.VAlign == vtaCenter ? DT_VCENTER : style.VAlign == vtaBottom ? DT_BOTTOM : DT_TOP;
+  // A link is underlined in the link colour (a selected one in the selection text colour).
+  const bool link = URLShow && IsURL(Cells(RealColIndex(col), row));
+  const TFontStyles fontStyle = canvas->Font()->Style();
+  if (link) {
+    canvas->Font()->SetStyle(fontStyle + TFontStyles{fsUnderline});
+    const bool selected = state.Contains(gdSelected) && showSelection_ && selectionTextColor_ != clNone;
+    canvas->Font()->SetColor(selected ? selectionTextColor_ : URLColor);
+  }
   SetBkMode(canvas->Handle(), TRANSPARENT);
   DrawText(canvas->Handle(), text.c_str(), static_cast<int>(text.size()), &r, flags);
+  if (link) canvas->Font()->SetStyle(fontStyle);
   int errorLength = 0, errorFrom = 0;
   GetErrorRange(RealColIndex(col), row, errorLength, errorFrom);
   if (errorLength > 0 && oneLine) DrawTextErrorLine(canvas, text, r, style, errorFrom, errorLength);

@@ -288,6 +288,31 @@ TEST_F(GridPaintTest, ComboCellsShowTheirButtonWhenAlwaysVisible) {
   EXPECT_EQ(marked(2), 0);  // a text cell has none
 }
 
+TEST_F(GridPaintTest, LinksAreUnderlinedInTheLinkColour) {
+  grid_->SetRow(4);
+  grid_->SetCells(0, 1, "http://www.example.com");
+  // The longest run of blue in one pixel row of the cell: the underline, or only letters.
+  const auto underline = [&] {
+    const PixelBuffer img = RenderControl(grid_);
+    const TRect r = grid_->CellRect(0, 1);
+    int longest = 0;
+    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+      int run = 0;
+      for (int x = r.left + 1; x < r.right - 1; ++x) {
+        const std::uint32_t c = Rgb(img, x, y);
+        run = (c & 0xFF) > 0xC0 && ((c >> 16) & 0xFF) < 0x40 ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+    }
+    return longest;
+  };
+  EXPECT_EQ(underline(), 0);
+  grid_->URLShow = true;
+  EXPECT_GT(underline(), 60);
+  grid_->URLColor = clRed;
+  EXPECT_EQ(underline(), 0);
+}
+
 TEST_F(GridPaintTest, NodeTypesDrawTheirGlyphs) {
   grid_->SetRowCount(6);
   grid_->SetRow(5);
