@@ -269,6 +269,8 @@ void TCellGraphic::Assign(TPersistent* source) {
   CellErrLen = s->CellErrLen;
   CellText = s->CellText;
   CellCreated = s->CellCreated;
+  ProgressColor = s->ProgressColor;
+  ProgressBackColor = s->ProgressBackColor;
 }
 
 void TCellGraphic::SetCheckBox(bool state, bool data, TCellHAlign hAlign, TCellVAlign vAlign, bool transparent) {
@@ -280,9 +282,16 @@ void TCellGraphic::SetCheckBox(bool state, bool data, TCellHAlign hAlign, TCellV
 }
 
 bool TCellGraphic::PictureSize(int cellWidth, int cellHeight, int& width, int& height) const {
-  auto* picture = dynamic_cast<TGraphic*>(Reference);
-  if ((CellType != ctPicture && CellType != ctFilePicture) || !picture) return false;
-  const int w = picture->Width(), h = picture->Height();
+  int w = 0, h = 0;
+  if (auto* picture = dynamic_cast<TGraphic*>(Reference); picture && CellType == ctPicture) {
+    w = picture->Width();
+    h = picture->Height();
+  } else if (auto* file = dynamic_cast<TFilePicture*>(Reference); file && CellType == ctFilePicture) {
+    w = file->Width();
+    h = file->Height();
+  } else {
+    return false;
+  }
   const int aw = cellWidth - CellIndex, ah = cellHeight - CellIndex;
   auto scaled = [&](bool capAtOne) {
     double rx = w > 0 ? static_cast<double>(aw) / w : 1.0;

@@ -232,6 +232,8 @@ class TCellGraphic : public TPersistent {
   AnsiString CellText;
   TObject* Reference = nullptr;  // bitmap, radio choices, image indexes, picture, glyph
   TObject* IconReference = nullptr;
+  // The bar and the rest of a progress bar (the bar of a pie).
+  TColor ProgressColor = clHighlight, ProgressBackColor = clWindow;
 
   void SetCheckBox(bool state, bool data, TCellHAlign hAlign, TCellVAlign vAlign, bool transparent);
   // The size of a picture fitted into a cell (pictures only); false for other types.

@@ -711,33 +711,112 @@ bool TExtStringGrid::GetComment(int col, int row, AnsiString& text) const {
   return g;
 }
 
+// The graphic's size by its kind, pictures fitted into a cell of the given size.
+void TExtStringGrid::GraphicKindSize(const TCellGraphic* g, int cellWidth, int cellHeight, int& width, int& height) {
+  width = height = 0;
+  auto sizeOf = [&](const TGraphic* picture) {
+    if (!picture) return;
+    width = picture->Width();
+    height = picture->Height();
+  };
+  switch (g->CellType) {
+    case ctBitmap: sizeOf(dynamic_cast<TGraphic*>(g->Reference)); break;
+    case ctIcon: sizeOf(dynamic_cast<TGraphic*>(g->IconReference)); break;
+    case ctImageList: case ctDataImage:
+      if (gridImages_) {
+        width = gridImages_->Width();
+        height = gridImages_->Height();
+      }
+      break;
+    case ctCheckBox: case ctDataCheckBox: case ctVirtCheckBox: width = height = controlLook_->CheckSize(); break;
+    case ctRadio: RadioGroupSize(g, width, height); break;
+    case ctImages:
+      if (auto* indexes = dynamic_cast<TCellImageIndexes*>(g->Reference); indexes && gridImages_) {
+        width = gridImages_->Width() * (g->CellBoolean ? indexes->Count() : 1);
+        height = gridImages_->Height() * (g->CellBoolean ? 1 : indexes->Count());
+      }
+      break;
+    case ctPicture: case ctFilePicture: g->PictureSize(cellWidth, cellHeight, width, height); break;
+    case ctButton: case ctBitButton:
+      width = g->CellIndex & 0xFFFF;
+      height = (g->CellIndex >> 16) & 0xFFFF;
+      break;
+    case ctProgressPie: width = height = 20; break;
+    default: break;
+  }
+}
+
 void TExtStringGrid::GetCellGraphicSize(int col, int row, int& width, int& height) {
   width = height = 0;
   TCellGraphic* g = GetCellGraphic(col, row);
   if (!g) return;
-  if (IsCheckType(g->CellType)) {
-    width = height = controlLook_->CheckSize();
-  } else if (g->CellType == ctRadio) {
-    auto* choices = dynamic_cast<TStrings*>(g->Reference);
-    const int lines = choices ? choices->Count() : 0;
-    Canvas()->Font()->Assign(Font());
-    const int textHeight = Canvas()->TextHeight("gh");
-    for (int i = 0; i < lines; ++i) {
-      int w = Canvas()->TextWidth(choices->Strings(i)) + 12;
-      width = g->CellBoolean ? width + w : std::max(width, w);
-    }
-    if (!g->CellBoolean) width = std::max(width, 12);
-    height = g->CellBoolean ? textHeight : textHeight * lines;
-  } else if (g->CellType == ctPicture || g->CellType == ctFilePicture) {
-    g->PictureSize(ColWidths(col), RowHeights(row), width, height);
-  } else if (g->CellType == ctButton || g->CellType == ctBitButton) {
-    width = g->CellIndex & 0xFFFF;
-    height = (g->CellIndex >> 16) & 0xFFFF;
-  } else if (g->CellType == ctProgressPie) {
-    width = height = 20;
-  }
+  GraphicKindSize(g, ColWidths(col), RowHeights(row), width, height);
+  // Pictures beside a text take no room across unless placed before or after it.
+  const bool image = g->CellType == ctBitmap || g->CellType == ctIcon || g->CellType == ctImageList ||
+                     g->CellType == ctDataImage;
+  if (image && g->CellHAlign != haBeforeText && g->CellHAlign != haAfterText && !Cells(col, row).empty()) width = 0;
   if (g->CellVAlign == vaFull) height = RowHeights(row);
   if (g->CellHAlign == haFull) width = ColWidths(col);
+}
+
+void TExtStringGrid::GetCellGraphicPrintSize(int col, int row, int& width, int& height, double scale, int cellWidth,
+                                             int cellHeight) {
+  width = height = 0;
+  TCellGraphic* g = GetCellGraphic(col, row);
+  if (!g) return;
+  GraphicKindSize(g, cellWidth, cellHeight, width, height);
+  if (g->CellType == ctImageList && g->CellHAlign != haBeforeText && g->CellHAlign != haAfterText &&
+      !Cells(col, row).empty())
+    width = 0;
+  if ((g->CellType == ctPicture || g->CellType == ctFilePicture) && scale > 0) {
+    width = static_cast<int>(std::lround(width / scale));
+    height = static_cast<int>(std::lround(height / scale));
+  }
+}
+
+void TExtStringGrid::RadioGroupSize(const TCellGraphic* g, int& width, int& height) {
+  auto* choices = dynamic_cast<TStrings*>(g->Reference);
+  const int lines = choices ? choices->Count() : 0;
+  Canvas()->Font()->Assign(Font());
+  const int textHeight = Canvas()->TextHeight("gh");
+  for (int i = 0; i < lines; ++i) {
+    int w = Canvas()->TextWidth(choices->Strings(i)) + 12;
+    width = g->CellBoolean ? width + w : std::max(width, w);
+  }
+  if (!g->CellBoolean) width = std::max(width, 12);
+  height = g->CellBoolean ? textHeight : textHeight * lines;
+}
+
+TCellGraphic* TExtStringGrid::GetGraphicLayout(int col, int row, TCellVAlign& vAlign, TCellHAlign& hAlign,
+                                               bool& drawText, int& height, int& width) {
+  vAlign = vaTop;
+  hAlign = haLeft;
+  drawText = true;
+  width = height = 0;
+  TCellGraphic* g = GetCellGraphic(col, row);
+  if (!g) return nullptr;
+  switch (g->CellType) {
+    case ctRotated: case ctRadio: case ctProgress: drawText = false; break;
+    case ctDataCheckBox: case ctVirtCheckBox: case ctDataImage:
+      drawText = false;
+      GetCellGraphicSize(col, row, width, height);
+      break;
+    default: GetCellGraphicSize(col, row, width, height); break;
+  }
+  vAlign = g->CellVAlign;
+  hAlign = g->CellHAlign;
+  return g;
+}
+
+void TExtStringGrid::GetErrorRange(int col, int row, int& length, int& from) const {
+  TCellGraphic* g = GetCellGraphic(col, row);
+  length = g ? g->CellErrLen : 0;
+  from = g ? g->CellErrFrom : 0;
+}
+
+TCellImageIndexes* TExtStringGrid::GetImageIndexes(int col, int row) const {
+  TCellGraphic* g = GraphicOfType(col, row, ctImages);
+  return g ? dynamic_cast<TCellImageIndexes*>(g->Reference) : nullptr;
 }
 
 void TExtStringGrid::GetCheckTrue(int col, int row, AnsiString& value) {

@@ -385,15 +385,6 @@ using TComboCloseUpEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol
 
 // ---- the cell stream ---------------------------------------------------------------------------------
 
-// A picture kept as the name of its file.
-class TFilePicture : public TPersistent {
-  QZ_CLASS(TFilePicture, TPersistent)
-
- public:
-  AnsiString Filename;
-  static void Publish(TPublisher<TFilePicture>& p);
-};
-
 // Transfer objects of the cell stream: each record is one "TPF0" image of one of them.
 class TGridPropIO : public TComponent {
   QZ_CLASS(TGridPropIO, TComponent)
@@ -648,6 +639,15 @@ class TExtStringGrid : public TBaseGrid {
   TCellGraphic* AddComment(int col, int row, const AnsiString& text);
   bool GetComment(int col, int row, AnsiString& text) const;
   virtual void GetCellGraphicSize(int col, int row, int& width, int& height);
+  // For print: bitmaps, icons and data images always count across, pictures are divided by the scale.
+  virtual void GetCellGraphicPrintSize(int col, int row, int& width, int& height, double scale, int cellWidth,
+                                       int cellHeight);
+  // The graphic with its placement, size, and whether the cell text is drawn beside it; nullptr without.
+  TCellGraphic* GetGraphicLayout(int col, int row, TCellVAlign& vAlign, TCellHAlign& hAlign, bool& drawText,
+                                 int& height, int& width);
+  // The underlined error range of the cell text (0, 0 without graphic).
+  void GetErrorRange(int col, int row, int& length, int& from) const;
+  TCellImageIndexes* GetImageIndexes(int col, int row) const;
 
   // Typed access and headers.
   int Ints(int col, int row);
@@ -1060,9 +1060,19 @@ class TExtStringGrid : public TBaseGrid {
   void DeleteRowKey();
   void DisjunctSelectKey(Word key, TShiftState shift);
   void IncrementalKey(char key);
-  void DrawCellText(TCanvas* canvas, int col, int row, TRect rect, TGridDrawState state, const TDrawStyle& style);
-  void DrawCellGraphic(TCanvas* canvas, int col, int row, TRect rect, TCellGraphic* graphic, TAlignment hAlign);
+  void DrawCellText(TCanvas* canvas, int col, int row, TRect rect, TGridDrawState state, TDrawStyle& style);
+  void DrawCellGraphic(TCanvas* canvas, int col, int row, TRect rect, const TDrawStyle& style);
   void DrawCheck(TCanvas* canvas, const TRect& rect, bool ticked, bool enabled);
+  void RadioGroupSize(const TCellGraphic* g, int& width, int& height);
+  void GraphicKindSize(const TCellGraphic* g, int cellWidth, int cellHeight, int& width, int& height);
+  void DrawTextErrorLine(TCanvas* canvas, const AnsiString& text, const TRect& area, const TDrawStyle& style,
+                         int from, int length);
+  // The graphic's rectangle in the cell by its placement beside the drawn text.
+  static TRect GraphicPlace(const TRect& rect, const TDrawStyle& style);
+  void DrawRadioGroup(TCanvas* canvas, const TRect& rect, const TCellGraphic* graphic, int col, int row, bool selected);
+  void DrawGridImage(TCanvas* canvas, int x, int y, int index);
+  void DrawRadio(TCanvas* canvas, const TRect& rect, bool selected, bool enabled);
+  void DrawButtonGraphic(TCanvas* canvas, const TRect& rect, const TRect& place, TCellGraphic* graphic);
   // A header cell of a sorted column shows the sort indicator.
   bool SortIndicatorDue(int col, int row);
   // The indicator of the real column centred at (x, y): its position in an indexed sort and its direction.
@@ -1089,6 +1099,12 @@ class TExtStringGrid : public TBaseGrid {
   void DrawHTMLText(TCanvas* canvas, const AnsiString& text, const TRect& rect, TColor linkColor);
   // The room the markup needs, 2 pixels added each way; wrapped at width, unless it is 0.
   TPoint HTMLTextExtent(TCanvas* canvas, const AnsiString& text, int width);
+  // RTF cells, formatted and measured through the hidden conversion rich edit.
+  TExtRichEdit* ConversionEdit();
+  // The conversion edit holding the text, unwrapped; raises what loading raises.
+  TExtRichEdit* ConversionEditWith(const AnsiString& rtf);
+  void DrawRTFText(TCanvas* canvas, const AnsiString& text, const TRect& rect, bool selected);
+  TPoint RTFTextExtent(const AnsiString& text);
   TGridRect VisibleCells();
   void ApplySizeLimits(int& value, bool column) const;
   void DrawRotatedText(TCanvas* canvas, int col, int row, TRect rect, TCellGraphic* graphic);
@@ -1222,6 +1238,7 @@ class TExtStringGrid : public TBaseGrid {
   TGridDatePicker* datePickerEditor_ = nullptr;
   TGridButton* buttonEditor_ = nullptr;
   TExtRichEdit* richEditor_ = nullptr;
+  TExtRichEdit* conversionEdit_ = nullptr;
   // Hover and panning.
   int hoverZone_ = 0, sizingFixedCol_ = -1;
   bool linkCursor_ = false, sizingHintShown_ = false;

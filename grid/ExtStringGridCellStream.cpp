@@ -105,10 +105,6 @@ bool CarriesData(TCellType type) {
 
 // ---- transfer objects ------------------------------------------------------------------------------------
 
-void TFilePicture::Publish(TPublisher<TFilePicture>& p) {
-  p.String("Filename", &TFilePicture::Filename, &TFilePicture::Filename);
-}
-
 void TGridPropIO::Publish(TPublisher<TGridPropIO>& p) {
   using P = TGridPropIO;
   p.Integer("ColCount", &P::ColCount, &P::ColCount);
@@ -288,7 +284,7 @@ void TExtStringGrid::WriteGraphicData(TWriter& writer, TCellGraphic* graphic) {
     }
     case ctFilePicture: {
       TOwned<TGridFilePicIO> io(new TGridFilePicIO(nullptr));
-      if (auto* picture = dynamic_cast<TFilePicture*>(graphic->Reference)) io->Picture()->Filename = picture->Filename;
+      if (auto* picture = dynamic_cast<TFilePicture*>(graphic->Reference)) io->Picture()->Assign(picture);
       return writer.WriteRootComponent(io.get());
     }
     default: return;
@@ -401,7 +397,7 @@ TObject* TExtStringGrid::ReadGraphicData(TReader& reader, TCellType type, int co
       TOwned<TGridFilePicIO> io(new TGridFilePicIO(nullptr));
       r.ReadImage(io.get());
       auto* picture = new TFilePicture();
-      picture->Filename = io->Picture()->Filename;
+      picture->Assign(io->Picture());
       return picture;
     }
     default: return nullptr;

@@ -171,6 +171,7 @@ TGridCheckBox* TExtStringGrid::CheckBoxEditor() { return EditorOf(this, checkBox
 TGridDatePicker* TExtStringGrid::DatePickerEditor() { return EditorOf(this, datePickerEditor_); }
 TGridButton* TExtStringGrid::ButtonEditor() { return EditorOf(this, buttonEditor_); }
 TExtRichEdit* TExtStringGrid::RichEditor() { return EditorOf(this, richEditor_); }
+TExtRichEdit* TExtStringGrid::ConversionEdit() { return EditorOf(this, conversionEdit_); }
 
 void TExtStringGrid::ShowCellEditor(int col, int row) {
   const TRect r = CellRect(col, row);

@@ -2,6 +2,7 @@
 #include "grid/ExtStringGrid.h"
 
 #include "grid/ExtUtil.h"
+#include "grid/GridEditors.h"
 #include "htmlmarkup/HTMLMarkup.h"
 #include "platform/controls/Resources.h"
 #include "platform/gui/Gdi.h"
@@ -48,20 +49,19 @@ TBitmap* TExtStringGrid::ResourceBitmap(const char* name) {
   return it->second.get();
 }
 
-namespace {
-
-bool IsCheckType(TCellType t) { return t == ctCheckBox || t == ctDataCheckBox || t == ctVirtCheckBox; }
-
-}  // namespace
-
 struct TExtStringGrid::TDrawStyle {
   TAlignment HAlign = taLeftJustify;
   TVAlignment VAlign = vtaTop;
   TCellGraphic* Graphic = nullptr;
+  TCellHAlign GraphicHAlign = haLeft;
+  TCellVAlign GraphicVAlign = vaTop;
   int GraphicWidth = 0;
   int GraphicHeight = 0;
+  int TextWidth = 0;  // the drawn text's width + 4 beside a graphic, 0 without text
   bool DrawText = true;
   bool Fixed = false;
+  bool Selected = false;
+  TColor Background = clNone;
 };
 
 void TExtStringGrid::Paint() {
@@ -186,18 +186,23 @@ void TExtStringGrid::DrawCellContent(TCanvas* canvas, int col, int row, TRect re
   TDrawStyle style;
   style.Fixed = attrState.Contains(gdFixed);
   GetCellAlignment(realCol, row, style.HAlign, style.VAlign);
-  style.Graphic = GetCellGraphic(realCol, row);
-  if (style.Graphic) {
-    GetCellGraphicSize(realCol, row, style.GraphicWidth, style.GraphicHeight);
-    TCellType t = style.Graphic->CellType;
-    style.DrawText = !(t == ctRotated || t == ctRadio || t == ctProgress || t == ctDataCheckBox || t == ctVirtCheckBox);
-  }
+  style.Selected = attrState.Contains(gdSelected);
+  style.Background = canvas->Brush()->Color();
+  style.Graphic = GetGraphicLayout(realCol, row, style.GraphicVAlign, style.GraphicHAlign, style.DrawText,
+                                   style.GraphicHeight, style.GraphicWidth);
   if (style.Fixed && (look_ == glREZ || look_ == glXP) && !flat_)
     DrawGradient(canvas, FixedGradientFrom, FixedGradientTo, 10, rect, false);
-  if (style.DrawText) DrawCellText(canvas, col, row, rect, attrState, style);
+  TRect textRect = rect;
+  TEditorType editor = edNormal;
+  if (!style.Fixed && controlLook_->DropDownAlwaysVisible()) GetEditorType(realCol, row, editor);
+  if (editor == edComboEdit || editor == edComboList) {
+    DrawComboButton(canvas, Handle(), rect, ThemesAvailable && ThemesInUse());
+    textRect.right -= 16;
+  }
+  if (style.DrawText) DrawCellText(canvas, col, row, textRect, attrState, style);
   TRect frame{rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1};
   if (style.Fixed && !flat_) DrawFixedCellLook(canvas, frame);
-  if (style.Graphic) DrawCellGraphic(canvas, realCol, row, rect, style.Graphic, style.HAlign);
+  if (style.Graphic) DrawCellGraphic(canvas, realCol, row, rect, style);
   if (OnDrawCell) {
     TRect inner{rect.left + 1, rect.top + 1, rect.right - GridLineWidth(), rect.bottom - GridLineWidth()};
     OnDrawCell(this, col, row, inner, state);
@@ -238,13 +243,43 @@ AnsiString TExtStringGrid::CellDisplayText(int realCol, int row, bool keepMarkup
   AnsiString text;
   GetFloatFormattedText(realCol, row, text);
   const int kind = TextKind(text, EnableHTML);
-  if ((kind == 1 && !keepMarkup) || kind == 2) text = MarkupToPlainText(text);
+  if (kind == 1 && !keepMarkup) text = MarkupToPlainText(text);
+  if (kind == 2 && !keepMarkup) text = RtfPlainText(text);
   if (IsPasswordCell(realCol, row)) FillChars(text, PasswordChar);
   if (URLShow && IsURL(text) && !URLFull) {
     std::size_t scheme = text.find("://");
     text.erase(0, scheme != AnsiString::npos ? scheme + 3 : text.find("mailto:") + 7);
   }
   return text;
+}
+
+// ---- RTF cells -----------------------------------------------------------------------------------------
+
+// The conversion edit formats the whole text into the rectangle less the text margin, at the canvas's
+// resolution; a selected cell's text takes the selection text colour unless SelectionRTFKeep.
+void TExtStringGrid::DrawRTFText(TCanvas* canvas, const AnsiString& text, const TRect& rect, bool selected) {
+  HDC dc = canvas->Handle();
+  try {
+    TExtRichEdit* edit = ConversionEditWith(text);
+    if (selected && !SelectionRTFKeep && selectionTextColor_ != clNone && GetMapMode(dc) == MM_TEXT) {
+      CHARFORMATA format;
+      format.dwMask = CFM_COLOR;
+      format.crTextColor = ColorToRGB(selectionTextColor_);
+      SendMessage(edit->Handle(), EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
+    }
+    const int dpiX = std::max(1, GetDeviceCaps(dc, LOGPIXELSX)), dpiY = std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
+    const int margin = TextMargin.x * dpiX / 96;
+    auto twips = [](int pixels, int dpi) { return static_cast<LONG>(pixels * 1440 / dpi); };
+    FORMATRANGE range;
+    range.hdc = range.hdcTarget = dc;
+    range.rc = RECT{twips(rect.left + margin, dpiX), twips(rect.top + margin, dpiY), twips(rect.right - margin, dpiX),
+                    twips(rect.bottom - margin, dpiY)};
+    range.rcPage = range.rc;
+    range.chrg = CHARRANGE{0, -1};
+    SendMessage(edit->Handle(), EM_FORMATRANGE, TRUE, reinterpret_cast<LPARAM>(&range));
+    SendMessage(edit->Handle(), EM_FORMATRANGE, FALSE, LPARAM{0});
+  } catch (const Exception&) {  // a text the edit cannot take shows empty: nothing may leave a paint
+  }
 }
 
 // ---- HTML cells ----------------------------------------------------------------------------------------
@@ -262,6 +297,7 @@ bool TExtStringGrid::RenderCellMarkup(TCanvas* canvas, const AnsiString& text, T
 void TExtStringGrid::DrawHTMLText(TCanvas* canvas, const AnsiString& text, const TRect& rect, TColor linkColor) {
   TMarkupParams p;
   p.Bounds = rect;
+  p.BlinkVisible = !(EnableBlink && blinkPhase_);
   p.URLColor = linkColor;
   p.WrapWords = wordWrap_;
   SetBkMode(canvas->Handle(), TRANSPARENT);
@@ -295,7 +331,7 @@ bool TExtStringGrid::HTMLCellHitTest(int col, int row, int x, int y, TMarkupPara
 }
 
 void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect, TGridDrawState state,
-                                  const TDrawStyle& style) {
+                                  TDrawStyle& style) {
   AnsiString text = CellDisplayText(RealColIndex(col), row, true);
   TRect r{rect.left + TextMargin.x, rect.top + TextMargin.y, rect.right - TextMargin.x, rect.bottom};
   if (style.Graphic && style.HAlign == taLeftJustify &&
@@ -309,7 +345,12 @@ void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect,
   const int indicatorY = style.VAlign == vtaTop      ? rect.top + 8
                          : style.VAlign == vtaBottom ? rect.bottom - 8
                                                      : (rect.top + rect.bottom) / 2;
+  if (TextKind(text, EnableHTML) == 2) {
+    DrawRTFText(canvas, text, rect, state.Contains(gdSelected));
+    return;
+  }
   if (IsHTMLText(text)) {
+    if (style.Graphic) style.TextWidth = HTMLTextExtent(canvas, text, 0).x + 2;
     if (indicator) r.right -= 10;
     const bool selected = state.Contains(gdSelected) && showSelection_ && selectionTextColor_ != clNone;
     DrawHTMLText(canvas, text, r, selected ? selectionTextColor_ : URLColor);
@@ -329,10 +370,23 @@ void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect,
   } else if (wordWrap_) {
     flags |= DT_WORDBREAK | DT_EDITCONTROL;
   }
+  if (style.Graphic && !text.empty()) style.TextWidth = canvas->TextWidth(text) + 4;
   flags |= style.HAlign == taRightJustify ? DT_RIGHT : style.HAlign == taCenter ? DT_CENTER : DT_LEFT;
   flags |= style.VAlign == vtaCenter ? DT_VCENTER : style.VAlign == vtaBottom ? DT_BOTTOM : DT_TOP;
+  // A link is underlined in the link colour (a selected one in the selection text colour).
+  const bool link = URLShow && IsURL(Cells(RealColIndex(col), row));
+  const TFontStyles fontStyle = canvas->Font()->Style();
+  if (link) {
+    canvas->Font()->SetStyle(fontStyle + TFontStyles{fsUnderline});
+    const bool selected = state.Contains(gdSelected) && showSelection_ && selectionTextColor_ != clNone;
+    canvas->Font()->SetColor(selected ? selectionTextColor_ : URLColor);
+  }
   SetBkMode(canvas->Handle(), TRANSPARENT);
   DrawText(canvas->Handle(), text.c_str(), static_cast<int>(text.size()), &r, flags);
+  if (link) canvas->Font()->SetStyle(fontStyle);
+  int errorLength = 0, errorFrom = 0;
+  GetErrorRange(RealColIndex(col), row, errorLength, errorFrom);
+  if (errorLength > 0 && oneLine) DrawTextErrorLine(canvas, text, r, style, errorFrom, errorLength);
   if (!indicator) return;
   const int width = canvas->TextWidth(text);
   int x = rect.left + 8;
@@ -340,6 +394,18 @@ void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect,
   if (style.HAlign == taLeftJustify) x = std::min(std::max(r.left + width + 7 + number, rect.left + 10), r.right + 7);
   else if (style.HAlign == taRightJustify) x = std::max(r.right - width - 7, r.left - 7);
   DrawSortIndicator(canvas, RealColIndex(col), indicatorY, x);
+}
+
+// The error range underlined where the cell draws the characters: by the text's alignment in the area.
+void TExtStringGrid::DrawTextErrorLine(TCanvas* canvas, const AnsiString& text, const TRect& area,
+                                       const TDrawStyle& style, int from, int length) {
+  const SIZE extent = canvas->TextExtent(text);
+  int left = area.left, top = area.top;
+  if (style.HAlign == taRightJustify) left = area.right - extent.cx;
+  else if (style.HAlign == taCenter) left = area.left + (RectWidth(area) - extent.cx) / 2;
+  if (style.VAlign == vtaBottom) top = area.bottom - extent.cy;
+  else if (style.VAlign == vtaCenter) top = area.top + (RectHeight(area) - extent.cy) / 2;
+  DrawErrorLine(canvas, text, TRect{left, top, left + extent.cx, top + extent.cy}, extent.cy - 2, from, length);
 }
 
 bool TExtStringGrid::SortIndicatorDue(int col, int row) {
@@ -459,62 +525,242 @@ void TExtStringGrid::DrawCheck(TCanvas* canvas, const TRect& rect, bool ticked, 
   }
 }
 
-void TExtStringGrid::DrawCellGraphic(TCanvas* canvas, int col, int row, TRect rect, TCellGraphic* graphic,
-                                     TAlignment hAlign) {
-  int w = 0, h = 0;
-  GetCellGraphicSize(col, row, w, h);
-  if (IsCheckType(graphic->CellType)) {
-    const bool data = graphic->CellType != ctCheckBox;
-    const AnsiString text = Cells(col, row);
-    const bool measure = !data && !text.empty() && hAlign != taLeftJustify;
-    const int textWidth = !measure            ? 0
-                          : IsHTMLText(text) ? HTMLTextExtent(canvas, text, 0).x
-                                             : canvas->TextWidth(text) + 4;
-    int x = rect.left + 1;
-    if (hAlign == taRightJustify) x = std::max(rect.left + 1, rect.right - textWidth - w - 1);
-    else if (hAlign == taCenter) x = rect.left + (RectWidth(rect) - textWidth - w) / 2;
-    int y = graphic->CellVAlign == vaBottom ? rect.bottom - h - 1
-            : graphic->CellVAlign == vaCenter && h <= RectHeight(rect) ? rect.top + (RectHeight(rect) - h) / 2
-                                                                      : rect.top + 1;
-    bool canEdit = true;
-    CanEditCell(col, row, canEdit);
-    bool ticked = false;
-    GetCheckBoxState(col, row, ticked);
-    DrawCheck(canvas, TRect{x, y, x + w, y + h}, ticked, canEdit);
-  } else if (graphic->CellType == ctRadio) {
-    auto* choices = dynamic_cast<TStrings*>(graphic->Reference);
-    if (!choices) return;
-    bool canEdit = true;
-    CanEditCell(col, row, canEdit);
-    const AnsiString text = Cells(col, row);
-    const int lineHeight = std::max(16, canvas->TextHeight("gh"));
-    int x = rect.left + 2;
-    SetBkMode(canvas->Handle(), TRANSPARENT);
-    for (int i = 0; i < choices->Count(); ++i) {
-      const bool selected = graphic->CellIndex == -1 ? choices->Strings(i) == text : i == graphic->CellIndex;
-      const int y = graphic->CellBoolean ? rect.top + (RectHeight(rect) - 16) / 2 : rect.top + i * lineHeight + 2;
-      const char* name = selected ? (canEdit ? "ESGRAD05" : "ESGRAD07") : (canEdit ? "ESGRAD06" : "ESGRAD08");
-      canvas->Draw(x, y, ResourceBitmap(name));
-      canvas->TextOut(x + 16, y, choices->Strings(i));
-      if (graphic->CellBoolean) x += 16 + canvas->TextWidth(choices->Strings(i)) + 4;
+TRect TExtStringGrid::GraphicPlace(const TRect& rect, const TDrawStyle& style) {
+  int w = style.GraphicWidth, h = style.GraphicHeight;
+  const int t = style.DrawText ? style.TextWidth : 0;
+  const bool textRight = style.DrawText && style.HAlign == taRightJustify;
+  int x = rect.left + 1;
+  switch (style.GraphicHAlign) {
+    case haLeft: break;
+    case haCenter: if (w <= RectWidth(rect)) x = rect.left + (RectWidth(rect) - w) / 2; break;
+    case haBeforeText:
+      if (style.DrawText && t > 0 && style.HAlign != taLeftJustify) x = std::max(rect.right - t - w, rect.left + 1);
+      break;
+    case haAfterText: x = textRight ? rect.right - w - 1 : rect.left + t; break;
+    case haRight: x = rect.right - w - 1; break;
+    case haFull:
+      x = rect.left;
+      w = RectWidth(rect);
+      break;
+  }
+  int y = rect.top + 1;
+  switch (style.GraphicVAlign) {
+    case vaTop: case vaAboveText: break;
+    case vaBottom: y = rect.bottom - h - 1; break;
+    case vaCenter: if (h <= RectHeight(rect)) y = rect.top + (RectHeight(rect) - h) / 2; break;
+    case vaUnderText: y = rect.bottom - h; break;
+    case vaFull:
+      y = rect.top;
+      h = RectHeight(rect);
+      break;
+  }
+  return TRect{x, y, x + w, y + h};
+}
+
+void TExtStringGrid::DrawGridImage(TCanvas* canvas, int x, int y, int index) {
+  if (gridImages_ && index >= 0 && index < gridImages_->Count()) gridImages_->Draw(canvas, x, y, index);
+}
+
+void TExtStringGrid::DrawCellGraphic(TCanvas* canvas, int col, int row, TRect rect, const TDrawStyle& style) {
+  TCellGraphic* graphic = style.Graphic;
+  const int w = style.GraphicWidth, h = style.GraphicHeight;
+  const TRect place = GraphicPlace(rect, style);
+  const auto cellInt = [&](int& value) {  // a cell text that is no integer draws nothing
+    try {
+      value = Ints(col, row);
+      return true;
+    } catch (const Exception&) {
+      return false;
     }
-  } else if (graphic->CellType == ctNode) {
-    if (row >= FixedRows()) rect.left -= NodeIndent(row);  // the glyph sits left of the indented text
-    DrawNode(canvas, row, rect, graphic);
-  } else if (graphic->CellType == ctRotated) {
-    DrawRotatedText(canvas, col, row, rect, graphic);
-  } else if (graphic->CellType == ctComment && CommentColor != clNone) {
-    canvas->Brush()->SetColor(CommentColor);
-    canvas->Pen()->SetColor(CommentColor);
-    const TPoint triangle[] = {Point(rect.right - 7, rect.top + 1), Point(rect.right - 2, rect.top + 1),
-                               Point(rect.right - 2, rect.top + 6)};
-    canvas->Polygon(triangle);
-  } else if (auto* picture = dynamic_cast<TGraphic*>(graphic->Reference);
-             picture && (graphic->CellType == ctBitmap || graphic->CellType == ctPicture)) {
-    if (graphic->CellType == ctPicture && graphic->CellAngle != 0)
-      canvas->StretchDraw(TRect{rect.left + 1, rect.top + 1, rect.left + 1 + w, rect.top + 1 + h}, picture);
-    else
-      canvas->Draw(rect.left + 1, rect.top + 1, picture);
+  };
+  int value = 0;
+  switch (graphic->CellType) {
+    case ctCheckBox: case ctDataCheckBox: case ctVirtCheckBox: {
+      const bool data = graphic->CellType != ctCheckBox;
+      const AnsiString text = Cells(col, row);
+      const bool measure = !data && !text.empty() && style.HAlign != taLeftJustify;
+      const int textWidth = !measure            ? 0
+                            : IsHTMLText(text) ? HTMLTextExtent(canvas, text, 0).x
+                                               : canvas->TextWidth(text) + 4;
+      int x = rect.left + 1;
+      if (style.HAlign == taRightJustify) x = std::max(rect.left + 1, rect.right - textWidth - w - 1);
+      else if (style.HAlign == taCenter) x = rect.left + (RectWidth(rect) - textWidth - w) / 2;
+      bool canEdit = true;
+      CanEditCell(col, row, canEdit);
+      bool ticked = false;
+      GetCheckBoxState(col, row, ticked);
+      DrawCheck(canvas, TRect{x, place.top, x + w, place.top + h}, ticked, canEdit);
+      break;
+    }
+    case ctRadio: DrawRadioGroup(canvas, rect, graphic, col, row, style.Selected); break;
+    case ctNode:
+      if (row >= FixedRows()) rect.left -= NodeIndent(row);  // the glyph sits left of the indented text
+      DrawNode(canvas, row, rect, graphic);
+      break;
+    case ctRotated: DrawRotatedText(canvas, col, row, rect, graphic); break;
+    case ctComment: {
+      if (CommentColor == clNone) break;
+      canvas->Brush()->SetColor(CommentColor);
+      canvas->Pen()->SetColor(CommentColor);
+      const TPoint triangle[] = {Point(rect.right - 7, rect.top + 1), Point(rect.right - 2, rect.top + 1),
+                                 Point(rect.right - 2, rect.top + 6)};
+      canvas->Polygon(triangle);
+      break;
+    }
+    case ctBitmap:
+      if (auto* bitmap = dynamic_cast<TBitmap*>(graphic->Reference); bitmap && graphic->CellTransparent)
+        DrawTransparentBitmap(canvas, bitmap, style.Background, place);
+      else if (auto* picture = dynamic_cast<TGraphic*>(graphic->Reference))
+        canvas->Draw(place.left, place.top, picture);
+      break;
+    case ctIcon:
+      if (auto* icon = dynamic_cast<TGraphic*>(graphic->IconReference)) canvas->Draw(place.left, place.top, icon);
+      break;
+    case ctImageList: DrawGridImage(canvas, place.left, place.top, graphic->CellIndex); break;
+    case ctDataImage:
+      if (cellInt(value)) DrawGridImage(canvas, place.left, place.top, value + graphic->CellIndex);
+      break;
+    case ctImages:
+      if (TCellImageIndexes* indexes = GetImageIndexes(col, row); indexes && gridImages_)
+        for (int i = 0; i < indexes->Count(); ++i)
+          DrawGridImage(canvas, place.left + (graphic->CellBoolean ? i * gridImages_->Width() : 0),
+                        place.top + (graphic->CellBoolean ? 0 : i * gridImages_->Height()), indexes->Items(i));
+      break;
+    case ctPicture:
+      if (auto* picture = dynamic_cast<TGraphic*>(graphic->Reference)) {
+        if (graphic->CellAngle != 0) canvas->StretchDraw(place, picture);
+        else canvas->Draw(place.left, place.top, picture);
+      }
+      break;
+    case ctFilePicture:
+      try {  // a file that has gone draws nothing: nothing may leave a paint
+        if (auto* file = dynamic_cast<TFilePicture*>(graphic->Reference)) file->Draw(canvas, place);
+      } catch (const Exception&) {
+      }
+      break;
+    case ctProgress: {
+      if (!cellInt(value)) break;
+      const TColor ink = graphic->CellBoolean ? static_cast<TColor>(graphic->CellIndex)
+                                              : static_cast<TColor>(ColorToRGB(graphic->ProgressColor) ^ 0xFFFFFF);
+      const TColor backInk = graphic->CellBoolean
+                                 ? static_cast<TColor>(graphic->CellAngle)
+                                 : static_cast<TColor>(ColorToRGB(graphic->ProgressBackColor) ^ 0xFFFFFF);
+      DrawProgressBar(canvas, rect, graphic->ProgressColor, ink, graphic->ProgressBackColor, backInk, value,
+                      controlLook_->ProgressMarginX(), controlLook_->ProgressMarginY());
+      break;
+    }
+    case ctProgressPie:
+      DrawProgressPie(canvas, TRect{place.left, place.top, place.left + 20, place.top + 20}, graphic->ProgressColor,
+                      graphic->CellAngle);
+      break;
+    case ctButton: case ctBitButton: DrawButtonGraphic(canvas, rect, place, graphic); break;
+    default: break;
+  }
+}
+
+// A push button (flat with FlatButton, pushed with CellBoolean): a bit button's glyph first, then the
+// caption centred with an ellipsis. Its offset in the cell goes into CellValue (x low, y high 16 bits).
+void TExtStringGrid::DrawButtonGraphic(TCanvas* canvas, const TRect& rect, const TRect& place, TCellGraphic* graphic) {
+  if (RectWidth(place) <= 0 || RectHeight(place) <= 0) return;
+  const unsigned dx = static_cast<unsigned>(place.left - rect.left) & 0xFFFF;
+  const unsigned dy = static_cast<unsigned>(place.top - rect.top) & 0xFFFF;
+  graphic->CellValue = static_cast<double>(dx | (dy << 16));
+  RECT frame{place.left, place.top, place.right, place.bottom};
+  UINT state = DFCS_BUTTONPUSH;
+  if (controlLook_->FlatButton()) state |= DFCS_FLAT;
+  if (graphic->CellBoolean) state |= DFCS_PUSHED;
+  DrawFrameControl(canvas->Handle(), &frame, DFC_BUTTON, state);
+  const int shrink = graphic->CellBoolean ? 3 : 2;
+  RECT inner{place.left + shrink, place.top + shrink, place.right - shrink, place.bottom - shrink};
+  auto* glyph = dynamic_cast<TBitmap*>(graphic->Reference);
+  if (graphic->CellType == ctBitButton && glyph && !glyph->Empty()) {
+    const int top = inner.top + (inner.bottom - inner.top - glyph->Height()) / 2;
+    DrawTransparentBitmap(canvas, glyph, clBtnFace, TRect{inner.left, top, inner.left + glyph->Width(), top + glyph->Height()});
+    inner.left += glyph->Width() + 2;
+  }
+  canvas->Brush()->SetColor(clBtnFace);
+  canvas->Font()->SetColor(clBtnText);
+  SetBkMode(canvas->Handle(), TRANSPARENT);
+  DrawText(canvas->Handle(), graphic->CellText.c_str(), static_cast<int>(graphic->CellText.size()), &inner,
+           DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+}
+
+// The choices of a radio cell, one under another or side by side, in the grid's control style; a selected
+// cell writes them in SelectionTextColor.
+void TExtStringGrid::DrawRadioGroup(TCanvas* canvas, const TRect& rect, const TCellGraphic* graphic, int col, int row,
+                                    bool selected) {
+  auto* choices = dynamic_cast<TStrings*>(graphic->Reference);
+  if (!choices) return;
+  bool canEdit = true;
+  CanEditCell(col, row, canEdit);
+  const AnsiString text = Cells(col, row);
+  const TControlLookStyle look = controlLook_->ControlStyle();
+  const bool system = look == csClassic || look == csFlat;
+  const int size = system ? controlLook_->RadioSize() + (look == csFlat ? 2 : 0) : 16;
+  const int lineHeight = system ? canvas->TextHeight("gh") : std::max(16, canvas->TextHeight("gh"));
+  if (selected && selectionTextColor_ != clNone) canvas->Font()->SetColor(selectionTextColor_);
+  SetBkMode(canvas->Handle(), TRANSPARENT);
+  const bool sideBySide = graphic->CellBoolean;
+  int x = rect.left + 2;
+  for (int i = 0; i < choices->Count(); ++i) {
+    const AnsiString choice = choices->Strings(i);
+    const bool on = graphic->CellIndex == -1 ? choice == text : i == graphic->CellIndex;
+    const int y = sideBySide ? rect.top + (RectHeight(rect) - size) / 2 : rect.top + i * lineHeight + 2;
+    const int left = sideBySide || !choice.empty() ? x : rect.left + (RectWidth(rect) - size) / 2;
+    DrawRadio(canvas, TRect{left, y, left + size, y + size}, on, canEdit);
+    canvas->TextOut(left + size + (sideBySide ? 0 : system ? 4 : 2), sideBySide && !system ? y - 2 : y, choice);
+    if (sideBySide) x += size + canvas->TextWidth(choice);
+  }
+}
+
+void TExtStringGrid::DrawRadio(TCanvas* canvas, const TRect& rect, bool selected, bool enabled) {
+  switch (controlLook_->ControlStyle()) {
+    case csClassic:
+    case csFlat: {
+      RECT box{rect.left, rect.top, rect.right, rect.bottom};
+      UINT state = DFCS_BUTTONRADIO;
+      if (selected) state |= DFCS_CHECKED;
+      if (controlLook_->ControlStyle() == csFlat) state |= DFCS_FLAT;
+      if (!enabled) state |= DFCS_INACTIVE;
+      DrawFrameControl(canvas->Handle(), &box, DFC_BUTTON, state);
+      break;
+    }
+    case csWinXP:
+      canvas->Draw(rect.left, rect.top,
+                   ResourceBitmap(selected ? (enabled ? "ESGRAD05" : "ESGRAD07") : (enabled ? "ESGRAD06" : "ESGRAD08")));
+      break;
+    case csREZ:
+      canvas->Draw(rect.left, rect.top,
+                   ResourceBitmap(selected ? (enabled ? "ESGRAD01" : "ESGRAD03") : (enabled ? "ESGRAD02" : "ESGRAD04")));
+      break;
+    case csGlyph: {
+      TBitmap* glyph = selected ? controlLook_->RadioOnGlyph() : controlLook_->RadioOffGlyph();
+      if (!glyph->Empty()) canvas->Draw(rect.left, rect.top, glyph);
+      break;
+    }
+    case csBorland: {
+      const int l = rect.left, t = rect.top;
+      const TColor grey = static_cast<TColor>(0x808080);
+      const TPoint diamond[] = {Point(l + 2, t + 8), Point(l + 8, t + 2), Point(l + 14, t + 8), Point(l + 8, t + 14)};
+      canvas->Brush()->SetColor(clBtnFace);
+      canvas->Pen()->SetColor(clBtnFace);
+      canvas->Polygon(diamond);
+      canvas->Pen()->SetColor(selected ? grey : clWhite);  // the upper left edges
+      canvas->MoveTo(l + 8, t + 14);
+      canvas->LineTo(l + 2, t + 8);
+      canvas->LineTo(l + 8, t + 2);
+      canvas->Pen()->SetColor(selected ? clWhite : grey);
+      canvas->LineTo(l + 14, t + 8);
+      canvas->LineTo(l + 8, t + 14);
+      if (selected) {
+        const TPoint inner[] = {Point(l + 6, t + 8), Point(l + 8, t + 6), Point(l + 10, t + 8), Point(l + 8, t + 10)};
+        canvas->Brush()->SetColor(controlLook_->Color());
+        canvas->Pen()->SetColor(controlLook_->Color());
+        canvas->Polygon(inner);
+      }
+      break;
+    }
+    case csTheme: break;  // without a visual style there is nothing to draw
   }
 }
 

@@ -4,6 +4,7 @@
 #include "grid/ExtStringGrid.h"
 
 #include "grid/ExtUtil.h"
+#include "grid/GridEditors.h"
 #include "htmlmarkup/HTMLMarkup.h"
 #include "platform/gui/Gdi.h"
 
@@ -55,7 +56,11 @@ void TExtStringGrid::MeasureCellText(int col, int row, bool wrap, int& width, in
   const int realCol = RealColIndex(col);
   AnsiString text = CellDisplayText(realCol, row, true);
   HDC dc = Canvas()->Handle();
-  if (IsHTMLText(text)) {
+  if (TextKind(text, EnableHTML) == 2) {
+    const TPoint extent = RTFTextExtent(text);
+    width = extent.x;
+    height = extent.y;
+  } else if (IsHTMLText(text)) {
     const TPoint extent = HTMLTextExtent(Canvas(), text, wrap ? std::max(ColWidths(col) - 4, 1) : 0);
     width = extent.x;
     height = extent.y;
@@ -263,8 +268,9 @@ void TExtStringGrid::DrawRotatedText(TCanvas* canvas, int col, int row, TRect re
 
 // ---- rich text, editors, cell properties ---------------------------------------------------------------
 
-void TExtStringGrid::LoadCellIntoRichEdit(int col, int row, TCustomRichEdit* richEdit) {
-  const AnsiString text = Cells(col, row);
+namespace {
+
+void LoadRichText(const AnsiString& text, TCustomRichEdit* richEdit) {
   if (text.empty()) {
     richEdit->Clear();
     return;
@@ -273,6 +279,31 @@ void TExtStringGrid::LoadCellIntoRichEdit(int col, int row, TCustomRichEdit* ric
   stream.Write(text.data(), static_cast<Integer>(text.size()));
   stream.Seek(0, soBeginning);
   richEdit->Lines()->LoadFromStream(&stream);
+}
+
+}  // namespace
+
+void TExtStringGrid::LoadCellIntoRichEdit(int col, int row, TCustomRichEdit* richEdit) {
+  LoadRichText(Cells(col, row), richEdit);
+}
+
+TExtRichEdit* TExtStringGrid::ConversionEditWith(const AnsiString& rtf) {
+  TExtRichEdit* edit = ConversionEdit();
+  if (edit->WordWrap()) edit->SetWordWrap(false);
+  LoadRichText(rtf, edit);
+  return edit;
+}
+
+// The size the conversion edit asks for; (0, 0) when it cannot take the text (or the grid has no window).
+TPoint TExtStringGrid::RTFTextExtent(const AnsiString& text) {
+  try {
+    TExtRichEdit* edit = ConversionEditWith(text);
+    edit->ReqWidth = edit->ReqHeight = 0;
+    SendMessage(edit->Handle(), EM_REQUESTRESIZE, 0, 0);
+    return Point(edit->ReqWidth, edit->ReqHeight);
+  } catch (const Exception&) {
+    return Point(0, 0);
+  }
 }
 
 AnsiString TExtStringGrid::RichEditToText(TCustomRichEdit* richEdit) {

@@ -360,7 +360,8 @@ void DrawProgressBar(TCanvas* canvas, TRect rect, TColor color, TColor textColor
   const AnsiString text = IntToStr(percent) + "%";
   const SIZE extent = canvas->TextExtent(text);
   const int x = rect.left + (RectWidth(rect) - extent.cx) / 2, y = rect.top + (RectHeight(rect) - extent.cy) / 2;
-  const int split = rect.left + static_cast<int>(std::lround(percent * RectWidth(rect) / 100.0));
+  const int filled = std::clamp(percent, 0, 100);  // the text shows the number, the bar stays inside
+  const int split = rect.left + static_cast<int>(std::lround(filled * RectWidth(rect) / 100.0));
   canvas->Brush()->SetStyle(bsSolid);
   auto part = [&](const TRect& r, TColor fill, TColor ink) {
     canvas->Brush()->SetColor(fill);

@@ -56,6 +56,40 @@ void TSortIndexList::ToggleIndex(int col) {
   if (i >= 0) SetItems(i, static_cast<int>(static_cast<unsigned>(Items(i)) ^ 0x80000000u));
 }
 
+void TFilePicture::SetFilename(const AnsiString& name) {
+  int width = 0, height = 0;
+  if (!name.empty()) {
+    TPicture picture;
+    picture.LoadFromFile(name);
+    width = picture.Width();
+    height = picture.Height();
+  }
+  filename_ = name;
+  width_ = width;
+  height_ = height;
+}
+
+void TFilePicture::Assign(TPersistent* source) {
+  auto* s = dynamic_cast<TFilePicture*>(source);
+  if (!s) return TPersistent::Assign(source);
+  filename_ = s->filename_;
+  width_ = s->width_;
+  height_ = s->height_;
+}
+
+void TFilePicture::Draw(TCanvas* canvas, const TRect& rect) const {
+  if (filename_.empty()) return;
+  TPicture picture;
+  picture.LoadFromFile(filename_);
+  canvas->StretchDraw(rect, picture.Graphic());
+}
+
+void TFilePicture::Publish(TPublisher<TFilePicture>& p) {
+  p.String("Filename", &TFilePicture::Filename, &TFilePicture::SetFilename);
+  p.Integer("Width", &TFilePicture::Width);
+  p.Integer("Height", &TFilePicture::Height);
+}
+
 void TExtStringGridCheck::Publish(TPublisher<TExtStringGridCheck>& p) {
   using C = TExtStringGridCheck;
   p.Bool("AutoCorrect", &C::AutoCorrect, &C::AutoCorrect).Default(false);

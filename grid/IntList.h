@@ -1,8 +1,9 @@
-// Lists of integers with a change notification, the sort-column list, and the cell checker component that
-// the grid consults when an edited value is committed.
+// Lists of integers with a change notification, the sort-column list, the picture kept as a file name, and
+// the cell checker component that the grid consults when an edited value is committed.
 #pragma once
 
 #include "platform/classes/Components.h"
+#include "platform/controls/Graphics.h"
 
 #include <functional>
 #include <vector>
@@ -53,6 +54,26 @@ class TSortIndexList : public TIntList {
   void ToggleIndex(int col);
 };
 
+// A picture kept as the name of its file: no image stays in memory, every drawing reads the file.
+class TFilePicture : public TPersistent {
+  QZ_CLASS(TFilePicture, TPersistent)
+
+ public:
+  AnsiString Filename() const { return filename_; }
+  // Reads the file once for its size; a file that is no readable picture raises the picture's error.
+  void SetFilename(const AnsiString& name);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void Assign(TPersistent* source) override;
+  // The file's picture stretched into the rectangle; nothing for an empty name.
+  void Draw(TCanvas* canvas, const TRect& rect) const;
+  static void Publish(TPublisher<TFilePicture>& p);
+
+ private:
+  AnsiString filename_;
+  int width_ = 0, height_ = 0;
+};
+
 // Derived checkers correct and flag committed cell values; this base returns them unchanged.
 class TExtStringGridCheck : public TComponent {
   QZ_CLASS(TExtStringGridCheck, TComponent)
@@ -62,6 +83,9 @@ class TExtStringGridCheck : public TComponent {
   bool AutoCorrect = false, AutoMarkError = false, GotoCell = false, UseCorrect = false, UseMarkError = false;
   virtual AnsiString FlagCellError(int col, int row, const AnsiString& value) { return value; }
   virtual AnsiString CorrectCell(int col, int row, const AnsiString& value) { return value; }
+  // Hooks for descendants around a run of checks.
+  virtual void StartCheck() {}
+  virtual void StopCheck() {}
   static void Publish(TPublisher<TExtStringGridCheck>& p);
 };
 

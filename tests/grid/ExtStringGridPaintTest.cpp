@@ -171,6 +171,148 @@ TEST_F(GridPaintTest, HTMLCellsShowTheirMarkupRenderedAndAnswerHitTests) {
   EXPECT_EQ(grid_->Row(), 1);
 }
 
+// Pixels of the cell (inside its lines) that pass the test, and the rightmost column they reach.
+struct TInk {
+  int Count = 0, Left = 1 << 20, Right = 0;
+};
+template <class Pred>
+TInk CellInk(const PixelBuffer& img, const TRect& r, Pred pred) {
+  TInk ink;
+  for (int y = r.top + 1; y < r.bottom - 1; ++y)
+    for (int x = r.left + 1; x < r.right - 1; ++x)
+      if (pred(Rgb(img, x, y))) {
+        ++ink.Count;
+        ink.Left = std::min(ink.Left, x - r.left);
+        ink.Right = std::max(ink.Right, x - r.left);
+      }
+  return ink;
+}
+bool Dark(std::uint32_t c) { return (c & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && ((c >> 16) & 0xFF) < 0x80; }
+
+TEST_F(GridPaintTest, RTFCellsAreFormattedAndMeasuredThroughTheRichEdit) {
+  grid_->SetRow(4);
+  const auto ink = [&](const AnsiString& text) {
+    grid_->SetCells(0, 1, text);
+    return CellInk(RenderControl(grid_), grid_->CellRect(0, 1), Dark);
+  };
+  const TInk plain = ink("{\\rtf1\\ansi Fett normal}"), bold = ink("{\\rtf1\\ansi {\\b Fett} normal}");
+  EXPECT_GT(plain.Count, 50);
+  EXPECT_GT(bold.Count, plain.Count * 21 / 20);  // the bold word has more ink
+  grid_->SetCells(0, 2, "x{\\rtf1\\ansi {\\b Fett} normal}");  // plain: the source shows
+  const TInk source = CellInk(RenderControl(grid_), grid_->CellRect(0, 2), Dark);
+  EXPECT_LT(bold.Right, source.Right - 40);
+  // Measured as the formatted text: as wide as its ink plus the margins, one line high.
+  int width = 0, height = 0;
+  grid_->GetCellTextSize(0, 1, width, height, false);
+  EXPECT_GE(width, bold.Right);
+  EXPECT_LE(width, bold.Right + 12);
+  EXPECT_GT(height, 12);
+  EXPECT_LT(height, 30);
+
+  // Drawn selected: the text takes the selection text colour unless SelectionRTFKeep.
+  grid_->SetCells(0, 1, "{\\rtf1\\ansi {\\b Fett} normal}");
+  grid_->SetSelectionTextColor(clRed);
+  grid_->SetRow(1);
+  grid_->SetCol(0);
+  const auto red = [&] {
+    return CellInk(RenderControl(grid_), grid_->CellRect(0, 1), [](std::uint32_t c) { return c == 0xFF0000; }).Count;
+  };
+  EXPECT_GT(red(), 30);
+  grid_->SelectionRTFKeep = true;
+  EXPECT_EQ(red(), 0);
+}
+
+TEST_F(GridPaintTest, UnreadableRTFPaintsAndMeasuresWithoutRaising) {
+  grid_->SetRow(4);
+  for (const char* text : {"{\\", "{\\rtf1 {\\b offen", "{\\}}}\\'zz{\\bin999 x", "{\\rtf1\\ansi\\fonttbl{"}) {
+    grid_->SetCells(0, 1, text);
+    int width = -1, height = -1;
+    EXPECT_NO_THROW(RenderControl(grid_)) << text;
+    EXPECT_NO_THROW(grid_->GetCellTextSize(0, 1, width, height, false)) << text;
+    EXPECT_GE(width, 0) << text;
+    EXPECT_LT(width, 200) << text;
+  }
+}
+
+TEST_F(GridPaintTest, BlinkingTextShowsInOnePhaseOnly) {
+  grid_->SetRow(4);
+  grid_->EnableHTML = true;
+  grid_->SetCells(0, 1, "<BLINK>Achtung</BLINK> immer");
+  const auto ink = [&] { return CellInk(RenderControl(grid_), grid_->CellRect(0, 1), Dark).Count; };
+  const int steady = ink();
+  grid_->EnableBlink = true;
+  EXPECT_EQ(ink(), steady);
+  SendMessage(grid_->Handle(), WM_TIMER, TExtStringGrid::kGridTimer, 0);
+  const int hidden = ink();
+  EXPECT_LT(hidden, steady * 2 / 3);
+  EXPECT_GT(hidden, 10);  // "immer" stays
+  SendMessage(grid_->Handle(), WM_TIMER, TExtStringGrid::kGridTimer, 0);
+  EXPECT_EQ(ink(), steady);
+}
+
+TEST_F(GridPaintTest, TheErrorRangeIsUnderlinedUnderItsCharactersInEveryAlignment) {
+  grid_->SetRow(4);
+  grid_->SetCells(0, 1, "Fehlerwort");
+  TCellGraphic* g = grid_->CreateCellGraphic(0, 1);
+  g->CellErrFrom = 1;
+  g->CellErrLen = 6;
+  for (TAlignment align : {taLeftJustify, taRightJustify, taCenter}) {
+    grid_->OnGetAlignment = [align](TObject*, int, int, TAlignment& h, TVAlignment&) { h = align; };
+    const PixelBuffer img = RenderControl(grid_);
+    const TRect r = grid_->CellRect(0, 1);
+    const TInk text = CellInk(img, r, Dark);
+    const TInk red = CellInk(img, r, [](std::uint32_t c) { return c == 0xFF0000; });
+    SCOPED_TRACE(align);
+    EXPECT_GT(red.Count, 20);
+    EXPECT_NEAR(red.Left, text.Left, 3);
+    EXPECT_LT(red.Right, text.Right - 10);  // "Fehler", not the whole word
+  }
+}
+
+TEST_F(GridPaintTest, ComboCellsShowTheirButtonWhenAlwaysVisible) {
+  grid_->SetRow(4);
+  grid_->SetCells(1, 1, "");
+  grid_->SetCells(2, 1, "");
+  grid_->OnGetEditorType = [](TObject*, int col, int, TEditorType& editor) {
+    if (col == 1) editor = edComboList;
+  };
+  const auto marked = [&](int col) {  // pixels off the band in the right 18 pixels of the cell in row 1
+    const PixelBuffer img = RenderControl(grid_);
+    const TRect r = grid_->CellRect(col, 1);
+    return CellInk(img, TRect{r.right - 19, r.top, r.right, r.bottom}, [](std::uint32_t c) { return c != Rgb(clInfoBk); })
+        .Count;
+  };
+  EXPECT_EQ(marked(1), 0);
+  grid_->ControlLook()->SetDropDownAlwaysVisible(true);
+  EXPECT_GT(marked(1), 40);
+  EXPECT_EQ(marked(2), 0);  // a text cell has none
+}
+
+TEST_F(GridPaintTest, LinksAreUnderlinedInTheLinkColour) {
+  grid_->SetRow(4);
+  grid_->SetCells(0, 1, "http://www.example.com");
+  // The longest run of blue in one pixel row of the cell: the underline, or only letters.
+  const auto underline = [&] {
+    const PixelBuffer img = RenderControl(grid_);
+    const TRect r = grid_->CellRect(0, 1);
+    int longest = 0;
+    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+      int run = 0;
+      for (int x = r.left + 1; x < r.right - 1; ++x) {
+        const std::uint32_t c = Rgb(img, x, y);
+        run = (c & 0xFF) > 0xC0 && ((c >> 16) & 0xFF) < 0x40 ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+    }
+    return longest;
+  };
+  EXPECT_EQ(underline(), 0);
+  grid_->URLShow = true;
+  EXPECT_GT(underline(), 60);
+  grid_->URLColor = clRed;
+  EXPECT_EQ(underline(), 0);
+}
+
 TEST_F(GridPaintTest, NodeTypesDrawTheirGlyphs) {
   grid_->SetRowCount(6);
   grid_->SetRow(5);

@@ -1,7 +1,7 @@
 // End to end: sortview's real X11 windows under Xvfb, worked by xdotool: header clicks (sort-e2e.sh) and
 // the rows printed after each, a block copied or dragged from one process's grid to another's
 // (two-grids-e2e.sh) and the cells both print, and the picture of the sorted grid with its floating
-// footer (look-e2e.sh) against the kept one.
+// footer (look-e2e.sh) and of its graphic cells (graphics-e2e.sh) against the kept ones.
 #include "platform/gui/ImageCodecs.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/XvfbRun.h"
@@ -116,6 +116,40 @@ TEST(SortE2E, TheSortedGridAndItsFooterLookAsKept) {
       };
       EXPECT_GE(grey(130, 160), 6);
       EXPECT_EQ(grey(45, 98), 0);
+    }
+  }
+  std::system(("rm -rf '" + out + "'").c_str());
+}
+
+// Pixels in a rectangle of the picture that pass the test.
+template <class Pred>
+int CountPixels(const PixelBuffer& image, int left, int top, int right, int bottom, Pred pred) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) n += pred(image.at(x, y) & 0xFFFFFF);
+  return n;
+}
+
+TEST(SortE2E, TheGraphicCellsLookAsKept) {
+  if (!std::getenv("QZ_SORT_E2E")) GTEST_SKIP() << "run by the e2e label";
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+  const std::string out = RunScript(QZ_GRAPHICS_SCRIPT);
+  ASSERT_FALSE(out.empty());
+  const std::string png = FileText(out + "/shot.png");
+  PixelBuffer shot;
+  ASSERT_TRUE(ReadPng(reinterpret_cast<const Byte*>(png.data()), png.size(), shot));
+  ASSERT_EQ(shot.width, 320);
+  ASSERT_EQ(shot.height, 160);
+  PixelBuffer reference;
+  if (MatchesReferenceImage(shot, QZ_GRAPHICS_IMAGE, reference, 150)) {
+    for (const PixelBuffer* image : {&shot, &reference}) {
+      // Column 2, rows of 21 pixels: the RTF's ink, the navy bar, the button's face, the picture's halves.
+      const auto dark = [](std::uint32_t c) { return (c & 0xFF) < 0x60 && ((c >> 16) & 0xFF) < 0x60; };
+      EXPECT_GT(CountPixels(*image, 200, 21, 305, 42, dark), 40);
+      EXPECT_GT(CountPixels(*image, 200, 42, 305, 63, [](std::uint32_t c) { return c == 0x000080; }), 200);
+      EXPECT_GT(CountPixels(*image, 200, 63, 305, 84, [](std::uint32_t c) { return c != 0xFFFFFF; }), 500);
+      EXPECT_EQ(CountPixels(*image, 200, 80, 305, 104, [](std::uint32_t c) { return c == 0x800000; }), 12 * 14);
+      EXPECT_EQ(CountPixels(*image, 200, 80, 305, 104, [](std::uint32_t c) { return c == 0xFFFF00; }), 12 * 14);
     }
   }
   std::system(("rm -rf '" + out + "'").c_str());

@@ -1,8 +1,9 @@
-// sortview [--name CAPTION] [--at X] [--empty] [--clipboard] [--drag] [--footer] [--print] [--image PNG]:
+// sortview [--name CAPTION] [--at X] [--empty] [--clipboard] [--drag] [--footer] [--graphics] [--print]
+// [--image PNG]:
 // a string grid of four articles whose header clicks sort, flip and put the rows back. After each click the
 // sort column and the rows go to standard output. --empty leaves the article rows blank, --clipboard
 // switches the clipboard shortcuts on, --drag makes the grid a drag source and drop target, --footer shows
-// the floating footer. Ctrl+Q closes it, first writing the window's picture into the PNG file (--image)
+// the floating footer, --graphics adds a column of an RTF, a progress, a button and a picture cell. Ctrl+Q closes it, first writing the window's picture into the PNG file (--image)
 // and printing every cell (--print, which also prints a drag's end with its effect). Exit codes: 0 done,
 // 1 error, 2 usage.
 #include "grid/ExtStringGrid.h"
@@ -28,8 +29,37 @@ void PrintRows(TExtStringGrid* grid, int column) {
 struct TViewOptions {
   std::string name = "Sortierprobe", image;
   int at = 0;
-  bool empty = false, clipboard = false, drag = false, footer = false, print = false;
+  bool empty = false, clipboard = false, drag = false, footer = false, graphics = false, print = false;
 };
+
+// Column 2: formatted RTF, a bar at 60 %, a button and a two-coloured picture.
+void AddGraphicCells(TExtStringGrid* grid) {
+  grid->SetColCount(3);
+  grid->SetCells(2, 0, "Grafik");
+  grid->SetCells(2, 1, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}\\fs16 {\\b Fett} und {\\i schr\\'e4g}}");
+  TCellGraphic* progress = grid->CreateCellGraphic(2, 2);
+  progress->CellType = ctProgress;
+  progress->ProgressColor = clNavy;
+  grid->SetCells(2, 2, "60");
+  TCellGraphic* button = grid->CreateCellGraphic(2, 3);
+  button->CellType = ctButton;
+  button->CellIndex = 60 | (16 << 16);
+  button->CellText = "Los";
+  button->CellHAlign = haCenter;
+  button->CellVAlign = vaCenter;
+  auto* picture = new TBitmap();
+  picture->SetSize(24, 14);
+  picture->Canvas()->Brush()->SetColor(clMaroon);
+  picture->Canvas()->FillRect(TRect{0, 0, 24, 14});
+  picture->Canvas()->Brush()->SetColor(clYellow);
+  picture->Canvas()->FillRect(TRect{12, 0, 24, 14});
+  TCellGraphic* cell = grid->CreateCellGraphic(2, 4);
+  cell->CellType = ctPicture;
+  cell->Reference = picture;
+  cell->CellCreated = true;
+  cell->CellHAlign = haCenter;
+  cell->CellVAlign = vaCenter;
+}
 
 void PrintCells(TExtStringGrid* grid) {
   for (int row = 0; row < grid->RowCount(); ++row)
@@ -62,6 +92,7 @@ int Run(const TViewOptions& options) {
                            {"Winkel", "50,00"}};
   for (int row = 0; row < 5; ++row)
     for (int col = 0; col < 2; ++col) grid->SetCells(col, row, row > 0 && options.empty ? "" : rows[row][col]);
+  if (options.graphics) AddGraphicCells(grid);
   grid->SetOptions(grid->Options() + TGridOptions{goRangeSelect});
   grid->Navigation()->AllowClipboardShortCuts = options.clipboard;
   grid->Navigation()->AllowClipboardAlways = options.clipboard || options.drag;
@@ -104,10 +135,11 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--clipboard") == 0) options.clipboard = true;
     else if (std::strcmp(argv[i], "--drag") == 0) options.drag = true;
     else if (std::strcmp(argv[i], "--footer") == 0) options.footer = true;
+    else if (std::strcmp(argv[i], "--graphics") == 0) options.graphics = true;
     else if (std::strcmp(argv[i], "--print") == 0) options.print = true;
     else {
-      std::fputs("usage: sortview [--name CAPTION] [--at X] [--empty] [--clipboard] [--drag] [--footer] [--print] "
-                 "[--image PNG]\n", stderr);
+      std::fputs("usage: sortview [--name CAPTION] [--at X] [--empty] [--clipboard] [--drag] [--footer] [--graphics] "
+                 "[--print] [--image PNG]\n", stderr);
       return 2;
     }
   }
