@@ -141,11 +141,27 @@ void TCustomRichFlow::VScrolled() {
   TRFScroller::VScrolled();
   ResendMouseMove();
   RFData()->CheckCheckpointVisibility();
+  RefreshInplaceChain(false);
 }
 
 void TCustomRichFlow::HScrolled() {
   TRFScroller::HScrolled();
   ResendMouseMove();
+  RefreshInplaceChain(false);
+}
+
+void TCustomRichFlow::RefreshInplaceChain(bool refreshSelf) {
+  if (refreshSelf) RFData()->Refresh();
+  auto* inplace = dynamic_cast<TCustomRichFlow*>(InplaceEditor);
+  if (inplace && Style() && Style()->FullRedraw) inplace->RefreshInplaceChain(true);
+}
+
+void TCustomRichFlow::InvalidateChain() {
+  Invalidate();
+  for (TRFScroller* inner = InplaceEditor; inner; inner = inner->InplaceEditor) {
+    if (!inner->HandleAllocated() || inner->ComponentState().Contains(csDestroying)) return;
+    inner->Invalidate();
+  }
 }
 
 void TCustomRichFlow::ClearTemporal() {

@@ -243,7 +243,11 @@ class TCustomRichFlow : public TRFScroller {
 
   void SetBiDiMode(TRFBiDiMode value) override;
   void SetVSmallStep(Integer value) override;
-  void InvalidateChain() { Invalidate(); }
+  // Invalidates the control and each nested in-place editor with a window.
+  void InvalidateChain();
+  // After scrolling: the control repainted (refreshSelf) and, with the style's FullRedraw, the in-place
+  // editor's chain; a cell editor passes it on only while it is transparent.
+  virtual void RefreshInplaceChain(bool refreshSelf);
   virtual void ClearTemporal();
   virtual TCanvas* GetFormatCanvas(TCanvas* canvas);
   bool AutoScrollActive() const { return autoScroll_; }
