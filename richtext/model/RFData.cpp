@@ -628,13 +628,13 @@ AnsiString TCustomRFData::ItemTextForExport(std::string_view path, int index, in
   TCustomRFItemInfo* item = GetItem(index);
   AnsiString text;
   if (item->StyleNo >= 0) {
-    if (!SaveItemToFile(path, item, text, unicode)) {
+    if (!SaveItemToFile(path, this, index, 0, unicode, text)) {
       text = RFCopyItemText(item->ItemText, from, std::max(to - from, 0), item->ItemFlags);
       if (item->IsUnicode() && !unicode) text = RFRawUnicodeToAnsi(GetDefaultCodePage(), text);
       else if (!item->IsUnicode() && unicode) text = RFAnsiToRawUnicode(GetItemCodePage(index), text);
     }
   } else if (!textOnly || item->QueryBool(5)) {
-    if (!SaveItemToFile(path, item, text, unicode)) {
+    if (!SaveItemToFile(path, this, index, 0, unicode, text)) {
       text = item->AsText(lineWidth, this, unicode);
       if (unicode && !item->QueryBool(4)) text = RFAnsiToRawUnicode(GetDefaultCodePage(), text);
     }

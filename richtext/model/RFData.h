@@ -148,8 +148,13 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
     itemNo = -1;
     location = nullptr;
   }
-  // Lets the application give the text of an item for an export format; true when it did.
-  virtual bool SaveItemToFile(std::string_view, TCustomRFItemInfo*, AnsiString&, bool) { return false; }
+  // Lets the application give the text of item itemNo of rfData for an export format (0 text, 1 HTML, 2 RTF);
+  // true when it did. Answered by the outermost document.
+  virtual bool SaveItemToFile(std::string_view path, TCustomRFData* rfData, int itemNo, int format, bool unicode,
+                              AnsiString& outStr) {
+    return !IsOutermost() &&
+           GetOutermostDocument()->SaveItemToFile(path, rfData, itemNo, format, unicode, outStr);
+  }
   virtual void ItemAction(TRFItemAction, TCustomRFItemInfo*, AnsiString&) {}
   virtual TColor GetColor() { return clNone; }
   // Application code for an area of the HTML output (0 head, 1 body attributes, 2 body start, 3 body end).
@@ -411,7 +416,8 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   static int CompareDocPositions(TCustomRFData* doc1, int index1, TCustomRFData* doc2, int index2);
 
   // Reads RFF from the stream's position to its end into the document at index.
-  // A whole document with rffoLoadBack gives its background to background and its colour to color.
+  // With rffoLoadBack a whole document gives its background to background and its colour to color, an
+  // insertion its colour.
   bool InsertRFFFromStream(TStream* stream, int& index, TRFLayoutInfo* layout, bool insertion, bool wholeDocument,
                            TRFBackground* background = nullptr, TColor* color = nullptr);
   bool LoadRFFFromStream(TStream* stream, TRFLayoutInfo* layout, TRFBackground* background = nullptr,

@@ -497,7 +497,9 @@ class TRFFReader {
       if (r.Block == 7 && whole_ && (options_ & rffoLoadDocProperties) && parameters) parameters->Reset();
     } else if (r.Kind == rfsBack) {
       Check(RFGetNumber(p, r.BackStyle) && RFGetNumber(p, r.Color));
-      if (whole_ && (options_ & rffoLoadBack)) TakeBackground(r);
+      const bool loadBack = options_ & rffoLoadBack;
+      if (loadBack && whole_) TakeBackground(r);
+      else if (loadBack && color_) *color_ = static_cast<TColor>(r.Color);  // an insertion: the colour only
     } else if (r.Kind == rfsCheckpoint) {
       Integer raise = 0, persistent = 0;
       if (RFGetNumber(p, raise)) RFGetNumber(p, persistent);

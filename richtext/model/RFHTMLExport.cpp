@@ -339,9 +339,10 @@ class THTMLWriter {
     return "<a" + attributes + " href=\"" + RFEscapeHTMLAttribute(target, true) + "\"" + extras + ">";
   }
 
-  // A text item's text: an empty item that is a line of its own is a line break. With symbols, text in the
+  // A text item's text (the application's when it gives one): an empty item that is a line of its own is a line break. With symbols, text in the
   // font "Symbol" becomes the characters it shows.
   AnsiString TextHTML(int itemNo, bool symbols = false) {
+    if (AnsiString given; ApplicationText(itemNo, given)) return given;
     const TCustomRFItemInfo* item = doc_->GetItem(itemNo);
     const bool endsPara = itemNo + 1 == doc_->ItemCount() || doc_->IsParaStart(itemNo + 1);
     if (item->ItemText.empty() && !item->GetContinuesPara() && endsPara) return "<br" + RFEmptyTagEnd(options_) + ">";
@@ -357,11 +358,18 @@ class THTMLWriter {
     return options_ & rfsoUTF8 ? RFAnsiToUtf8(doc_->GetStyleCodePage(styleNo), html) : html;
   }
 
+  // The application's text for an item (raw Unicode for UTF-8 output, written as UTF-8); false without one.
+  bool ApplicationText(int itemNo, AnsiString& text) {
+    if (!doc_->SaveItemToFile(path_, doc_, itemNo, 1, options_ & rfsoUTF8, text)) return false;
+    if (options_ & rfsoUTF8) text = RFWideStringToUtf8(RFRawUnicodeToWideString(text));
+    return true;
+  }
+
   // A non-text item: the application's text for it, or its own HTML.
   void ItemHTML(const TCustomRFItemInfo& item, int itemNo) {
     AnsiString text;
-    if (doc_->SaveItemToFile(path_, const_cast<TCustomRFItemInfo*>(&item), text, options_ & rfsoUTF8))
-      Write(options_ & rfsoUTF8 ? RFWideStringToUtf8(RFRawUnicodeToWideString(text)) : text);
+    if (ApplicationText(itemNo, text))
+      Write(text);
     else {
       context_.ItemNo = itemNo;
       item.SaveToHTML(stream_, doc_, css_ != nullptr, options_, context_);

@@ -41,6 +41,10 @@ Byte RFFItemFlagsForSave(Byte flags, bool forceSameAsPrev) {
 
 bool TRFTextItemInfo::QueryBoolInContext(int n, TRFStyle* style) const {
   if (n == 2 || n == 3 || n == 5) return style->TextStyles()->GetItem(ResolveStyleNo(style))->Jump;
+  if (n == 4) {
+    const Integer no = ResolveStyleNo(style);
+    return style->TextStyles()->GetItem(no)->Jump && style->IsStyleHoverSensitive(no);
+  }
   return TCustomRFItemInfo::QueryBoolInContext(n, style);
 }
 

@@ -556,7 +556,7 @@ class TRTFWriter {
     const Integer styleNo = item->StyleNo >= 0 ? doc_->GetActualStyle(item) : item->GetAssociatedTextStyleNo();
     AnsiString text;
     if (styleNo < 0 || !ShouldSaveText(styleNo)) {
-      if (doc_->SaveItemToFile("", item, text, false)) Put(text);
+      if (doc_->SaveItemToFile("", doc_, i, 2, false, text)) Put(text);
       else item->SaveRTF(stream_, doc_, &colors_, level_, tpp_);
       lastText_ = -1;
     } else {
@@ -568,7 +568,7 @@ class TRTFWriter {
       }
       const TFontInfo* font = style_->TextStyles()->GetItem(styleNo);
       const bool rtfCode = font->Options.Contains(rfteoRTFCode);
-      if (doc_->SaveItemToFile("", item, text, false)) Put(text);
+      if (doc_->SaveItemToFile("", doc_, i, 2, false, text)) Put(text);
       else if (item->StyleNo < 0) item->SaveRTF(stream_, doc_, &colors_, level_, tpp_);
       else if (item->IsUnicode())
         RFWriteRawUnicodeRTF(stream_, RangeText(i, text), doc_->GetStyleCodePage(styleNo), false, rtfCode, false,

@@ -6,6 +6,7 @@
 #include "richtext/model/RFGraphicItems.h"
 #include "richtext/tables/table/RFTInplace.h"
 #include "richtext/tables/table/RFTable.h"
+#include "tests/support/SimulatedInput.h"
 
 #include <functional>
 
@@ -99,6 +100,55 @@ TEST_F(CellEditorForwardingTest, DeletingAndStylingTheSelectionWorkInTheOpenCell
   ed_->DeleteSelection();
   EXPECT_EQ("ce", Texts(cell));
   EXPECT_EQ("before", std::string(Data()->GetItem(0)->ItemText));
+}
+
+// The cell editor takes the root editor's handlers: Ctrl+V in the cell asks the root's OnPaste, and a
+// refusal keeps the clipboard's text out of the cell.
+TEST_F(CellEditorForwardingTest, CtrlVInTheOpenCellRunsTheRootsOnPaste) {
+  int asked = 0;
+  ed_->OnPaste = [&](TCustomRichFlowEdit*, bool& doDefault) {
+    ++asked;
+    doDefault = false;
+  };
+  OpenCellEditor();
+  const char text[] = "xy";
+  Clipboard()->Open();
+  Clipboard()->Clear();
+  Clipboard()->SetBuffer(CF_TEXT, text, sizeof text);
+  Clipboard()->Close();
+  TRFTableInplaceEdit* cellEditor = table_->CellEditor;
+  cellEditor->SetFocus();
+  Application->ProcessMessages();
+  PressKeys(cellEditor->Handle(), 'V', {VK_CONTROL});
+  EXPECT_EQ(1, asked);
+  EXPECT_EQ("cell", Texts(cellEditor->EditData()));
+}
+
+// While dragged-over cells are selected a caret request places no caret (the rectangle stays as it was
+// left); a click in the text before ends the cell selection and brings the caret back there.
+TEST_F(CellEditorForwardingTest, TheCaretStaysHiddenWhileCellsAreSelected) {
+  Data()->AddRawText("before", 0, 0);
+  table_ = new TRFTableItemInfo(1, 2, Data());
+  table_->BestWidth = 300;
+  Data()->AddItem("", table_);
+  ed_->Format();
+  ed_->SetFocus();
+  Application->ProcessMessages();
+  const TRFDrawLineInfo* d = Data()->DrawItems()->GetItems(Data()->FindDrawItemOfItem(1));
+  const Integer y = d->Top + d->Height / 2;
+  MouseAt(ed_->Handle(), TPoint(d->Left + d->Width / 4, y), MouseAction::Down);
+  MouseAt(ed_->Handle(), TPoint(d->Left + d->Width * 3 / 4, y), MouseAction::Move);
+  MouseAt(ed_->Handle(), TPoint(d->Left + d->Width * 3 / 4, y), MouseAction::Up);
+  ASSERT_EQ(table_, Data()->GetPartialSelectedItem());
+  const TRect left = Rect(-7, -7, -6, -6);
+  Data()->CaretRect = left;
+  Data()->ChangeCaret(false, true, false, false);
+  EXPECT_EQ(left, Data()->CaretRect);
+  const TRFDrawLineInfo* text = Data()->DrawItems()->GetItems(0);
+  ClickAt(ed_->Handle(), TPoint(text->Left + text->Width - 1, text->Top + text->Height / 2));
+  EXPECT_EQ(nullptr, Data()->GetPartialSelectedItem());
+  EXPECT_NE(left, Data()->CaretRect);
+  EXPECT_GT(Data()->CaretHeight, 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // splitting text and replacing an empty item, refusals; each undone to the saved bytes.
 #include "EditFixture.h"
 
+#include "richtext/model/RFBackground.h"
+
 namespace qz::test {
 namespace {
 
@@ -124,6 +126,30 @@ TEST_F(InsertTest, RefusedChangesLeaveTheDocumentAndTheUndoListAlone) {
   EXPECT_EQ(lockedBefore, RFF());
   EXPECT_NE(before, lockedBefore);
   EXPECT_EQ(0, Data()->UndoList->Count());
+}
+
+// RFF inserted at the caret gives the editor the background colour it carries, only with rffoLoadBack.
+TEST_F(InsertTest, InsertedRFFBringsItsBackgroundColourWithLoadBack) {
+  TMemoryStream saved;
+  {
+    TRFDocument source(&style_);
+    source.RFFOptions |= rffoSaveBack;
+    source.AddRawText("pasted", 0, 0);
+    TRFBackground background(false);
+    ASSERT_TRUE(source.SaveRFFToStream(&saved, nullptr, &background, clYellow));
+  }
+  for (bool loadBack : {true, false}) {
+    SCOPED_TRACE(loadBack ? "rffoLoadBack" : "without rffoLoadBack");
+    ed_->Clear();
+    ed_->SetColor(clWhite);
+    if (loadBack) ed_->RFFOptions |= rffoLoadBack;
+    else ed_->RFFOptions = static_cast<TRFFOptions>(ed_->RFFOptions & ~rffoLoadBack);
+    ed_->Format();
+    saved.SetPosition(0);
+    ASSERT_TRUE(ed_->InsertRFFFromStream(&saved));
+    EXPECT_EQ("pasted", std::string(Data()->GetItem(0)->ItemText));
+    EXPECT_EQ(loadBack ? clYellow : clWhite, ed_->Color());
+  }
 }
 
 }  // namespace

@@ -34,9 +34,10 @@ bool TRFAnimator::GetPlace(Integer& x, Integer& y) {
   const int drawNo = itemNo < 0 ? -1 : RFData->FindDrawItemOfItem(itemNo);
   if (drawNo < 0 || drawNo >= RFData->DrawItems()->Count()) return false;
   const TRFDrawLineInfo* d = RFData->DrawItems()->GetItems(drawNo);
-  // The owner's offsets hold the scroll position and the vertical alignment.
+  // The owner's offsets hold the scroll position, the vertical alignment and a cell's place in its table.
   y = d->Top - RFData->GetVOffs();
-  if (y >= RFData->GetHeight() || y + Item->GetHeight() <= 0) return false;
+  TWinControl* control = RFData->GetParentControl();
+  if (!control || y >= control->ClientHeight() || y + Item->GetHeight() <= 0) return false;
   x = d->Left - RFData->GetHOffs();
   return true;
 }
@@ -157,7 +158,7 @@ void RFMakeBitmapAnimator(TRFGraphicItemInfo* item, TCustomRFData* rfData, TCust
       }
       delete animator;
       TRFAnimator* made = new TRFBitmapAnimator(data, item);
-      if (auto* control = dynamic_cast<TRichFlowRFData*>(data)) control->InsertAnimator(made);
+      data->InsertAnimator(made);
       animator = made;
       return;
     }

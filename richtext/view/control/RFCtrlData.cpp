@@ -166,6 +166,7 @@ void TRFControlData::DrawBackground(TCanvas* canvas, const TRect& rect) {
 }
 
 void TRFControlData::PaintBuffered() {
+  if (State[dsFormatting] || GetRootDocument()->State[dsPartialFormatting]) return;
   TCanvas* canvas = GetCanvas();
   if (!canvas) return;
   const TRect r = canvas->ClipRect();
@@ -174,6 +175,7 @@ void TRFControlData::PaintBuffered() {
   TBitmap buffer;
   buffer.SetSize(w, h);
   DrawFocusRects(canvas);
+  DrawDragDropCaret(canvas, false);
   AnsiString failure;
   bool failed = false;
   try {
@@ -185,6 +187,7 @@ void TRFControlData::PaintBuffered() {
   }
   BitBlt(canvas->Handle(), r.left, r.top, w, h, buffer.Canvas()->Handle(), 0, 0, SRCCOPY);
   if (failed) PaintFailure(canvas, failure);
+  DrawDragDropCaret(canvas, false);
   DrawFocusRects(canvas);
 }
 

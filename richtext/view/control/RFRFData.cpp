@@ -205,6 +205,29 @@ void TRichFlowRFData::HTMLSaveImage(int itemNo, AnsiString& location, bool& doDe
   if (richFlow_->OnHTMLSaveImage) richFlow_->OnHTMLSaveImage(richFlow_, this, itemNo, location, doDefault);
 }
 
+bool TRichFlowRFData::SaveItemToFile(std::string_view path, TCustomRFData* rfData, int itemNo, int format,
+                                     bool unicode, AnsiString& outStr) {
+  if (!richFlow_->OnSaveItemToFile) return false;
+  bool doDefault = true;
+  richFlow_->OnSaveItemToFile(richFlow_, path, rfData, itemNo, format, unicode, outStr, doDefault);
+  return !doDefault;
+}
+
+TGraphic* TRichFlowRFData::ImportPicture(const AnsiString& location) {
+  TGraphic* graphic = nullptr;
+  if (richFlow_->OnImportPicture) richFlow_->OnImportPicture(richFlow_, location, 0, 0, graphic);
+  return graphic;
+}
+
+bool TRichFlowRFData::IsProgressAssigned() {
+  return bool(richFlow_->OnProgress);
+}
+
+void TRichFlowRFData::DoProgress(int operation, int stage, Byte percent) {
+  if (richFlow_->OnProgress)
+    richFlow_->OnProgress(richFlow_, TRFLongOperation(operation), TRFProgressStage(stage), percent);
+}
+
 void TRichFlowRFData::ControlAction(int action, TCustomRFItemInfo* item, int itemNo) {
   if (!IsRoot() || !richFlow_->OnControlAction) return;
   TControl* control = dynamic_cast<TRFControlItemInfo*>(item) ? static_cast<TRFControlItemInfo*>(item)->Control.get() : nullptr;

@@ -90,6 +90,12 @@ class TRichFlowRFData : public TRFControlData {
   void GetParaHTMLCode(int itemNo, bool paraStart, bool css, AnsiString& text) override;
   AnsiString SaveComponentToFile(std::string_view path, TComponent* component, int format) override;
   void HTMLSaveImage(int itemNo, AnsiString& location, bool& doDefault) override;
+  bool SaveItemToFile(std::string_view path, TCustomRFData* rfData, int itemNo, int format, bool unicode,
+                      AnsiString& outStr) override;
+  // The control's picture for a location the reader names (the RTF reader knows no size: 0 x 0).
+  TGraphic* ImportPicture(const AnsiString& location) override;
+  bool IsProgressAssigned() override;
+  void DoProgress(int operation, int stage, Byte percent) override;
   void ControlAction(int action, TCustomRFItemInfo* item, int itemNo) override;
   // The root's control fires OnAddStyle.
   void DoAddStyle(TCustomRFInfo* style) override;
@@ -135,7 +141,7 @@ class TRichFlowRFData : public TRFControlData {
 
   // Animation.
   bool AllowAnimation() override;
-  void InsertAnimator(TRFAnimator*& animator);
+  void InsertAnimator(TRFAnimator*& animator) override;
   void ResetAnimation();
 
   void Clear() override;

@@ -126,7 +126,7 @@ void TCustomRichFlow::SetBiDiMode(TRFBiDiMode value) {
   TRFScroller::SetBiDiMode(value);
   Deselect();
   if (OnBiDiModeChange && (ControlFlags & dfMainData)) OnBiDiModeChange(this);
-  Format();
+  if (!RFData()->State[dsFormatting]) Format();
 }
 
 void TCustomRichFlow::SetVSmallStep(Integer value) {
@@ -141,11 +141,27 @@ void TCustomRichFlow::VScrolled() {
   TRFScroller::VScrolled();
   ResendMouseMove();
   RFData()->CheckCheckpointVisibility();
+  RefreshInplaceChain(false);
 }
 
 void TCustomRichFlow::HScrolled() {
   TRFScroller::HScrolled();
   ResendMouseMove();
+  RefreshInplaceChain(false);
+}
+
+void TCustomRichFlow::RefreshInplaceChain(bool refreshSelf) {
+  if (refreshSelf) RFData()->Refresh();
+  auto* inplace = dynamic_cast<TCustomRichFlow*>(InplaceEditor);
+  if (inplace && Style() && Style()->FullRedraw) inplace->RefreshInplaceChain(true);
+}
+
+void TCustomRichFlow::InvalidateChain() {
+  Invalidate();
+  for (TRFScroller* inner = InplaceEditor; inner; inner = inner->InplaceEditor) {
+    if (!inner->HandleAllocated() || inner->ComponentState().Contains(csDestroying)) return;
+    inner->Invalidate();
+  }
 }
 
 void TCustomRichFlow::ClearTemporal() {
@@ -185,8 +201,10 @@ void TCustomRichFlow::Paint() {
     PaintMessage(qz::Format("Style is not defined\rCreate a TRFStyle object and assign it to %s.Style", {Name()}));
     return;
   }
+  const bool overlay = RFData()->EraseXORDrawing();  // a column-resize line, drawn inverted
   RFData()->PaintBuffered();
   if (OnPaint) OnPaint(this, Canvas(), false);
+  if (overlay) RFData()->XORDrawing();
 }
 
 // ---- formatting and content ------------------------------------------------------------------------------------
@@ -318,6 +336,14 @@ void TCustomRichFlow::SetSmartPopupProperties(TRFSmartPopupProperties* value) {
 }
 
 void TCustomRichFlow::AssignProperties(TCustomRichFlow* source) {
+  OnSaveComponentToFile = source->OnSaveComponentToFile;
+  OnSaveItemToFile = source->OnSaveItemToFile;
+  OnHTMLParagraphCode = source->OnHTMLParagraphCode;
+  OnImportPicture = source->OnImportPicture;
+  OnRFFImageListNeeded = source->OnRFFImageListNeeded;
+  OnControlAction = source->OnControlAction;
+  OnHTMLSaveImage = source->OnHTMLSaveImage;
+  OnSaveImage2 = source->OnSaveImage2;
   OnURLNeeded = source->OnURLNeeded;
   OnSelect = source->OnSelect;
   OnRFRightClick = source->OnRFRightClick;
@@ -880,7 +906,9 @@ void TCustomRichFlow::Publish(TPublisher<TCustomRichFlow>& p) {
   p.Event("OnItemHint", &C::OnItemHint);
   p.Event("OnJump", &C::OnJump);
   p.Event("OnHTMLSaveImage", &C::OnHTMLSaveImage);
+  p.Event("OnImportPicture", &C::OnImportPicture);
   p.Event("OnPaint", &C::OnPaint);
+  p.Event("OnProgress", &C::OnProgress);
   p.Event("OnReadHyperlink", &C::OnReadHyperlink);
   p.Event("OnWriteHyperlink", &C::OnWriteHyperlink);
   p.Event("OnRFDblClick", &C::OnRFDblClick);
@@ -893,6 +921,8 @@ void TCustomRichFlow::Publish(TPublisher<TCustomRichFlow>& p) {
   p.Event("OnRFFPictureNeeded", &C::OnRFFPictureNeeded);
   p.Event("OnSaveComponentToFile", &C::OnSaveComponentToFile);
   p.Event("OnSaveHTMLExtra", &C::OnSaveHTMLExtra);
+  p.Event("OnSaveImage2", &C::OnSaveImage2);
+  p.Event("OnSaveItemToFile", &C::OnSaveItemToFile);
   p.Event("OnSaveRTFExtra", &C::OnSaveRTFExtra);
   p.Event("OnSmartPopupClick", &C::OnSmartPopupClick);
   p.Event("OnSpellingCheck", &C::OnSpellingCheck);

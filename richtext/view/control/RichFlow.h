@@ -134,6 +134,20 @@ using TRFSaveComponentToFileEvent = TMethodEvent<void(TCustomRichFlow* Sender, s
                                                       Integer SaveFormat, AnsiString& OutStr)>;
 using TRFHTMLSaveImageEvent = TMethodEvent<void(TCustomRichFlow* Sender, TCustomRFData* RFData, Integer ItemNo,
                                                 AnsiString& Location, bool& DoDefault)>;
+using TRFImportPictureEvent = TMethodEvent<void(TCustomRichFlow* Sender, const AnsiString& Location, Integer Width,
+                                                Integer Height, TGraphic*& Graphic)>;
+// A long operation of the document (reading RTF) and how far it got.
+enum TRFLongOperation : Byte { rfloReading };
+enum TRFProgressStage : Byte { rfprsStarting, rfprsRunning, rfprsEnding };
+using TRFProgressEvent = TMethodEvent<void(TCustomRichFlow* Sender, TRFLongOperation Operation, TRFProgressStage Stage,
+                                           Byte PercentDone)>;
+// Save formats of the item and image events: 0 text, 1 HTML, 2 RTF.
+using TRFSaveItemToFileEvent =
+    TMethodEvent<void(TCustomRichFlow* Sender, std::string_view Path, TCustomRFData* RFData, Integer ItemNo,
+                      Integer SaveFormat, bool Unicode, AnsiString& OutStr, bool& DoDefault)>;
+using TRFSaveImage2Event =
+    TMethodEvent<void(TCustomRichFlow* Sender, TGraphic* Graphic, Integer SaveFormat, std::string_view Path,
+                      std::string_view ImagePrefix, Integer& ImageSaveNo, AnsiString& Location, bool& DoDefault)>;
 using TRFControlActionEvent =
     TMethodEvent<void(TCustomRichFlow* Sender, Integer ControlAction, Integer ItemNo, TControl*& ctrl)>;
 using TRFFImageListNeededEvent = TMethodEvent<void(TCustomRichFlow* Sender, Integer ImageListTag, TImageList*& il)>;
@@ -226,6 +240,11 @@ class TCustomRichFlow : public TRFScroller {
   TRFHTMLParagraphCodeEvent OnHTMLParagraphCode;
   TRFSaveComponentToFileEvent OnSaveComponentToFile;
   TRFHTMLSaveImageEvent OnHTMLSaveImage;
+  // No writer of this system asks for it: it streams and is copied to cell editors.
+  TRFSaveImage2Event OnSaveImage2;
+  TRFSaveItemToFileEvent OnSaveItemToFile;
+  TRFImportPictureEvent OnImportPicture;
+  TRFProgressEvent OnProgress;
   TRFControlActionEvent OnControlAction;
   TRFFImageListNeededEvent OnRFFImageListNeeded;
   TRFSpellingCheckEvent OnSpellingCheck;
@@ -243,7 +262,11 @@ class TCustomRichFlow : public TRFScroller {
 
   void SetBiDiMode(TRFBiDiMode value) override;
   void SetVSmallStep(Integer value) override;
-  void InvalidateChain() { Invalidate(); }
+  // Invalidates the control and each nested in-place editor with a window.
+  void InvalidateChain();
+  // After scrolling: the control repainted (refreshSelf) and, with the style's FullRedraw, the in-place
+  // editor's chain; a cell editor passes it on only while it is transparent.
+  virtual void RefreshInplaceChain(bool refreshSelf);
   virtual void ClearTemporal();
   virtual TCanvas* GetFormatCanvas(TCanvas* canvas);
   bool AutoScrollActive() const { return autoScroll_; }

@@ -170,6 +170,7 @@ void TRFEditRFData::EnsureNotEmpty() {
 
 void TRFEditRFData::Format(bool keepScrollPosition, bool force, int reformatFlag, int resizeFlag, bool onlyTail,
                            TCanvas* canvas, int depth, bool noScroll) {
+  if (State[dsFormatting] && depth == 0) return;
   EnsureNotEmpty();
   int itemNo = -1, offs = 0;
   if (depth == 0 && GetRFStyle() && (keepScrollPosition || onlyTail) && CaretDrawItemNo >= 0 &&
@@ -312,10 +313,11 @@ void TRFEditRFData::AddPlacedPositions(int d, const std::vector<int>& placed, bo
 }
 
 void TRFEditRFData::ChangeCaret(bool /*recreate*/, bool makeVisible, bool updateResizer, bool keepStyles) {
+  if (State[dsFormatting]) return;
   if (updateResizer) UpdateResizer();
   else CheckResizer();
   const bool focused = editor_->HandleAllocated() && editor_->Focused();
-  if (State[dsWholeSelected]) {
+  if (GetPartialSelectedItem() || editor_->InplaceEditor || State[dsWholeSelected]) {
     if (focused) HideCaret(editor_->Handle());
     editor_->DoCaretMove();
     return;
@@ -355,30 +357,59 @@ void TRFEditRFData::ChangeCaret(bool /*recreate*/, bool makeVisible, bool update
     CaretRect = Rect(at.x, at.y, at.x + 1, at.y + h);
   }
   CaretHeight = h;
-  if (CaretDrawItemNo != -1 && !keepStyles) {
-    int itemNo = DrawItems()->GetItems(CaretDrawItemNo)->ItemNo;
-    if (itemNo > 0 && !IsFromNewLine(itemNo) && GetItem(itemNo - 1)->StyleNo != rfsListMarker &&
-        ItemStartOffset(itemNo) >= GetOffsetInCurItem())
-      --itemNo;
-    TCustomRFItemInfo* item = GetItem(itemNo);
-    SetCurParaStyleNo(item->ParaNo);
-    Integer s = item->StyleNo >= 0 ? GetActualStyle(item) : -1;
-    if (item->StyleNo < 0 && item->GetAssociatedTextStyleNo() >= 0 && item->QueryBool(12))
-      s = item->GetAssociatedTextStyleNo();
-    if (s >= 0) {
-      auto protection = [&](Integer no) {
-        return GetRFStyle()->TextStyles()->GetItem(no)->Protection.Contains(rfprDoNotAutoSwitch);
-      };
-      if (!protection(s)) {
-        LastAutoTextStyleNo = s;
-        SetCurTextStyleNo(s);
-      } else if (!protection(LastAutoTextStyleNo)) {
-        SetCurTextStyleNo(LastAutoTextStyleNo);
-      }
-    }
-  }
+  if (CaretDrawItemNo != -1) ShowCaretItem(keepStyles);
   if (makeVisible && h > 0) ShowRectangle(x, y, h, 5);
   editor_->DoCaretMove();
+}
+
+// The item the caret belongs to: at the very start of an item that continues a line, the item before.
+int TRFEditRFData::CaretItemNo() {
+  int itemNo = DrawItems()->GetItems(CaretDrawItemNo)->ItemNo;
+  if (itemNo > 0 && !IsFromNewLine(itemNo) && GetItem(itemNo - 1)->StyleNo != rfsListMarker &&
+      ItemStartOffset(itemNo) >= GetOffsetInCurItem())
+    --itemNo;
+  return itemNo;
+}
+
+// The item typed text takes its style from: a selection ending after its end draw item takes it from the
+// item continuing the line there.
+int TRFEditRFData::StyleSourceItemNo(int caretItemNo) {
+  const int next = FSelEndNo + 1;
+  const bool forward = FSelEndNo > FSelStartNo || (FSelEndNo == FSelStartNo && FSelEndOffs > FSelStartOffs);
+  if (FSelStartNo >= 0 && forward && FSelEndOffs >= GetOffsAfterDrawItem(FSelEndNo) && next < DrawItems()->Count() &&
+      !DrawItems()->GetItems(next)->FromNewLine)
+    return DrawItems()->GetItems(next)->ItemNo;
+  return caretItemNo;
+}
+
+// The caret item's paragraph and text styles become the current ones (unless kept), the item is drawn as
+// the current one when it wants to be, and a hyperlink at the caret is shown hovered.
+void TRFEditRFData::ShowCaretItem(bool keepStyles) {
+  TRFStyle* style = GetRFStyle();
+  const int caretItemNo = CaretItemNo();
+  TCustomRFItemInfo* caretItem = GetItem(caretItemNo);
+  if (!keepStyles) SetCurParaStyleNo(caretItem->ParaNo);
+  SetCurrentItem(caretItem->QueryBoolInContext(0, style) ? caretItem : nullptr);
+  TCustomRFItemInfo* source = GetItem(StyleSourceItemNo(caretItemNo));
+  if (!keepStyles) TakeTextStyleFrom(source);
+  const bool hovered = source->QueryBoolInContext(4, style) && !editor_->EditorOptions.Contains(rfoNoCaretHighlightJumps);
+  SetCaretHoverJump(hovered ? source->LinkNo : -1);
+}
+
+void TRFEditRFData::TakeTextStyleFrom(TCustomRFItemInfo* item) {
+  Integer s = item->StyleNo >= 0 ? GetActualStyle(item) : -1;
+  if (item->StyleNo < 0 && item->GetAssociatedTextStyleNo() >= 0 && item->QueryBool(12))
+    s = item->GetAssociatedTextStyleNo();
+  if (s < 0) return;
+  auto protection = [&](Integer no) {
+    return GetRFStyle()->TextStyles()->GetItem(no)->Protection.Contains(rfprDoNotAutoSwitch);
+  };
+  if (!protection(s)) {
+    LastAutoTextStyleNo = s;
+    SetCurTextStyleNo(s);
+  } else if (!protection(LastAutoTextStyleNo)) {
+    SetCurTextStyleNo(LastAutoTextStyleNo);
+  }
 }
 
 void TRFEditRFData::SetCaretAt(int itemNo, int offs, bool makeVisible) {
@@ -792,12 +823,15 @@ bool TRFEditRFData::EnterKey(bool lineBreak, bool repeat) {
     tail->SetNewPageBefore(false);
     tail->ItemText = RFCopyItemText(item->ItemText, k, ItemLength(i) - k + 1, ItemOptions(item));
     AnsiString tailText = tail->ItemText;
+    const AnsiString oldText = item->ItemText;
     Do_DeleteSubstring(i, k, -1);
+    DoItemTextEdit(oldText, i);
     if (!lineBreak && CopyListMarker(i, i + 1, full)) {
       tail->SetContinuesPara(true);
       ++breakItem;
     }
     Do_InsertItem(breakItem, tailText, tail, false, full);
+    DoItemTextEdit(oldText, breakItem);
     AfterItemTextChange(i, k, true);
   }
   ReformatAround(full, firstDraw, ItemCount() - before, lastDraw);
@@ -1617,7 +1651,7 @@ void TRFEditRFData::TakeLineStart(TCustomRFItemInfo* item, int itemNo) {
 }
 
 bool TRFEditRFData::InsertItemAtCaret(TCustomRFItemInfo*& item, AnsiString& text, bool newPara, bool& fullReformat,
-                                      int& itemsAdded, int& itemNo) {
+                                      int& itemsAdded, int& itemNo, bool notifyTextEdit) {
   fullReformat = false;
   itemsAdded = 1;
   auto refuse = [&] {
@@ -1662,9 +1696,14 @@ bool TRFEditRFData::InsertItemAtCaret(TCustomRFItemInfo*& item, AnsiString& text
       tail->SetLineBreakBefore(false);
       tail->ItemText = RFCopyItemText(at->ItemText, k, ItemLength(i) - k + 1, ItemOptions(at));
       AnsiString tailText = tail->ItemText;
+      const AnsiString oldText = at->ItemText;
       Do_DeleteSubstring(i, k, -1);
       Do_InsertItem(i + 1, tailText, tail, false, fullReformat);
       ++itemsAdded;
+      if (notifyTextEdit) {
+        DoItemTextEdit(oldText, i);
+        DoItemTextEdit(oldText, i + 1);
+      }
     }
   } else {
     itemNo = i;
@@ -1775,14 +1814,14 @@ void TRFEditRFData::BackspaceKey(bool byWord) {
       if (item->StyleNo >= 0 && prev->StyleNo >= 0 && CanMergeTextItems(i - 1, prev, false, item)) {
         caretItem = i - 1;
         caretOffs = ItemEndOffset(i - 1);
-        Do_Concate(i - 1);
+        ConcateItems(i - 1);
         delta = -1;
       }
     }
   } else if (const int n = item->StyleNo >= 0 && k > 1 ? CharsToDelete(item, k - 1, byWord) : 0;
              n > 0 && n < ItemLength(i)) {
     if (ItemHasProtection(i, rfprModifyProtect)) return refuse();
-    Do_DeleteSubstring(i, k - n, n);
+    CutItemText(i, k - n, n);
     caretOffs = k - n;
   } else {
     if (ItemHasProtection(i, rfprDeleteProtect)) return refuse();
@@ -1905,7 +1944,7 @@ void TRFEditRFData::DeleteMarkerOfNextPara(int i, int n) {
   if (n < ItemCount()) {
     Do_NewLine(n, true, full, -1);
     if (CanMergeTextItems(i, GetItem(i), false, GetItem(n))) {
-      Do_Concate(i);
+      ConcateItems(i);
       --delta;
     }
   }
@@ -1921,7 +1960,7 @@ bool TRFEditRFData::DeleteSelectedParts(int first, int firstOffs, int last, int 
   if (first == last) {
     if (GetItem(first)->StyleNo < 0 || (firstOffs <= ItemStartOffset(first) && lastOffs >= ItemEndOffset(first)))
       return false;
-    Do_DeleteSubstring(first, firstOffs, lastOffs - firstOffs);
+    CutItemText(first, firstOffs, lastOffs - firstOffs);
     return true;
   }
   bool lastRest = true;
@@ -1929,7 +1968,7 @@ bool TRFEditRFData::DeleteSelectedParts(int first, int firstOffs, int last, int 
     Do_DeleteItem(last, full);
     lastRest = false;
   } else if (GetItem(last)->StyleNo >= 0 && lastOffs > ItemStartOffset(last)) {
-    Do_DeleteSubstring(last, 1, lastOffs - 1);
+    CutItemText(last, 1, lastOffs - 1);
   }
   if (first + 1 <= last - 1) Do_DeleteItems(first + 1, last - 1, full);
   return lastRest;
@@ -2006,7 +2045,7 @@ bool TRFEditRFData::DeleteSelection() {
   int caretItem = first, caretOffs = firstOffs;
   const bool firstWhole = GetItem(first)->StyleNo < 0 ? firstOffs == 0 : firstOffs <= ItemStartOffset(first);
   if (first != last && !firstWhole) {
-    Do_DeleteSubstring(first, firstOffs, ItemEndOffset(first) - firstOffs);
+    CutItemText(first, firstOffs, ItemEndOffset(first) - firstOffs);
     if (lastRest && first + 1 < ItemCount() && !GetItem(first + 1)->GetContinuesPara())
       Do_NewLine(first + 1, true, full, -1);
   } else if (first != last || !lastRest) {
@@ -2064,7 +2103,7 @@ bool TRFEditRFData::InsertItem(TCustomRFItemInfo* item, AnsiString& text, bool c
   bool full = false;
   int itemsAdded = 0, itemNo = -1;
   const int caretDrawItemNo = CaretDrawItemNo;
-  if (!InsertItemAtCaret(item, text, false, full, itemsAdded, itemNo)) {
+  if (!InsertItemAtCaret(item, text, false, full, itemsAdded, itemNo, false)) {
     Beep();
     return false;
   }
@@ -2140,15 +2179,14 @@ void TRFEditRFData::InsertText(const AnsiString& text) {
   const int length = RFItemTextLength(text, options);
   const Integer oldWidth = CalculateMinItemWidth(i);
   const int caretDrawItemNo = CaretDrawItemNo;
-  if (length == 1) {
-    if (t->ItemText.empty()) t->ParaNo = CurParaStyleNo;
+  if (length == 1 && !TypedItemRetagged(i, k, text)) {
     AnsiString newText = t->ItemText;
     RFInsertItemText(text, newText, k, options);
     UndoList->AddTyping(i, k, editor_, t->IsUnicode());
     ItemAction(rfiaTextModified, t, newText);
     t->ItemText = newText;
     TellSpellingCharTyped(i, k);
-  } else {
+  } else if (length > 1) {
     BeginUndoSequence(rfutInsertText, true);
     Do_InsertSubstring(i, k, text);
     UndoState = 0;
@@ -2157,6 +2195,63 @@ void TRFEditRFData::InsertText(const AnsiString& text) {
   ReformatAround(WidthChangeNeedsFull(oldWidth, CalculateMinItemWidth(i)), caretDrawItemNo, 0, -1, true);
   SetCaretAt(i, k + length, true);
   Changed();
+}
+
+// One character typed into item i at k: the application sees the item holding the new text and may give
+// it another tag or style; then the character goes in as an undoable insertion of the same group.
+bool TRFEditRFData::TypedItemRetagged(int i, int k, const AnsiString& ch) {
+  TCustomRFItemInfo* t = GetItem(i);
+  if (t->ItemText.empty()) t->ParaNo = CurParaStyleNo;
+  if (!editor_->OnItemTextEdit) return false;
+  const AnsiString oldText = t->ItemText;
+  RFInsertItemText(ch, t->ItemText, k, ItemOptions(t));
+  bool changed = false;
+  try {
+    changed = DoItemTextEditEx(oldText, i, rfutTyping);
+  } catch (...) {
+    t->ItemText = oldText;
+    throw;
+  }
+  t->ItemText = oldText;
+  if (!changed) return false;
+  Do_InsertSubstring(i, k, ch);
+  UndoState = 0;
+  AfterItemTextChange(i, 0, true);
+  return true;
+}
+
+void TRFEditRFData::CutItemText(int itemNo, int index, int count) {
+  const AnsiString oldText = editor_->OnItemTextEdit ? GetItem(itemNo)->ItemText : AnsiString();
+  Do_DeleteSubstring(itemNo, index, count);
+  DoItemTextEdit(oldText, itemNo);
+}
+
+void TRFEditRFData::ConcateItems(int itemNo) {
+  const AnsiString oldText = editor_->OnItemTextEdit ? GetItem(itemNo)->ItemText : AnsiString();
+  Do_Concate(itemNo);
+  DoItemTextEdit(oldText, itemNo);
+}
+
+bool TRFEditRFData::DoItemTextEdit(const AnsiString& oldText, int itemNo) {
+  return DoItemTextEditEx(oldText, itemNo, rfutNone);
+}
+
+// The handler answers with the item's tag and actual style; a style outside the style sheet is not taken.
+bool TRFEditRFData::DoItemTextEditEx(const AnsiString& oldText, int itemNo, Byte groupType) {
+  if (!editor_->OnItemTextEdit) return false;
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  TRFTag tag = RFDuplicateItemTag(item->Tag, TagsArePChars());
+  const Integer oldStyleNo = GetActualStyle(item);
+  Integer styleNo = oldStyleNo;
+  editor_->OnItemTextEdit(editor_->RootEditor(), oldText, this, itemNo, tag, styleNo);
+  const bool tagChanged = !RFTagsEqual(tag, item->Tag, TagsArePChars());
+  const bool styleChanged =
+      styleNo != oldStyleNo && styleNo >= 0 && styleNo < GetRFStyle()->TextStyles()->Count();
+  if (!tagChanged && !styleChanged) return false;
+  if (groupType != rfutNone) BeginUndoSequence(groupType, true);
+  if (tagChanged) Do_Tag(itemNo, tag, true);
+  if (styleChanged) Do_StyleNo(itemNo, styleNo);
+  return true;
 }
 
 // Hyperlinks.
@@ -2545,7 +2640,7 @@ void TRFEditRFData::InsertTextPieces(std::vector<TextPiece>& pieces, bool takeCu
   AnsiString text = item->ItemText;
   bool full = false;
   int itemsAdded = 0, first = -1;
-  if (!InsertItemAtCaret(item, text, false, full, itemsAdded, first)) return Beep();
+  if (!InsertItemAtCaret(item, text, false, full, itemsAdded, first, false)) return Beep();
   int last = first;
   const int paraStart = GetFirstParaItem(first);
   const TCustomRFItemInfo* marker = GetItem(paraStart)->StyleNo == rfsListMarker ? GetItem(paraStart) : nullptr;
@@ -2587,7 +2682,7 @@ void TRFEditRFData::MergeAfterInsert(int& first, int& last, int& lastOffs, int& 
   };
   bool full = false;
   if (canJoin(last)) {
-    Do_Concate(last);
+    ConcateItems(last);
     AfterItemTextChange(last, 0, true);
     --itemsAdded;
   } else if (last + 1 < ItemCount() && GetItem(last)->QueryBool(0)) {
@@ -2596,13 +2691,13 @@ void TRFEditRFData::MergeAfterInsert(int& first, int& last, int& lastOffs, int& 
   for (int j = last; j > first; --j) {
     if (!canJoin(j - 1)) continue;
     if (j == last) lastOffs += ItemEndOffset(j - 1) - 1;
-    Do_Concate(j - 1);
+    ConcateItems(j - 1);
     --last;
     --itemsAdded;
   }
   if (first > 0 && canJoin(first - 1)) {
     if (first == last) lastOffs += ItemEndOffset(first - 1) - 1;
-    Do_Concate(first - 1);
+    ConcateItems(first - 1);
     --first;
     --last;
     --itemsAdded;
@@ -2655,7 +2750,7 @@ bool TRFEditRFData::InsertItemObject(int& index, const AnsiString& text, TCustom
   AnsiString itemText = text;
   bool full = false;
   int itemsAdded = 0, itemNo = -1;
-  if (!InsertItemAtCaret(item, itemText, false, full, itemsAdded, itemNo))
+  if (!InsertItemAtCaret(item, itemText, false, full, itemsAdded, itemNo, true))
     throw ERichFlowError("Insertion refused");  // the reader stops; the caller beeps
   index = itemNo;
   readerFirst_ = itemNo;
@@ -2680,9 +2775,12 @@ bool TRFEditRFData::Readable(TStream* stream, const TReadAt& read) {
 }
 
 bool TRFEditRFData::InsertRFFFromStream(TStream* stream) {
-  return ReadAtCaret(stream, [stream](TCustomRFData* data, int& index) {
-    return data->InsertRFFFromStream(stream, index, nullptr, true, false);
+  TColor color = clNone;
+  const bool read = ReadAtCaret(stream, [stream, &color](TCustomRFData* data, int& index) {
+    return data->InsertRFFFromStream(stream, index, nullptr, true, false, nullptr, &color);
   });
+  if (read && color != clNone) editor_->SetColor(color);
+  return read;
 }
 
 bool TRFEditRFData::InsertRTFFromStream(TStream* stream) {

@@ -253,6 +253,13 @@ class TRFEditRFData : public TRichFlowRFData {
   void Do_StyleNo(int itemNo, Integer styleNo);
   void Do_AssociatedTextStyleNo(int itemNo, Integer styleNo);
   void Do_Tag(int itemNo, const TRFTag& tag, bool assignAsIs);
+  // The editor's item text edit event for item itemNo, whose text was oldText; the tag and style it gives
+  // are applied (after opening a group of groupType, unless rfutNone); true when the item changed.
+  bool DoItemTextEdit(const AnsiString& oldText, int itemNo);
+  bool DoItemTextEditEx(const AnsiString& oldText, int itemNo, Byte groupType);
+  // Do_DeleteSubstring and Do_Concate followed by the item text edit event.
+  void CutItemText(int itemNo, int index, int count);
+  void ConcateItems(int itemNo);
   void Do_AddCP(int itemNo, TRFCPInfo* checkpoint);
   void Do_DeleteCP(int itemNo);
   void Do_MoveCP(int from, int to);
@@ -278,9 +285,10 @@ class TRFEditRFData : public TRichFlowRFData {
   TCustomRFItemInfo* CreateTextItem(const TRFTag& tag, Integer paraNo, bool lineBreak, bool continuesLine,
                                     Integer styleNo);
   TCustomRFItemInfo* CopyTextItem(const TCustomRFItemInfo* source);
-  // Puts the item at the caret, splitting the text item there; false (the item freed and nil) when refused.
+  // Puts the item at the caret, splitting the text item there (both halves reported to the item text edit
+  // event with notifyTextEdit); false (the item freed and nil) when refused.
   bool InsertItemAtCaret(TCustomRFItemInfo*& item, AnsiString& text, bool newPara, bool& fullReformat,
-                         int& itemsAdded, int& itemNo);
+                         int& itemsAdded, int& itemNo, bool notifyTextEdit);
   // InsertItemAtCaret, reformatting and the caret before or after the item; false (a beep) when refused.
   bool InsertItem(TCustomRFItemInfo* item, AnsiString& text, bool caretBefore);
   bool InsertTextItem(AnsiString& text, bool caretBefore, Integer styleNo);
@@ -354,6 +362,11 @@ class TRFEditRFData : public TRichFlowRFData {
   bool SaveWithJumps(const TSave& save);
   int readerFirst_ = -1, readerFirstAdded_ = 0;
   void AddCaretPos(Integer x, int drawIndex, int offset, Integer xShift, bool isCaret);
+  int CaretItemNo();
+  bool TypedItemRetagged(int i, int k, const AnsiString& ch);
+  int StyleSourceItemNo(int caretItemNo);
+  void ShowCaretItem(bool keepStyles);
+  void TakeTextStyleFrom(TCustomRFItemInfo* item);
   void AddTextPositions(int d, int offsHint, bool caretHere);
   void AddPlacedPositions(int d, const std::vector<int>& placed, bool lineStart, int offsHint, bool caretHere,
                           bool caretAfter);

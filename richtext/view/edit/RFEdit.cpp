@@ -210,6 +210,8 @@ void TCustomRichFlowEdit::AssignProperties(TCustomRichFlow* source) {
   OnCurTextStyleChanged = editor->OnCurTextStyleChanged;
   OnCaretMove = editor->OnCaretMove;
   OnItemResize = editor->OnItemResize;
+  OnPaste = editor->OnPaste;
+  OnItemTextEdit = editor->OnItemTextEdit;
   OnDropFiles = editor->OnDropFiles;
   OnOleDragEnter = editor->OnOleDragEnter;
   OnOleDragOver = editor->OnOleDragOver;
@@ -748,7 +750,7 @@ bool TCustomRichFlowEdit::CanPasteRTF() { return IsClipboardFormatAvailable(CFRi
 void TCustomRichFlowEdit::Paste() {
   if (!BeforeChange(false)) return;
   bool doDefault = true;
-  if (OnPaste) OnPaste(this, doDefault);
+  if (OnPaste) OnPaste(RootEditor(), doDefault);
   if (!doDefault) return;
   try {
     if (CanPasteRFF()) return PasteRFF();
@@ -1600,6 +1602,7 @@ void TRichFlowEdit::Publish(TPublisher<TRichFlowEdit>& p) {
   p.Event("OnParaStyleConversion", &C::OnParaStyleConversion, &C::OnParaStyleConversion);
   p.Event("OnStyleConversion", &C::OnStyleConversion, &C::OnStyleConversion);
   p.Event("OnPaste", &C::OnPaste, &C::OnPaste);
+  p.Event("OnItemTextEdit", &C::OnItemTextEdit, &C::OnItemTextEdit);
 }
 
 }  // namespace qz

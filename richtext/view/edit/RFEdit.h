@@ -35,6 +35,10 @@ enum TRFGetOutDirection { rfgodLeft, rfgodUp, rfgodRight, rfgodDown, rfgodStart,
 using TRFCaretGetOutEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, TRFGetOutDirection Direction)>;
 
 using TRFPasteEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, bool& DoDefault)>;
+// The text of an item was edited; the handler may give the item another tag or text style.
+using TRFItemTextEditEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, const AnsiString& OldText,
+                                               TCustomRFData* RFData, Integer ItemNo, TRFTag& NewTag,
+                                               Integer& NewStyleNo)>;
 using TRFDrawCustomCaretEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, TCanvas* Canvas, const TRect& Rect)>;
 using TRFMeasureCustomCaretEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, TRect& Rect)>;
 using TRFStyleConversionEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, Integer StyleNo, Integer UserData,
@@ -147,6 +151,7 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
 
   // Clipboard: cut, paste (RFF before RTF before the plain formats), deleting the selection.
   TRFPasteEvent OnPaste;
+  TRFItemTextEditEvent OnItemTextEdit;
   void Cut();
   virtual void DeleteSelection();
   virtual bool CanPaste();

@@ -191,7 +191,7 @@ void TCustomRFFormattedData::ClearTemporal() {
   ClearJumps();
   jumpCount_ = 0;
   lastRaisedCP_ = nullptr;
-  lastMouseItem_ = nullptr;
+  lastMouseItem_ = currentItem_ = nullptr;
   mouseDrawItemNo_ = clickedDrawItemNo_ = -1;
   State[dsMakingSelection] = State[dsLineSelection] = State[dsJumpHovered] = false;
   selectingInfo_.reset();
@@ -386,18 +386,18 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
     skipNextFormat_ = false;
     return;
   }
-  if (depth > 1 || !GetRFStyle() || (formatting_ && depth == 0)) return;
+  if (depth > 1 || !GetRFStyle() || (State[dsFormatting] && depth == 0)) return;
   if (onlyTail && lastFormattedItemNo_ >= ItemCount() - 1) return;
   if (!canvas) canvas = GetFormatCanvas();
   const bool top = depth == 0;
   struct Guard {
-    bool& flag;
+    TCustomRFFormattedData* data;
     bool on;
     ~Guard() {
-      if (on) flag = false;
+      if (on) data->State[dsFormatting] = false;
     }
-  } guard{formatting_, top};
-  if (top) formatting_ = true;
+  } guard{this, top};
+  if (top) State[dsFormatting] = true;
 
   TRFFormattingState st;
   st.MaxLineChars = GetMaxLength();
@@ -449,9 +449,9 @@ void TCustomRFFormattedData::Format(bool keepScrollPosition, bool force, int ref
   SetDocumentAreaSize(LeftMarginX() + documentWidth_ + RightMarginX(), documentHeight_, true);
   skipNextFormat_ = false;
   if (width != GetWidth() || height != GetHeight()) {
-    formatting_ = false;
+    State[dsFormatting] = false;
     Format(keepScrollPosition, force, reformatFlag, resizeFlag, false, canvas, depth + 1, false);
-    formatting_ = top;
+    State[dsFormatting] = top;
   }
   if (!top) return;
   if (keepScrollPosition && !noScroll) {
@@ -1625,6 +1625,7 @@ void TCustomRFFormattedData::PaintNonTextItem(TCanvas* canvas, int drawIndex, bo
   const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
   TCustomRFItemInfo* item = GetItem(d->ItemNo);
   TRFItemDrawStates state = (paintState_ & rftdsControlFocused) | (selected ? rfidsSelected : 0);
+  if (item == currentItem_) state |= rfidsCurrent;
   if (State[dsJumpHovered] && hoverJumpID_ != -1 && hoverJumpID_ == item->LinkNo) state |= rfidsHover;
   if (GetDocumentFlags() & dfUseStylePPI) state |= rfidsStylePPI;
   if (ParaOf(d->ItemNo)->BiDiMode == rfbdRightToLeft) state |= rfidsRTL;
@@ -2718,6 +2719,25 @@ void TCustomRFFormattedData::ResetHover() {
   if (id >= 0) InvalidateJumpRect(id);
 }
 
+void TCustomRFFormattedData::SetCaretHoverJump(int linkNo) {
+  if (linkNo < 0 ? !State[dsJumpHovered] : State[dsJumpHovered] && hoverJumpID_ == linkNo) return;
+  hoverJumpID_ = linkNo;
+  hoverJumpRFData_ = linkNo < 0 ? nullptr : this;
+  State[dsJumpHovered] = linkNo >= 0;
+  Invalidate();
+}
+
+void TCustomRFFormattedData::InsertAnimator(TRFAnimator*& animator) {
+  auto* root = dynamic_cast<TCustomRFFormattedData*>(GetRootDocument());
+  if (root && root != this) root->InsertAnimator(animator);
+}
+
+void TCustomRFFormattedData::SetCurrentItem(TCustomRFItemInfo* item) {
+  if (item == currentItem_) return;
+  currentItem_ = item;
+  Invalidate();
+}
+
 void TCustomRFFormattedData::ClearJumps() {
   jumps_.Clear();
   ClearHoverState();
@@ -3068,6 +3088,7 @@ void TCustomRFFormattedData::DeleteItems(int index, int count) {
 
 void TCustomRFFormattedData::FreeItem(TCustomRFItemInfo* item) {
   UnsetLastMouseItem(item);
+  if (item == currentItem_) currentItem_ = nullptr;
   TCustomRFData::FreeItem(item);
 }
 

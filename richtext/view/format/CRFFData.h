@@ -20,6 +20,8 @@
 
 namespace qz {
 
+class TRFAnimator;
+
 class TCanvas;
 class TRFItemList;
 class TParaInfo;
@@ -339,6 +341,13 @@ class TCustomRFFormattedData : public TCustomRFData {
   int HoverJumpID() const { return hoverJumpID_; }
   void ClearHoverState();
   void ResetHover();
+  // A hyperlink shown hovered without the mouse (the caret stands in it); -1 takes that hover away.
+  void SetCaretHoverJump(int linkNo);
+  // A new animator of a picture joins the animation of the control that shows the document (the root's).
+  virtual void InsertAnimator(TRFAnimator*& animator);
+  // The item at the caret that is drawn in the current-item state; none when the caret is elsewhere.
+  TCustomRFItemInfo* CurrentItem() const { return currentItem_; }
+  void SetCurrentItem(TCustomRFItemInfo* item);
   void InvalidateJumpRect(int id);
   void ClearJumps();
 
@@ -497,6 +506,7 @@ class TCustomRFFormattedData : public TCustomRFData {
   // The document under a point of a draw item (a table's cell), the point moved into its coordinates.
   TCustomRFFormattedData* SubDocAt(int drawIndex, Integer& x, Integer& y);
   TCustomRFItemInfo* partialSelectedItem_ = nullptr;
+  TCustomRFItemInfo* currentItem_ = nullptr;
   // The item a deselection keeps (DeselectKeeping); none otherwise.
   const TCustomRFItemInfo* deselectKeeps_ = nullptr;
   std::unique_ptr<TRFDrawLines> drawItems_;
@@ -504,7 +514,6 @@ class TCustomRFFormattedData : public TCustomRFData {
   TRFScreenDeviceRes res_;
   int lastFormattedItemNo_ = -1;
   bool skipNextFormat_ = false;
-  bool formatting_ = false;
   TRFList jumps_;
   int jumpCount_ = 0;
   int hoverJumpID_ = -1, pressedJumpID_ = -1, mouseDrawItemNo_ = -1, clickedDrawItemNo_ = -1, focusedItemNo_ = -1;
