@@ -4,9 +4,11 @@
 #include "platform/controls/Controls.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/ImgList.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/classes/Collections.h"
 #include "platform/classes/StringLists.h"
 
+#include <functional>
 #include <vector>
 
 namespace qz {
@@ -554,8 +556,9 @@ class TTreeNode : public TPersistent {
   void SetExpanded(bool v);
   // Frees the node with its children.
   void Delete();
-  // In-place editing of the text is not offered: false.
-  bool EditText() { return false; }
+  // Edits the text in place (Enter or focus loss writes it, Esc drops it); false when the view is hidden or
+  // has no parent.
+  bool EditText();
 
  private:
   friend class TTreeNodes;
@@ -602,6 +605,27 @@ class TTreeNodes : public TPersistent {
   int updateCount_ = 0;
 };
 
+// The edit box over a node's or an item's text while it is edited: Enter and focus loss hand the text to the
+// commit, Esc drops it; either way the box hides (its view frees it). Cancel closes it without writing.
+class TViewTextEdit : public TEdit {
+  QZ_CLASS(TViewTextEdit, TEdit)
+
+ public:
+  using TCommit = std::function<void(const AnsiString&)>;
+  TViewTextEdit(TWinControl* view, const TRect& bounds, const AnsiString& text, TCommit commit);
+  void Cancel() { Finish(false); }
+  bool Editing() const { return static_cast<bool>(commit_); }
+
+ protected:
+  void KeyDown(Word& key, TShiftState shift) override;
+  void DoExit() override;
+
+ private:
+  void Finish(bool commit);
+  TWinControl* view_;
+  TCommit commit_;
+};
+
 using TTVChangedEvent = TMethodEvent<void(TObject* Sender, TTreeNode* Node)>;
 
 // Nodes in rows, indented by level with [+]/[-] buttons. Clicking a row selects it, its button or a double
@@ -633,6 +657,8 @@ class TTreeView : public TCustomControl {
   std::vector<TTreeNode*> VisibleNodes() const;
   TTreeNode* GetNodeAt(int x, int y);
   int RowHeight();
+  // The open in-place editor (nullptr when none is open).
+  TViewTextEdit* Editor() const { return editor_ && editor_->Editing() ? editor_.get() : nullptr; }
 
   TTVChangedEvent OnChange;
 
@@ -647,10 +673,14 @@ class TTreeView : public TCustomControl {
 
  private:
   friend class TTreeNodes;
+  friend class TTreeNode;
   void NodeRemoved(TTreeNode* node);
+  bool EditNode(TTreeNode* node);
   int Frame() const { return borderStyle_ == bsSingle ? 2 : 0; }
   int NodeLeft(const TTreeNode* node) const;
   TOwned<TTreeNodes> items_;
+  TOwned<TViewTextEdit> editor_;
+  TTreeNode* editing_ = nullptr;
   TTreeNode* selected_ = nullptr;
   int topRow_ = 0;
   int indent_ = 19;
@@ -735,8 +765,8 @@ class TListItem : public TPersistent {
   void SetStateIndex(int v);
   // Frees the item.
   void Delete();
-  // In-place editing of the caption is not offered: false.
-  bool EditCaption() { return false; }
+  // Edits the caption in place, as TTreeNode::EditText does.
+  bool EditCaption();
 
  private:
   friend class TListItems;
@@ -836,6 +866,8 @@ class TListView : public TCustomControl {
   int SelCount() const;
   TRect ItemRect(int index);
   TListItem* GetItemAt(int x, int y);
+  // The open in-place editor (nullptr when none is open).
+  TViewTextEdit* Editor() const { return editor_ && editor_->Editing() ? editor_.get() : nullptr; }
 
   TLVChangeEvent OnChange;
 
@@ -851,6 +883,8 @@ class TListView : public TCustomControl {
   friend class TListItem;
   friend class TListItems;
   void ItemChanged(TListItem* item);
+  void ItemRemoved(TListItem* item);
+  bool EditItem(TListItem* item);
   void SelectOnly(TListItem* item);
   int RowHeight();
   int HeaderHeight();
@@ -861,6 +895,8 @@ class TListView : public TCustomControl {
   TOwned<TListColumns> columns_;
   TOwned<TListItems> items_;
   TOwned<TIconOptions> iconOptions_;
+  TOwned<TViewTextEdit> editor_;
+  TListItem* editing_ = nullptr;
   TViewStyle viewStyle_ = vsIcon;
   bool checkboxes_ = false, multiSelect_ = false, showColumnHeaders_ = true;
   TBorderStyle borderStyle_ = bsSingle;

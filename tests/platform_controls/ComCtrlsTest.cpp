@@ -1,12 +1,15 @@
 // The page control (pages from a description, changing by click and by keyboard with OnChanging/OnChange), the
-// month calendar and the date/time picker with its calendar pop-up.
+// month calendar, the date/time picker with its calendar pop-up, and in-place editing of tree nodes and list
+// items.
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/FormReader.h"
 #include "platform/rtl/DateTime.h"
 #include "tests/platform_controls/ControlsTestSupport.h"
+#include "tests/support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -274,6 +277,99 @@ TEST_F(DatePickerTest, EscapeInTheCalendarKeepsTheDate) {
   ASSERT_TRUE(PumpUntil([&] { return !picker_->DroppedDown(); }));
   EXPECT_EQ(picker_->Date(), EncodeDate(2024, 2, 28));
   EXPECT_EQ(changes_, 0);
+}
+
+class InplaceEditTest : public ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    form_.reset(TForm::CreateNew(nullptr));
+    form_->SetBounds(100, 100, 400, 300);
+    tree_ = new TTreeView(form_.get());
+    tree_->SetParent(form_.get());
+    tree_->SetBounds(0, 0, 190, 200);
+    list_ = new TListView(form_.get());
+    list_->SetParent(form_.get());
+    list_->SetBounds(200, 0, 190, 200);
+    list_->SetViewStyle(vsList);
+    other_ = new TKeyBox(form_.get());
+    other_->SetParent(form_.get());
+    other_->SetBounds(0, 220, 50, 30);
+    form_->Show();
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    form_.reset();
+    ControlsTest::TearDown();
+  }
+  TOwned<TForm> form_;
+  TTreeView* tree_ = nullptr;
+  TListView* list_ = nullptr;
+  TKeyBox* other_ = nullptr;
+};
+
+// Enter and focus loss write the typed text, Esc keeps the old one; each way the editor closes.
+TEST_F(InplaceEditTest, EnterAndFocusLossCommitAndEscapeCancels) {
+  TTreeNode* node = tree_->Items()->AddChild(nullptr, "Alt");
+  TListItem* item = list_->Items()->Add();
+  item->SetCaption("Alt");
+  struct TView {
+    const char* name;
+    std::function<bool()> edit;
+    std::function<AnsiString()> text;
+    std::function<TViewTextEdit*()> editor;
+  } views[] = {{"tree", [&] { return node->EditText(); }, [&] { return node->Text(); }, [&] { return tree_->Editor(); }},
+               {"list", [&] { return item->EditCaption(); }, [&] { return item->Caption(); }, [&] { return list_->Editor(); }}};
+  struct TEnd {
+    const char* name;
+    std::function<void()> end;
+    AnsiString expected;
+  } ends[] = {{"Enter", [] { PressKey(VK_RETURN); }, "Neu"},
+              {"Esc", [] { PressKey(VK_ESCAPE); }, "Alt"},
+              {"focus loss", [&] { other_->SetFocus(); Application->ProcessMessages(); }, "Neu"}};
+  for (const TView& v : views) {
+    for (const TEnd& e : ends) {
+      SCOPED_TRACE(std::string(v.name) + " " + e.name);
+      ASSERT_TRUE(v.edit());
+      ASSERT_NE(v.editor(), nullptr);
+      EXPECT_EQ(v.editor()->Text(), v.text());
+      EXPECT_TRUE(v.editor()->Focused());
+      TypeText("Neu");
+      EXPECT_EQ(v.text(), "Alt");  // nothing is written while typing
+      e.end();
+      EXPECT_EQ(v.text(), e.expected);
+      EXPECT_EQ(v.editor(), nullptr);
+      node->SetText("Alt"), item->SetCaption("Alt");
+    }
+  }
+}
+
+TEST_F(InplaceEditTest, ADeletedNodeOrFreedViewClosesTheEditorAndHiddenViewsRefuse) {
+  TTreeNode* parent = tree_->Items()->AddChild(nullptr, "Eltern");
+  TTreeNode* child = tree_->Items()->AddChild(parent, "Kind");
+  ASSERT_TRUE(child->EditText());
+  TypeText("x");
+  parent->Delete();  // the child goes with it
+  EXPECT_EQ(tree_->Editor(), nullptr);
+  other_->SetFocus();  // no write into the freed node (AddressSanitizer watches)
+  Application->ProcessMessages();
+
+  TListItem* item = list_->Items()->Add();
+  ASSERT_TRUE(item->EditCaption());
+  item->Delete();
+  EXPECT_EQ(list_->Editor(), nullptr);
+  ASSERT_TRUE(list_->Items()->Add()->EditCaption());
+  delete list_;  // with its items and the open editor
+  Application->ProcessMessages();
+
+  TTreeNode* node = tree_->Items()->AddChild(nullptr, "Knoten");
+  tree_->SetVisible(false);
+  EXPECT_FALSE(node->EditText());
+  tree_->SetVisible(true);
+  tree_->SetParent(nullptr);
+  EXPECT_FALSE(node->EditText());
+  tree_->SetParent(form_.get());
+  EXPECT_TRUE(node->EditText());
 }
 
 }  // namespace
