@@ -69,6 +69,24 @@ class TTabSheet : public TWinControl {
   Integer imageIndex_ = -1;
 };
 
+// ---- tab placement --------------------------------------------------------------------------------------------
+
+enum TTabPosition { tpTop, tpBottom, tpLeft, tpRight };
+QZ_ENUM_INFO(TTabPosition, "tpTop", "tpBottom", "tpLeft", "tpRight")
+enum TTabStyle { tsTabs, tsButtons, tsFlatButtons };
+QZ_ENUM_INFO(TTabStyle, "tsTabs", "tsButtons", "tsFlatButtons")
+
+// The page and tab controls lay their tabs out as if they stood on top (along the client's width, or its
+// height for tabs at the left or right) and place each rectangle on the side TabPosition names.
+constexpr int kTabButtonGap = 3;  // between tab buttons, and from them to the page
+SIZE TabSpace(TTabPosition position, const TRect& client);
+TRect PlaceTab(const TRect& r, TTabPosition position, const TRect& client);
+// A selected tab of the tabs style stands out of the row on the three sides away from the page.
+TRect RaisedTab(const TRect& r, TTabPosition position);
+// The tab's face and edges: tabs open towards the page (their edges run extend pixels into its frame),
+// buttons raised with the selected one sunken, flat buttons with only the selected one sunken.
+void DrawTabFace(TCanvas* c, const TRect& r, TTabPosition position, TTabStyle style, bool selected, int extend);
+
 // ---- page control -------------------------------------------------------------------------------------------
 
 // Pages with tabs in one row above them, drawn in the classic look. Clicking a tab, Ctrl+Tab (backwards with
@@ -100,6 +118,10 @@ class TPageControl : public TCustomControl {
   TRect TabRect(int tabIndex);
   TImageList* Images() const { return images_; }
   void SetImages(TImageList* images);
+  TTabPosition TabPosition() const { return tabPosition_; }
+  void SetTabPosition(TTabPosition v);
+  TTabStyle Style() const { return style_; }
+  void SetStyle(TTabStyle v);
 
   TNotifyEvent OnChange;
   TTabChangingEvent OnChanging;
@@ -132,12 +154,17 @@ class TPageControl : public TCustomControl {
   // Changes to the tab as the user does (OnChanging, OnChange); false when refused.
   bool ChangeByUser(TTabSheet* page);
   int TabHeight();
+  int TabWidth(TTabSheet* page);
+  // The tab row's depth from the client's edge to the page frame.
+  int StripDepth();
   std::vector<TTabSheet*> VisibleTabs() const;
   void DrawTab(TCanvas* c, TTabSheet* page, TRect r, bool selected);
 
   std::vector<TTabSheet*> pages_;
   TTabSheet* activePage_ = nullptr;
   TImageList* images_ = nullptr;
+  TTabPosition tabPosition_ = tpTop;
+  TTabStyle style_ = tsTabs;
 };
 
 // ---- month calendar colours ------------------------------------------------------------------------------------
@@ -310,6 +337,10 @@ class TTabControl : public TCustomControl {
   void SetTabIndex(int v);
   TRect TabRect(int index);
   int IndexOfTabAt(int x, int y);
+  TTabPosition TabPosition() const { return tabPosition_; }
+  void SetTabPosition(TTabPosition v);
+  TTabStyle Style() const { return style_; }
+  void SetStyle(TTabStyle v);
 
   TNotifyEvent OnChange;
   TTabChangingEvent OnChanging;
@@ -327,8 +358,12 @@ class TTabControl : public TCustomControl {
   void ChangeByUser(int index);
   void TabsChanged(TObject*);
   int TabHeight();
+  // The tabs' depth across their row.
+  int Thickness();
   TOwned<TStringList> tabs_;
   int tabIndex_ = -1;
+  TTabPosition tabPosition_ = tpTop;
+  TTabStyle style_ = tsTabs;
 };
 
 // ---- status bar ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "platform/controls/FormReader.h"
 #include "platform/rtl/DateTime.h"
 #include "tests/platform_controls/ControlsTestSupport.h"
+#include "tests/support/ReferenceImage.h"
 #include "tests/support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,83 @@ TEST_F(PageControlTest, SelectedTabStandsOutOfTheRow) {
   std::uint32_t face = Rgb(ColorToRGB(clBtnFace));
   EXPECT_GT(CountOther(img, Rect(active.left + 4, active.top - 1, active.right - 4, active.top), face), 10);
   EXPECT_EQ(CountOther(img, Rect(other.left + 4, other.top - 1, other.right - 4, other.top), face), 0);
+}
+
+bool Overlap(const TRect& a, const TRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Tabs at the bottom, at the left and as buttons: each tab is found at its centre and changes the page, the
+// page lies beside the tabs, and the picture matches its reference. Probes that a wrong reference fails: the
+// selected tab stands out on the side away from the page, the selected button is sunk (its top edge dark).
+TEST_F(PageControlTest, TabsFollowTabPositionAndStyle) {
+  const std::uint32_t face = Rgb(ColorToRGB(clBtnFace));
+  struct TCase {
+    const char* name;
+    TTabPosition position;
+    TTabStyle style;
+  } cases[] = {{"tabs-bottom", tpBottom, tsTabs}, {"tabs-left", tpLeft, tsTabs}, {"tabs-buttons", tpTop, tsButtons}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pc_->SetTabPosition(c.position);
+    pc_->SetStyle(c.style);
+    for (int tab = 0; tab < 3; ++tab) {
+      ClickTab(tab);
+      EXPECT_EQ(pc_->ActivePageIndex(), tab);
+      const TRect page = pc_->ActivePage()->BoundsRect(), r = pc_->TabRect(tab);
+      EXPECT_FALSE(Overlap(page, r));
+      EXPECT_TRUE(c.position == tpBottom ? r.top >= page.bottom : c.position == tpLeft ? r.right <= page.left : r.bottom <= page.top);
+    }
+    pc_->SetActivePageIndex(1);
+    Application->ProcessMessages();
+    PixelBuffer img = RenderControl(pc_), reference;
+    if (!MatchesReferenceImage(img, (std::string(QZ_TAB_IMAGES "/") + c.name + ".png").c_str(), reference, img.width * img.height / 500))
+      continue;
+    const TRect active = pc_->TabRect(1), other = pc_->TabRect(0);
+    for (const PixelBuffer* p : {&img, &reference}) {
+      if (c.position == tpBottom) {
+        EXPECT_GT(CountOther(*p, Rect(active.left + 4, active.bottom, active.right - 4, active.bottom + 1), face), 10);
+        EXPECT_EQ(CountOther(*p, Rect(other.left + 4, other.bottom, other.right - 4, other.bottom + 1), face), 0);
+      } else if (c.position == tpLeft) {
+        EXPECT_GT(CountOther(*p, Rect(active.left - 1, active.top + 4, active.left, active.bottom - 4), face), 8);
+        EXPECT_EQ(CountOther(*p, Rect(other.left - 1, other.top + 4, other.left, other.bottom - 4), face), 0);
+      } else {
+        const std::uint32_t shadow = Rgb(ColorToRGB(clBtnShadow));
+        EXPECT_EQ(Rgb(*p, (active.left + active.right) / 2, active.top), shadow);
+        EXPECT_NE(Rgb(*p, (other.left + other.right) / 2, other.top), shadow);
+      }
+    }
+  }
+}
+
+// The tab control places its tabs and its client area the same way.
+TEST_F(PageControlTest, TabControlTabsFollowTabPositionAndStyle) {
+  auto* tabs = new TTabControl(form_.get());
+  tabs->SetParent(form_.get());
+  tabs->SetBounds(0, 0, 300, 200);
+  tabs->Tabs()->SetCommaText("Eins,Zwei,Drei");
+  auto* area = new TKeyBox(form_.get());  // fills the client area
+  area->SetParent(tabs);
+  area->SetAlign(alClient);
+  for (TTabPosition position : {tpTop, tpBottom, tpLeft, tpRight}) {
+    for (TTabStyle style : {tsTabs, tsFlatButtons}) {
+      SCOPED_TRACE(std::to_string(position) + " " + std::to_string(style));
+      tabs->SetTabPosition(position);
+      tabs->SetStyle(style);
+      const TRect client = area->BoundsRect();
+      EXPECT_GT(RectWidth(client), 100);
+      for (int i = 0; i < 3; ++i) {
+        const TRect r = tabs->TabRect(i);
+        const TPoint centre = Point((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        EXPECT_EQ(tabs->IndexOfTabAt(centre.x, centre.y), i);
+        EXPECT_FALSE(Overlap(client, r));
+      }
+      const TRect first = tabs->TabRect(0);
+      const bool onSide = position == tpTop ? first.bottom <= client.top : position == tpBottom ? first.top >= client.bottom
+                          : position == tpLeft ? first.right <= client.left : first.left >= client.right;
+      EXPECT_TRUE(onSide);
+    }
+  }
 }
 
 // ---- date/time picker -----------------------------------------------------------------------------------------
