@@ -828,9 +828,9 @@ class TExtStringGrid : public TBaseGrid {
   // Raises EExtGridError "Cannot open file " + name.
   void LoadFromCSV(const AnsiString& fileName);
   void SetCellDirect(int col, int row, const AnsiString& text) { SetRawCells(col, row, text); }
-  // A worksheet of an .xls workbook: the named one (Exception "Excel worksheet <name> not found"), else the
-  // first; its non-empty cells' bounding box fills the grid from (0, 0). A file that cannot be read raises
-  // EExtGridError "Cannot open file " + name and changes nothing.
+  // A worksheet of an .xls or .xlsx workbook: the named one (Exception "Excel worksheet <name> not found"),
+  // else the active one (.xls: the first); its non-empty cells' bounding box fills the grid from (0, 0). A
+  // file that cannot be read raises EExtGridError "Cannot open file " + name and changes nothing.
   void ImportXLS(const AnsiString& fileName) { ImportXLSSheet(fileName, AnsiString()); }
   void ImportXLSSheet(const AnsiString& fileName, const AnsiString& sheetName);
   TFileProgressEvent OnFileProgress;

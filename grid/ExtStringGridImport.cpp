@@ -1,13 +1,15 @@
-// Filling the grid from a delimited text file.
+// Filling the grid from a delimited text file or a worksheet of an .xls or .xlsx workbook.
 #include "grid/ExtStringGrid.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Variants.h"
 
 #include <freexl.h>
+#include <libxml/xmlreader.h>
+#include <zip.h>
 
 #include <cerrno>
-#include <climits>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -110,13 +112,22 @@ AnsiString FieldText(std::string_view s) {
   return out;
 }
 
-// An open workbook, closed on every path.
+// A worksheet's non-empty cells as text, by row and column from 0.
+struct TSheetValue {
+  unsigned int row, col;
+  AnsiString text;
+};
+using TSheetValues = std::vector<TSheetValue>;
+
+[[noreturn]] void CannotOpen(const AnsiString& fileName) { throw EExtGridError("Cannot open file " + fileName); }
+
+// An open .xls workbook, closed on every path.
 class TWorkbook {
  public:
   explicit TWorkbook(const AnsiString& fileName) {
     if (freexl_open(fileName.c_str(), &handle_) != FREEXL_OK) {
       freexl_close(handle_);
-      throw EExtGridError("Cannot open file " + fileName);
+      CannotOpen(fileName);
     }
   }
   ~TWorkbook() { freexl_close(handle_); }
@@ -147,6 +158,8 @@ TDateTime IsoDateTime(std::string_view s) {
   return result;
 }
 
+AnsiString DateText(TDateTime date) { return VarToStr(Variant::FromDateTime(date)); }
+
 // A cell's value as the variant conversion writes it; false for an empty cell.
 bool CellText(const FreeXL_CellValue& cell, AnsiString& text) {
   switch (cell.type) {
@@ -156,19 +169,14 @@ bool CellText(const FreeXL_CellValue& cell, AnsiString& text) {
     case FREEXL_CELL_SST_TEXT: text = Utf8ToAnsi(cell.value.text_value); return !text.empty();
     case FREEXL_CELL_DATE:
     case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME: text = VarToStr(Variant::FromDateTime(IsoDateTime(cell.value.text_value))); return true;
+    case FREEXL_CELL_TIME: text = DateText(IsoDateTime(cell.value.text_value)); return true;
     default: return false;
   }
 }
 
-struct TSheetValue {
-  unsigned int row;
-  unsigned short col;
-  AnsiString text;
-};
-
-// The sheet's non-empty values; raises the import's errors.
-std::vector<TSheetValue> ReadSheet(const AnsiString& fileName, const AnsiString& sheetName) {
+// The named sheet of an .xls workbook, else the first (the library gives no access to the active one).
+// It raises the import's errors; ReadXlsSheetApart runs it in a child process.
+TSheetValues ReadXlsSheet(const AnsiString& fileName, const AnsiString& sheetName) {
   TWorkbook book(fileName);
   unsigned int sheets = 0;
   freexl_get_info(book.Handle(), FREEXL_BIFF_SHEET_COUNT, &sheets);
@@ -186,22 +194,22 @@ std::vector<TSheetValue> ReadSheet(const AnsiString& fileName, const AnsiString&
   unsigned short cols = 0;
   if (freexl_select_active_worksheet(book.Handle(), sheet) != FREEXL_OK ||
       freexl_worksheet_dimensions(book.Handle(), &rows, &cols) != FREEXL_OK)
-    throw EExtGridError("Cannot open file " + fileName);
-  std::vector<TSheetValue> values;
+    CannotOpen(fileName);
+  TSheetValues values;
   values.reserve(std::min<std::size_t>(std::size_t{rows} * cols, 1u << 20));  // dense sheets grow no further
   for (unsigned int r = 0; r < rows; ++r) {
     for (unsigned short c = 0; c < cols; ++c) {
       FreeXL_CellValue cell{};
       AnsiString text;
-      if (freexl_get_cell_value(book.Handle(), r, c, &cell) != FREEXL_OK || !CellText(cell, text)) continue;
-      values.push_back({r, c, std::move(text)});
+      if (freexl_get_cell_value(book.Handle(), r, c, &cell) == FREEXL_OK && CellText(cell, text))
+        values.push_back({r, c, std::move(text)});
     }
   }
   return values;
 }
 
 // What the reading child hands back: a status byte ('V' values, 'S' no such sheet, 'F' unreadable file), then
-// per value its row (4 bytes), column (2), text length (4) and text.
+// per value its row (4 bytes), column (4), text length (4) and text.
 template <typename T>
 void Put(std::string& out, T value) {
   out.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -210,7 +218,7 @@ void Put(std::string& out, T value) {
 std::string EncodeSheet(const AnsiString& fileName, const AnsiString& sheetName) {
   std::string out;
   try {
-    const std::vector<TSheetValue> values = ReadSheet(fileName, sheetName);
+    const TSheetValues values = ReadXlsSheet(fileName, sheetName);
     out = "V";
     for (const TSheetValue& v : values) {
       Put(out, v.row);
@@ -235,16 +243,15 @@ bool Take(std::string_view& in, T& value) {
 }
 
 // The values of EncodeSheet's bytes; raises the import's errors for a refusal or for bytes cut short.
-std::vector<TSheetValue> DecodeSheet(std::string_view in, const AnsiString& fileName, const AnsiString& sheetName) {
+TSheetValues DecodeSheet(std::string_view in, const AnsiString& fileName, const AnsiString& sheetName) {
   if (!in.empty() && in[0] == 'S') throw Exception("Excel worksheet " + sheetName + " not found");
-  if (in.empty() || in[0] != 'V') throw EExtGridError("Cannot open file " + fileName);
+  if (in.empty() || in[0] != 'V') CannotOpen(fileName);
   in.remove_prefix(1);
-  std::vector<TSheetValue> values;
+  TSheetValues values;
   while (!in.empty()) {
     TSheetValue v{};
     std::uint32_t length = 0;
-    if (!Take(in, v.row) || !Take(in, v.col) || !Take(in, length) || in.size() < length)
-      throw EExtGridError("Cannot open file " + fileName);
+    if (!Take(in, v.row) || !Take(in, v.col) || !Take(in, length) || in.size() < length) CannotOpen(fileName);
     v.text.assign(in.substr(0, length));
     in.remove_prefix(length);
     values.push_back(std::move(v));
@@ -275,9 +282,9 @@ std::string ReadAll(int fd) {
 
 // The workbook library can crash on a damaged file, so the sheet is read in a child process: a crash there
 // ends only the child, and the import reports the file as unreadable.
-std::vector<TSheetValue> ReadSheetApart(const AnsiString& fileName, const AnsiString& sheetName) {
+TSheetValues ReadXlsSheetApart(const AnsiString& fileName, const AnsiString& sheetName) {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) throw EExtGridError("Cannot open file " + fileName);
+  if (pipe2(fds, O_CLOEXEC) != 0) CannotOpen(fileName);
   const pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
@@ -288,15 +295,374 @@ std::vector<TSheetValue> ReadSheetApart(const AnsiString& fileName, const AnsiSt
   close(fds[1]);
   if (child < 0) {
     close(fds[0]);
-    throw EExtGridError("Cannot open file " + fileName);
+    CannotOpen(fileName);
   }
   const std::string bytes = ReadAll(fds[0]);
   close(fds[0]);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw EExtGridError("Cannot open file " + fileName);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) CannotOpen(fileName);
   return DecodeSheet(bytes, fileName, sheetName);
+}
+
+// ---- .xlsx: a zip package of XML parts ----
+
+constexpr zip_uint64_t kMaxPartSize = zip_uint64_t{128} << 20;  // a part inflating further is refused
+constexpr unsigned int kMaxRows = 1048576, kMaxCols = 16384;   // the format's own sheet size
+// A used range of more cells is refused: a few far-apart values would make a grid too large to hold or walk.
+constexpr std::uint64_t kMaxCells = std::uint64_t{65536} * 256;
+
+// One part of the package, read as XML while it inflates. Every fault (a missing part, a damaged entry, one
+// that says or turns out to be larger than kMaxPartSize, broken XML, a document type declaration) raises
+// "Cannot open file".
+class TXmlPart {
+ public:
+  TXmlPart(zip_t* zip, const std::string& name, const AnsiString& fileName) : fileName_(fileName) {
+    const zip_int64_t index = zip_name_locate(zip, name.c_str(), ZIP_FL_NOCASE);
+    zip_stat_t stat;
+    if (index < 0 || zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+        ((stat.valid & ZIP_STAT_SIZE) && stat.size > kMaxPartSize) ||
+        !(file_ = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0)))
+      CannotOpen(fileName);
+    reader_ = xmlReaderForIO(&TXmlPart::Inflate, nullptr, this, nullptr, nullptr,
+                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!reader_) {
+      zip_fclose(file_);
+      CannotOpen(fileName);
+    }
+    xmlTextReaderSetStructuredErrorHandler(reader_, [](void*, xmlErrorPtr) {}, nullptr);  // faults raise instead
+  }
+  ~TXmlPart() {
+    xmlFreeTextReader(reader_);
+    zip_fclose(file_);
+  }
+  TXmlPart(const TXmlPart&) = delete;
+  TXmlPart& operator=(const TXmlPart&) = delete;
+
+  // The next node; false at the end of the part.
+  bool Read() {
+    const int result = xmlTextReaderRead(reader_);
+    if (result < 0 || xmlTextReaderNodeType(reader_) == XML_READER_TYPE_DOCUMENT_TYPE) CannotOpen(fileName_);
+    return result == 1;
+  }
+  bool IsStart(std::string_view name) const { return Type() == XML_READER_TYPE_ELEMENT && Name() == name; }
+  bool IsEnd(std::string_view name) const {
+    return Name() == name && (Type() == XML_READER_TYPE_END_ELEMENT || (Type() == XML_READER_TYPE_ELEMENT && IsEmpty()));
+  }
+  // An attribute by its local name ("" when absent).
+  std::string Attribute(std::string_view name) {
+    std::string value;
+    for (int more = xmlTextReaderMoveToFirstAttribute(reader_); more == 1; more = xmlTextReaderMoveToNextAttribute(reader_))
+      if (Name() == name) value = Chars(xmlTextReaderConstValue(reader_));
+    xmlTextReaderMoveToElement(reader_);
+    return value;
+  }
+  // The text of the current element, read through its end; with skip, text inside elements of that name
+  // is left out.
+  std::string Text(std::string_view skip = {}) {
+    std::string text;
+    if (IsEmpty()) return text;
+    const int depth = xmlTextReaderDepth(reader_);
+    bool more = Read();
+    while (more && xmlTextReaderDepth(reader_) > depth) {
+      const int type = Type();
+      if (type == XML_READER_TYPE_ELEMENT && Name() == skip && !IsEmpty()) {
+        more = SkipElement();
+        continue;
+      }
+      if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA || type == XML_READER_TYPE_WHITESPACE ||
+          type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE)
+        text += Chars(xmlTextReaderConstValue(reader_));
+      more = Read();
+    }
+    return text;
+  }
+
+ private:
+  static const char* Chars(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
+  static int Inflate(void* context, char* buffer, int length) {
+    auto* part = static_cast<TXmlPart*>(context);
+    const zip_int64_t n = zip_fread(part->file_, buffer, static_cast<zip_uint64_t>(length));
+    if (n < 0 || (part->inflated_ += static_cast<zip_uint64_t>(n)) > kMaxPartSize) return -1;
+    return static_cast<int>(n);
+  }
+  bool SkipElement() {
+    const int result = xmlTextReaderNext(reader_);
+    if (result < 0) CannotOpen(fileName_);
+    return result == 1;
+  }
+  int Type() const { return xmlTextReaderNodeType(reader_); }
+  bool IsEmpty() const { return xmlTextReaderIsEmptyElement(reader_) == 1; }
+  std::string_view Name() const { return Chars(xmlTextReaderConstLocalName(reader_)); }
+
+  AnsiString fileName_;
+  zip_file_t* file_ = nullptr;
+  xmlTextReaderPtr reader_ = nullptr;
+  zip_uint64_t inflated_ = 0;
+};
+
+// The part a relationship's target names, from the part that holds the relationship.
+std::string ResolvePart(std::string_view source, std::string_view target) {
+  std::string path = target.starts_with('/') ? std::string() : std::string(source.substr(0, source.rfind('/') + 1));
+  std::vector<std::string> segments;
+  path += target;
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string segment = path.substr(start, end - start);
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(segment);
+    }
+    start = end + 1;
+  }
+  std::string part;
+  for (const std::string& segment : segments) part += (part.empty() ? "" : "/") + segment;
+  return part;
+}
+
+bool ReadNumber(std::string_view text, double& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+bool ReadIndex(std::string_view text, unsigned int& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// Built-in number formats 14..22, 27..36, 45..47 and 50..58 show dates or times; an own format does when
+// it has a date or time letter outside quotes, brackets and escapes.
+bool IsDateFormat(unsigned int id, std::string_view code) {
+  if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58)) return true;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (c == '"' || c == '[') {
+      i = code.find(c == '"' ? '"' : ']', i + 1);
+      if (i == std::string_view::npos) return false;
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+    } else if (std::strchr("dmyhsDMYHS", c)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A cell reference such as "B12": column and row from 0.
+bool ReadCellRef(std::string_view ref, unsigned int& row, unsigned int& col) {
+  std::size_t letters = 0;
+  col = 0;
+  while (letters < ref.size() && ref[letters] >= 'A' && ref[letters] <= 'Z' && letters < 3)
+    col = col * 26 + static_cast<unsigned int>(ref[letters++] - 'A' + 1);
+  if (letters == 0 || col > kMaxCols || !ReadIndex(ref.substr(letters), row) || row == 0 || row > kMaxRows) return false;
+  --col, --row;
+  return true;
+}
+
+// An .xlsx workbook: its sheets, the active one, the shared strings and the cell formats that show dates.
+class TXlsxBook {
+ public:
+  explicit TXlsxBook(const AnsiString& fileName) : fileName_(fileName) {
+    int error = 0;
+    zip_ = zip_open(fileName.c_str(), ZIP_RDONLY, &error);
+    if (!zip_) CannotOpen(fileName);
+    try {
+      ReadWorkbook();
+    } catch (...) {
+      zip_discard(zip_);
+      throw;
+    }
+  }
+  ~TXlsxBook() { zip_discard(zip_); }
+  TXlsxBook(const TXlsxBook&) = delete;
+  TXlsxBook& operator=(const TXlsxBook&) = delete;
+
+  // The named sheet ("Excel worksheet <name> not found"), else the active one.
+  TSheetValues Sheet(const AnsiString& sheetName) {
+    std::size_t sheet = std::min<std::size_t>(activeTab_, sheets_.size() - 1);
+    if (!sheetName.empty()) {
+      const auto named = std::find_if(sheets_.begin(), sheets_.end(), [&](const TSheet& s) { return s.name == sheetName; });
+      if (named == sheets_.end()) throw Exception("Excel worksheet " + sheetName + " not found");
+      sheet = static_cast<std::size_t>(named - sheets_.begin());
+    }
+    if (sheets_[sheet].part.empty()) CannotOpen(fileName_);
+    ReadStyles();
+    ReadSharedStrings();
+    return ReadSheet(sheets_[sheet].part);
+  }
+
+ private:
+  struct TSheet {
+    AnsiString name;
+    std::string part;
+  };
+  struct TRelationship {
+    std::string id, type, part;
+  };
+
+  // The relationships of a part, their targets resolved.
+  std::vector<TRelationship> Relationships(const std::string& source) {
+    const std::size_t slash = source.rfind('/') + 1;
+    const std::string name = source.substr(0, slash) + "_rels/" + source.substr(slash) + ".rels";
+    std::vector<TRelationship> relationships;
+    if (zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE) < 0) return relationships;
+    TXmlPart xml(zip_, name, fileName_);
+    while (xml.Read())
+      if (xml.IsStart("Relationship") && xml.Attribute("TargetMode") != "External")
+        relationships.push_back({xml.Attribute("Id"), xml.Attribute("Type"), ResolvePart(source, xml.Attribute("Target"))});
+    return relationships;
+  }
+  // The part a relationship of the given type (the last segment of its type URI) leads to; "" when none.
+  static std::string Related(const std::vector<TRelationship>& relationships, std::string_view type) {
+    for (const TRelationship& r : relationships)
+      if (r.type.ends_with(type) && r.type.size() > type.size() && r.type[r.type.size() - type.size() - 1] == '/') return r.part;
+    return std::string();
+  }
+
+  void ReadWorkbook() {
+    const std::string workbook = Related(Relationships(std::string()), "officeDocument");
+    if (workbook.empty()) CannotOpen(fileName_);
+    const std::vector<TRelationship> relationships = Relationships(workbook);
+    TXmlPart xml(zip_, workbook, fileName_);
+    bool views = false;
+    while (xml.Read()) {
+      if (xml.IsStart("workbookPr")) {
+        const std::string date1904 = xml.Attribute("date1904");
+        date1904_ = date1904 == "1" || date1904 == "true";
+      } else if (xml.IsStart("workbookView") && !views) {
+        views = true;
+        ReadIndex(xml.Attribute("activeTab"), activeTab_);
+      } else if (xml.IsStart("sheet")) {
+        const std::string id = xml.Attribute("id");
+        const auto r = std::find_if(relationships.begin(), relationships.end(), [&](const TRelationship& x) { return x.id == id; });
+        sheets_.push_back({Utf8ToAnsi(xml.Attribute("name")), r == relationships.end() ? std::string() : r->part});
+      }
+    }
+    if (sheets_.empty()) CannotOpen(fileName_);
+    sharedStringsPart_ = Related(relationships, "sharedStrings");
+    stylesPart_ = Related(relationships, "styles");
+  }
+
+  void ReadSharedStrings() {
+    if (sharedStringsPart_.empty()) return;
+    TXmlPart xml(zip_, sharedStringsPart_, fileName_);
+    while (xml.Read())
+      if (xml.IsStart("si")) sharedStrings_.push_back(xml.Text("rPh"));  // phonetic runs are no part of the text
+  }
+
+  void ReadStyles() {
+    if (stylesPart_.empty()) return;
+    std::vector<std::pair<unsigned int, std::string>> formats;
+    TXmlPart xml(zip_, stylesPart_, fileName_);
+    bool cellFormats = false;
+    while (xml.Read()) {
+      if (xml.IsStart("numFmt")) {
+        unsigned int id = 0;
+        if (ReadIndex(xml.Attribute("numFmtId"), id)) formats.emplace_back(id, xml.Attribute("formatCode"));
+      } else if (xml.IsStart("cellXfs")) {
+        cellFormats = true;
+      } else if (xml.IsEnd("cellXfs")) {
+        cellFormats = false;
+      } else if (cellFormats && xml.IsStart("xf")) {
+        unsigned int id = 0;
+        ReadIndex(xml.Attribute("numFmtId"), id);
+        const auto own = std::find_if(formats.begin(), formats.end(), [&](const auto& f) { return f.first == id; });
+        dateFormats_.push_back(IsDateFormat(id, own == formats.end() ? std::string_view() : own->second));
+      }
+    }
+  }
+
+  TSheetValues ReadSheet(const std::string& part) {
+    TSheetValues values;
+    TXmlPart xml(zip_, part, fileName_);
+    unsigned int row = 0, col = 0;
+    bool firstRow = true, firstCell = true;
+    while (xml.Read()) {
+      if (xml.IsStart("row")) {
+        const std::string r = xml.Attribute("r");
+        if (r.empty()) {
+          row = firstRow ? 0 : row + 1;
+        } else if (ReadIndex(r, row) && row >= 1 && row <= kMaxRows) {
+          --row;
+        } else {
+          CannotOpen(fileName_);
+        }
+        firstRow = false, firstCell = true;
+      } else if (xml.IsStart("c")) {
+        const std::string ref = xml.Attribute("r");
+        unsigned int refRow = row;
+        if (ref.empty()) col = firstCell ? 0 : col + 1;
+        else if (!ReadCellRef(ref, refRow, col)) CannotOpen(fileName_);
+        if (col >= kMaxCols) CannotOpen(fileName_);
+        firstCell = false;
+        AnsiString text;
+        if (ReadCell(xml, text)) values.push_back({refRow, col, std::move(text)});
+      }
+    }
+    return values;
+  }
+
+  // The value of the cell element the reader stands on, read through its end; false when it is empty or an
+  // error value.
+  bool ReadCell(TXmlPart& xml, AnsiString& text) {
+    const std::string type = xml.Attribute("t"), style = xml.Attribute("s");
+    std::string value;
+    bool hasValue = false;
+    while (!xml.IsEnd("c") && xml.Read()) {
+      if (xml.IsStart("v")) {
+        value = xml.Text();
+        hasValue = true;
+      } else if (xml.IsStart("is")) {
+        value = xml.Text("rPh");
+        hasValue = true;
+      }
+    }
+    if (!hasValue || type == "e") return false;
+    if (type == "s") {
+      unsigned int index = 0;
+      if (!ReadIndex(value, index) || index >= sharedStrings_.size()) CannotOpen(fileName_);
+      text = Utf8ToAnsi(sharedStrings_[index]);
+    } else if (type == "inlineStr" || type == "str") {
+      text = Utf8ToAnsi(value);
+    } else if (type == "b") {
+      text = VarToStr(Variant(value == "1"));
+    } else if (type == "d") {
+      TDateTime date = 0;
+      try {
+        date = IsoDateTime(value);
+      } catch (const EConvertError&) {
+        CannotOpen(fileName_);
+      }
+      text = DateText(date);
+    } else {
+      double number = 0;
+      if (!ReadNumber(value, number)) CannotOpen(fileName_);
+      unsigned int format = 0;
+      const bool date = ReadIndex(style, format) && format < dateFormats_.size() && dateFormats_[format];
+      text = date ? DateText(number + (date1904_ ? 1462 : 0)) : VarToStr(Variant(number));
+    }
+    return !text.empty();
+  }
+
+  AnsiString fileName_;
+  zip_t* zip_ = nullptr;
+  std::vector<TSheet> sheets_;
+  unsigned int activeTab_ = 0;
+  bool date1904_ = false;
+  std::string sharedStringsPart_, stylesPart_;
+  std::vector<std::string> sharedStrings_;
+  std::vector<bool> dateFormats_;  // by cell format index
+};
+
+// An .xls workbook is a compound file; anything else is read as an .xlsx package.
+bool IsCompoundFile(const AnsiString& fileName) {
+  static constexpr char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+  char head[8] = {};
+  std::ifstream(fileName.c_str(), std::ios::binary).read(head, sizeof head);
+  return std::equal(head, head + sizeof head, kSignature);
 }
 
 }  // namespace
@@ -308,16 +674,17 @@ void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString
     TCursor cursor;
     ~TRestore() { Screen->SetCursor(cursor); }
   } restore{cursor};
-  std::vector<TSheetValue> values = ReadSheetApart(fileName, sheetName);
-  unsigned int top = UINT_MAX, bottom = 0;
-  unsigned short left = USHRT_MAX, right = 0;
+  const TSheetValues values =
+      IsCompoundFile(fileName) ? ReadXlsSheetApart(fileName, sheetName) : TXlsxBook(fileName).Sheet(sheetName);
+  unsigned int top = kMaxRows, bottom = 0, left = kMaxCols, right = 0;
   for (const TSheetValue& v : values) {
     top = std::min(top, v.row), bottom = std::max(bottom, v.row);
     left = std::min(left, v.col), right = std::max(right, v.col);
   }
   if (values.empty()) top = bottom = left = right = 0;
+  if (std::uint64_t{bottom - top + 1} * (right - left + 1) > kMaxCells) CannotOpen(fileName);
   const int fixedCols = FixedCols(), fixedRows = FixedRows();
-  SetColCount(right - left + 1);
+  SetColCount(static_cast<int>(right - left + 1));
   SetRowCount(static_cast<int>(bottom - top + 1));
   if (fixedCols < ColCount()) SetFixedCols(fixedCols);
   if (fixedRows < RowCount()) SetFixedRows(fixedRows);
@@ -326,7 +693,7 @@ void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString
     TExtStringGrid* grid;
     ~TEndUpdate() { grid->SetUpdateState(false); }
   } endUpdate{this};
-  for (const TSheetValue& v : values) SetCellDirect(v.col - left, static_cast<int>(v.row - top), v.text);
+  for (const TSheetValue& v : values) SetCellDirect(static_cast<int>(v.col - left), static_cast<int>(v.row - top), v.text);
   if (OnCellsChanged) OnCellsChanged(this, TRect{0, 0, ColCount(), RowCount()});
 }
 

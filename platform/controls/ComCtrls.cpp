@@ -17,7 +17,53 @@ constexpr int kFrame = 4;        // page frame to page
 
 TRect Inflated(const TRect& r, int dx, int dy) { return Rect(r.left - dx, r.top - dy, r.right + dx, r.bottom + dy); }
 
+bool Across(TTabPosition position) { return position == tpLeft || position == tpRight; }
+
 }  // namespace
+
+// ---- tab placement ----------------------------------------------------------------------------------------------
+
+SIZE TabSpace(TTabPosition position, const TRect& client) {
+  const LONG w = RectWidth(client), h = RectHeight(client);
+  return Across(position) ? SIZE{h, w} : SIZE{w, h};
+}
+
+TRect PlaceTab(const TRect& r, TTabPosition position, const TRect& client) {
+  const int w = RectWidth(client), h = RectHeight(client);
+  switch (position) {
+    case tpBottom: return Rect(r.left, h - r.bottom, r.right, h - r.top);
+    case tpLeft: return Rect(r.top, r.left, r.bottom, r.right);
+    case tpRight: return Rect(w - r.bottom, r.left, w - r.top, r.right);
+    default: return r;
+  }
+}
+
+TRect RaisedTab(const TRect& r, TTabPosition position) {
+  switch (position) {
+    case tpBottom: return Rect(r.left - kTabRise, r.top - 1, r.right + kTabRise, r.bottom + kTabRise);
+    case tpLeft: return Rect(r.left - kTabRise, r.top - kTabRise, r.right + 1, r.bottom + kTabRise);
+    case tpRight: return Rect(r.left - 1, r.top - kTabRise, r.right + kTabRise, r.bottom + kTabRise);
+    default: return Rect(r.left - kTabRise, r.top - kTabRise, r.right + kTabRise, r.bottom + 1);
+  }
+}
+
+void DrawTabFace(TCanvas* c, const TRect& r, TTabPosition position, TTabStyle style, bool selected, int extend) {
+  c->Brush()->SetStyle(bsSolid);
+  c->FillRect(r);
+  TRect edge = r;
+  if (style != tsTabs) {
+    if (selected || style == tsButtons) DrawEdge(c->Handle(), &edge, selected ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    return;
+  }
+  UINT sides = BF_LEFT | BF_TOP | BF_RIGHT;
+  switch (position) {
+    case tpBottom: edge.top -= extend, sides = BF_LEFT | BF_BOTTOM | BF_RIGHT; break;
+    case tpLeft: edge.right += extend, sides = BF_LEFT | BF_TOP | BF_BOTTOM; break;
+    case tpRight: edge.left -= extend, sides = BF_RIGHT | BF_TOP | BF_BOTTOM; break;
+    default: edge.bottom += extend;
+  }
+  DrawEdge(c->Handle(), &edge, EDGE_RAISED, sides);
+}
 
 void RegisterComControls() {
   RegisterClasses({TPageControl::StaticClass(), TTabSheet::StaticClass(), TMonthCalendar::StaticClass(),
@@ -241,31 +287,60 @@ int TPageControl::TabHeight() {
   return Canvas()->TextHeight("Wg") + 6;
 }
 
+int TPageControl::TabWidth(TTabSheet* page) {
+  Canvas()->Font()->Assign(Font());
+  int w = Canvas()->TextWidth(page->Caption()) + 2 * kTabPadding;
+  if (images_ && page->ImageIndex() >= 0) w += images_->Width() + 3;
+  return w;
+}
+
+int TPageControl::StripDepth() {
+  int thickness = TabHeight();
+  if (Across(tabPosition_)) {
+    thickness = 0;
+    for (TTabSheet* page : VisibleTabs()) thickness = std::max(thickness, TabWidth(page));
+  }
+  return kTabRise + thickness;
+}
+
 TRect TPageControl::TabRect(int tabIndex) {
   auto tabs = VisibleTabs();
   if (tabIndex < 0 || tabIndex >= static_cast<int>(tabs.size())) return Rect(0, 0, 0, 0);
-  Canvas()->Font()->Assign(Font());
-  int h = TabHeight(), x = kTabRise;
+  const int h = TabHeight(), depth = StripDepth(), gap = style_ == tsTabs ? 0 : kTabButtonGap;
+  int x = kTabRise;
   for (int i = 0;; ++i) {
-    int w = Canvas()->TextWidth(tabs[static_cast<std::size_t>(i)]->Caption()) + 2 * kTabPadding;
-    if (images_ && tabs[static_cast<std::size_t>(i)]->ImageIndex() >= 0) w += images_->Width() + 3;
-    if (i == tabIndex) return Rect(x, kTabRise, x + w, kTabRise + h);
-    x += w;
+    const int w = Across(tabPosition_) ? h : TabWidth(tabs[static_cast<std::size_t>(i)]);
+    if (i == tabIndex) return PlaceTab(Rect(x, kTabRise, x + w, depth), tabPosition_, ClientRect());
+    x += w + gap;
   }
 }
 
 int TPageControl::IndexOfTabAt(int x, int y) {
   int n = static_cast<int>(VisibleTabs().size());
   int active = TabIndex();
-  if (active >= 0 && PtInRect(Inflated(TabRect(active), kTabRise, 0), Point(x, y + kTabRise))) return active;
+  if (active >= 0 && style_ == tsTabs && PtInRect(RaisedTab(TabRect(active), tabPosition_), Point(x, y))) return active;
   for (int i = 0; i < n; ++i)
     if (PtInRect(TabRect(i), Point(x, y))) return i;
   return -1;
 }
 
 void TPageControl::AdjustClientRect(TRect& rect) {
-  int top = kTabRise + TabHeight();
-  rect = Rect(rect.left + kFrame, top + kFrame, rect.right - kFrame, rect.bottom - kFrame);
+  const SIZE space = TabSpace(tabPosition_, rect);
+  const int depth = StripDepth(), inset = style_ == tsTabs ? kFrame : 0, gap = style_ == tsTabs ? 0 : kTabButtonGap;
+  const TRect r = PlaceTab(Rect(inset, depth + gap + inset, space.cx - inset, space.cy - inset), tabPosition_, rect);
+  rect = Rect(rect.left + r.left, rect.top + r.top, rect.left + r.right, rect.top + r.bottom);
+}
+
+void TPageControl::SetTabPosition(TTabPosition v) {
+  tabPosition_ = v;
+  Realign();
+  Invalidate();
+}
+
+void TPageControl::SetStyle(TTabStyle v) {
+  style_ = v;
+  Realign();
+  Invalidate();
 }
 
 void TPageControl::AlignControls(TControl* control, TRect& rect) {
@@ -278,9 +353,7 @@ void TPageControl::AlignControls(TControl* control, TRect& rect) {
 void TPageControl::DrawTab(TCanvas* c, TTabSheet* page, TRect r, bool selected) {
   HDC dc = c->Handle();
   c->Brush()->SetColor(Color());
-  c->FillRect(r);
-  TRect edge = Rect(r.left, r.top, r.right, r.bottom + 2);
-  DrawEdge(dc, &edge, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
+  DrawTabFace(c, r, tabPosition_, style_, selected, 2);
   TRect text = Rect(r.left + kTabPadding, r.top, r.right - kTabPadding, r.bottom);
   if (images_ && page->ImageIndex() >= 0) {
     images_->Draw(c, text.left, r.top + (RectHeight(r) - images_->Height()) / 2, page->ImageIndex(), page->Enabled());
@@ -299,22 +372,23 @@ void TPageControl::DrawTab(TCanvas* c, TTabSheet* page, TRect r, bool selected) 
 
 void TPageControl::Paint() {
   TCanvas* c = Canvas();
-  TRect all = ClientRect();
-  int top = kTabRise + TabHeight();
+  const TRect all = ClientRect();
+  const SIZE space = TabSpace(tabPosition_, all);
+  const TRect frame = PlaceTab(Rect(0, StripDepth(), space.cx, space.cy), tabPosition_, all);
+  c->Brush()->SetStyle(bsSolid);
   c->Brush()->SetColor(Parent() ? Parent()->Color() : Color());
-  c->FillRect(Rect(all.left, all.top, all.right, top));
-  TRect frame = Rect(all.left, top, all.right, all.bottom);
+  c->FillRect(all);
   c->Brush()->SetColor(Color());
   c->FillRect(frame);
-  DrawEdge(c->Handle(), &frame, EDGE_RAISED, BF_RECT);
+  TRect edge = frame;
+  if (style_ == tsTabs) DrawEdge(c->Handle(), &edge, EDGE_RAISED, BF_RECT);
   auto tabs = VisibleTabs();
   int active = TabIndex();
   for (int i = 0; i < static_cast<int>(tabs.size()); ++i)
     if (i != active) DrawTab(c, tabs[static_cast<std::size_t>(i)], TabRect(i), false);
   if (active >= 0) {
-    TRect r = TabRect(active);
-    r = Rect(r.left - kTabRise, r.top - kTabRise, r.right + kTabRise, r.bottom + 1);
-    DrawTab(c, tabs[static_cast<std::size_t>(active)], r, true);
+    const TRect r = TabRect(active);
+    DrawTab(c, tabs[static_cast<std::size_t>(active)], style_ == tsTabs ? RaisedTab(r, tabPosition_) : r, true);
   }
 }
 
@@ -396,7 +470,9 @@ void TPageControl::Publish(TPublisher<TPageControl>& p) {
   PublishKeyEvents(p);
   p.Object("ActivePage", &TPageControl::ActivePage, &TPageControl::SetActivePage);
   p.Object("Images", &TPageControl::Images, &TPageControl::SetImages);
+  p.Enum("Style", &TPageControl::Style, &TPageControl::SetStyle).Default(tsTabs);
   p.Integer("TabIndex", &TPageControl::TabIndex, &TPageControl::SetTabIndex).Stored(false);
+  p.Enum("TabPosition", &TPageControl::TabPosition, &TPageControl::SetTabPosition).Default(tpTop);
   p.Integer("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).Stored(false);
   p.Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Default(true);
   p.Event("OnChange", &TPageControl::OnChange);

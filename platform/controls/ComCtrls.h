@@ -4,9 +4,11 @@
 #include "platform/controls/Controls.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/ImgList.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/classes/Collections.h"
 #include "platform/classes/StringLists.h"
 
+#include <functional>
 #include <vector>
 
 namespace qz {
@@ -67,6 +69,24 @@ class TTabSheet : public TWinControl {
   Integer imageIndex_ = -1;
 };
 
+// ---- tab placement --------------------------------------------------------------------------------------------
+
+enum TTabPosition { tpTop, tpBottom, tpLeft, tpRight };
+QZ_ENUM_INFO(TTabPosition, "tpTop", "tpBottom", "tpLeft", "tpRight")
+enum TTabStyle { tsTabs, tsButtons, tsFlatButtons };
+QZ_ENUM_INFO(TTabStyle, "tsTabs", "tsButtons", "tsFlatButtons")
+
+// The page and tab controls lay their tabs out as if they stood on top (along the client's width, or its
+// height for tabs at the left or right) and place each rectangle on the side TabPosition names.
+constexpr int kTabButtonGap = 3;  // between tab buttons, and from them to the page
+SIZE TabSpace(TTabPosition position, const TRect& client);
+TRect PlaceTab(const TRect& r, TTabPosition position, const TRect& client);
+// A selected tab of the tabs style stands out of the row on the three sides away from the page.
+TRect RaisedTab(const TRect& r, TTabPosition position);
+// The tab's face and edges: tabs open towards the page (their edges run extend pixels into its frame),
+// buttons raised with the selected one sunken, flat buttons with only the selected one sunken.
+void DrawTabFace(TCanvas* c, const TRect& r, TTabPosition position, TTabStyle style, bool selected, int extend);
+
 // ---- page control -------------------------------------------------------------------------------------------
 
 // Pages with tabs in one row above them, drawn in the classic look. Clicking a tab, Ctrl+Tab (backwards with
@@ -98,6 +118,10 @@ class TPageControl : public TCustomControl {
   TRect TabRect(int tabIndex);
   TImageList* Images() const { return images_; }
   void SetImages(TImageList* images);
+  TTabPosition TabPosition() const { return tabPosition_; }
+  void SetTabPosition(TTabPosition v);
+  TTabStyle Style() const { return style_; }
+  void SetStyle(TTabStyle v);
 
   TNotifyEvent OnChange;
   TTabChangingEvent OnChanging;
@@ -130,12 +154,17 @@ class TPageControl : public TCustomControl {
   // Changes to the tab as the user does (OnChanging, OnChange); false when refused.
   bool ChangeByUser(TTabSheet* page);
   int TabHeight();
+  int TabWidth(TTabSheet* page);
+  // The tab row's depth from the client's edge to the page frame.
+  int StripDepth();
   std::vector<TTabSheet*> VisibleTabs() const;
   void DrawTab(TCanvas* c, TTabSheet* page, TRect r, bool selected);
 
   std::vector<TTabSheet*> pages_;
   TTabSheet* activePage_ = nullptr;
   TImageList* images_ = nullptr;
+  TTabPosition tabPosition_ = tpTop;
+  TTabStyle style_ = tsTabs;
 };
 
 // ---- month calendar colours ------------------------------------------------------------------------------------
@@ -308,6 +337,10 @@ class TTabControl : public TCustomControl {
   void SetTabIndex(int v);
   TRect TabRect(int index);
   int IndexOfTabAt(int x, int y);
+  TTabPosition TabPosition() const { return tabPosition_; }
+  void SetTabPosition(TTabPosition v);
+  TTabStyle Style() const { return style_; }
+  void SetStyle(TTabStyle v);
 
   TNotifyEvent OnChange;
   TTabChangingEvent OnChanging;
@@ -325,8 +358,12 @@ class TTabControl : public TCustomControl {
   void ChangeByUser(int index);
   void TabsChanged(TObject*);
   int TabHeight();
+  // The tabs' depth across their row.
+  int Thickness();
   TOwned<TStringList> tabs_;
   int tabIndex_ = -1;
+  TTabPosition tabPosition_ = tpTop;
+  TTabStyle style_ = tsTabs;
 };
 
 // ---- status bar ---------------------------------------------------------------------------------------------
@@ -554,8 +591,9 @@ class TTreeNode : public TPersistent {
   void SetExpanded(bool v);
   // Frees the node with its children.
   void Delete();
-  // In-place editing of the text is not offered: false.
-  bool EditText() { return false; }
+  // Edits the text in place (Enter or focus loss writes it, Esc drops it); false when the view is hidden or
+  // has no parent.
+  bool EditText();
 
  private:
   friend class TTreeNodes;
@@ -602,6 +640,27 @@ class TTreeNodes : public TPersistent {
   int updateCount_ = 0;
 };
 
+// The edit box over a node's or an item's text while it is edited: Enter and focus loss hand the text to the
+// commit, Esc drops it; either way the box hides (its view frees it). Cancel closes it without writing.
+class TViewTextEdit : public TEdit {
+  QZ_CLASS(TViewTextEdit, TEdit)
+
+ public:
+  using TCommit = std::function<void(const AnsiString&)>;
+  TViewTextEdit(TWinControl* view, const TRect& bounds, const AnsiString& text, TCommit commit);
+  void Cancel() { Finish(false); }
+  bool Editing() const { return static_cast<bool>(commit_); }
+
+ protected:
+  void KeyDown(Word& key, TShiftState shift) override;
+  void DoExit() override;
+
+ private:
+  void Finish(bool commit);
+  TWinControl* view_;
+  TCommit commit_;
+};
+
 using TTVChangedEvent = TMethodEvent<void(TObject* Sender, TTreeNode* Node)>;
 
 // Nodes in rows, indented by level with [+]/[-] buttons. Clicking a row selects it, its button or a double
@@ -633,6 +692,8 @@ class TTreeView : public TCustomControl {
   std::vector<TTreeNode*> VisibleNodes() const;
   TTreeNode* GetNodeAt(int x, int y);
   int RowHeight();
+  // The open in-place editor (nullptr when none is open).
+  TViewTextEdit* Editor() const { return editor_ && editor_->Editing() ? editor_.get() : nullptr; }
 
   TTVChangedEvent OnChange;
 
@@ -647,10 +708,14 @@ class TTreeView : public TCustomControl {
 
  private:
   friend class TTreeNodes;
+  friend class TTreeNode;
   void NodeRemoved(TTreeNode* node);
+  bool EditNode(TTreeNode* node);
   int Frame() const { return borderStyle_ == bsSingle ? 2 : 0; }
   int NodeLeft(const TTreeNode* node) const;
   TOwned<TTreeNodes> items_;
+  TOwned<TViewTextEdit> editor_;
+  TTreeNode* editing_ = nullptr;
   TTreeNode* selected_ = nullptr;
   int topRow_ = 0;
   int indent_ = 19;
@@ -735,8 +800,8 @@ class TListItem : public TPersistent {
   void SetStateIndex(int v);
   // Frees the item.
   void Delete();
-  // In-place editing of the caption is not offered: false.
-  bool EditCaption() { return false; }
+  // Edits the caption in place, as TTreeNode::EditText does.
+  bool EditCaption();
 
  private:
   friend class TListItems;
@@ -836,6 +901,8 @@ class TListView : public TCustomControl {
   int SelCount() const;
   TRect ItemRect(int index);
   TListItem* GetItemAt(int x, int y);
+  // The open in-place editor (nullptr when none is open).
+  TViewTextEdit* Editor() const { return editor_ && editor_->Editing() ? editor_.get() : nullptr; }
 
   TLVChangeEvent OnChange;
 
@@ -851,6 +918,8 @@ class TListView : public TCustomControl {
   friend class TListItem;
   friend class TListItems;
   void ItemChanged(TListItem* item);
+  void ItemRemoved(TListItem* item);
+  bool EditItem(TListItem* item);
   void SelectOnly(TListItem* item);
   int RowHeight();
   int HeaderHeight();
@@ -861,6 +930,8 @@ class TListView : public TCustomControl {
   TOwned<TListColumns> columns_;
   TOwned<TListItems> items_;
   TOwned<TIconOptions> iconOptions_;
+  TOwned<TViewTextEdit> editor_;
+  TListItem* editing_ = nullptr;
   TViewStyle viewStyle_ = vsIcon;
   bool checkboxes_ = false, multiSelect_ = false, showColumnHeaders_ = true;
   TBorderStyle borderStyle_ = bsSingle;

@@ -74,11 +74,22 @@ int TTabControl::TabHeight() {
   return Canvas()->TextHeight("Ag") + 6;
 }
 
+int TTabControl::Thickness() {
+  if (tabPosition_ == tpTop || tabPosition_ == tpBottom) return TabHeight();
+  Canvas()->Font()->Assign(Font());
+  int widest = 0;
+  for (int i = 0; i < tabs_->Count(); ++i) widest = std::max(widest, Canvas()->TextWidth(tabs_->Strings(i)) + 2 * kTabPadding);
+  return widest;
+}
+
 TRect TTabControl::TabRect(int index) {
   Canvas()->Font()->Assign(Font());
+  const bool across = tabPosition_ == tpLeft || tabPosition_ == tpRight;
+  const int gap = style_ == tsTabs ? 0 : kTabButtonGap;
+  auto length = [&](int i) { return across ? TabHeight() : Canvas()->TextWidth(tabs_->Strings(i)) + 2 * kTabPadding; };
   int x = 2;
-  for (int i = 0; i < index; ++i) x += Canvas()->TextWidth(tabs_->Strings(i)) + 2 * kTabPadding;
-  return Rect(x, 2, x + Canvas()->TextWidth(tabs_->Strings(index)) + 2 * kTabPadding, 2 + TabHeight());
+  for (int i = 0; i < index; ++i) x += length(i) + gap;
+  return PlaceTab(Rect(x, 2, x + length(index), 2 + Thickness()), tabPosition_, ClientRect());
 }
 
 int TTabControl::IndexOfTabAt(int x, int y) {
@@ -88,10 +99,23 @@ int TTabControl::IndexOfTabAt(int x, int y) {
 }
 
 void TTabControl::AdjustClientRect(TRect& rect) {
-  rect.top += (tabs_->Count() ? TabHeight() + 2 : 0) + 4;
-  rect.left += 4;
-  rect.right -= 4;
-  rect.bottom -= 4;
+  const SIZE space = TabSpace(tabPosition_, rect);
+  const int inset = style_ == tsTabs ? 4 : 0;
+  const int depth = tabs_->Count() ? Thickness() + 2 + (style_ == tsTabs ? 0 : kTabButtonGap) : 0;
+  const TRect r = PlaceTab(Rect(inset, depth + inset, space.cx - inset, space.cy - inset), tabPosition_, rect);
+  rect = Rect(rect.left + r.left, rect.top + r.top, rect.left + r.right, rect.top + r.bottom);
+}
+
+void TTabControl::SetTabPosition(TTabPosition v) {
+  tabPosition_ = v;
+  Realign();
+  Invalidate();
+}
+
+void TTabControl::SetStyle(TTabStyle v) {
+  style_ = v;
+  Realign();
+  Invalidate();
 }
 
 void TTabControl::Paint() {
@@ -100,18 +124,17 @@ void TTabControl::Paint() {
   c->Brush()->SetStyle(bsSolid);
   c->Brush()->SetColor(Parent() ? Parent()->Color() : Color());
   c->FillRect(all);
-  TRect page = Rect(0, tabs_->Count() ? TabHeight() + 1 : 0, all.right, all.bottom);
+  const SIZE space = TabSpace(tabPosition_, all);
+  TRect page = PlaceTab(Rect(0, tabs_->Count() ? Thickness() + 1 : 0, space.cx, space.cy), tabPosition_, all);
   c->Brush()->SetColor(Color());
   c->FillRect(page);
-  DrawEdge(c->Handle(), &page, EDGE_RAISED, BF_RECT);
+  if (style_ == tsTabs) DrawEdge(c->Handle(), &page, EDGE_RAISED, BF_RECT);
   c->Font()->Assign(Font());
   for (int i = 0; i < tabs_->Count(); ++i) {
     TRect r = TabRect(i);
-    if (i == tabIndex_) r = Rect(r.left - 2, r.top - 2, r.right + 2, r.bottom + 1);
-    c->Brush()->SetStyle(bsSolid);
+    if (i == tabIndex_ && style_ == tsTabs) r = RaisedTab(r, tabPosition_);
     c->Brush()->SetColor(Color());
-    c->FillRect(r);
-    DrawEdge(c->Handle(), &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
+    DrawTabFace(c, r, tabPosition_, style_, i == tabIndex_, 0);
     DrawTextIn(c, r, tabs_->Strings(i), DT_CENTER);
     if (i == tabIndex_ && Focused()) c->DrawFocusRect(Rect(r.left + 3, r.top + 3, r.right - 3, r.bottom - 2));
   }
@@ -145,7 +168,9 @@ void TTabControl::Publish(TPublisher<TTabControl>& p) {
   PublishMouseEvents(p);
   PublishKeyEvents(p);
   PublishPopupMenu(p);
+  p.Enum("Style", &TTabControl::Style, &TTabControl::SetStyle).Default(tsTabs);
   p.Integer("TabIndex", &TTabControl::TabIndex, &TTabControl::SetTabIndex).Default(-1);
+  p.Enum("TabPosition", &TTabControl::TabPosition, &TTabControl::SetTabPosition).Default(tpTop);
   p.Object("Tabs", &TTabControl::Tabs, &TTabControl::SetTabs);
   p.Integer("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).Stored(false);
   p.Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Default(true);

@@ -30,6 +30,54 @@ void Erase(std::vector<TTreeNode*>& nodes, TTreeNode* node) { nodes.erase(std::r
 
 }  // namespace
 
+// ---- in-place text editor ---------------------------------------------------------------------------------------
+
+TViewTextEdit::TViewTextEdit(TWinControl* view, const TRect& bounds, const AnsiString& text, TCommit commit)
+    : TEdit(nullptr), view_(view), commit_(std::move(commit)) {
+  SetParent(view);
+  SetBounds(bounds.left, bounds.top, RectWidth(bounds), RectHeight(bounds));
+  SetText(text);
+  SetFocus();
+  SelectAll();
+}
+
+void TViewTextEdit::KeyDown(Word& key, TShiftState shift) {
+  if (key == VK_RETURN || key == VK_ESCAPE) {
+    Finish(key == VK_RETURN);
+    key = 0;
+    return;
+  }
+  TEdit::KeyDown(key, shift);
+}
+
+void TViewTextEdit::DoExit() {
+  TEdit::DoExit();
+  Finish(true);
+}
+
+// The commit runs once; the focus goes back to the view when the box had it.
+void TViewTextEdit::Finish(bool commit) {
+  if (!commit_) return;
+  const TCommit done = std::move(commit_);
+  commit_ = nullptr;
+  if (Focused() && view_->CanFocus()) view_->SetFocus();
+  SetVisible(false);
+  if (commit) done(Text());
+}
+
+namespace {
+
+// Opens the editor over r unless the view is hidden or has no parent.
+bool OpenEditor(TWinControl* view, TOwned<TViewTextEdit>& editor, const TRect& r, const AnsiString& text,
+                TViewTextEdit::TCommit commit) {
+  if (!view->Parent() || !view->Showing()) return false;
+  if (editor) editor->Cancel();
+  editor.reset(new TViewTextEdit(view, r, text, std::move(commit)));
+  return true;
+}
+
+}  // namespace
+
 // ---- tree nodes -------------------------------------------------------------------------------------------------
 
 TTreeNode::TTreeNode(TTreeNodes* owner, TTreeNode* parent, const AnsiString& text)
@@ -80,6 +128,8 @@ void TTreeNode::SetExpanded(bool v) {
 }
 
 void TTreeNode::Delete() { delete this; }
+
+bool TTreeNode::EditText() { return owner_->owner_ && owner_->owner_->EditNode(this); }
 
 TTreeNodes::~TTreeNodes() {
   ++updateCount_;
@@ -157,12 +207,27 @@ TTreeView::TTreeView(TComponent* owner) : TCustomControl(owner), items_(new TTre
 }
 
 TTreeView::~TTreeView() {
+  if (editor_) editor_->Cancel();
   selected_ = nullptr;
   items_->Clear();
 }
 
 void TTreeView::NodeRemoved(TTreeNode* node) {
   if (selected_ == node) selected_ = nullptr;
+  if (editing_ == node && editor_) editor_->Cancel();
+}
+
+bool TTreeView::EditNode(TTreeNode* node) {
+  SetSelected(node);
+  auto nodes = VisibleNodes();
+  const int row = static_cast<int>(std::find(nodes.begin(), nodes.end(), node) - nodes.begin());
+  const int h = RowHeight();
+  if (row < topRow_ || Frame() + (row - topRow_ + 1) * h > ClientHeight()) SetTopItem(node);
+  const int x = NodeLeft(node), y = Frame() + (row - topRow_) * h;
+  const TRect r = Rect(x, y - 1, std::max(x + 40, ClientWidth() - Frame()), y + h + 1);
+  if (!OpenEditor(this, editor_, r, node->Text(), [node](const AnsiString& text) { node->SetText(text); })) return false;
+  editing_ = node;
+  return true;
 }
 
 void TTreeView::SetSelected(TTreeNode* node) {
@@ -394,6 +459,8 @@ void TListItem::SetStateIndex(int v) {
 
 void TListItem::Delete() { delete this; }
 
+bool TListItem::EditCaption() { return owner_->owner_ && owner_->owner_->EditItem(this); }
+
 TListItems::~TListItems() {
   ++updateCount_;
   Clear();
@@ -432,6 +499,7 @@ void TListItems::Changed() {
 }
 
 void TListItems::Removed(TListItem* item) {
+  if (owner_) owner_->ItemRemoved(item);
   items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
   Changed();
 }
@@ -471,7 +539,28 @@ TListView::TListView(TComponent* owner)
   SetTabStop(true);
 }
 
-TListView::~TListView() = default;
+TListView::~TListView() {
+  if (editor_) editor_->Cancel();
+  editor_.reset();  // before the items, which would report their removal to it
+}
+
+void TListView::ItemRemoved(TListItem* item) {
+  if (editing_ == item && editor_) editor_->Cancel();
+}
+
+// The editor covers the caption: below the icon in icon style, else beside the check box (in report style
+// within the first column).
+bool TListView::EditItem(TListItem* item) {
+  const int index = item->Index();
+  SelectOnly(item);
+  TRect r = ItemRect(index);
+  if (viewStyle_ == vsReport && columns_->Count() > 0) r.right = std::min<LONG>(r.right, r.left + columns_->Items(0)->Width());
+  if (viewStyle_ == vsIcon) r.top = r.bottom - RowHeight() - 2;
+  else r.left += checkboxes_ ? kCheckSize + 6 : 2;
+  if (!OpenEditor(this, editor_, r, item->Caption(), [item](const AnsiString& text) { item->SetCaption(text); })) return false;
+  editing_ = item;
+  return true;
+}
 
 void TListView::SetViewStyle(TViewStyle v) {
   viewStyle_ = v;

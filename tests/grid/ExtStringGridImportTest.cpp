@@ -1,8 +1,9 @@
-// Filling the advanced grid from delimited text: delimiter detection, quoted fields, growth, progress, the
-// OEM conversion and a file that cannot be opened.
+// Filling the advanced grid from delimited text (delimiter detection, quoted fields, growth, progress, the
+// OEM conversion, a file that cannot be opened) and from .xls and .xlsx worksheets.
 #include "tests/grid/GridTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,10 +15,55 @@ namespace {
 class ExtStringGridImportTest : public GridTest {
  protected:
   AnsiString WriteFile(const std::string& bytes) {
-    const auto path = std::filesystem::temp_directory_path() / ("qz_csv_" + std::to_string(::getpid()) + ".csv");
+    const auto path = std::filesystem::temp_directory_path() / ("qz_csv_" + std::to_string(::getpid()) + "_" + std::to_string(paths_.size()) + ".csv");
     std::ofstream(path, std::ios::binary) << bytes;
     paths_.push_back(path);
     return path.string();
+  }
+  // An .xlsx package of one sheet: the given parts over empty shared strings and styles; "sheet" and
+  // "strings" stand for the sheet's rows and the shared string items.
+  AnsiString WriteXlsx(std::vector<std::pair<std::string, std::string>> parts) {
+    const std::string ns = " xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    auto relationship = [&](const char* id, const char* type, const char* target) {
+      return "<Relationship Id=\"" + std::string(id) + "\" Type=\"" + rel + "/" + type + "\" Target=\"" + target + "\"/>";
+    };
+    for (auto& [name, data] : parts) {
+      if (name == "sheet") name = "xl/worksheets/s.xml", data = "<worksheet" + ns + "><sheetData>" + data + "</sheetData></worksheet>";
+      if (name == "strings") name = "xl/strings.xml", data = "<sst" + ns + ">" + data + "</sst>";
+    }
+    parts.insert(parts.begin(),
+                 {{"_rels/.rels", "<Relationships>" + relationship("a", "officeDocument", "xl/book.xml") + "</Relationships>"},
+                  {"xl/book.xml", "<workbook xmlns:r=\"" + rel + "\"><sheets><sheet name=\"S\" r:id=\"b\"/></sheets></workbook>"},
+                  {"xl/_rels/book.xml.rels", "<Relationships>" + relationship("b", "worksheet", "worksheets/s.xml") +
+                                                 relationship("c", "sharedStrings", "/xl/strings.xml") +
+                                                 relationship("d", "styles", "styles.xml") + "</Relationships>"},
+                  {"xl/strings.xml", "<sst/>"},
+                  {"xl/styles.xml", "<styleSheet/>"}});
+    return WriteZip(parts);
+  }
+  AnsiString WriteZip(const std::vector<std::pair<std::string, std::string>>& parts) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("qz_xlsx_" + std::to_string(::getpid()) + "_" + std::to_string(paths_.size()) + ".xlsx");
+    int error = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& [name, data] : parts)
+      zip_file_add(zip, name.c_str(), zip_source_buffer(zip, data.data(), data.size(), 0), ZIP_FL_OVERWRITE);
+    zip_close(zip);
+    paths_.push_back(path);
+    return path.string();
+  }
+  // A workbook whose sheet inflates to 129 MiB of zeros (from a sparse file, which is quick to write).
+  AnsiString WriteOversizedXlsx() {
+    const AnsiString book = WriteXlsx({});
+    const AnsiString zeros = WriteFile("");
+    std::filesystem::resize_file(zeros.c_str(), std::uintmax_t{129} << 20);
+    int error = 0;
+    zip_t* zip = zip_open(book.c_str(), 0, &error);
+    const zip_int64_t index = zip_file_add(zip, "xl/worksheets/s.xml", zip_source_file(zip, zeros.c_str(), 0, -1), 0);
+    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+    zip_close(zip);
+    return book;
   }
   void TearDown() override {
     for (const auto& p : paths_) std::filesystem::remove(p);
@@ -128,6 +174,78 @@ TEST_F(ExtStringGridImportTest, AWorksheetFillsTheGridWithItsUsedRange) {
     }
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_EQ(grid_->Cells(0, 0), "eins");
+  }
+}
+
+// The fixture's second sheet is the active one; it holds shared and inline texts, numbers, a date, a time
+// and a formula's text. A dropped .xlsx file imports the same way.
+TEST_F(ExtStringGridImportTest, AnXlsxWorkbookFillsTheGridFromItsActiveOrNamedSheet) {
+  const AnsiString book = QZ_GRID_DATA "/workbook.xlsx";
+  TStringList files;
+  files.Add(book);
+  grid_->OleDropFiles(Point(5, 30), &files);
+  EXPECT_EQ(grid_->ColCount(), 4);
+  EXPECT_EQ(grid_->RowCount(), 8);
+  struct TCase {
+    int col, row;
+    AnsiString text;
+  } cases[] = {{0, 0, "Artikel"}, {1, 0, "123"}, {2, 0, "1,5"}, {3, 0, "24.12.2003"}, {0, 7, "Gr\xf6\xdf" "e \x80"},
+               {1, 7, "inline & text"}, {2, 7, "Summe"}, {3, 7, "30.12.1899 10:30:00"}, {1, 6, ""}};
+  for (const TCase& c : cases) EXPECT_EQ(grid_->Cells(c.col, c.row), c.text) << c.col << "," << c.row;
+
+  grid_->ClearAll();
+  grid_->ImportXLSSheet(book, "Erste");
+  EXPECT_EQ(Cells(), (std::vector<std::vector<AnsiString>>{{"eins", ""}, {"", "2"}}));
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+// Rows and cells without references follow the one before; booleans, error values, phonetic runs and
+// number formats that only look like dates.
+TEST_F(ExtStringGridImportTest, XlsxCellsReadByTheFormatsRules) {
+  grid_->ClearAll();
+  grid_->ImportXLS(WriteXlsx(
+      {{"strings", "<si><t>Kan</t><rPh><t>kana</t></rPh></si>"},
+       {"xl/styles.xml", "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"0.0&quot; Tage&quot;\"/></numFmts>"
+                         "<cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>"
+                         "<xf numFmtId=\"14\"/></cellXfs></styleSheet>"},
+       {"sheet", "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c><c t=\"b\"><v>1</v></c><c t=\"e\"><v>#DIV/0!</v></c></row>"
+                 "<row><c><v>2.5</v></c><c s=\"1\"><v>3</v></c><c s=\"2\"><v>61</v></c><c/><c t=\"inlineStr\"/></row>"}}));
+  EXPECT_EQ(Cells(), (std::vector<std::vector<AnsiString>>{{"", "Kan", "True"}, {"2,5", "3", "01.03.1900"}}));
+}
+
+TEST_F(ExtStringGridImportTest, ABrokenXlsxWorkbookChangesNothing) {
+  const std::string cellA1 = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>x</t></is></c></row>";
+  struct TBad {
+    const char* name;
+    AnsiString file, sheet;
+    const char* message;
+  } bad[] = {
+      {"no zip", WriteFile("PK not a zip"), "", "Cannot open file "},
+      {"no workbook", WriteZip({{"notes.txt", "x"}}), "", "Cannot open file "},
+      {"missing sheet", QZ_GRID_DATA "/workbook.xlsx", "Fehlt", "Excel worksheet Fehlt not found"},
+      {"broken XML", WriteXlsx({{"sheet", cellA1 + "<row>"}}), "", "Cannot open file "},
+      {"document type", WriteXlsx({{"xl/worksheets/s.xml", "<!DOCTYPE w [<!ENTITY e \"x\">]><worksheet/>"}}), "", "Cannot open file "},
+      {"string index", WriteXlsx({{"strings", "<si><t>a</t></si>"}, {"sheet", cellA1 + "<row><c t=\"s\"><v>1</v></c></row>"}}), "",
+       "Cannot open file "},
+      {"cell reference", WriteXlsx({{"sheet", cellA1 + "<row><c r=\"XFE1\"><v>1</v></c></row>"}}), "", "Cannot open file "},
+      {"sheet part", WriteXlsx({}), "", "Cannot open file "},
+      {"far-apart cells", WriteXlsx({{"sheet", cellA1 + "<row r=\"65537\"><c r=\"IW65537\"><v>1</v></c></row>"}}), "",
+       "Cannot open file "},
+      {"oversized part", WriteOversizedXlsx(), "", "Cannot open file "},
+  };
+  grid_->SetCells(0, 0, "before");
+  for (const TBad& b : bad) {
+    const int cols = grid_->ColCount(), rows = grid_->RowCount();
+    try {
+      grid_->ImportXLSSheet(b.file, b.sheet);
+      ADD_FAILURE() << b.name;
+    } catch (const Exception& e) {
+      EXPECT_TRUE(AnsiString(e.what()).starts_with(b.message)) << b.name << ": " << e.what();
+    }
+    EXPECT_EQ(Screen->Cursor(), crDefault) << b.name;
+    EXPECT_EQ(grid_->Cells(0, 0), "before") << b.name;
+    EXPECT_EQ(grid_->ColCount(), cols) << b.name;
+    EXPECT_EQ(grid_->RowCount(), rows) << b.name;
   }
 }
 

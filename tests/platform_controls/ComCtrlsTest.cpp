@@ -1,12 +1,16 @@
 // The page control (pages from a description, changing by click and by keyboard with OnChanging/OnChange), the
-// month calendar and the date/time picker with its calendar pop-up.
+// month calendar, the date/time picker with its calendar pop-up, and in-place editing of tree nodes and list
+// items.
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/FormReader.h"
 #include "platform/rtl/DateTime.h"
 #include "tests/platform_controls/ControlsTestSupport.h"
+#include "tests/support/ReferenceImage.h"
+#include "tests/support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,6 +184,83 @@ TEST_F(PageControlTest, SelectedTabStandsOutOfTheRow) {
   EXPECT_EQ(CountOther(img, Rect(other.left + 4, other.top - 1, other.right - 4, other.top), face), 0);
 }
 
+bool Overlap(const TRect& a, const TRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Tabs at the bottom, at the left and as buttons: each tab is found at its centre and changes the page, the
+// page lies beside the tabs, and the picture matches its reference. Probes that a wrong reference fails: the
+// selected tab stands out on the side away from the page, the selected button is sunk (its top edge dark).
+TEST_F(PageControlTest, TabsFollowTabPositionAndStyle) {
+  const std::uint32_t face = Rgb(ColorToRGB(clBtnFace));
+  struct TCase {
+    const char* name;
+    TTabPosition position;
+    TTabStyle style;
+  } cases[] = {{"tabs-bottom", tpBottom, tsTabs}, {"tabs-left", tpLeft, tsTabs}, {"tabs-buttons", tpTop, tsButtons}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pc_->SetTabPosition(c.position);
+    pc_->SetStyle(c.style);
+    for (int tab = 0; tab < 3; ++tab) {
+      ClickTab(tab);
+      EXPECT_EQ(pc_->ActivePageIndex(), tab);
+      const TRect page = pc_->ActivePage()->BoundsRect(), r = pc_->TabRect(tab);
+      EXPECT_FALSE(Overlap(page, r));
+      EXPECT_TRUE(c.position == tpBottom ? r.top >= page.bottom : c.position == tpLeft ? r.right <= page.left : r.bottom <= page.top);
+    }
+    pc_->SetActivePageIndex(1);
+    Application->ProcessMessages();
+    PixelBuffer img = RenderControl(pc_), reference;
+    if (!MatchesReferenceImage(img, (std::string(QZ_TAB_IMAGES "/") + c.name + ".png").c_str(), reference, img.width * img.height / 500))
+      continue;
+    const TRect active = pc_->TabRect(1), other = pc_->TabRect(0);
+    for (const PixelBuffer* p : {&img, &reference}) {
+      if (c.position == tpBottom) {
+        EXPECT_GT(CountOther(*p, Rect(active.left + 4, active.bottom, active.right - 4, active.bottom + 1), face), 10);
+        EXPECT_EQ(CountOther(*p, Rect(other.left + 4, other.bottom, other.right - 4, other.bottom + 1), face), 0);
+      } else if (c.position == tpLeft) {
+        EXPECT_GT(CountOther(*p, Rect(active.left - 1, active.top + 4, active.left, active.bottom - 4), face), 8);
+        EXPECT_EQ(CountOther(*p, Rect(other.left - 1, other.top + 4, other.left, other.bottom - 4), face), 0);
+      } else {
+        const std::uint32_t shadow = Rgb(ColorToRGB(clBtnShadow));
+        EXPECT_EQ(Rgb(*p, (active.left + active.right) / 2, active.top), shadow);
+        EXPECT_NE(Rgb(*p, (other.left + other.right) / 2, other.top), shadow);
+      }
+    }
+  }
+}
+
+// The tab control places its tabs and its client area the same way.
+TEST_F(PageControlTest, TabControlTabsFollowTabPositionAndStyle) {
+  auto* tabs = new TTabControl(form_.get());
+  tabs->SetParent(form_.get());
+  tabs->SetBounds(0, 0, 300, 200);
+  tabs->Tabs()->SetCommaText("Eins,Zwei,Drei");
+  auto* area = new TKeyBox(form_.get());  // fills the client area
+  area->SetParent(tabs);
+  area->SetAlign(alClient);
+  for (TTabPosition position : {tpTop, tpBottom, tpLeft, tpRight}) {
+    for (TTabStyle style : {tsTabs, tsFlatButtons}) {
+      SCOPED_TRACE(std::to_string(position) + " " + std::to_string(style));
+      tabs->SetTabPosition(position);
+      tabs->SetStyle(style);
+      const TRect client = area->BoundsRect();
+      EXPECT_GT(RectWidth(client), 100);
+      for (int i = 0; i < 3; ++i) {
+        const TRect r = tabs->TabRect(i);
+        const TPoint centre = Point((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        EXPECT_EQ(tabs->IndexOfTabAt(centre.x, centre.y), i);
+        EXPECT_FALSE(Overlap(client, r));
+      }
+      const TRect first = tabs->TabRect(0);
+      const bool onSide = position == tpTop ? first.bottom <= client.top : position == tpBottom ? first.top >= client.bottom
+                          : position == tpLeft ? first.right <= client.left : first.left >= client.right;
+      EXPECT_TRUE(onSide);
+    }
+  }
+}
+
 // ---- date/time picker -----------------------------------------------------------------------------------------
 
 class DatePickerTest : public ControlsTest {
@@ -274,6 +355,99 @@ TEST_F(DatePickerTest, EscapeInTheCalendarKeepsTheDate) {
   ASSERT_TRUE(PumpUntil([&] { return !picker_->DroppedDown(); }));
   EXPECT_EQ(picker_->Date(), EncodeDate(2024, 2, 28));
   EXPECT_EQ(changes_, 0);
+}
+
+class InplaceEditTest : public ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    form_.reset(TForm::CreateNew(nullptr));
+    form_->SetBounds(100, 100, 400, 300);
+    tree_ = new TTreeView(form_.get());
+    tree_->SetParent(form_.get());
+    tree_->SetBounds(0, 0, 190, 200);
+    list_ = new TListView(form_.get());
+    list_->SetParent(form_.get());
+    list_->SetBounds(200, 0, 190, 200);
+    list_->SetViewStyle(vsList);
+    other_ = new TKeyBox(form_.get());
+    other_->SetParent(form_.get());
+    other_->SetBounds(0, 220, 50, 30);
+    form_->Show();
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    form_.reset();
+    ControlsTest::TearDown();
+  }
+  TOwned<TForm> form_;
+  TTreeView* tree_ = nullptr;
+  TListView* list_ = nullptr;
+  TKeyBox* other_ = nullptr;
+};
+
+// Enter and focus loss write the typed text, Esc keeps the old one; each way the editor closes.
+TEST_F(InplaceEditTest, EnterAndFocusLossCommitAndEscapeCancels) {
+  TTreeNode* node = tree_->Items()->AddChild(nullptr, "Alt");
+  TListItem* item = list_->Items()->Add();
+  item->SetCaption("Alt");
+  struct TView {
+    const char* name;
+    std::function<bool()> edit;
+    std::function<AnsiString()> text;
+    std::function<TViewTextEdit*()> editor;
+  } views[] = {{"tree", [&] { return node->EditText(); }, [&] { return node->Text(); }, [&] { return tree_->Editor(); }},
+               {"list", [&] { return item->EditCaption(); }, [&] { return item->Caption(); }, [&] { return list_->Editor(); }}};
+  struct TEnd {
+    const char* name;
+    std::function<void()> end;
+    AnsiString expected;
+  } ends[] = {{"Enter", [] { PressKey(VK_RETURN); }, "Neu"},
+              {"Esc", [] { PressKey(VK_ESCAPE); }, "Alt"},
+              {"focus loss", [&] { other_->SetFocus(); Application->ProcessMessages(); }, "Neu"}};
+  for (const TView& v : views) {
+    for (const TEnd& e : ends) {
+      SCOPED_TRACE(std::string(v.name) + " " + e.name);
+      ASSERT_TRUE(v.edit());
+      ASSERT_NE(v.editor(), nullptr);
+      EXPECT_EQ(v.editor()->Text(), v.text());
+      EXPECT_TRUE(v.editor()->Focused());
+      TypeText("Neu");
+      EXPECT_EQ(v.text(), "Alt");  // nothing is written while typing
+      e.end();
+      EXPECT_EQ(v.text(), e.expected);
+      EXPECT_EQ(v.editor(), nullptr);
+      node->SetText("Alt"), item->SetCaption("Alt");
+    }
+  }
+}
+
+TEST_F(InplaceEditTest, ADeletedNodeOrFreedViewClosesTheEditorAndHiddenViewsRefuse) {
+  TTreeNode* parent = tree_->Items()->AddChild(nullptr, "Eltern");
+  TTreeNode* child = tree_->Items()->AddChild(parent, "Kind");
+  ASSERT_TRUE(child->EditText());
+  TypeText("x");
+  parent->Delete();  // the child goes with it
+  EXPECT_EQ(tree_->Editor(), nullptr);
+  other_->SetFocus();  // no write into the freed node (AddressSanitizer watches)
+  Application->ProcessMessages();
+
+  TListItem* item = list_->Items()->Add();
+  ASSERT_TRUE(item->EditCaption());
+  item->Delete();
+  EXPECT_EQ(list_->Editor(), nullptr);
+  ASSERT_TRUE(list_->Items()->Add()->EditCaption());
+  delete list_;  // with its items and the open editor
+  Application->ProcessMessages();
+
+  TTreeNode* node = tree_->Items()->AddChild(nullptr, "Knoten");
+  tree_->SetVisible(false);
+  EXPECT_FALSE(node->EditText());
+  tree_->SetVisible(true);
+  tree_->SetParent(nullptr);
+  EXPECT_FALSE(node->EditText());
+  tree_->SetParent(form_.get());
+  EXPECT_TRUE(node->EditText());
 }
 
 }  // namespace

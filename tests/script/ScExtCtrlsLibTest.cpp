@@ -13,6 +13,7 @@
 #include "script/ScHandles.h"
 
 #include "ScModuleTestSupport.h"
+#include "tests/support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,33 @@ TEST_F(ScExtCtrlsLib, TreeNodesAreBuiltAndWalkedThroughTheirMembers) {
   Call("TTreeNodes", "Clear", nodes);
   EXPECT_EQ(Get("TTreeNodes", "Count", nodes), Variant(0));
   EXPECT_THROW(Call("TTreeNodes", "Item", nodes, {0}), EListError);
+}
+
+// EditText and EditCaption open the views' in-place editors: false while the form does not show.
+TEST_F(ScExtCtrlsLib, NodesAndItemsAreEditedInPlaceThroughTheirMembers) {
+  InitGui();
+  TOwned<TForm> form(TForm::CreateNew(nullptr));
+  auto* tree = new TTreeView(form.get());
+  tree->SetParent(form.get());
+  auto* view = new TListView(form.get());
+  view->SetParent(form.get());
+  view->SetLeft(150);
+  const Variant node = Call("TTreeNodes", "Add", Get("TTreeView", "Items", ObjectToValue(tree)), {Variant(0), "alt"});
+  const Variant item = Call("TListItems", "Add", ObjectToValue(view->Items()));
+  Set("TListItem", "Caption", item, "alt");
+  EXPECT_EQ(Call("TTreeNode", "EditText", node), Variant(false));
+  form->SetBounds(0, 0, 300, 200);
+  form->Show();
+  Application->ProcessMessages();
+  EXPECT_EQ(Call("TTreeNode", "EditText", node), Variant(true));
+  TypeText("neu");
+  PressKey(VK_RETURN);
+  EXPECT_EQ(Get("TTreeNode", "Text", node), Variant("neu"));
+  EXPECT_EQ(Call("TListItem", "EditCaption", item), Variant(true));
+  TypeText("neu");
+  PressKey(VK_ESCAPE);
+  EXPECT_EQ(Get("TListItem", "Caption", item), Variant("alt"));
+  EXPECT_EQ(view->Editor(), nullptr);
 }
 
 TEST_F(ScExtCtrlsLib, ListItemsColumnsPanelsPagesAndChecks) {

@@ -1,6 +1,7 @@
 // End to end: a form built only through the registered members a compiled script would call (Create,
 // property writes, Show), on a real X11 window under Xvfb. xdotool clicks the button whose OnClick adapter
-// runs a routine; the window is captured with xwd and compared with tests/script/script-form.png.
+// runs a routine; the window is captured with xwd and compared with tests/script/script-form.png. In a
+// second form xdotool types into a tree node's in-place editor.
 #include "edits/IEditTools.h"
 #include "edits/IFloatEdit.h"
 #include "platform/controls/ComCtrls.h"
@@ -31,10 +32,23 @@
 namespace qz {
 namespace {
 
-// The child announces "step x y" in the state file; the script clicks at step 0 and captures the window at
-// step 1, then tells the child it may end.
+// Runs this program's test ScriptE2E.<child> on an X server of its own with <env>=1 beside the shell steps.
+// The child announces "step x y" in the state file $STATE, which wait_step awaits; its output goes to
+// $WORK/log. Answers the shell's exit code.
+int RunChild(const std::string& work, const char* env, const char* child, const char* steps) {
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return -1;
+  std::system(("rm -rf '" + work + "'; mkdir -p '" + work + "'").c_str());
+  std::ostringstream script;
+  script << "export QT_QPA_PLATFORM=xcb " << env << "=1 WORK='" << work << "' STATE='" << work << "/state'; '" << self
+         << "' --gtest_filter=ScriptE2E." << child << " > '" << work << "/log' 2>&1 & child=$!\n"
+         << R"(wait_step() { for i in $(seq 1 300); do read s x y rest 2>/dev/null < "$STATE"; [ "$s" = "$1" ] && return 0; sleep 0.1; done; echo "step $1 not reached"; kill $child; exit 4; })"
+         << steps;
+  return RunUnderXvfb(QZ_WITH_XVFB, script.str());
+}
+
+// The script clicks at step 0 and captures the window at step 1, then tells the child it may end.
 const char* const kScript = R"(
-wait_step() { for i in $(seq 1 300); do read s x y rest 2>/dev/null < "$STATE"; [ "$s" = "$1" ] && return 0; sleep 0.1; done; echo "step $1 not reached"; kill $child; exit 4; }
 wait_step 0; xdotool mousemove $x $y click 1
 wait_step 1; win=$(xdotool search --name '^Skriptformular$' | head -1)
 xwd -silent -id $win | xwdtopnm 2>/dev/null | pnmtopng > "$WORK/shot.png"
@@ -47,15 +61,8 @@ std::uint32_t Rgb(const PixelBuffer& img, int x, int y) { return img.at(x, y) & 
 TEST(ScriptE2E, AFormBuiltThroughRegisteredMembersAnswersAClick) {
   if (!std::getenv("QZ_SCRIPT_E2E")) GTEST_SKIP() << "run by the e2e label";
   if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
-  char self[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
   const std::string work = ::testing::TempDir() + "script_e2e_" + std::to_string(getpid());
-  std::system(("rm -rf '" + work + "'; mkdir -p '" + work + "'").c_str());
-  std::ostringstream script;
-  script << "export QT_QPA_PLATFORM=xcb QZ_SCRIPT_E2E_CHILD=1 WORK='" << work << "' STATE='" << work
-         << "/state'; '" << self << "' --gtest_filter=ScriptE2E.Child > '" << work << "/log' 2>&1 & child=$!; "
-         << kScript;
-  const int rc = RunUnderXvfb(QZ_WITH_XVFB, script.str());
+  const int rc = RunChild(work, "QZ_SCRIPT_E2E_CHILD", "Child", kScript);
   const std::string log = FileText(work + "/log");
   EXPECT_EQ(rc, 0) << log;
   EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
@@ -96,6 +103,9 @@ class Child : protected test::TModuleScript {
       : TModuleScript({&CreateModule<TscClassesFunctions>, &CreateModule<TscGraphicsFunctions>,
                        &CreateModule<TscFormsFunctions>, &CreateModule<TscOwnControlsFunctions>,
                        &CreateModule<TscExtCtrlsFunctions>}) {}
+  using TModuleScript::Call;
+  using TModuleScript::Get;
+  using TModuleScript::Set;
 
   // "Create" on the class reference with the owner (nil for the form); a control gets the form as Parent.
   Variant Make(const char* cls, const Variant& owner) {
@@ -182,6 +192,47 @@ TEST(ScriptE2E, Child) {
   const std::string done = std::string(std::getenv("STATE")) + ".done";
   auto* amount = c.Object<TI_CFloatEdit>(c.amount);
   Child::Announce(1, c.InWindow(c.Object<TControl>(c.flat)), c.InWindow(amount), amount->ClientWidth());
+  EXPECT_TRUE(Child::Await([&] { return access(done.c_str(), F_OK) == 0; }));
+}
+
+// A tree node edited in place through the registered EditText: xdotool types into the editor and presses
+// Enter, and the node takes the text.
+const char* const kTreeScript = R"(
+wait_step 0; win=$(xdotool search --name '^Skriptbaum$' | head -1)
+xdotool windowfocus --sync $win; xdotool type --delay 60 'Neu'; xdotool key Return
+wait_step 1; touch "$STATE.done"
+wait $child
+)";
+
+TEST(ScriptE2E, ANodeEditedInPlaceTakesTheTypedText) {
+  if (!std::getenv("QZ_SCRIPT_E2E")) GTEST_SKIP() << "run by the e2e label";
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+  const std::string work = ::testing::TempDir() + "script_tree_e2e_" + std::to_string(getpid());
+  const int rc = RunChild(work, "QZ_SCRIPT_E2E_TREE", "TreeChild", kTreeScript);
+  const std::string log = FileText(work + "/log");
+  std::system(("rm -rf '" + work + "'").c_str());
+  EXPECT_EQ(rc, 0) << log;
+  EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
+}
+
+TEST(ScriptE2E, TreeChild) {
+  if (!std::getenv("QZ_SCRIPT_E2E_TREE")) GTEST_SKIP() << "started by ANodeEditedInPlaceTakesTheTypedText";
+  InitGui();
+  RegisterControlClasses();
+  Child c;
+  c.form = c.Make("TForm", Variant(0), 100, 100, 240, 160);
+  c.Set("TForm", "Caption", c.form, "Skriptbaum");
+  const Variant tree = c.Make("TTreeView", c.form, 8, 8, 220, 140);
+  const Variant node = c.Call("TTreeNodes", "Add", c.Get("TTreeView", "Items", tree), {Variant(0), "Alt"});
+  c.Call("TControl", "Show", c.form);
+  auto* form = c.Object<TForm>(c.form);
+  ASSERT_TRUE(Child::Await([&] { return IsWindowVisible(form->Handle()); }));
+  ASSERT_EQ(c.Call("TTreeNode", "EditText", node), Variant(true));
+  Child::Announce(0, TPoint{});
+  EXPECT_TRUE(Child::Await([&] { return c.Get("TTreeNode", "Text", node) == Variant("Neu"); }));
+  EXPECT_EQ(c.Object<TTreeView>(tree)->Editor(), nullptr);
+  Child::Announce(1, TPoint{});
+  const std::string done = std::string(std::getenv("STATE")) + ".done";
   EXPECT_TRUE(Child::Await([&] { return access(done.c_str(), F_OK) == 0; }));
 }
 
