@@ -56,9 +56,11 @@ void TExtInplaceEdit::UpdateContents() {
   Font()->Assign(font.get());
 }
 
+void TExtInplaceEdit::ShowCellText() { SetText(TExtStringGrid::EditorTextOf(ExtGrid()->CurrentCellText())); }
+
 void TExtInplaceEdit::Reload() {
   TExtStringGrid* grid = ExtGrid();
-  SetText(grid->CurrentCellText());
+  ShowCellText();
   if (grid->Navigation()->EditSelectAll) {
     SelectAll();
   } else {
@@ -71,7 +73,7 @@ bool TExtInplaceEdit::PreKeyDown(Word key) {
   TExtStringGrid* grid = ExtGrid();
   const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
   switch (key) {
-    case VK_ESCAPE: SetText(grid->startText_); return true;
+    case VK_ESCAPE: SetText(TExtStringGrid::EditorTextOf(grid->startText_)); return true;
     case VK_TAB:
       if (grid->Options().Contains(goTabs) && !grid->CommitEditText(Text())) Reload();
       return true;
@@ -87,7 +89,7 @@ bool TExtInplaceEdit::PreKeyDown(Word key) {
         dropEnter_ = key == VK_RETURN;
         return false;
       }
-      SetText(grid->CurrentCellText());
+      ShowCellText();
       return true;
     default: return true;
   }
@@ -100,13 +102,13 @@ void TExtInplaceEdit::KillFocus(TMessage& m) {
   HWND to = reinterpret_cast<HWND>(m.WParam);
   if (!grid->HandleAllocated() || to != grid->Handle()) {
     grid->CommitEditText(Text());
-    SetText(grid->CurrentCellText());
+    ShowCellText();
     grid->EndCellEdit();
     grid->textEditing_ = false;
     grid->editInProgress_ = false;
     grid->SelectCell(grid->Col(), grid->Row());
   }
-  SetText(grid->CurrentCellText());
+  ShowCellText();
   grid->DoEditingDone();
 }
 
@@ -200,7 +202,7 @@ void TExtInplaceEdit::KeyPress(char& key) {
   if (key == '\r' && !grid->Navigation()->LineFeedOnEnter) {
     if (dropEnter_ || !grid->CommitEditText(Text())) {
       dropEnter_ = false;
-      SetText(grid->CurrentCellText());
+      ShowCellText();
       key = 0;
       return;
     }

@@ -36,7 +36,9 @@ class TExtInplaceEdit : public TInplaceEdit {
 
  private:
   TExtStringGrid* ExtGrid() const;
-  // The editor shows what the cell holds, selected as the navigation settings say.
+  // The editor shows what the cell holds (wide text in the Windows code page).
+  void ShowCellText();
+  // The same, selected as the navigation settings say.
   void Reload();
   // False: the key ends here.
   bool PreKeyDown(Word key);

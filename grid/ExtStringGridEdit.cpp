@@ -21,6 +21,12 @@ bool IsTextKind(TEditorType t) {
   }
 }
 
+// Clears the flag when the scope ends, also by an exception.
+struct TFlagReset {
+  bool& flag;
+  ~TFlagReset() { flag = false; }
+};
+
 }  // namespace
 
 TInplaceEdit* TExtStringGrid::CreateEditor() { return new TExtInplaceEdit(this); }
@@ -59,12 +65,27 @@ AnsiString TExtStringGrid::CellTextForEditor(int col, int row) {
     editor->SetVAlign(hAlign == taRightJustify);
   }
   AnsiString text = Cells(realCol, row);
+  if (IsWideCell(realCol, row)) return EditorTextOf(text);
   return EditWithTags ? text : MarkupToPlainText(text);
 }
 
 void TExtStringGrid::EditorTextToCell(int col, int row, const AnsiString& text) {
   const int realCol = RealColIndex(col);
-  if (Cells(realCol, row) != text) SetCells(realCol, row, text);
+  if (IsWideCell(realCol, row)) {
+    if (EditorTextOf(RawCells(realCol, row)) != text) SetWideCell(realCol, row, AnsiToWide(text));
+  } else if (Cells(realCol, row) != text) {
+    SetCells(realCol, row, text);
+  }
+}
+
+bool TExtStringGrid::IsWideCell(int col, int row) const { return RawCells(col, row).starts_with("|\\"); }
+
+WideString TExtStringGrid::GetWideCell(int col, int row) const { return DecodeWideText(RawCells(col, row)); }
+
+void TExtStringGrid::SetWideCell(int col, int row, const WideString& text) { SetRawCells(col, row, EncodeWideText(text)); }
+
+AnsiString TExtStringGrid::EditorTextOf(const AnsiString& stored) {
+  return stored.starts_with("|\\") ? WideToAnsi(DecodeWideText(stored)) : stored;
 }
 
 AnsiString TExtStringGrid::GetEditText(int col, int row) { return CellTextForEditor(col, row); }
@@ -79,6 +100,7 @@ void TExtStringGrid::RememberEditCell(int col, int row) {
   editCol_ = col;
   editRow_ = row;
   editStartText_ = RawCells(RealColIndex(col), row);
+  editStartWideText_ = GetWideCell(RealColIndex(col), row);
 }
 
 void TExtStringGrid::RestoreEditText() {
@@ -87,13 +109,12 @@ void TExtStringGrid::RestoreEditText() {
 }
 
 bool TExtStringGrid::CommitEditText(const AnsiString& text) {
+  if (editStartText_.starts_with("|\\"))  // what the editor showed unchanged keeps the stored characters
+    return CommitWideCellEdit(text == EditorTextOf(editStartText_) ? editStartWideText_ : AnsiToWide(text));
   if (!textEditing_ || commitBusy_) return true;
   textEditing_ = false;
   commitBusy_ = true;
-  struct TBusyReset {  // a raising handler must not leave later commits as no-ops
-    bool& busy;
-    ~TBusyReset() { busy = false; }
-  } reset{commitBusy_};
+  TFlagReset reset{commitBusy_};  // a raising handler must not leave later commits as no-ops
   bool valid = true;
   const int c = RealColIndex(editCol_), r = editRow_;
   if (text != editStartText_) {
@@ -112,14 +133,43 @@ bool TExtStringGrid::CommitEditText(const AnsiString& text) {
     } else {
       if (InplaceEditor()) InplaceEditor()->Hide();
       SetCells(c, r, value != text ? value : editStartText_);
-      FocusCell(editCol_, editRow_, true);
-      commitBusy_ = false;
-      textEditing_ = true;
-      ShowEditor();
+      ReopenRefusedEdit();
     }
   }
   RememberEditCell(Col(), Row());
   return valid;
+}
+
+bool TExtStringGrid::CommitWideCellEdit(const WideString& value) {
+  if (!textEditing_ || commitBusy_) return true;
+  textEditing_ = false;
+  commitBusy_ = true;
+  TFlagReset reset{commitBusy_};
+  bool valid = true;
+  const int c = RealColIndex(editCol_), r = editRow_;
+  if (value != editStartWideText_) {
+    CalcFooter(c);
+    WideString checked = value;
+    if (OnCellValidateWide) OnCellValidateWide(this, c, r, checked, valid);
+    if (OnCellsChanged) OnCellsChanged(this, TRect{c, r, c, r});
+    CalcFooter(-1);
+    if (valid) {
+      SetWideCell(c, r, checked);
+    } else {
+      if (InplaceEditor()) InplaceEditor()->Hide();
+      SetWideCell(c, r, checked != value ? checked : editStartWideText_);
+      ReopenRefusedEdit();
+    }
+  }
+  RememberEditCell(Col(), Row());
+  return valid;
+}
+
+void TExtStringGrid::ReopenRefusedEdit() {
+  FocusCell(editCol_, editRow_, true);
+  commitBusy_ = false;
+  textEditing_ = true;
+  ShowEditor();
 }
 
 void TExtStringGrid::DoEditingDone() {
@@ -129,10 +179,7 @@ void TExtStringGrid::DoEditingDone() {
 void TExtStringGrid::EndCellEdit() {
   if (!editInProgress_ || endingEdit_) return;
   endingEdit_ = true;
-  struct TReset {  // hiding a focused control editor ends the edit again through its exit
-    bool& ending;
-    ~TReset() { ending = false; }
-  } reset{endingEdit_};
+  TFlagReset reset{endingEdit_};  // hiding a focused control editor ends the edit again through its exit
   if (InplaceEditor() && InplaceEditor()->Focused() && CanFocus()) SetFocus();  // the grid keeps the focus
   HideEditor();
   HideCellEditor(Col(), Row());
@@ -442,7 +489,9 @@ bool TExtStringGrid::SelectCell(int col, int row) {
   if (!textEditing_ || editorFocused) {
     result = !IsFixedCellAt(col, row) && TBaseGrid::SelectCell(col, row);
   } else {
-    result = CommitEditText(CurrentCellText()) && TBaseGrid::SelectCell(col, row);
+    const bool committed = IsWideCell(RealCol(), Row()) ? CommitWideCellEdit(GetWideCell(RealCol(), Row()))
+                                                        : CommitEditText(CurrentCellText());
+    result = committed && TBaseGrid::SelectCell(col, row);
   }
   suppressInvalidate_ = false;
   if (result) startText_ = target;
