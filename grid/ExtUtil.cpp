@@ -1,5 +1,6 @@
 #include "grid/ExtUtil.h"
 
+#include "platform/classes/StringLists.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Resources.h"
 #include "platform/gui/Gdi.h"
@@ -215,6 +216,37 @@ int NumberKind(std::string_view s) {
     }
   }
   return 1;
+}
+
+AnsiString MixedCase(std::string_view s) {
+  const auto isSeparator = [](char c) { return c == ' ' || c == '\'' || c == ',' || c == '-' || c == '.'; };
+  const std::size_t n = s.size();
+  AnsiString out(s);
+  bool capital = true;
+  for (std::size_t i = 1; i <= n; ++i) {  // i: 1-based position of the character just visited
+    char& c = out[i - 1];
+    if (isSeparator(c)) {
+      capital = true;
+    } else {
+      if (capital && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      else if (!capital && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      capital = false;
+    }
+    const std::string_view done(out.data(), i);
+    const std::size_t mc = done.find(" Mc");
+    if (done == "Mc" || (i > 2 && mc != std::string_view::npos && mc + 3 == i)) capital = true;
+    if (i + 3 > n && (done.ends_with(" I") || done.ends_with(" II"))) capital = true;
+  }
+  return out;
+}
+
+int FindLookupItem(TStrings* items, std::string_view typed, bool caseSensitive) {
+  if (typed.empty()) return -1;
+  const auto fold = [caseSensitive](std::string_view t) { return caseSensitive ? AnsiString(t) : AnsiUpperCase(t); };
+  const AnsiString prefix = fold(typed);
+  for (int i = 0; i < items->Count(); ++i)
+    if (fold(items->Strings(i)).starts_with(prefix)) return i;
+  return -1;
 }
 
 AnsiString EncodeWideText(const WideString& w) {

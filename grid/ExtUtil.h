@@ -10,6 +10,7 @@
 namespace qz {
 
 class TCustomControl;
+class TStrings;
 
 // Value limited by bounds; a bound of 0 or less is no bound, equal bounds leave the value unchanged.
 int LimitValue(int value, int minValue, int maxValue);
@@ -32,6 +33,13 @@ int TextKind(std::string_view s, bool htmlEnabled);
 AnsiString NumberText(std::string_view s);
 // 0 integer, 1 decimal with the process separators, 2 other.
 int NumberKind(std::string_view s);
+
+// Names in mixed case: after a separator (" ", "'", ",", "-", ".") and at the start a capital, else small
+// letters (A..Z only); "Mc" at the start or in the first " Mc" and Roman "I"/"II" at the end keep the next
+// letter capital: "mcdonald john iii" -> "McDonald John III".
+AnsiString MixedCase(std::string_view s);
+// The first item that starts with typed (case-folded unless caseSensitive); -1 when none or typed is empty.
+int FindLookupItem(TStrings* items, std::string_view typed, bool caseSensitive);
 
 // "|\" followed by each UTF-16 unit as high byte, low byte.
 AnsiString EncodeWideText(const WideString& w);

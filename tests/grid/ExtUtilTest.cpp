@@ -26,6 +26,24 @@ TEST(ExtUtil, FilterConditionsCombineLeftToRightWithoutPrecedence) {
     EXPECT_EQ(MatchFilter(c.expression, c.value, c.caseSensitive), c.matches) << c.expression << " / " << c.value;
 }
 
+TEST(ExtUtil, MixedCaseCapitalisesWordsMcAndTrailingRomanNumerals) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"mcdonald john iii", "McDonald John III"},
+      {"MCDONALD", "McDonald"},
+      {"smith jr. mcdonald", "Smith Jr. McDonald"},
+      {"o'neil,anna-lena", "O'Neil,Anna-Lena"},
+      {"henry ii", "Henry II"},
+      {"ian smith", "Ian Smith"},
+      {".net  x", ".Net  X"},
+      {"\xC4RGER \xFC" "BER", "\xC4rger \xFC" "ber"},  // letters beyond A..Z stay as they are
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MixedCase(c.in), c.out) << c.in;
+}
+
 TEST(ExtUtil, NumberAndTextKinds) {
   ThousandSeparator = '.';
   DecimalSeparator = ',';
