@@ -48,14 +48,18 @@ void TExtInplaceEdit::CreateWnd() {
 
 void TExtInplaceEdit::UpdateContents() {
   TInplaceEdit::UpdateContents();
+  SetColor(ExtGrid()->CurrentCellLook(Font()));
+}
+
+// Over the whole merged cell, one pixel short of its grid lines.
+void TExtInplaceEdit::BoundsChanged() {
+  TInplaceEdit::BoundsChanged();
   TExtStringGrid* grid = ExtGrid();
-  TOwned<TBrush> brush(new TBrush());
-  TOwned<TFont> font(new TFont());
-  TGridDrawState state;
-  TColor colorTo = clNone;
-  grid->GetCellDrawAttributes(grid->Col(), grid->Row(), state, brush.get(), colorTo, font.get());
-  SetColor(brush->Color());
-  Font()->Assign(font.get());
+  const TRect r = grid->MergedCellRect(grid->RealCol(), grid->Row());
+  const int w = r.right - r.left - 1, h = r.bottom - r.top - 1;
+  SetWindowPos(Handle(), nullptr, r.left, r.top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  TRect format = Rect(2, 2, w - 2, h);
+  SendMessage(Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&format));
 }
 
 void TExtInplaceEdit::ShowCellText() { SetText(TExtStringGrid::EditorTextOf(ExtGrid()->CurrentCellText())); }

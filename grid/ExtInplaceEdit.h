@@ -34,6 +34,7 @@ class TExtInplaceEdit : public TInplaceEdit {
  protected:
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
+  void BoundsChanged() override;
   void WndProc(TMessage& m) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyUp(Word& key, TShiftState shift) override;

@@ -942,6 +942,11 @@ class TExtStringGrid : public TBaseGrid {
   static AnsiString EditorTextOf(const AnsiString& stored);
   TCellValidateWideEvent OnCellValidateWide;
   TClickCellEvent OnDblClickCell;  // (Sender; ARow, ACol)
+  // The list combo's item for a cell text not among its items: -1 takes the first; one beyond the items
+  // selects none.
+  int ComboDefaultIndex = -1;
+  // The brush colour of the current cell as drawn (bands, selection, events), its font into font.
+  TColor CurrentCellLook(TFont* font);
 
   // Events.
   TCanEditCellEvent OnCanEditCell;
@@ -1288,6 +1293,7 @@ class TExtStringGrid : public TBaseGrid {
   WideString editStartWideText_;
   // A refused commit: back to the remembered cell with the editor open and a commit due again.
   void ReopenRefusedEdit();
+  int ListDefaultIndex(int itemCount) const;
   AnsiString startText_;      // what Esc restores
   char pendingEditKey_ = 0;
   AnsiString searchText_;

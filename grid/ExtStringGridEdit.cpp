@@ -219,10 +219,21 @@ TGridDatePicker* TExtStringGrid::DatePickerEditor() { return EditorOf(this, date
 TGridButton* TExtStringGrid::ButtonEditor() { return EditorOf(this, buttonEditor_); }
 TExtRichEdit* TExtStringGrid::RichEditor() { return EditorOf(this, richEditor_); }
 
+TColor TExtStringGrid::CurrentCellLook(TFont* font) {
+  TOwned<TBrush> brush(new TBrush());
+  TOwned<TFont> drawn(new TFont());
+  TGridDrawState state;
+  TColor colorTo = clNone;
+  GetCellDrawAttributes(Col(), Row(), state, brush.get(), colorTo, drawn.get());
+  if (font) font->Assign(drawn.get());
+  return brush->Color();
+}
+
 void TExtStringGrid::ShowCellEditor(int col, int row) {
-  const TRect r = CellRect(col, row);
+  const TRect r = MergedCellRect(RealColIndex(col), row);
   const int w = r.right - r.left - 1, h = r.bottom - r.top - 1;
   const AnsiString text = CellTextForEditor(col, row);
+  const TColor color = CurrentCellLook(nullptr);
   TWinControl* editor = nullptr;
   switch (editorType_) {
     case edSpinEdit: case edFloatSpinEdit: case edTimeSpinEdit: case edDateSpinEdit: {
@@ -250,6 +261,7 @@ void TExtStringGrid::ShowCellEditor(int col, int row) {
     case edEditBtn: case edNumericEditBtn: case edFloatEditBtn: {
       TGridEditBtn* edit = EditBtnEditor();
       edit->SetBounds(r.left, r.top, w, h);
+      edit->SetMaxLength(maxEditLength_);
       edit->SetText(text);
       editor = edit;
       break;
@@ -257,6 +269,7 @@ void TExtStringGrid::ShowCellEditor(int col, int row) {
     case edUnitEditBtn: {
       TGridUnitEditBtn* edit = UnitEditor();
       edit->SetBounds(r.left, r.top, w, h);
+      edit->SetMaxLength(maxEditLength_);
       edit->SetCellText(text);
       editor = edit;
       break;
@@ -264,10 +277,17 @@ void TExtStringGrid::ShowCellEditor(int col, int row) {
     case edComboEdit: case edComboList: {
       TGridCombo* combo = ComboEditor();
       combo->SetStyle(editorType_ == edComboEdit ? csDropDown : csDropDownList);
-      combo->SetBounds(r.left, r.top, w, h);
       combo->SetCellText(text);
-      if (editorType_ == edComboList && combo->ItemIndex() < 0)
-        combo->SetItemIndex(0);
+      int height = h;
+      if (editorType_ == edComboList) {
+        if (combo->ItemIndex() < 0) combo->SetItemIndex(ListDefaultIndex(combo->Items()->Count()));
+      } else {
+        SendMessage(combo->Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), h - 6);
+        height = (h - 6) * (combo->DropDownCount() + 1) + h;
+      }
+      combo->SetBounds(r.left, r.top, w, height);
+      combo->SetFlat(Look() != glStandard && Look() != glClassic);
+      combo->SetEtched(combo->Flat());
       if (navigation_->AutoComboDropSize) combo->FitDropWidth();
       editor = combo;
       break;
@@ -316,9 +336,14 @@ void TExtStringGrid::ShowCellEditor(int col, int row) {
     default: return;  // the text kinds
   }
   editInProgress_ = true;
+  if (editorType_ != edCustom) editor->SetColor(color);
   editor->SetEnabled(true);
   editor->Show();
   if (editor->CanFocus()) editor->SetFocus();
+  if (mouseActions_->DirectComboDrop && (editorType_ == edComboEdit || editorType_ == edComboList))
+    ComboEditor()->SetDroppedDown(true);
+  if (mouseActions_->DirectDateDrop && (editorType_ == edDateEdit || editorType_ == edDateEditUpDown))
+    SendMessage(editor->Handle(), WM_KEYDOWN, VK_F4, 0);
   if (pendingEditKey_ && editor->HandleAllocated()) {
     PostMessage(editor->Handle(), WM_CHAR, static_cast<Byte>(pendingEditKey_), 0);
     pendingEditKey_ = 0;
@@ -442,6 +467,11 @@ void TExtStringGrid::EditLinkWndProc(TMessage& m) {
   }
   base(m);
   if (m.Msg == WM_KILLFOCUS && !editLinkPopup_ && editLinkControl_) EndCellEdit();
+}
+
+int TExtStringGrid::ListDefaultIndex(int itemCount) const {
+  const int index = ComboDefaultIndex == -1 ? 0 : ComboDefaultIndex;
+  return index < itemCount ? index : -1;
 }
 
 bool TExtStringGrid::CanEditCellAt(int realCol, int row) {
