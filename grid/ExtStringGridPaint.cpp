@@ -240,10 +240,7 @@ AnsiString TExtStringGrid::CellDisplayText(int realCol, int row, bool keepMarkup
   const int kind = TextKind(text, EnableHTML);
   if ((kind == 1 && !keepMarkup) || kind == 2) text = MarkupToPlainText(text);
   if (IsPasswordCell(realCol, row)) FillChars(text, PasswordChar);
-  if (URLShow && IsURL(text) && !URLFull) {
-    std::size_t scheme = text.find("://");
-    text.erase(0, scheme != AnsiString::npos ? scheme + 3 : text.find("mailto:") + 7);
-  }
+  if (URLShow && IsURL(text) && !URLFull) StripURLScheme(text);
   return text;
 }
 
