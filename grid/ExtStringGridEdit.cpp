@@ -529,8 +529,8 @@ bool TExtStringGrid::SelectCell(int col, int row) {
 }
 
 void TExtStringGrid::DoEnter() {
+  if (editorKeyGuard_) return;  // an editor handing back its key: no enter of the grid's own
   TBaseGrid::DoEnter();
-  if (editorKeyGuard_) return;
   try {
     SelectCell(Col(), Row());
   } catch (...) {
