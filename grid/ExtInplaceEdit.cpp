@@ -1,8 +1,10 @@
 #include "grid/ExtInplaceEdit.h"
 
 #include "grid/ExtStringGrid.h"
+#include "platform/controls/Clipbrd.h"
 #include "platform/gui/Gdi.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/StrUtils.h"
 
 namespace qz {
 
@@ -46,19 +48,25 @@ void TExtInplaceEdit::CreateWnd() {
 
 void TExtInplaceEdit::UpdateContents() {
   TInplaceEdit::UpdateContents();
-  TExtStringGrid* grid = ExtGrid();
-  TOwned<TBrush> brush(new TBrush());
-  TOwned<TFont> font(new TFont());
-  TGridDrawState state;
-  TColor colorTo = clNone;
-  grid->GetCellDrawAttributes(grid->Col(), grid->Row(), state, brush.get(), colorTo, font.get());
-  SetColor(brush->Color());
-  Font()->Assign(font.get());
+  SetColor(ExtGrid()->CurrentCellLook(Font()));
 }
+
+// Over the whole merged cell, one pixel short of its grid lines.
+void TExtInplaceEdit::BoundsChanged() {
+  TInplaceEdit::BoundsChanged();
+  TExtStringGrid* grid = ExtGrid();
+  const TRect r = grid->MergedCellRect(grid->RealCol(), grid->Row());
+  const int w = r.right - r.left - 1, h = r.bottom - r.top - 1;
+  SetWindowPos(Handle(), nullptr, r.left, r.top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  TRect format = Rect(2, 2, w - 2, h);
+  SendMessage(Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&format));
+}
+
+void TExtInplaceEdit::ShowCellText() { SetText(TExtStringGrid::EditorTextOf(ExtGrid()->CurrentCellText())); }
 
 void TExtInplaceEdit::Reload() {
   TExtStringGrid* grid = ExtGrid();
-  SetText(grid->CurrentCellText());
+  ShowCellText();
   if (grid->Navigation()->EditSelectAll) {
     SelectAll();
   } else {
@@ -71,7 +79,7 @@ bool TExtInplaceEdit::PreKeyDown(Word key) {
   TExtStringGrid* grid = ExtGrid();
   const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
   switch (key) {
-    case VK_ESCAPE: SetText(grid->startText_); return true;
+    case VK_ESCAPE: SetText(TExtStringGrid::EditorTextOf(grid->startText_)); return true;
     case VK_TAB:
       if (grid->Options().Contains(goTabs) && !grid->CommitEditText(Text())) Reload();
       return true;
@@ -87,7 +95,7 @@ bool TExtInplaceEdit::PreKeyDown(Word key) {
         dropEnter_ = key == VK_RETURN;
         return false;
       }
-      SetText(grid->CurrentCellText());
+      ShowCellText();
       return true;
     default: return true;
   }
@@ -96,17 +104,18 @@ bool TExtInplaceEdit::PreKeyDown(Word key) {
 void TExtInplaceEdit::KillFocus(TMessage& m) {
   TExtStringGrid* grid = ExtGrid();
   grid->ClearPendingEditKey();
+  if (grid->LookupHistory && grid->LookupItems()->IndexOf(Text()) < 0) grid->LookupItems()->Add(Text());
   TInplaceEdit::WndProc(m);
   HWND to = reinterpret_cast<HWND>(m.WParam);
   if (!grid->HandleAllocated() || to != grid->Handle()) {
     grid->CommitEditText(Text());
-    SetText(grid->CurrentCellText());
+    ShowCellText();
     grid->EndCellEdit();
     grid->textEditing_ = false;
     grid->editInProgress_ = false;
     grid->SelectCell(grid->Col(), grid->Row());
   }
-  SetText(grid->CurrentCellText());
+  ShowCellText();
   grid->DoEditingDone();
 }
 
@@ -159,6 +168,17 @@ bool AcceptEditorChar(TEditorType type, const AnsiString& text, int selStart, co
   }
 }
 
+bool AcceptPastedText(TEditorType type, AnsiString& text) {
+  switch (type) {
+    case edNumeric: case edPositiveNumeric: return NumberKind(text) == 0;
+    case edFloat: return NumberKind(text) <= 1;
+    case edMixedCase: text = MixedCase(text); return true;
+    case edLowerCase: text = AnsiLowerCase(text); return true;
+    case edUpperCase: text = AnsiUpperCase(text); return true;
+    default: return true;
+  }
+}
+
 bool TExtInplaceEdit::AcceptChar(char& ch) {
   TExtStringGrid* grid = ExtGrid();
   const AnsiString text = Text();
@@ -183,16 +203,153 @@ void TExtInplaceEdit::WndProc(TMessage& m) {
       if (ch == '.' && (m.LParam & 0x400000) && ExtGrid()->ExcelStyleDecimalSeparator) ch = DecimalSeparator;
       if (!AcceptChar(ch)) return;
       m.WParam = static_cast<Byte>(ch);
-      break;
+      const int selStart = SelStart();
+      TInplaceEdit::WndProc(m);
+      if (ExtGrid()->EditorType() == edMixedCase && static_cast<Byte>(ch) >= 32) ApplyMixedCase(selStart);
+      return;
+    }
+    case WM_COPY: return ClipboardCopyOrCut(m, false);
+    case WM_CUT: return ClipboardCopyOrCut(m, true);
+    case WM_PASTE:
+      if (EditCanModify()) Paste();
+      return;
+    case WM_LBUTTONDBLCLK: {
+      TInplaceEdit::WndProc(m);
+      TExtStringGrid* grid = ExtGrid();
+      if (grid->OnDblClickCell) grid->OnDblClickCell(grid, grid->Row(), grid->Col());
+      return;
     }
     default: break;
   }
   TInplaceEdit::WndProc(m);
 }
 
+void TExtInplaceEdit::ApplyMixedCase(int selStart) {
+  SetText(MixedCase(Text()));
+  SetSelStart(selStart + 1);
+  SetSelLength(0);
+}
+
+void TExtInplaceEdit::ClipboardCopyOrCut(TMessage& m, bool cut) {
+  TExtStringGrid* grid = ExtGrid();
+  bool allow = true;
+  if (TClipboardEvent& event = cut ? grid->OnClipboardCut : grid->OnClipboardCopy) event(this, allow);
+  if (allow) TInplaceEdit::WndProc(m);
+}
+
+void TExtInplaceEdit::Paste() {
+  TExtStringGrid* grid = ExtGrid();
+  TClipboard* clipboard = Clipboard();
+  if (!clipboard->HasFormat(CF_TEXT)) return;
+  AnsiString pasted = clipboard->AsText();
+  bool allow = true;
+  if (grid->OnClipboardBeforePasteCell) grid->OnClipboardBeforePasteCell(this, grid->Col(), grid->Row(), pasted, allow);
+  const auto tooLong = [this](const AnsiString& t) { return LengthLimit > 0 && static_cast<int>(t.size()) > LengthLimit; };
+  if (!allow || tooLong(pasted)) return;
+  const AnsiString text = Text();
+  const auto start = static_cast<std::size_t>(SelStart()), length = static_cast<std::size_t>(SelLength());
+  AnsiString result = text.substr(0, start) + pasted + text.substr(start + length);
+  if (tooLong(result)) return;
+  if (grid->OnClipboardPaste) grid->OnClipboardPaste(this, allow);
+  if (!allow) return;
+  if (AcceptPastedText(grid->EditorType(), result)) SetText(result);
+  // A replaced selection selects the pasted text; else the caret goes behind it.
+  SetSelStart(static_cast<int>(length ? start : start + pasted.size()));
+  SetSelLength(length ? static_cast<int>(pasted.size()) : 0);
+}
+
+void TExtInplaceEdit::Complete() {
+  TExtStringGrid* grid = ExtGrid();
+  TStrings* items = grid->LookupItems();
+  if (!typedForward_ || SelLength() > 0 || !grid->Lookup || items->Count() == 0) return;
+  const AnsiString typed = Text().substr(0, static_cast<std::size_t>(SelStart()));
+  const int hit = FindLookupItem(items, typed, grid->LookupCaseSensitive);
+  if (hit < 0) return;
+  const AnsiString text = typed + items->Strings(hit).substr(typed.size(), 255);
+  SetText(text);
+  SendMessage(Handle(), EM_SETSEL, typed.size(), static_cast<LPARAM>(text.size()));
+}
+
+int TExtInplaceEdit::LineOf(int charIndex) {
+  return static_cast<int>(SendMessage(Handle(), EM_LINEFROMCHAR, static_cast<WPARAM>(charIndex), 0));
+}
+
+void TExtInplaceEdit::SizeRowToLines() {
+  TExtStringGrid* grid = ExtGrid();
+  if (!grid->SizeWhileTyping()->Height || !grid->Multilinecells) return;
+  const int row = grid->Row();
+  const int lines = LineCount(Text() + "\r\n ", true);
+  if (lines < grid->MaxLinesInRow(row)) grid->AutoSizeRow(row);
+  else grid->SizeRowByLines(row, lines, 2 * grid->TextMargin.y);
+  if (grid->OnEndRowSize) grid->OnEndRowSize(grid, row);
+}
+
+bool TExtInplaceEdit::WalkToNeighbour(bool forward) {
+  TExtStringGrid* grid = ExtGrid();
+  const int length = static_cast<int>(Text().size());
+  if (!grid->Navigation()->CursorWalkEditor || SelLength() > 0 || SelStart() != (forward ? length : 0)) return false;
+  const int col = grid->Col(), row = grid->Row(), next = forward ? col + 1 : col - 1;
+  const bool inside = forward ? col < grid->ColCount() - grid->FixedRightCols() - 1 : col > grid->FixedCols();
+  // The text is committed first: a refused value keeps the user in the cell.
+  if (!grid->CommitEditText(Text())) {
+    Reload();
+    return true;
+  }
+  if (inside && grid->HasCheckOrRadio(grid->RealColIndex(next), row)) {
+    grid->EndCellEdit();
+    grid->FocusCell(next, row, true);
+    return true;
+  }
+  TNavigation* navigation = grid->Navigation();
+  const TAdvanceDirection direction = navigation->AdvanceDirection;
+  navigation->AdvanceDirection = adLeftRight;
+  try {
+    grid->AdvanceEdit(col, row, forward, true, true);
+  } catch (...) {
+    navigation->AdvanceDirection = direction;
+    throw;
+  }
+  navigation->AdvanceDirection = direction;
+  return true;
+}
+
 void TExtInplaceEdit::KeyDown(Word& key, TShiftState shift) {
-  typedForward_ = key != VK_BACK && key != VK_DELETE;
+  switch (key) {
+    case VK_BACK: case VK_DELETE: typedForward_ = false; break;
+    case VK_LEFT: case VK_RIGHT:
+      if (shift.Empty() && WalkToNeighbour(key == VK_RIGHT)) {
+        key = 0;
+        return;
+      }
+      typedForward_ = true;
+      break;
+    case VK_UP:  // off the first line the caret moves within the text
+      if (LineOf(SelStart()) >= 1) return;
+      typedForward_ = true;
+      break;
+    case VK_DOWN:
+      if (LineOf(SelStart()) < LineOf(static_cast<int>(Text().size()))) return;
+      typedForward_ = true;
+      break;
+    case VK_RETURN:
+      typedForward_ = true;
+      if (shift.Contains(ssCtrl)) SizeRowToLines();
+      break;
+    default: typedForward_ = true;
+  }
   TInplaceEdit::KeyDown(key, shift);
+}
+
+void TExtInplaceEdit::KeyUp(Word& key, TShiftState shift) {
+  if (key == VK_LEFT || key == VK_RIGHT) return;
+  TInplaceEdit::KeyUp(key, shift);
+  Complete();
+  TExtStringGrid* grid = ExtGrid();
+  if (grid->SizeWhileTyping()->Width) grid->AutoSizeCol(grid->Col());
+  if (grid->SizeWhileTyping()->Height && grid->WordWrap()) {
+    grid->AutoSizeRow(grid->Row());
+    if (grid->OnEndRowSize) grid->OnEndRowSize(grid, grid->Row());
+  }
 }
 
 void TExtInplaceEdit::KeyPress(char& key) {
@@ -200,12 +357,18 @@ void TExtInplaceEdit::KeyPress(char& key) {
   if (key == '\r' && !grid->Navigation()->LineFeedOnEnter) {
     if (dropEnter_ || !grid->CommitEditText(Text())) {
       dropEnter_ = false;
-      SetText(grid->CurrentCellText());
+      ShowCellText();
       key = 0;
       return;
     }
   }
   TInplaceEdit::KeyPress(key);
+  // A completely filled masked entry moves on by itself.
+  if (grid->Navigation()->AdvanceAuto && IsMasked() && Text().find(' ') == AnsiString::npos &&
+      SelStart() == static_cast<int>(Text().size())) {
+    char enter = '\r';
+    grid->KeyPress(enter);
+  }
 }
 
 }  // namespace qz

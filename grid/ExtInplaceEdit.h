@@ -11,6 +11,10 @@ namespace qz {
 
 class TExtStringGrid;
 
+// Pasted text for an editor type: numeric kinds take only integer text, edFloat also decimal text (false
+// refuses it); edMixedCase, edLowerCase and edUpperCase convert it.
+bool AcceptPastedText(TEditorType type, AnsiString& text);
+
 // The character filter of the text kinds (edNumeric, edPositiveNumeric, edFloat beep where they refuse;
 // edCapital, edUpperCase and edLowerCase change the case); false drops the character.
 bool AcceptEditorChar(TEditorType type, const AnsiString& text, int selStart, const AnsiString& selText, char& ch);
@@ -30,13 +34,17 @@ class TExtInplaceEdit : public TInplaceEdit {
  protected:
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
+  void BoundsChanged() override;
   void WndProc(TMessage& m) override;
   void KeyDown(Word& key, TShiftState shift) override;
+  void KeyUp(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
 
  private:
   TExtStringGrid* ExtGrid() const;
-  // The editor shows what the cell holds, selected as the navigation settings say.
+  // The editor shows what the cell holds (wide text in the Windows code page).
+  void ShowCellText();
+  // The same, selected as the navigation settings say.
   void Reload();
   // False: the key ends here.
   bool PreKeyDown(Word key);
@@ -44,6 +52,19 @@ class TExtInplaceEdit : public TInplaceEdit {
   void SetFocusCaret();
   // False: the character is dropped.
   bool AcceptChar(char& ch);
+  // Clipboard messages: the grid's clipboard events may refuse them; a paste obeys LengthLimit and the type.
+  void ClipboardCopyOrCut(TMessage& m, bool cut);
+  void Paste();
+  // The whole text in mixed case, the caret one behind the old selection start.
+  void ApplyMixedCase(int selStart);
+  // With Lookup: the text before the caret completed from LookupItems, the completed part selected.
+  void Complete();
+  // Ctrl+Enter with SizeWhileTyping.Height and Multilinecells: the row grows to the lines typed.
+  void SizeRowToLines();
+  // Left or Right at the text's edge with CursorWalkEditor: on to the neighbouring cell; false when the
+  // key stays in the editor.
+  bool WalkToNeighbour(bool forward);
+  int LineOf(int charIndex);
 
   bool vAlign_ = false;
   bool wordWrap_ = false;

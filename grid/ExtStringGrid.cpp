@@ -1720,6 +1720,8 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Event("OnGetCheckFalse", &G::OnGetCheckFalse, &G::OnGetCheckFalse);
   p.Event("OnGetFloatFormat", &G::OnGetFloatFormat, &G::OnGetFloatFormat);
   p.Event("OnCellValidate", &G::OnCellValidate, &G::OnCellValidate);
+  p.Event("OnCellValidateWide", &G::OnCellValidateWide, &G::OnCellValidateWide);
+  p.Event("OnDblClickCell", &G::OnDblClickCell, &G::OnDblClickCell);
   p.Event("OnCellsChanged", &G::OnCellsChanged, &G::OnCellsChanged);
   p.Event("OnRowChanging", &G::OnRowChanging, &G::OnRowChanging);
   p.Event("OnColChanging", &G::OnColChanging, &G::OnColChanging);

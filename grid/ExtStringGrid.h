@@ -327,6 +327,7 @@ using TGetEditorTypeEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARo
 using TGetCheckEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& Value)>;
 using TGetFloatFormatEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, bool& IsFloat, AnsiString& FloatFormat)>;
 using TCellValidateEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& Value, bool& Valid)>;
+using TCellValidateWideEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow, WideString& Value, bool& Valid)>;
 using TCellsChangedEvent = TMethodEvent<void(TObject* Sender, TRect R)>;
 using TRowChangingEvent = TMethodEvent<void(TObject* Sender, int OldRow, int NewRow, bool& Allow)>;
 using TColChangingEvent = TMethodEvent<void(TObject* Sender, int OldCol, int NewCol, bool& Allow)>;
@@ -927,6 +928,26 @@ class TExtStringGrid : public TBaseGrid {
   // A popup that loses the activation writes its value (WriteOnDeactivate) or ends the edit.
   void EditLinkPopupDeactivated(TObject*);
 
+  // Wide-text cells: "|\" followed by each UTF-16 unit, high byte first. The text editor shows them in the
+  // Windows code page ('?' for characters it lacks) and commits them the wide way; an unchanged text
+  // writes nothing, so characters the editor cannot show survive as long as the text is left alone.
+  bool IsWideCell(int col, int row) const;
+  // Any other text is converted from the Windows code page.
+  WideString GetWideCell(int col, int row) const;
+  void SetWideCell(int col, int row, const WideString& text);
+  // The commit of a wide-text cell, compared with the wide text from before the edit; OnCellValidateWide
+  // validates it and OnCellValidate is not raised.
+  virtual bool CommitWideCellEdit(const WideString& value);
+  // What the text editor shows of a stored cell text.
+  static AnsiString EditorTextOf(const AnsiString& stored);
+  TCellValidateWideEvent OnCellValidateWide;
+  TClickCellEvent OnDblClickCell;  // (Sender; ARow, ACol)
+  // The list combo's item for a cell text not among its items: -1 takes the first; one beyond the items
+  // selects none.
+  int ComboDefaultIndex = -1;
+  // The brush colour of the current cell as drawn (bands, selection, events), its font into font.
+  TColor CurrentCellLook(TFont* font);
+
   // Events.
   TCanEditCellEvent OnCanEditCell;
   TCheckBoxClickEvent OnCheckBoxClick;
@@ -1286,6 +1307,10 @@ class TExtStringGrid : public TBaseGrid {
   int editCol_ = 0;
   int editRow_ = 0;
   AnsiString editStartText_;  // the commit's baseline
+  WideString editStartWideText_;
+  // A refused commit: back to the remembered cell with the editor open and a commit due again.
+  void ReopenRefusedEdit();
+  int ListDefaultIndex(int itemCount) const;
   AnsiString startText_;      // what Esc restores
   char pendingEditKey_ = 0;
   AnsiString searchText_;

@@ -21,6 +21,12 @@ bool IsTextKind(TEditorType t) {
   }
 }
 
+// Clears the flag when the scope ends, also by an exception.
+struct TFlagReset {
+  bool& flag;
+  ~TFlagReset() { flag = false; }
+};
+
 }  // namespace
 
 TInplaceEdit* TExtStringGrid::CreateEditor() { return new TExtInplaceEdit(this); }
@@ -59,12 +65,27 @@ AnsiString TExtStringGrid::CellTextForEditor(int col, int row) {
     editor->SetVAlign(hAlign == taRightJustify);
   }
   AnsiString text = Cells(realCol, row);
+  if (IsWideCell(realCol, row)) return EditorTextOf(text);
   return EditWithTags ? text : MarkupToPlainText(text);
 }
 
 void TExtStringGrid::EditorTextToCell(int col, int row, const AnsiString& text) {
   const int realCol = RealColIndex(col);
-  if (Cells(realCol, row) != text) SetCells(realCol, row, text);
+  if (IsWideCell(realCol, row)) {
+    if (EditorTextOf(RawCells(realCol, row)) != text) SetWideCell(realCol, row, AnsiToWide(text));
+  } else if (Cells(realCol, row) != text) {
+    SetCells(realCol, row, text);
+  }
+}
+
+bool TExtStringGrid::IsWideCell(int col, int row) const { return RawCells(col, row).starts_with("|\\"); }
+
+WideString TExtStringGrid::GetWideCell(int col, int row) const { return DecodeWideText(RawCells(col, row)); }
+
+void TExtStringGrid::SetWideCell(int col, int row, const WideString& text) { SetRawCells(col, row, EncodeWideText(text)); }
+
+AnsiString TExtStringGrid::EditorTextOf(const AnsiString& stored) {
+  return stored.starts_with("|\\") ? WideToAnsi(DecodeWideText(stored)) : stored;
 }
 
 AnsiString TExtStringGrid::GetEditText(int col, int row) { return CellTextForEditor(col, row); }
@@ -79,6 +100,7 @@ void TExtStringGrid::RememberEditCell(int col, int row) {
   editCol_ = col;
   editRow_ = row;
   editStartText_ = RawCells(RealColIndex(col), row);
+  editStartWideText_ = GetWideCell(RealColIndex(col), row);
 }
 
 void TExtStringGrid::RestoreEditText() {
@@ -87,13 +109,12 @@ void TExtStringGrid::RestoreEditText() {
 }
 
 bool TExtStringGrid::CommitEditText(const AnsiString& text) {
+  if (editStartText_.starts_with("|\\"))  // what the editor showed unchanged keeps the stored characters
+    return CommitWideCellEdit(text == EditorTextOf(editStartText_) ? editStartWideText_ : AnsiToWide(text));
   if (!textEditing_ || commitBusy_) return true;
   textEditing_ = false;
   commitBusy_ = true;
-  struct TBusyReset {  // a raising handler must not leave later commits as no-ops
-    bool& busy;
-    ~TBusyReset() { busy = false; }
-  } reset{commitBusy_};
+  TFlagReset reset{commitBusy_};  // a raising handler must not leave later commits as no-ops
   bool valid = true;
   const int c = RealColIndex(editCol_), r = editRow_;
   if (text != editStartText_) {
@@ -112,14 +133,43 @@ bool TExtStringGrid::CommitEditText(const AnsiString& text) {
     } else {
       if (InplaceEditor()) InplaceEditor()->Hide();
       SetCells(c, r, value != text ? value : editStartText_);
-      FocusCell(editCol_, editRow_, true);
-      commitBusy_ = false;
-      textEditing_ = true;
-      ShowEditor();
+      ReopenRefusedEdit();
     }
   }
   RememberEditCell(Col(), Row());
   return valid;
+}
+
+bool TExtStringGrid::CommitWideCellEdit(const WideString& value) {
+  if (!textEditing_ || commitBusy_) return true;
+  textEditing_ = false;
+  commitBusy_ = true;
+  TFlagReset reset{commitBusy_};
+  bool valid = true;
+  const int c = RealColIndex(editCol_), r = editRow_;
+  if (value != editStartWideText_) {
+    CalcFooter(c);
+    WideString checked = value;
+    if (OnCellValidateWide) OnCellValidateWide(this, c, r, checked, valid);
+    if (OnCellsChanged) OnCellsChanged(this, TRect{c, r, c, r});
+    CalcFooter(-1);
+    if (valid) {
+      SetWideCell(c, r, checked);
+    } else {
+      if (InplaceEditor()) InplaceEditor()->Hide();
+      SetWideCell(c, r, checked != value ? checked : editStartWideText_);
+      ReopenRefusedEdit();
+    }
+  }
+  RememberEditCell(Col(), Row());
+  return valid;
+}
+
+void TExtStringGrid::ReopenRefusedEdit() {
+  FocusCell(editCol_, editRow_, true);
+  commitBusy_ = false;
+  textEditing_ = true;
+  ShowEditor();
 }
 
 void TExtStringGrid::DoEditingDone() {
@@ -129,10 +179,7 @@ void TExtStringGrid::DoEditingDone() {
 void TExtStringGrid::EndCellEdit() {
   if (!editInProgress_ || endingEdit_) return;
   endingEdit_ = true;
-  struct TReset {  // hiding a focused control editor ends the edit again through its exit
-    bool& ending;
-    ~TReset() { ending = false; }
-  } reset{endingEdit_};
+  TFlagReset reset{endingEdit_};  // hiding a focused control editor ends the edit again through its exit
   if (InplaceEditor() && InplaceEditor()->Focused() && CanFocus()) SetFocus();  // the grid keeps the focus
   HideEditor();
   HideCellEditor(Col(), Row());
@@ -173,10 +220,21 @@ TGridButton* TExtStringGrid::ButtonEditor() { return EditorOf(this, buttonEditor
 TExtRichEdit* TExtStringGrid::RichEditor() { return EditorOf(this, richEditor_); }
 TExtRichEdit* TExtStringGrid::ConversionEdit() { return EditorOf(this, conversionEdit_); }
 
+TColor TExtStringGrid::CurrentCellLook(TFont* font) {
+  TOwned<TBrush> brush(new TBrush());
+  TOwned<TFont> drawn(new TFont());
+  TGridDrawState state;
+  TColor colorTo = clNone;
+  GetCellDrawAttributes(Col(), Row(), state, brush.get(), colorTo, drawn.get());
+  if (font) font->Assign(drawn.get());
+  return brush->Color();
+}
+
 void TExtStringGrid::ShowCellEditor(int col, int row) {
-  const TRect r = CellRect(col, row);
+  const TRect r = MergedCellRect(RealColIndex(col), row);
   const int w = r.right - r.left - 1, h = r.bottom - r.top - 1;
   const AnsiString text = CellTextForEditor(col, row);
+  const TColor color = CurrentCellLook(nullptr);
   TWinControl* editor = nullptr;
   switch (editorType_) {
     case edSpinEdit: case edFloatSpinEdit: case edTimeSpinEdit: case edDateSpinEdit: {
@@ -204,6 +262,7 @@ void TExtStringGrid::ShowCellEditor(int col, int row) {
     case edEditBtn: case edNumericEditBtn: case edFloatEditBtn: {
       TGridEditBtn* edit = EditBtnEditor();
       edit->SetBounds(r.left, r.top, w, h);
+      edit->SetMaxLength(maxEditLength_);
       edit->SetText(text);
       editor = edit;
       break;
@@ -211,6 +270,7 @@ void TExtStringGrid::ShowCellEditor(int col, int row) {
     case edUnitEditBtn: {
       TGridUnitEditBtn* edit = UnitEditor();
       edit->SetBounds(r.left, r.top, w, h);
+      edit->SetMaxLength(maxEditLength_);
       edit->SetCellText(text);
       editor = edit;
       break;
@@ -218,10 +278,17 @@ void TExtStringGrid::ShowCellEditor(int col, int row) {
     case edComboEdit: case edComboList: {
       TGridCombo* combo = ComboEditor();
       combo->SetStyle(editorType_ == edComboEdit ? csDropDown : csDropDownList);
-      combo->SetBounds(r.left, r.top, w, h);
       combo->SetCellText(text);
-      if (editorType_ == edComboList && combo->ItemIndex() < 0)
-        combo->SetItemIndex(0);
+      int height = h;
+      if (editorType_ == edComboList) {
+        if (combo->ItemIndex() < 0) combo->SetItemIndex(ListDefaultIndex(combo->Items()->Count()));
+      } else {
+        SendMessage(combo->Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), h - 6);
+        height = (h - 6) * (combo->DropDownCount() + 1) + h;
+      }
+      combo->SetBounds(r.left, r.top, w, height);
+      combo->SetFlat(Look() != glStandard && Look() != glClassic);
+      combo->SetEtched(combo->Flat());
       if (navigation_->AutoComboDropSize) combo->FitDropWidth();
       editor = combo;
       break;
@@ -270,9 +337,14 @@ void TExtStringGrid::ShowCellEditor(int col, int row) {
     default: return;  // the text kinds
   }
   editInProgress_ = true;
+  if (editorType_ != edCustom) editor->SetColor(color);
   editor->SetEnabled(true);
   editor->Show();
   if (editor->CanFocus()) editor->SetFocus();
+  if (mouseActions_->DirectComboDrop && (editorType_ == edComboEdit || editorType_ == edComboList))
+    ComboEditor()->SetDroppedDown(true);
+  if (mouseActions_->DirectDateDrop && (editorType_ == edDateEdit || editorType_ == edDateEditUpDown))
+    SendMessage(editor->Handle(), WM_KEYDOWN, VK_F4, 0);
   if (pendingEditKey_ && editor->HandleAllocated()) {
     PostMessage(editor->Handle(), WM_CHAR, static_cast<Byte>(pendingEditKey_), 0);
     pendingEditKey_ = 0;
@@ -398,6 +470,11 @@ void TExtStringGrid::EditLinkWndProc(TMessage& m) {
   if (m.Msg == WM_KILLFOCUS && !editLinkPopup_ && editLinkControl_) EndCellEdit();
 }
 
+int TExtStringGrid::ListDefaultIndex(int itemCount) const {
+  const int index = ComboDefaultIndex == -1 ? 0 : ComboDefaultIndex;
+  return index < itemCount ? index : -1;
+}
+
 bool TExtStringGrid::CanEditCellAt(int realCol, int row) {
   if (!Options().Contains(goEditing) && !mouseActions_->RangeSelectAndEdit && !editingSwitchedOff_) return false;
   if (!IsBaseCell(realCol, row)) return false;
@@ -443,7 +520,9 @@ bool TExtStringGrid::SelectCell(int col, int row) {
   if (!textEditing_ || editorFocused) {
     result = !IsFixedCellAt(col, row) && TBaseGrid::SelectCell(col, row);
   } else {
-    result = CommitEditText(CurrentCellText()) && TBaseGrid::SelectCell(col, row);
+    const bool committed = IsWideCell(RealCol(), Row()) ? CommitWideCellEdit(GetWideCell(RealCol(), Row()))
+                                                        : CommitEditText(CurrentCellText());
+    result = committed && TBaseGrid::SelectCell(col, row);
   }
   suppressInvalidate_ = false;
   if (result) startText_ = target;
@@ -451,8 +530,8 @@ bool TExtStringGrid::SelectCell(int col, int row) {
 }
 
 void TExtStringGrid::DoEnter() {
+  if (editorKeyGuard_) return;  // an editor handing back its key: no enter of the grid's own
   TBaseGrid::DoEnter();
-  if (editorKeyGuard_) return;
   try {
     SelectCell(Col(), Row());
   } catch (...) {

@@ -78,37 +78,10 @@ char DetectDelimiter(std::string_view line1, std::string_view line2) {
   return found;
 }
 
-// The closing quote of a quoted field's text: the last quote of the first odd run followed by another
-// character, or of a run that reaches the end.
-std::size_t ClosingQuote(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] != '"') {
-      ++i;
-      continue;
-    }
-    std::size_t end = text.find_first_not_of('"', i);
-    if (end == std::string_view::npos) return text.size() - 1;
-    if ((end - i) % 2 == 1) return end - 1;
-    i = end;
-  }
-  return std::string_view::npos;
-}
-
 // Doubled quotes become one, single ones go; LF becomes CR LF.
 AnsiString FieldText(std::string_view s) {
-  if (s.find_first_of("\"\n") == std::string_view::npos) return AnsiString(s);
-  AnsiString out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '"') {
-      if (i + 1 < s.size() && s[i + 1] == '"') {
-        out += '"';
-        ++i;
-      }
-    } else {
-      if (s[i] == '\n') out += '\r';
-      out += s[i];
-    }
-  }
+  AnsiString out = UnquoteText('"', s);
+  LfToCrLf(out);
   return out;
 }
 
@@ -709,9 +682,9 @@ void TExtStringGrid::ReadCSVLine(std::string_view line, int row) {
   while (delimiter && rest.find(delimiter) != std::string_view::npos) {
     if (rest.front() == '"') {
       rest.remove_prefix(1);
-      const std::size_t close = ClosingQuote(rest);
-      put(close == std::string_view::npos ? AnsiString() : FieldText(rest.substr(0, close)));
-      if (close != std::string_view::npos) rest.remove_prefix(close + 1);
+      const auto close = static_cast<std::size_t>(QuotedEnd('"', rest));  // 1-based: the closing quote
+      put(close == 0 ? AnsiString() : FieldText(rest.substr(0, close - 1)));
+      rest.remove_prefix(close);
     } else {
       put(FieldText(rest.substr(0, rest.find(delimiter))));
     }

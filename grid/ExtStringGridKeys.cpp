@@ -226,10 +226,7 @@ void TExtStringGrid::KeyUp(Word& key, TShiftState shift) {
 }
 
 void TExtStringGrid::KeyPress(char& key) {
-  if (key == '\x1b') {
-    if (Options().Contains(goEditing) && textEditing_) RestoreEditText();
-    return;
-  }
+  if (key == '\x1b' && Options().Contains(goEditing) && textEditing_) RestoreEditText();
   if (key == '\r') {
     const bool toggle = HasCheckOrRadio(RealCol(), Row());
     if (!Focused() || toggle) {
@@ -238,7 +235,7 @@ void TExtStringGrid::KeyPress(char& key) {
       if (HasCheckOrRadio(originCol, Row())) return;
     }
   }
-  if (!Options().Contains(goEditing) && navigation_->AutoGotoWhenSorted) IncrementalKey(key);
+  if (key != '\x1b' && !Options().Contains(goEditing) && navigation_->AutoGotoWhenSorted) IncrementalKey(key);
   TBaseGrid::KeyPress(key);
 }
 

@@ -18,19 +18,6 @@ bool NamesExecutable(std::string_view anchor) {
   return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// "R<digits>C<digits>"; false when malformed.
-bool ReadCellLink(const AnsiString& target, int& row, int& col) {
-  const std::size_t c = target.find('C');
-  if (target.size() < 4 || target[0] != 'R' || c == AnsiString::npos || c < 2) return false;
-  Integer r = 0, k = 0;
-  const std::string_view rowText = std::string_view(target).substr(1, c - 1), colText = std::string_view(target).substr(c + 1);
-  auto digits = [](std::string_view s) { return !s.empty() && s.size() < 10 && s.find_first_not_of("0123456789") == std::string_view::npos; };
-  if (!digits(rowText) || !digits(colText) || !TryStrToInt(rowText, r) || !TryStrToInt(colText, k)) return false;
-  row = r;
-  col = k;
-  return true;
-}
-
 }  // namespace
 
 bool TExtStringGrid::LinkPress(int col, int row, int x, int y) {
@@ -75,12 +62,13 @@ bool TExtStringGrid::LinkPress(int col, int row, int x, int y) {
 }
 
 bool TExtStringGrid::FollowCellLink(const AnsiString& anchor) {
-  int row = 0, col = 0;
-  const AnsiString target = anchor.size() > 7 ? UpperCase(std::string_view(anchor).substr(7)) : AnsiString();
-  if (!ReadCellLink(target, row, col) || row >= RowCount() || col >= ColCount()) return false;
-  SetRow(row);
-  SetCol(col);
-  ScrollInView(col, row);
+  TPoint cell{};
+  if (anchor.size() <= 7 || !ParseRowColRef(std::string_view(anchor).substr(7), cell) || cell.y >= RowCount() ||
+      cell.x >= ColCount())
+    return false;
+  SetRow(cell.y);
+  SetCol(cell.x);
+  ScrollInView(cell.x, cell.y);
   return true;
 }
 

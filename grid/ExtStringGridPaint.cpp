@@ -246,10 +246,7 @@ AnsiString TExtStringGrid::CellDisplayText(int realCol, int row, bool keepMarkup
   if (kind == 1 && !keepMarkup) text = MarkupToPlainText(text);
   if (kind == 2 && !keepMarkup) text = RtfPlainText(text);
   if (IsPasswordCell(realCol, row)) FillChars(text, PasswordChar);
-  if (URLShow && IsURL(text) && !URLFull) {
-    std::size_t scheme = text.find("://");
-    text.erase(0, scheme != AnsiString::npos ? scheme + 3 : text.find("mailto:") + 7);
-  }
+  if (URLShow && IsURL(text) && !URLFull) StripURLScheme(text);
   return text;
 }
 

@@ -1,5 +1,6 @@
 #include "grid/ExtUtil.h"
 
+#include "platform/classes/StringLists.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Resources.h"
 #include "platform/gui/Gdi.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <vector>
 
@@ -172,6 +174,122 @@ bool IsURL(std::string_view s) {
   return s.find("://") != std::string_view::npos || s.find("mailto:") != std::string_view::npos;
 }
 
+void StripURLScheme(AnsiString& s) {
+  if (const std::size_t scheme = s.find("://"); scheme != AnsiString::npos) s.erase(0, scheme + 3);
+  else if (const std::size_t mail = s.find("mailto:"); mail != AnsiString::npos) s.erase(0, mail + 7);
+}
+
+bool ParseRowColRef(std::string_view s, TPoint& cell) {
+  const AnsiString t = UpperCase(s);
+  const std::size_t c = t.find('C');
+  if (t.size() < 4 || t[0] != 'R' || c == AnsiString::npos || c < 2) return false;
+  const auto digits = [](std::string_view d) {
+    return !d.empty() && d.size() < 10 && d.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  const std::string_view rowText = std::string_view(t).substr(1, c - 1), colText = std::string_view(t).substr(c + 1);
+  Integer row = 0, col = 0;
+  if (!digits(rowText) || !digits(colText) || !TryStrToInt(rowText, row) || !TryStrToInt(colText, col)) return false;
+  cell = Point(col, row);
+  return true;
+}
+
+namespace {
+
+int Position(std::size_t found) { return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1; }
+
+void ReplaceEach(AnsiString& s, char from, std::string_view to) {
+  AnsiString out;
+  for (char c : s) {
+    if (c == from) out.append(to);
+    else out.push_back(c);
+  }
+  s = std::move(out);
+}
+
+}  // namespace
+
+int PosInUpper(std::string_view subStr, std::string_view s) { return Position(AnsiUpperCase(s).find(subStr)); }
+
+int CharPos(char ch, std::string_view s) { return Position(s.find(ch)); }
+
+int CharPosVar(char ch, std::string_view s, int& p) {
+  const int at = CharPos(ch, s);
+  if (at > 0) p = at;
+  return at;
+}
+
+int VarPos(std::string_view subStr, std::string_view s, int& p) { return p = Position(s.find(subStr)); }
+
+char FirstCharInSet(std::string_view set, std::string_view s) {
+  const std::size_t at = s.find_first_of(set);
+  return at == std::string_view::npos ? '\0' : s[at];
+}
+
+char LowerChar(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
+
+AnsiString RemoveCR(std::string_view s) {
+  AnsiString out;
+  std::copy_if(s.begin(), s.end(), std::back_inserter(out), [](char c) { return c != '\r'; });
+  return out;
+}
+
+void LfToCrLf(AnsiString& s) {
+  if (s.find('\n') != AnsiString::npos) ReplaceEach(s, '\n', "\r\n");
+}
+
+void TildeToCrLf(AnsiString& s) { ReplaceEach(s, '~', "\r\n"); }
+
+void QuoteMultiline(AnsiString& s) {
+  AnsiString out;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
+  s = '"' + out + '"';
+}
+
+AnsiString UnquoteText(char quote, std::string_view s) {
+  if (s.find(quote) == std::string_view::npos) return AnsiString(s);
+  AnsiString out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != quote) out += s[i];
+    else if (i + 1 < s.size() && s[i + 1] == quote) out += s[i++];
+  }
+  return out;
+}
+
+void TakeLine(AnsiString& s, bool keepRest, AnsiString& line) {
+  const std::size_t cr = s.find('\r');
+  if (cr == AnsiString::npos) {
+    line = std::move(s);
+    s.clear();
+    return;
+  }
+  line = s.substr(0, cr);
+  if (!keepRest) s.clear();
+  else s.erase(0, cr + (cr + 1 < s.size() && s[cr + 1] == '\n' ? 2 : 1));
+}
+
+int QuotedEnd(char quote, std::string_view s) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == quote) {
+      ++run;
+      continue;
+    }
+    if (run % 2 == 1) return static_cast<int>(i);
+    run = 0;
+  }
+  return !s.empty() && s.back() == quote ? static_cast<int>(s.size()) : 0;
+}
+
+int QuotedCount(char quote, std::string_view s) {
+  int count = 0;
+  for (int end = QuotedEnd(quote, s); end > 0; end = QuotedEnd(quote, s)) {
+    ++count;
+    s.remove_prefix(static_cast<std::size_t>(end));
+  }
+  return count;
+}
+
 int TextKind(std::string_view s, bool htmlEnabled) {
   if (s.size() + 1 < 2) return 0;
   if (s[0] == '=') return 3;
@@ -215,6 +333,37 @@ int NumberKind(std::string_view s) {
     }
   }
   return 1;
+}
+
+AnsiString MixedCase(std::string_view s) {
+  const auto isSeparator = [](char c) { return c == ' ' || c == '\'' || c == ',' || c == '-' || c == '.'; };
+  const std::size_t n = s.size();
+  AnsiString out(s);
+  bool capital = true;
+  for (std::size_t i = 1; i <= n; ++i) {  // i: 1-based position of the character just visited
+    char& c = out[i - 1];
+    if (isSeparator(c)) {
+      capital = true;
+    } else {
+      if (capital && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      else if (!capital && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      capital = false;
+    }
+    const std::string_view done(out.data(), i);
+    const std::size_t mc = done.find(" Mc");
+    if (done == "Mc" || (i > 2 && mc != std::string_view::npos && mc + 3 == i)) capital = true;
+    if (i + 3 > n && (done.ends_with(" I") || done.ends_with(" II"))) capital = true;
+  }
+  return out;
+}
+
+int FindLookupItem(TStrings* items, std::string_view typed, bool caseSensitive) {
+  if (typed.empty()) return -1;
+  const auto fold = [caseSensitive](std::string_view t) { return caseSensitive ? AnsiString(t) : AnsiUpperCase(t); };
+  const AnsiString prefix = fold(typed);
+  for (int i = 0; i < items->Count(); ++i)
+    if (fold(items->Strings(i)).starts_with(prefix)) return i;
+  return -1;
 }
 
 AnsiString EncodeWideText(const WideString& w) {

@@ -10,6 +10,7 @@
 namespace qz {
 
 class TCustomControl;
+class TStrings;
 
 // Value limited by bounds; a bound of 0 or less is no bound, equal bounds leave the value unchanged.
 int LimitValue(int value, int minValue, int maxValue);
@@ -25,6 +26,37 @@ void FillChars(AnsiString& s, char ch);
 // Every backslash-n becomes a carriage return.
 AnsiString UnescapeNewlines(std::string_view s);
 bool IsURL(std::string_view s);
+// Deletes up to and including "://", without one up to and including "mailto:".
+void StripURLScheme(AnsiString& s);
+// "R<row>C<col>" in any case, whole numbers; false when malformed.
+bool ParseRowColRef(std::string_view s, TPoint& cell);
+
+// Text routines; positions are 1-based, 0 when not found.
+int PosInUpper(std::string_view subStr, std::string_view s);
+int CharPos(char ch, std::string_view s);
+// The same, also stored in p (p untouched when not found).
+int CharPosVar(char ch, std::string_view s, int& p);
+int VarPos(std::string_view subStr, std::string_view s, int& p);
+// The first character of s that is in set; 0 when none.
+char FirstCharInSet(std::string_view set, std::string_view s);
+// A..Z lowered, any other character unchanged.
+char LowerChar(char ch);
+AnsiString RemoveCR(std::string_view s);
+// With a line feed in s every line feed becomes CR LF.
+void LfToCrLf(AnsiString& s);
+void TildeToCrLf(AnsiString& s);
+// CR LF becomes LF, then the text is enclosed in double quotes.
+void QuoteMultiline(AnsiString& s);
+// Without quote the text as it is; else every quote dropped, a doubled one giving one.
+AnsiString UnquoteText(char quote, std::string_view s);
+// line = the text before the first CR; that part, the CR and one LF after it leave s, and the rest too
+// unless keepRest. Without a CR line = s and s is emptied.
+void TakeLine(AnsiString& s, bool keepRest, AnsiString& line);
+// The position of the quote that closes a quoted run: the last quote of the first odd run of quotes
+// followed by another character, the length when s ends in a quote, else 0.
+int QuotedEnd(char quote, std::string_view s);
+// How often QuotedEnd finds an end, cutting s after each.
+int QuotedCount(char quote, std::string_view s);
 
 // 0 plain, 1 HTML, 2 RTF, 3 formula, 5 wide text.
 int TextKind(std::string_view s, bool htmlEnabled);
@@ -32,6 +64,13 @@ int TextKind(std::string_view s, bool htmlEnabled);
 AnsiString NumberText(std::string_view s);
 // 0 integer, 1 decimal with the process separators, 2 other.
 int NumberKind(std::string_view s);
+
+// Names in mixed case: after a separator (" ", "'", ",", "-", ".") and at the start a capital, else small
+// letters (A..Z only); "Mc" at the start or in the first " Mc" and Roman "I"/"II" at the end keep the next
+// letter capital: "mcdonald john iii" -> "McDonald John III".
+AnsiString MixedCase(std::string_view s);
+// The first item that starts with typed (case-folded unless caseSensitive); -1 when none or typed is empty.
+int FindLookupItem(TStrings* items, std::string_view typed, bool caseSensitive);
 
 // "|\" followed by each UTF-16 unit as high byte, low byte.
 AnsiString EncodeWideText(const WideString& w);

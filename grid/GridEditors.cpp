@@ -314,22 +314,14 @@ void TGridCombo::Wheel(short delta) {
 void TGridCombo::Complete() {
   if (!completion_ || !grid_->Lookup || !HandleAllocated()) return;
   const bool exact = grid_->LookupCaseSensitive;
-  const auto fold = [exact](const AnsiString& s) { return exact ? s : AnsiUpperCase(s); };
   const AnsiString typed = Text().substr(0, static_cast<size_t>(std::max(0, SelStart())));
-  if (typed.empty()) return;
-  const AnsiString prefix = fold(typed);
-  const auto find = [&](TStrings* list) {
-    for (int i = 0; i < list->Count(); ++i)
-      if (fold(list->Strings(i)).starts_with(prefix)) return i;
-    return -1;
-  };
   TStrings* list = Items();
-  int hit = find(list);
+  int hit = FindLookupItem(list, typed, exact);
   if (hit >= 0) {
     SetItemIndex(hit);
   } else {
     list = grid_->LookupItems();
-    if ((hit = find(list)) < 0) return;
+    if ((hit = FindLookupItem(list, typed, exact)) < 0) return;
   }
   const AnsiString text = typed + list->Strings(hit).substr(typed.size(), 255);
   SetText(text);

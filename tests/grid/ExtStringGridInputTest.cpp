@@ -2,6 +2,7 @@
 // ticks, typing into the percent column, Enter walking the editable cells, Esc, Tab, a refused value.
 #include "tests/grid/GridTestSupport.h"
 
+#include "grid/ExtUtil.h"
 #include "platform/controls/StdCtrls.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,89 @@ TEST_F(GridInputTest, CharactersOnTickCellsAndOutOfRangeEventsDoNoHarm) {
   SendMessage(grid_->Handle(), WM_CHAR, '5', 0);
   Application->ProcessMessages();
   EXPECT_EQ(grid_->RowCount(), 5);
+}
+
+
+// Wide text: "Ω" lies outside the Windows code page and shows as "?" in the editor.
+class WideCellTest : public GridInputTest {
+ protected:
+  void SetUp() override {
+    GridInputTest::SetUp();
+    grid_->SetWideCell(2, 1, u"aΩ\u00e9");
+    stored_ = grid_->RawCells(2, 1);
+    grid_->OnCellValidate = [&](TObject*, int, int, AnsiString&, bool&) { ++narrow_; };
+    grid_->OnCellValidateWide = [&](TObject*, int, int, WideString& v, bool&) { wide_.push_back(v); };
+  }
+  // dx keeps a second click from making a double click.
+  void OpenEditor(int row, int dx = 10) {
+    TRect r = grid_->CellRect(2, row);
+    Click(r.left + dx, r.top + 5);
+    ASSERT_TRUE(grid_->InplaceEditor()->IsShown());
+  }
+  AnsiString stored_;
+  int narrow_ = 0;
+  std::vector<WideString> wide_;
+};
+
+TEST_F(WideCellTest, TheStoreKeepsTheUnitsHighByteFirstAndDropsAnOddLastByte) {
+  EXPECT_EQ(stored_, AnsiString("|\\\x00" "a\x03\xA9\x00\xE9", 8));
+  EXPECT_TRUE(grid_->IsWideCell(2, 1));
+  EXPECT_EQ(grid_->GetWideCell(2, 1), u"aΩ\u00e9");
+  grid_->SetCells(2, 2, AnsiString("x|\\", 3));
+  EXPECT_FALSE(grid_->IsWideCell(2, 2));  // the marker counts at the start only
+  grid_->SetCells(2, 2, "\xE9");
+  EXPECT_EQ(grid_->GetWideCell(2, 2), u"\u00e9");  // from the Windows code page
+  grid_->SetCells(2, 2, AnsiString("|\\\x00" "b\x00", 5));
+  EXPECT_EQ(grid_->GetWideCell(2, 2), u"b");
+}
+
+TEST_F(WideCellTest, EnteringAndLeavingUntouchedKeepsTheBytesWithoutValidation) {
+  OpenEditor(1);
+  EXPECT_EQ(grid_->InplaceEditor()->Text(), "a?\xE9");
+  Key(VK_DOWN);  // the key commit
+  EXPECT_EQ(grid_->RawCells(2, 1), stored_);
+  OpenEditor(1, 30);
+  auto* next = new TEdit(form_.get());
+  next->SetParent(form_.get());
+  next->SetBounds(0, 230, 100, 20);
+  next->SetFocus();  // leaves the grid: the focus-loss commit
+  Application->ProcessMessages();
+  EXPECT_EQ(grid_->RawCells(2, 1), stored_);
+  EXPECT_EQ(narrow_, 0);
+  EXPECT_TRUE(wide_.empty());
+}
+
+TEST_F(WideCellTest, ATypedChangeIsValidatedWideAndStoredWide) {
+  OpenEditor(1);
+  grid_->InplaceEditor()->SelectAll();
+  Type("xy");
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(wide_, (std::vector<WideString>{u"xy"}));
+  EXPECT_EQ(narrow_, 0);
+  EXPECT_EQ(grid_->RawCells(2, 1), EncodeWideText(u"xy"));
+}
+
+TEST_F(WideCellTest, ARefusedWideValueKeepsTheStoredBytes) {
+  grid_->OnCellValidateWide = [&](TObject*, int, int, WideString&, bool& valid) { valid = false; };
+  OpenEditor(1);
+  Type("z");
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(grid_->RawCells(2, 1), stored_);
+  EXPECT_EQ(grid_->Row(), 1);
+  EXPECT_TRUE(grid_->InplaceEditor()->IsShown());
+}
+
+TEST_F(WideCellTest, AMoveWhileTheEditorIsNotFocusedTakesTheWidePath) {
+  OpenEditor(1);
+  grid_->SetFocus();  // the editor loses the focus to the grid: no commit yet
+  Application->ProcessMessages();
+  ASSERT_TRUE(grid_->TextEditing());
+  grid_->SetWideCell(2, 1, u"Ωz");  // what a control wrote meanwhile
+  grid_->SetRow(3);
+  EXPECT_EQ(grid_->Row(), 3);
+  EXPECT_EQ(wide_, (std::vector<WideString>{u"Ωz"}));
+  EXPECT_EQ(narrow_, 0);
+  EXPECT_EQ(grid_->GetWideCell(2, 1), u"Ωz");
 }
 
 }  // namespace

@@ -26,6 +26,89 @@ TEST(ExtUtil, FilterConditionsCombineLeftToRightWithoutPrecedence) {
     EXPECT_EQ(MatchFilter(c.expression, c.value, c.caseSensitive), c.matches) << c.expression << " / " << c.value;
 }
 
+TEST(ExtUtil, MixedCaseCapitalisesWordsMcAndTrailingRomanNumerals) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"mcdonald john iii", "McDonald John III"},
+      {"MCDONALD", "McDonald"},
+      {"smith jr. mcdonald", "Smith Jr. McDonald"},
+      {"o'neil,anna-lena", "O'Neil,Anna-Lena"},
+      {"henry ii", "Henry II"},
+      {"ian smith", "Ian Smith"},
+      {".net  x", ".Net  X"},
+      {"\xC4RGER \xFC" "BER", "\xC4rger \xFC" "ber"},  // letters beyond A..Z stay as they are
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MixedCase(c.in), c.out) << c.in;
+}
+
+TEST(ExtUtil, TextRoutines) {
+  int p = 9;
+  EXPECT_EQ(PosInUpper("BC", "abc"), 2);
+  EXPECT_EQ(PosInUpper("bc", "abc"), 0);  // the sought text is compared as given
+  EXPECT_EQ(CharPos('c', "abc"), 3);
+  EXPECT_EQ(CharPosVar('x', "abc", p), 0);
+  EXPECT_EQ(p, 9);  // untouched when not found
+  EXPECT_EQ(CharPosVar('b', "abc", p), 2);
+  EXPECT_EQ(p, 2);
+  EXPECT_EQ(VarPos("zz", "abc", p), 0);
+  EXPECT_EQ(p, 0);
+  EXPECT_EQ(FirstCharInSet("xc", "abcx"), 'c');
+  EXPECT_EQ(FirstCharInSet("xy", "abc"), '\0');
+  EXPECT_EQ(LowerChar('Q'), 'q');
+  EXPECT_EQ(LowerChar('\xC4'), '\xC4');
+  EXPECT_EQ(RemoveCR("a\r\nb\r"), "a\nb");
+  AnsiString s = "a\nb";
+  LfToCrLf(s);
+  EXPECT_EQ(s, "a\r\nb");
+  s = "a~b";
+  TildeToCrLf(s);
+  EXPECT_EQ(s, "a\r\nb");
+  s = "a\r\nb";
+  QuoteMultiline(s);
+  EXPECT_EQ(s, "\"a\nb\"");
+  EXPECT_EQ(UnquoteText('"', "a\"\"b\"c"), "a\"bc");
+  EXPECT_EQ(UnquoteText('"', "plain"), "plain");
+  AnsiString line;
+  s = "one\r\ntwo\rthree";
+  TakeLine(s, true, line);
+  EXPECT_EQ(line, "one");
+  EXPECT_EQ(s, "two\rthree");
+  TakeLine(s, false, line);
+  EXPECT_EQ(line, "two");
+  EXPECT_EQ(s, "");
+  s = "last";
+  TakeLine(s, true, line);
+  EXPECT_EQ(line, "last");
+  EXPECT_EQ(s, "");
+  s = "https://example.org";
+  StripURLScheme(s);
+  EXPECT_EQ(s, "example.org");
+  s = "mailto:a@b.de";
+  StripURLScheme(s);
+  EXPECT_EQ(s, "a@b.de");
+}
+
+TEST(ExtUtil, QuotedEndsAndRowColumnReferences) {
+  struct Case {
+    const char* s;
+    int end, count;
+  } cases[] = {
+      {"ab\",x", 3, 1}, {"a\"\"b\",\"c\"", 5, 3}, {"ab\"", 3, 1}, {"a\"\"", 3, 1}, {"abc", 0, 0}, {"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(QuotedEnd('"', c.s), c.end) << c.s;
+    EXPECT_EQ(QuotedCount('"', c.s), c.count) << c.s;
+  }
+  TPoint cell{};
+  EXPECT_TRUE(ParseRowColRef("r12c3", cell));
+  EXPECT_EQ(cell, Point(3, 12));
+  for (const char* bad : {"R1C", "RC12", "R1X2", "X1C2", "R-1C2", "R1C2C3", "R12345678901C1"})
+    EXPECT_FALSE(ParseRowColRef(bad, cell)) << bad;
+}
+
 TEST(ExtUtil, NumberAndTextKinds) {
   ThousandSeparator = '.';
   DecimalSeparator = ',';

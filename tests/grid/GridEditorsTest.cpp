@@ -476,5 +476,84 @@ TEST_F(GridEditorsTest, DatePickerReadsTheCellAndStoresItsDate) {
   Key(VK_ESCAPE);
 }
 
+TEST_F(GridEditorsTest, AListComboTakesComboDefaultIndexForATextNotAmongItsItems) {
+  struct TCase {
+    const char* text;
+    int defaultIndex;
+    int index;
+  } cases[] = {
+      {"zz", -1, 0}, {"zz", 2, 2}, {"zz", 3, -1}, {"zz", 7, -1}, {"zz", -5, -1}, {"b", 2, 1},
+  };
+  int changes = 0;
+  grid_->OnComboChange = [&](TObject*, int, int, int, const AnsiString&) { ++changes; };
+  TGridCombo* combo = grid_->ComboEditor();
+  combo->Items()->SetText("a\r\nb\r\nc");
+  int dx = 0;
+  for (const TCase& c : cases) {
+    grid_->SetCells(2, 2, c.text);
+    grid_->ComboDefaultIndex = c.defaultIndex;
+    changes = 0;
+    Open(edComboList, dx += 12);
+    EXPECT_EQ(combo->ItemIndex(), c.index) << c.text << " " << c.defaultIndex;
+    if (c.index < 0) {
+      EXPECT_EQ(changes, 0) << c.defaultIndex;  // no item: nothing raised
+    }
+    Key(VK_ESCAPE);
+  }
+}
+
+TEST_F(GridEditorsTest, DirectDropsOpenTheListAndTheCalendar) {
+  TGridCombo* combo = grid_->ComboEditor();
+  combo->Items()->SetText("41\r\n42");
+  Open(edComboList);
+  EXPECT_FALSE(combo->DroppedDown());
+  Key(VK_ESCAPE);
+  grid_->MouseActions()->DirectComboDrop = true;
+  Open(edComboEdit, 12);
+  EXPECT_TRUE(combo->DroppedDown());
+  combo->SetDroppedDown(false);
+  Key(VK_ESCAPE);
+  if (!DatePickersAvailable()) return;
+  grid_->MouseActions()->DirectDateDrop = true;
+  grid_->SetCells(2, 2, "");
+  Open(edDateEdit, 24);
+  EXPECT_TRUE(grid_->DatePickerEditor()->DroppedDown());
+  grid_->DatePickerEditor()->CloseUp(false);
+  Key(VK_ESCAPE);
+}
+
+// The editors take the cell's colour as drawn, cover a merged block and limit text to MaxEditLength.
+TEST_F(GridEditorsTest, EditorsTakeTheCellsColourAndCoverAMergedBlock) {
+  grid_->OnGetCellColor = [](TObject*, int row, int col, TGridDrawState, TBrush* brush, TFont*) {
+    if (col == 2 && row == 2) brush->SetColor(clYellow);
+  };
+  grid_->SetShowSelection(false);  // else the current cell has the selection colour
+  grid_->MergeCells(2, 2, 1, 2);  // two columns, two rows
+  grid_->SetMaxEditLength(6);
+  const TRect block = grid_->MergedCellRect(2, 2);
+  const TRect expected{block.left, block.top, block.right - 1, block.bottom - 1};
+  const auto bounds = [](TControl* c) { return TRect{c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height()}; };
+  int dx = 0;
+  for (TEditorType kind : {edSpinEdit, edEditBtn, edUnitEditBtn, edComboList}) {
+    Open(kind, dx += 12);
+    TWinControl* editor = grid_->ComboEditor();
+    if (kind == edSpinEdit) editor = grid_->SpinEditor();
+    if (kind == edEditBtn) editor = grid_->EditBtnEditor();
+    if (kind == edUnitEditBtn) editor = grid_->UnitEditor();
+    EXPECT_EQ(editor->Color(), clYellow) << kind;
+    if (kind != edComboList) {
+      EXPECT_EQ(bounds(editor), expected) << kind;
+    }
+    Key(VK_ESCAPE);
+  }
+  EXPECT_EQ(grid_->EditBtnEditor()->MaxLength(), 6);
+  EXPECT_EQ(grid_->UnitEditor()->MaxLength(), 6);
+  Open(edNormal, dx += 12);
+  TInplaceEdit* text = grid_->InplaceEditor();
+  ASSERT_TRUE(text && text->IsShown());
+  EXPECT_EQ(text->Color(), clYellow);
+  EXPECT_EQ(bounds(text), expected);
+}
+
 }  // namespace
 }  // namespace qz::gridtest

@@ -1,0 +1,297 @@
+// The grid's text editor driven by window messages off screen: paste and the clipboard events, mixed case,
+// completion, walking out at the text's edges, Up and Down in wrapped text, row growth, the automatic
+// advance of a filled mask, the double click, the lookup history and Esc.
+#include "tests/grid/GridTestSupport.h"
+
+#include "grid/ExtInplaceEdit.h"
+#include "platform/controls/Clipbrd.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/StrUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::gridtest {
+namespace {
+
+class InplaceEditTest : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    ShowFocused();
+    grid_->OnGetEditorType = [this](TObject*, int col, int, TEditorType& type) {
+      if (col == 2) type = type_;
+    };
+  }
+  // Opens the editor on (2, row) holding text; dx keeps a second click from making a double click.
+  TExtInplaceEdit* Open(int row, const AnsiString& text, int dx = 10) {
+    grid_->SetCells(2, row, text);
+    TRect r = grid_->CellRect(2, row);
+    Click(r.left + dx, r.top + 5);
+    auto* editor = static_cast<TExtInplaceEdit*>(grid_->InplaceEditor());
+    EXPECT_TRUE(editor && editor->IsShown());
+    return editor;
+  }
+  void Select(TExtInplaceEdit* editor, int start, int length) {
+    editor->SetSelStart(start);
+    editor->SetSelLength(length);
+  }
+  TEditorType type_ = edNormal;
+};
+
+TEST_F(InplaceEditTest, APasteObeysTheTypeTheLengthLimitAndTheSelection) {
+  const AnsiString dec(1, DecimalSeparator);
+  struct Case {
+    TEditorType type;
+    AnsiString text, pasted;
+    int limit, selStart, selLength;
+    AnsiString result;
+    int resultStart, resultLength;
+  } cases[] = {
+      {edNumeric, "12", "34", 0, 1, 0, "1342", 3, 0},
+      {edNumeric, "12", "3a", 0, 1, 0, "12", -1, -1},  // not integer text: nothing inserted
+      {edPositiveNumeric, "5", "x", 0, 1, 0, "5", -1, -1},
+      {edFloat, "1", dec + "5", 0, 1, 0, "1" + dec + "5", 3, 0},
+      {edFloat, "1", "1e5", 0, 1, 0, "1", -1, -1},
+      {edNormal, "abcd", "XY", 6, 1, 2, "aXYd", 1, 2},  // the pasted text replaces the selection, selected
+      {edNormal, "abcd", "XY", 5, 4, 0, "abcd", 4, 0},  // six characters would pass the limit of five
+      {edNormal, "ab", "long", 3, 0, 2, "ab", 0, 2},    // the pasted text alone passes it
+      {edUpperCase, "ab", "cd", 0, 2, 0, "ABCD", 4, 0},
+      {edLowerCase, "AB", "Cd", 0, 0, 0, "cdab", 2, 0},
+      {edMixedCase, "", "mcdonald john", 0, 0, 0, "McDonald John", 13, 0},
+  };
+  int row = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " + " + c.pasted);
+    type_ = c.type;
+    TExtInplaceEdit* editor = Open(row, c.text, row % 2 ? 10 : 30);
+    editor->LengthLimit = static_cast<std::int16_t>(c.limit);
+    Select(editor, c.selStart, c.selLength);
+    Clipboard()->SetAsText(c.pasted);
+    SendMessage(editor->Handle(), WM_PASTE, 0, 0);
+    EXPECT_EQ(editor->Text(), c.result);
+    if (c.resultStart >= 0) {
+      EXPECT_EQ(editor->SelStart(), c.resultStart);
+      EXPECT_EQ(editor->SelLength(), c.resultLength);
+    }
+    Key(VK_ESCAPE);
+    grid_->SetEditorMode(false);
+    row = row % 4 + 1;
+  }
+}
+
+TEST_F(InplaceEditTest, ClipboardEventsSeeTheEditorAndMayRefuse) {
+  TExtInplaceEdit* editor = Open(1, "12");
+  std::vector<AnsiString> seen;
+  bool allowPaste = true, allowCopy = false;
+  grid_->OnClipboardBeforePasteCell = [&](TObject* sender, int col, int row, AnsiString& value, bool& allow) {
+    EXPECT_EQ(sender, editor);
+    seen.push_back(value + "@" + IntToStr(col) + "," + IntToStr(row));
+    allow = value != "no";
+    value += "9";
+  };
+  grid_->OnClipboardPaste = [&](TObject* sender, bool& allow) {
+    EXPECT_EQ(sender, editor);
+    allow = allowPaste;
+  };
+  grid_->OnClipboardCopy = grid_->OnClipboardCut = [&](TObject* sender, bool& allow) {
+    EXPECT_EQ(sender, editor);
+    allow = allowCopy;
+  };
+  Select(editor, 2, 0);
+  Clipboard()->SetAsText("no");
+  SendMessage(editor->Handle(), WM_PASTE, 0, 0);
+  EXPECT_EQ(editor->Text(), "12");
+  Clipboard()->SetAsText("3");
+  SendMessage(editor->Handle(), WM_PASTE, 0, 0);
+  EXPECT_EQ(editor->Text(), "1239");  // the event's changed value is pasted
+  EXPECT_EQ(seen, (std::vector<AnsiString>{"no@2,1", "3@2,1"}));
+  allowPaste = false;
+  SendMessage(editor->Handle(), WM_PASTE, 0, 0);
+  EXPECT_EQ(editor->Text(), "1239");
+  Clipboard()->Clear();  // no text on the clipboard: no event, nothing pasted
+  allowPaste = true;
+  SendMessage(editor->Handle(), WM_PASTE, 0, 0);
+  EXPECT_EQ(editor->Text(), "1239");
+  EXPECT_EQ(seen.size(), 3u);
+
+  Clipboard()->SetAsText("old");
+  editor->SelectAll();
+  SendMessage(editor->Handle(), WM_COPY, 0, 0);
+  SendMessage(editor->Handle(), WM_CUT, 0, 0);
+  EXPECT_EQ(Clipboard()->AsText(), "old");
+  EXPECT_EQ(editor->Text(), "1239");
+  allowCopy = true;
+  SendMessage(editor->Handle(), WM_COPY, 0, 0);
+  EXPECT_EQ(Clipboard()->AsText(), "1239");
+  Select(editor, 0, 2);
+  SendMessage(editor->Handle(), WM_CUT, 0, 0);
+  EXPECT_EQ(Clipboard()->AsText(), "12");
+  EXPECT_EQ(editor->Text(), "39");
+}
+
+TEST_F(InplaceEditTest, TypingInMixedCaseConvertsTheWholeText) {
+  type_ = edMixedCase;
+  TExtInplaceEdit* editor = Open(1, "");
+  Type("mcdonald");
+  Key(VK_SPACE, " ");
+  Type("JOHN");
+  EXPECT_EQ(editor->Text(), "McDonald John");
+  EXPECT_EQ(editor->SelStart(), 13);
+  Select(editor, 0, 0);
+  Type("x");
+  EXPECT_EQ(editor->Text(), "Xmcdonald John");  // "Mc" counts at the start only
+  EXPECT_EQ(editor->SelStart(), 1);
+}
+
+TEST_F(InplaceEditTest, LookupCompletesTheTypedTextUntilBackspace) {
+  grid_->Lookup = true;
+  grid_->LookupItems()->Add("Berlin");
+  grid_->LookupItems()->Add("Bern");
+  TExtInplaceEdit* editor = Open(1, "");
+  Type("Ber");
+  EXPECT_EQ(editor->Text(), "Berlin");
+  EXPECT_EQ(editor->SelStart(), 3);
+  EXPECT_EQ(editor->SelLength(), 3);
+  Key(VK_BACK, "\b");
+  EXPECT_EQ(editor->Text(), "Ber");
+  EXPECT_EQ(editor->SelLength(), 0);
+  Type("n");
+  EXPECT_EQ(editor->Text(), "Bern");
+  Key(VK_BACK, "\b");
+  Type("l");
+  EXPECT_EQ(editor->Text(), "Berlin");  // case-folded: the typed prefix keeps its case
+  grid_->LookupCaseSensitive = true;
+  grid_->SetEditorMode(false);
+  editor = Open(2, "");
+  Type("ber");
+  EXPECT_EQ(editor->Text(), "ber");
+}
+
+TEST_F(InplaceEditTest, CursorWalkLeavesAtTheTextsEdgesAndStopsOnATick) {
+  grid_->OnCanEditCell = [](TObject*, int, int col, bool& canEdit) { canEdit = col >= 1; };
+  grid_->Navigation()->CursorWalkEditor = true;
+  TExtInplaceEdit* editor = Open(1, "");
+  Type("7");
+  Key(VK_RIGHT);  // the tick to the right: committed, the edit ends there, nothing ticked
+  EXPECT_EQ(grid_->Cells(2, 1), "7");
+  EXPECT_EQ(grid_->Col(), 3);
+  EXPECT_FALSE(editor->IsShown());
+  EXPECT_FALSE(Ticked(1));
+  editor = Open(2, "5", 30);
+  Key(VK_LEFT);  // the caret behind the text: stays in the editor
+  EXPECT_EQ(grid_->Col(), 2);
+  EXPECT_EQ(editor->SelStart(), 0);
+  Key(VK_LEFT);  // at the start: on to the price column with its editor
+  EXPECT_EQ(grid_->Col(), 1);
+  EXPECT_EQ(grid_->Row(), 2);
+  EXPECT_TRUE(editor->IsShown());
+  EXPECT_EQ(editor->Text(), "10,00");
+  grid_->Navigation()->CursorWalkEditor = false;
+  grid_->SetEditorMode(false);
+  editor = Open(3, "");
+  Key(VK_LEFT);
+  EXPECT_EQ(grid_->Col(), 2);
+}
+
+TEST_F(InplaceEditTest, UpAndDownStayInWrappedTextOffItsFirstAndLastLine) {
+  grid_->SetWordWrap(true);
+  grid_->SetRowHeights(2, 60);
+  TExtInplaceEdit* editor = Open(2, "alpha beta gamma delta epsilon zeta eta theta");
+  ASSERT_GE(SendMessage(editor->Handle(), EM_GETLINECOUNT, 0, 0), 2);
+  const int end = static_cast<int>(editor->Text().size());
+  Select(editor, end, 0);
+  Key(VK_UP);
+  EXPECT_EQ(grid_->Row(), 2);
+  EXPECT_LT(editor->SelStart(), end);
+  Select(editor, 0, 0);
+  Key(VK_DOWN);
+  EXPECT_EQ(grid_->Row(), 2);
+  EXPECT_GT(editor->SelStart(), 0);
+  Select(editor, 0, 0);
+  Key(VK_UP);
+  EXPECT_EQ(grid_->Row(), 1);
+  editor = Open(2, grid_->Cells(2, 2), 30);
+  Select(editor, end, 0);
+  Key(VK_DOWN);
+  EXPECT_EQ(grid_->Row(), 3);
+}
+
+TEST_F(InplaceEditTest, CtrlEnterGrowsTheRowToTheTypedLines) {
+  grid_->SizeWhileTyping()->Height = true;
+  grid_->Multilinecells = true;
+  std::vector<int> sized;
+  grid_->OnEndRowSize = [&](TObject* sender, int row) {
+    EXPECT_EQ(sender, grid_);
+    sized.push_back(row);
+  };
+  TExtInplaceEdit* editor = Open(1, "");
+  Type("a");
+  PressKeys(editor->Handle(), VK_RETURN, {VK_CONTROL});
+  grid_->Canvas()->Font()->Assign(grid_->Font());
+  const int h = grid_->Canvas()->TextHeight("gh");
+  EXPECT_EQ(grid_->RowHeights(1), 2 * grid_->TextMargin.y + 2 * (h + h / 8));
+  EXPECT_EQ(sized, (std::vector<int>{1}));
+  grid_->Multilinecells = false;
+  PressKeys(editor->Handle(), VK_RETURN, {VK_CONTROL});
+  EXPECT_EQ(sized.size(), 1u);
+}
+
+TEST_F(InplaceEditTest, AFilledMaskAdvancesByItselfWithAdvanceAuto) {
+  grid_->OnGetEditMask = [](TObject*, int, int, AnsiString& mask) { mask = "99;0;_"; };
+  grid_->Navigation()->AdvanceAuto = true;
+  Open(1, "");
+  Type("1");
+  EXPECT_EQ(grid_->Col(), 2);
+  Type("2");
+  EXPECT_EQ(grid_->Cells(2, 1), "12");
+  EXPECT_EQ(grid_->Col(), 3);
+  grid_->Navigation()->AdvanceAuto = false;
+  Open(2, "", 30);
+  Type("34");
+  EXPECT_EQ(grid_->Col(), 2);
+}
+
+TEST_F(InplaceEditTest, ADoubleClickInTheEditorRaisesOnDblClickCell) {
+  std::vector<TPoint> cells;
+  grid_->OnDblClickCell = [&](TObject* sender, int row, int col) {
+    EXPECT_EQ(sender, grid_);
+    cells.push_back(Point(col, row));
+  };
+  TExtInplaceEdit* editor = Open(3, "15");
+  SendMessage(editor->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0], Point(2, 3));
+}
+
+TEST_F(InplaceEditTest, LookupHistoryKeepsEachLeftTextOnce) {
+  grid_->LookupHistory = true;
+  auto* next = new TEdit(form_.get());
+  next->SetParent(form_.get());
+  next->SetBounds(0, 230, 100, 20);
+  for (int i = 0; i < 2; ++i) {
+    grid_->SetFocus();
+    Open(1 + i, "", 10 + 20 * i);
+    Type("Ulm");
+    next->SetFocus();
+    Application->ProcessMessages();
+  }
+  EXPECT_EQ(grid_->LookupItems()->Text(), "Ulm\r\n");
+}
+
+TEST_F(InplaceEditTest, EscReachesOnKeyPressWithAndWithoutTheEditor) {
+  int escapes = 0;
+  grid_->OnKeyPress = [&](TObject*, char& key) { escapes += key == '\x1b'; };
+  TExtInplaceEdit* editor = Open(1, "15");
+  Type("9");
+  Key(VK_ESCAPE, "\x1b");
+  EXPECT_EQ(editor->Text(), "15");
+  EXPECT_EQ(escapes, 1);
+  grid_->SetEditorMode(false);
+  grid_->SetFocus();
+  Key(VK_ESCAPE, "\x1b");
+  EXPECT_EQ(escapes, 2);
+}
+
+}  // namespace
+}  // namespace qz::gridtest
