@@ -887,6 +887,29 @@ void TExtStringGrid::RepaintCells(const TGridRect& rect) {
   InvalidateGridRect(rect);
 }
 
+void TExtStringGrid::RepaintHeaders(int left, int top, int right, int bottom) {
+  RepaintCell(left, 0);
+  RepaintCell(0, top);
+  RepaintCell(right, 0);
+  RepaintCell(0, bottom);
+}
+
+void TExtStringGrid::SelectRowsFromSelection(bool all) {
+  const TGridRect sel = Selection();
+  for (int row = FixedRows(); row < RowCount(); ++row) {
+    const bool inside = row >= sel.Top && row <= sel.Bottom;
+    if (all || inside) SetRowSelect(RealRowIndex(row), inside);
+  }
+}
+
+void TExtStringGrid::SelectColsFromSelection(bool all) {
+  const TGridRect sel = Selection();
+  for (int col = FixedCols(); col < ColCount(); ++col) {
+    const bool inside = col >= sel.Left && col <= sel.Right;
+    if (all || inside) SetColSelect(col, inside);
+  }
+}
+
 void TExtStringGrid::UnmergeColumn(int col) {
   for (int row = 0; row <= RowCount() - fixedFooters_ - 2; ++row)
     if (IsMergedCell(col, row) && IsBaseCell(col, row)) SplitCells(col, row);

@@ -666,6 +666,9 @@ class TExtStringGrid : public TBaseGrid {
   void HideSelection();
   void UnHideSelection();
   void RepaintCells(const TGridRect& rect);
+  void RepaintHeaders(int left, int top, int right, int bottom);
+  void SelectRowsFromSelection(bool all);
+  void SelectColsFromSelection(bool all);
   void UnmergeColumn(int col);
   void MergeColumn(int col, bool first);
 
@@ -1150,6 +1153,9 @@ class TExtStringGrid : public TBaseGrid {
   void EditLinkClose();
   void EditLinkWndProc(TMessage& m);
   void SynchColumnsWithWidth();
+
+  // Selection display and header repaints.
+  void RepaintActiveHeaders(int col, int row);
 
   TOwned<TBands> bands_;
   TOwned<TBackGround> backGround_;

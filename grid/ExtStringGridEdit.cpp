@@ -445,8 +445,19 @@ bool TExtStringGrid::SelectCell(int col, int row) {
     result = CommitEditText(CurrentCellText()) && TBaseGrid::SelectCell(col, row);
   }
   suppressInvalidate_ = false;
-  if (result) startText_ = target;
+  if (result) {
+    RepaintActiveHeaders(col, row);
+    startText_ = target;
+  }
   return result;
+}
+
+// The highlighted headers of the old and new current cell, and of the selection's corner.
+void TExtStringGrid::RepaintActiveHeaders(int col, int row) {
+  if (!activeCellShow_) return;
+  RepaintHeaders(Col(), Row(), col, row);
+  const TGridRect sel = Selection();
+  if (sel.Left != Col() && sel.Top != Row()) RepaintHeaders(sel.Left, sel.Top, sel.Left, sel.Top);
 }
 
 void TExtStringGrid::DoEnter() {

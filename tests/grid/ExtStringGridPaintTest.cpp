@@ -290,6 +290,23 @@ TEST_F(GridPaintTest, AnIndexedSortNumbersItsColumnsOnTheIndexColour) {
   for (int col : {1, 3}) EXPECT_EQ(HeaderPixels(img, grid_->CellRect(col, 0), 0x00FF00).Count, 0) << col;
 }
 
+// The active-cell look sits on the headers, so moving the current column must repaint both of them.
+TEST_F(GridPaintTest, MovingTheCurrentColumnRepaintsBothHeaders) {
+  form_->Show();
+  grid_->SetRow(2);
+  grid_->SetCol(1);
+  Application->ProcessMessages();
+  grid_->Update();
+  RECT dirty{};
+  ASSERT_FALSE(GetUpdateRect(grid_->Handle(), &dirty, FALSE));
+  grid_->SetCol(2);
+  ASSERT_TRUE(GetUpdateRect(grid_->Handle(), &dirty, FALSE));
+  const TRect from = grid_->CellRect(1, 0), to = grid_->CellRect(2, 0);
+  EXPECT_LE(dirty.top, from.top);
+  EXPECT_LE(dirty.left, from.left);
+  EXPECT_GE(dirty.right, to.right);
+}
+
 TEST_F(GridPaintTest, TheStatementGridMatchesItsPicture) {
   grid_->SetRow(4);
   grid_->SetCol(0);
