@@ -1203,7 +1203,12 @@ void TExtStringGrid::LastRowWritten() { TBaseGrid::LastRowWritten(); }
 void TExtStringGrid::InsertRows(int row, int count) {
   if (count <= 0 || row < 0 || row > RowCount()) return;
   const int oldCount = RowCount();
-  if (row < static_cast<int>(rowSelect_.size())) rowSelect_.insert(rowSelect_.begin() + row, static_cast<std::size_t>(count), false);
+  // Hidden rows at or after the new rows' real place move down with the rows they sit between.
+  const int real = row < oldCount ? RealRowIndex(row) : oldCount + NumHiddenRows();
+  for (TGridItem& item : hiddenRows_)
+    if (item.Idx >= real) item.Idx += count;
+  if (real < static_cast<int>(rowSelect_.size()))
+    rowSelect_.insert(rowSelect_.begin() + real, static_cast<std::size_t>(count), false);
   TBaseGrid::SetRowCount(oldCount + count);
   for (int i = RowCount() - 1; i >= row + count; --i) MoveRowData(i - count, i);
   for (int i = row; i < row + count; ++i) {
@@ -1216,25 +1221,20 @@ void TExtStringGrid::InsertRows(int row, int count) {
   SetDisplTextRowLimit(RowCount());
 }
 
-void TExtStringGrid::RemoveRows(int row, int count) {
-  if (count <= 0 || row < 0 || row >= RowCount()) return;
-  ForgetNodes(row, count);
-  FreeCellProperties(0, row, ColCount() - 1, std::min(row + count, RowCount()) - 1);
-  RemoveRowsKeepHeights(row, count);
-}
+void TExtStringGrid::RemoveRows(int row, int count) { RemoveRowRange(row, count, true); }
 
-void TExtStringGrid::RemoveRowsKeepHeights(int row, int count) {
+void TExtStringGrid::RemoveRowsKeepHeights(int row, int count) { RemoveRowRange(row, count, false); }
+
+void TExtStringGrid::RemoveRowRange(int row, int count, bool freeProperties) {
   if (count <= 0 || row < 0 || row >= RowCount()) return;
   count = std::min(count, RowCount() - row);
+  DropHiddenRows(row, count);
   ForgetNodes(row, count);
+  if (freeProperties) FreeCellProperties(0, row, ColCount() - 1, row + count - 1);
   std::vector<TObject*> dropped;
   for (int r = row; r < row + count; ++r)
     for (int col = 0; col < ColCount(); ++col)
       if (TObject* object = Objects(col, r)) dropped.push_back(object);
-  // The row marks stay with their rows.
-  if (row < static_cast<int>(rowSelect_.size()))
-    rowSelect_.erase(rowSelect_.begin() + row,
-                     rowSelect_.begin() + std::min(row + count, static_cast<int>(rowSelect_.size())));
   const int oldRow = Row(), oldTop = TopRow();
   for (int i = row; i + count < RowCount(); ++i) MoveRowData(i + count, i);
   for (int i = RowCount() - count; i < RowCount(); ++i)
@@ -1254,6 +1254,38 @@ void TExtStringGrid::RemoveRowsKeepHeights(int row, int count) {
   TRect changed{0, row, ColCount() - 1, row + count};
   if (OnCellsChanged) OnCellsChanged(this, changed);
   RecalcFooter(-1);
+}
+
+// Rows that go take the hidden rows of their contracted nodes with them; the row marks and the hidden rows
+// after them move up by the real rows gone.
+void TExtStringGrid::DropHiddenRows(int row, int count) {
+  std::vector<int> gone;  // real rows
+  for (int r = row; r < row + count; ++r) {
+    const int real = RealRowIndex(r);
+    gone.push_back(real);
+    if (!IsNodeContracted(r)) continue;
+    const int next = r + 1 < RowCount() ? RealRowIndex(r + 1) : RowCount() + NumHiddenRows();
+    for (const TGridItem& item : hiddenRows_)
+      if (item.Idx > real && item.Idx < next) gone.push_back(item.Idx);
+  }
+  std::sort(gone.begin(), gone.end());
+  for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+    if (*it < static_cast<int>(rowSelect_.size())) rowSelect_.erase(rowSelect_.begin() + *it);
+  for (auto it = hiddenRows_.begin(); it != hiddenRows_.end();) {
+    if (!std::binary_search(gone.begin(), gone.end(), it->Idx)) {
+      it->Idx -= static_cast<int>(std::lower_bound(gone.begin(), gone.end(), it->Idx) - gone.begin());
+      ++it;
+      continue;
+    }
+    for (TStringGrid::TCell& cell : it->Items) {
+      if (!cell.Object) continue;
+      auto* props = dynamic_cast<TCellProperties*>(cell.Object);
+      auto* graphic = props ? dynamic_cast<TCellGraphic*>(props->Graphic()) : nullptr;
+      if (&cell == &it->Items.front() && graphic && graphic->CellType == ctNode) --nodeCount_;
+      CellObjectDropped(cell.Object);
+    }
+    it = hiddenRows_.erase(it);
+  }
 }
 
 void TExtStringGrid::RemoveSelectedRows() {
@@ -1342,6 +1374,11 @@ void TExtStringGrid::ColumnMoved(int from, int to) {
     item.Items.insert(item.Items.begin() + to, moved);
   }
   sortSettings_->Column = FollowMove(sortSettings_->Column, rf, rt);
+  if (sortSettings_->IndexShow)
+    for (int i = 0; i < sortIndex_.Count(); ++i) {
+      const int entry = sortIndex_.Items(i), direction = entry & ~0x7FFFFFFF;
+      sortIndex_.SetItems(i, FollowMove(entry & 0x7FFFFFFF, rf, rt) | direction);
+    }
 }
 
 void TExtStringGrid::RowMoved(int from, int to) {

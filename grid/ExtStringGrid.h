@@ -669,6 +669,8 @@ class TExtStringGrid : public TBaseGrid {
   void RepaintHeaders(int left, int top, int right, int bottom);
   void SelectRowsFromSelection(bool all);
   void SelectColsFromSelection(bool all);
+  // The cells of the disjunct cell selection, each column + row << 16.
+  const TIntList& SelectedCells() const { return selectedCells_; }
   void UnmergeColumn(int col);
   void MergeColumn(int col, bool first);
 
@@ -1156,6 +1158,12 @@ class TExtStringGrid : public TBaseGrid {
 
   // Selection display and header repaints.
   void RepaintActiveHeaders(int col, int row);
+  bool CellDrawnSelected(int col, int row, TGridDrawState state);
+  void RemoveRowRange(int row, int count, bool freeProperties);
+  void DropHiddenRows(int row, int count);
+  void DisjunctPress(const TGridCoord& cell, TShiftState shift);
+  void DisjunctRelease(TShiftState shift, int x, int y);
+  void DisjunctCellRelease(TShiftState shift, const TGridCoord& cell);
 
   TOwned<TBands> bands_;
   TOwned<TBackGround> backGround_;
@@ -1303,6 +1311,14 @@ class TExtStringGrid : public TBaseGrid {
   TForm* resizeForm_ = nullptr;
   TNotifyEvent previousResize_;
   int formWidth_ = 0, formHeight_ = 0;
+
+  // Disjunct selection by the mouse: a plain press's range shows selected while dragged; a Ctrl-press on a
+  // flagged row or column unflags it; the cells of the disjunct cell selection, column low, row high 16 bits.
+  bool mouseSelecting_ = false;
+  bool disjunctPress_ = false;
+  bool disjunctUnflag_ = false;
+  TGridCoord disjunctCell_{-1, -1};
+  TIntList selectedCells_{0, 0};
 };
 
 void RegisterExtStringGrid();

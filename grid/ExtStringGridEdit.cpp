@@ -643,6 +643,7 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
     throw;
   }
   navigation_->AlwaysEdit = alwaysEdit;
+  DisjunctPress(cell, shift);
   if (OnClickCell) OnClickCell(this, cell.Y, cell.X);
   if (OnCellValidate) RememberEditCell(Col(), Row());
   const TRect r = CellRect(cell.X, cell.Y);

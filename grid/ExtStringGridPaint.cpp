@@ -147,11 +147,25 @@ void TExtStringGrid::CellDrawAttributes(int col, int row, TGridDrawState& state,
   }
   GetCellColor(realCol, row, state, brush, font);
   if (!showSelection_ || state.Contains(gdFixed)) return;
-  if (PointInGridRect(col, row, Selection()) && !selectionHidden_) {
+  if (CellDrawnSelected(col, row, state)) {
     brush->SetColor(selectionColor_ == clNone ? clHighlight : selectionColor_);
     if (selectionTextColor_ != clNone) font->SetColor(selectionTextColor_);
     state += TGridDrawState{gdSelected};
+  } else {
+    state -= TGridDrawState{gdSelected};
   }
+}
+
+// Disjunct row and column selections show their flags (and a plain mouse range while it is dragged); the
+// disjunct cell list adds to the selection rectangle.
+bool TExtStringGrid::CellDrawnSelected(int col, int row, TGridDrawState state) {
+  const bool rows = mouseActions_->DisjunctRowSelect(), cols = mouseActions_->DisjunctColSelect();
+  if (rows || cols) {
+    if (mouseSelecting_ && state.Contains(gdSelected)) return true;
+    return (rows && RowSelect(RealRowIndex(row))) || (cols && ColSelect(col));
+  }
+  if (mouseActions_->DisjunctCellSelect() && selectedCells_.IndexOf(col | (row << 16)) >= 0) return true;
+  return PointInGridRect(col, row, Selection()) && !selectionHidden_;
 }
 
 void TExtStringGrid::GetCellAlignment(int col, int row, TAlignment& hAlign, TVAlignment& vAlign) {

@@ -307,6 +307,70 @@ TEST_F(GridPaintTest, MovingTheCurrentColumnRepaintsBothHeaders) {
   EXPECT_GE(dirty.right, to.right);
 }
 
+// Copy, cut and row removal act on the disjunct flags and cells, so exactly those must look selected.
+TEST_F(GridPaintTest, DisjunctSelectionsShowTheirFlaggedRowsColumnsAndCells) {
+  struct Case {
+    const char* name;
+    void (TMouseActions::*set)(bool);
+    TGridCoord first, second;
+    std::vector<TGridCoord> selected, plain;
+  } cases[] = {
+      {"rows", &TMouseActions::SetDisjunctRowSelect, {0, 1}, {1, 3}, {{1, 1}, {0, 3}, {1, 3}}, {{1, 2}, {0, 4}}},
+      {"columns", &TMouseActions::SetDisjunctColSelect, {0, 1}, {1, 3}, {{0, 2}, {1, 4}, {1, 1}}, {{2, 2}, {3, 4}}},
+      {"cells", &TMouseActions::SetDisjunctCellSelect, {0, 1}, {1, 3}, {{0, 1}, {1, 3}}, {{1, 1}, {0, 3}, {1, 2}}},
+  };
+  form_->Show();
+  const auto ctrlClick = [&](TGridCoord c, int dx = 0) {
+    SimulateKey(nullptr, VK_CONTROL, true);
+    ClickCell(c.X, c.Y, dx);
+    SimulateKey(nullptr, VK_CONTROL, false);
+    Application->ProcessMessages();
+  };
+  const auto shows = [&](const PixelBuffer& img, TGridCoord c) {
+    const TRect r = grid_->CellRect(c.X, c.Y);
+    return Rgb(img, r.right - 6, r.bottom - 6) == Rgb(clHighlight);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (grid_->MouseActions()->*c.set)(true);
+    ClickCell(c.first.X, c.first.Y);
+    ctrlClick(c.second);
+    PixelBuffer img = RenderControl(grid_);
+    for (TGridCoord cell : c.selected) EXPECT_TRUE(shows(img, cell)) << cell.X << "," << cell.Y;
+    for (TGridCoord cell : c.plain) EXPECT_FALSE(shows(img, cell)) << cell.X << "," << cell.Y;
+    ctrlClick(c.second, 15);  // on a selected one takes it out (a cell stays in the selection rectangle); no double click
+    img = RenderControl(grid_);
+    EXPECT_EQ(shows(img, c.second), c.set == &TMouseActions::SetDisjunctCellSelect);
+    EXPECT_TRUE(shows(img, c.first));
+    (grid_->MouseActions()->*c.set)(false);
+  }
+  EXPECT_TRUE(grid_->RowSelect(1));
+  EXPECT_FALSE(grid_->RowSelect(3));
+  EXPECT_TRUE(grid_->ColSelect(0));
+  EXPECT_EQ(grid_->SelectedCells().StrValue(), "65536");  // (0, 1)
+}
+
+// Dragging a plain range with the mouse flags its rows; the flags follow the selection on request.
+TEST_F(GridPaintTest, SelectionRangesBecomeDisjunctFlags) {
+  form_->Show();
+  grid_->MouseActions()->SetDisjunctRowSelect(true);
+  const TRect from = grid_->CellRect(0, 1), to = grid_->CellRect(0, 3);
+  MouseAt(grid_->Handle(), Point(from.left + 20, from.top + 5), MouseAction::Down);
+  MouseAt(grid_->Handle(), Point(to.left + 20, to.top + 5), MouseAction::Move);
+  MouseAt(grid_->Handle(), Point(to.left + 20, to.top + 5), MouseAction::Up);
+  for (int row : {1, 2, 3}) EXPECT_TRUE(grid_->RowSelect(row)) << row;
+  EXPECT_FALSE(grid_->RowSelect(4));
+  grid_->SetSelection(TGridRect{0, 2, 1, 2});
+  grid_->SelectRowsFromSelection(false);  // only the selection's rows change
+  EXPECT_TRUE(grid_->RowSelect(1));
+  grid_->SelectRowsFromSelection(true);
+  EXPECT_FALSE(grid_->RowSelect(1));
+  EXPECT_TRUE(grid_->RowSelect(2));
+  grid_->SetSelection(TGridRect{1, 1, 2, 2});
+  grid_->SelectColsFromSelection(true);
+  for (int col : {0, 1, 2, 3}) EXPECT_EQ(grid_->ColSelect(col), col == 1 || col == 2) << col;
+}
+
 TEST_F(GridPaintTest, TheStatementGridMatchesItsPicture) {
   grid_->SetRow(4);
   grid_->SetCol(0);
