@@ -416,6 +416,7 @@ void TExtStringGrid::Invalidate() {
 
 void TExtStringGrid::Resize() {
   TBaseGrid::Resize();
+  if (Parent()) RestretchColumn();
   SynchColumnsWithWidth();
   if (OnResize) OnResize(this);
 }
@@ -476,7 +477,7 @@ void TExtStringGrid::SizeChanged(int oldColCount, int oldRowCount) {
   TBaseGrid::SizeChanged(oldColCount, oldRowCount);
   rowSelect_.resize(static_cast<std::size_t>(RowCount() + NumHiddenRows()));
   colSelect_.resize(static_cast<std::size_t>(ColCount()));
-  if (Parent() && columnSize_->Stretch()) StretchColumn(columnSize_->StretchColumn);
+  if (Parent()) RestretchColumn();
   if (fixedFooters_ > 0 || fixedRightCols_ > 0) Invalidate();
 }
 
@@ -1442,14 +1443,23 @@ void TExtStringGrid::StretchColumn(int col) {
   if (col >= ColCount()) throw Exception("Stretch column index out of range");
   if (ColCount() == 0 || !columnSize_->Stretch() || col < 0) return;
   const int client = ClientWidth();
-  if (ColCount() == 1) {
-    SetColWidths(col, client);
-    return;
-  }
+  stretchAllowed_ = false;
   int others = 0;
   for (int c = 0; c < ColCount(); ++c)
     if (c != col) others += ColWidths(c);
-  SetColWidths(col, others < client ? client - others - 1 : DefaultColWidth());
+  try {
+    SetColWidths(col, ColCount() == 1 ? client : others < client ? client - others - 1 : DefaultColWidth());
+  } catch (...) {
+    stretchAllowed_ = true;
+    throw;
+  }
+  stretchAllowed_ = true;
+  if (floatingFooter_->Visible()) footerPanel_->SetAlign(alBottom);
+}
+
+// The stretch of a width or size change; a stretch column the grid no longer has is left alone here.
+void TExtStringGrid::RestretchColumn() {
+  if (stretchAllowed_ && columnSize_ && columnSize_->Stretch() && columnSize_->StretchColumn < ColCount()) StretchColumn(columnSize_->StretchColumn);
 }
 
 static TOwned<TCustomIniFile> OpenColumnSizeFile(const TColumnSize* settings) {
@@ -1715,6 +1725,12 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Event("OnCustomCellDraw", &G::OnCustomCellDraw, &G::OnCustomCellDraw);
   p.Event("OnSelectionChanged", &G::OnSelectionChanged, &G::OnSelectionChanged);
   p.Event("OnResize", &G::OnResize, &G::OnResize);
+  // Sizing and selection.
+  p.Event("OnEndColumnSize", &G::OnEndColumnSize, &G::OnEndColumnSize);
+  p.Event("OnUpdateColumnSize", &G::OnUpdateColumnSize, &G::OnUpdateColumnSize);
+  p.Event("OnScrollHint", &G::OnScrollHint, &G::OnScrollHint);
+  p.Event("OnColumnMove", &G::OnColumnMove, &G::OnColumnMove);
+  p.Event("OnRowMove", &G::OnRowMove, &G::OnRowMove);
 }
 
 void RegisterExtStringGrid() { RegisterClasses({TExtStringGrid::StaticClass(), TExtGridUndoRedo::StaticClass(), TExtStringGridCheck::StaticClass()}); }

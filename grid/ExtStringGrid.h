@@ -364,6 +364,7 @@ using TRawCompareEvent = TMethodEvent<void(TObject* Sender, int ACol, int Row1, 
 using TCanSortEvent = TMethodEvent<void(TObject* Sender, int ACol, bool& DoSort)>;
 using TClickSortEvent = TMethodEvent<void(TObject* Sender, int ACol)>;
 using TEndRowSizeEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
+using TEndColumnSizeEvent = TMethodEvent<void(TObject* Sender, int ACol)>;
 using TAnchorEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, const AnsiString& Anchor)>;
 using TColumnSizeEvent = TMethodEvent<void(TObject* Sender, int ACol, bool& Allow)>;
 using TRowSizeEvent = TMethodEvent<void(TObject* Sender, int ARow, bool& Allow)>;
@@ -669,6 +670,7 @@ class TExtStringGrid : public TBaseGrid {
   void RepaintHeaders(int left, int top, int right, int bottom);
   void SelectRowsFromSelection(bool all);
   void SelectColsFromSelection(bool all);
+  TColor SelectionRectangleColor = clBlack;
   // The cells of the disjunct cell selection, each column + row << 16.
   const TIntList& SelectedCells() const { return selectedCells_; }
   void UnmergeColumn(int col);
@@ -924,6 +926,7 @@ class TExtStringGrid : public TBaseGrid {
   TComboObjectChangeEvent OnComboObjectChange;
   TComboCloseUpEvent OnComboCloseUp;
   TEndRowSizeEvent OnEndRowSize;
+  TEndColumnSizeEvent OnEndColumnSize;
   // The custom editor of edCustom cells (not owned).
   TEditLink* EditLink = nullptr;
   TGetEditorPropEvent OnGetEditorProp;
@@ -1014,6 +1017,9 @@ class TExtStringGrid : public TBaseGrid {
   void ColumnMoved(int from, int to) override;
   void RowMoved(int from, int to) override;
   void SizeChanged(int oldColCount, int oldRowCount) override;
+  void ColWidthsChanged() override;
+  void RowHeightsChanged() override;
+  virtual void UpdateColumnSize(int col, int& width);
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void KeyUp(Word& key, TShiftState shift) override;
@@ -1160,6 +1166,11 @@ class TExtStringGrid : public TBaseGrid {
   void RepaintActiveHeaders(int col, int row);
   bool CellDrawnSelected(int col, int row, TGridDrawState state);
   void RemoveRowRange(int row, int count, bool freeProperties);
+  void RepaintSelectionFrame(const TGridRect& before);
+  void DrawSelectionFrame(TCanvas* canvas, int col, int row, const TRect& rect);
+  void RestretchColumn();
+  void ScaleOtherSizes(bool columns, int sized);
+  void SizingEnded();
   void DropHiddenRows(int row, int count);
   void DisjunctPress(const TGridCoord& cell, TShiftState shift);
   void DisjunctRelease(TShiftState shift, int x, int y);
@@ -1319,6 +1330,11 @@ class TExtStringGrid : public TBaseGrid {
   bool disjunctUnflag_ = false;
   TGridCoord disjunctCell_{-1, -1};
   TIntList selectedCells_{0, 0};
+
+  // The user's column or row sizing: its size at the press and whether it still waits for its end.
+  int sizeBeforeSizing_ = 0;
+  bool userSizing_ = false;
+  bool stretchAllowed_ = true;
 };
 
 void RegisterExtStringGrid();

@@ -90,6 +90,13 @@ void TExtStringGrid::DisjunctCellRelease(TShiftState shift, const TGridCoord& ce
   RepaintCell(base.x, base.y);
 }
 
+// The selection rectangle moved away from before: both areas repaint.
+void TExtStringGrid::RepaintSelectionFrame(const TGridRect& before) {
+  if (!SelectionRectangle || Selection() == before) return;
+  InvalidateSelection(before);
+  InvalidateSelection(Selection());
+}
+
 void TExtStringGrid::MouseMove(TShiftState shift, int x, int y) {
   const TGridCoord cell = MouseCoord(x, y);
   const TGridRect selection = Selection();
@@ -109,10 +116,7 @@ void TExtStringGrid::MouseMove(TShiftState shift, int x, int y) {
       GridState() != gsColSizing && dragDropSettings_->OleDropSource)
     return StartOleDrag(x, y);
   HoverAnchor(x, y, cell);
-  if (SelectionRectangle && GridState() == gsSelecting && !(Selection() == selection)) {
-    InvalidateSelection(selection);
-    InvalidateSelection(Selection());
-  }
+  if (GridState() == gsSelecting) RepaintSelectionFrame(selection);
   if (HintShowSizing || ComponentState().Contains(csDesigning)) ShowSizingHint(x, y);
   const bool designing = ComponentState().Contains(csDesigning);
   if (!designing && (GridState() == gsColSizing || GridState() == gsRowSizing)) sized_ = true;
@@ -310,6 +314,8 @@ void TExtStringGrid::CalcSizingState(int x, int y, TGridState& state, int& index
   if (!allow) state = gsNormal;
   sizingIndex_ = index;
   sizingOfs_ = sizingOfs;
+  userSizing_ = state == gsColSizing || state == gsRowSizing;
+  if (userSizing_) sizeBeforeSizing_ = state == gsColSizing ? ColWidths(index) : RowHeights(index);
 }
 
 }  // namespace qz

@@ -209,6 +209,7 @@ void TExtStringGrid::DrawCellContent(TCanvas* canvas, int col, int row, TRect re
   if (style.Fixed && (look_ == glREZ || look_ == glXP) && !flat_)
     DrawGradient(canvas, FixedGradientFrom, FixedGradientTo, 10, rect, false);
   if (style.DrawText) DrawCellText(canvas, col, row, rect, attrState, style);
+  DrawSelectionFrame(canvas, col, row, rect);
   TRect frame{rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1};
   if (style.Fixed && !flat_) DrawFixedCellLook(canvas, frame);
   if (style.Graphic) DrawCellGraphic(canvas, realCol, row, rect, style.Graphic, style.HAlign);
@@ -223,6 +224,31 @@ void TExtStringGrid::DrawCellContent(TCanvas* canvas, int col, int row, TRect re
     canvas->Brush()->SetStyle(bsSolid);
     canvas->DrawFocusRect(TRect{frame.left - grow, frame.top - grow, frame.right + grow - 1, frame.bottom + grow - 1});
   }
+}
+
+// The selection rectangle's outer edges on the cells at its borders, the resizer square in its last cell.
+void TExtStringGrid::DrawSelectionFrame(TCanvas* canvas, int col, int row, const TRect& rect) {
+  const TGridRect s = Selection();
+  if (!SelectionRectangle || selectionHidden_ || !PointInGridRect(col, row, s)) return;
+  TPen* pen = canvas->Pen();
+  pen->SetColor(SelectionRectangleColor);
+  pen->SetWidth(2);
+  const int left = rect.left - GridLineWidth() + 1, top = rect.top - GridLineWidth() + 1;
+  const auto line = [canvas](int x1, int y1, int x2, int y2) {
+    canvas->MoveTo(x1, y1);
+    canvas->LineTo(x2, y2);
+  };
+  if (col == s.Left) line(left, rect.top, left, rect.bottom);
+  if (col == s.Right) line(rect.right - 1, rect.top, rect.right - 1, rect.bottom);
+  if (row == s.Top) line(rect.left, top, rect.right, top);
+  if (row == s.Bottom) line(rect.left, rect.bottom - 1, rect.right, rect.bottom - 1);
+  pen->SetWidth(1);
+  if (!SelectionResizer || col != s.Right || row != s.Bottom) return;
+  const TColor brush = canvas->Brush()->Color();
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(SelectionRectangleColor);
+  canvas->FillRect(TRect{rect.right - 4, rect.bottom - 4, rect.right, rect.bottom});
+  canvas->Brush()->SetColor(brush);
 }
 
 void TExtStringGrid::DrawFixedCellLook(TCanvas* canvas, TRect r) {

@@ -371,6 +371,24 @@ TEST_F(GridPaintTest, SelectionRangesBecomeDisjunctFlags) {
   for (int col : {0, 1, 2, 3}) EXPECT_EQ(grid_->ColSelect(col), col == 1 || col == 2) << col;
 }
 
+TEST_F(GridPaintTest, TheSelectionRectangleFramesTheRangeWithTheResizerInItsLastCell) {
+  grid_->SelectionRectangle = grid_->SelectionResizer = true;
+  grid_->SetSelection(TGridRect{0, 1, 1, 3});
+  PixelBuffer img = RenderControl(grid_);
+  const TRect first = grid_->CellRect(0, 1), last = grid_->CellRect(1, 3), inner = grid_->CellRect(0, 2);
+  const int mid = (inner.top + inner.bottom) / 2;
+  EXPECT_EQ(Rgb(img, inner.left + 1, mid), 0u);          // left edge
+  EXPECT_EQ(Rgb(img, last.right - 3, mid), 0u);          // right edge, on the middle row
+  EXPECT_EQ(Rgb(img, first.left + 40, first.top + 1), 0u);  // top edge
+  EXPECT_EQ(Rgb(img, last.left + 20, last.bottom - 3), 0u);  // bottom edge
+  EXPECT_NE(Rgb(img, inner.right - 3, mid), 0u);         // no line between the range's columns
+  EXPECT_EQ(Rgb(img, last.right - 5, last.bottom - 5), 0u);  // the resizer
+  EXPECT_NE(Rgb(img, last.right - 5, last.top + 3), 0u);
+  grid_->SelectionRectangle = false;
+  img = RenderControl(grid_);
+  EXPECT_NE(Rgb(img, inner.left + 1, mid), 0u);
+}
+
 TEST_F(GridPaintTest, TheStatementGridMatchesItsPicture) {
   grid_->SetRow(4);
   grid_->SetCol(0);
