@@ -1435,6 +1435,7 @@ void TExtStringGrid::EndUpdate() {
   UpdateProportionalVert();
   UpdateProportionalHorz();
   Invalidate();
+  if (floatingFooter_->Visible()) footerPanel_->Invalidate();
 }
 
 void TExtStringGrid::StretchColumn(int col) {
@@ -1523,9 +1524,13 @@ void TExtStringGrid::Dispatch(TMessage& message) {
     return;
   }
   if (message.Msg == WM_COMMAND) ComboNotification(message);
-  if (message.Msg == WM_HSCROLL || message.Msg == WM_VSCROLL)
+  const bool scroll = message.Msg == WM_HSCROLL || message.Msg == WM_VSCROLL;
+  if (scroll) {
     ScrollHint(LOWORD(message.WParam), HIWORD(message.WParam), message.Msg == WM_HSCROLL);
+    SynchScroll(LOWORD(message.WParam), HIWORD(message.WParam), message.Msg == WM_HSCROLL);
+  }
   TBaseGrid::Dispatch(message);
+  if (scroll) ScrollDone(message.Msg == WM_HSCROLL);
   if (message.Msg == WM_KILLFOCUS) ReleaseControlButton();
   if (message.Msg == CM_HINTSHOW && message.Result == 0) CellHint(*reinterpret_cast<THintInfo*>(message.LParam));
 }
@@ -1577,6 +1582,22 @@ void TExtStringGrid::ScrollHint(int code, int position, bool horizontal) {
   r = TRect{r.left + mouse.x + 10, r.top + mouse.y, r.right + mouse.x + 10, r.bottom + mouse.y};
   hintWindow_->SetColor(HintColor);
   hintWindow_->ActivateHint(r, hint);
+}
+
+// With ScrollSynch the dragged thumb moves the left column or top row at once.
+void TExtStringGrid::SynchScroll(int code, int position, bool horizontal) {
+  if (!ScrollSynch || code != SB_THUMBTRACK) return;
+  const int fixed = horizontal ? FixedCols() : FixedRows();
+  const int range = horizontal ? ColCount() - VisibleColCount() - fixed : RowCount() - VisibleRowCount() - fixed;
+  const int first = std::max(fixed, MulDiv(position, std::max(range, 0), 127) + fixed);
+  if (horizontal) SetLeftCol(first);
+  else SetTopRow(first);
+}
+
+// A check-box cell leaves editor mode after a scroll; a horizontal scroll repaints the footer.
+void TExtStringGrid::ScrollDone(bool horizontal) {
+  if (HasCheckBox(RealCol(), Row())) SetEditorMode(false);
+  if (horizontal) footerPanel_->Invalidate();
 }
 
 void TExtStringGrid::UpdateProportionalVert() {

@@ -1171,6 +1171,8 @@ class TExtStringGrid : public TBaseGrid {
   void RestretchColumn();
   void ScaleOtherSizes(bool columns, int sized);
   void SizingEnded();
+  void SynchScroll(int code, int position, bool horizontal);
+  void ScrollDone(bool horizontal);
   void DropHiddenRows(int row, int count);
   void DisjunctPress(const TGridCoord& cell, TShiftState shift);
   void DisjunctRelease(TShiftState shift, int x, int y);
