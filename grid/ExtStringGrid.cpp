@@ -1752,6 +1752,31 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Event("OnScrollHint", &G::OnScrollHint, &G::OnScrollHint);
   p.Event("OnColumnMove", &G::OnColumnMove, &G::OnColumnMove);
   p.Event("OnRowMove", &G::OnRowMove, &G::OnRowMove);
+  p.Event("OnGetFormat", &G::OnGetFormat, &G::OnGetFormat);
+  p.Event("OnCanInsertRow", &G::OnCanInsertRow, &G::OnCanInsertRow);
+  p.Event("OnAutoInsertRow", &G::OnAutoInsertRow, &G::OnAutoInsertRow);
+  p.Event("OnAutoDeleteRow", &G::OnAutoDeleteRow, &G::OnAutoDeleteRow);
+  p.Event("OnCanDeleteRow", &G::OnCanDeleteRow, &G::OnCanDeleteRow);
+  p.Event("OnClickSort", &G::OnClickSort, &G::OnClickSort);
+  p.Event("OnCanSort", &G::OnCanSort, &G::OnCanSort);
+  p.Event("OnCustomCompare", &G::OnCustomCompare, &G::OnCustomCompare);
+  p.Event("OnRawCompare", &G::OnRawCompare, &G::OnRawCompare);
+  p.Event("OnClipboardCopy", &G::OnClipboardCopy, &G::OnClipboardCopy);
+  p.Event("OnClipboardCut", &G::OnClipboardCut, &G::OnClipboardCut);
+  p.Event("OnClipboardPaste", &G::OnClipboardPaste, &G::OnClipboardPaste);
+  p.Event("OnClipboardBeforePasteCell", &G::OnClipboardBeforePasteCell, &G::OnClipboardBeforePasteCell);
+  p.Event("OnAnchorClick", &G::OnAnchorClick, &G::OnAnchorClick);
+  p.Event("OnControlClick", &G::OnControlClick, &G::OnControlClick);
+  p.Event("OnFileProgress", &G::OnFileProgress, &G::OnFileProgress);
+  p.Event("OnEllipsClick", &G::OnEllipsClick, &G::OnEllipsClick);
+  p.Event("OnSpinClick", &G::OnSpinClick, &G::OnSpinClick);
+  p.Event("OnFloatSpinClick", &G::OnFloatSpinClick, &G::OnFloatSpinClick);
+  p.Event("OnDateSpinClick", &G::OnDateSpinClick, &G::OnDateSpinClick);
+  p.Event("OnTimeSpinClick", &G::OnTimeSpinClick, &G::OnTimeSpinClick);
+  p.Event("OnBeforeExpandNode", &G::OnBeforeExpandNode, &G::OnBeforeExpandNode);
+  p.Event("OnBeforeContractNode", &G::OnBeforeContractNode, &G::OnBeforeContractNode);
+  p.Event("OnExpandNode", &G::OnExpandNode, &G::OnExpandNode);
+  p.Event("OnContractNode", &G::OnContractNode, &G::OnContractNode);
 }
 
 void RegisterExtStringGrid() { RegisterClasses({TExtStringGrid::StaticClass(), TExtGridUndoRedo::StaticClass(), TExtStringGridCheck::StaticClass()}); }
