@@ -1752,6 +1752,10 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Event("OnScrollHint", &G::OnScrollHint, &G::OnScrollHint);
   p.Event("OnColumnMove", &G::OnColumnMove, &G::OnColumnMove);
   p.Event("OnRowMove", &G::OnRowMove, &G::OnRowMove);
+  p.Event("OnGetCellBorder", &G::OnGetCellBorder, &G::OnGetCellBorder);
+  p.Event("OnGetCellPrintBorder", &G::OnGetCellPrintBorder, &G::OnGetCellPrintBorder);
+  p.Event("OnGetCellBorderProp", &G::OnGetCellBorderProp, &G::OnGetCellBorderProp);
+  p.Event("OnGetCellPrintColor", &G::OnGetCellPrintColor, &G::OnGetCellPrintColor);
   p.Event("OnGetFormat", &G::OnGetFormat, &G::OnGetFormat);
   p.Event("OnCanInsertRow", &G::OnCanInsertRow, &G::OnCanInsertRow);
   p.Event("OnAutoInsertRow", &G::OnAutoInsertRow, &G::OnAutoInsertRow);

@@ -365,6 +365,11 @@ using TCanSortEvent = TMethodEvent<void(TObject* Sender, int ACol, bool& DoSort)
 using TClickSortEvent = TMethodEvent<void(TObject* Sender, int ACol)>;
 using TEndRowSizeEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
 using TEndColumnSizeEvent = TMethodEvent<void(TObject* Sender, int ACol)>;
+enum TCellBorder { cbTop, cbLeft, cbRight, cbBottom };
+using TCellBorders = TSet<TCellBorder>;
+using TGetCellBorderEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, TPen* APen, TCellBorders& Borders)>;
+using TGetCellBorderPropEvent =
+    TMethodEvent<void(TObject* Sender, int ARow, int ACol, TPen* LeftPen, TPen* TopPen, TPen* RightPen, TPen* BottomPen)>;
 using TAnchorEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, const AnsiString& Anchor)>;
 using TColumnSizeEvent = TMethodEvent<void(TObject* Sender, int ACol, bool& Allow)>;
 using TRowSizeEvent = TMethodEvent<void(TObject* Sender, int ARow, bool& Allow)>;
@@ -927,6 +932,10 @@ class TExtStringGrid : public TBaseGrid {
   TComboCloseUpEvent OnComboCloseUp;
   TEndRowSizeEvent OnEndRowSize;
   TEndColumnSizeEvent OnEndColumnSize;
+  TGetCellBorderEvent OnGetCellBorder, OnGetCellPrintBorder;  // nothing prints the grid: the second is only kept
+  TGetCellBorderPropEvent OnGetCellBorderProp;
+  TGetCellColorEvent OnGetCellPrintColor;  // only kept, as above
+  virtual void GetCellBorder(int col, int row, TPen* pen, TCellBorders& borders);
   // The custom editor of edCustom cells (not owned).
   TEditLink* EditLink = nullptr;
   TGetEditorPropEvent OnGetEditorProp;
@@ -1169,6 +1178,7 @@ class TExtStringGrid : public TBaseGrid {
   void RepaintSelectionFrame(const TGridRect& before);
   void DrawSelectionFrame(TCanvas* canvas, int col, int row, const TRect& rect);
   void RestretchColumn();
+  void DrawCellBorders(TCanvas* canvas, int col, int row, TRect rect);
   void ScaleOtherSizes(bool columns, int sized);
   void SizingEnded();
   void SynchScroll(int code, int position, bool horizontal);

@@ -211,6 +211,7 @@ void TExtStringGrid::DrawCellContent(TCanvas* canvas, int col, int row, TRect re
   if (style.DrawText) DrawCellText(canvas, col, row, rect, attrState, style);
   DrawSelectionFrame(canvas, col, row, rect);
   TRect frame{rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1};
+  DrawCellBorders(canvas, realCol, row, frame);
   if (style.Fixed && !flat_) DrawFixedCellLook(canvas, frame);
   if (style.Graphic) DrawCellGraphic(canvas, realCol, row, rect, style.Graphic, style.HAlign);
   if (OnDrawCell) {
@@ -224,6 +225,45 @@ void TExtStringGrid::DrawCellContent(TCanvas* canvas, int col, int row, TRect re
     canvas->Brush()->SetStyle(bsSolid);
     canvas->DrawFocusRect(TRect{frame.left - grow, frame.top - grow, frame.right + grow - 1, frame.bottom + grow - 1});
   }
+}
+
+void TExtStringGrid::GetCellBorder(int col, int row, TPen* pen, TCellBorders& borders) {
+  if (OnGetCellBorder) OnGetCellBorder(this, row, col, pen, borders);
+}
+
+// The borders the events ask for, each with its pen, inside the cell whatever the pens' widths.
+void TExtStringGrid::DrawCellBorders(TCanvas* canvas, int col, int row, TRect rect) {
+  if (!OnGetCellBorder && !OnGetCellBorderProp) return;
+  TOwned<TPen> pen(new TPen);
+  pen->Assign(canvas->Pen());
+  TCellBorders borders;
+  GetCellBorder(col, row, pen.get(), borders);
+  TOwned<TPen> pens[4];  // left, top, right, bottom
+  for (TOwned<TPen>& p : pens) {
+    p.reset(new TPen);
+    p->Assign(pen.get());
+  }
+  if (OnGetCellBorderProp) OnGetCellBorderProp(this, row, col, pens[0].get(), pens[1].get(), pens[2].get(), pens[3].get());
+  if (borders.Empty()) return;
+  const TRect cell = rect;
+  const int inset = (std::max(pen->Width(), 1) + 1) / 2;  // a pen of width 0 draws one pixel
+  if (Options().Contains(goVertLine)) rect = TRect{rect.left + inset, rect.top, rect.right - inset, rect.bottom};
+  if (Options().Contains(goHorzLine)) rect = TRect{rect.left, rect.top + inset, rect.right, rect.bottom - inset};
+  TOwned<TPen> saved(new TPen);
+  saved->Assign(canvas->Pen());
+  const int state = SaveDC(canvas->Handle());
+  IntersectClipRect(canvas->Handle(), cell.left, cell.top, cell.right, cell.bottom);
+  const auto line = [canvas](TPen* p, int x1, int y1, int x2, int y2) {
+    canvas->Pen()->Assign(p);
+    canvas->MoveTo(x1, y1);
+    canvas->LineTo(x2, y2);
+  };
+  if (borders.Contains(cbLeft)) line(pens[0].get(), rect.left - 1, rect.top, rect.left - 1, rect.bottom);
+  if (borders.Contains(cbRight)) line(pens[2].get(), rect.right - 1, rect.top, rect.right - 1, rect.bottom);
+  if (borders.Contains(cbTop)) line(pens[1].get(), rect.left, rect.top, rect.right, rect.top);
+  if (borders.Contains(cbBottom)) line(pens[3].get(), rect.left, rect.bottom - 1, rect.right, rect.bottom - 1);
+  RestoreDC(canvas->Handle(), state);
+  canvas->Pen()->Assign(saved.get());
 }
 
 // The selection rectangle's outer edges on the cells at its borders, the resizer square in its last cell.

@@ -389,6 +389,34 @@ TEST_F(GridPaintTest, TheSelectionRectangleFramesTheRangeWithTheResizerInItsLast
   EXPECT_NE(Rgb(img, inner.left + 1, mid), 0u);
 }
 
+// The border event picks the edges, the property event their pens; any pen width stays inside the cell.
+TEST_F(GridPaintTest, BorderEventsDrawTheChosenEdgesInsideTheCell) {
+  grid_->SetRow(4);
+  int width = 1;
+  grid_->OnGetCellBorder = [&](TObject*, int row, int col, TPen* pen, TCellBorders& borders) {
+    if (row != 2 || col != 1) return;
+    pen->SetWidth(width);
+    pen->SetColor(clRed);
+    borders = TCellBorders{cbLeft, cbBottom};
+  };
+  grid_->OnGetCellBorderProp = [](TObject*, int, int, TPen*, TPen*, TPen*, TPen* bottom) { bottom->SetColor(clLime); };
+  const TRect r = grid_->CellRect(1, 2), above = grid_->CellRect(1, 1), right = grid_->CellRect(2, 2);
+  const int mid = (r.top + r.bottom) / 2;
+  for (int w : {1, 0, 200}) {
+    SCOPED_TRACE(w);
+    width = w;
+    PixelBuffer img = RenderControl(grid_);
+    if (w < 2) {
+      EXPECT_EQ(Rgb(img, r.left, mid), 0xFF0000u);           // left, in the pen of the border event
+      EXPECT_EQ(Rgb(img, r.left + 30, r.bottom - 2), 0x00FF00u);  // bottom, in its own pen
+      EXPECT_NE(Rgb(img, r.right - 3, mid), 0xFF0000u);       // no right edge
+    }
+    EXPECT_EQ(Rgb(img, above.left + 30, above.bottom - 3), Rgb(clInfoBk));  // neighbours untouched
+    EXPECT_EQ(Rgb(img, right.left + 1, mid), Rgb(clWindow));
+    EXPECT_EQ(Rgb(img, r.left - 3, mid), Rgb(clWindow));
+  }
+}
+
 TEST_F(GridPaintTest, TheStatementGridMatchesItsPicture) {
   grid_->SetRow(4);
   grid_->SetCol(0);

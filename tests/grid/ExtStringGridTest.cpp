@@ -65,6 +65,10 @@ TEST_F(ExtStringGridTest, AFormNamingEveryEventLoads) {
   const char* text =
       "object F: TGridTestForm\n object G: TExtStringGrid\n"
       "  OnEndColumnSize = nil\n"
+      "  OnGetCellBorder = nil\n"
+      "  OnGetCellPrintBorder = nil\n"
+      "  OnGetCellBorderProp = nil\n"
+      "  OnGetCellPrintColor = nil\n"
       "  OnUpdateColumnSize = nil\n"
       "  OnScrollHint = nil\n"
       "  OnColumnMove = nil\n"
