@@ -416,6 +416,7 @@ void TExtStringGrid::Invalidate() {
 
 void TExtStringGrid::Resize() {
   TBaseGrid::Resize();
+  if (Parent()) RestretchColumn();
   SynchColumnsWithWidth();
   if (OnResize) OnResize(this);
 }
@@ -476,7 +477,7 @@ void TExtStringGrid::SizeChanged(int oldColCount, int oldRowCount) {
   TBaseGrid::SizeChanged(oldColCount, oldRowCount);
   rowSelect_.resize(static_cast<std::size_t>(RowCount() + NumHiddenRows()));
   colSelect_.resize(static_cast<std::size_t>(ColCount()));
-  if (Parent() && columnSize_->Stretch()) StretchColumn(columnSize_->StretchColumn);
+  if (Parent()) RestretchColumn();
   if (fixedFooters_ > 0 || fixedRightCols_ > 0) Invalidate();
 }
 
@@ -966,6 +967,29 @@ void TExtStringGrid::RepaintCells(const TGridRect& rect) {
   InvalidateGridRect(rect);
 }
 
+void TExtStringGrid::RepaintHeaders(int left, int top, int right, int bottom) {
+  RepaintCell(left, 0);
+  RepaintCell(0, top);
+  RepaintCell(right, 0);
+  RepaintCell(0, bottom);
+}
+
+void TExtStringGrid::SelectRowsFromSelection(bool all) {
+  const TGridRect sel = Selection();
+  for (int row = FixedRows(); row < RowCount(); ++row) {
+    const bool inside = row >= sel.Top && row <= sel.Bottom;
+    if (all || inside) SetRowSelect(RealRowIndex(row), inside);
+  }
+}
+
+void TExtStringGrid::SelectColsFromSelection(bool all) {
+  const TGridRect sel = Selection();
+  for (int col = FixedCols(); col < ColCount(); ++col) {
+    const bool inside = col >= sel.Left && col <= sel.Right;
+    if (all || inside) SetColSelect(col, inside);
+  }
+}
+
 void TExtStringGrid::UnmergeColumn(int col) {
   for (int row = 0; row <= RowCount() - fixedFooters_ - 2; ++row)
     if (IsMergedCell(col, row) && IsBaseCell(col, row)) SplitCells(col, row);
@@ -1259,7 +1283,12 @@ void TExtStringGrid::LastRowWritten() { TBaseGrid::LastRowWritten(); }
 void TExtStringGrid::InsertRows(int row, int count) {
   if (count <= 0 || row < 0 || row > RowCount()) return;
   const int oldCount = RowCount();
-  if (row < static_cast<int>(rowSelect_.size())) rowSelect_.insert(rowSelect_.begin() + row, static_cast<std::size_t>(count), false);
+  // Hidden rows at or after the new rows' real place move down with the rows they sit between.
+  const int real = row < oldCount ? RealRowIndex(row) : oldCount + NumHiddenRows();
+  for (TGridItem& item : hiddenRows_)
+    if (item.Idx >= real) item.Idx += count;
+  if (real < static_cast<int>(rowSelect_.size()))
+    rowSelect_.insert(rowSelect_.begin() + real, static_cast<std::size_t>(count), false);
   TBaseGrid::SetRowCount(oldCount + count);
   for (int i = RowCount() - 1; i >= row + count; --i) MoveRowData(i - count, i);
   for (int i = row; i < row + count; ++i) {
@@ -1272,25 +1301,20 @@ void TExtStringGrid::InsertRows(int row, int count) {
   SetDisplTextRowLimit(RowCount());
 }
 
-void TExtStringGrid::RemoveRows(int row, int count) {
-  if (count <= 0 || row < 0 || row >= RowCount()) return;
-  ForgetNodes(row, count);
-  FreeCellProperties(0, row, ColCount() - 1, std::min(row + count, RowCount()) - 1);
-  RemoveRowsKeepHeights(row, count);
-}
+void TExtStringGrid::RemoveRows(int row, int count) { RemoveRowRange(row, count, true); }
 
-void TExtStringGrid::RemoveRowsKeepHeights(int row, int count) {
+void TExtStringGrid::RemoveRowsKeepHeights(int row, int count) { RemoveRowRange(row, count, false); }
+
+void TExtStringGrid::RemoveRowRange(int row, int count, bool freeProperties) {
   if (count <= 0 || row < 0 || row >= RowCount()) return;
   count = std::min(count, RowCount() - row);
+  DropHiddenRows(row, count);
   ForgetNodes(row, count);
+  if (freeProperties) FreeCellProperties(0, row, ColCount() - 1, row + count - 1);
   std::vector<TObject*> dropped;
   for (int r = row; r < row + count; ++r)
     for (int col = 0; col < ColCount(); ++col)
       if (TObject* object = Objects(col, r)) dropped.push_back(object);
-  // The row marks stay with their rows.
-  if (row < static_cast<int>(rowSelect_.size()))
-    rowSelect_.erase(rowSelect_.begin() + row,
-                     rowSelect_.begin() + std::min(row + count, static_cast<int>(rowSelect_.size())));
   const int oldRow = Row(), oldTop = TopRow();
   for (int i = row; i + count < RowCount(); ++i) MoveRowData(i + count, i);
   for (int i = RowCount() - count; i < RowCount(); ++i)
@@ -1310,6 +1334,38 @@ void TExtStringGrid::RemoveRowsKeepHeights(int row, int count) {
   TRect changed{0, row, ColCount() - 1, row + count};
   if (OnCellsChanged) OnCellsChanged(this, changed);
   RecalcFooter(-1);
+}
+
+// Rows that go take the hidden rows of their contracted nodes with them; the row marks and the hidden rows
+// after them move up by the real rows gone.
+void TExtStringGrid::DropHiddenRows(int row, int count) {
+  std::vector<int> gone;  // real rows
+  for (int r = row; r < row + count; ++r) {
+    const int real = RealRowIndex(r);
+    gone.push_back(real);
+    if (!IsNodeContracted(r)) continue;
+    const int next = r + 1 < RowCount() ? RealRowIndex(r + 1) : RowCount() + NumHiddenRows();
+    for (const TGridItem& item : hiddenRows_)
+      if (item.Idx > real && item.Idx < next) gone.push_back(item.Idx);
+  }
+  std::sort(gone.begin(), gone.end());
+  for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+    if (*it < static_cast<int>(rowSelect_.size())) rowSelect_.erase(rowSelect_.begin() + *it);
+  for (auto it = hiddenRows_.begin(); it != hiddenRows_.end();) {
+    if (!std::binary_search(gone.begin(), gone.end(), it->Idx)) {
+      it->Idx -= static_cast<int>(std::lower_bound(gone.begin(), gone.end(), it->Idx) - gone.begin());
+      ++it;
+      continue;
+    }
+    for (TStringGrid::TCell& cell : it->Items) {
+      if (!cell.Object) continue;
+      auto* props = dynamic_cast<TCellProperties*>(cell.Object);
+      auto* graphic = props ? dynamic_cast<TCellGraphic*>(props->Graphic()) : nullptr;
+      if (&cell == &it->Items.front() && graphic && graphic->CellType == ctNode) --nodeCount_;
+      CellObjectDropped(cell.Object);
+    }
+    it = hiddenRows_.erase(it);
+  }
 }
 
 void TExtStringGrid::RemoveSelectedRows() {
@@ -1398,6 +1454,11 @@ void TExtStringGrid::ColumnMoved(int from, int to) {
     item.Items.insert(item.Items.begin() + to, moved);
   }
   sortSettings_->Column = FollowMove(sortSettings_->Column, rf, rt);
+  if (sortSettings_->IndexShow)
+    for (int i = 0; i < sortIndex_.Count(); ++i) {
+      const int entry = sortIndex_.Items(i), direction = entry & ~0x7FFFFFFF;
+      sortIndex_.SetItems(i, FollowMove(entry & 0x7FFFFFFF, rf, rt) | direction);
+    }
 }
 
 void TExtStringGrid::RowMoved(int from, int to) {
@@ -1453,6 +1514,7 @@ void TExtStringGrid::EndUpdate() {
   UpdateProportionalVert();
   UpdateProportionalHorz();
   Invalidate();
+  if (floatingFooter_->Visible()) footerPanel_->Invalidate();
 }
 
 void TExtStringGrid::StretchColumn(int col) {
@@ -1461,14 +1523,23 @@ void TExtStringGrid::StretchColumn(int col) {
   if (col >= ColCount()) throw Exception("Stretch column index out of range");
   if (ColCount() == 0 || !columnSize_->Stretch() || col < 0) return;
   const int client = ClientWidth();
-  if (ColCount() == 1) {
-    SetColWidths(col, client);
-    return;
-  }
+  stretchAllowed_ = false;
   int others = 0;
   for (int c = 0; c < ColCount(); ++c)
     if (c != col) others += ColWidths(c);
-  SetColWidths(col, others < client ? client - others - 1 : DefaultColWidth());
+  try {
+    SetColWidths(col, ColCount() == 1 ? client : others < client ? client - others - 1 : DefaultColWidth());
+  } catch (...) {
+    stretchAllowed_ = true;
+    throw;
+  }
+  stretchAllowed_ = true;
+  if (floatingFooter_->Visible()) footerPanel_->SetAlign(alBottom);
+}
+
+// The stretch of a width or size change; a stretch column the grid no longer has is left alone here.
+void TExtStringGrid::RestretchColumn() {
+  if (stretchAllowed_ && columnSize_ && columnSize_->Stretch() && columnSize_->StretchColumn < ColCount()) StretchColumn(columnSize_->StretchColumn);
 }
 
 static TOwned<TCustomIniFile> OpenColumnSizeFile(const TColumnSize* settings) {
@@ -1532,9 +1603,13 @@ void TExtStringGrid::Dispatch(TMessage& message) {
     return;
   }
   if (message.Msg == WM_COMMAND) ComboNotification(message);
-  if (message.Msg == WM_HSCROLL || message.Msg == WM_VSCROLL)
+  const bool scroll = message.Msg == WM_HSCROLL || message.Msg == WM_VSCROLL;
+  if (scroll) {
     ScrollHint(LOWORD(message.WParam), HIWORD(message.WParam), message.Msg == WM_HSCROLL);
+    SynchScroll(LOWORD(message.WParam), HIWORD(message.WParam), message.Msg == WM_HSCROLL);
+  }
   TBaseGrid::Dispatch(message);
+  if (scroll) ScrollDone(message.Msg == WM_HSCROLL);
   if (message.Msg == WM_KILLFOCUS) ReleaseControlButton();
   if (message.Msg == CM_HINTSHOW && message.Result == 0) CellHint(*reinterpret_cast<THintInfo*>(message.LParam));
 }
@@ -1586,6 +1661,22 @@ void TExtStringGrid::ScrollHint(int code, int position, bool horizontal) {
   r = TRect{r.left + mouse.x + 10, r.top + mouse.y, r.right + mouse.x + 10, r.bottom + mouse.y};
   hintWindow_->SetColor(HintColor);
   hintWindow_->ActivateHint(r, hint);
+}
+
+// With ScrollSynch the dragged thumb moves the left column or top row at once.
+void TExtStringGrid::SynchScroll(int code, int position, bool horizontal) {
+  if (!ScrollSynch || code != SB_THUMBTRACK) return;
+  const int fixed = horizontal ? FixedCols() : FixedRows();
+  const int range = horizontal ? ColCount() - VisibleColCount() - fixed : RowCount() - VisibleRowCount() - fixed;
+  const int first = std::max(fixed, MulDiv(position, std::max(range, 0), 127) + fixed);
+  if (horizontal) SetLeftCol(first);
+  else SetTopRow(first);
+}
+
+// A check-box cell leaves editor mode after a scroll; a horizontal scroll repaints the footer.
+void TExtStringGrid::ScrollDone(bool horizontal) {
+  if (HasCheckBox(RealCol(), Row())) SetEditorMode(false);
+  if (horizontal) footerPanel_->Invalidate();
 }
 
 void TExtStringGrid::UpdateProportionalVert() {
@@ -1736,6 +1827,41 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Event("OnCustomCellDraw", &G::OnCustomCellDraw, &G::OnCustomCellDraw);
   p.Event("OnSelectionChanged", &G::OnSelectionChanged, &G::OnSelectionChanged);
   p.Event("OnResize", &G::OnResize, &G::OnResize);
+  // Sizing and selection.
+  p.Event("OnEndColumnSize", &G::OnEndColumnSize, &G::OnEndColumnSize);
+  p.Event("OnUpdateColumnSize", &G::OnUpdateColumnSize, &G::OnUpdateColumnSize);
+  p.Event("OnScrollHint", &G::OnScrollHint, &G::OnScrollHint);
+  p.Event("OnColumnMove", &G::OnColumnMove, &G::OnColumnMove);
+  p.Event("OnRowMove", &G::OnRowMove, &G::OnRowMove);
+  p.Event("OnGetCellBorder", &G::OnGetCellBorder, &G::OnGetCellBorder);
+  p.Event("OnGetCellPrintBorder", &G::OnGetCellPrintBorder, &G::OnGetCellPrintBorder);
+  p.Event("OnGetCellBorderProp", &G::OnGetCellBorderProp, &G::OnGetCellBorderProp);
+  p.Event("OnGetCellPrintColor", &G::OnGetCellPrintColor, &G::OnGetCellPrintColor);
+  p.Event("OnGetFormat", &G::OnGetFormat, &G::OnGetFormat);
+  p.Event("OnCanInsertRow", &G::OnCanInsertRow, &G::OnCanInsertRow);
+  p.Event("OnAutoInsertRow", &G::OnAutoInsertRow, &G::OnAutoInsertRow);
+  p.Event("OnAutoDeleteRow", &G::OnAutoDeleteRow, &G::OnAutoDeleteRow);
+  p.Event("OnCanDeleteRow", &G::OnCanDeleteRow, &G::OnCanDeleteRow);
+  p.Event("OnClickSort", &G::OnClickSort, &G::OnClickSort);
+  p.Event("OnCanSort", &G::OnCanSort, &G::OnCanSort);
+  p.Event("OnCustomCompare", &G::OnCustomCompare, &G::OnCustomCompare);
+  p.Event("OnRawCompare", &G::OnRawCompare, &G::OnRawCompare);
+  p.Event("OnClipboardCopy", &G::OnClipboardCopy, &G::OnClipboardCopy);
+  p.Event("OnClipboardCut", &G::OnClipboardCut, &G::OnClipboardCut);
+  p.Event("OnClipboardPaste", &G::OnClipboardPaste, &G::OnClipboardPaste);
+  p.Event("OnClipboardBeforePasteCell", &G::OnClipboardBeforePasteCell, &G::OnClipboardBeforePasteCell);
+  p.Event("OnAnchorClick", &G::OnAnchorClick, &G::OnAnchorClick);
+  p.Event("OnControlClick", &G::OnControlClick, &G::OnControlClick);
+  p.Event("OnFileProgress", &G::OnFileProgress, &G::OnFileProgress);
+  p.Event("OnEllipsClick", &G::OnEllipsClick, &G::OnEllipsClick);
+  p.Event("OnSpinClick", &G::OnSpinClick, &G::OnSpinClick);
+  p.Event("OnFloatSpinClick", &G::OnFloatSpinClick, &G::OnFloatSpinClick);
+  p.Event("OnDateSpinClick", &G::OnDateSpinClick, &G::OnDateSpinClick);
+  p.Event("OnTimeSpinClick", &G::OnTimeSpinClick, &G::OnTimeSpinClick);
+  p.Event("OnBeforeExpandNode", &G::OnBeforeExpandNode, &G::OnBeforeExpandNode);
+  p.Event("OnBeforeContractNode", &G::OnBeforeContractNode, &G::OnBeforeContractNode);
+  p.Event("OnExpandNode", &G::OnExpandNode, &G::OnExpandNode);
+  p.Event("OnContractNode", &G::OnContractNode, &G::OnContractNode);
 }
 
 void RegisterExtStringGrid() { RegisterClasses({TExtStringGrid::StaticClass(), TExtGridUndoRedo::StaticClass(), TExtStringGridCheck::StaticClass()}); }

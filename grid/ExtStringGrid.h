@@ -365,6 +365,12 @@ using TRawCompareEvent = TMethodEvent<void(TObject* Sender, int ACol, int Row1, 
 using TCanSortEvent = TMethodEvent<void(TObject* Sender, int ACol, bool& DoSort)>;
 using TClickSortEvent = TMethodEvent<void(TObject* Sender, int ACol)>;
 using TEndRowSizeEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
+using TEndColumnSizeEvent = TMethodEvent<void(TObject* Sender, int ACol)>;
+enum TCellBorder { cbTop, cbLeft, cbRight, cbBottom };
+using TCellBorders = TSet<TCellBorder>;
+using TGetCellBorderEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, TPen* APen, TCellBorders& Borders)>;
+using TGetCellBorderPropEvent =
+    TMethodEvent<void(TObject* Sender, int ARow, int ACol, TPen* LeftPen, TPen* TopPen, TPen* RightPen, TPen* BottomPen)>;
 using TAnchorEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, const AnsiString& Anchor)>;
 using TColumnSizeEvent = TMethodEvent<void(TObject* Sender, int ACol, bool& Allow)>;
 using TRowSizeEvent = TMethodEvent<void(TObject* Sender, int ARow, bool& Allow)>;
@@ -667,6 +673,12 @@ class TExtStringGrid : public TBaseGrid {
   void HideSelection();
   void UnHideSelection();
   void RepaintCells(const TGridRect& rect);
+  void RepaintHeaders(int left, int top, int right, int bottom);
+  void SelectRowsFromSelection(bool all);
+  void SelectColsFromSelection(bool all);
+  TColor SelectionRectangleColor = clBlack;
+  // The cells of the disjunct cell selection, each column + row << 16.
+  const TIntList& SelectedCells() const { return selectedCells_; }
   void UnmergeColumn(int col);
   void MergeColumn(int col, bool first);
 
@@ -920,6 +932,11 @@ class TExtStringGrid : public TBaseGrid {
   TComboObjectChangeEvent OnComboObjectChange;
   TComboCloseUpEvent OnComboCloseUp;
   TEndRowSizeEvent OnEndRowSize;
+  TEndColumnSizeEvent OnEndColumnSize;
+  TGetCellBorderEvent OnGetCellBorder, OnGetCellPrintBorder;  // nothing prints the grid: the second is only kept
+  TGetCellBorderPropEvent OnGetCellBorderProp;
+  TGetCellColorEvent OnGetCellPrintColor;  // only kept, as above
+  virtual void GetCellBorder(int col, int row, TPen* pen, TCellBorders& borders);
   // The custom editor of edCustom cells (not owned).
   TEditLink* EditLink = nullptr;
   TGetEditorPropEvent OnGetEditorProp;
@@ -1030,6 +1047,9 @@ class TExtStringGrid : public TBaseGrid {
   void ColumnMoved(int from, int to) override;
   void RowMoved(int from, int to) override;
   void SizeChanged(int oldColCount, int oldRowCount) override;
+  void ColWidthsChanged() override;
+  void RowHeightsChanged() override;
+  virtual void UpdateColumnSize(int col, int& width);
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void KeyUp(Word& key, TShiftState shift) override;
@@ -1188,6 +1208,23 @@ class TExtStringGrid : public TBaseGrid {
   void EditLinkWndProc(TMessage& m);
   void SynchColumnsWithWidth();
 
+  // Selection display and header repaints.
+  void RepaintActiveHeaders(int col, int row);
+  bool CellDrawnSelected(int col, int row, TGridDrawState state);
+  void RemoveRowRange(int row, int count, bool freeProperties);
+  void RepaintSelectionFrame(const TGridRect& before);
+  void DrawSelectionFrame(TCanvas* canvas, int col, int row, const TRect& rect);
+  void RestretchColumn();
+  void DrawCellBorders(TCanvas* canvas, int col, int row, TRect rect);
+  void ScaleOtherSizes(bool columns, int sized);
+  void SizingEnded();
+  void SynchScroll(int code, int position, bool horizontal);
+  void ScrollDone(bool horizontal);
+  void DropHiddenRows(int row, int count);
+  void DisjunctPress(const TGridCoord& cell, TShiftState shift);
+  void DisjunctRelease(TShiftState shift, int x, int y);
+  void DisjunctCellRelease(TShiftState shift, const TGridCoord& cell);
+
   TOwned<TBands> bands_;
   TOwned<TBackGround> backGround_;
   TOwned<TSortSettings> sortSettings_;
@@ -1339,6 +1376,19 @@ class TExtStringGrid : public TBaseGrid {
   TForm* resizeForm_ = nullptr;
   TNotifyEvent previousResize_;
   int formWidth_ = 0, formHeight_ = 0;
+
+  // Disjunct selection by the mouse: a plain press's range shows selected while dragged; a Ctrl-press on a
+  // flagged row or column unflags it; the cells of the disjunct cell selection, column low, row high 16 bits.
+  bool mouseSelecting_ = false;
+  bool disjunctPress_ = false;
+  bool disjunctUnflag_ = false;
+  TGridCoord disjunctCell_{-1, -1};
+  TIntList selectedCells_{0, 0};
+
+  // The user's column or row sizing: its size at the press and whether it still waits for its end.
+  int sizeBeforeSizing_ = 0;
+  bool userSizing_ = false;
+  bool stretchAllowed_ = true;
 };
 
 void RegisterExtStringGrid();

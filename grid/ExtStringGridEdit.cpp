@@ -525,8 +525,19 @@ bool TExtStringGrid::SelectCell(int col, int row) {
     result = committed && TBaseGrid::SelectCell(col, row);
   }
   suppressInvalidate_ = false;
-  if (result) startText_ = target;
+  if (result) {
+    RepaintActiveHeaders(col, row);
+    startText_ = target;
+  }
   return result;
+}
+
+// The highlighted headers of the old and new current cell, and of the selection's corner.
+void TExtStringGrid::RepaintActiveHeaders(int col, int row) {
+  if (!activeCellShow_) return;
+  RepaintHeaders(Col(), Row(), col, row);
+  const TGridRect sel = Selection();
+  if (sel.Left != Col() && sel.Top != Row()) RepaintHeaders(sel.Left, sel.Top, sel.Left, sel.Top);
 }
 
 void TExtStringGrid::DoEnter() {
@@ -712,6 +723,7 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
     throw;
   }
   navigation_->AlwaysEdit = alwaysEdit;
+  DisjunctPress(cell, shift);
   if (OnClickCell) OnClickCell(this, cell.Y, cell.X);
   if (OnCellValidate) RememberEditCell(Col(), Row());
   const TRect r = CellRect(cell.X, cell.Y);

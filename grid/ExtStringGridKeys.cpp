@@ -101,6 +101,7 @@ void TExtStringGrid::KeyDown(Word& key, TShiftState shift) {
   const bool vertical = pressed == VK_PRIOR || pressed == VK_NEXT || pressed == VK_UP || pressed == VK_DOWN;
   if (vertical && Options().Contains(goRowSelect) && navigation_->KeepHorizScroll && LeftCol() != leftCol)
     SetLeftCol(leftCol);
+  RepaintSelectionFrame(lastSelection_);
   const bool ctrl = shift.Contains(ssCtrl), alt = shift.Contains(ssAlt);
   if (navigation_->AllowClipboardShortCuts && ClipboardShortCut(pressed, shift)) return;
   if (pressed == VK_INSERT && shift.Empty() && navigation_->AllowInsertRow) {

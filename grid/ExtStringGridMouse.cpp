@@ -32,6 +32,71 @@ void TExtStringGrid::InvalidateSelection(const TGridRect& r) {
   InvalidateRect(Handle(), &area, FALSE);
 }
 
+// A plain press starts a new disjunct row or column selection; a Ctrl-press adds to it or, on a flagged row or
+// column, takes that one out.
+void TExtStringGrid::DisjunctPress(const TGridCoord& cell, TShiftState shift) {
+  const bool rows = mouseActions_->DisjunctRowSelect() && cell.Y >= FixedRows();
+  const bool cols = mouseActions_->DisjunctColSelect() && cell.X >= FixedCols();
+  disjunctPress_ = rows || cols;
+  if (!disjunctPress_) return;
+  const bool ctrl = shift.Contains(ssCtrl);
+  mouseSelecting_ = !ctrl;
+  disjunctCell_ = cell;
+  disjunctUnflag_ = ctrl && ((rows && RowSelect(RealRowIndex(cell.Y))) || (cols && ColSelect(cell.X)));
+  if (ctrl) return;
+  if (rows) ClearRowSelect();
+  if (cols) ClearColSelect();
+}
+
+void TExtStringGrid::DisjunctRelease(TShiftState shift, int x, int y) {
+  const TGridCoord cell = MouseCoord(x, y);
+  if (mouseActions_->DisjunctCellSelect() && cell.X >= FixedCols() && cell.Y >= FixedRows() &&
+      !IsFixedCellAt(cell.X, cell.Y))
+    DisjunctCellRelease(shift, cell);
+  mouseSelecting_ = false;
+  if (!disjunctPress_) return;
+  disjunctPress_ = false;
+  const bool rows = mouseActions_->DisjunctRowSelect(), cols = mouseActions_->DisjunctColSelect();
+  if (disjunctUnflag_) {
+    if (rows) SetRowSelect(RealRowIndex(disjunctCell_.Y), false);
+    if (cols) SetColSelect(disjunctCell_.X, false);
+    return;
+  }
+  const TGridRect s = Selection();
+  if (rows)
+    for (int row = std::max(s.Top, FixedRows()); row <= s.Bottom; ++row) SetRowSelect(RealRowIndex(row), true);
+  if (cols)
+    for (int col = std::max(s.Left, FixedCols()); col <= s.Right; ++col) SetColSelect(col, true);
+}
+
+// Ctrl adds or removes the cell; otherwise the cell and the rest of the selected range become the list.
+void TExtStringGrid::DisjunctCellRelease(TShiftState shift, const TGridCoord& cell) {
+  const TPoint base = BaseCell(cell.X, cell.Y);
+  const int packed = base.x | (base.y << 16);
+  if (shift.Contains(ssCtrl)) {
+    const int at = selectedCells_.IndexOf(packed);
+    if (at >= 0) selectedCells_.Delete(at);
+    else selectedCells_.Add(packed);
+  } else {
+    for (int i = 0; i < selectedCells_.Count(); ++i)
+      RepaintCell(selectedCells_.Items(i) & 0xFFFF, selectedCells_.Items(i) >> 16);
+    selectedCells_.Clear();
+    selectedCells_.Add(packed);
+    const TGridRect s = Selection();
+    for (int row = s.Top; row <= s.Bottom; ++row)
+      for (int col = s.Left; col <= s.Right; ++col)
+        if ((col | (row << 16)) != packed) selectedCells_.Add(col | (row << 16));
+  }
+  RepaintCell(base.x, base.y);
+}
+
+// The selection rectangle moved away from before: both areas repaint.
+void TExtStringGrid::RepaintSelectionFrame(const TGridRect& before) {
+  if (!SelectionRectangle || Selection() == before) return;
+  InvalidateSelection(before);
+  InvalidateSelection(Selection());
+}
+
 void TExtStringGrid::MouseMove(TShiftState shift, int x, int y) {
   const TGridCoord cell = MouseCoord(x, y);
   const TGridRect selection = Selection();
@@ -51,10 +116,7 @@ void TExtStringGrid::MouseMove(TShiftState shift, int x, int y) {
       GridState() != gsColSizing && dragDropSettings_->OleDropSource)
     return StartOleDrag(x, y);
   HoverAnchor(x, y, cell);
-  if (SelectionRectangle && GridState() == gsSelecting && !(Selection() == selection)) {
-    InvalidateSelection(selection);
-    InvalidateSelection(Selection());
-  }
+  if (GridState() == gsSelecting) RepaintSelectionFrame(selection);
   if (HintShowSizing || ComponentState().Contains(csDesigning)) ShowSizingHint(x, y);
   const bool designing = ComponentState().Contains(csDesigning);
   if (!designing && (GridState() == gsColSizing || GridState() == gsRowSizing)) sized_ = true;
@@ -252,6 +314,8 @@ void TExtStringGrid::CalcSizingState(int x, int y, TGridState& state, int& index
   if (!allow) state = gsNormal;
   sizingIndex_ = index;
   sizingOfs_ = sizingOfs;
+  userSizing_ = state == gsColSizing || state == gsRowSizing;
+  if (userSizing_) sizeBeforeSizing_ = state == gsColSizing ? ColWidths(index) : RowHeights(index);
 }
 
 }  // namespace qz

@@ -147,11 +147,25 @@ void TExtStringGrid::CellDrawAttributes(int col, int row, TGridDrawState& state,
   }
   GetCellColor(realCol, row, state, brush, font);
   if (!showSelection_ || state.Contains(gdFixed)) return;
-  if (PointInGridRect(col, row, Selection()) && !selectionHidden_) {
+  if (CellDrawnSelected(col, row, state)) {
     brush->SetColor(selectionColor_ == clNone ? clHighlight : selectionColor_);
     if (selectionTextColor_ != clNone) font->SetColor(selectionTextColor_);
     state += TGridDrawState{gdSelected};
+  } else {
+    state -= TGridDrawState{gdSelected};
   }
+}
+
+// Disjunct row and column selections show their flags (and a plain mouse range while it is dragged); the
+// disjunct cell list adds to the selection rectangle.
+bool TExtStringGrid::CellDrawnSelected(int col, int row, TGridDrawState state) {
+  const bool rows = mouseActions_->DisjunctRowSelect(), cols = mouseActions_->DisjunctColSelect();
+  if (rows || cols) {
+    if (mouseSelecting_ && state.Contains(gdSelected)) return true;
+    return (rows && RowSelect(RealRowIndex(row))) || (cols && ColSelect(col));
+  }
+  if (mouseActions_->DisjunctCellSelect() && selectedCells_.IndexOf(col | (row << 16)) >= 0) return true;
+  return PointInGridRect(col, row, Selection()) && !selectionHidden_;
 }
 
 void TExtStringGrid::GetCellAlignment(int col, int row, TAlignment& hAlign, TVAlignment& vAlign) {
@@ -200,7 +214,9 @@ void TExtStringGrid::DrawCellContent(TCanvas* canvas, int col, int row, TRect re
     textRect.right -= 16;
   }
   if (style.DrawText) DrawCellText(canvas, col, row, textRect, attrState, style);
+  DrawSelectionFrame(canvas, col, row, rect);
   TRect frame{rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1};
+  DrawCellBorders(canvas, realCol, row, frame);
   if (style.Fixed && !flat_) DrawFixedCellLook(canvas, frame);
   if (style.Graphic) DrawCellGraphic(canvas, realCol, row, rect, style);
   if (OnDrawCell) {
@@ -214,6 +230,70 @@ void TExtStringGrid::DrawCellContent(TCanvas* canvas, int col, int row, TRect re
     canvas->Brush()->SetStyle(bsSolid);
     canvas->DrawFocusRect(TRect{frame.left - grow, frame.top - grow, frame.right + grow - 1, frame.bottom + grow - 1});
   }
+}
+
+void TExtStringGrid::GetCellBorder(int col, int row, TPen* pen, TCellBorders& borders) {
+  if (OnGetCellBorder) OnGetCellBorder(this, row, col, pen, borders);
+}
+
+// The borders the events ask for, each with its pen, inside the cell whatever the pens' widths.
+void TExtStringGrid::DrawCellBorders(TCanvas* canvas, int col, int row, TRect rect) {
+  if (!OnGetCellBorder && !OnGetCellBorderProp) return;
+  TOwned<TPen> pen(new TPen);
+  pen->Assign(canvas->Pen());
+  TCellBorders borders;
+  GetCellBorder(col, row, pen.get(), borders);
+  TOwned<TPen> pens[4];  // left, top, right, bottom
+  for (TOwned<TPen>& p : pens) {
+    p.reset(new TPen);
+    p->Assign(pen.get());
+  }
+  if (OnGetCellBorderProp) OnGetCellBorderProp(this, row, col, pens[0].get(), pens[1].get(), pens[2].get(), pens[3].get());
+  if (borders.Empty()) return;
+  const TRect cell = rect;
+  const int inset = (std::max(pen->Width(), 1) + 1) / 2;  // a pen of width 0 draws one pixel
+  if (Options().Contains(goVertLine)) rect = TRect{rect.left + inset, rect.top, rect.right - inset, rect.bottom};
+  if (Options().Contains(goHorzLine)) rect = TRect{rect.left, rect.top + inset, rect.right, rect.bottom - inset};
+  TOwned<TPen> saved(new TPen);
+  saved->Assign(canvas->Pen());
+  const int state = SaveDC(canvas->Handle());
+  IntersectClipRect(canvas->Handle(), cell.left, cell.top, cell.right, cell.bottom);
+  const auto line = [canvas](TPen* p, int x1, int y1, int x2, int y2) {
+    canvas->Pen()->Assign(p);
+    canvas->MoveTo(x1, y1);
+    canvas->LineTo(x2, y2);
+  };
+  if (borders.Contains(cbLeft)) line(pens[0].get(), rect.left - 1, rect.top, rect.left - 1, rect.bottom);
+  if (borders.Contains(cbRight)) line(pens[2].get(), rect.right - 1, rect.top, rect.right - 1, rect.bottom);
+  if (borders.Contains(cbTop)) line(pens[1].get(), rect.left, rect.top, rect.right, rect.top);
+  if (borders.Contains(cbBottom)) line(pens[3].get(), rect.left, rect.bottom - 1, rect.right, rect.bottom - 1);
+  RestoreDC(canvas->Handle(), state);
+  canvas->Pen()->Assign(saved.get());
+}
+
+// The selection rectangle's outer edges on the cells at its borders, the resizer square in its last cell.
+void TExtStringGrid::DrawSelectionFrame(TCanvas* canvas, int col, int row, const TRect& rect) {
+  const TGridRect s = Selection();
+  if (!SelectionRectangle || selectionHidden_ || !PointInGridRect(col, row, s)) return;
+  TPen* pen = canvas->Pen();
+  pen->SetColor(SelectionRectangleColor);
+  pen->SetWidth(2);
+  const int left = rect.left - GridLineWidth() + 1, top = rect.top - GridLineWidth() + 1;
+  const auto line = [canvas](int x1, int y1, int x2, int y2) {
+    canvas->MoveTo(x1, y1);
+    canvas->LineTo(x2, y2);
+  };
+  if (col == s.Left) line(left, rect.top, left, rect.bottom);
+  if (col == s.Right) line(rect.right - 1, rect.top, rect.right - 1, rect.bottom);
+  if (row == s.Top) line(rect.left, top, rect.right, top);
+  if (row == s.Bottom) line(rect.left, rect.bottom - 1, rect.right, rect.bottom - 1);
+  pen->SetWidth(1);
+  if (!SelectionResizer || col != s.Right || row != s.Bottom) return;
+  const TColor brush = canvas->Brush()->Color();
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(SelectionRectangleColor);
+  canvas->FillRect(TRect{rect.right - 4, rect.bottom - 4, rect.right, rect.bottom});
+  canvas->Brush()->SetColor(brush);
 }
 
 void TExtStringGrid::DrawFixedCellLook(TCanvas* canvas, TRect r) {

@@ -364,4 +364,55 @@ void TExtStringGrid::PlaceCellControls(const TGridRect& before) {
   place(now, true);
 }
 
+// A width change stretches first; the end of the user's sizing scales the other columns with
+// AllColumnSize, raises OnEndColumnSize and lets UpdateColumnSize correct the width.
+void TExtStringGrid::ColWidthsChanged() {
+  RestretchColumn();
+  if (ComponentState().Contains(csDesigning) && sizingHintShown_) hintWindow_->ReleaseHandle();
+  TBaseGrid::ColWidthsChanged();
+  if (!userSizing_ || GridState() != gsColSizing) return;
+  userSizing_ = false;
+  const int col = sizingIndex_;
+  if (mouseActions_->AllColumnSize) ScaleOtherSizes(true, col);
+  if (OnEndColumnSize) OnEndColumnSize(this, col);
+  int width = ColWidths(col);
+  UpdateColumnSize(col, width);
+  if (width != ColWidths(col)) SetColWidths(col, width);
+  SizingEnded();
+}
+
+void TExtStringGrid::RowHeightsChanged() {
+  if (ComponentState().Contains(csDesigning) && sizingHintShown_) hintWindow_->ReleaseHandle();
+  TBaseGrid::RowHeightsChanged();
+  if (!userSizing_ || GridState() != gsRowSizing) return;
+  userSizing_ = false;
+  if (mouseActions_->AllRowSize) ScaleOtherSizes(false, sizingIndex_);
+  if (OnEndRowSize) OnEndRowSize(this, sizingIndex_);
+  SizingEnded();
+}
+
+void TExtStringGrid::UpdateColumnSize(int col, int& width) {
+  if (OnUpdateColumnSize) OnUpdateColumnSize(this, col, width);
+}
+
+// Every other non-fixed column (row) keeps its share: nearest(size x new / before); a size of 0 before
+// scales nothing.
+void TExtStringGrid::ScaleOtherSizes(bool columns, int sized) {
+  if (sizeBeforeSizing_ <= 0) return;
+  const double factor = (columns ? ColWidths(sized) : RowHeights(sized)) / static_cast<double>(sizeBeforeSizing_);
+  const int first = columns ? FixedCols() : FixedRows(), count = columns ? ColCount() : RowCount();
+  for (int i = first; i < count; ++i) {
+    if (i == sized) continue;
+    if (columns) SetColWidths(i, static_cast<int>(std::lrint(ColWidths(i) * factor)));
+    else SetRowHeights(i, static_cast<int>(std::lrint(RowHeights(i) * factor)));
+  }
+}
+
+// After a sizing: no column or row is sized any more, a check-box cell leaves editor mode, the footer repaints.
+void TExtStringGrid::SizingEnded() {
+  sizingIndex_ = -1;
+  if (HasCheckBox(RealCol(), Row())) SetEditorMode(false);
+  footerPanel_->Invalidate();
+}
+
 }  // namespace qz

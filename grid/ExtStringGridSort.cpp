@@ -371,6 +371,7 @@ void TExtStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int 
   sortPress_ = {-1, -1};
   if (button == mbLeft) EndMove();
   TBaseGrid::MouseUp(button, shift, x, y);
+  if (button == mbLeft) DisjunctRelease(shift, x, y);
   if (button == mbLeft) ReleaseControlButton();
   if (button != mbLeft || moveEnded_ || sized_) return;
   const TGridCoord cell = MouseCoord(x, y);

@@ -21,6 +21,12 @@ void TIntList::Delete(int index) {
 
 void TIntList::Insert(int index, int value) { items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), value); }
 
+int TIntList::IndexOf(int value) const {
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (items_[i] == value) return static_cast<int>(i);
+  return -1;
+}
+
 AnsiString TIntList::StrValue() const {
   AnsiString s;
   for (std::size_t i = 0; i < items_.size(); ++i) {

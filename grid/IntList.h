@@ -23,6 +23,7 @@ class TIntList {
   void Delete(int index);
   void Insert(int index, int value);  // no change event
   void Clear() { items_.clear(); }
+  int IndexOf(int value) const;  // -1 when absent
   // "3,1,2"
   AnsiString StrValue() const;
   // Clears and adds each item; EConvertError for an item that is no integer (the items before stay).

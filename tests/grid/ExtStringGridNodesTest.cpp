@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace qz::gridtest {
 namespace {
 
@@ -96,6 +98,46 @@ TEST_F(NodeTest, RemovedNodeRowsLeaveTheNodeCount) {
     grid_->RemoveNode(1);
     EXPECT_EQ(grid_->HasNodes(), c.nodesLeft) << c.keepHeights << " " << c.row << " " << c.count;
   }
+}
+
+// Hidden rows keep their places among the shown ones: a removed contracted node takes its rows along, and
+// rows inserted or removed before hidden rows move them.
+TEST_F(NodeTest, HiddenRowsComeBackInPlaceAfterInsertsAndRemovals) {
+  struct Case {
+    const char* name;
+    int contract;
+    std::function<void(TExtStringGrid*)> change;
+    const char* expanded;
+    bool nodesLeft;
+  } cases[] = {
+      {"contracted node removed", 1, [](TExtStringGrid* g) { g->RemoveRows(1, 1); }, "R4 R5 R6 R7 R8 R9 ", true},
+      {"keeping heights", 4, [](TExtStringGrid* g) { g->RemoveRowsKeepHeights(4, 1); }, "R1 R2 R3 R7 R8 R9 ", true},
+      {"all nodes removed", 7, [](TExtStringGrid* g) { g->RemoveRows(1, 7); }, "R9 ", false},
+      {"row removed before", 7, [](TExtStringGrid* g) { g->RemoveRows(2, 1); }, "R1 R3 R4 R5 R6 R7 R8 R9 ", true},
+      {"rows inserted before", 7, [](TExtStringGrid* g) { g->InsertRows(1, 2); }, "  R1 R2 R3 R4 R5 R6 R7 R8 R9 ", true},
+      {"row appended", 7, [](TExtStringGrid* g) { g->InsertRows(g->RowCount(), 1); }, "R1 R2 R3 R4 R5 R6 R7 R8 R9  ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    grid_->ContractNode(c.contract);
+    c.change(grid_);
+    grid_->ExpandAll();
+    EXPECT_EQ(Shown(), c.expanded);
+    EXPECT_EQ(grid_->HasNodes(), c.nodesLeft);
+  }
+}
+
+TEST_F(NodeTest, FilteredRowsComeBackInPlaceAfterInsertsAndRemovals) {
+  auto* f = grid_->Filter()->Add();
+  f->Column = 0;
+  f->Condition = "!R5";
+  grid_->SetFilterActive(true);
+  grid_->InsertRows(2, 1);
+  grid_->SetCells(0, 2, "new");
+  grid_->RemoveRows(7, 1);  // R7, after the hidden R5
+  grid_->SetFilterActive(false);
+  EXPECT_EQ(Shown(), "R1 new R2 R3 R4 R5 R6 R8 R9 ");
 }
 
 TEST_F(NodeTest, LevelsPlaceTheNodeBoxAndTheTreeKind) {

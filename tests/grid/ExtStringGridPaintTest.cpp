@@ -432,6 +432,133 @@ TEST_F(GridPaintTest, AnIndexedSortNumbersItsColumnsOnTheIndexColour) {
   for (int col : {1, 3}) EXPECT_EQ(HeaderPixels(img, grid_->CellRect(col, 0), 0x00FF00).Count, 0) << col;
 }
 
+// The active-cell look sits on the headers, so moving the current column must repaint both of them.
+TEST_F(GridPaintTest, MovingTheCurrentColumnRepaintsBothHeaders) {
+  form_->Show();
+  grid_->SetRow(2);
+  grid_->SetCol(1);
+  Application->ProcessMessages();
+  grid_->Update();
+  RECT dirty{};
+  ASSERT_FALSE(GetUpdateRect(grid_->Handle(), &dirty, FALSE));
+  grid_->SetCol(2);
+  ASSERT_TRUE(GetUpdateRect(grid_->Handle(), &dirty, FALSE));
+  const TRect from = grid_->CellRect(1, 0), to = grid_->CellRect(2, 0);
+  EXPECT_LE(dirty.top, from.top);
+  EXPECT_LE(dirty.left, from.left);
+  EXPECT_GE(dirty.right, to.right);
+}
+
+// Copy, cut and row removal act on the disjunct flags and cells, so exactly those must look selected.
+TEST_F(GridPaintTest, DisjunctSelectionsShowTheirFlaggedRowsColumnsAndCells) {
+  struct Case {
+    const char* name;
+    void (TMouseActions::*set)(bool);
+    TGridCoord first, second;
+    std::vector<TGridCoord> selected, plain;
+  } cases[] = {
+      {"rows", &TMouseActions::SetDisjunctRowSelect, {0, 1}, {1, 3}, {{1, 1}, {0, 3}, {1, 3}}, {{1, 2}, {0, 4}}},
+      {"columns", &TMouseActions::SetDisjunctColSelect, {0, 1}, {1, 3}, {{0, 2}, {1, 4}, {1, 1}}, {{2, 2}, {3, 4}}},
+      {"cells", &TMouseActions::SetDisjunctCellSelect, {0, 1}, {1, 3}, {{0, 1}, {1, 3}}, {{1, 1}, {0, 3}, {1, 2}}},
+  };
+  form_->Show();
+  const auto ctrlClick = [&](TGridCoord c, int dx = 0) {
+    SimulateKey(nullptr, VK_CONTROL, true);
+    ClickCell(c.X, c.Y, dx);
+    SimulateKey(nullptr, VK_CONTROL, false);
+    Application->ProcessMessages();
+  };
+  const auto shows = [&](const PixelBuffer& img, TGridCoord c) {
+    const TRect r = grid_->CellRect(c.X, c.Y);
+    return Rgb(img, r.right - 6, r.bottom - 6) == Rgb(clHighlight);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (grid_->MouseActions()->*c.set)(true);
+    ClickCell(c.first.X, c.first.Y);
+    ctrlClick(c.second);
+    PixelBuffer img = RenderControl(grid_);
+    for (TGridCoord cell : c.selected) EXPECT_TRUE(shows(img, cell)) << cell.X << "," << cell.Y;
+    for (TGridCoord cell : c.plain) EXPECT_FALSE(shows(img, cell)) << cell.X << "," << cell.Y;
+    ctrlClick(c.second, 15);  // on a selected one takes it out (a cell stays in the selection rectangle); no double click
+    img = RenderControl(grid_);
+    EXPECT_EQ(shows(img, c.second), c.set == &TMouseActions::SetDisjunctCellSelect);
+    EXPECT_TRUE(shows(img, c.first));
+    (grid_->MouseActions()->*c.set)(false);
+  }
+  EXPECT_TRUE(grid_->RowSelect(1));
+  EXPECT_FALSE(grid_->RowSelect(3));
+  EXPECT_TRUE(grid_->ColSelect(0));
+  EXPECT_EQ(grid_->SelectedCells().StrValue(), "65536");  // (0, 1)
+}
+
+// Dragging a plain range with the mouse flags its rows; the flags follow the selection on request.
+TEST_F(GridPaintTest, SelectionRangesBecomeDisjunctFlags) {
+  form_->Show();
+  grid_->MouseActions()->SetDisjunctRowSelect(true);
+  const TRect from = grid_->CellRect(0, 1), to = grid_->CellRect(0, 3);
+  MouseAt(grid_->Handle(), Point(from.left + 20, from.top + 5), MouseAction::Down);
+  MouseAt(grid_->Handle(), Point(to.left + 20, to.top + 5), MouseAction::Move);
+  MouseAt(grid_->Handle(), Point(to.left + 20, to.top + 5), MouseAction::Up);
+  for (int row : {1, 2, 3}) EXPECT_TRUE(grid_->RowSelect(row)) << row;
+  EXPECT_FALSE(grid_->RowSelect(4));
+  grid_->SetSelection(TGridRect{0, 2, 1, 2});
+  grid_->SelectRowsFromSelection(false);  // only the selection's rows change
+  EXPECT_TRUE(grid_->RowSelect(1));
+  grid_->SelectRowsFromSelection(true);
+  EXPECT_FALSE(grid_->RowSelect(1));
+  EXPECT_TRUE(grid_->RowSelect(2));
+  grid_->SetSelection(TGridRect{1, 1, 2, 2});
+  grid_->SelectColsFromSelection(true);
+  for (int col : {0, 1, 2, 3}) EXPECT_EQ(grid_->ColSelect(col), col == 1 || col == 2) << col;
+}
+
+TEST_F(GridPaintTest, TheSelectionRectangleFramesTheRangeWithTheResizerInItsLastCell) {
+  grid_->SelectionRectangle = grid_->SelectionResizer = true;
+  grid_->SetSelection(TGridRect{0, 1, 1, 3});
+  PixelBuffer img = RenderControl(grid_);
+  const TRect first = grid_->CellRect(0, 1), last = grid_->CellRect(1, 3), inner = grid_->CellRect(0, 2);
+  const int mid = (inner.top + inner.bottom) / 2;
+  EXPECT_EQ(Rgb(img, inner.left + 1, mid), 0u);          // left edge
+  EXPECT_EQ(Rgb(img, last.right - 3, mid), 0u);          // right edge, on the middle row
+  EXPECT_EQ(Rgb(img, first.left + 40, first.top + 1), 0u);  // top edge
+  EXPECT_EQ(Rgb(img, last.left + 20, last.bottom - 3), 0u);  // bottom edge
+  EXPECT_NE(Rgb(img, inner.right - 3, mid), 0u);         // no line between the range's columns
+  EXPECT_EQ(Rgb(img, last.right - 5, last.bottom - 5), 0u);  // the resizer
+  EXPECT_NE(Rgb(img, last.right - 5, last.top + 3), 0u);
+  grid_->SelectionRectangle = false;
+  img = RenderControl(grid_);
+  EXPECT_NE(Rgb(img, inner.left + 1, mid), 0u);
+}
+
+// The border event picks the edges, the property event their pens; any pen width stays inside the cell.
+TEST_F(GridPaintTest, BorderEventsDrawTheChosenEdgesInsideTheCell) {
+  grid_->SetRow(4);
+  int width = 1;
+  grid_->OnGetCellBorder = [&](TObject*, int row, int col, TPen* pen, TCellBorders& borders) {
+    if (row != 2 || col != 1) return;
+    pen->SetWidth(width);
+    pen->SetColor(clRed);
+    borders = TCellBorders{cbLeft, cbBottom};
+  };
+  grid_->OnGetCellBorderProp = [](TObject*, int, int, TPen*, TPen*, TPen*, TPen* bottom) { bottom->SetColor(clLime); };
+  const TRect r = grid_->CellRect(1, 2), above = grid_->CellRect(1, 1), right = grid_->CellRect(2, 2);
+  const int mid = (r.top + r.bottom) / 2;
+  for (int w : {1, 0, 200}) {
+    SCOPED_TRACE(w);
+    width = w;
+    PixelBuffer img = RenderControl(grid_);
+    if (w < 2) {
+      EXPECT_EQ(Rgb(img, r.left, mid), 0xFF0000u);           // left, in the pen of the border event
+      EXPECT_EQ(Rgb(img, r.left + 30, r.bottom - 2), 0x00FF00u);  // bottom, in its own pen
+      EXPECT_NE(Rgb(img, r.right - 3, mid), 0xFF0000u);       // no right edge
+    }
+    EXPECT_EQ(Rgb(img, above.left + 30, above.bottom - 3), Rgb(clInfoBk));  // neighbours untouched
+    EXPECT_EQ(Rgb(img, right.left + 1, mid), Rgb(clWindow));
+    EXPECT_EQ(Rgb(img, r.left - 3, mid), Rgb(clWindow));
+  }
+}
+
 TEST_F(GridPaintTest, TheStatementGridMatchesItsPicture) {
   grid_->SetRow(4);
   grid_->SetCol(0);

@@ -264,6 +264,51 @@ TEST_F(ExtStringGridSizeTest, ControlsInCellsFollowTheScroll) {
   grid_->CellProperties(1, 2)->Control = nullptr;
 }
 
+// A border drag with AllColumnSize scales the other columns to nearest (half to even) and ends once.
+TEST_F(ExtStringGridSizeTest, SizingAColumnScalesTheOthersAndEndsOnce) {
+  ShowFocused();
+  grid_->MouseActions()->AllColumnSize = true;
+  std::vector<int> ended, updated;
+  grid_->OnEndColumnSize = [&](TObject*, int col) { ended.push_back(col); };
+  grid_->OnUpdateColumnSize = [&](TObject*, int col, int& width) {
+    updated.push_back(col);
+    width = 120;
+  };
+  const int border = grid_->CellRect(1, 0).right;
+  MouseAt(grid_->Handle(), Point(border - 1, 10), MouseAction::Down);
+  MouseAt(grid_->Handle(), Point(border + 37, 10), MouseAction::Move);
+  MouseAt(grid_->Handle(), Point(border + 37, 10), MouseAction::Up);  // 76 -> 114: x 1.5
+  EXPECT_EQ(ended, std::vector<int>{1});
+  EXPECT_EQ(updated, std::vector<int>{1});
+  EXPECT_EQ(grid_->ColWidths(1), 120);  // the width the event asked for
+  EXPECT_EQ(grid_->ColWidths(0), 438);
+  EXPECT_EQ(grid_->ColWidths(2), 166);  // 166.5
+  EXPECT_EQ(grid_->ColWidths(3), 96);
+  grid_->SetColWidths(2, 50);  // not a user's sizing: nothing scales, nothing is raised
+  EXPECT_EQ(grid_->ColWidths(0), 438);
+  EXPECT_EQ(ended.size(), 1u);
+}
+
+TEST_F(ExtStringGridSizeTest, TheStretchColumnFollowsTheGridsWidth) {
+  grid_->SetParent(form_.get());
+  grid_->ColumnSize()->SetStretch(true);
+  const auto sum = [&] {
+    int s = 0;
+    for (int c = 0; c < 4; ++c) s += grid_->ColWidths(c);
+    return s;
+  };
+  for (int width : {700, 500}) {
+    grid_->SetWidth(width);
+    EXPECT_EQ(sum(), grid_->ClientWidth() - 1) << width;
+  }
+  grid_->SetColWidths(0, 100);  // a narrower column widens the stretched one
+  EXPECT_EQ(sum(), grid_->ClientWidth() - 1);
+  grid_->ColumnSize()->StretchColumn = 2;
+  grid_->SetColCount(2);  // the stretch column is gone: widths change without complaint
+  grid_->SetWidth(600);
+  EXPECT_EQ(grid_->ColCount(), 2);
+}
+
 TEST_F(ExtStringGridSizeTest, IntegralHeightFitsWholeRows) {
   grid_->SetHeight(100);
   grid_->SetIntegralHeight(true);

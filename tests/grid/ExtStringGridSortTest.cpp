@@ -156,6 +156,18 @@ TEST_F(ExtStringGridSortTest, IndexedSortsByTheListInItsDirections) {
   EXPECT_EQ(grid_->SortIndex()->Count(), 0);
 }
 
+TEST_F(ExtStringGridSortTest, AnIndexedSortFollowsAMovedColumn) {
+  grid_->SortSettings()->IndexShow = true;
+  Column(1, {"1", "2", "1", "2"});
+  Column(2, {"a", "b", "c", "d"});
+  grid_->SortIndex()->AddIndex(1, false);
+  grid_->SortIndex()->AddIndex(2, true);
+  grid_->MoveColumn(1, 3);  // the numbers go to 3, the letters to 1; bit 31 marks descending
+  EXPECT_EQ(grid_->SortIndex()->StrValue(), "-2147483645,1");
+  grid_->SortIndexed();
+  EXPECT_EQ(ColumnTexts(1), (V{"b", "d", "a", "c"}));
+}
+
 TEST_F(ExtStringGridSortTest, UnsortRowsRestoresTheOrderBeforeAllSorts) {
   const V before = ColumnTexts(0);
   grid_->SortSettings()->Column = 0;

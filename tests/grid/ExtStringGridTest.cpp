@@ -58,6 +58,50 @@ TEST_F(ExtStringGridTest, UnknownStoredValuesAreRefused) {
   }
 }
 
+// Every event the grid raises can be named in a stored form.
+TEST_F(ExtStringGridTest, AFormNamingEveryEventLoads) {
+  TOwned<TGridTestForm> form(new TGridTestForm(nullptr));
+  TFormReader reader(form.get());
+  const char* text =
+      "object F: TGridTestForm\n object G: TExtStringGrid\n"
+      "  OnEndColumnSize = nil\n"
+      "  OnGetCellBorder = nil\n"
+      "  OnGetCellPrintBorder = nil\n"
+      "  OnGetCellBorderProp = nil\n"
+      "  OnGetCellPrintColor = nil\n"
+      "  OnUpdateColumnSize = nil\n"
+      "  OnScrollHint = nil\n"
+      "  OnColumnMove = nil\n"
+      "  OnRowMove = nil\n"
+      "  OnGetFormat = nil\n"
+      "  OnCanInsertRow = nil\n"
+      "  OnAutoInsertRow = nil\n"
+      "  OnAutoDeleteRow = nil\n"
+      "  OnCanDeleteRow = nil\n"
+      "  OnClickSort = nil\n"
+      "  OnCanSort = nil\n"
+      "  OnCustomCompare = nil\n"
+      "  OnRawCompare = nil\n"
+      "  OnClipboardCopy = nil\n"
+      "  OnClipboardCut = nil\n"
+      "  OnClipboardPaste = nil\n"
+      "  OnClipboardBeforePasteCell = nil\n"
+      "  OnAnchorClick = nil\n"
+      "  OnControlClick = nil\n"
+      "  OnFileProgress = nil\n"
+      "  OnEllipsClick = nil\n"
+      "  OnSpinClick = nil\n"
+      "  OnFloatSpinClick = nil\n"
+      "  OnDateSpinClick = nil\n"
+      "  OnTimeSpinClick = nil\n"
+      "  OnBeforeExpandNode = nil\n"
+      "  OnBeforeContractNode = nil\n"
+      "  OnExpandNode = nil\n"
+      "  OnContractNode = nil\n"
+      " end\nend";
+  EXPECT_NO_THROW(reader.Read(text));
+}
+
 TEST_F(ExtStringGridTest, CheckBoxesKeepTheirStateOrTheCellText) {
   grid_->SetCells(0, 2, "");
   grid_->AddCheckBox(0, 2, true, false);

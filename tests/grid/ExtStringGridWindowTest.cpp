@@ -13,6 +13,28 @@ void Wheel(TExtStringGrid* grid, int notches, WPARAM keys = 0) {
   SendMessage(grid->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<Word>(-120 * notches)), 0);
 }
 
+// With ScrollSynch the thumb drag moves the left column or top row before the release; with everything
+// visible it stays put.
+TEST_F(ExtStringGridWindowTest, ScrollSynchFollowsTheThumb) {
+  grid_->SetParent(form_.get());
+  const auto thumb = [&](UINT msg, int position) {
+    SendMessage(grid_->Handle(), msg, MAKEWPARAM(SB_THUMBTRACK, position), 0);
+  };
+  thumb(WM_HSCROLL, 127);
+  EXPECT_EQ(grid_->LeftCol(), 0);  // every column visible
+  grid_->SetColCount(20);
+  grid_->SetRowCount(40);
+  thumb(WM_HSCROLL, 127);
+  EXPECT_EQ(grid_->LeftCol(), 0);  // off: only the release scrolls
+  grid_->ScrollSynch = true;
+  thumb(WM_HSCROLL, 127);
+  EXPECT_EQ(grid_->LeftCol(), 20 - grid_->VisibleColCount());
+  thumb(WM_VSCROLL, 64);
+  EXPECT_EQ(grid_->TopRow(), MulDiv(64, 40 - grid_->VisibleRowCount() - 1, 127) + 1);
+  thumb(WM_HSCROLL, 0);
+  EXPECT_EQ(grid_->LeftCol(), 0);
+}
+
 TEST_F(ExtStringGridWindowTest, TheWheelMovesTheCurrentRowByTheWheelLines) {
   grid_->SetRowCount(12);
   grid_->SetRow(1);
