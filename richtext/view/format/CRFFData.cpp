@@ -693,6 +693,8 @@ void TCustomRFFormattedData::SettleTab(TRFFormattingState& st) {
   st.CurX = RFSettlePendingTab(drawItems_.get(), st.PendingTabDrawItemNo, st.PendingTabAlign, st.PendingTabPos,
                                st.LineLeft + st.LineWidth) -
             st.LineLeft;
+  const TRFDrawLineInfo* d = drawItems_->GetItems(st.PendingTabDrawItemNo);
+  static_cast<TRFTabItemInfo*>(GetItem(d->ItemNo))->Width = d->Width;
   st.PendingTabDrawItemNo = -1;
 }
 
@@ -1296,7 +1298,8 @@ void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
   d->Left = st.CurX + st.LineLeft + xShift;
   if (isTab) {
     findTab(d->Left);
-    static_cast<TRFTabItemInfo*>(item)->Leader = leader;
+    auto* tab = static_cast<TRFTabItemInfo*>(item);
+    tab->Leader = leader;
     d->Width = std::max<Integer>(tabX - d->Left, 0);
     if (tabAlign != rftaLeft) {
       d->Width = 0;
@@ -1304,6 +1307,8 @@ void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
       st.PendingTabAlign = tabAlign;
       st.PendingTabPos = tabX;
     }
+    tab->Width = d->Width;
+    tab->Height = d->Height;
   }
   st.CurX += d->Width + xShift;
   item->DrawIndex = st.DrawItemCount;
