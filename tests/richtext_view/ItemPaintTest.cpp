@@ -285,6 +285,38 @@ class PlacingData : public TTestData {
   TWinControl* GetParentControl() override { return Parent; }
 };
 
+// A control sized in percent takes its share of the text width; printing leaves the control alone.
+TEST_F(ItemPaint, AControlTakesItsPercentOfTheTextWidth) {
+  struct Case {
+    Integer Percent, Spacing;
+    TRFDocumentFlags Flags;
+    Integer ControlWidth, DrawWidth;
+  };
+  const Case cases[] = {
+      {50, 1, 0, 298, 300},          // 600 pixels of text
+      {150, 1, 0, 40, 42},           // outside 1..100: its own width
+      {1, 5, 0, 0, 6},               // a share below the spacing: width 0
+      {50, 1, dfPrinting, 40, 300},  // on paper only the draw item
+  };
+  for (const Case& c : cases) {
+    auto* button = new TButton(nullptr);
+    button->SetBounds(0, 0, 40, 12);
+    TRFControlItemInfo* item = TRFControlItemInfo::CreateWithControl(button, 0);
+    item->PercentWidth = c.Percent;
+    item->Spacing = c.Spacing;
+    doc_.Clear();
+    doc_.AddItem("", item);
+    doc_.Width = 600 + 2 * doc_.Margin;
+    doc_.Flags = dfUseStylePPI | c.Flags;
+    Format();
+    SCOPED_TRACE(c.Percent);
+    ASSERT_EQ(doc_.TextWidth(), 600);
+    EXPECT_EQ(button->Width(), c.ControlWidth);
+    EXPECT_EQ(Draw(0)->Width, c.DrawWidth);
+    EXPECT_EQ(Draw(0)->Height, 12 + 2 * c.Spacing);
+  }
+}
+
 TEST_F(ItemPaint, AControlIsPlacedAtItsDrawItem) {
   TPanel panel(nullptr);
   PlacingData doc(&style_);
