@@ -42,7 +42,9 @@ Byte RFFItemFlagsForSave(Byte flags, bool forceSameAsPrev) {
 // ---- text items ----------------------------------------------------------------------------------------------
 
 bool TRFTextItemInfo::QueryBoolInContext(int n, TRFStyle* style) const {
-  if (n == 2 || n == 3 || n == 5) return style->TextStyles()->GetItem(ResolveStyleNo(style))->Jump;
+  const Integer styleNo = ResolveStyleNo(style);
+  if (n == 2 || n == 3 || n == 5) return style->TextStyles()->GetItem(styleNo)->Jump;
+  if (n == 4) return style->TextStyles()->GetItem(styleNo)->Jump && style->IsStyleHoverSensitive(styleNo);
   return TCustomRFItemInfo::QueryBoolInContext(n, style);
 }
 

@@ -49,10 +49,11 @@ bool TRFLabelItemInfo::QueryBool(int n) const {
 bool TRFLabelItemInfo::QueryBoolInContext(int n, TRFStyle* style) const {
   switch (n) {
     case 0: return style->FieldHighlightType == rffhCurrent;
-    case 1: case 4: return false;
+    case 1: return false;
     case 2: case 3: case 5:
       return TextStyleNo >= 0 && TextStyleNo < style->TextStyles()->Count() &&
              style->TextStyles()->GetItem(TextStyleNo)->Jump;
+    case 4: return QueryBoolInContext(2, style) && style->IsStyleHoverSensitive(TextStyleNo);
     case 6: return true;
     default: return TRFRectItemInfo::QueryBoolInContext(n, style);
   }
