@@ -701,9 +701,10 @@ void TReader::ReadPropValue(TObject* target, const TPropInfo& prop) {
         if (!collection) PropValueError();
         return ReadCollection(collection);
       }
-      if (!prop.IsComponentReference() || !prop.SetObject || !Root()) PropValueError();
+      if (!prop.IsComponentReference() || !prop.SetObject || (!Root() && !OnRootlessReference)) PropValueError();
       AnsiString name = ReadIdent();
       if (name == "nil") return prop.SetObject(target, nullptr);
+      if (!Root()) return OnRootlessReference(name);
       fixups_.push_back(Fixup{target, &prop, name});
       return;
     }
@@ -774,8 +775,10 @@ void WriteCollectionToStream(TStream* stream, TCollection* collection) {
   writer.WriteCollection(collection);
 }
 
-void ReadCollectionFromStream(TStream* stream, TCollection* collection) {
+void ReadCollectionFromStream(TStream* stream, TCollection* collection,
+                              const std::function<void(const AnsiString& name)>& onRootlessReference) {
   TReader reader(stream, 4096);
+  reader.OnRootlessReference = onRootlessReference;
   reader.ReadCollection(collection);
 }
 

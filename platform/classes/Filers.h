@@ -203,6 +203,9 @@ class TReader : public TFiler {
                       bool hasData) override;
   // References and Loaded, once everything is read.
   void FixupReferences();
+  // Called for a component reference read without a root (its name), which then leaves the property alone;
+  // unset, such a reference is an invalid property value.
+  std::function<void(const AnsiString& name)> OnRootlessReference;
 
  protected:
   // The error of a read past the end of the stream.
@@ -233,6 +236,8 @@ void WriteComponentToStream(TStream* stream, TComponent* component);
 TComponent* ReadComponentFromStream(TStream* stream, TComponent* instance);
 // A collection on its own: its value at the stream's position; reading replaces the items.
 void WriteCollectionToStream(TStream* stream, TCollection* collection);
-void ReadCollectionFromStream(TStream* stream, TCollection* collection);
+// onRootlessReference as TReader's.
+void ReadCollectionFromStream(TStream* stream, TCollection* collection,
+                              const std::function<void(const AnsiString& name)>& onRootlessReference = {});
 
 }  // namespace qz

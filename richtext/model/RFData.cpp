@@ -516,8 +516,11 @@ TRFCPInfo* TCustomRFData::FindCheckpointBefore(int index) {
 // ---- item properties ---------------------------------------------------------------------------------------
 
 Integer TCustomRFData::GetActualStyleForPara(Integer styleNo, Integer paraNo) {
+  return RFActualStyleForPara(GetRFStyle(), styleNo, paraNo);
+}
+
+Integer RFActualStyleForPara(TRFStyle* style, Integer styleNo, Integer paraNo) {
   if (styleNo != rfsDefStyle) return styleNo;
-  TRFStyle* style = GetRFStyle();
   if (!style || paraNo < 0 || paraNo >= style->ParaStyles()->Count()) return 0;
   return std::max<Integer>(0, style->ParaStyles()->GetItem(paraNo)->DefStyleNo);
 }

@@ -449,6 +449,9 @@ extern bool RFTextPageBreaks;
 // A paragraph reference of an RFF header: -1 when the item continues the paragraph, else the style's number
 // or name.
 void RFFItemParaToText(Integer paraNo, TCustomRFData* document, bool continues, AnsiString& text);
+// The text style a style number stands for in a paragraph: rfsDefStyle is the paragraph style's default
+// (0 when it has none, or without the style sheet or the paragraph style).
+Integer RFActualStyleForPara(TRFStyle* style, Integer styleNo, Integer paraNo);
 
 // A root document for programs without a viewer: settings as fields, the item actions as a callable.
 class TRFDocument : public TCustomRFData {

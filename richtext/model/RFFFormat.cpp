@@ -11,8 +11,10 @@
 #include "platform/controls/Graphics.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TryFinally.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace qz {
@@ -93,6 +95,13 @@ void TRFLayoutInfo::LoadFromBinary(std::string_view bytes) {
 }
 
 namespace {
+
+// Runs body with the document attached to the list styles, whose image lists then travel by tag.
+template <class Body>
+void WithListDocument(TRFListInfos* lists, TCustomRFData* document, Body body) {
+  TCustomRFData* before = std::exchange(lists->RFData, document);
+  TryFinally(body, [&] { lists->RFData = before; });
+}
 
 // ---- writer --------------------------------------------------------------------------------------------------
 
@@ -196,7 +205,7 @@ class TRFFWriter {
     if (options_ & rffoSaveTextStyles) WriteStyleBlock(1, style_->TextStyles());
     if ((options_ & rffoSaveParaStyles) && doc_->GetRootDocument() == doc_) {
       WriteStyleBlock(2, style_->ParaStyles());
-      WriteStyleBlock(4, style_->ListStyles());
+      WithListDocument(style_->ListStyles(), doc_, [&] { WriteStyleBlock(4, style_->ListStyles()); });
     }
     if (mode_ == 2) return;
     TStringList* properties = doc_->GetDocProperties();
@@ -650,14 +659,12 @@ class TRFFReader {
       TMemoryStream ms;
       ms.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
       ms.SetPosition(0);
-      if (whole_) {
-        target->LoadFromStream(&ms);
-        return;
-      }
-      TCustomRFInfos read(target->ItemClass(), target->Owner());
-      ReadCollectionFromStream(&ms, &read);
+      // an image list stored by reference (Owner.Name) has no root to be found under: left out
+      TOwned<TCustomRFInfos> read = target->NewReadCollection();
+      ReadCollectionFromStream(&ms, read.get(), [this](const AnsiString&) { Warn(rffwInvalidStyles); });
+      if (whole_) return target->TakeRead(read.get());
       map.reset(new TRFIntegerList);
-      target->MergeWith(&read, mode == rff_sInsertMap ? 1 : 0, doc_, textMap_.get(), map.get());
+      target->MergeWith(read.get(), mode == rff_sInsertMap ? 1 : 0, doc_, textMap_.get(), map.get());
     } catch (const Exception&) {
       Warn(rffwInvalidStyles);
     }
@@ -683,7 +690,9 @@ class TRFFReader {
     else if (style_ && r.Block == 2)
       ReadStyles(style_->ParaStyles(), doc_->GetRFFParaStylesReadMode(), DataBytes(line, binaryLine), paraMap_);
     else if (style_ && r.Block == 4)
-      ReadStyles(style_->ListStyles(), doc_->GetRFFParaStylesReadMode(), DataBytes(line, binaryLine), listMap_);
+      WithListDocument(style_->ListStyles(), doc_, [&] {
+        ReadStyles(style_->ListStyles(), doc_->GetRFFParaStylesReadMode(), DataBytes(line, binaryLine), listMap_);
+      });
     else if (r.Block == 3 && whole_ && (options_ & rffoLoadLayout) && layout_)
       ReadLayout(DataBytes(line, binaryLine));
     else if (r.Block == 6 && whole_ && (options_ & rffoLoadLayout))

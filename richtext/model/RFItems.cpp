@@ -16,7 +16,9 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace qz {
 
@@ -40,11 +42,9 @@ Byte RFFItemFlagsForSave(Byte flags, bool forceSameAsPrev) {
 // ---- text items ----------------------------------------------------------------------------------------------
 
 bool TRFTextItemInfo::QueryBoolInContext(int n, TRFStyle* style) const {
-  if (n == 2 || n == 3 || n == 5) return style->TextStyles()->GetItem(ResolveStyleNo(style))->Jump;
-  if (n == 4) {
-    const Integer no = ResolveStyleNo(style);
-    return style->TextStyles()->GetItem(no)->Jump && style->IsStyleHoverSensitive(no);
-  }
+  const Integer styleNo = ResolveStyleNo(style);
+  if (n == 2 || n == 3 || n == 5) return style->TextStyles()->GetItem(styleNo)->Jump;
+  if (n == 4) return style->TextStyles()->GetItem(styleNo)->Jump && style->IsStyleHoverSensitive(styleNo);
   return TCustomRFItemInfo::QueryBoolInContext(n, style);
 }
 
@@ -326,6 +326,93 @@ bool TRFTabItemInfo::QueryBoolInContext(int n, TRFStyle* style) const {
 }
 
 AnsiString TRFTabItemInfo::AsText(int, TCustomRFData*, bool) const { return "\t"; }
+
+void TRFTabItemInfo::Paint(Integer x, Integer y, const TRFDrawLineInfo*, TRFStyle* style,
+                           TRFItemDrawStates state, TCanvas* canvas) const {
+  const TRFTextDrawStates flags = state & (rftdsSelected | rftdsControlFocused);
+  DrawTab(canvas, x, y, style, flags | ((state & rfidsHover) ? rftdsHover : 0), state & rfidsStylePPI,
+          state & rfidsRTL, state & rfidsShowSpecialCharacters, false, rfcmColor);
+}
+
+void TRFTabItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer, bool, bool, const TRFScreenDeviceRes&,
+                           TControl*, TRFDrawLineInfo*, int, TRFColorMode colorMode,
+                           TCustomRFData* document) {
+  DrawTab(canvas, x, y, document->GetRFStyle(), 0, document->GetDocumentFlags() & dfUseStylePPI, false,
+          false, true, colorMode);
+}
+
+namespace {
+
+// The tab arrow centred in the rectangle, pointing left for right-to-left text.
+void DrawTabArrow(TCanvas* canvas, const TRect& r, bool rightToLeft) {
+  const int a = std::clamp<int>(r.right - r.left, 5, 10);
+  const int c = (r.right + r.left + a) / 2, m = (r.top + r.bottom) / 2;
+  canvas->Pen()->SetColor(canvas->Font()->Color());
+  canvas->Pen()->SetWidth(1);
+  canvas->Pen()->SetStyle(psSolid);
+  canvas->MoveTo(c, m);
+  canvas->LineTo(c - a - 1, m);
+  auto stroke = [&](int sx, int from, int to) {
+    canvas->MoveTo(sx, from);
+    canvas->LineTo(sx, to);
+  };
+  const int head = rightToLeft ? c - a : c;
+  const int step = rightToLeft ? 1 : -1;
+  stroke(head + step, m - 1, m + 2);
+  stroke(head + 2 * step, m - 2, m + 3);
+  stroke(head + 3 * step, m - 2, m + 3);
+}
+
+}  // namespace
+
+void TRFTabItemInfo::DrawTab(TCanvas* canvas, Integer x, Integer y, TRFStyle* style,
+                             DWORD flags, bool customPPI, bool rightToLeft, bool showSpecial,
+                             bool printing, TRFColorMode colorMode) const {
+  const Integer s = RFActualStyleForPara(style, TextStyleNo, ParaNo);
+  if (!style || s < 0 || s >= style->TextStyles()->Count()) return;
+  const TFontInfo* font = style->TextStyles()->GetItem(s);
+  style->ApplyStyleColor(canvas, s, flags, printing, colorMode);
+  style->ApplyStyle(canvas, s, rfbdUnspecified, customPPI, 0, false);
+  if (canvas->Brush()->Color() != clNone && canvas->Brush()->Style() != bsClear)
+    canvas->FillRect(TRect{x, y, x + Width, y + Height});
+  const TFontStyles fontStyle = canvas->Font()->Style();
+  if (fontStyle.Contains(fsUnderline) || fontStyle.Contains(fsStrikeOut) || font->StyleEx.Contains(rffsOverline)) {
+    const std::unique_ptr<OUTLINETEXTMETRIC> otm = RFGetOutlineTextMetrics(canvas);
+    const int thickness = otm ? std::max<int>(1, otm->otmsUnderscoreSize) : RFUnderlineWidth(canvas->Font()->Size());
+    const TColor fontColor = canvas->Font()->Color();
+    if (fontStyle.Contains(fsUnderline)) {
+      TColor color = fontColor;
+      if (!(flags & rftdsSelected)) {
+        color = font->UnderlineColor != clNone ? font->UnderlineColor : font->Color;
+        if ((flags & rftdsHover) && font->HoverUnderlineColor != clNone) color = font->HoverUnderlineColor;
+      }
+      const int centre = otm ? y + otm->otmTextMetrics.tmAscent + thickness / 2 - otm->otmsUnderscorePosition
+                             : y + Height - thickness / 2;
+      RFDrawUnderline(canvas, font->UnderlineType, color, thickness, centre, x + Width + 1, x - 1);
+    }
+    if (font->StyleEx.Contains(rffsOverline))
+      RFDrawSpecialLine(canvas, fontColor, 0, 0, y - thickness / 2, x + Width, x, thickness);
+    if (fontStyle.Contains(fsStrikeOut) && otm) {
+      const int size = std::max<int>(1, static_cast<int>(otm->otmsStrikeoutSize));
+      canvas->Pen()->SetColor(fontColor);
+      canvas->Pen()->SetStyle(psInsideFrame);
+      canvas->Pen()->SetWidth(size);
+      const int centre = y + otm->otmTextMetrics.tmAscent + size / 2 - otm->otmsStrikeoutPosition;
+      canvas->MoveTo(x - 1, centre);
+      canvas->LineTo(x + Width + 1, centre);
+      canvas->Pen()->SetWidth(1);
+    }
+    canvas->Pen()->SetStyle(psSolid);
+  }
+  if (showSpecial) DrawTabArrow(canvas, TRect{x, y, x + Width, y + Height}, rightToLeft);
+  if (Leader.empty()) return;
+  style->ApplyStyle(canvas, s, rfbdUnspecified, customPPI, 0, false);
+  const int w = canvas->TextWidth(Leader);
+  if (w <= 0) return;
+  canvas->Brush()->SetStyle(bsClear);
+  for (Integer at = x + w; at + w <= x + Width - w; at += w)
+    TextOut(canvas->Handle(), at, y, Leader.data(), static_cast<int>(Leader.size()));
+}
 
 void TRFTabItemInfo::FlagUsedStyles(TRFStyleUsage& usage) const {
   TRFRectItemInfo::FlagUsedStyles(usage);

@@ -121,6 +121,7 @@ class TRFTabItemInfo : public TRFRectItemInfo {
   using TRFRectItemInfo::TRFRectItemInfo;
   Integer TextStyleNo = 0;
   AnsiString Leader;
+  Integer Width = 0, Height = 0;  // of its draw item, which formatting stores with the Leader
 
   Integer GetAssociatedTextStyleNo() const override { return TextStyleNo; }
   void SetAssociatedTextStyleNo(Integer value) override { TextStyleNo = value; }
@@ -128,6 +129,12 @@ class TRFTabItemInfo : public TRFRectItemInfo {
   void RemapStyleNumbers(const TRFStyleRenumbering& map) override;
   bool QueryBool(int n) const override;
   bool QueryBoolInContext(int n, TRFStyle* style) const override;
+  // The gap in its text style: background, decorations, the arrow with special characters, the leader.
+  void Paint(Integer x, Integer y, const TRFDrawLineInfo* drawItem, TRFStyle* style, TRFItemDrawStates state,
+             TCanvas* canvas) const override;
+  void Print(TCanvas* canvas, Integer x, Integer y, Integer rightX, bool preview, bool previewCorrection,
+             const TRFScreenDeviceRes& res, TControl* control, TRFDrawLineInfo* drawItem, int part,
+             TRFColorMode colorMode, TCustomRFData* document) override;
   AnsiString AsText(int lineWidth, TCustomRFData* document, bool unicode) const override;
   // Non-breaking spaces (or the leader) for the style sheet's spaces per tab.
   void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
@@ -136,6 +143,12 @@ class TRFTabItemInfo : public TRFRectItemInfo {
   void GetRFFHeaderParams(TCustomRFData* document, AnsiString& text) const override;
   bool ReadRFFHeaderParams(const char* rest, TCustomRFData* document, bool utf8) override;
   void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const override;
+
+ private:
+  // flags: the text draw states selected, hover and focused.
+  void DrawTab(TCanvas* canvas, Integer x, Integer y, TRFStyle* style,
+               DWORD flags, bool customPPI, bool rightToLeft, bool showSpecial, bool printing,
+               TRFColorMode colorMode) const;
 };
 
 // Item flags of an RFF record header: with forceSameAsPrev the record continues the preceding paragraph.

@@ -1,5 +1,6 @@
 #include "richtext/model/RFListStyles.h"
 
+#include "richtext/model/RFData.h"
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFTextRoutines.h"
 
@@ -7,6 +8,7 @@
 #include "platform/classes/Filers.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TryFinally.h"
 
 #include <mutex>
 #include <random>
@@ -67,11 +69,16 @@ bool TRFListLevel::ImageListStored() const {
 
 void TRFListLevel::DefineProperties(TFiler* filer) {
   TCollectionItem::DefineProperties(filer);
+  // image lists travel by tag with a document, which gives the list back for the tag
   TRFListInfos* infos = ListInfos();
-  if (infos && infos->RFData)  // image lists travel by tag with a document
-    filer->DefineProperty(
-        "ILTag", [](TReader* reader) { reader->ReadInteger(); },
-        [this](TWriter* writer) { writer->WriteInteger(ImageList->Tag()); }, ImageList != nullptr);
+  filer->DefineProperty(
+      "ILTag",
+      [this](TReader* reader) {
+        const Integer tag = reader->ReadInteger();
+        TRFListInfos* lists = ListInfos();
+        ImageList = lists && lists->RFData ? lists->RFData->RFFImageListNeeded(tag) : nullptr;
+      },
+      [this](TWriter* writer) { writer->WriteInteger(ImageList->Tag()); }, ImageList && infos && infos->RFData);
   filer->DefineProperty(
       "FormatStringWCode", [this](TReader* reader) { RFHexToWide(reader->ReadString(), FormatStringW); },
       [this](TWriter* writer) {
@@ -414,15 +421,15 @@ void TRFListInfo::LoadFromINI(TCustomIniFile* ini, std::string_view section, std
   for (int i = 0; i < count; ++i) levels_->Add()->LoadFromINI(ini, section, prefix + "Lvl%s" + IntToStr(i));
 }
 
-void TRFListInfos::LoadFromStream(TStream* stream) {
+TOwned<TCustomRFInfos> TRFListInfos::NewReadCollection() {
+  auto* read = new TRFListInfos(ItemClass(), Owner());
+  read->RFData = RFData;
+  return TOwned<TCustomRFInfos>(read);
+}
+
+void TRFListInfos::TakeRead(TCustomRFInfos* read) {
   const bool copy = std::exchange(CopyListIDs, true);
-  try {
-    TCustomRFInfos::LoadFromStream(stream);
-  } catch (...) {
-    CopyListIDs = copy;
-    throw;
-  }
-  CopyListIDs = copy;
+  TryFinally([&] { Assign(read); }, [&] { CopyListIDs = copy; });
 }
 
 void TRFListInfos::RemoveImageList(TImageList* imageList) {

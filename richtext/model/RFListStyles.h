@@ -160,8 +160,10 @@ class TRFListInfos : public TCustomRFInfos {
   TRFListInfo* Add() { return static_cast<TRFListInfo*>(TCollection::Add()); }
   TRFListInfo* GetItem(int index) const { return static_cast<TRFListInfo*>(Items(index)); }
   void RemoveImageList(TImageList* imageList);
+  // Read into list styles with the same document, so that image lists come by tag.
+  TOwned<TCustomRFInfos> NewReadCollection() override;
   // Keeps the list ids that were read.
-  void LoadFromStream(TStream* stream) override;
+  void TakeRead(TCustomRFInfos* read) override;
 
   // The document the RFF reader reads list styles for (image lists by tag), or none.
   TCustomRFData* RFData = nullptr;

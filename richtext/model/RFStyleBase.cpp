@@ -140,9 +140,13 @@ void TCustomRFInfos::AssignTo(TPersistent* dest) {
 void TCustomRFInfos::SaveToStream(TStream* stream) { WriteCollectionToStream(stream, this); }
 
 void TCustomRFInfos::LoadFromStream(TStream* stream) {
-  TCustomRFInfos read(ItemClass(), Owner());
-  ReadCollectionFromStream(stream, &read);
-  Assign(&read);
+  TOwned<TCustomRFInfos> read = NewReadCollection();
+  ReadCollectionFromStream(stream, read.get());
+  TakeRead(read.get());
+}
+
+TOwned<TCustomRFInfos> TCustomRFInfos::NewReadCollection() {
+  return TOwned<TCustomRFInfos>(new TCustomRFInfos(ItemClass(), Owner()));
 }
 
 int TCustomRFInfos::MergeFind(TCustomRFInfo* s, int index, TRFIntegerList* mapping, const TRFIntegerList& used) {

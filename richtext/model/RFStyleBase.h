@@ -84,7 +84,11 @@ class TCustomRFInfos : public TCollection {
   // The collection as a component-stream value; reading takes the items only when the whole value reads
   // (EReadError otherwise, the collection unchanged).
   void SaveToStream(TStream* stream);
-  virtual void LoadFromStream(TStream* stream);
+  void LoadFromStream(TStream* stream);
+  // An empty collection of the same kind that a stream is read into before its items are taken.
+  virtual TOwned<TCustomRFInfos> NewReadCollection();
+  // Takes the items of a collection read whole.
+  virtual void TakeRead(TCustomRFInfos* read) { Assign(read); }
 
   // Mode 0 merge, 1 map to the closest style, 2 append all; mapping gets the new index of each source style.
   void MergeWith(TCustomRFInfos* source, int mode, TCustomRFData* rfData, const TRFIntegerList* textStyleMapping,

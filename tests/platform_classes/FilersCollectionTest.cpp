@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -62,6 +63,41 @@ TEST(FilersCollection, ItemsIdentifiersAndDefinedProperties) {
   EXPECT_THROW(ReadCollectionFromStream(&unknownDefined, &back), EReadError);
   TStringStream cut(std::string("\x0E\x01\x06Numb", 7));
   EXPECT_THROW(ReadCollectionFromStream(&cut, &back), EReadError);
+}
+
+class TRefItem : public TCollectionItem {
+  QZ_CLASS(TRefItem, TCollectionItem)
+
+ public:
+  explicit TRefItem(TCollection* c) : TCollectionItem(c) {}
+  TComponent* Ref = nullptr;
+  Integer Number = 0;
+  static void Publish(TPublisher<TRefItem>& p) {
+    p.Object("Ref", &TRefItem::Ref, &TRefItem::Ref);
+    p.Integer("Number", &TRefItem::Number, &TRefItem::Number).Default(0);
+  }
+};
+
+TEST(FilersCollection, AReferenceWithoutRootGoesToTheHandler) {
+  TComponent owner(nullptr), target(&owner);
+  owner.SetName("Form");
+  target.SetName("Images");
+  TCollection c(TRefItem::StaticClass());
+  auto* item = static_cast<TRefItem*>(c.Add());
+  item->Ref = &target;
+  item->Number = 5;
+  TStringStream st;
+  WriteCollectionToStream(&st, &c);
+  TCollection back(TRefItem::StaticClass());
+  st.SetPosition(0);
+  EXPECT_THROW(ReadCollectionFromStream(&st, &back), EReadError);  // no root, no handler
+  std::vector<AnsiString> names;
+  st.SetPosition(0);
+  ReadCollectionFromStream(&st, &back, [&](const AnsiString& name) { names.push_back(name); });
+  EXPECT_EQ(names, std::vector<AnsiString>{"Form.Images"});
+  ASSERT_EQ(back.Count(), 1);
+  EXPECT_EQ(static_cast<TRefItem*>(back.Items(0))->Ref, nullptr);
+  EXPECT_EQ(static_cast<TRefItem*>(back.Items(0))->Number, 5);  // the rest is read
 }
 
 class TLinesItem : public TCollectionItem {

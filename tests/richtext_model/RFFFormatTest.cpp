@@ -1,12 +1,16 @@
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFBackground.h"
 #include "richtext/model/RFItems.h"
+#include "richtext/model/RFMarkerItems.h"
 #include "richtext/model/RFRTFExport.h"
 
+#include "platform/classes/Filers.h"
 #include "platform/controls/Graphics.h"
+#include "platform/controls/ImgList.h"
 #include "tests/richtext_model/TestDocParameters.h"
 #include "tests/richtext_model/TestSelection.h"
 
+#include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFUnicode.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +222,117 @@ TEST_F(RFFFormat, BackgroundAndPageParameters) {
     EXPECT_NE(rtf.DataString().find(expected), AnsiString::npos) << rtf.DataString();
     doc_.DocParameters.reset();
   }
+}
+
+// Lists: "Numbers", and "Pictures" whose level draws from an image list (Tag 7); a marker of the second list.
+class RFFImageListLevel : public RFFFormat {
+ protected:
+  RFFImageListLevel() {
+    images_.SetTag(7);
+    images_.SetName("Bullets");
+    AddLists(style_);
+    doc_.RFFOptions = rffoSaveTextStyles | rffoSaveParaStyles;
+    doc_.OnRFFImageListNeeded = [this](Integer tag) { return tag == 7 ? &images_ : nullptr; };
+    doc_.AddItem("", TRFMarkerItemInfo::CreateMarker(&doc_, 1, 0, 1, false));
+    doc_.AddRawText("item", 0, -1);
+  }
+  void AddLists(TRFStyle& style) {
+    for (bool pictures : {false, true}) {
+      TRFListInfo* list = style.ListStyles()->Add();
+      list->StyleName = pictures ? "Pictures" : "Numbers";
+      TRFListLevel* level = list->Levels()->Add();
+      level->ListType = pictures ? rflstImageList : rflstDecimal;
+      level->ImageList = pictures ? &images_ : nullptr;
+      level->ImageIndex = pictures ? 2 : 0;
+    }
+  }
+  static TRFListLevel* Level(TRFStyle& style, int list) {
+    return style.ListStyles()->GetItem(list)->Levels()->GetItem(0);
+  }
+  TImageList images_{nullptr};
+};
+
+TEST_F(RFFImageListLevel, TheListTravelsByTag) {
+  for (TRFFOptions binary : {TRFFOptions{0}, rffoSaveBinary}) {
+    doc_.RFFOptions = static_cast<TRFFOptions>(rffoSaveTextStyles | rffoSaveParaStyles | binary);
+    const AnsiString rff = Save(doc_);
+    // the level's properties, in hexadecimal in the text form
+    const auto holds = [&](const AnsiString& name) {
+      AnsiString hex;
+      RFStringToHex(name, hex);
+      return rff.find(binary ? name : hex) != AnsiString::npos;
+    };
+    EXPECT_TRUE(holds("\x05ILTag"));
+    EXPECT_FALSE(holds("\x09ImageList"));
+    EXPECT_EQ(style_.ListStyles()->RFData, nullptr);  // attached only while writing
+    for (bool answered : {true, false})
+      for (bool whole : {true, false}) {
+        SCOPED_TRACE(testing::Message() << binary << answered << whole);
+        TRFStyle style(nullptr);
+        TRFDocument copy(&style);
+        copy.RFFOptions = doc_.RFFOptions;
+        copy.ParaStylesReadMode = rff_sInsertMap;
+        if (answered) copy.OnRFFImageListNeeded = doc_.OnRFFImageListNeeded;
+        if (!whole) {  // the insertion maps onto lists of its own, the picture list first
+          AddLists(style);
+          style.ListStyles()->GetItem(1)->SetIndex(0);
+          if (!answered) Level(style, 0)->ImageList = nullptr;
+        }
+        TStringStream in(rff);
+        int index = 0;
+        ASSERT_TRUE(whole ? copy.LoadRFFFromStream(&in, nullptr) : copy.InsertRFFFromStream(&in, index, nullptr, true, false));
+        EXPECT_EQ(copy.RFFWarnings, 0);
+        EXPECT_EQ(style.ListStyles()->RFData, nullptr);
+        ASSERT_EQ(copy.ItemCount(), 2);
+        const Integer listNo = static_cast<TRFMarkerItemInfo*>(copy.GetItem(0))->ListNo;
+        EXPECT_EQ(listNo, whole ? 1 : 0);
+        ASSERT_EQ(style.ListStyles()->Count(), 2);
+        TRFListLevel* level = Level(style, listNo);
+        EXPECT_EQ(level->ImageList, answered ? &images_ : nullptr);
+        EXPECT_EQ(level->ListType, rflstImageList);
+        EXPECT_EQ(level->ImageIndex, 2);
+      }
+  }
+}
+
+TEST_F(RFFImageListLevel, AStoredReferenceLeavesTheLevelWithoutItsList) {
+  // the form older writers gave: the list by its name, which has no root to be found under
+  TMemoryStream lists;
+  WriteCollectionToStream(&lists, style_.ListStyles());
+  AnsiString hex;
+  RFStreamToHex(&lists, hex);
+  ASSERT_NE(AnsiString(static_cast<const char*>(lists.Memory()), lists.Size()).find("\x07\x07" "Bullets"), AnsiString::npos);
+  const AnsiString rff = Save(doc_);
+  const std::size_t block = rff.find("-9 2 0 0 0 0 4\r\n");
+  ASSERT_NE(block, AnsiString::npos);
+  const std::size_t data = rff.find("\r\n", block + 16) + 2, end = rff.find("\r\n", data);
+  const AnsiString old = rff.substr(0, data) + hex + rff.substr(end);
+  for (bool whole : {true, false}) {
+    TRFStyle style(nullptr);
+    style.ListStyles()->Add()->StyleName = "before";
+    TRFDocument copy(&style);
+    copy.RFFOptions = doc_.RFFOptions;
+    copy.ParaStylesReadMode = rff_sInsertMerge;
+    copy.OnRFFImageListNeeded = doc_.OnRFFImageListNeeded;
+    TStringStream in(old);
+    int index = 0;
+    ASSERT_TRUE(whole ? copy.LoadRFFFromStream(&in, nullptr) : copy.InsertRFFFromStream(&in, index, nullptr, true, false));
+    EXPECT_EQ(copy.RFFWarnings, rffwInvalidStyles) << whole;
+    const Integer listNo = static_cast<TRFMarkerItemInfo*>(copy.GetItem(0))->ListNo;
+    ASSERT_EQ(style.ListStyles()->GetItem(listNo)->StyleName, "Pictures") << whole;
+    EXPECT_EQ(Level(style, listNo)->ImageList, nullptr);
+    EXPECT_EQ(Level(style, listNo)->ImageIndex, 2);
+  }
+  // a damaged block keeps the list styles a whole load had
+  TRFStyle style(nullptr);
+  style.ListStyles()->Add()->StyleName = "before";
+  TRFDocument copy(&style);
+  copy.RFFOptions = doc_.RFFOptions;
+  TStringStream in(rff.substr(0, data) + hex.substr(0, hex.size() - 6) + rff.substr(end));
+  copy.LoadRFFFromStream(&in, nullptr);
+  EXPECT_EQ(copy.RFFWarnings & rffwInvalidStyles, rffwInvalidStyles);
+  ASSERT_EQ(style.ListStyles()->Count(), 1);
+  EXPECT_EQ(style.ListStyles()->GetItem(0)->StyleName, "before");
 }
 
 TEST_F(RFFFormat, LayoutBlock) {

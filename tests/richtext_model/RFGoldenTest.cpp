@@ -72,6 +72,9 @@ class RFGolden : public ::testing::Test {
         level->FormatString = name[0] == 'N' ? (i == 0 ? "%0:s." : "%0:s.%1:s.") : "-";
       }
     }
+    TRFListLevel* pictures = style_.ListStyles()->GetItem(1)->Levels()->GetItem(1);  // the bullet item's level
+    pictures->ListType = rflstImageList;
+    pictures->ImageList = &images_;
     images_.SetWidth(4);
     images_.SetHeight(4);
     std::unique_ptr<TBitmap> strip(Picture(8, 4, clBlue));

@@ -60,6 +60,26 @@ TEST_F(RFLabelItems, SequencesNumberInDocumentOrder) {
   EXPECT_EQ(doc_.GetSeqList(false), nullptr);
 }
 
+// Texts and labels in a jump style answer whether it has a hover effect (query 4).
+TEST_F(RFLabelItems, JumpsWithAHoverEffect) {
+  TFontInfo* jump = style_.TextStyles()->Add();
+  jump->Jump = true;
+  const int jumpNo = style_.TextStyles()->Count() - 1;
+  ASSERT_FALSE(style_.IsStyleHoverSensitive(jumpNo));
+  TRFLabelItemInfo* label = TRFLabelItemInfo::CreateLabel(&doc_, "label", jumpNo);
+  doc_.AddItem("", label);
+  doc_.AddRawText("link", jumpNo, 0);
+  TCustomRFItemInfo* text = doc_.GetItem(1);
+  EXPECT_FALSE(label->QueryBoolInContext(4, &style_));
+  EXPECT_FALSE(text->QueryBoolInContext(4, &style_));
+  jump->HoverUnderlineColor = clRed;
+  EXPECT_TRUE(label->QueryBoolInContext(4, &style_));
+  EXPECT_TRUE(text->QueryBoolInContext(4, &style_));
+  jump->Jump = false;  // a hover effect without a jump
+  EXPECT_FALSE(label->QueryBoolInContext(4, &style_));
+  EXPECT_FALSE(text->QueryBoolInContext(4, &style_));
+}
+
 TEST_F(RFLabelItems, NumberTexts) {
   struct Case {
     TRFSeqType type;

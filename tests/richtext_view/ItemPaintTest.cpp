@@ -7,10 +7,13 @@
 #include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFImageListItems.h"
+#include "richtext/model/RFItems.h"
 #include "richtext/model/RFLabelItems.h"
 #include "richtext/model/RFListStyles.h"
 #include "richtext/model/RFMarkerItems.h"
 
+#include <algorithm>
+#include <functional>
 #include <tuple>
 
 namespace qz {
@@ -162,6 +165,92 @@ TEST_F(ItemPaint, LabelsImagesAndControlFramesPaintInTheirBoxes) {
   EXPECT_EQ(At(c->Left + 5, c->Top + 5), clWhite);
 }
 
+// A tab between "a" and "b" up to a stop at 100 with dots as its leader, probed in its draw item.
+TEST_F(ItemPaint, TabsPaintTheirGap) {
+  TRFTabInfo* stop = Para(0)->Tabs()->Add();
+  stop->SetPosition(100);
+  stop->Leader = ".";
+  Para(1)->BiDiMode = rfbdRightToLeft;
+  const TColor sel = static_cast<TColor>(ColorToRGB(style_.SelColor));
+  struct Case {
+    const char* Name;
+    std::function<void(TFontInfo*)> Setup;
+    std::function<void(const TRFDrawLineInfo*)> Probe;
+  };
+  const Case cases[] = {
+      {"leader dots, one dot width free at both ends", nullptr,
+       [&](const TRFDrawLineInfo* d) {
+         int ends = 0, middle = 0;
+         for (int y = d->Top; y < d->Top + d->Height; ++y)
+           for (int x = d->Left; x < d->Left + d->Width; ++x) {
+             const bool ink = At(x, y) != clWhite;
+             if (x < d->Left + cw_ || x >= d->Left + d->Width - cw_) ends += ink;
+             else middle += ink;
+           }
+         EXPECT_EQ(ends, 0);
+         EXPECT_GT(middle, (d->Width / cw_ - 2) / 2);
+       }},
+      {"background and underline run on over the tab",
+       [](TFontInfo* f) {
+         f->BackColor = clYellow;
+         f->Style = TFontStyles{fsUnderline};
+       },
+       [&](const TRFDrawLineInfo* d) {
+         const int mid = d->Left + d->Width / 2;
+         EXPECT_EQ(At(mid, d->Top + 1), static_cast<TColor>(ColorToRGB(clYellow)));
+         bool underline = false;
+         for (int y = d->Top + d->Height / 2; y < d->Top + d->Height; ++y) underline |= At(mid, y) == clBlack;
+         EXPECT_TRUE(underline);
+       }},
+      {"a selected tab in the selection colour", nullptr,
+       [&](const TRFDrawLineInfo* d) {
+         doc_.Select(0, 1, 2, 0);
+         Paint();
+         EXPECT_EQ(At(d->Left + 1, d->Top + 1), sel);
+         EXPECT_EQ(At(d->Left + d->Width - 2, d->Top + d->Height - 2), sel);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    style_.TextStyles()->GetItem(0)->BackColor = clNone;
+    style_.TextStyles()->GetItem(0)->Style = TFontStyles{};
+    if (c.Setup) c.Setup(style_.TextStyles()->GetItem(0));
+    doc_.Clear();
+    Add("a");
+    auto* tab = new TRFTabItemInfo;
+    tab->StyleNo = rfsTab;
+    tab->ParaNo = -1;
+    doc_.AddItem("", tab);
+    doc_.AddTextTag("b", 0, {}, -1);
+    Format();
+    Paint();
+    ASSERT_EQ(tab->Leader, ".");
+    ASSERT_GT(Draw(1)->Width, 4 * cw_);
+    c.Probe(Draw(1));
+  }
+
+  // Special characters show the arrow, its head at the end the text runs to.
+  stop->Leader = "";
+  doc_.Options = rfoShowSpecialCharacters;
+  for (int para : {0, 1}) {
+    doc_.Clear();
+    Add("a", para);
+    auto* tab = new TRFTabItemInfo;
+    tab->StyleNo = rfsTab;
+    tab->ParaNo = -1;
+    doc_.AddItem("", tab);
+    Format();
+    Paint();
+    const TRFDrawLineInfo* d = Draw(1);
+    const int a = std::clamp<int>(d->Width, 5, 10), c = (2 * d->Left + d->Width + a) / 2, m = d->Top + d->Height / 2;
+    const int head = para == 0 ? c - 3 : c - a + 3;  // the three-pixel stroke of the head
+    SCOPED_TRACE(para);
+    EXPECT_NE(At(head, m - 2), clWhite);
+    EXPECT_NE(At(head, m + 2), clWhite);
+    EXPECT_EQ(At(para == 0 ? c - a + 3 : c - 3, m - 2), clWhite);  // the tail is a single line
+  }
+}
+
 TEST_F(ItemPaint, MinimalWidthsOfNonTextItems) {
   TImageList list(nullptr);
   list.SetWidth(16);
@@ -195,6 +284,38 @@ class PlacingData : public TTestData {
   TWinControl* Parent = nullptr;
   TWinControl* GetParentControl() override { return Parent; }
 };
+
+// A control sized in percent takes its share of the text width; printing leaves the control alone.
+TEST_F(ItemPaint, AControlTakesItsPercentOfTheTextWidth) {
+  struct Case {
+    Integer Percent, Spacing;
+    TRFDocumentFlags Flags;
+    Integer ControlWidth, DrawWidth;
+  };
+  const Case cases[] = {
+      {50, 1, 0, 298, 300},          // 600 pixels of text
+      {150, 1, 0, 40, 42},           // outside 1..100: its own width
+      {1, 5, 0, 0, 6},               // a share below the spacing: width 0
+      {50, 1, dfPrinting, 40, 300},  // on paper only the draw item
+  };
+  for (const Case& c : cases) {
+    auto* button = new TButton(nullptr);
+    button->SetBounds(0, 0, 40, 12);
+    TRFControlItemInfo* item = TRFControlItemInfo::CreateWithControl(button, 0);
+    item->PercentWidth = c.Percent;
+    item->Spacing = c.Spacing;
+    doc_.Clear();
+    doc_.AddItem("", item);
+    doc_.Width = 600 + 2 * doc_.Margin;
+    doc_.Flags = dfUseStylePPI | c.Flags;
+    Format();
+    SCOPED_TRACE(c.Percent);
+    ASSERT_EQ(doc_.TextWidth(), 600);
+    EXPECT_EQ(button->Width(), c.ControlWidth);
+    EXPECT_EQ(Draw(0)->Width, c.DrawWidth);
+    EXPECT_EQ(Draw(0)->Height, 12 + 2 * c.Spacing);
+  }
+}
 
 TEST_F(ItemPaint, AControlIsPlacedAtItsDrawItem) {
   TPanel panel(nullptr);

@@ -62,10 +62,8 @@ void TRFControlData::DrawFocusRects(TCanvas* canvas) {
 }
 
 int TRFControlData::FindControlItemNo(TControl* control) {
-  for (int i = 0; i < ItemCount(); ++i) {
-    auto* item = dynamic_cast<TRFControlItemInfo*>(GetItem(i));
-    if (item && item->Control.get() == control) return i;
-  }
+  for (int i = 0; i < ItemCount(); ++i)
+    if (GetItem(i)->OwnsControl(control)) return i;
   return -1;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/StringType.h"
+#include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFItemBase.h"
 #include "richtext/model/RFGraphicItems.h"
@@ -693,6 +694,8 @@ void TCustomRFFormattedData::SettleTab(TRFFormattingState& st) {
   st.CurX = RFSettlePendingTab(drawItems_.get(), st.PendingTabDrawItemNo, st.PendingTabAlign, st.PendingTabPos,
                                st.LineLeft + st.LineWidth) -
             st.LineLeft;
+  const TRFDrawLineInfo* d = drawItems_->GetItems(st.PendingTabDrawItemNo);
+  static_cast<TRFTabItemInfo*>(GetItem(d->ItemNo))->Width = d->Width;
   st.PendingTabDrawItemNo = -1;
 }
 
@@ -1055,10 +1058,26 @@ void TCustomRFFormattedData::MeasureForDocument(TRFFormattingState& st, TCustomR
                 GetRFStyle()->ParaStyles()->GetItem(item->ParaNo)->BiDiMode);
     d->SetSize(0, st.TextMetric.tmHeight);
     descent = st.TextMetric.tmDescent;
+  } else if (auto* control = dynamic_cast<TRFControlItemInfo*>(item);
+             control && control->Control && control->QueryBoolInContext(6, GetRFStyle())) {
+    MeasurePercentWidth(control, d, descent);
   } else if (auto* rect = dynamic_cast<TRFRectItemInfo*>(item)) {
     d->SetSize(rect->GetWidth(), rect->GetHeight());
     descent = rect->Spacing;
   }
+}
+
+// A control's share of the text width left by its paragraph's indents, in device pixels; on screen the
+// control takes it less its spacing (never below 0).
+void TCustomRFFormattedData::MeasurePercentWidth(TRFControlItemInfo* control, TRFDrawLineInfo* d,
+                                                 Integer& descent) {
+  const TParaInfo* para = GetRFStyle()->ParaStyles()->GetItem(control->ParaNo);
+  const Integer available = TextWidth() - DeviceX(para->FirstIndent + para->LeftIndent + para->RightIndent);
+  const Integer share = available * control->PercentWidth / 100;
+  if (!(GetDocumentFlags() & dfPrinting))
+    control->Control->SetWidth(std::max<Integer>(share - 2 * control->Spacing, 0));
+  d->SetSize(share, DeviceY(control->Control->Height() + 2 * control->Spacing));
+  descent = DeviceY(control->Spacing);
 }
 
 TCustomRFFormattedData::TRFMarkerMeasure TCustomRFFormattedData::MeasureMarker(const TRFMarkerItemInfo* marker,
@@ -1296,7 +1315,8 @@ void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
   d->Left = st.CurX + st.LineLeft + xShift;
   if (isTab) {
     findTab(d->Left);
-    static_cast<TRFTabItemInfo*>(item)->Leader = leader;
+    auto* tab = static_cast<TRFTabItemInfo*>(item);
+    tab->Leader = leader;
     d->Width = std::max<Integer>(tabX - d->Left, 0);
     if (tabAlign != rftaLeft) {
       d->Width = 0;
@@ -1304,6 +1324,8 @@ void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
       st.PendingTabAlign = tabAlign;
       st.PendingTabPos = tabX;
     }
+    tab->Width = d->Width;
+    tab->Height = d->Height;
   }
   st.CurX += d->Width + xShift;
   item->DrawIndex = st.DrawItemCount;

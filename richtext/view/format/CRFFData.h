@@ -29,6 +29,7 @@ class TRFListLevel;
 class TRFBackground;
 class TMemoryStream;
 class TRFMarkerItemInfo;
+class TRFControlItemInfo;
 
 // One hyperlink rectangle; ID is the number in its document (without FirstJumpNo).
 class TRFJumpInfo : public TObject {
@@ -575,6 +576,7 @@ class TCustomRFFormattedData : public TCustomRFData {
   Integer PlaceLineAlignedItems(TRFFormattingState& st, int first, int last, bool exact);
   void MeasureForDocument(TRFFormattingState& st, TCustomRFItemInfo* item, TRFDrawLineInfo* d, Integer& descent,
                           Integer& xShift);
+  void MeasurePercentWidth(TRFControlItemInfo* control, TRFDrawLineInfo* d, Integer& descent);
   Integer InlineVShift(TRFFormattingState& st, TCustomRFItemInfo* item, const TRFDrawLineInfo* d);
   // The list level of the paragraph whose first item is firstParaItemNo; none outside a list.
   TRFListLevel* ParaListLevel(int firstParaItemNo);
