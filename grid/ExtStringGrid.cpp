@@ -1655,6 +1655,15 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Event("OnCustomCellDraw", &G::OnCustomCellDraw, &G::OnCustomCellDraw);
   p.Event("OnSelectionChanged", &G::OnSelectionChanged, &G::OnSelectionChanged);
   p.Event("OnResize", &G::OnResize, &G::OnResize);
+  // Cell controls and clicks.
+  p.Event("OnButtonClick", &G::OnButtonClick, &G::OnButtonClick);
+  p.Event("OnRightClickCell", &G::OnRightClickCell, &G::OnRightClickCell);
+  p.Event("OnCheckBoxMouseUp", &G::OnCheckBoxMouseUp, &G::OnCheckBoxMouseUp);
+  p.Event("OnRadioMouseUp", &G::OnRadioMouseUp, &G::OnRadioMouseUp);
+  p.Event("OnEndColumnSize", &G::OnEndColumnSize, &G::OnEndColumnSize);
+  p.Event("OnControlEditDone", &G::OnControlEditDone, &G::OnControlEditDone);
+  p.Event("OnControlComboList", &G::OnControlComboList, &G::OnControlComboList);
+  p.Event("OnDblClickCell", &G::OnDblClickCell, &G::OnDblClickCell);
 }
 
 void RegisterExtStringGrid() { RegisterClasses({TExtStringGrid::StaticClass(), TExtGridUndoRedo::StaticClass(), TExtStringGridCheck::StaticClass()}); }
