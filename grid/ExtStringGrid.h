@@ -1340,7 +1340,7 @@ class TExtStringGrid : public TBaseGrid {
   bool ReleaseCellControl(const TGridCoord& cell, int x, int y);
   void RaiseMouseUpEvents(const TGridCoord& cell);
   bool DblClickColumnBorder(const TGridCoord& cell, int x);
-  void DblClick(TShiftState shift, int x, int y);
+  void DoubleClick(TShiftState shift, int x, int y);
   void StartFixedColSizing(int x);
   void DrawFixedSizingLine();
   bool EndFixedColSizing(int x);

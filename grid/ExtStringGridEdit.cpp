@@ -598,7 +598,7 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
     moveEnded_ = false;
     sized_ = false;
   }
-  if (button == mbLeft && shift.Contains(ssDouble)) return DblClick(shift, x, y);
+  if (button == mbLeft && shift.Contains(ssDouble)) return DoubleClick(shift, x, y);
   if (button != mbLeft) {
     TBaseGrid::MouseDown(button, shift, x, y);
     if (button == mbRight) RightPress(x, y);

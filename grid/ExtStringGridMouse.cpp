@@ -403,7 +403,7 @@ bool TExtStringGrid::DblClickColumnBorder(const TGridCoord& cell, int x) {
   return true;
 }
 
-void TExtStringGrid::DblClick(TShiftState shift, int x, int y) {
+void TExtStringGrid::DoubleClick(TShiftState shift, int x, int y) {
   TGridCoord cell = MouseCoord(x, y);
   if (cell.X < 0) cell = TGridCoord{ColCount() - 1, 0};
   if (DblClickColumnBorder(cell, x)) return;

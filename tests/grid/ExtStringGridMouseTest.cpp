@@ -61,7 +61,9 @@ TEST_F(ExtStringGridMouseTest, ColumnSizingShowsItsWidthAndAsksFirst) {
   EXPECT_EQ(grid_->ColWidths(1), 96);
 }
 
+// Leaving the link gives back the grid's own cursor.
 TEST_F(ExtStringGridMouseTest, AnchorsAreEnteredAndLeftWithTheHandCursor) {
+  grid_->SetCursor(crCross);
   std::vector<AnsiString> events;
   grid_->OnAnchorEnter = [&](TObject*, int row, int col, const AnsiString& a) {
     events.push_back("enter " + IntToStr(col) + "," + IntToStr(row) + " " + a);
@@ -77,7 +79,7 @@ TEST_F(ExtStringGridMouseTest, AnchorsAreEnteredAndLeftWithTheHandCursor) {
   EXPECT_EQ(grid_->Cursor(), crHandPoint);
   MoveTo(grid_, r.left + 12, y);  // the same anchor: nothing new
   MoveTo(grid_, r.right - 20, y);  // past the text
-  EXPECT_EQ(grid_->Cursor(), crDefault);
+  EXPECT_EQ(grid_->Cursor(), crCross);
   EXPECT_EQ(events, (std::vector<AnsiString>{"enter 0,2 x", "exit 0,2 "}));
 }
 
@@ -540,19 +542,6 @@ TEST_F(ExtStringGridMouseTest, FixedAsButtonsSinksThePressedHeader) {
   EXPECT_EQ(pressed, ColorToRGB(cl3DDkShadow));
   EXPECT_NE(before, pressed);
   EXPECT_EQ(after, before);
-}
-
-// Leaving a link gives back the grid's own cursor.
-TEST_F(ExtStringGridMouseTest, LeavingALinkRestoresTheGridsCursor) {
-  grid_->SetCursor(crCross);
-  grid_->SetCells(0, 2, "<a href=\"x\">link text</a>");
-  ShowFocused();
-  const TRect r = grid_->CellRect(0, 2);
-  const int y = (r.top + r.bottom) / 2;
-  MoveTo(grid_, r.left + 8, y);
-  EXPECT_EQ(grid_->Cursor(), crHandPoint);
-  MoveTo(grid_, r.right - 20, y);
-  EXPECT_EQ(grid_->Cursor(), crCross);
 }
 
 }  // namespace
