@@ -1862,6 +1862,13 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Event("OnBeforeContractNode", &G::OnBeforeContractNode, &G::OnBeforeContractNode);
   p.Event("OnExpandNode", &G::OnExpandNode, &G::OnExpandNode);
   p.Event("OnContractNode", &G::OnContractNode, &G::OnContractNode);
+  // Cell controls and clicks.
+  p.Event("OnButtonClick", &G::OnButtonClick, &G::OnButtonClick);
+  p.Event("OnRightClickCell", &G::OnRightClickCell, &G::OnRightClickCell);
+  p.Event("OnCheckBoxMouseUp", &G::OnCheckBoxMouseUp, &G::OnCheckBoxMouseUp);
+  p.Event("OnRadioMouseUp", &G::OnRadioMouseUp, &G::OnRadioMouseUp);
+  p.Event("OnControlEditDone", &G::OnControlEditDone, &G::OnControlEditDone);
+  p.Event("OnControlComboList", &G::OnControlComboList, &G::OnControlComboList);
 }
 
 void RegisterExtStringGrid() { RegisterClasses({TExtStringGrid::StaticClass(), TExtGridUndoRedo::StaticClass(), TExtStringGridCheck::StaticClass()}); }

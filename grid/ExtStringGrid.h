@@ -33,6 +33,9 @@ class TGridDatePicker;
 class TGridButton;
 class TExtRichEdit;
 class TEditLink;
+class TControlEdit;
+class TControlCombo;
+class TGridTransEdit;
 
 // A hint window that shows its hint as HTML mini-markup, on a flat frame.
 class THTMLHintWindow : public THintWindow {
@@ -389,6 +392,12 @@ using TComboChangeEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow,
 using TComboObjectChangeEvent =
     TMethodEvent<void(TObject* Sender, int ACol, int ARow, int AItemIndex, AnsiString ASelection, TObject* AObject)>;
 using TComboCloseUpEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol)>;
+
+// Button cells and CONTROL combo lists.
+using TButtonClickEvent = TMethodEvent<void(TObject* Sender, int ACol, int ARow)>;
+using TControlComboListEvent =
+    TMethodEvent<void(TObject* Sender, int ARow, int ACol, const AnsiString& CtrlID, const AnsiString& CtrlType,
+                      const AnsiString& CtrlVal, TStrings* Values, bool& Edit, int& DropCount)>;
 
 // ---- the cell stream ---------------------------------------------------------------------------------
 
@@ -858,6 +867,37 @@ class TExtStringGrid : public TBaseGrid {
   bool ControlButtonDown() const { return controlButtonDown_; }
   TAnchorClickEvent OnAnchorClick;
   TControlClickEvent OnControlClick;
+
+  // CONTROL EDIT and COMBO fields: a press opens the grid's box over the field; leaving the box or Enter
+  // writes its text into the tag's value (nothing when the tag is gone) and raises OnControlEditDone.
+  // Made on first use, hidden and disabled while no field is open.
+  TControlEdit* ControlEdit();
+  TControlCombo* ControlCombo();
+  bool ControlBoxUsed() const { return controlBoxUsed_; }
+  void ControlEditDone();
+  TControlClickEvent OnControlEditDone;
+  // Values fills the combo's list; Edit false makes it pick-only; DropCount (below 1 counts as 1) rows show.
+  TControlComboListEvent OnControlComboList;
+
+  // Cell controls under the mouse (columns are real columns unless named display columns).
+  void SetCheckBoxStateAt(int displayCol, int row, bool state);
+  TStrings* GetRadioItems(int col, int row) const;
+  bool HasRadio(int col, int row) const;
+  bool IsButton(int col, int row) const;
+  // The button of a button cell: the cell's corner plus the offset in CellValue (x low, y high 16 bits),
+  // the size in CellIndex (width low, height high); vaFull and haFull stretch it over the cell.
+  bool GetButtonRect(int displayCol, int row, TRect& rect);
+  // Chooses the item of a radio cell under the offsets inside the cell; between items or past the last
+  // one nothing changes.
+  void ClickRadioItem(int displayCol, int row, int yOffset, int xOffset);
+  TPoint PressedButtonCell() const { return pressedButtonCell_; }
+  // The borderless box over a fixed cell; leaving it writes its text into the cell.
+  void EditFixedCell(int displayCol, int row);
+  TGridTransEdit* FixedCellEditor();
+  TButtonClickEvent OnButtonClick;
+  TClickCellEvent OnRightClickCell;
+  TCheckBoxClickEvent OnCheckBoxMouseUp;
+  TRadioClickEvent OnRadioMouseUp;
 
   // "2.5.0.1 June, 2003".
   virtual int VersionNumber() const;
@@ -1357,6 +1397,33 @@ class TExtStringGrid : public TBaseGrid {
   bool blinkPhase_ = false;
   TPoint pressedControlCell_{-1, -1};
   bool controlButtonDown_ = false;
+  // Cell controls and fixed-cell editing under the mouse.
+  TControlEdit* controlEdit_ = nullptr;
+  TControlCombo* controlCombo_ = nullptr;
+  TGridTransEdit* transEdit_ = nullptr;
+  AnsiString openControlId_, openControlType_;
+  TPoint openControlCell_{-1, -1};
+  bool controlBoxUsed_ = false;
+  TPoint pressedButtonCell_{-1, -1};
+  int fixedColSizing_ = -1, fixedSizingLine_ = -1;
+  TRect headerPressRect_{0, 0, 0, 0};
+  bool headerPressed_ = false, releaseIgnored_ = false;
+  TCursor savedCursor_ = crDefault;
+  void MakeControlBoxes();
+  void OpenControlBox(int col, int row, const TMarkupParams& p);
+  void ControlBoxExit(TObject*);
+  bool PressCellControl(const TGridCoord& cell, int x, int y, bool fixed);
+  bool ReleaseCellControl(const TGridCoord& cell, int x, int y);
+  void RaiseMouseUpEvents(const TGridCoord& cell);
+  bool DblClickColumnBorder(const TGridCoord& cell, int x);
+  void DoubleClick(TShiftState shift, int x, int y);
+  void StartFixedColSizing(int x);
+  void DrawFixedSizingLine();
+  bool EndFixedColSizing(int x);
+  void PressFixedCell(const TGridCoord& cell);
+  void OpenFixedCellEditor(const TGridCoord& cell, TGridFixedCellEdit how);
+  void RightPress(int x, int y);
+  void AfterBasePress(bool partlyVisible, int leftCol);
   int previousWidth_ = 0;
   TPoint clipboardOrigin_{-1, -1};
   bool lastWasCopy_ = false;

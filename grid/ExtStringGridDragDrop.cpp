@@ -258,7 +258,10 @@ void TExtStringGrid::StartOleDrag(int x, int y) {
   const TGridCoord cell = dragPress_;
   bool allow = true;
   if (OnOleDrag) OnOleDrag(this, cell.Y, cell.X, Cells(RealColIndex(cell.X), cell.Y), allow);
-  if (!allow) return;
+  if (!allow) {  // the press selects a range instead
+    if (GridState() == gsNormal) TBaseGrid::MouseDown(mbLeft, TShiftState{ssLeft}, dragPressPoint_.x, dragPressPoint_.y);
+    return;
+  }
   if (OnOleDragStart) OnOleDragStart(this, cell.Y, cell.X);
   DWORD effect = DROPEFFECT_NONE;
   if (cell.Y < FixedRows() && dragDropSettings_->OleColumnDragDrop) {
@@ -285,7 +288,8 @@ void TExtStringGrid::StartOleDrag(int x, int y) {
   if (result == DRAGDROP_S_CANCEL) return;
   if (effect == DROPEFFECT_MOVE) {
     if (dragDropSettings_->OleRemoveRows && Options().Contains(goRowSelect)) {
-      RemoveRows(moved.Top, moved.Bottom - moved.Top + 1);
+      if (mouseActions_->DisjunctRowSelect()) RemoveSelectedRows();
+      else RemoveRows(moved.Top, moved.Bottom - moved.Top + 1);
     } else if (!dragDropSettings_->OleCopyAlways) {
       // cells a drop into this grid has just filled stay
       const TGridRect landed = lastDrop_;

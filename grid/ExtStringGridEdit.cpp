@@ -689,8 +689,10 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
     moveEnded_ = false;
     sized_ = false;
   }
-  if (button != mbLeft || shift.Contains(ssDouble)) {
+  if (button == mbLeft && shift.Contains(ssDouble)) return DoubleClick(shift, x, y);
+  if (button != mbLeft) {
     TBaseGrid::MouseDown(button, shift, x, y);
+    if (button == mbRight) RightPress(x, y);
     return;
   }
   searchText_.clear();
@@ -702,10 +704,15 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
     return;
   }
   if (mouseActions_->CaretPositioning) caretPending_ = true;
+  if (sizingFixedCol_ >= 0 && mouseActions_->SizeFixedCol) return StartFixedColSizing(x);
   const bool fixed = cell.X < FixedCols() || cell.Y < FixedRows() || IsFixedCellAt(cell.X, cell.Y);
-  if (fixed) EndCellEdit();
+  if (fixed) {
+    EndCellEdit();
+    PressFixedCell(cell);
+  }
   if (cell.X == 0 && HandleNodePress(cell.Y, x)) return;
   if (cell.X == 0 && HasNodes() && !mouseActions_->RowSelect) return;
+  if (PressCellControl(cell, x, y, fixed)) return;
   // A press on a link or inline control changes no selection.
   if (LinkPress(cell.X, cell.Y, x, y)) return;
   PressHeader(cell, x, y);
@@ -715,6 +722,8 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
   CanEditCell(realCol, cell.Y, canEdit);
   const bool direct = !fixed && canEdit && mouseActions_->DirectEdit;
   const bool alwaysEdit = navigation_->AlwaysEdit;
+  const int leftCol = LeftCol();
+  const bool partlyVisible = cell.X >= leftCol + VisibleColCount() || cell.Y >= TopRow() + VisibleRowCount();
   navigation_->AlwaysEdit = false;
   try {
     TBaseGrid::MouseDown(button, shift, x, y);
@@ -724,12 +733,14 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
   }
   navigation_->AlwaysEdit = alwaysEdit;
   DisjunctPress(cell, shift);
+  AfterBasePress(partlyVisible, leftCol);
   if (OnClickCell) OnClickCell(this, cell.Y, cell.X);
   if (OnCellValidate) RememberEditCell(Col(), Row());
   const TRect r = CellRect(cell.X, cell.Y);
   if (direct && x > r.left + 3 && x < r.right - 3 && !HasCheckOrRadio(realCol, cell.Y) && Col() == cell.X &&
       Row() == cell.Y)
     ShowEditor();
+  if (fixed) OpenFixedCellEditor(cell, fceLeftClick);
 }
 
 void TExtStringGrid::PlaceEditCaret(HWND edit) {

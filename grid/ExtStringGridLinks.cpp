@@ -1,5 +1,6 @@
 // Following links of cells: URL texts, anchors and the CONTROL tags of HTML cells.
 #include "grid/ExtStringGrid.h"
+#include "grid/GridControlEdits.h"
 #include "platform/os/Shell.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -36,6 +37,7 @@ bool TExtStringGrid::LinkPress(int col, int row, int x, int y) {
   }
   bool autoHandle = true;
   if (!p.ControlID.empty()) {
+    if (controlBoxUsed_) ControlEditDone();
     const AnsiString type = UpperCase(p.ControlType);
     if (type == "BUTTON") {
       pressedControlCell_ = Point(col, row);
@@ -47,6 +49,7 @@ bool TExtStringGrid::LinkPress(int col, int row, int x, int y) {
         SetCells(realCol, row, markup);
     }
     if (OnControlClick) OnControlClick(this, row, col, p.ControlID, p.ControlType, p.ControlValue);
+    if (type == "EDIT" || type == "COMBO") OpenControlBox(col, row, p);
     return true;  // the renderer's anchor of a control is no link
   }
   if (OnAnchorClick) {
@@ -81,6 +84,100 @@ void TExtStringGrid::ScrollInView(int col, int row) {
     const int last = std::max(FixedRows(), RowCount() - VisibleRowCount());
     SetTopRow(std::clamp(row - VisibleRowCount() / 2, FixedRows(), last));
   }
+}
+
+// ---- CONTROL edit and combo boxes ----------------------------------------------------------------------
+
+void TExtStringGrid::MakeControlBoxes() {
+  if (controlEdit_) return;
+  controlEdit_ = new TControlEdit(this);
+  controlCombo_ = new TControlCombo(this);
+  transEdit_ = new TGridTransEdit(this);
+  for (TWinControl* box : {static_cast<TWinControl*>(controlEdit_), static_cast<TWinControl*>(controlCombo_)}) {
+    box->SetVisible(false);
+    box->SetEnabled(false);
+    box->SetParent(this);
+    box->OnExit = TNotifyEvent(this, &TExtStringGrid::ControlBoxExit);
+  }
+}
+
+// The box sits inside the field: 3 pixels right, 5 down, 4 pixels narrower (and lower, for the edit).
+void TExtStringGrid::OpenControlBox(int col, int row, const TMarkupParams& p) {
+  MakeControlBoxes();
+  const TRect& c = p.ControlBounds;
+  openControlId_ = p.ControlID;
+  openControlType_ = UpperCase(p.ControlType);
+  openControlCell_ = Point(col, row);
+  controlBoxUsed_ = true;
+  TWinControl* box = nullptr;
+  if (openControlType_ == "EDIT") {
+    controlEdit_->SetWidth(0);  // no flash at the old size
+    controlEdit_->SetText(p.ControlValue);
+    controlEdit_->SetBorderStyle(bsNone);
+    controlEdit_->SetBounds(c.left + 3, c.top + 5, RectWidth(c) - 4, RectHeight(c) - 4);
+    box = controlEdit_;
+  } else {
+    bool edit = true;
+    int dropCount = 8;
+    controlCombo_->Items()->Clear();
+    if (OnControlComboList)
+      OnControlComboList(this, row, col, p.ControlID, p.ControlType, p.ControlValue, controlCombo_->Items(), edit,
+                         dropCount);
+    dropCount = std::max(dropCount, 1);
+    controlCombo_->SetStyle(edit ? csDropDown : csDropDownList);
+    controlCombo_->SetItemIndex(controlCombo_->Items()->IndexOf(p.ControlValue));
+    if (edit) controlCombo_->SetText(p.ControlValue);
+    controlCombo_->SetDropDownCount(dropCount);
+    controlCombo_->SetBounds(c.left + 3, c.top + 5, RectWidth(c) - 4, controlCombo_->ItemHeight() * (dropCount + 2));
+    box = controlCombo_;
+  }
+  box->SetEnabled(true);
+  box->Show();
+  box->BringToFront();
+  if (box == controlCombo_) controlCombo_->SetDroppedDown(true);
+  if (box->CanFocus()) box->SetFocus();
+}
+
+void TExtStringGrid::ControlEditDone() {
+  TWinControl* box = openControlType_ == "EDIT" ? static_cast<TWinControl*>(controlEdit_)
+                     : openControlType_ == "COMBO" ? static_cast<TWinControl*>(controlCombo_)
+                                                   : nullptr;
+  const AnsiString value = box ? box->Text() : AnsiString();
+  const TPoint cell = openControlCell_;
+  if (box) {
+    if (cell.x < ColCount() && cell.y < RowCount()) {
+      AnsiString markup = RawCells(RealColIndex(cell.x), cell.y);
+      if (SetControlValue(markup, openControlId_, value)) SetCells(RealColIndex(cell.x), cell.y, markup);
+    }
+    const bool focused = box->Focused();
+    if (box == controlCombo_) controlCombo_->SetDroppedDown(false);
+    box->Hide();
+    box->SetEnabled(false);
+    if (focused && CanFocus()) SetFocus();
+  }
+  const AnsiString id = box ? openControlId_ : AnsiString(), type = box ? openControlType_ : AnsiString();
+  openControlType_.clear();
+  if (OnControlEditDone) OnControlEditDone(this, cell.y, cell.x, id, type, value);
+}
+
+TControlEdit* TExtStringGrid::ControlEdit() {
+  MakeControlBoxes();
+  return controlEdit_;
+}
+
+TControlCombo* TExtStringGrid::ControlCombo() {
+  MakeControlBoxes();
+  return controlCombo_;
+}
+
+TGridTransEdit* TExtStringGrid::FixedCellEditor() {
+  MakeControlBoxes();
+  return transEdit_;
+}
+
+// A box left after Enter already ended its edit.
+void TExtStringGrid::ControlBoxExit(TObject*) {
+  if (!openControlType_.empty()) ControlEditDone();
 }
 
 void TExtStringGrid::ReleaseControlButton() {

@@ -2,11 +2,14 @@
 // sizing hints and the permission to size.
 #include "grid/ExtStringGrid.h"
 #include "grid/ExtUtil.h"
+#include "grid/GridControlEdits.h"
 #include "grid/GridDragDrop.h"
+#include "platform/gui/Gdi.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace qz {
 
@@ -102,6 +105,11 @@ void TExtStringGrid::MouseMove(TShiftState shift, int x, int y) {
   const TGridRect selection = Selection();
   if (shift.Contains(ssLeft) && mouseActions_->RangeSelectAndEdit) SetOptions(Options() - TGridOptions{goEditing});
   if (shift.Contains(ssLeft) && headerDrag_ != 0) DragHeaderRange(cell);
+  if (fixedColSizing_ >= 0) {
+    DrawFixedSizingLine();
+    fixedSizingLine_ = x;
+    DrawFixedSizingLine();
+  }
   // A fixed column's right border within reach offers its sizing.
   sizingFixedCol_ = -1;
   if (cell.X >= 0 && cell.Y >= 0 && !ComponentState().Contains(csDesigning)) {
@@ -261,10 +269,11 @@ void TExtStringGrid::HoverAnchor(int x, int y, const TGridCoord& cell) {
     }
   }
   if (!anchor.empty()) {
+    if (!linkCursor_) savedCursor_ = Cursor();
     if (Cursor() != crHandPoint) SetCursor(crHandPoint);
     linkCursor_ = true;
   } else if (linkCursor_ && hoverZone_ == 0) {
-    SetCursor(crDefault);
+    SetCursor(savedCursor_);
     linkCursor_ = false;
   }
   const bool sameCell = cell.X == anchorCell_.X && cell.Y == anchorCell_.Y;
@@ -316,6 +325,235 @@ void TExtStringGrid::CalcSizingState(int x, int y, TGridState& state, int& index
   sizingOfs_ = sizingOfs;
   userSizing_ = state == gsColSizing || state == gsRowSizing;
   if (userSizing_) sizeBeforeSizing_ = state == gsColSizing ? ColWidths(index) : RowHeights(index);
+}
+
+}  // namespace qz
+
+namespace qz {
+
+// ---- cell controls -------------------------------------------------------------------------------------
+
+void TExtStringGrid::SetCheckBoxStateAt(int displayCol, int row, bool state) {
+  TCellGraphic* g = GetCellGraphic(RealColIndex(displayCol), row);
+  if (!g) return;
+  g->CellBoolean = state;
+  RepaintCell(displayCol, row);
+}
+
+TStrings* TExtStringGrid::GetRadioItems(int col, int row) const {
+  const TPoint base = BaseCell(col, row);
+  TCellGraphic* g = GraphicOfType(base.x, base.y, ctRadio);
+  return g ? dynamic_cast<TStrings*>(g->Reference) : nullptr;
+}
+
+bool TExtStringGrid::HasRadio(int col, int row) const {
+  const TPoint base = BaseCell(col, row);
+  return GetCellType(base.x, base.y) == ctRadio;
+}
+
+bool TExtStringGrid::IsButton(int col, int row) const {
+  const TPoint base = BaseCell(col, row);
+  const TCellType type = GetCellType(base.x, base.y);
+  return type == ctButton || type == ctBitButton;
+}
+
+bool TExtStringGrid::GetButtonRect(int displayCol, int row, TRect& rect) {
+  TCellGraphic* g = GetCellGraphic(RealColIndex(displayCol), row);
+  if (!g || (g->CellType != ctButton && g->CellType != ctBitButton)) return false;
+  const TRect cell = CellRect(displayCol, row);
+  const auto offset = static_cast<unsigned>(static_cast<std::int64_t>(g->CellValue));
+  const auto size = static_cast<unsigned>(g->CellIndex);
+  rect.left = cell.left + static_cast<int>(offset & 0xFFFF);
+  rect.top = cell.top + static_cast<int>(offset >> 16);
+  rect.right = rect.left + static_cast<int>(size & 0xFFFF);
+  rect.bottom = rect.top + static_cast<int>(size >> 16);
+  if (g->CellVAlign == vaFull) {
+    rect.top = cell.top;
+    rect.bottom = cell.bottom;
+  }
+  if (g->CellHAlign == haFull) {
+    rect.left = cell.left;
+    rect.right = cell.right;
+  }
+  return true;
+}
+
+// Items lie side by side (text width + radio size each) or stacked (max(radio size, line height) each); the
+// offset must lie strictly inside an item's span.
+void TExtStringGrid::ClickRadioItem(int displayCol, int row, int yOffset, int xOffset) {
+  const TPoint base = BaseCell(RealColIndex(displayCol), row);
+  TCellGraphic* g = GraphicOfType(base.x, base.y, ctRadio);
+  TStrings* items = GetRadioItems(base.x, base.y);
+  if (!g || !items) return;
+  SetMeasuringFont(displayCol, row);
+  FocusCell(displayCol, row, true);
+  const int size = controlLook_->ControlStyle() >= csWinXP ? 16 : controlLook_->RadioSize();
+  const bool sideBySide = g->CellBoolean;
+  const int offset = sideBySide ? xOffset : yOffset, itemHeight = std::max(size, Canvas()->TextHeight("gh"));
+  for (int i = 0, end = 0; i < items->Count(); ++i) {
+    const int start = end;
+    end += sideBySide ? Canvas()->TextWidth(items->Strings(i)) + size : itemHeight;
+    if (offset <= start || offset >= end) continue;
+    if (g->CellIndex >= 0) g->CellIndex = i;
+    SetCells(base.x, base.y, g->CellIndex < 0 ? items->Strings(i) : Cells(base.x, base.y));
+    if (OnRadioClick) OnRadioClick(this, displayCol, row, i);
+    return;
+  }
+}
+
+// Radio cells choose, button cells press their button; true when the press ends there.
+bool TExtStringGrid::PressCellControl(const TGridCoord& cell, int x, int y, bool fixed) {
+  if (fixed) return false;
+  const int realCol = RealColIndex(cell.X);
+  const TRect r = CellRect(cell.X, cell.Y);
+  if (HasRadio(realCol, cell.Y) && CanEditCellAt(realCol, cell.Y)) {
+    EndCellEdit();
+    ClickRadioItem(cell.X, cell.Y, y - r.top, x - r.left);
+    return true;
+  }
+  if (!IsButton(realCol, cell.Y)) return false;
+  EndCellEdit();
+  FocusCell(cell.X, cell.Y, true);
+  TRect button{};
+  if (GetButtonRect(cell.X, cell.Y, button) && PtInRect(button, Point(x, y))) {
+    pressedButtonCell_ = Point(cell.X, cell.Y);
+    RepaintCell(cell.X, cell.Y);
+    SetMouseCapture(true);
+  }
+  if (OnClickCell) OnClickCell(this, cell.Y, cell.X);
+  return true;
+}
+
+// A held button cell clicks at the release; a release on a button ends there.
+bool TExtStringGrid::ReleaseCellControl(const TGridCoord& cell, int x, int y) {
+  if (pressedButtonCell_.x >= 0) {
+    const TPoint pressed = pressedButtonCell_;
+    pressedButtonCell_ = Point(-1, -1);
+    RepaintCell(pressed.x, pressed.y);
+    if (OnButtonClick) OnButtonClick(this, pressed.x, pressed.y);
+    SetMouseCapture(false);
+    return true;
+  }
+  TRect button{};
+  return cell.X >= 0 && cell.Y >= 0 && GetButtonRect(cell.X, cell.Y, button) && PtInRect(button, Point(x, y));
+}
+
+void TExtStringGrid::RaiseMouseUpEvents(const TGridCoord& cell) {
+  const int realCol = RealColIndex(cell.X);
+  bool state = false;
+  int index = -1;
+  if (OnCheckBoxMouseUp && HasCheckBox(realCol, cell.Y) && GetCheckBoxState(realCol, cell.Y, state))
+    OnCheckBoxMouseUp(this, cell.X, cell.Y, state);
+  if (OnRadioMouseUp && GetRadioIndex(realCol, cell.Y, index)) OnRadioMouseUp(this, cell.X, cell.Y, index);
+}
+
+// ---- double and right clicks, fixed cells --------------------------------------------------------------
+
+// Near a column border in a fixed row the column left of the border fits its contents.
+bool TExtStringGrid::DblClickColumnBorder(const TGridCoord& cell, int x) {
+  if (cell.Y < 0 || cell.Y >= FixedRows() || !Options().Contains(goColSizing)) return false;
+  const TRect r = CellRect(cell.X, cell.Y);
+  const int col = x - r.left < 4 && cell.X - 1 >= FixedCols() ? cell.X - 1
+                  : r.right - x < 4 && cell.X >= FixedCols() ? cell.X
+                                                              : -1;
+  if (col < 0) return false;
+  bool allow = true;
+  if (OnColumnSize) OnColumnSize(this, col, allow);
+  if (allow) {
+    AutoSizeCol(col);
+    if (OnEndColumnSize) OnEndColumnSize(this, col);
+  }
+  releaseIgnored_ = true;
+  return true;
+}
+
+void TExtStringGrid::DoubleClick(TShiftState shift, int x, int y) {
+  TGridCoord cell = MouseCoord(x, y);
+  if (cell.X < 0) cell = TGridCoord{ColCount() - 1, 0};
+  if (DblClickColumnBorder(cell, x)) return;
+  TBaseGrid::MouseDown(mbLeft, shift, x, y);
+  if (cell.Y < 0) return;
+  if (OnDblClickCell) OnDblClickCell(this, cell.Y, cell.X);
+  if (mouseActions_->RangeSelectAndEdit && CanEditCellAt(RealColIndex(cell.X), cell.Y)) {
+    SetOptions(Options() + TGridOptions{goEditing});
+    Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  }
+  OpenFixedCellEditor(cell, fceDblClick);
+}
+
+void TExtStringGrid::RightPress(int x, int y) {
+  const TGridCoord cell = MouseCoord(x, y);
+  if (cell.X < 0 || cell.Y < 0) return;
+  if (OnRightClickCell) OnRightClickCell(this, cell.Y, cell.X);
+  if (URLShow && URLEdit && IsURL(Cells(RealColIndex(cell.X), cell.Y)) && cell.X >= FixedCols() &&
+      cell.Y >= FixedRows()) {
+    FocusCell(cell.X, cell.Y, true);
+    ShowEditor();
+  }
+  OpenFixedCellEditor(cell, fceLeftClick);
+}
+
+void TExtStringGrid::OpenFixedCellEditor(const TGridCoord& cell, TGridFixedCellEdit how) {
+  if (cell.X < 0 || cell.Y < 0) return;
+  const bool fixedRow = cell.Y < FixedRows(), fixedCol = cell.X < FixedCols();
+  if ((fixedRow && mouseActions_->FixedRowsEdit == how) || (fixedCol && mouseActions_->FixedColsEdit == how))
+    EditFixedCell(cell.X, cell.Y);
+}
+
+void TExtStringGrid::EditFixedCell(int displayCol, int row) {
+  MakeControlBoxes();
+  const TRect r = CellRect(displayCol, row);
+  transEdit_->SetBounds(r.left + 1, r.top + 1, RectWidth(r) - 2, RectHeight(r) - 2);
+  transEdit_->SetText(Cells(RealColIndex(displayCol), row));
+  transEdit_->SetCell(RealColIndex(displayCol), row);
+  transEdit_->Show();
+  if (transEdit_->CanFocus()) transEdit_->SetFocus();
+}
+
+// With FixedAsButtons a pressed fixed cell looks sunken until the release.
+void TExtStringGrid::PressFixedCell(const TGridCoord& cell) {
+  if (!FixedAsButtons || !Options().Contains(goFixedVertLine) || !Options().Contains(goFixedHorzLine)) return;
+  headerPressRect_ = CellRect(cell.X, cell.Y);
+  headerPressed_ = true;
+  RECT r = headerPressRect_;
+  HDC dc = GetDC(Handle());
+  DrawEdge(dc, &r, BDR_SUNKENINNER, BF_RECT);
+  ReleaseDC(Handle(), dc);
+}
+
+// After the base grid's press: a range started on the partly visible last row or column ends at once with
+// NoAutoRangeScroll; KeepHorizScroll keeps the first column of a row selection.
+void TExtStringGrid::AfterBasePress(bool partlyVisible, int leftCol) {
+  if (GridState() == gsSelecting && mouseActions_->NoAutoRangeScroll && partlyVisible) Perform(WM_CANCELMODE, 0, 0);
+  if (navigation_->KeepHorizScroll && Options().Contains(goRowSelect) && LeftCol() != leftCol) SetLeftCol(leftCol);
+}
+
+// ---- fixed-column sizing -------------------------------------------------------------------------------
+
+void TExtStringGrid::StartFixedColSizing(int x) {
+  EndCellEdit();
+  fixedColSizing_ = sizingFixedCol_;
+  fixedSizingLine_ = x;
+  DrawFixedSizingLine();
+}
+
+void TExtStringGrid::DrawFixedSizingLine() {
+  if (!HandleAllocated()) return;
+  HDC dc = GetDC(Handle());
+  PatBlt(dc, fixedSizingLine_, 0, 1, ClientHeight(), DSTINVERT);
+  ReleaseDC(Handle(), dc);
+}
+
+// The column gets the pointer's x minus the widths before it, never less than nothing.
+bool TExtStringGrid::EndFixedColSizing(int x) {
+  if (fixedColSizing_ < 0) return false;
+  DrawFixedSizingLine();
+  int before = 0;
+  for (int col = 0; col < fixedColSizing_; ++col) before += ColWidths(col);
+  SetColWidths(fixedColSizing_, std::max(0, x - before));
+  fixedColSizing_ = -1;
+  sized_ = true;
+  return true;
 }
 
 }  // namespace qz

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace qz {
 
@@ -363,6 +364,16 @@ void TExtStringGrid::UnsortRows() {
 }
 
 void TExtStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  const bool releaseIgnored = std::exchange(releaseIgnored_, false);
+  if (button == mbLeft && (EndFixedColSizing(x) || ReleaseCellControl(MouseCoord(x, y), x, y))) {
+    TBaseGrid::MouseUp(button, shift, x, y);
+    return;
+  }
+  if (button == mbLeft && headerPressed_) {  // a pressed fixed cell is drawn raised again
+    headerPressed_ = false;
+    RECT r = headerPressRect_;
+    InvalidateRect(Handle(), &r, FALSE);
+  }
   if (dragPending_ && button == mbLeft) {  // a press on the selection that did not drag clicks its cell
     dragPending_ = false;
     if (dragPress_.X >= FixedCols() && dragPress_.Y >= FixedRows()) FocusCell(dragPress_.X, dragPress_.Y, true);
@@ -375,9 +386,10 @@ void TExtStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int 
   if (button == mbLeft) ReleaseControlButton();
   if (button != mbLeft || moveEnded_ || sized_) return;
   const TGridCoord cell = MouseCoord(x, y);
+  if (cell.X < 0 || cell.Y < 0 || (cell.X < FixedCols() && !sortSettings_->FixedCols)) return;
+  RaiseMouseUpEvents(cell);
   const int sortRow = sortSettings_->Row();
-  if (cell.X < 0 || press.Y != sortRow || cell.Y != sortRow) return;
-  if (cell.X < FixedCols() && !sortSettings_->FixedCols) return;
+  if (releaseIgnored || press.Y != sortRow || cell.Y != sortRow) return;
   if (FixedRows() == 0 || !sortSettings_->Show || RowCount() <= 2) return;
   bool doSort = true;
   if (OnCanSort) OnCanSort(this, RealColIndex(cell.X), doSort);

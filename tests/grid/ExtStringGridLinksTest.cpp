@@ -1,6 +1,8 @@
-// Presses on links of cells: cell links, the anchor event, CONTROL check boxes and buttons, and anchors
-// that name executable files.
+// Presses on links of cells: cell links, the anchor event, CONTROL check boxes, buttons, edit and combo
+// fields, and anchors that name executable files.
 #include "tests/grid/GridTestSupport.h"
+#include "grid/GridControlEdits.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,98 @@ TEST_F(ExtStringGridLinksTest, ControlCheckBoxesToggleAndButtonsHoldUntilRelease
   EXPECT_EQ(grid_->PressedControlCell(), Point(0, 2));
   MouseAt(grid_->Handle(), Point(r.left + 6, r.top + 9), MouseAction::Up);
   EXPECT_FALSE(grid_->ControlButtonDown());
+}
+
+// The field's rectangle as the renderer reports it at the test's press point.
+TRect FieldOf(TExtStringGrid* grid, int col, int row) {
+  const TRect r = grid->CellRect(col, row);
+  TMarkupParams p;
+  EXPECT_TRUE(grid->HTMLCellHitTest(col, row, r.left + 6, r.top + 9, p));
+  return p.ControlBounds;
+}
+
+// The box covers the field 3 pixels in from the left, 5 from the top, 4 pixels smaller; Enter writes the
+// value into the tag and reports it once. A tag gone by then gets nothing, and the box still closes.
+TEST_F(ExtStringGridLinksTest, ControlEditFieldsWriteTheirBoxIntoTheMarkupOnEnter) {
+  ShowFocused();
+  grid_->SetRowHeights(1, 34);
+  std::vector<AnsiString> done;
+  grid_->OnControlEditDone = [&](TObject*, int row, int col, const AnsiString& id, const AnsiString& type,
+                                 const AnsiString& value) {
+    done.push_back(IntToStr(col) + "," + IntToStr(row) + " " + id + " " + type + " " + value);
+  };
+  grid_->SetCells(0, 1, "<CONTROL TYPE=\"EDIT\" ID=\"e1\" VALUE=\"abc\" WIDTH=\"80\"> <b>x</b>");
+  const TRect field = FieldOf(grid_, 0, 1), r = grid_->CellRect(0, 1);
+  EXPECT_FALSE(grid_->ControlBoxUsed());
+  Click(r.left + 6, r.top + 9);
+  TControlEdit* box = grid_->ControlEdit();
+  ASSERT_TRUE(box->Visible());
+  EXPECT_TRUE(grid_->ControlBoxUsed());
+  EXPECT_TRUE(box->Focused());
+  EXPECT_EQ(box->Text(), "abc");
+  EXPECT_EQ(box->BoundsRect(), (TRect{field.left + 3, field.top + 5, field.right - 1, field.bottom + 1}));
+  box->SelectAll();
+  Type("xyz");
+  Key(VK_RETURN, "\r");
+  EXPECT_FALSE(box->Visible());
+  EXPECT_TRUE(grid_->Focused());
+  EXPECT_NE(grid_->Cells(0, 1).find("VALUE=\"xyz\""), AnsiString::npos) << grid_->Cells(0, 1);
+  EXPECT_EQ(done, (std::vector<AnsiString>{"0,1 e1 EDIT xyz"}));
+
+  Click(r.left + 12, r.top + 9);  // apart from the last click: no double click
+  ASSERT_TRUE(box->Visible());
+  grid_->SetCells(0, 1, "<b>gone</b>");
+  done.clear();
+  grid_->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_FALSE(box->Visible());
+  EXPECT_EQ(grid_->Cells(0, 1), "<b>gone</b>");
+  EXPECT_EQ(done, (std::vector<AnsiString>{"0,1 e1 EDIT xyz"}));
+}
+
+// OnControlComboList fills the list, makes it pick-only and sets the rows shown (at least one); the box is
+// that many item heights high plus two, opens dropped down on the value, and a pick reaches the markup.
+TEST_F(ExtStringGridLinksTest, ControlComboFieldsListTheirValuesAndWriteThePick) {
+  ShowFocused();
+  grid_->SetRowHeights(1, 34);
+  int wanted = 8;
+  grid_->OnControlComboList = [&](TObject*, int, int, const AnsiString& id, const AnsiString&, const AnsiString& value,
+                                  TStrings* values, bool& edit, int& dropCount) {
+    EXPECT_EQ(id, "c1");
+    EXPECT_EQ(dropCount, 8);
+    values->Add("red");
+    values->Add("green");
+    values->Add(value == "green" ? "blue" : "green");
+    edit = false;
+    dropCount = wanted;
+  };
+  const TRect r = grid_->CellRect(0, 1);
+  struct TCase {
+    int dropCount, rows;
+  } cases[] = {{8, 10}, {0, 3}, {-2, 3}};
+  int x = r.left + 6;
+  for (const TCase& c : cases) {
+    wanted = c.dropCount;
+    grid_->SetCells(0, 1, "<CONTROL TYPE=\"COMBO\" ID=\"c1\" VALUE=\"green\" WIDTH=\"80\"> <b>x</b>");
+    const TRect field = FieldOf(grid_, 0, 1);
+    Click(x += 5, r.top + 9);  // apart from the last click: no double click
+    TControlCombo* combo = grid_->ControlCombo();
+    ASSERT_TRUE(combo->Visible());
+    EXPECT_EQ(combo->Style(), csDropDownList);
+    EXPECT_EQ(combo->ItemIndex(), 1);
+    EXPECT_EQ(combo->DropDownCount(), std::max(c.dropCount, 1));
+    EXPECT_EQ(combo->Left(), field.left + 3);
+    EXPECT_EQ(combo->Top(), field.top + 5);
+    EXPECT_EQ(combo->Width(), RectWidth(field) - 4);
+    EXPECT_EQ(combo->Height(), combo->ItemHeight() * c.rows) << c.dropCount;
+    EXPECT_TRUE(combo->DroppedDown());
+    combo->SetDroppedDown(false);
+    combo->SetItemIndex(0);
+    grid_->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_FALSE(combo->Visible());
+    EXPECT_NE(grid_->Cells(0, 1).find("VALUE=\"red\""), AnsiString::npos) << grid_->Cells(0, 1);
+  }
 }
 
 TEST_F(ExtStringGridLinksTest, AnAnchorNamingAnExecutableIsNotStarted) {

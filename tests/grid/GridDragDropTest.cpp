@@ -281,6 +281,49 @@ TEST_F(GridDragDropTest, ASelectionDraggedWithinTheGridMovesItsCells) {
   EXPECT_EQ(stops, (std::vector<int>{DROPEFFECT_MOVE, DROPEFFECT_MOVE}));
 }
 
+// A drag that OnOleDrag refuses selects a range from the pressed cell instead.
+TEST_F(GridDragDropTest, ARefusedDragSelectsARange) {
+  grid_->DragDropSettings()->OleDropSource = true;
+  grid_->SetOptions(grid_->Options() - TGridOptions{goEditing});
+  grid_->OnOleDrag = [](TObject*, int, int, const AnsiString&, bool& allow) { allow = false; };
+  grid_->SetSelection(TGridRect{1, 1, 1, 2});
+  const TRect from = grid_->CellRect(1, 1), to = grid_->CellRect(2, 3);
+  const POINT press{from.left + 10, from.top + 5}, end{to.left + 10, to.top + 5};
+  SimulateMouse(grid_->Handle(), press, MouseAction::Down);
+  SimulateMouse(grid_->Handle(), POINT{press.x + 8, press.y + 1}, MouseAction::Move, MouseButton::Left);
+  Application->ProcessMessages();
+  EXPECT_EQ(grid_->GridState(), gsSelecting);
+  SimulateMouse(grid_->Handle(), end, MouseAction::Move, MouseButton::Left);
+  SimulateMouse(grid_->Handle(), end, MouseAction::Up);
+  Application->ProcessMessages();
+  EXPECT_EQ(grid_->Selection(), (TGridRect{1, 1, 2, 3}));
+}
+
+// A moved row selection with OleRemoveRows takes the disjunct rows away, not the range.
+TEST_F(GridDragDropTest, AMoveRemovesTheDisjunctRows) {
+  grid_->DragDropSettings()->OleDropSource = true;
+  grid_->DragDropSettings()->OleRemoveRows = true;
+  grid_->DragDropSettings()->SetOleDropTarget(true);
+  grid_->SetOptions(grid_->Options() - TGridOptions{goEditing} + TGridOptions{goRowSelect});
+  grid_->MouseActions()->SetDisjunctRowSelect(true);
+  grid_->SetRowCount(7);
+  grid_->SetSelection(TGridRect{0, 1, 3, 1});
+  grid_->SetRowSelect(1, true);
+  grid_->SetRowSelect(3, true);
+  const TRect from = grid_->CellRect(1, 1), to = grid_->CellRect(0, 5);
+  const POINT press{from.left + 10, from.top + 5}, drop{to.left + 10, to.top + 5};
+  SimulateMouse(grid_->Handle(), press, MouseAction::Down);
+  SimulateMouse(grid_->Handle(), POINT{press.x + 8, press.y + 1}, MouseAction::Move);
+  SimulateMouse(grid_->Handle(), drop, MouseAction::Move);
+  SimulateMouse(grid_->Handle(), drop, MouseAction::Up);
+  Application->ProcessMessages();
+  EXPECT_EQ(grid_->RowCount(), 5);
+  EXPECT_EQ(grid_->Cells(0, 1), "Silikon");
+  EXPECT_EQ(grid_->Cells(0, 2), "Anfahrt");
+  EXPECT_EQ(grid_->Cells(0, 3), "Fliesen");  // the dropped rows
+  EXPECT_EQ(grid_->Cells(0, 4), "Fugenmasse");
+}
+
 TEST(GridDragTextTest, TextDimensions) {
   struct TCase {
     const char* text;
