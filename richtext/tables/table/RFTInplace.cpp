@@ -38,6 +38,13 @@ void TRFTableInplaceRFData::GetItemHintForHTML(int linkNo, TCustomRFData* rfData
   editor->Cell->GetItemHintForHTML(linkNo, rfData, itemNo, saveFormat, target, extras);
 }
 
+void TRFTableInplaceRFData::GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString& defaultHint,
+                                        AnsiString& hint) {
+  TRFTableInplaceEdit* editor = InplaceEditor();
+  if (!editor || !editor->Cell) return TRFEditRFData::GetItemHint(rfData, itemNo, defaultHint, hint);
+  editor->Cell->GetItemHint(rfData, itemNo, defaultHint, hint);
+}
+
 void TRFTableInplaceRFData::SetDocumentAreaSize(Integer width, Integer height, bool updateH) {
   TRFEditRFData::SetDocumentAreaSize(width, height, updateH);
   Resized = true;
@@ -366,7 +373,7 @@ void TRFTableInplaceEdit::MoveToCell(int direction) {
     return;
   }
   int row = Row, col = Col;
-  if (table->GetNeighbourCell(row, col, direction, direction == 6 && TableTabAddsRow, true)) {
+  if (table->GetNeighbourCell(row, col, direction, direction == 6 && TableTabAddsRow, direction <= 3)) {
     const bool atEnd = direction == 0 || direction == 1 || direction == 7;
     table->CreateInplaceEditor(-1, row, col, false, !atEnd, atEnd, false, false);
     return;
@@ -376,7 +383,7 @@ void TRFTableInplaceEdit::MoveToCell(int direction) {
   int offs = -1;
   if ((direction == 0 && Col == 0) || (direction == 1 && Row == 0)) offs = 0;
   else if ((direction == 2 && Col + cell->ColsSpanned >= table->ColCount()) ||
-           (direction == 3 && Row + cell->RowsSpanned >= table->RowCount()) || direction == 6)
+           (direction == 3 && Row + cell->RowsSpanned >= table->RowCount()))
     offs = 1;
   if (offs < 0) return;
   // the selection of the outer document ends the editor (this object)

@@ -44,6 +44,8 @@ class TRFTableInplaceRFData : public TRFEditRFData {
   // The edited cell asks for the targets of the hyperlinks, as it does for its own.
   void GetItemHintForHTML(int linkNo, TCustomRFData* rfData, int itemNo, int saveFormat, AnsiString& target,
                           AnsiString& extras) override;
+  // The edited cell answers the items' hints.
+  void GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString& defaultHint, AnsiString& hint) override;
   // Hyperlinks and double clicks reach the outer control as posted events.
   void DoJump(int id) override;
   void DoRFDblClick(const AnsiString& word, Integer styleNo) override;

@@ -37,6 +37,13 @@ std::array<UINT, 7> PasteFormats() {
   return {UINT(CF_TEXT), UINT(CF_UNICODETEXT), UINT(CF_BITMAP), UINT(CF_METAFILEPICT), UINT(CF_HDROP),
           UINT(CFRichTextFormat), UINT(CFRichFlowFormat)};
 }
+
+// An item of the document holds a selection inside itself (a table's selected cells); deleting it is the
+// item's operation, every other change is refused while it lasts.
+bool CellsSelected(TCustomRFData* data) {
+  TCustomRFItemInfo* item = data->GetPartialSelectedItem();
+  return item && item->HasPartialSelection();
+}
 }  // namespace
 
 TCustomRichFlowEdit::TCustomRichFlowEdit(TComponent* owner) : TCustomRichFlow(owner) {
@@ -76,7 +83,7 @@ bool TCustomRichFlowEdit::DoChanging() {
 }
 
 bool TCustomRichFlowEdit::BeforeChange(bool allowPartialSelection) {
-  if (ReadOnly() || !Style() || (!allowPartialSelection && EditData()->State[dsWholeSelected]) || !DoChanging()) {
+  if (ReadOnly() || !Style() || (!allowPartialSelection && CellsSelected(EditData())) || !DoChanging()) {
     EditData()->Beep();
     return false;
   }
@@ -431,9 +438,9 @@ void TCustomRichFlowEdit::KeyDown(Word& key, TShiftState shift) {
   }
   bool selFlag = false;
   if (key == VK_BACK || key == VK_DELETE) {
-    if (data->SelectionExists(false)) {
+    if (data->SelectionExists(false) || CellsSelected(data)) {
       if (RFIsCutShortCut(key, shift)) TControl::Perform(WM_CUT, 0, 0);
-      else if (BeforeChange(false) && data->DeleteSelection()) Refresh();
+      else if (BeforeChange(CellsSelected(data)) && data->DeleteSelection()) Refresh();
       return;
     }
   } else if (IsInertKey(key)) {
@@ -704,13 +711,14 @@ TMemoryStream* RFFBlockStream(const std::string& block) {
 }  // namespace
 
 void TCustomRichFlowEdit::Cut() {
-  if (BeforeChange(false) && CopyDef()) DeleteSelection();
+  if (BeforeChange(CellsSelected(EditData())) && CopyDef()) DeleteSelection();
 }
 
 void TCustomRichFlowEdit::DeleteSelection() {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->DeleteSelection();
   TRFEditRFData* data = EditData();
-  if (data->SelectionExists(false) && BeforeChange(false) && data->DeleteSelection()) Invalidate();
+  const bool cells = CellsSelected(data);
+  if ((cells || data->SelectionExists(false)) && BeforeChange(cells) && data->DeleteSelection()) Invalidate();
 }
 
 bool TCustomRichFlowEdit::CanPaste() {
