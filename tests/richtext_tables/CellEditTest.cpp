@@ -372,6 +372,40 @@ TEST_F(CellEdit, CellItemsShowTheCellHint) {
   EXPECT_EQ(hint, "cell hint");
 }
 
+// The cell editor paints what the cell shows: the cell's tiled picture, or in a transparent cell the table's
+// picture; an empty picture leaves the colour.
+TEST_F(CellEdit, TheEditorShowsTheCellsAndTheTablesPictures) {
+  const auto picture = [](TColor color) {
+    auto* bitmap = new TBitmap;
+    bitmap->SetSize(6, 6);
+    bitmap->Canvas()->Brush()->SetColor(color);
+    bitmap->Canvas()->FillRect(Rect(0, 0, 6, 6));
+    return TOwned<TBitmap>(bitmap);
+  };
+  const auto editorCentre = [this](int row, int col) {
+    Click(CellPoint(row, col));
+    EXPECT_TRUE(Editor());
+    if (!Editor()) return TColor(clNone);
+    TBitmap shot;
+    shot.SetSize(Editor()->Width(), Editor()->Height());
+    Editor()->InplaceData()->DrawBackground(shot.Canvas(), Rect(0, 0, Editor()->Width(), Editor()->Height()));
+    const TColor color = shot.Canvas()->Pixels(Editor()->Width() - 2, Editor()->Height() - 2);
+    table_->DestroyInplaceEditor(true);
+    return color;
+  };
+  TRFTableCellData* pictured = table_->Cells(1, 1);
+  pictured->SetImage(picture(clRed).get());
+  pictured->SetStyle(rfbsTiled);
+  EXPECT_EQ(editorCentre(1, 1), clRed) << "the cell's picture";
+  table_->Color = clNone;
+  table_->SetImage(picture(clBlue).get());
+  table_->SetStyle(rfbsTiled);
+  EXPECT_EQ(editorCentre(0, 1), clBlue) << "the table's picture under a transparent cell";
+  EXPECT_EQ(editorCentre(1, 1), clRed) << "the cell's picture over the table's";
+  table_->Cells(0, 1)->Color = clLime;
+  EXPECT_EQ(editorCentre(0, 1), clLime) << "a cell colour of its own";
+}
+
 // A control in a cell reports to the editor's OnControlAction, with the cell's item number.
 TEST_F(CellEdit, ControlsInCellsReachOnControlAction) {
   auto* button = TRFControlItemInfo::CreateWithControl(new TButton(nullptr), 0);

@@ -38,6 +38,37 @@ void TRFTableInplaceRFData::GetItemHintForHTML(int linkNo, TCustomRFData* rfData
   editor->Cell->GetItemHintForHTML(linkNo, rfData, itemNo, saveFormat, target, extras);
 }
 
+TRFBackground* TRFTableInplaceRFData::GetBackground() {
+  TRFTableInplaceEdit* editor = InplaceEditor();
+  TRFTableCellData* cell = editor ? editor->Cell : nullptr;
+  if (cell && cell->HasBackground() && !cell->State[dsWholeSelected]) return cell->Background.get();
+  return TRFEditRFData::GetBackground();
+}
+
+void TRFTableInplaceRFData::DrawBackground(TCanvas* canvas, const TRect& rect) {
+  TRFTableInplaceEdit* editor = InplaceEditor();
+  TRFTableCellData* cell = editor ? editor->Cell : nullptr;
+  TRFTableItemInfo* table = editor ? editor->Table : nullptr;
+  if (!cell || !table || cell->Color != clNone || cell->State[dsWholeSelected])
+    return TRFEditRFData::DrawBackground(canvas, rect);
+  if (auto* outer = dynamic_cast<TRFControlData*>(editor->OuterDocument); outer && editor->Transparent) {
+    const int dx = editor->Left(), dy = editor->Top();
+    outer->DrawBackground(canvas, TRect{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy});
+  }
+  const TRFTableItemFormattingInfo* info = table->FormattingInfo.get();
+  const Integer x = -cell->Left - GetHOffs(), y = -cell->Top - GetVOffs();
+  if (table->HasBackground()) {
+    table->Background->Draw(canvas, rect, 0, 0, x, y, info->TableWidth, info->TableHeight, clNone, false, false);
+  } else if (const TColor color = table->GetTableColor(false); color != clNone) {
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(color);
+    canvas->FillRect(Rect(0, 0, RectWidth(rect), RectHeight(rect)));
+  }
+  if (cell->HasBackground())
+    cell->Background->Draw(canvas, rect, 0, 0, -GetHOffs(), -GetVOffs(), cell->Width, cell->Height, clNone, false,
+                           false);
+}
+
 void TRFTableInplaceRFData::GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString& defaultHint,
                                         AnsiString& hint) {
   TRFTableInplaceEdit* editor = InplaceEditor();

@@ -1117,7 +1117,7 @@ void TCustomRichFlowEdit::RemoveCurrentPageBreak() {
 
 void TCustomRichFlowEdit::ApplyTextStyle(Integer styleNo) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyTextStyle(styleNo);
-  if (!BeforeChange(false)) return;
+  if (!BeforeChange(CellsSelected(EditData()))) return;
   StyleConversion = [this](Integer oldNo, Integer, Integer userData, bool toText, Integer& newNo, bool) {
     if (!toText || !Style()->TextStyles()->GetItem(oldNo)->Protection.Contains(rfprStyleProtect)) newNo = userData;
   };
@@ -1126,7 +1126,7 @@ void TCustomRichFlowEdit::ApplyTextStyle(Integer styleNo) {
 
 void TCustomRichFlowEdit::ApplyParaStyle(Integer paraNo) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyParaStyle(paraNo);
-  if (!BeforeChange(false)) return;
+  if (!BeforeChange(CellsSelected(EditData()))) return;
   EditData()->BeginUndoSequence(rfutPara, true);
   EditData()->ApplyParaStyle(paraNo, 0);
   EditData()->UndoState = 0;
@@ -1143,7 +1143,7 @@ void TCustomRichFlowEdit::ApplyStyleConversion(Integer userData) {
 
 void TCustomRichFlowEdit::ApplyParaStyleConversion(Integer userData) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyParaStyleConversion(userData);
-  if (!OnParaStyleConversion || !BeforeChange(false)) return;
+  if (!OnParaStyleConversion || !BeforeChange(CellsSelected(EditData()))) return;
   StyleConversion = [this](Integer oldNo, Integer, Integer data, bool toText, Integer& newNo, bool) {
     OnParaStyleConversion(RootEditor(), oldNo, data, toText, newNo);
   };
@@ -1154,7 +1154,7 @@ void TCustomRichFlowEdit::ApplyParaStyleConversion(Integer userData) {
 
 void TCustomRichFlowEdit::ApplyParaStyleTemplate(int templateNo) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyParaStyleTemplate(templateNo);
-  if (!BeforeChange(false)) return;
+  if (!BeforeChange(CellsSelected(EditData()))) return;
   StyleConversion = [this](Integer oldNo, Integer, Integer data, bool, Integer& newNo, bool) {
     TParaInfos* styles = Style()->ParaStyles();
     TParaInfo* old = styles->GetItem(oldNo);
@@ -1178,7 +1178,7 @@ void TCustomRichFlowEdit::ApplyParaStyleTemplate(int templateNo) {
 
 void TCustomRichFlowEdit::ApplyTextStyleTemplate(int templateNo, bool option) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyTextStyleTemplate(templateNo, option);
-  if (!BeforeChange(false)) return;
+  if (!BeforeChange(CellsSelected(EditData()))) return;
   StyleConversion = [this](Integer oldNo, Integer paraNo, Integer data, bool toText, Integer& newNo, bool) {
     TFontInfos* styles = Style()->TextStyles();
     TFontInfo* old = styles->GetItem(oldNo);
