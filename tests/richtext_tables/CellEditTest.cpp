@@ -55,6 +55,15 @@ class CellEdit : public TableFixture {
     PressKeys(GetFocus(), vk, modifiers, text);
   }
   void Type(const char* text) { TypeKeys(GetFocus(), text); }
+  void DragFromFirstToLastCell() {
+    for (const auto& [p, action] : {std::pair{CellPoint(0, 0, 1), MouseAction::Down},
+                                    std::pair{CellPoint(1, 1), MouseAction::Move},
+                                    std::pair{CellPoint(1, 1, 4), MouseAction::Move},
+                                    std::pair{CellPoint(1, 1, 4), MouseAction::Up}}) {
+      SimulateMouse(ed_->Handle(), p, action);
+      Application->ProcessMessages();
+    }
+  }
   TRFTableInplaceEdit* Editor() const { return table_->CellEditor; }
   static AnsiString CellText(TRFTableCellData* cell) {
     AnsiString text;
@@ -332,13 +341,7 @@ TEST_F(CellEdit, DraggingOverCellsInTheEditorCopiesTheCells) {
   for (int i = 0; i < 4; ++i) SetText(table_->Cells(i / 2, i % 2), texts[i]);
   table_->RequestWidthRecalc();
   ed_->Format();
-  for (const auto& [p, action] : {std::pair{CellPoint(0, 0, 1), MouseAction::Down},
-                                  std::pair{CellPoint(1, 1), MouseAction::Move},
-                                  std::pair{CellPoint(1, 1, 4), MouseAction::Move},
-                                  std::pair{CellPoint(1, 1, 4), MouseAction::Up}}) {
-    SimulateMouse(ed_->Handle(), p, action);
-    Application->ProcessMessages();
-  }
+  DragFromFirstToLastCell();
   EXPECT_FALSE(Editor()) << "the start cell's editor frees itself";
   EXPECT_EQ(Data()->GetPartialSelectedItem(), table_);
   EXPECT_TRUE(table_->IsCellSelected(0, 0) && table_->IsCellSelected(1, 1));
@@ -496,13 +499,7 @@ class SelectedCells : public CellEdit {
   void TearDown() override { MessageBeepHandler = nullptr; }
   void SelectCells() {
     std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 50));  // no double click
-    for (const auto& [p, action] : {std::pair{CellPoint(0, 0, 1), MouseAction::Down},
-                                    std::pair{CellPoint(1, 1), MouseAction::Move},
-                                    std::pair{CellPoint(1, 1, 4), MouseAction::Move},
-                                    std::pair{CellPoint(1, 1, 4), MouseAction::Up}}) {
-      SimulateMouse(ed_->Handle(), p, action);
-      Application->ProcessMessages();
-    }
+    DragFromFirstToLastCell();
     ASSERT_FALSE(Editor());
     ASSERT_TRUE(table_->IsCellSelected(0, 0) && table_->IsCellSelected(1, 1));
   }
