@@ -181,6 +181,10 @@ class TCustomRFItemInfo : public TPersistent {
   // An item's own selection of sub-parts (a table's cells): whether one exists, and clearing it; none here.
   virtual bool HasPartialSelection() { return false; }
   virtual void ClearPartialSelection() {}
+  // Deleting that selection (a table empties its selected cells): whether the item allows it, and doing it
+  // (false when the editor refused the change). Not allowed here.
+  virtual bool CanClearSelectedCells() { return false; }
+  virtual bool ClearSelectedCells() { return false; }
   // A key (37 to 40, the arrows) with Shift for the selection the item holds inside itself; nothing here.
   virtual void PartialSelectionKey(Word /*key*/) {}
   // The caret arrives at the item (0 from the left, 1 from the right, 2 from above, 3 from below; x from the

@@ -1,6 +1,7 @@
 // The RTF reader as bytes in and recorded events out.
 #include "richtext/tables/rtf/RFRTF.h"
 
+#include "richtext/model/RFTextRoutines.h"
 #include "richtext/model/RFUnicode.h"
 
 #include "platform/rtl/Files.h"
@@ -339,11 +340,17 @@ TEST(RFRTFReader, IncludePictureLoadsOnlyLocalFiles) {
     TOwned<TGraphic> taken(graphic);
     inserted = true;
   };
+  std::vector<int> imported;  // every picture made passes the graphic-imported hook
+  const TRFGraphicImportedHook saved = RFGraphicImportedHook;
+  RFGraphicImportedHook = [&imported](TGraphic* graphic) { imported.push_back(graphic->Width()); };
   ASSERT_EQ(r.Read("{\\rtf1{\\field{\\*\\fldinst INCLUDEPICTURE \\\\d \"pic.bmp\"}{\\fldrslt{\\pict\\pngblip 00}}}"
-                   "{\\field{\\*\\fldinst INCLUDEPICTURE \"http://example.com/x.bmp\"}{\\fldrslt r}}}"),
+                   "{\\field{\\*\\fldinst INCLUDEPICTURE \"http://example.com/x.bmp\"}{\\fldrslt r}}"
+                   "{\\pict\\wbitmap0\\picw2\\pich1\\wbmbitspixel24\\wbmwidthbytes6 0000FFFFFFFF}}"),
             rtf_err_OK);
+  RFGraphicImportedHook = saved;
   EXPECT_EQ(asked, (std::vector<std::string>{folder + "pic.bmp", "http://example.com/x.bmp"}));
-  EXPECT_EQ(delivered, (std::vector<std::string>{"file:" + folder + "pic.bmp:3"}));  // the result's picture dropped
+  EXPECT_EQ(delivered, (std::vector<std::string>{"file:" + folder + "pic.bmp:3", "pict::2"}));  // the result's picture dropped
+  EXPECT_EQ(imported, (std::vector<int>{3, 2}));
   EXPECT_EQ(r.Runs(), (Runs{"T0:r"}));
 }
 

@@ -7,15 +7,19 @@
 
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/ExtCtrls.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/gui/Beep.h"
 #include "platform/gui/KeyboardLayout.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/WinUser.h"
+#include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFGraphicItems.h"
 #include "richtext/tables/table/RFTInplace.h"
 #include "richtext/view/control/RFLinear.h"
 #include "tests/support/SimulatedInput.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +55,15 @@ class CellEdit : public TableFixture {
     PressKeys(GetFocus(), vk, modifiers, text);
   }
   void Type(const char* text) { TypeKeys(GetFocus(), text); }
+  void DragFromFirstToLastCell() {
+    for (const auto& [p, action] : {std::pair{CellPoint(0, 0, 1), MouseAction::Down},
+                                    std::pair{CellPoint(1, 1), MouseAction::Move},
+                                    std::pair{CellPoint(1, 1, 4), MouseAction::Move},
+                                    std::pair{CellPoint(1, 1, 4), MouseAction::Up}}) {
+      SimulateMouse(ed_->Handle(), p, action);
+      Application->ProcessMessages();
+    }
+  }
   TRFTableInplaceEdit* Editor() const { return table_->CellEditor; }
   static AnsiString CellText(TRFTableCellData* cell) {
     AnsiString text;
@@ -328,19 +341,241 @@ TEST_F(CellEdit, DraggingOverCellsInTheEditorCopiesTheCells) {
   for (int i = 0; i < 4; ++i) SetText(table_->Cells(i / 2, i % 2), texts[i]);
   table_->RequestWidthRecalc();
   ed_->Format();
-  for (const auto& [p, action] : {std::pair{CellPoint(0, 0, 1), MouseAction::Down},
-                                  std::pair{CellPoint(1, 1), MouseAction::Move},
-                                  std::pair{CellPoint(1, 1, 4), MouseAction::Move},
-                                  std::pair{CellPoint(1, 1, 4), MouseAction::Up}}) {
-    SimulateMouse(ed_->Handle(), p, action);
-    Application->ProcessMessages();
-  }
+  DragFromFirstToLastCell();
   EXPECT_FALSE(Editor()) << "the start cell's editor frees itself";
   EXPECT_EQ(Data()->GetPartialSelectedItem(), table_);
   EXPECT_TRUE(table_->IsCellSelected(0, 0) && table_->IsCellSelected(1, 1));
   Clipboard()->SetAsText("old");
   ASSERT_TRUE(ed_->CopyDef());
   EXPECT_EQ(Clipboard()->AsText(), "a0\r\nb0\r\na1\r\nb1\r\n");
+}
+
+// Item hints over a cell: the cell's Hint for items without a hint of their own, the item's own first; the
+// cell editor answers the same for its items.
+TEST_F(CellEdit, CellItemsShowTheCellHint) {
+  ed_->Options = ed_->Options | rfoShowItemHints;
+  table_->Cells(0, 0)->Hint = "cell hint";
+  SimulateMouse(ed_->Handle(), CellPoint(0, 0), MouseAction::Move);
+  Application->ProcessMessages();
+  EXPECT_EQ(ed_->Hint(), "cell hint");
+  table_->Cells(0, 0)->GetItem(0)->SetExtraStrProperty(rfespHint, "own");
+  SimulateMouse(ed_->Handle(), CellPoint(0, 0, 5), MouseAction::Move);
+  Application->ProcessMessages();
+  EXPECT_EQ(ed_->Hint(), "own");
+  SimulateMouse(ed_->Handle(), CellPoint(1, 0), MouseAction::Move);
+  Application->ProcessMessages();
+  EXPECT_EQ(ed_->Hint(), "");
+  Click(CellPoint(0, 0));
+  ASSERT_TRUE(Editor());
+  AnsiString hint;
+  Editor()->RFData()->GetItemHint(Editor()->RFData(), 0, {}, hint);
+  EXPECT_EQ(hint, "own");
+  Editor()->RFData()->GetItem(0)->SetExtraStrProperty(rfespHint, "");
+  Editor()->RFData()->GetItemHint(Editor()->RFData(), 0, {}, hint);
+  EXPECT_EQ(hint, "cell hint");
+}
+
+// The cell editor paints what the cell shows: the cell's tiled picture, or in a transparent cell the table's
+// picture; an empty picture leaves the colour.
+TEST_F(CellEdit, TheEditorShowsTheCellsAndTheTablesPictures) {
+  const auto picture = [](TColor color) {
+    auto* bitmap = new TBitmap;
+    bitmap->SetSize(6, 6);
+    bitmap->Canvas()->Brush()->SetColor(color);
+    bitmap->Canvas()->FillRect(Rect(0, 0, 6, 6));
+    return TOwned<TBitmap>(bitmap);
+  };
+  const auto editorCentre = [this](int row, int col) {
+    Click(CellPoint(row, col));
+    EXPECT_TRUE(Editor());
+    if (!Editor()) return TColor(clNone);
+    TBitmap shot;
+    shot.SetSize(Editor()->Width(), Editor()->Height());
+    Editor()->InplaceData()->DrawBackground(shot.Canvas(), Rect(0, 0, Editor()->Width(), Editor()->Height()));
+    const TColor color = shot.Canvas()->Pixels(Editor()->Width() - 2, Editor()->Height() - 2);
+    table_->DestroyInplaceEditor(true);
+    return color;
+  };
+  TRFTableCellData* pictured = table_->Cells(1, 1);
+  pictured->SetImage(picture(clRed).get());
+  pictured->SetStyle(rfbsTiled);
+  EXPECT_EQ(editorCentre(1, 1), clRed) << "the cell's picture";
+  table_->Color = clNone;
+  table_->SetImage(picture(clBlue).get());
+  table_->SetStyle(rfbsTiled);
+  EXPECT_EQ(editorCentre(0, 1), clBlue) << "the table's picture under a transparent cell";
+  EXPECT_EQ(editorCentre(1, 1), clRed) << "the cell's picture over the table's";
+  table_->Cells(0, 1)->Color = clLime;
+  EXPECT_EQ(editorCentre(0, 1), clLime) << "a cell colour of its own";
+}
+
+// A control in a cell reports to the editor's OnControlAction, with the cell's item number.
+TEST_F(CellEdit, ControlsInCellsReachOnControlAction) {
+  auto* button = TRFControlItemInfo::CreateWithControl(new TButton(nullptr), 0);
+  button->Control->SetBounds(0, 0, 20, 10);
+  button->ParaNo = -1;
+  table_->Cells(1, 1)->AddItem("", button);
+  table_->RequestWidthRecalc();
+  ed_->Format();
+  std::vector<std::pair<Integer, TControl*>> actions;
+  ed_->OnControlAction = [&actions](TCustomRichFlow*, Integer action, Integer itemNo, TControl*& control) {
+    if (itemNo == 1) actions.emplace_back(action, control);
+  };
+  Data()->SetRFFOptions(Data()->GetRFFOptions() | rffoSaveControlsBody);
+  RFF();
+  const std::vector<std::pair<Integer, TControl*>> expected{{5, button->Control.get()}, {6, button->Control.get()}};
+  EXPECT_EQ(actions, expected);
+}
+
+// Tab in the last cell when no row may be added, and Shift+Tab in the first: a beep, the editor stays.
+TEST_F(CellEdit, TabPastTheGridBeepsAndStays) {
+  struct Case {
+    const char* Name;
+    bool ReadOnly, TabAddsRow, Shift;
+    int Row, Col;
+  };
+  const Case cases[] = {{"read-only editor", true, true, false, 1, 1},
+                        {"rows not added by Tab", false, false, false, 1, 1},
+                        {"Shift+Tab in the first cell", false, true, true, 0, 0}};
+  int beeps = 0;
+  style_.UseSound = true;
+  MessageBeepHandler = [&beeps](UINT) { ++beeps; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ed_->SetReadOnly(c.ReadOnly);
+    TableTabAddsRow = c.TabAddsRow;
+    Click(CellPoint(c.Row, c.Col));
+    ASSERT_TRUE(Editor());
+    beeps = 0;
+    Press(VK_TAB, c.Shift ? std::initializer_list<UINT>{VK_SHIFT} : std::initializer_list<UINT>{});
+    Application->ProcessMessages();
+    ASSERT_TRUE(Editor());
+    EXPECT_EQ(std::pair(Editor()->Row, Editor()->Col), std::pair(c.Row, c.Col));
+    EXPECT_EQ(table_->RowCount(), 2);
+    EXPECT_GE(beeps, 1);
+    table_->DestroyInplaceEditor(true);
+  }
+  MessageBeepHandler = nullptr;
+  TableTabAddsRow = true;
+  ed_->SetReadOnly(false);
+}
+
+// A table removed (undo off) while its column border is dragged: the document lets go of it first, so the
+// moves and the release that follow never reach the freed table.
+TEST_F(CellEdit, ATableRemovedDuringABorderDragIsNotCalledAgain) {
+  Integer x = 0, y = 0;
+  ASSERT_TRUE(Data()->GetItemCoords(1, x, y));
+  const TRFTableItemFormattingInfo* info = table_->FormattingInfo.get();
+  const POINT down{x - Data()->GetHOffs() + info->ColStarts[1] -
+                       (2 * table_->CellBorderWidth + table_->CellHSpacing + 1) / 2,
+                   y - Data()->GetVOffs() + info->RowStarts[0] + 3};
+  SimulateMouse(ed_->Handle(), down, MouseAction::Down);
+  SimulateMouse(ed_->Handle(), POINT{down.x + 5, down.y}, MouseAction::Move);
+  Application->ProcessMessages();
+  ed_->SetUndoLimit(0);
+  Data()->DeleteItems(1, 1);
+  table_ = nullptr;
+  EXPECT_EQ(Data()->LastMouseItem(), nullptr);
+  ed_->Format();
+  for (int d : {8, 12}) SimulateMouse(ed_->Handle(), POINT{down.x + d, down.y}, MouseAction::Move);
+  SimulateMouse(ed_->Handle(), POINT{down.x + 12, down.y}, MouseAction::Up);
+  Application->ProcessMessages();
+  EXPECT_EQ(Data()->ItemCount(), 1);
+}
+
+// Drags from the first to the last cell: the four cells are selected, no editor stays open.
+class SelectedCells : public CellEdit {
+ protected:
+  void SetUp() override {
+    CellEdit::SetUp();
+    const char* texts[] = {"a0", "b0", "a1", "b1 b1 b1 b1 b1 b1 b1 b1 b1 b1 b1 b1 b1 b1 b1 b1 b1 b1 b1 b1"};
+    for (int i = 0; i < 4; ++i) SetText(table_->Cells(i / 2, i % 2), texts[i]);
+    table_->RequestWidthRecalc();
+    ed_->Format();
+    ed_->ClearUndo();
+    style_.UseSound = true;
+    MessageBeepHandler = [this](UINT) { ++beeps_; };
+  }
+  void TearDown() override { MessageBeepHandler = nullptr; }
+  void SelectCells() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 50));  // no double click
+    DragFromFirstToLastCell();
+    ASSERT_FALSE(Editor());
+    ASSERT_TRUE(table_->IsCellSelected(0, 0) && table_->IsCellSelected(1, 1));
+  }
+  int beeps_ = 0;
+};
+
+// The deleting keys, Cut and WM_CLEAR empty the selected cells: the grid stays, the tall row shrinks at once,
+// Cut puts the texts on the clipboard, and one Undo brings the cells back.
+TEST_F(SelectedCells, DeletingEmptiesTheCellsAsOneUndoGroup) {
+  struct Case {
+    const char* Name;
+    UINT Key;  // 0: WM_CLEAR
+    std::initializer_list<UINT> Modifiers;
+    bool Cuts;
+  };
+  const Case cases[] = {{"Backspace", VK_BACK, {}, false},
+                        {"Delete", VK_DELETE, {}, false},
+                        {"Shift+Delete", VK_DELETE, {VK_SHIFT}, true},
+                        {"Ctrl+X", 'X', {VK_CONTROL}, true},
+                        {"WM_CLEAR", 0, {}, false}};
+  const std::string before = RFF();
+  const Integer tallRow = table_->FormattingInfo->RowHeights[1];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SelectCells();
+    Clipboard()->SetAsText("old");
+    if (c.Key) Press(c.Key, c.Modifiers);
+    else SendMessage(ed_->Handle(), WM_CLEAR, 0, 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(Grid(table_), "(1x1) (1x1) | (1x1) (1x1)");
+    EXPECT_EQ(Data()->ItemCount(), 2) << "the table stays";
+    EXPECT_LT(table_->FormattingInfo->RowHeights[1], tallRow) << "the row shrinks at once";
+    EXPECT_EQ(Clipboard()->AsText().substr(0, 8), c.Cuts ? "a0\r\nb0\r\n" : "old");
+    EXPECT_EQ(beeps_, 0);
+    EXPECT_EQ(Data()->UndoList->Count(), 1);
+    ed_->Undo();
+    Application->ProcessMessages();
+    EXPECT_EQ(RFF(), before);
+    ed_->ClearUndo();
+  }
+}
+
+// Typing, pasting and Enter over selected cells beep; so does deleting protected content, a read-only editor
+// and a table without rftoEditing. Nothing changes.
+TEST_F(SelectedCells, OtherChangesAndRefusedDeletionsBeep) {
+  Clipboard()->SetAsText("pasted");
+  struct Case {
+    const char* Name;
+    std::function<void()> Prepare, Act;
+  };
+  const Case cases[] = {
+      {"typed character", [] {}, [this] { Type("q"); }},
+      {"Ctrl+V", [] {}, [this] { Press('V', {VK_CONTROL}); }},
+      {"Enter", [] {}, [this] { Press(VK_RETURN); }},
+      {"protected text",
+       [this] {
+         table_->Cells(1, 1)->GetItem(0)->StyleNo = Bold;
+         style_.TextStyles()->GetItem(Bold)->Protection = {rfprDeleteProtect};
+       },
+       [this] { Press(VK_DELETE); }},
+      {"read-only", [this] { ed_->SetReadOnly(true); }, [this] { Press(VK_BACK); }},
+      {"no rftoEditing", [this] { table_->Options.Exclude(rftoEditing); }, [this] { Press('X', {VK_CONTROL}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Prepare();
+    const std::string prepared = RFF();
+    SelectCells();
+    beeps_ = 0;
+    c.Act();
+    Application->ProcessMessages();
+    EXPECT_GE(beeps_, 1);
+    EXPECT_EQ(RFF(), prepared);
+    EXPECT_EQ(Data()->ItemCount(), 2);
+    ed_->SetReadOnly(false);
+  }
 }
 
 struct StructureCase {

@@ -1355,6 +1355,7 @@ TRFRTFErrorCode TRFRTFReader::EndPicture() {
       return rtf_err_BadPicture;
     }
   }
+  if (graphic) RFGraphicImportedHook(graphic.get());
   if (picture.PicWGoal != 0 && picture.PicHGoal != 0) {
     picture.SuggestedWidth = static_cast<Integer>(Round(static_cast<double>(picture.PicWGoal) * PixelsPerInch / 1440));
     picture.SuggestedHeight = static_cast<Integer>(Round(static_cast<double>(picture.PicHGoal) * PixelsPerInch / 1440));
@@ -1385,6 +1386,7 @@ TRFRTFErrorCode TRFRTFReader::EndPicture() {
 TRFRTFErrorCode TRFRTFReader::DeliverFieldGraphic() {
   if (!OnNewPicture || !state_->FieldGraphic) return rtf_err_OK;
   state_->ParaProps.Finalize();
+  RFGraphicImportedHook(state_->FieldGraphic.get());
   bool inserted = false;
   try {
     OnNewPicture(this, nullptr, state_->FieldGraphic.get(), position_, "", inserted);
@@ -1484,6 +1486,7 @@ void TRFRTFReader::FieldPicture(const AnsiString& instruction) {
     }
     SyncTables(true);
     state_->ParaProps.Finalize();
+    RFGraphicImportedHook(graphic.get());
     bool inserted = false;
     OnNewPicture(this, nullptr, graphic.get(), position_, name, inserted);
     if (inserted) {

@@ -61,6 +61,10 @@ class TRFItemFormattedData : public TCustomRFFormattedData {
   void DoRFMouseMove(int) override {}
   void DoCheckpointVisible(TRFCPInfo*) override {}
   void ControlAction(int, TCustomRFItemInfo*, int) override {}
+  // An item's hint shows over the root's window.
+  void SetItemHint(const AnsiString& hint) override {
+    if (TCustomRFData* root = GetRootDocument(); root != this) root->SetItemHint(hint);
+  }
 
  protected:
   // The root while the document sits in no other: a neutral document of its own kind, so that settings

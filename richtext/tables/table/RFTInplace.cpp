@@ -38,6 +38,44 @@ void TRFTableInplaceRFData::GetItemHintForHTML(int linkNo, TCustomRFData* rfData
   editor->Cell->GetItemHintForHTML(linkNo, rfData, itemNo, saveFormat, target, extras);
 }
 
+TRFBackground* TRFTableInplaceRFData::GetBackground() {
+  TRFTableInplaceEdit* editor = InplaceEditor();
+  TRFTableCellData* cell = editor ? editor->Cell : nullptr;
+  if (cell && cell->HasBackground() && !cell->State[dsWholeSelected]) return cell->Background.get();
+  return TRFEditRFData::GetBackground();
+}
+
+void TRFTableInplaceRFData::DrawBackground(TCanvas* canvas, const TRect& rect) {
+  TRFTableInplaceEdit* editor = InplaceEditor();
+  TRFTableCellData* cell = editor ? editor->Cell : nullptr;
+  TRFTableItemInfo* table = editor ? editor->Table : nullptr;
+  if (!cell || !table || cell->Color != clNone || cell->State[dsWholeSelected])
+    return TRFEditRFData::DrawBackground(canvas, rect);
+  if (auto* outer = dynamic_cast<TRFControlData*>(editor->OuterDocument); outer && editor->Transparent) {
+    const int dx = editor->Left(), dy = editor->Top();
+    outer->DrawBackground(canvas, TRect{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy});
+  }
+  const TRFTableItemFormattingInfo* info = table->FormattingInfo.get();
+  const Integer x = -cell->Left - GetHOffs(), y = -cell->Top - GetVOffs();
+  if (table->HasBackground()) {
+    table->Background->Draw(canvas, rect, 0, 0, x, y, info->TableWidth, info->TableHeight, clNone, false, false);
+  } else if (const TColor color = table->GetTableColor(false); color != clNone) {
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(color);
+    canvas->FillRect(Rect(0, 0, RectWidth(rect), RectHeight(rect)));
+  }
+  if (cell->HasBackground())
+    cell->Background->Draw(canvas, rect, 0, 0, -GetHOffs(), -GetVOffs(), cell->Width, cell->Height, clNone, false,
+                           false);
+}
+
+void TRFTableInplaceRFData::GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString& defaultHint,
+                                        AnsiString& hint) {
+  TRFTableInplaceEdit* editor = InplaceEditor();
+  if (!editor || !editor->Cell) return TRFEditRFData::GetItemHint(rfData, itemNo, defaultHint, hint);
+  editor->Cell->GetItemHint(rfData, itemNo, defaultHint, hint);
+}
+
 void TRFTableInplaceRFData::SetDocumentAreaSize(Integer width, Integer height, bool updateH) {
   TRFEditRFData::SetDocumentAreaSize(width, height, updateH);
   Resized = true;
@@ -366,7 +404,7 @@ void TRFTableInplaceEdit::MoveToCell(int direction) {
     return;
   }
   int row = Row, col = Col;
-  if (table->GetNeighbourCell(row, col, direction, direction == 6 && TableTabAddsRow, true)) {
+  if (table->GetNeighbourCell(row, col, direction, direction == 6 && TableTabAddsRow, direction <= 3)) {
     const bool atEnd = direction == 0 || direction == 1 || direction == 7;
     table->CreateInplaceEditor(-1, row, col, false, !atEnd, atEnd, false, false);
     return;
@@ -376,7 +414,7 @@ void TRFTableInplaceEdit::MoveToCell(int direction) {
   int offs = -1;
   if ((direction == 0 && Col == 0) || (direction == 1 && Row == 0)) offs = 0;
   else if ((direction == 2 && Col + cell->ColsSpanned >= table->ColCount()) ||
-           (direction == 3 && Row + cell->RowsSpanned >= table->RowCount()) || direction == 6)
+           (direction == 3 && Row + cell->RowsSpanned >= table->RowCount()))
     offs = 1;
   if (offs < 0) return;
   // the selection of the outer document ends the editor (this object)

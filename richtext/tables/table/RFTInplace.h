@@ -44,6 +44,13 @@ class TRFTableInplaceRFData : public TRFEditRFData {
   // The edited cell asks for the targets of the hyperlinks, as it does for its own.
   void GetItemHintForHTML(int linkNo, TCustomRFData* rfData, int itemNo, int saveFormat, AnsiString& target,
                           AnsiString& extras) override;
+  // The cell's picture, unless the cell is shown selected; else the editor's own background.
+  TRFBackground* GetBackground() override;
+  // What the cell shows under its content: its colour or picture; without a colour of its own the outer
+  // document's background (while transparent), the table's picture or colour, then the cell's picture.
+  void DrawBackground(TCanvas* canvas, const TRect& rect) override;
+  // The edited cell answers the items' hints.
+  void GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString& defaultHint, AnsiString& hint) override;
   // Hyperlinks and double clicks reach the outer control as posted events.
   void DoJump(int id) override;
   void DoRFDblClick(const AnsiString& word, Integer styleNo) override;

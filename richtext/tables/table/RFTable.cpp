@@ -384,6 +384,19 @@ TRFOptions TRFTableCellData::GetOptions() {
   return (keeper ? keeper->GetOptions() : TRFItemFormattedData::GetOptions()) & ~rfoClientTextWidth;
 }
 
+void TRFTableCellData::GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString&, AnsiString& hint) {
+  hint.clear();
+  if (TCustomRFData* outer = GetOuterParentDocument()) outer->GetItemHint(rfData, itemNo, Hint, hint);
+  if (hint.empty()) hint = Hint;
+}
+
+void TRFTableCellData::ControlAction(int action, TCustomRFItemInfo* item, int itemNo) {
+  if (TCustomRFData* keeper = KeptBy ? KeptBy->GetRFData() : nullptr)
+    return keeper->ControlAction(action == 1 ? 4 : action, item, -1);
+  if (TCustomRFData* outermost = GetOutermostDocument(); outermost && outermost != this)
+    outermost->ControlAction(action, item, itemNo);
+}
+
 void TRFTableCellData::GetParentInfo(int& itemNo, TRFSubDocLocation*& location) {
   TRFTableItemInfo* table = GetTable();
   itemNo = table ? table->GetOwnItemNo() : -1;
@@ -1102,8 +1115,17 @@ TRFTableItemInfo::TRFTableItemInfo(int rowCount, int colCount, TCustomRFData* do
 }
 
 TRFTableItemInfo::~TRFTableItemInfo() {
-  DestroyInplaceEditor(false);
+  ReleaseFromDocument();
   Rows.reset();
+}
+
+void TRFTableItemInfo::ReleaseFromDocument() {
+  DestroyInplaceEditor(false);
+  if (!StateFlags.Contains(rftsInDocument)) return;
+  if (auto* formatted = dynamic_cast<TCustomRFFormattedData*>(Rows->HoldingDocument)) {
+    formatted->ReleaseMouseCapture(ResizeHandler());
+    formatted->UnsetLastMouseItem(this);
+  }
 }
 
 void TRFTableItemInfo::Publish(TPublisher<TRFTableItemInfo>& p) {
@@ -1276,7 +1298,7 @@ int TRFTableItemInfo::GetUndoItemNo() {
 
 bool TRFTableItemInfo::CanChange() const {
   auto* data = dynamic_cast<TRFEditRFData*>(Rows->HoldingDocument);
-  return data && data->Editor() && data->Editor()->BeforeChange(false);
+  return data && data->Editor() && data->Editor()->BeforeChange(true);
 }
 
 bool TRFTableItemInfo::GetNeighbourCell(int& row, int& col, int direction, bool allowAppend, bool silent) {
@@ -1642,7 +1664,7 @@ void TRFTableItemInfo::AfterLoading(int format) {
 }
 
 void TRFTableItemInfo::DetachFromDocument(TCustomRFData* document) {
-  DestroyInplaceEditor(false);
+  ReleaseFromDocument();
   if (auto* formatted = dynamic_cast<TCustomRFFormattedData*>(document);
       formatted && formatted->GetPartialSelectedItem() == this)
     formatted->UnassignPartialSelectedItem(nullptr);
@@ -3804,9 +3826,23 @@ void TRFTableItemInfo::UpdateSelectedStates() {
   if (TCustomRFFormattedData* document = FormattedDocument()) document->Invalidate();
 }
 
-void TRFTableItemInfo::ClearSelectedCells() {
+bool TRFTableItemInfo::CanClearSelectedCells() {
+  if (!Options.Contains(rftoEditing)) return false;
+  if (!StateFlags.Contains(rftsCellsSelected) || !InEditableDocument()) return true;
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c) {
+      TRFTableCellData* cell = Rows->Cell(r, c);
+      if (!cell || !IsCellSelected(r, c)) continue;
+      auto* content = static_cast<TCustomRFFormattedData*>(cell->GetEditingDocument());
+      for (int i = 0; i < content->ItemCount(); ++i)
+        if (content->ItemHasProtection(i, rfprDeleteProtect)) return false;
+    }
+  return true;
+}
+
+bool TRFTableItemInfo::ClearSelectedCells() {
   TRFEditRFData* data = EditData();
-  if (!data || !StateFlags.Contains(rftsCellsSelected) || !CanChange()) return;
+  if (!data || !StateFlags.Contains(rftsCellsSelected) || !CanChange()) return false;
   TRFIntegerList rows, cols;
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < ColCount(); ++c) {
@@ -3817,7 +3853,10 @@ void TRFTableItemInfo::ClearSelectedCells() {
       rows.Add(r);
       cols.Add(c);
     }
-  if (rows.Count() == 0) return;
+  if (rows.Count() == 0) return true;
+  const int itemNo = GetOwnItemNo();
+  Integer minWidth = 0;
+  data->GetItemMinWidth(itemNo, minWidth);
   {
     TChange change(this);
     auto* record = AddTableUndoInfo<TRFUndoCellsClear>(data, GetUndoItemNo(), true, true);
@@ -3828,7 +3867,16 @@ void TRFTableItemInfo::ClearSelectedCells() {
     Rows->ClearCells(record ? &record->Cells : nullptr, rows, cols, record);
   }
   RequestWidthRecalc();
+  data->ReformatItem(itemNo, minWidth);
+  RestartSpelling();
   data->Changed();
+  return true;
+}
+
+void TRFTableItemInfo::RestartSpelling() {
+  TRFEditRFData* data = EditData();
+  if (!StateFlags.Contains(rftsInDocument) || !data || !data->Editor()) return;
+  data->Editor()->RootEditor()->LiveSpellingRestartFrom(Rows->HoldingDocument, GetOwnItemNo(), 0);
 }
 
 // ---- hit tests and resizing ----
@@ -4012,6 +4060,15 @@ TCustomRFFormattedData::TRFMouseCaptureHandler TRFTableItemInfo::ResizeHandler()
   return TCustomRFFormattedData::TRFMouseCaptureHandler(this, &TRFTableItemInfo::DrawResizeLine);
 }
 
+void TRFTableItemInfo::CellItemMouseMove(TRFTableCellData* cell, TShiftState shift, Integer x, Integer y) {
+  if (cell->State[dsMakingSelection]) return;
+  const Integer cx = x - cell->Left - CellHPadding, cy = y - cell->Top - CellVPadding - cell->GetExtraVOffs();
+  const int d = cell->GetDrawItemAt(cx, cy);
+  if (d < 0 || d >= cell->DrawItems()->Count()) return cell->SetItemHint("");
+  const TRFDrawLineInfo* drawItem = cell->DrawItems()->GetItems(d);
+  cell->GetItem(drawItem->ItemNo)->ItemMouseMoveAt(shift, cx - drawItem->Left, cy - drawItem->Top, drawItem->ItemNo, cell);
+}
+
 bool TRFTableItemInfo::ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, int, TCustomRFData* rfData) {
   auto* document = static_cast<TCustomRFFormattedData*>(rfData);
   if (Rows->Empty() || document->HasMouseCapture(ResizeHandler())) return false;
@@ -4034,6 +4091,7 @@ bool TRFTableItemInfo::ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, 
     TRFTableCellData* cell = Rows->Cell(row, col);
     if (!(MouseSelecting && StateFlags.Contains(rftsCellsSelected)) && IsOnCellContent(cell, x, y)) {
       cell->MouseMove(shift, x, y);
+      CellItemMouseMove(cell, shift, x, y);
       return true;
     }
   } else {

@@ -179,6 +179,10 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
   TRFSeqList* GetSeqList(bool create) override;
   TRFMarkerList* GetMarkerList(bool create) override;
   bool PageBreaksAllowed() override { return false; }
+  // The outer documents' hint, with the cell's Hint for items that have none.
+  void GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString& defaultHint, AnsiString& hint) override;
+  // Controls in the cell report to the outermost document; while an undo record keeps the cell, to its document.
+  void ControlAction(int action, TCustomRFItemInfo* item, int itemNo) override;
 
  private:
   TRFTableStoreSubRFData location_;
@@ -620,8 +624,16 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   // keepTotal: the next column gives up what this one takes.
   void ResizeColumn(int col, Integer newWidth, bool keepTotal);
   void ResizeRow(int row, Integer newHeight);
-  // Empties the selected cells that OnCellEditing allows, as one undo group.
-  void ClearSelectedCells();
+  // The cell editor closes, and the document lets go of the mouse capture and the mouse item the table holds.
+  void ReleaseFromDocument();
+  // The cell's item under the mouse (table coordinates) gets the move: it shows its hint.
+  void CellItemMouseMove(TRFTableCellData* cell, TShiftState shift, Integer x, Integer y);
+  // Whether the selected cells may be emptied: rftoEditing, and no protected content in them.
+  bool CanClearSelectedCells() override;
+  // Empties the selected cells that OnCellEditing allows, as one undo group; false when the editor refused.
+  bool ClearSelectedCells() override;
+  // Live spelling goes on from the table.
+  void RestartSpelling();
   // Mouse events on the table, in table coordinates: cell content gets them, borders select rows and
   // columns or start a resize (the document's mouse capture draws the line), cells start a cell selection.
   // The document is the formatted one that holds the table.

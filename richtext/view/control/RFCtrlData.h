@@ -47,7 +47,7 @@ class TRFControlData : public TCustomRFFormattedData {
   void ExecuteFocusedItem();
   // Paints the background of the document area under rect (canvas coordinates, the canvas being one of
   // rect's size when it is not the control's).
-  void DrawBackground(TCanvas* canvas, const TRect& rect);
+  virtual void DrawBackground(TCanvas* canvas, const TRect& rect);
   // Paints the clip rectangle of the control's canvas through an off-screen bitmap; an exception while
   // painting shows "Error:" and its message in red instead.
   virtual void PaintBuffered();

@@ -1868,7 +1868,10 @@ bool TRFEditRFData::CanDeletePart(int itemNo, int from, int to) {
 }
 
 bool TRFEditRFData::CanDelete() {
-  if (!SelectionExists(false)) return true;
+  if (!SelectionExists(false)) {
+    TCustomRFItemInfo* item = GetPartialSelectedItem();
+    return !item || !item->HasPartialSelection() || item->CanClearSelectedCells();
+  }
   int first = 0, firstOffs = 0, last = 0, lastOffs = 0;
   GetOrderedSelectionBounds(first, firstOffs, last, lastOffs);
   for (int i = first + 1; i < last; ++i)
@@ -2029,7 +2032,13 @@ void TRFEditRFData::SaveSelectedCheckpoint(int first, int firstOffs, int last, i
 }
 
 bool TRFEditRFData::DeleteSelection() {
-  if (!SelectionExists(false)) return true;
+  if (!SelectionExists(false)) {
+    TCustomRFItemInfo* item = GetPartialSelectedItem();
+    if (!item || !item->HasPartialSelection()) return true;
+    if (item->CanClearSelectedCells()) return item->ClearSelectedCells();
+    Beep();
+    return false;
+  }
   if (!CanDelete()) {
     Beep();
     return false;

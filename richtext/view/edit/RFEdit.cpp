@@ -37,6 +37,13 @@ std::array<UINT, 7> PasteFormats() {
   return {UINT(CF_TEXT), UINT(CF_UNICODETEXT), UINT(CF_BITMAP), UINT(CF_METAFILEPICT), UINT(CF_HDROP),
           UINT(CFRichTextFormat), UINT(CFRichFlowFormat)};
 }
+
+// An item of the document holds a selection inside itself (a table's selected cells); deleting it is the
+// item's operation, every other change is refused while it lasts.
+bool CellsSelected(TCustomRFData* data) {
+  TCustomRFItemInfo* item = data->GetPartialSelectedItem();
+  return item && item->HasPartialSelection();
+}
 }  // namespace
 
 TCustomRichFlowEdit::TCustomRichFlowEdit(TComponent* owner) : TCustomRichFlow(owner) {
@@ -76,7 +83,7 @@ bool TCustomRichFlowEdit::DoChanging() {
 }
 
 bool TCustomRichFlowEdit::BeforeChange(bool allowPartialSelection) {
-  if (ReadOnly() || !Style() || (!allowPartialSelection && EditData()->State[dsWholeSelected]) || !DoChanging()) {
+  if (ReadOnly() || !Style() || (!allowPartialSelection && CellsSelected(EditData())) || !DoChanging()) {
     EditData()->Beep();
     return false;
   }
@@ -433,9 +440,9 @@ void TCustomRichFlowEdit::KeyDown(Word& key, TShiftState shift) {
   }
   bool selFlag = false;
   if (key == VK_BACK || key == VK_DELETE) {
-    if (data->SelectionExists(false)) {
+    if (data->SelectionExists(false) || CellsSelected(data)) {
       if (RFIsCutShortCut(key, shift)) TControl::Perform(WM_CUT, 0, 0);
-      else if (BeforeChange(false) && data->DeleteSelection()) Refresh();
+      else if (BeforeChange(CellsSelected(data)) && data->DeleteSelection()) Refresh();
       return;
     }
   } else if (IsInertKey(key)) {
@@ -706,13 +713,14 @@ TMemoryStream* RFFBlockStream(const std::string& block) {
 }  // namespace
 
 void TCustomRichFlowEdit::Cut() {
-  if (BeforeChange(false) && CopyDef()) DeleteSelection();
+  if (BeforeChange(CellsSelected(EditData())) && CopyDef()) DeleteSelection();
 }
 
 void TCustomRichFlowEdit::DeleteSelection() {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->DeleteSelection();
   TRFEditRFData* data = EditData();
-  if (data->SelectionExists(false) && BeforeChange(false) && data->DeleteSelection()) Invalidate();
+  const bool cells = CellsSelected(data);
+  if ((cells || data->SelectionExists(false)) && BeforeChange(cells) && data->DeleteSelection()) Invalidate();
 }
 
 bool TCustomRichFlowEdit::CanPaste() {
@@ -1111,7 +1119,7 @@ void TCustomRichFlowEdit::RemoveCurrentPageBreak() {
 
 void TCustomRichFlowEdit::ApplyTextStyle(Integer styleNo) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyTextStyle(styleNo);
-  if (!BeforeChange(false)) return;
+  if (!BeforeChange(CellsSelected(EditData()))) return;
   StyleConversion = [this](Integer oldNo, Integer, Integer userData, bool toText, Integer& newNo, bool) {
     if (!toText || !Style()->TextStyles()->GetItem(oldNo)->Protection.Contains(rfprStyleProtect)) newNo = userData;
   };
@@ -1120,7 +1128,7 @@ void TCustomRichFlowEdit::ApplyTextStyle(Integer styleNo) {
 
 void TCustomRichFlowEdit::ApplyParaStyle(Integer paraNo) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyParaStyle(paraNo);
-  if (!BeforeChange(false)) return;
+  if (!BeforeChange(CellsSelected(EditData()))) return;
   EditData()->BeginUndoSequence(rfutPara, true);
   EditData()->ApplyParaStyle(paraNo, 0);
   EditData()->UndoState = 0;
@@ -1137,7 +1145,7 @@ void TCustomRichFlowEdit::ApplyStyleConversion(Integer userData) {
 
 void TCustomRichFlowEdit::ApplyParaStyleConversion(Integer userData) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyParaStyleConversion(userData);
-  if (!OnParaStyleConversion || !BeforeChange(false)) return;
+  if (!OnParaStyleConversion || !BeforeChange(CellsSelected(EditData()))) return;
   StyleConversion = [this](Integer oldNo, Integer, Integer data, bool toText, Integer& newNo, bool) {
     OnParaStyleConversion(RootEditor(), oldNo, data, toText, newNo);
   };
@@ -1148,7 +1156,7 @@ void TCustomRichFlowEdit::ApplyParaStyleConversion(Integer userData) {
 
 void TCustomRichFlowEdit::ApplyParaStyleTemplate(int templateNo) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyParaStyleTemplate(templateNo);
-  if (!BeforeChange(false)) return;
+  if (!BeforeChange(CellsSelected(EditData()))) return;
   StyleConversion = [this](Integer oldNo, Integer, Integer data, bool, Integer& newNo, bool) {
     TParaInfos* styles = Style()->ParaStyles();
     TParaInfo* old = styles->GetItem(oldNo);
@@ -1172,7 +1180,7 @@ void TCustomRichFlowEdit::ApplyParaStyleTemplate(int templateNo) {
 
 void TCustomRichFlowEdit::ApplyTextStyleTemplate(int templateNo, bool option) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyTextStyleTemplate(templateNo, option);
-  if (!BeforeChange(false)) return;
+  if (!BeforeChange(CellsSelected(EditData()))) return;
   StyleConversion = [this](Integer oldNo, Integer paraNo, Integer data, bool toText, Integer& newNo, bool) {
     TFontInfos* styles = Style()->TextStyles();
     TFontInfo* old = styles->GetItem(oldNo);
