@@ -49,6 +49,25 @@ TBitmap* TExtStringGrid::ResourceBitmap(const char* name) {
   return it->second.get();
 }
 
+namespace {
+
+// The system's check box or radio button (kind DFCS_BUTTONCHECK or DFCS_BUTTONRADIO) in box.
+void DrawSystemButton(TCanvas* canvas, RECT box, UINT kind, bool flat, bool on, bool enabled) {
+  UINT state = kind;
+  if (on) state |= DFCS_CHECKED;
+  if (flat) state |= DFCS_FLAT;
+  if (!enabled) state |= DFCS_INACTIVE;
+  DrawFrameControl(canvas->Handle(), &box, DFC_BUTTON, state);
+}
+
+// The name of one of four compiled-in bitmaps numbered from first: on, off, on disabled, off disabled.
+std::string StateBitmapName(const char* prefix, int first, bool on, bool enabled) {
+  const int number = first + (on ? 0 : 1) + (enabled ? 0 : 2);
+  return prefix + std::string(number < 10 ? "0" : "") + std::to_string(number);
+}
+
+}  // namespace
+
 struct TExtStringGrid::TDrawStyle {
   TAlignment HAlign = taLeftJustify;
   TVAlignment VAlign = vtaTop;
@@ -555,21 +574,15 @@ void TExtStringGrid::DrawCheck(TCanvas* canvas, const TRect& rect, bool ticked, 
       RECT box{rect.left + (RectWidth(rect) - size) / 2, rect.top + (RectHeight(rect) - size) / 2, 0, 0};
       box.right = box.left + size;
       box.bottom = box.top + size;
-      UINT state = DFCS_BUTTONCHECK;
-      if (ticked) state |= DFCS_CHECKED;
-      if (controlLook_->ControlStyle() == csFlat) state |= DFCS_FLAT;
-      if (!enabled) state |= DFCS_INACTIVE;
-      DrawFrameControl(canvas->Handle(), &box, DFC_BUTTON, state);
+      DrawSystemButton(canvas, box, DFCS_BUTTONCHECK, controlLook_->ControlStyle() == csFlat, ticked, enabled);
       break;
     }
     case csWinXP:
-      canvas->Draw(rect.left, rect.top,
-                   ResourceBitmap(ticked ? (enabled ? "ESGCHK05" : "ESGCHK07") : (enabled ? "ESGCHK06" : "ESGCHK08")));
+    case csREZ: {
+      const int first = controlLook_->ControlStyle() == csWinXP ? 5 : 1;
+      canvas->Draw(rect.left, rect.top, ResourceBitmap(StateBitmapName("ESGCHK", first, ticked, enabled).c_str()));
       break;
-    case csREZ:
-      canvas->Draw(rect.left, rect.top,
-                   ResourceBitmap(ticked ? (enabled ? "ESGCHK01" : "ESGCHK03") : (enabled ? "ESGCHK02" : "ESGCHK04")));
-      break;
+    }
     case csBorland: {
       TRect r{rect.left, rect.top, rect.left + size, rect.top + size};
       canvas->Brush()->SetColor(enabled ? clBtnFace : clBtnShadow);
@@ -794,22 +807,16 @@ void TExtStringGrid::DrawRadio(TCanvas* canvas, const TRect& rect, bool selected
   switch (controlLook_->ControlStyle()) {
     case csClassic:
     case csFlat: {
-      RECT box{rect.left, rect.top, rect.right, rect.bottom};
-      UINT state = DFCS_BUTTONRADIO;
-      if (selected) state |= DFCS_CHECKED;
-      if (controlLook_->ControlStyle() == csFlat) state |= DFCS_FLAT;
-      if (!enabled) state |= DFCS_INACTIVE;
-      DrawFrameControl(canvas->Handle(), &box, DFC_BUTTON, state);
+      DrawSystemButton(canvas, RECT{rect.left, rect.top, rect.right, rect.bottom}, DFCS_BUTTONRADIO,
+                       controlLook_->ControlStyle() == csFlat, selected, enabled);
       break;
     }
     case csWinXP:
-      canvas->Draw(rect.left, rect.top,
-                   ResourceBitmap(selected ? (enabled ? "ESGRAD05" : "ESGRAD07") : (enabled ? "ESGRAD06" : "ESGRAD08")));
+    case csREZ: {
+      const int first = controlLook_->ControlStyle() == csWinXP ? 5 : 1;
+      canvas->Draw(rect.left, rect.top, ResourceBitmap(StateBitmapName("ESGRAD", first, selected, enabled).c_str()));
       break;
-    case csREZ:
-      canvas->Draw(rect.left, rect.top,
-                   ResourceBitmap(selected ? (enabled ? "ESGRAD01" : "ESGRAD03") : (enabled ? "ESGRAD02" : "ESGRAD04")));
-      break;
+    }
     case csGlyph: {
       TBitmap* glyph = selected ? controlLook_->RadioOnGlyph() : controlLook_->RadioOffGlyph();
       if (!glyph->Empty()) canvas->Draw(rect.left, rect.top, glyph);
