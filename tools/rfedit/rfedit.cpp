@@ -175,6 +175,11 @@ int Run(const std::string& file, const std::string& imageFile, const std::string
   form->SetKeyPreview(true);
   auto* viewer = new TRichFlowEdit(form);
   SyncFile sync(syncFile);
+  // Worked by a script, an error goes to stderr: a message box would take the script's keys.
+  if (!syncFile.empty())
+    Application->OnException = [](TObject*, const Exception& e) {
+      std::fprintf(stderr, "rfedit: %s\n", e.Message().c_str());
+    };
   form->OnKeyDown = [form, viewer, imageFile, saveFile, pdfFile, &sync](TObject*, Word& key, TShiftState shift) {
     if (sync.TakeKey(key, shift)) {
       key = 0;
