@@ -221,6 +221,30 @@ TEST_F(SpellingTest, TheThreadLeavesACellThatIsFreedOrKeptByUndo) {
   table->Rows->RestoreRows(1, &kept);
 }
 
+TEST_F(SpellingTest, ACellOfAnUndoneTableComparesWithNothing) {
+  RFThreadStartup();
+  RFTableStartup();
+  ed_->OnSpellingCheck = TRFSpellingCheckEvent(&speller_, &GermanSpeller::Check);
+  auto* table = new TRFTableItemInfo(2, 2, Data());
+  ed_->InsertItem(table, "");
+  ed_->StartLiveSpelling();
+  ASSERT_TRUE(WaitEditorChecked());
+  auto* thread = dynamic_cast<TRFWordEnumThread*>(ed_->SpellingThread());
+  ASSERT_NE(nullptr, thread);
+  ed_->Undo();  // the table goes to the redo list, its cells with it
+  ASSERT_TRUE(WaitEditorChecked());
+  // The walk stood in a cell when the table went: the caret's position is compared with the root instead.
+  thread->CurData = table->Rows->Cell(0, 0);
+  EXPECT_FALSE(thread->IsPositionChecked(Data(), 0));
+  thread->CaretWordPending = true;
+  EXPECT_NO_THROW(thread->CheckRestart(Data(), 0));
+  EXPECT_EQ(thread->CurData, Data());
+  thread->CurData = table->Rows->Cell(0, 0);
+  thread->SetBackTo(Data(), 0, 1);
+  EXPECT_NO_THROW(thread->ApplyPending());
+  EXPECT_EQ(thread->CurData, Data());
+}
+
 TEST_F(SpellingTest, TheEditorStartsOnChangeAndChecksATypedWordWhenItEnds) {
   RFThreadStartup();
   ed_->OnSpellingCheck = TRFSpellingCheckEvent(&speller_, &GermanSpeller::Check);

@@ -225,7 +225,15 @@ void TRFWordEnumThread::SetBackTo(TCustomRFData* data, int itemNo, int offset) {
   }
 }
 
+bool TRFWordEnumThread::WalkAttached() const {
+  if (!Control || !CurData) return false;
+  TCustomRFData* doc = CurData->GetStoredDocument();
+  while (TCustomRFData* parent = doc->GetParentDocument()) doc = parent->GetStoredDocument();
+  return doc == Control->RFData()->GetStoredDocument();
+}
+
 void TRFWordEnumThread::ApplyPending() {
+  if (PendingData && !WalkAttached()) ResetRequested = true;
   if (!PendingData) {
     if (ResetRequested) Reset(Control);
   } else {
@@ -260,6 +268,7 @@ void TRFWordEnumThread::ApplyPending() {
 void TRFWordEnumThread::CheckRestart(TCustomRFData* data, int itemNo) {
   if (!CaretWordPending) return;
   CaretWordPending = false;
+  if (!WalkAttached()) Reset(Control);
   const int r = TCustomRFData::CompareDocPositions(CurData, ItemNo, data, itemNo);
   if (r < 0) return;
   if (r > 0) RFClearLiveSpelling(data->GetItem(itemNo));
@@ -275,6 +284,7 @@ void TRFWordEnumThread::CellRemoved(TCustomRFData* cellData) {
 }
 
 bool TRFWordEnumThread::IsPositionChecked(TCustomRFData* data, int itemNo) {
+  if (!WalkAttached()) return false;
   return TCustomRFData::CompareDocPositions(CurData, ItemNo, data, itemNo) >= 0;
 }
 

@@ -57,6 +57,9 @@ class TRFWordEnumThread : public TRFCustomWordEnumThread {
   // Past the last item of a cell: the next cell of its table, else the item after the table.
   void LeaveSubDocument();
   void SyncProc();
+  // Whether the walk's document still belongs to the control's: an undone table insertion leaves its cells
+  // on their own, and positions in them compare with nothing.
+  bool WalkAttached() const;
   // The first and last draw items of the word found last; (-1, -1) when there are none.
   void GetWordDrawRange(int& first, int& last);
   // Waits while the thread has not acknowledged a stop, serving its synchronised calls.
