@@ -800,7 +800,6 @@ class T_StringGrid : public T_DrawGrid {
   T_StringGridStrings* GetRows(int row) { return ViewFor(row, false); }
   T_StringGridStrings* GetCols(int col) { return ViewFor(col, true); }
   void SetUpdateState(bool updating);
-  bool Updating() const { return updating_; }
   int LongTextCount() const { return static_cast<int>(longTexts_.size()); }
 
   void StoreLoadTexts(const AnsiString& text1, const AnsiString& text2);

@@ -431,7 +431,7 @@ void TECCustomCalendar::DoCloseUp(Byte State) {
 
 // ---- mouse --------------------------------------------------------------------------------------------------
 
-void TECCustomCalendar::MouseDown(int x, int y) {
+void TECCustomCalendar::PointerDown(int x, int y) {
   pressed_ = true;
   ButtonsMouse(x, y, false);
   const TPoint cell = CellAt(x, y);
@@ -447,7 +447,7 @@ void TECCustomCalendar::MouseDown(int x, int y) {
     if (buttons_->Items(i)->State() == 1) return StartRepeat(250);
 }
 
-void TECCustomCalendar::MouseMove(int x, int y) {
+void TECCustomCalendar::PointerMove(int x, int y) {
   ButtonsMouse(x, y, true);
   const TPoint cell = CellAt(x, y);
   if (cell == hover_ || (pressed_ && cell.x == 0)) return;
@@ -457,7 +457,7 @@ void TECCustomCalendar::MouseMove(int x, int y) {
   if (pressed_) selected_ = cell;
 }
 
-void TECCustomCalendar::MouseUp(int x, int y) {
+void TECCustomCalendar::PointerUp(int x, int y) {
   pressed_ = false;
   ButtonsMouse(x, y, false);
   if (CellAt(x, y) == selected_ && selected_.x > 0 && result_ == crUndecided) result_ = crAccepted;
@@ -468,13 +468,13 @@ void TECCustomCalendar::MouseUp(int x, int y) {
 void TECCustomCalendar::Dispatch(TMessage& m) {
   const int x = GET_X_LPARAM(m.LParam), y = GET_Y_LPARAM(m.LParam);
   switch (m.Msg) {
-    case WM_LBUTTONDOWN: TECPopupWindow::Dispatch(m); return MouseDown(x, y);
+    case WM_LBUTTONDOWN: TECPopupWindow::Dispatch(m); return PointerDown(x, y);
     case WM_LBUTTONDBLCLK:
       pressed_ = true;
       ButtonsMouse(x, y, false);
       return StartRepeat(700);
-    case WM_MOUSEMOVE: TECPopupWindow::Dispatch(m); return MouseMove(x, y);
-    case WM_LBUTTONUP: TECPopupWindow::Dispatch(m); return MouseUp(x, y);
+    case WM_MOUSEMOVE: TECPopupWindow::Dispatch(m); return PointerMove(x, y);
+    case WM_LBUTTONUP: TECPopupWindow::Dispatch(m); return PointerUp(x, y);
     case CM_MOUSEENTER:
       if (!IsAnyControlDragging() && pressed_ && !(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) {
         pressed_ = false;

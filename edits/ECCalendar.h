@@ -92,9 +92,9 @@ class TECCustomCalendar : public TECPopupWindow {
   void CancelClick(TObject* Sender);
   void RepeatTick(TObject* Sender);
   void StartRepeat(Cardinal interval);
-  void MouseDown(int x, int y);
-  void MouseMove(int x, int y);
-  void MouseUp(int x, int y);
+  void PointerDown(int x, int y);
+  void PointerMove(int x, int y);
+  void PointerUp(int x, int y);
   void AfterStep(Word oldYear, Word oldMonth, TPoint oldSelected);
 
   TOwned<TI_EditButtons> buttons_;

@@ -40,7 +40,7 @@ class TI_CustomComboBox : public TI_CustomChoiceEdit {
   TI_PopupListBox* List() const { return list_; }
 
   // Empties the items; the text stays.
-  void Clear();
+  void Clear() override;
   // The first item that begins with the text (partial) or equals it, letter case ignored; -1 for none.
   int FindItem(bool Partial);
   // Completes a text of more than two characters to the first item it begins, the rest selected.

@@ -239,7 +239,7 @@ class TIsamDataSet : public TDataSet, public TIsamConnectionClient, public TIsam
   // Sets the table type and the engine type that follows it, without the alias checks.
   void AdoptTableType(TIsamTableTypes value);
   void SetTableNameValue(const AnsiString& value) { tableName_ = value; }
-  void CheckInactive() const;
+  void CheckInactive() const override;
 
   TRecordBuffer AllocRecordBuffer() override;
   void FreeRecordBuffer(TRecordBuffer& buffer) override;

@@ -96,6 +96,7 @@ class TFFunction1 : public TCalcBasisPipeClass, public IFormDragDrop {
 
   TBaseStore* Store() const { return store_.get(); }
   TIDragDrop* DragDrop() const { return dragDrop_.get(); }
+  using TCalcBasisPipeClass::DragDrop;
 
   // IFormDragDrop: every call goes to the binding.
   void SourceGetDragImage(TObject* sender, IDragSourceHelper* helper, bool& handled) override;

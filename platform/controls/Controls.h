@@ -174,7 +174,7 @@ class TControl : public TComponent {
   virtual void SetParent(TWinControl* parent);
   bool HasParent() const override { return true; }
   TComponent* GetParentComponent() const override;
-  void SetParentComponent(TComponent* value);
+  void SetParentComponent(TComponent* value) override;
 
   int Left() const { return left_; }
   int Top() const { return top_; }

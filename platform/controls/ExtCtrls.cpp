@@ -481,7 +481,7 @@ int TSplitter::NewSize(int x, int y) {
   return std::max(minSize_, startSize_ + (grows ? delta : -delta));
 }
 
-void TSplitter::Resize(int size) {
+void TSplitter::ApplySize(int size) {
   if (Horizontal()) control_->SetWidth(size);
   else control_->SetHeight(size);
 }
@@ -500,12 +500,12 @@ void TSplitter::MouseMove(TShiftState shift, int x, int y) {
   if (!control_ || resizeStyle_ != rsUpdate) return;
   // The splitter moves with the control, so the point grabbed stays under the mouse: measure from the new size.
   startSize_ = NewSize(x, y);
-  Resize(startSize_);
+  ApplySize(startSize_);
 }
 
 void TSplitter::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   if (control_) {
-    if (resizeStyle_ != rsUpdate) Resize(NewSize(x, y));
+    if (resizeStyle_ != rsUpdate) ApplySize(NewSize(x, y));
     control_ = nullptr;
     if (OnMoved) OnMoved(this);
   }

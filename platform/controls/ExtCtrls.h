@@ -270,7 +270,7 @@ class TSplitter : public TGraphicControl {
   bool Horizontal() const { return Align() == alLeft || Align() == alRight; }
   // The control's size for the mouse at (x, y) in splitter coordinates.
   int NewSize(int x, int y);
-  void Resize(int size);
+  void ApplySize(int size);
   bool beveled_ = false;
   int minSize_ = 30;
   TResizeStyle resizeStyle_ = rsPattern;

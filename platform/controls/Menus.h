@@ -106,7 +106,7 @@ class TMenuItem : public TComponent {
   bool HasParent() const override { return true; }
   TComponent* GetParentComponent() const override;
   // Form descriptions nest items in their menu or parent item.
-  void SetParentComponent(TComponent* parent);
+  void SetParentComponent(TComponent* parent) override;
   void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
 
   static void Publish(TPublisher<TMenuItem>& p);

@@ -162,6 +162,7 @@ class TIndexDefs : public TOwnedCollection {
   // GetIndexForFields(fields, false); raises "Kein Index für Felder '%s'" when there is none.
   TIndexDef* FindIndexForFields(std::string_view fields);
   // The dataset's definitions read again when they are out of date (UpdateIndexDefs).
+  using TOwnedCollection::Update;
   void Update();
   bool Updated() const { return updated_; }
   void SetUpdated(bool value) { updated_ = value; }

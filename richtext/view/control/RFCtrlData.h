@@ -27,7 +27,7 @@ class TRFControlData : public TCustomRFFormattedData {
 
   virtual TRFBackground* GetBackground() = 0;
   // The vertical offset of a document shorter than the window.
-  virtual Integer GetVAlignOffset() { return 0; }
+  Integer GetVAlignOffset() override { return 0; }
 
   void ClearTemporal() override;
   // The focused item of this document and the item (of this or a nested document) inside it that has the

@@ -184,7 +184,7 @@ class TCustomRFFormattedData : public TCustomRFData {
   void DeleteItems(int index, int count) override;
 
   // The owner.
-  virtual Integer GetAreaWidth() = 0;
+  Integer GetAreaWidth() override = 0;
   virtual Integer GetAreaHeight() = 0;
   virtual Integer GetLeftMargin() = 0;
   virtual Integer GetRightMargin() = 0;
