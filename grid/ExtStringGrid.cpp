@@ -1854,6 +1854,7 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Event("OnFilterProgress", &G::OnFilterProgress, &G::OnFilterProgress);
   p.Event("OnCustomCellDraw", &G::OnCustomCellDraw, &G::OnCustomCellDraw);
   p.Event("OnCustomCellSize", &G::OnCustomCellSize, &G::OnCustomCellSize);
+  p.Event("OnRichEditSelectionChange", &G::OnRichEditSelectionChange, &G::OnRichEditSelectionChange);
   p.Event("OnSelectionResize", &G::OnSelectionResize, &G::OnSelectionResize);
   p.Event("OnSelectionChanged", &G::OnSelectionChanged, &G::OnSelectionChanged);
   p.Event("OnResize", &G::OnResize, &G::OnResize);

@@ -988,6 +988,8 @@ class TExtStringGrid : public TBaseGrid {
   TGridDatePicker* DatePickerEditor();
   TGridButton* ButtonEditor();
   TExtRichEdit* RichEditor();
+  // Raised when the selection of the rich text editor changes.
+  TNotifyEvent OnRichEditSelectionChange;
   TSpinClickEvent OnSpinClick;
   TFloatSpinClickEvent OnFloatSpinClick;
   TDateTimeSpinClickEvent OnDateSpinClick, OnTimeSpinClick;

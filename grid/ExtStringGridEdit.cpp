@@ -217,7 +217,13 @@ TGridCombo* TExtStringGrid::ComboEditor() { return EditorOf(this, comboEditor_);
 TGridCheckBox* TExtStringGrid::CheckBoxEditor() { return EditorOf(this, checkBoxEditor_); }
 TGridDatePicker* TExtStringGrid::DatePickerEditor() { return EditorOf(this, datePickerEditor_); }
 TGridButton* TExtStringGrid::ButtonEditor() { return EditorOf(this, buttonEditor_); }
-TExtRichEdit* TExtStringGrid::RichEditor() { return EditorOf(this, richEditor_); }
+TExtRichEdit* TExtStringGrid::RichEditor() {
+  if (!richEditor_)
+    EditorOf(this, richEditor_)->OnSelectionChange = [this](TObject*) {
+      if (OnRichEditSelectionChange) OnRichEditSelectionChange(this);
+    };
+  return richEditor_;
+}
 TExtRichEdit* TExtStringGrid::ConversionEdit() { return EditorOf(this, conversionEdit_); }
 
 TColor TExtStringGrid::CurrentCellLook(TFont* font) {

@@ -201,6 +201,7 @@ inline const char* const kEveryPublishedName = R"(object F: TGridTestForm
     OnScrollHint = nil
     OnCustomCellDraw = nil
     OnEditingDone = nil
+    OnRichEditSelectionChange = nil
     OnResize = nil
     OnCheckBoxClick = nil
     OnCustomCellSize = nil
