@@ -120,6 +120,8 @@ void TSortSettings::Publish(TPublisher<TSortSettings>& p) {
   p.Enum("Direction", &S::Direction, &S::Direction).Default(sdAscending);
   p.Object("UpGlyph", &S::UpGlyph, &S::SetUpGlyph);
   p.Object("DownGlyph", &S::DownGlyph, &S::SetDownGlyph);
+  p.Object("IndexUpGlyph", &S::IndexUpGlyph, &S::SetIndexUpGlyph);
+  p.Object("IndexDownGlyph", &S::IndexDownGlyph, &S::SetIndexDownGlyph);
   p.Enum("InitSortDirection", &S::InitSortDirection, &S::InitSortDirection).Default(sdAscending);
   p.Bool("FixedCols", &S::FixedCols, &S::FixedCols).Default(false);
   p.Bool("NormalCellsOnly", &S::NormalCellsOnly, &S::NormalCellsOnly).Default(false);
@@ -398,6 +400,16 @@ void TExtStringGrid::SetPictureContainer(TPictureContainer* v) {
   pictureContainer_ = v;
   if (v) v->FreeNotification(this);
   Invalidate();
+}
+
+void TExtStringGrid::SetAutoSize(bool v) {
+  autoSize_ = v;
+  if (v) AutoSizeColumns(false, 10);
+}
+
+void TExtStringGrid::SetFixedColWidth(int v) {
+  if (!ComponentState().Contains(csDesigning) || v == DefaultColWidth()) return;
+  for (int col = 0; col < TBaseGrid::FixedCols(); ++col) SetColWidths(col, v);
 }
 
 void TExtStringGrid::SetCellChecker(TExtStringGridCheck* v) {
@@ -818,6 +830,17 @@ void TExtStringGrid::GetErrorRange(int col, int row, int& length, int& from) con
 TCellImageIndexes* TExtStringGrid::GetImageIndexes(int col, int row) const {
   TCellGraphic* g = GraphicOfType(col, row, ctImages);
   return g ? dynamic_cast<TCellImageIndexes*>(g->Reference) : nullptr;
+}
+
+TExtStringGrid::TImageRef TExtStringGrid::GetImageRef(int col, int row) const {
+  TCellGraphic* g = GetCellGraphic(col, row);
+  if (!g) return {};
+  switch (g->CellType) {
+    case ctBitmap: return {g->Reference, -1};
+    case ctIcon: return {g->IconReference, -1};
+    case ctImageList: return {nullptr, g->CellIndex};
+    default: return {};
+  }
 }
 
 void TExtStringGrid::GetCheckTrue(int col, int row, AnsiString& value) {
@@ -1611,6 +1634,7 @@ void TExtStringGrid::Dispatch(TMessage& message) {
   TBaseGrid::Dispatch(message);
   if (scroll) ScrollDone(message.Msg == WM_HSCROLL);
   if (message.Msg == WM_KILLFOCUS) ReleaseControlButton();
+  if (message.Msg == WM_SETFOCUS) FocusReceived(reinterpret_cast<HWND>(message.WParam));
   if (message.Msg == CM_HINTSHOW && message.Result == 0) CellHint(*reinterpret_cast<THintInfo*>(message.LParam));
 }
 
@@ -1723,6 +1747,10 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Object("PrintSettings", &G::PrintSettings);
   p.Object("Filter", &G::Filter);
   p.Object("CellChecker", &G::CellChecker, &G::SetCellChecker);
+  p.Object("GridImages", &G::GridImages, &G::SetGridImages);
+  p.Object("PictureContainer", &G::PictureContainer, &G::SetPictureContainer);
+  p.Bool("AutoSize", &G::AutoSize, &G::SetAutoSize).Default(false);
+  p.Integer("FixedColWidth", &G::FixedColWidth, &G::SetFixedColWidth).Stored(false);
   p.Bool("ActiveCellShow", &G::ActiveCellShow, &G::SetActiveCellShow).Default(false);
   p.Object("ActiveCellFont", &G::ActiveCellFont, &G::SetActiveCellFont);
   p.Integer("ActiveCellColor", &G::ActiveCellColor, &G::SetActiveCellColor).Default(0x808080);
@@ -1825,6 +1853,9 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Event("OnAutoInsertCol", &G::OnAutoInsertCol, &G::OnAutoInsertCol);
   p.Event("OnFilterProgress", &G::OnFilterProgress, &G::OnFilterProgress);
   p.Event("OnCustomCellDraw", &G::OnCustomCellDraw, &G::OnCustomCellDraw);
+  p.Event("OnCustomCellSize", &G::OnCustomCellSize, &G::OnCustomCellSize);
+  p.Event("OnRichEditSelectionChange", &G::OnRichEditSelectionChange, &G::OnRichEditSelectionChange);
+  p.Event("OnSelectionResize", &G::OnSelectionResize, &G::OnSelectionResize);
   p.Event("OnSelectionChanged", &G::OnSelectionChanged, &G::OnSelectionChanged);
   p.Event("OnResize", &G::OnResize, &G::OnResize);
   // Sizing and selection.
@@ -1850,6 +1881,7 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Event("OnClipboardCut", &G::OnClipboardCut, &G::OnClipboardCut);
   p.Event("OnClipboardPaste", &G::OnClipboardPaste, &G::OnClipboardPaste);
   p.Event("OnClipboardBeforePasteCell", &G::OnClipboardBeforePasteCell, &G::OnClipboardBeforePasteCell);
+  p.Event("OnClipboardBeforePasteWideCell", &G::OnClipboardBeforePasteWideCell, &G::OnClipboardBeforePasteWideCell);
   p.Event("OnAnchorClick", &G::OnAnchorClick, &G::OnAnchorClick);
   p.Event("OnControlClick", &G::OnControlClick, &G::OnControlClick);
   p.Event("OnFileProgress", &G::OnFileProgress, &G::OnFileProgress);

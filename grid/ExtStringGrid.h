@@ -157,6 +157,11 @@ class TSortSettings : public TPersistent {
   void SetUpGlyph(TBitmap* v) { glyphs_[0]->Assign(v); }
   TBitmap* DownGlyph() const { return glyphs_[1].get(); }
   void SetDownGlyph(TBitmap* v) { glyphs_[1]->Assign(v); }
+  // The marks of an indexed sort.
+  TBitmap* IndexUpGlyph() const { return glyphs_[2].get(); }
+  void SetIndexUpGlyph(TBitmap* v) { glyphs_[2]->Assign(v); }
+  TBitmap* IndexDownGlyph() const { return glyphs_[3].get(); }
+  void SetIndexDownGlyph(TBitmap* v) { glyphs_[3]->Assign(v); }
   TSortDirection InitSortDirection = sdAscending;
   bool FixedCols = false, NormalCellsOnly = false;
   int Row() const { return row_; }
@@ -168,7 +173,7 @@ class TSortSettings : public TPersistent {
  private:
   TExtStringGrid* grid_;
   int row_ = 0;
-  TOwned<TBitmap> glyphs_[2];
+  TOwned<TBitmap> glyphs_[4];
 };
 
 class TControlLook : public TPersistent {
@@ -369,6 +374,10 @@ using TCanSortEvent = TMethodEvent<void(TObject* Sender, int ACol, bool& DoSort)
 using TClickSortEvent = TMethodEvent<void(TObject* Sender, int ACol)>;
 using TEndRowSizeEvent = TMethodEvent<void(TObject* Sender, int ARow)>;
 using TEndColumnSizeEvent = TMethodEvent<void(TObject* Sender, int ACol)>;
+// The size a cell's content needs (as auto-sizing measured it); owner-drawn cells give their own.
+using TCustomCellSizeEvent =
+    TMethodEvent<void(TObject* Sender, TCanvas* Canvas, int ACol, int ARow, TPoint& ASize, bool Printing)>;
+using TSelectionResizeEvent = TMethodEvent<void(TObject* Sender, TGridRect OrigSelection, TGridRect NewSelection)>;
 enum TCellBorder { cbTop, cbLeft, cbRight, cbBottom };
 using TCellBorders = TSet<TCellBorder>;
 using TGetCellBorderEvent = TMethodEvent<void(TObject* Sender, int ARow, int ACol, TPen* APen, TCellBorders& Borders)>;
@@ -567,6 +576,13 @@ class TExtStringGrid : public TBaseGrid {
   void SetGridImages(TImageList* v);
   TPictureContainer* PictureContainer() const { return pictureContainer_; }
   void SetPictureContainer(TPictureContainer* v);
+  // True sizes the non-fixed columns to their contents with 10 pixels to spare.
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool v);
+  // The width of column 0; setting (while designing, when it differs from the default width) sizes every
+  // fixed column.
+  int FixedColWidth() const { return ColWidths(0); }
+  void SetFixedColWidth(int v);
   // Hit-tests the HTML cell at the client point; true on an anchor, a linked picture or an inline control,
   // which p reports.
   bool HTMLCellHitTest(int col, int row, int x, int y, TMarkupParams& p);
@@ -664,6 +680,13 @@ class TExtStringGrid : public TBaseGrid {
   // The underlined error range of the cell text (0, 0 without graphic).
   void GetErrorRange(int col, int row, int& length, int& from) const;
   TCellImageIndexes* GetImageIndexes(int col, int row) const;
+  // The picture a cell shows: the bitmap of ctBitmap, the icon of ctIcon, or the GridImages index of
+  // ctImageList; Index is -1 otherwise.
+  struct TImageRef {
+    TObject* Picture = nullptr;
+    int Index = -1;
+  };
+  TImageRef GetImageRef(int col, int row) const;
 
   // Typed access and headers.
   int Ints(int col, int row);
@@ -965,6 +988,8 @@ class TExtStringGrid : public TBaseGrid {
   TGridDatePicker* DatePickerEditor();
   TGridButton* ButtonEditor();
   TExtRichEdit* RichEditor();
+  // Raised when the selection of the rich text editor changes.
+  TNotifyEvent OnRichEditSelectionChange;
   TSpinClickEvent OnSpinClick;
   TFloatSpinClickEvent OnFloatSpinClick;
   TDateTimeSpinClickEvent OnDateSpinClick, OnTimeSpinClick;
@@ -977,6 +1002,8 @@ class TExtStringGrid : public TBaseGrid {
   TGetCellBorderPropEvent OnGetCellBorderProp;
   TGetCellColorEvent OnGetCellPrintColor;  // only kept, as above
   virtual void GetCellBorder(int col, int row, TPen* pen, TCellBorders& borders);
+  // Raises OnCustomCellSize for the measured size of a cell.
+  virtual void CustomCellSize(TCanvas* canvas, int col, int row, TPoint& size, bool printing);
   // The custom editor of edCustom cells (not owned).
   TEditLink* EditLink = nullptr;
   TGetEditorPropEvent OnGetEditorProp;
@@ -1029,6 +1056,8 @@ class TExtStringGrid : public TBaseGrid {
   TAutoInsertColEvent OnAutoInsertCol;
   TFilterProgressEvent OnFilterProgress;
   TCustomCellDrawEvent OnCustomCellDraw;
+  TCustomCellSizeEvent OnCustomCellSize;
+  TSelectionResizeEvent OnSelectionResize;
   TSelectionChangedEvent OnSelectionChanged;
   TNotifyEvent OnResize;
   TCanInsertRowEvent OnCanInsertRow;
@@ -1169,7 +1198,8 @@ class TExtStringGrid : public TBaseGrid {
   std::vector<TFilterExpression> FilterExpressions() const;
   bool RowMatches(int row, const std::vector<TFilterExpression>& expressions);
   void SetMeasuringFont(int col, int row);
-  int CellContentExtent(int col, int row, bool down);
+  // The room a cell's graphic and text need, margins not counted; wrap measures the text wrapped.
+  TPoint CellContentSize(int col, int row, bool wrap);
   TCellGraphic* GraphicOfType(int col, int row, TCellType type) const;
   void MeasureCellText(int col, int row, bool wrap, int& width, int& height);
   // The text as drawn: float format, markup removed unless kept, password characters, link scheme.
@@ -1253,6 +1283,13 @@ class TExtStringGrid : public TBaseGrid {
   bool CellDrawnSelected(int col, int row, TGridDrawState state);
   void RemoveRowRange(int row, int count, bool freeProperties);
   void RepaintSelectionFrame(const TGridRect& before);
+  // A press on the selection resizer copies the selection and drags its far corner; the release raises
+  // OnSelectionResize and pastes into the new selection.
+  void PressSelectionResizer(TShiftState shift, int x, int y);
+  // The grid took the focus from the window `from`.
+  void FocusReceived(HWND from);
+  void DragSelectionResizer(int x, int y);
+  void EndSelectionResize();
   void DrawSelectionFrame(TCanvas* canvas, int col, int row, const TRect& rect);
   void RestretchColumn();
   void DrawCellBorders(TCanvas* canvas, int col, int row, TRect rect);
@@ -1292,6 +1329,7 @@ class TExtStringGrid : public TBaseGrid {
   TExtStringGridCheck* cellChecker_ = nullptr;
   TImageList* gridImages_ = nullptr;
   TPictureContainer* pictureContainer_ = nullptr;
+  bool autoSize_ = false;
   THTMLPictureCache pictureCache_;
 
   int fixedRowHeight_ = 21;
@@ -1448,6 +1486,8 @@ class TExtStringGrid : public TBaseGrid {
   // flagged row or column unflags it; the cells of the disjunct cell selection, column low, row high 16 bits.
   bool mouseSelecting_ = false;
   bool disjunctPress_ = false;
+  bool selectionResizing_ = false;
+  TGridRect resizeOrigin_{};
   bool disjunctUnflag_ = false;
   TGridCoord disjunctCell_{-1, -1};
   TIntList selectedCells_{0, 0};

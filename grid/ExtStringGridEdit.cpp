@@ -217,7 +217,13 @@ TGridCombo* TExtStringGrid::ComboEditor() { return EditorOf(this, comboEditor_);
 TGridCheckBox* TExtStringGrid::CheckBoxEditor() { return EditorOf(this, checkBoxEditor_); }
 TGridDatePicker* TExtStringGrid::DatePickerEditor() { return EditorOf(this, datePickerEditor_); }
 TGridButton* TExtStringGrid::ButtonEditor() { return EditorOf(this, buttonEditor_); }
-TExtRichEdit* TExtStringGrid::RichEditor() { return EditorOf(this, richEditor_); }
+TExtRichEdit* TExtStringGrid::RichEditor() {
+  if (!richEditor_)
+    EditorOf(this, richEditor_)->OnSelectionChange = [this](TObject*) {
+      if (OnRichEditSelectionChange) OnRichEditSelectionChange(this);
+    };
+  return richEditor_;
+}
 TExtRichEdit* TExtStringGrid::ConversionEdit() { return EditorOf(this, conversionEdit_); }
 
 TColor TExtStringGrid::CurrentCellLook(TFont* font) {
@@ -695,6 +701,7 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
     if (button == mbRight) RightPress(x, y);
     return;
   }
+  if (hoverZone_ == 5) return PressSelectionResizer(shift, x, y);
   searchText_.clear();
   TGridCoord cell = MouseCoord(x, y);
   if (PendOleDrag(cell, x, y)) return;
@@ -741,6 +748,25 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
       Row() == cell.Y)
     ShowEditor();
   if (fixed) OpenFixedCellEditor(cell, fceLeftClick);
+}
+
+// With Navigation.AlwaysEdit focus from another window opens the editor of a plain cell; a grid that is
+// only its kept fixed row or column hides its selection.
+void TExtStringGrid::FocusReceived(HWND from) {
+  const TPoint base = BaseCell(RealColIndex(Col()), Row());
+  if (HasCheckBox(base.x, base.y)) return;
+  if (richEditor_ && richEditor_->Visible()) EndCellEdit();
+  if (TInplaceEdit* editor = InplaceEditor()) {
+    TEditorType type = edNormal;
+    GetEditorType(base.x, base.y, type);
+    const bool moving = GridState() == gsColMoving || GridState() == gsRowMoving;
+    const bool fromEditor = editor->HandleAllocated() && from == editor->Handle();
+    if (!fromEditor && !moving && navigation_->AlwaysEdit && type == edNormal) return ShowEditor();
+  } else if (navigation_->AlwaysEdit) {
+    ShowEditor();
+  }
+  if (!selectionHidden_ && ((RowCount() == 1 && FixedRowAlways) || (ColCount() == 1 && FixedColAlways)))
+    HideSelection();
 }
 
 void TExtStringGrid::PlaceEditCaret(HWND edit) {

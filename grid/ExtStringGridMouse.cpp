@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace qz {
 
@@ -100,6 +101,35 @@ void TExtStringGrid::RepaintSelectionFrame(const TGridRect& before) {
   InvalidateSelection(Selection());
 }
 
+void TExtStringGrid::PressSelectionResizer(TShiftState shift, int x, int y) {
+  const TGridRect s = Selection();
+  resizeOrigin_ = s;
+  CopySelectionToClipboard();
+  selectionResizing_ = true;
+  if (!Options().Contains(goEditing)) TBaseGrid::MouseDown(mbLeft, shift, x, y);
+  // The selection comes back with its top-left cell current, so that its bottom-right corner, where the
+  // resizer sits, follows the pointer.
+  SetSelection(TGridRect{s.Right, s.Bottom, s.Left, s.Top});
+  TBaseGrid::MouseMove(shift, x, y);
+  DragSelectionResizer(x, y);
+}
+
+// Without the base grid's selecting state (an editing grid) the far corner is moved here.
+void TExtStringGrid::DragSelectionResizer(int x, int y) {
+  if (!selectionResizing_ || GridState() == gsSelecting) return;
+  const TGridCoord cell = MouseCoord(x, y);
+  if (cell.X < FixedCols() || cell.Y < FixedRows()) return;
+  const TGridRect before = Selection();
+  MoveAnchor(cell);
+  RepaintSelectionFrame(before);
+}
+
+void TExtStringGrid::EndSelectionResize() {
+  if (!std::exchange(selectionResizing_, false)) return;
+  if (OnSelectionResize) OnSelectionResize(this, resizeOrigin_, Selection());
+  PasteSelectionFromClipboard();
+}
+
 void TExtStringGrid::MouseMove(TShiftState shift, int x, int y) {
   const TGridCoord cell = MouseCoord(x, y);
   const TGridRect selection = Selection();
@@ -124,6 +154,7 @@ void TExtStringGrid::MouseMove(TShiftState shift, int x, int y) {
       GridState() != gsColSizing && dragDropSettings_->OleDropSource)
     return StartOleDrag(x, y);
   HoverAnchor(x, y, cell);
+  if (shift.Contains(ssLeft)) DragSelectionResizer(x, y);
   if (GridState() == gsSelecting) RepaintSelectionFrame(selection);
   if (HintShowSizing || ComponentState().Contains(csDesigning)) ShowSizingHint(x, y);
   const bool designing = ComponentState().Contains(csDesigning);

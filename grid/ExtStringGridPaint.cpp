@@ -513,7 +513,7 @@ bool TExtStringGrid::SortIndicatorDue(int col, int row) {
 }
 
 // An indexed sort writes the column's place in 6 points on IndexColor left of the direction mark. The mark
-// is the pair of glyphs when both are set, else an 8-pixel triangle, pointing up for ascending, engraved
+// is the pair of glyphs (the index glyphs for an indexed sort) when both are set, else an 8-pixel triangle, pointing up for ascending, engraved
 // in $808080 and white.
 void TExtStringGrid::DrawSortIndicator(TCanvas* canvas, int col, int y, int x) {
   const TSortSettings& s = *sortSettings_;
@@ -541,8 +541,10 @@ void TExtStringGrid::DrawSortIndicator(TCanvas* canvas, int col, int y, int x) {
     canvas->Brush()->SetStyle(brushStyle);
     canvas->Font()->Assign(&saved);
   }
-  TBitmap* glyph = descending ? s.DownGlyph() : s.UpGlyph();
-  if (!s.UpGlyph()->Empty() && !s.DownGlyph()->Empty()) {
+  TBitmap* up = s.IndexShow ? s.IndexUpGlyph() : s.UpGlyph();
+  TBitmap* down = s.IndexShow ? s.IndexDownGlyph() : s.DownGlyph();
+  TBitmap* glyph = descending ? down : up;
+  if (!up->Empty() && !down->Empty()) {
     canvas->Draw(x - glyph->Width() / 2, y - glyph->Height() / 2, glyph);
     return;
   }

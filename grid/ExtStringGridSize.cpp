@@ -109,20 +109,23 @@ void TExtStringGrid::GetCellTextSize(int col, int row, int& width, int& height, 
 
 // ---- auto-sizing ---------------------------------------------------------------------------------------
 
-// The room a cell's graphic and text need across (width) or down (height), margins not counted.
-int TExtStringGrid::CellContentExtent(int col, int row, bool down) {
+TPoint TExtStringGrid::CellContentSize(int col, int row, bool wrap) {
   const int realCol = RealColIndex(col);
   SetMeasuringFont(col, row);
-  int gw = 0, gh = 0;
+  int gw = 0, gh = 0, tw = 0, th = 0;
   GetCellGraphicSize(realCol, row, gw, gh);
   TCellGraphic* g = GetCellGraphic(realCol, row);
-  const int graphic = down ? gh : gw;
-  if (g && (down ? g->CellVAlign == vaFull : g->CellHAlign == haFull))
-    return graphic - 2 * GridLineWidth() - (down ? TextMargin.y : TextMargin.x) - 2;
-  if (!MeasuresText(g)) return graphic;
-  int tw = 0, th = 0;
-  MeasureCellText(col, row, down && wordWrap_, tw, th);
-  return graphic + (down ? th : tw);
+  if (MeasuresText(g)) MeasureCellText(col, row, wrap, tw, th);
+  // a graphic filling the cell takes its room less the lines and margins, whatever the text
+  TPoint size{gw + tw, gh + th};
+  if (g && g->CellHAlign == haFull) size.x = gw - 2 * GridLineWidth() - TextMargin.x - 2;
+  if (g && g->CellVAlign == vaFull) size.y = gh - 2 * GridLineWidth() - TextMargin.y - 2;
+  CustomCellSize(Canvas(), col, row, size, false);
+  return size;
+}
+
+void TExtStringGrid::CustomCellSize(TCanvas* canvas, int col, int row, TPoint& size, bool printing) {
+  if (OnCustomCellSize) OnCustomCellSize(this, canvas, col, row, size, printing);
 }
 
 void TExtStringGrid::AutoSizeCol(int col, bool onlyGrow) {
@@ -130,7 +133,7 @@ void TExtStringGrid::AutoSizeCol(int col, bool onlyGrow) {
   const int realCol = RealColIndex(col);
   int largest = 0;
   for (int row = 0; row < RowCount(); ++row)
-    if (CellSpan(realCol, row).x == 0) largest = std::max(largest, CellContentExtent(col, row, false));
+    if (CellSpan(realCol, row).x == 0) largest = std::max(largest, CellContentSize(col, row, false).x);
   int width = 2 * GridLineWidth() + largest + TextMargin.x + 2;
   if (onlyGrow && width <= ColWidths(col)) return;
   if (OnUpdateColumnSize) OnUpdateColumnSize(this, col, width);
@@ -145,7 +148,7 @@ void TExtStringGrid::AutoSizeRow(int row, bool onlyGrow) {
   for (int col = 0; col < ColCount(); ++col) {
     const int realCol = RealColIndex(col);
     if (CellSpan(realCol, row).y == 0 && IsBaseCell(realCol, row))
-      largest = std::max(largest, CellContentExtent(col, row, true));
+      largest = std::max(largest, CellContentSize(col, row, wordWrap_).y);
   }
   int height = 2 * GridLineWidth() + largest + TextMargin.y;
   if (onlyGrow && height <= RowHeights(row)) return;

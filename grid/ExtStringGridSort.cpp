@@ -380,8 +380,12 @@ void TExtStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int 
   }
   const TGridCoord press = sortPress_;
   sortPress_ = {-1, -1};
-  if (button == mbLeft) EndMove();
+  if (button == mbLeft) {
+    EndMove();
+    hoverZone_ = 0;
+  }
   TBaseGrid::MouseUp(button, shift, x, y);
+  if (button == mbLeft) EndSelectionResize();
   if (button == mbLeft) DisjunctRelease(shift, x, y);
   if (button == mbLeft) ReleaseControlButton();
   if (button != mbLeft || moveEnded_ || sized_) return;

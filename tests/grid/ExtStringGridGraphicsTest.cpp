@@ -394,6 +394,29 @@ TEST_F(GridGraphicsTest, GraphicSizesFollowTheirKindAndText) {
   EXPECT_EQ(length + from, 0);
 }
 
+// The picture of a bitmap or icon cell, the index of an image-list cell, -1 for the others.
+TEST_F(GridGraphicsTest, TheImageReferenceOfEachKind) {
+  TOwned<TBitmap> bitmap(Solid(4, 4, clRed));
+  struct TCase {
+    TCellType type;
+    bool picture;
+    int index;
+  } cases[] = {{ctBitmap, true, -1}, {ctIcon, true, -1}, {ctImageList, false, 7}, {ctDataImage, false, -1},
+               {ctProgress, false, -1}};
+  for (const TCase& c : cases) {
+    TCellGraphic* g = Graphic(c.type);
+    g->Reference = g->IconReference = bitmap.get();
+    g->CellIndex = 7;
+    const TExtStringGrid::TImageRef ref = grid_->GetImageRef(0, 1);
+    EXPECT_EQ(ref.Picture != nullptr, c.picture) << c.type;
+    EXPECT_EQ(ref.Index, c.index) << c.type;
+    g->Reference = g->IconReference = nullptr;
+  }
+  grid_->RemoveCellGraphic(0, 1);
+  EXPECT_EQ(grid_->GetImageRef(0, 1).Index, -1);
+  EXPECT_EQ(grid_->GetImageRef(0, 1).Picture, nullptr);
+}
+
 TEST_F(GridGraphicsTest, AFilePictureKnowsItsSizeAndDrawsFromItsFile) {
   TFilePicture picture;
   picture.SetFilename(QZ_GRID_DATA "/picture.bmp");

@@ -546,3 +546,46 @@ TEST_F(ExtStringGridMouseTest, FixedAsButtonsSinksThePressedHeader) {
 
 }  // namespace
 }  // namespace qz::gridtest
+
+namespace qz::gridtest {
+namespace {
+
+// Dragging the resizer at the selection's bottom-right corner carries that corner to the pointer, reports
+// the old and new selection at the release and pastes the copied cells into the new one (here continuing
+// their series); an editing grid and a selecting one alike.
+TEST_F(ExtStringGridMouseTest, TheSelectionResizerDragsTheSelectionAndFillsIt) {
+  for (const bool editing : {true, false}) {
+    SCOPED_TRACE(editing);
+    SetUp();
+    if (!editing) grid_->SetOptions(grid_->Options() - TGridOptions{goEditing});
+    grid_->SelectionRectangle = grid_->SelectionResizer = true;
+    grid_->Navigation()->AllowSmartClipboard = grid_->Navigation()->AllowClipboardAlways = true;
+    grid_->SetCells(2, 1, "1");
+    grid_->SetCells(2, 2, "2");
+    std::vector<std::pair<TGridRect, TGridRect>> reported;
+    grid_->OnSelectionResize = [&](TObject*, TGridRect from, TGridRect to) { reported.emplace_back(from, to); };
+    ShowFocused();
+    grid_->SetSelection(TGridRect{2, 1, 2, 2});
+    const TRect corner = grid_->CellRect(2, 2), target = grid_->CellRect(2, 4);
+    const TPoint handle = Point(corner.right - 2, corner.bottom - 2);
+    const TPoint drop = Point((target.left + target.right) / 2, (target.top + target.bottom) / 2);
+    MoveTo(grid_, handle.x, handle.y);
+    MouseAt(grid_->Handle(), handle, MouseAction::Down);
+    MoveTo(grid_, drop.x, drop.y, MouseButton::Left);
+    EXPECT_EQ(grid_->Selection(), (TGridRect{2, 1, 2, 4}));  // followed while dragging
+    MouseAt(grid_->Handle(), drop, MouseAction::Up);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].first, (TGridRect{2, 1, 2, 2}));
+    EXPECT_EQ(reported[0].second, (TGridRect{2, 1, 2, 4}));
+    EXPECT_EQ(grid_->Cells(2, 3), "3");
+    EXPECT_EQ(grid_->Cells(2, 4), "4");
+    EXPECT_FALSE(grid_->EditorMode());
+    // A plain press afterwards is no resizer drag.
+    ClickCell(1, 2);
+    EXPECT_EQ(reported.size(), 1u);
+    TearDown();
+  }
+}
+
+}  // namespace
+}  // namespace qz::gridtest

@@ -430,6 +430,24 @@ TEST_F(GridPaintTest, AnIndexedSortNumbersItsColumnsOnTheIndexColour) {
     EXPECT_EQ(HeaderPixels(img, head, 0x808080).WidestRow >= 8, col == 2) << col;
   }
   for (int col : {1, 3}) EXPECT_EQ(HeaderPixels(img, grid_->CellRect(col, 0), 0x00FF00).Count, 0) << col;
+  // With both index glyphs set they stand for the triangles; the plain sort glyphs do not.
+  TOwned<TBitmap> up(new TBitmap()), down(new TBitmap());
+  up->SetSize(6, 6);
+  up->Canvas()->Brush()->SetColor(clRed);
+  up->Canvas()->FillRect(TRect{0, 0, 6, 6});
+  down->Assign(up.get());
+  down->Canvas()->Brush()->SetColor(clFuchsia);
+  down->Canvas()->FillRect(TRect{0, 0, 6, 6});
+  sort->SetUpGlyph(down.get());
+  sort->SetDownGlyph(down.get());
+  img = RenderControl(grid_);
+  EXPECT_EQ(HeaderPixels(img, grid_->CellRect(2, 0), 0xFF00FF).Count, 0);
+  sort->SetIndexUpGlyph(up.get());
+  sort->SetIndexDownGlyph(down.get());
+  img = RenderControl(grid_);
+  EXPECT_EQ(HeaderPixels(img, grid_->CellRect(0, 0), 0xFF0000).Count, 36);  // column 0 ascending: up
+  EXPECT_EQ(HeaderPixels(img, grid_->CellRect(2, 0), 0xFF00FF).Count, 36);  // column 2 descending: down
+  EXPECT_EQ(HeaderPixels(img, grid_->CellRect(2, 0), 0x808080).Count, 0);   // no triangle
 }
 
 // The active-cell look sits on the headers, so moving the current column must repaint both of them.

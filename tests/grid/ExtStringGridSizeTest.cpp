@@ -6,6 +6,8 @@
 #include "platform/rtl/Format.h"
 
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 namespace qz::gridtest {
 namespace {
@@ -74,6 +76,27 @@ TEST_F(ExtStringGridSizeTest, AutoSizeRowCountsLinesAndTheCheckBox) {
   grid_->MinRowHeight = 0;
   grid_->SizeRowByLines(3, 2, 4);
   EXPECT_EQ(grid_->RowHeights(3), 4 + 2 * (line + line / 8));
+}
+
+// An owner-drawn cell gives its own size: OnCustomCellSize sees the measured one and may change it, for
+// columns and rows alike.
+TEST_F(ExtStringGridSizeTest, OwnerSizedCellsDecideTheirRoom) {
+  grid_->SetCells(0, 2, "Silikon");
+  grid_->Canvas()->Font()->Assign(grid_->Font());
+  const int measured = grid_->Canvas()->TextWidth("Silikon");
+  std::vector<std::tuple<int, int, int>> seen;
+  grid_->OnCustomCellSize = [&](TObject*, TCanvas* canvas, int col, int row, TPoint& size, bool printing) {
+    EXPECT_NE(canvas, nullptr);
+    EXPECT_FALSE(printing);
+    seen.emplace_back(col, row, size.x);
+    if (row == 2) size = Point(250, 60);
+  };
+  grid_->AutoSizeCol(0);
+  EXPECT_EQ(grid_->ColWidths(0), 2 + 250 + grid_->TextMargin.x + 2);
+  ASSERT_EQ(seen.size(), 5u);  // every row of the column
+  EXPECT_EQ(seen[2], std::make_tuple(0, 2, measured));
+  grid_->AutoSizeRow(2);
+  EXPECT_EQ(grid_->RowHeights(2), 2 + 60 + grid_->TextMargin.y);
 }
 
 TEST_F(ExtStringGridSizeTest, ZoomStopsAtTenAndKeepsSizesPositive) {

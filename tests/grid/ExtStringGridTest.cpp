@@ -3,6 +3,7 @@
 #include "tests/grid/GridTestSupport.h"
 
 #include "grid/ExtUtil.h"
+#include "htmlmarkup/MarkupLabel.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
@@ -58,48 +59,37 @@ TEST_F(ExtStringGridTest, UnknownStoredValuesAreRefused) {
   }
 }
 
-// Every event the grid raises can be named in a stored form.
-TEST_F(ExtStringGridTest, AFormNamingEveryEventLoads) {
+// Every property and event of the grid can be named in a stored form; the references find their
+// components, the index glyphs load, AutoSize fits the columns to their contents.
+TEST_F(ExtStringGridTest, AFormNamingEveryPropertyAndEventLoads) {
+  RegisterHTMLControls();
+  TBitmap glyph;
+  glyph.SetSize(3, 2);
+  TMemoryStream stream;
+  glyph.SaveToStream(&stream);
+  const auto size = static_cast<DWORD>(stream.Size());
+  AnsiString hex;
+  for (int i = 0; i < 4; ++i) hex += IntToHex(static_cast<int>((size >> (8 * i)) & 0xFF), 2);
+  for (Int64 i = 0; i < stream.Size(); ++i) hex += IntToHex(static_cast<const Byte*>(stream.Memory())[i], 2);
+  AnsiString text = kEveryPublishedName;
+  for (std::size_t at; (at = text.find("%GLYPH%")) != AnsiString::npos;) text.replace(at, 7, hex);
   TOwned<TGridTestForm> form(new TGridTestForm(nullptr));
   TFormReader reader(form.get());
-  const char* text =
-      "object F: TGridTestForm\n object G: TExtStringGrid\n"
-      "  OnEndColumnSize = nil\n"
-      "  OnGetCellBorder = nil\n"
-      "  OnGetCellPrintBorder = nil\n"
-      "  OnGetCellBorderProp = nil\n"
-      "  OnGetCellPrintColor = nil\n"
-      "  OnUpdateColumnSize = nil\n"
-      "  OnScrollHint = nil\n"
-      "  OnColumnMove = nil\n"
-      "  OnRowMove = nil\n"
-      "  OnGetFormat = nil\n"
-      "  OnCanInsertRow = nil\n"
-      "  OnAutoInsertRow = nil\n"
-      "  OnAutoDeleteRow = nil\n"
-      "  OnCanDeleteRow = nil\n"
-      "  OnClickSort = nil\n"
-      "  OnCanSort = nil\n"
-      "  OnCustomCompare = nil\n"
-      "  OnRawCompare = nil\n"
-      "  OnClipboardCopy = nil\n"
-      "  OnClipboardCut = nil\n"
-      "  OnClipboardPaste = nil\n"
-      "  OnClipboardBeforePasteCell = nil\n"
-      "  OnAnchorClick = nil\n"
-      "  OnControlClick = nil\n"
-      "  OnFileProgress = nil\n"
-      "  OnEllipsClick = nil\n"
-      "  OnSpinClick = nil\n"
-      "  OnFloatSpinClick = nil\n"
-      "  OnDateSpinClick = nil\n"
-      "  OnTimeSpinClick = nil\n"
-      "  OnBeforeExpandNode = nil\n"
-      "  OnBeforeContractNode = nil\n"
-      "  OnExpandNode = nil\n"
-      "  OnContractNode = nil\n"
-      " end\nend";
-  EXPECT_NO_THROW(reader.Read(text));
+  ASSERT_NO_THROW(reader.Read(text));
+  reader.Finish();
+  auto* g = static_cast<TExtStringGrid*>(form->FindComponent("G"));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->GridImages(), form->FindComponent("Bilder"));
+  EXPECT_EQ(g->PictureContainer(), form->FindComponent("Bildbox"));
+  EXPECT_EQ(g->CellChecker(), form->FindComponent("Pruefer"));
+  EXPECT_EQ(g->SortSettings()->IndexUpGlyph()->Width(), 3);
+  EXPECT_EQ(g->SortSettings()->IndexDownGlyph()->Height(), 2);
+  EXPECT_TRUE(g->AutoSize());
+  // The columns were sized to their (empty) contents plus 10 when AutoSize was read.
+  EXPECT_LT(g->ColWidths(3), g->DefaultColWidth());
+  EXPECT_EQ(g->FixedColWidth(), g->ColWidths(0));
+  delete form->FindComponent("Bilder");
+  EXPECT_EQ(g->GridImages(), nullptr);
 }
 
 TEST_F(ExtStringGridTest, CheckBoxesKeepTheirStateOrTheCellText) {

@@ -1,6 +1,7 @@
 // The grid's window-level behaviour: the wheel, Ctrl-wheel zoom, the grid timer's blinking, panning with the
 // middle button, the hover cursors, columns that follow the grid's width, and the version.
 #include "tests/grid/GridTestSupport.h"
+#include "platform/controls/StdCtrls.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,38 @@ TEST_F(ExtStringGridWindowTest, HoverZonesShowTheirCursors) {
     if (c.cursor) EXPECT_EQ(GetCursor(), GridCursor(c.cursor)) << c.cursor;
     else EXPECT_FALSE(GetCursor() == GridCursor(8010) || GetCursor() == GridCursor(8011) || GetCursor() == GridCursor(8012));
   }
+}
+
+// With Navigation.AlwaysEdit the focus coming from another control opens the editor of a plain cell, not
+// of a tick cell; without it nothing opens. A grid of only its kept fixed row hides its selection then.
+TEST_F(ExtStringGridWindowTest, FocusFromElsewhereOpensTheEditorWithAlwaysEdit) {
+  auto* other = new TEdit(form_.get());
+  other->SetParent(form_.get());
+  other->SetBounds(0, 230, 100, 20);
+  ShowFocused();
+  const auto focusFromOther = [&] {
+    other->SetFocus();
+    Application->ProcessMessages();
+    grid_->SetFocus();
+    Application->ProcessMessages();
+    return grid_->InplaceEditor() && grid_->InplaceEditor()->IsShown();
+  };
+  struct TCase {
+    bool alwaysEdit;
+    int col;
+    bool opens;
+  } cases[] = {{true, 2, true}, {true, 3, false}, {false, 2, false}};
+  for (const TCase& c : cases) {
+    grid_->Navigation()->AlwaysEdit = c.alwaysEdit;
+    grid_->SetRow(2);
+    grid_->SetCol(c.col);
+    EXPECT_EQ(focusFromOther(), c.opens) << c.alwaysEdit << " " << c.col;
+  }
+  grid_->Navigation()->AlwaysEdit = false;
+  grid_->FixedRowAlways = true;
+  grid_->SetRowCount(1);
+  focusFromOther();
+  EXPECT_EQ(grid_->Selection(), (TGridRect{grid_->ColCount(), 1, grid_->ColCount(), 1}));
 }
 
 TEST_F(ExtStringGridWindowTest, TheVersion) {

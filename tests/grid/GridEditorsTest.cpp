@@ -313,16 +313,23 @@ TEST_F(GridEditorsTest, ComboDropWidthFollowsItsWidestItem) {
   }
 }
 
-// The rich editor stores RTF; Up and Down leave it for the next row unless the grid wraps words; the focus
-// going back to the grid ends the edit.
+// The rich editor stores RTF and reports its selection changes; Up and Down leave it for the next row
+// unless the grid wraps words; the focus going back to the grid ends the edit.
 TEST_F(GridEditorsTest, RichEditorStoresRtfAndHandsArrowsToTheGrid) {
+  int selectionChanges = 0;
+  grid_->OnRichEditSelectionChange = [&](TObject* sender) {
+    EXPECT_EQ(sender, grid_);
+    ++selectionChanges;
+  };
   Open(edRichEdit);
   TExtRichEdit* rich = grid_->RichEditor();
   ASSERT_TRUE(rich->Visible());
   EXPECT_TRUE(rich->Focused());
   EXPECT_EQ(rich->Text(), "42");
   EXPECT_EQ(rich->SelLength(), 2);
+  const int before = selectionChanges;
   Type("xy");
+  EXPECT_GT(selectionChanges, before);
   Key(VK_DOWN);
   EXPECT_FALSE(rich->Visible());
   EXPECT_EQ(grid_->Row(), 3);

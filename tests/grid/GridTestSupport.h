@@ -69,6 +69,201 @@ inline const char* const kStatementGrid = R"(object F: TGridTestForm
   end
 end)";
 
+// A form naming every published property and event of the grid; %GLYPH% stands for the hex data of a
+// stored bitmap.
+inline const char* const kEveryPublishedName = R"(object F: TGridTestForm
+  object Bilder: TImageList
+  end
+  object Bildbox: TPictureContainer
+  end
+  object Pruefer: TExtStringGridCheck
+  end
+  object G: TExtStringGrid
+    ActiveCellShow = True
+    ActiveCellFont.Style = [fsBold]
+    ActiveCellColor = clGray
+    AnchorHint = True
+    EditWithTags = True
+    HTMLHint = True
+    ExcelStyleDecimalSeparator = True
+    SelectionRTFKeep = True
+    HintShowCells = True
+    HintShowLargeText = True
+    HintShowSizing = True
+    OemConvert = True
+    Lookup = True
+    LookupCaseSensitive = True
+    LookupHistory = True
+    URLEdit = True
+    EnhTextSize = True
+    AutoNumAlign = True
+    SizeWithForm = True
+    Multilinecells = True
+    ScrollSynch = True
+    FixedAsButtons = True
+    FixedRowAlways = True
+    FixedColAlways = True
+    HideFocusRect = True
+    EnableBlink = True
+    EnhRowColMove = False
+    EnableHTML = False
+    EnableWheel = False
+    IntelliZoom = False
+    IntelliPan = ipBoth
+    VAlignment = vtaCenter
+    WordWrap = False
+    Flat = True
+    Look = glSoft
+    HintColor = clYellow
+    SelectionColor = clHighlight
+    SelectionTextColor = clHighlightText
+    SelectionRectangle = True
+    SelectionResizer = True
+    ShowSelection = False
+    MaxEditLength = 40
+    GridImages = Bilder
+    PictureContainer = Bildbox
+    CellChecker = Pruefer
+    URLColor = clNavy
+    URLShow = True
+    URLFull = True
+    ScrollType = ssFlat
+    ScrollColor = clRed
+    ScrollWidth = 17
+    ScrollProportional = True
+    ScrollHints = shBoth
+    FixedFooters = 1
+    FixedRightCols = 1
+    FixedColWidth = 64
+    FixedRowHeight = 20
+    FixedFont.Name = 'Tahoma'
+    FloatFormat = '%.3f'
+    IntegralHeight = True
+    ColumnHeaders.Strings = (
+      'Artikel'
+      'Preis')
+    RowHeaders.Strings = (
+      'eins')
+    LookupItems.Strings = (
+      'Fliesen')
+    BackGround.Display = bdFixed
+    Hovering = True
+    FilterActive = False
+    DefaultRowHeight = 22
+    RowCount = 6
+    ColCount = 4
+    FixedRows = 1
+    FixedCols = 1
+    Cursor = crHandPoint
+    Bands.Active = True
+    SortSettings.Show = True
+    SortSettings.IndexUpGlyph.Data = {%GLYPH%}
+    SortSettings.IndexDownGlyph.Data = {%GLYPH%}
+    DragDropSettings.OleDropSource = False
+    FloatingFooter.Visible = False
+    ControlLook.CheckSize = 15
+    PrintSettings.Centered = False
+    HTMLSettings.BorderSize = 2
+    Navigation.AdvanceOnEnter = True
+    ColumnSize.Stretch = False
+    CellNode.Color = clSilver
+    SizeWhileTyping.Height = False
+    MouseActions.DirectEdit = True
+    Grouping.Summary = False
+    AutoSize = True
+    OnGetCellColor = nil
+    OnGetCellPrintColor = nil
+    OnGetCellBorder = nil
+    OnGetCellPrintBorder = nil
+    OnGetCellBorderProp = nil
+    OnGetAlignment = nil
+    OnGetFormat = nil
+    OnGetFloatFormat = nil
+    OnGetCheckTrue = nil
+    OnGetCheckFalse = nil
+    OnGridHint = nil
+    OnIsFixedCell = nil
+    OnIsPasswordCell = nil
+    OnCanEditCell = nil
+    OnGetEditorType = nil
+    OnCanAddRow = nil
+    OnCanInsertRow = nil
+    OnAutoAddRow = nil
+    OnAutoInsertRow = nil
+    OnAutoDeleteRow = nil
+    OnAutoInsertCol = nil
+    OnCellChanging = nil
+    OnSelectionChanged = nil
+    OnUpdateColumnSize = nil
+    OnEndColumnSize = nil
+    OnEndRowSize = nil
+    OnFilterProgress = nil
+    OnScrollHint = nil
+    OnCustomCellDraw = nil
+    OnEditingDone = nil
+    OnRichEditSelectionChange = nil
+    OnResize = nil
+    OnCheckBoxClick = nil
+    OnCustomCellSize = nil
+    OnRowChanging = nil
+    OnColChanging = nil
+    OnCanDeleteRow = nil
+    OnOleDrag = nil
+    OnOleDragStart = nil
+    OnOleDragStop = nil
+    OnOleDragOver = nil
+    OnOleDrop = nil
+    OnOleDropped = nil
+    OnOleDropCol = nil
+    OnOleDropFile = nil
+    OnClickSort = nil
+    OnCanSort = nil
+    OnBeforeExpandNode = nil
+    OnBeforeContractNode = nil
+    OnExpandNode = nil
+    OnContractNode = nil
+    OnCustomCompare = nil
+    OnRawCompare = nil
+    OnClipboardCopy = nil
+    OnClipboardCut = nil
+    OnClipboardPaste = nil
+    OnClipboardBeforePasteCell = nil
+    OnClipboardBeforePasteWideCell = nil
+    OnClickCell = nil
+    OnRightClickCell = nil
+    OnDblClickCell = nil
+    OnAnchorClick = nil
+    OnAnchorEnter = nil
+    OnAnchorExit = nil
+    OnAnchorHint = nil
+    OnControlClick = nil
+    OnControlComboList = nil
+    OnControlEditDone = nil
+    OnCellValidate = nil
+    OnCellValidateWide = nil
+    OnCellsChanged = nil
+    OnFileProgress = nil
+    OnGetEditorProp = nil
+    OnEllipsClick = nil
+    OnButtonClick = nil
+    OnCheckBoxMouseUp = nil
+    OnRadioClick = nil
+    OnRadioMouseUp = nil
+    OnComboChange = nil
+    OnComboObjectChange = nil
+    OnComboCloseUp = nil
+    OnSpinClick = nil
+    OnFloatSpinClick = nil
+    OnDateSpinClick = nil
+    OnTimeSpinClick = nil
+    OnColumnSize = nil
+    OnColumnMove = nil
+    OnRowSize = nil
+    OnRowMove = nil
+    OnSelectionResize = nil
+  end
+end)";
+
 // The form that owns the grid and counts its events.
 class TGridTestForm : public TForm {
   QZ_CLASS(TGridTestForm, TForm)

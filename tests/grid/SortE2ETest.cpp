@@ -150,6 +150,12 @@ TEST(SortE2E, TheGraphicCellsLookAsKept) {
       EXPECT_GT(CountPixels(*image, 200, 63, 305, 84, [](std::uint32_t c) { return c != 0xFFFFFF; }), 500);
       EXPECT_EQ(CountPixels(*image, 200, 80, 305, 104, [](std::uint32_t c) { return c == 0x800000; }), 12 * 14);
       EXPECT_EQ(CountPixels(*image, 200, 80, 305, 104, [](std::uint32_t c) { return c == 0xFFFF00; }), 12 * 14);
+      // Rows 1 and 3 (20 pixels each from y = 20), flagged by the click and the Ctrl-click, show the
+      // selection colour in column 1; row 2 does not.
+      const auto selected = [](std::uint32_t c) { return c == 0xB6CAEA; };
+      EXPECT_GT(CountPixels(*image, 101, 21, 199, 38, selected), 1000);
+      EXPECT_EQ(CountPixels(*image, 101, 41, 199, 58, selected), 0);
+      EXPECT_GT(CountPixels(*image, 101, 61, 199, 78, selected), 1000);
     }
   }
   std::system(("rm -rf '" + out + "'").c_str());

@@ -1,14 +1,17 @@
 #!/bin/sh
-# sortview with its column of graphic cells under an X server of its own: once the window shows, Ctrl+Q
-# (pressed again while the window stays) writes its picture. Usage: graphics-e2e.sh SORTVIEW OUTDIR; writes
-# OUTDIR/shot.png.
+# sortview with its column of graphic cells under an X server of its own: once the window shows, a click
+# flags row 1 and a Ctrl-click row 3, then Ctrl+Q (pressed again while the window stays) writes its
+# picture. Usage: graphics-e2e.sh SORTVIEW OUTDIR; writes OUTDIR/shot.png.
 set -u
 VIEW=$1 OUT=$2
 export QT_QPA_PLATFORM=xcb
 "$VIEW" --graphics --image "$OUT/shot.png" >"$OUT/out.txt" 2>"$OUT/err.txt" & P=$!
-W=''; for i in $(seq 1 100); do W=$(xdotool search --name Sortierprobe 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
+W=''; for i in $(seq 1 100); do W=$(xdotool search --onlyvisible --name Sortierprobe 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
 [ -z "$W" ] && { kill $P; exit 3; }
 sleep 0.5
+# The X server hands the clicks over before the keys that follow them.
+xdotool mousemove --sync --window "$W" 150 31 click 1
+xdotool mousemove --sync --window "$W" 150 73 keydown ctrl click 1 keyup ctrl
 for i in $(seq 1 50); do
   kill -0 $P 2>/dev/null || break
   xdotool windowfocus --sync "$W" 2>/dev/null

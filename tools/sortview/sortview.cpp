@@ -3,7 +3,9 @@
 // a string grid of four articles whose header clicks sort, flip and put the rows back. After each click the
 // sort column and the rows go to standard output. --empty leaves the article rows blank, --clipboard
 // switches the clipboard shortcuts on, --drag makes the grid a drag source and drop target, --footer shows
-// the floating footer, --graphics adds a column of an RTF, a progress, a button and a picture cell. Ctrl+Q closes it, first writing the window's picture into the PNG file (--image)
+// the floating footer, --graphics adds a column of an RTF, a progress, a button and a picture cell and
+// lets clicks flag rows (Ctrl adds one). Ctrl+Q closes it, first writing the window's picture into the PNG
+// file (--image)
 // and printing every cell (--print, which also prints a drag's end with its effect). Exit codes: 0 done,
 // 1 error, 2 usage.
 #include "grid/ExtStringGrid.h"
@@ -93,6 +95,7 @@ int Run(const TViewOptions& options) {
   for (int row = 0; row < 5; ++row)
     for (int col = 0; col < 2; ++col) grid->SetCells(col, row, row > 0 && options.empty ? "" : rows[row][col]);
   if (options.graphics) AddGraphicCells(grid);
+  grid->MouseActions()->SetDisjunctRowSelect(options.graphics);
   grid->SetOptions(grid->Options() + TGridOptions{goRangeSelect});
   grid->Navigation()->AllowClipboardShortCuts = options.clipboard;
   grid->Navigation()->AllowClipboardAlways = options.clipboard || options.drag;
