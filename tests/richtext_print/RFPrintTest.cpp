@@ -28,7 +28,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <sstream>
 
 namespace qz {
@@ -386,9 +385,14 @@ TEST_F(RFPrintTest, FootnoteNumbersKeepTheirRoomAndRenumberOnPaper) {
   };
   std::vector<Word> words;
   const std::string boxes = CommandOutput("pdftotext -bbox -f 1 -l 1 '" + file_.string() + "' -");
-  const std::regex word(R"(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)");
-  for (std::sregex_iterator m(boxes.begin(), boxes.end(), word), end; m != end; ++m)
-    words.push_back({std::stod((*m)[1]), std::stod((*m)[2]), std::stod((*m)[3]), (*m)[4]});
+  for (std::size_t at = boxes.find("<word "); at != std::string::npos; at = boxes.find("<word ", at + 1)) {
+    const auto attribute = [&](const std::string& name) {
+      return std::stod(boxes.substr(boxes.find(name + "=\"", at) + name.size() + 2));
+    };
+    const std::size_t text = boxes.find('>', at) + 1;
+    words.push_back({attribute("xMin"), attribute("yMin"), attribute("xMax"),
+                     boxes.substr(text, boxes.find('<', text) - text)});
+  }
   const auto netto = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text == "netto"; });
   ASSERT_NE(netto, words.end()) << boxes;
   const auto numbers = std::find_if(words.begin(), words.end(), [&](const Word& w) {
