@@ -1,5 +1,6 @@
 #include "richtext/model/RFControlItems.h"
 
+#include "richtext/model/DLines.h"
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFHTMLExport.h"
@@ -83,6 +84,19 @@ bool TRFControlItemInfo::QueryBoolInContext(int n, TRFStyle* style) const {
     case 6: return PercentWidth >= 1 && PercentWidth <= 100;
     default: return TRFRectItemInfo::QueryBoolInContext(n, style);
   }
+}
+
+void TRFControlItemInfo::MeasureForDocument(Integer availableWidth, TRFDrawLineInfo* drawItem, int, int,
+                                            Integer& descent, Integer& xShift, const TRFScreenDeviceRes* res,
+                                            TCustomRFData*, TCanvas*, bool printing) {
+  xShift = 0;
+  descent = Spacing;
+  if (PercentWidth < 1 || PercentWidth > 100) return;
+  const auto deviceY = [res](Integer value) { return res ? RFScreenToDeviceY(value, *res) : value; };
+  const Integer share = availableWidth * PercentWidth / 100;
+  if (Control && !printing) Control->SetWidth(std::max<Integer>(share - 2 * Spacing, 0));
+  drawItem->SetSize(share, deviceY((Control ? Control->Height() : 0) + 2 * Spacing));
+  descent = deviceY(Spacing);
 }
 
 void TRFControlItemInfo::AttachToDocument(TCustomRFData* document, AnsiString& text) {

@@ -42,6 +42,11 @@ class TRFControlItemInfo : public TRFRectItemInfo {
   // else centred (the bitmap grows to the image); nothing for a hidden control or without an image.
   bool CreatePrintImage(TBitmap* bitmap, bool preview, TControl* control, const TRFDrawLineInfo* drawItem, int part,
                         TRFColorMode colorMode, TCustomRFData* document) const override;
+  // A control sized in percent takes that share of the available width, less its spacing (never below 0)
+  // and not while printing; its draw item takes the share. Otherwise the descent is the spacing.
+  void MeasureForDocument(Integer availableWidth, TRFDrawLineInfo* drawItem, int reformatFlag, int resizeFlag,
+                          Integer& descent, Integer& xShift, const TRFScreenDeviceRes* res, TCustomRFData* document,
+                          TCanvas* canvas, bool printing) override;
   // Left at x, the true top y in Tag (Top from it when reformatted), shown when Visible.
   void PlaceEmbeddedControls(Integer x, Integer y, bool reformatted) override;
   bool OwnsControl(TControl* control) const override { return control && Control.get() == control; }

@@ -156,9 +156,9 @@ class TCustomRFItemInfo : public TPersistent {
                      TRFColorMode colorMode, TCustomRFData* document);
   virtual void PrintBackground(TCanvas* /*canvas*/, const TRect& /*rect*/, int /*part*/, TRFColorMode /*colorMode*/,
                                const TRect& /*itemRect*/) const {}
-  // Sizes a whole-line item's draw item for the width available to it in a document; the flags are the
-  // formatting pass's, printing is the document's dfUseExtentEx. Base: the draw item stays as it is,
-  // descent 1 and no x shift.
+  // Sizes the item's draw item for the width available to it in a document (device pixels, at the resolution
+  // given); the flags are the formatting pass's, printing is the document's dfUseExtentEx. Base: the draw
+  // item stays as it is, descent 1 and no x shift.
   virtual void MeasureForDocument(Integer /*availableWidth*/, TRFDrawLineInfo* /*drawItem*/, int /*reformatFlag*/,
                                   int /*resizeFlag*/, Integer& descent, Integer& xShift,
                                   const TRFScreenDeviceRes* /*res*/, TCustomRFData* /*document*/,

@@ -1,5 +1,6 @@
 #include "richtext/model/RFLabelItems.h"
 
+#include "richtext/model/DLines.h"
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFHTMLExport.h"
@@ -50,9 +51,7 @@ bool TRFLabelItemInfo::QueryBoolInContext(int n, TRFStyle* style) const {
   switch (n) {
     case 0: return style->FieldHighlightType == rffhCurrent;
     case 1: return false;
-    case 2: case 3: case 5:
-      return TextStyleNo >= 0 && TextStyleNo < style->TextStyles()->Count() &&
-             style->TextStyles()->GetItem(TextStyleNo)->Jump;
+    case 2: case 3: case 5: return InStyleSheet(style) && style->TextStyles()->GetItem(TextStyleNo)->Jump;
     case 4: return QueryBoolInContext(2, style) && style->IsStyleHoverSensitive(TextStyleNo);
     case 6: return true;
     default: return TRFRectItemInfo::QueryBoolInContext(n, style);
@@ -81,9 +80,24 @@ void TRFLabelItemInfo::SetMinWidth(Integer value) {
   SizeValid = false;
 }
 
+bool TRFLabelItemInfo::InStyleSheet(const TRFStyle* style) const {
+  return style && TextStyleNo >= 0 && TextStyleNo < style->TextStyles()->Count();
+}
+
+bool TRFLabelItemInfo::ApplyTextStyle(TCanvas* canvas, TCustomRFData* document) const {
+  TRFStyle* style = document ? document->GetRFStyle() : nullptr;
+  if (!InStyleSheet(style)) return false;
+  style->ApplyStyle(canvas, TextStyleNo, rfbdUnspecified, document->GetDocumentFlags() & dfUseStylePPI, 0, false);
+  return true;
+}
+
 void TRFLabelItemInfo::UpdateSize() const {
   TRFStyle* style = Document ? Document->GetRFStyle() : nullptr;
-  if (SizeValid || !style || TextStyleNo < 0 || TextStyleNo >= style->TextStyles()->Count()) return;
+  if (SizeValid || !style) return;
+  if (!InStyleSheet(style)) {
+    Width = Height = Descent = 0;
+    return;
+  }
   TBitmap screen;  // a memory context of the screen's resolution
   screen.SetSize(1, 1);
   TCanvas* canvas = screen.Canvas();
@@ -108,8 +122,48 @@ void TRFLabelItemInfo::Paint(Integer x, Integer y, const TRFDrawLineInfo*, TRFSt
   DrawLabel(TRect{x, y, x + Width, y + Height}, canvas, LabelText, rfcmColor, style, state);
 }
 
+void TRFLabelItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer, bool, bool, const TRFScreenDeviceRes& res,
+                             TControl*, TRFDrawLineInfo* drawItem, int, TRFColorMode colorMode,
+                             TCustomRFData* document) {
+  UpdateSize();
+  const TRect rect{x, y, x + RFScreenToDeviceX(Width, res), y + RFScreenToDeviceY(Height, res)};
+  DrawLabel(rect, canvas, GetPrintText(document, drawItem), colorMode, document->GetRFStyle(),
+            (document->GetDocumentFlags() & dfUseStylePPI) ? rfidsStylePPI : 0);
+}
+
+void TRFLabelItemInfo::MeasureForDocument(Integer availableWidth, TRFDrawLineInfo* drawItem, int reformatFlag,
+                                          int resizeFlag, Integer& descent, Integer& xShift,
+                                          const TRFScreenDeviceRes* res, TCustomRFData* document, TCanvas* canvas,
+                                          bool printing) {
+  TRFRectItemInfo::MeasureForDocument(availableWidth, drawItem, reformatFlag, resizeFlag, descent, xShift, res,
+                                      document, canvas, printing);
+  if (!res || (res->ppixScreen == res->ppixDevice && res->ppiyScreen == res->ppiyDevice)) {
+    UpdateSize();
+    drawItem->SetSize(Width, Height);
+    descent = Descent;
+    return;
+  }
+  drawItem->SetSize(0, 0);
+  descent = 0;
+  if (!ApplyTextStyle(canvas, document)) return;
+  HDC dc = canvas->Handle();
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  const AnsiString text = GetMeasureText(document);
+  SIZE size{0, 0};
+  GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  drawItem->SetSize(size.cx, tm.tmHeight);
+  descent = tm.tmDescent;
+}
+
+Integer TRFLabelItemInfo::MeasureTextWidth(TCanvas* canvas, const TRFDrawLineInfo* drawItem,
+                                           TCustomRFData* document) const {
+  return ApplyTextStyle(canvas, document) ? canvas->TextWidth(GetPrintText(document, drawItem)) : 0;
+}
+
 void TRFLabelItemInfo::DrawLabel(const TRect& rect, TCanvas* canvas, const AnsiString& text, TRFColorMode colorMode,
                                  TRFStyle* style, TRFItemDrawStates state) const {
+  if (!InStyleSheet(style)) return;
   const bool selected = state & rfidsSelected;
   const TRFTextDrawStates colors = (selected ? rftdsSelected : 0) | (state & rfidsControlFocused) |
                                    ((state & rfidsHover) ? rftdsHover : 0);

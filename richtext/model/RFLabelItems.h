@@ -40,6 +40,22 @@ class TRFLabelItemInfo : public TRFRectItemInfo {
   Integer GetMinWidth(const TRFScreenDeviceRes* res, TCanvas* canvas, TCustomRFData* document) const override;
   void Paint(Integer x, Integer y, const TRFDrawLineInfo* drawItem, TRFStyle* style, TRFItemDrawStates state,
              TCanvas* canvas) const override;
+  // The screen size scaled to the device, with GetPrintText.
+  void Print(TCanvas* canvas, Integer x, Integer y, Integer rightX, bool preview, bool previewCorrection,
+             const TRFScreenDeviceRes& res, TControl* control, TRFDrawLineInfo* drawItem, int part,
+             TRFColorMode colorMode, TCustomRFData* document) override;
+  // At the screen's resolution the measured size and descent; at another the extent of GetMeasureText in
+  // the canvas's font, without MinWidth.
+  void MeasureForDocument(Integer availableWidth, TRFDrawLineInfo* drawItem, int reformatFlag, int resizeFlag,
+                          Integer& descent, Integer& xShift, const TRFScreenDeviceRes* res, TCustomRFData* document,
+                          TCanvas* canvas, bool printing) override;
+  // The text printed for a draw item and the text measured for another resolution: LabelText here.
+  virtual AnsiString GetPrintText(TCustomRFData* /*document*/, const TRFDrawLineInfo* /*drawItem*/) const {
+    return LabelText;
+  }
+  virtual AnsiString GetMeasureText(TCustomRFData* /*document*/) const { return LabelText; }
+  // The width of GetPrintText in the label's style on the canvas; 0 for a style outside the style sheet.
+  Integer MeasureTextWidth(TCanvas* canvas, const TRFDrawLineInfo* drawItem, TCustomRFData* document) const;
   // The text in its style and state on one line of the rectangle, aligned; the field highlight behind it.
   void DrawLabel(const TRect& rect, TCanvas* canvas, const AnsiString& text, TRFColorMode colorMode, TRFStyle* style,
                  TRFItemDrawStates state) const;
@@ -59,10 +75,14 @@ class TRFLabelItemInfo : public TRFRectItemInfo {
 
   virtual void SetDocument(TCustomRFData* document) { Document = document; }
   void SetMinWidth(Integer value);
-  // Measures the text on the screen when the size is not valid.
+  // Measures the text on the screen when the size is not valid; size 0 for a style outside the style sheet.
   void UpdateSize() const;
 
  protected:
+  // Whether the style sheet holds TextStyleNo.
+  bool InStyleSheet(const TRFStyle* style) const;
+  // TextStyleNo on the canvas, by the style's own PPI when the document asks; false outside the style sheet.
+  bool ApplyTextStyle(TCanvas* canvas, TCustomRFData* document) const;
   // The label's lines 2 to 5 of its RFF record: text style, minimum width, alignment, protection.
   void SaveStyleLines(TStream* stream, TCustomRFData* document) const;
   void ReadStyleLine(int index, const AnsiString& line, TCustomRFData* document, bool utf8);

@@ -204,6 +204,19 @@ TRFNoteReferenceItemInfo* TRFNoteReferenceItemInfo::CreateEx(TCustomRFData* docu
   return item;
 }
 
+void TRFNoteReferenceItemInfo::MeasureForDocument(Integer availableWidth, TRFDrawLineInfo* drawItem, int reformatFlag,
+                                                  int resizeFlag, Integer& descent, Integer& xShift,
+                                                  const TRFScreenDeviceRes* res, TCustomRFData* document,
+                                                  TCanvas* canvas, bool printing) {
+  const AnsiString number = document->GetNoteRefText();
+  if (number != LabelText) {
+    LabelText = number;
+    SizeValid = false;
+  }
+  TRFLabelItemInfo::MeasureForDocument(availableWidth, drawItem, reformatFlag, resizeFlag, descent, xShift, res,
+                                       document, canvas, printing);
+}
+
 void TRFNoteReferenceItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bool, TRFHTMLSaveOptions options,
                                           const TRFHTMLSaveContext&) const {
   const AnsiString html = RFTextToHtml(document->GetNoteRefText(), false);

@@ -82,6 +82,14 @@ class TRFNoteReferenceItemInfo : public TRFLabelItemInfo {
   TRFNoteReferenceItemInfo();
   static TRFNoteReferenceItemInfo* CreateEx(TCustomRFData* document, Integer textStyleNo);
 
+  // The note's current number first, then the label's measuring.
+  void MeasureForDocument(Integer availableWidth, TRFDrawLineInfo* drawItem, int reformatFlag, int resizeFlag,
+                          Integer& descent, Integer& xShift, const TRFScreenDeviceRes* res, TCustomRFData* document,
+                          TCanvas* canvas, bool printing) override;
+  AnsiString GetPrintText(TCustomRFData* document, const TRFDrawLineInfo*) const override {
+    return document->GetNoteRefText();
+  }
+
   void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
                   const TRFHTMLSaveContext& context) const override;
   void SaveRTF(TStream* stream, TCustomRFData*, TRFColorList*, int, double) const override;

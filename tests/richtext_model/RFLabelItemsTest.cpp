@@ -1,9 +1,12 @@
 #include "richtext/model/RFLabelItems.h"
 
+#include "richtext/model/DLines.h"
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFHTMLExport.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace qz {
 namespace {
@@ -168,6 +171,31 @@ TEST_F(RFLabelItems, HtmlRtfTextAndSize) {
   label->SetMinWidth(80);
   EXPECT_EQ(label->GetImageWidth(nullptr), 80);
   EXPECT_GT(label->GetImageHeight(nullptr), 0);
+}
+
+// A label whose text style is outside the style sheet has size 0 at every resolution and draws nothing,
+// on the screen or on paper.
+TEST_F(RFLabelItems, AStyleOutsideTheStyleSheetGivesSizeZeroAndDrawsNothing) {
+  TRFLabelItemInfo* label = TRFLabelItemInfo::CreateLabel(&doc_, "abc", 7);
+  doc_.AddItem("", label);
+  TBitmap bitmap;
+  bitmap.SetSize(40, 20);
+  TCanvas* canvas = bitmap.Canvas();
+  canvas->Brush()->SetColor(clWhite);
+  canvas->FillRect(TRect{0, 0, 40, 20});
+  const TRFScreenDeviceRes twice{96, 96, 192, 192};
+  for (const TRFScreenDeviceRes* res : {static_cast<const TRFScreenDeviceRes*>(nullptr), &twice}) {
+    TRFDrawLineInfo d(0, 0, 0, false, 5, 5);
+    Integer descent = -1, xShift = -1;
+    label->MeasureForDocument(100, &d, 0, 0, descent, xShift, res, &doc_, canvas, false);
+    EXPECT_EQ(std::tuple(d.Width, d.Height, descent), std::tuple(0, 0, 0)) << (res ? "192" : "96");
+  }
+  TRFDrawLineInfo d;
+  EXPECT_EQ(label->MeasureTextWidth(canvas, &d, &doc_), 0);
+  label->Paint(0, 0, &d, &style_, rfidsSelected, canvas);
+  label->Print(canvas, 0, 0, 0, false, false, twice, nullptr, &d, 0, rfcmColor, &doc_);
+  for (int x = 0; x < 40; ++x)
+    for (int y = 0; y < 20; ++y) ASSERT_EQ(canvas->Pixels(x, y), clWhite) << x << "," << y;
 }
 
 }  // namespace

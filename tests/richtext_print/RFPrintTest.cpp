@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -351,6 +353,53 @@ TEST_F(RFPrintTest, DocumentWithHeaderFooterAndFootnotesPrintsToPdf) {
   const std::string first = PageText(file_, 1);
   EXPECT_LT(first.find("Absatz 4"), first.find("Fussnote eins"));
   EXPECT_EQ(first.find("?"), std::string::npos);  // the footnote's own number, not the placeholder
+}
+
+// "Preis", a footnote and " netto" on paper, with a second footnote inserted before the first: the numbers
+// keep their room, their box ending before the next word's, and the reference in the first footnote's text
+// shows its new number.
+TEST_F(RFPrintTest, FootnoteNumbersKeepTheirRoomAndRenumberOnPaper) {
+  TCustomRFData* doc = source_->RFData();
+  doc->AddAnsiText("Preis", 0, {}, 0);
+  Footnote("Fussnote alt");
+  doc->AddAnsiText(" netto", 0, {}, -1);
+  auto* inserted = TRFFootnoteItemInfo::CreateEx(doc, 0, 0, false);
+  inserted->NoteDocument->AddItem("", TRFNoteReferenceItemInfo::CreateEx(inserted->NoteDocument.get(), 0));
+  inserted->NoteDocument->AddAnsiText("Fussnote neu", 0, {}, -1);
+  inserted->SetContinuesPara(true);
+  int index = 1;
+  doc->InsertItemObject(index, "", inserted);
+  print_->AssignSource(source_);
+  ASSERT_EQ(print_->FormatPages(), 1);
+  print_->Print("Preis", 1);
+
+  std::string text = PageText(file_, 1);
+  std::erase(text, ' ');
+  EXPECT_NE(text.find("Preis12netto"), std::string::npos) << text;
+  EXPECT_NE(text.find("1Fussnoteneu"), std::string::npos) << text;
+  EXPECT_NE(text.find("2Fussnotealt"), std::string::npos) << text;
+
+  struct Word {
+    double xMin, yMin, xMax;
+    std::string text;
+  };
+  std::vector<Word> words;
+  const std::string boxes = CommandOutput("pdftotext -bbox -f 1 -l 1 '" + file_.string() + "' -");
+  for (std::size_t at = boxes.find("<word "); at != std::string::npos; at = boxes.find("<word ", at + 1)) {
+    const auto attribute = [&](const std::string& name) {
+      return std::stod(boxes.substr(boxes.find(name + "=\"", at) + name.size() + 2));
+    };
+    const std::size_t text = boxes.find('>', at) + 1;
+    words.push_back({attribute("xMin"), attribute("yMin"), attribute("xMax"),
+                     boxes.substr(text, boxes.find('<', text) - text)});
+  }
+  const auto netto = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text == "netto"; });
+  ASSERT_NE(netto, words.end()) << boxes;
+  const auto numbers = std::find_if(words.begin(), words.end(), [&](const Word& w) {
+    return w.text.ends_with("12") && std::abs(w.yMin - netto->yMin) < 2;
+  });
+  ASSERT_NE(numbers, words.end()) << boxes;
+  EXPECT_LE(numbers->xMax, netto->xMin);
 }
 
 // A bitmap of w x h screen pixels: a red square in the middle half, the rest in the transparent colour

@@ -5,6 +5,7 @@
 #include "platform/controls/Graphics.h"
 #include "platform/gui/Gdi.h"
 #include "richtext/model/RFItems.h"
+#include "richtext/model/RFLabelItems.h"
 #include "richtext/model/RFParaStyles.h"
 #include "richtext/model/RFTextStyles.h"
 
@@ -127,6 +128,34 @@ TEST_F(DeviceFormatting, MarginsBreaksAndIndentsTakeTheDeviceResolution) {
     EXPECT_EQ(Draw(1)->Left, margin);
     EXPECT_EQ(Draw(1)->Height, 2 * AtDpi(5, dpi) + 1);
     EXPECT_EQ(Draw(2)->Left + Draw(2)->Width, margin + doc_.TextWidth() - AtDpi(8, dpi));
+  }
+}
+
+// A label with a minimal width wider than its text: on the screen its draw item has the minimal width; at
+// another resolution it is the text in the device's pixels (as wide as twice "ab" in a monospaced font).
+// Either way it stands on the baseline of the text beside it.
+TEST_F(DeviceFormatting, ALabelTakesItsTextsExtentAtTheDeviceResolution) {
+  doc_.AddAnsiText("ab", 0, {}, 0);
+  TRFLabelItemInfo* label = TRFLabelItemInfo::CreateLabel(&doc_, "abcd", 0);
+  label->SetMinWidth(80);
+  label->ParaNo = -1;
+  doc_.AddItem("", label);
+  ASSERT_LT(4 * cw_, 80);
+  for (int dpi : {96, 192, 600}) {
+    SCOPED_TRACE(dpi);
+    DEVMODEA mode;
+    mode.dmYResolution = static_cast<short>(dpi);
+    HDC dc = CreateDCA(nullptr, "PDF", nullptr, &mode);
+    TCanvas device;
+    device.SetHandle(dc);
+    device.Font()->SetPixelsPerInch(dpi);
+    doc_.Format(false, true, 0, 1, false, dpi == 96 ? nullptr : &device);
+    device.SetHandle(nullptr);
+    DeleteDC(dc);
+    ASSERT_EQ(doc_.DrawItems()->Count(), 2);
+    EXPECT_EQ(Draw(1)->Width, dpi == 96 ? 80 : 2 * Draw(0)->Width);
+    EXPECT_EQ(Draw(1)->Top, Draw(0)->Top);
+    EXPECT_EQ(Draw(1)->Height, Draw(0)->Height);
   }
 }
 

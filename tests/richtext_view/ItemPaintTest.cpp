@@ -11,8 +11,10 @@
 #include "richtext/model/RFLabelItems.h"
 #include "richtext/model/RFListStyles.h"
 #include "richtext/model/RFMarkerItems.h"
+#include "richtext/model/RFNoteItems.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <tuple>
 
@@ -165,6 +167,51 @@ TEST_F(ItemPaint, LabelsImagesAndControlFramesPaintInTheirBoxes) {
   EXPECT_EQ(At(c->Left + 5, c->Top + 5), clWhite);
 }
 
+// A sequence field stands on the baseline of the text beside it: its digit ends on the ink row of the
+// text's digits.
+TEST_F(ItemPaint, ASequenceFieldStandsOnTheBaselineOfItsLine) {
+  Add("Bild 12");
+  TRFSeqItemInfo* seq = TRFSeqItemInfo::CreateSeq(&doc_, "Bild", rfseqDecimal, 0, 0, false);
+  seq->ParaNo = -1;
+  doc_.AddItem("", seq);
+  seq->Counter = 1;  // the test document keeps no sequence list
+  seq->UpdateText();
+  Format();
+  Paint();
+  const auto lowestInk = [&](const TRFDrawLineInfo* d) {
+    int lowest = -1;
+    for (int x = d->Left; x < d->Left + d->Width; ++x)
+      for (int y = d->Top; y < d->Top + d->Height; ++y)
+        if (At(x, y) != clWhite) lowest = std::max(lowest, y);
+    return lowest;
+  };
+  EXPECT_GT(lowestInk(Draw(1)), 0);
+  EXPECT_EQ(lowestInk(Draw(1)), lowestInk(Draw(0)));
+}
+
+// The reference in a note's text shows the note's number as it is when the text is formatted, and its
+// width follows.
+TEST_F(ItemPaint, ANoteReferenceTakesTheNotesCurrentNumber) {
+  class NoteText : public TTestData {
+   public:
+    using TTestData::TTestData;
+    AnsiString Number = "3";
+    AnsiString GetNoteRefText() override { return Number; }
+  } text(&style_);
+  TRFNoteReferenceItemInfo* reference = TRFNoteReferenceItemInfo::CreateEx(&text, 0);
+  text.AddItem("", reference);
+  text.AddAnsiText("Fussnote", 0, {}, -1);
+  for (const char* number : {"3", "12", "2"}) {
+    SCOPED_TRACE(number);
+    text.Number = number;
+    text.Format(false, true, 0, 1, false, nullptr);
+    const TRFDrawLineInfo* d = text.DrawItems()->GetItems(0);
+    EXPECT_EQ(reference->LabelText, number);
+    EXPECT_EQ(d->Width, cw_ * static_cast<Integer>(strlen(number)));
+    EXPECT_EQ(text.DrawItems()->GetItems(1)->Left, d->Left + d->Width);
+  }
+}
+
 // A tab between "a" and "b" up to a stop at 100 with dots as its leader, probed in its draw item.
 TEST_F(ItemPaint, TabsPaintTheirGap) {
   TRFTabInfo* stop = Para(0)->Tabs()->Add();
@@ -296,7 +343,7 @@ TEST_F(ItemPaint, AControlTakesItsPercentOfTheTextWidth) {
       {50, 1, 0, 298, 300},          // 600 pixels of text
       {150, 1, 0, 40, 42},           // outside 1..100: its own width
       {1, 5, 0, 0, 6},               // a share below the spacing: width 0
-      {50, 1, dfPrinting, 40, 300},  // on paper only the draw item
+      {50, 1, dfPrinting | dfUseExtentEx, 40, 300},  // on paper only the draw item
   };
   for (const Case& c : cases) {
     auto* button = new TButton(nullptr);

@@ -7,7 +7,7 @@
 #include "platform/controls/Controls.h"
 #include "platform/controls/Graphics.h"
 #include "richtext/model/RFItemBase.h"
-#include "richtext/view/format/DLines.h"
+#include "richtext/model/DLines.h"
 
 namespace qz {
 

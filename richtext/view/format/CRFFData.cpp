@@ -1033,7 +1033,8 @@ TRFListLevel* TCustomRFFormattedData::ParaListLevel(int firstParaItemNo) {
 }
 
 // The size of a non-text item for this document: a marker as its measuring left it, a tab by its text
-// style's font, a rectangle item by its image and spacing (its bottom spacing below the baseline).
+// style's font; any other item measures itself for the text width its paragraph's indents leave, and an
+// item that does not size its draw item for the device takes its screen size.
 void TCustomRFFormattedData::MeasureForDocument(TRFFormattingState& st, TCustomRFItemInfo* item,
                                                 TRFDrawLineInfo* d, Integer& descent, Integer& xShift) {
   descent = 1;
@@ -1058,26 +1059,14 @@ void TCustomRFFormattedData::MeasureForDocument(TRFFormattingState& st, TCustomR
                 GetRFStyle()->ParaStyles()->GetItem(item->ParaNo)->BiDiMode);
     d->SetSize(0, st.TextMetric.tmHeight);
     descent = st.TextMetric.tmDescent;
-  } else if (auto* control = dynamic_cast<TRFControlItemInfo*>(item);
-             control && control->Control && control->QueryBoolInContext(6, GetRFStyle())) {
-    MeasurePercentWidth(control, d, descent);
-  } else if (auto* rect = dynamic_cast<TRFRectItemInfo*>(item)) {
-    d->SetSize(rect->GetWidth(), rect->GetHeight());
-    descent = rect->Spacing;
+  } else {
+    const TParaInfo* para = ParaOf(d->ItemNo);
+    item->MeasureForDocument(TextWidth() - DeviceX(para->FirstIndent + para->LeftIndent + para->RightIndent), d,
+                             st.ReformatFlag, st.ResizeFlag, descent, xShift, &res_, this, st.FormatCanvas,
+                             GetDocumentFlags() & dfUseExtentEx);
+    if (auto* rect = dynamic_cast<TRFRectItemInfo*>(item); rect && !rect->QueryBoolInContext(6, GetRFStyle()))
+      d->SetSize(rect->GetWidth(), rect->GetHeight());
   }
-}
-
-// A control's share of the text width left by its paragraph's indents, in device pixels; on screen the
-// control takes it less its spacing (never below 0).
-void TCustomRFFormattedData::MeasurePercentWidth(TRFControlItemInfo* control, TRFDrawLineInfo* d,
-                                                 Integer& descent) {
-  const TParaInfo* para = GetRFStyle()->ParaStyles()->GetItem(control->ParaNo);
-  const Integer available = TextWidth() - DeviceX(para->FirstIndent + para->LeftIndent + para->RightIndent);
-  const Integer share = available * control->PercentWidth / 100;
-  if (!(GetDocumentFlags() & dfPrinting))
-    control->Control->SetWidth(std::max<Integer>(share - 2 * control->Spacing, 0));
-  d->SetSize(share, DeviceY(control->Control->Height() + 2 * control->Spacing));
-  descent = DeviceY(control->Spacing);
 }
 
 TCustomRFFormattedData::TRFMarkerMeasure TCustomRFFormattedData::MeasureMarker(const TRFMarkerItemInfo* marker,

@@ -11,7 +11,7 @@
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextStyles.h"
 #include "richtext/model/RFParaStyles.h"
-#include "richtext/view/format/DLines.h"
+#include "richtext/model/DLines.h"
 #include "richtext/view/format/RFFontCache.h"
 
 #include <functional>
@@ -576,7 +576,6 @@ class TCustomRFFormattedData : public TCustomRFData {
   Integer PlaceLineAlignedItems(TRFFormattingState& st, int first, int last, bool exact);
   void MeasureForDocument(TRFFormattingState& st, TCustomRFItemInfo* item, TRFDrawLineInfo* d, Integer& descent,
                           Integer& xShift);
-  void MeasurePercentWidth(TRFControlItemInfo* control, TRFDrawLineInfo* d, Integer& descent);
   Integer InlineVShift(TRFFormattingState& st, TCustomRFItemInfo* item, const TRFDrawLineInfo* d);
   // The list level of the paragraph whose first item is firstParaItemNo; none outside a list.
   TRFListLevel* ParaListLevel(int firstParaItemNo);

@@ -1,4 +1,4 @@
-#include "richtext/view/format/DLines.h"
+#include "richtext/model/DLines.h"
 
 #include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFData.h"
