@@ -521,6 +521,19 @@ TEST_F(GridPaintTest, TheRowIndicatorMarksTheCurrentRowsFixedCell) {
   EXPECT_LE(dirty.left, current.left);
 }
 
+// A stored form names the indicator by its picture data (here a 2 x 1 red bitmap).
+TEST_F(GridPaintTest, AStoredRowIndicatorLoads) {
+  TOwned<TGridTestForm> form(new TGridTestForm(nullptr));
+  TFormReader reader(form.get());
+  reader.Read("object F: TGridTestForm\n object G: TExtStringGrid\n  RowIndicator.Data = {\n"
+              "3E000000424D3E0000000000000036000000280000000200000001000000010018000000000008000000130B0000130B00"
+              "0000000000000000000000FF0000FF0000}\n end\nend");
+  auto* grid = static_cast<TExtStringGrid*>(form->FindComponent("G"));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->RowIndicator()->Width(), 2);
+  EXPECT_EQ(static_cast<COLORREF>(grid->RowIndicator()->Canvas()->Pixels(1, 0)), ColorToRGB(clRed));
+}
+
 // A 7 x 5 lime picture with a red top-left pixel, the background of the cells BackGround.Cells names:
 // tiles continue across cells, a fixed one stays at its client position; cells with a brush of their own
 // or drawn selected keep their colour.
