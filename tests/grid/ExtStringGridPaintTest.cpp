@@ -576,20 +576,24 @@ TEST_F(GridPaintTest, TheBackgroundPictureIsTiledOrFixedUnderPlainCells) {
 
 // Scrolling moves the pixels, not the fixed picture: the cells under it are drawn again.
 TEST_F(GridPaintTest, AScrollRepaintsTheCellsUnderAFixedBackground) {
-  grid_->SetRowCount(40);
+  auto* grid = new TExtStringGrid(form_.get());  // a plain grid: only the scrolled-in strip repaints
+  grid->SetParent(form_.get());
+  grid->SetBounds(0, 0, 300, 150);
+  grid->SetRowCount(40);
   TBitmap picture;
   picture.SetSize(20, 20);
-  grid_->BackGround()->SetBitmap(&picture);
-  grid_->BackGround()->SetDisplay(bdFixed);
-  const TRect under = grid_->CellRect(1, 3);
-  grid_->BackGround()->SetLeft(under.left + 5);
-  grid_->BackGround()->SetTop(under.top + 2);
+  grid->BackGround()->SetBitmap(&picture);
+  grid->BackGround()->SetDisplay(bdFixed);
+  const TRect under = grid->CellRect(1, 3);
+  grid->BackGround()->SetLeft(under.left + 5);
+  grid->BackGround()->SetTop(under.top + 2);
+  grid_->SetVisible(false);
   form_->Show();
   Application->ProcessMessages();
-  grid_->Update();
-  grid_->Perform(WM_VSCROLL, SB_LINEDOWN, 0);
+  grid->Update();
+  grid->Perform(WM_VSCROLL, SB_LINEDOWN, 0);
   RECT dirty{};
-  ASSERT_TRUE(GetUpdateRect(grid_->Handle(), &dirty, FALSE));
+  ASSERT_TRUE(GetUpdateRect(grid->Handle(), &dirty, FALSE));
   EXPECT_LE(dirty.top, under.top);
   EXPECT_LE(dirty.left, under.left + 5);
 }
