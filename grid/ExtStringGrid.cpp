@@ -517,6 +517,10 @@ void TExtStringGrid::SetLook(TGridLook v) {
   look_ = v;
   Invalidate();
 }
+void TExtStringGrid::SetRowIndicator(TBitmap* v) {
+  rowIndicator_->Assign(v);
+  RepaintCell(0, Row());
+}
 void TExtStringGrid::SetFlat(bool v) {
   flat_ = v;
   if (!ComponentState().Contains(csLoading)) Invalidate();
@@ -1538,6 +1542,27 @@ void TExtStringGrid::EndUpdate() {
   UpdateProportionalHorz();
   Invalidate();
   if (floatingFooter_->Visible()) footerPanel_->Invalidate();
+  DrawLookBorder();
+}
+
+// A single border without Flat: a $808080 line on the window's inner edge pixel, the parent's colour on
+// the outer one.
+void TExtStringGrid::DrawLookBorder() {
+  if (!HandleAllocated() || BorderStyle() != bsSingle || flat_ || (look_ != glSoft && look_ != glREZ && look_ != glXP))
+    return;
+  HDC dc = GetWindowDC(Handle());
+  if (!dc) return;
+  TCanvas canvas;
+  canvas.SetHandle(dc);
+  const int w = Width(), h = Height();
+  canvas.Pen()->SetColor(static_cast<TColor>(0x808080));
+  const TPoint inner[] = {Point(1, h), Point(1, 1), Point(w - 2, 1), Point(w - 2, h - 2), Point(1, h - 2)};
+  canvas.Polyline(inner);
+  canvas.Pen()->SetColor(Parent() ? Parent()->Color() : Color());
+  const TPoint outer[] = {Point(0, h), Point(0, 0), Point(w - 1, 0), Point(w - 1, h - 1), Point(0, h - 1)};
+  canvas.Polyline(outer);
+  canvas.SetHandle(nullptr);
+  ReleaseDC(Handle(), dc);
 }
 
 void TExtStringGrid::StretchColumn(int col) {
@@ -1626,13 +1651,29 @@ void TExtStringGrid::Dispatch(TMessage& message) {
     return;
   }
   if (message.Msg == WM_COMMAND) ComboNotification(message);
+  if (message.Msg == WM_NCPAINT) {
+    TBaseGrid::Dispatch(message);
+    if (updateCount_ == 0) DrawLookBorder();
+    message.Result = 0;
+    return;
+  }
   const bool scroll = message.Msg == WM_HSCROLL || message.Msg == WM_VSCROLL;
+  TGridRect pictureCells{-1, -1, -1, -1};
   if (scroll) {
     ScrollHint(LOWORD(message.WParam), HIWORD(message.WParam), message.Msg == WM_HSCROLL);
     SynchScroll(LOWORD(message.WParam), HIWORD(message.WParam), message.Msg == WM_HSCROLL);
+    pictureCells = FixedPictureCells();
   }
   TBaseGrid::Dispatch(message);
-  if (scroll) ScrollDone(message.Msg == WM_HSCROLL);
+  if (scroll) {
+    // The scrolled pixels carry the fixed picture along: the cells under its corners draw it again.
+    const TGridRect now = FixedPictureCells();
+    if (LOWORD(message.WParam) != SB_THUMBTRACK && now != pictureCells) {
+      RepaintCells(pictureCells);
+      RepaintCells(now);
+    }
+    ScrollDone(message.Msg == WM_HSCROLL);
+  }
   if (message.Msg == WM_KILLFOCUS) ReleaseControlButton();
   if (message.Msg == WM_SETFOCUS) FocusReceived(reinterpret_cast<HWND>(message.WParam));
   if (message.Msg == CM_HINTSHOW && message.Result == 0) CellHint(*reinterpret_cast<THintInfo*>(message.LParam));
@@ -1733,6 +1774,7 @@ void TExtStringGrid::Publish(TPublisher<TExtStringGrid>& p) {
   p.Integer("FixedRightCols", &G::FixedRightCols, &G::SetFixedRightCols).Default(0);
   p.Object("Bands", &G::Bands, &G::SetBands);
   p.Object("BackGround", &G::BackGround);
+  p.Object("RowIndicator", &G::RowIndicator, &G::SetRowIndicator);
   p.Object("SortSettings", &G::SortSettings);
   p.Object("ControlLook", &G::ControlLook);
   p.Object("FloatingFooter", &G::FloatingFooter);

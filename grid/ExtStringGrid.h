@@ -554,6 +554,9 @@ class TExtStringGrid : public TBaseGrid {
   TBands* Bands() const { return bands_.get(); }
   void SetBands(TBands* v) { bands_->Assign(v); }
   TBackGround* BackGround() const { return backGround_.get(); }
+  // Drawn at the left of the current row's first fixed cell; assigning one repaints that cell.
+  TBitmap* RowIndicator() const { return rowIndicator_.get(); }
+  void SetRowIndicator(TBitmap* v);
   TSortSettings* SortSettings() const { return sortSettings_.get(); }
   TControlLook* ControlLook() const { return controlLook_.get(); }
   TFloatingFooter* FloatingFooter() const { return floatingFooter_.get(); }
@@ -1188,6 +1191,8 @@ class TExtStringGrid : public TBaseGrid {
   // The indicator of the real column centred at (x, y): its position in an indexed sort and its direction.
   void DrawSortIndicator(TCanvas* canvas, int col, int y, int x);
   void DrawFixedCellLook(TCanvas* canvas, TRect rect);
+  // Black lines around the cell (look glSoft or a right fixed column, both with Flat).
+  void DrawFlatFixedLines(TCanvas* canvas, const TRect& rect);
   void ApplyCellProperties(int col, int row, TBrush* brush, TFont* font, TColor* colorTo);
   bool IsFixedNow(int col, int row);
   void MoveRowData(int from, int to);
@@ -1301,9 +1306,20 @@ class TExtStringGrid : public TBaseGrid {
   void DisjunctPress(const TGridCoord& cell, TShiftState shift);
   void DisjunctRelease(TShiftState shift, int x, int y);
   void DisjunctCellRelease(TShiftState shift, const TGridCoord& cell);
+  // The frame of the looks glSoft, glREZ and glXP over the window's edge.
+  void DrawLookBorder();
+  // The row indicator in the current row's first fixed cell; answers its width, which the text moves by.
+  int DrawRowIndicator(TCanvas* canvas, int col, int row, const TRect& rect);
+  // The background picture under a cell that shows it.
+  void DrawBackGround(TCanvas* canvas, int col, int row, const TRect& rect, const TDrawStyle& style, bool drawnSelected);
+  // The cells under the corners of a picture shown fixed; -1 without one.
+  TGridRect FixedPictureCells();
+  // The tree's lines in the first column of a row under the fixed rows.
+  void DrawTreeLines(TCanvas* canvas, int row, const TRect& rect);
 
   TOwned<TBands> bands_;
   TOwned<TBackGround> backGround_;
+  TOwned<TBitmap> rowIndicator_{new TBitmap()};
   TOwned<TSortSettings> sortSettings_;
   TOwned<TControlLook> controlLook_;
   TOwned<TFloatingFooter> floatingFooter_;

@@ -538,8 +538,13 @@ bool TExtStringGrid::SelectCell(int col, int row) {
   return result;
 }
 
-// The highlighted headers of the old and new current cell, and of the selection's corner.
+// The row indicator's cells of the old and new row; the highlighted headers of the old and new current
+// cell, and of the selection's corner.
 void TExtStringGrid::RepaintActiveHeaders(int col, int row) {
+  if (!rowIndicator_->Empty() && FixedCols() > 0) {
+    RepaintCell(0, Row());
+    RepaintCell(0, row);
+  }
   if (!activeCellShow_) return;
   RepaintHeaders(Col(), Row(), col, row);
   const TGridRect sel = Selection();

@@ -219,4 +219,23 @@ void TExtStringGrid::DrawNode(TCanvas* canvas, int row, TRect rect, const TCellG
   }
 }
 
+// In $C0C0C0, half an indent left of the row's text: a branch to the text for a level above 0, a line
+// down to mid-height where the branch ends or on into the next row, and one line per level further left.
+void TExtStringGrid::DrawTreeLines(TCanvas* canvas, int row, const TRect& rect) {
+  const TCellProperties* props = GetCellPropertiesRaw(0, row);
+  const int level = props ? props->NodeLevel : 0;
+  const int indent = cellNode_->NodeIndent(), x = rect.left - indent / 2, mid = (rect.top + rect.bottom) / 2;
+  canvas->Pen()->SetColor(static_cast<TColor>(0xC0C0C0));
+  canvas->Pen()->SetWidth(1);
+  const auto line = [canvas](int x1, int y1, int x2, int y2) {
+    canvas->MoveTo(x1, y1);
+    canvas->LineTo(x2, y2);
+  };
+  if (level > 0) line(x, mid, rect.left, mid);
+  const int kind = TreeKind(row);
+  if (kind == 1) line(x, rect.top, x, mid);
+  else if (kind == 2) line(x, rect.top, x, rect.bottom + 4);
+  for (int k = 1; k <= level; ++k) line(x - k * indent, rect.top, x - k * indent, rect.bottom + 4);
+}
+
 }  // namespace qz

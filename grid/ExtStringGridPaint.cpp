@@ -223,20 +223,30 @@ void TExtStringGrid::DrawCellContent(TCanvas* canvas, int col, int row, TRect re
   style.Background = canvas->Brush()->Color();
   style.Graphic = GetGraphicLayout(realCol, row, style.GraphicVAlign, style.GraphicHAlign, style.DrawText,
                                    style.GraphicHeight, style.GraphicWidth);
+  TRect content = rect;  // right of the row indicator
+  content.left += DrawRowIndicator(canvas, col, row, rect);
   if (style.Fixed && (look_ == glREZ || look_ == glXP) && !flat_)
-    DrawGradient(canvas, FixedGradientFrom, FixedGradientTo, 10, rect, false);
-  TRect textRect = rect;
+    DrawGradient(canvas, FixedGradientFrom, FixedGradientTo, 10, content, false);
+  TRect textRect = content;
   TEditorType editor = edNormal;
   if (!style.Fixed && controlLook_->DropDownAlwaysVisible()) GetEditorType(realCol, row, editor);
   if (editor == edComboEdit || editor == edComboList) {
     DrawComboButton(canvas, Handle(), rect, ThemesAvailable && ThemesInUse());
     textRect.right -= 16;
   }
+  const bool drawnSelected = style.Selected && showSelection_ &&
+                             (!state.Contains(gdFocused) || Options().Contains(goDrawFocusSelected));
+  DrawBackGround(canvas, col, row, textRect, style, drawnSelected);
   if (style.DrawText) DrawCellText(canvas, col, row, textRect, attrState, style);
   DrawSelectionFrame(canvas, col, row, rect);
+  DrawCellBorders(canvas, realCol, row, TRect{content.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1});
   TRect frame{rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1};
-  DrawCellBorders(canvas, realCol, row, frame);
   if (style.Fixed && !flat_) DrawFixedCellLook(canvas, frame);
+  if (style.Fixed && flat_ && look_ == glSoft) DrawFlatFixedLines(canvas, frame);
+  if (flat_ && look_ != glClassic && fixedRightCols_ > 0 && realCol >= AllColCount() - fixedRightCols_ &&
+      !(style.Fixed && look_ == glSoft))
+    DrawFlatFixedLines(canvas, frame);
+  if (col == 0 && row >= FixedRows() && HasNodes() && cellNode_->ShowTree()) DrawTreeLines(canvas, row, rect);
   if (style.Graphic) DrawCellGraphic(canvas, realCol, row, rect, style);
   if (OnDrawCell) {
     TRect inner{rect.left + 1, rect.top + 1, rect.right - GridLineWidth(), rect.bottom - GridLineWidth()};
@@ -249,6 +259,61 @@ void TExtStringGrid::DrawCellContent(TCanvas* canvas, int col, int row, TRect re
     canvas->Brush()->SetStyle(bsSolid);
     canvas->DrawFocusRect(TRect{frame.left - grow, frame.top - grow, frame.right + grow - 1, frame.bottom + grow - 1});
   }
+}
+
+int TExtStringGrid::DrawRowIndicator(TCanvas* canvas, int col, int row, const TRect& rect) {
+  TBitmap* indicator = rowIndicator_.get();
+  if (col != 0 || row != Row() || FixedCols() == 0 || indicator->Empty()) return 0;
+  const int w = indicator->Width(), h = indicator->Height();
+  const TColor brush = canvas->Brush()->Color();
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(FixedColor());
+  canvas->FillRect(TRect{rect.left, rect.top, rect.left + w, rect.bottom});
+  canvas->Brush()->SetColor(brush);
+  const int top = rect.top + (RectHeight(rect) - h) / 2;
+  DrawTransparentBitmap(canvas, indicator, FixedColor(), TRect{rect.left, top, rect.left + w, top + h});
+  return w;
+}
+
+// Only cells without a brush of their own that are not drawn selected show it, by BackGround.Cells:
+// fixed at its client position, or tiled on from the first column and row it covers.
+void TExtStringGrid::DrawBackGround(TCanvas* canvas, int col, int row, const TRect& rect, const TDrawStyle& style,
+                                    bool drawnSelected) {
+  TBitmap* picture = backGround_->Bitmap();
+  const int w = picture->Width(), h = picture->Height();
+  const TBackgroundCells cells = backGround_->Cells();
+  if (w <= 0 || h <= 0 || drawnSelected || (cells == bcNormal && style.Fixed) || (cells == bcFixed && !style.Fixed))
+    return;
+  if (TCellProperties* props = GetCellPropertiesRaw(RealColIndex(col), row); props && props->BrushColor() != clNone)
+    return;
+  TPoint origin = Point(backGround_->Left(), backGround_->Top());
+  if (backGround_->Display() == bdTile) {
+    const bool all = cells == bcAll;
+    int x = 0, y = 0;
+    for (int c = all ? 0 : FixedCols(); c < col; ++c) x += ColWidths(c);
+    for (int r = all ? 0 : FixedRows(); r < row; ++r) y += RowHeights(r);
+    origin = Point(rect.left - x % w, rect.top - y % h);
+  }
+  const int state = SaveDC(canvas->Handle());
+  IntersectClipRect(canvas->Handle(), rect.left, rect.top, rect.right, rect.bottom);
+  if (backGround_->Display() == bdFixed) {
+    canvas->Draw(origin.x, origin.y, picture);
+  } else {
+    for (int y = origin.y; y < rect.bottom; y += h)
+      for (int x = origin.x; x < rect.right; x += w) canvas->Draw(x, y, picture);
+  }
+  RestoreDC(canvas->Handle(), state);
+}
+
+TGridRect TExtStringGrid::FixedPictureCells() {
+  TBitmap* picture = backGround_->Bitmap();
+  if (backGround_->Display() != bdFixed || picture->Empty()) return TGridRect{-1, -1, -1, -1};
+  const auto cellAt = [this](int x, int y) {
+    return MouseCoord(std::clamp(x, 0, std::max(0, ClientWidth() - 1)), std::clamp(y, 0, std::max(0, ClientHeight() - 1)));
+  };
+  const TGridCoord from = cellAt(backGround_->Left(), backGround_->Top());
+  const TGridCoord to = cellAt(backGround_->Left() + picture->Width(), backGround_->Top() + picture->Height());
+  return TGridRect{from.X, from.Y, to.X, to.Y};
 }
 
 void TExtStringGrid::GetCellBorder(int col, int row, TPen* pen, TCellBorders& borders) {
@@ -327,15 +392,41 @@ void TExtStringGrid::DrawFixedCellLook(TCanvas* canvas, TRect r) {
     return;
   }
   if (look_ != glREZ && look_ != glXP && look_ != glSoft) return;
-  if (look_ == glSoft && !Options().Contains(goFixedHorzLine)) return;
   r = TRect{r.left - 1, r.top - 1, r.right + 1, r.bottom};
-  canvas->Pen()->SetColor(DarkenColor(FixedColor()));
+  const TColor shadow = DarkenColor(FixedColor());
+  if (look_ == glSoft && Options().Contains(goFixedVertLine)) {
+    canvas->Pen()->SetColor(shadow);
+    canvas->MoveTo(r.right - 2, r.top);
+    canvas->LineTo(r.right - 2, r.bottom - 1);
+    canvas->Pen()->SetColor(clWhite);
+    canvas->MoveTo(r.right - 1, r.top);
+    canvas->LineTo(r.right - 1, r.bottom - 1);
+  }
+  if (look_ == glSoft && !Options().Contains(goFixedHorzLine)) return;
+  canvas->Pen()->SetColor(shadow);
   canvas->MoveTo(r.left, r.bottom - 1);
   canvas->LineTo(r.right - 1, r.bottom - 1);
   canvas->Pen()->SetColor(clWhite);
   canvas->MoveTo(r.right, r.top + 1);
   canvas->LineTo(r.left + 1, r.top + 1);
   canvas->LineTo(r.left + 1, r.bottom - 1);
+}
+
+void TExtStringGrid::DrawFlatFixedLines(TCanvas* canvas, const TRect& r) {
+  canvas->Pen()->SetColor(clBlack);
+  canvas->Pen()->SetWidth(1);
+  const auto line = [canvas](int x1, int y1, int x2, int y2) {
+    canvas->MoveTo(x1, y1);
+    canvas->LineTo(x2, y2);
+  };
+  if (Options().Contains(goFixedHorzLine)) {
+    line(r.left - 1, r.top - 1, r.right + 1, r.top - 1);
+    line(r.left - 1, r.bottom + 1, r.right + 1, r.bottom + 1);
+  }
+  if (Options().Contains(goFixedVertLine)) {
+    line(r.left - 1, r.top - 1, r.left - 1, r.bottom + 1);
+    line(r.right + 1, r.top - 1, r.right + 1, r.bottom + 1);
+  }
 }
 
 AnsiString TExtStringGrid::CellDisplayText(int realCol, int row, bool keepMarkup) {

@@ -205,6 +205,7 @@ void TExtStringGrid::SetBounds(int left, int top, int width, int height) {
       height += rowHeight - height % rowHeight - GetSystemMetrics(SM_CYHSCROLL) - 1;
   }
   TBaseGrid::SetBounds(left, top, width, height);
+  if (Parent() && Parent()->HandleAllocated()) DrawLookBorder();
 }
 
 // ---- rotated text ----------------------------------------------------------------------------------------

@@ -46,10 +46,14 @@ TEST(LookE2E, StatementFormShowsTheHouseLookAndTheSizeGrip) {
   // Text is drawn by the same code on the same fonts: a few hundred pixels may differ in their edges.
   if (!MatchesReferenceImage(shot, QZ_LOOK_IMAGE, reference, shot.width * shot.height / 500)) return;
 
-  // Probes on both pictures (the tolerance would pass a missing grip): the white bottom panel, and the
-  // grip's shadow dots in its bottom-right corner.
+  // Probes on both pictures (the tolerance would pass a missing grip or frame): the white bottom panel,
+  // the grid's frame of its look (grey inside, the panel's colour outside), and the grip's shadow dots
+  // in its bottom-right corner.
   for (const PixelBuffer* img : {&shot, &reference}) {
     const int r = img->width, b = img->height;
+    EXPECT_EQ(Rgb(*img, 4, 200), Rgb(*img, 3, 200));
+    EXPECT_EQ(Rgb(*img, 5, 200), 0x808080u);
+    EXPECT_EQ(Rgb(*img, 300, 71), 0x808080u);
     EXPECT_EQ(Rgb(*img, r - 40, b - 6), 0xFFFFFFu);
     const int dots[][2] = {{4, 12}, {8, 8}, {4, 8}, {12, 4}, {8, 4}, {4, 4}};
     for (const auto& d : dots) EXPECT_EQ(Rgb(*img, r - d[0], b - d[1]), 0x808080u) << d[0] << "," << d[1];

@@ -358,6 +358,35 @@ TEST_F(GridPaintTest, NodeTypesDrawTheirGlyphs) {
   EXPECT_GT(count(img, 1, 0xFF0000), 130);  // the tree line of an expanded node runs across it
 }
 
+// A node with two children a level deeper: each row's lines sit half an indent left of its text, the
+// branch runs on into a following row of the same level and stops at mid-height in the last one.
+TEST_F(GridPaintTest, TreeLinesJoinTheRowsOfANode) {
+  grid_->SetRowCount(6);
+  grid_->SetRow(5);
+  grid_->AddNode(1, 3);
+  grid_->AddNode(4, 2);
+  for (int row : {2, 3}) grid_->CellProperties(0, row)->NodeLevel = 2;
+  const int indent = grid_->CellNode()->NodeIndent();
+  constexpr std::uint32_t kTree = 0xC0C0C0;
+  auto at = [&](int row) {  // the row's tree line position, its top and its mid-height
+    const TRect r = grid_->CellRect(0, row);
+    return std::array<int, 3>{r.left + 1 + 2 * indent - indent / 2, r.top + 1, (r.top + r.bottom) / 2};
+  };
+  PixelBuffer img = RenderControl(grid_);
+  for (int row : {2, 3}) {
+    SCOPED_TRACE(row);
+    const auto [x, top, mid] = at(row);
+    EXPECT_EQ(Rgb(img, x + 2, mid), kTree);           // the branch to the text
+    EXPECT_EQ(Rgb(img, x, top + 1), kTree);           // down from the top
+    EXPECT_EQ(Rgb(img, x - indent, top + 1), kTree);  // the parent's level
+  }
+  EXPECT_EQ(Rgb(img, at(2)[0], grid_->CellRect(0, 2).bottom - 3), kTree);  // on into the next row
+  EXPECT_NE(Rgb(img, at(3)[0], grid_->CellRect(0, 3).bottom - 3), kTree);  // the branch ends
+  grid_->CellNode()->SetShowTree(false);
+  img = RenderControl(grid_);
+  EXPECT_NE(Rgb(img, at(2)[0] + 2, at(2)[2]), kTree);
+}
+
 // Pixels of one colour in the header cell of a column, and the widest row they form there.
 struct THeaderPixels {
   int Count = 0, WidestRow = 0, Left = 1 << 20;
@@ -467,6 +496,126 @@ TEST_F(GridPaintTest, MovingTheCurrentColumnRepaintsBothHeaders) {
   EXPECT_GE(dirty.right, to.right);
 }
 
+// The indicator sits at the left of the current row's fixed cell and the text starts right of it; giving
+// one, or moving to another row, repaints the indicator's cells.
+TEST_F(GridPaintTest, TheRowIndicatorMarksTheCurrentRowsFixedCell) {
+  grid_->SetFixedCols(1);
+  grid_->SetRow(2);
+  TBitmap arrow;  // 10 x 10 red on a white corner colour
+  arrow.SetSize(10, 10);
+  arrow.Canvas()->Brush()->SetColor(clRed);
+  arrow.Canvas()->FillRect(TRect{0, 0, 10, 10});
+  arrow.Canvas()->SetPixels(0, 0, clWhite);
+  auto leftmostInk = [&](const PixelBuffer& img, int row) {  // the first column with dark text ink
+    const TRect r = grid_->CellRect(0, row);
+    for (int x = r.left; x < r.right; ++x)
+      for (int y = r.top + 2; y < r.bottom - 2; ++y)
+        if (((Rgb(img, x, y) >> 8) & 0xFF) < 0x60 && Rgb(img, x, y) != 0xFF0000) return x - r.left;
+    return -1;
+  };
+  PixelBuffer before = RenderControl(grid_);
+  form_->Show();
+  Application->ProcessMessages();
+  grid_->Update();
+  grid_->SetRowIndicator(&arrow);
+  RECT dirty{};
+  ASSERT_TRUE(GetUpdateRect(grid_->Handle(), &dirty, FALSE));
+  const TRect current = grid_->CellRect(0, 2), other = grid_->CellRect(0, 3);
+  EXPECT_LE(dirty.top, current.top);
+  EXPECT_GE(dirty.bottom, current.bottom);
+  PixelBuffer img = RenderControl(grid_);
+  const int mid = (current.top + current.bottom) / 2;
+  EXPECT_EQ(Rgb(img, current.left + 5, mid), 0xFF0000u);
+  EXPECT_EQ(Rgb(img, current.left + 1, current.top + (RectHeight(current) - 10) / 2), Rgb(grid_->FixedColor()));
+  EXPECT_NE(Rgb(img, other.left + 5, (other.top + other.bottom) / 2), 0xFF0000u);
+  EXPECT_LT(leftmostInk(before, 2), 10);
+  EXPECT_GE(leftmostInk(img, 2), 10);
+  EXPECT_EQ(leftmostInk(img, 3), leftmostInk(before, 3));
+  grid_->Update();
+  grid_->SetRow(3);
+  ASSERT_TRUE(GetUpdateRect(grid_->Handle(), &dirty, FALSE));
+  EXPECT_LE(dirty.top, current.top);
+  EXPECT_GE(dirty.bottom, other.bottom);
+  EXPECT_LE(dirty.left, current.left);
+}
+
+// A stored form names the indicator by its picture data (here a 2 x 1 red bitmap).
+TEST_F(GridPaintTest, AStoredRowIndicatorLoads) {
+  TOwned<TGridTestForm> form(new TGridTestForm(nullptr));
+  TFormReader reader(form.get());
+  reader.Read("object F: TGridTestForm\n object G: TExtStringGrid\n  RowIndicator.Data = {\n"
+              "3E000000424D3E0000000000000036000000280000000200000001000000010018000000000008000000130B0000130B00"
+              "0000000000000000000000FF0000FF0000}\n end\nend");
+  auto* grid = static_cast<TExtStringGrid*>(form->FindComponent("G"));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->RowIndicator()->Width(), 2);
+  EXPECT_EQ(static_cast<COLORREF>(grid->RowIndicator()->Canvas()->Pixels(1, 0)), ColorToRGB(clRed));
+}
+
+// A 7 x 5 lime picture with a red top-left pixel, the background of the cells BackGround.Cells names:
+// tiles continue across cells, a fixed one stays at its client position; cells with a brush of their own
+// or drawn selected keep their colour.
+TEST_F(GridPaintTest, TheBackgroundPictureIsTiledOrFixedUnderPlainCells) {
+  grid_->SetRow(4);
+  TBitmap picture;
+  picture.SetSize(7, 5);
+  picture.Canvas()->Brush()->SetColor(clLime);
+  picture.Canvas()->FillRect(TRect{0, 0, 7, 5});
+  picture.Canvas()->SetPixels(0, 0, clRed);
+  grid_->BackGround()->SetBitmap(&picture);
+  const TRect cell = grid_->CellRect(2, 2), head = grid_->CellRect(2, 0), own = grid_->CellRect(2, 3);
+  grid_->CellProperties(2, 3)->SetBrushColor(clYellow);
+  // Tiled from column 0 and row 1: 292 + 76 = 368 pixels, 4 past a tile; 22 rows down, 2 past one; the
+  // content starts 1 pixel inside the cell.
+  PixelBuffer img = RenderControl(grid_);
+  EXPECT_EQ(Rgb(img, cell.left + 4, cell.top + 4), 0xFF0000u);
+  EXPECT_EQ(Rgb(img, cell.left + 11, cell.top + 9), 0xFF0000u);
+  EXPECT_EQ(Rgb(img, cell.left + 5, cell.top + 4), 0x00FF00u);
+  EXPECT_NE(Rgb(img, head.left + 4, head.top + 3), 0x00FF00u);  // bcNormal: not on fixed cells
+  EXPECT_EQ(Rgb(img, own.left + 4, own.top + 4), Rgb(clYellow));
+  grid_->SetRow(2);
+  grid_->SetCol(2);  // drawn selected
+  EXPECT_NE(Rgb(RenderControl(grid_), cell.left + 4, cell.top + 3), 0x00FF00u);
+  grid_->SetRow(4);
+  grid_->BackGround()->SetCells(bcFixed);
+  img = RenderControl(grid_);
+  EXPECT_NE(Rgb(img, cell.left + 4, cell.top + 3), 0x00FF00u);
+  EXPECT_EQ(Rgb(img, head.left + 4, head.top + 3), 0x00FF00u);
+  grid_->BackGround()->SetCells(bcNormal);
+  grid_->BackGround()->SetDisplay(bdFixed);
+  grid_->BackGround()->SetLeft(cell.left + 10);
+  grid_->BackGround()->SetTop(cell.top + 4);
+  img = RenderControl(grid_);
+  EXPECT_EQ(Rgb(img, cell.left + 10, cell.top + 4), 0xFF0000u);
+  EXPECT_EQ(Rgb(img, cell.left + 16, cell.top + 8), 0x00FF00u);
+  EXPECT_NE(Rgb(img, cell.left + 17, cell.top + 8), 0x00FF00u);
+  EXPECT_NE(Rgb(img, cell.left + 4, cell.top + 4), 0xFF0000u);
+}
+
+// Scrolling moves the pixels, not the fixed picture: the cells under it are drawn again.
+TEST_F(GridPaintTest, AScrollRepaintsTheCellsUnderAFixedBackground) {
+  auto* grid = new TExtStringGrid(form_.get());  // a plain grid: only the scrolled-in strip repaints
+  grid->SetParent(form_.get());
+  grid->SetBounds(0, 0, 300, 150);
+  grid->SetRowCount(40);
+  TBitmap picture;
+  picture.SetSize(20, 20);
+  grid->BackGround()->SetBitmap(&picture);
+  grid->BackGround()->SetDisplay(bdFixed);
+  const TRect under = grid->CellRect(1, 3);
+  grid->BackGround()->SetLeft(under.left + 5);
+  grid->BackGround()->SetTop(under.top + 2);
+  grid_->SetVisible(false);
+  form_->Show();
+  Application->ProcessMessages();
+  grid->Update();
+  grid->Perform(WM_VSCROLL, SB_LINEDOWN, 0);
+  RECT dirty{};
+  ASSERT_TRUE(GetUpdateRect(grid->Handle(), &dirty, FALSE));
+  EXPECT_LE(dirty.top, under.top);
+  EXPECT_LE(dirty.left, under.left + 5);
+}
+
 // Copy, cut and row removal act on the disjunct flags and cells, so exactly those must look selected.
 TEST_F(GridPaintTest, DisjunctSelectionsShowTheirFlaggedRowsColumnsAndCells) {
   struct Case {
@@ -549,6 +698,37 @@ TEST_F(GridPaintTest, TheSelectionRectangleFramesTheRangeWithTheResizerInItsLast
   EXPECT_NE(Rgb(img, inner.left + 1, mid), 0u);
 }
 
+// glSoft's header cells get a shadow at their right edge; with Flat, glSoft headers and right fixed
+// columns (in any look but glClassic) are lined in black.
+TEST_F(GridPaintTest, SoftAndFlatLooksLineTheirFixedCells) {
+  grid_->SetRow(4);
+  struct Case {
+    const char* name;
+    TGridLook look;
+    bool flat;
+    int col, row;
+    bool right;  // probe the cell's right edge, else the line left of it
+    std::uint32_t ink;
+    bool expected;
+  };
+  const std::uint32_t shadow = Rgb(DarkenColor(grid_->FixedColor()));
+  const Case cases[] = {
+      {"soft header", glSoft, false, 1, 0, true, shadow, true},
+      {"flat soft header", glSoft, true, 2, 0, false, 0, true},
+      {"flat right column", glXP, true, 3, 2, false, 0, true},
+      {"flat classic right column", glClassic, true, 3, 2, false, 0, false},
+      {"raised right column", glXP, false, 3, 2, false, 0, false},
+  };
+  grid_->SetFixedRightCols(1);
+  for (const Case& c : cases) {
+    grid_->SetLook(c.look);
+    grid_->SetFlat(c.flat);
+    const PixelBuffer img = RenderControl(grid_);
+    const TRect r = grid_->CellRect(c.col, c.row);
+    EXPECT_EQ(Rgb(img, c.right ? r.right - 1 : r.left - 1, r.top + 5) == c.ink, c.expected) << c.name;
+  }
+}
+
 // The border event picks the edges, the property event their pens; any pen width stays inside the cell.
 TEST_F(GridPaintTest, BorderEventsDrawTheChosenEdgesInsideTheCell) {
   grid_->SetRow(4);
@@ -575,6 +755,52 @@ TEST_F(GridPaintTest, BorderEventsDrawTheChosenEdgesInsideTheCell) {
     EXPECT_EQ(Rgb(img, right.left + 1, mid), Rgb(clWindow));
     EXPECT_EQ(Rgb(img, r.left - 3, mid), Rgb(clWindow));
   }
+}
+
+// The looks with a border of their own frame the window in $808080 inside a ring of the parent's colour;
+// not while an update runs, again when it ends and after a move.
+TEST_F(GridPaintTest, TheLooksWithABorderFrameTheWindowOverItsEdge) {
+  grid_->SetBorderStyle(bsSingle);
+  grid_->SetBounds(10, 10, 300, 150);
+  form_->Show();
+  Application->ProcessMessages();
+  const HWND hwnd = grid_->Handle();
+  auto frame = [&] {  // the outer and inner edge pixel at the left and right, mid-height
+    HDC dc = GetWindowDC(hwnd);
+    const int w = grid_->Width(), y = grid_->Height() / 2;
+    std::array<COLORREF, 4> p{GetPixel(dc, 0, y), GetPixel(dc, 1, y), GetPixel(dc, w - 1, y), GetPixel(dc, w - 2, y)};
+    ReleaseDC(hwnd, dc);
+    return p;
+  };
+  const COLORREF ring = ColorToRGB(form_->Color()), grey = RGB(0x80, 0x80, 0x80);
+  const std::array<COLORREF, 4> framed{ring, grey, ring, grey};
+  auto repaintFrame = [&] { grid_->Perform(WM_NCPAINT, 1, 0); };
+  repaintFrame();
+  EXPECT_EQ(frame(), framed);
+  for (TGridLook look : {glSoft, glREZ}) {
+    grid_->SetLook(look);
+    repaintFrame();
+    EXPECT_EQ(frame(), framed) << int(look);
+  }
+  struct Case { const char* name; TGridLook look; bool flat; };
+  for (const Case& c : {Case{"standard", glStandard, false}, Case{"classic", glClassic, false}, Case{"flat", glXP, true}}) {
+    grid_->SetLook(c.look);
+    grid_->SetFlat(c.flat);
+    repaintFrame();
+    EXPECT_NE(frame(), framed) << c.name;
+  }
+  grid_->SetFlat(false);
+  grid_->BeginUpdate();
+  repaintFrame();
+  const auto plain = frame();
+  EXPECT_NE(plain, framed);
+  grid_->EndUpdate();
+  EXPECT_EQ(frame(), framed);
+  grid_->SetLook(glStandard);
+  repaintFrame();
+  grid_->SetLook(glXP);
+  grid_->SetBounds(grid_->Left() + 1, grid_->Top(), grid_->Width(), grid_->Height());
+  EXPECT_EQ(frame(), framed);
 }
 
 TEST_F(GridPaintTest, TheStatementGridMatchesItsPicture) {
