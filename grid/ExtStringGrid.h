@@ -1141,6 +1141,7 @@ class TExtStringGrid : public TBaseGrid {
   void DeleteRowKey();
   void DisjunctSelectKey(Word key, TShiftState shift);
   void IncrementalKey(char key);
+  void PressToEdit(TMessage& m);
   void DrawCellText(TCanvas* canvas, int col, int row, TRect rect, TGridDrawState state, TDrawStyle& style);
   void DrawCellGraphic(TCanvas* canvas, int col, int row, TRect rect, const TDrawStyle& style);
   void DrawCheck(TCanvas* canvas, const TRect& rect, bool ticked, bool enabled);
