@@ -1251,6 +1251,7 @@ class TExtStringGrid : public TBaseGrid {
 
   // Selection display and header repaints.
   void RepaintActiveHeaders(int col, int row);
+  bool ScrollAboveFooter(int col, int row);
   bool CellDrawnSelected(int col, int row, TGridDrawState state);
   void RemoveRowRange(int row, int count, bool freeProperties);
   void RepaintSelectionFrame(const TGridRect& before);
