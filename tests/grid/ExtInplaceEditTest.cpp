@@ -80,6 +80,29 @@ TEST_F(InplaceEditTest, APasteObeysTheTypeTheLengthLimitAndTheSelection) {
   }
 }
 
+// The number kinds drop typed letters, but the clipboard keys still reach the edit and its paste.
+TEST_F(InplaceEditTest, ClipboardKeysWorkInTheNumberKinds) {
+  int row = 1;
+  for (TEditorType type : {edNumeric, edPositiveNumeric, edFloat}) {
+    type_ = type;
+    TExtInplaceEdit* editor = Open(row, "12", row % 2 ? 10 : 30);
+    ++row;
+    Select(editor, 2, 0);
+    Clipboard()->SetAsText("34");
+    PressKeys(editor->Handle(), 'V', {VK_CONTROL}, "\x16");
+    EXPECT_EQ(editor->Text(), "1234") << type;
+    Clipboard()->SetAsText("ab");
+    PressKeys(editor->Handle(), 'V', {VK_CONTROL}, "\x16");
+    EXPECT_EQ(editor->Text(), "1234") << type;
+    Select(editor, 0, 2);
+    PressKeys(editor->Handle(), 'X', {VK_CONTROL}, "\x18");
+    EXPECT_EQ(editor->Text(), "34") << type;
+    EXPECT_EQ(Clipboard()->AsText(), "12") << type;
+    Key(VK_ESCAPE);
+    grid_->SetEditorMode(false);
+  }
+}
+
 TEST_F(InplaceEditTest, ClipboardEventsSeeTheEditorAndMayRefuse) {
   TExtInplaceEdit* editor = Open(1, "12");
   std::vector<AnsiString> seen;
