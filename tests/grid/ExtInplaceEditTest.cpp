@@ -260,6 +260,37 @@ TEST_F(InplaceEditTest, CtrlEnterGrowsTheRowToTheTypedLines) {
   EXPECT_EQ(sized.size(), 1u);
 }
 
+// After each key the column fits its widest text with SizeWhileTyping.Width; with Height and word wrap
+// the row is sized and OnEndRowSize raised. The arrows keep the sizes.
+TEST_F(InplaceEditTest, KeysSizeTheColumnAndTheRowWhileTyping) {
+  grid_->SetCells(2, 3, "a price text much wider than its column");
+  std::vector<int> sized;
+  grid_->OnEndRowSize = [&](TObject*, int row) { sized.push_back(row); };
+  struct Case {
+    bool width, height, wrap;
+    bool wider, rowSized;
+  };
+  int row = 1;
+  for (const Case& c : {Case{false, true, false, false, false}, Case{true, false, false, true, false},
+                        Case{false, true, true, false, true}}) {
+    grid_->SetColWidths(2, 111);
+    grid_->SizeWhileTyping()->Width = c.width;
+    grid_->SizeWhileTyping()->Height = c.height;
+    grid_->SetWordWrap(c.wrap);
+    sized.clear();
+    TExtInplaceEdit* editor = Open(row, "1", row % 2 ? 10 : 30);
+    PressKeys(editor->Handle(), VK_LEFT);
+    EXPECT_EQ(grid_->ColWidths(2), 111);
+    EXPECT_TRUE(sized.empty());
+    Type("2");
+    EXPECT_EQ(grid_->ColWidths(2) > 111, c.wider) << c.width;
+    EXPECT_EQ(sized, c.rowSized ? std::vector<int>{row} : std::vector<int>{}) << c.height << c.wrap;
+    Key(VK_ESCAPE);
+    grid_->SetEditorMode(false);
+    ++row;
+  }
+}
+
 TEST_F(InplaceEditTest, AFilledMaskAdvancesByItselfWithAdvanceAuto) {
   grid_->OnGetEditMask = [](TObject*, int, int, AnsiString& mask) { mask = "99;0;_"; };
   grid_->Navigation()->AdvanceAuto = true;
