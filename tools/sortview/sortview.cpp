@@ -37,6 +37,16 @@ struct TViewOptions {
        print = false;
 };
 
+// A button "Los" of 60 by 16 pixels.
+void AddButton(TExtStringGrid* grid, int col, int row, TCellHAlign hAlign, TCellVAlign vAlign) {
+  TCellGraphic* button = grid->CreateCellGraphic(col, row);
+  button->CellType = ctButton;
+  button->CellIndex = 60 | (16 << 16);
+  button->CellText = "Los";
+  button->CellHAlign = hAlign;
+  button->CellVAlign = vAlign;
+}
+
 // Column 2: formatted RTF, a bar at 60 %, a button and a two-coloured picture.
 void AddGraphicCells(TExtStringGrid* grid) {
   grid->SetColCount(3);
@@ -46,12 +56,7 @@ void AddGraphicCells(TExtStringGrid* grid) {
   progress->CellType = ctProgress;
   progress->ProgressColor = clNavy;
   grid->SetCells(2, 2, "60");
-  TCellGraphic* button = grid->CreateCellGraphic(2, 3);
-  button->CellType = ctButton;
-  button->CellIndex = 60 | (16 << 16);
-  button->CellText = "Los";
-  button->CellHAlign = haCenter;
-  button->CellVAlign = vaCenter;
+  AddButton(grid, 2, 3, haCenter, vaCenter);
   auto* picture = new TBitmap();
   picture->SetSize(24, 14);
   picture->Canvas()->Brush()->SetColor(clMaroon);
@@ -75,7 +80,8 @@ void Print(const AnsiString& line) {
 // CONTROL edit field and a numeric cell; column 0 names them and is wider than its texts.
 void AddControlCells(TExtStringGrid* grid) {
   const char* names[] = {"Feld", "Farbe", "Knopf", "Name", "Menge"};
-  const char* values[] = {"Wert", "Rot", "", "<CONTROL TYPE=\"EDIT\" ID=\"name\" VALUE=\"\" WIDTH=\"100\"> <I>Pflicht</I>", "5"};
+  const char* values[] = {"Wert", "Rot", "",
+                          "<CONTROL TYPE=\"EDIT\" ID=\"name\" VALUE=\"\" WIDTH=\"100\"> <I>Pflicht</I>", "5"};
   for (int row = 0; row < 5; ++row) {
     grid->SetCells(0, row, names[row]);
     grid->SetCells(1, row, values[row]);
@@ -90,12 +96,7 @@ void AddControlCells(TExtStringGrid* grid) {
   colours.Add("Gruen");
   colours.Add("Blau");
   grid->AddRadio(1, 1, false, &colours);
-  TCellGraphic* button = grid->CreateCellGraphic(1, 2);
-  button->CellType = ctButton;
-  button->CellIndex = 60 | (16 << 16);
-  button->CellText = "Los";
-  button->CellHAlign = haFull;
-  button->CellVAlign = vaFull;
+  AddButton(grid, 1, 2, haFull, vaFull);
   grid->SortSettings()->Show = false;  // the header's clicks size columns here
   grid->SetOptions(grid->Options() + TGridOptions{goEditing, goColSizing});
   grid->MouseActions()->DirectEdit = true;
