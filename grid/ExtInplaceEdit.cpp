@@ -138,7 +138,8 @@ void TExtInplaceEdit::SetFocusCaret() {
 static bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
 bool AcceptEditorChar(TEditorType type, const AnsiString& text, int selStart, const AnsiString& selText, char& ch) {
-  const bool control = ch == '\b' || ch == '\t' || ch == '\r' || ch == '\x1b';
+  // Ctrl+C, Ctrl+V and Ctrl+X pass too: the paste filters what they bring.
+  const bool control = ch == '\b' || ch == '\t' || ch == '\r' || ch == '\x1b' || ch == 3 || ch == 22 || ch == 24;
   switch (type) {
     case edNumeric:
       if (control || IsDigitChar(ch)) return true;

@@ -1173,6 +1173,7 @@ class TExtStringGrid : public TBaseGrid {
   void DeleteRowKey();
   void DisjunctSelectKey(Word key, TShiftState shift);
   void IncrementalKey(char key);
+  void PressToEdit(TMessage& m);
   void DrawCellText(TCanvas* canvas, int col, int row, TRect rect, TGridDrawState state, TDrawStyle& style);
   void DrawCellGraphic(TCanvas* canvas, int col, int row, TRect rect, const TDrawStyle& style);
   void DrawCheck(TCanvas* canvas, const TRect& rect, bool ticked, bool enabled);
@@ -1285,6 +1286,7 @@ class TExtStringGrid : public TBaseGrid {
 
   // Selection display and header repaints.
   void RepaintActiveHeaders(int col, int row);
+  bool ScrollAboveFooter(int col, int row);
   bool CellDrawnSelected(int col, int row, TGridDrawState state);
   void RemoveRowRange(int row, int count, bool freeProperties);
   void RepaintSelectionFrame(const TGridRect& before);

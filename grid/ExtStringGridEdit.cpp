@@ -492,7 +492,7 @@ bool TExtStringGrid::CanEditCellAt(int realCol, int row) {
 }
 
 bool TExtStringGrid::SelectCell(int col, int row) {
-  if (floatingFooter_->Visible() && floatingFooter_->FooterStyle() == fsFixedLastRow && row == RowCount() - 1) return false;
+  if (!ScrollAboveFooter(col, row)) return false;
   if (col < 0 || row < 0) return false;
   bool allow = true;
   if (row != Row() && OnRowChanging) OnRowChanging(this, Row(), row, allow);

@@ -34,6 +34,16 @@ void TExtStringGrid::FloatingFooterChanged() {
   footerPanel_->Invalidate();
 }
 
+// A target under the visible footer scrolls one row into view; the footer's own row is never current
+// (false). The previews show the current row, so they repaint.
+bool TExtStringGrid::ScrollAboveFooter(int col, int row) {
+  if (!floatingFooter_->Visible()) return true;
+  if (FooterRowFlag() && row == RowCount() - 1) return false;
+  if (!FooterRowFlag()) footerPanel_->Invalidate();
+  if (CellRect(col, row).bottom > ClientHeight() - floatingFooter_->Height + 2) SetTopRow(TopRow() + 1);
+  return true;
+}
+
 AnsiString TExtStringGrid::FillTemplate(AnsiString text) {
   AnsiString result;
   for (std::size_t at = text.find("<#"); at != AnsiString::npos; at = text.find("<#")) {

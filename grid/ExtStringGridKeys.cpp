@@ -265,6 +265,7 @@ void TExtStringGrid::WMChar(TMessage& m) {
   if (navigation_->AllowClipboardShortCuts && GetKeyState(VK_CONTROL) < 0 && (ch == 3 || ch == 22 || ch == 24)) return;
   if (ch == '.' && (m.LParam & 0x400000) && ExcelStyleDecimalSeparator) ch = DecimalSeparator;
   const bool toggle = HasCheckOrRadio(RealCol(), Row());
+  if (!toggle && mouseActions_->RangeSelectAndEdit && CanEditCellAt(RealCol(), Row())) return PressToEdit(m);
   if (toggle && ch != '\r') return;
   if (Options().Contains(goEditing) && (ch == '\b' || static_cast<Byte>(ch) >= 32)) {
     pendingEditKey_ = ch;
@@ -272,6 +273,16 @@ void TExtStringGrid::WMChar(TMessage& m) {
     return;
   }
   m.WParam = static_cast<Byte>(ch);
+  TBaseGrid::WMChar(m);
+}
+
+// A character typed on an editable cell while ranges are selected: edits as a press into the cell would.
+void TExtStringGrid::PressToEdit(TMessage& m) {
+  pendingEditKey_ = static_cast<char>(m.WParam);
+  SetOptions(Options() + TGridOptions{goEditing});
+  const TRect r = CellRect(Col(), Row());
+  Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 2, r.top + 2));
+  SetMouseCapture(false);  // no button is held that would free it
   TBaseGrid::WMChar(m);
 }
 

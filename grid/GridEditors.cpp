@@ -2,6 +2,8 @@
 
 #include "grid/ExtInplaceEdit.h"
 #include "grid/ExtStringGrid.h"
+#include "platform/gui/Gdi.h"
+#include "platform/gui/Rectangles.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/os/Version.h"
@@ -406,6 +408,18 @@ void TGridDatePicker::KeyDown(Word& key, TShiftState shift) {
       break;
   }
   TDateTimePicker::KeyDown(key, shift);
+}
+
+void TGridDatePicker::Dispatch(TMessage& m) {
+  TDateTimePicker::Dispatch(m);
+  if (m.Msg != WM_NCPAINT || !HandleAllocated()) return;
+  HDC dc = GetWindowDC(Handle());
+  RECT r{0, 0, Width(), Height()};
+  HBRUSH brush = GetSysColorBrush(COLOR_WINDOW);
+  FrameRect(dc, &r, brush);
+  InflateRect(&r, -1, -1);
+  FrameRect(dc, &r, brush);
+  ReleaseDC(Handle(), dc);
 }
 
 // ---- button --------------------------------------------------------------------------------------------

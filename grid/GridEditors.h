@@ -129,6 +129,8 @@ class TGridDatePicker : public TDateTimePicker {
   void DoExit() override;
   void CMWantSpecialKey(TMessage& m) override;
   void KeyDown(Word& key, TShiftState shift) override;
+  // The sunken edge is painted over in the window colour, so the picker sits flat in its cell.
+  void Dispatch(TMessage& m) override;
 
  private:
   TExtStringGrid* grid_;

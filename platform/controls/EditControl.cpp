@@ -506,17 +506,12 @@ void EditEngine::KeyDown(WPARAM vk) {
       break;
     }
     case VK_DELETE:
-      if (ReadOnly()) break;
-      if (shift) {
-        Copy();
-        ReplaceSel(AnsiString(), true);
-      } else {
-        DeleteChar(true);
-      }
+      if (shift) SendMessage(hwnd_, WM_CUT, 0, 0);
+      else if (!ReadOnly()) DeleteChar(true);
       break;
     case VK_INSERT:
-      if (ctrl) Copy();
-      else if (shift) Paste();
+      if (ctrl) SendMessage(hwnd_, WM_COPY, 0, 0);
+      else if (shift) SendMessage(hwnd_, WM_PASTE, 0, 0);
       break;
   }
 }
@@ -524,14 +519,10 @@ void EditEngine::KeyDown(WPARAM vk) {
 void EditEngine::Char(char c) {
   auto uc = static_cast<unsigned char>(c);
   switch (uc) {
-    case 0x03: Copy(); return;
-    case 0x16: Paste(); return;
-    case 0x18:
-      if (!ReadOnly()) {
-        Copy();
-        ReplaceSel(AnsiString(), true);
-      }
-      return;
+    // The clipboard keys send the messages, so that a subclass sees every copy, cut and paste.
+    case 0x03: SendMessage(hwnd_, WM_COPY, 0, 0); return;
+    case 0x16: SendMessage(hwnd_, WM_PASTE, 0, 0); return;
+    case 0x18: SendMessage(hwnd_, WM_CUT, 0, 0); return;
     case 0x1A: if (!ReadOnly()) Undo(); return;
     case 0x01: Select(0, Length()); return;
     case '\b': if (!ReadOnly()) DeleteChar(false); return;

@@ -101,8 +101,9 @@ void WatchDesktop() {
   st.connected = true;
   QObject::connect(Desktop(), &QClipboard::dataChanged, [] {
     ClipboardState& s = St();
-    if (!s.publishing && s.local && s.published && QGuiApplication::clipboard()->mimeData() != s.published)
-      LoseOwnership();
+    if (s.publishing) return;
+    if (s.local && s.published && QGuiApplication::clipboard()->mimeData() != s.published) LoseOwnership();
+    else if (!s.local) FreeAll(s.derived);  // another program's new content: nothing read of the old stays
   });
 }
 

@@ -80,6 +80,29 @@ TEST_F(InplaceEditTest, APasteObeysTheTypeTheLengthLimitAndTheSelection) {
   }
 }
 
+// The number kinds drop typed letters, but the clipboard keys still reach the edit and its paste.
+TEST_F(InplaceEditTest, ClipboardKeysWorkInTheNumberKinds) {
+  int row = 1;
+  for (TEditorType type : {edNumeric, edPositiveNumeric, edFloat}) {
+    type_ = type;
+    TExtInplaceEdit* editor = Open(row, "12", row % 2 ? 10 : 30);
+    ++row;
+    Select(editor, 2, 0);
+    Clipboard()->SetAsText("34");
+    PressKeys(editor->Handle(), 'V', {VK_CONTROL}, "\x16");
+    EXPECT_EQ(editor->Text(), "1234") << type;
+    Clipboard()->SetAsText("ab");
+    PressKeys(editor->Handle(), 'V', {VK_CONTROL}, "\x16");
+    EXPECT_EQ(editor->Text(), "1234") << type;
+    Select(editor, 0, 2);
+    PressKeys(editor->Handle(), 'X', {VK_CONTROL}, "\x18");
+    EXPECT_EQ(editor->Text(), "34") << type;
+    EXPECT_EQ(Clipboard()->AsText(), "12") << type;
+    Key(VK_ESCAPE);
+    grid_->SetEditorMode(false);
+  }
+}
+
 TEST_F(InplaceEditTest, ClipboardEventsSeeTheEditorAndMayRefuse) {
   TExtInplaceEdit* editor = Open(1, "12");
   std::vector<AnsiString> seen;
@@ -235,6 +258,37 @@ TEST_F(InplaceEditTest, CtrlEnterGrowsTheRowToTheTypedLines) {
   grid_->Multilinecells = false;
   PressKeys(editor->Handle(), VK_RETURN, {VK_CONTROL});
   EXPECT_EQ(sized.size(), 1u);
+}
+
+// After each key the column fits its widest text with SizeWhileTyping.Width; with Height and word wrap
+// the row is sized and OnEndRowSize raised. The arrows keep the sizes.
+TEST_F(InplaceEditTest, KeysSizeTheColumnAndTheRowWhileTyping) {
+  grid_->SetCells(2, 3, "a price text much wider than its column");
+  std::vector<int> sized;
+  grid_->OnEndRowSize = [&](TObject*, int row) { sized.push_back(row); };
+  struct Case {
+    bool width, height, wrap;
+    bool wider, rowSized;
+  };
+  int row = 1;
+  for (const Case& c : {Case{false, true, false, false, false}, Case{true, false, false, true, false},
+                        Case{false, true, true, false, true}}) {
+    grid_->SetColWidths(2, 111);
+    grid_->SizeWhileTyping()->Width = c.width;
+    grid_->SizeWhileTyping()->Height = c.height;
+    grid_->SetWordWrap(c.wrap);
+    sized.clear();
+    TExtInplaceEdit* editor = Open(row, "1", row % 2 ? 10 : 30);
+    PressKeys(editor->Handle(), VK_LEFT);
+    EXPECT_EQ(grid_->ColWidths(2), 111);
+    EXPECT_TRUE(sized.empty());
+    Type("2");
+    EXPECT_EQ(grid_->ColWidths(2) > 111, c.wider) << c.width;
+    EXPECT_EQ(sized, c.rowSized ? std::vector<int>{row} : std::vector<int>{}) << c.height << c.wrap;
+    Key(VK_ESCAPE);
+    grid_->SetEditorMode(false);
+    ++row;
+  }
 }
 
 TEST_F(InplaceEditTest, AFilledMaskAdvancesByItselfWithAdvanceAuto) {

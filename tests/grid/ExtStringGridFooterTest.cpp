@@ -92,5 +92,45 @@ TEST_F(FooterTest, PreviewsShowTheCurrentRowInAFrame) {
   EXPECT_EQ(img.at(250, 5) & 0xFFFFFF, 0xFFFF00u);  // the footer colour past the text (RGB)
 }
 
+// Rows of 22 pixels below a header of 20 in a client 218 high; the strip covers the bottom 21 pixels.
+// Row 9 (196..218) lies under it, row 8 (174..196) does not.
+TEST_F(FooterTest, AMoveUnderTheFooterScrollsOneRowAndTheFootersOwnRowIsRefused) {
+  grid_->SetRowCount(12);
+  ShowFocused();
+  struct Case {
+    TFooterStyle style;
+    int target, row, topRow;
+  };
+  for (const Case& c : {Case{fsFixedLastRow, 8, 8, 1}, Case{fsFixedLastRow, 9, 9, 2}, Case{fsFixedLastRow, 11, 1, 1},
+                        Case{fsColumnPreview, 9, 9, 2}, Case{fsCustomPreview, 8, 8, 1}}) {
+    grid_->SetRow(1);
+    grid_->SetTopRow(1);
+    grid_->FloatingFooter()->SetFooterStyle(c.style);
+    grid_->FloatingFooter()->SetVisible(true);
+    grid_->SetRow(c.target);
+    EXPECT_EQ(grid_->Row(), c.row) << c.style << " " << c.target;
+    EXPECT_EQ(grid_->TopRow(), c.topRow) << c.style << " " << c.target;
+  }
+  // Without the footer nothing scrolls before the row is hidden.
+  grid_->FloatingFooter()->SetVisible(false);
+  grid_->SetRow(1);
+  grid_->SetTopRow(1);
+  grid_->SetRow(9);
+  EXPECT_EQ(grid_->TopRow(), 1);
+}
+
+TEST_F(FooterTest, APreviewRepaintsWhenTheCurrentCellMoves) {
+  for (TFooterStyle style : {fsColumnPreview, fsFixedLastRow}) {
+    grid_->FloatingFooter()->SetFooterStyle(style);
+    grid_->FloatingFooter()->SetVisible(true);
+    form_->Show();
+    grid_->FooterPanel()->Update();
+    RECT dirty;
+    ASSERT_FALSE(GetUpdateRect(grid_->FooterPanel()->Handle(), &dirty, FALSE));
+    grid_->SetRow(grid_->Row() == 1 ? 2 : 1);
+    EXPECT_EQ(GetUpdateRect(grid_->FooterPanel()->Handle(), &dirty, FALSE) != 0, style == fsColumnPreview) << style;
+  }
+}
+
 }  // namespace
 }  // namespace qz::gridtest

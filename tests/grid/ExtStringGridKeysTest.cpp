@@ -234,5 +234,33 @@ TEST_F(GridKeysTest, AKeyHandedBackByAnEditorEndsTheEditAndMoves) {
   EXPECT_FALSE(grid_->Navigation()->AlwaysEdit);
 }
 
+// With ranges selected instead of edits, a character on an editable cell opens its editor as a press
+// would and lands in it; ticks and cells the grid may not edit take nothing.
+TEST_F(GridKeysTest, ACharacterWithRangeSelectAndEditOpensTheEditorWithIt) {
+  grid_->MouseActions()->RangeSelectAndEdit = true;
+  std::vector<TPoint> clicked;
+  grid_->OnClickCell = [&](TObject*, int row, int col) { clicked.push_back(Point(col, row)); };
+  struct TCase {
+    TPoint cell;
+    bool edits;
+  };
+  for (const TCase& c : {TCase{{0, 1}, false}, TCase{{3, 2}, false}, TCase{{2, 3}, true}}) {
+    grid_->SetOptions(grid_->Options() - TGridOptions{goEditing});
+    Goto(c.cell.x, c.cell.y);
+    clicked.clear();
+    Type("7");
+    Application->ProcessMessages();
+    EXPECT_EQ(grid_->EditorMode(), c.edits) << c.cell.x;
+    EXPECT_EQ(grid_->Options().Contains(goEditing), c.edits) << c.cell.x;
+    EXPECT_EQ(clicked.size(), c.edits ? 1u : 0u) << c.cell.x;
+    EXPECT_FALSE(Ticked(2));
+  }
+  EXPECT_EQ(grid_->InplaceEditor()->Text(), "7");
+  EXPECT_EQ(At(), Point(2, 3));
+  EXPECT_NE(GetCaptureControl(), grid_);  // the replayed press holds no mouse
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(grid_->Cells(2, 3), "7");
+}
+
 }  // namespace
 }  // namespace qz::gridtest

@@ -483,6 +483,21 @@ TEST_F(GridEditorsTest, DatePickerReadsTheCellAndStoresItsDate) {
   Key(VK_ESCAPE);
 }
 
+// The picker's sunken edge is painted over in the window colour, two pixels wide.
+TEST_F(GridEditorsTest, DatePickerHidesItsEdgeInTheWindowColour) {
+  if (!DatePickersAvailable()) return;
+  Open(edDateEdit);
+  TGridDatePicker* picker = grid_->DatePickerEditor();
+  picker->Repaint();
+  Application->ProcessMessages();
+  const int w = picker->Width(), h = picker->Height();
+  HDC dc = GetWindowDC(picker->Handle());
+  for (const TPoint p : {Point(0, 0), Point(1, 1), Point(w - 1, h / 2), Point(w - 2, h / 2), Point(w / 2, h - 2)})
+    EXPECT_EQ(GetPixel(dc, p.x, p.y), ColorToRGB(clWindow)) << p.x << "," << p.y;
+  ReleaseDC(picker->Handle(), dc);
+  Key(VK_ESCAPE);
+}
+
 TEST_F(GridEditorsTest, AListComboTakesComboDefaultIndexForATextNotAmongItsItems) {
   struct TCase {
     const char* text;

@@ -1,7 +1,8 @@
 // End to end: sortview's real X11 windows under Xvfb, worked by xdotool: header clicks (sort-e2e.sh) and
 // the rows printed after each, a block copied or dragged from one process's grid to another's
 // (two-grids-e2e.sh) and the cells both print, and the picture of the sorted grid with its floating
-// footer (look-e2e.sh) and of its graphic cells (graphics-e2e.sh) against the kept ones.
+// footer (look-e2e.sh) and of its graphic cells (graphics-e2e.sh) against the kept ones, and the cell
+// controls worked by mouse, keys and clipboard (controls-e2e.sh) with the cells they leave.
 #include "platform/gui/ImageCodecs.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/XvfbRun.h"
@@ -158,6 +159,26 @@ TEST(SortE2E, TheGraphicCellsLookAsKept) {
       EXPECT_GT(CountPixels(*image, 101, 61, 199, 78, selected), 1000);
     }
   }
+  std::system(("rm -rf '" + out + "'").c_str());
+}
+
+TEST(SortE2E, CellControlsTakeClicksTypingAndPastes) {
+  if (!std::getenv("QZ_SORT_E2E")) GTEST_SKIP() << "run by the e2e label";
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool") || !HaveProgram("xclip"))
+    GTEST_SKIP() << "Xvfb or xdotool missing, or xclip";
+  const std::string out = RunScript(QZ_CELL_CONTROLS_SCRIPT);
+  ASSERT_FALSE(out.empty());
+  // The letters are no number: the second paste adds nothing.
+  EXPECT_EQ(FileText(out + "/out.txt"),
+            "radio 1,1: 1\n"
+            "button 1,2\n"
+            "control 1,3 name EDIT: Meier\n"
+            "sized column 0 narrower\n"
+            "cells 0: Feld|Wert\n"
+            "cells 1: Farbe|Gruen\n"
+            "cells 2: Knopf|\n"
+            "cells 3: Name|<CONTROL ID=\"name\" VALUE=\"Meier\" WIDTH=\"100\" TYPE=\"EDIT\"> <I>Pflicht</I>\n"
+            "cells 4: Menge|534\n");
   std::system(("rm -rf '" + out + "'").c_str());
 }
 

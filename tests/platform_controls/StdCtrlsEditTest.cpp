@@ -101,6 +101,40 @@ TEST_F(StdCtrlsEditTest, SelectionAndReplaceWorkThroughMessagesAndProperties) {
   EXPECT_EQ(SendMessage(e->Handle(), EM_CHARFROMPOS, 0, MAKELPARAM(500, 5)), -1);
 }
 
+// Each clipboard key reaches the window procedure as its message, so a subclass can refuse it.
+TEST_F(StdCtrlsEditTest, ClipboardKeysSendTheirMessages) {
+  TEdit* e = NewEdit();
+  std::vector<UINT> seen;
+  bool refusePaste = false;
+  const TWndMethod inner = e->WindowProc;
+  e->WindowProc = [&](TMessage& m) {
+    if (m.Msg == WM_COPY || m.Msg == WM_CUT || m.Msg == WM_PASTE) seen.push_back(m.Msg);
+    if (m.Msg != WM_PASTE || !refusePaste) inner(m);
+  };
+  const auto chord = [](UINT modifier, UINT vk, const AnsiString& text = AnsiString()) {
+    SimulateKey(nullptr, modifier, true);
+    Press(vk, text);
+    SimulateKey(nullptr, modifier, false);
+  };
+  Type("ab");
+  e->SelectAll();
+  chord(VK_CONTROL, 'C', "\x03");
+  chord(VK_CONTROL, 'X', "\x18");
+  EXPECT_EQ(e->Text(), "");
+  chord(VK_CONTROL, 'V', "\x16");
+  chord(VK_SHIFT, VK_INSERT);
+  EXPECT_EQ(e->Text(), "abab");
+  e->SelectAll();
+  chord(VK_CONTROL, VK_INSERT);
+  chord(VK_SHIFT, VK_DELETE);
+  EXPECT_EQ(e->Text(), "");
+  refusePaste = true;
+  chord(VK_CONTROL, 'V', "\x16");
+  EXPECT_EQ(e->Text(), "");
+  EXPECT_EQ(seen, (std::vector<UINT>{WM_COPY, WM_CUT, WM_PASTE, WM_PASTE, WM_COPY, WM_CUT, WM_PASTE}));
+  e->WindowProc = inner;
+}
+
 TEST_F(StdCtrlsEditTest, PasswordReadOnlyCaseAndMaximumLength) {
   TEdit* e = NewEdit();
   e->SetPasswordChar('*');

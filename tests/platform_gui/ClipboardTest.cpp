@@ -5,6 +5,8 @@
 #include "platform/rtl/Cp1252.h"
 #include "tests/platform_gui/WmTestSupport.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -67,6 +69,15 @@ TEST_F(ClipboardTest, TextRoundTripAndDerivedUnicode) {
   EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(w))), u"Größe 10 €");
   GlobalUnlock(w);
   CloseClipboard();
+}
+
+// Text another program puts on the desktop clipboard is read anew after each change.
+TEST_F(ClipboardTest, EachChangeByAnotherProgramIsReadAnew) {
+  PutText("ours");
+  for (const char* text : {"eins", "zwei"}) {
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+    EXPECT_EQ(ClipboardText(), text);
+  }
 }
 
 TEST_F(ClipboardTest, CallsNeedTheClipboardOpenAndOneOpenerAtATime) {

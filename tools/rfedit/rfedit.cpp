@@ -26,6 +26,7 @@
 #include "richtext/view/control/RichFlow.h"
 #include "richtext/view/edit/RFEdit.h"
 #include "richtext/view/edit/RFThread.h"
+#include "tools/support/IdleSync.h"
 
 #include <hunspell.hxx>
 
@@ -129,35 +130,6 @@ void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const std:
     key = 0;
   }
 }
-
-// With a sync file, F12 asks for a line in it, written when the message queue is next empty.
-class SyncFile {
- public:
-  explicit SyncFile(std::string name) : name_(std::move(name)) {
-    if (!name_.empty()) Application->OnIdle = [this](TObject*, bool&) { WritePending(); };
-  }
-  ~SyncFile() {
-    if (!name_.empty()) Application->OnIdle = nullptr;
-  }
-  SyncFile(const SyncFile&) = delete;
-  SyncFile& operator=(const SyncFile&) = delete;
-  bool TakeKey(Word key, TShiftState shift) {
-    if (name_.empty() || key != VK_F12 || !shift.Empty()) return false;
-    ++pending_;
-    return true;
-  }
-
- private:
-  void WritePending() {
-    if (pending_ == 0) return;
-    if (FILE* f = std::fopen(name_.c_str(), "a")) {
-      for (; pending_ > 0; --pending_) std::fputs("idle\n", f);
-      std::fclose(f);
-    }
-  }
-  std::string name_;
-  int pending_ = 0;
-};
 
 int Run(const std::string& file, const std::string& imageFile, const std::string& saveFile,
         const std::string& pdfFile, const std::string& syncFile) {

@@ -1,16 +1,19 @@
-// sortview [--name CAPTION] [--at X] [--empty] [--clipboard] [--drag] [--footer] [--graphics] [--print]
-// [--image PNG]:
+// sortview [--name CAPTION] [--at X] [--empty] [--clipboard] [--drag] [--footer] [--graphics] [--controls]
+// [--print] [--image PNG] [--sync FILE]:
 // a string grid of four articles whose header clicks sort, flip and put the rows back. After each click the
 // sort column and the rows go to standard output. --empty leaves the article rows blank, --clipboard
 // switches the clipboard shortcuts on, --drag makes the grid a drag source and drop target, --footer shows
 // the floating footer, --graphics adds a column of an RTF, a progress, a button and a picture cell and
-// lets clicks flag rows (Ctrl adds one). Ctrl+Q closes it, first writing the window's picture into the PNG
-// file (--image)
-// and printing every cell (--print, which also prints a drag's end with its effect). Exit codes: 0 done,
-// 1 error, 2 usage.
+// lets clicks flag rows (Ctrl adds one); --controls puts a radio group, a button cell, a CONTROL edit field
+// and a numeric cell into column 1 and prints their events. Ctrl+Q closes it, first writing the window's
+// picture into the PNG file (--image) and printing every cell (--print, which also prints a drag's end with
+// its effect). With --sync, F12 appends a line to the file once every input before it is handled. Exit
+// codes: 0 done, 1 error, 2 usage.
 #include "grid/ExtStringGrid.h"
 #include "platform/controls/FormImage.h"
 #include "platform/controls/Forms.h"
+#include "platform/rtl/StrUtils.h"
+#include "tools/support/IdleSync.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +32,21 @@ void PrintRows(TExtStringGrid* grid, int column) {
 }
 
 struct TViewOptions {
-  std::string name = "Sortierprobe", image;
+  std::string name = "Sortierprobe", image, sync;
   int at = 0;
-  bool empty = false, clipboard = false, drag = false, footer = false, graphics = false, print = false;
+  bool empty = false, clipboard = false, drag = false, footer = false, graphics = false, controls = false,
+       print = false;
 };
+
+// A button "Los" of 60 by 16 pixels.
+void AddButton(TExtStringGrid* grid, int col, int row, TCellHAlign hAlign, TCellVAlign vAlign) {
+  TCellGraphic* button = grid->CreateCellGraphic(col, row);
+  button->CellType = ctButton;
+  button->CellIndex = 60 | (16 << 16);
+  button->CellText = "Los";
+  button->CellHAlign = hAlign;
+  button->CellVAlign = vAlign;
+}
 
 // Column 2: formatted RTF, a bar at 60 %, a button and a two-coloured picture.
 void AddGraphicCells(TExtStringGrid* grid) {
@@ -43,12 +57,7 @@ void AddGraphicCells(TExtStringGrid* grid) {
   progress->CellType = ctProgress;
   progress->ProgressColor = clNavy;
   grid->SetCells(2, 2, "60");
-  TCellGraphic* button = grid->CreateCellGraphic(2, 3);
-  button->CellType = ctButton;
-  button->CellIndex = 60 | (16 << 16);
-  button->CellText = "Los";
-  button->CellHAlign = haCenter;
-  button->CellVAlign = vaCenter;
+  AddButton(grid, 2, 3, haCenter, vaCenter);
   auto* picture = new TBitmap();
   picture->SetSize(24, 14);
   picture->Canvas()->Brush()->SetColor(clMaroon);
@@ -63,10 +72,57 @@ void AddGraphicCells(TExtStringGrid* grid) {
   cell->CellVAlign = vaCenter;
 }
 
-void PrintCells(TExtStringGrid* grid) {
-  for (int row = 0; row < grid->RowCount(); ++row)
-    std::printf("cells %d: %s|%s\n", row, grid->Cells(0, row).c_str(), grid->Cells(1, row).c_str());
+void Print(const AnsiString& line) {
+  std::printf("%s\n", line.c_str());
   std::fflush(stdout);
+}
+
+// Column 1 below the header: stacked radio items in a row of 60 pixels, a button over its whole cell, a
+// CONTROL edit field and a numeric cell; column 0 names them and is wider than its texts.
+void AddControlCells(TExtStringGrid* grid) {
+  const char* names[] = {"Feld", "Farbe", "Knopf", "Name", "Menge"};
+  const char* values[] = {"Wert", "Rot", "",
+                          "<CONTROL TYPE=\"EDIT\" ID=\"name\" VALUE=\"\" WIDTH=\"100\"> <I>Pflicht</I>", "5"};
+  for (int row = 0; row < 5; ++row) {
+    grid->SetCells(0, row, names[row]);
+    grid->SetCells(1, row, values[row]);
+  }
+  grid->SetColWidths(0, 150);
+  grid->SetColWidths(1, 150);
+  grid->SetRowHeights(1, 60);
+  grid->SetRowHeights(2, 24);
+  grid->SetRowHeights(3, 24);
+  TStringList colours;
+  colours.Add("Rot");
+  colours.Add("Gruen");
+  colours.Add("Blau");
+  grid->AddRadio(1, 1, false, &colours);
+  AddButton(grid, 1, 2, haFull, vaFull);
+  grid->SortSettings()->Show = false;  // the header's clicks size columns here
+  grid->SetOptions(grid->Options() + TGridOptions{goEditing, goColSizing});
+  grid->MouseActions()->DirectEdit = true;
+  grid->OnGetEditorType = [](TObject*, int col, int row, TEditorType& editor) {
+    if (col == 1 && row == 4) editor = edNumeric;
+  };
+  grid->OnRadioClick = [](TObject*, int col, int row, int index) {
+    Print("radio " + IntToStr(col) + "," + IntToStr(row) + ": " + IntToStr(index));
+  };
+  grid->OnButtonClick = [](TObject*, int col, int row) { Print("button " + IntToStr(col) + "," + IntToStr(row)); };
+  grid->OnControlEditDone = [](TObject*, int row, int col, const AnsiString& id, const AnsiString& type,
+                               const AnsiString& value) {
+    Print("control " + IntToStr(col) + "," + IntToStr(row) + " " + id + " " + type + ": " + value);
+  };
+  grid->OnEndColumnSize = [grid](TObject*, int col) {
+    Print("sized column " + IntToStr(col) + (grid->ColWidths(col) < 150 ? " narrower" : " not narrower"));
+  };
+}
+
+void PrintCells(TExtStringGrid* grid) {
+  for (int row = 0; row < grid->RowCount(); ++row) {
+    AnsiString line = "cells " + IntToStr(row) + ": ";
+    for (int col = 0; col < grid->ColCount(); ++col) line += (col > 0 ? "|" : "") + grid->Cells(col, row);
+    Print(line);
+  }
 }
 
 int Run(const TViewOptions& options) {
@@ -77,7 +133,12 @@ int Run(const TViewOptions& options) {
   form->SetBounds(options.at, 0, 320, 160);
   form->SetKeyPreview(true);
   auto* grid = new TExtStringGrid(form);
-  form->OnKeyDown = [form, grid, options](TObject*, Word& key, TShiftState shift) {
+  SyncFile sync(options.sync);
+  form->OnKeyDown = [form, grid, options, &sync](TObject*, Word& key, TShiftState shift) {
+    if (sync.TakeKey(key, shift)) {
+      key = 0;
+      return;
+    }
     if (key != 'Q' || !shift.Contains(ssCtrl)) return;
     if (!options.image.empty()) SaveControlImage(form, options.image.c_str());
     if (options.print) PrintCells(grid);
@@ -117,6 +178,7 @@ int Run(const TViewOptions& options) {
       std::printf("drag stop %d\n", effect);
       std::fflush(stdout);
     };
+  if (options.controls) AddControlCells(grid);
   Application->SetMainForm(form);
   form->Show();
   grid->SetFocus();
@@ -134,15 +196,17 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--name") == 0 && value) options.name = argv[++i];
     else if (std::strcmp(argv[i], "--at") == 0 && value) options.at = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--image") == 0 && value) options.image = argv[++i];
+    else if (std::strcmp(argv[i], "--sync") == 0 && value) options.sync = argv[++i];
     else if (std::strcmp(argv[i], "--empty") == 0) options.empty = true;
     else if (std::strcmp(argv[i], "--clipboard") == 0) options.clipboard = true;
     else if (std::strcmp(argv[i], "--drag") == 0) options.drag = true;
     else if (std::strcmp(argv[i], "--footer") == 0) options.footer = true;
     else if (std::strcmp(argv[i], "--graphics") == 0) options.graphics = true;
+    else if (std::strcmp(argv[i], "--controls") == 0) options.controls = true;
     else if (std::strcmp(argv[i], "--print") == 0) options.print = true;
     else {
       std::fputs("usage: sortview [--name CAPTION] [--at X] [--empty] [--clipboard] [--drag] [--footer] [--graphics] "
-                 "[--print] [--image PNG]\n", stderr);
+                 "[--controls] [--print] [--image PNG] [--sync FILE]\n", stderr);
       return 2;
     }
   }
