@@ -655,6 +655,27 @@ TEST_F(RFPrintPageTest, ARulePrintsItsScreenWidthInItsColourMode) {
   }
 }
 
+// A table-of-contents line on paper: the tab's leader fills the gap with dots.
+TEST_F(RFPrintPageTest, ATabPrintsItsLeaderDots) {
+  TParaInfo* contents = style_.ParaStyles()->Add();
+  TRFTabInfo* stop = contents->Tabs()->Add();
+  stop->SetPosition(250);
+  stop->Leader = ".";
+  const int contentsNo = style_.ParaStyles()->Count() - 1;
+  source_->AddTextNL("Kapitel", 0, contentsNo, contentsNo);
+  TCustomRFItemInfo* tab = CreateRichFlowItem(rfsTab, source_->RFData());
+  tab->ParaNo = -1;
+  source_->RFData()->AddItem("", tab);
+  source_->RFData()->AddRawText("7", 0, -1);
+  print_->AssignSource(source_);
+  ASSERT_EQ(print_->FormatPages(), 1);
+  print_->Print("Inhalt", 1);
+  const std::string text = PageText(file_, 1);
+  const std::size_t title = text.find("Kapitel"), number = text.find('7', title);
+  ASSERT_NE(number, std::string::npos) << text;
+  EXPECT_NE(text.substr(title, number - title).find(".........."), std::string::npos) << text;
+}
+
 // A bitmap of w x h screen pixels in bands of 60 rows, each of its own colour.
 const TColor kBands[] = {clRed, clLime, clBlue, clYellow, clAqua, clFuchsia, clMaroon, clNavy};
 TBitmap* Bands(int w, int h) {
