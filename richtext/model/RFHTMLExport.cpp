@@ -372,6 +372,7 @@ class THTMLWriter {
       Write(text);
     else {
       context_.ItemNo = itemNo;
+      context_.BackColor = backColor_;
       item.SaveToHTML(stream_, doc_, css_ != nullptr, options_, context_);
     }
   }
@@ -526,7 +527,21 @@ class THTMLWriter {
     itemOpen_ = true;
     Write("<li");
     if (level->HasNumbering() && !(options_ & rfsoXHTML)) Write(" value=" + RFIntToHtmlAttr(marker.Counter, options_));
-    Write(Spaced(CSSParaStyleAttr(marker, true)) + ">");
+    context_.ItemNo = itemNo;
+    context_.BackColor = backColor_;
+    Write(Spaced(WithStyle(CSSParaStyleAttr(marker, true), Html(marker.GetParaCSS(doc_, context_)))) + ">");
+  }
+
+  // The attributes with the declarations added to their style attribute, or to a new one: browsers take
+  // only the first of two.
+  static AnsiString WithStyle(const AnsiString& attributes, const AnsiString& declarations) {
+    if (declarations.empty()) return attributes;
+    const std::size_t open = attributes.find("style=\"");
+    if (open == AnsiString::npos) return attributes + (attributes.empty() ? "" : " ") + "style=\"" + declarations + "\"";
+    const std::size_t start = open + 7, close = attributes.find('"', start);
+    AnsiString own = TrimRight(attributes.substr(start, close - start));
+    if (!own.empty()) own += own.back() == ';' ? " " : "; ";
+    return attributes.substr(0, start) + own + declarations + attributes.substr(close);
   }
 
   void CSSParagraphStart(const TCustomRFItemInfo& item, int itemNo) {

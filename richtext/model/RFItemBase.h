@@ -49,13 +49,15 @@ enum TRFExtraItemProperty {
 enum TRFExtraItemStrProperty { rfespUnknown, rfespHint, rfespAlt, rfespImageFileName };
 
 // What one HTML export shares with the items it writes: the folder and name prefix of picture files, their
-// counter and the picture files written so far (TRFHTMLBulletInfo), and the index of the item being written.
+// counter and the picture files written so far (TRFHTMLBulletInfo), the index of the item being written and
+// the background colour it stands on.
 struct TRFHTMLSaveContext {
   std::string_view Path;
   std::string_view ImagesPrefix;
   int* ImageCounter = nullptr;
   TRFList* SavedPictures = nullptr;
   int ItemNo = -1;
+  TColor BackColor = clNone;
 };
 
 // Which styles a document uses: per kind one entry per style, 1 used and 0 not; the Check flags say which

@@ -158,16 +158,16 @@ void TRFRectItemInfo::PaintCurrentFrame(TCanvas* canvas, Integer x, Integer y, I
              TRect{x - grow, y - grow, x + GetWidth() + grow, y + GetHeight() + grow});
 }
 
-// The sunken frame of a 3D rule: shadow at the top left, face at the bottom right.
-static void DrawSunkenFrame(TCanvas* canvas, TRect r, int lines) {
+// The sunken frame of a 3D rule, lines deep: shadow at the top left, light at the bottom right.
+static void DrawSunkenFrame(TCanvas* canvas, TRect r, TColor shadow, TColor light, int lines) {
   const bool thick = r.bottom - r.top >= std::max(lines, 1);
   for (int n = 0; n < std::max(lines, 1); ++n) {
-    canvas->Pen()->SetColor(clBtnShadow);
+    canvas->Pen()->SetColor(shadow);
     canvas->MoveTo(r.left, r.bottom);
     canvas->LineTo(r.left, r.top);
     canvas->LineTo(r.right, r.top);
     if (thick) {
-      canvas->Pen()->SetColor(clBtnFace);
+      canvas->Pen()->SetColor(light);
       canvas->LineTo(r.right, r.bottom);
       canvas->LineTo(r.left, r.bottom);
       r = TRect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
@@ -177,25 +177,54 @@ static void DrawSunkenFrame(TCanvas* canvas, TRect r, int lines) {
   }
 }
 
-void TRFBreakItemInfo::PaintFullLine(Integer left, Integer right, Integer yShift, Integer xShift,
-                                     const TRFDrawLineInfo*, TRFStyle* style, TRFItemDrawStates state, TCanvas* canvas,
-                                     Integer top) const {
-  const Integer l = left - xShift + 5, r = right - xShift - 5, y = top - yShift + 5, w = LineWidth;
-  const TColor color = Color != clNone ? Color : style->TextStyles()->GetItem(0)->Color;
+void TRFBreakItemInfo::DrawRule(TCanvas* canvas, const TRFRuleGeometry& g, TColor color) const {
   canvas->Pen()->SetColor(color);
   canvas->Pen()->SetStyle(psInsideFrame);
   canvas->Brush()->SetStyle(bsClear);
   switch (Style) {
     case 1:
-      canvas->Pen()->SetWidth(1);
-      canvas->Rectangle(l, y - w / 2, r, y - w / 2 + w);
+      canvas->Pen()->SetWidth(g.PenWidth);
+      canvas->Rectangle(g.Left, g.Top, g.Right, g.Top + g.Width);
       break;
-    case 2: DrawSunkenFrame(canvas, TRect{l, y - w / 2, r - 1, y - w / 2 + w - 1}, 1); break;
-    default: RFDrawSpecialLine(canvas, color, Style == 3 ? 1 : Style == 4 ? 2 : 0, 0, y, r, l, w); break;
+    case 2:
+      canvas->Pen()->SetWidth(1);
+      DrawSunkenFrame(canvas, TRect{g.Left, g.Top, g.Right - 1, g.Top + g.Width - 1}, g.Shadow, g.Light,
+                      g.FrameLines);
+      break;
+    default:
+      RFDrawSpecialLine(canvas, color, Style == 3 ? 1 : Style == 4 ? 3 : 0, 0, g.Centre, g.Right, g.Left, g.Width);
+      break;
   }
   canvas->Pen()->SetStyle(psSolid);
+}
+
+TColor TRFBreakItemInfo::RuleColor(TRFStyle* style) const {
+  return Color != clNone ? Color : style->TextStyles()->GetItem(0)->Color;
+}
+
+void TRFBreakItemInfo::PaintFullLine(Integer left, Integer right, Integer yShift, Integer xShift,
+                                     const TRFDrawLineInfo*, TRFStyle* style, TRFItemDrawStates state, TCanvas* canvas,
+                                     Integer top) const {
+  const Integer l = left - xShift + 5, r = right - xShift - 5, y = top - yShift + 5, w = LineWidth;
+  DrawRule(canvas, {l, r, y, y - w / 2, w, 1, clBtnShadow, clBtnFace, 1}, RuleColor(style));
   canvas->Pen()->SetWidth(1);
   if (state & rfidsSelected) FrameBox(canvas, TRFRectItemInfo::SelectionColor(style, state), TRect{l, y - w / 2 - 1, r, y - w / 2 + w + 1});
+}
+
+// On paper the margins and the thickness are screen pixels; the frame is as many lines deep as a screen
+// pixel is device pixels.
+void TRFBreakItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer rightX, bool, bool,
+                             const TRFScreenDeviceRes& res, TControl*, TRFDrawLineInfo*, int, TRFColorMode colorMode,
+                             TCustomRFData* document) {
+  const Integer dx5 = RFScreenToDeviceX(5, res), w = RFScreenToDeviceY(LineWidth, res);
+  const Integer y1 = y + RFScreenToDeviceY(5, res) - w / 2;
+  const int lines = static_cast<int>(std::nearbyint(static_cast<double>(res.ppiyDevice) / res.ppiyScreen));
+  canvas->Pen()->SetMode(pmCopy);
+  DrawRule(canvas,
+           {x + dx5, rightX - dx5, y1, y1, w, RFScreenToDeviceY(1, res),
+            RFTextColorForColorMode(clBtnShadow, colorMode), RFTextColorForColorMode(clBtnHighlight, colorMode),
+            lines},
+           RFTextColorForColorMode(RuleColor(document->GetRFStyle()), colorMode));
 }
 
 AnsiString TRFRectItemInfo::GetVShiftCSS() const {

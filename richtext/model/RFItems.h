@@ -111,6 +111,22 @@ class TRFBreakItemInfo : public TRFFullLineItemInfo {
   void GetRFFHeaderParams(TCustomRFData* document, AnsiString& text) const override;
   bool ReadRFFHeaderParams(const char* rest, TCustomRFData* document, bool utf8) override;
   void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const override;
+  // As on screen, with margins and thickness in device pixels and the colours of the colour mode.
+  void Print(TCanvas* canvas, Integer x, Integer y, Integer rightX, bool preview, bool previewCorrection,
+             const TRFScreenDeviceRes& res, TControl* control, TRFDrawLineInfo* drawItem, int part,
+             TRFColorMode colorMode, TCustomRFData* document) override;
+
+ private:
+  // Where a rule goes: the band from Left to Right, the centre of the line kinds, the top of the
+  // rectangle and the frame, the thickness, the rectangle's pen and the frame's colours and depth.
+  struct TRFRuleGeometry {
+    Integer Left, Right, Centre, Top, Width, PenWidth;
+    TColor Shadow, Light;
+    int FrameLines;
+  };
+  void DrawRule(TCanvas* canvas, const TRFRuleGeometry& g, TColor color) const;
+  // Color, or the colour of text style 0 for clNone.
+  TColor RuleColor(TRFStyle* style) const;
 };
 
 // The tab (kind -12).

@@ -71,12 +71,9 @@ void TRFMarkerItemInfo::DrawMarker(Integer x, Integer y, TRFColorMode colorMode,
     case rflstPicture:
       if (level->HasPicture()) canvas->Draw(x, y, level->Picture()->Graphic());
       return;
-    case rflstImageList: case rflstImageListCounter: {
-      const Integer index = level->ImageIndex + (level->ListType == rflstImageListCounter ? Counter - 1 : 0);
-      if (level->ImageList && index >= 0 && index < level->ImageList->Count())
-        level->ImageList->Draw(canvas, x, y, index, true);
+    case rflstImageList: case rflstImageListCounter:
+      if (HasImageOf(*level)) level->ImageList->Draw(canvas, x, y, ImageIndexOf(*level), true);
       return;
-    }
     default: break;
   }
   canvas->SetFont(level->Font());
@@ -89,6 +86,15 @@ void TRFMarkerItemInfo::DrawMarker(Integer x, Integer y, TRFColorMode colorMode,
     TextOutW(dc, x, y, level->FormatStringW.c_str(), static_cast<int>(level->FormatStringW.size()));
   else
     TextOut(dc, x, y, DisplayText.c_str(), static_cast<int>(DisplayText.size()));
+}
+
+Integer TRFMarkerItemInfo::ImageIndexOf(const TRFListLevel& level) const {
+  return level.ImageIndex + (level.ListType == rflstImageListCounter ? Counter - 1 : 0);
+}
+
+bool TRFMarkerItemInfo::HasImageOf(const TRFListLevel& level) const {
+  const Integer index = ImageIndexOf(level);
+  return level.ImageList && index >= 0 && index < level.ImageList->Count();
 }
 
 SIZE TRFMarkerItemInfo::ImageSize(TRFStyle* style) const {
@@ -253,17 +259,126 @@ void TRFMarkerItemInfo::SwitchHTMLList(TStream* stream, const TRFMarkerItemInfo*
   WriteHTMLListTags(stream, -1, css, style, Level);
 }
 
-void TRFMarkerItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bool, TRFHTMLSaveOptions options,
-                                   const TRFHTMLSaveContext&) const {
+AnsiString TRFMarkerItemInfo::HTMLImageLocation(TCustomRFData* document, TRFListLevel& level,
+                                                const TRFHTMLSaveContext& context) const {
+  AnsiString location;
+  bool doDefault = true;
+  document->HTMLSaveImage(context.ItemNo, location, doDefault);
+  if (!doDefault) return location;
+  if (level.ListType == rflstPicture)
+    return level.HasPicture() ? RFSaveBulletForHTML(document, nullptr, -1, level.Picture()->Graphic(),
+                                                    context.BackColor, context)
+                              : AnsiString();
+  return HasImageOf(level) ? RFSaveBulletForHTML(document, level.ImageList, ImageIndexOf(level), nullptr,
+                                                 context.BackColor, context)
+                           : AnsiString();
+}
+
+namespace {
+
+bool IsPictureLevel(const TRFListLevel& level) {
+  return level.ListType == rflstPicture || level.ListType == rflstImageList ||
+         level.ListType == rflstImageListCounter;
+}
+
+// The code a Wingdings character shows in other fonts.
+int WingdingsToUnicode(Byte c) {
+  auto in = [c](int from, int to) { return c >= from && c <= to; };
+  switch (c) {
+    case 40: return 9742;
+    case 69: return 9756;
+    case 70: return 9758;
+    case 74: return 9786;
+    case 82: return 9788;
+    case 92: return 2384;
+    case 107: return 38;
+    case 108: return 9679;
+    case 110: return 9632;
+    case 158: return 183;
+    case 160: case 167: return 9642;
+    case 249: case 250: return 9643;
+    default: break;
+  }
+  if (c == 109 || in(161, 163) || c == 166) return 9675;
+  if (in(111, 114) || in(120, 122) || c == 127 || c == 168 || in(253, 255)) return 9633;
+  if (c == 115 || c == 116 || c == 119) return 9830;
+  if (c == 117 || c == 118) return 9670;
+  if (in(128, 138)) return c - 80;
+  if (in(139, 149)) return c - 91;
+  if (c == 164 || c == 165 || in(183, 194)) return 9678;
+  if (in(169, 182)) return 9733;
+  if (c == 213 || c == 215 || c == 219 || c == 223 || c == 231 || c == 239) return 9668;
+  if (c == 214 || c == 216 || c == 220 || c == 224 || c == 232 || c == 240) return 9658;
+  if (c == 217 || c == 221 || c == 225 || c == 233 || c == 241) return 9650;
+  if (c == 218 || c == 222 || c == 226 || c == 234 || c == 242) return 9660;
+  return 8226;
+}
+
+// The marker's box when the marker stands left of the text: its width from the marker's position on.
+Integer MarkerBoxWidth(const TRFListLevel& level) {
+  return level.LeftIndent + level.FirstIndent - level.MarkerIndent;
+}
+
+}  // namespace
+
+AnsiString TRFMarkerItemInfo::TextHTML(TRFListLevel& level, TRFHTMLSaveOptions options) const {
+  if (level.ListType == rflstUnicodeBullet) return RFRawUnicodeToHtml(RFWideStringToRawUnicode(level.FormatStringW), false);
+  const AnsiString& font = level.GetFont()->Name();
+  if (AnsiSameText(font, "Symbol")) return RFSymbolTextToHtml(DisplayText);
+  if (AnsiSameText(font, "Wingdings")) {
+    AnsiString html;
+    for (char c : DisplayText) html += Format("&#%d;", {WingdingsToUnicode(static_cast<Byte>(c))});
+    return html;
+  }
+  const AnsiString html = RFTextToHtml(DisplayText, false);
+  return options & rfsoUTF8 ? RFAnsiToUtf8(RFCharsetToCodePage(level.GetFont()->Charset()), html) : html;
+}
+
+void TRFMarkerItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
+                                   const TRFHTMLSaveContext& context) const {
   TRFStyle* style = document->GetRFStyle();
-  TRFListLevel* level = GetListLevel(style);
-  if (!(options & rfsoMarkersAsText) || !level || (!level->HasTextNumbering() && level->ListType != rflstBullet)) return;
+  TRFListLevel* level = options & rfsoMarkersAsText ? GetListLevel(style) : nullptr;
+  if (!level) return;
+  const bool boxed = css && level->MarkerIndent >= level->LeftIndent;
+  if (IsPictureLevel(*level)) {
+    const AnsiString location = HTMLImageLocation(document, *level, context);
+    if (location.empty()) return;
+    AnsiString first = options & rfsoImageBorders ? " border=0 " : " ";
+    const bool exists = level->ListType == rflstPicture ? level->HasPicture() : level->ImageList != nullptr;
+    if ((options & rfsoImageSizes) && !NoHTMLImageSize && exists)
+      first += Format("width=%d height=%d ", {GetImageWidth(style), GetImageHeight(style)});
+    const bool span = boxed && level->ListType != rflstPicture;
+    if (span) RFWriteString(stream, Format("<span style=\"width:%dpx\">", {MarkerBoxWidth(*level)}));
+    RFWriteString(stream, "<img" + first + "src=\"" + RFTextForHTML(location, options, style) + "\"" +
+                              RFEmptyTagEnd(options) + ">");
+    RFWriteLine(stream, span ? "</span>" : "");
+    return;
+  }
   const TFontInfo* style0 = style->TextStyles()->GetItem(0);
   const TRFHTMLBaseFont base{style0->FontName, style0->Size, style0->Color, style0->Style};
-  RFWriteString(stream, RFMarkerFontTagOpen(level->Font(), base, true, options));
-  const AnsiString html = RFTextToHtml(DisplayText, false);
-  RFWriteString(stream, options & rfsoUTF8 ? RFAnsiToUtf8(RFCharsetToCodePage(level->Font()->Charset()), html) : html);
-  RFWriteLine(stream, RFMarkerFontTagClose(level->Font(), base, true));
+  if (css)
+    RFWriteString(stream, "<span style=\"" + RFMarkerFontToCss(level->Font(), true) +
+                              (boxed ? Format(" width: %dpx;", {MarkerBoxWidth(*level)}) : AnsiString()) + "\">");
+  else
+    RFWriteString(stream, RFMarkerFontTagOpen(level->Font(), base, true, options));
+  RFWriteString(stream, TextHTML(*level, options));
+  RFWriteLine(stream, css ? AnsiString("</span>") : RFMarkerFontTagClose(level->Font(), base, true));
+}
+
+AnsiString TRFMarkerItemInfo::GetParaCSS(TCustomRFData* document, const TRFHTMLSaveContext& context) const {
+  TRFStyle* style = document->GetRFStyle();
+  TRFListLevel* level = GetListLevel(style);
+  if (!level) return {};
+  AnsiString css;
+  if (IsPictureLevel(*level))
+    if (const AnsiString location = HTMLImageLocation(document, *level, context); !location.empty())
+      css = "list-style-image: url('" + location + "')";
+  const TParaInfo* para = style->ParaStyles()->GetItem(ParaNo);
+  if (para->LeftIndent != 0) RFAppendWithSeparator(css, "margin-left: 0", "; ");
+  const Integer indent =
+      level->MarkerIndent >= level->LeftIndent ? level->MarkerIndent - level->LeftIndent : level->FirstIndent;
+  if (indent != para->FirstIndent) RFAppendWithSeparator(css, Format("text-indent: %dpx", {indent}), "; ");
+  return css;
 }
 
 void TRFMarkerItemInfo::FillRTFTables(TRFColorList* colors) const {
@@ -281,9 +396,8 @@ void TRFMarkerItemInfo::SaveRTF(TStream* stream, TCustomRFData* document, TRFCol
       RFSaveGraphicToRTF(stream, level->HasPicture() ? level->Picture()->Graphic() : nullptr, 0, 0, options,
                          twipsPerPixel);
       return;
-    case rflstImageList: RFSaveImageListImageToRTF(stream, level->ImageList, level->ImageIndex, options); return;
-    case rflstImageListCounter:
-      RFSaveImageListImageToRTF(stream, level->ImageList, level->ImageIndex + Counter - 1, options);
+    case rflstImageList: case rflstImageListCounter:
+      RFSaveImageListImageToRTF(stream, level->ImageList, ImageIndexOf(*level), options);
       return;
     default: break;
   }

@@ -62,9 +62,13 @@ class TRFMarkerItemInfo : public TRFRectItemInfo {
   bool SetExtraIntProperty(TRFExtraItemProperty key, Integer value) override;
   bool GetExtraIntProperty(TRFExtraItemProperty key, Integer& value) const override;
 
-  // With rfsoMarkersAsText the marker's text (or picture) in front of the paragraph's text; else nothing.
+  // With rfsoMarkersAsText the marker's text or picture (an img element) in front of the paragraph's text,
+  // in a span of the level's font with css, else in font tags; nothing else.
   void SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
                   const TRFHTMLSaveContext& context) const override;
+  // The declarations of its list element's style: the picture as list-style-image, the margin and the
+  // indent where the paragraph's differ; empty without a level.
+  AnsiString GetParaCSS(TCustomRFData* document, const TRFHTMLSaveContext& context) const;
   // The list text group ("\listtext"), then the list override and level of the paragraph.
   void SaveRTF(TStream* stream, TCustomRFData* document, TRFColorList* colors, int level,
                double twipsPerPixel) const override;
@@ -80,6 +84,15 @@ class TRFMarkerItemInfo : public TRFRectItemInfo {
 
  private:
   SIZE ImageSize(TRFStyle* style) const;
+  // The image of an image-list level: ImageIndex, counted on for the counter kind.
+  Integer ImageIndexOf(const TRFListLevel& level) const;
+  bool HasImageOf(const TRFListLevel& level) const;
+  // Where the picture of a picture or image-list level was saved for HTML (the application may answer
+  // first); empty without a picture.
+  AnsiString HTMLImageLocation(TCustomRFData* document, TRFListLevel& level,
+                               const TRFHTMLSaveContext& context) const;
+  // The marker's text as HTML: Unicode bullets and symbol fonts as character references.
+  AnsiString TextHTML(TRFListLevel& level, TRFHTMLSaveOptions options) const;
 };
 
 // The markers of a document in document order (not owned); numbering continues PrecedingList.

@@ -3,10 +3,12 @@
 #include "EditFixture.h"
 
 #include "platform/controls/Clipbrd.h"
+#include "platform/controls/ImgList.h"
 #include "platform/controls/Metafile.h"
 #include "platform/controls/StdActns.h"
 #include "platform/os/GlobalMemory.h"
 #include "richtext/model/RFGraphicItems.h"
+#include "richtext/model/RFMarkerItems.h"
 #include "platform/os/ClipboardFormats.h"
 #include "richtext/view/control/RFClipboardFormats.h"
 #include "richtext/view/control/RFLinear.h"
@@ -57,6 +59,45 @@ TEST_F(ClipboardTest, CutAndPasteRoundTripKeepsStylesAndUndoesAsOneGroup) {
   EXPECT_EQ(Bold, Data()->GetItemStyle(Data()->ItemCount() - 1));
   ed_->Undo();
   EXPECT_EQ(before, RFF());
+}
+
+// A list whose level draws from an image list keeps it when copied into an editor of another style sheet:
+// the pasting editor's answer for the list's Tag gives the pasted level its list.
+TEST_F(ClipboardTest, AnImageListLevelKeepsItsListWhenPastedIntoAnotherEditor) {
+  TImageList images(nullptr);
+  images.SetTag(7);
+  TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
+  level->ListType = rflstImageList;
+  level->ImageList = &images;
+  level->ImageIndex = 2;
+  const auto answer = [&](TCustomRichFlow*, Integer tag, TImageList*& found) {
+    if (tag == 7) found = &images;
+  };
+  Data()->AddItem("", TRFMarkerItemInfo::CreateMarker(Data(), 0, 0, 1, false));
+  Data()->AddRawText("Punkt", 0, -1);
+  ed_->RFFOptions |= rffoSaveTextStyles | rffoSaveParaStyles;  // the styles go along
+  ed_->Format();
+  ed_->SelectAll();
+  ASSERT_TRUE(ed_->CopyDef());
+
+  TRFStyle otherStyle(nullptr);
+  auto* other = new TProbeEdit(form_.get());
+  other->SetParent(form_.get());
+  other->SetBounds(0, 0, 400, 300);
+  other->SetStyle(&otherStyle);
+  other->OnRFFImageListNeeded = answer;
+  other->Format();
+  other->Paste();
+  TRFEditRFData* pasted = other->EditData();
+  ASSERT_GE(pasted->ItemCount(), 2);
+  auto* marker = dynamic_cast<TRFMarkerItemInfo*>(pasted->GetItem(0));
+  ASSERT_NE(marker, nullptr);
+  TRFListLevel* copied = marker->GetListLevel(&otherStyle);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->ListType, rflstImageList);
+  EXPECT_EQ(copied->ImageList, &images);
+  EXPECT_EQ(copied->ImageIndex, 2);
+  EXPECT_EQ(other->RFFReadWarnings, 0);
 }
 
 TEST_F(ClipboardTest, PasteTakesTheFirstFormatInItsOrder) {

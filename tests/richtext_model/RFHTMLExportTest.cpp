@@ -2,7 +2,12 @@
 
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFItems.h"
+#include "richtext/model/RFMarkerItems.h"
+#include "richtext/model/RFParaStyles.h"
+#include "richtext/model/RFStyle.h"
 #include "richtext/model/RFUnicode.h"
+
+#include "platform/controls/ImgList.h"
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
@@ -187,6 +192,148 @@ TEST_F(RFHTMLExport, PictureFilesForHTML) {
   doc_.SavePictureForHTML(1, "pics/img", location, &png, clNone, false, number, folder);
   EXPECT_EQ(location, "pics/img3.jpg");
   EXPECT_TRUE(FileExists(folder + "pics/img3.jpg"));
+}
+
+
+// A list paragraph whose level each case sets up: a yellow picture of 16 x 8 and an image list of red, green and
+// blue 4 x 4 images are at hand; picture files go to a folder of their own.
+class RFHTMLMarkers : public ::testing::Test {
+ protected:
+  RFHTMLMarkers() : style_(nullptr), doc_(&style_), images_(nullptr) {
+    RFRegisterItemClasses();
+    images_.SetWidth(4);
+    images_.SetHeight(4);
+    for (TColor color : {clRed, clLime, clBlue}) {
+      TBitmap image;
+      image.SetSize(4, 4);
+      image.Canvas()->Brush()->SetColor(color);
+      image.Canvas()->FillRect(TRect{0, 0, 4, 4});
+      images_.Add(&image, nullptr);
+    }
+    level_ = style_.ListStyles()->Add()->Levels()->Add();
+    level_->ImageList = &images_;
+    TBitmap picture;
+    picture.SetSize(16, 8);
+    picture.Canvas()->Brush()->SetColor(clYellow);
+    picture.Canvas()->FillRect(TRect{0, 0, 16, 8});
+    level_->Picture()->Assign(&picture);
+    level_->Font()->SetName("Arial");
+    level_->Font()->SetSize(8);
+    marker_ = TRFMarkerItemInfo::CreateMarker(&doc_, 0, 0, 1, false);
+    doc_.AddItem("", marker_);
+    doc_.AddRawText("Text", 0, -1);
+    ForceDirectories(folder_);
+  }
+  // The whole output of the style-sheet flavour (css) or the font-tag flavour, its pictures written anew.
+  AnsiString Save(bool css, TRFHTMLSaveOptions options) {
+    for (const char* stale : {"img1.bmp", "img2.bmp"}) DeleteFile(folder_ + stale);
+    TStringStream st;
+    TColor current = clNone;
+    if (css)
+      EXPECT_TRUE(doc_.SaveHTMLToStreamEx(&st, folder_, "", "img", "", "", "", options, clNone, current, 0, 0, 0, 0));
+    else
+      EXPECT_TRUE(doc_.SaveHTMLToStream(&st, folder_, "", options, clNone, 0, 0, 0, 0, "img"));
+    return st.DataString();
+  }
+  const AnsiString folder_ = AnsiString(::testing::TempDir()) + "rfhtml-markers/";
+  TRFStyle style_;
+  TRFDocument doc_;
+  TImageList images_;
+  TRFListLevel* level_;
+  TRFMarkerItemInfo* marker_;
+};
+
+// Markers written as text: pictures as img elements, symbol fonts and Unicode bullets as character
+// references, the level's font as a span with CSS or as font tags; a missing image writes nothing.
+TEST_F(RFHTMLMarkers, MarkersWrittenAsText) {
+  const TRFHTMLSaveOptions text = rfsoMarkersAsText | rfsoOnlyBody | rfsoNoStyle0Tags;
+  struct Case {
+    const char* name;
+    TRFListType type;
+    const char* font;
+    const char* displayText;
+    Integer counter, imageIndex;
+    bool noSize, css;
+    TRFHTMLSaveOptions options;
+    const char* expected;  // nullptr: no img element and no marker text
+    TColor pictureColor;   // of the written picture file (clNone: no file)
+  } cases[] = {
+      {"picture with size", rflstPicture, "Arial", "", 1, 0, false, false, text | rfsoImageSizes,
+       "<img width=16 height=8 src=\"img1.bmp\">\r\n", clYellow},
+      {"picture without size", rflstPicture, "Arial", "", 1, 0, true, true, text | rfsoImageSizes,
+       "<img src=\"img1.bmp\">\r\n", clYellow},
+      {"picture with border", rflstPicture, "Arial", "", 1, 0, false, false, text | rfsoImageBorders,
+       "<img border=0 src=\"img1.bmp\">\r\n", clYellow},
+      {"image list", rflstImageList, "Arial", "", 3, 1, false, false, text | rfsoImageSizes,
+       "<img width=4 height=4 src=\"img1.bmp\">\r\n", clLime},
+      {"counter, css box", rflstImageListCounter, "Arial", "", 3, 0, false, true, text,
+       "<span style=\"width:10px\"><img src=\"img1.bmp\"></span>\r\n", clBlue},
+      {"index past the list", rflstImageListCounter, "Arial", "", 4, 0, false, false, text, nullptr, clNone},
+      {"negative index", rflstImageList, "Arial", "", 1, -1, false, true, text, nullptr, clNone},
+      {"wingdings 167", rflstBullet, "Wingdings", "\xA7", 1, 0, false, false, text, "&#9642;</font>", clNone},
+      {"wingdings outside the table", rflstBullet, "wingdings", "!\x80", 1, 0, false, false, text,
+       "&#8226;&#48;</font>", clNone},
+      {"symbol", rflstBullet, "Symbol", "\xB7" "a", 1, 0, false, false, text, "&#8226;&alpha;</font>", clNone},
+      {"unicode bullet", rflstUnicodeBullet, "Wingdings", "", 1, 0, false, false, text, "&#9658;&#8226;</font>",
+       clNone},
+      {"css span", rflstDecimal, "Arial", "3.", 3, 0, false, true, text,
+       "<span style=\"font-size: 8pt; font-family: 'Arial'; color: #000000; width: 10px;\">3.</span>\r\n", clNone},
+      {"list item, no marker text", rflstPicture, "Arial", "", 1, 0, false, false, rfsoOnlyBody, nullptr, clNone},
+  };
+  level_->FormatStringW = u"\u25BA\u2022";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    level_->ListType = c.type;
+    level_->Font()->SetName(c.font);
+    level_->ImageIndex = c.imageIndex;
+    marker_->DisplayText = c.displayText;
+    marker_->Counter = c.counter;
+    marker_->NoHTMLImageSize = c.noSize;
+    const AnsiString html = Save(c.css, c.options);
+    if (c.expected) EXPECT_NE(html.find(c.expected), AnsiString::npos) << html;
+    else EXPECT_EQ(html.find("<img"), AnsiString::npos) << html;
+    EXPECT_EQ(FileExists(folder_ + "img1.bmp"), c.pictureColor != clNone);
+    if (c.pictureColor != clNone) {
+      TBitmap written;
+      written.LoadFromFile(folder_ + "img1.bmp");
+      EXPECT_EQ(written.Canvas()->Pixels(1, 1), c.pictureColor);
+    }
+    EXPECT_EQ(ParseErrors(html), 0) << html;
+  }
+}
+
+// A list item of the style-sheet flavour shows a picture level's image as its list-style image and takes
+// the level's indent; with inline styles both stand in one style attribute. The font-tag flavour's list
+// items carry none of it.
+TEST_F(RFHTMLMarkers, ListItemsCarryThePictureAndTheIndent) {
+  TParaInfo* para = style_.ParaStyles()->GetItem(0);
+  para->LeftIndent = 30;
+  level_->ListType = rflstPicture;
+  level_->LeftIndent = 20;
+  level_->MarkerIndent = 5;
+  level_->FirstIndent = 10;
+  const AnsiString classes = Save(true, rfsoOnlyBody);
+  EXPECT_NE(classes.find("<li style=\"list-style-image: url('img1.bmp'); margin-left: 0; text-indent: 10px\">Text"),
+            AnsiString::npos)
+      << classes;
+  const AnsiString inlined = Save(true, rfsoOnlyBody | rfsoInlineCSS);
+  const std::size_t li = inlined.find("<li style=\"");
+  ASSERT_NE(li, AnsiString::npos) << inlined;
+  const AnsiString tag = inlined.substr(li, inlined.find('>', li) - li);
+  EXPECT_EQ(tag.find("style=", 11), AnsiString::npos) << tag;  // one style attribute
+  EXPECT_NE(tag.find("; list-style-image: url('img1.bmp'); margin-left: 0; text-indent: 10px\""), AnsiString::npos)
+      << tag;
+  EXPECT_EQ(ParseErrors(inlined), 0);
+  // The level's own indent matches the paragraph's: only the picture; an image-list level past its list
+  // and the font-tag flavour: a plain list item.
+  para->LeftIndent = 0;
+  level_->MarkerIndent = 20;
+  EXPECT_NE(Save(true, rfsoOnlyBody).find("<li style=\"list-style-image: url('img1.bmp')\">"), AnsiString::npos);
+  level_->ListType = rflstImageList;
+  level_->ImageIndex = 3;
+  EXPECT_NE(Save(true, rfsoOnlyBody).find("<li>Text"), AnsiString::npos);
+  level_->ListType = rflstPicture;
+  EXPECT_NE(Save(false, rfsoOnlyBody | rfsoNoStyle0Tags).find("<li>Text"), AnsiString::npos);
 }
 
 }  // namespace

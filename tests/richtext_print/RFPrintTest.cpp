@@ -8,6 +8,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/ImgList.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/gui/ImageCodecs.h"
 #include "platform/gui/WinUser.h"
 #include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFGraphicItems.h"
@@ -27,6 +28,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -655,6 +658,71 @@ TEST_F(RFPrintPageTest, APictureInThePdfHasItsSizeOnPaper) {
   }
   EXPECT_EQ(found, 1) << list;
   EXPECT_NE(PageText(file_, 1).find("Bild:"), std::string::npos);
+}
+
+// A rule on paper stands 5 screen pixels inside the text width and is as thick as its width in screen
+// pixels, in its colour when printing in colour only.
+TEST_F(RFPrintPageTest, ARulePrintsItsScreenWidthInItsColourMode) {
+  SmallPage();
+  source_->AddTextNL("Oben", 0, 0, 0);
+  auto* rule = static_cast<TRFBreakItemInfo*>(CreateRichFlowItem(rfsBreak, source_->RFData()));
+  rule->LineWidth = 2;
+  rule->Color = clRed;
+  source_->RFData()->AddItem("", rule);
+  source_->AddTextNL("Unten", 0, 0, 0);
+  print_->AssignSource(source_);
+  const fs::path png = fs::path(file_).replace_extension("png");
+  for (TRFColorMode mode : {rfcmColor, rfcmBlackAndWhite}) {
+    SCOPED_TRACE(mode);
+    print_->SetColorMode(mode);
+    ASSERT_EQ(print_->FormatPages(), 1);
+    print_->Print("Linie", 1);
+    CommandOutput("pdftoppm -r 600 -png -singlefile -aa no -aaVector no '" + file_.string() + "' '" +
+                  fs::path(png).replace_extension().string() + "'");
+    std::ifstream in(png, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(png);
+    PixelBuffer page;
+    ASSERT_TRUE(ReadPng(reinterpret_cast<const Byte*>(bytes.data()), bytes.size(), page));
+    const TRFScreenDeviceRes& res = Data()->Res;
+    const TRect line = OnPage(1);
+    const Integer left = line.left + RFScreenToDeviceX(5, res);
+    const Integer right = Data()->GetPrintAreaLeft(1) + RFScreenToDeviceX(Data()->GetLeftMargin(), res) +
+                          Data()->TextWidth() - RFScreenToDeviceX(5, res);
+    auto ink = [&](Integer x, Integer y) { return (page.at(x, y) & 0xFFFFFF) != 0xFFFFFF; };
+    std::vector<Integer> rows;
+    for (Integer y = line.top; y < line.bottom; ++y)
+      if (ink((left + right) / 2, y)) rows.push_back(y);
+    ASSERT_EQ(static_cast<Integer>(rows.size()), RFScreenToDeviceY(2, res));
+    EXPECT_EQ(rows.back() - rows.front() + 1, RFScreenToDeviceY(2, res));
+    const Integer y = rows.front();
+    EXPECT_FALSE(ink(left - 3, y));
+    EXPECT_TRUE(ink(left + 3, y));
+    EXPECT_TRUE(ink(right - 3, y));
+    EXPECT_FALSE(ink(right + 3, y));
+    EXPECT_EQ(page.at(left + 3, y) & 0xFFFFFF, mode == rfcmColor ? 0xFF0000u : 0u);
+  }
+}
+
+// A table-of-contents line on paper: the tab's leader fills the gap with dots.
+TEST_F(RFPrintPageTest, ATabPrintsItsLeaderDots) {
+  TParaInfo* contents = style_.ParaStyles()->Add();
+  TRFTabInfo* stop = contents->Tabs()->Add();
+  stop->SetPosition(250);
+  stop->Leader = ".";
+  const int contentsNo = style_.ParaStyles()->Count() - 1;
+  source_->AddTextNL("Kapitel", 0, contentsNo, contentsNo);
+  TCustomRFItemInfo* tab = CreateRichFlowItem(rfsTab, source_->RFData());
+  tab->ParaNo = -1;
+  source_->RFData()->AddItem("", tab);
+  source_->RFData()->AddRawText("7", 0, -1);
+  print_->AssignSource(source_);
+  ASSERT_EQ(print_->FormatPages(), 1);
+  print_->Print("Inhalt", 1);
+  const std::string text = PageText(file_, 1);
+  const std::size_t title = text.find("Kapitel"), number = text.find('7', title);
+  ASSERT_NE(number, std::string::npos) << text;
+  EXPECT_NE(text.substr(title, number - title).find(".........."), std::string::npos) << text;
 }
 
 // A bitmap of w x h screen pixels in bands of 60 rows, each of its own colour.

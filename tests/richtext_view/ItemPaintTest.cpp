@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <tuple>
+#include <utility>
 
 namespace qz {
 namespace {
@@ -122,6 +123,48 @@ TEST_F(ItemPaint, MarkerTextAndRuleArePainted) {
   marker->ListNo = -1;
   Paint();
   EXPECT_EQ(Ink(Draw(0)), 0);
+}
+
+// At the screen's resolution a rule prints as it paints: as many pixels in its colour, the dashed rule in
+// dashes of twice its width every three widths, a rule of width 0 not at all, an unknown style solid.
+TEST_F(ItemPaint, RulesPrintAsTheyPaint) {
+  struct Case {
+    Byte style, width;
+    int firstRun;  // ink from 5 pixels inside the left edge along the first inked row
+  } cases[] = {{0, 2, 90}, {4, 2, 4}, {4, 3, 6}, {3, 1, 1}, {0, 0, 0}, {7, 2, 90}};
+  TRFBreakItemInfo rule;
+  rule.Color = clRed;
+  const TRFScreenDeviceRes screen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.style) << " " << int(c.width));
+    rule.Style = c.style;
+    rule.LineWidth = c.width;
+    TBitmap painted, printed;
+    for (TBitmap* b : {&painted, &printed}) {
+      b->SetSize(100, 20);
+      b->Canvas()->Brush()->SetColor(clWhite);
+      b->Canvas()->FillRect(TRect{0, 0, 100, 20});
+    }
+    rule.PaintFullLine(0, 100, 0, 0, nullptr, &style_, 0, painted.Canvas(), 0);
+    rule.Print(printed.Canvas(), 0, 0, 100, false, false, screen, nullptr, nullptr, 0, rfcmColor, &doc_);
+    // the pixels in the rule's colour and the first run of them from 5 pixels in along the first such row
+    auto measure = [](TBitmap& b) {
+      auto red = [&](int x, int y) { return b.Canvas()->Pixels(x, y) == clRed; };
+      int inked = 0, row = -1, run = 0;
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 100; ++x)
+          if (red(x, y)) {
+            ++inked;
+            if (row < 0) row = y;
+          }
+      while (row >= 0 && red(5 + run, row)) ++run;
+      return std::pair{inked, run};
+    };
+    const auto [paintedInk, paintedRun] = measure(painted);
+    EXPECT_EQ(paintedRun, c.firstRun);
+    EXPECT_EQ(paintedInk == 0, c.firstRun == 0);
+    EXPECT_EQ(measure(printed), std::pair(paintedInk, paintedRun));
+  }
 }
 
 TEST_F(ItemPaint, LabelsImagesAndControlFramesPaintInTheirBoxes) {
