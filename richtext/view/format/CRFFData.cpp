@@ -3239,8 +3239,8 @@ TCustomRFFormattedData* TCustomRFFormattedData::SubDocAt(int drawIndex, Integer&
   auto* sub = dynamic_cast<TCustomRFFormattedData*>(GetItem(d->ItemNo)->GetSubDocAt(x - d->Left, y - d->Top));
   if (!sub) return nullptr;
   Integer x0, y0, subX, subY;
-  GetOrigin(x0, y0);
-  sub->GetOrigin(subX, subY);
+  GetOriginEx(x0, y0);
+  sub->GetOriginEx(subX, subY);
   x += x0 - subX;
   y += y0 - subY;
   return sub;

@@ -219,6 +219,9 @@ class TCustomRFFormattedData : public TCustomRFData {
   // Where this document's (0, 0) lies in the outermost control's visible area before scrolling, and the
   // offset of the whole document in it.
   virtual void GetOrigin(Integer& x, Integer& y) { x = y = 0; }
+  // The same place in the outer document tree: a cell editor's document lies where its cell does, while its
+  // own origin is that of its window.
+  virtual void GetOriginEx(Integer& x, Integer& y) { GetOrigin(x, y); }
   virtual Integer GetVAlignOffset() { return 0; }
   // The list and level in which the first paragraph continues (with dsContinuesList); false here.
   virtual bool GetFirstParaListState(Integer& listNo, Integer& level) {
