@@ -808,6 +808,20 @@ TEST_F(CellEdit, OnlyATransparentEditorRepaintsAfterTheOuterControlScrolls) {
   }
 }
 
+// A press on the document outside the table closes the cell editor and gives the outer editor the caret there.
+TEST_F(CellEdit, APressOutsideTheTableClosesTheEditor) {
+  Click(CellPoint(0, 1));
+  ASSERT_TRUE(Editor());
+  Type("x");
+  Integer bx = 0, by = 0;
+  ASSERT_TRUE(Data()->GetItemCoords(0, bx, by));
+  Click(POINT{bx - Data()->GetHOffs() + 4, by - Data()->GetVOffs() + 4});  // on "before"
+  EXPECT_FALSE(Editor());
+  EXPECT_EQ(CellText(table_->Cells(0, 1)), "x");
+  EXPECT_EQ(Data()->GetCurItemNo(), 0);
+  EXPECT_EQ(GetFocus(), ed_->Handle());
+}
+
 // A table in a cell: its cells are edited in place inside the cell's editor; typing and Tab there, and
 // closing the outer cell's editor, leave the text in the inner cells. The inner editor shows the colour the outer table gives the cell.
 TEST_F(CellEdit, ATableInACellIsEditedInPlace) {
