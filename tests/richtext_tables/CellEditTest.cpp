@@ -737,6 +737,124 @@ TEST_F(CellEdit, TheEditedCellsHyperlinksKeepTheirPlaceInTheNumbering) {
   EXPECT_EQ(table_->Cells(1, 1)->GetItem(1)->LinkNo, 1);
 }
 
+// With Ctrl held in a cell editor the outer editor's hyperlinks become active, the cell's numbered in their
+// place among the document's (the number a click on the cell's link reports); letting Ctrl go ends the mode
+// in both.
+TEST_F(CellEdit, CtrlInTheCellActivatesTheDocumentsHyperlinks) {
+  TFontInfo* link = style_.TextStyles()->Add();
+  link->FontName = "Courier New";
+  link->Jump = true;
+  const Integer linkStyle = style_.TextStyles()->Count() - 1;
+  Data()->GetItem(0)->StyleNo = linkStyle;  // "before"
+  table_->Cells(0, 0)->AddTextTag("site", linkStyle, {}, -1);
+  table_->RequestWidthRecalc();
+  ed_->Format();
+  Click(CellPoint(0, 0));
+  ASSERT_TRUE(Editor());
+  TRFEditRFData* cell = Editor()->EditData();
+  SimulateKey(Editor()->Handle(), VK_CONTROL, true);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Data()->GetDocumentFlags() & dfUseJumps);
+  EXPECT_TRUE(cell->GetDocumentFlags() & dfUseJumps);
+  EXPECT_EQ(Data()->JumpCount(), 2);
+  EXPECT_EQ(cell->FirstJumpNo + cell->GetItem(1)->LinkNo, 1);
+  SimulateKey(Editor()->Handle(), VK_CONTROL, false);
+  Application->ProcessMessages();
+  ASSERT_TRUE(Editor());
+  EXPECT_FALSE(Data()->GetDocumentFlags() & dfUseJumps);
+  EXPECT_FALSE(cell->GetDocumentFlags() & dfUseJumps);
+}
+
+// The editor's document stands where its cell does in the outer document: a word at a point of the outer
+// control is found in the open editor, and the editor's document names the cell's place in the table.
+TEST_F(CellEdit, TheEditorsDocumentAnswersForItsCellsPlace) {
+  Click(CellPoint(0, 0));
+  ASSERT_TRUE(Editor());
+  const POINT p = CellPoint(0, 0, 60);
+  AnsiString word;
+  int itemNo, offs;
+  Integer styleNo;
+  TCustomRFFormattedData* found = nullptr;
+  ASSERT_TRUE(Data()->GetWordAt(p.x, p.y, true, word, itemNo, offs, styleNo, &found));
+  EXPECT_EQ(word, "beta");
+  EXPECT_EQ(found, Editor()->EditData());
+  TRFSubDocLocation* location = nullptr;
+  Editor()->EditData()->GetParentInfo(itemNo, location);
+  EXPECT_EQ(itemNo, 1);
+  auto* place = dynamic_cast<TRFTableStoreSubRFData*>(location);
+  ASSERT_TRUE(place);
+  EXPECT_EQ(std::pair(place->Row, place->Col), std::pair(0, 0));
+}
+
+// After the outer control scrolls with FullRedraw, a transparent cell editor paints again (the background
+// behind it moved); one over a cell with a colour does not.
+TEST_F(CellEdit, OnlyATransparentEditorRepaintsAfterTheOuterControlScrolls) {
+  style_.FullRedraw = true;
+  table_->Color = clNone;
+  int editorPaints = 0;
+  ed_->OnPaint = [&](TCustomRichFlow* sender, TCanvas*, bool) { editorPaints += sender == Editor(); };
+  for (const bool transparent : {true, false}) {
+    SCOPED_TRACE(transparent ? "transparent cell" : "coloured cell");
+    table_->Cells(0, 1)->Color = transparent ? clNone : clLime;
+    Click(CellPoint(0, 1));
+    ASSERT_TRUE(Editor());
+    EXPECT_EQ(Editor()->Transparent, transparent);
+    Application->ProcessMessages();
+    editorPaints = 0;
+    ed_->RefreshInplaceChain(false);  // what a scroll of the outer control ends with
+    Application->ProcessMessages();
+    EXPECT_EQ(editorPaints > 0, transparent);
+    table_->DestroyInplaceEditor(true);
+  }
+}
+
+// A press on the document outside the table closes the cell editor and gives the outer editor the caret there.
+TEST_F(CellEdit, APressOutsideTheTableClosesTheEditor) {
+  Click(CellPoint(0, 1));
+  ASSERT_TRUE(Editor());
+  Type("x");
+  Integer bx = 0, by = 0;
+  ASSERT_TRUE(Data()->GetItemCoords(0, bx, by));
+  Click(POINT{bx - Data()->GetHOffs() + 4, by - Data()->GetVOffs() + 4});  // on "before"
+  EXPECT_FALSE(Editor());
+  EXPECT_EQ(CellText(table_->Cells(0, 1)), "x");
+  EXPECT_EQ(Data()->GetCurItemNo(), 0);
+  EXPECT_EQ(GetFocus(), ed_->Handle());
+}
+
+// A table in a cell: its cells are edited in place inside the cell's editor; typing and Tab there, and
+// closing the outer cell's editor, leave the text in the inner cells. The inner editor shows the colour the outer table gives the cell.
+TEST_F(CellEdit, ATableInACellIsEditedInPlace) {
+  table_->Color = clYellow;
+  TRFTableCellData* outerCell = table_->Cells(1, 1);
+  outerCell->Clear();
+  auto* inner = new TRFTableItemInfo(1, 2, outerCell);
+  inner->Color = clNone;
+  outerCell->AddItem("", inner);
+  table_->RequestWidthRecalc();
+  ed_->Format();
+  const auto innerPoint = [&](int col) {
+    Integer x0, y0;
+    inner->Cells(0, col)->GetOriginEx(x0, y0);
+    return POINT{x0 - Data()->GetHOffs() + 2, y0 - Data()->GetVOffs() + 3};
+  };
+  Click(innerPoint(0));
+  if (!inner->CellEditor) Click(innerPoint(0));  // the first click may only open the outer cell
+  ASSERT_TRUE(inner->CellEditor);
+  EXPECT_EQ(ed_->InnermostEditor(), inner->CellEditor);
+  EXPECT_EQ(inner->CellEditor->Color(), clYellow);
+  Type("q");
+  Press(VK_TAB);
+  ASSERT_TRUE(inner->CellEditor);
+  EXPECT_EQ(inner->CellEditor->Col, 1);
+  Type("r");
+  table_->DestroyInplaceEditor(true);
+  EXPECT_FALSE(table_->CellEditor);
+  EXPECT_FALSE(inner->CellEditor);
+  EXPECT_EQ(CellText(inner->Cells(0, 0)), "q");
+  EXPECT_EQ(CellText(inner->Cells(0, 1)), "r");
+}
+
 TEST_F(CellEdit, SavingWhileACellIsEditedKeepsTheCellsText) {
   Click(CellPoint(0, 0, 10));
   ASSERT_TRUE(Editor());

@@ -76,6 +76,31 @@ void TRFTableInplaceRFData::GetItemHint(TCustomRFData* rfData, int itemNo, const
   editor->Cell->GetItemHint(rfData, itemNo, defaultHint, hint);
 }
 
+void TRFTableInplaceRFData::GetParentInfo(int& itemNo, TRFSubDocLocation*& location) {
+  TRFTableInplaceEdit* editor = InplaceEditor();
+  if (!editor || !editor->Cell) return TRFEditRFData::GetParentInfo(itemNo, location);
+  editor->Cell->GetParentInfo(itemNo, location);
+}
+
+void TRFTableInplaceRFData::GetOriginEx(Integer& x, Integer& y) {
+  TRFTableInplaceEdit* editor = InplaceEditor();
+  if (!editor || !editor->Cell || !editor->Table) return TRFEditRFData::GetOriginEx(x, y);
+  editor->Cell->GetOriginEx(x, y);
+  x -= editor->Table->CellHPadding;
+  y -= editor->Table->CellVPadding;
+}
+
+void TRFTableInplaceRFData::EnableJumps(bool force) {
+  TRFTableInplaceEdit* editor = InplaceEditor();
+  if (auto* outer = dynamic_cast<TRFEditRFData*>(editor ? editor->OuterDocument : nullptr)) outer->EnableJumps(force);
+}
+
+void TRFTableInplaceRFData::DisableJumps() {
+  TRFTableInplaceEdit* editor = InplaceEditor();
+  if (auto* outer = dynamic_cast<TRFEditRFData*>(editor ? editor->OuterDocument : nullptr)) outer->DisableJumps();
+  TRFEditRFData::DisableJumps();
+}
+
 void TRFTableInplaceRFData::SetDocumentAreaSize(Integer width, Integer height, bool updateH) {
   TRFEditRFData::SetDocumentAreaSize(width, height, updateH);
   Resized = true;
@@ -112,7 +137,7 @@ void TRFTableInplaceRFData::ItemsFormatted(int firstItemNo, int lastItemNo, bool
 }
 
 int TRFTableInplaceRFData::BuildEditorJumps() {
-  EnableJumps(true);
+  TRFEditRFData::EnableJumps(true);
   return JumpCount();
 }
 
@@ -199,6 +224,10 @@ void TRFTableInplaceEdit::SetSelectedLook(bool on) {
 
 void TRFTableInplaceEdit::SetVPos(Integer pos, bool redraw) {
   if (Scrolled) TRichFlowEdit::SetVPos(pos, redraw);
+}
+
+void TRFTableInplaceEdit::RefreshInplaceChain(bool refreshSelf) {
+  if (Transparent) TRichFlowEdit::RefreshInplaceChain(refreshSelf);
 }
 
 TRFRTFReaderProperties* TRFTableInplaceEdit::GetRTFReadProperties() {

@@ -51,6 +51,13 @@ class TRFTableInplaceRFData : public TRFEditRFData {
   void DrawBackground(TCanvas* canvas, const TRect& rect) override;
   // The edited cell answers the items' hints.
   void GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString& defaultHint, AnsiString& hint) override;
+  // The edited cell's place in its table.
+  void GetParentInfo(int& itemNo, TRFSubDocLocation*& location) override;
+  // Where the cell lies in the outer document, less the paddings the editor's margins give.
+  void GetOriginEx(Integer& x, Integer& y) override;
+  // Hyperlink mode is the outer editor's: it numbers the links of the whole document, this one's among them.
+  void EnableJumps(bool force) override;
+  void DisableJumps() override;
   // Hyperlinks and double clicks reach the outer control as posted events.
   void DoJump(int id) override;
   void DoRFDblClick(const AnsiString& word, Integer styleNo) override;
@@ -103,6 +110,8 @@ class TRFTableInplaceEdit : public TRichFlowEdit {
 
   void SetVPos(Integer pos, bool redraw) override;
   void SetHPos(Integer) override {}
+  // Only a transparent editor shows what moves behind it.
+  void RefreshInplaceChain(bool refreshSelf) override;
   TRFRTFReaderProperties* GetRTFReadProperties() override;
   TRFDocParameters* GetDocParameters() override;
   void SetReadOnly(bool value) override;

@@ -397,6 +397,19 @@ void TRFTableCellData::ControlAction(int action, TCustomRFItemInfo* item, int it
     outermost->ControlAction(action, item, itemNo);
 }
 
+TColor TRFTableCellData::GetColor() {
+  TRFTableItemInfo* table = GetTable();
+  return table ? table->GetCellColor(this) : Color;
+}
+
+bool TRFTableCellData::CanDeleteContent() {
+  auto* content = static_cast<TCustomRFFormattedData*>(GetEditingDocument());
+  if (!content->GetRFStyle()) return true;
+  for (int i = 0; i < content->ItemCount(); ++i)
+    if (content->ItemHasProtection(i, rfprDeleteProtect)) return false;
+  return true;
+}
+
 void TRFTableCellData::GetParentInfo(int& itemNo, TRFSubDocLocation*& location) {
   TRFTableItemInfo* table = GetTable();
   itemNo = table ? table->GetOwnItemNo() : -1;
@@ -3832,10 +3845,7 @@ bool TRFTableItemInfo::CanClearSelectedCells() {
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < ColCount(); ++c) {
       TRFTableCellData* cell = Rows->Cell(r, c);
-      if (!cell || !IsCellSelected(r, c)) continue;
-      auto* content = static_cast<TCustomRFFormattedData*>(cell->GetEditingDocument());
-      for (int i = 0; i < content->ItemCount(); ++i)
-        if (content->ItemHasProtection(i, rfprDeleteProtect)) return false;
+      if (cell && IsCellSelected(r, c) && !cell->CanDeleteContent()) return false;
     }
   return true;
 }

@@ -147,6 +147,9 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
   bool HasData(bool ignoreEmptyPara);
   TRFCellVAlign GetRealVAlign() const;
   bool IsColorNone() const { return Color == clNone; }
+  // Whether the content may go: no item of the editing document is protected text or a non-text item that
+  // may not be deleted.
+  bool CanDeleteContent();
   // The style of the first text item without a tag (0 when none) and the paragraph of item 0.
   Integer FirstUntaggedTextStyle();
   Integer FirstParaNo() { return ItemCount() ? GetItem(0)->ParaNo : 0; }
@@ -168,6 +171,8 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
 
   Integer GetWidth() override;
   Integer GetHeight() override;
+  // The cell's colour, else what its table shows under it.
+  TColor GetColor() override;
   // Where the cell's content lies in its table's document: the table's place there, the cell's rectangle,
   // the padding and the shift of its vertical alignment; the offsets are those of the visible area.
   void GetOrigin(Integer& x, Integer& y) override;

@@ -50,8 +50,8 @@ void TRFControlData::DrawFocusRects(TCanvas* canvas) {
   canvas->Font()->SetColor(static_cast<TColor>(0));
   canvas->Brush()->SetStyle(bsSolid);
   Integer ox1, oy1, ox2, oy2;
-  data->GetOrigin(ox1, oy1);
-  GetOrigin(ox2, oy2);
+  data->GetOriginEx(ox1, oy1);
+  GetOriginEx(ox2, oy2);
   TRFDrawLines* lines = data->DrawItems();
   for (int i = data->FindDrawItemOfItem(FocusedInnerItemNo);
        i >= 0 && i < lines->Count() && lines->GetItems(i)->ItemNo == FocusedInnerItemNo; ++i) {

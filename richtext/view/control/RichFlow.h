@@ -316,6 +316,9 @@ class TCustomRichFlow : public TRFScroller {
   bool IsSmartPopupPropertiesAssigned() const { return smartPopupProperties_ != nullptr; }
   // Frees the smart popup button the document shows.
   void HideSmartPopup();
+  // The client point just below the misspelt word at the caret, where a popup of suggestions goes; a viewer
+  // has no caret, the editor answers. False when no misspelt word lies there.
+  virtual bool GetMisspellingPopupPoint(TPoint& point) { return (void)point, false; }
   // Shows the smart popup button at the caret's item; a viewer has no caret, the editor answers.
   virtual void ShowSmartPopup() {}
   // The selection.

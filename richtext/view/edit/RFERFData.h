@@ -174,8 +174,8 @@ class TRFEditRFData : public TRichFlowRFData {
   AnsiString ConvertTextForStyle(const AnsiString& text, Integer oldStyleNo, Integer newStyleNo, Integer paraNo);
 
   // Hyperlinks active (read-only editor) or not.
-  void EnableJumps(bool force);
-  void DisableJumps();
+  virtual void EnableJumps(bool force);
+  virtual void DisableJumps();
   // RTF and HTML are written with the hyperlinks numbered (active for the time of the save).
   using TRichFlowRFData::SaveRTFToStream;
   bool SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color, TCustomRFData* header = nullptr,

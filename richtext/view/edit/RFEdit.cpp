@@ -122,6 +122,31 @@ void TCustomRichFlowEdit::DoChange(bool clearRedo) {
   ContinueSpellingAfterChange();
 }
 
+bool TCustomRichFlowEdit::GetMisspellingPopupPoint(TPoint& point) {
+  TCustomRichFlowEdit* inner = InnermostEditor();
+  TRFEditRFData* data = inner->EditData();
+  int itemNo = data->GetCurItemNo(), offs = data->GetOffsetInCurItem();
+  if (itemNo < 0 || offs < 0) return false;
+  if (data->GetItem(itemNo)->StyleNo < 0) {
+    const int next = itemNo + 1 < data->ItemCount() ? data->FindDrawItemOfItem(itemNo + 1) : -1;
+    if (next < 0 || data->DrawItems()->GetItems(next)->FromNewLine || data->GetItem(itemNo + 1)->StyleNo < 0)
+      return false;
+    ++itemNo;
+    offs = 1;
+  }
+  TRect word;
+  if (!data->GetMisspellingRect(itemNo, offs, word)) return false;
+  Integer x0, y0;
+  data->GetOrigin(x0, y0);
+  POINT p{word.left + x0 - data->GetHOffs(), word.bottom + y0 - data->GetVOffs()};
+  if (inner != this && inner->HandleAllocated() && HandleAllocated()) {
+    qz::ClientToScreen(inner->Handle(), &p);
+    qz::ScreenToClient(Handle(), &p);
+  }
+  point = TPoint{p.x, p.y};
+  return true;
+}
+
 void TCustomRichFlowEdit::ShowSmartPopup() {
   TRFEditRFData* inner = InnermostEditor()->EditData();
   RFData()->ShowSmartPopupButton(inner, inner->GetCurItemNo());

@@ -114,6 +114,9 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   bool DoChanging();
   virtual void DoChange(bool clearRedo);
   // The smart popup button at the caret's item of the innermost editor.
+  // Below the misspelt word at the innermost editor's caret; on a picture or another non-text item, the
+  // text item after it on the same line.
+  bool GetMisspellingPopupPoint(TPoint& point) override;
   void ShowSmartPopup() override;
   void DoCaretMove();
   void CurTextStyleChanged();

@@ -1569,6 +1569,25 @@ TRect TCustomRFFormattedData::GetCharRangeRect(TCanvas* canvas, int drawIndex, i
   return TRect{left + d->SpaceBefore, 0, left + width + d->SpaceBefore, d->Height};
 }
 
+bool TCustomRFFormattedData::GetMisspellingRect(int itemNo, int offs, TRect& rect) {
+  if (itemNo < 0 || itemNo >= ItemCount()) return false;
+  TCustomRFItemInfo* item = GetItem(itemNo);
+  int start = 0, length = 0;
+  if (item->StyleNo < 0 || !RFGetMisspellingAt(item, offs, start, length)) return false;
+  int i = FindDrawItemOfItem(itemNo);
+  if (i < 0) return false;
+  while (i + 1 < drawItems_->Count() && drawItems_->GetItems(i + 1)->ItemNo == itemNo &&
+         drawItems_->GetItems(i)->Offs + drawItems_->GetItems(i)->Length <= start)
+    ++i;
+  TCanvas* canvas = GetFormatCanvas();
+  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), ParaOf(itemNo)->BiDiMode, GetDocumentFlags() & dfUseStylePPI,
+                           0, false);
+  const TRFDrawLineInfo* d = drawItems_->GetItems(i);
+  const TRect r = GetCharRangeRect(canvas, i, start, start + length - 1);
+  rect = TRect{d->Left + r.left, d->Top, d->Left + r.right, d->Top + d->Height};
+  return true;
+}
+
 void TCustomRFFormattedData::PaintWordPainters(TCanvas* canvas, int first, int last, Integer xs, Integer ys) {
   Integer lastStyle = -1;
   for (int i = first; i <= last; ++i) {
@@ -3228,8 +3247,8 @@ TCustomRFFormattedData* TCustomRFFormattedData::SubDocAt(int drawIndex, Integer&
   auto* sub = dynamic_cast<TCustomRFFormattedData*>(GetItem(d->ItemNo)->GetSubDocAt(x - d->Left, y - d->Top));
   if (!sub) return nullptr;
   Integer x0, y0, subX, subY;
-  GetOrigin(x0, y0);
-  sub->GetOrigin(subX, subY);
+  GetOriginEx(x0, y0);
+  sub->GetOriginEx(subX, subY);
   x += x0 - subX;
   y += y0 - subY;
   return sub;

@@ -219,6 +219,9 @@ class TCustomRFFormattedData : public TCustomRFData {
   // Where this document's (0, 0) lies in the outermost control's visible area before scrolling, and the
   // offset of the whole document in it.
   virtual void GetOrigin(Integer& x, Integer& y) { x = y = 0; }
+  // The same place in the outer document tree: a cell editor's document lies where its cell does, while its
+  // own origin is that of its window.
+  virtual void GetOriginEx(Integer& x, Integer& y) { GetOrigin(x, y); }
   virtual Integer GetVAlignOffset() { return 0; }
   // The list and level in which the first paragraph continues (with dsContinuesList); false here.
   virtual bool GetFirstParaListState(Integer& listNo, Integer& level) {
@@ -475,6 +478,9 @@ class TCustomRFFormattedData : public TCustomRFData {
   int FindDrawItemOfItem(int itemNo) const;
   // The top-left corner of the item's first draw item; false when the item has none.
   bool GetItemCoords(int itemNo, Integer& x, Integer& y) const;
+  // The piece of the misspelt word at an item offset that holds its first character, in document
+  // coordinates; false when no misspelt word lies there.
+  bool GetMisspellingRect(int itemNo, int offs, TRect& rect);
   // Draw items by y: mode 1 a draw item early enough to paint from y (on the line before the line above),
   // mode 3 the first draw item beginning at or below y (the last when all begin above).
   int GetDrawItemAtY(Integer y, int mode) const;
