@@ -1140,5 +1140,78 @@ TEST_F(TablePrintTest, ATablePartFillingItsPageLeavesRoomForTheFootnotesOfItsCel
   EXPECT_GE(fullPages, 2);
 }
 
+// A tile of 16 x 16 screen pixels in one colour.
+TOwned<TBitmap> Tile(TColor color) {
+  TOwned<TBitmap> tile(new TBitmap);
+  tile->SetSize(16, 16);
+  tile->Canvas()->Brush()->SetColor(color);
+  tile->Canvas()->FillRect(TRect(0, 0, 16, 16));
+  return tile;
+}
+
+TEST_F(TablePrintTest, BackgroundPicturesAndColoursUnderTheBordersReachPaper) {
+  // A colourless table with blue tiles; (0,0) colourless with a transparent picture, (0,1) green tiles,
+  // (1,0) lime tiles under a transparent picture, (1,1) aqua without visible borders, which its colour
+  // covers with rftoCellBelowBorders.
+  auto* table = new TRFTableItemInfo(2, 2, source_->RFData());
+  table->BestWidth = 300;
+  table->CellBorderWidth = 3;
+  table->SetImage(Tile(clBlue).get());
+  table->SetStyle(rfbsTiled);
+  for (auto [cell, color] : {std::pair{table->Cells(0, 1), clGreen}, std::pair{table->Cells(1, 0), clLime}}) {
+    cell->SetImage(Tile(color).get());
+    cell->SetStyle(rfbsTiled);
+  }
+  table->Cells(1, 1)->Color = clAqua;
+  table->Cells(1, 1)->VisibleBorders->SetAll(false);
+  for (int c = 0; c < 2; ++c) {
+    TRFTableCellData* cell = table->Cells(c, 0);
+    cell->Clear();
+    TRFGraphicItemInfo* picture = TRFGraphicItemInfo::CreateWithPicture(RedSquare(48, 24, true), 0);
+    picture->ParaNo = 0;
+    cell->AddItem("", picture);
+  }
+  source_->RFData()->AddItem("", table);
+  for (const bool belowBorders : {false, true}) {
+    SCOPED_TRACE(belowBorders ? "below the borders" : "inside the borders");
+    if (belowBorders) table->Options.Include(rftoCellBelowBorders);
+    print_->AssignSource(source_);
+    ASSERT_EQ(print_->FormatPages(), 1);
+    int drawIndex = 0;
+    TRFTablePrintInfo* info = PrintedTable(drawIndex);
+    ASSERT_NE(info, nullptr);
+    const TRFTableItemFormattingInfo& layout = info->PrintLayout;
+    const TRFScreenDeviceRes& res = info->PrintRes;
+    const Integer x0 = info->Left + Data()->GetPrintAreaLeft(1), y0 = info->Top - Data()->GetPageTopY(1);
+    TBitmap page;
+    page.SetSize(x0 + layout.TableWidth + 20, y0 + layout.TableHeight + 20);
+    page.Canvas()->Brush()->SetColor(clWhite);
+    page.Canvas()->FillRect(TRect(0, 0, page.Width(), page.Height()));
+    print_->DrawPage(1, page.Canvas(), false);
+    const auto at = [&](Integer x, Integer y) { return ColorToRGB(page.Canvas()->Pixels(x, y)); };
+    const auto cellAt = [&](int r, int c, Integer dx, Integer dy) {
+      return at(x0 + layout.ColStarts[c] + dx, y0 + layout.RowStarts[r] + dy);
+    };
+    // near the far corner of a cell
+    const auto farAt = [&](int r, int c) { return cellAt(r, c, layout.ColWidths[c] - 20, layout.RowHeights[r] - 20); };
+    EXPECT_EQ(farAt(0, 0), clBlue) << "the table's picture in a colourless cell";
+    EXPECT_EQ(farAt(0, 1), clGreen) << "a cell's picture";
+    EXPECT_EQ(farAt(1, 1), clAqua);
+    const Integer h = layout.RowHeights[1];
+    // The pictures stand at the cells' top-left corner after the padding and their spacing; their corners
+    // show what lies behind them, their middle is red.
+    for (const auto& [row, behind] : {std::pair{0, clBlue}, std::pair{1, clLime}}) {
+      SCOPED_TRACE(row);
+      const Integer px = RFScreenToDeviceX(table->CellHPadding + 1, res), py = RFScreenToDeviceY(table->CellVPadding + 1, res);
+      EXPECT_EQ(cellAt(row, 0, px + RFScreenToDeviceX(4, res), py + RFScreenToDeviceY(4, res)), behind);
+      EXPECT_EQ(cellAt(row, 0, px + RFScreenToDeviceX(24, res), py + RFScreenToDeviceY(12, res)), clRed);
+    }
+    // The band under the invisible borders of (1,1): the cell's colour with rftoCellBelowBorders, else the
+    // table's picture.
+    const Integer band = RFScreenToDeviceX(table->CellBorderWidth, res) / 2;
+    EXPECT_EQ(cellAt(1, 1, -band, h / 2), belowBorders ? clAqua : clBlue);
+  }
+}
+
 }  // namespace
 }  // namespace qz

@@ -75,31 +75,58 @@ void TCustomPrintableRFData::DrawBackground(int pageNo, TCanvas* canvas, bool pr
 // the page background's piece, else the document colour or white; then the item's own background.
 void TCustomPrintableRFData::DrawBackToBitmap(Integer x, Integer y, TBitmap* bitmap, const TRFScreenDeviceRes& res,
                                               int part, bool relative) {
-  const TRFDrawLineInfo* d = CurrentDrawItem;
-  if (relative && d) {
-    x += RFDeviceToScreenX(d->Left, res);
-    y += RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop(), res);
-  }
-  TColor color = d ? GetRFStyle()->ParaStyles()->GetItem(GetItem(d->ItemNo)->ParaNo)->Background()->Color : clNone;
+  if (relative) MakeRelativeToItem(x, y, res);
+  if (!FillParaBack(bitmap)) FillPageBack(x, y, bitmap);
+  DrawItemBack(x, y, bitmap, res, part);
+}
+
+void TCustomPrintableRFData::MakeRelativeToItem(Integer& x, Integer& y, const TRFScreenDeviceRes& res) {
+  if (!CurrentDrawItem) return;
+  x += RFDeviceToScreenX(CurrentDrawItem->Left, res);
+  y += RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop(), res);
+}
+
+namespace {
+
+void FillBitmap(TBitmap* bitmap, TColor color) {
   TCanvas* canvas = bitmap->Canvas();
-  if (color == clNone && BackgroundBitmap) {
-    canvas->CopyRect(Rect(0, 0, bitmap->Width(), bitmap->Height()), BackgroundBitmap->Canvas(),
-                     Rect(x, y, x + bitmap->Width(), y + bitmap->Height()));
-  } else {
-    if (color == clNone) color = GetColor();
-    if (color == clNone) color = clWhite;
-    canvas->Pen()->SetColor(color);
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->Brush()->SetColor(color);
-    canvas->FillRect(Rect(0, 0, bitmap->Width(), bitmap->Height()));
+  canvas->Pen()->SetColor(color);
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(color);
+  canvas->FillRect(Rect(0, 0, bitmap->Width(), bitmap->Height()));
+}
+
+}  // namespace
+
+bool TCustomPrintableRFData::FillParaBack(TBitmap* bitmap) {
+  const TRFDrawLineInfo* d = CurrentDrawItem;
+  const TColor color =
+      d ? GetRFStyle()->ParaStyles()->GetItem(GetItem(d->ItemNo)->ParaNo)->Background()->Color : clNone;
+  if (color == clNone) return false;
+  FillBitmap(bitmap, color);
+  return true;
+}
+
+void TCustomPrintableRFData::FillPageBack(Integer x, Integer y, TBitmap* bitmap) {
+  if (BackgroundBitmap) {
+    bitmap->Canvas()->CopyRect(Rect(0, 0, bitmap->Width(), bitmap->Height()), BackgroundBitmap->Canvas(),
+                               Rect(x, y, x + bitmap->Width(), y + bitmap->Height()));
+    return;
   }
-  if (part != 0 && d) {
-    const TRect itemRect = Rect(RFDeviceToScreenX(d->Left, res) - x, RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop(), res) - y,
-                         RFDeviceToScreenX(d->Left + d->Width, res) - x,
-                         RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop() + d->Height, res) - y);
-    GetItem(d->ItemNo)->PrintBackground(canvas, Rect(0, 0, bitmap->Width(), bitmap->Height()), part, GetColorMode(),
-                                        itemRect);
-  }
+  const TColor color = GetColor();
+  FillBitmap(bitmap, color == clNone ? clWhite : color);
+}
+
+void TCustomPrintableRFData::DrawItemBack(Integer x, Integer y, TBitmap* bitmap, const TRFScreenDeviceRes& res,
+                                          int part) {
+  const TRFDrawLineInfo* d = CurrentDrawItem;
+  if (part == 0 || !d) return;
+  const Integer top = CurrentItemY - GetPrintAreaTop();
+  const TRect itemRect = Rect(RFDeviceToScreenX(d->Left, res) - x, RFDeviceToScreenY(top, res) - y,
+                              RFDeviceToScreenX(d->Left + d->Width, res) - x,
+                              RFDeviceToScreenY(top + d->Height, res) - y);
+  GetItem(d->ItemNo)->PrintBackground(bitmap->Canvas(), Rect(0, 0, bitmap->Width(), bitmap->Height()), part,
+                                      GetColorMode(), itemRect);
 }
 
 // The paragraph beginning at draw item first, over its draw items up to last: background and border. A
@@ -948,6 +975,23 @@ Integer TRectPtblRFData::GetPageTopYAfterPart(int pageNo) {
   Integer y = -(RectTop + ShiftY);
   if (Pages) y += TCustomMultiPagePtblRFData::GetPageTopYAfterPart(pageNo);
   return y;
+}
+
+// A document without a colour of its own shows what its parent shows at its place: the parent's page
+// background and the background of the parent's item being printed (a table under its cells).
+void TRectPtblRFData::DrawBackToBitmap(Integer x, Integer y, TBitmap* bitmap, const TRFScreenDeviceRes& res, int part,
+                                       bool relative) {
+  if (relative) MakeRelativeToItem(x, y, res);
+  const bool paraBack = FillParaBack(bitmap);
+  if (!paraBack && UseParentBackground && ParentData) {
+    const Integer dx = GetPrintAreaLeft(CurrentPage) - ParentData->GetPrintAreaLeft(ParentData->CurrentPage),
+                  dy = GetPrintAreaTop() - ParentData->GetPrintAreaTop();
+    ParentData->DrawBackToBitmap(x + RFDeviceToScreenX(dx, res), y + RFDeviceToScreenY(dy, res), bitmap, res, -1,
+                                 false);
+  } else if (!paraBack) {
+    FillPageBack(x, y, bitmap);
+  }
+  DrawItemBack(x, y, bitmap, res, part);
 }
 
 // ---- footnotes ------------------------------------------------------------------------------------------------

@@ -102,6 +102,13 @@ class TCustomPrintableRFData : public TRichFlowRFData, public TRFPageBackPainter
  protected:
   // A colour as the colour mode prints it.
   TColor PrintColor(TColor color);
+  // The steps of DrawBackToBitmap: (x, y) from the current item's place; the bitmap filled with the
+  // current item's paragraph colour (false without one); with the page background's piece, else the
+  // document colour or white; the current item's own background (part 0: none).
+  void MakeRelativeToItem(Integer& x, Integer& y, const TRFScreenDeviceRes& res);
+  bool FillParaBack(TBitmap* bitmap);
+  void FillPageBack(Integer x, Integer y, TBitmap* bitmap);
+  void DrawItemBack(Integer x, Integer y, TBitmap* bitmap, const TRFScreenDeviceRes& res, int part);
 
  private:
   void DrawBackground(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection, const TRFScreenDeviceRes& res);
@@ -285,6 +292,8 @@ class TRectPtblRFData : public TCustomMultiPagePtblRFData {
   Integer GetBottomMargin() override { return 0; }
   Integer GetMinTextWidth() override { return 0; }
   Integer GetMaxTextWidth() override { return 0; }
+  void DrawBackToBitmap(Integer x, Integer y, TBitmap* bitmap, const TRFScreenDeviceRes& res, int part,
+                        bool relative) override;
 };
 
 // The document of one footnote.
