@@ -128,6 +128,33 @@ void TRFLabelItemInfo::DrawLabel(const TRect& rect, TCanvas* canvas, const AnsiS
   canvas->Brush()->SetStyle(bsClear);
 }
 
+void TRFLabelItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer, bool, bool, const TRFScreenDeviceRes& res,
+                             TControl*, TRFDrawLineInfo* drawItem, int, TRFColorMode colorMode,
+                             TCustomRFData* document) {
+  UpdateSize();
+  const TRect rect{x, y, x + RFScreenToDeviceX(Width, res), y + RFScreenToDeviceY(Height, res)};
+  const TRFItemDrawStates state = (document->GetDocumentFlags() & dfUseStylePPI) ? rfidsStylePPI : 0;
+  DrawLabel(rect, canvas, GetPrintText(document, drawItem), colorMode, document->GetRFStyle(), state);
+}
+
+SIZE TRFLabelItemInfo::MeasureText(TCanvas* canvas, const AnsiString& text, TCustomRFData* document,
+                                   Integer& descent) const {
+  document->GetRFStyle()->ApplyStyle(canvas, TextStyleNo, rfbdUnspecified,
+                                     document->GetDocumentFlags() & dfUseStylePPI, 0, false);
+  TEXTMETRIC tm{};
+  GetTextMetrics(canvas->Handle(), &tm);
+  descent = tm.tmDescent;
+  SIZE size{0, 0};
+  GetTextExtentPoint32(canvas->Handle(), text.data(), static_cast<int>(text.size()), &size);
+  return size;
+}
+
+Integer TRFLabelItemInfo::MeasureTextWidth(TCanvas* canvas, const TRFDrawLineInfo* drawItem,
+                                           TCustomRFData* document) const {
+  Integer descent = 0;
+  return MeasureText(canvas, GetPrintText(document, drawItem), document, descent).cx;
+}
+
 int TRFLabelItemInfo::GetImageWidth(TRFStyle*) const {
   UpdateSize();
   return Width;

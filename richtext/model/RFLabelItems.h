@@ -58,6 +58,20 @@ class TRFLabelItemInfo : public TRFRectItemInfo {
   void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const override;
 
   virtual void SetDocument(TCustomRFData* document) { Document = document; }
+  // Printing: the text printed for a draw item of a printed document, and the text whose width the item
+  // takes there.
+  virtual AnsiString GetPrintText(TCustomRFData* /*document*/, const TRFDrawLineInfo* /*drawItem*/) const {
+    return LabelText;
+  }
+  virtual AnsiString GetMeasureText(TCustomRFData* /*document*/) const { return LabelText; }
+  void Print(TCanvas* canvas, Integer x, Integer y, Integer rightX, bool preview, bool previewCorrection,
+             const TRFScreenDeviceRes& res, TControl* control, TRFDrawLineInfo* drawItem, int part,
+             TRFColorMode colorMode, TCustomRFData* document) override;
+  // The size of text in the label's text style on canvas (at the canvas's resolution), and the font's
+  // descent.
+  SIZE MeasureText(TCanvas* canvas, const AnsiString& text, TCustomRFData* document, Integer& descent) const;
+  // The width of the printed text on canvas.
+  Integer MeasureTextWidth(TCanvas* canvas, const TRFDrawLineInfo* drawItem, TCustomRFData* document) const;
   void SetMinWidth(Integer value);
   // Measures the text on the screen when the size is not valid.
   void UpdateSize() const;

@@ -62,6 +62,10 @@ class TRFFootnoteItemInfo : public TCustomRFNoteItemInfo {
   static TRFFootnoteItemInfo* CreateEx(TCustomRFData* document, Integer textStyleNo, Integer startFrom, bool reset);
   TRFSeqType GetNumberType() const override;
   AnsiString GetHTMLNoteAnchor() const override;
+  // On a printed page that numbers its footnotes itself (the style's FootnotePageReset), the page's number
+  // for the footnote; room is kept for the number 4.
+  AnsiString GetPrintText(TCustomRFData* document, const TRFDrawLineInfo* drawItem) const override;
+  AnsiString GetMeasureText(TCustomRFData* document) const override;
 };
 
 class TRFEndnoteItemInfo : public TCustomRFNoteItemInfo {
@@ -88,6 +92,10 @@ class TRFNoteReferenceItemInfo : public TRFLabelItemInfo {
   bool ReadRFFLine(const AnsiString& line, TCustomRFData* document, int lineNo, int lineCount, int dataMode,
                    bool utf8) override;
   void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const override;
+  // The number text its document gives (a printed footnote: the page's number).
+  AnsiString GetPrintText(TCustomRFData* document, const TRFDrawLineInfo*) const override {
+    return document->GetNoteRefText();
+  }
 };
 
 // The first note of the class after the note (from the start without one) in the document's sequence list.

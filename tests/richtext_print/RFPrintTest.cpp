@@ -353,6 +353,65 @@ TEST_F(RFPrintTest, DocumentWithHeaderFooterAndFootnotesPrintsToPdf) {
   EXPECT_EQ(first.find("?"), std::string::npos);  // the footnote's own number, not the placeholder
 }
 
+TEST_F(RFPrintTest, FootnotesAreNumberedPerPageAsTheStyleAsks) {
+  // Three footnotes on page 1, two on page 2.
+  for (int i = 1; i <= 5; ++i) {
+    Lines(1, "Absatz " + std::to_string(i) + " ");
+    if (i == 4) source_->RFData()->GetItem(source_->RFData()->ItemCount() - 1)->ItemFlags |= rfioPageBreakBefore;
+    Footnote(("Fussnote " + std::to_string(i)).c_str());
+  }
+  struct Case {
+    bool pageReset;
+    TRFSeqType numbering;
+    std::vector<std::string> numbers;  // of the five footnotes as printed
+  };
+  const Case cases[] = {
+      {true, rfseqDecimal, {"1", "2", "3", "1", "2"}},
+      {false, rfseqDecimal, {"1", "2", "3", "4", "5"}},
+      {true, rfseqUpperRoman, {"I", "II", "III", "I", "II"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.numbers[3] + c.numbers[4]);
+    style_.FootnotePageReset = c.pageReset;
+    style_.FootnoteNumbering = c.numbering;
+    print_->AssignSource(source_);
+    ASSERT_EQ(print_->FormatPages(), 2);
+    int n = 0;
+    for (int i = 0; i < Data()->ItemCount(); ++i) {
+      auto* item = dynamic_cast<TRFFootnoteItemInfo*>(Data()->GetItem(i));
+      if (!item) continue;
+      SCOPED_TRACE(n + 1);
+      const std::string& number = c.numbers[static_cast<std::size_t>(n++)];
+      TRFFootnotePtblRFData* note = FindFootnoteData(Data(), item);
+      ASSERT_NE(note, nullptr);
+      // The reference in the text: its printed number and the width of that number.
+      const int drawIndex = Data()->FindDrawItemOfItem(i);
+      const TRFDrawLineInfo* d = Data()->DrawItems()->GetItems(drawIndex);
+      EXPECT_EQ(item->GetPrintText(Data(), d), number);
+      Integer descent = 0;
+      EXPECT_EQ(d->Width, item->MeasureText(Data()->MeasureCanvas, number, Data(), descent).cx);
+      // The reference inside the footnote's text.
+      const TRFDrawLineInfo* inNote = note->DrawItems()->GetItems(0);
+      auto* ref = dynamic_cast<TRFNoteReferenceItemInfo*>(note->GetItem(inNote->ItemNo));
+      ASSERT_NE(ref, nullptr);
+      EXPECT_EQ(ref->GetPrintText(note, inNote), number);
+      EXPECT_EQ(inNote->Width, ref->MeasureText(Data()->MeasureCanvas, number, note, descent).cx);
+    }
+    EXPECT_EQ(n, 5);
+    // On paper: the references after their paragraphs and the numbers before the footnotes' texts.
+    print_->Print("Fussnoten", 1);
+    for (int page = 1; page <= 2; ++page) {
+      std::string text = PageText(file_, page);
+      std::erase_if(text, [](char ch) { return std::isspace(static_cast<unsigned char>(ch)); });
+      for (int i = page == 1 ? 1 : 4; i <= (page == 1 ? 3 : 5); ++i) {
+        const std::string& number = c.numbers[static_cast<std::size_t>(i - 1)];
+        EXPECT_NE(text.find("Drucken" + number), std::string::npos) << text;
+        EXPECT_NE(text.find(number + "Fussnote" + std::to_string(i)), std::string::npos) << text;
+      }
+    }
+  }
+}
+
 // A bitmap of w x h screen pixels: a red square in the middle half, the rest in the transparent colour
 // white when transparent, else yellow.
 TBitmap* RedSquare(int w, int h, bool transparent) {

@@ -609,8 +609,7 @@ void TPaginator::Run() {
     if (!IgnoreFootnotes())
       if (TRFFootnotePtblRFData* note = FootnoteAt(st_.DrawIndex);
           note && !(st_.Footnotes && IndexOfFootnote(*st_.Footnotes, note->FootnoteItem) >= 0)) {
-        note->RefData = data_;
-        note->RefDrawItem = st_.DrawIndex;
+        note->SetReference(data_, st_.DrawIndex);
         if (st_.CountFootnotes) st_.PageHeight -= note->DocumentHeight();
         if (!st_.Footnotes) {
           st_.Footnotes = std::make_unique<TRFFootnoteRefList>();
@@ -995,6 +994,32 @@ void TRectPtblRFData::DrawBackToBitmap(Integer x, Integer y, TBitmap* bitmap, co
 }
 
 // ---- footnotes ------------------------------------------------------------------------------------------------
+
+Integer TCustomPrintableRFData::GetPrintedFootnoteNumber(const TRFDrawLineInfo* drawItem) {
+  const auto* d = dynamic_cast<const TRFFootnoteDrawItem*>(drawItem);
+  return d && d->FootnoteData ? d->FootnoteData->NumberOnPage : 0;
+}
+
+AnsiString TRFFootnotePtblRFData::GetNoteRefText() {
+  if (!FootnoteItem) return TRectPtblRFData::GetNoteRefText();
+  TRFStyle* style = GetRFStyle();
+  if (style && style->FootnotePageReset && NumberOnPage > 0) return FootnoteItem->FormatNumberText(NumberOnPage);
+  return FootnoteItem->LabelText;
+}
+
+void TRFFootnotePtblRFData::SetReference(TCustomMultiPagePtblRFData* data, int drawIndex) {
+  RefData = data;
+  RefDrawItem = drawIndex;
+  if (auto* d = dynamic_cast<TRFFootnoteDrawItem*>(data->DrawItems()->GetItems(drawIndex))) d->FootnoteData = this;
+}
+
+void RemeasureNoteReferences(TRFFootnotePtblRFData* footnoteData) {
+  TCanvas* canvas = footnoteData->GetMeasureCanvas();
+  TRFDrawLines& lines = *footnoteData->DrawItems();
+  for (int i = 0; canvas && i < lines.Count(); ++i)
+    if (auto* ref = dynamic_cast<TRFNoteReferenceItemInfo*>(footnoteData->GetItem(lines.GetItems(i)->ItemNo)))
+      footnoteData->ChangeDrawItemWidth(i, ref->MeasureTextWidth(canvas, lines.GetItems(i), footnoteData));
+}
 
 void SortFootnotes(TRFFootnoteRefList& list) {
   std::stable_sort(list.begin(), list.end(), [](const TRFFootnotePtblRFData* a, const TRFFootnotePtblRFData* b) {

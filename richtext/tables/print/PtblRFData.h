@@ -82,6 +82,8 @@ class TCustomPrintableRFData : public TRichFlowRFData, public TRFPageBackPainter
   virtual void NotifyJumpRect(TCustomRFData* /*rfData*/, int /*itemNo*/, const TRect& /*rect*/) {}
   virtual void NotifyCheckpoint(TCustomRFData* /*rfData*/, int /*itemNo*/, Integer /*x*/, Integer /*y*/) {}
   virtual TCustomRFData* GetSourceRFData() { return nullptr; }
+  // A footnote's piece prints the number its page gives it.
+  Integer GetPrintedFootnoteNumber(const TRFDrawLineInfo* drawItem) override;
   // Pages have no background picture of their own here.
   TRFBackground* GetBackground() override { return nullptr; }
   void GetSADForFormatting(TCanvas* canvas, TRFScreenDeviceRes& res) override;
@@ -309,14 +311,17 @@ class TRFFootnotePtblRFData : public TRectPtblRFData {
   int RefDrawItem = -1;
 
   bool IgnoreFootnotes() override { return true; }
-  // A reference in the footnote's text shows the footnote's number.
-  AnsiString GetNoteRefText() override {
-    return FootnoteItem ? FootnoteItem->LabelText : TRectPtblRFData::GetNoteRefText();
-  }
+  // A reference in the footnote's text shows the footnote's number: the page's when the style restarts
+  // the numbers on every page.
+  AnsiString GetNoteRefText() override;
+  // The footnote's reference is the draw item drawIndex of data.
+  void SetReference(TCustomMultiPagePtblRFData* data, int drawIndex);
 };
 
 // Footnotes: in order of their sequence numbers; the index of an item's document in a list or -1.
 void SortFootnotes(TRFFootnoteRefList& list);
+// The note references in a footnote's document take the width of the number they print.
+void RemeasureNoteReferences(TRFFootnotePtblRFData* footnoteData);
 int IndexOfFootnote(const TRFFootnoteRefList& list, const TRFFootnoteItemInfo* footnoteItem);
 
 }  // namespace qz

@@ -500,8 +500,7 @@ void TRFTablePrintInfo::CollectRowsFootnotes(std::unique_ptr<TRFFootnoteRefList>
             doc,
             [&](TRFFootnotePtblRFData* note, TCellPtblRFData* data, int drawIndex) {
               if (footnotes && IndexOfFootnote(*footnotes, note->FootnoteItem) >= 0) return;
-              note->RefData = data;
-              note->RefDrawItem = drawIndex;
+              note->SetReference(data, drawIndex);
               if (countFootnotes) pageHeight -= note->DocumentHeight();
               if (!footnotes) {
                 footnotes = std::make_unique<TRFFootnoteRefList>();

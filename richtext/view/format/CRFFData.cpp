@@ -13,6 +13,7 @@
 #include "richtext/model/RFItemBase.h"
 #include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFItems.h"
+#include "richtext/model/RFLabelItems.h"
 #include "richtext/model/RFListStyles.h"
 #include "richtext/model/RFMarkerItems.h"
 #include "richtext/model/RFParaStyles.h"
@@ -1061,6 +1062,10 @@ void TCustomRFFormattedData::MeasureForDocument(TRFFormattingState& st, TCustomR
   } else if (auto* control = dynamic_cast<TRFControlItemInfo*>(item);
              control && control->Control && control->QueryBoolInContext(6, GetRFStyle())) {
     MeasurePercentWidth(control, d, descent);
+  } else if (auto* label = dynamic_cast<TRFLabelItemInfo*>(item); label && (GetDocumentFlags() & dfPrinting)) {
+    // on paper a label takes the width of its measuring text in the printer's font
+    const SIZE size = label->MeasureText(st.FormatCanvas, label->GetMeasureText(this), this, descent);
+    d->SetSize(size.cx, size.cy);
   } else if (auto* rect = dynamic_cast<TRFRectItemInfo*>(item)) {
     d->SetSize(rect->GetWidth(), rect->GetHeight());
     descent = rect->Spacing;
@@ -1260,6 +1265,7 @@ void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
   TRFDrawLineInfo* d = nullptr;
   // printed pictures and controls may be cut over pages
   if (GetDocumentFlags() & dfPrinting) d = RFCreateMultiImagePrintInfo(item, res_);
+  if (!d && (GetDocumentFlags() & dfPrinting)) d = RFCreateFootnoteDrawItem(item, GetRFStyle());
   if (d) d->SetData(0, 0, itemNo, false);
   else if (item->StyleNo == rfsListMarker) d = new TRFMarkerDrawLineInfo(0, 0, itemNo, false, 0, 0);
   else d = new TRFDrawLineInfo(0, 0, itemNo, false, 0, 0);
