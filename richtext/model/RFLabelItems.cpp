@@ -139,8 +139,10 @@ void TRFLabelItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer, boo
 
 SIZE TRFLabelItemInfo::MeasureText(TCanvas* canvas, const AnsiString& text, TCustomRFData* document,
                                    Integer& descent) const {
-  document->GetRFStyle()->ApplyStyle(canvas, TextStyleNo, rfbdUnspecified,
-                                     document->GetDocumentFlags() & dfUseStylePPI, 0, false);
+  TRFStyle* style = document->GetRFStyle();
+  descent = 0;
+  if (!style || TextStyleNo < 0 || TextStyleNo >= style->TextStyles()->Count()) return SIZE{0, 0};
+  style->ApplyStyle(canvas, TextStyleNo, rfbdUnspecified, document->GetDocumentFlags() & dfUseStylePPI, 0, false);
   TEXTMETRIC tm{};
   GetTextMetrics(canvas->Handle(), &tm);
   descent = tm.tmDescent;
