@@ -1272,5 +1272,53 @@ TEST_F(TablePrintTest, BackgroundPicturesAndColoursUnderTheBordersReachPaper) {
   }
 }
 
+TEST_F(TablePrintTest, AnItemInACellOfATableInACellShowsTheInnerTablesBackground) {
+  // Green tiles behind the outer table, blue ones behind the inner table, whose colourless cell holds a
+  // picture with transparency.
+  auto* outer = new TRFTableItemInfo(1, 1, source_->RFData());
+  outer->BestWidth = 300;
+  outer->SetImage(Tile(clGreen).get());
+  outer->SetStyle(rfbsTiled);
+  TRFTableCellData* holder = outer->Cells(0, 0);
+  holder->Clear();
+  auto* inner = new TRFTableItemInfo(1, 1, holder);
+  inner->SetImage(Tile(clBlue).get());
+  inner->SetStyle(rfbsTiled);
+  inner->Cells(0, 0)->Clear();
+  TRFGraphicItemInfo* picture = TRFGraphicItemInfo::CreateWithPicture(RedSquare(48, 24, true), 0);
+  picture->ParaNo = 0;
+  inner->Cells(0, 0)->AddItem("", picture);
+  holder->AddItem("", inner);
+  source_->RFData()->AddItem("", outer);
+  print_->AssignSource(source_);
+  ASSERT_EQ(print_->FormatPages(), 1);
+  int drawIndex = 0;
+  TRFTablePrintInfo* info = PrintedTable(drawIndex);
+  ASSERT_NE(info, nullptr);
+  const Integer x0 = info->Left + Data()->GetPrintAreaLeft(1), y0 = info->Top - Data()->GetPageTopY(1);
+  TBitmap page;
+  page.SetSize(x0 + info->PrintLayout.TableWidth + 20, y0 + info->PrintLayout.TableHeight + 20);
+  page.Canvas()->Brush()->SetColor(clWhite);
+  page.Canvas()->FillRect(TRect(0, 0, page.Width(), page.Height()));
+  print_->DrawPage(1, page.Canvas(), false);
+  // The picture in the inner cell's printed document, where that document was drawn.
+  TCellPtblRFData* outerCell = info->CellDocument(0, 0);
+  ASSERT_NE(outerCell, nullptr);
+  TRFTablePrintInfo* innerInfo = nullptr;
+  for (int i = 0; i < outerCell->DrawItems()->Count() && !innerInfo; ++i)
+    innerInfo = dynamic_cast<TRFTablePrintInfo*>(outerCell->DrawItems()->GetItems(i));
+  ASSERT_NE(innerInfo, nullptr);
+  TCellPtblRFData* cell = innerInfo->CellDocument(0, 0);
+  const TRFDrawLineInfo* d = cell->DrawItems()->GetItems(0);
+  const TRFScreenDeviceRes& res = info->PrintRes;
+  const Integer x = d->Left + cell->GetPrintAreaLeft(1) + RFScreenToDeviceX(1, res),
+                y = d->Top - cell->GetPageTopY(1) + RFScreenToDeviceY(1, res);
+  const auto at = [&](Integer dx, Integer dy) {
+    return ColorToRGB(page.Canvas()->Pixels(x + RFScreenToDeviceX(dx, res), y + RFScreenToDeviceY(dy, res)));
+  };
+  EXPECT_EQ(at(4, 4), clBlue);
+  EXPECT_EQ(at(24, 12), clRed);
+}
+
 }  // namespace
 }  // namespace qz

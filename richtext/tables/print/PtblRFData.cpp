@@ -982,11 +982,11 @@ void TRectPtblRFData::DrawBackToBitmap(Integer x, Integer y, TBitmap* bitmap, co
                                        bool relative) {
   if (relative) MakeRelativeToItem(x, y, res);
   const bool paraBack = FillParaBack(bitmap);
-  if (!paraBack && UseParentBackground && ParentData) {
-    const Integer dx = GetPrintAreaLeft(CurrentPage) - ParentData->GetPrintAreaLeft(ParentData->CurrentPage),
-                  dy = GetPrintAreaTop() - ParentData->GetPrintAreaTop();
-    ParentData->DrawBackToBitmap(x + RFDeviceToScreenX(dx, res), y + RFDeviceToScreenY(dy, res), bitmap, res, -1,
-                                 false);
+  TCustomPrintableRFData* parent = BackParent();
+  if (!paraBack && UseParentBackground && parent) {
+    const Integer dx = GetPrintAreaLeft(CurrentPage) - parent->GetPrintAreaLeft(parent->CurrentPage),
+                  dy = GetPrintAreaTop() - parent->GetPrintAreaTop();
+    parent->DrawBackToBitmap(x + RFDeviceToScreenX(dx, res), y + RFDeviceToScreenY(dy, res), bitmap, res, -1, false);
   } else if (!paraBack) {
     FillPageBack(x, y, bitmap);
   }

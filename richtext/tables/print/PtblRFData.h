@@ -296,6 +296,8 @@ class TRectPtblRFData : public TCustomMultiPagePtblRFData {
   Integer GetMaxTextWidth() override { return 0; }
   void DrawBackToBitmap(Integer x, Integer y, TBitmap* bitmap, const TRFScreenDeviceRes& res, int part,
                         bool relative) override;
+  // The printable document this one lies in, whose background shows behind it: ParentData here.
+  virtual TCustomPrintableRFData* BackParent() { return ParentData; }
 };
 
 // The document of one footnote.
@@ -338,6 +340,9 @@ class TCellPtblRFData : public TRectPtblRFData {
   using TRectPtblRFData::TRectPtblRFData;
 
   Integer CellLeft = 0, CellTop = 0, CellHeight = 0;
+  // The printable document holding the table (a page's document, or a cell's for a table in a cell).
+  TCustomPrintableRFData* HolderData = nullptr;
+  TCustomPrintableRFData* BackParent() override { return HolderData ? HolderData : ParentData; }
   int CellDrawItemNo = 0;
   Integer CellStartOffset = 0, CellDocTop = 0, CellAvail = 0, CellEndY = 0;
   bool CellSplitting = false;

@@ -107,6 +107,7 @@ TRFTablePrintInfo::TRFTablePrintInfo(TRFTableItemInfo* table, TCustomRFData* doc
       doc->RectColor = table->GetCellColor(cell);
       doc->SkipColorFill = true;
       doc->UseParentBackground = cell->IsColorNone();
+      doc->HolderData = dynamic_cast<TCustomPrintableRFData*>(document);
       // the copied cell's footnotes get their footnote documents
       if (TCustomPrintableRF* control = main ? main->PrintableControl() : nullptr)
         for (int i = 0; i < doc->ItemCount(); ++i)
