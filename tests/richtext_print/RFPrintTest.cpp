@@ -818,6 +818,22 @@ class TablePrintTest : public RFPrintTest {
       if (auto* info = dynamic_cast<TRFTablePrintInfo*>(Data()->DrawItems()->GetItems(drawIndex))) return info;
     return nullptr;
   }
+  // The source formatted as one page and page 1 drawn on a white page, wide and high enough for the
+  // printed table; the printed table and its place on the page (x0, y0).
+  TRFTablePrintInfo* DrawTablePage(TBitmap& page, Integer& x0, Integer& y0) {
+    print_->AssignSource(source_);
+    EXPECT_EQ(print_->FormatPages(), 1);
+    int drawIndex = 0;
+    TRFTablePrintInfo* info = PrintedTable(drawIndex);
+    if (!info) return nullptr;
+    x0 = info->Left + Data()->GetPrintAreaLeft(1);
+    y0 = info->Top - Data()->GetPageTopY(1);
+    page.SetSize(x0 + info->PrintLayout.TableWidth + 20, y0 + info->PrintLayout.TableHeight + 20);
+    page.Canvas()->Brush()->SetColor(clWhite);
+    page.Canvas()->FillRect(TRect(0, 0, page.Width(), page.Height()));
+    print_->DrawPage(1, page.Canvas(), false);
+    return info;
+  }
   // 30 lines, a table of 150 one-column rows and 5 lines after it, paginated: the table's printed parts (at
   // least three), the page count in pages, its draw item in drawIndex.
   TRFTablePrintInfo* PrintLongTable(int& pages, int& drawIndex) {
@@ -1085,18 +1101,11 @@ TEST_F(TablePrintTest, CellsAlignVerticallyAndTheRulesPrintOnPaper) {
     cell->VAlign = aligns[c - 1];
   }
   source_->RFData()->AddItem("", table);
-  print_->AssignSource(source_);
-  ASSERT_EQ(print_->FormatPages(), 1);
-  int drawIndex = 0;
-  TRFTablePrintInfo* info = PrintedTable(drawIndex);
+  TBitmap page;
+  Integer x0 = 0, y0 = 0;
+  TRFTablePrintInfo* info = DrawTablePage(page, x0, y0);
   ASSERT_NE(info, nullptr);
   const TRFTableItemFormattingInfo& layout = info->PrintLayout;
-  const Integer x0 = info->Left + Data()->GetPrintAreaLeft(1), y0 = info->Top - Data()->GetPageTopY(1);
-  TBitmap page;
-  page.SetSize(x0 + layout.TableWidth + 20, y0 + layout.TableHeight + 20);
-  page.Canvas()->Brush()->SetColor(clWhite);
-  page.Canvas()->FillRect(TRect(0, 0, page.Width(), page.Height()));
-  print_->DrawPage(1, page.Canvas(), false);
   const auto at = [&](Integer x, Integer y) { return ColorToRGB(page.Canvas()->Pixels(x, y)); };
 
   // The first and the last pixel row with ink (dark grey or black) in the first row's cell of a column.
@@ -1234,19 +1243,12 @@ TEST_F(TablePrintTest, BackgroundPicturesAndColoursUnderTheBordersReachPaper) {
   for (const bool belowBorders : {false, true}) {
     SCOPED_TRACE(belowBorders ? "below the borders" : "inside the borders");
     if (belowBorders) table->Options.Include(rftoCellBelowBorders);
-    print_->AssignSource(source_);
-    ASSERT_EQ(print_->FormatPages(), 1);
-    int drawIndex = 0;
-    TRFTablePrintInfo* info = PrintedTable(drawIndex);
+    TBitmap page;
+    Integer x0 = 0, y0 = 0;
+    TRFTablePrintInfo* info = DrawTablePage(page, x0, y0);
     ASSERT_NE(info, nullptr);
     const TRFTableItemFormattingInfo& layout = info->PrintLayout;
     const TRFScreenDeviceRes& res = info->PrintRes;
-    const Integer x0 = info->Left + Data()->GetPrintAreaLeft(1), y0 = info->Top - Data()->GetPageTopY(1);
-    TBitmap page;
-    page.SetSize(x0 + layout.TableWidth + 20, y0 + layout.TableHeight + 20);
-    page.Canvas()->Brush()->SetColor(clWhite);
-    page.Canvas()->FillRect(TRect(0, 0, page.Width(), page.Height()));
-    print_->DrawPage(1, page.Canvas(), false);
     const auto at = [&](Integer x, Integer y) { return ColorToRGB(page.Canvas()->Pixels(x, y)); };
     const auto cellAt = [&](int r, int c, Integer dx, Integer dy) {
       return at(x0 + layout.ColStarts[c] + dx, y0 + layout.RowStarts[r] + dy);
@@ -1290,17 +1292,10 @@ TEST_F(TablePrintTest, AnItemInACellOfATableInACellShowsTheInnerTablesBackground
   inner->Cells(0, 0)->AddItem("", picture);
   holder->AddItem("", inner);
   source_->RFData()->AddItem("", outer);
-  print_->AssignSource(source_);
-  ASSERT_EQ(print_->FormatPages(), 1);
-  int drawIndex = 0;
-  TRFTablePrintInfo* info = PrintedTable(drawIndex);
-  ASSERT_NE(info, nullptr);
-  const Integer x0 = info->Left + Data()->GetPrintAreaLeft(1), y0 = info->Top - Data()->GetPageTopY(1);
   TBitmap page;
-  page.SetSize(x0 + info->PrintLayout.TableWidth + 20, y0 + info->PrintLayout.TableHeight + 20);
-  page.Canvas()->Brush()->SetColor(clWhite);
-  page.Canvas()->FillRect(TRect(0, 0, page.Width(), page.Height()));
-  print_->DrawPage(1, page.Canvas(), false);
+  Integer x0 = 0, y0 = 0;
+  TRFTablePrintInfo* info = DrawTablePage(page, x0, y0);
+  ASSERT_NE(info, nullptr);
   // The picture in the inner cell's printed document, where that document was drawn.
   TCellPtblRFData* outerCell = info->CellDocument(0, 0);
   ASSERT_NE(outerCell, nullptr);
