@@ -4,6 +4,7 @@
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFItemBase.h"
+#include "richtext/model/RFNoteItems.h"
 #include "richtext/model/RFUnicode.h"
 
 #include <algorithm>
@@ -143,6 +144,11 @@ TRFMultiImagePrintInfo* RFCreateMultiImagePrintInfo(TCustomRFItemInfo* item, con
   }
   return new TRFMultiImagePrintInfo(rect, RFScreenToDeviceX(rect->GetWidth(), res),
                                     RFScreenToDeviceY(rect->GetHeight(), res));
+}
+
+TRFFootnoteDrawItem* RFCreateFootnoteDrawItem(TCustomRFItemInfo* item, TRFStyle* style) {
+  if (!dynamic_cast<TRFFootnoteItemInfo*>(item) || !style || !style->FootnotePageReset) return nullptr;
+  return new TRFFootnoteDrawItem;
 }
 
 }  // namespace qz

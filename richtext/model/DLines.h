@@ -65,6 +65,16 @@ class TRFMarkerDrawLineInfo : public TRFDrawLineInfo {
   Integer ExtraShift = 0, HorzOffset = 0;
 };
 
+// A footnote's piece on a printed page that numbers its footnotes itself: pagination gives it the page's
+// document of the footnote, which holds the footnote's number there.
+class TRFFootnoteDrawItem : public TRFDrawLineInfo {
+  QZ_CLASS(TRFFootnoteDrawItem, TRFDrawLineInfo)
+
+ public:
+  using TRFDrawLineInfo::TRFDrawLineInfo;
+  TRFFootnotePtblRFData* FootnoteData = nullptr;
+};
+
 // The parts of a piece printed over pages, in page order; owned.
 class TRFMultiDrawItemPartsList : public TRFList {
   QZ_CLASS(TRFMultiDrawItemPartsList, TRFList)
@@ -132,6 +142,9 @@ class TRFMultiImagePrintInfo : public TRFMultiDrawItemInfo {
 // The draw item of a printed document for a picture or control with a MinHeightOnPage that prints through
 // an image (a picture at its graphic's own height); nil for other items.
 TRFMultiImagePrintInfo* RFCreateMultiImagePrintInfo(TCustomRFItemInfo* item, const TRFScreenDeviceRes& res);
+// The printed piece of a footnote whose numbers restart on every page (the style's FootnotePageReset);
+// none for other items.
+TRFFootnoteDrawItem* RFCreateFootnoteDrawItem(TCustomRFItemInfo* item, TRFStyle* style);
 
 // The draw items in document order; owns them. MarkDeleted frees a range but keeps its slots as a hole
 // that later insertions at the hole's start overwrite in increasing order; RemoveHole closes the rest.

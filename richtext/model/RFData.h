@@ -237,6 +237,8 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   }
   // The number text of the note whose text this document is.
   virtual AnsiString GetNoteRefText() { return IsOutermost() ? AnsiString() : GetOutermostDocument()->GetNoteRefText(); }
+  // The number that a printed page gives the footnote of a draw item; 0 (the document's number) here.
+  virtual Integer GetPrintedFootnoteNumber(const TRFDrawLineInfo* /*drawItem*/) { return 0; }
   virtual bool PageBreaksAllowed() { return true; }
   int GetAreaWidth() override { return 0; }
 

@@ -143,22 +143,14 @@ void TRFLabelItemInfo::MeasureForDocument(Integer availableWidth, TRFDrawLineInf
     descent = Descent;
     return;
   }
-  drawItem->SetSize(0, 0);
-  descent = 0;
-  if (!ApplyTextStyle(canvas, document)) return;
-  HDC dc = canvas->Handle();
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  const AnsiString text = GetMeasureText(document);
-  SIZE size{0, 0};
-  GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
-  drawItem->SetSize(size.cx, tm.tmHeight);
-  descent = tm.tmDescent;
+  const SIZE size = MeasureText(canvas, GetMeasureText(document), document, descent);
+  drawItem->SetSize(size.cx, size.cy);
 }
 
 Integer TRFLabelItemInfo::MeasureTextWidth(TCanvas* canvas, const TRFDrawLineInfo* drawItem,
                                            TCustomRFData* document) const {
-  return ApplyTextStyle(canvas, document) ? canvas->TextWidth(GetPrintText(document, drawItem)) : 0;
+  Integer descent = 0;
+  return MeasureText(canvas, GetPrintText(document, drawItem), document, descent).cx;
 }
 
 void TRFLabelItemInfo::DrawLabel(const TRect& rect, TCanvas* canvas, const AnsiString& text, TRFColorMode colorMode,
@@ -180,6 +172,18 @@ void TRFLabelItemInfo::DrawLabel(const TRect& rect, TCanvas* canvas, const AnsiS
   const UINT align = Alignment == 1 ? UINT(DT_RIGHT) : Alignment == 2 ? UINT(DT_CENTER) : 0;
   DrawText(canvas->Handle(), text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_NOCLIP | align);
   canvas->Brush()->SetStyle(bsClear);
+}
+
+SIZE TRFLabelItemInfo::MeasureText(TCanvas* canvas, const AnsiString& text, TCustomRFData* document,
+                                   Integer& descent) const {
+  descent = 0;
+  if (!ApplyTextStyle(canvas, document)) return SIZE{0, 0};
+  TEXTMETRIC tm{};
+  GetTextMetrics(canvas->Handle(), &tm);
+  descent = tm.tmDescent;
+  SIZE size{0, 0};
+  GetTextExtentPoint32(canvas->Handle(), text.data(), static_cast<int>(text.size()), &size);
+  return SIZE{size.cx, tm.tmHeight};
 }
 
 int TRFLabelItemInfo::GetImageWidth(TRFStyle*) const {

@@ -74,6 +74,9 @@ class TRFLabelItemInfo : public TRFRectItemInfo {
   void SaveRFF(TStream* stream, TCustomRFData* document, int itemNo, int paraNo, bool forceSameAsPrev) const override;
 
   virtual void SetDocument(TCustomRFData* document) { Document = document; }
+  // The size of text in the label's text style on canvas (at the canvas's resolution), and the font's
+  // descent; size 0 for a style outside the style sheet.
+  SIZE MeasureText(TCanvas* canvas, const AnsiString& text, TCustomRFData* document, Integer& descent) const;
   void SetMinWidth(Integer value);
   // Measures the text on the screen when the size is not valid; size 0 for a style outside the style sheet.
   void UpdateSize() const;

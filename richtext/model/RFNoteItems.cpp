@@ -175,6 +175,16 @@ TRFSeqType TRFFootnoteItemInfo::GetNumberType() const {
 
 AnsiString TRFFootnoteItemInfo::GetHTMLNoteAnchor() const { return "footnote" + IntToStr(ListIndex); }
 
+AnsiString TRFFootnoteItemInfo::GetPrintText(TCustomRFData* document, const TRFDrawLineInfo* drawItem) const {
+  const Integer number = document->GetPrintedFootnoteNumber(drawItem);
+  return number > 0 ? FormatNumberText(number) : LabelText;
+}
+
+AnsiString TRFFootnoteItemInfo::GetMeasureText(TCustomRFData*) const {
+  TRFStyle* style = NoteStyle();
+  return style && style->FootnotePageReset ? FormatNumberText(4) : LabelText;
+}
+
 TRFEndnoteItemInfo::TRFEndnoteItemInfo() {
   StyleNo = rfsEndnote;
   SeqName = "@endnote@";

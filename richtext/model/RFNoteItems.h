@@ -62,6 +62,10 @@ class TRFFootnoteItemInfo : public TCustomRFNoteItemInfo {
   static TRFFootnoteItemInfo* CreateEx(TCustomRFData* document, Integer textStyleNo, Integer startFrom, bool reset);
   TRFSeqType GetNumberType() const override;
   AnsiString GetHTMLNoteAnchor() const override;
+  // On a printed page that numbers its footnotes itself (the style's FootnotePageReset), the page's number
+  // for the footnote; room is kept for the number 4.
+  AnsiString GetPrintText(TCustomRFData* document, const TRFDrawLineInfo* drawItem) const override;
+  AnsiString GetMeasureText(TCustomRFData* document) const override;
 };
 
 class TRFEndnoteItemInfo : public TCustomRFNoteItemInfo {
@@ -86,6 +90,7 @@ class TRFNoteReferenceItemInfo : public TRFLabelItemInfo {
   void MeasureForDocument(Integer availableWidth, TRFDrawLineInfo* drawItem, int reformatFlag, int resizeFlag,
                           Integer& descent, Integer& xShift, const TRFScreenDeviceRes* res, TCustomRFData* document,
                           TCanvas* canvas, bool printing) override;
+  // The number text its document gives (a printed footnote: the page's number).
   AnsiString GetPrintText(TCustomRFData* document, const TRFDrawLineInfo*) const override {
     return document->GetNoteRefText();
   }

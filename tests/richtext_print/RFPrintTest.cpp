@@ -405,6 +405,65 @@ TEST_F(RFPrintTest, FootnoteNumbersKeepTheirRoomAndRenumberOnPaper) {
   EXPECT_LE(numbers->xMax, netto->xMin);
 }
 
+TEST_F(RFPrintTest, FootnotesAreNumberedPerPageAsTheStyleAsks) {
+  // Three footnotes on page 1, two on page 2.
+  for (int i = 1; i <= 5; ++i) {
+    Lines(1, "Absatz " + std::to_string(i) + " ");
+    if (i == 4) source_->RFData()->GetItem(source_->RFData()->ItemCount() - 1)->ItemFlags |= rfioPageBreakBefore;
+    Footnote(("Fussnote " + std::to_string(i)).c_str());
+  }
+  struct Case {
+    bool pageReset;
+    TRFSeqType numbering;
+    std::vector<std::string> numbers;  // of the five footnotes as printed
+  };
+  const Case cases[] = {
+      {true, rfseqDecimal, {"1", "2", "3", "1", "2"}},
+      {false, rfseqDecimal, {"1", "2", "3", "4", "5"}},
+      {true, rfseqUpperRoman, {"I", "II", "III", "I", "II"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.numbers[3] + c.numbers[4]);
+    style_.FootnotePageReset = c.pageReset;
+    style_.FootnoteNumbering = c.numbering;
+    print_->AssignSource(source_);
+    ASSERT_EQ(print_->FormatPages(), 2);
+    int n = 0;
+    for (int i = 0; i < Data()->ItemCount(); ++i) {
+      auto* item = dynamic_cast<TRFFootnoteItemInfo*>(Data()->GetItem(i));
+      if (!item) continue;
+      SCOPED_TRACE(n + 1);
+      const std::string& number = c.numbers[static_cast<std::size_t>(n++)];
+      TRFFootnotePtblRFData* note = FindFootnoteData(Data(), item);
+      ASSERT_NE(note, nullptr);
+      // The reference in the text: its printed number and the width of that number.
+      const int drawIndex = Data()->FindDrawItemOfItem(i);
+      const TRFDrawLineInfo* d = Data()->DrawItems()->GetItems(drawIndex);
+      EXPECT_EQ(item->GetPrintText(Data(), d), number);
+      Integer descent = 0;
+      EXPECT_EQ(d->Width, item->MeasureText(Data()->MeasureCanvas, number, Data(), descent).cx);
+      // The reference inside the footnote's text.
+      const TRFDrawLineInfo* inNote = note->DrawItems()->GetItems(0);
+      auto* ref = dynamic_cast<TRFNoteReferenceItemInfo*>(note->GetItem(inNote->ItemNo));
+      ASSERT_NE(ref, nullptr);
+      EXPECT_EQ(ref->GetPrintText(note, inNote), number);
+      EXPECT_EQ(inNote->Width, ref->MeasureText(Data()->MeasureCanvas, number, note, descent).cx);
+    }
+    EXPECT_EQ(n, 5);
+    // On paper: the references after their paragraphs and the numbers before the footnotes' texts.
+    print_->Print("Fussnoten", 1);
+    for (int page = 1; page <= 2; ++page) {
+      std::string text = PageText(file_, page);
+      std::erase_if(text, [](char ch) { return std::isspace(static_cast<unsigned char>(ch)); });
+      for (int i = page == 1 ? 1 : 4; i <= (page == 1 ? 3 : 5); ++i) {
+        const std::string& number = c.numbers[static_cast<std::size_t>(i - 1)];
+        EXPECT_NE(text.find("Drucken" + number), std::string::npos) << text;
+        EXPECT_NE(text.find(number + "Fussnote" + std::to_string(i)), std::string::npos) << text;
+      }
+    }
+  }
+}
+
 // A bitmap of w x h screen pixels: a red square in the middle half, the rest in the transparent colour
 // white when transparent, else yellow.
 TBitmap* RedSquare(int w, int h, bool transparent) {
@@ -876,6 +935,22 @@ class TablePrintTest : public RFPrintTest {
       if (auto* info = dynamic_cast<TRFTablePrintInfo*>(Data()->DrawItems()->GetItems(drawIndex))) return info;
     return nullptr;
   }
+  // The source formatted as one page and page 1 drawn on a white page, wide and high enough for the
+  // printed table; the printed table and its place on the page (x0, y0).
+  TRFTablePrintInfo* DrawTablePage(TBitmap& page, Integer& x0, Integer& y0) {
+    print_->AssignSource(source_);
+    EXPECT_EQ(print_->FormatPages(), 1);
+    int drawIndex = 0;
+    TRFTablePrintInfo* info = PrintedTable(drawIndex);
+    if (!info) return nullptr;
+    x0 = info->Left + Data()->GetPrintAreaLeft(1);
+    y0 = info->Top - Data()->GetPageTopY(1);
+    page.SetSize(x0 + info->PrintLayout.TableWidth + 20, y0 + info->PrintLayout.TableHeight + 20);
+    page.Canvas()->Brush()->SetColor(clWhite);
+    page.Canvas()->FillRect(TRect(0, 0, page.Width(), page.Height()));
+    print_->DrawPage(1, page.Canvas(), false);
+    return info;
+  }
   // 30 lines, a table of 150 one-column rows and 5 lines after it, paginated: the table's printed parts (at
   // least three), the page count in pages, its draw item in drawIndex.
   TRFTablePrintInfo* PrintLongTable(int& pages, int& drawIndex) {
@@ -1143,18 +1218,11 @@ TEST_F(TablePrintTest, CellsAlignVerticallyAndTheRulesPrintOnPaper) {
     cell->VAlign = aligns[c - 1];
   }
   source_->RFData()->AddItem("", table);
-  print_->AssignSource(source_);
-  ASSERT_EQ(print_->FormatPages(), 1);
-  int drawIndex = 0;
-  TRFTablePrintInfo* info = PrintedTable(drawIndex);
+  TBitmap page;
+  Integer x0 = 0, y0 = 0;
+  TRFTablePrintInfo* info = DrawTablePage(page, x0, y0);
   ASSERT_NE(info, nullptr);
   const TRFTableItemFormattingInfo& layout = info->PrintLayout;
-  const Integer x0 = info->Left + Data()->GetPrintAreaLeft(1), y0 = info->Top - Data()->GetPageTopY(1);
-  TBitmap page;
-  page.SetSize(x0 + layout.TableWidth + 20, y0 + layout.TableHeight + 20);
-  page.Canvas()->Brush()->SetColor(clWhite);
-  page.Canvas()->FillRect(TRect(0, 0, page.Width(), page.Height()));
-  print_->DrawPage(1, page.Canvas(), false);
   const auto at = [&](Integer x, Integer y) { return ColorToRGB(page.Canvas()->Pixels(x, y)); };
 
   // The first and the last pixel row with ink (dark grey or black) in the first row's cell of a column.
@@ -1255,6 +1323,113 @@ TEST_F(TablePrintTest, ATablePartFillingItsPageLeavesRoomForTheFootnotesOfItsCel
   }
   EXPECT_EQ(notes, 33);  // rows 20, 24, ..., 148
   EXPECT_GE(fullPages, 2);
+}
+
+// A tile of 16 x 16 screen pixels in one colour.
+TOwned<TBitmap> Tile(TColor color) {
+  TOwned<TBitmap> tile(new TBitmap);
+  tile->SetSize(16, 16);
+  tile->Canvas()->Brush()->SetColor(color);
+  tile->Canvas()->FillRect(TRect(0, 0, 16, 16));
+  return tile;
+}
+
+TEST_F(TablePrintTest, BackgroundPicturesAndColoursUnderTheBordersReachPaper) {
+  // A colourless table with blue tiles; (0,0) colourless with a transparent picture, (0,1) green tiles,
+  // (1,0) lime tiles under a transparent picture, (1,1) aqua without visible borders, which its colour
+  // covers with rftoCellBelowBorders.
+  auto* table = new TRFTableItemInfo(2, 2, source_->RFData());
+  table->BestWidth = 300;
+  table->CellBorderWidth = 3;
+  table->SetImage(Tile(clBlue).get());
+  table->SetStyle(rfbsTiled);
+  for (auto [cell, color] : {std::pair{table->Cells(0, 1), clGreen}, std::pair{table->Cells(1, 0), clLime}}) {
+    cell->SetImage(Tile(color).get());
+    cell->SetStyle(rfbsTiled);
+  }
+  table->Cells(1, 1)->Color = clAqua;
+  table->Cells(1, 1)->VisibleBorders->SetAll(false);
+  for (int c = 0; c < 2; ++c) {
+    TRFTableCellData* cell = table->Cells(c, 0);
+    cell->Clear();
+    TRFGraphicItemInfo* picture = TRFGraphicItemInfo::CreateWithPicture(RedSquare(48, 24, true), 0);
+    picture->ParaNo = 0;
+    cell->AddItem("", picture);
+  }
+  source_->RFData()->AddItem("", table);
+  for (const bool belowBorders : {false, true}) {
+    SCOPED_TRACE(belowBorders ? "below the borders" : "inside the borders");
+    if (belowBorders) table->Options.Include(rftoCellBelowBorders);
+    TBitmap page;
+    Integer x0 = 0, y0 = 0;
+    TRFTablePrintInfo* info = DrawTablePage(page, x0, y0);
+    ASSERT_NE(info, nullptr);
+    const TRFTableItemFormattingInfo& layout = info->PrintLayout;
+    const TRFScreenDeviceRes& res = info->PrintRes;
+    const auto at = [&](Integer x, Integer y) { return ColorToRGB(page.Canvas()->Pixels(x, y)); };
+    const auto cellAt = [&](int r, int c, Integer dx, Integer dy) {
+      return at(x0 + layout.ColStarts[c] + dx, y0 + layout.RowStarts[r] + dy);
+    };
+    // near the far corner of a cell
+    const auto farAt = [&](int r, int c) { return cellAt(r, c, layout.ColWidths[c] - 20, layout.RowHeights[r] - 20); };
+    EXPECT_EQ(farAt(0, 0), clBlue) << "the table's picture in a colourless cell";
+    EXPECT_EQ(farAt(0, 1), clGreen) << "a cell's picture";
+    EXPECT_EQ(farAt(1, 1), clAqua);
+    const Integer h = layout.RowHeights[1];
+    // The pictures stand at the cells' top-left corner after the padding and their spacing; their corners
+    // show what lies behind them, their middle is red.
+    for (const auto& [row, behind] : {std::pair{0, clBlue}, std::pair{1, clLime}}) {
+      SCOPED_TRACE(row);
+      const Integer px = RFScreenToDeviceX(table->CellHPadding + 1, res), py = RFScreenToDeviceY(table->CellVPadding + 1, res);
+      EXPECT_EQ(cellAt(row, 0, px + RFScreenToDeviceX(4, res), py + RFScreenToDeviceY(4, res)), behind);
+      EXPECT_EQ(cellAt(row, 0, px + RFScreenToDeviceX(24, res), py + RFScreenToDeviceY(12, res)), clRed);
+    }
+    // The band under the invisible borders of (1,1): the cell's colour with rftoCellBelowBorders, else the
+    // table's picture.
+    const Integer band = RFScreenToDeviceX(table->CellBorderWidth, res) / 2;
+    EXPECT_EQ(cellAt(1, 1, -band, h / 2), belowBorders ? clAqua : clBlue);
+  }
+}
+
+TEST_F(TablePrintTest, AnItemInACellOfATableInACellShowsTheInnerTablesBackground) {
+  // Green tiles behind the outer table, blue ones behind the inner table, whose colourless cell holds a
+  // picture with transparency.
+  auto* outer = new TRFTableItemInfo(1, 1, source_->RFData());
+  outer->BestWidth = 300;
+  outer->SetImage(Tile(clGreen).get());
+  outer->SetStyle(rfbsTiled);
+  TRFTableCellData* holder = outer->Cells(0, 0);
+  holder->Clear();
+  auto* inner = new TRFTableItemInfo(1, 1, holder);
+  inner->SetImage(Tile(clBlue).get());
+  inner->SetStyle(rfbsTiled);
+  inner->Cells(0, 0)->Clear();
+  TRFGraphicItemInfo* picture = TRFGraphicItemInfo::CreateWithPicture(RedSquare(48, 24, true), 0);
+  picture->ParaNo = 0;
+  inner->Cells(0, 0)->AddItem("", picture);
+  holder->AddItem("", inner);
+  source_->RFData()->AddItem("", outer);
+  TBitmap page;
+  Integer x0 = 0, y0 = 0;
+  TRFTablePrintInfo* info = DrawTablePage(page, x0, y0);
+  ASSERT_NE(info, nullptr);
+  // The picture in the inner cell's printed document, where that document was drawn.
+  TCellPtblRFData* outerCell = info->CellDocument(0, 0);
+  ASSERT_NE(outerCell, nullptr);
+  TRFTablePrintInfo* innerInfo = nullptr;
+  for (int i = 0; i < outerCell->DrawItems()->Count() && !innerInfo; ++i)
+    innerInfo = dynamic_cast<TRFTablePrintInfo*>(outerCell->DrawItems()->GetItems(i));
+  ASSERT_NE(innerInfo, nullptr);
+  TCellPtblRFData* cell = innerInfo->CellDocument(0, 0);
+  const TRFDrawLineInfo* d = cell->DrawItems()->GetItems(0);
+  const TRFScreenDeviceRes& res = info->PrintRes;
+  const Integer x = d->Left + cell->GetPrintAreaLeft(1) + RFScreenToDeviceX(1, res),
+                y = d->Top - cell->GetPageTopY(1) + RFScreenToDeviceY(1, res);
+  const auto at = [&](Integer dx, Integer dy) {
+    return ColorToRGB(page.Canvas()->Pixels(x + RFScreenToDeviceX(dx, res), y + RFScreenToDeviceY(dy, res)));
+  };
+  EXPECT_EQ(at(4, 4), clBlue);
+  EXPECT_EQ(at(24, 12), clRed);
 }
 
 }  // namespace

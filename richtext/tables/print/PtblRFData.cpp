@@ -75,31 +75,58 @@ void TCustomPrintableRFData::DrawBackground(int pageNo, TCanvas* canvas, bool pr
 // the page background's piece, else the document colour or white; then the item's own background.
 void TCustomPrintableRFData::DrawBackToBitmap(Integer x, Integer y, TBitmap* bitmap, const TRFScreenDeviceRes& res,
                                               int part, bool relative) {
-  const TRFDrawLineInfo* d = CurrentDrawItem;
-  if (relative && d) {
-    x += RFDeviceToScreenX(d->Left, res);
-    y += RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop(), res);
-  }
-  TColor color = d ? GetRFStyle()->ParaStyles()->GetItem(GetItem(d->ItemNo)->ParaNo)->Background()->Color : clNone;
+  if (relative) MakeRelativeToItem(x, y, res);
+  if (!FillParaBack(bitmap)) FillPageBack(x, y, bitmap);
+  DrawItemBack(x, y, bitmap, res, part);
+}
+
+void TCustomPrintableRFData::MakeRelativeToItem(Integer& x, Integer& y, const TRFScreenDeviceRes& res) {
+  if (!CurrentDrawItem) return;
+  x += RFDeviceToScreenX(CurrentDrawItem->Left, res);
+  y += RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop(), res);
+}
+
+namespace {
+
+void FillBitmap(TBitmap* bitmap, TColor color) {
   TCanvas* canvas = bitmap->Canvas();
-  if (color == clNone && BackgroundBitmap) {
-    canvas->CopyRect(Rect(0, 0, bitmap->Width(), bitmap->Height()), BackgroundBitmap->Canvas(),
-                     Rect(x, y, x + bitmap->Width(), y + bitmap->Height()));
-  } else {
-    if (color == clNone) color = GetColor();
-    if (color == clNone) color = clWhite;
-    canvas->Pen()->SetColor(color);
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->Brush()->SetColor(color);
-    canvas->FillRect(Rect(0, 0, bitmap->Width(), bitmap->Height()));
+  canvas->Pen()->SetColor(color);
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(color);
+  canvas->FillRect(Rect(0, 0, bitmap->Width(), bitmap->Height()));
+}
+
+}  // namespace
+
+bool TCustomPrintableRFData::FillParaBack(TBitmap* bitmap) {
+  const TRFDrawLineInfo* d = CurrentDrawItem;
+  const TColor color =
+      d ? GetRFStyle()->ParaStyles()->GetItem(GetItem(d->ItemNo)->ParaNo)->Background()->Color : clNone;
+  if (color == clNone) return false;
+  FillBitmap(bitmap, color);
+  return true;
+}
+
+void TCustomPrintableRFData::FillPageBack(Integer x, Integer y, TBitmap* bitmap) {
+  if (BackgroundBitmap) {
+    bitmap->Canvas()->CopyRect(Rect(0, 0, bitmap->Width(), bitmap->Height()), BackgroundBitmap->Canvas(),
+                               Rect(x, y, x + bitmap->Width(), y + bitmap->Height()));
+    return;
   }
-  if (part != 0 && d) {
-    const TRect itemRect = Rect(RFDeviceToScreenX(d->Left, res) - x, RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop(), res) - y,
-                         RFDeviceToScreenX(d->Left + d->Width, res) - x,
-                         RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop() + d->Height, res) - y);
-    GetItem(d->ItemNo)->PrintBackground(canvas, Rect(0, 0, bitmap->Width(), bitmap->Height()), part, GetColorMode(),
-                                        itemRect);
-  }
+  const TColor color = GetColor();
+  FillBitmap(bitmap, color == clNone ? clWhite : color);
+}
+
+void TCustomPrintableRFData::DrawItemBack(Integer x, Integer y, TBitmap* bitmap, const TRFScreenDeviceRes& res,
+                                          int part) {
+  const TRFDrawLineInfo* d = CurrentDrawItem;
+  if (part == 0 || !d) return;
+  const Integer top = CurrentItemY - GetPrintAreaTop();
+  const TRect itemRect = Rect(RFDeviceToScreenX(d->Left, res) - x, RFDeviceToScreenY(top, res) - y,
+                              RFDeviceToScreenX(d->Left + d->Width, res) - x,
+                              RFDeviceToScreenY(top + d->Height, res) - y);
+  GetItem(d->ItemNo)->PrintBackground(bitmap->Canvas(), Rect(0, 0, bitmap->Width(), bitmap->Height()), part,
+                                      GetColorMode(), itemRect);
 }
 
 // The paragraph beginning at draw item first, over its draw items up to last: background and border. A
@@ -582,8 +609,7 @@ void TPaginator::Run() {
     if (!IgnoreFootnotes())
       if (TRFFootnotePtblRFData* note = FootnoteAt(st_.DrawIndex);
           note && !(st_.Footnotes && IndexOfFootnote(*st_.Footnotes, note->FootnoteItem) >= 0)) {
-        note->RefData = data_;
-        note->RefDrawItem = st_.DrawIndex;
+        note->SetReference(data_, st_.DrawIndex);
         if (st_.CountFootnotes) st_.PageHeight -= note->DocumentHeight();
         if (!st_.Footnotes) {
           st_.Footnotes = std::make_unique<TRFFootnoteRefList>();
@@ -950,7 +976,50 @@ Integer TRectPtblRFData::GetPageTopYAfterPart(int pageNo) {
   return y;
 }
 
+// A document without a colour of its own shows what its parent shows at its place: the parent's page
+// background and the background of the parent's item being printed (a table under its cells).
+void TRectPtblRFData::DrawBackToBitmap(Integer x, Integer y, TBitmap* bitmap, const TRFScreenDeviceRes& res, int part,
+                                       bool relative) {
+  if (relative) MakeRelativeToItem(x, y, res);
+  const bool paraBack = FillParaBack(bitmap);
+  TCustomPrintableRFData* parent = BackParent();
+  if (!paraBack && UseParentBackground && parent) {
+    const Integer dx = GetPrintAreaLeft(CurrentPage) - parent->GetPrintAreaLeft(parent->CurrentPage),
+                  dy = GetPrintAreaTop() - parent->GetPrintAreaTop();
+    parent->DrawBackToBitmap(x + RFDeviceToScreenX(dx, res), y + RFDeviceToScreenY(dy, res), bitmap, res, -1, false);
+  } else if (!paraBack) {
+    FillPageBack(x, y, bitmap);
+  }
+  DrawItemBack(x, y, bitmap, res, part);
+}
+
 // ---- footnotes ------------------------------------------------------------------------------------------------
+
+Integer TCustomPrintableRFData::GetPrintedFootnoteNumber(const TRFDrawLineInfo* drawItem) {
+  const auto* d = dynamic_cast<const TRFFootnoteDrawItem*>(drawItem);
+  return d && d->FootnoteData ? d->FootnoteData->NumberOnPage : 0;
+}
+
+AnsiString TRFFootnotePtblRFData::GetNoteRefText() {
+  if (!FootnoteItem) return TRectPtblRFData::GetNoteRefText();
+  TRFStyle* style = GetRFStyle();
+  if (style && style->FootnotePageReset && NumberOnPage > 0) return FootnoteItem->FormatNumberText(NumberOnPage);
+  return FootnoteItem->LabelText;
+}
+
+void TRFFootnotePtblRFData::SetReference(TCustomMultiPagePtblRFData* data, int drawIndex) {
+  RefData = data;
+  RefDrawItem = drawIndex;
+  if (auto* d = dynamic_cast<TRFFootnoteDrawItem*>(data->DrawItems()->GetItems(drawIndex))) d->FootnoteData = this;
+}
+
+void RemeasureNoteReferences(TRFFootnotePtblRFData* footnoteData) {
+  TCanvas* canvas = footnoteData->GetMeasureCanvas();
+  TRFDrawLines& lines = *footnoteData->DrawItems();
+  for (int i = 0; canvas && i < lines.Count(); ++i)
+    if (auto* ref = dynamic_cast<TRFNoteReferenceItemInfo*>(footnoteData->GetItem(lines.GetItems(i)->ItemNo)))
+      footnoteData->ChangeDrawItemWidth(i, ref->MeasureTextWidth(canvas, lines.GetItems(i), footnoteData));
+}
 
 void SortFootnotes(TRFFootnoteRefList& list) {
   std::stable_sort(list.begin(), list.end(), [](const TRFFootnotePtblRFData* a, const TRFFootnotePtblRFData* b) {

@@ -82,6 +82,8 @@ class TCustomPrintableRFData : public TRichFlowRFData, public TRFPageBackPainter
   virtual void NotifyJumpRect(TCustomRFData* /*rfData*/, int /*itemNo*/, const TRect& /*rect*/) {}
   virtual void NotifyCheckpoint(TCustomRFData* /*rfData*/, int /*itemNo*/, Integer /*x*/, Integer /*y*/) {}
   virtual TCustomRFData* GetSourceRFData() { return nullptr; }
+  // A footnote's piece prints the number its page gives it.
+  Integer GetPrintedFootnoteNumber(const TRFDrawLineInfo* drawItem) override;
   // Pages have no background picture of their own here.
   TRFBackground* GetBackground() override { return nullptr; }
   void GetSADForFormatting(TCanvas* canvas, TRFScreenDeviceRes& res) override;
@@ -102,6 +104,13 @@ class TCustomPrintableRFData : public TRichFlowRFData, public TRFPageBackPainter
  protected:
   // A colour as the colour mode prints it.
   TColor PrintColor(TColor color);
+  // The steps of DrawBackToBitmap: (x, y) from the current item's place; the bitmap filled with the
+  // current item's paragraph colour (false without one); with the page background's piece, else the
+  // document colour or white; the current item's own background (part 0: none).
+  void MakeRelativeToItem(Integer& x, Integer& y, const TRFScreenDeviceRes& res);
+  bool FillParaBack(TBitmap* bitmap);
+  void FillPageBack(Integer x, Integer y, TBitmap* bitmap);
+  void DrawItemBack(Integer x, Integer y, TBitmap* bitmap, const TRFScreenDeviceRes& res, int part);
 
  private:
   void DrawBackground(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection, const TRFScreenDeviceRes& res);
@@ -285,6 +294,10 @@ class TRectPtblRFData : public TCustomMultiPagePtblRFData {
   Integer GetBottomMargin() override { return 0; }
   Integer GetMinTextWidth() override { return 0; }
   Integer GetMaxTextWidth() override { return 0; }
+  void DrawBackToBitmap(Integer x, Integer y, TBitmap* bitmap, const TRFScreenDeviceRes& res, int part,
+                        bool relative) override;
+  // The printable document this one lies in, whose background shows behind it: ParentData here.
+  virtual TCustomPrintableRFData* BackParent() { return ParentData; }
 };
 
 // The document of one footnote.
@@ -300,14 +313,17 @@ class TRFFootnotePtblRFData : public TRectPtblRFData {
   int RefDrawItem = -1;
 
   bool IgnoreFootnotes() override { return true; }
-  // A reference in the footnote's text shows the footnote's number.
-  AnsiString GetNoteRefText() override {
-    return FootnoteItem ? FootnoteItem->LabelText : TRectPtblRFData::GetNoteRefText();
-  }
+  // A reference in the footnote's text shows the footnote's number: the page's when the style restarts
+  // the numbers on every page.
+  AnsiString GetNoteRefText() override;
+  // The footnote's reference is the draw item drawIndex of data.
+  void SetReference(TCustomMultiPagePtblRFData* data, int drawIndex);
 };
 
 // Footnotes: in order of their sequence numbers; the index of an item's document in a list or -1.
 void SortFootnotes(TRFFootnoteRefList& list);
+// The note references in a footnote's document take the width of the number they print.
+void RemeasureNoteReferences(TRFFootnotePtblRFData* footnoteData);
 int IndexOfFootnote(const TRFFootnoteRefList& list, const TRFFootnoteItemInfo* footnoteItem);
 
 }  // namespace qz
@@ -324,6 +340,9 @@ class TCellPtblRFData : public TRectPtblRFData {
   using TRectPtblRFData::TRectPtblRFData;
 
   Integer CellLeft = 0, CellTop = 0, CellHeight = 0;
+  // The printable document holding the table (a page's document, or a cell's for a table in a cell).
+  TCustomPrintableRFData* HolderData = nullptr;
+  TCustomPrintableRFData* BackParent() override { return HolderData ? HolderData : ParentData; }
   int CellDrawItemNo = 0;
   Integer CellStartOffset = 0, CellDocTop = 0, CellAvail = 0, CellEndY = 0;
   bool CellSplitting = false;

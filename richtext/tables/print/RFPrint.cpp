@@ -2,6 +2,7 @@
 
 #include "platform/classes/Streams.h"
 #include "richtext/model/RFBackground.h"
+#include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextRoutines.h"
 #include "richtext/view/control/RFBackground.h"
 
@@ -49,6 +50,15 @@ void TCustomPrintableRF::PlaceFootnotes(TRFFootnoteRefList* list, int pageNo) {
     note->RectTop = y;
     note->RectLeft = main->GetPrintAreaLeft(pageNo) + RFScreenToDeviceX(LeftMargin, main->Res);
     note->NumberOnPage = i + 1;
+  }
+  if (!main->GetRFStyle() || !main->GetRFStyle()->FootnotePageReset) return;
+  // The references print the page's numbers: they take those numbers' widths.
+  for (TRFFootnotePtblRFData* note : *list) {
+    if (auto* ref = dynamic_cast<TCustomRFFormattedData*>(note->RefData); ref && main->MeasureCanvas)
+      ref->ChangeDrawItemWidth(note->RefDrawItem,
+                               note->FootnoteItem->MeasureTextWidth(main->MeasureCanvas,
+                                                                    ref->DrawItems()->GetItems(note->RefDrawItem), ref));
+    RemeasureNoteReferences(note);
   }
 }
 

@@ -3421,17 +3421,8 @@ void TRFTableItemInfo::PaintTable(Integer left, Integer top, Integer xShift, Int
   const TRect area{std::max(run.Table.left, run.Clip.left), std::max(run.Table.top, run.Clip.top),
                    std::min(run.Table.right, run.Clip.right), std::min(run.Table.bottom, run.Clip.bottom)};
   const TColor back = white ? clWhite : RFBackColorForColorMode(Color, colorMode);
-  if (HasBackground() && area.left < area.right && area.top < area.bottom) {
-    if (printing && PrintRes)
-      Background->PaintScaled(canvas, area, run.Table, *PrintRes, back, false, nullptr, nullptr, 0);
-    else
-      Background->Draw(canvas, area, 0, 0, run.Table.left, run.Table.top, info->TableWidth, info->TableHeight, back,
-                       true, false);
-  } else if (Color != clNone && area.left < area.right && area.top < area.bottom) {
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->Brush()->SetColor(back);
-    canvas->FillRect(area);
-  }
+  if (area.left < area.right && area.top < area.bottom)
+    PaintItemBackground(*this, canvas, area, run.Table, back, printing && PrintRes, nullptr, 0);
   // A layout made for another grid (the table changed since) paints no cells.
   if (Rows->Empty() || info->RowStarts.Count() != RowCount() || info->ColStarts.Count() != ColCount()) return;
   int first = 0;
@@ -3518,6 +3509,32 @@ void TRFTableItemInfo::PaintRules(TCanvas* canvas, const TRect& table, const TRe
   }
 }
 
+void TRFTableItemInfo::PaintItemBackground(const TRFItemBackgroundHolder& holder, TCanvas* canvas, const TRect& rect,
+                                           const TRect& areaRect, TColor color, bool scaled,
+                                           TRFPageBackPainter* printData, int part) const {
+  if (holder.HasBackground() && scaled) {
+    holder.Background->PaintScaled(canvas, rect, areaRect, *PrintRes, color, false, nullptr, printData, part);
+  } else if (holder.HasBackground()) {
+    holder.Background->Draw(canvas, rect, 0, 0, areaRect.left, areaRect.top, areaRect.right - areaRect.left,
+                            areaRect.bottom - areaRect.top, color, true, false);
+  } else if (color != clNone) {
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(color);
+    canvas->FillRect(rect);
+  }
+}
+
+TColor TRFTableItemInfo::PrintedBackColor(TColor color, TRFColorMode colorMode) const {
+  if (color == clNone) return clNone;
+  return PrintOptions.Contains(rftoWhiteBackground) ? clWhite : RFBackColorForColorMode(color, colorMode);
+}
+
+TRect TRFTableItemInfo::CellBackRect(const TRect& rect) const {
+  if (!Options.Contains(rftoCellBelowBorders)) return rect;
+  const Integer bx = ScaleX(CellBorderWidth), by = ScaleY(CellBorderWidth);
+  return TRect{rect.left - bx, rect.top - by, rect.right + bx, rect.bottom + by};
+}
+
 void TRFTableItemInfo::PaintCell(const TPaintRun& run, int row, int col, Integer cellLeft, Integer cellTop) {
   TRFTableCellData* cell = Rows->Cell(row, col);
   TCanvas* canvas = run.Canvas;
@@ -3534,11 +3551,7 @@ void TRFTableItemInfo::PaintCell(const TPaintRun& run, int row, int col, Integer
   if (color != clNone || cell->HasBackground()) {
     const TColor back = RFBackColorForColorMode(
         run.Printing && PrintOptions.Contains(rftoWhiteBackground) ? clWhite : color, run.ColorMode);
-    TRect r = rect;
-    if (Options.Contains(rftoCellBelowBorders)) {
-      const Integer bx = ScaleX(CellBorderWidth), by = ScaleY(CellBorderWidth);
-      r = TRect{r.left - bx, r.top - by, r.right + bx, r.bottom + by};
-    }
+    const TRect r = CellBackRect(rect);
     HDC dc = canvas->Handle();
     if (hatched) {
       canvas->Brush()->SetColor(CellBorderColor);
@@ -3547,15 +3560,8 @@ void TRFTableItemInfo::PaintCell(const TPaintRun& run, int row, int col, Integer
       SetBkMode(dc, OPAQUE);
       SetBrushOrgEx(dc, rect.left, rect.top, nullptr);
       canvas->FillRect(r);
-    } else if (cell->HasBackground()) {
-      if (run.Printing && PrintRes)
-        cell->Background->PaintScaled(canvas, r, r, *PrintRes, back, false, nullptr, nullptr, 0);
-      else
-        cell->Background->Draw(canvas, r, 0, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, back, true, false);
     } else {
-      canvas->Brush()->SetStyle(bsSolid);
-      canvas->Brush()->SetColor(back);
-      canvas->FillRect(r);
+      PaintItemBackground(*cell, canvas, r, r, back, run.Printing && PrintRes, nullptr, 0);
     }
     canvas->Brush()->SetStyle(bsSolid);
   }

@@ -439,6 +439,11 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
 
   // Services. Screen pixels to device pixels while a printing resolution is set.
   const TRFScreenDeviceRes* PrintRes = nullptr;
+  // While a table prints: its rectangle on the canvas, and the cell whose document is being drawn with
+  // that cell's rectangle (none between cells).
+  TRect PrintedTableRect{};
+  const TRFTableCellData* PrintedCell = nullptr;
+  TRect PrintedCellRect{};
   Integer ScaleX(Integer value) const { return PrintRes ? RFScreenToDeviceX(value, *PrintRes) : value; }
   Integer ScaleY(Integer value) const { return PrintRes ? RFScreenToDeviceY(value, *PrintRes) : value; }
   // The next cell from (row, col) in a direction: 0 left, 1 up, 2 right, 3 down, 6 next and 7 previous in
@@ -596,6 +601,11 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   void Print(TCanvas* canvas, Integer x, Integer y, Integer rightX, bool preview, bool previewCorrection,
              const TRFScreenDeviceRes& res, TControl* control, TRFDrawLineInfo* drawItem, int part,
              TRFColorMode colorMode, TCustomRFData* document) override;
+  // What lies behind an item printed through an image, into a bitmap of screen pixels where itemRect is
+  // the printed table: the table's colour and picture (mode 0: nothing) and, except in mode 1, the printed
+  // cell's own colour and picture.
+  void PrintBackground(TCanvas* canvas, const TRect& rect, int part, TRFColorMode colorMode,
+                       const TRect& itemRect) const override;
   void ClearOwnSoftPageBreaks() override;
 
   // Cell selection: a rectangle from the start cell to the start plus the offsets.
@@ -702,6 +712,15 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   struct TPaintRun;
   TCustomRFFormattedData::TRFMouseCaptureHandler ResizeHandler();
   void PaintCell(const TPaintRun& run, int row, int col, Integer cellLeft, Integer cellTop);
+  // A table's or a cell's colour and picture over rect of the area areaRect: the picture scaled to the
+  // device (what lies behind a transparent one from printData) or at screen size, else the colour.
+  void PaintItemBackground(const TRFItemBackgroundHolder& holder, TCanvas* canvas, const TRect& rect,
+                           const TRect& areaRect, TColor color, bool scaled, TRFPageBackPainter* printData,
+                           int part) const;
+  // A colour as printed: white with rftoWhiteBackground, else as the colour mode shows it; none stays none.
+  TColor PrintedBackColor(TColor color, TRFColorMode colorMode) const;
+  // A cell's rectangle grown under its borders with rftoCellBelowBorders.
+  TRect CellBackRect(const TRect& rect) const;
   // The rules over the table's rectangle: between the columns (their starts relative to the table), above
   // each of the rows that start at rowStarts, the outermost ones (the top one only with topRule).
   void PaintRules(TCanvas* canvas, const TRect& table, const TRect& clip, const TRFIntegerList& colStarts,

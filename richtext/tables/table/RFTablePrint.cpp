@@ -106,6 +106,8 @@ TRFTablePrintInfo::TRFTablePrintInfo(TRFTableItemInfo* table, TCustomRFData* doc
       doc->LoadRFFFromStream(&stream, nullptr);
       doc->RectColor = table->GetCellColor(cell);
       doc->SkipColorFill = true;
+      doc->UseParentBackground = cell->IsColorNone();
+      doc->HolderData = dynamic_cast<TCustomPrintableRFData*>(document);
       // the copied cell's footnotes get their footnote documents
       if (TCustomPrintableRF* control = main ? main->PrintableControl() : nullptr)
         for (int i = 0; i < doc->ItemCount(); ++i)
@@ -499,8 +501,7 @@ void TRFTablePrintInfo::CollectRowsFootnotes(std::unique_ptr<TRFFootnoteRefList>
             doc,
             [&](TRFFootnotePtblRFData* note, TCellPtblRFData* data, int drawIndex) {
               if (footnotes && IndexOfFootnote(*footnotes, note->FootnoteItem) >= 0) return;
-              note->RefData = data;
-              note->RefDrawItem = drawIndex;
+              note->SetReference(data, drawIndex);
               if (countFootnotes) pageHeight -= note->DocumentHeight();
               if (!footnotes) {
                 footnotes = std::make_unique<TRFFootnoteRefList>();
@@ -634,6 +635,21 @@ Integer PrintedVAlignOffset(const TRFTableCellData* cell, TCellPtblRFData* doc, 
   }
 }
 
+// What lies behind a piece of a cell's picture: the printed document's answer for the piece's place in the
+// table (the document places it relative to the table).
+class TShiftedBackPainter : public TRFPageBackPainter {
+ public:
+  TShiftedBackPainter(TRFPageBackPainter* inner, Integer dx, Integer dy) : inner_(inner), dx_(dx), dy_(dy) {}
+  void DrawBackToBitmap(Integer left, Integer top, TBitmap* bitmap, const TRFScreenDeviceRes& res, int part,
+                        bool relative) override {
+    inner_->DrawBackToBitmap(left + dx_, top + dy_, bitmap, res, part, relative);
+  }
+
+ private:
+  TRFPageBackPainter* inner_;
+  Integer dx_, dy_;
+};
+
 // The cells of one printing: where each row starts and how high its cells are.
 struct TPrintRow {
   int Row;
@@ -659,12 +675,9 @@ void TRFTableItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer, boo
   RECT box{};
   GetClipBox(canvas->Handle(), &box);
   const TRect clip{box.left, box.top, box.right, box.bottom};
-  const bool white = PrintOptions.Contains(rftoWhiteBackground);
-  if (Color != clNone) {
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->Brush()->SetColor(RFBackColorForColorMode(white ? clWhite : Color, colorMode));
-    canvas->FillRect(table);
-  }
+  auto* printData = dynamic_cast<TCustomPrintableRFData*>(document);
+  PrintedTableRect = table;
+  PaintItemBackground(*this, canvas, table, table, PrintedBackColor(Color, colorMode), true, printData, 0);
   TColor documentColor = document ? document->GetColor() : clNone;
   DrawBorder(canvas, table.left, table.top, table.right, table.bottom, BorderWidth, BorderLightColor, BorderColor,
              documentColor, BorderStyle, false, false, true, clip, VisibleBorders.get(), -1, -1, colorMode);
@@ -709,17 +722,24 @@ void TRFTableItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer, boo
       const Integer top = y + pr.Top, left = x + layout.ColStarts[mc];
       const Integer bottom = y + cellBottom(pr, mr, cell);
       const TRect rect{left, top, left + cell->Width, std::max(top, bottom)};
-      if (TColor color = cell->Color; color != clNone) {
-        canvas->Brush()->SetStyle(bsSolid);
-        canvas->Brush()->SetColor(RFBackColorForColorMode(white ? clWhite : color, colorMode));
-        canvas->FillRect(rect);
-      }
+      const TRect back = CellBackRect(rect);
+      // a transparent cell picture shows the table's background behind it (mode 1)
+      TShiftedBackPainter behind{printData, RFDeviceToScreenX(back.left - x, info->PrintRes),
+                                 RFDeviceToScreenY(back.top - y, info->PrintRes)};
+      PaintItemBackground(*cell, canvas, back, back, PrintedBackColor(cell->Color, colorMode), true,
+                          printData ? &behind : nullptr, 1);
       TCellPtblRFData* doc = info->CellDocument(mr, mc);
       if (doc && page >= 1 && doc->PageExists(page)) {
         const int saved = SaveDC(canvas->Handle());
         IntersectClipRect(canvas->Handle(), rect.left, rect.top, rect.right, rect.bottom);
         doc->RectLeft = origin.x + left + ScaleX(CellHPadding);
         doc->RectTop = origin.y + top + ScaleY(CellVPadding) + PrintedVAlignOffset(cell, doc, page, rect);
+        PrintedCell = cell;
+        PrintedCellRect = back;
+        struct TPrintedCellScope {
+          const TRFTableCellData*& Cell;
+          ~TPrintedCellScope() { Cell = nullptr; }
+        } scope{PrintedCell};
         doc->DrawPage(static_cast<int>(page), canvas, preview, previewCorrection);
         RestoreDC(canvas->Handle(), saved);
         canvas->Refresh();  // the objects the canvas selected are gone with the restored state
@@ -730,6 +750,25 @@ void TRFTableItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer, boo
                  false, true, clip, cell->VisibleBorders.get(), mr, mc, colorMode);
     }
   }
+}
+
+void TRFTableItemInfo::PrintBackground(TCanvas* canvas, const TRect&, int part, TRFColorMode colorMode,
+                                       const TRect& itemRect) const {
+  if (part == 0 || !PrintRes) return;
+  // device pixels of the canvas the table prints on to screen pixels of the bitmap
+  const auto toBitmap = [&](const TRect& r) {
+    const TRect& t = PrintedTableRect;
+    return TRect{itemRect.left + RFDeviceToScreenX(r.left - t.left, *PrintRes),
+                 itemRect.top + RFDeviceToScreenY(r.top - t.top, *PrintRes),
+                 itemRect.left + RFDeviceToScreenX(r.right - t.left, *PrintRes),
+                 itemRect.top + RFDeviceToScreenY(r.bottom - t.top, *PrintRes)};
+  };
+  const TRect table = toBitmap(PrintedTableRect);
+  PaintItemBackground(*this, canvas, table, table, PrintedBackColor(Color, colorMode), false, nullptr, 0);
+  if (part == 1 || !PrintedCell) return;
+  const TRect cell = toBitmap(PrintedCellRect);
+  PaintItemBackground(*PrintedCell, canvas, cell, cell, PrintedBackColor(PrintedCell->Color, colorMode), false,
+                      nullptr, 0);
 }
 
 // ---- a printed part as RFF --------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "richtext/model/RFItemBase.h"
 #include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFItems.h"
+#include "richtext/model/RFLabelItems.h"
 #include "richtext/model/RFListStyles.h"
 #include "richtext/model/RFMarkerItems.h"
 #include "richtext/model/RFParaStyles.h"
@@ -1249,6 +1250,7 @@ void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
   TRFDrawLineInfo* d = nullptr;
   // printed pictures and controls may be cut over pages
   if (GetDocumentFlags() & dfPrinting) d = RFCreateMultiImagePrintInfo(item, res_);
+  if (!d && (GetDocumentFlags() & dfPrinting)) d = RFCreateFootnoteDrawItem(item, GetRFStyle());
   if (d) d->SetData(0, 0, itemNo, false);
   else if (item->StyleNo == rfsListMarker) d = new TRFMarkerDrawLineInfo(0, 0, itemNo, false, 0, 0);
   else d = new TRFDrawLineInfo(0, 0, itemNo, false, 0, 0);
