@@ -49,7 +49,7 @@ class TRFControlItemInfo : public TRFRectItemInfo {
                           TCanvas* canvas, bool printing) override;
   // Left at x, the true top y in Tag (Top from it when reformatted), shown when Visible.
   void PlaceEmbeddedControls(Integer x, Integer y, bool reformatted) override;
-  bool OwnsControl(TControl* control) const override { return control && Control.get() == control; }
+  bool OwnsControl(TControl* control) override { return control && Control.get() == control; }
   void Focus() override;
   void AttachToDocument(TCustomRFData* document, AnsiString& text) override;
   void DetachFromDocument(TCustomRFData* document) override;

@@ -170,8 +170,9 @@ class TCustomRFItemInfo : public TPersistent {
   }
   // The nested document at a point in item coordinates (a table's cell); none here.
   virtual TCustomRFData* GetSubDocAt(Integer /*x*/, Integer /*y*/) { return nullptr; }
-  // Whether the control is the item's own (a control item's, a table cell's); not here.
-  virtual bool OwnsControl(TControl* /*control*/) const { return false; }
+  // Whether the item holds the control (a control item its own; a table one in a cell, which then becomes
+  // its focused cell with that item focused, so that Tab goes on from there). Not here.
+  virtual bool OwnsControl(TControl* /*control*/) { return false; }
   // Searches the focusable items of the item's own documents after (before) the one focused there; found:
   // the document and the item. None here.
   virtual bool FindNextFocus(bool /*goForward*/, TCustomRFData*& /*data*/, int& /*itemNo*/) { return false; }

@@ -665,10 +665,20 @@ TEST_F(RFPrintPageTest, BulletsHotspotsControlsAndImageListMarkersPrintAsImagesA
   expectImage(4, 40, 20, clLime);
 }
 
-TEST_F(RFPrintPageTest, ARightToLeftListMarkerPrintsAtTheEndOfItsPlace) {
+// The marker's place is wider than its text or picture, which stand at its end: a decimal and a picture level.
+class RFPrintRightToLeftMarker : public RFPrintPageTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RFPrintRightToLeftMarker, PrintsAtTheEndOfItsPlace) {
   SmallPage();
-  // the marker's place is wider than its text: the text stands at its end
-  AddRightToLeftListLine("%0:s.", 1, false)->LeftIndent = 60;
+  TRFListLevel* level = AddRightToLeftListLine("%0:s.", 1, false);
+  level->LeftIndent = 60;
+  TPicture picture;
+  if (GetParam()) {
+    const std::unique_ptr<TBitmap> square(RedSquare(12, 12, false));
+    picture.Assign(square.get());
+    level->ListType = rflstPicture;
+    level->SetPicture(&picture);
+  }
   print_->AssignSource(source_);
   ASSERT_EQ(print_->FormatPages(), 1);
   const auto* d = dynamic_cast<const TRFMarkerDrawLineInfo*>(Data()->DrawItems()->GetItems(0));
@@ -689,7 +699,11 @@ TEST_F(RFPrintPageTest, ARightToLeftListMarkerPrintsAtTheEndOfItsPlace) {
         break;
       }
   EXPECT_GE(first, place.left + d->ExtraShift);
+  EXPECT_GE(first, 0) << "printed";
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, RFPrintRightToLeftMarker, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Picture" : "Decimal"; });
 
 TEST_F(RFPrintPageTest, APictureInThePdfHasItsSizeOnPaper) {
   source_->AddTextNL("Bild:", 0, 0, 0);

@@ -5,6 +5,7 @@
 #include "richtext/model/RFUnicode.h"
 
 #include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +353,30 @@ TEST(RFRTFReader, IncludePictureLoadsOnlyLocalFiles) {
   EXPECT_EQ(delivered, (std::vector<std::string>{"file:" + folder + "pic.bmp:3", "pict::2"}));  // the result's picture dropped
   EXPECT_EQ(imported, (std::vector<int>{3, 2}));
   EXPECT_EQ(r.Runs(), (Runs{"T0:r"}));
+}
+
+// A picture field inside a hyperlink's result is delivered while the live instruction is the hyperlink's,
+// whether it loaded at once or waited for the end of its field.
+TEST(RFRTFReader, APictureFieldInAHyperlinkSeesTheHyperlinksInstruction) {
+  Recorder r;
+  r.reader.OnImportPicture = [](TObject*, const AnsiString& location, TGraphic*& graphic, bool& invalid) {
+    auto* bitmap = new TBitmap;
+    bitmap->SetSize(2, 2);
+    graphic = bitmap;
+    invalid = location == "bad.bmp";
+  };
+  std::vector<std::string> seen;
+  r.reader.OnNewPicture = [&](TObject*, TRFRTFPicture*, TGraphic* graphic, TRFRTFPosition, const AnsiString& name,
+                              bool& inserted) {
+    seen.push_back(name + "|" + Trim(r.reader.State().FieldInstruction));
+    TOwned<TGraphic> taken(graphic);
+    inserted = true;
+  };
+  ASSERT_EQ(r.Read("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://a\"}{\\fldrslt{\\field{\\*\\fldinst INCLUDEPICTURE "
+                   "\"ok.bmp\"}{\\fldrslt }}{\\field{\\*\\fldinst INCLUDEPICTURE \"bad.bmp\"}{\\fldrslt }}}}"
+                   "{\\field{\\*\\fldinst INCLUDEPICTURE \"ok.bmp\"}{\\fldrslt }}}"),
+            rtf_err_OK);
+  EXPECT_EQ(seen, (std::vector<std::string>{"ok.bmp|HYPERLINK \"http://a\"", "|HYPERLINK \"http://a\"", "ok.bmp|"}));
 }
 
 }  // namespace

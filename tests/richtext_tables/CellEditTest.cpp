@@ -460,6 +460,21 @@ TEST_F(CellEdit, TabPastTheGridBeepsAndStays) {
   ed_->SetReadOnly(false);
 }
 
+// A reformatting pass (after the style sheet changed) reformats an open cell editor whose width stayed:
+// its content takes the new paragraph spacing at once and the row follows it.
+TEST_F(CellEdit, ReformattingTheDocumentReformatsTheOpenEditor) {
+  Click(CellPoint(0, 0));
+  ASSERT_TRUE(Editor());
+  const Integer width = Editor()->Width(), height = Editor()->EditData()->DocumentHeight();
+  const Integer row = table_->FormattingInfo->RowHeights[0];
+  style_.ParaStyles()->GetItem(0)->SpaceBefore = 30;
+  ed_->Reformat();
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(Editor()->Width(), width);
+  EXPECT_GT(Editor()->EditData()->DocumentHeight(), height);
+  EXPECT_GT(table_->FormattingInfo->RowHeights[0], row);
+}
+
 // A table removed (undo off) while its column border is dragged: the document lets go of it first, so the
 // moves and the release that follow never reach the freed table.
 TEST_F(CellEdit, ATableRemovedDuringABorderDragIsNotCalledAgain) {
@@ -714,6 +729,14 @@ TEST_F(CellEdit, ActivatingACellEditsItAndReleasingItEndsTheActiveCell) {
   EXPECT_EQ(std::pair(Editor()->Row, Editor()->Col), std::pair(1, 0));
   EXPECT_EQ(std::pair(table_->ActiveRow, table_->ActiveCol), std::pair(1, 0));
   table_->DestroyInplaceEditor(true);
+  EXPECT_EQ(std::pair(table_->ActiveRow, table_->ActiveCol), std::pair(-1, -1));
+  // Clearing the cell selection ends editing as well: the typed text goes back into the cell.
+  Click(CellPoint(0, 1));
+  ASSERT_TRUE(Editor());
+  Type("z");
+  table_->ClearCellSelection();
+  EXPECT_FALSE(Editor());
+  EXPECT_EQ(CellText(table_->Cells(0, 1)), "z");
   EXPECT_EQ(std::pair(table_->ActiveRow, table_->ActiveCol), std::pair(-1, -1));
 }
 

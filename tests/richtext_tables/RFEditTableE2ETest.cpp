@@ -1,8 +1,9 @@
 // End to end: rfedit inserts a table on a real X11 window under Xvfb, worked by xdotool (rfedit-table-e2e.sh):
 // the insertion undone and redone, two cells typed into through the cell editor, merged from a cell selection,
-// the merge undone and redone, the document printed to PDF and saved; the saved RFF holds the line and the
-// table with its texts and the merged cell, the PDF the texts on one page, and the window's picture is
-// compared with the kept one.
+// the merge undone and redone, two more cells typed into, the document printed to PDF, those two cells
+// selected by a drag and emptied by Delete, the document saved; the saved RFF holds the line and the table
+// with its texts, the merged cell and the emptied cells, the PDF the texts on one page, and the window's
+// picture shows the emptied cells empty and is compared with the kept one.
 #include "tests/richtext_tables/TableFixture.h"
 
 #include "platform/gui/ImageCodecs.h"
@@ -37,6 +38,11 @@ TEST_F(RFEditTableE2E, TableInsertedUndoneRedonePrintedAndSaved) {
   EXPECT_FALSE(table->Rows->Cell(0, 2));
   for (int r = 1; r < 3; ++r)
     for (int c = 0; c < 3; ++c) EXPECT_TRUE(table->Rows->Cell(r, c)) << r << c;
+  // Typed into, printed, then selected and emptied by Delete: the grid stays.
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_EQ(table->Rows->Cell(1, c)->ItemCount(), 1) << c;
+    EXPECT_EQ(text(1, c), "") << c;
+  }
 
   const std::string pdf = out + "/printed.pdf";
   EXPECT_NE(CommandOutput("pdfinfo '" + pdf + "'").find("Pages:           1"), std::string::npos);
@@ -44,6 +50,8 @@ TEST_F(RFEditTableE2E, TableInsertedUndoneRedonePrintedAndSaved) {
   EXPECT_NE(printed.find("Rechnung Angebot Auftrag"), std::string::npos);
   EXPECT_NE(printed.find("Lohn"), std::string::npos) << printed;
   EXPECT_NE(printed.find("Material"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Zeile"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Summe"), std::string::npos) << printed;
 
   const std::string png = FileText(out + "/shot.png");
   PixelBuffer shot;
@@ -62,6 +70,8 @@ TEST_F(RFEditTableE2E, TableInsertedUndoneRedonePrintedAndSaved) {
     EXPECT_GT(greyPixels(9, 31, 60, 47), 20) << "Lohn";
     EXPECT_EQ(greyPixels(190, 31, 298, 47), 0) << "no border inside the merged cell";
     EXPECT_GT(greyPixels(190, 55, 298, 71), 10) << "the column border in the row below";
+    EXPECT_EQ(greyPixels(11, 55, 110, 72), 0) << "the emptied first cell of the second row";
+    EXPECT_EQ(greyPixels(118, 55, 205, 72), 0) << "the emptied second cell of the second row";
     EXPECT_EQ(greyPixels(312, 25, 600, 110), 0);
     EXPECT_EQ(greyPixels(0, 110, 600, 400), 0);
   };

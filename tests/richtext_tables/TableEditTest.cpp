@@ -1,6 +1,11 @@
 // Inserting, deleting and merging rows, columns and cells, and undoing and redoing it.
 #include "TableFixture.h"
 
+#include "platform/classes/Threads.h"
+#include "platform/controls/Graphics.h"
+#include "richtext/view/edit/RFThread.h"
+
+#include <chrono>
 #include <functional>
 #include <random>
 #include <vector>
@@ -236,6 +241,53 @@ TEST_F(TableEdit, ClearingSelectedCellsKeepsTheirLooksAndUndoesToTheSameCells) {
   ed_->Redo();
   EXPECT_EQ(RFF(), cleared);
   EXPECT_EQ(Invariants(table), "");
+}
+
+// Every structure and cell attribute change sends live spelling back to the table: the thread, standing after
+// checking everything, goes on from the table's place when it goes on.
+TEST_F(TableEdit, StructureChangesSendSpellingBackToTheTable) {
+  RFThreadStartup();
+  struct Speller : TObject {
+    void Check(TCustomRichFlow*, const AnsiString&, Integer, bool& misspelled) { misspelled = false; }
+  } speller;
+  TRFTableItemInfo* table = InsertTable(2, 2);
+  Data()->AddRawText("after", 0, 0);
+  ed_->Format();
+  Data()->SetCaretAt(0, 0, false);  // before the table
+  ed_->OnSpellingCheck = TRFSpellingCheckEvent(&speller, &Speller::Check);
+  ed_->StartLiveSpelling();
+  auto* thread = dynamic_cast<TRFWordEnumThread*>(ed_->SpellingThread());
+  ASSERT_NE(thread, nullptr);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!(thread->Suspended() && thread->State == 0 && !thread->Delayed) && std::chrono::steady_clock::now() < until) {
+    Application->ProcessMessages();
+    CheckSynchronize(5);
+  }
+  ASSERT_TRUE(thread->Suspended());
+  TBitmap picture;
+  picture.SetSize(4, 4);
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"InsertRows", [&] { table->InsertRows(2, 1, -1, false); }},
+      {"InsertCols", [&] { table->InsertCols(2, 1, -1, false); }},
+      {"DeleteRows", [&] { table->DeleteRows(2, 1, false); }},
+      {"DeleteCols", [&] { table->DeleteCols(2, 1, false); }},
+      {"SetCellBestWidth", [&] { table->SetCellBestWidth(40, 0, 0); }},
+      {"SetCellHint", [&] { table->SetCellHint("h", 0, 1); }},
+      {"SetCellVisibleBorders", [&] { table->SetCellVisibleBorders(-1, false, true, true, true, 1, 0); }},
+      {"SetCellBackgroundImage", [&] { table->SetCellBackgroundImage(&picture, 1, 1); }},
+      {"AssignCellAttributes", [&] { table->AssignCellAttributes(-1, 1, 1, table->Cells(0, 0), true, 1, 1); }},
+      {"MergeCells", [&] { table->MergeCells(0, 0, 2, 1, false); }},
+  };
+  for (const auto& c : cases) {
+    thread->PendingData = nullptr;
+    c.change();
+    EXPECT_EQ(thread->PendingData, Data()) << c.name;
+    EXPECT_EQ(thread->PendingItemNo, 1) << c.name;
+    EXPECT_EQ(thread->PendingOffset, 0) << c.name;
+  }
 }
 
 // Random structure changes keep the grid sound; undoing each gives back the document's bytes before it

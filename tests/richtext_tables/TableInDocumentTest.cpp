@@ -467,5 +467,31 @@ TEST_F(TableInDocument, TabWalksTheControlsInCells) {
   EXPECT_TRUE(second->Focused());
 }
 
+// Focus that came to a control in a cell by other means than Tab (a click): the viewer taking the focus
+// from it goes on from that cell, forwards and backwards.
+TEST_F(TableInDocument, TabFromAControlInACellGoesOnFromThatCell) {
+  auto* first = new TEdit(form_.get());
+  auto* second = new TEdit(form_.get());
+  table_->Cells(0, 1)->AddItem("", TRFControlItemInfo::CreateWithControl(first, 0));
+  table_->Cells(1, 0)->AddItem("", TRFControlItemInfo::CreateWithControl(second, 0));
+  rf_->Format();
+  first->SetVisible(true);
+  second->SetVisible(true);
+  TRichFlowRFData* data = Data();
+  ASSERT_EQ(data->FocusedItemNo(), -1);
+
+  first->SetFocus();
+  ASSERT_TRUE(first->Focused());
+  rf_->SetFocus();  // the viewer takes the focus from the first control, as Tab hands it on
+  EXPECT_TRUE(second->Focused());
+  EXPECT_EQ(data->FocusedRFData, table_->Cells(1, 0));
+
+  table_->ClearFocus();
+  data->SetFocusedItem(-1, nullptr, -1);
+  data->TabNavigate(true, second);
+  EXPECT_TRUE(first->Focused());
+  EXPECT_EQ(data->FocusedRFData, table_->Cells(0, 1));
+}
+
 }  // namespace
 }  // namespace qz::test

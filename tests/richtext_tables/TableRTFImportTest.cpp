@@ -3,6 +3,7 @@
 #include "TableFixture.h"
 
 #include "platform/classes/Streams.h"
+#include "richtext/model/RFLabelItems.h"
 #include "richtext/model/RFTextRoutines.h"
 #include "richtext/tables/rtf/RFRTF.h"
 
@@ -237,6 +238,29 @@ TEST_F(TableRTFImport, WordProcessorTables) {
     EXPECT_NE(items.find(c.items), std::string::npos) << c.file << ": " << items;
     for (TRFTableItemInfo* table : Tables(doc)) EXPECT_EQ(Invariants(table), "") << c.file;
   }
+}
+
+// Sequence fields read into a cell, and into a cell of a table nested in it, are numbered with the
+// document's, in reading order.
+TEST_F(TableRTFImport, SequenceFieldsInCellsNumberWithTheDocuments) {
+  doc_.AddItem("", TRFSeqItemInfo::CreateSeq(&doc_, "n", rfseqDecimal, 0, 1, false));
+  const std::string seq = "{\\field{\\*\\fldinst SEQ n}{\\fldrslt 9}}";
+  ASSERT_TRUE(Read(seq + "\\par \\trowd\\cellx1000\\intbl " + seq + "\\par\\itap2 " + seq +
+                       "\\nestcell{\\*\\nesttableprops\\trowd\\cellx500\\nestrow}{\\nonesttables\\par}"
+                       "\\pard\\intbl\\itap1 \\cell\\row\\pard " + seq + "\\par ",
+                   doc_));
+  std::vector<Integer> counters;
+  std::function<void(TCustomRFData&)> collect = [&](TCustomRFData& doc) {
+    for (int i = 0; i < doc.ItemCount(); ++i) {
+      if (auto* field = dynamic_cast<TRFSeqItemInfo*>(doc.GetItem(i))) counters.push_back(field->Counter);
+      if (auto* table = dynamic_cast<TRFTableItemInfo*>(doc.GetItem(i)))
+        for (int r = 0; r < table->RowCount(); ++r)
+          for (int c = 0; c < table->ColCount(); ++c)
+            if (TRFTableCellData* cell = table->Rows->Cell(r, c)) collect(*cell);
+    }
+  };
+  collect(doc_);
+  EXPECT_EQ(counters, (std::vector<Integer>{1, 2, 3, 4, 5})) << Items(doc_);
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 # a table of 3 x 3 cells, Ctrl+Z takes it back and Ctrl+Shift+Z brings it again; a click into the first cell
 # opens its editor, "Lohn" is typed there, Tab moves on and "Material" is typed; Shift+Right leaves the cell
 # into a selection of it and the cell right of it, Ctrl+M merges the two, Ctrl+Z takes the merge back and
-# Ctrl+Shift+Z makes it again; Ctrl+P prints the document,
-# Ctrl+S saves it, Ctrl+Q writes the window's picture. Usage: rfedit-table-e2e.sh RFEDIT DOCUMENT OUTDIR;
+# Ctrl+Shift+Z makes it again; "Zeile" and "Summe" are typed into the first two cells of the second row and
+# Ctrl+P prints the document; a drag over those two cells selects them, Delete empties them, a click below the
+# table ends the selection; Ctrl+S saves the document, Ctrl+Q writes the window's picture. Usage: rfedit-table-e2e.sh RFEDIT DOCUMENT OUTDIR;
 # writes OUTDIR/saved.rff, OUTDIR/printed.pdf, OUTDIR/shot.png and OUTDIR/err.txt.
 set -u
 EDIT=$1 DOC=$2 OUT=$3
@@ -27,7 +28,17 @@ xdotool key shift+Right; settle
 xdotool key ctrl+m; settle
 xdotool key ctrl+z; settle
 xdotool key ctrl+shift+z; settle
+xdotool mousemove --window "$W" 55 62 click 1; settle
+xdotool type --delay 80 Zeile; settle
+xdotool key Tab; settle
+xdotool type --delay 80 Summe; settle
 xdotool key ctrl+p; settle
+xdotool mousemove --window "$W" 30 62; settle
+xdotool mousedown 1; settle
+for x in 80 140 160; do xdotool mousemove --window "$W" "$x" 62; settle; done
+xdotool mouseup 1; settle
+xdotool key Delete; settle
+xdotool mousemove --window "$W" 300 300 click 1; settle
 xdotool key ctrl+s; settle
 xdotool key ctrl+q
 wait $P

@@ -172,6 +172,16 @@ void TCustomPrintableRFData::DrawParaFrame(TCanvas* canvas, int first, int last,
   para->Border()->DrawScaled(r, canvas, GetColorMode(), res);
 }
 
+namespace {
+
+// A list marker in a right-to-left paragraph stands its extra shift into its piece.
+Integer ShiftInPlace(const TRFDrawLineInfo* d) {
+  const auto* marker = dynamic_cast<const TRFMarkerDrawLineInfo*>(d);
+  return marker ? marker->ExtraShift : 0;
+}
+
+}  // namespace
+
 // A non-text item printed through an image: the image at screen size over what lies behind it, scaled to
 // the device.
 void TCustomPrintableRFData::PrintItemImage(TCanvas* canvas, TBitmap* bitmap, int drawIndex, Integer x0, int part,
@@ -190,7 +200,8 @@ void TCustomPrintableRFData::PrintItemImage(TCanvas* canvas, TBitmap* bitmap, in
   if (width <= 0 || height <= 0) return;
   bitmap->SetPixelFormat(pf32bit);
   bitmap->SetSize(width, height);
-  const Integer x = RFDeviceToScreenX(d->Left, res) + spacing,
+  const Integer left = d->Left + ShiftInPlace(d);
+  const Integer x = RFDeviceToScreenX(left, res) + spacing,
                 y = RFDeviceToScreenY(CurrentItemY - GetPrintAreaTop(), res) + spacing;
   auto* slices = part >= 0 ? dynamic_cast<const TRFMultiImagePrintInfo*>(d) : nullptr;
   bool printed = false;
@@ -201,7 +212,7 @@ void TCustomPrintableRFData::PrintItemImage(TCanvas* canvas, TBitmap* bitmap, in
     printed = item->CreatePrintImage(bitmap, preview, RichFlow(), d, part, GetColorMode(), this);
   }
   if (printed)
-    RFDrawGraphic(canvas, d->Left + x0 + RFScreenToDeviceX(spacing, res), CurrentItemY + RFScreenToDeviceY(spacing, res),
+    RFDrawGraphic(canvas, left + x0 + RFScreenToDeviceX(spacing, res), CurrentItemY + RFScreenToDeviceY(spacing, res),
                   false, bitmap, &res, height, width);
 }
 
@@ -310,11 +321,9 @@ void TCustomPrintableRFData::DrawPage(int pageNo, TCanvas* canvas, bool preview,
       PrintText(canvas, j, x0, y0, preview, previewCorrection);
       continue;
     }
-    // a list marker in a right-to-left paragraph stands its extra shift into its piece
-    const auto* marker = dynamic_cast<const TRFMarkerDrawLineInfo*>(d);
     if (item->QueryBoolInContext(1, style)) PrintItemImage(canvas, &itemBitmap, j, x0, firstPart, preview, res);
     else
-      item->Print(canvas, d->Left + x0 + (marker ? marker->ExtraShift : 0), CurrentItemY,
+      item->Print(canvas, d->Left + x0 + ShiftInPlace(d), CurrentItemY,
                   item->QueryBool(0) ? RFScreenToDeviceX(GetLeftMargin(), res) + x0 + TextWidth() : 0, preview, previewCorrection, res,
                   control, d, firstPart, GetColorMode(), this);
     afterItem(j);

@@ -1451,6 +1451,27 @@ void TRFRTFReader::EndFieldInstruction() {
   else if (upper.rfind("SEQ", 0) == 0) FieldSeq(instruction);
 }
 
+namespace {
+
+// While a field's picture is delivered, the live instruction is the one of the field around it (a picture in a
+// hyperlink's result is linked); given back afterwards.
+class TOuterFieldInstruction {
+ public:
+  TOuterFieldInstruction(TRFRTFReaderState& live, const TRFRTFReaderState* outer)
+      : live_(live), own_(live.FieldInstruction) {
+    if (outer) live_.FieldInstruction = outer->FieldInstruction;
+  }
+  ~TOuterFieldInstruction() { live_.FieldInstruction = own_; }
+  TOuterFieldInstruction(const TOuterFieldInstruction&) = delete;
+  TOuterFieldInstruction& operator=(const TOuterFieldInstruction&) = delete;
+
+ private:
+  TRFRTFReaderState& live_;
+  AnsiString own_;
+};
+
+}  // namespace
+
 // "INCLUDEPICTURE name" or "IMPORT name": the picture of a file, delivered at once, or after the field's
 // result when it did not load properly and the result brings no picture.
 void TRFRTFReader::FieldPicture(const AnsiString& instruction) {
@@ -1488,7 +1509,10 @@ void TRFRTFReader::FieldPicture(const AnsiString& instruction) {
     state_->ParaProps.Finalize();
     RFGraphicImportedHook(graphic.get());
     bool inserted = false;
-    OnNewPicture(this, nullptr, graphic.get(), position_, name, inserted);
+    {
+      TOuterFieldInstruction outer(*state_, stateStack_.size() >= 2 ? stateStack_[stateStack_.size() - 2].get() : nullptr);
+      OnNewPicture(this, nullptr, graphic.get(), position_, name, inserted);
+    }
     if (inserted) {
       graphic.release();
       state_->FieldPictureDone = true;
@@ -1578,6 +1602,7 @@ void TRFRTFReader::FieldSeq(const AnsiString& instruction) {
 
 void TRFRTFReader::EndField() {
   if (state_->FieldGraphic && OnNewPicture) {
+    if (!stateStack_.empty()) state_->FieldInstruction = stateStack_.back()->FieldInstruction;
     SyncTables(true);
     DeliverFieldGraphic();
   }

@@ -1440,7 +1440,7 @@ void TRFTableItemInfo::InsertRows(int index, int count, int copyIndex, bool sele
     TChange change(this);
     Rows->InsertRows(index, count, copyIndex, false);
   }
-  RequestWidthRecalc();
+  StructureChanged();
   if (select && count > 0) SelectRows(index, count);
 }
 
@@ -1452,7 +1452,7 @@ void TRFTableItemInfo::InsertCols(int index, int count, int copyIndex, bool sele
     TChange change(this);
     Rows->InsertCols(index, count, copyIndex, false);
   }
-  RequestWidthRecalc();
+  StructureChanged();
   if (select && count > 0) SelectCols(index, count);
 }
 
@@ -1483,7 +1483,7 @@ void TRFTableItemInfo::DeleteRows(int index, int count, bool heightReduction) {
     TChange change(this);
     Rows->DeleteRows(index, count, heightReduction);
   }
-  RequestWidthRecalc();
+  StructureChanged();
   ReopenEditorAfterDelete(row, col);
 }
 
@@ -1496,7 +1496,7 @@ void TRFTableItemInfo::DeleteCols(int index, int count, bool widthReduction) {
     TChange change(this);
     Rows->DeleteCols(index, count, widthReduction);
   }
-  RequestWidthRecalc();
+  StructureChanged();
   ReopenEditorAfterDelete(row, col);
 }
 
@@ -1506,7 +1506,7 @@ void TRFTableItemInfo::MergeCells(int topRow, int leftCol, int colsSpanned, int 
     TChange change(this);
     Rows->MergeCells(topRow, leftCol, colsSpanned, rowsSpanned, allowEmptyRowsCols, true);
   }
-  RequestWidthRecalc();
+  StructureChanged();
 }
 
 void TRFTableItemInfo::SetCellIntProperty(int itemNo, const AnsiString& name, Integer value, int row, int col,
@@ -1526,7 +1526,7 @@ void TRFTableItemInfo::SetCellIntProperty(int itemNo, const AnsiString& name, In
     }
   }
   SetPropValue(cell, name, Variant(value));
-  RequestWidthRecalc();
+  StructureChanged();
 }
 
 void TRFTableItemInfo::SetCellStrProperty(int itemNo, const AnsiString& name, const AnsiString& value, int row,
@@ -1546,7 +1546,7 @@ void TRFTableItemInfo::SetCellStrProperty(int itemNo, const AnsiString& name, co
     }
   }
   SetPropValue(cell, name, Variant(value));
-  RequestWidthRecalc();
+  StructureChanged();
 }
 
 void TRFTableItemInfo::SetCellVisibleBorders(int itemNo, bool left, bool top, bool right, bool bottom, int row,
@@ -1568,7 +1568,7 @@ void TRFTableItemInfo::SetCellVisibleBorders(int itemNo, bool left, bool top, bo
     }
   }
   borders->SetValues(left, top, right, bottom);
-  RequestWidthRecalc();
+  StructureChanged();
 }
 
 void TRFTableItemInfo::SetCellBackgroundImage(TGraphic* graphic, int row, int col) {
@@ -1588,7 +1588,7 @@ void TRFTableItemInfo::ChangeBackgroundImage(TRFItemBackgroundHolder* holder, TG
     }
   }
   holder->SetImage(graphic);
-  RequestWidthRecalc();
+  StructureChanged();
 }
 
 void TRFTableItemInfo::AssignCellAttributes(int itemNo, int row, int col, TRFTableCellData* source, bool withSizes,
@@ -1598,7 +1598,7 @@ void TRFTableItemInfo::AssignCellAttributes(int itemNo, int row, int col, TRFTab
   TRFEditRFData* data = EditData();
   if (!data) {
     cell->AssignAttributesFrom(source, withSizes, colDivisor, rowDivisor);
-    RequestWidthRecalc();
+    StructureChanged();
     return;
   }
   TChange change(this);
@@ -1623,7 +1623,7 @@ void TRFTableItemInfo::AssignCellAttributes(int itemNo, int row, int col, TRFTab
     for (const auto& [name, value] : values) info->OldValues.emplace_back(name, GetPropValue(cell, name, false).AsInteger());
   }
   for (const auto& [name, value] : values) SetPropValue(cell, name, Variant(value));
-  RequestWidthRecalc();
+  StructureChanged();
 }
 
 // ---- the table as an item ---------------------------------------------------------------------------------
@@ -1661,13 +1661,21 @@ void TRFTableItemInfo::AfterAttach(TCustomRFData* document, int index) {
     TRFTableStates& flags;
     ~TDone() { flags.Exclude(rftsNeedsItemsAttach); }
   } done{StateFlags};
+  RegisterCellItems([](TRFTableCellData* cell, int i) { cell->GetItem(i)->AfterAttach(cell, i); });
+}
+
+void TRFTableItemInfo::InsertedNotify(int reason) {
+  RegisterCellItems([reason](TRFTableCellData* cell, int i) { cell->GetItem(i)->InsertedNotify(reason); });
+}
+
+void TRFTableItemInfo::RegisterCellItems(const std::function<void(TRFTableCellData*, int)>& then) {
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < Rows->GetRow(r)->Count(); ++c)
       if (TRFTableCellData* cell = Rows->Cell(r, c))
         for (int i = 0; i < cell->ItemCount(); ++i) {
           cell->RegisterSeqItem(i);
           cell->RegisterMarkerItem(i);
-          cell->GetItem(i)->AfterAttach(cell, i);
+          then(cell, i);
         }
 }
 
@@ -2639,6 +2647,7 @@ bool TRFTableItemInfo::ApplyStyleToCells(Integer param, bool selectedOnly, int m
       MoveEditorItemsToCell(editor.get(), cell);
     }
   editor.reset();
+  if (mode % 2 == 1) RestartSpelling();
   if (selectedOnly) {
     if (StateFlags.Contains(rftsNeedsWidthRecalc)) data->ReformatItem(itemNo, minWidth);
     change.reset();
@@ -2877,7 +2886,7 @@ void TRFTableItemInfo::WidenForSpannedMinimums(TColumnRun& run) {
 }
 
 void TRFTableItemInfo::FormatTable(Integer availableWidth, TRFTableItemFormattingInfo* info, TCanvas* canvas,
-                                   bool forceCells, bool /*reformatEditor*/) {
+                                   bool forceCells, bool reformatEditor) {
   if (Rows->Empty()) {
     info->TableWidth = ScaleX(2 * (BorderWidth + BorderHSpacing));
     info->TableHeight = ScaleY(2 * (BorderWidth + BorderVSpacing));
@@ -2885,7 +2894,7 @@ void TRFTableItemInfo::FormatTable(Integer availableWidth, TRFTableItemFormattin
   }
   if (!FormatColumns(availableWidth, info, canvas, forceCells)) return;
   PlaceColumns(info);
-  FormatCells(forceCells);
+  FormatCells(forceCells, reformatEditor);
   const Integer rows = RowCount();
   info->TableHeight = ScaleY(2 * (rows * CellVPadding + BorderWidth + BorderVSpacing) + (rows - 1) * CellVSpacing +
                              rows * 2 * CellBorderWidth);
@@ -2940,7 +2949,7 @@ bool TRFTableItemInfo::FormatColumns(Integer availableWidth, TRFTableItemFormatt
 
 // The cells formatted whole; their documents place no controls meanwhile, and the outermost document knows
 // that it is formatted in part.
-void TRFTableItemInfo::FormatCells(bool forceCells) {
+void TRFTableItemInfo::FormatCells(bool forceCells, bool reformatEditor) {
   TCustomRFData* outermost = Rows->HoldingDocument ? Rows->HoldingDocument->GetOutermostDocument() : nullptr;
   struct TStates {
     TCustomRFData* Outermost;
@@ -2956,7 +2965,7 @@ void TRFTableItemInfo::FormatCells(bool forceCells) {
     for (int c = 0; c < ColCount(); ++c)
       if (TRFTableCellData* cell = Rows->Cell(r, c)) {
         if (cell->EditorData) {
-          FormatEditedCell(cell);
+          FormatEditedCell(cell, reformatEditor);
           continue;
         }
         states.Cell = cell;
@@ -3089,6 +3098,20 @@ bool TRFTableItemInfo::FindNextFocus(bool goForward, TCustomRFData*& data, int& 
     from = -1;
   }
   FocusedRow = FocusedCol = -1;
+  return false;
+}
+
+bool TRFTableItemInfo::OwnsControl(TControl* control) {
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRFTableCellData* cell = Rows->Cell(r, c))
+        for (int i = 0; i < cell->ItemCount(); ++i)
+          if (cell->GetItem(i)->OwnsControl(control)) {
+            FocusedRow = r;
+            FocusedCol = c;
+            cell->SetFocusedItem(i);
+            return true;
+          }
   return false;
 }
 
@@ -3721,6 +3744,11 @@ void TRFTableItemInfo::SelectCells(int startRow, int startCol, int rowOffs, int 
 }
 
 void TRFTableItemInfo::ClearCellSelection() {
+  DestroyInplaceEditor(true);
+  ClearSelectedState();
+}
+
+void TRFTableItemInfo::ClearSelectedState() {
   if (auto* document = dynamic_cast<TCustomRFFormattedData*>(Rows->HoldingDocument);
       document && document->GetPartialSelectedItem() == this)
     document->UnassignPartialSelectedItem(nullptr);
@@ -4524,11 +4552,7 @@ void TRFTableItemInfo::EditorChanged(bool clearRedo) {
   if (!document) return;
   if (!StateFlags.Contains(rftsPlacingEditor) && CellEditor && CellEditor->TestAndClearResized()) {
     FormattingInfo->TableWidth = 0;
-    StateFlags.Include(rftsPlacingEditor);
-    struct TPlacing {
-      TRFTableStates& Flags;
-      ~TPlacing() { Flags.Exclude(rftsPlacingEditor); }
-    } placing{StateFlags};
+    TPlacingEditor placing(StateFlags);
     const TRect before = CellEditor->BoundsRect();
     const int itemNo = GetOwnItemNo();
     bool full = false;
@@ -4554,11 +4578,13 @@ void TRFTableItemInfo::EditorChanged(bool clearRedo) {
 }
 
 // The edited cell of an editing document: the editor follows the cell's new width.
-void TRFTableItemInfo::FormatEditedCell(TRFTableCellData* cell) {
+void TRFTableItemInfo::FormatEditedCell(TRFTableCellData* cell, bool reformatEditor) {
   TRFTableInplaceEdit* editor = CellEditor;
   if (!editor || editor->Cell != cell) return;
+  TPlacingEditor placing(StateFlags);
   // a new width formats the editor (keeping its caret)
   if (editor->Width() != cell->Width) editor->SetWidth(cell->Width);
+  else if (reformatEditor) editor->Reformat();
 }
 
 bool TRFTableItemInfo::EditCellByMouse(TMouseButton button, TShiftState shift, Integer x, Integer y, int row,

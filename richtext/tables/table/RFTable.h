@@ -434,6 +434,11 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   bool UndoEnabled() const;
   int GetUndoItemNo();
   void RequestWidthRecalc() { StateFlags.Include(rftsNeedsWidthRecalc); }
+  // The end of every structure and cell attribute change: widths measured again, live spelling from the table.
+  void StructureChanged() {
+    RequestWidthRecalc();
+    RestartSpelling();
+  }
   // Beeps when the document's style sheet allows sounds.
   void Beep() const;
 
@@ -467,6 +472,8 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   // The first attach to a document numbers the sequence fields and list markers of the cells.
   void AfterAttach(TCustomRFData* document, int index) override;
   void AfterLoading(int format) override;
+  // Items imported into a document: the cells' sequence fields and list markers are numbered there.
+  void InsertedNotify(int reason) override;
   void DetachFromDocument(TCustomRFData* document) override;
   void ReattachToDocument(int index, TCustomRFData* document) override;
   bool SetExtraStrProperty(TRFExtraItemStrProperty key, const AnsiString& value) override;
@@ -499,7 +506,9 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
 
   // ---- styles of cells and the selected cells as a selection of the document ----
   bool HasPartialSelection() override { return StateFlags.Contains(rftsCellsSelected); }
-  void ClearPartialSelection() override { ClearCellSelection(); }
+  // The document's clearing of the partially selected item: an open cell editor stays (its own press made the
+  // table that item).
+  void ClearPartialSelection() override { ClearSelectedState(); }
   void InplaceCellReleased() override { ActiveRow = ActiveCol = -1; }
   void ApplyStyleConversionToSubDocs(Integer userData, bool selectedOnly, int mode) override {
     ApplyStyleToCells(userData, selectedOnly, mode);
@@ -564,6 +573,7 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   Integer GetSoftPageBreakY(Integer row) const override;
   // The focus among the controls in the cells, cell by cell in reading order from the focused cell.
   bool FindNextFocus(bool goForward, TCustomRFData*& data, int& itemNo) override;
+  bool OwnsControl(TControl* control) override;
   void ClearFocus() override;
   // The cell becomes the one its document shows as edited in place, its own selection kept; in an editor
   // its cell editor opens (StartEditingCell).
@@ -614,6 +624,7 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   void SelectCells(int startRow, int startCol, int rowOffs, int colOffs);
   void SelectCols(int startCol, int count) { SelectCells(0, startCol, RowCount() - 1, count - 1); }
   void SelectRows(int startRow, int count) { SelectCells(startRow, 0, count - 1, ColCount() - 1); }
+  // Ends cell editing and the cell selection; the active cell is released.
   void ClearCellSelection();
   bool StartCellSelection(int row, int col, bool fromKeyboard);
   bool IsCellSelected(int row, int col);
@@ -694,8 +705,9 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   void EditorChanged(bool clearRedo);
   // A press on a cell of an editable table: the cell's editor opens (unless open) and takes the press.
   bool EditCellByMouse(TMouseButton button, TShiftState shift, Integer x, Integer y, int row, int col, int itemNo);
-  // While the table is laid out the editor takes the width of its cell.
-  void FormatEditedCell(TRFTableCellData* cell);
+  // While the table is laid out the editor takes the width of its cell; a pass that reformats editors
+  // reformats it when the width stayed.
+  void FormatEditedCell(TRFTableCellData* cell, bool reformatEditor);
   // Handlers of the editor's events: its hyperlink-mouse presses and releases go to the outer control as
   // posted events, its mouse moves and the drags over it to the outer control's handlers (in the outer
   // control's coordinates).
@@ -732,6 +744,8 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   TCustomRFFormattedData* FormattedDocument() const;
   // The cell an editor edits; none without.
   TRFTableCellData* FindEditedCell(int& row, int& col) const;
+  // The cell selection cleared and the active cell released, an open editor left open.
+  void ClearSelectedState();
   // Drops a selection whose corners are gone (outside the grid); whether a cell selection is in force.
   bool NormalizeSelection();
   bool GetEditedCellBounds(int& topRow, int& leftCol, int& colCount, int& rowCount) const;
@@ -751,7 +765,25 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   void WidenForSpannedMinimums(TColumnRun& run);
   void SizeColumns(TColumnRun& run);
   void ShareSpareWidth(TColumnRun& run) const;
-  void FormatCells(bool forceCells);
+  void FormatCells(bool forceCells, bool reformatEditor);
+  // Numbers the cells' sequence fields and list markers in the document, then passes each item on.
+  void RegisterCellItems(const std::function<void(TRFTableCellData*, int)>& then);
+  // While the table places its editor, the editor's changes do not lay the table out again.
+  class TPlacingEditor {
+   public:
+    explicit TPlacingEditor(TRFTableStates& flags) : flags_(flags), was_(flags.Contains(rftsPlacingEditor)) {
+      flags_.Include(rftsPlacingEditor);
+    }
+    ~TPlacingEditor() {
+      if (!was_) flags_.Exclude(rftsPlacingEditor);
+    }
+    TPlacingEditor(const TPlacingEditor&) = delete;
+    TPlacingEditor& operator=(const TPlacingEditor&) = delete;
+
+   private:
+    TRFTableStates& flags_;
+    bool was_;
+  };
   int structureDepth_ = 0;
   // The content offset of the edited cell when its editor opened; the editor is being freed.
   Integer editorOffset_ = 0;
