@@ -147,6 +147,9 @@ inline const char* const kEveryPublishedName = R"(object F: TGridTestForm
     LookupItems.Strings = (
       'Fliesen')
     BackGround.Display = bdFixed
+    RowIndicator.Data = {
+      3E000000424D3E0000000000000036000000280000000200000001000000010018
+      000000000008000000130B0000130B000000000000000000000000FF0000FF0000}
     Hovering = True
     FilterActive = False
     DefaultRowHeight = 22
