@@ -144,6 +144,8 @@ class TBaseGrid : public TStringGrid {
   virtual void SetCells(int col, int row, const AnsiString& text);
   AnsiString RawCells(int col, int row) const { return TStringGrid::Cells(col, row); }
   void SetRawCells(int col, int row, const AnsiString& text) { TStringGrid::SetCells(col, row, text); }
+  // A raw write that leaves an editor showing the cell as it is.
+  void SetRawCellsUnderEditor(int col, int row, const AnsiString& text) { WriteEditedCell(col, row, text); }
 
   bool HasCellProperties(int col, int row) const;
   TCellProperties* CellProperties(int col, int row);

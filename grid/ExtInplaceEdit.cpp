@@ -5,6 +5,7 @@
 #include "platform/gui/Gdi.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TryFinally.h"
 
 namespace qz {
 
@@ -345,12 +346,25 @@ void TExtInplaceEdit::KeyUp(Word& key, TShiftState shift) {
   if (key == VK_LEFT || key == VK_RIGHT) return;
   TInplaceEdit::KeyUp(key, shift);
   Complete();
+  SizeToTypedText();
+}
+
+void TExtInplaceEdit::SizeToTypedText() {
   TExtStringGrid* grid = ExtGrid();
-  if (grid->SizeWhileTyping()->Width) grid->AutoSizeCol(grid->Col());
-  if (grid->SizeWhileTyping()->Height && grid->WordWrap()) {
-    grid->AutoSizeRow(grid->Row());
-    if (grid->OnEndRowSize) grid->OnEndRowSize(grid, grid->Row());
-  }
+  const bool width = grid->SizeWhileTyping()->Width;
+  const bool height = grid->SizeWhileTyping()->Height && grid->WordWrap();
+  if (!width && !height) return;
+  // The grid sizes from its cells, so the typed text stands in the current cell meanwhile.
+  const int col = grid->RealCol(), row = grid->Row();
+  const AnsiString held = grid->RawCells(col, row);
+  grid->SetRawCellsUnderEditor(col, row, Text());
+  TryFinally(
+      [&] {
+        if (width) grid->AutoSizeCol(grid->Col());
+        if (height) grid->AutoSizeRow(row);
+      },
+      [&] { grid->SetRawCellsUnderEditor(col, row, held); });
+  if (height && grid->OnEndRowSize) grid->OnEndRowSize(grid, row);
 }
 
 void TExtInplaceEdit::KeyPress(char& key) {

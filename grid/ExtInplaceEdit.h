@@ -61,6 +61,8 @@ class TExtInplaceEdit : public TInplaceEdit {
   void Complete();
   // Ctrl+Enter with SizeWhileTyping.Height and Multilinecells: the row grows to the lines typed.
   void SizeRowToLines();
+  // After a key: the column and (with WordWrap) the row sized as SizeWhileTyping asks, to the typed text.
+  void SizeToTypedText();
   // Left or Right at the text's edge with CursorWalkEditor: on to the neighbouring cell; false when the
   // key stays in the editor.
   bool WalkToNeighbour(bool forward);

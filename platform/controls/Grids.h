@@ -454,6 +454,8 @@ class TStringGrid : public TDrawGrid {
   void SizeChanged(int oldColCount, int oldRowCount) override;
   // Repaints a written cell (and reloads the editor when it shows that cell), unless updates are held.
   void CellChanged(int col, int row);
+  // Writes a cell's text as its editor does: an editor showing the cell keeps its text.
+  void WriteEditedCell(int col, int row, const AnsiString& value);
   // The object of a cell that left the grid when it shrank (the grid does not own cell objects).
   virtual void CellObjectDropped(TObject* object) {}
   void SetUpdateState(bool updating);

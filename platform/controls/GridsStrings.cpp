@@ -129,6 +129,13 @@ void TStringGrid::CellChanged(int col, int row) {
   if (editUpdate_ == 0 && col == inplaceCol_ && row == inplaceRow_) InvalidateEditor();
 }
 
+void TStringGrid::WriteEditedCell(int col, int row, const AnsiString& value) {
+  CellAt(col, row, true)->Text = value;
+  ++editUpdate_;
+  CellChanged(col, row);
+  --editUpdate_;
+}
+
 void TStringGrid::SetUpdateState(bool updating) {
   updating_ = updating;
   if (!updating) Invalidate();

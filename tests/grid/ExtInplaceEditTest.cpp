@@ -291,6 +291,17 @@ TEST_F(InplaceEditTest, KeysSizeTheColumnAndTheRowWhileTyping) {
   }
 }
 
+// The text being typed counts before the edit ends, and the cell keeps its text until then.
+TEST_F(InplaceEditTest, TheTypedTextSizesTheColumnBeforeTheEditEnds) {
+  grid_->SetColWidths(2, 40);
+  grid_->SizeWhileTyping()->Width = true;
+  TExtInplaceEdit* editor = Open(1, "");
+  Type("a long text typed into the cell");
+  EXPECT_GT(grid_->ColWidths(2), 150);
+  EXPECT_EQ(grid_->Cells(2, 1), "");
+  EXPECT_EQ(editor->Text(), "a long text typed into the cell");
+}
+
 TEST_F(InplaceEditTest, AFilledMaskAdvancesByItselfWithAdvanceAuto) {
   grid_->OnGetEditMask = [](TObject*, int, int, AnsiString& mask) { mask = "99;0;_"; };
   grid_->Navigation()->AdvanceAuto = true;
