@@ -49,8 +49,8 @@ TColor TCustomPrintableRFData::PrintColor(TColor color) {
 
 // The page background: the background picture painted at screen resolution and scaled to the device, else
 // the printing area filled with the document colour.
-void TCustomPrintableRFData::DrawBackground(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection,
-                                            const TRFScreenDeviceRes& res) {
+void TCustomPrintableRFData::DrawPageBackground(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection,
+                                                const TRFScreenDeviceRes& res) {
   const Integer width = RFDeviceToScreenX(GetWidth(), res), height = RFDeviceToScreenY(GetHeight(), res);
   TRFBackground* back = GetBackground();
   BackgroundBitmap.reset();
@@ -267,7 +267,7 @@ void TCustomPrintableRFData::DrawPage(int pageNo, TCanvas* canvas, bool preview,
       data->CurrentDrawItem = nullptr;
     }
   } cleanup{this};
-  DrawBackground(pageNo, canvas, preview, previewCorrection, res);
+  DrawPageBackground(pageNo, canvas, preview, previewCorrection, res);
   if (!PageExists(pageNo)) {
     BackgroundBitmap.reset();
     PagePostpaint(canvas, pageNo, preview);

@@ -113,7 +113,8 @@ class TCustomPrintableRFData : public TRichFlowRFData, public TRFPageBackPainter
   void DrawItemBack(Integer x, Integer y, TBitmap* bitmap, const TRFScreenDeviceRes& res, int part);
 
  private:
-  void DrawBackground(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection, const TRFScreenDeviceRes& res);
+  void DrawPageBackground(int pageNo, TCanvas* canvas, bool preview, bool previewCorrection,
+                          const TRFScreenDeviceRes& res);
   void DrawParaFrame(TCanvas* canvas, int first, int last, Integer x0, Integer y0, int firstPart,
                      const TRFScreenDeviceRes& res);
   void PrintItemImage(TCanvas* canvas, TBitmap* bitmap, int drawIndex, Integer x0, int part, bool preview,
