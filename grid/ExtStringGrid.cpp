@@ -1334,6 +1334,17 @@ void TExtStringGrid::RemoveRowsKeepHeights(int row, int count) { RemoveRowRange(
 
 void TExtStringGrid::RemoveRowRange(int row, int count, bool freeProperties) {
   if (count <= 0 || row < 0 || row >= RowCount()) return;
+  // The footer strip is hidden and painting suspended while the rows go.
+  struct TFooterHidden {
+    TExtStringGrid* grid;
+    bool shown;
+    ~TFooterHidden() {
+      grid->EndUpdate();
+      if (shown) grid->footerPanel_->Show();
+    }
+  } hidden{this, floatingFooter_->Visible() && footerPanel_->Visible()};
+  if (hidden.shown) footerPanel_->Hide();
+  BeginUpdate();
   count = std::min(count, RowCount() - row);
   DropHiddenRows(row, count);
   ForgetNodes(row, count);
@@ -1651,6 +1662,15 @@ void TExtStringGrid::Dispatch(TMessage& message) {
     return;
   }
   if (message.Msg == WM_COMMAND) ComboNotification(message);
+  if (message.Msg == WM_SIZE || message.Msg == WM_LBUTTONUP) {
+    UpdateProportionalVert();
+    UpdateProportionalHorz();
+  }
+  if (message.Msg == CM_CURSORCHANGED) {
+    TBaseGrid::Dispatch(message);
+    if (!ownCursorChange_) hoverZone_ = 0;  // the owner's cursor ends the hover cursors
+    return;
+  }
   if (message.Msg == WM_NCPAINT) {
     TBaseGrid::Dispatch(message);
     if (updateCount_ == 0) DrawLookBorder();
@@ -1703,8 +1723,12 @@ void TExtStringGrid::CellHint(THintInfo& info) {
       at = Point(r.left, r.top);
     }
   }
-  if (OnGridHint) OnGridHint(this, cell.Y, cell.X, info.HintStr);
+  GridHint(cell.X, cell.Y, info.HintStr);
   info.HintPos = ClientToScreen(at);
+}
+
+void TExtStringGrid::GridHint(int col, int row, AnsiString& hint) {
+  if (OnGridHint) OnGridHint(this, row, col, hint);
 }
 
 // While the thumb is dragged, a hint next to the mouse names the column or row it has reached.

@@ -947,7 +947,8 @@ class TExtStringGrid : public TBaseGrid {
   // The first row whose search-column text starts with text (upper-cased); -1 when none.
   int SearchIncremental(const AnsiString& text);
   const AnsiString& SearchText() const { return searchText_; }
-  void InsertRow(int row);
+  // Insert or remove one row, then raise OnAutoInsertRow or OnAutoDeleteRow.
+  virtual void InsertRow(int row);
   void DeleteRow(int row) override;
 
   // Editing.
@@ -1126,6 +1127,8 @@ class TExtStringGrid : public TBaseGrid {
   void KeyPress(char& key) override;
   void KeyUp(Word& key, TShiftState shift) override;
   void WMChar(TMessage& m) override;
+  void WMGetDlgCode(TMessage& m) override;
+  void CMDialogChar(TMessage& m) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
@@ -1153,6 +1156,13 @@ class TExtStringGrid : public TBaseGrid {
   virtual void GetFormat(int col, int& style, AnsiString& prefix, AnsiString& suffix);
   virtual void AfterPaste(TPoint origin, TRect pasted, bool wasCopy) {}
   void GetCellAlignment(int col, int row, TAlignment& hAlign, TVAlignment& vAlign);
+  // Event raisers a descendant may hook.
+  virtual void SelectionChanged(int left, int top, int right, int bottom);
+  virtual void GridHint(int col, int row, AnsiString& hint);
+  virtual void GetCellAlignmentEvent(int col, int row, TAlignment& hAlign, TVAlignment& vAlign);
+  virtual void IsPasswordCellEvent(int col, int row, bool& isPassword);
+  virtual void CanAddRow(bool& canAdd);
+  virtual void CanInsertRow(int row, bool& canInsert);
 
  private:
   struct TDrawStyle;
@@ -1163,6 +1173,8 @@ class TExtStringGrid : public TBaseGrid {
   void ColumnHeadersChanged(TObject*);
   void RowHeadersChanged(TObject*);
   bool HandleCheckBoxPress(int col, int row, int x, int y);
+  void BaseMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  void SelectionChangedSince(const TGridRect& before);
   void SpaceOnToggleCell();
   int LastNormalRow() const;
   int LastNavigationCol() const;
@@ -1277,6 +1289,8 @@ class TExtStringGrid : public TBaseGrid {
   bool NearSizingBorder(int x, int y, const TGridCoord& cell);
   void HoverAnchor(int x, int y, const TGridCoord& cell);
   void ShowSizingHint(int x, int y);
+  void CloseSizingHint();
+  bool CancelSizingOutside(int x, int y);
   TWinControl* ShowEditLink(const TRect& cell, const AnsiString& text);
   void HideEditLink(int realCol, int row);
   // Gives the control its window procedure back and closes its window.
@@ -1395,7 +1409,8 @@ class TExtStringGrid : public TBaseGrid {
   TExtRichEdit* conversionEdit_ = nullptr;
   // Hover and panning.
   int hoverZone_ = 0, sizingFixedCol_ = -1;
-  bool linkCursor_ = false, sizingHintShown_ = false;
+  bool linkCursor_ = false, sizingHintShown_ = false, ownCursorChange_ = false;
+  void SetOwnCursor(TCursor cursor);
   int sizingIndex_ = -1, sizingOfs_ = 0;
   TGridCoord anchorCell_{-1, -1};
   AnsiString hoveredAnchor_;
@@ -1426,6 +1441,7 @@ class TExtStringGrid : public TBaseGrid {
   void StartOleDrag(int x, int y);
   // A press on the selection (or, with column dragging, on a header cell) waits for the mouse to move.
   bool PendOleDrag(const TGridCoord& cell, int x, int y);
+  bool SelectionDragPress(const TGridCoord& cell, int x);
   TPoint panOrigin_{};
   HCURSOR cursorBeforePan_ = nullptr;
   TWinControl* editLinkControl_ = nullptr;  // the link's control while it edits, its window procedure taken
@@ -1468,7 +1484,8 @@ class TExtStringGrid : public TBaseGrid {
   void MakeControlBoxes();
   void OpenControlBox(int col, int row, const TMarkupParams& p);
   void ControlBoxExit(TObject*);
-  bool PressCellControl(const TGridCoord& cell, int x, int y, bool fixed);
+  bool PressRadioCell(const TGridCoord& cell, int x, int y);
+  bool PressButtonCell(const TGridCoord& cell, int x, int y);
   bool ReleaseCellControl(const TGridCoord& cell, int x, int y);
   void RaiseMouseUpEvents(const TGridCoord& cell);
   bool DblClickColumnBorder(const TGridCoord& cell, int x);

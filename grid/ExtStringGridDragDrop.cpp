@@ -238,16 +238,23 @@ void TExtStringGrid::HideDropIndicators() {
 // ---- the drag source -----------------------------------------------------------------------------------
 
 bool TExtStringGrid::PendOleDrag(const TGridCoord& cell, int x, int y) {
-  dragPending_ = false;
-  if (!dragDropSettings_->OleDropSource || cell.X < 0 || cell.Y < 0) return false;
+  if (!dragDropSettings_->OleDropSource) return false;
   const TGridRect s = Selection();
-  const bool header = cell.Y < FixedRows() && dragDropSettings_->OleColumnDragDrop;
   const bool selected = cell.X >= s.Left && cell.X <= s.Right && cell.Y >= s.Top && cell.Y <= s.Bottom;
-  if (!header && !selected) return false;
+  if (selected ? !SelectionDragPress(cell, x) : !(cell.Y < FixedRows() && dragDropSettings_->OleColumnDragDrop))
+    return false;
   dragPending_ = true;
   dragPress_ = cell;
   dragPressPoint_ = Point(x, y);
   return true;
+}
+
+// A press inside the selection drags it unless the grid edits, selects whole columns or all cells, or the
+// press is near a column border that sizes.
+bool TExtStringGrid::SelectionDragPress(const TGridCoord& cell, int x) {
+  if (Options().Contains(goEditing) || mouseActions_->ColSelect || mouseActions_->AllSelect) return false;
+  const TRect r = CellRect(cell.X, cell.Y);
+  return !(Options().Contains(goColSizing) && (x - r.left < 4 || r.right - x < 4));
 }
 
 // A press that moved more than 3 pixels drags the pressed column's header (with OleColumnDragDrop) or the
@@ -259,7 +266,7 @@ void TExtStringGrid::StartOleDrag(int x, int y) {
   bool allow = true;
   if (OnOleDrag) OnOleDrag(this, cell.Y, cell.X, Cells(RealColIndex(cell.X), cell.Y), allow);
   if (!allow) {  // the press selects a range instead
-    if (GridState() == gsNormal) TBaseGrid::MouseDown(mbLeft, TShiftState{ssLeft}, dragPressPoint_.x, dragPressPoint_.y);
+    if (GridState() == gsNormal) BaseMouseDown(mbLeft, TShiftState{ssLeft}, dragPressPoint_.x, dragPressPoint_.y);
     return;
   }
   if (OnOleDragStart) OnOleDragStart(this, cell.Y, cell.X);

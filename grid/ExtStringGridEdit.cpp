@@ -595,7 +595,7 @@ void TExtStringGrid::AdvanceEdit(int col, int row, bool forward, bool openEditor
           ++r;
         } else if (navigation_->AdvanceInsert) {
           bool canAdd = true;
-          if (OnCanAddRow) OnCanAddRow(this, canAdd);
+          CanAddRow(canAdd);
           if (canAdd) {
             AddRow();
             if (OnAutoAddRow) OnAutoAddRow(this, RowCount() - fixedFooters_ - 1);
@@ -702,17 +702,17 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
   }
   if (button == mbLeft && shift.Contains(ssDouble)) return DoubleClick(shift, x, y);
   if (button != mbLeft) {
-    TBaseGrid::MouseDown(button, shift, x, y);
+    BaseMouseDown(button, shift, x, y);
     if (button == mbRight) RightPress(x, y);
     return;
   }
   if (hoverZone_ == 5) return PressSelectionResizer(shift, x, y);
   searchText_.clear();
+  dragPending_ = false;
   TGridCoord cell = MouseCoord(x, y);
-  if (PendOleDrag(cell, x, y)) return;
   if (cell.X < 0 || cell.Y < 0) {
     EndCellEdit();
-    TBaseGrid::MouseDown(button, shift, x, y);
+    BaseMouseDown(button, shift, x, y);
     return;
   }
   if (mouseActions_->CaretPositioning) caretPending_ = true;
@@ -723,8 +723,13 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
     PressFixedCell(cell);
   }
   if (cell.X == 0 && HandleNodePress(cell.Y, x)) return;
+  if (!fixed && PressRadioCell(cell, x, y)) return;
   if (cell.X == 0 && HasNodes() && !mouseActions_->RowSelect) return;
-  if (PressCellControl(cell, x, y, fixed)) return;
+  if (PendOleDrag(cell, x, y)) {
+    if (OnClickCell) OnClickCell(this, cell.Y, cell.X);
+    return;
+  }
+  if (!fixed && PressButtonCell(cell, x, y)) return;
   // A press on a link or inline control changes no selection.
   if (LinkPress(cell.X, cell.Y, x, y)) return;
   PressHeader(cell, x, y);
@@ -738,7 +743,7 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
   const bool partlyVisible = cell.X >= leftCol + VisibleColCount() || cell.Y >= TopRow() + VisibleRowCount();
   navigation_->AlwaysEdit = false;
   try {
-    TBaseGrid::MouseDown(button, shift, x, y);
+    BaseMouseDown(button, shift, x, y);
   } catch (...) {
     navigation_->AlwaysEdit = alwaysEdit;
     throw;

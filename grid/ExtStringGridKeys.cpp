@@ -83,7 +83,7 @@ void TExtStringGrid::KeyDown(Word& key, TShiftState shift) {
   const int leftCol = LeftCol();
   lastSelection_ = Selection();
   if (key == VK_SPACE && HasCheckOrRadio(RealCol(), Row())) SpaceOnToggleCell();
-  if ((key == VK_HOME || key == VK_END) && shift.Empty() && HomeEndKey(key)) {
+  if ((key == VK_HOME || key == VK_END) && HomeEndKey(key)) {
     key = 0;
     return;
   }
@@ -136,7 +136,7 @@ bool TExtStringGrid::ClipboardShortCut(Word key, TShiftState shift) {
 
 void TExtStringGrid::InsertRowKey() {
   bool canInsert = true;
-  if (OnCanInsertRow) OnCanInsertRow(this, Row(), canInsert);
+  CanInsertRow(Row(), canInsert);
   if (!canInsert) return;
   if (navigation_->InsertPosition == pInsertBefore) {
     InsertRow(Row());
@@ -148,6 +148,14 @@ void TExtStringGrid::InsertRowKey() {
     SetRow(Row() + 1);
   }
   CalcFooter(-1);
+}
+
+void TExtStringGrid::CanInsertRow(int row, bool& canInsert) {
+  if (OnCanInsertRow) OnCanInsertRow(this, row, canInsert);
+}
+
+void TExtStringGrid::CanAddRow(bool& canAdd) {
+  if (OnCanAddRow) OnCanAddRow(this, canAdd);
 }
 
 void TExtStringGrid::DeleteRowKey() {
@@ -274,6 +282,19 @@ void TExtStringGrid::WMChar(TMessage& m) {
   }
   m.WParam = static_cast<Byte>(ch);
   TBaseGrid::WMChar(m);
+}
+
+// Every character typed into the grid is the grid's: none goes to the form as another control's
+// accelerator.
+void TExtStringGrid::WMGetDlgCode(TMessage& m) {
+  TBaseGrid::WMGetDlgCode(m);
+  m.Result |= DLGC_WANTCHARS;
+}
+
+// Accelerators reach the form's controls only with Alt; without it the grid swallows them.
+void TExtStringGrid::CMDialogChar(TMessage& m) {
+  if (m.LParam & KF_ALTDOWN_BIT) return TBaseGrid::CMDialogChar(m);
+  m.Result = 1;
 }
 
 // A character typed on an editable cell while ranges are selected: edits as a press into the cell would.

@@ -36,6 +36,22 @@ void TExtStringGrid::InvalidateSelection(const TGridRect& r) {
   InvalidateRect(Handle(), &area, FALSE);
 }
 
+// The base grid's press; a selection it changed is reported.
+void TExtStringGrid::BaseMouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  const TGridRect before = Selection();
+  TBaseGrid::MouseDown(button, shift, x, y);
+  SelectionChangedSince(before);
+}
+
+void TExtStringGrid::SelectionChangedSince(const TGridRect& before) {
+  const TGridRect s = Selection();
+  if (!(s == before)) SelectionChanged(s.Left, s.Top, s.Right, s.Bottom);
+}
+
+void TExtStringGrid::SelectionChanged(int left, int top, int right, int bottom) {
+  if (OnSelectionChanged) OnSelectionChanged(this, left, top, right, bottom);
+}
+
 // A plain press starts a new disjunct row or column selection; a Ctrl-press adds to it or, on a flagged row or
 // column, takes that one out.
 void TExtStringGrid::DisjunctPress(const TGridCoord& cell, TShiftState shift) {
@@ -168,10 +184,7 @@ void TExtStringGrid::MouseMove(TShiftState shift, int x, int y) {
     ShowMove(x, y, cell);
   TBaseGrid::MouseMove(shift, x, y);
   if (moving && EnhRowColMove) Repaint();
-  if (!(Selection() == selection) && OnSelectionChanged) {
-    const TGridRect s = Selection();
-    OnSelectionChanged(this, s.Left, s.Top, s.Right, s.Bottom);
-  }
+  SelectionChangedSince(selection);
 }
 
 // A left press on a header with a selecting hover zone selects its column, row or all cells; a press in a
@@ -301,10 +314,10 @@ void TExtStringGrid::HoverAnchor(int x, int y, const TGridCoord& cell) {
   }
   if (!anchor.empty()) {
     if (!linkCursor_) savedCursor_ = Cursor();
-    if (Cursor() != crHandPoint) SetCursor(crHandPoint);
+    if (Cursor() != crHandPoint) SetOwnCursor(crHandPoint);
     linkCursor_ = true;
   } else if (linkCursor_ && hoverZone_ == 0) {
-    SetCursor(savedCursor_);
+    SetOwnCursor(savedCursor_);
     linkCursor_ = false;
   }
   const bool sameCell = cell.X == anchorCell_.X && cell.Y == anchorCell_.Y;
@@ -319,17 +332,21 @@ void TExtStringGrid::HoverAnchor(int x, int y, const TGridCoord& cell) {
   }
 }
 
-// While a column or row is sized, a hint at its cell tells the width or height it would get.
+void TExtStringGrid::SetOwnCursor(TCursor cursor) {
+  ownCursorChange_ = true;
+  SetCursor(cursor);
+  ownCursorChange_ = false;
+}
+
+// While a column or row is sized, a hint at its cell tells the width or height it would get; a fixed
+// column's hint tells the pointer's x.
 void TExtStringGrid::ShowSizingHint(int x, int y) {
-  const bool columns = GridState() == gsColSizing, rows = GridState() == gsRowSizing;
-  if (!columns && !rows) {
-    if (sizingHintShown_) hintWindow_->ReleaseHandle();
-    sizingHintShown_ = false;
-    return;
-  }
-  const TRect cell = CellRect(columns ? sizingIndex_ : 0, rows ? sizingIndex_ : 0);
+  const bool fixedCol = fixedColSizing_ >= 0;
+  const bool columns = fixedCol || GridState() == gsColSizing, rows = !fixedCol && GridState() == gsRowSizing;
+  if (!columns && !rows) return CloseSizingHint();
+  const TRect cell = CellRect(fixedCol ? fixedColSizing_ : columns ? sizingIndex_ : 0, rows ? sizingIndex_ : 0);
   // the press offset is the pointer's distance from the line: x - offset is where the line goes
-  const int size = columns ? x + sizingOfs_ - cell.left : y + sizingOfs_ - cell.top;
+  const int size = fixedCol ? x : columns ? x + sizingOfs_ - cell.left : y + sizingOfs_ - cell.top;
   const AnsiString hint = AnsiString(columns ? "cw=<b>" : "rh=<b>") + IntToStr(size) + "</b>";
   const TRect extent = hintWindow_->CalcHintRect(kSizingHintWidth, hint, nullptr);
   const TPoint at = ClientToScreen(Point(cell.left, cell.top));
@@ -337,6 +354,20 @@ void TExtStringGrid::ShowSizingHint(int x, int y) {
   hintWindow_->SetColor(HintColor);
   hintWindow_->ActivateHint(r, hint);
   sizingHintShown_ = true;
+}
+
+void TExtStringGrid::CloseSizingHint() {
+  if (sizingHintShown_) hintWindow_->ReleaseHandle();
+  sizingHintShown_ = false;
+}
+
+// A column sizing released beyond the grid's width, or a row sizing beyond its height, changes nothing.
+bool TExtStringGrid::CancelSizingOutside(int x, int y) {
+  const bool outside = (GridState() == gsColSizing && x > Width()) || (GridState() == gsRowSizing && y > Height());
+  if (!outside) return false;
+  Perform(WM_CANCELMODE, 0, 0);
+  userSizing_ = false;
+  return true;
 }
 
 // A press that would size a column or row asks the grid's owner first.
@@ -432,17 +463,19 @@ void TExtStringGrid::ClickRadioItem(int displayCol, int row, int yOffset, int xO
   }
 }
 
-// Radio cells choose, button cells press their button; true when the press ends there.
-bool TExtStringGrid::PressCellControl(const TGridCoord& cell, int x, int y, bool fixed) {
-  if (fixed) return false;
+// A radio item under the press of an editable radio cell is chosen; true when the cell is a radio cell.
+bool TExtStringGrid::PressRadioCell(const TGridCoord& cell, int x, int y) {
   const int realCol = RealColIndex(cell.X);
+  if (!HasRadio(realCol, cell.Y) || !CanEditCellAt(realCol, cell.Y)) return false;
   const TRect r = CellRect(cell.X, cell.Y);
-  if (HasRadio(realCol, cell.Y) && CanEditCellAt(realCol, cell.Y)) {
-    EndCellEdit();
-    ClickRadioItem(cell.X, cell.Y, y - r.top, x - r.left);
-    return true;
-  }
-  if (!IsButton(realCol, cell.Y)) return false;
+  EndCellEdit();
+  ClickRadioItem(cell.X, cell.Y, y - r.top, x - r.left);
+  return true;
+}
+
+// A button cell becomes current and, pressed on its button, holds it down until the release.
+bool TExtStringGrid::PressButtonCell(const TGridCoord& cell, int x, int y) {
+  if (!IsButton(RealColIndex(cell.X), cell.Y)) return false;
   EndCellEdit();
   FocusCell(cell.X, cell.Y, true);
   TRect button{};
@@ -584,6 +617,7 @@ bool TExtStringGrid::EndFixedColSizing(int x) {
   SetColWidths(fixedColSizing_, std::max(0, x - before));
   fixedColSizing_ = -1;
   sized_ = true;
+  CloseSizingHint();
   return true;
 }
 

@@ -195,6 +195,10 @@ void TExtStringGrid::GetCellAlignment(int col, int row, TAlignment& hAlign, TVAl
     if (NumberKind(text) < 2) hAlign = taRightJustify;
   }
   if (TCellProperties* props = GetCellPropertiesRaw(col, row)) hAlign = props->Alignment;
+  GetCellAlignmentEvent(col, row, hAlign, vAlign);
+}
+
+void TExtStringGrid::GetCellAlignmentEvent(int col, int row, TAlignment& hAlign, TVAlignment& vAlign) {
   if (OnGetAlignment) OnGetAlignment(this, row, col, hAlign, vAlign);
 }
 
@@ -209,8 +213,12 @@ void TExtStringGrid::GetFloatFormattedText(int col, int row, AnsiString& s) {
 
 bool TExtStringGrid::IsPasswordCell(int col, int row) {
   bool password = false;
-  if (OnIsPasswordCell) OnIsPasswordCell(this, row, col, password);
+  IsPasswordCellEvent(col, row, password);
   return password;
+}
+
+void TExtStringGrid::IsPasswordCellEvent(int col, int row, bool& isPassword) {
+  if (OnIsPasswordCell) OnIsPasswordCell(this, row, col, isPassword);
 }
 
 void TExtStringGrid::DrawCellContent(TCanvas* canvas, int col, int row, TRect rect, TGridDrawState state) {

@@ -136,7 +136,7 @@ void TExtStringGrid::AutoSizeCol(int col, bool onlyGrow) {
     if (CellSpan(realCol, row).x == 0) largest = std::max(largest, CellContentSize(col, row, false).x);
   int width = 2 * GridLineWidth() + largest + TextMargin.x + 2;
   if (onlyGrow && width <= ColWidths(col)) return;
-  if (OnUpdateColumnSize) OnUpdateColumnSize(this, col, width);
+  UpdateColumnSize(col, width);
   ApplySizeLimits(width, true);
   SetColWidths(col, width);
 }

@@ -383,8 +383,12 @@ void TExtStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int 
   if (button == mbLeft) {
     EndMove();
     hoverZone_ = 0;
+    CloseSizingHint();
+    if (CancelSizingOutside(x, y)) return;
   }
+  const TGridRect selection = Selection();
   TBaseGrid::MouseUp(button, shift, x, y);
+  SelectionChangedSince(selection);
   if (button == mbLeft) EndSelectionResize();
   if (button == mbLeft) DisjunctRelease(shift, x, y);
   if (button == mbLeft) ReleaseControlButton();

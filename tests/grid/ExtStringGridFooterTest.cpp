@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace qz::gridtest {
 namespace {
 
@@ -47,6 +49,20 @@ TEST_F(FooterTest, ShowingTheFooterGivesItAStripAndOneFooterRow) {
   EXPECT_EQ(grid_->FixedFooters(), 0);
   EXPECT_EQ(grid_->FooterPanel()->Height(), 0);
   EXPECT_FALSE(grid_->FooterPanel()->Visible());
+}
+
+// Rows go while the strip is hidden; it shows again after, and the current row stays above the footer row.
+TEST_F(FooterTest, RemovingRowsHidesTheStripMeanwhile) {
+  grid_->FloatingFooter()->SetVisible(true);
+  std::vector<bool> shown;
+  grid_->OnCellsChanged = [&](TObject*, TRect) { shown.push_back(grid_->FooterPanel()->Visible()); };
+  grid_->SetRow(3);
+  grid_->RemoveRows(3, 1);
+  grid_->RemoveRowsKeepHeights(1, 1);
+  EXPECT_EQ(shown, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(grid_->FooterPanel()->Visible());
+  EXPECT_EQ(grid_->RowCount(), 3);
+  EXPECT_EQ(grid_->Row(), 1);
 }
 
 TEST_F(FooterTest, TheTemplateTakesTheCurrentRowsCells) {

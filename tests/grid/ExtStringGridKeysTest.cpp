@@ -1,9 +1,13 @@
 // Keys of the advanced grid: Tab walks, Home and End, skipping fixed cells, row insert and delete, the
 // incremental search, the clipboard shortcuts, and keys handed back by the grid's own editors.
 #include "platform/controls/Clipbrd.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/rtl/StrUtils.h"
 #include "tests/grid/GridTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace qz::gridtest {
 namespace {
@@ -52,14 +56,58 @@ TEST_F(GridKeysTest, TabWalksTheCellsAndWrapsAtTheEnds) {
   EXPECT_EQ(At(), Point(3, 2));
 }
 
+// Shift and Ctrl with Home and End move the same way.
 TEST_F(GridKeysTest, HomeAndEndWithFirstLastRowStayAboveTheFooterRows) {
   grid_->Navigation()->HomeEndKey = heFirstLastRow;
   grid_->SetFixedFooters(1);
-  Goto(0, 2);
-  Key(VK_END);
-  EXPECT_EQ(At(), Point(0, 3));
-  Key(VK_HOME);
-  EXPECT_EQ(At(), Point(0, 1));
+  for (UINT modifier : {0u, UINT{VK_SHIFT}, UINT{VK_CONTROL}}) {
+    const auto press = [modifier](UINT vk) {
+      if (modifier) SimulateKey(nullptr, modifier, true);
+      PressKey(vk);
+      if (modifier) SimulateKey(nullptr, modifier, false);
+      Application->ProcessMessages();
+    };
+    Goto(0, 2);
+    press(VK_END);
+    EXPECT_EQ(At(), Point(0, 3)) << modifier;
+    press(VK_HOME);
+    EXPECT_EQ(At(), Point(0, 1)) << modifier;
+  }
+}
+
+// A letter typed into the grid is the grid's, also where it opens no editor: on a cell that cannot be
+// edited, in a row-select grid and in the incremental search. Alt with it clicks the button.
+TEST_F(GridKeysTest, TypedLettersStayInTheGridAndAltReachesTheFormsAccelerators) {
+  auto* ok = new TButton(form_.get());
+  ok->SetParent(form_.get());
+  ok->SetCaption("&Ok");
+  int clicks = 0;
+  ok->OnClick = [&](TObject*) { ++clicks; };
+  AnsiString pressed;
+  grid_->OnKeyPress = [&](TObject*, char& key) { pressed += key; };
+  grid_->SetCells(0, 4, "Ofenrohr");
+  grid_->SortSettings()->Show = true;
+  grid_->SortSettings()->Column = 0;
+  const std::function<void()> setups[] = {
+      [] {},  // column 0 refuses editing
+      [this] { grid_->SetOptions(grid_->Options() + TGridOptions{goRowSelect}); },
+      [this] {
+        grid_->SetOptions(grid_->Options() - TGridOptions{goRowSelect});
+        grid_->Navigation()->AutoGotoWhenSorted = true;
+      },
+  };
+  for (const auto& setup : setups) {
+    setup();
+    grid_->SetFocus();
+    Goto(0, 1);
+    pressed = "";
+    Type("o");
+    EXPECT_EQ(pressed, "o");
+    EXPECT_EQ(clicks, 0);
+  }
+  EXPECT_EQ(At(), Point(0, 4));  // the search found the row
+  PressKeys(nullptr, 'O', {VK_MENU}, "o");
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(GridKeysTest, ArrowsSkipCellsThatReportThemselvesFixed) {
@@ -146,6 +194,40 @@ TEST_F(GridKeysTest, InsertAndDeleteKeysAskFirstAndKeepTheFooter) {
   deleted = -1;
   Key(VK_DELETE);
   EXPECT_EQ(deleted, -1);
+}
+
+// A descendant hooks the events through their raisers: here it refuses every insert and hears of every
+// selection change.
+class THookedGrid : public TExtStringGrid {
+ public:
+  using TExtStringGrid::TExtStringGrid;
+  std::vector<AnsiString> Raised;
+
+ protected:
+  void SelectionChanged(int left, int top, int right, int bottom) override {
+    Raised.push_back("selection " + IntToStr(left) + "," + IntToStr(top));
+    TExtStringGrid::SelectionChanged(left, top, right, bottom);
+  }
+  void CanInsertRow(int row, bool& canInsert) override {
+    Raised.push_back("insert " + IntToStr(row));
+    canInsert = false;
+  }
+};
+
+TEST_F(GridKeysTest, ADescendantHooksTheEventRaisers) {
+  auto* hooked = new THookedGrid(form_.get());
+  hooked->SetParent(form_.get());
+  hooked->SetBounds(0, 0, 300, 150);
+  hooked->SetRowCount(4);
+  hooked->Navigation()->AllowInsertRow = true;
+  hooked->BringToFront();
+  hooked->SetFocus();
+  Application->ProcessMessages();
+  const TRect r = hooked->CellRect(2, 2);
+  ClickAt(hooked->Handle(), Point(r.left + 5, r.top + 5));
+  Key(VK_INSERT);
+  EXPECT_EQ(hooked->Raised, (std::vector<AnsiString>{"selection 2,2", "insert 2"}));
+  EXPECT_EQ(hooked->RowCount(), 4);
 }
 
 TEST_F(GridKeysTest, ClipboardShortCutsCopyCutAndPasteWhenTheirEventsAllow) {

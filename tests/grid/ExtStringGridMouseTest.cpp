@@ -61,6 +61,45 @@ TEST_F(ExtStringGridMouseTest, ColumnSizingShowsItsWidthAndAsksFirst) {
   EXPECT_EQ(grid_->ColWidths(1), 96);
 }
 
+// A sizing released beyond the grid's width (a column) or height (a row) ends without a new size; the
+// grid goes on taking clicks.
+TEST_F(ExtStringGridMouseTest, ASizingReleasedOutsideTheGridChangesNothing) {
+  grid_->SetFixedCols(1);
+  grid_->SetOptions(grid_->Options() + TGridOptions{goRowSizing});
+  ShowFocused();
+  const int width = grid_->ColWidths(1), height = grid_->RowHeights(2);
+  const int border = grid_->CellRect(1, 0).right, bottom = grid_->CellRect(0, 2).bottom;
+  struct TCase {
+    TPoint press, release;
+  } cases[] = {{{border - 1, 10}, {grid_->Width() + 40, 10}}, {{10, bottom - 1}, {10, grid_->Height() + 40}}};
+  for (const TCase& c : cases) {
+    MouseAt(grid_->Handle(), c.press, MouseAction::Down);
+    MoveTo(grid_, c.release.x, c.release.y, MouseButton::Left);
+    MouseAt(grid_->Handle(), c.release, MouseAction::Up);
+    EXPECT_EQ(grid_->GridState(), gsNormal);
+    EXPECT_EQ(grid_->ColWidths(1), width);
+    EXPECT_EQ(grid_->RowHeights(2), height);
+  }
+  ClickCell(2, 3);
+  EXPECT_EQ(TGridCoord(grid_->Col(), grid_->Row()), TGridCoord(2, 3));
+}
+
+// A click and a Shift+click report the selection they made, once each.
+TEST_F(ExtStringGridMouseTest, ClicksReportTheNewSelection) {
+  grid_->SetOptions(grid_->Options() - TGridOptions{goEditing});
+  grid_->OnCanEditCell = [](TObject*, int, int, bool& can) { can = false; };
+  ShowFocused();
+  std::vector<TGridRect> changes;
+  grid_->OnSelectionChanged = [&](TObject*, int l, int t, int r, int b) { changes.push_back(TGridRect{l, t, r, b}); };
+  ClickCell(1, 2);
+  SimulateKey(nullptr, VK_SHIFT, true);
+  ClickCell(2, 4, 8);
+  SimulateKey(nullptr, VK_SHIFT, false);
+  Application->ProcessMessages();
+  ClickCell(1, 2, -8);  // a plain click makes it one cell again
+  EXPECT_EQ(changes, (std::vector<TGridRect>{{1, 2, 1, 2}, {1, 2, 2, 4}, {1, 2, 1, 2}}));
+}
+
 // Leaving the link gives back the grid's own cursor.
 TEST_F(ExtStringGridMouseTest, AnchorsAreEnteredAndLeftWithTheHandCursor) {
   grid_->SetCursor(crCross);
@@ -449,6 +488,7 @@ TEST_F(ExtStringGridMouseTest, FixedColumnsSizeByDraggingTheirBorder) {
   grid_->SetColWidths(1, 60);
   grid_->MouseActions()->SizeFixedCol = true;
   ShowFocused();
+  grid_->HintShowSizing = true;
   struct TCase {
     int col, to, width;
   } cases[] = {{1, 140, 110}, {0, 50, 50}, {1, -20, 0}};
@@ -460,9 +500,11 @@ TEST_F(ExtStringGridMouseTest, FixedColumnsSizeByDraggingTheirBorder) {
     ASSERT_EQ(grid_->SizingFixedCol(), c.col);
     MouseAt(grid_->Handle(), Point(border, 40), MouseAction::Down);
     MoveTo(grid_, c.to, 40, MouseButton::Left);
+    EXPECT_EQ(grid_->HintWindow()->Caption(), "cw=<b>" + IntToStr(c.to) + "</b>");  // the pointer's x
     MouseAt(grid_->Handle(), Point(c.to, 40), MouseAction::Up);
     EXPECT_EQ(grid_->ColWidths(c.col), c.width) << c.col << " to " << c.to;
     EXPECT_EQ(TGridCoord(grid_->Col(), grid_->Row()), current);
+    EXPECT_FALSE(grid_->HintWindow()->HandleAllocated());
   }
 }
 

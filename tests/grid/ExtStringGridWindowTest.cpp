@@ -164,6 +164,34 @@ TEST_F(ExtStringGridWindowTest, HoverZonesShowTheirCursors) {
     if (c.cursor) EXPECT_EQ(GetCursor(), GridCursor(c.cursor)) << c.cursor;
     else EXPECT_FALSE(GetCursor() == GridCursor(8010) || GetCursor() == GridCursor(8011) || GetCursor() == GridCursor(8012));
   }
+  // The owner's cursor ends a hover zone; the grid's own hand cursor over a link does not.
+  grid_->SetCells(2, 0, "<A href=\"x\">Verweis</A>");
+  MouseAt(grid_->Handle(), Point(header.left + 8, 10), MouseAction::Move, MouseButton::None);
+  EXPECT_EQ(grid_->Cursor(), crHandPoint);
+  EXPECT_EQ(grid_->HoverZone(), 1);
+  grid_->SetCursor(crCross);
+  EXPECT_EQ(grid_->HoverZone(), 0);
+  SendMessage(grid_->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(grid_->Handle()), HTCLIENT);
+  EXPECT_NE(GetCursor(), GridCursor(8011));
+}
+
+// A button release brings the proportional scroll bars up to date with heights changed meanwhile.
+TEST_F(ExtStringGridWindowTest, AReleaseRefreshesTheProportionalScrollBars) {
+  grid_->SetScrollBars(ssBoth);
+  grid_->SetRowCount(30);
+  ShowFocused();
+  const auto range = [this] {
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    GetScrollInfo(grid_->Handle(), SB_VERT, &info);
+    return info.nMax;
+  };
+  const int before = range();
+  for (int row = 10; row < 30; ++row) grid_->SetRowHeights(row, 60);
+  ASSERT_EQ(range(), before);
+  ClickCell(1, 2);
+  EXPECT_GT(range(), before);
 }
 
 // With Navigation.AlwaysEdit the focus coming from another control opens the editor of a plain cell, not

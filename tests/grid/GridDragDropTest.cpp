@@ -244,9 +244,11 @@ TEST_F(GridDragDropTest, OneDroppedFileLoadsByItsName) {
   EXPECT_EQ(grid_->Cells(1, 0), "y");
 }
 
-// A drag of the selection within the grid: input queued before the drag loop runs it. A move clears the
-// dragged cells except those the drop filled.
+// A drag of the selection within a grid that does not edit (in an editing grid a press edits): input queued
+// before the drag loop runs it. A move clears the dragged cells except those the drop filled.
 TEST_F(GridDragDropTest, ASelectionDraggedWithinTheGridMovesItsCells) {
+  grid_->SetOptions(grid_->Options() - TGridOptions{goEditing});
+  grid_->Navigation()->AllowClipboardAlways = true;  // the drop writes into cells the grid does not edit
   grid_->DragDropSettings()->OleDropSource = true;
   grid_->DragDropSettings()->SetOleDropTarget(true);
   std::vector<int> stops;
@@ -281,6 +283,70 @@ TEST_F(GridDragDropTest, ASelectionDraggedWithinTheGridMovesItsCells) {
   EXPECT_EQ(stops, (std::vector<int>{DROPEFFECT_MOVE, DROPEFFECT_MOVE}));
 }
 
+// In a drag-source grid a click on the current cell still does what a click does there: it unticks a tick,
+// chooses a radio item, opens a node, opens the editor. A press elsewhere in the selection starts a drag
+// unless the grid edits, selects whole columns, or the press is near a sizing column border.
+TEST_F(GridDragDropTest, ClicksOnTheCurrentCellOfADragSourceActAsInAnyGrid) {
+  grid_->DragDropSettings()->OleDropSource = true;
+  int x = 0;  // the clicks lie apart so that none is a double click
+  const auto clickInside = [&](int col, int row, int dx, int dy) {
+    const TRect r = grid_->CellRect(col, row);
+    Click(r.left + dx + (x++ % 3), r.top + dy);
+  };
+  ClickCell(3, 1);
+  ASSERT_TRUE(Ticked(1));
+  clickInside(3, 1, 20, 8);
+  EXPECT_FALSE(Ticked(1));
+
+  TStringList items;
+  items.Add("ja");
+  items.Add("nein");
+  grid_->AddRadio(2, 2, false, &items);
+  grid_->SetRow(2);
+  grid_->SetCol(2);
+  clickInside(2, 2, 8, 4);
+  EXPECT_EQ(grid_->Cells(2, 2), "ja");
+
+  grid_->SetRow(3);
+  grid_->SetCol(1);
+  ASSERT_FALSE(grid_->InplaceEditor() && grid_->InplaceEditor()->Visible());
+  clickInside(1, 3, 20, 8);  // DirectEdit
+  ASSERT_TRUE(grid_->InplaceEditor());
+  EXPECT_TRUE(grid_->InplaceEditor()->Visible());
+  grid_->EndCellEdit();
+
+  grid_->AddNode(5, 2);
+  grid_->SetOptions(grid_->Options() + TGridOptions{goRowSelect});
+  grid_->SetRow(5);
+  clickInside(0, 5, 6, 8);
+  EXPECT_TRUE(grid_->IsNodeContracted(5));
+  grid_->SetOptions(grid_->Options() - TGridOptions{goRowSelect});
+
+  int drags = 0;
+  grid_->OnOleDrag = [&](TObject*, int, int, const AnsiString&, bool& allow) {
+    ++drags;
+    allow = false;
+  };
+  grid_->OnCanEditCell = [](TObject*, int, int, bool& canEdit) { canEdit = false; };
+  struct TCase {
+    bool editing, colSelect;
+    int dx;  // from the cell's left border
+    int drags;
+  } cases[] = {{false, false, 20, 1}, {true, false, 20, 0}, {false, true, 20, 0}, {false, false, 2, 0}};
+  for (const TCase& c : cases) {
+    grid_->SetSelection(TGridRect{1, 6, 2, 7});
+    grid_->SetOptions(c.editing ? grid_->Options() + TGridOptions{goEditing} : grid_->Options() - TGridOptions{goEditing});
+    grid_->MouseActions()->ColSelect = c.colSelect;
+    drags = 0;
+    const TRect r = grid_->CellRect(2, 6);
+    const TPoint press = Point(r.left + c.dx, r.top + 8);
+    MouseAt(grid_->Handle(), press, MouseAction::Down);
+    MouseAt(grid_->Handle(), Point(press.x + 8, press.y + 6), MouseAction::Move, MouseButton::Left);
+    MouseAt(grid_->Handle(), Point(press.x + 8, press.y + 6), MouseAction::Up);
+    EXPECT_EQ(drags, c.drags) << c.editing << c.colSelect << c.dx;
+  }
+}
+
 // A drag that OnOleDrag refuses selects a range from the pressed cell instead.
 TEST_F(GridDragDropTest, ARefusedDragSelectsARange) {
   grid_->DragDropSettings()->OleDropSource = true;
@@ -299,8 +365,11 @@ TEST_F(GridDragDropTest, ARefusedDragSelectsARange) {
   EXPECT_EQ(grid_->Selection(), (TGridRect{1, 1, 2, 3}));
 }
 
-// A moved row selection with OleRemoveRows takes the disjunct rows away, not the range.
+// A moved row selection with OleRemoveRows takes the disjunct rows away, not the range. The grid edits no
+// cell (a press in an editing grid edits); the drop writes with AllowClipboardAlways.
 TEST_F(GridDragDropTest, AMoveRemovesTheDisjunctRows) {
+  grid_->OnCanEditCell = [](TObject*, int, int, bool& canEdit) { canEdit = false; };
+  grid_->Navigation()->AllowClipboardAlways = true;
   grid_->DragDropSettings()->OleDropSource = true;
   grid_->DragDropSettings()->OleRemoveRows = true;
   grid_->DragDropSettings()->SetOleDropTarget(true);
