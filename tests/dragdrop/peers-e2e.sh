@@ -230,6 +230,38 @@ wait $target || fail "GTK-Ziel"
 wait $source || fail TextDragSource
 [ $failed = 0 ] || logs "$dir"
 
+# ---- a placeholder dragged by the form binding: "§" reaches a program that reads HTML as UTF-8 ----------------
+new_case binding-html-target
+/usr/bin/python3 "$here/gtk-peer.py" drop-text "$dir" >"$dir/gtk.log" 2>&1 & target=$!
+wait_for "$dir/gtk-ready" 20 && role "$dir" BindingDragSource & source=$!
+if wait_for "$dir/ready" 20; then
+  sleep 0.5
+  drag 100 500
+  if wait_for "$dir/gtk-1" 20; then
+    same text/plain "$(cat "$dir/gtk-0")" "[§ 35a Summe Netto]"
+    same text/html "$(tr -d '\r' <"$dir/gtk-1")" \
+      "$(printf '<HTML>\n<BODY>\n<!--StartFragment-->[\302\247 35a Summe Netto]\n<!--EndFragment-->\n</BODY>\n</HTML>')"
+  fi
+fi
+touch "$dir/done"
+wait $target || fail "GTK-Ziel"
+wait $source || fail BindingDragSource
+[ $failed = 0 ] || logs "$dir"
+
+# ---- HTML alone from GTK reaches the binding's text-drop callback in Windows-1252 ------------------------------
+new_case binding-html-source
+role "$dir" BindingDropTarget & target=$!
+if wait_for "$dir/ready" 20; then
+  /usr/bin/python3 "$here/gtk-peer.py" drag-html "für Grüße" >"$dir/gtk.log" 2>&1 & source=$!
+  sleep 1.5
+  drag 100 500
+  wait_for "$dir/dropped" 20 && same "Text-Rückruf" "$(cat "$dir/got-text")" "edit für Grüße"
+  wait $source
+fi
+touch "$dir/done"
+wait $target || fail BindingDropTarget
+[ $failed = 0 ] || logs "$dir"
+
 # ---- a GTK source that goes away in the middle of its drag over our window -----------------------------------
 new_case vanished
 role "$dir" DropTargetOutlivesItsPeer & target=$!
