@@ -61,6 +61,15 @@ class DragLoopTest : public ::testing::Test {
     if (ctrl) SimulateKey(nullptr, VK_CONTROL, false);
     Pump();
   }
+  // A memo of 60 lines below the edits, with a vertical scroll bar.
+  TMemo* LongMemo() {
+    auto* memo = new TMemo(form_.get());
+    memo->SetParent(form_.get());
+    memo->SetBounds(10, 50, 200, 120);
+    memo->SetScrollBars(ssVertical);
+    for (int i = 0; i < 60; ++i) memo->Lines()->Add("Zeile " + std::to_string(i));
+    return memo;
+  }
   // The proxies among a control's children.
   static int Proxies(TWinControl* control) {
     int n = 0;
@@ -477,6 +486,12 @@ void BlueDragImage(TObject*, IDragSourceHelper* helper, bool& handled) {
   handled = helper->InitializeFromBitmap(&image, nullptr) == S_OK;
 }
 
+void DragsWithABlueImage(TDropTextSource& source) {
+  source.SetText("Hallo");
+  source.ShowImage = true;
+  source.OnGetDragImage = BlueDragImage;
+}
+
 // The image's pixels show: its window is there and visible, and blue inside.
 bool ImagePixelsShow(TCustomDropSource& source) {
   HWND w = source.DragImageWindow();
@@ -506,9 +521,7 @@ struct MouseSteps {
 // shows again.
 TEST_F(DragLoopTest, ATargetThatShowsNoImageHidesTheSourcesImageOverIt) {
   TDropTextSource source(nullptr);
-  source.SetText("Hallo");
-  source.ShowImage = true;
-  source.OnGetDragImage = BlueDragImage;
+  DragsWithABlueImage(source);
   TDropTextTarget target(nullptr);
   target.SetShowImage(false);
   target.SetTarget(right_);
@@ -534,16 +547,10 @@ TEST_F(DragLoopTest, ATargetThatShowsNoImageHidesTheSourcesImageOverIt) {
 
 // A target that scrolls under a resting pointer hides the source's image while each line scrolls.
 TEST_F(DragLoopTest, AScrollingTargetHidesTheImageWhileItScrolls) {
-  auto* memo = new TMemo(form_.get());
-  memo->SetParent(form_.get());
-  memo->SetBounds(10, 50, 200, 120);
-  memo->SetScrollBars(ssVertical);
-  for (int i = 0; i < 60; ++i) memo->Lines()->Add("Zeile " + std::to_string(i));
+  TMemo* memo = LongMemo();
   Pump();
   TDropTextSource source(nullptr);
-  source.SetText("Hallo");
-  source.ShowImage = true;
-  source.OnGetDragImage = BlueDragImage;
+  DragsWithABlueImage(source);
   TDropTextTarget target(nullptr);
   target.SetTarget(memo);
   std::string whileScrolling, between;
@@ -579,11 +586,7 @@ TEST_F(DragLoopTest, AScrollingTargetHidesTheImageWhileItScrolls) {
 // A pointer resting near the bottom of a control with a vertical scroll bar scrolls it a line every 50 ms;
 // one that moves faster than 20 pixels a second does not.
 TEST_F(DragLoopTest, ARestingPointerNearAnEdgeScrollsTheTarget) {
-  auto* memo = new TMemo(form_.get());
-  memo->SetParent(form_.get());
-  memo->SetBounds(10, 50, 200, 120);
-  memo->SetScrollBars(ssVertical);
-  for (int i = 0; i < 60; ++i) memo->Lines()->Add("Zeile " + std::to_string(i));
+  TMemo* memo = LongMemo();
   TDropTextTarget target(nullptr);
   target.SetTarget(memo);
   ddtest::FakeDataObject data;

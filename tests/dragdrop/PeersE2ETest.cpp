@@ -43,6 +43,15 @@ void ServeUntil(const std::string& name) {
   }
 }
 
+// Serves the queue until the flag is set (at most a minute), and expects it set.
+void ServeUntilSet(const bool& flag) {
+  for (int i = 0; i < 6000 && !flag; ++i) {
+    Pump();
+    MsgWaitForInput(10);
+  }
+  EXPECT_TRUE(flag);
+}
+
 std::string Wide(const std::u16string& s) { return std::string(reinterpret_cast<const char*>(s.c_str()), (s.size() + 1) * 2); }
 
 // Wide names, as the file formats write them.
@@ -303,12 +312,8 @@ TEST_F(PeersE2E, DropTarget) {
   ASSERT_EQ(RegisterDragDrop(form->Handle(), &target), S_OK);
   WriteOffer();
   Write("ready", "1");
-  for (int i = 0; i < 6000 && !target.dropped; ++i) {
-    Pump();
-    MsgWaitForInput(10);
-  }
+  ServeUntilSet(target.dropped);
   RevokeDragDrop(form->Handle());
-  EXPECT_TRUE(target.dropped);
   Write("dropped", "1");
 }
 
@@ -323,11 +328,7 @@ TEST_F(PeersE2E, TextDropTarget) {
   };
   target.SetTarget(form);
   Write("ready", "1");
-  for (int i = 0; i < 6000 && !dropped; ++i) {
-    Pump();
-    MsgWaitForInput(10);
-  }
-  EXPECT_TRUE(dropped);
+  ServeUntilSet(dropped);
   Write("dropped", "1");
 }
 
@@ -348,11 +349,7 @@ TEST_F(PeersE2E, BindingDragSource) {
   };
   Pump();
   Write("ready", "1");
-  for (int i = 0; i < 6000 && !dragged; ++i) {
-    Pump();
-    MsgWaitForInput(10);
-  }
-  EXPECT_TRUE(dragged);
+  ServeUntilSet(dragged);
   ServeUntil("done");
 }
 
@@ -370,11 +367,7 @@ TEST_F(PeersE2E, BindingDropTarget) {
   });
   Pump();
   Write("ready", "1");
-  for (int i = 0; i < 6000 && !dropped; ++i) {
-    Pump();
-    MsgWaitForInput(10);
-  }
-  EXPECT_TRUE(dropped);
+  ServeUntilSet(dropped);
   Write("dropped", "1");
 }
 
