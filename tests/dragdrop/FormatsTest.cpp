@@ -791,6 +791,9 @@ TEST(SimpleFormats, AStreamClaiming2GBAndHolding10BytesGivesThe10Bytes) {
   EXPECT_TRUE(read);
   EXPECT_EQ(format.Data(), "0123456789");
   EXPECT_LE(largest, 2u * 1048576);  // a chunk, not the claim
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_GT(largest, 0u);  // the hooks saw the reading
+#endif
 }
 
 // The adapter a simple format hands out as a stream: read from the start without a seek, CopyTo of
