@@ -533,22 +533,10 @@ Word TFileContentsClipboardFormat::GetClipboardFormat() { return FileContentsFor
 
 namespace {
 
-constexpr ULONG ReadChunk = 1048576;
-
-// The stream's bytes, read in chunks up to its stated size or its end (whichever comes first, nothing
-// reserved up front); a failing read raises.
+// The stream's bytes up to its stated size or its end; a failing read raises.
 std::unique_ptr<TMemoryStream> ReadWholeStream(IStream* stream, std::uint64_t size) {
   auto copy = std::make_unique<TMemoryStream>();
-  std::vector<Byte> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(size, ReadChunk)));
-  stream->Seek(0, STREAM_SEEK_SET, nullptr);
-  for (std::uint64_t done = 0; done < size;) {
-    ULONG n = 0;
-    const auto want = static_cast<ULONG>(std::min<std::uint64_t>(size - done, ReadChunk));
-    RaiseOleError(stream->Read(chunk.data(), want, &n));
-    if (n == 0) break;
-    copy->WriteBuffer(chunk.data(), static_cast<Integer>(n));
-    done += n;
-  }
+  RaiseOleError(ReadStreamChunks(stream, size, [&](const Byte* p, ULONG n) { copy->WriteBuffer(p, static_cast<Integer>(n)); }));
   copy->SetPosition(0);
   return copy;
 }
@@ -687,15 +675,32 @@ void TFileDescriptorToFilenameStrings::Insert(int index, const AnsiString& s) {
   if (index != GetCount()) return;
   TFileDescriptorW d{};
   SetWideName(d.data(), ToWide(s));
+  objects_.resize(descriptors_->size());
   descriptors_->push_back(d);
+  objects_.push_back(nullptr);
 }
 
 void TFileDescriptorToFilenameStrings::Delete(int index) {
   if (index < 0 || index >= GetCount()) RaiseNameIndex(index);
   descriptors_->erase(descriptors_->begin() + index);
+  if (static_cast<std::size_t>(index) < objects_.size()) objects_.erase(objects_.begin() + index);
 }
 
-void TFileDescriptorToFilenameStrings::Clear() { descriptors_->clear(); }
+void TFileDescriptorToFilenameStrings::Clear() {
+  descriptors_->clear();
+  objects_.clear();
+}
+
+TObject* TFileDescriptorToFilenameStrings::GetObject(int index) const {
+  if (index < 0 || index >= GetCount()) RaiseNameIndex(index);
+  return static_cast<std::size_t>(index) < objects_.size() ? objects_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+void TFileDescriptorToFilenameStrings::PutObject(int index, TObject* object) {
+  if (index < 0 || index >= GetCount()) RaiseNameIndex(index);
+  objects_.resize(descriptors_->size());
+  objects_[static_cast<std::size_t>(index)] = object;
+}
 
 TVirtualFileStreamDataFormat::TVirtualFileStreamDataFormat(TDragDropComponent* owner) : TCustomDataFormat(owner) {
   contents_ = CompatibleFormats().Get<TFileContentsStreamOnDemandClipboardFormat>();
@@ -714,7 +719,7 @@ bool TVirtualFileStreamDataFormat::Assign(TClipboardFormat* format) {
   if (auto* c = dynamic_cast<TFileContentsStreamOnDemandClipboardFormat*>(format)) {
     hasContents_ = c->HasData();
   } else if (auto* a = dynamic_cast<TAnsiFileGroupDescriptorClipboardFormat*>(format)) {
-    descriptors_.clear();
+    names_.Clear();
     for (DWORD i = 0; i < a->Count(); ++i) {
       const Byte* from = a->Buffer() + 4 + i * DescriptorSizeA;
       TFileDescriptorW d{};
@@ -723,7 +728,7 @@ bool TVirtualFileStreamDataFormat::Assign(TClipboardFormat* format) {
       descriptors_.push_back(d);
     }
   } else if (auto* w = dynamic_cast<TUnicodeFileGroupDescriptorClipboardFormat*>(format)) {
-    descriptors_.clear();
+    names_.Clear();
     for (DWORD i = 0; i < w->Count(); ++i) {
       TFileDescriptorW d;
       std::memcpy(d.data(), w->Buffer() + 4 + i * DescriptorSizeW, DescriptorSizeW);
@@ -757,7 +762,7 @@ bool TVirtualFileStreamDataFormat::AssignTo(TClipboardFormat* format) {
 }
 
 void TVirtualFileStreamDataFormat::Clear() {
-  descriptors_.clear();
+  names_.Clear();
   hasContents_ = false;
 }
 
@@ -767,19 +772,21 @@ bool TVirtualFileStreamDataFormat::HasData() {
 
 bool TVirtualFileStreamDataFormat::NeedsData() { return descriptors_.empty() || !hasContents_; }
 
-void RegisterFileFormats() {
-  static const bool once = [] {
-    RegisterDataFormatClass(TFileDataFormat::StaticClass(), &TFileDataFormat::RegisterDataConversions);
-    RegisterPidlFormats();
-    RegisterDataFormatClass(TFileMapDataFormat::StaticClass(), &TFileMapDataFormat::RegisterDataConversions);
-    RegisterDataFormatClass(TVirtualFileStreamDataFormat::StaticClass(),
-                            &TVirtualFileStreamDataFormat::RegisterDataConversions);
-    TAnsiFilenameClipboardFormat::RegisterConversions();
-    TUnicodeFilenameClipboardFormat::RegisterConversions();
-    TFileContentsStreamClipboardFormat::RegisterConversions();
-    return true;
-  }();
-  (void)once;
-}
+namespace {
+
+// Unit start-up; the shell item lists, which the file names read, start with it.
+[[maybe_unused]] const bool started = [] {
+  RegisterDataFormatClass(TFileDataFormat::StaticClass(), &TFileDataFormat::RegisterDataConversions);
+  RegisterPidlFormats();
+  RegisterDataFormatClass(TFileMapDataFormat::StaticClass(), &TFileMapDataFormat::RegisterDataConversions);
+  RegisterDataFormatClass(TVirtualFileStreamDataFormat::StaticClass(),
+                          &TVirtualFileStreamDataFormat::RegisterDataConversions);
+  TAnsiFilenameClipboardFormat::RegisterConversions();
+  TUnicodeFilenameClipboardFormat::RegisterConversions();
+  TFileContentsStreamClipboardFormat::RegisterConversions();
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace qz

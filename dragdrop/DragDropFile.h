@@ -281,7 +281,8 @@ class TFileContentsStreamOnDemandClipboardFormat : public TClipboardFormat {
   bool received_ = false, offered_ = false;
 };
 
-// The names of a descriptor list (not owned) as 8-bit strings; only appending adds a descriptor.
+// The names of a descriptor list (not owned) as 8-bit strings, with an object per name (not owned); only
+// appending adds a descriptor.
 class TFileDescriptorToFilenameStrings : public TStrings {
   QZ_CLASS(TFileDescriptorToFilenameStrings, TStrings)
 
@@ -294,9 +295,12 @@ class TFileDescriptorToFilenameStrings : public TStrings {
  protected:
   AnsiString Get(int index) const override;
   int GetCount() const override { return static_cast<int>(descriptors_->size()); }
+  TObject* GetObject(int index) const override;
+  void PutObject(int index, TObject* object) override;
 
  private:
   std::vector<TFileDescriptorW>* descriptors_;
+  std::vector<TObject*> objects_;  // none for names whose descriptors came in without the view
 };
 
 class TVirtualFileStreamDataFormat : public TCustomDataFormat {
@@ -323,8 +327,5 @@ class TVirtualFileStreamDataFormat : public TCustomDataFormat {
   TUnicodeFileGroupDescriptorClipboardFormat* wideDescriptors_;
   bool hasContents_ = false;
 };
-
-// Start-up of the unit.
-void RegisterFileFormats();
 
 }  // namespace qz

@@ -27,6 +27,20 @@ Word Registered(const char* name) { return static_cast<Word>(RegisterClipboardFo
 
 // ---- one block of bytes -----------------------------------------------------------------------------------
 
+HRESULT ReadStreamChunks(IStream* stream, std::uint64_t size, const std::function<void(const Byte*, ULONG)>& take) {
+  std::vector<Byte> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(size, ChunkSize)));
+  stream->Seek(0, STREAM_SEEK_SET, nullptr);
+  for (std::uint64_t done = 0; done < size;) {
+    ULONG n = 0;
+    const auto want = static_cast<ULONG>(std::min<std::uint64_t>(size - done, ChunkSize));
+    if (HRESULT hr = stream->Read(chunk.data(), want, &n); !Succeeded(hr)) return hr;
+    if (n == 0) break;
+    take(chunk.data(), n);
+    done += n;
+  }
+  return S_OK;
+}
+
 bool TCustomSimpleClipboardFormat::DoGetData(IDataObject*, const STGMEDIUM& medium) {
   if (medium.tymed == TYMED_HGLOBAL) {
     std::size_t size = GlobalSize(medium.hGlobal);
@@ -49,17 +63,11 @@ bool TCustomSimpleClipboardFormat::ReadMediumData(const STGMEDIUM& medium, std::
     return ok;
   }
   if (medium.tymed != TYMED_ISTREAM) return false;
-  std::vector<Byte> buffer(size);
-  medium.pstm->Seek(0, STREAM_SEEK_SET, nullptr);
-  std::size_t done = 0;
-  while (done < size) {
-    ULONG n = 0;
-    ULONG want = static_cast<ULONG>(std::min(ChunkSize, size - done));
-    if (!Succeeded(medium.pstm->Read(buffer.data() + done, want, &n))) return false;
-    if (n == 0) break;
-    done += n;
-  }
-  return ReadData(buffer.data(), done);  // only what was read
+  std::vector<Byte> bytes;  // only what was read
+  bytes.reserve(1);         // a buffer even when nothing came
+  if (!Succeeded(ReadStreamChunks(medium.pstm, size, [&](const Byte* p, ULONG n) { bytes.insert(bytes.end(), p, p + n); })))
+    return false;
+  return ReadData(bytes.data(), bytes.size());
 }
 
 bool TCustomSimpleClipboardFormat::ReadMediumInto(const STGMEDIUM& medium, std::size_t size, Byte* buffer) {
@@ -86,14 +94,14 @@ bool TCustomSimpleClipboardFormat::DoSetData(const FORMATETC& formatEtc, STGMEDI
   if (size == 0) return false;
   auto write = [this](Byte* p, std::size_t n) { return WriteData(p, n); };
   if (formatEtc.tymed != 0xFFFFFFFF && (formatEtc.tymed & TYMED_ISTREAM) && (FormatEtc().tymed & TYMED_ISTREAM)) {
-    HGLOBAL h = FilledBlock(size, write);
-    IStream* stream = nullptr;
-    if (h && CreateStreamOnHGlobal(h, TRUE, &stream) == S_OK) {
+    auto bytes = std::make_unique<TMemoryStream>();
+    bytes->SetSize(static_cast<Int64>(size));
+    if (write(static_cast<Byte*>(bytes->Memory()), size)) {
+      bytes->Seek(Int64{0}, soEnd);  // the adapter still reads from the start for a reader that never seeks
       medium.tymed = TYMED_ISTREAM;
-      medium.pstm = stream;  // at its start: a reader that never seeks reads every byte
+      medium.pstm = new TFixedStreamAdapter(bytes.release());
       return true;
     }
-    GlobalFree(h);
   }
   if ((formatEtc.tymed & TYMED_HGLOBAL) && (FormatEtc().tymed & TYMED_HGLOBAL)) {
     if (HGLOBAL h = FilledBlock(size, write)) {
@@ -329,12 +337,99 @@ void TDataStreamDataFormat::Clear() {
   streams_.Clear();
 }
 
-void RegisterFeedbackFormats() {
-  static const bool once = (RegisterDataFormatClass(TDataStreamDataFormat::StaticClass(), nullptr),
-                            RegisterDataFormatClass(TFeedbackDataFormat::StaticClass(),
-                                                    &TFeedbackDataFormat::RegisterDataConversions),
-                            true);
-  (void)once;
+namespace {
+
+// Unit start-up: the stream data format and the feedback formats' conversions.
+[[maybe_unused]] const bool started = (RegisterDataFormatClass(TDataStreamDataFormat::StaticClass(), nullptr),
+                                       RegisterDataFormatClass(TFeedbackDataFormat::StaticClass(),
+                                                               &TFeedbackDataFormat::RegisterDataConversions),
+                                       true);
+
+}  // namespace
+
+// ---- the stream adapter ---------------------------------------------------------------------------------
+
+HRESULT TFixedStreamAdapter::Read(void* buffer, ULONG size, ULONG* read) {
+  try {
+    if (!positioned_) Seek(0, STREAM_SEEK_SET, nullptr);  // once: the first read starts at the start
+    const Integer n = stream_->Read(buffer, static_cast<Integer>(std::min<ULONG>(size, 0x7FFFFFFF)));
+    if (read) *read = static_cast<ULONG>(n);
+    return S_OK;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT TFixedStreamAdapter::Write(const void* buffer, ULONG size, ULONG* written) {
+  try {
+    const Integer n = stream_->Write(buffer, static_cast<Integer>(std::min<ULONG>(size, 0x7FFFFFFF)));
+    if (written) *written = static_cast<ULONG>(n);
+    return S_OK;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT TFixedStreamAdapter::Seek(std::int64_t move, DWORD origin, std::uint64_t* newPosition) {
+  if (origin > STREAM_SEEK_END) return E_INVALIDARG;
+  try {
+    positioned_ = true;
+    const Int64 at = stream_->Seek(Int64{move}, static_cast<TSeekOrigin>(origin));
+    if (newPosition) *newPosition = static_cast<std::uint64_t>(at);
+    return S_OK;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT TFixedStreamAdapter::SetSize(std::uint64_t size) {
+  try {
+    stream_->SetSize(static_cast<Int64>(size));
+    return S_OK;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT TFixedStreamAdapter::CopyTo(IStream* destination, std::uint64_t count, std::uint64_t* read,
+                                    std::uint64_t* written) {
+  try {
+    std::uint64_t totalRead = 0, totalWritten = 0;
+    HRESULT hr = S_OK;
+    if (count == static_cast<std::uint64_t>(-1)) {  // everything
+      if (stream_->Position() == stream_->Size()) stream_->SetPosition(0);
+      count = static_cast<std::uint64_t>(stream_->Size() - stream_->Position());
+    }
+    std::vector<Byte> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, ChunkSize)));
+    while (count > 0) {
+      const auto want = static_cast<Integer>(std::min<std::uint64_t>(count, buffer.size()));
+      const Integer n = stream_->Read(buffer.data(), want);
+      if (n <= 0) break;
+      ULONG done = 0;
+      hr = destination->Write(buffer.data(), static_cast<ULONG>(n), &done);
+      if (Succeeded(hr) && done < static_cast<ULONG>(n)) hr = E_FAIL;
+      totalRead += static_cast<std::uint64_t>(n);
+      totalWritten += done;
+      if (!Succeeded(hr)) break;
+      count -= done;
+    }
+    if (read) *read = totalRead;
+    if (written) *written = totalWritten;
+    return hr;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+HRESULT TFixedStreamAdapter::Stat(STATSTG* stat, DWORD) {
+  if (!stat) return E_INVALIDARG;
+  try {
+    *stat = STATSTG{};
+    stat->cbSize = static_cast<std::uint64_t>(stream_->Size());
+    return S_OK;
+  } catch (...) {
+    return E_FAIL;
+  }
 }
 
 }  // namespace qz

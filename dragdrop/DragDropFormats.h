@@ -7,11 +7,16 @@
 #include "platform/classes/StringLists.h"
 #include "platform/classes/Streams.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace qz {
+
+// Reads the stream from its start in chunks of at most 1 MB until `size` bytes or its end, handing each
+// chunk to `take`; nothing is reserved for the size the stream claims. S_OK, or the code of a failing read.
+HRESULT ReadStreamChunks(IStream* stream, std::uint64_t size, const std::function<void(const Byte*, ULONG)>& take);
 
 class TCustomSimpleClipboardFormat : public TClipboardFormat {
   QZ_CLASS(TCustomSimpleClipboardFormat, TClipboardFormat)
@@ -217,7 +222,21 @@ class TDataStreamDataFormat : public TCustomDataFormat {
   TStreamList streams_;
 };
 
-// Start-up of the unit: the feedback formats' conversions and the stream data format.
-void RegisterFeedbackFormats();
+// An OLE stream over a stream object it owns. A reader that never seeks reads from the start; Stat gives
+// no name; CopyTo with a count of -1 copies everything, from the start when the position is at the end.
+class TFixedStreamAdapter final : public TOleObject<IStream> {
+ public:
+  explicit TFixedStreamAdapter(TStream* stream) : stream_(stream) {}
+  HRESULT Read(void* buffer, ULONG size, ULONG* read) override;
+  HRESULT Write(const void* buffer, ULONG size, ULONG* written) override;
+  HRESULT Seek(std::int64_t move, DWORD origin, std::uint64_t* newPosition) override;
+  HRESULT SetSize(std::uint64_t size) override;
+  HRESULT CopyTo(IStream* destination, std::uint64_t count, std::uint64_t* read, std::uint64_t* written) override;
+  HRESULT Stat(STATSTG* stat, DWORD flags) override;
+
+ private:
+  std::unique_ptr<TStream> stream_;
+  bool positioned_ = false;
+};
 
 }  // namespace qz

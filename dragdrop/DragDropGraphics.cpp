@@ -23,6 +23,12 @@ T Field(const Byte* p, std::size_t at) {
   return v;
 }
 
+// The bitmap without an image (no handle, no size); the object stays.
+void ReleaseImage(TBitmap& bitmap) {
+  TBitmap empty;
+  bitmap.Assign(&empty);
+}
+
 }  // namespace
 
 std::size_t DibPixelOffset(const Byte* dib, std::size_t size) {
@@ -76,6 +82,8 @@ bool TPaletteClipboardFormat::DoSetData(const FORMATETC&, STGMEDIUM& medium) {
   medium.hBitmap = copy;
   return true;
 }
+
+void TCustomBitmapClipboardFormat::Clear() { ReleaseImage(*bitmap_); }
 
 bool TBitmapClipboardFormat::DoGetData(IDataObject* source, const STGMEDIUM& medium) {
   if (!medium.hBitmap) return false;
@@ -175,12 +183,6 @@ bool TEnhMetaFileClipboardFormat::DoGetData(IDataObject*, const STGMEDIUM& mediu
 }
 
 TBitmapDataFormat::TBitmapDataFormat(TDragDropComponent* owner) : TCustomDataFormat(owner) {
-  RegisterGraphicsFormats();
-  NewBitmap();
-}
-
-void TBitmapDataFormat::NewBitmap() {
-  bitmap_ = std::make_unique<TBitmap>();
   bitmap_->OnChange = [this](TObject*) { Changing(); };
 }
 
@@ -217,11 +219,10 @@ bool TBitmapDataFormat::AssignTo(TClipboardFormat* format) {
 
 void TBitmapDataFormat::Clear() {
   Changing();
-  NewBitmap();
+  ReleaseImage(*bitmap_);
 }
 
 TMetaFileDataFormat::TMetaFileDataFormat(TDragDropComponent* owner) : TCustomDataFormat(owner) {
-  RegisterGraphicsFormats();
   metafile_->OnChange = [this](TObject*) { Changing(); };
 }
 
@@ -243,13 +244,15 @@ void TMetaFileDataFormat::Clear() {
   metafile_->Clear();
 }
 
-void RegisterGraphicsFormats() {
-  static const bool once = (RegisterDataFormatClass(TBitmapDataFormat::StaticClass(),
-                                                    &TBitmapDataFormat::RegisterDataConversions),
-                            RegisterDataFormatClass(TMetaFileDataFormat::StaticClass(),
-                                                    &TMetaFileDataFormat::RegisterDataConversions),
-                            true);
-  (void)once;
-}
+namespace {
+
+// Unit start-up.
+[[maybe_unused]] const bool started = (RegisterDataFormatClass(TBitmapDataFormat::StaticClass(),
+                                                               &TBitmapDataFormat::RegisterDataConversions),
+                                       RegisterDataFormatClass(TMetaFileDataFormat::StaticClass(),
+                                                               &TMetaFileDataFormat::RegisterDataConversions),
+                                       true);
+
+}  // namespace
 
 }  // namespace qz

@@ -40,7 +40,8 @@ class TCustomBitmapClipboardFormat : public TGDIClipboardFormat {
 
  public:
   TBitmap* Bitmap() { return bitmap_.get(); }
-  void Clear() override { bitmap_ = std::make_unique<TBitmap>(); }
+  // Releases the image; the bitmap object stays.
+  void Clear() override;
   bool HasData() override { return !bitmap_->Empty(); }
 
  private:
@@ -109,13 +110,13 @@ class TBitmapDataFormat : public TCustomDataFormat {
   TBitmap* Bitmap() { return bitmap_.get(); }
   bool Assign(TClipboardFormat* format) override;
   bool AssignTo(TClipboardFormat* format) override;
+  // Releases the image; the bitmap object (a pointer from Bitmap()) stays.
   void Clear() override;
   bool HasData() override { return !bitmap_->Empty(); }
   bool NeedsData() override { return bitmap_->Empty(); }
 
  private:
-  void NewBitmap();
-  std::unique_ptr<TBitmap> bitmap_;
+  std::unique_ptr<TBitmap> bitmap_ = std::make_unique<TBitmap>();
 };
 
 class TMetaFileDataFormat : public TCustomDataFormat {
@@ -140,7 +141,5 @@ std::size_t DibPixelOffset(const Byte* dib, std::size_t size);
 // A packed DIB as a Windows bitmap file and back.
 TBytes DibToBitmapFile(const Byte* dib, std::size_t size);
 TBytes BitmapFileToDib(const TBytes& file);
-
-void RegisterGraphicsFormats();
 
 }  // namespace qz

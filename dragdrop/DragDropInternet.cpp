@@ -1,5 +1,7 @@
 #include "dragdrop/DragDropInternet.h"
 
+#include "platform/rtl/CodePageConv.h"
+#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -16,6 +18,21 @@ Word Registered(const char* name) { return static_cast<Word>(RegisterClipboardFo
 bool StartsWithText(const AnsiString& s, const char* prefix) {
   std::size_t n = std::strlen(prefix);
   return s.size() >= n && AnsiLowerCase(s.substr(0, n)) == AnsiLowerCase(prefix);
+}
+
+const char* const OffsetNames[] = {"StartHTML:", "EndHTML:", "StartFragment:", "EndFragment:"};
+
+// The decimal number at `at` (0 without digits); more than the text can hold when it is larger.
+std::size_t OffsetAt(std::string_view text, std::size_t at) {
+  std::size_t v = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && v <= text.size(); ++at)
+    v = v * 10 + static_cast<std::size_t>(text[at] - '0');
+  return v;
+}
+
+bool IsUtf8(std::string_view text) {
+  return text.empty() ||
+         MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0) > 0;
 }
 
 }  // namespace
@@ -38,10 +55,23 @@ bool THTMLClipboardFormat::HasData() {
   return TCustomStringListClipboardFormat::HasData() && ContainsHtmlTag(Lines()->Text());
 }
 
+void THTMLClipboardFormat::Clear() {
+  TCustomStringListClipboardFormat::Clear();
+  received_.clear();
+}
+
+bool THTMLClipboardFormat::ReadData(const Byte* buffer, std::size_t size) {
+  const char* p = reinterpret_cast<const char*>(buffer);
+  const std::string_view text(p, std::find(p, p + size, '\0') - p);
+  if (!IsHtmlClipboardText(text) || !TCustomStringListClipboardFormat::ReadData(buffer, size)) return false;
+  received_ = text;
+  return true;
+}
+
 bool THTMLClipboardFormat::Assign(TCustomDataFormat* format) {
   if (auto* t = dynamic_cast<TTextDataFormat*>(format)) {
-    AnsiString text = t->Text();
-    Lines()->SetText(ContainsHtmlTag(text) ? text : MakeHtmlClipboardText(text));
+    Clear();
+    Lines()->SetText(MakeHtmlClipboardText(t->Text()));
     return true;
   }
   return TCustomStringListClipboardFormat::Assign(format);
@@ -49,10 +79,10 @@ bool THTMLClipboardFormat::Assign(TCustomDataFormat* format) {
 
 bool THTMLClipboardFormat::AssignTo(TCustomDataFormat* format) {
   if (auto* t = dynamic_cast<TTextDataFormat*>(format)) {
-    AnsiString text = Lines()->Text();
+    AnsiString text = received_.empty() ? Lines()->Text() : received_;
     AnsiString part = ExtractHtmlClipboardPart(text, 0);
     if (part.empty()) part = ExtractHtmlClipboardPart(text, 1);
-    t->SetText(part.empty() ? text : part);
+    t->SetText(Utf8ToAnsi(part.empty() ? text : part));
     return true;
   }
   return TCustomStringListClipboardFormat::AssignTo(format);
@@ -85,8 +115,7 @@ bool TRFC822ClipboardFormat::AssignTo(TCustomDataFormat* format) {
 
 // ---- links ------------------------------------------------------------------------------------------------
 
-// The unit's formats are registered before the first list of a link or HTML format is built.
-TURLDataFormat::TURLDataFormat(TDragDropComponent* owner) : TCustomDataFormat(owner) { RegisterInternetFormats(); }
+TURLDataFormat::TURLDataFormat(TDragDropComponent* owner) : TCustomDataFormat(owner) {}
 
 void TURLDataFormat::RegisterDataConversions() {
   const TConversionSides both{cvTarget, cvSource};
@@ -168,7 +197,7 @@ void TURLDataFormat::Clear() {
   title_.clear();
 }
 
-THTMLDataFormat::THTMLDataFormat(TDragDropComponent* owner) : TCustomDataFormat(owner) { RegisterInternetFormats(); }
+THTMLDataFormat::THTMLDataFormat(TDragDropComponent* owner) : TCustomDataFormat(owner) {}
 
 void THTMLDataFormat::RegisterDataConversions() {
   RegisterCompatibleFormat(StaticClass(), THTMLClipboardFormat::StaticClass(), 0, {cvTarget, cvSource});
@@ -245,7 +274,7 @@ AnsiString UrlToShortcutFileName(const AnsiString& url) {
 bool ContainsHtmlTag(const AnsiString& text) { return UpperCase(text).find("<HTML") != AnsiString::npos; }
 
 AnsiString MakeHtmlClipboardText(const AnsiString& text) {
-  if (ContainsHtmlTag(text)) return text;
+  if (ContainsHtmlTag(text)) return AnsiToUtf8(text);
   TStringList lines;
   lines.SetText(text);
   AnsiString fragment;
@@ -254,6 +283,7 @@ AnsiString MakeHtmlClipboardText(const AnsiString& text) {
     if (FileExists(line)) line = "<img src=\"file://" + line + "\">";
     fragment += line + "\r\n";
   }
+  fragment = AnsiToUtf8(fragment);  // the offsets count UTF-8 bytes
   const AnsiString before = "<HTML>\r\n<BODY>\r\n<!--StartFragment-->";
   const AnsiString after = "<!--EndFragment-->\r\n</BODY>\r\n</HTML>";
   auto header = [](std::size_t sh, std::size_t eh, std::size_t sf, std::size_t ef) {
@@ -272,19 +302,21 @@ AnsiString ExtractHtmlClipboardPart(const AnsiString& text, int which) {
   const char* endName = which == 0 ? "EndFragment:" : "EndHTML:";
   std::size_t s = text.find(startName), e = text.find(endName);
   if (s == AnsiString::npos || e == AnsiString::npos) return text;
-  auto number = [&](std::size_t at) {
-    std::size_t v = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && v < text.size(); ++at)
-      v = v * 10 + static_cast<std::size_t>(text[at] - '0');
-    return std::min(v, text.size());  // an offset past the end ends at the end
-  };
-  std::size_t start = number(s + std::strlen(startName)), end = number(e + std::strlen(endName));
+  // An offset past the end ends at the end.
+  std::size_t start = std::min(OffsetAt(text, s + std::strlen(startName)), text.size());
+  std::size_t end = std::min(OffsetAt(text, e + std::strlen(endName)), text.size());
   return end <= start ? AnsiString() : text.substr(start, end - start);
+}
+
+bool IsHtmlClipboardText(std::string_view text) {
+  for (const char* name : OffsetNames)
+    if (std::size_t at = text.find(name); at != std::string_view::npos && OffsetAt(text, at + std::strlen(name)) > text.size())
+      return false;
+  return IsUtf8(text);
 }
 
 void RegisterInternetFormats() {
   static const bool once = [] {
-    RegisterTextFormats();
     RegisterDataFormatClass(TURLDataFormat::StaticClass(), &TURLDataFormat::RegisterDataConversions);
     RegisterDataFormatClass(THTMLDataFormat::StaticClass(), &THTMLDataFormat::RegisterDataConversions);
     THTMLClipboardFormat::RegisterConversions();

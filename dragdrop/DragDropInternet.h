@@ -19,8 +19,16 @@ class THTMLClipboardFormat : public TCustomStringListClipboardFormat {
   Word GetClipboardFormat() override;
   static void RegisterConversions();
   bool HasData() override;
+  void Clear() override;
+  // Refuses text that is not UTF-8 or whose offsets point beyond it.
+  bool ReadData(const Byte* buffer, std::size_t size) override;
+  // The text data format's 8-bit text goes out as UTF-8 and comes back in Windows-1252 ("?" for what it
+  // lacks).
   bool Assign(TCustomDataFormat* format) override;
   bool AssignTo(TCustomDataFormat* format) override;
+
+ private:
+  AnsiString received_;  // the text as it came: the offsets count its bytes, whatever its line breaks
 };
 
 class TRFC822ClipboardFormat : public TCustomStringListClipboardFormat {
@@ -78,11 +86,14 @@ AnsiString UrlShortcutText(const AnsiString& url);
 // The file name of a link's shortcut ("untitled.url" when nothing is left).
 AnsiString UrlToShortcutFileName(const AnsiString& url);
 bool ContainsHtmlTag(const AnsiString& text);
-// The text wrapped in the HTML clipboard header (returned unchanged when it already holds "<HTML").
+// The 8-bit text as UTF-8 wrapped in the HTML clipboard header, whose offsets count UTF-8 bytes (only
+// converted when it already holds "<HTML").
 AnsiString MakeHtmlClipboardText(const AnsiString& text);
 // which 0: the fragment, 1: the HTML part; the whole text without both offsets. Offsets are kept within the
 // text.
 AnsiString ExtractHtmlClipboardPart(const AnsiString& text, int which);
+// UTF-8 whose header offsets, where given, lie within it.
+bool IsHtmlClipboardText(std::string_view text);
 
 void RegisterInternetFormats();
 

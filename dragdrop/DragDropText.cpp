@@ -168,14 +168,11 @@ bool TTextDataFormat::AssignTo(TClipboardFormat* format) {
 
 // ---- components -------------------------------------------------------------------------------------------
 
-// The internet formats extend the text formats: registered before a text format builds its list.
 TDropTextSource::TDropTextSource(TComponent* owner) : TCustomDropMultiSource(owner) {
-  RegisterInternetFormats();
   text_ = new TTextDataFormat(this);
 }
 
 TDropTextTarget::TDropTextTarget(TComponent* owner) : TCustomDropMultiTarget(owner) {
-  RegisterInternetFormats();
   text_ = new TTextDataFormat(this);
 }
 
@@ -221,11 +218,13 @@ AnsiString PlainTextToRtf(const AnsiString& text) {
   return rtf;
 }
 
-void RegisterTextFormats() {
-  static const bool once = (RegisterDataFormatClass(TTextDataFormat::StaticClass(),
-                                                    &TTextDataFormat::RegisterDataConversions),
-                            true);
-  (void)once;
-}
+namespace {
+
+// Unit start-up. The internet formats extend the text formats and start with them.
+[[maybe_unused]] const bool started = (RegisterDataFormatClass(TTextDataFormat::StaticClass(),
+                                                               &TTextDataFormat::RegisterDataConversions),
+                                       RegisterInternetFormats(), true);
+
+}  // namespace
 
 }  // namespace qz

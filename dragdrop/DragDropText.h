@@ -137,7 +137,4 @@ class TDropTextTarget : public TCustomDropMultiTarget {
 // Plain text as an RTF document (returned unchanged when it already is one).
 AnsiString PlainTextToRtf(const AnsiString& text);
 
-// Start-up of the unit.
-void RegisterTextFormats();
-
 }  // namespace qz

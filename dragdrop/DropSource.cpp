@@ -15,7 +15,15 @@ namespace {
 
 constexpr UINT WM_STARTDRAG = WM_USER + 1;
 
+bool imageAllowed = true;                   // no target under the pointer hides the image
+TCustomDropSource* runningSource = nullptr;  // the source whose drag loop runs
+
 }  // namespace
+
+void ShowDragImage(bool show) {
+  imageAllowed = show;
+  if (runningSource && runningSource->dragImage_) runningSource->MoveDragImage();
+}
 
 TCustomDropSource::TCustomDropSource(TComponent* owner) : TDragDropComponent(owner) { DragDropStartup(); }
 
@@ -153,11 +161,15 @@ void TCustomDropSource::BeginDragImage() {
   MoveDragImage();
 }
 
-// The image shows while the pointer is over our windows; beyond them the toolkit shows it.
+// The image shows while the pointer is over our windows, unless a target there hides it; beyond them the
+// toolkit shows it.
 void TCustomDropSource::MoveDragImage() {
   const DWORD pos = GetMessagePos();
   const POINT pt{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
   if (!WindowFromPoint(pt)) dragImage_->EndDrag();
+  else if (!imageAllowed) {
+    if (HWND w = DragImageWindow()) ShowWindow(w, SW_HIDE);  // kept: the next move shows it again
+  }
   else if (!dragImage_->DragMove(pt.x, pt.y)) dragImage_->BeginDrag(pt.x, pt.y);
 }
 
@@ -165,12 +177,17 @@ HWND TCustomDropSource::DragImageWindow() const { return dragImage_ ? dragImage_
 
 TDragResult TCustomDropSource::DoExecute() {
   DWORD allowed = DragTypesToDropEffect(DragTypes);
+  imageAllowed = true;
   if (ShowImage && GetDragImage()) BeginDragImage();
   DWORD effect = DROPEFFECT_NONE;
   HRESULT hr = E_UNEXPECTED;
   SetInShellDragLoop(true);
+  TCustomDropSource* outer = runningSource;
+  runningSource = this;
   TryFinally([&] { hr = DoDragDrop(this, this, allowed, &effect); },
              [&] {
+               runningSource = outer;
+               imageAllowed = true;
                SetInShellDragLoop(false);
                dragImage_.reset();
              });
@@ -294,7 +311,6 @@ int TSourceDataFormats::Add(TCustomDataFormat* format) {
 }
 
 TCustomDropMultiSource::TCustomDropMultiSource(TComponent* owner) : TCustomDropSource(owner) {
-  RegisterFeedbackFormats();
   dataFormats_ = std::make_unique<TSourceDataFormats>(this);
   feedback_ = new TFeedbackDataFormat(this);
   raw_ = new TRawDataFormat(this);

@@ -65,6 +65,8 @@ class TCustomDropSource : public TDragDropComponent, public IDataObject, public 
   virtual DWORD GetPreferredDropEffect() { return 0; }
   virtual void SetPreferredDropEffect(DWORD) {}
   virtual bool GetInShellDragLoop() { return false; }
+  // The class of the target that took the drop ("TargetCLSID"); all zero when none said.
+  virtual TGUID GetTargetClassId() { return TGUID{}; }
   virtual void SetInShellDragLoop(bool) {}
   virtual bool GetDragImage();
   // Synchronous: the drag, its result. Asynchronous: drAsync at once; the drag loop needs the GUI thread
@@ -108,6 +110,7 @@ class TCustomDropSource : public TDragDropComponent, public IDataObject, public 
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
+  friend void ShowDragImage(bool show);
   // The image of the list as the drag image; false without one.
   bool DefaultDragImage();
   void BeginDragImage();
@@ -125,6 +128,10 @@ class TCustomDropSource : public TDragDropComponent, public IDataObject, public 
   std::atomic<bool> inAsyncOperation_ = false;  // ended by a target, on its transfer thread too
   bool operationStarted_ = false;  // a target took the transfer over during this drag
 };
+
+// Whether the drag image of a drag this process runs may show where the pointer is: a target that shows no
+// image hides it while the drag is over it (and while it scrolls). The running drag's image follows at once.
+void ShowDragImage(bool show);
 
 // The data formats of a multi source: each announces its changes to the source.
 class TSourceDataFormats : public TDataFormats {
@@ -154,6 +161,7 @@ class TCustomDropMultiSource : public TCustomDropSource {
   DWORD GetPreferredDropEffect() override { return feedback_->PreferredDropEffect(); }
   void SetPreferredDropEffect(DWORD effect) override { feedback_->SetPreferredDropEffect(effect); }
   bool GetInShellDragLoop() override { return feedback_->InShellDragLoop(); }
+  TGUID GetTargetClassId() override { return feedback_->TargetClassId(); }
   void SetInShellDragLoop(bool value) override { feedback_->SetInShellDragLoop(value); }
 
   TFeedbackDataFormat* FeedbackDataFormat() const { return feedback_; }

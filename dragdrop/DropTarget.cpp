@@ -1,5 +1,7 @@
 #include "dragdrop/DropTarget.h"
 
+#include "dragdrop/DropSource.h"
+
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Forms.h"
@@ -20,7 +22,6 @@ TCustomDropTarget::TCustomDropTarget(TComponent* owner) : TDragDropComponent(own
   scrollTimer_->SetEnabled(false);
   scrollTimer_->SetOnTimer([this](TObject* sender) { ScrollStep(sender); });
   DragDropStartup();
-  RegisterFeedbackFormats();
 }
 
 TCustomDropTarget::~TCustomDropTarget() {
@@ -46,13 +47,23 @@ POINT TCustomDropTarget::ToClient(POINT screenPoint) const {
   return screenPoint;
 }
 
+void TCustomDropTarget::SetShowImage(bool show) {
+  showImage_ = show;
+  if (dragOver_) ShowDragImage(show);
+}
+
 HRESULT TCustomDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINT screenPoint, DWORD* effect) {
+  dragOver_ = true;
+  ShowDragImage(showImage_);
   try {
     ClearData();
     SetDataObject(data);
     currentTarget_ = FindTarget(screenPoint);
     POINT point = lastPoint_ = ToClient(screenPoint);
-    if (!currentTarget_) AutoScroll = false;
+    if (!currentTarget_) {
+      SetShowImage(false);
+      AutoScroll = false;
+    }
     SlowEnough(screenPoint, true);
     if (Enabled && AcceptsDataObject(data)) {
       TakeScrollBars();
@@ -117,8 +128,14 @@ HRESULT TCustomDropTarget::DragLeave() {
   } catch (...) {
     hr = E_UNEXPECTED;
   }
+  LeaveImage();
   currentTarget_ = nullptr;
   return hr;
+}
+
+void TCustomDropTarget::LeaveImage() {
+  dragOver_ = false;
+  ShowDragImage(true);
 }
 
 HRESULT TCustomDropTarget::Drop(IDataObject*, DWORD keyState, POINT screenPoint, DWORD* effect) {
@@ -143,6 +160,7 @@ HRESULT TCustomDropTarget::Drop(IDataObject*, DWORD keyState, POINT screenPoint,
       hr = E_UNEXPECTED;
     }
   }
+  LeaveImage();
   if (AsyncTransferRunning()) return hr;  // the transfer's end step clears
   try {
     ClearData();
@@ -249,10 +267,15 @@ void TCustomDropTarget::ScrollStep(TObject*) {
   }
   if (!scroll.Empty()) DoScroll(lastPoint_, scroll, interval);
   if (scroll.Empty()) return;
-  if (scroll.Contains(sdUp)) SendMessage(h, WM_VSCROLL, SB_LINEUP, 0);
-  else if (scroll.Contains(sdDown)) SendMessage(h, WM_VSCROLL, SB_LINEDOWN, 0);
-  if (scroll.Contains(sdLeft)) SendMessage(h, WM_HSCROLL, SB_LINELEFT, 0);
-  else if (scroll.Contains(sdRight)) SendMessage(h, WM_HSCROLL, SB_LINERIGHT, 0);
+  ShowDragImage(false);  // the image stays out of the scrolled pixels
+  TryFinally(
+      [&] {
+        if (scroll.Contains(sdUp)) SendMessage(h, WM_VSCROLL, SB_LINEUP, 0);
+        else if (scroll.Contains(sdDown)) SendMessage(h, WM_VSCROLL, SB_LINEDOWN, 0);
+        if (scroll.Contains(sdLeft)) SendMessage(h, WM_HSCROLL, SB_LINELEFT, 0);
+        else if (scroll.Contains(sdRight)) SendMessage(h, WM_HSCROLL, SB_LINERIGHT, 0);
+      },
+      [&] { ShowDragImage(showImage_); });
   scrollTimer_->SetInterval(static_cast<Cardinal>(std::max(interval, 1)));
   scrollTimer_->SetEnabled(true);
 }

@@ -86,6 +86,10 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   void Assign(TPersistent* source) override;
   // Scrolls the control under a resting pointer near the edges of its scroll bars' directions.
   bool AutoScroll = true;
+  // The drag image of a drag from this process over the target (hidden while the target scrolls); a drag
+  // from another program keeps the toolkit's cursor. Switched off by a drag that enters on no control.
+  bool ShowImage() const { return showImage_; }
+  void SetShowImage(bool show);
   TDropTargetScrollEvent OnScroll;
   bool AsyncTransferRunning() const { return asyncTransferRunning_.load(); }
   TNotifyEvent OnStartAsyncTransfer, OnEndAsyncTransfer;
@@ -104,6 +108,8 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   // Takes the control off the list (and off CurrentTarget).
   void Forget(TWinControl* control);
   void EndTransfer();
+  // The drag leaves the target: the image may show again.
+  void LeaveImage();
 
  protected:
   // Waits for a running transfer to end (serving its calls); destructors call it before their parts go.
@@ -129,6 +135,8 @@ class TCustomDropTarget : public TDragDropComponent, public IDropTarget {
   TTimer* scrollTimer_;
   std::unique_ptr<TDropTargetTransferThread> transfer_;  // the last one, kept until the next or the end
   bool transferred_ = false;  // the drop's data went through a transfer of the data object's own
+  bool showImage_ = true;
+  bool dragOver_ = false;  // a drag is over the target (from DragEnter to DragLeave or the end of Drop)
 };
 
 // An invisible child of zero width that registers its owner, a drop target, on its parent's window for as

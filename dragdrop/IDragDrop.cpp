@@ -42,6 +42,8 @@ void AllowDropMessages() {
 
 }  // namespace
 
+const TGUID IFormDragDrop::IID{0x24456FCD, 0x773A, 0x49B2, {0xA0, 0x55, 0x65, 0xE8, 0x63, 0xC6, 0x29, 0xAD}};
+
 // ---- RTF only ---------------------------------------------------------------------------------------------
 
 bool TRtfDataFormat::Assign(TClipboardFormat* format) {
@@ -65,7 +67,6 @@ bool TRtfDataFormat::AssignTo(TClipboardFormat* format) {
 TIDragDrop::TIDragDrop(TCustomForm* ownerForm)
     : source_(std::make_unique<TDropTextSource>(nullptr)), target_(std::make_unique<TDropTextTarget>(nullptr)) {
   AllowDropMessages();
-  RegisterFileFormats();
   source_->DragTypes = {dtCopy, dtMove, dtLink};
   source_->ShowImage = true;
   source_->OnGetDragImage = TGetDragImageEvent(this, &TIDragDrop::SourceGetDragImage);

@@ -46,8 +46,9 @@ class TRtfDataFormat : public TGenericDataFormat {
 };
 
 // The binding as a form hands it on: every call goes unchanged to the form's TIDragDrop.
-class IFormDragDrop {
+class IFormDragDrop : public IUnknown {
  public:
+  static const TGUID IID;
   virtual void SourceGetDragImage(TObject* sender, IDragSourceHelper* helper, bool& handled) = 0;
   virtual void TargetGetDropEffect(TObject* sender, TShiftState shift, POINT point, DWORD& effect) = 0;
   virtual void TargetDragOver(TObject* sender, TShiftState shift, POINT point, DWORD& effect) = 0;

@@ -193,6 +193,10 @@ void TFFunction1::TargetDragOver(TObject* sender, TShiftState shift, POINT point
 void TFFunction1::TargetDrop(TObject* sender, TShiftState shift, POINT point, DWORD& effect) {
   dragDrop_->TargetDrop(sender, shift, point, effect);
 }
+HRESULT TFFunction1::QueryInterface(const TGUID& iid, void** object) {
+  *object = iid == IFormDragDrop::IID || iid == IUnknownIID ? static_cast<IFormDragDrop*>(this) : nullptr;
+  return *object ? S_OK : E_NOINTERFACE;
+}
 AnsiString TFFunction1::GetDragText() { return dragDrop_->GetDragText(); }
 TGetDragTextHandler TFFunction1::GetOnGetDragText() { return dragDrop_->GetOnGetDragText(); }
 void TFFunction1::SetOnGetDragText(TGetDragTextHandler handler) { dragDrop_->SetOnGetDragText(std::move(handler)); }

@@ -98,7 +98,10 @@ class TFFunction1 : public TCalcBasisPipeClass, public IFormDragDrop {
   TIDragDrop* DragDrop() const { return dragDrop_.get(); }
   using TCalcBasisPipeClass::DragDrop;
 
-  // IFormDragDrop: every call goes to the binding.
+  // IFormDragDrop: every call goes to the binding; the form's lifetime follows its owner, not references.
+  HRESULT QueryInterface(const TGUID& iid, void** object) override;
+  ULONG AddRef() override { return static_cast<ULONG>(-1); }
+  ULONG Release() override { return static_cast<ULONG>(-1); }
   void SourceGetDragImage(TObject* sender, IDragSourceHelper* helper, bool& handled) override;
   void TargetGetDropEffect(TObject* sender, TShiftState shift, POINT point, DWORD& effect) override;
   void TargetDragOver(TObject* sender, TShiftState shift, POINT point, DWORD& effect) override;

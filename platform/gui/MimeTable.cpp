@@ -3,6 +3,8 @@
 
 #include "platform/gui/ImageCodecs.h"
 #include "platform/os/GlobalMemory.h"
+#include "platform/rtl/CodePageConv.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Cp1252.h"
 
 #include <QImage>
@@ -27,6 +29,14 @@ UINT UrlFormat() { return RegisterClipboardFormat("UniformResourceLocator"); }
 
 bool IsText(UINT format) { return format == CF_TEXT || format == CF_OEMTEXT || format == CF_UNICODETEXT; }
 bool IsPicture(UINT format) { return format == CF_DIB || format == CF_BITMAP; }
+
+// OEM text in the system's OEM code page.
+QString OemText(const QByteArray& bytes) {
+  const std::array<char16_t, 256>& table = CodePageTable(static_cast<int>(GetOEMCP()));
+  std::u16string text;
+  for (char c : bytes) text += table[static_cast<unsigned char>(c)];
+  return QString::fromStdU16String(text);
+}
 
 QString QzType(UINT format) {
   AnsiString name = ClipboardFormatName(format);
@@ -239,6 +249,7 @@ void PutFormat(QMimeData& mime, UINT format, HANDLE data) {
   if (IsText(format)) {
     if (mime.hasText()) return;
     if (format == CF_UNICODETEXT) mime.setText(QString::fromStdU16String(WideUpToZero(bytes)));
+    else if (format == CF_OEMTEXT) mime.setText(OemText(UpToZero(bytes)));
     else mime.setText(QString::fromStdString(AnsiToUtf8(UpToZero(bytes).toStdString())));
   } else if (format == CF_HDROP) {
     mime.setUrls(UrlsFromDrop(bytes));

@@ -11,7 +11,13 @@
 #include "tests/dragdrop/FakeDataObject.h"
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocation hooks (its header comes with clang only).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -169,8 +175,6 @@ TEST(FileFormats, DescriptorsKeepTheirLayoutAndRefuseLyingCounts) {
   EXPECT_EQ(block.substr(4 + 72, 8), Wide(u"b\u00E4r") + std::string(2, '\0'));
 
   // An 8-bit block becomes UTF-16 descriptors; the names view shows them again as 8-bit text.
-  TVirtualFileStreamDataFormat::RegisterDataConversions();
-  RegisterFileFormats();
   TAnsiFileGroupDescriptorClipboardFormat in;
   std::string ansi = Dword(1) + std::string(332, '\0');
   ansi[4 + 36] = 0x20;  // attributes are copied
@@ -454,6 +458,58 @@ std::pair<HRESULT, DWORD> Dropped(TCustomDropTarget& target, IDataObject* data) 
   return {hr, effect};
 }
 
+// Text goes out as UTF-8: the offsets count its bytes; the fragment comes back in Windows-1252.
+TEST(InternetFormats, HtmlOfTextIsUtf8AndItsOffsetsCountUtf8Bytes) {
+  AnsiString html = MakeHtmlClipboardText("[\xA7 35a] f\xFCr"); // "[§ 35a] für"
+  const std::string fragment = "[\xC2\xA7 35a] f\xC3\xBCr\r\n";
+  EXPECT_EQ(html.substr(0, 97),
+            "Version:0.9\r\nStartHTML:00000097\r\nEndHTML:00000184\r\nStartFragment:00000133\r\nEndFragment:00000148\r\n");
+  EXPECT_EQ(html.substr(133, 15), fragment);
+  EXPECT_EQ(html.size(), 184u);
+  EXPECT_EQ(MakeHtmlClipboardText("<html>\xA7"), "<html>\xC2\xA7");
+  // A text source renders it so.
+  TDropTextSource source(nullptr);
+  source.SetText("[\xA7 35a] f\xFCr");
+  EXPECT_EQ(Rendered(&source, RegisterClipboardFormat("HTML Format")), std::string(html) + "\r\n" + '\0');
+}
+
+TEST(InternetFormats, AnHtmlOnlyDropReachesTheTextIn1252OrIsRefused) {
+  // The fragment in <html></html> under a header, a line feed before it; `end` moves EndFragment.
+  auto block = [](const std::string& fragment, int end = 0) {
+    const int size = int(97 + 14 + fragment.size()), from = 97 + 7;
+    char h[120];
+    std::snprintf(h, sizeof h, "Version:0.9\r\nStartHTML:00000097\r\nEndHTML:%08d\r\nStartFragment:%08d\r\nEndFragment:%08d\r\n",
+                  size, from, from + int(fragment.size()) + end);
+    return h + ("<html>\n" + fragment + "</html>");
+  };
+  struct Case {
+    const char* name;
+    std::string offered;
+    const char* text;  // nullptr: refused, the target gets nothing
+  } cases[] = {
+      {"UTF-8", block("f\xC3\xBCr Gr\xC3\xBC\xC3\x9F" "e"), "f\xFCr Gr\xFC\xDF" "e"},
+      {"what 1252 lacks", block("\xE2\x82\xAC \xE6\x9D\xB1"), "\x80 ?"},
+      {"not UTF-8", block("f\xFCr"), nullptr},
+      {"an offset beyond the block", block("abc", 500), nullptr},
+      {"no offsets: the whole text", "<html>x</html>", "<html>x</html>"},
+      {"line feeds in it", block("x\ny"), "x\ny"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDropTextTarget target(nullptr);
+    bool dropped = false;
+    std::string text;
+    target.OnDrop = [&](TObject*, TShiftState, POINT, DWORD&) { dropped = true, text = target.Text(); };
+    FakeDataObject data;
+    data.Offer(RegisterClipboardFormat("HTML Format"), c.offered + '\0');
+    Dropped(target, &data);
+    EXPECT_EQ(dropped, c.text != nullptr);
+    if (c.text) {
+      EXPECT_EQ(text, c.text);
+    }
+  }
+}
+
 TEST(InternetFormats, ATextTargetTakesTheFragmentOfAnHtmlOnlyDrop) {
   TDropTextTarget target(nullptr);
   std::string text;
@@ -531,7 +587,7 @@ TEST(InternetFormats, LinksComeFromEachFormatAndRenderAsShortcuts) {
 TEST(InternetFormats, HtmlLinesTravelThroughTheirFormat) {
   THTMLDataFormat out(nullptr);
   out.HTML()->Add("<HTML><BODY>");
-  out.HTML()->Add("Zeile \xE4");
+  out.HTML()->Add("Zeile \xC3\xA4");  // HTML Format is UTF-8
   out.HTML()->Add("</BODY></HTML>");
   THTMLClipboardFormat format;
   ASSERT_TRUE(out.AssignTo(&format));
@@ -543,7 +599,6 @@ TEST(InternetFormats, HtmlLinesTravelThroughTheirFormat) {
 }
 
 TEST(StreamFormats, FileContentsBecomeNamedStreams) {
-  RegisterFileFormats();
   const UINT descriptor = RegisterClipboardFormat("FileGroupDescriptor");
   const UINT contents = RegisterClipboardFormat("FileContents");
   auto read = [](TStream* stream) {
@@ -599,7 +654,6 @@ TEST(StreamFormats, FileContentsBecomeNamedStreams) {
 
 // Memory with a release owner stays the owner's: the stream reads a copy of its own.
 TEST(StreamFormats, GetStreamCopiesMemoryThatHasAReleaseOwner) {
-  RegisterFileFormats();
   const UINT descriptor = RegisterClipboardFormat("FileGroupDescriptorW");
   const UINT contents = RegisterClipboardFormat("FileContents");
   for (bool owned : {true, false}) {
@@ -651,7 +705,6 @@ namespace qz {
 namespace {
 
 TEST(PidlFormats, ShellItemListsOfNamesAndTheirBytes) {
-  RegisterPidlFormats();
   TUnicodeStringList names;
   names.Add(u"/a/x");
   names.Add(u"/a/y");
@@ -696,6 +749,194 @@ TEST(PidlFormats, ShellItemListsOfNamesAndTheirBytes) {
     EXPECT_EQ(Read(r, c.bytes), c.ok);
     EXPECT_EQ(r.Pidls()->Count(), c.lists);
   }
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+using namespace ddtest;
+
+// The largest single allocation while `run` runs; 0 without the sanitizer's allocation hooks.
+template <class F>
+std::size_t LargestAllocation(F run) {
+  static std::atomic<bool> watching{false};
+  static std::atomic<std::size_t> largest{0};
+#if defined(__SANITIZE_ADDRESS__)
+  static const bool hooked = __sanitizer_install_malloc_and_free_hooks(
+      [](const volatile void*, std::size_t size) {
+        if (watching && size > largest) largest = size;
+      },
+      [](const volatile void*) {});
+  (void)hooked;
+#endif
+  largest = 0;
+  watching = true;
+  run();
+  watching = false;
+  return largest;
+}
+
+// A stream that claims far more than it holds is read as far as it goes, without reserving its claim.
+TEST(SimpleFormats, AStreamClaiming2GBAndHolding10BytesGivesThe10Bytes) {
+  TGenericClipboardFormat format;
+  STGMEDIUM m;
+  m.tymed = TYMED_ISTREAM;
+  m.pstm = new ShortStream("0123456789", 0x80000000ull);
+  bool read = false;
+  const std::size_t largest = LargestAllocation([&] { read = format.DoGetData(nullptr, m); });
+  ReleaseStgMedium(&m);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(format.Data(), "0123456789");
+  EXPECT_LE(largest, 2u * 1048576);  // a chunk, not the claim
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_GT(largest, 0u);  // the hooks saw the reading
+#endif
+}
+
+// The adapter a simple format hands out as a stream: read from the start without a seek, CopyTo of
+// everything from the start when the position is at the end, a short write fails, no name.
+TEST(SimpleFormats, TheStreamAdapterReadsAndCopiesFromTheStart) {
+  auto make = [] {
+    auto* bytes = new TMemoryStream;
+    bytes->WriteBuffer("abcdef", 6);  // the position at the end
+    return new TFixedStreamAdapter(bytes);
+  };
+  IStream* s = make();
+  char buf[8] = {};
+  ULONG n = 0;
+  ASSERT_EQ(s->Read(buf, 4, &n), S_OK);
+  EXPECT_EQ(std::string(buf, n), "abcd");
+  ASSERT_EQ(s->Read(buf, 4, &n), S_OK);
+  EXPECT_EQ(std::string(buf, n), "ef");
+  STATSTG st;
+  ASSERT_EQ(s->Stat(&st, 0), S_OK);
+  EXPECT_EQ(st.cbSize, 6u);
+  s->Release();
+
+  IStream* copy = make();
+  IStream* into = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &into), S_OK);
+  std::uint64_t read = 0, written = 0;
+  copy->Seek(0, STREAM_SEEK_END, nullptr);
+  ASSERT_EQ(copy->CopyTo(into, static_cast<std::uint64_t>(-1), &read, &written), S_OK);
+  EXPECT_EQ(read, 6u);
+  EXPECT_EQ(written, 6u);
+  into->Seek(0, STREAM_SEEK_SET, nullptr);
+  into->Read(buf, 8, &n);
+  EXPECT_EQ(std::string(buf, n), "abcdef");
+  into->Release();
+
+  struct ShortWrites final : TOleObject<IStream> {
+    HRESULT Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+    HRESULT Write(const void*, ULONG size, ULONG* done) override { return *done = size / 2, S_OK; }
+    HRESULT Seek(std::int64_t, DWORD, std::uint64_t*) override { return E_NOTIMPL; }
+    HRESULT SetSize(std::uint64_t) override { return E_NOTIMPL; }
+    HRESULT CopyTo(IStream*, std::uint64_t, std::uint64_t*, std::uint64_t*) override { return E_NOTIMPL; }
+    HRESULT Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
+  };
+  auto* half = new ShortWrites;
+  copy->Seek(0, STREAM_SEEK_SET, nullptr);
+  EXPECT_EQ(copy->CopyTo(half, 4, &read, &written), E_FAIL);
+  EXPECT_EQ(written, 2u);
+  half->Release();
+  copy->Release();
+}
+
+// Clearing releases the image; a pointer to the bitmap that a handler kept stays valid.
+TEST(GraphicsFormats, ClearKeepsTheBitmapObjectAndReleasesItsImage) {
+  TBitmapDataFormat data(nullptr);
+  TBitmapClipboardFormat clip;
+  for (TBitmap* kept : {data.Bitmap(), clip.Bitmap()}) {
+    kept->SetSize(4, 4);
+    ASSERT_FALSE(kept->Empty());
+  }
+  TBitmap* keptData = data.Bitmap();
+  TBitmap* keptClip = clip.Bitmap();
+  data.Clear();
+  clip.Clear();
+  EXPECT_EQ(data.Bitmap(), keptData);
+  EXPECT_EQ(clip.Bitmap(), keptClip);
+  EXPECT_TRUE(keptData->Empty());
+  EXPECT_FALSE(data.HasData());
+  EXPECT_FALSE(clip.HasData());
+  keptData->SetSize(2, 2);  // still the format's own
+  EXPECT_TRUE(data.HasData());
+}
+
+// A target that names its class through "TargetCLSID" is heard by the source.
+TEST(SourceFeedback, TheTargetsClassIdReachesTheSource) {
+  TDropTextSource source(nullptr);
+  EXPECT_EQ(source.GetTargetClassId(), TGUID{});
+  TTargetCLSIDClipboardFormat clsid;
+  const TGUID id{0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
+  clsid.SetClsid(id);
+  STGMEDIUM m;
+  ASSERT_TRUE(clsid.WriteToDataObject(&source, clsid.FormatEtc(), m));
+  EXPECT_EQ(source.GetTargetClassId(), id);
+}
+
+// The names view keeps an object per name: appended, moved along by a delete, taken over by Assign.
+TEST(FileFormats, TheNamesViewKeepsAnObjectPerName) {
+  TCustomDropMultiTarget owner(nullptr);
+  TVirtualFileStreamDataFormat v(&owner);
+  TStrings* names = v.FileNames();
+  TObject a, b;
+  names->AddObject("a.txt", &a);
+  names->AddObject("b.txt", &b);
+  names->Add("c.txt");
+  EXPECT_EQ(names->Objects(0), &a);
+  EXPECT_EQ(names->Objects(2), nullptr);
+  names->Delete(0);
+  EXPECT_EQ(names->Objects(0), &b);
+  TStringList other;
+  other.AddObject("x", &a);
+  other.AddObject("y", nullptr);
+  names->Assign(&other);
+  ASSERT_EQ(names->Count(), 2);
+  EXPECT_EQ(names->Strings(0), "x");
+  EXPECT_EQ(names->Objects(0), &a);
+  EXPECT_EQ(names->Objects(1), nullptr);
+  v.Clear();
+  names->Add("z");
+  EXPECT_EQ(names->Objects(0), nullptr);
+  EXPECT_THROW(names->Objects(1), Exception);
+}
+
+// Each unit registers its formats at start-up: in a fresh process, a bare format on the first target made
+// reads its data.
+TEST(StartupDeathTest, BareFormatsOnTheFirstTargetReadTheirData) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TCustomDropMultiTarget target(nullptr);
+        auto* files = new TVirtualFileStreamDataFormat(&target);
+        auto* text = new TTextDataFormat(&target);
+        FakeDataObject data;
+        std::string descriptor = Dword(1) + std::string(592, '\0');
+        descriptor.replace(4 + 72, 18, Wide(u"Brief.txt"));
+        data.Offer(RegisterClipboardFormat("FileGroupDescriptorW"), descriptor);
+        data.Offer(RegisterClipboardFormat("FileContents"), "Inhalt", 0);
+        data.Offer(CF_TEXT, "Hallo\0"s);
+        std::string got;
+        target.OnDrop = [&](TObject*, TShiftState, POINT, DWORD&) {
+          got = files->FileNames()->Strings(0) + "=";
+          if (IStream* s = files->FileContentsClipboardFormat()->GetStream(0)) {
+            char buf[16];
+            ULONG n = 0;
+            s->Read(buf, sizeof buf, &n);
+            got += std::string(buf, n);
+            s->Release();
+          }
+          got += " " + text->Text();
+        };
+        Dropped(target, &data);
+        std::fprintf(stderr, "[%s]\n", got.c_str());
+        std::exit(got == "Brief.txt=Inhalt Hallo" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

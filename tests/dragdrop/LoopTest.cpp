@@ -61,6 +61,15 @@ class DragLoopTest : public ::testing::Test {
     if (ctrl) SimulateKey(nullptr, VK_CONTROL, false);
     Pump();
   }
+  // A memo of 60 lines below the edits, with a vertical scroll bar.
+  TMemo* LongMemo() {
+    auto* memo = new TMemo(form_.get());
+    memo->SetParent(form_.get());
+    memo->SetBounds(10, 50, 200, 120);
+    memo->SetScrollBars(ssVertical);
+    for (int i = 0; i < 60; ++i) memo->Lines()->Add("Zeile " + std::to_string(i));
+    return memo;
+  }
   // The proxies among a control's children.
   static int Proxies(TWinControl* control) {
     int n = 0;
@@ -468,14 +477,116 @@ TEST_F(DragLoopTest, AsynchronousDragRunsFromTheQueue) {
   EXPECT_FALSE(source.DragInProgress());
 }
 
+// A blue 20 x 10 drag image for the source.
+void BlueDragImage(TObject*, IDragSourceHelper* helper, bool& handled) {
+  SHDRAGIMAGE image;
+  image.sizeDragImage = SIZE{20, 10};
+  image.ptOffset = POINT{-16, -16};
+  image.hbmpDragImage = CreateBitmapFromPixels(PixelBuffer(20, 10, 0xFF0000FF));
+  handled = helper->InitializeFromBitmap(&image, nullptr) == S_OK;
+}
+
+void DragsWithABlueImage(TDropTextSource& source) {
+  source.SetText("Hallo");
+  source.ShowImage = true;
+  source.OnGetDragImage = BlueDragImage;
+}
+
+// The image's pixels show: its window is there and visible, and blue inside.
+bool ImagePixelsShow(TCustomDropSource& source) {
+  HWND w = source.DragImageWindow();
+  if (!w || !IsWindowVisible(w)) return false;
+  HDC dc = GetDC(w);
+  const COLORREF inside = GetPixel(dc, 10, 5);
+  ReleaseDC(w, dc);
+  return inside == COLORREF(0xFF0000);
+}
+
+// Mouse input given to the drag loop one message at a time (queued moves would be merged): the next step
+// goes when the source hears the feedback of the one before.
+struct MouseSteps {
+  struct Step {
+    TWinControl* over;
+    POINT at;
+    MouseAction action;
+  };
+  std::vector<Step> steps;
+  std::size_t next = 0;
+  void Give() {
+    if (next < steps.size()) SimulateMouse(steps[next].over->Handle(), steps[next].at, steps[next].action), ++next;
+  }
+};
+
+// A target without an image hides the source's image while the pointer is over it; outside it the image
+// shows again.
+TEST_F(DragLoopTest, ATargetThatShowsNoImageHidesTheSourcesImageOverIt) {
+  TDropTextSource source(nullptr);
+  DragsWithABlueImage(source);
+  TDropTextTarget target(nullptr);
+  target.SetShowImage(false);
+  target.SetTarget(right_);
+  MouseSteps input{{{left_, {60, 8}, MouseAction::Move},
+                    {right_, {5, 5}, MouseAction::Move},
+                    {right_, {8, 6}, MouseAction::Move},
+                    {left_, {60, 8}, MouseAction::Move},
+                    {left_, {60, 8}, MouseAction::Up}}};
+  std::string seen;  // per feedback: over the target (T) or outside it (O), image pixels shown (+) or not (-)
+  source.OnFeedback = [&](TObject*, DWORD, bool&) {
+    const DWORD pos = GetMessagePos();
+    const POINT pt{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
+    seen += WindowFromPoint(pt) == right_->Handle() ? "T" : "O";
+    seen += ImagePixelsShow(source) ? "+" : "-";
+    input.Give();
+  };
+  SimulateMouse(left_->Handle(), POINT{5, 5}, MouseAction::Down);
+  Pump();
+  EXPECT_EQ(source.Execute(), drCancel);
+  EXPECT_EQ(seen, "O+O+T-T-O+");
+  Pump();
+}
+
+// A target that scrolls under a resting pointer hides the source's image while each line scrolls.
+TEST_F(DragLoopTest, AScrollingTargetHidesTheImageWhileItScrolls) {
+  TMemo* memo = LongMemo();
+  Pump();
+  TDropTextSource source(nullptr);
+  DragsWithABlueImage(source);
+  TDropTextTarget target(nullptr);
+  target.SetTarget(memo);
+  std::string whileScrolling, between;
+  TWndMethod old = memo->WindowProc;
+  memo->WindowProc = [&](TMessage& m) {
+    if (m.Msg == WM_VSCROLL) whileScrolling += ImagePixelsShow(source) ? "+" : "-";
+    old(m);
+  };
+  POINT rest{20, memo->ClientHeight() - 4};
+  MouseSteps input{{{left_, {60, 8}, MouseAction::Move}, {memo, rest, MouseAction::Move}, {memo, rest, MouseAction::Move}}};
+  source.OnFeedback = [&](TObject*, DWORD, bool&) {
+    between += ImagePixelsShow(source) ? "+" : "-";
+    input.Give();
+  };
+  ClientToScreen(memo->Handle(), &rest);
+  SetCursorPos(rest.x, rest.y);
+  TTimer release(nullptr);  // the pointer rests, then the button goes up outside the memo
+  release.SetInterval(400);
+  release.SetOnTimer([&](TObject*) {
+    release.SetEnabled(false);
+    SimulateMouse(left_->Handle(), POINT{60, 8}, MouseAction::Up);
+  });
+  SimulateMouse(left_->Handle(), POINT{5, 5}, MouseAction::Down);
+  Pump();
+  source.Execute();
+  memo->WindowProc = old;
+  EXPECT_GE(whileScrolling.size(), 2u);
+  EXPECT_EQ(whileScrolling.find('+'), std::string::npos) << whileScrolling;
+  EXPECT_EQ(between, "++++");  // shown over the memo between the steps
+  Pump();
+}
+
 // A pointer resting near the bottom of a control with a vertical scroll bar scrolls it a line every 50 ms;
 // one that moves faster than 20 pixels a second does not.
 TEST_F(DragLoopTest, ARestingPointerNearAnEdgeScrollsTheTarget) {
-  auto* memo = new TMemo(form_.get());
-  memo->SetParent(form_.get());
-  memo->SetBounds(10, 50, 200, 120);
-  memo->SetScrollBars(ssVertical);
-  for (int i = 0; i < 60; ++i) memo->Lines()->Add("Zeile " + std::to_string(i));
+  TMemo* memo = LongMemo();
   TDropTextTarget target(nullptr);
   target.SetTarget(memo);
   ddtest::FakeDataObject data;

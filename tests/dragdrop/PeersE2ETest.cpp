@@ -1,7 +1,8 @@
 // The roles of the peers run (peers-e2e.sh): a process that offers the formats on the clipboard or drags
 // them, and processes that read the clipboard or take a drop and write what arrived into the run's folder.
-#include "dragdrop/DragDropText.h"
+#include "dragdrop/IDragDrop.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/gui/Ole.h"
 #include "platform/os/ClipboardFormats.h"
 #include "platform/rtl/Cp1252.h"
@@ -40,6 +41,15 @@ void ServeUntil(const std::string& name) {
     Pump();
     MsgWaitForInput(10);
   }
+}
+
+// Serves the queue until the flag is set (at most a minute), and expects it set.
+void ServeUntilSet(const bool& flag) {
+  for (int i = 0; i < 6000 && !flag; ++i) {
+    Pump();
+    MsgWaitForInput(10);
+  }
+  EXPECT_TRUE(flag);
 }
 
 std::string Wide(const std::u16string& s) { return std::string(reinterpret_cast<const char*>(s.c_str()), (s.size() + 1) * 2); }
@@ -302,12 +312,8 @@ TEST_F(PeersE2E, DropTarget) {
   ASSERT_EQ(RegisterDragDrop(form->Handle(), &target), S_OK);
   WriteOffer();
   Write("ready", "1");
-  for (int i = 0; i < 6000 && !target.dropped; ++i) {
-    Pump();
-    MsgWaitForInput(10);
-  }
+  ServeUntilSet(target.dropped);
   RevokeDragDrop(form->Handle());
-  EXPECT_TRUE(target.dropped);
   Write("dropped", "1");
 }
 
@@ -322,11 +328,46 @@ TEST_F(PeersE2E, TextDropTarget) {
   };
   target.SetTarget(form);
   Write("ready", "1");
-  for (int i = 0; i < 6000 && !dropped; ++i) {
-    Pump();
-    MsgWaitForInput(10);
-  }
-  EXPECT_TRUE(dropped);
+  ServeUntilSet(dropped);
+  Write("dropped", "1");
+}
+
+// A form at x = 0 as the statement form has it: a list of placeholders whose press starts the binding's
+// drag of the chosen one.
+TEST_F(PeersE2E, BindingDragSource) {
+  TForm* form = ShowForm(0, "Quelle");
+  auto* list = new TListBox(form);
+  list->SetParent(form);
+  list->SetBounds(0, 0, 200, 200);
+  list->Items()->Add("[§ 35a Summe Netto]"_a);
+  list->SetItemIndex(0);
+  TIDragDrop binding(form);
+  binding.SetOnGetDragText([&](TControl*) { return list->Items()->Strings(list->ItemIndex()); });
+  bool dragged = false;
+  list->OnMouseDown = [&](TObject*, TMouseButton button, TShiftState shift, int x, int y) {
+    dragged = binding.StartDragWithBlock(list, button, shift, x, y, TDragBlock{});
+  };
+  Pump();
+  Write("ready", "1");
+  ServeUntilSet(dragged);
+  ServeUntil("done");
+}
+
+// A form at x = 400 with an edit and the binding: the text-drop callback's text is written (as UTF-8).
+TEST_F(PeersE2E, BindingDropTarget) {
+  TForm* form = ShowForm(400, "Ziel");
+  auto* edit = new TEdit(form);
+  edit->SetParent(form);
+  edit->SetBounds(0, 0, 200, 200);
+  TIDragDrop binding(form);
+  bool dropped = false;
+  binding.SetOnDropText([&](TControl* control, const AnsiString& text) {
+    Write("got-text", (control == edit ? "edit " : "other ") + AnsiToUtf8(text));
+    dropped = true;
+  });
+  Pump();
+  Write("ready", "1");
+  ServeUntilSet(dropped);
   Write("dropped", "1");
 }
 

@@ -13,8 +13,7 @@ TEST(ShutdownDeathTest, RegistrationsAfterShutdownDoNothingAndRegistriesComeBack
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        RegisterTextFormats();
-        DragDropShutdown();
+        DragDropShutdown();  // the units registered their formats at start-up
         RegisterDataFormatClass(TURLDataFormat::StaticClass(), &TURLDataFormat::RegisterDataConversions);
         TCustomDataFormat::RegisterCompatibleFormat(THTMLDataFormat::StaticClass(),
                                                     THTMLClipboardFormat::StaticClass());

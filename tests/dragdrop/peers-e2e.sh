@@ -201,34 +201,47 @@ wait $target || fail DropTarget
 [ $failed = 0 ] || logs "$dir"
 
 # ---- HTML between GTK and our text drags: our text target takes the fragment, GTK gets our HTML ------------
-new_case gtk-html-source
-role "$dir" TextDropTarget & target=$!
-if wait_for "$dir/ready" 20; then
-  /usr/bin/python3 "$here/gtk-peer.py" drag-html "<b>fett</b>" >"$dir/gtk.log" 2>&1 & source=$!
-  sleep 1.5
-  drag 100 500
-  wait_for "$dir/dropped" 20 && same "HTML-Fragment" "$(cat "$dir/got-text")" "<b>fett</b>"
-  wait $source
-fi
-touch "$dir/done"
-wait $target || fail TextDropTarget
-[ $failed = 0 ] || logs "$dir"
-
-new_case gtk-html-target
-/usr/bin/python3 "$here/gtk-peer.py" drop-text "$dir" >"$dir/gtk.log" 2>&1 & target=$!
-wait_for "$dir/gtk-ready" 20 && role "$dir" TextDragSource & source=$!
-if wait_for "$dir/ready" 20; then
-  sleep 0.5
-  drag 100 500
-  if wait_for "$dir/gtk-1" 20; then
-    same text/plain "$(cat "$dir/gtk-0")" "<b>fett</b>"
-    same text/html "$(tr -d '\r' <"$dir/gtk-1")" "$(printf '<HTML>\n<BODY>\n<!--StartFragment--><b>fett</b>\n<!--EndFragment-->\n</BODY>\n</HTML>')"
+# A GTK drag of HTML alone onto the window of a role of ours, and what reached the role's text.
+gtk_html_onto() {  # case, role, html, what the role got
+  new_case "$1"
+  role "$dir" "$2" & target=$!
+  if wait_for "$dir/ready" 20; then
+    /usr/bin/python3 "$here/gtk-peer.py" drag-html "$3" >"$dir/gtk.log" 2>&1 & source=$!
+    sleep 1.5
+    drag 100 500
+    wait_for "$dir/dropped" 20 && same "Text" "$(cat "$dir/got-text")" "$4"
+    wait $source
   fi
-fi
-touch "$dir/done"
-wait $target || fail "GTK-Ziel"
-wait $source || fail TextDragSource
-[ $failed = 0 ] || logs "$dir"
+  touch "$dir/done"
+  wait $target || fail "$2"
+  [ $failed = 0 ] || logs "$dir"
+}
+# A text drag of a role of ours onto a GTK window that reads text and HTML.
+text_onto_gtk() {  # case, role, text, fragment (as printf reads it)
+  new_case "$1"
+  /usr/bin/python3 "$here/gtk-peer.py" drop-text "$dir" >"$dir/gtk.log" 2>&1 & target=$!
+  wait_for "$dir/gtk-ready" 20 && role "$dir" "$2" & source=$!
+  if wait_for "$dir/ready" 20; then
+    sleep 0.5
+    drag 100 500
+    if wait_for "$dir/gtk-1" 20; then
+      same text/plain "$(cat "$dir/gtk-0")" "$3"
+      same text/html "$(tr -d '\r' <"$dir/gtk-1")" \
+        "$(printf "<HTML>\n<BODY>\n<!--StartFragment-->$4\n<!--EndFragment-->\n</BODY>\n</HTML>")"
+    fi
+  fi
+  touch "$dir/done"
+  wait $target || fail "GTK-Ziel"
+  wait $source || fail "$2"
+  [ $failed = 0 ] || logs "$dir"
+}
+gtk_html_onto gtk-html-source TextDropTarget "<b>fett</b>" "<b>fett</b>"
+text_onto_gtk gtk-html-target TextDragSource "<b>fett</b>" "<b>fett</b>"
+
+# ---- the form binding: a placeholder's "§" reaches a program that reads HTML as UTF-8, and HTML alone from GTK
+# reaches the text-drop callback in Windows-1252 ----------------------------------------------------------------
+text_onto_gtk binding-html-target BindingDragSource "[§ 35a Summe Netto]" '[\302\247 35a Summe Netto]'
+gtk_html_onto binding-html-source BindingDropTarget "für Grüße" "edit für Grüße"
 
 # ---- a GTK source that goes away in the middle of its drag over our window -----------------------------------
 new_case vanished

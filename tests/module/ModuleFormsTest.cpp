@@ -79,6 +79,21 @@ TEST_F(StatementForm, WithoutHostShowsEmptyGridAndDefaultTemplate) {
   EXPECT_EQ(messages_[0], "Kalkulation kann nicht gespeichert werden:\r\nMap defekt.");
 }
 
+// The form answers for its drag-and-drop interface by the interface's identity, without counting references,
+// and hands the calls to its binding.
+TEST_F(StatementForm, AnswersForItsDragAndDropInterface) {
+  IUnknown* unknown = static_cast<IFormDragDrop*>(form_.get());
+  void* object = nullptr;
+  ASSERT_EQ(unknown->QueryInterface(TGUID{0x24456FCD, 0x773A, 0x49B2, {0xA0, 0x55, 0x65, 0xE8, 0x63, 0xC6, 0x29, 0xAD}}, &object), S_OK);
+  auto* dragDrop = static_cast<IFormDragDrop*>(object);
+  EXPECT_EQ(dragDrop, static_cast<IFormDragDrop*>(form_.get()));
+  EXPECT_EQ(dragDrop->Release(), static_cast<ULONG>(-1));
+  EXPECT_EQ(unknown->QueryInterface(IDropTarget::IID, &object), E_NOINTERFACE);
+  form_->LB->Items()->Add("[Steueranteil]");
+  form_->LB->SetItemIndex(0);
+  EXPECT_EQ(dragDrop->GetDragText(), "[Steueranteil]");
+}
+
 TEST_F(StatementForm, SumFieldIsRightAligned) {
   EXPECT_NE(GetWindowLong(form_->SummeFloat->Handle(), GWL_STYLE) & ES_RIGHT, 0);
 }

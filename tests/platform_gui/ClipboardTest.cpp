@@ -1,7 +1,9 @@
 // The clipboard calls: ownership, data blocks, derived formats, delayed rendering, and the desktop bridge.
 #include "platform/gui/ImageCodecs.h"
+#include "platform/gui/MimeTable.h"
 #include "platform/gui/WinUser.h"
 #include "platform/os/GlobalMemory.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Cp1252.h"
 #include "tests/platform_gui/WmTestSupport.h"
 
@@ -69,6 +71,21 @@ TEST_F(ClipboardTest, TextRoundTripAndDerivedUnicode) {
   EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(w))), u"Größe 10 €");
   GlobalUnlock(w);
   CloseClipboard();
+}
+
+// Other programs get each 8-bit text format in its own code page: the OEM text of "§" is not "õ".
+TEST_F(ClipboardTest, EightBitTextsReachTheMimeDataInTheirCodePages) {
+  struct Case {
+    UINT format;
+    AnsiString bytes;
+  } cases[] = {{CF_OEMTEXT, AnsiToOem("[§ 35a] für"_a)}, {CF_TEXT, "[§ 35a] für"_a}};
+  for (const Case& c : cases) {
+    QMimeData mime;
+    HGLOBAL h = TextBlock(c.bytes);
+    gui::PutFormat(mime, c.format, h);
+    GlobalFree(h);
+    EXPECT_EQ(mime.text(), QString::fromUtf8("[§ 35a] für")) << c.format;
+  }
 }
 
 // Text another program puts on the desktop clipboard is read anew after each change.
