@@ -311,7 +311,7 @@ void TCustomGrid::ChangeSize(int newColCount, int newRowCount) {
         int col = std::min(oldInfo.Horz.LastFullVisibleCell, info.Horz.LastFullVisibleCell);
         int row = std::min(oldInfo.Vert.LastFullVisibleCell, info.Vert.LastFullVisibleCell);
         int x = std::max(0, LinePos(info.Horz, col)), y = std::max(0, LinePos(info.Vert, row));
-        TRect cols = Rect(x, 0, Width(), Height()), rows = Rect(0, y, Width(), Height());
+        TRect cols = MirrorRect(Rect(x, 0, Width(), Height())), rows = Rect(0, y, Width(), Height());
         ::qz::InvalidateRect(Handle(), &cols, FALSE);
         ::qz::InvalidateRect(Handle(), &rows, FALSE);
       }
@@ -377,10 +377,22 @@ TGridCoord TCustomGrid::CalcMaxTopLeft(TGridCoord coord, const TGridDrawInfo& in
 }
 
 TGridCoord TCustomGrid::CalcCoordFromPoint(int x, int y, const TGridDrawInfo& info) {
-  return TGridCoord{CoordOf(info.Horz, x), CoordOf(info.Vert, y)};
+  return TGridCoord{CoordOf(info.Horz, MirrorX(x)), CoordOf(info.Vert, y)};
+}
+
+int TCustomGrid::MirrorX(int x) { return UseRightToLeftAlignment() ? ClientWidth() - 1 - x : x; }
+
+TRect TCustomGrid::MirrorRect(const TRect& r) {
+  if (!UseRightToLeftAlignment()) return r;
+  return TRect{ClientWidth() - r.right, r.top, ClientWidth() - r.left, r.bottom};
 }
 
 TRect TCustomGrid::GridRectToScreenRect(const TGridRect& r, bool includeLine) {
+  const TRect s = LayoutRect(r, includeLine);
+  return s.right > s.left ? MirrorRect(s) : s;
+}
+
+TRect TCustomGrid::LayoutRect(const TGridRect& r, bool includeLine) {
   TGridDrawInfo info;
   CalcDrawInfo(info);
   TRect s{};
@@ -560,6 +572,8 @@ void TCustomGrid::ScrollData(int dx, int dy) {
   const int w = info.Horz.GridExtent, h = info.Vert.GridExtent;
   UINT flags = SW_INVALIDATE | (defaultDrawing_ ? 0u : static_cast<UINT>(SW_ERASE));
   auto scroll = [&](TRect area, int sx, int sy) {
+    area = MirrorRect(area);
+    if (UseRightToLeftAlignment()) sx = -sx;
     if (RectWidth(area) > 0 && RectHeight(area) > 0)
       ScrollWindowEx(Handle(), sx, sy, &area, &area, nullptr, nullptr, flags);
   };
@@ -755,7 +769,7 @@ void TCustomGrid::WMScroll(TMessage& m, int bar) {
 // ---- TCustomDrawGrid, TDrawGrid ---------------------------------------------------------------------------------
 
 void TCustomDrawGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
-  if (OnDrawCell) OnDrawCell(this, col, row, rect, state);
+  if (OnDrawCell) DrawInClientFrame(rect, [&](const TRect& r) { OnDrawCell(this, col, row, r, state); });
 }
 
 bool TCustomDrawGrid::SelectCell(int col, int row) {
