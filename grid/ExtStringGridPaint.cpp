@@ -540,7 +540,9 @@ void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect,
     if (style.Graphic) style.TextWidth = HTMLTextExtent(canvas, text, 0).x + 2;
     if (indicator) r.right -= 10;
     const bool selected = state.Contains(gdSelected) && showSelection_ && selectionTextColor_ != clNone;
-    DrawHTMLText(canvas, text, r, selected ? selectionTextColor_ : URLColor);
+    const auto draw = [&](const TRect& area) { DrawHTMLText(canvas, text, area, selected ? selectionTextColor_ : URLColor); };
+    if (canvas == Canvas()) DrawInClientFrame(r, draw);  // the markup runs left to right at the mirrored place
+    else draw(r);
     if (indicator) DrawSortIndicator(canvas, RealColIndex(col), indicatorY, r.right + 5);
     return;
   }
@@ -569,6 +571,7 @@ void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect,
     canvas->Font()->SetColor(selected ? selectionTextColor_ : URLColor);
   }
   SetBkMode(canvas->Handle(), TRANSPARENT);
+  flags = DrawTextBiDiModeFlags(flags);
   DrawText(canvas->Handle(), text.c_str(), static_cast<int>(text.size()), &r, flags);
   if (link) canvas->Font()->SetStyle(fontStyle);
   int errorLength = 0, errorFrom = 0;
