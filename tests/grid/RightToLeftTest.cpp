@@ -35,6 +35,19 @@ TEST_F(RightToLeftTest, AClickOnTheLeftmostCellSelectsTheLastColumn) {
   EXPECT_EQ(grid_->Col(), 0);
 }
 
+TEST_F(RightToLeftTest, LeftAndRightWalkTheWayTheColumnsRunAlsoPastAMergedBlock) {
+  grid_->MergeCells(1, 2, 2, 1);
+  ShowFocused();
+  Click(250, 53);  // the block of columns 1 and 2
+  EXPECT_EQ(grid_->Col(), 1);
+  Key(VK_LEFT);
+  EXPECT_EQ(grid_->Col(), 3);
+  Key(VK_RIGHT);
+  EXPECT_EQ(grid_->Col(), 1);
+  Key(VK_RIGHT);
+  EXPECT_EQ(grid_->Col(), 0);
+}
+
 TEST_F(RightToLeftTest, TextIsDrawnAtTheMirroredPlace) {
   grid_->SetParent(form_.get());
   grid_->SetRow(4);  // keep the selection off the probed row
