@@ -599,6 +599,23 @@ bool TCustomGrid::IsScrollBarShown(int bar) {
   return (GetWindowLong(Handle(), GWL_STYLE) & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)) != 0;
 }
 
+namespace {
+
+// The code of the same request on a bar that runs the other way.
+int MirroredScrollCode(int code) {
+  switch (code) {
+    case SB_LINEUP: return SB_LINEDOWN;
+    case SB_LINEDOWN: return SB_LINEUP;
+    case SB_PAGEUP: return SB_PAGEDOWN;
+    case SB_PAGEDOWN: return SB_PAGEUP;
+    case SB_TOP: return SB_BOTTOM;
+    case SB_BOTTOM: return SB_TOP;
+    default: return code;
+  }
+}
+
+}  // namespace
+
 void TCustomGrid::UpdateScrollRange() {
   if (scrollBars_ == ssNone || !HandleAllocated() || updatingScrollRange_) return;
   bool horz = scrollBars_ == ssHorizontal || scrollBars_ == ssBoth;
@@ -640,6 +657,7 @@ void TCustomGrid::UpdateScrollPos() {
   auto setPos = [&](int bar, int first, int fixed, int maxFirst) {
     if (maxFirst <= fixed) return;
     int pos = std::clamp(MulDiv(first - fixed, kScrollMax, maxFirst - fixed), 0, kScrollMax);
+    if (bar == SB_HORZ && UseRightToLeftAlignment()) pos = kScrollMax - pos;
     if (GetScrollPos(Handle(), bar) != pos) SetScrollPos(Handle(), bar, pos, TRUE);
   };
   if (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth) setPos(SB_HORZ, topLeft_.X, fixedCols_, max.X);
@@ -655,6 +673,10 @@ void TCustomGrid::ModifyScrollBar(int scrollBar, int scrollCode, int pos) {
   TGridCoord maxTopLeft = CalcMaxTopLeft(TGridCoord{colCount_ - 1, rowCount_ - 1}, info);
   int fixed = axis.FixedCellCount, max = horz ? maxTopLeft.X : maxTopLeft.Y;
   int current = horz ? topLeft_.X : topLeft_.Y, next = current;
+  if (horz && UseRightToLeftAlignment()) {  // the bar's left end shows the last columns
+    pos = kScrollMax - pos;
+    scrollCode = MirroredScrollCode(scrollCode);
+  }
   auto fromThumb = [&] { return fixed + MulDiv(pos, max - fixed, kScrollMax); };
   switch (scrollCode) {
     case SB_LINEUP: next = current - 1; break;

@@ -395,6 +395,20 @@ TEST_F(GridsTest, RightToLeftMirrorsHitTestsPaintingTheEditorAndSizing) {
   Mouse(Point(239, 10), MouseAction::Up);
   EXPECT_EQ(grid_->ColWidths(1), 94);
   EXPECT_EQ(grid_->CellRect(2, 1).right, 240);
+
+  // The horizontal bar runs the other way: its right end shows the first columns.
+  grid_->SetColCount(20);
+  grid_->SetScrollBars(ssBoth);
+  HWND h = grid_->Handle();
+  EXPECT_EQ(GetScrollPos(h, SB_HORZ), 127);
+  SendMessage(h, WM_HSCROLL, MAKEWPARAM(SB_LINEUP, 0), 0);
+  EXPECT_EQ(grid_->LeftCol(), 2);
+  SendMessage(h, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+  EXPECT_EQ(GetScrollPos(h, SB_HORZ), 0);
+  const int last = grid_->LeftCol();
+  EXPECT_GT(last, 10);
+  SendMessage(h, WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+  EXPECT_EQ(grid_->LeftCol(), last - 1);
 }
 
 TEST_F(GridsTest, CellStoreRowsColumnsAndStructuralChanges) {
