@@ -250,7 +250,7 @@ void TExtStringGrid::DrawCellContent(TCanvas* canvas, int col, int row, TRect re
   if (style.Graphic) DrawCellGraphic(canvas, realCol, row, rect, style);
   if (OnDrawCell) {
     TRect inner{rect.left + 1, rect.top + 1, rect.right - GridLineWidth(), rect.bottom - GridLineWidth()};
-    OnDrawCell(this, col, row, inner, state);
+    DrawInClientFrame(canvas, inner, [&](const TRect& r) { OnDrawCell(this, col, row, r, state); });
   }
   if (OnCustomCellDraw) OnCustomCellDraw(this, canvas, col, row, state, rect, false);
   TPoint base = BaseCell(col, row);
@@ -541,8 +541,7 @@ void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect,
     if (indicator) r.right -= 10;
     const bool selected = state.Contains(gdSelected) && showSelection_ && selectionTextColor_ != clNone;
     const auto draw = [&](const TRect& area) { DrawHTMLText(canvas, text, area, selected ? selectionTextColor_ : URLColor); };
-    if (canvas == Canvas()) DrawInClientFrame(r, draw);  // the markup runs left to right at the mirrored place
-    else draw(r);
+    DrawInClientFrame(canvas, r, draw);  // the markup runs left to right at the mirrored place
     if (indicator) DrawSortIndicator(canvas, RealColIndex(col), indicatorY, r.right + 5);
     return;
   }

@@ -791,7 +791,7 @@ void TCustomGrid::WMScroll(TMessage& m, int bar) {
 // ---- TCustomDrawGrid, TDrawGrid ---------------------------------------------------------------------------------
 
 void TCustomDrawGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
-  if (OnDrawCell) DrawInClientFrame(rect, [&](const TRect& r) { OnDrawCell(this, col, row, r, state); });
+  if (OnDrawCell) DrawInClientFrame(Canvas(), rect, [&](const TRect& r) { OnDrawCell(this, col, row, r, state); });
 }
 
 bool TCustomDrawGrid::SelectCell(int col, int row) {

@@ -257,10 +257,11 @@ class TCustomGrid : public TCustomControl {
   TGridCoord CalcCoordFromPoint(int x, int y, const TGridDrawInfo& info);
   // The client rectangle of a block of cells (clipped to what is on screen), with the trailing lines or not.
   TRect GridRectToScreenRect(const TGridRect& rect, bool includeLine);
-  // Draws into a rectangle of the layout in client coordinates: while a right-to-left paint runs, the
-  // rectangle is mirrored and the canvas takes the plain mapping for the call (text then runs left to
-  // right at the mirrored place), and the mirrored mapping comes back afterwards.
-  void DrawInClientFrame(const TRect& rect, const std::function<void(const TRect&)>& draw);
+  // Draws into a rectangle of the layout in client coordinates: while a right-to-left paint runs on the
+  // grid's canvas, the rectangle is mirrored and the canvas takes the plain mapping for the call (text then
+  // runs left to right at the mirrored place), and the mirrored mapping comes back afterwards. Other
+  // canvases are drawn on as they are.
+  void DrawInClientFrame(TCanvas* canvas, const TRect& rect, const std::function<void(const TRect&)>& draw);
   TRect BoxRect(int left, int top, int right, int bottom);
 
   // Moves the current cell: SelectCell is asked; the anchor follows when moveAnchor (or without range

@@ -155,8 +155,9 @@ void TCustomGrid::Paint() {
   SetMapMode(Canvas()->Handle(), MM_TEXT);
 }
 
-void TCustomGrid::DrawInClientFrame(const TRect& rect, const std::function<void(const TRect&)>& draw) {
-  if (!paintingMirrored_) return draw(rect);
+void TCustomGrid::DrawInClientFrame(TCanvas* canvas, const TRect& rect,
+                                    const std::function<void(const TRect&)>& draw) {
+  if (!paintingMirrored_ || canvas != Canvas()) return draw(rect);
   SetCanvasMirrored(false);
   draw(MirrorRect(rect));
   SetCanvasMirrored(true);
@@ -196,7 +197,7 @@ void TStringGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
     const TCell* cell = CellAt(col, row);
     // Right to left the text starts 2 pixels from the cell's right edge.
     if (cell && !cell->Text.empty())
-      DrawInClientFrame(rect, [&](const TRect& r) {
+      DrawInClientFrame(Canvas(), rect, [&](const TRect& r) {
         const int x = paintingMirrored_ ? r.right - 2 - Canvas()->TextWidth(cell->Text) : r.left + 2;
         Canvas()->TextRect(r, x, r.top + 2, cell->Text);
       });

@@ -58,8 +58,13 @@ TEST_F(RightToLeftTest, TextIsDrawnAtTheMirroredPlace) {
       for (int y = 44; y < 62; ++y) other += (img.at(x, y) & 0xFFFFFF) != background;
     return other;
   };
+  TRect drawn{};  // OnDrawCell gets the cell's client rectangle
+  grid_->OnDrawCell = [&](TObject*, int c, int r, TRect rect, TGridDrawState) {
+    if (c == 3 && r == 2) drawn = rect;
+  };
   // "Silikon" in row 2, left aligned: right to left it starts at the cell's right edge.
   PixelBuffer img = RenderControl(grid_);
+  const TRect mirrored = drawn;
   EXPECT_GT(rowText(img, 520, 572), 20);
   EXPECT_EQ(rowText(img, 284, 500), 0);
   // The price "10,00" of column 1 likewise at the right of 206..282; the header's markup is drawn too.
@@ -74,6 +79,8 @@ TEST_F(RightToLeftTest, TextIsDrawnAtTheMirroredPlace) {
   img = RenderControl(grid_);
   EXPECT_GT(rowText(img, 2, 60), 20);
   EXPECT_EQ(rowText(img, 80, 290), 0);
+  EXPECT_GT(RectWidth(drawn), 50);
+  EXPECT_EQ(mirrored, Rect(574 - drawn.right, drawn.top, 574 - drawn.left, drawn.bottom));
 }
 
 TEST_F(RightToLeftTest, EditorsOpenOverTheMirroredCell) {
