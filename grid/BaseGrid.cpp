@@ -335,7 +335,7 @@ void TBaseGrid::SplitCells(int col, int row) {
 
 void TBaseGrid::RepaintCell(int col, int row) {
   if (!HandleAllocated()) return;
-  TRect r = MergedCellRect(col, row);
+  TRect r = MirrorRect(MergedCellRect(col, row));
   InvalidateRect(Handle(), &r, TRUE);
 }
 
@@ -384,7 +384,7 @@ TRect TBaseGrid::MergedCellRect(int col, int row) {
     return TRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
   }
   if (props && props->Control) return FullCellRect(col, row);
-  TRect r = CellRect(col, row);
+  TRect r = MirrorRect(CellRect(col, row));
   r.right = r.left + ColWidths(col);
   r.bottom = r.top + RowHeights(row);
   return r;
@@ -456,7 +456,8 @@ void TBaseGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
   const bool underFixed = (col >= FixedCols() && FixedCols() > 0 && rect.left < fw) ||
                           (row >= FixedRows() && FixedRows() > 0 && rect.top < fh);
   if (underFixed && !drawingElsewhere_) {
-    clip = CreateRectRgn(fw, fh, Width(), Height());
+    const TRect area = MirrorRect(Rect(fw, fh, Width(), Height()));  // clip regions are in client pixels
+    clip = CreateRectRgn(area.left, area.top, area.right, area.bottom);
     SelectClipRgn(canvas->Handle(), clip);
   }
   canvas->Pen()->SetWidth(1);
@@ -496,7 +497,9 @@ void TBaseGrid::KeyDown(Word& key, TShiftState shift) {
   TCellProperties* props = GetCellPropertiesRaw(Col(), Row());
   TPoint base = BaseCell(Col(), Row());
   TPoint span = CellSpan(Col(), Row());
-  switch (key) {
+  Word toward = key;  // right to left, Left walks toward the later columns
+  if (UseRightToLeftAlignment() && (key == VK_LEFT || key == VK_RIGHT)) toward = key == VK_LEFT ? VK_RIGHT : VK_LEFT;
+  switch (toward) {
     case VK_NEXT:
       if (VisibleRowCount() + TopRow() - FixedRows() == RowCount() - 1 && footerRow_ && RowCount() > 1)
         current_.Y = RowCount() - 2;

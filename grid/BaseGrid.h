@@ -173,6 +173,7 @@ class TBaseGrid : public TStringGrid {
   void RepaintCell(int col, int row);
   int FixedColsWidth() const;
   int FixedRowsHeight() const;
+  // Rectangles of the grid's layout (column 0 at the left); MirrorRect gives their client place.
   TRect FullCellRect(int col, int row);
   TRect MergedCellRect(int col, int row);
 

@@ -52,11 +52,11 @@ void TExtInplaceEdit::UpdateContents() {
   SetColor(ExtGrid()->CurrentCellLook(Font()));
 }
 
-// Over the whole merged cell, one pixel short of its grid lines.
+// Over the whole merged cell (mirrored right to left), one pixel short of its grid lines.
 void TExtInplaceEdit::BoundsChanged() {
   TInplaceEdit::BoundsChanged();
   TExtStringGrid* grid = ExtGrid();
-  const TRect r = grid->MergedCellRect(grid->RealCol(), grid->Row());
+  const TRect r = grid->MirrorRect(grid->MergedCellRect(grid->RealCol(), grid->Row()));
   const int w = r.right - r.left - 1, h = r.bottom - r.top - 1;
   SetWindowPos(Handle(), nullptr, r.left, r.top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
   TRect format = Rect(2, 2, w - 2, h);

@@ -237,7 +237,7 @@ TColor TExtStringGrid::CurrentCellLook(TFont* font) {
 }
 
 void TExtStringGrid::ShowCellEditor(int col, int row) {
-  const TRect r = MergedCellRect(RealColIndex(col), row);
+  const TRect r = MirrorRect(MergedCellRect(RealColIndex(col), row));
   const int w = r.right - r.left - 1, h = r.bottom - r.top - 1;
   const AnsiString text = CellTextForEditor(col, row);
   const TColor color = CurrentCellLook(nullptr);

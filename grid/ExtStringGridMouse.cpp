@@ -376,7 +376,7 @@ void TExtStringGrid::CalcSizingState(int x, int y, TGridState& state, int& index
   TBaseGrid::CalcSizingState(x, y, state, index, sizingPos, sizingOfs, fixedInfo);
   bool allow = true;
   if (state == gsColSizing && OnColumnSize) {
-    const TGridCoord probe = MouseCoord(x - kSizingProbe, y);
+    const TGridCoord probe = MouseCoord(UseRightToLeftAlignment() ? x + kSizingProbe : x - kSizingProbe, y);
     if (probe.X >= 0 && probe.Y >= 0 && probe.Y < FixedRows()) OnColumnSize(this, probe.X, allow);
   } else if (state == gsRowSizing && OnRowSize) {
     const TGridCoord probe = MouseCoord(x, y - kSizingProbe);

@@ -258,7 +258,7 @@ void TExtStringGrid::DrawCellContent(TCanvas* canvas, int col, int row, TRect re
   if (style.Graphic) DrawCellGraphic(canvas, realCol, row, rect, style);
   if (OnDrawCell) {
     TRect inner{rect.left + 1, rect.top + 1, rect.right - GridLineWidth(), rect.bottom - GridLineWidth()};
-    OnDrawCell(this, col, row, inner, state);
+    DrawInClientFrame(canvas, inner, [&](const TRect& r) { OnDrawCell(this, col, row, r, state); });
   }
   if (OnCustomCellDraw) OnCustomCellDraw(this, canvas, col, row, state, rect, false);
   TPoint base = BaseCell(col, row);
@@ -548,7 +548,8 @@ void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect,
     if (style.Graphic) style.TextWidth = HTMLTextExtent(canvas, text, 0).x + 2;
     if (indicator) r.right -= 10;
     const bool selected = state.Contains(gdSelected) && showSelection_ && selectionTextColor_ != clNone;
-    DrawHTMLText(canvas, text, r, selected ? selectionTextColor_ : URLColor);
+    const auto draw = [&](const TRect& area) { DrawHTMLText(canvas, text, area, selected ? selectionTextColor_ : URLColor); };
+    DrawInClientFrame(canvas, r, draw);  // the markup runs left to right at the mirrored place
     if (indicator) DrawSortIndicator(canvas, RealColIndex(col), indicatorY, r.right + 5);
     return;
   }
@@ -577,6 +578,7 @@ void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect,
     canvas->Font()->SetColor(selected ? selectionTextColor_ : URLColor);
   }
   SetBkMode(canvas->Handle(), TRANSPARENT);
+  flags = DrawTextBiDiModeFlags(flags);
   DrawText(canvas->Handle(), text.c_str(), static_cast<int>(text.size()), &r, flags);
   if (link) canvas->Font()->SetStyle(fontStyle);
   int errorLength = 0, errorFrom = 0;

@@ -595,14 +595,7 @@ void DrawErrorLine(TCanvas* canvas, const AnsiString& text, const TRect& rect, i
   canvas->Pen()->SetWidth(1);
 }
 
-void MirrorCanvas(TCustomControl* control, bool rightToLeft) {
-  const HDC dc = control->Canvas()->Handle();
-  const int width = control->ClientWidth(), height = control->ClientHeight();
-  SetMapMode(dc, MM_ANISOTROPIC);
-  SetViewportExtEx(dc, width, height, nullptr);
-  SetWindowOrgEx(dc, rightToLeft ? width : 0, 0, nullptr);
-  SetWindowExtEx(dc, rightToLeft ? -width : width, height, nullptr);
-}
+void MirrorCanvas(TCustomControl* control, bool rightToLeft) { control->SetCanvasMirrored(rightToLeft); }
 
 // The text height of a font on the screen (nullptr: the system font).
 int FontTextHeight(TFont* font) {

@@ -833,6 +833,18 @@ void TControl::Resize() {
   if (OnResize) OnResize(this);
 }
 
+void TControl::SetBiDiMode(TBiDiMode mode) {
+  if (mode == biDiMode_) return;
+  biDiMode_ = mode;
+  Invalidate();
+}
+
+UINT TControl::DrawTextBiDiModeFlags(UINT flags) const {
+  if (UseRightToLeftAlignment() && !(flags & DT_CENTER)) flags ^= DT_RIGHT;
+  if (UseRightToLeftReading()) flags |= DT_RTLREADING;
+  return flags;
+}
+
 void TControl::InvalidateControl(bool isVisible, bool isOpaque) {
   if ((isVisible || visible_) && parent_ && parent_->HandleAllocated()) {
     TRect r = BoundsRect();
@@ -1825,6 +1837,15 @@ void TGraphicControl::WMPaint(TMessage& m) {
 
 TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner), canvas_(new TControlCanvas(this)) {}
 TCustomControl::~TCustomControl() { canvas_.reset(); }
+
+void TCustomControl::SetCanvasMirrored(bool mirrored) {
+  const HDC dc = canvas_->Handle();
+  const int width = ClientWidth(), height = ClientHeight();
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetViewportExtEx(dc, width, height, nullptr);
+  SetWindowOrgEx(dc, mirrored ? width : 0, 0, nullptr);
+  SetWindowExtEx(dc, mirrored ? -width : width, height, nullptr);
+}
 
 void TCustomControl::PaintWindow(HDC dc) {
   PaintOnCanvas(canvas_.get(), dc, [this] { Paint(); });

@@ -259,8 +259,14 @@ class TControl : public TComponent {
   // Layout direction; the scroll bar (and corner items such as a size grip) go left when it is
   // right to left, except for reading order only.
   TBiDiMode BiDiMode() const { return biDiMode_; }
-  void SetBiDiMode(TBiDiMode mode) { biDiMode_ = mode; }
+  void SetBiDiMode(TBiDiMode mode);
   bool UseRightToLeftScrollBar() const { return biDiMode_ == bdRightToLeft || biDiMode_ == bdRightToLeftNoAlign; }
+  // The layout is mirrored (bdRightToLeft only); text reads right to left (every mode but bdLeftToRight).
+  bool UseRightToLeftAlignment() const { return biDiMode_ == bdRightToLeft; }
+  bool UseRightToLeftReading() const { return biDiMode_ != bdLeftToRight; }
+  // DrawText flags for the control's direction: left and right alignment swapped in a mirrored layout,
+  // DT_RTLREADING added when text reads right to left.
+  UINT DrawTextBiDiModeFlags(UINT flags) const;
   // The help topic of the control (no help system here: kept for callers).
   Integer HelpContext() const { return helpContext_; }
   void SetHelpContext(Integer value) { helpContext_ = value; }
@@ -712,6 +718,9 @@ class TCustomControl : public TWinControl {
   explicit TCustomControl(TComponent* owner);
   ~TCustomControl() override;
   TCanvas* Canvas() const { return canvas_.get(); }
+  // Maps the canvas so that everything drawn lands mirrored across the client width (x at client width - x),
+  // or back to the plain mapping; both in the anisotropic mapping mode with the client size as extents.
+  void SetCanvasMirrored(bool mirrored);
 
  protected:
   virtual void Paint() {}

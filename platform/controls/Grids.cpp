@@ -311,7 +311,7 @@ void TCustomGrid::ChangeSize(int newColCount, int newRowCount) {
         int col = std::min(oldInfo.Horz.LastFullVisibleCell, info.Horz.LastFullVisibleCell);
         int row = std::min(oldInfo.Vert.LastFullVisibleCell, info.Vert.LastFullVisibleCell);
         int x = std::max(0, LinePos(info.Horz, col)), y = std::max(0, LinePos(info.Vert, row));
-        TRect cols = Rect(x, 0, Width(), Height()), rows = Rect(0, y, Width(), Height());
+        TRect cols = MirrorRect(Rect(x, 0, Width(), Height())), rows = Rect(0, y, Width(), Height());
         ::qz::InvalidateRect(Handle(), &cols, FALSE);
         ::qz::InvalidateRect(Handle(), &rows, FALSE);
       }
@@ -377,10 +377,22 @@ TGridCoord TCustomGrid::CalcMaxTopLeft(TGridCoord coord, const TGridDrawInfo& in
 }
 
 TGridCoord TCustomGrid::CalcCoordFromPoint(int x, int y, const TGridDrawInfo& info) {
-  return TGridCoord{CoordOf(info.Horz, x), CoordOf(info.Vert, y)};
+  return TGridCoord{CoordOf(info.Horz, MirrorX(x)), CoordOf(info.Vert, y)};
+}
+
+int TCustomGrid::MirrorX(int x) { return UseRightToLeftAlignment() ? ClientWidth() - 1 - x : x; }
+
+TRect TCustomGrid::MirrorRect(const TRect& r) {
+  if (!UseRightToLeftAlignment()) return r;
+  return TRect{ClientWidth() - r.right, r.top, ClientWidth() - r.left, r.bottom};
 }
 
 TRect TCustomGrid::GridRectToScreenRect(const TGridRect& r, bool includeLine) {
+  const TRect s = LayoutRect(r, includeLine);
+  return s.right > s.left ? MirrorRect(s) : s;
+}
+
+TRect TCustomGrid::LayoutRect(const TGridRect& r, bool includeLine) {
   TGridDrawInfo info;
   CalcDrawInfo(info);
   TRect s{};
@@ -560,6 +572,8 @@ void TCustomGrid::ScrollData(int dx, int dy) {
   const int w = info.Horz.GridExtent, h = info.Vert.GridExtent;
   UINT flags = SW_INVALIDATE | (defaultDrawing_ ? 0u : static_cast<UINT>(SW_ERASE));
   auto scroll = [&](TRect area, int sx, int sy) {
+    area = MirrorRect(area);
+    if (UseRightToLeftAlignment()) sx = -sx;
     if (RectWidth(area) > 0 && RectHeight(area) > 0)
       ScrollWindowEx(Handle(), sx, sy, &area, &area, nullptr, nullptr, flags);
   };
@@ -584,6 +598,23 @@ void TCustomGrid::TopLeftChanged() {
 bool TCustomGrid::IsScrollBarShown(int bar) {
   return (GetWindowLong(Handle(), GWL_STYLE) & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)) != 0;
 }
+
+namespace {
+
+// The code of the same request on a bar that runs the other way.
+int MirroredScrollCode(int code) {
+  switch (code) {
+    case SB_LINEUP: return SB_LINEDOWN;
+    case SB_LINEDOWN: return SB_LINEUP;
+    case SB_PAGEUP: return SB_PAGEDOWN;
+    case SB_PAGEDOWN: return SB_PAGEUP;
+    case SB_TOP: return SB_BOTTOM;
+    case SB_BOTTOM: return SB_TOP;
+    default: return code;
+  }
+}
+
+}  // namespace
 
 void TCustomGrid::UpdateScrollRange() {
   if (scrollBars_ == ssNone || !HandleAllocated() || updatingScrollRange_) return;
@@ -626,6 +657,7 @@ void TCustomGrid::UpdateScrollPos() {
   auto setPos = [&](int bar, int first, int fixed, int maxFirst) {
     if (maxFirst <= fixed) return;
     int pos = std::clamp(MulDiv(first - fixed, kScrollMax, maxFirst - fixed), 0, kScrollMax);
+    if (bar == SB_HORZ && UseRightToLeftAlignment()) pos = kScrollMax - pos;
     if (GetScrollPos(Handle(), bar) != pos) SetScrollPos(Handle(), bar, pos, TRUE);
   };
   if (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth) setPos(SB_HORZ, topLeft_.X, fixedCols_, max.X);
@@ -641,6 +673,10 @@ void TCustomGrid::ModifyScrollBar(int scrollBar, int scrollCode, int pos) {
   TGridCoord maxTopLeft = CalcMaxTopLeft(TGridCoord{colCount_ - 1, rowCount_ - 1}, info);
   int fixed = axis.FixedCellCount, max = horz ? maxTopLeft.X : maxTopLeft.Y;
   int current = horz ? topLeft_.X : topLeft_.Y, next = current;
+  if (horz && UseRightToLeftAlignment()) {  // the bar's left end shows the last columns
+    pos = kScrollMax - pos;
+    scrollCode = MirroredScrollCode(scrollCode);
+  }
   auto fromThumb = [&] { return fixed + MulDiv(pos, max - fixed, kScrollMax); };
   switch (scrollCode) {
     case SB_LINEUP: next = current - 1; break;
@@ -755,7 +791,7 @@ void TCustomGrid::WMScroll(TMessage& m, int bar) {
 // ---- TCustomDrawGrid, TDrawGrid ---------------------------------------------------------------------------------
 
 void TCustomDrawGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
-  if (OnDrawCell) OnDrawCell(this, col, row, rect, state);
+  if (OnDrawCell) DrawInClientFrame(Canvas(), rect, [&](const TRect& r) { OnDrawCell(this, col, row, r, state); });
 }
 
 bool TCustomDrawGrid::SelectCell(int col, int row) {

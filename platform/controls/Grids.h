@@ -6,6 +6,7 @@
 #include "platform/controls/Mask.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace qz {
@@ -181,6 +182,11 @@ class TCustomGrid : public TCustomControl {
   TRect CellRect(int col, int row);
   // The cell under a client point; (-1, -1) outside the cells.
   TGridCoord MouseCoord(int x, int y);
+  // Right to left (UseRightToLeftAlignment) the grid lays its columns out from the right: it paints in its
+  // layout (column 0 at the left) on a canvas mirrored across the client width, and mirrors client points and
+  // rectangles in its hit tests, screen rectangles and sizing. MirrorRect turns a rectangle of the layout
+  // into the client one and back (unchanged left to right).
+  TRect MirrorRect(const TRect& rect);
   void MouseToCell(int x, int y, int& col, int& row);
 
   bool EditorMode() const { return editorMode_; }
@@ -251,6 +257,11 @@ class TCustomGrid : public TCustomControl {
   TGridCoord CalcCoordFromPoint(int x, int y, const TGridDrawInfo& info);
   // The client rectangle of a block of cells (clipped to what is on screen), with the trailing lines or not.
   TRect GridRectToScreenRect(const TGridRect& rect, bool includeLine);
+  // Draws into a rectangle of the layout in client coordinates: while a right-to-left paint runs on the
+  // grid's canvas, the rectangle is mirrored and the canvas takes the plain mapping for the call (text then
+  // runs left to right at the mirrored place), and the mirrored mapping comes back afterwards. Other
+  // canvases are drawn on as they are.
+  void DrawInClientFrame(TCanvas* canvas, const TRect& rect, const std::function<void(const TRect&)>& draw);
   TRect BoxRect(int left, int top, int right, int bottom);
 
   // Moves the current cell: SelectCell is asked; the anchor follows when moveAnchor (or without range
@@ -310,8 +321,12 @@ class TCustomGrid : public TCustomControl {
   TInplaceEdit* inplaceEdit_ = nullptr;  // owned as a component
   int inplaceCol_ = -1;
   int inplaceRow_ = -1;
+  bool paintingMirrored_ = false;  // a right-to-left paint runs on the mirrored canvas
 
  private:
+  // The layout's x of a client pixel column and back (mirrored right to left).
+  int MirrorX(int x);
+  TRect LayoutRect(const TGridRect& rect, bool includeLine);
   void ChangeSize(int newColCount, int newRowCount);
   void ApplySize();
   void ResetPositions();

@@ -102,6 +102,7 @@ void TCustomGrid::KeyDown(Word& key, TShiftState shift) {
   const int pageWidth = std::max(1, info.Horz.LastFullVisibleCell - LeftCol());
   const int pageHeight = std::max(1, info.Vert.LastFullVisibleCell - TopRow());
   const bool rowSelect = options_.Contains(goRowSelect);
+  const int step = UseRightToLeftAlignment() ? -1 : 1;  // Left and Right go the way the columns run on screen
   TGridCoord cur = current_, top = topLeft_;
   if (shift.Contains(ssCtrl)) {
     switch (key) {
@@ -109,14 +110,14 @@ void TCustomGrid::KeyDown(Word& key, TShiftState shift) {
       case VK_DOWN: ++top.Y; break;
       case VK_LEFT:
         if (!rowSelect) {
-          cur.X -= pageWidth;
-          top.X -= pageWidth;
+          cur.X -= step * pageWidth;
+          top.X -= step * pageWidth;
         }
         break;
       case VK_RIGHT:
         if (!rowSelect) {
-          cur.X += pageWidth;
-          top.X += pageWidth;
+          cur.X += step * pageWidth;
+          top.X += step * pageWidth;
         }
         break;
       case VK_PRIOR: cur.Y = TopRow(); break;
@@ -135,12 +136,12 @@ void TCustomGrid::KeyDown(Word& key, TShiftState shift) {
       case VK_UP: --cur.Y; break;
       case VK_DOWN: ++cur.Y; break;
       case VK_LEFT:
-        if (rowSelect) --top.X;
-        else --cur.X;
+        if (rowSelect) top.X -= step;
+        else cur.X -= step;
         break;
       case VK_RIGHT:
-        if (rowSelect) ++top.X;
-        else ++cur.X;
+        if (rowSelect) top.X += step;
+        else cur.X += step;
         break;
       case VK_NEXT:
         cur.Y += pageHeight;
@@ -236,6 +237,7 @@ void TCustomGrid::CalcSizingState(int x, int y, TGridState& state, int& index, i
                                   TGridDrawInfo& fixedInfo) {
   state = gsNormal;
   index = -1;
+  x = MirrorX(x);
   TGridOptions options = options_;
   if (ComponentState().Contains(csDesigning)) options += TGridOptions{goRowSizing, goColSizing};
   if ((options * TGridOptions{goColSizing, goRowSizing}).Empty()) return;
@@ -385,12 +387,12 @@ void TCustomGrid::MouseMove(TShiftState shift, int x, int y) {
       break;
     }
     // A move follows the pointer along its own axis, also over the fixed cells that hold the headers.
-    case gsColMoving: MoveAndScroll(x, CalcCoordFromPoint(x, y, info).X, info, true, Point(x, y)); break;
+    case gsColMoving: MoveAndScroll(MirrorX(x), CalcCoordFromPoint(x, y, info).X, info, true, Point(x, y)); break;
     case gsRowMoving: MoveAndScroll(y, CalcCoordFromPoint(x, y, info).Y, info, false, Point(x, y)); break;
     case gsRowSizing:
     case gsColSizing:
       DrawSizingLine(info);
-      sizingPos_ = (gridState_ == gsRowSizing ? y : x) + sizingOfs_;
+      sizingPos_ = (gridState_ == gsRowSizing ? y : MirrorX(x)) + sizingOfs_;
       DrawSizingLine(info);
       break;
     default: break;
@@ -468,9 +470,10 @@ void TCustomGrid::WMTimer(TMessage& m) {
   TGridDrawInfo info;
   CalcDrawInfo(info);
   TGridCoord hit = CalcCoordFromPoint(p.x, p.y, info);
-  if (gridState_ == gsColMoving) return MoveAndScroll(p.x, hit.X, info, true, p);
+  const int x = MirrorX(p.x);
+  if (gridState_ == gsColMoving) return MoveAndScroll(x, hit.X, info, true, p);
   if (gridState_ == gsRowMoving) return MoveAndScroll(p.y, hit.Y, info, false, p);
-  int dx = p.x < info.Horz.FixedBoundary ? -1 : p.x > info.Horz.FullVisBoundary ? 1 : 0;
+  int dx = x < info.Horz.FixedBoundary ? -1 : x > info.Horz.FullVisBoundary ? 1 : 0;
   int dy = p.y < info.Vert.FixedBoundary ? -1 : p.y > info.Vert.FullVisBoundary ? 1 : 0;
   if (dx || dy) TimedScroll(dx, dy);
 }

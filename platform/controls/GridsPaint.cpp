@@ -127,6 +127,8 @@ void TCustomGrid::PaintCells(const TGridDrawInfo& info, TGridCoord first, TPoint
 }
 
 void TCustomGrid::Paint() {
+  paintingMirrored_ = UseRightToLeftAlignment();
+  if (paintingMirrored_) SetCanvasMirrored(true);
   TGridDrawInfo info;
   CalcDrawInfo(info);
   const TGridAxisDrawInfo &h = info.Horz, &v = info.Vert;
@@ -140,21 +142,37 @@ void TCustomGrid::Paint() {
   PaintCells(info, topLeft_, Point(h.FixedBoundary, v.FixedBoundary), Point(h.GridBoundary, v.GridBoundary), Color(),
              {});
   if (!ComponentState().Contains(csDesigning) && options_.Contains(goRowSelect) && defaultDrawing_ && Focused()) {
-    TRect r = GridRectToScreenRect(Selection(), false);
+    TRect r = LayoutRect(Selection(), false);
     if (RectWidth(r) > 0) Canvas()->DrawFocusRect(r);
   }
   // The area beyond the last column and row.
   Canvas()->Brush()->SetColor(Color());
   if (h.GridBoundary < h.GridExtent) Canvas()->FillRect(Rect(h.GridBoundary, 0, h.GridExtent, v.GridBoundary));
   if (v.GridBoundary < v.GridExtent) Canvas()->FillRect(Rect(0, v.GridBoundary, h.GridExtent, v.GridExtent));
+  if (!paintingMirrored_) return;
+  paintingMirrored_ = false;
+  SetCanvasMirrored(false);
+  SetMapMode(Canvas()->Handle(), MM_TEXT);
+}
+
+void TCustomGrid::DrawInClientFrame(TCanvas* canvas, const TRect& rect,
+                                    const std::function<void(const TRect&)>& draw) {
+  if (!paintingMirrored_ || canvas != Canvas()) return draw(rect);
+  SetCanvasMirrored(false);
+  draw(MirrorRect(rect));
+  SetCanvasMirrored(true);
 }
 
 // ---- the lines shown while sizing and moving (inverted, so that a second call removes them) --------------------
 
 void TCustomGrid::DrawSizingLine(const TGridDrawInfo& info) {
   HDC dc = GetDC(Handle());
-  if (gridState_ == gsRowSizing) PatBlt(dc, 0, sizingPos_, info.Horz.GridBoundary, 1, DSTINVERT);
-  else PatBlt(dc, sizingPos_, 0, 1, info.Vert.GridBoundary, DSTINVERT);
+  if (gridState_ == gsRowSizing) {
+    const TRect line = MirrorRect(Rect(0, sizingPos_, info.Horz.GridBoundary, sizingPos_ + 1));
+    PatBlt(dc, line.left, line.top, RectWidth(line), 1, DSTINVERT);
+  } else {
+    PatBlt(dc, MirrorX(sizingPos_), 0, 1, info.Vert.GridBoundary, DSTINVERT);
+  }
   ReleaseDC(Handle(), dc);
 }
 
@@ -165,9 +183,9 @@ void TCustomGrid::DrawMove() {
     int pos = movePos_ > moveIndex_ ? r.bottom : r.top;
     PatBlt(dc, 0, pos - 2, ClientWidth(), 5, DSTINVERT);
   } else {
-    TRect r = CellRect(movePos_, 0);
+    TRect r = MirrorRect(CellRect(movePos_, 0));
     int pos = movePos_ > moveIndex_ ? r.right : r.left;
-    PatBlt(dc, pos - 2, 0, 5, ClientHeight(), DSTINVERT);
+    PatBlt(dc, MirrorX(pos) - 2, 0, 5, ClientHeight(), DSTINVERT);
   }
   ReleaseDC(Handle(), dc);
 }
@@ -177,7 +195,12 @@ void TCustomGrid::DrawMove() {
 void TStringGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
   if (DefaultDrawing()) {
     const TCell* cell = CellAt(col, row);
-    if (cell && !cell->Text.empty()) Canvas()->TextRect(rect, rect.left + 2, rect.top + 2, cell->Text);
+    // Right to left the text starts 2 pixels from the cell's right edge.
+    if (cell && !cell->Text.empty())
+      DrawInClientFrame(Canvas(), rect, [&](const TRect& r) {
+        const int x = paintingMirrored_ ? r.right - 2 - Canvas()->TextWidth(cell->Text) : r.left + 2;
+        Canvas()->TextRect(r, x, r.top + 2, cell->Text);
+      });
   }
   TDrawGrid::DrawCell(col, row, rect, state);
 }

@@ -352,6 +352,65 @@ TEST_F(GridsTest, PaintingShowsFixedCellsLinesSelectionAndText) {
   }
 }
 
+// Right to left the columns run from the right edge: column c's pixels 65c..65c+63 lie at 336-65c..399-65c.
+TEST_F(GridsTest, RightToLeftMirrorsHitTestsPaintingTheEditorAndSizing) {
+  grid_->SetScrollBars(ssNone);
+  grid_->SetRowCount(4);
+  grid_->SetOptions(grid_->Options() + TGridOptions{goEditing, goColSizing});
+  grid_->SetBiDiMode(bdRightToLeft);
+  grid_->SetCells(3, 2, "WWWW");
+  EXPECT_EQ(grid_->CellRect(4, 1), Rect(76, 25, 140, 49));
+  EXPECT_EQ(grid_->CellRect(0, 0), Rect(336, 0, 400, 24));
+  EXPECT_EQ(grid_->MouseCoord(76, 30), (TGridCoord{4, 1}));
+  EXPECT_EQ(grid_->MouseCoord(399, 30), (TGridCoord{0, 1}));
+  EXPECT_EQ(grid_->MouseCoord(74, 30), (TGridCoord{-1, -1}));
+
+  PixelBuffer img = RenderControl(form_.get());
+  const auto window = Rgb(ColorToRGB(clWindow)), face = Rgb(ColorToRGB(clBtnFace));
+  const auto silver = Rgb(ColorToRGB(clSilver));
+  EXPECT_EQ(Rgb(img, 367, 12), face);     // the fixed column at the right
+  EXPECT_EQ(Rgb(img, 335, 12), 0u);       // the black line left of it
+  EXPECT_EQ(Rgb(img, 270, 40), silver);   // the line between columns 1 and 2
+  EXPECT_GT(CountOther(img, Rect(170, 52, 204, 73), window), 20);  // "WWWW" ends at the right of its cell
+  EXPECT_EQ(CountOther(img, Rect(142, 52, 150, 73), window), 0);
+  EXPECT_EQ(CountOther(img, Rect(0, 0, 75, 300), window), 0);    // left of the last column
+
+  ShowFocused();
+  Click(Point(100, 60));  // the visually leftmost cell
+  EXPECT_EQ(grid_->Col(), 4);
+  EXPECT_EQ(grid_->Row(), 2);
+  Type("x");
+  TInplaceEdit* editor = grid_->InplaceEditor();
+  ASSERT_TRUE(editor && editor->IsShown());
+  EXPECT_EQ(editor->BoundsRect(), Rect(76, 50, 140, 74));
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(grid_->Cells(4, 2), "x");
+  Key(VK_RIGHT);  // toward column 0, which lies at the right
+  EXPECT_EQ(grid_->Col(), 3);
+
+  // The line after column 1 lies at x = 270: a press within 3 pixels sizes it, dragging left widens it.
+  Mouse(Point(269, 10), MouseAction::Down);
+  EXPECT_EQ(grid_->GridState(), gsColSizing);
+  Mouse(Point(239, 10), MouseAction::Move, MouseButton::None);
+  Mouse(Point(239, 10), MouseAction::Up);
+  EXPECT_EQ(grid_->ColWidths(1), 94);
+  EXPECT_EQ(grid_->CellRect(2, 1).right, 240);
+
+  // The horizontal bar runs the other way: its right end shows the first columns.
+  grid_->SetColCount(20);
+  grid_->SetScrollBars(ssBoth);
+  HWND h = grid_->Handle();
+  EXPECT_EQ(GetScrollPos(h, SB_HORZ), 127);
+  SendMessage(h, WM_HSCROLL, MAKEWPARAM(SB_LINEUP, 0), 0);
+  EXPECT_EQ(grid_->LeftCol(), 2);
+  SendMessage(h, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+  EXPECT_EQ(GetScrollPos(h, SB_HORZ), 0);
+  const int last = grid_->LeftCol();
+  EXPECT_GT(last, 10);
+  SendMessage(h, WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+  EXPECT_EQ(grid_->LeftCol(), last - 1);
+}
+
 TEST_F(GridsTest, CellStoreRowsColumnsAndStructuralChanges) {
   TStrings* row = grid_->Rows(2);
   EXPECT_EQ(row->Count(), 5);
