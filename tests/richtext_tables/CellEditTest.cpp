@@ -1018,6 +1018,54 @@ TEST_F(CellEdit, TheCurrentItemAndClearUndoFollowTheOpenCellEditor) {
   EXPECT_EQ(ed_->UndoAction(), rfutNone);
 }
 
+// The editor of a middle-aligned cell in a tall row keeps the content centred as it grows: its top is the
+// cell's top plus half of what its document leaves of the cell's height. It reads in the control's direction.
+TEST_F(CellEdit, TheEditorOfAMiddleCellStaysCentredAndTakesTheControlsDirection) {
+  ed_->SetBiDiMode(rfbdRightToLeft);
+  table_->Cells(1, 0)->Clear();
+  table_->Cells(1, 0)->AddTextWithBreaks("a\rb\rc\rd\re", 0, 0, 0, {});
+  TRFTableCellData* cell = table_->Cells(1, 1);
+  cell->VAlign = rfcMiddle;
+  table_->RequestWidthRecalc();
+  ed_->Format();
+  Click(CellPoint(1, 1));
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(Editor()->BiDiMode(), rfbdRightToLeft);
+  const auto offset = [&] {
+    Integer x = 0, y = 0;
+    EXPECT_TRUE(Data()->GetItemCoords(1, x, y));
+    return Editor()->Top() - (y - Data()->GetVOffs() + cell->Top);
+  };
+  const Integer before = offset();
+  EXPECT_EQ(before, (cell->Height - Editor()->EditData()->DocumentHeight()) / 2);
+  EXPECT_GT(before, 0);
+  Type("x");
+  Press(VK_RETURN);
+  Type("y");
+  ASSERT_TRUE(Editor());
+  EXPECT_LT(offset(), before) << "a line more: the editor begins higher";
+  EXPECT_EQ(offset(), (cell->Height - Editor()->EditData()->DocumentHeight()) / 2);
+  EXPECT_EQ(offset(), cell->GetExtraVOffs());
+}
+
+// In a read-only editor a click still opens the cell's editor, with the hyperlinks active; typing there
+// beeps and changes nothing.
+TEST_F(CellEdit, AReadOnlyEditorsCellOpensButTakesNoTyping) {
+  style_.UseSound = true;
+  int beeps = 0;
+  MessageBeepHandler = [&](UINT) { ++beeps; };
+  ed_->SetReadOnly(true);
+  const std::string before = RFF();
+  Click(CellPoint(0, 1));
+  ASSERT_TRUE(Editor());
+  EXPECT_TRUE(Data()->GetDocumentFlags() & dfUseJumps);
+  Type("x");
+  EXPECT_GT(beeps, 0);
+  table_->DestroyInplaceEditor(true);
+  EXPECT_EQ(RFF(), before);
+  MessageBeepHandler = nullptr;
+}
+
 TEST_F(CellEdit, SavingWhileACellIsEditedKeepsTheCellsText) {
   Click(CellPoint(0, 0, 10));
   ASSERT_TRUE(Editor());

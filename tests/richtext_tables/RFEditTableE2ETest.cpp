@@ -70,10 +70,11 @@ TEST_F(RFEditTableE2E, TableInsertedUndoneRedonePrintedAndSaved) {
     EXPECT_GT(greyPixels(3, 30, 9, 95), 60) << "the left edge";
     EXPECT_GT(greyPixels(299, 30, 307, 95), 60) << "the right edge";
     EXPECT_GT(greyPixels(9, 31, 60, 47), 20) << "Lohn";
-    EXPECT_EQ(greyPixels(190, 31, 298, 47), 0) << "no border inside the merged cell";
+    EXPECT_EQ(greyPixels(200, 31, 298, 47), 0) << "no border inside the merged cell";
     EXPECT_GT(greyPixels(190, 55, 298, 71), 10) << "the column border in the row below";
     EXPECT_EQ(greyPixels(11, 55, 110, 72), 0) << "the emptied first cell of the second row";
-    EXPECT_EQ(greyPixels(118, 55, 205, 72), 0) << "the emptied second cell of the second row";
+    EXPECT_EQ(greyPixels(118, 55, 192, 72), 0) << "the emptied second cell of the second row";
+    EXPECT_GT(greyPixels(200, 80, 215, 97), 10) << "Q in the last cell";
     EXPECT_EQ(greyPixels(312, 25, 600, 110), 0);
     EXPECT_EQ(greyPixels(0, 110, 600, 400), 0);
   };

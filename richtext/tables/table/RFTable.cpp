@@ -4331,8 +4331,10 @@ bool TRFTableItemInfo::ItemMouseUpAt(TMouseButton button, TShiftState shift, Int
     return false;
   }
   if (cell && IsOnCellContent(cell, x, y)) cell->MouseUp(button, shift, x, y);
+  // (a cell standing for an edited cell of a table nested in it keeps that)
   if (button == mbRight && cell && (document->GetOptions() & rfoRClickDeselects) && !IsCellSelected(row, col) &&
-      !document->IsItemPosInSelection(itemNo, 0, true) && !(row == ActiveRow && col == ActiveCol && cell->SelectionExists(false)))
+      !document->IsItemPosInSelection(itemNo, 0, true) &&
+      !(row == ActiveRow && col == ActiveCol && cell->SelectionExists(false)) && !cell->GetInplaceEditedItem())
     document->SetSelectionBounds(itemNo, 1, itemNo, 1);
   return false;
 }

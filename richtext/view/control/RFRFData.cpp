@@ -186,23 +186,27 @@ void TRichFlowRFData::SaveHTMLExtra(int area, bool css, AnsiString& code) {
 void TRichFlowRFData::SaveRTFExtra(int area, TObject* object, int index1, int index2, bool inStyleSheet,
                                    AnsiString& code) {
   code.clear();
-  if (richFlow_->OnSaveRTFExtra) richFlow_->OnSaveRTFExtra(richFlow_->EventSender(), area, object, index1, index2, inStyleSheet, code);
+  if (richFlow_->OnSaveRTFExtra)
+    richFlow_->OnSaveRTFExtra(richFlow_->EventSender(), area, object, index1, index2, inStyleSheet, code);
 }
 
 void TRichFlowRFData::GetParaHTMLCode(int itemNo, bool paraStart, bool css, AnsiString& text) {
   text.clear();
-  if (richFlow_->OnHTMLParagraphCode) richFlow_->OnHTMLParagraphCode(richFlow_->EventSender(), this, itemNo, paraStart, css, text);
+  if (richFlow_->OnHTMLParagraphCode)
+    richFlow_->OnHTMLParagraphCode(richFlow_->EventSender(), this, itemNo, paraStart, css, text);
 }
 
 AnsiString TRichFlowRFData::SaveComponentToFile(std::string_view path, TComponent* component, int format) {
   AnsiString out;
-  if (richFlow_->OnSaveComponentToFile) richFlow_->OnSaveComponentToFile(richFlow_->EventSender(), path, component, format, out);
+  if (richFlow_->OnSaveComponentToFile)
+    richFlow_->OnSaveComponentToFile(richFlow_->EventSender(), path, component, format, out);
   return out;
 }
 
 void TRichFlowRFData::HTMLSaveImage(int itemNo, AnsiString& location, bool& doDefault) {
   doDefault = true;
-  if (richFlow_->OnHTMLSaveImage) richFlow_->OnHTMLSaveImage(richFlow_->EventSender(), this, itemNo, location, doDefault);
+  if (richFlow_->OnHTMLSaveImage)
+    richFlow_->OnHTMLSaveImage(richFlow_->EventSender(), this, itemNo, location, doDefault);
 }
 
 bool TRichFlowRFData::SaveItemToFile(std::string_view path, TCustomRFData* rfData, int itemNo, int format,
@@ -230,7 +234,8 @@ void TRichFlowRFData::DoProgress(int operation, int stage, Byte percent) {
 
 void TRichFlowRFData::ControlAction(int action, TCustomRFItemInfo* item, int itemNo) {
   if (!IsRoot() || !richFlow_->OnControlAction) return;
-  TControl* control = dynamic_cast<TRFControlItemInfo*>(item) ? static_cast<TRFControlItemInfo*>(item)->Control.get() : nullptr;
+  TControl* control =
+      dynamic_cast<TRFControlItemInfo*>(item) ? static_cast<TRFControlItemInfo*>(item)->Control.get() : nullptr;
   richFlow_->OnControlAction(richFlow_->EventSender(), action, itemNo, control);
 }
 
