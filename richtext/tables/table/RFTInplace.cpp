@@ -161,6 +161,9 @@ TRFTableTemporalEditor::TRFTableTemporalEditor(TCustomRichFlowEdit* outerEditor)
   EditData()->RedoList->RFData = outermost;
 }
 
+// the window goes through the editor's own steps (drop target, caret timer)
+TRFTableTemporalEditor::~TRFTableTemporalEditor() { DestroyHandle(); }
+
 TRichFlowRFData* TRFTableTemporalEditor::CreateData() const {
   return new TRFTableTemporalEditorData(const_cast<TRFTableTemporalEditor*>(this));
 }

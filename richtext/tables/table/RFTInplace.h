@@ -73,6 +73,7 @@ class TRFTableTemporalEditor : public TRichFlowEdit {
 
  public:
   explicit TRFTableTemporalEditor(TCustomRichFlowEdit* outerEditor);
+  ~TRFTableTemporalEditor() override;
 
  protected:
   TRichFlowRFData* CreateData() const override;
