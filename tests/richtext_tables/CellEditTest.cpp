@@ -748,6 +748,23 @@ TEST_F(CellEdit, ShiftWithArrowsMovesTheSelectedCorner) {
   EXPECT_FALSE(table_->StateFlags.Contains(rftsCellsSelected)) << "back at the start cell";
 }
 
+// While cells are selected the editor draws no caret of its own, also when it draws its caret itself.
+TEST_F(CellEdit, NoSelfDrawnCaretWhileCellsAreSelected) {
+  int drawn = 0;
+  ed_->OnDrawCustomCaret = [&](TCustomRichFlowEdit*, TCanvas*, const TRect&) { ++drawn; };
+  ed_->CustomCaretInterval = 1000;
+  Click(CellPoint(0, 0));
+  Press(VK_END);
+  Press(VK_RIGHT, {VK_SHIFT});
+  ASSERT_EQ(Data()->GetPartialSelectedItem(), table_);
+  ASSERT_EQ(GetFocus(), ed_->Handle());
+  drawn = 0;
+  Press(VK_DOWN, {VK_SHIFT});
+  ASSERT_TRUE(table_->IsCellSelected(1, 1));
+  EXPECT_EQ(drawn, 0);
+  ed_->OnDrawCustomCaret = nullptr;
+}
+
 // Activating a cell in an editor opens its editor; the document releasing the edited cell leaves no cell
 // active.
 TEST_F(CellEdit, ActivatingACellEditsItAndReleasingItEndsTheActiveCell) {
