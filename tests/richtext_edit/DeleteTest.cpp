@@ -3,6 +3,8 @@
 // and at paragraph boundaries, with and without a line break.
 #include "EditFixture.h"
 
+#include "tests/support/SimulatedInput.h"
+
 namespace qz::test {
 namespace {
 
@@ -77,6 +79,21 @@ TEST_F(DeleteTest, EmptyItemsAndPicturesGoAndAPageBreakIsRemovedFirst) {
   EXPECT_EQ(FullLayout(), Layout());
   while (ed_->UndoAction() != rfutNone) ed_->Undo();
   EXPECT_EQ(before, RFF());
+
+  // At the document's start Backspace takes only a page break before the first item, as one undo step.
+  Data()->GetItem(0)->SetNewPageBefore(true);
+  ed_->Format();
+  ed_->ClearUndo();
+  const std::string broken = RFF();
+  ed_->SetFocus();
+  Data()->SetCaretAt(0, 1, false);
+  PressKeys(ed_->Handle(), VK_BACK);
+  EXPECT_FALSE(Data()->GetItem(0)->GetNewPageBefore());
+  EXPECT_EQ("one//<-12>/two", Texts());
+  PressKeys(ed_->Handle(), VK_BACK);  // nothing left to take
+  EXPECT_EQ("one//<-12>/two", Texts());
+  ed_->Undo();
+  EXPECT_EQ(broken, RFF());
 }
 
 TEST_F(DeleteTest, RefusalsLeaveTheDocument) {

@@ -11,6 +11,7 @@
 #include "platform/gui/ImageCodecs.h"
 #include "platform/gui/WinUser.h"
 #include "richtext/model/RFControlItems.h"
+#include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFImageListItems.h"
 #include "richtext/model/RFItems.h"
@@ -284,6 +285,29 @@ TEST_F(RFPrintTest, APrintedPageSavesAsRFFOfItsLines) {
   ASSERT_TRUE(page->LoadRFFFromStream(&stream, nullptr));
   ASSERT_EQ(page->ItemCount(), last - first + 1);
   EXPECT_EQ(page->GetItem(0)->ItemText, Data()->GetItem(Data()->DrawItems()->GetItems(first)->ItemNo)->ItemText);
+}
+
+// A printed part whose record says that its first paragraph continues a list lays that paragraph out at the
+// list level's indent (the line goes on after the marker of an earlier page); without it, at the margin.
+TEST_F(RFPrintTest, APrintedPartContinuingAListIndentsItsFirstParagraphAsTheList) {
+  TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
+  level->MarkerIndent = level->LeftIndent = 60;
+  source_->AddTextNL("Fortsetzung des Listenpunkts", 0, 0, 0);
+  print_->AssignSource(source_);
+  const auto firstLeft = [&](Integer listNo) {
+    TRFLayoutInfo layout;
+    layout.FirstParaCut = layout.LastParaCut = 1;
+    layout.CutParaListNo = listNo;
+    layout.CutParaLevel = 0;
+    print_->RichFlow->ApplyLayoutInfo(&layout);
+    EXPECT_TRUE(Data()->State[dsLastLineContinues]);
+    EXPECT_EQ(print_->FormatPages(), 1);
+    return Data()->DrawItems()->GetItems(0)->Left - RFScreenToDeviceX(Data()->GetLeftMargin(), Data()->Res);
+  };
+  EXPECT_EQ(firstLeft(-1), 0);
+  EXPECT_FALSE(Data()->State[dsContinuesList]);
+  EXPECT_EQ(firstLeft(0), RFScreenToDeviceX(60, Data()->Res));
+  EXPECT_TRUE(Data()->State[dsContinuesList]);
 }
 
 TEST_F(RFPrintTest, ARightToLeftListLineMovesByTheMarkerAsPrinted) {

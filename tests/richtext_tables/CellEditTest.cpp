@@ -18,6 +18,7 @@
 #include "richtext/view/control/RFLinear.h"
 #include "tests/support/SimulatedInput.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -46,8 +47,11 @@ class CellEdit : public TableFixture {
     return POINT{x - Data()->GetHOffs() + cell->Left + table_->CellHPadding + dx,
                  y - Data()->GetVOffs() + cell->Top + table_->CellVPadding + 4};
   }
+  // The release goes where the press left the mouse (a cell editor it opened holds it), as the window
+  // system routes it.
   void Click(POINT p) {
     SimulateMouse(ed_->Handle(), p, MouseAction::Down);
+    Application->ProcessMessages();
     SimulateMouse(ed_->Handle(), p, MouseAction::Up);
     Application->ProcessMessages();
   }
@@ -557,6 +561,29 @@ TEST_F(SelectedCells, DeletingEmptiesTheCellsAsOneUndoGroup) {
   }
 }
 
+// Items of cells reach OnItemAction through the table's document, and those of cells an undo record keeps
+// through that record's document: emptying selected cells moves their texts to the undo list, clearing the
+// undo frees them.
+TEST_F(SelectedCells, ItemsOfCellsReachOnItemAction) {
+  std::vector<std::pair<TRFItemAction, std::string>> actions;
+  ed_->OnItemAction = [&](TCustomRichFlow* sender, TRFItemAction action, TCustomRFItemInfo* item, AnsiString&,
+                          TCustomRFData* rfData) {
+    EXPECT_EQ(sender, ed_);
+    if (rfData == Data()) actions.emplace_back(action, std::string(item->ItemText));
+  };
+  SelectCells();
+  Press(VK_DELETE);
+  ASSERT_EQ(Grid(table_), "(1x1) (1x1) | (1x1) (1x1)");
+  using A = std::pair<TRFItemAction, std::string>;
+  EXPECT_NE(std::find(actions.begin(), actions.end(), A{rfiaMovingToUndoList, "a0"}), actions.end());
+  EXPECT_NE(std::find(actions.begin(), actions.end(), A{rfiaMovingToUndoList, "b0"}), actions.end());
+  actions.clear();
+  ed_->ClearUndo();
+  EXPECT_NE(std::find(actions.begin(), actions.end(), A{rfiaDestroying, "a0"}), actions.end());
+  EXPECT_NE(std::find(actions.begin(), actions.end(), A{rfiaDestroying, "b0"}), actions.end());
+  ed_->OnItemAction = nullptr;
+}
+
 // Typing, pasting and Enter over selected cells beep; so does deleting protected content, a read-only editor
 // and a table without rftoEditing. Nothing changes.
 TEST_F(SelectedCells, OtherChangesAndRefusedDeletionsBeep) {
@@ -721,6 +748,23 @@ TEST_F(CellEdit, ShiftWithArrowsMovesTheSelectedCorner) {
   EXPECT_FALSE(table_->StateFlags.Contains(rftsCellsSelected)) << "back at the start cell";
 }
 
+// While cells are selected the editor draws no caret of its own, also when it draws its caret itself.
+TEST_F(CellEdit, NoSelfDrawnCaretWhileCellsAreSelected) {
+  int drawn = 0;
+  ed_->OnDrawCustomCaret = [&](TCustomRichFlowEdit*, TCanvas*, const TRect&) { ++drawn; };
+  ed_->CustomCaretInterval = 1000;
+  Click(CellPoint(0, 0));
+  Press(VK_END);
+  Press(VK_RIGHT, {VK_SHIFT});
+  ASSERT_EQ(Data()->GetPartialSelectedItem(), table_);
+  ASSERT_EQ(GetFocus(), ed_->Handle());
+  drawn = 0;
+  Press(VK_DOWN, {VK_SHIFT});
+  ASSERT_TRUE(table_->IsCellSelected(1, 1));
+  EXPECT_EQ(drawn, 0);
+  ed_->OnDrawCustomCaret = nullptr;
+}
+
 // Activating a cell in an editor opens its editor; the document releasing the edited cell leaves no cell
 // active.
 TEST_F(CellEdit, ActivatingACellEditsItAndReleasingItEndsTheActiveCell) {
@@ -861,8 +905,7 @@ TEST_F(CellEdit, ATableInACellIsEditedInPlace) {
     inner->Cells(0, col)->GetOriginEx(x0, y0);
     return POINT{x0 - Data()->GetHOffs() + 2, y0 - Data()->GetVOffs() + 3};
   };
-  Click(innerPoint(0));
-  if (!inner->CellEditor) Click(innerPoint(0));  // the first click may only open the outer cell
+  Click(innerPoint(0));  // one click opens the outer cell's editor and, in it, the inner cell's
   ASSERT_TRUE(inner->CellEditor);
   EXPECT_EQ(ed_->InnermostEditor(), inner->CellEditor);
   EXPECT_EQ(inner->CellEditor->Color(), clYellow);
@@ -876,6 +919,168 @@ TEST_F(CellEdit, ATableInACellIsEditedInPlace) {
   EXPECT_FALSE(inner->CellEditor);
   EXPECT_EQ(CellText(inner->Cells(0, 0)), "q");
   EXPECT_EQ(CellText(inner->Cells(0, 1)), "r");
+}
+
+// One click into another cell while a cell is edited moves the editing there: the typed text lands in that cell,
+// in a flat table and in a table nested in a cell (another inner cell, then a cell of the outer table).
+TEST_F(CellEdit, OneClickIntoAnotherCellEditsThatCell) {
+  Click(CellPoint(0, 1));
+  Type("x");
+  Click(CellPoint(1, 0));
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(std::pair(Editor()->Row, Editor()->Col), std::pair(1, 0));
+  Type("Q");
+  table_->DestroyInplaceEditor(true);
+  EXPECT_EQ(CellText(table_->Cells(0, 1)), "x");
+  EXPECT_EQ(CellText(table_->Cells(1, 0)), "Q");
+  EXPECT_EQ(Data()->ItemCount(), 2) << "nothing typed after the table";
+
+  TRFTableCellData* outerCell = table_->Cells(1, 1);
+  outerCell->Clear();
+  auto* inner = new TRFTableItemInfo(1, 2, outerCell);
+  outerCell->AddItem("", inner);
+  table_->RequestWidthRecalc();
+  ed_->Format();
+  // in the outer editor's client area; while the outer cell is edited the inner table lies in its editor
+  const auto innerPoint = [&](int col) {
+    Integer x0, y0;
+    inner->Cells(0, col)->GetOriginEx(x0, y0);
+    if (Editor()) return POINT{x0 + Editor()->Left() + 2, y0 + Editor()->Top() + 3};
+    return POINT{x0 - Data()->GetHOffs() + 2, y0 - Data()->GetVOffs() + 3};
+  };
+  Click(innerPoint(0));
+  Type("q");
+  Click(innerPoint(1));
+  ASSERT_TRUE(inner->CellEditor);
+  EXPECT_EQ(inner->CellEditor->Col, 1);
+  Type("r");
+  Click(CellPoint(0, 0, 2));
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(std::pair(Editor()->Row, Editor()->Col), std::pair(0, 0));
+  EXPECT_FALSE(inner->CellEditor);
+  EXPECT_EQ(GetFocus(), Editor()->Handle());
+  Type("s");  // the click put the caret before "alpha"
+  table_->DestroyInplaceEditor(true);
+  EXPECT_EQ(CellText(inner->Cells(0, 0)), "q");
+  EXPECT_EQ(CellText(inner->Cells(0, 1)), "r");
+  EXPECT_EQ(CellText(table_->Cells(0, 0)), "salpha beta");
+}
+
+// Events raised in an open cell editor reach a handler shared by the root editor with the root editor as Sender.
+TEST_F(CellEdit, EventsOfTheCellEditorHaveTheRootEditorAsSender) {
+  std::vector<TObject*> selects, itemActions;
+  ed_->OnSelect = [&](TObject* sender) { selects.push_back(sender); };
+  ed_->OnItemAction = [&](TCustomRichFlow* sender, TRFItemAction, TCustomRFItemInfo*, AnsiString&, TCustomRFData*) {
+    itemActions.push_back(sender);
+  };
+  Click(CellPoint(0, 0));
+  ASSERT_TRUE(Editor());
+  selects.clear();
+  Press(VK_RIGHT, {VK_SHIFT});
+  Press(VK_END);
+  Press(VK_RETURN);  // a new paragraph item in the cell editor
+  ASSERT_TRUE(Editor());
+  ASSERT_FALSE(selects.empty());
+  ASSERT_FALSE(itemActions.empty());
+  for (TObject* sender : selects) EXPECT_EQ(sender, ed_);
+  for (TObject* sender : itemActions) EXPECT_EQ(sender, ed_);
+  table_->DestroyInplaceEditor(true);  // the handlers die with the test
+  ed_->OnSelect = nullptr;
+  ed_->OnItemAction = nullptr;
+}
+
+// A right click on a word in a cell raises OnRFRightClick once with that word, the root editor as Sender and
+// the point on the screen, whether the press opens the cell editor or lands in the open one.
+TEST_F(CellEdit, ARightClickOnAWordInACellRaisesOnRFRightClick) {
+  struct Click {
+    TCustomRichFlow* Sender;
+    std::string Word;
+    Integer X, Y;
+  };
+  std::vector<Click> clicks;
+  ed_->OnRFRightClick = [&](TCustomRichFlow* sender, const AnsiString& word, Integer, Integer x, Integer y) {
+    clicks.push_back({sender, std::string(word), x, y});
+  };
+  const POINT p = CellPoint(0, 0, 10);
+  for (const char* when : {"the press opens the editor", "the editor is open"}) {
+    SCOPED_TRACE(when);
+    clicks.clear();
+    SimulateMouse(ed_->Handle(), p, MouseAction::Down, MouseButton::Right);
+    SimulateMouse(ed_->Handle(), p, MouseAction::Up, MouseButton::Right);
+    Application->ProcessMessages();
+    ASSERT_TRUE(Editor());
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].Sender, ed_);
+    EXPECT_EQ(clicks[0].Word, "alpha");
+    const TPoint screen = ed_->ClientToScreen(Point(p.x, p.y));
+    EXPECT_EQ(std::pair(clicks[0].X, clicks[0].Y), std::pair(screen.x, screen.y));
+  }
+  table_->DestroyInplaceEditor(true);
+  ed_->OnRFRightClick = nullptr;
+}
+
+// While a cell is edited the outer editor's current item is the table (offset 1), its current item object the
+// one at the cell editor's caret, and ClearUndo empties the cell editor's lists as well as its own.
+TEST_F(CellEdit, TheCurrentItemAndClearUndoFollowTheOpenCellEditor) {
+  Click(CellPoint(0, 0));
+  ASSERT_TRUE(Editor());
+  Type("x");
+  EXPECT_EQ(std::pair(ed_->GetCurItemNo(), ed_->GetOffsetInCurItem()), std::pair(1, 1));
+  ASSERT_TRUE(ed_->GetCurrentItem());
+  EXPECT_NE(std::string(ed_->GetCurrentItem()->ItemText).find("alpha"), std::string::npos);
+  ASSERT_NE(Editor()->UndoAction(), rfutNone);
+  ed_->ClearUndo();
+  EXPECT_EQ(Editor()->UndoAction(), rfutNone);
+  EXPECT_EQ(Editor()->EditData()->RedoList->Count(), 0);
+  EXPECT_EQ(ed_->UndoAction(), rfutNone);
+}
+
+// The editor of a middle-aligned cell in a tall row keeps the content centred as it grows: its top is the
+// cell's top plus half of what its document leaves of the cell's height. It reads in the control's direction.
+TEST_F(CellEdit, TheEditorOfAMiddleCellStaysCentredAndTakesTheControlsDirection) {
+  ed_->SetBiDiMode(rfbdRightToLeft);
+  table_->Cells(1, 0)->Clear();
+  table_->Cells(1, 0)->AddTextWithBreaks("a\rb\rc\rd\re", 0, 0, 0, {});
+  TRFTableCellData* cell = table_->Cells(1, 1);
+  cell->VAlign = rfcMiddle;
+  table_->RequestWidthRecalc();
+  ed_->Format();
+  Click(CellPoint(1, 1));
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(Editor()->BiDiMode(), rfbdRightToLeft);
+  const auto offset = [&] {
+    Integer x = 0, y = 0;
+    EXPECT_TRUE(Data()->GetItemCoords(1, x, y));
+    return Editor()->Top() - (y - Data()->GetVOffs() + cell->Top);
+  };
+  const Integer before = offset();
+  EXPECT_EQ(before, (cell->Height - Editor()->EditData()->DocumentHeight()) / 2);
+  EXPECT_GT(before, 0);
+  Type("x");
+  Press(VK_RETURN);
+  Type("y");
+  ASSERT_TRUE(Editor());
+  EXPECT_LT(offset(), before) << "a line more: the editor begins higher";
+  EXPECT_EQ(offset(), (cell->Height - Editor()->EditData()->DocumentHeight()) / 2);
+  EXPECT_EQ(offset(), cell->GetExtraVOffs());
+}
+
+// In a read-only editor a click still opens the cell's editor, with the hyperlinks active; typing there
+// beeps and changes nothing.
+TEST_F(CellEdit, AReadOnlyEditorsCellOpensButTakesNoTyping) {
+  style_.UseSound = true;
+  int beeps = 0;
+  MessageBeepHandler = [&](UINT) { ++beeps; };
+  ed_->SetReadOnly(true);
+  const std::string before = RFF();
+  Click(CellPoint(0, 1));
+  ASSERT_TRUE(Editor());
+  EXPECT_TRUE(Data()->GetDocumentFlags() & dfUseJumps);
+  Type("x");
+  EXPECT_GT(beeps, 0);
+  table_->DestroyInplaceEditor(true);
+  EXPECT_EQ(RFF(), before);
+  MessageBeepHandler = nullptr;
 }
 
 TEST_F(CellEdit, SavingWhileACellIsEditedKeepsTheCellsText) {

@@ -1,9 +1,10 @@
 // End to end: rfedit inserts a table on a real X11 window under Xvfb, worked by xdotool (rfedit-table-e2e.sh):
-// the insertion undone and redone, two cells typed into through the cell editor, merged from a cell selection,
-// the merge undone and redone, two more cells typed into, the document printed to PDF, those two cells
-// selected by a drag and emptied by Delete, the document saved; the saved RFF holds the line and the table
-// with its texts, the merged cell and the emptied cells, the PDF the texts on one page, and the window's
-// picture shows the emptied cells empty and is compared with the kept one.
+// the insertion undone and redone, two cells typed into through the cell editor, merged from a cell selection
+// and typed into, the merge undone and redone, two more cells typed into and one more after a single click,
+// the document printed to PDF, those two cells selected by a drag and emptied by Delete, the document saved;
+// the saved RFF holds the line and the table with its texts, the merged cell and the emptied cells, the PDF
+// the texts on one page, and the window's picture shows the emptied cells empty and is compared with the
+// kept one.
 #include "tests/richtext_tables/TableFixture.h"
 
 #include "platform/gui/ImageCodecs.h"
@@ -33,7 +34,8 @@ TEST_F(RFEditTableE2E, TableInsertedUndoneRedonePrintedAndSaved) {
   // Typed into the first two cells, the second merged with the one right of it.
   const auto text = [&](int r, int c) { return std::string(table->Rows->Cell(r, c)->GetItem(0)->ItemText); };
   EXPECT_EQ(text(0, 0), "Lohn");
-  EXPECT_EQ(text(0, 1), "Material");
+  EXPECT_EQ(text(0, 1), "+Material") << "typed into the merged cell";
+  EXPECT_EQ(text(2, 2), "Q") << "one click into another cell while a cell was edited";
   EXPECT_EQ(table->Rows->Cell(0, 1)->ColsSpanned, 2);
   EXPECT_FALSE(table->Rows->Cell(0, 2));
   for (int r = 1; r < 3; ++r)
@@ -68,10 +70,11 @@ TEST_F(RFEditTableE2E, TableInsertedUndoneRedonePrintedAndSaved) {
     EXPECT_GT(greyPixels(3, 30, 9, 95), 60) << "the left edge";
     EXPECT_GT(greyPixels(299, 30, 307, 95), 60) << "the right edge";
     EXPECT_GT(greyPixels(9, 31, 60, 47), 20) << "Lohn";
-    EXPECT_EQ(greyPixels(190, 31, 298, 47), 0) << "no border inside the merged cell";
+    EXPECT_EQ(greyPixels(200, 31, 298, 47), 0) << "no border inside the merged cell";
     EXPECT_GT(greyPixels(190, 55, 298, 71), 10) << "the column border in the row below";
     EXPECT_EQ(greyPixels(11, 55, 110, 72), 0) << "the emptied first cell of the second row";
-    EXPECT_EQ(greyPixels(118, 55, 205, 72), 0) << "the emptied second cell of the second row";
+    EXPECT_EQ(greyPixels(118, 55, 192, 72), 0) << "the emptied second cell of the second row";
+    EXPECT_GT(greyPixels(200, 80, 215, 97), 10) << "Q in the last cell";
     EXPECT_EQ(greyPixels(312, 25, 600, 110), 0);
     EXPECT_EQ(greyPixels(0, 110, 600, 400), 0);
   };

@@ -4,6 +4,8 @@
 
 #include "richtext/model/RFParaStyles.h"
 
+#include <vector>
+
 namespace qz::test {
 namespace {
 
@@ -46,6 +48,23 @@ TEST_F(TableCellStyles, TextStyleOnSelectedCellsUndoesAndRedoesToTheSameBytes) {
   EXPECT_EQ(RFF(), bold);
   ed_->Undo();
   EXPECT_EQ(RFF(), before);
+}
+
+// A style conversion over selected cells runs in the table's hidden editor, a child of the root editor:
+// the handler sees the root editor as Sender, for every cell.
+TEST_F(TableCellStyles, AConversionOverSelectedCellsHasTheRootEditorAsSender) {
+  TRFTableItemInfo* table = FilledTable();
+  std::vector<TCustomRichFlowEdit*> senders;
+  ed_->OnStyleConversion = [&](TCustomRichFlowEdit* sender, Integer, Integer, bool, Integer& newNo) {
+    senders.push_back(sender);
+    newNo = Bold;
+  };
+  table->SelectCells(0, 0, 1, 1);
+  ed_->ApplyStyleConversion(7);
+  EXPECT_EQ(Styles(table), "b b | b b ");
+  ASSERT_GE(senders.size(), 4u);
+  for (TCustomRichFlowEdit* sender : senders) EXPECT_EQ(sender, ed_);
+  ed_->OnStyleConversion = nullptr;
 }
 
 TEST_F(TableCellStyles, CellsRefusedByOnCellEditingKeepTheirStyles) {

@@ -12,6 +12,7 @@
 #include "richtext/tables/table/RFTable.h"
 #include "richtext/view/control/RFRFData.h"
 #include "richtext/view/control/RichFlow.h"
+#include "tests/support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,41 @@ TEST_F(TableInDocument, WordsInCellsAreFoundSelectedAndCopied) {
   EXPECT_NE(all.find("alpha beta"), AnsiString::npos);
   EXPECT_NE(all.find("r1c1"), AnsiString::npos);
   EXPECT_NE(all.find("after"), AnsiString::npos);
+}
+
+// In a table nested in a cell, a word double-clicked is the selection that Ctrl+C copies: the outer cell stands
+// for the nested cell edited in place, and a click outside lets both go.
+TEST_F(TableInDocument, TextSelectedInANestedCellIsCopied) {
+  TRFTableCellData* outerCell = table_->Cells(1, 1);
+  outerCell->Clear();
+  auto* inner = new TRFTableItemInfo(1, 2, outerCell);
+  inner->Cells(0, 1)->Clear();
+  inner->Cells(0, 1)->AddRawText("gamma delta", 0, 0);
+  outerCell->AddItem("", inner);
+  table_->RequestWidthRecalc();
+  rf_->Format();
+  TRFTableCellData* innerCell = inner->Cells(0, 1);
+  const TPoint delta = CellCharPos(innerCell, 8);
+  const TPoint screen = rf_->ClientToScreen(delta);
+  SetCursorPos(screen.x, screen.y);
+  rf_->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(delta.x, delta.y));
+  rf_->Perform(WM_LBUTTONUP, 0, MAKELPARAM(delta.x, delta.y));
+  rf_->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(delta.x, delta.y));
+  rf_->Perform(WM_LBUTTONUP, 0, MAKELPARAM(delta.x, delta.y));
+  ASSERT_EQ(innerCell->GetSelectedText(false), "delta");
+  EXPECT_EQ(Data()->GetInplaceEditedData(), outerCell);
+  EXPECT_EQ(outerCell->GetInplaceEditedData(), innerCell);
+  EXPECT_EQ(outerCell->GetInplaceEditedItem(), inner);
+  Clipboard()->SetAsText("old");
+  PressKeys(rf_->Handle(), 'C', {VK_CONTROL});
+  EXPECT_EQ(Clipboard()->AsText(), "delta");
+
+  const TRFDrawLineInfo* after = DrawItemOf(2);
+  rf_->MouseDown(mbLeft, TShiftState{ssLeft}, after->Left + 2, after->Top + 2 - Data()->GetVOffs());
+  rf_->MouseUp(mbLeft, TShiftState{}, after->Left + 2, after->Top + 2 - Data()->GetVOffs());
+  EXPECT_EQ(Data()->GetInplaceEditedData(), nullptr);
+  EXPECT_EQ(outerCell->GetInplaceEditedData(), nullptr);
+  EXPECT_FALSE(innerCell->SelectionExists(false));
 }
 
 // A right click reports the word under the mouse, in the document or in a cell, with its style and the point

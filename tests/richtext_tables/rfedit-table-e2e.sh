@@ -2,8 +2,9 @@
 # rfedit with tables under an X server of its own, worked by xdotool: at the end of the line Ctrl+T inserts
 # a table of 3 x 3 cells, Ctrl+Z takes it back and Ctrl+Shift+Z brings it again; a click into the first cell
 # opens its editor, "Lohn" is typed there, Tab moves on and "Material" is typed; Shift+Right leaves the cell
-# into a selection of it and the cell right of it, Ctrl+M merges the two, Ctrl+Z takes the merge back and
-# Ctrl+Shift+Z makes it again; "Zeile" and "Summe" are typed into the first two cells of the second row and
+# into a selection of it and the cell right of it, Ctrl+M merges the two and "+" is typed into the merged cell,
+# two Ctrl+Z take the "+" and the merge back and two Ctrl+Shift+Z make them again; "Zeile" and "Summe" are
+# typed into the first two cells of the second row, one click into the last cell and "Q" typed there, and
 # Ctrl+P prints the document; a drag over those two cells selects them, Delete empties them, a click below the
 # table ends the selection; Ctrl+S saves the document, Ctrl+Q writes the window's picture. Usage: rfedit-table-e2e.sh RFEDIT DOCUMENT OUTDIR;
 # writes OUTDIR/saved.rff, OUTDIR/printed.pdf, OUTDIR/shot.png and OUTDIR/err.txt.
@@ -26,12 +27,18 @@ xdotool key Tab; settle
 xdotool type --delay 80 Material; settle
 xdotool key shift+Right; settle
 xdotool key ctrl+m; settle
+xdotool type --delay 80 +; settle
 xdotool key ctrl+z; settle
+xdotool key ctrl+z; settle
+xdotool key ctrl+shift+z; settle
 xdotool key ctrl+shift+z; settle
 xdotool mousemove --window "$W" 55 62 click 1; settle
 xdotool type --delay 80 Zeile; settle
 xdotool key Tab; settle
 xdotool type --delay 80 Summe; settle
+# one click into another cell while a cell is edited
+xdotool mousemove --window "$W" 230 87 click 1; settle
+xdotool type --delay 80 Q; settle
 xdotool key ctrl+p; settle
 xdotool mousemove --window "$W" 30 62; settle
 xdotool mousedown 1; settle

@@ -85,13 +85,14 @@ void InsertTable(TRichFlowEdit* editor) {
   editor->InsertItem(table, "");
 }
 
-// The selected cells of the table whose cells are selected merged into one (a refused merge beeps).
+// The selected cells of the table whose cells are selected merged into one and edited (a refused merge beeps).
 void MergeSelectedCells(TRichFlowEdit* editor) {
   auto* table = dynamic_cast<TRFTableItemInfo*>(editor->RFData()->GetPartialSelectedItem());
   int row = 0, col = 0, cols = 0, rows = 0;
   if (!table || !table->GetSelectionBounds(false, row, col, cols, rows)) return;
   table->MergeCells(row, col, cols, rows, false);
   editor->Format();
+  table->StartEditingCell(row, col, false);  // typing goes on in the merged cell
 }
 
 // The document printed into a PDF file by the print component.

@@ -228,6 +228,8 @@ class TCustomMainPtblRFData : public TCustomMultiPagePtblRFData {
   Integer GetHeight() override { return ClientHeight; }
   Integer GetTopMargin() override { return 0; }
   Integer GetBottomMargin() override { return 0; }
+  // The list and level the layout record of a printed part gave, while its first paragraph continues a list.
+  bool GetFirstParaListState(Integer& listNo, Integer& level) override;
 
   virtual void PrepareForPrinting();
   virtual Integer GetPageWidth() { return 0; }
@@ -297,6 +299,13 @@ class TRectPtblRFData : public TCustomMultiPagePtblRFData {
   Integer GetMaxTextWidth() override { return 0; }
   void DrawBackToBitmap(Integer x, Integer y, TBitmap* bitmap, const TRFScreenDeviceRes& res, int part,
                         bool relative) override;
+  // Hyperlinks and checkpoints are placed on the page of the document this one lies in.
+  void NotifyJumpRect(TCustomRFData* rfData, int itemNo, const TRect& rect) override {
+    ParentData->NotifyJumpRect(rfData, itemNo, rect);
+  }
+  void NotifyCheckpoint(TCustomRFData* rfData, int itemNo, Integer x, Integer y) override {
+    ParentData->NotifyCheckpoint(rfData, itemNo, x, y);
+  }
   // The printable document this one lies in, whose background shows behind it: ParentData here.
   virtual TCustomPrintableRFData* BackParent() { return ParentData; }
 };

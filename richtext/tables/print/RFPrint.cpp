@@ -2,6 +2,7 @@
 
 #include "platform/classes/Streams.h"
 #include "richtext/model/RFBackground.h"
+#include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextRoutines.h"
 #include "richtext/view/control/RFBackground.h"
@@ -72,6 +73,16 @@ void TCustomPrintableRF::DrawFootnoteSeparator(int pageNo, Integer y, TCanvas* c
   const Integer w = main->ClientWidth - RFScreenToDeviceX(LeftMargin + RightMargin, main->Res);
   canvas->MoveTo(x + half, y - half);
   canvas->LineTo(x + (full ? w : w / 3) - h, y - half);
+}
+
+void TCustomPrintableRF::ApplyLayoutInfo(TRFLayoutInfo* layout) {
+  TCustomRichFlow::ApplyLayoutInfo(layout);
+  TCustomMainPtblRFData* data = MainData();
+  const bool continues = layout->FirstParaCut != 0 && layout->CutParaListNo >= 0;
+  data->State[dsContinuesList] = continues;
+  data->CutParaListNo = continues ? layout->CutParaListNo : -1;
+  data->CutParaLevel = continues ? layout->CutParaLevel : -1;
+  data->State[dsLastLineContinues] = layout->LastParaCut != 0;
 }
 
 TRichFlowRFData* TPrintableRF::CreateData() const { return new TPrintableRFData(const_cast<TPrintableRF*>(this)); }

@@ -47,6 +47,9 @@ class TCustomPrintableRF : public TCustomRichFlow, public TRFControlImageSource 
   virtual bool GetUseStylePPI() { return false; }
   using TCustomRichFlow::UpdatePaletteInfo;
   TCustomMainPtblRFData* MainData() const { return static_cast<TCustomMainPtblRFData*>(RFData()); }
+  // A printed part's record also says whether its first paragraph continues a list (and which, at which
+  // level) and whether its last line goes on.
+  void ApplyLayoutInfo(TRFLayoutInfo* layout) override;
 
  protected:
   void CreateParams(TCreateParams& params) override;

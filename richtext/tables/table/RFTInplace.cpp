@@ -5,6 +5,8 @@
 #include "richtext/model/RFStyle.h"
 #include "richtext/tables/table/RFTable.h"
 
+#include <cstdlib>
+
 namespace qz {
 
 bool TableTabAddsRow = true;
@@ -49,8 +51,16 @@ void TRFTableInplaceRFData::DrawBackground(TCanvas* canvas, const TRect& rect) {
   TRFTableInplaceEdit* editor = InplaceEditor();
   TRFTableCellData* cell = editor ? editor->Cell : nullptr;
   TRFTableItemInfo* table = editor ? editor->Table : nullptr;
-  if (!cell || !table || cell->Color != clNone || cell->State[dsWholeSelected])
-    return TRFEditRFData::DrawBackground(canvas, rect);
+  if (!cell || !table) return TRFEditRFData::DrawBackground(canvas, rect);
+  if (cell->Color != clNone || cell->State[dsWholeSelected]) {
+    TRFBackground* background = GetBackground();
+    if (!background) return TRFEditRFData::DrawBackground(canvas, rect);
+    // over the whole cell: the editor starts the content offset below the cell's top
+    const Integer offset = cell->GetExtraVOffs();
+    background->Draw(canvas, rect, GetHOffs(), GetVOffs() + offset, 0, 0, GetWidth(), GetHeight() + offset, GetColor(),
+                     false, false);
+    return;
+  }
   if (auto* outer = dynamic_cast<TRFControlData*>(editor->OuterDocument); outer && editor->Transparent) {
     const int dx = editor->Left(), dy = editor->Top();
     outer->DrawBackground(canvas, TRect{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy});
@@ -139,6 +149,33 @@ void TRFTableInplaceRFData::ItemsFormatted(int firstItemNo, int lastItemNo, bool
 int TRFTableInplaceRFData::BuildEditorJumps() {
   TRFEditRFData::EnableJumps(true);
   return JumpCount();
+}
+
+// ---- the temporal editor ----
+
+TRFTableTemporalEditor::TRFTableTemporalEditor(TCustomRichFlowEdit* outerEditor) : TRichFlowEdit(nullptr) {
+  SetVisible(false);
+  SetParent(outerEditor);
+  TCustomRFData* outermost = EditData()->GetOutermostDocument();
+  EditData()->UndoList->RFData = outermost;
+  EditData()->RedoList->RFData = outermost;
+}
+
+// the window goes through the editor's own steps (drop target, caret timer)
+TRFTableTemporalEditor::~TRFTableTemporalEditor() { DestroyHandle(); }
+
+TRichFlowRFData* TRFTableTemporalEditor::CreateData() const {
+  return new TRFTableTemporalEditorData(const_cast<TRFTableTemporalEditor*>(this));
+}
+
+TCustomRFData* TRFTableTemporalEditorData::GetOuterParentDocument() {
+  auto* parent = dynamic_cast<TCustomRichFlowEdit*>(Editor()->Parent());
+  return parent ? parent->EditData() : nullptr;
+}
+
+TCustomRFData* TRFTableTemporalEditorData::GetOutermostDocument() {
+  TCustomRFData* parent = GetOuterParentDocument();
+  return parent ? parent->GetOutermostDocument() : this;
 }
 
 // ---- the editor ----
@@ -297,8 +334,11 @@ void TRFTableInplaceEdit::PostToOuterData(TRFMessageData* data) {
 
 void TRFTableInplaceEdit::WndProc(TMessage& m) {
   if (m.Msg == WM_LBUTTONDOWN) {
-    // the click that opened the editor was the first of a double click
-    if (OpenTime && GetMessageTime() - OpenTime < GetDoubleClickTime()) m.Msg = WM_LBUTTONDBLCLK;
+    // the click that opened the editor was the first of a double click, when this one came soon and near it
+    const DWORD pos = GetMessagePos();
+    const bool near = std::abs(GET_X_LPARAM(pos) - GET_X_LPARAM(OpenPos)) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                      std::abs(GET_Y_LPARAM(pos) - GET_Y_LPARAM(OpenPos)) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    if (OpenTime && GetMessageTime() - OpenTime < GetDoubleClickTime() && near) m.Msg = WM_LBUTTONDBLCLK;
     OpenTime = 0;
   }
   TRichFlowEdit::WndProc(m);

@@ -66,6 +66,29 @@ class TRFTableInplaceRFData : public TRFEditRFData {
   int BuildEditorJumps();
 };
 
+// The hidden editor in which a table works on its cells one after another (styles applied to cells, their undo):
+// a child of the root editor whose document belongs to the root editor's document tree.
+class TRFTableTemporalEditor : public TRichFlowEdit {
+  QZ_CLASS(TRFTableTemporalEditor, TRichFlowEdit)
+
+ public:
+  explicit TRFTableTemporalEditor(TCustomRichFlowEdit* outerEditor);
+  ~TRFTableTemporalEditor() override;
+
+ protected:
+  TRichFlowRFData* CreateData() const override;
+};
+
+class TRFTableTemporalEditorData : public TRFEditRFData {
+  QZ_CLASS(TRFTableTemporalEditorData, TRFEditRFData)
+
+ public:
+  explicit TRFTableTemporalEditorData(TCustomRichFlowEdit* editor) : TRFEditRFData(editor) {}
+  // The document of the editor's parent (none without one) and its outermost document.
+  TCustomRFData* GetOuterParentDocument() override;
+  TCustomRFData* GetOutermostDocument() override;
+};
+
 class TRFTableInplaceEdit : public TRichFlowEdit {
   QZ_CLASS(TRFTableInplaceEdit, TRichFlowEdit)
 
@@ -82,8 +105,9 @@ class TRFTableInplaceEdit : public TRichFlowEdit {
   bool MouseDownInEditor = false;
   TColor SavedColor = clNone;
   bool Transparent = false;
-  // The message time of the click that opened the editor; 0 afterwards.
+  // The message time and screen point of the click that opened the editor; time 0 afterwards.
   DWORD OpenTime = 0;
+  DWORD OpenPos = 0;
   bool Scrolled = false;
   std::function<void(bool clearRedo)> ChangeCallback;
   std::function<void()> AfterFormatCallback;

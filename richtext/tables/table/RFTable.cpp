@@ -369,12 +369,14 @@ Integer TRFTableCellData::GetContentHeight(bool ignoreContent) {
   return std::max(content, BestHeight);
 }
 
+// Measured from the content's top; while the cell is edited, the editor's top from the cell's (its margins pad).
 Integer TRFTableCellData::GetExtraVOffs() {
   TRFTableItemInfo* table = GetTable();
-  const Integer padding = table ? table->CellVPadding : 0;
+  const Integer padding = table && !EditorData ? table->CellVPadding : 0;
+  const Integer d = Height - (EditorData ? EditorData->DocumentHeight() : DocumentHeight());
   switch (GetRealVAlign()) {
-    case rfcMiddle: return (Height - DocumentHeight()) / 2 - padding;
-    case rfcBottom: return Height - DocumentHeight() - 2 * padding;
+    case rfcMiddle: return d / 2 - padding;
+    case rfcBottom: return d - 2 * padding;
     default: return 0;
   }
 }
@@ -395,6 +397,34 @@ void TRFTableCellData::ControlAction(int action, TCustomRFItemInfo* item, int it
     return keeper->ControlAction(action == 1 ? 4 : action, item, -1);
   if (TCustomRFData* outermost = GetOutermostDocument(); outermost && outermost != this)
     outermost->ControlAction(action, item, itemNo);
+}
+
+void TRFTableCellData::ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) {
+  TRFTableItemInfo* table = KeptBy ? nullptr : GetTable();
+  if (TCustomRFData* target = KeptBy ? KeptBy->GetRFData() : table ? table->Rows->HoldingDocument : nullptr)
+    target->ItemAction(action, item, text);
+}
+
+void TRFTableCellData::SetInplaceEditedCell(TCustomRFFormattedData* inner, TCustomRFItemInfo* table) {
+  if (TRFTableItemInfo* own = GetTable()) {
+    int row = -1, col = -1;
+    own->FindCell(this, row, col);
+    if (row >= 0) own->ActivateCell(row, col);
+  }
+  if (editedInner_ && editedInner_ != inner) ReleaseInplaceEditedCell(editedInner_);
+  editedInner_ = inner;
+  editedInnerTable_ = table;
+}
+
+void TRFTableCellData::ReleaseInplaceEditedCell(TCustomRFFormattedData* inner) {
+  TRFItemFormattedData::ReleaseInplaceEditedCell(inner);
+  if (State[dsClearing] || !inner || !editedInner_) return;
+  auto* innerCell = dynamic_cast<TRFTableCellData*>(editedInner_);
+  if (inner != editedInner_ && (!innerCell || inner != innerCell->GetEditingDocument())) return;
+  // taken out first: the deselection releases it again
+  TCustomRFFormattedData* released = std::exchange(editedInner_, nullptr);
+  released->Deselect(false);
+  if (TCustomRFItemInfo* table = std::exchange(editedInnerTable_, nullptr)) table->InplaceCellReleased();
 }
 
 TColor TRFTableCellData::GetColor() {
@@ -951,6 +981,14 @@ void TRFTableRows::ClearCells(TList* list, const TRFIntegerList& rows, const TRF
     cell->DetachItems(record);
     list->Add(cell);
     row->SetCell(cols[i], fresh);
+    // the document's edited cell becomes the new one, which stays the active cell
+    if (auto* document = dynamic_cast<TCustomRFFormattedData*>(HoldingDocument);
+        document && document->GetInplaceEditedData() == cell) {
+      const int activeRow = Table->ActiveRow, activeCol = Table->ActiveCol;
+      document->SetInplaceEditedCell(fresh, Table);
+      Table->ActiveRow = activeRow;
+      Table->ActiveCol = activeCol;
+    }
   }
 }
 
@@ -1138,6 +1176,8 @@ void TRFTableItemInfo::ReleaseFromDocument() {
   if (auto* formatted = dynamic_cast<TCustomRFFormattedData*>(Rows->HoldingDocument)) {
     formatted->ReleaseMouseCapture(ResizeHandler());
     formatted->UnsetLastMouseItem(this);
+    // the document must not keep standing for a cell of this table
+    if (formatted->GetInplaceEditedItem() == this) formatted->ReleaseInplaceEditedData(nullptr);
   }
 }
 
@@ -1502,6 +1542,7 @@ void TRFTableItemInfo::DeleteCols(int index, int count, bool widthReduction) {
 
 void TRFTableItemInfo::MergeCells(int topRow, int leftCol, int colsSpanned, int rowsSpanned, bool allowEmptyRowsCols) {
   CheckCell(topRow, leftCol);
+  ClearCellSelection();
   {
     TChange change(this);
     Rows->MergeCells(topRow, leftCol, colsSpanned, rowsSpanned, allowEmptyRowsCols, true);
@@ -2498,6 +2539,7 @@ void TRFUndoDeleteRows::Undo(TRFEditRFData* data) {
 TCustomRFUndoWithCells::~TCustomRFUndoWithCells() {
   for (int i = 0; i < Cells.Count(); ++i)
     if (auto* cell = static_cast<TRFTableCellData*>(Cells.Get(i))) {
+      cell->Clear();  // its items are reported gone while the record still keeps it
       cell->KeptBy = nullptr;
       delete cell;
     }
@@ -2598,8 +2640,8 @@ void RunStyleOperation(TCustomRichFlowEdit* editor, Integer param, int mode) {
 TCustomRichFlowEdit* TRFTableItemInfo::CreateTemporalEditor() {
   TRFEditRFData* data = EditData();
   TCustomRichFlowEdit* root = data && data->Editor() ? data->Editor()->RootEditor() : nullptr;
-  auto* editor = new TRichFlowEdit(nullptr);
-  if (!root) return editor;
+  if (!root) return new TRichFlowEdit(nullptr);
+  auto* editor = new TRFTableTemporalEditor(root);
   editor->Options = root->Options;
   editor->EditorOptions = root->EditorOptions;
   editor->SetStyle(root->Style());
@@ -4095,7 +4137,7 @@ void TRFTableItemInfo::AfterResize(int kind, int index) {
   }
   data->Changed();
   if (TCustomRichFlowEdit* editor = data->Editor(); editor && editor->OnItemResize)
-    editor->OnItemResize(editor, data, GetOwnItemNo(), kind, index);
+    editor->OnItemResize(editor->RootEditor(), data, GetOwnItemNo(), kind, index);
 }
 
 // ---- the mouse ----
@@ -4289,8 +4331,10 @@ bool TRFTableItemInfo::ItemMouseUpAt(TMouseButton button, TShiftState shift, Int
     return false;
   }
   if (cell && IsOnCellContent(cell, x, y)) cell->MouseUp(button, shift, x, y);
+  // (a cell standing for an edited cell of a table nested in it keeps that)
   if (button == mbRight && cell && (document->GetOptions() & rfoRClickDeselects) && !IsCellSelected(row, col) &&
-      !document->IsItemPosInSelection(itemNo, 0, true) && !(row == ActiveRow && col == ActiveCol && cell->SelectionExists(false)))
+      !document->IsItemPosInSelection(itemNo, 0, true) &&
+      !(row == ActiveRow && col == ActiveCol && cell->SelectionExists(false)) && !cell->GetInplaceEditedItem())
     document->SetSelectionBounds(itemNo, 1, itemNo, 1);
   return false;
 }
@@ -4334,6 +4378,14 @@ void TRFTableItemInfo::CreateInplaceEditor(int itemNo, int row, int col, bool en
   CellEditor = editor;
   editor->ChangeCallback = [this](bool clearRedo) { EditorChanged(clearRedo); };
   editor->OnCaretGetOut = TRFCaretGetOutEvent(editor, &TRFTableInplaceEdit::CaretGetOut);
+  {
+    // the control's reading order, without formatting the empty editor for it
+    TRFEditRFData* data = editor->EditData();
+    const bool formatting = data->State[dsFormatting];
+    data->State[dsFormatting] = true;
+    editor->SetBiDiMode(outer->BiDiMode());
+    data->State[dsFormatting] = formatting;
+  }
   editor->AssignProperties(outer);
   editor->SetCursor(outer->Cursor());
   editor->Delimiters = outer->Delimiters;
@@ -4365,11 +4417,14 @@ void TRFTableItemInfo::CreateInplaceEditor(int itemNo, int row, int col, bool en
   editor->Format();
   if (editor->ClientHeight() < editor->EditData()->DocumentHeight()) editor->Scrolled = true;
 
-  if (forMouse) editor->OpenTime = GetMessageTime();
+  if (forMouse) {
+    editor->OpenTime = GetMessageTime();
+    editor->OpenPos = GetMessagePos();
+  }
   if (enableJumps) editor->EditData()->EnableJumps(true);
   editor->SetVisible(true);
   document->SetInplaceEditedCell(cell, this);
-  outer->InplaceEditor = editor;
+  outer->OpenInplaceEditor(editor);
   ActiveRow = row;
   ActiveCol = col;
   CachedEditorMinWidth = editor->EditData()->CalculateMinWidthFrom(0);
@@ -4382,7 +4437,16 @@ void TRFTableItemInfo::CreateInplaceEditor(int itemNo, int row, int col, bool en
     editor->CurTextStyleChanged();
     editor->CurParaStyleChanged();
   }
-  TRFScroller::SetControlFocus(editor);
+  {
+    // the outer editor keeps its hyperlink mode and caret state while the focus moves into the cell
+    TCustomRFData* outermost = document->GetOutermostDocument();
+    struct TKeep {
+      TCustomRFData* Data;
+      ~TKeep() { Data->State[dsKeepOnKillFocus] = false; }
+    } keep{outermost};
+    outermost->State[dsKeepOnKillFocus] = true;
+    TRFScroller::SetControlFocus(editor);
+  }
   if (editor->Focused()) data->StartCustomCaretTimer();
 }
 
@@ -4542,6 +4606,7 @@ void TRFTableItemInfo::PlaceEmbeddedControls(Integer x, Integer y, bool reformat
   ClientY = y;
   if (!CellEditor || !CellEditor->Cell) return;
   TRFTableCellData* cell = CellEditor->Cell;
+  editorOffset_ = cell->GetExtraVOffs();  // the editor's document may have grown or shrunk
   const Integer top = editorOffset_ + y + cell->Top;
   CellEditor->SetTag(top);
   PlaceEditor(x + cell->Left, TRFScroller::GetControlTagTop(CellEditor), cell->Width, cell->Height - editorOffset_);

@@ -188,9 +188,20 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
   void GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString& defaultHint, AnsiString& hint) override;
   // Controls in the cell report to the outermost document; while an undo record keeps the cell, to its document.
   void ControlAction(int action, TCustomRFItemInfo* item, int itemNo) override;
+  // Items of the cell are reported by the table's document; while an undo record keeps the cell, by its document.
+  void ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) override;
+  // A cell of a table nested in this cell is edited in place: this cell becomes its table's active cell and
+  // stands for that cell (its selection is copied, for one).
+  void SetInplaceEditedCell(TCustomRFFormattedData* inner, TCustomRFItemInfo* table) override;
+  void ReleaseInplaceEditedCell(TCustomRFFormattedData* inner) override;
+  TCustomRFData* GetInplaceEditedData() override { return editedInner_; }
+  TCustomRFItemInfo* GetInplaceEditedItem() override { return editedInnerTable_; }
 
  private:
   TRFTableStoreSubRFData location_;
+  // The cell of a nested table edited in place, and that table.
+  TCustomRFFormattedData* editedInner_ = nullptr;
+  TCustomRFItemInfo* editedInnerTable_ = nullptr;
   // The formatted document holding the table and the content's top-left corner in the visible area of
   // its control; false while the table lies in no formatted document.
   bool GetContentClientCoords(TCustomRFFormattedData*& document, Integer& x, Integer& y);

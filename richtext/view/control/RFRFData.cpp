@@ -127,33 +127,33 @@ AnsiString TRichFlowRFData::GetNoteRefText() {
 
 void TRichFlowRFData::GetURL(Integer id, AnsiString& url) {
   url.clear();
-  if (richFlow_->OnURLNeeded) richFlow_->OnURLNeeded(richFlow_, id, url);
+  if (richFlow_->OnURLNeeded) richFlow_->OnURLNeeded(richFlow_->EventSender(), id, url);
 }
 
 TGraphic* TRichFlowRFData::RFFPictureNeeded(const AnsiString& name, const TRFTag& tag) {
   TGraphic* graphic = nullptr;
-  if (richFlow_->OnRFFPictureNeeded) richFlow_->OnRFFPictureNeeded(richFlow_, name, tag.Value, graphic);
+  if (richFlow_->OnRFFPictureNeeded) richFlow_->OnRFFPictureNeeded(richFlow_->EventSender(), name, tag.Value, graphic);
   return graphic;
 }
 
 TControl* TRichFlowRFData::RFFControlNeeded(const AnsiString& name, const TRFTag& tag) {
   TControl* control = nullptr;
-  if (richFlow_->OnRFFControlNeeded) richFlow_->OnRFFControlNeeded(richFlow_, name, tag.Value, control);
+  if (richFlow_->OnRFFControlNeeded) richFlow_->OnRFFControlNeeded(richFlow_->EventSender(), name, tag.Value, control);
   return control;
 }
 
 void TRichFlowRFData::ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) {
-  if (richFlow_->OnItemAction) richFlow_->OnItemAction(richFlow_, action, item, text, this);
+  if (richFlow_->OnItemAction) richFlow_->OnItemAction(richFlow_->EventSender(), action, item, text, this);
 }
 
 void TRichFlowRFData::DoAddStyle(TCustomRFInfo* style) {
   if (!IsRoot()) return TCustomRFFormattedData::DoAddStyle(style);
-  if (richFlow_->OnAddStyle) richFlow_->OnAddStyle(richFlow_, style);
+  if (richFlow_->OnAddStyle) richFlow_->OnAddStyle(richFlow_->EventSender(), style);
 }
 
 TImageList* TRichFlowRFData::RFFImageListNeeded(Integer number) {
   TImageList* list = nullptr;
-  if (richFlow_->OnRFFImageListNeeded) richFlow_->OnRFFImageListNeeded(richFlow_, number, list);
+  if (richFlow_->OnRFFImageListNeeded) richFlow_->OnRFFImageListNeeded(richFlow_->EventSender(), number, list);
   return list;
 }
 
@@ -165,7 +165,7 @@ void TRichFlowRFData::GetItemHintForHTML(int linkNo, TCustomRFData* rfData, int 
   extras = RFMakeHintAttribute(saveFormat, hint);
   target.clear();
   if (richFlow_->OnWriteHyperlink)
-    richFlow_->OnWriteHyperlink(richFlow_, linkNo, rfData, itemNo, saveFormat, target, extras);
+    richFlow_->OnWriteHyperlink(richFlow_->EventSender(), linkNo, rfData, itemNo, saveFormat, target, extras);
   else
     GetURL(linkNo, target);
 }
@@ -175,47 +175,51 @@ void TRichFlowRFData::ReadHyperlink(const AnsiString& target, const AnsiString& 
   TRFControlData::ReadHyperlink(target, extras, itemText, tag, styleNo, format);
   if (!IsRoot() || !richFlow_->OnReadHyperlink) return;
   AnsiString name = itemText;
-  richFlow_->OnReadHyperlink(richFlow_, target, extras, format, styleNo, tag, name);
+  richFlow_->OnReadHyperlink(richFlow_->EventSender(), target, extras, format, styleNo, tag, name);
 }
 
 void TRichFlowRFData::SaveHTMLExtra(int area, bool css, AnsiString& code) {
   code.clear();
-  if (richFlow_->OnSaveHTMLExtra) richFlow_->OnSaveHTMLExtra(richFlow_, area, css, code);
+  if (richFlow_->OnSaveHTMLExtra) richFlow_->OnSaveHTMLExtra(richFlow_->EventSender(), area, css, code);
 }
 
 void TRichFlowRFData::SaveRTFExtra(int area, TObject* object, int index1, int index2, bool inStyleSheet,
                                    AnsiString& code) {
   code.clear();
-  if (richFlow_->OnSaveRTFExtra) richFlow_->OnSaveRTFExtra(richFlow_, area, object, index1, index2, inStyleSheet, code);
+  if (richFlow_->OnSaveRTFExtra)
+    richFlow_->OnSaveRTFExtra(richFlow_->EventSender(), area, object, index1, index2, inStyleSheet, code);
 }
 
 void TRichFlowRFData::GetParaHTMLCode(int itemNo, bool paraStart, bool css, AnsiString& text) {
   text.clear();
-  if (richFlow_->OnHTMLParagraphCode) richFlow_->OnHTMLParagraphCode(richFlow_, this, itemNo, paraStart, css, text);
+  if (richFlow_->OnHTMLParagraphCode)
+    richFlow_->OnHTMLParagraphCode(richFlow_->EventSender(), this, itemNo, paraStart, css, text);
 }
 
 AnsiString TRichFlowRFData::SaveComponentToFile(std::string_view path, TComponent* component, int format) {
   AnsiString out;
-  if (richFlow_->OnSaveComponentToFile) richFlow_->OnSaveComponentToFile(richFlow_, path, component, format, out);
+  if (richFlow_->OnSaveComponentToFile)
+    richFlow_->OnSaveComponentToFile(richFlow_->EventSender(), path, component, format, out);
   return out;
 }
 
 void TRichFlowRFData::HTMLSaveImage(int itemNo, AnsiString& location, bool& doDefault) {
   doDefault = true;
-  if (richFlow_->OnHTMLSaveImage) richFlow_->OnHTMLSaveImage(richFlow_, this, itemNo, location, doDefault);
+  if (richFlow_->OnHTMLSaveImage)
+    richFlow_->OnHTMLSaveImage(richFlow_->EventSender(), this, itemNo, location, doDefault);
 }
 
 bool TRichFlowRFData::SaveItemToFile(std::string_view path, TCustomRFData* rfData, int itemNo, int format,
                                      bool unicode, AnsiString& outStr) {
   if (!richFlow_->OnSaveItemToFile) return false;
   bool doDefault = true;
-  richFlow_->OnSaveItemToFile(richFlow_, path, rfData, itemNo, format, unicode, outStr, doDefault);
+  richFlow_->OnSaveItemToFile(richFlow_->EventSender(), path, rfData, itemNo, format, unicode, outStr, doDefault);
   return !doDefault;
 }
 
 TGraphic* TRichFlowRFData::ImportPicture(const AnsiString& location) {
   TGraphic* graphic = nullptr;
-  if (richFlow_->OnImportPicture) richFlow_->OnImportPicture(richFlow_, location, 0, 0, graphic);
+  if (richFlow_->OnImportPicture) richFlow_->OnImportPicture(richFlow_->EventSender(), location, 0, 0, graphic);
   return graphic;
 }
 
@@ -225,13 +229,14 @@ bool TRichFlowRFData::IsProgressAssigned() {
 
 void TRichFlowRFData::DoProgress(int operation, int stage, Byte percent) {
   if (richFlow_->OnProgress)
-    richFlow_->OnProgress(richFlow_, TRFLongOperation(operation), TRFProgressStage(stage), percent);
+    richFlow_->OnProgress(richFlow_->EventSender(), TRFLongOperation(operation), TRFProgressStage(stage), percent);
 }
 
 void TRichFlowRFData::ControlAction(int action, TCustomRFItemInfo* item, int itemNo) {
   if (!IsRoot() || !richFlow_->OnControlAction) return;
-  TControl* control = dynamic_cast<TRFControlItemInfo*>(item) ? static_cast<TRFControlItemInfo*>(item)->Control.get() : nullptr;
-  richFlow_->OnControlAction(richFlow_, action, itemNo, control);
+  TControl* control =
+      dynamic_cast<TRFControlItemInfo*>(item) ? static_cast<TRFControlItemInfo*>(item)->Control.get() : nullptr;
+  richFlow_->OnControlAction(richFlow_->EventSender(), action, itemNo, control);
 }
 
 void TRichFlowRFData::SetClickCoords(Integer x, Integer y) {
@@ -249,7 +254,7 @@ void TRichFlowRFData::GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiS
   hint.clear();
   if (itemNo >= 0) {
     rfData->GetItem(itemNo)->GetExtraStrProperty(rfespHint, hint);
-    if (richFlow_->OnItemHint) richFlow_->OnItemHint(richFlow_, rfData, itemNo, hint);
+    if (richFlow_->OnItemHint) richFlow_->OnItemHint(richFlow_->EventSender(), rfData, itemNo, hint);
   }
   if (hint.empty()) hint = defaultHint;
 }
@@ -290,42 +295,42 @@ void TRichFlowRFData::SetItemHint(const AnsiString& hint) {
 }
 
 void TRichFlowRFData::DoJump(Integer id) {
-  if (richFlow_->OnJump) richFlow_->OnJump(richFlow_, id);
+  if (richFlow_->OnJump) richFlow_->OnJump(richFlow_->EventSender(), id);
 }
 
 void TRichFlowRFData::DoRFMouseMove(Integer id) {
-  if (richFlow_->OnRFMouseMove) richFlow_->OnRFMouseMove(richFlow_, id);
+  if (richFlow_->OnRFMouseMove) richFlow_->OnRFMouseMove(richFlow_->EventSender(), id);
 }
 
 void TRichFlowRFData::DoRFDblClick(const AnsiString& word, Integer styleNo) {
-  if (richFlow_->OnRFDblClick) richFlow_->OnRFDblClick(richFlow_, word, styleNo);
+  if (richFlow_->OnRFDblClick) richFlow_->OnRFDblClick(richFlow_->EventSender(), word, styleNo);
 }
 
 void TRichFlowRFData::DoRFRightClick(const AnsiString& word, Integer styleNo, Integer x, Integer y) {
   if (!richFlow_->OnRFRightClick) return;
   const TPoint screen = richFlow_->ClientToScreen(Point(x, y));
-  richFlow_->OnRFRightClick(richFlow_, word, styleNo, screen.x, screen.y);
+  richFlow_->OnRFRightClick(richFlow_->EventSender(), word, styleNo, screen.x, screen.y);
 }
 
 void TRichFlowRFData::DoRFMouseDown(TMouseButton button, TShiftState shift, Integer itemNo, Integer x, Integer y) {
-  if (richFlow_->OnRFMouseDown) richFlow_->OnRFMouseDown(richFlow_, button, shift, itemNo, x, y);
+  if (richFlow_->OnRFMouseDown) richFlow_->OnRFMouseDown(richFlow_->EventSender(), button, shift, itemNo, x, y);
 }
 
 void TRichFlowRFData::DoRFMouseUp(TMouseButton button, TShiftState shift, Integer itemNo, Integer x, Integer y) {
-  if (richFlow_->OnRFMouseUp) richFlow_->OnRFMouseUp(richFlow_, button, shift, itemNo, x, y);
+  if (richFlow_->OnRFMouseUp) richFlow_->OnRFMouseUp(richFlow_->EventSender(), button, shift, itemNo, x, y);
 }
 
 void TRichFlowRFData::DoCheckpointVisible(TRFCPInfo* checkpoint) {
-  if (richFlow_->OnCheckpointVisible) richFlow_->OnCheckpointVisible(richFlow_, checkpoint);
+  if (richFlow_->OnCheckpointVisible) richFlow_->OnCheckpointVisible(richFlow_->EventSender(), checkpoint);
 }
 
 void TRichFlowRFData::DoSelect() {
   if (richFlow_->OnSelect && !richFlow_->ComponentState().Contains(csDestroying) && richFlow_->HandleAllocated())
-    richFlow_->OnSelect(richFlow_);
+    richFlow_->OnSelect(richFlow_->EventSender());
 }
 
 void TRichFlowRFData::DoCopy() {
-  if (richFlow_->OnCopy) richFlow_->OnCopy(richFlow_);
+  if (richFlow_->OnCopy) richFlow_->OnCopy(richFlow_->EventSender());
 }
 
 bool TRichFlowRFData::IsCopyAssigned() { return static_cast<bool>(richFlow_->OnCopy); }

@@ -233,6 +233,11 @@ void TRFScroller::DestroyInplaceEditor() {
   delete InplaceEditor;
 }
 
+void TRFScroller::OpenInplaceEditor(TRFScroller* editor) {
+  InplaceEditor = editor;
+  ++editorsOpened_;
+}
+
 void TRFScroller::VScrolled() {
   if (OnVScrolled) OnVScrolled(this);
 }

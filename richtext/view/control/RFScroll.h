@@ -100,6 +100,10 @@ class TRFScroller : public TCustomControl {
   // The editor laid over the edited cell (a child of this control, freed by its table or here); none without.
   TRFScroller* InplaceEditor = nullptr;
   void DestroyInplaceEditor();
+  // Makes the editor the open one; each opening is counted, so that a press can tell an editor it opened from
+  // a closed one whose memory the new editor took.
+  void OpenInplaceEditor(TRFScroller* editor);
+  unsigned InplaceEditorsOpened() const { return editorsOpened_; }
 
   static void Publish(TPublisher<TRFScroller>& p);
 
@@ -154,6 +158,7 @@ class TRFScroller : public TCustomControl {
   Integer vSmallStep_ = 1;
   bool vScrollVisible_ = true, hScrollVisible_ = true;
   bool updatingBars_ = false;
+  unsigned editorsOpened_ = 0;
   Integer vScrollMax_ = 0, vScrollPage_ = 0, hScrollMax_ = 0, hScrollPage_ = 0;
   TRFPaletteAction doInPaletteMode_ = rfpaCreateCopies;
   bool useXPThemes_ = true;

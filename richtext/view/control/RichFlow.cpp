@@ -447,13 +447,13 @@ TCustomRFItemInfo* TCustomRichFlow::MouseItemAt(int x, int y, int& itemNo, Integ
 void TCustomRichFlow::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   int itemNo;
   Integer ix, iy;
-  TRFScroller* openEditor = InplaceEditor;
+  const unsigned opened = InplaceEditorsOpened();
   if (TCustomRFItemInfo* item = RFData()->State[dsMakingSelection] ? nullptr : MouseItemAt(x, y, itemNo, ix, iy);
       item && item->ItemMouseDownAt(button, shift, ix, iy, itemNo, RFData()))
     return;
   // an item that opened an in-place editor over itself leaves the press to that editor; one open before,
   // which the press did not reach, closes
-  if (InplaceEditor && InplaceEditor != openEditor) return;
+  if (InplaceEditor && InplaceEditorsOpened() != opened) return;
   if (InplaceEditor) DestroyInplaceEditor();
   RFData()->State[dsSkipFocusNavigation] = true;
   RFData()->MouseDown(button, shift, x, y);

@@ -267,6 +267,8 @@ class TCustomRichFlow : public TRFScroller {
   // After scrolling: the control repainted (refreshSelf) and, with the style's FullRedraw, the in-place
   // editor's chain; a cell editor passes it on only while it is transparent.
   virtual void RefreshInplaceChain(bool refreshSelf);
+  // The Sender of the control's events: the control itself; the root editor for a cell editor.
+  virtual TCustomRichFlow* EventSender() { return this; }
   virtual void ClearTemporal();
   virtual TCanvas* GetFormatCanvas(TCanvas* canvas);
   bool AutoScrollActive() const { return autoScroll_; }

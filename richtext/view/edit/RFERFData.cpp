@@ -148,7 +148,7 @@ void TRFEditRFData::DrawCustomCaret() {
   try {
     RestoreCaretBackground();
     if (!editor_->OnDrawCustomCaret || !editor_->HandleAllocated() || !editor_->Focused() || CaretHeight == 0 ||
-        GetDragDropCaretInfo())
+        GetDragDropCaretInfo() || GetPartialSelectedItem())  // no caret while cells are selected
       return;
     TRect r = CaretRect;
     if (editor_->OnMeasureCustomCaret) editor_->OnMeasureCustomCaret(editor_, r);
@@ -198,12 +198,20 @@ void TRFEditRFData::Format(bool keepScrollPosition, bool force, int reformatFlag
 
 int TRFEditRFData::GetCurItemNo() {
   EnsureNotEmpty();
-  if (CaretDrawItemNo < 0 || CaretDrawItemNo >= DrawItems()->Count()) return -1;
-  return DrawItems()->GetItems(CaretDrawItemNo)->ItemNo;
+  const int caretItemNo = CaretDrawItemNo >= 0 && CaretDrawItemNo < DrawItems()->Count()
+                              ? DrawItems()->GetItems(CaretDrawItemNo)->ItemNo
+                              : -1;
+  // the item holding the selection or the cell edited in place is the current one
+  TCustomRFItemInfo* held = GetPartialSelectedItem();
+  if (!held) held = GetInplaceEditedItem();
+  if (!held || (caretItemNo >= 0 && GetItem(caretItemNo) == held)) return caretItemNo;
+  const int heldNo = GetItemNo(held);
+  return heldNo >= 0 ? heldNo : caretItemNo;
 }
 
 int TRFEditRFData::GetOffsetInCurItem() {
   EnsureNotEmpty();
+  if (GetPartialSelectedItem()) return 1;
   if (CaretDrawItemNo < 0 || CaretPosIndex < 0 || CaretPosIndex >= CharEnds->Count()) return -1;
   const TRFCharPos* pos = CharEnds->Get(CaretPosIndex);
   const TRFDrawLineInfo* d = DrawItems()->GetItems(pos->DrawIndex);
@@ -358,7 +366,7 @@ void TRFEditRFData::ChangeCaret(bool /*recreate*/, bool makeVisible, bool update
   }
   CaretHeight = h;
   if (CaretDrawItemNo != -1) ShowCaretItem(keepStyles);
-  if (makeVisible && h > 0) ShowRectangle(x, y, h, 5);
+  if (makeVisible && h > 0 && !Resizer && !LastMouseItem()) ShowRectangle(x, y, h, 5);
   editor_->DoCaretMove();
 }
 
@@ -1761,7 +1769,10 @@ void TRFEditRFData::BackspaceKey(bool byWord) {
   TCustomRFItemInfo* item = GetItem(i);
   const bool atItemStart = k <= ItemStartOffset(i);
   if (atItemStart && IsCaretAtLineStart()) {
-    if (i == 0) return;
+    if (i == 0) {  // the document's start: only a page break before it goes
+      if (item->GetNewPageBefore()) editor_->RemoveCurrentPageBreak();
+      return;
+    }
     TCustomRFItemInfo* prev = GetItem(i - 1);
     if (item->QueryBool(0) || (prev->QueryBool(0) && (item->StyleNo < 0 || !item->ItemText.empty()))) {
       CaretLeft(false, false);
@@ -2266,7 +2277,7 @@ bool TRFEditRFData::DoItemTextEditEx(const AnsiString& oldText, int itemNo, Byte
 // Hyperlinks.
 
 void TRFEditRFData::EnableJumps(bool force) {
-  if (!force && !editor_->ReadOnly()) return;
+  if ((!force && !editor_->ReadOnly()) || LastMouseItem()) return;  // an item holding the mouse keeps the links
   ClearJumps();
   int jumpNo = 0;
   BuildJumpsCoords(jumpNo);
@@ -2276,7 +2287,7 @@ void TRFEditRFData::EnableJumps(bool force) {
 }
 
 void TRFEditRFData::DisableJumps() {
-  if (editor_->ReadOnly() || !(GetDocumentFlags() & dfUseJumps)) return;
+  if (editor_->ReadOnly() || LastMouseItem() || !(GetDocumentFlags() & dfUseJumps)) return;
   ClearJumps();
   SetDocumentFlags(GetDocumentFlags() & ~dfUseJumps);
   State[dsJumpHovered] = false;
@@ -2481,7 +2492,7 @@ void TRFEditRFData::ResizeItem(int itemNo, Integer width, Integer height) {
   SetUndoGroupMode(false);
   UndoState = 0;
   Changed();
-  if (editor_->OnItemResize) editor_->OnItemResize(editor_, this, itemNo, -1, -1);
+  if (editor_->OnItemResize) editor_->OnItemResize(editor_->RootEditor(), this, itemNo, -1, -1);
 }
 
 void TRFEditRFData::ResizeControl(int itemNo, Integer width, Integer height, bool reformat) {

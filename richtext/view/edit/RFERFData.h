@@ -40,7 +40,11 @@ class TRFCharPosCollection : public TCollection {
 };
 
 // Document states of the editing data.
-enum TRFEditDataState { dsTakeStylesFromCaret = 24, dsInsertingText = 25, dsCommittingInplaceUndo = 26 };
+// dsKeepOnKillFocus: set on the outermost document while a cell editor takes the focus; the editors losing it
+// keep their state.
+enum TRFEditDataState {
+  dsTakeStylesFromCaret = 24, dsInsertingText = 25, dsCommittingInplaceUndo = 26, dsKeepOnKillFocus = 27
+};
 
 constexpr Integer MaxCaretHeight = 1000;
 // The window timer of the self-drawn caret.

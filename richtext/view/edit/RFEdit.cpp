@@ -78,7 +78,7 @@ void TCustomRichFlowEdit::SetReadOnly(bool value) {
 
 bool TCustomRichFlowEdit::DoChanging() {
   bool canEdit = true;
-  if (OnChanging) OnChanging(this, canEdit);
+  if (OnChanging) OnChanging(RootEditor(), canEdit);
   return canEdit;
 }
 
@@ -117,7 +117,7 @@ void TCustomRichFlowEdit::DoChange(bool clearRedo) {
   ClearSoftPageBreaks();
   EditData()->DisableJumps();
   if (clearRedo) EditData()->RedoList->Clear();
-  if (OnChange) OnChange(this);
+  if (OnChange) OnChange(RootEditor());
   HideSmartPopup();
   ContinueSpellingAfterChange();
 }
@@ -153,15 +153,15 @@ void TCustomRichFlowEdit::ShowSmartPopup() {
 }
 
 void TCustomRichFlowEdit::DoCaretMove() {
-  if (OnCaretMove && !ComponentState().Contains(csDestroying)) OnCaretMove(this);
+  if (OnCaretMove && !ComponentState().Contains(csDestroying)) OnCaretMove(RootEditor());
 }
 
 void TCustomRichFlowEdit::CurTextStyleChanged() {
-  if (Style() && OnCurTextStyleChanged && !ComponentState().Contains(csDestroying)) OnCurTextStyleChanged(this);
+  if (Style() && OnCurTextStyleChanged && !ComponentState().Contains(csDestroying)) OnCurTextStyleChanged(RootEditor());
 }
 
 void TCustomRichFlowEdit::CurParaStyleChanged() {
-  if (Style() && OnCurParaStyleChanged && !ComponentState().Contains(csDestroying)) OnCurParaStyleChanged(this);
+  if (Style() && OnCurParaStyleChanged && !ComponentState().Contains(csDestroying)) OnCurParaStyleChanged(RootEditor());
 }
 
 void TCustomRichFlowEdit::Perform(bool redo) {
@@ -225,6 +225,7 @@ bool TCustomRichFlowEdit::BeginUndoGroup(Byte groupType) {
 }
 
 void TCustomRichFlowEdit::ClearUndo() {
+  if (TCustomRichFlowEdit* inner = InplaceEdit()) inner->ClearUndo();
   EditData()->UndoList->Clear();
   EditData()->RedoList->Clear();
 }
@@ -256,12 +257,13 @@ void TCustomRichFlowEdit::AssignProperties(TCustomRichFlow* source) {
 }
 
 TCustomRFItemInfo* TCustomRichFlowEdit::GetCurrentItem() const {
-  const int itemNo = GetCurItemNo();
-  return itemNo >= 0 ? EditData()->GetItem(itemNo) : nullptr;
+  TRFEditRFData* data = const_cast<TCustomRichFlowEdit*>(this)->InnermostEditor()->EditData();
+  const int itemNo = data->GetCurItemNo();
+  return itemNo >= 0 ? data->GetItem(itemNo) : nullptr;
 }
 
 TCustomRichFlowEdit* TCustomRichFlowEdit::RootEditor() {
-  auto* root = dynamic_cast<TRFEditRFData*>(EditData()->GetRootDocument());
+  auto* root = dynamic_cast<TRFEditRFData*>(EditData()->GetOutermostDocument());
   return root && root->Editor() ? root->Editor() : this;
 }
 
@@ -307,7 +309,7 @@ void TCustomRichFlowEdit::WMSetFocus(TMessage& m) {
 
 void TCustomRichFlowEdit::WMKillFocus(TMessage& m) {
   TCustomRichFlow::WMKillFocus(m);
-  if (ComponentState().Contains(csDestroying)) return;
+  if (ComponentState().Contains(csDestroying) || EditData()->GetOutermostDocument()->State[dsKeepOnKillFocus]) return;
   EditData()->DisableJumps();
   if (Style() && EditData()->DrawItems()->Count() && EditData()->CaretHeight) {
     HideCaret(Handle());
@@ -1505,7 +1507,7 @@ bool TCustomRichFlowEdit::DropURL(IDataObject* dataObject) {
   Integer styleNo = CurTextStyleNo();
   TRFTag tag;
   AnsiString name = IsCurTextStyleUnicode() ? RFAnsiToRawUnicode(CP_ACP, title) : title;
-  OnReadHyperlink(this, url, "", 4, styleNo, tag, name);
+  OnReadHyperlink(RootEditor(), url, "", 4, styleNo, tag, name);
   if (styleNo >= 0 && styleNo < Style()->TextStyles()->Count()) SetCurTextStyleNo(styleNo);
   return IsCurTextStyleUnicode() ? InsertStringWTag(RFRawUnicodeToWideString(name), tag) : InsertStringTag(name, tag);
 }

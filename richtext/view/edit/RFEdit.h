@@ -101,6 +101,7 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   // The cell editor open in this editor: it takes the editing operations while it is open; none without one.
   TCustomRichFlowEdit* InplaceEdit() const { return dynamic_cast<TCustomRichFlowEdit*>(InplaceEditor); }
   TCustomRichFlowEdit* RootEditor();
+  TCustomRichFlow* EventSender() override { return RootEditor(); }
   void RefreshAll();
   // The item's minimal width before a change, and after it the paragraph or the document formatted again.
   void BeginItemModify(int itemNo, Integer& width);

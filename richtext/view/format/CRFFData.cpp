@@ -2686,8 +2686,9 @@ void TCustomRFFormattedData::MouseUp(TMouseButton button, TShiftState shift, Int
     GetItem(itemNo)->Focus();
   }
   if (IsRFMouseUpAssigned()) DoRFMouseUp(button, shift, itemNo, x, y);
-  // the outermost document reports the right click, with the word of a nested document under the point
-  if (button == mbRight && !Outer() && IsRFRightClickAssigned()) {
+  // a control's own document reports the right click (the outermost one with the word of a nested document
+  // under the point, a cell editor's the word of its cell)
+  if (button == mbRight && (!Outer() || (GetDocumentFlags() & dfMainData)) && IsRFRightClickAssigned()) {
     AnsiString word;
     int wordItemNo, offs;
     Integer styleNo;
