@@ -302,7 +302,7 @@ void TEsgSpinEdit::SetValue(int v) {
 
 double TEsgSpinEdit::FloatValue() {
   double v = 0;
-  return TryStrToFloat(Text(), v) ? v : MinFloatValue;
+  return TryStrToFloat(Text(), v) ? v : MinValue;
 }
 
 void TEsgSpinEdit::SetFloatValue(double v) {

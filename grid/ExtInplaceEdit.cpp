@@ -7,6 +7,8 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TryFinally.h"
 
+#include <algorithm>
+
 namespace qz {
 
 TExtInplaceEdit::TExtInplaceEdit(TComponent* owner) : TInplaceEdit(owner) {}
@@ -79,27 +81,36 @@ void TExtInplaceEdit::Reload() {
 bool TExtInplaceEdit::PreKeyDown(Word key) {
   TExtStringGrid* grid = ExtGrid();
   const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+  const bool lineFeed = grid->Navigation()->LineFeedOnEnter;
   switch (key) {
     case VK_ESCAPE: SetText(TExtStringGrid::EditorTextOf(grid->startText_)); return true;
     case VK_TAB:
       if (grid->Options().Contains(goTabs) && !grid->CommitEditText(Text())) Reload();
       return true;
     case VK_RETURN:
-      if (grid->Navigation()->LineFeedOnEnter || ctrl) return true;
-      [[fallthrough]];
-    case VK_UP:
-    case VK_DOWN:
-      if (key != VK_RETURN && (ctrl || shift)) return true;
-      if (!grid->CommitEditText(Text())) {
-        Reload();
-        Invalidate();
-        dropEnter_ = key == VK_RETURN;
+      if (lineFeed && ctrl) {  // ends the cell, as plain Enter does without LineFeedOnEnter
+        if (CommitKey(false)) {
+          char enter = '\r';
+          TInplaceEdit::KeyPress(enter);
+        }
         return false;
       }
-      ShowCellText();
-      return true;
+      return lineFeed || ctrl || CommitKey(true);
+    case VK_UP:
+    case VK_DOWN: return ctrl || shift || CommitKey(false);
     default: return true;
   }
+}
+
+bool TExtInplaceEdit::CommitKey(bool enter) {
+  if (!ExtGrid()->CommitEditText(Text())) {
+    Reload();
+    Invalidate();
+    dropEnter_ = enter;
+    return false;
+  }
+  ShowCellText();
+  return true;
 }
 
 void TExtInplaceEdit::KillFocus(TMessage& m) {
@@ -181,13 +192,28 @@ bool AcceptPastedText(TEditorType type, AnsiString& text) {
   }
 }
 
-bool TExtInplaceEdit::AcceptChar(char& ch) {
+bool TExtInplaceEdit::WithinLengthLimit(char ch) {
+  return LengthLimit <= 0 || static_cast<int>(Text().size()) != LengthLimit || SelLength() > 0 || ch == '\b' ||
+         ch == '\x1b' || (ch == '\r' && ExtGrid()->Navigation()->AdvanceOnEnter);
+}
+
+bool TExtInplaceEdit::TakesLineBreaks() {
   TExtStringGrid* grid = ExtGrid();
-  const AnsiString text = Text();
-  if (LengthLimit > 0 && static_cast<int>(text.size()) == LengthLimit && SelLength() == 0 && ch != '\b' &&
-      ch != '\x1b' && !(ch == '\r' && grid->Navigation()->AdvanceOnEnter))
-    return false;
-  return AcceptEditorChar(grid->EditorType(), text, SelStart(), SelText(), ch);
+  switch (grid->EditorType()) {
+    case edNormal: case edCapital: case edMixedCase: case edLowerCase: case edUpperCase:
+      return grid->Navigation()->LineFeedOnEnter;
+    default: return false;
+  }
+}
+
+// The line break goes whole or not at all: a half one would leave a lone CR in the cell. Ctrl+Enter
+// ended the cell at its key-down.
+void TExtInplaceEdit::BreakLine(TMessage& m) {
+  if (GetKeyState(VK_CONTROL) < 0) return;
+  const int limit = static_cast<int>(SendMessage(Handle(), EM_GETLIMITTEXT, 0, 0));
+  const int room = std::min(limit, LengthLimit > 0 ? static_cast<int>(LengthLimit) : limit) -
+                   (static_cast<int>(Text().size()) - SelLength());
+  if (room >= 2) DefaultHandler(m);
 }
 
 void TExtInplaceEdit::WndProc(TMessage& m) {
@@ -203,7 +229,9 @@ void TExtInplaceEdit::WndProc(TMessage& m) {
     case WM_CHAR: {
       char ch = static_cast<char>(m.WParam);
       if (ch == '.' && (m.LParam & 0x400000) && ExtGrid()->ExcelStyleDecimalSeparator) ch = DecimalSeparator;
-      if (!AcceptChar(ch)) return;
+      if (!WithinLengthLimit(ch)) return;
+      if (ch == '\r' && TakesLineBreaks()) return BreakLine(m);  // no key-press step
+      if (!AcceptEditorChar(ExtGrid()->EditorType(), Text(), SelStart(), SelText(), ch)) return;
       m.WParam = static_cast<Byte>(ch);
       const int selStart = SelStart();
       TInplaceEdit::WndProc(m);
@@ -369,7 +397,7 @@ void TExtInplaceEdit::SizeToTypedText() {
 
 void TExtInplaceEdit::KeyPress(char& key) {
   TExtStringGrid* grid = ExtGrid();
-  if (key == '\r' && !grid->Navigation()->LineFeedOnEnter) {
+  if (key == '\r') {  // with LineFeedOnEnter only the kinds without line breaks get here
     if (dropEnter_ || !grid->CommitEditText(Text())) {
       dropEnter_ = false;
       ShowCellText();

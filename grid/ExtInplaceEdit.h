@@ -48,10 +48,17 @@ class TExtInplaceEdit : public TInplaceEdit {
   void Reload();
   // False: the key ends here.
   bool PreKeyDown(Word key);
+  // The commit of Enter, Ctrl+Enter, Up and Down; false when refused: the cell's text is back and the key
+  // (with enter, also its character) ends.
+  bool CommitKey(bool enter);
   void KillFocus(TMessage& m);
   void SetFocusCaret();
-  // False: the character is dropped.
-  bool AcceptChar(char& ch);
+  // A text of LengthLimit characters without selection takes only Backspace, Esc, and Enter with
+  // AdvanceOnEnter.
+  bool WithinLengthLimit(char ch);
+  // Enter types a line break: LineFeedOnEnter in a kind that takes any letter.
+  bool TakesLineBreaks();
+  void BreakLine(TMessage& m);
   // Clipboard messages: the grid's clipboard events may refuse them; a paste obeys LengthLimit and the type.
   void ClipboardCopyOrCut(TMessage& m, bool cut);
   void Paste();

@@ -876,11 +876,8 @@ int TExtStringGrid::Ints(int col, int row) {
 Extended TExtStringGrid::Floats(int col, int row) {
   AnsiString text = NumberText(Cells(col, row));
   if (text.empty()) return 0;
-  TFormatSettings fs = FormatSettings;
-  fs.DecimalSeparator = '.';
-  fs.ThousandSeparator = 0;
   Extended value = 0;
-  if (!TryStrToFloat(text, value, fs)) throw EExtGridError("Cell does not contain a float value");
+  if (!TryNumberTextValue(text, value)) throw EExtGridError("Cell does not contain a float value");
   return value;
 }
 

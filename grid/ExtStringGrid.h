@@ -1023,8 +1023,9 @@ class TExtStringGrid : public TBaseGrid {
   // Any other text is converted from the Windows code page.
   WideString GetWideCell(int col, int row) const;
   void SetWideCell(int col, int row, const WideString& text);
-  // The commit of a wide-text cell, compared with the wide text from before the edit; OnCellValidateWide
-  // validates it and OnCellValidate is not raised.
+  // The commit of a wide-text cell, compared with the wide text from before the edit: the steps of the
+  // plain commit, except that OnCellValidateWide validates it (OnCellValidate is not raised), the checker
+  // sees the text in the Windows code page and the undo records the stored "|\" form.
   virtual bool CommitWideCellEdit(const WideString& value);
   // What the text editor shows of a stored cell text.
   static AnsiString EditorTextOf(const AnsiString& stored);
@@ -1228,9 +1229,10 @@ class TExtStringGrid : public TBaseGrid {
   void DrawHTMLText(TCanvas* canvas, const AnsiString& text, const TRect& rect, TColor linkColor);
   // The room the markup needs, 2 pixels added each way; wrapped at width, unless it is 0.
   TPoint HTMLTextExtent(TCanvas* canvas, const AnsiString& text, int width);
-  // RTF cells, formatted and measured through the hidden conversion rich edit.
+  // RTF cells are formatted and measured through the hidden conversion rich edit: unwrapped, and
+  // transparent to hit tests.
   TExtRichEdit* ConversionEdit();
-  // The conversion edit holding the text, unwrapped; raises what loading raises.
+  // The conversion edit holding the text; raises what loading raises.
   TExtRichEdit* ConversionEditWith(const AnsiString& rtf);
   void DrawRTFText(TCanvas* canvas, const AnsiString& text, const TRect& rect, bool selected);
   TPoint RTFTextExtent(const AnsiString& text);
@@ -1457,6 +1459,9 @@ class TExtStringGrid : public TBaseGrid {
   int editRow_ = 0;
   AnsiString editStartText_;  // the commit's baseline
   WideString editStartWideText_;
+  // The commit of both cell kinds: TText is AnsiString for plain cells, WideString for wide-text ones.
+  template <class TText>
+  bool CommitValue(const TText& value, const TText& startValue);
   // A refused commit: back to the remembered cell with the editor open and a commit due again.
   void ReopenRefusedEdit();
   int ListDefaultIndex(int itemCount) const;

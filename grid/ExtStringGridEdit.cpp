@@ -8,6 +8,8 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <type_traits>
+
 namespace qz {
 
 namespace {
@@ -108,56 +110,73 @@ void TExtStringGrid::RestoreEditText() {
   SetCells(RealCol(), Row(), Cells(RealCol(), Row()));
 }
 
+namespace {
+
+// How the commit checks, validates and stores the value of a plain cell.
+struct TPlainCommit {
+  static AnsiString Checked(TExtStringGridCheck* checker, bool correct, int c, int r, const AnsiString& value) {
+    return correct ? checker->CorrectCell(c, r, value) : checker->FlagCellError(c, r, value);
+  }
+  static void Validate(TExtStringGrid* grid, int c, int r, AnsiString& value, bool& valid) {
+    if (grid->OnCellValidate) grid->OnCellValidate(grid, c, r, value, valid);
+  }
+  static AnsiString Stored(const AnsiString& value) { return value; }
+  static void Store(TExtStringGrid* grid, int c, int r, const AnsiString& value) { grid->SetCells(c, r, value); }
+};
+
+// The same for a wide-text cell. The checker reads 8-bit text: a text it leaves alone keeps its wide
+// characters.
+struct TWideCommit {
+  static WideString Checked(TExtStringGridCheck* checker, bool correct, int c, int r, const WideString& value) {
+    const AnsiString shown = WideToAnsi(value);
+    const AnsiString checked = TPlainCommit::Checked(checker, correct, c, r, shown);
+    return checked == shown ? value : AnsiToWide(checked);
+  }
+  static void Validate(TExtStringGrid* grid, int c, int r, WideString& value, bool& valid) {
+    if (grid->OnCellValidateWide) grid->OnCellValidateWide(grid, c, r, value, valid);
+  }
+  static AnsiString Stored(const WideString& value) { return EncodeWideText(value); }
+  static void Store(TExtStringGrid* grid, int c, int r, const WideString& value) { grid->SetWideCell(c, r, value); }
+};
+
+template <class TText>
+using TCommitOf = std::conditional_t<std::is_same_v<TText, WideString>, TWideCommit, TPlainCommit>;
+
+}  // namespace
+
 bool TExtStringGrid::CommitEditText(const AnsiString& text) {
   if (editStartText_.starts_with("|\\"))  // what the editor showed unchanged keeps the stored characters
     return CommitWideCellEdit(text == EditorTextOf(editStartText_) ? editStartWideText_ : AnsiToWide(text));
+  return CommitValue(text, editStartText_);
+}
+
+bool TExtStringGrid::CommitWideCellEdit(const WideString& value) { return CommitValue(value, editStartWideText_); }
+
+template <class TText>
+bool TExtStringGrid::CommitValue(const TText& text, const TText& startValue) {
+  using TKind = TCommitOf<TText>;
   if (!textEditing_ || commitBusy_) return true;
   textEditing_ = false;
   commitBusy_ = true;
   TFlagReset reset{commitBusy_};  // a raising handler must not leave later commits as no-ops
   bool valid = true;
   const int c = RealColIndex(editCol_), r = editRow_;
-  if (text != editStartText_) {
+  if (text != startValue) {
     CalcFooter(c);
-    AnsiString value = text;
-    if (cellChecker_ && cellChecker_->AutoCorrect) value = cellChecker_->CorrectCell(c, r, value);
-    if (OnCellValidate) OnCellValidate(this, c, r, value, valid);
-    if (cellChecker_ && cellChecker_->AutoMarkError) value = cellChecker_->FlagCellError(c, r, value);
-    if (UndoRedo()) UndoRedo()->RecordEdit(c, r, startText_, value);
+    TText value = text;
+    if (cellChecker_ && cellChecker_->AutoCorrect) value = TKind::Checked(cellChecker_, true, c, r, value);
+    TKind::Validate(this, c, r, value, valid);
+    if (cellChecker_ && cellChecker_->AutoMarkError) value = TKind::Checked(cellChecker_, false, c, r, value);
+    if (UndoRedo()) UndoRedo()->RecordEdit(c, r, startText_, TKind::Stored(value));
     if (OnCellsChanged) OnCellsChanged(this, TRect{c, r, c, r});
     CalcFooter(-1);
     if (valid) {
-      SetCells(c, r, value);
+      TKind::Store(this, c, r, value);
     } else if (!IsTextKind(editorType_)) {
-      SetCells(c, r, value != text ? value : editStartText_);
+      TKind::Store(this, c, r, value != text ? value : startValue);
     } else {
       if (InplaceEditor()) InplaceEditor()->Hide();
-      SetCells(c, r, value != text ? value : editStartText_);
-      ReopenRefusedEdit();
-    }
-  }
-  RememberEditCell(Col(), Row());
-  return valid;
-}
-
-bool TExtStringGrid::CommitWideCellEdit(const WideString& value) {
-  if (!textEditing_ || commitBusy_) return true;
-  textEditing_ = false;
-  commitBusy_ = true;
-  TFlagReset reset{commitBusy_};
-  bool valid = true;
-  const int c = RealColIndex(editCol_), r = editRow_;
-  if (value != editStartWideText_) {
-    CalcFooter(c);
-    WideString checked = value;
-    if (OnCellValidateWide) OnCellValidateWide(this, c, r, checked, valid);
-    if (OnCellsChanged) OnCellsChanged(this, TRect{c, r, c, r});
-    CalcFooter(-1);
-    if (valid) {
-      SetWideCell(c, r, checked);
-    } else {
-      if (InplaceEditor()) InplaceEditor()->Hide();
-      SetWideCell(c, r, checked != value ? checked : editStartWideText_);
+      TKind::Store(this, c, r, value != text ? value : startValue);
       ReopenRefusedEdit();
     }
   }
@@ -224,7 +243,12 @@ TExtRichEdit* TExtStringGrid::RichEditor() {
     };
   return richEditor_;
 }
-TExtRichEdit* TExtStringGrid::ConversionEdit() { return EditorOf(this, conversionEdit_); }
+TExtRichEdit* TExtStringGrid::ConversionEdit() {
+  TExtRichEdit* edit = EditorOf(this, conversionEdit_);
+  if (edit->WordWrap()) edit->SetWordWrap(false);  // may recreate the window
+  MakeWindowTransparent(edit->Handle());
+  return edit;
+}
 
 TColor TExtStringGrid::CurrentCellLook(TFont* font) {
   TOwned<TBrush> brush(new TBrush());
@@ -246,22 +270,7 @@ void TExtStringGrid::ShowCellEditor(int col, int row) {
     case edSpinEdit: case edFloatSpinEdit: case edTimeSpinEdit: case edDateSpinEdit: {
       TGridSpin* spin = SpinEditor();
       spin->SetBounds(r.left, r.top, w, h);
-      if (editorType_ == edSpinEdit) {
-        spin->SetSpinType(sptNormal);
-        spin->SetText(text);
-        spin->SetValue(spin->Value());
-      } else if (editorType_ == edFloatSpinEdit) {
-        spin->SetSpinType(sptFloat);
-        spin->SetText(text);
-        spin->SetFloatValue(spin->FloatValue());
-      } else if (editorType_ == edTimeSpinEdit) {
-        spin->SetSpinType(sptTime);
-        spin->SetText(text);
-      } else {
-        TDateTime date = 0;
-        spin->SetDateValue(!text.empty() && TryStrToDate(text, date) ? date : Now());
-        spin->SetSpinType(sptDate);
-      }
+      spin->LoadCell(editorType_, text);
       editor = spin;
       break;
     }
@@ -363,6 +372,7 @@ void TExtStringGrid::HideCellEditor(int col, int row) {
   switch (editorType_) {
     case edSpinEdit: case edTimeSpinEdit: case edFloatSpinEdit: case edDateSpinEdit:
       if (!(editor = spinEditor_)) return;
+      if (!spinEditor_->Changed()) break;
       if (editorType_ == edFloatSpinEdit) SetFloats(real, row, spinEditor_->FloatValue());
       else if (editorType_ == edDateSpinEdit) SetDates(real, row, spinEditor_->DateValue());
       else SetCells(real, row, spinEditor_->Text());

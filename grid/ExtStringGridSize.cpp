@@ -293,7 +293,6 @@ void TExtStringGrid::LoadCellIntoRichEdit(int col, int row, TCustomRichEdit* ric
 
 TExtRichEdit* TExtStringGrid::ConversionEditWith(const AnsiString& rtf) {
   TExtRichEdit* edit = ConversionEdit();
-  if (edit->WordWrap()) edit->SetWordWrap(false);
   LoadRichText(rtf, edit);
   return edit;
 }

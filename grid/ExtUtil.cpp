@@ -319,6 +319,13 @@ AnsiString NumberText(std::string_view s) {
   return out;
 }
 
+bool TryNumberTextValue(std::string_view numberText, Extended& value) {
+  TFormatSettings fs = FormatSettings;
+  fs.DecimalSeparator = '.';
+  fs.ThousandSeparator = 0;
+  return !numberText.empty() && TryStrToFloat(numberText, value, fs);
+}
+
 int NumberKind(std::string_view s) {
   if (s.empty() || CharCount('-', s) > 1 || CharCount(DecimalSeparator, s) > 1) return 2;
   if (std::all_of(s.begin(), s.end(), [](char c) { return c == '-' || IsDigit(c); })) return 0;

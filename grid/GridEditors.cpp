@@ -2,6 +2,7 @@
 
 #include "grid/ExtInplaceEdit.h"
 #include "grid/ExtStringGrid.h"
+#include "grid/ExtUtil.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/Rectangles.h"
 #include "platform/gui/WinUser.h"
@@ -75,6 +76,32 @@ TGridSpin::TGridSpin(TComponent* owner) : TEsgSpinEdit(owner), grid_(GridOf(owne
   Increment = 1;
 }
 
+void TGridSpin::LoadCell(TEditorType kind, const AnsiString& text) {
+  switch (kind) {
+    case edFloatSpinEdit: {
+      SetSpinType(sptFloat);
+      Extended value = 0;
+      SetFloatValue(TryNumberTextValue(NumberText(text), value) ? static_cast<double>(value) : MinValue);
+      break;
+    }
+    case edTimeSpinEdit:
+      SetSpinType(sptTime);
+      SetText(text);
+      break;
+    case edDateSpinEdit: {
+      TDateTime date = 0;
+      SetDateValue(!text.empty() && TryStrToDate(text, date) ? date : Now());
+      SetSpinType(sptDate);
+      break;
+    }
+    default:
+      SetSpinType(sptNormal);
+      SetText(text);
+      SetValue(Value());
+  }
+  loadedText_ = Text();
+}
+
 void TGridSpin::DoExit() {
   grid_->EndCellEdit();
   TEsgSpinEdit::DoExit();
@@ -106,9 +133,9 @@ void TGridSpin::KeyDown(Word& key, TShiftState shift) {
   if (IsPageKey(key) || key == VK_HOME || key == VK_END) PageStep(key);
   switch (key) {
     case VK_TAB: case VK_RETURN: case VK_UP: case VK_DOWN:
-      return EndWithKey(grid_, this, key, shift, true, Text(), true);
-    case VK_ESCAPE:
-      SetText(grid_->CurrentCellText());
+      return EndWithKey(grid_, this, key, shift, Changed(), Text(), true);
+    case VK_ESCAPE:  // the cell's text as loaded: unchanged, so the cell keeps it
+      SetText(loadedText_);
       return EndWithKey(grid_, this, key, shift, false, Text(), true);
     default: TEsgSpinEdit::KeyDown(key, shift);
   }
@@ -531,6 +558,10 @@ void TEditLink::Publish(TPublisher<TEditLink>& p) {
 bool DatePickersAvailable() {
   static const bool available = GetFileVersion("comctl32.dll") > 262213;
   return available;
+}
+
+void MakeWindowTransparent(HWND hwnd) {
+  SetWindowLong(hwnd, GWL_EXSTYLE, GetWindowLong(hwnd, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
 }
 
 }  // namespace qz

@@ -3,6 +3,7 @@
 // the current cell then moves).
 #pragma once
 
+#include "grid/BaseGrid.h"
 #include "grid/EsgEditBtn.h"
 #include "grid/EsgSpinEdit.h"
 #include "platform/controls/ComCtrls.h"
@@ -21,6 +22,10 @@ class TGridSpin : public TEsgSpinEdit {
   explicit TGridSpin(TComponent* owner);
   void StepUp() override;
   void StepDown() override;
+  // Shows a cell's text as the spin type of the editor kind asks; the text shown then counts as unchanged.
+  void LoadCell(TEditorType kind, const AnsiString& text);
+  // Whether the shown text differs from the one LoadCell showed: an unchanged cell keeps its own text.
+  bool Changed() { return Text() != loadedText_; }
 
  protected:
   void DoExit() override;
@@ -32,6 +37,7 @@ class TGridSpin : public TEsgSpinEdit {
   void PageStep(Word key);
   void SpinClicked(bool up);
   TExtStringGrid* grid_;
+  AnsiString loadedText_;
 };
 
 class TGridEditBtn : public TEsgEditBtn {
@@ -219,5 +225,7 @@ class TEditLink : public TComponent {
 
 // Whether the date and time editors show: the common controls' version is above 4.69.
 bool DatePickersAvailable();
+// Adds WS_EX_TRANSPARENT to the window's extended style: hit tests pass through it.
+void MakeWindowTransparent(HWND hwnd);
 
 }  // namespace qz

@@ -39,13 +39,13 @@ TEST_F(EsgSpinEditTest, ValuesReadTheTextAndWriteItClamped) {
     const char* text;
     int value;
     double floatValue;
-  } cases[] = {{"42", 42, 42}, {"abc", 5, 2.5}, {"", 5, 2.5}, {"1,5", 5, 1.5}};
+  } cases[] = {{"42", 42, 42}, {"abc", 5, 5}, {"", 5, 5}, {"1,5", 5, 1.5}};
   spin_->MinValue = 5;
   spin_->MinFloatValue = 2.5;
   for (const TCase& c : cases) {
     spin_->SetText(c.text);
     EXPECT_EQ(spin_->Value(), c.value) << c.text;
-    EXPECT_DOUBLE_EQ(spin_->FloatValue(), c.floatValue) << c.text;  // not the integer minimum
+    EXPECT_DOUBLE_EQ(spin_->FloatValue(), c.floatValue) << c.text;  // the integer minimum, not MinFloatValue
   }
   spin_->SetValue(500);
   EXPECT_EQ(spin_->Text(), "100");

@@ -260,6 +260,50 @@ TEST_F(InplaceEditTest, CtrlEnterGrowsTheRowToTheTypedLines) {
   EXPECT_EQ(sized.size(), 1u);
 }
 
+// With LineFeedOnEnter, Enter types a line break in the kinds that take any letter; Ctrl+Enter commits and
+// moves on as Enter does without it. A line break that the length limit has no room for is not typed, not
+// even half; the number kinds end the cell on Enter.
+TEST_F(InplaceEditTest, LineFeedOnEnterBreaksLinesAndCtrlEnterEndsTheCell) {
+  grid_->Navigation()->LineFeedOnEnter = true;
+  std::vector<AnsiString> validated;
+  grid_->OnCellValidate = [&](TObject*, int, int, AnsiString& v, bool&) { validated.push_back(v); };
+  TExtInplaceEdit* editor = Open(1, "");
+  Type("a");
+  Key(VK_RETURN);
+  Type("b");
+  EXPECT_EQ(editor->Text(), "a\r\nb");
+  EXPECT_EQ(grid_->Cells(2, 1), "");
+  PressKeys(editor->Handle(), VK_RETURN, {VK_CONTROL});
+  EXPECT_EQ(grid_->Cells(2, 1), "a\r\nb");
+  EXPECT_EQ(validated, (std::vector<AnsiString>{"a\r\nb"}));
+  EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(3, 1));  // AdvanceOnEnter went on
+
+  struct Case {
+    int limit;
+    AnsiString result;
+  } cases[] = {{4, "abc"}, {3, "abc"}, {5, "abc\r\n"}};
+  int row = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    editor = Open(row, "abc", row % 2 ? 10 : 30);
+    editor->LengthLimit = static_cast<std::int16_t>(c.limit);
+    Select(editor, 3, 0);
+    Key(VK_RETURN);
+    EXPECT_EQ(editor->Text(), c.result);
+    EXPECT_TRUE(editor->IsShown());
+    Key(VK_ESCAPE);
+    grid_->SetEditorMode(false);
+    ++row;
+  }
+
+  type_ = edNumeric;
+  editor = Open(1, "7", 30);
+  Type("12");
+  Key(VK_RETURN);
+  EXPECT_EQ(grid_->Cells(2, 1), "12");
+  EXPECT_EQ(grid_->Col(), 3);
+}
+
 // After each key the column fits its widest text with SizeWhileTyping.Width; with Height and word wrap
 // the row is sized and OnEndRowSize raised. The arrows keep the sizes.
 TEST_F(InplaceEditTest, KeysSizeTheColumnAndTheRowWhileTyping) {

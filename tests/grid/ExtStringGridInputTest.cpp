@@ -223,6 +223,42 @@ TEST_F(WideCellTest, ATypedChangeIsValidatedWideAndStoredWide) {
   EXPECT_EQ(grid_->RawCells(2, 1), EncodeWideText(u"xy"));
 }
 
+// The wide commit takes the plain commit's steps: the checker corrects and marks the text as the editor
+// shows it, and the undo records the stored forms, so writing back the old one restores the wide text.
+TEST_F(WideCellTest, AChangedWideTextIsCheckedAndRecordedForUndo) {
+  struct TChecker : TExtStringGridCheck {
+    using TExtStringGridCheck::TExtStringGridCheck;
+    std::vector<AnsiString> seen;
+    AnsiString CorrectCell(int, int, const AnsiString& v) override {
+      seen.push_back("correct " + v);
+      return v + "%";
+    }
+    AnsiString FlagCellError(int, int, const AnsiString& v) override {
+      seen.push_back("mark " + v);
+      return v;
+    }
+  } checker(nullptr);
+  checker.AutoCorrect = checker.AutoMarkError = true;
+  grid_->SetCellChecker(&checker);
+  TExtGridUndoRedo undo(nullptr);
+  grid_->SetUndoRedo(&undo);
+  OpenEditor(1);
+  grid_->InplaceEditor()->SelectAll();
+  Type("xy");
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(checker.seen, (std::vector<AnsiString>{"correct xy", "mark xy%"}));
+  EXPECT_EQ(wide_, (std::vector<WideString>{u"xy%"}));
+  EXPECT_EQ(grid_->GetWideCell(2, 1), u"xy%");
+  ASSERT_EQ(undo.Items()->Count(), 1);
+  const auto* item = static_cast<TUndoRedoItem*>(undo.Items()->Items(0));
+  EXPECT_EQ(Point(item->Col, item->Row), Point(2, 1));
+  EXPECT_EQ(item->Value, EncodeWideText(u"xy%"));
+  grid_->SetCells(item->Col, item->Row, item->OrigValue);
+  EXPECT_EQ(grid_->GetWideCell(2, 1), u"aΩ\u00e9");
+  grid_->SetCellChecker(nullptr);
+  grid_->SetUndoRedo(nullptr);
+}
+
 TEST_F(WideCellTest, ARefusedWideValueKeepsTheStoredBytes) {
   grid_->OnCellValidateWide = [&](TObject*, int, int, WideString&, bool& valid) { valid = false; };
   OpenEditor(1);

@@ -4,6 +4,7 @@
 #include "grid/GridEditors.h"
 #include "tests/grid/GridTestSupport.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Format.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,54 @@ TEST_F(GridEditorsTest, SpinStoresOnEnterStepsByPageKeysAndReportsClicks) {
   EXPECT_FALSE(spin->Visible());
   EXPECT_GE(form_->EditingDone - done, 1);
   EXPECT_EQ(grid_->Col(), 3);  // the Enter advance went on
+}
+
+// The float spin reads the cell through the grid's number-text reader ("." is the thousands separator
+// here, so "12.5" reads 125, kept to the range); a text that is no number opens at MinValue, not
+// MinFloatValue. Left unchanged by Enter or by a click on another cell, the cell keeps its text; a
+// changed value is written in the float format, and Esc drops the change.
+TEST_F(GridEditorsTest, AFloatSpinOpensAtTheCellsNumberAndLeavesAnUnchangedCellAlone) {
+  TGridSpin* spin = grid_->SpinEditor();
+  spin->MinFloatValue = -10;
+  struct TCase {
+    AnsiString text;
+    double opens;
+  } cases[] = {{"12,50 \x80", 12.5}, {"12.5", 100}, {"abc", 0}};
+  int dx = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (bool byClick : {false, true}) {
+      grid_->SetCells(2, 2, c.text);
+      Open(edFloatSpinEdit, dx += 12);
+      ASSERT_TRUE(spin->Visible());
+      EXPECT_DOUBLE_EQ(spin->FloatValue(), c.opens);
+      if (byClick) ClickCell(1, 4);  // a cell that takes no editor
+      else Key(VK_RETURN, "\r");
+      EXPECT_FALSE(spin->Visible());
+      EXPECT_EQ(grid_->Cells(2, 2), c.text);
+    }
+  }
+  Open(edFloatSpinEdit, dx += 12);
+  Key(VK_END);  // MaxFloatValue
+  Key(VK_ESCAPE);
+  EXPECT_EQ(grid_->Cells(2, 2), "abc");
+  Open(edFloatSpinEdit, dx += 12);
+  Key(VK_END);
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(grid_->Cells(2, 2), Format(grid_->FloatFormat, {100.0}));
+}
+
+// RTF cells are measured through a hidden rich edit of the grid that hit tests pass through.
+TEST_F(GridEditorsTest, TheRtfConversionEditIsTransparentToHitTests) {
+  ShowFocused();
+  grid_->SetCells(0, 1, "{\\rtf1\\ansi Fliesen}");
+  grid_->AutoSizeCol(0);
+  TExtRichEdit* conversion = nullptr;
+  for (int i = 0; i < grid_->ControlCount(); ++i)
+    if (auto* edit = dynamic_cast<TExtRichEdit*>(grid_->Controls(i)); edit && edit != grid_->RichEditor())
+      conversion = edit;
+  ASSERT_TRUE(conversion);
+  EXPECT_TRUE(GetWindowLong(conversion->Handle(), GWL_EXSTYLE) & WS_EX_TRANSPARENT);
 }
 
 TEST_F(GridEditorsTest, ARefusedValueKeepsTheEditorOpenOnTheStoredText) {
