@@ -193,6 +193,9 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   virtual TControl* RFFControlNeeded(const AnsiString& name, const TRFTag& tag) {
     return IsOutermost() ? nullptr : GetOutermostDocument()->RFFControlNeeded(name, tag);
   }
+  // The editor's text style conversion of styleNo for item itemNo's own text style (an item with an
+  // associated text style asks for it); nothing outside an editor.
+  virtual void ConvertAssociatedTextStyle(int /*itemNo*/, Integer /*styleNo*/, Integer /*userData*/) {}
   // The window that parents the controls of the document; none without a viewer.
   virtual TWinControl* GetParentControl() { return IsOutermost() ? nullptr : GetOutermostDocument()->GetParentControl(); }
   // Tells the application about a control item: 2 leaves the document, 3 comes back, 5 and 6 before and

@@ -458,19 +458,22 @@ class TRFFReader {
       pos_ += static_cast<std::size_t>(length);
       return line;
     }
-    if (kind == lkUnicode) {  // up to U+2029, a zero unit or the end (an odd last byte is dropped)
+    if (kind == lkUnicode) {  // up to and past U+2029 or a zero unit, or to the end (an odd last byte is dropped)
       auto unit = [this](std::size_t i) { return static_cast<Byte>(data_[i]) | static_cast<Byte>(data_[i + 1]) << 8; };
       std::size_t end = pos_;
       while (end + 1 < data_.size() && unit(end) != 0x2029 && unit(end) != 0) end += 2;
       AnsiString line = data_.substr(pos_, end - pos_);
-      pos_ = end + 1 < data_.size() ? end : data_.size();
-      if (pos_ + 1 < data_.size() && unit(pos_) == 0x2029) pos_ += 2;
+      pos_ = end + 1 < data_.size() ? end + 2 : data_.size();
       return line;
     }
     std::size_t end = pos_;
     while (end < data_.size() && data_[end] != 0 && data_[end] != '\r' && data_[end] != '\n') ++end;
     AnsiString line = data_.substr(pos_, end - pos_);
     pos_ = end;
+    if (pos_ < data_.size() && data_[pos_] == 0) {  // a zero byte ends the line and is stepped over
+      ++pos_;
+      return line;
+    }
     if (pos_ < data_.size() && data_[pos_] == '\r') ++pos_;
     if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
     return line;

@@ -28,12 +28,19 @@ class TRFLabelItemInfo : public TRFRectItemInfo {
   TCursor Cursor = 0;
 
   Integer GetAssociatedTextStyleNo() const override { return TextStyleNo; }
-  void SetAssociatedTextStyleNo(Integer value) override { TextStyleNo = value; }
+  void SetAssociatedTextStyleNo(Integer value) override {
+    TextStyleNo = value;
+    SizeValid = false;
+  }
   bool QueryBool(int n) const override;
   bool QueryBoolInContext(int n, TRFStyle* style) const override;
   void AfterAttach(TCustomRFData* document, int index) override;
   void ReattachToDocument(int index, TCustomRFData* document) override;
   void AfterLoading(int format) override;
+  // Unless ProtectTextStyleNo: the editor converts TextStyleNo, and the label is measured again.
+  void ApplyStyleConversion(TCustomRFData* document, int itemNo, Integer userData) override;
+  // The item hint; a Cursor other than 0 shown by the document's control.
+  bool ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, int itemNo, TCustomRFData* document) override;
   int GetImageWidth(TRFStyle* style) const override;
   int GetImageHeight(TRFStyle* style) const override;
   // The measured width, at least MinWidth.

@@ -10,6 +10,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TryFinally.h"
 
+#include <cstdint>
 #include <mutex>
 #include <random>
 #include <utility>
@@ -53,6 +54,7 @@ void TRFListLevel::Publish(TPublisher<TRFListLevel>& p) {
   p.Integer("FirstIndent", &T::FirstIndent, &T::FirstIndent).Default(10);
   p.Integer("MarkerIndent", &T::MarkerIndent, &T::MarkerIndent).Default(0);
   p.Enum("MarkerAlignment", &T::MarkerAlignment, &T::MarkerAlignment).Default(rfmaLeft);
+  p.Object("Picture", &T::Picture, &T::SetPicture).Stored(&T::PictureExists);
   p.Object("Font", &T::GetFont, &T::SetFont).Stored(&T::HasFont);
   p.Set("Options", &T::Options, &T::Options).Default(TRFListLevelOptions{rfloContinuous, rfloLevelReset});
 }
@@ -105,34 +107,54 @@ void TRFListLevel::DefineProperties(TFiler* filer) {
       },
       FormatString != RFDefaultMarkerFormat);
   filer->DefineProperty("FormatStringCodeW", [](TReader* reader) { reader->ReadString(); }, nullptr, false);
-  filer->DefineProperty(
-      "PictureData", [this](TReader* reader) { ReadPictureData(reader->ReadBinary()); },
-      [this](TWriter* writer) { writer->WriteBinary(PictureData()); }, HasPicture());
+  filer->DefineProperty("PictureData", [this](TReader* reader) { ReadPictureData(reader->ReadBinary()); }, nullptr,
+                        false);
 }
 
-TBytes TRFListLevel::PictureData() const {
-  TGraphic* graphic = picture_->Graphic();
-  const AnsiString name = graphic->ClassName();
-  AnsiString data;
-  RFGraphicToBinaryString(graphic, data);
-  const AnsiString all = AnsiString(1, static_cast<char>(name.size())) + name + data;
-  return TBytes(all.begin(), all.end());
-}
+namespace {
 
-void TRFListLevel::ReadPictureData(const TBytes& bytes) {
+// The graphic named by its class, from the data after the name; sized: a bitmap's data led by its size.
+void LoadPictureBytes(TPicture* picture, const TBytes& bytes, bool sized) {
   if (bytes.empty() || bytes[0] + 1u > bytes.size()) throw EReadError(SInvalidPropertyValue);
   const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   TClass cls = GetClass(all.substr(1, bytes[0]));
   if (!cls || !cls->InheritsFrom(TGraphic::StaticClass())) throw EReadError(SInvalidPropertyValue);
   TOwned<TGraphic> graphic = RFGraphicCreator(cls);
-  if (!RFLoadGraphicFromBinaryString(all.substr(1u + bytes[0]), graphic.get())) throw EReadError(SInvalidPropertyValue);
-  TPicture picture;
-  picture.SetGraphic(graphic.get());
-  SetPicture(&picture);
+  std::string_view data = all.substr(1u + bytes[0]);
+  if (sized && dynamic_cast<TBitmap*>(graphic.get())) {
+    if (data.size() < 4) throw EReadError(SInvalidPropertyValue);
+    std::uint32_t size = 0;
+    for (int i = 3; i >= 0; --i) size = size << 8 | static_cast<Byte>(data[static_cast<std::size_t>(i)]);
+    if (size > data.size() - 4) throw EReadError(SInvalidPropertyValue);
+    data = data.substr(4, size);
+  }
+  if (!RFLoadGraphicFromBinaryString(data, graphic.get())) throw EReadError(SInvalidPropertyValue);
+  picture->SetGraphic(graphic.get());
+  picture->Graphic()->SetTransparent(true);
 }
 
+}  // namespace
+
+void TRFListLevelPicture::DefineProperties(TFiler* filer) {
+  filer->DefineProperty(
+      "Data", [this](TReader* reader) { LoadPictureBytes(this, reader->ReadBinary(), true); },
+      [this](TWriter* writer) {
+        TGraphic* graphic = Graphic();
+        const AnsiString name = graphic->ClassName();
+        AnsiString data, all = AnsiString(1, static_cast<char>(name.size())) + name;
+        RFGraphicToBinaryString(graphic, data);
+        if (dynamic_cast<TBitmap*>(graphic))
+          for (int i = 0; i < 4; ++i) all += static_cast<char>(data.size() >> (8 * i));
+        all += data;
+        writer->WriteBinary(TBytes(all.begin(), all.end()));
+      },
+      Graphic() && !Graphic()->Empty());
+}
+
+void TRFListLevel::ReadPictureData(const TBytes& bytes) { LoadPictureBytes(Picture(), bytes, false); }
+
 TPicture* TRFListLevel::Picture() {
-  if (!picture_) picture_.reset(new TPicture);
+  if (!picture_) picture_.reset(new TRFListLevelPicture);
   return picture_.get();
 }
 

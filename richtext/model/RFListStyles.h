@@ -47,6 +47,15 @@ using TRFMarkerFormatString = AnsiString;
 using TRFMarkerFormatStringW = WideString;
 extern const TRFMarkerFormatString RFDefaultMarkerFormat;  // the middle dot
 
+// A list level's picture. Its "Data" in component streams: the graphic's class name (a length byte and the
+// name), then the graphic's data, a bitmap's led by its 4-byte size.
+class TRFListLevelPicture : public TPicture {
+  QZ_CLASS(TRFListLevelPicture, TPicture)
+
+ public:
+  void DefineProperties(TFiler* filer) override;
+};
+
 class TRFListLevel : public TCollectionItem {
   QZ_CLASS(TRFListLevel, TCollectionItem)
 
@@ -72,9 +81,10 @@ class TRFListLevel : public TCollectionItem {
   void SetFont(TFont* value);
   TRFMarkerFont* GetFont();
   bool HasFont() const { return font_ != nullptr; }
+  bool PictureExists() const { return picture_ != nullptr; }
 
   void Assign(TPersistent* source) override;
-  // "ILTag", "FormatStringWCode", "FormatStringCode" and the legacy "FormatStringCodeW".
+  // "ILTag", "FormatStringWCode", "FormatStringCode" and the legacy "FormatStringCodeW" and "PictureData".
   void DefineProperties(TFiler* filer) override;
   bool HasPicture() const { return picture_ && picture_->Graphic(); }
   bool UsesFont() const;
@@ -98,12 +108,12 @@ class TRFListLevel : public TCollectionItem {
   bool FontEquals(TRFListLevel* value) const;
   bool ImageListStored() const;
   TRFListInfos* ListInfos() const;
-  // "PictureData" in component streams: the graphic's class name (a length byte and the name), then its data.
-  TBytes PictureData() const;
+  // "PictureData" of earlier files: the graphic's class name (a length byte and the name), then the graphic as
+  // it saves itself.
   void ReadPictureData(const TBytes& bytes);
   void LoadPictureFromINI(TCustomIniFile* ini, std::string_view section, std::string_view keyPattern);
 
-  TOwned<TPicture> picture_;
+  TOwned<TRFListLevelPicture> picture_;
   TOwned<TRFMarkerFont> font_;
 };
 

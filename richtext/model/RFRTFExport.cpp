@@ -165,6 +165,23 @@ class TRTFWriter {
     }
   }
 
+  // The level number of a format item at f[i], "%s" (the next argument, as Format counts them) or "%n:s"
+  // (which makes n + 1 the next); the item's size, 0 when there is none.
+  static std::size_t PlaceholderAt(std::string_view f, std::size_t i, int& next, int& number) {
+    if (f.substr(i, 2) == "%s") {
+      number = next++;
+      return 2;
+    }
+    if (f[i] != '%') return 0;
+    std::size_t j = i + 1;
+    int value = 0;
+    for (; j < f.size() && f[j] >= '0' && f[j] <= '9'; ++j) value = std::min(value * 10 + (f[j] - '0'), 1000000);
+    if (j == i + 1 || f.substr(j, 2) != ":s") return 0;
+    number = value;
+    next = value + 1;
+    return j + 2 - i;
+  }
+
   // "{\\leveltext...;}{\\levelnumbers...;}" of a level.
   AnsiString LevelText(const TRFListLevel& level) const {
     if (level.ListType == rflstBullet) {
@@ -177,20 +194,21 @@ class TRTFWriter {
       return Format("{\\leveltext\\'%.2x%s;}{\\levelnumbers;}", {static_cast<int>(level.FormatStringW.size()), text});
     }
     if (!level.HasNumbering()) return "{\\leveltext\\'00;}{\\levelnumbers;}";
-    // placeholders "%n:s" (n 0 to 8) count as one character each
+    // level numbers 0 to 8 count as one character each; higher ones stay text
     AnsiString text, numbers;
-    int length = 0;
+    int length = 0, next = 0;
     const AnsiString& f = level.FormatString;
     for (std::size_t i = 0; i < f.size();) {
-      if (f[i] == '%' && i + 3 < f.size() && f[i + 1] >= '0' && f[i + 1] <= '8' && f[i + 2] == ':' && f[i + 3] == 's') {
+      int number = 0;
+      if (const std::size_t size = PlaceholderAt(f, i, next, number); size > 0 && number <= 8) {
         ++length;
-        text += Format("\\'%.2x", {f[i + 1] - '0'});
+        text += Format("\\'%.2x", {number});
         numbers += Format("\\'%.2x", {length});
-        i += 4;
+        i += size;
         continue;
       }
-      const std::size_t next = f.find('%', i + 1);
-      const std::string_view piece = std::string_view(f).substr(i, next == AnsiString::npos ? AnsiString::npos : next - i);
+      const std::size_t end = f.find('%', i + 1);
+      const std::string_view piece = std::string_view(f).substr(i, end == AnsiString::npos ? AnsiString::npos : end - i);
       length += static_cast<int>(piece.size());
       text += RFMakeRTFString(piece, false, false);
       i += piece.size();

@@ -3,7 +3,10 @@
 // ANSI and Unicode styles, protected styles, tags, paragraph styles, the conversion events and templates.
 #include "EditFixture.h"
 
+#include "richtext/model/RFLabelItems.h"
 #include "richtext/model/RFUnicode.h"
+
+#include <algorithm>
 
 namespace qz::test {
 namespace {
@@ -218,6 +221,96 @@ TEST_F(StyleTest, TemplatesFindTheEqualStyleOrAddOne) {
   ed_->ApplyTextStyleTemplate(large->Index(), false);
   EXPECT_EQ(added, Data()->GetItem(3)->StyleNo);
   EXPECT_EQ(count, style_.TextStyles()->Count());
+}
+
+// A paragraph "a [label] [protected label] [tab] b" in a proportional style; the paragraph's own default style is
+// large, so a tab with the default style resolves to it.
+class LabelStyleTest : public StyleTest {
+ protected:
+  LabelStyleTest() {
+    Serif = AddSerif({});
+    SerifBold = AddSerif({fsBold});
+    style_.ParaStyles()->GetItem(0)->DefStyleNo = Large;
+    TRFEditRFData* d = Data();
+    d->AddRawText("a ", Serif, 0);
+    for (bool protect : {false, true}) {
+      TRFLabelItemInfo* label = TRFLabelItemInfo::CreateLabel(d, "WWWWWW", Serif);
+      label->ProtectTextStyleNo = protect;
+      label->ParaNo = -1;
+      d->AddItem("", label);
+    }
+    auto* tab = static_cast<TRFTabItemInfo*>(CreateRichFlowItem(rfsTab, d));
+    tab->TextStyleNo = rfsDefStyle;
+    tab->ParaNo = -1;
+    d->AddItem("", tab);
+    d->AddRawText(" b", Serif, -1);
+    ed_->Format();
+  }
+  int AddSerif(TFontStyles styles) {
+    TFontInfo* font = style_.TextStyles()->Add();
+    font->FontName = "Liberation Serif";
+    font->Size = 12;
+    font->Style = styles;
+    return style_.TextStyles()->Count() - 1;
+  }
+  TRFLabelItemInfo* Label(int i) const { return static_cast<TRFLabelItemInfo*>(Data()->GetItem(i)); }
+  const TRFDrawLineInfo* DrawItemOf(int itemNo) const {
+    return Data()->DrawItems()->GetItems(Data()->FindDrawItemOfItem(itemNo));
+  }
+  Integer SlotWidth(int itemNo) const { return DrawItemOf(itemNo)->Width; }
+  Integer Left(int itemNo) const { return DrawItemOf(itemNo)->Left; }
+  int Serif = 0, SerifBold = 0;
+};
+
+TEST_F(LabelStyleTest, BoldWidensALabelAtOnceAndAProtectedLabelKeepsItsStyle) {
+  const Integer before = SlotWidth(1), gap = Left(2) - Left(1);
+  std::vector<Integer> asked;
+  ed_->OnStyleConversion = [&](TCustomRichFlowEdit*, Integer styleNo, Integer userData, bool toText, Integer& newNo) {
+    if (toText) asked.push_back(styleNo);
+    if (styleNo == Serif) newNo = userData;
+  };
+  Data()->SetSelectionBounds(0, 1, 4, 3);
+  ed_->ApplyStyleConversion(SerifBold);
+  EXPECT_EQ(Label(1)->TextStyleNo, SerifBold);
+  EXPECT_EQ(Label(2)->TextStyleNo, Serif);  // protected
+  // measured again: as wide as a fresh label of the bold style, and the words after it move on
+  TRFLabelItemInfo* fresh = TRFLabelItemInfo::CreateLabel(Data(), "WWWWWW", SerifBold);
+  EXPECT_GT(SlotWidth(1), before);
+  EXPECT_EQ(SlotWidth(1), fresh->GetImageWidth(&style_));
+  delete fresh;
+  EXPECT_EQ(Left(2) - Left(1), gap + SlotWidth(1) - before);
+  // the tab was asked with the style it shows, never the default-style mark; the protected label not at all
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), rfsDefStyle), 0);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), Large), 1);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), Serif), 3);  // "a ", " b" and the open label
+  // undone: the label's old style and width
+  ed_->Undo();
+  EXPECT_EQ(Label(1)->TextStyleNo, Serif);
+  EXPECT_EQ(SlotWidth(1), before);
+}
+
+TEST_F(LabelStyleTest, AConversionThatRaisesLeavesTheDocumentAsItWas) {
+  const std::string before = RFF();
+  ed_->OnStyleConversion = [&](TCustomRichFlowEdit*, Integer styleNo, Integer userData, bool toText, Integer& newNo) {
+    if (toText && styleNo == Large) throw Exception("no tabs");  // after " b" and the label were converted
+    if (styleNo == Serif) newNo = userData;
+  };
+  Data()->SetSelectionBounds(0, 1, 4, 3);
+  EXPECT_THROW(ed_->ApplyStyleConversion(SerifBold), Exception);
+  EXPECT_EQ(before, RFF());
+  EXPECT_EQ(FullLayout(), Layout());
+  EXPECT_EQ(ed_->RedoAction(), rfutNone);
+}
+
+TEST_F(LabelStyleTest, ALabelWithACursorShowsIt) {
+  Label(1)->Cursor = crHandPoint;
+  auto moveTo = [&](int itemNo) {
+    const TRFDrawLineInfo* d = DrawItemOf(itemNo);
+    static_cast<TWinControl*>(ed_)->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(d->Left + 2, d->Top + 2));
+    return ed_->Cursor();
+  };
+  EXPECT_EQ(moveTo(1), crHandPoint);
+  EXPECT_NE(moveTo(2), crHandPoint);
 }
 
 }  // namespace

@@ -168,6 +168,23 @@ TEST_F(RFFFormat, EdgeCases) {
   EXPECT_EQ(doc_.PendingCheckpoint->Name, "end");
 }
 
+TEST_F(RFFFormat, AZeroByteEndsALineAndIsSteppedOver) {
+  // 8-bit lines and raw UTF-16 lines (option 8, data mode 0) alike
+  const AnsiString unicode = std::to_string(unicode_);
+  ASSERT_TRUE(Load(doc_, "-8 1 3\r\n0 3 0 0 0 0\r\na\0b\0\0"s));
+  ASSERT_EQ(doc_.ItemCount(), 3);
+  EXPECT_EQ(doc_.GetItem(1)->ItemText, "b");
+  EXPECT_EQ(doc_.GetItem(2)->ItemText, "");
+  ASSERT_TRUE(Load(doc_, "-8 1 3\r\n" + unicode + " 2 0 8 0 0\r\na\0\0\0b\0"s));
+  ASSERT_EQ(doc_.ItemCount(), 2);
+  EXPECT_EQ(doc_.GetItem(1)->ItemText, "b\0"s);
+  // a record whose lines run out before its count is refused at the end of the data, whatever it claims
+  for (const AnsiString& header : {"0 536870911 0 0"s, unicode + " 536870911 0 8", "-1 536870911 0 0"s}) {
+    EXPECT_FALSE(Load(doc_, "-8 1 3\r\n" + header + " 0 0\r\nab\0\0\0\0"s)) << header;
+    EXPECT_LE(doc_.ItemCount(), 4) << header;
+  }
+}
+
 TEST_F(RFFFormat, BackgroundAndPageParameters) {
   Fill(doc_);
   auto* parameters = new TTestDocParameters;
@@ -333,6 +350,130 @@ TEST_F(RFFImageListLevel, AStoredReferenceLeavesTheLevelWithoutItsList) {
   EXPECT_EQ(copy.RFFWarnings & rffwInvalidStyles, rffwInvalidStyles);
   ASSERT_EQ(style.ListStyles()->Count(), 1);
   EXPECT_EQ(style.ListStyles()->GetItem(0)->StyleName, "before");
+}
+
+// A list of one picture level (right-aligned, with a font) and a marker of it.
+class RFFPictureLevel : public RFFFormat {
+ protected:
+  RFFPictureLevel() {
+    TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
+    level->ListType = rflstPicture;
+    level->MarkerAlignment = rfmaRight;
+    level->GetFont()->SetSize(10);
+    TPicture picture;
+    picture.SetGraphic(Bitmap(3, clRed).get());
+    level->SetPicture(&picture);
+    doc_.AddItem("", TRFMarkerItemInfo::CreateMarker(&doc_, 0, 0, 1, false));
+    doc_.AddRawText("item", 0, -1);
+  }
+  static TOwned<TBitmap> Bitmap(int width, TColor color) {
+    TOwned<TBitmap> bitmap(new TBitmap);
+    bitmap->SetSize(width, 2);
+    bitmap->Canvas()->SetPixels(1, 1, color);
+    return bitmap;
+  }
+  // The level as the list block's hexadecimal line, with the picture properties given.
+  static AnsiString LevelHex(const std::vector<std::pair<AnsiString, TBytes>>& pictures) {
+    TStringStream st;
+    {
+      TWriter w(&st, 4096);
+      w.WriteValue(vaCollection);
+      w.WriteListBegin();
+      w.WriteStr("Levels");
+      w.WriteValue(vaCollection);
+      w.WriteListBegin();
+      w.WriteStr("ListType");
+      w.WriteIdent("rflstPicture");
+      for (const auto& [name, data] : pictures) {
+        w.WriteStr(name);
+        w.WriteBinary(data);
+      }
+      w.WriteListEnd();
+      w.WriteListEnd();
+      w.WriteListEnd();
+      w.WriteListEnd();
+    }
+    AnsiString hex;
+    RFStringToHex(st.DataString(), hex);
+    return hex;
+  }
+  // "PictureData" as earlier files hold it: the class name, then the bitmap without its size.
+  static TBytes OldPictureData(TBitmap* bitmap) {
+    AnsiString data;
+    RFGraphicToBinaryString(bitmap, data);
+    const AnsiString all = "\x07TBitmap" + data;
+    return TBytes(all.begin(), all.end());
+  }
+  // "Picture.Data": the same with the bitmap's size before it.
+  static TBytes NewPictureData(TBitmap* bitmap) {
+    AnsiString data;
+    RFGraphicToBinaryString(bitmap, data);
+    const auto size = static_cast<std::uint32_t>(data.size());
+    const AnsiString all = "\x07TBitmap" + AnsiString{static_cast<char>(size), static_cast<char>(size >> 8),
+                                                    static_cast<char>(size >> 16), static_cast<char>(size >> 24)} +
+                           data;
+    return TBytes(all.begin(), all.end());
+  }
+  // The saved text form with its list block's data line replaced.
+  AnsiString WithListBlock(const AnsiString& hex) {
+    const AnsiString rff = Save(doc_);
+    const std::size_t block = rff.find("-9 2 0 0 0 0 4\r\n");
+    EXPECT_NE(block, AnsiString::npos);
+    const std::size_t data = rff.find("\r\n", block + 16) + 2, end = rff.find("\r\n", data);
+    return rff.substr(0, data) + hex + rff.substr(end);
+  }
+  static TGraphic* ReadPicture(TRFStyle& style) {
+    if (style.ListStyles()->Count() != 1) return nullptr;
+    TRFListLevel* level = style.ListStyles()->GetItem(0)->Levels()->GetItem(0);
+    return level->HasPicture() ? level->Picture()->Graphic() : nullptr;
+  }
+};
+
+TEST_F(RFFPictureLevel, ThePictureStandsAmongThePublishedProperties) {
+  doc_.RFFOptions = rffoSaveParaStyles | rffoSaveBinary;
+  const AnsiString rff = Save(doc_);
+  const std::size_t alignment = rff.find("\x0FMarkerAlignment"), picture = rff.find("\x0CPicture.Data\x0A"),
+                    font = rff.find("\x0B" "Font.Height");
+  ASSERT_NE(picture, AnsiString::npos);
+  EXPECT_LT(alignment, picture);
+  EXPECT_LT(picture, font);
+  EXPECT_EQ(rff.find("PictureData"), AnsiString::npos);
+  for (bool binary : {true, false}) {
+    doc_.RFFOptions = rffoSaveParaStyles | (binary ? rffoSaveBinary : 0);
+    TRFStyle style(nullptr);
+    TRFDocument copy(&style);
+    ASSERT_TRUE(Load(copy, Save(doc_))) << binary;
+    EXPECT_EQ(copy.RFFWarnings, 0);
+    auto* read = dynamic_cast<TBitmap*>(ReadPicture(style));
+    ASSERT_TRUE(read) << binary;
+    EXPECT_EQ(read->Width(), 3);
+    EXPECT_EQ(read->Canvas()->Pixels(1, 1), clRed);
+    EXPECT_EQ(style.ListStyles()->GetItem(0)->Levels()->GetItem(0)->MarkerAlignment, rfmaRight);
+  }
+}
+
+TEST_F(RFFPictureLevel, EarlierFilesAndBothFormsRead) {
+  doc_.RFFOptions = rffoSaveParaStyles;
+  const TOwned<TBitmap> older = Bitmap(5, clBlue), newer = Bitmap(4, clLime);
+  struct Case {
+    std::vector<std::pair<AnsiString, TBytes>> Pictures;
+    int Width;  // of the picture read: the later property wins
+  };
+  const Case cases[] = {
+      {{{"PictureData", OldPictureData(older.get())}}, 5},
+      {{{"Picture.Data", NewPictureData(newer.get())}, {"PictureData", OldPictureData(older.get())}}, 5},
+      {{{"PictureData", OldPictureData(older.get())}, {"Picture.Data", NewPictureData(newer.get())}}, 4},
+  };
+  for (const Case& c : cases) {
+    TRFStyle style(nullptr);
+    TRFDocument copy(&style);
+    ASSERT_TRUE(Load(copy, WithListBlock(LevelHex(c.Pictures)))) << c.Width;
+    EXPECT_EQ(copy.RFFWarnings, 0);
+    TGraphic* read = ReadPicture(style);
+    ASSERT_TRUE(dynamic_cast<TBitmap*>(read)) << c.Width;
+    EXPECT_EQ(read->Width(), c.Width);
+    EXPECT_EQ(static_cast<TBitmap*>(read)->Canvas()->Pixels(1, 1), c.Width == 5 ? clBlue : clLime);
+  }
 }
 
 TEST_F(RFFFormat, LayoutBlock) {

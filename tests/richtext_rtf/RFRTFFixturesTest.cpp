@@ -4,6 +4,7 @@
 #include "RFImportFixture.h"
 
 #include "richtext/model/RFGraphicItems.h"
+#include "richtext/model/RFMarkerItems.h"
 #include "richtext/model/RFNoteItems.h"
 #include "richtext/model/RFUnicode.h"
 
@@ -104,6 +105,69 @@ TEST_F(RFRTFFixtures, WriterScriptsAndTableText) {
   ReadFile(QZ_RTF_FIXTURES "/writer_scripts.rtf");
   EXPECT_EQ(Paragraphs(doc_), (std::vector<std::string>{"Ελληνικό κείμενο", "Кириллический текст", "日本語のテキスト",
                                                         "A1", "B1", "A2", "B2", "After the table."}));
+}
+
+// Numbered lists with prefixes, suffixes and a parent's number written back with their level numbers: each
+// list's written level texts are the ones the word processor wrote (level 2 of the first shows "1.a)").
+TEST_F(RFRTFFixtures, WriterListsKeepTheirNumbersWhenWrittenAgain) {
+  props_.TextStyleMode = props_.ParaStyleMode = rfrsAddIfNeeded;
+  ReadFile(QZ_RTF_FIXTURES "/writer_lists.rtf");
+  ASSERT_EQ(style_.ListStyles()->Count(), 4);  // the fourth: the outline's, without numbers
+  EXPECT_EQ(style_.ListStyles()->GetItem(0)->Levels()->GetItem(0)->FormatString, "Nr. %s.");
+  TStringStream out;
+  ASSERT_TRUE(doc_.SaveRTFToStream(&out, clNone));
+  std::vector<std::string> written;
+  const std::string rtf = out.DataString();
+  for (std::size_t at = rtf.find("{\\leveltext"); at != std::string::npos; at = rtf.find("{\\leveltext", at + 1))
+    written.push_back(rtf.substr(at, rtf.find("}{\\levelnumbers", at) - at));
+  ASSERT_EQ(written.size(), 36u);
+  const std::pair<int, const char*> expected[] = {
+      {0, "{\\leveltext\\'06Nr. \\'00.;"},  {1, "{\\leveltext\\'04\\'00.\\'01);"}, {2, "{\\leveltext\\'02\\'02.;"},
+      {9, "{\\leveltext\\'03(\\'00);"},     {10, "{\\leveltext\\'02\\'01.;"},      {18, "{\\leveltext\\'02\\'00:;"},
+  };
+  for (const auto& [index, text] : expected) EXPECT_EQ(written[static_cast<std::size_t>(index)], text) << index;
+  EXPECT_NE(rtf.find("{\\leveltext\\'04\\'00.\\'01);}{\\levelnumbers\\'01\\'03;}"), std::string::npos);
+}
+
+// Level texts the writer gets from elsewhere: "%s" counted as Format counts it, numbers above 8 and a
+// length byte beyond the text.
+TEST_F(RFRTFFixtures, LevelTextsOfEveryShape) {
+  struct Case {
+    const char* Format;
+    const char* Written;
+  };
+  const Case cases[] = {
+      {"%s.", "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"},
+      {"%1:s.%s", "{\\leveltext\\'03\\'01.\\'02;}{\\levelnumbers\\'01\\'03;}"},
+      {"%0:s.%9:s-%12:s", "{\\leveltext\\'0C\\'00.%9:s-%12:s;}{\\levelnumbers\\'01;}"},
+      {"100%", "{\\leveltext\\'04100%;}{\\levelnumbers;}"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
+    level->ListType = rflstDecimal;
+    level->FormatString = c.Format;
+    doc_.AddItem("", TRFMarkerItemInfo::CreateMarker(&doc_, 0, 0, 1, false));
+    doc_.AddRawText("x", 0, -1);
+    TStringStream out;
+    ASSERT_TRUE(doc_.SaveRTFToStream(&out, clNone));
+    EXPECT_NE(out.DataString().find(c.Written), std::string::npos) << c.Format << "\n" << out.DataString();
+  }
+  // a length byte that claims more than the text keeps the whole text, written back with its real length
+  Reset();
+  props_.ParaStyleMode = rfrsAddIfNeeded;
+  int index = 0;
+  ASSERT_EQ(Read("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'09\\'00.;}{\\levelnumbers\\'01;}}"
+                 "\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+                 "\\pard\\ls1 x\\par}",
+                 index),
+            rtf_err_OK);
+  ASSERT_EQ(style_.ListStyles()->Count(), 1);
+  TRFListLevel* level = style_.ListStyles()->GetItem(0)->Levels()->GetItem(0);
+  EXPECT_EQ(level->FormatString, "%s.;");
+  TStringStream out;
+  ASSERT_TRUE(doc_.SaveRTFToStream(&out, clNone));
+  EXPECT_NE(out.DataString().find("{\\leveltext\\'03\\'00.;;}{\\levelnumbers\\'01;}"), std::string::npos);
 }
 
 TEST_F(RFRTFFixtures, RichEditFixtures) {

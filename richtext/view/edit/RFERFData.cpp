@@ -935,19 +935,17 @@ bool TRFEditRFData::ClearsTagOnStyle() const {
   return editor_ && editor_->EditorOptions.Contains(rfoClearTagOnStyleApp);
 }
 
-void TRFEditRFData::ConvertAssociatedTextStyle(Integer styleNo, Integer paraNo, bool wholeParas, Integer userData,
-                                               int itemNo) {
+void TRFEditRFData::ConvertAssociatedTextStyle(int itemNo, Integer styleNo, Integer userData) {
   if (editor_ && editor_->StyleConversion)
-    Do_AssociatedTextStyleNo(itemNo, ConvertStyle(styleNo, paraNo, userData, true, wholeParas));
+    Do_AssociatedTextStyleNo(itemNo,
+                             ConvertStyle(styleNo, GetItem(itemNo)->ParaNo, userData, true, conversion_.WholeParas));
 }
 
 void TRFEditRFData::ConvertItemStyle(int itemNo) {
   TCustomRFItemInfo* item = GetItem(itemNo);
   if (item->StyleNo < 0) {
     item->ApplyStyleConversionToSubDocs(conversion_.UserData, false, conversion_.Mode);
-    if (item->GetAssociatedTextStyleNo() >= 0)
-      ConvertAssociatedTextStyle(item->GetAssociatedTextStyleNo(), item->ParaNo, conversion_.WholeParas,
-                                 conversion_.UserData, itemNo);
+    item->ApplyStyleConversion(this, itemNo, conversion_.UserData);
     return;
   }
   const Integer n = ConvertedItemStyle(itemNo);
@@ -1031,7 +1029,24 @@ void TRFEditRFData::ApplyTextStyle(Integer userData, int mode, bool wholeParas) 
     last = GetLastParaItem(last);
     lastOffs = ItemEndOffset(last);
   }
-  BeginUndoSequence(rfutStyleNo, true);
+  const bool recorded = BeginUndoSequence(rfutStyleNo, true) && GetUndoDest();
+  try {
+    ConvertRangeStyles(first, firstOffs, last, lastOffs);
+  } catch (...) {  // a conversion that raised: the document as it was
+    UndoState = 0;
+    if (recorded) TakeBackLastGroup();
+    throw;
+  }
+  UndoState = 0;
+  Format(false, true, 0, 0, false, nullptr);
+  Invalidate();
+  first = std::min(first, ItemCount() - 1);
+  SetCaretAt(first, std::min(firstOffs, ItemEndOffset(first)), true);
+  SetCurTextStyleNo(current);
+  Changed();
+}
+
+void TRFEditRFData::ConvertRangeStyles(int first, int firstOffs, int last, int lastOffs) {
   Deselect(false);
   auto splitProtected = [&](int i) { return ItemHasProtection(i, rfprStyleSplitProtect); };
   auto convertRange = [&](int i, int from, int to) {  // characters from..to-1 of a text item
@@ -1063,13 +1078,12 @@ void TRFEditRFData::ApplyTextStyle(Integer userData, int mode, bool wholeParas) 
     added = convertRange(first, firstOffs, ItemEndOffset(first));
   }
   JoinTextItems(first - 1, last + added + 2);
+}
+
+void TRFEditRFData::TakeBackLastGroup() {
+  UndoList->Undo(this);
+  if (RedoList->Count() > 0) RedoList->Delete(RedoList->Count() - 1);
   UndoState = 0;
-  Format(false, true, 0, 0, false, nullptr);
-  Invalidate();
-  first = std::min(first, ItemCount() - 1);
-  SetCaretAt(first, std::min(firstOffs, ItemEndOffset(first)), true);
-  SetCurTextStyleNo(current);
-  Changed();
 }
 
 // Applying paragraph styles.

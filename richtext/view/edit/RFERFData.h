@@ -170,9 +170,14 @@ class TRFEditRFData : public TRichFlowRFData {
   // answers for each (2 the conversion event, 4 a template); the caller opens the undo group.
   void ApplyParaStyle(Integer paraNoOrUserData, int mode);
   // The item's style as the running conversion answers it, with its text converted between ANSI and
-  // Unicode when the styles differ in that; non-text items convert their associated text style.
+  // Unicode when the styles differ in that; non-text items apply the conversion to themselves.
   void ConvertItemStyle(int itemNo);
-  void ConvertAssociatedTextStyle(Integer styleNo, Integer paraNo, bool wholeParas, Integer userData, int itemNo);
+  // The running conversion over the range (ordered bounds): text items split where it starts and ends.
+  void ConvertRangeStyles(int first, int firstOffs, int last, int lastOffs);
+  // Undoes the last undo group without keeping it for redo.
+  void TakeBackLastGroup();
+  // Undoably, with the running conversion's whole-paragraph flag.
+  void ConvertAssociatedTextStyle(int itemNo, Integer styleNo, Integer userData) override;
   // Raw text of oldStyleNo as text of newStyleNo: UTF-16 to ANSI with the new style's code page, ANSI to
   // UTF-16 with the old one's.
   AnsiString ConvertTextForStyle(const AnsiString& text, Integer oldStyleNo, Integer newStyleNo, Integer paraNo);
