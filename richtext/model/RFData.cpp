@@ -525,6 +525,11 @@ Integer RFActualStyleForPara(TRFStyle* style, Integer styleNo, Integer paraNo) {
   return std::max<Integer>(0, style->ParaStyles()->GetItem(paraNo)->DefStyleNo);
 }
 
+TRFBiDiMode TCustomRFData::GetParaBiDiMode(Integer paraNo) {
+  const TRFBiDiMode mode = GetRFStyle()->ParaStyles()->GetItem(paraNo)->BiDiMode;
+  return mode != rfbdUnspecified ? mode : GetBiDiMode();
+}
+
 Integer TCustomRFData::GetActualStyle(const TCustomRFItemInfo* item) {
   return GetActualStyleForPara(item->StyleNo, item->ParaNo);
 }

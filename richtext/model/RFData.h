@@ -282,6 +282,8 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   // Item properties.
   Integer GetActualStyle(const TCustomRFItemInfo* item);
   Integer GetActualStyleForPara(Integer styleNo, Integer paraNo);
+  // The paragraph style's bidi mode, else the document's.
+  TRFBiDiMode GetParaBiDiMode(Integer paraNo);
   Integer GetItemStyle(int index) { return GetActualStyle(GetItem(index)); }
   Integer GetItemPara(int index) const { return GetItem(index)->ParaNo; }
   bool IsFromNewLine(int index) const { return !GetItem(index)->GetContinuesPara(); }

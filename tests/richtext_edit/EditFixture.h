@@ -84,7 +84,7 @@ class EditFixture : public ::testing::Test {
   }
   std::string RFF() const {
     TMemoryStream stream;
-    EXPECT_TRUE(ed_->SaveRFFToStream(&stream));
+    EXPECT_TRUE(ed_->SaveRFFToStream(&stream, false));
     return std::string(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
   }
   // The draw items as "item:offs+len@left,top" after the last format.

@@ -24,7 +24,7 @@ class EditorEvents : public EditFixture {
   std::string Saved(bool html) {
     TMemoryStream stream;
     EXPECT_TRUE(html ? Data()->SaveHTMLToStream(&stream, ::testing::TempDir(), "", {}, clNone, 0, 0, 0, 0)
-                     : ed_->SaveRTFToStream(&stream));
+                     : ed_->SaveRTFToStream(&stream, false));
     return std::string(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
   }
   int CountPictures() const {

@@ -853,10 +853,14 @@ TEST_F(CellEdit, TheEditorsDocumentAnswersForItsCellsPlace) {
   EXPECT_EQ(std::pair(place->Row, place->Col), std::pair(0, 0));
 }
 
-// After the outer control scrolls with FullRedraw, a transparent cell editor paints again (the background
-// behind it moved); one over a cell with a colour does not.
+// After the outer control with a fixed background picture (FullRedraw) scrolls, a transparent cell editor
+// paints again (the background behind it moved); one over a cell with a colour does not.
 TEST_F(CellEdit, OnlyATransparentEditorRepaintsAfterTheOuterControlScrolls) {
-  style_.FullRedraw = true;
+  TBitmap picture;
+  picture.SetSize(16, 16);
+  ed_->SetBackgroundBitmap(&picture);
+  ed_->SetBackgroundStyle(bsCentered);
+  ASSERT_TRUE(ed_->FullRedraw);
   table_->Color = clNone;
   int editorPaints = 0;
   ed_->OnPaint = [&](TCustomRichFlow* sender, TCanvas*, bool) { editorPaints += sender == Editor(); };

@@ -23,6 +23,7 @@
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextStyles.h"
+#include "richtext/model/RFUnicode.h"
 #include "richtext/view/control/RFRFData.h"
 #include "tests/support/FormStream.h"
 
@@ -404,6 +405,49 @@ TEST_F(RichFlowControlTest, ShortcutsAndAlignment) {
   EXPECT_EQ(rf_->RFData()->GetVOffs(), -(rf_->ClientHeight() - h));
   Fill(100);
   EXPECT_EQ(rf_->RFData()->GetVAlignOffset(), 0);  // taller than the window
+}
+
+// A paragraph without a bidi mode of its own takes the viewer's: in a right-to-left viewer the line's second
+// Hebrew run stands left of the first. Applying a layout block deselects and leaves formatting to the caller.
+TEST_F(RichFlowControlTest, RightToLeftViewerLaysOutParagraphsWithoutOwnModeRightToLeft) {
+  rf_->SetStyle(&style_);
+  std::vector<Integer> styles;
+  for (TColor color : {clRed, clBlue}) {
+    TFontInfo* font = style_.TextStyles()->Add();
+    font->FontName = "DejaVu Sans";
+    font->Size = 12;
+    font->Unicode = true;
+    font->Color = color;
+    styles.push_back(style_.TextStyles()->Count() - 1);
+  }
+  rf_->RFData()->AddTextTag(RFWideStringToRawUnicode(u"\u05D0\u05D1\u05D2"), styles[0], {}, 0);
+  rf_->RFData()->AddTextTag(RFWideStringToRawUnicode(u"\u05D3\u05D4\u05D5"), styles[1], {}, -1);
+  rf_->Format();
+  // The leftmost column of the line holding ink mostly of the colour (antialiased text).
+  auto leftmost = [&](TColor color) {
+    TBitmap* b = Shot();
+    for (int x = 0; x < b->Width(); ++x)
+      for (int y = 0; y < 40; ++y) {
+        const TColor c = b->Canvas()->Pixels(x, y);
+        const bool red = GetRValue(c) > 0xC0 && GetGValue(c) < 0x80 && GetBValue(c) < 0x80;
+        const bool blue = GetBValue(c) > 0xC0 && GetRValue(c) < 0x80 && GetGValue(c) < 0x80;
+        if (color == clRed ? red : blue) return x;
+      }
+    return -1;
+  };
+  ASSERT_GE(leftmost(clRed), 0);
+  ASSERT_GE(leftmost(clBlue), 0);
+  EXPECT_LT(leftmost(clRed), leftmost(clBlue));
+
+  rf_->SelectAll();
+  TOwned<TRFLayoutInfo> layout(rf_->CreateLayoutInfo());
+  layout->BiDiMode = rfbdRightToLeft;
+  rf_->ApplyLayoutInfo(layout.get());
+  EXPECT_EQ(rf_->BiDiMode(), rfbdRightToLeft);
+  EXPECT_FALSE(rf_->SelectionExists());
+  EXPECT_LT(leftmost(clRed), leftmost(clBlue));  // not formatted yet
+  rf_->Format();
+  EXPECT_GT(leftmost(clRed), leftmost(clBlue));
 }
 
 TEST_F(RichFlowControlTest, FixedBackgroundPicturesRepaintWholeOnScroll) {
@@ -925,13 +969,13 @@ namespace {
 TEST_F(RichFlowControlTest, PageParametersTravelInTheDocumentsRFF) {
   Fill(1);
   TMemoryStream plain;
-  ASSERT_TRUE(rf_->SaveRFFToStream(&plain));
+  ASSERT_TRUE(rf_->SaveRFFToStream(&plain, false));
   EXPECT_FALSE(rf_->IsDocParametersAssigned());
 
   rf_->GetDocParameters()->LeftMargin = 2.5;
   rf_->GetDocParameters()->MirrorMargins = true;
   TMemoryStream withPage;
-  ASSERT_TRUE(rf_->SaveRFFToStream(&withPage));
+  ASSERT_TRUE(rf_->SaveRFFToStream(&withPage, false));
   EXPECT_GT(withPage.Size(), plain.Size());
 
   TTestRichFlow other(form_.get());

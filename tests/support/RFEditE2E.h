@@ -30,9 +30,9 @@ class RFEditLineDocument : public ::testing::Test {
     if (!out.empty()) std::system(("rm -rf '" + out + "'").c_str());
   }
 
-  // Writes "Rechnung Angebot Auftrag" (DejaVu Sans 12) as out/doc.rff and runs
-  // `sh SCRIPT RFEDIT out/doc.rff out` under Xvfb; answers the script's exit code.
-  int RunScript(const char* script) {
+  // Writes "Rechnung Angebot Auftrag" (DejaVu Sans 12) as out/doc.rff, with the background and colour when
+  // given, and runs `sh SCRIPT RFEDIT out/doc.rff out` under Xvfb; answers the script's exit code.
+  int RunScript(const char* script, TRFBackground* background = nullptr, TColor color = clNone) {
     char dir[] = "/tmp/qz-rfedit-XXXXXX";
     if (!mkdtemp(dir)) return -1;
     out = dir;
@@ -44,17 +44,17 @@ class RFEditLineDocument : public ::testing::Test {
       TRFDocument doc(&style);
       doc.AddRawText("Rechnung Angebot Auftrag", 0, 0);
       TFileStream file(out + "/doc.rff", fmCreate);
-      doc.SaveRFFToStream(&file, nullptr);
+      doc.SaveRFFToStream(&file, nullptr, background, color);
     }
     return RunUnderXvfb(QZ_WITH_XVFB,
                         std::string("sh '") + script + "' '" + QZ_RFEDIT + "' '" + out + "/doc.rff' '" + out + "'");
   }
 
-  // Loads out/saved.rff into `doc`.
-  bool LoadSaved(TRFDocument& doc) {
+  // Loads out/saved.rff into `doc`, its background and colour into those given.
+  bool LoadSaved(TRFDocument& doc, TRFBackground* background = nullptr, TColor* color = nullptr) {
     TMemoryStream in;
     in.LoadFromFile(out + "/saved.rff");
-    return doc.LoadRFFFromStream(&in, nullptr);
+    return doc.LoadRFFFromStream(&in, nullptr, background, color);
   }
 
   std::string out;  // the folder

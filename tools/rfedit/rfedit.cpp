@@ -1,7 +1,7 @@
 // rfedit FILE.(rff|rtf) [--image PNG] [--save RFF] [--print-pdf PDF] [--sync FILE]: edits a rich text document in the editor
 // control. Ctrl+B makes the selection (or what is typed next) bold, or plain again; Ctrl+T inserts a table of
 // 3 x 3 cells at the caret; Ctrl+M merges the selected cells of a table; Ctrl+P prints the document into the PDF file (FILE.pdf without --print-pdf);
-// Ctrl+S saves the document as RFF into the --save file, else into FILE (FILE.rff for an RTF file); Ctrl+Q
+// Ctrl+S saves the document as RFF (background included) into the --save file, else into FILE (FILE.rff for an RTF file); Ctrl+Q
 // closes it, writing the window's picture into the PNG file first when one is named. From the first change on,
 // misspelt words are underlined as the German Hunspell dictionary finds them. Exit codes: 0 done, 1 the
 // document could not be read, 2 usage. With --sync, F12 appends a line to the sync file once everything before
@@ -127,7 +127,7 @@ void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const std:
     key = 0;
   } else if (key == 'S') {
     TFileStream out(saveFile, fmCreate);
-    editor->SaveRFFToStream(&out);
+    editor->SaveRFFToStream(&out, false);
     key = 0;
   }
 }
@@ -168,7 +168,8 @@ int Run(const std::string& file, const std::string& imageFile, const std::string
   viewer->SetParent(form);
   viewer->SetAlign(alClient);
   viewer->SetStyle(&style);
-  viewer->RFFOptions |= rffoSaveTextStyles | rffoSaveParaStyles;  // the saved file keeps its styles
+  // The saved file keeps its styles, its background picture and its colour.
+  viewer->RFFOptions |= rffoSaveTextStyles | rffoSaveParaStyles | rffoSaveBack | rffoLoadBack;
   if (LowerCase(ExtractFileExt(file)) == ".rtf") {
     TRFRTFReaderProperties* rtf = viewer->GetRTFReadProperties();
     rtf->UnicodeMode = rfruMixed;
@@ -181,10 +182,13 @@ int Run(const std::string& file, const std::string& imageFile, const std::string
     }
   } else {
     TRFLayoutInfo layout;
-    if (!viewer->RFData()->LoadRFFFromStream(&input, &layout)) {
+    TColor color = viewer->Color();
+    if (!viewer->RFData()->LoadRFFFromStream(&input, &layout, viewer->Background(), &color)) {
       std::fprintf(stderr, "rfedit: %s: Invalid RFF format\n", file.c_str());
       return 1;
     }
+    viewer->SetColor(color);
+    viewer->SetBackgroundStyle(viewer->BackgroundStyle());  // the picture read takes effect
     if (layout.WasRead) viewer->ApplyLayoutInfo(&layout);
   }
   Application->SetMainForm(form);

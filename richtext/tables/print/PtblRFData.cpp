@@ -239,7 +239,7 @@ void TCustomPrintableRFData::PrintText(TCanvas* canvas, int drawIndex, Integer x
   TCustomRFItemInfo* item = GetItem(d->ItemNo);
   const Integer styleNo = GetActualStyle(item);
   TFontInfo* font = style->TextStyles()->GetItem(styleNo);
-  const TRFBiDiMode paraBiDi = style->ParaStyles()->GetItem(item->ParaNo)->BiDiMode;
+  const TRFBiDiMode paraBiDi = GetParaBiDiMode(item->ParaNo);
   style->ApplyStyleColor(canvas, styleNo, 0, true, GetColorMode());
   auto* control = dynamic_cast<TCustomPrintableRF*>(RichFlow());
   style->ApplyStyle(canvas, styleNo, paraBiDi, control && control->GetUseStylePPI(), 0, false);

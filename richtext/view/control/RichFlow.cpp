@@ -4,6 +4,7 @@
 #include "platform/controls/StdActns.h"
 #include "platform/richedit/RichEditMessages.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/TryFinally.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/view/control/RFLinear.h"
 #include "richtext/view/control/RFRFData.h"
@@ -153,7 +154,7 @@ void TCustomRichFlow::HScrolled() {
 void TCustomRichFlow::RefreshInplaceChain(bool refreshSelf) {
   if (refreshSelf) RFData()->Refresh();
   auto* inplace = dynamic_cast<TCustomRichFlow*>(InplaceEditor);
-  if (inplace && Style() && Style()->FullRedraw) inplace->RefreshInplaceChain(true);
+  if (inplace && FullRedraw) inplace->RefreshInplaceChain(true);
 }
 
 void TCustomRichFlow::InvalidateChain() {
@@ -274,25 +275,37 @@ void TCustomRichFlow::ApplyLayoutInfo(TRFLayoutInfo* layout) {
   MinTextWidth = layout->MinTextWidth;
   MaxTextWidth = layout->MaxTextWidth;
   // The bidi mode changes without formatting.
-  if (layout->BiDiMode != BiDiMode()) {
-    TRFScroller::SetBiDiMode(layout->BiDiMode);
-    if (OnBiDiModeChange && (ControlFlags & dfMainData)) OnBiDiModeChange(this);
-  }
+  const bool formatting = RFData()->State[dsFormatting];
+  RFData()->State[dsFormatting] = true;
+  TryFinally([&] { SetBiDiMode(layout->BiDiMode); }, [&] { RFData()->State[dsFormatting] = formatting; });
 }
 
-bool TCustomRichFlow::SaveRFFToStream(TStream* stream) {
+bool TCustomRichFlow::SaveRFFToStream(TStream* stream, bool selectionOnly) {
   TOwned<TRFLayoutInfo> layout(CreateLayoutInfo());
-  return RFData()->SaveRFFToStream(stream, layout.get());
+  return RFData()->SaveRFFToStream(stream, selectionOnly, layout.get(), background_.get(), Color());
 }
 
-bool TCustomRichFlow::SaveRTFToStream(TStream* stream) { return RFData()->SaveRTFToStream(stream, Color()); }
-
-bool TCustomRichFlow::SaveTextToStream(std::string_view path, TStream* stream, int lineWidth, bool textOnly) {
-  return RFData()->SaveTextToStream(path, stream, false, false, textOnly, lineWidth);
+bool TCustomRichFlow::SaveRTFToStream(TStream* stream, bool selectionOnly) {
+  return RFData()->SaveRTFToStream(stream, selectionOnly, Color());
 }
 
-bool TCustomRichFlow::SaveTextToStreamW(std::string_view path, TStream* stream, int lineWidth, bool textOnly) {
-  return RFData()->SaveTextToStream(path, stream, false, true, textOnly, lineWidth);
+// The selection of the innermost document edited in place, or the whole document.
+bool TCustomRichFlow::SaveText(std::string_view path, TStream* stream, int lineWidth, bool selectionOnly,
+                               bool textOnly, bool unicode) {
+  TCustomRFFormattedData* data = RFData();
+  if (selectionOnly)
+    while (TCustomRFFormattedData* inner = data->InplaceEditedData()) data = inner;
+  return data->SaveTextToStream(path, stream, false, unicode, textOnly, selectionOnly, lineWidth);
+}
+
+bool TCustomRichFlow::SaveTextToStream(std::string_view path, TStream* stream, int lineWidth, bool selectionOnly,
+                                       bool textOnly) {
+  return SaveText(path, stream, lineWidth, selectionOnly, textOnly, false);
+}
+
+bool TCustomRichFlow::SaveTextToStreamW(std::string_view path, TStream* stream, int lineWidth, bool selectionOnly,
+                                        bool textOnly) {
+  return SaveText(path, stream, lineWidth, selectionOnly, textOnly, true);
 }
 
 TRFDocParameters* TCustomRichFlow::GetDocParameters() {

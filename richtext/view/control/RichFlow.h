@@ -264,7 +264,7 @@ class TCustomRichFlow : public TRFScroller {
   void SetVSmallStep(Integer value) override;
   // Invalidates the control and each nested in-place editor with a window.
   void InvalidateChain();
-  // After scrolling: the control repainted (refreshSelf) and, with the style's FullRedraw, the in-place
+  // After scrolling: the control repainted (refreshSelf) and, with FullRedraw (a fixed background), the in-place
   // editor's chain; a cell editor passes it on only while it is transparent.
   virtual void RefreshInplaceChain(bool refreshSelf);
   // The Sender of the control's events: the control itself; the root editor for a cell editor.
@@ -298,10 +298,13 @@ class TCustomRichFlow : public TRFScroller {
   AnsiString ImagePrefix;
   bool OverwriteImages = false;
   TColor ImageBackColor = clWhite;
-  bool SaveRFFToStream(TStream* stream);
-  bool SaveRTFToStream(TStream* stream);
-  bool SaveTextToStream(std::string_view path, TStream* stream, int lineWidth, bool textOnly);
-  bool SaveTextToStreamW(std::string_view path, TStream* stream, int lineWidth, bool textOnly);
+  // RFF with the layout, the background and Color (kept with rffoSaveBack); RTF as a complete document.
+  bool SaveRFFToStream(TStream* stream, bool selectionOnly);
+  bool SaveRTFToStream(TStream* stream, bool selectionOnly);
+  // Plain text in the 8-bit code page or UTF-16 (W); a selection is that of the innermost document edited
+  // in place.
+  bool SaveTextToStream(std::string_view path, TStream* stream, int lineWidth, bool selectionOnly, bool textOnly);
+  bool SaveTextToStreamW(std::string_view path, TStream* stream, int lineWidth, bool selectionOnly, bool textOnly);
   TRFLayoutInfo* CreateLayoutInfo();
   virtual void ApplyLayoutInfo(TRFLayoutInfo* layout);
   virtual TRFDocParameters* GetDocParameters();
@@ -386,6 +389,8 @@ class TCustomRichFlow : public TRFScroller {
   TCustomRFItemInfo* MouseItemAt(int x, int y, int& itemNo, Integer& itemX, Integer& itemY);
   void PaintMessage(const AnsiString& text);
   void BackgroundChanged(TObject* sender);
+  bool SaveText(std::string_view path, TStream* stream, int lineWidth, bool selectionOnly, bool textOnly,
+                bool unicode);
   void WMTimer(TMessage& m);
   void WMSetText(TMessage& m);
   // WM_GETTEXT, WM_GETTEXTLENGTH, EM_GETSEL, EM_SETSEL and EM_GETTEXTRANGE over the linear text.

@@ -286,8 +286,7 @@ void TRFEditRFData::BuildCharEnds(int offsHint) {
       continue;
     }
     // A picture in a right-to-left paragraph begins at its right edge.
-    const bool rtlObject =
-        !text && GetRFStyle()->ParaStyles()->GetItem(item->ParaNo)->BiDiMode == rfbdRightToLeft;
+    const bool rtlObject = !text && GetParaBiDiMode(item->ParaNo) == rfbdRightToLeft;
     if (d == first && (!text || di->Length > 0))
       AddCaretPos(rtlObject ? di->Left + di->Width : di->Left, d, text ? 1 : 0, rtlObject ? 2 : 1,
                   caretHere && offsHint < 0);

@@ -271,7 +271,7 @@ void TCustomRFFormattedData::ChangeDrawItemWidth(int drawIndex, Integer newWidth
   while (last + 1 < d.Count() && !d.GetItems(last + 1)->FromNewLine) ++last;
   TParaInfo* para = ParaOf(item->ItemNo);
   TRFAlignment align = para->Alignment;
-  if (align == rfaJustify) align = para->BiDiMode == rfbdRightToLeft ? rfaRight : rfaJustify;
+  if (align == rfaJustify) align = ParaBiDiModeOf(item->ItemNo) == rfbdRightToLeft ? rfaRight : rfaJustify;
   if (align == rfaRight) {
     for (int i = first; i <= drawIndex; ++i) d.GetItems(i)->Left -= delta;
     return;
@@ -304,7 +304,7 @@ Integer TCustomRFFormattedData::GetLineIndents(int itemNo) {
   TParaInfo* para = ParaOf(lineItem);
   if (TRFListLevel* level = ParaListLevel(GetFirstParaItem(lineItem)))
     return DeviceX(level->LeftIndent + std::max<Integer>(level->FirstIndent, 0) +
-                   (para->BiDiMode == rfbdRightToLeft ? para->LeftIndent : para->RightIndent));
+                   (ParaBiDiModeOf(lineItem) == rfbdRightToLeft ? para->LeftIndent : para->RightIndent));
   Integer r = para->LeftIndent + para->RightIndent;
   if (para->FirstIndent >= 1 && !GetItem(lineItem)->QueryBool(0)) r += para->FirstIndent;
   return DeviceX(r);
@@ -322,7 +322,7 @@ Integer TCustomRFFormattedData::ItemMinWidth(int itemNo, TCanvas* canvas) {
 Integer TCustomRFFormattedData::TextItemWidth(int itemNo, TCanvas* canvas) {
   TCustomRFItemInfo* item = GetItem(itemNo);
   const Integer styleNo = GetActualStyle(item);
-  const TRFBiDiMode paraBiDiMode = ParaOf(itemNo)->BiDiMode;
+  const TRFBiDiMode paraBiDiMode = ParaBiDiModeOf(itemNo);
   GetRFStyle()->TextStyles()->GetItem(styleNo)->ApplyToCanvas(canvas, paraBiDiMode,
                                                                GetDocumentFlags() & dfUseStylePPI, 0, false);
   ApplyDeviceSpacing(canvas->Handle(), styleNo, paraBiDiMode);
@@ -707,7 +707,7 @@ void TCustomRFFormattedData::AddVisibleHyphen(TRFFormattingState& st) {
   TCustomRFItemInfo* item = GetItem(d->ItemNo);
   if (item->StyleNo < 0 || !item->IsUnicode() || d->Length == 0) return;
   if (reinterpret_cast<const char16_t*>(item->ItemText.data())[d->Offs + d->Length - 2] != kSoftHyphen) return;
-  d->Width += HyphenWidth(st, GetActualStyle(item), ParaOf(d->ItemNo)->BiDiMode);
+  d->Width += HyphenWidth(st, GetActualStyle(item), ParaBiDiModeOf(d->ItemNo));
 }
 
 void TCustomRFFormattedData::StartNewLine(TRFFormattingState& st, int itemNo, bool trimTrailingSpace) {
@@ -722,7 +722,7 @@ void TCustomRFFormattedData::StartNewLine(TRFFormattingState& st, int itemNo, bo
         --d->Length;
         const Integer current = st.LastTextStyle;
         const TRFBiDiMode currentBiDi = st.LastBiDiMode;
-        LoadMetrics(st, GetActualStyle(item), ParaOf(d->ItemNo)->BiDiMode);
+        LoadMetrics(st, GetActualStyle(item), ParaBiDiModeOf(d->ItemNo));
         d->Width = d->SpaceBefore + Measure(st, ShownText(item, item->ItemText, false), d->Offs - 1, d->Length,
                                             item->IsUnicode());
         if (current >= 0) LoadMetrics(st, current, currentBiDi);
@@ -748,7 +748,7 @@ void TCustomRFFormattedData::StartNewLine(TRFFormattingState& st, int itemNo, bo
   // right-to-left paragraph takes them on the right.
   if (TRFListLevel* level = ParaListLevel(st.FirstParaItemNo)) {
     const Integer listIndent = firstLine ? level->MarkerIndent : level->LeftIndent;
-    if (para->BiDiMode == rfbdRightToLeft) {
+    if (ParaBiDiModeOf(itemNo) == rfbdRightToLeft) {
       st.RightIndent = listIndent;
       left = para->LeftIndent;
     } else {
@@ -823,16 +823,17 @@ void TCustomRFFormattedData::FinishLine(TRFFormattingState& st, bool lastLineOfP
   // Horizontal placement.
   const TRFDrawLineInfo* end = drawItems_->GetItems(last);
   const Integer free = st.LineLeft + st.LineWidth - (end->Left + end->Width);
+  const TRFBiDiMode bidi = ParaBiDiModeOf(drawItems_->GetItems(first)->ItemNo);
   TRFAlignment align = para->Alignment;
-  if (align == rfaJustify && para->BiDiMode == rfbdRightToLeft) align = rfaRight;
-  if (align == rfaJustify && (lastLineOfPara || para->BiDiMode == rfbdLeftToRight)) align = rfaLeft;
+  if (align == rfaJustify && bidi == rfbdRightToLeft) align = rfaRight;
+  if (align == rfaJustify && (lastLineOfPara || bidi == rfbdLeftToRight)) align = rfaLeft;
   if (align == rfaJustify) {
     if (last > first) RFJustifyLine(drawItems_.get(), Items(), first, last, free);
     return;  // a justified line of one piece stays where it is
   }
   const Integer shift = align == rfaRight ? free : align == rfaCenter ? std::max<Integer>(free / 2, 0) : 0;
   for (int i = first; i <= last; ++i) drawItems_->GetItems(i)->Left += shift;
-  if (para->BiDiMode != rfbdUnspecified) ReorderLine(first, last, para);
+  if (bidi != rfbdUnspecified) ReorderLine(first, last, para, bidi == rfbdRightToLeft);
 }
 
 // The direction of a piece's first and last character: the text style's when it has one, else the
@@ -860,8 +861,7 @@ TRFPieceDirections TCustomRFFormattedData::PieceDirections(int drawIndex, bool p
   return dirs;
 }
 
-void TCustomRFFormattedData::ReorderLine(int first, int last, TParaInfo* para) {
-  const bool paraRTL = para->BiDiMode == rfbdRightToLeft;
+void TCustomRFFormattedData::ReorderLine(int first, int last, TParaInfo* para, bool paraRTL) {
   const TRFDrawLineInfo* head = drawItems_->GetItems(first);
   if (paraRTL && !GetItem(head->ItemNo)->GetContinuesPara() && head->Offs <= 1) {
     // A list marker's line moves by the negated shift the marker's measuring for this document answered.
@@ -884,7 +884,7 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
     st.NewPara = true;
     st.SpaceSkipped = false;
   }
-  LoadMetrics(st, GetActualStyle(item), ParaOf(itemNo)->BiDiMode);
+  LoadMetrics(st, GetActualStyle(item), ParaBiDiModeOf(itemNo));
   const AnsiString shown = ShownText(item, text, false);
   const TEXTMETRIC& tm = st.TextMetric;
   const Integer ascent = tm.tmAscent + st.VShift, descent = tm.tmDescent - st.VShift;
@@ -1057,7 +1057,7 @@ void TCustomRFFormattedData::MeasureForDocument(TRFFormattingState& st, TCustomR
     }
   } else if (item->StyleNo == rfsTab) {
     LoadMetrics(st, GetActualStyleForPara(item->GetAssociatedTextStyleNo(), item->ParaNo),
-                GetRFStyle()->ParaStyles()->GetItem(item->ParaNo)->BiDiMode);
+                GetParaBiDiMode(item->ParaNo));
     d->SetSize(0, st.TextMetric.tmHeight);
     descent = st.TextMetric.tmDescent;
   } else {
@@ -1112,7 +1112,7 @@ TCustomRFFormattedData::TRFMarkerMeasure TCustomRFFormattedData::MeasureMarker(c
     return r;
   }
   right = std::max(right, least);
-  if (GetRFStyle()->ParaStyles()->GetItem(marker->ParaNo)->BiDiMode == rfbdRightToLeft) {
+  if (GetParaBiDiMode(marker->ParaNo) == rfbdRightToLeft) {
     r.Offset = left;
     r.ExtraShift = left + right - w;
   } else {
@@ -1129,7 +1129,7 @@ Integer TCustomRFFormattedData::InlineVShift(TRFFormattingState& st, TCustomRFIt
                                              const TRFDrawLineInfo* d) {
   if (item->GetAssociatedTextStyleNo() >= 0) {
     LoadMetrics(st, GetActualStyleForPara(item->GetAssociatedTextStyleNo(), item->ParaNo),
-                GetRFStyle()->ParaStyles()->GetItem(item->ParaNo)->BiDiMode);
+                GetParaBiDiMode(item->ParaNo));
     return st.VShift;
   }
   auto* rect = dynamic_cast<TRFRectItemInfo*>(item);
@@ -1443,7 +1443,7 @@ void TCustomRFFormattedData::DrawTextPart(TCanvas* canvas, int drawIndex, Intege
     canvas->FillRect(TRect{x - xs - 1, band_.Top - ys, x - xs + width + 1, band_.Bottom - ys});
   }
   style->DrawStyleText(shown, canvas, d->ItemNo, startOffset + d->Offs - 1, styleNo, this, spaceBefore, x - xs,
-                       d->Top - ys, width, d->Height, 0, state, false, false, rfcmColor, ParaOf(d->ItemNo)->BiDiMode,
+                       d->Top - ys, width, d->Height, 0, state, false, false, rfcmColor, ParaBiDiModeOf(d->ItemNo),
                        nullptr);
 }
 
@@ -1527,7 +1527,7 @@ void TCustomRFFormattedData::DrawParaMark(TCanvas* canvas, int drawIndex, Intege
     if (next->ItemNo == d->ItemNo || ContinuesLine(GetItem(next->ItemNo))) return;
   }
   TRFStyle* style = GetRFStyle();
-  style->ApplyStyle(canvas, std::max<Integer>(styleNo, 0), ParaOf(d->ItemNo)->BiDiMode,
+  style->ApplyStyle(canvas, std::max<Integer>(styleNo, 0), ParaBiDiModeOf(d->ItemNo),
                     GetDocumentFlags() & dfUseStylePPI, 0, false);
   style->ApplyStyleColor(canvas, std::max<Integer>(styleNo, 0), 0, false, rfcmColor);
   TFont* font = canvas->Font();
@@ -1543,7 +1543,7 @@ void TCustomRFFormattedData::DrawParaMark(TCanvas* canvas, int drawIndex, Intege
     font->SetCharset(SYMBOL_CHARSET);
   }
   const Integer w = canvas->TextWidth(mark), h = canvas->TextHeight(mark);
-  const Integer x = ParaOf(d->ItemNo)->BiDiMode == rfbdRightToLeft ? d->Left - w : d->Left + d->Width;
+  const Integer x = ParaBiDiModeOf(d->ItemNo) == rfbdRightToLeft ? d->Left - w : d->Left + d->Width;
   canvas->Brush()->SetStyle(bsClear);
   canvas->TextOut(x - xs, d->Top + d->Height - h - ys, mark);
 }
@@ -1582,7 +1582,7 @@ bool TCustomRFFormattedData::GetMisspellingRect(int itemNo, int offs, TRect& rec
          drawItems_->GetItems(i)->Offs + drawItems_->GetItems(i)->Length <= start)
     ++i;
   TCanvas* canvas = GetFormatCanvas();
-  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), ParaOf(itemNo)->BiDiMode, GetDocumentFlags() & dfUseStylePPI,
+  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), ParaBiDiModeOf(itemNo), GetDocumentFlags() & dfUseStylePPI,
                            0, false);
   const TRFDrawLineInfo* d = drawItems_->GetItems(i);
   const TRect r = GetCharRangeRect(canvas, i, start, start + length - 1);
@@ -1598,7 +1598,7 @@ void TCustomRFFormattedData::PaintWordPainters(TCanvas* canvas, int first, int l
     if (item->StyleNo < 0 || !item->WordPainters || d->Length == 0) continue;
     const Integer styleNo = GetActualStyle(item);
     if (styleNo != lastStyle) {
-      GetRFStyle()->ApplyStyle(canvas, styleNo, ParaOf(d->ItemNo)->BiDiMode, GetDocumentFlags() & dfUseStylePPI, 0,
+      GetRFStyle()->ApplyStyle(canvas, styleNo, ParaBiDiModeOf(d->ItemNo), GetDocumentFlags() & dfUseStylePPI, 0,
                                false);
       lastStyle = styleNo;
     }
@@ -1660,7 +1660,7 @@ void TCustomRFFormattedData::PaintNonTextItem(TCanvas* canvas, int drawIndex, bo
   if (item == currentItem_) state |= rfidsCurrent;
   if (State[dsJumpHovered] && hoverJumpID_ != -1 && hoverJumpID_ == item->LinkNo) state |= rfidsHover;
   if (GetDocumentFlags() & dfUseStylePPI) state |= rfidsStylePPI;
-  if (ParaOf(d->ItemNo)->BiDiMode == rfbdRightToLeft) state |= rfidsRTL;
+  if (ParaBiDiModeOf(d->ItemNo) == rfbdRightToLeft) state |= rfidsRTL;
   if (showSpecial) state |= rfidsShowSpecialCharacters;
   if (!item->QueryBool(0)) {
     const auto* md = dynamic_cast<const TRFMarkerDrawLineInfo*>(d);
@@ -1748,7 +1748,7 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
     TParaInfo* para = ParaOf(d->ItemNo);
     const bool itemStart = i == 0 || lines.GetItems(i - 1)->ItemNo != d->ItemNo;
     if (d->FromNewLine) {
-      band_.Used = sNo >= 0 && style->SelectionStyle == rfssLines && para->BiDiMode == rfbdUnspecified;
+      band_.Used = sNo >= 0 && style->SelectionStyle == rfssLines && ParaBiDiModeOf(d->ItemNo) == rfbdUnspecified;
       if (band_.Used) {
         int last = i;
         while (last + 1 < lines.Count() && !lines.GetItems(last + 1)->FromNewLine) ++last;
@@ -1791,7 +1791,7 @@ void TCustomRFFormattedData::PaintTo(TCanvas* canvas, const TRect& clipRect, Int
     }
     const Integer styleNo = GetActualStyle(item);
     if (styleNo != lastStyle) {
-      style->ApplyStyle(canvas, styleNo, para->BiDiMode, GetDocumentFlags() & dfUseStylePPI, 0, false);
+      style->ApplyStyle(canvas, styleNo, ParaBiDiModeOf(d->ItemNo), GetDocumentFlags() & dfUseStylePPI, 0, false);
       lastStyle = styleNo;
     }
     const AnsiString text = lines.GetString(i, Items());
@@ -1919,7 +1919,7 @@ void TCustomRFFormattedData::FindDrawItemAtPos(Integer x, Integer y, bool strict
     offs = GetOffsBeforeDrawItem(drawIndex);
     return;
   }
-  const TRFBiDiMode bidi = ParaOf(d->ItemNo)->BiDiMode;
+  const TRFBiDiMode bidi = ParaBiDiModeOf(d->ItemNo);
   const bool rtl = bidi == rfbdRightToLeft;
   if (item->StyleNo < 0) {  // before in the left half, after in the right; mirrored right to left
     offs = (x - d->Left < d->Width / 2) == rtl ? 1 : 0;
@@ -1961,8 +1961,7 @@ TRFBiDiMode TCustomRFFormattedData::GetItemBiDiMode(int itemNo) {
     if (const TRFBiDiMode mode = GetRFStyle()->TextStyles()->GetItem(GetActualStyle(item))->BiDiMode;
         mode != rfbdUnspecified)
       return mode;
-  const TRFBiDiMode mode = ParaOf(itemNo)->BiDiMode;
-  return mode != rfbdUnspecified ? mode : GetBiDiMode();
+  return ParaBiDiModeOf(itemNo);
 }
 
 bool TCustomRFFormattedData::GetPieceCaretPositions(int drawIndex, std::vector<int>& positions) {
@@ -1970,7 +1969,7 @@ bool TCustomRFFormattedData::GetPieceCaretPositions(int drawIndex, std::vector<i
   TCustomRFItemInfo* item = GetItem(d->ItemNo);
   if (item->StyleNo < 0 || d->Length == 0 || GetItemBiDiMode(d->ItemNo) == rfbdUnspecified) return false;
   TCanvas* canvas = GetFormatCanvas();
-  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), ParaOf(d->ItemNo)->BiDiMode,
+  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), ParaBiDiModeOf(d->ItemNo),
                            GetDocumentFlags() & dfUseStylePPI, 0, false);
   positions.assign(static_cast<std::size_t>(d->Length) + 1, 0);
   return RFGetCaretPositions(canvas, ShownText(item, drawItems_->GetString(drawIndex, Items()), false),
@@ -2813,10 +2812,12 @@ void TCustomRFFormattedData::CheckCheckpointVisibility() {
   TRFCPInfo* before = nullptr;
   for (TRFCPInfo* cp = FirstCheckpoint; cp; cp = cp->Next) {
     if (!cp->RaiseEvent) continue;
-    const int itemNo = cp->Item ? Items()->IndexOf(cp->Item) : -1;
-    const int drawIndex = itemNo >= 0 ? FindDrawItemOfItem(itemNo) : -1;
-    if (drawIndex < 0) return;
-    const Integer at = drawItems_->GetItems(drawIndex)->Top;
+    // Its item's first draw item; an item without one ends the check.
+    const int drawIndex = cp->Item ? cp->Item->DrawIndex : -1;
+    if (drawIndex < 0 || drawIndex >= drawItems_->Count()) return;
+    const TRFDrawLineInfo* d = drawItems_->GetItems(drawIndex);
+    if (d->ItemNo < 0 || d->ItemNo >= ItemCount() || GetItem(d->ItemNo) != cp->Item) return;
+    const Integer at = d->Top;
     if (at < top) {
       before = cp;
       continue;
@@ -3210,7 +3211,7 @@ void TCustomRFFormattedData::ComputeDragDropCaret(int itemNo, int offs) {
   }
   if (drawOffs <= 1) return;
   TCanvas* canvas = GetFormatCanvas();
-  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), ParaOf(d->ItemNo)->BiDiMode,
+  GetRFStyle()->ApplyStyle(canvas, GetActualStyle(item), ParaBiDiModeOf(d->ItemNo),
                            GetDocumentFlags() & dfUseStylePPI, 0, false);
   caret->X += d->SpaceBefore +
               TextExtent(canvas, ShownText(item, drawItems_->GetSubString(drawIndex, Items(), drawOffs - 1, 1), false),

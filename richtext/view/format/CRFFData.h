@@ -547,6 +547,7 @@ class TCustomRFFormattedData : public TCustomRFData {
 
   void LayOut(TRFFormattingState& st, int firstItemNo, int lastItemNo);
   TParaInfo* ParaOf(int itemNo);
+  TRFBiDiMode ParaBiDiModeOf(int itemNo) { return GetParaBiDiMode(GetItem(itemNo)->ParaNo); }
   void LayOutWithFontCache(TRFFormattingState& st, TCanvas* canvas, int firstItemNo, int lastItemNo);
   void LoadMetrics(TRFFormattingState& st, Integer styleNo, TRFBiDiMode paraBiDiMode);
   Integer HyphenWidth(TRFFormattingState& st, Integer styleNo, TRFBiDiMode paraBiDiMode);
@@ -561,7 +562,7 @@ class TCustomRFFormattedData : public TCustomRFData {
   void RaiseLineAscent(TRFFormattingState& st, Integer ascent);
   void FinishLine(TRFFormattingState& st, bool lastLineOfPara);
   TRFPieceDirections PieceDirections(int drawIndex, bool paraRTL);
-  void ReorderLine(int first, int last, TParaInfo* para);
+  void ReorderLine(int first, int last, TParaInfo* para, bool paraRTL);
   void SettleTab(TRFFormattingState& st);
   void FormatText(TRFFormattingState& st, int itemNo);
   void FormatInline(TRFFormattingState& st, int itemNo);
