@@ -3,7 +3,7 @@
 // QWindow shown and painted once, until it ends; and the module form's write-back of a nearly full area.
 #include "bench/SideBySide.h"
 #include "data/memtable/UmtMemTable.h"
-#include "foundation/FoundationStartup.h"
+#include "foundation/ui/FoundationStartup.h"
 #include "module/exchange/MemoryMappedFiles.h"
 #include "module/forms/UFunction1.h"
 #include "module/forms/core/ModuleCoreStartup.h"

@@ -86,7 +86,7 @@ void DrawToolGlyph(TGlyphKind kind, TBitmap* b) {
 
 }  // namespace
 
-TBxRichToolBar::TBxRichToolBar(TComponent* owner) : TToolBarBox(owner) { CreateFromStoredForms(); }
+TBxRichToolBar::TBxRichToolBar(TComponent* owner) : TToolBarBox(owner, TStoredForm{}) { CreateFromStoredForms(); }
 
 TBxRichToolBar::~TBxRichToolBar() {
   if (richEditor_ && richEditor_->OnSelectionChange.Instance() == this) richEditor_->OnSelectionChange = nullptr;

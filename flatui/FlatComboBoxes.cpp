@@ -1,10 +1,14 @@
 #include "flatui/FlatComboBoxes.h"
 
+#include "platform/controls/Resources.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
 #include <utility>
+
+QZ_BINARY_RESOURCE(FCFONTTRUETYPE1)
+QZ_BINARY_RESOURCE(FCFONTPRINTER1)
 
 namespace qz {
 
@@ -21,30 +25,10 @@ constexpr NamedColor kColors[16] = {
     {"blau", 0xFF0000},     {"pink", 0xFF00FF},      {"himmelblau", 0xFFFF00}, {"weiss", 0xFFFFFF}};
 const char* const kCustomEntry = "Anpassen";
 
-// The two 12 x 12 font icons, drawn on olive (their transparent colour).
-TOwned<TBitmap> FontIcon(bool trueType) {
+// The two 12 x 12 font icons of the program's resources, olive where transparent.
+TOwned<TBitmap> FontIcon(const char* resourceName) {
   TOwned<TBitmap> b(new TBitmap);
-  b->SetSize(12, 12);
-  TCanvas* c = b->Canvas();
-  c->Brush()->SetColor(clOlive);
-  c->FillRect(Rect(0, 0, 12, 12));
-  if (trueType) {
-    // Two overlapping T's, grey behind black.
-    for (auto [dx, color] : {std::pair{0, clGray}, std::pair{4, clBlack}}) {
-      c->Brush()->SetColor(color);
-      c->FillRect(Rect(dx, 1 + dx / 2, dx + 7, 3 + dx / 2));
-      c->FillRect(Rect(dx + 2, 1 + dx / 2, dx + 5, 11));
-    }
-  } else {
-    // A printer: paper over a grey body.
-    c->Brush()->SetColor(clWhite);
-    c->Pen()->SetColor(clBlack);
-    c->Rectangle(3, 0, 9, 5);
-    c->Brush()->SetColor(clGray);
-    c->Rectangle(0, 4, 12, 10);
-    c->Brush()->SetColor(clLime);
-    c->FillRect(Rect(9, 6, 11, 7));
-  }
+  b->LoadFromResourceName(HInstance, resourceName);
   return b;
 }
 
@@ -281,7 +265,7 @@ bool AcceptsFontFace(const AnsiString& face, Byte pitchAndFamily, TFontType type
 }
 
 TFlatFontComboBox::TFlatFontComboBox(TComponent* owner)
-    : TFlatComboBox(owner), sample_(new TFont), trueTypeIcon_(FontIcon(true)), printerIcon_(FontIcon(false)) {
+    : TFlatComboBox(owner), sample_(new TFont), trueTypeIcon_(FontIcon("FCFONTTRUETYPE1")), printerIcon_(FontIcon("FCFONTPRINTER1")) {
   SetStyle(csOwnerDrawVariable);
   SetSorted(true);
   sample_->SetSize(8);

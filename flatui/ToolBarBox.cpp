@@ -6,10 +6,24 @@
 
 namespace qz {
 
-TToolBarBox::TToolBarBox(TComponent* owner) : TToolBar(owner) {
+namespace {
+
+// Takes the name-space lock before the tool bar itself is constructed.
+TComponent* LockNameSpace(TComponent* owner) {
+  GlobalNameSpace()->BeginWrite();
+  return owner;
+}
+
+}  // namespace
+
+TToolBarBox::TToolBarBox(TComponent* owner) : TToolBarBox(owner, TStoredForm{}) { GlobalNameSpace()->EndWrite(); }
+
+TToolBarBox::TToolBarBox(TComponent* owner, TStoredForm) try : TToolBar(LockNameSpace(owner)) {
   if (auto* parent = dynamic_cast<TWinControl*>(owner)) SetParent(parent);
   SetEdgeBorders({});
   SetWrapable(false);
+} catch (...) {
+  GlobalNameSpace()->EndWrite();
 }
 
 TToolBarBox::~TToolBarBox() {
@@ -36,7 +50,6 @@ void TToolBarBox::GetChildren(const std::function<void(TComponent*)>& proc, TCom
 
 void TToolBarBox::CreateFromStoredForms() {
   TMultiReadExclusiveWriteSynchronizer* lock = GlobalNameSpace();
-  lock->BeginWrite();
   try {
     if (!InitInheritedComponent(this, TToolBarBox::StaticClass()))
       throw EResNotFound(Format("Resource for %s is not found.", {ClassName()}));

@@ -11,6 +11,7 @@ class TToolBarBox : public TToolBar {
   QZ_CLASS(TToolBarBox, TToolBar)
 
  public:
+  // Constructs under the name-space lock, taken before the tool bar itself and released at the end.
   explicit TToolBarBox(TComponent* owner);
   // Runs OnDestroy (a failure goes to the application's exception handler).
   ~TToolBarBox() override;
@@ -28,8 +29,12 @@ class TToolBarBox : public TToolBar {
   static void Publish(TPublisher<TToolBarBox>& p);
 
  protected:
+  struct TStoredForm {};
+  // The constructor of derived classes: the name-space lock stays taken until CreateFromStoredForms, which
+  // must be the derived constructor's only step, releases it.
+  TToolBarBox(TComponent* owner, TStoredForm);
   // The last step of the constructor of a derived class: reads the stored forms of the classes below
-  // TToolBarBox down to this one (base first) under the name-space lock, then runs OnCreate (a failure
+  // TToolBarBox down to this one (base first), releases the name-space lock, then runs OnCreate (a failure
   // goes to the application's exception handler). EResNotFound "Resource for %s is not found." when
   // none of them has one. Derived classes are final: C++ reaches the instance's class only here.
   void CreateFromStoredForms();

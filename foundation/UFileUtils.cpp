@@ -218,8 +218,8 @@ void DeleteFolderTree(const AnsiString& folder, bool removeRoot) {
 // ---- Folders and paths ---------------------------------------------------------------------------
 
 AnsiString GetSpecialFolder(Integer id) {
-  if (AnsiString path = SpecialFolderPath(id); !path.empty()) return path;
   char buffer[MAX_PATH];
+  if (SHGetSpecialFolderPath(nullptr, buffer, id, FALSE)) return buffer;
   if (SHGetFolderPath(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, buffer) == S_OK) return AddPathDelimiter(buffer);
   ShowLastSystemError();
   std::exit(1);

@@ -1,16 +1,18 @@
 // The module program: unit start-up, then either the colour-scheme take-over ("INSTALL") or the
 // § 35a statement form as the main form with its message loop.
 #include "dragdrop/DragDrop.h"
-#include "foundation/FoundationStartup.h"
+#include "foundation/ui/FoundationStartup.h"
 #include "foundation/UFileUtils.h"
 #include "foundation/business/UAdressTools.h"
 #include "foundation/ui/UAutoCorrect.h"
+#include "foundation/ui/MessagePumps.h"
 #include "foundation/ui/UFormLookAndFeelHook.h"
 #include "foundation/ui/ULookAndFeel.h"
 #include "foundation/ui/UBusyCursor.h"
 #include "module/forms/UFunction1.h"
 #include "module/forms/core/ModuleCoreStartup.h"
 #include "module/hostlink/LinkSupport.h"
+#include "module/hostlink/UTolvanPipeConnect.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Files.h"
@@ -62,6 +64,20 @@ std::string DisplayProblem() {
 
 void ShowPlainBox(const qz::AnsiString& text) { qz::Application->MessageBox(text, qz::Application->Title(), qz::MB_OK); }
 
+// A real display, not an off-screen stand-in: a message box there reaches the user.
+bool OnScreen() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  return (!platform || !*platform || std::strncmp(platform, "xcb", 3) == 0) && DisplayProblem().empty();
+}
+
+// Before any unit starts, so that a system error of the start-up (the client folder) reaches the user in a
+// message box whenever a display can be had; without one it goes to stderr.
+void StartSystemErrorBox(int argc, char** argv) {
+  if (!OnScreen()) return;
+  qz::InitGui(argc, argv);
+  qz::SystemErrorMessageProc = &qz::ShowSystemErrorBox;
+}
+
 int RunStatementForm(int argc, char** argv) {
   using namespace qz;
   if (const std::string problem = DisplayProblem(); !problem.empty()) {
@@ -87,11 +103,13 @@ int RunStatementForm(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   qz::SetCommandLine(argc, argv);
+  StartSystemErrorBox(argc, argv);
   qz::FoundationStartup();
   qz::InitAutoCorrect();
   qz::InstallFormLookAndFeelHook();
   qz::InitAdressTools();
   qz::RegisterModuleCoreClasses();
+  qz::HostLinkStartup();
   qz::ScriptEngineStartup();  // grammars and run-time modules only; no script runs
   qz::RFRegisterItemClasses();  // rich text item kinds and picture classes
   qz::RichTextControlStartup();  // theme functions, clipboard formats, scroll-bar routines, animator factory
@@ -105,6 +123,7 @@ int main(int argc, char** argv) {
   qz::DragDropShutdown();
   qz::RichTextControlShutdown();
   qz::ScriptEngineShutdown();
+  qz::ModuleCoreShutdown();
   qz::DoneAdressTools();
   qz::RemoveFormLookAndFeelHook();
   qz::DoneAutoCorrect();

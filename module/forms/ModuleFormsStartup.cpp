@@ -1,3 +1,5 @@
+#include "data/memtable/UmtCSVStreamFormat.h"
+#include "data/memtable/UmtMemTable.h"
 #include "datagrid/DataGrid.h"
 #include "datagrid/FCustomGridFinder.h"
 #include "edits/IEditTools.h"
@@ -20,6 +22,7 @@
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Grids.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/db/Fields.h"
 
 namespace qz {
 
@@ -33,6 +36,8 @@ void RegisterModuleForms() {
   RegisterEditControls();
   RegisterFlatControls();
   RegisterGridFinder();
+  RegisterFieldClasses();
+  RegisterClasses({TmtMemTable::StaticClass(), TmtCSVStreamFormat::StaticClass()});
   RegisterClasses({TDataGrid::StaticClass(), TCustomCalc::StaticClass(), TCalcBasisPipeClass::StaticClass(),
                    TDataGridView::StaticClass(), TFFunction1::StaticClass(), TFTolvanChannel::StaticClass()});
 }

@@ -12,6 +12,7 @@
 #include "htmlmarkup/box/sb.h"
 #include "module/exchange/MemoryMappedFiles.h"
 #include "module/forms/UDataGridView.h"
+#include "platform/db/Fields.h"
 #include "platform/controls/FormReader.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/DateTime.h"
@@ -112,20 +113,7 @@ void THostValues::Read(const AnsiString& ident, const AnsiString& b, const AnsiS
   }
 }
 
-TCalcBasisPipeClass::TCalcBasisPipeClass(TComponent* owner) : TCustomCalc(owner) {
-  csvFormat_ = new TmtCSVStreamFormat(this);
-  csvFormat_->SetName("mtCSVStreamFormat1");
-  csvFormat_->sfLocalFormat = {sfSaveLocalFormat, sfLoadLocalFormat};
-  csvFormat_->sfDef = {};
-  csvFormat_->sfIndexDef = {sfSaveIndexDef, sfLoadIndexDef};
-  mapKM_ = new TmtMemTable(this);
-  mapKM_->SetName("MapKM");
-  mapKM_->FieldDefs()->Add("Ident", ftString, 200);
-  mapKM_->FieldDefs()->Add("ValueA", ftBlob);
-  mapKM_->FieldDefs()->Add("ValueB", ftString, 200);
-  mapKM_->SetDefaultFormat(csvFormat_);
-  mapKM_->Open();
-}
+TCalcBasisPipeClass::TCalcBasisPipeClass(TComponent* owner) : TCustomCalc(owner) {}
 
 TCalcBasisPipeClass::~TCalcBasisPipeClass() = default;
 
@@ -174,7 +162,7 @@ void TCalcBasisPipeClass::OpenExchangeMap(const AnsiString& areaName) {
 
 bool TCalcBasisPipeClass::LocateKey(const AnsiString& ident) {
   for (mapKM_->First(); !mapKM_->Eof(); mapKM_->Next())
-    if (mapKM_->FieldByName("Ident")->AsString() == ident) return true;
+    if (mapKMIdent_->AsString() == ident) return true;
   return false;
 }
 
@@ -183,7 +171,7 @@ void TCalcBasisPipeClass::EditKey(const AnsiString& ident) {
     mapKM_->Edit();
   } else {
     mapKM_->Append();
-    mapKM_->FieldByName("Ident")->SetAsString(ident);
+    mapKMIdent_->SetAsString(ident);
   }
 }
 
@@ -194,8 +182,7 @@ void TCalcBasisPipeClass::ApplyHostData(Integer number) {
   try {
     host_ = THostValues();
     for (mapKM_->First(); !mapKM_->Eof(); mapKM_->Next())
-      host_.Read(mapKM_->FieldByName("Ident")->AsString(), mapKM_->FieldByName("ValueB")->AsString(),
-                 mapKM_->FieldByName("ValueA")->AsString());
+      host_.Read(mapKMIdent_->AsString(), mapKMValueB_->AsString(), mapKMValueA_->AsString());
     if (host_.Screen != 0) {
       SetPreferredMonitor(host_.Screen);
       PlaceFormOnMonitor(this, true);
@@ -218,7 +205,7 @@ void TCalcBasisPipeClass::LoadOrderGrid() {
   grid->SetColCount(0);
   grid->SetRowCount(grid->FixedRows());
   if (!LocateKey("DATA")) return;
-  AnsiString blob = mapKM_->FieldByName("ValueA")->AsString();
+  AnsiString blob = mapKMValueA_->AsString();
   if (host_.CanCompress) blob = InflatedOrderLines(blob);
   TStringStream stream(blob);
   grid->BeginUpdate();
@@ -241,17 +228,17 @@ void TCalcBasisPipeClass::StoreOrderGrid() {
     value = packed.DataString();
   }
   EditKey("DATA");
-  mapKM_->FieldByName("ValueA")->SetAsString(value);
+  mapKMValueA_->SetAsString(value);
   mapKM_->Post();
 }
 
 bool TCalcBasisPipeClass::WriteBack() {
   try {
     EditKey("CalcFileName");
-    mapKM_->FieldByName("ValueB")->SetAsString(host_.CalcFileName);
+    mapKMValueB_->SetAsString(host_.CalcFileName);
     mapKM_->Post();
     EditKey("ACTION");
-    mapKM_->FieldByName("ValueB")->SetAsString("WRITE");
+    mapKMValueB_->SetAsString("WRITE");
     mapKM_->Post();
     StoreOrderGrid();
   } catch (const Exception& e) {
@@ -287,7 +274,13 @@ bool TCalcBasisPipeClass::SaveExchangeMap() {
 }
 
 void TCalcBasisPipeClass::Publish(TPublisher<TCalcBasisPipeClass>& p) {
-  p.Object("FlatHint1", &TCalcBasisPipeClass::FlatHint1, &TCalcBasisPipeClass::FlatHint1);
+  using T = TCalcBasisPipeClass;
+  p.Object("FlatHint1", &T::FlatHint1, &T::FlatHint1);
+  p.Object("mtCSVStreamFormat1", &T::csvFormat_, &T::csvFormat_);
+  p.Object("MapKM", &T::mapKM_, &T::mapKM_);
+  p.Object("MapKMIdent", &T::mapKMIdent_, &T::mapKMIdent_);
+  p.Object("MapKMValueA", &T::mapKMValueA_, &T::mapKMValueA_);
+  p.Object("MapKMValueB", &T::mapKMValueB_, &T::mapKMValueB_);
 }
 
 }  // namespace qz

@@ -18,6 +18,8 @@ class TFlatHint;
 class TMemoryMappedFileStream;
 class TmtMemTable;
 class TmtCSVStreamFormat;
+class TStringField;
+class TBlobField;
 
 
 // The host's values of the exchange table.
@@ -92,7 +94,11 @@ class TCalcBasisPipeClass : public TCustomCalc {
   AnsiString SaveMapText();
 
  private:
+  // From the stored form: the exchange table, its three fields and its CSV format.
   TmtMemTable* mapKM_ = nullptr;
+  TStringField* mapKMIdent_ = nullptr;
+  TBlobField* mapKMValueA_ = nullptr;
+  TStringField* mapKMValueB_ = nullptr;
   TmtCSVStreamFormat* csvFormat_ = nullptr;
   TOwned<TMemoryMappedFileStream> stream_;
   TDataGridView* view_ = nullptr;

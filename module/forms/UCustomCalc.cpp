@@ -1,6 +1,7 @@
 #include "module/forms/UCustomCalc.h"
 
 #include "foundation/ui/FormHook.h"
+#include "foundation/ui/UBusyCursor.h"
 #include "foundation/ui/UFormPlacement.h"
 #include "module/hostlink/UTolvanPipeConnect.h"
 #include "platform/controls/FormReader.h"
@@ -31,6 +32,7 @@ TModuleCommandLine ReadModuleCommandLine() {
 }
 
 void TCustomCalc::FormCreate(TObject*) {
+  if (HandlesInstall() && ParamCount() >= 1 && ParamStr(1) == "INSTALL") InstallColorScheme("", "");
   settings_.reset(new TStringList());
   TModuleCommandLine line = ReadModuleCommandLine();
   hostWindow_ = line.HostWindow;

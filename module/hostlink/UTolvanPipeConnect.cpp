@@ -1,6 +1,7 @@
 #include "module/hostlink/UTolvanPipeConnect.h"
 
 #include "foundation/Ustrutils.h"
+#include "platform/rtl/Random.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <cctype>
@@ -96,6 +97,8 @@ bool CreateHostConnection(TComponent* ownerForm, TOnHostCommand commandHandler, 
 bool HasHostConnection() { return hostConnection != nullptr; }
 
 TTolvanPipeClientConnect* GetHostConnection() { return hostConnection; }
+
+void HostLinkStartup() { Randomize(); }
 
 void SetModuleIdent(const AnsiString& ident) {
   if (hostConnection) hostConnection->Ident = ModuleIdentText(ident);

@@ -60,6 +60,8 @@ bool CreateHostConnection(TComponent* ownerForm, TOnHostCommand commandHandler, 
 bool HasHostConnection();
 TTolvanPipeClientConnect* GetHostConnection();
 void SetModuleIdent(const AnsiString& ident);
+// Start-up of the host link: seeds the process's random numbers from the clock.
+void HostLinkStartup();
 // False without a connection.
 bool SendHostCommand(Integer command, Integer int1, Integer int2, Integer int3, const AnsiString& data,
                      Integer hostWindow, Integer tag);

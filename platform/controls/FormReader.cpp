@@ -7,7 +7,6 @@
 #include "platform/controls/ControlsConsts.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Forms.h"
-#include "platform/controls/Menus.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
@@ -491,8 +490,7 @@ TComponent* TFormReader::ReadChild(const TDescriptionNode& node, TComponent* par
         field && field->Kind == tkClass && field->SetObject && c->InheritsFrom(field->PropClass)) {
       field->SetObject(root_, c);
     }
-    if (auto* control = dynamic_cast<TControl*>(c)) control->SetParentComponent(parent);
-    else if (auto* item = dynamic_cast<TMenuItem*>(c)) item->SetParentComponent(parent);
+    c->SetParentComponent(parent);
     loaded_.push_back(c);
   }
   ReadNode(node, c);

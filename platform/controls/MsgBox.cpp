@@ -1,6 +1,8 @@
 // The built-in message box: a small modal dialog with the text and the buttons the flags ask for.
+#include "platform/controls/Clipbrd.h"
 #include "platform/controls/ControlsConsts.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Menus.h"
 
 #include <vector>
 
@@ -38,6 +40,7 @@ class TMessageForm : public TForm {
  public:
   TMessageForm() : TForm(nullptr, true) {}
   AnsiString Text;
+  AnsiString ButtonCaptions;
   int DefaultResult = IDOK;
   int CancelResult = 0;
 
@@ -51,8 +54,16 @@ class TMessageForm : public TForm {
   void KeyDown(Word& key, TShiftState shift) override {
     if (key == VK_RETURN) SetModalResult(DefaultResult);
     else if (key == VK_ESCAPE && CancelResult) SetModalResult(CancelResult);
+    else if ((key == 'C' || key == VK_INSERT) && shift == TShiftState{ssCtrl}) Clipboard()->SetAsText(CopyText());
     else return TForm::KeyDown(key, shift);
     key = 0;
+  }
+
+ private:
+  // Ctrl+C copies caption, text and buttons between dashed lines, as the system's message box does.
+  AnsiString CopyText() {
+    const AnsiString rule = AnsiString(27, '-') + "\r\n";
+    return rule + Caption() + "\r\n" + rule + Text + "\r\n" + rule + ButtonCaptions + "\r\n" + rule;
   }
 
  public:
@@ -98,6 +109,7 @@ int ShowMessageBox(const AnsiString& text, const AnsiString& caption, UINT flags
   int x = (width - rowWidth) / 2;
   for (auto& [label, result] : buttons) {
     auto* b = new TMsgButton(form.get(), label, result);
+    form->ButtonCaptions += StripHotkey(label) + "   ";
     b->SetBounds(x, RectHeight(r) + 2 * kMargin, kButtonWidth, kButtonHeight);
     b->SetParent(form.get());
     x += kButtonWidth + kGap;

@@ -40,6 +40,20 @@ void TToolBar::SetEdgeOuter(TEdgeStyle v) {
   Invalidate();
 }
 
+void TToolBar::SetImages(TImageList* images) {
+  if (images == images_) return;
+  if (images_) images_->RemoveFreeNotification(this);
+  images_ = images;
+  if (images_) images_->FreeNotification(this);
+  Invalidate();
+  for (int i = 0; i < ControlCount(); ++i) Controls(i)->Invalidate();
+}
+
+void TToolBar::Notification(TComponent* component, TOperation operation) {
+  TCustomControl::Notification(component, operation);
+  if (operation == opRemove && component == images_) images_ = nullptr;
+}
+
 void TToolBar::Paint() {
   TCanvas* c = Canvas();
   TRect r = ClientRect();
@@ -72,6 +86,7 @@ void TToolBar::Publish(TPublisher<TToolBar>& p) {
   p.Enum("EdgeInner", &TToolBar::EdgeInner, &TToolBar::SetEdgeInner).Default(esRaised);
   p.Enum("EdgeOuter", &TToolBar::EdgeOuter, &TToolBar::SetEdgeOuter).Default(esLowered);
   p.Bool("Wrapable", &TToolBar::Wrapable, &TToolBar::SetWrapable).Default(true);
+  p.Object("Images", &TToolBar::Images, &TToolBar::SetImages);
   p.Integer("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).Stored(false);
 }
 
@@ -82,6 +97,12 @@ void RegisterToolBars() { RegisterClasses({TToolBar::StaticClass(), TToolButton:
 TToolButton::TToolButton(TComponent* owner) : TGraphicControl(owner) {
   controlStyle_ = {csCaptureMouse, csClickEvents, csSetCaption};
   SetBounds(0, 0, 23, 22);
+}
+
+void TToolButton::SetImageIndex(int v) {
+  if (v == imageIndex_) return;
+  imageIndex_ = v;
+  Invalidate();
 }
 
 void TToolButton::SetStyle(TToolButtonStyle v) {
@@ -130,6 +151,13 @@ void TToolButton::Paint() {
   auto* bar = dynamic_cast<TToolBar*>(Parent());
   const bool sunken = down_ || pressed_;
   if (sunken || !bar || !bar->Flat()) DrawEdge(c->Handle(), &r, sunken ? BDR_SUNKENOUTER : EDGE_RAISED, BF_RECT);
+  TImageList* images = bar ? bar->Images() : nullptr;
+  if (images && imageIndex_ >= 0 && imageIndex_ < images->Count()) {
+    const int shift = sunken ? 1 : 0;
+    images->Draw(c, (r.right - images->Width()) / 2 + shift, (r.bottom - images->Height()) / 2 + shift, imageIndex_,
+                 Enabled());
+    return;
+  }
   c->Font()->Assign(Font());
   if (!Enabled()) c->Font()->SetColor(clGrayText);
   c->Brush()->SetStyle(bsClear);
@@ -168,6 +196,7 @@ void TToolButton::Publish(TPublisher<TToolButton>& p) {
   p.Bool("AllowAllUp", &TToolButton::AllowAllUp, &TToolButton::SetAllowAllUp).Default(false);
   p.Bool("Down", &TToolButton::Down, &TToolButton::SetDown).Default(false);
   p.Bool("Grouped", &TToolButton::Grouped, &TToolButton::SetGrouped).Default(false);
+  p.Integer("ImageIndex", &TToolButton::ImageIndex, &TToolButton::SetImageIndex).Default(-1);
   p.Enum("Style", &TToolButton::Style, &TToolButton::SetStyle).Default(tbsButton);
 }
 

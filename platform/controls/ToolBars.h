@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/controls/Controls.h"
+#include "platform/controls/ImgList.h"
 
 #include <vector>
 
@@ -39,11 +40,15 @@ class TToolBar : public TCustomControl {
   // Rows of buttons wrap at the bar's width.
   bool Wrapable() const { return wrapable_; }
   void SetWrapable(bool v) { wrapable_ = v; }
+  // The pictures of the buttons (their ImageIndex); none: the buttons show their captions.
+  TImageList* Images() const { return images_; }
+  void SetImages(TImageList* images);
 
   static void Publish(TPublisher<TToolBar>& p);
 
  protected:
   void Paint() override;
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
   int buttonHeight_ = 22;
@@ -53,6 +58,7 @@ class TToolBar : public TCustomControl {
   TEdgeStyle edgeInner_ = esRaised;
   TEdgeStyle edgeOuter_ = esLowered;
   bool wrapable_ = true;
+  TImageList* images_ = nullptr;
 };
 
 
@@ -76,6 +82,9 @@ class TToolButton : public TGraphicControl {
   void SetGrouped(bool v) { grouped_ = v; }
   bool AllowAllUp() const { return allowAllUp_; }
   void SetAllowAllUp(bool v) { allowAllUp_ = v; }
+  // The button's picture in the bar's Images; a button without one (-1 or no such picture) shows its caption.
+  int ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int v);
 
   static void Publish(TPublisher<TToolButton>& p);
 
@@ -89,6 +98,7 @@ class TToolButton : public TGraphicControl {
   // The grouped check buttons next to this one among the parent's controls, this one included.
   std::vector<TToolButton*> Group();
   TToolButtonStyle style_ = tbsButton;
+  int imageIndex_ = -1;
   bool down_ = false, grouped_ = false, allowAllUp_ = false, pressed_ = false;
 };
 

@@ -76,10 +76,17 @@ void TField::SetDataSet(TDataSet* dataSet) {
   if (dataSet_) dataSet_->CheckInactive();
   if (dataSet) {
     dataSet->CheckInactive();
-    dataSet->Fields()->CheckFieldName(fieldName_);
+    // A field read from a form description joins before its name is read; SetFieldName checks it then.
+    if (!ComponentState().Contains(csReading)) dataSet->Fields()->CheckFieldName(fieldName_);
   }
   if (dataSet_) dataSet_->Fields()->Remove(this);
   if (dataSet) dataSet->Fields()->Add(this);
+}
+
+TComponent* TField::GetParentComponent() const { return dataSet_; }
+
+void TField::SetParentComponent(TComponent* parent) {
+  if (auto* dataSet = dynamic_cast<TDataSet*>(parent)) SetDataSet(dataSet);
 }
 
 AnsiString TField::FullName() const {
@@ -1136,6 +1143,16 @@ TClass DefaultFieldClass(TFieldType type) {
     case ftADT: return TADTField::StaticClass();
     default: return nullptr;
   }
+}
+
+void RegisterFieldClasses() {
+  RegisterClasses({TStringField::StaticClass(), TGuidField::StaticClass(), TWideStringField::StaticClass(),
+                   TIntegerField::StaticClass(), TSmallintField::StaticClass(), TWordField::StaticClass(),
+                   TAutoIncField::StaticClass(), TLargeintField::StaticClass(), TFloatField::StaticClass(),
+                   TCurrencyField::StaticClass(), TBCDField::StaticClass(), TBooleanField::StaticClass(),
+                   TDateTimeField::StaticClass(), TDateField::StaticClass(), TTimeField::StaticClass(),
+                   TBytesField::StaticClass(), TVarBytesField::StaticClass(), TBlobField::StaticClass(),
+                   TMemoField::StaticClass(), TGraphicField::StaticClass(), TADTField::StaticClass()});
 }
 
 }  // namespace qz

@@ -29,6 +29,10 @@ class TField : public TComponent {
   // The dataset the field belongs to; joining or leaving one needs it closed.
   TDataSet* DataSet() const { return dataSet_; }
   void SetDataSet(TDataSet* dataSet);
+  // A persistent field of a form description belongs to the dataset it is written in.
+  bool HasParent() const override { return true; }
+  TComponent* GetParentComponent() const override;
+  void SetParentComponent(TComponent* parent) override;
 
   const AnsiString& FieldName() const { return fieldName_; }
   void SetFieldName(const AnsiString& name);
@@ -697,5 +701,8 @@ class TADTField : public TField {
 
 // The field class of each field type (nullptr where the framework has none).
 TClass DefaultFieldClass(TFieldType type);
+
+// Registers the field classes for form descriptions (persistent fields).
+void RegisterFieldClasses();
 
 }  // namespace qz

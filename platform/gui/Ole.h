@@ -175,6 +175,8 @@ IDragSourceHelper* DragSourceHelper();
 // The picture the helper holds for the drag that runs next (or runs now): a null bitmap without one.
 SHDRAGIMAGE CurrentDragImage();
 
+// Counted per thread: S_OK for the thread's first call, S_FALSE while it is initialised already; each call is
+// undone by one OleUninitialize.
 HRESULT OleInitialize(void* reserved);
 void OleUninitialize();
 

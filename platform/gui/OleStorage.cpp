@@ -234,14 +234,21 @@ HRESULT CreateStreamOnHGlobal(HGLOBAL memory, BOOL deleteOnRelease, IStream** st
   return S_OK;
 }
 
+namespace {
+thread_local int oleInitCount = 0;  // OleInitialize calls of this thread not yet undone
+}  // namespace
+
 HRESULT OleInitialize(void*) {
   static const bool once = [] {
     RegisterBuiltinModule("URLMON.DLL", {{"CopyStgMedium", reinterpret_cast<FARPROC>(&CopyStgMedium)}});
     return true;
   }();
-  return once ? S_OK : E_FAIL;
+  if (!once) return E_FAIL;
+  return oleInitCount++ == 0 ? S_OK : S_FALSE;
 }
 
-void OleUninitialize() {}
+void OleUninitialize() {
+  if (oleInitCount > 0) --oleInitCount;
+}
 
 }  // namespace qz

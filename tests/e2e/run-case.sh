@@ -217,6 +217,19 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     printf '[ASHEMA]\r\nVALUE=blau\r\n' >"$WORK/host/SHEMA.INI"; echo scheme >"$WORK/host/COLORSHEMA_Blau.DAT"
     "$WORK/host/CalcIni/calc35a" INSTALL >"$OUT" 2>&1 || fail "exit $?"
     cmp -s "$WORK/host/COLORSHEMA_Blau.DAT" "$WORK/host/CalcIni/calc35a.SKM" || fail "scheme not copied" ;;
+  systemerror)
+    # A documents folder too long to be had: the module shows the system error in a message box (its text
+    # copied by Ctrl+C) and ends with 1; without a display the text goes to stderr.
+    export QZ_COMMON_DOCUMENTS=$WORK/$(printf '%0300d' 0)
+    SHOWN=$(printf 'Systemfehler:\r\nFalscher Parameter')
+    "$WORK/bin/calc35a" >"$OUT" 2>&1 & P=$!
+    for i in $(seq 1 150); do BOX=$(xdotool search --onlyvisible --pid $P 2>>"$XLOG" | head -1); [ -n "$BOX" ] && break; sleep 0.2; done
+    [ -n "$BOX" ] || fail "no message box"; sleep 0.5
+    key "$BOX" ctrl+c; xclip -o -selection clipboard >"$WORK/box.txt" 2>>"$XLOG"
+    grep -qF "$SHOWN" "$WORK/box.txt" || fail "box text: $(cat "$WORK/box.txt")"
+    key "$BOX" Return; wait $P; RC=$?; [ $RC -eq 1 ] || fail "exit $RC"
+    DISPLAY= "$WORK/bin/calc35a" >"$OUT" 2>&1; RC=$?; [ $RC -eq 1 ] || fail "without display: exit $RC"
+    [ "$(cat "$OUT")" = "$(printf 'Systemfehler:\r\nFalscher Parameter')" ] || fail "stderr: $(cat "$OUT")" ;;
   foreignhost)
     # A host in plain C without the project's code: it makes the area with shm_open and no lock, answers
     # 6065 over the pipe, reads the written table back once the module ended and removes the area itself.

@@ -1,6 +1,7 @@
 #include "flatui/FlatControls.h"
 #include "module/forms/UTolvanChannel.h"
 #include "module/forms/core/UTolvanChannelClass.h"
+#include "platform/classes/Synchronizer.h"
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/FormImage.h"
@@ -8,15 +9,42 @@
 #include "tests/flatui/FlatTestSupport.h"
 #include "tests/support/ReferenceImage.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace qz::flattest {
 namespace {
 
-// A tool bar box of a class without a stored form.
+// A tool bar box of a class without a stored form. Before its stored-form step it lets another thread try
+// the name-space lock for reading.
 class TNoFormBox final : public TToolBarBox {
   QZ_CLASS(TNoFormBox, TToolBarBox)
 
  public:
-  explicit TNoFormBox(TComponent* owner) : TToolBarBox(owner) { CreateFromStoredForms(); }
+  explicit TNoFormBox(TComponent* owner) : TToolBarBox(owner, TStoredForm{}) {
+    reader_ = std::thread([] {
+      GlobalNameSpace()->BeginRead();
+      ReaderGotIn = true;
+      GlobalNameSpace()->EndRead();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ReaderInDuringConstruction = ReaderGotIn.load();
+    try {
+      CreateFromStoredForms();
+    } catch (...) {
+      reader_.join();
+      throw;
+    }
+  }
+  ~TNoFormBox() override {
+    if (reader_.joinable()) reader_.join();
+  }
+  static inline std::atomic<bool> ReaderGotIn = false;
+  static inline bool ReaderInDuringConstruction = false;
+
+ private:
+  std::thread reader_;
 };
 
 // An add-on window that records the editor it was given.
@@ -79,6 +107,9 @@ TEST_F(ToolBarTest, StoredFormBuildsTheChildren) {
   } catch (const EResNotFound& e) {
     EXPECT_STREQ(e.what(), "Resource for TNoFormBox is not found.");
   }
+  // The name-space lock is held from the start of the construction and given back on failure.
+  EXPECT_FALSE(TNoFormBox::ReaderInDuringConstruction);
+  EXPECT_TRUE(TNoFormBox::ReaderGotIn);
 }
 
 // Written as root the bar lists its non-visual components before its buttons; for another root only the

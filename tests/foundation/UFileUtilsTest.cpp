@@ -203,6 +203,10 @@ TEST_F(FileUtils, UnmappableSpecialFolderShowsTheSystemErrorAndEnds) {
       },
       ::testing::ExitedWithCode(1), "<" + shown + ">");
   EXPECT_EXIT(GetSpecialFolder(unmapped), ::testing::ExitedWithCode(1), "^" + shown + "\n$");
+  // A documents folder too long for a path buffer cannot be had either.
+  setenv("QZ_COMMON_DOCUMENTS", ("/tmp/" + std::string(300, 'x')).c_str(), 1);
+  EXPECT_EXIT(GetClientRootDir(), ::testing::ExitedWithCode(1), "^" + shown + "\n$");
+  unsetenv("QZ_COMMON_DOCUMENTS");
 }
 
 TEST_F(FileUtils, StartProgramWithBlanksInPathAndArguments) {

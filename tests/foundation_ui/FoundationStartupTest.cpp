@@ -1,10 +1,11 @@
-#include "foundation/FoundationStartup.h"
+#include "foundation/ui/FoundationStartup.h"
 #include "foundation/UCanonical.h"
 #include "foundation/UClipboardFormats.h"
-#include "foundation/UOleStartup.h"
+#include "foundation/ui/UOleStartup.h"
 #include "foundation/UProcessMutex.h"
 
 #include "platform/classes/Objects.h"
+#include "platform/gui/Ole.h"
 #include "platform/os/ClipboardFormats.h"
 #include "platform/os/Handles.h"
 #include "platform/os/Mutex.h"
@@ -51,6 +52,8 @@ TEST_F(Startup, RegistersFormatsCreatesTheMutexAndLoadsTheCanonicalSettings) {
     EXPECT_EQ(ClipboardFormatName(number), name);
   }
   EXPECT_EQ(CF_OLE_HTML, CF_HTML);
+  EXPECT_EQ(OleInitialize(nullptr), S_FALSE);  // the start-up initialised OLE on this thread
+  OleUninitialize();
 
   EXPECT_NE(ProcessMutex(), nullptr);
   HANDLE seen = OpenMutex(SYNCHRONIZE, FALSE, ProcessMutexName);
@@ -61,6 +64,8 @@ TEST_F(Startup, RegistersFormatsCreatesTheMutexAndLoadsTheCanonicalSettings) {
 
   FoundationShutdown();
   EXPECT_EQ(Canonical(), nullptr);
+  EXPECT_EQ(OleInitialize(nullptr), S_OK);
+  OleUninitialize();
   EXPECT_EQ(OpenMutex(SYNCHRONIZE, FALSE, ProcessMutexName), nullptr);
 }
 

@@ -1,12 +1,16 @@
 // The module forms off screen: host values, markup of error texts, and the statement form without a host.
+#include "data/memtable/UmtMemTable.h"
+#include "data/memtable/UmtStreamFormat.h"
 #include "edits/IFloatEdit.h"
 #include "grid/ExtStringGrid.h"
 #include "foundation/ui/ULookAndFeel.h"
+#include "foundation/UFileUtils.h"
 #include "htmlmarkup/HTMLMarkup.h"
 #include "htmlmarkup/HtmlMessage.h"
 #include "htmlmarkup/oxMenus.h"
 #include "module/forms/UFunction1.h"
 #include "tests/module/StatementFormFixture.h"
+#include "module/forms/UCustomCalc.h"
 #include "module/forms/UTolvanChannel.h"
 #include "module/forms/core/UBaseStore.h"
 #include "module/forms/core/UPlaceholders.h"
@@ -20,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -257,7 +263,9 @@ TEST_F(StatementForm, StoredFormHoldsTheStatementComponents) {
       {"Panel1", "TPanel", "FFunction1"},               {"FlatSpeedButton1", "TFlatSpeedButton", "Panel1"},
       {"Panel4", "TPanel", "Panel1"},                   {"fca_abort", "TFlatButton", "Panel4"},
       {"fca", "TFlatButton", "Panel4"},                 {"", "TSizeGripXP", "Panel4"},
-      {"FlatHint1", "TFlatHint", ""},
+      {"FlatHint1", "TFlatHint", ""},                   {"mtCSVStreamFormat1", "TmtCSVStreamFormat", ""},
+      {"MapKM", "TmtMemTable", ""},                     {"MapKMIdent", "TStringField", "MapKM"},
+      {"MapKMValueA", "TBlobField", "MapKM"},           {"MapKMValueB", "TStringField", "MapKM"},
   };
   auto find = [this](const Component& c) -> TComponent* {
     if (*c.name) return form_->FindComponent(c.name);
@@ -275,7 +283,18 @@ TEST_F(StatementForm, StoredFormHoldsTheStatementComponents) {
       ASSERT_NE(control->Parent(), nullptr);
       EXPECT_EQ(control->Parent()->Name(), c.parent);
     }
+    if (auto* field = dynamic_cast<TField*>(component)) {
+      EXPECT_EQ(field->DataSet(), form_->MapKM());
+    }
   }
+  // The exchange table comes open from the stored form, in the CSV format the host writes.
+  TmtMemTable* map = form_->MapKM();
+  EXPECT_TRUE(map->Active());
+  EXPECT_FALSE(map->DefaultFields());
+  EXPECT_EQ(map->FieldByName("Ident")->Size(), 200);
+  ASSERT_NE(map->DefaultFormat(), nullptr);
+  EXPECT_EQ(map->DefaultFormat()->Name(), "mtCSVStreamFormat1");
+  EXPECT_TRUE(map->DefaultFormat()->sfDef.Empty());
 
   EXPECT_EQ(form_->ClientWidth(), 582);
   EXPECT_EQ(form_->ClientHeight(), 394);
@@ -323,6 +342,38 @@ TEST(PluginClasses, ChannelFormsAreFoundByNameAndPostToTheirHandler) {
   channel->ChannelStart();
   channel->ChannelPost("Text", 3, -4);
   EXPECT_EQ(posted, (std::vector<std::tuple<AnsiString, Integer, Integer>>{{"gestartet", 1, 2}, {"Text", 3, -4}}));
+}
+
+class TInstallingCalc : public TCustomCalc {
+  QZ_CLASS(TInstallingCalc, TCustomCalc)
+
+ public:
+  using TCustomCalc::TCustomCalc;
+  bool HandlesInstall() override { return true; }
+};
+
+// Created with "INSTALL", only a form that handles it copies the host's colour scheme beside the program.
+TEST(ModuleForm, AFormThatHandlesInstallTakesOverTheColourSchemeWhenCreated) {
+  InitGui();
+  RegisterModuleForms();
+  TFilesLock lock;  // the files beside the program
+  std::vector<AnsiString> saved;
+  for (int i = 0; i <= ParamCount(); ++i) saved.push_back(ParamStr(i));
+  const AnsiString folder = GetExeDir(), copy = folder + ExtractFileName(ParamStr(0)) + ".SKM";
+  std::ofstream(folder + "SHEMA.INI") << "[ASHEMA]\r\nVALUE=blau\r\n";
+  std::ofstream(folder + "COLORSHEMA_Blau.DAT") << "scheme";
+  std::vector<char*> args = {saved[0].data(), const_cast<char*>("INSTALL")};
+  SetCommandLine(2, args.data());
+  {
+    TOwned<TCustomCalc> plain(CreateForm<TCustomCalc>(nullptr));
+    EXPECT_FALSE(FileExists(copy));
+    TOwned<TCustomCalc> installing(CreateForm<TInstallingCalc>(nullptr));
+    EXPECT_EQ(FileBytes(copy), "scheme");
+  }
+  args.clear();
+  for (AnsiString& arg : saved) args.push_back(arg.data());
+  SetCommandLine(static_cast<int>(args.size()), args.data());
+  for (const AnsiString& file : {folder + "SHEMA.INI", folder + "COLORSHEMA_Blau.DAT", copy}) DeleteFile(file);
 }
 
 // The module's GUI start-up installs the HTML menu captions and hands the menu option accessors to the

@@ -1,4 +1,5 @@
 // Part lists kept in the ISAM table "PARTLIST", prices from an article table, and the grid data sources.
+#include "module/forms/core/ModuleCoreStartup.h"
 #include "module/forms/core/uPartListInterface.h"
 
 #include "platform/controls/Forms.h"
@@ -80,6 +81,12 @@ TEST_F(PartListTableTest, ListsAreStoredInPartlistAndReadWithPrices) {
   EXPECT_EQ(parts.GetField("Einzelbetrag", 2), "2");  // no article: kept
   EXPECT_EQ(priced.Count, 3);
   EXPECT_DOUBLE_EQ(priced.Cost, 2 * 1.5 + 10 + 3 * 2);
+
+  // The end of the module core clears the hook and frees the accessor before the connection goes.
+  ModuleCoreShutdown();
+  EXPECT_FALSE(PartListTextHook);
+  RegisterPartListClasses();
+  EXPECT_EQ(PartListTextHook(&articles_, 4712), "other");
 }
 
 TEST_F(PartListTableTest, CostsFromPurchasePricesAndTheCostFunction) {

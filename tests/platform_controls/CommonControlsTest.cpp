@@ -300,6 +300,35 @@ TEST_F(CommonControlsTest, GroupedToolButtonsKeepOneDown) {
   EXPECT_NE(Rgb(img, 0, 2), Rgb(down, 0, 2));  // raised edge against sunken
 }
 
+// With the bar's images a button shows its picture, centred, in place of its caption; without one its caption.
+TEST_F(CommonControlsTest, ToolButtonsShowTheirPictureFromTheBarsImages) {
+  auto* bar = Add<TToolBar>(0, 0, 200, 29);
+  auto* button = new TToolButton(form_.get());
+  button->SetParent(bar);
+  button->SetBounds(0, 2, 23, 22);
+  button->SetCaption("W");
+  auto* images = new TImageList(form_.get());
+  images->SetWidth(16);
+  images->SetHeight(16);
+  TBitmap red;
+  red.SetSize(16, 16);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(Rect(0, 0, 16, 16));
+  images->AddMasked(&red, clNone);
+  bar->SetImages(images);
+  const std::uint32_t redRgb = Rgb(ColorToRGB(clRed));
+  EXPECT_NE(Rgb(RenderControl(bar), 11, 13), redRgb);  // ImageIndex -1: the caption
+  button->SetImageIndex(0);
+  PixelBuffer pictured = RenderControl(bar);
+  EXPECT_EQ(Rgb(pictured, 11, 13), redRgb);
+  EXPECT_EQ(Rgb(pictured, 4, 6), redRgb);  // the picture's top-left corner at ((23 - 16) / 2, 2 + (22 - 16) / 2)
+  EXPECT_NE(Rgb(pictured, 2, 13), redRgb);
+  button->SetImageIndex(1);  // no such picture: the caption again
+  EXPECT_NE(Rgb(RenderControl(bar), 11, 13), redRgb);
+  delete images;
+  EXPECT_EQ(bar->Images(), nullptr);
+}
+
 TEST_F(CommonControlsTest, MonthCalendarTakesItsTitleColour) {
   auto* cal = Add<TMonthCalendar>(0, 0, 200, 160);
   EXPECT_EQ(Rgb(RenderControl(cal), 30, 2), face_);

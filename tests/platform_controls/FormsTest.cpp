@@ -1,5 +1,6 @@
 // Forms loaded from their descriptions: off-screen rendering, alignment, the modal loop with timers, closing,
 // keyboard and mouse input, and the default error display.
+#include "platform/controls/Clipbrd.h"
 #include "platform/rtl/Files.h"
 #include "tests/platform_controls/TestForms.h"
 
@@ -351,6 +352,25 @@ TEST_F(FormsTest, BuiltInMessageBoxAnswersWithTheButtonOfTheKey) {
     });
     EXPECT_EQ(ShowMessageBox("Eine Frage?", "Titel", c.flags), c.expected) << c.flags;
   }
+}
+
+TEST_F(FormsTest, BuiltInMessageBoxCopiesItsTextWithCtrlC) {
+  Clipboard()->Clear();
+  TTimer press(nullptr);
+  press.SetInterval(10);
+  press.SetOnTimer([&](TObject*) {
+    press.SetEnabled(false);
+    SimulateKey(nullptr, VK_CONTROL, true);
+    SimulateKey(nullptr, 'C', true);
+    SimulateKey(nullptr, 'C', false);
+    SimulateKey(nullptr, VK_CONTROL, false);
+    SimulateKey(nullptr, VK_ESCAPE, true);
+    SimulateKey(nullptr, VK_ESCAPE, false);
+  });
+  EXPECT_EQ(ShowMessageBox("Zeile 1\r\nZeile 2", "Titel", MB_YESNOCANCEL), IDCANCEL);
+  const AnsiString rule = AnsiString(27, '-') + "\r\n";
+  EXPECT_EQ(Clipboard()->AsText(), rule + "Titel\r\n" + rule + "Zeile 1\r\nZeile 2\r\n" + rule +
+                                       "Ja   Nein   Abbrechen   \r\n" + rule);
 }
 
 }  // namespace

@@ -123,6 +123,8 @@ TEST(OleStream, ReadsWritesSeeksAndGrowsOverGlobalMemory) {
 
 TEST(OleMedium, CopyOwnsItsDataAndReleaseEmptiesTheMedium) {
   ASSERT_EQ(OleInitialize(nullptr), S_OK);
+  EXPECT_EQ(OleInitialize(nullptr), S_FALSE);  // counted per thread
+  OleUninitialize();
   HMODULE urlmon = LoadLibrary("urlmon.dll");
   ASSERT_NE(urlmon, nullptr);
   auto copyMedium = reinterpret_cast<HRESULT (*)(const STGMEDIUM*, STGMEDIUM*)>(GetProcAddress(urlmon, "CopyStgMedium"));

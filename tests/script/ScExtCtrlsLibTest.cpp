@@ -2,6 +2,7 @@
 #include "platform/controls/CheckLst.h"
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/ExtCtrls.h"
+#include "platform/controls/ToolBars.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/StrUtils.h"
 #include "script/ScClassesLib.h"
@@ -86,6 +87,17 @@ TEST_F(ScExtCtrlsLib, RegistrationsFollowTheTable) {
   bar->SetPosition(4);
   EXPECT_EQ(Get("TTrackBar", "Position", ObjectToValue(bar)), Variant(4));
   EXPECT_EQ(Get("TListView", "Checkboxes", ObjectToValue(new TListView(&form_))), Variant(false));
+  // A tool button's picture in its bar's images, set and read through their published properties.
+  auto* toolBar = new TToolBar(&form_);
+  auto* images = new TImageList(&form_);
+  auto* button = new TToolButton(&form_);
+  button->SetParent(toolBar);
+  Set("TToolBar", "Images", ObjectToValue(toolBar), ObjectToValue(images));
+  EXPECT_EQ(toolBar->Images(), images);
+  EXPECT_EQ(Get("TToolButton", "ImageIndex", ObjectToValue(button)), Variant(-1));
+  Set("TToolButton", "ImageIndex", ObjectToValue(button), Variant(2));
+  EXPECT_EQ(button->ImageIndex(), 2);
+  EXPECT_EQ(Get("TToolButton", "ImageIndex", ObjectToValue(button)), Variant(2));
 }
 
 TEST_F(ScExtCtrlsLib, TreeNodesAreBuiltAndWalkedThroughTheirMembers) {

@@ -14,4 +14,6 @@ void RegisterModuleCoreClasses() {
   RegisterPartListClasses();
 }
 
+void ModuleCoreShutdown() { DonePartListInterface(); }
+
 }  // namespace qz

@@ -5,5 +5,7 @@ namespace qz {
 
 // The plug-in bases, the part-list interface and its implementation, the grid row source.
 void RegisterModuleCoreClasses();
+// Undoes what the start-up set: the part-list hook and table accessor.
+void ModuleCoreShutdown();
 
 }  // namespace qz

@@ -240,8 +240,13 @@ bool FindArticle(TIsamTable& articles, const AnsiString& id) {
 }
 
 // The one accessor of the process, made on first use (after the ISAM classes' lists, so freed before them).
-TLinkTableClass* LinkTableOf(TIsamTable* table) {
+std::unique_ptr<TLinkTableClass>& LinkTable() {
   static std::unique_ptr<TLinkTableClass> link;
+  return link;
+}
+
+TLinkTableClass* LinkTableOf(TIsamTable* table) {
+  std::unique_ptr<TLinkTableClass>& link = LinkTable();
   if (!link || !link->GetTable()->Active()) link = std::make_unique<TLinkTableClass>(table->IsamConnection(), true);
   return link.get();
 }
@@ -475,6 +480,11 @@ void RegisterPartListClasses() {
     TOwned<TObject> plugin(cls->Create(nullptr));
     return static_cast<TPartListFunction*>(plugin.get())->GetPartListText(table, articleId, false).Text;
   };
+}
+
+void DonePartListInterface() {
+  PartListTextHook = nullptr;
+  LinkTable().reset();
 }
 
 }  // namespace qz

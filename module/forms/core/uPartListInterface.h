@@ -125,5 +125,7 @@ extern std::function<AnsiString(TDataSet* table, Integer articleId)> PartListTex
 
 // The part-list classes and the hook.
 void RegisterPartListClasses();
+// Clears the hook and frees the process's part-list table accessor.
+void DonePartListInterface();
 
 }  // namespace qz

@@ -1,10 +1,10 @@
-#include "foundation/FoundationStartup.h"
+#include "foundation/ui/FoundationStartup.h"
 
 #include "foundation/UBusinessDeclarations.h"
 #include "foundation/UCanonical.h"
 #include "foundation/UClipboardFormats.h"
 #include "foundation/UNumberFormats.h"
-#include "foundation/UOleStartup.h"
+#include "foundation/ui/UOleStartup.h"
 #include "foundation/UPattern.h"
 #include "foundation/UProcessMutex.h"
 #include "foundation/UWorkerThreadPool.h"

@@ -1,10 +1,12 @@
-#include "foundation/UOleStartup.h"
+#include "foundation/ui/UOleStartup.h"
 
+#include "platform/gui/Ole.h"
 #include "platform/os/ClipboardFormats.h"
 
 namespace qz {
 
 void OleStartup() {
+  OleInitialize(nullptr);
   CF_OLE_HTML = RegisterClipboardFormat("HTML Format");
   CF_OLE_RTF = RegisterClipboardFormat("Rich Text Format");
   CF_URL = RegisterClipboardFormat("UniformResourceLocator");
@@ -12,6 +14,6 @@ void OleStartup() {
   CF_FILECONTENTS = RegisterClipboardFormat("FileContents");
 }
 
-void OleShutdown() {}
+void OleShutdown() { OleUninitialize(); }
 
 }  // namespace qz
