@@ -735,7 +735,7 @@ void TDataGrid::WMSetFocus(TMessage& m) {
 // Leaving closes the editor also with goAlwaysShowEditor.
 void TDataGrid::DoExit() {
   T_StringGrid::DoExit();
-  if (!FocusInEditor()) HideEditor();
+  HideEditor();
 }
 
 void TDataGrid::DoEnter() {
@@ -985,9 +985,10 @@ void TDataGrid::SaveToStream(TStream& stream, int a, int b) {
 }
 
 void TDataGrid::LoadFromStream(TStream& stream, const AnsiString& text1, const AnsiString& text2) {
+  ClearSecondActive();
   GoToFirstCell();
   SetConstructed(false);
-  HideEditor();
+  DropEditor();
   try {
     const int rows = ReadDataDef(stream);
     for (int row = rows; row < RowCount(); ++row) GetRows(row)->Clear();

@@ -425,7 +425,7 @@ class TDataGrid : public T_StringGrid {
   AnsiString EditorStartText(const TColumn& column);
   void ExternalEditorMessage();
   // A right click on a cell whose column has its own menu shows that menu.
-  void PopupColumnMenu(TMessage& m);
+  bool PopupCellMenu(TPoint point) override;
 
   bool offScreen_ = false;
   int editorColumn_ = -1;

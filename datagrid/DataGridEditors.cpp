@@ -195,20 +195,20 @@ void TDataGrid::ExternalEditorMessage() {
 void TDataGrid::Dispatch(TMessage& m) {
   if (m.Msg == WM_DATAGRIDEXTEDITOR) return ExternalEditorMessage();
   T_StringGrid::Dispatch(m);
-  if (m.Msg == WM_RBUTTONUP) PopupColumnMenu(m);
+  if (m.Msg == WM_RBUTTONUP && PopupCellMenu(m.Pos())) m.Result = 1;
   if (MessageHook) MessageHook(this, Editor(), m);
 }
 
-void TDataGrid::PopupColumnMenu(TMessage& m) {
-  const TGridCoord cell = CellAtPoint(m.XPos(), m.YPos());
+bool TDataGrid::PopupCellMenu(TPoint point) {
+  const TGridCoord cell = CellAtPoint(point.x, point.y);
   TColumn* column = cell.Y >= 0 ? ColumnAt(cell.X) : nullptr;
   TPopupMenu* menu = column ? column->PopupMenu() : nullptr;
-  if (!menu || !menu->AutoPopup()) return;
+  if (!menu || !menu->AutoPopup()) return false;
   Perform(WM_CANCELMODE, 0, 0);
   menu->SetPopupComponent(this);
-  const TPoint at = ClientToScreen(m.Pos());
+  const TPoint at = ClientToScreen(point);
   menu->Popup(at.x, at.y);
-  m.Result = 1;
+  return true;
 }
 
 }  // namespace qz

@@ -234,10 +234,14 @@ class TInplaceEditor : public Base {
   void KeyUp(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+  void DoEnter() override;
   void DoExit() override;
   // After its own handling, the grid's OnEditorDblClick (the choice, grid and float editors).
   void DblClick() override;
   virtual bool NotifiesDblClick() const { return true; }
+  // A right click offers the cell's menu only with the grid's EditorPopups or Ctrl held (the choice, grid
+  // and float editors).
+  virtual bool GuardsContextMenu() const { return true; }
   // Enter goes to the grid also while the popup is open (with KeysWhilePopupOpen).
   virtual bool PassesEnterWhileOpen() const { return true; }
   // Esc never reaches the editor's own character handling.
@@ -293,6 +297,7 @@ class TI_InplaceComboEdit : public TInplaceEditor<TI_CustomComboBox> {
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
   bool KeepsEscape() const override { return false; }
   bool NotifiesDblClick() const override { return false; }
+  bool GuardsContextMenu() const override { return false; }
 };
 
 // Numeric cells: the value shows through the cell's edit mask.
@@ -327,6 +332,7 @@ class TI_InplaceSecondEdit : public TCustomInplaceSecondEdit {
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void DoEnter() override;
   void DoExit() override;
 
  private:
@@ -564,6 +570,12 @@ class T_CustomGrid : public TCustomControl {
   bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
   bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
   void DoExit() override;
+  // OnEnter and OnExit are raised when the focus enters or leaves the grid with its editors, not when it
+  // moves between the grid and an editor.
+  void CMEnter(TMessage& m) override;
+  void CMExit(TMessage& m) override;
+  // The least width: columns 0 .. FixedCols, less one for every later column.
+  void ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight) override;
   void WMSetFocus(TMessage& m) override;
   void WMKillFocus(TMessage& m) override;
   void WMChar(TMessage& m) override;
@@ -577,10 +589,16 @@ class T_CustomGrid : public TCustomControl {
   void FireAfterCellInput();
   void ShowEditorChar(char ch);
   TRect CellBlockToScreen(const TGridRect& rect, bool includeLine);
-  // The focus went into the grid's own editor.
-  bool FocusInEditor() const { return IsEditorWindow(GetFocus()); }
-  // The form tells only the editor when the focus leaves it: the grid is left too unless the focus came to it.
-  void EditorExited();
+  // The focus came to the grid or one of its editors (the form tells only the editor when it is the one),
+  // and left it: the grid is entered or left unless the focus came from or went to itself or an editor.
+  void FocusEntered();
+  void FocusLeft();
+  // Shows the menu of the cell under the point for a right click there; false when the cell has none.
+  virtual bool PopupCellMenu(TPoint point) { return false; }
+  // The next editor is chosen for the cell, not its second line.
+  void ClearSecondActive() { secondActive_ = false; }
+  // Closes the editor and forgets which one was chosen.
+  void DropEditor();
 
   // The drag images of a row or column move, drawn into rect of the canvas.
   virtual void DrawColDragImage(TCanvas* canvas, int col, int flag, const TRect& rect, int) {}
@@ -651,6 +669,8 @@ class T_CustomGrid : public TCustomControl {
   // The sizing cursor over a sizing line; false elsewhere.
   bool SetSizingCursor();
   bool IsEditorWindow(HWND hwnd) const;
+  // The window is the grid or one of its editors.
+  bool HoldsFocusWindow(HWND hwnd);
   void TabStep(TGridPosition& next, bool back) const;
   TGridAxis AxisFor(bool cols, int extent) const;
   bool AxisBlock(const TGridAxis& axis, int lo, int hi, int& start, int& end) const;
@@ -686,6 +706,8 @@ class T_CustomGrid : public TCustomControl {
   TWinControl* editor_ = nullptr;
   bool editorShown_ = false;
   bool secondActive_ = false;
+  // The focus is in the grid or one of its editors (OnEnter was raised, OnExit not yet).
+  bool focusWithin_ = false;
   int secondClickCol_ = 0;
   bool allowModify_ = true;
   bool defaultDrawing_ = true;
@@ -834,7 +856,6 @@ class T_StringGrid : public T_DrawGrid {
 
  private:
   friend class T_StringGridStrings;
-  void CheckCell(int col, int row) const;
   T_StringSparseList* EnsureRow(int row);
   T_StringGridStrings* ViewFor(int index, bool isColumn);
   void EnsureViews(int col, int row);

@@ -119,6 +119,11 @@ void TInplaceEditor<Base>::Dispatch(TMessage& m) {
   }
   Base::Dispatch(m);
   if (m.Msg == WM_GETDLGCODE && Grid && Grid->Options().Contains(T_CustomGrid::goTabs)) m.Result |= DLGC_WANTTAB;
+  // A nonzero result keeps the platform's context menu away.
+  if (m.Msg == WM_RBUTTONUP && Grid && GuardsContextMenu() && m.Result == 0) {
+    const bool offered = Grid->EditorPopups || GetKeyState(VK_CONTROL) < 0;
+    if (!offered || Grid->PopupCellMenu(TPoint{this->Left() + m.XPos(), this->Top() + m.YPos()})) m.Result = 1;
+  }
 }
 
 template <class Base>
@@ -143,9 +148,15 @@ void TInplaceEditor<Base>::KeyPress(char& key) {
 }
 
 template <class Base>
+void TInplaceEditor<Base>::DoEnter() {
+  if (Grid) Grid->FocusEntered();
+  Base::DoEnter();
+}
+
+template <class Base>
 void TInplaceEditor<Base>::DoExit() {
   Base::DoExit();
-  if (Grid) Grid->EditorExited();
+  if (Grid) Grid->FocusLeft();
 }
 
 template <class Base>
@@ -332,9 +343,14 @@ void TI_InplaceSecondEdit::MouseMove(TShiftState shift, int x, int y) {
   if (overRowData_) ::qz::SetCursor(CursorHandleOf(crHandPoint));
 }
 
+void TI_InplaceSecondEdit::DoEnter() {
+  if (Grid) Grid->FocusEntered();
+  TCustomInplaceSecondEdit::DoEnter();
+}
+
 void TI_InplaceSecondEdit::DoExit() {
   TCustomInplaceSecondEdit::DoExit();
-  if (Grid) Grid->EditorExited();
+  if (Grid) Grid->FocusLeft();
 }
 
 void TI_InplaceSecondEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

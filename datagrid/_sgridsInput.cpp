@@ -4,6 +4,7 @@
 #include "platform/gui/Rectangles.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qz {
 
@@ -73,6 +74,11 @@ void T_CustomGrid::SetEditorTextRect() {
     r.left += strings->RowDataHandler->Indent();
   SendMessage(editor_->Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
   SendMessage(editor_->Handle(), EM_SCROLLCARET, 0, 0);
+}
+
+void T_CustomGrid::DropEditor() {
+  HideEditor();
+  editor_ = nullptr;
 }
 
 void T_CustomGrid::HideEditor() {
@@ -315,6 +321,23 @@ bool T_CustomGrid::IsEditorWindow(HWND hwnd) const {
   return hwnd && editor_ && editor_->HandleAllocated() && hwnd == editor_->Handle();
 }
 
+bool T_CustomGrid::HoldsFocusWindow(HWND hwnd) {
+  return hwnd && HandleAllocated() && (hwnd == Handle() || IsChild(Handle(), hwnd));
+}
+
+void T_CustomGrid::CMEnter(TMessage&) { FocusEntered(); }
+
+void T_CustomGrid::CMExit(TMessage&) { FocusLeft(); }
+
+void T_CustomGrid::FocusEntered() {
+  if (!std::exchange(focusWithin_, true)) DoEnter();
+}
+
+void T_CustomGrid::FocusLeft() {
+  if (HoldsFocusWindow(GetFocus()) || !std::exchange(focusWithin_, false)) return;
+  DoExit();
+}
+
 void T_CustomGrid::WMSetFocus(TMessage& m) {
   TCustomControl::WMSetFocus(m);
   if (IsEditorWindow(reinterpret_cast<HWND>(m.WParam))) return;
@@ -329,15 +352,9 @@ void T_CustomGrid::WMKillFocus(TMessage& m) {
   if (!IsEditorWindow(reinterpret_cast<HWND>(m.WParam))) HideEditor();
 }
 
-void T_CustomGrid::EditorExited() {
-  const HWND focus = GetFocus();
-  if (!IsEditorWindow(focus) && !(HandleAllocated() && focus == Handle())) DoExit();
-}
-
 void T_CustomGrid::DoExit() {
   TCustomControl::DoExit();
-  // The form also reports an exit when the focus only went into the editor.
-  if (!options_.Contains(goAlwaysShowEditor) && !FocusInEditor()) HideEditor();
+  if (!options_.Contains(goAlwaysShowEditor)) HideEditor();
 }
 
 }  // namespace qz

@@ -224,6 +224,12 @@ void T_CustomGrid::SetRowHeights(int index, int height) {
   RowHeightsChanged();
 }
 
+void T_CustomGrid::ConstrainedResize(int& minWidth, int&, int&, int&) {
+  int width = 0;
+  for (int col = 0; col < colCount_; ++col) width += col <= fixedCols_ ? GetColWidths(col) : -1;
+  minWidth = width;
+}
+
 bool T_CustomGrid::GetTabStopFlag(int index) const {
   return index < 0 || index >= static_cast<int>(tabStops_.size()) || tabStops_[index] != 0;
 }

@@ -3,7 +3,6 @@
 
 #include "platform/classes/Consts.h"
 #include "platform/rtl/Cp1252.h"
-#include "platform/rtl/Format.h"
 
 #include <algorithm>
 
@@ -112,11 +111,6 @@ T_StringGrid::~T_StringGrid() {
   data_->VisitItems([](int, void* row) { return delete static_cast<T_StringSparseList*>(row), 0; });
 }
 
-void T_StringGrid::CheckCell(int col, int row) const {
-  if (row < 0 || row >= RowCount() || col < -2 || col >= ColCount())
-    throw ERangeError(Format("Grid cell (%d, %d) out of range", {col, row}));
-}
-
 AnsiString T_StringGrid::GetCells(int col, int row) const {
   if (col == -1) return {};
   if (col == -2) {
@@ -140,7 +134,6 @@ TObject* T_StringGrid::GetObjects(int col, int row) const {
 
 void T_StringGrid::SetCells(int col, int row, const AnsiString& text) {
   if (col == -1) return;
-  CheckCell(col, row);
   if (col == -2) {
     TLongTextObject2* longText = GetLongTextObject(row);
     // The text is kept either way; UseSecondLine decides only whether the row shows it.

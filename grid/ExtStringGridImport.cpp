@@ -1,4 +1,5 @@
 // Filling the grid from a delimited text file or a worksheet of an .xls or .xlsx workbook.
+#include "grid/CompoundFile.h"
 #include "grid/ExtStringGrid.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Cp1252.h"
@@ -147,14 +148,35 @@ bool CellText(const FreeXL_CellValue& cell, AnsiString& text) {
   }
 }
 
-// The named sheet of an .xls workbook, else the first (the library gives no access to the active one).
-// It raises the import's errors; ReadXlsSheetApart runs it in a child process.
+// The sheet a workbook opens with: the tab its WINDOW1 record names in the globals of its "Workbook" (BIFF8)
+// or "Book" (BIFF5) stream, which the workbook library does not expose; -1 when it names none.
+int ActiveXlsSheet(const AnsiString& fileName) {
+  std::ifstream in(fileName.c_str(), std::ios::binary);
+  TCompoundFile file(std::string(std::istreambuf_iterator<char>(in), {}));
+  std::string book;
+  if (!file.ReadStream(u"Workbook", book) && !file.ReadStream(u"Book", book)) return -1;
+  auto word = [&](std::size_t at) { return static_cast<Byte>(book[at]) | static_cast<Byte>(book[at + 1]) << 8; };
+  constexpr int Window1 = 0x003D, EndOfGlobals = 0x000A, TabOffset = 10;
+  for (std::size_t at = 0; at + 4 <= book.size(); at += 4 + static_cast<std::size_t>(word(at + 2))) {
+    const int type = word(at);
+    if (type == EndOfGlobals) break;
+    if (type == Window1 && word(at + 2) >= TabOffset + 2 && at + 4 + TabOffset + 2 <= book.size())
+      return word(at + 4 + TabOffset);
+  }
+  return -1;
+}
+
+// The named sheet of an .xls workbook, else the active one (the first when the workbook names none that it
+// has). It raises the import's errors; ReadXlsSheetApart runs it in a child process.
 TSheetValues ReadXlsSheet(const AnsiString& fileName, const AnsiString& sheetName) {
   TWorkbook book(fileName);
   unsigned int sheets = 0;
   freexl_get_info(book.Handle(), FREEXL_BIFF_SHEET_COUNT, &sheets);
   unsigned short sheet = 0;
-  if (!sheetName.empty()) {
+  if (sheetName.empty()) {
+    const int active = ActiveXlsSheet(fileName);
+    if (active > 0 && static_cast<unsigned int>(active) < sheets) sheet = static_cast<unsigned short>(active);
+  } else {
     sheet = static_cast<unsigned short>(sheets);
     for (unsigned short i = 0; i < sheets && sheet == sheets; ++i) {
       const char* name = nullptr;

@@ -254,14 +254,17 @@ void TControl::Loaded() {
   RequestAlign();
 }
 
-void TControl::Constrain(int& width, int& height) const {
+void TControl::Constrain(int& width, int& height) {
   auto limit = [](int v, int lo, int hi) {
     if (hi > 0 && v > hi) v = hi;
     if (lo > 0 && v < lo) v = lo;
     return v;
   };
-  width = limit(width, constraints_->MinWidth(), constraints_->MaxWidth());
-  height = limit(height, constraints_->MinHeight(), constraints_->MaxHeight());
+  int minWidth = constraints_->MinWidth(), minHeight = constraints_->MinHeight();
+  int maxWidth = constraints_->MaxWidth(), maxHeight = constraints_->MaxHeight();
+  ConstrainedResize(minWidth, minHeight, maxWidth, maxHeight);
+  width = limit(width, minWidth, maxWidth);
+  height = limit(height, minHeight, maxHeight);
 }
 
 void TControl::SetBoundsFields(int left, int top, int width, int height) {

@@ -397,8 +397,10 @@ class TControl : public TComponent {
   // The parent realigns its controls (this one first among equals).
   void RequestAlign();
   void UpdateAnchorRules();
-  // Applies the size constraints.
-  void Constrain(int& width, int& height) const;
+  // Applies the size constraints, as ConstrainedResize leaves them.
+  void Constrain(int& width, int& height);
+  // The limits of a new size, starting from the constraints (0 is no limit); a control may change them.
+  virtual void ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight) {}
   // A size change the OnCanResize handler refuses keeps the current size; then the constraints apply.
   void CheckNewSize(int& width, int& height);
   virtual void ConstraintsChanged() { SetBounds(left_, top_, width_, height_); }

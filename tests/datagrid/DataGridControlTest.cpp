@@ -162,9 +162,16 @@ TEST(DataGridStore, LongTextsForeignObjectsAndTheSecondLineSwitch) {
   TLongTextObject2* longText = grid->GetLongTextObject(2);
   EXPECT_EQ(grid->GetLongTextObject(2), longText);
   EXPECT_FALSE(longText->RowData()->HasData());
-  EXPECT_THROW(grid->SetCells(2, 1, "x"), ERangeError);
-  EXPECT_THROW(grid->SetCells(0, 3, "x"), ERangeError);
-  EXPECT_THROW(grid->GetCells(-3, 1), EListError);
+  // Cells beyond the counts are stored; a negative row or a column below -2 is the cell store's index error.
+  grid->SetCells(2, 1, "x");
+  grid->SetCells(0, 3, "y");
+  EXPECT_EQ(grid->GetCells(2, 1), "x");
+  EXPECT_EQ(grid->GetCells(0, 3), "y");
+  for (auto bad : {std::function<void()>([&] { grid->SetCells(1, -1, "x"); }),
+                   std::function<void()>([&] { grid->SetCells(-2, -1, "x"); }),
+                   std::function<void()>([&] { grid->SetCells(-3, 1, "x"); }),
+                   std::function<void()>([&] { grid->GetCells(-3, 1); })})
+    EXPECT_THROW(bad(), EListError);
 }
 
 TEST(DataGridStore, ColumnMinusTwoDropsExactlyOneTrailingCrLf) {
@@ -486,6 +493,64 @@ TEST_F(DataGridOnForm, LeavingTheGridClosesTheEditorAlsoWhenItIsAlwaysShown) {
   other->SetFocus();
   Application->ProcessMessages();
   EXPECT_FALSE(grid_->EditorShown());
+}
+
+// Clicks between cells and Enter move the focus between the grid and its editor: neither enters nor leaves.
+TEST_F(DataGridOnForm, OnEnterAndOnExitFollowTheFocusIntoAndOutOfTheGridWithItsEditor) {
+  grid_->SetHeight(200);
+  auto* other = new TEdit(form_.get());
+  other->SetBounds(0, 250, 100, 20);
+  other->SetParent(form_.get());
+  int enters = 0, exits = 0;
+  grid_->OnEnter = [&](TObject*) { ++enters; };
+  grid_->OnExit = [&](TObject*) { ++exits; };
+  auto clickCell = [&](int col, int row) {
+    const TRect r = grid_->CellRect(col, row);
+    ClickAt(grid_->Handle(), Point(r.left + 5, r.top + 5));
+  };
+  clickCell(1, 1);
+  ASSERT_TRUE(grid_->EditorShown());
+  ASSERT_TRUE(grid_->Editor()->Focused());
+  clickCell(4, 2);
+  clickCell(1, 2);
+  PressKey(VK_RETURN);
+  clickCell(4, 1);
+  EXPECT_EQ(grid_->Col(), 4);
+  EXPECT_EQ(enters, 0);
+  EXPECT_EQ(exits, 0);
+  ClickAt(other->Handle(), Point(5, 5));
+  EXPECT_TRUE(other->Focused());
+  EXPECT_EQ(exits, 1);
+  EXPECT_FALSE(grid_->EditorShown());
+  clickCell(1, 1);
+  EXPECT_EQ(enters, 1);
+  grid_->SetFocus();  // from the editor into the grid itself
+  Application->ProcessMessages();
+  other->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_EQ(enters, 1);
+  EXPECT_EQ(exits, 2);
+}
+
+// At least columns 0 .. FixedCols wide (a hidden one counts -1), less one for every later column.
+TEST_F(DataGridOnForm, TheGridKeepsItsLeastWidthOnEverySetBounds) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int width;
+  };
+  const Case cases[] = {
+      {"marker and first column", [] {}, 10 + 64 - 3},
+      {"a wider first column", [&] { grid_->Columns().GetItem(1)->SetWidth(200); }, 10 + 200 - 3},
+      {"a hidden fixed column", [&] { grid_->SetFixedCols(2); }, 10 + 200 - 1 - 2},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    grid_->SetBounds(0, 0, 20, 100);
+    EXPECT_EQ(grid_->Width(), c.width) << c.what;
+    grid_->SetBounds(0, 0, 500, 100);
+    EXPECT_EQ(grid_->Width(), 500) << c.what;
+  }
 }
 
 TEST_F(DataGridOnForm, ARightClickShowsTheColumnsOwnMenuElseTheGrids) {

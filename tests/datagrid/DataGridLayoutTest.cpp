@@ -21,8 +21,11 @@ struct GridOnForm {
     grid = new TDataGrid(form.get());
     grid->SetParent(form.get());
     grid->SetColCount(static_cast<int>(widths.size()));
-    for (std::size_t i = 0; i < widths.size(); ++i) grid->Columns().GetItem(static_cast<int>(i))->SetWidth(widths[i]);
+    // The grid takes its width while its columns are narrow (it is never narrower than its columns up to
+    // the first scrollable one); the widths come after, as if the user had sized the columns.
+    for (std::size_t i = 0; i < widths.size(); ++i) grid->Columns().GetItem(static_cast<int>(i))->SetWidth(15);
     grid->SetBounds(0, 0, width, 200);
+    for (std::size_t i = 0; i < widths.size(); ++i) grid->Columns().GetItem(static_cast<int>(i))->SetWidth(widths[i]);
   }
   TOwned<TForm> form{TForm::CreateNew(nullptr)};
   TDataGrid* grid = nullptr;

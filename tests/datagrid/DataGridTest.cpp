@@ -344,8 +344,6 @@ TEST(DataGrid, FieldNamesMarkersAndUserValues) {
   EXPECT_EQ(grid->GetUserValue(1, "vpe"), "10");
   EXPECT_EQ(grid->GetUserValue(1, "fehlt"), "");
 
-  EXPECT_THROW(grid->SetCells(4, 1, "x"), ERangeError);
-  EXPECT_THROW(grid->SetCells(0, 8, "x"), ERangeError);
   grid->SetCells(-1, 1, "ignored");
   grid->BookMarks() = {1};
   grid->ClearRows();

@@ -2,8 +2,10 @@
 // editor and the grid, the combo's search, the second line, and the external look-up editor.
 #include "datagrid/DataGrid.h"
 
+#include "platform/classes/Streams.h"
 #include "platform/controls/FormImage.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Menus.h"
 #include "platform/rtl/Cp1252.h"
 #include "tests/support/SimulatedInput.h"
 
@@ -330,6 +332,62 @@ TEST_F(InplaceEditors, OpeningAndLeavingTheMemoKeepsTheStoredLongText) {
   EXPECT_EQ(grid_->InplaceSecondEdit()->Text(), "lang");
   PressKey(VK_ESCAPE);
   EXPECT_EQ(grid_->LongText(1), "lang\r\n");
+}
+
+TEST_F(InplaceEditors, AReloadWhileTheMemoIsOpenOpensTheCellEditorNext) {
+  Edit(Text, 1);
+  PressKey(VK_F8);
+  ASSERT_EQ(grid_->Editor(), grid_->InplaceSecondEdit());
+  TStringStream text("\"@@DATADEF START@@\"\r\n\"Text\"\r\n\"@@DATADEF END@@\"\r\n\"Text\",\r\n\"neu\",\r\n");
+  grid_->LoadFromStream(text, {}, {});
+  EXPECT_FALSE(grid_->SecondActive());
+  EXPECT_EQ(grid_->Editor(), nullptr);
+  PressKey(VK_F2);
+  EXPECT_EQ(grid_->Editor(), grid_->InplaceChoiceEdit());
+  EXPECT_EQ(CurrentEdit()->Text(), "neu");
+}
+
+// A right click into the choice, grid or float editor offers the cell's menu (the column's, else the
+// grid's) only with EditorPopups or Ctrl held; the combo and the memo keep the platform's way.
+TEST_F(InplaceEditors, TheEditorsOfferTheCellsMenuOnlyWithEditorPopupsOrCtrl) {
+  std::vector<AnsiString> shown;
+  auto* gridMenu = new TPopupMenu(form_.get());
+  auto* columnMenu = new TPopupMenu(form_.get());
+  gridMenu->OnPopup = [&](TObject*) { shown.push_back("grid"); };
+  columnMenu->OnPopup = [&](TObject*) { shown.push_back("column"); };
+  grid_->SetPopupMenu(gridMenu);
+  grid_->Columns().GetItem(Text)->SetPopupMenu(columnMenu);
+  grid_->Columns().GetItem(Preis)->SetPopupMenu(columnMenu);
+  struct Case {
+    int col;
+    bool editorPopups, ctrl;
+    std::vector<AnsiString> menus;
+  };
+  const Case cases[] = {
+      {Text, false, false, {}},          {Text, false, true, {"column"}},   {Text, true, false, {"column"}},
+      {Preis, false, false, {}},         {Preis, false, true, {"column"}},  {Artikel, false, false, {}},
+      {Artikel, true, false, {"grid"}},  {Einheit, false, false, {"grid"}},
+  };
+  for (const Case& c : cases) {
+    Edit(c.col, 1);
+    grid_->EditorPopups = c.editorPopups;
+    shown.clear();
+    const HWND editor = grid_->Editor()->Handle();
+    if (c.ctrl) SimulateKey(nullptr, VK_CONTROL, true);
+    SimulateMouse(editor, Point(5, 5), MouseAction::Down, MouseButton::Right);
+    SimulateMouse(editor, Point(5, 5), MouseAction::Up, MouseButton::Right);
+    Application->ProcessMessages();
+    if (c.ctrl) SimulateKey(nullptr, VK_CONTROL, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(shown, c.menus) << c.col << " " << c.editorPopups << " " << c.ctrl;
+  }
+  grid_->EditorPopups = false;
+  Edit(Text, 1);
+  PressKey(VK_F8);  // the memo
+  shown.clear();
+  MouseAt(grid_->Editor()->Handle(), Point(5, 5), MouseAction::Down, MouseButton::Right);
+  MouseAt(grid_->Editor()->Handle(), Point(5, 5), MouseAction::Up, MouseButton::Right);
+  EXPECT_EQ(shown, std::vector<AnsiString>{"grid"});
 }
 
 class TFullRowData : public TCustomL2Data {

@@ -6,8 +6,10 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace qz::gridtest {
 namespace {
@@ -174,6 +176,49 @@ TEST_F(ExtStringGridImportTest, AWorksheetFillsTheGridWithItsUsedRange) {
     }
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_EQ(grid_->Cells(0, 0), "eins");
+  }
+}
+
+// active-sheet.xls was saved by LibreOffice Calc with its second sheet active (make-active-workbook.sh).
+TEST_F(ExtStringGridImportTest, AnXlsWorkbookImportsItsActiveSheet) {
+  const AnsiString book = QZ_GRID_DATA "/active-sheet.xls";
+  grid_->ImportXLS(book);
+  EXPECT_EQ(grid_->ColCount(), 2);
+  EXPECT_EQ(grid_->RowCount(), 2);
+  EXPECT_EQ(grid_->Cells(0, 0), "zwei");
+  EXPECT_EQ(grid_->Cells(1, 0), "42");
+  EXPECT_EQ(grid_->Cells(0, 1), "drei");
+  grid_->ImportXLSSheet(book, "Erste");
+  EXPECT_EQ(grid_->Cells(0, 0), "eins");
+
+  std::ifstream in(book.c_str(), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  auto patched = [&](std::size_t at, std::uint32_t value, std::size_t size) {
+    std::string copy = bytes;
+    std::memcpy(copy.data() + at, &value, size);
+    return WriteFile(copy);
+  };
+  std::uint32_t directorySector = 0;
+  std::memcpy(&directorySector, bytes.data() + 0x30, 4);
+  const std::size_t root = (std::size_t{directorySector} + 1) * 512;
+  const std::size_t window1 = bytes.find(std::string("\x3D\x00\x12\x00", 4));
+  ASSERT_NE(window1, std::string::npos);
+
+  // A WINDOW1 record naming a sheet the workbook does not have: the first sheet.
+  grid_->ImportXLS(patched(window1 + 4 + 10, 7, 2));
+  EXPECT_EQ(grid_->Cells(0, 0), "eins");
+  // A broken directory (its first sector, a child of the root beyond the entries): the file's error, the
+  // grid as it was.
+  grid_->ImportXLS(book);
+  for (const AnsiString& broken : {patched(0x30, 0x7FFFFFF0, 4), patched(root + 0x4C, 1000, 4)}) {
+    try {
+      grid_->ImportXLS(broken);
+      ADD_FAILURE() << broken;
+    } catch (const EExtGridError& e) {
+      EXPECT_EQ(AnsiString(e.what()), "Cannot open file " + broken);
+    }
+    EXPECT_EQ(grid_->Cells(0, 0), "zwei");
+    EXPECT_EQ(grid_->RowCount(), 2);
   }
 }
 

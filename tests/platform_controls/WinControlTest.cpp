@@ -1,6 +1,7 @@
 // The windowed control framework: child notifications handed back as CN_*, window teardown while the
 // control is still mapped, focus across a recreated window, hint, colour and font changes reaching existing
-// children, the PopupMenu link, the wheel's notch events, an exit that keeps the focus and a control's drag.
+// children, the PopupMenu link, the wheel's notch events, the limits of a resize, an exit that keeps the focus
+// and a control's drag.
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Grids.h"
 #include "platform/controls/Menus.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace qz::ctltest {
@@ -295,6 +297,37 @@ TEST_F(WinControlTest, WheelNotchesRaiseWheelDownAndUp) {
   panel->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), 0);  // half a notch: nothing yet
   panel->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), 0);
   EXPECT_EQ(notches, (std::vector<char>{'d', 'd', 'u'}));
+}
+
+// A control that asks for at least `least` pixels of width and lets no height above 50.
+class TLeastWidthPanel : public TTestPanel {
+ public:
+  using TTestPanel::TTestPanel;
+  int least = 0;
+
+ protected:
+  void ConstrainedResize(int& minWidth, int&, int&, int& maxHeight) override {
+    minWidth = std::max(minWidth, least);
+    maxHeight = 50;
+  }
+};
+
+TEST_F(WinControlTest, ConstrainedResizeSetsTheLimitsOfEveryResize) {
+  auto* panel = Add<TLeastWidthPanel>(0, 0, 100, 40);
+  panel->least = 80;
+  panel->Constraints()->SetMinWidth(60);
+  panel->Constraints()->SetMaxWidth(200);
+  struct Case {
+    int width, height, wantWidth, wantHeight;
+  };
+  for (Case c : {Case{10, 10, 80, 10}, Case{300, 90, 200, 50}, Case{120, 30, 120, 30}}) {
+    panel->SetBounds(0, 0, c.width, c.height);
+    EXPECT_EQ(panel->Width(), c.wantWidth) << c.width;
+    EXPECT_EQ(panel->Height(), c.wantHeight) << c.height;
+  }
+  panel->least = 0;
+  panel->Constraints()->SetMinWidth(150);  // the constraints change: the control follows at once
+  EXPECT_EQ(panel->Width(), 150);
 }
 
 // ---- focus ------------------------------------------------------------------------------------------------
