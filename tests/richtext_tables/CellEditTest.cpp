@@ -59,6 +59,16 @@ class CellEdit : public TableFixture {
     PressKeys(GetFocus(), vk, modifiers, text);
   }
   void Type(const char* text) { TypeKeys(GetFocus(), text); }
+  // Replaces the cell's content by a table of one row and two columns; the table is laid out again.
+  TRFTableItemInfo* NestTableInCell(int row, int col) {
+    TRFTableCellData* cell = table_->Cells(row, col);
+    cell->Clear();
+    auto* inner = new TRFTableItemInfo(1, 2, cell);
+    cell->AddItem("", inner);
+    table_->RequestWidthRecalc();
+    ed_->Format();
+    return inner;
+  }
   void DragFromFirstToLastCell() {
     for (const auto& [p, action] : {std::pair{CellPoint(0, 0, 1), MouseAction::Down},
                                     std::pair{CellPoint(1, 1), MouseAction::Move},
@@ -897,13 +907,8 @@ TEST_F(CellEdit, APressOutsideTheTableClosesTheEditor) {
 // closing the outer cell's editor, leave the text in the inner cells. The inner editor shows the colour the outer table gives the cell.
 TEST_F(CellEdit, ATableInACellIsEditedInPlace) {
   table_->Color = clYellow;
-  TRFTableCellData* outerCell = table_->Cells(1, 1);
-  outerCell->Clear();
-  auto* inner = new TRFTableItemInfo(1, 2, outerCell);
+  TRFTableItemInfo* inner = NestTableInCell(1, 1);
   inner->Color = clNone;
-  outerCell->AddItem("", inner);
-  table_->RequestWidthRecalc();
-  ed_->Format();
   const auto innerPoint = [&](int col) {
     Integer x0, y0;
     inner->Cells(0, col)->GetOriginEx(x0, y0);
@@ -939,12 +944,7 @@ TEST_F(CellEdit, OneClickIntoAnotherCellEditsThatCell) {
   EXPECT_EQ(CellText(table_->Cells(1, 0)), "Q");
   EXPECT_EQ(Data()->ItemCount(), 2) << "nothing typed after the table";
 
-  TRFTableCellData* outerCell = table_->Cells(1, 1);
-  outerCell->Clear();
-  auto* inner = new TRFTableItemInfo(1, 2, outerCell);
-  outerCell->AddItem("", inner);
-  table_->RequestWidthRecalc();
-  ed_->Format();
+  TRFTableItemInfo* inner = NestTableInCell(1, 1);
   // in the outer editor's client area; while the outer cell is edited the inner table lies in its editor
   const auto innerPoint = [&](int col) {
     Integer x0, y0;
