@@ -9,6 +9,7 @@
 #include "platform/controls/StdCtrls.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/StrUtils.h"
+#include "tests/datagrid/PopupRecorder.h"
 #include "tests/support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
@@ -554,11 +555,10 @@ TEST_F(DataGridOnForm, TheGridKeepsItsLeastWidthOnEverySetBounds) {
 }
 
 TEST_F(DataGridOnForm, ARightClickShowsTheColumnsOwnMenuElseTheGrids) {
-  std::vector<AnsiString> shown;
-  auto* gridMenu = new TPopupMenu(form_.get());
-  auto* columnMenu = new TPopupMenu(form_.get());
-  gridMenu->OnPopup = [&](TObject*) { shown.push_back("grid"); };
-  columnMenu->OnPopup = [&](TObject*) { shown.push_back("column"); };
+  TPopupRecorder menus(form_.get());
+  std::vector<AnsiString>& shown = menus.Shown;
+  TPopupMenu* gridMenu = menus.Grid;
+  TPopupMenu* columnMenu = menus.Column;
   grid_->SetPopupMenu(gridMenu);
   grid_->Columns().GetItem(1)->SetPopupMenu(columnMenu);
   auto rightClick = [&](int col) {  // row 2: the current cell's editor covers row 1

@@ -7,6 +7,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/rtl/Cp1252.h"
+#include "tests/datagrid/PopupRecorder.h"
 #include "tests/support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
@@ -350,11 +351,10 @@ TEST_F(InplaceEditors, AReloadWhileTheMemoIsOpenOpensTheCellEditorNext) {
 // A right click into the choice, grid or float editor offers the cell's menu (the column's, else the
 // grid's) only with EditorPopups or Ctrl held; the combo and the memo keep the platform's way.
 TEST_F(InplaceEditors, TheEditorsOfferTheCellsMenuOnlyWithEditorPopupsOrCtrl) {
-  std::vector<AnsiString> shown;
-  auto* gridMenu = new TPopupMenu(form_.get());
-  auto* columnMenu = new TPopupMenu(form_.get());
-  gridMenu->OnPopup = [&](TObject*) { shown.push_back("grid"); };
-  columnMenu->OnPopup = [&](TObject*) { shown.push_back("column"); };
+  TPopupRecorder menus(form_.get());
+  std::vector<AnsiString>& shown = menus.Shown;
+  TPopupMenu* gridMenu = menus.Grid;
+  TPopupMenu* columnMenu = menus.Column;
   grid_->SetPopupMenu(gridMenu);
   grid_->Columns().GetItem(Text)->SetPopupMenu(columnMenu);
   grid_->Columns().GetItem(Preis)->SetPopupMenu(columnMenu);
