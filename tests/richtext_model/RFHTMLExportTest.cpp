@@ -235,7 +235,9 @@ class RFHTMLMarkers : public ::testing::Test {
       EXPECT_TRUE(doc_.SaveHTMLToStream(&st, folder_, "", options, clNone, 0, 0, 0, 0, "img"));
     return st.DataString();
   }
-  const AnsiString folder_ = AnsiString(::testing::TempDir()) + "rfhtml-markers/";
+  // One per test: tests run side by side, and a picture left by another makes the writer pick the next name.
+  const AnsiString folder_ = AnsiString(::testing::TempDir()) + "rfhtml-markers-" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
   TRFStyle style_;
   TRFDocument doc_;
   TImageList images_;
