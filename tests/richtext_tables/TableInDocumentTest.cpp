@@ -78,6 +78,15 @@ class TableInDocument : public ::testing::Test {
     return TPoint(x0 + d->Left + advance * (offs - 1) + advance / 2 - Data()->GetHOffs(),
                   y0 + d->Top + d->Height / 2 - Data()->GetVOffs());
   }
+  // A click and a double click at a point, the pointer placed there first, as a user's hand gives them.
+  void DoubleClickAt(TPoint at) {
+    const TPoint screen = rf_->ClientToScreen(at);
+    SetCursorPos(screen.x, screen.y);
+    rf_->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    rf_->Perform(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    rf_->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    rf_->Perform(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  }
 
   TRFStyle style_;
   std::unique_ptr<TForm> form_;
@@ -178,12 +187,7 @@ TEST_F(TableInDocument, WordsInCellsAreFoundSelectedAndCopied) {
   EXPECT_EQ(found, cell);
   EXPECT_EQ(offs, 8);
 
-  const TPoint screen = rf_->ClientToScreen(beta);
-  SetCursorPos(screen.x, screen.y);
-  rf_->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(beta.x, beta.y));
-  rf_->Perform(WM_LBUTTONUP, 0, MAKELPARAM(beta.x, beta.y));
-  rf_->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(beta.x, beta.y));
-  rf_->Perform(WM_LBUTTONUP, 0, MAKELPARAM(beta.x, beta.y));
+  DoubleClickAt(beta);
   EXPECT_EQ(Data()->GetInplaceEditedData(), cell);
   EXPECT_EQ(Data()->GetInplaceEditedItem(), table_);
   EXPECT_EQ(std::pair(table_->ActiveRow, table_->ActiveCol), std::pair(0, 0));
@@ -222,12 +226,7 @@ TEST_F(TableInDocument, TextSelectedInANestedCellIsCopied) {
   rf_->Format();
   TRFTableCellData* innerCell = inner->Cells(0, 1);
   const TPoint delta = CellCharPos(innerCell, 8);
-  const TPoint screen = rf_->ClientToScreen(delta);
-  SetCursorPos(screen.x, screen.y);
-  rf_->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(delta.x, delta.y));
-  rf_->Perform(WM_LBUTTONUP, 0, MAKELPARAM(delta.x, delta.y));
-  rf_->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(delta.x, delta.y));
-  rf_->Perform(WM_LBUTTONUP, 0, MAKELPARAM(delta.x, delta.y));
+  DoubleClickAt(delta);
   ASSERT_EQ(innerCell->GetSelectedText(false), "delta");
   EXPECT_EQ(Data()->GetInplaceEditedData(), outerCell);
   EXPECT_EQ(outerCell->GetInplaceEditedData(), innerCell);
