@@ -122,7 +122,7 @@ void TInplaceEditor<Base>::Dispatch(TMessage& m) {
   // A nonzero result keeps the platform's context menu away.
   if (m.Msg == WM_RBUTTONUP && Grid && GuardsContextMenu() && m.Result == 0) {
     const bool offered = Grid->EditorPopups || GetKeyState(VK_CONTROL) < 0;
-    if (!offered || Grid->PopupCellMenu(TPoint{this->Left() + m.XPos(), this->Top() + m.YPos()})) m.Result = 1;
+    if (!offered || Grid->PopupCellMenu(this->ClientToParent(m.Pos()))) m.Result = 1;
   }
 }
 

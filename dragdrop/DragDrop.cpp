@@ -437,7 +437,7 @@ void RaiseOleError(HRESULT hr) {
 }
 
 void DragDropStartup() {
-  static const bool once = (oleStarted = OleInitialize(nullptr) == S_OK, true);
+  static const bool once = (oleStarted = Succeeded(OleInitialize(nullptr)), true);
   (void)once;
 }
 

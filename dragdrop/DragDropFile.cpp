@@ -675,9 +675,7 @@ void TFileDescriptorToFilenameStrings::Insert(int index, const AnsiString& s) {
   if (index != GetCount()) return;
   TFileDescriptorW d{};
   SetWideName(d.data(), ToWide(s));
-  objects_.resize(descriptors_->size());
   descriptors_->push_back(d);
-  objects_.push_back(nullptr);
 }
 
 void TFileDescriptorToFilenameStrings::Delete(int index) {

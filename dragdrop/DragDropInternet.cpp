@@ -316,14 +316,10 @@ bool IsHtmlClipboardText(std::string_view text) {
 }
 
 void RegisterInternetFormats() {
-  static const bool once = [] {
-    RegisterDataFormatClass(TURLDataFormat::StaticClass(), &TURLDataFormat::RegisterDataConversions);
-    RegisterDataFormatClass(THTMLDataFormat::StaticClass(), &THTMLDataFormat::RegisterDataConversions);
-    THTMLClipboardFormat::RegisterConversions();
-    TRFC822ClipboardFormat::RegisterConversions();
-    return true;
-  }();
-  (void)once;
+  RegisterDataFormatClass(TURLDataFormat::StaticClass(), &TURLDataFormat::RegisterDataConversions);
+  RegisterDataFormatClass(THTMLDataFormat::StaticClass(), &THTMLDataFormat::RegisterDataConversions);
+  THTMLClipboardFormat::RegisterConversions();
+  TRFC822ClipboardFormat::RegisterConversions();
 }
 
 }  // namespace qz

@@ -211,13 +211,9 @@ bool TPIDLDataFormat::AssignTo(TClipboardFormat* format) {
 }
 
 void RegisterPidlFormats() {
-  static const bool once = [] {
-    RegisterDataFormatClass(TPIDLDataFormat::StaticClass(), &TPIDLDataFormat::RegisterDataConversions);
-    TCustomDataFormat::RegisterCompatibleFormat(TFileDataFormat::StaticClass(), TPIDLClipboardFormat::StaticClass(), 1,
-                                                {cvTarget, cvSource});
-    return true;
-  }();
-  (void)once;
+  RegisterDataFormatClass(TPIDLDataFormat::StaticClass(), &TPIDLDataFormat::RegisterDataConversions);
+  TCustomDataFormat::RegisterCompatibleFormat(TFileDataFormat::StaticClass(), TPIDLClipboardFormat::StaticClass(), 1,
+                                              {cvTarget, cvSource});
 }
 
 }  // namespace qz

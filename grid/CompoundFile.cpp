@@ -39,8 +39,7 @@ void AppendWords(std::vector<std::uint32_t>& table, std::string_view bytes) {
 }  // namespace
 
 TCompoundFile::TCompoundFile(std::string bytes) : bytes_(std::move(bytes)) {
-  static constexpr char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-  if (bytes_.size() < 512 || bytes_.compare(0, 8, kSignature) != 0) Broken("header");
+  if (bytes_.size() < 512 || !bytes_.starts_with(kCompoundFileSignature)) Broken("header");
   const unsigned shift = static_cast<unsigned char>(bytes_[0x1E]) | static_cast<unsigned char>(bytes_[0x1F]) << 8;
   if (shift != 9 && shift != 12) Broken("sector size");
   sectorSize_ = std::size_t{1} << shift;

@@ -10,6 +10,9 @@
 
 namespace qz {
 
+// The eight bytes a compound file starts with.
+inline constexpr std::string_view kCompoundFileSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
 // Raised for bytes that are no sound compound file.
 QZ_DECLARE_EXCEPTION(ECompoundFileError, Exception);
 

@@ -431,6 +431,8 @@ void TExtStringGrid::Resize() {
   if (Parent()) RestretchColumn();
   SynchColumnsWithWidth();
   if (OnResize) OnResize(this);
+  UpdateProportionalVert();
+  UpdateProportionalHorz();
 }
 
 // ---- counts and fixed areas --------------------------------------------------------------------------
@@ -1659,10 +1661,6 @@ void TExtStringGrid::Dispatch(TMessage& message) {
     return;
   }
   if (message.Msg == WM_COMMAND) ComboNotification(message);
-  if (message.Msg == WM_SIZE || message.Msg == WM_LBUTTONUP) {
-    UpdateProportionalVert();
-    UpdateProportionalHorz();
-  }
   if (message.Msg == CM_CURSORCHANGED) {
     TBaseGrid::Dispatch(message);
     if (!ownCursorChange_) hoverZone_ = 0;  // the owner's cursor ends the hover cursors

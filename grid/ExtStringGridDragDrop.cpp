@@ -241,8 +241,9 @@ bool TExtStringGrid::PendOleDrag(const TGridCoord& cell, int x, int y) {
   if (!dragDropSettings_->OleDropSource) return false;
   const TGridRect s = Selection();
   const bool selected = cell.X >= s.Left && cell.X <= s.Right && cell.Y >= s.Top && cell.Y <= s.Bottom;
-  if (selected ? !SelectionDragPress(cell, x) : !(cell.Y < FixedRows() && dragDropSettings_->OleColumnDragDrop))
-    return false;
+  const bool drags =
+      selected ? SelectionDragPress(cell, x) : cell.Y < FixedRows() && dragDropSettings_->OleColumnDragDrop;
+  if (!drags) return false;
   dragPending_ = true;
   dragPress_ = cell;
   dragPressPoint_ = Point(x, y);

@@ -8,8 +8,6 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StrUtils.h"
 
-#include <type_traits>
-
 namespace qz {
 
 namespace {
@@ -113,34 +111,27 @@ void TExtStringGrid::RestoreEditText() {
 namespace {
 
 // How the commit checks, validates and stores the value of a plain cell.
-struct TPlainCommit {
-  static AnsiString Checked(TExtStringGridCheck* checker, bool correct, int c, int r, const AnsiString& value) {
-    return correct ? checker->CorrectCell(c, r, value) : checker->FlagCellError(c, r, value);
-  }
-  static void Validate(TExtStringGrid* grid, int c, int r, AnsiString& value, bool& valid) {
-    if (grid->OnCellValidate) grid->OnCellValidate(grid, c, r, value, valid);
-  }
-  static AnsiString Stored(const AnsiString& value) { return value; }
-  static void Store(TExtStringGrid* grid, int c, int r, const AnsiString& value) { grid->SetCells(c, r, value); }
-};
+AnsiString CheckedValue(TExtStringGridCheck* checker, bool correct, int c, int r, const AnsiString& value) {
+  return correct ? checker->CorrectCell(c, r, value) : checker->FlagCellError(c, r, value);
+}
+void ValidateValue(TExtStringGrid* grid, int c, int r, AnsiString& value, bool& valid) {
+  if (grid->OnCellValidate) grid->OnCellValidate(grid, c, r, value, valid);
+}
+AnsiString StoredText(const AnsiString& value) { return value; }
+void StoreValue(TExtStringGrid* grid, int c, int r, const AnsiString& value) { grid->SetCells(c, r, value); }
 
 // The same for a wide-text cell. The checker reads 8-bit text: a text it leaves alone keeps its wide
 // characters.
-struct TWideCommit {
-  static WideString Checked(TExtStringGridCheck* checker, bool correct, int c, int r, const WideString& value) {
-    const AnsiString shown = WideToAnsi(value);
-    const AnsiString checked = TPlainCommit::Checked(checker, correct, c, r, shown);
-    return checked == shown ? value : AnsiToWide(checked);
-  }
-  static void Validate(TExtStringGrid* grid, int c, int r, WideString& value, bool& valid) {
-    if (grid->OnCellValidateWide) grid->OnCellValidateWide(grid, c, r, value, valid);
-  }
-  static AnsiString Stored(const WideString& value) { return EncodeWideText(value); }
-  static void Store(TExtStringGrid* grid, int c, int r, const WideString& value) { grid->SetWideCell(c, r, value); }
-};
-
-template <class TText>
-using TCommitOf = std::conditional_t<std::is_same_v<TText, WideString>, TWideCommit, TPlainCommit>;
+WideString CheckedValue(TExtStringGridCheck* checker, bool correct, int c, int r, const WideString& value) {
+  const AnsiString shown = WideToAnsi(value);
+  const AnsiString checked = CheckedValue(checker, correct, c, r, shown);
+  return checked == shown ? value : AnsiToWide(checked);
+}
+void ValidateValue(TExtStringGrid* grid, int c, int r, WideString& value, bool& valid) {
+  if (grid->OnCellValidateWide) grid->OnCellValidateWide(grid, c, r, value, valid);
+}
+AnsiString StoredText(const WideString& value) { return EncodeWideText(value); }
+void StoreValue(TExtStringGrid* grid, int c, int r, const WideString& value) { grid->SetWideCell(c, r, value); }
 
 }  // namespace
 
@@ -154,7 +145,6 @@ bool TExtStringGrid::CommitWideCellEdit(const WideString& value) { return Commit
 
 template <class TText>
 bool TExtStringGrid::CommitValue(const TText& text, const TText& startValue) {
-  using TKind = TCommitOf<TText>;
   if (!textEditing_ || commitBusy_) return true;
   textEditing_ = false;
   commitBusy_ = true;
@@ -164,19 +154,19 @@ bool TExtStringGrid::CommitValue(const TText& text, const TText& startValue) {
   if (text != startValue) {
     CalcFooter(c);
     TText value = text;
-    if (cellChecker_ && cellChecker_->AutoCorrect) value = TKind::Checked(cellChecker_, true, c, r, value);
-    TKind::Validate(this, c, r, value, valid);
-    if (cellChecker_ && cellChecker_->AutoMarkError) value = TKind::Checked(cellChecker_, false, c, r, value);
-    if (UndoRedo()) UndoRedo()->RecordEdit(c, r, startText_, TKind::Stored(value));
+    if (cellChecker_ && cellChecker_->AutoCorrect) value = CheckedValue(cellChecker_, true, c, r, value);
+    ValidateValue(this, c, r, value, valid);
+    if (cellChecker_ && cellChecker_->AutoMarkError) value = CheckedValue(cellChecker_, false, c, r, value);
+    if (UndoRedo()) UndoRedo()->RecordEdit(c, r, startText_, StoredText(value));
     if (OnCellsChanged) OnCellsChanged(this, TRect{c, r, c, r});
     CalcFooter(-1);
     if (valid) {
-      TKind::Store(this, c, r, value);
+      StoreValue(this, c, r, value);
     } else if (!IsTextKind(editorType_)) {
-      TKind::Store(this, c, r, value != text ? value : startValue);
+      StoreValue(this, c, r, value != text ? value : startValue);
     } else {
       if (InplaceEditor()) InplaceEditor()->Hide();
-      TKind::Store(this, c, r, value != text ? value : startValue);
+      StoreValue(this, c, r, value != text ? value : startValue);
       ReopenRefusedEdit();
     }
   }
@@ -216,16 +206,28 @@ bool TExtStringGrid::CommitControlValue(const AnsiString& text) {
 
 namespace {
 
-// A control editor is made on first use, hidden, owned by the grid and placed on it.
-template <class TEditor>
+// A control editor is made on first use (as a TMade), hidden, owned by the grid and placed on it.
+template <class TEditor, class TMade = TEditor>
 TEditor* EditorOf(TExtStringGrid* grid, TEditor*& editor) {
   if (!editor) {
-    editor = new TEditor(grid);
+    editor = new TMade(grid);
     editor->SetVisible(false);
     editor->SetParent(grid);
   }
   return editor;
 }
+
+// The rich edit that converts and measures RTF cells, without word wrap; hit tests pass through its window.
+class TConversionEdit : public TExtRichEdit {
+ public:
+  explicit TConversionEdit(TComponent* owner) : TExtRichEdit(owner) { SetWordWrap(false); }
+
+ protected:
+  void CreateParams(TCreateParams& params) override {
+    TExtRichEdit::CreateParams(params);
+    params.ExStyle |= WS_EX_TRANSPARENT;
+  }
+};
 
 }  // namespace
 
@@ -243,12 +245,7 @@ TExtRichEdit* TExtStringGrid::RichEditor() {
     };
   return richEditor_;
 }
-TExtRichEdit* TExtStringGrid::ConversionEdit() {
-  TExtRichEdit* edit = EditorOf(this, conversionEdit_);
-  if (edit->WordWrap()) edit->SetWordWrap(false);  // may recreate the window
-  MakeWindowTransparent(edit->Handle());
-  return edit;
-}
+TExtRichEdit* TExtStringGrid::ConversionEdit() { return EditorOf<TExtRichEdit, TConversionEdit>(this, conversionEdit_); }
 
 TColor TExtStringGrid::CurrentCellLook(TFont* font) {
   TOwned<TBrush> brush(new TBrush());

@@ -654,10 +654,9 @@ class TXlsxBook {
 
 // An .xls workbook is a compound file; anything else is read as an .xlsx package.
 bool IsCompoundFile(const AnsiString& fileName) {
-  static constexpr char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
   char head[8] = {};
   std::ifstream(fileName.c_str(), std::ios::binary).read(head, sizeof head);
-  return std::equal(head, head + sizeof head, kSignature);
+  return std::string_view(head, sizeof head) == kCompoundFileSignature;
 }
 
 }  // namespace

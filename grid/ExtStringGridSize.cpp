@@ -371,7 +371,7 @@ void TExtStringGrid::PlaceCellControls(const TGridRect& before) {
 // AllColumnSize, raises OnEndColumnSize and lets UpdateColumnSize correct the width.
 void TExtStringGrid::ColWidthsChanged() {
   RestretchColumn();
-  if (ComponentState().Contains(csDesigning) && sizingHintShown_) hintWindow_->ReleaseHandle();
+  if (ComponentState().Contains(csDesigning)) CloseSizingHint();
   TBaseGrid::ColWidthsChanged();
   if (!userSizing_ || GridState() != gsColSizing) return;
   userSizing_ = false;
@@ -385,7 +385,7 @@ void TExtStringGrid::ColWidthsChanged() {
 }
 
 void TExtStringGrid::RowHeightsChanged() {
-  if (ComponentState().Contains(csDesigning) && sizingHintShown_) hintWindow_->ReleaseHandle();
+  if (ComponentState().Contains(csDesigning)) CloseSizingHint();
   TBaseGrid::RowHeightsChanged();
   if (!userSizing_ || GridState() != gsRowSizing) return;
   userSizing_ = false;

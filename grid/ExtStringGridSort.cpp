@@ -365,8 +365,14 @@ void TExtStringGrid::UnsortRows() {
 
 void TExtStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   const bool releaseIgnored = std::exchange(releaseIgnored_, false);
+  // The proportional bars follow the sizes the base grid's release has settled.
+  const auto refreshBars = [this] {
+    UpdateProportionalVert();
+    UpdateProportionalHorz();
+  };
   if (button == mbLeft && (EndFixedColSizing(x) || ReleaseCellControl(MouseCoord(x, y), x, y))) {
     TBaseGrid::MouseUp(button, shift, x, y);
+    refreshBars();
     return;
   }
   if (button == mbLeft && headerPressed_) {  // a pressed fixed cell is drawn raised again
@@ -384,10 +390,11 @@ void TExtStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int 
     EndMove();
     hoverZone_ = 0;
     CloseSizingHint();
-    if (CancelSizingOutside(x, y)) return;
+    if (CancelSizingOutside(x, y)) return refreshBars();
   }
   const TGridRect selection = Selection();
   TBaseGrid::MouseUp(button, shift, x, y);
+  if (button == mbLeft) refreshBars();
   SelectionChangedSince(selection);
   if (button == mbLeft) EndSelectionResize();
   if (button == mbLeft) DisjunctRelease(shift, x, y);

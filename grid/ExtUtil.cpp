@@ -41,18 +41,6 @@ bool WholeNumber(std::string_view s, int& value) {
   return true;
 }
 
-TFormatSettings PointSettings() {
-  TFormatSettings fs = DefaultFormatSettings();
-  fs.DecimalSeparator = '.';
-  fs.ThousandSeparator = ',';
-  return fs;
-}
-
-bool ReadNumber(std::string_view s, Extended& value) {
-  static const TFormatSettings fs = PointSettings();
-  return !s.empty() && TryStrToFloat(s, value, fs);
-}
-
 TDateTime DateFromParts(std::string_view s, int dayIndex, int monthIndex) {
   char sep = 0;
   for (char c : {'/', '.', '-'})
@@ -111,7 +99,7 @@ AnsiString Operand(std::string_view term, std::size_t op) {
 // -1, 0, 1: the value against the operand as numbers, dates or texts.
 int Compare(std::string_view value, std::string_view operand) {
   Extended a = 0, b = 0;
-  if (ReadNumber(value, a) && ReadNumber(operand, b)) return a < b ? -1 : a > b ? 1 : 0;
+  if (TryNumberTextValue(value, a) && TryNumberTextValue(operand, b)) return a < b ? -1 : a > b ? 1 : 0;
   TDateTime da = 0, db = 0;
   if (ParseLocaleDate(value, da) && ParseLocaleDate(operand, db)) return da < db ? -1 : da > db ? 1 : 0;
   int c = value.substr(0, 255).compare(operand.substr(0, 255));
@@ -320,9 +308,11 @@ AnsiString NumberText(std::string_view s) {
 }
 
 bool TryNumberTextValue(std::string_view numberText, Extended& value) {
-  TFormatSettings fs = FormatSettings;
-  fs.DecimalSeparator = '.';
-  fs.ThousandSeparator = 0;
+  static const TFormatSettings fs = [] {
+    TFormatSettings f = DefaultFormatSettings();
+    f.DecimalSeparator = '.';
+    return f;
+  }();
   return !numberText.empty() && TryStrToFloat(numberText, value, fs);
 }
 

@@ -62,7 +62,7 @@ int QuotedCount(char quote, std::string_view s);
 int TextKind(std::string_view s, bool htmlEnabled);
 // The number in a cell text with "." as decimal point and "-" in front when negative; empty when none.
 AnsiString NumberText(std::string_view s);
-// The value of a NumberText result; false for an empty or unreadable one.
+// A number with "." as decimal point (a NumberText result); false for empty or unreadable text.
 bool TryNumberTextValue(std::string_view numberText, Extended& value);
 // 0 integer, 1 decimal with the process separators, 2 other.
 int NumberKind(std::string_view s);

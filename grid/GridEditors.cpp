@@ -560,8 +560,4 @@ bool DatePickersAvailable() {
   return available;
 }
 
-void MakeWindowTransparent(HWND hwnd) {
-  SetWindowLong(hwnd, GWL_EXSTYLE, GetWindowLong(hwnd, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
-}
-
 }  // namespace qz

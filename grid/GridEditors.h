@@ -225,7 +225,5 @@ class TEditLink : public TComponent {
 
 // Whether the date and time editors show: the common controls' version is above 4.69.
 bool DatePickersAvailable();
-// Adds WS_EX_TRANSPARENT to the window's extended style: hit tests pass through it.
-void MakeWindowTransparent(HWND hwnd);
 
 }  // namespace qz

@@ -47,11 +47,16 @@ bool ConnectsTo(const std::string& socketPath, bool abstract) {
   return connected;
 }
 
+// The window system runs on X: QT_QPA_PLATFORM is unset, empty or xcb.
+bool X11Chosen() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  return !platform || !*platform || std::strncmp(platform, "xcb", 3) == 0;
+}
+
 // Why the X display the window system needs cannot be used, or "" when it can or another one is chosen.
 // Only a local display (":N", "unix:N") is tried; a remote one is left to the window system.
 std::string DisplayProblem() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) return "";
+  if (!X11Chosen()) return "";
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return "DISPLAY ist nicht gesetzt";
   std::string name = display;
@@ -65,10 +70,7 @@ std::string DisplayProblem() {
 void ShowPlainBox(const qz::AnsiString& text) { qz::Application->MessageBox(text, qz::Application->Title(), qz::MB_OK); }
 
 // A real display, not an off-screen stand-in: a message box there reaches the user.
-bool OnScreen() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  return (!platform || !*platform || std::strncmp(platform, "xcb", 3) == 0) && DisplayProblem().empty();
-}
+bool OnScreen() { return X11Chosen() && DisplayProblem().empty(); }
 
 // Before any unit starts, so that a system error of the start-up (the client folder) reaches the user in a
 // message box whenever a display can be had; without one it goes to stderr.

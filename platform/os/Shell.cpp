@@ -276,8 +276,6 @@ std::string AssociatedProgram(const std::string& document) {
 
 }  // namespace
 
-AnsiString SpecialFolderPath(int csidl) { return Utf8ToAnsi(SpecialFolderUtf8(csidl)); }
-
 BOOL SHGetSpecialFolderPath(void*, LPSTR path, int csidl, BOOL create) {
   return FolderInto(csidl, create, path) == S_OK ? TRUE : FALSE;
 }

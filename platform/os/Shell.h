@@ -26,11 +26,9 @@ inline constexpr int SE_ERR_ACCESSDENIED = 5;
 inline constexpr int SE_ERR_OOM = 8;
 inline constexpr int SE_ERR_NOASSOC = 31;
 
-// The folder of a CSIDL number (no trailing "/"), empty for numbers that have none here. Common documents:
-// $QZ_COMMON_DOCUMENTS, else $XDG_DATA_HOME, else ~/.local/share; application data: the XDG folders;
-// documents, desktop, templates: the folders of those names in the home folder.
-AnsiString SpecialFolderPath(int csidl);
-// path: a buffer of MAX_PATH bytes.
+// The folder of a CSIDL number (no trailing "/") into path, a buffer of MAX_PATH bytes; FALSE for numbers that
+// have none here. Common documents: $QZ_COMMON_DOCUMENTS, else $XDG_DATA_HOME, else ~/.local/share; application
+// data: the XDG folders; documents, desktop, templates: the folders of those names in the home folder.
 BOOL SHGetSpecialFolderPath(void* owner, LPSTR path, int csidl, BOOL create);
 HRESULT SHGetFolderPath(void* owner, int csidl, HANDLE token, DWORD flags, LPSTR path);
 

@@ -598,6 +598,8 @@ void TCustomRFData::NormalizeParas(int index) {
 
 bool TCustomRFData::SaveTextToStream(std::string_view path, TStream* stream, bool bom, bool unicode, bool textOnly,
                                      bool selectionOnly, int lineWidth) {
+  if (TCustomRFData* edited = selectionOnly ? GetInplaceEditedData() : nullptr)
+    return edited->SaveTextToStream(path, stream, bom, unicode, textOnly, true, lineWidth);
   try {
     if (TCustomRFItemInfo* holder = selectionOnly ? GetPartialSelectedItem() : nullptr) {
       holder->SaveTextSelection(stream, this, unicode);

@@ -193,9 +193,6 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   virtual TControl* RFFControlNeeded(const AnsiString& name, const TRFTag& tag) {
     return IsOutermost() ? nullptr : GetOutermostDocument()->RFFControlNeeded(name, tag);
   }
-  // The editor's text style conversion of styleNo for item itemNo's own text style (an item with an
-  // associated text style asks for it); nothing outside an editor.
-  virtual void ConvertAssociatedTextStyle(int /*itemNo*/, Integer /*styleNo*/, Integer /*userData*/) {}
   // The window that parents the controls of the document; none without a viewer.
   virtual TWinControl* GetParentControl() { return IsOutermost() ? nullptr : GetOutermostDocument()->GetParentControl(); }
   // Tells the application about a control item: 2 leaves the document, 3 comes back, 5 and 6 before and
@@ -313,8 +310,9 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
                         int lineWidth) {
     return SaveTextToStream(path, stream, bom, unicode, textOnly, false, lineWidth);
   }
-  // With selectionOnly the selection bounds (the texts at both ends cut, after the text of a list marker that
-  // begins the range's first line before it), or the part an item selected inside itself holds.
+  // With selectionOnly the selection of the innermost document edited in place: its bounds (the texts at both
+  // ends cut, after the text of a list marker that begins the range's first line before it), or the part an
+  // item selected inside itself holds.
   bool SaveTextToStream(std::string_view path, TStream* stream, bool bom, bool unicode, bool textOnly,
                         bool selectionOnly, int lineWidth);
   // A new file name base + number + extension (base: the prefix when it is absolute, else path + prefix),

@@ -209,8 +209,6 @@ class TCustomRFItemInfo : public TPersistent {
   // A text (modes 1, 3, 5) or paragraph (modes 0, 2, 4) style operation of the editor applied to the item's
   // own documents, only to its selected part with selectedOnly; nothing here.
   virtual void ApplyStyleConversionToSubDocs(Integer /*userData*/, bool /*selectedOnly*/, int /*mode*/) {}
-  // The editor's text style conversion applied to the item itself (item itemNo of document); nothing here.
-  virtual void ApplyStyleConversion(TCustomRFData* /*document*/, int /*itemNo*/, Integer /*userData*/) {}
   // The in-place editor the item holds hands its undo and redo groups to the item's document; none here.
   virtual void SaveInplaceUndo() {}
   // The item takes or gives up the keyboard focus; nothing here.

@@ -443,10 +443,6 @@ void TRFTabItemInfo::DrawTab(TCanvas* canvas, Integer x, Integer y, TRFStyle* st
     TextOut(canvas->Handle(), at, y, Leader.data(), static_cast<int>(Leader.size()));
 }
 
-void TRFTabItemInfo::ApplyStyleConversion(TCustomRFData* document, int itemNo, Integer userData) {
-  document->ConvertAssociatedTextStyle(itemNo, document->GetActualStyleForPara(TextStyleNo, ParaNo), userData);
-}
-
 void TRFTabItemInfo::FlagUsedStyles(TRFStyleUsage& usage) const {
   TRFRectItemInfo::FlagUsedStyles(usage);
   MarkTextStyle(usage, TextStyleNo);

@@ -141,8 +141,6 @@ class TRFTabItemInfo : public TRFRectItemInfo {
 
   Integer GetAssociatedTextStyleNo() const override { return TextStyleNo; }
   void SetAssociatedTextStyleNo(Integer value) override { TextStyleNo = value; }
-  // The editor converts the resolved text style; the tab takes the result (undoably).
-  void ApplyStyleConversion(TCustomRFData* document, int itemNo, Integer userData) override;
   void FlagUsedStyles(TRFStyleUsage& usage) const override;
   void RemapStyleNumbers(const TRFStyleRenumbering& map) override;
   bool QueryBool(int n) const override;

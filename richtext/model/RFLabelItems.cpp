@@ -74,12 +74,6 @@ void TRFLabelItemInfo::AfterLoading(int format) {
   SizeValid = false;
 }
 
-void TRFLabelItemInfo::ApplyStyleConversion(TCustomRFData* document, int itemNo, Integer userData) {
-  if (ProtectTextStyleNo) return;
-  document->ConvertAssociatedTextStyle(itemNo, TextStyleNo, userData);
-  SizeValid = false;
-}
-
 bool TRFLabelItemInfo::ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, int itemNo, TCustomRFData* document) {
   TRFRectItemInfo::ItemMouseMoveAt(shift, x, y, itemNo, document);
   if (Cursor == 0) return false;

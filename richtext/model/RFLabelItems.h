@@ -37,8 +37,6 @@ class TRFLabelItemInfo : public TRFRectItemInfo {
   void AfterAttach(TCustomRFData* document, int index) override;
   void ReattachToDocument(int index, TCustomRFData* document) override;
   void AfterLoading(int format) override;
-  // Unless ProtectTextStyleNo: the editor converts TextStyleNo, and the label is measured again.
-  void ApplyStyleConversion(TCustomRFData* document, int itemNo, Integer userData) override;
   // The item hint; a Cursor other than 0 shown by the document's control.
   bool ItemMouseMoveAt(TShiftState shift, Integer x, Integer y, int itemNo, TCustomRFData* document) override;
   int GetImageWidth(TRFStyle* style) const override;

@@ -168,11 +168,10 @@ TEST(DataGridStore, LongTextsForeignObjectsAndTheSecondLineSwitch) {
   grid->SetCells(0, 3, "y");
   EXPECT_EQ(grid->GetCells(2, 1), "x");
   EXPECT_EQ(grid->GetCells(0, 3), "y");
-  for (auto bad : {std::function<void()>([&] { grid->SetCells(1, -1, "x"); }),
-                   std::function<void()>([&] { grid->SetCells(-2, -1, "x"); }),
-                   std::function<void()>([&] { grid->SetCells(-3, 1, "x"); }),
-                   std::function<void()>([&] { grid->GetCells(-3, 1); })})
-    EXPECT_THROW(bad(), EListError);
+  EXPECT_THROW(grid->SetCells(1, -1, "x"), EListError);
+  EXPECT_THROW(grid->SetCells(-2, -1, "x"), EListError);
+  EXPECT_THROW(grid->SetCells(-3, 1, "x"), EListError);
+  EXPECT_THROW(grid->GetCells(-3, 1), EListError);
 }
 
 TEST(DataGridStore, ColumnMinusTwoDropsExactlyOneTrailingCrLf) {
@@ -555,27 +554,20 @@ TEST_F(DataGridOnForm, TheGridKeepsItsLeastWidthOnEverySetBounds) {
 }
 
 TEST_F(DataGridOnForm, ARightClickShowsTheColumnsOwnMenuElseTheGrids) {
-  TPopupRecorder menus(form_.get());
-  std::vector<AnsiString>& shown = menus.Shown;
-  TPopupMenu* gridMenu = menus.Grid;
-  TPopupMenu* columnMenu = menus.Column;
-  grid_->SetPopupMenu(gridMenu);
-  grid_->Columns().GetItem(1)->SetPopupMenu(columnMenu);
+  TPopupRecorder menus(grid_, {1});
   auto rightClick = [&](int col) {  // row 2: the current cell's editor covers row 1
     const TRect r = grid_->CellRect(col, 2);
-    SimulateMouse(grid_->Handle(), Point(r.left + 5, r.top + 5), MouseAction::Down, MouseButton::Right);
-    SimulateMouse(grid_->Handle(), Point(r.left + 5, r.top + 5), MouseAction::Up, MouseButton::Right);
-    Application->ProcessMessages();
+    RightClickAt(grid_->Handle(), Point(r.left + 5, r.top + 5));
   };
   rightClick(1);
-  EXPECT_EQ(shown, std::vector<AnsiString>{"column"});
-  EXPECT_EQ(columnMenu->PopupComponent(), grid_);
+  EXPECT_EQ(menus.Shown, std::vector<AnsiString>{"column"});
+  EXPECT_EQ(menus.Column->PopupComponent(), grid_);
   rightClick(4);
-  EXPECT_EQ(shown, (std::vector<AnsiString>{"column", "grid"}));
-  delete columnMenu;
+  EXPECT_EQ(menus.Shown, (std::vector<AnsiString>{"column", "grid"}));
+  delete menus.Column;
   EXPECT_EQ(grid_->Columns().GetItem(1)->PopupMenu(), nullptr);
   rightClick(1);
-  EXPECT_EQ(shown.back(), "grid");
+  EXPECT_EQ(menus.Shown.back(), "grid");
 }
 
 // A string grid whose editor is a plain edit: every change writes the cell at once.

@@ -351,13 +351,7 @@ TEST_F(InplaceEditors, AReloadWhileTheMemoIsOpenOpensTheCellEditorNext) {
 // A right click into the choice, grid or float editor offers the cell's menu (the column's, else the
 // grid's) only with EditorPopups or Ctrl held; the combo and the memo keep the platform's way.
 TEST_F(InplaceEditors, TheEditorsOfferTheCellsMenuOnlyWithEditorPopupsOrCtrl) {
-  TPopupRecorder menus(form_.get());
-  std::vector<AnsiString>& shown = menus.Shown;
-  TPopupMenu* gridMenu = menus.Grid;
-  TPopupMenu* columnMenu = menus.Column;
-  grid_->SetPopupMenu(gridMenu);
-  grid_->Columns().GetItem(Text)->SetPopupMenu(columnMenu);
-  grid_->Columns().GetItem(Preis)->SetPopupMenu(columnMenu);
+  TPopupRecorder menus(grid_, {Text, Preis});
   struct Case {
     int col;
     bool editorPopups, ctrl;
@@ -371,23 +365,19 @@ TEST_F(InplaceEditors, TheEditorsOfferTheCellsMenuOnlyWithEditorPopupsOrCtrl) {
   for (const Case& c : cases) {
     Edit(c.col, 1);
     grid_->EditorPopups = c.editorPopups;
-    shown.clear();
-    const HWND editor = grid_->Editor()->Handle();
+    menus.Shown.clear();
     if (c.ctrl) SimulateKey(nullptr, VK_CONTROL, true);
-    SimulateMouse(editor, Point(5, 5), MouseAction::Down, MouseButton::Right);
-    SimulateMouse(editor, Point(5, 5), MouseAction::Up, MouseButton::Right);
-    Application->ProcessMessages();
+    RightClickAt(grid_->Editor()->Handle(), Point(5, 5));
     if (c.ctrl) SimulateKey(nullptr, VK_CONTROL, false);
     Application->ProcessMessages();
-    EXPECT_EQ(shown, c.menus) << c.col << " " << c.editorPopups << " " << c.ctrl;
+    EXPECT_EQ(menus.Shown, c.menus) << c.col << " " << c.editorPopups << " " << c.ctrl;
   }
   grid_->EditorPopups = false;
   Edit(Text, 1);
   PressKey(VK_F8);  // the memo
-  shown.clear();
-  MouseAt(grid_->Editor()->Handle(), Point(5, 5), MouseAction::Down, MouseButton::Right);
-  MouseAt(grid_->Editor()->Handle(), Point(5, 5), MouseAction::Up, MouseButton::Right);
-  EXPECT_EQ(shown, std::vector<AnsiString>{"grid"});
+  menus.Shown.clear();
+  RightClickAt(grid_->Editor()->Handle(), Point(5, 5));
+  EXPECT_EQ(menus.Shown, std::vector<AnsiString>{"grid"});
 }
 
 class TFullRowData : public TCustomL2Data {

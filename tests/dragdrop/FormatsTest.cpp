@@ -493,6 +493,7 @@ TEST(InternetFormats, AnHtmlOnlyDropReachesTheTextIn1252OrIsRefused) {
       {"an offset beyond the block", block("abc", 500), nullptr},
       {"no offsets: the whole text", "<html>x</html>", "<html>x</html>"},
       {"line feeds in it", block("x\ny"), "x\ny"},
+      {"made by MakeHtmlClipboardText", MakeHtmlClipboardText("<b>fett</b>"), "<b>fett</b>\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -502,22 +503,13 @@ TEST(InternetFormats, AnHtmlOnlyDropReachesTheTextIn1252OrIsRefused) {
     target.OnDrop = [&](TObject*, TShiftState, POINT, DWORD&) { dropped = true, text = target.Text(); };
     FakeDataObject data;
     data.Offer(RegisterClipboardFormat("HTML Format"), c.offered + '\0');
-    Dropped(target, &data);
+    const HRESULT result = Dropped(target, &data).first;
     EXPECT_EQ(dropped, c.text != nullptr);
     if (c.text) {
+      EXPECT_EQ(result, S_OK);
       EXPECT_EQ(text, c.text);
     }
   }
-}
-
-TEST(InternetFormats, ATextTargetTakesTheFragmentOfAnHtmlOnlyDrop) {
-  TDropTextTarget target(nullptr);
-  std::string text;
-  target.OnDrop = [&](TObject*, TShiftState, POINT, DWORD&) { text = target.Text(); };
-  FakeDataObject data;
-  data.Offer(RegisterClipboardFormat("HTML Format"), MakeHtmlClipboardText("<b>fett</b>") + '\0');
-  EXPECT_EQ(Dropped(target, &data).first, S_OK);
-  EXPECT_EQ(text, "<b>fett</b>\r\n");
 }
 
 TEST(InternetFormats, LinksComeFromEachFormatAndRenderAsShortcuts) {

@@ -118,6 +118,18 @@ TEST_F(DragLoopTest, TextTravelsWithEffectsByKeysVetoAndOptimizedMove) {
   }
 }
 
+// A blue 20 x 10 drag image for the source, its left column the colour key.
+void BlueDragImage(TObject*, IDragSourceHelper* helper, bool& handled) {
+  PixelBuffer pixels(20, 10, 0xFF0000FF);
+  for (int y = 0; y < 10; ++y) pixels.at(0, y) = 0xFFFF00FF;
+  SHDRAGIMAGE image;
+  image.sizeDragImage = SIZE{20, 10};
+  image.ptOffset = POINT{-16, -16};
+  image.hbmpDragImage = CreateBitmapFromPixels(pixels);
+  image.crColorKey = 0xFF00FF;
+  handled = helper->InitializeFromBitmap(&image, nullptr) == S_OK;
+}
+
 // The source's picture follows the pointer in a window of its own while the drag runs over our windows,
 // its colour key left out, and goes when the drag ends.
 TEST_F(DragLoopTest, TheDragImageFollowsThePointerAndGoesAfterTheDrop) {
@@ -126,16 +138,7 @@ TEST_F(DragLoopTest, TheDragImageFollowsThePointerAndGoesAfterTheDrop) {
     TDropTextSource source(nullptr);
     source.SetText("Hallo");
     source.ShowImage = true;
-    source.OnGetDragImage = [](TObject*, IDragSourceHelper* helper, bool& handled) {
-      PixelBuffer pixels(20, 10, 0xFF0000FF);  // blue, its left column the colour key
-      for (int y = 0; y < 10; ++y) pixels.at(0, y) = 0xFFFF00FF;
-      SHDRAGIMAGE image;
-      image.sizeDragImage = SIZE{20, 10};
-      image.ptOffset = POINT{-16, -16};
-      image.hbmpDragImage = CreateBitmapFromPixels(pixels);
-      image.crColorKey = 0xFF00FF;
-      handled = helper->InitializeFromBitmap(&image, nullptr) == S_OK;
-    };
+    source.OnGetDragImage = BlueDragImage;
     TDropTextTarget target(nullptr);
     target.SetTarget(right_);
     HWND shown = nullptr;
@@ -475,15 +478,6 @@ TEST_F(DragLoopTest, AsynchronousDragRunsFromTheQueue) {
   EXPECT_EQ(afterDrop, std::vector<TDragResult>{drCopy});
   EXPECT_EQ(source.GetPerformedDropEffect(), DWORD(DROPEFFECT_COPY));
   EXPECT_FALSE(source.DragInProgress());
-}
-
-// A blue 20 x 10 drag image for the source.
-void BlueDragImage(TObject*, IDragSourceHelper* helper, bool& handled) {
-  SHDRAGIMAGE image;
-  image.sizeDragImage = SIZE{20, 10};
-  image.ptOffset = POINT{-16, -16};
-  image.hbmpDragImage = CreateBitmapFromPixels(PixelBuffer(20, 10, 0xFF0000FF));
-  handled = helper->InitializeFromBitmap(&image, nullptr) == S_OK;
 }
 
 void DragsWithABlueImage(TDropTextSource& source) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -35,20 +36,20 @@ void Pump() {
   }
 }
 
-// Serves the queue until the script leaves the named file (at most a minute).
-void ServeUntil(const std::string& name) {
-  for (int i = 0; i < 6000 && !Exists(name); ++i) {
+// Serves the queue until `done` answers true (at most a minute).
+void Serve(const std::function<bool()>& done) {
+  for (int i = 0; i < 6000 && !done(); ++i) {
     Pump();
     MsgWaitForInput(10);
   }
 }
 
-// Serves the queue until the flag is set (at most a minute), and expects it set.
+// Until the script leaves the named file.
+void ServeUntil(const std::string& name) { Serve([&] { return Exists(name); }); }
+
+// Until the flag is set, and expects it set.
 void ServeUntilSet(const bool& flag) {
-  for (int i = 0; i < 6000 && !flag; ++i) {
-    Pump();
-    MsgWaitForInput(10);
-  }
+  Serve([&] { return flag; });
   EXPECT_TRUE(flag);
 }
 

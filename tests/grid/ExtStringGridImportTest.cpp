@@ -1,5 +1,6 @@
 // Filling the advanced grid from delimited text (delimiter detection, quoted fields, growth, progress, the
 // OEM conversion, a file that cannot be opened) and from .xls and .xlsx worksheets.
+#include "tests/foundation/ScratchFolder.h"
 #include "tests/grid/GridTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace qz::gridtest {
 namespace {
@@ -191,8 +191,7 @@ TEST_F(ExtStringGridImportTest, AnXlsWorkbookImportsItsActiveSheet) {
   grid_->ImportXLSSheet(book, "Erste");
   EXPECT_EQ(grid_->Cells(0, 0), "eins");
 
-  std::ifstream in(book.c_str(), std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const std::string bytes = ScratchFolder::Read(book);
   auto patched = [&](std::size_t at, std::uint32_t value, std::size_t size) {
     std::string copy = bytes;
     std::memcpy(copy.data() + at, &value, size);

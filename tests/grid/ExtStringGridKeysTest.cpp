@@ -61,12 +61,7 @@ TEST_F(GridKeysTest, HomeAndEndWithFirstLastRowStayAboveTheFooterRows) {
   grid_->Navigation()->HomeEndKey = heFirstLastRow;
   grid_->SetFixedFooters(1);
   for (UINT modifier : {0u, UINT{VK_SHIFT}, UINT{VK_CONTROL}}) {
-    const auto press = [modifier](UINT vk) {
-      if (modifier) SimulateKey(nullptr, modifier, true);
-      PressKey(vk);
-      if (modifier) SimulateKey(nullptr, modifier, false);
-      Application->ProcessMessages();
-    };
+    const auto press = [modifier](UINT vk) { modifier ? PressKeys(nullptr, vk, {modifier}) : PressKey(vk); };
     Goto(0, 2);
     press(VK_END);
     EXPECT_EQ(At(), Point(0, 3)) << modifier;

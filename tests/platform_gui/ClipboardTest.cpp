@@ -1,6 +1,5 @@
 // The clipboard calls: ownership, data blocks, derived formats, delayed rendering, and the desktop bridge.
 #include "platform/gui/ImageCodecs.h"
-#include "platform/gui/MimeTable.h"
 #include "platform/gui/WinUser.h"
 #include "platform/os/GlobalMemory.h"
 #include "platform/rtl/CodePages.h"
@@ -80,11 +79,11 @@ TEST_F(ClipboardTest, EightBitTextsReachTheMimeDataInTheirCodePages) {
     AnsiString bytes;
   } cases[] = {{CF_OEMTEXT, AnsiToOem("[§ 35a] für"_a)}, {CF_TEXT, "[§ 35a] für"_a}};
   for (const Case& c : cases) {
-    QMimeData mime;
-    HGLOBAL h = TextBlock(c.bytes);
-    gui::PutFormat(mime, c.format, h);
-    GlobalFree(h);
-    EXPECT_EQ(mime.text(), QString::fromUtf8("[§ 35a] für")) << c.format;
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(c.format, TextBlock(c.bytes));
+    CloseClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("[§ 35a] für")) << c.format;
   }
 }
 

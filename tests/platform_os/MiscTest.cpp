@@ -156,8 +156,10 @@ TEST_F(FolderTest, SpecialAndTemporaryFolders) {
   EXPECT_TRUE(std::filesystem::is_directory(base_ + "/data"));
   unsetenv("XDG_DATA_HOME");
   SetEnv("HOME", base_ + "/home");
-  EXPECT_EQ(SpecialFolderPath(CSIDL_COMMON_DOCUMENTS), base_ + "/home/.local/share");
-  EXPECT_EQ(SpecialFolderPath(CSIDL_PROFILE), base_ + "/home");
+  EXPECT_TRUE(SHGetSpecialFolderPath(nullptr, path, CSIDL_COMMON_DOCUMENTS, FALSE));
+  EXPECT_EQ(std::string(path), base_ + "/home/.local/share");
+  EXPECT_TRUE(SHGetSpecialFolderPath(nullptr, path, CSIDL_PROFILE, FALSE));
+  EXPECT_EQ(std::string(path), base_ + "/home");
   EXPECT_EQ(SHGetFolderPath(nullptr, 0x7F, nullptr, 0, path), E_INVALIDARG);
 
   SetEnv("TMPDIR", base_);

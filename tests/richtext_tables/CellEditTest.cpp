@@ -49,23 +49,14 @@ class CellEdit : public TableFixture {
   }
   // The release goes where the press left the mouse (a cell editor it opened holds it), as the window
   // system routes it.
-  void Click(POINT p) {
-    SimulateMouse(ed_->Handle(), p, MouseAction::Down);
-    Application->ProcessMessages();
-    SimulateMouse(ed_->Handle(), p, MouseAction::Up);
-    Application->ProcessMessages();
-  }
+  void Click(POINT p) { ClickAt(ed_->Handle(), p); }
   void Press(UINT vk, std::initializer_list<UINT> modifiers = {}, const AnsiString& text = {}) {
     PressKeys(GetFocus(), vk, modifiers, text);
   }
   void Type(const char* text) { TypeKeys(GetFocus(), text); }
   // Replaces the cell's content by a table of one row and two columns; the table is laid out again.
   TRFTableItemInfo* NestTableInCell(int row, int col) {
-    TRFTableCellData* cell = table_->Cells(row, col);
-    cell->Clear();
-    auto* inner = new TRFTableItemInfo(1, 2, cell);
-    cell->AddItem("", inner);
-    table_->RequestWidthRecalc();
+    TRFTableItemInfo* inner = test::NestTableInCell(table_, row, col);
     ed_->Format();
     return inner;
   }

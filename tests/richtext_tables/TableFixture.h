@@ -15,6 +15,16 @@
 
 namespace qz::test {
 
+// Replaces the cell's content by a table of one row and two columns; the outer table measures itself again.
+inline TRFTableItemInfo* NestTableInCell(TRFTableItemInfo* table, int row, int col) {
+  TRFTableCellData* cell = table->Cells(row, col);
+  cell->Clear();
+  auto* inner = new TRFTableItemInfo(1, 2, cell);
+  cell->AddItem("", inner);
+  table->RequestWidthRecalc();
+  return inner;
+}
+
 class TableFixture : public ::testing::Test {
  public:
   static void SetText(TRFTableCellData* cell, const AnsiString& text) {

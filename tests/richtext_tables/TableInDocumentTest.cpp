@@ -1,5 +1,7 @@
 // A table inside a viewer's document: its line, size and place, the width recalculation after a change,
 // words found and selected in its cells, copying from an activated cell, and Tab through controls in cells.
+#include "TableFixture.h"
+
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
@@ -197,8 +199,7 @@ TEST_F(TableInDocument, WordsInCellsAreFoundSelectedAndCopied) {
   EXPECT_EQ(Clipboard()->AsText(), "beta");
 
   const TRFDrawLineInfo* after = DrawItemOf(2);
-  rf_->MouseDown(mbLeft, TShiftState{ssLeft}, after->Left + 2, after->Top + 2 - Data()->GetVOffs());
-  rf_->MouseUp(mbLeft, TShiftState{}, after->Left + 2, after->Top + 2 - Data()->GetVOffs());
+  ClickAt(rf_->Handle(), TPoint(after->Left + 2, after->Top + 2 - Data()->GetVOffs()));
   EXPECT_EQ(Data()->GetInplaceEditedData(), nullptr);
   EXPECT_FALSE(cell->SelectionExists(false));
   EXPECT_EQ(std::pair(table_->ActiveRow, table_->ActiveCol), std::pair(-1, -1)) << "the table is told";
@@ -217,12 +218,9 @@ TEST_F(TableInDocument, WordsInCellsAreFoundSelectedAndCopied) {
 // for the nested cell edited in place, and a click outside lets both go.
 TEST_F(TableInDocument, TextSelectedInANestedCellIsCopied) {
   TRFTableCellData* outerCell = table_->Cells(1, 1);
-  outerCell->Clear();
-  auto* inner = new TRFTableItemInfo(1, 2, outerCell);
+  TRFTableItemInfo* inner = NestTableInCell(table_, 1, 1);
   inner->Cells(0, 1)->Clear();
   inner->Cells(0, 1)->AddRawText("gamma delta", 0, 0);
-  outerCell->AddItem("", inner);
-  table_->RequestWidthRecalc();
   rf_->Format();
   TRFTableCellData* innerCell = inner->Cells(0, 1);
   const TPoint delta = CellCharPos(innerCell, 8);
@@ -236,8 +234,7 @@ TEST_F(TableInDocument, TextSelectedInANestedCellIsCopied) {
   EXPECT_EQ(Clipboard()->AsText(), "delta");
 
   const TRFDrawLineInfo* after = DrawItemOf(2);
-  rf_->MouseDown(mbLeft, TShiftState{ssLeft}, after->Left + 2, after->Top + 2 - Data()->GetVOffs());
-  rf_->MouseUp(mbLeft, TShiftState{}, after->Left + 2, after->Top + 2 - Data()->GetVOffs());
+  ClickAt(rf_->Handle(), TPoint(after->Left + 2, after->Top + 2 - Data()->GetVOffs()));
   EXPECT_EQ(Data()->GetInplaceEditedData(), nullptr);
   EXPECT_EQ(outerCell->GetInplaceEditedData(), nullptr);
   EXPECT_FALSE(innerCell->SelectionExists(false));

@@ -44,4 +44,9 @@ inline void ClickAt(HWND hwnd, TPoint p) {
   MouseAt(hwnd, p, MouseAction::Up);
 }
 
+inline void RightClickAt(HWND hwnd, TPoint p) {
+  MouseAt(hwnd, p, MouseAction::Down, MouseButton::Right);
+  MouseAt(hwnd, p, MouseAction::Up, MouseButton::Right);
+}
+
 }  // namespace qz

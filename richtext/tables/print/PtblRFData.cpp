@@ -799,13 +799,6 @@ TCustomMainPtblRFData::TCustomMainPtblRFData(TCustomRichFlow* richFlow) : TCusto
   Pages = std::make_unique<TRFPageCollection>();
 }
 
-bool TCustomMainPtblRFData::GetFirstParaListState(Integer& listNo, Integer& level) {
-  if (!State[dsContinuesList]) return TCustomMultiPagePtblRFData::GetFirstParaListState(listNo, level);
-  listNo = CutParaListNo;
-  level = CutParaLevel;
-  return listNo >= 0;
-}
-
 TCustomPrintableRF* TCustomMainPtblRFData::PrintableControl() const {
   return dynamic_cast<TCustomPrintableRF*>(RichFlow());
 }

@@ -228,8 +228,6 @@ class TCustomMainPtblRFData : public TCustomMultiPagePtblRFData {
   Integer GetHeight() override { return ClientHeight; }
   Integer GetTopMargin() override { return 0; }
   Integer GetBottomMargin() override { return 0; }
-  // The list and level the layout record of a printed part gave, while its first paragraph continues a list.
-  bool GetFirstParaListState(Integer& listNo, Integer& level) override;
 
   virtual void PrepareForPrinting();
   virtual Integer GetPageWidth() { return 0; }

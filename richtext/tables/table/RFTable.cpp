@@ -7,6 +7,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TryFinally.h"
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFHTMLExport.h"
 #include "richtext/model/RFRTFExport.h"
@@ -4378,14 +4379,7 @@ void TRFTableItemInfo::CreateInplaceEditor(int itemNo, int row, int col, bool en
   CellEditor = editor;
   editor->ChangeCallback = [this](bool clearRedo) { EditorChanged(clearRedo); };
   editor->OnCaretGetOut = TRFCaretGetOutEvent(editor, &TRFTableInplaceEdit::CaretGetOut);
-  {
-    // the control's reading order, without formatting the empty editor for it
-    TRFEditRFData* data = editor->EditData();
-    const bool formatting = data->State[dsFormatting];
-    data->State[dsFormatting] = true;
-    editor->SetBiDiMode(outer->BiDiMode());
-    data->State[dsFormatting] = formatting;
-  }
+  editor->SetBiDiModeUnformatted(outer->BiDiMode());  // the empty editor is not formatted for it
   editor->AssignProperties(outer);
   editor->SetCursor(outer->Cursor());
   editor->Delimiters = outer->Delimiters;
@@ -4440,12 +4434,9 @@ void TRFTableItemInfo::CreateInplaceEditor(int itemNo, int row, int col, bool en
   {
     // the outer editor keeps its hyperlink mode and caret state while the focus moves into the cell
     TCustomRFData* outermost = document->GetOutermostDocument();
-    struct TKeep {
-      TCustomRFData* Data;
-      ~TKeep() { Data->State[dsKeepOnKillFocus] = false; }
-    } keep{outermost};
     outermost->State[dsKeepOnKillFocus] = true;
-    TRFScroller::SetControlFocus(editor);
+    TryFinally([&] { TRFScroller::SetControlFocus(editor); },
+               [&] { outermost->State[dsKeepOnKillFocus] = false; });
   }
   if (editor->Focused()) data->StartCustomCaretTimer();
 }

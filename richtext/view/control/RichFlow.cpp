@@ -274,10 +274,13 @@ void TCustomRichFlow::ApplyLayoutInfo(TRFLayoutInfo* layout) {
   BottomMargin = layout->BottomMargin;
   MinTextWidth = layout->MinTextWidth;
   MaxTextWidth = layout->MaxTextWidth;
-  // The bidi mode changes without formatting.
+  SetBiDiModeUnformatted(layout->BiDiMode);
+}
+
+void TCustomRichFlow::SetBiDiModeUnformatted(TRFBiDiMode value) {
   const bool formatting = RFData()->State[dsFormatting];
   RFData()->State[dsFormatting] = true;
-  TryFinally([&] { SetBiDiMode(layout->BiDiMode); }, [&] { RFData()->State[dsFormatting] = formatting; });
+  TryFinally([&] { SetBiDiMode(value); }, [&] { RFData()->State[dsFormatting] = formatting; });
 }
 
 bool TCustomRichFlow::SaveRFFToStream(TStream* stream, bool selectionOnly) {
@@ -289,23 +292,14 @@ bool TCustomRichFlow::SaveRTFToStream(TStream* stream, bool selectionOnly) {
   return RFData()->SaveRTFToStream(stream, selectionOnly, Color());
 }
 
-// The selection of the innermost document edited in place, or the whole document.
-bool TCustomRichFlow::SaveText(std::string_view path, TStream* stream, int lineWidth, bool selectionOnly,
-                               bool textOnly, bool unicode) {
-  TCustomRFFormattedData* data = RFData();
-  if (selectionOnly)
-    while (TCustomRFFormattedData* inner = data->InplaceEditedData()) data = inner;
-  return data->SaveTextToStream(path, stream, false, unicode, textOnly, selectionOnly, lineWidth);
-}
-
 bool TCustomRichFlow::SaveTextToStream(std::string_view path, TStream* stream, int lineWidth, bool selectionOnly,
                                        bool textOnly) {
-  return SaveText(path, stream, lineWidth, selectionOnly, textOnly, false);
+  return RFData()->SaveTextToStream(path, stream, false, false, textOnly, selectionOnly, lineWidth);
 }
 
 bool TCustomRichFlow::SaveTextToStreamW(std::string_view path, TStream* stream, int lineWidth, bool selectionOnly,
                                         bool textOnly) {
-  return SaveText(path, stream, lineWidth, selectionOnly, textOnly, true);
+  return RFData()->SaveTextToStream(path, stream, false, true, textOnly, selectionOnly, lineWidth);
 }
 
 TRFDocParameters* TCustomRichFlow::GetDocParameters() {

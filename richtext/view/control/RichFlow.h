@@ -261,6 +261,8 @@ class TCustomRichFlow : public TRFScroller {
   void SetAnimationMode(TRFAnimationMode value);
 
   void SetBiDiMode(TRFBiDiMode value) override;
+  // The bidi mode changed without formatting the document for it.
+  void SetBiDiModeUnformatted(TRFBiDiMode value);
   void SetVSmallStep(Integer value) override;
   // Invalidates the control and each nested in-place editor with a window.
   void InvalidateChain();
@@ -389,8 +391,6 @@ class TCustomRichFlow : public TRFScroller {
   TCustomRFItemInfo* MouseItemAt(int x, int y, int& itemNo, Integer& itemX, Integer& itemY);
   void PaintMessage(const AnsiString& text);
   void BackgroundChanged(TObject* sender);
-  bool SaveText(std::string_view path, TStream* stream, int lineWidth, bool selectionOnly, bool textOnly,
-                bool unicode);
   void WMTimer(TMessage& m);
   void WMSetText(TMessage& m);
   // WM_GETTEXT, WM_GETTEXTLENGTH, EM_GETSEL, EM_SETSEL and EM_GETTEXTRANGE over the linear text.

@@ -934,17 +934,15 @@ bool TRFEditRFData::ClearsTagOnStyle() const {
   return editor_ && editor_->EditorOptions.Contains(rfoClearTagOnStyleApp);
 }
 
-void TRFEditRFData::ConvertAssociatedTextStyle(int itemNo, Integer styleNo, Integer userData) {
-  if (editor_ && editor_->StyleConversion)
-    Do_AssociatedTextStyleNo(itemNo,
-                             ConvertStyle(styleNo, GetItem(itemNo)->ParaNo, userData, true, conversion_.WholeParas));
-}
-
 void TRFEditRFData::ConvertItemStyle(int itemNo) {
   TCustomRFItemInfo* item = GetItem(itemNo);
   if (item->StyleNo < 0) {
     item->ApplyStyleConversionToSubDocs(conversion_.UserData, false, conversion_.Mode);
-    item->ApplyStyleConversion(this, itemNo, conversion_.UserData);
+    // A tab or an unprotected label: its resolved text style, undoably (a label measures itself again).
+    const Integer own = item->GetAssociatedTextStyleNo();
+    if (own >= 0 && item->QueryBool(12))
+      Do_AssociatedTextStyleNo(itemNo, ConvertStyle(GetActualStyleForPara(own, item->ParaNo), item->ParaNo,
+                                                    conversion_.UserData, true, conversion_.WholeParas));
     return;
   }
   const Integer n = ConvertedItemStyle(itemNo);

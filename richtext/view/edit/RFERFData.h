@@ -176,8 +176,6 @@ class TRFEditRFData : public TRichFlowRFData {
   void ConvertRangeStyles(int first, int firstOffs, int last, int lastOffs);
   // Undoes the last undo group without keeping it for redo.
   void TakeBackLastGroup();
-  // Undoably, with the running conversion's whole-paragraph flag.
-  void ConvertAssociatedTextStyle(int itemNo, Integer styleNo, Integer userData) override;
   // Raw text of oldStyleNo as text of newStyleNo: UTF-16 to ANSI with the new style's code page, ANSI to
   // UTF-16 with the old one's.
   AnsiString ConvertTextForStyle(const AnsiString& text, Integer oldStyleNo, Integer newStyleNo, Integer paraNo);

@@ -223,10 +223,12 @@ class TCustomRFFormattedData : public TCustomRFData {
   // own origin is that of its window.
   virtual void GetOriginEx(Integer& x, Integer& y) { GetOrigin(x, y); }
   virtual Integer GetVAlignOffset() { return 0; }
-  // The list and level in which the first paragraph continues (with dsContinuesList); false here.
+  // The list and level in which the first paragraph continues (with dsContinuesList): here those the layout
+  // record of a printed part gave (CutParaListNo, CutParaLevel).
   virtual bool GetFirstParaListState(Integer& listNo, Integer& level) {
-    listNo = level = -1;
-    return false;
+    listNo = CutParaListNo;
+    level = CutParaLevel;
+    return listNo >= 0;
   }
   // Places the hyperlink rectangles on their draw items.
   void AdjustJumpsCoords();
