@@ -206,14 +206,12 @@ bool TExtInplaceEdit::TakesLineBreaks() {
   }
 }
 
-// The line break goes whole or not at all: a half one would leave a lone CR in the cell. Ctrl+Enter
-// ended the cell at its key-down.
-void TExtInplaceEdit::BreakLine(TMessage& m) {
-  if (GetKeyState(VK_CONTROL) < 0) return;
+// A line break goes whole or not at all: a half one would leave a lone CR in the cell.
+bool TExtInplaceEdit::HasRoomForLineBreak() {
   const int limit = static_cast<int>(SendMessage(Handle(), EM_GETLIMITTEXT, 0, 0));
   const int room = std::min(limit, LengthLimit > 0 ? static_cast<int>(LengthLimit) : limit) -
                    (static_cast<int>(Text().size()) - SelLength());
-  if (room >= 2) DefaultHandler(m);
+  return room >= 2;
 }
 
 void TExtInplaceEdit::WndProc(TMessage& m) {
@@ -229,8 +227,15 @@ void TExtInplaceEdit::WndProc(TMessage& m) {
     case WM_CHAR: {
       char ch = static_cast<char>(m.WParam);
       if (ch == '.' && (m.LParam & 0x400000) && ExtGrid()->ExcelStyleDecimalSeparator) ch = DecimalSeparator;
+      // Ctrl+Enter types a line feed, whichever character the key brings; with LineFeedOnEnter it ended the
+      // cell at its key-down (the editor may be open on the next cell by now) and types nothing.
+      if (ch == '\r' && GetKeyState(VK_CONTROL) < 0) ch = '\n';
       if (!WithinLengthLimit(ch)) return;
-      if (ch == '\r' && TakesLineBreaks()) return BreakLine(m);  // no key-press step
+      if (ch == '\n' && (ExtGrid()->Navigation()->LineFeedOnEnter || !HasRoomForLineBreak())) return;
+      if (ch == '\r' && TakesLineBreaks()) {  // no key-press step
+        if (HasRoomForLineBreak()) DefaultHandler(m);
+        return;
+      }
       if (!AcceptEditorChar(ExtGrid()->EditorType(), Text(), SelStart(), SelText(), ch)) return;
       m.WParam = static_cast<Byte>(ch);
       const int selStart = SelStart();

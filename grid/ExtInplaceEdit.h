@@ -58,7 +58,7 @@ class TExtInplaceEdit : public TInplaceEdit {
   bool WithinLengthLimit(char ch);
   // Enter types a line break: LineFeedOnEnter in a kind that takes any letter.
   bool TakesLineBreaks();
-  void BreakLine(TMessage& m);
+  bool HasRoomForLineBreak();
   // Clipboard messages: the grid's clipboard events may refuse them; a paste obeys LengthLimit and the type.
   void ClipboardCopyOrCut(TMessage& m, bool cut);
   void Paste();

@@ -531,7 +531,7 @@ void EditEngine::Char(char c) {
     MessageBeep(0);
     return;
   }
-  if (c == '\r') {
+  if (c == '\r' || c == '\n') {  // Enter, and Ctrl+Enter's line feed
     if (Multi()) ReplaceSel("\r\n", true);
     return;
   }

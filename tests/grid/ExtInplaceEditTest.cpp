@@ -14,6 +14,9 @@
 namespace qz::gridtest {
 namespace {
 
+// What Ctrl+Enter types: nothing given, the input layer's line feed; or the CR that a toolkit may report.
+const AnsiString kCtrlEnterCharacters[] = {AnsiString(), AnsiString("\r")};
+
 class InplaceEditTest : public GridTest {
  protected:
   void SetUp() override {
@@ -240,24 +243,83 @@ TEST_F(InplaceEditTest, UpAndDownStayInWrappedTextOffItsFirstAndLastLine) {
   EXPECT_EQ(grid_->Row(), 3);
 }
 
+// Ctrl+Enter types a line break whichever character the key brings (the input layer's line feed, or the
+// CR a toolkit reports with Ctrl held), and the row grows to the typed lines.
 TEST_F(InplaceEditTest, CtrlEnterGrowsTheRowToTheTypedLines) {
   grid_->SizeWhileTyping()->Height = true;
-  grid_->Multilinecells = true;
   std::vector<int> sized;
   grid_->OnEndRowSize = [&](TObject* sender, int row) {
     EXPECT_EQ(sender, grid_);
     sized.push_back(row);
   };
-  TExtInplaceEdit* editor = Open(1, "");
-  Type("a");
-  PressKeys(editor->Handle(), VK_RETURN, {VK_CONTROL});
   grid_->Canvas()->Font()->Assign(grid_->Font());
   const int h = grid_->Canvas()->TextHeight("gh");
-  EXPECT_EQ(grid_->RowHeights(1), 2 * grid_->TextMargin.y + 2 * (h + h / 8));
-  EXPECT_EQ(sized, (std::vector<int>{1}));
-  grid_->Multilinecells = false;
-  PressKeys(editor->Handle(), VK_RETURN, {VK_CONTROL});
-  EXPECT_EQ(sized.size(), 1u);
+  int row = 1;
+  for (const AnsiString& character : kCtrlEnterCharacters) {
+    SCOPED_TRACE(character.empty() ? "line feed" : "CR");
+    grid_->Multilinecells = true;
+    sized.clear();
+    TExtInplaceEdit* editor = Open(row, "", row % 2 ? 10 : 30);
+    Type("a");
+    PressKeys(editor->Handle(), VK_RETURN, {VK_CONTROL}, character);
+    Type("b");
+    EXPECT_EQ(editor->Text(), "a\r\nb");
+    EXPECT_TRUE(editor->IsShown());
+    EXPECT_EQ(grid_->Row(), row);
+    EXPECT_EQ(grid_->RowHeights(row), 2 * grid_->TextMargin.y + 2 * (h + h / 8));
+    EXPECT_EQ(sized, (std::vector<int>{row}));
+    grid_->Multilinecells = false;
+    const std::int16_t limit = editor->LengthLimit;
+    editor->LengthLimit = 5;  // room for one character: the break goes whole or not at all
+    PressKeys(editor->Handle(), VK_RETURN, {VK_CONTROL}, character);
+    EXPECT_EQ(editor->Text(), "a\r\nb");
+    EXPECT_EQ(sized.size(), 1u);
+    editor->LengthLimit = limit;
+    Key(VK_ESCAPE);
+    grid_->SetEditorMode(false);
+    ++row;
+  }
+}
+
+// The editor made for a password cell is a one-line edit: Ctrl+Enter types nothing there and ends nothing.
+TEST_F(InplaceEditTest, CtrlEnterTypesNothingInAOneLinePasswordEdit) {
+  type_ = edPassword;
+  int row = 1;
+  for (const AnsiString& character : kCtrlEnterCharacters) {
+    SCOPED_TRACE(character.empty() ? "line feed" : "CR");
+    TExtInplaceEdit* editor = Open(row, "", row % 2 ? 10 : 30);
+    Type("a");
+    PressKeys(editor->Handle(), VK_RETURN, {VK_CONTROL}, character);
+    Type("b");
+    EXPECT_EQ(editor->Text(), "ab");
+    EXPECT_EQ(grid_->Row(), row);
+    Key(VK_ESCAPE);
+    grid_->SetEditorMode(false);
+    ++row;
+  }
+}
+
+// With LineFeedOnEnter and AlwaysEdit, Ctrl+Enter ends the cell at its key-down and its character, which
+// arrives when the editor is open on the next cell, types nothing there.
+TEST_F(InplaceEditTest, CtrlEnterWithLineFeedOnEnterLeavesTheNextCellWithoutABreak) {
+  grid_->Navigation()->LineFeedOnEnter = true;
+  grid_->Navigation()->AlwaysEdit = true;
+  grid_->Navigation()->AdvanceDirection = adTopBottom;
+  int row = 1;
+  for (const AnsiString& character : kCtrlEnterCharacters) {
+    SCOPED_TRACE(character.empty() ? "line feed" : "CR");
+    grid_->SetCells(2, row + 1, "x");
+    TExtInplaceEdit* editor = Open(row, "", row % 2 ? 10 : 30);
+    Type("a");
+    PressKeys(editor->Handle(), VK_RETURN, {VK_CONTROL}, character);
+    EXPECT_EQ(grid_->Cells(2, row), "a");
+    EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(2, row + 1));
+    ASSERT_TRUE(editor->IsShown());
+    EXPECT_EQ(editor->Text(), "x");
+    Key(VK_ESCAPE);
+    grid_->SetEditorMode(false);
+    row += 2;
+  }
 }
 
 // With LineFeedOnEnter, Enter types a line break in the kinds that take any letter; Ctrl+Enter commits and

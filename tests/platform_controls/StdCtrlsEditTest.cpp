@@ -2,6 +2,7 @@
 #include "platform/controls/Mask.h"
 #include "platform/rtl/StrUtils.h"
 #include "tests/platform_controls/StdCtrlsTestSupport.h"
+#include "tests/support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,23 @@ TEST_F(StdCtrlsEditTest, MemoWrapsLongLinesAndKeepsItsLines) {
   SendMessage(m->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&back));
   EXPECT_EQ(back.right, 60);
   EXPECT_GT(SendMessage(m->Handle(), EM_GETLINECOUNT, 0, 0), visual);
+}
+
+// Ctrl+Enter types a line feed (or, from some toolkits, a CR with Ctrl held): a memo breaks its line, CR
+// LF, on either; a one-line edit drops both.
+TEST_F(StdCtrlsEditTest, CtrlEnterBreaksTheLineOfAMemoOnly) {
+  TEdit* e = NewEdit();
+  auto* m = Add<TMemo>(10, 40, 120, 120);
+  for (const AnsiString& character : {AnsiString(), AnsiString("\r")}) {
+    for (TCustomEdit* edit : {static_cast<TCustomEdit*>(e), static_cast<TCustomEdit*>(m)}) {
+      edit->SetText("");
+      edit->SetFocus();
+      Type("a");
+      PressKeys(edit->Handle(), VK_RETURN, {VK_CONTROL}, character);
+      Type("b");
+      EXPECT_EQ(edit->Text(), edit == m ? "a\r\nb" : "ab") << character.empty();
+    }
+  }
 }
 
 TEST_F(StdCtrlsEditTest, MaskedEditFillsPositionsAndRefusesAnIncompleteValue) {
