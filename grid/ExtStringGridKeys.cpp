@@ -291,10 +291,16 @@ void TExtStringGrid::WMGetDlgCode(TMessage& m) {
   m.Result |= DLGC_WANTCHARS;
 }
 
-// Accelerators reach the form's controls only with Alt; without it the grid swallows them.
+// While the focus is in the grid or one of its editors, accelerators reach the form's controls only with
+// Alt; the other controls' typing passes the grid as any control.
 void TExtStringGrid::CMDialogChar(TMessage& m) {
-  if (m.LParam & KF_ALTDOWN_BIT) return TBaseGrid::CMDialogChar(m);
-  m.Result = 1;
+  const HWND focus = GetFocus();
+  const bool focusWithin = HandleAllocated() && focus && (focus == Handle() || IsChild(Handle(), focus));
+  if (focusWithin && !(m.LParam & KF_ALTDOWN_BIT)) {
+    m.Result = 1;
+    return;
+  }
+  TBaseGrid::CMDialogChar(m);
 }
 
 // A character typed on an editable cell while ranges are selected: edits as a press into the cell would.

@@ -1,5 +1,6 @@
 // Keys of the advanced grid: Tab walks, Home and End, skipping fixed cells, row insert and delete, the
 // incremental search, the clipboard shortcuts, and keys handed back by the grid's own editors.
+#include "grid/GridEditors.h"
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/rtl/StrUtils.h"
@@ -103,6 +104,43 @@ TEST_F(GridKeysTest, TypedLettersStayInTheGridAndAltReachesTheFormsAccelerators)
   EXPECT_EQ(At(), Point(0, 4));  // the search found the row
   PressKeys(nullptr, 'O', {VK_MENU}, "o");
   EXPECT_EQ(clicks, 1);
+}
+
+// Another control's typing reaches the accelerators of the controls after the grid, whether the grid is
+// hidden or only not focused; typed into the grid's check-box editor, which wants no characters, it fires
+// none.
+TEST_F(GridKeysTest, OtherControlsTypingPassesTheGridUnlessItsEditorHasTheFocus) {
+  auto* box = new TCheckBox(form_.get());
+  box->SetParent(form_.get());
+  box->SetBounds(0, 240, 80, 20);
+  auto* ok = new TButton(form_.get());
+  ok->SetParent(form_.get());
+  ok->SetCaption("&Ok");
+  int clicks = 0;
+  ok->OnClick = [&](TObject*) { ++clicks; };
+  const auto typeInBox = [&] {
+    box->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(box->Focused());
+    Type("o");
+  };
+  grid_->SetVisible(false);
+  typeInBox();
+  EXPECT_EQ(clicks, 1);
+  grid_->SetVisible(true);
+  typeInBox();
+  EXPECT_EQ(clicks, 2);
+
+  grid_->OnGetEditorType = [](TObject*, int col, int, TEditorType& type) {
+    if (col == 2) type = edCheckBox;
+  };
+  ShowFocused();
+  const TRect r = grid_->CellRect(2, 2);
+  Click(r.left + 10, r.top + 5);
+  ASSERT_TRUE(grid_->CheckBoxEditor()->Focused());
+  Type("o");
+  EXPECT_EQ(clicks, 2);
+  EXPECT_TRUE(grid_->CheckBoxEditor()->Focused());
 }
 
 TEST_F(GridKeysTest, ArrowsSkipCellsThatReportThemselvesFixed) {
