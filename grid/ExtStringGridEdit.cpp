@@ -8,6 +8,8 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <type_traits>
+
 namespace qz {
 
 namespace {
@@ -110,27 +112,14 @@ void TExtStringGrid::RestoreEditText() {
 
 namespace {
 
-// How the commit checks, validates and stores the value of a plain cell.
-AnsiString CheckedValue(TExtStringGridCheck* checker, bool correct, int c, int r, const AnsiString& value) {
-  return correct ? checker->CorrectCell(c, r, value) : checker->FlagCellError(c, r, value);
-}
+// How the commit validates and stores the value of a plain cell, and of a wide-text cell.
 void ValidateValue(TExtStringGrid* grid, int c, int r, AnsiString& value, bool& valid) {
   if (grid->OnCellValidate) grid->OnCellValidate(grid, c, r, value, valid);
 }
-AnsiString StoredText(const AnsiString& value) { return value; }
 void StoreValue(TExtStringGrid* grid, int c, int r, const AnsiString& value) { grid->SetCells(c, r, value); }
-
-// The same for a wide-text cell. The checker reads 8-bit text: a text it leaves alone keeps its wide
-// characters.
-WideString CheckedValue(TExtStringGridCheck* checker, bool correct, int c, int r, const WideString& value) {
-  const AnsiString shown = WideToAnsi(value);
-  const AnsiString checked = CheckedValue(checker, correct, c, r, shown);
-  return checked == shown ? value : AnsiToWide(checked);
-}
 void ValidateValue(TExtStringGrid* grid, int c, int r, WideString& value, bool& valid) {
   if (grid->OnCellValidateWide) grid->OnCellValidateWide(grid, c, r, value, valid);
 }
-AnsiString StoredText(const WideString& value) { return EncodeWideText(value); }
 void StoreValue(TExtStringGrid* grid, int c, int r, const WideString& value) { grid->SetWideCell(c, r, value); }
 
 }  // namespace
@@ -154,10 +143,15 @@ bool TExtStringGrid::CommitValue(const TText& text, const TText& startValue) {
   if (text != startValue) {
     CalcFooter(c);
     TText value = text;
-    if (cellChecker_ && cellChecker_->AutoCorrect) value = CheckedValue(cellChecker_, true, c, r, value);
+    constexpr bool plain = std::is_same_v<TText, AnsiString>;  // a wide text is neither checked nor undoable
+    if constexpr (plain) {
+      if (cellChecker_ && cellChecker_->AutoCorrect) value = cellChecker_->CorrectCell(c, r, value);
+    }
     ValidateValue(this, c, r, value, valid);
-    if (cellChecker_ && cellChecker_->AutoMarkError) value = CheckedValue(cellChecker_, false, c, r, value);
-    if (UndoRedo()) UndoRedo()->RecordEdit(c, r, startText_, StoredText(value));
+    if constexpr (plain) {
+      if (cellChecker_ && cellChecker_->AutoMarkError) value = cellChecker_->FlagCellError(c, r, value);
+      if (UndoRedo()) UndoRedo()->RecordEdit(c, r, startText_, value);
+    }
     if (OnCellsChanged) OnCellsChanged(this, TRect{c, r, c, r});
     CalcFooter(-1);
     if (valid) {

@@ -223,9 +223,9 @@ TEST_F(WideCellTest, ATypedChangeIsValidatedWideAndStoredWide) {
   EXPECT_EQ(grid_->RawCells(2, 1), EncodeWideText(u"xy"));
 }
 
-// The wide commit takes the plain commit's steps: the checker corrects and marks the text as the editor
-// shows it, and the undo records the stored forms, so writing back the old one restores the wide text.
-TEST_F(WideCellTest, AChangedWideTextIsCheckedAndRecordedForUndo) {
+// The wide commit has no checker step and no undo record: the text goes to OnCellValidateWide as typed,
+// and the cell's text from before stays out of reach of an undo.
+TEST_F(WideCellTest, AChangedWideTextIsNeitherCheckedNorUndoable) {
   struct TChecker : TExtStringGridCheck {
     using TExtStringGridCheck::TExtStringGridCheck;
     std::vector<AnsiString> seen;
@@ -246,15 +246,17 @@ TEST_F(WideCellTest, AChangedWideTextIsCheckedAndRecordedForUndo) {
   grid_->InplaceEditor()->SelectAll();
   Type("xy");
   Key(VK_RETURN, "\r");
-  EXPECT_EQ(checker.seen, (std::vector<AnsiString>{"correct xy", "mark xy%"}));
-  EXPECT_EQ(wide_, (std::vector<WideString>{u"xy%"}));
-  EXPECT_EQ(grid_->GetWideCell(2, 1), u"xy%");
-  ASSERT_EQ(undo.Items()->Count(), 1);
-  const auto* item = static_cast<TUndoRedoItem*>(undo.Items()->Items(0));
-  EXPECT_EQ(Point(item->Col, item->Row), Point(2, 1));
-  EXPECT_EQ(item->Value, EncodeWideText(u"xy%"));
-  grid_->SetCells(item->Col, item->Row, item->OrigValue);
-  EXPECT_EQ(grid_->GetWideCell(2, 1), u"aΩ\u00e9");
+  EXPECT_TRUE(checker.seen.empty());
+  EXPECT_EQ(wide_, (std::vector<WideString>{u"xy"}));
+  EXPECT_EQ(grid_->GetWideCell(2, 1), u"xy");
+  EXPECT_EQ(undo.Items()->Count(), 0);
+  // A plain cell beside it takes both.
+  OpenEditor(2, 30);
+  grid_->InplaceEditor()->SelectAll();
+  Type("p");
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(checker.seen, (std::vector<AnsiString>{"correct p", "mark p%"}));
+  EXPECT_EQ(undo.Items()->Count(), 1);
   grid_->SetCellChecker(nullptr);
   grid_->SetUndoRedo(nullptr);
 }
