@@ -439,7 +439,7 @@ void TExtStringGrid::Resize() {
 
 void TExtStringGrid::SetRowCount(int v) {
   if (v < 0) throw EExtGridError("Invalid row accessed");
-  if (RowCount() == TBaseGrid::FixedRows() && FixedRowAlways && selectionHidden_) UnHideSelection();
+  if (RowCount() == FixedRows() && FixedRowAlways && selectionHidden_) UnHideSelection();
   TBaseGrid::SetRowCount(v);
   if (FixedRowAlways && fixedRowsAtLoad_ < v) TBaseGrid::SetFixedRows(fixedRowsAtLoad_);
   SetDisplTextRowLimit(v);
@@ -1323,7 +1323,7 @@ void TExtStringGrid::InsertRows(int row, int count) {
     if (item.Idx >= real) item.Idx += count;
   if (real < static_cast<int>(rowSelect_.size()))
     rowSelect_.insert(rowSelect_.begin() + real, static_cast<std::size_t>(count), false);
-  TBaseGrid::SetRowCount(oldCount + count);
+  SetRowCount(oldCount + count);
   for (int i = RowCount() - 1; i >= row + count; --i) MoveRowData(i - count, i);
   for (int i = row; i < row + count; ++i) {
     SetRowHeights(i, DefaultRowHeight());
@@ -1332,7 +1332,6 @@ void TExtStringGrid::InsertRows(int row, int count) {
       SetRawCells(col, i, AnsiString());
     }
   }
-  SetDisplTextRowLimit(RowCount());
 }
 
 void TExtStringGrid::RemoveRows(int row, int count) { RemoveRowRange(row, count, true); }

@@ -105,7 +105,8 @@ TEST_F(ExtStringGridColumnsTest, RemovedRowsTakeTheirCellsAlongAndTheRestKeepThe
 }
 
 // Once every normal row is gone nothing removed stays on screen: with FixedRowAlways only the fixed row is
-// left, without it one empty row. The Delete key and the removal of the selected rows alike.
+// left, without it one empty row. The Delete key and the removal of the selected rows alike; Insert then
+// brings back a row under a fixed header.
 TEST_F(ExtStringGridColumnsTest, RemovingEveryNormalRowLeavesNoRemovedTextOnScreen) {
   struct Case {
     bool fixedRowAlways, byKey;
@@ -116,6 +117,7 @@ TEST_F(ExtStringGridColumnsTest, RemovingEveryNormalRowLeavesNoRemovedTextOnScre
     SetUp();
     grid_->FixedRowAlways = c.fixedRowAlways;
     grid_->Navigation()->AllowDeleteRow = true;
+    grid_->Navigation()->AllowInsertRow = true;
     int deleted = -1;
     grid_->OnAutoDeleteRow = [&](TObject*, int row) { deleted = row; };
     grid_->SetRow(1);
@@ -142,6 +144,12 @@ TEST_F(ExtStringGridColumnsTest, RemovingEveryNormalRowLeavesNoRemovedTextOnScre
         ink += ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80;
       }
     EXPECT_EQ(ink, 0);
+    if (!c.byKey) continue;
+    Key(VK_INSERT);  // a new first row below the header, which stays fixed
+    EXPECT_EQ(grid_->RowCount(), 2);
+    EXPECT_EQ(grid_->TBaseGrid::FixedRows(), 1);
+    EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(0, 1));
+    EXPECT_EQ(grid_->TopRow(), 1);
   }
 }
 
