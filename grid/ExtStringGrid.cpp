@@ -1306,7 +1306,7 @@ Extended TExtStringGrid::ColumnMax(int col, int fromRow, int toRow) {
   return hi;
 }
 
-// The floating footer shows the last row: its strip is a window of its own, which the grid's repaint does not reach.
+// The floating footer shows the last row; its strip is a window of its own, which the grid's repaint misses.
 void TExtStringGrid::LastRowWritten() {
   TBaseGrid::LastRowWritten();
   footerPanel_->Invalidate();

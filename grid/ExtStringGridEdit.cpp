@@ -404,7 +404,8 @@ void TExtStringGrid::HideCellEditor(int col, int row) {
       break;
     case edDateEdit: case edDateEditUpDown: case edTimeEdit:
       if (!(editor = datePickerEditor_) || !DatePickersAvailable()) return;
-      StoreEditValue(real, row, editorType_ == edTimeEdit ? TimeToStr(datePickerEditor_->Time()) : DateToStr(datePickerEditor_->Date()));
+      StoreEditValue(real, row,
+                     editorType_ == edTimeEdit ? TimeToStr(datePickerEditor_->Time()) : DateToStr(datePickerEditor_->Date()));
       break;
     default: return;
   }
