@@ -198,7 +198,8 @@ class TFilteringGrid : public TExtStringGrid {
 };
 
 // The filter bitmap takes the header's right 16 pixels, and a right-aligned header text ends left of it; a
-// formula cell is drawn, aligned by AutoNumAlign and measured as the text the descendant gives.
+// formula cell is drawn, aligned by AutoNumAlign and measured as the text the descendant gives. The grid is
+// compared with its checked-in picture (QZ_UPDATE_IMAGES=1 rewrites it).
 TEST_F(GridPaintTest, ADescendantsFilterButtonAndFormulaTextAreDrawn) {
   auto* g = new TFilteringGrid(form_.get());
   g->SetParent(form_.get());
@@ -235,6 +236,15 @@ TEST_F(GridPaintTest, ADescendantsFilterButtonAndFormulaTextAreDrawn) {
   const TInk left = CellInk(img, TRect{filtered.left, filtered.top, filtered.right - 17, filtered.bottom}, Dark);
   EXPECT_GT(left.Count, 10);
   EXPECT_EQ(CellInk(img, plain, Dark).Right - left.Right, 16);
+
+  // The picture beside the statement grid's; probes that a wrong reference would fail.
+  const AnsiString dir = QZ_GRID_IMAGE;
+  PixelBuffer expected;
+  if (!MatchesReferenceImage(img, (dir.substr(0, dir.rfind('/') + 1) + "filter-header.png").c_str(), expected,
+                             img.width * img.height / 200))
+    return;
+  EXPECT_EQ(CellInk(expected, strip(filtered), black).Count, 36);
+  EXPECT_EQ(CellInk(expected, g->CellRect(1, 2), Dark).Left, number.Left);
 }
 
 TEST_F(GridPaintTest, RTFCellsAreFormattedAndMeasuredThroughTheRichEdit) {
