@@ -439,18 +439,22 @@ void TExtStringGrid::Resize() {
 
 void TExtStringGrid::SetRowCount(int v) {
   if (v < 0) throw EExtGridError("Invalid row accessed");
-  if (RowCount() == TBaseGrid::FixedRows() && FixedRowAlways && selectionHidden_) UnHideSelection();
+  if (RowCount() == FixedRows() && FixedRowAlways && selectionHidden_) UnHideSelection();
   TBaseGrid::SetRowCount(v);
   if (FixedRowAlways && fixedRowsAtLoad_ < v) TBaseGrid::SetFixedRows(fixedRowsAtLoad_);
   SetDisplTextRowLimit(v);
+  footerPanel_->Invalidate();
   UpdateProportionalVert();
   UpdateProportionalHorz();
 }
 
+// The bounds are set again so that IntegralHeight follows a horizontal scroll bar coming or going.
 void TExtStringGrid::SetColCount(int v) {
   if (v < 0) throw EExtGridError("Invalid column accessed");
   TBaseGrid::SetColCount(v);
   if (v > 1 && FixedColAlways) TBaseGrid::SetFixedCols(1);
+  footerPanel_->Invalidate();
+  SetBounds(Left(), Top(), Width(), Height());
   UpdateProportionalHorz();
   UpdateProportionalVert();
 }
@@ -1302,7 +1306,11 @@ Extended TExtStringGrid::ColumnMax(int col, int fromRow, int toRow) {
   return hi;
 }
 
-void TExtStringGrid::LastRowWritten() { TBaseGrid::LastRowWritten(); }
+// The floating footer shows the last row; its strip is a window of its own, which the grid's repaint misses.
+void TExtStringGrid::LastRowWritten() {
+  TBaseGrid::LastRowWritten();
+  footerPanel_->Invalidate();
+}
 
 // ---- rows, columns and ranges ------------------------------------------------------------------------
 
@@ -1315,7 +1323,7 @@ void TExtStringGrid::InsertRows(int row, int count) {
     if (item.Idx >= real) item.Idx += count;
   if (real < static_cast<int>(rowSelect_.size()))
     rowSelect_.insert(rowSelect_.begin() + real, static_cast<std::size_t>(count), false);
-  TBaseGrid::SetRowCount(oldCount + count);
+  SetRowCount(oldCount + count);
   for (int i = RowCount() - 1; i >= row + count; --i) MoveRowData(i - count, i);
   for (int i = row; i < row + count; ++i) {
     SetRowHeights(i, DefaultRowHeight());
@@ -1324,7 +1332,6 @@ void TExtStringGrid::InsertRows(int row, int count) {
       SetRawCells(col, i, AnsiString());
     }
   }
-  SetDisplTextRowLimit(RowCount());
 }
 
 void TExtStringGrid::RemoveRows(int row, int count) { RemoveRowRange(row, count, true); }
@@ -1356,9 +1363,13 @@ void TExtStringGrid::RemoveRowRange(int row, int count, bool freeProperties) {
   for (int i = row; i + count < RowCount(); ++i) MoveRowData(i + count, i);
   for (int i = RowCount() - count; i < RowCount(); ++i)
     for (int col = 0; col < ColCount(); ++col) SetObjects(col, i, nullptr);
+  // With every normal row gone, FixedRowAlways leaves the fixed rows alone; otherwise one row stays, empty.
+  const int newCount = std::max(RowCount() - count, FixedRowAlways ? 1 : FixedRows() + 1);
+  for (int i = RowCount() - count; i < newCount; ++i)
+    for (TStringGrid::TCell& cell : TakeRowCells(i))
+      if (cell.Object) dropped.push_back(cell.Object);
   const int lastData = RowCount() - count - fixedFooters_ - 1;
-  TBaseGrid::SetRowCount(std::max(RowCount() - count, FixedRows() + 1));
-  SetDisplTextRowLimit(RowCount());
+  SetRowCount(newCount);
   if (oldRow <= lastData) {
     if (oldRow != Row()) SetRow(oldRow);
     if (oldTop < RowCount()) SetTopRow(std::min(oldTop, RowCount() - 1));

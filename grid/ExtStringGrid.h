@@ -697,6 +697,11 @@ class TExtStringGrid : public TBaseGrid {
   void SetFloats(int col, int row, double value);
   void SetDates(int col, int row, TDateTime value);
   virtual void GetExportText(int col, int row, AnsiString& s);
+  // The text a formula cell (one starting with "=") shows, measures and aligns by: here the stored text, as
+  // the grid calculates nothing.
+  virtual void GetFormulaText(int col, int row, AnsiString& s);
+  // A header cell of the column shows the filter button "ESGFILT" at its right (none here).
+  virtual bool HasFilterButton(int col);
   void ApplyColumnHeaders();
   void ApplyRowHeaders();
   bool RowSelect(int row);
@@ -959,6 +964,8 @@ class TExtStringGrid : public TBaseGrid {
   virtual AnsiString CurrentCellText();
   virtual void SetCurrentCellText(const AnsiString& text);
   virtual void RestoreEditText();
+  // A control editor's value into the cell of the real column, through the text-from-editor operation.
+  virtual void StoreEditValue(int realCol, int row, const AnsiString& text);
   void EndCellEdit();
   void DoEditingDone();
   bool CanEditCellAt(int realCol, int row);
@@ -1326,6 +1333,8 @@ class TExtStringGrid : public TBaseGrid {
   void DisjunctCellRelease(TShiftState shift, const TGridCoord& cell);
   // The frame of the looks glSoft, glREZ and glXP over the window's edge.
   void DrawLookBorder();
+  // "ESGFILT" in the right 16 pixels of a header cell, over the fixed colour.
+  void DrawFilterButton(TCanvas* canvas, const TRect& rect);
   // The row indicator in the current row's first fixed cell; answers its width, which the text moves by.
   int DrawRowIndicator(TCanvas* canvas, int col, int row, const TRect& rect);
   // The background picture under a cell that shows it.

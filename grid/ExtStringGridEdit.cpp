@@ -357,6 +357,10 @@ void TExtStringGrid::ShowCellEditor(int col, int row) {
   }
 }
 
+void TExtStringGrid::StoreEditValue(int realCol, int row, const AnsiString& text) {
+  SetEditText(DisplColIndex(realCol), row, text);
+}
+
 void TExtStringGrid::HideCellEditor(int col, int row) {
   const int real = RealColIndex(col);
   TWinControl* editor = nullptr;
@@ -366,19 +370,19 @@ void TExtStringGrid::HideCellEditor(int col, int row) {
       if (!spinEditor_->Changed()) break;
       if (editorType_ == edFloatSpinEdit) SetFloats(real, row, spinEditor_->FloatValue());
       else if (editorType_ == edDateSpinEdit) SetDates(real, row, spinEditor_->DateValue());
-      else SetCells(real, row, spinEditor_->Text());
+      else StoreEditValue(real, row, spinEditor_->Text());
       break;
     case edEditBtn: case edNumericEditBtn: case edFloatEditBtn:
       if (!(editor = editBtnEditor_)) return;
-      SetCells(real, row, editBtnEditor_->Text());
+      StoreEditValue(real, row, editBtnEditor_->Text());
       break;
     case edUnitEditBtn:
       if (!(editor = unitEditor_)) return;
-      SetCells(real, row, unitEditor_->Text() + unitEditor_->UnitID);
+      StoreEditValue(real, row, unitEditor_->Text() + unitEditor_->UnitID);
       break;
     case edComboEdit: case edComboList:
       if (!(editor = comboEditor_)) return;
-      SetCells(real, row, comboEditor_->Text());
+      StoreEditValue(real, row, comboEditor_->Text());
       break;
     case edCheckBox:
       if (!(editor = checkBoxEditor_)) return;
@@ -394,7 +398,8 @@ void TExtStringGrid::HideCellEditor(int col, int row) {
       break;
     case edDateEdit: case edDateEditUpDown: case edTimeEdit:
       if (!(editor = datePickerEditor_) || !DatePickersAvailable()) return;
-      SetCells(real, row, editorType_ == edTimeEdit ? TimeToStr(datePickerEditor_->Time()) : DateToStr(datePickerEditor_->Date()));
+      StoreEditValue(real, row,
+                     editorType_ == edTimeEdit ? TimeToStr(datePickerEditor_->Time()) : DateToStr(datePickerEditor_->Date()));
       break;
     default: return;
   }

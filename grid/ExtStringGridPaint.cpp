@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <map>
 
-// The check box, radio and node bitmaps (grid/res).
+// The check box, radio, node and filter bitmaps (grid/res).
 QZ_BINARY_RESOURCE(ESGCHK01)
 QZ_BINARY_RESOURCE(ESGCHK02)
 QZ_BINARY_RESOURCE(ESGCHK03)
@@ -31,6 +31,7 @@ QZ_BINARY_RESOURCE(ESGRAD07)
 QZ_BINARY_RESOURCE(ESGRAD08)
 QZ_BINARY_RESOURCE(ESGLEAFCLOSE)
 QZ_BINARY_RESOURCE(ESGLEAFOPEN)
+QZ_BINARY_RESOURCE(ESGFILT)
 QZ_BINARY_RESOURCE(XPNODEC)
 QZ_BINARY_RESOURCE(XPNODEO)
 
@@ -80,6 +81,7 @@ struct TExtStringGrid::TDrawStyle {
   bool DrawText = true;
   bool Fixed = false;
   bool Selected = false;
+  bool FilterButton = false;  // a header cell's filter button takes the right 16 pixels
   TColor Background = clNone;
 };
 
@@ -192,6 +194,7 @@ void TExtStringGrid::GetCellAlignment(int col, int row, TAlignment& hAlign, TVAl
   hAlign = taLeftJustify;
   if (AutoNumAlign) {
     AnsiString text = Cells(col, row);
+    if (text.starts_with('=')) GetFormulaText(col, row, text);
     if (NumberKind(text) < 2) hAlign = taRightJustify;
   }
   if (TCellProperties* props = GetCellPropertiesRaw(col, row)) hAlign = props->Alignment;
@@ -210,6 +213,10 @@ void TExtStringGrid::GetFloatFormattedText(int col, int row, AnsiString& s) {
   OnGetFloatFormat(this, col, row, isFloat, format);
   if (isFloat) s = Format(format, {static_cast<double>(Floats(col, row))});
 }
+
+void TExtStringGrid::GetFormulaText(int col, int row, AnsiString& s) { s = Cells(col, row); }
+
+bool TExtStringGrid::HasFilterButton(int col) { return false; }
 
 bool TExtStringGrid::IsPasswordCell(int col, int row) {
   bool password = false;
@@ -245,6 +252,8 @@ void TExtStringGrid::DrawCellContent(TCanvas* canvas, int col, int row, TRect re
   const bool drawnSelected = style.Selected && showSelection_ &&
                              (!state.Contains(gdFocused) || Options().Contains(goDrawFocusSelected));
   DrawBackGround(canvas, col, row, textRect, style, drawnSelected);
+  style.FilterButton = row == 0 && HasFilterButton(realCol);
+  if (style.FilterButton) DrawFilterButton(canvas, textRect);
   if (style.DrawText) DrawCellText(canvas, col, row, textRect, attrState, style);
   DrawSelectionFrame(canvas, col, row, rect);
   DrawCellBorders(canvas, realCol, row, TRect{content.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1});
@@ -267,6 +276,14 @@ void TExtStringGrid::DrawCellContent(TCanvas* canvas, int col, int row, TRect re
     canvas->Brush()->SetStyle(bsSolid);
     canvas->DrawFocusRect(TRect{frame.left - grow, frame.top - grow, frame.right + grow - 1, frame.bottom + grow - 1});
   }
+}
+
+void TExtStringGrid::DrawFilterButton(TCanvas* canvas, const TRect& rect) {
+  const TRect button{rect.right - 16, rect.top, rect.right, rect.bottom};
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(FixedColor());
+  canvas->FillRect(button);
+  canvas->Draw(button.left, rect.top + (RectHeight(rect) - 16) / 2, ResourceBitmap("ESGFILT"));
 }
 
 int TExtStringGrid::DrawRowIndicator(TCanvas* canvas, int col, int row, const TRect& rect) {
@@ -441,6 +458,7 @@ AnsiString TExtStringGrid::CellDisplayText(int realCol, int row, bool keepMarkup
   AnsiString text;
   GetFloatFormattedText(realCol, row, text);
   const int kind = TextKind(text, EnableHTML);
+  if (kind == 3) GetFormulaText(realCol, row, text);
   if (kind == 1 && !keepMarkup) text = MarkupToPlainText(text);
   if (kind == 2 && !keepMarkup) text = RtfPlainText(text);
   if (IsPasswordCell(realCol, row)) FillChars(text, PasswordChar);
@@ -546,6 +564,7 @@ void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect,
   }
   if (IsHTMLText(text)) {
     if (style.Graphic) style.TextWidth = HTMLTextExtent(canvas, text, 0).x + 2;
+    if (style.FilterButton) r.right -= 18;
     if (indicator) r.right -= 10;
     const bool selected = state.Contains(gdSelected) && showSelection_ && selectionTextColor_ != clNone;
     const auto draw = [&](const TRect& area) { DrawHTMLText(canvas, text, area, selected ? selectionTextColor_ : URLColor); };
@@ -553,6 +572,7 @@ void TExtStringGrid::DrawCellText(TCanvas* canvas, int col, int row, TRect rect,
     if (indicator) DrawSortIndicator(canvas, RealColIndex(col), indicatorY, r.right + 5);
     return;
   }
+  if (style.FilterButton) r.right -= 16;
   if (indicator && style.HAlign == taCenter) r.left += 10;
   if (indicator && style.HAlign == taLeftJustify) r.right -= 14;
   else if (indicator) r.left += 14;

@@ -196,13 +196,15 @@ void TExtStringGrid::SetIntegralHeight(bool v) {
   SetBounds(Left(), Top(), Width(), Height());
 }
 
+// With IntegralHeight the height becomes whole rows less 1 pixel, and less the scroll bar's height where no
+// horizontal scroll bar takes it; a height that already is so stays.
 void TExtStringGrid::SetBounds(int left, int top, int width, int height) {
   const int rowHeight = DefaultRowHeight();
   if (integralHeight_ && updateCount_ == 0 && rowHeight > 0 && !ComponentState().Contains(csLoading)) {
-    if (VisibleColCount() + FixedCols() < ColCount())
-      height -= height % rowHeight + 1;
-    else
-      height += rowHeight - height % rowHeight - GetSystemMetrics(SM_CYHSCROLL) - 1;
+    const bool scrollBar = VisibleColCount() + FixedCols() < ColCount();
+    const int spare = scrollBar ? 1 : GetSystemMetrics(SM_CYHSCROLL) + 1;
+    if ((height + spare) % rowHeight != 0)
+      height += (scrollBar ? 0 : rowHeight) - height % rowHeight - spare;
   }
   TBaseGrid::SetBounds(left, top, width, height);
   if (Parent() && Parent()->HandleAllocated()) DrawLookBorder();

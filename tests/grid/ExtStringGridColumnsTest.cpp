@@ -104,6 +104,55 @@ TEST_F(ExtStringGridColumnsTest, RemovedRowsTakeTheirCellsAlongAndTheRestKeepThe
   EXPECT_EQ(grid_->Cells(0, 1), "Fugenmasse");
 }
 
+// Once every normal row is gone nothing removed stays on screen: with FixedRowAlways only the fixed row is
+// left, without it one empty row. The Delete key and the removal of the selected rows alike; Insert then
+// brings back a row under a fixed header.
+TEST_F(ExtStringGridColumnsTest, RemovingEveryNormalRowLeavesNoRemovedTextOnScreen) {
+  struct Case {
+    bool fixedRowAlways, byKey;
+    int rowCount;
+  };
+  for (const Case& c : {Case{true, true, 1}, Case{true, false, 1}, Case{false, false, 2}}) {
+    SCOPED_TRACE(testing::Message() << c.fixedRowAlways << " " << c.byKey);
+    SetUp();
+    grid_->FixedRowAlways = c.fixedRowAlways;
+    grid_->Navigation()->AllowDeleteRow = true;
+    grid_->Navigation()->AllowInsertRow = true;
+    int deleted = -1;
+    grid_->OnAutoDeleteRow = [&](TObject*, int row) { deleted = row; };
+    grid_->SetRow(1);
+    ShowFocused();
+    if (c.byKey) {
+      grid_->SetRowCount(2);  // Fliesen is the last normal row
+      Key(VK_DELETE);
+      EXPECT_EQ(deleted, 1);
+      Key(VK_DELETE);  // nothing left to delete
+    } else {
+      grid_->SetSelection(TGridRect{0, 1, 3, 4});
+      grid_->RemoveSelectedRows();
+    }
+    EXPECT_EQ(grid_->RowCount(), c.rowCount);
+    if (c.rowCount > 1) {
+      EXPECT_EQ(grid_->Cells(0, 1), "");
+      EXPECT_FALSE(grid_->HasCheckBox(3, 1));
+    }
+    const PixelBuffer img = RenderControl(grid_);
+    int ink = 0;  // where row 1 stood (the header is 20 pixels high)
+    for (int y = 24; y < 40; ++y)
+      for (int x = 3; x < img.width - 3; ++x) {
+        const std::uint32_t p = img.at(x, y);
+        ink += ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80;
+      }
+    EXPECT_EQ(ink, 0);
+    if (!c.byKey) continue;
+    Key(VK_INSERT);  // a new first row below the header, which stays fixed
+    EXPECT_EQ(grid_->RowCount(), 2);
+    EXPECT_EQ(grid_->TBaseGrid::FixedRows(), 1);
+    EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(0, 1));
+    EXPECT_EQ(grid_->TopRow(), 1);
+  }
+}
+
 TEST_F(ExtStringGridColumnsTest, UpdatesNestAndAQuietUpdateIsResetWhole) {
   form_->Show();
   grid_->BeginUpdate();

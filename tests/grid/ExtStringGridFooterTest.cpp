@@ -92,6 +92,33 @@ TEST_F(FooterTest, TheFixedLastRowStripDrawsTheLastRowsCellsOnTheFooterColour) {
   EXPECT_EQ(Dark(gridImg, TRect{last.left + 2, last.top + 2, last.right - 2, last.bottom - 2}), 0);
 }
 
+// The strip is a window of its own: a value written into the last row reaches its pixels on the next paint,
+// also where the grid repaints nothing under the strip (its rows end above it).
+TEST_F(FooterTest, AValueWrittenIntoTheLastRowReachesTheStripOnScreen) {
+  grid_->SetRowCount(6);
+  grid_->FloatingFooter()->SetVisible(true);
+  form_->Show();
+  Application->ProcessMessages();
+  TFooterPanel* strip = grid_->FooterPanel();
+  ASSERT_LT(grid_->CellRect(1, 5).bottom, strip->Top());
+  const auto onScreen = [&] {
+    HDC dc = GetDC(strip->Handle());
+    int n = 0;
+    const TRect r = Column(1);
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        n += GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
+      }
+    ReleaseDC(strip->Handle(), dc);
+    return n;
+  };
+  EXPECT_EQ(onScreen(), 0);
+  grid_->SetCells(1, 5, "180,00");
+  Application->ProcessMessages();
+  EXPECT_GT(onScreen(), 10);
+}
+
 TEST_F(FooterTest, PreviewsShowTheCurrentRowInAFrame) {
   TFloatingFooter* footer = grid_->FloatingFooter();
   footer->Color = clYellow;

@@ -82,17 +82,22 @@ TEST_F(NodeTest, AnInnerContractedNodeStaysContractedWhenItsOuterNodeOpens) {
   EXPECT_EQ(Shown(), "R1 R2 R3 R4 R5 R6 R7 R8 R9 ");
 }
 
+// Removing every row leaves the one row that must stay empty: no text, no tick.
 TEST_F(NodeTest, RemovedNodeRowsLeaveTheNodeCount) {
   struct Case {
     bool keepHeights;
     int row, count;
     bool nodesLeft;
+    const char* shown;
+    bool tickInRow1;
   };
-  for (const Case& c : {Case{false, 2, 2, true}, Case{false, 1, 9, false}, Case{true, 1, 9, false},
-                        Case{true, 1, 4, true}}) {
+  for (const Case& c : {Case{false, 2, 2, true, "R1 R4 R5 R6 R7 R8 R9 ", true}, Case{false, 1, 9, false, " ", false},
+                        Case{true, 1, 9, false, " ", false}, Case{true, 1, 4, true, "R5 R6 R7 R8 R9 ", false}}) {
     SetUp();
     if (c.keepHeights) grid_->RemoveRowsKeepHeights(c.row, c.count);
     else grid_->RemoveRows(c.row, c.count);
+    EXPECT_EQ(Shown(), c.shown) << c.keepHeights << " " << c.row << " " << c.count;
+    EXPECT_EQ(grid_->HasCheckBox(3, 1), c.tickInRow1) << c.keepHeights << " " << c.row << " " << c.count;
     EXPECT_EQ(grid_->HasNodes(), c.nodesLeft) << c.keepHeights << " " << c.row << " " << c.count;
     grid_->AddNode(1, 1);
     grid_->RemoveNode(1);

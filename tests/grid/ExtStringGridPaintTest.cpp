@@ -189,6 +189,64 @@ TInk CellInk(const PixelBuffer& img, const TRect& r, Pred pred) {
 }
 bool Dark(std::uint32_t c) { return (c & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && ((c >> 16) & 0xFF) < 0x80; }
 
+// A descendant with a filter button over column 1 that calculates every formula as 4711.
+class TFilteringGrid : public TExtStringGrid {
+ public:
+  using TExtStringGrid::TExtStringGrid;
+  bool HasFilterButton(int col) override { return col == 1; }
+  void GetFormulaText(int col, int row, AnsiString& s) override { s = "4711"; }
+};
+
+// The filter bitmap takes the header's right 16 pixels, and a right-aligned header text ends left of it; a
+// formula cell is drawn, aligned by AutoNumAlign and measured as the text the descendant gives. The grid is
+// compared with its checked-in picture (QZ_UPDATE_IMAGES=1 rewrites it).
+TEST_F(GridPaintTest, ADescendantsFilterButtonAndFormulaTextAreDrawn) {
+  auto* g = new TFilteringGrid(form_.get());
+  g->SetParent(form_.get());
+  g->SetBounds(0, 0, 300, 100);
+  g->SetColCount(3);
+  g->SetColWidths(1, 100);
+  g->SetColWidths(2, 100);
+  g->AutoNumAlign = true;
+  g->SetCells(1, 2, "=B1*2");
+  g->SetCells(2, 2, "4711");
+  const auto black = [](std::uint32_t c) { return c == 0; };
+  const auto strip = [](const TRect& r) { return TRect{r.right - 18, r.top, r.right, r.bottom}; };
+  PixelBuffer img = RenderControl(g);
+  EXPECT_EQ(CellInk(img, strip(g->CellRect(1, 0)), black).Count, 36);  // the funnel's outline
+  EXPECT_EQ(CellInk(img, strip(g->CellRect(2, 0)), black).Count, 0);
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) ASSERT_NE(Rgb(img, x, y), 0xFF00FFu) << x << "," << y;
+  const TInk formula = CellInk(img, g->CellRect(1, 2), Dark), number = CellInk(img, g->CellRect(2, 2), Dark);
+  EXPECT_GT(formula.Count, 20);
+  EXPECT_EQ(formula.Count, number.Count);
+  EXPECT_EQ(formula.Left, number.Left);
+  EXPECT_GT(formula.Left, 50);  // right-aligned
+  int formulaWidth = 0, numberWidth = 0, height = 0;
+  g->GetCellTextSize(1, 2, formulaWidth, height, false);
+  g->GetCellTextSize(2, 2, numberWidth, height, false);
+  EXPECT_EQ(formulaWidth, numberWidth);
+
+  g->OnGetAlignment = [](TObject*, int row, int, TAlignment& h, TVAlignment&) {
+    if (row == 0) h = taRightJustify;
+  };
+  for (int col : {1, 2}) g->SetCells(col, 0, "Preis");
+  img = RenderControl(g);
+  const TRect filtered = g->CellRect(1, 0), plain = g->CellRect(2, 0);
+  const TInk left = CellInk(img, TRect{filtered.left, filtered.top, filtered.right - 17, filtered.bottom}, Dark);
+  EXPECT_GT(left.Count, 10);
+  EXPECT_EQ(CellInk(img, plain, Dark).Right - left.Right, 16);
+
+  // The picture beside the statement grid's; probes that a wrong reference would fail.
+  const AnsiString dir = QZ_GRID_IMAGE;
+  PixelBuffer expected;
+  if (!MatchesReferenceImage(img, (dir.substr(0, dir.rfind('/') + 1) + "filter-header.png").c_str(), expected,
+                             img.width * img.height / 200))
+    return;
+  EXPECT_EQ(CellInk(expected, strip(filtered), black).Count, 36);
+  EXPECT_EQ(CellInk(expected, g->CellRect(1, 2), Dark).Left, number.Left);
+}
+
 TEST_F(GridPaintTest, RTFCellsAreFormattedAndMeasuredThroughTheRichEdit) {
   grid_->SetRow(4);
   const auto ink = [&](const AnsiString& text) {

@@ -339,5 +339,27 @@ TEST_F(ExtStringGridSizeTest, IntegralHeightFitsWholeRows) {
   grid_->SetIntegralHeight(false);
 }
 
+// A horizontal scroll bar that comes or goes with the column count fits the height anew; a fitted height
+// stays through further writes (an import adds its columns one at a time).
+TEST_F(ExtStringGridSizeTest, IntegralHeightFollowsTheColumnCount) {
+  const int bar = GetSystemMetrics(SM_CYHSCROLL);
+  grid_->SetHeight(100);
+  grid_->SetIntegralHeight(true);
+  const int plain = 100 + 22 - 100 % 22 - bar - 1;
+  ASSERT_EQ(grid_->Height(), plain);
+  const int scrolled = plain - plain % 22 - 1;  // the 4 columns fill 543 of 574 pixels; 2 more need the bar
+  struct Case {
+    int cols, height;
+  };
+  for (const Case& c : {Case{6, scrolled}, Case{7, scrolled}, Case{8, scrolled}, Case{4, scrolled - bar},
+                        Case{4, scrolled - bar}}) {
+    grid_->SetColCount(c.cols);
+    EXPECT_EQ(grid_->Height(), c.height) << c.cols;
+    grid_->SetBounds(grid_->Left(), grid_->Top(), grid_->Width(), grid_->Height());
+    EXPECT_EQ(grid_->Height(), c.height) << c.cols;
+  }
+  grid_->SetIntegralHeight(false);
+}
+
 }  // namespace
 }  // namespace qz::gridtest

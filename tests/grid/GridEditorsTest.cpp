@@ -5,6 +5,7 @@
 #include "tests/grid/GridTestSupport.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -624,6 +625,51 @@ TEST_F(GridEditorsTest, EditorsTakeTheCellsColourAndCoverAMergedBlock) {
   ASSERT_TRUE(text && text->IsShown());
   EXPECT_EQ(text->Color(), clYellow);
   EXPECT_EQ(bounds(text), expected);
+}
+
+// A descendant hears of every value a control editor stores, by its real column.
+class TStoringGrid : public TExtStringGrid {
+ public:
+  using TExtStringGrid::TExtStringGrid;
+  std::vector<AnsiString> Stored;
+  void StoreEditValue(int realCol, int row, const AnsiString& text) override {
+    Stored.push_back(IntToStr(realCol) + "," + IntToStr(row) + " " + text);
+    TExtStringGrid::StoreEditValue(realCol, row, text);
+  }
+};
+
+TEST_F(GridEditorsTest, ADescendantHooksTheStoreOfTheControlEditors) {
+  auto* g = new TStoringGrid(form_.get());
+  g->SetParent(form_.get());
+  g->SetBounds(0, 0, 300, 150);
+  g->SetOptions(g->Options() + TGridOptions{goEditing});
+  g->MouseActions()->DirectEdit = true;
+  g->OnGetEditorType = [this](TObject*, int, int, TEditorType& editor) { editor = kind_; };
+  g->BringToFront();
+  form_->Show();
+  g->SetFocus();
+  struct TCase {
+    TEditorType kind;
+    const char* typed;
+    const char* stored;
+  } cases[] = {{edSpinEdit, "", "2,1 8"}, {edEditBtn, "9", "2,1 79"}};
+  int dx = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.kind);
+    kind_ = c.kind;
+    g->Stored.clear();
+    g->SetCells(2, 1, "7");
+    const TRect r = g->CellRect(2, 1);
+    ClickAt(g->Handle(), Point(r.right - 10 - (dx += 5), (r.top + r.bottom) / 2));
+    Application->ProcessMessages();
+    ASSERT_TRUE(g->EditInProgress());
+    if (c.kind == edSpinEdit) Key(VK_UP);
+    else g->EditBtnEditor()->SetSelStart(1);
+    Type(c.typed);
+    Key(VK_RETURN, "\r");
+    EXPECT_EQ(g->Stored, std::vector<AnsiString>{c.stored});
+    EXPECT_EQ(g->Cells(2, 1), AnsiString(c.stored).substr(4));
+  }
 }
 
 }  // namespace
