@@ -347,6 +347,33 @@ TEST_F(GridDragDropTest, ClicksOnTheCurrentCellOfADragSourceActAsInAnyGrid) {
   }
 }
 
+// With header dragging a press near a column border of the header sizes that column; away from the border
+// the press drags the column.
+TEST_F(GridDragDropTest, AHeaderBorderOfAColumnDraggingGridSizesTheColumn) {
+  grid_->DragDropSettings()->OleDropSource = true;
+  grid_->DragDropSettings()->OleColumnDragDrop = true;
+  std::vector<int> dragged;
+  grid_->OnOleDrag = [&](TObject*, int, int col, const AnsiString&, bool& allow) {
+    dragged.push_back(col);
+    allow = false;
+  };
+  const int width = grid_->ColWidths(1);
+  const auto pressAndMove = [&](TPoint press, int dx) {
+    MouseAt(grid_->Handle(), press, MouseAction::Down);
+    MouseAt(grid_->Handle(), Point(press.x + dx, press.y), MouseAction::Move, MouseButton::Left);
+    MouseAt(grid_->Handle(), Point(press.x + dx, press.y), MouseAction::Up);
+    Application->ProcessMessages();
+  };
+  const TRect r = grid_->CellRect(1, 0);
+  pressAndMove(Point(r.right - 2, r.top + 8), 30);
+  EXPECT_EQ(grid_->ColWidths(1), width + 30);
+  EXPECT_TRUE(dragged.empty());
+  const TRect header = grid_->CellRect(2, 0);
+  pressAndMove(Point((header.left + header.right) / 2, header.top + 8), 8);
+  EXPECT_EQ(dragged, std::vector<int>{2});
+  EXPECT_EQ(grid_->ColWidths(1), width + 30);
+}
+
 // A drag that OnOleDrag refuses selects a range from the pressed cell instead.
 TEST_F(GridDragDropTest, ARefusedDragSelectsARange) {
   grid_->DragDropSettings()->OleDropSource = true;
