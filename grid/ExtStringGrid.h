@@ -1296,6 +1296,7 @@ class TExtStringGrid : public TBaseGrid {
   // Mouse movement: the hover zone under the pointer, the fixed column whose border it is on, anchors.
   int HoverZoneAt(int x, int y, const TGridCoord& cell);
   bool NearSizingBorder(int x, int y, const TGridCoord& cell);
+  bool NearColumnBorder(int x, const TGridCoord& cell);
   void HoverAnchor(int x, int y, const TGridCoord& cell);
   void ShowSizingHint(int x, int y);
   void CloseSizingHint();
@@ -1450,7 +1451,8 @@ class TExtStringGrid : public TBaseGrid {
   void RegisterDropTarget(bool on);
   void ShowDropArrows(int kind, int col, int row);
   void StartOleDrag(int x, int y);
-  // A press on the selection (or, with column dragging, on a header cell) waits for the mouse to move.
+  // A press on the selection (or, with column dragging, on a header cell away from a sizing border) waits
+  // for the mouse to move.
   bool PendOleDrag(const TGridCoord& cell, int x, int y);
   bool SelectionDragPress(const TGridCoord& cell, int x);
   TPoint panOrigin_{};

@@ -241,8 +241,8 @@ bool TExtStringGrid::PendOleDrag(const TGridCoord& cell, int x, int y) {
   if (!dragDropSettings_->OleDropSource) return false;
   const TGridRect s = Selection();
   const bool selected = cell.X >= s.Left && cell.X <= s.Right && cell.Y >= s.Top && cell.Y <= s.Bottom;
-  const bool drags =
-      selected ? SelectionDragPress(cell, x) : cell.Y < FixedRows() && dragDropSettings_->OleColumnDragDrop;
+  const bool drags = selected ? SelectionDragPress(cell, x)
+                               : cell.Y < FixedRows() && dragDropSettings_->OleColumnDragDrop && !NearSizingBorder(x, y, cell);
   if (!drags) return false;
   dragPending_ = true;
   dragPress_ = cell;
@@ -254,8 +254,7 @@ bool TExtStringGrid::PendOleDrag(const TGridCoord& cell, int x, int y) {
 // press is near a column border that sizes.
 bool TExtStringGrid::SelectionDragPress(const TGridCoord& cell, int x) {
   if (Options().Contains(goEditing) || mouseActions_->ColSelect || mouseActions_->AllSelect) return false;
-  const TRect r = CellRect(cell.X, cell.Y);
-  return !(Options().Contains(goColSizing) && (x - r.left < 4 || r.right - x < 4));
+  return !NearColumnBorder(x, cell);
 }
 
 // A press that moved more than 3 pixels drags the pressed column's header (with OleColumnDragDrop) or the

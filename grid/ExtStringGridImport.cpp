@@ -148,34 +148,55 @@ bool CellText(const FreeXL_CellValue& cell, AnsiString& text) {
   }
 }
 
-// The sheet a workbook opens with: the tab its WINDOW1 record names in the globals of its "Workbook" (BIFF8)
-// or "Book" (BIFF5) stream, which the workbook library does not expose; -1 when it names none.
-int ActiveXlsSheet(const AnsiString& fileName) {
+// The tabs a BIFF workbook's globals list: the sheet type of each BOUNDSHEET record in tab order, and the tab
+// its WINDOW1 record makes current (-1 when it has none).
+struct TXlsTabs {
+  std::vector<Byte> types;
+  int current = -1;
+};
+
+constexpr Byte kWorksheetType = 0;
+
+TXlsTabs ReadXlsTabs(const std::string& book) {
+  auto word = [&](std::size_t at) { return static_cast<Byte>(book[at]) | static_cast<Byte>(book[at + 1]) << 8; };
+  constexpr int Window1 = 0x003D, BoundSheet = 0x0085, EndOfGlobals = 0x000A, TabOffset = 10, TypeOffset = 5;
+  TXlsTabs tabs;
+  for (std::size_t at = 0; at + 4 <= book.size(); at += 4 + static_cast<std::size_t>(word(at + 2))) {
+    const int type = word(at), length = word(at + 2);
+    const std::size_t data = at + 4;
+    if (type == EndOfGlobals || data + static_cast<std::size_t>(length) > book.size()) break;
+    if (type == Window1 && length >= TabOffset + 2 && tabs.current < 0) tabs.current = word(data + TabOffset);
+    if (type == BoundSheet && length > TypeOffset) tabs.types.push_back(static_cast<Byte>(book[data + TypeOffset]));
+  }
+  return tabs;
+}
+
+// The sheet a workbook opens with, as the workbook library numbers sheets (every tab, chart sheets too): the
+// tab named in the globals of its "Workbook" (BIFF8) or "Book" (BIFF5) stream, which the library does not
+// expose, when that tab is a worksheet; else the first worksheet.
+unsigned int ActiveXlsSheet(const AnsiString& fileName) {
   std::ifstream in(fileName.c_str(), std::ios::binary);
   TCompoundFile file(std::string(std::istreambuf_iterator<char>(in), {}));
   std::string book;
-  if (!file.ReadStream(u"Workbook", book) && !file.ReadStream(u"Book", book)) return -1;
-  auto word = [&](std::size_t at) { return static_cast<Byte>(book[at]) | static_cast<Byte>(book[at + 1]) << 8; };
-  constexpr int Window1 = 0x003D, EndOfGlobals = 0x000A, TabOffset = 10;
-  for (std::size_t at = 0; at + 4 <= book.size(); at += 4 + static_cast<std::size_t>(word(at + 2))) {
-    const int type = word(at);
-    if (type == EndOfGlobals) break;
-    if (type == Window1 && word(at + 2) >= TabOffset + 2 && at + 4 + TabOffset + 2 <= book.size())
-      return word(at + 4 + TabOffset);
-  }
-  return -1;
+  if (!file.ReadStream(u"Workbook", book) && !file.ReadStream(u"Book", book)) return 0;
+  const TXlsTabs tabs = ReadXlsTabs(book);
+  const std::size_t current = static_cast<std::size_t>(tabs.current);
+  if (tabs.current >= 0 && current < tabs.types.size() && tabs.types[current] == kWorksheetType)
+    return static_cast<unsigned int>(current);
+  const auto first = std::find(tabs.types.begin(), tabs.types.end(), kWorksheetType);
+  return first == tabs.types.end() ? 0 : static_cast<unsigned int>(first - tabs.types.begin());
 }
 
-// The named sheet of an .xls workbook, else the active one (the first when the workbook names none that it
-// has). It raises the import's errors; ReadXlsSheetApart runs it in a child process.
+// The named sheet of an .xls workbook, else the active one (the first worksheet when the workbook names no
+// worksheet that it has). It raises the import's errors; ReadXlsSheetApart runs it in a child process.
 TSheetValues ReadXlsSheet(const AnsiString& fileName, const AnsiString& sheetName) {
   TWorkbook book(fileName);
   unsigned int sheets = 0;
   freexl_get_info(book.Handle(), FREEXL_BIFF_SHEET_COUNT, &sheets);
   unsigned short sheet = 0;
   if (sheetName.empty()) {
-    const int active = ActiveXlsSheet(fileName);
-    if (active > 0 && static_cast<unsigned int>(active) < sheets) sheet = static_cast<unsigned short>(active);
+    const unsigned int active = ActiveXlsSheet(fileName);
+    if (active < sheets) sheet = static_cast<unsigned short>(active);
   } else {
     sheet = static_cast<unsigned short>(sheets);
     for (unsigned short i = 0; i < sheets && sheet == sheets; ++i) {

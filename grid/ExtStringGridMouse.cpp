@@ -295,9 +295,15 @@ int TExtStringGrid::HoverZoneAt(int x, int y, const TGridCoord& cell) {
 
 // Within reach of a border where a press would size a column or row instead.
 bool TExtStringGrid::NearSizingBorder(int x, int y, const TGridCoord& cell) {
+  if (cell.Y < FixedRows() && NearColumnBorder(x, cell)) return true;
   const TRect r = CellRect(cell.X, cell.Y);
-  if (cell.Y < FixedRows() && Options().Contains(goColSizing) && (x - r.left < 4 || r.right - x < 4)) return true;
   return cell.X < FixedCols() && Options().Contains(goRowSizing) && (y - r.top <= 3 || r.bottom - y <= 3);
+}
+
+// Less than 4 pixels from the cell's left or right border while columns size.
+bool TExtStringGrid::NearColumnBorder(int x, const TGridCoord& cell) {
+  const TRect r = CellRect(cell.X, cell.Y);
+  return Options().Contains(goColSizing) && (x - r.left < 4 || r.right - x < 4);
 }
 
 // Over a link the hand cursor; entering and leaving anchors are reported.

@@ -380,6 +380,7 @@ void TExtStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int 
     RECT r = headerPressRect_;
     InvalidateRect(Handle(), &r, FALSE);
   }
+  const TGridRect selection = Selection();
   if (dragPending_ && button == mbLeft) {  // a press on the selection that did not drag clicks its cell
     dragPending_ = false;
     if (dragPress_.X >= FixedCols() && dragPress_.Y >= FixedRows()) FocusCell(dragPress_.X, dragPress_.Y, true);
@@ -392,7 +393,6 @@ void TExtStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int 
     CloseSizingHint();
     if (CancelSizingOutside(x, y)) return refreshBars();
   }
-  const TGridRect selection = Selection();
   TBaseGrid::MouseUp(button, shift, x, y);
   if (button == mbLeft) refreshBars();
   SelectionChangedSince(selection);

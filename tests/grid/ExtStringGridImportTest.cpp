@@ -71,6 +71,16 @@ class ExtStringGridImportTest : public GridTest {
     for (const auto& p : paths_) std::filesystem::remove(p);
     GridTest::TearDown();
   }
+  // A copy of the bytes with values written over them, each at its offset and of its size.
+  struct TPatch {
+    std::size_t at;
+    std::uint32_t value;
+    std::size_t size;
+  };
+  AnsiString WritePatched(std::string bytes, std::initializer_list<TPatch> patches) {
+    for (const TPatch& p : patches) std::memcpy(bytes.data() + p.at, &p.value, p.size);
+    return WriteFile(bytes);
+  }
   std::vector<std::vector<AnsiString>> Cells() {
     std::vector<std::vector<AnsiString>> out(static_cast<std::size_t>(grid_->RowCount()));
     for (int row = 0; row < grid_->RowCount(); ++row)
@@ -192,11 +202,7 @@ TEST_F(ExtStringGridImportTest, AnXlsWorkbookImportsItsActiveSheet) {
   EXPECT_EQ(grid_->Cells(0, 0), "eins");
 
   const std::string bytes = ScratchFolder::Read(book);
-  auto patched = [&](std::size_t at, std::uint32_t value, std::size_t size) {
-    std::string copy = bytes;
-    std::memcpy(copy.data() + at, &value, size);
-    return WriteFile(copy);
-  };
+  auto patched = [&](std::size_t at, std::uint32_t value, std::size_t size) { return WritePatched(bytes, {{at, value, size}}); };
   std::uint32_t directorySector = 0;
   std::memcpy(&directorySector, bytes.data() + 0x30, 4);
   const std::size_t root = (std::size_t{directorySector} + 1) * 512;
@@ -218,6 +224,40 @@ TEST_F(ExtStringGridImportTest, AnXlsWorkbookImportsItsActiveSheet) {
     }
     EXPECT_EQ(grid_->Cells(0, 0), "zwei");
     EXPECT_EQ(grid_->RowCount(), 2);
+  }
+}
+
+// chart-sheet.xls: LibreOffice saved "Erste", "Diagramm" and the active "Aktiv", then make-active-workbook.sh
+// made "Diagramm" a chart sheet. A chart sheet is no active sheet to import: the first worksheet is.
+TEST_F(ExtStringGridImportTest, AnXlsWorkbookImportsItsActiveWorksheetPastChartSheets) {
+  const AnsiString book = QZ_GRID_DATA "/chart-sheet.xls";
+  grid_->ImportXLS(book);
+  EXPECT_EQ(grid_->Cells(0, 0), "zwei");
+  EXPECT_EQ(grid_->Cells(1, 0), "42");
+  EXPECT_EQ(grid_->RowCount(), 2);
+
+  const std::string bytes = ScratchFolder::Read(book);
+  const std::size_t window1 = bytes.find(std::string("\x3D\x00\x12\x00", 4));
+  // The sheet type of a BOUNDSHEET record stands before the name's length and flags.
+  const std::size_t erste = bytes.find(std::string("\x05\x00", 2) + "Erste") - 1;
+  const std::size_t diagramm = bytes.find(std::string("\x08\x00", 2) + "Diagramm") - 1;
+  ASSERT_NE(window1, std::string::npos);
+  ASSERT_EQ(bytes[erste], 0);
+  ASSERT_EQ(bytes[diagramm], 2);
+  constexpr std::uint32_t kWindow1 = 0x3D, kUnknown = 0x1234, kWorksheet = 0, kChart = 2;
+  struct TCase {
+    const char* what;
+    std::uint32_t window1, tab, erste, diagramm;
+    AnsiString first;
+  } cases[] = {
+      {"the chart sheet is current", kWindow1, 1, kWorksheet, kChart, "eins"},
+      {"a tab beyond the sheets, the first a chart", kWindow1, 7, kChart, kWorksheet, "diagramm"},
+      {"no WINDOW1, the first a chart", kUnknown, 2, kChart, kWorksheet, "diagramm"},
+  };
+  for (const TCase& c : cases) {
+    grid_->ImportXLS(WritePatched(bytes, {{window1, c.window1, 2}, {window1 + 4 + 10, c.tab, 2}, {erste, c.erste, 1},
+                                          {diagramm, c.diagramm, 1}}));
+    EXPECT_EQ(grid_->Cells(0, 0), c.first) << c.what;
   }
 }
 

@@ -347,6 +347,55 @@ TEST_F(GridDragDropTest, ClicksOnTheCurrentCellOfADragSourceActAsInAnyGrid) {
   }
 }
 
+// A click inside the selection that does not become a drag makes the pressed cell (or its row) the selection
+// at the release, and reports that.
+TEST_F(GridDragDropTest, AClickThatDoesNotDragReportsTheShrunkSelection) {
+  grid_->DragDropSettings()->OleDropSource = true;
+  grid_->SetOptions(grid_->Options() - TGridOptions{goEditing});
+  std::vector<TGridRect> reported;
+  grid_->OnSelectionChanged = [&](TObject*, int l, int t, int r, int b) { reported.push_back(TGridRect{l, t, r, b}); };
+  struct TCase {
+    bool rowSelect;
+    TGridRect selection, after;
+  } cases[] = {{false, {1, 1, 2, 3}, {2, 2, 2, 2}}, {true, {0, 1, 5, 3}, {0, 2, 5, 2}}};
+  int dx = 0;  // no double click
+  for (const TCase& c : cases) {
+    grid_->SetOptions(c.rowSelect ? grid_->Options() + TGridOptions{goRowSelect} : grid_->Options() - TGridOptions{goRowSelect});
+    grid_->SetSelection(c.selection);
+    reported.clear();
+    ClickCell(2, 2, dx += 12);
+    EXPECT_EQ(grid_->Selection(), c.after) << c.rowSelect;
+    EXPECT_EQ(reported, std::vector<TGridRect>{c.after}) << c.rowSelect;
+  }
+}
+
+// With header dragging a press near a column border of the header sizes that column; away from the border
+// the press drags the column.
+TEST_F(GridDragDropTest, AHeaderBorderOfAColumnDraggingGridSizesTheColumn) {
+  grid_->DragDropSettings()->OleDropSource = true;
+  grid_->DragDropSettings()->OleColumnDragDrop = true;
+  std::vector<int> dragged;
+  grid_->OnOleDrag = [&](TObject*, int, int col, const AnsiString&, bool& allow) {
+    dragged.push_back(col);
+    allow = false;
+  };
+  const int width = grid_->ColWidths(1);
+  const auto pressAndMove = [&](TPoint press, int dx) {
+    MouseAt(grid_->Handle(), press, MouseAction::Down);
+    MouseAt(grid_->Handle(), Point(press.x + dx, press.y), MouseAction::Move, MouseButton::Left);
+    MouseAt(grid_->Handle(), Point(press.x + dx, press.y), MouseAction::Up);
+    Application->ProcessMessages();
+  };
+  const TRect r = grid_->CellRect(1, 0);
+  pressAndMove(Point(r.right - 2, r.top + 8), 30);
+  EXPECT_EQ(grid_->ColWidths(1), width + 30);
+  EXPECT_TRUE(dragged.empty());
+  const TRect header = grid_->CellRect(2, 0);
+  pressAndMove(Point((header.left + header.right) / 2, header.top + 8), 8);
+  EXPECT_EQ(dragged, std::vector<int>{2});
+  EXPECT_EQ(grid_->ColWidths(1), width + 30);
+}
+
 // A drag that OnOleDrag refuses selects a range from the pressed cell instead.
 TEST_F(GridDragDropTest, ARefusedDragSelectsARange) {
   grid_->DragDropSettings()->OleDropSource = true;
