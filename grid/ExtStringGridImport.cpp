@@ -498,7 +498,7 @@ class TXlsxBook {
 
   // The named sheet ("Excel worksheet <name> not found"), else the active one.
   TSheetValues Sheet(const AnsiString& sheetName) {
-    std::size_t sheet = std::min<std::size_t>(activeTab_, sheets_.size() - 1);
+    std::size_t sheet = ActiveWorksheet();
     if (!sheetName.empty()) {
       const auto named = std::find_if(sheets_.begin(), sheets_.end(), [&](const TSheet& s) { return s.name == sheetName; });
       if (named == sheets_.end()) throw Exception("Excel worksheet " + sheetName + " not found");
@@ -514,7 +514,15 @@ class TXlsxBook {
   struct TSheet {
     AnsiString name;
     std::string part;
+    bool worksheet;  // not a chart sheet
   };
+
+  // The active tab when it is a worksheet, else the first worksheet (else the first sheet).
+  std::size_t ActiveWorksheet() const {
+    if (activeTab_ < sheets_.size() && sheets_[activeTab_].worksheet) return activeTab_;
+    const auto first = std::find_if(sheets_.begin(), sheets_.end(), [](const TSheet& s) { return s.worksheet; });
+    return first == sheets_.end() ? 0 : static_cast<std::size_t>(first - sheets_.begin());
+  }
   struct TRelationship {
     std::string id, type, part;
   };
@@ -534,8 +542,12 @@ class TXlsxBook {
   // The part a relationship of the given type (the last segment of its type URI) leads to; "" when none.
   static std::string Related(const std::vector<TRelationship>& relationships, std::string_view type) {
     for (const TRelationship& r : relationships)
-      if (r.type.ends_with(type) && r.type.size() > type.size() && r.type[r.type.size() - type.size() - 1] == '/') return r.part;
+      if (IsOfType(r, type)) return r.part;
     return std::string();
+  }
+  // Whether the last segment of the relationship's type URI is the given one.
+  static bool IsOfType(const TRelationship& r, std::string_view type) {
+    return r.type.ends_with(type) && r.type.size() > type.size() && r.type[r.type.size() - type.size() - 1] == '/';
   }
 
   void ReadWorkbook() {
@@ -554,7 +566,9 @@ class TXlsxBook {
       } else if (xml.IsStart("sheet")) {
         const std::string id = xml.Attribute("id");
         const auto r = std::find_if(relationships.begin(), relationships.end(), [&](const TRelationship& x) { return x.id == id; });
-        sheets_.push_back({Utf8ToAnsi(xml.Attribute("name")), r == relationships.end() ? std::string() : r->part});
+        const bool found = r != relationships.end();
+        sheets_.push_back({Utf8ToAnsi(xml.Attribute("name")), found ? r->part : std::string(),
+                           found && IsOfType(*r, "worksheet")});
       }
     }
     if (sheets_.empty()) CannotOpen(fileName_);

@@ -283,6 +283,22 @@ TEST_F(ExtStringGridImportTest, AnXlsxWorkbookFillsTheGridFromItsActiveOrNamedSh
   EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 
+// A chart sheet holds no cells: an active chart sheet, as a tab beyond the sheets, gives the first worksheet.
+TEST_F(ExtStringGridImportTest, AnXlsxWorkbookWithAChartSheetActiveImportsItsFirstWorksheet) {
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  for (const char* activeTab : {"0", "1", "7"}) {
+    grid_->ClearAll();
+    grid_->ImportXLS(WriteXlsx(
+        {{"xl/book.xml", "<workbook xmlns:r=\"" + rel + "\"><bookViews><workbookView activeTab=\"" + activeTab +
+                             "\"/></bookViews><sheets><sheet name=\"Diagramm\" r:id=\"c\"/><sheet name=\"S\" r:id=\"b\"/></sheets></workbook>"},
+         {"xl/_rels/book.xml.rels", "<Relationships><Relationship Id=\"b\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/s.xml\"/>"
+                                    "<Relationship Id=\"c\" Type=\"" + rel + "/chartsheet\" Target=\"chartsheets/c.xml\"/></Relationships>"},
+         {"xl/chartsheets/c.xml", "<chartsheet/>"},
+         {"sheet", "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>eins</t></is></c></row>"}}));
+    EXPECT_EQ(Cells(), (std::vector<std::vector<AnsiString>>{{"eins"}})) << "activeTab " << activeTab;
+  }
+}
+
 // Rows and cells without references follow the one before; booleans, error values, phonetic runs and
 // number formats that only look like dates.
 TEST_F(ExtStringGridImportTest, XlsxCellsReadByTheFormatsRules) {
