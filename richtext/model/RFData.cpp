@@ -598,7 +598,7 @@ void TCustomRFData::NormalizeParas(int index) {
 
 bool TCustomRFData::SaveTextToStream(std::string_view path, TStream* stream, bool bom, bool unicode, bool textOnly,
                                      bool selectionOnly, int lineWidth) {
-  if (TCustomRFData* edited = selectionOnly ? GetInplaceEditedData() : nullptr)
+  if (TCustomRFData* edited = selectionOnly ? InplaceEditingDocument() : nullptr)
     return edited->SaveTextToStream(path, stream, bom, unicode, textOnly, true, lineWidth);
   try {
     if (TCustomRFItemInfo* holder = selectionOnly ? GetPartialSelectedItem() : nullptr) {

@@ -141,8 +141,9 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
     TCustomRFData* root = GetRootDocument();
     return root == this ? nullptr : root->GetDocParameters(create);
   }
-  // The document this one stands for.
+  // The document this one stands for, and the one that stands for this while it is edited in place.
   virtual TCustomRFData* GetStoredDocument() { return this; }
+  virtual TCustomRFData* GetEditingDocument() { return this; }
   // The index of the item that holds this document in its parent and the location there (-1, none).
   virtual void GetParentInfo(int& itemNo, TRFSubDocLocation*& location) {
     itemNo = -1;
@@ -212,6 +213,11 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   // The nested document edited in place (a table's cell with its editor) and the item that holds it; none here.
   virtual TCustomRFData* GetInplaceEditedData() { return nullptr; }
   virtual TCustomRFItemInfo* GetInplaceEditedItem() { return nullptr; }
+  // The document that holds the content of the nested document edited in place (a cell editor's); none here.
+  TCustomRFData* InplaceEditingDocument() {
+    TCustomRFData* edited = GetInplaceEditedData();
+    return edited ? edited->GetEditingDocument() : nullptr;
+  }
   // The item that holds the selection inside itself (a table with selected cells); none here.
   virtual TCustomRFItemInfo* GetPartialSelectedItem() { return nullptr; }
   // Whether pictures may animate: the viewer's choice, never for a document outside a viewer.
@@ -446,6 +452,23 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   TOwned<TRFItemList> items_;
   bool newParasAllowed_ = true;
   TOwned<TRFMarkerList> storedMarkers_;
+};
+
+// A state of a document held for the lifetime of the object, its former value back afterwards (also when
+// an exception passes).
+class TRFStateScope {
+ public:
+  TRFStateScope(TCustomRFData* data, int state) : data_(data), state_(state), was_(data->State[state]) {
+    data_->State[state_] = true;
+  }
+  ~TRFStateScope() { data_->State[state_] = was_; }
+  TRFStateScope(const TRFStateScope&) = delete;
+  TRFStateScope& operator=(const TRFStateScope&) = delete;
+
+ private:
+  TCustomRFData* data_;
+  int state_;
+  bool was_;
 };
 
 // Plain-text export writes a form feed for a page break (else a line break).

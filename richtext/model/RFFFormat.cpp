@@ -140,7 +140,7 @@ class TRFFWriter {
   // Mode 0: the document; 1: the selection; 2: the selection as a part of the document (with the cut
   // paragraphs in the layout and the markers before it); 3: the document as a page.
   void Write(int mode, TRFLayoutInfo* layout, TRFBackground* background, TColor color) {
-    TCustomRFData* edited = mode == 1 ? doc_->GetInplaceEditedData() : nullptr;
+    TCustomRFData* edited = mode == 1 ? doc_->InplaceEditingDocument() : nullptr;
     if (edited) return TRFFWriter(edited, stream_).Write(1, layout, background, color);
     TCustomRFItemInfo* holder = mode == 1 ? doc_->GetPartialSelectedItem() : nullptr;
     if (doc_->ItemCount() == 0) return;

@@ -643,7 +643,7 @@ void RFRTFSkipNextParBreak() {
 
 bool TCustomRFData::SaveRTFToStream(TStream* stream, bool selectionOnly, TColor color, TCustomRFData* header,
                                     TCustomRFData* footer) {
-  if (TCustomRFData* edited = selectionOnly ? GetInplaceEditedData() : nullptr)
+  if (TCustomRFData* edited = selectionOnly ? InplaceEditingDocument() : nullptr)
     return edited->SaveRTFToStream(stream, true, color);
   if (!GetRFStyle()) return false;
   try {

@@ -1092,5 +1092,125 @@ TEST_F(CellEdit, SavingWhileACellIsEditedKeepsTheCellsText) {
   ASSERT_TRUE(Editor()) << "saving leaves the editor open";
 }
 
+// Going back from a plain cell to the bold text before the table reports the bold style, though the outer
+// editor's own current style never changed: the released cell marks the document.
+TEST_F(CellEdit, LeavingACellReportsTheCurrentStyleAgain) {
+  Data()->GetItem(0)->StyleNo = Bold;
+  ed_->Format();
+  std::vector<Integer> reported;
+  ed_->OnCurTextStyleChanged = [&](TObject*) { reported.push_back(ed_->InnermostEditor()->CurTextStyleNo()); };
+  const TRFDrawLineInfo* before = Data()->DrawItems()->GetItems(0);
+  const auto inBefore = [&](Integer dx) {
+    return POINT{before->Left + dx - Data()->GetHOffs(), before->Top + 2 - Data()->GetVOffs()};
+  };
+  Click(inBefore(2));
+  ASSERT_EQ(ed_->CurTextStyleNo(), Bold);
+  Click(CellPoint(0, 1));
+  ASSERT_TRUE(Editor());
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(reported.back(), 0);
+  Click(inBefore(12));
+  EXPECT_FALSE(Editor());
+  EXPECT_EQ(reported.back(), Bold);
+}
+
+// While a cell is edited the outer editor's selection is the cell editor's: it answers, copies, cuts (one
+// record on the outer undo list once the editor closes) and saves it, and so does the Sender of OnSelect.
+TEST_F(CellEdit, TheOuterEditorActsOnTheOpenCellsSelection) {
+  std::vector<std::string> seen;
+  TGraphic* seenImage = nullptr;
+  ed_->OnSelect = [&](TObject* sender) {
+    auto* control = dynamic_cast<TCustomRichFlow*>(sender);
+    if (!control || !control->SelectionExists()) return;
+    seen.push_back(std::string(control == ed_ ? "" : "? ") + std::string(control->GetSelText()));
+    seenImage = control->GetSelectedImage();
+  };
+  const auto saved = [&](auto save) {
+    TMemoryStream stream;
+    EXPECT_TRUE(save(&stream));
+    return std::string(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
+  };
+  const POINT p = CellPoint(0, 0, 10);
+  Click(p);
+  Click(p);  // a double click on "alpha"
+  ASSERT_TRUE(Editor());
+  ASSERT_EQ(Editor()->GetSelText(), "alpha");
+  EXPECT_TRUE(ed_->SelectionExists());
+  EXPECT_EQ(ed_->GetSelText(), "alpha");
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), "alpha");
+  EXPECT_EQ(saved([&](TStream* s) { return ed_->SaveTextToStream("", s, 80, true, false); }), "alpha");
+  const std::string rtf = saved([&](TStream* s) { return ed_->SaveRTFToStream(s, true); });
+  EXPECT_NE(rtf.find("alpha"), std::string::npos);
+  EXPECT_EQ(rtf.find("beta"), std::string::npos);
+  const std::string rff = saved([&](TStream* s) { return ed_->SaveRFFToStream(s, true); });
+  EXPECT_NE(rff.find("alpha"), std::string::npos);
+  EXPECT_EQ(rff.find("before"), std::string::npos);
+
+  Clipboard()->SetAsText("old");
+  EXPECT_TRUE(ed_->CopyDef());
+  EXPECT_EQ(Clipboard()->AsText(), "alpha");
+  Clipboard()->SetAsText("old");
+  ed_->Cut();
+  EXPECT_EQ(Clipboard()->AsText(), "alpha");
+  EXPECT_EQ(RFGetLinearText(Editor(), 0, -1), " beta");
+  table_->DestroyInplaceEditor(true);
+  EXPECT_EQ(CellText(table_->Cells(0, 0)), " beta");
+  EXPECT_EQ(Data()->UndoList->Count(), 1);
+
+  // A picture selected alone in the cell is the outer editor's selected picture.
+  Click(CellPoint(1, 1));
+  ASSERT_TRUE(Editor());
+  auto* bitmap = new TBitmap;
+  bitmap->SetSize(8, 8);
+  ASSERT_TRUE(ed_->InsertPicture("", bitmap, 0));
+  TRFEditRFData* cell = Editor()->EditData();
+  const int picture = cell->GetCurItemNo();
+  ASSERT_EQ(cell->GetItemStyle(picture), rfsPicture);
+  Editor()->SetSelectionBounds(picture, 0, picture, 1);
+  EXPECT_EQ(ed_->GetSelectedImage(), bitmap);
+  EXPECT_EQ(seenImage, bitmap);
+}
+
+// The edit-control messages reach into cells: EM_SETSEL over a word of a cell opens the cell's editor with the
+// word selected and EM_GETSEL answers it; ranges with ends in two cells, past the end or before the start
+// change nothing, a reversed one selects backwards.
+TEST_F(CellEdit, LinearSelectionsOpenTheCellAndAnswerFromIt) {
+  const auto msg = [&](UINT m, WPARAM w, LPARAM l) { return static_cast<TControl*>(ed_)->Perform(m, w, l); };
+  const auto sel = [&] {
+    DWORD start = 99, end = 99;
+    msg(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return std::pair(start, end);
+  };
+  ASSERT_EQ(RFGetLinearText(ed_, 14, 4), "beta");  // "before", "\r\r", "alpha ", "beta"
+  msg(EM_SETSEL, 14, 18);
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(std::pair(Editor()->Row, Editor()->Col), std::pair(0, 0));
+  EXPECT_EQ(Editor()->GetSelText(), "beta");
+  EXPECT_EQ(ed_->GetSelText(), "beta");
+  EXPECT_EQ(sel(), std::pair(DWORD{14}, DWORD{18}));
+  struct Case {
+    const char* name;
+    WPARAM start;
+    LPARAM end;
+  } unchanged[] = {{"ends in two cells", 10, 19}, {"past the end", 14, 99}, {"before the start", WPARAM(-5), 3}};
+  for (const Case& c : unchanged) {
+    SCOPED_TRACE(c.name);
+    msg(EM_SETSEL, c.start, c.end);
+    ASSERT_TRUE(Editor());
+    EXPECT_EQ(Editor()->GetSelText(), "beta");
+    EXPECT_EQ(sel(), std::pair(DWORD{14}, DWORD{18}));
+  }
+  msg(EM_SETSEL, 13, 8);
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(Editor()->GetSelText(), "alpha");
+  int start = 0, length = 0;
+  RFGetLinearSelection(ed_, start, length);
+  EXPECT_EQ(std::pair(start, length), std::pair(13, -5));
+  msg(EM_SETSEL, 1, 3);  // back in the outer document: the editor closes
+  EXPECT_FALSE(Editor());
+  EXPECT_EQ(ed_->GetSelText(), "ef");
+}
+
 }  // namespace
 }  // namespace qz::test

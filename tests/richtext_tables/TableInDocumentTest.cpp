@@ -12,6 +12,7 @@
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextStyles.h"
 #include "richtext/tables/table/RFTable.h"
+#include "richtext/view/control/RFLinear.h"
 #include "richtext/view/control/RFRFData.h"
 #include "richtext/view/control/RichFlow.h"
 #include "tests/support/SimulatedInput.h"
@@ -393,6 +394,52 @@ TEST_F(TableInDocument, TheViewersMouseReachesTheTable) {
                 MouseAction::Move, MouseButton::None);
   Application->ProcessMessages();
   EXPECT_EQ(rf_->Cursor(), crJump);
+}
+
+// A row selected by its outer border after a word was selected in a cell is the selection: the cell stops
+// being the viewer's edited cell (also when it lies in that row), so Ctrl+C copies the row and SelectionExists
+// answers true. A cell's deselection, re-entered through the viewer's release, lets the cell go once.
+TEST_F(TableInDocument, ARowSelectedAfterAClickInACellIsCopied) {
+  const TRFDrawLineInfo* d = DrawItemOf(1);
+  const TRFTableItemFormattingInfo* f = table_->FormattingInfo.get();
+  const TPoint rowBorder(d->Left + 1 - Data()->GetHOffs(), d->Top + f->RowStarts[1] + 3 - Data()->GetVOffs());
+  for (TRFTableCellData* clicked : {table_->Cells(0, 0), table_->Cells(1, 0)}) {
+    SCOPED_TRACE(clicked == table_->Cells(0, 0) ? "a cell of another row" : "a cell of the row");
+    DoubleClickAt(CellCharPos(clicked, 2));
+    ASSERT_EQ(Data()->GetInplaceEditedData(), clicked);
+    ASSERT_TRUE(rf_->SelectionExists());
+    ClickAt(rf_->Handle(), rowBorder);
+    ASSERT_TRUE(table_->IsCellSelected(1, 0) && table_->IsCellSelected(1, 1));
+    EXPECT_NE(Data()->GetInplaceEditedData(), clicked);
+    EXPECT_TRUE(rf_->SelectionExists());
+    Clipboard()->SetAsText("old");
+    PressKeys(rf_->Handle(), 'C', {VK_CONTROL});
+    const AnsiString copied = Clipboard()->AsText();
+    EXPECT_NE(copied.find("r1c1"), AnsiString::npos) << copied;
+    EXPECT_EQ(copied.find("alpha"), AnsiString::npos) << copied;
+    const TRFDrawLineInfo* after = DrawItemOf(2);
+    ClickAt(rf_->Handle(), TPoint(after->Left + 2, after->Top + 2 - Data()->GetVOffs()));  // lets the cells go
+  }
+
+  TRFTableCellData* cell = table_->Cells(0, 1);
+  DoubleClickAt(CellCharPos(cell, 1));
+  ASSERT_EQ(Data()->GetInplaceEditedData(), cell);
+  cell->Deselect(true);
+  EXPECT_EQ(Data()->GetInplaceEditedData(), nullptr);
+  EXPECT_EQ(std::pair(table_->ActiveRow, table_->ActiveCol), std::pair(-1, -1)) << "the table is told";
+  EXPECT_FALSE(cell->State[dsDeselecting]);
+  EXPECT_FALSE(Data()->State[dsReleasingCell]);
+}
+
+// EM_SETSEL over a word of a cell makes the cell the viewer's edited one with the word selected.
+TEST_F(TableInDocument, LinearSelectionsReachIntoCells) {
+  ASSERT_EQ(RFGetLinearText(rf_, 14, 4), "beta");
+  rf_->Perform(EM_SETSEL, 14, 18);
+  EXPECT_EQ(Data()->GetInplaceEditedData(), table_->Cells(0, 0));
+  EXPECT_EQ(rf_->GetSelText(), "beta");
+  DWORD start = 0, end = 0;
+  rf_->Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(std::pair(start, end), std::pair(DWORD{14}, DWORD{18}));
 }
 
 // A drag from cell (0, 0) over cell (1, 1) in the viewer selects the four cells and no text, and copying

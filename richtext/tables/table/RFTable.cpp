@@ -428,6 +428,16 @@ void TRFTableCellData::ReleaseInplaceEditedCell(TCustomRFFormattedData* inner) {
   if (TCustomRFItemInfo* table = std::exchange(editedInnerTable_, nullptr)) table->InplaceCellReleased();
 }
 
+void TRFTableCellData::Deselect(bool makeEvent) {
+  const bool fromOutside = State[dsDeselecting], keeps = DeselectKeeps() != nullptr;
+  TRFItemFormattedData::Deselect(makeEvent);
+  TRFTableItemInfo* table = GetTable();
+  auto* document = table ? dynamic_cast<TCustomRFFormattedData*>(table->Rows->HoldingDocument) : nullptr;
+  if (fromOutside || keeps || !document || document->GetInplaceEditedData() != this) return;
+  TRFStateScope deselecting(this, dsDeselecting), editing(GetEditingDocument(), dsDeselecting);
+  document->ReleaseInplaceEditedCell(this);
+}
+
 TColor TRFTableCellData::GetColor() {
   TRFTableItemInfo* table = GetTable();
   return table ? table->GetCellColor(this) : Color;
@@ -969,6 +979,10 @@ void TRFTableRows::ClearCells(TList* list, const TRFIntegerList& rows, const TRF
       cell->ResetContent(styleNo, paraNo);
       continue;
     }
+    // the document's edited cell becomes the new one, which stays the active cell
+    auto* document = dynamic_cast<TCustomRFFormattedData*>(HoldingDocument);
+    const bool edited = document && document->GetInplaceEditedData() == cell;
+    const int activeRow = Table->ActiveRow, activeCol = Table->ActiveCol;
     cell->Deselect(false);
     auto* fresh = new TRFTableCellData(row);
     fresh->AssignAttributesFrom(cell, true, 1, 1);
@@ -982,10 +996,7 @@ void TRFTableRows::ClearCells(TList* list, const TRFIntegerList& rows, const TRF
     cell->DetachItems(record);
     list->Add(cell);
     row->SetCell(cols[i], fresh);
-    // the document's edited cell becomes the new one, which stays the active cell
-    if (auto* document = dynamic_cast<TCustomRFFormattedData*>(HoldingDocument);
-        document && document->GetInplaceEditedData() == cell) {
-      const int activeRow = Table->ActiveRow, activeCol = Table->ActiveCol;
+    if (edited) {
       document->SetInplaceEditedCell(fresh, Table);
       Table->ActiveRow = activeRow;
       Table->ActiveCol = activeCol;
@@ -1409,6 +1420,11 @@ bool TRFTableItemInfo::GetNeighbourCell(int& row, int& col, int direction, bool 
   row = mr;
   col = mc;
   return true;
+}
+
+void TRFTableItemInfo::ReleaseSelectedEditedCell(TCustomRFFormattedData* document) {
+  if (TCustomRFFormattedData* chosen = document->InplaceEditedData(); chosen && chosen->State[dsWholeSelected])
+    document->ReleaseInplaceEditedCell(chosen);
 }
 
 void TRFTableItemInfo::ReleaseActiveCell() {
@@ -3782,6 +3798,7 @@ void TRFTableItemInfo::SelectCells(int startRow, int startCol, int rowOffs, int 
   SelRowOffs = rowOffs;
   SelColOffs = colOffs;
   UpdateSelectedStates();
+  ReleaseSelectedEditedCell(document);
   document->Invalidate();
   document->DoSelect();
 }
@@ -4320,9 +4337,7 @@ bool TRFTableItemInfo::ItemMouseUpAt(TMouseButton button, TShiftState shift, Int
     if (MouseSelecting && !CellEditor) {
       if (SelStartRow >= 0 && SelStartRow < RowCount() && SelStartCol >= 0 && SelStartCol < ColCount())
         if (TRFTableCellData* start = Rows->Cell(SelStartRow, SelStartCol)) start->MouseUp(button, shift, x, y);
-      // a start cell inside the selected cells keeps no text selection of its own
-      if (TCustomRFFormattedData* chosen = document->InplaceEditedData(); chosen && chosen->State[dsWholeSelected])
-        document->ReleaseInplaceEditedCell(chosen);
+      ReleaseSelectedEditedCell(document);
     } else if (!CellEditor && cell && IsOnCellContent(cell, x, y)) {
       cell->MouseUp(button, shift, x, y);
     }

@@ -139,7 +139,7 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
   // The document of the cell editor while one edits the cell; none otherwise.
   TCustomRFFormattedData* EditorData = nullptr;
   // The document that stands for the cell: the cell itself while no editor edits it.
-  TCustomRFData* GetEditingDocument() { return EditorData ? EditorData : static_cast<TCustomRFData*>(this); }
+  TCustomRFData* GetEditingDocument() override { return EditorData ? EditorData : static_cast<TCustomRFData*>(this); }
   // The cell's editor opens (when the table allows editing); the editor's document, else the cell.
   TCustomRFFormattedData* Edit() override;
   // Whether the cell's editing document holds content; with ignoreEmptyPara the default empty paragraph counts
@@ -194,6 +194,8 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
   // stands for that cell (its selection is copied, for one).
   void SetInplaceEditedCell(TCustomRFFormattedData* inner, TCustomRFItemInfo* table) override;
   void ReleaseInplaceEditedCell(TCustomRFFormattedData* inner) override;
+  // A deselection that keeps no item inside the cell ends the cell's in-place editing in its table's document.
+  void Deselect(bool makeEvent) override;
   TCustomRFData* GetInplaceEditedData() override { return editedInner_; }
   TCustomRFItemInfo* GetInplaceEditedItem() override { return editedInnerTable_; }
 
@@ -470,6 +472,9 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   void ValidateActiveCell();
   // The document lets the active cell go as its cell edited in place; no cell is active then.
   void ReleaseActiveCell();
+  // A cell edited in place that lies among the selected cells keeps no text selection of its own: the
+  // document lets it go.
+  void ReleaseSelectedEditedCell(TCustomRFFormattedData* document);
   bool HeadingRowsAreSeparate() const;
   // Whether a row from first (-1: after the heading rows) to last (-1: the last) breaks the page before it.
   bool HasPageBreakInRows(int first = -1, int last = -1) const;

@@ -156,28 +156,59 @@ bool RFLinearToItemPosition(TCustomRFData* rfData, int& position, int& offset, i
   return false;
 }
 
+TCustomRFFormattedData* RFEditableDocument(TCustomRFData* data) {
+  auto* formatted = dynamic_cast<TCustomRFFormattedData*>(data);
+  TCustomRFFormattedData* editable = formatted ? formatted->Edit() : nullptr;
+  if (auto* control = dynamic_cast<TRichFlowRFData*>(editable)) control->RichFlow()->DestroyInplaceEditor();
+  return editable;
+}
+
+namespace {
+
+// The innermost document edited in place: the edited child followed down from the root.
+TCustomRFData* InnermostEditedDocument(TCustomRFData* data) {
+  while (TCustomRFData* child = data->InplaceEditingDocument()) data = child;
+  return data;
+}
+
+// The selection's ends as item positions, not normalised; a control's document answers as the edit-control
+// messages see it (the editor's caret when nothing is selected).
+void LinearSelectionBounds(TCustomRFData* data, int& startItem, int& startOffs, int& endItem, int& endOffs) {
+  startItem = -1;
+  if (auto* control = dynamic_cast<TRichFlowRFData*>(data))
+    control->GetLinearSelectionBounds(startItem, startOffs, endItem, endOffs);
+  else if (auto* formatted = dynamic_cast<TCustomRFFormattedData*>(data))
+    formatted->GetItemSelectionBounds(startItem, startOffs, endItem, endOffs);
+}
+
+}  // namespace
+
 void RFGetLinearSelection(TCustomRichFlow* view, int& start, int& length) {
-  TRichFlowRFData* data = view->RFData();
-  int startItem, startOffs, endItem, endOffs;
-  data->GetLinearSelectionBounds(startItem, startOffs, endItem, endOffs);
+  TRichFlowRFData* root = view->RFData();
+  TCustomRFData* data = InnermostEditedDocument(root);
+  int startItem, startOffs = 0, endItem = -1, endOffs = 0;
+  LinearSelectionBounds(data, startItem, startOffs, endItem, endOffs);
   start = length = 0;
-  if (startItem < 0) return;
+  if (startItem < 0 || endItem < 0) return;
   int end = 0;
-  RFGetLinearPosition(data, data, start, startOffs, startItem);
-  RFGetLinearPosition(data, data, end, endOffs, endItem);
+  RFGetLinearPosition(root, data, start, startOffs, startItem);
+  RFGetLinearPosition(root, data, end, endOffs, endItem);
   length = end - start;
 }
 
+// Ends in different documents, outside the text or past its end change nothing; a cell opens for editing
+// and takes the selection.
 void RFSetLinearSelection(TCustomRichFlow* view, int start, int length) {
   TRichFlowRFData* root = view->RFData();
   int first = start, last = start + length, firstOffs = 0, lastOffs = 0, firstItem = 0, lastItem = 0;
   TCustomRFData *firstData = nullptr, *lastData = nullptr;
-  if (!RFLinearToItemPosition(root, first, firstOffs, firstItem, firstData) ||
-      !RFLinearToItemPosition(root, last, lastOffs, lastItem, lastData) || firstData != lastData ||
-      firstData != root)
+  if (start < 0 || last < 0 || !RFLinearToItemPosition(root, first, firstOffs, firstItem, firstData) ||
+      !RFLinearToItemPosition(root, last, lastOffs, lastItem, lastData) || firstData != lastData)
     return;
-  root->SetSelectionBounds(firstItem, firstOffs, lastItem, lastOffs);
-  root->Invalidate();
+  TCustomRFFormattedData* editable = RFEditableDocument(firstData);
+  if (!editable) return;
+  editable->SetSelectionBounds(firstItem, firstOffs, lastItem, lastOffs);
+  editable->Invalidate();
 }
 
 AnsiString RFGetLinearText(TCustomRichFlow* view, int start, int count) {

@@ -4,7 +4,7 @@
 // item with nested documents gives "\r" and the text of each, and a closing "\r".
 #pragma once
 
-#include "richtext/model/RFData.h"
+#include "richtext/view/format/CRFFData.h"
 
 namespace qz {
 
@@ -19,6 +19,9 @@ int RFItemLinearLength(TCustomRFData* rfData, int itemNo);
 bool RFGetLinearPosition(TCustomRFData* rfData, TCustomRFData* targetData, int& position, int offset, int itemNo);
 // The document, item and caret offset of a linear position (used up while walking); false past the end.
 bool RFLinearToItemPosition(TCustomRFData* rfData, int& position, int& offset, int& itemNo, TCustomRFData*& data);
+// The document's editable form (a table cell opens its editor); a cell editor open in a control's own
+// document closes, so that the document itself takes what comes. None for a document that is not formatted.
+TCustomRFFormattedData* RFEditableDocument(TCustomRFData* data);
 // The selection as a linear start and a signed length (negative when it runs backwards).
 void RFGetLinearSelection(TCustomRichFlow* view, int& start, int& length);
 // Selects from start to start + length; nothing when an end is outside or the ends lie in different documents.

@@ -426,6 +426,9 @@ void TRichFlowRFData::SetInplaceEditedCell(TCustomRFFormattedData* cell, TCustom
 }
 
 void TRichFlowRFData::ReleaseInplaceEditedCell(TCustomRFFormattedData* cell) {
+  if (State[dsReleasingCell]) return;
+  TRFStateScope releasing(this, dsReleasingCell);
+  TRFControlData::ReleaseInplaceEditedCell(cell);
   richFlow_->ReleaseInplaceEditedCell(cell);
 }
 

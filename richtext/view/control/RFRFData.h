@@ -14,6 +14,10 @@ class TCustomRichFlow;
 class TRFSeqList;
 class TRFMarkerList;
 
+// The control's edited cell is being released: a release asked meanwhile (by the cell's deselection) is
+// the same one.
+constexpr int dsReleasingCell = 20;
+
 class TRichFlowRFData : public TRFControlData {
   QZ_CLASS(TRichFlowRFData, TRFControlData)
 

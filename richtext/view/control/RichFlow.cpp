@@ -506,9 +506,19 @@ void TCustomRichFlow::Deselect() {
   Invalidate();
 }
 
-bool TCustomRichFlow::SelectionExists() { return RFData()->SelectionExists(true); }
+void TCustomRichFlow::SetSelectionBounds(int fromItemNo, int fromOffs, int toItemNo, int toOffs) {
+  RFData()->SetSelectionBounds(fromItemNo, fromOffs, toItemNo, toOffs);
+}
+
+bool TCustomRichFlow::SelectionExists() { return RFData()->AnySelectionExists(); }
 
 AnsiString TCustomRichFlow::GetSelText() { return RFData()->GetSelectedText(false); }
+
+TGraphic* TCustomRichFlow::GetSelectedImage() { return RFData()->GetSelectedImage(); }
+
+void TCustomRichFlow::ClearSoftPageBreaks() {
+  if (RFData()->ClearSoftPageBreaks()) Invalidate();
+}
 
 bool TCustomRichFlow::CopyDef() { return RFData()->Copy(GetColor(), background_.get()); }
 

@@ -331,8 +331,14 @@ class TCustomRichFlow : public TRFScroller {
   // The selection.
   void SelectAll();
   void Deselect();
+  void SetSelectionBounds(int fromItemNo, int fromOffs, int toItemNo, int toOffs);
+  // A selection of the document, of an item inside it (selected cells) or of the cell edited in place.
   bool SelectionExists();
   AnsiString GetSelText();
+  // The picture selected alone, in the innermost document edited in place first; none otherwise.
+  TGraphic* GetSelectedImage();
+  // The document's soft page breaks go (repainting when there were any).
+  void ClearSoftPageBreaks();
   // Copies the selection in the formats of the auto-copy options; answers whether anything was copied.
   bool CopyDef();
   void StartAnimation();

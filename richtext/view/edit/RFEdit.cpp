@@ -107,10 +107,7 @@ void TCustomRichFlowEdit::ContinueSpellingAfterChange() {
   else if (LiveSpellingMode == rflspOnChange) StartLiveSpelling();
 }
 
-void TCustomRichFlowEdit::ClearSoftPageBreaks() {
-  TRFEditRFData* root = RootEditor()->EditData();
-  if (root->ClearSoftPageBreaks()) RootEditor()->Invalidate();
-}
+void TCustomRichFlowEdit::ClearSoftPageBreaks() { RootEditor()->TCustomRichFlow::ClearSoftPageBreaks(); }
 
 void TCustomRichFlowEdit::DoChange(bool clearRedo) {
   Modified = true;
@@ -1355,14 +1352,8 @@ DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD
   }
   if (target) RFGetLinearPosition(root, target, position, offs, itemNo);
   DWORD answer = DROPEFFECT_NONE;
-  // The document that takes the drop: a table cell opens its editor, and a cell editor open in the
-  // document's own editor closes, so that the insertion goes there.
-  auto editableData = [](TCustomRFData* data) {
-    auto* formatted = dynamic_cast<TCustomRFFormattedData*>(data);
-    auto* editable = formatted ? dynamic_cast<TRFEditRFData*>(formatted->Edit()) : nullptr;
-    if (editable && editable->Editor()) editable->Editor()->DestroyInplaceEditor();
-    return editable;
-  };
+  // The document that takes the drop.
+  auto editableData = [](TCustomRFData* data) { return dynamic_cast<TRFEditRFData*>(RFEditableDocument(data)); };
   if (fromHere && target && position >= start && position <= start + length) {
     if (TRFEditRFData* editable = editableData(target)) editable->SetCaretAt(itemNo, offs, true);
     Invalidate();

@@ -2085,7 +2085,7 @@ void TCustomRFFormattedData::StoreSelBounds(int startItemNo, int startOffs, int 
 }
 
 bool TCustomRFFormattedData::SelectionExists(bool allowReset) {
-  if (TCustomRFFormattedData* inner = InplaceEditedData()) return inner->SelectionExists(allowReset);
+  if (TCustomRFFormattedData* inner = InplaceEditingData()) return inner->SelectionExists(allowReset);
   if (State[dsMakingSelection]) allowReset = false;
   if (FSelStartNo < 0 || FSelEndNo < 0) return false;
   if (FSelStartNo == FSelEndNo && FSelStartOffs == FSelEndOffs) {
@@ -2113,6 +2113,10 @@ bool TCustomRFFormattedData::IsPosInSelection(int drawIndex, int offs, bool incl
 
 TCustomRFFormattedData* TCustomRFFormattedData::InplaceEditedData() {
   return dynamic_cast<TCustomRFFormattedData*>(GetInplaceEditedData());
+}
+
+TCustomRFFormattedData* TCustomRFFormattedData::InplaceEditingData() {
+  return dynamic_cast<TCustomRFFormattedData*>(InplaceEditingDocument());
 }
 
 void TCustomRFFormattedData::ReleaseInplaceEditedData(const TCustomRFItemInfo* except) {
@@ -2861,7 +2865,7 @@ namespace qz {
 // Copying.
 
 AnsiString TCustomRFFormattedData::GetSelectedText(bool unicode) {
-  if (TCustomRFFormattedData* inner = InplaceEditedData()) return inner->GetSelectedText(unicode);
+  if (TCustomRFFormattedData* inner = InplaceEditingData()) return inner->GetSelectedText(unicode);
   if (!AnySelectionExists()) return {};
   TMemoryStream stream;
   if (!SaveTextToStream("", &stream, false, unicode, false, true, 80)) return {};
@@ -2870,7 +2874,7 @@ AnsiString TCustomRFFormattedData::GetSelectedText(bool unicode) {
 
 // The one picture that the selection holds: from before it to after it, alone.
 TGraphic* TCustomRFFormattedData::GetSelectedImage() {
-  if (TCustomRFFormattedData* inner = InplaceEditedData()) return inner->GetSelectedImage();
+  if (TCustomRFFormattedData* inner = InplaceEditingData()) return inner->GetSelectedImage();
   if (!SelectionExists(true)) return nullptr;
   int s, so, e, eo;
   GetItemSelectionBounds(s, so, e, eo);
@@ -2957,7 +2961,7 @@ void TCustomRFFormattedData::CopyRTF(TColor color) {
 
 // The clipboard is closed again whatever a format raises.
 bool TCustomRFFormattedData::Copy(TColor color, TRFBackground* background) {
-  if (TCustomRFFormattedData* inner = InplaceEditedData()) return inner->Copy(clNone, nullptr);
+  if (TCustomRFFormattedData* inner = InplaceEditingData()) return inner->Copy(clNone, nullptr);
   const TRFOptions options = GetOptions();
   const bool something = (options & (rfoAutoCopyText | rfoAutoCopyUnicodeText | rfoAutoCopyRFF | rfoAutoCopyImage |
                                      rfoAutoCopyRTF)) ||

@@ -400,6 +400,8 @@ class TCustomRFFormattedData : public TCustomRFData {
   virtual TCustomRFFormattedData* Edit() { return this; }
   // The in-place edited cell as a formatted document; none when no cell is edited.
   TCustomRFFormattedData* InplaceEditedData();
+  // What holds that cell's content while it is edited: its editor's document, else the cell.
+  TCustomRFFormattedData* InplaceEditingData();
   // The edited cell is released unless it belongs to the item except.
   void ReleaseInplaceEditedData(const TCustomRFItemInfo* except);
   // The item holding a selection inside itself (a table with selected cells); the document's own selection
@@ -508,6 +510,8 @@ class TCustomRFFormattedData : public TCustomRFData {
 
  protected:
   void FreeItem(TCustomRFItemInfo* item) override;
+  // The item the running deselection keeps (DeselectKeeping); none otherwise.
+  const TCustomRFItemInfo* DeselectKeeps() const { return deselectKeeps_; }
   // The selection in draw items: the anchor and the moving end (offsets as in the draw item).
   int FSelStartNo = -1, FSelStartOffs = 0, FSelEndNo = -1, FSelEndOffs = 0;
 
