@@ -1018,11 +1018,14 @@ TEST_F(CellEdit, OneClickIntoAnotherCellEditsThatCell) {
 
 // Events raised in an open cell editor reach a handler shared by the root editor with the root editor as Sender.
 TEST_F(CellEdit, EventsOfTheCellEditorHaveTheRootEditorAsSender) {
-  std::vector<TObject*> selects, itemActions;
+  std::vector<TObject*> selects, itemActions, caretMeasures, caretDraws;
   ed_->OnSelect = [&](TObject* sender) { selects.push_back(sender); };
   ed_->OnItemAction = [&](TCustomRichFlow* sender, TRFItemAction, TCustomRFItemInfo*, AnsiString&, TCustomRFData*) {
     itemActions.push_back(sender);
   };
+  ed_->CustomCaretInterval = 1000;
+  ed_->OnMeasureCustomCaret = [&](TCustomRichFlowEdit* sender, TRect&) { caretMeasures.push_back(sender); };
+  ed_->OnDrawCustomCaret = [&](TCustomRichFlowEdit* sender, TCanvas*, const TRect&) { caretDraws.push_back(sender); };
   Click(CellPoint(0, 0));
   ASSERT_TRUE(Editor());
   selects.clear();
@@ -1032,11 +1035,15 @@ TEST_F(CellEdit, EventsOfTheCellEditorHaveTheRootEditorAsSender) {
   ASSERT_TRUE(Editor());
   ASSERT_FALSE(selects.empty());
   ASSERT_FALSE(itemActions.empty());
-  for (TObject* sender : selects) EXPECT_EQ(sender, ed_);
-  for (TObject* sender : itemActions) EXPECT_EQ(sender, ed_);
+  ASSERT_FALSE(caretMeasures.empty());
+  ASSERT_FALSE(caretDraws.empty());
+  for (const auto* senders : {&selects, &itemActions, &caretMeasures, &caretDraws})
+    for (TObject* sender : *senders) EXPECT_EQ(sender, ed_);
   table_->DestroyInplaceEditor(true);  // the handlers die with the test
   ed_->OnSelect = nullptr;
   ed_->OnItemAction = nullptr;
+  ed_->OnMeasureCustomCaret = nullptr;
+  ed_->OnDrawCustomCaret = nullptr;
 }
 
 // A right click on a word in a cell raises OnRFRightClick once with that word, the root editor as Sender and

@@ -151,13 +151,13 @@ void TRFEditRFData::DrawCustomCaret() {
         GetDragDropCaretInfo() || GetPartialSelectedItem())  // no caret while cells are selected
       return;
     TRect r = CaretRect;
-    if (editor_->OnMeasureCustomCaret) editor_->OnMeasureCustomCaret(editor_, r);
+    if (editor_->OnMeasureCustomCaret) editor_->OnMeasureCustomCaret(editor_->RootEditor(), r);
     TCanvas* canvas = editor_->Canvas();
     CaretBackground.reset(new TBitmap);
     CaretBackground->SetSize(RectWidth(r), RectHeight(r));
     CaretBackground->Canvas()->CopyRect(Rect(0, 0, RectWidth(r), RectHeight(r)), canvas, r);
     CaretBackgroundPos = Point(r.left, r.top);
-    editor_->OnDrawCustomCaret(editor_, canvas, r);
+    editor_->OnDrawCustomCaret(editor_->RootEditor(), canvas, r);
   } catch (const std::exception&) {
   }
 }
