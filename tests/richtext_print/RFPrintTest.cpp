@@ -524,8 +524,11 @@ class RFPrintPageTest : public RFPrintTest {
     source_->RFData()->AddItem("", item);
     return item;
   }
-  // Page 1 printed to the PDF file, read back at 600 dpi without smoothing; empty when unreadable.
-  PixelBuffer PrintedPage(const char* title) {
+  // The one page of the source printed in the colour mode to the PDF file, read back at 600 dpi without
+  // smoothing; empty when unreadable.
+  PixelBuffer PrintedPage(TRFColorMode mode, const char* title) {
+    print_->SetColorMode(mode);
+    EXPECT_EQ(print_->FormatPages(), 1);
     print_->Print(title, 1);
     const fs::path png = fs::path(file_).replace_extension("png");
     CommandOutput("pdftoppm -r 600 -png -singlefile -aa no -aaVector no '" + file_.string() + "' '" +
@@ -786,9 +789,7 @@ TEST_F(RFPrintPageTest, ARulePrintsItsScreenWidthInItsColourMode) {
   print_->AssignSource(source_);
   for (TRFColorMode mode : {rfcmColor, rfcmBlackAndWhite}) {
     SCOPED_TRACE(mode);
-    print_->SetColorMode(mode);
-    ASSERT_EQ(print_->FormatPages(), 1);
-    const PixelBuffer page = PrintedPage("Linie");
+    const PixelBuffer page = PrintedPage(mode, "Linie");
     ASSERT_GT(page.width, 0);
     const TRFScreenDeviceRes& res = Data()->Res;
     const TRect line = OnPage(1);
@@ -819,9 +820,7 @@ TEST_F(RFPrintPageTest, AListNumberPrintsInTheColourMode) {
   print_->AssignSource(source_);
   for (TRFColorMode mode : {rfcmColor, rfcmGrayScale}) {
     SCOPED_TRACE(mode);
-    print_->SetColorMode(mode);
-    ASSERT_EQ(print_->FormatPages(), 1);
-    const PixelBuffer page = PrintedPage("Liste");
+    const PixelBuffer page = PrintedPage(mode, "Liste");
     ASSERT_GT(page.width, 0);
     const TRect place = OnPage(0);
     int ink = 0, grey = 0;
