@@ -63,6 +63,20 @@ void TRFMarkerItemInfo::Paint(Integer x, Integer y, const TRFDrawLineInfo*, TRFS
   DrawMarker(x, y, rfcmColor, style, canvas);
 }
 
+void TRFMarkerItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer, bool, bool, const TRFScreenDeviceRes&,
+                              TControl*, TRFDrawLineInfo*, int, TRFColorMode colorMode, TCustomRFData* document) {
+  DrawMarker(x, y, colorMode, document->GetRFStyle(), canvas);
+}
+
+void TRFMarkerItemInfo::ApplyLevelFont(TRFListLevel* level, TRFStyle* style, TCanvas* canvas) {
+  canvas->SetFont(level->Font());
+  const Integer ppi = style->TextStyles()->CustomPPI;
+  if (ppi > 0 && level->Font()->Size() > 0) canvas->Font()->SetHeight(-MulDiv(level->Font()->Size(), ppi, 72));
+  HDC dc = canvas->Handle();
+  SetTextCharacterExtra(dc, 0);
+  SetTextAlign(dc, TA_LEFT | TA_TOP);
+}
+
 void TRFMarkerItemInfo::DrawMarker(Integer x, Integer y, TRFColorMode colorMode, TRFStyle* style,
                                    TCanvas* canvas) const {
   TRFListLevel* level = ListNo < 0 || Level < 0 ? nullptr : GetListLevel(style);
@@ -76,12 +90,10 @@ void TRFMarkerItemInfo::DrawMarker(Integer x, Integer y, TRFColorMode colorMode,
       return;
     default: break;
   }
-  canvas->SetFont(level->Font());
+  ApplyLevelFont(level, style, canvas);
   canvas->Font()->SetColor(RFTextColorForColorMode(level->Font()->Color(), colorMode));
   canvas->Brush()->SetStyle(bsClear);
   HDC dc = canvas->Handle();
-  SetTextCharacterExtra(dc, 0);
-  SetTextAlign(dc, TA_LEFT | TA_TOP);
   if (level->ListType == rflstUnicodeBullet)
     TextOutW(dc, x, y, level->FormatStringW.c_str(), static_cast<int>(level->FormatStringW.size()));
   else

@@ -37,8 +37,14 @@ class TRFMarkerItemInfo : public TRFRectItemInfo {
   Integer GetMinWidth(const TRFScreenDeviceRes* res, TCanvas* canvas, TCustomRFData* document) const override;
   void Paint(Integer x, Integer y, const TRFDrawLineInfo* drawItem, TRFStyle* style, TRFItemDrawStates state,
              TCanvas* canvas) const override;
+  void Print(TCanvas* canvas, Integer x, Integer y, Integer rightX, bool preview, bool previewCorrection,
+             const TRFScreenDeviceRes& res, TControl* control, TRFDrawLineInfo* drawItem, int part,
+             TRFColorMode colorMode, TCustomRFData* document) override;
   // The level's picture, image or text (in the level's font) at (x, y); nothing without a level.
   void DrawMarker(Integer x, Integer y, TRFColorMode colorMode, TRFStyle* style, TCanvas* canvas) const;
+  // The level's font on the canvas as text markers are measured and drawn: its height from the text styles'
+  // CustomPPI when they have one; no character extra, aligned left and top.
+  static void ApplyLevelFont(TRFListLevel* level, TRFStyle* style, TCanvas* canvas);
   // The size of the level's picture or image-list image; 0 for the other levels.
   int GetImageWidth(TRFStyle* style) const override;
   int GetImageHeight(TRFStyle* style) const override;

@@ -302,6 +302,30 @@ TEST_F(LabelStyleTest, AConversionThatRaisesLeavesTheDocumentAsItWas) {
   EXPECT_EQ(ed_->RedoAction(), rfutNone);
 }
 
+// In the application's group mode the conversion joins the open group; raising, it takes back its own
+// records only: the text inserted before it stays, and undo still takes that back.
+TEST_F(LabelStyleTest, AConversionThatRaisesInGroupModeKeepsWhatTheGroupHeldBefore) {
+  const std::string before = RFF();
+  ed_->OnStyleConversion = [&](TCustomRichFlowEdit*, Integer styleNo, Integer userData, bool toText, Integer& newNo) {
+    if (toText && styleNo == Large) throw Exception("no tabs");
+    if (styleNo == Serif) newNo = userData;
+  };
+  ed_->SetUndoGroupMode(true);
+  Data()->SetCaretAt(4, 3, false);
+  ed_->InsertText("xy", false);
+  const std::string inserted = RFF();
+  ASSERT_NE(inserted, before);
+  const int groups = Data()->UndoList->Count();
+  Data()->SetSelectionBounds(0, 1, 4, 3);
+  EXPECT_THROW(ed_->ApplyStyleConversion(SerifBold), Exception);
+  ed_->SetUndoGroupMode(false);
+  EXPECT_EQ(inserted, RFF());
+  EXPECT_EQ(FullLayout(), Layout());
+  EXPECT_EQ(Data()->UndoList->Count(), groups);
+  ed_->Undo();
+  EXPECT_EQ(before, RFF());
+}
+
 TEST_F(LabelStyleTest, ALabelWithACursorShowsIt) {
   Label(1)->Cursor = crHandPoint;
   auto moveTo = [&](int itemNo) {

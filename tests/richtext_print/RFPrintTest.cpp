@@ -84,23 +84,26 @@ class RFPrintTest : public ::testing::Test {
     AddNoteItem<TRFFootnoteItemInfo>(source_->RFData(), words);
   }
   TPrintableRFData* Data() { return print_->Data(); }
-  // A decimal list level in Arial 10 with the given format, and a right-to-left paragraph of its marker
-  // (list number 0, level 0) and "Listentext" in the source; answers the level for further settings.
-  TRFListLevel* AddRightToLeftListLine(const char* format, Integer startFrom, bool reset) {
+  // A decimal list level in Arial 10 with the given format, and a paragraph of its marker (list number 0,
+  // level 0) and "Listentext" in the source; answers the level for further settings.
+  TRFListLevel* AddListLine(const char* format, Integer startFrom, bool reset, Integer paraNo = 0) {
     TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
     level->ListType = rflstDecimal;
     level->FormatString = format;
     level->Font()->SetName("Arial");
     level->Font()->SetSize(10);
-    TParaInfo* rtl = style_.ParaStyles()->Add();
-    rtl->BiDiMode = rfbdRightToLeft;
     TRFMarkerItemInfo* marker = TRFMarkerItemInfo::CreateMarker(source_->RFData(), 0, 0, startFrom, reset);
-    marker->ParaNo = style_.ParaStyles()->Count() - 1;
+    marker->ParaNo = paraNo;
     source_->RFData()->AddItem("", marker);
     TCustomRFItemInfo* text = CreateRichFlowItem(0, source_->RFData());
     text->ParaNo = -1;
     source_->RFData()->AddItem("Listentext", text);
     return level;
+  }
+  // The same in a right-to-left paragraph.
+  TRFListLevel* AddRightToLeftListLine(const char* format, Integer startFrom, bool reset) {
+    style_.ParaStyles()->Add()->BiDiMode = rfbdRightToLeft;
+    return AddListLine(format, startFrom, reset, style_.ParaStyles()->Count() - 1);
   }
   // The source with a header and a footer line on every page, and "Seite n von m" drawn by the page event,
   // m being *pageCount when the page is drawn.
@@ -521,6 +524,22 @@ class RFPrintPageTest : public RFPrintTest {
     source_->RFData()->AddItem("", item);
     return item;
   }
+  // The one page of the source printed in the colour mode to the PDF file, read back at 600 dpi without
+  // smoothing; empty when unreadable.
+  PixelBuffer PrintedPage(TRFColorMode mode, const char* title) {
+    print_->SetColorMode(mode);
+    EXPECT_EQ(print_->FormatPages(), 1);
+    print_->Print(title, 1);
+    const fs::path png = fs::path(file_).replace_extension("png");
+    CommandOutput("pdftoppm -r 600 -png -singlefile -aa no -aaVector no '" + file_.string() + "' '" +
+                  fs::path(png).replace_extension().string() + "'");
+    std::ifstream in(png, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(png);
+    PixelBuffer page;
+    if (!ReadPng(reinterpret_cast<const Byte*>(bytes.data()), bytes.size(), page)) return {};
+    return page;
+  }
   // The draw item of item itemNo on page 1, as a rectangle of the page.
   TRect OnPage(int itemNo) {
     const TRFDrawLineInfo* d = Data()->DrawItems()->GetItems(Data()->FindDrawItemOfItem(itemNo));
@@ -768,19 +787,10 @@ TEST_F(RFPrintPageTest, ARulePrintsItsScreenWidthInItsColourMode) {
   source_->RFData()->AddItem("", rule);
   source_->AddTextNL("Unten", 0, 0, 0);
   print_->AssignSource(source_);
-  const fs::path png = fs::path(file_).replace_extension("png");
   for (TRFColorMode mode : {rfcmColor, rfcmBlackAndWhite}) {
     SCOPED_TRACE(mode);
-    print_->SetColorMode(mode);
-    ASSERT_EQ(print_->FormatPages(), 1);
-    print_->Print("Linie", 1);
-    CommandOutput("pdftoppm -r 600 -png -singlefile -aa no -aaVector no '" + file_.string() + "' '" +
-                  fs::path(png).replace_extension().string() + "'");
-    std::ifstream in(png, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove(png);
-    PixelBuffer page;
-    ASSERT_TRUE(ReadPng(reinterpret_cast<const Byte*>(bytes.data()), bytes.size(), page));
+    const PixelBuffer page = PrintedPage(mode, "Linie");
+    ASSERT_GT(page.width, 0);
     const TRFScreenDeviceRes& res = Data()->Res;
     const TRect line = OnPage(1);
     const Integer left = line.left + RFScreenToDeviceX(5, res);
@@ -798,6 +808,31 @@ TEST_F(RFPrintPageTest, ARulePrintsItsScreenWidthInItsColourMode) {
     EXPECT_TRUE(ink(right - 3, y));
     EXPECT_FALSE(ink(right + 3, y));
     EXPECT_EQ(page.at(left + 3, y) & 0xFFFFFF, mode == rfcmColor ? 0xFF0000u : 0u);
+  }
+}
+
+// A red list number on paper: red when printing in colour, grey in grey scale.
+TEST_F(RFPrintPageTest, AListNumberPrintsInTheColourMode) {
+  SmallPage();
+  TRFListLevel* level = AddListLine("%0:s.", 1, false);
+  level->Font()->SetSize(20);
+  level->Font()->SetColor(clRed);
+  print_->AssignSource(source_);
+  for (TRFColorMode mode : {rfcmColor, rfcmGrayScale}) {
+    SCOPED_TRACE(mode);
+    const PixelBuffer page = PrintedPage(mode, "Liste");
+    ASSERT_GT(page.width, 0);
+    const TRect place = OnPage(0);
+    int ink = 0, grey = 0;
+    for (Integer y = place.top; y < place.bottom; ++y)
+      for (Integer x = place.left; x < place.right; ++x) {
+        const std::uint32_t p = page.at(x, y) & 0xFFFFFF;
+        if (p == 0xFFFFFF) continue;
+        ++ink;
+        grey += (p >> 16) == (p & 0xFF) && ((p >> 8) & 0xFF) == (p & 0xFF);
+      }
+    ASSERT_GT(ink, 100) << "the number is printed";
+    EXPECT_EQ(grey, mode == rfcmGrayScale ? ink : 0);
   }
 }
 

@@ -414,6 +414,61 @@ TEST_F(CellEdit, TheEditorShowsTheCellsAndTheTablesPictures) {
   EXPECT_EQ(editorCentre(0, 1), clLime) << "a cell colour of its own";
 }
 
+// A middle-aligned cell's editor begins below the cell's top, yet what the cell shows stays where it was
+// before the cell was opened: its own picture with or without a colour, in a transparent cell the table's.
+TEST_F(CellEdit, AMiddleCellShowsItsPicturesInPlaceWhileItIsEdited) {
+  TBitmap stripes;  // a colour of its own on every row: any shift shows
+  stripes.SetSize(4, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 4; ++x) stripes.Canvas()->SetPixels(x, y, static_cast<TColor>(RGB(y, 255 - y, 128)));
+  SetText(table_->Cells(1, 0), "a");
+  table_->Cells(1, 0)->AddTextWithBreaks("b\rc\rd\re", 0, 0, 0, {});
+  TRFTableCellData* cell = table_->Cells(1, 1);
+  cell->VAlign = rfcMiddle;
+  table_->RequestWidthRecalc();
+  ed_->Format();
+  const auto column = [this, cell] {
+    TBitmap shot;
+    shot.SetSize(ed_->Width(), ed_->Height());
+    ed_->PaintTo(shot.Canvas(), 0, 0);
+    Integer x = 0, y = 0;
+    EXPECT_TRUE(Data()->GetItemCoords(1, x, y));
+    std::vector<TColor> pixels;
+    for (int row = 0; row < ed_->Height(); ++row)
+      pixels.push_back(shot.Canvas()->Pixels(x - Data()->GetHOffs() + cell->Left + cell->Width - 4, row));
+    return pixels;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+  } cases[] = {
+      {"the cell's picture", [&] { cell->SetImage(&stripes); }},
+      {"the cell's picture over its colour", [&] { cell->Color = clLime; }},
+      {"the table's picture under a transparent cell",
+       [&] {
+         cell->SetImage(nullptr);
+         cell->Color = clNone;
+         table_->Color = clNone;
+         table_->SetImage(&stripes);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setUp();
+    cell->SetStyle(rfbsTiled);
+    table_->SetStyle(rfbsTiled);
+    ed_->Invalidate();
+    Application->ProcessMessages();
+    const std::vector<TColor> before = column();
+    Click(CellPoint(1, 1));
+    ASSERT_TRUE(Editor());
+    ASSERT_GT(cell->GetExtraVOffs(), 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(column(), before);
+    table_->DestroyInplaceEditor(true);
+  }
+}
+
 // A control in a cell reports to the editor's OnControlAction, with the cell's item number.
 TEST_F(CellEdit, ControlsInCellsReachOnControlAction) {
   auto* button = TRFControlItemInfo::CreateWithControl(new TButton(nullptr), 0);
@@ -963,11 +1018,14 @@ TEST_F(CellEdit, OneClickIntoAnotherCellEditsThatCell) {
 
 // Events raised in an open cell editor reach a handler shared by the root editor with the root editor as Sender.
 TEST_F(CellEdit, EventsOfTheCellEditorHaveTheRootEditorAsSender) {
-  std::vector<TObject*> selects, itemActions;
+  std::vector<TObject*> selects, itemActions, caretMeasures, caretDraws;
   ed_->OnSelect = [&](TObject* sender) { selects.push_back(sender); };
   ed_->OnItemAction = [&](TCustomRichFlow* sender, TRFItemAction, TCustomRFItemInfo*, AnsiString&, TCustomRFData*) {
     itemActions.push_back(sender);
   };
+  ed_->CustomCaretInterval = 1000;
+  ed_->OnMeasureCustomCaret = [&](TCustomRichFlowEdit* sender, TRect&) { caretMeasures.push_back(sender); };
+  ed_->OnDrawCustomCaret = [&](TCustomRichFlowEdit* sender, TCanvas*, const TRect&) { caretDraws.push_back(sender); };
   Click(CellPoint(0, 0));
   ASSERT_TRUE(Editor());
   selects.clear();
@@ -977,11 +1035,15 @@ TEST_F(CellEdit, EventsOfTheCellEditorHaveTheRootEditorAsSender) {
   ASSERT_TRUE(Editor());
   ASSERT_FALSE(selects.empty());
   ASSERT_FALSE(itemActions.empty());
-  for (TObject* sender : selects) EXPECT_EQ(sender, ed_);
-  for (TObject* sender : itemActions) EXPECT_EQ(sender, ed_);
+  ASSERT_FALSE(caretMeasures.empty());
+  ASSERT_FALSE(caretDraws.empty());
+  for (const auto* senders : {&selects, &itemActions, &caretMeasures, &caretDraws})
+    for (TObject* sender : *senders) EXPECT_EQ(sender, ed_);
   table_->DestroyInplaceEditor(true);  // the handlers die with the test
   ed_->OnSelect = nullptr;
   ed_->OnItemAction = nullptr;
+  ed_->OnMeasureCustomCaret = nullptr;
+  ed_->OnDrawCustomCaret = nullptr;
 }
 
 // A right click on a word in a cell raises OnRFRightClick once with that word, the root editor as Sender and

@@ -1,6 +1,8 @@
 // Painting probes: paragraph marks, paragraph backgrounds, the lines selection style, checkpoints and page breaks.
 #include "FormatFixture.h"
 
+#include "richtext/model/RFListStyles.h"
+#include "richtext/model/RFMarkerItems.h"
 #include "richtext/view/format/RFWordPaint.h"
 
 namespace qz {
@@ -30,6 +32,40 @@ class PaintProbes : public Painting {
     return Ink(d->Left + d->Width, d->Left + d->Width + 12, d->Top, d->Top + d->Height);
   }
 };
+
+// At the text styles' own pixels per inch a list number is drawn as large as it was measured: its ink
+// reaches into the last quarter of its place and down its lower half.
+TEST_F(PaintProbes, AMarkerAtCustomPPIInksWhereItWasMeasured) {
+  style_.TextStyles()->CustomPPI = 192;
+  TRFListLevel* level = style_.ListStyles()->Add()->Levels()->Add();
+  level->ListType = rflstDecimal;
+  level->FirstIndent = level->LeftIndent = level->MarkerIndent = 0;
+  level->Font()->SetName("Courier New");
+  level->Font()->SetSize(10);
+  level->Font()->SetColor(clRed);
+  TRFMarkerItemInfo* marker = TRFMarkerItemInfo::CreateMarker(&doc_, 0, 0, 1, false);
+  marker->ParaNo = 0;
+  doc_.AddItem("", marker);
+  marker->DisplayText = "MM";
+  doc_.AddTextTag("text", 0, {}, -1);
+  Format();
+  Paint();
+  const TRFDrawLineInfo* d = Draw(0);
+  ASSERT_GE(d->Width, 3 * cw_) << "two characters measured at twice the screen's size";
+  Integer right = -1, bottom = -1;
+  for (int y = 0; y < bitmap_.Height(); ++y)
+    for (int x = 0; x < bitmap_.Width(); ++x) {
+      const COLORREF c = ColorToRGB(bitmap_.Canvas()->Pixels(x, y));
+      if (GetRValue(c) > 150 && GetGValue(c) < 100 && GetBValue(c) < 100) {
+        right = std::max<Integer>(right, x);
+        bottom = std::max<Integer>(bottom, y);
+      }
+    }
+  EXPECT_GT(right, d->Left + d->Width * 3 / 4);
+  EXPECT_LT(right, d->Left + d->Width);
+  EXPECT_GT(bottom, d->Top + d->Height / 2);
+  EXPECT_LT(bottom, d->Top + d->Height);
+}
 
 // Strict edges paint only the lines that begin at or below the clip top and end above its bottom.
 TEST_F(PaintProbes, StrictEdgesLeaveCutLinesOut) {

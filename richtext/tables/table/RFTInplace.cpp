@@ -47,18 +47,19 @@ TRFBackground* TRFTableInplaceRFData::GetBackground() {
   return TRFEditRFData::GetBackground();
 }
 
+// The editor starts the cell's content offset below the cell's top: what the cell shows is drawn over the
+// whole cell, shifted up by that offset.
 void TRFTableInplaceRFData::DrawBackground(TCanvas* canvas, const TRect& rect) {
   TRFTableInplaceEdit* editor = InplaceEditor();
   TRFTableCellData* cell = editor ? editor->Cell : nullptr;
   TRFTableItemInfo* table = editor ? editor->Table : nullptr;
   if (!cell || !table) return TRFEditRFData::DrawBackground(canvas, rect);
+  const Integer offset = cell->GetExtraVOffs();
+  const Integer x = -GetHOffs(), y = -GetVOffs() - offset;
   if (cell->Color != clNone || cell->State[dsWholeSelected]) {
     TRFBackground* background = GetBackground();
     if (!background) return TRFEditRFData::DrawBackground(canvas, rect);
-    // over the whole cell: the editor starts the content offset below the cell's top
-    const Integer offset = cell->GetExtraVOffs();
-    background->Draw(canvas, rect, GetHOffs(), GetVOffs() + offset, 0, 0, GetWidth(), GetHeight() + offset, GetColor(),
-                     false, false);
+    background->Draw(canvas, rect, 0, 0, x, y, GetWidth(), GetHeight() + offset, GetColor(), false, false);
     return;
   }
   if (auto* outer = dynamic_cast<TRFControlData*>(editor->OuterDocument); outer && editor->Transparent) {
@@ -66,17 +67,16 @@ void TRFTableInplaceRFData::DrawBackground(TCanvas* canvas, const TRect& rect) {
     outer->DrawBackground(canvas, TRect{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy});
   }
   const TRFTableItemFormattingInfo* info = table->FormattingInfo.get();
-  const Integer x = -cell->Left - GetHOffs(), y = -cell->Top - GetVOffs();
   if (table->HasBackground()) {
-    table->Background->Draw(canvas, rect, 0, 0, x, y, info->TableWidth, info->TableHeight, clNone, false, false);
+    table->Background->Draw(canvas, rect, 0, 0, x - cell->Left, y - cell->Top, info->TableWidth, info->TableHeight,
+                            clNone, false, false);
   } else if (const TColor color = table->GetTableColor(false); color != clNone) {
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(color);
     canvas->FillRect(Rect(0, 0, RectWidth(rect), RectHeight(rect)));
   }
   if (cell->HasBackground())
-    cell->Background->Draw(canvas, rect, 0, 0, -GetHOffs(), -GetVOffs(), cell->Width, cell->Height, clNone, false,
-                           false);
+    cell->Background->Draw(canvas, rect, 0, 0, x, y, cell->Width, cell->Height, clNone, false, false);
 }
 
 void TRFTableInplaceRFData::GetItemHint(TCustomRFData* rfData, int itemNo, const AnsiString& defaultHint,

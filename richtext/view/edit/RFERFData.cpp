@@ -151,13 +151,13 @@ void TRFEditRFData::DrawCustomCaret() {
         GetDragDropCaretInfo() || GetPartialSelectedItem())  // no caret while cells are selected
       return;
     TRect r = CaretRect;
-    if (editor_->OnMeasureCustomCaret) editor_->OnMeasureCustomCaret(editor_, r);
+    if (editor_->OnMeasureCustomCaret) editor_->OnMeasureCustomCaret(editor_->RootEditor(), r);
     TCanvas* canvas = editor_->Canvas();
     CaretBackground.reset(new TBitmap);
     CaretBackground->SetSize(RectWidth(r), RectHeight(r));
     CaretBackground->Canvas()->CopyRect(Rect(0, 0, RectWidth(r), RectHeight(r)), canvas, r);
     CaretBackgroundPos = Point(r.left, r.top);
-    editor_->OnDrawCustomCaret(editor_, canvas, r);
+    editor_->OnDrawCustomCaret(editor_->RootEditor(), canvas, r);
   } catch (const std::exception&) {
   }
 }
@@ -1026,12 +1026,14 @@ void TRFEditRFData::ApplyTextStyle(Integer userData, int mode, bool wholeParas) 
     last = GetLastParaItem(last);
     lastOffs = ItemEndOffset(last);
   }
+  const int caretItem = GetCurItemNo(), caretOffs = GetOffsetInCurItem();
   const bool recorded = BeginUndoSequence(rfutStyleNo, true) && GetUndoDest();
+  const int firstRecord = recorded ? UndoList->LastGroup()->Count() : 0;  // in group mode the group is open
   try {
     ConvertRangeStyles(first, firstOffs, last, lastOffs);
   } catch (...) {  // a conversion that raised: the document as it was
     UndoState = 0;
-    if (recorded) TakeBackLastGroup();
+    if (recorded) TakeBackRecordsFrom(firstRecord, caretItem, caretOffs);
     throw;
   }
   UndoState = 0;
@@ -1077,10 +1079,18 @@ void TRFEditRFData::ConvertRangeStyles(int first, int firstOffs, int last, int l
   JoinTextItems(first - 1, last + added + 2);
 }
 
-void TRFEditRFData::TakeBackLastGroup() {
+void TRFEditRFData::TakeBackRecordsFrom(int first, int caretItem, int caretOffset) {
+  UndoList->SplitLastGroup(first, caretItem, caretOffset);
+  // The draw items are still those of the document before the records: no partial layout from them.
+  ++UndoList->FormatLock;
+  struct TUnlock {
+    int& Lock;
+    ~TUnlock() { --Lock; }
+  } unlock{UndoList->FormatLock};
   UndoList->Undo(this);
   if (RedoList->Count() > 0) RedoList->Delete(RedoList->Count() - 1);
   UndoState = 0;
+  Format(false, true, 0, 0, false, nullptr);
 }
 
 // Applying paragraph styles.

@@ -174,8 +174,9 @@ class TRFEditRFData : public TRichFlowRFData {
   void ConvertItemStyle(int itemNo);
   // The running conversion over the range (ordered bounds): text items split where it starts and ends.
   void ConvertRangeStyles(int first, int firstOffs, int last, int lastOffs);
-  // Undoes the last undo group without keeping it for redo.
-  void TakeBackLastGroup();
+  // Undoes the records of the last undo group from `first` on (all of a group of its own) without keeping
+  // them for redo; the caret goes to where it was before them.
+  void TakeBackRecordsFrom(int first, int caretItem, int caretOffset);
   // Raw text of oldStyleNo as text of newStyleNo: UTF-16 to ANSI with the new style's code page, ANSI to
   // UTF-16 with the old one's.
   AnsiString ConvertTextForStyle(const AnsiString& text, Integer oldStyleNo, Integer newStyleNo, Integer paraNo);

@@ -476,4 +476,18 @@ void TRFUndoList::PopIfEmpty() {
 
 void TRFUndoList::DeleteLastIfEmpty() { DeleteLastEmpty(); }
 
+void TRFUndoList::SplitLastGroup(int first, int caretItem, int caretOffset) {
+  TRFUndoInfos* group = LastGroup();
+  if (!group || first <= 0) return;
+  auto* tail = new TRFUndoInfos;
+  tail->GroupType = group->GroupType;
+  tail->CaretItem = caretItem;
+  tail->CaretOffset = caretOffset;
+  while (group->Count() > first) {
+    tail->Add(group->Get(first));
+    group->DeleteWithoutFree(first);
+  }
+  Add(tail);
+}
+
 }  // namespace qz

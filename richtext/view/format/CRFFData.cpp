@@ -1082,12 +1082,8 @@ TCustomRFFormattedData::TRFMarkerMeasure TCustomRFFormattedData::MeasureMarker(c
       h = DeviceY(marker->GetImageHeight(GetRFStyle()));
       break;
     default: {
-      canvas->SetFont(level->Font());
-      const Integer ppi = GetRFStyle()->TextStyles()->CustomPPI;
-      if (ppi > 0 && level->Font()->Size() > 0) canvas->Font()->SetHeight(-MulDiv(level->Font()->Size(), ppi, 72));
+      TRFMarkerItemInfo::ApplyLevelFont(level, GetRFStyle(), canvas);
       HDC dc = canvas->Handle();
-      SetTextCharacterExtra(dc, 0);
-      SetTextAlign(dc, TA_LEFT | TA_TOP);
       SIZE size{0, 0};
       if (level->ListType == rflstUnicodeBullet)
         GetTextExtentPoint32W(dc, level->FormatStringW.c_str(), int(level->FormatStringW.size()), &size);
