@@ -161,6 +161,18 @@ int TRFTableStoreSubRFData::Compare(const TRFSubDocLocation& other) const {
 
 TRFTableCellData::TRFTableCellData(TRFTableRow* row) : TRFItemFormattedData(row), Row(row) { AddRawText("", 0, 0); }
 
+// The base frees the items where this cell's ItemAction no longer answers.
+TRFTableCellData::~TRFTableCellData() {
+  for (int i = 0; i < ItemCount(); ++i) {
+    TCustomRFItemInfo* item = GetItem(i);
+    try {
+      ItemAction(rfiaDestroying, item, item->ItemText);
+    } catch (...) {
+      HandleControlException();  // the other items are reported and freed all the same
+    }
+  }
+}
+
 void TRFTableCellData::Publish(TPublisher<TRFTableCellData>& p) {
   using T = TRFTableCellData;
   p.Integer("Color", &T::Color, &T::Color).Default(clNone).Idents(&ColorToIdent, &IdentToColor);
@@ -401,9 +413,7 @@ void TRFTableCellData::ControlAction(int action, TCustomRFItemInfo* item, int it
 }
 
 void TRFTableCellData::ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) {
-  TRFTableItemInfo* table = KeptBy ? nullptr : GetTable();
-  if (TCustomRFData* target = KeptBy ? KeptBy->GetRFData() : table ? table->Rows->HoldingDocument : nullptr)
-    target->ItemAction(action, item, text);
+  if (TCustomRFData* target = KeptBy ? KeptBy->GetRFData() : GetParentDocument()) target->ItemAction(action, item, text);
 }
 
 void TRFTableCellData::SetInplaceEditedCell(TCustomRFFormattedData* inner, TCustomRFItemInfo* table) {
@@ -2516,13 +2526,9 @@ void TRFUndoCellSpitVert::Undo(TRFEditRFData* data) {
   table->RequestWidthRecalc();
 }
 
+// The cells report their items to this record's document as they go.
 TRFUndoDeleteRows::~TRFUndoDeleteRows() {
-  for (int i = 0; i < Rows.Count(); ++i) {
-    auto* row = static_cast<TRFTableRow*>(Rows.Get(i));
-    for (int c = 0; c < row->Count(); ++c)
-      if (TRFTableCellData* cell = row->GetCell(c)) cell->KeptBy = nullptr;
-    delete row;
-  }
+  for (int i = 0; i < Rows.Count(); ++i) delete static_cast<TRFTableRow*>(Rows.Get(i));
 }
 
 void TRFUndoDeleteRows::Undo(TRFEditRFData* data) {
@@ -2538,12 +2544,7 @@ void TRFUndoDeleteRows::Undo(TRFEditRFData* data) {
 }
 
 TCustomRFUndoWithCells::~TCustomRFUndoWithCells() {
-  for (int i = 0; i < Cells.Count(); ++i)
-    if (auto* cell = static_cast<TRFTableCellData*>(Cells.Get(i))) {
-      cell->Clear();  // its items are reported gone while the record still keeps it
-      cell->KeptBy = nullptr;
-      delete cell;
-    }
+  for (int i = 0; i < Cells.Count(); ++i) delete static_cast<TRFTableCellData*>(Cells.Get(i));
 }
 
 void TRFUndoDeleteCols::Undo(TRFEditRFData* data) {
@@ -2571,11 +2572,7 @@ void TRFUndoCellsClear::Undo(TRFEditRFData* data) {
 }
 
 TRFUndoMerge::~TRFUndoMerge() {
-  for (int i = 0; i < MergedItems.Count(); ++i)
-    if (TRFTableCellData* cell = static_cast<TRFUndoMergeItem*>(MergedItems.Get(i))->Cell) {
-      cell->KeptBy = nullptr;
-      delete cell;
-    }
+  for (int i = 0; i < MergedItems.Count(); ++i) delete static_cast<TRFUndoMergeItem*>(MergedItems.Get(i))->Cell;
 }
 
 void TRFUndoMerge::Undo(TRFEditRFData* data) {
