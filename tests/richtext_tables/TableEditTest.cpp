@@ -218,6 +218,19 @@ TEST_F(TableEdit, WithoutUndoRemovedCellsAreFreedAtOnce) {
   EXPECT_EQ(Grid(table), "(2x1) (1x1) | - (1x1)");
 }
 
+// Merging ends the cell selection: the merged cell is not left selected.
+TEST_F(TableEdit, MergingClearsTheCellSelection) {
+  TRFTableItemInfo* table = InsertTable(2, 2);
+  table->SelectCells(0, 0, 0, 1);
+  ASSERT_EQ(Data()->GetPartialSelectedItem(), table);
+  table->MergeCells(0, 0, 2, 1, false);
+  ASSERT_EQ(Grid(table), "(1x2) - | (1x1) (1x1)");
+  int top = 0, left = 0, cols = 0, rows = 0;
+  EXPECT_FALSE(table->GetSelectionBounds(false, top, left, cols, rows));
+  EXPECT_FALSE(table->Cells(0, 0)->State[dsWholeSelected]);
+  EXPECT_NE(Data()->GetPartialSelectedItem(), table);
+}
+
 // A 3 x 2 table with "rc" texts in the editor, the grid alone (no cell editor opens after deleting).
 class DeletedCells : public TableFixture {
  protected:
