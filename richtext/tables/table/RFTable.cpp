@@ -358,19 +358,20 @@ Integer TRFTableCellData::GetVOffs() {
   return GetContentClientCoords(document, cx, cy) ? document->GetVOffs() - cy : 0;
 }
 
+// Of the editing document: while the cell is edited its items are the editor's.
 Integer TRFTableCellData::GetMinWidth(const TRFScreenDeviceRes* res) {
-  if (EditorData && !res) return std::max<Integer>(EditorData->CalculateMinWidthFrom(0), 10);
-  if (ItemCount() == 0) return 0;
-  const TCustomRFItemInfo* item = GetItem(0);
-  if (ItemCount() == 1 && item->StyleNo >= 0 && item->ItemText.empty()) {
-    TRFStyle* style = GetRFStyle();
+  auto* content = static_cast<TCustomRFFormattedData*>(GetEditingDocument());
+  if (content->ItemCount() == 0) return 0;
+  const TCustomRFItemInfo* item = content->GetItem(0);
+  if (content->ItemCount() == 1 && item->StyleNo >= 0 && item->ItemText.empty()) {
+    TRFStyle* style = content->GetRFStyle();
     if (!style) return 0;
     const TParaInfo* para = style->ParaStyles()->GetItem(item->ParaNo);
     const Integer indents = para->LeftIndent + para->RightIndent + para->FirstIndent;
     return res ? RFScreenToDeviceX(indents, *res) : indents;
   }
-  const Integer width = CalculateMinWidthFrom(0);
-  return width ? width : 10;
+  const Integer width = content->CalculateMinWidthFrom(0);
+  return width || EditorData ? width : 10;
 }
 
 Integer TRFTableCellData::GetContentHeight(bool ignoreContent) {
