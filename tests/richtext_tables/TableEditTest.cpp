@@ -231,21 +231,24 @@ TEST_F(TableEdit, MergingClearsTheCellSelection) {
   EXPECT_NE(Data()->GetPartialSelectedItem(), table);
 }
 
-// A 3 x 2 table with "rc" texts in the editor, the grid alone (no cell editor opens after deleting).
 class DeletedCells : public TableFixture {
  protected:
-  void SetUp() override {
-    table_ = InsertTable(3, 2);
-    table_->Options.Exclude(rftoEditing);
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 2; ++c) SetText(table_->Cells(r, c), RFIntToStr(r) + RFIntToStr(c));
-  }
   ~DeletedCells() override {
     ed_->OnItemAction = nullptr;
     Application->OnException = nullptr;
   }
-  // The texts reported destroyed from now on, sorted; the handler raises when asked to.
-  void RecordDestroyed(bool raise) {
+  // A new document with a 3 x 2 table of "rc" texts, the grid alone (no cell editor opens after deleting),
+  // under the undo limit; the texts reported destroyed from then on are recorded, sorted, by a handler that
+  // raises when asked to.
+  void StartOver(int undoLimit, bool raise) {
+    ed_->Clear();
+    ed_->SetUndoLimit(-1);
+    table_ = InsertTable(3, 2);
+    table_->Options.Exclude(rftoEditing);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 2; ++c) SetText(table_->Cells(r, c), RFIntToStr(r) + RFIntToStr(c));
+    ed_->SetUndoLimit(undoLimit);
+    destroyed_.clear();
     ed_->OnItemAction = [this, raise](TCustomRichFlow*, TRFItemAction action, TCustomRFItemInfo* item,
                                       AnsiString& text, TCustomRFData*) {
       if (action != rfiaDestroying || item->StyleNo < 0 || text.empty()) return;
@@ -289,12 +292,7 @@ TEST_F(DeletedCells, TheirItemsAreReportedDestroyed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    ed_->Clear();
-    ed_->SetUndoLimit(-1);
-    SetUp();
-    ed_->SetUndoLimit(c.UndoLimit);
-    destroyed_.clear();
-    RecordDestroyed(false);
+    StartOver(c.UndoLimit, false);
     c.Delete();
     EXPECT_EQ(destroyed_, c.Destroyed);
     ed_->OnItemAction = nullptr;
@@ -333,13 +331,8 @@ TEST_F(DeletedCells, AHandlerThatRaisesWhileTheyAreFreed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    ed_->Clear();
-    ed_->SetUndoLimit(-1);
-    SetUp();
-    ed_->SetUndoLimit(c.UndoLimit);
-    destroyed_.clear();
+    StartOver(c.UndoLimit, true);
     errors = 0;
-    RecordDestroyed(true);
     EXPECT_NO_THROW(c.Delete());
     ed_->OnItemAction = nullptr;
     EXPECT_EQ(destroyed_, c.Destroyed);
