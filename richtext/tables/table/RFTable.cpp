@@ -414,7 +414,8 @@ void TRFTableCellData::ControlAction(int action, TCustomRFItemInfo* item, int it
 }
 
 void TRFTableCellData::ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) {
-  if (TCustomRFData* target = KeptBy ? KeptBy->GetRFData() : GetParentDocument()) target->ItemAction(action, item, text);
+  if (TCustomRFData* target = KeptBy ? KeptBy->GetRFData() : GetParentDocument())
+    target->ItemAction(action, item, text);
 }
 
 void TRFTableCellData::SetInplaceEditedCell(TCustomRFFormattedData* inner, TCustomRFItemInfo* table) {
