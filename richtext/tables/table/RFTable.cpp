@@ -161,7 +161,8 @@ int TRFTableStoreSubRFData::Compare(const TRFSubDocLocation& other) const {
 
 TRFTableCellData::TRFTableCellData(TRFTableRow* row) : TRFItemFormattedData(row), Row(row) { AddRawText("", 0, 0); }
 
-// The base frees the items where this cell's ItemAction no longer answers.
+// The items go while the cell still answers for its table (the base could no longer): their notification
+// reaches the table's or the keeping record's document, and they leave the document's sequence and marker lists.
 TRFTableCellData::~TRFTableCellData() {
   for (int i = 0; i < ItemCount(); ++i) {
     TCustomRFItemInfo* item = GetItem(i);
@@ -170,7 +171,9 @@ TRFTableCellData::~TRFTableCellData() {
     } catch (...) {
       HandleControlException();  // the other items are reported and freed all the same
     }
+    FreeItem(item);
   }
+  Items()->Clear();
 }
 
 void TRFTableCellData::Publish(TPublisher<TRFTableCellData>& p) {
@@ -1180,6 +1183,7 @@ TRFTableItemInfo::TRFTableItemInfo(int rowCount, int colCount, TCustomRFData* do
 
 TRFTableItemInfo::~TRFTableItemInfo() {
   ReleaseFromDocument();
+  Rows->Clear();  // the cells go while the table still finds its item in its document
   Rows.reset();
 }
 

@@ -114,7 +114,8 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
  public:
   // A cell with one empty paragraph (text style 0, paragraph style 0).
   explicit TRFTableCellData(TRFTableRow* row);
-  // Its items are reported gone (ItemAction) before they are freed; a handler's error goes to the application.
+  // Its items are reported gone (ItemAction) and leave the document's lists; a handler's error goes to the
+  // application.
   ~TRFTableCellData() override;
 
   TColor Color = clNone;
@@ -218,7 +219,7 @@ class TRFTableRow : public TRFDataList {
 
  public:
   TRFTableRow(TRFTableRows* rows, int cellCount);
-  // The cells go while the row still names its document: they report their items to it.
+  // The cells go while the row still names its table and document: they report their items there.
   ~TRFTableRow() override { Clear(); }
   TRFTableRows* Rows;
   TRFCellVAlign VAlign = rfcTop;
@@ -248,8 +249,6 @@ class TRFTableRows : public TRFList {
 
  public:
   explicit TRFTableRows(TRFTableItemInfo* table) : Table(table) {}
-  // The rows go while the list still names the document their cells report to.
-  ~TRFTableRows() override { Clear(); }
   TCustomRFData* HoldingDocument = nullptr;
   TRFTableItemInfo* Table;
 
