@@ -262,8 +262,8 @@ class DeletedCells : public TableFixture {
   std::vector<std::string> destroyed_;
 };
 
-// Items of cells that deleted rows, columns or the whole table take away reach OnItemAction as destroyed: at
-// once without undo, or when the undo list drops the deletion.
+// Items of cells that deleted rows, columns or the whole table take away reach OnItemAction as destroyed (those
+// of a table in such a cell too): at once without undo, or when the undo list drops the deletion.
 TEST_F(DeletedCells, TheirItemsAreReportedDestroyed) {
   using Texts = std::vector<std::string>;
   const Texts all{"00", "01", "10", "11", "20", "21"};
@@ -275,6 +275,15 @@ TEST_F(DeletedCells, TheirItemsAreReportedDestroyed) {
   } cases[] = {
       {"rows without undo", 0, [this] { table_->DeleteRows(1, 1, false); }, {"10", "11"}},
       {"columns without undo", 0, [this] { table_->DeleteCols(0, 1, false); }, {"00", "10", "20"}},
+      {"a row holding a table without undo", 0,
+       [this] {
+         TRFTableItemInfo* inner = NestTableInCell(table_, 1, 0);
+         SetText(inner->Cells(0, 0), "n0");
+         SetText(inner->Cells(0, 1), "n1");
+         destroyed_.clear();
+         table_->DeleteRows(1, 1, false);
+       },
+       {"11", "n0", "n1"}},
       {"the table without undo", 0,
        [this] {
          Data()->SetSelectionBounds(1, 0, 1, 1);
