@@ -520,6 +520,40 @@ TEST_F(CellEdit, TabPastTheGridBeepsAndStays) {
   ed_->SetReadOnly(false);
 }
 
+// An edited cell is measured from its editor as it was before: with a resolution (the document's minimal-width
+// queries) and without (the layout), a cell with words and an empty cell alike.
+TEST_F(CellEdit, AnOpenEditorLeavesTheTablesMinimalWidth) {
+  const auto widths = [this] {
+    return std::pair(Data()->CalculateMinItemWidth(1), table_->CalcMinWidth(nullptr, nullptr, true));
+  };
+  const auto before = widths();
+  for (const auto& [row, col] : {std::pair{0, 0}, std::pair{1, 1}}) {
+    Click(CellPoint(row, col));
+    ASSERT_TRUE(Editor());
+    EXPECT_EQ(widths(), before) << "cell " << row << col;
+  }
+  table_->DestroyInplaceEditor(true);
+}
+
+// A line typed into a paragraph that does not wrap widens the table past the document: the whole document is
+// formatted again, so its width and the scroll range take the table in.
+TEST_F(CellEdit, AnUnbreakableLineTypedIntoACellWidensTheDocument) {
+  const int noWrap = style_.ParaStyles()->Count();
+  style_.ParaStyles()->Add()->Options = TRFParaOptions{rfpaoNoWrap};
+  table_->Cells(0, 1)->GetItem(0)->ParaNo = noWrap;
+  table_->RequestWidthRecalc();
+  ed_->Format();
+  const Integer width = Data()->DocumentWidth();
+  Click(CellPoint(0, 1));
+  ASSERT_TRUE(Editor());
+  Type("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
+  const Integer tableWidth = table_->FormattingInfo->TableWidth;
+  ASSERT_GT(tableWidth, width);
+  EXPECT_GE(Data()->DocumentWidth(), tableWidth);
+  EXPECT_GE(ed_->HScrollMax(), tableWidth);
+  table_->DestroyInplaceEditor(true);
+}
+
 // A reformatting pass (after the style sheet changed) reformats an open cell editor whose width stayed:
 // its content takes the new paragraph spacing at once and the row follows it.
 TEST_F(CellEdit, ReformattingTheDocumentReformatsTheOpenEditor) {

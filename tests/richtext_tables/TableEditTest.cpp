@@ -4,10 +4,13 @@
 #include "platform/classes/Threads.h"
 #include "platform/controls/Graphics.h"
 #include "richtext/view/edit/RFThread.h"
+#include "tests/support/SimulatedInput.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace qz::test {
@@ -213,6 +216,139 @@ TEST_F(TableEdit, WithoutUndoRemovedCellsAreFreedAtOnce) {
   table->DeleteRows(2, 1, false);
   EXPECT_EQ(Data()->UndoList->Count(), 0);
   EXPECT_EQ(Grid(table), "(2x1) (1x1) | - (1x1)");
+}
+
+// Merging ends the cell selection: the merged cell is not left selected.
+TEST_F(TableEdit, MergingClearsTheCellSelection) {
+  TRFTableItemInfo* table = InsertTable(2, 2);
+  table->SelectCells(0, 0, 0, 1);
+  ASSERT_EQ(Data()->GetPartialSelectedItem(), table);
+  table->MergeCells(0, 0, 2, 1, false);
+  ASSERT_EQ(Grid(table), "(1x2) - | (1x1) (1x1)");
+  int top = 0, left = 0, cols = 0, rows = 0;
+  EXPECT_FALSE(table->GetSelectionBounds(false, top, left, cols, rows));
+  EXPECT_FALSE(table->Cells(0, 0)->State[dsWholeSelected]);
+  EXPECT_NE(Data()->GetPartialSelectedItem(), table);
+}
+
+class DeletedCells : public TableFixture {
+ protected:
+  ~DeletedCells() override {
+    ed_->OnItemAction = nullptr;
+    Application->OnException = nullptr;
+  }
+  // A new document with a 3 x 2 table of "rc" texts, the grid alone (no cell editor opens after deleting),
+  // under the undo limit; the texts reported destroyed from then on are recorded, sorted, by a handler that
+  // raises when asked to.
+  void StartOver(int undoLimit, bool raise) {
+    ed_->Clear();
+    ed_->SetUndoLimit(-1);
+    table_ = InsertTable(3, 2);
+    table_->Options.Exclude(rftoEditing);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 2; ++c) SetText(table_->Cells(r, c), RFIntToStr(r) + RFIntToStr(c));
+    ed_->SetUndoLimit(undoLimit);
+    destroyed_.clear();
+    ed_->OnItemAction = [this, raise](TCustomRichFlow*, TRFItemAction action, TCustomRFItemInfo* item,
+                                      AnsiString& text, TCustomRFData*) {
+      if (action != rfiaDestroying || item->StyleNo < 0 || text.empty()) return;
+      destroyed_.emplace_back(text);
+      std::sort(destroyed_.begin(), destroyed_.end());
+      if (raise) throw Exception("the handler failed");
+    };
+  }
+
+  TRFTableItemInfo* table_ = nullptr;
+  std::vector<std::string> destroyed_;
+};
+
+// Items of cells that deleted rows, columns or the whole table take away reach OnItemAction as destroyed (those
+// of a table in such a cell too): at once without undo, or when the undo list drops the deletion.
+TEST_F(DeletedCells, TheirItemsAreReportedDestroyed) {
+  using Texts = std::vector<std::string>;
+  const Texts all{"00", "01", "10", "11", "20", "21"};
+  const struct {
+    const char* Name;
+    int UndoLimit;
+    std::function<void()> Delete;
+    Texts Destroyed;
+  } cases[] = {
+      {"rows without undo", 0, [this] { table_->DeleteRows(1, 1, false); }, {"10", "11"}},
+      {"columns without undo", 0, [this] { table_->DeleteCols(0, 1, false); }, {"00", "10", "20"}},
+      {"a row holding a table without undo", 0,
+       [this] {
+         TRFTableItemInfo* inner = NestTableInCell(table_, 1, 0);
+         SetText(inner->Cells(0, 0), "n0");
+         SetText(inner->Cells(0, 1), "n1");
+         destroyed_.clear();
+         table_->DeleteRows(1, 1, false);
+       },
+       {"11", "n0", "n1"}},
+      {"the table without undo", 0,
+       [this] {
+         Data()->SetSelectionBounds(1, 0, 1, 1);
+         PressKeys(ed_->Handle(), VK_DELETE);
+       },
+       all},
+      {"the document cleared", -1, [this] { ed_->Clear(); }, {"00", "01", "10", "11", "20", "21", "before"}},
+      {"rows the undo list drops", 1,
+       [this] {
+         table_->DeleteRows(1, 1, false);
+         ASSERT_TRUE(destroyed_.empty()) << "kept for undo";
+         table_->SetCellHint("a later step", 0, 0);
+       },
+       {"10", "11"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StartOver(c.UndoLimit, false);
+    c.Delete();
+    EXPECT_EQ(destroyed_, c.Destroyed);
+    ed_->OnItemAction = nullptr;
+  }
+}
+
+// A handler that raises while deleted cells are freed stops nothing: each item is reported and freed, the
+// application hears each error, and the rest of the table stays as it was.
+TEST_F(DeletedCells, AHandlerThatRaisesWhileTheyAreFreed) {
+  int errors = 0;
+  Application->OnException = [&errors](TObject*, const Exception& e) {
+    EXPECT_EQ(e.Message(), "the handler failed");
+    ++errors;
+  };
+  const struct {
+    const char* Name;
+    int UndoLimit;
+    std::function<void()> Delete;
+    std::vector<std::string> Destroyed;
+    const char* Grid;
+  } cases[] = {
+      {"rows freed at once", 0, [this] { table_->DeleteRows(0, 2, false); }, {"00", "01", "10", "11"},
+       "20(1x1) 21(1x1)"},
+      {"rows freed with the undo list", -1,
+       [this] {
+         table_->DeleteRows(0, 2, false);
+         ed_->ClearUndo();
+       },
+       {"00", "01", "10", "11"}, "20(1x1) 21(1x1)"},
+      {"columns freed with the undo list", -1,
+       [this] {
+         table_->DeleteCols(1, 1, false);
+         ed_->ClearUndo();
+       },
+       {"01", "11", "21"}, "00(1x1) | 10(1x1) | 20(1x1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StartOver(c.UndoLimit, true);
+    errors = 0;
+    EXPECT_NO_THROW(c.Delete());
+    ed_->OnItemAction = nullptr;
+    EXPECT_EQ(destroyed_, c.Destroyed);
+    EXPECT_EQ(errors, static_cast<int>(c.Destroyed.size()));
+    EXPECT_EQ(Grid(table_), c.Grid);
+    EXPECT_EQ(Invariants(table_), "");
+  }
 }
 
 TEST_F(TableEdit, ClearingSelectedCellsKeepsTheirLooksAndUndoesToTheSameCells) {

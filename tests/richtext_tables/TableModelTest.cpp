@@ -1,6 +1,8 @@
 // The table's grid, its cells as documents and the derived values.
 #include "TableFixture.h"
 
+#include <functional>
+
 namespace qz::test {
 namespace {
 
@@ -145,6 +147,35 @@ TEST_F(TableModel, FirstAttachNumbersTheCellsSequenceFields) {
   doc.AddItem("", after);
   EXPECT_EQ(inner->Counter, 2);
   EXPECT_EQ(after->Counter, 3);
+}
+
+// Sequence fields of cells that deleted rows, columns or the whole table take away leave the document's
+// numbering: a field added afterwards counts on from those left.
+TEST_F(TableModel, FieldsOfDeletedCellsLeaveTheNumbering) {
+  const struct {
+    const char* Name;
+    std::function<void(TRFDocument&, TRFTableItemInfo&)> Delete;
+    Integer Next;
+  } cases[] = {
+      {"a row", [](TRFDocument&, TRFTableItemInfo& t) { t.DeleteRows(1, 1, false); }, 3},
+      {"a column", [](TRFDocument&, TRFTableItemInfo& t) { t.DeleteCols(1, 1, false); }, 3},
+      {"the table", [](TRFDocument& d, TRFTableItemInfo&) { d.DeleteItems(1, 1); }, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRFDocument doc(&style_);
+    doc.AddItem("", TRFSeqItemInfo::CreateSeq(&doc, "n", rfseqDecimal, 0, 1, false));
+    auto* table = new TRFTableItemInfo(2, 2, nullptr);
+    for (TRFTableCellData* cell : {table->Cells(0, 0), table->Cells(1, 1)}) {
+      cell->Clear();
+      cell->AddItem("", TRFSeqItemInfo::CreateSeq(cell, "n", rfseqDecimal, 0, 1, false));
+    }
+    doc.AddItem("", table);
+    c.Delete(doc, *table);
+    auto* after = TRFSeqItemInfo::CreateSeq(&doc, "n", rfseqDecimal, 0, 1, false);
+    doc.AddItem("", after);
+    EXPECT_EQ(after->Counter, c.Next);
+  }
 }
 
 TEST_F(TableModel, SubDocumentsInReadingOrderSkipCoveredSlots) {

@@ -57,6 +57,12 @@ class TableRTFImport : public TableFixture {
 
 const char* const Row2 = "\\trowd\\cellx1000\\cellx2000";
 
+// A reading that breaks off inside a nested table answers the error; the tables it left open go, inner ones
+// first, with nothing reported to a cell already freed.
+TEST_F(TableRTFImport, AReadingBrokenOffInANestedTableFreesTheOpenTables) {
+  EXPECT_FALSE(Read("\\trowd\\cellx1000\\intbl a\\itap2 inner\\'zz", doc_));
+}
+
 TEST_F(TableRTFImport, GridsFromCellEdges) {
   struct Case {
     const char* name;

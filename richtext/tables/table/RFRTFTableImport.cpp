@@ -88,6 +88,10 @@ void TTableSubDataInfo::Finish(Integer textStyleNo, Integer paraStyleNo, bool si
 
 // ---- events ----
 
+TRFRTFTableImport::~TRFRTFTableImport() {
+  while (!stack_.empty()) stack_.pop_back();
+}
+
 void TRFRTFTableImport::DoTable(TRFRTFTableEventKind kind, bool& processed) {
   switch (kind) {
     case rtf_te_TableStart: StartTable(NewRowBuffer()); break;

@@ -46,6 +46,8 @@ class TTableSubDataInfo {
 class TRFRTFTableImport : public TRFRTFTableBuilder {
  public:
   using TRFRTFTableBuilder::TRFRTFTableBuilder;
+  // Tables a broken reading left open go innermost first: their cells report to the cells around them.
+  ~TRFRTFTableImport() override;
   void DoTable(TRFRTFTableEventKind kind, bool& processed) override;
   void ItemAdded(TCustomRFData* document) override;
 

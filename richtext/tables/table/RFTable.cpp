@@ -161,6 +161,21 @@ int TRFTableStoreSubRFData::Compare(const TRFSubDocLocation& other) const {
 
 TRFTableCellData::TRFTableCellData(TRFTableRow* row) : TRFItemFormattedData(row), Row(row) { AddRawText("", 0, 0); }
 
+// The items go while the cell still answers for its table (the base could no longer): their notification
+// reaches the table's or the keeping record's document, and they leave the document's sequence and marker lists.
+TRFTableCellData::~TRFTableCellData() {
+  for (int i = 0; i < ItemCount(); ++i) {
+    TCustomRFItemInfo* item = GetItem(i);
+    try {
+      ItemAction(rfiaDestroying, item, item->ItemText);
+    } catch (...) {
+      HandleControlException();  // the other items are reported and freed all the same
+    }
+    FreeItem(item);
+  }
+  Items()->Clear();
+}
+
 void TRFTableCellData::Publish(TPublisher<TRFTableCellData>& p) {
   using T = TRFTableCellData;
   p.Integer("Color", &T::Color, &T::Color).Default(clNone).Idents(&ColorToIdent, &IdentToColor);
@@ -346,19 +361,20 @@ Integer TRFTableCellData::GetVOffs() {
   return GetContentClientCoords(document, cx, cy) ? document->GetVOffs() - cy : 0;
 }
 
+// Of the editing document: while the cell is edited its items are the editor's.
 Integer TRFTableCellData::GetMinWidth(const TRFScreenDeviceRes* res) {
-  if (EditorData && !res) return std::max<Integer>(EditorData->CalculateMinWidthFrom(0), 10);
-  if (ItemCount() == 0) return 0;
-  const TCustomRFItemInfo* item = GetItem(0);
-  if (ItemCount() == 1 && item->StyleNo >= 0 && item->ItemText.empty()) {
-    TRFStyle* style = GetRFStyle();
+  auto* content = static_cast<TCustomRFFormattedData*>(GetEditingDocument());
+  if (content->ItemCount() == 0) return 0;
+  const TCustomRFItemInfo* item = content->GetItem(0);
+  if (content->ItemCount() == 1 && item->StyleNo >= 0 && item->ItemText.empty()) {
+    TRFStyle* style = content->GetRFStyle();
     if (!style) return 0;
     const TParaInfo* para = style->ParaStyles()->GetItem(item->ParaNo);
     const Integer indents = para->LeftIndent + para->RightIndent + para->FirstIndent;
     return res ? RFScreenToDeviceX(indents, *res) : indents;
   }
-  const Integer width = CalculateMinWidthFrom(0);
-  return width ? width : 10;
+  const Integer width = content->CalculateMinWidthFrom(0);
+  return width || EditorData ? width : 10;
 }
 
 Integer TRFTableCellData::GetContentHeight(bool ignoreContent) {
@@ -401,8 +417,7 @@ void TRFTableCellData::ControlAction(int action, TCustomRFItemInfo* item, int it
 }
 
 void TRFTableCellData::ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) {
-  TRFTableItemInfo* table = KeptBy ? nullptr : GetTable();
-  if (TCustomRFData* target = KeptBy ? KeptBy->GetRFData() : table ? table->Rows->HoldingDocument : nullptr)
+  if (TCustomRFData* target = KeptBy ? KeptBy->GetRFData() : GetParentDocument())
     target->ItemAction(action, item, text);
 }
 
@@ -1179,6 +1194,7 @@ TRFTableItemInfo::TRFTableItemInfo(int rowCount, int colCount, TCustomRFData* do
 
 TRFTableItemInfo::~TRFTableItemInfo() {
   ReleaseFromDocument();
+  Rows->Clear();  // the cells go while the table still finds its item in its document
   Rows.reset();
 }
 
@@ -2532,13 +2548,9 @@ void TRFUndoCellSpitVert::Undo(TRFEditRFData* data) {
   table->RequestWidthRecalc();
 }
 
+// The cells report their items to this record's document as they go.
 TRFUndoDeleteRows::~TRFUndoDeleteRows() {
-  for (int i = 0; i < Rows.Count(); ++i) {
-    auto* row = static_cast<TRFTableRow*>(Rows.Get(i));
-    for (int c = 0; c < row->Count(); ++c)
-      if (TRFTableCellData* cell = row->GetCell(c)) cell->KeptBy = nullptr;
-    delete row;
-  }
+  for (int i = 0; i < Rows.Count(); ++i) delete static_cast<TRFTableRow*>(Rows.Get(i));
 }
 
 void TRFUndoDeleteRows::Undo(TRFEditRFData* data) {
@@ -2554,12 +2566,7 @@ void TRFUndoDeleteRows::Undo(TRFEditRFData* data) {
 }
 
 TCustomRFUndoWithCells::~TCustomRFUndoWithCells() {
-  for (int i = 0; i < Cells.Count(); ++i)
-    if (auto* cell = static_cast<TRFTableCellData*>(Cells.Get(i))) {
-      cell->Clear();  // its items are reported gone while the record still keeps it
-      cell->KeptBy = nullptr;
-      delete cell;
-    }
+  for (int i = 0; i < Cells.Count(); ++i) delete static_cast<TRFTableCellData*>(Cells.Get(i));
 }
 
 void TRFUndoDeleteCols::Undo(TRFEditRFData* data) {
@@ -2587,11 +2594,7 @@ void TRFUndoCellsClear::Undo(TRFEditRFData* data) {
 }
 
 TRFUndoMerge::~TRFUndoMerge() {
-  for (int i = 0; i < MergedItems.Count(); ++i)
-    if (TRFTableCellData* cell = static_cast<TRFUndoMergeItem*>(MergedItems.Get(i))->Cell) {
-      cell->KeptBy = nullptr;
-      delete cell;
-    }
+  for (int i = 0; i < MergedItems.Count(); ++i) delete static_cast<TRFUndoMergeItem*>(MergedItems.Get(i))->Cell;
 }
 
 void TRFUndoMerge::Undo(TRFEditRFData* data) {

@@ -114,6 +114,9 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
  public:
   // A cell with one empty paragraph (text style 0, paragraph style 0).
   explicit TRFTableCellData(TRFTableRow* row);
+  // Its items are reported gone (ItemAction) and leave the document's lists; a handler's error goes to the
+  // application.
+  ~TRFTableCellData() override;
 
   TColor Color = clNone;
   TColor BorderColor = clNone;
@@ -189,6 +192,7 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
   // Controls in the cell report to the outermost document; while an undo record keeps the cell, to its document.
   void ControlAction(int action, TCustomRFItemInfo* item, int itemNo) override;
   // Items of the cell are reported by the table's document; while an undo record keeps the cell, by its document.
+  // The table may be going: its document is found through the row.
   void ItemAction(TRFItemAction action, TCustomRFItemInfo* item, AnsiString& text) override;
   // A cell of a table nested in this cell is edited in place: this cell becomes its table's active cell and
   // stands for that cell (its selection is copied, for one).
@@ -217,6 +221,8 @@ class TRFTableRow : public TRFDataList {
 
  public:
   TRFTableRow(TRFTableRows* rows, int cellCount);
+  // The cells go while the row still names its table and document: they report their items there.
+  ~TRFTableRow() override { Clear(); }
   TRFTableRows* Rows;
   TRFCellVAlign VAlign = rfcTop;
   bool PageBreakBefore = false;
