@@ -238,6 +238,22 @@ text_onto_gtk() {  # case, role, text, fragment (as printf reads it)
 gtk_html_onto gtk-html-source TextDropTarget "<b>fett</b>" "<b>fett</b>"
 text_onto_gtk gtk-html-target TextDragSource "<b>fett</b>" "<b>fett</b>"
 
+# ---- a drag whose source raises for its data: GTK gets nothing, the source lives on ------------------------------
+new_case raising-source
+/usr/bin/python3 "$here/gtk-peer.py" drop-text "$dir" >"$dir/gtk.log" 2>&1 & target=$!
+wait_for "$dir/gtk-ready" 20 && role "$dir" RaisingDragSource & source=$!
+if wait_for "$dir/ready" 20; then
+  sleep 0.5
+  drag 100 500
+  wait_for "$dir/gtk-1" 20 && same "Daten" "$(cat "$dir/gtk-0" "$dir/gtk-1")" ""
+  wait_for "$dir/effect" 10
+fi
+touch "$dir/done"
+wait $target || fail "GTK-Ziel"
+wait $source || fail RaisingDragSource
+wait_for "$dir/alive" 5 && same "Quelle" "$(cat "$dir/alive")" "asked"
+[ $failed = 0 ] || logs "$dir"
+
 # ---- the form binding: a placeholder's "§" reaches a program that reads HTML as UTF-8, and HTML alone from GTK
 # reaches the text-drop callback in Windows-1252 ----------------------------------------------------------------
 text_onto_gtk binding-html-target BindingDragSource "[§ 35a Summe Netto]" '[\302\247 35a Summe Netto]'
