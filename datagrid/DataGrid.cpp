@@ -242,11 +242,7 @@ void TColumn::SetWidth(int value) {
   Changed(false);
 }
 
-void TColumn::SetAlignment(TAlignment value) {
-  alignment_ = value;
-  alignmentAssigned_ = true;
-  Changed(false);
-}
+void TColumn::SetAlignment(TAlignment value) { StoreAssigned(alignment_, alignmentAssigned_, value); }
 
 void TColumn::SetButtonStyle(TColumnButtonStyle value) {
   if (value != buttonStyle_) Store(buttonStyle_, value);
@@ -265,11 +261,7 @@ TColor TColumn::Color() const {
   return grid ? grid->Color() : clWindow;
 }
 
-void TColumn::SetColor(TColor value) {
-  color_ = value;
-  colorAssigned_ = true;
-  Changed(false);
-}
+void TColumn::SetColor(TColor value) { StoreAssigned(color_, colorAssigned_, value); }
 
 void TColumn::SetFont(TFont* value) {
   if (fontAssigned_ && font_->Equals(*value)) return;
@@ -311,11 +303,7 @@ bool TColumn::ReadOnly() const {
   return !grid || !grid->Options().Contains(TDataGrid::goEditing);
 }
 
-void TColumn::SetReadOnly(bool value) {
-  readOnly_ = value;
-  readOnlyAssigned_ = true;
-  Changed(false);
-}
+void TColumn::SetReadOnly(bool value) { StoreAssigned(readOnly_, readOnlyAssigned_, value); }
 
 AnsiString TColumn::GetDisplayName() {
   AnsiString name = Trim(fieldName_);

@@ -159,6 +159,13 @@ class TColumn : public TCollectionItem {
     field = value;
     Changed(false);
   }
+  // Stores and marks as assigned; an assigned value set again causes nothing.
+  template <class T>
+  void StoreAssigned(T& field, bool& assigned, const T& value) {
+    if (assigned && field == value) return;
+    assigned = true;
+    Store(field, value);
+  }
 
   AnsiString fieldName_;
   int width_ = 10;

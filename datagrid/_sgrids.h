@@ -234,8 +234,6 @@ class TInplaceEditor : public Base {
   void KeyUp(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
-  void DoEnter() override;
-  void DoExit() override;
   // After its own handling, the grid's OnEditorDblClick (the choice, grid and float editors).
   void DblClick() override;
   virtual bool NotifiesDblClick() const { return true; }
@@ -332,8 +330,6 @@ class TI_InplaceSecondEdit : public TCustomInplaceSecondEdit {
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
-  void DoEnter() override;
-  void DoExit() override;
 
  private:
   // With a row-data handler: the hint on an empty memo.
@@ -570,10 +566,12 @@ class T_CustomGrid : public TCustomControl {
   bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
   bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
   void DoExit() override;
-  // OnEnter and OnExit are raised when the focus enters or leaves the grid with its editors, not when it
-  // moves between the grid and an editor.
-  void CMEnter(TMessage& m) override;
-  void CMExit(TMessage& m) override;
+  // OnEnter and OnExit are raised when the form's focus comes into or leaves the grid with every control
+  // inside it (its editors, an editor a hook or a derived grid supplies), not when it moves between them;
+  // hiding or disabling the grid with the focus inside leaves it.
+  void CMEnter(TMessage&) override {}
+  void CMExit(TMessage&) override {}
+  void CMFocusChanged(TMessage& m) override;
   // The least width: columns 0 .. FixedCols, less one for every later column.
   void ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight) override;
   void WMSetFocus(TMessage& m) override;
@@ -589,10 +587,6 @@ class T_CustomGrid : public TCustomControl {
   void FireAfterCellInput();
   void ShowEditorChar(char ch);
   TRect CellBlockToScreen(const TGridRect& rect, bool includeLine);
-  // The focus came to the grid or one of its editors (the form tells only the editor when it is the one),
-  // and left it: the grid is entered or left unless the focus came from or went to itself or an editor.
-  void FocusEntered();
-  void FocusLeft();
   // Shows the menu of the cell under the point for a right click there; false when the cell has none.
   virtual bool PopupCellMenu(TPoint point) { return false; }
   // The next editor is chosen for the cell, not its second line.
@@ -669,8 +663,6 @@ class T_CustomGrid : public TCustomControl {
   // The sizing cursor over a sizing line; false elsewhere.
   bool SetSizingCursor();
   bool IsEditorWindow(HWND hwnd) const;
-  // The window is the grid or one of its editors.
-  bool HoldsFocusWindow(HWND hwnd);
   void TabStep(TGridPosition& next, bool back) const;
   TGridAxis AxisFor(bool cols, int extent) const;
   bool AxisBlock(const TGridAxis& axis, int lo, int hi, int& start, int& end) const;
@@ -706,7 +698,7 @@ class T_CustomGrid : public TCustomControl {
   TWinControl* editor_ = nullptr;
   bool editorShown_ = false;
   bool secondActive_ = false;
-  // The focus is in the grid or one of its editors (OnEnter was raised, OnExit not yet).
+  // The form's focus is in the grid or a control inside it (OnEnter was raised, OnExit not yet).
   bool focusWithin_ = false;
   int secondClickCol_ = 0;
   bool allowModify_ = true;

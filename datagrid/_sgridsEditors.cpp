@@ -148,18 +148,6 @@ void TInplaceEditor<Base>::KeyPress(char& key) {
 }
 
 template <class Base>
-void TInplaceEditor<Base>::DoEnter() {
-  if (Grid) Grid->FocusEntered();
-  Base::DoEnter();
-}
-
-template <class Base>
-void TInplaceEditor<Base>::DoExit() {
-  Base::DoExit();
-  if (Grid) Grid->FocusLeft();
-}
-
-template <class Base>
 void TInplaceEditor<Base>::DblClick() {
   Base::DblClick();
   if (Grid && Grid->OnEditorDblClick && NotifiesDblClick()) Grid->OnEditorDblClick(this);
@@ -341,16 +329,6 @@ void TI_InplaceSecondEdit::MouseMove(TShiftState shift, int x, int y) {
   TCustomInplaceSecondEdit::MouseMove(shift, x, y);
   overRowData_ = Grid && StartRowDataHover(Grid, this, Left() + x, RowDataHoverTime, Top() + y);
   if (overRowData_) ::qz::SetCursor(CursorHandleOf(crHandPoint));
-}
-
-void TI_InplaceSecondEdit::DoEnter() {
-  if (Grid) Grid->FocusEntered();
-  TCustomInplaceSecondEdit::DoEnter();
-}
-
-void TI_InplaceSecondEdit::DoExit() {
-  TCustomInplaceSecondEdit::DoExit();
-  if (Grid) Grid->FocusLeft();
 }
 
 void TI_InplaceSecondEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

@@ -4,7 +4,6 @@
 #include "platform/gui/Rectangles.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace qz {
 
@@ -321,21 +320,18 @@ bool T_CustomGrid::IsEditorWindow(HWND hwnd) const {
   return hwnd && editor_ && editor_->HandleAllocated() && hwnd == editor_->Handle();
 }
 
-bool T_CustomGrid::HoldsFocusWindow(HWND hwnd) {
-  return hwnd && HandleAllocated() && (hwnd == Handle() || IsChild(Handle(), hwnd));
-}
-
-void T_CustomGrid::CMEnter(TMessage&) { FocusEntered(); }
-
-void T_CustomGrid::CMExit(TMessage&) { FocusLeft(); }
-
-void T_CustomGrid::FocusEntered() {
-  if (!std::exchange(focusWithin_, true)) DoEnter();
-}
-
-void T_CustomGrid::FocusLeft() {
-  if (HoldsFocusWindow(GetFocus()) || !std::exchange(focusWithin_, false)) return;
-  DoExit();
+void T_CustomGrid::CMFocusChanged(TMessage& m) {
+  TCustomControl::CMFocusChanged(m);
+  auto* focused = reinterpret_cast<TWinControl*>(m.LParam);
+  const bool within = focused && ContainsControl(focused);
+  if (within == focusWithin_) return;
+  focusWithin_ = within;
+  try {
+    if (within) DoEnter();
+    else DoExit();
+  } catch (...) {
+    HandleControlException();
+  }
 }
 
 void T_CustomGrid::WMSetFocus(TMessage& m) {

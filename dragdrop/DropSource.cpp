@@ -43,12 +43,19 @@ HRESULT TCustomDropSource::QueryInterface(const TGUID& iid, void** object) {
   return S_OK;
 }
 
+// An error of a handler or of a format while rendering leaves no medium behind.
 HRESULT TCustomDropSource::GetData(const FORMATETC* format, STGMEDIUM* medium) {
   if (!format || !medium) return E_INVALIDARG;
-  bool handled = false;
-  if (OnGetData) OnGetData(this, *format, *medium, handled);
-  if (handled) return S_OK;
-  return HasFormat(*format) ? DoGetData(*format, *medium) : DV_E_FORMATETC;
+  *medium = STGMEDIUM{};
+  try {
+    bool handled = false;
+    if (OnGetData) OnGetData(this, *format, *medium, handled);
+    if (handled) return S_OK;
+    return HasFormat(*format) ? DoGetData(*format, *medium) : DV_E_FORMATETC;
+  } catch (...) {
+    ReleaseStgMedium(medium);
+    return E_UNEXPECTED;
+  }
 }
 
 HRESULT TCustomDropSource::QueryGetData(const FORMATETC* format) {
@@ -57,12 +64,11 @@ HRESULT TCustomDropSource::QueryGetData(const FORMATETC* format) {
 
 HRESULT TCustomDropSource::SetData(const FORMATETC* format, STGMEDIUM* medium, BOOL release) {
   if (!format || !medium) return E_INVALIDARG;
-  HRESULT hr = E_UNEXPECTED;
+  HRESULT hr;
   try {
     hr = DoSetData(*format, *medium);
   } catch (...) {
-    if (release) ReleaseStgMedium(medium);
-    throw;
+    hr = E_UNEXPECTED;
   }
   if (release) ReleaseStgMedium(medium);
   return hr;

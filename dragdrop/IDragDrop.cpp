@@ -64,8 +64,25 @@ bool TRtfDataFormat::AssignTo(TClipboardFormat* format) {
 
 // ---- the binding ------------------------------------------------------------------------------------------
 
+class TIDragDrop::TFreeWatch : public TComponent {
+  QZ_CLASS(TFreeWatch, TComponent)
+
+ public:
+  explicit TFreeWatch(TIDragDrop* binding) : TComponent(nullptr), binding_(binding) {}
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override {
+    TComponent::Notification(component, operation);
+    if (operation == opRemove) binding_->ControlFreed(component);
+  }
+
+ private:
+  TIDragDrop* binding_;
+};
+
 TIDragDrop::TIDragDrop(TCustomForm* ownerForm)
-    : source_(std::make_unique<TDropTextSource>(nullptr)), target_(std::make_unique<TDropTextTarget>(nullptr)) {
+    : freeWatch_(new TFreeWatch(this)),
+      source_(std::make_unique<TDropTextSource>(nullptr)), target_(std::make_unique<TDropTextTarget>(nullptr)) {
   AllowDropMessages();
   source_->DragTypes = {dtCopy, dtMove, dtLink};
   source_->ShowImage = true;
@@ -93,7 +110,8 @@ TIDragDrop::TIDragDrop(TCustomForm* ownerForm)
 TIDragDrop::~TIDragDrop() {
   source_.reset();
   target_.reset();
-  for (auto& t : tracked_) t->Control->OnMouseUp = t->OldMouseUp;  // the controls get their handlers back
+  for (auto& t : tracked_)  // the controls still there get their handlers back
+    if (t->Control) t->Control->OnMouseUp = t->OldMouseUp;
   for (int i = 0; i < tempFiles_.Count(); ++i) DeleteFile(tempFiles_.Strings(i));
 }
 
@@ -140,6 +158,12 @@ void TIDragDrop::TrackControl(TCustomEdit* control) {
     r->SelEnd = r->SelStart + r->Control->SelLength();
   };
   tracked_.push_back(std::move(record));
+  control->FreeNotification(freeWatch_.get());
+}
+
+void TIDragDrop::ControlFreed(TComponent* control) {
+  for (auto& t : tracked_)
+    if (t->Control && static_cast<TComponent*>(t->Control) == control) t->Control = nullptr;
 }
 
 void TIDragDrop::SourceGetDragImage(TObject*, IDragSourceHelper* helper, bool& handled) {

@@ -113,7 +113,7 @@ class TIDragDrop : public TObject {
   Integer FillerResult() const { return fillerResult_; }
 
   struct TTracking {
-    TCustomEdit* Control;
+    TCustomEdit* Control;  // none once the control was freed
     int SelStart = -1, SelEnd = -1;
     bool Released = false;
     TMouseEvent OldMouseUp;
@@ -121,13 +121,17 @@ class TIDragDrop : public TObject {
   const std::vector<std::unique_ptr<TTracking>>& Tracked() const { return tracked_; }
 
  private:
+  class TFreeWatch;
   bool RunDrag(TControl* control, int x, int y, const std::function<void()>& fillBlock);
+  // A tracked control was freed: it gets no handler back.
+  void ControlFreed(TComponent* control);
   bool DropFiles(TControl* control);
   void SaveVirtualFiles(TControl* control);
   void DropOther(TControl* control, TDropSetOtherStruct& data);
 
   bool fromHere_ = false;
   std::vector<std::unique_ptr<TTracking>> tracked_;
+  TOwned<TFreeWatch> freeWatch_;  // told when a tracked control is freed
   TControl* sourceControl_ = nullptr;
   TGetDragTextHandler onGetDragText_;
   TDropTextHandler onDropText_;

@@ -1524,6 +1524,7 @@ void TWinControl::Dispatch(TMessage& m) {
     case CM_WANTSPECIALKEY: return CMWantSpecialKey(m);
     case CM_ENTER: return CMEnter(m);
     case CM_EXIT: return CMExit(m);
+    case CM_FOCUSCHANGED: return CMFocusChanged(m);
     case CM_SHOWINGCHANGED: return CMShowingChanged(m);
     case CM_SHOWHINTCHANGED: return CMShowHintChanged(m);
     case CM_CTL3DCHANGED: return CMCtl3DChanged(m);

@@ -646,6 +646,8 @@ class TWinControl : public TControl {
   virtual void CMWantSpecialKey(TMessage& m) { m.Result = 0; }
   virtual void CMEnter(TMessage& m) { DoEnter(); }
   virtual void CMExit(TMessage& m) { DoExit(); }
+  // The form's focused control changed (LParam: the new one, or none): every control inside the form hears it.
+  virtual void CMFocusChanged(TMessage& m) { Broadcast(m); }
   virtual void CMShowingChanged(TMessage& m);
   void CMVisibleChanged(TMessage& m) override;
   void CMEnabledChanged(TMessage& m) override;

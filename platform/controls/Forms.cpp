@@ -510,15 +510,19 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
   }
   focusedControl_ = control;
   if (control && control != this) control->Perform(CM_ENTER);
+  Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
   return true;
 }
 
 void TCustomForm::DefocusControl(TWinControl* control, bool removing) {
-  if (focusedControl_ && control->ContainsControl(focusedControl_)) focusedControl_ = nullptr;
+  const bool defocused = focusedControl_ && control->ContainsControl(focusedControl_);
+  if (defocused) focusedControl_ = nullptr;
   if (activeControl_ && control->ContainsControl(activeControl_)) {
     activeControl_ = nullptr;
     if (active_ && handle_ && !ComponentState().Contains(csDestroying)) ::qz::SetFocus(handle_);
   }
+  // Hidden or disabled with the focus inside, and the form took no focus: the focus is nowhere now.
+  if (defocused && !removing && !focusedControl_) Perform(CM_FOCUSCHANGED);
 }
 
 void TCustomForm::CMDialogKey(TMessage& m) {

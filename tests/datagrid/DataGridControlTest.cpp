@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace qz {
 namespace {
@@ -481,6 +482,33 @@ TEST_F(DataGridOnForm, TheGridsFontReachesCellsTitlesAndEditors) {
   EXPECT_EQ(grid_->Editor()->Font()->Color(), TColor(0x0000FF));
 }
 
+// An assigned alignment, colour or read-only flag set again to the same value leaves the screen alone.
+TEST_F(DataGridOnForm, ColumnSettersRepaintOnlyForAChangedValue) {
+  TColumn* column = grid_->Columns().GetItem(4);
+  struct Case {
+    const char* what;
+    std::function<void(bool other)> set;
+  };
+  const Case cases[] = {
+      {"Alignment", [&](bool other) { column->SetAlignment(other ? taCenter : taRightJustify); }},
+      {"Color", [&](bool other) { column->SetColor(TColor(other ? 0x00FF00 : 0x0000FF)); }},
+      {"ReadOnly", [&](bool other) { column->SetReadOnly(other); }},
+  };
+  auto dirty = [&] {
+    RECT r;
+    return GetUpdateRect(grid_->Handle(), &r, FALSE) != FALSE;
+  };
+  for (const Case& c : cases) {
+    c.set(false);
+    Application->ProcessMessages();
+    ASSERT_FALSE(dirty()) << c.what;
+    c.set(false);
+    EXPECT_FALSE(dirty()) << c.what;
+    c.set(true);
+    EXPECT_TRUE(dirty()) << c.what;
+  }
+}
+
 TEST_F(DataGridOnForm, LeavingTheGridClosesTheEditorAlsoWhenItIsAlwaysShown) {
   auto* other = new TEdit(form_.get());
   other->SetParent(form_.get());
@@ -614,6 +642,98 @@ TEST_F(DataGridOnForm, EveryChangeInTheEditorIsWrittenThrough) {
   EXPECT_TRUE(lastEqual);
   grid->SetCells(1, 1, "neu");  // written from outside: the editor shows the new text
   EXPECT_EQ(grid->Editor()->Text(), "neu");
+}
+
+// OnEnter and OnExit alternate: a click on another edit leaves the grid, a click on a cell enters it.
+class DataGridFocus : public DataGridOnForm {
+ protected:
+  void SetUp() override {
+    DataGridOnForm::SetUp();
+    grid_->SetHeight(200);
+    other_ = new TEdit(form_.get());
+    other_->SetBounds(0, 250, 100, 20);
+    other_->SetParent(form_.get());
+  }
+  void Record(T_CustomGrid* grid) {
+    ClickAt(other_->Handle(), Point(5, 5));
+    grid->OnEnter = [this](TObject*) { seen_ += "enter "; };
+    grid->OnExit = [this](TObject*) { seen_ += "exit "; };
+  }
+  static void ClickCell(T_CustomGrid* grid, int col, int row) {
+    const TRect r = grid->CellRect(col, row);
+    ClickAt(grid->Handle(), Point(r.left + 5, r.top + 5));
+  }
+  void ClickOther() { ClickAt(other_->Handle(), Point(5, 5)); }
+  TEdit* other_ = nullptr;
+  std::string seen_;
+};
+
+TEST_F(DataGridFocus, HidingOrDisablingTheGridWithTheFocusInsideLeavesIt) {
+  struct Case {
+    const char* what;
+    std::function<void(bool)> show;
+    bool inEditor;
+  };
+  const Case cases[] = {
+      {"hidden from its editor", [&](bool on) { grid_->SetVisible(on); }, true},
+      {"hidden from itself", [&](bool on) { grid_->SetVisible(on); }, false},
+      {"disabled from its editor", [&](bool on) { grid_->SetEnabled(on); }, true},
+      {"disabled from itself", [&](bool on) { grid_->SetEnabled(on); }, false},
+  };
+  Record(grid_);
+  for (const Case& c : cases) {
+    seen_.clear();
+    ClickCell(grid_, 1, 1);
+    ASSERT_TRUE(grid_->Editor() && grid_->Editor()->Focused()) << c.what;
+    if (!c.inEditor) grid_->SetFocus();
+    c.show(false);
+    Application->ProcessMessages();
+    EXPECT_EQ(seen_, "enter exit ") << c.what;
+    c.show(true);
+    ClickCell(grid_, 1, 2);
+    ClickOther();
+    EXPECT_EQ(seen_, "enter exit enter exit ") << c.what;
+  }
+
+  // On a form that is not active the hide itself tells the grid: a raising OnExit reaches the application's
+  // handler, not the code that hid the grid.
+  AnsiString reported;
+  Application->OnException = [&](TObject*, const Exception& e) { reported = e.Message(); };
+  grid_->OnExit = [](TObject*) { throw Exception("kaputt"); };
+  ClickCell(grid_, 1, 1);
+  TOwned<TForm> active(TForm::CreateNew(nullptr));
+  active->Show();
+  Application->ProcessMessages();
+  ASSERT_FALSE(form_->Active());
+  EXPECT_NO_THROW(grid_->SetVisible(false));
+  Application->OnException = nullptr;
+  EXPECT_EQ(reported, "kaputt");
+}
+
+TEST_F(DataGridFocus, LeavingFromAnEditorAHookOrADerivedGridSuppliesLeavesTheGrid) {
+  auto* hooked = new TEdit(form_.get());
+  grid_->EditorChoiceHook = [&](TDataGrid*, int, bool& done, TWinControl*& editor, TColumn*, int) {
+    editor = hooked;
+    done = true;
+  };
+  auto* derived = new TEditingGrid(form_.get());
+  derived->SetBounds(0, 0, 400, 200);
+  derived->SetParent(form_.get());
+  derived->SetOptions(derived->Options() + T_CustomGrid::TGridOptions{T_CustomGrid::goEditing});
+  derived->SetVisible(false);
+  for (T_CustomGrid* grid : {static_cast<T_CustomGrid*>(grid_), static_cast<T_CustomGrid*>(derived)}) {
+    grid_->SetVisible(grid == grid_);
+    derived->SetVisible(grid == derived);
+    Record(grid);
+    seen_.clear();
+    ClickCell(grid, 1, 1);
+    ASSERT_TRUE(grid->Editor() && grid->Editor()->Focused()) << grid->ClassName();
+    ASSERT_TRUE(grid->Editor() == hooked || grid == derived);
+    ClickOther();
+    ClickCell(grid, 1, 2);
+    ClickOther();
+    EXPECT_EQ(seen_, "enter exit enter exit ") << grid->ClassName();
+  }
 }
 
 }  // namespace

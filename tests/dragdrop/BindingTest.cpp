@@ -1,9 +1,11 @@
-// The form binding: what a drop hands to the callbacks, virtual files saved, the block, names and image.
+// The form binding: what a drop hands to the callbacks, virtual files saved, tracked edits, the block, names
+// and image.
 #include "dragdrop/IDragDrop.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/rtl/Files.h"
 #include "tests/dragdrop/FakeDataObject.h"
+#include "tests/support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,35 @@ TEST_F(BindingTest, VirtualFilesAreSavedWholeUnderUniqueCleanNames) {
   for (int i = 0; i < temp.Count(); ++i) paths.push_back(temp.Strings(i));
   binding_.reset();  // the files go with the binding
   for (const AnsiString& p : paths) EXPECT_FALSE(FileExists(p)) << p;
+}
+
+// Each release records the selection after the edit's own handler; the binding's end gives the handler back,
+// except to an edit freed before it.
+TEST_F(BindingTest, TrackedEditsRecordTheirSelectionAndGetTheirHandlerBackUnlessFreedFirst) {
+  auto* freed = new TEdit(form_.get());
+  freed->SetParent(form_.get());
+  freed->SetBounds(10, 50, 150, 24);
+  int ownReleases = 0;
+  edit_->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ++ownReleases; };
+  edit_->SetText("abcdefgh");
+  binding_->TrackControl(edit_);
+  binding_->TrackControl(freed);
+  binding_->TrackControl(edit_);
+  ASSERT_EQ(binding_->Tracked().size(), 2u);
+  MouseAt(edit_->Handle(), Point(2, 5), MouseAction::Down);
+  MouseAt(edit_->Handle(), Point(140, 5), MouseAction::Move);
+  MouseAt(edit_->Handle(), Point(140, 5), MouseAction::Up);
+  const TIDragDrop::TTracking& record = *binding_->Tracked()[0];
+  EXPECT_EQ(ownReleases, 1);
+  EXPECT_TRUE(record.Released);
+  ASSERT_GT(edit_->SelLength(), 0);
+  EXPECT_EQ(record.SelStart, edit_->SelStart());
+  EXPECT_EQ(record.SelEnd, edit_->SelStart() + edit_->SelLength());
+
+  freed->Free();
+  binding_.reset();  // writes nothing into the freed edit
+  ClickAt(edit_->Handle(), Point(5, 5));
+  EXPECT_EQ(ownReleases, 2);
 }
 
 TEST(BindingHelpers, NamesBlocksAndTheDragImage) {

@@ -1,6 +1,7 @@
-// A source and a target through the drag loop on the queue, the windows a target is registered on, and drag
-// detection on a scripted queue.
+// A source and a target through the drag loop on the queue, the windows a target is registered on, a source's
+// answers to raising handlers, and drag detection on a scripted queue.
 #include "dragdrop/DragDetect.h"
+#include "dragdrop/DragDropFile.h"
 #include "dragdrop/DragDropInternet.h"
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/Forms.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -656,6 +658,43 @@ TEST_F(DragLoopTest, EnumerationOffersEachFormatOnceAndSetDataKeepsUnknownFormat
   EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(back.hGlobal)), GlobalSize(back.hGlobal)), "abc");
   GlobalUnlock(back.hGlobal);
   ReleaseStgMedium(&back);
+}
+
+// A handler or a format that raises while a target reads or sets data: the call answers E_UNEXPECTED and
+// leaves no medium behind (a medium the handler filled is released).
+TEST(DropSourceErrors, RaisingHandlersAndFormatsAnswerUnexpected) {
+  InitGui();
+  auto filled = [](const char* bytes) {
+    STGMEDIUM m;
+    m.tymed = TYMED_HGLOBAL;
+    m.hGlobal = GlobalAlloc(GMEM_MOVEABLE, std::strlen(bytes));
+    std::memcpy(GlobalLock(m.hGlobal), bytes, std::strlen(bytes));
+    GlobalUnlock(m.hGlobal);
+    return m;
+  };
+  const FORMATETC text{CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  TCustomDropSource source(nullptr);
+  source.OnGetData = [&](TObject*, const FORMATETC&, STGMEDIUM& medium, bool&) {
+    medium = filled("halb");
+    throw Exception("kaputt");
+  };
+  source.OnSetData = [](TObject*, const FORMATETC&, STGMEDIUM&, bool&) { throw Exception("kaputt"); };
+  STGMEDIUM got;
+  EXPECT_EQ(source.GetData(&text, &got), E_UNEXPECTED);
+  EXPECT_EQ(got.tymed, DWORD{TYMED_NULL});
+  EXPECT_EQ(got.hGlobal, nullptr);
+  STGMEDIUM given = filled("neu");
+  EXPECT_EQ(source.SetData(&text, &given, TRUE), E_UNEXPECTED);
+  EXPECT_EQ(given.tymed, DWORD{TYMED_NULL});  // released once, as the caller asked
+
+  // A file name that is not absolute has no shell item list: "Invalid filename" while rendering.
+  TCustomDropMultiSource files(nullptr);
+  auto* names = new TFileDataFormat(&files);
+  names->Files()->Add(u"relativ.txt");
+  const FORMATETC idList{static_cast<CLIPFORMAT>(RegisterClipboardFormat("Shell IDList Array")), nullptr,
+                         DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  EXPECT_EQ(files.GetData(&idList, &got), E_UNEXPECTED);
+  EXPECT_EQ(got.tymed, DWORD{TYMED_NULL});
 }
 
 class DetectTest : public DragLoopTest {

@@ -237,6 +237,23 @@ TEST_F(PeersE2E, TextDragSource) {
   ServeUntil("done");
 }
 
+// The text drag of TextDragSource whose data handler raises on every request; whether it was asked is written
+// once the script is done, by a process that lived on.
+TEST_F(PeersE2E, RaisingDragSource) {
+  ShowForm(0, "Quelle");
+  TDropTextSource source(nullptr);
+  source.SetText("weg");
+  bool asked = false;
+  source.OnGetData = [&](TObject*, const FORMATETC&, STGMEDIUM&, bool&) {
+    asked = true;
+    throw Exception("kaputt");
+  };
+  Write("ready", "1");
+  DragOnFirstPress(&source, source);
+  ServeUntil("done");
+  Write("alive", asked ? "asked" : "not asked");
+}
+
 // Virtual files alone: three names (a path, a name used twice, a name that climbs) and their contents.
 TEST_F(PeersE2E, VirtualFilesSource) {
   static FakeDataObject data;

@@ -45,6 +45,16 @@ drag() {
   sleep 0.3
   xdotool mouseup 1
 }
+# A GTK window at x = 400 in the peer's mode and a role of ours at x = 0 that drags onto it; false when the role
+# did not get ready.
+drag_onto_gtk() {  # case, GTK mode, role
+  new_case "$1"
+  /usr/bin/python3 "$here/gtk-peer.py" "$2" "$dir" >"$dir/gtk.log" 2>&1 & target=$!
+  wait_for "$dir/gtk-ready" 20 && role "$dir" "$3" & source=$!
+  wait_for "$dir/ready" 20 || return 1
+  sleep 0.5
+  drag 100 500
+}
 # The source's formats in the order it names them (by number: the predefined ones, then by registration).
 order="text dib files rtf html block url "
 files="file://$work/%s/a%%20b.txt\r\nfile://$work/%s/%%C3%%BC.txt\r\n"
@@ -108,12 +118,7 @@ wait $source || fail DragSource
 [ $failed = 0 ] || { logs "$dir"; logs "$dir/source"; }
 
 # ---- a drag of ours onto a GTK window: text, files, HTML and PNG --------------------------------------------
-new_case gtk-target
-/usr/bin/python3 "$here/gtk-peer.py" drop-target "$dir" >"$dir/gtk.log" 2>&1 & target=$!
-wait_for "$dir/gtk-ready" 20 && role "$dir" DragSource & source=$!
-if wait_for "$dir/ready" 20; then
-  sleep 0.5
-  drag 100 500
+if drag_onto_gtk gtk-target drop-target DragSource; then
   if wait_for "$dir/gtk-3" 20; then
     same text/plain "$(cat "$dir/gtk-0")" "Platzhalter äöü €"
     same text/uri-list "$(od -c "$dir/gtk-1")" "$(printf "$files" gtk-target gtk-target | od -c)"
@@ -218,17 +223,10 @@ gtk_html_onto() {  # case, role, html, what the role got
 }
 # A text drag of a role of ours onto a GTK window that reads text and HTML.
 text_onto_gtk() {  # case, role, text, fragment (as printf reads it)
-  new_case "$1"
-  /usr/bin/python3 "$here/gtk-peer.py" drop-text "$dir" >"$dir/gtk.log" 2>&1 & target=$!
-  wait_for "$dir/gtk-ready" 20 && role "$dir" "$2" & source=$!
-  if wait_for "$dir/ready" 20; then
-    sleep 0.5
-    drag 100 500
-    if wait_for "$dir/gtk-1" 20; then
-      same text/plain "$(cat "$dir/gtk-0")" "$3"
-      same text/html "$(tr -d '\r' <"$dir/gtk-1")" \
-        "$(printf "<HTML>\n<BODY>\n<!--StartFragment-->$4\n<!--EndFragment-->\n</BODY>\n</HTML>")"
-    fi
+  if drag_onto_gtk "$1" drop-text "$2" && wait_for "$dir/gtk-1" 20; then
+    same text/plain "$(cat "$dir/gtk-0")" "$3"
+    same text/html "$(tr -d '\r' <"$dir/gtk-1")" \
+      "$(printf "<HTML>\n<BODY>\n<!--StartFragment-->$4\n<!--EndFragment-->\n</BODY>\n</HTML>")"
   fi
   touch "$dir/done"
   wait $target || fail "GTK-Ziel"
@@ -237,6 +235,17 @@ text_onto_gtk() {  # case, role, text, fragment (as printf reads it)
 }
 gtk_html_onto gtk-html-source TextDropTarget "<b>fett</b>" "<b>fett</b>"
 text_onto_gtk gtk-html-target TextDragSource "<b>fett</b>" "<b>fett</b>"
+
+# ---- a drag whose source raises for its data: GTK gets nothing, the source lives on ------------------------------
+if drag_onto_gtk raising-source drop-text RaisingDragSource; then
+  wait_for "$dir/gtk-1" 20 && same "Daten" "$(cat "$dir/gtk-0" "$dir/gtk-1")" ""
+  wait_for "$dir/effect" 10
+fi
+touch "$dir/done"
+wait $target || fail "GTK-Ziel"
+wait $source || fail RaisingDragSource
+wait_for "$dir/alive" 5 && same "Quelle" "$(cat "$dir/alive")" "asked"
+[ $failed = 0 ] || logs "$dir"
 
 # ---- the form binding: a placeholder's "§" reaches a program that reads HTML as UTF-8, and HTML alone from GTK
 # reaches the text-drop callback in Windows-1252 ----------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The windowed control framework: child notifications handed back as CN_*, window teardown while the
 // control is still mapped, focus across a recreated window, hint, colour and font changes reaching existing
-// children, the PopupMenu link, the wheel's notch events, the limits of a resize, an exit that keeps the focus
-// and a control's drag.
+// children, the PopupMenu link, the wheel's notch events, the limits of a resize, an exit that keeps the focus,
+// the form's focus changes heard by every control, and a control's drag.
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Grids.h"
 #include "platform/controls/Menus.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace qz::ctltest {
@@ -377,6 +378,49 @@ TEST_F(WinControlTest, AnExitThatMovesTheFocusOnEntersTheThirdControlOnce) {
   EXPECT_TRUE(c->Focused());
   EXPECT_EQ(form_->ActiveControl(), c);
   EXPECT_EQ(seen, (std::vector<std::pair<char, UINT>>{{'a', CM_EXIT}, {'c', CM_ENTER}}));
+}
+
+// A control inside a panel hears each change of the form's focused control; hiding or disabling the focused
+// control tells the form taking the focus, or none when the form is not active.
+TEST_F(WinControlTest, EveryControlHearsTheFormsFocusChanges) {
+  auto* panel = Add<TTestPanel>(0, 0, 200, 100);
+  auto* inner = new TEdit(form_.get());
+  inner->SetParent(panel);
+  inner->SetBounds(10, 10, 100, 21);
+  auto* outer = Add<TEdit>(10, 150, 100, 21);
+  std::vector<TControl*> heard;
+  TWndMethod old = inner->WindowProc;
+  inner->WindowProc = [&heard, old](TMessage& m) {
+    if (m.Msg == CM_FOCUSCHANGED) heard.push_back(reinterpret_cast<TControl*>(m.LParam));
+    old(m);
+  };
+  TOwned<TForm> other;
+  struct Case {
+    const char* what;
+    std::function<void(bool)> show;
+    bool activateOther;
+    TControl* last;
+  };
+  const Case cases[] = {
+      {"hidden", [&](bool on) { outer->SetVisible(on); }, false, form_.get()},
+      {"disabled", [&](bool on) { outer->SetEnabled(on); }, false, form_.get()},
+      {"hidden on an inactive form", [&](bool on) { outer->SetVisible(on); }, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    heard.clear();
+    Click(inner->Handle(), POINT{5, 5});
+    Click(outer->Handle(), POINT{5, 5});
+    if (c.activateOther) {
+      other.reset(TForm::CreateNew(nullptr));
+      other->Show();
+      Application->ProcessMessages();
+      ASSERT_FALSE(form_->Active());
+    }
+    c.show(false);
+    Application->ProcessMessages();
+    EXPECT_EQ(heard, (std::vector<TControl*>{inner, outer, c.last})) << c.what;
+    c.show(true);
+  }
 }
 
 // ---- dragging ----------------------------------------------------------------------------------------------
