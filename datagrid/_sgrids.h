@@ -593,6 +593,8 @@ class T_CustomGrid : public TCustomControl {
   void ClearSecondActive() { secondActive_ = false; }
   // Closes the editor and forgets which one was chosen.
   void DropEditor();
+  // An editor freed from outside is forgotten.
+  void Notification(TComponent* component, TOperation operation) override;
 
   // The drag images of a row or column move, drawn into rect of the canvas.
   virtual void DrawColDragImage(TCanvas* canvas, int col, int flag, const TRect& rect, int) {}
@@ -674,6 +676,8 @@ class T_CustomGrid : public TCustomControl {
   void MoveAnchorToCurrent();
   void ReadExtents(TReader* reader, bool cols);
   void WriteExtents(TWriter* writer, bool cols);
+  // Forgets the editor without asking it anything (it is being freed).
+  void ForgetEditor();
 
   int colCount_ = 5;
   int rowCount_ = 5;

@@ -31,6 +31,7 @@ void T_CustomGrid::ShowEditor() {
   TWinControl* editor = editor_;
   ChooseEditor(secondActive_, editor, show);
   editor_ = editor;
+  if (editor_) editor_->FreeNotification(this);  // a hook's editor may be freed by its owner
   if (!show || !editor_) return;
   editorShown_ = true;
   editorCell_ = {current_.Col, current_.Row, secondActive_};
@@ -75,6 +76,16 @@ void T_CustomGrid::SetEditorTextRect() {
   SendMessage(editor_->Handle(), EM_SCROLLCARET, 0, 0);
 }
 
+void T_CustomGrid::ForgetEditor() {
+  editor_ = nullptr;
+  editorShown_ = false;
+}
+
+void T_CustomGrid::Notification(TComponent* component, TOperation operation) {
+  TCustomControl::Notification(component, operation);
+  if (operation == opRemove && component == editor_) ForgetEditor();
+}
+
 void T_CustomGrid::DropEditor() {
   HideEditor();
   editor_ = nullptr;
@@ -82,6 +93,7 @@ void T_CustomGrid::DropEditor() {
 
 void T_CustomGrid::HideEditor() {
   if (!editor_) return;
+  if (editor_->ComponentState().Contains(csDestroying)) return ForgetEditor();  // nothing of it is asked any more
   const bool equal = editorShown_ ? CommitEditor() : true;
   if (editor_->Focused() && CanFocus()) SetFocus();
   editorShown_ = false;

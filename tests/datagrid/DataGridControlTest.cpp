@@ -736,5 +736,29 @@ TEST_F(DataGridFocus, LeavingFromAnEditorAHookOrADerivedGridSuppliesLeavesTheGri
   }
 }
 
+// A hook's editor freed by its owner, with the focus in it or elsewhere: the grid forgets it and leaves once.
+TEST_F(DataGridFocus, AHooksEditorFreedByItsOwnerIsForgotten) {
+  for (const bool focused : {true, false}) {
+    auto* hooked = new TEdit(form_.get());
+    grid_->EditorChoiceHook = [&](TDataGrid*, int, bool& done, TWinControl*& editor, TColumn*, int) {
+      editor = hooked;
+      done = true;
+    };
+    Record(grid_);
+    seen_.clear();
+    ClickCell(grid_, 1, 1);
+    ASSERT_EQ(grid_->Editor(), hooked);
+    if (!focused) ClickOther();
+    delete hooked;
+    Application->ProcessMessages();
+    EXPECT_EQ(grid_->Editor(), nullptr) << focused;
+    EXPECT_EQ(seen_, "enter exit ") << focused;
+    grid_->EditorChoiceHook = nullptr;
+    ClickCell(grid_, 1, 2);
+    EXPECT_EQ(grid_->Row(), 2) << focused;
+    ClickOther();
+  }
+}
+
 }  // namespace
 }  // namespace qz
