@@ -186,8 +186,6 @@ bool SameStems(const QRawFont& bold, QFont font) {
   return stem(bold) > 0 && stem(bold) <= stem(regular);
 }
 
-}  // namespace
-
 void RealizeFont(FontObject& f) {
   InitFonts();
   QFont font = BaseFont(f.log);
@@ -231,6 +229,14 @@ void RealizeFont(FontObject& f) {
   tm.tmPitchAndFamily = static_cast<Byte>((fixed ? 0 : 1) | 0x04 | (f.log.lfPitchAndFamily & 0xF0));
   f.underlinePos = std::max(1, RoundI(f.raw.underlinePosition()));
   f.lineWidth = std::max(1, RoundI(f.raw.lineThickness()));
+  f.realized = true;
+}
+
+}  // namespace
+
+FontObject& Realized(FontObject& f) {
+  if (!f.realized) RealizeFont(f);
+  return f;
 }
 
 const GlyphInfo& FontObject::Glyph(char16_t c) {
@@ -259,7 +265,7 @@ std::unique_ptr<FontObject> ScaledFont(const FontObject& font, double scale) {
 FontObject& DeviceFont(DeviceContext& dc, std::unique_ptr<FontObject>& holder) {
   FontObject& font = *CurrentFont(dc);
   const double scale = std::abs(ScaleY(dc.state));
-  if (scale == 1.0) return font;
+  if (scale == 1.0) return Realized(font);
   holder = ScaledFont(font, scale);
   return *holder;
 }
@@ -318,7 +324,6 @@ HFONT CreateFontIndirect(const LOGFONT* font) {
   auto f = std::make_unique<FontObject>();
   f->log = *font;
   f->log.lfFaceName[sizeof f->log.lfFaceName - 1] = '\0';
-  RealizeFont(*f);
   return RegisterObject(std::move(f));
 }
 

@@ -132,7 +132,6 @@ HGDIOBJ StockFont(const char* face, int height, int weight) {
   f->log.lfHeight = height;
   f->log.lfWeight = weight;
   std::snprintf(f->log.lfFaceName, sizeof f->log.lfFaceName, "%s", face);
-  RealizeFont(*f);
   return MakeStock(std::move(f));
 }
 

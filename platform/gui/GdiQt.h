@@ -70,6 +70,9 @@ struct GlyphInfo {
 struct FontObject : GdiObject {
   FontObject() : GdiObject(OBJ_FONT) {}
   LOGFONT log;
+  // The members below are made from `log` on first use (Realized): a font never measured or drawn
+  // costs no font engine.
+  bool realized = false;
   QFont font;
   QRawFont raw;
   TEXTMETRIC metrics;
@@ -140,9 +143,9 @@ class GdiRef {
 
 // ---- fonts ------------------------------------------------------------------------------------------------
 
-// Fills a font object's toolkit font, raw font and metrics from its LOGFONT.
-void RealizeFont(FontObject& font);
-// A font object scaled by `scale` (for mapping modes other than MM_TEXT); kept by the caller.
+// The font object with its toolkit font, raw font and metrics filled from its LOGFONT, once.
+FontObject& Realized(FontObject& font);
+// A realized font object scaled by `scale` (for mapping modes other than MM_TEXT); kept by the caller.
 std::unique_ptr<FontObject> ScaledFont(const FontObject& font, double scale);
 QString FamilyFor(const LOGFONT& log);
 

@@ -83,7 +83,7 @@ void ToolkitInputMethodEvent(Window* root, QEvent* event) {
   }
   if ((query->queries() & Qt::ImFont) && c.hasFont) {
     HFONT font = CreateFontIndirect(&c.font);
-    if (FontObject* f = FontOf(font)) query->setValue(Qt::ImFont, f->font);
+    if (FontObject* f = FontOf(font)) query->setValue(Qt::ImFont, Realized(*f).font);
     DeleteObject(font);
   }
 }
