@@ -147,7 +147,8 @@ int Run(const std::string& file, const std::string& imageFile, const std::string
   form->SetBounds(0, 0, 640, 480);
   form->SetKeyPreview(true);
   auto* viewer = new TRichFlowEdit(form);
-  SyncFile sync(syncFile);
+  // Live spelling is done when its thread waits at the document's end with every underline in place.
+  SyncFile sync(syncFile, [viewer] { return !viewer->SpellingThread() || viewer->SpellingThread()->Suspended(); });
   // Worked by a script, an error goes to stderr: a message box would take the script's keys.
   if (!syncFile.empty())
     Application->OnException = [](TObject*, const Exception& e) {
