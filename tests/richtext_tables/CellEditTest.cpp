@@ -1,10 +1,11 @@
 // Editing a cell in place through the window manager: a click opens the cell editor over the cell, typing
 // goes into it and the row grows with it, Tab and caret exits move between cells or out of the table,
 // closing hands the content back and the editor's undo to the outer editor as one record, a second click
-// counts as a double click, drags over the editor reach the outer editor's handlers, and the editor frees
-// itself on its posted message.
+// counts as a double click, drags over the editor reach the outer editor's handlers, the editor frees
+// itself on its posted message, and live spelling leaves an editor's document before it goes.
 #include "TableFixture.h"
 
+#include "platform/classes/Threads.h"
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/StdCtrls.h"
@@ -16,9 +17,11 @@
 #include "richtext/model/RFGraphicItems.h"
 #include "richtext/tables/table/RFTInplace.h"
 #include "richtext/view/control/RFLinear.h"
+#include "richtext/view/edit/RFThread.h"
 #include "tests/support/SimulatedInput.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -1306,6 +1309,83 @@ TEST_F(CellEdit, LinearSelectionsOpenTheCellAndAnswerFromIt) {
   msg(EM_SETSEL, 1, 3);  // back in the outer document: the editor closes
   EXPECT_FALSE(Editor());
   EXPECT_EQ(ed_->GetSelText(), "ef");
+}
+
+// Answers every word as right; with Hold set, holds the thread at the first "alpha" until a stop is asked of
+// it (or a few seconds pass).
+struct HoldingSpeller : TObject {
+  bool Hold = false;
+  std::atomic<bool> holding = false, heldUntilStopped = false;
+  std::vector<std::string> asked;  // read by the test only while the thread stands still
+  void Check(TCustomRichFlow* sender, const AnsiString& word, Integer, bool& misspelled) {
+    misspelled = false;
+    asked.push_back(word);
+    if (word != "alpha" || !Hold || holding) return;
+    auto* thread = static_cast<TRFWordEnumThread*>(sender->SpellingThread());
+    holding = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (thread->State == 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    heldUntilStopped = thread->State != 0;
+  }
+};
+
+// Live spelling of the outer editor while the first cell is edited; it stops before the speller goes.
+class CellEditSpelling : public CellEdit {
+ protected:
+  ~CellEditSpelling() override { ed_->StopLiveSpelling(); }
+  TRFWordEnumThread* StartInFirstCell() {
+    RFThreadStartup();
+    Click(CellPoint(0, 0));
+    EXPECT_TRUE(Editor());
+    ed_->OnSpellingCheck = TRFSpellingCheckEvent(&speller_, &HoldingSpeller::Check);
+    ed_->StartLiveSpelling();
+    return dynamic_cast<TRFWordEnumThread*>(ed_->SpellingThread());
+  }
+  // Serves the thread and the window messages until done answers true (at most 20 s).
+  static bool WaitUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+      Application->ProcessMessages();
+      CheckSynchronize(5);
+    }
+    return done();
+  }
+  static bool Idle(TRFWordEnumThread* thread) {
+    return WaitUntil([thread] { return thread->Suspended() && thread->State == 0 && !thread->Delayed; });
+  }
+  HoldingSpeller speller_;
+};
+
+// Tab while live spelling checks the open cell: the thread stands still while that editor's document goes,
+// leaves it and goes on from the start of the document.
+TEST_F(CellEditSpelling, TabHoldsLiveSpellingAndTakesItOutOfTheClosedEditor) {
+  speller_.Hold = true;
+  TRFWordEnumThread* thread = StartInFirstCell();
+  ASSERT_TRUE(thread);
+  ASSERT_TRUE(WaitUntil([&] { return speller_.holding.load(); })) << "the thread checks the open cell";
+  Press(VK_TAB);
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(Editor()->Col, 1);
+  EXPECT_TRUE(speller_.heldUntilStopped) << "stopped before the editor went";
+  ASSERT_TRUE(Idle(thread));
+  EXPECT_EQ(thread->CurData, Data()) << "the walk ends in the outer document";
+  EXPECT_NE(std::find(speller_.asked.begin(), speller_.asked.end(), "beta"), speller_.asked.end())
+      << "the rest of the closed cell is checked in the cell";
+}
+
+// A row deleted under the open cell while the walk stands in that cell's editor (the thread stands, as the
+// change stopped it): the walk leaves the freed document before the thread goes on.
+TEST_F(CellEditSpelling, DeletingTheEditedRowTakesLiveSpellingOutOfTheEditor) {
+  TRFWordEnumThread* thread = StartInFirstCell();
+  ASSERT_TRUE(thread);
+  ASSERT_TRUE(Idle(thread));
+  thread->CurData = Editor()->EditData();
+  thread->ItemNo = 0;
+  table_->DeleteRows(0, 1, false);  // the editor closes (another opens in the row left)
+  EXPECT_EQ(table_->RowCount(), 1);
+  ASSERT_TRUE(Idle(thread));
+  EXPECT_EQ(thread->CurData, Data());
 }
 
 }  // namespace

@@ -189,6 +189,10 @@ TRFTableInplaceEdit::TRFTableInplaceEdit(TComponent* owner) : TRichFlowEdit(owne
 }
 
 TRFTableInplaceEdit::~TRFTableInplaceEdit() {
+  // the cell takes its items back and this document goes: live spelling stands still and leaves it
+  TCustomRichFlowEdit* root = RootEditor();
+  TRFLiveSpellingPause spelling(root);
+  root->LiveSpellingCellRemoved(EditData());
   if (auto* nested = dynamic_cast<TRFTableInplaceEdit*>(InplaceEditor); nested && TableClosing)
     nested->SetTableClosing();
   DestroyInplaceEditor();

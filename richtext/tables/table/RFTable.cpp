@@ -4383,6 +4383,9 @@ void TRFTableItemInfo::CreateInplaceEditor(int itemNo, int row, int col, bool en
     if (!allow) return;
   }
   if (itemNo < 0) itemNo = GetOwnItemNo();
+  // the cell's items move into the editor's document: live spelling stands still and leaves the cell
+  TCustomRichFlowEdit* root = document->Editor()->RootEditor();
+  TRFLiveSpellingPause spelling(root);
   DestroyInplaceEditor(true);
   ClearCellSelection();
   document->StoreSelBounds(itemNo, 1, itemNo, 1);
@@ -4418,6 +4421,7 @@ void TRFTableItemInfo::CreateInplaceEditor(int itemNo, int row, int col, bool en
   editor->Transparent = IsCellTransparent(cell);
   editor->SetOuterDocument(document);
   editor->SetCell(row, col, this, CellHPadding, CellVPadding);
+  root->LiveSpellingCellRemoved(cell);
   editor->EditData()->AppendFrom(cell);
   cell->EditorData = editor->EditData();
 

@@ -809,6 +809,18 @@ void TCustomRichFlow::LiveSpellingCellRemoved(TCustomRFData* cell) {
   if (spellingThread_) spellingThread_->CellRemoved(cell);
 }
 
+TRFLiveSpellingPause::TRFLiveSpellingPause(TCustomRichFlow* control) : control_(control) {
+  TRFCustomWordEnumThread* thread = control->SpellingThread();
+  if (!thread || thread->Suspended()) return;
+  thread->Stop(false);
+  paused_ = thread;
+}
+
+TRFLiveSpellingPause::~TRFLiveSpellingPause() {
+  // a thread stopped for good inside the scope is not the one paused
+  if (paused_ && control_->SpellingThread() == paused_) paused_->Continue();
+}
+
 void TCustomRichFlow::LiveSpellingCharInserted(TCustomRFData* rfData, int itemNo, int offs, char ch) {
   TRFCustomWordEnumThread* thread = RootControlOf(rfData)->spellingThread_;
   if (!thread || !thread->IsPositionChecked(rfData, itemNo)) return;

@@ -422,6 +422,21 @@ class TCustomRichFlow : public TRFScroller {
   TCustomRichFlow* RootControlOf(TCustomRFData* rfData);
 };
 
+// Holds a control's running live-spelling thread still for a scope in which documents change outside an edit
+// (a cell's items move into its editor or back) and lets it go on afterwards; a thread that stands already is
+// left to whoever stopped it.
+class TRFLiveSpellingPause {
+ public:
+  explicit TRFLiveSpellingPause(TCustomRichFlow* control);
+  ~TRFLiveSpellingPause();
+  TRFLiveSpellingPause(const TRFLiveSpellingPause&) = delete;
+  TRFLiveSpellingPause& operator=(const TRFLiveSpellingPause&) = delete;
+
+ private:
+  TCustomRichFlow* control_;
+  TRFCustomWordEnumThread* paused_ = nullptr;
+};
+
 // Copy, cut and paste shortcuts (Ctrl without Alt with C or Insert; ...).
 bool RFIsCopyShortCut(Word key, TShiftState shift);
 bool RFIsCutShortCut(Word key, TShiftState shift);

@@ -280,7 +280,12 @@ void TRFWordEnumThread::CheckRestart(TCustomRFData* data, int itemNo) {
 }
 
 void TRFWordEnumThread::CellRemoved(TCustomRFData* cellData) {
-  if (cellData == CurData) ResetRequested = true;
+  if (cellData != CurData) return;
+  // The walk leaves at once: the document may be freed before the thread goes on.
+  CurData = Control->RFData();
+  ItemNo = 0;
+  TextLoaded = false;
+  ResetRequested = true;
 }
 
 bool TRFWordEnumThread::IsPositionChecked(TCustomRFData* data, int itemNo) {

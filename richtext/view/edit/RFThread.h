@@ -45,6 +45,8 @@ class TRFWordEnumThread : public TRFCustomWordEnumThread {
   void ApplyPending();
   void CheckRestart(TCustomRFData* data, int itemNo) override;
   bool IsPositionChecked(TCustomRFData* data, int itemNo) override;
+  // A cell's document, or a cell editor's, goes away (the thread stands): a walk in it moves to the start of
+  // the control's document and begins again there when the thread goes on.
   void CellRemoved(TCustomRFData* cellData) override;
   // The next word of Text from ScanPos; empty at its end.
   AnsiString GetNextWord();
