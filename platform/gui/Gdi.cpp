@@ -127,7 +127,9 @@ HGDIOBJ StockPen(COLORREF color, int style) {
   return MakeStock(std::move(p));
 }
 
+// Realized on first use; the toolkit's application comes now, as every device context's font brings it.
 HGDIOBJ StockFont(const char* face, int height, int weight) {
+  InitFonts();
   auto f = std::make_unique<FontObject>();
   f->log.lfHeight = height;
   f->log.lfWeight = weight;
