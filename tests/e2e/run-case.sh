@@ -19,9 +19,10 @@ fail() { echo "FAIL: $*"; cat "$OUT" 2>/dev/null; sed 's/^/xdotool: /' "$XLOG" 2
 # Waits for a window whose name holds $1; prints its id.
 window() { for i in $(seq 1 150); do w=$(xdotool search --name "$1" 2>>"$XLOG" | head -1); [ -n "$w" ] && { echo "$w"; return 0; }; sleep 0.2; done; return 1; }
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.5; }
-# No window manager runs: activating is only tried. A key that ends the module before its release reaches the
-# window stays down in the server, whose auto-repeat would press it into the next run's form: it is let go.
-key() { xdotool windowactivate --sync "$1" 2>>"$XLOG"; xdotool key --window "$1" "$2" 2>>"$XLOG" || xdotool keyup "$2"; sleep 0.3; }
+# No window manager runs: activating is only tried. xdotool presses a focused window's key in the server but
+# may send its release to the window alone; a key that ends the module is then left down, and the server's
+# auto-repeat would press it into the next run's form: it is let go in the server too.
+key() { xdotool windowactivate --sync "$1" 2>>"$XLOG"; xdotool key --window "$1" "$2" 2>>"$XLOG"; xdotool keyup "$2" 2>>"$XLOG"; sleep 0.3; }
 
 # hostsim with the order and options in the background; the form's window id in $WIN.
 start() { order=$1; shift; "$WORK/bin/hostsim" --order "$EXAMPLES/$order" --timeout 60 "$@" <"${HOSTSIM_INPUT:-/dev/null}" >"$OUT" 2>&1 & HS=$!
