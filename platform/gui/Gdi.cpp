@@ -127,9 +127,8 @@ HGDIOBJ StockPen(COLORREF color, int style) {
   return MakeStock(std::move(p));
 }
 
-// Realized on first use; the toolkit's application comes now, as every device context's font brings it.
+// Realized on first use.
 HGDIOBJ StockFont(const char* face, int height, int weight) {
-  InitFonts();
   auto f = std::make_unique<FontObject>();
   f->log.lfHeight = height;
   f->log.lfWeight = weight;
@@ -189,7 +188,9 @@ HGDIOBJ GetStockObject(int index) {
 
 namespace {
 
+// A device context paints through the toolkit, whose application it needs first.
 void InitState(DcState& s) {
+  if (!QCoreApplication::instance()) InitGui();
   s.pen = GdiRef(GetStockObject(BLACK_PEN));
   s.brush = GdiRef(GetStockObject(WHITE_BRUSH));
   s.font = GdiRef(GetStockObject(SYSTEM_FONT));
