@@ -141,11 +141,10 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     footer() { sed -n '/^RTFFOOT als Text:/,/^DATA/p' "$OUT"; }
     start auftrag-bad.txt --expect-write; click "$WIN" $TICKX $ROW1; key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "F3 $RC"; BYF3=$(footer); [ -n "$BYF3" ] || fail "no footer written"
-    # The tick is remembered: the second run starts with it.
-    # xdotool maps the key's symbol onto a spare key code for the press and back at once; a module busy at
-    # that moment reads the restored map and sees another key, so the press is repeated while the form stays.
-    start auftrag-bad.txt --expect-write
-    for try in 1 2 3 4 5; do key "$WIN" alt+udiaeresis; sleep 2; kill -0 $HS 2>/dev/null || break; done; finish
+    # The tick is remembered: the second run starts with it. The German layout gives "Ü" a key of its own
+    # (else xdotool would map it onto a spare key code and back, racing the module's reading of the map).
+    setxkbmap de || fail "setxkbmap"
+    start auftrag-bad.txt --expect-write; key "$WIN" alt+udiaeresis; finish
     [ $RC -eq 0 ] || fail "Alt+Ü $RC"; expect_out "ACTION=WRITE"
     [ "$(footer)" = "$BYF3" ] || fail "Alt+Ü wrote otherwise than F3: $(footer)" ;;
   sum)
