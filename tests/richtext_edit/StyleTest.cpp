@@ -7,6 +7,7 @@
 #include "richtext/model/RFUnicode.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qz::test {
 namespace {
@@ -258,6 +259,7 @@ class LabelStyleTest : public StyleTest {
     return Data()->DrawItems()->GetItems(Data()->FindDrawItemOfItem(itemNo));
   }
   Integer SlotWidth(int itemNo) const { return DrawItemOf(itemNo)->Width; }
+  std::pair<int, int> Caret() const { return {Data()->GetCurItemNo(), Data()->GetOffsetInCurItem()}; }
   Integer Left(int itemNo) const { return DrawItemOf(itemNo)->Left; }
   int Serif = 0, SerifBold = 0;
 };
@@ -297,6 +299,7 @@ TEST_F(LabelStyleTest, AConversionThatRaisesLeavesTheDocumentAsItWas) {
   };
   Data()->SetSelectionBounds(0, 1, 4, 3);
   EXPECT_THROW(ed_->ApplyStyleConversion(SerifBold), Exception);
+  EXPECT_EQ(Caret(), std::pair(4, 3)) << "where it was";
   EXPECT_EQ(before, RFF());
   EXPECT_EQ(FullLayout(), Layout());
   EXPECT_EQ(ed_->RedoAction(), rfutNone);
@@ -316,8 +319,9 @@ TEST_F(LabelStyleTest, AConversionThatRaisesInGroupModeKeepsWhatTheGroupHeldBefo
   const std::string inserted = RFF();
   ASSERT_NE(inserted, before);
   const int groups = Data()->UndoList->Count();
-  Data()->SetSelectionBounds(0, 1, 4, 3);
+  Data()->SetSelectionBounds(0, 1, 4, 2);  // the caret elsewhere than where the group began
   EXPECT_THROW(ed_->ApplyStyleConversion(SerifBold), Exception);
+  EXPECT_EQ(Caret(), std::pair(4, 2)) << "where it was";
   ed_->SetUndoGroupMode(false);
   EXPECT_EQ(inserted, RFF());
   EXPECT_EQ(FullLayout(), Layout());
