@@ -4,7 +4,8 @@
 // the document printed to PDF, those two cells selected by a drag and emptied by Delete, the document saved;
 // the saved RFF holds the line and the table with its texts, the merged cell and the emptied cells, the PDF
 // the texts on one page, and the window's picture shows the emptied cells empty and is compared with the
-// kept one.
+// kept one. A second session (rfedit-table-drop-e2e.sh) drags a word with the mouse into a cell: the letter
+// typed next lands in that cell.
 #include "tests/richtext_tables/TableFixture.h"
 
 #include "platform/gui/ImageCodecs.h"
@@ -81,6 +82,25 @@ TEST_F(RFEditTableE2E, TableInsertedUndoneRedonePrintedAndSaved) {
   probe(shot);
   PixelBuffer reference;
   if (MatchesReferenceImage(shot, QZ_RFEDIT_TABLE_IMAGE, reference, 300)) probe(reference);
+}
+
+// The drop opens the cell's editor with the focus in it; the drop's end repaints the editor without taking the
+// focus away, so the letter typed right after replaces the dropped word in the cell.
+TEST_F(RFEditTableE2E, ALetterTypedAfterADropIntoACellLandsInTheCell) {
+  if (const char* why = RFEditE2ESkipReason("QZ_RFEDIT_TABLE_E2E")) GTEST_SKIP() << why;
+  RFTableStartup();
+  ASSERT_EQ(RunScript(QZ_RFEDIT_TABLE_DROP_SCRIPT), 0) << FileText(out + "/err.txt");
+
+  TRFStyle style(nullptr);
+  TRFDocument saved(&style);
+  ASSERT_TRUE(LoadSaved(saved));
+  ASSERT_EQ(saved.ItemCount(), 2) << FileText(out + "/err.txt");
+  EXPECT_EQ(std::string(saved.GetItem(0)->ItemText), " Angebot Auftrag") << "the word moved";
+  auto* table = dynamic_cast<TRFTableItemInfo*>(saved.GetItem(1));
+  ASSERT_TRUE(table);
+  TRFTableCellData* cell = table->Rows->Cell(0, 0);
+  ASSERT_EQ(cell->ItemCount(), 1);
+  EXPECT_EQ(std::string(cell->GetItem(0)->ItemText), "X");
 }
 
 }  // namespace

@@ -265,12 +265,15 @@ TCustomRichFlowEdit* TCustomRichFlowEdit::RootEditor() {
 }
 
 void TCustomRichFlowEdit::RefreshAll() {
-  Refresh();
-  for (int i = 0; i < ControlCount(); ++i) {
-    TControl* child = Controls(i);
-    if (!child->Visible()) continue;
-    child->Hide();
-    child->Show();
+  for (TCustomRichFlowEdit* editor = RootEditor(); editor; editor = editor->InplaceEdit()) {
+    editor->Refresh();
+    for (int i = 0; i < editor->ControlCount(); ++i) {
+      TControl* child = editor->Controls(i);
+      // hidden, the in-place editor would hand its focus to the form
+      if (!child->Visible() || child == editor->InplaceEditor) continue;
+      child->Hide();
+      child->Show();
+    }
   }
 }
 

@@ -102,6 +102,8 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   TCustomRichFlowEdit* InplaceEdit() const { return dynamic_cast<TCustomRichFlowEdit*>(InplaceEditor); }
   TCustomRichFlowEdit* RootEditor();
   TCustomRichFlow* EventSender() override { return RootEditor(); }
+  // The root editor and each nested in-place editor repainted, with their child controls (not the in-place
+  // editor) hidden and shown again.
   void RefreshAll();
   // The item's minimal width before a change, and after it the paragraph or the document formatted again.
   void BeginItemModify(int itemNo, Integer& width);
