@@ -276,14 +276,19 @@ void TRFGraphicItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer, b
                                TCustomRFData*) {
   if (!Image) return;
   const Integer left = x + RFScreenToDeviceX(Spacing, res), top = y + RFScreenToDeviceY(Spacing, res);
-  const TRect r{left, top, left + RFScreenToDeviceX(GetImageWidth(nullptr), res),
-                top + RFScreenToDeviceY(GetImageHeight(nullptr), res)};
+  RFPrintGraphic(canvas,
+                 TRect{left, top, left + RFScreenToDeviceX(GetImageWidth(nullptr), res),
+                       top + RFScreenToDeviceY(GetImageHeight(nullptr), res)},
+                 Image.get());
+}
+
+void RFPrintGraphic(TCanvas* canvas, const TRect& rect, TGraphic* graphic) {
   HDC dc = canvas->Handle();
   const int saved = SaveDC(dc);
-  IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+  IntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);
   try {
-    canvas->StretchDraw(r, Image.get());
-  } catch (const Exception&) {  // a broken picture leaves its place empty
+    canvas->StretchDraw(rect, graphic);
+  } catch (const Exception&) {
   }
   RestoreDC(dc, saved);
   canvas->Refresh();

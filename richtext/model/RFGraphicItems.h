@@ -113,6 +113,10 @@ TOwned<TGraphic> RFCreateGraphicOfClass(TClass graphicClass);
 // The class of a graphic named in a file; none unless it is registered and derives from TGraphic.
 TClass RFFindGraphicClass(std::string_view name);
 
+// The graphic on a printer canvas, stretched into the device rectangle and clipped to it; a graphic that raises
+// while drawing leaves its place empty.
+void RFPrintGraphic(TCanvas* canvas, const TRect& rect, TGraphic* graphic);
+
 // The PNG class of the picture framework, used when pictures are written as PNG (set at start-up).
 extern TClass RFPngGraphicClass;
 

@@ -63,9 +63,17 @@ void TRFMarkerItemInfo::Paint(Integer x, Integer y, const TRFDrawLineInfo*, TRFS
   DrawMarker(x, y, rfcmColor, style, canvas);
 }
 
-void TRFMarkerItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer, bool, bool, const TRFScreenDeviceRes&,
+void TRFMarkerItemInfo::Print(TCanvas* canvas, Integer x, Integer y, Integer, bool, bool, const TRFScreenDeviceRes& res,
                               TControl*, TRFDrawLineInfo*, int, TRFColorMode colorMode, TCustomRFData* document) {
-  DrawMarker(x, y, colorMode, document->GetRFStyle(), canvas);
+  TRFStyle* style = document->GetRFStyle();
+  TRFListLevel* level = ListNo < 0 || Level < 0 ? nullptr : GetListLevel(style);
+  if (!level || level->ListType != rflstPicture) return DrawMarker(x, y, colorMode, style, canvas);
+  // a picture (a metafile: others print as images) fills its place measured in device pixels
+  if (level->HasPicture())
+    RFPrintGraphic(canvas,
+                   TRect{x, y, x + RFScreenToDeviceX(GetImageWidth(style), res),
+                         y + RFScreenToDeviceY(GetImageHeight(style), res)},
+                   level->Picture()->Graphic());
 }
 
 void TRFMarkerItemInfo::ApplyLevelFont(TRFListLevel* level, TRFStyle* style, TCanvas* canvas) {

@@ -7,6 +7,7 @@
 #include "platform/controls/ControlClasses.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/ImgList.h"
+#include "platform/controls/Metafile.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/gui/ImageCodecs.h"
 #include "platform/gui/WinUser.h"
@@ -834,6 +835,48 @@ TEST_F(RFPrintPageTest, AListNumberPrintsInTheColourMode) {
     ASSERT_GT(ink, 100) << "the number is printed";
     EXPECT_EQ(grey, mode == rfcmGrayScale ? ink : 0);
   }
+}
+
+// A metafile bullet of 16 x 16 screen pixels fills its place on paper, as wide and as high as measured at
+// 600 dpi.
+TEST_F(RFPrintPageTest, AMetafileListMarkerFillsItsPlaceOnPaper) {
+  SmallPage();
+  TMetafile bullet;
+  bullet.SetWidth(16);
+  bullet.SetHeight(16);
+  {
+    TMetafileCanvas canvas(&bullet, nullptr);
+    canvas.Brush()->SetColor(clRed);
+    canvas.FillRect(TRect(0, 0, 16, 16));
+  }
+  TPicture picture;
+  picture.Assign(&bullet);
+  TRFListLevel* level = AddListLine("%0:s.", 1, false);
+  level->ListType = rflstPicture;
+  level->SetPicture(&picture);
+  print_->AssignSource(source_);
+  const PixelBuffer page = PrintedPage(rfcmColor, "Metafile");
+  ASSERT_GT(page.width, 0);
+  const Integer side = RFScreenToDeviceX(16, Data()->Res);
+  const TRect place = OnPage(0);
+  ASSERT_EQ(place.right - place.left, side);
+  // The red pixels from the place's corner on: the whole place, not the picture's screen size.
+  const auto red = [&](Integer x, Integer y) {
+    const std::uint32_t p = page.at(x, y);
+    return ((p >> 16) & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) < 0x40 && (p & 0xFF) < 0x40;
+  };
+  TRect ink(place.right, place.bottom, place.left, place.top);
+  for (Integer y = place.top - 10; y < place.bottom + 10; ++y)
+    for (Integer x = place.left - 10; x < place.right + 10; ++x)
+      if (red(x, y)) {
+        ink.left = std::min(ink.left, x);
+        ink.top = std::min(ink.top, y);
+        ink.right = std::max(ink.right, x + 1);
+        ink.bottom = std::max(ink.bottom, y + 1);
+      }
+  EXPECT_NEAR(ink.left, place.left, 1);
+  EXPECT_NEAR(ink.right - ink.left, side, 2);
+  EXPECT_NEAR(ink.bottom - ink.top, RFScreenToDeviceY(16, Data()->Res), 2);
 }
 
 // A table-of-contents line on paper: the tab's leader fills the gap with dots.
