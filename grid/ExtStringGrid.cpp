@@ -1099,7 +1099,7 @@ void TExtStringGrid::HideRows(int firstRow, int lastRow) {
   const int count = lastRow - firstRow + 1;
   for (int row = d; row + count < RowCount(); ++row) MoveRowData(row + count, row);  // leaves the tail empty
   TBaseGrid::SetRowCount(RowCount() - count);
-  SetDisplTextRowLimit(RowCount());
+  ShownRowsChanged();
 }
 
 void TExtStringGrid::HideRowList(const std::vector<int>& rows) {
@@ -1134,8 +1134,8 @@ void TExtStringGrid::HideRowList(const std::vector<int>& rows) {
   hiddenRows_ = std::move(merged);
   SetUpdateState(false);
   TBaseGrid::SetRowCount(std::max(to, 1));
-  SetDisplTextRowLimit(RowCount());
   Invalidate();
+  ShownRowsChanged();
 }
 
 void TExtStringGrid::UnHideRows(int firstRow, int lastRow) {
@@ -1155,7 +1155,7 @@ void TExtStringGrid::UnHideRows(int firstRow, int lastRow) {
   TBaseGrid::SetRowCount(oldCount + count);
   for (int row = oldCount - 1; row >= d; --row) MoveRowData(row, row + count);
   for (TGridItem& item : back) PutRow(d + (item.Idx - firstRow), item);
-  SetDisplTextRowLimit(RowCount());
+  ShownRowsChanged();
 }
 
 void TExtStringGrid::UnHideAllRows() {
@@ -1178,8 +1178,8 @@ void TExtStringGrid::UnHideAllRows() {
     }
   }
   SetUpdateState(false);
-  SetDisplTextRowLimit(RowCount());
   Invalidate();
+  ShownRowsChanged();
 }
 
 std::vector<TFilterExpression> TExtStringGrid::FilterExpressions() const {
@@ -1257,8 +1257,16 @@ void TExtStringGrid::SetFilterActive(bool v) {
     TBaseGrid::SetFixedRows(fixedRowsAtFilter_);
     if (selectionHidden_) UnHideSelection();
   }
-  SetDisplTextRowLimit(RowCount());
+  ShownRowsChanged();
   RecalcFooter(-1);
+}
+
+// Hiding and showing rows set the base grid's row count: the display-text limit and the proportional thumbs
+// follow without the RowCount write's FixedRowAlways rules.
+void TExtStringGrid::ShownRowsChanged() {
+  SetDisplTextRowLimit(RowCount());
+  UpdateProportionalVert();
+  UpdateProportionalHorz();
 }
 
 void TExtStringGrid::CalcFooter(int col) {

@@ -1313,6 +1313,7 @@ class TExtStringGrid : public TBaseGrid {
   bool ScrollAboveFooter(int col, int row);
   bool CellDrawnSelected(int col, int row, TGridDrawState state);
   void RemoveRowRange(int row, int count, bool freeProperties);
+  void ShownRowsChanged();
   void RepaintSelectionFrame(const TGridRect& before);
   // A press on the selection resizer copies the selection and drags its far corner; the release raises
   // OnSelectionResize and pastes into the new selection.
