@@ -301,6 +301,7 @@ TExtStringGrid::TExtStringGrid(TComponent* owner)
     formHeight_ = form->Height();
   }
   SetDefaultRowHeight(21);
+  fixedRowsAtLoad_ = TBaseGrid::FixedRows();
   FixedGradientTo = static_cast<TColor>(ColorToRGB(clBtnFace));
   ScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
   ThemesAvailable = ThemesInUse();
@@ -368,6 +369,7 @@ void TExtStringGrid::Loaded() {
   ApplyRowHeaders();
   if (columnSize_->Save) LoadColumnSizes();
   fixedRowsAtLoad_ = TBaseGrid::FixedRows();
+  loadedFromForm_ = true;
   MinColWidth = 10;
   MinRowHeight = DefaultRowHeight();
   visibleBefore_ = VisibleCells();
@@ -457,6 +459,12 @@ void TExtStringGrid::SetColCount(int v) {
   SetBounds(Left(), Top(), Width(), Height());
   UpdateProportionalHorz();
   UpdateProportionalVert();
+}
+
+// A grid made in code keeps the fixed rows its code sets.
+void TExtStringGrid::SetFixedRows(int v) {
+  TBaseGrid::SetFixedRows(v);
+  if (!loadedFromForm_) fixedRowsAtLoad_ = v;
 }
 
 int TExtStringGrid::FixedRows() const {

@@ -339,6 +339,25 @@ TEST_F(ExtStringGridTest, FixedAlwaysSettingsReadOneFixedRowAndColumn) {
   EXPECT_EQ(grid_->FixedCols(), 1);
 }
 
+// A FixedRowAlways grid made in code keeps the fixed rows its code set: after an insert, a RowCount write,
+// and rows added to a grid emptied down to its header.
+TEST_F(ExtStringGridTest, AFixedRowAlwaysGridMadeInCodeKeepsItsFixedRows) {
+  for (int fixed : {1, 2}) {
+    SCOPED_TRACE(fixed);
+    auto* grid = new TExtStringGrid(form_.get());
+    grid->SetParent(form_.get());
+    if (fixed != 1) grid->SetFixedRows(fixed);
+    grid->FixedRowAlways = true;
+    grid->InsertRows(fixed, 1);
+    EXPECT_EQ(grid->TBaseGrid::FixedRows(), fixed);
+    grid->SetRowCount(10);
+    EXPECT_EQ(grid->TBaseGrid::FixedRows(), fixed);
+    grid->SetRowCount(fixed);
+    grid->SetRowCount(4);
+    EXPECT_EQ(grid->TBaseGrid::FixedRows(), fixed);
+  }
+}
+
 // ---- the commit --------------------------------------------------------------------------------------
 
 class CommitTest : public GridTest {
