@@ -1391,6 +1391,8 @@ void TExtStringGrid::RemoveRowRange(int row, int count, bool freeProperties) {
     if (oldTop < RowCount()) SetTopRow(std::min(oldTop, RowCount() - 1));
   } else if (lastData >= FixedRows()) {
     SetRow(lastData);
+  } else if (!FixedRowAlways && newCount - fixedFooters_ > FixedRows()) {
+    SetRow(FixedRows());  // the emptied row that stays
   } else {
     HideSelection();
   }

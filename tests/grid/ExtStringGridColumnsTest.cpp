@@ -136,13 +136,19 @@ TEST_F(ExtStringGridColumnsTest, RemovingEveryNormalRowLeavesNoRemovedTextOnScre
       EXPECT_EQ(grid_->Cells(0, 1), "");
       EXPECT_FALSE(grid_->HasCheckBox(3, 1));
     }
+    // The emptied row is current: its selection fill and focus frame are no removed ink.
+    grid_->SetShowSelection(false);
     const PixelBuffer img = RenderControl(grid_);
-    int ink = 0;  // where row 1 stood (the header is 20 pixels high)
-    for (int y = 24; y < 40; ++y)
-      for (int x = 3; x < img.width - 3; ++x) {
-        const std::uint32_t p = img.at(x, y);
-        ink += ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80;
-      }
+    grid_->SetShowSelection(true);
+    int ink = 0;  // inside the cells where row 1 stood, below the header's columns (20 pixels high)
+    for (int col = 0; col < grid_->ColCount(); ++col) {
+      const TRect header = grid_->CellRect(col, 0);
+      for (int y = 24; y < 40; ++y)
+        for (int x = header.left + 2; x < std::min<int>(header.right - 2, img.width - 3); ++x) {
+          const std::uint32_t p = img.at(x, y);
+          ink += ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80;
+        }
+    }
     EXPECT_EQ(ink, 0);
     if (!c.byKey) continue;
     Key(VK_INSERT);  // a new first row below the header, which stays fixed
@@ -150,6 +156,42 @@ TEST_F(ExtStringGridColumnsTest, RemovingEveryNormalRowLeavesNoRemovedTextOnScre
     EXPECT_EQ(grid_->TBaseGrid::FixedRows(), 1);
     EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(0, 1));
     EXPECT_EQ(grid_->TopRow(), 1);
+  }
+}
+
+// Without FixedRowAlways the emptied row that stays becomes current, whichever path removes every normal
+// row: the selected range, the disjunct rows (the two a move drag with OleRemoveRows takes) or RemoveRows
+// from code. A row added later and clicked is drawn selected.
+TEST_F(ExtStringGridColumnsTest, RemovingEveryNormalRowKeepsTheCurrentCellInTheGrid) {
+  enum class Removal { SelectedRange, DisjunctRows, Code };
+  for (Removal removal : {Removal::SelectedRange, Removal::DisjunctRows, Removal::Code}) {
+    SCOPED_TRACE(static_cast<int>(removal));
+    SetUp();
+    ShowFocused();
+    grid_->SetCol(1);
+    grid_->SetRow(3);
+    switch (removal) {
+      case Removal::SelectedRange:
+        grid_->SetSelection(TGridRect{1, 1, 1, 4});
+        grid_->RemoveSelectedRows();
+        break;
+      case Removal::DisjunctRows:
+        grid_->MouseActions()->SetDisjunctRowSelect(true);
+        for (int row = 1; row < 5; ++row) grid_->SetRowSelect(row, true);
+        grid_->RemoveSelectedRows();
+        grid_->MouseActions()->SetDisjunctRowSelect(false);
+        break;
+      case Removal::Code: grid_->RemoveRows(1, 4); break;
+    }
+    ASSERT_EQ(grid_->RowCount(), 2);
+    EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(1, 1));
+    grid_->AddRow();
+    ClickCell(0, 2);
+    EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(0, 2));
+    const TRect r = grid_->CellRect(0, 2);
+    const COLORREF highlight = ColorToRGB(clHighlight);
+    const std::uint32_t drawn = RenderControl(grid_).at((r.left + r.right) / 2, (r.top + r.bottom) / 2) & 0xFFFFFF;
+    EXPECT_EQ(drawn, (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight));
   }
 }
 
