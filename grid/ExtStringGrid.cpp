@@ -1348,6 +1348,12 @@ void TExtStringGrid::InsertRows(int row, int count) {
       SetRawCells(col, i, AnsiString());
     }
   }
+  // A selection hidden when footer rows alone were left comes back on the first normal row, now a new one.
+  if (selectionHidden_ && !FixedRowAlways) {
+    selectionHidden_ = false;
+    const int col = std::max(std::min(savedSelection_.Left, ColCount() - 1), FixedCols());
+    SetSelection(TGridRect{col, FixedRows(), col, FixedRows()});
+  }
 }
 
 void TExtStringGrid::RemoveRows(int row, int count) { RemoveRowRange(row, count, true); }

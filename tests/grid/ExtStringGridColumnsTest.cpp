@@ -7,7 +7,18 @@
 namespace qz::gridtest {
 namespace {
 
-using ExtStringGridColumnsTest = GridTest;
+class ExtStringGridColumnsTest : public GridTest {
+ protected:
+  // The colour drawn in the middle of a cell, and a colour in the same form.
+  std::uint32_t DrawnColor(int col, int row) {
+    const TRect r = grid_->CellRect(col, row);
+    return RenderControl(grid_).at((r.left + r.right) / 2, (r.top + r.bottom) / 2) & 0xFFFFFF;
+  }
+  static std::uint32_t Rgb(TColor c) {
+    const COLORREF v = ColorToRGB(c);
+    return (GetRValue(v) << 16) | (GetGValue(v) << 8) | GetBValue(v);
+  }
+};
 
 TEST_F(ExtStringGridColumnsTest, InsertedColumnsAreEmptyAndTheOthersMoveRightWithTheirCells) {
   grid_->CellProperties(2, 1)->SetBrushColor(clRed);
@@ -188,11 +199,23 @@ TEST_F(ExtStringGridColumnsTest, RemovingEveryNormalRowKeepsTheCurrentCellInTheG
     grid_->AddRow();
     ClickCell(0, 2);
     EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(0, 2));
-    const TRect r = grid_->CellRect(0, 2);
-    const COLORREF highlight = ColorToRGB(clHighlight);
-    const std::uint32_t drawn = RenderControl(grid_).at((r.left + r.right) / 2, (r.top + r.bottom) / 2) & 0xFFFFFF;
-    EXPECT_EQ(drawn, (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight));
+    EXPECT_EQ(DrawnColor(0, 2), Rgb(clHighlight));
   }
+}
+
+// Where footer rows take the place of the emptied row, the selection is hidden until a row is inserted; the
+// new row is then current and a click on it draws it selected.
+TEST_F(ExtStringGridColumnsTest, AFooterGridEmptiedOfNormalRowsSelectsAgainOnceARowIsInserted) {
+  ShowFocused();
+  grid_->SetFixedFooters(1);
+  grid_->RemoveRows(1, 3);
+  ASSERT_EQ(grid_->RowCount(), 2);
+  grid_->InsertRows(1, 1);
+  EXPECT_EQ(grid_->Row(), 1);
+  EXPECT_EQ(grid_->Cells(0, 2), "Anfahrt");  // the footer row
+  ClickCell(0, 1);
+  EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(0, 1));
+  EXPECT_EQ(DrawnColor(0, 1), Rgb(clHighlight));
 }
 
 TEST_F(ExtStringGridColumnsTest, UpdatesNestAndAQuietUpdateIsResetWhole) {
