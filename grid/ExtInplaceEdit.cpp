@@ -227,10 +227,9 @@ void TExtInplaceEdit::WndProc(TMessage& m) {
     case WM_CHAR: {
       char ch = static_cast<char>(m.WParam);
       if (ch == '.' && (m.LParam & 0x400000) && ExtGrid()->ExcelStyleDecimalSeparator) ch = DecimalSeparator;
-      // Ctrl+Enter types a line feed, whichever character the key brings; with LineFeedOnEnter it ended the
-      // cell at its key-down (the editor may be open on the next cell by now) and types nothing.
-      if (ch == '\r' && GetKeyState(VK_CONTROL) < 0) ch = '\n';
       if (!WithinLengthLimit(ch)) return;
+      // Ctrl+Enter's line feed; with LineFeedOnEnter it ended the cell at its key-down (the editor may be open
+      // on the next cell by now) and types nothing.
       if (ch == '\n' && (ExtGrid()->Navigation()->LineFeedOnEnter || !HasRoomForLineBreak())) return;
       if (ch == '\r' && TakesLineBreaks()) {  // no key-press step
         if (HasRoomForLineBreak()) DefaultHandler(m);

@@ -301,6 +301,7 @@ TExtStringGrid::TExtStringGrid(TComponent* owner)
     formHeight_ = form->Height();
   }
   SetDefaultRowHeight(21);
+  fixedRowsAtLoad_ = TBaseGrid::FixedRows();
   FixedGradientTo = static_cast<TColor>(ColorToRGB(clBtnFace));
   ScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
   ThemesAvailable = ThemesInUse();
@@ -368,6 +369,7 @@ void TExtStringGrid::Loaded() {
   ApplyRowHeaders();
   if (columnSize_->Save) LoadColumnSizes();
   fixedRowsAtLoad_ = TBaseGrid::FixedRows();
+  loadedFromForm_ = true;
   MinColWidth = 10;
   MinRowHeight = DefaultRowHeight();
   visibleBefore_ = VisibleCells();
@@ -457,6 +459,12 @@ void TExtStringGrid::SetColCount(int v) {
   SetBounds(Left(), Top(), Width(), Height());
   UpdateProportionalHorz();
   UpdateProportionalVert();
+}
+
+// A grid made in code keeps the fixed rows its code sets.
+void TExtStringGrid::SetFixedRows(int v) {
+  TBaseGrid::SetFixedRows(v);
+  if (!loadedFromForm_) fixedRowsAtLoad_ = v;
 }
 
 int TExtStringGrid::FixedRows() const {
@@ -1099,7 +1107,7 @@ void TExtStringGrid::HideRows(int firstRow, int lastRow) {
   const int count = lastRow - firstRow + 1;
   for (int row = d; row + count < RowCount(); ++row) MoveRowData(row + count, row);  // leaves the tail empty
   TBaseGrid::SetRowCount(RowCount() - count);
-  SetDisplTextRowLimit(RowCount());
+  ShownRowsChanged();
 }
 
 void TExtStringGrid::HideRowList(const std::vector<int>& rows) {
@@ -1134,8 +1142,8 @@ void TExtStringGrid::HideRowList(const std::vector<int>& rows) {
   hiddenRows_ = std::move(merged);
   SetUpdateState(false);
   TBaseGrid::SetRowCount(std::max(to, 1));
-  SetDisplTextRowLimit(RowCount());
   Invalidate();
+  ShownRowsChanged();
 }
 
 void TExtStringGrid::UnHideRows(int firstRow, int lastRow) {
@@ -1155,7 +1163,7 @@ void TExtStringGrid::UnHideRows(int firstRow, int lastRow) {
   TBaseGrid::SetRowCount(oldCount + count);
   for (int row = oldCount - 1; row >= d; --row) MoveRowData(row, row + count);
   for (TGridItem& item : back) PutRow(d + (item.Idx - firstRow), item);
-  SetDisplTextRowLimit(RowCount());
+  ShownRowsChanged();
 }
 
 void TExtStringGrid::UnHideAllRows() {
@@ -1178,8 +1186,8 @@ void TExtStringGrid::UnHideAllRows() {
     }
   }
   SetUpdateState(false);
-  SetDisplTextRowLimit(RowCount());
   Invalidate();
+  ShownRowsChanged();
 }
 
 std::vector<TFilterExpression> TExtStringGrid::FilterExpressions() const {
@@ -1257,8 +1265,16 @@ void TExtStringGrid::SetFilterActive(bool v) {
     TBaseGrid::SetFixedRows(fixedRowsAtFilter_);
     if (selectionHidden_) UnHideSelection();
   }
-  SetDisplTextRowLimit(RowCount());
+  ShownRowsChanged();
   RecalcFooter(-1);
+}
+
+// Hiding and showing rows set the base grid's row count: the display-text limit and the proportional thumbs
+// follow without the RowCount write's FixedRowAlways rules.
+void TExtStringGrid::ShownRowsChanged() {
+  SetDisplTextRowLimit(RowCount());
+  UpdateProportionalVert();
+  UpdateProportionalHorz();
 }
 
 void TExtStringGrid::CalcFooter(int col) {
@@ -1332,6 +1348,12 @@ void TExtStringGrid::InsertRows(int row, int count) {
       SetRawCells(col, i, AnsiString());
     }
   }
+  // A selection hidden when footer rows alone were left comes back on the first normal row, now a new one.
+  if (selectionHidden_ && !FixedRowAlways) {
+    selectionHidden_ = false;
+    const int col = std::max(std::min(savedSelection_.Left, ColCount() - 1), FixedCols());
+    SetSelection(TGridRect{col, FixedRows(), col, FixedRows()});
+  }
 }
 
 void TExtStringGrid::RemoveRows(int row, int count) { RemoveRowRange(row, count, true); }
@@ -1375,6 +1397,8 @@ void TExtStringGrid::RemoveRowRange(int row, int count, bool freeProperties) {
     if (oldTop < RowCount()) SetTopRow(std::min(oldTop, RowCount() - 1));
   } else if (lastData >= FixedRows()) {
     SetRow(lastData);
+  } else if (!FixedRowAlways && newCount - fixedFooters_ > FixedRows()) {
+    SetRow(FixedRows());  // the emptied row that stays
   } else {
     HideSelection();
   }

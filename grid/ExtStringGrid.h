@@ -538,7 +538,7 @@ class TExtStringGrid : public TBaseGrid {
   int ColCount() const { return TBaseGrid::ColCount(); }
   void SetColCount(int v);
   int FixedRows() const;
-  void SetFixedRows(int v) { TBaseGrid::SetFixedRows(v); }
+  void SetFixedRows(int v);
   int FixedCols() const;
   void SetFixedCols(int v) { TBaseGrid::SetFixedCols(v); }
   int DefaultRowHeight() const { return TBaseGrid::DefaultRowHeight(); }
@@ -1313,6 +1313,7 @@ class TExtStringGrid : public TBaseGrid {
   bool ScrollAboveFooter(int col, int row);
   bool CellDrawnSelected(int col, int row, TGridDrawState state);
   void RemoveRowRange(int row, int count, bool freeProperties);
+  void ShownRowsChanged();
   void RepaintSelectionFrame(const TGridRect& before);
   // A press on the selection resizer copies the selection and drags its far corner; the release raises
   // OnSelectionResize and pastes into the new selection.
@@ -1379,7 +1380,10 @@ class TExtStringGrid : public TBaseGrid {
   int fixedRowHeight_ = 21;
   int fixedFooters_ = 0;
   int fixedRightCols_ = 0;
+  // FixedRowsAtLoad, which FixedRowAlways keeps: the fixed rows after loading, or those the code of a grid
+  // never loaded from a form sets.
   int fixedRowsAtLoad_ = 0;
+  bool loadedFromForm_ = false;
   int fixedRowsAtFilter_ = 0;
   bool activeCellShow_ = false;
   TColor activeCellColor_ = static_cast<TColor>(0x808080);

@@ -493,7 +493,10 @@ void KeyInput(UINT vkFlags, bool down, const AnsiString& text, bool autoRepeat, 
   if (altHeld && !ctrlHeld) lParam |= KF_ALTDOWN_BIT;
   if (prevDown || autoRepeat || !down) lParam |= KF_REPEAT_BIT;
   if (!down) lParam |= KF_UP_BIT;
-  PostInput(MSG{to, msg, vk, lParam, GetTickCount(), s.cursorPos}, text, unicode);
+  // Ctrl+Enter types a line feed, as the layout's own character for it does; a toolkit may report CR, which
+  // stays Ctrl+M's.
+  const bool ctrlEnter = down && ctrlHeld && vk == VK_RETURN && text == "\r";
+  PostInput(MSG{to, msg, vk, lParam, GetTickCount(), s.cursorPos}, ctrlEnter ? AnsiString("\n") : text, unicode);
 }
 
 void MouseInput(Window* root, POINT pt, MouseAction action, MouseButton button, int wheelDelta) {

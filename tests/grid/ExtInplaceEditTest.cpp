@@ -14,7 +14,8 @@
 namespace qz::gridtest {
 namespace {
 
-// What Ctrl+Enter types: nothing given, the input layer's line feed; or the CR that a toolkit may report.
+// What Ctrl+Enter and Ctrl+M bring: nothing given, the layout's character (line feed for Ctrl+Enter, CR for
+// Ctrl+M); or the CR that a toolkit reports for both.
 const AnsiString kCtrlEnterCharacters[] = {AnsiString(), AnsiString("\r")};
 
 class InplaceEditTest : public GridTest {
@@ -277,6 +278,25 @@ TEST_F(InplaceEditTest, CtrlEnterGrowsTheRowToTheTypedLines) {
     editor->LengthLimit = limit;
     Key(VK_ESCAPE);
     grid_->SetEditorMode(false);
+    ++row;
+  }
+}
+
+// Ctrl+M brings the Enter character: the typed value is committed and the walk moves on as after Enter.
+TEST_F(InplaceEditTest, CtrlMCommitsAsEnter) {
+  std::vector<AnsiString> validated;
+  grid_->OnCellValidate = [&](TObject*, int, int, AnsiString& v, bool&) { validated.push_back(v); };
+  int row = 1;
+  for (const AnsiString& character : kCtrlEnterCharacters) {
+    SCOPED_TRACE(character.empty() ? "layout" : "toolkit");
+    validated.clear();
+    TExtInplaceEdit* editor = Open(row, "", row % 2 ? 10 : 30);
+    Type("25");
+    PressKeys(editor->Handle(), 'M', {VK_CONTROL}, character);
+    EXPECT_EQ(grid_->Cells(2, row), "25");
+    EXPECT_EQ(validated, (std::vector<AnsiString>{"25"}));
+    EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(3, row));  // AdvanceOnEnter went on
+    EXPECT_FALSE(editor->IsShown());
     ++row;
   }
 }

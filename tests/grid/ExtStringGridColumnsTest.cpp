@@ -7,7 +7,18 @@
 namespace qz::gridtest {
 namespace {
 
-using ExtStringGridColumnsTest = GridTest;
+class ExtStringGridColumnsTest : public GridTest {
+ protected:
+  // The colour drawn in the middle of a cell, and a colour in the same form.
+  std::uint32_t DrawnColor(int col, int row) {
+    const TRect r = grid_->CellRect(col, row);
+    return RenderControl(grid_).at((r.left + r.right) / 2, (r.top + r.bottom) / 2) & 0xFFFFFF;
+  }
+  static std::uint32_t Rgb(TColor c) {
+    const COLORREF v = ColorToRGB(c);
+    return (GetRValue(v) << 16) | (GetGValue(v) << 8) | GetBValue(v);
+  }
+};
 
 TEST_F(ExtStringGridColumnsTest, InsertedColumnsAreEmptyAndTheOthersMoveRightWithTheirCells) {
   grid_->CellProperties(2, 1)->SetBrushColor(clRed);
@@ -136,13 +147,19 @@ TEST_F(ExtStringGridColumnsTest, RemovingEveryNormalRowLeavesNoRemovedTextOnScre
       EXPECT_EQ(grid_->Cells(0, 1), "");
       EXPECT_FALSE(grid_->HasCheckBox(3, 1));
     }
+    // The emptied row is current: its selection fill and focus frame are no removed ink.
+    grid_->SetShowSelection(false);
     const PixelBuffer img = RenderControl(grid_);
-    int ink = 0;  // where row 1 stood (the header is 20 pixels high)
-    for (int y = 24; y < 40; ++y)
-      for (int x = 3; x < img.width - 3; ++x) {
-        const std::uint32_t p = img.at(x, y);
-        ink += ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80;
-      }
+    grid_->SetShowSelection(true);
+    int ink = 0;  // inside the cells where row 1 stood, below the header's columns (20 pixels high)
+    for (int col = 0; col < grid_->ColCount(); ++col) {
+      const TRect header = grid_->CellRect(col, 0);
+      for (int y = 24; y < 40; ++y)
+        for (int x = header.left + 2; x < std::min<int>(header.right - 2, img.width - 3); ++x) {
+          const std::uint32_t p = img.at(x, y);
+          ink += ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80;
+        }
+    }
     EXPECT_EQ(ink, 0);
     if (!c.byKey) continue;
     Key(VK_INSERT);  // a new first row below the header, which stays fixed
@@ -151,6 +168,54 @@ TEST_F(ExtStringGridColumnsTest, RemovingEveryNormalRowLeavesNoRemovedTextOnScre
     EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(0, 1));
     EXPECT_EQ(grid_->TopRow(), 1);
   }
+}
+
+// Without FixedRowAlways the emptied row that stays becomes current, whichever path removes every normal
+// row: the selected range, the disjunct rows (the two a move drag with OleRemoveRows takes) or RemoveRows
+// from code. A row added later and clicked is drawn selected.
+TEST_F(ExtStringGridColumnsTest, RemovingEveryNormalRowKeepsTheCurrentCellInTheGrid) {
+  enum class Removal { SelectedRange, DisjunctRows, Code };
+  for (Removal removal : {Removal::SelectedRange, Removal::DisjunctRows, Removal::Code}) {
+    SCOPED_TRACE(static_cast<int>(removal));
+    SetUp();
+    ShowFocused();
+    grid_->SetCol(1);
+    grid_->SetRow(3);
+    switch (removal) {
+      case Removal::SelectedRange:
+        grid_->SetSelection(TGridRect{1, 1, 1, 4});
+        grid_->RemoveSelectedRows();
+        break;
+      case Removal::DisjunctRows:
+        grid_->MouseActions()->SetDisjunctRowSelect(true);
+        for (int row = 1; row < 5; ++row) grid_->SetRowSelect(row, true);
+        grid_->RemoveSelectedRows();
+        grid_->MouseActions()->SetDisjunctRowSelect(false);
+        break;
+      case Removal::Code: grid_->RemoveRows(1, 4); break;
+    }
+    ASSERT_EQ(grid_->RowCount(), 2);
+    EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(1, 1));
+    grid_->AddRow();
+    ClickCell(0, 2);
+    EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(0, 2));
+    EXPECT_EQ(DrawnColor(0, 2), Rgb(clHighlight));
+  }
+}
+
+// Where footer rows take the place of the emptied row, the selection is hidden until a row is inserted; the
+// new row is then current and a click on it draws it selected.
+TEST_F(ExtStringGridColumnsTest, AFooterGridEmptiedOfNormalRowsSelectsAgainOnceARowIsInserted) {
+  ShowFocused();
+  grid_->SetFixedFooters(1);
+  grid_->RemoveRows(1, 3);
+  ASSERT_EQ(grid_->RowCount(), 2);
+  grid_->InsertRows(1, 1);
+  EXPECT_EQ(grid_->Row(), 1);
+  EXPECT_EQ(grid_->Cells(0, 2), "Anfahrt");  // the footer row
+  ClickCell(0, 1);
+  EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(0, 1));
+  EXPECT_EQ(DrawnColor(0, 1), Rgb(clHighlight));
 }
 
 TEST_F(ExtStringGridColumnsTest, UpdatesNestAndAQuietUpdateIsResetWhole) {

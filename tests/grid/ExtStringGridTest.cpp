@@ -339,6 +339,25 @@ TEST_F(ExtStringGridTest, FixedAlwaysSettingsReadOneFixedRowAndColumn) {
   EXPECT_EQ(grid_->FixedCols(), 1);
 }
 
+// A FixedRowAlways grid made in code keeps the fixed rows its code set: after an insert, a RowCount write,
+// and rows added to a grid emptied down to its header.
+TEST_F(ExtStringGridTest, AFixedRowAlwaysGridMadeInCodeKeepsItsFixedRows) {
+  for (int fixed : {1, 2}) {
+    SCOPED_TRACE(fixed);
+    auto* grid = new TExtStringGrid(form_.get());
+    grid->SetParent(form_.get());
+    if (fixed != 1) grid->SetFixedRows(fixed);
+    grid->FixedRowAlways = true;
+    grid->InsertRows(fixed, 1);
+    EXPECT_EQ(grid->TBaseGrid::FixedRows(), fixed);
+    grid->SetRowCount(10);
+    EXPECT_EQ(grid->TBaseGrid::FixedRows(), fixed);
+    grid->SetRowCount(fixed);
+    grid->SetRowCount(4);
+    EXPECT_EQ(grid->TBaseGrid::FixedRows(), fixed);
+  }
+}
+
 // ---- the commit --------------------------------------------------------------------------------------
 
 class CommitTest : public GridTest {
@@ -477,6 +496,44 @@ TEST_F(ExtStringGridTest, ProportionalThumbsFollowTheColumnWidths) {
 
 namespace qz::gridtest {
 namespace {
+
+// Rows shown again by the filter's end or by ExpandAll bring the proportional thumb back to what the row
+// count gives.
+TEST_F(ExtStringGridTest, ProportionalThumbsFollowRowsShownAgain) {
+  const auto thumb = [this] {
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    GetScrollInfo(grid_->Handle(), SB_VERT, &info);
+    return std::pair{info.nMax, info.nPage};
+  };
+  enum class Hiding { Filter, Nodes };
+  for (Hiding hiding : {Hiding::Filter, Hiding::Nodes}) {
+    SCOPED_TRACE(static_cast<int>(hiding));
+    SetUp();
+    grid_->SetScrollBars(ssVertical);
+    ShowFocused();
+    grid_->SetRowCount(61);
+    for (int row = 1; row < 61; ++row) grid_->SetCells(0, row, row % 2 ? "a" : "b");
+    const auto all = thumb();
+    ASSERT_GT(all.first, 127);
+    if (hiding == Hiding::Filter) {
+      TFilterData* f = grid_->Filter()->Add();
+      f->Column = 0;
+      f->Condition = "a";
+      grid_->SetFilterActive(true);
+    } else {
+      for (int row = 1; row < 61; row += 2) grid_->AddNode(row, 2);
+      grid_->ContractAll();
+    }
+    ASSERT_EQ(grid_->RowCount(), 31);
+    EXPECT_NE(thumb(), all);
+    if (hiding == Hiding::Filter) grid_->SetFilterActive(false);
+    else grid_->ExpandAll();
+    ASSERT_EQ(grid_->RowCount(), 61);
+    EXPECT_EQ(thumb(), all);
+  }
+}
 
 TEST_F(ExtStringGridTest, DraggingTheThumbHintsTheColumnOrRowItReached) {
   grid_->SetParent(form_.get());

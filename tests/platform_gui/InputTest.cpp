@@ -104,6 +104,25 @@ TEST_F(InputTest, TranslateMessageMakesCharacters) {
   EXPECT_EQ(order[2], static_cast<UINT>(WM_KEYUP));
 }
 
+// Ctrl+Enter types a line feed and Ctrl+M a CR, also where the toolkit reports a CR for both keys.
+TEST_F(InputTest, CtrlEnterTypesALineFeedAndCtrlMACarriageReturn) {
+  const struct Case {
+    UINT vk;
+    AnsiString text;
+    WPARAM typed;
+  } cases[] = {{VK_RETURN, "", '\n'}, {VK_RETURN, "\r", '\n'}, {'M', "", '\r'}, {'M', "\r", '\r'}};
+  SimulateKey(left, VK_CONTROL, true);
+  for (const Case& c : cases) {
+    SimulateKey(left, c.vk, true, c.text);
+    SimulateKey(left, c.vk, false);
+  }
+  SimulateKey(left, VK_CONTROL, false);
+  Pump();
+  const auto chars = Of(WM_CHAR, left);
+  ASSERT_EQ(chars.size(), std::size(cases));
+  for (std::size_t i = 0; i < chars.size(); ++i) EXPECT_EQ(chars[i].wParam, cases[i].typed) << i;
+}
+
 TEST_F(InputTest, MouseGoesToTheChildUnderThePointInClientCoordinates) {
   SimulateMouse(top, POINT{20, 30}, MouseAction::Move);
   SimulateMouse(top, POINT{160, 20}, MouseAction::Down);
