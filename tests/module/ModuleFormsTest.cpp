@@ -279,7 +279,8 @@ TEST_F(StatementFormPercent, TheCellTakesDigitsAndOneSeparatorAtTheKey) {
 }
 
 // A text that passed the keys another way is refused by the commit of Enter and of "&Übernehmen" (F3, the
-// mouse): the cell keeps its text, the editor stays on it, nothing is remembered; what is typed next counts.
+// mouse): the cell keeps its text, the editor stays on it and takes the next keys, nothing is remembered. A
+// valid text goes through the click.
 TEST_F(StatementFormPercent, AnOutOfRangeOrPastedTextIsRefusedAtTheCommit) {
   auto f3 = [] { PressKey(VK_F3); };
   auto click = [this] { ClickAt(form_->fca->Handle(), Point(20, 10)); };
@@ -303,6 +304,8 @@ TEST_F(StatementFormPercent, AnOutOfRangeOrPastedTextIsRefusedAtTheCommit) {
     EXPECT_EQ(grid_->Cells(2, 1), "");
     EXPECT_FALSE(FileExists(form_->Store()->FileName()));
     EXPECT_EQ(form_->SummeFloat->Text(), "400,00");
+    TypeKeys(nullptr, "25");
+    EXPECT_EQ(editor->Text(), "25");
     PressKey(VK_ESCAPE, "\x1b");  // closes the form
     EXPECT_FALSE(form_->Visible());
     form_.reset(CreateForm<TFFunction1>(nullptr));
