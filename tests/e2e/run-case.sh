@@ -142,17 +142,18 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     open() { sleep 1; kill -0 $HS 2>/dev/null && xdotool getwindowname "$WIN" >/dev/null 2>>"$XLOG"; }
     refused() { open || fail "closed by $1"; key "$WIN" Escape; finish
       [ $RC -eq 0 ] || fail "$1: $RC"; expect_out "Bereich unverändert"; [ ! -e "$LIST" ] || fail "$1: list written"; }
+    # "&Übernehmen" at the bottom right (Panel4's second button).
+    take() { eval "$(xdotool getwindowgeometry --shell "$WIN")"; click "$WIN" $((WIDTH - 70)) $((HEIGHT - 20)); }
     typed --expect-nowrite 150; key "$WIN" F3; refused "150 and F3"
-    typed --expect-nowrite 150; eval "$(xdotool getwindowgeometry --shell "$WIN")"
-    click "$WIN" $((WIDTH - 70)) $((HEIGHT - 20)); refused "150 and a click"
+    typed --expect-nowrite 150; take; refused "150 and a click"
     printf abc | xclip -selection clipboard >/dev/null 2>>"$XLOG"
     typed --expect-nowrite ''; key "$WIN" ctrl+v; key "$WIN" F3; refused "a pasted abc and F3"
     # The editor stays open on the refused cell, by the key and by the mouse: the percentage typed next counts.
     typed --expect-write 150; key "$WIN" F3; open || fail "closed by 150 and F3"
     xdotool type --window "$WIN" 25; sleep 0.3; key "$WIN" Return; key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "corrected after F3: $RC"; expect_out "$QUARTER"; remembered 25
-    typed --expect-write 150; click "$WIN" $((WIDTH - 70)) $((HEIGHT - 20)); open || fail "closed by 150 and a click"
-    xdotool type --window "$WIN" 25; sleep 0.3; key "$WIN" Return; click "$WIN" $((WIDTH - 70)) $((HEIGHT - 20)); finish
+    typed --expect-write 150; take; open || fail "closed by 150 and a click"
+    xdotool type --window "$WIN" 25; sleep 0.3; key "$WIN" Return; take; finish
     [ $RC -eq 0 ] || fail "corrected after a click: $RC"; expect_out "$QUARTER"; remembered 25 ;;
   flatui)
     # The flat button "&Abbrechen" (Panel4's, at the bottom right) ends the form without writing.
