@@ -23,7 +23,7 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSeparator(char c) { return c == ',' || c == '.'; }
-bool HasSeparator(std::string_view text) { return text.find_first_of(",.") != std::string_view::npos; }
+bool HasSeparator(std::string_view text) { return std::ranges::any_of(text, IsSeparator); }
 
 }  // namespace
 
