@@ -22,6 +22,8 @@
 #include "platform/rtl/FloatFormat.h"
 
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 QZ_FORM_RESOURCE(UFunction1)
@@ -122,9 +124,28 @@ void TFFunction1::ADVCheckBoxClick(TObject*, int, int, bool) { RecalcSum(); }
 
 void TFFunction1::ADVEditingDone(TObject*) { RecalcSum(); }
 
+// An edited percentage counts as it shows, or it is refused and the editor stays open on the cell.
+void TFFunction1::ADVCellValidate(TObject*, int ACol, int, AnsiString& Value, bool& Valid) {
+  if (ACol == PercentCol) Valid = IsPercentText(Value);
+}
+
 void TFFunction1::FormKeyDown(TObject*, Word& Key, TShiftState) {
+  pressRefused_ = false;  // a key clicks "&Übernehmen" without a press (F3, Alt+Ü, Space on the button)
   if (Key == VK_ESCAPE) Close();
   else if (Key == VK_F3) fca->Click();
+}
+
+// The percent editor takes digits and one decimal separator; every other character beeps and is dropped.
+// Backspace, Enter, Esc and the clipboard, undo and select-all keys pass: what they bring is checked by
+// ADVCellValidate.
+void TFFunction1::FormKeyPress(TObject*, char& Key) {
+  constexpr std::string_view editingKeys = "\x01\x03\b\r\x16\x18\x1a\x1b";
+  TInplaceEdit* editor = ADV ? ADV->InplaceEditor() : nullptr;
+  if (!editor || !editor->Focused() || ADV->RealCol() != PercentCol || editingKeys.find(Key) != std::string_view::npos)
+    return;
+  if (IsPercentChar(editor->Text(), editor->SelStart(), editor->SelLength(), Key)) return;
+  MessageBeep(0);
+  Key = 0;
 }
 
 void TFFunction1::FormResize(TObject*) {
@@ -149,8 +170,24 @@ void TFFunction1::PageControl1Change(TObject*) {
   }
 }
 
+bool TFFunction1::CommitOpenEdit() {
+  TInplaceEdit* editor = ADV->InplaceEditor();
+  if (editor && editor->IsShown() && !ADV->CommitEditText(editor->Text())) return false;
+  ADV->SetEditorMode(false);
+  return true;
+}
+
+// The press moves the focus to the button, which ends the cell edit before the click: its check runs first.
+void TFFunction1::fcaMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) {
+  if (Button == mbLeft) pressRefused_ = !CommitOpenEdit();
+}
+
 void TFFunction1::fcaClick(TObject*) {
-  ADV->SetEditorMode(false);  // an open cell edit counts
+  if (std::exchange(pressRefused_, false) || !CommitOpenEdit()) {  // the form stays, the editor on the cell
+    if (ADV->CanFocus()) ADV->SetFocus();
+    ADV->SetEditorMode(true);
+    return;
+  }
   SaveTemplateAndList(1);
   if (Host().Browse)
     ShowHtmlMessage(
@@ -244,12 +281,15 @@ void TFFunction1::Publish(TPublisher<TFFunction1>& p) {
   p.Object("fca", &TFFunction1::fca, &TFFunction1::fca);
   p.Object("fca_abort", &TFFunction1::fca_abort, &TFFunction1::fca_abort);
   p.Method("FormKeyDown", &TFFunction1::FormKeyDown);
+  p.Method("FormKeyPress", &TFFunction1::FormKeyPress);
   p.Method("FormResize", &TFFunction1::FormResize);
   p.Method("ADVCanEditCell", &TFFunction1::ADVCanEditCell);
   p.Method("ADVCheckBoxClick", &TFFunction1::ADVCheckBoxClick);
   p.Method("ADVEditingDone", &TFFunction1::ADVEditingDone);
+  p.Method("ADVCellValidate", &TFFunction1::ADVCellValidate);
   p.Method("PageControl1Change", &TFFunction1::PageControl1Change);
   p.Method("fcaClick", &TFFunction1::fcaClick);
+  p.Method("fcaMouseDown", &TFFunction1::fcaMouseDown);
   p.Method("fca_abortClick", &TFFunction1::fca_abortClick);
   p.Method("FlatSpeedButton1Click", &TFFunction1::FlatSpeedButton1Click);
   p.Method("LBMouseDown", &TFFunction1::LBMouseDown);

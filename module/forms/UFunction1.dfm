@@ -6,6 +6,7 @@ inherited FFunction1: TFFunction1
   Font.Height = -12
   KeyPreview = True
   OnKeyDown = FormKeyDown
+  OnKeyPress = FormKeyPress
   OnResize = FormResize
   object PageControl1: TPageControl
     Left = 0
@@ -74,6 +75,7 @@ inherited FFunction1: TFFunction1
           '<B>Prozent</B>'
           '<B>§ 35a</B> Anhaken')
         OnCanEditCell = ADVCanEditCell
+        OnCellValidate = ADVCellValidate
         OnCheckBoxClick = ADVCheckBoxClick
         OnEditingDone = ADVEditingDone
         ColWidths = (
@@ -224,6 +226,7 @@ inherited FFunction1: TFFunction1
         TabOrder = 1
         VKKey = 'F3'
         OnClick = fcaClick
+        OnMouseDown = fcaMouseDown
       end
     end
   end

@@ -71,12 +71,15 @@ class TFFunction1 : public TCalcBasisPipeClass, public IFormDragDrop {
   void FormCloseQuery(TObject* Sender, bool& CanClose) override;
   void FormDestroy(TObject* Sender) override;
   void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+  void FormKeyPress(TObject* Sender, char& Key);
   void FormResize(TObject* Sender);
   void ADVCanEditCell(TObject* Sender, int ARow, int ACol, bool& CanEdit);
   void ADVCheckBoxClick(TObject* Sender, int ACol, int ARow, bool State);
   void ADVEditingDone(TObject* Sender);
+  void ADVCellValidate(TObject* Sender, int ACol, int ARow, AnsiString& Value, bool& Valid);
   void PageControl1Change(TObject* Sender);
   void fcaClick(TObject* Sender);
+  void fcaMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void fca_abortClick(TObject* Sender);
   void FlatSpeedButton1Click(TObject* Sender);
   void LBMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -133,10 +136,13 @@ class TFFunction1 : public TCalcBasisPipeClass, public IFormDragDrop {
   void SaveScreenshot();
   TStatementTotals Totals() const;
   bool IsTicked(int row) const;
+  // Commits an open cell edit through the grid's check and ends it; false when the check refused it.
+  bool CommitOpenEdit();
 
   TOwned<TBaseStore> store_;
   TOwned<TIDragDrop> dragDrop_;
   bool templateKept_ = false;  // the template came from its file or was saved in this run
+  bool pressRefused_ = false;  // the mouse press on "&Übernehmen" found the cell edit refused
 };
 
 // Registers the module forms' classes and the controls their descriptions use.

@@ -119,6 +119,42 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"
     expect_out "ACTION=WRITE"; expect_out "und enthält 76,38 € Steuer." ;;
+  percent)
+    # The percent cell of a ticked line of 400,00 net (19 % tax) takes digits and one decimal separator: the
+    # line feed of Ctrl+Enter, blanks and "%" are refused at the key, so "25" counts 100,00 (119,00 gross)
+    # and is remembered as 25. An empty cell and "0" count the whole line. Each run starts without a list.
+    TITLE='Weber'; LIST=$WORK/bin/_TAVOCDLL.HS; ARTICLE=$(digests 'Maler-Arbeitsstunde L-MAL')
+    QUARTER='beträgt 119,00 €, und enthält 19,00 € Steuer.' WHOLE='beträgt 476,00 €, und enthält 76,00 € Steuer.'
+    remembered() { grep -qF "\"$ARTICLE\",\"$1\",\"1\"," "$LIST" || fail "not remembered as $1: $(cat "$LIST")"; rm "$LIST"; }
+    typed() { start ../tests/e2e/auftrag-prozent.txt "$1"; click "$WIN" $TICKX $ROW1; click "$WIN" $PERCENTX $ROW1
+      if [ -n "$2" ]; then xdotool type --window "$WIN" "$2"; sleep 0.3; fi; }
+    typed --expect-write 25; key "$WIN" ctrl+Return; key "$WIN" Return; key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "Ctrl+Enter $RC"; expect_out "$QUARTER"; remembered 25
+    typed --expect-write '25 %'; key "$WIN" Return; key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "25 % $RC"; expect_out "$QUARTER"; remembered 25
+    typed --expect-write ''; key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "empty $RC"; expect_out "$WHOLE"; remembered 0
+    typed --expect-write 0; key "$WIN" Return; key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "0 $RC"; expect_out "$WHOLE"; remembered 0
+    # What passes the key filter ("150") or comes by the clipboard ("abc") is refused when "&Übernehmen"
+    # commits it (F3, or the mouse on the button): the form stays open, nothing is written or remembered,
+    # and Esc closes it.
+    open() { sleep 1; kill -0 $HS 2>/dev/null && xdotool getwindowname "$WIN" >/dev/null 2>>"$XLOG"; }
+    refused() { open || fail "closed by $1"; key "$WIN" Escape; finish
+      [ $RC -eq 0 ] || fail "$1: $RC"; expect_out "Bereich unverändert"; [ ! -e "$LIST" ] || fail "$1: list written"; }
+    # "&Übernehmen" at the bottom right (Panel4's second button).
+    take() { eval "$(xdotool getwindowgeometry --shell "$WIN")"; click "$WIN" $((WIDTH - 70)) $((HEIGHT - 20)); }
+    typed --expect-nowrite 150; key "$WIN" F3; refused "150 and F3"
+    typed --expect-nowrite 150; take; refused "150 and a click"
+    printf abc | xclip -selection clipboard >/dev/null 2>>"$XLOG"
+    typed --expect-nowrite ''; key "$WIN" ctrl+v; key "$WIN" F3; refused "a pasted abc and F3"
+    # The editor stays open on the refused cell, by the key and by the mouse: the percentage typed next counts.
+    typed --expect-write 150; key "$WIN" F3; open || fail "closed by 150 and F3"
+    xdotool type --window "$WIN" 25; sleep 0.3; key "$WIN" Return; key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "corrected after F3: $RC"; expect_out "$QUARTER"; remembered 25
+    typed --expect-write 150; take; open || fail "closed by 150 and a click"
+    xdotool type --window "$WIN" 25; sleep 0.3; key "$WIN" Return; take; finish
+    [ $RC -eq 0 ] || fail "corrected after a click: $RC"; expect_out "$QUARTER"; remembered 25 ;;
   flatui)
     # The flat button "&Abbrechen" (Panel4's, at the bottom right) ends the form without writing.
     start auftrag-bad.txt --expect-nowrite

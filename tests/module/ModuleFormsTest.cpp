@@ -4,6 +4,7 @@
 #include "edits/IFloatEdit.h"
 #include "grid/ExtStringGrid.h"
 #include "foundation/ui/ULookAndFeel.h"
+#include "foundation/ui/UFormPlacement.h"
 #include "foundation/UFileUtils.h"
 #include "htmlmarkup/HTMLMarkup.h"
 #include "htmlmarkup/HtmlMessage.h"
@@ -17,14 +18,19 @@
 #include "module/forms/core/UTolvanChannelClass.h"
 #include "platform/controls/RichEdit.h"
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Files.h"
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/controls/Clipbrd.h"
+#include "platform/gui/Beep.h"
 #include "flatui/FlatControls.h"
+#include "tests/support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -212,6 +218,116 @@ TEST_F(StatementFormFiles, MerklisteLoeschenAsksAndDeletesTheListOnYes) {
     EXPECT_EQ(form_->Store()->Count(), a == IDNO ? 1 : 0);
   }
   EXPECT_EQ(messages_.size(), 2u);
+}
+
+// A ticked line of 400,00 whose percent cell is edited through the window system's key path, with the
+// beeps counted.
+class StatementFormPercent : public StatementFormFiles {
+ protected:
+  void SetUp() override {
+    StatementFormFiles::SetUp();
+    hadPlacement_ = FileExists(PlacementFileName(""));
+    placement_ = FileBytes(PlacementFileName(""));
+    MessageBeepHandler = [this](UINT) { ++beeps_; };
+    ShowLine();
+  }
+  void ShowLine() {
+    grid_ = form_->ADV;
+    grid_->SetCells(0, 1, "Maler");
+    grid_->SetCells(1, 1, "400,00");
+    grid_->AddCheckBox(3, 1, true, false);
+    form_->Show();
+    grid_->SetFocus();
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    MessageBeepHandler = nullptr;
+    StatementFormFiles::TearDown();
+    // Closing the form saved its placement beside the program: the file goes back to what it was.
+    if (hadPlacement_) std::ofstream(PlacementFileName(""), std::ios::binary | std::ios::trunc) << placement_;
+    else DeleteFile(PlacementFileName(""));
+  }
+  // Opens the percent editor with a click, as DirectEdit does.
+  TInplaceEdit* OpenPercent() {
+    const TRect r = grid_->CellRect(2, 1);
+    ClickAt(grid_->Handle(), Point(r.left + 10, r.top + 5));
+    TInplaceEdit* editor = grid_->InplaceEditor();
+    EXPECT_TRUE(editor && editor->IsShown() && editor->Focused());
+    return editor;
+  }
+  AnsiString Remembered() {
+    const TItem* item = form_->Store()->Find(Md5HexDigest("Maler"));
+    return item ? FloatToStr(item->Percent) : AnsiString("(none)");
+  }
+  TExtStringGrid* grid_ = nullptr;
+  int beeps_ = 0;
+  bool hadPlacement_ = false;
+  AnsiString placement_;
+};
+
+// Digits and one decimal separator stay; a blank, "%", a letter, a second separator and the line feed of
+// Ctrl+Enter beep and are dropped, so the cell counts what it shows.
+TEST_F(StatementFormPercent, TheCellTakesDigitsAndOneSeparatorAtTheKey) {
+  TInplaceEdit* editor = OpenPercent();
+  TypeKeys(nullptr, "1 2%a,.5");
+  PressKeys(nullptr, VK_RETURN, {VK_CONTROL});
+  EXPECT_EQ(editor->Text(), "12,5");
+  EXPECT_EQ(beeps_, 5);
+  PressKey(VK_RETURN);
+  EXPECT_EQ(grid_->Cells(2, 1), "12,5");
+  EXPECT_EQ(form_->SummeFloat->Text(), "50,00");
+}
+
+// A text that passed the keys another way is refused by the commit of Enter and of "&Übernehmen" (F3, the
+// mouse): the cell keeps its text, the editor stays on it and takes the next keys, nothing is remembered. A
+// valid text goes through the click.
+TEST_F(StatementFormPercent, AnOutOfRangeOrPastedTextIsRefusedAtTheCommit) {
+  auto f3 = [] { PressKey(VK_F3); };
+  auto click = [this] { ClickAt(form_->fca->Handle(), Point(20, 10)); };
+  struct Case {
+    const char* name;
+    const char* pasted;
+    std::function<void()> commit;
+  } cases[] = {
+      {"Enter", "150", [] { PressKey(VK_RETURN); }}, {"F3", "-5", f3}, {"F3", "abc", f3}, {"click", "100,5", click},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AnsiString(c.name) + " " + c.pasted);
+    TInplaceEdit* editor = OpenPercent();
+    Clipboard()->SetAsText(c.pasted);
+    PressKeys(nullptr, 'V', {VK_CONTROL}, "\x16");
+    ASSERT_EQ(editor->Text(), c.pasted);
+    c.commit();
+    EXPECT_TRUE(form_->Visible());
+    EXPECT_TRUE(editor->IsShown() && editor->Focused());
+    EXPECT_EQ(grid_->Col(), 2);
+    EXPECT_EQ(grid_->Cells(2, 1), "");
+    EXPECT_FALSE(FileExists(form_->Store()->FileName()));
+    EXPECT_EQ(form_->SummeFloat->Text(), "400,00");
+    TypeKeys(nullptr, "25");
+    EXPECT_EQ(editor->Text(), "25");
+    PressKey(VK_ESCAPE, "\x1b");  // closes the form
+    EXPECT_FALSE(form_->Visible());
+    form_.reset(CreateForm<TFFunction1>(nullptr));
+    ShowLine();
+  }
+  OpenPercent();
+  TypeKeys(nullptr, "25");
+  click();
+  EXPECT_FALSE(form_->Visible());
+  EXPECT_EQ(Remembered(), "25");
+  EXPECT_EQ(beeps_, 0);
+}
+
+// A remembered percentage is put into the cell as it was saved, also above 100, and counts until it is edited.
+TEST_F(StatementFormPercent, ARememberedPercentageCountsUnchecked) {
+  grid_->SetCells(2, 1, "150");
+  form_->RecalcSum();
+  EXPECT_EQ(form_->SummeFloat->Text(), "600,00");
+  OpenPercent();
+  PressKey(VK_F3);
+  EXPECT_FALSE(form_->Visible());
+  EXPECT_EQ(Remembered(), "150");
 }
 
 TEST_F(StatementFormFiles, ThePageChangeListsThePlaceholdersAndSavesTheTemplateOnLeaving) {

@@ -31,6 +31,34 @@ TEST(StatementSum, OnlyTickedRowsCount) {
   EXPECT_EQ(StatementSum({}), 0);
 }
 
+// The percent cell's key filter: digits anywhere, one decimal separator ("," or ".") unless the text keeps
+// another one outside the selection, nothing else.
+TEST(PercentInput, CharactersTyped) {
+  struct Case {
+    const char* text;
+    int selStart, selLength;
+    char ch;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"", 0, 0, '7', true},     {"25", 2, 0, ',', true},   {"25", 2, 0, '.', true},   {"2,5", 3, 0, '.', false},
+      {"2,5", 0, 0, ',', false}, {"2,5", 1, 1, '.', true},  {"2,5", 0, 3, ',', true},  {"25", 2, 0, ' ', false},
+      {"25", 2, 0, '%', false},  {"25", 2, 0, '\n', false}, {"25", 2, 0, '-', false},  {"", 0, 0, 'e', false},
+      {"1.5", 9, 4, '5', true},  {"1.5", 9, 4, ',', false},  // a selection past the text's end keeps the text
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsPercentChar(c.text, c.selStart, c.selLength, c.ch), c.accepted) << c.text << " + " << c.ch;
+}
+
+// What the percent cell's commit accepts counts as it shows; 0 and empty stay "the whole price".
+TEST(PercentInput, TextsCommitted) {
+  for (const char* text : {"", "0", "25", "12,5", "12.5", "100", "100,0", ",5", "25.", "007"})
+    EXPECT_TRUE(IsPercentText(text)) << text;
+  for (const char* text : {"150", "100,01", "-5", "abc", "25 %", " 25", "25\r\n", "1e2", "1,2,3", "1,2.3", ",", "+5"})
+    EXPECT_FALSE(IsPercentText(text)) << text;
+  EXPECT_NEAR(static_cast<double>(StatementLineAmount("400,00", "12.5")), 50, 1e-9);
+}
+
 TEST(StatementLines, SetPartsAndPlainLines) {
   RegisterModuleCoreClasses();
   auto grid = NewOrderGrid();

@@ -7,6 +7,8 @@
 
 #include "platform/rtl/FloatFormat.h"
 
+#include <algorithm>
+
 namespace qz {
 
 Extended PercentTextToFloat(std::string_view text) {
@@ -15,6 +17,30 @@ Extended PercentTextToFloat(std::string_view text) {
     if (c == ',' || c == '.') c = DecimalSeparator;
   }
   return SafeStrToFloat(s);
+}
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSeparator(char c) { return c == ',' || c == '.'; }
+bool HasSeparator(std::string_view text) { return std::ranges::any_of(text, IsSeparator); }
+
+}  // namespace
+
+bool IsPercentChar(std::string_view text, int selStart, int selLength, char ch) {
+  if (IsDigit(ch)) return true;
+  if (!IsSeparator(ch)) return false;
+  const auto start = std::min(static_cast<std::size_t>(std::max(selStart, 0)), text.size());
+  const auto end = std::min(start + static_cast<std::size_t>(std::max(selLength, 0)), text.size());
+  return !HasSeparator(text.substr(0, start)) && !HasSeparator(text.substr(end));
+}
+
+bool IsPercentText(std::string_view text) {
+  if (text.empty()) return true;
+  if (std::ranges::count_if(text, IsSeparator) > 1 || !std::ranges::any_of(text, IsDigit) ||
+      !std::ranges::all_of(text, [](char c) { return IsDigit(c) || IsSeparator(c); }))
+    return false;
+  return PercentTextToFloat(text) <= 100;
 }
 
 Extended StatementLineAmount(std::string_view price, std::string_view percent) {

@@ -13,6 +13,12 @@ class TBookItems;
 
 // A percentage with either "," or "." as decimal separator; 0 when it is no number.
 Extended PercentTextToFloat(std::string_view text);
+// Whether ch may be typed into a percentage text whose selection [selStart, selStart + selLength) it
+// replaces: a digit, or "," or "." while the text keeps no other separator.
+bool IsPercentChar(std::string_view text, int selStart, int selLength, char ch);
+// Whether an edited percentage counts as it shows: empty, or digits with at most one "," or "." whose
+// value is at most 100 (0 and empty count the whole price).
+bool IsPercentText(std::string_view text);
 // What a ticked row adds: with a percentage above 0 that share of the price, else the whole price. The
 // price is an amount text (thousands separators allowed).
 Extended StatementLineAmount(std::string_view price, std::string_view percent);
