@@ -428,6 +428,8 @@ class TDataGrid : public T_StringGrid {
   void PrepareEditor(TCustomEdit* editor, const AnsiString& hint);
   // The editor the editor-choice hook chose, prepared, or nullptr.
   TWinControl* HookedEditor(TColumn& column);
+  // The settings every one-line editor takes from its column and row.
+  void ApplyCellSettings(TWinControl* editor, const TColumn& column);
   // The text the cell's editor starts with.
   AnsiString EditorStartText(const TColumn& column);
   void ExternalEditorMessage();

@@ -2,6 +2,7 @@
 // the editor of the column's format; and the external look-up editor behind the grid editor's button.
 #include "datagrid/DataGrid.h"
 
+#include "platform/controls/RichEdit.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -105,29 +106,15 @@ void TDataGrid::ChooseEditor(bool& second, TWinControl*& editor, bool& show) {
     }
     editorColumn_ = Col();
     TColumn& column = *columns_->GetItem(Col());
-    const AnsiString marker = GetRowMarker(Row());
-    if (TWinControl* chosen = HookedEditor(column)) {
-      editor = chosen;
-      show = true;
-      return;
-    }
-    TI_CustomChoiceEdit* edit = PrepareCellEditor(column);
-    edit->Font()->Assign(column.Font());
-    if (marker == "t" || marker == "-") edit->Font()->SetStyle(titleStyle_);
-    if (marker == "\x81") edit->Font()->SetStyle({fsBold});
-    if (marker == "t") edit->Font()->SetColor(TColor(0x0000FF));
-    if (marker == "a") edit->Font()->SetColor(TColor(0x808080));
-    if (marker == "\x81") edit->Font()->SetColor(TColor(0xFF0000));
-    edit->SetReadOnly((column.ReadOnly() && marker != "-" && marker != "a" && marker != "\x81") || GridReadOnly());
-    if (auto* combo = dynamic_cast<TI_InplaceComboEdit*>(edit); combo && OnBeforeComboEditorSettings)
-      OnBeforeComboEditorSettings(this, Col(), Row(), combo);
-    edit->SetKeysWhilePopupOpen(true);
-    edit->SetCanEmpty(true);
-    edit->SetColor(LightGrey);
-    edit->SetShowHint(!edit->ReadOnly());
-    if (ChoiceEditorHook) ChoiceEditorHook(edit, &column, Row(), Col());
-    edit->SetText(EditorStartText(column));
-    editor = edit;
+    TWinControl* chosen = HookedEditor(column);
+    TI_CustomChoiceEdit* edit = chosen ? nullptr : PrepareCellEditor(column);
+    if (!chosen) chosen = edit;
+    ApplyCellSettings(chosen, column);
+    if (edit) edit->SetShowHint(!edit->ReadOnly());
+    auto* choice = dynamic_cast<TI_CustomChoiceEdit*>(chosen);
+    if (choice && ChoiceEditorHook) ChoiceEditorHook(choice, &column, Row(), Col());
+    chosen->SetText(EditorStartText(column));
+    editor = chosen;
     show = true;
   } catch (const Exception&) {
     show = false;
@@ -144,8 +131,30 @@ TWinControl* TDataGrid::HookedEditor(TColumn& column) {
   chosen->SetParent(this);
   chosen->SetHint({});
   chosen->SetShowHint(!GridReadOnly());
-  chosen->SetText(EditorStartText(column));
   return chosen;
+}
+
+// The column's font, the marker's style and colour, read-only, grey; the settings an editor's class lacks
+// are left out (the editor-choice hook may supply any control).
+void TDataGrid::ApplyCellSettings(TWinControl* editor, const TColumn& column) {
+  const AnsiString marker = GetRowMarker(Row());
+  TFont* font = editor->Font();
+  font->Assign(column.Font());
+  if (marker == "t" || marker == "-") font->SetStyle(titleStyle_);
+  if (marker == "\x81") font->SetStyle({fsBold});
+  if (marker == "t") font->SetColor(TColor(0x0000FF));
+  if (marker == "a") font->SetColor(TColor(0x808080));
+  if (marker == "\x81") font->SetColor(TColor(0xFF0000));
+  const bool readOnly = (column.ReadOnly() && marker != "-" && marker != "a" && marker != "\x81") || GridReadOnly();
+  if (auto* edit = dynamic_cast<TCustomEdit*>(editor)) edit->SetReadOnly(readOnly);
+  if (auto* rich = dynamic_cast<TCustomRichEdit*>(editor)) rich->SetReadOnly(readOnly);
+  if (auto* combo = dynamic_cast<TI_InplaceComboEdit*>(editor); combo && OnBeforeComboEditorSettings)
+    OnBeforeComboEditorSettings(this, Col(), Row(), combo);
+  if (auto* choice = dynamic_cast<TI_CustomChoiceEdit*>(editor)) {
+    choice->SetKeysWhilePopupOpen(true);
+    choice->SetCanEmpty(true);
+  }
+  editor->SetColor(LightGrey);
 }
 
 AnsiString TDataGrid::GetCellEditMask() {

@@ -568,7 +568,8 @@ class T_CustomGrid : public TCustomControl {
   void DoExit() override;
   // OnEnter and OnExit are raised when the form's focus comes into or leaves the grid with every control
   // inside it (its editors, an editor a hook or a derived grid supplies), not when it moves between them;
-  // hiding or disabling the grid with the focus inside leaves it.
+  // the form announces each change after the old control's exit and before the new one's entry. Hiding or
+  // disabling the grid with the focus inside leaves it.
   void CMEnter(TMessage&) override {}
   void CMExit(TMessage&) override {}
   void CMFocusChanged(TMessage& m) override;
@@ -665,6 +666,10 @@ class T_CustomGrid : public TCustomControl {
   // The sizing cursor over a sizing line; false elsewhere.
   bool SetSizingCursor();
   bool IsEditorWindow(HWND hwnd) const;
+  // The window is the grid or one inside it.
+  bool HoldsFocusWindow(HWND hwnd);
+  // Raises OnEnter or OnExit when the focus came into or left the grid.
+  void FollowFocus(bool within);
   void TabStep(TGridPosition& next, bool back) const;
   TGridAxis AxisFor(bool cols, int extent) const;
   bool AxisBlock(const TGridAxis& axis, int lo, int hi, int& start, int& end) const;
@@ -704,6 +709,8 @@ class T_CustomGrid : public TCustomControl {
   bool secondActive_ = false;
   // The form's focus is in the grid or a control inside it (OnEnter was raised, OnExit not yet).
   bool focusWithin_ = false;
+  // OnExit runs: a focus change it makes is settled when it returns.
+  bool leaving_ = false;
   int secondClickCol_ = 0;
   bool allowModify_ = true;
   bool defaultDrawing_ = true;

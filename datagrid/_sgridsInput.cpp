@@ -332,18 +332,42 @@ bool T_CustomGrid::IsEditorWindow(HWND hwnd) const {
   return hwnd && editor_ && editor_->HandleAllocated() && hwnd == editor_->Handle();
 }
 
+namespace {
+
+// The window is the control's or one inside it.
+bool WithinWindowOf(TWinControl* control, HWND hwnd) {
+  return hwnd && control && control->HandleAllocated() &&
+         (hwnd == control->Handle() || IsChild(control->Handle(), hwnd));
+}
+
+}  // namespace
+
+bool T_CustomGrid::HoldsFocusWindow(HWND hwnd) { return WithinWindowOf(this, hwnd); }
+
+// The notice names the form's active control, which is not where the focus is on a form without it (a flat
+// button's Default sends one): the window holding the focus decides. While another form holds it, only the
+// form's own "nowhere" (its focused control was hidden or disabled) is a change.
 void T_CustomGrid::CMFocusChanged(TMessage& m) {
   TCustomControl::CMFocusChanged(m);
-  auto* focused = reinterpret_cast<TWinControl*>(m.LParam);
-  const bool within = focused && ContainsControl(focused);
+  if (leaving_) return;
+  const HWND focus = GetFocus();
+  if (m.LParam && !WithinWindowOf(GetParentForm(this), focus)) return;
+  FollowFocus(HoldsFocusWindow(focus));
+}
+
+void T_CustomGrid::FollowFocus(bool within) {
   if (within == focusWithin_) return;
   focusWithin_ = within;
+  leaving_ = !within;
   try {
     if (within) DoEnter();
     else DoExit();
   } catch (...) {
     HandleControlException();
   }
+  leaving_ = false;
+  // An exit that took the focus back leaves the grid entered, without a second OnEnter.
+  if (!within && HoldsFocusWindow(GetFocus())) focusWithin_ = true;
 }
 
 void T_CustomGrid::WMSetFocus(TMessage& m) {

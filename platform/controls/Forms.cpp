@@ -26,6 +26,7 @@ std::function<void(TCustomForm*, TCreateParams&)> FormCreateParamsHook;
 namespace {
 
 TWinControl* exitingControl = nullptr;  // the control whose CM_EXIT runs
+unsigned focusChanges = 0;               // counts the changes of a form's focused control begun
 
 const TIdentMapEntry kCursors[] = {
     {crDefault, "crDefault"},   {crNone, "crNone"},         {crArrow, "crArrow"},         {crCross, "crCross"},
@@ -495,22 +496,30 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
   if (control == focusedControl_) return true;
   TWinControl* old = focusedControl_;
   if (control && control != this) activeControl_ = control;
-  // The old control stays the focused one during its exit: when the exit moves the focus (it keeps it, or
-  // gives it to a third control, which is entered without a second exit), the new control is not entered.
-  if (old && old != this && old != exitingControl) {
-    HWND focus = GetFocus();
-    TWinControl* outer = std::exchange(exitingControl, old);
-    old->Perform(CM_EXIT);
+  // The old control stays the focused one during its exit and the announcement of the change, which the
+  // containers the focus leaves or enters hear (the data grid with its editors): when either moves the focus
+  // (keeps it, or gives it to a third control, which is entered without a second exit of the old one), that
+  // change ends this one and the new control is not entered.
+  const HWND focus = GetFocus();
+  const unsigned change = ++focusChanges;
+  const bool leaving = old && old != this && old != exitingControl;
+  TWinControl* outer = std::exchange(exitingControl, leaving ? old : exitingControl);
+  auto moved = [&] { return GetFocus() != focus || focusChanges != change; };
+  try {
+    if (leaving) old->Perform(CM_EXIT);
+    if (!moved()) Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
+  } catch (...) {
     exitingControl = outer;
-    if (GetFocus() != focus || focusedControl_ != old) return false;
+    throw;
   }
+  exitingControl = outer;
+  if (moved()) return false;
   if (Screen) {
     Screen->SetActiveForm(this);
     Screen->SetActiveControl(control);
   }
   focusedControl_ = control;
   if (control && control != this) control->Perform(CM_ENTER);
-  Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
   return true;
 }
 

@@ -760,5 +760,43 @@ TEST_F(DataGridFocus, AHooksEditorFreedByItsOwnerIsForgotten) {
   }
 }
 
+// Tab from the grid's editor (no goTabs) to an edit: the grid is left and its editor closed before the edit is
+// entered; an OnExit that takes the focus back leaves the edit unentered, and the grid is left again later.
+TEST_F(DataGridFocus, TabOutLeavesTheGridBeforeTheNextControlIsEntered) {
+  ASSERT_FALSE(grid_->Options().Contains(T_CustomGrid::goTabs));
+  Record(grid_);
+  bool refuse = false;
+  grid_->OnExit = [&](TObject*) {
+    seen_ += "exit ";
+    if (refuse) grid_->SetFocus();
+  };
+  grid_->OnAfterCellEdit = [this](TObject*, int, int, const AnsiString&, bool) { seen_ += "closed "; };
+  other_->OnEnter = [this](TObject*) { seen_ += "edit "; };
+  auto typeAndTab = [&](int row, const AnsiString& typed) {
+    ClickCell(grid_, 1, row);
+    ASSERT_TRUE(grid_->Editor() && grid_->Editor()->Focused()) << row;
+    seen_.clear();
+    TypeText(typed);
+    PressKey(VK_TAB);
+    EXPECT_EQ(grid_->GetCells(1, row), typed);
+  };
+  typeAndTab(1, "AB");
+  EXPECT_EQ(seen_, "exit closed edit ");
+  EXPECT_TRUE(other_->Focused());
+
+  refuse = true;
+  typeAndTab(2, "C");
+  EXPECT_EQ(seen_.rfind("exit closed ", 0), 0u) << seen_;  // reopened by the focus, closed by the exit
+  EXPECT_EQ(seen_.find("edit"), std::string::npos) << seen_;
+  EXPECT_TRUE(grid_->Focused());
+  EXPECT_EQ(form_->ActiveControl(), grid_);
+
+  refuse = false;
+  seen_.clear();
+  PressKey(VK_TAB);
+  EXPECT_EQ(seen_, "exit edit ");
+  EXPECT_TRUE(other_->Focused());
+}
+
 }  // namespace
 }  // namespace qz

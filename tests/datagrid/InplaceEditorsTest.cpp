@@ -6,6 +6,7 @@
 #include "platform/controls/FormImage.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/rtl/Cp1252.h"
 #include "tests/datagrid/PopupRecorder.h"
 #include "tests/support/SimulatedInput.h"
@@ -122,6 +123,51 @@ TEST_F(InplaceEditors, EachCellGetsItsEditorHintTextAndLook) {
   Edit(Text, 2);
   EXPECT_TRUE(CurrentEdit()->ReadOnly());
   EXPECT_FALSE(CurrentEdit()->ShowHint());
+}
+
+// The editor-choice hook may supply any control: it keeps its emptied hint and takes what its class has of the
+// column's font, the read-only state, the grey and, for the choice family, the choice-editor hook.
+TEST_F(InplaceEditors, AnEditorTheHookSuppliesTakesTheCellsSettingsItsClassHas) {
+  TEdit* plain = new TEdit(form_.get());
+  TI_ChoiceEdit* choice = new TI_ChoiceEdit(form_.get());
+  TButton* button = new TButton(form_.get());
+  TWinControl* supplied = nullptr;
+  grid_->EditorChoiceHook = [&](TDataGrid*, int, bool& done, TWinControl*& editor, TColumn*, int) {
+    editor = supplied;
+    done = true;
+  };
+  std::vector<TWinControl*> hooked;
+  grid_->ChoiceEditorHook = [&](TWinControl* editor, TColumn*, int, int) { hooked.push_back(editor); };
+  for (int col : {Text, Fest}) grid_->Columns().GetItem(col)->Font()->SetName("Courier New");
+  struct Case {
+    TWinControl* editor;
+    int col;
+    bool readOnly;
+    bool choiceHook;
+  };
+  const Case cases[] = {
+      {plain, Fest, true, false}, {plain, Text, false, false}, {choice, Fest, true, true},
+      {choice, Text, false, true}, {button, Fest, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.editor->ClassName().c_str()) + " " + std::to_string(c.col));
+    supplied = c.editor;
+    c.editor->SetHint("eigener Hinweis");
+    choice->SetCanEmpty(false);
+    hooked.clear();
+    grid_->SetCells(c.col, 1, "x");
+    Edit(c.col, 1);
+    ASSERT_EQ(grid_->Editor(), c.editor);
+    EXPECT_EQ(c.editor->Text(), "x");
+    EXPECT_EQ(c.editor->Hint(), "");
+    EXPECT_EQ(c.editor->Font()->Name(), "Courier New");
+    EXPECT_EQ(c.editor->Color(), TColor(0xD5D5D5));
+    auto* edit = dynamic_cast<TCustomEdit*>(c.editor);
+    EXPECT_EQ(edit && edit->ReadOnly(), c.readOnly);
+    EXPECT_EQ(hooked, c.choiceHook ? std::vector<TWinControl*>{c.editor} : std::vector<TWinControl*>{});
+    EXPECT_EQ(choice->CanEmpty(), c.editor == choice);
+    grid_->HideEditor();
+  }
 }
 
 // Every keystroke writes the cell and raises OnAfterCellInput; closing raises OnAfterCellEdit once.

@@ -1,9 +1,12 @@
+#include "datagrid/DataGrid.h"
 #include "flatui/FlatControls.h"
 #include "platform/controls/FormImage.h"
+#include "platform/controls/StdCtrls.h"
 #include "tests/flatui/FlatTestSupport.h"
 #include "tests/support/SimulatedInput.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace qz::flattest {
@@ -231,6 +234,45 @@ TEST_F(FlatButtonTest, EnterAndBackspaceWalkTheTabOrder) {
   second->SetFocus();
   PressKey(VK_RETURN);
   EXPECT_TRUE(second->Focused());
+}
+
+// Default on a form without the focus names the form's active control to its controls, which is not where the
+// focus is: a data grid on it is entered and left only when the focus really comes and goes.
+TEST_F(FlatButtonTest, DefaultOnAFormWithoutTheFocusMovesNoGridsFocus) {
+  auto* grid = new TDataGrid(form_.get());
+  grid->SetParent(form_.get());
+  grid->SetBounds(0, 0, 300, 100);
+  auto* edit = new TEdit(form_.get());
+  edit->SetParent(form_.get());
+  edit->SetBounds(0, 120, 80, 21);
+  TFlatButton* button = Add<TFlatButton>(100, 120);
+  std::string seen;
+  grid->OnEnter = [&](TObject*) { seen += "enter "; };
+  grid->OnExit = [&](TObject*) { seen += "exit "; };
+  ShowForm();
+  struct Case {
+    TWinControl* focused;
+    TWinControl* madeActive;
+    const char* back;  // once the form has the focus again
+  };
+  for (const Case& c : {Case{grid, edit, "exit "}, Case{edit, grid, "enter "}}) {
+    SCOPED_TRACE(c.back);
+    form_->SetFocus();
+    c.focused->SetFocus();
+    Application->ProcessMessages();
+    TOwned<TForm> other(TForm::CreateNew(nullptr));
+    other->Show();
+    Application->ProcessMessages();
+    ASSERT_FALSE(form_->Active());
+    seen.clear();
+    form_->SetActiveControl(c.madeActive);
+    button->SetDefault(!button->Default());
+    EXPECT_EQ(seen, "");
+    form_->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_TRUE(c.madeActive->Focused() || c.madeActive->ContainsControl(Screen->ActiveControl()));
+    EXPECT_EQ(seen, c.back);
+  }
 }
 
 TEST_F(FlatButtonTest, SpaceAndAcceleratorClick) {
