@@ -207,7 +207,8 @@ touch "$dir/done"
 wait $target || fail DropTarget
 [ $failed = 0 ] || logs "$dir"
 
-# ---- a GTK drag that allows only copying onto a string grid: a CSV file is imported ------------------------------
+# ---- GTK drags that allow only copying onto a string grid: text with LF line ends lands as rows, a CSV file is
+# imported ------------------------------------------------------------------------------------------------------
 # A sortview at x = 400 takes the GTK window's drag onto its row 1 and writes the cells it then prints.
 gtk_onto_grid() {  # case, the GTK window's text, its file…
   new_case "$1"
@@ -228,6 +229,10 @@ gtk_onto_grid() {  # case, the GTK window's text, its file…
   xdotool key ctrl+q
   wait $target || fail sortview
 }
+gtk_onto_grid grid-text $'Fliese\t12,50\nKleber\t7,25\n'
+same Zellen "$(cat "$dir/cells")" "$(printf '%s\n' 'cells 0: Artikel|Preis' 'cells 1: Fliese|12,50' 'cells 2: Kleber|7,25' \
+  'cells 3: Haken|10,00' 'cells 4: Winkel|50,00')"
+[ $failed = 0 ] || logs "$dir"
 printf 'Artikel;Preis\nFliese;12,50\n' >"$work/preise.csv"
 gtk_onto_grid grid-file "" "$work/preise.csv"
 same Zellen "$(cat "$dir/cells")" "$(printf '%s\n' 'cells 0: Artikel|Preis' 'cells 1: Fliese|12,50')"
