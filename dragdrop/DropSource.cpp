@@ -86,7 +86,11 @@ HRESULT TCustomDropSource::QueryContinueDrag(BOOL escapePressed, DWORD keyState)
   TDragType type;
   bool continueDrop = DropEffectToDragType(feedbackEffect_, type) && DragTypes.Contains(type);
   SetInShellDragLoop(false);
-  if (continueDrop && OnDrop) OnDrop(this, type, continueDrop);
+  try {
+    if (continueDrop && OnDrop) OnDrop(this, type, continueDrop);
+  } catch (...) {
+    continueDrop = false;  // a raising handler cancels the drag
+  }
   return continueDrop ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL;
 }
 
@@ -94,7 +98,11 @@ HRESULT TCustomDropSource::GiveFeedback(DWORD effect) {
   bool useDefault = true;
   feedbackEffect_ = effect;
   if (dragImage_) MoveDragImage();
-  if (OnFeedback) OnFeedback(this, effect, useDefault);
+  try {
+    if (OnFeedback) OnFeedback(this, effect, useDefault);
+  } catch (...) {
+    useDefault = true;
+  }
   return useDefault ? DRAGDROP_S_USEDEFAULTCURSORS : S_OK;
 }
 
@@ -280,7 +288,11 @@ HRESULT TCustomDropSource::EndOperation(HRESULT result, void*, DWORD effects) {
   if (OnAfterDrop) {
     TDragResult r = Succeeded(result) ? DropEffectToDragResult(effects & DragTypesToDropEffect(DragTypes)) : drUnknown;
     bool optimized = !(r == drMove && GetPerformedDropEffect() == DROPEFFECT_MOVE);
-    OnAfterDrop(this, r, optimized);
+    try {
+      OnAfterDrop(this, r, optimized);
+    } catch (...) {
+      // the operation has ended all the same
+    }
   }
   return S_OK;
 }

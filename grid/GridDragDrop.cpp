@@ -125,9 +125,12 @@ bool TEnumFormats::FileNames(TStrings* names) {
 
 // ---- the drop target -----------------------------------------------------------------------------------
 
-DWORD TESGDropTarget::Effect(DWORD keyState) const {
+// Ctrl copies, else the drop moves, where the source allows both; else what the source allows of the two.
+DWORD TESGDropTarget::Effect(DWORD keyState, DWORD allowed) const {
   if (!ok_) return DROPEFFECT_NONE;
-  return keyState & MK_CONTROL ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+  const bool copy = allowed & DROPEFFECT_COPY, move = allowed & DROPEFFECT_MOVE;
+  if (copy && (!move || keyState & MK_CONTROL)) return DROPEFFECT_COPY;
+  return move ? DROPEFFECT_MOVE : DROPEFFECT_NONE;
 }
 
 HRESULT TESGDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINT, DWORD* effect) {
@@ -135,13 +138,13 @@ HRESULT TESGDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINT, DWOR
   const bool text = formats.HasText(), files = formats.HasFiles(), rtf = formats.HasRTF(), column = formats.HasColumn();
   ok_ = (text && AcceptText) || (files && AcceptFiles) || (rtf && RtfDropEnabled && AcceptText) || (column && AcceptCols);
   formats_ = (text ? dfText : 0) | (files ? dfFiles : 0) | (column ? dfColumn : 0) | (rtf ? dfRtf : 0);
-  *effect = Effect(keyState);
+  *effect = Effect(keyState, *effect);
   DragMouseEnter();
   return S_OK;
 }
 
 HRESULT TESGDropTarget::DragOver(DWORD keyState, POINT screenPoint, DWORD* effect) {
-  *effect = Effect(keyState);
+  *effect = Effect(keyState, *effect);
   bool allow = *effect != DROPEFFECT_NONE;
   DragMouseMove(Point(screenPoint.x, screenPoint.y), allow, formats_);
   if (!allow) *effect = DROPEFFECT_NONE;
@@ -154,7 +157,8 @@ HRESULT TESGDropTarget::DragLeave() {
 }
 
 HRESULT TESGDropTarget::Drop(IDataObject* data, DWORD keyState, POINT screenPoint, DWORD* effect) {
-  if (!ok_) {
+  const DWORD chosen = Effect(keyState, *effect);
+  if (chosen == DROPEFFECT_NONE) {
     *effect = DROPEFFECT_NONE;
     return S_OK;
   }
@@ -165,7 +169,7 @@ HRESULT TESGDropTarget::Drop(IDataObject* data, DWORD keyState, POINT screenPoin
   else if (formats.HasText()) DropText(at, formats.Text());
   TStringList files;
   if (formats.HasFiles() && formats.FileNames(&files)) DropFiles(at, &files);
-  *effect = Effect(keyState);
+  *effect = chosen;
   return S_OK;
 }
 

@@ -46,7 +46,8 @@ class TEnumFormats {
   IDataObject* data_;
 };
 
-// Answers the OLE drop target calls with the hooks below; Ctrl copies, else the drop moves.
+// Answers the OLE drop target calls with the hooks below; Ctrl copies, else the drop moves, within the
+// effects the source allows.
 class TESGDropTarget : public TOleObject<IDropTarget> {
  public:
   bool AcceptText = true, AcceptFiles = true, AcceptCols = false;
@@ -67,7 +68,7 @@ class TESGDropTarget : public TOleObject<IDropTarget> {
   virtual void DragMouseLeave() {}
 
  private:
-  DWORD Effect(DWORD keyState) const;
+  DWORD Effect(DWORD keyState, DWORD allowed) const;
   bool ok_ = false;
   int formats_ = 0;
 };

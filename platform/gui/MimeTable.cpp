@@ -38,6 +38,27 @@ QString OemText(const QByteArray& bytes) {
   return QString::fromStdU16String(text);
 }
 
+// Every lone LF and lone CR becomes CR LF; CR LF stays.
+QString WithSystemLineEnds(const QString& text) {
+  std::u16string out;
+  out.reserve(static_cast<std::size_t>(text.size()));
+  for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c != u'\r' && c != u'\n') {
+      out += c;
+      continue;
+    }
+    out += u"\r\n";
+    if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+  }
+  return QString::fromStdU16String(out);
+}
+
+// The text of text/plain with the system's line ends.
+QString PlainText(const QMimeData& mime) {
+  return mime.hasFormat(OwnTextType) ? mime.text() : WithSystemLineEnds(mime.text());
+}
+
 QString QzType(UINT format) {
   AnsiString name = ClipboardFormatName(format);
   return name.empty() ? QString() : QzMimePrefix + QString::fromStdString(AnsiToUtf8(name));
@@ -225,7 +246,7 @@ HANDLE BitmapFromBmp(const QByteArray& bmp) {
 // ---- the table ----------------------------------------------------------------------------------------------
 
 std::vector<QString> MimeTypesOf(UINT format) {
-  if (IsText(format)) return {"text/plain"};
+  if (IsText(format)) return {"text/plain", OwnTextType};
   if (IsPicture(format)) return {"image/png", "image/bmp"};
   if (format == CF_HDROP) return {"text/uri-list"};
   if (format == RtfFormat()) return {"text/rtf"};
@@ -251,6 +272,7 @@ void PutFormat(QMimeData& mime, UINT format, HANDLE data) {
     if (format == CF_UNICODETEXT) mime.setText(QString::fromStdU16String(WideUpToZero(bytes)));
     else if (format == CF_OEMTEXT) mime.setText(OemText(UpToZero(bytes)));
     else mime.setText(QString::fromStdString(AnsiToUtf8(UpToZero(bytes).toStdString())));
+    mime.setData(OwnTextType, "1");
   } else if (format == CF_HDROP) {
     mime.setUrls(UrlsFromDrop(bytes));
   } else if (format == RtfFormat()) {
@@ -274,7 +296,7 @@ std::vector<UINT> FormatsOf(const QMimeData& mime) {
   };
   const bool temporaryFiles = mime.hasFormat(TemporaryFilesType);
   for (const QString& type : mime.formats()) {
-    if (type == TemporaryFilesType) continue;
+    if (type == TemporaryFilesType || type == OwnTextType) continue;
     if (type.startsWith(QzMimePrefix))  // parameters such as ";index=0" aside
       add(RegisterClipboardFormat(Utf8ToAnsi(type.mid(static_cast<qsizetype>(std::strlen(QzMimePrefix))).section(u';', 0, 0).toStdString()).c_str()));
     else if (type.startsWith("text/plain")) add(CF_TEXT), add(CF_UNICODETEXT);
@@ -288,8 +310,8 @@ std::vector<UINT> FormatsOf(const QMimeData& mime) {
 }
 
 HANDLE FormatFrom(const QMimeData& mime, UINT format) {
-  if (format == CF_TEXT && mime.hasText()) return AnsiBlock(Utf8ToAnsi(mime.text().toStdString()));
-  if (format == CF_UNICODETEXT && mime.hasText()) return WideBlock(mime.text().toStdU16String());
+  if (format == CF_TEXT && mime.hasText()) return AnsiBlock(Utf8ToAnsi(PlainText(mime).toStdString()));
+  if (format == CF_UNICODETEXT && mime.hasText()) return WideBlock(PlainText(mime).toStdU16String());
   if (format == CF_HDROP && mime.hasUrls()) return DropFromUrls(mime.urls());
   if (IsPicture(format)) {
     QByteArray bmp = BmpFromMime(mime);

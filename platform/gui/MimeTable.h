@@ -32,6 +32,10 @@ HANDLE BitmapFromBmp(const QByteArray& bmp);
 // Marks a text/uri-list of temporary files written for virtual files: our processes take the virtual files.
 inline const char* const TemporaryFilesType = "application/x-qz-temporary-files";
 
+// Marks the text/plain of our processes, whose line ends are the system's CR LF already: it is taken as it
+// is, while another program's lone LF and CR become CR LF.
+inline const char* const OwnTextType = "application/x-qz-own-text";
+
 // The MIME types the format travels as (empty: the format does not travel).
 std::vector<QString> MimeTypesOf(UINT format);
 // Adds the format's data (a global block; a bitmap for CF_BITMAP) under its types; types already set stay.

@@ -697,6 +697,49 @@ TEST(DropSourceErrors, RaisingHandlersAndFormatsAnswerUnexpected) {
   EXPECT_EQ(got.tymed, DWORD{TYMED_NULL});
 }
 
+// A handler that raises in a call of the drag: OnDrop cancels the drag, OnFeedback leaves the default cursors,
+// OnAfterDrop at the end of a transfer still ends the operation; nothing leaves the call. In the loop the drag
+// ends as cancelled (the target told to leave) or lands.
+TEST_F(DragLoopTest, RaisingHandlersCancelKeepTheDefaultCursorsAndEndTheOperation) {
+  const auto raisingDrop = [](TObject*, TDragType, bool&) { throw Exception("kaputt"); };
+  const auto raisingFeedback = [](TObject*, DWORD, bool& useDefault) {
+    useDefault = false;
+    throw Exception("kaputt");
+  };
+  {
+    TDropTextSource source(nullptr);
+    source.DragTypes = {dtCopy};
+    source.OnDrop = raisingDrop;
+    source.OnFeedback = raisingFeedback;
+    source.OnAfterDrop = [](TObject*, TDragResult, bool) { throw Exception("kaputt"); };
+    EXPECT_EQ(source.GiveFeedback(DROPEFFECT_COPY), DRAGDROP_S_USEDEFAULTCURSORS);
+    EXPECT_EQ(source.QueryContinueDrag(FALSE, 0), DRAGDROP_S_CANCEL);
+    source.SetAllowAsyncTransfer(true);
+    source.SetAsyncMode(TRUE);
+    ASSERT_EQ(source.StartOperation(nullptr), S_OK);
+    EXPECT_EQ(source.EndOperation(S_OK, nullptr, DROPEFFECT_COPY), S_OK);
+    EXPECT_FALSE(source.InAsyncOperation());
+  }
+  for (bool inDrop : {true, false}) {
+    SCOPED_TRACE(inDrop ? "OnDrop" : "OnFeedback");
+    TDropTextSource source(nullptr);
+    source.SetText("Hallo");
+    source.DragTypes = {dtCopy};
+    if (inDrop) source.OnDrop = raisingDrop;
+    else source.OnFeedback = raisingFeedback;
+    TDropTextTarget target(nullptr);
+    target.SetTarget(right_);
+    std::string log;
+    target.OnLeave = [&](TObject*) { log += "leave "; };
+    target.OnDrop = [&](TObject*, TShiftState, POINT, DWORD&) { log += "drop " + target.Text(); };
+    Script(false, false);
+    EXPECT_EQ(source.Execute(), inDrop ? drCancel : drCopy);
+    EXPECT_EQ(log, inDrop ? "leave " : "drop Hallo");
+    EXPECT_FALSE(source.DragInProgress());
+    Release(false, false);
+  }
+}
+
 class DetectTest : public DragLoopTest {
  protected:
   HWND Press() {

@@ -4,7 +4,8 @@
 #   gtk-peer.py drop-target OUT         a window at x = 400 that takes a drop and writes each type into OUT
 #   gtk-peer.py drop-files OUT          the same for files alone: their names and contents into OUT
 #   gtk-peer.py drop-text OUT           the same for text and HTML alone
-#   gtk-peer.py drag-source TEXT FILE…  a window at x = 0 that drags the text and the files
+#   gtk-peer.py drag-source TEXT FILE…  a window at x = 0 that drags the text and the files (an empty text
+#                                       or no file: that type is not offered)
 #   gtk-peer.py drag-html HTML          a window at x = 0 that drags the HTML alone
 import sys
 import gi
@@ -84,14 +85,14 @@ def drag_source(text, files, html=None):
     w = window(0, "GTK-Quelle")
     box = Gtk.EventBox()
     w.add(box)
-    types = ["text/html"] if html is not None else ["text/plain", "text/uri-list"]
+    types = ["text/html"] if html is not None else ["text/plain"] * bool(text) + ["text/uri-list"] * bool(files)
     box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [Gtk.TargetEntry.new(t, 0, i) for i, t in enumerate(types)],
                         Gdk.DragAction.COPY)
 
     def get(widget, context, data, info, time):
-        if html is not None:
+        if types[info] == "text/html":
             data.set(Gdk.Atom.intern("text/html", False), 8, html.encode("utf-8"))
-        elif info == 0:
+        elif types[info] == "text/plain":
             data.set(Gdk.Atom.intern("text/plain", False), 8, text.encode("utf-8"))
         else:
             data.set_uris([GLib.filename_to_uri(f) for f in files])

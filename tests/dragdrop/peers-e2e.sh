@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The clipboard and drags with other processes under X: two processes of ours, xclip and a GTK 3 peer.
-#   tests/dragdrop/peers-e2e.sh TEST_DRAGDROP        (under tools/with-xvfb)
+# The clipboard and drags with other processes under X: two processes of ours, xclip and a GTK 3 peer, and
+# sortview's string grid as a drop target.
+#   tests/dragdrop/peers-e2e.sh TEST_DRAGDROP SORTVIEW        (under tools/with-xvfb)
 # A missing peer program fails the run.
 set -uo pipefail
 bin=$1
+view=$2
 here=$(cd "$(dirname "$0")" && pwd)
 for program in xclip xdotool pngtopnm iconv cmp; do
   command -v "$program" >/dev/null || { echo "peers-e2e: $program fehlt (tools/install-deps)"; exit 1; }
@@ -37,11 +39,11 @@ new_case() {
   mkdir -p "$dir"
   touch "$dir/a b.txt" "$dir/ü.txt"
 }
-# Presses at (x1, 100), moves in steps to (x2, 100) and releases there.
+# Presses at (x1, y), moves in steps to (x2, y) and releases there; y is 100 unless given.
 drag() {
-  xdotool mousemove "$1" 100 && sleep 0.2 && xdotool mousedown 1 && sleep 0.3
-  local x
-  for x in $(seq $(($1 + 10)) 20 "$2") "$2"; do xdotool mousemove "$x" 100; sleep 0.05; done
+  local x y=${3:-100}
+  xdotool mousemove "$1" "$y" && sleep 0.2 && xdotool mousedown 1 && sleep 0.3
+  for x in $(seq $(($1 + 10)) 20 "$2") "$2"; do xdotool mousemove "$x" "$y"; sleep 0.05; done
   sleep 0.3
   xdotool mouseup 1
 }
@@ -203,6 +205,37 @@ if wait_for "$dir/ready" 20; then
 fi
 touch "$dir/done"
 wait $target || fail DropTarget
+[ $failed = 0 ] || logs "$dir"
+
+# ---- GTK drags that allow only copying onto a string grid: text with LF line ends lands as rows, a CSV file is
+# imported ------------------------------------------------------------------------------------------------------
+# A sortview at x = 400 takes the GTK window's drag onto its row 1 and writes the cells it then prints.
+gtk_onto_grid() {  # case, the GTK window's text, its file…
+  new_case "$1"
+  shift
+  "$view" --name Gitterziel --at 400 --drag --print --sync "$dir/sync" >"$dir/cells" 2>"$dir/sortview.log" &
+  target=$!
+  local w=''
+  for _ in $(seq 1 200); do w=$(xdotool search --name Gitterziel 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
+  [ -n "$w" ] || { fail "sortview kam nicht"; kill $target; wait $target; return; }
+  /usr/bin/python3 "$here/gtk-peer.py" drag-source "$@" >"$dir/gtk.log" 2>&1 & source=$!
+  for _ in $(seq 1 200); do xdotool search --name GTK-Quelle >/dev/null 2>&1 && break; sleep 0.1; done
+  sleep 1
+  drag 100 450 31
+  wait $source
+  # F12 is answered once sortview has handled all before it; Ctrl+Q prints the cells.
+  xdotool windowfocus --sync "$w" 2>/dev/null && xdotool key F12
+  wait_for "$dir/sync" 20
+  xdotool key ctrl+q
+  wait $target || fail sortview
+}
+gtk_onto_grid grid-text $'Fliese\t12,50\nKleber\t7,25\n'
+same Zellen "$(cat "$dir/cells")" "$(printf '%s\n' 'cells 0: Artikel|Preis' 'cells 1: Fliese|12,50' 'cells 2: Kleber|7,25' \
+  'cells 3: Haken|10,00' 'cells 4: Winkel|50,00')"
+[ $failed = 0 ] || logs "$dir"
+printf 'Artikel;Preis\nFliese;12,50\n' >"$work/preise.csv"
+gtk_onto_grid grid-file "" "$work/preise.csv"
+same Zellen "$(cat "$dir/cells")" "$(printf '%s\n' 'cells 0: Artikel|Preis' 'cells 1: Fliese|12,50')"
 [ $failed = 0 ] || logs "$dir"
 
 # ---- HTML between GTK and our text drags: our text target takes the fragment, GTK gets our HTML ------------

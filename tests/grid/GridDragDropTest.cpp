@@ -141,8 +141,8 @@ class GridDragDropTest : public GridTest {
   }
 };
 
-// Through the registered target: Ctrl copies, else the drop moves; RTF alone needs OleDropRTF; a column
-// with text reaches only OnOleDropCol.
+// Through the registered target: Ctrl copies, else the drop moves, within the effects the source allows (copy
+// alone copies, move alone moves); RTF alone needs OleDropRTF; a column with text reaches only OnOleDropCol.
 TEST_F(GridDragDropTest, TheRegisteredTargetDecidesEffectsAndWhatToDrop) {
   grid_->DragDropSettings()->OleColumnDragDrop = true;
   grid_->DragDropSettings()->SetOleDropTarget(true);
@@ -151,33 +151,44 @@ TEST_F(GridDragDropTest, TheRegisteredTargetDecidesEffectsAndWhatToDrop) {
   ASSERT_TRUE(target);
   std::vector<int> droppedCols;
   grid_->OnOleDropCol = [&](TObject*, int, int, int column) { droppedCols.push_back(column); };
+  constexpr DWORD both = DROPEFFECT_COPY | DROPEFFECT_MOVE;
   struct TCase {
     AnsiString text;
-    int column;
+    int column, row;
     bool rtfOnly, dropRtf;
-    DWORD keys, effect;
+    DWORD keys, allowed, effect;
   } cases[] = {
-      {"x", -1, false, false, MK_CONTROL, DROPEFFECT_COPY},
-      {"x", -1, false, false, 0, DROPEFFECT_MOVE},
-      {"", -1, true, false, 0, DROPEFFECT_NONE},  // only RTF, OleDropRTF off
-      {"", -1, true, true, MK_CONTROL, DROPEFFECT_COPY},
-      {"", 3, false, false, 0, DROPEFFECT_MOVE},
+      {"x", -1, 3, false, false, MK_CONTROL, both, DROPEFFECT_COPY},
+      {"x", -1, 3, false, false, 0, both, DROPEFFECT_MOVE},
+      {"c", -1, 5, false, false, 0, DROPEFFECT_COPY, DROPEFFECT_COPY},  // copying only
+      {"m", -1, 6, false, false, MK_CONTROL, DROPEFFECT_MOVE, DROPEFFECT_MOVE},  // moving only
+      {"l", -1, 7, false, false, 0, DROPEFFECT_LINK, DROPEFFECT_NONE},
+      {"", -1, 4, true, false, 0, both, DROPEFFECT_NONE},  // only RTF, OleDropRTF off
+      {"", -1, 4, true, true, MK_CONTROL, both, DROPEFFECT_COPY},
+      {"", 3, 0, false, false, 0, both, DROPEFFECT_MOVE},
   };
   for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.text << c.rtfOnly << c.column << " allowed " << c.allowed);
     IDataObject* data = c.rtfOnly ? static_cast<IDataObject*>(new TBlockData(RtfClipboardFormat(), std::string("{\\rtf1 r}\0", 10)))
                                   : new TSourceDataObject(c.text, "", c.column);
     grid_->DragDropSettings()->SetOleDropRTF(c.dropRtf);
-    const POINT at = c.column >= 0 ? CellPoint(2, 0) : CellPoint(2, c.rtfOnly ? 4 : 3);
-    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    const POINT at = CellPoint(2, c.row);
+    DWORD effect = c.allowed;
     target->DragEnter(data, c.keys, at, &effect);
-    EXPECT_EQ(effect, c.effect) << c.text << c.rtfOnly << c.column;
-    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    EXPECT_EQ(effect, c.effect);
+    effect = c.allowed;
+    target->DragOver(c.keys, at, &effect);
+    EXPECT_EQ(effect, c.effect);
+    effect = c.allowed;
     target->Drop(data, c.keys, at, &effect);
-    EXPECT_EQ(effect, c.effect) << c.text << c.rtfOnly << c.column;
+    EXPECT_EQ(effect, c.effect);
     data->Release();
   }
   EXPECT_EQ(grid_->Cells(2, 3), "x");
   EXPECT_EQ(grid_->Cells(2, 4), "{\\rtf1 r}");
+  EXPECT_EQ(grid_->Cells(2, 5), "c");
+  EXPECT_EQ(grid_->Cells(2, 6), "m");
+  EXPECT_EQ(grid_->Cells(2, 7), "");  // nothing dropped where nothing is answered
   EXPECT_EQ(droppedCols, std::vector<int>{3});
   grid_->DragDropSettings()->SetOleDropRTF(false);
   // Over the fixed row a text drop is refused.

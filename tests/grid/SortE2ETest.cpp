@@ -2,8 +2,10 @@
 // the rows printed after each, a block copied or dragged from one process's grid to another's
 // (two-grids-e2e.sh) and the cells both print, and the picture of the sorted grid with its floating
 // footer (look-e2e.sh) and of its graphic cells (graphics-e2e.sh) against the kept ones, and the cell
-// controls worked by mouse, keys and clipboard (controls-e2e.sh) with the cells they leave.
+// controls worked by mouse, keys and clipboard (controls-e2e.sh) with the cells they leave, and another
+// program's text pasted with Ctrl+V (paste-e2e.sh).
 #include "platform/gui/ImageCodecs.h"
+#include "platform/rtl/Cp1252.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/XvfbRun.h"
 
@@ -84,6 +86,22 @@ TEST(SortE2E, ABlockDraggedToAnotherProcessArrivesThere) {
             "cells 2: Leiste|20,00\n"
             "cells 3: Schraube|100,00\n"
             "cells 4: |\n");
+  std::system(("rm -rf '" + out + "'").c_str());
+}
+
+// Text that another program put on the clipboard with LF line ends (xclip, UTF-8) pastes by its rows.
+TEST(SortE2E, AnotherProgramsTextPastesAsRowsOfCells) {
+  if (!std::getenv("QZ_SORT_E2E")) GTEST_SKIP() << "run by the e2e label";
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool") || !HaveProgram("xclip"))
+    GTEST_SKIP() << "Xvfb or xdotool missing, or xclip";
+  const std::string out = RunScript(QZ_PASTE_SCRIPT);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(FileText(out + "/out.txt"),
+            "cells 0: Artikel|Preis\n"
+            "cells 1: Fliese äöü|12,50\n"_a +
+            "cells 2: Kleber|7,25\n"
+            "cells 3: Haken|10,00\n"
+            "cells 4: Winkel|50,00\n");
   std::system(("rm -rf '" + out + "'").c_str());
 }
 

@@ -1,9 +1,12 @@
 // Edit, memo and masked edit driven through keys, the mouse and edit messages.
 #include "platform/controls/Mask.h"
+#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/StrUtils.h"
 #include "tests/platform_controls/StdCtrlsTestSupport.h"
 #include "tests/support/SimulatedInput.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 namespace qz::ctltest {
@@ -134,6 +137,33 @@ TEST_F(StdCtrlsEditTest, ClipboardKeysSendTheirMessages) {
   EXPECT_EQ(e->Text(), "");
   EXPECT_EQ(seen, (std::vector<UINT>{WM_COPY, WM_CUT, WM_PASTE, WM_PASTE, WM_COPY, WM_CUT, WM_PASTE}));
   e->WindowProc = inner;
+}
+
+// Another program's text with LF line ends pastes as the same text with CR LF does: a memo shows its two
+// lines, a one-line edit takes it as it takes CR LF.
+TEST_F(StdCtrlsEditTest, AnotherProgramsLineEndsPasteAsTheSystemsOnes) {
+  const char* const lf = "Fliese äöü\t12,50\nKleber\t7,25\n";
+  const char* const crlf = "Fliese äöü\t12,50\r\nKleber\t7,25\r\n";
+  const auto paste = [](TWinControl* control, const char* text) {
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+    control->SetFocus();
+    SimulateKey(nullptr, VK_CONTROL, true);
+    Press('V', "\x16");
+    SimulateKey(nullptr, VK_CONTROL, false);
+  };
+  auto* memo = Add<TMemo>(10, 40, 200, 120);
+  paste(memo, lf);
+  EXPECT_EQ(memo->Text(), Utf8ToAnsi(crlf));
+  ASSERT_EQ(memo->Lines()->Count(), 2);
+  EXPECT_EQ(memo->Lines()->Strings(0), "Fliese äöü\t12,50"_a);
+  EXPECT_EQ(memo->Lines()->Strings(1), "Kleber\t7,25");
+  std::vector<AnsiString> edited;
+  for (const char* text : {crlf, lf}) {
+    TEdit* e = NewEdit();
+    paste(e, text);
+    edited.push_back(e->Text());
+  }
+  EXPECT_EQ(edited[1], edited[0]);
 }
 
 TEST_F(StdCtrlsEditTest, PasswordReadOnlyCaseAndMaximumLength) {

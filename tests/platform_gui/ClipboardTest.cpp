@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -94,6 +95,56 @@ TEST_F(ClipboardTest, EachChangeByAnotherProgramIsReadAnew) {
     QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
     EXPECT_EQ(ClipboardText(), text);
   }
+}
+
+// Another program's text/plain reaches the text formats with the system's line ends: each lone LF and lone CR
+// becomes CR LF; a NUL still ends the text. Text that a process of ours published stays as it is.
+TEST_F(ClipboardTest, TextOfOtherProgramsGetsTheSystemsLineEnds) {
+  const auto wide = [] {
+    std::u16string s;
+    if (OpenClipboard(nullptr)) {
+      if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+        s = static_cast<const char16_t*>(GlobalLock(h));
+        GlobalUnlock(h);
+      }
+      CloseClipboard();
+    }
+    return s;
+  };
+  struct Case {
+    std::string given, read;
+  } cases[] = {
+      {"a\nb", "a\r\nb"},
+      {"a\rb", "a\r\nb"},
+      {"a\r\nb", "a\r\nb"},
+      {"a\nb\r\nc\rd\n\re\r\r\n", "a\r\nb\r\nc\r\nd\r\n\r\ne\r\n\r\n"},
+      {"", ""},
+      {"Fliese äöü", "Fliese äöü"},
+      {"Fliese\t12,50\nKleber\t7,25\n", "Fliese\t12,50\r\nKleber\t7,25\r\n"},
+      {"a\r", "a\r\n"},
+      {std::string("a\nb\0c\n", 6), "a\r\nb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(c.given.data(), static_cast<qsizetype>(c.given.size())));
+    EXPECT_EQ(ClipboardText(), Utf8ToAnsi(c.read));
+    EXPECT_EQ(wide(), QString::fromStdString(c.read).toStdU16String());
+  }
+  // 10 MB of LF in one pass.
+  QGuiApplication::clipboard()->setText(QString(10'000'000, u'\n'));
+  const std::u16string big = wide();
+  ASSERT_EQ(big.size(), 20'000'000u);
+  EXPECT_EQ(big.find_first_not_of(u"\r\n"), std::u16string::npos);
+  EXPECT_EQ(big.find(u"\n\n"), std::u16string::npos);
+  EXPECT_EQ(big.find(u"\r\r"), std::u16string::npos);
+
+  // What our process published, as another process of ours gets it.
+  PutText("Zeile\nmit\rEnden");
+  const QMimeData* published = QGuiApplication::clipboard()->mimeData();
+  auto* ours = new QMimeData;
+  for (const QString& type : published->formats()) ours->setData(type, published->data(type));
+  QGuiApplication::clipboard()->setMimeData(ours);
+  EXPECT_EQ(ClipboardText(), "Zeile\nmit\rEnden");
 }
 
 TEST_F(ClipboardTest, CallsNeedTheClipboardOpenAndOneOpenerAtATime) {
@@ -240,7 +291,7 @@ TEST(ClipboardE2E, Copy) {
   UINT mine = RegisterClipboardFormat("CF_QZTestData");
   ASSERT_TRUE(OpenClipboard(nullptr));
   EmptyClipboard();
-  SetClipboardData(CF_TEXT, TextBlock("Zwischenablage äöü"_a));
+  SetClipboardData(CF_TEXT, TextBlock("Zwischen\rablage\näöü"_a));
   SetClipboardData(mine, Block("\x01\x00\x02", 3));
   SetClipboardData(RegisterClipboardFormat("HTML Format"), TextBlock("Version:0.9\r\nStartHTML:0000000105\r\n"
       "EndHTML:0000000116\r\nStartFragment:0000000105\r\nEndFragment:0000000116\r\n<b>fett</b>"));
@@ -259,7 +310,7 @@ TEST(ClipboardE2E, Paste) {
   InitGui();
   UINT mine = RegisterClipboardFormat("CF_QZTestData");
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
-  EXPECT_EQ(ClipboardText(), "Zwischenablage äöü"_a);
+  EXPECT_EQ(ClipboardText(), "Zwischen\rablage\näöü"_a);  // line ends of ours stay as they are
   ASSERT_TRUE(OpenClipboard(nullptr));
   HANDLE data = GetClipboardData(mine);
   EXPECT_EQ(data ? BlockBytes(data) : "", std::string("\x01\x00\x02", 3));
