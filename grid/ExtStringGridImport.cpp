@@ -480,17 +480,17 @@ class TXlsBook {
   // table formula's record), a Boolean, an error or an empty text.
   void ReadFormula(std::string_view data, TBiffRecords& records, TSheetValues& values) const {
     if (Word16(data, 12) != 0xFFFF) return Put(values, data, Number(data, Float64(data, 6)));
-    enum : unsigned int { Text = 0, Boolean = 1 };
+    enum : unsigned int { TextResult = 0, BooleanResult = 1 };
     const auto type = static_cast<unsigned int>(LittleEndian(data, 6, 1));
-    if (type == Boolean) Put(values, data, BooleanText(LittleEndian(data, 8, 1) != 0));
-    if (type != Text) return;
+    if (type == BooleanResult) Put(values, data, BooleanText(LittleEndian(data, 8, 1) != 0));
+    if (type != TextResult) return;
     TBiffRecord string;
     do {
       if (!records.Next(string)) throw EBrokenWorkbook();
     } while (string.type == biff::ShrFmla || string.type == biff::Array || string.type == biff::Table);
     if (string.type != biff::String) throw EBrokenWorkbook();
     TBiffReader reader(records.Continued(string.data));
-    Put(values, data, this->Text(reader, 2));
+    Put(values, data, Text(reader, 2));
   }
 
   bool IsDate(unsigned int cellFormat) const { return cellFormat < dateFormats_.size() && dateFormats_[cellFormat]; }
