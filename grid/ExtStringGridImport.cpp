@@ -357,7 +357,10 @@ class TXlsBook {
       if (!records.Next(record)) throw EBrokenWorkbook();
       const std::string_view data = record.data;
       switch (record.type) {
-        case biff::Eof: dateFormats_ = DateFormats(formats, cellFormats); return;
+        case biff::Eof:
+          if (sheets_.empty()) throw EBrokenWorkbook();
+          dateFormats_ = DateFormats(formats, cellFormats);
+          return;
         case biff::FilePass: throw EBrokenWorkbook();  // encrypted
         case biff::CodePage: SetCodePage(Word16(data, 0)); break;
         case biff::DateMode: date1904_ = Word16(data, 0) == 1; break;

@@ -485,6 +485,7 @@ TEST_F(ExtStringGridImportTest, BadXlsWorkbookStreamsAreRefusedOrReadByTheRule) 
       {"truncated stream", full.substr(0, full.size() - 10), {}},
       {"record past the stream", Biff8("", a1 + Le(0x0203, 2) + Le(100, 2)).substr(0, full.size() - 4), {}},
       {"FILEPASS", Biff8(Record(0x002F, Le(0, 2)), a1), {}},
+      {"no BOUNDSHEET", full.substr(0, 20) + Record(0x000A, ""), {}},
       {"SST count beyond its strings", Biff8(sst, Cell(0x00FD, 0, 0, Le(0, 4))), {{"a"}}},
       {"LABELSST index past the SST", Biff8(sst, Cell(0x00FD, 0, 0, Le(1, 4))), {}},
       {"MULRK count beyond its record", Biff8("", Record(0x00BD, Le(0, 2) + Le(0, 2) + Le(15, 2) + Le(0x3FF80000, 4) + Le(5, 2))), {}},
