@@ -4,6 +4,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Variants.h"
 
 #include <libxml/xmlreader.h>
@@ -151,7 +152,10 @@ std::vector<bool> DateFormats(const TNumberFormats& formats, const std::vector<u
 // The rule per cell of both workbook readers: a number by the variant conversion, or, when its format shows
 // dates or times, as the date of the whole serial (1462 days later in the 1904 date system).
 AnsiString NumberText(double number, bool date, bool date1904) {
-  return date ? DateText(number + (date1904 ? 1462 : 0)) : VarToStr(Variant(number));
+  if (date) return DateText(number + (date1904 ? 1462 : 0));
+  // A whole number below 10^15 reads as its digits, which the integer conversion writes much faster.
+  if (std::fabs(number) < 1e15 && std::trunc(number) == number) return IntToStr(static_cast<long long>(number));
+  return VarToStr(Variant(number));
 }
 
 // A Boolean as "True" or "False".
@@ -310,8 +314,8 @@ class TBiffReader {
 // from the globals of its workbook stream.
 class TXlsBook {
  public:
-  explicit TXlsBook(const std::string& bytes) {
-    const TCompoundFile file(bytes);
+  explicit TXlsBook(std::string bytes) {
+    const TCompoundFile file(std::move(bytes));
     if (!file.ReadStream(u"Workbook", stream_) && !file.ReadStream(u"Book", stream_)) throw EBrokenWorkbook();
     ReadGlobals();
   }
@@ -523,8 +527,10 @@ class TXlsBook {
 // The named sheet of an .xls workbook, else its active one. Every fault of the file ends in "Cannot open file".
 TSheetValues ReadXlsSheet(const AnsiString& fileName, const AnsiString& sheetName) {
   try {
-    std::ifstream in(fileName.c_str(), std::ios::binary);
-    return TXlsBook(std::string(std::istreambuf_iterator<char>(in), {})).Sheet(sheetName);
+    std::ifstream in(fileName.c_str(), std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return TXlsBook(std::move(bytes)).Sheet(sheetName);
   } catch (const ESheetNotFound&) {
     throw;
   } catch (const std::exception&) {
