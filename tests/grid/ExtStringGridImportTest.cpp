@@ -472,6 +472,10 @@ TEST_F(ExtStringGridImportTest, BadXlsWorkbookStreamsAreRefusedOrReadByTheRule) 
   using Rows = std::vector<std::vector<AnsiString>>;
   const std::string a1 = Label(0, 0, "x");
   const std::string sst = Record(0x00FC, Le(5, 4) + Le(5, 4) + Le(1, 2) + '\0' + "a");  // counts 5, holds 1
+  // "ab" with a rich-text run and 6 bytes of phonetic data that go on in a CONTINUE record, then "c".
+  const std::string richSst = Record(0x00FC, Le(2, 4) + Le(2, 4) + Le(2, 2) + '\x0C' + Le(1, 2) + Le(6, 4) + "ab" +
+                                                 std::string(4, '\x01') + std::string(3, '\x02')) +
+                              Record(0x003C, std::string(3, '\x02') + Le(1, 2) + '\0' + "c");
   const std::string formulaText = Cell(0x0006, 0, 1, Le(0, 1) + std::string(5, '\0') + Le(0xFFFF, 2) + std::string(6, '\0'));
   const std::string chartBof = Record(0x0809, Le(0x0600, 2) + Le(0x0020, 2) + std::string(12, '\0'));
   const std::string full = Biff8("", a1 + Number(0, 1, 2));
@@ -487,6 +491,8 @@ TEST_F(ExtStringGridImportTest, BadXlsWorkbookStreamsAreRefusedOrReadByTheRule) 
       {"FILEPASS", Biff8(Record(0x002F, Le(0, 2)), a1), {}},
       {"no BOUNDSHEET", full.substr(0, 20) + Record(0x000A, ""), {}},
       {"SST count beyond its strings", Biff8(sst, Cell(0x00FD, 0, 0, Le(0, 4))), {{"a"}}},
+      {"runs and phonetic data across records", Biff8(richSst, Cell(0x00FD, 0, 0, Le(0, 4)) + Cell(0x00FD, 0, 1, Le(1, 4))),
+       {{"ab", "c"}}},
       {"LABELSST index past the SST", Biff8(sst, Cell(0x00FD, 0, 0, Le(1, 4))), {}},
       {"MULRK count beyond its record", Biff8("", Record(0x00BD, Le(0, 2) + Le(0, 2) + Le(15, 2) + Le(0x3FF80000, 4) + Le(5, 2))), {}},
       {"MULBLANK count beyond its record", Biff8("", a1 + Record(0x00BE, Le(0, 2) + Le(1, 2) + Le(15, 2) + Le(9, 2))), {{"x"}}},
