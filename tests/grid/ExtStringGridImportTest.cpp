@@ -479,7 +479,10 @@ TEST_F(ExtStringGridImportTest, BadXlsWorkbookStreamsAreRefusedOrReadByTheRule) 
   const std::string formulaText = Cell(0x0006, 0, 1, Le(0, 1) + std::string(5, '\0') + Le(0xFFFF, 2) + std::string(6, '\0'));
   const std::string chartBof = Record(0x0809, Le(0x0600, 2) + Le(0x0020, 2) + std::string(12, '\0'));
   const std::string full = Biff8("", a1 + Number(0, 1, 2));
-  std::uint64_t infinity = 0x7FF0000000000000;
+  std::uint64_t infinity = 0x7FF0000000000000, almostMidnight = 0;
+  const double lastInstant = 0.9999999999;
+  std::memcpy(&almostMidnight, &lastInstant, sizeof almostMidnight);
+  const std::string timeXf = Record(0x00E0, Le(0, 2) + Le(21, 2) + std::string(16, '\0'));  // XF 0: "hh:mm:ss"
   struct TCase {
     const char* name;
     std::string stream;
@@ -498,6 +501,7 @@ TEST_F(ExtStringGridImportTest, BadXlsWorkbookStreamsAreRefusedOrReadByTheRule) 
       {"MULBLANK count beyond its record", Biff8("", a1 + Record(0x00BE, Le(0, 2) + Le(1, 2) + Le(15, 2) + Le(9, 2))), {{"x"}}},
       {"FORMULA text without STRING", Biff8("", formulaText + Number(1, 0, 1)), {}},
       {"FORMULA text after SHRFMLA", Biff8("", formulaText + Record(0x04BC, "") + Record(0x0207, Le(2, 2) + '\0' + "ok")), {{"ok"}}},
+      {"a time that rounds to midnight", Biff8(timeXf, Cell(0x0203, 0, 0, Le(almostMidnight, 8), 0)), {{"31.12.1899"}}},
       {"infinite NUMBER", Biff8("", Cell(0x0203, 0, 0, Le(infinity, 8))), {}},
       {"BOUNDSHEET offset outside", Biff8("", a1).replace(0x14 + 4, 4, Le(1 << 20, 4)), {}},
       {"nested BOF without EOF", Biff8("", a1 + chartBof + Number(0, 1, 3)), {}},
