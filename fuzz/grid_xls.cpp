@@ -1,6 +1,5 @@
 // Fuzzes the string grid's .xls import: the bytes are the workbook, read with and without a sheet name;
-// whatever is imported either fills the grid or raises the import's error. The workbook library runs in a
-// child process, so a crash of its own ends only that child.
+// whatever is imported either fills the grid or raises the import's error.
 #include "grid/ExtStringGrid.h"
 
 #include <cstdint>

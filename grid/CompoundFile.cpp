@@ -67,8 +67,10 @@ std::vector<std::uint32_t> TCompoundFile::Chain(const std::vector<std::uint32_t>
 }
 
 std::string TCompoundFile::ReadChain(std::uint32_t start) const {
+  const std::vector<std::uint32_t> chain = Chain(fat_, start, bytes_.size() / sectorSize_);
   std::string data;
-  for (std::uint32_t s : Chain(fat_, start, bytes_.size() / sectorSize_)) data += Sector(s);
+  data.reserve(chain.size() * sectorSize_);
+  for (std::uint32_t s : chain) data += Sector(s);
   return data;
 }
 

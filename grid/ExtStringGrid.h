@@ -1278,7 +1278,8 @@ class TExtStringGrid : public TBaseGrid {
   // Writes a pasted value unless OnClipboardBeforePasteCell refuses it.
   void WriteFilledCell(int col, int row, AnsiString value);
   void SmartFill(const TGridRect& s, int n);
-  void ReadCSVLine(std::string_view line, int row);
+  // One line into a row; answers the number of fields it had.
+  int ReadCSVLine(std::string_view line, int row);
   bool WheelMessage(TMessage& message);
   bool FollowCellLink(const AnsiString& anchor);
   void ReleaseControlButton();

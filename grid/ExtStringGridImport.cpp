@@ -2,22 +2,19 @@
 #include "grid/CompoundFile.h"
 #include "grid/ExtStringGrid.h"
 #include "platform/controls/Forms.h"
+#include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Variants.h"
 
-#include <freexl.h>
 #include <libxml/xmlreader.h>
 #include <zip.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace qz {
 
@@ -95,24 +92,6 @@ using TSheetValues = std::vector<TSheetValue>;
 
 [[noreturn]] void CannotOpen(const AnsiString& fileName) { throw EExtGridError("Cannot open file " + fileName); }
 
-// An open .xls workbook, closed on every path.
-class TWorkbook {
- public:
-  explicit TWorkbook(const AnsiString& fileName) {
-    if (freexl_open(fileName.c_str(), &handle_) != FREEXL_OK) {
-      freexl_close(handle_);
-      CannotOpen(fileName);
-    }
-  }
-  ~TWorkbook() { freexl_close(handle_); }
-  TWorkbook(const TWorkbook&) = delete;
-  TWorkbook& operator=(const TWorkbook&) = delete;
-  const void* Handle() const { return handle_; }
-
- private:
-  const void* handle_ = nullptr;
-};
-
 // The sheet a name asks for is not in the workbook.
 class ESheetNotFound : public Exception {
  public:
@@ -134,192 +113,429 @@ TDateTime IsoDateTime(std::string_view s) {
 
 AnsiString DateText(TDateTime date) { return VarToStr(Variant::FromDateTime(date)); }
 
-// A cell's value as the variant conversion writes it; false for an empty cell.
-bool CellText(const FreeXL_CellValue& cell, AnsiString& text) {
-  switch (cell.type) {
-    case FREEXL_CELL_INT: text = VarToStr(Variant(cell.value.int_value)); return true;
-    case FREEXL_CELL_DOUBLE: text = VarToStr(Variant(cell.value.double_value)); return true;
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT: text = Utf8ToAnsi(cell.value.text_value); return !text.empty();
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME: text = DateText(IsoDateTime(cell.value.text_value)); return true;
-    default: return false;
-  }
+bool ReadNumber(std::string_view text, double& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
-// The tabs a BIFF workbook's globals list: the sheet type of each BOUNDSHEET record in tab order, and the tab
-// its WINDOW1 record makes current (-1 when it has none).
-struct TXlsTabs {
-  std::vector<Byte> types;
-  int current = -1;
+// Built-in number formats 14..22, 27..36, 45..47 and 50..58 show dates or times; an own format does when
+// it has a date or time letter outside quotes, brackets and escapes.
+bool IsDateFormat(unsigned int id, std::string_view code) {
+  if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58)) return true;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (c == '"' || c == '[') {
+      i = code.find(c == '"' ? '"' : ']', i + 1);
+      if (i == std::string_view::npos) return false;
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+    } else if (std::strchr("dmyhsDMYHS", c)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A workbook's own number formats (id and code) and the format id of each cell format.
+using TNumberFormats = std::vector<std::pair<unsigned int, std::string>>;
+
+// By cell format index, whether the format shows dates or times.
+std::vector<bool> DateFormats(const TNumberFormats& formats, const std::vector<unsigned int>& cellFormats) {
+  std::vector<bool> dates;
+  for (unsigned int id : cellFormats) {
+    const auto own = std::find_if(formats.begin(), formats.end(), [&](const auto& f) { return f.first == id; });
+    dates.push_back(IsDateFormat(id, own == formats.end() ? std::string_view() : own->second));
+  }
+  return dates;
+}
+
+// The rule per cell of both workbook readers: a number by the variant conversion, or, when its format shows
+// dates or times, as the date of the whole serial (1462 days later in the 1904 date system).
+AnsiString NumberText(double number, bool date, bool date1904) {
+  if (date) return DateText(number + (date1904 ? 1462 : 0));
+  // A whole number below 10^15 reads as its digits, which the integer conversion writes much faster.
+  if (std::fabs(number) < 1e15 && std::trunc(number) == number) return IntToStr(static_cast<long long>(number));
+  return VarToStr(Variant(number));
+}
+
+// A Boolean as "True" or "False".
+AnsiString BooleanText(bool value) { return VarToStr(Variant(value)); }
+
+// ---- .xls: the BIFF8 "Workbook" or BIFF5/7 "Book" stream of a compound file ----
+
+// Raised for a workbook stream that is cut short, contradicts itself or is encrypted.
+class EBrokenWorkbook : public Exception {
+ public:
+  EBrokenWorkbook() : Exception("Broken workbook stream") {}
 };
 
-constexpr Byte kWorksheetType = 0;
+namespace biff {
+constexpr unsigned int Bof = 0x0809, Eof = 0x000A, Continue = 0x003C, FilePass = 0x002F, CodePage = 0x0042,
+                       DateMode = 0x0022, Format = 0x041E, Xf = 0x00E0, BoundSheet = 0x0085, Window1 = 0x003D,
+                       Sst = 0x00FC, LabelSst = 0x00FD, Label = 0x0204, RString = 0x00D6, Number = 0x0203,
+                       Rk = 0x027E, MulRk = 0x00BD, BoolErr = 0x0205, Formula = 0x0006, String = 0x0207,
+                       ShrFmla = 0x04BC, Array = 0x0221, Table = 0x0236;
+constexpr unsigned int Biff8 = 0x0600, MaxCols = 256, MaxBiff5Rows = 16384;
+}  // namespace biff
 
-TXlsTabs ReadXlsTabs(const std::string& book) {
-  auto word = [&](std::size_t at) { return static_cast<Byte>(book[at]) | static_cast<Byte>(book[at + 1]) << 8; };
-  constexpr int Window1 = 0x003D, BoundSheet = 0x0085, EndOfGlobals = 0x000A, TabOffset = 10, TypeOffset = 5;
-  TXlsTabs tabs;
-  for (std::size_t at = 0; at + 4 <= book.size(); at += 4 + static_cast<std::size_t>(word(at + 2))) {
-    const int type = word(at), length = word(at + 2);
-    const std::size_t data = at + 4;
-    if (type == EndOfGlobals || data + static_cast<std::size_t>(length) > book.size()) break;
-    if (type == Window1 && length >= TabOffset + 2 && tabs.current < 0) tabs.current = word(data + TabOffset);
-    if (type == BoundSheet && length > TypeOffset) tabs.types.push_back(static_cast<Byte>(book[data + TypeOffset]));
-  }
-  return tabs;
+// A little-endian number of 1, 2, 4 or 8 bytes at an offset of a record's data.
+std::uint64_t LittleEndian(std::string_view data, std::size_t at, std::size_t size) {
+  if (at > data.size() || data.size() - at < size) throw EBrokenWorkbook();
+  std::uint64_t value = 0;
+  for (std::size_t i = size; i-- > 0;) value = value << 8 | static_cast<Byte>(data[at + i]);
+  return value;
 }
 
-// The sheet a workbook opens with, as the workbook library numbers sheets (every tab, chart sheets too): the
-// tab named in the globals of its "Workbook" (BIFF8) or "Book" (BIFF5) stream, which the library does not
-// expose, when that tab is a worksheet; else the first worksheet.
-unsigned int ActiveXlsSheet(const AnsiString& fileName) {
-  std::ifstream in(fileName.c_str(), std::ios::binary);
-  TCompoundFile file(std::string(std::istreambuf_iterator<char>(in), {}));
-  std::string book;
-  if (!file.ReadStream(u"Workbook", book) && !file.ReadStream(u"Book", book)) return 0;
-  const TXlsTabs tabs = ReadXlsTabs(book);
-  const std::size_t current = static_cast<std::size_t>(tabs.current);
-  if (tabs.current >= 0 && current < tabs.types.size() && tabs.types[current] == kWorksheetType)
-    return static_cast<unsigned int>(current);
-  const auto first = std::find(tabs.types.begin(), tabs.types.end(), kWorksheetType);
-  return first == tabs.types.end() ? 0 : static_cast<unsigned int>(first - tabs.types.begin());
+unsigned int Word16(std::string_view data, std::size_t at) { return static_cast<unsigned int>(LittleEndian(data, at, 2)); }
+
+double Float64(std::string_view data, std::size_t at) {
+  const std::uint64_t bits = LittleEndian(data, at, 8);
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  if (!std::isfinite(value)) throw EBrokenWorkbook();
+  return value;
 }
 
-// The named sheet of an .xls workbook, else the active one (the first worksheet when the workbook names no
-// worksheet that it has). It raises the import's errors; ReadXlsSheetApart runs it in a child process.
-TSheetValues ReadXlsSheet(const AnsiString& fileName, const AnsiString& sheetName) {
-  TWorkbook book(fileName);
-  unsigned int sheets = 0;
-  freexl_get_info(book.Handle(), FREEXL_BIFF_SHEET_COUNT, &sheets);
-  unsigned short sheet = 0;
-  if (sheetName.empty()) {
-    const unsigned int active = ActiveXlsSheet(fileName);
-    if (active < sheets) sheet = static_cast<unsigned short>(active);
+// An RK value: a 30-bit integer or the upper 30 bits of a double, divided by 100 when its lowest bit says so.
+double RkNumber(std::uint32_t rk) {
+  double value = 0;
+  if (rk & 2) {
+    value = static_cast<std::int32_t>(rk) >> 2;
   } else {
-    sheet = static_cast<unsigned short>(sheets);
-    for (unsigned short i = 0; i < sheets && sheet == sheets; ++i) {
-      const char* name = nullptr;
-      if (freexl_get_worksheet_name(book.Handle(), i, &name) == FREEXL_OK && name && Utf8ToAnsi(name) == sheetName)
-        sheet = i;
-    }
-    if (sheet == sheets) throw ESheetNotFound("Excel worksheet " + sheetName + " not found");
+    const std::uint64_t bits = std::uint64_t{rk & 0xFFFFFFFCu} << 32;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) throw EBrokenWorkbook();
   }
-  unsigned int rows = 0;
-  unsigned short cols = 0;
-  if (freexl_select_active_worksheet(book.Handle(), sheet) != FREEXL_OK ||
-      freexl_worksheet_dimensions(book.Handle(), &rows, &cols) != FREEXL_OK)
-    CannotOpen(fileName);
-  TSheetValues values;
-  values.reserve(std::min<std::size_t>(std::size_t{rows} * cols, 1u << 20));  // dense sheets grow no further
-  for (unsigned int r = 0; r < rows; ++r) {
-    for (unsigned short c = 0; c < cols; ++c) {
-      FreeXL_CellValue cell{};
-      AnsiString text;
-      if (freexl_get_cell_value(book.Handle(), r, c, &cell) == FREEXL_OK && CellText(cell, text))
-        values.push_back({r, c, std::move(text)});
-    }
-  }
-  return values;
+  return rk & 1 ? value / 100 : value;
 }
 
-// What the reading child hands back: a status byte ('V' values, 'S' no such sheet, 'F' unreadable file), then
-// per value its row (4 bytes), column (4), text length (4) and text.
-template <typename T>
-void Put(std::string& out, T value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
+struct TBiffRecord {
+  unsigned int type = 0;
+  std::string_view data;
+};
 
-std::string EncodeSheet(const AnsiString& fileName, const AnsiString& sheetName) {
-  std::string out;
+// The records of a BIFF stream one after another from an offset.
+class TBiffRecords {
+ public:
+  TBiffRecords(std::string_view stream, std::size_t at) : stream_(stream), next_(at) {}
+  // The next record; false at the end of the stream. A record that runs past the stream raises.
+  bool Next(TBiffRecord& record) {
+    if (next_ >= stream_.size()) return false;
+    record.type = Word16(stream_, next_);
+    const std::size_t length = Word16(stream_, next_ + 2);
+    if (stream_.size() - next_ - 4 < length) throw EBrokenWorkbook();
+    record.data = stream_.substr(next_ + 4, length);
+    next_ += 4 + length;
+    return true;
+  }
+  // The data of a record and of the CONTINUE records that follow it.
+  std::vector<std::string_view> Continued(std::string_view data) {
+    std::vector<std::string_view> segments{data};
+    TBiffRecord record;
+    while (next_ + 4 <= stream_.size() && Word16(stream_, next_) == biff::Continue && Next(record))
+      segments.push_back(record.data);
+    return segments;
+  }
+
+ private:
+  std::string_view stream_;
+  std::size_t next_;
+};
+
+// Reads across the data of a record and its CONTINUE records. Characters of a BIFF8 text that cross into the
+// next record restart there with a flags byte (compressed or 16-bit); everything else simply runs on.
+class TBiffReader {
+ public:
+  explicit TBiffReader(std::vector<std::string_view> segments) : segments_(std::move(segments)) {}
+  std::uint32_t Number(std::size_t size) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      Reach();
+      value |= std::uint32_t{static_cast<Byte>(segments_[segment_][at_++])} << (8 * i);
+    }
+    return value;
+  }
+  void Skip(std::size_t size) {
+    while (size > 0) {
+      Reach();
+      const std::size_t n = std::min(size, segments_[segment_].size() - at_);
+      at_ += n, size -= n;
+    }
+  }
+  bool AtEnd() const {
+    if (at_ < segments_[segment_].size()) return false;
+    return std::all_of(segments_.begin() + static_cast<std::ptrdiff_t>(segment_) + 1, segments_.end(),
+                       [](std::string_view s) { return s.empty(); });
+  }
+  // BIFF8 characters, compressed ones (Latin-1 code points) or 16-bit ones.
+  std::u16string Chars(std::size_t count, bool wide) {
+    std::u16string chars;
+    while (chars.size() < count) {
+      if (at_ == segments_[segment_].size()) {
+        Advance();
+        wide = Number(1) & 1;
+      }
+      const std::string_view rest = segments_[segment_].substr(at_);
+      const std::size_t n = std::min(count - chars.size(), rest.size() / (wide ? 2 : 1));
+      if (n == 0) throw EBrokenWorkbook();  // half a 16-bit character
+      for (std::size_t i = 0; i < n; ++i)
+        chars += wide ? static_cast<char16_t>(static_cast<Byte>(rest[2 * i]) | static_cast<Byte>(rest[2 * i + 1]) << 8)
+                      : static_cast<char16_t>(static_cast<Byte>(rest[i]));
+      at_ += n * (wide ? 2 : 1);
+    }
+    return chars;
+  }
+  // 8-bit BIFF5 characters.
+  std::string Bytes(std::size_t count) {
+    std::string bytes;
+    while (bytes.size() < count) {
+      Reach();
+      const std::size_t n = std::min(count - bytes.size(), segments_[segment_].size() - at_);
+      bytes.append(segments_[segment_].substr(at_, n));
+      at_ += n;
+    }
+    return bytes;
+  }
+
+ private:
+  void Advance() {
+    if (++segment_ >= segments_.size()) throw EBrokenWorkbook();
+    at_ = 0;
+  }
+  // Moves past the ends of records until a byte is there.
+  void Reach() {
+    while (at_ == segments_[segment_].size()) Advance();
+  }
+  std::vector<std::string_view> segments_;
+  std::size_t segment_ = 0, at_ = 0;
+};
+
+// An .xls workbook: its sheets, the active one, the shared strings, the date formats and the date system,
+// from the globals of its workbook stream.
+class TXlsBook {
+ public:
+  explicit TXlsBook(std::string bytes) {
+    const TCompoundFile file(std::move(bytes));
+    if (!file.ReadStream(u"Workbook", stream_) && !file.ReadStream(u"Book", stream_)) throw EBrokenWorkbook();
+    ReadGlobals();
+  }
+
+  // The named sheet (the first of that name), else the active one; a chart or other sheet that is no
+  // worksheet gives no values.
+  TSheetValues Sheet(const AnsiString& sheetName) const {
+    std::size_t sheet = ActiveWorksheet();
+    if (!sheetName.empty()) {
+      sheet = sheets_.size();
+      for (std::size_t i = 0; i < sheets_.size() && sheet == sheets_.size(); ++i)
+        if (SheetName(sheets_[i]) == sheetName) sheet = i;
+      if (sheet == sheets_.size()) throw ESheetNotFound("Excel worksheet " + sheetName + " not found");
+    }
+    if (sheets_[sheet].type != kWorksheetType) return {};
+    return ReadSheet(sheets_[sheet].offset);
+  }
+
+ private:
+  static constexpr Byte kWorksheetType = 0;
+  struct TSheet {
+    std::string_view name;  // as the BOUNDSHEET record holds it
+    Byte type;
+    std::size_t offset;
+  };
+
+  // The tab WINDOW1 makes current when it is a worksheet, else the first worksheet (else the first sheet).
+  std::size_t ActiveWorksheet() const {
+    if (activeTab_ < sheets_.size() && sheets_[activeTab_].type == kWorksheetType) return activeTab_;
+    const auto first = std::find_if(sheets_.begin(), sheets_.end(), [](const TSheet& s) { return s.type == kWorksheetType; });
+    return first == sheets_.end() ? 0 : static_cast<std::size_t>(first - sheets_.begin());
+  }
+
+  void ReadGlobals() {
+    TBiffRecords records(stream_, 0);
+    TBiffRecord record;
+    if (!records.Next(record) || record.type != biff::Bof) throw EBrokenWorkbook();
+    biff8_ = Word16(record.data, 0) >= biff::Biff8;
+    TNumberFormats formats;
+    std::vector<unsigned int> cellFormats;
+    bool window1 = false;
+    for (;;) {
+      if (!records.Next(record)) throw EBrokenWorkbook();
+      const std::string_view data = record.data;
+      switch (record.type) {
+        case biff::Eof:
+          if (sheets_.empty()) throw EBrokenWorkbook();
+          dateFormats_ = DateFormats(formats, cellFormats);
+          return;
+        case biff::FilePass: throw EBrokenWorkbook();  // encrypted
+        case biff::CodePage: SetCodePage(Word16(data, 0)); break;
+        case biff::DateMode: date1904_ = Word16(data, 0) == 1; break;
+        case biff::Format: {
+          TBiffReader reader({data.substr(std::min<std::size_t>(2, data.size()))});
+          formats.emplace_back(Word16(data, 0), Text(reader, biff8_ ? 2 : 1));
+          break;
+        }
+        case biff::Xf: cellFormats.push_back(Word16(data, 2)); break;
+        case biff::BoundSheet:
+          sheets_.push_back({data.substr(std::min<std::size_t>(6, data.size())),
+                             static_cast<Byte>(LittleEndian(data, 5, 1)), static_cast<std::size_t>(LittleEndian(data, 0, 4))});
+          break;
+        case biff::Window1:
+          if (!window1) activeTab_ = Word16(data, 10);
+          window1 = true;
+          break;
+        case biff::Sst: ReadSharedStrings(records.Continued(data)); break;
+        default: break;
+      }
+    }
+  }
+
+  // BIFF5 texts are bytes of the workbook's code page; 32768 is the Macintosh one.
+  void SetCodePage(unsigned int codePage) {
+    if (codePage == 32768) codePage = 10000;
+    codePage_ = IsValidCodePage(codePage) ? codePage : 1252;
+  }
+
+  // A text whose length takes lengthSize bytes: BIFF8 characters with their flags (rich-text runs and
+  // phonetic data skipped), or BIFF5 bytes of the code page.
+  AnsiString Text(TBiffReader& reader, std::size_t lengthSize) const {
+    const std::size_t length = reader.Number(lengthSize);
+    if (!biff8_) return CodePageText(reader.Bytes(length));
+    const unsigned int flags = reader.Number(1);
+    const std::size_t runs = flags & 8 ? reader.Number(2) : 0;
+    const std::size_t phonetic = flags & 4 ? reader.Number(4) : 0;
+    const AnsiString text = WideToAnsi(reader.Chars(length, flags & 1));
+    reader.Skip(4 * runs);
+    reader.Skip(phonetic);
+    return text;
+  }
+
+  AnsiString CodePageText(std::string_view bytes) const {
+    std::u16string wide(bytes.size(), u'\0');
+    const int n = MultiByteToWideChar(codePage_, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
+                                      static_cast<int>(wide.size()));
+    wide.resize(static_cast<std::size_t>(std::max(n, 0)));
+    return WideToAnsi(wide);
+  }
+
+  AnsiString SheetName(const TSheet& sheet) const {
+    TBiffReader reader({sheet.name});
+    return Text(reader, 1);
+  }
+
+  // As many strings as the SST's data hold, up to its count of unique strings.
+  void ReadSharedStrings(std::vector<std::string_view> segments) {
+    TBiffReader reader(std::move(segments));
+    reader.Skip(4);
+    const std::uint32_t count = reader.Number(4);
+    for (std::uint32_t i = 0; i < count && !reader.AtEnd(); ++i) sharedStrings_.push_back(Text(reader, 2));
+  }
+
+  // The cells of the substream at the offset, whatever kind its BOF names; a nested substream (an embedded
+  // chart) is skipped whole, the values its series cache included.
+  TSheetValues ReadSheet(std::size_t offset) const {
+    if (offset >= stream_.size()) throw EBrokenWorkbook();
+    TBiffRecords records(stream_, offset);
+    TBiffRecord record;
+    if (!records.Next(record) || record.type != biff::Bof) throw EBrokenWorkbook();
+    TSheetValues values;
+    for (int depth = 1; depth > 0;) {
+      if (!records.Next(record)) throw EBrokenWorkbook();
+      if (record.type == biff::Bof) ++depth;
+      else if (record.type == biff::Eof) --depth;
+      else if (depth == 1) ReadCells(record, records, values);
+    }
+    return values;
+  }
+
+  void ReadCells(const TBiffRecord& record, TBiffRecords& records, TSheetValues& values) const {
+    const std::string_view data = record.data;
+    switch (record.type) {
+      case biff::LabelSst: {
+        const std::uint64_t index = LittleEndian(data, 6, 4);
+        if (index >= sharedStrings_.size()) throw EBrokenWorkbook();
+        Put(values, data, sharedStrings_[index]);
+        break;
+      }
+      case biff::Label:
+      case biff::RString: {
+        TBiffReader reader(records.Continued(data.substr(std::min<std::size_t>(6, data.size()))));
+        Put(values, data, Text(reader, 2));
+        break;
+      }
+      case biff::Number: Put(values, data, Number(data, Float64(data, 6))); break;
+      case biff::Rk: Put(values, data, Number(data, RkNumber(static_cast<std::uint32_t>(LittleEndian(data, 6, 4))))); break;
+      case biff::MulRk: ReadMulRk(data, values); break;
+      case biff::BoolErr:
+        if (LittleEndian(data, 7, 1) == 0) Put(values, data, BooleanText(LittleEndian(data, 6, 1) != 0));
+        break;
+      case biff::Formula: ReadFormula(data, records, values); break;
+      default: break;
+    }
+  }
+
+  // Cells of one row from a first to a last column, each with its cell format and RK value.
+  void ReadMulRk(std::string_view data, TSheetValues& values) const {
+    const unsigned int row = Word16(data, 0), first = Word16(data, 2), last = Word16(data, data.size() - 2);
+    if (last < first || (data.size() - 6) / 6 < last - first + 1u) throw EBrokenWorkbook();
+    for (unsigned int col = first; col <= last; ++col) {
+      const std::size_t at = 4 + 6 * std::size_t{col - first};
+      const double number = RkNumber(static_cast<std::uint32_t>(LittleEndian(data, at + 2, 4)));
+      Put(values, row, col, NumberText(number, IsDate(Word16(data, at)), date1904_));
+    }
+  }
+
+  // A formula's cached result: a number, a text in the STRING record that follows (after a shared, array or
+  // table formula's record), a Boolean, an error or an empty text.
+  void ReadFormula(std::string_view data, TBiffRecords& records, TSheetValues& values) const {
+    if (Word16(data, 12) != 0xFFFF) return Put(values, data, Number(data, Float64(data, 6)));
+    enum : unsigned int { TextResult = 0, BooleanResult = 1 };
+    const auto type = static_cast<unsigned int>(LittleEndian(data, 6, 1));
+    if (type == BooleanResult) Put(values, data, BooleanText(LittleEndian(data, 8, 1) != 0));
+    if (type != TextResult) return;
+    TBiffRecord string;
+    do {
+      if (!records.Next(string)) throw EBrokenWorkbook();
+    } while (string.type == biff::ShrFmla || string.type == biff::Array || string.type == biff::Table);
+    if (string.type != biff::String) throw EBrokenWorkbook();
+    TBiffReader reader(records.Continued(string.data));
+    Put(values, data, Text(reader, 2));
+  }
+
+  bool IsDate(unsigned int cellFormat) const { return cellFormat < dateFormats_.size() && dateFormats_[cellFormat]; }
+  // A cell record's number as its cell format shows it.
+  AnsiString Number(std::string_view data, double number) const {
+    return NumberText(number, IsDate(Word16(data, 4)), date1904_);
+  }
+  void Put(TSheetValues& values, std::string_view data, AnsiString text) const {
+    Put(values, Word16(data, 0), Word16(data, 2), std::move(text));
+  }
+  // A cell's text, empty ones left out; a cell past the format's rows or columns raises.
+  void Put(TSheetValues& values, unsigned int row, unsigned int col, AnsiString text) const {
+    if (col >= biff::MaxCols || (!biff8_ && row >= biff::MaxBiff5Rows)) throw EBrokenWorkbook();
+    if (!text.empty()) values.push_back({row, col, std::move(text)});
+  }
+
+  std::string stream_;
+  bool biff8_ = true;
+  unsigned int codePage_ = 1252;
+  bool date1904_ = false;
+  std::vector<TSheet> sheets_;
+  std::size_t activeTab_ = 0;
+  std::vector<AnsiString> sharedStrings_;
+  std::vector<bool> dateFormats_;  // by cell format (XF) index, the style XFs counted
+};
+
+// The named sheet of an .xls workbook, else its active one. Every fault of the file ends in "Cannot open file".
+TSheetValues ReadXlsSheet(const AnsiString& fileName, const AnsiString& sheetName) {
   try {
-    const TSheetValues values = ReadXlsSheet(fileName, sheetName);
-    out = "V";
-    for (const TSheetValue& v : values) {
-      Put(out, v.row);
-      Put(out, v.col);
-      Put(out, static_cast<std::uint32_t>(v.text.size()));
-      out += v.text;
-    }
+    std::ifstream in(fileName.c_str(), std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return TXlsBook(std::move(bytes)).Sheet(sheetName);
   } catch (const ESheetNotFound&) {
-    out = "S";
-  } catch (...) {
-    out = "F";
-  }
-  return out;
-}
-
-template <typename T>
-bool Take(std::string_view& in, T& value) {
-  if (in.size() < sizeof value) return false;
-  std::memcpy(&value, in.data(), sizeof value);
-  in.remove_prefix(sizeof value);
-  return true;
-}
-
-// The values of EncodeSheet's bytes; raises the import's errors for a refusal or for bytes cut short.
-TSheetValues DecodeSheet(std::string_view in, const AnsiString& fileName, const AnsiString& sheetName) {
-  if (!in.empty() && in[0] == 'S') throw Exception("Excel worksheet " + sheetName + " not found");
-  if (in.empty() || in[0] != 'V') CannotOpen(fileName);
-  in.remove_prefix(1);
-  TSheetValues values;
-  while (!in.empty()) {
-    TSheetValue v{};
-    std::uint32_t length = 0;
-    if (!Take(in, v.row) || !Take(in, v.col) || !Take(in, length) || in.size() < length) CannotOpen(fileName);
-    v.text.assign(in.substr(0, length));
-    in.remove_prefix(length);
-    values.push_back(std::move(v));
-  }
-  return values;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-std::string ReadAll(int fd) {
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-// The workbook library can crash on a damaged file, so the sheet is read in a child process: a crash there
-// ends only the child, and the import reports the file as unreadable.
-TSheetValues ReadXlsSheetApart(const AnsiString& fileName, const AnsiString& sheetName) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) CannotOpen(fileName);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    const int quiet = open("/dev/null", O_WRONLY);
-    if (quiet >= 0) dup2(quiet, STDERR_FILENO);  // a crash report is no message for the user
-    _exit(WriteAll(fds[1], EncodeSheet(fileName, sheetName)) ? 0 : 1);
-  }
-  close(fds[1]);
-  if (child < 0) {
-    close(fds[0]);
+    throw;
+  } catch (const std::exception&) {
     CannotOpen(fileName);
   }
-  const std::string bytes = ReadAll(fds[0]);
-  close(fds[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) CannotOpen(fileName);
-  return DecodeSheet(bytes, fileName, sheetName);
 }
 
 // ---- .xlsx: a zip package of XML parts ----
@@ -439,32 +655,9 @@ std::string ResolvePart(std::string_view source, std::string_view target) {
   return part;
 }
 
-bool ReadNumber(std::string_view text, double& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
-}
-
 bool ReadIndex(std::string_view text, unsigned int& value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
-// Built-in number formats 14..22, 27..36, 45..47 and 50..58 show dates or times; an own format does when
-// it has a date or time letter outside quotes, brackets and escapes.
-bool IsDateFormat(unsigned int id, std::string_view code) {
-  if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58)) return true;
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    const char c = code[i];
-    if (c == '"' || c == '[') {
-      i = code.find(c == '"' ? '"' : ']', i + 1);
-      if (i == std::string_view::npos) return false;
-    } else if (c == '\\' || c == '_' || c == '*') {
-      ++i;
-    } else if (std::strchr("dmyhsDMYHS", c)) {
-      return true;
-    }
-  }
-  return false;
 }
 
 // A cell reference such as "B12": column and row from 0.
@@ -585,7 +778,8 @@ class TXlsxBook {
 
   void ReadStyles() {
     if (stylesPart_.empty()) return;
-    std::vector<std::pair<unsigned int, std::string>> formats;
+    TNumberFormats formats;
+    std::vector<unsigned int> cellFormatIds;
     TXmlPart xml(zip_, stylesPart_, fileName_);
     bool cellFormats = false;
     while (xml.Read()) {
@@ -599,10 +793,10 @@ class TXlsxBook {
       } else if (cellFormats && xml.IsStart("xf")) {
         unsigned int id = 0;
         ReadIndex(xml.Attribute("numFmtId"), id);
-        const auto own = std::find_if(formats.begin(), formats.end(), [&](const auto& f) { return f.first == id; });
-        dateFormats_.push_back(IsDateFormat(id, own == formats.end() ? std::string_view() : own->second));
+        cellFormatIds.push_back(id);
       }
     }
+    dateFormats_ = DateFormats(formats, cellFormatIds);
   }
 
   TSheetValues ReadSheet(const std::string& part) {
@@ -658,7 +852,7 @@ class TXlsxBook {
     } else if (type == "inlineStr" || type == "str") {
       text = Utf8ToAnsi(value);
     } else if (type == "b") {
-      text = VarToStr(Variant(value == "1"));
+      text = BooleanText(value == "1");
     } else if (type == "d") {
       TDateTime date = 0;
       try {
@@ -672,7 +866,7 @@ class TXlsxBook {
       if (!ReadNumber(value, number)) CannotOpen(fileName_);
       unsigned int format = 0;
       const bool date = ReadIndex(style, format) && format < dateFormats_.size() && dateFormats_[format];
-      text = date ? DateText(number + (date1904_ ? 1462 : 0)) : VarToStr(Variant(number));
+      text = NumberText(number, date, date1904_);
     }
     return !text.empty();
   }
@@ -686,6 +880,12 @@ class TXlsxBook {
   std::vector<std::string> sharedStrings_;
   std::vector<bool> dateFormats_;  // by cell format index
 };
+
+// An import leaves no text of the grid's own beside the file's: the cells it fills but has no value for are
+// emptied.
+void ClearText(TExtStringGrid& grid, int col, int row) {
+  if (!grid.RawCells(col, row).empty()) grid.SetCellDirect(col, row, AnsiString());
+}
 
 // An .xls workbook is a compound file; anything else is read as an .xlsx package.
 bool IsCompoundFile(const AnsiString& fileName) {
@@ -704,7 +904,7 @@ void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString
     ~TRestore() { Screen->SetCursor(cursor); }
   } restore{cursor};
   const TSheetValues values =
-      IsCompoundFile(fileName) ? ReadXlsSheetApart(fileName, sheetName) : TXlsxBook(fileName).Sheet(sheetName);
+      IsCompoundFile(fileName) ? ReadXlsSheet(fileName, sheetName) : TXlsxBook(fileName).Sheet(sheetName);
   unsigned int top = kMaxRows, bottom = 0, left = kMaxCols, right = 0;
   for (const TSheetValue& v : values) {
     top = std::min(top, v.row), bottom = std::max(bottom, v.row);
@@ -722,11 +922,18 @@ void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString
     TExtStringGrid* grid;
     ~TEndUpdate() { grid->SetUpdateState(false); }
   } endUpdate{this};
-  for (const TSheetValue& v : values) SetCellDirect(static_cast<int>(v.col - left), static_cast<int>(v.row - top), v.text);
+  const std::size_t cols = static_cast<std::size_t>(ColCount());
+  std::vector<bool> written(cols * static_cast<std::size_t>(RowCount()));
+  for (const TSheetValue& v : values) {
+    SetCellDirect(static_cast<int>(v.col - left), static_cast<int>(v.row - top), v.text);
+    written[(v.row - top) * cols + (v.col - left)] = true;
+  }
+  for (std::size_t i = 0; i < written.size(); ++i)
+    if (!written[i]) ClearText(*this, static_cast<int>(i % cols), static_cast<int>(i / cols));
   if (OnCellsChanged) OnCellsChanged(this, TRect{0, 0, ColCount(), RowCount()});
 }
 
-void TExtStringGrid::ReadCSVLine(std::string_view line, int row) {
+int TExtStringGrid::ReadCSVLine(std::string_view line, int row) {
   const char delimiter = Delimiter;
   std::string_view rest = line;
   int col = 0;
@@ -747,10 +954,11 @@ void TExtStringGrid::ReadCSVLine(std::string_view line, int row) {
     const std::size_t next = rest.find(delimiter);
     rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
   }
-  if (rest.empty()) return;
+  if (rest.empty()) return col;
   if (rest.front() == '"') rest.remove_prefix(1);
   if (!rest.empty() && rest.back() == '"') rest.remove_suffix(1);
   put(FieldText(rest));
+  return col;
 }
 
 void TExtStringGrid::LoadFromCSV(const AnsiString& fileName) {
@@ -766,19 +974,23 @@ void TExtStringGrid::LoadFromCSV(const AnsiString& fileName) {
   try {
     if (OnFileProgress) SetRowCount(lineCount + fixedFooters_);
     int reported = -1;
+    std::vector<int> fields(lines.size());  // per row
     for (int row = 0; row < lineCount; ++row) {
       if (row >= RowCount() - fixedFooters_) SetRowCount(row + 1000);
+      int& count = fields[static_cast<std::size_t>(row)];
       if (OemConvert) {
         AnsiString line(lines[static_cast<std::size_t>(row)]);
         OemToAnsiText(line);
-        ReadCSVLine(line, row);
+        count = ReadCSVLine(line, row);
       } else {
-        ReadCSVLine(lines[static_cast<std::size_t>(row)], row);
+        count = ReadCSVLine(lines[static_cast<std::size_t>(row)], row);
       }
       if (!OnFileProgress) continue;
       const int progress = static_cast<int>(std::lround((row + 1) * 100.0 / lineCount));
       if (progress != reported) OnFileProgress(this, static_cast<std::int16_t>(reported = progress));
     }
+    for (int row = 0; row < lineCount; ++row)
+      for (int col = fields[static_cast<std::size_t>(row)]; col < ColCount(); ++col) ClearText(*this, col, row);
     SetRowCount(lineCount + fixedFooters_);
     if (floatingFooter_->Visible() && RowCount() > 0)
       for (int col = 0; col < ColCount(); ++col) SetCellDirect(col, RowCount() - 1, AnsiString());

@@ -81,6 +81,67 @@ class ExtStringGridImportTest : public GridTest {
     for (const TPatch& p : patches) std::memcpy(bytes.data() + p.at, &p.value, p.size);
     return WriteFile(bytes);
   }
+  // A compound file of one "Workbook" stream, zero-padded to 4096 bytes so that it lies in ordinary sectors:
+  // the FAT in sector 0, then the stream, then the directory.
+  AnsiString WriteXls(std::string stream) {
+    stream.resize(std::max<std::size_t>((stream.size() + 511) / 512 * 512, 4096));
+    const auto sectors = static_cast<std::uint32_t>(stream.size() / 512);
+    std::string file("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    file.resize(512, '\xFF');
+    for (const TPatch& p : std::initializer_list<TPatch>{{8, 0, 16}, {24, 0x3E, 2}, {26, 3, 2}, {28, 0xFFFE, 2}, {30, 9, 2},
+                                                        {32, 6, 2}, {34, 0, 10}, {44, 1, 4}, {48, sectors + 1, 4}, {52, 0, 8},
+                                                        {56, 4096, 4}, {60, 0xFFFFFFFE, 4}, {64, 0, 4}, {68, 0xFFFFFFFE, 4},
+                                                        {72, 0, 4}, {76, 0, 4}})
+      Put(file, p.at, p.value, p.size);
+    std::string fat(512, '\xFF');
+    Put(fat, 0, 0xFFFFFFFD, 4);
+    for (std::uint32_t s = 1; s <= sectors + 1; ++s) Put(fat, 4 * s, s == sectors || s == sectors + 1 ? 0xFFFFFFFE : s + 1, 4);
+    std::string directory(512, '\0');
+    auto entry = [&](std::size_t at, std::u16string_view name, std::uint32_t type, std::uint32_t child, std::uint32_t start,
+                     std::uint32_t size) {
+      for (std::size_t i = 0; i < name.size(); ++i) Put(directory, at + 2 * i, name[i], 2);
+      Put(directory, at + 0x40, static_cast<std::uint32_t>(2 * name.size() + 2), 2);
+      Put(directory, at + 0x42, type, 1);
+      Put(directory, at + 0x44, 0xFFFFFFFF, 4);
+      Put(directory, at + 0x48, 0xFFFFFFFF, 4);
+      Put(directory, at + 0x4C, child, 4);
+      Put(directory, at + 0x74, start, 4);
+      Put(directory, at + 0x78, size, 4);
+    };
+    entry(0, u"Root Entry", 5, 1, 0xFFFFFFFE, 0);
+    entry(128, u"Workbook", 2, 0xFFFFFFFF, 1, static_cast<std::uint32_t>(stream.size()));
+    entry(256, u"", 0, 0xFFFFFFFF, 0, 0);
+    entry(384, u"", 0, 0xFFFFFFFF, 0, 0);
+    return WriteFile(file + fat + stream + directory);
+  }
+  static void Put(std::string& bytes, std::size_t at, std::uint32_t value, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(i < 4 ? value >> (8 * i) : 0);
+  }
+  static std::string Le(std::uint64_t value, std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+  }
+  static std::string Record(std::uint32_t type, const std::string& data) { return Le(type, 2) + Le(data.size(), 2) + data; }
+  static std::string Cell(std::uint32_t type, int row, int col, const std::string& data, std::uint32_t xf = 15) {
+    return Record(type, Le(static_cast<std::uint32_t>(row), 2) + Le(static_cast<std::uint32_t>(col), 2) + Le(xf, 2) + data);
+  }
+  static std::string Label(int row, int col, const std::string& text) {
+    return Cell(0x0204, row, col, Le(text.size(), 2) + '\0' + text);
+  }
+  static std::string Number(int row, int col, double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return Cell(0x0203, row, col, Le(bits, 8));
+  }
+  // A BIFF8 workbook stream: globals with the given records and one sheet "S" of the given type and records.
+  static std::string Biff8(const std::string& globals, const std::string& sheet, std::uint32_t sheetType = 0) {
+    const std::string bof = Record(0x0809, Le(0x0600, 2) + Le(0x0005, 2) + std::string(12, '\0'));
+    const std::string eof = Record(0x000A, "");
+    const std::size_t offset = bof.size() + globals.size() + 4 + 9 + eof.size();
+    return bof + globals + Record(0x0085, Le(offset, 4) + '\0' + Le(sheetType, 1) + std::string("\x01\x00S", 3)) + eof +
+           Record(0x0809, Le(0x0600, 2) + Le(0x0010, 2) + std::string(12, '\0')) + sheet + eof;
+  }
   std::vector<std::vector<AnsiString>> Cells() {
     std::vector<std::vector<AnsiString>> out(static_cast<std::size_t>(grid_->RowCount()));
     for (int row = 0; row < grid_->RowCount(); ++row)
@@ -168,8 +229,7 @@ TEST_F(ExtStringGridImportTest, AWorksheetFillsTheGridWithItsUsedRange) {
   EXPECT_EQ(grid_->Cells(1, 1), "2");
   EXPECT_EQ(Screen->Cursor(), crDefault);
 
-  // damaged.xls makes the workbook library overrun a buffer of its own (which AddressSanitizer ends the
-  // reading process for); the grid's process stays and reports the file.
+  // damaged.xls, a mutated workbook from fuzzing, is refused like every broken file.
   const AnsiString damaged = QZ_GRID_DATA "/damaged.xls";
   struct TBad {
     AnsiString file, sheet, message;
@@ -347,6 +407,148 @@ TEST_F(ExtStringGridImportTest, ABrokenXlsxWorkbookChangesNothing) {
     EXPECT_EQ(grid_->ColCount(), cols) << b.name;
     EXPECT_EQ(grid_->RowCount(), rows) << b.name;
   }
+}
+
+// price-chart.xls and .xlsx (make-xls-fixtures.sh): Calc saved "Preise", a price list with a bar chart over it,
+// a comment and a picture, and "Notizen", the active sheet. In the .xls the chart's substream caches a LABEL
+// for A1, which is no cell of the sheet; in the patched copy a cell record follows the chart's EOF.
+TEST_F(ExtStringGridImportTest, AnXlsWorkbookWithAChartGivesEachSheetsValuesAsItsXlsxTwinDoes) {
+  using Rows = std::vector<std::vector<AnsiString>>;
+  const Rows prices{{"Artikel", "Preis"}, {"Leiste", "20"}, {"Fliese", "3,5"}, {"Kleber", "12,25"}};
+  const Rows notes{{"Notiz", ""}, {"", "7"}};
+  for (const char* name : {"price-chart.xls", "price-chart.xlsx"}) {
+    const AnsiString book = QZ_GRID_DATA "/" + AnsiString(name);
+    grid_->ImportXLS(book);
+    EXPECT_EQ(Cells(), notes) << name;
+    grid_->ImportXLSSheet(book, "Preise");
+    EXPECT_EQ(Cells(), prices) << name;
+  }
+  Rows afterChart = prices;
+  afterChart.push_back({"Nachtrag!", ""});
+  grid_->ImportXLSSheet(QZ_GRID_DATA "/price-chart-after-eof.xls", "Preise");
+  EXPECT_EQ(Cells(), afterChart);
+}
+
+// cells.xls and .xlsx: Calc saved constants and formulas of every kind of value.
+TEST_F(ExtStringGridImportTest, XlsCellsFollowTheRuleOfXlsxCells) {
+  const std::vector<std::vector<AnsiString>> expected{
+      {"wahr", "True"},      {"falsch", "False"}, {"Zahl", "3"},   {"Text", "abc"},
+      {"Vergleich", "True"}, {"Fehler", ""},      {"leer", ""},    {"Termin", "24.12.2003 18:30:00"},
+      {"Betrag", "1234,5"},  {"Serie", "28.02.1900"}};
+  for (const char* name : {"cells.xls", "cells.xlsx"}) {
+    grid_->ImportXLS(QZ_GRID_DATA "/" + AnsiString(name));
+    EXPECT_EQ(Cells(), expected) << name;
+  }
+}
+
+// strings.xls: long shared strings cross two CONTINUE records; at the first the rest of a compressed string
+// goes on in 16-bit characters ("ä€"), at the second the rest of a 16-bit one in compressed characters.
+TEST_F(ExtStringGridImportTest, SharedStringsGoOnAcrossRecordsInEitherKindOfCharacters) {
+  grid_->ImportXLS(QZ_GRID_DATA "/strings.xls");
+  ASSERT_EQ(grid_->RowCount(), 15);
+  EXPECT_EQ(grid_->Cells(0, 7), AnsiString(1001, 'h'));
+  std::string switched = std::string(181, 'i');
+  for (int i = 0; i < 205; ++i) switched += "\xe4\x80";
+  EXPECT_EQ(grid_->Cells(0, 8), switched);
+  EXPECT_EQ(grid_->Cells(0, 9), "\x80" + AnsiString(999, 'A'));
+  std::string back = "\x80" + std::string(694, 'D');
+  for (int i = 0; i < 305; ++i) back += "xy";
+  EXPECT_EQ(grid_->Cells(0, 12), back);
+  EXPECT_EQ(grid_->Cells(0, 13), "\x80" + AnsiString(999, 'E'));
+}
+
+// biff5.xls: a BIFF5 "Book" stream in code page 1252 whose second sheet is the active one.
+TEST_F(ExtStringGridImportTest, ABiff5WorkbookImportsItsActiveSheet) {
+  const AnsiString book = QZ_GRID_DATA "/biff5.xls";
+  grid_->ImportXLS(book);
+  EXPECT_EQ(Cells(), (std::vector<std::vector<AnsiString>>{{"Gr\xf6\xdf" "e", "\xdc" "berma\xdf"}, {"24.12.2003", "1,5"}}));
+  grid_->ImportXLSSheet(book, "Erste");
+  EXPECT_EQ(Cells(), (std::vector<std::vector<AnsiString>>{{"\xc4" "pfel"}}));
+}
+
+// Workbook streams written here, each with one fault or oddity: a fault gives "Cannot open file" and leaves
+// the grid as it was; the rest give the values the cell rule gives.
+TEST_F(ExtStringGridImportTest, BadXlsWorkbookStreamsAreRefusedOrReadByTheRule) {
+  using Rows = std::vector<std::vector<AnsiString>>;
+  const std::string a1 = Label(0, 0, "x");
+  const std::string sst = Record(0x00FC, Le(5, 4) + Le(5, 4) + Le(1, 2) + '\0' + "a");  // counts 5, holds 1
+  // "ab" with a rich-text run and 6 bytes of phonetic data that go on in a CONTINUE record, then "c".
+  const std::string richSst = Record(0x00FC, Le(2, 4) + Le(2, 4) + Le(2, 2) + '\x0C' + Le(1, 2) + Le(6, 4) + "ab" +
+                                                 std::string(4, '\x01') + std::string(3, '\x02')) +
+                              Record(0x003C, std::string(3, '\x02') + Le(1, 2) + '\0' + "c");
+  const std::string formulaText = Cell(0x0006, 0, 1, Le(0, 1) + std::string(5, '\0') + Le(0xFFFF, 2) + std::string(6, '\0'));
+  const std::string chartBof = Record(0x0809, Le(0x0600, 2) + Le(0x0020, 2) + std::string(12, '\0'));
+  const std::string full = Biff8("", a1 + Number(0, 1, 2));
+  std::uint64_t infinity = 0x7FF0000000000000, almostMidnight = 0;
+  const double lastInstant = 0.9999999999;
+  std::memcpy(&almostMidnight, &lastInstant, sizeof almostMidnight);
+  const std::string timeXf = Record(0x00E0, Le(0, 2) + Le(21, 2) + std::string(16, '\0'));  // XF 0: "hh:mm:ss"
+  struct TCase {
+    const char* name;
+    std::string stream;
+    Rows rows;  // none: refused
+    const char* sheet = "";
+  } cases[] = {
+      {"truncated stream", full.substr(0, full.size() - 10), {}},
+      {"record past the stream", Biff8("", a1 + Le(0x0203, 2) + Le(100, 2)).substr(0, full.size() - 4), {}},
+      {"FILEPASS", Biff8(Record(0x002F, Le(0, 2)), a1), {}},
+      {"no BOUNDSHEET", full.substr(0, 20) + Record(0x000A, ""), {}},
+      {"SST count beyond its strings", Biff8(sst, Cell(0x00FD, 0, 0, Le(0, 4))), {{"a"}}},
+      {"runs and phonetic data across records", Biff8(richSst, Cell(0x00FD, 0, 0, Le(0, 4)) + Cell(0x00FD, 0, 1, Le(1, 4))),
+       {{"ab", "c"}}},
+      {"LABELSST index past the SST", Biff8(sst, Cell(0x00FD, 0, 0, Le(1, 4))), {}},
+      {"MULRK count beyond its record", Biff8("", Record(0x00BD, Le(0, 2) + Le(0, 2) + Le(15, 2) + Le(0x3FF80000, 4) + Le(5, 2))), {}},
+      {"MULBLANK count beyond its record", Biff8("", a1 + Record(0x00BE, Le(0, 2) + Le(1, 2) + Le(15, 2) + Le(9, 2))), {{"x"}}},
+      {"FORMULA text without STRING", Biff8("", formulaText + Number(1, 0, 1)), {}},
+      {"FORMULA text after SHRFMLA", Biff8("", formulaText + Record(0x04BC, "") + Record(0x0207, Le(2, 2) + '\0' + "ok")), {{"ok"}}},
+      {"a time that rounds to midnight", Biff8(timeXf, Cell(0x0203, 0, 0, Le(almostMidnight, 8), 0)), {{"31.12.1899"}}},
+      {"infinite NUMBER", Biff8("", Cell(0x0203, 0, 0, Le(infinity, 8))), {}},
+      {"BOUNDSHEET offset outside", Biff8("", a1).replace(0x14 + 4, 4, Le(1 << 20, 4)), {}},
+      {"nested BOF without EOF", Biff8("", a1 + chartBof + Number(0, 1, 3)), {}},
+      {"chart's cells and the sheet after it", Biff8("", a1 + chartBof + Number(5, 5, 3) + Record(0x000A, "") + Number(0, 1, 4)),
+       {{"x", "4"}}},
+      {"column past the format", Biff8("", a1 + Number(0, 256, 1)), {}},
+      {"BLANK widens nothing", Biff8("", a1 + Cell(0x0201, 9, 9, "")), {{"x"}}},
+      {"chart sheet asked by name", Biff8("", a1, 2), {{""}}, "S"},
+  };
+  for (const TCase& c : cases) {
+    grid_->SetColCount(3);
+    grid_->SetRowCount(3);
+    grid_->SetCells(0, 0, "before");
+    const AnsiString file = WriteXls(c.stream);
+    try {
+      grid_->ImportXLSSheet(file, c.sheet);
+      EXPECT_EQ(Cells(), c.rows) << c.name;
+    } catch (const EExtGridError& e) {
+      EXPECT_TRUE(c.rows.empty()) << c.name << ": " << e.what();
+      EXPECT_EQ(AnsiString(e.what()), "Cannot open file " + file) << c.name;
+      EXPECT_EQ(grid_->Cells(0, 0), "before") << c.name;
+      EXPECT_EQ(grid_->ColCount(), 3) << c.name;
+      EXPECT_EQ(grid_->RowCount(), 3) << c.name;
+    }
+    EXPECT_EQ(Screen->Cursor(), crDefault) << c.name;
+  }
+}
+
+// Every cell of the rows an import fills holds the file's text or nothing, also where the grid had a text.
+TEST_F(ExtStringGridImportTest, AnImportLeavesNoOldTextsWhereTheFileHasNone) {
+  using Rows = std::vector<std::vector<AnsiString>>;
+  auto fill = [&] {
+    grid_->SetColCount(3);
+    grid_->SetRowCount(3);
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col) grid_->SetCells(col, row, "alt");
+  };
+  fill();
+  grid_->LoadFromCSV(WriteFile("Leiste;20\r\nFliese\r\n"));  // the grid keeps its third column
+  EXPECT_EQ(Cells(), (Rows{{"Leiste", "20", ""}, {"Fliese", "", ""}}));
+  fill();
+  grid_->ImportXLS(WriteXlsx({{"sheet", "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Leiste</t></is></c><c r=\"B1\"><v>20</v></c></row>"
+                                        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Fliese</t></is></c></row>"}}));
+  EXPECT_EQ(Cells(), (Rows{{"Leiste", "20"}, {"Fliese", ""}}));
+  fill();
+  grid_->ImportXLS(WriteXls(Biff8("", Label(0, 0, "Leiste") + Number(0, 1, 20) + Label(1, 0, "Fliese"))));
+  EXPECT_EQ(Cells(), (Rows{{"Leiste", "20"}, {"Fliese", ""}}));
 }
 
 }  // namespace

@@ -27,9 +27,8 @@ PY
 for name in active-sheet chart-sheet; do
   soffice --headless -env:UserInstallation="file://$work/profile" --convert-to xls --outdir "$work" "$work/$name.xlsx" >/dev/null
 done
-# Calc keeps no chart sheets (it puts their chart on a worksheet, and the workbook library cannot read a
-# workbook with a chart), so "Diagramm" is made a chart sheet here: its BOUNDSHEET record's sheet type and
-# the BOF record of its substream say "chart".
+# Calc keeps no chart sheets (it puts their chart on a worksheet), so "Diagramm" is made a chart sheet here:
+# its BOUNDSHEET record's sheet type and the BOF record of its substream say "chart".
 /usr/bin/python3 - "$work/chart-sheet.xls" <<'PY'
 import struct
 import sys
