@@ -283,13 +283,15 @@ TEST_F(StatementFormPercent, TheCellTakesDigitsAndOneSeparatorAtTheKey) {
 // valid text goes through the click.
 TEST_F(StatementFormPercent, AnOutOfRangeOrPastedTextIsRefusedAtTheCommit) {
   auto f3 = [] { PressKey(VK_F3); };
+  auto altU = [] { PressKeys(nullptr, VkKeyScanEx('\xDC', nullptr) & 0xFF, {VK_MENU}, "\xDC"); };
   auto click = [this] { ClickAt(form_->fca->Handle(), Point(20, 10)); };
   struct Case {
     const char* name;
     const char* pasted;
     std::function<void()> commit;
   } cases[] = {
-      {"Enter", "150", [] { PressKey(VK_RETURN); }}, {"F3", "-5", f3}, {"F3", "abc", f3}, {"click", "100,5", click},
+      {"Enter", "150", [] { PressKey(VK_RETURN); }}, {"F3", "-5", f3}, {"F3", "abc", f3}, {"Alt+Ü", "150", altU},
+      {"click", "100,5", click},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(AnsiString(c.name) + " " + c.pasted);
