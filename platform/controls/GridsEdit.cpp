@@ -143,8 +143,9 @@ void TInplaceEdit::Invalidate() {
   ::qz::InvalidateRect(grid_->Handle(), &r, FALSE);
 }
 
+// Hides the window by its own visibility: under a hidden form it still shows again with the form.
 void TInplaceEdit::Hide() {
-  if (!IsShown()) return;
+  if (!handle_ || !(GetWindowLong(handle_, GWL_STYLE) & WS_VISIBLE)) return;
   bool hadFocus = Focused();
   Invalidate();
   SetWindowPos(handle_, nullptr, 0, 0, 0, 0,

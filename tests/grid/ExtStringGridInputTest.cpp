@@ -164,6 +164,28 @@ TEST_F(GridInputTest, CharactersOnTickCellsAndOutOfRangeEventsDoNoHarm) {
 }
 
 
+// Hiding the form ends the open edit (the editor's loss of focus commits it); shown again, the grid has the
+// focus and no editor, and a click into the cell starts an edit that Enter stores.
+TEST_F(GridInputTest, HidingTheFormWithTheEditorOpenEndsTheEditAndTheNextEditIsStored) {
+  TRect r = grid_->CellRect(2, 1);
+  Click(r.left + 2, r.top + 5);  // select (2, 1) without editing
+  Type("4");
+  ASSERT_TRUE(grid_->InplaceEditor()->IsShown());
+  form_->Hide();
+  Application->ProcessMessages();
+  EXPECT_EQ(grid_->Cells(2, 1), "4");
+  EXPECT_FALSE(grid_->TextEditing());
+  form_->Show();
+  Application->ProcessMessages();
+  ASSERT_TRUE(grid_->Focused());
+  EXPECT_FALSE(grid_->InplaceEditor()->IsShown());
+  Click(r.left + 30, r.top + 5);
+  Type("7");
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(grid_->Cells(2, 1), "7");
+  EXPECT_EQ(grid_->Col(), 3);
+}
+
 // Wide text: "Ω" lies outside the Windows code page and shows as "?" in the editor.
 class WideCellTest : public GridInputTest {
  protected:
