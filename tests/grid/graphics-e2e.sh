@@ -6,8 +6,8 @@ set -u
 VIEW=$1 OUT=$2
 export QT_QPA_PLATFORM=xcb
 "$VIEW" --graphics --image "$OUT/shot.png" >"$OUT/out.txt" 2>"$OUT/err.txt" & P=$!
-W=''; for i in $(seq 1 100); do W=$(xdotool search --onlyvisible --name Sortierprobe 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
-[ -z "$W" ] && { kill $P; exit 3; }
+. "$(dirname "$0")/../support/await-window.sh"
+await_window 100 --onlyvisible --name Sortierprobe
 sleep 0.5
 # The X server hands the clicks over before the keys that follow them.
 xdotool mousemove --sync --window "$W" 150 31 click 1

@@ -6,8 +6,8 @@ set -u
 VIEW=$1 OUT=$2
 export QT_QPA_PLATFORM=xcb
 "$VIEW" --footer --image "$OUT/shot.png" >"$OUT/out.txt" 2>"$OUT/err.txt" & P=$!
-W=''; for i in $(seq 1 100); do W=$(xdotool search --name Sortierprobe 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
-[ -z "$W" ] && { kill $P; exit 3; }
+. "$(dirname "$0")/../support/await-window.sh"
+await_window 100 --name Sortierprobe
 sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null
 xdotool mousemove --window "$W" 150 10 click 1; sleep 0.5
 xdotool mousemove --window "$W" 50 52 click 1; sleep 0.5

@@ -7,8 +7,8 @@ set -u
 VIEW=$1 OUT=$2
 export QT_QPA_PLATFORM=xcb
 "$VIEW" --clipboard --print --sync "$OUT/sync" >"$OUT/out.txt" 2>"$OUT/err.txt" & P=$!
-W=''; for i in $(seq 1 300); do W=$(xdotool search --name Sortierprobe 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
-[ -z "$W" ] && { echo "no sortview window" >&2; kill $P; exit 3; }
+. "$(dirname "$0")/../support/await-window.sh"
+await_window 300 --name Sortierprobe
 . "$(dirname "$0")/../support/rfedit-sync.sh"
 xdotool windowfocus --sync "$W" 2>/dev/null
 settle

@@ -5,8 +5,8 @@ set -u
 VIEW=$1 OUT=$2
 export QT_QPA_PLATFORM=xcb
 "$VIEW" >"$OUT/out.txt" 2>"$OUT/err.txt" & P=$!
-W=''; for i in $(seq 1 100); do W=$(xdotool search --name Sortierprobe 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
-[ -z "$W" ] && { kill $P; exit 3; }
+. "$(dirname "$0")/../support/await-window.sh"
+await_window 100 --name Sortierprobe
 sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null
 # The header of the second column (x 101..200, y 0..19).
 for i in 1 2 3; do xdotool mousemove --window "$W" 150 10 click 1; sleep 0.5; done

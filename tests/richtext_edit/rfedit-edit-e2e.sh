@@ -14,8 +14,8 @@ export QT_QPA_PLATFORM=xcb
 setxkbmap de || exit 4
 . "$(dirname "$0")/../support/rfedit-sync.sh"
 "$EDIT" "$DOC" --image "$OUT/shot.png" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
-W=''; for i in $(seq 1 100); do W=$(xdotool search --name rfedit 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
-[ -z "$W" ] && { kill $P; exit 3; }
+. "$(dirname "$0")/../support/await-window.sh"
+await_window 100 --name rfedit
 sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null; settle
 xdotool key End; settle
 xdotool type --delay 80 ' Gr'; xdotool key --delay 80 odiaeresis ssharp; xdotool type --delay 80 e; settle

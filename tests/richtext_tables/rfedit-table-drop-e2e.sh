@@ -9,8 +9,8 @@ EDIT=$1 DOC=$2 OUT=$3
 export QT_QPA_PLATFORM=xcb
 . "$(dirname "$0")/../support/rfedit-sync.sh"
 "$EDIT" "$DOC" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
-W=''; for i in $(seq 1 100); do W=$(xdotool search --name rfedit 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
-[ -z "$W" ] && { kill $P; exit 3; }
+. "$(dirname "$0")/../support/await-window.sh"
+await_window 100 --name rfedit
 sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null; settle
 xdotool key End; settle
 xdotool key ctrl+t; settle
