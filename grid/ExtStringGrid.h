@@ -1095,7 +1095,7 @@ class TExtStringGrid : public TBaseGrid {
   // The text of a cell drag: the selection (whole rows with row selection and OleEntireRows; with the
   // disjunct row selection its rows), TAB between cells, CR LF between rows, RTF cells as plain text.
   AnsiString GetDragText();
-  // The most TAB-separated fields of a line, and the lines (CR ends; 1 without any).
+  // The most fields of a line and the line ends (1 without any), split as a paste splits the text.
   static void TextDimensions(const AnsiString& text, int& fields, int& lines);
   // Drops as the grid's drop target takes them, at a point in client coordinates.
   void OleDropText(TPoint point, const AnsiString& text);

@@ -21,37 +21,68 @@ constexpr const char* kRtfFormat = "Rich Text Format";
 
 bool Contains(const AnsiString& s, std::string_view part) { return s.find(part) != AnsiString::npos; }
 
+// Every line end (CR LF, CR or LF) as CR LF.
+AnsiString WithCrLf(std::string_view text) {
+  AnsiString out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      out += text[i];
+      continue;
+    }
+    out += "\r\n";
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return out;
+}
+
 // A pasted field that spans lines: the quotes of the copy taken off, its LFs as CR LF.
 AnsiString UnquoteField(AnsiString field) {
   if (!Contains(field, "\n")) return field;
   if (field.front() == '"') field.erase(0, 1);
   const std::size_t quote = field.find('"');
   if (quote != AnsiString::npos && quote + 1 == field.size()) field.pop_back();
-  AnsiString out;
-  for (char c : field) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
+  return WithCrLf(field);
 }
 
+// Past the closing quote of a cell of several lines that other programs quote, when one starts at `at`: its
+// quoted part holds a CR and the closing quote stands before TAB, CR or the end; else npos.
+std::size_t QuotedCellEnd(std::string_view text, std::size_t at) {
+  if (at >= text.size() || text[at] != '"') return std::string_view::npos;
+  const std::string_view rest = text.substr(at + 1);
+  const auto close = static_cast<std::size_t>(QuotedEnd('"', rest));  // 1-based: the closing quote
+  if (close == 0 || rest.substr(0, close - 1).find('\r') == std::string_view::npos) return std::string_view::npos;
+  const std::size_t end = at + 1 + close;
+  return end == text.size() || text[end] == '\t' || text[end] == '\r' ? end : std::string_view::npos;
+}
+
+// Lines at CR (an LF after it belongs to the line end), fields at TAB, each field as its cell text.
 std::vector<std::vector<AnsiString>> SplitText(const AnsiString& text) {
-  std::vector<std::vector<AnsiString>> lines(1, std::vector<AnsiString>(1));
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r') {
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      lines.emplace_back(1);
-    } else if (c == '\t') {
-      lines.back().emplace_back();
+  std::vector<std::vector<AnsiString>> lines(1);
+  for (std::size_t at = 0;;) {
+    std::size_t end = QuotedCellEnd(text, at);
+    if (end != std::string_view::npos) {
+      lines.back().push_back(WithCrLf(UnquoteText('"', std::string_view(text).substr(at + 1, end - at - 2))));
     } else {
-      lines.back().back() += c;
+      end = std::min(text.find_first_of("\t\r", at), text.size());
+      lines.back().push_back(UnquoteField(text.substr(at, end - at)));
     }
+    if (end == text.size()) return lines;
+    if (text[end] == '\r') {
+      if (end + 1 < text.size() && text[end + 1] == '\n') ++end;
+      lines.emplace_back();
+    }
+    at = end + 1;
   }
-  return lines;
 }
 
 }  // namespace
+
+void TExtStringGrid::TextDimensions(const AnsiString& text, int& fields, int& lines) {
+  const auto split = SplitText(text);
+  fields = 0;
+  for (const auto& line : split) fields = std::max(fields, static_cast<int>(line.size()));
+  lines = std::max(static_cast<int>(split.size()) - 1, 1);
+}
 
 AnsiString RtfPlainText(const AnsiString& rtf) {
   const RichText text = ReadRtf(std::string_view(rtf), CharFormat()).text;
@@ -183,7 +214,7 @@ int TExtStringGrid::PasteTextAt(int col, int row, const AnsiString& text) {
     for (std::size_t f = 0; f < lines[l].size(); ++f) {
       const int c = col + static_cast<int>(f);
       ++count;
-      const AnsiString field = UnquoteField(lines[l][f]);
+      const AnsiString& field = lines[l][f];
       if (l + 1 == lines.size() && f + 1 == lines[l].size() && field.empty()) continue;
       // A field one beyond the grid grows it where allowed; what still lies outside is dropped.
       if (c >= ColCount() && navigation_->AllowClipboardColGrow) SetColCount(c + 1);

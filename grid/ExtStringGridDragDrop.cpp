@@ -86,22 +86,6 @@ void TExtStringGrid::RegisterDropTarget(bool on) {
 
 // ---- the drag text -------------------------------------------------------------------------------------
 
-void TExtStringGrid::TextDimensions(const AnsiString& text, int& fields, int& lines) {
-  fields = 0;
-  lines = 0;
-  int tabs = 0;
-  for (char c : text) {
-    if (c == '\t') ++tabs;
-    if (c == '\r') {
-      ++lines;
-      fields = std::max(fields, tabs + 1);
-      tabs = 0;
-    }
-  }
-  fields = std::max(fields, tabs + 1);
-  lines = std::max(lines, 1);
-}
-
 AnsiString TExtStringGrid::GetDragText() {
   TGridRect s = Selection();
   const bool rows = Options().Contains(goRowSelect);

@@ -81,6 +81,45 @@ TEST_F(ExtStringGridClipboardTest, PastedTextLandsGrowsAndCountsEveryField) {
   EXPECT_EQ(grid_->PasteTextAt(-1, 1, "no"), 0);
 }
 
+// Text as other programs hand it over (their LF line ends arrive as CR LF), as the grid's own copy and its drag
+// write it, pasted and dropped at (1, 1): a quoted cell of several lines is one cell, any other field is placed
+// as it is. The drag size counts rows the same way.
+TEST_F(ExtStringGridClipboardTest, AQuotedCellOfSeveralLinesIsOneCell) {
+  struct TCase {
+    const char* text;
+    int count, fields, lines;
+    std::vector<V> cells;  // by row from (1, 1)
+  } cases[] = {
+      {"\"a \"\"b\"\"\r\nc\"\tx\r\ny\tz\r\n", 5, 2, 2, {{"a \"b\"\r\nc", "x"}, {"y", "z"}}},
+      {"1\t\"p\r\n\r\n\tq\"", 2, 2, 1, {{"1", "p\r\n\r\n\tq"}}},
+      {"\"Zoll\"\t\"\"", 2, 2, 1, {{"\"Zoll\"", "\"\""}}},
+      {"\"a\r\nb\" c\td", 3, 2, 1, {{"\"a", ""}, {"b\" c", "d"}}},  // no TAB, CR or end after the quote
+      {"\"a\r\nb", 2, 1, 1, {{"\"a", ""}, {"b", ""}}},               // no closing quote
+      {"\"a \"b\"\nc\"\t\"Zoll\"", 2, 2, 1, {{"a \"b\"\r\nc\"", "\"Zoll\""}}},  // copied by the grid
+      {"a \"b\"\r\nc\t\"Zoll\"", 3, 2, 1, {{"a \"b\"", ""}, {"c", "\"Zoll\""}}},  // dragged from the grid
+  };
+  const TRect at = grid_->CellRect(1, 1);
+  for (const TCase& c : cases) {
+    for (bool drop : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.text << (drop ? " dropped" : " pasted"));
+      for (int row = 1; row <= 3; ++row)
+        for (int col = 1; col <= 3; ++col) grid_->SetCells(col, row, "");
+      if (drop) grid_->OleDropText(Point(at.left + 3, at.top + 3), c.text);
+      else EXPECT_EQ(grid_->PasteTextAt(1, 1, c.text), c.count);
+      std::vector<V> cells;
+      for (int row = 1; row <= static_cast<int>(c.cells.size()) + 1; ++row)
+        cells.push_back(V{grid_->Cells(1, row), grid_->Cells(2, row)});
+      EXPECT_EQ(cells.back(), (V{"", ""}));
+      cells.pop_back();
+      EXPECT_EQ(cells, c.cells);
+    }
+    int fields = 0, lines = 0;
+    TExtStringGrid::TextDimensions(c.text, fields, lines);
+    EXPECT_EQ(fields, c.fields) << c.text;
+    EXPECT_EQ(lines, c.lines) << c.text;
+  }
+}
+
 TEST_F(ExtStringGridClipboardTest, OneCellsRtfTravelsBesideTheTextAndIsReadWithinItsBlock) {
   grid_->Navigation()->AllowRTFClipboard = true;
   grid_->SetCells(2, 1, "{\\rtf1 Rich\\par}");

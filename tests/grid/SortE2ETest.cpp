@@ -89,7 +89,8 @@ TEST(SortE2E, ABlockDraggedToAnotherProcessArrivesThere) {
   std::system(("rm -rf '" + out + "'").c_str());
 }
 
-// Text that another program put on the clipboard with LF line ends (xclip, UTF-8) pastes by its rows.
+// Text that another program put on the clipboard with LF line ends (xclip, UTF-8) pastes by its rows; a quoted
+// cell of two lines stays one cell, a quoted word keeps its quotes.
 TEST(SortE2E, AnotherProgramsTextPastesAsRowsOfCells) {
   if (!std::getenv("QZ_SORT_E2E")) GTEST_SKIP() << "run by the e2e label";
   if (!HaveProgram("Xvfb") || !HaveProgram("xdotool") || !HaveProgram("xclip"))
@@ -98,9 +99,9 @@ TEST(SortE2E, AnotherProgramsTextPastesAsRowsOfCells) {
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(FileText(out + "/out.txt"),
             "cells 0: Artikel|Preis\n"
-            "cells 1: Fliese äöü|12,50\n"_a +
+            "cells 1: Fliese \"matt\"\r\näöü|12,50\n"_a +
             "cells 2: Kleber|7,25\n"
-            "cells 3: Haken|10,00\n"
+            "cells 3: \"Zoll\"|1,00\n"
             "cells 4: Winkel|50,00\n");
   std::system(("rm -rf '" + out + "'").c_str());
 }

@@ -1,7 +1,8 @@
 #!/bin/sh
-# sortview --clipboard under an X server of its own: xclip puts two tab-separated rows with LF line ends on the
-# clipboard as UTF-8, as other programs write text; a click on the grid's second row and Ctrl+V paste them, and
-# Ctrl+Q prints the cells. Each step waits until sortview has handled it (F12 answered in the sync file).
+# sortview --clipboard under an X server of its own: xclip puts three tab-separated rows with LF line ends on the
+# clipboard as UTF-8, as other programs write text, the first cell of two lines in double quotes as a spreadsheet
+# copies it; a click on the grid's second row and Ctrl+V paste them, and Ctrl+Q prints the cells. Each step
+# waits until sortview has handled it (F12 answered in the sync file).
 # Usage: paste-e2e.sh SORTVIEW OUTDIR; writes OUTDIR/out.txt and OUTDIR/err.txt.
 set -u
 VIEW=$1 OUT=$2
@@ -13,7 +14,7 @@ await_window 300 --name Sortierprobe
 xdotool windowfocus --sync "$W" 2>/dev/null
 settle
 # Once xclip serves the text back and sortview has heard of the new owner, a paste reads it.
-printf 'Fliese äöü\t12,50\nKleber\t7,25\n' >"$OUT/clip"
+printf '"Fliese ""matt""\näöü"\t12,50\nKleber\t7,25\n"Zoll"\t1,00\n' >"$OUT/clip"
 xclip -selection clipboard -i <"$OUT/clip" >/dev/null 2>>"$OUT/err.txt"
 for i in $(seq 1 100); do
   xclip -o -selection clipboard >"$OUT/served" 2>/dev/null && cmp -s "$OUT/clip" "$OUT/served" && break

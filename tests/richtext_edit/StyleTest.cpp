@@ -5,6 +5,7 @@
 
 #include "richtext/model/RFLabelItems.h"
 #include "richtext/model/RFUnicode.h"
+#include "tests/support/SimulatedInput.h"
 
 #include <algorithm>
 #include <utility>
@@ -261,6 +262,14 @@ class LabelStyleTest : public StyleTest {
   Integer SlotWidth(int itemNo) const { return DrawItemOf(itemNo)->Width; }
   std::pair<int, int> Caret() const { return {Data()->GetCurItemNo(), Data()->GetOffsetInCurItem()}; }
   Integer Left(int itemNo) const { return DrawItemOf(itemNo)->Left; }
+  // Serif becomes the style asked for; the tab's style raises, after " b" and the label were converted.
+  void RaiseAtTheTab() {
+    ed_->OnStyleConversion = [this](TCustomRichFlowEdit*, Integer styleNo, Integer userData, bool toText,
+                                    Integer& newNo) {
+      if (toText && styleNo == Large) throw Exception("no tabs");
+      if (styleNo == Serif) newNo = userData;
+    };
+  }
   int Serif = 0, SerifBold = 0;
 };
 
@@ -293,10 +302,7 @@ TEST_F(LabelStyleTest, BoldWidensALabelAtOnceAndAProtectedLabelKeepsItsStyle) {
 
 TEST_F(LabelStyleTest, AConversionThatRaisesLeavesTheDocumentAsItWas) {
   const std::string before = RFF();
-  ed_->OnStyleConversion = [&](TCustomRichFlowEdit*, Integer styleNo, Integer userData, bool toText, Integer& newNo) {
-    if (toText && styleNo == Large) throw Exception("no tabs");  // after " b" and the label were converted
-    if (styleNo == Serif) newNo = userData;
-  };
+  RaiseAtTheTab();
   Data()->SetSelectionBounds(0, 1, 4, 3);
   EXPECT_THROW(ed_->ApplyStyleConversion(SerifBold), Exception);
   EXPECT_EQ(Caret(), std::pair(4, 3)) << "where it was";
@@ -309,10 +315,7 @@ TEST_F(LabelStyleTest, AConversionThatRaisesLeavesTheDocumentAsItWas) {
 // records only: the text inserted before it stays, and undo still takes that back.
 TEST_F(LabelStyleTest, AConversionThatRaisesInGroupModeKeepsWhatTheGroupHeldBefore) {
   const std::string before = RFF();
-  ed_->OnStyleConversion = [&](TCustomRichFlowEdit*, Integer styleNo, Integer userData, bool toText, Integer& newNo) {
-    if (toText && styleNo == Large) throw Exception("no tabs");
-    if (styleNo == Serif) newNo = userData;
-  };
+  RaiseAtTheTab();
   ed_->SetUndoGroupMode(true);
   Data()->SetCaretAt(4, 3, false);
   ed_->InsertText("xy", false);
@@ -328,6 +331,44 @@ TEST_F(LabelStyleTest, AConversionThatRaisesInGroupModeKeepsWhatTheGroupHeldBefo
   EXPECT_EQ(Data()->UndoList->Count(), groups);
   ed_->Undo();
   EXPECT_EQ(before, RFF());
+}
+
+// The application's group that began with the raising conversion stays open for its later edits: Ctrl+Z
+// takes back those, not the edit made before the group.
+TEST_F(LabelStyleTest, AConversionThatRaisesFirstInTheApplicationsGroupLeavesTheGroupToLaterEdits) {
+  RaiseAtTheTab();
+  Data()->SetCaretAt(4, 3, false);
+  ed_->InsertText("xy", false);
+  const std::string inserted = RFF();
+  const int groups = Data()->UndoList->Count();
+  ASSERT_TRUE(ed_->BeginUndoGroup(rfutModifyItem));
+  ed_->SetUndoGroupMode(true);
+  Data()->SetSelectionBounds(0, 1, 4, 2);
+  EXPECT_THROW(ed_->ApplyStyleConversion(SerifBold), Exception);
+  EXPECT_EQ(Data()->UndoList->Count(), groups + 1);
+  ed_->InsertText("z", false);
+  ed_->SetUndoGroupMode(false);
+  ASSERT_NE(inserted, RFF());
+  ed_->SetFocus();
+  PressKeys(ed_->Handle(), 'Z', {VK_CONTROL});
+  EXPECT_EQ(inserted, RFF());
+  EXPECT_EQ(Data()->UndoList->Count(), groups);
+}
+
+// Outside group mode the caret goes back to where it stood before the conversion, not to where an earlier
+// style change that changed nothing opened the group the conversion took over.
+TEST_F(LabelStyleTest, AConversionThatRaisesAfterAStyleChangeThatChangedNothingPutsTheCaretBack) {
+  const std::string before = RFF();
+  RaiseAtTheTab();
+  Data()->SetSelectionBounds(0, 1, 0, 2);
+  ed_->ApplyTextStyle(Serif);
+  ASSERT_EQ(ed_->UndoAction(), rfutStyleNo);
+  ASSERT_EQ(Data()->UndoList->LastGroup()->Count(), 0);
+  Data()->SetSelectionBounds(0, 1, 4, 3);
+  EXPECT_THROW(ed_->ApplyStyleConversion(SerifBold), Exception);
+  EXPECT_EQ(Caret(), std::pair(4, 3)) << "where it was";
+  EXPECT_EQ(before, RFF());
+  EXPECT_EQ(FullLayout(), Layout());
 }
 
 TEST_F(LabelStyleTest, ALabelWithACursorShowsIt) {

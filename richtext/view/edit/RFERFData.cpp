@@ -1081,8 +1081,6 @@ void TRFEditRFData::ConvertRangeStyles(int first, int firstOffs, int last, int l
 
 void TRFEditRFData::TakeBackRecordsFrom(int first, int caretItem, int caretOffset) {
   UndoList->SplitLastGroup(first, caretItem, caretOffset);
-  const TRFUndoInfos* group = UndoList->LastGroup();
-  const int groupCaretItem = group->CaretItem, groupCaretOffset = group->CaretOffset;
   // The draw items are still those of the document before the records: no partial layout from them.
   ++UndoList->FormatLock;
   struct TUnlock {
@@ -1091,9 +1089,10 @@ void TRFEditRFData::TakeBackRecordsFrom(int first, int caretItem, int caretOffse
   } unlock{UndoList->FormatLock};
   UndoList->Undo(this);
   if (RedoList->Count() > 0) RedoList->Delete(RedoList->Count() - 1);
+  UndoList->PopIfEmpty();  // a group opened for these records alone; the application's open group stays
   UndoState = 0;
   Format(false, true, 0, 0, false, nullptr);  // leaves the caret at the start
-  SetCaretAt(groupCaretItem, groupCaretOffset, true);
+  SetCaretAt(caretItem, caretOffset, true);
 }
 
 // Applying paragraph styles.

@@ -174,8 +174,8 @@ class TRFEditRFData : public TRichFlowRFData {
   void ConvertItemStyle(int itemNo);
   // The running conversion over the range (ordered bounds): text items split where it starts and ends.
   void ConvertRangeStyles(int first, int firstOffs, int last, int lastOffs);
-  // Undoes the records of the last undo group from `first` on (all of a group of its own) without keeping
-  // them for redo; the caret goes to where it was before them.
+  // Undoes the records of the last undo group from `first` on without keeping them for redo; the group
+  // stays as it was before them (a group left empty goes outside group mode), the caret goes to caretItem.
   void TakeBackRecordsFrom(int first, int caretItem, int caretOffset);
   // Raw text of oldStyleNo as text of newStyleNo: UTF-16 to ANSI with the new style's code page, ANSI to
   // UTF-16 with the old one's.

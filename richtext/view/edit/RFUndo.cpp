@@ -478,7 +478,7 @@ void TRFUndoList::DeleteLastIfEmpty() { DeleteLastEmpty(); }
 
 void TRFUndoList::SplitLastGroup(int first, int caretItem, int caretOffset) {
   TRFUndoInfos* group = LastGroup();
-  if (!group || first <= 0) return;
+  if (!group) return;
   auto* tail = new TRFUndoInfos;
   tail->GroupType = group->GroupType;
   tail->CaretItem = caretItem;

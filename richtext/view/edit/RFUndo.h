@@ -442,7 +442,8 @@ class TRFUndoList : public TRFList {
   void ChangeGroupMode(bool on) { GroupDepth += on ? 1 : -1; }
   void PopIfEmpty();
   void DeleteLastIfEmpty();
-  // The last group's records from `first` on (first > 0) become a group of their own, with the caret before them.
+  // The last group's records from `first` on become a group of their own, with the caret before them; the
+  // last group stays, emptied when `first` is 0.
   void SplitLastGroup(int first, int caretItem, int caretOffset);
 
  private:
