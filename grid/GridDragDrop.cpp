@@ -126,9 +126,11 @@ bool TEnumFormats::FileNames(TStrings* names) {
 // ---- the drop target -----------------------------------------------------------------------------------
 
 // Ctrl copies, else the drop moves, where the source allows both; else what the source allows of the two.
+// Files are only read: they are copied or not taken.
 DWORD TESGDropTarget::Effect(DWORD keyState, DWORD allowed) const {
   if (!ok_) return DROPEFFECT_NONE;
   const bool copy = allowed & DROPEFFECT_COPY, move = allowed & DROPEFFECT_MOVE;
+  if (formats_ & dfFiles && AcceptFiles) return copy ? DROPEFFECT_COPY : DROPEFFECT_NONE;
   if (copy && (!move || keyState & MK_CONTROL)) return DROPEFFECT_COPY;
   return move ? DROPEFFECT_MOVE : DROPEFFECT_NONE;
 }
@@ -164,11 +166,16 @@ HRESULT TESGDropTarget::Drop(IDataObject* data, DWORD keyState, POINT screenPoin
   }
   TEnumFormats formats(data);
   const TPoint at = Point(screenPoint.x, screenPoint.y);
-  if (formats.HasColumn()) DropCol(at, formats.Column());
-  else if (formats.HasRTF() && RtfDropEnabled) DropRTF(at, formats.RTF());
-  else if (formats.HasText()) DropText(at, formats.Text());
-  TStringList files;
-  if (formats.HasFiles() && formats.FileNames(&files)) DropFiles(at, &files);
+  try {
+    if (formats.HasColumn()) DropCol(at, formats.Column());
+    else if (formats.HasRTF() && RtfDropEnabled) DropRTF(at, formats.RTF());
+    else if (formats.HasText()) DropText(at, formats.Text());
+    TStringList files;
+    if (formats.HasFiles() && formats.FileNames(&files)) DropFiles(at, &files);
+  } catch (...) {
+    DragMouseLeave();  // a failed drop takes along what the drag showed
+    throw;
+  }
   *effect = chosen;
   return S_OK;
 }

@@ -47,7 +47,7 @@ class TEnumFormats {
 };
 
 // Answers the OLE drop target calls with the hooks below; Ctrl copies, else the drop moves, within the
-// effects the source allows.
+// effects the source allows; a drag of files it accepts is copied, never moved.
 class TESGDropTarget : public TOleObject<IDropTarget> {
  public:
   bool AcceptText = true, AcceptFiles = true, AcceptCols = false;

@@ -198,6 +198,7 @@ void TComponent::Updating() { state_.Include(csUpdating); }
 
 void TComponent::Updated() { state_.Exclude(csUpdating); }
 
-std::function<void(TObject* sender)> ApplicationHandleException;
+// Made before the application object of a program, which sets it while the globals are made.
+__attribute__((init_priority(101))) std::function<void(TObject* sender)> ApplicationHandleException;
 
 }  // namespace qz

@@ -216,6 +216,7 @@ void PumpToolkit() {
   lastPump = NowMs();
   DeleteGraveyard();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  ReportDropError();
   RunSynchronize();
 }
 
@@ -318,6 +319,7 @@ void Wait(HWND hwnd, UINT min, UINT max, std::uint64_t deadline) {
     s.waiting = false;
   }
   if (timerId) waker->killTimer(timerId);
+  ReportDropError();
   RunSynchronize();
 }
 

@@ -1,5 +1,6 @@
 // Drop targets of windows, the modal drag loop on the queue, the toolkit's drag with MIME data beyond our
 // windows and from other programs, and the OLE clipboard.
+#include "platform/classes/Components.h"
 #include "platform/gui/ImageCodecs.h"
 #include "platform/gui/MimeTable.h"
 #include "platform/gui/Ole.h"
@@ -22,7 +23,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace qz {
@@ -101,7 +104,31 @@ DragImageHelper& ImageHelper() {
   return helper;
 }
 
-// One drag over the windows of the process.
+// The error a drop target raised: reported once the drag has ended and its drop is answered.
+std::exception_ptr& PendingDropError() {
+  static std::exception_ptr error;
+  return error;
+}
+
+// The drag loops running: their errors wait until the last has ended.
+int& DragLoopDepth() {
+  static int depth = 0;
+  return depth;
+}
+
+struct DragLoopScope {
+  DragLoopScope() { ++DragLoopDepth(); }
+  ~DragLoopScope() { --DragLoopDepth(); }
+  DragLoopScope(const DragLoopScope&) = delete;
+  DragLoopScope& operator=(const DragLoopScope&) = delete;
+};
+
+void KeepDropError(std::exception_ptr error) {
+  if (error && !PendingDropError()) PendingDropError() = std::move(error);
+}
+
+// One drag over the windows of the process. A target call that raises ends the drag as refused: the target
+// is told to leave and the first error is kept for the caller.
 class DragLoop {
  public:
   DragLoop(IDataObject* data, IDropSource* source, DWORD ok) : data_(data), source_(source), ok_(ok) {}
@@ -111,16 +138,20 @@ class DragLoop {
     HWND at = nullptr;
     IDropTarget* t = TargetAt(pt, &at);
     DWORD effect = ok_;
-    if (at != window_) {
-      Leave();
-      window_ = at;
-      target_ = t;
-      if (target_) {
-        target_->AddRef();
-        if (!Succeeded(target_->DragEnter(data_, keys, pt, &effect))) effect = DROPEFFECT_NONE;
+    try {
+      if (at != window_) {
+        Leave();
+        window_ = at;
+        target_ = t;
+        if (target_) {
+          target_->AddRef();
+          if (!Succeeded(target_->DragEnter(data_, keys, pt, &effect))) effect = DROPEFFECT_NONE;
+        }
+      } else if (target_) {
+        if (!Succeeded(target_->DragOver(keys, pt, &effect))) effect = DROPEFFECT_NONE;
       }
-    } else if (target_) {
-      if (!Succeeded(target_->DragOver(keys, pt, &effect))) effect = DROPEFFECT_NONE;
+    } catch (...) {
+      Fail();
     }
     effect_ = target_ ? effect & (ok_ | DROPEFFECT_SCROLL) : DROPEFFECT_NONE;
     if (source_) source_->GiveFeedback(effect_);
@@ -128,13 +159,20 @@ class DragLoop {
 
   void Leave() {
     if (!target_) return;
-    target_->DragLeave();
-    target_->Release();
+    IDropTarget* t = target_;
     target_ = nullptr;
     window_ = nullptr;
+    try {
+      t->DragLeave();
+    } catch (...) {
+      Keep();
+    }
+    t->Release();
   }
 
   DWORD Effect() const { return effect_; }
+  bool Failed() const { return error_ != nullptr; }
+  std::exception_ptr TakeError() { return std::exchange(error_, nullptr); }
 
   HRESULT Drop(POINT pt, DWORD keys, DWORD* effect) {
     if (!target_ || (effect_ & ~DROPEFFECT_SCROLL) == DROPEFFECT_NONE) {
@@ -142,20 +180,36 @@ class DragLoop {
       return DRAGDROP_S_CANCEL;
     }
     DWORD e = ok_;
-    HRESULT hr = target_->Drop(data_, keys, pt, &e);
+    HRESULT hr = S_OK;
+    try {
+      hr = target_->Drop(data_, keys, pt, &e);
+    } catch (...) {
+      Keep();
+    }
     target_->Release();
     target_ = nullptr;
+    window_ = nullptr;
+    if (Failed()) return DRAGDROP_S_CANCEL;
     *effect = Succeeded(hr) ? e & ok_ : DROPEFFECT_NONE;
     return DRAGDROP_S_DROP;
   }
 
  private:
+  void Keep() {
+    if (!error_) error_ = std::current_exception();
+  }
+  void Fail() {
+    Keep();
+    Leave();
+  }
+
   IDataObject* data_;
   IDropSource* source_;
   DWORD ok_;
   HWND window_ = nullptr;
   IDropTarget* target_ = nullptr;
   DWORD effect_ = DROPEFFECT_NONE;
+  std::exception_ptr error_;
 };
 
 bool IsMouseMessage(UINT m) { return m >= WM_MOUSEFIRST && m <= WM_MOUSELAST; }
@@ -605,7 +659,9 @@ struct ToolkitDragState {
   std::unique_ptr<DragLoop> loop;
   IDataObject* data = nullptr;
 
+  // The drag is over for our windows; an error of its targets waits for the report.
   void End() {
+    if (loop) KeepDropError(loop->TakeError());
     loop.reset();
     if (data) data->Release();
     data = nullptr;
@@ -658,10 +714,25 @@ void ToolkitDragEvent(Window* root, QEvent* e) {
   } else {
     in.loop->Track(pt, keys);
     effect = in.loop->Effect() & ~DROPEFFECT_SCROLL;
+    if (in.loop->Failed()) in.End();  // refused from now on: the toolkit's drop gets no loop
   }
   de->setDropAction(ActionOf(effect));
   if (effect) de->accept();
   else de->ignore();
+}
+
+void ReportDropError() {
+  if (!PendingDropError() || DragLoopDepth() > 0) return;
+  const std::exception_ptr error = std::exchange(PendingDropError(), nullptr);
+  try {
+    std::rethrow_exception(error);
+  } catch (...) {
+    try {
+      if (ApplicationHandleException) ApplicationHandleException(nullptr);
+    } catch (...) {
+      // a failing handler must not unwind into the queue
+    }
+  }
 }
 
 }  // namespace gui
@@ -705,15 +776,17 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
   *effect = DROPEFFECT_NONE;
   DWORD pos = GetMessagePos();  // where the queue last saw the mouse
   POINT pt{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
-  HWND captured = GetCapture() ? nullptr : WindowFromPoint(pt);
+  // The loop holds the capture (the window that had it keeps it meanwhile) and lets it go at the end.
+  HWND captured = GetCapture() ? GetCapture() : WindowFromPoint(pt);
   if (captured) SetCapture(captured);
+  DragLoopScope scope;
   DragLoop loop(data, source, okEffects);
   DWORD keys = OleKeyState();
   bool escape = false;
   bool outside = false;  // the pointer left our windows: the toolkit drags on
   loop.Track(pt, keys);
   HRESULT result = S_OK;
-  for (;;) {
+  while (!loop.Failed()) {
     result = source->QueryContinueDrag(escape, keys);
     if (result != S_OK) break;
     MSG msg;
@@ -733,7 +806,7 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
       if ((keys & ButtonKeys) && !escape && ToolkitDrags() && !WindowFromPoint(pt)) {
         loop.Leave();
         source->GiveFeedback(DROPEFFECT_NONE);
-        outside = true;
+        outside = !loop.Failed();
         break;
       }
     } else if (IsKeyMessage(msg.message)) {
@@ -752,6 +825,11 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
   else loop.Leave();
   if (captured && GetCapture() == captured) ReleaseCapture();
   ImageHelper().Clear();
+  if (loop.Failed()) {  // refused; the error is reported once the caller is back at the queue
+    KeepDropError(loop.TakeError());
+    *effect = DROPEFFECT_NONE;
+    result = DRAGDROP_S_CANCEL;
+  }
   return result;
 }
 

@@ -257,6 +257,9 @@ void ToolkitClose(Window* root);
 // A drag of the toolkit (from another program, or ours back over our windows) enters, moves over, leaves or
 // drops on the window: the registered drop targets take it.
 void ToolkitDragEvent(Window* root, QEvent* event);
+// A drop target's error, kept when its drag ended as refused, goes to the application's exception handler
+// once no drag loop runs (after the toolkit has answered the drop).
+void ReportDropError();
 // Committed input-method text goes to the focus window; queries are answered from its input context.
 void ToolkitInputMethodEvent(Window* root, QEvent* event);
 // The committed text's messages to the window (WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_ENDCOMPOSITION).

@@ -735,6 +735,7 @@ TEST_F(DragLoopTest, RaisingHandlersCancelKeepTheDefaultCursorsAndEndTheOperatio
     Script(false, false);
     EXPECT_EQ(source.Execute(), inDrop ? drCancel : drCopy);
     EXPECT_EQ(log, inDrop ? "leave " : "drop Hallo");
+    EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_FALSE(source.DragInProgress());
     Release(false, false);
   }

@@ -210,24 +210,32 @@ wait $target || fail DropTarget
 # ---- GTK drags that allow only copying onto a string grid: text with LF line ends lands as rows, a CSV file is
 # imported ------------------------------------------------------------------------------------------------------
 # A sortview at x = 400 takes the GTK window's drag onto its row 1 and writes the cells it then prints.
-gtk_onto_grid() {  # case, the GTK window's text, its file…
+grid_drag() {  # case, x of the drop, the GTK window's text, its file…
   new_case "$1"
-  shift
+  local x=$2
+  shift 2
   "$view" --name Gitterziel --at 400 --drag --print --sync "$dir/sync" >"$dir/cells" 2>"$dir/sortview.log" &
   target=$!
-  local w=''
-  for _ in $(seq 1 200); do w=$(xdotool search --name Gitterziel 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
-  [ -n "$w" ] || { fail "sortview kam nicht"; kill $target; wait $target; return; }
+  grid=''
+  for _ in $(seq 1 200); do grid=$(xdotool search --name Gitterziel 2>/dev/null | head -1); [ -n "$grid" ] && break; sleep 0.1; done
+  [ -n "$grid" ] || { fail "sortview kam nicht"; kill $target; wait $target; return 1; }
   /usr/bin/python3 "$here/gtk-peer.py" drag-source "$@" >"$dir/gtk.log" 2>&1 & source=$!
   for _ in $(seq 1 200); do xdotool search --name GTK-Quelle >/dev/null 2>&1 && break; sleep 0.1; done
   sleep 1
-  drag 100 450 31
+  drag 100 "$x" 31
   wait $source
-  # F12 is answered once sortview has handled all before it; Ctrl+Q prints the cells.
-  xdotool windowfocus --sync "$w" 2>/dev/null && xdotool key F12
+}
+# F12 is answered once sortview has handled all before it; Ctrl+Q prints the cells.
+grid_close() {
+  xdotool windowfocus --sync "$grid" 2>/dev/null && xdotool key F12
   wait_for "$dir/sync" 20
   xdotool key ctrl+q
-  wait $target || fail sortview
+  wait $target || fail "sortview endete mit $?"
+}
+gtk_onto_grid() {  # case, the GTK window's text, its file…
+  local name=$1
+  shift
+  grid_drag "$name" 450 "$@" && grid_close
 }
 gtk_onto_grid grid-text $'Fliese\t12,50\nKleber\t7,25\n'
 same Zellen "$(cat "$dir/cells")" "$(printf '%s\n' 'cells 0: Artikel|Preis' 'cells 1: Fliese|12,50' 'cells 2: Kleber|7,25' \
@@ -236,6 +244,40 @@ same Zellen "$(cat "$dir/cells")" "$(printf '%s\n' 'cells 0: Artikel|Preis' 'cel
 printf 'Artikel;Preis\nFliese;12,50\n' >"$work/preise.csv"
 gtk_onto_grid grid-file "" "$work/preise.csv"
 same Zellen "$(cat "$dir/cells")" "$(printf '%s\n' 'cells 0: Artikel|Preis' 'cells 1: Fliese|12,50')"
+[ $failed = 0 ] || logs "$dir"
+
+# ---- a damaged workbook dragged onto the grid: the message once after the drop, the drop marker gone, the rows
+# kept, and sortview ends cleanly ------------------------------------------------------------------------------
+# The lime pixels of the drop marker in sortview's window.
+marker_pixels() {
+  xwd -screen -silent -id "$grid" | xwdtopnm 2>/dev/null | /usr/bin/python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+fields, at = [], 0
+while len(fields) < 4:
+    while data[at:at + 1].isspace(): at += 1
+    end = at
+    while not data[end:end + 1].isspace(): end += 1
+    fields.append(data[at:end]); at = end
+pixels = data[at + 1:]
+print(sum(1 for i in range(0, len(pixels) - 2, 3) if pixels[i:i + 3] == b"\x00\xff\x00"))'
+}
+# The message boxes sortview shows (titled by the program's name).
+boxes() { xdotool search --name '^sortview$' 2>/dev/null | wc -l; }
+cp "$here/../grid/data/damaged.xls" "$work/kaputt.xls"
+if grid_drag grid-damaged 550 "" "$work/kaputt.xls"; then  # onto column 1: the marker lies in the window
+  for _ in $(seq 1 100); do [ "$(boxes)" -gt 0 ] && break; sleep 0.1; done
+  same Meldungsfenster "$(boxes)" 1
+  box=$(xdotool search --name '^sortview$' 2>/dev/null | head -1)
+  [ -n "$box" ] && xdotool windowactivate --sync "$box" 2>/dev/null; xdotool key Return
+  sleep 1
+  same "Meldungsfenster danach" "$(boxes)" 0
+  same Markierung "$(marker_pixels)" 0
+  grid_close
+  same Meldungen "$(grep '^error: ' "$dir/cells")" "error: Cannot open file $work/kaputt.xls"
+  same Zellen "$(grep '^cells ' "$dir/cells")" "$(printf '%s\n' 'cells 0: Artikel|Preis' 'cells 1: Leiste|20,00' \
+    'cells 2: Schraube|100,00' 'cells 3: Haken|10,00' 'cells 4: Winkel|50,00')"
+fi
 [ $failed = 0 ] || logs "$dir"
 
 # ---- HTML between GTK and our text drags: our text target takes the fragment, GTK gets our HTML ------------

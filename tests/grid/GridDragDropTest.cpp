@@ -1,6 +1,7 @@
 // OLE drag and drop of the grid: the formats a drag offers and their bytes, the drop target's verdicts and
 // effects, reads bounded by their block, and what the grid does with dropped text, RTF, files and columns.
 #include "grid/GridDragDrop.h"
+#include "tests/dragdrop/FakeDataObject.h"
 #include "tests/grid/GridTestSupport.h"
 #include "platform/os/ClipboardFormats.h"
 #include "platform/os/GlobalMemory.h"
@@ -253,6 +254,90 @@ TEST_F(GridDragDropTest, OneDroppedFileLoadsByItsName) {
   EXPECT_EQ(asked.back(), csv);
   EXPECT_EQ(grid_->Cells(0, 0), "x");
   EXPECT_EQ(grid_->Cells(1, 0), "y");
+}
+
+// The file list of a drop of one file.
+std::string OneFile(const AnsiString& name) {
+  DROPFILES header;
+  return std::string(reinterpret_cast<const char*>(&header), sizeof header) + name + '\0' + '\0';
+}
+
+// A drag of files the grid takes is copied, never moved (the grid only reads them): with Ctrl or without, with
+// text beside them or not, while the source allows copying; a source that allows only moving is refused. Text
+// keeps Ctrl for copying.
+TEST_F(GridDragDropTest, AFileDragIsCopiedWhateverTheKeysOrRefused) {
+  grid_->DragDropSettings()->SetOleDropTarget(true);
+  IDropTarget* target = RegisteredDropTarget(grid_->Handle());
+  ASSERT_TRUE(target);
+  const AnsiString csv = AnsiString(::testing::TempDir()) + "copied.csv";
+  {
+    TStringList lines;
+    lines.Add("x;y");
+    lines.SaveToFile(csv);
+  }
+  constexpr DWORD both = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  struct TCase {
+    const char* name;
+    bool text, files;
+    DWORD keys, allowed, effect;
+  } cases[] = {
+      {"files", false, true, 0, both, DROPEFFECT_COPY},
+      {"files with Ctrl", false, true, MK_CONTROL, both, DROPEFFECT_COPY},
+      {"files and text", true, true, 0, both, DROPEFFECT_COPY},
+      {"files, copying only", false, true, 0, DROPEFFECT_COPY, DROPEFFECT_COPY},
+      {"files, moving only", false, true, MK_CONTROL, DROPEFFECT_MOVE, DROPEFFECT_NONE},
+      {"text", true, false, 0, both, DROPEFFECT_MOVE},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid_->SetColCount(6);
+    grid_->SetRowCount(10);
+    grid_->SetCells(0, 0, "");
+    ddtest::FakeDataObject data;
+    if (c.text) data.Offer(CF_TEXT, std::string("t\0", 2));
+    if (c.files) data.Offer(CF_HDROP, OneFile(csv));
+    const POINT at = CellPoint(2, 3);
+    DWORD effect = c.allowed;
+    target->DragEnter(&data, c.keys, at, &effect);
+    EXPECT_EQ(effect, c.effect);
+    effect = c.allowed;
+    target->DragOver(c.keys, at, &effect);
+    EXPECT_EQ(effect, c.effect);
+    effect = c.allowed;
+    target->Drop(&data, c.keys, at, &effect);
+    EXPECT_EQ(effect, c.effect);
+    EXPECT_EQ(grid_->Cells(0, 0), c.files && c.effect ? "x" : "");
+  }
+  grid_->DragDropSettings()->SetOleDropTarget(false);
+}
+
+// A workbook that cannot be read raises out of the drop with the drop marker gone and the cells kept.
+TEST_F(GridDragDropTest, AFailedImportRaisesOutOfTheDropAndHidesTheMarker) {
+  grid_->DragDropSettings()->SetOleDropTarget(true);
+  IDropTarget* target = RegisteredDropTarget(grid_->Handle());
+  ASSERT_TRUE(target);
+  grid_->SetCells(2, 3, "bleibt");
+  const auto markers = [&] {
+    int shown = 0;
+    for (int i = 0; i < grid_->ComponentCount(); ++i) {
+      const auto* arrow = dynamic_cast<TGridArrowWindow*>(grid_->Components(i));
+      shown += arrow && arrow->Visible();
+    }
+    return shown;
+  };
+  ddtest::FakeDataObject data;
+  data.Offer(CF_HDROP, OneFile(QZ_GRID_DATA "/damaged.xls"));
+  const POINT at = CellPoint(2, 3);
+  DWORD effect = DROPEFFECT_COPY;
+  target->DragEnter(&data, 0, at, &effect);
+  effect = DROPEFFECT_COPY;
+  target->DragOver(0, at, &effect);
+  EXPECT_EQ(markers(), 1);
+  effect = DROPEFFECT_COPY;
+  EXPECT_THROW(target->Drop(&data, 0, at, &effect), Exception);
+  EXPECT_EQ(markers(), 0);
+  EXPECT_EQ(grid_->Cells(2, 3), "bleibt");
+  grid_->DragDropSettings()->SetOleDropTarget(false);
 }
 
 // A drag of the selection within a grid that does not edit (in an editing grid a press edits): input queued

@@ -1,7 +1,9 @@
 // OLE transfer: the stream on global memory, media, drop target registration and the drag loop on the queue.
 #include "platform/gui/ImageCodecs.h"
 #include "platform/gui/Ole.h"
+#include "platform/classes/Components.h"
 #include "platform/os/Modules.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/LastError.h"
 #include "tests/platform_gui/WmTestSupport.h"
 
@@ -28,32 +30,37 @@ class Counted : public I {
   ULONG refs = 1;
 };
 
-// A target that logs its calls and answers with a fixed effect.
+// A target that logs its calls and answers with a fixed effect; the call named by `raising` raises.
 struct LoggingTarget : Counted<IDropTarget> {
   DWORD answer = DROPEFFECT_COPY;
+  char raising = 0;
   std::string log;
   POINT dropPoint{};
   DWORD dropKeys = 0;
   HRESULT DragEnter(IDataObject*, DWORD, POINT, DWORD* effect) override {
-    log += "E";
+    Log('E');
     *effect &= answer;
     return S_OK;
   }
   HRESULT DragOver(DWORD, POINT, DWORD* effect) override {
-    log += "O";
+    Log('O');
     *effect &= answer;
     return S_OK;
   }
   HRESULT DragLeave() override {
-    log += "L";
+    Log('L');
     return S_OK;
   }
   HRESULT Drop(IDataObject*, DWORD keys, POINT pt, DWORD* effect) override {
-    log += "D";
+    Log('D');
     dropPoint = pt;
     dropKeys = keys;
     *effect &= answer;
     return S_OK;
+  }
+  void Log(char call) {
+    log += call;
+    if (call == raising) throw Exception("kaputt");
   }
 };
 
@@ -432,6 +439,45 @@ TEST_F(OleDragTest, CancelCases) {
       Pump();
     }
   }
+}
+
+// A target call that raises ends the drag as refused, whichever it is: DoDragDrop returns with no effect, a
+// target whose enter or move raised is told to leave, the loop lets go of the target and of the capture it
+// took, and the error reaches the application's handler once, when the queue is served after the drag.
+TEST_F(OleDragTest, ARaisingTargetEndsTheDragRefusedAndIsReportedOnceAfterIt) {
+  struct Case {
+    char raising;
+    const char* log;
+  } cases[] = {{'E', "EL"}, {'O', "EOL"}, {'D', "EOD"}};
+  std::vector<std::string> reported;
+  ApplicationHandleException = [&](TObject*) {
+    try {
+      throw;
+    } catch (const Exception& e) {
+      reported.push_back(e.Message() + (GetCapture() ? " captured" : ""));
+    }
+  };
+  RegisterDragDrop(right, &target);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raising);
+    target.log.clear();
+    target.raising = c.raising;
+    source.feedback.clear();
+    reported.clear();
+    DWORD effect = 99;
+    EXPECT_EQ(Drag({{inner, {5, 5}}, {right, {70, 70}}}, true, false, DROPEFFECT_COPY, &effect), DRAGDROP_S_CANCEL);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    EXPECT_EQ(target.log, c.log);
+    EXPECT_EQ(target.refs, 2u);
+    EXPECT_EQ(GetCapture(), nullptr);
+    if (c.raising != 'D') {
+      EXPECT_EQ(source.feedback.back(), DROPEFFECT_NONE);
+    }
+    EXPECT_TRUE(reported.empty());  // not while the drag's caller has not had its answer
+    Pump();
+    EXPECT_EQ(reported, std::vector<std::string>{"kaputt"});
+  }
+  ApplicationHandleException = nullptr;
 }
 
 }  // namespace

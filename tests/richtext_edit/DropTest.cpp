@@ -428,6 +428,77 @@ TEST_F(DropTest, AMoveWithNothingRenderedInAdvanceKeepsTheSelection) {
   EXPECT_EQ(Data()->GetSelectedText(false), "Rechnung");
 }
 
+// A drop whose handler raises leaves nothing behind: the document and its undo list are as before (a move
+// within the editor gets its deleted selection back), the editor paints, and the next drop lands where it is
+// dropped, selected, and undoes on its own.
+TEST_F(DropTest, ADropWhoseHandlerRaisesLeavesTheDocumentItsUndoAndPaintingAsBefore) {
+  const std::string original = RFF();
+  Data()->SetSelectionBounds(4, 4, 4, 4);
+  ed_->InsertText("A", false);
+  const std::string edited = RFF();
+  const int groups = Data()->UndoList->Count();
+  const std::string txt = ::testing::TempDir() + "drop-raising.txt";
+  std::ofstream(txt, std::ios::binary) << "FILE";
+  DROPFILES header;
+  std::string files(reinterpret_cast<const char*>(&header), sizeof header);
+  files += txt + '\0' + '\0';
+  ed_->AcceptDragDropFormats.Include(rfddURL);
+  enum Handler { Drop, Files, Link };
+  struct Case {
+    const char* name;
+    Handler raising;
+    UINT format;
+    std::string bytes;
+  } cases[] = {
+      {"OnOleDrop", Drop, CF_TEXT, std::string("XY\0", 3)},
+      {"OnDropFiles", Files, CF_HDROP, files},
+      {"OnReadHyperlink", Link, RegisterClipboardFormat("UniformResourceLocator"), std::string("http://q.example/\0", 18)},
+      {"OnOleDrop of a move", Drop, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ed_->OnOleDrop = nullptr;
+    ed_->OnDropFiles = nullptr;
+    ed_->OnReadHyperlink = nullptr;
+    if (c.raising == Drop)
+      ed_->OnOleDrop = [](TCustomRichFlow*, IDataObject*, TShiftState, Integer, Integer, TRFOleDropEffects,
+                          TRFOleDropEffect&, bool&) { throw Exception("kaputt"); };
+    if (c.raising == Files)
+      ed_->OnDropFiles = [](TCustomRichFlowEdit*, TStrings*, TRFDropFileAction&, bool&) { throw Exception("kaputt"); };
+    if (c.raising == Link)
+      ed_->OnReadHyperlink = [](TCustomRichFlow*, const AnsiString&, const AnsiString&, Integer, Integer&, TRFTag&,
+                                AnsiString&) { throw Exception("kaputt"); };
+    if (c.format) {
+      ddtest::FakeDataObject data;
+      data.Offer(c.format, c.bytes);
+      EXPECT_THROW(DropAt(&data, AtItem(4)), Exception);
+    } else {
+      Data()->SetSelectionBounds(1, 1, 1, 4);  // "two"
+      OwnDrag drag(Data());
+      ASSERT_TRUE(drag.Data);
+      EXPECT_THROW(DropAt(drag.Data, AtItem(4), MK_LBUTTON, drag.OkEffects), Exception);
+    }
+    EXPECT_EQ(RFF(), edited);
+    EXPECT_EQ(Data()->UndoList->Count(), groups);
+    EXPECT_EQ(Data()->DragDropCaretRefCount(), 0);
+    InvalidateRect(ed_->Handle(), nullptr, FALSE);
+    Application->ProcessMessages();
+    RECT r;
+    EXPECT_FALSE(GetUpdateRect(ed_->Handle(), &r, FALSE));
+  }
+  ed_->OnOleDrop = nullptr;
+  ddtest::FakeDataObject data;
+  data.Offer(CF_TEXT, std::string("XY\0", 3));
+  EXPECT_EQ(DropAt(&data, AtItem(4)).second, DWORD(DROPEFFECT_COPY));
+  EXPECT_EQ(Text(), "one two\rthree four five\rXYsixA");
+  EXPECT_EQ(Data()->GetSelectedText(false), "XY");
+  ed_->Undo();
+  EXPECT_EQ(RFF(), edited);
+  ed_->Undo();
+  EXPECT_EQ(RFF(), original);
+  std::remove(txt.c_str());
+}
+
 TEST_F(DropTest, AReadOnlyEditorRefusesUnlessDragResizeIsAllowed) {
   const std::string before = RFF();
   ddtest::FakeDataObject data;

@@ -7,7 +7,7 @@
 // lets clicks flag rows (Ctrl adds one); --controls puts a radio group, a button cell, a CONTROL edit field
 // and a numeric cell into column 1 and prints their events. Ctrl+Q closes it, first writing the window's
 // picture into the PNG file (--image) and printing every cell (--print, which also prints a drag's end with
-// its effect). With --sync, F12 appends a line to the file once every input before it is handled. Exit
+// its effect and each error the message box shows). With --sync, F12 appends a line to the file once every input before it is handled. Exit
 // codes: 0 done, 1 error, 2 usage.
 #include "grid/ExtStringGrid.h"
 #include "platform/controls/FormImage.h"
@@ -173,11 +173,16 @@ int Run(const TViewOptions& options) {
   sort->UndoSort = true;
   sort->Column = 0;
   grid->OnClickSort = [grid](TObject*, int column) { PrintRows(grid, column); };
-  if (options.print)
+  if (options.print) {
     grid->OnOleDragStop = [](TObject*, int effect) {
       std::printf("drag stop %d\n", effect);
       std::fflush(stdout);
     };
+    Application->OnException = [](TObject*, const Exception& e) {
+      Print("error: " + e.Message());
+      Application->ShowException(e);
+    };
+  }
   if (options.controls) AddControlCells(grid);
   Application->SetMainForm(form);
   form->Show();

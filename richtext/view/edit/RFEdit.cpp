@@ -1357,38 +1357,45 @@ DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD
   DWORD answer = DROPEFFECT_NONE;
   // The document that takes the drop.
   auto editableData = [](TCustomRFData* data) { return dynamic_cast<TRFEditRFData*>(RFEditableDocument(data)); };
-  if (fromHere && target && position >= start && position <= start + length) {
-    if (TRFEditRFData* editable = editableData(target)) editable->SetCaretAt(itemNo, offs, true);
-    Invalidate();
-  } else if (target && itemNo >= 0 && target->CanInsertAt(itemNo, offs)) {
-    Word preferred = 0;
-    if (fromHere) {
-      preferred = GetPreferredDragFormat();
-      if (preferred && !RFData()->DropSource()->PrepareData(preferred)) preferred = 0;
+  dropUndoFrom_ = -1;
+  try {
+    if (fromHere && target && position >= start && position <= start + length) {
+      if (TRFEditRFData* editable = editableData(target)) editable->SetCaretAt(itemNo, offs, true);
+      Invalidate();
+    } else if (target && itemNo >= 0 && target->CanInsertAt(itemNo, offs)) {
+      Word preferred = 0;
+      if (fromHere) {
+        preferred = GetPreferredDragFormat();
+        if (preferred && !RFData()->DropSource()->PrepareData(preferred)) preferred = 0;
+      }
+      TCustomRFData* data = target;
+      if (fromHere && move && !preferred) {
+        data = nullptr;  // nothing rendered in advance: the selection, deleted first, could not go in again
+      } else if (fromHere && move) {
+        StopRedraw(true);
+        dropRedrawStopped_ = true;
+        BeginDropUndoGroup();
+        DeleteSelection();
+        root->State[dsDragging] = false;  // the source has nothing left to delete
+        // The drop point shifts by what went before it.
+        if (position > start) position -= length;
+        if (!RFLinearToItemPosition(root, position, offs, itemNo, data)) data = nullptr;
+      }
+      if (TRFEditRFData* editable = editableData(data)) {
+        editable->SetCaretAt(itemNo, offs, false);
+        root->ReleaseDragDropCaretInfo();
+        TRFOleDropEffect chosen = rfodeNone;
+        if (PerformDrop(dataObject, preferred, move, keyState, point, allowed, chosen))
+          answer = chosen != rfodeNone ? SystemDropEffect(chosen) : move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+      } else {
+        root->Beep();
+      }
     }
-    TCustomRFData* data = target;
-    if (fromHere && move && !preferred) {
-      data = nullptr;  // nothing rendered in advance: the selection, deleted first, could not go in again
-    } else if (fromHere && move) {
-      StopRedraw(true);
-      dropRedrawStopped_ = true;
-      BeginUndoGroup(rfutInsert);
-      SetUndoGroupMode(true);
-      DeleteSelection();
-      root->State[dsDragging] = false;  // the source has nothing left to delete
-      // The drop point shifts by what went before it.
-      if (position > start) position -= length;
-      if (!RFLinearToItemPosition(root, position, offs, itemNo, data)) data = nullptr;
-    }
-    if (TRFEditRFData* editable = editableData(data)) {
-      editable->SetCaretAt(itemNo, offs, false);
-      root->ReleaseDragDropCaretInfo();
-      TRFOleDropEffect chosen = rfodeNone;
-      if (PerformDrop(dataObject, preferred, move, keyState, point, allowed, chosen))
-        answer = chosen != rfodeNone ? SystemDropEffect(chosen) : move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
-    } else {
-      root->Beep();
-    }
+  } catch (...) {
+    TakeBackDrop();
+    root->ReleaseDragDropCaretInfo();
+    InnermostEditor()->EditData()->ChangeCaret(false, true, false, true);
+    throw;
   }
   root->ReleaseDragDropCaretInfo();
   if (dropRedrawStopped_) {
@@ -1572,8 +1579,7 @@ void TCustomRichFlowEdit::BeginDropInsert() {
   if (dropInsertBegun_) return;
   dropInsertBegun_ = true;
   if (!dropRedrawStopped_) {
-    BeginUndoGroup(rfutInsert);
-    SetUndoGroupMode(true);
+    BeginDropUndoGroup();
     StopRedraw(true);
     dropBracketRedraw_ = true;
   }
@@ -1602,6 +1608,25 @@ void TCustomRichFlowEdit::EndDropInsert() {
   SetUndoGroupMode(false);
   EditData()->Changed();
   StopRedraw(false);
+}
+
+void TCustomRichFlowEdit::BeginDropUndoGroup() {
+  TRFEditRFData* data = EditData();
+  dropUndoFrom_ = BeginUndoGroup(rfutInsert) && data->GetUndoDest() ? data->UndoList->LastGroup()->Count() : -1;
+  dropUndoCaretItem_ = data->GetCurItemNo();
+  dropUndoCaretOffs_ = data->GetOffsetInCurItem();
+  SetUndoGroupMode(true);
+}
+
+void TCustomRichFlowEdit::TakeBackDrop() {
+  const bool redraw = dropRedrawStopped_ || dropBracketRedraw_;
+  dropInsertBegun_ = dropRedrawStopped_ = dropBracketRedraw_ = false;
+  SetUndoGroupMode(false);
+  TRFEditRFData* data = EditData();
+  data->UndoState = 0;
+  if (dropUndoFrom_ >= 0) data->TakeBackRecordsFrom(dropUndoFrom_, dropUndoCaretItem_, dropUndoCaretOffs_);
+  dropUndoFrom_ = -1;
+  if (redraw) StopRedraw(false);
 }
 
 void TRichFlowEdit::Publish(TPublisher<TRichFlowEdit>& p) {
