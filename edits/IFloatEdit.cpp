@@ -4,11 +4,13 @@
 #include "edits/ICalculator.h"
 #include "edits/IEditTools.h"
 #include "platform/controls/Clipbrd.h"
+#include "platform/gui/WinUser.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -31,6 +33,24 @@ std::bitset<256> NumberCharacters(bool withFraction) {
     set.set(static_cast<Byte>(DecimalSeparator));
   }
   return set;
+}
+
+// The text without its thousands separators when they group the whole number's digits by three ("1.234,56"
+// gives "1234,56"); any other text as it is.
+AnsiString WithoutGrouping(const AnsiString& text) {
+  if (ThousandSeparator == DecimalSeparator || text.find(ThousandSeparator) == std::string::npos) return text;
+  const std::size_t start = text.starts_with('-') ? 1 : 0;
+  const std::size_t end = std::min(text.find(DecimalSeparator), text.size());
+  AnsiString plain = text.substr(0, start);
+  std::size_t group = start;
+  for (std::size_t i = start; i <= end; ++i) {
+    if (i < end && text[i] != ThousandSeparator) continue;
+    const std::size_t length = i - group;
+    if (length == 0 || length > 3 || (group > start && length != 3)) return text;
+    plain += text.substr(group, length);
+    group = i + 1;
+  }
+  return plain + text.substr(end);
 }
 
 }  // namespace
@@ -104,6 +124,34 @@ bool TI_CustomFloatEdit::IsInvalidText() {
   }
   const std::size_t minus = text.find('-');
   return minus != std::string::npos && minus != 0;
+}
+
+// Digits with a leading "-" and, but for the integer kind, one separator; the float kind also takes an
+// exponent, the currency kind no more decimals than typing does. Such a text is read as it shows.
+bool TI_CustomFloatEdit::ShowsItsValue(std::string_view text) const {
+  if (text.find('-', 1) != std::string_view::npos ||
+      !std::all_of(text.begin(), text.end(), [this](char c) { return dataType_->Allowed(c); }))
+    return false;
+  const std::size_t separator = text.find(DecimalSeparator);
+  double value = 0;
+  switch (dataType_->Kind()) {
+    case deInteger: return IsIntegerText(text);
+    case deCurrency:
+      if (text.find('E') != std::string_view::npos) return false;
+      if (separator != std::string_view::npos && dataType_->Digits() >= 0 &&
+          static_cast<int>(text.size() - separator - 1) > dataType_->Digits())
+        return false;
+      return TryStrToFloat(text, value);
+    case deFloat: return TryStrToFloat(text, value);
+  }
+  return false;
+}
+
+void TI_CustomFloatEdit::RefuseUnreadableText() {
+  const AnsiString text = Trim(Text());
+  if (text.empty() || text == enteredText_ || ShowsItsValue(text)) return;
+  MessageBeep(0);
+  SetText(enteredText_);
 }
 
 double TI_CustomFloatEdit::GetFloatValue() {
@@ -192,7 +240,13 @@ void TI_CustomFloatEdit::Change() {
   if (!typed_) Reformat();
 }
 
+void TI_CustomFloatEdit::DoEnter() {
+  TI_CustomChoiceEdit::DoEnter();
+  enteredText_ = Trim(Text());
+}
+
 void TI_CustomFloatEdit::DoExit() {
+  RefuseUnreadableText();
   TI_CustomChoiceEdit::DoExit();
   Reformat();
 }
@@ -342,8 +396,7 @@ void TI_CustomFloatEdit::KeyPress(char& key) {
 void TI_CustomFloatEdit::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case WM_PASTE:
-      SetText(Clipboard()->AsText());
-      return SelectAll();
+      return Paste(WithoutGrouping(Trim(Clipboard()->AsText())));
     case WM_EDITPOPUP:
       return WMEditPopup(m);
     case CM_CANCELMODE: {
@@ -354,6 +407,16 @@ void TI_CustomFloatEdit::Dispatch(TMessage& m) {
     default:
       TI_CustomChoiceEdit::Dispatch(m);
   }
+}
+
+// The pasted text replaces the whole text when it reads as it shows; anything else beeps.
+void TI_CustomFloatEdit::Paste(const AnsiString& text) {
+  if (!ShowsItsValue(text)) {
+    MessageBeep(0);
+    return;
+  }
+  SetText(text);
+  SelectAll();
 }
 
 // ---- TI_FloatEdit ------------------------------------------------------------------------------------------

@@ -73,6 +73,11 @@ class TI_CustomFloatEdit : public TI_CustomChoiceEdit {
   bool IsInvalidText();
   // True when the value is wrong (fires OnInvalidValue, OnLimitMin, OnLimitMax).
   bool CheckValue();
+  // Whether the text is a plain number of the kind, which the value reads as it shows.
+  bool ShowsItsValue(std::string_view text) const;
+  // A changed text that is no plain number gives way to the text the edit was entered with, with a beep;
+  // leaving the edit does this first.
+  void RefuseUnreadableText();
   // The text completed to the kind's decimals; text that is no number gives zero.
   AnsiString NormalizeText(const AnsiString& text);
   // The text read with the process's decimal separator; 0 when it is no number.
@@ -106,6 +111,7 @@ class TI_CustomFloatEdit : public TI_CustomChoiceEdit {
  protected:
   void Dispatch(TMessage& m) override;
   void Change() override;
+  void DoEnter() override;
   void DoExit() override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
@@ -116,12 +122,14 @@ class TI_CustomFloatEdit : public TI_CustomChoiceEdit {
   void Reformat();
   bool CheckNumber(AnsiString& text);
   bool AcceptsCharacter(char& key);
+  void Paste(const AnsiString& text);
   TOwned<TFloatDataType_> dataType_;
   bool masked_ = false;
   double min_ = 0;
   double max_ = 0;
   bool limitCheck_ = false;
   bool typed_ = false;
+  AnsiString enteredText_;  // the trimmed text when the edit took the focus
   TI_CustomCalculator* calculator_ = nullptr;  // owned while open
   bool calculatorOpen_ = false;
 };

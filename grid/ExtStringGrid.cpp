@@ -990,6 +990,7 @@ void TExtStringGrid::HideSelection() {
   current_ = outside.TopLeft();
   Invalidate();
   selectionHidden_ = true;
+  rowsHidSelection_ = false;
 }
 
 void TExtStringGrid::UnHideSelection() {
@@ -1349,11 +1350,18 @@ void TExtStringGrid::InsertRows(int row, int count) {
     }
   }
   // A selection hidden when footer rows alone were left comes back on the first normal row, now a new one.
-  if (selectionHidden_ && !FixedRowAlways) {
+  if (selectionHidden_ && rowsHidSelection_ && !FixedRowAlways) {
     selectionHidden_ = false;
     const int col = std::max(std::min(savedSelection_.Left, ColCount() - 1), FixedCols());
     SetSelection(TGridRect{col, FixedRows(), col, FixedRows()});
   }
+}
+
+// No normal row is left: the selection is hidden on the first row, in its column, so Row and Col stay valid.
+void TExtStringGrid::HideSelectionOfNoRows() {
+  HideSelection();
+  current_ = anchor_ = TGridCoord{std::min(std::max(savedSelection_.Left, FixedCols()), ColCount() - 1), 0};
+  rowsHidSelection_ = true;
 }
 
 void TExtStringGrid::RemoveRows(int row, int count) { RemoveRowRange(row, count, true); }
@@ -1400,7 +1408,7 @@ void TExtStringGrid::RemoveRowRange(int row, int count, bool freeProperties) {
   } else if (!FixedRowAlways && newCount - fixedFooters_ > FixedRows()) {
     SetRow(FixedRows());  // the emptied row that stays
   } else {
-    HideSelection();
+    HideSelectionOfNoRows();
   }
   for (TObject* object : dropped) CellObjectDropped(object);
   TRect changed{0, row, ColCount() - 1, row + count};

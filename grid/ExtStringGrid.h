@@ -711,6 +711,7 @@ class TExtStringGrid : public TBaseGrid {
   void ClearRowSelect();
   void ClearColSelect();
   void HideSelection();
+  void HideSelectionOfNoRows();
   void UnHideSelection();
   void RepaintCells(const TGridRect& rect);
   void RepaintHeaders(int left, int top, int right, int bottom);
@@ -1411,6 +1412,7 @@ class TExtStringGrid : public TBaseGrid {
   std::vector<bool> colSelect_;
   TGridRect savedSelection_{};
   bool selectionHidden_ = false;
+  bool rowsHidSelection_ = false;  // hidden by removing the last normal row
 
   // Editing state.
   TEditorType editorType_ = edNormal;

@@ -20,6 +20,9 @@ TExtStringGrid* GridOf(TComponent* owner) {
   return grid;
 }
 
+// Enter's characters: the carriage return, and the line feed that Ctrl+Enter types.
+bool IsEnterChar(char key) { return key == '\r' || key == '\n'; }
+
 // Hands an ending key on: Tab with goTabs ends the edit and moves by Tab, every other key goes to the grid.
 void PassKey(TExtStringGrid* grid, Word& key, TShiftState shift) {
   const Word k = key;
@@ -142,7 +145,7 @@ void TGridSpin::KeyDown(Word& key, TShiftState shift) {
 }
 
 void TGridSpin::KeyPress(char& key) {
-  if (key == '\t' || key == '\r') key = 0;
+  if (key == '\t' || IsEnterChar(key)) key = 0;
   TEsgSpinEdit::KeyPress(key);
 }
 
@@ -201,7 +204,7 @@ void TGridEditBtn::KeyDown(Word& key, TShiftState shift) {
 }
 
 void TGridEditBtn::KeyPress(char& key) {
-  if (key == '\r') {
+  if (IsEnterChar(key)) {
     key = 0;
     return;
   }
@@ -250,7 +253,7 @@ void TGridUnitEditBtn::KeyDown(Word& key, TShiftState shift) {
 }
 
 void TGridUnitEditBtn::KeyPress(char& key) {
-  if (key == '\r') key = 0;
+  if (IsEnterChar(key)) key = 0;
   TEsgUnitEditBtn::KeyPress(key);
 }
 

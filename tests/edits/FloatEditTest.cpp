@@ -3,8 +3,10 @@
 #include "edits/ICalculator.h"
 #include "edits/IEditTools.h"
 #include "platform/controls/Clipbrd.h"
+#include "platform/gui/Beep.h"
 #include "platform/rtl/FormatSettings.h"
 #include "tests/edits/EditsTestSupport.h"
+#include "tests/support/SimulatedInput.h"
 
 namespace qz::edittest {
 namespace {
@@ -118,16 +120,68 @@ TEST_F(FloatEditTest, TheKeyFilterOfTheSumField) {
   }
 }
 
-TEST_F(FloatEditTest, PasteTakesTheTextWhole) {
-  TI_FloatEdit* e = SumField();
-  FirstKey(e);
-  Clipboard()->SetAsText("abc");
-  SendMessage(e->Handle(), WM_PASTE, 0, 0);
-  EXPECT_EQ(e->Text(), "abc");
-  EXPECT_EQ(e->SelLength(), 3);
-  EXPECT_EQ(e->GetFloatValue(), 0);
-  e->SetText("1-2");
-  EXPECT_TRUE(e->IsInvalidText());
+// A paste (Ctrl+V) is taken only as a number that reads as it shows, thousands separators that group by
+// three removed; a typed text that does not read so is refused when the edit is left (a click elsewhere). A
+// refusal beeps and keeps the text from before, 600,00 in the sum field; the last rows are the other kinds.
+TEST_F(FloatEditTest, APasteOrAnExitTakesOnlyATextThatReadsAsItShows) {
+  form_->Show();
+  auto* other = Add<TEdit>(8, 120, 100, 21);
+  int beeps = 0;
+  MessageBeepHandler = [&](UINT) { ++beeps; };
+  const struct {
+    const char* pasted;
+    const char* typed;
+    const char* shown;  // once left
+    double counted;
+    bool beeps;
+    TEditDataType_ kind = deCurrency;
+  } cases[] = {
+      {"1.234,56 EUR", "", "600,00", 600, true},
+      {"abc", "", "600,00", 600, true},
+      {"1.234,56", "", "1234,56", 1234.56, false},
+      {" -12,5 ", "", "-12,50", -12.5, false},
+      {"12.345.678", "", "12345678,00", 12345678, false},
+      {"1.5", "", "600,00", 600, true},
+      {"1,234", "", "600,00", 600, true},
+      {"1E3", "", "600,00", 600, true},
+      {"-", "", "600,00", 600, true},
+      {",", "", "600,00", 600, true},
+      {"1-2", "", "600,00", 600, true},
+      {nullptr, "1e300", "600,00", 600, true},
+      {nullptr, "1e", "600,00", 600, true},
+      {nullptr, "-", "600,00", 600, true},
+      {nullptr, ",", "600,00", 600, true},
+      {nullptr, "12,5", "12,50", 12.5, false},
+      {nullptr, "-5", "-5,00", -5, false},
+      {"1E3", "", "1000,00", 1000, false, deFloat},
+      {"1E", "", "600,00", 600, true, deFloat},
+      {nullptr, "1e", "600,00", 600, true, deFloat},
+      {"12,5", "", "600", 600, true, deInteger},
+      {"1.234", "", "1234", 1234, false, deInteger},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pasted ? AnsiString("pasted ") + c.pasted : AnsiString("typed ") + c.typed);
+    TI_FloatEdit* e = SumField();
+    if (c.kind != deCurrency) e->DataType()->SetKind(c.kind);
+    e->SetFloatValue(600);
+    ClickAt(e->Handle(), TPoint{20, 8});
+    PressKeys(e->Handle(), VK_END);
+    PressKeys(e->Handle(), VK_HOME, {VK_SHIFT});
+    beeps = 0;
+    if (c.pasted) {
+      Clipboard()->SetAsText(c.pasted);
+      PressKeys(e->Handle(), 'V', {VK_CONTROL}, "\x16");
+    } else {
+      TypeKeys(e, c.typed);
+    }
+    ClickAt(other->Handle(), TPoint{20, 8});
+    EXPECT_TRUE(other->Focused());
+    EXPECT_EQ(e->Text(), c.shown);
+    EXPECT_DOUBLE_EQ(c.kind == deInteger ? e->GetIntValue() : e->GetFloatValue(), c.counted);
+    EXPECT_EQ(beeps, c.beeps ? 1 : 0);
+    delete e;
+  }
+  MessageBeepHandler = nullptr;
 }
 
 TEST_F(FloatEditTest, LeavingReformatsOrKeepsTheFocusSilently) {
@@ -179,8 +233,7 @@ TEST_F(FloatEditTest, LimitsAndInvalidValuesFireTheirEvents) {
     bool wrong;
   } cases[] = {{"5", false}, {"0,5", true}, {"11", true}, {"x", true}};
   for (const auto& c : cases) {
-    Clipboard()->SetAsText(c.text);
-    SendMessage(e->Handle(), WM_PASTE, 0, 0);
+    e->SetText(c.text);
     EXPECT_EQ(e->CheckValue(), c.wrong) << c.text;
   }
   EXPECT_EQ(invalid, 1);

@@ -203,19 +203,44 @@ TEST_F(ExtStringGridColumnsTest, RemovingEveryNormalRowKeepsTheCurrentCellInTheG
   }
 }
 
-// Where footer rows take the place of the emptied row, the selection is hidden until a row is inserted; the
-// new row is then current and a click on it draws it selected.
+// Where footer rows take the place of the emptied row, the selection is hidden on the first row, in the
+// column it was in, until a row is inserted: no footer cell takes an edit meanwhile (F2, a digit, a click on
+// the footer's percent cell). The new row is then current and a click on it draws it selected.
 TEST_F(ExtStringGridColumnsTest, AFooterGridEmptiedOfNormalRowsSelectsAgainOnceARowIsInserted) {
   ShowFocused();
   grid_->SetFixedFooters(1);
+  grid_->SetCol(2);
   grid_->RemoveRows(1, 3);
   ASSERT_EQ(grid_->RowCount(), 2);
+  EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(2, 0));
+  Key(VK_F2);
+  Type("5");
+  ClickCell(2, 1);
+  Type("5");
+  EXPECT_FALSE(grid_->EditInProgress());
+  EXPECT_EQ(grid_->Cells(2, 1), "");
+  EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(2, 0));
+  EXPECT_NE(DrawnColor(2, 1), Rgb(clHighlight));
   grid_->InsertRows(1, 1);
-  EXPECT_EQ(grid_->Row(), 1);
+  EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(2, 1));
   EXPECT_EQ(grid_->Cells(0, 2), "Anfahrt");  // the footer row
   ClickCell(0, 1);
   EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(0, 1));
   EXPECT_EQ(DrawnColor(0, 1), Rgb(clHighlight));
+}
+
+// A grid that is only its kept fixed column hides its selection when it takes the focus; inserting rows
+// leaves that hiding alone: the selection does not come back on the new row in a column the grid lacks.
+TEST_F(ExtStringGridColumnsTest, InsertingRowsLeavesTheHiddenSelectionOfTheFixedColumnAlone) {
+  grid_->FixedColAlways = true;
+  grid_->SetColCount(1);
+  ShowFocused();
+  ASSERT_EQ(grid_->Col(), grid_->ColCount());  // hidden
+  grid_->InsertRows(1, 1);
+  EXPECT_NE(Point(grid_->Col(), grid_->Row()), Point(1, 1));  // not the new row's cell right of the grid
+  Type("5");
+  Key(VK_F2);
+  EXPECT_FALSE(grid_->EditInProgress());
 }
 
 TEST_F(ExtStringGridColumnsTest, UpdatesNestAndAQuietUpdateIsResetWhole) {

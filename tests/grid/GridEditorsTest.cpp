@@ -172,6 +172,31 @@ TEST_F(GridEditorsTest, UnitEditorSplitsValueAndUnitAndStoresThemJoined) {
   EXPECT_EQ(grid_->Cells(2, 2), "3kg");
 }
 
+// Ctrl+Enter ends the spin, unit and combo editors as Enter does, and the editor opens on the next cell; the
+// edit with button takes Ctrl with its keys and stays. The line feed that the key types is no character of a
+// value: the cell then edited keeps its text through the Enter that stores it.
+TEST_F(GridEditorsTest, CtrlEnterTypesNoLineBreakIntoACell) {
+  grid_->RemoveCellGraphic(3, 2);
+  const struct {
+    TEditorType kind;
+    int col;  // where the editor is after Ctrl+Enter
+  } cases[] = {{edSpinEdit, 3}, {edUnitEditBtn, 3}, {edComboEdit, 3}, {edEditBtn, 2}};
+  int dx = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    grid_->SetCells(3, 2, "7");
+    grid_->SetCol(2);
+    Open(c.kind, dx += 12);
+    ASSERT_TRUE(grid_->EditInProgress());
+    PressKeys(nullptr, VK_RETURN, {VK_CONTROL}, "\r");
+    EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(c.col, 2));
+    EXPECT_TRUE(grid_->EditInProgress());
+    Key(VK_RETURN, "\r");
+    EXPECT_EQ(grid_->Cells(c.col, 2), c.col == 3 ? "7" : "42");
+    if (grid_->EditInProgress()) grid_->EndCellEdit();
+  }
+}
+
 // The ending keys of the combo, check box, date picker and button: which close the editor, and where the
 // current cell (starting at 2, 2) then is; keys that do not end leave the editor open on the same cell.
 TEST_F(GridEditorsTest, EndingKeysPerEditorKind) {
