@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <unordered_map>
 
 namespace qz {
 
@@ -83,14 +84,77 @@ AnsiString FieldText(std::string_view s) {
   return out;
 }
 
-// A worksheet's non-empty cells as text, by row and column from 0.
-struct TSheetValue {
-  unsigned int row, col;
-  AnsiString text;
-};
-using TSheetValues = std::vector<TSheetValue>;
-
 [[noreturn]] void CannotOpen(const AnsiString& fileName) { throw EExtGridError("Cannot open file " + fileName); }
+
+// A used range of more cells is refused: a few far-apart values would make a grid too large to hold or walk.
+constexpr std::uint64_t kMaxCells = std::uint64_t{65536} * 256;
+
+// Raised when a workbook's texts exceed kMaxText.
+class ETooMuchText : public Exception {
+ public:
+  ETooMuchText() : Exception("Too much text") {}
+};
+
+// The text a workbook import collects at most, its shared strings and cell texts together (shared ones
+// counted per cell): far above real workbooks, it keeps a crafted file from asking for gigabytes.
+constexpr std::size_t kMaxText = std::size_t{256} << 20;
+
+class TTextBudget {
+ public:
+  void Add(std::size_t size) {
+    used_ += size;
+    if (used_ > kMaxText) throw ETooMuchText();
+  }
+  void Remove(std::size_t size) { used_ -= size; }
+
+ private:
+  std::size_t used_ = 0;
+};
+
+// A worksheet's non-empty cell, by row and column from 0: its own text or a shared string of the workbook.
+struct TSheetValue {
+  static constexpr std::size_t kOwn = std::size_t(-1);
+  unsigned int row, col;
+  AnsiString own;
+  std::size_t shared = kOwn;
+};
+
+// A worksheet's non-empty cells with the workbook's shared strings, one value per cell (a later one
+// replaces), their texts within the budget.
+class TSheetValues {
+ public:
+  TSheetValues(std::vector<AnsiString> shared, TTextBudget budget) : shared_(std::move(shared)), budget_(budget) {}
+  void Put(unsigned int row, unsigned int col, AnsiString text) {
+    if (!text.empty()) Put({row, col, std::move(text)});
+  }
+  // A shared string by its index; false when there is none of that index.
+  bool PutShared(unsigned int row, unsigned int col, std::size_t index) {
+    if (index >= shared_.size()) return false;
+    if (!shared_[index].empty()) Put({row, col, AnsiString(), index});
+    return true;
+  }
+  const std::vector<TSheetValue>& Values() const { return values_; }
+  const AnsiString& Text(const TSheetValue& v) const { return v.shared == TSheetValue::kOwn ? v.own : shared_[v.shared]; }
+
+ private:
+  static std::uint64_t Key(const TSheetValue& v) { return std::uint64_t{v.row} << 32 | v.col; }
+  // Cells mostly come in order of rows and columns; the first that does not starts an index by cell.
+  void Put(TSheetValue value) {
+    budget_.Add(Text(value).size());
+    if (index_.empty() && (values_.empty() || Key(value) > Key(values_.back()))) return values_.push_back(std::move(value));
+    if (index_.empty())
+      for (std::size_t i = 0; i < values_.size(); ++i) index_.emplace(Key(values_[i]), i);
+    const auto [at, added] = index_.emplace(Key(value), values_.size());
+    if (added) return values_.push_back(std::move(value));
+    budget_.Remove(Text(values_[at->second]).size());
+    values_[at->second] = std::move(value);
+  }
+
+  std::vector<AnsiString> shared_;
+  TTextBudget budget_;
+  std::vector<TSheetValue> values_;
+  std::unordered_map<std::uint64_t, std::size_t> index_;  // by row and column, once cells came out of order
+};
 
 // The sheet a name asks for is not in the workbook.
 class ESheetNotFound : public Exception {
@@ -118,10 +182,13 @@ bool ReadNumber(std::string_view text, double& value) {
   return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
-// Built-in number formats 14..22, 27..36, 45..47 and 50..58 show dates or times; an own format does when
-// it has a date or time letter outside quotes, brackets and escapes.
-bool IsDateFormat(unsigned int id, std::string_view code) {
-  if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58)) return true;
+// Built-in number formats 14..22, 27..36, 45..47 and 50..58 show dates or times.
+bool IsBuiltInDateFormat(unsigned int id) {
+  return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+// An own format shows dates or times when it has a date or time letter outside quotes, brackets and escapes.
+bool IsDateFormat(std::string_view code) {
   for (std::size_t i = 0; i < code.size(); ++i) {
     const char c = code[i];
     if (c == '"' || c == '[') {
@@ -136,23 +203,30 @@ bool IsDateFormat(unsigned int id, std::string_view code) {
   return false;
 }
 
-// A workbook's own number formats (id and code) and the format id of each cell format.
-using TNumberFormats = std::vector<std::pair<unsigned int, std::string>>;
+// A workbook's own number formats by id (the first of an id counts).
+using TNumberFormats = std::unordered_map<unsigned int, std::string>;
+// Cells address at most this many cell formats; further ones are not kept.
+constexpr std::size_t kMaxCellFormats = 65536;
 
-// By cell format index, whether the format shows dates or times.
+// By cell format index, whether the format shows dates or times: the workbook's own format of the id where
+// it defines one, else the built-in list.
 std::vector<bool> DateFormats(const TNumberFormats& formats, const std::vector<unsigned int>& cellFormats) {
   std::vector<bool> dates;
+  dates.reserve(cellFormats.size());
   for (unsigned int id : cellFormats) {
-    const auto own = std::find_if(formats.begin(), formats.end(), [&](const auto& f) { return f.first == id; });
-    dates.push_back(IsDateFormat(id, own == formats.end() ? std::string_view() : own->second));
+    const auto own = formats.find(id);
+    dates.push_back(own == formats.end() ? IsBuiltInDateFormat(id) : IsDateFormat(own->second));
   }
   return dates;
 }
 
 // The rule per cell of both workbook readers: a number by the variant conversion, or, when its format shows
 // dates or times, as the date of the whole serial (1462 days later in the 1904 date system).
+// A serial outside 01.01.0001 .. 31.12.9999 shows its number.
 AnsiString NumberText(double number, bool date, bool date1904) {
-  if (date) return DateText(number + (date1904 ? 1462 : 0));
+  constexpr double kFirstDay = -693593, kDayAfterLast = 2958466;
+  const double serial = number + (date1904 ? 1462 : 0);
+  if (date && std::trunc(serial) >= kFirstDay && serial < kDayAfterLast) return DateText(serial);
   // A whole number below 10^15 reads as its digits, which the integer conversion writes much faster.
   if (std::fabs(number) < 1e15 && std::trunc(number) == number) return IntToStr(static_cast<long long>(number));
   return VarToStr(Variant(number));
@@ -322,7 +396,7 @@ class TXlsBook {
 
   // The named sheet (the first of that name), else the active one; a chart or other sheet that is no
   // worksheet gives no values.
-  TSheetValues Sheet(const AnsiString& sheetName) const {
+  TSheetValues Sheet(const AnsiString& sheetName) {
     std::size_t sheet = ActiveWorksheet();
     if (!sheetName.empty()) {
       sheet = sheets_.size();
@@ -330,7 +404,7 @@ class TXlsBook {
         if (SheetName(sheets_[i]) == sheetName) sheet = i;
       if (sheet == sheets_.size()) throw ESheetNotFound("Excel worksheet " + sheetName + " not found");
     }
-    if (sheets_[sheet].type != kWorksheetType) return {};
+    if (sheets_[sheet].type != kWorksheetType) return TSheetValues({}, budget_);
     return ReadSheet(sheets_[sheet].offset);
   }
 
@@ -370,10 +444,12 @@ class TXlsBook {
         case biff::DateMode: date1904_ = Word16(data, 0) == 1; break;
         case biff::Format: {
           TBiffReader reader({data.substr(std::min<std::size_t>(2, data.size()))});
-          formats.emplace_back(Word16(data, 0), Text(reader, biff8_ ? 2 : 1));
+          formats.emplace(Word16(data, 0), Text(reader, biff8_ ? 2 : 1));
           break;
         }
-        case biff::Xf: cellFormats.push_back(Word16(data, 2)); break;
+        case biff::Xf:
+          if (cellFormats.size() < kMaxCellFormats) cellFormats.push_back(Word16(data, 2));
+          break;
         case biff::BoundSheet:
           sheets_.push_back({data.substr(std::min<std::size_t>(6, data.size())),
                              static_cast<Byte>(LittleEndian(data, 5, 1)), static_cast<std::size_t>(LittleEndian(data, 0, 4))});
@@ -388,17 +464,17 @@ class TXlsBook {
     }
   }
 
-  // BIFF5 texts are bytes of the workbook's code page; 32768 is the Macintosh one.
+  // BIFF5 texts are bytes of the workbook's code page; 32768 is the Macintosh one, 1200 UTF-16LE.
   void SetCodePage(unsigned int codePage) {
     if (codePage == 32768) codePage = 10000;
-    codePage_ = IsValidCodePage(codePage) ? codePage : 1252;
+    codePage_ = IsValidCodePage(codePage) || codePage == kUtf16 ? codePage : 1252;
   }
 
   // A text whose length takes lengthSize bytes: BIFF8 characters with their flags (rich-text runs and
   // phonetic data skipped), or BIFF5 bytes of the code page.
   AnsiString Text(TBiffReader& reader, std::size_t lengthSize) const {
     const std::size_t length = reader.Number(lengthSize);
-    if (!biff8_) return CodePageText(reader.Bytes(length));
+    if (!biff8_) return codePage_ == kUtf16 ? Utf16Text(reader.Bytes(length)) : CodePageText(reader.Bytes(length));
     const unsigned int flags = reader.Number(1);
     const std::size_t runs = flags & 8 ? reader.Number(2) : 0;
     const std::size_t phonetic = flags & 4 ? reader.Number(4) : 0;
@@ -416,6 +492,14 @@ class TXlsBook {
     return WideToAnsi(wide);
   }
 
+  // Under code page 1200 a BIFF5 text of ASCII bytes (1 to 127) is single bytes, any other UTF-16LE, its length in bytes.
+  static AnsiString Utf16Text(std::string_view bytes) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > 0; })) return AnsiString(bytes);
+    if (bytes.size() % 2) throw EBrokenWorkbook();
+    TBiffReader reader({bytes});
+    return WideToAnsi(reader.Chars(bytes.size() / 2, true));
+  }
+
   AnsiString SheetName(const TSheet& sheet) const {
     TBiffReader reader({sheet.name});
     return Text(reader, 1);
@@ -426,17 +510,20 @@ class TXlsBook {
     TBiffReader reader(std::move(segments));
     reader.Skip(4);
     const std::uint32_t count = reader.Number(4);
-    for (std::uint32_t i = 0; i < count && !reader.AtEnd(); ++i) sharedStrings_.push_back(Text(reader, 2));
+    for (std::uint32_t i = 0; i < count && !reader.AtEnd(); ++i) {
+      sharedStrings_.push_back(Text(reader, 2));
+      budget_.Add(sharedStrings_.back().size());
+    }
   }
 
   // The cells of the substream at the offset, whatever kind its BOF names; a nested substream (an embedded
   // chart) is skipped whole, the values its series cache included.
-  TSheetValues ReadSheet(std::size_t offset) const {
+  TSheetValues ReadSheet(std::size_t offset) {
     if (offset >= stream_.size()) throw EBrokenWorkbook();
     TBiffRecords records(stream_, offset);
     TBiffRecord record;
     if (!records.Next(record) || record.type != biff::Bof) throw EBrokenWorkbook();
-    TSheetValues values;
+    TSheetValues values(std::move(sharedStrings_), budget_);
     for (int depth = 1; depth > 0;) {
       if (!records.Next(record)) throw EBrokenWorkbook();
       if (record.type == biff::Bof) ++depth;
@@ -451,8 +538,8 @@ class TXlsBook {
     switch (record.type) {
       case biff::LabelSst: {
         const std::uint64_t index = LittleEndian(data, 6, 4);
-        if (index >= sharedStrings_.size()) throw EBrokenWorkbook();
-        Put(values, data, sharedStrings_[index]);
+        CheckCell(Word16(data, 0), Word16(data, 2));
+        if (!values.PutShared(Word16(data, 0), Word16(data, 2), index)) throw EBrokenWorkbook();
         break;
       }
       case biff::Label:
@@ -508,12 +595,17 @@ class TXlsBook {
   void Put(TSheetValues& values, std::string_view data, AnsiString text) const {
     Put(values, Word16(data, 0), Word16(data, 2), std::move(text));
   }
-  // A cell's text, empty ones left out; a cell past the format's rows or columns raises.
+  // A cell's text, empty ones left out.
   void Put(TSheetValues& values, unsigned int row, unsigned int col, AnsiString text) const {
+    CheckCell(row, col);
+    values.Put(row, col, std::move(text));
+  }
+  // A cell past the format's rows or columns raises.
+  void CheckCell(unsigned int row, unsigned int col) const {
     if (col >= biff::MaxCols || (!biff8_ && row >= biff::MaxBiff5Rows)) throw EBrokenWorkbook();
-    if (!text.empty()) values.push_back({row, col, std::move(text)});
   }
 
+  static constexpr unsigned int kUtf16 = 1200;
   std::string stream_;
   bool biff8_ = true;
   unsigned int codePage_ = 1252;
@@ -521,6 +613,7 @@ class TXlsBook {
   std::vector<TSheet> sheets_;
   std::size_t activeTab_ = 0;
   std::vector<AnsiString> sharedStrings_;
+  TTextBudget budget_;  // the shared strings counted
   std::vector<bool> dateFormats_;  // by cell format (XF) index, the style XFs counted
 };
 
@@ -542,8 +635,6 @@ TSheetValues ReadXlsSheet(const AnsiString& fileName, const AnsiString& sheetNam
 
 constexpr zip_uint64_t kMaxPartSize = zip_uint64_t{128} << 20;  // a part inflating further is refused
 constexpr unsigned int kMaxRows = 1048576, kMaxCols = 16384;   // the format's own sheet size
-// A used range of more cells is refused: a few far-apart values would make a grid too large to hold or walk.
-constexpr std::uint64_t kMaxCells = std::uint64_t{65536} * 256;
 
 // One part of the package, read as XML while it inflates. Every fault (a missing part, a damaged entry, one
 // that says or turns out to be larger than kMaxPartSize, broken XML, a document type declaration) raises
@@ -698,9 +789,12 @@ class TXlsxBook {
       sheet = static_cast<std::size_t>(named - sheets_.begin());
     }
     if (sheets_[sheet].part.empty()) CannotOpen(fileName_);
-    ReadStyles();
-    ReadSharedStrings();
-    return ReadSheet(sheets_[sheet].part);
+    try {
+      ReadStyles();
+      return ReadSheet(sheets_[sheet].part);
+    } catch (const ETooMuchText&) {
+      CannotOpen(fileName_);
+    }
   }
 
  private:
@@ -747,6 +841,8 @@ class TXlsxBook {
     const std::string workbook = Related(Relationships(std::string()), "officeDocument");
     if (workbook.empty()) CannotOpen(fileName_);
     const std::vector<TRelationship> relationships = Relationships(workbook);
+    std::unordered_map<std::string_view, const TRelationship*> byId;  // the first of an id counts
+    for (const TRelationship& r : relationships) byId.emplace(r.id, &r);
     TXmlPart xml(zip_, workbook, fileName_);
     bool views = false;
     while (xml.Read()) {
@@ -757,11 +853,10 @@ class TXlsxBook {
         views = true;
         ReadIndex(xml.Attribute("activeTab"), activeTab_);
       } else if (xml.IsStart("sheet")) {
-        const std::string id = xml.Attribute("id");
-        const auto r = std::find_if(relationships.begin(), relationships.end(), [&](const TRelationship& x) { return x.id == id; });
-        const bool found = r != relationships.end();
-        sheets_.push_back({Utf8ToAnsi(xml.Attribute("name")), found ? r->part : std::string(),
-                           found && IsOfType(*r, "worksheet")});
+        const auto r = byId.find(xml.Attribute("id"));
+        const bool found = r != byId.end();
+        sheets_.push_back({Utf8ToAnsi(xml.Attribute("name")), found ? r->second->part : std::string(),
+                           found && IsOfType(*r->second, "worksheet")});
       }
     }
     if (sheets_.empty()) CannotOpen(fileName_);
@@ -769,11 +864,17 @@ class TXlsxBook {
     stylesPart_ = Related(relationships, "styles");
   }
 
-  void ReadSharedStrings() {
-    if (sharedStringsPart_.empty()) return;
+  // The shared strings, counted in the budget.
+  std::vector<AnsiString> ReadSharedStrings(TTextBudget& budget) {
+    std::vector<AnsiString> strings;
+    if (sharedStringsPart_.empty()) return strings;
     TXmlPart xml(zip_, sharedStringsPart_, fileName_);
-    while (xml.Read())
-      if (xml.IsStart("si")) sharedStrings_.push_back(xml.Text("rPh"));  // phonetic runs are no part of the text
+    while (xml.Read()) {
+      if (!xml.IsStart("si")) continue;
+      strings.push_back(Utf8ToAnsi(xml.Text("rPh")));  // phonetic runs are no part of the text
+      budget.Add(strings.back().size());
+    }
+    return strings;
   }
 
   void ReadStyles() {
@@ -785,12 +886,12 @@ class TXlsxBook {
     while (xml.Read()) {
       if (xml.IsStart("numFmt")) {
         unsigned int id = 0;
-        if (ReadIndex(xml.Attribute("numFmtId"), id)) formats.emplace_back(id, xml.Attribute("formatCode"));
+        if (ReadIndex(xml.Attribute("numFmtId"), id)) formats.emplace(id, xml.Attribute("formatCode"));
       } else if (xml.IsStart("cellXfs")) {
         cellFormats = true;
       } else if (xml.IsEnd("cellXfs")) {
         cellFormats = false;
-      } else if (cellFormats && xml.IsStart("xf")) {
+      } else if (cellFormats && xml.IsStart("xf") && cellFormatIds.size() < kMaxCellFormats) {
         unsigned int id = 0;
         ReadIndex(xml.Attribute("numFmtId"), id);
         cellFormatIds.push_back(id);
@@ -800,7 +901,9 @@ class TXlsxBook {
   }
 
   TSheetValues ReadSheet(const std::string& part) {
-    TSheetValues values;
+    TTextBudget budget;
+    std::vector<AnsiString> sharedStrings = ReadSharedStrings(budget);
+    TSheetValues values(std::move(sharedStrings), budget);
     TXmlPart xml(zip_, part, fileName_);
     unsigned int row = 0, col = 0;
     bool firstRow = true, firstCell = true;
@@ -822,16 +925,14 @@ class TXlsxBook {
         else if (!ReadCellRef(ref, refRow, col)) CannotOpen(fileName_);
         if (col >= kMaxCols) CannotOpen(fileName_);
         firstCell = false;
-        AnsiString text;
-        if (ReadCell(xml, text)) values.push_back({refRow, col, std::move(text)});
+        ReadCell(xml, values, refRow, col);
       }
     }
     return values;
   }
 
-  // The value of the cell element the reader stands on, read through its end; false when it is empty or an
-  // error value.
-  bool ReadCell(TXmlPart& xml, AnsiString& text) {
+  // The value of the cell element the reader stands on, read through its end; an error value is none.
+  void ReadCell(TXmlPart& xml, TSheetValues& values, unsigned int row, unsigned int col) {
     const std::string type = xml.Attribute("t"), style = xml.Attribute("s");
     std::string value;
     bool hasValue = false;
@@ -844,12 +945,14 @@ class TXlsxBook {
         hasValue = true;
       }
     }
-    if (!hasValue || type == "e") return false;
+    if (!hasValue || type == "e") return;
     if (type == "s") {
       unsigned int index = 0;
-      if (!ReadIndex(value, index) || index >= sharedStrings_.size()) CannotOpen(fileName_);
-      text = Utf8ToAnsi(sharedStrings_[index]);
-    } else if (type == "inlineStr" || type == "str") {
+      if (!ReadIndex(value, index) || !values.PutShared(row, col, index)) CannotOpen(fileName_);
+      return;
+    }
+    AnsiString text;
+    if (type == "inlineStr" || type == "str") {
       text = Utf8ToAnsi(value);
     } else if (type == "b") {
       text = BooleanText(value == "1");
@@ -868,7 +971,7 @@ class TXlsxBook {
       const bool date = ReadIndex(style, format) && format < dateFormats_.size() && dateFormats_[format];
       text = NumberText(number, date, date1904_);
     }
-    return !text.empty();
+    values.Put(row, col, std::move(text));
   }
 
   AnsiString fileName_;
@@ -877,7 +980,6 @@ class TXlsxBook {
   unsigned int activeTab_ = 0;
   bool date1904_ = false;
   std::string sharedStringsPart_, stylesPart_;
-  std::vector<std::string> sharedStrings_;
   std::vector<bool> dateFormats_;  // by cell format index
 };
 
@@ -885,6 +987,14 @@ class TXlsxBook {
 // emptied.
 void ClearText(TExtStringGrid& grid, int col, int row) {
   if (!grid.RawCells(col, row).empty()) grid.SetCellDirect(col, row, AnsiString());
+}
+
+// How far a row's cells were ever written: those past it are empty.
+int WrittenCols(TExtStringGrid& grid, int row) {
+  TStringGrid::TCellRow cells = grid.TakeRowCells(row);
+  const int count = static_cast<int>(cells.size());
+  grid.PutRowCells(row, std::move(cells));
+  return count;
 }
 
 // An .xls workbook is a compound file; anything else is read as an .xlsx package.
@@ -906,11 +1016,11 @@ void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString
   const TSheetValues values =
       IsCompoundFile(fileName) ? ReadXlsSheet(fileName, sheetName) : TXlsxBook(fileName).Sheet(sheetName);
   unsigned int top = kMaxRows, bottom = 0, left = kMaxCols, right = 0;
-  for (const TSheetValue& v : values) {
+  for (const TSheetValue& v : values.Values()) {
     top = std::min(top, v.row), bottom = std::max(bottom, v.row);
     left = std::min(left, v.col), right = std::max(right, v.col);
   }
-  if (values.empty()) top = bottom = left = right = 0;
+  if (values.Values().empty()) top = bottom = left = right = 0;
   if (std::uint64_t{bottom - top + 1} * (right - left + 1) > kMaxCells) CannotOpen(fileName);
   const int fixedCols = FixedCols(), fixedRows = FixedRows();
   SetColCount(static_cast<int>(right - left + 1));
@@ -924,8 +1034,8 @@ void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString
   } endUpdate{this};
   const std::size_t cols = static_cast<std::size_t>(ColCount());
   std::vector<bool> written(cols * static_cast<std::size_t>(RowCount()));
-  for (const TSheetValue& v : values) {
-    SetCellDirect(static_cast<int>(v.col - left), static_cast<int>(v.row - top), v.text);
+  for (const TSheetValue& v : values.Values()) {
+    SetCellDirect(static_cast<int>(v.col - left), static_cast<int>(v.row - top), values.Text(v));
     written[(v.row - top) * cols + (v.col - left)] = true;
   }
   for (std::size_t i = 0; i < written.size(); ++i)
@@ -936,12 +1046,8 @@ void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString
 int TExtStringGrid::ReadCSVLine(std::string_view line, int row) {
   const char delimiter = Delimiter;
   std::string_view rest = line;
-  int col = 0;
-  auto put = [&](const AnsiString& field) {
-    if (col + 1 > ColCount()) SetColCount(col + 1);
-    SetCellDirect(col, row, field);
-    ++col;
-  };
+  std::vector<AnsiString> fields;
+  auto put = [&](AnsiString field) { fields.push_back(std::move(field)); };
   while (delimiter && rest.find(delimiter) != std::string_view::npos) {
     if (rest.front() == '"') {
       rest.remove_prefix(1);
@@ -954,11 +1060,16 @@ int TExtStringGrid::ReadCSVLine(std::string_view line, int row) {
     const std::size_t next = rest.find(delimiter);
     rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
   }
-  if (rest.empty()) return col;
-  if (rest.front() == '"') rest.remove_prefix(1);
-  if (!rest.empty() && rest.back() == '"') rest.remove_suffix(1);
-  put(FieldText(rest));
-  return col;
+  if (!rest.empty()) {
+    if (rest.front() == '"') rest.remove_prefix(1);
+    if (!rest.empty() && rest.back() == '"') rest.remove_suffix(1);
+    put(FieldText(rest));
+  }
+  // The grid widens once a line: each widening walks every column.
+  const int count = static_cast<int>(fields.size());
+  if (count > ColCount()) SetColCount(count);
+  for (int col = 0; col < count; ++col) SetCellDirect(col, row, fields[static_cast<std::size_t>(col)]);
+  return count;
 }
 
 void TExtStringGrid::LoadFromCSV(const AnsiString& fileName) {
@@ -970,6 +1081,14 @@ void TExtStringGrid::LoadFromCSV(const AnsiString& fileName) {
   if (!Delimiter)
     Delimiter = DetectDelimiter(lines.empty() ? std::string_view() : lines[0], lines.size() > 1 ? lines[1] : std::string_view());
   const int lineCount = static_cast<int>(lines.size());
+  // Lines of many fields over many short ones would make a grid far larger than the file: refused.
+  std::size_t widest = 1;
+  for (std::string_view line : lines)
+    if (Delimiter) widest = std::max(widest, static_cast<std::size_t>(PlainCount(line, Delimiter)) + 1);
+  if (std::uint64_t{lines.size()} * widest > std::max<std::uint64_t>(kMaxCells, bytes.size())) {
+    Delimiter = savedDelimiter;
+    CannotOpen(fileName);
+  }
   SetUpdateState(true);  // no repaint per cell
   try {
     if (OnFileProgress) SetRowCount(lineCount + fixedFooters_);
@@ -989,8 +1108,10 @@ void TExtStringGrid::LoadFromCSV(const AnsiString& fileName) {
       const int progress = static_cast<int>(std::lround((row + 1) * 100.0 / lineCount));
       if (progress != reported) OnFileProgress(this, static_cast<std::int16_t>(reported = progress));
     }
-    for (int row = 0; row < lineCount; ++row)
-      for (int col = fields[static_cast<std::size_t>(row)]; col < ColCount(); ++col) ClearText(*this, col, row);
+    for (int row = 0; row < lineCount; ++row) {
+      const int end = std::min(ColCount(), WrittenCols(*this, row));
+      for (int col = fields[static_cast<std::size_t>(row)]; col < end; ++col) ClearText(*this, col, row);
+    }
     SetRowCount(lineCount + fixedFooters_);
     if (floatingFooter_->Visible() && RowCount() > 0)
       for (int col = 0; col < ColCount(); ++col) SetCellDirect(col, RowCount() - 1, AnsiString());

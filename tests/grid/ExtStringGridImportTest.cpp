@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -81,38 +82,44 @@ class ExtStringGridImportTest : public GridTest {
     for (const TPatch& p : patches) std::memcpy(bytes.data() + p.at, &p.value, p.size);
     return WriteFile(bytes);
   }
-  // A compound file of one "Workbook" stream, zero-padded to 4096 bytes so that it lies in ordinary sectors:
-  // the FAT in sector 0, then the stream, then the directory.
+  // A compound file of one "Workbook" stream in ordinary sectors (its mini stream cutoff 0): the FAT from
+  // sector 0, then the stream, zero-padded to whole sectors, then the directory.
   AnsiString WriteXls(std::string stream) {
-    stream.resize(std::max<std::size_t>((stream.size() + 511) / 512 * 512, 4096));
+    const auto streamSize = static_cast<std::uint32_t>(stream.size());
+    stream.resize(std::max<std::size_t>((stream.size() + 511) / 512 * 512, 512));
     const auto sectors = static_cast<std::uint32_t>(stream.size() / 512);
+    const std::uint32_t fatSectors = (sectors + 1) / 127 + 1, directory = fatSectors + sectors;  // 128 entries a sector
     std::string file("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     file.resize(512, '\xFF');
     for (const TPatch& p : std::initializer_list<TPatch>{{8, 0, 16}, {24, 0x3E, 2}, {26, 3, 2}, {28, 0xFFFE, 2}, {30, 9, 2},
-                                                        {32, 6, 2}, {34, 0, 10}, {44, 1, 4}, {48, sectors + 1, 4}, {52, 0, 8},
-                                                        {56, 4096, 4}, {60, 0xFFFFFFFE, 4}, {64, 0, 4}, {68, 0xFFFFFFFE, 4},
-                                                        {72, 0, 4}, {76, 0, 4}})
+                                                        {32, 6, 2}, {34, 0, 10}, {44, fatSectors, 4}, {48, directory, 4},
+                                                        {52, 0, 8}, {56, 0, 4}, {60, 0xFFFFFFFE, 4}, {64, 0, 4},
+                                                        {68, 0xFFFFFFFE, 4}, {72, 0, 4}})
       Put(file, p.at, p.value, p.size);
-    std::string fat(512, '\xFF');
-    Put(fat, 0, 0xFFFFFFFD, 4);
-    for (std::uint32_t s = 1; s <= sectors + 1; ++s) Put(fat, 4 * s, s == sectors || s == sectors + 1 ? 0xFFFFFFFE : s + 1, 4);
-    std::string directory(512, '\0');
+    std::string fat(512 * std::size_t{fatSectors}, '\xFF');
+    for (std::uint32_t s = 0; s < fatSectors; ++s) {
+      Put(file, 76 + 4 * s, s, 4);
+      Put(fat, 4 * s, 0xFFFFFFFD, 4);
+    }
+    for (std::uint32_t s = fatSectors; s <= directory; ++s)
+      Put(fat, 4 * s, s + 1 == directory || s == directory ? 0xFFFFFFFE : s + 1, 4);
+    std::string entries(512, '\0');
     auto entry = [&](std::size_t at, std::u16string_view name, std::uint32_t type, std::uint32_t child, std::uint32_t start,
                      std::uint32_t size) {
-      for (std::size_t i = 0; i < name.size(); ++i) Put(directory, at + 2 * i, name[i], 2);
-      Put(directory, at + 0x40, static_cast<std::uint32_t>(2 * name.size() + 2), 2);
-      Put(directory, at + 0x42, type, 1);
-      Put(directory, at + 0x44, 0xFFFFFFFF, 4);
-      Put(directory, at + 0x48, 0xFFFFFFFF, 4);
-      Put(directory, at + 0x4C, child, 4);
-      Put(directory, at + 0x74, start, 4);
-      Put(directory, at + 0x78, size, 4);
+      for (std::size_t i = 0; i < name.size(); ++i) Put(entries, at + 2 * i, name[i], 2);
+      Put(entries, at + 0x40, static_cast<std::uint32_t>(2 * name.size() + 2), 2);
+      Put(entries, at + 0x42, type, 1);
+      Put(entries, at + 0x44, 0xFFFFFFFF, 4);
+      Put(entries, at + 0x48, 0xFFFFFFFF, 4);
+      Put(entries, at + 0x4C, child, 4);
+      Put(entries, at + 0x74, start, 4);
+      Put(entries, at + 0x78, size, 4);
     };
     entry(0, u"Root Entry", 5, 1, 0xFFFFFFFE, 0);
-    entry(128, u"Workbook", 2, 0xFFFFFFFF, 1, static_cast<std::uint32_t>(stream.size()));
+    entry(128, u"Workbook", 2, 0xFFFFFFFF, fatSectors, streamSize);
     entry(256, u"", 0, 0xFFFFFFFF, 0, 0);
     entry(384, u"", 0, 0xFFFFFFFF, 0, 0);
-    return WriteFile(file + fat + stream + directory);
+    return WriteFile(file + fat + stream + entries);
   }
   static void Put(std::string& bytes, std::size_t at, std::uint32_t value, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(i < 4 ? value >> (8 * i) : 0);
@@ -365,12 +372,19 @@ TEST_F(ExtStringGridImportTest, XlsxCellsReadByTheFormatsRules) {
   grid_->ClearAll();
   grid_->ImportXLS(WriteXlsx(
       {{"strings", "<si><t>Kan</t><rPh><t>kana</t></rPh></si>"},
-       {"xl/styles.xml", "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"0.0&quot; Tage&quot;\"/></numFmts>"
+       {"xl/styles.xml", "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"0.0&quot; Tage&quot;\"/>"
+                         "<numFmt numFmtId=\"50\" formatCode=\"#,##0.00 [$\xe2\x82\xac-407]\"/></numFmts>"
                          "<cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>"
-                         "<xf numFmtId=\"14\"/></cellXfs></styleSheet>"},
+                         "<xf numFmtId=\"14\"/><xf numFmtId=\"50\"/><xf numFmtId=\"51\"/></cellXfs></styleSheet>"},
        {"sheet", "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c><c t=\"b\"><v>1</v></c><c t=\"e\"><v>#DIV/0!</v></c></row>"
-                 "<row><c><v>2.5</v></c><c s=\"1\"><v>3</v></c><c s=\"2\"><v>61</v></c><c/><c t=\"inlineStr\"/></row>"}}));
-  EXPECT_EQ(Cells(), (std::vector<std::vector<AnsiString>>{{"", "Kan", "True"}, {"2,5", "3", "01.03.1900"}}));
+                 "<row><c><v>2.5</v></c><c s=\"1\"><v>3</v></c><c s=\"2\"><v>61</v></c><c/><c t=\"inlineStr\"/></row>"
+                 "<row><c s=\"3\"><v>1234.5</v></c><c s=\"4\"><v>61</v></c><c s=\"2\"><v>2958466</v></c><c s=\"2\"><v>-693594</v></c>"
+                 "<c s=\"2\"><v>2958465.5</v></c></row>"}}));
+  // An own format numbered 50 is no date; 51, which the workbook does not define, is a built-in date format.
+  // Serials outside the years 1 to 9999 show their numbers.
+  EXPECT_EQ(Cells(), (std::vector<std::vector<AnsiString>>{{"", "Kan", "True", "", ""},
+                                                            {"2,5", "3", "01.03.1900", "", ""},
+                                                            {"1234,5", "01.03.1900", "2958466", "-693594", "31.12.9999 12:00:00"}}));
 }
 
 TEST_F(ExtStringGridImportTest, ABrokenXlsxWorkbookChangesNothing) {
@@ -457,13 +471,47 @@ TEST_F(ExtStringGridImportTest, SharedStringsGoOnAcrossRecordsInEitherKindOfChar
   EXPECT_EQ(grid_->Cells(0, 13), "\x80" + AnsiString(999, 'E'));
 }
 
-// biff5.xls: a BIFF5 "Book" stream in code page 1252 whose second sheet is the active one.
-TEST_F(ExtStringGridImportTest, ABiff5WorkbookImportsItsActiveSheet) {
+// biff5.xls: a BIFF5 "Book" stream in code page 1252 whose second sheet is the active one. Its texts are bytes
+// of the code page its CODEPAGE record names; under 1200 "Größe" would be UTF-16LE of an odd length.
+TEST_F(ExtStringGridImportTest, ABiff5WorkbookImportsItsActiveSheetInItsCodePage) {
+  using Rows = std::vector<std::vector<AnsiString>>;
   const AnsiString book = QZ_GRID_DATA "/biff5.xls";
   grid_->ImportXLS(book);
-  EXPECT_EQ(Cells(), (std::vector<std::vector<AnsiString>>{{"Gr\xf6\xdf" "e", "\xdc" "berma\xdf"}, {"24.12.2003", "1,5"}}));
+  EXPECT_EQ(Cells(), (Rows{{"Gr\xf6\xdf" "e", "\xdc" "berma\xdf"}, {"24.12.2003", "1,5"}}));
   grid_->ImportXLSSheet(book, "Erste");
-  EXPECT_EQ(Cells(), (std::vector<std::vector<AnsiString>>{{"\xc4" "pfel"}}));
+  EXPECT_EQ(Cells(), (Rows{{"\xc4" "pfel"}}));
+
+  const std::string bytes = ScratchFolder::Read(book);
+  const std::size_t codePage = bytes.find(std::string("\x42\x00\x02\x00\xE4\x04", 6));
+  ASSERT_NE(codePage, std::string::npos);
+  grid_->ImportXLS(WritePatched(bytes, {{codePage + 4, 850, 2}}));
+  EXPECT_EQ(Cells(), (Rows{{"Gr\xf7?e", "?berma?"}, {"24.12.2003", "1,5"}}));
+  const AnsiString utf16 = WritePatched(bytes, {{codePage + 4, 1200, 2}});
+  try {
+    grid_->ImportXLS(utf16);
+    ADD_FAILURE() << "code page 1200";
+  } catch (const EExtGridError& e) {
+    EXPECT_EQ(AnsiString(e.what()), "Cannot open file " + utf16);
+  }
+}
+
+// gnumeric.xls: Gnumeric saved a price list whose own number formats it numbered from 50 ("€", "DM", "[RED]",
+// "Stunden"), dates past the year 9999, before the year 1 and of 1E12, and umlauts; gnumeric-biff5.xls is that
+// file saved again as Excel 95, in code page 1200: texts and sheet names of ASCII are single bytes, others
+// UTF-16LE, their lengths in bytes.
+TEST_F(ExtStringGridImportTest, GnumericWorkbooksReadByTheirOwnFormatsAndCodePage) {
+  using Rows = std::vector<std::vector<AnsiString>>;
+  const Rows prices{{"Artikel", "Preis"},     {"Fliese", "1234,5"},        {"Leiste", "20"},
+                    {"Kleber", "-3,25"},       {"Arbeit", "8"},             {"Termin", "24.12.2003"},
+                    {"Fern", "3000000"},       {"Riesig", "1000000000000"}, {"Fr\xfch", "-700000"},
+                    {"Gr\xf6\xdf" "e \x80", "\xdc" "berma\xdf"}};
+  for (const char* name : {"gnumeric.xls", "gnumeric-biff5.xls"}) {
+    const AnsiString book = QZ_GRID_DATA "/" + AnsiString(name);
+    grid_->ImportXLS(book);
+    EXPECT_EQ(Cells(), prices) << name;
+    grid_->ImportXLSSheet(book, "\xdc" "bersicht");
+    EXPECT_EQ(Cells(), (Rows{{"Stra\xdf" "e"}})) << name;
+  }
 }
 
 // Workbook streams written here, each with one fault or oddity: a fault gives "Cannot open file" and leaves
@@ -489,8 +537,8 @@ TEST_F(ExtStringGridImportTest, BadXlsWorkbookStreamsAreRefusedOrReadByTheRule) 
     Rows rows;  // none: refused
     const char* sheet = "";
   } cases[] = {
-      {"truncated stream", full.substr(0, full.size() - 10), {}},
-      {"record past the stream", Biff8("", a1 + Le(0x0203, 2) + Le(100, 2)).substr(0, full.size() - 4), {}},
+      {"truncated stream", full.substr(0, full.size() - 4), {}},  // the sheet's EOF cut off
+      {"record past the stream", full.substr(0, full.size() - 4) + Le(0x000A, 2) + Le(100, 2), {}},  // an EOF of 100 bytes
       {"FILEPASS", Biff8(Record(0x002F, Le(0, 2)), a1), {}},
       {"no BOUNDSHEET", full.substr(0, 20) + Record(0x000A, ""), {}},
       {"SST count beyond its strings", Biff8(sst, Cell(0x00FD, 0, 0, Le(0, 4))), {{"a"}}},
@@ -549,6 +597,100 @@ TEST_F(ExtStringGridImportTest, AnImportLeavesNoOldTextsWhereTheFileHasNone) {
   fill();
   grid_->ImportXLS(WriteXls(Biff8("", Label(0, 0, "Leiste") + Number(0, 1, 20) + Label(1, 0, "Fliese"))));
   EXPECT_EQ(Cells(), (Rows{{"Leiste", "20"}, {"Fliese", ""}}));
+}
+
+// Crafted files against ordinary ones of about their size: each is read or refused within ten times the
+// ordinary one's time (the best of three runs each), whatever its records ask for.
+TEST_F(ExtStringGridImportTest, CraftedFilesCostNoMoreThanOrdinaryOnesOfTheirSize) {
+  // The import's seconds; refused tells whether it gave "Cannot open file".
+  auto seconds = [&](const AnsiString& file, bool csv, bool& refused) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      refused = false;
+      try {
+        if (csv) grid_->LoadFromCSV(file);
+        else grid_->ImportXLS(file);
+      } catch (const EExtGridError& e) {
+        EXPECT_EQ(AnsiString(e.what()), "Cannot open file " + file);
+        refused = true;
+      }
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+  };
+  const std::string a1 = Label(0, 0, "x");
+  // Ordinary files of about the given size: rows of a text and a number.
+  auto ordinaryXls = [&](std::size_t size) {
+    std::string cells;
+    for (int row = 0; cells.size() < size; ++row) cells += Label(row % 65536, row / 65536 * 2, "Artikel " + std::to_string(row)) + Number(row % 65536, row / 65536 * 2 + 1, row);
+    return WriteXls(Biff8("", cells));
+  };
+  auto ordinaryXlsx = [&](std::size_t size) {
+    std::string rows;
+    for (int row = 1; rows.size() < size; ++row)
+      rows += "<row r=\"" + std::to_string(row) + "\"><c t=\"inlineStr\"><is><t>Artikel " + std::to_string(row) + "</t></is></c><c><v>" +
+              std::to_string(row) + "</v></c></row>";
+    return WriteXlsx({{"sheet", rows}});
+  };
+  auto ordinaryCsv = [&](std::size_t size) {
+    std::string lines;
+    for (int row = 0; lines.size() < size; ++row) lines += "Artikel " + std::to_string(row) + ";" + std::to_string(row) + "\r\n";
+    return WriteFile(lines);
+  };
+  // One shared string of 60,000 characters, and 70,000 cells that name it: at different cells and at one.
+  const std::string sst = Record(0x00FC, Le(1, 4) + Le(1, 4) + Le(60000, 2) + '\0' + std::string(60000, 'a'));
+  std::string everyCell, oneCell;
+  for (int i = 0; i < 70000; ++i) {
+    everyCell += Cell(0x00FD, i % 65536, i / 65536, Le(0, 4));
+    oneCell += Cell(0x00FD, 0, 0, Le(0, 4));
+  }
+  // 60,000 own number formats and a cell format for each.
+  std::string formats;
+  for (int i = 0; i < 60000; ++i)
+    formats += Record(0x041E, Le(i, 2) + Le(1, 2) + '\0' + "0") + Record(0x00E0, Le(0, 2) + Le(i, 2) + std::string(16, '\0'));
+  // The same in an .xlsx, and a workbook of 20,000 sheets, each matched to its relationship.
+  std::string numFmts, xfs, sheets, relationships, strings = "<si><t>" + std::string(60000, 'a') + "</t></si>", sharedCells;
+  for (int i = 0; i < 30000; ++i) {
+    numFmts += "<numFmt numFmtId=\"" + std::to_string(i) + "\" formatCode=\"0\"/>";
+    xfs += "<xf numFmtId=\"" + std::to_string(i) + "\"/>";
+  }
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  for (int i = 0; i < 20000; ++i) {
+    sheets += "<sheet name=\"S" + std::to_string(i) + "\" r:id=\"s" + std::to_string(i) + "\"/>";
+    relationships += "<Relationship Id=\"s" + std::to_string(i) + "\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/s.xml\"/>";
+  }
+  for (int row = 1; row <= 70000; ++row) sharedCells += "<row><c t=\"s\"><v>0</v></c></row>";
+  const std::string styles = "<styleSheet><numFmts>" + numFmts + "</numFmts><cellXfs>" + xfs + "</cellXfs></styleSheet>";
+  const std::string book = "<workbook xmlns:r=\"" + rel + "\"><sheets>" + sheets + "</sheets></workbook>";
+  // Lines of one field each after a line of 200,000 fields.
+  std::string wideCsv = std::string(200000, ';') + "\r\n";
+  while (wideCsv.size() < 1000000) wideCsv += "x\r\n";
+  struct TShape {
+    const char* name;
+    AnsiString crafted, ordinary;
+    bool refused, csv = false;
+  } shapes[] = {
+      {"a long shared string in 70,000 cells", WriteXls(Biff8(sst, everyCell)), ordinaryXls(sst.size() + everyCell.size()), true},
+      {"a long shared string 70,000 times in one cell", WriteXls(Biff8(sst, oneCell)), ordinaryXls(sst.size() + oneCell.size()), false},
+      {"a cell format for each of 60,000 formats", WriteXls(Biff8(formats, a1)), ordinaryXls(formats.size()), false},
+      {".xlsx: a long shared string in 70,000 cells", WriteXlsx({{"strings", strings}, {"sheet", sharedCells}}),
+       ordinaryXlsx(strings.size() + sharedCells.size()), true},
+      {".xlsx: a cell format for each of 30,000 formats", WriteXlsx({{"xl/styles.xml", styles}, {"sheet", "<row><c><v>1</v></c></row>"}}),
+       ordinaryXlsx(styles.size()), false},
+      {".xlsx: 20,000 sheets", WriteXlsx({{"xl/book.xml", book}, {"xl/_rels/book.xml.rels", "<Relationships>" + relationships + "</Relationships>"},
+                                          {"sheet", "<row><c><v>1</v></c></row>"}}),
+       ordinaryXlsx(book.size() + relationships.size()), false},
+      {"CSV: a line of 200,000 fields over many lines", WriteFile(wideCsv), ordinaryCsv(wideCsv.size()), true, true},
+  };
+  for (const TShape& shape : shapes) {
+    bool refused = false;
+    const double ordinary = seconds(shape.ordinary, shape.csv, refused);
+    EXPECT_FALSE(refused) << shape.name;
+    const double crafted = seconds(shape.crafted, shape.csv, refused);
+    EXPECT_EQ(refused, shape.refused) << shape.name;
+    EXPECT_LE(crafted, 10 * ordinary) << shape.name << ": " << crafted << " s against " << ordinary << " s";
+  }
 }
 
 }  // namespace

@@ -11,6 +11,11 @@
 #                          characters at the first boundary and one from 16-bit to compressed at the second
 #   biff5.xls              a BIFF5 "Book" stream with umlauts, a date and an RK number, the second sheet active,
 #                          zero-padded after its last EOF; Calc only reads BIFF5, so this script writes it
+# and Gnumeric (ssconvert) saves a price list of own number formats (which Gnumeric numbers from 50), dates
+# outside the years 1 to 9999 and umlauts:
+#   gnumeric.xls           as Excel 97
+#   gnumeric-biff5.xls     gnumeric.xls saved again as Excel 95: code page 1200, UTF-16LE for texts that are not
+#                          ASCII, lengths in bytes
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -102,7 +107,23 @@ def strings(sheet):
         sheet.cell(i + 10, 1, "\u20ac" + chr(ord("A") + i) * 999)
 
 
+def own_formats(sheet):
+    rows = [("Artikel", "Preis", None), ("Fliese", 1234.5, '#,##0.00 [$\u20ac-407]'), ("Leiste", 20, '#,##0.00 "DM"'),
+            ("Kleber", -3.25, "[RED]0.00"), ("Arbeit", 8, '0 "Stunden"'), ("Termin", datetime.datetime(2003, 12, 24), "DD.MM.YYYY"),
+            ("Fern", 3000000, "DD.MM.YYYY"), ("Riesig", 1e12, "DD.MM.YYYY"), ("Fr\u00fch", -700000, "DD.MM.YYYY"),
+            ("Gr\u00f6\u00dfe \u20ac", "\u00dcberma\u00df", None)]
+    for text, value, number_format in rows:
+        sheet.append((text, value))
+        if number_format:
+            sheet.cell(sheet.max_row, 2).number_format = number_format
+
+
+def overview(sheet):
+    sheet["A1"] = "Stra\u00dfe"
+
+
 book("price-chart", [("Preise", prices), ("Notizen", notes)], 1)
+book("gnumeric", [("Preise", own_formats), ("\u00dcbersicht", overview)], 0)
 add_picture(work + "/price-chart.xlsx")
 book("cells", [("Zellen", cells)], 0)
 book("strings", [("Texte", strings)], 0)
@@ -113,6 +134,8 @@ convert() {
 mkdir "$work/calc"
 for name in price-chart cells strings; do convert xls calc $name; done
 for name in price-chart cells; do convert xlsx calc $name; done
+ssconvert -T Gnumeric_Excel:excel_biff8 "$work/gnumeric.xlsx" "$here/gnumeric.xls" >/dev/null 2>&1
+ssconvert -T Gnumeric_Excel:excel_biff7 "$here/gnumeric.xls" "$here/gnumeric-biff5.xls" >/dev/null 2>&1
 /usr/bin/python3 - "$work" "$here" <<'PY'
 import shutil
 import struct
