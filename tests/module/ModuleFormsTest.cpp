@@ -22,6 +22,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Files.h"
 #include "platform/controls/ComCtrls.h"
+#include "platform/controls/FormImage.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/Clipbrd.h"
 #include "platform/gui/Beep.h"
@@ -419,6 +420,42 @@ TEST_F(StatementFormExits, EveryExitCommitsThroughTheCheckAndTheSumFollowsTheCel
       ShowLine();
     }
   }
+}
+
+// A sum typed by hand stays for the write when the edit that followed changed nothing; a percentage typed
+// and still open when F3 is pressed counts before the write.
+TEST_F(StatementFormExits, AnEditThatChangedNothingKeepsASumTypedByHand) {
+  for (const char* typed : {"", "25"}) {
+    SCOPED_TRACE(typed);
+    ClickAt(form_->SummeFloat->Handle(), Point(5, 5));
+    PressKey(VK_END);
+    PressKeys(nullptr, VK_HOME, {VK_SHIFT});
+    TypeKeys(nullptr, "123,45");
+    ASSERT_EQ(form_->SummeFloat->Text(), "123,45");
+    OpenPercent(2);
+    TypeKeys(nullptr, typed);
+    PressKey(VK_F3);
+    EXPECT_FALSE(form_->Visible());
+    EXPECT_EQ(form_->SummeFloat->Text(), *typed ? "100,00" : "123,45");
+    form_.reset(CreateForm<TFFunction1>(nullptr));
+    ShowLine();
+  }
+}
+
+// Enter in the percent cell of an unticked line ticks it on the way to its tick, which is drawn at once:
+// the cell's inner pixels are not all of one colour.
+TEST_F(StatementFormExits, TheTickThatEntersAdvanceSetsIsDrawn) {
+  OpenPercent(1);
+  TypeKeys(nullptr, "25");
+  PressKey(VK_RETURN, "\r");
+  ASSERT_EQ(Point(grid_->Col(), grid_->Row()), Point(3, 1));
+  ASSERT_EQ(form_->SummeFloat->Text(), "550,00");
+  const PixelBuffer image = RenderControl(grid_);
+  const TRect r = grid_->CellRect(3, 1);
+  std::set<std::uint32_t> colours;
+  for (int y = r.top + 2; y < r.bottom - 2; ++y)
+    for (int x = r.left + 2; x < r.right - 2; ++x) colours.insert(image.at(x, y));
+  EXPECT_GT(colours.size(), 1u);
 }
 
 TEST_F(StatementFormFiles, ThePageChangeListsThePlaceholdersAndSavesTheTemplateOnLeaving) {
