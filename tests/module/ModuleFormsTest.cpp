@@ -442,6 +442,38 @@ TEST_F(StatementFormExits, AnEditThatChangedNothingKeepsASumTypedByHand) {
   }
 }
 
+// The scroll bar moves no current cell: the typed text stays pending while its line is out of view, and
+// F3 commits it (the sum follows before the write) or, refused, keeps the form open on the cell.
+TEST_F(StatementFormExits, TheScrollBarKeepsTheTypedText) {
+  for (const char* typed : {"25", "150"}) {
+    SCOPED_TRACE(typed);
+    grid_->SetRowCount(41);
+    for (int row = 5; row < 41; ++row) grid_->SetCells(0, row, "Artikel " + IntToStr(row));
+    TInplaceEdit* editor = OpenPercent(2);
+    TypeKeys(nullptr, typed);
+    const TPoint downArrow(grid_->Width() - 9, grid_->Height() - 5);  // the bar's bottom square
+    for (int i = 0; i < 3; ++i) {  // the bar tracks the press until the release, which is queued with it
+      SimulateMouse(grid_->Handle(), downArrow, MouseAction::Down);
+      SimulateMouse(grid_->Handle(), downArrow, MouseAction::Up);
+      Application->ProcessMessages();
+    }
+    ASSERT_GT(grid_->TopRow(), 2);
+    EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(2, 2));
+    EXPECT_EQ(editor->Text(), typed);
+    PressKey(VK_F3);
+    const bool valid = AnsiString(typed) == "25";
+    EXPECT_EQ(form_->Visible(), !valid);
+    EXPECT_EQ(grid_->Cells(2, 2), valid ? "25" : "");
+    EXPECT_EQ(form_->SummeFloat->Text(), valid ? "100,00" : "400,00");
+    if (!valid) {
+      EXPECT_EQ(EditorCell(), Point(2, 2));
+      PressKey(VK_ESCAPE, "\x1b");
+    }
+    form_.reset(CreateForm<TFFunction1>(nullptr));
+    ShowLine();
+  }
+}
+
 // Enter in the percent cell of an unticked line ticks it on the way to its tick, which is drawn at once:
 // the cell's inner pixels are not all of one colour.
 TEST_F(StatementFormExits, TheTickThatEntersAdvanceSetsIsDrawn) {
