@@ -120,14 +120,14 @@ void TExtInplaceEdit::KillFocus(TMessage& m) {
   TInplaceEdit::WndProc(m);
   HWND to = reinterpret_cast<HWND>(m.WParam);
   if (!grid->HandleAllocated() || to != grid->Handle()) {
-    grid->CommitEditText(Text());
+    if (!grid->CommitEditText(Text())) MessageBeep(0);  // the old value stays
     ShowCellText();
     grid->EndCellEdit();
     grid->textEditing_ = false;
     grid->editInProgress_ = false;
     grid->SelectCell(grid->Col(), grid->Row());
   }
-  ShowCellText();
+  if (!grid->textEditing_) ShowCellText();  // a pending text (the grid scrolled the cell away) is kept
   grid->DoEditingDone();
 }
 

@@ -967,7 +967,13 @@ class TExtStringGrid : public TBaseGrid {
   virtual void RestoreEditText();
   // A control editor's value into the cell of the real column, through the text-from-editor operation.
   virtual void StoreEditValue(int realCol, int row, const AnsiString& text);
-  void EndCellEdit();
+  // The one way out of a text edit: commits what is pending through the grid's check, the editor's text
+  // while it holds the cell (also scrolled out of view) and differs from the cell's, else the cell's. True
+  // when stored or nothing was pending; false when refused: the cell keeps its text and the editor stays
+  // open on it.
+  bool CommitOpenEdit();
+  // Commits (CommitOpenEdit), then closes the editor; false when the commit was refused and the edit stays.
+  bool EndCellEdit();
   void DoEditingDone();
   bool CanEditCellAt(int realCol, int row);
   virtual void CanEditCell(int col, int row, bool& canEdit);

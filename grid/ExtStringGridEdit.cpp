@@ -161,6 +161,8 @@ bool TExtStringGrid::CommitValue(const TText& text, const TText& startValue) {
     } else {
       if (InplaceEditor()) InplaceEditor()->Hide();
       StoreValue(this, c, r, value != text ? value : startValue);
+      // Also an editor without the focus (it lost it to another window) shows what the cell holds now.
+      if (InplaceEditor()) InplaceEditor()->SetText(EditorTextOf(RawCells(c, r)));
       ReopenRefusedEdit();
     }
   }
@@ -179,8 +181,19 @@ void TExtStringGrid::DoEditingDone() {
   if (OnEditingDone) OnEditingDone(this);
 }
 
-void TExtStringGrid::EndCellEdit() {
-  if (!editInProgress_ || endingEdit_) return;
+bool TExtStringGrid::CommitOpenEdit() {
+  if (!textEditing_) return true;
+  TInplaceEdit* editor = InplaceEditor();
+  if (editor && inplaceCol_ != -1 && editor->Text() != EditorTextOf(CurrentCellText()))
+    return CommitEditText(editor->Text());
+  // The cell holds what the editor shows (the base grid stored it, or a control wrote it): its own text
+  // goes, a wide one with the characters the editor cannot show.
+  return IsWideCell(RealCol(), Row()) ? CommitWideCellEdit(GetWideCell(RealCol(), Row())) : CommitEditText(CurrentCellText());
+}
+
+bool TExtStringGrid::EndCellEdit() {
+  if (!CommitOpenEdit()) return false;
+  if (!editInProgress_ || endingEdit_) return true;
   endingEdit_ = true;
   TFlagReset reset{endingEdit_};  // hiding a focused control editor ends the edit again through its exit
   if (InplaceEditor() && InplaceEditor()->Focused() && CanFocus()) SetFocus();  // the grid keeps the focus
@@ -189,6 +202,7 @@ void TExtStringGrid::EndCellEdit() {
   DoEditingDone();
   editInProgress_ = false;
   SelectCell(Col(), Row());
+  return true;
 }
 
 bool TExtStringGrid::CommitControlValue(const AnsiString& text) {
@@ -505,9 +519,11 @@ bool TExtStringGrid::SelectCell(int col, int row) {
   if (col != Col() && OnColChanging) OnColChanging(this, Col(), col, allow);
   if ((col != Col() || row != Row()) && !movingByAdvance_ && OnCellChanging) OnCellChanging(this, Row(), Col(), row, col, allow);
   if (!allow || (col == 0 && HasNodes() && !Options().Contains(goRowSelect))) return false;
+  // A move commits first: a refused text keeps the user on its cell.
+  const bool pending = textEditing_, editing = pending && (col != Col() || row != Row());
+  if (editing && !CommitOpenEdit()) return false;
   const int realCol = RealColIndex(col);
   AnsiString target = RawCells(realCol, row);
-  const bool editorFocused = InplaceEditor() && InplaceEditor()->Focused();
   if (!HasCheckOrRadio(realCol, row)) {
     bool canEdit = Options().Contains(goEditing) || editingSwitchedOff_;
     CanEditCell(realCol, row, canEdit);
@@ -515,10 +531,10 @@ bool TExtStringGrid::SelectCell(int col, int row) {
       editingSwitchedOff_ = false;
       if (!Options().Contains(goEditing)) {
         suppressInvalidate_ = true;
-        if (!textEditing_) RememberEditCell(col, row);
+        if (!pending) RememberEditCell(col, row);
         SetOptions(Options() + TGridOptions{goEditing});
       }
-      if (textEditing_ && (col != Col() || row != Row())) {
+      if (editing) {
         EndCellEdit();
         target = RawCells(realCol, row);
       }
@@ -528,14 +544,7 @@ bool TExtStringGrid::SelectCell(int col, int row) {
       SetOptions(Options() - TGridOptions{goEditing});
     }
   }
-  bool result = false;
-  if (!textEditing_ || editorFocused) {
-    result = !IsFixedCellAt(col, row) && TBaseGrid::SelectCell(col, row);
-  } else {
-    const bool committed = IsWideCell(RealCol(), Row()) ? CommitWideCellEdit(GetWideCell(RealCol(), Row()))
-                                                        : CommitEditText(CurrentCellText());
-    result = committed && TBaseGrid::SelectCell(col, row);
-  }
+  const bool result = !IsFixedCellAt(col, row) && TBaseGrid::SelectCell(col, row);
   suppressInvalidate_ = false;
   if (result) {
     RepaintActiveHeaders(col, row);
@@ -576,7 +585,7 @@ void TExtStringGrid::Click() {
 
 void TExtStringGrid::TopLeftChanged() {
   TBaseGrid::TopLeftChanged();
-  if (editInProgress_ && editorType_ != edNormal) EndCellEdit();
+  if (editInProgress_ && !IsTextKind(editorType_)) EndCellEdit();  // a typed text stays pending
   UpdateProportionalVert();
   UpdateProportionalHorz();
   PlaceCellControls(visibleBefore_);
@@ -701,6 +710,12 @@ bool TExtStringGrid::HandleCheckBoxPress(int col, int row, int x, int y) {
 }
 
 void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  // Every press ends a text edit (the base grid hides the editor): it commits and ends it first, and a
+  // refused text keeps the press from doing anything, its release included.
+  if (textEditing_ && !EndCellEdit()) {
+    releaseIgnored_ = true;
+    return;
+  }
   if (button == mbLeft) {
     sortPress_ = MouseCoord(x, y);
     moveEnded_ = false;

@@ -112,7 +112,7 @@ void TExtStringGrid::ExpandNode(int realRow) {
 }
 
 void TExtStringGrid::ContractNode(int realRow) {
-  EndCellEdit();
+  if (!EndCellEdit()) return;
   const int d = DisplayRowIndex(realRow);
   if (!IsNode(d) || IsNodeContracted(d)) return;
   SetNodeContracted(d, true);

@@ -417,7 +417,7 @@ void TExtStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int 
 
 void TExtStringGrid::HeaderClickSort(int col, TShiftState shift) {
   TSortSettings& s = *sortSettings_;
-  EndCellEdit();
+  if (!EndCellEdit()) return;
   if (rowOrigins_.size() != static_cast<std::size_t>(RowCount())) ResetRowOrigins();
   if (s.AutoColumnMerge)
     for (int c = 0; c < ColCount(); ++c) UnmergeColumn(c);

@@ -102,10 +102,20 @@ void TFFunction1::ApplyHostData(Integer number) {
 }
 
 void TFFunction1::RecalcSum() {
+  counted_ = CountedRows();
+  SummeFloat->SetFloatValue(StatementSum(counted_));
+}
+
+std::vector<TStatementRow> TFFunction1::CountedRows() const {
   std::vector<TStatementRow> rows;
   for (int row = 1; row < ADV->RowCount(); ++row)
     rows.push_back({ADV->Cells(PriceCol, row), ADV->Cells(PercentCol, row), IsTicked(row)});
-  SummeFloat->SetFloatValue(StatementSum(rows));
+  return rows;
+}
+
+// An edit that changed no tick or percentage keeps the sum, also one typed by hand.
+void TFFunction1::RecalcSumIfChanged() {
+  if (CountedRows() != counted_) RecalcSum();
 }
 
 bool TFFunction1::IsTicked(int row) const {
@@ -122,7 +132,7 @@ void TFFunction1::ADVCanEditCell(TObject*, int, int ACol, bool& CanEdit) { CanEd
 
 void TFFunction1::ADVCheckBoxClick(TObject*, int, int, bool) { RecalcSum(); }
 
-void TFFunction1::ADVEditingDone(TObject*) { RecalcSum(); }
+void TFFunction1::ADVEditingDone(TObject*) { RecalcSumIfChanged(); }
 
 // An edited percentage counts as it shows, or it is refused and the editor stays open on the cell.
 void TFFunction1::ADVCellValidate(TObject*, int ACol, int, AnsiString& Value, bool& Valid) {
@@ -171,9 +181,9 @@ void TFFunction1::PageControl1Change(TObject*) {
 }
 
 bool TFFunction1::CommitOpenEdit() {
-  TInplaceEdit* editor = ADV->InplaceEditor();
-  if (editor && editor->IsShown() && !ADV->CommitEditText(editor->Text())) return false;
+  if (!ADV->CommitOpenEdit()) return false;
   ADV->SetEditorMode(false);
+  RecalcSumIfChanged();  // before the write, also when no editing-done followed the commit
   return true;
 }
 

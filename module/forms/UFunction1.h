@@ -6,8 +6,10 @@
 #include "dragdrop/IDragDrop.h"
 #include "module/forms/UCalcBasisPipeClass.h"
 #include "module/forms/core/UPlaceholders.h"
+#include "module/forms/core/UStatementCalc.h"
 
 #include <memory>
+#include <vector>
 
 namespace qz {
 
@@ -136,6 +138,9 @@ class TFFunction1 : public TCalcBasisPipeClass, public IFormDragDrop {
   void SaveScreenshot();
   TStatementTotals Totals() const;
   bool IsTicked(int row) const;
+  // Price, percent and tick of every grid row, as the sum counts them.
+  std::vector<TStatementRow> CountedRows() const;
+  void RecalcSumIfChanged();
   // Commits an open cell edit through the grid's check and ends it; false when the check refused it.
   bool CommitOpenEdit();
 
@@ -143,6 +148,7 @@ class TFFunction1 : public TCalcBasisPipeClass, public IFormDragDrop {
   TOwned<TIDragDrop> dragDrop_;
   bool templateKept_ = false;  // the template came from its file or was saved in this run
   bool pressRefused_ = false;  // the mouse press on "&Übernehmen" found the cell edit refused
+  std::vector<TStatementRow> counted_;  // the rows the shown sum was computed from
 };
 
 // Registers the module forms' classes and the controls their descriptions use.

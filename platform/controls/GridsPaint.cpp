@@ -96,8 +96,9 @@ void TCustomGrid::PaintCells(const TGridDrawInfo& info, TGridCoord first, TPoint
         TGridDrawState state = includeState;
         if (focused && row == current_.Y && col == current_.X) state.Include(gdFocused);
         if (PointInGridRect(col, row, sel)) state.Include(gdSelected);
-        // The focused cell is left to the editor while it edits.
-        if (!state.Contains(gdFocused) || !options_.Contains(goEditing) || !editorMode_ || designing) {
+        // The focused cell is left to the editor while it is shown over it (a cell may refuse the editor).
+        const bool underEditor = editorMode_ && inplaceEdit_ && inplaceEdit_->IsShown();
+        if (!state.Contains(gdFocused) || !options_.Contains(goEditing) || !underEditor || designing) {
           if (defaultDrawing_ || designing) {
             font->SetColor(Font()->Color());
             font->Assign(Font());

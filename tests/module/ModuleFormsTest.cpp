@@ -19,8 +19,10 @@
 #include "platform/controls/RichEdit.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Files.h"
 #include "platform/controls/ComCtrls.h"
+#include "platform/controls/FormImage.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/Clipbrd.h"
 #include "platform/gui/Beep.h"
@@ -233,9 +235,7 @@ class StatementFormPercent : public StatementFormFiles {
   }
   void ShowLine() {
     grid_ = form_->ADV;
-    grid_->SetCells(0, 1, "Maler");
-    grid_->SetCells(1, 1, "400,00");
-    grid_->AddCheckBox(3, 1, true, false);
+    FillGrid();
     form_->Show();
     grid_->SetFocus();
     Application->ProcessMessages();
@@ -247,9 +247,14 @@ class StatementFormPercent : public StatementFormFiles {
     if (hadPlacement_) std::ofstream(PlacementFileName(""), std::ios::binary | std::ios::trunc) << placement_;
     else DeleteFile(PlacementFileName(""));
   }
+  virtual void FillGrid() {
+    grid_->SetCells(0, 1, "Maler");
+    grid_->SetCells(1, 1, "400,00");
+    grid_->AddCheckBox(3, 1, true, false);
+  }
   // Opens the percent editor with a click, as DirectEdit does.
-  TInplaceEdit* OpenPercent() {
-    const TRect r = grid_->CellRect(2, 1);
+  TInplaceEdit* OpenPercent(int row = 1) {
+    const TRect r = grid_->CellRect(2, row);
     ClickAt(grid_->Handle(), Point(r.left + 10, r.top + 5));
     TInplaceEdit* editor = grid_->InplaceEditor();
     EXPECT_TRUE(editor && editor->IsShown() && editor->Focused());
@@ -330,6 +335,159 @@ TEST_F(StatementFormPercent, ARememberedPercentageCountsUnchecked) {
   PressKey(VK_F3);
   EXPECT_FALSE(form_->Visible());
   EXPECT_EQ(Remembered(), "150");
+}
+
+// The order 600,00 / 400,00 / 540,00 / 900,00 with the second line ticked; its percent cell is edited.
+class StatementFormExits : public StatementFormPercent {
+ protected:
+  void FillGrid() override {
+    const char* prices[] = {"600,00", "400,00", "540,00", "900,00"};
+    grid_->SetRowCount(5);
+    for (int row = 1; row < 5; ++row) {
+      grid_->SetCells(0, row, "Artikel " + IntToStr(row));
+      grid_->SetCells(1, row, prices[row - 1]);
+      grid_->AddCheckBox(3, row, row == 2, false);
+    }
+    form_->RecalcSum();
+  }
+  void ClickCell(int col, int row, int dy = 0) {
+    const TRect r = grid_->CellRect(col, row);
+    ClickAt(grid_->Handle(), Point(r.left + 10, r.top + 5 + dy));
+  }
+  // The cell the editor is open on; (-1, -1) when it is closed.
+  TPoint EditorCell() {
+    TInplaceEdit* editor = grid_->InplaceEditor();
+    return editor && editor->IsShown() ? Point(grid_->Col(), grid_->Row()) : Point(-1, -1);
+  }
+};
+
+// Every way out of an edit of line 2's percent cell, with a valid changed text, the text unchanged and a
+// refused one. Moves within the grid commit first and happen only when the commit took the text; the focus
+// leaving the grid puts a refused text's old value back with a beep. The sum follows the cells.
+TEST_F(StatementFormExits, EveryExitCommitsThroughTheCheckAndTheSumFollowsTheCells) {
+  struct Exit {
+    const char* name;
+    std::function<void()> leave;
+    TPoint moved;       // the current cell after a taken commit; (-1, -1): the focus left the grid
+    bool edits = false;  // the editor opens on the cell moved to
+    bool ticks = false;  // line 3 (540,00) is ticked by it
+  } exits[] = {
+      {"Enter", [] { PressKey(VK_RETURN, "\r"); }, Point(3, 2)},
+      {"Down", [] { PressKey(VK_DOWN); }, Point(2, 3)},
+      {"Up", [] { PressKey(VK_UP); }, Point(2, 1)},
+      {"PageDown", [] { PressKey(VK_NEXT); }, Point(2, 4)},
+      {"PageUp", [] { PressKey(VK_PRIOR); }, Point(2, 1)},
+      {"wheel", [this] {
+         SimulateMouse(grid_->Handle(), Point(300, 60), MouseAction::Wheel, MouseButton::None, -120);
+         Application->ProcessMessages();
+       },
+       Point(2, 3)},  // from the editor one row
+      {"click on a price", [this] { ClickCell(1, 3); }, Point(1, 3)},
+      {"click on a percent cell", [this] { ClickCell(2, 3); }, Point(2, 3), true},
+      {"click on a tick", [this] { ClickCell(3, 3); }, Point(3, 3), false, true},
+      {"click on the header", [this] { ClickCell(2, 0); }, Point(2, 2)},
+      {"click below the lines", [this] { ClickCell(2, 4, 40); }, Point(2, 2)},
+      {"Tab", [] { PressKey(VK_TAB); }, Point(-1, -1)},
+      {"Shift+Tab", [] { PressKeys(nullptr, VK_TAB, {VK_SHIFT}); }, Point(-1, -1)},
+      {"click on the sum", [this] { ClickAt(form_->SummeFloat->Handle(), Point(5, 5)); }, Point(-1, -1)},
+      {"click on the page Einstellungen",
+       [this] {
+         const TRect tab = form_->PageControl1->TabRect(1);
+         ClickAt(form_->PageControl1->Handle(), Point((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+       },
+       Point(-1, -1)},
+  };
+  for (const Exit& e : exits) {
+    for (const char* typed : {"25", "", "150"}) {
+      SCOPED_TRACE(AnsiString(e.name) + " \"" + typed + "\"");
+      const AnsiString text = typed;
+      const bool refused = text == "150", left = e.moved.x < 0;
+      TInplaceEdit* editor = OpenPercent(2);
+      TypeKeys(nullptr, typed);
+      beeps_ = 0;
+      e.leave();
+      const int line2 = text == "25" ? 100 : 400, line3 = e.ticks && !refused ? 540 : 0;
+      EXPECT_EQ(grid_->Cells(2, 2), refused ? "" : typed);
+      EXPECT_EQ(form_->SummeFloat->Text(), IntToStr(line2 + line3) + ",00");
+      const TPoint current = refused || left ? Point(2, 2) : e.moved;
+      EXPECT_EQ(Point(grid_->Col(), grid_->Row()), current);
+      EXPECT_EQ(EditorCell(), (refused && !left) || e.edits ? current : Point(-1, -1));
+      if (refused && !left) {
+        EXPECT_EQ(editor->Text(), "");
+      }
+      EXPECT_EQ(beeps_, refused && left ? 1 : 0);
+      form_.reset(CreateForm<TFFunction1>(nullptr));
+      ShowLine();
+    }
+  }
+}
+
+// A sum typed by hand stays for the write when the edit that followed changed nothing; a percentage typed
+// and still open when F3 is pressed counts before the write.
+TEST_F(StatementFormExits, AnEditThatChangedNothingKeepsASumTypedByHand) {
+  for (const char* typed : {"", "25"}) {
+    SCOPED_TRACE(typed);
+    ClickAt(form_->SummeFloat->Handle(), Point(5, 5));
+    PressKey(VK_END);
+    PressKeys(nullptr, VK_HOME, {VK_SHIFT});
+    TypeKeys(nullptr, "123,45");
+    ASSERT_EQ(form_->SummeFloat->Text(), "123,45");
+    OpenPercent(2);
+    TypeKeys(nullptr, typed);
+    PressKey(VK_F3);
+    EXPECT_FALSE(form_->Visible());
+    EXPECT_EQ(form_->SummeFloat->Text(), *typed ? "100,00" : "123,45");
+    form_.reset(CreateForm<TFFunction1>(nullptr));
+    ShowLine();
+  }
+}
+
+// The scroll bar moves no current cell: the typed text stays pending while its line is out of view, and
+// F3 commits it (the sum follows before the write) or, refused, keeps the form open on the cell.
+TEST_F(StatementFormExits, TheScrollBarKeepsTheTypedText) {
+  for (const char* typed : {"25", "150"}) {
+    SCOPED_TRACE(typed);
+    grid_->SetRowCount(41);
+    for (int row = 5; row < 41; ++row) grid_->SetCells(0, row, "Artikel " + IntToStr(row));
+    TInplaceEdit* editor = OpenPercent(2);
+    TypeKeys(nullptr, typed);
+    const TPoint downArrow(grid_->Width() - 9, grid_->Height() - 5);  // the bar's bottom square
+    for (int i = 0; i < 3; ++i) {  // the bar tracks the press until the release, which is queued with it
+      SimulateMouse(grid_->Handle(), downArrow, MouseAction::Down);
+      SimulateMouse(grid_->Handle(), downArrow, MouseAction::Up);
+      Application->ProcessMessages();
+    }
+    ASSERT_GT(grid_->TopRow(), 2);
+    EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(2, 2));
+    EXPECT_EQ(editor->Text(), typed);
+    PressKey(VK_F3);
+    const bool valid = AnsiString(typed) == "25";
+    EXPECT_EQ(form_->Visible(), !valid);
+    EXPECT_EQ(grid_->Cells(2, 2), valid ? "25" : "");
+    EXPECT_EQ(form_->SummeFloat->Text(), valid ? "100,00" : "400,00");
+    if (!valid) {
+      EXPECT_EQ(EditorCell(), Point(2, 2));
+      PressKey(VK_ESCAPE, "\x1b");
+    }
+    form_.reset(CreateForm<TFFunction1>(nullptr));
+    ShowLine();
+  }
+}
+
+// Enter in the percent cell of an unticked line ticks it on the way to its tick, which is drawn at once:
+// the cell's inner pixels are not all of one colour.
+TEST_F(StatementFormExits, TheTickThatEntersAdvanceSetsIsDrawn) {
+  OpenPercent(1);
+  TypeKeys(nullptr, "25");
+  PressKey(VK_RETURN, "\r");
+  ASSERT_EQ(Point(grid_->Col(), grid_->Row()), Point(3, 1));
+  ASSERT_EQ(form_->SummeFloat->Text(), "550,00");
+  const PixelBuffer image = RenderControl(grid_);
+  const TRect r = grid_->CellRect(3, 1);
+  std::set<std::uint32_t> colours;
+  for (int y = r.top + 2; y < r.bottom - 2; ++y)
+    for (int x = r.left + 2; x < r.right - 2; ++x) colours.insert(image.at(x, y));
+  EXPECT_GT(colours.size(), 1u);
 }
 
 TEST_F(StatementFormFiles, ThePageChangeListsThePlaceholdersAndSavesTheTemplateOnLeaving) {

@@ -27,6 +27,7 @@ struct TStatementRow {
   AnsiString Price;
   AnsiString Percent;
   bool Ticked = false;
+  bool operator==(const TStatementRow&) const = default;
 };
 // The sum of the ticked rows.
 Extended StatementSum(const std::vector<TStatementRow>& rows);
