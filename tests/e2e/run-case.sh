@@ -40,6 +40,8 @@ LBX=470 LBY3=189
 BOLDX=89 BOLDY=36
 # A point inside the sum field.
 SUMX=510 SUMY=305
+# A click on "&Übernehmen" at the bottom right (Panel4's second button).
+take() { eval "$(xdotool getwindowgeometry --shell "$WIN")"; click "$WIN" $((WIDTH - 70)) $((HEIGHT - 20)); }
 TITLE='Müller'
 # MD5 digests (upper case) of the Windows-1252 form of each line of $1.
 digests() { echo "$1" | while IFS= read -r a; do printf %s "$a" | iconv -f UTF-8 -t CP1252 | md5sum | cut -c1-32 | tr a-f A-F; done; }
@@ -142,8 +144,6 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     open() { sleep 1; kill -0 $HS 2>/dev/null && xdotool getwindowname "$WIN" >/dev/null 2>>"$XLOG"; }
     refused() { open || fail "closed by $1"; key "$WIN" Escape; finish
       [ $RC -eq 0 ] || fail "$1: $RC"; expect_out "Bereich unverändert"; [ ! -e "$LIST" ] || fail "$1: list written"; }
-    # "&Übernehmen" at the bottom right (Panel4's second button).
-    take() { eval "$(xdotool getwindowgeometry --shell "$WIN")"; click "$WIN" $((WIDTH - 70)) $((HEIGHT - 20)); }
     typed --expect-nowrite 150; key "$WIN" F3; refused "150 and F3"
     typed --expect-nowrite 150; take; refused "150 and a click"
     printf abc | xclip -selection clipboard >/dev/null 2>>"$XLOG"
@@ -155,6 +155,128 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     typed --expect-write 150; take; open || fail "closed by 150 and a click"
     xdotool type --window "$WIN" 25; sleep 0.3; key "$WIN" Return; take; finish
     [ $RC -eq 0 ] || fail "corrected after a click: $RC"; expect_out "$QUARTER"; remembered 25 ;;
+  exits)
+    # One table of the ways out of a cell edit by what was typed, on tests/e2e/auftrag-ausgaenge.txt (lines of
+    # 600,00 / 400,00 / 540,00 / 900,00, then 10,00 ones; the list scrolls). "25" counts a quarter of its line,
+    # "150" is refused: within the grid the editor stays on its cell (the "30" typed next lands there), leaving
+    # the grid gives the old value back. A row names the line it edits and what the remembered list then holds
+    # for it (percentage/tick); several rows share a run of the module, each on a line of its own, and each run
+    # ends with the amount written back (the template holds only [§ 35a Summe Netto]: the sum field's value).
+    # Each run starts with lines 1 to 8 remembered at 0 %, ticked but those named.
+    TITLE='Braun'; LIST=$WORK/bin/_TAVOCDLL.HS; ROWS=$WORK/rows; FAILED=0; setxkbmap de || fail "setxkbmap"
+    KEYS=$(digests 'Zimmerer-Arbeitsstunde L-ZIM
+Dachdecker-Arbeitsstunde L-DAC
+Spengler-Arbeitsstunde L-SPE
+Gerüst M-GER
+Dachlatte 4 m M-D01
+Dachlatte 5 m M-D02
+Konterlatte 4 m M-D03
+Konterlatte 5 m M-D04')
+    ARTICLEX=100 PRICEX=330 HEADERY=81 CALCX=40 SCROLLX=566 SCROLLDOWNY=276
+    y() { echo $((ROW1 + 22 * ($1 - 1))); }
+    run() { n=0; echo "$KEYS" | while read -r k; do n=$((n + 1)); t=1; for u in "$@"; do [ "$u" = $n ] && t=0; done
+        printf '"%s","0","%s",\r\n' "$k" $t; done >"$LIST"
+      printf '%s' '{\rtf1\ansi\deff0{\fonttbl{\f0 Tahoma;}}\f0 S=[\'"'"'a7 35a Summe Netto]\par}' >"$WORK/bin/_TAVOCDLL.RTF"
+      start ../tests/e2e/auftrag-ausgaenge.txt --expect-write --timeout 120; }
+    # Rows of the run: NAME|EXPECTED|LINE, or NAME|EXPECTED|=GOT.
+    expect() { echo "$1|$3|$2" >>"$ROWS"; }
+    noted() { echo "$1|$2|=$3" >>"$ROWS"; }
+    state() { k=$(echo "$KEYS" | sed -n "$1p"); echo "L$1 $(grep -F "\"$k\"" "$LIST" | cut -d'"' -f4,6 | tr '"' /)"; }
+    report() { r=PASS; [ "$2" = "$3" ] || { r=FAIL; FAILED=1; }; printf '%-58s %-14s %-14s %s\n' "$1" "$2" "$3" $r; }
+    # Ends the run (Esc when the form stays open) and reports its rows and the amount written.
+    written() { for i in $(seq 1 80); do kill -0 $HS 2>/dev/null || break; sleep 0.1; done
+      kill -0 $HS 2>/dev/null && key "$WIN" Escape; finish
+      grep -q 'Sanitizer\|runtime error' "$OUT" && fail "sanitizer report"
+      while IFS='|' read -r name want line; do
+        case "$line" in =*) report "$name" "$want" "${line#=}" ;; *) report "$name" "L$line $want" "$(state "$line")" ;; esac
+      done <"$ROWS"; rm "$ROWS"
+      report "  written back" "$1" "$(sed -n 's/^  S=//p' "$OUT" | head -1)"; }
+    edit() { click "$WIN" $PERCENTX "$(y "$1")" 2>>"$XLOG"; [ -z "${2:-}" ] || { xdotool type --window "$WIN" "$2" 2>>"$XLOG"; sleep 0.3; }; }
+    wheel() { xdotool mousemove --window "$WIN" $PRICEX $ROW4 click 5; sleep 0.5; }
+    scrollbar() { click "$WIN" $SCROLLX $SCROLLDOWNY; }
+    settings() { click "$WIN" $SETTINGSX $TABY; click "$WIN" $CALCX $TABY; }
+    # Back to the top of the list without an edit: a click on an article cell, then Ctrl+Home.
+    top() { click "$WIN" $ARTICLEX $ROW1; key "$WIN" ctrl+Home; }
+    # "150" refused by the exit, then "30" and Enter: the line holds 30 when the editor stayed on it.
+    stays() { edit "$1" 150; eval "$2"; xdotool type --window "$WIN" 30 2>>"$XLOG"; sleep 0.3; key "$WIN" Return; }
+    # The red, green and blue of each pixel of the window in x $1 to $3, y $2 to $4, one pixel a line.
+    pixels() { xwd -silent -id "$WIN" | xwdtopnm -plain 2>/dev/null | awk -v x0=$1 -v y0=$2 -v x1=$3 -v y1=$4 '
+      { for (i = 1; i <= NF; i++) v[n++] = $i }
+      END { for (y = y0; y <= y1; y++) for (x = x0; x <= x1; x++) { p = 4 + 3 * (y * v[1] + x); print v[p], v[p + 1], v[p + 2] } }'; }
+    # The tick cell of line $1 shows a ticked box: green pixels of the check mark.
+    drawn() { pixels 486 $((91 + 22 * ($1 - 1))) 549 $((111 + 22 * ($1 - 1))) |
+      awk '$2 > $1 + 40 && $2 > $3 + 40 { g++ } END { print (g > 0 ? "drawn" : "blank") }'; }
+    # What the sum field shows, as a digest of its pixels.
+    sumlook() { pixels 454 295 568 312 | md5sum; }
+    sumfield() { click "$WIN" $SUMX $SUMY; key "$WIN" End; key "$WIN" shift+Home; }
+    # The sum field's text, read by the clipboard; the field stays focused with its text selected.
+    shown() { sumfield; key "$WIN" ctrl+c; xclip -o -selection clipboard 2>>"$XLOG"; }
+    paste() { printf '%s' "$1" | xclip -selection clipboard >/dev/null 2>>"$XLOG"; key "$WIN" ctrl+v; }
+
+    echo "exit, what was typed                                       expected       got"
+    run 2
+    edit 2 25; key "$WIN" Return; expect "Enter, 25" 2 25/1; noted "Enter, 25: the tick it set drawn" drawn "$(drawn 2)"
+    edit 1 25; key "$WIN" Down; expect "arrow (Down), 25" 1 25/1
+    edit 3 25; key "$WIN" ctrl+Home; expect "Ctrl+Home, 25" 3 25/1
+    edit 5 25; edit 6; expect "click on another row's percent cell, 25" 5 25/1
+    edit 6 25; click "$WIN" $TICKX "$(y 7)"; expect "click on another row's tick box, 25" 6 25/1; expect "  the box clicked" 7 0/0
+    edit 8 25; click "$WIN" $PERCENTX $HEADERY; expect 'click on the header "Prozent", 25' 8 25/1
+    edit 4 25; key "$WIN" alt+udiaeresis; expect "Alt+Ü, 25" 4 25/1
+    written 617,50
+    run
+    edit 1 25; key "$WIN" Tab; expect "Tab, 25" 1 25/1
+    edit 2 25; click "$WIN" $SUMX $SUMY; expect "click on the sum field, 25" 2 25/1
+    edit 3 25; settings; expect 'the tab "Einstellungen", 25' 3 25/1
+    edit 4 25; click "$WIN" $PRICEX $ROW1; expect "click on another row's plain cell, 25" 4 25/1
+    edit 5 25; key "$WIN" Next; top; expect "PageDown, 25" 5 25/1
+    edit 6 25; wheel; top; expect "one wheel notch, 25" 6 25/1
+    edit 7 25; scrollbar; key "$WIN" Return; top; expect "scroll bar arrow (then Enter), 25" 7 25/1
+    edit 8 25; key "$WIN" F3; expect "F3, 25" 8 25/1
+    written 620,00
+    run
+    stays 1 'key "$WIN" Return'; expect "Enter, 150" 1 30/1
+    stays 2 'before=$(sumlook); click "$WIN" $PRICEX "$(y 5)"; after=$(sumlook)'
+    expect "click on another row's plain cell, 150" 2 30/1
+    noted "  the sum shown before it" same "$([ "$after" = "$before" ] && echo same || echo changed)"
+    stays 3 'edit 6'; expect "click on another row's percent cell, 150" 3 30/1; expect "  the cell clicked" 6 0/1
+    stays 4 'click "$WIN" $TICKX "$(y 7)"'; expect "click on another row's tick box, 150" 4 30/1; expect "  the box clicked" 7 0/1
+    stays 8 'key "$WIN" Down'; expect "arrow (Down), 150" 8 30/1
+    key "$WIN" F3; written 765,00
+    run
+    # In the editor Ctrl+Home may move the caret only: the text is selected before the "30".
+    stays 3 'key "$WIN" ctrl+Home; key "$WIN" End; key "$WIN" shift+Home'; expect "Ctrl+Home, 150" 3 30/1
+    stays 4 'click "$WIN" $PERCENTX $HEADERY'; expect 'click on the header "Prozent", 150' 4 30/1
+    stays 2 'key "$WIN" Next'; top; expect "PageDown, 150" 2 30/1
+    stays 1 wheel; top; expect "one wheel notch, 150" 1 30/1
+    edit 5 25; take; expect 'click on "&Übernehmen", 25' 5 25/1
+    written 764,50
+    run
+    edit 1 150; key "$WIN" Tab; expect "Tab, 150: the old value" 1 0/1
+    edit 2 150; click "$WIN" $SUMX $SUMY; expect "click on the sum field, 150: the old value" 2 0/1
+    edit 3 150; settings; expect 'the tab "Einstellungen", 150: the old value' 3 0/1
+    stays 4 'key "$WIN" F3'; expect "F3, 150" 4 30/1
+    stays 5 take; expect 'click on "&Übernehmen", 150' 5 30/1
+    stays 6 'key "$WIN" alt+udiaeresis'; expect "Alt+Ü, 150" 6 30/1
+    stays 7 'scrollbar; key "$WIN" F3'; expect "scroll bar arrow (then F3), 150" 7 30/1
+    key "$WIN" F3; written 1.829,00
+    # A sum typed by hand stays when the opened cell is left unchanged.
+    run 1 3 4 5 6 7 8
+    sumfield; xdotool type --window "$WIN" 123,45; sleep 0.3; edit 2; take
+    expect 'unchanged, click on "&Übernehmen": the typed sum' 2 0/1
+    written 123,45
+    # In the sum field a text is taken as it shows or refused with the old one kept (400,00: line 2 alone).
+    run 1 3 4 5 6 7 8
+    old=$(shown)
+    for v in 'p1.234,56 EUR' pabc t1E300 t1E t- t,; do
+      case $v in p*) paste "${v#p}"; how="pasted" ;; *) xdotool type --window "$WIN" "${v#t}"; sleep 0.3; how=typed ;; esac
+      click "$WIN" $ARTICLEX $ROW1; noted "sum field, $how \"${v#?}\"" "$old" "$(shown)"
+    done
+    # The pasted amount is written, also after cells opened and left unchanged.
+    paste 1.234,56; edit 2; key "$WIN" Return; edit 3; click "$WIN" $PRICEX $ROW5; edit 4; key "$WIN" Next; top
+    edit 2; key "$WIN" F3
+    expect 'sum field, pasted "1.234,56"; unchanged cells, F3' 2 0/1
+    written 1.234,56
+    [ $FAILED = 0 ] || fail "rows failed" ;;
   flatui)
     # The flat button "&Abbrechen" (Panel4's, at the bottom right) ends the form without writing.
     start auftrag-bad.txt --expect-nowrite
