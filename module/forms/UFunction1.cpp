@@ -59,6 +59,7 @@ void TFFunction1::FormCreate(TObject* Sender) {
   dragDrop_.reset(new TIDragDrop(this));
   dragDrop_->SetOnDropText([this](TControl* target, const AnsiString& text) { DropPlaceholder(target, text); });
   dragDrop_->SetOnGetDragText([this](TControl* source) { return GetDragPlaceholder(source); });
+  counted_ = CountedRows();  // the field's "0,00" is the sum of the empty grid
 }
 
 void TFFunction1::FormShow(TObject* Sender) {
