@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace qz {
 
@@ -19,6 +20,12 @@ struct Line {
 
 bool IsBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// Characters as they are laid out: ANSI text is Windows-1252.
+char16_t Wide(char c) { return Cp1252ToUnicode(static_cast<unsigned char>(c)); }
+char16_t Wide(char16_t c) { return c; }
+std::u16string Widen(std::string_view s) { return AnsiToWide(s); }
+std::u16string Widen(std::u16string_view s) { return std::u16string(s); }
 
 class Layout {
  public:
@@ -45,6 +52,38 @@ class Layout {
       if (x > room) return i;
     }
     return s.size();
+  }
+
+  // End of the line that starts at `start`: after the last word (blanks, then the rest) that fits `room`, else
+  // after the first word, which `cut` breaks after its last character that fits (at least one). A line ends at
+  // the end of the text or a line break. Glyphs are measured only as far as the line reaches: with no negative
+  // character extra, a word is too wide from the first character that passes the room.
+  template <class Char>
+  std::size_t LineEnd(std::basic_string_view<Char> text, std::size_t start, int room, bool cut) const {
+    std::size_t end = start;  // after the words that fit
+    bool letters = false;     // the current word is past its blanks
+    int x = 0;
+    for (std::size_t i = start;; ++i) {
+      const char16_t c = i < text.size() ? Wide(text[i]) : u'\0';
+      const bool last = i == text.size() || IsBreak(c);
+      if (last || (letters && IsBlank(c))) {
+        if (x > room) return end > start ? end : FirstWordEnd(text.substr(start, i - start), start, room, cut);
+        if (last) return i;
+        end = i;
+        letters = false;
+      }
+      letters = letters || !IsBlank(c);
+      x = Advance(x, c);
+      if (x <= room || extra_ < 0) continue;
+      if (end > start) return end;
+      if (cut) return start + std::max<std::size_t>(1, i - start);
+    }
+  }
+
+  // End of a first word too wide for the room: the whole word, or with `cut` its part that fits.
+  template <class Char>
+  std::size_t FirstWordEnd(std::basic_string_view<Char> word, std::size_t start, int room, bool cut) const {
+    return start + (cut ? std::max<std::size_t>(1, Fit(Widen(word), room)) : word.size());
   }
 
   void DrawLine(DcPainter& dp, int x, int y, const Line& line, COLORREF color) const {
@@ -134,67 +173,96 @@ void Shorten(const Layout& layout, Line& line, int room, UINT format) {
     EndEllipsis(layout, line, room);
 }
 
-// Splits a paragraph into lines at blanks so that each fits `room`; edit controls also break long words.
-void WrapParagraph(const Layout& layout, std::u16string_view para, int underline, int room, UINT format,
-                   std::vector<Line>& lines) {
-  std::size_t start = 0;
-  do {
-    std::size_t end = start, lastFit = std::u16string_view::npos;
-    while (end < para.size()) {
-      std::size_t wordEnd = end;
-      while (wordEnd < para.size() && IsBlank(para[wordEnd])) ++wordEnd;
-      while (wordEnd < para.size() && !IsBlank(para[wordEnd])) ++wordEnd;
-      if (layout.Width(para.substr(start, wordEnd - start)) > room && lastFit != std::u16string_view::npos) break;
-      lastFit = wordEnd;
-      end = wordEnd;
-      if (layout.Width(para.substr(start, wordEnd - start)) > room) break;
-    }
-    if (end == start) end = para.size();
-    std::size_t lineEnd = end;
-    // A single word wider than the room: edit controls break it at the last character that fits.
-    if ((format & DT_EDITCONTROL) && !(format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) &&
-        layout.Width(para.substr(start, end - start)) > room) {
-      lineEnd = start + std::max<std::size_t>(1, layout.Fit(para.substr(start, end - start), room));
-      end = lineEnd;
-    }
-    Line line;
-    line.text = std::u16string(para.substr(start, lineEnd - start));
-    while (!line.text.empty() && line.text.back() == u' ') line.text.pop_back();
-    if (underline >= static_cast<int>(start) && underline < static_cast<int>(lineEnd))
-      line.underline = underline - static_cast<int>(start);
-    lines.push_back(std::move(line));
-    start = end;
-    while (start < para.size() && para[start] == u' ') ++start;
-  } while (start < para.size());
-}
+// The lines of a text, each laid out when it is asked for: paragraphs, wrapped at blanks with DT_WORDBREAK
+// (edit controls also break long words), or all of it as one line with DT_SINGLELINE.
+template <class Char>
+class LineSource {
+ public:
+  LineSource(const Layout& layout, std::basic_string_view<Char> text, int underline, int room, UINT format)
+      : layout_(layout), text_(text), underline_(underline), room_(room), format_(format) {}
 
-std::vector<Line> BuildLines(const Layout& layout, std::u16string text, int underline, int room, UINT format) {
-  std::vector<Line> lines;
-  if (format & DT_SINGLELINE) {
-    lines.push_back(Line{std::move(text), underline});
-  } else {
-    std::size_t start = 0;
-    while (true) {
-      std::size_t end = start;
-      while (end < text.size() && !IsBreak(text[end])) ++end;
-      const std::u16string_view para(text.data() + start, end - start);
-      const int paraUnderline = underline - static_cast<int>(start);
-      if (format & DT_WORDBREAK) {
-        WrapParagraph(layout, para, paraUnderline, room, format, lines);
-      } else {
-        const bool inPara = paraUnderline >= 0 && paraUnderline < static_cast<int>(para.size());
-        lines.push_back(Line{std::u16string(para), inPara ? paraUnderline : -1});
-      }
-      if (end >= text.size()) break;
-      start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
-      if (start >= text.size()) break;
+  // The next line, shortened to the room as the format asks; false after the last one.
+  bool Next(Line& line) {
+    std::size_t from = 0, to = 0;
+    if (!NextSpan(from, to)) return false;
+    line.text = Widen(text_.substr(from, to - from));
+    if (Wraps()) {
+      while (!line.text.empty() && line.text.back() == u' ') line.text.pop_back();
     }
+    const bool marked = underline_ >= static_cast<int>(from) && underline_ < static_cast<int>(to);
+    line.underline = marked ? underline_ - static_cast<int>(from) : -1;
+    Shorten(layout_, line, room_, format_);
+    return true;
   }
-  for (Line& line : lines) Shorten(layout, line, room, format);
-  return lines;
+
+  // Counts the lines left without making them.
+  int CountRest() {
+    int count = 0;
+    for (std::size_t from = 0, to = 0; NextSpan(from, to);) ++count;
+    return count;
+  }
+
+ private:
+  bool Wraps() const { return (format_ & DT_WORDBREAK) && !(format_ & DT_SINGLELINE); }
+
+  // Bounds of the next line in the text.
+  bool NextSpan(std::size_t& from, std::size_t& to) {
+    if (done_) return false;
+    from = to = next_;
+    if (format_ & DT_SINGLELINE) {
+      to = text_.size();
+      done_ = true;
+      return true;
+    }
+    if (!Wraps()) {
+      while (to < text_.size() && !IsBreak(Wide(text_[to]))) ++to;
+      next_ = to;
+    } else if (to < text_.size() && !IsBreak(Wide(text_[to]))) {
+      const bool cut = (format_ & DT_EDITCONTROL) && !(format_ & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS));
+      to = layout_.LineEnd(text_, from, room_, cut);
+      for (next_ = to; next_ < text_.size() && Wide(text_[next_]) == u' ';) ++next_;
+      if (next_ < text_.size() && !IsBreak(Wide(text_[next_]))) return true;
+    }
+    EndParagraph();
+    return true;
+  }
+
+  // Steps over the line break at next_; a break at the end of the text starts no further line.
+  void EndParagraph() {
+    if (next_ < text_.size()) {
+      const bool crlf = Wide(text_[next_]) == u'\r' && next_ + 1 < text_.size() && Wide(text_[next_ + 1]) == u'\n';
+      next_ += crlf ? 2 : 1;
+    }
+    done_ = next_ >= text_.size();
+  }
+
+  const Layout& layout_;
+  std::basic_string_view<Char> text_;
+  int underline_;
+  int room_;
+  UINT format_;
+  std::size_t next_ = 0;  // where the next line starts
+  bool done_ = false;
+};
+
+// The lines a draw lays out (at most `wanted`) and, when asked for, the number of lines after them.
+struct LaidOut {
+  std::vector<Line> lines;
+  int rest = 0;
+};
+
+template <class Char>
+LaidOut LayOut(const Layout& layout, std::basic_string_view<Char> text, int underline, int room, UINT format,
+               std::size_t wanted, bool countRest) {
+  LineSource<Char> source(layout, text, underline, room, format);
+  LaidOut laid;
+  for (Line line; laid.lines.size() < wanted && source.Next(line);) laid.lines.push_back(std::move(line));
+  if (countRest) laid.rest = source.CountRest();
+  return laid;
 }
 
-int DrawTextCore(HDC dc, std::u16string_view input, RECT* rect, UINT format, DRAWTEXTPARAMS* params,
+template <class Char>
+int DrawTextCore(HDC dc, std::basic_string_view<Char> input, RECT* rect, UINT format, DRAWTEXTPARAMS* params,
                  std::u16string* shortened) {
   auto* d = DcOf(dc);
   if (!d || !rect) return 0;
@@ -216,19 +284,37 @@ int DrawTextCore(HDC dc, std::u16string_view input, RECT* rect, UINT format, DRA
   const int extra = static_cast<int>(std::lround(s.charExtra * std::abs(ScaleX(s))));
   Layout layout(font, format, tabChars * font.metrics.tmAveCharWidth, extra);
 
-  std::u16string text(input);
-  if (format & DT_SINGLELINE) std::erase_if(text, IsBreak);
-  const int underline = (format & DT_NOPREFIX) ? -1 : StripPrefixes(text);
+  // The text is read in place unless line breaks or prefixes are taken out.
+  const bool edited = (format & DT_SINGLELINE) || !(format & DT_NOPREFIX);
+  std::u16string text;
+  int underline = -1;
+  if (edited) {
+    text = Widen(input);
+    if (format & DT_SINGLELINE) std::erase_if(text, IsBreak);
+    if (!(format & DT_NOPREFIX)) underline = StripPrefixes(text);
+  }
   const int room = box.width() - leftMargin - rightMargin;
-  std::vector<Line> lines = BuildLines(layout, text, underline, room, format);
-
   const int lineHeight =
       font.metrics.tmHeight + ((format & DT_EXTERNALLEADING) ? font.metrics.tmExternalLeading : 0);
+  const int rows = box.height() / std::max(1, lineHeight);
+  const bool edit = (format & DT_EDITCONTROL) && !(format & DT_CALCRECT) && !(format & DT_SINGLELINE);
+  const bool ellipsis = (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) != 0;
+  // Lines that cannot show are not laid out. An edit control shows whole lines only (with an ellipsis, one
+  // more tells whether text follows). Other text is clipped to the box: the lines that reach into it and one
+  // more for accents above the ascent, unless the font turns them (a turned line may rise into the box).
+  std::size_t wanted = std::numeric_limits<std::size_t>::max();
+  if (edit)
+    wanted = static_cast<std::size_t>(std::max(1, rows)) + (ellipsis ? 1 : 0);
+  else if (!(format & (DT_CALCRECT | DT_NOCLIP)) && font.log.lfEscapement % 3600 == 0)
+    wanted = static_cast<std::size_t>(std::max(0, rows)) + 2;
+  LaidOut laid = edited ? LayOut(layout, std::u16string_view(text), underline, room, format, wanted, !edit)
+                        : LayOut(layout, input, underline, room, format, wanted, !edit);
+  std::vector<Line>& lines = laid.lines;
   int visible = static_cast<int>(lines.size());
-  if ((format & DT_EDITCONTROL) && !(format & DT_CALCRECT) && !(format & DT_SINGLELINE)) {
-    // Only whole lines are shown; with an ellipsis the last shown line says that more text follows.
-    visible = std::clamp(box.height() / std::max(1, lineHeight), 1, visible);
-    if (visible < static_cast<int>(lines.size()) && (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS))) {
+  if (edit) {
+    // With an ellipsis the last shown line says that more text follows.
+    visible = std::min(visible, std::max(1, rows));
+    if (visible < static_cast<int>(lines.size()) && ellipsis) {
       Line& last = lines[visible - 1];
       last.text += kEllipsis;
       if (layout.Width(last.text) > room) {
@@ -236,6 +322,9 @@ int DrawTextCore(HDC dc, std::u16string_view input, RECT* rect, UINT format, DRA
         EndEllipsis(layout, last, room - 1);
       }
     }
+    lines.resize(static_cast<std::size_t>(visible));
+  } else {
+    visible += laid.rest;  // the height counts the lines below the box
   }
   int y = box.top();
   if (format & DT_SINGLELINE) {
@@ -264,8 +353,7 @@ int DrawTextCore(HDC dc, std::u16string_view input, RECT* rect, UINT format, DRA
   DcPainter dp(*d);
   if (!dp.ok()) return result;
   if (!(format & DT_NOCLIP)) dp.p().setClipRect(box, Qt::IntersectClip);
-  for (int i = 0; i < visible; ++i, y += lineHeight) {
-    const Line& line = lines[i];
+  for (const Line& line : lines) {
     const int width = layout.Width(line.text);
     int x = box.left() + leftMargin;
     if (format & DT_CENTER)
@@ -274,6 +362,7 @@ int DrawTextCore(HDC dc, std::u16string_view input, RECT* rect, UINT format, DRA
       x = box.right() + 1 - rightMargin - width;
     if (s.bkMode == OPAQUE) dp.p().fillRect(QRect(x, y, width, lineHeight), dp.Color(s.bkColor));
     layout.DrawLine(dp, x, y, line, s.textColor);
+    y += lineHeight;
   }
   return result;
 }
@@ -311,7 +400,7 @@ int DrawTextEx(HDC dc, char* text, int count, RECT* rect, UINT format, DRAWTEXTP
   if (!text && count != 0) return 0;
   const std::string_view input = Counted(text, count);
   std::u16string shortened;
-  const int height = DrawTextCore(dc, AnsiToWide(input), rect, format, params, &shortened);
+  const int height = DrawTextCore(dc, input, rect, format, params, &shortened);
   const AnsiString ansi = WideToAnsi(shortened);
   if (height && (format & DT_MODIFYSTRING) && ansi != input) {
     std::memcpy(text, ansi.data(), ansi.size());
@@ -322,7 +411,7 @@ int DrawTextEx(HDC dc, char* text, int count, RECT* rect, UINT format, DRAWTEXTP
 
 int DrawText(HDC dc, const char* text, int count, RECT* rect, UINT format) {
   if (!text && count != 0) return 0;
-  return DrawTextCore(dc, AnsiToWide(Counted(text, count)), rect, format & ~DT_MODIFYSTRING, nullptr, nullptr);
+  return DrawTextCore(dc, Counted(text, count), rect, format & ~DT_MODIFYSTRING, nullptr, nullptr);
 }
 
 }  // namespace qz

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -112,6 +114,80 @@ TEST_F(GdiText, WordBreakWrapsAtBlanks) {
   EXPECT_EQ(w.right, Width("abcdefghij"));
   RECT e{0, 0, Width("abc"), 0};
   EXPECT_GE(DrawText(dc(), "abcdefghij", -1, &e, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL), 3 * tm_.tmHeight);
+}
+
+// Wrapped lines as drawn: each case's text, in a box `fitting` plus `slack` pixels wide and `rows` lines high
+// (0: as high as the canvas), shows `lines` as they look drawn one by one, clipped to the box; the height
+// returned counts them all.
+TEST_F(GdiText, WrappedLinesBreakWhereTheyAlwaysDid) {
+  struct Case {
+    std::string text;
+    const char* fitting;
+    int slack;
+    UINT flags;
+    int rows;
+    std::vector<std::string> lines;
+  };
+  const UINT wrap = DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS;
+  const UINT edit = wrap | DT_EDITCONTROL;
+  std::string unbroken, spaced;
+  for (int i = 0; i < 300; ++i) {
+    unbroken += "abcdefg";
+    spaced += "abcdefg ";
+  }
+  const std::vector<Case> cases = {
+      {"abcdefgabcdefgabcdefgabc", "abcdefg", 1, edit, 0, {"abcdefg", "abcdefg", "abcdefg", "abc"}},
+      {"Rohr abcdefgabcdefgab Muffe", "abcdefg", 1, edit, 0, {"Rohr", "abcdefg", "abcdefg", "ab", "Muffe"}},
+      {"Rohr abcdefgabcdefgab Muffe", "abcdefg", 1, wrap, 0, {"Rohr", "abcdefgabcdefgab", "Muffe"}},
+      {"\tabcdefgabcdefg x\tyz", "abcdefg", 20, edit, 0, {"\ta", "bcdefgabcd", "efg x", "\ty", "z"}},
+      {"eins\r\n\r\nabcdefgabcdefgab\nzwei drei  \n", "abcdefg", 1, edit, 0,
+       {"eins", "", "abcdefg", "abcdefg", "ab", "zwei", "drei"}},
+      {"ab   cd   ef gh", "ab c", 0, edit, 0, {"ab", "cd", "ef", "gh"}},
+      {"abc", "", 1, edit, 0, {"a", "b", "c"}},
+      {"Rohr abcdefgabcdefgab Muffe", "abcdefg", 1, edit | DT_END_ELLIPSIS, 0, {"Rohr", "abcde...", "Muffe"}},
+      {"Rohr Muffe Bogen Flansch", "Rohr Muffe", 0, edit | DT_END_ELLIPSIS, 2, {"Rohr Muffe", "Bogen..."}},
+      {unbroken, "abcdefg", 1, edit, 3, {"abcdefg", "abcdefg", "abcdefg"}},
+      {unbroken, "abcdefg", 1, edit | DT_END_ELLIPSIS, 2, {"abcde..."}},
+      {spaced, "abcdefg", 1, edit | DT_END_ELLIPSIS, 2, {"abcdefg", "abcde..."}},
+      {spaced, "abcdefg", 1, wrap, 3, std::vector<std::string>(300, "abcdefg")},  // clipped, all counted
+  };
+  constexpr int kSide = 200;
+  test::GdiCanvas drawn(kSide, kSide), expected(kSide, kSide);
+  const auto pixels = [](const test::GdiCanvas& canvas) {
+    std::vector<char> bits(kSide * kSide * 4);
+    EXPECT_EQ(GetBitmapBits(canvas.bitmap(), static_cast<LONG>(bits.size()), bits.data()), kSide * kSide * 4);
+    return bits;
+  };
+  for (HDC dc : {drawn.dc(), expected.dc()}) {
+    SelectObject(dc, font_);
+    SetBkMode(dc, TRANSPARENT);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    const int room = Width(c.fitting) + c.slack;
+    const int height = c.rows ? c.rows * tm_.tmHeight + 2 : kSide;
+    drawn.Clear(kWhite);
+    expected.Clear(kWhite);
+    RECT box{0, 0, room, height};
+    const int drawnHeight = DrawText(drawn.dc(), c.text.c_str(), -1, &box, c.flags);
+    int widest = 0;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      const std::string& line = c.lines[i];
+      const int top = static_cast<int>(i) * tm_.tmHeight;
+      RECT one{0, top, room, std::min(top + tm_.tmHeight, height)};
+      if (top < height) DrawText(expected.dc(), line.c_str(), -1, &one, DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+      RECT size{0, 0, 0, 0};
+      DrawText(expected.dc(), line.c_str(), -1, &size, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+      widest = std::max<int>(widest, size.right);
+    }
+    EXPECT_EQ(drawnHeight, static_cast<int>(c.lines.size()) * tm_.tmHeight);
+    EXPECT_TRUE(pixels(drawn) == pixels(expected));
+    if (c.rows) continue;  // measuring lays out every line
+    RECT calc{0, 0, room, 0};
+    EXPECT_EQ(DrawText(drawn.dc(), c.text.c_str(), -1, &calc, c.flags | DT_CALCRECT),
+              static_cast<int>(c.lines.size()) * tm_.tmHeight);
+    EXPECT_EQ(calc, (RECT{0, 0, widest, static_cast<int>(c.lines.size()) * tm_.tmHeight}));
+  }
 }
 
 TEST_F(GdiText, EllipsesShortenToTheRectangle) {
