@@ -166,10 +166,8 @@ TEST_F(GdiText, WrappedLinesBreakWhereTheyAlwaysDid) {
     SCOPED_TRACE(c.text.substr(0, 40));
     const int room = Width(c.fitting) + c.slack;
     const int height = c.rows ? c.rows * tm_.tmHeight + 2 : kSide;
-    drawn.Clear(kWhite);
+    const int linesHeight = static_cast<int>(c.lines.size()) * tm_.tmHeight;
     expected.Clear(kWhite);
-    RECT box{0, 0, room, height};
-    const int drawnHeight = DrawText(drawn.dc(), c.text.c_str(), -1, &box, c.flags);
     int widest = 0;
     for (std::size_t i = 0; i < c.lines.size(); ++i) {
       const std::string& line = c.lines[i];
@@ -180,14 +178,23 @@ TEST_F(GdiText, WrappedLinesBreakWhereTheyAlwaysDid) {
       DrawText(expected.dc(), line.c_str(), -1, &size, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
       widest = std::max<int>(widest, size.right);
     }
-    EXPECT_EQ(drawnHeight, static_cast<int>(c.lines.size()) * tm_.tmHeight);
-    EXPECT_TRUE(pixels(drawn) == pixels(expected));
+    for (const bool wide : {false, true}) {
+      drawn.Clear(kWhite);
+      RECT box{0, 0, room, height};
+      EXPECT_EQ(wide ? DrawTextW(drawn.dc(), AnsiToWide(c.text).c_str(), -1, &box, c.flags)
+                     : DrawText(drawn.dc(), c.text.c_str(), -1, &box, c.flags),
+                linesHeight);
+      EXPECT_TRUE(pixels(drawn) == pixels(expected)) << (wide ? "DrawTextW" : "DrawText");
+    }
     if (c.rows) continue;  // measuring lays out every line
     RECT calc{0, 0, room, 0};
-    EXPECT_EQ(DrawText(drawn.dc(), c.text.c_str(), -1, &calc, c.flags | DT_CALCRECT),
-              static_cast<int>(c.lines.size()) * tm_.tmHeight);
-    EXPECT_EQ(calc, (RECT{0, 0, widest, static_cast<int>(c.lines.size()) * tm_.tmHeight}));
+    EXPECT_EQ(DrawText(drawn.dc(), c.text.c_str(), -1, &calc, c.flags | DT_CALCRECT), linesHeight);
+    EXPECT_EQ(calc, (RECT{0, 0, widest, linesHeight}));
   }
+  // Measuring a long unbroken word counts every line cut from it.
+  RECT calc{0, 0, Width("abcdefg") + 1, 0};
+  EXPECT_EQ(DrawText(dc(), unbroken.c_str(), -1, &calc, edit | DT_CALCRECT), 300 * tm_.tmHeight);
+  EXPECT_EQ(calc.right, Width("abcdefg"));
 }
 
 TEST_F(GdiText, EllipsesShortenToTheRectangle) {
