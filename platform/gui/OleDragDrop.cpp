@@ -128,7 +128,7 @@ void KeepDropError(std::exception_ptr error) {
 }
 
 // One drag over the windows of the process. A target call that raises ends the drag as refused: the target
-// is told to leave and the first error is kept for the caller.
+// is told to leave, no target is called again and the first error is kept for the caller.
 class DragLoop {
  public:
   DragLoop(IDataObject* data, IDropSource* source, DWORD ok) : data_(data), source_(source), ok_(ok) {}
@@ -137,19 +137,10 @@ class DragLoop {
   void Track(POINT pt, DWORD keys) {
     HWND at = nullptr;
     IDropTarget* t = TargetAt(pt, &at);
+    if (at != window_) Leave();
     DWORD effect = ok_;
     try {
-      if (at != window_) {
-        Leave();
-        window_ = at;
-        target_ = t;
-        if (target_) {
-          target_->AddRef();
-          if (!Succeeded(target_->DragEnter(data_, keys, pt, &effect))) effect = DROPEFFECT_NONE;
-        }
-      } else if (target_) {
-        if (!Succeeded(target_->DragOver(keys, pt, &effect))) effect = DROPEFFECT_NONE;
-      }
+      if (!Failed()) Ask(t, at, keys, pt, &effect);
     } catch (...) {
       Fail();
     }
@@ -195,6 +186,19 @@ class DragLoop {
   }
 
  private:
+  // The entered target hears of the move; without one the target under the point is entered.
+  void Ask(IDropTarget* t, HWND at, DWORD keys, POINT pt, DWORD* effect) {
+    HRESULT hr = S_OK;
+    if (target_) {
+      hr = target_->DragOver(keys, pt, effect);
+    } else if (t) {
+      window_ = at;
+      target_ = t;
+      target_->AddRef();
+      hr = target_->DragEnter(data_, keys, pt, effect);
+    }
+    if (!Succeeded(hr)) *effect = DROPEFFECT_NONE;
+  }
   void Keep() {
     if (!error_) error_ = std::current_exception();
   }
@@ -659,9 +663,13 @@ struct ToolkitDragState {
   std::unique_ptr<DragLoop> loop;
   IDataObject* data = nullptr;
 
-  // The drag is over for our windows; an error of its targets waits for the report.
+  // The drag is over for our windows: the target it is in leaves, and an error of its targets waits for the
+  // report.
   void End() {
-    if (loop) KeepDropError(loop->TakeError());
+    if (loop) {
+      loop->Leave();
+      KeepDropError(loop->TakeError());
+    }
     loop.reset();
     if (data) data->Release();
     data = nullptr;
@@ -685,7 +693,6 @@ namespace gui {
 void ToolkitDragEvent(Window* root, QEvent* e) {
   ToolkitDragState& in = Incoming();
   if (e->type() == QEvent::DragLeave) {
-    if (in.loop) in.loop->Leave();
     in.End();
     return;
   }
@@ -700,22 +707,20 @@ void ToolkitDragEvent(Window* root, QEvent* e) {
     }
     in.loop = std::make_unique<DragLoop>(in.data, nullptr, EffectsOf(de->possibleActions()));
   }
-  if (!in.loop || !root->qt) {
-    de->ignore();
-    return;
-  }
-  const QPoint global = root->qt->mapToGlobal(de->position().toPoint());
-  const POINT pt{global.x(), global.y()};
-  const DWORD keys = KeysOf(de->buttons(), de->modifiers());
+  // A drag whose target raised is refused without asking a target again, until it drops or leaves.
   DWORD effect = DROPEFFECT_NONE;
-  if (e->type() == QEvent::Drop) {
-    if (in.loop->Drop(pt, keys, &effect) != DRAGDROP_S_DROP) effect = DROPEFFECT_NONE;
-    in.End();
-  } else {
-    in.loop->Track(pt, keys);
-    effect = in.loop->Effect() & ~DROPEFFECT_SCROLL;
-    if (in.loop->Failed()) in.End();  // refused from now on: the toolkit's drop gets no loop
+  if (in.loop && !in.loop->Failed() && root->qt) {
+    const QPoint global = root->qt->mapToGlobal(de->position().toPoint());
+    const POINT pt{global.x(), global.y()};
+    const DWORD keys = KeysOf(de->buttons(), de->modifiers());
+    if (e->type() == QEvent::Drop) {
+      if (in.loop->Drop(pt, keys, &effect) != DRAGDROP_S_DROP) effect = DROPEFFECT_NONE;
+    } else {
+      in.loop->Track(pt, keys);
+      effect = in.loop->Effect() & ~DROPEFFECT_SCROLL;
+    }
   }
+  if (e->type() == QEvent::Drop) in.End();
   de->setDropAction(ActionOf(effect));
   if (effect) de->accept();
   else de->ignore();

@@ -7,9 +7,17 @@
 #include "platform/rtl/LastError.h"
 #include "tests/platform_gui/WmTestSupport.h"
 
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -477,6 +485,87 @@ TEST_F(OleDragTest, ARaisingTargetEndsTheDragRefusedAndIsReportedOnceAfterIt) {
     Pump();
     EXPECT_EQ(reported, std::vector<std::string>{"kaputt"});
   }
+  ApplicationHandleException = nullptr;
+}
+
+// Another program's drag over the window of two targets, sent as the toolkit's drag events: a target that
+// raises (the left one leaving, the right one entering or moving) refuses the rest of the drag without being
+// asked again, every target entered is told to leave, and the error is reported once, after the drag dropped
+// or left the window.
+TEST_F(OleDragTest, AnotherProgramsDragOverTwoTargetsReportsARaiseOnceItEndsAndLeavesNoTargetEntered) {
+  QWindow* window = nullptr;
+  for (QWindow* w : QGuiApplication::topLevelWindows())
+    if (w->isVisible() && w->geometry().topLeft() == QPoint(100, 100)) window = w;
+  ASSERT_TRUE(window);
+  QMimeData mime;
+  mime.setText("Rohr");
+  const QPoint overLeft(50, 50), overRight(200, 50);
+  // Whether the toolkit's event was accepted.
+  auto send = [&](QEvent::Type type, QPoint at) {
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    if (type == QEvent::DragLeave) {
+      QDragLeaveEvent leave;
+      QGuiApplication::sendEvent(window, &leave);
+      return false;
+    }
+    std::unique_ptr<QDropEvent> e;
+    if (type == QEvent::DragEnter) e = std::make_unique<QDragEnterEvent>(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    else if (type == QEvent::DragMove) e = std::make_unique<QDragMoveEvent>(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    else e = std::make_unique<QDropEvent>(QPointF(at), actions, &mime, Qt::NoButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(window, e.get());
+    return e->isAccepted();
+  };
+  std::vector<std::string> reported;
+  ApplicationHandleException = [&](TObject*) {
+    try {
+      throw;
+    } catch (const Exception& e) {
+      reported.push_back(e.Message());
+    }
+  };
+  LoggingTarget other;
+  RegisterDragDrop(left, &other);
+  RegisterDragDrop(right, &target);
+  struct Case {
+    const char* name;
+    char leftRaises, rightRaises;
+    QEvent::Type end;
+    const char *leftLog, *rightLog;
+    std::string accepted;  // enter over the left, three moves over the right, the end ("+" accepted)
+    std::size_t reports;
+  } cases[] = {
+      {"nothing raises", 0, 0, QEvent::Drop, "EL", "EOOD", "+++++", 0},
+      {"the left one leaves raising", 'L', 0, QEvent::Drop, "EL", "", "+----", 1},
+      {"the right one enters raising", 0, 'E', QEvent::Drop, "EL", "EL", "+----", 1},
+      {"the right one moves raising", 0, 'O', QEvent::DragLeave, "EL", "EOL", "++---", 1},
+      {"the right one leaves raising", 0, 'L', QEvent::DragLeave, "EL", "EOOL", "++++-", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    other.log.clear();
+    other.raising = c.leftRaises;
+    target.log.clear();
+    target.raising = c.rightRaises;
+    reported.clear();
+    std::string accepted;
+    auto step = [&](QEvent::Type type, QPoint at) {
+      accepted += send(type, at) ? '+' : '-';
+      Pump();
+    };
+    step(QEvent::DragEnter, overLeft);
+    for (int x : {0, 5, 10}) {
+      step(QEvent::DragMove, overRight + QPoint(x, 0));
+      EXPECT_TRUE(reported.empty());  // not while the user still drags
+    }
+    step(c.end, overRight);
+    EXPECT_EQ(accepted, c.accepted);
+    EXPECT_EQ(other.log, c.leftLog);
+    EXPECT_EQ(target.log, c.rightLog);
+    EXPECT_EQ(other.refs, 2u);
+    EXPECT_EQ(target.refs, 2u);
+    EXPECT_EQ(reported.size(), c.reports);
+  }
+  RevokeDragDrop(left);
   ApplicationHandleException = nullptr;
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 namespace qz::test {
 namespace {
@@ -497,6 +498,93 @@ TEST_F(DropTest, ADropWhoseHandlerRaisesLeavesTheDocumentItsUndoAndPaintingAsBef
   ed_->Undo();
   EXPECT_EQ(RFF(), original);
   std::remove(txt.c_str());
+}
+
+// Whatever raises during a drop (the drop handler, the caret's events as the drop places the caret, the change
+// event at its end), with undo on or off: the document is as before (a moved selection back in its place), no
+// undo record is left, group mode and the stopped redrawing are each undone once, and a later drop undoes as
+// one group.
+TEST_F(DropTest, ADropThatRaisesAnywhereEndsGroupModeAndRedrawingOnceAndKeepsTheMovedTextWithUndoOnOrOff) {
+  enum Raising { None, OleDrop, CaretMove, StyleChanged, Change };
+  struct Case {
+    const char* name;
+    Raising raising;
+    bool move, undo;
+  } cases[] = {
+      {"OnOleDrop of a move, undo off", OleDrop, true, false},
+      {"OnChange of a move, undo off", Change, true, false},
+      {"OnCaretMove, undo off", CaretMove, false, false},
+      {"OnCaretMove", CaretMove, false, true},
+      {"OnCurTextStyleChanged", StyleChanged, false, true},
+      {"OnChange", Change, false, true},
+      {"OnCaretMove of a move", CaretMove, true, true},
+      {"OnChange of a move", Change, true, true},
+  };
+  Raising armed = None;  // the event that raises
+  auto raising = [&](Raising event) {
+    return [&armed, event](TObject*) {
+      if (armed == event) throw Exception("kaputt");
+    };
+  };
+  ed_->OnCaretMove = raising(CaretMove);
+  ed_->OnCurTextStyleChanged = raising(StyleChanged);
+  ed_->OnChange = raising(Change);
+  ddtest::FakeDataObject text;
+  text.Offer(CF_TEXT, std::string("XY\0", 3));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ed_->SetUndoLimit(c.undo ? -1 : 0);
+    ed_->ClearUndo();
+    Data()->SetSelectionBounds(4, 4, 4, 4);
+    ed_->InsertText("A", false);
+    const std::string before = RFF();
+    const int groups = Data()->UndoList->Count();
+    ed_->OnOleDrop = nullptr;
+    if (c.raising == OleDrop)
+      ed_->OnOleDrop = [](TCustomRichFlow*, IDataObject*, TShiftState, Integer, Integer, TRFOleDropEffects,
+                          TRFOleDropEffect&, bool&) { throw Exception("kaputt"); };
+    if (c.move) Data()->SetSelectionBounds(1, 1, 1, 4);  // "two", bold
+    else Data()->SetSelectionBounds(3, 2, 3, 2);         // in "five", bold
+    std::unique_ptr<OwnDrag> drag(c.move ? new OwnDrag(Data()) : nullptr);
+    IDataObject* data = drag ? drag->Data : &text;
+    const DWORD allowed = drag ? drag->OkEffects : DWORD(DROPEFFECT_COPY);
+    const POINT p = AtItem(4);  // "six", plain
+    DWORD effect = allowed;
+    Target()->DragEnter(data, MK_LBUTTON, p, &effect);
+    effect = allowed;
+    Target()->DragOver(MK_LBUTTON, p, &effect);
+    effect = allowed;
+    armed = c.raising;
+    EXPECT_THROW(Target()->Drop(data, MK_LBUTTON, p, &effect), Exception);
+    armed = None;
+    EXPECT_EQ(RFF(), before);
+    EXPECT_EQ(Data()->UndoList->Count(), groups);
+    EXPECT_EQ(Data()->UndoList->GroupDepth, 0);
+    EXPECT_EQ(Data()->DragDropCaretRefCount(), 0);
+    InvalidateRect(ed_->Handle(), nullptr, FALSE);
+    Application->ProcessMessages();
+    RECT r;
+    EXPECT_FALSE(GetUpdateRect(ed_->Handle(), &r, FALSE));
+  }
+  ed_->OnOleDrop = nullptr;
+  ed_->SetUndoLimit(0);
+  ed_->ClearUndo();
+  EXPECT_EQ(DropAt(&text, AtItem(4)).second, DWORD(DROPEFFECT_COPY));
+  EXPECT_EQ(Data()->UndoList->Count(), 0);  // a drop that succeeds keeps no record without undo
+  ed_->SetUndoLimit(-1);
+  Data()->SetSelectionBounds(4, 4, 4, 4);
+  ed_->InsertText("B", false);
+  const std::string typed = RFF();
+  Data()->SetSelectionBounds(1, 1, 1, 4);
+  {
+    OwnDrag drag(Data());
+    const DWORD effect = DropAt(drag.Data, AtItem(4), MK_LBUTTON, drag.OkEffects).second;
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_MOVE));
+    drag.End(effect);
+  }
+  EXPECT_NE(RFF(), typed);
+  ed_->Undo();
+  EXPECT_EQ(RFF(), typed);
 }
 
 TEST_F(DropTest, AReadOnlyEditorRefusesUnlessDragResizeIsAllowed) {

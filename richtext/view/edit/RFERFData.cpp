@@ -1150,7 +1150,7 @@ void TRFEditRFData::ApplyParaStyle(Integer paraNoOrUserData, int mode) {
 // Undo groups.
 
 TRFUndoList* TRFEditRFData::GetUndoDest() {
-  if (UndoState == 1 && UndoList->MaxGroups != 0) return UndoList.get();
+  if (UndoState == 1 && UndoList->Records()) return UndoList.get();
   if (UndoState == 2) return RedoList.get();
   return nullptr;
 }

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace qz {
 
@@ -216,7 +217,7 @@ void TCustomRichFlowEdit::Undo() { Perform(false); }
 void TCustomRichFlowEdit::Redo() { Perform(true); }
 
 bool TCustomRichFlowEdit::BeginUndoGroup(Byte groupType) {
-  if (UndoLimit() == 0) return false;
+  if (!EditData()->UndoList->Records()) return false;
   EditData()->UndoList->DeleteLastIfEmpty();
   return EditData()->BeginUndoSequence(groupType, true);
 }
@@ -1398,9 +1399,10 @@ DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD
     throw;
   }
   root->ReleaseDragDropCaretInfo();
+  EndDropUndoGroup();
+  ForgetDropRecords();
   if (dropRedrawStopped_) {
     dropRedrawStopped_ = false;
-    SetUndoGroupMode(false);
     ContinueSpellingAfterChange();  // the changes of the move came while the group was open
     StopRedraw(false);
   }
@@ -1604,28 +1606,53 @@ void TCustomRichFlowEdit::EndDropInsert() {
   if (dropItemNo_ >= 0)
     data->SetSelectionBounds(dropItemNo_, dropOffs_, data->GetCurItemNo(), data->GetOffsetInCurItem());
   if (!dropBracketRedraw_) return;
+  EndDropUndoGroup();
+  EditData()->Changed();  // an OnChange that raises leaves the redrawing to TakeBackDrop
   dropBracketRedraw_ = false;
-  SetUndoGroupMode(false);
-  EditData()->Changed();
   StopRedraw(false);
 }
 
 void TCustomRichFlowEdit::BeginDropUndoGroup() {
   TRFEditRFData* data = EditData();
+  dropUndoOff_ = UndoLimit() == 0;
+  data->UndoList->TakeBackOnly = dropUndoOff_;
   dropUndoFrom_ = BeginUndoGroup(rfutInsert) && data->GetUndoDest() ? data->UndoList->LastGroup()->Count() : -1;
   dropUndoCaretItem_ = data->GetCurItemNo();
   dropUndoCaretOffs_ = data->GetOffsetInCurItem();
   SetUndoGroupMode(true);
+  dropGroupMode_ = true;
+}
+
+void TCustomRichFlowEdit::EndDropUndoGroup() {
+  if (std::exchange(dropGroupMode_, false)) SetUndoGroupMode(false);
+}
+
+void TCustomRichFlowEdit::ForgetDropRecords() {
+  if (!std::exchange(dropUndoOff_, false)) return;
+  TRFUndoList* list = EditData()->UndoList.get();
+  list->TakeBackOnly = false;
+  const int first = std::exchange(dropUndoFrom_, -1);
+  if (first < 0 || !list->LastGroup()) return;
+  list->SplitLastGroup(first, 0, 0);
+  list->Delete(list->Count() - 1);
+  list->PopIfEmpty();  // a group opened for the drop alone; an application's open group stays
 }
 
 void TCustomRichFlowEdit::TakeBackDrop() {
   const bool redraw = dropRedrawStopped_ || dropBracketRedraw_;
   dropInsertBegun_ = dropRedrawStopped_ = dropBracketRedraw_ = false;
-  SetUndoGroupMode(false);
+  EndDropUndoGroup();
   TRFEditRFData* data = EditData();
   data->UndoState = 0;
-  if (dropUndoFrom_ >= 0) data->TakeBackRecordsFrom(dropUndoFrom_, dropUndoCaretItem_, dropUndoCaretOffs_);
+  try {
+    if (dropUndoFrom_ >= 0) data->TakeBackRecordsFrom(dropUndoFrom_, dropUndoCaretItem_, dropUndoCaretOffs_);
+  } catch (...) {
+    // The caret's events may raise again as the records go back: the group they left empty goes all the
+    // same, and the drop's own error is the one that goes on.
+    data->UndoList->PopIfEmpty();
+  }
   dropUndoFrom_ = -1;
+  ForgetDropRecords();
   if (redraw) StopRedraw(false);
 }
 

@@ -287,8 +287,10 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   // The drop in progress: the window stopped redrawing for it, its insertion began, where it began.
   bool dropRedrawStopped_ = false, dropBracketRedraw_ = false, dropInsertBegun_ = false, dropAtItemStart_ = false, dropAtTextItem_ = false;
   int dropItemNo_ = -1, dropOffs_ = 0;
-  // The drop's first undo record in the last group (-1: none kept) and the caret when it began.
+  // The drop's first undo record in the last group (-1: none kept) and the caret when it began; whether it
+  // turned group mode on, and whether it records with undo off (for its own take-back only).
   int dropUndoFrom_ = -1, dropUndoCaretItem_ = -1, dropUndoCaretOffs_ = 0;
+  bool dropGroupMode_ = false, dropUndoOff_ = false;
   // Whether anything was dropped; chosen: the effect OnOleDrop chose (none without a choice).
   bool PerformDrop(IDataObject* dataObject, Word preferredFormat, bool move, DWORD keyState, POINT point,
                    DWORD allowed, TRFOleDropEffect& chosen);
@@ -304,10 +306,13 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   // Once per drop: one undo group and no redrawing; at the end the dropped content is selected.
   void BeginDropInsert();
   void EndDropInsert();
-  // The drop's undo group, in group mode.
+  // The drop's undo group, in group mode; recorded with undo off too, so that a drop that raises is taken back.
   void BeginDropUndoGroup();
+  void EndDropUndoGroup();
+  // With undo off the drop's records go once the drop is done or taken back.
+  void ForgetDropRecords();
   // A drop that raised: its records taken back (a move's deleted selection returns), the insertion, group
-  // mode and redrawing ended.
+  // mode and redrawing ended, each once.
   void TakeBackDrop();
   void StopRedraw(bool stop);
 };

@@ -358,7 +358,7 @@ bool TRFUndoList::LastIsTyping() const {
 
 bool TRFUndoList::BeginItem(Byte groupType, const AnsiString& title, int caretItem, int caretOffset,
                             TCustomRichFlowEdit*) {
-  if (MaxGroups == 0) return false;
+  if (!Records()) return false;
   if (GroupDepth >= 1 && Count() > 0 && !LastIsTyping()) return true;
   while (MaxGroups > 0 && Count() >= MaxGroups) Delete(0);
   auto* group = new TRFUndoInfos;

@@ -428,6 +428,9 @@ class TRFUndoList : public TRFList {
   TCustomRFData* RFData;
   int MaxGroups = -1;
   int GroupDepth = 0;
+  // With MaxGroups 0 records are kept all the same, for an operation that takes them back when it fails.
+  bool TakeBackOnly = false;
+  bool Records() const { return MaxGroups != 0 || TakeBackOnly; }
 
   TRFUndoInfos* GetGroup(int index) const { return static_cast<TRFUndoInfos*>(Get(index)); }
   TRFUndoInfos* LastGroup() const { return Count() ? GetGroup(Count() - 1) : nullptr; }
