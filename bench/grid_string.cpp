@@ -1,7 +1,8 @@
 // The advanced grid beside a plain loop doing the same work, in one binary; prints our time over the
 // loop's for each pair: repainting the visible part of a 20 x 10,000 grid with bands and ticks against
 // FillRect/DrawText of the same cells, 100,000 cell writes and reads of cells with properties against a
-// vector of strings, and the filter "*ab*" over 100,000 rows against a substring loop.
+// vector of strings, the filter "*ab*" over 100,000 rows against a substring loop, and clearing 1,000
+// texts with properties from a grid sized 256 x 65,536 around them against the grid that just holds them.
 #include "OffscreenGrid.h"
 #include "SideBySide.h"
 #include "grid/ExtStringGrid.h"
@@ -139,7 +140,30 @@ void BM_Filter_Loop(benchmark::State& state) {
 }
 BENCHMARK(BM_Filter_Loop)->Unit(benchmark::kMillisecond);
 
+// ---- clearing ------------------------------------------------------------------------------------------
+
+// ClearAll of 1,000 texts with properties in the first 10 columns and 100 rows of a grid of the given size.
+void ClearCells(benchmark::State& state, int cols, int rows) {
+  GridForm f = MakeGrid(cols, rows);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int r = 0; r < 100; ++r)
+      for (int c = 0; c < 10; ++c) {
+        f.grid->SetCells(c, r, CellText(c, r));
+        f.grid->CellProperties(c, r)->SetBrushColor(clYellow);
+      }
+    state.ResumeTiming();
+    f.grid->ClearAll();
+  }
+}
+
+void BM_Clear_SizedGrid(benchmark::State& state) { ClearCells(state, 256, 65536); }
+BENCHMARK(BM_Clear_SizedGrid)->Unit(benchmark::kMillisecond);
+
+void BM_Clear_FittingGrid(benchmark::State& state) { ClearCells(state, 10, 100); }
+BENCHMARK(BM_Clear_FittingGrid)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_Paint_Grid", "BM_Paint_Loop"}, {"BM_Cells_Grid", "BM_Cells_Loop"},
-                           {"BM_Filter_Grid", "BM_Filter_Loop"})
+                           {"BM_Filter_Grid", "BM_Filter_Loop"}, {"BM_Clear_SizedGrid", "BM_Clear_FittingGrid"})

@@ -230,12 +230,12 @@ void TBaseGrid::SetGraphicObject(int col, int row, TObject* graphic, bool owned)
 }
 
 void TBaseGrid::FreeCellProperties(int fromCol, int fromRow, int toCol, int toRow) {
-  for (int row = std::max(fromRow, 0); row <= std::min(toRow, RowCount() - 1); ++row)
-    for (int col = std::max(fromCol, 0); col <= std::min(toCol, ColCount() - 1); ++col)
-      if (TCellProperties* props = GetCellPropertiesRaw(col, row)) {
-        SetObjects(col, row, nullptr);
-        delete props;
-      }
+  VisitWrittenCells(fromCol, fromRow, toCol, toRow, [this](int col, int row) {
+    if (TCellProperties* props = GetCellPropertiesRaw(col, row)) {
+      SetObjects(col, row, nullptr);
+      delete props;
+    }
+  });
 }
 
 void TBaseGrid::ClearColumnCells(int col) {

@@ -5,6 +5,7 @@
 #include "platform/classes/Collections.h"
 #include "platform/controls/Grids.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace qz {
@@ -158,6 +159,16 @@ class TBaseGrid : public TStringGrid {
   TObject* GetGraphicObject(int col, int row) const;
   void SetGraphicObject(int col, int row, TObject* graphic, bool owned = true);
   void FreeCellProperties(int fromCol, int fromRow, int toCol, int toRow);
+  // Visits (col, row) for each cell of the range inside the grid that was ever written to: no other cell holds
+  // a text or properties, so a grid sized far beyond its texts costs no more than one that just holds them.
+  template <class TVisit>
+  void VisitWrittenCells(int left, int top, int right, int bottom, TVisit visit) {
+    const int lastRow = std::min({bottom, RowCount() - 1, WrittenRowCount() - 1});
+    for (int row = std::max(top, 0); row <= lastRow; ++row) {
+      const int lastCol = std::min({right, ColCount() - 1, WrittenColCount(row) - 1});
+      for (int col = std::max(left, 0); col <= lastCol; ++col) visit(col, row);
+    }
+  }
   void ClearColumnCells(int col);
   void ClearRowCells(int row);
   void ClearCell(int col, int row);

@@ -1559,16 +1559,16 @@ void TExtStringGrid::AddRow() {
 }
 
 void TExtStringGrid::ClearRect(int left, int top, int right, int bottom) {
-  for (int row = std::max(top, 0); row <= std::min(bottom, RowCount() - 1); ++row)
-    for (int col = std::max(left, 0); col <= std::min(right, ColCount() - 1); ++col) {
-      if (TCellProperties* props = GetCellPropertiesRaw(col, row)) {
-        if (GetCellType(col, row) == ctVirtCheckBox) props->ReleaseGraphic();
-        SetObjects(col, row, nullptr);
-        delete props;
-      }
-      if (!ComponentState().Contains(csDestroying) && !RawCells(col, row).empty()) SetRawCells(col, row, AnsiString());
+  const bool destroying = ComponentState().Contains(csDestroying);
+  VisitWrittenCells(left, top, right, bottom, [this, destroying](int col, int row) {
+    if (TCellProperties* props = GetCellPropertiesRaw(col, row)) {
+      if (GetCellType(col, row) == ctVirtCheckBox) props->ReleaseGraphic();
+      SetObjects(col, row, nullptr);
+      delete props;
     }
-  if (!ComponentState().Contains(csDestroying) && OnCellsChanged) OnCellsChanged(this, TRect{left, top, right, bottom});
+    if (!destroying && !RawCells(col, row).empty()) SetRawCells(col, row, AnsiString());
+  });
+  if (!destroying && OnCellsChanged) OnCellsChanged(this, TRect{left, top, right, bottom});
 }
 
 void TExtStringGrid::ClearRows(int row, int count) {

@@ -1,5 +1,6 @@
 // Copying, cutting and pasting cell blocks through the clipboard as text and RTF; the smart fill after a paste.
 #include "grid/ExtStringGrid.h"
+#include "grid/ExtStringGridClipboard.h"
 #include "htmlmarkup/HTMLMarkup.h"
 #include "platform/controls/Clipbrd.h"
 #include "platform/os/ClipboardFormats.h"
@@ -35,7 +36,8 @@ AnsiString WithCrLf(std::string_view text) {
   return out;
 }
 
-// A pasted field that spans lines: the quotes of the copy taken off, its LFs as CR LF.
+// A pasted field of several lines that is no well-formed quoted cell: a leading double quote off, and a
+// trailing one that no other quote precedes; its LFs as CR LF.
 AnsiString UnquoteField(AnsiString field) {
   if (!Contains(field, "\n")) return field;
   if (field.front() == '"') field.erase(0, 1);
@@ -44,31 +46,22 @@ AnsiString UnquoteField(AnsiString field) {
   return WithCrLf(field);
 }
 
-// Past the closing quote of a cell of several lines that other programs quote, when one starts at `at`: its
-// quoted part holds a CR and the closing quote stands before TAB, CR or the end; else npos.
-std::size_t QuotedCellEnd(std::string_view text, std::size_t at) {
-  if (at >= text.size() || text[at] != '"') return std::string_view::npos;
-  const std::string_view rest = text.substr(at + 1);
-  const auto close = static_cast<std::size_t>(QuotedEnd('"', rest));  // 1-based: the closing quote
-  if (close == 0 || rest.substr(0, close - 1).find('\r') == std::string_view::npos) return std::string_view::npos;
-  const std::size_t end = at + 1 + close;
-  return end == text.size() || text[end] == '\t' || text[end] == '\r' ? end : std::string_view::npos;
-}
-
-// Lines at CR (an LF after it belongs to the line end), fields at TAB, each field as its cell text.
+// Lines at CR (an LF after it belongs to the line end), fields at TAB, each field as its cell text; a quoted
+// cell ends its line also at an LF.
 std::vector<std::vector<AnsiString>> SplitText(const AnsiString& text) {
   std::vector<std::vector<AnsiString>> lines(1);
   for (std::size_t at = 0;;) {
-    std::size_t end = QuotedCellEnd(text, at);
-    if (end != std::string_view::npos) {
-      lines.back().push_back(WithCrLf(UnquoteText('"', std::string_view(text).substr(at + 1, end - at - 2))));
+    std::size_t end;
+    if (auto quoted = ReadQuotedField(text, at, '\t')) {
+      lines.back().push_back(std::move(quoted->text));
+      end = quoted->end;
     } else {
       end = std::min(text.find_first_of("\t\r", at), text.size());
       lines.back().push_back(UnquoteField(text.substr(at, end - at)));
     }
     if (end == text.size()) return lines;
-    if (text[end] == '\r') {
-      if (end + 1 < text.size() && text[end + 1] == '\n') ++end;
+    if (text[end] != '\t') {
+      if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
       lines.emplace_back();
     }
     at = end + 1;
@@ -76,6 +69,50 @@ std::vector<std::vector<AnsiString>> SplitText(const AnsiString& text) {
 }
 
 }  // namespace
+
+AnsiString QuoteCellText(const AnsiString& cell) {
+  if (cell.find_first_of("\r\n\t") == AnsiString::npos && !cell.starts_with('"')) return cell;
+  AnsiString out = "\"";
+  for (std::size_t i = 0; i < cell.size(); ++i) {
+    if (cell[i] == '"') {
+      out += "\"\"";
+    } else if (cell[i] == '\r') {
+      out += '\n';
+      if (i + 1 < cell.size() && cell[i + 1] == '\n') ++i;
+    } else {
+      out += cell[i];
+    }
+  }
+  return out + '"';
+}
+
+std::optional<TQuotedField> ReadQuotedField(std::string_view text, std::size_t at, char delimiter) {
+  if (at >= text.size() || text[at] != '"') return std::nullopt;
+  TQuotedField field{0, AnsiString()};
+  bool oneCell = false;  // a line end, the delimiter or a doubled quote inside
+  for (std::size_t i = at + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+      field.text += '"';
+      oneCell = true;
+      ++i;
+    } else if (c == '"') {
+      field.end = i + 1;
+      const bool closes = field.end == text.size() || text[field.end] == delimiter || text[field.end] == '\r' ||
+                          text[field.end] == '\n';
+      if (!closes || !oneCell) return std::nullopt;
+      return field;
+    } else if (c == '\r' || c == '\n') {
+      field.text += "\r\n";
+      oneCell = true;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      field.text += c;
+      oneCell = oneCell || c == delimiter;
+    }
+  }
+  return std::nullopt;
+}
 
 void TExtStringGrid::TextDimensions(const AnsiString& text, int& fields, int& lines) {
   const auto split = SplitText(text);
@@ -97,16 +134,12 @@ AnsiString TExtStringGrid::ClipboardCellText(int realCol, int row) {
   if (text.empty() && GetCheckBoxState(realCol, row, ticked)) {
     if (ticked) GetCheckTrue(realCol, row, text); else GetCheckFalse(realCol, row, text);
   }
-  if (Contains(text, "\r")) {
-    std::erase(text, '\r');
-    text = "\"" + text + "\"";
-  }
   if (!navigation_->CopyHTMLTagsToClipboard && Contains(text, "</")) {
     text = MarkupToPlainText(text);
   } else if (Contains(text, "{\\")) {
     text = RtfPlainText(text);
   }
-  return text;
+  return QuoteCellText(text);
 }
 
 void TExtStringGrid::CopyBlockToClipboard(int left, int top, int right, int bottom, bool disjunct) {

@@ -1,6 +1,7 @@
 // The grid in OLE drag and drop: its drop target (text, RTF, files and columns dropped on cells), the text
 // of a cell drag, the drop-position arrows, and the start of a drag from the grid.
 #include "grid/ExtStringGrid.h"
+#include "grid/ExtStringGridClipboard.h"
 #include "grid/GridDragDrop.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/StrUtils.h"
@@ -105,7 +106,7 @@ AnsiString TExtStringGrid::GetDragText() {
     for (int col = s.Left; col <= s.Right; ++col) {
       AnsiString cell = Cells(RealColIndex(col), row);
       if (cell.find("{\\") != AnsiString::npos) cell = RtfPlainText(cell);
-      text += (col > s.Left ? "\t" : "") + cell;
+      text += (col > s.Left ? "\t" : "") + QuoteCellText(cell);
     }
   }
   return text;

@@ -458,6 +458,12 @@ class TStringGrid : public TDrawGrid {
   // nothing is repainted. Rows outside the grid raise EInvalidGridOperation.
   TCellRow TakeRowCells(int row);
   void PutRowCells(int row, TCellRow cells);
+  // How far cells were written: the rows up to the last one written to, and a row's cells up to its last
+  // written one. No cell beyond holds a text or an object.
+  int WrittenRowCount() const { return static_cast<int>(data_.size()); }
+  int WrittenColCount(int row) const {
+    return row >= 0 && row < WrittenRowCount() ? static_cast<int>(data_[row].size()) : 0;
+  }
 
  protected:
   friend class TStringGridStrings;

@@ -1,10 +1,17 @@
 // Clipboard copy, cut and paste of the advanced grid: the text of blocks, pasting with growth and refusals,
-// the RTF of one cell, and the smart fill of a selection.
+// quoted cells through the clipboard, a drop and a spreadsheet, the RTF of one cell, and the smart fill of a
+// selection.
 #include "platform/controls/Clipbrd.h"
 #include "platform/os/ClipboardFormats.h"
+#include "platform/rtl/Cp1252.h"
+#include "tests/foundation/ScratchFolder.h"
 #include "tests/grid/GridTestSupport.h"
+#include "tests/grid/QuotedCells.h"
+#include "tests/support/XvfbRun.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace qz::gridtest {
 namespace {
@@ -81,9 +88,9 @@ TEST_F(ExtStringGridClipboardTest, PastedTextLandsGrowsAndCountsEveryField) {
   EXPECT_EQ(grid_->PasteTextAt(-1, 1, "no"), 0);
 }
 
-// Text as other programs hand it over (their LF line ends arrive as CR LF), as the grid's own copy and its drag
-// write it, pasted and dropped at (1, 1): a quoted cell of several lines is one cell, any other field is placed
-// as it is. The drag size counts rows the same way.
+// Text as other programs hand it over (their LF line ends arrive as CR LF) and as the grid's own copy writes it,
+// pasted and dropped at (1, 1): a well-quoted cell holding a line end, a TAB or a doubled quote is one cell,
+// any other field is placed as it is. The drag size counts rows the same way.
 TEST_F(ExtStringGridClipboardTest, AQuotedCellOfSeveralLinesIsOneCell) {
   struct TCase {
     const char* text;
@@ -93,10 +100,16 @@ TEST_F(ExtStringGridClipboardTest, AQuotedCellOfSeveralLinesIsOneCell) {
       {"\"a \"\"b\"\"\r\nc\"\tx\r\ny\tz\r\n", 5, 2, 2, {{"a \"b\"\r\nc", "x"}, {"y", "z"}}},
       {"1\t\"p\r\n\r\n\tq\"", 2, 2, 1, {{"1", "p\r\n\r\n\tq"}}},
       {"\"Zoll\"\t\"\"", 2, 2, 1, {{"\"Zoll\"", "\"\""}}},
+      {"\"Das \"\"Zoll\"\"-Ma\xdf\"", 1, 1, 1, {{"Das \"Zoll\"-Ma\xdf", ""}}},
       {"\"a\r\nb\" c\td", 3, 2, 1, {{"\"a", ""}, {"b\" c", "d"}}},  // no TAB, CR or end after the quote
       {"\"a\r\nb", 2, 1, 1, {{"\"a", ""}, {"b", ""}}},               // no closing quote
-      {"\"a \"b\"\nc\"\t\"Zoll\"", 2, 2, 1, {{"a \"b\"\r\nc\"", "\"Zoll\""}}},  // copied by the grid
-      {"a \"b\"\r\nc\t\"Zoll\"", 3, 2, 1, {{"a \"b\"", ""}, {"c", "\"Zoll\""}}},  // dragged from the grid
+      {"\"a \"b\"\r\nc\"\td", 3, 2, 1, {{"\"a \"b\"", ""}, {"c\"", "d"}}},  // a quote inside not doubled
+      {"\"a \"\"b\"\"\nc\"\t\"\"\"Zoll\"\"\"", 2, 2, 1, {{"a \"b\"\r\nc", "\"Zoll\""}}},  // copied by the grid
+      {"a \"b\"\r\nc\t\"Zoll\"", 3, 2, 1, {{"a \"b\"", ""}, {"c", "\"Zoll\""}}},  // quotes in plain fields
+      {"Rohr\t3\"\r\nMuffe\t3\"\r\n", 5, 2, 2, {{"Rohr", "3\""}, {"Muffe", "3\""}}},
+      // Well-formed quoting, as a spreadsheet reads it too, with LF or CR LF line ends.
+      {"Rohr\t\"\nMuffe\t\"\n", 3, 2, 1, {{"Rohr", "\r\nMuffe\t"}}},
+      {"Rohr\t\"\r\nMuffe\t\"\r\n", 3, 2, 1, {{"Rohr", "\r\nMuffe\t"}}},
   };
   const TRect at = grid_->CellRect(1, 1);
   for (const TCase& c : cases) {
@@ -118,6 +131,86 @@ TEST_F(ExtStringGridClipboardTest, AQuotedCellOfSeveralLinesIsOneCell) {
     EXPECT_EQ(fields, c.fields) << c.text;
     EXPECT_EQ(lines, c.lines) << c.text;
   }
+}
+
+// The rows of kQuotedCells at (1, 1) ..., then empty below.
+class QuotedCellsTest : public ExtStringGridClipboardTest {
+ protected:
+  int Bottom() const { return static_cast<int>(kQuotedCells.size()); }
+  void Fill(bool withTable) {
+    grid_->SetRowCount(Bottom() + 2);
+    for (int row = 1; row <= Bottom() + 1; ++row)
+      for (int col = 1; col <= 2; ++col)
+        grid_->SetCells(col, row, withTable && row <= Bottom() ? AnsiString(kQuotedCells[row - 1][col - 1]) : "");
+  }
+  std::vector<std::vector<std::string>> Block(TExtStringGrid& grid, int left, int top) {
+    std::vector<std::vector<std::string>> rows;
+    for (int row = top; row < top + Bottom(); ++row) rows.push_back({grid.Cells(left, row), grid.Cells(left + 1, row)});
+    return rows;
+  }
+};
+
+// Every line end (CR LF, CR or LF) as CR LF, as text from another program reaches the grid.
+AnsiString AsForeignText(const AnsiString& text) {
+  AnsiString out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      out += "\r\n";
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+TEST_F(QuotedCellsTest, TheGridsOwnCopiesPasteAndDropBackAsTheyWere) {
+  for (const char* way : {"pasted", "handed back by another program", "dragged and dropped"}) {
+    SCOPED_TRACE(way);
+    Fill(true);
+    const std::string how = way;
+    AnsiString text;
+    if (how == "dragged and dropped") {
+      Select(1, 1, 2, Bottom());
+      text = grid_->GetDragText();
+    } else {
+      grid_->CopyBlockToClipboard(1, 1, 2, Bottom(), false);
+      text = Clipboard()->AsText();
+      if (how != "pasted") Clipboard()->SetAsText(AsForeignText(text));
+    }
+    int fields = 0, lines = 0;
+    TExtStringGrid::TextDimensions(text, fields, lines);
+    EXPECT_EQ(fields, 2);
+    EXPECT_EQ(lines, how == "dragged and dropped" ? Bottom() - 1 : Bottom());  // the drag ends without a line break
+    Fill(false);
+    if (how == "dragged and dropped") {
+      const TRect at = grid_->CellRect(1, 1);
+      grid_->OleDropText(Point(at.left + 3, at.top + 3), text);
+    } else {
+      grid_->PasteFromClipboard(1, 1);
+    }
+    EXPECT_EQ(Block(*grid_, 1, 1), kQuotedCells);
+    EXPECT_EQ(grid_->Cells(1, Bottom() + 1), "");
+    EXPECT_EQ(grid_->Cells(2, Bottom() + 1), "");
+  }
+}
+
+// A spreadsheet reads the copied text into the same cells: Gnumeric's tab-separated import writes a workbook,
+// which the grid's import reads back (line ends compared as CR LF).
+TEST_F(QuotedCellsTest, ASpreadsheetReadsTheCopiedCells) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "ssconvert (Gnumeric) missing";
+  Fill(true);
+  grid_->CopyBlockToClipboard(1, 1, 2, Bottom(), false);
+  ScratchFolder folder;
+  ScratchFolder::Write(folder / "copy.txt", AnsiToUtf8(Clipboard()->AsText()));
+  const std::string command = "ssconvert -I Gnumeric_stf:stf_csvtab -T Gnumeric_Excel:excel_biff8 '" +
+                              folder / "copy.txt" + "' '" + folder / "copy.xls" + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  grid_->ImportXLS(folder / "copy.xls");
+  auto read = Block(*grid_, 0, 0);
+  for (auto& row : read)
+    for (auto& cell : row) cell = AsForeignText(cell);
+  EXPECT_EQ(read, kQuotedCells);
 }
 
 TEST_F(ExtStringGridClipboardTest, OneCellsRtfTravelsBesideTheTextAndIsReadWithinItsBlock) {

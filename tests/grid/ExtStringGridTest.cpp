@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <tuple>
 
 namespace qz::gridtest {
@@ -306,6 +307,51 @@ TEST_F(ExtStringGridTest, RowsAndRangesMoveAndClearTheirCells) {
   EXPECT_EQ(grid_->Cells(0, 3), "Fugenmasse");
   EXPECT_THROW(grid_->SetRowCount(-1), EExtGridError);
   EXPECT_EQ(grid_->RowCount(), 5);
+}
+
+// Each clear empties the texts and frees the cell properties (ticks included) of its range in a grid sized
+// far beyond its written cells, keeps every other cell, and reports the range it was given once.
+TEST_F(ExtStringGridTest, ClearingEmptiesItsRangeAndReportsItOnce) {
+  struct TCase {
+    const char* what;
+    std::function<void(TExtStringGrid&)> clear;
+    TRect reported;
+    std::vector<TPoint> cleared, kept;
+  } cases[] = {
+      {"rows", [](TExtStringGrid& g) { g.ClearRows(2, 2); }, TRect{0, 2, 299, 3},
+       {{0, 2}, {3, 2}, {1, 3}, {3, 3}}, {{0, 1}, {3, 1}, {0, 4}, {3, 4}, {299, 19999}}},
+      {"columns", [](TExtStringGrid& g) { g.ClearCols(3, 297); }, TRect{3, 0, 299, 19999},
+       {{3, 1}, {3, 4}, {299, 19999}}, {{0, 1}, {1, 4}, {2, 19999}}},
+      {"a range past the grid", [](TExtStringGrid& g) { g.ClearRect(1, 3, 500, 30000); }, TRect{1, 3, 500, 30000},
+       {{1, 3}, {3, 4}, {2, 19999}, {299, 19999}}, {{0, 3}, {3, 2}, {0, 19999}}},
+      {"all", [](TExtStringGrid& g) { g.ClearAll(); }, TRect{0, 0, 299, 19999},
+       {{0, 0}, {0, 1}, {3, 4}, {299, 19999}}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    grid_->SetColCount(300);
+    grid_->SetRowCount(20000);
+    for (int col : {0, 2, 299}) {
+      grid_->SetCells(col, 19999, "unten");
+      grid_->CellProperties(col, 19999)->SetBrushColor(clRed);
+    }
+    std::vector<TRect> reported;
+    grid_->OnCellsChanged = [&](TObject*, const TRect& r) { reported.push_back(r); };
+    c.clear(*grid_);
+    EXPECT_EQ(reported, std::vector<TRect>{c.reported});
+    for (const TPoint& p : c.cleared) {
+      EXPECT_EQ(grid_->Cells(p.x, p.y), "") << p.x << "," << p.y;
+      EXPECT_FALSE(grid_->HasCellProperties(p.x, p.y)) << p.x << "," << p.y;
+    }
+    for (const TPoint& p : c.kept) {
+      const bool tick = p.x == 3 && p.y > 0 && p.y < 5;
+      EXPECT_EQ(tick, grid_->HasCheckBox(p.x, p.y)) << p.x << "," << p.y;
+      if (!tick) {
+        EXPECT_NE(grid_->Cells(p.x, p.y), "") << p.x << "," << p.y;
+      }
+    }
+  }
 }
 
 TEST_F(ExtStringGridTest, StretchingAndSortRowCheckTheirArguments) {

@@ -2,10 +2,12 @@
 // the rows printed after each, a block copied or dragged from one process's grid to another's
 // (two-grids-e2e.sh) and the cells both print, and the picture of the sorted grid with its floating
 // footer (look-e2e.sh) and of its graphic cells (graphics-e2e.sh) against the kept ones, and the cell
-// controls worked by mouse, keys and clipboard (controls-e2e.sh) with the cells they leave, and another
-// program's text pasted with Ctrl+V (paste-e2e.sh).
+// controls worked by mouse, keys and clipboard (controls-e2e.sh) with the cells they leave, another
+// program's text pasted with Ctrl+V (paste-e2e.sh), and cells that need quoting copied through xclip or
+// dragged to another process (quotes-e2e.sh).
 #include "platform/gui/ImageCodecs.h"
 #include "platform/rtl/Cp1252.h"
+#include "tests/grid/QuotedCells.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/XvfbRun.h"
 
@@ -104,6 +106,50 @@ TEST(SortE2E, AnotherProgramsTextPastesAsRowsOfCells) {
             "cells 3: \"Zoll\"|1,00\n"
             "cells 4: Winkel|50,00\n");
   std::system(("rm -rf '" + out + "'").c_str());
+}
+
+// The cells of kQuotedCells as sortview prints them below its header.
+std::string QuotedCellsPrinted() {
+  std::string out = "cells 0: Artikel|Preis\n";
+  for (std::size_t row = 0; row < kQuotedCells.size(); ++row)
+    out += "cells " + std::to_string(row + 1) + ": " + kQuotedCells[row][0] + "|" + kQuotedCells[row][1] + "\n";
+  return out;
+}
+
+// Cells that need quoting, copied in one process and pasted in another after xclip has read the copy and put
+// it back as its own text, or dragged there, arrive as they were.
+TEST(SortE2E, QuotedCellsTravelToAnotherProcessAsTheyWere) {
+  if (!std::getenv("QZ_SORT_E2E")) GTEST_SKIP() << "run by the e2e label";
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool") || !HaveProgram("xclip"))
+    GTEST_SKIP() << "Xvfb or xdotool missing, or xclip";
+  for (const char* mode : {"clipboard", "drag"}) {
+    SCOPED_TRACE(mode);
+    char dir[] = "/tmp/qz-sort-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string out = dir;
+    std::ofstream cells(out + "/cells.txt", std::ios::binary);
+    for (const auto& row : kQuotedCells) {
+      for (std::size_t col = 0; col < row.size(); ++col) {
+        if (col > 0) cells << '\t';
+        for (char c : row[col]) {
+          const char* escape = c == '\t' ? "\\t" : c == '\r' ? "\\r" : c == '\n' ? "\\n" : c == '\\' ? "\\\\" : nullptr;
+          if (escape) cells << escape;
+          else cells << c;
+        }
+      }
+      cells << '\n';
+    }
+    cells.close();
+    const int rc = RunUnderXvfb(QZ_WITH_XVFB, std::string("sh '") + QZ_QUOTES_SCRIPT + "' '" + QZ_SORTVIEW + "' '" + out +
+                                                  "' " + mode + " '" + out + "/cells.txt' " +
+                                                  std::to_string(kQuotedCells.size()));
+    ASSERT_EQ(rc, 0) << FileText(out + "/err.txt");
+    if (std::string(mode) == "clipboard") {
+      EXPECT_EQ(FileText(out + "/source.txt"), QuotedCellsPrinted());
+    }
+    EXPECT_EQ(FileText(out + "/target.txt"), QuotedCellsPrinted());
+    std::system(("rm -rf '" + out + "'").c_str());
+  }
 }
 
 TEST(SortE2E, TheSortedGridAndItsFooterLookAsKept) {

@@ -1,7 +1,9 @@
-// sortview [--name CAPTION] [--at X] [--empty] [--clipboard] [--drag] [--footer] [--graphics] [--controls]
-// [--print] [--image PNG] [--sync FILE]:
+// sortview [--name CAPTION] [--at X] [--empty] [--cells FILE] [--clipboard] [--drag] [--footer] [--graphics]
+// [--controls] [--print] [--image PNG] [--sync FILE]:
 // a string grid of four articles whose header clicks sort, flip and put the rows back. After each click the
-// sort column and the rows go to standard output. --empty leaves the article rows blank, --clipboard
+// sort column and the rows go to standard output. --empty leaves the article rows blank, --cells takes the
+// rows from a file (a line per row, two cells separated by TAB, "\t", "\r", "\n" and "\\" standing for
+// those characters) in a window tall enough for them, --clipboard
 // switches the clipboard shortcuts on, --drag makes the grid a drag source and drop target, --footer shows
 // the floating footer, --graphics adds a column of an RTF, a progress, a button and a picture cell and
 // lets clicks flag rows (Ctrl adds one); --controls puts a radio group, a button cell, a CONTROL edit field
@@ -15,10 +17,13 @@
 #include "platform/rtl/StrUtils.h"
 #include "tools/support/IdleSync.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 using namespace qz;
 
@@ -32,7 +37,7 @@ void PrintRows(TExtStringGrid* grid, int column) {
 }
 
 struct TViewOptions {
-  std::string name = "Sortierprobe", image, sync;
+  std::string name = "Sortierprobe", image, sync, cells;
   int at = 0;
   bool empty = false, clipboard = false, drag = false, footer = false, graphics = false, controls = false,
        print = false;
@@ -117,6 +122,29 @@ void AddControlCells(TExtStringGrid* grid) {
   };
 }
 
+// The rows of a --cells file below the header.
+void LoadCells(TExtStringGrid* grid, const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::vector<AnsiString>> rows;
+  for (std::string line; std::getline(in, line);) {
+    rows.emplace_back(1);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '\t') {
+        rows.back().emplace_back();
+      } else if (line[i] == '\\' && i + 1 < line.size()) {
+        const char c = line[++i];
+        rows.back().back() += c == 't' ? '\t' : c == 'r' ? '\r' : c == 'n' ? '\n' : c;
+      } else {
+        rows.back().back() += line[i];
+      }
+    }
+  }
+  grid->SetRowCount(static_cast<int>(rows.size()) + 1);
+  for (std::size_t row = 0; row < rows.size(); ++row)
+    for (std::size_t col = 0; col < rows[row].size() && col < 2; ++col)
+      grid->SetCells(static_cast<int>(col), static_cast<int>(row) + 1, rows[row][col]);
+}
+
 void PrintCells(TExtStringGrid* grid) {
   for (int row = 0; row < grid->RowCount(); ++row) {
     AnsiString line = "cells " + IntToStr(row) + ": ";
@@ -155,6 +183,10 @@ int Run(const TViewOptions& options) {
                            {"Winkel", "50,00"}};
   for (int row = 0; row < 5; ++row)
     for (int col = 0; col < 2; ++col) grid->SetCells(col, row, row > 0 && options.empty ? "" : rows[row][col]);
+  if (!options.cells.empty()) {
+    LoadCells(grid, options.cells);
+    form->SetHeight(std::max(160, 21 * grid->RowCount() + 20));
+  }
   if (options.graphics) AddGraphicCells(grid);
   grid->MouseActions()->SetDisjunctRowSelect(options.graphics);
   grid->SetOptions(grid->Options() + TGridOptions{goRangeSelect});
@@ -202,6 +234,7 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--at") == 0 && value) options.at = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--image") == 0 && value) options.image = argv[++i];
     else if (std::strcmp(argv[i], "--sync") == 0 && value) options.sync = argv[++i];
+    else if (std::strcmp(argv[i], "--cells") == 0 && value) options.cells = argv[++i];
     else if (std::strcmp(argv[i], "--empty") == 0) options.empty = true;
     else if (std::strcmp(argv[i], "--clipboard") == 0) options.clipboard = true;
     else if (std::strcmp(argv[i], "--drag") == 0) options.drag = true;
@@ -210,8 +243,8 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--controls") == 0) options.controls = true;
     else if (std::strcmp(argv[i], "--print") == 0) options.print = true;
     else {
-      std::fputs("usage: sortview [--name CAPTION] [--at X] [--empty] [--clipboard] [--drag] [--footer] [--graphics] "
-                 "[--controls] [--print] [--image PNG] [--sync FILE]\n", stderr);
+      std::fputs("usage: sortview [--name CAPTION] [--at X] [--empty] [--cells FILE] [--clipboard] [--drag] [--footer] "
+                 "[--graphics] [--controls] [--print] [--image PNG] [--sync FILE]\n", stderr);
       return 2;
     }
   }
