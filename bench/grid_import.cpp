@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -114,28 +115,40 @@ BENCHMARK(BM_XLS_Freexl)->Unit(benchmark::kMillisecond);
 
 // The first read of a fresh process, as a user meets it once per program start: this program runs again as a
 // child that reads the workbook once ("--first=grid" or "--first=freexl") and prints the seconds of that read
-// alone (its start and the grid's making are not counted). One child per iteration.
+// alone, real and CPU (its start and the grid's making are not counted). One child per iteration; the CPU
+// seconds (page faults included) are the counter "cpu_s".
 constexpr std::string_view kFirst = "--first=";
+
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 int FirstRead(std::string_view what, const std::string& path) {
   GridForm f = bench::MakeOffscreenGrid<TExtStringGrid>(1, 2);
   const auto start = std::chrono::steady_clock::now();
+  const double cpu = CpuSeconds();
   if (what == "grid") f.grid->ImportXLS(path);
   else if (!FreexlRead(path)) return 1;
-  std::printf("%.9f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  std::printf("%.9f %.9f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+              CpuSeconds() - cpu);
   return 0;
 }
 
 void FirstReads(benchmark::State& state, const char* what) {
   static const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string command = self + " " + std::string(kFirst) + what + " " + XlsFile();  // the fixture before the timing
+  double cpuTotal = 0;
   for (auto _ : state) {
     FILE* child = popen(command.c_str(), "r");
-    double seconds = -1;
-    if (child && std::fscanf(child, "%lf", &seconds) != 1) seconds = -1;
+    double seconds = -1, cpu = 0;
+    if (child && std::fscanf(child, "%lf %lf", &seconds, &cpu) != 2) seconds = -1;
     if ((child && pclose(child) != 0) || seconds < 0) return state.SkipWithError("the child read failed");
     state.SetIterationTime(seconds);
+    cpuTotal += cpu;
   }
+  state.counters["cpu_s"] = benchmark::Counter(cpuTotal, benchmark::Counter::kAvgIterations);
 }
 
 void BM_XLS_Grid_First(benchmark::State& state) { FirstReads(state, "grid"); }
@@ -209,5 +222,6 @@ int main(int argc, char** argv) {
     return FirstRead(std::string_view(argv[1]).substr(kFirst.size()), argv[2]);
   return qz::bench::RunSideBySide(argc, argv,
                                   {{"BM_CSV_Grid", "BM_CSV_Libcsv"}, {"BM_XLS_Grid", "BM_XLS_Freexl"},
-                                   {"BM_XLS_Grid_First", "BM_XLS_Freexl_First"}, {"BM_Sort_Grid", "BM_Sort_StdSort"}});
+                                   {"BM_XLS_Grid_First", "BM_XLS_Freexl_First"},
+                                   {"BM_XLS_Grid_First", "BM_XLS_Freexl_First", "cpu_s"}, {"BM_Sort_Grid", "BM_Sort_StdSort"}});
 }
