@@ -1,7 +1,8 @@
 // The grid's CSV and spreadsheet import and its sort beside their floors in one binary: LoadFromCSV of
 // 100,000 lines of 10 fields against libcsv parsing the same file, ImportXLS of 65,000 rows against
-// libfreexl's bare cell loop over the same workbook (written by python3-xlwt), and SortColumn of 100,000
-// numeric rows against std::sort of the row texts comparing by the same text-to-number conversion.
+// libfreexl's bare cell loop over the same workbook (written by python3-xlwt), repeatedly in this process and
+// once in a fresh one each, and SortColumn of 100,000 numeric rows against std::sort of the row texts
+// comparing by the same text-to-number conversion.
 #include "OffscreenGrid.h"
 #include "SideBySide.h"
 #include "grid/ExtStringGrid.h"
@@ -13,12 +14,15 @@
 #include <freexl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -81,28 +85,77 @@ void BM_XLS_Grid(benchmark::State& state) {
 }
 BENCHMARK(BM_XLS_Grid)->Unit(benchmark::kMillisecond);
 
-void BM_XLS_Freexl(benchmark::State& state) {
-  for (auto _ : state) {
-    const void* handle = nullptr;
-    if (freexl_open(XlsFile().c_str(), &handle) != FREEXL_OK) return state.SkipWithError("freexl_open");
-    freexl_select_active_worksheet(handle, 0);
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    freexl_worksheet_dimensions(handle, &rows, &cols);
-    std::size_t bytes = 0;
-    for (unsigned int r = 0; r < rows; ++r) {
-      for (unsigned short c = 0; c < cols; ++c) {
-        FreeXL_CellValue cell;
-        if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK) continue;
-        if (cell.type == FREEXL_CELL_TEXT || cell.type == FREEXL_CELL_SST_TEXT) bytes += std::strlen(cell.value.text_value);
-        else bytes += static_cast<std::size_t>(cell.type);
-      }
+// libfreexl's bare cell loop over the workbook; false when it cannot open it.
+bool FreexlRead(const std::string& path) {
+  const void* handle = nullptr;
+  if (freexl_open(path.c_str(), &handle) != FREEXL_OK) return false;
+  freexl_select_active_worksheet(handle, 0);
+  unsigned int rows = 0;
+  unsigned short cols = 0;
+  freexl_worksheet_dimensions(handle, &rows, &cols);
+  std::size_t bytes = 0;
+  for (unsigned int r = 0; r < rows; ++r) {
+    for (unsigned short c = 0; c < cols; ++c) {
+      FreeXL_CellValue cell;
+      if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK) continue;
+      if (cell.type == FREEXL_CELL_TEXT || cell.type == FREEXL_CELL_SST_TEXT) bytes += std::strlen(cell.value.text_value);
+      else bytes += static_cast<std::size_t>(cell.type);
     }
-    freexl_close(handle);
-    benchmark::DoNotOptimize(bytes);
   }
+  freexl_close(handle);
+  benchmark::DoNotOptimize(bytes);
+  return true;
+}
+
+void BM_XLS_Freexl(benchmark::State& state) {
+  for (auto _ : state)
+    if (!FreexlRead(XlsFile())) return state.SkipWithError("freexl_open");
 }
 BENCHMARK(BM_XLS_Freexl)->Unit(benchmark::kMillisecond);
+
+// The first read of a fresh process, as a user meets it once per program start: this program runs again as a
+// child that reads the workbook once ("--first=grid" or "--first=freexl") and prints the seconds of that read
+// alone, real and CPU (its start and the grid's making are not counted). One child per iteration; the CPU
+// seconds (page faults included) are the counter "cpu_s".
+constexpr std::string_view kFirst = "--first=";
+
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+int FirstRead(std::string_view what, const std::string& path) {
+  GridForm f = bench::MakeOffscreenGrid<TExtStringGrid>(1, 2);
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu = CpuSeconds();
+  if (what == "grid") f.grid->ImportXLS(path);
+  else if (!FreexlRead(path)) return 1;
+  std::printf("%.9f %.9f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+              CpuSeconds() - cpu);
+  return 0;
+}
+
+void FirstReads(benchmark::State& state, const char* what) {
+  static const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command = self + " " + std::string(kFirst) + what + " " + XlsFile();  // the fixture before the timing
+  double cpuTotal = 0;
+  for (auto _ : state) {
+    FILE* child = popen(command.c_str(), "r");
+    double seconds = -1, cpu = 0;
+    if (child && std::fscanf(child, "%lf %lf", &seconds, &cpu) != 2) seconds = -1;
+    if ((child && pclose(child) != 0) || seconds < 0) return state.SkipWithError("the child read failed");
+    state.SetIterationTime(seconds);
+    cpuTotal += cpu;
+  }
+  state.counters["cpu_s"] = benchmark::Counter(cpuTotal, benchmark::Counter::kAvgIterations);
+}
+
+void BM_XLS_Grid_First(benchmark::State& state) { FirstReads(state, "grid"); }
+BENCHMARK(BM_XLS_Grid_First)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_XLS_Freexl_First(benchmark::State& state) { FirstReads(state, "freexl"); }
+BENCHMARK(BM_XLS_Freexl_First)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 struct TCsvSink {
   std::vector<std::vector<std::string>> rows{1};
@@ -164,5 +217,11 @@ BENCHMARK(BM_Sort_StdSort)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_CSV_Grid", "BM_CSV_Libcsv"}, {"BM_XLS_Grid", "BM_XLS_Freexl"},
-                           {"BM_Sort_Grid", "BM_Sort_StdSort"})
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]).starts_with(kFirst))
+    return FirstRead(std::string_view(argv[1]).substr(kFirst.size()), argv[2]);
+  return qz::bench::RunSideBySide(argc, argv,
+                                  {{"BM_CSV_Grid", "BM_CSV_Libcsv"}, {"BM_XLS_Grid", "BM_XLS_Freexl"},
+                                   {"BM_XLS_Grid_First", "BM_XLS_Freexl_First"},
+                                   {"BM_XLS_Grid_First", "BM_XLS_Freexl_First", "cpu_s"}, {"BM_Sort_Grid", "BM_Sort_StdSort"}});
+}

@@ -1,6 +1,7 @@
 // Filling the grid from a delimited text file or a worksheet of an .xls or .xlsx workbook.
 #include "grid/CompoundFile.h"
 #include "grid/ExtStringGrid.h"
+#include "grid/ExtStringGridClipboard.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/Cp1252.h"
@@ -11,6 +12,7 @@
 #include <zip.h>
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -23,18 +25,49 @@ namespace {
 
 constexpr char kCandidates[] = {',', ';', '#', '\t', '|'};
 
-// Lines end at CR LF, LF or CR.
-std::vector<std::string_view> SplitLines(std::string_view bytes) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-    lines.push_back(bytes.substr(start, i - start));
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    start = i + 1;
+// The line that starts at `at`, without its end (CR LF, LF or CR); `at` moves past the end.
+std::string_view NextLine(std::string_view text, std::size_t& at) {
+  const std::size_t start = std::min(at, text.size());
+  const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+  at = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
+  return text.substr(start, end - start);
+}
+
+// A quoted field of a spreadsheet closes before the delimiter or a line end; without a delimiter each line
+// is one field.
+char QuoteDelimiter(char delimiter) { return delimiter ? delimiter : '\n'; }
+
+// The records of a text file, each one row of the grid: its lines, except that a quoted field that closes
+// well formed on a later line (ReadQuotedField) keeps its line ends inside its record. A quote that does not
+// close so leaves its line one record, read as any other.
+std::vector<std::string_view> SplitRecords(std::string_view text, char delimiter) {
+  std::vector<std::string_view> records;
+  const std::string fieldEnds = delimiter ? std::string{delimiter, '\r', '\n'} : std::string("\r\n");
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t at = start;  // a field's start
+    for (;;) {
+      if (const auto quoted = ReadQuotedField(text, at, QuoteDelimiter(delimiter))) {
+        at = quoted->end;  // at the delimiter, a line end or the end
+      } else if (at < text.size() && text[at] == '"') {
+        // A plain quoted field ("Zoll") goes on to the next; any other leaves its line one record.
+        const std::size_t close = text.find_first_of("\"\r\n", at + 1);
+        if (delimiter && close < text.size() - 1 && text[close] == '"' && text[close + 1] == delimiter) {
+          at = close + 2;
+          continue;
+        }
+        at = std::min(text.find_first_of("\r\n", at), text.size());
+        break;
+      } else {
+        at = std::min(text.find_first_of(fieldEnds, at), text.size());
+      }
+      if (!delimiter || at == text.size() || text[at] != delimiter) break;
+      ++at;
+    }
+    records.push_back(text.substr(start, at - start));
+    NextLine(text, at);
+    start = at;
   }
-  if (start < bytes.size()) lines.push_back(bytes.substr(start));
-  return lines;
+  return records;
 }
 
 int OddRuns(std::string_view line, char c) {
@@ -77,6 +110,51 @@ char DetectDelimiter(std::string_view line1, std::string_view line2) {
   return found;
 }
 
+// The fields of a record as the reader splits them, each handed to put with whether it is read already: a
+// spreadsheet's quoted field (ReadQuotedField) is; any other is handed before its quotes are undone: a field
+// that opens with a quote runs to its closing quote, any other to the delimiter, and the last one loses one
+// leading and one trailing quote.
+template <class Put>
+void SplitFields(std::string_view record, char delimiter, Put&& put) {
+  std::string_view rest = record;
+  for (;;) {
+    if (const auto quoted = ReadQuotedField(rest, 0, QuoteDelimiter(delimiter))) {
+      put(std::string_view(quoted->text), true);
+      rest.remove_prefix(std::min(quoted->end + 1, rest.size()));  // through the delimiter
+      continue;
+    }
+    if (!delimiter || rest.find(delimiter) == std::string_view::npos) break;
+    if (rest.front() == '"') {
+      rest.remove_prefix(1);
+      const auto close = static_cast<std::size_t>(QuotedEnd('"', rest));  // 1-based: the closing quote
+      put(close == 0 ? std::string_view() : rest.substr(0, close - 1), false);
+      rest.remove_prefix(close);
+    } else {
+      put(rest.substr(0, rest.find(delimiter)), false);
+    }
+    const std::size_t next = rest.find(delimiter);
+    rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
+  }
+  if (!rest.empty()) {
+    if (rest.front() == '"') rest.remove_prefix(1);
+    if (!rest.empty() && rest.back() == '"') rest.remove_suffix(1);
+    put(rest, false);
+  }
+}
+
+// A text file that starts with a byte-order mark is UTF-8; without one, so is a file that is valid UTF-8 and
+// holds multi-byte sequences. Such a text is converted to the grid's character set as workbook texts are
+// (true); anything else stays as it is, Windows-1252.
+bool FromUtf8(std::string& text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const bool marked = text.starts_with(kByteOrderMark);
+  if (!marked && (std::none_of(text.begin(), text.end(), [](char c) { return c & 0x80; }) || text.size() > INT_MAX ||
+                  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0) <= 0))
+    return false;
+  text = Utf8ToAnsi(std::string_view(text).substr(marked ? kByteOrderMark.size() : 0));
+  return true;
+}
+
 // Doubled quotes become one, single ones go; LF becomes CR LF.
 AnsiString FieldText(std::string_view s) {
   AnsiString out = UnquoteText('"', s);
@@ -111,48 +189,64 @@ class TTextBudget {
   std::size_t used_ = 0;
 };
 
-// A worksheet's non-empty cell, by row and column from 0: its own text or a shared string of the workbook.
+// A worksheet's non-empty cell, by row and column from 0: a shared string of the workbook, or a text of its
+// own, kept in the sheet's one block of texts.
 struct TSheetValue {
-  static constexpr std::size_t kOwn = std::size_t(-1);
+  static constexpr std::uint32_t kOwn = std::uint32_t(-1);
   unsigned int row, col;
-  AnsiString own;
-  std::size_t shared = kOwn;
+  std::uint32_t shared = kOwn;  // the shared string's index
+  std::uint32_t at = 0, size = 0;  // the own text's place in the block
 };
 
 // A worksheet's non-empty cells with the workbook's shared strings, one value per cell (a later one
-// replaces), their texts within the budget.
+// replaces), their texts within the budget. The values lie in one array and their own texts in one block
+// (fewer, larger blocks than a text per value: less memory to fetch from the system on a first import).
 class TSheetValues {
  public:
   TSheetValues(std::vector<AnsiString> shared, TTextBudget budget) : shared_(std::move(shared)), budget_(budget) {}
-  void Put(unsigned int row, unsigned int col, AnsiString text) {
-    if (!text.empty()) Put({row, col, std::move(text)});
+  void Put(unsigned int row, unsigned int col, std::string_view text) {
+    if (text.empty()) return;
+    // An own text stays in the block when a later value replaces it, so the budget keeps counting it.
+    budget_.Add(text.size());
+    Put({row, col, TSheetValue::kOwn, static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(text.size())});
+    texts_ += text;
   }
   // A shared string by its index; false when there is none of that index.
   bool PutShared(unsigned int row, unsigned int col, std::size_t index) {
     if (index >= shared_.size()) return false;
-    if (!shared_[index].empty()) Put({row, col, AnsiString(), index});
+    if (!shared_[index].empty()) {
+      budget_.Add(shared_[index].size());
+      Put({row, col, static_cast<std::uint32_t>(index)});
+    }
     return true;
   }
+  // Room for as many values more, taken in one block.
+  void Reserve(std::size_t count) { values_.reserve(values_.size() + count); }
   const std::vector<TSheetValue>& Values() const { return values_; }
-  const AnsiString& Text(const TSheetValue& v) const { return v.shared == TSheetValue::kOwn ? v.own : shared_[v.shared]; }
+  // The value's text: its shared string, or its own text copied into scratch.
+  const AnsiString& Text(const TSheetValue& v, AnsiString& scratch) const {
+    if (v.shared != TSheetValue::kOwn) return shared_[v.shared];
+    return scratch.assign(texts_, v.at, v.size);
+  }
 
  private:
   static std::uint64_t Key(const TSheetValue& v) { return std::uint64_t{v.row} << 32 | v.col; }
   // Cells mostly come in order of rows and columns; the first that does not starts an index by cell.
   void Put(TSheetValue value) {
-    budget_.Add(Text(value).size());
-    if (index_.empty() && (values_.empty() || Key(value) > Key(values_.back()))) return values_.push_back(std::move(value));
+    if (index_.empty() && (values_.empty() || Key(value) > Key(values_.back()))) return values_.push_back(value);
     if (index_.empty())
       for (std::size_t i = 0; i < values_.size(); ++i) index_.emplace(Key(values_[i]), i);
     const auto [at, added] = index_.emplace(Key(value), values_.size());
-    if (added) return values_.push_back(std::move(value));
-    budget_.Remove(Text(values_[at->second]).size());
-    values_[at->second] = std::move(value);
+    if (added) return values_.push_back(value);
+    TSheetValue& old = values_[at->second];
+    if (old.shared != TSheetValue::kOwn) budget_.Remove(shared_[old.shared].size());
+    old = value;
   }
 
   std::vector<AnsiString> shared_;
   TTextBudget budget_;
   std::vector<TSheetValue> values_;
+  std::string texts_;  // the own texts one after another
   std::unordered_map<std::uint64_t, std::size_t> index_;  // by row and column, once cells came out of order
 };
 
@@ -507,9 +601,12 @@ class TXlsBook {
 
   // As many strings as the SST's data hold, up to its count of unique strings.
   void ReadSharedStrings(std::vector<std::string_view> segments) {
+    std::size_t bytes = 0;
+    for (std::string_view segment : segments) bytes += segment.size();
     TBiffReader reader(std::move(segments));
     reader.Skip(4);
     const std::uint32_t count = reader.Number(4);
+    sharedStrings_.reserve(std::min<std::size_t>(count, bytes / kMinStringBytes));  // the count alone could ask for any
     for (std::uint32_t i = 0; i < count && !reader.AtEnd(); ++i) {
       sharedStrings_.push_back(Text(reader, 2));
       budget_.Add(sharedStrings_.back().size());
@@ -524,6 +621,7 @@ class TXlsBook {
     TBiffRecord record;
     if (!records.Next(record) || record.type != biff::Bof) throw EBrokenWorkbook();
     TSheetValues values(std::move(sharedStrings_), budget_);
+    values.Reserve((stream_.size() - offset) / kMinValueBytes);
     for (int depth = 1; depth > 0;) {
       if (!records.Next(record)) throw EBrokenWorkbook();
       if (record.type == biff::Bof) ++depth;
@@ -598,7 +696,7 @@ class TXlsBook {
   // A cell's text, empty ones left out.
   void Put(TSheetValues& values, unsigned int row, unsigned int col, AnsiString text) const {
     CheckCell(row, col);
-    values.Put(row, col, std::move(text));
+    values.Put(row, col, text);
   }
   // A cell past the format's rows or columns raises.
   void CheckCell(unsigned int row, unsigned int col) const {
@@ -606,6 +704,8 @@ class TXlsBook {
   }
 
   static constexpr unsigned int kUtf16 = 1200;
+  // A shared string takes at least its length and flags; a cell's value at least the 6 bytes of a MULRK entry.
+  static constexpr std::size_t kMinStringBytes = 3, kMinValueBytes = 6;
   std::string stream_;
   bool biff8_ = true;
   unsigned int codePage_ = 1252;
@@ -681,12 +781,20 @@ class TXmlPart {
     xmlTextReaderMoveToElement(reader_);
     return value;
   }
-  // The text of the current element, read through its end; with skip, text inside elements of that name
-  // is left out.
-  std::string Text(std::string_view skip = {}) {
+  // The text of the current element, read through its end.
+  std::string Text() { return Text({}, {}); }
+  // The text of the current element's "t" elements, read through its end; text inside "rPh" (phonetic runs)
+  // and the layout between elements are no part of it, blanks inside a "t" are.
+  std::string RunText() { return Text("t", "rPh"); }
+
+ private:
+  // With only, just the text inside elements of that name counts; with skip, text inside elements of that
+  // name is left out.
+  std::string Text(std::string_view only, std::string_view skip) {
     std::string text;
     if (IsEmpty()) return text;
     const int depth = xmlTextReaderDepth(reader_);
+    int inside = only.empty() ? depth : -1;  // the depth of the element whose text counts
     bool more = Read();
     while (more && xmlTextReaderDepth(reader_) > depth) {
       const int type = Type();
@@ -694,15 +802,19 @@ class TXmlPart {
         more = SkipElement();
         continue;
       }
-      if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA || type == XML_READER_TYPE_WHITESPACE ||
-          type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE)
+      if (type == XML_READER_TYPE_ELEMENT && inside < 0 && Name() == only && !IsEmpty()) {
+        inside = xmlTextReaderDepth(reader_);
+      } else if (type == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(reader_) == inside) {
+        inside = -1;
+      } else if (inside >= 0 && (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
+                                 type == XML_READER_TYPE_WHITESPACE || type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE)) {
         text += Chars(xmlTextReaderConstValue(reader_));
+      }
       more = Read();
     }
     return text;
   }
 
- private:
   static const char* Chars(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
   static int Inflate(void* context, char* buffer, int length) {
     auto* part = static_cast<TXmlPart*>(context);
@@ -761,6 +873,36 @@ bool ReadCellRef(std::string_view ref, unsigned int& row, unsigned int& col) {
   --col, --row;
   return true;
 }
+
+// The format writes a character as "_xHHHH_", its UTF-16 code in hexadecimal ("_x005F_" is the underscore,
+// so "_x005F_x0041_" is the text "_x0041_").
+AnsiString DecodeEscapes(const AnsiString& text) {
+  auto code = [&](std::size_t at, unsigned int& unit) {
+    if (text.size() - at < 7 || text.compare(at, 2, "_x") != 0 || text[at + 6] != '_') return false;
+    const auto [end, error] = std::from_chars(text.data() + at + 2, text.data() + at + 6, unit, 16);
+    return error == std::errc() && end == text.data() + at + 6;
+  };
+  if (text.find("_x") == AnsiString::npos) return text;
+  AnsiString out;
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned int unit = 0, low = 0;
+    if (!code(i, unit)) {
+      out += text[i++];
+      continue;
+    }
+    i += 7;
+    char32_t point = unit;
+    if (unit >= 0xD800 && unit < 0xDC00 && code(i, low) && low >= 0xDC00 && low < 0xE000) {
+      point = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+      i += 7;
+    }
+    out += UnicodeToCp1252(point);
+  }
+  return out;
+}
+
+// A shared or inline text of a cell, UTF-8 with escaped characters, in the grid's character set.
+AnsiString CellText(std::string_view utf8) { return DecodeEscapes(Utf8ToAnsi(utf8)); }
 
 // An .xlsx workbook: its sheets, the active one, the shared strings and the cell formats that show dates.
 class TXlsxBook {
@@ -871,7 +1013,7 @@ class TXlsxBook {
     TXmlPart xml(zip_, sharedStringsPart_, fileName_);
     while (xml.Read()) {
       if (!xml.IsStart("si")) continue;
-      strings.push_back(Utf8ToAnsi(xml.Text("rPh")));  // phonetic runs are no part of the text
+      strings.push_back(CellText(xml.RunText()));
       budget.Add(strings.back().size());
     }
     return strings;
@@ -912,6 +1054,7 @@ class TXlsxBook {
         const std::string r = xml.Attribute("r");
         if (r.empty()) {
           row = firstRow ? 0 : row + 1;
+          if (row >= kMaxRows) CannotOpen(fileName_);
         } else if (ReadIndex(r, row) && row >= 1 && row <= kMaxRows) {
           --row;
         } else {
@@ -939,9 +1082,9 @@ class TXlsxBook {
     while (!xml.IsEnd("c") && xml.Read()) {
       if (xml.IsStart("v")) {
         value = xml.Text();
-        hasValue = true;
+        hasValue = !value.empty();  // a formula without its result (<v></v>) has no value
       } else if (xml.IsStart("is")) {
-        value = xml.Text("rPh");
+        value = xml.RunText();
         hasValue = true;
       }
     }
@@ -952,7 +1095,9 @@ class TXlsxBook {
       return;
     }
     AnsiString text;
-    if (type == "inlineStr" || type == "str") {
+    if (type == "inlineStr") {
+      text = CellText(value);
+    } else if (type == "str") {
       text = Utf8ToAnsi(value);
     } else if (type == "b") {
       text = BooleanText(value == "1");
@@ -971,7 +1116,7 @@ class TXlsxBook {
       const bool date = ReadIndex(style, format) && format < dateFormats_.size() && dateFormats_[format];
       text = NumberText(number, date, date1904_);
     }
-    values.Put(row, col, std::move(text));
+    values.Put(row, col, text);
   }
 
   AnsiString fileName_;
@@ -1034,9 +1179,11 @@ void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString
   } endUpdate{this};
   const std::size_t cols = static_cast<std::size_t>(ColCount());
   std::vector<bool> written(cols * static_cast<std::size_t>(RowCount()));
-  for (const TSheetValue& v : values.Values()) {
-    SetCellDirect(static_cast<int>(v.col - left), static_cast<int>(v.row - top), values.Text(v));
-    written[(v.row - top) * cols + (v.col - left)] = true;
+  // From the last value back, so that each row of the grid is made once, as long as its last cell.
+  AnsiString scratch;
+  for (auto v = values.Values().rbegin(); v != values.Values().rend(); ++v) {
+    SetCellDirect(static_cast<int>(v->col - left), static_cast<int>(v->row - top), values.Text(*v, scratch));
+    written[(v->row - top) * cols + (v->col - left)] = true;
   }
   for (std::size_t i = 0; i < written.size(); ++i)
     if (!written[i]) ClearText(*this, static_cast<int>(i % cols), static_cast<int>(i / cols));
@@ -1044,27 +1191,8 @@ void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString
 }
 
 int TExtStringGrid::ReadCSVLine(std::string_view line, int row) {
-  const char delimiter = Delimiter;
-  std::string_view rest = line;
   std::vector<AnsiString> fields;
-  auto put = [&](AnsiString field) { fields.push_back(std::move(field)); };
-  while (delimiter && rest.find(delimiter) != std::string_view::npos) {
-    if (rest.front() == '"') {
-      rest.remove_prefix(1);
-      const auto close = static_cast<std::size_t>(QuotedEnd('"', rest));  // 1-based: the closing quote
-      put(close == 0 ? AnsiString() : FieldText(rest.substr(0, close - 1)));
-      rest.remove_prefix(close);
-    } else {
-      put(FieldText(rest.substr(0, rest.find(delimiter))));
-    }
-    const std::size_t next = rest.find(delimiter);
-    rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
-  }
-  if (!rest.empty()) {
-    if (rest.front() == '"') rest.remove_prefix(1);
-    if (!rest.empty() && rest.back() == '"') rest.remove_suffix(1);
-    put(FieldText(rest));
-  }
+  SplitFields(line, Delimiter, [&](std::string_view field, bool read) { fields.push_back(read ? AnsiString(field) : FieldText(field)); });
   // The grid widens once a line: each widening walks every column.
   const int count = static_cast<int>(fields.size());
   if (count > ColCount()) SetColCount(count);
@@ -1075,17 +1203,25 @@ int TExtStringGrid::ReadCSVLine(std::string_view line, int row) {
 void TExtStringGrid::LoadFromCSV(const AnsiString& fileName) {
   std::ifstream file(fileName.c_str(), std::ios::binary);
   if (!file) throw EExtGridError("Cannot open file " + fileName);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const std::vector<std::string_view> lines = SplitLines(bytes);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::size_t fileSize = text.size();
+  const bool utf8 = FromUtf8(text);
   const char savedDelimiter = Delimiter;
-  if (!Delimiter)
-    Delimiter = DetectDelimiter(lines.empty() ? std::string_view() : lines[0], lines.size() > 1 ? lines[1] : std::string_view());
+  if (!Delimiter) {
+    std::size_t at = 0;
+    const std::string_view line1 = NextLine(text, at), line2 = NextLine(text, at);
+    Delimiter = DetectDelimiter(line1, line2);
+  }
+  const std::vector<std::string_view> lines = SplitRecords(text, Delimiter);
   const int lineCount = static_cast<int>(lines.size());
   // Lines of many fields over many short ones would make a grid far larger than the file: refused.
   std::size_t widest = 1;
-  for (std::string_view line : lines)
-    if (Delimiter) widest = std::max(widest, static_cast<std::size_t>(PlainCount(line, Delimiter)) + 1);
-  if (std::uint64_t{lines.size()} * widest > std::max<std::uint64_t>(kMaxCells, bytes.size())) {
+  for (std::string_view line : lines) {
+    std::size_t fields = 0;
+    SplitFields(line, Delimiter, [&](std::string_view, bool) { ++fields; });
+    widest = std::max(widest, fields);
+  }
+  if (std::uint64_t{lines.size()} * widest > std::max<std::uint64_t>(kMaxCells, fileSize)) {
     Delimiter = savedDelimiter;
     CannotOpen(fileName);
   }
@@ -1097,7 +1233,7 @@ void TExtStringGrid::LoadFromCSV(const AnsiString& fileName) {
     for (int row = 0; row < lineCount; ++row) {
       if (row >= RowCount() - fixedFooters_) SetRowCount(row + 1000);
       int& count = fields[static_cast<std::size_t>(row)];
-      if (OemConvert) {
+      if (OemConvert && !utf8) {
         AnsiString line(lines[static_cast<std::size_t>(row)]);
         OemToAnsiText(line);
         count = ReadCSVLine(line, row);

@@ -171,6 +171,8 @@ TEST_F(ExtStringGridImportTest, TheDelimiterIsDetectedAndQuotedFieldsRead) {
       {"no candidate", "abc\ndef\n", {{"abc"}, {"def"}}},
       {"odd runs decide", "\"a|b\"|c\n\"d|e\"|f\n", {{"a|b", "c"}, {"d|e", "f"}}},
       {"unbalanced quote", "\"open,x\ny,z\n", {{"", "x"}, {"y", "z"}}},
+      {"a lone quote closing on a later line", "Rohr;\"\r\nMuffe;\"\r\nEnde;x\r\n", {{"Rohr", "\r\nMuffe;"}, {"Ende", "x"}}},
+      {"one column of quoted lines", "\"a\nb \"\"c\"\"\"\n\"d\"\n", {{"a\r\nb \"c\""}, {"d"}}},
       {"NUL inside", std::string("a\0b,c\nd,e\n", 10), {{std::string("a\0b", 3), "c"}, {"d", "e"}}},
   };
   for (const TCase& c : cases) {
@@ -366,23 +368,24 @@ TEST_F(ExtStringGridImportTest, AnXlsxWorkbookWithAChartSheetActiveImportsItsFir
   }
 }
 
-// Rows and cells without references follow the one before; booleans, error values, phonetic runs and
-// number formats that only look like dates.
+// Rows and cells without references follow the one before; booleans, error values, phonetic runs, the
+// layout between elements, escaped characters and number formats that only look like dates.
 TEST_F(ExtStringGridImportTest, XlsxCellsReadByTheFormatsRules) {
   grid_->ClearAll();
   grid_->ImportXLS(WriteXlsx(
-      {{"strings", "<si><t>Kan</t><rPh><t>kana</t></rPh></si>"},
+      {{"strings", "<si><t>Kan</t><rPh><t>kana</t></rPh></si>\n  <si>\n    <r><t> _x00e4__xD83D__xDE00__x12_</t></r>\n    <r><t>_x005f_x0041_ </t></r>\n  </si>\n"},
        {"xl/styles.xml", "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"0.0&quot; Tage&quot;\"/>"
                          "<numFmt numFmtId=\"50\" formatCode=\"#,##0.00 [$\xe2\x82\xac-407]\"/></numFmts>"
                          "<cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>"
                          "<xf numFmtId=\"14\"/><xf numFmtId=\"50\"/><xf numFmtId=\"51\"/></cellXfs></styleSheet>"},
-       {"sheet", "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c><c t=\"b\"><v>1</v></c><c t=\"e\"><v>#DIV/0!</v></c></row>"
+       {"sheet", "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c><c t=\"b\"><v>1</v></c><c t=\"e\"><v>#DIV/0!</v></c><c t=\"s\"><v>1</v></c></row>"
                  "<row><c><v>2.5</v></c><c s=\"1\"><v>3</v></c><c s=\"2\"><v>61</v></c><c/><c t=\"inlineStr\"/></row>"
                  "<row><c s=\"3\"><v>1234.5</v></c><c s=\"4\"><v>61</v></c><c s=\"2\"><v>2958466</v></c><c s=\"2\"><v>-693594</v></c>"
                  "<c s=\"2\"><v>2958465.5</v></c></row>"}}));
   // An own format numbered 50 is no date; 51, which the workbook does not define, is a built-in date format.
   // Serials outside the years 1 to 9999 show their numbers.
-  EXPECT_EQ(Cells(), (std::vector<std::vector<AnsiString>>{{"", "Kan", "True", "", ""},
+  // Only the text of "t" elements belongs to a cell, blanks inside them too; "_xHHHH_" is a character.
+  EXPECT_EQ(Cells(), (std::vector<std::vector<AnsiString>>{{"", "Kan", "True", "", " \xe4?_x12__x0041_ "},
                                                             {"2,5", "3", "01.03.1900", "", ""},
                                                             {"1234,5", "01.03.1900", "2958466", "-693594", "31.12.9999 12:00:00"}}));
 }
@@ -511,6 +514,55 @@ TEST_F(ExtStringGridImportTest, GnumericWorkbooksReadByTheirOwnFormatsAndCodePag
     EXPECT_EQ(Cells(), prices) << name;
     grid_->ImportXLSSheet(book, "\xdc" "bersicht");
     EXPECT_EQ(Cells(), (Rows{{"Stra\xdf" "e"}})) << name;
+  }
+}
+
+// Files as other programs write them (make-writer-fixtures.sh): one price list with umlauts, quotes, the
+// delimiters, line breaks, a lone inch sign and blanks, and in the workbooks formulas with or without saved
+// results. Each reads cell by cell as its writer put it in.
+TEST_F(ExtStringGridImportTest, FilesOfOtherWritersReadAsWritten) {
+  using Rows = std::vector<std::vector<AnsiString>>;
+  auto workbook = [](std::vector<AnsiString> results, const char* lineEnd) {
+    Rows rows{{"Artikel", "Preis", "Notiz", "Formel"},
+              {"Rohr 3/4\"", "12,5", "er sagte \"ja\"", results[0]},
+              {"Größe €"_a, "25", "zwei" + AnsiString(lineEnd) + "Zeilen", results[1]},
+              {"a,b;c", "3", "drei" + AnsiString(lineEnd) + "ganze" + lineEnd + "Zeilen mit \"Zoll\"", results[2]},
+              {"\"", "-1", "  Blanks  ", results[3]},
+              {"Ende", "1000", "x", ""}};
+    return rows;
+  };
+  const std::vector<AnsiString> noResults(4);
+  const std::vector<AnsiString> results{"25", "Größe €!"_a, "True", "999"};
+  Rows xlsxwriter = workbook(results, "\n"), recalculated = workbook(noResults, "\n");
+  for (Rows* rows : {&xlsxwriter, &recalculated}) rows->push_back({"Text mit\r\nZeilen", "_x0041_ bleibt", "", ""});
+  Rows text = workbook(noResults, "\r\n");
+  for (auto& row : text) row.pop_back();
+  text[1][1] = "12.5";
+  const struct {
+    const char* file;
+    Rows expected;
+  } cases[] = {
+      {"openpyxl.xlsx", workbook(noResults, "\n")},
+      {"xlsxwriter.xlsx", xlsxwriter},
+      {"xlsxwriter-recalc.xlsx", recalculated},
+      {"gnumeric.xlsx", workbook(results, "\n")},
+      {"libreoffice-utf8.csv", text},
+      {"libreoffice-1252.csv", text},
+      {"gnumeric-utf8.csv", text},
+      {"gnumeric-1252.csv", text},
+      {"bom.csv", text},
+  };
+  for (const auto& c : cases) {
+    const AnsiString file = QZ_GRID_DATA "/" + AnsiString(c.file);
+    grid_->ClearAll();
+    grid_->SetColCount(1);  // a text file widens the grid, never narrows it
+    try {
+      if (file.ends_with(".csv")) grid_->LoadFromCSV(file);
+      else grid_->ImportXLS(file);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << c.file << ": " << e.what();
+    }
+    EXPECT_EQ(Cells(), c.expected) << c.file;
   }
 }
 
@@ -666,6 +718,16 @@ TEST_F(ExtStringGridImportTest, CraftedFilesCostNoMoreThanOrdinaryOnesOfTheirSiz
   // Lines of one field each after a line of 200,000 fields.
   std::string wideCsv = std::string(200000, ';') + "\r\n";
   while (wideCsv.size() < 1000000) wideCsv += "x\r\n";
+  // Regular exports: 1,000 lines of 1,000 fields, and 200,002 lines of 3 fields of which one line's quoted
+  // description holds 99 commas.
+  std::string regularCsv, quotedCommas = "Artikel,Preis,Beschreibung\r\n\"Platte\",12.5,\"" + std::string(99, ',') + "\"\r\n";
+  for (int row = 0; row < 1000; ++row)
+    for (int col = 0; col < 1000; ++col) regularCsv += std::to_string(row * 1000 + col) + (col < 999 ? ";" : "\r\n");
+  for (int row = 0; row < 200000; ++row) quotedCommas += "Artikel " + std::to_string(row) + ",1.5,x\r\n";
+  // Rows without references counting on to one past the format's last row, which holds a value.
+  std::string countedRows;
+  for (int row = 0; row < 1048576; ++row) countedRows += "<row/>";
+  countedRows += "<row><c><v>1</v></c></row>";
   struct TShape {
     const char* name;
     AnsiString crafted, ordinary;
@@ -682,6 +744,9 @@ TEST_F(ExtStringGridImportTest, CraftedFilesCostNoMoreThanOrdinaryOnesOfTheirSiz
                                           {"sheet", "<row><c><v>1</v></c></row>"}}),
        ordinaryXlsx(book.size() + relationships.size()), false},
       {"CSV: a line of 200,000 fields over many lines", WriteFile(wideCsv), ordinaryCsv(wideCsv.size()), true, true},
+      {"CSV: 1,000 lines of 1,000 fields", WriteFile(regularCsv), ordinaryCsv(regularCsv.size()), false, true},
+      {"CSV: 200,002 lines, one quoted field of 99 commas", WriteFile(quotedCommas), ordinaryCsv(quotedCommas.size()), false, true},
+      {".xlsx: rows without references past the last row", WriteXlsx({{"sheet", countedRows}}), ordinaryXlsx(countedRows.size()), true},
   };
   for (const TShape& shape : shapes) {
     bool refused = false;
