@@ -53,6 +53,21 @@ AnsiString WithoutGrouping(const AnsiString& text) {
   return plain + text.substr(end);
 }
 
+// A double holds every amount of at most 15 significant digits exactly.
+constexpr std::size_t kExactDigits = 15;
+
+// The significant digits of a number text: the whole part from its first digit that is not 0, the
+// decimals up to their last digit that is not 0.
+std::size_t SignificantDigits(std::string_view text) {
+  const std::size_t separator = std::min(text.find(DecimalSeparator), text.size());
+  std::string_view whole = text.substr(0, separator);
+  std::string_view decimals = separator < text.size() ? text.substr(separator + 1) : std::string_view();
+  whole.remove_prefix(std::min(whole.find_first_not_of("-0"), whole.size()));
+  decimals = decimals.substr(0, decimals.find_last_not_of('0') + 1);
+  if (whole.empty()) decimals.remove_prefix(std::min(decimals.find_first_not_of('0'), decimals.size()));
+  return whole.size() + decimals.size();
+}
+
 }  // namespace
 
 // ---- TFloatDataType_ ---------------------------------------------------------------------------------------
@@ -137,7 +152,7 @@ bool TI_CustomFloatEdit::ShowsItsValue(std::string_view text) const {
   switch (dataType_->Kind()) {
     case deInteger: return IsIntegerText(text);
     case deCurrency:
-      if (text.find('E') != std::string_view::npos) return false;
+      if (text.find('E') != std::string_view::npos || SignificantDigits(text) > kExactDigits) return false;
       if (separator != std::string_view::npos && dataType_->Digits() >= 0 &&
           static_cast<int>(text.size() - separator - 1) > dataType_->Digits())
         return false;
@@ -147,11 +162,12 @@ bool TI_CustomFloatEdit::ShowsItsValue(std::string_view text) const {
   return false;
 }
 
-void TI_CustomFloatEdit::RefuseUnreadableText() {
+bool TI_CustomFloatEdit::RefuseUnreadableText() {
   const AnsiString text = Trim(Text());
-  if (text.empty() || text == enteredText_ || ShowsItsValue(text)) return;
+  if (text.empty() || text == enteredText_ || ShowsItsValue(text)) return false;
   MessageBeep(0);
   SetText(enteredText_);
+  return true;
 }
 
 double TI_CustomFloatEdit::GetFloatValue() {

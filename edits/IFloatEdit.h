@@ -73,11 +73,12 @@ class TI_CustomFloatEdit : public TI_CustomChoiceEdit {
   bool IsInvalidText();
   // True when the value is wrong (fires OnInvalidValue, OnLimitMin, OnLimitMax).
   bool CheckValue();
-  // Whether the text is a plain number of the kind, which the value reads as it shows.
+  // Whether the text is a plain number of the kind, which the value reads as it shows (the currency kind:
+  // an amount of at most 15 significant digits, which the value holds exactly).
   bool ShowsItsValue(std::string_view text) const;
   // A changed text that is no plain number gives way to the text the edit was entered with, with a beep;
-  // leaving the edit does this first.
-  void RefuseUnreadableText();
+  // true when it did. Leaving the edit does this first.
+  bool RefuseUnreadableText();
   // The text completed to the kind's decimals; text that is no number gives zero.
   AnsiString NormalizeText(const AnsiString& text);
   // The text read with the process's decimal separator; 0 when it is no number.

@@ -444,6 +444,7 @@ void TExtStringGrid::SetRowCount(int v) {
   if (RowCount() == FixedRows() && FixedRowAlways && selectionHidden_) UnHideSelection();
   TBaseGrid::SetRowCount(v);
   if (FixedRowAlways && fixedRowsAtLoad_ < v) TBaseGrid::SetFixedRows(fixedRowsAtLoad_);
+  ShowSelectionOnNewRows();
   SetDisplTextRowLimit(v);
   footerPanel_->Invalidate();
   UpdateProportionalVert();
@@ -1349,12 +1350,15 @@ void TExtStringGrid::InsertRows(int row, int count) {
       SetRawCells(col, i, AnsiString());
     }
   }
-  // A selection hidden when footer rows alone were left comes back on the first normal row, now a new one.
-  if (selectionHidden_ && rowsHidSelection_ && !FixedRowAlways) {
-    selectionHidden_ = false;
-    const int col = std::max(std::min(savedSelection_.Left, ColCount() - 1), FixedCols());
-    SetSelection(TGridRect{col, FixedRows(), col, FixedRows()});
-  }
+}
+
+// A selection hidden when footer rows alone were left comes back on the first normal row as soon as one
+// exists again, whatever made it (RowCount, inserted rows, an import, a paste).
+void TExtStringGrid::ShowSelectionOnNewRows() {
+  if (!selectionHidden_ || !rowsHidSelection_ || FixedRowAlways || RowCount() - fixedFooters_ <= FixedRows()) return;
+  selectionHidden_ = false;
+  const int col = std::max(std::min(savedSelection_.Left, ColCount() - 1), FixedCols());
+  SetSelection(TGridRect{col, FixedRows(), col, FixedRows()});
 }
 
 // No normal row is left: the selection is hidden on the first row, in its column, so Row and Col stay valid.

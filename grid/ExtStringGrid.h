@@ -712,6 +712,7 @@ class TExtStringGrid : public TBaseGrid {
   void ClearColSelect();
   void HideSelection();
   void HideSelectionOfNoRows();
+  void ShowSelectionOnNewRows();
   void UnHideSelection();
   void RepaintCells(const TGridRect& rect);
   void RepaintHeaders(int left, int top, int right, int bottom);
@@ -961,6 +962,9 @@ class TExtStringGrid : public TBaseGrid {
   virtual bool CommitEditText(const AnsiString& text);
   virtual void RememberEditCell(int col, int row);
   AnsiString CellTextForEditor(int col, int row);
+  // What the editor shows of a cell: a wide text in the code page, markup without its tags unless
+  // EditWithTags.
+  AnsiString EditorCellText(int col, int row);
   void EditorTextToCell(int col, int row, const AnsiString& text);
   virtual AnsiString CurrentCellText();
   virtual void SetCurrentCellText(const AnsiString& text);
@@ -1130,6 +1134,7 @@ class TExtStringGrid : public TBaseGrid {
   bool CanEditShow() override;
   AnsiString GetEditText(int col, int row) override;
   void SetEditText(int col, int row, const AnsiString& value) override;
+  void StoreEditorText(int col, int row, const AnsiString& text) override;
   bool SelectCell(int col, int row) override;
   void TopLeftChanged() override;
   void ColumnMoved(int from, int to) override;
@@ -1488,6 +1493,8 @@ class TExtStringGrid : public TBaseGrid {
   bool CommitValue(const TText& value, const TText& startValue);
   // A refused commit: back to the remembered cell with the editor open and a commit due again.
   void ReopenRefusedEdit();
+  void ShowCommittedText();
+  bool hidingEditor_ = false;  // the commit runs as the editor is hidden: a refusal ends the edit
   int ListDefaultIndex(int itemCount) const;
   AnsiString startText_;      // what Esc restores
   char pendingEditKey_ = 0;
@@ -1509,6 +1516,7 @@ class TExtStringGrid : public TBaseGrid {
   int fixedColSizing_ = -1, fixedSizingLine_ = -1;
   TRect headerPressRect_{0, 0, 0, 0};
   bool headerPressed_ = false, releaseIgnored_ = false;
+  bool pressRefused_ = false;  // the commit refused the press: its release is ignored wholly
   TCursor savedCursor_ = crDefault;
   void MakeControlBoxes();
   void OpenControlBox(int col, int row, const TMarkupParams& p);

@@ -66,9 +66,32 @@ AnsiString TExtStringGrid::CellTextForEditor(int col, int row) {
     GetCellAlignment(realCol, row, hAlign, vAlign);
     editor->SetVAlign(hAlign == taRightJustify);
   }
+  return EditorCellText(col, row);
+}
+
+AnsiString TExtStringGrid::EditorCellText(int col, int row) {
+  const int realCol = RealColIndex(col);
   AnsiString text = Cells(realCol, row);
   if (IsWideCell(realCol, row)) return EditorTextOf(text);
   return EditWithTags ? text : MarkupToPlainText(text);
+}
+
+// The editor's text reaches its cell only through the commit, as the editor is hidden: a text the cell
+// does not hold (pending, or typed again after a commit) is checked; a refused one gives way to the cell's
+// old value with a beep; the edit then ends. What a commit stored is never written over.
+void TExtStringGrid::StoreEditorText(int col, int row, const AnsiString& text) {
+  if (commitBusy_ || text == EditorCellText(col, row)) return;
+  RememberEditCell(col, row);
+  textEditing_ = true;
+  bool accepted = false;
+  {
+    hidingEditor_ = true;
+    TFlagReset reset{hidingEditor_};
+    accepted = CommitEditText(text);
+  }
+  if (!accepted) MessageBeep(0);
+  editInProgress_ = false;
+  DoEditingDone();
 }
 
 void TExtStringGrid::EditorTextToCell(int col, int row, const AnsiString& text) {
@@ -156,6 +179,7 @@ bool TExtStringGrid::CommitValue(const TText& text, const TText& startValue) {
     CalcFooter(-1);
     if (valid) {
       StoreValue(this, c, r, value);
+      ShowCommittedText();
     } else if (!IsTextKind(editorType_)) {
       StoreValue(this, c, r, value != text ? value : startValue);
     } else {
@@ -163,11 +187,19 @@ bool TExtStringGrid::CommitValue(const TText& text, const TText& startValue) {
       StoreValue(this, c, r, value != text ? value : startValue);
       // Also an editor without the focus (it lost it to another window) shows what the cell holds now.
       if (InplaceEditor()) InplaceEditor()->SetText(EditorTextOf(RawCells(c, r)));
-      ReopenRefusedEdit();
+      if (!hidingEditor_) ReopenRefusedEdit();  // else the edit ends with the editor
     }
   }
   RememberEditCell(Col(), Row());
   return valid;
+}
+
+// The editor open on the committed cell shows what the check left there, so that hiding it writes nothing.
+void TExtStringGrid::ShowCommittedText() {
+  TInplaceEdit* editor = InplaceEditor();
+  if (!editor || inplaceCol_ != editCol_ || inplaceRow_ != editRow_) return;
+  const AnsiString shown = EditorCellText(editCol_, editRow_);
+  if (editor->Text() != shown) editor->SetText(shown);
 }
 
 void TExtStringGrid::ReopenRefusedEdit() {
@@ -713,7 +745,7 @@ void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, in
   // Every press ends a text edit (the base grid hides the editor): it commits and ends it first, and a
   // refused text keeps the press from doing anything, its release included.
   if (textEditing_ && !EndCellEdit()) {
-    releaseIgnored_ = true;
+    pressRefused_ = true;
     return;
   }
   if (button == mbLeft) {

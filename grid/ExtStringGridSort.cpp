@@ -364,6 +364,7 @@ void TExtStringGrid::UnsortRows() {
 }
 
 void TExtStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (std::exchange(pressRefused_, false)) return;  // the release of a refused press does nothing
   const bool releaseIgnored = std::exchange(releaseIgnored_, false);
   // The proportional bars follow the sizes the base grid's release has settled.
   const auto refreshBars = [this] {

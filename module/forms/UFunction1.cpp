@@ -141,7 +141,7 @@ void TFFunction1::ADVCellValidate(TObject*, int ACol, int, AnsiString& Value, bo
 }
 
 void TFFunction1::FormKeyDown(TObject*, Word& Key, TShiftState) {
-  pressRefused_ = false;  // a key clicks "&Übernehmen" without a press (F3, Alt+Ü, Space on the button)
+  pressRefused_ = nullptr;  // a key clicks "&Übernehmen" without a press (F3, Alt+Ü, Space on the button)
   if (Key == VK_ESCAPE) Close();
   else if (Key == VK_F3) fca->Click();
 }
@@ -188,17 +188,28 @@ bool TFFunction1::CommitOpenEdit() {
   return true;
 }
 
-// The press moves the focus to the button, which ends the cell edit before the click: its check runs first.
+// A sum the field cannot read as it shows (or hold exactly) is refused like a percentage.
+TWinControl* TFFunction1::RefusedInput() {
+  if (!CommitOpenEdit()) return ADV;
+  return SummeFloat->RefuseUnreadableText() ? SummeFloat : nullptr;
+}
+
+// The form stays: the editor back on a refused cell, or the focus in the sum field.
+void TFFunction1::BackTo(TWinControl* refused) {
+  if (refused->CanFocus()) refused->SetFocus();
+  if (refused == ADV) ADV->SetEditorMode(true);
+}
+
+// The press moves the focus to the button, which ends the cell edit and leaves the sum field before the
+// click: their checks run first.
 void TFFunction1::fcaMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) {
-  if (Button == mbLeft) pressRefused_ = !CommitOpenEdit();
+  if (Button == mbLeft) pressRefused_ = RefusedInput();
 }
 
 void TFFunction1::fcaClick(TObject*) {
-  if (std::exchange(pressRefused_, false) || !CommitOpenEdit()) {  // the form stays, the editor on the cell
-    if (ADV->CanFocus()) ADV->SetFocus();
-    ADV->SetEditorMode(true);
-    return;
-  }
+  TWinControl* refused = std::exchange(pressRefused_, nullptr);
+  if (!refused) refused = RefusedInput();
+  if (refused) return BackTo(refused);
   SaveTemplateAndList(1);
   if (Host().Browse)
     ShowHtmlMessage(

@@ -143,11 +143,15 @@ class TFFunction1 : public TCalcBasisPipeClass, public IFormDragDrop {
   void RecalcSumIfChanged();
   // Commits an open cell edit through the grid's check and ends it; false when the check refused it.
   bool CommitOpenEdit();
+  // What "&Übernehmen" takes: the open cell edit, then the sum as the field shows it; the grid or the field
+  // when it refused (the old value back), else none. BackTo then puts the focus where it was refused.
+  TWinControl* RefusedInput();
+  void BackTo(TWinControl* refused);
 
   TOwned<TBaseStore> store_;
   TOwned<TIDragDrop> dragDrop_;
   bool templateKept_ = false;  // the template came from its file or was saved in this run
-  bool pressRefused_ = false;  // the mouse press on "&Übernehmen" found the cell edit refused
+  TWinControl* pressRefused_ = nullptr;  // the grid or the sum field, refused by the press on "&Übernehmen"
   std::vector<TStatementRow> counted_;  // the rows the shown sum was computed from
 };
 

@@ -115,7 +115,6 @@ void TFFunction1::SaveTemplateAndList(int mode) {
 }
 
 bool TFFunction1::WriteBack() {
-  SummeFloat->RefuseUnreadableText();  // F3 and Alt+Ü write without the field's exit
   const TPlaceholderTexts values = PlaceholderValues(SummeFloat->GetFloatValue(), Totals());
   TMemoryStream backup;
   PH->SaveToStream(&backup);

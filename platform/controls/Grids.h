@@ -283,10 +283,14 @@ class TCustomGrid : public TCustomControl {
   void ModifyScrollBar(int scrollBar, int scrollCode, int pos);
 
   // The editor: UpdateEdit shows and loads it for the current cell when CanEditShow allows; HideEdit
-  // writes its text back (SetEditText) and hides it.
+  // hands its text to StoreEditorText and hides it.
   void UpdateEdit();
   void HideEdit();
   void UpdateText();
+  // The one way the editor's text reaches its cell: every hiding of the editor goes through it (HideEditor,
+  // the exit, moves, presses, Enter, UpdateEdit, SetOptions, SetEditorMode, the fixed counts). The plain
+  // grid stores the text (SetEditText); a grid that checks its cells overrides it with its commit.
+  virtual void StoreEditorText(int col, int row, const AnsiString& text) { SetEditText(col, row, text); }
   bool IsActiveControl();
 
   void Paint() override;

@@ -46,7 +46,7 @@ void TCustomGrid::UpdateEdit() {
 }
 
 void TCustomGrid::UpdateText() {
-  if (inplaceCol_ != -1 && inplaceRow_ != -1) SetEditText(inplaceCol_, inplaceRow_, inplaceEdit_->Text());
+  if (inplaceCol_ != -1 && inplaceRow_ != -1) StoreEditorText(inplaceCol_, inplaceRow_, inplaceEdit_->Text());
 }
 
 void TCustomGrid::HideEdit() {

@@ -1,5 +1,5 @@
-// The sound of MessageBeep: no sound device is assumed, so a beep is heard only through the handler (tests,
-// other front ends).
+// The sound of MessageBeep: a handler set (tests, other front ends) takes every beep; without one the beep
+// rings the desktop's bell through the toolkit (an X bell), which DesktopBell stands for.
 #pragma once
 
 #include "platform/os/WinTypes.h"
@@ -9,5 +9,7 @@
 namespace qz {
 
 extern std::function<void(UINT type)> MessageBeepHandler;
+// The desktop's bell; a seam that tests replace to hear it without a sound device.
+extern void (*DesktopBell)();
 
 }  // namespace qz

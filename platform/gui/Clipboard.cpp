@@ -8,6 +8,7 @@
 #include "platform/os/GlobalMemory.h"
 #include "platform/rtl/LastError.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -272,8 +273,19 @@ HWND GetOpenClipboardWindow() { return St().open ? St().openWindow : nullptr; }
 
 std::function<void(UINT)> MessageBeepHandler;
 
+namespace {
+
+void ToolkitBell() {
+  if (qGuiApp) QApplication::beep();
+}
+
+}  // namespace
+
+void (*DesktopBell)() = ToolkitBell;
+
 BOOL MessageBeep(UINT type) {
   if (MessageBeepHandler) MessageBeepHandler(type);
+  else if (DesktopBell) DesktopBell();
   return TRUE;
 }
 

@@ -633,7 +633,7 @@ UINT EnumClipboardFormats(UINT format);
 int CountClipboardFormats();
 HWND GetClipboardOwner();
 HWND GetOpenClipboardWindow();
-// No sound device is assumed: the beep goes to MessageBeepHandler (platform/gui/Beep.h) when one is set.
+// The beep goes to MessageBeepHandler (platform/gui/Beep.h) when one is set, else to the desktop's bell.
 BOOL MessageBeep(UINT type);
 
 // ---- input injection (tests) --------------------------------------------------------------------------

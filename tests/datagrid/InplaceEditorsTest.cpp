@@ -7,6 +7,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/gui/Beep.h"
 #include "platform/rtl/Cp1252.h"
 #include "tests/datagrid/PopupRecorder.h"
 #include "tests/support/SimulatedInput.h"
@@ -202,6 +203,46 @@ TEST_F(InplaceEditors, TypingWritesThroughAndClosingReportsTheEditOnce) {
   PressKey(VK_RETURN);
   EXPECT_EQ(grid_->Col(), Menge);
   EXPECT_EQ(grid_->GetCells(Preis, 1), "24,50");  // completed when it was left
+}
+
+// A number cell whose changed text is no number it shows ("1E5", "-") is refused before it is stored, the
+// same way on every exit, a move within the grid as the focus leaving it: a beep, the cell keeps its value,
+// and the end of the edit is reported with that value.
+TEST_F(InplaceEditors, ANumberCellRefusesAnUnreadableTextOnEveryExit) {
+  int beeps = 0;
+  MessageBeepHandler = [&](UINT) { ++beeps; };
+  const struct {
+    const char* name;
+    std::function<void(TEdit*)> leave;
+  } exits[] = {
+      {"Down", [](TEdit*) { PressKey(VK_DOWN); }},
+      {"the focus leaving the grid", [](TEdit* other) { other->SetFocus(); }},
+  };
+  for (const char* typed : {"1E5", "-"}) {
+    for (const auto& e : exits) {
+      SCOPED_TRACE(AnsiString(typed) + " " + e.name);
+      SetUp();
+      auto* other = new TEdit(form_.get());
+      other->SetBounds(0, 280, 60, 20);
+      other->SetParent(form_.get());
+      grid_->SetCells(Summe, 1, "248,00");
+      AnsiString reported = "(none)";
+      grid_->OnAfterCellEdit = [&](TObject*, int col, int row, const AnsiString&, bool) {
+        if (col == Summe && row == 1) reported = grid_->GetCells(Summe, 1);
+      };
+      Edit(Summe, 1);
+      CurrentEdit()->SelectAll();
+      TypeText(typed);
+      ASSERT_EQ(CurrentEdit()->Text(), typed);
+      beeps = 0;
+      e.leave(other);
+      Application->ProcessMessages();
+      EXPECT_EQ(grid_->GetCells(Summe, 1), "248,00");
+      EXPECT_EQ(reported, "248,00");  // the end of the edit is reported with the value kept
+      EXPECT_EQ(beeps, 1);
+    }
+  }
+  MessageBeepHandler = nullptr;
 }
 
 TEST_F(InplaceEditors, ArrowsMoveTheCaretInsideAndTheCellAtTheEnds) {

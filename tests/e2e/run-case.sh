@@ -395,6 +395,70 @@ Konterlatte 5 m M-D04')
     "$QZ_FOREIGNHOST" "$WORK/bin/calc35a" "$(dirname "$0")/../foreignhost/auftrag-bad.table" "QzForeign-$$" >"$OUT" 2>&1 &
     HS=$!; WIN=$(window "$TITLE") || fail "no form window"; sleep 0.8; key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "foreignhost $RC"; expect_out "written back"; cat "$OUT" ;;
+  scrollexits)
+    # The exits after one click on the scroll bar (the arrow, the track, the thumb), on
+    # tests/e2e/auftrag-ausgaenge.txt with lines 1 to 4 (600,00 / 400,00 / 540,00 / 900,00) remembered ticked at
+    # 0 %: the typed text waits while the grid holds the focus, and leaving the grid commits it, "25" counting
+    # a quarter of its line at once, "150" refused with the old value back. A row names what it checks, what is
+    # expected and what was got; the sum field is read by the clipboard after a click into it (itself an exit).
+    # The template holds only [§ 35a Summe Netto], so the written amount is the sum field's value.
+    TITLE='Braun'; LIST=$WORK/bin/_TAVOCDLL.HS; FAILED=0; setxkbmap de || fail "setxkbmap"
+    KEYS=$(digests 'Zimmerer-Arbeitsstunde L-ZIM
+Dachdecker-Arbeitsstunde L-DAC
+Spengler-Arbeitsstunde L-SPE
+Gerüst M-GER')
+    ARTICLEX=100 CALCX=40 BARX=566 ARROWY=276 TRACKY=240 THUMBY=96
+    y() { echo $((ROW1 + 22 * ($1 - 1))); }
+    report() { r=PASS; [ "$2" = "$3" ] || { r=FAIL; FAILED=1; }; printf '%-52s %-20s %-20s %s\n' "$1" "$2" "$3" $r; }
+    run() { echo "$KEYS" | while read -r k; do printf '"%s","0","1",\r\n' "$k"; done >"$LIST"
+      printf '%s' '{\rtf1\ansi\deff0{\fonttbl{\f0 Tahoma;}}\f0 S=[\'"'"'a7 35a Summe Netto]\par}' >"$WORK/bin/_TAVOCDLL.RTF"
+      start ../tests/e2e/auftrag-ausgaenge.txt "$@" --timeout 120; }
+    # Percentage and tick remembered for line $1.
+    state() { k=$(echo "$KEYS" | sed -n "$1p"); grep -F "\"$k\"" "$LIST" | cut -d'"' -f4,6 | tr '"' /; }
+    edit() { click "$WIN" $PERCENTX "$(y "$1")"; xdotool type --window "$WIN" "$2" 2>>"$XLOG"; sleep 0.3; }
+    bar() { case $1 in
+        arrow) click "$WIN" $BARX $ARROWY ;;
+        track) click "$WIN" $BARX $TRACKY ;;
+        thumb) xdotool mousemove --window "$WIN" $BARX $THUMBY mousedown 1 sleep 0.2 mousemove --window "$WIN" $BARX 180 \
+                 sleep 0.2 mouseup 1 2>>"$XLOG"; sleep 0.5 ;;
+      esac; }
+    settings() { click "$WIN" $SETTINGSX $TABY; click "$WIN" $CALCX $TABY; }
+    # Back to the top of the list without an edit: a click on an article cell, then Ctrl+Home.
+    top() { click "$WIN" $ARTICLEX $ROW1; key "$WIN" ctrl+Home; }
+    sumfield() { click "$WIN" $SUMX $SUMY; key "$WIN" End; key "$WIN" shift+Home; }
+    shown() { sumfield; key "$WIN" ctrl+c; xclip -o -selection clipboard 2>>"$XLOG"; }
+    open() { sleep 1; kill -0 $HS 2>/dev/null && xdotool getwindowname "$WIN" >/dev/null 2>>"$XLOG" && echo open || echo closed; }
+    ended() { for i in $(seq 1 80); do kill -0 $HS 2>/dev/null || break; sleep 0.1; done
+      kill -0 $HS 2>/dev/null && key "$WIN" Escape; finish
+      grep -q 'Sanitizer\|runtime error' "$OUT" && fail "sanitizer report"; }
+    writtenback() { sed -n 's/^  S=//p' "$OUT" | head -1; }
+
+    echo "exit after a scroll-bar click, typed                expected             got"
+    run --expect-write
+    edit 1 25; bar arrow; report "arrow, 25, a click into Summe" 1990,00 "$(shown)"; top
+    edit 2 150; bar arrow; report "arrow, 150, a click into Summe" 1990,00 "$(shown)"; top
+    edit 3 25; bar arrow; settings; report 'arrow, 25, the tab "Einstellungen"' 1585,00 "$(shown)"; top
+    edit 4 150; bar arrow; settings; report 'arrow, 150, the tab "Einstellungen"' 1585,00 "$(shown)"; top
+    edit 2 25; bar thumb; report "thumb, 25, a click into Summe" 1285,00 "$(shown)"; top
+    edit 4 25; bar track; report "track, 25, a click into Summe" 610,00 "$(shown)"
+    key "$WIN" F3; ended
+    report "  written back" 610,00 "$(writtenback)"
+    report "  remembered lines 1 to 4" "25/1 25/1 25/1 25/1" "$(for n in 1 2 3 4; do state $n; done | xargs)"
+    for typed in 25 150; do
+      run --expect-write
+      edit 1 $typed; bar arrow; sumfield; xdotool type --window "$WIN" 500 2>>"$XLOG"; sleep 0.3; key "$WIN" F3; ended
+      report "arrow, $typed, a sum typed by hand, F3" 500,00 "$(writtenback)"
+      report "  remembered line 1" "$([ $typed = 25 ] && echo 25/1 || echo 0/1)" "$(state 1)"
+    done
+    # A sum the field cannot read, or one longer than it holds exactly, is refused by F3: the old text back,
+    # the form open, nothing written.
+    run --expect-nowrite
+    for typed in 1E3 - 12345678901234567; do
+      sumfield; xdotool type --window "$WIN" -- "$typed" 2>>"$XLOG"; sleep 0.3; key "$WIN" F3
+      report "a sum typed by hand, $typed, F3" "open 2440,00" "$(open) $(shown)"
+    done
+    key "$WIN" Escape; ended; expect_out "Bereich unverändert"
+    [ $FAILED = 0 ] || fail "rows failed" ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac
 echo "PASS $CASE"

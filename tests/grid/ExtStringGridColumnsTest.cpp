@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
 namespace qz::gridtest {
 namespace {
 
@@ -227,6 +234,36 @@ TEST_F(ExtStringGridColumnsTest, AFooterGridEmptiedOfNormalRowsSelectsAgainOnceA
   ClickCell(0, 1);
   EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(0, 1));
   EXPECT_EQ(DrawnColor(0, 1), Rgb(clHighlight));
+}
+
+// However the normal rows come back (the row count, a CSV import), the hidden selection ends on the first
+// of them, which a click and a digit then edit.
+TEST_F(ExtStringGridColumnsTest, AFooterGridRefilledAnyWayTakesEditsAgain) {
+  const auto csv = std::filesystem::temp_directory_path() / ("qz_refill_" + std::to_string(::getpid()) + ".csv");
+  std::ofstream(csv, std::ios::binary) << "a;1;;\r\nb;2;;\r\nc;3;;\r\n";
+  const struct {
+    const char* name;
+    std::function<void()> refill;
+  } ways[] = {
+      {"RowCount", [this] { grid_->SetRowCount(4); }},
+      {"import", [this, &csv] { grid_->LoadFromCSV(csv.string()); }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.name);
+    SetUp();
+    ShowFocused();
+    grid_->SetFixedFooters(1);
+    grid_->SetCol(2);
+    grid_->RemoveRows(1, 3);
+    ASSERT_EQ(Point(grid_->Col(), grid_->Row()), Point(2, 0));
+    w.refill();
+    EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(2, 1));
+    ClickCell(2, 1);
+    Type("5");
+    EXPECT_TRUE(grid_->EditInProgress());
+    EXPECT_EQ(grid_->InplaceEditor()->Text(), "5");
+  }
+  std::filesystem::remove(csv);
 }
 
 // A grid that is only its kept fixed column hides its selection when it takes the focus; inserting rows

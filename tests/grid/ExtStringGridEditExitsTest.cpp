@@ -3,6 +3,8 @@
 // editor open on its cell.
 #include "tests/grid/GridTestSupport.h"
 
+#include "platform/controls/StdCtrls.h"
+#include "platform/gui/Beep.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +121,80 @@ TEST_F(EditExitsTest, EveryOtherEndOfAnEditCommitsFirstAndARefusalStopsIt) {
       EXPECT_EQ(grid_->Row(), 1);
     }
   }
+}
+
+// The editor that lost the focus to the grid (as a click on the scroll bar takes it) still holds the typed
+// text; the focus leaving the grid commits it as the editor's own exit does: a valid text is stored, a
+// refused one gives way to the old value with a beep, and the edit ends with OnEditingDone.
+TEST_F(EditExitsTest, TheFocusLeavingTheGridCommitsTheTextItsEditorLeftPending) {
+  int beeps = 0;
+  MessageBeepHandler = [&](UINT) { ++beeps; };
+  for (const char* typed : {"25", "abc"}) {
+    SCOPED_TRACE(typed);
+    const bool valid = AnsiString(typed) == "25";
+    SetUp();
+    auto* other = new TEdit(form_.get());
+    other->SetBounds(0, 190, 60, 20);
+    other->SetParent(form_.get());
+    StartEdit(typed);
+    grid_->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(grid_->TextEditing());
+    ASSERT_EQ(grid_->Cells(2, 1), "");
+    beeps = form_->EditingDone = 0;
+    other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(grid_->Cells(2, 1), valid ? "25" : "");
+    EXPECT_GE(form_->EditingDone, 1);
+    EXPECT_FALSE(grid_->TextEditing());
+    EXPECT_FALSE(grid_->EditInProgress());
+    EXPECT_FALSE(grid_->InplaceEditor()->IsShown());
+    EXPECT_EQ(beeps, valid ? 0 : 1);
+  }
+  MessageBeepHandler = nullptr;
+}
+
+// A value the check corrected stays corrected when the move goes on to a cell without an editor: nothing
+// writes the typed text over it.
+TEST_F(EditExitsTest, AValueTheCheckCorrectedStaysCorrectedOnEveryMove) {
+  const struct {
+    const char* name;
+    std::function<void()> move;
+  } moves[] = {
+      {"PageDown", [] { PressKey(VK_NEXT); }},
+      {"wheel",
+       [this] {
+         SimulateMouse(grid_->Handle(), Point(300, 60), MouseAction::Wheel, MouseButton::None, -120);
+         Application->ProcessMessages();
+       }},
+  };
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.name);
+    SetUp();
+    ShowFocused();
+    grid_->OnCanEditCell = [](TObject*, int row, int col, bool& canEdit) { canEdit = col == 2 && row == 1; };
+    grid_->OnCellValidate = [](TObject*, int, int, AnsiString& value, bool&) { value += ",00"; };
+    const TRect r = grid_->CellRect(2, 1);
+    Click(r.left + 10, r.top + 5);
+    Type("25");
+    m.move();
+    EXPECT_GT(grid_->Row(), 1);
+    EXPECT_EQ(grid_->Cells(2, 1), "25,00");
+  }
+}
+
+// A press the commit refused is ignored up to its release: no mouse-up event of the grid or of the tick.
+TEST_F(EditExitsTest, TheReleaseOfARefusedPressRaisesNothing) {
+  int tickUps = 0, ups = 0;
+  StartEdit("abc");
+  grid_->OnCheckBoxMouseUp = [&](TObject*, int, int, bool) { ++tickUps; };
+  grid_->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ++ups; };
+  const TRect r = grid_->CellRect(3, 2);
+  Click(r.left + 8, r.top + 8);
+  EXPECT_EQ(tickUps, 0);
+  EXPECT_EQ(ups, 0);
+  EXPECT_FALSE(Ticked(2));
+  EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(2, 1));
 }
 
 }  // namespace

@@ -474,6 +474,85 @@ TEST_F(StatementFormExits, TheScrollBarKeepsTheTypedText) {
   }
 }
 
+// Thirty lines, so that the grid shows its scroll bar.
+class StatementFormScrollExits : public StatementFormExits {
+ protected:
+  void FillGrid() override {
+    StatementFormExits::FillGrid();
+    grid_->SetRowCount(31);
+    for (int row = 5; row < 31; ++row) grid_->SetCells(0, row, "Artikel " + IntToStr(row));
+  }
+  // One click on the vertical bar's down arrow or on its track below the thumb. The bar tracks the press
+  // until the release, which is queued with it.
+  void ClickScrollBar(const AnsiString& part) {
+    const TPoint at(grid_->Width() - 9, grid_->Height() - (part == "arrow" ? 5 : 40));
+    SimulateMouse(grid_->Handle(), at, MouseAction::Down);
+    SimulateMouse(grid_->Handle(), at, MouseAction::Up);
+    Application->ProcessMessages();
+  }
+};
+
+// A click on the scroll bar (the arrow, the track) takes the focus from the editor to the grid and keeps the
+// typed text pending.
+// Leaving the grid then commits it through the check as leaving the editor does: a valid text counts at
+// once, a refused one gives way to the old value with a beep. F3 commits it, or stays on the refused cell;
+// a sum typed by hand afterwards is what F3 writes.
+TEST_F(StatementFormScrollExits, AfterTheScrollBarEveryExitCommitsThroughTheCheck) {
+  auto clickSum = [this] { ClickAt(form_->SummeFloat->Handle(), Point(5, 5)); };
+  struct Exit {
+    const char* name;
+    std::function<void()> leave;
+    bool f3 = false;       // ends with F3
+    bool handSum = false;  // types 500 into "Summe" first
+  } exits[] = {
+      {"click on the sum", clickSum},
+      {"click on the page Einstellungen",
+       [this] {
+         const TRect tab = form_->PageControl1->TabRect(1);
+         ClickAt(form_->PageControl1->Handle(), Point((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+       }},
+      {"Shift+Tab", [] { PressKeys(nullptr, VK_TAB, {VK_SHIFT}); }},
+      {"F3", [] { PressKey(VK_F3); }, true},
+      {"a sum by hand, F3",
+       [clickSum] {
+         clickSum();
+         PressKey(VK_END);
+         PressKeys(nullptr, VK_HOME, {VK_SHIFT});
+         TypeKeys(nullptr, "500");
+         PressKey(VK_F3);
+       },
+       true, true},
+  };
+  for (const char* part : {"arrow", "track"}) {
+    for (const char* typed : {"25", "150"}) {
+      for (const Exit& e : exits) {
+        SCOPED_TRACE(AnsiString(part) + " \"" + typed + "\" " + e.name);
+        const bool valid = AnsiString(typed) == "25";
+        TInplaceEdit* editor = OpenPercent(2);
+        TypeKeys(nullptr, typed);
+        ClickScrollBar(part);
+        ASSERT_GT(grid_->TopRow(), 1);
+        ASSERT_EQ(editor->Text(), typed);
+        beeps_ = 0;
+        e.leave();
+        const bool stays = e.f3 && !valid && !e.handSum;  // the refused cell keeps the form open
+        EXPECT_EQ(form_->Visible(), !e.f3 || stays);
+        EXPECT_EQ(grid_->Cells(2, 2), valid ? "25" : "");
+        EXPECT_EQ(form_->SummeFloat->Text(), e.handSum ? "500" : valid ? "100,00" : "400,00");
+        EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(2, 2));
+        EXPECT_EQ(EditorCell(), stays ? Point(2, 2) : Point(-1, -1));
+        EXPECT_EQ(beeps_, !valid && !stays ? 1 : 0);
+        const TItem* line2 = form_->Store()->Find(Md5HexDigest("Artikel 2"));
+        EXPECT_EQ(line2 ? FloatToStr(line2->Percent) : AnsiString("(none)"), !e.f3 || stays ? "(none)" : valid ? "25" : "0");
+        if (stays) PressKey(VK_ESCAPE, "\x1b");
+        DeleteFile(form_->Store()->FileName());
+        form_.reset(CreateForm<TFFunction1>(nullptr));
+        ShowLine();
+      }
+    }
+  }
+}
+
 // Enter in the percent cell of an unticked line ticks it on the way to its tick, which is drawn at once:
 // the cell's inner pixels are not all of one colour.
 TEST_F(StatementFormExits, TheTickThatEntersAdvanceSetsIsDrawn) {

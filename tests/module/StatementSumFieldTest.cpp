@@ -2,6 +2,7 @@
 // that F3 writes into the statement's footer, or it is refused with a beep.
 #include "edits/IFloatEdit.h"
 #include "data/memtable/UmtMemTable.h"
+#include "flatui/FlatControls.h"
 #include "foundation/ui/UFormPlacement.h"
 #include "module/forms/UFunction1.h"
 #include "module/forms/core/UBaseStore.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace qz {
 namespace {
@@ -64,33 +66,62 @@ class StatementSumField : public StatementFormFixture {
   AnsiString placement_;
 };
 
-TEST_F(StatementSumField, F3WritesWhatTheFieldShowsOrTheRefusedTextGivesWay) {
+// A paste the field cannot read as it shows is refused at once; a typed text that it cannot read, or an
+// amount of more digits than it holds exactly, is refused by "&Übernehmen" (F3, Alt+Ü, the button): a
+// beep, the old text back, the form open on the field, nothing written.
+TEST_F(StatementSumField, UebernehmenWritesWhatTheFieldShowsOrRefusesItAndStays) {
   const struct {
     const char* pasted;
     const char* typed;
-    const char* shown;  // once the form has closed
-    const char* written;
+    const char* shown;
+    const char* written;  // nullptr: refused, the form stays
     bool beeps;
   } cases[] = {
-      {"1.234,56 EUR", "", "600,00", "600,00", true}, {"abc", "", "600,00", "600,00", true},
-      {"1.234,56", "", "1234,56", "1.234,56", false}, {nullptr, "1e300", "600,00", "600,00", true},
-      {nullptr, "1e", "600,00", "600,00", true},      {nullptr, "-", "600,00", "600,00", true},
-      {nullptr, ",", "600,00", "600,00", true},       {nullptr, "123,45", "123,45", "123,45", false},
+      {"1.234,56 EUR", "", "600,00", "600,00", true},
+      {"abc", "", "600,00", "600,00", true},
+      {"12345678901234567", "", "600,00", "600,00", true},
+      {"1.234,56", "", "1234,56", "1.234,56", false},
+      {nullptr, "1e300", "600,00", nullptr, true},
+      {nullptr, "1e3", "600,00", nullptr, true},
+      {nullptr, "-", "600,00", nullptr, true},
+      {nullptr, ",", "600,00", nullptr, true},
+      {nullptr, "12345678901234567", "600,00", nullptr, true},
+      {nullptr, "99999999999999999999", "600,00", nullptr, true},
+      {nullptr, "1234567890123,45", "1234567890123,45", "1.234.567.890.123,45", false},
+      {nullptr, "123,45", "123,45", "123,45", false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.pasted ? AnsiString("pasted ") + c.pasted : AnsiString("typed ") + c.typed);
-    OpenSumField();
-    if (c.pasted) {
-      Clipboard()->SetAsText(c.pasted);
-      PressKeys(nullptr, 'V', {VK_CONTROL}, "\x16");
-    } else {
-      TypeKeys(nullptr, c.typed);
+  const struct {
+    const char* name;
+    std::function<void()> press;
+  } presses[] = {
+      {"F3", [] { PressKey(VK_F3); }},
+      {"Alt+\xDC", [] { PressKeys(nullptr, VkKeyScanEx('\xDC', nullptr) & 0xFF, {VK_MENU}, "\xDC"); }},
+      {"the button", [this] { ClickAt(form_->fca->Handle(), Point(20, 10)); }},
+  };
+  for (const auto& p : presses) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(AnsiString(p.name) + (c.pasted ? AnsiString(" pasted ") + c.pasted : AnsiString(" typed ") + c.typed));
+      OpenSumField();
+      if (c.pasted) {
+        Clipboard()->SetAsText(c.pasted);
+        PressKeys(nullptr, 'V', {VK_CONTROL}, "\x16");
+      } else {
+        TypeKeys(nullptr, c.typed);
+      }
+      p.press();
+      EXPECT_EQ(form_->Visible(), !c.written);
+      EXPECT_EQ(form_->SummeFloat->Text(), c.shown);
+      EXPECT_EQ(beeps_, c.beeps ? 1 : 0);
+      if (c.written) {
+        EXPECT_EQ(Written(), AnsiString("Summe: ") + c.written);
+        DeleteFile(form_->Store()->FileName());
+        continue;
+      }
+      EXPECT_TRUE(form_->SummeFloat->Focused());
+      EXPECT_TRUE(form_->LocateKey("RTFFOOT"));
+      EXPECT_EQ(form_->MapKM()->FieldByName("ValueA")->AsString(), "");
+      EXPECT_FALSE(FileExists(form_->Store()->FileName()));
     }
-    PressKey(VK_F3);
-    EXPECT_FALSE(form_->Visible());
-    EXPECT_EQ(form_->SummeFloat->Text(), c.shown);
-    EXPECT_EQ(Written(), AnsiString("Summe: ") + c.written);
-    EXPECT_EQ(beeps_, c.beeps ? 1 : 0);
   }
 }
 

@@ -3,11 +3,15 @@
 // errors, and reading a grid from a form description.
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Grids.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/rtl/StrUtils.h"
 #include "tests/platform_controls/ControlsTestSupport.h"
 #include "tests/support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace qz::ctltest {
 namespace {
@@ -316,6 +320,64 @@ TEST_F(GridsTest, TheInplaceEditorEditsACellAndWritesItBack) {
   EXPECT_TRUE(editor->IsShown());
   EXPECT_EQ(editor->Text(), "R5C2");
   EXPECT_EQ(editor->BoundsRect(), grid_->CellRect(2, 5));
+}
+
+// A grid that notes every text that comes from its editor, then stores it as the plain grid does.
+class TNotingGrid : public TStringGrid {
+ public:
+  using TStringGrid::TStringGrid;
+  std::vector<AnsiString> stored;
+
+ protected:
+  void StoreEditorText(int col, int row, const AnsiString& text) override {
+    stored.push_back(IntToStr(col) + "," + IntToStr(row) + "=" + text);
+    TStringGrid::StoreEditorText(col, row, text);
+  }
+};
+
+// Every way the editor closes hands its text to StoreEditorText once, and a plain grid stores it there.
+TEST_F(GridsTest, EveryEndOfAnEditStoresTheTextThroughOneRoutine) {
+  grid_->SetVisible(false);
+  auto* grid = new TNotingGrid(form_.get());
+  grid->SetBorderStyle(bsNone);
+  grid->SetColCount(5);
+  grid->SetRowCount(20);
+  grid->SetBounds(0, 0, 400, 280);
+  grid->SetParent(form_.get());
+  grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+  auto* other = new TEdit(form_.get());
+  other->SetBounds(0, 280, 100, 20);
+  other->SetParent(form_.get());
+  grid_ = grid;
+  const struct {
+    const char* name;
+    std::function<void()> close;
+  } exits[] = {
+      {"Enter", [this] { Key(VK_RETURN, "\r"); }},
+      {"Down", [this] { Key(VK_DOWN); }},
+      {"a click on another cell", [this] { Click(CellCenter(3, 4)); }},
+      {"the focus leaving the grid", [other] { other->SetFocus(); }},
+      {"SetEditorMode(false)", [grid] { grid->SetEditorMode(false); }},
+      {"SetFixedRows", [grid] { grid->SetFixedRows(2); }},
+  };
+  for (const auto& e : exits) {
+    SCOPED_TRACE(e.name);
+    grid->SetEditorMode(false);
+    grid->SetFixedRows(1);
+    grid->SetFixedCols(1);
+    grid->SetTopRow(1);
+    grid->SetLeftCol(1);
+    grid->SetCells(2, 3, "");
+    ShowFocused();
+    Click(CellCenter(2, 3));
+    Type("xyz");
+    ASSERT_TRUE(grid->InplaceEditor()->IsShown());
+    grid->stored.clear();
+    e.close();
+    Application->ProcessMessages();
+    EXPECT_EQ(grid->Cells(2, 3), "xyz");
+    EXPECT_EQ(grid->stored, std::vector<AnsiString>{"2,3=xyz"});
+  }
 }
 
 TEST_F(GridsTest, PaintingShowsFixedCellsLinesSelectionAndText) {

@@ -1,4 +1,5 @@
 // The clipboard calls: ownership, data blocks, derived formats, delayed rendering, and the desktop bridge.
+#include "platform/gui/Beep.h"
 #include "platform/gui/ImageCodecs.h"
 #include "platform/gui/WinUser.h"
 #include "platform/os/GlobalMemory.h"
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -60,6 +62,29 @@ class ClipboardTest : public ::testing::Test {
   }
   void TearDown() override { CloseClipboard(); }
 };
+
+int bells = 0;
+
+// A beep no handler takes rings the desktop's bell through the toolkit; a handler (the tests') takes it
+// instead.
+TEST_F(ClipboardTest, ABeepRingsTheDesktopsBellUnlessAHandlerTakesIt) {
+  ASSERT_NE(DesktopBell, nullptr);
+  DesktopBell();  // the toolkit's bell, which the test platform does not sound
+  const auto toolkitBell = DesktopBell;
+  const auto handler = MessageBeepHandler;
+  DesktopBell = [] { ++bells; };
+  std::vector<UINT> handled;
+  for (bool withHandler : {false, true}) {
+    bells = 0;
+    MessageBeepHandler = nullptr;
+    if (withHandler) MessageBeepHandler = [&](UINT type) { handled.push_back(type); };
+    EXPECT_TRUE(MessageBeep(0x10));  // MB_ICONHAND
+    EXPECT_EQ(bells, withHandler ? 0 : 1);
+  }
+  EXPECT_EQ(handled, std::vector<UINT>{0x10});
+  DesktopBell = toolkitBell;
+  MessageBeepHandler = handler;
+}
 
 TEST_F(ClipboardTest, TextRoundTripAndDerivedUnicode) {
   PutText("Größe 10 €"_a);
