@@ -24,13 +24,14 @@ within() { polls=$(($1 * 10)); shift; while ! "$@"; do polls=$((polls - 1)); [ $
 # Waits for a window whose name holds $1 to be shown; prints its id.
 shown_window() { found=$(xdotool search --onlyvisible --name "$1" 2>>"$XLOG" | head -1); [ -n "$found" ] && echo "$found"; }
 window() { within 30 shown_window "$1"; }
-# The process is there and not a zombie.
-running() { [ -n "$1" ] && [ -r "/proc/$1/status" ] && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
+# The process is there and not a zombie (read by the shell alone: the waits below ask often).
+running() { [ -n "$1" ] && [ -r "/proc/$1/status" ] || return 1
+  while read -r field value rest; do [ "$field" = State: ] && { [ "$value" != Z ]; return; }; done <"/proc/$1/status" 2>/dev/null; return 1; }
 gone() { ! running "$1"; }
 # The module of the run ($WORK/bin/calc35a, started by the host), in $MOD; none before the first run.
 MOD=
 module() { MOD=$(pgrep -n -f "^$WORK/bin/calc35a") || fail "no module process"; }
-synced() { cat "$QZ_SYNC_FILE" 2>/dev/null | wc -l; }
+synced() { if [ -e "$QZ_SYNC_FILE" ]; then wc -l <"$QZ_SYNC_FILE"; else echo 0; fi; }
 # F12 to the form: the module writes a line to its sync file once it has handled every input before the key
 # (X delivers them in order) and no message waits. Returns once the line is there or the module has ended.
 answered() { [ "$(synced)" -gt "$1" ] || gone "$MOD"; }
@@ -143,7 +144,7 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"
     expect_out "ACTION=WRITE"; expect_out "und enthält 76,38 € Steuer." ;;
-  percent)
+  percent|percent_refused)
     # The percent cell of a ticked line of 400,00 net (19 % tax) takes digits and one decimal separator: the
     # line feed of Ctrl+Enter, blanks and "%" are refused at the key, so "25" counts 100,00 (119,00 gross)
     # and is remembered as 25. An empty cell and "0" count the whole line. Each run starts without a list.
@@ -152,31 +153,35 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     remembered() { grep -qF "\"$ARTICLE\",\"$1\",\"1\"," "$LIST" || fail "not remembered as $1: $(cat "$LIST")"; rm "$LIST"; }
     typed() { start ../tests/e2e/auftrag-prozent.txt "$1"; click "$WIN" $TICKX $ROW1; click "$WIN" $PERCENTX $ROW1
       if [ -n "$2" ]; then input "$WIN" "$2"; fi; }
-    typed --expect-write 25; key "$WIN" ctrl+Return; key "$WIN" Return; key "$WIN" F3; finish
-    [ $RC -eq 0 ] || fail "Ctrl+Enter $RC"; expect_out "$QUARTER"; remembered 25
-    typed --expect-write '25 %'; key "$WIN" Return; key "$WIN" F3; finish
-    [ $RC -eq 0 ] || fail "25 % $RC"; expect_out "$QUARTER"; remembered 25
-    typed --expect-write ''; key "$WIN" F3; finish
-    [ $RC -eq 0 ] || fail "empty $RC"; expect_out "$WHOLE"; remembered 0
-    typed --expect-write 0; key "$WIN" Return; key "$WIN" F3; finish
-    [ $RC -eq 0 ] || fail "0 $RC"; expect_out "$WHOLE"; remembered 0
-    # What passes the key filter ("150") or comes by the clipboard ("abc") is refused when "&Übernehmen"
-    # commits it (F3, or the mouse on the button): the form stays open, nothing is written or remembered,
-    # and Esc closes it. The key or click before has been handled (settled) when open() looks.
-    open() { running "$MOD" && xdotool getwindowname "$WIN" >/dev/null 2>>"$XLOG"; }
-    refused() { open || fail "closed by $1"; key "$WIN" Escape; finish
-      [ $RC -eq 0 ] || fail "$1: $RC"; expect_out "Bereich unverändert"; [ ! -e "$LIST" ] || fail "$1: list written"; }
-    typed --expect-nowrite 150; key "$WIN" F3; refused "150 and F3"
-    typed --expect-nowrite 150; take; refused "150 and a click"
-    printf abc | xclip -selection clipboard >/dev/null 2>>"$XLOG"
-    typed --expect-nowrite ''; key "$WIN" ctrl+v; key "$WIN" F3; refused "a pasted abc and F3"
-    # The editor stays open on the refused cell, by the key and by the mouse: the percentage typed next counts.
-    typed --expect-write 150; key "$WIN" F3; open || fail "closed by 150 and F3"
-    input "$WIN" 25; key "$WIN" Return; key "$WIN" F3; finish
-    [ $RC -eq 0 ] || fail "corrected after F3: $RC"; expect_out "$QUARTER"; remembered 25
-    typed --expect-write 150; take; open || fail "closed by 150 and a click"
-    input "$WIN" 25; key "$WIN" Return; take; finish
-    [ $RC -eq 0 ] || fail "corrected after a click: $RC"; expect_out "$QUARTER"; remembered 25 ;;
+    case "$CASE" in
+      percent)
+        typed --expect-write 25; key "$WIN" ctrl+Return; key "$WIN" Return; key "$WIN" F3; finish
+        [ $RC -eq 0 ] || fail "Ctrl+Enter $RC"; expect_out "$QUARTER"; remembered 25
+        typed --expect-write '25 %'; key "$WIN" Return; key "$WIN" F3; finish
+        [ $RC -eq 0 ] || fail "25 % $RC"; expect_out "$QUARTER"; remembered 25
+        typed --expect-write ''; key "$WIN" F3; finish
+        [ $RC -eq 0 ] || fail "empty $RC"; expect_out "$WHOLE"; remembered 0
+        typed --expect-write 0; key "$WIN" Return; key "$WIN" F3; finish
+        [ $RC -eq 0 ] || fail "0 $RC"; expect_out "$WHOLE"; remembered 0 ;;
+      percent_refused)
+        # What passes the key filter ("150") or comes by the clipboard ("abc") is refused when "&Übernehmen"
+        # commits it (F3, or the mouse on the button): the form stays open, nothing is written or remembered,
+        # and Esc closes it. The key or click before has been handled (settled) when open() looks.
+        open() { running "$MOD" && xdotool getwindowname "$WIN" >/dev/null 2>>"$XLOG"; }
+        refused() { open || fail "closed by $1"; key "$WIN" Escape; finish
+          [ $RC -eq 0 ] || fail "$1: $RC"; expect_out "Bereich unverändert"; [ ! -e "$LIST" ] || fail "$1: list written"; }
+        typed --expect-nowrite 150; key "$WIN" F3; refused "150 and F3"
+        typed --expect-nowrite 150; take; refused "150 and a click"
+        printf abc | xclip -selection clipboard >/dev/null 2>>"$XLOG"
+        typed --expect-nowrite ''; key "$WIN" ctrl+v; key "$WIN" F3; refused "a pasted abc and F3"
+        # The editor stays open on the refused cell, by the key and by the mouse: the percentage typed next counts.
+        typed --expect-write 150; key "$WIN" F3; open || fail "closed by 150 and F3"
+        input "$WIN" 25; key "$WIN" Return; key "$WIN" F3; finish
+        [ $RC -eq 0 ] || fail "corrected after F3: $RC"; expect_out "$QUARTER"; remembered 25
+        typed --expect-write 150; take; open || fail "closed by 150 and a click"
+        input "$WIN" 25; key "$WIN" Return; take; finish
+        [ $RC -eq 0 ] || fail "corrected after a click: $RC"; expect_out "$QUARTER"; remembered 25 ;;
+    esac ;;
   exits_valid1|exits_valid2|exits_refused1|exits_refused2|exits_refused3|exits_typedsum|exits_sumfield)
     # One table of the ways out of a cell edit by what was typed, on tests/e2e/auftrag-ausgaenge.txt (lines of
     # 600,00 / 400,00 / 540,00 / 900,00, then 10,00 ones; the list scrolls). "25" counts a quarter of its line,
@@ -380,7 +385,9 @@ Konterlatte 5 m M-D04')
     rm "$WORK/bin/pipesrv.exe"; kill -KILL $HS $(pgrep -f "^$WORK/bin/pipesrv.exe"); wait $HS 2>/dev/null
     nopipeserver() { ! pgrep -f "^$WORK/bin/pipesrv.exe" >/dev/null; }
     within 30 nopipeserver || fail "the pipe server still runs"
-    settle; click "$WIN" $TICKX $ROW1; key "$WIN" F3
+    # The module may be busy with the vanished host for a while: the click and F3 are not settled, its end is
+    # waited for.
+    xdotool mousemove --window "$WIN" $TICKX $ROW1 click 1 key --window "$WIN" F3 keyup F3 2>>"$XLOG"
     within 30 gone "$MOD" || { kill -KILL "$MOD"; fail "module still running"; }
     grep -q 'Sanitizer\|runtime error' "$OUT" && fail "sanitizer report"
     tr -d '\000' <&4 | grep -q '"ACTION",,"WRITE"' || fail "not written" ;;
