@@ -21,6 +21,7 @@
 #include "richtext/view/control/RFControlStartup.h"
 #include "richtext/view/edit/RFThread.h"
 #include "script/ScriptStartup.h"
+#include "tools/support/IdleSync.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -67,6 +68,19 @@ std::string DisplayProblem() {
   return std::string("die Anzeige ") + display + " antwortet nicht";
 }
 
+// Worked by a script: with QZ_SYNC_FILE set, F12 asks for a line in that file once every input before it is handled.
+void RunMessageLoop() {
+  using namespace qz;
+  const char* syncFile = std::getenv("QZ_SYNC_FILE");
+  SyncFile sync(syncFile ? syncFile : "");
+  if (syncFile)
+    Application->OnMessage = [&sync](MSG& msg, bool& handled) {
+      handled = msg.message == WM_KEYDOWN && sync.TakeKey(static_cast<Word>(msg.wParam), KeyDataToShiftState(msg.lParam));
+    };
+  Application->Run();
+  Application->OnMessage = nullptr;
+}
+
 void ShowPlainBox(const qz::AnsiString& text) { qz::Application->MessageBox(text, qz::Application->Title(), qz::MB_OK); }
 
 // A real display, not an off-screen stand-in: a message box there reaches the user.
@@ -94,7 +108,7 @@ int RunStatementForm(int argc, char** argv) {
   Application->SetTitle("§ 35a abs. 2 s. 2 estg"_a);
   TFFunction1* form = nullptr;
   Application->CreateForm(form);
-  Application->Run();
+  RunMessageLoop();
   DoneApplication();
   ModuleGuiShutdown();
   SetPlainMessageProc(nullptr);

@@ -28,12 +28,22 @@ std::string Path(const std::string& name) { return std::string(Dir()) + "/" + na
 bool Exists(const std::string& name) { return access(Path(name).c_str(), F_OK) == 0; }
 void Write(const std::string& name, const std::string& bytes) { std::ofstream(Path(name), std::ios::binary) << bytes; }
 
+// Handles every waiting message. F12 asks for a line in the file "sync", written once the queue is empty, so
+// that the script knows every input before the key has been handled.
 void Pump() {
   MSG m;
+  int asked = 0;
   while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_KEYDOWN && m.wParam == VK_F12) {
+      ++asked;
+      continue;
+    }
     TranslateMessage(&m);
     DispatchMessage(&m);
   }
+  if (asked == 0) return;
+  std::ofstream sync(Path("sync"), std::ios::app);
+  for (; asked > 0; --asked) sync << "idle\n";
 }
 
 // Serves the queue until `done` answers true (at most a minute).

@@ -2,6 +2,7 @@
 # A GTK 3 program as the other side of the peers run.
 #   gtk-peer.py clipboard               prints what the clipboard gives as text, files, HTML and PNG
 #   gtk-peer.py drop-target OUT         a window at x = 400 that takes a drop and writes each type into OUT
+#                                       (gtk-dropped once a drop comes; F12 answered in gtk-sync)
 #   gtk-peer.py drop-files OUT          the same for files alone: their names and contents into OUT
 #   gtk-peer.py drop-text OUT           the same for text and HTML alone
 #   gtk-peer.py drag-source TEXT FILE…  a window at x = 0 that drags the text and the files (an empty text
@@ -58,6 +59,7 @@ def drop_target(out, types=TYPES):
         return True
 
     def drop(widget, context, x, y, time):
+        open(out + "/gtk-dropped", "w").close()
         for t in types:
             widget.drag_get_data(context, Gdk.Atom.intern(t, False), time)
         return True
@@ -73,6 +75,18 @@ def drop_target(out, types=TYPES):
                     f.write(got[t])
             GLib.idle_add(Gtk.main_quit)
 
+    # F12 asks for a line in gtk-sync once every event before it is handled.
+    def answer():
+        with open(out + "/gtk-sync", "a") as f:
+            f.write("idle\n")
+        return False
+
+    def key(widget, event):
+        if event.keyval == Gdk.KEY_F12:
+            GLib.idle_add(answer, priority=GLib.PRIORITY_LOW)
+        return True
+
+    w.connect("key-press-event", key)
     w.connect("drag-motion", motion)
     w.connect("drag-drop", drop)
     w.connect("drag-data-received", received)

@@ -16,6 +16,9 @@ export QT_QPA_PLATFORM=xcb
 failed=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Pipes, named mutexes and temporary files of the run stay in its folder.
+export QZ_RUNTIME_DIR=$work/run TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
 
 fail() { echo "FAIL $case: $*"; failed=1; }
 same() {  # what, got, want
@@ -27,6 +30,30 @@ same_file() {  # dir of what arrived, dir of what was offered, name
 wait_for() {  # file, seconds
   for _ in $(seq 1 $(($2 * 20))); do [ -e "$1" ] && return 0; sleep 0.05; done
   fail "$(basename "$1") kam nicht"
+  return 1
+}
+# Waits for a shown window of that exact name; false (and a failure) after 20 s.
+visible() {
+  for _ in $(seq 1 200); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "kein Fenster $1"
+  return 1
+}
+# F12 to the window of that name: answered by a line in the sync file ($2) once the program has handled every
+# input before it; false (and a failure) when no line comes within 20 s.
+answered() {  # window name, sync file
+  local lines window
+  lines=$(cat "$2" 2>/dev/null | wc -l)
+  window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+  # GTK takes no key sent to a window: F12 goes to the focus.
+  [ -n "$window" ] && xdotool windowfocus --sync "$window" 2>/dev/null && xdotool key F12 2>/dev/null
+  for _ in $(seq 1 400); do
+    [ "$(cat "$2" 2>/dev/null | wc -l)" -gt "$lines" ] && return 0
+    sleep 0.05
+  done
+  fail "$1 antwortete nicht auf F12"
   return 1
 }
 role() {  # dir, role
@@ -53,8 +80,7 @@ drag_onto_gtk() {  # case, GTK mode, role
   new_case "$1"
   /usr/bin/python3 "$here/gtk-peer.py" "$2" "$dir" >"$dir/gtk.log" 2>&1 & target=$!
   wait_for "$dir/gtk-ready" 20 && role "$dir" "$3" & source=$!
-  wait_for "$dir/ready" 20 || return 1
-  sleep 0.5
+  wait_for "$dir/ready" 20 && visible Quelle && visible GTK-Ziel || return 1
   drag 100 500
 }
 # The source's formats in the order it names them (by number: the predefined ones, then by registration).
@@ -104,8 +130,7 @@ new_case drag
 role "$dir" DropTarget & target=$!
 mkdir -p "$dir/source" && touch "$dir/source/a b.txt" "$dir/source/ü.txt"
 wait_for "$dir/ready" 20 && role "$dir/source" DragSource & source=$!
-if wait_for "$dir/source/ready" 20; then
-  sleep 0.5
+if wait_for "$dir/source/ready" 20 && visible Quelle && visible Ziel; then
   drag 100 500
   if wait_for "$dir/dropped" 20; then
     for name in text rtf html files block url contents0 contents1; do same_file "$dir" "$dir/source" "$name"; done
@@ -139,8 +164,7 @@ for how in veto escape; do
   new_case "watched-$how"
   /usr/bin/python3 "$here/gtk-peer.py" drop-target "$dir" >"$dir/gtk.log" 2>&1 & target=$!
   wait_for "$dir/gtk-ready" 20 && { [ $how = veto ] && export QZ_VETO=1; role "$dir" WatchedDragSource; } & source=$!
-  if wait_for "$dir/ready" 20; then
-    sleep 0.5
+  if wait_for "$dir/ready" 20 && visible Quelle && visible GTK-Ziel; then
     if [ $how = veto ]; then
       drag 100 500
     else
@@ -154,8 +178,8 @@ for how in veto escape; do
     wait_for "$dir/asked" 10
     if [ $how = veto ]; then same Gefragt "$(cat "$dir/asked")" "0 0 told 1"
     else same Gefragt "$(cat "$dir/asked")" "1 1 told 1"; fi
-    sleep 0.5
-    [ -e "$dir/gtk-0" ] && fail "GTK nahm den Abwurf"
+    # Once GTK has handled every event up to now, no drop has come.
+    answered GTK-Ziel "$dir/gtk-sync" && { [ -e "$dir/gtk-dropped" ] || [ -e "$dir/gtk-0" ]; } && fail "GTK nahm den Abwurf"
   fi
   touch "$dir/done"
   kill $target 2>/dev/null
@@ -171,8 +195,7 @@ for tmp in writable unwritable; do
   [ $tmp = unwritable ] && touch "$dir/no-folder" && tmpdir="$dir/no-folder"  # no folder can be made in a file
   /usr/bin/python3 "$here/gtk-peer.py" drop-files "$dir" >"$dir/gtk.log" 2>&1 & target=$!
   wait_for "$dir/gtk-ready" 20 && TMPDIR="$tmpdir" role "$dir" VirtualFilesSource & source=$!
-  if wait_for "$dir/ready" 20; then
-    sleep 0.5
+  if wait_for "$dir/ready" 20 && visible Quelle && visible GTK-Ziel; then
     drag 100 500
     if [ $tmp = writable ] && wait_for "$dir/gtk-names" 20; then
       same Namen "$(cat "$dir/gtk-names")" "Brief.txt|Brief (2).txt|x"
@@ -195,8 +218,7 @@ role "$dir" DropTarget & target=$!
 if wait_for "$dir/ready" 20; then
   /usr/bin/python3 "$here/gtk-peer.py" drag-source "Platzhalter äöü €" "$dir/a b.txt" "$dir/ü.txt" >"$dir/gtk.log" 2>&1 &
   source=$!
-  sleep 1.5
-  drag 100 500
+  visible Ziel && visible GTK-Quelle && drag 100 500
   if wait_for "$dir/dropped" 20; then
     same_file "$dir" "$dir" text
     same_file "$dir" "$dir" files
@@ -216,19 +238,22 @@ grid_drag() {  # case, x of the drop, the GTK window's text, its file…
   shift 2
   "$view" --name Gitterziel --at 400 --drag --print --sync "$dir/sync" >"$dir/cells" 2>"$dir/sortview.log" &
   target=$!
-  grid=''
-  for _ in $(seq 1 200); do grid=$(xdotool search --name Gitterziel 2>/dev/null | head -1); [ -n "$grid" ] && break; sleep 0.1; done
-  [ -n "$grid" ] || { fail "sortview kam nicht"; kill $target; wait $target; return 1; }
+  visible Gitterziel || { kill $target; wait $target; return 1; }
+  grid=$(xdotool search --onlyvisible --name '^Gitterziel$' 2>/dev/null | head -1)
   /usr/bin/python3 "$here/gtk-peer.py" drag-source "$@" >"$dir/gtk.log" 2>&1 & source=$!
-  for _ in $(seq 1 200); do xdotool search --name GTK-Quelle >/dev/null 2>&1 && break; sleep 0.1; done
-  sleep 1
-  drag 100 "$x" 31
+  visible GTK-Quelle && drag 100 "$x" 31
   wait $source
 }
 # F12 is answered once sortview has handled all before it; Ctrl+Q prints the cells.
-grid_close() {
+grid_settle() {
+  local lines
+  lines=$(cat "$dir/sync" 2>/dev/null | wc -l)
   xdotool windowfocus --sync "$grid" 2>/dev/null && xdotool key F12
-  wait_for "$dir/sync" 20
+  for _ in $(seq 1 400); do [ "$(cat "$dir/sync" 2>/dev/null | wc -l)" -gt "$lines" ] && return 0; sleep 0.05; done
+  fail "sortview antwortete nicht auf F12"
+}
+grid_close() {
+  grid_settle
   xdotool key ctrl+q
   wait $target || fail "sortview endete mit $?"
 }
@@ -270,8 +295,9 @@ if grid_drag grid-damaged 550 "" "$work/kaputt.xls"; then  # onto column 1: the 
   same Meldungsfenster "$(boxes)" 1
   box=$(xdotool search --name '^sortview$' 2>/dev/null | head -1)
   [ -n "$box" ] && xdotool windowactivate --sync "$box" 2>/dev/null; xdotool key Return
-  sleep 1
+  for _ in $(seq 1 200); do [ "$(boxes)" -eq 0 ] && break; sleep 0.1; done
   same "Meldungsfenster danach" "$(boxes)" 0
+  grid_settle
   same Markierung "$(marker_pixels)" 0
   grid_close
   same Meldungen "$(grep '^error: ' "$dir/cells")" "error: Cannot open file $work/kaputt.xls"
@@ -287,8 +313,7 @@ gtk_html_onto() {  # case, role, html, what the role got
   role "$dir" "$2" & target=$!
   if wait_for "$dir/ready" 20; then
     /usr/bin/python3 "$here/gtk-peer.py" drag-html "$3" >"$dir/gtk.log" 2>&1 & source=$!
-    sleep 1.5
-    drag 100 500
+    visible Ziel && visible GTK-Quelle && drag 100 500
     wait_for "$dir/dropped" 20 && same "Text" "$(cat "$dir/got-text")" "$4"
     wait $source
   fi
@@ -332,12 +357,14 @@ new_case vanished
 role "$dir" DropTargetOutlivesItsPeer & target=$!
 if wait_for "$dir/ready" 20; then
   /usr/bin/python3 "$here/gtk-peer.py" drag-source "weg" "$dir/a b.txt" >"$dir/gtk.log" 2>&1 & source=$!
-  sleep 1.5
+  visible Ziel && visible GTK-Quelle
   xdotool mousemove 100 100 && sleep 0.2 && xdotool mousedown 1 && sleep 0.3
   for x in $(seq 110 20 500); do xdotool mousemove "$x" 100; sleep 0.05; done
   kill -9 $source; wait $source 2>/dev/null
   for x in $(seq 500 -10 450); do xdotool mousemove "$x" 100; sleep 0.05; done
-  xdotool mouseup 1; sleep 0.5
+  xdotool mouseup 1
+  # The target has handled the drag's end before it is told to finish.
+  answered Ziel "$dir/sync"
 fi
 touch "$dir/done"
 wait $target || fail DropTargetOutlivesItsPeer

@@ -9,24 +9,47 @@ if [ -z "${QZ_E2E_INNER:-}" ]; then
 fi
 export QT_QPA_PLATFORM=xcb LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp"
 WORK=$(mktemp -d); trap 'rm -rf "$WORK"' EXIT
-export QZ_RUNTIME_DIR=$WORK/run QZ_COMMON_DOCUMENTS=$WORK/docs
-mkdir -p "$WORK/bin"; cp "$BIN/calc35a" "$BIN/pipesrv.exe" "$BIN/hostsim" "$WORK/bin/"
+# Everything a run keeps lies in its work folder: runtime objects (pipes, named mutexes), documents, temporary
+# files and settings; the module answers F12 in the sync file.
+export QZ_RUNTIME_DIR=$WORK/run QZ_COMMON_DOCUMENTS=$WORK/docs TMPDIR=$WORK/tmp XDG_CONFIG_HOME=$WORK/config
+export QZ_SYNC_FILE=$WORK/sync
+mkdir -p "$WORK/bin" "$WORK/tmp"; cp "$BIN/calc35a" "$BIN/pipesrv.exe" "$BIN/hostsim" "$WORK/bin/"
 OUT=$WORK/out.txt
 # xdotool's complaints go to a log of their own, printed with a failure.
 XLOG=$WORK/xdotool.log
 fail() { echo "FAIL: $*"; cat "$OUT" 2>/dev/null; sed 's/^/xdotool: /' "$XLOG" 2>/dev/null; exit 1; }
 
-# Waits for a window whose name holds $1; prints its id.
-window() { for i in $(seq 1 150); do w=$(xdotool search --name "$1" 2>>"$XLOG" | head -1); [ -n "$w" ] && { echo "$w"; return 0; }; sleep 0.2; done; return 1; }
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.5; }
+# Polls a command every 0.1 s until it succeeds, for at most $1 seconds; false after that.
+within() { polls=$(($1 * 10)); shift; while ! "$@"; do polls=$((polls - 1)); [ $polls -gt 0 ] || return 1; sleep 0.1; done; }
+# Waits for a window whose name holds $1 to be shown; prints its id.
+shown_window() { found=$(xdotool search --onlyvisible --name "$1" 2>>"$XLOG" | head -1); [ -n "$found" ] && echo "$found"; }
+window() { within 30 shown_window "$1"; }
+# The process is there and not a zombie (read by the shell alone: the waits below ask often).
+running() { [ -n "$1" ] && [ -r "/proc/$1/status" ] || return 1
+  while read -r field value rest; do [ "$field" = State: ] && { [ "$value" != Z ]; return; }; done <"/proc/$1/status" 2>/dev/null; return 1; }
+gone() { ! running "$1"; }
+# The module of the run ($WORK/bin/calc35a, started by the host), in $MOD; none before the first run.
+MOD=
+module() { MOD=$(pgrep -n -f "^$WORK/bin/calc35a") || fail "no module process"; }
+synced() { if [ -e "$QZ_SYNC_FILE" ]; then wc -l <"$QZ_SYNC_FILE"; else echo 0; fi; }
+# F12 to the form: the module writes a line to its sync file once it has handled every input before the key
+# (X delivers them in order) and no message waits. Returns once the line is there or the module has ended.
+answered() { [ "$(synced)" -gt "$1" ] || gone "$MOD"; }
+settle() { running "$MOD" || return 0; lines=$(synced)
+  xdotool key --window "$WIN" F12 keyup F12 2>>"$XLOG"
+  within 30 answered "$lines" || fail "the module did not answer F12 within 30 s"; }
+# Clicks and keys wait until the module has handled them.
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1 2>>"$XLOG"; settle; }
 # No window manager runs: activating is only tried. xdotool presses a focused window's key in the server but
 # may send its release to the window alone; a key that ends the module is then left down, and the server's
 # auto-repeat would press it into the next run's form: it is let go in the server too.
-key() { xdotool windowactivate --sync "$1" 2>>"$XLOG"; xdotool key --window "$1" "$2" 2>>"$XLOG"; xdotool keyup "$2" 2>>"$XLOG"; sleep 0.3; }
+key() { xdotool windowactivate --sync "$1" 2>>"$XLOG"; xdotool key --window "$1" "$2" 2>>"$XLOG"; xdotool keyup "$2" 2>>"$XLOG"; settle; }
+# Types the text $2 into the window $1.
+input() { xdotool type --window "$1" -- "$2" 2>>"$XLOG"; settle; }
 
-# hostsim with the order and options in the background; the form's window id in $WIN.
+# hostsim with the order and options in the background; the form's window id in $WIN, the module in $MOD.
 start() { order=$1; shift; "$WORK/bin/hostsim" --order "$EXAMPLES/$order" --timeout 60 "$@" <"${HOSTSIM_INPUT:-/dev/null}" >"$OUT" 2>&1 & HS=$!
-  WIN=$(window "$TITLE") || fail "no form window"; sleep 0.8; }
+  WIN=$(window "$TITLE") || fail "no form window"; module; settle; }
 finish() { wait $HS; RC=$?; }
 expect_out() { grep -qF "$1" "$OUT" || fail "missing: $1"; }
 
@@ -53,7 +76,7 @@ case "$CASE" in
   write)
     start auftrag-bad.txt --expect-write
     click "$WIN" $TICKX $ROW1; click "$WIN" $TICKX $ROW2
-    click "$WIN" $PERCENTX $ROW2; xdotool type --window "$WIN" 50; click "$WIN" $PERCENTX $ROW1
+    click "$WIN" $PERCENTX $ROW2; input "$WIN" 50; click "$WIN" $PERCENTX $ROW1
     key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"
     expect_out "ACTION=WRITE"; expect_out "CalcFileName=C:\\QZ\\Daten\\Auftrag-2024117.calc"; expect_out "DATA unchanged"
@@ -78,7 +101,7 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     start auftrag-bad.txt --expect-write
     for y in $ROW4 $ROW5 $ROW6 $ROW7; do click "$WIN" $TICKX $y; done
     click "$WIN" $SETTINGSX $TABY; click "$WIN" $EDITX $EDITY; key "$WIN" ctrl+Home
-    xdotool type --window "$WIN" 'Hinweis: '; key "$WIN" F3; finish
+    input "$WIN" 'Hinweis: '; key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "second run $RC"
     # 402 + 450 = 852 net: 1.013,88 gross with 161,88 tax.
     expect_out "Hinweis: Der Lohnanteil entsprechend § 35a Abs. 2 S. 2 EStG, beträgt 1.013,88 €, und enthält 161,88 € Steuer."
@@ -102,7 +125,7 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     drag() { xdotool mousemove --window "$WIN" $LBX $LBY3 mousedown 1; sleep 0.3
       for x in 420 340 260 200; do xdotool mousemove --window "$WIN" $x $((LBY3 - (420 - x) / 4)); sleep 0.1; done
       [ "${1:-}" = esc ] && { xdotool key --window "$WIN" Escape; sleep 0.2; }
-      xdotool mouseup 1; sleep 0.5; }
+      xdotool mouseup 1; settle; }
     drag esc; drag; key "$WIN" Escape; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"
     FLAT=$(tr -d '\r\n' <"$WORK/bin/_TAVOCDLL.RTF")
@@ -117,11 +140,11 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     # The percentage is committed by Enter, which walks on to the line's tick and leaves it ticked.
     start auftrag-bad.txt --expect-write
     click "$WIN" $TICKX $ROW1; click "$WIN" $TICKX $ROW2
-    click "$WIN" $PERCENTX $ROW2; xdotool type --window "$WIN" 50; key "$WIN" Return
+    click "$WIN" $PERCENTX $ROW2; input "$WIN" 50; key "$WIN" Return
     key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"
     expect_out "ACTION=WRITE"; expect_out "und enthält 76,38 € Steuer." ;;
-  percent)
+  percent|percent_refused)
     # The percent cell of a ticked line of 400,00 net (19 % tax) takes digits and one decimal separator: the
     # line feed of Ctrl+Enter, blanks and "%" are refused at the key, so "25" counts 100,00 (119,00 gross)
     # and is remembered as 25. An empty cell and "0" count the whole line. Each run starts without a list.
@@ -129,39 +152,43 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     QUARTER='beträgt 119,00 €, und enthält 19,00 € Steuer.' WHOLE='beträgt 476,00 €, und enthält 76,00 € Steuer.'
     remembered() { grep -qF "\"$ARTICLE\",\"$1\",\"1\"," "$LIST" || fail "not remembered as $1: $(cat "$LIST")"; rm "$LIST"; }
     typed() { start ../tests/e2e/auftrag-prozent.txt "$1"; click "$WIN" $TICKX $ROW1; click "$WIN" $PERCENTX $ROW1
-      if [ -n "$2" ]; then xdotool type --window "$WIN" "$2"; sleep 0.3; fi; }
-    typed --expect-write 25; key "$WIN" ctrl+Return; key "$WIN" Return; key "$WIN" F3; finish
-    [ $RC -eq 0 ] || fail "Ctrl+Enter $RC"; expect_out "$QUARTER"; remembered 25
-    typed --expect-write '25 %'; key "$WIN" Return; key "$WIN" F3; finish
-    [ $RC -eq 0 ] || fail "25 % $RC"; expect_out "$QUARTER"; remembered 25
-    typed --expect-write ''; key "$WIN" F3; finish
-    [ $RC -eq 0 ] || fail "empty $RC"; expect_out "$WHOLE"; remembered 0
-    typed --expect-write 0; key "$WIN" Return; key "$WIN" F3; finish
-    [ $RC -eq 0 ] || fail "0 $RC"; expect_out "$WHOLE"; remembered 0
-    # What passes the key filter ("150") or comes by the clipboard ("abc") is refused when "&Übernehmen"
-    # commits it (F3, or the mouse on the button): the form stays open, nothing is written or remembered,
-    # and Esc closes it.
-    open() { sleep 1; kill -0 $HS 2>/dev/null && xdotool getwindowname "$WIN" >/dev/null 2>>"$XLOG"; }
-    refused() { open || fail "closed by $1"; key "$WIN" Escape; finish
-      [ $RC -eq 0 ] || fail "$1: $RC"; expect_out "Bereich unverändert"; [ ! -e "$LIST" ] || fail "$1: list written"; }
-    typed --expect-nowrite 150; key "$WIN" F3; refused "150 and F3"
-    typed --expect-nowrite 150; take; refused "150 and a click"
-    printf abc | xclip -selection clipboard >/dev/null 2>>"$XLOG"
-    typed --expect-nowrite ''; key "$WIN" ctrl+v; key "$WIN" F3; refused "a pasted abc and F3"
-    # The editor stays open on the refused cell, by the key and by the mouse: the percentage typed next counts.
-    typed --expect-write 150; key "$WIN" F3; open || fail "closed by 150 and F3"
-    xdotool type --window "$WIN" 25; sleep 0.3; key "$WIN" Return; key "$WIN" F3; finish
-    [ $RC -eq 0 ] || fail "corrected after F3: $RC"; expect_out "$QUARTER"; remembered 25
-    typed --expect-write 150; take; open || fail "closed by 150 and a click"
-    xdotool type --window "$WIN" 25; sleep 0.3; key "$WIN" Return; take; finish
-    [ $RC -eq 0 ] || fail "corrected after a click: $RC"; expect_out "$QUARTER"; remembered 25 ;;
-  exits)
+      if [ -n "$2" ]; then input "$WIN" "$2"; fi; }
+    case "$CASE" in
+      percent)
+        typed --expect-write 25; key "$WIN" ctrl+Return; key "$WIN" Return; key "$WIN" F3; finish
+        [ $RC -eq 0 ] || fail "Ctrl+Enter $RC"; expect_out "$QUARTER"; remembered 25
+        typed --expect-write '25 %'; key "$WIN" Return; key "$WIN" F3; finish
+        [ $RC -eq 0 ] || fail "25 % $RC"; expect_out "$QUARTER"; remembered 25
+        typed --expect-write ''; key "$WIN" F3; finish
+        [ $RC -eq 0 ] || fail "empty $RC"; expect_out "$WHOLE"; remembered 0
+        typed --expect-write 0; key "$WIN" Return; key "$WIN" F3; finish
+        [ $RC -eq 0 ] || fail "0 $RC"; expect_out "$WHOLE"; remembered 0 ;;
+      percent_refused)
+        # What passes the key filter ("150") or comes by the clipboard ("abc") is refused when "&Übernehmen"
+        # commits it (F3, or the mouse on the button): the form stays open, nothing is written or remembered,
+        # and Esc closes it. The key or click before has been handled (settled) when open() looks.
+        open() { running "$MOD" && xdotool getwindowname "$WIN" >/dev/null 2>>"$XLOG"; }
+        refused() { open || fail "closed by $1"; key "$WIN" Escape; finish
+          [ $RC -eq 0 ] || fail "$1: $RC"; expect_out "Bereich unverändert"; [ ! -e "$LIST" ] || fail "$1: list written"; }
+        typed --expect-nowrite 150; key "$WIN" F3; refused "150 and F3"
+        typed --expect-nowrite 150; take; refused "150 and a click"
+        printf abc | xclip -selection clipboard >/dev/null 2>>"$XLOG"
+        typed --expect-nowrite ''; key "$WIN" ctrl+v; key "$WIN" F3; refused "a pasted abc and F3"
+        # The editor stays open on the refused cell, by the key and by the mouse: the percentage typed next counts.
+        typed --expect-write 150; key "$WIN" F3; open || fail "closed by 150 and F3"
+        input "$WIN" 25; key "$WIN" Return; key "$WIN" F3; finish
+        [ $RC -eq 0 ] || fail "corrected after F3: $RC"; expect_out "$QUARTER"; remembered 25
+        typed --expect-write 150; take; open || fail "closed by 150 and a click"
+        input "$WIN" 25; key "$WIN" Return; take; finish
+        [ $RC -eq 0 ] || fail "corrected after a click: $RC"; expect_out "$QUARTER"; remembered 25 ;;
+    esac ;;
+  exits_valid1|exits_valid2|exits_refused1|exits_refused2|exits_refused3|exits_typedsum|exits_sumfield)
     # One table of the ways out of a cell edit by what was typed, on tests/e2e/auftrag-ausgaenge.txt (lines of
     # 600,00 / 400,00 / 540,00 / 900,00, then 10,00 ones; the list scrolls). "25" counts a quarter of its line,
     # "150" is refused: within the grid the editor stays on its cell (the "30" typed next lands there), leaving
     # the grid gives the old value back. A row names the line it edits and what the remembered list then holds
-    # for it (percentage/tick); several rows share a run of the module, each on a line of its own, and each run
-    # ends with the amount written back (the template holds only [§ 35a Summe Netto]: the sum field's value).
+    # for it (percentage/tick). Each case is one run of the module with several rows, each on a line of its own,
+    # and ends with the amount written back (the template holds only [§ 35a Summe Netto]: the sum field's value).
     # Each run starts with lines 1 to 8 remembered at 0 %, ticked but those named.
     TITLE='Braun'; LIST=$WORK/bin/_TAVOCDLL.HS; ROWS=$WORK/rows; FAILED=0; setxkbmap de || fail "setxkbmap"
     KEYS=$(digests 'Zimmerer-Arbeitsstunde L-ZIM
@@ -183,24 +210,25 @@ Konterlatte 5 m M-D04')
     noted() { echo "$1|$2|=$3" >>"$ROWS"; }
     state() { k=$(echo "$KEYS" | sed -n "$1p"); echo "L$1 $(grep -F "\"$k\"" "$LIST" | cut -d'"' -f4,6 | tr '"' /)"; }
     report() { r=PASS; [ "$2" = "$3" ] || { r=FAIL; FAILED=1; }; printf '%-58s %-14s %-14s %s\n' "$1" "$2" "$3" $r; }
-    # Ends the run (Esc when the form stays open) and reports its rows and the amount written.
-    written() { for i in $(seq 1 80); do kill -0 $HS 2>/dev/null || break; sleep 0.1; done
-      kill -0 $HS 2>/dev/null && key "$WIN" Escape; finish
+    # Ends the run (Esc when the form stays open after its last key) and reports its rows and the amount written.
+    written() { within 20 gone "$MOD" || key "$WIN" Escape; finish
       grep -q 'Sanitizer\|runtime error' "$OUT" && fail "sanitizer report"
       while IFS='|' read -r name want line; do
         case "$line" in =*) report "$name" "$want" "${line#=}" ;; *) report "$name" "L$line $want" "$(state "$line")" ;; esac
       done <"$ROWS"; rm "$ROWS"
       report "  written back" "$1" "$(sed -n 's/^  S=//p' "$OUT" | head -1)"; }
-    edit() { click "$WIN" $PERCENTX "$(y "$1")" 2>>"$XLOG"; [ -z "${2:-}" ] || { xdotool type --window "$WIN" "$2" 2>>"$XLOG"; sleep 0.3; }; }
-    wheel() { xdotool mousemove --window "$WIN" $PRICEX $ROW4 click 5; sleep 0.5; }
+    edit() { click "$WIN" $PERCENTX "$(y "$1")"; [ -z "${2:-}" ] || input "$WIN" "$2"; }
+    wheel() { xdotool mousemove --window "$WIN" $PRICEX $ROW4 click 5 2>>"$XLOG"; settle; }
     scrollbar() { click "$WIN" $SCROLLX $SCROLLDOWNY; }
     settings() { click "$WIN" $SETTINGSX $TABY; click "$WIN" $CALCX $TABY; }
     # Back to the top of the list without an edit: a click on an article cell, then Ctrl+Home.
     top() { click "$WIN" $ARTICLEX $ROW1; key "$WIN" ctrl+Home; }
     # "150" refused by the exit, then "30" and Enter: the line holds 30 when the editor stayed on it.
-    stays() { edit "$1" 150; eval "$2"; xdotool type --window "$WIN" 30 2>>"$XLOG"; sleep 0.3; key "$WIN" Return; }
+    stays() { edit "$1" 150; eval "$2"; input "$WIN" 30; key "$WIN" Return; }
+    # Pixels and the clipboard are read after one more answer to F12: since the step's answer the module has
+    # waited for input, which first sends its requests (its drawing, its claim on the clipboard) to the X server.
     # The red, green and blue of each pixel of the window in x $1 to $3, y $2 to $4, one pixel a line.
-    pixels() { xwd -silent -id "$WIN" | xwdtopnm -plain 2>/dev/null | awk -v x0=$1 -v y0=$2 -v x1=$3 -v y1=$4 '
+    pixels() { settle; xwd -silent -id "$WIN" | xwdtopnm -plain 2>/dev/null | awk -v x0=$1 -v y0=$2 -v x1=$3 -v y1=$4 '
       { for (i = 1; i <= NF; i++) v[n++] = $i }
       END { for (y = y0; y <= y1; y++) for (x = x0; x <= x1; x++) { p = 4 + 3 * (y * v[1] + x); print v[p], v[p + 1], v[p + 2] } }'; }
     # The tick cell of line $1 shows a ticked box: green pixels of the check mark.
@@ -210,72 +238,81 @@ Konterlatte 5 m M-D04')
     sumlook() { pixels 454 295 568 312 | md5sum; }
     sumfield() { click "$WIN" $SUMX $SUMY; key "$WIN" End; key "$WIN" shift+Home; }
     # The sum field's text, read by the clipboard; the field stays focused with its text selected.
-    shown() { sumfield; key "$WIN" ctrl+c; xclip -o -selection clipboard 2>>"$XLOG"; }
+    shown() { sumfield; key "$WIN" ctrl+c; settle; xclip -o -selection clipboard 2>>"$XLOG"; }
     paste() { printf '%s' "$1" | xclip -selection clipboard >/dev/null 2>>"$XLOG"; key "$WIN" ctrl+v; }
 
     echo "exit, what was typed                                       expected       got"
-    run 2
-    edit 2 25; key "$WIN" Return; expect "Enter, 25" 2 25/1; noted "Enter, 25: the tick it set drawn" drawn "$(drawn 2)"
-    edit 1 25; key "$WIN" Down; expect "arrow (Down), 25" 1 25/1
-    edit 3 25; key "$WIN" ctrl+Home; expect "Ctrl+Home, 25" 3 25/1
-    edit 5 25; edit 6; expect "click on another row's percent cell, 25" 5 25/1
-    edit 6 25; click "$WIN" $TICKX "$(y 7)"; expect "click on another row's tick box, 25" 6 25/1; expect "  the box clicked" 7 0/0
-    edit 8 25; click "$WIN" $PERCENTX $HEADERY; expect 'click on the header "Prozent", 25' 8 25/1
-    edit 4 25; key "$WIN" alt+udiaeresis; expect "Alt+Ü, 25" 4 25/1
-    written 617,50
-    run
-    edit 1 25; key "$WIN" Tab; expect "Tab, 25" 1 25/1
-    edit 2 25; click "$WIN" $SUMX $SUMY; expect "click on the sum field, 25" 2 25/1
-    edit 3 25; settings; expect 'the tab "Einstellungen", 25' 3 25/1
-    edit 4 25; click "$WIN" $PRICEX $ROW1; expect "click on another row's plain cell, 25" 4 25/1
-    edit 5 25; key "$WIN" Next; top; expect "PageDown, 25" 5 25/1
-    edit 6 25; wheel; top; expect "one wheel notch, 25" 6 25/1
-    edit 7 25; scrollbar; key "$WIN" Return; top; expect "scroll bar arrow (then Enter), 25" 7 25/1
-    edit 8 25; key "$WIN" F3; expect "F3, 25" 8 25/1
-    written 620,00
-    run
-    stays 1 'key "$WIN" Return'; expect "Enter, 150" 1 30/1
-    stays 2 'before=$(sumlook); click "$WIN" $PRICEX "$(y 5)"; after=$(sumlook)'
-    expect "click on another row's plain cell, 150" 2 30/1
-    noted "  the sum shown before it" same "$([ "$after" = "$before" ] && echo same || echo changed)"
-    stays 3 'edit 6'; expect "click on another row's percent cell, 150" 3 30/1; expect "  the cell clicked" 6 0/1
-    stays 4 'click "$WIN" $TICKX "$(y 7)"'; expect "click on another row's tick box, 150" 4 30/1; expect "  the box clicked" 7 0/1
-    stays 8 'key "$WIN" Down'; expect "arrow (Down), 150" 8 30/1
-    key "$WIN" F3; written 765,00
-    run
-    # In the editor Ctrl+Home may move the caret only: the text is selected before the "30".
-    stays 3 'key "$WIN" ctrl+Home; key "$WIN" End; key "$WIN" shift+Home'; expect "Ctrl+Home, 150" 3 30/1
-    stays 4 'click "$WIN" $PERCENTX $HEADERY'; expect 'click on the header "Prozent", 150' 4 30/1
-    stays 2 'key "$WIN" Next'; top; expect "PageDown, 150" 2 30/1
-    stays 1 wheel; top; expect "one wheel notch, 150" 1 30/1
-    edit 5 25; take; expect 'click on "&Übernehmen", 25' 5 25/1
-    written 764,50
-    run
-    edit 1 150; key "$WIN" Tab; expect "Tab, 150: the old value" 1 0/1
-    edit 2 150; click "$WIN" $SUMX $SUMY; expect "click on the sum field, 150: the old value" 2 0/1
-    edit 3 150; settings; expect 'the tab "Einstellungen", 150: the old value' 3 0/1
-    stays 4 'key "$WIN" F3'; expect "F3, 150" 4 30/1
-    stays 5 take; expect 'click on "&Übernehmen", 150' 5 30/1
-    stays 6 'key "$WIN" alt+udiaeresis'; expect "Alt+Ü, 150" 6 30/1
-    stays 7 'scrollbar; key "$WIN" F3'; expect "scroll bar arrow (then F3), 150" 7 30/1
-    key "$WIN" F3; written 1.829,00
-    # A sum typed by hand stays when the opened cell is left unchanged.
-    run 1 3 4 5 6 7 8
-    sumfield; xdotool type --window "$WIN" 123,45; sleep 0.3; edit 2; take
-    expect 'unchanged, click on "&Übernehmen": the typed sum' 2 0/1
-    written 123,45
-    # In the sum field a text is taken as it shows or refused with the old one kept (400,00: line 2 alone).
-    run 1 3 4 5 6 7 8
-    old=$(shown)
-    for v in 'p1.234,56 EUR' pabc t1E300 t1E t- t,; do
-      case $v in p*) paste "${v#p}"; how="pasted" ;; *) xdotool type --window "$WIN" "${v#t}"; sleep 0.3; how=typed ;; esac
-      click "$WIN" $ARTICLEX $ROW1; noted "sum field, $how \"${v#?}\"" "$old" "$(shown)"
-    done
-    # The pasted amount is written, also after cells opened and left unchanged.
-    paste 1.234,56; edit 2; key "$WIN" Return; edit 3; click "$WIN" $PRICEX $ROW5; edit 4; key "$WIN" Next; top
-    edit 2; key "$WIN" F3
-    expect 'sum field, pasted "1.234,56"; unchanged cells, F3' 2 0/1
-    written 1.234,56
+    case "$CASE" in
+      exits_valid1)
+        run 2
+        edit 2 25; key "$WIN" Return; expect "Enter, 25" 2 25/1; noted "Enter, 25: the tick it set drawn" drawn "$(drawn 2)"
+        edit 1 25; key "$WIN" Down; expect "arrow (Down), 25" 1 25/1
+        edit 3 25; key "$WIN" ctrl+Home; expect "Ctrl+Home, 25" 3 25/1
+        edit 5 25; edit 6; expect "click on another row's percent cell, 25" 5 25/1
+        edit 6 25; click "$WIN" $TICKX "$(y 7)"; expect "click on another row's tick box, 25" 6 25/1; expect "  the box clicked" 7 0/0
+        edit 8 25; click "$WIN" $PERCENTX $HEADERY; expect 'click on the header "Prozent", 25' 8 25/1
+        edit 4 25; key "$WIN" alt+udiaeresis; expect "Alt+Ü, 25" 4 25/1
+        written 617,50 ;;
+      exits_valid2)
+        run
+        edit 1 25; key "$WIN" Tab; expect "Tab, 25" 1 25/1
+        edit 2 25; click "$WIN" $SUMX $SUMY; expect "click on the sum field, 25" 2 25/1
+        edit 3 25; settings; expect 'the tab "Einstellungen", 25' 3 25/1
+        edit 4 25; click "$WIN" $PRICEX $ROW1; expect "click on another row's plain cell, 25" 4 25/1
+        edit 5 25; key "$WIN" Next; top; expect "PageDown, 25" 5 25/1
+        edit 6 25; wheel; top; expect "one wheel notch, 25" 6 25/1
+        edit 7 25; scrollbar; key "$WIN" Return; top; expect "scroll bar arrow (then Enter), 25" 7 25/1
+        edit 8 25; key "$WIN" F3; expect "F3, 25" 8 25/1
+        written 620,00 ;;
+      exits_refused1)
+        run
+        stays 1 'key "$WIN" Return'; expect "Enter, 150" 1 30/1
+        stays 2 'before=$(sumlook); click "$WIN" $PRICEX "$(y 5)"; after=$(sumlook)'
+        expect "click on another row's plain cell, 150" 2 30/1
+        noted "  the sum shown before it" same "$([ "$after" = "$before" ] && echo same || echo changed)"
+        stays 3 'edit 6'; expect "click on another row's percent cell, 150" 3 30/1; expect "  the cell clicked" 6 0/1
+        stays 4 'click "$WIN" $TICKX "$(y 7)"'; expect "click on another row's tick box, 150" 4 30/1; expect "  the box clicked" 7 0/1
+        stays 8 'key "$WIN" Down'; expect "arrow (Down), 150" 8 30/1
+        key "$WIN" F3; written 765,00 ;;
+      exits_refused2)
+        run
+        # In the editor Ctrl+Home may move the caret only: the text is selected before the "30".
+        stays 3 'key "$WIN" ctrl+Home; key "$WIN" End; key "$WIN" shift+Home'; expect "Ctrl+Home, 150" 3 30/1
+        stays 4 'click "$WIN" $PERCENTX $HEADERY'; expect 'click on the header "Prozent", 150' 4 30/1
+        stays 2 'key "$WIN" Next'; top; expect "PageDown, 150" 2 30/1
+        stays 1 wheel; top; expect "one wheel notch, 150" 1 30/1
+        edit 5 25; take; expect 'click on "&Übernehmen", 25' 5 25/1
+        written 764,50 ;;
+      exits_refused3)
+        run
+        edit 1 150; key "$WIN" Tab; expect "Tab, 150: the old value" 1 0/1
+        edit 2 150; click "$WIN" $SUMX $SUMY; expect "click on the sum field, 150: the old value" 2 0/1
+        edit 3 150; settings; expect 'the tab "Einstellungen", 150: the old value' 3 0/1
+        stays 4 'key "$WIN" F3'; expect "F3, 150" 4 30/1
+        stays 5 take; expect 'click on "&Übernehmen", 150' 5 30/1
+        stays 6 'key "$WIN" alt+udiaeresis'; expect "Alt+Ü, 150" 6 30/1
+        stays 7 'scrollbar; key "$WIN" F3'; expect "scroll bar arrow (then F3), 150" 7 30/1
+        key "$WIN" F3; written 1.829,00 ;;
+      exits_typedsum)
+        # A sum typed by hand stays when the opened cell is left unchanged.
+        run 1 3 4 5 6 7 8
+        sumfield; input "$WIN" 123,45; edit 2; take
+        expect 'unchanged, click on "&Übernehmen": the typed sum' 2 0/1
+        written 123,45 ;;
+      exits_sumfield)
+        # In the sum field a text is taken as it shows or refused with the old one kept (400,00: line 2 alone).
+        run 1 3 4 5 6 7 8
+        old=$(shown)
+        for v in 'p1.234,56 EUR' pabc t1E300 t1E t- t,; do
+          case $v in p*) paste "${v#p}"; how="pasted" ;; *) input "$WIN" "${v#t}"; how=typed ;; esac
+          click "$WIN" $ARTICLEX $ROW1; noted "sum field, $how \"${v#?}\"" "$old" "$(shown)"
+        done
+        # The pasted amount is written, also after cells opened and left unchanged.
+        paste 1.234,56; edit 2; key "$WIN" Return; edit 3; click "$WIN" $PRICEX $ROW5; edit 4; key "$WIN" Next; top
+        edit 2; key "$WIN" F3
+        expect 'sum field, pasted "1.234,56"; unchanged cells, F3' 2 0/1
+        written 1.234,56 ;;
+    esac
     [ $FAILED = 0 ] || fail "rows failed" ;;
   flatui)
     # The flat button "&Abbrechen" (Panel4's, at the bottom right) ends the form without writing.
@@ -309,7 +346,7 @@ Konterlatte 5 m M-D04')
     # A sum typed into the sum field: "." and a third decimal are refused, so 1.234,567 gives 1234,56 net.
     start auftrag-bad.txt --expect-write; click "$WIN" $SUMX $SUMY
     key "$WIN" End; for i in 1 2 3 4; do key "$WIN" BackSpace; done
-    xdotool type --window "$WIN" '1.234,567'; sleep 0.3; key "$WIN" F3; finish
+    input "$WIN" '1.234,567'; key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"
     expect_out "beträgt 1.469,13 €, und enthält 234,57 € Steuer." ;;
   compressed)
@@ -327,12 +364,13 @@ Konterlatte 5 m M-D04')
     # with the module's message and leaves the area as it was. The first run measures how much the
     # write-back adds to the table sent (the area is kept until Enter on hostsim's input).
     HOSTSIM_INPUT=$WORK/enter; mkfifo "$HOSTSIM_INPUT"; exec 3<>"$HOSTSIM_INPUT"
-    written() { for i in $(seq 1 100); do grep -q "bleibt bis Enter" "$OUT" && break; sleep 0.1; done
+    kept() { grep -q "bleibt bis Enter" "$OUT"; }
+    written() { within 30 kept || return 1
       area=$(sed -n 's/^Bereich: \([^ ]*\) .*/\1/p' "$OUT"); tr -d '\000' <"/dev/shm/$area" | wc -c; echo >&3; }
     start auftrag-bad.txt --oversize 990000 --expect-write --keep-area; key "$WIN" F3
-    GROWTH=$(($(written) - 990000)); finish; [ $RC -eq 0 ] || fail "measuring run $RC"
+    SIZE=$(written) || fail "the area was not kept"; GROWTH=$((SIZE - 990000)); finish; [ $RC -eq 0 ] || fail "measuring run $RC"
     start auftrag-bad.txt --oversize $((1000000 - GROWTH)) --expect-write --keep-area; key "$WIN" F3
-    SIZE=$(written); finish; [ $RC -eq 0 ] || fail "full area $RC"
+    SIZE=$(written) || fail "the area was not kept"; finish; [ $RC -eq 0 ] || fail "full area $RC"
     [ "$SIZE" -eq 1000000 ] || fail "written $SIZE bytes"; expect_out "ACTION=WRITE"
     export QZ_MESSAGE_LOG=$WORK/messages.txt; HOSTSIM_INPUT=
     start auftrag-bad.txt --oversize $((1000001 - GROWTH)) --expect-nowrite; key "$WIN" F3
@@ -343,12 +381,14 @@ Konterlatte 5 m M-D04')
   hostgone)
     # Host and pipe server vanish after 6066: the module still writes back and closes in bounded time.
     start auftrag-bad.txt --expect-write
-    M=$(pgrep -f "^$WORK/bin/calc35a") || fail "no module process"
     AREA=$(sed -n 's/^Bereich: \([^ ]*\) .*/\1/p' "$OUT"); exec 4<"/dev/shm/$AREA"  # kept past the last holder
     rm "$WORK/bin/pipesrv.exe"; kill -KILL $HS $(pgrep -f "^$WORK/bin/pipesrv.exe"); wait $HS 2>/dev/null
-    sleep 2; click "$WIN" $TICKX $ROW1; key "$WIN" F3
-    for i in $(seq 1 150); do kill -0 $M 2>/dev/null || break; sleep 0.2; done
-    kill -0 $M 2>/dev/null && { kill -KILL $M; fail "module still running"; }
+    nopipeserver() { ! pgrep -f "^$WORK/bin/pipesrv.exe" >/dev/null; }
+    within 30 nopipeserver || fail "the pipe server still runs"
+    # The module may be busy with the vanished host for a while: the click and F3 are not settled, its end is
+    # waited for.
+    xdotool mousemove --window "$WIN" $TICKX $ROW1 click 1 key --window "$WIN" F3 keyup F3 2>>"$XLOG"
+    within 30 gone "$MOD" || { kill -KILL "$MOD"; fail "module still running"; }
     grep -q 'Sanitizer\|runtime error' "$OUT" && fail "sanitizer report"
     tr -d '\000' <&4 | grep -q '"ACTION",,"WRITE"' || fail "not written" ;;
   nohost)
@@ -356,20 +396,20 @@ Konterlatte 5 m M-D04')
     # The user's template stays as it was: a run without host never loads it.
     printf '%s' "$TEN" >"$WORK/bin/_TAVOCDLL.RTF"
     QZ_SCREENSHOT=$WORK/shot.png "$WORK/bin/calc35a" >"$OUT" 2>&1 & P=$!
-    WIN=$(window '^§ 35a$') || fail "no form window"; sleep 0.5; key "$WIN" Escape; wait $P || fail "exit $?"
+    WIN=$(window '^§ 35a$') || fail "no form window"; MOD=$P; settle; key "$WIN" Escape; wait $P || fail "exit $?"
     [ -s "$WORK/shot.png" ] || fail "no screenshot"; [ ! -e "$WORK/bin/_TAVOCDLL.HS" ] || fail "list written"
     [ "$(cat "$WORK/bin/_TAVOCDLL.RTF")" = "$TEN" ] || fail "template overwritten" ;;
   grip)
     # A drag from the size grip in the bottom-right corner (Panel4's) enlarges the window.
     rm "$WORK/bin/pipesrv.exe"
     "$WORK/bin/calc35a" >"$OUT" 2>&1 & P=$!
-    WIN=$(window '^§ 35a$') || fail "no form window"; sleep 0.8
+    WIN=$(window '^§ 35a$') || fail "no form window"; MOD=$P; settle
     eval "$(xdotool getwindowgeometry --shell "$WIN")"; W0=$WIDTH H0=$HEIGHT
     xdotool mousemove --window "$WIN" $((W0 - 5)) $((H0 - 5)) mousedown 1; sleep 0.3
     for d in 10 20 40 60; do xdotool mousemove --window "$WIN" $((W0 - 5 + d)) $((H0 - 5 + d / 2)); sleep 0.2; done
-    xdotool mouseup 1; sleep 0.5
-    eval "$(xdotool getwindowgeometry --shell "$WIN")"
-    [ "$WIDTH" -ge $((W0 + 50)) ] && [ "$HEIGHT" -ge $((H0 + 20)) ] || fail "size ${W0}x$H0 -> ${WIDTH}x$HEIGHT"
+    xdotool mouseup 1; settle
+    grown() { eval "$(xdotool getwindowgeometry --shell "$WIN")"; [ "$WIDTH" -ge $((W0 + 50)) ] && [ "$HEIGHT" -ge $((H0 + 20)) ]; }
+    within 10 grown || fail "size ${W0}x$H0 -> ${WIDTH}x$HEIGHT"
     key "$WIN" Escape; wait $P || fail "exit $?" ;;
   install)
     mkdir -p "$WORK/host/CalcIni"; cp "$WORK/bin/calc35a" "$WORK/host/CalcIni/"
@@ -382,10 +422,12 @@ Konterlatte 5 m M-D04')
     export QZ_COMMON_DOCUMENTS=$WORK/$(printf '%0300d' 0)
     SHOWN=$(printf 'Systemfehler:\r\nFalscher Parameter')
     "$WORK/bin/calc35a" >"$OUT" 2>&1 & P=$!
-    for i in $(seq 1 150); do BOX=$(xdotool search --onlyvisible --pid $P 2>>"$XLOG" | head -1); [ -n "$BOX" ] && break; sleep 0.2; done
-    [ -n "$BOX" ] || fail "no message box"; sleep 0.5
-    key "$BOX" ctrl+c; xclip -o -selection clipboard >"$WORK/box.txt" 2>>"$XLOG"
-    grep -qF "$SHOWN" "$WORK/box.txt" || fail "box text: $(cat "$WORK/box.txt")"
+    # The box comes before the form's message loop, so nothing answers F12: Ctrl+C is pressed until the
+    # clipboard holds the box's text.
+    box() { found=$(xdotool search --onlyvisible --pid $P 2>>"$XLOG" | head -1); [ -n "$found" ] && echo "$found"; }
+    copied() { key "$BOX" ctrl+c; xclip -o -selection clipboard >"$WORK/box.txt" 2>>"$XLOG" && grep -qF "$SHOWN" "$WORK/box.txt"; }
+    BOX=$(within 30 box) || fail "no message box"
+    within 30 copied || fail "box text: $(cat "$WORK/box.txt")"
     key "$BOX" Return; wait $P; RC=$?; [ $RC -eq 1 ] || fail "exit $RC"
     DISPLAY= "$WORK/bin/calc35a" >"$OUT" 2>&1; RC=$?; [ $RC -eq 1 ] || fail "without display: exit $RC"
     [ "$(cat "$OUT")" = "$(printf 'Systemfehler:\r\nFalscher Parameter')" ] || fail "stderr: $(cat "$OUT")" ;;
@@ -393,15 +435,16 @@ Konterlatte 5 m M-D04')
     # A host in plain C without the project's code: it makes the area with shm_open and no lock, answers
     # 6065 over the pipe, reads the written table back once the module ended and removes the area itself.
     "$QZ_FOREIGNHOST" "$WORK/bin/calc35a" "$(dirname "$0")/../foreignhost/auftrag-bad.table" "QzForeign-$$" >"$OUT" 2>&1 &
-    HS=$!; WIN=$(window "$TITLE") || fail "no form window"; sleep 0.8; key "$WIN" F3; finish
+    HS=$!; WIN=$(window "$TITLE") || fail "no form window"; module; settle; key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "foreignhost $RC"; expect_out "written back"; cat "$OUT" ;;
-  scrollexits)
+  scrollexits_bars|scrollexits_sum25|scrollexits_sum150|scrollexits_refused)
     # The exits after one click on the scroll bar (the arrow, the track, the thumb), on
     # tests/e2e/auftrag-ausgaenge.txt with lines 1 to 4 (600,00 / 400,00 / 540,00 / 900,00) remembered ticked at
     # 0 %: the typed text waits while the grid holds the focus, and leaving the grid commits it, "25" counting
     # a quarter of its line at once, "150" refused with the old value back. A row names what it checks, what is
     # expected and what was got; the sum field is read by the clipboard after a click into it (itself an exit).
-    # The template holds only [§ 35a Summe Netto], so the written amount is the sum field's value.
+    # The template holds only [§ 35a Summe Netto], so the written amount is the sum field's value. Each case is
+    # one run of the module.
     TITLE='Braun'; LIST=$WORK/bin/_TAVOCDLL.HS; FAILED=0; setxkbmap de || fail "setxkbmap"
     KEYS=$(digests 'Zimmerer-Arbeitsstunde L-ZIM
 Dachdecker-Arbeitsstunde L-DAC
@@ -415,49 +458,54 @@ Gerüst M-GER')
       start ../tests/e2e/auftrag-ausgaenge.txt "$@" --timeout 120; }
     # Percentage and tick remembered for line $1.
     state() { k=$(echo "$KEYS" | sed -n "$1p"); grep -F "\"$k\"" "$LIST" | cut -d'"' -f4,6 | tr '"' /; }
-    edit() { click "$WIN" $PERCENTX "$(y "$1")"; xdotool type --window "$WIN" "$2" 2>>"$XLOG"; sleep 0.3; }
+    edit() { click "$WIN" $PERCENTX "$(y "$1")"; input "$WIN" "$2"; }
+    # The thumb is dragged with the pace of a hand; the other parts are clicked.
     bar() { case $1 in
         arrow) click "$WIN" $BARX $ARROWY ;;
         track) click "$WIN" $BARX $TRACKY ;;
         thumb) xdotool mousemove --window "$WIN" $BARX $THUMBY mousedown 1 sleep 0.2 mousemove --window "$WIN" $BARX 180 \
-                 sleep 0.2 mouseup 1 2>>"$XLOG"; sleep 0.5 ;;
+                 sleep 0.2 mouseup 1 2>>"$XLOG"; settle ;;
       esac; }
     settings() { click "$WIN" $SETTINGSX $TABY; click "$WIN" $CALCX $TABY; }
     # Back to the top of the list without an edit: a click on an article cell, then Ctrl+Home.
     top() { click "$WIN" $ARTICLEX $ROW1; key "$WIN" ctrl+Home; }
     sumfield() { click "$WIN" $SUMX $SUMY; key "$WIN" End; key "$WIN" shift+Home; }
-    shown() { sumfield; key "$WIN" ctrl+c; xclip -o -selection clipboard 2>>"$XLOG"; }
-    open() { sleep 1; kill -0 $HS 2>/dev/null && xdotool getwindowname "$WIN" >/dev/null 2>>"$XLOG" && echo open || echo closed; }
-    ended() { for i in $(seq 1 80); do kill -0 $HS 2>/dev/null || break; sleep 0.1; done
-      kill -0 $HS 2>/dev/null && key "$WIN" Escape; finish
+    shown() { sumfield; key "$WIN" ctrl+c; settle; xclip -o -selection clipboard 2>>"$XLOG"; }
+    # Whether the form is still open once the module has handled every key before.
+    open() { settle; running "$MOD" && echo open || echo closed; }
+    ended() { within 20 gone "$MOD" || key "$WIN" Escape; finish
       grep -q 'Sanitizer\|runtime error' "$OUT" && fail "sanitizer report"; }
     writtenback() { sed -n 's/^  S=//p' "$OUT" | head -1; }
 
     echo "exit after a scroll-bar click, typed                expected             got"
-    run --expect-write
-    edit 1 25; bar arrow; report "arrow, 25, a click into Summe" 1990,00 "$(shown)"; top
-    edit 2 150; bar arrow; report "arrow, 150, a click into Summe" 1990,00 "$(shown)"; top
-    edit 3 25; bar arrow; settings; report 'arrow, 25, the tab "Einstellungen"' 1585,00 "$(shown)"; top
-    edit 4 150; bar arrow; settings; report 'arrow, 150, the tab "Einstellungen"' 1585,00 "$(shown)"; top
-    edit 2 25; bar thumb; report "thumb, 25, a click into Summe" 1285,00 "$(shown)"; top
-    edit 4 25; bar track; report "track, 25, a click into Summe" 610,00 "$(shown)"
-    key "$WIN" F3; ended
-    report "  written back" 610,00 "$(writtenback)"
-    report "  remembered lines 1 to 4" "25/1 25/1 25/1 25/1" "$(for n in 1 2 3 4; do state $n; done | xargs)"
-    for typed in 25 150; do
-      run --expect-write
-      edit 1 $typed; bar arrow; sumfield; xdotool type --window "$WIN" 500 2>>"$XLOG"; sleep 0.3; key "$WIN" F3; ended
-      report "arrow, $typed, a sum typed by hand, F3" 500,00 "$(writtenback)"
-      report "  remembered line 1" "$([ $typed = 25 ] && echo 25/1 || echo 0/1)" "$(state 1)"
-    done
-    # A sum the field cannot read, or one longer than it holds exactly, is refused by F3: the old text back,
-    # the form open, nothing written.
-    run --expect-nowrite
-    for typed in 1E3 - 12345678901234567; do
-      sumfield; xdotool type --window "$WIN" -- "$typed" 2>>"$XLOG"; sleep 0.3; key "$WIN" F3
-      report "a sum typed by hand, $typed, F3" "open 2440,00" "$(open) $(shown)"
-    done
-    key "$WIN" Escape; ended; expect_out "Bereich unverändert"
+    case "$CASE" in
+      scrollexits_bars)
+        run --expect-write
+        edit 1 25; bar arrow; report "arrow, 25, a click into Summe" 1990,00 "$(shown)"; top
+        edit 2 150; bar arrow; report "arrow, 150, a click into Summe" 1990,00 "$(shown)"; top
+        edit 3 25; bar arrow; settings; report 'arrow, 25, the tab "Einstellungen"' 1585,00 "$(shown)"; top
+        edit 4 150; bar arrow; settings; report 'arrow, 150, the tab "Einstellungen"' 1585,00 "$(shown)"; top
+        edit 2 25; bar thumb; report "thumb, 25, a click into Summe" 1285,00 "$(shown)"; top
+        edit 4 25; bar track; report "track, 25, a click into Summe" 610,00 "$(shown)"
+        key "$WIN" F3; ended
+        report "  written back" 610,00 "$(writtenback)"
+        report "  remembered lines 1 to 4" "25/1 25/1 25/1 25/1" "$(for n in 1 2 3 4; do state $n; done | xargs)" ;;
+      scrollexits_sum25|scrollexits_sum150)
+        typed=${CASE#scrollexits_sum}
+        run --expect-write
+        edit 1 "$typed"; bar arrow; sumfield; input "$WIN" 500; key "$WIN" F3; ended
+        report "arrow, $typed, a sum typed by hand, F3" 500,00 "$(writtenback)"
+        report "  remembered line 1" "$([ "$typed" = 25 ] && echo 25/1 || echo 0/1)" "$(state 1)" ;;
+      scrollexits_refused)
+        # A sum the field cannot read, or one longer than it holds exactly, is refused by F3: the old text back,
+        # the form open, nothing written.
+        run --expect-nowrite
+        for typed in 1E3 - 12345678901234567; do
+          sumfield; input "$WIN" "$typed"; key "$WIN" F3
+          report "a sum typed by hand, $typed, F3" "open 2440,00" "$(open) $(shown)"
+        done
+        key "$WIN" Escape; ended; expect_out "Bereich unverändert" ;;
+    esac
     [ $FAILED = 0 ] || fail "rows failed" ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac
