@@ -31,8 +31,12 @@ xdotool mousemove --window "$WA" 50 31 click 1; sleep 0.3
 xdotool keydown shift; xdotool mousemove --window "$WA" 150 $((21 * ROWS + 10)) click 1; xdotool keyup shift
 sleep 0.3
 if [ "$MODE" = clipboard ]; then
-  xdotool key ctrl+c; sleep 0.5
-  xclip -o -selection clipboard >"$OUT/clip.txt" 2>>"$OUT/err.txt"
+  # The clipboard of the fresh X server has no owner until Quelle has handled Ctrl+C.
+  xdotool key ctrl+c
+  for i in $(seq 1 100); do
+    xclip -o -selection clipboard >"$OUT/clip.txt" 2>/dev/null && break
+    sleep 0.1
+  done
   # Once xclip serves the copy back, the clipboard is another program's.
   xclip -selection clipboard -i <"$OUT/clip.txt" >/dev/null 2>>"$OUT/err.txt"
   for i in $(seq 1 100); do
