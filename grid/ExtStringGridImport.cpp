@@ -205,7 +205,7 @@ struct TLargeBlockAllocator {
     return bytes < page / 2 ? 0 : (bytes + page - 1) / page * page;
   }
   T* allocate(std::size_t n) {
-    if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
+    if (n > (std::size_t(-1) >> 1) / sizeof(T)) throw std::bad_alloc();  // rounding up cannot overflow
     const std::size_t large = LargeBytes(n);
     if (large == 0) return std::allocator<T>().allocate(n);
     void* block = VirtualAlloc(nullptr, large, MEM_COMMIT | MEM_RESERVE | MEM_LARGE_PAGES, PAGE_READWRITE);
