@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -116,8 +117,14 @@ BENCHMARK(BM_XLS_Freexl)->Unit(benchmark::kMillisecond);
 // The first read of a fresh process, as a user meets it once per program start: this program runs again as a
 // child that reads the workbook once ("--first=grid" or "--first=freexl") and prints the seconds of that read
 // alone, real and CPU (its start and the grid's making are not counted). One child per iteration; the CPU
-// seconds (page faults included) are the counter "cpu_s".
+// seconds (page faults included) are the counter "cpu_s", the page faults of the read "faults".
 constexpr std::string_view kFirst = "--first=";
+
+long PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
 
 double CpuSeconds() {
   timespec now{};
@@ -129,26 +136,29 @@ int FirstRead(std::string_view what, const std::string& path) {
   GridForm f = bench::MakeOffscreenGrid<TExtStringGrid>(1, 2);
   const auto start = std::chrono::steady_clock::now();
   const double cpu = CpuSeconds();
+  const long faults = PageFaults();
   if (what == "grid") f.grid->ImportXLS(path);
   else if (!FreexlRead(path)) return 1;
-  std::printf("%.9f %.9f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-              CpuSeconds() - cpu);
+  std::printf("%.9f %.9f %ld\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+              CpuSeconds() - cpu, PageFaults() - faults);
   return 0;
 }
 
 void FirstReads(benchmark::State& state, const char* what) {
   static const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string command = self + " " + std::string(kFirst) + what + " " + XlsFile();  // the fixture before the timing
-  double cpuTotal = 0;
+  double cpuTotal = 0, faultTotal = 0;
   for (auto _ : state) {
     FILE* child = popen(command.c_str(), "r");
-    double seconds = -1, cpu = 0;
-    if (child && std::fscanf(child, "%lf %lf", &seconds, &cpu) != 2) seconds = -1;
+    double seconds = -1, cpu = 0, faults = 0;
+    if (child && std::fscanf(child, "%lf %lf %lf", &seconds, &cpu, &faults) != 3) seconds = -1;
     if ((child && pclose(child) != 0) || seconds < 0) return state.SkipWithError("the child read failed");
     state.SetIterationTime(seconds);
     cpuTotal += cpu;
+    faultTotal += faults;
   }
   state.counters["cpu_s"] = benchmark::Counter(cpuTotal, benchmark::Counter::kAvgIterations);
+  state.counters["faults"] = benchmark::Counter(faultTotal, benchmark::Counter::kAvgIterations);
 }
 
 void BM_XLS_Grid_First(benchmark::State& state) { FirstReads(state, "grid"); }

@@ -4,15 +4,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 using namespace qz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    const TCompoundFile file(std::string(reinterpret_cast<const char*>(data), size));
-    std::string stream;
-    file.ReadStream(u"Workbook", stream);
-    file.ReadStream(u"Book", stream);
+    const TCompoundFile file(std::string_view(reinterpret_cast<const char*>(data), size));
+    std::string_view stream;
+    std::string storage;
+    file.ReadStream(u"Workbook", stream, storage);
+    file.ReadStream(u"Book", stream, storage);
   } catch (const ECompoundFileError&) {
   }
   return 0;

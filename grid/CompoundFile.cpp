@@ -38,7 +38,7 @@ void AppendWords(std::vector<std::uint32_t>& table, std::string_view bytes) {
 
 }  // namespace
 
-TCompoundFile::TCompoundFile(std::string bytes) : bytes_(std::move(bytes)) {
+TCompoundFile::TCompoundFile(std::string_view bytes) : bytes_(bytes) {
   if (bytes_.size() < 512 || !bytes_.starts_with(kCompoundFileSignature)) Broken("header");
   const unsigned shift = static_cast<unsigned char>(bytes_[0x1E]) | static_cast<unsigned char>(bytes_[0x1F]) << 8;
   if (shift != 9 && shift != 12) Broken("sector size");
@@ -53,7 +53,7 @@ std::uint32_t TCompoundFile::Word32(std::size_t offset) const { return Read32(by
 std::string_view TCompoundFile::Sector(std::uint32_t sector) const {
   const std::size_t offset = (std::size_t{sector} + 1) * sectorSize_;
   if (offset >= bytes_.size()) Broken("sector number");
-  return std::string_view(bytes_).substr(offset, sectorSize_);  // a last sector may be cut short
+  return bytes_.substr(offset, sectorSize_);  // a last sector may be cut short
 }
 
 std::vector<std::uint32_t> TCompoundFile::Chain(const std::vector<std::uint32_t>& table, std::uint32_t start,
@@ -67,17 +67,29 @@ std::vector<std::uint32_t> TCompoundFile::Chain(const std::vector<std::uint32_t>
 }
 
 std::string TCompoundFile::ReadChain(std::uint32_t start) const {
-  const std::vector<std::uint32_t> chain = Chain(fat_, start, bytes_.size() / sectorSize_);
   std::string data;
-  data.reserve(chain.size() * sectorSize_);
-  for (std::uint32_t s : chain) data += Sector(s);
+  if (const std::string_view bytes = ChainBytes(start, data); bytes.data() != data.data()) data = bytes;
   return data;
+}
+
+std::string_view TCompoundFile::ChainBytes(std::uint32_t start, std::string& storage) const {
+  const std::vector<std::uint32_t> chain = Chain(fat_, start, bytes_.size() / sectorSize_);
+  if (chain.empty()) return {};
+  if (std::adjacent_find(chain.begin(), chain.end(), [](std::uint32_t a, std::uint32_t b) { return b != a + 1; }) ==
+      chain.end()) {
+    Sector(chain.back());  // the last sector lies in the file
+    return bytes_.substr((std::size_t{chain.front()} + 1) * sectorSize_, chain.size() * sectorSize_);
+  }
+  storage.clear();
+  storage.reserve(chain.size() * sectorSize_);
+  for (std::uint32_t s : chain) storage += Sector(s);
+  return storage;
 }
 
 void TCompoundFile::ReadFat() {
   const std::uint32_t fatSectors = Word32(0x2C);
   std::vector<std::uint32_t> difat;
-  AppendWords(difat, std::string_view(bytes_).substr(0x4C, HeaderDifatEntries * 4));
+  AppendWords(difat, bytes_.substr(0x4C, HeaderDifatEntries * 4));
   if (fatSectors > bytes_.size() / sectorSize_) Broken("FAT");
   std::uint32_t next = Word32(0x44);
   for (std::uint32_t n = Word32(0x48); n > 0 && next != EndOfChain && difat.size() < fatSectors; --n) {
@@ -120,7 +132,7 @@ void TCompoundFile::ReadDirectory() {
   if (Word32(0x40) > 0) AppendWords(miniFat_, ReadChain(Word32(0x3C)));
 }
 
-bool TCompoundFile::ReadStream(std::u16string_view name, std::string& stream) const {
+bool TCompoundFile::ReadStream(std::u16string_view name, std::string_view& stream, std::string& storage) const {
   std::vector<bool> seen(entries_.size());
   std::vector<std::uint32_t> pending{entries_[0].child};
   while (!pending.empty()) {
@@ -133,15 +145,16 @@ bool TCompoundFile::ReadStream(std::u16string_view name, std::string& stream) co
     pending.push_back(entry.left);
     pending.push_back(entry.right);
     if (entry.type != StreamEntry || !SameName(entry.name, name)) continue;
-    stream.clear();
     if (entry.size < miniCutoff_) {
+      storage.clear();
       for (std::uint32_t s : Chain(miniFat_, entry.start, (miniStream_.size() + MiniSectorSize - 1) / MiniSectorSize))
-        stream.append(miniStream_, s * MiniSectorSize, MiniSectorSize);
+        storage.append(miniStream_, s * MiniSectorSize, MiniSectorSize);
+      stream = storage;
     } else {
-      stream = ReadChain(entry.start);
+      stream = ChainBytes(entry.start, storage);
     }
     if (stream.size() < entry.size) Broken("stream size");
-    stream.resize(entry.size);
+    stream = stream.substr(0, entry.size);
     return true;
   }
   return false;

@@ -18,11 +18,13 @@ QZ_DECLARE_EXCEPTION(ECompoundFileError, Exception);
 
 class TCompoundFile {
  public:
-  // Reads the header, the allocation tables and the directory; raises ECompoundFileError.
-  explicit TCompoundFile(std::string bytes);
+  // Reads the header, the allocation tables and the directory of the bytes, which must outlive the reader;
+  // raises ECompoundFileError.
+  explicit TCompoundFile(std::string_view bytes);
   // The stream of that name (compared without regard to ASCII case) in the root storage; false when there is
-  // none. Raises ECompoundFileError for a broken chain.
-  bool ReadStream(std::u16string_view name, std::string& stream) const;
+  // none. A stream whose sectors follow one another is seen in place in the file's bytes, any other
+  // is gathered into storage. Raises ECompoundFileError for a broken chain.
+  bool ReadStream(std::u16string_view name, std::string_view& stream, std::string& storage) const;
 
  private:
   struct TEntry {
@@ -37,10 +39,12 @@ class TCompoundFile {
   std::vector<std::uint32_t> Chain(const std::vector<std::uint32_t>& table, std::uint32_t start,
                                    std::size_t limit) const;
   std::string ReadChain(std::uint32_t start) const;
+  // A chain's bytes in place when its sectors follow one another, else gathered into storage.
+  std::string_view ChainBytes(std::uint32_t start, std::string& storage) const;
   void ReadFat();
   void ReadDirectory();
 
-  std::string bytes_;
+  std::string_view bytes_;
   std::size_t sectorSize_ = 512;
   std::uint32_t miniCutoff_ = 4096;
   std::vector<std::uint32_t> fat_, miniFat_;

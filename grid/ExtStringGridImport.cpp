@@ -3,6 +3,7 @@
 #include "grid/ExtStringGrid.h"
 #include "grid/ExtStringGridClipboard.h"
 #include "platform/controls/Forms.h"
+#include "platform/os/VirtualMemory.h"
 #include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/StrUtils.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <unordered_map>
 
 namespace qz {
@@ -189,6 +191,38 @@ class TTextBudget {
   std::size_t used_ = 0;
 };
 
+// Gives a block of half a large page or more in large pages, which the system supplies in far fewer steps than
+// small ones (a first import's large blocks are mostly fresh memory); smaller ones as usual.
+template <class T>
+struct TLargeBlockAllocator {
+  using value_type = T;
+  TLargeBlockAllocator() = default;
+  template <class U>
+  TLargeBlockAllocator(const TLargeBlockAllocator<U>&) {}
+  // The block's size in whole large pages, 0 for a block of less than half a large page.
+  static std::size_t LargeBytes(std::size_t n) {
+    const std::size_t page = GetLargePageMinimum(), bytes = n * sizeof(T);
+    return bytes < page / 2 ? 0 : (bytes + page - 1) / page * page;
+  }
+  T* allocate(std::size_t n) {
+    if (n > (std::size_t(-1) >> 1) / sizeof(T)) throw std::bad_alloc();  // rounding up cannot overflow
+    const std::size_t large = LargeBytes(n);
+    if (large == 0) return std::allocator<T>().allocate(n);
+    void* block = VirtualAlloc(nullptr, large, MEM_COMMIT | MEM_RESERVE | MEM_LARGE_PAGES, PAGE_READWRITE);
+    if (!block) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* p, std::size_t n) {
+    if (LargeBytes(n) == 0) std::allocator<T>().deallocate(p, n);
+    else VirtualFree(p, 0, MEM_RELEASE);
+  }
+  template <class U>
+  bool operator==(const TLargeBlockAllocator<U>&) const { return true; }
+};
+
+// A workbook's shared strings by index.
+using TSharedStrings = std::vector<AnsiString, TLargeBlockAllocator<AnsiString>>;
+
 // A worksheet's non-empty cell, by row and column from 0: a shared string of the workbook, or a text of its
 // own, kept in the sheet's one block of texts.
 struct TSheetValue {
@@ -203,13 +237,13 @@ struct TSheetValue {
 // (fewer, larger blocks than a text per value: less memory to fetch from the system on a first import).
 class TSheetValues {
  public:
-  TSheetValues(std::vector<AnsiString> shared, TTextBudget budget) : shared_(std::move(shared)), budget_(budget) {}
+  TSheetValues(TSharedStrings shared, TTextBudget budget) : shared_(std::move(shared)), budget_(budget) {}
   void Put(unsigned int row, unsigned int col, std::string_view text) {
     if (text.empty()) return;
     // An own text stays in the block when a later value replaces it, so the budget keeps counting it.
     budget_.Add(text.size());
     Put({row, col, TSheetValue::kOwn, static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(text.size())});
-    texts_ += text;
+    texts_.insert(texts_.end(), text.begin(), text.end());
   }
   // A shared string by its index; false when there is none of that index.
   bool PutShared(unsigned int row, unsigned int col, std::size_t index) {
@@ -220,13 +254,16 @@ class TSheetValues {
     }
     return true;
   }
-  // Room for as many values more, taken in one block.
-  void Reserve(std::size_t count) { values_.reserve(values_.size() + count); }
-  const std::vector<TSheetValue>& Values() const { return values_; }
+  // Room for as many values and bytes of own texts more, each taken in one block.
+  void Reserve(std::size_t count, std::size_t textBytes) {
+    values_.reserve(values_.size() + count);
+    texts_.reserve(texts_.size() + textBytes);
+  }
+  const std::vector<TSheetValue, TLargeBlockAllocator<TSheetValue>>& Values() const { return values_; }
   // The value's text: its shared string, or its own text copied into scratch.
   const AnsiString& Text(const TSheetValue& v, AnsiString& scratch) const {
     if (v.shared != TSheetValue::kOwn) return shared_[v.shared];
-    return scratch.assign(texts_, v.at, v.size);
+    return scratch.assign(texts_.data() + v.at, v.size);
   }
 
  private:
@@ -243,10 +280,10 @@ class TSheetValues {
     old = value;
   }
 
-  std::vector<AnsiString> shared_;
+  TSharedStrings shared_;
   TTextBudget budget_;
-  std::vector<TSheetValue> values_;
-  std::string texts_;  // the own texts one after another
+  std::vector<TSheetValue, TLargeBlockAllocator<TSheetValue>> values_;
+  std::vector<char, TLargeBlockAllocator<char>> texts_;  // the own texts one after another
   std::unordered_map<std::uint64_t, std::size_t> index_;  // by row and column, once cells came out of order
 };
 
@@ -482,11 +519,13 @@ class TBiffReader {
 // from the globals of its workbook stream.
 class TXlsBook {
  public:
-  explicit TXlsBook(std::string bytes) {
-    const TCompoundFile file(std::move(bytes));
-    if (!file.ReadStream(u"Workbook", stream_) && !file.ReadStream(u"Book", stream_)) throw EBrokenWorkbook();
+  explicit TXlsBook(std::string_view bytes) : file_(bytes) {
+    if (!file_.ReadStream(u"Workbook", stream_, streamStorage_) && !file_.ReadStream(u"Book", stream_, streamStorage_))
+      throw EBrokenWorkbook();
     ReadGlobals();
   }
+  TXlsBook(const TXlsBook&) = delete;  // the stream may lie in the file's bytes
+  TXlsBook& operator=(const TXlsBook&) = delete;
 
   // The named sheet (the first of that name), else the active one; a chart or other sheet that is no
   // worksheet gives no values.
@@ -621,7 +660,7 @@ class TXlsBook {
     TBiffRecord record;
     if (!records.Next(record) || record.type != biff::Bof) throw EBrokenWorkbook();
     TSheetValues values(std::move(sharedStrings_), budget_);
-    values.Reserve((stream_.size() - offset) / kMinValueBytes);
+    values.Reserve((stream_.size() - offset) / kMinValueBytes, stream_.size() - offset);
     for (int depth = 1; depth > 0;) {
       if (!records.Next(record)) throw EBrokenWorkbook();
       if (record.type == biff::Bof) ++depth;
@@ -706,13 +745,15 @@ class TXlsBook {
   static constexpr unsigned int kUtf16 = 1200;
   // A shared string takes at least its length and flags; a cell's value at least the 6 bytes of a MULRK entry.
   static constexpr std::size_t kMinStringBytes = 3, kMinValueBytes = 6;
-  std::string stream_;
+  const TCompoundFile file_;
+  std::string streamStorage_;
+  std::string_view stream_;  // the workbook stream, in the file or in streamStorage_
   bool biff8_ = true;
   unsigned int codePage_ = 1252;
   bool date1904_ = false;
   std::vector<TSheet> sheets_;
   std::size_t activeTab_ = 0;
-  std::vector<AnsiString> sharedStrings_;
+  TSharedStrings sharedStrings_;
   TTextBudget budget_;  // the shared strings counted
   std::vector<bool> dateFormats_;  // by cell format (XF) index, the style XFs counted
 };
@@ -721,9 +762,9 @@ class TXlsBook {
 TSheetValues ReadXlsSheet(const AnsiString& fileName, const AnsiString& sheetName) {
   try {
     std::ifstream in(fileName.c_str(), std::ios::binary | std::ios::ate);
-    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    std::vector<char, TLargeBlockAllocator<char>> bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
     in.seekg(0).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return TXlsBook(std::move(bytes)).Sheet(sheetName);
+    return TXlsBook(std::string_view(bytes.data(), bytes.size())).Sheet(sheetName);
   } catch (const ESheetNotFound&) {
     throw;
   } catch (const std::exception&) {
@@ -1007,8 +1048,8 @@ class TXlsxBook {
   }
 
   // The shared strings, counted in the budget.
-  std::vector<AnsiString> ReadSharedStrings(TTextBudget& budget) {
-    std::vector<AnsiString> strings;
+  TSharedStrings ReadSharedStrings(TTextBudget& budget) {
+    TSharedStrings strings;
     if (sharedStringsPart_.empty()) return strings;
     TXmlPart xml(zip_, sharedStringsPart_, fileName_);
     while (xml.Read()) {
@@ -1044,7 +1085,7 @@ class TXlsxBook {
 
   TSheetValues ReadSheet(const std::string& part) {
     TTextBudget budget;
-    std::vector<AnsiString> sharedStrings = ReadSharedStrings(budget);
+    TSharedStrings sharedStrings = ReadSharedStrings(budget);
     TSheetValues values(std::move(sharedStrings), budget);
     TXmlPart xml(zip_, part, fileName_);
     unsigned int row = 0, col = 0;
