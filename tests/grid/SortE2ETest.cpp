@@ -4,7 +4,7 @@
 // footer (look-e2e.sh) and of its graphic cells (graphics-e2e.sh) against the kept ones, and the cell
 // controls worked by mouse, keys and clipboard (controls-e2e.sh) with the cells they leave, another
 // program's text pasted with Ctrl+V (paste-e2e.sh), and cells that need quoting copied through xclip or
-// dragged to another process (quotes-e2e.sh).
+// dragged to another process (two-grids-e2e.sh with the rows of a file).
 #include "platform/gui/ImageCodecs.h"
 #include "platform/rtl/Cp1252.h"
 #include "tests/grid/QuotedCells.h"
@@ -140,7 +140,7 @@ TEST(SortE2E, QuotedCellsTravelToAnotherProcessAsTheyWere) {
       cells << '\n';
     }
     cells.close();
-    const int rc = RunUnderXvfb(QZ_WITH_XVFB, std::string("sh '") + QZ_QUOTES_SCRIPT + "' '" + QZ_SORTVIEW + "' '" + out +
+    const int rc = RunUnderXvfb(QZ_WITH_XVFB, std::string("sh '") + QZ_TWO_GRIDS_SCRIPT + "' '" + QZ_SORTVIEW + "' '" + out +
                                                   "' " + mode + " '" + out + "/cells.txt' " +
                                                   std::to_string(kQuotedCells.size()));
     ASSERT_EQ(rc, 0) << FileText(out + "/err.txt");

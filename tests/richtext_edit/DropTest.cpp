@@ -87,6 +87,22 @@ class DropTest : public EditFixture {
     Target()->Drop(data, keyState, p, &dropped);
     return {entered, dropped};
   }
+  // After a drop that raised: the document and its undo groups as before, group mode ended, no drop caret
+  // left, and the editor paints again.
+  void ExpectTakenBack(const std::string& before, int groups) {
+    EXPECT_EQ(RFF(), before);
+    EXPECT_EQ(Data()->UndoList->Count(), groups);
+    EXPECT_EQ(Data()->UndoList->GroupDepth, 0);
+    EXPECT_EQ(Data()->DragDropCaretRefCount(), 0);
+    InvalidateRect(ed_->Handle(), nullptr, FALSE);
+    Application->ProcessMessages();
+    RECT r;
+    EXPECT_FALSE(GetUpdateRect(ed_->Handle(), &r, FALSE));
+  }
+  void RaiseOnOleDrop() {
+    ed_->OnOleDrop = [](TCustomRichFlow*, IDataObject*, TShiftState, Integer, Integer, TRFOleDropEffects,
+                        TRFOleDropEffect&, bool&) { throw Exception("kaputt"); };
+  }
 };
 
 TEST_F(DropTest, TextDropsAtThePointSelectedAndUndoesAsOneGroup) {
@@ -461,9 +477,7 @@ TEST_F(DropTest, ADropWhoseHandlerRaisesLeavesTheDocumentItsUndoAndPaintingAsBef
     ed_->OnOleDrop = nullptr;
     ed_->OnDropFiles = nullptr;
     ed_->OnReadHyperlink = nullptr;
-    if (c.raising == Drop)
-      ed_->OnOleDrop = [](TCustomRichFlow*, IDataObject*, TShiftState, Integer, Integer, TRFOleDropEffects,
-                          TRFOleDropEffect&, bool&) { throw Exception("kaputt"); };
+    if (c.raising == Drop) RaiseOnOleDrop();
     if (c.raising == Files)
       ed_->OnDropFiles = [](TCustomRichFlowEdit*, TStrings*, TRFDropFileAction&, bool&) { throw Exception("kaputt"); };
     if (c.raising == Link)
@@ -479,13 +493,7 @@ TEST_F(DropTest, ADropWhoseHandlerRaisesLeavesTheDocumentItsUndoAndPaintingAsBef
       ASSERT_TRUE(drag.Data);
       EXPECT_THROW(DropAt(drag.Data, AtItem(4), MK_LBUTTON, drag.OkEffects), Exception);
     }
-    EXPECT_EQ(RFF(), edited);
-    EXPECT_EQ(Data()->UndoList->Count(), groups);
-    EXPECT_EQ(Data()->DragDropCaretRefCount(), 0);
-    InvalidateRect(ed_->Handle(), nullptr, FALSE);
-    Application->ProcessMessages();
-    RECT r;
-    EXPECT_FALSE(GetUpdateRect(ed_->Handle(), &r, FALSE));
+    ExpectTakenBack(edited, groups);
   }
   ed_->OnOleDrop = nullptr;
   ddtest::FakeDataObject data;
@@ -540,9 +548,7 @@ TEST_F(DropTest, ADropThatRaisesAnywhereEndsGroupModeAndRedrawingOnceAndKeepsThe
     const std::string before = RFF();
     const int groups = Data()->UndoList->Count();
     ed_->OnOleDrop = nullptr;
-    if (c.raising == OleDrop)
-      ed_->OnOleDrop = [](TCustomRichFlow*, IDataObject*, TShiftState, Integer, Integer, TRFOleDropEffects,
-                          TRFOleDropEffect&, bool&) { throw Exception("kaputt"); };
+    if (c.raising == OleDrop) RaiseOnOleDrop();
     if (c.move) Data()->SetSelectionBounds(1, 1, 1, 4);  // "two", bold
     else Data()->SetSelectionBounds(3, 2, 3, 2);         // in "five", bold
     std::unique_ptr<OwnDrag> drag(c.move ? new OwnDrag(Data()) : nullptr);
@@ -557,14 +563,7 @@ TEST_F(DropTest, ADropThatRaisesAnywhereEndsGroupModeAndRedrawingOnceAndKeepsThe
     armed = c.raising;
     EXPECT_THROW(Target()->Drop(data, MK_LBUTTON, p, &effect), Exception);
     armed = None;
-    EXPECT_EQ(RFF(), before);
-    EXPECT_EQ(Data()->UndoList->Count(), groups);
-    EXPECT_EQ(Data()->UndoList->GroupDepth, 0);
-    EXPECT_EQ(Data()->DragDropCaretRefCount(), 0);
-    InvalidateRect(ed_->Handle(), nullptr, FALSE);
-    Application->ProcessMessages();
-    RECT r;
-    EXPECT_FALSE(GetUpdateRect(ed_->Handle(), &r, FALSE));
+    ExpectTakenBack(before, groups);
   }
   ed_->OnOleDrop = nullptr;
   ed_->SetUndoLimit(0);
