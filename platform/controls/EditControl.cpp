@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace qz {
@@ -30,7 +31,13 @@ class EditEngine {
   struct Line {
     int start = 0;
     int length = 0;  // without the line break
+    int width = 0;
   };
+  // The characters [at, at + removed) of the text replaced by `inserted` ones.
+  struct Change {
+    int at = 0, removed = 0, inserted = 0;
+  };
+  static Change Difference(const AnsiString& before, const AnsiString& after);
 
   DWORD Style() const { return static_cast<DWORD>(GetWindowLong(hwnd_, GWL_STYLE)); }
   bool Multi() const { return (Style() & ES_MULTILINE) != 0; }
@@ -49,11 +56,16 @@ class EditEngine {
   void Undo();
   void Copy();
   void Paste();
-  void Changed();
+  void Changed(std::optional<Change> change = std::nullopt);
   void Notify(UINT code) { NotifyCommand(hwnd_, code); }
 
   void ResetRect();
-  void Layout();
+  void Layout() { LayOut(0, nullptr); }
+  void LayOut(std::size_t first, const Change* change);
+  std::optional<int> Break(HDC dc, int start, int end, int avail, int& guess) const;
+  void Splice(std::size_t first, std::size_t last, const std::vector<Line>& fresh, int delta);
+  void CountWidth(int width);
+  int TextWidth();
   int LineOf(int pos) const;
   int LineOffset(HDC dc, const Line& line) const;
   POINT PosToPoint(int pos);
@@ -91,7 +103,8 @@ class EditEngine {
   int leftMargin_ = 1, rightMargin_ = 1;
   int xOffset_ = 0;
   int topLine_ = 0;
-  int textWidth_ = 0;
+  int textWidth_ = 0;  // at least as wide as the widest line, and its width while widest_ > 0
+  int widest_ = 1;     // lines as wide as textWidth_
   std::vector<Line> lines_{Line{}};
   bool focused_ = false;
   bool tracking_ = false;
@@ -129,8 +142,13 @@ AnsiString EditEngine::Convert(AnsiString s) const {
   return s;
 }
 
-void EditEngine::Changed() {
-  Layout();
+void EditEngine::Changed(std::optional<Change> change) {
+  if (change) {
+    // A line's break can hang on the first character of the line after next; lines from there on are new.
+    LayOut(static_cast<std::size_t>(std::max(0, LineOf(std::max(0, change->at - 1)) - 1)), &*change);
+  } else {
+    Layout();
+  }
   ScrollToCaret();
   InvalidateRect(hwnd_, nullptr, TRUE);
   Notify(EN_UPDATE);
@@ -166,7 +184,7 @@ void EditEngine::ReplaceSel(AnsiString s, bool canUndo) {
   text_.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(count), s);
   anchor_ = caret_ = start + static_cast<int>(s.size());
   modified_ = true;
-  Changed();
+  Changed(Change{start, count, static_cast<int>(s.size())});
   if (cut) Notify(EN_MAXTEXT);
 }
 
@@ -185,7 +203,17 @@ void EditEngine::Undo() {
   std::swap(anchor_, undoAnchor_);
   std::swap(caret_, undoCaret_);
   modified_ = true;
-  Changed();
+  Changed(Difference(undoText_, text_));
+}
+
+// What two texts do not share at their start and end.
+EditEngine::Change EditEngine::Difference(const AnsiString& before, const AnsiString& after) {
+  const auto shorter = static_cast<std::ptrdiff_t>(std::min(before.size(), after.size()));
+  const auto at = std::mismatch(after.begin(), after.begin() + shorter, before.begin()).first - after.begin();
+  const auto same =
+      std::mismatch(after.rbegin(), after.rbegin() + (shorter - at), before.rbegin()).first - after.rbegin();
+  return Change{static_cast<int>(at), static_cast<int>(static_cast<std::ptrdiff_t>(before.size()) - at - same),
+                static_cast<int>(static_cast<std::ptrdiff_t>(after.size()) - at - same)};
 }
 
 void EditEngine::Copy() {
@@ -216,47 +244,96 @@ void EditEngine::ResetRect() {
   customRect_ = false;
 }
 
-void EditEngine::Layout() {
+// Lays out the lines from line `first` on. After a change it stops at the first line behind the changed text
+// that starts where an old line started, the text after being the same: the old lines from there on stay,
+// shifted by the change.
+void EditEngine::LayOut(std::size_t first, const Change* change) {
   MeasureDC dc(font_);
-  lines_.clear();
-  textWidth_ = 0;
-  int avail = std::max(1, static_cast<int>(rect_.right - rect_.left));
-  int pos = 0, n = Length();
+  const bool multi = Multi(), wraps = Wraps();
+  const int avail = std::max(1, static_cast<int>(rect_.right - rect_.left));
+  const int n = Length();
+  const int delta = change ? change->inserted - change->removed : 0;
+  const int behind = change ? change->at + change->inserted : INT_MAX;
+  std::vector<Line> fresh;
+  std::size_t last = first;  // the old lines from here on may meet the new ones
+  int start = lines_[first].start, end = -1, guess = 16;
   while (true) {
-    int end = pos;
-    if (Multi()) {
-      auto br = text_.find("\r\n", static_cast<std::size_t>(pos));
+    if (start >= behind) {
+      while (last < lines_.size() && lines_[last].start < start - delta) ++last;
+      if (last < lines_.size() && lines_[last].start == start - delta) break;
+    }
+    if (end < start) {
+      auto br = multi ? text_.find("\r\n", static_cast<std::size_t>(start)) : AnsiString::npos;
       end = br == AnsiString::npos ? n : static_cast<int>(br);
+    }
+    const std::optional<int> brk = wraps && end > start ? Break(dc, start, end, avail, guess) : std::nullopt;
+    const int stop = brk ? *brk : end;
+    fresh.push_back(Line{start, stop - start, Width(dc, start, stop - start)});
+    if (brk) {
+      start = *brk;
+    } else if (end < n) {
+      start = end + 2;
     } else {
-      end = n;
+      last = lines_.size();
+      break;
     }
-    int start = pos;
-    std::size_t first = lines_.size();
-    while (Wraps() && end - start > 0 && Width(dc, start, end - start) > avail) {
-      std::vector<int> extents(static_cast<std::size_t>(end - start));
-      int fit = 0;
-      AnsiString s = Shown(start, end - start);
-      GetTextExtentExPoint(dc, s.c_str(), end - start, avail, &fit, extents.data(), nullptr);
-      fit = std::max(1, fit);
-      int brk = start + fit;
-      // Break behind the last blank that fits; a word longer than the line breaks inside.
-      for (int i = start + fit; i > start; --i) {
-        if (text_[static_cast<std::size_t>(i - 1)] == ' ') {
-          brk = i;
-          break;
-        }
-      }
-      while (brk < end && text_[static_cast<std::size_t>(brk)] == ' ') ++brk;
-      lines_.push_back(Line{start, brk - start});
-      start = brk;
-    }
-    lines_.push_back(Line{start, end - start});
-    for (std::size_t i = first; i < lines_.size(); ++i) textWidth_ = std::max(textWidth_, Width(dc, lines_[i].start, lines_[i].length));
-    if (end >= n) break;
-    pos = end + 2;
   }
+  Splice(first, last, fresh, delta);
   topLine_ = std::clamp(topLine_, 0, std::max(0, static_cast<int>(lines_.size()) - 1));
   UpdateScrollBars();
+}
+
+// Where the line from `start` breaks when the rest of its paragraph, up to `end`, is wider than `avail`: behind
+// the last blank among the characters that fit, else behind those characters (at least one), and behind the
+// blanks that follow. Characters are measured from the line start only as far as the line can reach: a
+// piece of `guess` characters, doubled while all of it fits.
+std::optional<int> EditEngine::Break(HDC dc, int start, int end, int avail, int& guess) const {
+  int fit = 0;
+  for (int count = std::min(guess, end - start);; count = std::min(2 * count, end - start)) {
+    GetTextExtentExPoint(dc, text_.data() + start, count, avail, &fit, nullptr, nullptr);
+    if (fit < count) break;
+    if (count == end - start) return std::nullopt;
+  }
+  guess = fit + 16;
+  fit = std::max(1, fit);
+  int brk = start + fit;
+  for (int i = start + fit; i > start; --i) {
+    if (text_[static_cast<std::size_t>(i - 1)] == ' ') {
+      brk = i;
+      break;
+    }
+  }
+  while (brk < end && text_[static_cast<std::size_t>(brk)] == ' ') ++brk;
+  return brk;
+}
+
+// Puts `fresh` in place of the lines [first, last), shifts the lines after by `delta` and counts the lines as
+// wide as the widest.
+void EditEngine::Splice(std::size_t first, std::size_t last, const std::vector<Line>& fresh, int delta) {
+  const auto from = lines_.begin() + static_cast<std::ptrdiff_t>(first);
+  widest_ -= static_cast<int>(std::count_if(from, lines_.begin() + static_cast<std::ptrdiff_t>(last),
+                                            [this](const Line& l) { return l.width == textWidth_; }));
+  auto kept = lines_.erase(from, from + static_cast<std::ptrdiff_t>(last - first));
+  kept = lines_.insert(kept, fresh.begin(), fresh.end()) + static_cast<std::ptrdiff_t>(fresh.size());
+  for (; kept != lines_.end(); ++kept) kept->start += delta;
+  for (const Line& l : fresh) CountWidth(l.width);
+}
+
+void EditEngine::CountWidth(int width) {
+  if (width > textWidth_) {
+    textWidth_ = width;
+    widest_ = 0;
+  }
+  if (width == textWidth_) ++widest_;
+}
+
+// The widest line's width; the lines' widths are looked at again only when the last line that wide went.
+int EditEngine::TextWidth() {
+  if (widest_ == 0) {
+    textWidth_ = 0;
+    for (const Line& l : lines_) CountWidth(l.width);
+  }
+  return textWidth_;
 }
 
 int EditEngine::LineOf(int pos) const {
@@ -340,7 +417,7 @@ void EditEngine::UpdateScrollBars() {
     SetScrollInfo(hwnd_, SB_VERT, &si, TRUE);
   }
   if (style & WS_HSCROLL) {
-    si.nMax = textWidth_;
+    si.nMax = TextWidth();
     si.nPage = static_cast<UINT>(std::max(1, static_cast<int>(rect_.right - rect_.left)));
     si.nPos = xOffset_;
     SetScrollInfo(hwnd_, SB_HORZ, &si, TRUE);
@@ -421,7 +498,7 @@ void EditEngine::Scroll(int bar, int code) {
       }
       default: return;
     }
-    xOffset_ = std::clamp(x, 0, std::max(0, textWidth_ - avail + 1));
+    xOffset_ = std::clamp(x, 0, std::max(0, TextWidth() - avail + 1));
   }
   UpdateScrollBars();
   UpdateCaret();

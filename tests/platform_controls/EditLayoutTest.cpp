@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,7 @@ class EditLayoutTest : public StdCtrlsTest {
   struct Line {
     int start, length;
     bool operator==(const Line&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Line& l) { return out << l.start << '+' << l.length; }
   };
 
   static std::vector<Line> Lines(HWND h) {
@@ -154,6 +157,82 @@ TEST_F(EditLayoutTest, LinesAndCaretPlacesStayWhereTheyWere) {
     walk.push_back(SelStart(h));
     EXPECT_EQ(walk, c.walk);
 
+  }
+}
+
+// A line's break can hang on the first character of the line after next: a blank typed there, or taken
+// away, moves it, and the lines are those of a fresh edit given the same text.
+TEST_F(EditLayoutTest, AnEditMovesTheBreakOfTheLineBeforeTheLineBefore) {
+  struct Case {
+    std::string text, fitting, typed;
+    int at, removed;
+  };
+  const std::vector<Case> cases = {
+      {" WWWWWWWWWW", " WWWW ", " ", 5, 0},
+      {" WWWWW WWW", " WWWW ", "", 5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    HWND edit = NewEdit(Kind::Wrapped), fresh = NewEdit(Kind::Wrapped);
+    for (HWND h : {edit, fresh}) SetWidth(h, Extent(h, c.fitting).cx);
+    SetWindowText(edit, c.text.c_str());
+    SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(c.at), c.at + c.removed);
+    SendMessage(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(c.typed.c_str()));
+    SetWindowText(fresh, Text(edit).c_str());
+    EXPECT_EQ(Lines(edit), Lines(fresh));
+    EXPECT_EQ(Lines(edit)[0], (Line{0, 6}));  // was a blank alone
+  }
+}
+
+// After each of a few thousand random edits (typing, Backspace, Delete, cutting, pasting and undoing wide and
+// narrow letters, blanks and line breaks at the start, the middle, the end or anywhere), the edit's lines are
+// those of a fresh edit given the same text; unwrapped, its horizontal range is its widest line.
+TEST_F(EditLayoutTest, LinesAfterEachEditAreThoseOfAFreshLayout) {
+  const std::vector<std::string> pieces = {"i",   "W", " ", "   ", "\r\n", "abc def", "WWWWWWWWWWWW", "iii iii ii",
+                                           "x\r\n\r\ny  z"};
+  const auto range = [](HWND h) {
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE;
+    GetScrollInfo(h, SB_HORZ, &si);
+    return si.nMax;
+  };
+  for (Kind kind : {Kind::Wrapped, Kind::Unwrapped}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    HWND edit = NewEdit(kind), fresh = NewEdit(kind);
+    const int width = Extent(edit, "WWWWW").cx;
+    SetWidth(edit, width);
+    SetWidth(fresh, width);
+    std::mt19937 random(83);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int step = 0; step < 1500; ++step) {
+      const std::string text = Text(edit);
+      const int length = static_cast<int>(text.size());
+      // A place between CR and LF moves before them: the keys never stop there.
+      const auto place = [&](int pos) { return pos > 0 && text[static_cast<std::size_t>(pos - 1)] == '\r' ? pos - 1 : pos; };
+      const int places[] = {0, length / 2, length, pick(length + 1)};
+      const int at = place(places[pick(4)]);
+      const int to = place(std::min(length, at + pick(6)));
+      SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(at), at);
+      switch (pick(length > 300 ? 4 : 7)) {
+        case 0: SendMessage(edit, WM_CHAR, '\b', 0); break;
+        case 1: SendMessage(edit, WM_KEYDOWN, VK_DELETE, 0); break;
+        case 2:
+          SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(at), to);
+          SendMessage(edit, WM_CLEAR, 0, 0);
+          break;
+        case 3: SendMessage(edit, WM_UNDO, 0, 0); break;
+        case 4: SendMessage(edit, WM_CHAR, static_cast<WPARAM>("iW \r"[pick(4)]), 0); break;
+        default:
+          SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(at), to);
+          SendMessage(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pieces[static_cast<std::size_t>(pick(static_cast<int>(pieces.size())))].c_str()));
+      }
+      SetWindowText(fresh, Text(edit).c_str());
+      ASSERT_EQ(Lines(edit), Lines(fresh)) << "step " << step << " \"" << Text(edit) << "\"";
+      if (kind == Kind::Wrapped) continue;
+      int widest = 0;
+      for (const Line& l : Lines(edit)) widest = std::max<int>(widest, Extent(edit, Text(edit).substr(l.start, l.length)).cx);
+      ASSERT_EQ(range(edit), widest) << "step " << step;
+    }
   }
 }
 
