@@ -171,12 +171,9 @@ TEST_F(TableOleDrop, ANestedTableTakesTheDropThroughTheOuterCellsEditor) {
 // A 3 x 3 table after "Hallo Welt": a text dragged within the body, into a cell, out of a cell or from one
 // cell into another is one undo step and one redo step wherever its deletion and its insertion land, and a
 // drop whose OnChange raises leaves the document as it was, with undo on or off.
-class TableDropUndo : public TableFixture {
+class TableDropUndo : public TableOleDrop {
  protected:
-  static void SetUpTestSuite() {
-    TableFixture::SetUpTestSuite();
-    RFRegisterClipboardFormats();
-  }
+  void SetUp() override {}  // each case builds its document
   void Build() {
     ed_->DestroyInplaceEditor();
     Data()->Clear();
@@ -198,24 +195,11 @@ class TableDropUndo : public TableFixture {
     return ed_->ClientToScreen(POINT{x0 + d->Left + chars * (d->Width / 10) + 1 - Data()->GetHOffs(),
                                      y0 + d->Top + 2 - Data()->GetVOffs()});
   }
-  DWORD DropAt(IDataObject* data, POINT p, DWORD keyState, DWORD allowed) {
-    DWORD effect = allowed;
-    Target()->DragEnter(data, keyState, p, &effect);
-    effect = allowed;
-    Target()->DragOver(keyState, p, &effect);
-    effect = allowed;
-    Target()->Drop(data, keyState, p, &effect);
-    return effect;
-  }
-  IDropTarget* Target() { return RegisteredDropTarget(ed_->Handle()); }
-  AnsiString Text() { return RFGetLinearText(ed_, 0, -1); }
   void Step(bool redo) {
     if (redo) ed_->Redo();
     else ed_->Undo();
     Application->ProcessMessages();
   }
-
-  TRFTableItemInfo* table_ = nullptr;
 };
 
 TEST_F(TableDropUndo, ADropIsOneStepAndTakenBackWholeWhereverItsHalvesLand) {
