@@ -60,11 +60,11 @@ class TableFixture : public ::testing::Test {
   }
 
   TRFEditRFData* Data() const { return ed_->EditData(); }
-  // A table of the size after a paragraph "before", inserted through the editor (undoable).
-  TRFTableItemInfo* InsertTable(int rows, int cols) {
-    Data()->AddRawText("before", 0, 0);
+  // A table of the size after a paragraph (by default "before"), inserted through the editor (undoable).
+  TRFTableItemInfo* InsertTable(int rows, int cols, const AnsiString& body = "before") {
+    Data()->AddRawText(body, 0, 0);
     ed_->Format();
-    Data()->SetCaretAt(0, 7, false);
+    Data()->SetCaretAt(0, static_cast<int>(body.size()) + 1, false);
     auto* table = new TRFTableItemInfo(rows, cols, Data());
     EXPECT_TRUE(ed_->InsertItem(table, ""));
     ed_->ClearUndo();

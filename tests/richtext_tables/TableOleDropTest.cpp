@@ -1,6 +1,6 @@
 // Dropping data through the editor's drop target into a table cell: the drop caret lies in the cell's
-// document, the cell's editor opens and takes the data with its own undo, a selection moved in from the
-// outer document leaves its place, and a table that allows no editing refuses.
+// document, the cell's editor opens and takes the data, a selection moved in from the outer document leaves
+// its place, each drop is one undo step, and a table that allows no editing refuses.
 #include "TableFixture.h"
 
 #include "platform/gui/Ole.h"
@@ -72,9 +72,12 @@ TEST_F(TableOleDrop, TextGoesIntoTheCellThroughItsEditorAndUndoesThere) {
   EXPECT_EQ(Text(), "before\r\r\r\r\rdropXY here\r");
   EXPECT_EQ(Editor()->EditData()->GetSelectedText(false), "XY");
 
+  // The cell's insertion is the outer editor's step: it closes the cell's editor first (a posted message).
   ed_->Undo();
+  Application->ProcessMessages();
   EXPECT_EQ(Text(), "before\r\r\r\r\rdrop here\r");
   ed_->Redo();
+  Application->ProcessMessages();
   EXPECT_EQ(Text(), "before\r\r\r\r\rdropXY here\r");
 
   // With the cell editor open, a drop on the outer text goes there, not into the cell.
@@ -96,6 +99,7 @@ TEST_F(TableOleDrop, TheSelectionDraggedIntoACellMovesOrCopiesAsRFF) {
   const AnsiString before = Text();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ed_->DestroyInplaceEditor();  // undoing left the cell's editor open
     Data()->SetSelectionBounds(0, 1, 0, 4);  // "bef"
     OwnDrag drag(Data());
     ASSERT_TRUE(drag.Data);
@@ -104,24 +108,15 @@ TEST_F(TableOleDrop, TheSelectionDraggedIntoACellMovesOrCopiesAsRFF) {
     EXPECT_EQ(Text(), c.text);
     ASSERT_NE(Editor(), nullptr);
     EXPECT_EQ(Editor()->EditData()->GetSelectedText(false), "bef");
-    // The insertion is the cell editor's to undo; the deletion of a move the outer editor's after it.
+    // The insertion in the cell and the deletion of a move are one step.
     ed_->Undo();
     Application->ProcessMessages();
-    if (c.effect == DROPEFFECT_MOVE) {
-      EXPECT_EQ(Text(), "ore\r\r\r\r\rdrop here\r");
-      ed_->Undo();
-      Application->ProcessMessages();
-      EXPECT_EQ(Text(), before);
-      ed_->Redo();
-      Application->ProcessMessages();
-      ed_->Redo();
-      Application->ProcessMessages();
-      EXPECT_EQ(Text(), c.text);
-      ed_->Undo();
-      Application->ProcessMessages();
-      ed_->Undo();
-      Application->ProcessMessages();
-    }
+    EXPECT_EQ(Text(), before);
+    ed_->Redo();
+    Application->ProcessMessages();
+    EXPECT_EQ(Text(), c.text);
+    ed_->Undo();
+    Application->ProcessMessages();
     EXPECT_EQ(Text(), before);
   }
 }
@@ -171,6 +166,104 @@ TEST_F(TableOleDrop, ANestedTableTakesTheDropThroughTheOuterCellsEditor) {
     ed_->DestroyInplaceEditor();
     Application->ProcessMessages();
   }
+}
+
+// A 3 x 3 table after "Hallo Welt": a text dragged within the body, into a cell, out of a cell or from one
+// cell into another is one undo step and one redo step wherever its deletion and its insertion land, and a
+// drop whose OnChange raises leaves the document as it was, with undo on or off.
+class TableDropUndo : public TableOleDrop {
+ protected:
+  void SetUp() override {}  // each case builds its document
+  void Build() {
+    ed_->DestroyInplaceEditor();
+    Data()->Clear();
+    table_ = InsertTable(3, 3, "Hallo Welt");
+    SetText(table_->Cells(0, 0), "Zelle eins");
+    SetText(table_->Cells(2, 2), "Zelle neun");
+    table_->RequestWidthRecalc();
+    ed_->Format();
+  }
+  // The document's text: the body, cell (0, 0) and cell (2, 2); the other cells are empty.
+  static AnsiString Doc(const AnsiString& body, const AnsiString& first, const AnsiString& last) {
+    return body + "\r\r" + first + "\r" + AnsiString(7, '\r') + last + "\r";
+  }
+  // The screen point before character `chars` of the first line of the body or of a cell (ten characters each).
+  POINT At(TCustomRFFormattedData* document, int chars) {
+    Integer x0 = 0, y0 = 0;
+    if (document != Data()) document->GetOrigin(x0, y0);
+    const TRFDrawLineInfo* d = document->DrawItems()->GetItems(0);
+    return ed_->ClientToScreen(POINT{x0 + d->Left + chars * (d->Width / 10) + 1 - Data()->GetHOffs(),
+                                     y0 + d->Top + 2 - Data()->GetVOffs()});
+  }
+  void Step(bool redo) {
+    if (redo) ed_->Redo();
+    else ed_->Undo();
+    Application->ProcessMessages();
+  }
+};
+
+TEST_F(TableDropUndo, ADropIsOneStepAndTakenBackWholeWhereverItsHalvesLand) {
+  struct Case {
+    const char* name;
+    bool fromCell, toCell, copy;
+    AnsiString after;
+  } cases[] = {
+      {"body to body, move", false, false, false, Doc("WeltHallo ", "Zelle eins", "Zelle neun")},
+      {"body to body, copy", false, false, true, Doc("WeltHallo Welt", "Zelle eins", "Zelle neun")},
+      {"body to cell, move", false, true, false, Doc("Hallo ", "Zelle eins", "Zelle Weltneun")},
+      {"body to cell, copy", false, true, true, Doc("Hallo Welt", "Zelle eins", "Zelle Weltneun")},
+      // A drag out of a cell comes from the cell's editor, another control than the one dropped on: it copies.
+      {"cell to body, move", true, false, false, Doc("einsHallo Welt", "Zelle eins", "Zelle neun")},
+      {"cell to body, copy", true, false, true, Doc("einsHallo Welt", "Zelle eins", "Zelle neun")},
+      {"cell to cell, move", true, true, false, Doc("Hallo Welt", "Zelle eins", "Zelle einsneun")},
+      {"cell to cell, copy", true, true, true, Doc("Hallo Welt", "Zelle eins", "Zelle einsneun")},
+  };
+  const AnsiString before = Doc("Hallo Welt", "Zelle eins", "Zelle neun");
+  bool raise = false;
+  ed_->OnChange = [&raise](TObject*) {
+    if (raise) throw Exception("kaputt");
+  };
+  enum Run { UndoRedo, RaisingWithUndo, RaisingWithoutUndo };
+  for (const Case& c : cases)
+    for (Run run : {UndoRedo, RaisingWithUndo, RaisingWithoutUndo}) {
+      SCOPED_TRACE(std::string(c.name) + (run == UndoRedo ? "" : run == RaisingWithUndo ? ", OnChange raises"
+                                                                                        : ", OnChange raises, no undo"));
+      ed_->SetUndoLimit(run == RaisingWithoutUndo ? 0 : -1);
+      Build();
+      ASSERT_EQ(Text(), before);
+      TRFEditRFData* source = Data();
+      if (c.fromCell) {
+        table_->CreateInplaceEditor(-1, 0, 0, false, false, false, false, true);
+        ASSERT_NE(table_->CellEditor, nullptr);
+        source = table_->CellEditor->EditData();
+      }
+      source->SetSelectionBounds(0, 7, 0, 11);  // "Welt", "eins"
+      OwnDrag drag(source);
+      ASSERT_TRUE(drag.Data);
+      const POINT p = c.toCell ? At(table_->Cells(2, 2), 6) : At(Data(), 0);
+      const DWORD keys = c.copy ? DWORD(MK_LBUTTON | MK_CONTROL) : DWORD(MK_LBUTTON);
+      raise = run != UndoRedo;
+      DWORD effect = DROPEFFECT_NONE;
+      if (raise) EXPECT_THROW(DropAt(drag.Data, p, keys, drag.OkEffects), Exception);
+      else effect = DropAt(drag.Data, p, keys, drag.OkEffects);
+      raise = false;
+      if (c.fromCell && (!table_->CellEditor || table_->CellEditor->Row != 0)) drag.DocumentWent();
+      drag.End(effect);
+      if (run != UndoRedo) {
+        EXPECT_EQ(Text(), before);
+        EXPECT_EQ(ed_->UndoAction(), rfutNone);
+        EXPECT_EQ(ed_->InnermostEditor()->UndoAction(), rfutNone);
+        continue;
+      }
+      EXPECT_EQ(effect, DWORD(c.copy || c.fromCell ? DROPEFFECT_COPY : DROPEFFECT_MOVE));
+      EXPECT_EQ(Text(), c.after);
+      Step(false);
+      EXPECT_EQ(Text(), before) << "after one undo";
+      Step(true);
+      EXPECT_EQ(Text(), c.after) << "after one redo";
+      Step(false);
+      EXPECT_EQ(Text(), before) << "after undoing the redo";
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// A document dragging its own selection, as the control's OLE drag starts it: the drop source's data object
-// and the effects it allows; End finishes the drag after the drop as the control does.
+// A document dragging its own selection, as the control's OLE drag starts it (the outermost document marked
+// as dragging): the drop source's data object and the effects it allows; End finishes the drag after the drop
+// as the control does.
 #pragma once
 
 #include "platform/gui/Ole.h"
@@ -11,11 +12,11 @@ namespace qz {
 
 class OwnDrag {
  public:
-  explicit OwnDrag(TRichFlowRFData* document) : document_(document) {
+  explicit OwnDrag(TRichFlowRFData* document) : document_(document), outermost_(document->GetOutermostDocument()) {
     IDropSource* source = nullptr;
     EXPECT_TRUE(document->InitDragging(source, OkEffects));
     if (!source) return;
-    document->State[dsDragging] = true;
+    outermost_->State[dsDragging] = true;
     source->QueryInterface(IDataObject::IID, reinterpret_cast<void**>(&Data));
   }
   OwnDrag(const OwnDrag&) = delete;
@@ -26,15 +27,18 @@ class OwnDrag {
     if (!Data) return;
     Data->Release();
     Data = nullptr;
-    document_->State[dsDragging] = false;
-    document_->DoneDragging(effect == DROPEFFECT_MOVE);
+    outermost_->State[dsDragging] = false;
+    if (document_) document_->DoneDragging(effect == DROPEFFECT_MOVE);
   }
+  // The document went during the drop (a cell editor the drop closed) and ended its drag as it went.
+  void DocumentWent() { document_ = nullptr; }
 
   IDataObject* Data = nullptr;
   DWORD OkEffects = 0;
 
  private:
   TRichFlowRFData* document_;
+  TCustomRFData* outermost_;
 };
 
 }  // namespace qz

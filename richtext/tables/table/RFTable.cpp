@@ -1370,7 +1370,7 @@ bool TRFTableItemInfo::InEditableDocument() const {
 bool TRFTableItemInfo::UndoEnabled() const {
   if (!StateFlags.Contains(rftsInDocument)) return false;
   auto* root = dynamic_cast<TRFEditRFData*>(Rows->HoldingDocument->GetRootDocument());
-  return root && root->UndoList->MaxGroups != 0;
+  return root && root->UndoList->Records();  // also records kept only to be taken back
 }
 
 int TRFTableItemInfo::GetUndoItemNo() {
@@ -4533,6 +4533,7 @@ void TRFTableItemInfo::TransferUndo(bool) {
       return;
     }
     const Byte state = outer->UndoState;
+    const bool joining = outerList->GroupDepth > 0;  // a group kept open takes the record
     const bool opened =
         redo ? outer->BeginRedoSequence(rfutModifyItem, "") : outer->BeginUndoSequence(rfutModifyItem, false);
     outer->UndoState = state;
@@ -4545,6 +4546,7 @@ void TRFTableItemInfo::TransferUndo(bool) {
     record->CaretOffset = inner->GetOffsetInCurItem();
     record->ItemNo = GetUndoItemNo();
     record->IsRedo = redo;
+    record->AtOnce = joining;
     // the editor goes on with an empty list (after the last transfer until it goes)
     auto* fresh = new TList(innerList->RFData);
     fresh->MaxGroups = innerList->MaxGroups;
@@ -4552,7 +4554,7 @@ void TRFTableItemInfo::TransferUndo(bool) {
     record->InnerList = innerList.release();
     innerList.reset(fresh);
     outerList->AddInfo(record, outer->Editor());
-    if (TRFUndoInfos* last = record->InnerList->LastGroup()) {
+    if (TRFUndoInfos* last = record->InnerList->LastGroup(); last && !joining) {
       outerList->LastGroup()->CaretItem = last->CaretItem;
       outerList->LastGroup()->CaretOffset = last->CaretOffset;
     }
@@ -4628,7 +4630,13 @@ void TRFTableItemInfo::PlaceEmbeddedControls(Integer x, Integer y, bool reformat
 void TRFTableItemInfo::EditorChanged(bool clearRedo) {
   TRFEditRFData* document = EditData();
   if (!document) return;
-  if (!StateFlags.Contains(rftsPlacingEditor) && CellEditor && CellEditor->TestAndClearResized()) {
+  FollowEditorSize();
+  document->Change(clearRedo);
+}
+
+void TRFTableItemInfo::FollowEditorSize() {
+  TRFEditRFData* document = EditData();
+  if (document && !StateFlags.Contains(rftsPlacingEditor) && CellEditor && CellEditor->TestAndClearResized()) {
     FormattingInfo->TableWidth = 0;
     TPlacingEditor placing(StateFlags);
     const TRect before = CellEditor->BoundsRect();
@@ -4652,7 +4660,6 @@ void TRFTableItemInfo::EditorChanged(bool clearRedo) {
     if (CellEditor->BoundsRect() != before)
       if (TWinControl* control = document->GetParentControl()) control->Refresh();
   }
-  document->Change(clearRedo);
 }
 
 // The edited cell of an editing document: the editor follows the cell's new width.
@@ -4736,20 +4743,55 @@ void TRFTableItemInfo::EditorDragDrop(TObject*, TObject* source, int x, int y) {
 void TRFUndoCellModify::Undo(TRFEditRFData* data) {
   auto* table = dynamic_cast<TRFTableItemInfo*>(data->GetItem(ItemNo));
   if (!table) return;
+  TRFUndoList* opposite = data->GetUndoDest();  // the outer group this undoing fills
   if (!table->CellEditor || table->CellEditor->Row != Row || table->CellEditor->Col != Col)
     table->CreateInplaceEditor(ItemNo, Row, Col, false, false, false, false, true);
   TRFTableInplaceEdit* editor = table->CellEditor;
   if (!editor) return;
   TRFEditRFData* inner = editor->EditData();
   TRFUndoList* target = IsRedo ? static_cast<TRFUndoList*>(inner->RedoList.get()) : inner->UndoList.get();
+  const int groups = InnerList->Count();
   while (InnerList->Count()) {
     auto* group = InnerList->GetGroup(0);
     InnerList->DeleteWithoutFree(0);
     target->AddInfos(group, editor);
   }
+  if (AtOnce) return PerformAtOnce(table, groups, opposite);
   if (CaretItem >= 0 && CaretItem < inner->ItemCount()) inner->SetCaretAt(CaretItem, CaretOffset, false);
   editor->SetReadOnlyRaw(true);
   if (editor->HandleAllocated()) PostMessage(editor->Handle(), IsRedo ? WM_RFCELLREDO : WM_RFCELLUNDO, 0, 0);
+}
+
+void TRFUndoCellModify::PerformAtOnce(TRFTableItemInfo* table, int groups, TRFUndoList* opposite) {
+  TRFTableInplaceEdit* editor = table->CellEditor;
+  TRFEditRFData* inner = editor->EditData();
+  TRFUndoList* from = IsRedo ? static_cast<TRFUndoList*>(inner->RedoList.get()) : inner->UndoList.get();
+  TRFUndoList* back = IsRedo ? inner->UndoList.get() : static_cast<TRFUndoList*>(inner->RedoList.get());
+  back->DeleteLastIfEmpty();
+  const int kept = back->Count();
+  for (int i = 0; i < groups && from->Count() > 0; ++i) {
+    if (IsRedo) from->Redo(inner);
+    else from->Undo(inner);
+  }
+  inner->UndoState = 0;
+  table->FollowEditorSize();
+  auto* record = new TRFUndoCellModify;
+  record->RecordKind = RecordKind;
+  record->Row = Row;
+  record->Col = Col;
+  record->CaretItem = inner->GetCurItemNo();
+  record->CaretOffset = inner->GetOffsetInCurItem();
+  record->ItemNo = ItemNo;
+  record->IsRedo = !IsRedo;
+  record->AtOnce = true;
+  record->InnerList->RFData = back->RFData;
+  while (back->Count() > kept) {
+    auto* group = back->GetGroup(kept);
+    back->DeleteWithoutFree(kept);
+    record->InnerList->AddInfos(group, nullptr);
+  }
+  if (opposite && opposite->Count() > 0 && record->InnerList->Count() > 0) opposite->AddInfo(record, editor);
+  else delete record;
 }
 
 }  // namespace qz

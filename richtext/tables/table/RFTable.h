@@ -714,7 +714,8 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   void DestroyInplaceEditor(bool notify);
   // From the editor's destructor: its undo goes to the outer editor, its items back into the cell.
   void EndEdit(bool clearing);
-  // The editor's undo and redo groups into the outer lists as one cell-modify record each.
+  // The editor's undo and redo groups into the outer lists as one cell-modify record each; one that joins a
+  // group kept open (group mode) is undone with that group.
   void TransferUndo(bool final);
   void SaveInplaceUndo() override { TransferUndo(false); }
   void SaveEditorState();
@@ -723,8 +724,10 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   void RefreshSavedState();
   void PlaceEditor(Integer left, Integer top, Integer width, Integer height);
   void PlaceEmbeddedControls(Integer x, Integer y, bool reformatted) override;
-  // The editor's change callback: the table follows the size of the editor's content.
+  // The editor's change callback: the table follows the size of the editor's content (FollowEditorSize),
+  // then the outer document changes.
   void EditorChanged(bool clearRedo);
+  void FollowEditorSize();
   // A press on a cell of an editable table: the cell's editor opens (unless open) and takes the press.
   bool EditCellByMouse(TMouseButton button, TShiftState shift, Integer x, Integer y, int row, int col, int itemNo);
   // While the table is laid out the editor takes the width of its cell; a pass that reformats editors
@@ -1047,14 +1050,21 @@ class TRFUndoMergeItem : public TObject {
 };
 
 // The undo groups of one in-place editing of a cell: undoing reopens the cell editor, hands it the groups
-// and lets it undo (or redo) one step.
+// and lets it undo (or redo) one step. One that joined a group of the outer document (AtOnce) undoes all its
+// groups with that group and leaves their opposite in the outer group that undoing fills.
 class TRFUndoCellModify : public TRFCompositeUndo {
   QZ_CLASS(TRFUndoCellModify, TRFCompositeUndo)
 
  public:
   int Row = 0, Col = 0, CaretItem = 0, CaretOffset = 0;
+  bool AtOnce = false;
   bool NeedsFullFormatNow() override { return true; }
+  // the outer records performed after this one are formatted with the whole document
+  bool NeedsRootFormat() override { return AtOnce; }
   void Undo(TRFEditRFData* data) override;
+
+ private:
+  void PerformAtOnce(TRFTableItemInfo* table, int groups, TRFUndoList* opposite);
 };
 
 class TRFUndoMerge : public TRFUndoTableInfo {

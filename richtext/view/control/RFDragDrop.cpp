@@ -49,7 +49,9 @@ TRFDropSource::~TRFDropSource() {
   if (mediumCached_) ReleaseStgMedium(&cached_);
 }
 
-TCustomRichFlow* TRFDropSource::RichFlow() const { return static_cast<TCustomRichFlow*>(Owner); }
+TCustomRichFlow* TRFDropSource::RichFlow() const {
+  return controlGone_ ? nullptr : static_cast<TCustomRichFlow*>(Owner);
+}
 
 HRESULT TRFDropSource::QueryInterface(const TGUID& iid, void** object) {
   if (iid == IDropSource::IID) {
@@ -61,6 +63,7 @@ HRESULT TRFDropSource::QueryInterface(const TGUID& iid, void** object) {
 }
 
 bool TRFDropSource::OffersFormat(UINT format) {
+  if (!RichFlow()) return false;
   if (IsTextFormat(format)) return true;
   return format != 0 && format == PictureFormat(RichFlow()->RFData()->GetSelectedImage());
 }
@@ -148,6 +151,7 @@ HRESULT TRFDropSource::GetCanonicalFormatEtc(const FORMATETC*, FORMATETC* out) {
 HRESULT TRFDropSource::EnumFormatEtc(DWORD direction, IEnumFORMATETC** enumerator) {
   if (direction == DATADIR_SET) return E_NOTIMPL;
   if (direction != DATADIR_GET) return E_INVALIDARG;
+  if (!RichFlow()) return E_UNEXPECTED;
   *enumerator = new TRFEnumFormatEtc(RichFlow()->RFData()->GetSelectedImage(), 0);
   return S_OK;
 }

@@ -35,6 +35,9 @@ class TRFDropSource : public TRFScrollerInternalIfcObject<IDataObject>, public I
   bool OffersFormat(UINT format);
   // Renders the format in advance; the next GetData hands that medium out.
   bool PrepareData(UINT format);
+  // The control went while the drag goes on (a cell editor the drop closed): only a medium rendered in
+  // advance is left to give.
+  void ControlGone() { controlGone_ = true; }
 
  protected:
   ~TRFDropSource() override;
@@ -45,7 +48,7 @@ class TRFDropSource : public TRFScrollerInternalIfcObject<IDataObject>, public I
   bool Render(UINT format, TMemoryStream& stream);
 
   STGMEDIUM cached_;
-  bool mediumCached_ = false;
+  bool mediumCached_ = false, controlGone_ = false;
 };
 
 // The formats of a drop source in order: RFF, RTF, CF_TEXT, CF_UNICODETEXT, then CF_BITMAP with a bitmap or

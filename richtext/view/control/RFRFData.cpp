@@ -19,6 +19,7 @@ constexpr Integer kMaxSteps = 32000, kDefaultStep = 10;
 TRichFlowRFData::TRichFlowRFData(TCustomRichFlow* richFlow) : richFlow_(richFlow) {}
 
 TRichFlowRFData::~TRichFlowRFData() {
+  if (dropSource_) dropSource_->ControlGone();
   DoneDragging(false);
   markerList_.reset();
   richFlow_->StopAnimation();

@@ -1348,6 +1348,10 @@ DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD
   TCustomRFFormattedData* target = caret->RFData;
   int itemNo = caret->ItemNo, offs = caret->Offs;
   const bool fromHere = RFData()->DropSource() && root->State[dsDragging];
+  // A drag out of a cell editor open in this one: the drop may close that editor before it reads the data.
+  TRichFlowRFData* nestedSource = nullptr;
+  for (TCustomRichFlowEdit* e = InplaceEdit(); e && root->State[dsDragging]; e = e->InplaceEdit())
+    if (e->RFData()->DropSource()) nestedSource = e->RFData();
   int start = 0, length = 0, position = 0;
   RFGetLinearSelection(this, start, length);
   if (length < 0) {
@@ -1365,9 +1369,9 @@ DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD
       Invalidate();
     } else if (target && itemNo >= 0 && target->CanInsertAt(itemNo, offs)) {
       Word preferred = 0;
-      if (fromHere) {
+      if (TRichFlowRFData* dragging = fromHere ? RFData() : nestedSource) {
         preferred = GetPreferredDragFormat();
-        if (preferred && !RFData()->DropSource()->PrepareData(preferred)) preferred = 0;
+        if (preferred && !dragging->DropSource()->PrepareData(preferred)) preferred = 0;
       }
       TCustomRFData* data = target;
       if (fromHere && move && !preferred) {
@@ -1586,6 +1590,7 @@ void TCustomRichFlowEdit::BeginDropInsert() {
     dropBracketRedraw_ = true;
   }
   TRFEditRFData* data = InnermostEditor()->EditData();
+  if (dropUndoOff_) data->UndoList->TakeBackOnly = true;  // a cell editor's records too, for the take-back
   dropItemNo_ = data->GetCurItemNo();
   dropOffs_ = data->GetOffsetInCurItem();
   TCustomRFItemInfo* item = dropItemNo_ >= 0 ? data->GetItem(dropItemNo_) : nullptr;
@@ -1624,13 +1629,15 @@ void TCustomRichFlowEdit::BeginDropUndoGroup() {
 }
 
 void TCustomRichFlowEdit::EndDropUndoGroup() {
-  if (std::exchange(dropGroupMode_, false)) SetUndoGroupMode(false);
+  if (!std::exchange(dropGroupMode_, false)) return;
+  EditData()->CommitInplaceUndo();  // what the drop did in a cell's editor joins the group
+  SetUndoGroupMode(false);
 }
 
 void TCustomRichFlowEdit::ForgetDropRecords() {
   if (!std::exchange(dropUndoOff_, false)) return;
   TRFUndoList* list = EditData()->UndoList.get();
-  list->TakeBackOnly = false;
+  list->TakeBackOnly = InnermostEditor()->EditData()->UndoList->TakeBackOnly = false;
   const int first = std::exchange(dropUndoFrom_, -1);
   if (first < 0 || !list->LastGroup()) return;
   list->SplitLastGroup(first, 0, 0);
