@@ -1461,8 +1461,7 @@ bool TCustomRichFlowEdit::DropRFF(IDataObject* dataObject) {
     return false;
   TOwned<TMemoryStream> stream(TRFDropTarget::GetStream(dataObject, CFRichFlowFormat));
   if (!stream || stream->Size() == 0) return false;
-  BeginDropInsert();
-  return InsertRFFFromStream(stream.get());
+  return DropStream(stream.get(), false);
 }
 
 bool TCustomRichFlowEdit::DropRTF(IDataObject* dataObject) {
@@ -1471,8 +1470,15 @@ bool TCustomRichFlowEdit::DropRTF(IDataObject* dataObject) {
   TOwned<TMemoryStream> stream(TRFDropTarget::GetStream(dataObject, CFRichTextFormat));
   // Nothing before the terminating zero is no RTF: the next format is tried.
   if (!stream || stream->Size() == 0 || *static_cast<const char*>(stream->Memory()) == '\0') return false;
+  return DropStream(stream.get(), true);
+}
+
+// A stream its reader refuses leaves the document as it was but the caret elsewhere: back to the drop point.
+bool TCustomRichFlowEdit::DropStream(TStream* stream, bool rtf) {
   BeginDropInsert();
-  return InsertRTFFromStream(stream.get());
+  if (InsertFromStream(stream, rtf)) return true;
+  InnermostEditor()->EditData()->SetCaretAt(dropItemNo_, dropOffs_, false);
+  return false;
 }
 
 bool TCustomRichFlowEdit::DropText(IDataObject* dataObject, Word preferredFormat) {
