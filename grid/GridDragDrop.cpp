@@ -250,16 +250,19 @@ HRESULT TSourceDataObject::GetCanonicalFormatEtc(const FORMATETC*, FORMATETC* ou
 HRESULT TSourceDataObject::EnumFormatEtc(DWORD direction, IEnumFORMATETC** enumerator) {
   *enumerator = nullptr;
   if (direction != DATADIR_GET) return E_NOTIMPL;
-  *enumerator = new TSourceEnumFormatEtc(column_ != -1);
+  std::vector<UINT> formats = {CF_TEXT, CF_UNICODETEXT};
+  const FORMATETC rtf = GlobalFormat(RtfClipboardFormat());
+  if (QueryGetData(&rtf) == S_OK) formats.push_back(RtfClipboardFormat());
+  if (column_ != -1) formats.push_back(GridColumnClipboardFormat());
+  *enumerator = new TSourceEnumFormatEtc(std::move(formats));
   return S_OK;
 }
 
 // ---- the format enumerator -----------------------------------------------------------------------------
 
 HRESULT TSourceEnumFormatEtc::Next(ULONG count, FORMATETC* formats, ULONG* fetched) {
-  const UINT all[] = {CF_TEXT, CF_UNICODETEXT, RtfClipboardFormat(), GridColumnClipboardFormat()};
   ULONG n = 0;
-  for (; n < count && position_ < Count(); ++n, ++position_) formats[n] = GlobalFormat(all[position_]);
+  for (; n < count && position_ < Count(); ++n, ++position_) formats[n] = GlobalFormat(formats_[position_]);
   if (fetched) *fetched = n;
   return n == count ? S_OK : S_FALSE;
 }
@@ -276,7 +279,7 @@ HRESULT TSourceEnumFormatEtc::Reset() {
 }
 
 HRESULT TSourceEnumFormatEtc::Clone(IEnumFORMATETC** enumerator) {
-  *enumerator = new TSourceEnumFormatEtc(withColumn_, position_);
+  *enumerator = new TSourceEnumFormatEtc(formats_, position_);
   return S_OK;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/controls/ExtCtrls.h"
 #include "platform/gui/Ole.h"
 
+#include <utility>
 #include <vector>
 
 namespace qz {
@@ -107,18 +108,19 @@ class TSourceDataObject : public TOleObject<IDataObject> {
   int column_;
 };
 
-// CF_TEXT, CF_UNICODETEXT, "Rich Text Format" and, with the column, "Grid Column".
+// The formats a data object offers, in its order.
 class TSourceEnumFormatEtc : public TOleObject<IEnumFORMATETC> {
  public:
-  explicit TSourceEnumFormatEtc(bool withColumn, ULONG position = 0) : withColumn_(withColumn), position_(position) {}
+  explicit TSourceEnumFormatEtc(std::vector<UINT> formats, ULONG position = 0)
+      : formats_(std::move(formats)), position_(position) {}
   HRESULT Next(ULONG count, FORMATETC* formats, ULONG* fetched) override;
   HRESULT Skip(ULONG count) override;
   HRESULT Reset() override;
   HRESULT Clone(IEnumFORMATETC** enumerator) override;
 
  private:
-  ULONG Count() const { return withColumn_ ? 4 : 3; }
-  bool withColumn_;
+  ULONG Count() const { return static_cast<ULONG>(formats_.size()); }
+  std::vector<UINT> formats_;
   ULONG position_;
 };
 

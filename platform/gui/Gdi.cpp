@@ -682,6 +682,7 @@ QPainter::CompositionMode Rop2Mode(int rop2) {
 
 DcPainter::DcPainter(DeviceContext& dc) : dc_(dc) {
   if (!SurfaceOf(dc, surface_) || surface_.clip.isEmpty()) return;
+  dc.drawn = true;
   if (surface_.painter) {
     p_ = surface_.painter;
     p_->save();
@@ -1160,6 +1161,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
     s.painter->fillRect(QRect(p, QSize(1, 1)), ToQColor(color));
     return color;
   }
+  d->drawn = true;
   if (s.bitmap && s.bitmap->IsDib()) s.bitmap->Pull();
   const QRgb value = s.mono ? (IsLightColor(color) ? 0xFFFFFFFF : 0xFF000000) : ToQRgb(color);
   s.image->setPixel(p, value);

@@ -179,6 +179,7 @@ struct DeviceContext {
   QPoint origin;            // device (0,0) in the image
   QRegion deviceClip;       // image coordinates
   bool memory = false;
+  bool drawn = false;  // drawn on since the window's image was last shown
   DcState state;
   std::vector<DcState> saved;
 };

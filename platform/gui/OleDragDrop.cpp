@@ -355,8 +355,8 @@ std::vector<std::unique_ptr<QTemporaryDir>>& TemporaryFolders() {
   return *folders;
 }
 
-// The formats of a data object as MIME data, each rendered when a reader asks for one of its types. Virtual
-// files travel to our processes as application/x-qz-FileContents;index=i.
+// The formats of a data object that its QueryGetData accepts as enumerated, as MIME data, each rendered when a
+// reader asks for one of its types. Virtual files travel to our processes as application/x-qz-FileContents;index=i.
 class DataObjectMime final : public QMimeData {
  public:
   explicit DataObjectMime(IDataObject* data) : data_(data) {
@@ -367,6 +367,7 @@ class DataObjectMime final : public QMimeData {
     while (formats->Next(1, &f, nullptr) == S_OK) {
       if (!(f.tymed & (TYMED_HGLOBAL | TYMED_ISTREAM | TYMED_GDI))) continue;
       if (std::find(formats_.begin(), formats_.end(), f.cfFormat) != formats_.end()) continue;
+      if (data_->QueryGetData(&f) != S_OK) continue;  // listed, but not to be had
       formats_.push_back(f.cfFormat);
       for (const QString& type : MimeTypesOf(f.cfFormat))
         if (!types_.contains(type)) types_.push_back(type);
@@ -645,7 +646,7 @@ HRESULT ToolkitDrag(IDataObject* data, IDropSource* source, DWORD okEffects, HWN
   QObject* owner = root && root->qt ? static_cast<QObject*>(root->qt) : QGuiApplication::instance();
   // The toolkit frees the drag when the peer has taken the data, which may be after the drop.
   auto* drag = new QDrag(owner);
-  drag->setMimeData(new DataObjectMime(data));
+  drag->setMimeData(DragMimeData(data));
   if (QPixmap pixmap = DragPixmap(); !pixmap.isNull()) drag->setPixmap(pixmap);
   QTimer serve;
   QObject::connect(&serve, &QTimer::timeout, ServeQueue);
@@ -689,6 +690,8 @@ IDataObject*& CurrentClipboardObject() {
 }  // namespace
 
 namespace gui {
+
+QMimeData* DragMimeData(IDataObject* data) { return new DataObjectMime(data); }
 
 void ToolkitDragEvent(Window* root, QEvent* e) {
   ToolkitDragState& in = Incoming();

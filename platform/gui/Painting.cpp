@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace qz {
 
@@ -204,6 +205,12 @@ void MarkDirty(Window* root, const QRect& imageRect) {
 }
 
 void FlushAll() {
+  // What a window's context still held has drawn shows too, as it would on the screen at once.
+  for (auto& [dc, record] : windowDCs) {
+    DeviceContext* d = DcOf(dc);
+    if (!d || !std::exchange(d->drawn, false)) continue;
+    if (Window* w = Find(record.hwnd)) MarkDirty(Root(w), record.area);
+  }
   for (HWND t : S().topLevels) {
     Window* w = Find(t);
     if (!w || w->dirty.isEmpty()) continue;

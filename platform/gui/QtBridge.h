@@ -1,4 +1,5 @@
-// The window manager's inner state on the toolkit's types; only .cpp files of platform/gui include this header.
+// The window manager's inner state on the toolkit's types; only .cpp files of platform/gui and its tests include
+// this header.
 #pragma once
 
 #include "platform/gui/GdiQt.h"
@@ -18,6 +19,12 @@
 #include <optional>
 #include <unordered_map>
 #include <vector>
+
+class QMimeData;
+
+namespace qz {
+class IDataObject;
+}
 
 struct qz::CursorObject {
   QCursor cursor;
@@ -254,6 +261,9 @@ void StartSystemMoveOrSize(Window* root, LRESULT hit, POINT pt);
 void ToolkitGeometryChanged(Window* root);
 // The toolkit asks to close the window (the desktop's close button).
 void ToolkitClose(Window* root);
+// The MIME data of a toolkit drag of the data object: the formats its QueryGetData accepts, each rendered when
+// a reader asks for it.
+QMimeData* DragMimeData(IDataObject* data);
 // A drag of the toolkit (from another program, or ours back over our windows) enters, moves over, leaves or
 // drops on the window: the registered drop targets take it.
 void ToolkitDragEvent(Window* root, QEvent* event);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace qz::gridtest {
 namespace {
@@ -68,7 +70,46 @@ std::string BlockOf(IDataObject* data, UINT format) {
   return bytes;
 }
 
-TEST(GridDragDropFormatsTest, ATextDragOffersThreeFormatsAColumnDragFour) {
+// The formats a drag enumerates, in order.
+std::vector<UINT> Enumerated(IDataObject* data) {
+  IEnumFORMATETC* formats = nullptr;
+  EXPECT_EQ(data->EnumFormatEtc(DATADIR_GET, &formats), S_OK);
+  std::vector<UINT> listed;
+  FORMATETC f;
+  ULONG fetched = 0;
+  while (formats->Next(1, &f, &fetched) == S_OK && fetched == 1) listed.push_back(f.cfFormat);
+  formats->Release();
+  return listed;
+}
+
+// Text drags list RTF only when it can be had: with RTF drops on and RTF there.
+TEST(GridDragDropFormatsTest, ADragListsTextRtfWhenItCanBeHadAndTheColumn) {
+  const UINT rtf = RtfClipboardFormat(), column = GridColumnClipboardFormat();
+  struct Case {
+    const char* name;
+    bool rtfOn;
+    const char* rtfText;
+    int column;
+    std::vector<UINT> listed;
+  } cases[] = {
+      {"RTF on, RTF there", true, "{\\rtf1 ab}", -1, {CF_TEXT, CF_UNICODETEXT, rtf}},
+      {"RTF off", false, "{\\rtf1 ab}", -1, {CF_TEXT, CF_UNICODETEXT}},
+      {"RTF on, none there", true, "", -1, {CF_TEXT, CF_UNICODETEXT}},
+      {"a column", true, "", 7, {CF_TEXT, CF_UNICODETEXT, column}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RtfDropEnabled = c.rtfOn;
+    auto* data = new TSourceDataObject(c.column == -1 ? "ab" : "", c.rtfText, c.column);
+    EXPECT_EQ(Enumerated(data), c.listed);
+    const FORMATETC f{static_cast<CLIPFORMAT>(rtf), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    EXPECT_EQ(data->QueryGetData(&f) == S_OK, std::count(c.listed.begin(), c.listed.end(), rtf) == 1);
+    data->Release();
+  }
+  RtfDropEnabled = false;
+}
+
+TEST(GridDragDropFormatsTest, ADragGivesItsFormatsBytesAndEnumeratesInSteps) {
   RtfDropEnabled = true;
   auto* text = new TSourceDataObject("ab", "{\\rtf1 ab}", -1);
   IEnumFORMATETC* formats = nullptr;
@@ -77,8 +118,6 @@ TEST(GridDragDropFormatsTest, ATextDragOffersThreeFormatsAColumnDragFour) {
   ULONG fetched = 0;
   EXPECT_EQ(formats->Next(3, f, &fetched), S_OK);
   EXPECT_EQ(fetched, 3u);
-  EXPECT_EQ(std::vector<UINT>({f[0].cfFormat, f[1].cfFormat, f[2].cfFormat}),
-            std::vector<UINT>({CF_TEXT, CF_UNICODETEXT, RtfClipboardFormat()}));
   EXPECT_EQ(formats->Next(1, f, &fetched), S_FALSE);
   EXPECT_EQ(fetched, 0u);
   formats->Release();
@@ -93,7 +132,7 @@ TEST(GridDragDropFormatsTest, ATextDragOffersThreeFormatsAColumnDragFour) {
 
   auto* column = new TSourceDataObject("", "", 7);
   column->EnumFormatEtc(DATADIR_GET, &formats);
-  EXPECT_EQ(formats->Skip(3), S_OK);
+  EXPECT_EQ(formats->Skip(2), S_OK);
   EXPECT_EQ(formats->Next(2, f, &fetched), S_FALSE);
   EXPECT_EQ(f[0].cfFormat, GridColumnClipboardFormat());
   formats->Release();

@@ -1,7 +1,9 @@
 // OLE transfer: the stream on global memory, media, drop target registration and the drag loop on the queue.
 #include "platform/gui/ImageCodecs.h"
 #include "platform/gui/Ole.h"
+#include "platform/gui/QtBridge.h"
 #include "platform/classes/Components.h"
+#include "platform/os/ClipboardFormats.h"
 #include "platform/os/Modules.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/LastError.h"
@@ -16,6 +18,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -334,6 +337,52 @@ TEST(OleClipboard, BitmapsAndPalettesTravelAsGdiObjects) {
   ReleaseStgMedium(&m);
   clipboard->Release();
   OleSetClipboard(nullptr);
+}
+
+// A data object that lists formats, some of which its QueryGetData refuses (as the enumerated FORMATETC asks).
+struct ListingData : Counted<IDataObject> {
+  std::vector<FORMATETC> listed;
+  std::vector<UINT> accepted;
+  HRESULT GetData(const FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
+  HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(const FORMATETC* f) override {
+    const bool ok = f->dwAspect == DVASPECT_CONTENT && f->lindex == -1 && (f->tymed & TYMED_HGLOBAL) &&
+                    std::find(accepted.begin(), accepted.end(), f->cfFormat) != accepted.end();
+    return ok ? S_OK : DV_E_FORMATETC;
+  }
+  HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(const FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC** out) override {
+    *out = new FormatList(listed);
+    return S_OK;
+  }
+};
+
+// Another program is offered the types of those formats of our drag that the data object's QueryGetData
+// accepts, asked with the enumerated FORMATETC.
+TEST(OleToolkitDrag, OffersTheTypesOfTheFormatsQueryGetDataAccepts) {
+  InitGui();
+  const UINT rtf = RegisterClipboardFormat("Rich Text Format"), html = RegisterClipboardFormat("HTML Format");
+  const auto listed = [](UINT f) { return FORMATETC{static_cast<CLIPFORMAT>(f), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; };
+  struct Case {
+    const char* name;
+    std::vector<UINT> accepted;
+    QStringList types;
+  } cases[] = {
+      {"all", {CF_TEXT, rtf, html}, {"text/plain", "application/x-qz-own-text", "text/rtf", "text/html"}},
+      {"RTF refused", {CF_TEXT, html}, {"text/plain", "application/x-qz-own-text", "text/html"}},
+      {"none", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListingData data;
+    data.listed = {listed(CF_TEXT), listed(rtf), listed(html)};
+    data.accepted = c.accepted;
+    std::unique_ptr<QMimeData> mime(gui::DragMimeData(&data));
+    EXPECT_EQ(mime->formats(), c.types);
+    mime.reset();
+    EXPECT_EQ(data.refs, 1u);
+  }
 }
 
 class OleDragTest : public ::testing::Test {

@@ -5,6 +5,9 @@
 #include "platform/rtl/LastError.h"
 #include "tests/platform_gui/WmTestSupport.h"
 
+#include <QGuiApplication>
+#include <QThread>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -48,6 +51,43 @@ TEST_F(WindowManagerTest, AWindowContextOutlivesAResizeOfItsWindow) {
   HDC fresh = GetDC(top);
   EXPECT_EQ(GetPixel(fresh, 5, 5), RGB(255, 0, 0));
   ReleaseDC(top, fresh);
+  DestroyWindow(top);
+}
+
+// What a context still held draws reaches the toolkit window once the queue is idle, as it reaches the screen
+// at once elsewhere; nothing drawn, nothing asked.
+TEST_F(WindowManagerTest, DrawingThroughAHeldContextIsShownWhenTheQueueIsIdle) {
+  HWND top = Top(WS_POPUP | WS_VISIBLE);
+  Pump();
+  QWindow* window = nullptr;
+  for (QWindow* w : QGuiApplication::topLevelWindows())
+    if (w->isVisible() && w->geometry().topLeft() == QPoint(100, 50)) window = w;
+  ASSERT_TRUE(window);
+  struct Updates : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::UpdateRequest) ++count;
+      return false;
+    }
+  } updates;
+  // The updates the toolkit window gets while the queue is served for a while.
+  auto served = [&] {
+    updates.count = 0;
+    for (int i = 0; i < 20; ++i) {
+      Pump();
+      QThread::msleep(5);
+    }
+    return updates.count;
+  };
+  served();
+  window->installEventFilter(&updates);
+  HDC dc = GetDC(top);
+  EXPECT_EQ(served(), 0);
+  PatBlt(dc, 0, 0, 10, 10, BLACKNESS);
+  EXPECT_GT(served(), 0);
+  EXPECT_EQ(served(), 0);
+  window->removeEventFilter(&updates);
+  ReleaseDC(top, dc);
   DestroyWindow(top);
 }
 

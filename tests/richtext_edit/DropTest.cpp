@@ -121,6 +121,45 @@ TEST_F(DropTest, TextDropsAtThePointSelectedAndUndoesAsOneGroup) {
   EXPECT_EQ(RFF(), after);
 }
 
+// A format whose data is empty (no bytes, or its zero alone) or that its reader refuses inserts nothing, and
+// the next format is tried; a drop that inserts nothing answers no effect and leaves the document and its
+// undo list as they were.
+TEST_F(DropTest, EmptyOrRefusedFormatsArePassedOverAndADropOfNothingAnswersNone) {
+  const UINT rtf = CFRichTextFormat;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<UINT, std::string>> offered;
+    DWORD effect;
+    const char* text;
+  } cases[] = {
+      {"RTF of no bytes", {{rtf, ""}, {CF_TEXT, std::string("XY\0", 3)}}, DROPEFFECT_COPY, "XYsix"},
+      {"RTF of its zero", {{rtf, std::string("\0", 1)}, {CF_TEXT, std::string("XY\0", 3)}}, DROPEFFECT_COPY, "XYsix"},
+      {"RTF the reader refuses", {{rtf, std::string("{\\rtf1 {XY\0", 11)}, {CF_TEXT, std::string("XY\0", 3)}},
+       DROPEFFECT_COPY, "XYsix"},
+      {"empty ANSI text", {{CF_TEXT, std::string("\0", 1)}, {CF_UNICODETEXT, ddtest::Wide(u"XY") + std::string(2, '\0')}},
+       DROPEFFECT_COPY, "XYsix"},
+      {"nothing", {{rtf, ""}, {CF_TEXT, std::string("\0", 1)}, {CF_UNICODETEXT, std::string(2, '\0')}},
+       DROPEFFECT_NONE, "six"},
+  };
+  const std::string before = RFF();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int groups = Data()->UndoList->Count();
+    ddtest::FakeDataObject data;
+    for (const auto& [format, bytes] : c.offered) data.Offer(format, bytes);
+    EXPECT_EQ(DropAt(&data, AtItem(4)).second, c.effect);
+    EXPECT_EQ(Text(), std::string("one two\rthree four five\r") + c.text);
+    EXPECT_EQ(Data()->DragDropCaretRefCount(), 0);
+    if (c.effect == DROPEFFECT_NONE) {
+      EXPECT_EQ(RFF(), before);
+      EXPECT_EQ(Data()->UndoList->Count(), groups);
+    } else {
+      ed_->Undo();
+      EXPECT_EQ(RFF(), before);
+    }
+  }
+}
+
 TEST_F(DropTest, DroppedFilesGoInByTheirKindAndOthersAreLeft) {
   const std::string dir = ::testing::TempDir();
   const std::string txt = dir + "drop-words.txt", doc = dir + "drop-words.doc";
@@ -443,6 +482,30 @@ TEST_F(DropTest, AMoveWithNothingRenderedInAdvanceKeepsTheSelection) {
   EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
   EXPECT_EQ(RFF(), before);
   EXPECT_EQ(Data()->GetSelectedText(false), "Rechnung");
+}
+
+// A move within the editor whose rendering inserts nothing (a picture dragged as its empty text) answers no
+// effect and gives the deleted selection back.
+TEST_F(DropTest, AMoveThatInsertsNothingKeepsTheSelection) {
+  ed_->AcceptDragDropFormats = TRFDragDropFormats{rfddText, rfddUnicodeText};
+  Data()->Clear();
+  Data()->AddRawText("Rechnung Angebot Auftrag", 0, 0);
+  ed_->Format();
+  Data()->SetSelectionBounds(0, 9, 0, 9);
+  auto* bitmap = new TBitmap;
+  bitmap->SetSize(8, 8);
+  ed_->InsertPicture("", bitmap, 0);
+  const std::string before = RFF();
+  const int groups = Data()->UndoList->Count();
+  Data()->SetSelectionBounds(1, 0, 1, 1);  // the picture
+  OwnDrag drag(Data());
+  ASSERT_TRUE(drag.Data);
+  const DWORD effect = DropAt(drag.Data, ed_->ClientToScreen(POINT{380, 14}), MK_LBUTTON, drag.OkEffects).second;
+  drag.End(effect);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+  EXPECT_EQ(RFF(), before);
+  EXPECT_EQ(Data()->UndoList->Count(), groups);
+  EXPECT_EQ(Data()->UndoList->GroupDepth, 0);
 }
 
 // A drop whose handler raises leaves nothing behind: the document and its undo list are as before (a move

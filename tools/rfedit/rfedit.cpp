@@ -1,5 +1,5 @@
-// rfedit FILE.(rff|rtf) [--image PNG] [--save RFF] [--print-pdf PDF] [--sync FILE]: edits a rich text document in the editor
-// control. Ctrl+B makes the selection (or what is typed next) bold, or plain again; Ctrl+T inserts a table of
+// rfedit FILE.(rff|rtf) [--at X] [--image PNG] [--save RFF] [--print-pdf PDF] [--sync FILE]: edits a rich text document in
+// the editor control, in a window at x = X (default 0). Ctrl+B makes the selection (or what is typed next) bold, or plain again; Ctrl+T inserts a table of
 // 3 x 3 cells at the caret; Ctrl+M merges the selected cells of a table; Ctrl+P prints the document into the PDF file (FILE.pdf without --print-pdf);
 // Ctrl+S saves the document as RFF (background included) into the --save file, else into FILE (FILE.rff for an RTF file); Ctrl+Q
 // closes it, writing the window's picture into the PNG file first when one is named. From the first change on,
@@ -31,6 +31,7 @@
 #include <hunspell.hxx>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -132,7 +133,7 @@ void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const std:
   }
 }
 
-int Run(const std::string& file, const std::string& imageFile, const std::string& saveFile,
+int Run(const std::string& file, int at, const std::string& imageFile, const std::string& saveFile,
         const std::string& pdfFile, const std::string& syncFile) {
   InitGui();
   RegisterControlClasses();
@@ -144,7 +145,7 @@ int Run(const std::string& file, const std::string& imageFile, const std::string
   TRFStyle style(nullptr);
   TForm* form = TForm::CreateNew(Application);
   form->SetCaption("rfedit - " + ExtractFileName(file));
-  form->SetBounds(0, 0, 640, 480);
+  form->SetBounds(at, 0, 640, 480);
   form->SetKeyPreview(true);
   auto* viewer = new TRichFlowEdit(form);
   // Live spelling is done when its thread waits at the document's end with every underline in place.
@@ -206,20 +207,22 @@ int Run(const std::string& file, const std::string& imageFile, const std::string
 
 int main(int argc, char** argv) {
   std::string file, image, save, pdf, sync;
+  int at = 0;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--image") == 0 && i + 1 < argc) image = argv[++i];
+    if (std::strcmp(argv[i], "--at") == 0 && i + 1 < argc) at = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--image") == 0 && i + 1 < argc) image = argv[++i];
     else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) save = argv[++i];
     else if (std::strcmp(argv[i], "--print-pdf") == 0 && i + 1 < argc) pdf = argv[++i];
     else if (std::strcmp(argv[i], "--sync") == 0 && i + 1 < argc) sync = argv[++i];
     else if (file.empty()) file = argv[i];
   }
   if (file.empty()) {
-    std::fputs("usage: rfedit FILE.(rff|rtf) [--image PNG] [--save RFF] [--print-pdf PDF] [--sync FILE]\n", stderr);
+    std::fputs("usage: rfedit FILE.(rff|rtf) [--at X] [--image PNG] [--save RFF] [--print-pdf PDF] [--sync FILE]\n", stderr);
     return 2;
   }
   try {
     const bool rtf = LowerCase(ExtractFileExt(file)) == ".rtf";
-    return Run(file, image, !save.empty() ? save : rtf ? std::string(ChangeFileExt(file, ".rff")) : file,
+    return Run(file, at, image, !save.empty() ? save : rtf ? std::string(ChangeFileExt(file, ".rff")) : file,
                !pdf.empty() ? pdf : std::string(ChangeFileExt(file, ".pdf")), sync);
   } catch (const Exception& e) {
     std::fprintf(stderr, "rfedit: %s\n", e.Message().c_str());

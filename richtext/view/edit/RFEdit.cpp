@@ -1392,6 +1392,8 @@ DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD
         TRFOleDropEffect chosen = rfodeNone;
         if (PerformDrop(dataObject, preferred, move, keyState, point, allowed, chosen))
           answer = chosen != rfodeNone ? SystemDropEffect(chosen) : move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+        else if (dropRedrawStopped_)
+          TakeBackDrop();  // nothing went in: the moved selection comes back
       } else {
         root->Beep();
       }
@@ -1462,18 +1464,25 @@ bool TCustomRichFlowEdit::DropRFF(IDataObject* dataObject) {
   if (!AcceptDragDropFormats.Contains(rfddRFF) || !TRFDropTarget::HasFormat(dataObject, CFRichFlowFormat))
     return false;
   TOwned<TMemoryStream> stream(TRFDropTarget::GetStream(dataObject, CFRichFlowFormat));
-  if (!stream) return false;
-  BeginDropInsert();
-  return InsertRFFFromStream(stream.get());
+  if (!stream || stream->Size() == 0) return false;
+  return DropStream(stream.get(), false);
 }
 
 bool TCustomRichFlowEdit::DropRTF(IDataObject* dataObject) {
   if (!AcceptDragDropFormats.Contains(rfddRTF) || !TRFDropTarget::HasFormat(dataObject, CFRichTextFormat))
     return false;
   TOwned<TMemoryStream> stream(TRFDropTarget::GetStream(dataObject, CFRichTextFormat));
-  if (!stream) return false;
+  // Nothing before the terminating zero is no RTF: the next format is tried.
+  if (!stream || stream->Size() == 0 || *static_cast<const char*>(stream->Memory()) == '\0') return false;
+  return DropStream(stream.get(), true);
+}
+
+// A stream its reader refuses leaves the document as it was but the caret elsewhere: back to the drop point.
+bool TCustomRichFlowEdit::DropStream(TStream* stream, bool rtf) {
   BeginDropInsert();
-  return InsertRTFFromStream(stream.get());
+  if (InsertFromStream(stream, rtf)) return true;
+  InnermostEditor()->EditData()->SetCaretAt(dropItemNo_, dropOffs_, false);
+  return false;
 }
 
 bool TCustomRichFlowEdit::DropText(IDataObject* dataObject, Word preferredFormat) {
@@ -1481,19 +1490,26 @@ bool TCustomRichFlowEdit::DropText(IDataObject* dataObject, Word preferredFormat
                     preferredFormat != CF_UNICODETEXT;
   const bool unicode = AcceptDragDropFormats.Contains(rfddUnicodeText) &&
                        TRFDropTarget::HasFormat(dataObject, CF_UNICODETEXT) && preferredFormat != CF_TEXT;
-  if (!ansi && !unicode) return false;
-  BeginDropInsert();
-  if (unicode && (IsCurTextStyleUnicode() || !ansi))
-    InsertTextW(TRFDropTarget::GetRawUnicode(dataObject, CF_UNICODETEXT));
-  else
-    InsertText(TRFDropTarget::GetString(dataObject, CF_TEXT), false);
-  return true;
+  // The order the text style prefers; an empty text is passed over.
+  const bool unicodeFirst = unicode && (IsCurTextStyleUnicode() || !ansi);
+  for (const bool wide : {unicodeFirst, !unicodeFirst}) {
+    if (!(wide ? unicode : ansi)) continue;
+    const AnsiString text = wide ? TRFDropTarget::GetRawUnicode(dataObject, CF_UNICODETEXT)
+                                 : TRFDropTarget::GetString(dataObject, CF_TEXT);
+    if (text.empty()) continue;
+    BeginDropInsert();
+    if (wide) InsertTextW(text);
+    else InsertText(text, false);
+    return true;
+  }
+  return false;
 }
 
 bool TCustomRichFlowEdit::DropURL(IDataObject* dataObject) {
   const UINT urlFormat = RegisterClipboardFormat("UniformResourceLocator");
   if (!AcceptDragDropFormats.Contains(rfddURL) || !TRFDropTarget::HasFormat(dataObject, urlFormat)) return false;
   const AnsiString url = TRFDropTarget::GetString(dataObject, urlFormat);
+  if (url.empty()) return false;
   AnsiString title = url;
   const UINT groupFormat = RegisterClipboardFormat("FileGroupDescriptor");
   if (TOwned<TMemoryStream> group{TRFDropTarget::HasFormat(dataObject, groupFormat)

@@ -297,6 +297,7 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   POINT RootClientPoint(POINT point);
   bool DropRFF(IDataObject* dataObject);
   bool DropRTF(IDataObject* dataObject);
+  bool DropStream(TStream* stream, bool rtf);
   bool DropText(IDataObject* dataObject, Word preferredFormat);
   bool DropURL(IDataObject* dataObject);
   bool DropBitmap(IDataObject* dataObject, Word preferredFormat);

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Drags from other processes onto rfedit under X: rfedit at x = 640 shows "Brief" and "Ende"; sortview (cells
+# that need quoting) and then a second rfedit (a plain and a bold word) at x = 0 are the sources. A drag of
+# each that passes over rfedit's text and is let go below the windows leaves rfedit's picture as it was (no
+# drop caret); the grid's block dropped behind "Brief" arrives as the grid's text, the bold word dropped below
+# the text (behind "Ende") arrives bold. rfedit saves, rfconvert gives its text and RTF.
+#   tests/richtext_edit/rfedit-peers-e2e.sh SORTVIEW RFEDIT RFCONVERT        (under tools/with-xvfb)
+set -uo pipefail
+view=$1 edit=$2 convert=$3
+for program in xdotool xwd; do
+  command -v "$program" >/dev/null || { echo "rfedit-peers-e2e: $program fehlt (tools/install-deps)"; exit 1; }
+done
+export QT_QPA_PLATFORM=xcb
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QZ_RUNTIME_DIR=$work/run TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+same() { [ "$2" = "$3" ] || fail "$1: '$2' statt '$3'"; }
+# The id of the shown window of that exact name, waited for up to 20 s.
+window() {
+  local w
+  for _ in $(seq 1 200); do
+    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  fail "kein Fenster $1"
+  return 1
+}
+# F12 to the window: answered by a line in the sync file once the program has handled every input before it.
+answered() {  # window id, sync file
+  local lines
+  lines=$(cat "$2" 2>/dev/null | wc -l)
+  xdotool windowfocus --sync "$1" 2>/dev/null; xdotool key F12
+  for _ in $(seq 1 400); do [ "$(cat "$2" 2>/dev/null | wc -l)" -gt "$lines" ] && return 0; sleep 0.05; done
+  fail "keine Antwort auf F12 in $2"
+  return 1
+}
+# Presses at (x1, y1) and moves in steps to (x2, y2); there it lets go, or moves on below the windows and lets
+# go there.
+drag() {  # x1 y1 x2 y2 [away]
+  local x
+  xdotool mousemove "$1" "$2" && sleep 0.2 && xdotool mousedown 1 && sleep 0.3
+  for x in $(seq $(($1 + 10)) 40 "$3") "$3"; do xdotool mousemove "$x" "$4"; sleep 0.05; done
+  xdotool mousemove "$(($3 + 20))" "$4"; sleep 0.3
+  if [ "${5:-}" = away ]; then
+    for y in 200 400 600; do xdotool mousemove "$3" "$y"; sleep 0.05; done
+    sleep 0.3
+  fi
+  xdotool mouseup 1
+}
+picture() { xwd -silent -id "$target" | md5sum; }
+# rfedit's picture once two taken a tenth of a second apart agree (its focus may just have gone).
+steady_picture() {
+  local a b
+  b=$(picture)
+  for _ in $(seq 1 20); do
+    sleep 0.1
+    a=$b b=$(picture)
+    [ "$a" = "$b" ] && break
+  done
+  echo "$b"
+}
+# rfedit shows the picture again within 2 s; focusing it would repaint it, so it is looked at without.
+shows_again() {  # what, picture
+  for _ in $(seq 1 40); do [ "$(picture)" = "$2" ] && return 0; sleep 0.05; done
+  fail "$1: rfedit zeigt anderes als vorher"
+}
+
+printf '{\\rtf1 Brief\\par Ende\\par}' >"$work/brief.rtf"
+"$edit" "$work/brief.rtf" --at 640 --save "$work/saved.rff" --sync "$work/sync-target" 2>"$work/target.log" &
+pid_target=$!
+target=$(window "rfedit - brief.rtf") || exit 1
+
+# ---- sortview: a block of quoted cells ------------------------------------------------------------------------
+printf 'Schraube\t100,00\na "b"\\r\\nc\t"Zoll\n' >"$work/cells.txt"
+"$view" --name Quelle --cells "$work/cells.txt" --drag --print --sync "$work/sync-grid" >"$work/grid.txt" \
+  2>"$work/grid.log" &
+pid_grid=$!
+if grid=$(window Quelle); then
+  # Row 1 and 2 of both columns; the block is dragged from its first cell.
+  select_block() {
+    xdotool windowfocus --sync "$grid" 2>/dev/null
+    xdotool mousemove 50 31 click 1; sleep 0.3
+    xdotool keydown shift; xdotool mousemove 150 52 click 1; xdotool keyup shift
+    answered "$grid" "$work/sync-grid"
+  }
+  select_block
+  before=$(steady_picture)
+  drag 50 31 760 14 away
+  answered "$grid" "$work/sync-grid"
+  shows_again "Zug aus sortview" "$before"
+  select_block
+  drag 50 31 800 10
+  answered "$grid" "$work/sync-grid" && answered "$target" "$work/sync-target"
+  xdotool windowfocus --sync "$grid" 2>/dev/null; xdotool key ctrl+q
+fi
+wait $pid_grid || fail "sortview endete mit $?"
+same "sortview" "$(cat "$work/grid.txt")" "$(printf '%s\n' 'drag stop 1' 'cells 0: Artikel|Preis' \
+  'cells 1: Schraube|100,00' "cells 2: a \"b\"$(printf '\r')" 'c|"Zoll')"
+
+# ---- a second rfedit: a bold word ---------------------------------------------------------------------------
+printf '{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 normal {\\b fett}\\par}' >"$work/quelle.rtf"
+"$edit" "$work/quelle.rtf" --sync "$work/sync-source" 2>"$work/source.log" &
+pid_source=$!
+if source=$(window "rfedit - quelle.rtf"); then
+  # The bold word selected by a double click, then dragged with the button pressed again.
+  select_word() {
+    xdotool windowfocus --sync "$source" 2>/dev/null
+    xdotool mousemove 72 12 click --repeat 2 --delay 80 1
+    answered "$source" "$work/sync-source"; sleep 0.6  # past the double-click time
+  }
+  select_word
+  before=$(steady_picture)
+  drag 72 12 760 30 away
+  answered "$source" "$work/sync-source"
+  shows_again "Zug aus rfedit" "$before"
+  select_word
+  drag 72 12 800 200
+  answered "$source" "$work/sync-source" && answered "$target" "$work/sync-target"
+  xdotool windowfocus --sync "$source" 2>/dev/null; xdotool key ctrl+q
+fi
+wait $pid_source || fail "das zweite rfedit endete mit $?"
+
+xdotool windowfocus --sync "$target" 2>/dev/null; xdotool key ctrl+s
+answered "$target" "$work/sync-target"
+xdotool key ctrl+q
+wait $pid_target || fail "rfedit endete mit $?"
+"$convert" "$work/saved.rff" "$work/saved.txt" || fail "rfconvert txt"
+"$convert" "$work/saved.rff" "$work/saved.rtf" || fail "rfconvert rtf"
+same Text "$(tr -d '\r' <"$work/saved.txt")" "$(printf 'BriefSchraube\t100,00\n"a ""b""\nc"\t"""Zoll"\nEndefett')"
+grep -q '\\b[ \\].*fett' "$work/saved.rtf" || fail "fett nicht fett: $(cat "$work/saved.rtf")"
+[ $failed = 0 ] || for f in "$work"/*.log; do echo "== $f"; tail -20 "$f"; done
+exit $failed
