@@ -254,6 +254,8 @@ void StartSystemMoveOrSize(Window* root, LRESULT hit, POINT pt);
 void ToolkitGeometryChanged(Window* root);
 // The toolkit asks to close the window (the desktop's close button).
 void ToolkitClose(Window* root);
+// The desktop's bell: a bell request to the X server (elsewhere nothing).
+void RingXBell();
 // A drag of the toolkit (from another program, or ours back over our windows) enters, moves over, leaves or
 // drops on the window: the registered drop targets take it.
 void ToolkitDragEvent(Window* root, QEvent* event);
