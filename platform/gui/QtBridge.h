@@ -254,8 +254,8 @@ void StartSystemMoveOrSize(Window* root, LRESULT hit, POINT pt);
 void ToolkitGeometryChanged(Window* root);
 // The toolkit asks to close the window (the desktop's close button).
 void ToolkitClose(Window* root);
-// Another program destroyed the toolkit window: the window lets go of it without a word to it (a new one is
-// made when the window is shown again), and a shown window is closed as by the desktop's close button.
+// Another program destroyed the toolkit window: the window lets go of it at once (the toolkit frees it later; a
+// new one is made when the window is shown again), and a shown window is closed as by the desktop's close button.
 void ToolkitWindowGone(Window* root);
 // Tells ToolkitWindowGone when another program destroys a toolkit window (on X; elsewhere nothing).
 void WatchToolkitWindows();
