@@ -1,5 +1,5 @@
 // The sound of MessageBeep: a handler set (tests, other front ends) takes every beep; without one the beep
-// rings the desktop's bell through the toolkit (an X bell), which DesktopBell stands for.
+// rings the desktop's bell (a bell request on the toolkit's X connection), which DesktopBell stands for.
 #pragma once
 
 #include "platform/os/WinTypes.h"

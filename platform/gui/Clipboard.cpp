@@ -8,7 +8,6 @@
 #include "platform/os/GlobalMemory.h"
 #include "platform/rtl/LastError.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -273,15 +272,7 @@ HWND GetOpenClipboardWindow() { return St().open ? St().openWindow : nullptr; }
 
 std::function<void(UINT)> MessageBeepHandler;
 
-namespace {
-
-void ToolkitBell() {
-  if (qGuiApp) QApplication::beep();
-}
-
-}  // namespace
-
-void (*DesktopBell)() = ToolkitBell;
+void (*DesktopBell)() = RingXBell;
 
 BOOL MessageBeep(UINT type) {
   if (MessageBeepHandler) MessageBeepHandler(type);

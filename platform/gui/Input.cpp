@@ -375,6 +375,12 @@ void ToolkitGeometryChanged(Window* root) {
 
 void ToolkitClose(Window* root) { Send(root, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
+void ToolkitWindowGone(Window* root) {
+  S().graveyard.push_back(root->qt);
+  root->qt = nullptr;
+  if (root->Visible()) PostMessage(root->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
 void ActivateFromToolkit(Window* root, bool active) {
   if (pendingActivation) {
     if (active && pendingActivation == root->handle) pendingActivation = nullptr;

@@ -435,6 +435,7 @@ void InitGui(int argc, char** argv) {
   InstallSessionEnd();
   RegisterThemeModule();
   application->installEventFilter(new ThemeChangeFilter(application));
+  WatchToolkitWindows();
   WakeMainThread = [] { WakeGui(); };
 }
 

@@ -264,6 +264,13 @@ void ToolkitClose(Window* root);
 // The MIME data of a toolkit drag of the data object: the formats its QueryGetData accepts, each rendered when
 // a reader asks for it.
 QMimeData* DragMimeData(IDataObject* data);
+// Another program destroyed the toolkit window: the window lets go of it at once (the toolkit frees it later; a
+// new one is made when the window is shown again), and a shown window is closed as by the desktop's close button.
+void ToolkitWindowGone(Window* root);
+// Tells ToolkitWindowGone when another program destroys a toolkit window (on X; elsewhere nothing).
+void WatchToolkitWindows();
+// The desktop's bell: a bell request to the X server (elsewhere nothing).
+void RingXBell();
 // A drag of the toolkit (from another program, or ours back over our windows) enters, moves over, leaves or
 // drops on the window: the registered drop targets take it.
 void ToolkitDragEvent(Window* root, QEvent* event);

@@ -327,7 +327,16 @@ Konterlatte 5 m M-D04')
     grep -q '\\b[ \\]' "$WORK/bin/_TAVOCDLL.RTF" || fail "not bold: $(cat "$WORK/bin/_TAVOCDLL.RTF")" ;;
   esc)
     start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1; key "$WIN" Escape; finish
-    [ $RC -eq 0 ] || fail "hostsim $RC"; expect_out "Bereich unverändert" ;;
+    [ $RC -eq 0 ] || fail "hostsim $RC"; expect_out "Bereich unverändert"
+    # The form's window destroyed by another program ends the module as "&Abbrechen" does: the edited template
+    # saved, nothing written back, the host told (6067, 6070).
+    start auftrag-bad.txt --expect-nowrite
+    click "$WIN" $SETTINGSX $TABY; click "$WIN" $EDITX $EDITY; key "$WIN" ctrl+End; input "$WIN" Fensterlos
+    xdotool windowclose "$WIN" 2>>"$XLOG"
+    within 30 gone $HS || fail "hostsim still runs after the window was destroyed"; finish
+    [ $RC -eq 0 ] || fail "window destroyed: hostsim $RC"
+    expect_out "Bereich unverändert"; expect_out "6067: 1, "; expect_out "6070: 1"
+    grep -q Fensterlos "$WORK/bin/_TAVOCDLL.RTF" || fail "the template was not saved" ;;
   alt)
     # The buttons' accelerators from the keyboard: Alt+A ("&Abbrechen") closes without writing back; Alt+Ü
     # ("&Übernehmen", the German keyboard's key) writes back as F3 does.

@@ -35,15 +35,26 @@ bool SkipE2E() {
   return !std::getenv("QZ_CONTROLS_E2E") || !HaveProgram("Xvfb") || !HaveProgram("xdotool");
 }
 
-// The parent: runs this test program under an X server of its own with the child test, and drives it with xdotool.
+// The shell that waits for the child's main form ($win) and closes it by `closer`, then for the child.
+std::string ClosingMainForm(const std::string& closer) {
+  return "win=''; for i in $(seq 1 100); do win=$(xdotool search --name 'E2E Formular' 2>/dev/null | head -1); "
+         "[ -n \"$win\" ] && break; sleep 0.1; done; "
+         "[ -z \"$win\" ] && { kill $child; exit 3; }; "
+         "sleep 0.3; " + closer + "; wait $child";
+}
+
+// The parents: run this test program under an X server of its own with the child test, and drive it with xdotool.
 TEST(ControlsE2E, FormShownUnderXvfbClosesOnEsc) {
   if (SkipE2E()) GTEST_SKIP() << "run by the e2e label, with Xvfb and xdotool";
-  RunChildUnderXvfb("Child",
-                    "win=''; for i in $(seq 1 100); do win=$(xdotool search --name 'E2E Formular' 2>/dev/null | head -1); "
-                    "[ -n \"$win\" ] && break; sleep 0.1; done; "
-                    "[ -z \"$win\" ] && { kill $child; exit 3; }; "
-                    "sleep 0.3; xdotool windowactivate --sync $win 2>/dev/null; xdotool windowfocus --sync $win; "
-                    "xdotool key --window $win Escape; wait $child");
+  RunChildUnderXvfb("Child", ClosingMainForm("xdotool windowactivate --sync $win 2>/dev/null; "
+                                             "xdotool windowfocus --sync $win; xdotool key --window $win Escape"));
+}
+
+// Another program destroys the main form's X window (xdotool windowclose): the form closes as its own close
+// does, and the application ends.
+TEST(ControlsE2E, MainFormWhoseWindowAnotherProgramDestroysCloses) {
+  if (SkipE2E()) GTEST_SKIP() << "run by the e2e label, with Xvfb and xdotool";
+  RunChildUnderXvfb("GoneChild", ClosingMainForm("xdotool windowclose $win"));
 }
 
 // A hint shown over a form reaches the X screen with its colour and its text, not as a black box.
@@ -57,9 +68,16 @@ TEST(ControlsE2E, HintShownUnderXvfbReachesTheScreen) {
                     "wait $child");
 }
 
-// The child: shows the main form as the application's main form; Esc must end the application.
-TEST(ControlsE2E, Child) {
-  if (!std::getenv("QZ_CONTROLS_E2E_CHILD")) GTEST_SKIP() << "started by FormShownUnderXvfbClosesOnEsc";
+// What the children saw of their main form until the application ended.
+struct TClosedForm {
+  std::vector<Word> keys;
+  int closeQueries = 0;
+  int ticks = 0;
+};
+
+// The children: show the main form as the application's main form until something closes it; a watchdog
+// ends the application after 30 s. The close query sets the caption, as a form's closing may.
+TClosedForm RunMainFormUntilClosed() {
   InitGui();
   RegisterTestControls();
   TTestMainForm* form = nullptr;
@@ -69,16 +87,39 @@ TEST(ControlsE2E, Child) {
   form->Timer1->SetInterval(100);
   form->Timer1->SetEnabled(true);
   form->TicksToResult = -1;
-  // A watchdog: without the key press the application ends after 30 s and the test fails.
   form->Timer1->SetOnTimer([&](TObject*) {
     if (++form->Ticks > 300) Application->Terminate();
   });
+  TClosedForm closed;
+  form->OnCloseQuery = [&](TObject*, bool&) {
+    ++closed.closeQueries;
+    form->SetCaption("ShutDown..");
+  };
   Application->Run();
-  ASSERT_FALSE(form->FormKeys.empty());
-  EXPECT_EQ(form->FormKeys.back(), VK_ESCAPE);
-  EXPECT_LE(form->Ticks, 300);
+  closed.keys = form->FormKeys;
+  closed.ticks = form->Ticks;
   DoneApplication();
   EXPECT_EQ(Screen->FormCount(), 0);
+  return closed;
+}
+
+// Esc must end the application.
+TEST(ControlsE2E, Child) {
+  if (!std::getenv("QZ_CONTROLS_E2E_CHILD")) GTEST_SKIP() << "started by FormShownUnderXvfbClosesOnEsc";
+  const TClosedForm closed = RunMainFormUntilClosed();
+  ASSERT_FALSE(closed.keys.empty());
+  EXPECT_EQ(closed.keys.back(), VK_ESCAPE);
+  EXPECT_EQ(closed.closeQueries, 1);
+  EXPECT_LE(closed.ticks, 300);
+}
+
+// The loss of the window must end the application through the close query, without a key.
+TEST(ControlsE2E, GoneChild) {
+  if (!std::getenv("QZ_CONTROLS_E2E_CHILD")) GTEST_SKIP() << "started by MainFormWhoseWindowAnotherProgramDestroysCloses";
+  const TClosedForm closed = RunMainFormUntilClosed();
+  EXPECT_TRUE(closed.keys.empty());
+  EXPECT_EQ(closed.closeQueries, 1);
+  EXPECT_LE(closed.ticks, 300);
 }
 
 // The X screen's pixels in the rectangle of the window titled `title`, windows above it included. Not a dump
