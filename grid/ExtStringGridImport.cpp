@@ -1293,6 +1293,7 @@ void TExtStringGrid::LoadFromCSV(const AnsiString& fileName) {
   SetUpdateState(true);  // no repaint per cell
   try {
     SetRowCount(lineCount + fixedFooters_);  // once: each change walks every row held
+    ReserveRowCells(lineCount);
     int reported = -1;
     std::vector<int> fields(lines.size());  // per row
     for (int row = 0; row < lineCount; ++row) {
