@@ -2,7 +2,10 @@
 // 100,000 lines of 10 fields against libcsv parsing the same file, ImportXLS of 65,000 rows against
 // libfreexl's bare cell loop over the same workbook (written by python3-xlwt), repeatedly in this process and
 // once in a fresh one each, and SortColumn of 100,000 numeric rows against std::sort of the row texts
-// comparing by the same text-to-number conversion.
+// comparing by the same text-to-number conversion. Beside them, costs against the file's own size: files of
+// one short field per line from 100,000 to 10,000,000 lines (the time per line, the grid's memory per cell
+// against a file of three-field lines), a file whose first quote never closes against the same file without
+// it, and a small workbook whose used range reaches IV65536 against the same values in a narrow range.
 #include "OffscreenGrid.h"
 #include "SideBySide.h"
 #include "grid/ExtStringGrid.h"
@@ -19,8 +22,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -167,6 +173,112 @@ BENCHMARK(BM_XLS_Grid_First)->Unit(benchmark::kMillisecond)->UseManualTime()->It
 void BM_XLS_Freexl_First(benchmark::State& state) { FirstReads(state, "freexl"); }
 BENCHMARK(BM_XLS_Freexl_First)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+// A text file written once per name: the given number of lines, each made by line (row).
+template <class TLine>
+const std::string& TextFile(const std::string& name, int lines, TLine line) {
+  static std::map<std::string, std::string> paths;
+  auto [at, added] = paths.try_emplace(name);
+  if (!added) return at->second;
+  const auto p = std::filesystem::temp_directory_path() / name;
+  std::ofstream out(p, std::ios::binary);
+  for (int r = 0; r < lines; ++r) out << line(r);
+  return at->second = p.string();
+}
+
+const std::string& OneFieldFile(int lines) {
+  return TextFile("qz_bench_grid_onefield_" + std::to_string(lines) + ".csv", lines,
+                  [](int r) { return std::to_string(r % 100000) + "\r\n"; });
+}
+
+constexpr int kThreeFieldLines = 1000000;
+
+const std::string& ThreeFieldFile() {
+  return TextFile("qz_bench_grid_threefields.csv", kThreeFieldLines,
+                  [](int r) { return "Artikel " + std::to_string(r) + ";" + std::to_string(r % 1000) + ",5;Notiz\r\n"; });
+}
+
+// The same file with a quote before its first field that never closes.
+const std::string& UnclosedQuoteFile() {
+  return TextFile("qz_bench_grid_unclosed.csv", kThreeFieldLines, [](int r) {
+    return (r ? "Artikel " : "\"Artikel ") + std::to_string(r) + ";" + std::to_string(r % 1000) + ",5;Notiz\r\n";
+  });
+}
+
+std::size_t HeapBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// LoadFromCSV into a fresh grid per iteration (made and freed outside the timing), as a program imports once;
+// counters: the seconds per line and the bytes the grid holds per cell afterwards.
+void LoadIntoFreshGrid(benchmark::State& state, const std::string& file, int lines, int fields) {
+  double bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto f = std::make_unique<GridForm>(bench::MakeOffscreenGrid<TExtStringGrid>(1, 2));
+    const std::size_t before = HeapBytes();
+    state.ResumeTiming();
+    f->grid->LoadFromCSV(file);
+    state.PauseTiming();
+    bytes = static_cast<double>(HeapBytes() - before);
+    if (f->grid->RowCount() != lines) state.SkipWithError("rows lost");
+    f.reset();
+    state.ResumeTiming();
+  }
+  state.counters["s_per_line"] = benchmark::Counter(lines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["bytes_per_cell"] = bytes / (double(lines) * fields);
+}
+
+void BM_CSV_OneField(benchmark::State& state, int lines) { LoadIntoFreshGrid(state, OneFieldFile(lines), lines, 1); }
+BENCHMARK_CAPTURE(BM_CSV_OneField, 100k, 100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_CSV_OneField, 1M, 1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_CSV_OneField, 10M, 10000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CSV_ThreeFields(benchmark::State& state) { LoadIntoFreshGrid(state, ThreeFieldFile(), kThreeFieldLines, 3); }
+BENCHMARK(BM_CSV_ThreeFields)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CSV_UnclosedQuote(benchmark::State& state) { LoadIntoFreshGrid(state, UnclosedQuoteFile(), kThreeFieldLines, 3); }
+BENCHMARK(BM_CSV_UnclosedQuote)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A few values in A1:D5 and one more, at IV65536 or at E6 (python3-xlwt, about 5.5 KB each).
+const std::string& RangeWorkbook(bool wide) {
+  static std::map<bool, std::string> paths;
+  auto [at, added] = paths.try_emplace(wide);
+  if (!added) return at->second;
+  const auto p = std::filesystem::temp_directory_path() / (wide ? "qz_bench_grid_wide.xls" : "qz_bench_grid_narrow.xls");
+  const std::string script =
+      "import xlwt\nb = xlwt.Workbook()\ns = b.add_sheet('Daten')\n"
+      "for r in range(5):\n"
+      "    s.write(r, 0, 'Artikel %d' % r); s.write(r, 1, r); s.write(r, 2, r / 8.0); s.write(r, 3, 'Feld')\n"
+      "s.write(" + std::string(wide ? "65535, 255" : "5, 4") + ", 'Ende')\n"
+      "b.save('" + p.string() + "')\n";
+  const auto scriptPath = std::filesystem::temp_directory_path() / "qz_bench_grid_range.py";
+  std::ofstream(scriptPath) << script;
+  if (std::system(("/usr/bin/python3 " + scriptPath.string()).c_str()) != 0) std::fprintf(stderr, "python3-xlwt missing\n");
+  return at->second = p.string();
+}
+
+// ImportXLS into a fresh grid per iteration (made and freed outside the timing), as the fuzzer does.
+void ImportIntoFreshGrid(benchmark::State& state, bool wide) {
+  const std::string& file = RangeWorkbook(wide);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto f = std::make_unique<GridForm>(bench::MakeOffscreenGrid<TExtStringGrid>(1, 2));
+    state.ResumeTiming();
+    f->grid->ImportXLS(file);
+    state.PauseTiming();
+    if (f->grid->RowCount() != (wide ? 65536 : 6)) state.SkipWithError("rows lost");
+    f.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_XLS_WideRange(benchmark::State& state) { ImportIntoFreshGrid(state, true); }
+BENCHMARK(BM_XLS_WideRange)->Unit(benchmark::kMicrosecond);
+
+void BM_XLS_NarrowRange(benchmark::State& state) { ImportIntoFreshGrid(state, false); }
+BENCHMARK(BM_XLS_NarrowRange)->Unit(benchmark::kMicrosecond);
+
 struct TCsvSink {
   std::vector<std::vector<std::string>> rows{1};
 };
@@ -233,5 +345,8 @@ int main(int argc, char** argv) {
   return qz::bench::RunSideBySide(argc, argv,
                                   {{"BM_CSV_Grid", "BM_CSV_Libcsv"}, {"BM_XLS_Grid", "BM_XLS_Freexl"},
                                    {"BM_XLS_Grid_First", "BM_XLS_Freexl_First"},
-                                   {"BM_XLS_Grid_First", "BM_XLS_Freexl_First", "cpu_s"}, {"BM_Sort_Grid", "BM_Sort_StdSort"}});
+                                   {"BM_XLS_Grid_First", "BM_XLS_Freexl_First", "cpu_s"}, {"BM_Sort_Grid", "BM_Sort_StdSort"},
+                                   {"BM_CSV_OneField/10M", "BM_CSV_OneField/100k", "s_per_line"},
+                                   {"BM_CSV_OneField/10M", "BM_CSV_ThreeFields", "bytes_per_cell"},
+                                   {"BM_CSV_UnclosedQuote", "BM_CSV_ThreeFields"}, {"BM_XLS_WideRange", "BM_XLS_NarrowRange"}});
 }

@@ -88,30 +88,34 @@ AnsiString QuoteCellText(const AnsiString& cell) {
 
 std::optional<TQuotedField> ReadQuotedField(std::string_view text, std::size_t at, char delimiter) {
   if (at >= text.size() || text[at] != '"') return std::nullopt;
-  TQuotedField field{0, AnsiString()};
-  bool oneCell = false;  // a line end, the delimiter or a doubled quote inside
-  for (std::size_t i = at + 1; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-      field.text += '"';
-      oneCell = true;
-      ++i;
-    } else if (c == '"') {
-      field.end = i + 1;
-      const bool closes = field.end == text.size() || text[field.end] == delimiter || text[field.end] == '\r' ||
-                          text[field.end] == '\n';
-      if (!closes || !oneCell) return std::nullopt;
-      return field;
-    } else if (c == '\r' || c == '\n') {
+  // The closing quote is the first that is not doubled; found before anything is copied, so a quote that never
+  // closes costs a search, not a copy of the rest.
+  std::size_t close = at + 1;
+  bool doubled = false;
+  for (;; close += 2) {
+    close = text.find('"', close);
+    if (close == std::string_view::npos) return std::nullopt;
+    if (close + 1 == text.size() || text[close + 1] != '"') break;
+    doubled = true;
+  }
+  const std::size_t end = close + 1;
+  if (end < text.size() && text[end] != delimiter && text[end] != '\r' && text[end] != '\n') return std::nullopt;
+  const std::string_view inside = text.substr(at + 1, close - at - 1);
+  const char oneCellMarks[] = {delimiter, '\r', '\n'};
+  if (!doubled && inside.find_first_of(std::string_view(oneCellMarks, 3)) == std::string_view::npos) return std::nullopt;
+  TQuotedField field{end, AnsiString()};
+  field.text.reserve(inside.size());
+  for (std::size_t i = 0; i < inside.size(); ++i) {
+    const char c = inside[i];
+    if (c == '\r' || c == '\n') {
       field.text += "\r\n";
-      oneCell = true;
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (c == '\r' && i + 1 < inside.size() && inside[i + 1] == '\n') ++i;
     } else {
       field.text += c;
-      oneCell = oneCell || c == delimiter;
+      if (c == '"') ++i;  // a doubled quote
     }
   }
-  return std::nullopt;
+  return field;
 }
 
 void TExtStringGrid::TextDimensions(const AnsiString& text, int& fields, int& lines) {

@@ -12,6 +12,7 @@
 #include <libxml/xmlreader.h>
 #include <zip.h>
 
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -39,36 +40,39 @@ std::string_view NextLine(std::string_view text, std::size_t& at) {
 // is one field.
 char QuoteDelimiter(char delimiter) { return delimiter ? delimiter : '\n'; }
 
-// The records of a text file, each one row of the grid: its lines, except that a quoted field that closes
-// well formed on a later line (ReadQuotedField) keeps its line ends inside its record. A quote that does not
-// close so leaves its line one record, read as any other.
+// The record that starts at `at`, one row of the grid, without its line end; `at` moves past the end. A record
+// is a line, except that a quoted field that closes well formed on a later line (ReadQuotedField) keeps its line
+// ends inside its record. A quote that does not close so leaves its line one record, read as any other.
+std::string_view NextRecord(std::string_view text, std::size_t& at, char delimiter) {
+  const std::size_t start = std::min(at, text.size());
+  const char fieldEnds[] = {delimiter ? delimiter : '\r', '\r', '\n', '\0'};
+  at = start;  // a field's start
+  for (;;) {
+    if (const auto quoted = ReadQuotedField(text, at, QuoteDelimiter(delimiter))) {
+      at = quoted->end;  // at the delimiter, a line end or the end
+    } else if (at < text.size() && text[at] == '"') {
+      // A plain quoted field ("Zoll") goes on to the next; any other leaves its line one record.
+      const std::size_t close = text.find_first_of("\"\r\n", at + 1);
+      if (delimiter && close < text.size() - 1 && text[close] == '"' && text[close + 1] == delimiter) {
+        at = close + 2;
+        continue;
+      }
+      at = std::min(text.find_first_of("\r\n", at), text.size());
+      break;
+    } else {
+      at = std::min(text.find_first_of(fieldEnds, at), text.size());
+    }
+    if (!delimiter || at == text.size() || text[at] != delimiter) break;
+    ++at;
+  }
+  const std::string_view record = text.substr(start, at - start);
+  NextLine(text, at);
+  return record;
+}
+
 std::vector<std::string_view> SplitRecords(std::string_view text, char delimiter) {
   std::vector<std::string_view> records;
-  const std::string fieldEnds = delimiter ? std::string{delimiter, '\r', '\n'} : std::string("\r\n");
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t at = start;  // a field's start
-    for (;;) {
-      if (const auto quoted = ReadQuotedField(text, at, QuoteDelimiter(delimiter))) {
-        at = quoted->end;  // at the delimiter, a line end or the end
-      } else if (at < text.size() && text[at] == '"') {
-        // A plain quoted field ("Zoll") goes on to the next; any other leaves its line one record.
-        const std::size_t close = text.find_first_of("\"\r\n", at + 1);
-        if (delimiter && close < text.size() - 1 && text[close] == '"' && text[close + 1] == delimiter) {
-          at = close + 2;
-          continue;
-        }
-        at = std::min(text.find_first_of("\r\n", at), text.size());
-        break;
-      } else {
-        at = std::min(text.find_first_of(fieldEnds, at), text.size());
-      }
-      if (!delimiter || at == text.size() || text[at] != delimiter) break;
-      ++at;
-    }
-    records.push_back(text.substr(start, at - start));
-    NextLine(text, at);
-    start = at;
-  }
+  for (std::size_t at = 0; at < text.size();) records.push_back(NextRecord(text, at, delimiter));
   return records;
 }
 
@@ -89,23 +93,31 @@ int OddRuns(std::string_view line, char c) {
 
 int PlainCount(std::string_view line, char c) { return static_cast<int>(std::count(line.begin(), line.end(), c)); }
 
-char DetectDelimiter(std::string_view line1, std::string_view line2) {
+// The delimiter of a text: each candidate is counted in the first two records the reader gives with it (the
+// second empty when there is none); a quoted field may span lines.
+char DetectDelimiter(std::string_view text) {
+  std::array<std::array<std::string_view, 2>, std::size(kCandidates)> records;
+  for (std::size_t i = 0; i < std::size(kCandidates); ++i) {
+    std::size_t at = 0;
+    records[i][0] = NextRecord(text, at, kCandidates[i]);
+    records[i][1] = NextRecord(text, at, kCandidates[i]);
+  }
   char found = 0;
   int best = 0;
   for (auto count : {OddRuns, PlainCount}) {
-    for (char c : kCandidates) {
-      const int n1 = count(line1, c), n2 = count(line2, c);
+    for (std::size_t i = 0; i < std::size(kCandidates); ++i) {
+      const int n1 = count(records[i][0], kCandidates[i]), n2 = count(records[i][1], kCandidates[i]);
       if (n1 == n2 && n1 > best) {
-        found = c;
+        found = kCandidates[i];
         best = n1;
       }
     }
     if (found) return found;
   }
-  for (char c : kCandidates) {
-    const int n1 = PlainCount(line1, c), n2 = PlainCount(line2, c);
+  for (std::size_t i = 0; i < std::size(kCandidates); ++i) {
+    const int n1 = PlainCount(records[i][0], kCandidates[i]), n2 = PlainCount(records[i][1], kCandidates[i]);
     if (n1 > best || n2 > best) {
-      found = c;
+      found = kCandidates[i];
       best = std::max(n1, n2);
     }
   }
@@ -142,6 +154,22 @@ void SplitFields(std::string_view record, char delimiter, Put&& put) {
     if (!rest.empty() && rest.back() == '"') rest.remove_suffix(1);
     put(rest, false);
   }
+}
+
+// A text file that starts with a UTF-16 byte-order mark (FF FE little-endian, FE FF big-endian) is UTF-16: it is
+// converted to the grid's character set (true), an unpaired surrogate or an odd last byte as "?".
+bool FromUtf16(std::string& text) {
+  const bool little = text.starts_with("\xFF\xFE");
+  if (!little && !text.starts_with("\xFE\xFF")) return false;
+  std::u16string wide((text.size() - 2) / 2, u'\0');
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const auto first = static_cast<Byte>(text[2 + 2 * i]), second = static_cast<Byte>(text[3 + 2 * i]);
+    wide[i] = static_cast<char16_t>(little ? second << 8 | first : first << 8 | second);
+  }
+  const bool oddByte = text.size() % 2;
+  text = WideToAnsi(wide);
+  if (oddByte) text += '?';
+  return true;
 }
 
 // A text file that starts with a byte-order mark is UTF-8; without one, so is a file that is valid UTF-8 and
@@ -1175,14 +1203,6 @@ void ClearText(TExtStringGrid& grid, int col, int row) {
   if (!grid.RawCells(col, row).empty()) grid.SetCellDirect(col, row, AnsiString());
 }
 
-// How far a row's cells were ever written: those past it are empty.
-int WrittenCols(TExtStringGrid& grid, int row) {
-  TStringGrid::TCellRow cells = grid.TakeRowCells(row);
-  const int count = static_cast<int>(cells.size());
-  grid.PutRowCells(row, std::move(cells));
-  return count;
-}
-
 // An .xls workbook is a compound file; anything else is read as an .xlsx package.
 bool IsCompoundFile(const AnsiString& fileName) {
   char head[8] = {};
@@ -1218,16 +1238,24 @@ void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString
     TExtStringGrid* grid;
     ~TEndUpdate() { grid->SetUpdateState(false); }
   } endUpdate{this};
-  const std::size_t cols = static_cast<std::size_t>(ColCount());
-  std::vector<bool> written(cols * static_cast<std::size_t>(RowCount()));
+  // The cells that hold a text before (only cells ever written can), by row and column: emptied afterwards
+  // unless the file writes them.
+  std::vector<std::uint64_t> held;
+  auto key = [](unsigned int col, unsigned int row) { return std::uint64_t{row} << 32 | col; };
+  VisitWrittenCells(0, 0, ColCount() - 1, RowCount() - 1, [&](int col, int row) {
+    if (!RawCells(col, row).empty()) held.push_back(key(static_cast<unsigned int>(col), static_cast<unsigned int>(row)));
+  });
+  std::vector<bool> stale(held.size(), true);
   // From the last value back, so that each row of the grid is made once, as long as its last cell.
   AnsiString scratch;
   for (auto v = values.Values().rbegin(); v != values.Values().rend(); ++v) {
-    SetCellDirect(static_cast<int>(v->col - left), static_cast<int>(v->row - top), values.Text(*v, scratch));
-    written[(v->row - top) * cols + (v->col - left)] = true;
+    const unsigned int col = v->col - left, row = v->row - top;
+    SetCellDirect(static_cast<int>(col), static_cast<int>(row), values.Text(*v, scratch));
+    const auto at = std::lower_bound(held.begin(), held.end(), key(col, row));
+    if (at != held.end() && *at == key(col, row)) stale[static_cast<std::size_t>(at - held.begin())] = false;
   }
-  for (std::size_t i = 0; i < written.size(); ++i)
-    if (!written[i]) ClearText(*this, static_cast<int>(i % cols), static_cast<int>(i / cols));
+  for (std::size_t i = 0; i < held.size(); ++i)
+    if (stale[i]) SetCellDirect(static_cast<int>(held[i] & 0xFFFFFFFF), static_cast<int>(held[i] >> 32), AnsiString());
   if (OnCellsChanged) OnCellsChanged(this, TRect{0, 0, ColCount(), RowCount()});
 }
 
@@ -1246,13 +1274,9 @@ void TExtStringGrid::LoadFromCSV(const AnsiString& fileName) {
   if (!file) throw EExtGridError("Cannot open file " + fileName);
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const std::size_t fileSize = text.size();
-  const bool utf8 = FromUtf8(text);
+  const bool unicode = FromUtf16(text) || FromUtf8(text);
   const char savedDelimiter = Delimiter;
-  if (!Delimiter) {
-    std::size_t at = 0;
-    const std::string_view line1 = NextLine(text, at), line2 = NextLine(text, at);
-    Delimiter = DetectDelimiter(line1, line2);
-  }
+  if (!Delimiter) Delimiter = DetectDelimiter(text);
   const std::vector<std::string_view> lines = SplitRecords(text, Delimiter);
   const int lineCount = static_cast<int>(lines.size());
   // Lines of many fields over many short ones would make a grid far larger than the file: refused.
@@ -1268,13 +1292,13 @@ void TExtStringGrid::LoadFromCSV(const AnsiString& fileName) {
   }
   SetUpdateState(true);  // no repaint per cell
   try {
-    if (OnFileProgress) SetRowCount(lineCount + fixedFooters_);
+    SetRowCount(lineCount + fixedFooters_);  // once: each change walks every row held
+    ReserveRowCells(lineCount);
     int reported = -1;
     std::vector<int> fields(lines.size());  // per row
     for (int row = 0; row < lineCount; ++row) {
-      if (row >= RowCount() - fixedFooters_) SetRowCount(row + 1000);
       int& count = fields[static_cast<std::size_t>(row)];
-      if (OemConvert && !utf8) {
+      if (OemConvert && !unicode) {
         AnsiString line(lines[static_cast<std::size_t>(row)]);
         OemToAnsiText(line);
         count = ReadCSVLine(line, row);
@@ -1285,11 +1309,12 @@ void TExtStringGrid::LoadFromCSV(const AnsiString& fileName) {
       const int progress = static_cast<int>(std::lround((row + 1) * 100.0 / lineCount));
       if (progress != reported) OnFileProgress(this, static_cast<std::int16_t>(reported = progress));
     }
-    for (int row = 0; row < lineCount; ++row) {
-      const int end = std::min(ColCount(), WrittenCols(*this, row));
-      for (int col = fields[static_cast<std::size_t>(row)]; col < end; ++col) ClearText(*this, col, row);
+    // No old text stays: the cells past each record's fields and those of a row no record filled (the row an
+    // empty file leaves) are emptied; the footer rows are not the file's.
+    for (int row = 0; row < RowCount() - fixedFooters_; ++row) {
+      const int end = std::min(ColCount(), WrittenColCount(row));
+      for (int col = row < lineCount ? fields[static_cast<std::size_t>(row)] : 0; col < end; ++col) ClearText(*this, col, row);
     }
-    SetRowCount(lineCount + fixedFooters_);
     if (floatingFooter_->Visible() && RowCount() > 0)
       for (int col = 0; col < ColCount(); ++col) SetCellDirect(col, RowCount() - 1, AnsiString());
   } catch (...) {

@@ -465,6 +465,8 @@ class TStringGrid : public TDrawGrid {
   // How far cells were written: the rows up to the last one written to, and a row's cells up to its last
   // written one. No cell beyond holds a text or an object.
   int WrittenRowCount() const { return static_cast<int>(data_.size()); }
+  // Room for the cells of so many rows, so that writing them one after another moves no row held.
+  void ReserveRowCells(int rows) { data_.reserve(static_cast<std::size_t>(std::max(rows, 0))); }
   int WrittenColCount(int row) const {
     return row >= 0 && row < WrittenRowCount() ? static_cast<int>(data_[row].size()) : 0;
   }

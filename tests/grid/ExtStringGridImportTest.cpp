@@ -174,6 +174,9 @@ TEST_F(ExtStringGridImportTest, TheDelimiterIsDetectedAndQuotedFieldsRead) {
       {"a lone quote closing on a later line", "Rohr;\"\r\nMuffe;\"\r\nEnde;x\r\n", {{"Rohr", "\r\nMuffe;"}, {"Ende", "x"}}},
       {"one column of quoted lines", "\"a\nb \"\"c\"\"\"\n\"d\"\n", {{"a\r\nb \"c\""}, {"d"}}},
       {"NUL inside", std::string("a\0b,c\nd,e\n", 10), {{std::string("a\0b", 3), "c"}, {"d", "e"}}},
+      // UTF-16 by its mark: an unpaired surrogate, a pair outside the character set and an odd last byte are "?".
+      {"UTF-16 little-endian", std::string("\xFF\xFE" "a\0;\0\x00\xD8\n\0\x3D\xD8\x00\xDE;\0\xE4\0x", 19), {{"a", "?"}, {"?", "\xE4?"}}},
+      {"UTF-16 big-endian", std::string("\xFE\xFF\0x\0\t\0y", 8), {{"x", "y"}}},
   };
   for (const TCase& c : cases) {
     grid_->SetColCount(1);
@@ -185,14 +188,27 @@ TEST_F(ExtStringGridImportTest, TheDelimiterIsDetectedAndQuotedFieldsRead) {
 
 TEST_F(ExtStringGridImportTest, LargeFilesGrowTheGridAndReportProgress) {
   std::string big;
-  for (int i = 0; i < 2500; ++i) big += std::to_string(i) + ";x\r\n";
+  for (int i = 0; i < 2500; ++i) big += std::to_string(i) + (i % 7 ? ";x\r\n" : "\r\n");
   const AnsiString path = WriteFile(big);
   std::vector<int> rowCounts;
   grid_->OnCellsChanged = [&](TObject*, TRect r) { rowCounts.push_back(r.bottom); };
-  grid_->LoadFromCSV(path);
-  EXPECT_EQ(grid_->RowCount(), 2500);
-  EXPECT_EQ(grid_->Cells(0, 2499), "2499");
-  EXPECT_EQ(rowCounts, (std::vector<int>{2500}));
+  // With and without progress reports, into a grid of more rows holding texts: the same cells and rows.
+  std::vector<std::vector<std::vector<AnsiString>>> results;
+  for (bool progress : {false, true}) {
+    grid_->SetRowCount(3000);
+    for (int row = 0; row < 3000; row += 3) grid_->SetCells(1, row, "alt");
+    std::vector<int> reports;
+    grid_->OnFileProgress = progress ? TFileProgressEvent([&](TObject*, std::int16_t p) { reports.push_back(p); }) : nullptr;
+    grid_->LoadFromCSV(path);
+    EXPECT_EQ(grid_->RowCount(), 2500);
+    EXPECT_EQ(grid_->Cells(0, 2499), "2499");
+    EXPECT_EQ(reports.size(), progress ? 101u : 0u);
+    results.push_back(Cells());
+  }
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(results[0][21][0], "21");
+  EXPECT_EQ(results[0][21][1], "");  // an old text past the record's fields
+  EXPECT_EQ(rowCounts, (std::vector<int>{2500, 2500}));
 
   std::vector<int> progress;
   grid_->SetFixedFooters(1);
@@ -538,6 +554,11 @@ TEST_F(ExtStringGridImportTest, FilesOfOtherWritersReadAsWritten) {
   Rows text = workbook(noResults, "\r\n");
   for (auto& row : text) row.pop_back();
   text[1][1] = "12.5";
+  // A quoted address over two lines with commas in its first; characters outside the grid's set are "?".
+  const Rows addresses{{"Kunde", "Adresse", "Betrag"},
+                       {"Müller"_a, "Hauptstr. 5, 12345 Berlin, Hinterhaus, 3. OG\r\nbei Schmidt", "12,50"},
+                       {"Nowak", "ul. Piotrkowska 3, 90-001 ?ód?"_a, "7,00"},
+                       {"Özdemir ?"_a, "Ringstr. 2\r\nHof, links", "3,10"}};
   const struct {
     const char* file;
     Rows expected;
@@ -551,14 +572,22 @@ TEST_F(ExtStringGridImportTest, FilesOfOtherWritersReadAsWritten) {
       {"gnumeric-utf8.csv", text},
       {"gnumeric-1252.csv", text},
       {"bom.csv", text},
+      {"address-python.csv", addresses},
+      {"address-libreoffice.csv", addresses},
+      {"address-utf16le.txt", addresses},
+      {"address-utf16be.txt", addresses},
+      {"empty.csv", {{""}}},
+      {"bom-only.csv", {{""}}},
+      {"empty-utf16le.txt", {{""}}},
   };
   for (const auto& c : cases) {
     const AnsiString file = QZ_GRID_DATA "/" + AnsiString(c.file);
     grid_->ClearAll();
     grid_->SetColCount(1);  // a text file widens the grid, never narrows it
+    grid_->SetCells(0, 0, "alt");
     try {
-      if (file.ends_with(".csv")) grid_->LoadFromCSV(file);
-      else grid_->ImportXLS(file);
+      if (file.ends_with(".xlsx")) grid_->ImportXLS(file);
+      else grid_->LoadFromCSV(file);
     } catch (const Exception& e) {
       ADD_FAILURE() << c.file << ": " << e.what();
     }
@@ -642,6 +671,11 @@ TEST_F(ExtStringGridImportTest, AnImportLeavesNoOldTextsWhereTheFileHasNone) {
   fill();
   grid_->LoadFromCSV(WriteFile("Leiste;20\r\nFliese\r\n"));  // the grid keeps its third column
   EXPECT_EQ(Cells(), (Rows{{"Leiste", "20", ""}, {"Fliese", "", ""}}));
+  for (const char* empty : {"", "\xEF\xBB\xBF", "\xFF\xFE"}) {  // the grid keeps one row
+    fill();
+    grid_->LoadFromCSV(WriteFile(empty));
+    EXPECT_EQ(Cells(), (Rows{{"", "", ""}})) << std::strlen(empty);
+  }
   fill();
   grid_->ImportXLS(WriteXlsx({{"sheet", "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Leiste</t></is></c><c r=\"B1\"><v>20</v></c></row>"
                                         "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Fliese</t></is></c></row>"}}));
@@ -649,6 +683,20 @@ TEST_F(ExtStringGridImportTest, AnImportLeavesNoOldTextsWhereTheFileHasNone) {
   fill();
   grid_->ImportXLS(WriteXls(Biff8("", Label(0, 0, "Leiste") + Number(0, 1, 20) + Label(1, 0, "Fliese"))));
   EXPECT_EQ(Cells(), (Rows{{"Leiste", "20"}, {"Fliese", ""}}));
+  // A used range from A1 to IV65536 over texts far inside it.
+  fill();
+  for (const auto& [col, row] : {std::pair{200, 60000}, {255, 65534}, {255, 65535}}) {
+    grid_->SetColCount(256);
+    grid_->SetRowCount(65536);
+    grid_->SetCells(col, row, "alt");
+  }
+  grid_->ImportXLS(WriteXls(Biff8("", Label(0, 0, "Leiste") + Number(0, 2, 20) + Label(65535, 255, "Ende"))));
+  struct TCell {
+    int col, row;
+    AnsiString text;
+  } cells[] = {{0, 0, "Leiste"}, {1, 0, ""}, {2, 0, "20"}, {0, 1, ""}, {2, 2, ""}, {200, 60000, ""}, {255, 65534, ""}, {255, 65535, "Ende"}};
+  for (const TCell& c : cells) EXPECT_EQ(grid_->Cells(c.col, c.row), c.text) << c.col << "," << c.row;
+  EXPECT_EQ(grid_->RowCount(), 65536);
 }
 
 // Crafted files against ordinary ones of about their size: each is read or refused within ten times the

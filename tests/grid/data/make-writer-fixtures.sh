@@ -13,17 +13,26 @@
 #   gnumeric-utf8.csv       ssconvert (stf_assistant): ";", UTF-8, CR LF rows and LF inside quoted cells
 #   gnumeric-1252.csv       ssconvert: ",", Windows-1252, CR LF rows
 #   bom.csv                 python3's csv module: ";", UTF-8 with a byte-order mark (utf-8-sig), CR LF rows
+# and of an address list (a quoted address over two lines with commas in its first, characters outside
+# Windows-1252):
+#   address-python.csv      python3's csv module: ";", UTF-8, CR LF rows and LF inside the quoted cells
+#   address-libreoffice.csv LibreOffice: ";", UTF-8
+#   address-utf16le.txt     LibreOffice's "Unicode" text: TAB, UTF-16 little-endian with a byte-order mark
+#   address-utf16be.txt     python3's csv module: TAB, UTF-16 big-endian with a byte-order mark
+# and files without rows: empty.csv (python3's csv module, nothing), bom-only.csv (python3's utf-8-sig codec
+# writes its mark before the csv module's no rows) and empty-utf16le.txt (LibreOffice's "Unicode" text of an
+# empty sheet: the mark and one line end).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-/usr/bin/python3 - "$here" <<'PY'
+/usr/bin/python3 - "$here" "$work" <<'PY'
 import csv
 import sys
 import openpyxl
 import xlsxwriter
 
-here = sys.argv[1]
+here, work = sys.argv[1:]
 rows = [("Artikel", "Preis", "Notiz", "Formel"),
         ('Rohr 3/4"', 12.5, 'er sagte "ja"', "=B2*2"),
         ("Gr\u00f6\u00dfe \u20ac", 25, "zwei\nZeilen", '=A3&"!"'),
@@ -53,6 +62,26 @@ for name, options in (("xlsxwriter", {}), ("xlsxwriter-recalc", {"constant_memor
 
 with open(here + "/bom.csv", "w", encoding="utf-8-sig", newline="") as f:
     csv.writer(f, delimiter=";", lineterminator="\r\n").writerows(row[:3] for row in rows)
+
+addresses = [("Kunde", "Adresse", "Betrag"),
+             ("M\u00fcller", "Hauptstr. 5, 12345 Berlin, Hinterhaus, 3. OG\nbei Schmidt", "12,50"),
+             ("Nowak", "ul. Piotrkowska 3, 90-001 \u0141\u00f3d\u017a", "7,00"),
+             ("\u00d6zdemir \U0001F600", "Ringstr. 2\nHof, links", "3,10")]
+with open(here + "/address-python.csv", "w", encoding="utf-8", newline="") as f:
+    csv.writer(f, delimiter=";", lineterminator="\r\n").writerows(addresses)
+with open(here + "/address-utf16be.txt", "w", encoding="utf-16-be", newline="") as f:
+    f.write("\ufeff")
+    csv.writer(f, delimiter="\t", lineterminator="\r\n").writerows(addresses)
+book = openpyxl.Workbook()
+for row in addresses:
+    book.active.append(row)
+book.save(work + "/addresses.xlsx")
+with open(here + "/empty.csv", "w", encoding="utf-8", newline="") as f:
+    csv.writer(f).writerows([])
+with open(here + "/bom-only.csv", "w", encoding="utf-8-sig", newline="") as f:
+    f.write("")
+    csv.writer(f).writerows([])
+openpyxl.Workbook().save(work + "/empty.xlsx")
 PY
 ssconvert -T Gnumeric_Excel:xlsx2 "$here/openpyxl.xlsx" "$here/gnumeric.xlsx" >/dev/null 2>&1
 # The text files hold the first three columns: the workbook without its formulas.
@@ -66,10 +95,13 @@ book.save(work + "/texts.xlsx")
 PY
 convert() {
   soffice --headless -env:UserInstallation="file://$work/profile" --convert-to "csv:Text - txt - csv (StarCalc):$1" \
-    --outdir "$work/$2" "$work/texts.xlsx" >/dev/null 2>&1
-  mv "$work/$2/texts.csv" "$here/$2.csv"
+    --outdir "$work/$2" "$work/${4:-texts}.xlsx" >/dev/null 2>&1
+  mv "$work/$2/${4:-texts}.csv" "$here/$2.${3:-csv}"
 }
 convert 44,34,76,1 libreoffice-utf8
 convert 59,34,1,1 libreoffice-1252
+convert 59,34,76,1 address-libreoffice csv addresses
+convert 9,34,65535,1 address-utf16le txt addresses
+convert 9,34,65535,1 empty-utf16le txt empty
 ssconvert -T Gnumeric_stf:stf_assistant -O 'separator=; eol=windows charset=UTF-8' "$work/texts.xlsx" "$here/gnumeric-utf8.csv" >/dev/null 2>&1
 ssconvert -T Gnumeric_stf:stf_assistant -O 'separator=, eol=windows charset=WINDOWS-1252' "$work/texts.xlsx" "$here/gnumeric-1252.csv" >/dev/null 2>&1
