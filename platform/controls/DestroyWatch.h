@@ -5,6 +5,7 @@
 #include "platform/classes/DestroyNotice.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <mutex>
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace qz {
 class TDestroyWatch : private TDestroyNotice {
  public:
   TDestroyWatch() { AddDestroyNotice(this); }
+  // Learns of these objects only (a watch held over a long loop, such as a drag).
+  explicit TDestroyWatch(std::initializer_list<const TObject*> only) : only_(only) { AddDestroyNotice(this); }
   ~TDestroyWatch() { RemoveDestroyNotice(this); }
   TDestroyWatch(const TDestroyWatch&) = delete;
   TDestroyWatch& operator=(const TDestroyWatch&) = delete;
@@ -24,10 +27,12 @@ class TDestroyWatch : private TDestroyNotice {
 
  private:
   void ObjectDestroyed(const TObject* object) override {
+    if (!only_.empty() && std::find(only_.begin(), only_.end(), object) == only_.end()) return;
     std::lock_guard lock(lock_);
     gone_.push_back(object);
   }
 
+  const std::vector<const TObject*> only_;
   mutable std::mutex lock_;
   std::vector<const TObject*> gone_;
 };

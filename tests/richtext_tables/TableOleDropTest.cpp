@@ -7,6 +7,7 @@
 #include "richtext/tables/table/RFTInplace.h"
 #include "richtext/view/control/RFClipboardFormats.h"
 #include "richtext/view/control/RFLinear.h"
+#include "richtext/view/control/RichFlow.h"
 #include "tests/dragdrop/FakeDataObject.h"
 #include "tests/support/OwnDrag.h"
 
@@ -264,6 +265,42 @@ TEST_F(TableDropUndo, ADropIsOneStepAndTakenBackWholeWhereverItsHalvesLand) {
       Step(false);
       EXPECT_EQ(Text(), before) << "after undoing the redo";
     }
+}
+
+// A drag out of a cell's editor through the control's own drag loop: pressed on the selection, moved and
+// released over the body or another cell, whose drop closes the editor the drag runs in; the drag ends
+// without touching the freed editor and the document is no longer dragging.
+TEST_F(TableDropUndo, ADragLoopOutOfACellEndsWhenTheDropClosesItsEditor) {
+  struct Case {
+    const char* name;
+    bool toCell;
+    AnsiString after;
+  } cases[] = {
+      {"into the body", false, Doc("einsHallo Welt", "Zelle eins", "Zelle neun")},
+      {"into another cell", true, Doc("Hallo Welt", "Zelle eins", "Zelle einsneun")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build();
+    table_->CreateInplaceEditor(-1, 0, 0, false, false, false, false, true);
+    TRFTableInplaceEdit* editor = table_->CellEditor;
+    ASSERT_NE(editor, nullptr);
+    TRFEditRFData* source = editor->EditData();
+    source->SetSelectionBounds(0, 7, 0, 11);  // "eins"
+    const TRFDrawLineInfo* line = source->DrawItems()->GetItems(0);
+    SimulateMouse(editor->Handle(), POINT{line->Left + 8 * (line->Width / 10) + 1, line->Top + 2}, MouseAction::Down);
+    Application->ProcessMessages();
+    ASSERT_TRUE(Data()->State[dsDragPending]);
+    const POINT drop = ed_->ScreenToClient(c.toCell ? At(table_->Cells(2, 2), 6) : At(Data(), 0));
+    SimulateMouse(ed_->Handle(), POINT{drop.x + 3, drop.y}, MouseAction::Move);
+    SimulateMouse(ed_->Handle(), drop, MouseAction::Move);
+    SimulateMouse(ed_->Handle(), drop, MouseAction::Up);
+    SendMessage(editor->Handle(), WM_RFSTARTDRAG, 0, 0);  // what the move past the drag distance posts
+    Application->ProcessMessages();
+    EXPECT_FALSE(Data()->State[dsDragging]);
+    EXPECT_TRUE(!table_->CellEditor || table_->CellEditor->Row != 0);
+    EXPECT_EQ(Text(), c.after);
+  }
 }
 
 }  // namespace

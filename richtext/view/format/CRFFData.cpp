@@ -2,6 +2,7 @@
 
 #include "platform/classes/Streams.h"
 #include "platform/controls/Clipbrd.h"
+#include "platform/controls/DestroyWatch.h"
 #include "platform/controls/Graphics.h"
 #include "platform/os/ClipboardFormats.h"
 #include "platform/os/GlobalMemory.h"
@@ -3093,13 +3094,16 @@ void TCustomRFFormattedData::StartDragging() {
   IDataObject* data = nullptr;
   source->QueryInterface(IDataObject::IID, reinterpret_cast<void**>(&data));
   DWORD effect = DROPEFFECT_NONE;
+  // the drop may free this document (a cell editor it closes) or the whole control
+  const TDestroyWatch watch{this, outermost};
   if (data) {
     DoDragDrop(data, source, okEffects, &effect);
     data->Release();
   }
+  if (watch.Destroyed(outermost)) return;
   const bool moved = effect == DROPEFFECT_MOVE && outermost->State[dsDragging];
   outermost->State[dsDragging] = false;
-  DoneDragging(moved);
+  if (!watch.Destroyed(this)) DoneDragging(moved);  // a document that went ended its drag as it went
 }
 
 }  // namespace qz

@@ -429,6 +429,7 @@ class TCustomRFFormattedData : public TCustomRFData {
   bool CanInsertAt(int itemNo, int offs);
 
   // Starts the OLE drag of the selection that a press inside it left pending (the control's message 0x0410).
+  // A drop that frees this document (a cell editor it closes) ends the drag without it.
   void StartDragging();
   // The drop source and its allowed effects; false: no drag. The end of the drag, moved or not.
   virtual bool InitDragging(IDropSource*& dropSource, DWORD& okEffects);
