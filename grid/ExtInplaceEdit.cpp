@@ -120,7 +120,7 @@ void TExtInplaceEdit::KillFocus(TMessage& m) {
   TInplaceEdit::WndProc(m);
   HWND to = reinterpret_cast<HWND>(m.WParam);
   if (!grid->HandleAllocated() || to != grid->Handle()) {
-    if (!grid->CommitEditText(Text())) MessageBeep(0);  // the old value stays
+    grid->CommitEditText(Text());  // a refused text gives way to the old value, with the commit's bell
     ShowCellText();
     grid->EndCellEdit();
     grid->textEditing_ = false;

@@ -466,6 +466,7 @@ void TExtStringGrid::SetColCount(int v) {
 void TExtStringGrid::SetFixedRows(int v) {
   TBaseGrid::SetFixedRows(v);
   if (!loadedFromForm_) fixedRowsAtLoad_ = v;
+  ShowSelectionOnNewRows();
 }
 
 int TExtStringGrid::FixedRows() const {
@@ -492,6 +493,7 @@ void TExtStringGrid::SetFixedRowHeight(int v) {
 
 void TExtStringGrid::SetFixedFooters(int v) {
   fixedFooters_ = std::max(0, v);
+  ShowSelectionOnNewRows();
   Invalidate();
 }
 
@@ -1353,7 +1355,7 @@ void TExtStringGrid::InsertRows(int row, int count) {
 }
 
 // A selection hidden when footer rows alone were left comes back on the first normal row as soon as one
-// exists again, whatever made it (RowCount, inserted rows, an import, a paste).
+// exists again, whatever made it (RowCount, inserted rows, an import, a paste, fewer footer or fixed rows).
 void TExtStringGrid::ShowSelectionOnNewRows() {
   if (!selectionHidden_ || !rowsHidSelection_ || FixedRowAlways || RowCount() - fixedFooters_ <= FixedRows()) return;
   selectionHidden_ = false;
@@ -1700,6 +1702,7 @@ void TExtStringGrid::UpdateProportionalHorz() {
 }
 
 void TExtStringGrid::Dispatch(TMessage& message) {
+  if (message.Msg == WM_CANCELMODE) pressRefused_ = false;  // a cancelled mode ends a refused press as well
   if (PanMessage(message)) return;
   if (message.Msg == WM_SETCURSOR && SetHoverCursor(message)) return;
   if (message.Msg == WM_MOUSEWHEEL && !panning_ && WheelMessage(message)) return;

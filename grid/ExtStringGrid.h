@@ -1491,6 +1491,9 @@ class TExtStringGrid : public TBaseGrid {
   // The commit of both cell kinds: TText is AnsiString for plain cells, WideString for wide-text ones.
   template <class TText>
   bool CommitValue(const TText& value, const TText& startValue);
+  // The check and the write of a commit; changed tells whether the cell took a text other than its old one.
+  template <class TText>
+  bool CheckAndStore(const TText& value, const TText& startValue, bool& changed);
   // A refused commit: back to the remembered cell with the editor open and a commit due again.
   void ReopenRefusedEdit();
   void ShowCommittedText();

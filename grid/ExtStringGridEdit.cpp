@@ -78,18 +78,16 @@ AnsiString TExtStringGrid::EditorCellText(int col, int row) {
 
 // The editor's text reaches its cell only through the commit, as the editor is hidden: a text the cell
 // does not hold (pending, or typed again after a commit) is checked; a refused one gives way to the cell's
-// old value with a beep; the edit then ends. What a commit stored is never written over.
+// old value; the edit then ends. What a commit stored is never written over.
 void TExtStringGrid::StoreEditorText(int col, int row, const AnsiString& text) {
   if (commitBusy_ || text == EditorCellText(col, row)) return;
   RememberEditCell(col, row);
   textEditing_ = true;
-  bool accepted = false;
   {
     hidingEditor_ = true;
     TFlagReset reset{hidingEditor_};
-    accepted = CommitEditText(text);
+    CommitEditText(text);
   }
-  if (!accepted) MessageBeep(0);
   editInProgress_ = false;
   DoEditingDone();
 }
@@ -155,9 +153,20 @@ bool TExtStringGrid::CommitEditText(const AnsiString& text) {
 
 bool TExtStringGrid::CommitWideCellEdit(const WideString& value) { return CommitValue(value, editStartWideText_); }
 
+// Whoever commits, a refusal rings the bell here, once, and a stored change is announced (OnEditingDone)
+// before the caller goes on, whatever the key or click that committed does next.
 template <class TText>
 bool TExtStringGrid::CommitValue(const TText& text, const TText& startValue) {
   if (!textEditing_ || commitBusy_) return true;
+  bool changed = false;
+  const bool valid = CheckAndStore(text, startValue, changed);
+  if (!valid) MessageBeep(0);
+  if (changed) DoEditingDone();
+  return valid;
+}
+
+template <class TText>
+bool TExtStringGrid::CheckAndStore(const TText& text, const TText& startValue, bool& changed) {
   textEditing_ = false;
   commitBusy_ = true;
   TFlagReset reset{commitBusy_};  // a raising handler must not leave later commits as no-ops
@@ -177,14 +186,14 @@ bool TExtStringGrid::CommitValue(const TText& text, const TText& startValue) {
     }
     if (OnCellsChanged) OnCellsChanged(this, TRect{c, r, c, r});
     CalcFooter(-1);
-    if (valid) {
-      StoreValue(this, c, r, value);
-      ShowCommittedText();
-    } else if (!IsTextKind(editorType_)) {
-      StoreValue(this, c, r, value != text ? value : startValue);
-    } else {
-      if (InplaceEditor()) InplaceEditor()->Hide();
-      StoreValue(this, c, r, value != text ? value : startValue);
+    // A refused text gives way to the old one, or to what the check offered instead.
+    const TText& stored = valid || value != text ? value : startValue;
+    changed = stored != startValue;
+    const bool reopen = !valid && IsTextKind(editorType_);
+    if (reopen && InplaceEditor()) InplaceEditor()->Hide();
+    StoreValue(this, c, r, stored);
+    if (valid) ShowCommittedText();
+    if (reopen) {
       // Also an editor without the focus (it lost it to another window) shows what the cell holds now.
       if (InplaceEditor()) InplaceEditor()->SetText(EditorTextOf(RawCells(c, r)));
       if (!hidingEditor_) ReopenRefusedEdit();  // else the edit ends with the editor
@@ -743,11 +752,10 @@ bool TExtStringGrid::HandleCheckBoxPress(int col, int row, int x, int y) {
 
 void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   // Every press ends a text edit (the base grid hides the editor): it commits and ends it first, and a
-  // refused text keeps the press from doing anything, its release included.
-  if (textEditing_ && !EndCellEdit()) {
-    pressRefused_ = true;
-    return;
-  }
+  // refused text keeps the press from doing anything, its release included. The mark is this press's: the
+  // next press of any button ends it.
+  pressRefused_ = textEditing_ && !EndCellEdit();
+  if (pressRefused_) return;
   if (button == mbLeft) {
     sortPress_ = MouseCoord(x, y);
     moveEnded_ = false;

@@ -80,6 +80,10 @@ bool TExtStringGrid::SkipFixedCells(Word key) {
 }
 
 void TExtStringGrid::KeyDown(Word& key, TShiftState shift) {
+  if (PassEditKey(key, shift)) {  // the open edit's: neither a row removal nor the grid's clipboard
+    key = 0;
+    return;
+  }
   const int leftCol = LeftCol();
   lastSelection_ = Selection();
   if (key == VK_SPACE && HasCheckOrRadio(RealCol(), Row())) SpaceOnToggleCell();
@@ -103,7 +107,7 @@ void TExtStringGrid::KeyDown(Word& key, TShiftState shift) {
     SetLeftCol(leftCol);
   RepaintSelectionFrame(lastSelection_);
   const bool ctrl = shift.Contains(ssCtrl), alt = shift.Contains(ssAlt);
-  if (navigation_->AllowClipboardShortCuts && ClipboardShortCut(pressed, shift)) return;
+  if (navigation_->AllowClipboardShortCuts && !EditOpen() && ClipboardShortCut(pressed, shift)) return;
   if (pressed == VK_INSERT && shift.Empty() && navigation_->AllowInsertRow) {
     InsertRowKey();
   } else if (pressed == 'A' && ctrl && Options().Contains(goRowSelect) && Options().Contains(goRangeSelect)) {
@@ -270,7 +274,9 @@ int TExtStringGrid::SearchIncremental(const AnsiString& text) {
 
 void TExtStringGrid::WMChar(TMessage& m) {
   auto ch = static_cast<char>(m.WParam);
-  if (navigation_->AllowClipboardShortCuts && GetKeyState(VK_CONTROL) < 0 && (ch == 3 || ch == 22 || ch == 24)) return;
+  // The grid's own clipboard keys, unless an edit is open: its editor takes them.
+  const bool clipboardKey = ch == 3 || ch == 22 || ch == 24;
+  if (navigation_->AllowClipboardShortCuts && !EditOpen() && GetKeyState(VK_CONTROL) < 0 && clipboardKey) return;
   if (ch == '.' && (m.LParam & 0x400000) && ExcelStyleDecimalSeparator) ch = DecimalSeparator;
   const bool toggle = HasCheckOrRadio(RealCol(), Row());
   if (!toggle && mouseActions_->RangeSelectAndEdit && CanEditCellAt(RealCol(), Row())) return PressToEdit(m);

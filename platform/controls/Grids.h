@@ -194,8 +194,11 @@ class TCustomGrid : public TCustomControl {
   TInplaceEdit* InplaceEditor() const { return inplaceEdit_; }
   void ShowEditor();
   void HideEditor();
-  // Shows the editor and hands it a typed character.
+  // Shows the editor and hands it a typed character. A key meant for the open edit reaches its editor
+  // whether or not the cell is in view: the view follows the edit.
   void ShowEditorChar(char ch);
+  // The editor holds the current cell's edit, shown or scrolled out of view.
+  bool EditOpen() const;
   // Reloads the editor from the current cell.
   void InvalidateEditor();
 
@@ -287,6 +290,11 @@ class TCustomGrid : public TCustomControl {
   void UpdateEdit();
   void HideEdit();
   void UpdateText();
+  // Shows the editor for a key, the current cell brought into view while the edit is open; true when shown.
+  bool ShowEditorForKey();
+  // Delete, Shift+Delete (cut) and Shift+Insert (paste) on the grid while an edit is open go to its editor;
+  // true when they went.
+  bool PassEditKey(Word key, TShiftState shift);
   // The one way the editor's text reaches its cell: every hiding of the editor goes through it (HideEditor,
   // the exit, moves, presses, Enter, UpdateEdit, SetOptions, SetEditorMode, the fixed counts). The plain
   // grid stores the text (SetEditText); a grid that checks its cells overrides it with its commit.

@@ -81,9 +81,27 @@ void TCustomGrid::SetEditorMode(bool v) {
   if (inplaceEdit_) inplaceEdit_->Deselect();
 }
 
-void TCustomGrid::ShowEditorChar(char ch) {
+bool TCustomGrid::EditOpen() const {
+  return editorMode_ && inplaceEdit_ && inplaceCol_ == current_.X && inplaceRow_ == current_.Y;
+}
+
+// The view follows the edit: a current cell scrolled out of view comes back with its editor.
+bool TCustomGrid::ShowEditorForKey() {
   ShowEditor();
-  if (inplaceEdit_ && inplaceEdit_->IsShown()) PostMessage(inplaceEdit_->Handle(), WM_CHAR, static_cast<Byte>(ch), 0);
+  if (EditOpen() && !inplaceEdit_->IsShown()) ClampInView(current_);
+  return inplaceEdit_ && inplaceEdit_->IsShown();
+}
+
+void TCustomGrid::ShowEditorChar(char ch) {
+  if (ShowEditorForKey()) PostMessage(inplaceEdit_->Handle(), WM_CHAR, static_cast<Byte>(ch), 0);
+}
+
+bool TCustomGrid::PassEditKey(Word key, TShiftState shift) {
+  const bool edits =
+      (key == VK_DELETE && !shift.Contains(ssCtrl)) || (key == VK_INSERT && shift == TShiftState{ssShift});
+  if (!edits || !EditOpen() || !ShowEditorForKey()) return false;
+  SendMessage(inplaceEdit_->Handle(), WM_KEYDOWN, key, 0);
+  return true;
 }
 
 void TCustomGrid::InvalidateEditor() {
@@ -95,6 +113,10 @@ void TCustomGrid::InvalidateEditor() {
 // ---- keyboard ---------------------------------------------------------------------------------------------------
 
 void TCustomGrid::KeyDown(Word& key, TShiftState shift) {
+  if (PassEditKey(key, shift)) {
+    key = 0;
+    return;
+  }
   TCustomControl::KeyDown(key, shift);
   if (!CanGridAcceptKey(key, shift)) key = 0;
   TGridDrawInfo info;
@@ -197,7 +219,9 @@ void TCustomGrid::KeyPress(char& key) {
 
 void TCustomGrid::WMChar(TMessage& m) {
   auto ch = static_cast<Byte>(m.WParam);
+  // Besides typing, a cut or a paste by key (Ctrl+X, Ctrl+V) changes the open edit's text.
   if (options_.Contains(goEditing) && (ch == '\b' || ch >= 32)) ShowEditorChar(static_cast<char>(ch));
+  else if ((ch == 0x16 || ch == 0x18) && EditOpen()) ShowEditorChar(static_cast<char>(ch));
   else TCustomControl::WMChar(m);
 }
 

@@ -446,23 +446,27 @@ Konterlatte 5 m M-D04')
     "$QZ_FOREIGNHOST" "$WORK/bin/calc35a" "$(dirname "$0")/../foreignhost/auftrag-bad.table" "QzForeign-$$" >"$OUT" 2>&1 &
     HS=$!; WIN=$(window "$TITLE") || fail "no form window"; module; settle; key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "foreignhost $RC"; expect_out "written back"; cat "$OUT" ;;
-  scrollexits_bars|scrollexits_sum25|scrollexits_sum150|scrollexits_refused)
+  scrollexits_bars|scrollexits_sum25|scrollexits_sum150|scrollexits_refused|announced)
     # The exits after one click on the scroll bar (the arrow, the track, the thumb), on
     # tests/e2e/auftrag-ausgaenge.txt with lines 1 to 4 (600,00 / 400,00 / 540,00 / 900,00) remembered ticked at
-    # 0 %: the typed text waits while the grid holds the focus, and leaving the grid commits it, "25" counting
-    # a quarter of its line at once, "150" refused with the old value back. A row names what it checks, what is
-    # expected and what was got; the sum field is read by the clipboard after a click into it (itself an exit).
-    # The template holds only [§ 35a Summe Netto], so the written amount is the sum field's value. Each case is
-    # one run of the module.
+    # 0 % and lines 5 to 8 (10,00 each) unticked: the typed text waits while the grid holds the focus, and the
+    # exit that follows commits it, "25" counting a quarter of its line at once, "150" refused with the old value
+    # back. A row names what it checks, what is expected and what was got; the sum field is read by the
+    # clipboard after a click into it (itself an exit). The template holds only [§ 35a Summe Netto], so the
+    # written amount is the sum field's value. Each case is one run of the module.
     TITLE='Braun'; LIST=$WORK/bin/_TAVOCDLL.HS; FAILED=0; setxkbmap de || fail "setxkbmap"
     KEYS=$(digests 'Zimmerer-Arbeitsstunde L-ZIM
 Dachdecker-Arbeitsstunde L-DAC
 Spengler-Arbeitsstunde L-SPE
-Gerüst M-GER')
+Gerüst M-GER
+Dachlatte 4 m M-D01
+Dachlatte 5 m M-D02
+Konterlatte 4 m M-D03
+Konterlatte 5 m M-D04')
     ARTICLEX=100 CALCX=40 BARX=566 ARROWY=276 TRACKY=240 THUMBY=96
     y() { echo $((ROW1 + 22 * ($1 - 1))); }
     report() { r=PASS; [ "$2" = "$3" ] || { r=FAIL; FAILED=1; }; printf '%-52s %-20s %-20s %s\n' "$1" "$2" "$3" $r; }
-    run() { echo "$KEYS" | while read -r k; do printf '"%s","0","1",\r\n' "$k"; done >"$LIST"
+    run() { n=0; echo "$KEYS" | while read -r k; do n=$((n + 1)); printf '"%s","0","%s",\r\n' "$k" $((n <= 4)); done >"$LIST"
       printf '%s' '{\rtf1\ansi\deff0{\fonttbl{\f0 Tahoma;}}\f0 S=[\'"'"'a7 35a Summe Netto]\par}' >"$WORK/bin/_TAVOCDLL.RTF"
       start ../tests/e2e/auftrag-ausgaenge.txt "$@" --timeout 120; }
     # Percentage and tick remembered for line $1.
@@ -514,6 +518,38 @@ Gerüst M-GER')
           report "a sum typed by hand, $typed, F3" "open 2440,00" "$(open) $(shown)"
         done
         key "$WIN" Escape; ended; expect_out "Bereich unverändert" ;;
+      announced)
+        # The bells are counted by bellcount ($QZ_BELLCOUNT), an X client the server tells of every bell it rings.
+        BELLS=$WORK/bells; "$QZ_BELLCOUNT" "$BELLS" 2>>"$XLOG" & BC=$!; trap 'kill $BC; rm -rf "$WORK"' EXIT
+        listening() { [ -e "$BELLS" ]; }; within 10 listening || fail "bellcount does not listen"
+        bells() { wc -l <"$BELLS"; }
+        rang() { [ "$(bells)" -gt "$1" ]; }
+        # "150" typed, then $2: one bell (waited for, then everything the module did since is heard).
+        rung() { b=$(bells); edit "$1" 150; eval "$2"; within 5 rang "$b"; settle
+          report "150, $3: bells" 1 $(($(bells) - b)); }
+        wheel() { xdotool mousemove --window "$WIN" 330 $ROW4 click 5 2>>"$XLOG"; settle; }
+        run --expect-write
+        # A stored percentage is counted whatever key ends its edit after the bar's arrow.
+        edit 1 25; bar arrow; key "$WIN" Home; report "arrow, 25, Home: Summe" 1990,00 "$(shown)"; top
+        edit 2 25; bar arrow; key "$WIN" Left; report "arrow, 25, Left onto the price: Summe" 1690,00 "$(shown)"; top
+        edit 3 25; bar arrow; key "$WIN" Right; report "arrow, 25, Right onto the tick: Summe" 1285,00 "$(shown)"; top
+        # A key for the open edit reaches it while its cell is out of view (lines 5 to 7, read from the list).
+        edit 5 2; bar track; input "$WIN" 5; top
+        edit 6 2; bar thumb; input "$WIN" 5; top
+        printf 15 | xclip -selection clipboard >/dev/null 2>>"$XLOG"; edit 7 ''; bar track; key "$WIN" ctrl+v; top
+        # Every refusal is heard, within the grid too; F3 leaves the form open.
+        rung 1 'key "$WIN" Return' Enter
+        rung 2 wheel "the wheel"
+        rung 3 'click "$WIN" $PERCENTX "$(y 6)"' "a click on another percent cell"
+        rung 4 'key "$WIN" F3' F3
+        # A sum typed by hand after a percentage stored by Home is what F3 writes.
+        edit 4 25; bar arrow; key "$WIN" Home; sumfield; input "$WIN" 500; key "$WIN" F3
+        # (here the main window closed by another program, once the module ends on it)
+        ended
+        report "  written back" 500,00 "$(writtenback)"
+        report "  remembered lines 1 to 8" "25/1 25/1 25/1 25/1 25/0 25/0 15/0 0/0" \
+          "$(for n in 1 2 3 4 5 6 7 8; do state $n; done | xargs)"
+        report "  bells in all" 4 "$(bells)" ;;
     esac
     [ $FAILED = 0 ] || fail "rows failed" ;;
   *) echo "unknown case $CASE"; exit 2 ;;

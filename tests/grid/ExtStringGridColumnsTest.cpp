@@ -236,17 +236,20 @@ TEST_F(ExtStringGridColumnsTest, AFooterGridEmptiedOfNormalRowsSelectsAgainOnceA
   EXPECT_EQ(DrawnColor(0, 1), Rgb(clHighlight));
 }
 
-// However the normal rows come back (the row count, a CSV import), the hidden selection ends on the first
-// of them, which a click and a digit then edit.
+// However the normal rows come back (the row count, a CSV import, fewer footer or fixed rows), the hidden
+// selection ends on the first of them, which a click and a digit then edit.
 TEST_F(ExtStringGridColumnsTest, AFooterGridRefilledAnyWayTakesEditsAgain) {
   const auto csv = std::filesystem::temp_directory_path() / ("qz_refill_" + std::to_string(::getpid()) + ".csv");
   std::ofstream(csv, std::ios::binary) << "a;1;;\r\nb;2;;\r\nc;3;;\r\n";
   const struct {
     const char* name;
     std::function<void()> refill;
+    int row;  // the first normal row
   } ways[] = {
-      {"RowCount", [this] { grid_->SetRowCount(4); }},
-      {"import", [this, &csv] { grid_->LoadFromCSV(csv.string()); }},
+      {"RowCount", [this] { grid_->SetRowCount(4); }, 1},
+      {"import", [this, &csv] { grid_->LoadFromCSV(csv.string()); }, 1},
+      {"FixedFooters lowered", [this] { grid_->SetFixedFooters(0); }, 1},
+      {"FixedRows lowered", [this] { grid_->SetFixedRows(0); }, 0},
   };
   for (const auto& w : ways) {
     SCOPED_TRACE(w.name);
@@ -257,8 +260,8 @@ TEST_F(ExtStringGridColumnsTest, AFooterGridRefilledAnyWayTakesEditsAgain) {
     grid_->RemoveRows(1, 3);
     ASSERT_EQ(Point(grid_->Col(), grid_->Row()), Point(2, 0));
     w.refill();
-    EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(2, 1));
-    ClickCell(2, 1);
+    EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(2, w.row));
+    ClickCell(2, w.row);
     Type("5");
     EXPECT_TRUE(grid_->EditInProgress());
     EXPECT_EQ(grid_->InplaceEditor()->Text(), "5");

@@ -197,5 +197,23 @@ TEST_F(EditExitsTest, TheReleaseOfARefusedPressRaisesNothing) {
   EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(2, 1));
 }
 
+// The mark of a refused press is that press's own: a refused right press released outside the grid leaves
+// the next press its release, and a column sized by it takes its width.
+TEST_F(EditExitsTest, ARefusedPressReleasedOutsideLeavesTheNextPressItsRelease) {
+  StartEdit("abc");
+  const TRect cell = grid_->CellRect(1, 3);
+  MouseAt(grid_->Handle(), Point(cell.left + 10, cell.top + 5), MouseAction::Down, MouseButton::Right);
+  MouseAt(grid_->Handle(), Point(cell.left + 10, grid_->Height() + 40), MouseAction::Up, MouseButton::Right);
+  ASSERT_EQ(Point(grid_->Col(), grid_->Row()), Point(2, 1));
+  const int width = grid_->ColWidths(0);
+  const TRect header = grid_->CellRect(0, 0);
+  Drag(Point(header.right, header.top + 8), -40);
+  EXPECT_LT(grid_->ColWidths(0), width);
+  const int sized = grid_->ColWidths(0);
+  MouseAt(grid_->Handle(), Point(header.right - 80, header.top + 8), MouseAction::Move);
+  EXPECT_EQ(grid_->ColWidths(0), sized);
+  EXPECT_EQ(grid_->GridState(), gsNormal);
+}
+
 }  // namespace
 }  // namespace qz::gridtest

@@ -78,7 +78,7 @@ TEST_F(GridInputTest, ATypedDigitOpensTheEditorWithItAndEnterWalksTheSection35aC
   EXPECT_EQ(grid_->Row(), 2);
   EXPECT_TRUE(Ticked(2));
   EXPECT_GE(form_->EditingDone - doneBefore, 1);
-  EXPECT_LE(form_->EditingDone - doneBefore, 2);
+  EXPECT_LE(form_->EditingDone - doneBefore, 3);  // the commit's announcement, then the close's raises
   Key(VK_RETURN, "\r");  // from the tick column past the refused columns to the next percent cell
   EXPECT_EQ(grid_->Col(), 2);
   EXPECT_EQ(grid_->Row(), 3);
@@ -147,7 +147,7 @@ TEST_F(GridInputTest, TabLeavesTheGridCommittingAndEndingTheEditTwice) {
   EXPECT_EQ(grid_->Cells(2, 4), "25");
   EXPECT_FALSE(grid_->TextEditing());
   EXPECT_FALSE(grid_->EditInProgress());
-  EXPECT_EQ(form_->EditingDone - before, 2);
+  EXPECT_EQ(form_->EditingDone - before, 3);  // the commit announces the stored change, the close raises it twice
 }
 
 TEST_F(GridInputTest, CharactersOnTickCellsAndOutOfRangeEventsDoNoHarm) {

@@ -284,8 +284,8 @@ TEST_F(StatementFormPercent, TheCellTakesDigitsAndOneSeparatorAtTheKey) {
 }
 
 // A text that passed the keys another way is refused by the commit of Enter and of "&Übernehmen" (F3, the
-// mouse): the cell keeps its text, the editor stays on it and takes the next keys, nothing is remembered. A
-// valid text goes through the click.
+// mouse) with one bell each: the cell keeps its text, the editor stays on it and takes the next keys,
+// nothing is remembered. A valid text goes through the click.
 TEST_F(StatementFormPercent, AnOutOfRangeOrPastedTextIsRefusedAtTheCommit) {
   auto f3 = [] { PressKey(VK_F3); };
   auto altU = [] { PressKeys(nullptr, VkKeyScanEx('\xDC', nullptr) & 0xFF, {VK_MENU}, "\xDC"); };
@@ -323,7 +323,7 @@ TEST_F(StatementFormPercent, AnOutOfRangeOrPastedTextIsRefusedAtTheCommit) {
   click();
   EXPECT_FALSE(form_->Visible());
   EXPECT_EQ(Remembered(), "25");
-  EXPECT_EQ(beeps_, 0);
+  EXPECT_EQ(beeps_, 5);
 }
 
 // A remembered percentage is put into the cell as it was saved, also above 100, and counts until it is edited.
@@ -363,7 +363,7 @@ class StatementFormExits : public StatementFormPercent {
 
 // Every way out of an edit of line 2's percent cell, with a valid changed text, the text unchanged and a
 // refused one. Moves within the grid commit first and happen only when the commit took the text; the focus
-// leaving the grid puts a refused text's old value back with a beep. The sum follows the cells.
+// leaving the grid puts a refused text's old value back. Every refusal beeps once. The sum follows the cells.
 TEST_F(StatementFormExits, EveryExitCommitsThroughTheCheckAndTheSumFollowsTheCells) {
   struct Exit {
     const char* name;
@@ -415,7 +415,7 @@ TEST_F(StatementFormExits, EveryExitCommitsThroughTheCheckAndTheSumFollowsTheCel
       if (refused && !left) {
         EXPECT_EQ(editor->Text(), "");
       }
-      EXPECT_EQ(beeps_, refused && left ? 1 : 0);
+      EXPECT_EQ(beeps_, refused ? 1 : 0);
       form_.reset(CreateForm<TFFunction1>(nullptr));
       ShowLine();
     }
@@ -495,8 +495,8 @@ class StatementFormScrollExits : public StatementFormExits {
 // A click on the scroll bar (the arrow, the track) takes the focus from the editor to the grid and keeps the
 // typed text pending.
 // Leaving the grid then commits it through the check as leaving the editor does: a valid text counts at
-// once, a refused one gives way to the old value with a beep. F3 commits it, or stays on the refused cell;
-// a sum typed by hand afterwards is what F3 writes.
+// once, a refused one gives way to the old value with a beep. F3 commits it, or beeps and stays on the
+// refused cell; a sum typed by hand afterwards is what F3 writes.
 TEST_F(StatementFormScrollExits, AfterTheScrollBarEveryExitCommitsThroughTheCheck) {
   auto clickSum = [this] { ClickAt(form_->SummeFloat->Handle(), Point(5, 5)); };
   struct Exit {
@@ -541,7 +541,7 @@ TEST_F(StatementFormScrollExits, AfterTheScrollBarEveryExitCommitsThroughTheChec
         EXPECT_EQ(form_->SummeFloat->Text(), e.handSum ? "500" : valid ? "100,00" : "400,00");
         EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(2, 2));
         EXPECT_EQ(EditorCell(), stays ? Point(2, 2) : Point(-1, -1));
-        EXPECT_EQ(beeps_, !valid && !stays ? 1 : 0);
+        EXPECT_EQ(beeps_, valid ? 0 : 1);
         const TItem* line2 = form_->Store()->Find(Md5HexDigest("Artikel 2"));
         EXPECT_EQ(line2 ? FloatToStr(line2->Percent) : AnsiString("(none)"), !e.f3 || stays ? "(none)" : valid ? "25" : "0");
         if (stays) PressKey(VK_ESCAPE, "\x1b");

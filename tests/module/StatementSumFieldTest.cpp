@@ -23,30 +23,11 @@ namespace {
 
 // A form whose footer template shows the gross § 35a sum, started at 600,00; the files that F3 and the
 // closing write beside the program are removed or put back afterwards.
-class StatementSumField : public StatementFormFixture {
+class StatementSumField : public StatementFormWriting {
  protected:
-  void SetUp() override {
-    hadPlacement_ = FileExists(PlacementFileName(""));
-    placement_ = FileBytes(PlacementFileName(""));
-    MessageBeepHandler = [this](UINT) { ++beeps_; };
-    StatementFormFixture::SetUp();
-  }
-  void TearDown() override {
-    MessageBeepHandler = nullptr;
-    DeleteFile(form_->Store()->FileName());
-    DeleteFile(TFFunction1::FilesFolder() + "_TAVOCDLL.RTF");
-    StatementFormFixture::TearDown();
-    if (hadPlacement_) std::ofstream(PlacementFileName(""), std::ios::binary | std::ios::trunc) << placement_;
-    else DeleteFile(PlacementFileName(""));
-  }
   // Shows a new form with the sum 600,00 and the whole field selected after a click into it.
   void OpenSumField() {
-    form_.reset(CreateForm<TFFunction1>(nullptr));
-    TmtMemTable* map = form_->MapKM();
-    map->Append();
-    map->FieldByName("Ident")->SetAsString("RTFFOOT");
-    map->Post();
-    form_->PH->SetText("Summe: [\xA7 35a Summe Brutto]");
+    NewForm("Summe: [\xA7 35a Summe Brutto]");
     form_->Show();
     form_->SummeFloat->SetFloatValue(600);
     ClickAt(form_->SummeFloat->Handle(), Point(20, 8));
@@ -61,9 +42,6 @@ class StatementSumField : public StatementFormFixture {
     form_->PH->LoadFromStream(&rtf);
     return form_->PH->Text();
   }
-  int beeps_ = 0;
-  bool hadPlacement_ = false;
-  AnsiString placement_;
 };
 
 // A paste the field cannot read as it shows is refused at once; a typed text that it cannot read, or an

@@ -1,0 +1,391 @@
+// The statement form against a model of what its user sees. Sequences of steps (a percent text, something in
+// between, an end of the edit) go through the window system's input; after every step the form must show
+// what the model says: "Summe" the sum typed by hand since the last change of the lines, else the sum of the
+// counted lines; one bell per refused text and per character the percent editor drops, none else; a typed
+// character in the editor or in its cell unless a refusal or Esc dropped the edit; a percent cell never
+// holding a text the check refuses; F3 writing what "Summe" shows once the open edit is committed, Esc and
+// "&Abbrechen" writing nothing.
+#include "edits/IFloatEdit.h"
+#include "flatui/FlatControls.h"
+#include "grid/ExtStringGrid.h"
+#include "module/forms/UFunction1.h"
+#include "module/forms/core/UStatementCalc.h"
+#include "platform/controls/Clipbrd.h"
+#include "platform/controls/ComCtrls.h"
+#include "platform/rtl/StrUtils.h"
+#include "tests/module/StatementFormFixture.h"
+#include "tests/support/SimulatedInput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace qz {
+namespace {
+
+constexpr int kLines = 30, kEditedLine = 2, kPercentCol = 2, kTickCol = 3;
+
+enum class TFocus { Editor, Grid, Sum, Other };
+
+// What the user sees of the form at one moment.
+struct TSeen {
+  bool open = false;
+  std::vector<AnsiString> percent;  // per line, 1-based
+  std::vector<bool> ticked;
+  AnsiString sum;
+  AnsiString written;  // the footer written back, empty while none
+  bool editing = false;  // a text edit is open (its editor shown or scrolled out of view)
+  bool editorShown = false;
+  int line = 0, col = 0;  // the current cell
+  AnsiString editorText;
+  int selStart = 0, selLength = 0;
+  TFocus focus = TFocus::Other;
+  bool editorHoldsCell = false;  // the grid's editor holds the current cell
+};
+
+// The sum of the counted lines as the statement defines it: a ticked line adds its percentage of its price,
+// its whole price without one.
+double CountedSum(const TSeen& s, const std::vector<double>& prices) {
+  double sum = 0;
+  for (int line = 1; line <= kLines; ++line) {
+    if (!s.ticked[line]) continue;
+    AnsiString p = s.percent[line];
+    for (char& c : p)
+      if (c == ',') c = '.';
+    const double percent = p.empty() ? 0 : std::stod(p);
+    sum += percent > 0 ? prices[line] * percent / 100 : prices[line];
+  }
+  return sum;
+}
+
+// An amount as the sum field or the written footer show it ("1.234,5" or "1234,50").
+double Amount(AnsiString text) {
+  AnsiString plain;
+  for (char c : text)
+    if (c != '.') plain += c == ',' ? '.' : c;
+  return plain.empty() ? 0 : std::stod(plain);
+}
+
+// The keys typed into an edit control: the selection gives way to the first character.
+AnsiString Typed(const AnsiString& text, int selStart, int selLength, const AnsiString& chars) {
+  return text.substr(0, selStart) + chars + text.substr(selStart + selLength);
+}
+
+class StatementFormModel : public StatementFormWriting {
+ protected:
+  // One step: what it does, and how the model reads it.
+  struct TStep {
+    const char* name;
+    std::function<void()> act;
+    AnsiString typed{};              // characters typed into the focused control
+    const char* replaced = nullptr;  // a text that replaces the editor's selection (a paste) or all of it
+    bool wholeText = false;          // replaced is the editor's whole text
+    bool drops = false;              // the Space end: dropped by the percent editor, a tick elsewhere
+    bool esc = false, abort = false, handSum = false;
+  };
+
+  void SetUp() override {
+    StatementFormWriting::SetUp();
+    prices_.assign(kLines + 1, 10);
+    const double first[] = {600, 400, 540, 900};
+    for (int i = 0; i < 4; ++i) prices_[i + 1] = first[i];
+    Clipboard()->SetAsText("12,5");
+  }
+
+  // A fresh form: thirty lines, line 2 (400,00) ticked at 10 %; its percent cell opened by a click.
+  void Start() {
+    DeleteFile(form_->Store()->FileName());
+    DeleteFile(PlacementFileName(""));  // each form at its stored size, whatever the one before saved
+    NewForm("S=[\xA7 35a Summe Netto]");
+    grid_ = form_->ADV;
+    grid_->SetRowCount(kLines + 1);
+    for (int line = 1; line <= kLines; ++line) {
+      grid_->SetCells(0, line, "Artikel " + IntToStr(line));
+      grid_->SetCells(1, line, IntToStr(static_cast<int>(prices_[line])) + ",00");
+      grid_->AddCheckBox(kTickCol, line, line == kEditedLine, false);
+    }
+    grid_->SetCells(kPercentCol, kEditedLine, "10");
+    form_->RecalcSum();
+    form_->Show();
+    grid_->SetFocus();
+    Application->ProcessMessages();
+    handSum_.reset();
+    seen_ = See();
+    Do(clickCell("percent cell of line 2", kPercentCol, [] { return kEditedLine; }));
+  }
+
+  TSeen See() {
+    TSeen s;
+    s.open = form_->Visible();
+    s.percent.assign(kLines + 1, "");
+    s.ticked.assign(kLines + 1, false);
+    for (int line = 1; line <= kLines; ++line) {
+      s.percent[line] = grid_->Cells(kPercentCol, line);
+      bool state = false;
+      s.ticked[line] = grid_->GetCheckBoxState(kTickCol, line, state) && state;
+    }
+    s.sum = form_->SummeFloat->Text();
+    if (form_->LocateKey("RTFFOOT")) s.written = form_->MapKM()->FieldByName("ValueA")->AsString();
+    if (!s.open && !s.written.empty()) {  // the template shows the written amount behind "S="
+      TStringStream rtf(s.written);
+      form_->PH->LoadFromStream(&rtf);
+      s.written = form_->PH->Text();
+    }
+    s.editing = grid_->TextEditing();
+    s.line = grid_->Row();
+    s.col = grid_->Col();
+    TInplaceEdit* editor = grid_->InplaceEditor();
+    s.editorHoldsCell = grid_->EditOpen();
+    if (editor && editor->HandleAllocated()) {
+      s.editorShown = editor->IsShown();
+      s.editorText = editor->Text();
+      s.selStart = editor->SelStart();
+      s.selLength = editor->SelLength();
+    }
+    const HWND focus = GetFocus();
+    s.focus = editor && editor->HandleAllocated() && focus == editor->Handle() ? TFocus::Editor
+              : focus == grid_->Handle()                                     ? TFocus::Grid
+              : focus == form_->SummeFloat->Handle()                         ? TFocus::Sum
+                                                                             : TFocus::Other;
+    return s;
+  }
+
+  // The text of the edit open on the current line that differs from its cell; none without one.
+  static std::optional<AnsiString> Pending(const TSeen& s) {
+    if (!s.editing || s.col != kPercentCol || s.editorText == s.percent[s.line]) return std::nullopt;
+    return s.editorText;
+  }
+
+  // Whether typing reaches the percent editor: it has the focus, or the grid has it on a percent cell.
+  static bool TypesIntoPercent(const TSeen& s) {
+    return s.col == kPercentCol && (s.focus == TFocus::Editor || s.focus == TFocus::Grid);
+  }
+
+  // Runs a step and checks the model's invariants; false once the form is closed.
+  bool Do(const TStep& step) {
+    SCOPED_TRACE(AnsiString("step: ") + step.name);
+    const TSeen before = seen_;
+    const int bells = beeps_;
+    step.act();
+    const TSeen after = See();
+    seen_ = after;
+    const std::optional<AnsiString> pending = Pending(before);
+    int expectedBells = 0;
+    // Characters into the percent editor: digits and separators stay, anything else beeps and is dropped.
+    std::optional<AnsiString> editorExpected;
+    // A grid without an open edit opens one with the cell's text, all selected; a paste needs an open edit.
+    const bool fresh = before.focus == TFocus::Grid && !before.editorHoldsCell;
+    const bool paste = step.replaced && !step.wholeText;
+    if (TypesIntoPercent(before) && (!step.typed.empty() || step.replaced || step.drops) && !(fresh && paste)) {
+      const AnsiString text = fresh ? before.percent[before.line] : before.editorText;
+      const int start = fresh ? 0 : before.selStart, length = fresh ? static_cast<int>(text.size()) : before.selLength;
+      if (step.wholeText) editorExpected = AnsiString(step.replaced);
+      else if (step.replaced) editorExpected = Typed(text, start, length, step.replaced);
+      else if (step.drops) editorExpected = text, ++expectedBells;
+      else editorExpected = Typed(text, start, length, step.typed);
+    }
+    if (editorExpected) {
+      EXPECT_TRUE(after.editing && after.line == before.line) << "the edit was closed by typing";
+      EXPECT_EQ(after.editorText, *editorExpected) << "typed into the percent editor";
+    }
+    if (pending && !editorExpected) {
+      const int line = before.line;
+      const bool stored = after.percent[line] == *pending;
+      const bool kept = after.editing && after.line == line && after.editorText == *pending;
+      if (stored) {
+        EXPECT_TRUE(IsPercentText(*pending)) << "a refused text was stored";
+      } else if (!kept) {
+        EXPECT_EQ(after.percent[line], before.percent[line]) << "line " << line;
+        if (!step.esc) {
+          EXPECT_FALSE(IsPercentText(*pending)) << "\"" << *pending << "\" typed into line " << line << " was dropped";
+          ++expectedBells;
+          // Refused: the editor back on the old text in view, or the edit ended as the focus left the grid.
+          if (after.open && after.editing) {
+            EXPECT_EQ(after.line, line);
+            EXPECT_TRUE(after.editorShown) << "the view does not show the refused cell's editor";
+            EXPECT_EQ(after.editorText, before.percent[line]);
+          }
+        }
+      }
+    }
+    EXPECT_EQ(beeps_ - bells, expectedBells) << "bells";
+    for (int line = 1; line <= kLines; ++line)
+      EXPECT_TRUE(IsPercentText(after.percent[line])) << "line " << line << " holds \"" << after.percent[line] << "\"";
+    // The sum typed by hand lasts until a line changes.
+    if (after.percent != before.percent || after.ticked != before.ticked) handSum_.reset();
+    if (step.handSum || (before.focus == TFocus::Sum && after.sum != before.sum)) handSum_ = after.sum;
+    const double expected = handSum_ ? Amount(*handSum_) : CountedSum(after, prices_);
+    if (after.open) {
+      EXPECT_NEAR(Amount(after.sum), expected, 0.005) << "\"Summe\" shows " << after.sum;
+      EXPECT_EQ(after.written, "") << "written while the form stays open";
+    } else if (step.esc || step.abort) {
+      EXPECT_EQ(after.written, "") << "written on closing without taking over";
+    } else {
+      EXPECT_NEAR(Amount(after.written.substr(after.written.find('=') + 1)), expected, 0.005)
+          << "written: " << after.written;
+    }
+    return after.open;
+  }
+
+  // Runs steps until the form closes; a form still open takes F3 last. Prints the sequence on a failure.
+  void Run(const std::vector<const TStep*>& steps) {
+    AnsiString name;
+    for (const TStep* s : steps) name += AnsiString(name.empty() ? "" : " / ") + s->name;
+    SCOPED_TRACE("sequence: " + name);
+    Start();
+    bool open = true;
+    for (std::size_t i = 0; i < steps.size() && open; ++i) open = Do(*steps[i]);
+    if (open) Do(f3_);
+  }
+
+  // The user types into the grid only; the sum field gets its own step.
+  bool GridFocused() {
+    const HWND focus = GetFocus();
+    TInplaceEdit* editor = grid_->InplaceEditor();
+    return focus && (focus == grid_->Handle() || (editor && editor->HandleAllocated() && focus == editor->Handle()));
+  }
+  void TypeInGrid(const char* text) {
+    if (GridFocused()) TypeKeys(nullptr, text);
+  }
+  // A key with at most one modifier held around it; text is the character it types.
+  TStep key(const char* name, UINT vk, UINT modifier = 0, const AnsiString& text = {}) {
+    return {name, [=] { modifier ? PressKeys(nullptr, vk, {modifier}, text) : PressKeys(nullptr, vk, {}, text); }};
+  }
+  void ClickCell(int col, int line) {
+    const TRect r = grid_->CellRect(col, line);
+    ClickAt(grid_->Handle(), Point(r.left + 10, r.top + 5));
+  }
+  TStep clickCell(const char* name, int col, std::function<int()> line) {
+    return {name, [=, this] { ClickCell(col, line()); }};
+  }
+  // The vertical bar's parts, on the grid's non-client right edge: the bar tracks a press until its release.
+  void BarPress(int y) {
+    const TPoint at(grid_->Width() - 9, y < 0 ? grid_->Height() + y : y);
+    SimulateMouse(grid_->Handle(), at, MouseAction::Down);
+    SimulateMouse(grid_->Handle(), at, MouseAction::Up);
+    Application->ProcessMessages();
+  }
+  void Track() { BarPress(-40); }
+
+  std::vector<TStep> texts_ = {
+      {"25", [this] { TypeInGrid("25"); }, "25"},
+      {"150", [this] { TypeInGrid("150"); }, "150"},
+      {"unchanged", [] {}},
+      {"emptied",  // BackSpace and Delete as often as the text is long, wherever the caret stands
+       [this] {
+         if (!GridFocused()) return;
+         const std::size_t n = std::max(grid_->InplaceEditor() ? grid_->InplaceEditor()->Text().size() : 0,
+                                        grid_->Cells(kPercentCol, grid_->Row()).size());
+         for (std::size_t i = 0; i <= n; ++i) PressKey(VK_BACK, "\b");
+         for (std::size_t i = 0; i <= n; ++i) PressKey(VK_DELETE);
+       },
+       {}, "", true},
+      {"pasted 12,5",
+       [this] {
+         if (GridFocused()) PressKeys(nullptr, 'V', {VK_CONTROL}, "\x16");
+       },
+       {}, "12,5"},
+  };
+  std::vector<TStep> betweens_ = {
+      {"nothing", [] {}},
+      {"the bar's arrow", [this] { BarPress(-5); }},
+      {"the bar's track", [this] { Track(); }},
+      {"the thumb",
+       [this] {
+         BarPress(25);
+         SendMessage(grid_->Handle(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 64), 0);
+         SendMessage(grid_->Handle(), WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+         Application->ProcessMessages();
+       }},
+      {"the wheel",
+       [this] {
+         SimulateMouse(grid_->Handle(), Point(300, 60), MouseAction::Wheel, MouseButton::None, -120);
+         Application->ProcessMessages();
+       }},
+      {"a resize",
+       [this] {
+         form_->SetWidth(form_->Width() + 37);
+         Application->ProcessMessages();
+       }},
+  };
+  TStep f3_ = {"F3", [] { PressKey(VK_F3); }};
+  std::vector<TStep> ends_ = [this] {
+    auto visible = [this] { return grid_->TopRow() + 3; };
+    // A line brought into view by the track first (a scroll: no end of the edit).
+    auto scrolledIn = [this](const char* name, int col) {
+      return TStep{name, [=, this] {
+                     Track();
+                     ClickCell(col, grid_->TopRow() + 3);
+                   }};
+    };
+    std::vector<TStep> ends = {
+        key("Enter", VK_RETURN, 0, "\r"), key("Tab", VK_TAB), key("Shift+Tab", VK_TAB, VK_SHIFT),
+        key("Home", VK_HOME), key("End", VK_END), key("Ctrl+Home", VK_HOME, VK_CONTROL),
+        key("Ctrl+End", VK_END, VK_CONTROL), key("Up", VK_UP), key("Down", VK_DOWN), key("Left", VK_LEFT),
+        key("Right", VK_RIGHT), key("PageUp", VK_PRIOR), key("PageDown", VK_NEXT), key("F2", VK_F2),
+        clickCell("article", 0, visible), clickCell("price", 1, visible), clickCell("tick", kTickCol, visible),
+        clickCell("percent", kPercentCol, visible), scrolledIn("scrolled-in article", 0),
+        scrolledIn("scrolled-in price", 1), scrolledIn("scrolled-in tick", kTickCol),
+        scrolledIn("scrolled-in percent", kPercentCol), clickCell("header", kPercentCol, [] { return 0; }),
+        {"Summe", [this] { ClickAt(form_->SummeFloat->Handle(), Point(5, 5)); }},
+        {"Einstellungen and back",
+         [this] {
+           for (int page : {1, 0}) {
+             const TRect tab = form_->PageControl1->TabRect(page);
+             ClickAt(form_->PageControl1->Handle(), Point((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+           }
+         }},
+        f3_,
+        key("Alt+\xDC", VkKeyScanEx('\xDC', nullptr) & 0xFF, VK_MENU, "\xDC"),
+        {"\xDC" "bernehmen", [this] { ClickAt(form_->fca->Handle(), Point(20, 10)); }},
+    };
+    TStep esc = key("Esc", VK_ESCAPE, 0, "\x1b");
+    esc.esc = true;
+    TStep abort{"Abbrechen", [this] { ClickAt(form_->fca_abort->Handle(), Point(20, 10)); }};
+    abort.abort = true;
+    TStep space{"Space", [this] {
+                  if (GridFocused()) PressKey(VK_SPACE, " ");
+                }};
+    space.drops = true;
+    TStep digit{"5", [this] { TypeInGrid("5"); }, "5"};
+    TStep hand{"a sum by hand",
+               [this] {
+                 ClickAt(form_->SummeFloat->Handle(), Point(5, 5));
+                 PressKey(VK_END);
+                 PressKeys(nullptr, VK_HOME, {VK_SHIFT});
+                 TypeKeys(nullptr, "500");
+               }};
+    hand.handSum = true;
+    for (TStep* s : {&esc, &abort, &space, &digit, &hand}) ends.push_back(*s);
+    return ends;
+  }();
+
+  TExtStringGrid* grid_ = nullptr;
+  std::vector<double> prices_;
+  TSeen seen_;
+  std::optional<AnsiString> handSum_;
+};
+
+// Every pair of a between and an end, and of a text and an end, once; then seeded random sequences of six
+// to ten steps of the whole alphabet.
+TEST_F(StatementFormModel, WhatTheFormShowsFollowsTheModelAfterEveryStep) {
+  for (std::size_t e = 0; e < ends_.size(); ++e)
+    for (std::size_t b = 0; b < betweens_.size(); ++b)
+      Run({&texts_[(b + e) % texts_.size()], &betweens_[b], &ends_[e]});
+  std::vector<const TStep*> alphabet;
+  for (const auto* steps : {&texts_, &betweens_, &ends_})
+    for (const TStep& s : *steps) alphabet.push_back(&s);
+  std::mt19937 random(82);
+  for (int n = 0; n < 36; ++n) {
+    std::vector<const TStep*> steps(6 + random() % 5);
+    for (const TStep*& s : steps) s = alphabet[random() % alphabet.size()];
+    Run(steps);
+  }
+}
+
+}  // namespace
+}  // namespace qz
