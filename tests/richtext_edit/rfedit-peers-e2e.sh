@@ -69,6 +69,20 @@ shows_again() {  # what, picture
   fail "$1: rfedit zeigt anderes als vorher"
 }
 
+# From the source window, a drag that passes over rfedit and leaves it must leave rfedit's picture as it was;
+# then a drag that drops on rfedit.
+pass_then_drop() {  # what, select function, source window, its sync file, press x y, pass-over y, drop x y
+  local before
+  "$2"
+  before=$(steady_picture)
+  drag "$5" "$6" 760 "$7" away
+  answered "$3" "$4"
+  shows_again "$1" "$before"
+  "$2"
+  drag "$5" "$6" "$8" "$9"
+  answered "$3" "$4" && answered "$target" "$work/sync-target"
+}
+
 printf '{\\rtf1 Brief\\par Ende\\par}' >"$work/brief.rtf"
 "$edit" "$work/brief.rtf" --at 640 --save "$work/saved.rff" --sync "$work/sync-target" 2>"$work/target.log" &
 pid_target=$!
@@ -87,14 +101,7 @@ if grid=$(window Quelle); then
     xdotool keydown shift; xdotool mousemove 150 52 click 1; xdotool keyup shift
     answered "$grid" "$work/sync-grid"
   }
-  select_block
-  before=$(steady_picture)
-  drag 50 31 760 14 away
-  answered "$grid" "$work/sync-grid"
-  shows_again "Zug aus sortview" "$before"
-  select_block
-  drag 50 31 800 10
-  answered "$grid" "$work/sync-grid" && answered "$target" "$work/sync-target"
+  pass_then_drop "Zug aus sortview" select_block "$grid" "$work/sync-grid" 50 31 14 800 10
   xdotool windowfocus --sync "$grid" 2>/dev/null; xdotool key ctrl+q
 fi
 wait $pid_grid || fail "sortview endete mit $?"
@@ -112,14 +119,7 @@ if source=$(window "rfedit - quelle.rtf"); then
     xdotool mousemove 72 12 click --repeat 2 --delay 80 1
     answered "$source" "$work/sync-source"; sleep 0.6  # past the double-click time
   }
-  select_word
-  before=$(steady_picture)
-  drag 72 12 760 30 away
-  answered "$source" "$work/sync-source"
-  shows_again "Zug aus rfedit" "$before"
-  select_word
-  drag 72 12 800 200
-  answered "$source" "$work/sync-source" && answered "$target" "$work/sync-target"
+  pass_then_drop "Zug aus rfedit" select_word "$source" "$work/sync-source" 72 12 30 800 200
   xdotool windowfocus --sync "$source" 2>/dev/null; xdotool key ctrl+q
 fi
 wait $pid_source || fail "das zweite rfedit endete mit $?"
