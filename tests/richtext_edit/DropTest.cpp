@@ -2,6 +2,7 @@
 // selection within the editor, the drop events, and a read-only editor refusing.
 #include "EditFixture.h"
 
+#include "platform/controls/Clipbrd.h"
 #include "platform/controls/Metafile.h"
 #include "richtext/model/RFGraphicItems.h"
 
@@ -12,8 +13,11 @@
 #include "richtext/view/control/RFDragDrop.h"
 #include "tests/dragdrop/FakeDataObject.h"
 #include "tests/support/OwnDrag.h"
+#include "tests/support/SimulatedInput.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -103,6 +107,113 @@ class DropTest : public EditFixture {
     ed_->OnOleDrop = [](TCustomRichFlow*, IDataObject*, TShiftState, Integer, Integer, TRFOleDropEffects,
                         TRFOleDropEffect&, bool&) { throw Exception("kaputt"); };
   }
+  static std::string Files(const std::vector<std::string>& names) {
+    DROPFILES header;
+    std::string block(reinterpret_cast<const char*>(&header), sizeof header);
+    for (const std::string& name : names) block += name + '\0';
+    return block + '\0';
+  }
+  // "one " as RFF, as a drag out of another editor carries it (its length first).
+  std::string RffBlock() {
+    Data()->SetSelectionBounds(0, 1, 0, 5);
+    TMemoryStream stream;
+    EXPECT_TRUE(ed_->SaveRFFToStream(&stream, true));
+    Data()->Deselect(false);
+    const auto length = static_cast<std::uint32_t>(stream.Size());
+    return std::string(reinterpret_cast<const char*>(&length), 4) +
+           std::string(static_cast<const char*>(stream.Memory()), length);
+  }
+  static TMemoryStream* StreamOf(const std::string& bytes) {
+    auto* stream = new TMemoryStream;
+    stream->WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+    stream->SetPosition(0);
+    return stream;
+  }
+
+  // The steps a user takes before a drop, each at the words' end ("six") while the drops land at their start.
+  enum Step { Typing, Paste, Bolding, CopyDrop, MoveDrop };
+  struct StepCase {
+    Step step;
+    const char* name;
+  };
+  static constexpr StepCase Steps[] = {{Typing, "after typing, "},
+                                       {Paste, "after a paste, "},
+                                       {Bolding, "after a format change, "},
+                                       {CopyDrop, "after a copy drop, "},
+                                       {MoveDrop, "after a move drop, "}};
+  // The words afresh with an empty undo list, then the step; answers the words as they were.
+  std::string TakeStep(Step step) {
+    Data()->Clear();
+    FillWords();
+    ed_->ClearUndo();
+    const std::string original = RFF();
+    switch (step) {
+      case Typing:
+        Data()->SetCaretAt(4, 4, false);
+        TypeKeys(ed_->Handle(), "a");
+        break;
+      case Paste:
+        Clipboard()->Open();
+        Clipboard()->Clear();
+        Clipboard()->SetBuffer(CF_TEXT, "XYZ", 4);
+        Clipboard()->Close();
+        Data()->SetCaretAt(4, 4, false);
+        PressKeys(ed_->Handle(), 'V', {VK_CONTROL});
+        break;
+      case Bolding:
+        Data()->SetSelectionBounds(4, 1, 4, 4);
+        ed_->ApplyTextStyle(Bold);
+        break;
+      case CopyDrop: {
+        ddtest::FakeDataObject data;
+        data.Offer(CF_TEXT, std::string("CD\0", 3));
+        EXPECT_EQ(DropAt(&data, AtItem(4)).second, DWORD(DROPEFFECT_COPY));
+        break;
+      }
+      case MoveDrop: {
+        Data()->SetSelectionBounds(1, 1, 1, 4);  // "two"
+        OwnDrag drag(Data());
+        const DWORD effect = DropAt(drag.Data, AtItem(4), MK_LBUTTON, drag.OkEffects).second;
+        EXPECT_EQ(effect, DWORD(DROPEFFECT_MOVE));
+        drag.End(effect);
+        break;
+      }
+    }
+    EXPECT_NE(RFF(), original);
+    EXPECT_EQ(Data()->UndoList->Count(), 1);
+    return original;
+  }
+  // After a drop that went in: it is one undo step above the step before, which undoes and redoes as it did.
+  void ExpectOwnStep(const std::string& original, const std::string& stepped) {
+    const std::string dropped = RFF();
+    EXPECT_NE(dropped, stepped);
+    EXPECT_EQ(Data()->UndoList->Count(), 2);
+    EXPECT_EQ(Data()->RedoList->Count(), 0);
+    ed_->Undo();
+    EXPECT_EQ(RFF(), stepped) << "one undo takes back the drop";
+    ed_->Undo();
+    EXPECT_EQ(RFF(), original) << "one more the step before";
+    EXPECT_EQ(Data()->UndoList->Count(), 0);
+    EXPECT_EQ(Data()->RedoList->Count(), 2);
+    ed_->Redo();
+    EXPECT_EQ(RFF(), stepped) << "the step redone first";
+    ed_->Redo();
+    EXPECT_EQ(RFF(), dropped) << "then the drop";
+    EXPECT_EQ(Data()->UndoList->Count(), 2);
+    EXPECT_EQ(Data()->RedoList->Count(), 0);
+  }
+  // After a drop taken back: the document as the step left it at once, and the step undoes and redoes.
+  void ExpectStepKept(const std::string& original, const std::string& stepped) {
+    ExpectTakenBack(stepped, 1);
+    ed_->Undo();
+    EXPECT_EQ(RFF(), original) << "one undo takes back the step";
+    EXPECT_EQ(Data()->UndoList->Count(), 0);
+    EXPECT_EQ(Data()->RedoList->Count(), 1);
+    ed_->Redo();
+    EXPECT_EQ(RFF(), stepped) << "one redo gives it back";
+    EXPECT_EQ(Data()->UndoList->Count(), 1);
+    EXPECT_EQ(Data()->RedoList->Count(), 0);
+  }
 };
 
 TEST_F(DropTest, TextDropsAtThePointSelectedAndUndoesAsOneGroup) {
@@ -122,8 +233,8 @@ TEST_F(DropTest, TextDropsAtThePointSelectedAndUndoesAsOneGroup) {
 }
 
 // A format whose data is empty (no bytes, or its zero alone) or that its reader refuses inserts nothing, and
-// the next format is tried; a drop that inserts nothing answers no effect and leaves the document and its
-// undo list as they were.
+// the next format is tried; after a paste, a drop that inserts nothing answers no effect and leaves the
+// document and the paste's undo step as they were, and one that inserts is a step of its own.
 TEST_F(DropTest, EmptyOrRefusedFormatsArePassedOverAndADropOfNothingAnswersNone) {
   const UINT rtf = CFRichTextFormat;
   struct Case {
@@ -141,22 +252,16 @@ TEST_F(DropTest, EmptyOrRefusedFormatsArePassedOverAndADropOfNothingAnswersNone)
       {"nothing", {{rtf, ""}, {CF_TEXT, std::string("\0", 1)}, {CF_UNICODETEXT, std::string(2, '\0')}},
        DROPEFFECT_NONE, "six"},
   };
-  const std::string before = RFF();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int groups = Data()->UndoList->Count();
+    const std::string original = TakeStep(Paste), pasted = RFF();
     ddtest::FakeDataObject data;
     for (const auto& [format, bytes] : c.offered) data.Offer(format, bytes);
     EXPECT_EQ(DropAt(&data, AtItem(4)).second, c.effect);
-    EXPECT_EQ(Text(), std::string("one two\rthree four five\r") + c.text);
+    EXPECT_EQ(Text(), std::string("one two\rthree four five\r") + c.text + "XYZ");
     EXPECT_EQ(Data()->DragDropCaretRefCount(), 0);
-    if (c.effect == DROPEFFECT_NONE) {
-      EXPECT_EQ(RFF(), before);
-      EXPECT_EQ(Data()->UndoList->Count(), groups);
-    } else {
-      ed_->Undo();
-      EXPECT_EQ(RFF(), before);
-    }
+    if (c.effect == DROPEFFECT_NONE) ExpectStepKept(original, pasted);
+    else ExpectOwnStep(original, pasted);
   }
 }
 
@@ -508,22 +613,16 @@ TEST_F(DropTest, AMoveThatInsertsNothingKeepsTheSelection) {
   EXPECT_EQ(Data()->UndoList->GroupDepth, 0);
 }
 
-// A drop whose handler raises leaves nothing behind: the document and its undo list are as before (a move
-// within the editor gets its deleted selection back), the editor paints, and the next drop lands where it is
-// dropped, selected, and undoes on its own.
+// A drop whose handler raises leaves nothing behind, whatever step came before it: the document is as the step
+// left it (a move within the editor gets its deleted selection back), the step undoes and redoes on its own,
+// the editor paints, and the next drop lands where it is dropped, selected, and undoes on its own.
 TEST_F(DropTest, ADropWhoseHandlerRaisesLeavesTheDocumentItsUndoAndPaintingAsBefore) {
-  const std::string original = RFF();
-  Data()->SetSelectionBounds(4, 4, 4, 4);
-  ed_->InsertText("A", false);
-  const std::string edited = RFF();
-  const int groups = Data()->UndoList->Count();
-  const std::string txt = ::testing::TempDir() + "drop-raising.txt";
+  const std::string dir = ::testing::TempDir();
+  const std::string txt = dir + "drop-raising.txt", rtf = dir + "drop-raising.rtf";
   std::ofstream(txt, std::ios::binary) << "FILE";
-  DROPFILES header;
-  std::string files(reinterpret_cast<const char*>(&header), sizeof header);
-  files += txt + '\0' + '\0';
+  std::ofstream(rtf, std::ios::binary) << "{\\rtf1 Datei}";
   ed_->AcceptDragDropFormats.Include(rfddURL);
-  enum Handler { Drop, Files, Link };
+  enum Handler { Drop, DroppedFiles, Link, Change };
   struct Case {
     const char* name;
     Handler raising;
@@ -531,44 +630,171 @@ TEST_F(DropTest, ADropWhoseHandlerRaisesLeavesTheDocumentItsUndoAndPaintingAsBef
     std::string bytes;
   } cases[] = {
       {"OnOleDrop", Drop, CF_TEXT, std::string("XY\0", 3)},
-      {"OnDropFiles", Files, CF_HDROP, files},
+      {"OnDropFiles", DroppedFiles, CF_HDROP, Files({txt})},
       {"OnReadHyperlink", Link, RegisterClipboardFormat("UniformResourceLocator"), std::string("http://q.example/\0", 18)},
       {"OnOleDrop of a move", Drop, 0, ""},
+      {"OnChange of RFF", Change, CFRichFlowFormat, RffBlock()},
+      {"OnChange of RTF", Change, CFRichTextFormat, "{\\rtf1 Neu}"},
+      {"OnChange of a .rtf file", Change, CF_HDROP, Files({rtf})},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ed_->OnOleDrop = nullptr;
-    ed_->OnDropFiles = nullptr;
-    ed_->OnReadHyperlink = nullptr;
-    if (c.raising == Drop) RaiseOnOleDrop();
-    if (c.raising == Files)
-      ed_->OnDropFiles = [](TCustomRichFlowEdit*, TStrings*, TRFDropFileAction&, bool&) { throw Exception("kaputt"); };
-    if (c.raising == Link)
-      ed_->OnReadHyperlink = [](TCustomRichFlow*, const AnsiString&, const AnsiString&, Integer, Integer&, TRFTag&,
-                                AnsiString&) { throw Exception("kaputt"); };
-    if (c.format) {
-      ddtest::FakeDataObject data;
-      data.Offer(c.format, c.bytes);
-      EXPECT_THROW(DropAt(&data, AtItem(4)), Exception);
-    } else {
-      Data()->SetSelectionBounds(1, 1, 1, 4);  // "two"
-      OwnDrag drag(Data());
-      ASSERT_TRUE(drag.Data);
-      EXPECT_THROW(DropAt(drag.Data, AtItem(4), MK_LBUTTON, drag.OkEffects), Exception);
+  bool armed = false;
+  ed_->OnChange = [&armed](TObject*) {
+    if (armed) throw Exception("kaputt");
+  };
+  std::string original, stepped;
+  for (const StepCase& step : Steps)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(step.name) + c.name);
+      ed_->OnOleDrop = nullptr;
+      ed_->OnDropFiles = nullptr;
+      ed_->OnReadHyperlink = nullptr;
+      original = TakeStep(step.step);
+      stepped = RFF();
+      if (c.raising == Drop) RaiseOnOleDrop();
+      if (c.raising == DroppedFiles)
+        ed_->OnDropFiles = [](TCustomRichFlowEdit*, TStrings*, TRFDropFileAction&, bool&) { throw Exception("kaputt"); };
+      if (c.raising == Link)
+        ed_->OnReadHyperlink = [](TCustomRichFlow*, const AnsiString&, const AnsiString&, Integer, Integer&, TRFTag&,
+                                  AnsiString&) { throw Exception("kaputt"); };
+      armed = c.raising == Change;
+      if (c.format) {
+        ddtest::FakeDataObject data;
+        data.Offer(c.format, c.bytes);
+        EXPECT_THROW(DropAt(&data, AtItem(0)), Exception);
+      } else {
+        Data()->SetSelectionBounds(4, 1, 4, 3);  // "si"
+        OwnDrag drag(Data());
+        ASSERT_TRUE(drag.Data);
+        EXPECT_THROW(DropAt(drag.Data, AtItem(0), MK_LBUTTON, drag.OkEffects), Exception);
+      }
+      armed = false;
+      ExpectStepKept(original, stepped);
     }
-    ExpectTakenBack(edited, groups);
-  }
   ed_->OnOleDrop = nullptr;
   ddtest::FakeDataObject data;
   data.Offer(CF_TEXT, std::string("XY\0", 3));
-  EXPECT_EQ(DropAt(&data, AtItem(4)).second, DWORD(DROPEFFECT_COPY));
-  EXPECT_EQ(Text(), "one two\rthree four five\rXYsixA");
+  EXPECT_EQ(DropAt(&data, AtItem(0)).second, DWORD(DROPEFFECT_COPY));
+  EXPECT_EQ(Text().substr(0, 5), "XYone");
   EXPECT_EQ(Data()->GetSelectedText(false), "XY");
-  ed_->Undo();
-  EXPECT_EQ(RFF(), edited);
-  ed_->Undo();
-  EXPECT_EQ(RFF(), original);
+  ExpectOwnStep(original, stepped);
   std::remove(txt.c_str());
+  std::remove(rtf.c_str());
+}
+
+// Whatever step came before it (typing, a paste, a format change, another drop), a drop that goes in is one
+// undo step and one redo step of its own, in whichever format it arrives or however a handler inserts it; a
+// drop its stream refuses half-way goes in as the next format, or, when it moves, leaves the document as the
+// step left it.
+TEST_F(DropTest, ADropAfterAnyStepIsAStepOfItsOwn) {
+  const std::string dir = ::testing::TempDir();
+  const std::string rtf = dir + "drop-step.rtf", rff = dir + "drop-step.rff";
+  const std::string rffBlock = RffBlock();
+  std::ofstream(rtf, std::ios::binary) << "{\\rtf1 Datei}";
+  std::ofstream(rff, std::ios::binary) << rffBlock.substr(4);
+  const std::string halfRtf = "{\\rtf1 Halb\\par weg";  // its first paragraph goes in before the reader refuses
+  enum Way { Offered, Moved, OleDropInsertsRFF, DropFilesInsertsRTF };
+  struct Case {
+    const char* name;
+    Way way;
+    std::vector<std::pair<UINT, std::string>> offered;
+    const char* start;  // the words' start after the drop; nullptr: taken back
+  } cases[] = {
+      {"RFF", Offered, {{CFRichFlowFormat, rffBlock}}, "one one "},
+      {"RTF", Offered, {{CFRichTextFormat, "{\\rtf1 Neu}"}}, "Neuone "},
+      {"a .rtf file", Offered, {{CF_HDROP, Files({rtf})}}, "Dateione "},
+      {"a .rff file", Offered, {{CF_HDROP, Files({rff})}}, "one one "},
+      {"text after RTF refused half-way", Offered,
+       {{CFRichTextFormat, halfRtf}, {CF_TEXT, std::string("XY\0", 3)}}, "XYone "},
+      {"a move as RTF refused half-way", Moved, {{CFRichTextFormat, halfRtf}}, nullptr},
+      {"OnOleDrop inserting RFF", OleDropInsertsRFF, {{CF_TEXT, std::string("XY\0", 3)}}, "one one "},
+      {"OnDropFiles inserting RTF", DropFilesInsertsRTF, {{CF_HDROP, Files({rtf})}}, "Neuone "},
+  };
+  const TRFDragDropFormats formats = ed_->AcceptDragDropFormats;
+  for (const StepCase& step : Steps)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(step.name) + c.name);
+      ed_->OnOleDrop = nullptr;
+      ed_->OnDropFiles = nullptr;
+      ed_->AcceptDragDropFormats = formats;
+      const std::string original = TakeStep(step.step), stepped = RFF();
+      if (c.way == OleDropInsertsRFF)
+        ed_->OnOleDrop = [&](TCustomRichFlow* s, IDataObject*, TShiftState, Integer, Integer, TRFOleDropEffects,
+                             TRFOleDropEffect&, bool& doDefault) {
+          TOwned<TMemoryStream> stream(StreamOf(rffBlock.substr(4)));
+          EXPECT_TRUE(static_cast<TCustomRichFlowEdit*>(s)->InsertRFFFromStream(stream.get()));
+          doDefault = false;
+        };
+      if (c.way == DropFilesInsertsRTF)
+        ed_->OnDropFiles = [](TCustomRichFlowEdit* s, TStrings*, TRFDropFileAction& action, bool& doDefault) {
+          TOwned<TMemoryStream> stream(StreamOf("{\\rtf1 Neu}"));
+          EXPECT_TRUE(s->InsertRTFFromStream(stream.get()));
+          action = rfdfaInsert;
+          doDefault = false;
+        };
+      ddtest::FakeDataObject data;
+      for (const auto& [format, bytes] : c.offered) data.Offer(format, bytes);
+      DWORD effect = DROPEFFECT_NONE;
+      if (c.way == Moved) {
+        ed_->AcceptDragDropFormats.Exclude(rfddRFF);  // the editor's own drag prefers RTF
+        const AnsiString text = Text();
+        const int at = static_cast<int>(text.find("four"));
+        SendMessage(ed_->Handle(), EM_SETSEL, at, at + 4);
+        OwnDrag drag(Data());
+        ASSERT_TRUE(drag.Data);
+        effect = DropAt(&data, AtItem(0), MK_LBUTTON, drag.OkEffects).second;
+        drag.End(effect);
+      } else {
+        effect = DropAt(&data, AtItem(0)).second;
+      }
+      if (!c.start) {
+        EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+        ExpectStepKept(original, stepped);
+        continue;
+      }
+      EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+      EXPECT_EQ(Text().substr(0, std::strlen(c.start)), c.start);
+      ExpectOwnStep(original, stepped);
+    }
+  std::remove(rtf.c_str());
+  std::remove(rff.c_str());
+}
+
+// An application's own group (group mode) whose first call inserts RFF, RTF or picture files is one step,
+// and the step before it stays its own.
+TEST_F(DropTest, AnApplicationsGroupOpeningWithAStreamOrPicturesKeepsTheStepBefore) {
+  const std::string bmp = ::testing::TempDir() + "group-picture.bmp";
+  {
+    TBitmap bitmap;
+    bitmap.SetSize(4, 4);
+    bitmap.SaveToFile(bmp);
+  }
+  const std::string rffBlock = RffBlock();
+  enum First { RFFStream, RTFStream, PictureFiles };
+  const std::pair<First, const char*> firsts[] = {
+      {RFFStream, "RFF"}, {RTFStream, "RTF"}, {PictureFiles, "picture files"}};
+  for (const StepCase& step : Steps)
+    for (const auto& [first, name] : firsts) {
+      SCOPED_TRACE(std::string(step.name) + name);
+      const std::string original = TakeStep(step.step), stepped = RFF();
+      Data()->SetCaretAt(0, 0, false);
+      ASSERT_TRUE(ed_->BeginUndoGroup(rfutInsert));
+      ed_->SetUndoGroupMode(true);
+      if (first == PictureFiles) {
+        Clipboard()->Open();
+        Clipboard()->Clear();
+        const std::string block = Files({bmp});
+        Clipboard()->SetBuffer(CF_HDROP, block.data(), block.size());
+        Clipboard()->Close();
+        EXPECT_TRUE(ed_->PasteGraphicFiles(false, false));
+      } else {
+        TOwned<TMemoryStream> stream(StreamOf(first == RFFStream ? rffBlock.substr(4) : "{\\rtf1 Neu}"));
+        EXPECT_TRUE(first == RFFStream ? ed_->InsertRFFFromStream(stream.get()) : ed_->InsertRTFFromStream(stream.get()));
+      }
+      ed_->InsertText("Q\r", false);
+      ed_->SetUndoGroupMode(false);
+      ExpectOwnStep(original, stepped);
+    }
+  std::remove(bmp.c_str());
 }
 
 // Whatever raises during a drop (the drop handler, the caret's events as the drop places the caret, the change

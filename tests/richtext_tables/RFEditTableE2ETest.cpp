@@ -5,7 +5,8 @@
 // the saved RFF holds the line and the table with its texts, the merged cell and the emptied cells, the PDF
 // the texts on one page, and the window's picture shows the emptied cells empty and is compared with the
 // kept one. A second session (rfedit-table-drop-e2e.sh) drags a word with the mouse into a cell: the letter
-// typed next lands in that cell.
+// typed next lands in that cell. A third (rfedit-drop-undo-e2e.sh) undoes and redoes drops after a paste and
+// after typing in a cell.
 #include "tests/richtext_tables/TableFixture.h"
 
 #include "platform/gui/ImageCodecs.h"
@@ -101,6 +102,38 @@ TEST_F(RFEditTableE2E, ALetterTypedAfterADropIntoACellLandsInTheCell) {
   TRFTableCellData* cell = table->Rows->Cell(0, 0);
   ASSERT_EQ(cell->ItemCount(), 1);
   EXPECT_EQ(std::string(cell->GetItem(0)->ItemText), "X");
+}
+
+// A drop after another step is one undo step and one redo step of its own: a copy dragged after a paste, and a
+// word dragged out of a table cell after typing there (rfedit-drop-undo-e2e.sh). Each undo and redo is seen in
+// the document saved right after it.
+TEST_F(RFEditTableE2E, ADropAfterAPasteOrAfterTypingInACellIsUndoneAndRedoneAlone) {
+  if (const char* why = RFEditE2ESkipReason("QZ_RFEDIT_TABLE_E2E")) GTEST_SKIP() << why;
+  RFTableStartup();
+  ASSERT_EQ(RunScript(QZ_RFEDIT_DROP_UNDO_SCRIPT), 0) << FileText(out + "/err.txt");
+  // The line's text (its items up to the table) and the first cell's, "-" without a table.
+  const auto saved = [&](int n) {
+    TRFStyle style(nullptr);
+    TRFDocument doc(&style);
+    TMemoryStream in;
+    in.LoadFromFile(out + "/saved-" + std::to_string(n) + ".rff");
+    EXPECT_TRUE(doc.LoadRFFFromStream(&in, nullptr, nullptr, nullptr)) << n;
+    std::string line, cell = "-";
+    for (int i = 0; i < doc.ItemCount(); ++i) {
+      if (auto* table = dynamic_cast<TRFTableItemInfo*>(doc.GetItem(i))) {
+        TRFTableCellData* first = table->Rows->Cell(0, 0);
+        cell.clear();
+        for (int j = 0; j < first->ItemCount(); ++j) cell += first->GetItem(j)->ItemText;
+        break;
+      }
+      line += doc.GetItem(i)->ItemText;
+    }
+    return line + " | " + cell;
+  };
+  EXPECT_EQ(saved(1), "Rechnung Angebot AuftragAuftrag | -") << "one undo took back the copy alone, not the paste";
+  EXPECT_EQ(saved(2), "Rechnung Angebot AuftragAuftragRechnung | -") << "one redo gave it back";
+  EXPECT_EQ(saved(3), "Rechnung Angebot AuftragAuftragRechnung | Zelle") << "the cell's typing stayed";
+  EXPECT_EQ(saved(4), "Rechnung Angebot AuftragAuftragRechnungZelle | Zelle") << "the drop redone in one step";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "richtext/view/control/RichFlow.h"
 #include "tests/dragdrop/FakeDataObject.h"
 #include "tests/support/OwnDrag.h"
+#include "tests/support/SimulatedInput.h"
 
 namespace qz::test {
 namespace {
@@ -265,6 +266,76 @@ TEST_F(TableDropUndo, ADropIsOneStepAndTakenBackWholeWhereverItsHalvesLand) {
       Step(false);
       EXPECT_EQ(Text(), before) << "after undoing the redo";
     }
+}
+
+// What was done in a cell before a drag out of it stays its own step before the drop's, whether the cell's
+// text was typed with its editor closed again or still open, or came from an earlier drop; the drag goes into
+// the body or into another cell, and the drop is one undo step and one redo step.
+TEST_F(TableDropUndo, WhatWasDoneInTheSourceCellStaysAStepBeforeTheDrop) {
+  enum Before { TypedClosed, TypedOpen, DroppedIn };
+  struct Case {
+    const char* name;
+    Before before;
+    bool toCell;
+    AnsiString cell, after;
+  } cases[] = {
+      {"typed, editor closed, into the body", TypedClosed, false, "Zelle einsxy",
+       Doc("einsHallo Welt", "Zelle einsxy", "Zelle neun")},
+      {"typed, editor open, into the body", TypedOpen, false, "Zelle einsxy",
+       Doc("einsHallo Welt", "Zelle einsxy", "Zelle neun")},
+      {"dropped in, into the body", DroppedIn, false, "Zelle einsXY", Doc("einsHallo Welt", "Zelle einsXY", "Zelle neun")},
+      {"typed, editor open, into another cell", TypedOpen, true, "Zelle einsxy",
+       Doc("Hallo Welt", "Zelle einsxy", "Zelle einsneun")},
+      {"typed, editor closed, into another cell", TypedClosed, true, "Zelle einsxy",
+       Doc("Hallo Welt", "Zelle einsxy", "Zelle einsneun")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build();
+    const AnsiString original = Text();
+    if (c.before == DroppedIn) {
+      ddtest::FakeDataObject data;
+      data.Offer(CF_TEXT, std::string("XY\0", 3));
+      EXPECT_EQ(DropAt(&data, At(table_->Cells(0, 0), 10), MK_LBUTTON), DWORD(DROPEFFECT_COPY));
+    } else {
+      table_->CreateInplaceEditor(-1, 0, 0, false, false, false, false, true);
+      ASSERT_NE(Editor(), nullptr);
+      Editor()->EditData()->SetCaretAt(0, 11, false);
+      TypeKeys(Editor()->Handle(), "xy");
+    }
+    if (c.before == TypedClosed) {
+      MouseAt(ed_->Handle(), ed_->ScreenToClient(At(Data(), 5)), MouseAction::Down);  // a click in the body
+      MouseAt(ed_->Handle(), ed_->ScreenToClient(At(Data(), 5)), MouseAction::Up);
+      ASSERT_EQ(Editor(), nullptr);
+      table_->CreateInplaceEditor(-1, 0, 0, false, false, false, false, true);
+    }
+    const AnsiString stepped = Doc("Hallo Welt", c.cell, "Zelle neun");
+    EXPECT_EQ(Text(), stepped);
+    ASSERT_NE(Editor(), nullptr);
+    TRFEditRFData* source = Editor()->EditData();
+    source->SetSelectionBounds(0, 7, 0, 11);  // "eins"
+    OwnDrag drag(source);
+    ASSERT_TRUE(drag.Data);
+    const DWORD effect = DropAt(drag.Data, c.toCell ? At(table_->Cells(2, 2), 6) : At(Data(), 0), MK_LBUTTON,
+                                drag.OkEffects);
+    if (!table_->CellEditor || table_->CellEditor->Row != 0) drag.DocumentWent();
+    drag.End(effect);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+    EXPECT_EQ(Text(), c.after);
+    Step(false);
+    EXPECT_EQ(Text(), stepped) << "one undo takes back the drop alone";
+    const int cellSteps = c.before == DroppedIn ? 1 : 2;  // typing goes back a letter at a time
+    for (int i = 0; i < cellSteps; ++i) Step(false);
+    EXPECT_EQ(Text(), original) << "the cell's own steps after it";
+    EXPECT_EQ(ed_->UndoAction(), rfutNone);
+    EXPECT_EQ(ed_->InnermostEditor()->UndoAction(), rfutNone);
+    for (int i = 0; i < cellSteps; ++i) Step(true);
+    EXPECT_EQ(Text(), stepped) << "redone in order: the cell's steps first";
+    Step(true);
+    EXPECT_EQ(Text(), c.after) << "then the drop in one redo";
+    EXPECT_EQ(ed_->RedoAction(), rfutNone);
+    EXPECT_EQ(ed_->InnermostEditor()->RedoAction(), rfutNone);
+  }
 }
 
 // A drag out of a cell's editor through the control's own drag loop: pressed on the selection, moved and

@@ -2842,8 +2842,10 @@ bool TRFEditRFData::ReadAtCaret(TStream* stream, const TReadAt& read) {
     return false;
   }
   int index = InsertionIndex();
-  BeginUndoSequence(rfutInsert, true);
-  const int countBefore = ItemCount(), caretItem = GetCurItemNo();
+  const int caretItem = GetCurItemNo(), caretOffs = GetOffsetInCurItem();
+  const bool recorded = BeginUndoSequence(rfutInsert, true) && GetUndoDest();
+  const int firstRecord = recorded ? UndoList->LastGroup()->Count() : 0;  // in group mode the group is open
+  const int countBefore = ItemCount();
   const int firstDraw = CaretDrawItemNo, lastDraw = LastParaDrawItem(caretItem);
   InsertedByReader = false;
   readingAtCaret_ = true;
@@ -2868,13 +2870,10 @@ bool TRFEditRFData::ReadAtCaret(TStream* stream, const TReadAt& read) {
   TRFUndoInsertItemsInfo* info = Do_InsertItemsStart(first + 1, rest);
   Do_InsertItemsFinish(first + 1, rest, full, info);
   if (!ok) {
-    // A rejected stream leaves nothing behind: the group is taken back as it stands.
+    // A rejected stream leaves nothing behind: what the read recorded goes back, what came before it stays.
     UndoState = 0;
-    if (UndoList->Count() && UndoList->LastGroup()->Count()) {
-      UndoList->Undo(this);
-      RedoList->Delete(RedoList->Count() - 1);
-    }
-    Format(false, true, 0, 0, false, nullptr);
+    if (recorded) TakeBackRecordsFrom(firstRecord, caretItem, caretOffs);
+    else Format(false, true, 0, 0, false, nullptr);
     Invalidate();
     Beep();
     return false;

@@ -218,7 +218,7 @@ void TCustomRichFlowEdit::Redo() { Perform(true); }
 
 bool TCustomRichFlowEdit::BeginUndoGroup(Byte groupType) {
   if (!EditData()->UndoList->Records()) return false;
-  EditData()->UndoList->DeleteLastIfEmpty();
+  EditData()->UndoList->PopIfEmpty();  // a group kept open (group mode) takes what follows, empty or not
   return EditData()->BeginUndoSequence(groupType, true);
 }
 
@@ -1063,17 +1063,23 @@ bool TCustomRichFlowEdit::InsertFromStream(TStream* stream, bool rtf) {
     data->Beep();
     return false;
   }
-  BeginUndoGroup(rfutInsert);
+  const bool recorded = BeginUndoGroup(rfutInsert) && data->GetUndoDest();
+  const int first = recorded ? data->UndoList->LastGroup()->Count() : 0;  // in group mode the group is open
+  const int caretItem = data->GetCurItemNo(), caretOffs = data->GetOffsetInCurItem();
   SetUndoGroupMode(true);
   bool done = false;
   try {
     if (data->SelectionExists(false)) data->DeleteSelection();
     done = rtf ? data->InsertRTFFromStream(stream) : data->InsertRFFFromStream(stream);
+    // A refused stream leaves nothing behind: the deleted selection comes back too.
+    if (!done && recorded && data->UndoList->LastGroup() && data->UndoList->LastGroup()->Count() > first)
+      data->TakeBackRecordsFrom(first, caretItem, caretOffs);
   } catch (...) {
     SetUndoGroupMode(false);
     throw;
   }
   SetUndoGroupMode(false);
+  data->UndoList->PopIfEmpty();
   data->Changed();
   return done;
 }

@@ -1,0 +1,56 @@
+#!/bin/sh
+# rfedit under an X server of its own, worked by xdotool: two drops after another step, each undone and redone
+# once. The line's last word is copied and pasted at its end, then its first word double-clicked and dragged
+# with Ctrl held behind it (a copy); Ctrl+Z, Ctrl+S, Ctrl+Shift+Z, Ctrl+S. Then Ctrl+T inserts a table at the
+# end of the line, "Zelle" is typed into its first cell and a click on the line ends the cell's editing; a click
+# on the cell opens it again, "Zelle" is double-clicked there and dragged to the line's end; Ctrl+Z, Ctrl+S,
+# Ctrl+Shift+Z, Ctrl+S. Each saved document is kept as OUTDIR/saved-N.rff.
+# Usage: rfedit-drop-undo-e2e.sh RFEDIT DOCUMENT OUTDIR; writes OUTDIR/saved-1.rff … saved-4.rff and OUTDIR/err.txt.
+set -u
+EDIT=$1 DOC=$2 OUT=$3
+export QT_QPA_PLATFORM=xcb
+. "$(dirname "$0")/../support/rfedit-sync.sh"
+"$EDIT" "$DOC" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
+. "$(dirname "$0")/../support/await-window.sh"
+await_window 100 --name rfedit
+SAVED=0
+save() {
+  xdotool key ctrl+s; settle
+  SAVED=$((SAVED + 1))
+  cp "$OUT/saved.rff" "$OUT/saved-$SAVED.rff"
+}
+# drag X0 Y0 X1 Y1 [ctrl]: the left button pressed at the first point, moved in steps and released at the second.
+drag() {
+  xdotool mousemove --window "$W" "$1" "$2"; settle
+  xdotool mousedown 1; sleep 0.2
+  [ $# -gt 4 ] && xdotool keydown ctrl
+  for i in 1 2 3 4 5 6; do
+    xdotool mousemove --window "$W" $(($1 + ($3 - $1) * i / 6)) $(($2 + ($4 - $2) * i / 6)); sleep 0.1
+  done
+  sleep 0.3; xdotool mouseup 1
+  [ $# -gt 4 ] && xdotool keyup ctrl
+  settle
+}
+sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null; settle
+xdotool key End ctrl+shift+Left ctrl+c End ctrl+v; settle
+xdotool mousemove --window "$W" 30 14; settle
+xdotool click --repeat 2 --delay 80 1; sleep 1  # past the double-click time
+drag 30 14 620 14 ctrl
+xdotool key ctrl+z; settle
+save
+xdotool key ctrl+shift+z; settle
+save
+xdotool key End ctrl+t; settle
+xdotool mousemove --window "$W" 40 37 click 1; settle
+xdotool type --delay 80 Zelle; settle
+xdotool mousemove --window "$W" 620 14 click 1; settle
+xdotool mousemove --window "$W" 40 37 click 1; settle
+xdotool mousemove --window "$W" 25 37; settle
+xdotool click --repeat 2 --delay 80 1; sleep 1
+drag 25 37 620 14
+xdotool key ctrl+z; settle
+save
+xdotool key ctrl+shift+z; settle
+save
+xdotool key ctrl+q
+wait $P
