@@ -442,6 +442,7 @@ void TExtStringGrid::Resize() {
 
 void TExtStringGrid::SetRowCount(int v) {
   if (v < 0) throw EExtGridError("Invalid row accessed");
+  if (inplaceRow_ >= v) EndEditOfLostCell();  // while its cell is there to take the typed text
   if (RowCount() == FixedRows() && FixedRowAlways && selectionHidden_) UnHideSelection();
   TBaseGrid::SetRowCount(v);
   if (FixedRowAlways && fixedRowsAtLoad_ < v) TBaseGrid::SetFixedRows(fixedRowsAtLoad_);
@@ -455,6 +456,7 @@ void TExtStringGrid::SetRowCount(int v) {
 // The bounds are set again so that IntegralHeight follows a horizontal scroll bar coming or going.
 void TExtStringGrid::SetColCount(int v) {
   if (v < 0) throw EExtGridError("Invalid column accessed");
+  if (inplaceCol_ >= v) EndEditOfLostCell();
   TBaseGrid::SetColCount(v);
   if (v > 1 && FixedColAlways) TBaseGrid::SetFixedCols(1);
   KeepCurrentCellNormal();
@@ -1381,12 +1383,18 @@ void TExtStringGrid::KeepCurrentCellNormal() {
   }
   const int col = Col(), row = Row();
   if (col >= FixedCols() && col <= lastCol && row >= FixedRows() && row <= lastRow) return;
-  HideEdit();
-  EndCellEdit();
+  EndEditOfLostCell();
   if (noNormalCell) return HideSelectionOfNoCells();
   const TGridCoord to{std::clamp(col, FixedCols(), lastCol), std::clamp(row, FixedRows(), lastRow)};
   FocusCell(to.X, to.Y, true);
   if (Col() != to.X || Row() != to.Y) SetSelection(TGridRect{to.X, to.Y, to.X, to.Y});  // a handler refused
+}
+
+// The edit ends as any hiding of its editor ends it: the typed text goes through the commit, and a refusal
+// gives the old value back with its bell and reopens nothing.
+void TExtStringGrid::EndEditOfLostCell() {
+  HideEdit();
+  EndCellEdit();
 }
 
 // No normal cell is left: the selection is hidden on the first row, in its column, so Row and Col stay valid.

@@ -215,9 +215,9 @@ TEST_F(EditExitsTest, ARefusedPressReleasedOutsideLeavesTheNextPressItsRelease) 
   EXPECT_EQ(grid_->GridState(), gsNormal);
 }
 
-// However the cell of an open edit turns fixed (a footer, a fixed row or column, a right fixed column), the
-// typed text goes through the commit as any hiding of the editor takes it: stored as the check leaves it, or
-// refused with one bell. The selection then stands on a normal cell, or is hidden on row 0 while none is
+// However the cell of an open edit turns fixed (a footer, a fixed row or column, a right fixed column) or goes
+// with a smaller grid, the typed text goes through the commit as any hiding of the editor takes it: stored as
+// the check leaves it, or refused with one bell. The selection then stands on a normal cell, or is hidden on row 0 while none is
 // left, and F2 and a typed digit open no editor on a fixed cell.
 TEST_F(EditExitsTest, AnEditOnACellTurnedFixedEndsThroughTheCommitAndLeavesIt) {
   const struct {
@@ -229,6 +229,8 @@ TEST_F(EditExitsTest, AnEditOnACellTurnedFixedEndsThroughTheCommitAndLeavesIt) {
       {"fixed rows raised", [this] { grid_->SetFixedFooters(1); }, [this] { grid_->SetFixedRows(4); }, {2, 3}, {-1, 0}},
       {"row count lowered onto a footer", [this] { grid_->SetFixedFooters(1); }, [this] { grid_->SetRowCount(4); },
        {2, 3}, {2, 2}},
+      {"row count lowered under the edit", [] {}, [this] { grid_->SetRowCount(4); }, {2, 4}, {2, 3}},
+      {"column count lowered under the edit", [] {}, [this] { grid_->SetColCount(2); }, {2, 4}, {1, 4}},
       {"right fixed columns raised", [] {}, [this] { grid_->SetFixedRightCols(2); }, {2, 4}, {1, 4}},
       {"column count lowered onto a right fixed one", [this] { grid_->SetFixedRightCols(1); },
        [this] { grid_->SetColCount(3); }, {2, 4}, {1, 4}},
@@ -265,11 +267,16 @@ TEST_F(EditExitsTest, AnEditOnACellTurnedFixedEndsThroughTheCommitAndLeavesIt) {
       Click(r.left + 10, r.top + 5);
       ASSERT_TRUE(grid_->InplaceEditor()->IsShown());
       Type("25");
-      beeps = 0;
+      beeps = form_->EditingDone = 0;
       path.change();
       Application->ProcessMessages();
       const AnsiString stored = check == Check::None ? "25" : check == Check::Accepts ? "25,00" : "";
-      EXPECT_EQ(grid_->Cells(path.edited.x, path.edited.y), stored);
+      // A cell the grid dropped took the text before it went: the stored change was announced.
+      const bool kept = path.edited.x < grid_->ColCount() && path.edited.y < grid_->RowCount();
+      if (kept) {
+        EXPECT_EQ(grid_->Cells(path.edited.x, path.edited.y), stored);
+      }
+      EXPECT_GE(form_->EditingDone, 1);
       EXPECT_EQ(beeps, check == Check::Refuses ? 1 : 0);
       EXPECT_FALSE(grid_->EditInProgress());
       EXPECT_FALSE(grid_->InplaceEditor()->IsShown());
@@ -281,7 +288,9 @@ TEST_F(EditExitsTest, AnEditOnACellTurnedFixedEndsThroughTheCommitAndLeavesIt) {
       Key(VK_F2);
       Type("7");
       Application->ProcessMessages();
-      EXPECT_EQ(grid_->Cells(path.edited.x, path.edited.y), stored);
+      if (kept) {
+        EXPECT_EQ(grid_->Cells(path.edited.x, path.edited.y), stored);
+      }
       EXPECT_TRUE(!grid_->InplaceEditor()->IsShown() || normal(grid_->Col(), grid_->Row()));
     }
   MessageBeepHandler = nullptr;
