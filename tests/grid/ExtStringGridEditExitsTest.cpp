@@ -268,7 +268,7 @@ TEST_F(EditExitsTest, AnEditOnACellTurnedFixedEndsThroughTheCommitAndLeavesIt) {
       ASSERT_TRUE(grid_->InplaceEditor()->IsShown());
       Type("25");
       beeps = form_->EditingDone = 0;
-      path.change();
+      EXPECT_NO_THROW(path.change());
       Application->ProcessMessages();
       const AnsiString stored = check == Check::None ? "25" : check == Check::Accepts ? "25,00" : "";
       // A cell the grid dropped took the text before it went: the stored change was announced.
