@@ -381,6 +381,7 @@ void TExtStringGrid::Loaded() {
     SetOptions(Options() - TGridOptions{goAlwaysShowEditor});
     navigation_->AlwaysEdit = true;
   }
+  KeepCurrentCellNormal();
 }
 
 void TExtStringGrid::Notification(TComponent* component, TOperation operation) {
@@ -441,10 +442,11 @@ void TExtStringGrid::Resize() {
 
 void TExtStringGrid::SetRowCount(int v) {
   if (v < 0) throw EExtGridError("Invalid row accessed");
+  if (inplaceRow_ >= v) EndEditOfLostCell();  // while its cell is there to take the typed text
   if (RowCount() == FixedRows() && FixedRowAlways && selectionHidden_) UnHideSelection();
   TBaseGrid::SetRowCount(v);
   if (FixedRowAlways && fixedRowsAtLoad_ < v) TBaseGrid::SetFixedRows(fixedRowsAtLoad_);
-  ShowSelectionOnNewRows();
+  KeepCurrentCellNormal();
   SetDisplTextRowLimit(v);
   footerPanel_->Invalidate();
   UpdateProportionalVert();
@@ -454,8 +456,10 @@ void TExtStringGrid::SetRowCount(int v) {
 // The bounds are set again so that IntegralHeight follows a horizontal scroll bar coming or going.
 void TExtStringGrid::SetColCount(int v) {
   if (v < 0) throw EExtGridError("Invalid column accessed");
+  if (inplaceCol_ >= v) EndEditOfLostCell();
   TBaseGrid::SetColCount(v);
   if (v > 1 && FixedColAlways) TBaseGrid::SetFixedCols(1);
+  KeepCurrentCellNormal();
   footerPanel_->Invalidate();
   SetBounds(Left(), Top(), Width(), Height());
   UpdateProportionalHorz();
@@ -466,7 +470,12 @@ void TExtStringGrid::SetColCount(int v) {
 void TExtStringGrid::SetFixedRows(int v) {
   TBaseGrid::SetFixedRows(v);
   if (!loadedFromForm_) fixedRowsAtLoad_ = v;
-  ShowSelectionOnNewRows();
+  KeepCurrentCellNormal();
+}
+
+void TExtStringGrid::SetFixedCols(int v) {
+  TBaseGrid::SetFixedCols(v);
+  KeepCurrentCellNormal();
 }
 
 int TExtStringGrid::FixedRows() const {
@@ -493,12 +502,13 @@ void TExtStringGrid::SetFixedRowHeight(int v) {
 
 void TExtStringGrid::SetFixedFooters(int v) {
   fixedFooters_ = std::max(0, v);
-  ShowSelectionOnNewRows();
+  KeepCurrentCellNormal();
   Invalidate();
 }
 
 void TExtStringGrid::SetFixedRightCols(int v) {
   fixedRightCols_ = std::max(0, v);
+  KeepCurrentCellNormal();
   Invalidate();
 }
 
@@ -507,6 +517,7 @@ void TExtStringGrid::SizeChanged(int oldColCount, int oldRowCount) {
   rowSelect_.resize(static_cast<std::size_t>(RowCount() + NumHiddenRows()));
   colSelect_.resize(static_cast<std::size_t>(ColCount()));
   if (Parent()) RestretchColumn();
+  KeepCurrentCellNormal();
   if (fixedFooters_ > 0 || fixedRightCols_ > 0) Invalidate();
 }
 
@@ -1354,17 +1365,40 @@ void TExtStringGrid::InsertRows(int row, int count) {
   }
 }
 
-// A selection hidden when footer rows alone were left comes back on the first normal row as soon as one
-// exists again, whatever made it (RowCount, inserted rows, an import, a paste, fewer footer or fixed rows).
-void TExtStringGrid::ShowSelectionOnNewRows() {
-  if (!selectionHidden_ || !rowsHidSelection_ || FixedRowAlways || RowCount() - fixedFooters_ <= FixedRows()) return;
-  selectionHidden_ = false;
-  const int col = std::max(std::min(savedSelection_.Left, ColCount() - 1), FixedCols());
-  SetSelection(TGridRect{col, FixedRows(), col, FixedRows()});
+// The current cell is a normal one, whatever changed the grid's size or its fixed, footer or right fixed
+// counts. An edit on a cell turned fixed ends as any hiding of its editor ends it (the typed text goes through
+// the commit), and the selection moves to the nearest normal cell, or is hidden while none is left. A
+// selection hidden for want of normal cells (also by removing rows) comes back on the first normal row as soon
+// as one exists again (RowCount, inserted rows, an import, a paste, fewer footer or fixed rows). A grid of
+// only its kept fixed row or column keeps its own rule: it hides its selection when it takes the focus.
+void TExtStringGrid::KeepCurrentCellNormal() {
+  if (ComponentState().Contains(csLoading) || RowCount() <= FixedRows() || ColCount() <= FixedCols()) return;
+  const int lastCol = LastNavigationCol(), lastRow = LastNormalRow();
+  const bool noNormalCell = lastRow < FixedRows() || lastCol < FixedCols();
+  if (selectionHidden_) {
+    if (!rowsHidSelection_ || FixedRowAlways || noNormalCell) return;
+    selectionHidden_ = false;
+    const int col = std::clamp(savedSelection_.Left, FixedCols(), lastCol);
+    return SetSelection(TGridRect{col, FixedRows(), col, FixedRows()});
+  }
+  const int col = Col(), row = Row();
+  if (col >= FixedCols() && col <= lastCol && row >= FixedRows() && row <= lastRow) return;
+  EndEditOfLostCell();
+  if (noNormalCell) return HideSelectionOfNoCells();
+  const TGridCoord to{std::clamp(col, FixedCols(), lastCol), std::clamp(row, FixedRows(), lastRow)};
+  FocusCell(to.X, to.Y, true);
+  if (Col() != to.X || Row() != to.Y) SetSelection(TGridRect{to.X, to.Y, to.X, to.Y});  // a handler refused
 }
 
-// No normal row is left: the selection is hidden on the first row, in its column, so Row and Col stay valid.
-void TExtStringGrid::HideSelectionOfNoRows() {
+// The edit ends as any hiding of its editor ends it: the typed text goes through the commit, and a refusal
+// gives the old value back with its bell and reopens nothing.
+void TExtStringGrid::EndEditOfLostCell() {
+  HideEdit();
+  EndCellEdit();
+}
+
+// No normal cell is left: the selection is hidden on the first row, in its column, so Row and Col stay valid.
+void TExtStringGrid::HideSelectionOfNoCells() {
   HideSelection();
   current_ = anchor_ = TGridCoord{std::min(std::max(savedSelection_.Left, FixedCols()), ColCount() - 1), 0};
   rowsHidSelection_ = true;
@@ -1414,7 +1448,7 @@ void TExtStringGrid::RemoveRowRange(int row, int count, bool freeProperties) {
   } else if (!FixedRowAlways && newCount - fixedFooters_ > FixedRows()) {
     SetRow(FixedRows());  // the emptied row that stays
   } else {
-    HideSelectionOfNoRows();
+    HideSelectionOfNoCells();
   }
   for (TObject* object : dropped) CellObjectDropped(object);
   TRect changed{0, row, ColCount() - 1, row + count};

@@ -540,7 +540,7 @@ class TExtStringGrid : public TBaseGrid {
   int FixedRows() const;
   void SetFixedRows(int v);
   int FixedCols() const;
-  void SetFixedCols(int v) { TBaseGrid::SetFixedCols(v); }
+  void SetFixedCols(int v);
   int DefaultRowHeight() const { return TBaseGrid::DefaultRowHeight(); }
   void SetDefaultRowHeight(int v);
   int FixedRowHeight() const { return fixedRowHeight_; }
@@ -711,8 +711,9 @@ class TExtStringGrid : public TBaseGrid {
   void ClearRowSelect();
   void ClearColSelect();
   void HideSelection();
-  void HideSelectionOfNoRows();
-  void ShowSelectionOnNewRows();
+  void HideSelectionOfNoCells();
+  void KeepCurrentCellNormal();
+  void EndEditOfLostCell();
   void UnHideSelection();
   void RepaintCells(const TGridRect& rect);
   void RepaintHeaders(int left, int top, int right, int bottom);
@@ -1423,7 +1424,7 @@ class TExtStringGrid : public TBaseGrid {
   std::vector<bool> colSelect_;
   TGridRect savedSelection_{};
   bool selectionHidden_ = false;
-  bool rowsHidSelection_ = false;  // hidden by removing the last normal row
+  bool rowsHidSelection_ = false;  // hidden for want of normal cells
 
   // Editing state.
   TEditorType editorType_ = edNormal;

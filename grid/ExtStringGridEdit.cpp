@@ -38,7 +38,7 @@ void TExtStringGrid::GetEditorType(int col, int row, TEditorType& editor) {
 }
 
 bool TExtStringGrid::CanEditShow() {
-  if (commitBusy_ || selectionHidden_) return false;  // no current cell to edit
+  if (commitBusy_ || selectionHidden_ || IsFixedNow(Col(), Row())) return false;  // no current cell to edit
   bool answer = TBaseGrid::CanEditShow();
   if (ComponentState().Contains(csDesigning)) return answer;
   TPoint base = BaseCell(RealColIndex(Col()), Row());

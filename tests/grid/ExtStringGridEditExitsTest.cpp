@@ -1,6 +1,6 @@
 // The grid's other ends of a text edit: a radio or button cell, a node's box, a column border, a sorting
 // header click and a resize each commit the typed text first; a refused text stops them and keeps the
-// editor open on its cell.
+// editor open on its cell. A cell turned fixed under its edit ends that edit through the commit.
 #include "tests/grid/GridTestSupport.h"
 
 #include "platform/controls/StdCtrls.h"
@@ -213,6 +213,87 @@ TEST_F(EditExitsTest, ARefusedPressReleasedOutsideLeavesTheNextPressItsRelease) 
   MouseAt(grid_->Handle(), Point(header.right - 80, header.top + 8), MouseAction::Move);
   EXPECT_EQ(grid_->ColWidths(0), sized);
   EXPECT_EQ(grid_->GridState(), gsNormal);
+}
+
+// However the cell of an open edit turns fixed (a footer, a fixed row or column, a right fixed column) or goes
+// with a smaller grid, the typed text goes through the commit as any hiding of the editor takes it: stored as
+// the check leaves it, or refused with one bell. The selection then stands on a normal cell, or is hidden on row 0 while none is
+// left, and F2 and a typed digit open no editor on a fixed cell.
+TEST_F(EditExitsTest, AnEditOnACellTurnedFixedEndsThroughTheCommitAndLeavesIt) {
+  const struct {
+    const char* name;
+    std::function<void()> before, change;
+    TPoint edited, selected;  // a selected row 0: hidden
+  } paths[] = {
+      {"footers raised", [] {}, [this] { grid_->SetFixedFooters(1); }, {2, 4}, {2, 3}},
+      {"fixed rows raised", [this] { grid_->SetFixedFooters(1); }, [this] { grid_->SetFixedRows(4); }, {2, 3}, {-1, 0}},
+      {"row count lowered onto a footer", [this] { grid_->SetFixedFooters(1); }, [this] { grid_->SetRowCount(4); },
+       {2, 3}, {2, 2}},
+      {"row count lowered under the edit", [] {}, [this] { grid_->SetRowCount(4); }, {2, 4}, {2, 3}},
+      {"column count lowered under the edit", [] {}, [this] { grid_->SetColCount(2); }, {2, 4}, {1, 4}},
+      {"right fixed columns raised", [] {}, [this] { grid_->SetFixedRightCols(2); }, {2, 4}, {1, 4}},
+      {"column count lowered onto a right fixed one", [this] { grid_->SetFixedRightCols(1); },
+       [this] { grid_->SetColCount(3); }, {2, 4}, {1, 4}},
+      {"fixed columns raised",  // onto (3, 1), a right fixed text cell
+       [this] {
+         grid_->SetFixedRightCols(1);
+         grid_->RemoveCellGraphic(3, 1);
+       },
+       [this] { grid_->SetFixedCols(3); }, {2, 4}, {-1, 0}},
+      {"every normal row gone, then one back",
+       [] {},
+       [this] {
+         grid_->SetFixedFooters(4);
+         grid_->SetFixedFooters(3);
+       },
+       {2, 4}, {2, 1}},
+  };
+  enum class Check { None, Accepts, Refuses };
+  int beeps = 0;
+  MessageBeepHandler = [&](UINT) { ++beeps; };
+  auto normal = [this](int col, int row) {
+    return col >= grid_->FixedCols() && col < grid_->ColCount() - grid_->FixedRightCols() &&
+           row >= grid_->FixedRows() && row < grid_->RowCount() - grid_->FixedFooters();
+  };
+  for (const auto& path : paths)
+    for (Check check : {Check::None, Check::Accepts, Check::Refuses}) {
+      SCOPED_TRACE(testing::Message() << path.name << ", check " << static_cast<int>(check));
+      SetUp();
+      ShowFocused();
+      path.before();
+      if (check == Check::Accepts) grid_->OnCellValidate = [](TObject*, int, int, AnsiString& v, bool&) { v += ",00"; };
+      if (check == Check::Refuses) grid_->OnCellValidate = [](TObject*, int, int, AnsiString&, bool& valid) { valid = false; };
+      const TRect r = grid_->CellRect(path.edited.x, path.edited.y);
+      Click(r.left + 10, r.top + 5);
+      ASSERT_TRUE(grid_->InplaceEditor()->IsShown());
+      Type("25");
+      beeps = form_->EditingDone = 0;
+      EXPECT_NO_THROW(path.change());
+      Application->ProcessMessages();
+      const AnsiString stored = check == Check::None ? "25" : check == Check::Accepts ? "25,00" : "";
+      // A cell the grid dropped took the text before it went: the stored change was announced.
+      const bool kept = path.edited.x < grid_->ColCount() && path.edited.y < grid_->RowCount();
+      if (kept) {
+        EXPECT_EQ(grid_->Cells(path.edited.x, path.edited.y), stored);
+      }
+      EXPECT_GE(form_->EditingDone, 1);
+      EXPECT_EQ(beeps, check == Check::Refuses ? 1 : 0);
+      EXPECT_FALSE(grid_->EditInProgress());
+      EXPECT_FALSE(grid_->InplaceEditor()->IsShown());
+      if (path.selected.y == 0) {
+        EXPECT_EQ(grid_->Row(), 0);
+      } else {
+        EXPECT_EQ(Point(grid_->Col(), grid_->Row()), path.selected);
+      }
+      Key(VK_F2);
+      Type("7");
+      Application->ProcessMessages();
+      if (kept) {
+        EXPECT_EQ(grid_->Cells(path.edited.x, path.edited.y), stored);
+      }
+      EXPECT_TRUE(!grid_->InplaceEditor()->IsShown() || normal(grid_->Col(), grid_->Row()));
+    }
+  MessageBeepHandler = nullptr;
 }
 
 }  // namespace
