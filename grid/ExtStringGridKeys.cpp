@@ -80,7 +80,7 @@ bool TExtStringGrid::SkipFixedCells(Word key) {
 }
 
 void TExtStringGrid::KeyDown(Word& key, TShiftState shift) {
-  if (PassEditKey(key, shift)) {  // the open edit's: neither a row removal nor the grid's clipboard
+  if (PassEditKey(WM_KEYDOWN, key, shift)) {  // the open edit's: neither a row removal nor the grid's clipboard
     key = 0;
     return;
   }
@@ -107,7 +107,7 @@ void TExtStringGrid::KeyDown(Word& key, TShiftState shift) {
     SetLeftCol(leftCol);
   RepaintSelectionFrame(lastSelection_);
   const bool ctrl = shift.Contains(ssCtrl), alt = shift.Contains(ssAlt);
-  if (navigation_->AllowClipboardShortCuts && !EditOpen() && ClipboardShortCut(pressed, shift)) return;
+  if (navigation_->AllowClipboardShortCuts && ClipboardShortCut(pressed, shift)) return;
   if (pressed == VK_INSERT && shift.Empty() && navigation_->AllowInsertRow) {
     InsertRowKey();
   } else if (pressed == 'A' && ctrl && Options().Contains(goRowSelect) && Options().Contains(goRangeSelect)) {
@@ -141,7 +141,7 @@ bool TExtStringGrid::ClipboardShortCut(Word key, TShiftState shift) {
 void TExtStringGrid::InsertRowKey() {
   bool canInsert = true;
   CanInsertRow(Row(), canInsert);
-  if (!canInsert) return;
+  if (!canInsert || !EndCellEdit()) return;  // an open edit ends through the commit; a refusal keeps it
   if (navigation_->InsertPosition == pInsertBefore) {
     InsertRow(Row());
   } else if (FixedRowAlways && RowCount() == FixedRows()) {
@@ -165,7 +165,7 @@ void TExtStringGrid::CanAddRow(bool& canAdd) {
 void TExtStringGrid::DeleteRowKey() {
   bool canDelete = true;
   if (OnCanDeleteRow) OnCanDeleteRow(this, Row(), canDelete);
-  if (!canDelete) return;
+  if (!canDelete || !EndCellEdit()) return;
   DeleteRow(Row());
   CalcFooter(-1);
 }
@@ -274,10 +274,10 @@ int TExtStringGrid::SearchIncremental(const AnsiString& text) {
 
 void TExtStringGrid::WMChar(TMessage& m) {
   auto ch = static_cast<char>(m.WParam);
-  // The grid's own clipboard keys, unless an edit is open: its editor takes them.
-  const bool clipboardKey = ch == 3 || ch == 22 || ch == 24;
-  if (navigation_->AllowClipboardShortCuts && !EditOpen() && GetKeyState(VK_CONTROL) < 0 && clipboardKey) return;
   if (ch == '.' && (m.LParam & 0x400000) && ExcelStyleDecimalSeparator) ch = DecimalSeparator;
+  if (PassEditKey(WM_CHAR, static_cast<Byte>(ch), {})) return;
+  const bool clipboardKey = ch == 3 || ch == 22 || ch == 24;  // the grid's own clipboard keys
+  if (navigation_->AllowClipboardShortCuts && GetKeyState(VK_CONTROL) < 0 && clipboardKey) return;
   const bool toggle = HasCheckOrRadio(RealCol(), Row());
   if (!toggle && mouseActions_->RangeSelectAndEdit && CanEditCellAt(RealCol(), Row())) return PressToEdit(m);
   if (toggle && ch != '\r') return;

@@ -292,9 +292,11 @@ class TCustomGrid : public TCustomControl {
   void UpdateText();
   // Shows the editor for a key, the current cell brought into view while the edit is open; true when shown.
   bool ShowEditorForKey();
-  // Delete, Shift+Delete (cut) and Shift+Insert (paste) on the grid while an edit is open go to its editor;
-  // true when they went.
-  bool PassEditKey(Word key, TShiftState shift);
+  // The one rule for the open edit's keys on the grid: a key-down (WM_KEYDOWN) or a character (WM_CHAR) that
+  // IsEditKey names goes to the editor while an edit is open, the view following the edit; true when it is
+  // the edit's, so the grid does nothing else with it.
+  static bool IsEditKey(UINT msg, Word key, TShiftState shift);
+  bool PassEditKey(UINT msg, Word key, TShiftState shift);
   // The one way the editor's text reaches its cell: every hiding of the editor goes through it (HideEditor,
   // the exit, moves, presses, Enter, UpdateEdit, SetOptions, SetEditorMode, the fixed counts). The plain
   // grid stores the text (SetEditText); a grid that checks its cells overrides it with its commit.

@@ -78,8 +78,8 @@ void TInplaceEdit::KeyDown(Word& key, TShiftState shift) {
     case VK_TAB:
       if (!shift.Contains(ssAlt)) sendToGrid();
       break;
-    case VK_DELETE:
-      if (ctrl) sendToGrid();
+    case VK_DELETE:  // Ctrl+Delete is the grid's; Ctrl+Shift+Delete cuts as Shift+Delete does
+      if (ctrl && !shift.Contains(ssShift)) sendToGrid();
       else if (!grid_->CanEditModify()) key = 0;
       break;
   }

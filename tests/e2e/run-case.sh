@@ -542,6 +542,14 @@ Konterlatte 5 m M-D04')
         rung 2 wheel "the wheel"
         rung 3 'click "$WIN" $PERCENTX "$(y 6)"' "a click on another percent cell"
         rung 4 'key "$WIN" F3' F3
+        # Select all and undo reach the open edit after the bar's arrow as they do in its editor: 7 replaces
+        # the selected 25 (7 % of 900,00 on line 4), and the undo leaves 2 of the typed 25 (2 %).
+        edit 4 25; bar arrow; key "$WIN" ctrl+a; input "$WIN" 7; report "arrow, 25, Ctrl+A, 7: Summe" 448,00 "$(shown)"; top
+        edit 4 25; bar arrow; key "$WIN" ctrl+z; report "arrow, 25, Ctrl+Z: Summe" 403,00 "$(shown)"; top
+        # Ctrl+Enter acts as Enter, its line feed heard nowhere: one bell for a refused text, none for 25.
+        rung 4 'key "$WIN" ctrl+Return' Ctrl+Enter
+        top; b=$(bells); edit 4 25; key "$WIN" ctrl+Return; report "25, Ctrl+Enter: Summe" 610,00 "$(shown)"
+        report "25, Ctrl+Enter: bells" 0 $(($(bells) - b)); top
         # A sum typed by hand after a percentage stored by Home is what F3 writes.
         edit 4 25; bar arrow; key "$WIN" Home; sumfield; input "$WIN" 500; key "$WIN" F3
         # (here the main window closed by another program, once the module ends on it)
@@ -549,7 +557,7 @@ Konterlatte 5 m M-D04')
         report "  written back" 500,00 "$(writtenback)"
         report "  remembered lines 1 to 8" "25/1 25/1 25/1 25/1 25/0 25/0 15/0 0/0" \
           "$(for n in 1 2 3 4 5 6 7 8; do state $n; done | xargs)"
-        report "  bells in all" 4 "$(bells)" ;;
+        report "  bells in all" 5 "$(bells)" ;;
     esac
     [ $FAILED = 0 ] || fail "rows failed" ;;
   *) echo "unknown case $CASE"; exit 2 ;;

@@ -270,15 +270,17 @@ class StatementFormPercent : public StatementFormFiles {
   AnsiString placement_;
 };
 
-// Digits and one decimal separator stay; a blank, "%", a letter, a second separator and the line feed of
-// Ctrl+Enter beep and are dropped, so the cell counts what it shows.
+// Digits and one decimal separator stay; a blank, "%", a letter and a second separator beep and are
+// dropped, so the cell counts what it shows. Ctrl+Enter stores it as Enter does; its line feed types and
+// rings nothing.
 TEST_F(StatementFormPercent, TheCellTakesDigitsAndOneSeparatorAtTheKey) {
   TInplaceEdit* editor = OpenPercent();
   TypeKeys(nullptr, "1 2%a,.5");
-  PressKeys(nullptr, VK_RETURN, {VK_CONTROL});
   EXPECT_EQ(editor->Text(), "12,5");
-  EXPECT_EQ(beeps_, 5);
-  PressKey(VK_RETURN);
+  EXPECT_EQ(beeps_, 4);
+  PressKeys(nullptr, VK_RETURN, {VK_CONTROL});
+  EXPECT_EQ(beeps_, 4);
+  EXPECT_EQ(grid_->Col(), 3);
   EXPECT_EQ(grid_->Cells(2, 1), "12,5");
   EXPECT_EQ(form_->SummeFloat->Text(), "50,00");
 }

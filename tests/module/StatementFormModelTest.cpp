@@ -86,6 +86,11 @@ class StatementFormModel : public StatementFormWriting {
     bool wholeText = false;          // replaced is the editor's whole text
     bool drops = false;              // the Space end: dropped by the percent editor, a tick elsewhere
     bool esc = false, abort = false, handSum = false;
+    bool paste = false;      // replaces the editor's selection by what the clipboard holds
+    bool selectAll = false;  // Ctrl+A: the open edit's whole text selected
+    bool copy = false;       // Ctrl+C: the open edit's selection on the clipboard
+    bool undo = false;       // Ctrl+Z: the open edit's text as its undo leaves it
+    bool asEnter = false;    // Ctrl+Enter: what Enter leaves in the same state
   };
 
   void SetUp() override {
@@ -115,6 +120,8 @@ class StatementFormModel : public StatementFormWriting {
     Application->ProcessMessages();
     handSum_.reset();
     seen_ = See();
+    clipboard_ = "12,5";
+    Clipboard()->SetAsText(clipboard_);
     Do(clickCell("percent cell of line 2", kPercentCol, [] { return kEditedLine; }));
   }
 
@@ -179,15 +186,29 @@ class StatementFormModel : public StatementFormWriting {
     std::optional<AnsiString> editorExpected;
     // A grid without an open edit opens one with the cell's text, all selected; a paste needs an open edit.
     const bool fresh = before.focus == TFocus::Grid && !before.editorHoldsCell;
-    const bool paste = step.replaced && !step.wholeText;
-    if (TypesIntoPercent(before) && (!step.typed.empty() || step.replaced || step.drops) && !(fresh && paste)) {
+    const bool paste = step.paste || (step.replaced && !step.wholeText);
+    if (TypesIntoPercent(before) && (!step.typed.empty() || step.replaced || step.paste || step.drops) &&
+        !(fresh && paste)) {
       const AnsiString text = fresh ? before.percent[before.line] : before.editorText;
       const int start = fresh ? 0 : before.selStart, length = fresh ? static_cast<int>(text.size()) : before.selLength;
       if (step.wholeText) editorExpected = AnsiString(step.replaced);
+      else if (step.paste) editorExpected = Typed(text, start, length, clipboard_);
       else if (step.replaced) editorExpected = Typed(text, start, length, step.replaced);
       else if (step.drops) editorExpected = text, ++expectedBells;
       else editorExpected = Typed(text, start, length, step.typed);
     }
+    // Select all, copy and undo act on the open edit, wherever its cell is scrolled, and bring it into view.
+    const bool editKey = step.selectAll || step.copy || step.undo;
+    if (editKey && TypesIntoPercent(before) && before.editorHoldsCell) {
+      editorExpected = step.undo ? after.editorText : before.editorText;
+      EXPECT_TRUE(after.editorShown && after.focus == TFocus::Editor) << "the view does not follow the edit";
+      if (step.selectAll) {
+        EXPECT_TRUE(after.selStart == 0 && after.selLength == static_cast<int>(after.editorText.size()))
+            << "select all left [" << after.selStart << "+" << after.selLength << "]";
+      }
+      if (step.copy && before.selLength > 0) clipboard_ = before.editorText.substr(before.selStart, before.selLength);
+    }
+    EXPECT_EQ(Clipboard()->AsText(), clipboard_) << "the clipboard";
     if (editorExpected) {
       EXPECT_TRUE(after.editing && after.line == before.line) << "the edit was closed by typing";
       EXPECT_EQ(after.editorText, *editorExpected) << "typed into the percent editor";
@@ -232,14 +253,39 @@ class StatementFormModel : public StatementFormWriting {
   }
 
   // Runs steps until the form closes; a form still open takes F3 last. Prints the sequence on a failure.
+  // A sequence with Ctrl+Enter runs again up to its first one with Enter in its place, which must leave the
+  // same texts, sum, written value and bells.
   void Run(const std::vector<const TStep*>& steps) {
     AnsiString name;
     for (const TStep* s : steps) name += AnsiString(name.empty() ? "" : " / ") + s->name;
     SCOPED_TRACE("sequence: " + name);
     Start();
     bool open = true;
-    for (std::size_t i = 0; i < steps.size() && open; ++i) open = Do(*steps[i]);
+    std::optional<std::pair<TSeen, int>> byCtrlEnter;
+    for (std::size_t i = 0; i < steps.size() && open; ++i) {
+      const int bells = beeps_;
+      open = Do(*steps[i]);
+      if (steps[i]->asEnter && !byCtrlEnter) byCtrlEnter.emplace(seen_, beeps_ - bells);
+    }
     if (open) Do(f3_);
+    if (!byCtrlEnter) return;
+    SCOPED_TRACE("Enter in the place of Ctrl+Enter");
+    Start();
+    std::pair<TSeen, int> byEnter;
+    for (const TStep* s : steps) {
+      const int bells = beeps_;
+      Do(s->asEnter ? enter_ : *s);
+      byEnter = {seen_, beeps_ - bells};
+      if (s->asEnter) break;
+    }
+    const TSeen &a = byCtrlEnter->first, &b = byEnter.first;
+    EXPECT_EQ(a.percent, b.percent);
+    EXPECT_EQ(a.editorText, b.editorText);
+    EXPECT_EQ(a.editing, b.editing);
+    EXPECT_EQ(Point(a.col, a.line), Point(b.col, b.line));
+    EXPECT_EQ(a.sum, b.sum);
+    EXPECT_EQ(a.written, b.written);
+    EXPECT_EQ(byCtrlEnter->second, byEnter.second) << "bells";
   }
 
   // The user types into the grid only; the sum field gets its own step.
@@ -250,6 +296,12 @@ class StatementFormModel : public StatementFormWriting {
   }
   void TypeInGrid(const char* text) {
     if (GridFocused()) TypeKeys(nullptr, text);
+  }
+  // A key with Ctrl, pressed while the grid or its editor holds the focus.
+  TStep ctrlKeyInGrid(const char* name, UINT vk) {
+    return {name, [=, this] {
+              if (GridFocused()) PressKeys(nullptr, vk, {VK_CONTROL});
+            }};
   }
   // A key with at most one modifier held around it; text is the character it types.
   TStep key(const char* name, UINT vk, UINT modifier = 0, const AnsiString& text = {}) {
@@ -271,7 +323,8 @@ class StatementFormModel : public StatementFormWriting {
   }
   void Track() { BarPress(-40); }
 
-  std::vector<TStep> texts_ = {
+  std::vector<TStep> texts_ = [this] {
+    std::vector<TStep> texts = {
       {"25", [this] { TypeInGrid("25"); }, "25"},
       {"150", [this] { TypeInGrid("150"); }, "150"},
       {"unchanged", [] {}},
@@ -284,12 +337,14 @@ class StatementFormModel : public StatementFormWriting {
          for (std::size_t i = 0; i <= n; ++i) PressKey(VK_DELETE);
        },
        {}, "", true},
-      {"pasted 12,5",
+      {"pasted",
        [this] {
          if (GridFocused()) PressKeys(nullptr, 'V', {VK_CONTROL}, "\x16");
-       },
-       {}, "12,5"},
-  };
+       }},
+    };
+    texts.back().paste = true;
+    return texts;
+  }();
   std::vector<TStep> betweens_ = {
       {"nothing", [] {}},
       {"the bar's arrow", [this] { BarPress(-5); }},
@@ -312,7 +367,18 @@ class StatementFormModel : public StatementFormWriting {
          Application->ProcessMessages();
        }},
   };
+  // The editing keys that follow a between.
+  std::vector<TStep> keys_ = [this] {
+    std::vector<TStep> keys = {ctrlKeyInGrid("Ctrl+A", 'A'), ctrlKeyInGrid("Ctrl+Z", 'Z'),
+                               ctrlKeyInGrid("Ctrl+C", 'C'), ctrlKeyInGrid("Ctrl+Enter", VK_RETURN)};
+    keys[0].selectAll = true;
+    keys[1].undo = true;
+    keys[2].copy = true;
+    keys[3].asEnter = true;
+    return keys;
+  }();
   TStep f3_ = {"F3", [] { PressKey(VK_F3); }};
+  TStep enter_ = key("Enter", VK_RETURN, 0, "\r");
   std::vector<TStep> ends_ = [this] {
     auto visible = [this] { return grid_->TopRow() + 3; };
     // A line brought into view by the track first (a scroll: no end of the edit).
@@ -365,19 +431,20 @@ class StatementFormModel : public StatementFormWriting {
   }();
 
   TExtStringGrid* grid_ = nullptr;
+  AnsiString clipboard_;  // what a paste brings
   std::vector<double> prices_;
   TSeen seen_;
   std::optional<AnsiString> handSum_;
 };
 
-// Every pair of a between and an end, and of a text and an end, once; then seeded random sequences of six
-// to ten steps of the whole alphabet.
+// Every pair of a between and an end, and of a text and an end, once, an editing key after the between;
+// then seeded random sequences of six to ten steps of the whole alphabet.
 TEST_F(StatementFormModel, WhatTheFormShowsFollowsTheModelAfterEveryStep) {
   for (std::size_t e = 0; e < ends_.size(); ++e)
     for (std::size_t b = 0; b < betweens_.size(); ++b)
-      Run({&texts_[(b + e) % texts_.size()], &betweens_[b], &ends_[e]});
+      Run({&texts_[(b + e) % texts_.size()], &betweens_[b], &keys_[(e + 2 * b) % keys_.size()], &ends_[e]});
   std::vector<const TStep*> alphabet;
-  for (const auto* steps : {&texts_, &betweens_, &ends_})
+  for (const auto* steps : {&texts_, &betweens_, &keys_, &ends_})
     for (const TStep& s : *steps) alphabet.push_back(&s);
   std::mt19937 random(82);
   for (int n = 0; n < 36; ++n) {

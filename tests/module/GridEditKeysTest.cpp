@@ -1,0 +1,304 @@
+// Where each key lands while a percent cell is edited, on a plain grid without a check and on the statement
+// form's grid with its check: in no edit, in an edit whose editor has the focus, in one whose grid took the
+// focus by a click on the scroll bar's arrow, and in one scrolled out of view by a click on the bar's track;
+// with the grid's clipboard keys, row removal and row insertion off and on. After each key the cell, the
+// editor, the clipboard, the row count and the bells show where it landed. A key the open edit's editor
+// acts on does there what it does with the editor focused, and the view follows the edit.
+#include "grid/ExtStringGrid.h"
+#include "platform/controls/Clipbrd.h"
+#include "platform/rtl/StrUtils.h"
+#include "tests/grid/GridTestSupport.h"
+#include "tests/module/StatementFormFixture.h"
+#include "tests/support/SimulatedInput.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+namespace qz {
+namespace {
+
+constexpr int kRows = 31, kPercentCol = 2, kEditedRow = 2;
+
+enum class TState { NoEdit, EditorFocused, GridFocused, ScrolledAway };
+const char* const kStateNames[] = {"no edit", "editor focused", "grid focused after the arrow", "scrolled away"};
+
+// What the user can tell after a key.
+struct TSeen {
+  int rows = 0;
+  AnsiString row2;  // article and percent of the grid's row 2
+  AnsiString clipboard;
+  int bells = 0;
+  bool editing = false;  // the editor holds the current cell
+  AnsiString text;       // the editor's text and selection while editing
+  int selStart = 0, selLength = 0;
+  TPoint current;
+  bool editorFocused = false, editorShown = false;
+  bool operator==(const TSeen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TSeen& s) {
+  out << "rows " << s.rows << ", row 2 \"" << s.row2 << "\", clipboard \"" << s.clipboard << "\", bells " << s.bells
+      << ", current (" << s.current.x << "," << s.current.y << ")";
+  if (s.editing)
+    out << ", editing \"" << s.text << "\" [" << s.selStart << "+" << s.selLength << "]"
+        << (s.editorFocused ? " focused" : "") << (s.editorShown ? " shown" : " hidden");
+  return out;
+}
+
+struct TContext {
+  TState state;
+  bool module;  // the statement form's grid and check, else a plain grid
+  bool on;      // AllowClipboardShortCuts, AllowDeleteRow and AllowInsertRow
+};
+
+class GridEditKeys : public StatementFormWriting {
+ protected:
+  static void SetUpTestSuite() {
+    StatementFormWriting::SetUpTestSuite();
+    RegisterClass(gridtest::TGridTestForm::StaticClass());
+    RegisterFormResource(gridtest::kStatementGrid);
+  }
+  void TearDown() override {
+    plain_.reset();
+    StatementFormWriting::TearDown();
+  }
+
+  // A fresh grid of 30 lines, line 2 at 10 %, in the state given; an open edit holds "450" with its last
+  // character selected.
+  void Start(const TContext& c) {
+    plain_.reset();
+    TCustomForm* form = nullptr;
+    if (c.module) {
+      DeleteFile(form_->Store()->FileName());
+      form_.reset(CreateForm<TFFunction1>(nullptr));
+      grid_ = form_->ADV;
+      form = form_.get();
+    } else {
+      plain_.reset(CreateForm<gridtest::TGridTestForm>(nullptr));
+      grid_ = plain_->ADV;
+      grid_->SetScrollBars(ssVertical);
+      form = plain_.get();
+    }
+    grid_->SetRowCount(kRows);
+    for (int row = 1; row < kRows; ++row) grid_->SetCells(0, row, "Artikel " + IntToStr(row));
+    grid_->SetCells(kPercentCol, kEditedRow, "10");
+    grid_->Navigation()->AllowClipboardShortCuts = grid_->Navigation()->AllowDeleteRow =
+        grid_->Navigation()->AllowInsertRow = c.on;
+    form->Show();
+    grid_->SetFocus();
+    Application->ProcessMessages();
+    Clipboard()->SetAsText("7");
+    if (c.state == TState::NoEdit) {
+      grid_->SetCol(kPercentCol);
+      grid_->SetRow(kEditedRow);
+    } else {
+      const TRect r = grid_->CellRect(kPercentCol, kEditedRow);
+      ClickAt(grid_->Handle(), Point(r.left + 10, r.top + 5));
+      TypeKeys(nullptr, "450");
+      PressKeys(nullptr, VK_LEFT, {VK_SHIFT});
+    }
+    if (c.state == TState::GridFocused) BarClick(5);
+    if (c.state == TState::ScrolledAway) BarClick(40);
+    beeps_ = 0;
+    const TSeen s = See();
+    ASSERT_EQ(s.editing, c.state != TState::NoEdit);
+    ASSERT_EQ(s.editorFocused, c.state == TState::EditorFocused);
+    ASSERT_EQ(s.editorShown, c.state == TState::EditorFocused || c.state == TState::GridFocused);
+  }
+  // A click on the vertical bar this far above the grid's bottom: the arrow or the track below the thumb.
+  void BarClick(int fromBottom) {
+    const TPoint at(grid_->Width() - 9, grid_->Height() - fromBottom);
+    SimulateMouse(grid_->Handle(), at, MouseAction::Down);
+    SimulateMouse(grid_->Handle(), at, MouseAction::Up);
+    Application->ProcessMessages();
+  }
+
+  TSeen See() {
+    TSeen s;
+    s.rows = grid_->RowCount();
+    s.row2 = grid_->Cells(0, 2) + "|" + grid_->Cells(kPercentCol, 2);
+    s.clipboard = Clipboard()->AsText();
+    s.bells = beeps_;
+    s.editing = grid_->EditOpen();
+    s.current = Point(grid_->Col(), grid_->Row());
+    TInplaceEdit* editor = grid_->InplaceEditor();
+    if (s.editing) {
+      s.text = editor->Text();
+      s.selStart = editor->SelStart();
+      s.selLength = editor->SelLength();
+      s.editorShown = editor->IsShown();
+      s.editorFocused = GetFocus() == editor->Handle();
+    }
+    return s;
+  }
+
+  // Every key in every state with the settings off and on.
+  void RunTable(bool module);
+
+  TExtStringGrid* grid_ = nullptr;
+  TOwned<gridtest::TGridTestForm> plain_;
+};
+
+// A key: its virtual key, the modifiers held, and what it leaves from the seen start of its state.
+struct TKey {
+  const char* name;
+  UINT vk;
+  std::initializer_list<UINT> modifiers;
+  std::function<void(TSeen&, const TContext&)> expect;
+  bool editKey = true;  // the open edit's: with the grid focused it does what it does in the editor
+  bool enterInModule = false;  // on the statement form's grid it leaves what Enter leaves
+};
+
+// The edit open with "450", the "0" selected.
+void Typed(TSeen& s, const AnsiString& text, int caret) {
+  s.text = text;
+  s.selStart = caret;
+  s.selLength = 0;
+}
+// A cut of the selected "0" from the edit, or of the cell by the grid's clipboard keys.
+void Cut(TSeen& s, const TContext& c) {
+  if (c.state != TState::NoEdit) Typed(s, "45", 2), s.clipboard = "0";
+  else if (c.on) s.clipboard = "10", s.row2 = "Artikel 2|";
+}
+void Copy(TSeen& s, const TContext& c) {
+  if (c.state != TState::NoEdit) s.clipboard = "0";
+  else if (c.on) s.clipboard = "10";
+}
+void Paste(TSeen& s, const TContext& c) {  // the pasted text selected in place of the selection
+  if (c.state != TState::NoEdit) s.text = "457";
+  else if (c.on) s.row2 = "Artikel 2|7";
+}
+// A new edit opened by a character on the cell; the module's editor drops what is no percent character.
+void Opened(TSeen& s, const AnsiString& text) {
+  s.editing = s.editorFocused = s.editorShown = true;
+  Typed(s, text, static_cast<int>(text.size()));
+}
+// The module's check refuses "450" with one bell; the editor stays on the old text, in view and focused.
+void Refused(TSeen& s) {
+  ++s.bells;
+  s.text = "10";
+  s.selStart = 0, s.selLength = 2;
+  s.editorShown = s.editorFocused = true;
+}
+void Ended(TSeen& s) {
+  s.editing = s.editorFocused = s.editorShown = false;
+  s.text = {}, s.selStart = s.selLength = 0;
+}
+// An edit ended by the grid's move: the plain grid stores the text, the module's check refuses it.
+void Moved(TSeen& s, const TContext& c, TPoint to) {
+  if (c.state != TState::NoEdit && c.module) return Refused(s);
+  if (c.state != TState::NoEdit) s.row2 = "Artikel 2|450", Ended(s);
+  s.current = to;
+}
+
+const TKey kKeys[] = {
+    {"9", '9', {},
+     [](TSeen& s, const TContext& c) { c.state == TState::NoEdit ? Opened(s, "9") : Typed(s, "459", 3); }},
+    {"BackSpace", VK_BACK, {},
+     [](TSeen& s, const TContext& c) { c.state == TState::NoEdit ? Opened(s, "") : Typed(s, "45", 2); }},
+    {"Ctrl+BackSpace", VK_BACK, {VK_CONTROL},  // the edit control's character for it, no percent character
+     [](TSeen& s, const TContext& c) {
+       if (c.module) {
+         ++s.bells;
+         if (c.state == TState::NoEdit) Opened(s, "10"), s.selStart = 0, s.selLength = 2;
+       } else {
+         c.state == TState::NoEdit ? Opened(s, "\x7f") : Typed(s, "45\x7f", 3);
+       }
+     }},
+    {"Delete", VK_DELETE, {},
+     [](TSeen& s, const TContext& c) {
+       if (c.state != TState::NoEdit) Typed(s, "45", 2);
+       else if (c.on) s.rows = kRows - 1, s.row2 = "Artikel 3|";
+     }},
+    {"Ctrl+Shift+Delete", VK_DELETE, {VK_CONTROL, VK_SHIFT}, Cut},
+    {"Shift+Delete", VK_DELETE, {VK_SHIFT}, Cut},
+    {"Ctrl+X", 'X', {VK_CONTROL}, Cut},
+    {"Ctrl+C", 'C', {VK_CONTROL}, Copy},
+    {"Ctrl+Insert", VK_INSERT, {VK_CONTROL}, Copy},
+    {"Ctrl+V", 'V', {VK_CONTROL}, Paste},
+    {"Shift+Insert", VK_INSERT, {VK_SHIFT}, Paste},
+    {"Ctrl+A", 'A', {VK_CONTROL},
+     [](TSeen& s, const TContext& c) {
+       if (c.state != TState::NoEdit) s.selStart = 0, s.selLength = 3;
+     }},
+    {"Ctrl+Z", 'Z', {VK_CONTROL},  // the edit's undo: the last typing step goes
+     [](TSeen& s, const TContext& c) {
+       if (c.state != TState::NoEdit) Typed(s, "45", 2);
+     }},
+    {"Ctrl+J", 'J', {VK_CONTROL},  // a line break, which the module's percent editor does not take
+     [](TSeen& s, const TContext& c) {
+       if (c.state != TState::NoEdit && !c.module) Typed(s, "45\r\n", 4);
+     }},
+    {"Ctrl+Enter", VK_RETURN, {VK_CONTROL},
+     [](TSeen& s, const TContext& c) {
+       if (c.state != TState::NoEdit) Typed(s, "45\r\n", 4);
+     },
+     true, true},
+    {"Shift+Home", VK_HOME, {VK_SHIFT},
+     [](TSeen& s, const TContext& c) {
+       if (c.state == TState::EditorFocused) s.selStart = 0, s.selLength = 3;
+       else Moved(s, c, Point(0, kEditedRow));
+     },
+     false},
+    {"Shift+Left", VK_LEFT, {VK_SHIFT},
+     [](TSeen& s, const TContext& c) {
+       if (c.state == TState::EditorFocused) s.selStart = 1, s.selLength = 2;
+       else Moved(s, c, Point(kPercentCol - 1, kEditedRow));
+     },
+     false},
+    {"Insert", VK_INSERT, {},  // a new row before the current one, the edit ended by the commit
+     [](TSeen& s, const TContext& c) {
+       if (!c.on) return;
+       if (c.state != TState::NoEdit && c.module) return Refused(s);
+       s.rows = kRows + 1;
+       s.row2 = "|";
+       Ended(s);
+     },
+     false},
+    {"Ctrl+Delete", VK_DELETE, {VK_CONTROL},  // the current row removed, from an open edit too, after the commit
+     [](TSeen& s, const TContext& c) {
+       if (!c.on) return;
+       if (c.state != TState::NoEdit && c.module) return Refused(s);
+       s.rows = kRows - 1;
+       s.row2 = "Artikel 3|";
+       Ended(s);
+     },
+     false},
+};
+
+void GridEditKeys::RunTable(bool module) {
+  for (bool on : {false, true}) {
+    for (TState state : {TState::NoEdit, TState::EditorFocused, TState::GridFocused, TState::ScrolledAway}) {
+      const TContext c{state, module, on};
+      for (const TKey& key : kKeys) {
+        SCOPED_TRACE(AnsiString(on ? "keys on, " : "keys off, ") + kStateNames[static_cast<int>(state)] + ": " +
+                     key.name);
+        TSeen expected;
+        Start(c);
+        if (HasFatalFailure()) return;
+        if (module && key.enterInModule) {
+          PressKeys(nullptr, VK_RETURN, {}, "\r");
+          expected = See();
+          Start(c);
+        } else if (expected = See(); state != TState::NoEdit && (key.editKey || state == TState::EditorFocused)) {
+          // What the key does in the editor, which holds the focus and shows the cell afterwards.
+          expected.editorFocused = expected.editorShown = true;
+          key.expect(expected, TContext{TState::EditorFocused, module, on});
+        } else {
+          key.expect(expected, c);
+        }
+        PressKeys(nullptr, key.vk, key.modifiers);
+        EXPECT_EQ(See(), expected);
+      }
+    }
+  }
+}
+
+TEST_F(GridEditKeys, OnAPlainGridEachKeyLandsWhereItBelongs) { RunTable(false); }
+
+TEST_F(GridEditKeys, OnTheStatementFormsGridEachKeyLandsWhereItBelongs) { RunTable(true); }
+
+}  // namespace
+}  // namespace qz
