@@ -77,6 +77,11 @@ class SpellingTest : public EditFixture {
     }
     return false;
   }
+  void Press(UINT vk, const char* text = "") {
+    SimulateKey(ed_->Handle(), vk, true, text);
+    SimulateKey(ed_->Handle(), vk, false);
+    Application->ProcessMessages();
+  }
   void Type(const char* text) {
     for (const char* c = text; *c; ++c) {
       SimulateKey(ed_->Handle(), VkKeyScanEx(*c, nullptr) & 0xFF, true, AnsiString(1, *c));
@@ -283,6 +288,90 @@ TEST_F(SpellingTest, TheEditorStartsOnChangeAndChecksATypedWordWhenItEnds) {
   ed_->InsertText(" ");
   ASSERT_TRUE(WaitEditorChecked());
   EXPECT_EQ("[1:2 13:5 ]", MarksOf(Data()));
+}
+
+// BackSpace and Delete inside a word tell live spelling what went: a mark they touch goes and the item is
+// checked again without asking about the marks it keeps; a deletion that touches none leaves the walk where
+// it stood and the word at the caret waits until the caret leaves it.
+TEST_F(SpellingTest, BackSpaceAndDeleteInsideAWordKeepTheOtherMarks) {
+  RFThreadStartup();
+  ed_->OnSpellingCheck = TRFSpellingCheckEvent(&speller_, &GermanSpeller::Check);
+  using Words = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* marksBefore;
+    int caret;
+    UINT key;
+    const char* marks;  // after the key
+    Words asked;
+    const char* marksLeft;  // after the caret left the word
+    Words askedLeft;
+  } cases[] = {
+      {"BackSpace mends a word", "Das Hauss ist gut Stul", "[5:5 19:4 ]", 10, VK_BACK,  //
+       "[18:4 ]", {"Das", "Haus", "ist", "gut"}, "[18:4 ]", {}},
+      {"Delete mends a word", "Das Hauss ist gut Stul", "[5:5 19:4 ]", 9, VK_DELETE,  //
+       "[18:4 ]", {"Das", "Haus", "ist", "gut"}, "[18:4 ]", {}},
+      {"BackSpace spoils a word", "Das Tisch ist gut Stul", "[19:4 ]", 8, VK_BACK,  //
+       "[18:4 ]", {}, "[18:4 5:4 ]", {"Das", "Tich", "ist", "gut"}},
+      {"Delete spoils a word", "Das Tisch ist gut Stul", "[19:4 ]", 7, VK_DELETE,  //
+       "[18:4 ]", {}, "[18:4 5:4 ]", {"Das", "Tich", "ist", "gut"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ed_->Clear();
+    Data()->AddRawText(c.text, 0, 0);
+    ed_->Format();
+    ed_->StartLiveSpelling();
+    ASSERT_TRUE(WaitEditorChecked());
+    ASSERT_EQ(c.marksBefore, MarksOf(Data()));
+    Data()->SetCaretAt(0, c.caret, false);
+    speller_.asked.clear();
+    Press(c.key);
+    ASSERT_TRUE(WaitEditorChecked());
+    EXPECT_EQ(c.marks, MarksOf(Data()));
+    EXPECT_EQ(c.asked, speller_.asked);
+    speller_.asked.clear();
+    Press(VK_END);
+    ASSERT_TRUE(WaitEditorChecked());
+    EXPECT_EQ(c.marksLeft, MarksOf(Data()));
+    EXPECT_EQ(c.askedLeft, speller_.asked);
+  }
+}
+
+// An edit in an item the walk has not come to again: the item's marks of the earlier walk are not kept, the
+// walk checks it afresh when it gets there.
+TEST_F(SpellingTest, AnItemTheWalkHasNotReachedIsCheckedAfreshAfterAKey) {
+  RFThreadStartup();
+  ed_->OnSpellingCheck = TRFSpellingCheckEvent(&speller_, &GermanSpeller::Check);
+  struct Case {
+    const char* name;
+    int caret;
+    UINT key;
+    const char* text;
+    const char* marks;
+  } cases[] = {
+      {"BackSpace", 10, VK_BACK, "", "[5:5 ][18:4 ]"},
+      {"Delete", 9, VK_DELETE, "", "[5:5 ][18:4 ]"},
+      {"a letter", 5, 'X', "x", "[5:5 ][5:6 20:4 ]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ed_->Clear();
+    Data()->AddRawText("Ein Fehlr", 0, 0);
+    Data()->AddRawText("Das Hauss ist gut Stul", 0, 0);
+    ed_->Format();
+    ed_->StartLiveSpelling();
+    ASSERT_TRUE(WaitEditorChecked());
+    ASSERT_EQ("[5:5 ][5:5 19:4 ]", MarksOf(Data()));
+    // The walk went back to the first paragraph (as after an edit there) and has not come further.
+    auto* thread = dynamic_cast<TRFWordEnumThread*>(ed_->SpellingThread());
+    thread->ItemNo = 0;
+    Data()->SetCaretAt(1, c.caret, false);
+    Press(c.key, c.text);
+    ASSERT_TRUE(WaitEditorChecked());
+    EXPECT_EQ(c.marks, MarksOf(Data()));
+  }
 }
 
 // A word held back while typing is checked as soon as the selection moves away: by a click elsewhere,

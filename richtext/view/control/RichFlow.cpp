@@ -822,22 +822,24 @@ TRFLiveSpellingPause::~TRFLiveSpellingPause() {
 }
 
 void TCustomRichFlow::LiveSpellingCharInserted(TCustomRFData* rfData, int itemNo, int offs, char ch) {
-  TRFCustomWordEnumThread* thread = RootControlOf(rfData)->spellingThread_;
-  if (!thread || !thread->IsPositionChecked(rfData, itemNo)) return;
   TCustomRFItemInfo* item = rfData->GetItem(itemNo);
-  if (RFAdjustWordPaintersOnInsert(item, offs, item->ItemText, ch, Delimiters)) {
-    thread->CaretWordPending = false;
-    thread->KeepPainters = true;
-    thread->SetBackTo(rfData->GetStoredDocument(), itemNo, 0);
-  } else {
-    thread->CaretWordPending = true;
-  }
+  LiveSpellingTextEdited(rfData, itemNo,
+                         [&] { return RFAdjustWordPaintersOnInsert(item, offs, item->ItemText, ch, Delimiters); });
 }
 
 void TCustomRichFlow::LiveSpellingCharsDeleted(TCustomRFData* rfData, int itemNo, int offs, int count) {
+  LiveSpellingTextEdited(rfData, itemNo,
+                         [&] { return RFAdjustWordPaintersOnDelete(rfData->GetItem(itemNo), offs, count); });
+}
+
+void TCustomRichFlow::LiveSpellingTextEdited(TCustomRFData* rfData, int itemNo,
+                                             const std::function<bool()>& adjustPainters) {
   TRFCustomWordEnumThread* thread = RootControlOf(rfData)->spellingThread_;
-  if (!thread || !thread->IsPositionChecked(rfData, itemNo)) return;
-  if (RFAdjustWordPaintersOnDelete(rfData->GetItem(itemNo), offs, count)) {
+  if (!thread) return;
+  if (!thread->IsPositionChecked(rfData, itemNo)) {
+    // Marks of an earlier walk: the walk checks the item afresh when it comes to it.
+    RFClearLiveSpelling(rfData->GetItem(itemNo));
+  } else if (adjustPainters()) {
     thread->CaretWordPending = false;
     thread->KeepPainters = true;
     thread->SetBackTo(rfData->GetStoredDocument(), itemNo, 0);

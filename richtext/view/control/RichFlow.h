@@ -16,6 +16,7 @@
 #include "richtext/view/format/RFDocParameters.h"
 
 #include <atomic>
+#include <functional>
 
 namespace qz {
 
@@ -420,6 +421,9 @@ class TCustomRichFlow : public TRFScroller {
   TRFCustomWordEnumThread* spellingThread_ = nullptr;
   // The control that owns the root document of rfData (this one when none does).
   TCustomRichFlow* RootControlOf(TCustomRFData* rfData);
+  // After typing or deleting inside item itemNo: adjustPainters moves its marks and answers whether one went,
+  // which has the item checked again keeping the others; else the word at the caret waits.
+  void LiveSpellingTextEdited(TCustomRFData* rfData, int itemNo, const std::function<bool()>& adjustPainters);
 };
 
 // Holds a control's running live-spelling thread still for a scope in which documents change outside an edit

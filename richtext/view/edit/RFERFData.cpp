@@ -213,7 +213,11 @@ int TRFEditRFData::GetOffsetInCurItem() {
   EnsureNotEmpty();
   if (GetPartialSelectedItem()) return 1;
   if (CaretDrawItemNo < 0 || CaretPosIndex < 0 || CaretPosIndex >= CharEnds->Count()) return -1;
-  const TRFCharPos* pos = CharEnds->Get(CaretPosIndex);
+  return CharEndOffset(CaretPosIndex);
+}
+
+int TRFEditRFData::CharEndOffset(int posIndex) const {
+  const TRFCharPos* pos = CharEnds->Get(posIndex);
   const TRFDrawLineInfo* d = DrawItems()->GetItems(pos->DrawIndex);
   return GetItem(d->ItemNo)->StyleNo >= 0 ? d->Offs + pos->Offset - 1 : pos->Offset;
 }
@@ -1785,6 +1789,19 @@ int TRFEditRFData::CharsToDelete(const TCustomRFItemInfo* item, int index, bool 
   return n;
 }
 
+int TRFEditRFData::CharsDeletedInText(int itemNo, int offs, bool byWord) {
+  const TCustomRFItemInfo* item = GetItem(itemNo);
+  const int n = item->StyleNo >= 0 && offs > 1 ? CharsToDelete(item, offs - 1, byWord) : 0;
+  return n < ItemLength(itemNo) ? n : 0;
+}
+
+bool TRFEditRFData::KeyDeletesInsideText(bool forward, bool byWord) {
+  if (!CaretValid() || GetPartialSelectedItem() || (forward && IsCaretAtLineEnd())) return false;
+  const int posIndex = CaretPosIndex + (forward ? 1 : 0);
+  const int itemNo = DrawItems()->GetItems(CharEnds->Get(posIndex)->DrawIndex)->ItemNo;
+  return CharsDeletedInText(itemNo, CharEndOffset(posIndex), byWord) > 0;
+}
+
 void TRFEditRFData::BackspaceKey(bool byWord) {
   if (!CaretValid()) return;
   const int i = GetCurItemNo(), k = GetOffsetInCurItem();
@@ -1810,6 +1827,7 @@ void TRFEditRFData::BackspaceKey(bool byWord) {
   BeginUndoSequence(rfutDelete, true);
   bool full = false;
   int delta = 0, caretItem = i, caretOffs = k;
+  bool spellingTold = false;  // characters went inside the text: live spelling learnt which
   TRFNumbering numbering;
   auto refuse = [&] {
     UndoState = 0;
@@ -1852,11 +1870,11 @@ void TRFEditRFData::BackspaceKey(bool byWord) {
         delta = -1;
       }
     }
-  } else if (const int n = item->StyleNo >= 0 && k > 1 ? CharsToDelete(item, k - 1, byWord) : 0;
-             n > 0 && n < ItemLength(i)) {
+  } else if (const int n = CharsDeletedInText(i, k, byWord); n > 0) {
     if (ItemHasProtection(i, rfprModifyProtect)) return refuse();
-    CutItemText(i, k - n, n);
     caretOffs = k - n;
+    spellingTold = !CutItemText(i, caretOffs, n);
+    if (spellingTold) TellSpellingCharsDeleted(i, caretOffs, n);
   } else {
     if (ItemHasProtection(i, rfprDeleteProtect)) return refuse();
     const bool alone = (IsFromNewLine(i) || (i > 0 && GetItem(i - 1)->StyleNo == rfsListMarker)) &&
@@ -1886,7 +1904,7 @@ void TRFEditRFData::BackspaceKey(bool byWord) {
       }
     }
   }
-  AfterItemTextChange(std::max(caretItem, 0), 0, true);
+  if (!spellingTold) AfterItemTextChange(std::max(caretItem, 0), 0, true);
   ReformatAround(full, firstDraw, delta, lastDraw);
   RenumberListsAndSequences(numbering, GetLastParaItem(std::max(caretItem, 0)));
   UndoState = 0;
@@ -2263,10 +2281,10 @@ bool TRFEditRFData::TypedItemRetagged(int i, int k, const AnsiString& ch) {
   return true;
 }
 
-void TRFEditRFData::CutItemText(int itemNo, int index, int count) {
+bool TRFEditRFData::CutItemText(int itemNo, int index, int count) {
   const AnsiString oldText = editor_->OnItemTextEdit ? GetItem(itemNo)->ItemText : AnsiString();
   Do_DeleteSubstring(itemNo, index, count);
-  DoItemTextEdit(oldText, itemNo);
+  return DoItemTextEdit(oldText, itemNo);
 }
 
 void TRFEditRFData::ConcateItems(int itemNo) {
@@ -2968,6 +2986,10 @@ void TRFEditRFData::TellSpellingCharTyped(int itemNo, int offset) {
   const AnsiString text = GetItemTextA(itemNo);
   if (editor_ && offset >= 1 && offset <= static_cast<int>(text.size()))
     editor_->LiveSpellingCharInserted(this, itemNo, offset, text[static_cast<std::size_t>(offset - 1)]);
+}
+
+void TRFEditRFData::TellSpellingCharsDeleted(int itemNo, int offset, int count) {
+  if (editor_) editor_->LiveSpellingCharsDeleted(this, itemNo, offset, count);
 }
 
 void TRFEditRFData::AfterItemTextChange(int itemNo, int offset, bool clearSpelling) {

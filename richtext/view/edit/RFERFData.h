@@ -101,6 +101,8 @@ class TRFEditRFData : public TRichFlowRFData {
   // The caret.
   int GetCurItemNo();
   int GetOffsetInCurItem();
+  // The item offset of caret position posIndex of CharEnds.
+  int CharEndOffset(int posIndex) const;
   void GetLinearSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs) override;
   void BuildCharEnds(int offsHint);
   void ChangeCaret(bool recreate, bool makeVisible, bool updateResizer, bool keepStyles);
@@ -145,6 +147,9 @@ class TRFEditRFData : public TRichFlowRFData {
   // Deleting: the Backspace key at the caret (one character, or with byWord the word before it, joining
   // paragraphs, emptying items).
   void BackspaceKey(bool byWord = false);
+  // Whether Backspace (forward: Delete) at the caret only takes characters out of the text of an item, which
+  // stays: live spelling then keeps its place and learns of the deletion.
+  bool KeyDeletesInsideText(bool forward, bool byWord);
   // Whether the selection may be deleted under the protection of styles and read-only paragraphs.
   bool CanDelete();
   // Deletes the selection as one undo group; false (a beep) when refused.
@@ -265,8 +270,9 @@ class TRFEditRFData : public TRichFlowRFData {
   // are applied (after opening a group of groupType, unless rfutNone); true when the item changed.
   bool DoItemTextEdit(const AnsiString& oldText, int itemNo);
   bool DoItemTextEditEx(const AnsiString& oldText, int itemNo, Byte groupType);
-  // Do_DeleteSubstring and Do_Concate followed by the item text edit event.
-  void CutItemText(int itemNo, int index, int count);
+  // Do_DeleteSubstring and Do_Concate followed by the item text edit event; CutItemText answers whether the
+  // event changed the item.
+  bool CutItemText(int itemNo, int index, int count);
   void ConcateItems(int itemNo);
   void Do_AddCP(int itemNo, TRFCPInfo* checkpoint);
   void Do_DeleteCP(int itemNo);
@@ -344,6 +350,8 @@ class TRFEditRFData : public TRichFlowRFData {
   bool BreakSticks(int i, bool atStart, bool atEnd, bool lineStart, bool lineEnd);
   // Live spelling learns of a character typed at offset of the item.
   void TellSpellingCharTyped(int itemNo, int offset);
+  // Live spelling learns of count characters deleted at offset of the item.
+  void TellSpellingCharsDeleted(int itemNo, int offset, int count);
   // On while a typed character asks whether the change may begin: live spelling keeps its position.
   bool Typing = false;
   void ReformatRange(bool full, int firstDrawItemNo, int itemCountDelta, int lastDrawItemNo);
@@ -419,6 +427,9 @@ class TRFEditRFData : public TRichFlowRFData {
   // How many characters Backspace removes that end at character index of a text item: the word part with
   // byWord, else the whole character (both halves of a surrogate pair).
   int CharsToDelete(const TCustomRFItemInfo* item, int index, bool byWord);
+  // The characters Backspace at offs takes out of the text of the item, which stays; 0 when it removes or
+  // joins items instead.
+  int CharsDeletedInText(int itemNo, int offs, bool byWord);
   // The selection's bounds, the first before the last.
   void GetOrderedSelectionBounds(int& first, int& firstOffs, int& last, int& lastOffs) const;
   bool HasPersistentCP(int itemNo) const {

@@ -94,6 +94,19 @@ bool TCustomRichFlowEdit::BeforeChange(bool allowPartialSelection) {
   return true;
 }
 
+bool TCustomRichFlowEdit::BeforeTypedChange(bool typing) {
+  TRFEditRFData* data = EditData();
+  data->Typing = typing;
+  try {
+    const bool allowed = BeforeChange(false);
+    data->Typing = false;
+    return allowed;
+  } catch (...) {
+    data->Typing = false;
+    throw;
+  }
+}
+
 void TCustomRichFlowEdit::StopSpellingForChange() {
   TRFCustomWordEnumThread* thread = RootEditor()->SpellingThread();
   if (!thread) return;
@@ -504,10 +517,10 @@ void TCustomRichFlowEdit::KeyDown(Word& key, TShiftState shift) {
   }
   switch (key) {
     case VK_BACK:
-      if (BeforeChange(false)) data->BackspaceKey(ctrl);
+      if (BeforeTypedChange(data->KeyDeletesInsideText(false, ctrl))) data->BackspaceKey(ctrl);
       return;
     case VK_DELETE:
-      if (BeforeChange(false)) data->DeleteKey();
+      if (BeforeTypedChange(data->KeyDeletesInsideText(true, false))) data->DeleteKey();
       return;
     case VK_TAB:
       if (ctrl) PostMessage(Handle(), WM_CHAR, 9, 0);
@@ -589,11 +602,8 @@ void TCustomRichFlowEdit::KeyPress(char& key) {
     }
     return TCustomRichFlow::KeyPress(key);
   }
+  if (!BeforeTypedChange(true)) return;
   TRFEditRFData* data = EditData();
-  data->Typing = true;
-  const bool allowed = BeforeChange(false);
-  data->Typing = false;
-  if (!allowed) return;
   TCustomRichFlow::KeyPress(key);
   if (!key) return;
   if (data->SelectionExists(false) && !data->DeleteSelection()) return;

@@ -280,6 +280,9 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   // Live spelling stands still while the document changes (keeping its place while typing) and goes on
   // afterwards, or starts with rflspOnChange; not while an undo group is open.
   void StopSpellingForChange();
+  // BeforeChange asked for a change that tells live spelling itself what it changed (typing): the thread
+  // keeps its place.
+  bool BeforeTypedChange(bool typing);
   void ContinueSpellingAfterChange();
 
   TRFDropTarget* dropTarget_ = nullptr;
