@@ -129,10 +129,7 @@ void TCalcBasisPipeClass::FormCreate(TObject* Sender) {
 }
 
 void TCalcBasisPipeClass::FormCloseQuery(TObject* Sender, bool& CanClose) {
-  if (ModalResult() != mrOk) {
-    closing_ = true;
-    SendClosing();
-  }
+  if (ModalResult() != mrOk) SendClosing();
   TCustomCalc::FormCloseQuery(Sender, CanClose);
 }
 

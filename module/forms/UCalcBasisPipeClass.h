@@ -104,7 +104,6 @@ class TCalcBasisPipeClass : public TCustomCalc {
   TDataGridView* view_ = nullptr;
   THostValues host_;
   AnsiString areaName_;
-  bool closing_ = false;
 };
 
 }  // namespace qz

@@ -390,6 +390,7 @@ void TCustomForm::ApplyPosition() {
 void TCustomForm::CMShowingChanged(TMessage& m) {
   if (Parent()) return TWinControl::CMShowingChanged(m);
   if (Visible()) {
+    closeBarred_ = false;
     formState_.Include(fsShowing);
     try {
       DoShow();
@@ -605,14 +606,35 @@ void TCustomForm::Close() {
     modalResult_ = mrCancel;
     return;
   }
-  if (!CloseQuery()) return;
-  TCloseAction action = caHide;
-  DoClose(action);
-  if (action == caNone) return;
-  if (Application && Application->MainForm() == this) Application->Terminate();
-  else if (action == caHide) Hide();
-  else if (action == caMinimize) SetWindowState(wsMinimized);
-  else Release();
+  // One close at a time, and none after a close that took the form away until it is shown again: a close
+  // requested meanwhile (a posted one handled while the close query processes messages, or one after a box
+  // that the application's end closed) does nothing. A refused close leaves the next one free.
+  if (closeBarred_) return;
+  closeBarred_ = true;
+  TCloseAction action = caNone;
+  try {
+    if (CloseQuery()) {
+      action = caHide;
+      DoClose(action);
+    }
+  } catch (...) {
+    closeBarred_ = false;
+    throw;
+  }
+  if (action == caNone) {
+    closeBarred_ = false;
+    return;
+  }
+  if (Application && Application->MainForm() == this) {
+    Application->Terminate();
+  } else if (action == caHide) {
+    Hide();
+  } else if (action == caMinimize) {
+    closeBarred_ = false;  // still shown
+    SetWindowState(wsMinimized);
+  } else {
+    Release();
+  }
 }
 
 void TCustomForm::Release() { PostMessage(Application->Handle(), CM_RELEASE, 0, reinterpret_cast<LPARAM>(this)); }

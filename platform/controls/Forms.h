@@ -81,7 +81,8 @@ class TCustomForm : public TWinControl {
   // Shows the form, runs a message loop until ModalResult is set, hides it and returns the result.
   virtual TModalResult ShowModal();
   // Asks OnCloseQuery, then OnClose decides: hide (default), free, minimise or nothing; closing the main
-  // form ends the application. A modal form gets mrCancel.
+  // form ends the application. A modal form gets mrCancel. Does nothing while a close of the form runs, and
+  // after one that hid or freed the form or ended the application, until the form is shown again.
   void Close();
   // Frees the form once the messages now queued have been handled.
   void Release();
@@ -189,6 +190,7 @@ class TCustomForm : public TWinControl {
   TWinControl* focusedControl_ = nullptr;
   bool active_ = false;
   bool createNew_ = false;
+  bool closeBarred_ = false;  // a close runs, or one took the form away and it was not shown since
   TFormBorderStyle borderStyle_ = bsSizeable;
   Integer borderWidth_ = 0;
   TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};

@@ -293,6 +293,15 @@ void KeyFromToolkit(QKeyEvent* e) {
   KeyInput(vk | (extended ? 0x100 : 0) | (keypad ? 0x200 : 0), down, text, e->isAutoRepeat(), nullptr, unicode);
 }
 
+// The window that keeps another disabled: the topmost shown, enabled top-level window that takes the activation.
+HWND EnabledTopWindow() {
+  for (HWND t : S().topLevels) {
+    Window* w = Find(t);
+    if (w && w->Visible() && w->Enabled() && !(w->exStyle & WS_EX_NOACTIVATE)) return t;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- the toolkit window -------------------------------------------------------------------------------
@@ -400,7 +409,13 @@ void ToolkitGeometryChanged(Window* root) {
   if (Window* again = Find(root->handle); again && again->qt) again->qt->syncing = false;
 }
 
-void ToolkitClose(Window* root) { Send(root, WM_SYSCOMMAND, SC_CLOSE, 0); }
+void ToolkitClose(Window* root) {
+  if (root->Enabled()) {
+    Send(root, WM_SYSCOMMAND, SC_CLOSE, 0);
+  } else if (HWND box = EnabledTopWindow()) {
+    SetForegroundWindow(box);  // a disabled window takes no close: the window that disabled it comes forward
+  }
+}
 
 void ToolkitWindowGone(Window* root) {
   S().graveyard.push_back(root->qt);

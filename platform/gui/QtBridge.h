@@ -260,7 +260,8 @@ void ForgetWindowInput(Window* w);
 void StartSystemMoveOrSize(Window* root, LRESULT hit, POINT pt);
 // The toolkit window was moved or resized by the desktop, or its frame became known.
 void ToolkitGeometryChanged(Window* root);
-// The toolkit asks to close the window (the desktop's close button).
+// The toolkit asks to close the window (the desktop's close button). A disabled window (a modal box's
+// owner) refuses; the box, the topmost enabled window, comes forward instead.
 void ToolkitClose(Window* root);
 // The MIME data of a toolkit drag of the data object: the formats its QueryGetData accepts, each rendered when
 // a reader asks for it.

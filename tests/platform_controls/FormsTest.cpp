@@ -1,12 +1,18 @@
 // Forms loaded from their descriptions: off-screen rendering, alignment, the modal loop with timers, closing,
 // keyboard and mouse input, and the default error display.
 #include "platform/controls/Clipbrd.h"
+#include "platform/controls/DestroyWatch.h"
+#include "platform/gui/QtBridge.h"
 #include "platform/rtl/Files.h"
 #include "tests/platform_controls/TestForms.h"
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+
 #include <cstdio>
+#include <cstdlib>
 
 namespace qz::ctltest {
 namespace {
@@ -160,6 +166,95 @@ TEST_F(FormsTest, CloseAsksOnCloseQueryAndOnCloseDecidesWhatHappens) {
   freed->Close();
   EXPECT_FALSE(destroyed);  // released: freed once the queued messages are handled
   EXPECT_TRUE(PumpUntil([&] { return destroyed; }));
+}
+
+// A close requested while the close query runs (by the query itself, or as the window's close handled by the
+// messages the query processes) does nothing. A close that failed, was refused by the query or by caNone, or
+// minimised the form leaves the next one free; after one that hid or freed the form, Close does nothing until
+// the form is shown again.
+TEST_F(FormsTest, CloseRunsOnceAndNotAgainUntilTheFormIsShown) {
+  struct Case {
+    const char* name;
+    bool fails, allows;
+    TCloseAction action;
+    bool closesAgain;
+  } cases[] = {{"failed in the query", true, true, caHide, true}, {"refused by the query", false, false, caHide, true},
+               {"refused by caNone", false, true, caNone, true},  {"minimised", false, true, caMinimize, true},
+               {"hidden", false, true, caHide, false},            {"freed", false, true, caFree, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* form = CreateForm<TTestMainForm>(nullptr);
+    TDestroyWatch watch;
+    int queries = 0, closes = 0;
+    form->OnCloseQuery = [&](TObject*, bool& canClose) {
+      if (++queries == 1) {
+        form->Close();
+        PostMessage(form->Handle(), WM_CLOSE, 0, 0);
+        Application->ProcessMessages();
+        if (c.fails) throw Exception("Fehler");
+      }
+      canClose = c.allows;
+    };
+    form->OnClose = [&](TObject*, TCloseAction& action) {
+      ++closes;
+      action = c.action;
+    };
+    form->Show();
+    if (c.fails) EXPECT_THROW(form->Close(), Exception);
+    else form->Close();
+    EXPECT_EQ(queries, 1);
+    EXPECT_EQ(closes, c.allows && !c.fails ? 1 : 0);
+    form->Close();
+    EXPECT_EQ(queries, c.closesAgain ? 2 : 1);
+    if (c.action == caFree) {
+      EXPECT_TRUE(PumpUntil([&] { return watch.Destroyed(form); }));
+      continue;
+    }
+    if (!c.closesAgain) {
+      EXPECT_FALSE(form->Visible());
+      form->Show();
+      form->Close();
+      EXPECT_EQ(queries, 2);
+      EXPECT_FALSE(form->Visible());
+    }
+    delete form;
+  }
+}
+
+// The main form while a modal box has disabled it: the desktop's close is refused and the box comes forward;
+// its window destroyed by another program ends the box as Esc does, and the form closes once, though the code
+// that showed the box closes it too. In a process of its own, as the application ends.
+TEST_F(FormsTest, MainFormUnderABoxRefusesTheDesktopsCloseAndClosesOnceWhenDestroyed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto* form = CreateForm<TTestMainForm>(nullptr);
+        Application->SetMainForm(form);
+        int queries = 0;
+        form->OnCloseQuery = [&](TObject*, bool&) { ++queries; };
+        form->Show();
+        TOwned<TForm> box(TForm::CreateNew(nullptr));
+        TTimer timer(nullptr);
+        timer.SetInterval(20);
+        bool refused = false;
+        timer.SetOnTimer([&](TObject*) {
+          timer.SetEnabled(false);
+          SetActiveWindow(form->Handle());  // the desktop gave the disabled form the focus
+          gui::Window* w = gui::Find(form->Handle());
+          if (!w || !w->qt) return;
+          QCloseEvent close;
+          QCoreApplication::sendEvent(w->qt, &close);
+          refused = queries == 0 && form->Visible() && box->Visible() && GetActiveWindow() == box->Handle();
+          gui::ToolkitWindowGone(w);
+        });
+        timer.SetEnabled(true);
+        const TModalResult result = box->ShowModal();
+        form->Close();
+        std::fprintf(stderr, "refused %d, box %d, queries %d\n", refused, result, queries);
+        std::fflush(stderr);
+        std::_Exit(0);  // the forms are left to the process's end
+      },
+      ::testing::ExitedWithCode(0), "refused 1, box 2, queries 1\n");
 }
 
 TEST_F(FormsTest, KeysReachTheFocusedControlThroughTheFormsPreview) {
