@@ -371,7 +371,7 @@ Konterlatte 5 m M-D04')
     done
     # Moved and sized through the window manager, as a drag leaves it: the next run opens there.
     start auftrag-bad.txt --expect-nowrite; opened >/dev/null
-    xdotool windowmove "$WIN" 120 90 windowsize "$WIN" 640 450 2>>"$XLOG"; within 10 steady; MOVED=$(placed)
+    xdotool windowmove "$WIN" 120 90 2>>"$XLOG"; xdotool windowsize "$WIN" 640 450 2>>"$XLOG"; within 10 steady; MOVED=$(placed)
     case "$MOVED" in *" / 640 450") ;; *) fail "not sized by the window manager: $MOVED" ;; esac
     key "$WIN" Escape; ended "moved"
     start auftrag-bad.txt --expect-nowrite; AT=$(opened)
@@ -383,9 +383,9 @@ Konterlatte 5 m M-D04')
     BOX=$(window 'estg') || fail "no browse notice"; "$QZ_CLOSEWINDOW" "$WIN" 2>>"$XLOG"; settle
     running "$MOD" || fail "the desktop's close ended the module during the notice"
     xdotool getwindowname "$BOX" >/dev/null 2>>"$XLOG" || fail "the desktop's close ended the notice"
-    # Root's children bottom first: the notice's frame after the form's.
+    # Root's children top first: the notice's frame before the form's.
     stacked=$(xwininfo -root -children 2>>"$XLOG" | awk '/^ *0x/ { print $1 }')
-    [ "$(echo "$stacked" | grep -nx "$(parent "$BOX")" | cut -d: -f1)" -gt \
+    [ "$(echo "$stacked" | grep -nx "$(parent "$BOX")" | cut -d: -f1)" -lt \
       "$(echo "$stacked" | grep -nx "$(parent "$WIN")" | cut -d: -f1)" ] || fail "the notice is not in front"
     key "$BOX" Return; ended "close during the notice"
     # The form destroyed by another program during the browse notice, and during the question of
