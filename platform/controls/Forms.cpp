@@ -215,10 +215,27 @@ void TCustomForm::TopLevelParams(TCreateParams& p) {
 
 void TCustomForm::CreateWnd() {
   TWinControl::CreateWnd();
+  KeepClientSize(handle_, clientSized_);
   if (!activeControl_ && !ComponentState().Contains(csLoading)) {
     if (TWinControl* first = FindNextControl(nullptr, true, true, false); first && first->CanFocus())
       activeControl_ = first;
   }
+}
+
+void TCustomForm::DestroyWnd() {
+  clientSized_ = IsClientSizeKept(handle_);
+  TWinControl::DestroyWnd();
+}
+
+void TCustomForm::SetBounds(int left, int top, int width, int height) {
+  if (width != Width() || height != Height()) clientSized_ = false;
+  TWinControl::SetBounds(left, top, width, height);
+}
+
+void TCustomForm::SetClientSize(int width, int height) {
+  TWinControl::SetClientSize(width, height);
+  clientSized_ = true;
+  if (handle_) KeepClientSize(handle_, TRUE);
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle v) {

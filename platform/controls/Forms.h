@@ -73,6 +73,10 @@ class TCustomForm : public TWinControl {
   virtual void AfterConstruction();
 
   void Show();
+  // A size given as the client area stays one when the desktop's frame becomes known after the form is shown
+  // (the window rectangle grows); a new size given as bounds is the window rectangle (the client shrinks).
+  void SetBounds(int left, int top, int width, int height) override;
+  void SetClientSize(int width, int height) override;
   void Hide() { SetVisible(false); }
   // Shows the form, runs a message loop until ModalResult is set, hides it and returns the result.
   virtual TModalResult ShowModal();
@@ -147,6 +151,7 @@ class TCustomForm : public TWinControl {
   TCustomForm(TComponent* owner, bool createNew);
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
+  void DestroyWnd() override;
   void Loaded() override;
   void PaintWindow(HDC dc) override;
   virtual void Paint();
@@ -202,6 +207,7 @@ class TCustomForm : public TWinControl {
   TFormState formState_;
   TOwned<TControlCanvas> canvas_;
   TMainMenu* menu_ = nullptr;
+  bool clientSized_ = false;  // without a window: the size was given as the client area
 };
 
 class TForm : public TCustomForm {

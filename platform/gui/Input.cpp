@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 namespace qz {
 
@@ -368,17 +369,43 @@ bool TopLevelWindow::event(QEvent* e) {
   return QRasterWindow::event(e);
 }
 
+namespace {
+
+// Frames given by SimulateDesktopFrame, in place of the toolkit's.
+std::map<HWND, QMargins>& SimulatedFrames() {
+  static std::map<HWND, QMargins> frames;
+  return frames;
+}
+
+QMargins DesktopFrame(const Window* root) {
+  auto it = SimulatedFrames().find(root->handle);
+  return it != SimulatedFrames().end() ? it->second : root->qt->frameMargins();
+}
+
+// The desktop's frame became known or changed: the window keeps the size it was given, its client area when
+// given as one, else its rectangle, and its frame's corner stays where the window was placed.
+void FrameChanged(Window* root, QMargins frame) {
+  const bool client = root->clientSized;
+  int cx = root->Width(), cy = root->Height();
+  if (client) {
+    cx += frame.left() + frame.right() - root->frame.left() - root->frame.right();
+    cy += frame.top() + frame.bottom() - root->frame.top() - root->frame.bottom();
+  }
+  root->frame = frame;
+  HWND h = root->handle;
+  SetPos(root, nullptr, root->rect.left, root->rect.top, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  if (Window* again = Find(h)) again->clientSized = client;
+}
+
+}  // namespace
+
 void ToolkitGeometryChanged(Window* root) {
   if (!root->qt || root->qt->syncing) return;
-  QRect g = root->qt->geometry();
-  QMargins m = root->qt->frameMargins();
-  QRect outer = g.marginsAdded(m);
-  if (FromQ(outer) == root->rect && m == root->frame) return;
-  bool frameChanged = m != root->frame;
-  root->frame = m;
+  if (QMargins frame = DesktopFrame(root); frame != root->frame) return FrameChanged(root, frame);
+  QRect outer = root->qt->geometry().marginsAdded(root->frame);
+  if (FromQ(outer) == root->rect) return;
   root->qt->syncing = true;
-  SetPos(root, nullptr, outer.x(), outer.y(), outer.width(), outer.height(),
-         SWP_NOZORDER | SWP_NOACTIVATE | (frameChanged ? static_cast<UINT>(SWP_FRAMECHANGED) : 0u));
+  SetPos(root, nullptr, outer.x(), outer.y(), outer.width(), outer.height(), SWP_NOZORDER | SWP_NOACTIVATE);
   if (Window* again = Find(root->handle); again && again->qt) again->qt->syncing = false;
 }
 
@@ -939,6 +966,13 @@ void SimulateMouse(HWND hwnd, POINT clientPoint, MouseAction action, MouseButton
   if (!w) return;
   POINT c = ClientScreenOrigin(w);
   MouseInput(Root(w), POINT{c.x + clientPoint.x, c.y + clientPoint.y}, action, button, wheelDelta);
+}
+
+void SimulateDesktopFrame(HWND hwnd, const RECT& margins) {
+  Window* w = Find(hwnd);
+  if (!w || !w->qt) return;
+  SimulatedFrames()[hwnd] = QMargins(margins.left, margins.top, margins.right, margins.bottom);
+  ToolkitGeometryChanged(w);
 }
 
 }  // namespace qz

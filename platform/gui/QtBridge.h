@@ -104,6 +104,7 @@ struct Window {
   TopLevelWindow* qt = nullptr;
   QRegion dirty;
   QMargins frame;  // the desktop's frame around the image
+  bool clientSized = false;  // top-level: the size was given as the client area (KeepClientSize)
   std::optional<QRegion> shape;  // SetWindowRgn: window coordinates; painting and hit tests stay inside
   std::unique_ptr<InputContext> ime;  // ImmGetContext
 
@@ -257,7 +258,7 @@ void ForgetWindowInput(Window* w);
 // The desktop moves or sizes the window by the hit-test code; without a desktop that does (no window
 // manager), a loop of our own follows the mouse from pt (screen) until the left button is released.
 void StartSystemMoveOrSize(Window* root, LRESULT hit, POINT pt);
-// The toolkit window was moved or resized by the desktop.
+// The toolkit window was moved or resized by the desktop, or its frame became known.
 void ToolkitGeometryChanged(Window* root);
 // The toolkit asks to close the window (the desktop's close button). A disabled window (a modal box's
 // owner) refuses; the box, the topmost enabled window, comes forward instead.

@@ -441,6 +441,12 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
 BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
+// Platform: a top-level window's frame comes from the desktop and may become known only after the window is
+// shown. The window then keeps the size it was given: its client area when the size was given as one (kept
+// with KeepClientSize), else its window rectangle; its frame's corner stays where the window was placed. A
+// move, or a size that keeps the size, keeps the kind; any other new size is a window rectangle again.
+BOOL KeepClientSize(HWND hwnd, BOOL keep);
+BOOL IsClientSizeKept(HWND hwnd);
 BOOL ClientToScreen(HWND hwnd, POINT* point);
 BOOL ScreenToClient(HWND hwnd, POINT* point);
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
@@ -651,5 +657,8 @@ void SimulateMouse(HWND hwnd, POINT clientPoint, MouseAction action, MouseButton
                    int wheelDelta = 0);
 // Processes the toolkit's and the window manager's pending work without blocking.
 void ProcessPendingEvents();
+// The desktop frames the shown top-level window `hwnd` with these margins (left, top, right, bottom), as a
+// window manager does after mapping it; the test platform has no frames of its own.
+void SimulateDesktopFrame(HWND hwnd, const RECT& margins);
 
 }  // namespace qz

@@ -1035,6 +1035,7 @@ BOOL SetPos(Window* w, HWND after, int x, int y, int cx, int cy, UINT flags) {
     }
   }
   w->rect = RECT{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
+  if (sized) w->clientSized = false;
   if (sized || (wp.flags & SWP_FRAMECHANGED)) {
     RecalcClient(w);
     if (!(w = Find(h))) return FALSE;
@@ -1047,8 +1048,8 @@ BOOL SetPos(Window* w, HWND after, int x, int y, int cx, int cy, UINT flags) {
     if (!w->IsChild() && w->qt) w->qt->hide();
   }
   if (!w->IsChild()) {
-    if (sized || moved) {
-      if (sized) EnsureImage(w);
+    if (sized || moved || (wp.flags & SWP_FRAMECHANGED)) {
+      EnsureImage(w);
       SyncToolkitGeometry(w);
     }
     if (sized || show || (wp.flags & SWP_FRAMECHANGED)) {
@@ -1119,6 +1120,18 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   POINT o = WindowScreenOrigin(w);
   *rect = RECT{o.x, o.y, o.x + w->Width(), o.y + w->Height()};
   return TRUE;
+}
+
+BOOL KeepClientSize(HWND hwnd, BOOL keep) {
+  Window* w = Get(hwnd);
+  if (!w) return FALSE;
+  w->clientSized = keep;
+  return TRUE;
+}
+
+BOOL IsClientSizeKept(HWND hwnd) {
+  Window* w = Find(hwnd);
+  return w && w->clientSized;
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {

@@ -337,6 +337,65 @@ Konterlatte 5 m M-D04')
     [ $RC -eq 0 ] || fail "window destroyed: hostsim $RC"
     expect_out "Bereich unverändert"; expect_out "6067: 1, "; expect_out "6070: 1"
     grep -q Fensterlos "$WORK/bin/_TAVOCDLL.RTF" || fail "the template was not saved" ;;
+  framed)
+    # Under a window manager that frames a window only once it is mapped (twm publishes no frame extents). Sizes
+    # and places are the X server's: the frame (the form's parent window) and the form's client window.
+    for program in twm xwininfo; do command -v $program >/dev/null ||
+      { echo "run-case: $program fehlt"; [ "${QZ_REQUIRE_E2E:-}" = 1 ] && exit 1; exit 77; }; done
+    # Every window at the place its program asks for, none waiting for a hand; the X server has fixed fonts only.
+    printf '%s\n' RandomPlacement 'UsePPosition "on"' 'TitleFont "fixed"' 'ResizeFont "fixed"' 'MenuFont "fixed"' \
+      'IconFont "fixed"' 'IconManagerFont "fixed"' >"$WORK/twmrc"
+    twm -f "$WORK/twmrc" 2>"$WORK/twm.log" & TWM=$!; trap 'kill $TWM; rm -rf "$WORK"' EXIT
+    managing() { xwininfo -root -children 2>>"$XLOG" | grep -q '^ *0x'; }
+    within 10 managing || fail "twm does not start"
+    # "x y width height" of a window: the corner outside its border, the size with the border.
+    geometry() { xwininfo -id "$1" 2>>"$XLOG" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+      /Width:/ { w = $2 } /Height:/ { h = $2 } /Border width:/ { b = $3 } END { print x, y, w + 2 * b, h + 2 * b }'; }
+    parent() { xwininfo -tree -id "$1" 2>>"$XLOG" | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p'; }
+    framed() { [ "$(parent "$WIN")" != "$(xwininfo -root 2>>"$XLOG" | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')" ]; }
+    # The frame's rectangle and the client's size.
+    placed() { echo "$(geometry "$(parent "$WIN")") / $(geometry "$WIN" | cut -d' ' -f3-)"; }
+    steady() { was=$(placed); sleep 0.3; [ "$(placed)" = "$was" ]; }
+    opened() { within 30 framed || fail "the form is not framed"; within 10 steady || fail "the form does not come to rest"; placed; }
+    ended() { within 30 gone $HS || fail "$1: hostsim still runs"; finish; [ $RC -eq 0 ] || fail "$1: hostsim $RC"
+      expect_out "6067: 1, "; expect_out "6070: 1"; }
+    # Four runs in one program folder, each ended by Esc: the first with the described client area, each one
+    # after it at the place and size of the one before.
+    start auftrag-bad.txt --expect-nowrite; FIRST=$(opened)
+    case "$FIRST" in *" / 582 394") ;; *) fail "first run: $FIRST" ;; esac
+    key "$WIN" Escape; ended "first run"
+    for run in 2 3 4; do
+      start auftrag-bad.txt --expect-nowrite; AT=$(opened)
+      [ "$AT" = "$FIRST" ] || fail "run $run opened at $AT, the first at $FIRST"
+      key "$WIN" Escape; ended "run $run"
+    done
+    # Moved and sized through the window manager, as a drag leaves it: the next run opens there.
+    start auftrag-bad.txt --expect-nowrite; opened >/dev/null
+    xdotool windowmove "$WIN" 120 90 2>>"$XLOG"; xdotool windowsize "$WIN" 640 450 2>>"$XLOG"; within 10 steady; MOVED=$(placed)
+    case "$MOVED" in *" / 640 450") ;; *) fail "not sized by the window manager: $MOVED" ;; esac
+    key "$WIN" Escape; ended "moved"
+    start auftrag-bad.txt --expect-nowrite; AT=$(opened)
+    [ "$AT" = "$MOVED" ] || fail "opened at $AT after it was left at $MOVED"
+    key "$WIN" Escape; ended "after the move"
+    # The desktop's close button while the browse notice is up changes nothing: the notice stays in front of
+    # the form, and its Enter ends the module.
+    TITLE='Bäckerei'; start auftrag-ansicht.txt --expect-nowrite; key "$WIN" F3
+    BOX=$(window 'estg') || fail "no browse notice"; "$QZ_CLOSEWINDOW" "$WIN" 2>>"$XLOG"; settle
+    running "$MOD" || fail "the desktop's close ended the module during the notice"
+    xdotool getwindowname "$BOX" >/dev/null 2>>"$XLOG" || fail "the desktop's close ended the notice"
+    # Root's children top first: the notice's frame before the form's.
+    stacked=$(xwininfo -root -children 2>>"$XLOG" | awk '/^ *0x/ { print $1 }')
+    [ "$(echo "$stacked" | grep -nx "$(parent "$BOX")" | cut -d: -f1)" -lt \
+      "$(echo "$stacked" | grep -nx "$(parent "$WIN")" | cut -d: -f1)" ] || fail "the notice is not in front"
+    key "$BOX" Return; ended "close during the notice"
+    # The form destroyed by another program during the browse notice, and during the question of
+    # "Merkliste löschen"; the desktop's close on the idle form.
+    start auftrag-ansicht.txt --expect-nowrite; key "$WIN" F3; window 'estg' >/dev/null || fail "no browse notice"
+    xdotool windowclose "$WIN" 2>>"$XLOG"; ended "destroyed during the notice"
+    TITLE='Müller'; start auftrag-bad.txt --expect-nowrite
+    eval "$(xdotool getwindowgeometry --shell "$WIN")"; click "$WIN" 70 $((HEIGHT - 20))
+    window 'estg' >/dev/null || fail "no question"; xdotool windowclose "$WIN" 2>>"$XLOG"; ended "destroyed during the question"
+    start auftrag-bad.txt --expect-nowrite; "$QZ_CLOSEWINDOW" "$WIN" 2>>"$XLOG"; ended "the desktop's close" ;;
   alt)
     # The buttons' accelerators from the keyboard: Alt+A ("&Abbrechen") closes without writing back; Alt+Ü
     # ("&Übernehmen", the German keyboard's key) writes back as F3 does.

@@ -550,5 +550,50 @@ TEST_F(FormsTest, BorderWidthWidensTheWindowAroundTheClientArea) {
   ReleaseDC(form->Handle(), dc);
 }
 
+// The desktop frames a window only once it is shown (as a window manager without frame extents does). The form
+// keeps the size it was given: a client size from its description, or set while shown, keeps the client and the
+// window grows; bounds keep the window's rectangle and the client shrinks; a move keeps the kind. The frame's
+// corner stays where the form was placed. What the first run leaves (a client size) is what the next restores
+// (bounds): both open alike.
+TEST_F(FormsTest, FrameArrivingAfterShowKeepsTheSizeAsGiven) {
+  const RECT frame{2, 21, 2, 2};
+  struct Case {
+    const char* given;
+    void (*before)(TForm*);  // before the form is shown
+    void (*shown)(TForm*);   // shown, before the frame arrives
+    TRect bounds;
+    int clientWidth, clientHeight;
+  };
+  const Case cases[] = {
+      {"the description's client size", [](TForm*) {}, [](TForm*) {}, Rect(40, 50, 344, 273), 300, 200},
+      {"bounds", [](TForm* f) { f->SetBounds(40, 50, 304, 223); }, [](TForm*) {}, Rect(40, 50, 344, 273), 300, 200},
+      {"bounds, then a move", [](TForm* f) { f->SetBounds(0, 0, 304, 223); }, [](TForm* f) { f->SetLeft(40); f->SetTop(50); },
+       Rect(40, 50, 344, 273), 300, 200},
+      {"a client size while shown", [](TForm*) {}, [](TForm* f) { f->SetClientSize(250, 150); },
+       Rect(40, 50, 294, 223), 250, 150},
+      {"bounds while shown", [](TForm*) {}, [](TForm* f) { f->SetBounds(40, 50, 254, 173); }, Rect(40, 50, 294, 223),
+       250, 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    auto form = NewForm();
+    form->SetPosition(poDesigned);
+    form->SetBounds(40, 50, form->Width(), form->Height());
+    c.before(form.get());
+    form->Show();
+    c.shown(form.get());
+    Application->ProcessMessages();
+    SimulateDesktopFrame(form->Handle(), frame);
+    Application->ProcessMessages();
+    RECT window;
+    GetWindowRect(form->Handle(), &window);
+    EXPECT_EQ(TRect(window), c.bounds);
+    EXPECT_EQ(form->BoundsRect(), c.bounds);
+    EXPECT_EQ(form->ClientWidth(), c.clientWidth);
+    EXPECT_EQ(form->ClientHeight(), c.clientHeight);
+    EXPECT_EQ(form->ClientOrigin(), Point(window.left + frame.left, window.top + frame.top));
+  }
+}
+
 }  // namespace
 }  // namespace qz::ctltest
