@@ -7,6 +7,7 @@
 #include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TextFileEncoding.h"
 #include "platform/rtl/Variants.h"
 
 #include <libxml/xmlreader.h>
@@ -14,12 +15,12 @@
 
 #include <array>
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <unordered_map>
 
 namespace qz {
@@ -172,16 +173,12 @@ bool FromUtf16(std::string& text) {
   return true;
 }
 
-// A text file that starts with a byte-order mark is UTF-8; without one, so is a file that is valid UTF-8 and
-// holds multi-byte sequences. Such a text is converted to the grid's character set as workbook texts are
-// (true); anything else stays as it is, Windows-1252.
+// A UTF-8 text file (Utf8FileText) is converted to the grid's character set as workbook texts are (true);
+// anything else stays as it is, Windows-1252.
 bool FromUtf8(std::string& text) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  const bool marked = text.starts_with(kByteOrderMark);
-  if (!marked && (std::none_of(text.begin(), text.end(), [](char c) { return c & 0x80; }) || text.size() > INT_MAX ||
-                  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0) <= 0))
-    return false;
-  text = Utf8ToAnsi(std::string_view(text).substr(marked ? kByteOrderMark.size() : 0));
+  const std::optional<std::string_view> utf8 = Utf8FileText(text);
+  if (!utf8) return false;
+  text = Utf8ToAnsi(*utf8);
   return true;
 }
 

@@ -76,6 +76,23 @@ AnsiString Utf8ToAnsi(std::string_view utf8) {
   return out;
 }
 
+WideString Utf8ToWide(std::string_view utf8) {
+  WideString out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const char32_t cp = NextUtf8(utf8, i);
+    if (cp < 0x10000) {
+      out += static_cast<char16_t>(cp);
+    } else if (cp < 0x110000) {
+      out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      out += u'?';
+    }
+  }
+  return out;
+}
+
 WideString AnsiToWide(std::string_view ansi) {
   WideString out;
   out.reserve(ansi.size());

@@ -14,6 +14,8 @@ char UnicodeToCp1252(char32_t cp);
 
 std::string AnsiToUtf8(std::string_view ansi);
 AnsiString Utf8ToAnsi(std::string_view utf8);
+// A byte that starts no valid sequence is read as Windows-1252, as by Utf8ToAnsi.
+WideString Utf8ToWide(std::string_view utf8);
 WideString AnsiToWide(std::string_view ansi);
 AnsiString WideToAnsi(std::u16string_view wide);
 

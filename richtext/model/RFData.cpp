@@ -86,39 +86,44 @@ void TCustomRFData::AddItemAsIs(const AnsiString& text, TCustomRFItemInfo* item)
   AttachAndAppend(text, guard.release());
 }
 
-void TCustomRFData::AddTextItem(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo, bool ansi,
-                                bool expandTabs) {
+void TCustomRFData::AddTextItem(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo,
+                                TAddedText kind, bool expandTabs) {
   TOwned<TCustomRFItemInfo> item(CreateRichFlowItem(styleNo < 0 ? rfsDefStyle : styleNo, this));
   item->ParaNo = paraNo;
   item->Tag = tag;
   AnsiString s = text;
+  Integer resolved = item->StyleNo;
+  bool unicode = false;
   if (TRFStyle* style = GetRFStyle()) {
     // the style of an item continuing the last paragraph is resolved with that paragraph
     const Integer para = paraNo == -1 ? (ItemCount() ? GetItem(ItemCount() - 1)->ParaNo : 0) : paraNo;
-    const Integer resolved = GetActualStyleForPara(item->StyleNo, para);
-    if (style->TextStyles()->GetItem(resolved)->Unicode) {
-      item->ItemFlags |= rfioUnicode;
-      if (ansi) s = RFAnsiToRawUnicode(GetStyleCodePage(resolved), s);
-    }
+    resolved = GetActualStyleForPara(item->StyleNo, para);
+    unicode = style->TextStyles()->GetItem(resolved)->Unicode;
+  }
+  if (unicode) {
+    item->ItemFlags |= rfioUnicode;
+    if (kind == TAddedText::Ansi) s = RFAnsiToRawUnicode(GetStyleCodePage(resolved), s);
+  } else if (kind == TAddedText::Unicode) {
+    s = RFRawUnicodeToAnsi(GetStyleCodePage(resolved), s);
   }
   if (expandTabs) s = ExpandTabs(s, item->StyleNo, item->IsUnicode());
   AddItem(s, item.release());
 }
 
 void TCustomRFData::AddRawTextTag(const AnsiString& raw, Integer styleNo, const TRFTag& tag, Integer paraNo) {
-  AddTextItem(raw, styleNo, tag, paraNo, false, false);
+  AddTextItem(raw, styleNo, tag, paraNo, TAddedText::AsIs, false);
 }
 
 void TCustomRFData::AddTextTag(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo) {
-  AddTextItem(text, styleNo, tag, paraNo, false, true);
+  AddTextItem(text, styleNo, tag, paraNo, TAddedText::AsIs, true);
 }
 
 void TCustomRFData::AddAnsiText(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo) {
-  AddTextItem(text, styleNo, tag, paraNo, true, true);
+  AddTextItem(text, styleNo, tag, paraNo, TAddedText::Ansi, true);
 }
 
 void TCustomRFData::AddAnsiTextNoTabs(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo) {
-  AddTextItem(text, styleNo, tag, paraNo, true, false);
+  AddTextItem(text, styleNo, tag, paraNo, TAddedText::Ansi, false);
 }
 
 AnsiString TCustomRFData::ExpandTabs(const AnsiString& text, Integer, bool unicode) {
@@ -129,22 +134,33 @@ AnsiString TCustomRFData::ExpandTabs(const AnsiString& text, Integer, bool unico
 
 bool TCustomRFData::AddTextWithBreaks(const AnsiString& text, Integer styleNo, Integer firstParaNo, Integer paraNo,
                                       const TRFTag& tag) {
-  return AddTextWithBreaksEx(text, styleNo, firstParaNo, paraNo, tag, false);
+  return AddTextWithBreaksEx(text, styleNo, firstParaNo, paraNo, tag, false, TAddedText::Ansi);
+}
+
+bool TCustomRFData::AddTextWithBreaksW(const AnsiString& raw, Integer styleNo, Integer firstParaNo, Integer paraNo,
+                                       const TRFTag& tag) {
+  RFCheckUnicodeLength(raw);
+  return AddTextWithBreaksEx(raw, styleNo, firstParaNo, paraNo, tag, false, TAddedText::Unicode);
 }
 
 bool TCustomRFData::AddTextWithBreaksEx(const AnsiString& text, Integer styleNo, Integer firstParaNo, Integer paraNo,
-                                        const TRFTag& tag, bool oneParagraph) {
+                                        const TRFTag& tag, bool oneParagraph, TAddedText kind) {
   const bool oldAllowed = newParasAllowed_;
   TRFStyle* style = GetRFStyle();
   const bool tabItems = style && style->SpacesInTab < 1;
+  // a character of the text: one byte, or one UTF-16 unit (low byte first)
+  const std::size_t unit = kind == TAddedText::Unicode ? 2 : 1;
+  auto at = [&](std::size_t i) {
+    const auto low = static_cast<unsigned char>(text[i]);
+    return unit == 1 ? unsigned{low} : low | unsigned{static_cast<unsigned char>(text[i + 1])} << 8;
+  };
   bool paraPending = firstParaNo >= 0, pageBreak = false, first = true;
   Integer pendingPara = firstParaNo >= 0 ? firstParaNo : paraNo;
   bool ok = true;
   auto addPiece = [&](const AnsiString& piece) {
     if (piece.empty() && !paraPending) return;
     const Integer para = paraPending || pageBreak ? pendingPara : -1;
-    if (tabItems) AddAnsiTextNoTabs(piece, styleNo, RFDuplicateItemTag(tag, TagsArePChars()), para);
-    else AddAnsiText(piece, styleNo, RFDuplicateItemTag(tag, TagsArePChars()), para);
+    AddTextItem(piece, styleNo, RFDuplicateItemTag(tag, TagsArePChars()), para, kind, !tabItems);
     if (pageBreak) GetItem(ItemCount() - 1)->SetNewPageBefore(true);
     paraPending = pageBreak = false;
     if (first && oneParagraph) newParasAllowed_ = false;
@@ -156,12 +172,13 @@ bool TCustomRFData::AddTextWithBreaksEx(const AnsiString& text, Integer styleNo,
   };
   try {
     AnsiString piece;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const char c = text[i];
+    for (std::size_t i = 0; i + unit <= text.size(); i += unit) {
+      const unsigned c = at(i);
       if (c == '\r' || c == '\n') {
         addPiece(piece);
         piece.clear();
-        if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') && text[i + 1] != c) ++i;
+        const unsigned next = i + 2 * unit <= text.size() ? at(i + unit) : 0;
+        if ((next == '\r' || next == '\n') && next != c) i += unit;
         newParagraph();
       } else if (c == '\f') {
         addPiece(piece);
@@ -179,7 +196,7 @@ bool TCustomRFData::AddTextWithBreaksEx(const AnsiString& text, Integer styleNo,
         paraPending = pageBreak = false;
         first = false;
       } else {
-        piece += c;
+        piece.append(text, i, unit);
       }
     }
     if (!piece.empty() || paraPending) addPiece(piece);

@@ -262,9 +262,12 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   void AddAnsiText(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo);
   void AddAnsiTextNoTabs(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo);
   void AddRawText(const AnsiString& raw, Integer styleNo, Integer paraNo) { AddRawTextTag(raw, styleNo, {}, paraNo); }
-  // Paragraphs at CR LF, LF CR, CR, LF and form feeds; false when adding failed (what was added stays).
+  // Paragraphs at CR LF, LF CR, CR, LF and form feeds; false when adding failed (what was added stays). The W
+  // form takes raw UTF-16, converted for a text style that is not Unicode.
   bool AddTextWithBreaks(const AnsiString& text, Integer styleNo, Integer firstParaNo, Integer paraNo,
                          const TRFTag& tag);
+  bool AddTextWithBreaksW(const AnsiString& raw, Integer styleNo, Integer firstParaNo, Integer paraNo,
+                          const TRFTag& tag);
   // Inserts an item object at index; the RFF reader inserts its first item through it.
   virtual bool InsertItemObject(int& index, const AnsiString& text, TCustomRFItemInfo* item);
   void ReleaseItem(int index);
@@ -439,11 +442,13 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   bool IsOutermost() { return GetOutermostDocument() == this; }
 
  private:
-  void AddTextItem(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo, bool ansi,
+  // How a text to add is encoded: as the item holds it, ANSI, raw UTF-16.
+  enum class TAddedText { AsIs, Ansi, Unicode };
+  void AddTextItem(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo, TAddedText kind,
                    bool expandTabs);
   void AttachAndAppend(const AnsiString& text, TCustomRFItemInfo* item);
   bool AddTextWithBreaksEx(const AnsiString& text, Integer styleNo, Integer firstParaNo, Integer paraNo,
-                           const TRFTag& tag, bool oneParagraph);
+                           const TRFTag& tag, bool oneParagraph, TAddedText kind);
 
   TCustomRFItemInfo* FindLastItemOfClass(int before, TClass itemClass);
   AnsiString ItemTextForExport(std::string_view path, int index, int from, int to, bool unicode, bool textOnly,

@@ -111,6 +111,14 @@ AnsiString RFKeyboardAnsiToRawUnicode(std::string_view text) {
 
 bool RFUnicodeFitsCodePage(unsigned, std::string_view) { return false; }
 
+bool RFTextFitsCodePage(unsigned codePage, std::u16string_view text) {
+  if (text.empty()) return true;
+  bool usedDefault = false;
+  return WideCharToMultiByte(codePage, WC_COMPOSITECHECK, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                             nullptr, &usedDefault) > 0 &&
+         !usedDefault;
+}
+
 WideString RFRawUnicodeToWideString(std::string_view raw) {
   RFCheckUnicodeLength(raw);
   WideString w(raw.size() / 2, u'\0');

@@ -29,6 +29,9 @@ AnsiString RFRawUnicodeToAnsi(unsigned codePage, std::string_view raw);
 AnsiString RFTextToItemText(std::string_view text, bool toUnicode, unsigned codePage);
 AnsiString RFKeyboardAnsiToRawUnicode(std::string_view text);
 bool RFUnicodeFitsCodePage(unsigned codePage, std::string_view raw);
+// Whether the code page holds every character of the text (a base letter and a combining mark as its
+// composed letter), so that RFRawUnicodeToAnsi puts no "?" for one.
+bool RFTextFitsCodePage(unsigned codePage, std::u16string_view text);
 WideString RFRawUnicodeToWideString(std::string_view raw);
 AnsiString RFWideStringToRawUnicode(std::u16string_view s);
 WideString RFUtf8ToWideString(std::string_view utf8);

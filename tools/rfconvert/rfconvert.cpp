@@ -1,21 +1,29 @@
 // rfconvert IN OUT: converts a rich text document by the files' extensions. In: ".rff" (text or binary
-// form), ".rtf" (styles added as needed, hyperlinks kept) or ".txt" (Windows-1252). Out: ".rff" (text form; "--binary" before the names for the binary form),
-// ".htm"/".html", ".rtf" or ".txt". Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or
-// files.
+// form), ".rtf" (styles added as needed, hyperlinks kept) or ".txt" (UTF-8 with its mark, or valid UTF-8 with
+// a byte above 127, in a Unicode style added when the plain style cannot hold it; else Windows-1252). Out:
+// ".rff" (text form; "--binary" before the names for the binary form), ".htm"/".html", ".rtf" or ".txt".
+// Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or files.
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFItems.h"
+#include "richtext/model/RFStyle.h"
+#include "richtext/model/RFTextStyles.h"
+#include "richtext/model/RFUnicode.h"
 #include "richtext/tables/rtf/RFRTF.h"
 #include "richtext/tables/table/RFTable.h"
 
 #include "platform/controls/ControlClasses.h"
 
+#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TextFileEncoding.h"
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -37,11 +45,29 @@ int Fail(int code, const AnsiString& message) {
   return code;
 }
 
+// A text file's paragraphs in the plain style 0, or UTF-8 text that its code page cannot hold in the style
+// sheet's default Unicode style, made from the plain style.
+bool AddText(TRFDocument& doc, std::string_view bytes) {
+  const std::optional<std::string_view> utf8 = Utf8FileText(bytes);
+  if (!utf8) return doc.AddTextWithBreaks(AnsiString(bytes), 0, 0, 0, {});
+  const WideString text = Utf8ToWide(*utf8);
+  Integer styleNo = 0;
+  if (!RFTextFitsCodePage(doc.GetStyleCodePage(0), text)) {
+    TFontInfos* styles = doc.Style->TextStyles();
+    TFontInfo* unicode = styles->Add();
+    unicode->Assign(styles->GetItem(0));
+    unicode->Standard = false;
+    unicode->Unicode = true;
+    styleNo = doc.Style->DefUnicodeStyle = styles->Count() - 1;
+  }
+  return doc.AddTextWithBreaksW(RFWideStringToRawUnicode(text), styleNo, 0, 0, {});
+}
+
 // Reads the input into the document; false with the reader's message.
 bool Read(TRFDocument& doc, TFormat format, TMemoryStream& input, const AnsiString& basePath, AnsiString& message) {
   if (format == fmtText) {
-    const AnsiString text(static_cast<const char*>(input.Memory()), static_cast<std::size_t>(input.Size()));
-    if (doc.AddTextWithBreaks(text, 0, 0, 0, {})) return true;
+    if (AddText(doc, std::string_view(static_cast<const char*>(input.Memory()), static_cast<std::size_t>(input.Size()))))
+      return true;
     message = "the text could not be read";
     return false;
   }

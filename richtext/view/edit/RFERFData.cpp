@@ -8,8 +8,10 @@
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TextFileEncoding.h"
 #include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFLabelItems.h"
 #include "richtext/model/RFMarkerItems.h"
@@ -20,6 +22,7 @@
 #include "richtext/view/edit/RFEdit.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace qz {
@@ -2774,13 +2777,43 @@ void TRFEditRFData::MergeAfterInsert(int& first, int& last, int& lastOffs, int& 
   }
 }
 
+namespace {
+
+// The rest of the stream, each zero byte read as "?".
+AnsiString RestOfStream(TStream* stream) {
+  AnsiString text(static_cast<std::size_t>(std::max<Int64>(stream->Size() - stream->Position(), 0)), '\0');
+  if (!text.empty()) stream->ReadBuffer(text.data(), static_cast<Integer>(text.size()));
+  std::replace(text.begin(), text.end(), '\0', '?');
+  return text;
+}
+
+}  // namespace
+
 bool TRFEditRFData::InsertTextFromStream(TStream* stream, bool oem, bool takeCurTag) {
   try {
-    AnsiString text(static_cast<std::size_t>(std::max<Int64>(stream->Size() - stream->Position(), 0)), '\0');
-    if (text.empty()) return true;
-    stream->ReadBuffer(text.data(), static_cast<Integer>(text.size()));
-    std::replace(text.begin(), text.end(), '\0', '?');
-    InsertTextLines(oem ? OemToAnsi(text) : text, takeCurTag, false);
+    const AnsiString text = RestOfStream(stream);
+    if (!text.empty()) InsertTextLines(oem ? OemToAnsi(text) : text, takeCurTag, false);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool TRFEditRFData::InsertTextFileFromStream(TStream* stream, bool oem, bool takeCurTag) {
+  if (oem) return InsertTextFromStream(stream, oem, takeCurTag);
+  try {
+    const AnsiString text = RestOfStream(stream);
+    const std::optional<std::string_view> utf8 = Utf8FileText(text);
+    if (!utf8) {
+      if (!text.empty()) InsertTextLines(text, takeCurTag, false);
+      return true;
+    }
+    const WideString wide = Utf8ToWide(*utf8);
+    if (wide.empty()) return true;
+    const Integer styleNo = GetActualCurTextStyleNo();
+    if (editor_ && !IsUnicodeStyle(styleNo) && !RFTextFitsCodePage(GetStyleCodePage(styleNo), wide))
+      editor_->SwitchToDefUnicodeStyle();
+    InsertTextLinesW(RFWideStringToRawUnicode(wide), takeCurTag, false);
     return true;
   } catch (const Exception&) {
     return false;
@@ -2790,7 +2823,7 @@ bool TRFEditRFData::InsertTextFromStream(TStream* stream, bool oem, bool takeCur
 bool TRFEditRFData::InsertTextFromFile(const AnsiString& fileName, bool oem, bool takeCurTag) {
   try {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-    return InsertTextFromStream(&stream, oem, takeCurTag);
+    return InsertTextFileFromStream(&stream, oem, takeCurTag);
   } catch (const Exception&) {
     return false;
   }

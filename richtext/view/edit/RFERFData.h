@@ -315,9 +315,13 @@ class TRFEditRFData : public TRichFlowRFData {
   // raises "Can't perform Unicode operation"). The caller opens the undo group.
   void InsertTextLines(const AnsiString& text, bool takeCurTag, bool caretBefore);
   void InsertTextLinesW(const AnsiString& text, bool takeCurTag, bool caretBefore);
-  // The rest of the stream (or the file) as ANSI text; false on a read error.
+  // The rest of the stream as ANSI text (from the OEM code page with oem); false on a read error.
   bool InsertTextFromStream(TStream* stream, bool oem, bool takeCurTag);
+  // A text file, or the rest of the stream it was opened as: with oem as above; otherwise UTF-8 (Utf8FileText)
+  // as Unicode text, its mark left out, and anything else as ANSI. UTF-8 text that the current text style
+  // cannot hold goes in in the style sheet's default Unicode style, as InsertTextW puts it.
   bool InsertTextFromFile(const AnsiString& fileName, bool oem, bool takeCurTag);
+  bool InsertTextFileFromStream(TStream* stream, bool oem, bool takeCurTag);
   // RFF or RTF read at the caret; false (a beep, the document unchanged) when the reader rejects the stream.
   // The caller opens the undo group. An empty rest of an RTF stream inserts nothing and answers true.
   bool InsertRFFFromStream(TStream* stream);

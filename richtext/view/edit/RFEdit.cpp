@@ -984,7 +984,7 @@ bool TCustomRichFlowEdit::InsertTextFromFile(const AnsiString& fileName) {
     return false;  // opened first: a missing file leaves the selection
   }
   bool result = false;
-  InsertLines([&] { result = EditData()->InsertTextFromStream(file.get(), false, true); });
+  InsertLines([&] { result = EditData()->InsertTextFileFromStream(file.get(), false, true); });
   return result;
 }
 

@@ -1,0 +1,19 @@
+#include "platform/rtl/TextFileEncoding.h"
+
+#include "platform/rtl/CodePageConv.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace qz {
+
+std::optional<std::string_view> Utf8FileText(std::string_view bytes) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (bytes.starts_with(kByteOrderMark)) return bytes.substr(kByteOrderMark.size());
+  if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }) || bytes.size() > INT_MAX ||
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0) <= 0)
+    return std::nullopt;
+  return bytes;
+}
+
+}  // namespace qz

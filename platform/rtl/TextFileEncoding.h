@@ -1,0 +1,14 @@
+// How a text file's bytes are read: UTF-8 or Windows-1252.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace qz {
+
+// A file that starts with the UTF-8 mark is UTF-8, and so is one that is valid UTF-8 and holds a byte above
+// 127 (German Windows-1252 text practically never is); anything else, an invalid or cut-off sequence too, is
+// Windows-1252. The UTF-8 text without its mark, or nothing for a Windows-1252 file.
+std::optional<std::string_view> Utf8FileText(std::string_view bytes);
+
+}  // namespace qz
