@@ -114,6 +114,7 @@ TEST_F(GridFinder, ClosingWithoutOkGivesEsc) {
   finder_->SetModalResult(mrOk);
   finder_->Close();
   EXPECT_EQ(finder_->ResultKey, '\0');
+  finder_->Show();  // shown again: a hidden form takes no second close
   finder_->SetModalResult(mrNone);
   finder_->Close();
   EXPECT_EQ(finder_->ResultKey, 27);
