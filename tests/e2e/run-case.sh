@@ -337,9 +337,10 @@ Konterlatte 5 m M-D04')
     [ $RC -eq 0 ] || fail "window destroyed: hostsim $RC"
     expect_out "Bereich unverändert"; expect_out "6067: 1, "; expect_out "6070: 1"
     grep -q Fensterlos "$WORK/bin/_TAVOCDLL.RTF" || fail "the template was not saved" ;;
-  framed)
+  framed_place|framed_close)
     # Under a window manager that frames a window only once it is mapped (twm publishes no frame extents). Sizes
-    # and places are the X server's: the frame (the form's parent window) and the form's client window.
+    # and places are the X server's: the frame (the form's parent window) and the form's client window. The
+    # places and sizes over runs in one folder are one case, the closes another, so that they run side by side.
     for program in twm xwininfo; do command -v $program >/dev/null ||
       { echo "run-case: $program fehlt"; [ "${QZ_REQUIRE_E2E:-}" = 1 ] && exit 1; exit 77; }; done
     # Every window at the place its program asks for, none waiting for a hand; the X server has fixed fonts only.
@@ -359,6 +360,7 @@ Konterlatte 5 m M-D04')
     opened() { within 30 framed || fail "the form is not framed"; within 10 steady || fail "the form does not come to rest"; placed; }
     ended() { within 30 gone $HS || fail "$1: hostsim still runs"; finish; [ $RC -eq 0 ] || fail "$1: hostsim $RC"
       expect_out "6067: 1, "; expect_out "6070: 1"; }
+    if [ "$CASE" = framed_place ]; then
     # Four runs in one program folder, each ended by Esc: the first with the described client area, each one
     # after it at the place and size of the one before.
     start auftrag-bad.txt --expect-nowrite; FIRST=$(opened)
@@ -377,6 +379,7 @@ Konterlatte 5 m M-D04')
     start auftrag-bad.txt --expect-nowrite; AT=$(opened)
     [ "$AT" = "$MOVED" ] || fail "opened at $AT after it was left at $MOVED"
     key "$WIN" Escape; ended "after the move"
+    else
     # The desktop's close button while the browse notice is up changes nothing: the notice stays in front of
     # the form, and its Enter ends the module.
     TITLE='Bäckerei'; start auftrag-ansicht.txt --expect-nowrite; key "$WIN" F3
@@ -395,7 +398,8 @@ Konterlatte 5 m M-D04')
     TITLE='Müller'; start auftrag-bad.txt --expect-nowrite
     eval "$(xdotool getwindowgeometry --shell "$WIN")"; click "$WIN" 70 $((HEIGHT - 20))
     window 'estg' >/dev/null || fail "no question"; xdotool windowclose "$WIN" 2>>"$XLOG"; ended "destroyed during the question"
-    start auftrag-bad.txt --expect-nowrite; "$QZ_CLOSEWINDOW" "$WIN" 2>>"$XLOG"; ended "the desktop's close" ;;
+    start auftrag-bad.txt --expect-nowrite; "$QZ_CLOSEWINDOW" "$WIN" 2>>"$XLOG"; ended "the desktop's close"
+    fi ;;
   alt)
     # The buttons' accelerators from the keyboard: Alt+A ("&Abbrechen") closes without writing back; Alt+Ü
     # ("&Übernehmen", the German keyboard's key) writes back as F3 does.
