@@ -1,6 +1,7 @@
 // The editor beside QTextDocument: one keystroke in a document of about 1,000 pages (insert, partial reformat,
 // caret; goal under 1 ms and not slower than QTextCursor::insertText with the layout kept up to date), and
 // undoing a paste of 10,000 items (goal under 50 ms).
+#include "bench/RichEditorOnForm.h"
 #include "bench/SideBySide.h"
 #include "bench/TextDocumentPeer.h"
 #include "platform/controls/Forms.h"
@@ -42,26 +43,12 @@ std::string PastedLines() {
   return s;
 }
 
-struct TEditor {
-  TRFStyle style{nullptr};
-  TOwned<TForm> form;
-  TRichFlowEdit* editor;
-  TEditor() {
-    InitGui();
-    RFRegisterItemClasses();
-    style.TextStyles()->GetItem(0)->FontName = "Arial";
-    form.reset(TForm::CreateNew(nullptr));
-    form->SetBorderStyle(bsNone);
-    form->SetClientSize(kWidth, 800);
-    editor = new TRichFlowEdit(form.get());
-    editor->SetParent(form.get());
-    editor->SetBounds(0, 0, kWidth, 800);
-    editor->SetStyle(&style);
+struct TEditor : bench::TRichEditorOnForm {
+  TEditor() : TRichEditorOnForm(kWidth) {
     form->Show();
     for (int i = 0; i < kParagraphs; ++i) editor->EditData()->AddRawText(Paragraph(i), 0, 0);
     editor->Format();
   }
-  ~TEditor() { editor->Clear(); }
 };
 
 struct TPeer {

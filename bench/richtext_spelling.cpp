@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/RichEditorOnForm.h"
 #include "bench/SideBySide.h"
 #include "platform/controls/Forms.h"
 #include "platform/gui/WinUser.h"
@@ -46,24 +47,11 @@ double ThreadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-struct TEditor {
-  TRFStyle style{nullptr};
-  TOwned<TForm> form;
-  TRichFlowEdit* editor;
+struct TEditor : bench::TRichEditorOnForm {
   int item = 0, caret = 0;  // the caret: inside "Rechnung" after "Rech", in the paragraph's middle
-  TEditor() {
-    InitGui();
-    RFRegisterItemClasses();
+  TEditor() : TRichEditorOnForm(kWidth) {
     RFThreadStartup();
-    style.TextStyles()->GetItem(0)->FontName = "Arial";
     style.UseSound = false;
-    form.reset(TForm::CreateNew(nullptr));
-    form->SetBorderStyle(bsNone);
-    form->SetClientSize(kWidth, 800);
-    editor = new TRichFlowEdit(form.get());
-    editor->SetParent(form.get());
-    editor->SetBounds(0, 0, kWidth, 800);
-    editor->SetStyle(&style);
     editor->OnSpellingCheck = [](TCustomRichFlow*, const AnsiString& word, Integer, bool& misspelt) {
       misspelt = Misspelt(word);
     };
@@ -77,7 +65,6 @@ struct TEditor {
     editor->StartLiveSpelling();
     Idle();
   }
-  ~TEditor() { editor->Clear(); }
 
   // Serves messages and the spelling thread's calls until the thread has checked the document.
   void Idle() {
