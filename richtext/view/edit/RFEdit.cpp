@@ -1677,7 +1677,10 @@ void TCustomRichFlowEdit::BeginDropUndoGroup() {
 
 bool TCustomRichFlowEdit::EndDropUndoGroup() {
   if (!std::exchange(dropGroupMode_, false)) return true;
-  EditData()->CommitInplaceUndo();  // what the drop did in a cell's editor joins the group
+  // What the drop did in a cell's editor joins the group, from a nested cell's editor outwards.
+  std::vector<TCustomRichFlowEdit*> editors;
+  for (TCustomRichFlowEdit* e = this; e; e = e->InplaceEdit()) editors.push_back(e);
+  for (auto e = editors.rbegin(); e != editors.rend(); ++e) (*e)->EditData()->CommitInplaceUndo();
   if (EditData()->UndoList->EndGroupMode(dropUndoFrom_)) return true;
   dropUndoFrom_ = -1;  // nothing to take back: the last group is the step before
   return false;
