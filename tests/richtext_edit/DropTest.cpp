@@ -692,7 +692,7 @@ TEST_F(DropTest, ADropAfterAnyStepIsAStepOfItsOwn) {
   std::ofstream(rtf, std::ios::binary) << "{\\rtf1 Datei}";
   std::ofstream(rff, std::ios::binary) << rffBlock.substr(4);
   const std::string halfRtf = "{\\rtf1 Halb\\par weg";  // its first paragraph goes in before the reader refuses
-  enum Way { Offered, Moved, OleDropInsertsRFF, DropFilesInsertsRTF };
+  enum Way { Offered, Moved, OleDropInsertsRFF, OleDropTypesACharacter, DropFilesInsertsRTF };
   struct Case {
     const char* name;
     Way way;
@@ -707,6 +707,7 @@ TEST_F(DropTest, ADropAfterAnyStepIsAStepOfItsOwn) {
        {{CFRichTextFormat, halfRtf}, {CF_TEXT, std::string("XY\0", 3)}}, "XYone "},
       {"a move as RTF refused half-way", Moved, {{CFRichTextFormat, halfRtf}}, nullptr},
       {"OnOleDrop inserting RFF", OleDropInsertsRFF, {{CF_TEXT, std::string("XY\0", 3)}}, "one one "},
+      {"OnOleDrop typing a character", OleDropTypesACharacter, {{CF_TEXT, std::string("XY\0", 3)}}, "Qone "},
       {"OnDropFiles inserting RTF", DropFilesInsertsRTF, {{CF_HDROP, Files({rtf})}}, "Neuone "},
   };
   const TRFDragDropFormats formats = ed_->AcceptDragDropFormats;
@@ -722,6 +723,12 @@ TEST_F(DropTest, ADropAfterAnyStepIsAStepOfItsOwn) {
                              TRFOleDropEffect&, bool& doDefault) {
           TOwned<TMemoryStream> stream(StreamOf(rffBlock.substr(4)));
           EXPECT_TRUE(static_cast<TCustomRichFlowEdit*>(s)->InsertRFFFromStream(stream.get()));
+          doDefault = false;
+        };
+      if (c.way == OleDropTypesACharacter)
+        ed_->OnOleDrop = [](TCustomRichFlow* s, IDataObject*, TShiftState, Integer, Integer, TRFOleDropEffects,
+                            TRFOleDropEffect&, bool& doDefault) {
+          static_cast<TCustomRichFlowEdit*>(s)->InsertText("Q");
           doDefault = false;
         };
       if (c.way == DropFilesInsertsRTF)
@@ -759,9 +766,89 @@ TEST_F(DropTest, ADropAfterAnyStepIsAStepOfItsOwn) {
   std::remove(rff.c_str());
 }
 
-// An application's own group (group mode) whose first call inserts RFF, RTF or picture files is one step,
-// and the step before it stays its own.
-TEST_F(DropTest, AnApplicationsGroupOpeningWithAStreamOrPicturesKeepsTheStepBefore) {
+// A drop, a paste or an insertion that inserts nothing after a paste leaves no undo step, the document and its
+// Modified flag as they were: one undo takes back the paste. A change event that would raise is not reached.
+TEST_F(DropTest, AnActionThatInsertsNothingLeavesNoStepAndTheDocumentUnmodified) {
+  const std::string dir = ::testing::TempDir();
+  const std::string doc = dir + "nothing.doc", empty = dir + "nothing-empty.txt", mark = dir + "nothing-mark.txt";
+  std::ofstream(doc, std::ios::binary) << "DOC";
+  std::ofstream(empty, std::ios::binary) << "";
+  std::ofstream(mark, std::ios::binary) << "\xEF\xBB\xBF";
+  // Its first paragraphs go in before the reader refuses the rest.
+  const std::string halfRtf = "{\\rtf1 Halb\\par weg", halfRff = RFF() + "kaputt\r\n";
+  const auto rffBlock = [](const std::string& rff) {
+    const auto length = static_cast<std::uint32_t>(rff.size());
+    return std::string(reinterpret_cast<const char*>(&length), 4) + rff;
+  };
+  enum Way { Dropped, Pasted, Inserted };
+  enum Handler { NoHandler, OleDropDeclines, DropFilesDeclines, ChangeRaises };
+  struct Case {
+    const char* name;
+    Way way;
+    Handler handler;
+    std::vector<std::pair<UINT, std::string>> offered;  // dropped or on the clipboard
+    std::string file;                                   // inserted
+  } cases[] = {
+      {"RTF refused at once", Dropped, NoHandler, {{CFRichTextFormat, "}Kein RTF"}}, ""},
+      {"RTF refused half-way", Dropped, NoHandler, {{CFRichTextFormat, halfRtf}}, ""},
+      {"RFF refused at once", Dropped, NoHandler, {{CFRichFlowFormat, rffBlock("Kein RFF\r\n")}}, ""},
+      {"RFF refused half-way", Dropped, NoHandler, {{CFRichFlowFormat, rffBlock(halfRff)}}, ""},
+      {"RTF refused, OnChange raising", Dropped, ChangeRaises, {{CFRichTextFormat, halfRtf}}, ""},
+      {"a .doc", Dropped, NoHandler, {{CF_HDROP, Files({doc})}}, ""},
+      {"OnOleDrop declining", Dropped, OleDropDeclines, {{CF_TEXT, std::string("XY\0", 3)}}, ""},
+      {"OnDropFiles declining", Dropped, DropFilesDeclines, {{CF_HDROP, Files({doc})}}, ""},
+      {"an empty text file", Dropped, NoHandler, {{CF_HDROP, Files({empty})}}, ""},
+      {"a mark-only text file", Dropped, NoHandler, {{CF_HDROP, Files({mark})}}, ""},
+      {"Ctrl+V of a .doc", Pasted, NoHandler, {{CF_HDROP, Files({doc})}}, ""},
+      {"Ctrl+V of RTF refused half-way", Pasted, NoHandler, {{CFRichTextFormat, halfRtf}}, ""},
+      {"inserting an empty text file", Inserted, NoHandler, {}, empty},
+      {"inserting a mark-only text file", Inserted, NoHandler, {}, mark},
+  };
+  bool armed = false;
+  ed_->OnChange = [&armed](TObject*) {
+    if (armed) throw Exception("kaputt");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ed_->OnOleDrop = nullptr;
+    ed_->OnDropFiles = nullptr;
+    const std::string original = TakeStep(Paste), pasted = RFF();
+    ed_->Modified = false;
+    if (c.handler == OleDropDeclines)
+      ed_->OnOleDrop = [](TCustomRichFlow*, IDataObject*, TShiftState, Integer, Integer, TRFOleDropEffects,
+                          TRFOleDropEffect&, bool& doDefault) { doDefault = false; };
+    if (c.handler == DropFilesDeclines)
+      ed_->OnDropFiles = [](TCustomRichFlowEdit*, TStrings*, TRFDropFileAction&, bool& doDefault) { doDefault = false; };
+    armed = c.handler == ChangeRaises;
+    if (c.way == Dropped) {
+      ddtest::FakeDataObject data;
+      for (const auto& [format, bytes] : c.offered) data.Offer(format, bytes);
+      EXPECT_NO_THROW(DropAt(&data, AtItem(4)));
+    } else if (c.way == Pasted) {
+      Clipboard()->Open();
+      Clipboard()->Clear();
+      for (const auto& [format, bytes] : c.offered) Clipboard()->SetBuffer(format, bytes.data(), bytes.size());
+      Clipboard()->Close();
+      Data()->SetCaretAt(0, 1, false);
+      PressKeys(ed_->Handle(), 'V', {VK_CONTROL});
+    } else {
+      Data()->SetCaretAt(0, 1, false);
+      EXPECT_TRUE(ed_->InsertTextFromFile(c.file));
+    }
+    armed = false;
+    EXPECT_EQ(RFF(), pasted);
+    EXPECT_FALSE(ed_->Modified);
+    EXPECT_EQ(Data()->UndoList->GroupDepth, 0);
+    ExpectStepKept(original, pasted);
+  }
+  std::remove(doc.c_str());
+  std::remove(empty.c_str());
+  std::remove(mark.c_str());
+}
+
+// An application's own group (group mode) whose first call inserts RFF, RTF, picture files or one typed
+// character is one step, whatever follows in it, and the step before it stays its own.
+TEST_F(DropTest, AnApplicationsGroupOpeningWithAStreamPicturesOrACharacterKeepsTheStepBefore) {
   const std::string bmp = ::testing::TempDir() + "group-picture.bmp";
   {
     TBitmap bitmap;
@@ -769,9 +856,12 @@ TEST_F(DropTest, AnApplicationsGroupOpeningWithAStreamOrPicturesKeepsTheStepBefo
     bitmap.SaveToFile(bmp);
   }
   const std::string rffBlock = RffBlock();
-  enum First { RFFStream, RTFStream, PictureFiles };
-  const std::pair<First, const char*> firsts[] = {
-      {RFFStream, "RFF"}, {RTFStream, "RTF"}, {PictureFiles, "picture files"}};
+  enum First { RFFStream, RTFStream, PictureFiles, Character, CharacterAlone };
+  const std::pair<First, const char*> firsts[] = {{RFFStream, "RFF"},
+                                                  {RTFStream, "RTF"},
+                                                  {PictureFiles, "picture files"},
+                                                  {Character, "one character"},
+                                                  {CharacterAlone, "one character alone"}};
   for (const StepCase& step : Steps)
     for (const auto& [first, name] : firsts) {
       SCOPED_TRACE(std::string(step.name) + name);
@@ -786,12 +876,17 @@ TEST_F(DropTest, AnApplicationsGroupOpeningWithAStreamOrPicturesKeepsTheStepBefo
         Clipboard()->SetBuffer(CF_HDROP, block.data(), block.size());
         Clipboard()->Close();
         EXPECT_TRUE(ed_->PasteGraphicFiles(false, false));
+      } else if (first == Character || first == CharacterAlone) {
+        ed_->InsertText("Q");
       } else {
         TOwned<TMemoryStream> stream(StreamOf(first == RFFStream ? rffBlock.substr(4) : "{\\rtf1 Neu}"));
         EXPECT_TRUE(first == RFFStream ? ed_->InsertRFFFromStream(stream.get()) : ed_->InsertRTFFromStream(stream.get()));
       }
-      ed_->InsertText("Q\r", false);
+      if (first != CharacterAlone) ed_->InsertText("Q\r", false);
       ed_->SetUndoGroupMode(false);
+      if (first == Character || first == CharacterAlone) {
+        EXPECT_EQ(Text().substr(0, 3), first == Character ? "QQ\r" : "Qon");
+      }
       ExpectOwnStep(original, stepped);
     }
   std::remove(bmp.c_str());

@@ -161,7 +161,16 @@ TEST_F(TableOleDrop, ANestedTableTakesTheDropThroughTheOuterCellsEditor) {
     ASSERT_NE(nested->CellEditor, nullptr);
     EXPECT_EQ(nested->CellEditor->Parent(), Editor());
     EXPECT_EQ(nested->CellEditor->EditData()->GetSelectedText(false), "XY");
-    EXPECT_EQ(Text(), "before\r\rabove\r\rdropXY here\r\r\r\rdrop here\r");
+    const AnsiString dropped = "before\r\rabove\r\rdropXY here\r\r\r\rdrop here\r";
+    EXPECT_EQ(Text(), dropped);
+    // One step, the nested cell's records in it.
+    EXPECT_EQ(Data()->UndoList->Count(), 1);
+    ed_->Undo();
+    Application->ProcessMessages();
+    EXPECT_EQ(Text(), before);
+    ed_->Redo();
+    Application->ProcessMessages();
+    EXPECT_EQ(Text(), dropped);
     ed_->Undo();
     Application->ProcessMessages();
     EXPECT_EQ(Text(), before);

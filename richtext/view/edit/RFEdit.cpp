@@ -121,6 +121,13 @@ void TCustomRichFlowEdit::ContinueSpellingAfterChange() {
   else if (LiveSpellingMode == rflspOnChange) StartLiveSpelling();
 }
 
+void TCustomRichFlowEdit::EndChange(bool changed) {
+  TRFEditRFData* data = EditData();
+  if (changed) return data->Changed();
+  if (!data->State[dsInsertingText]) data->ReleaseCurTag();
+  ContinueSpellingAfterChange();
+}
+
 void TCustomRichFlowEdit::ClearSoftPageBreaks() { RootEditor()->TCustomRichFlow::ClearSoftPageBreaks(); }
 
 void TCustomRichFlowEdit::DoChange(bool clearRedo) {
@@ -894,7 +901,8 @@ bool TCustomRichFlowEdit::PasteGraphicFiles(bool fileNamesAsNames, bool storeFil
     }
   }
   bool inserted = false;
-  BeginUndoGroup(rfutInsert);
+  TRFUndoList* undo = EditData()->UndoList.get();
+  const int mark = BeginUndoGroup(rfutInsert) ? undo->RecordMark() : -1;
   SetUndoGroupMode(true);
   try {
     for (const AnsiString& name : names) {
@@ -910,10 +918,10 @@ bool TCustomRichFlowEdit::PasteGraphicFiles(bool fileNamesAsNames, bool storeFil
       }
     }
   } catch (...) {
-    SetUndoGroupMode(false);
+    undo->EndGroupMode(mark);
     throw;
   }
-  SetUndoGroupMode(false);
+  undo->EndGroupMode(mark);
   return inserted;
 }
 
@@ -943,7 +951,7 @@ bool TCustomRichFlowEdit::BeginInsertion() {
   if (!data->CanDelete()) {
     data->Beep();
   } else if (BeforeChange(false)) {
-    data->BeginUndoSequence(rfutInsert, true);
+    insertionMarks_.push_back(data->BeginUndoSequence(rfutInsert, true) ? data->UndoList->RecordMark() : -1);
     SetUndoGroupMode(true);
     const Integer style = CurTextStyleNo();
     data->TakeCurTagFromCaret();
@@ -958,9 +966,18 @@ bool TCustomRichFlowEdit::BeginInsertion() {
 
 void TCustomRichFlowEdit::EndInsertion() {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->EndInsertion();
-  SetUndoGroupMode(false);
+  const bool changed = EndInsertionGroup();
   Refresh();
-  EditData()->Changed();
+  EndChange(changed);
+}
+
+bool TCustomRichFlowEdit::EndInsertionGroup() {
+  int mark = -1;
+  if (!insertionMarks_.empty()) {
+    mark = insertionMarks_.back();
+    insertionMarks_.pop_back();
+  }
+  return EditData()->UndoList->EndGroupMode(mark);
 }
 
 void TCustomRichFlowEdit::InsertText(const AnsiString& text, bool option) {
@@ -996,13 +1013,13 @@ bool TCustomRichFlowEdit::InsertLines(const std::function<void()>& insert) {
   try {
     insert();
   } catch (...) {
-    SetUndoGroupMode(false);
+    EndInsertionGroup();
     data->State[dsInsertingText] = false;
     throw;
   }
-  SetUndoGroupMode(false);
+  const bool changed = EndInsertionGroup();
   data->State[dsInsertingText] = false;
-  data->Changed();
+  EndChange(changed);
   return true;
 }
 
@@ -1073,8 +1090,9 @@ bool TCustomRichFlowEdit::InsertFromStream(TStream* stream, bool rtf) {
     data->Beep();
     return false;
   }
-  const bool recorded = BeginUndoGroup(rfutInsert) && data->GetUndoDest();
-  const int first = recorded ? data->UndoList->LastGroup()->Count() : 0;  // in group mode the group is open
+  TRFUndoList* undo = data->UndoList.get();
+  // in group mode the group is open: the stream's records start at the mark
+  const int first = BeginUndoGroup(rfutInsert) && data->GetUndoDest() ? undo->RecordMark() : -1;
   const int caretItem = data->GetCurItemNo(), caretOffs = data->GetOffsetInCurItem();
   SetUndoGroupMode(true);
   bool done = false;
@@ -1082,15 +1100,13 @@ bool TCustomRichFlowEdit::InsertFromStream(TStream* stream, bool rtf) {
     if (data->SelectionExists(false)) data->DeleteSelection();
     done = rtf ? data->InsertRTFFromStream(stream) : data->InsertRFFFromStream(stream);
     // A refused stream leaves nothing behind: the deleted selection comes back too.
-    if (!done && recorded && data->UndoList->LastGroup() && data->UndoList->LastGroup()->Count() > first)
+    if (!done && first >= 0 && undo->LastGroup() && undo->LastGroup()->Count() > first)
       data->TakeBackRecordsFrom(first, caretItem, caretOffs);
   } catch (...) {
-    SetUndoGroupMode(false);
+    undo->EndGroupMode(first);
     throw;
   }
-  SetUndoGroupMode(false);
-  data->UndoList->PopIfEmpty();
-  data->Changed();
+  EndChange(undo->EndGroupMode(first));
   return done;
 }
 
@@ -1643,8 +1659,7 @@ void TCustomRichFlowEdit::EndDropInsert() {
   if (dropItemNo_ >= 0)
     data->SetSelectionBounds(dropItemNo_, dropOffs_, data->GetCurItemNo(), data->GetOffsetInCurItem());
   if (!dropBracketRedraw_) return;
-  EndDropUndoGroup();
-  EditData()->Changed();  // an OnChange that raises leaves the redrawing to TakeBackDrop
+  EndChange(EndDropUndoGroup());  // an OnChange that raises leaves the redrawing to TakeBackDrop
   dropBracketRedraw_ = false;
   StopRedraw(false);
 }
@@ -1660,10 +1675,15 @@ void TCustomRichFlowEdit::BeginDropUndoGroup() {
   dropGroupMode_ = true;
 }
 
-void TCustomRichFlowEdit::EndDropUndoGroup() {
-  if (!std::exchange(dropGroupMode_, false)) return;
-  EditData()->CommitInplaceUndo();  // what the drop did in a cell's editor joins the group
-  SetUndoGroupMode(false);
+bool TCustomRichFlowEdit::EndDropUndoGroup() {
+  if (!std::exchange(dropGroupMode_, false)) return true;
+  // What the drop did in a cell's editor joins the group, from a nested cell's editor outwards.
+  std::vector<TCustomRichFlowEdit*> editors;
+  for (TCustomRichFlowEdit* e = this; e; e = e->InplaceEdit()) editors.push_back(e);
+  for (auto e = editors.rbegin(); e != editors.rend(); ++e) (*e)->EditData()->CommitInplaceUndo();
+  if (EditData()->UndoList->EndGroupMode(dropUndoFrom_)) return true;
+  dropUndoFrom_ = -1;  // nothing to take back: the last group is the step before
+  return false;
 }
 
 void TCustomRichFlowEdit::ForgetDropRecords() {

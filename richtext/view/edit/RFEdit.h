@@ -5,6 +5,8 @@
 #include "richtext/view/control/RichFlow.h"
 #include "richtext/view/edit/RFERFData.h"
 
+#include <vector>
+
 namespace qz {
 
 class TCustomRichFlowEdit;
@@ -268,6 +270,13 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void MoveCaretByKey(Word key, TShiftState shift);
   // False when the insertion was refused.
   bool InsertLines(const std::function<void()>& insert);
+  // The undo marks of the open insertions (BeginInsertion), the innermost last.
+  std::vector<int> insertionMarks_;
+  // Ends the group mode of the innermost insertion; answers whether it recorded anything.
+  bool EndInsertionGroup();
+  // The end of an operation: the change notification, or, when it changed nothing, only live spelling going on
+  // where BeforeChange stopped it.
+  void EndChange(bool changed);
   bool InsertFromStream(TStream* stream, bool rtf);
   void CaretGetOut(TRFGetOutDirection direction);
   bool IsCurTextStyleUnicode();
@@ -311,8 +320,9 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void BeginDropInsert();
   void EndDropInsert();
   // The drop's undo group, in group mode; recorded with undo off too, so that a drop that raises is taken back.
+  // Its end answers whether the drop recorded anything; a group of its own left empty goes.
   void BeginDropUndoGroup();
-  void EndDropUndoGroup();
+  bool EndDropUndoGroup();
   // With undo off the drop's records go once the drop is done or taken back.
   void ForgetDropRecords();
   // A drop that raised: its records taken back (a move's deleted selection returns), the insertion, group

@@ -359,7 +359,7 @@ bool TRFUndoList::LastIsTyping() const {
 bool TRFUndoList::BeginItem(Byte groupType, const AnsiString& title, int caretItem, int caretOffset,
                             TCustomRichFlowEdit*) {
   if (!Records()) return false;
-  if (GroupDepth >= 1 && Count() > 0 && !LastIsTyping()) return true;
+  if (GroupOpen()) return true;
   while (MaxGroups > 0 && Count() >= MaxGroups) Delete(0);
   auto* group = new TRFUndoInfos;
   group->GroupType = groupType;
@@ -399,6 +399,17 @@ void TRFUndoList::DeleteLastEmpty() {
 }
 
 void TRFUndoList::AddTyping(int itemNo, int position, TCustomRichFlowEdit* editor, bool isUnicode) {
+  if (!Records()) return;
+  if (GroupOpen()) {
+    // An open group takes the character as an ordinary insertion: it stays one step, neither emptied out
+    // nor joined to the step before, whatever is recorded after it.
+    auto* inserted = new TRFUndoInsertSubstringInfo;
+    inserted->RecordKind = rfudkInsertText;
+    inserted->ItemNo = itemNo;
+    inserted->CharIndex = position;
+    inserted->CharCount = 1;
+    return AddInfo(inserted, editor);
+  }
   if (MaxGroups == 0) return;
   DeleteLastEmpty();
   if (TRFUndoInfos* last = LastGroup(); last && last->Count() > 0) {
@@ -468,6 +479,14 @@ void TRFUndoList::AfterPerform(TRFUndoInfos* group) {
   if (group->IsFinished()) Delete(index);
   else if (dynamic_cast<TRFUndoTypingInfo*>(group->GetInfo(0))) --group->CaretOffset;
   else ++group->CaretOffset;
+}
+
+bool TRFUndoList::EndGroupMode(int mark) {
+  ChangeGroupMode(false);
+  const TRFUndoInfos* last = LastGroup();
+  const bool recorded = mark < 0 || !last || last->Count() != mark;
+  PopIfEmpty();
+  return recorded;
 }
 
 void TRFUndoList::PopIfEmpty() {

@@ -443,6 +443,12 @@ class TRFUndoList : public TRFList {
   void Redo(TRFEditRFData* data);
   Byte CurrentUndoType() const { return Count() ? LastGroup()->GroupType : rfutNone; }
   void ChangeGroupMode(bool on) { GroupDepth += on ? 1 : -1; }
+  // The records of the last group, taken by an operation once its group is open; -1 when nothing is recorded.
+  int RecordMark() const { return Records() && Count() ? LastGroup()->Count() : -1; }
+  // Ends the group mode an operation began: a group of its own left empty goes, an open group of the
+  // application's or a drop's stays. Answers whether the operation recorded anything after its mark (true
+  // when it cannot tell).
+  bool EndGroupMode(int mark);
   void PopIfEmpty();
   void DeleteLastIfEmpty();
   // The last group's records from `first` on become a group of their own, with the caret before them; the
@@ -451,6 +457,8 @@ class TRFUndoList : public TRFList {
 
  private:
   bool LastIsTyping() const;
+  // Group mode with a group to join: what is recorded goes into the last group.
+  bool GroupOpen() const { return GroupDepth >= 1 && Count() > 0 && !LastIsTyping(); }
   void DeleteLastEmpty();
   void Perform(TRFEditRFData* data, bool redo);
   void AfterPerform(TRFUndoInfos* group);
