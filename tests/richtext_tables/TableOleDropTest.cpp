@@ -375,7 +375,6 @@ TEST_F(TableDropUndo, ADropOntoTheCellBeingEditedGoesInAtThePointer) {
     other.Offer(CF_TEXT, std::string("XY\0", 3));
     std::optional<OwnDrag> drag;
     IDataObject* data = &other;
-    const DWORD keys = MK_LBUTTON;
     DWORD allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE;
     const POINT p = inCell(c.withinCell ? 0 : 6);
     if (c.withinCell) {
@@ -386,17 +385,17 @@ TEST_F(TableDropUndo, ADropOntoTheCellBeingEditedGoesInAtThePointer) {
       allowed = drag->OkEffects;
     }
     DWORD effect = allowed;
-    target->DragEnter(data, keys, p, &effect);
+    target->DragEnter(data, MK_LBUTTON, p, &effect);
     EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY)) << "entering";
     effect = allowed;
-    target->DragOver(keys, p, &effect);
+    target->DragOver(MK_LBUTTON, p, &effect);
     EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY)) << "over the cell";
     const TRFDragDropCaretInfo* caret = Data()->GetDragDropCaretInfo();
     ASSERT_NE(caret, nullptr);
     EXPECT_EQ(caret->RFData, editor->EditData()) << "the drop caret in the cell";
     EXPECT_EQ(std::vector<int>({caret->ItemNo, caret->Offs}), std::vector<int>({0, c.withinCell ? 1 : 7}));
     effect = allowed;
-    target->Drop(data, keys, p, &effect);
+    target->Drop(data, MK_LBUTTON, p, &effect);
     if (drag) drag->End(effect);
     EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
     EXPECT_EQ(Data()->DragDropCaretRefCount(), 0);
