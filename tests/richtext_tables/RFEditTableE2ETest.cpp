@@ -104,15 +104,16 @@ TEST_F(RFEditTableE2E, ALetterTypedAfterADropIntoACellLandsInTheCell) {
   EXPECT_EQ(std::string(cell->GetItem(0)->ItemText), "X");
 }
 
-// A drop after another step is one undo step and one redo step of its own: a copy dragged after a paste, and a
-// word dragged out of a table cell after typing there (rfedit-drop-undo-e2e.sh). Each undo and redo is seen in
-// the document saved right after it.
+// A drop after another step is one undo step and one redo step of its own: a copy dragged after a paste, a
+// word dragged out of a table cell after typing there, and a word of a second rfedit dropped onto a cell whose
+// editor is still open after typing there (rfedit-drop-undo-e2e.sh). Each undo and redo is seen in the document
+// saved right after it.
 TEST_F(RFEditTableE2E, ADropAfterAPasteOrAfterTypingInACellIsUndoneAndRedoneAlone) {
   if (const char* why = RFEditE2ESkipReason("QZ_RFEDIT_TABLE_E2E")) GTEST_SKIP() << why;
   RFTableStartup();
   ASSERT_EQ(RunScript(QZ_RFEDIT_DROP_UNDO_SCRIPT), 0) << FileText(out + "/err.txt");
-  // The line's text (its items up to the table) and the first cell's, "-" without a table.
-  const auto saved = [&](int n) {
+  // The line's text (its items up to the table) and the text of the first cell in the row, "-" without a table.
+  const auto saved = [&](int n, int row = 0) {
     TRFStyle style(nullptr);
     TRFDocument doc(&style);
     TMemoryStream in;
@@ -121,7 +122,7 @@ TEST_F(RFEditTableE2E, ADropAfterAPasteOrAfterTypingInACellIsUndoneAndRedoneAlon
     std::string line, cell = "-";
     for (int i = 0; i < doc.ItemCount(); ++i) {
       if (auto* table = dynamic_cast<TRFTableItemInfo*>(doc.GetItem(i))) {
-        TRFTableCellData* first = table->Rows->Cell(0, 0);
+        TRFTableCellData* first = table->Rows->Cell(row, 0);
         cell.clear();
         for (int j = 0; j < first->ItemCount(); ++j) cell += first->GetItem(j)->ItemText;
         break;
@@ -134,6 +135,10 @@ TEST_F(RFEditTableE2E, ADropAfterAPasteOrAfterTypingInACellIsUndoneAndRedoneAlon
   EXPECT_EQ(saved(2), "Rechnung Angebot AuftragAuftragRechnung | -") << "one redo gave it back";
   EXPECT_EQ(saved(3), "Rechnung Angebot AuftragAuftragRechnung | Zelle") << "the cell's typing stayed";
   EXPECT_EQ(saved(4), "Rechnung Angebot AuftragAuftragRechnungZelle | Zelle") << "the drop redone in one step";
+  const std::string line = "Rechnung Angebot AuftragAuftragRechnungZelle | ";
+  EXPECT_EQ(saved(5, 1), line + "ZelleWort") << "the word went into the cell being edited";
+  EXPECT_EQ(saved(6, 1), line + "Zelle") << "one undo took back the drop alone, not the typing";
+  EXPECT_EQ(saved(7, 1), line + "ZelleWort") << "one redo gave it back";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "TableFixture.h"
 
 #include "platform/controls/Graphics.h"
+#include "richtext/tables/table/RFTInplace.h"
 #include "richtext/view/edit/RFERFData.h"
 
 namespace qz::test {
@@ -57,6 +58,46 @@ TEST_F(TableDragDropCaret, CaretInACellIsKeptInTheCellsCoordinates) {
   EXPECT_EQ(caret->RFData, data);
   EXPECT_EQ(caret->ItemNo, 0);
   data->ReleaseDragDropCaretInfo();
+}
+
+// In the cell whose editor is open the drop caret is the editor's: found in its document and drawn in its
+// window by its own scroll position, whatever the outer document's is.
+TEST_F(TableDragDropCaret, CaretInTheCellBeingEditedIsDrawnInItsEditor) {
+  TRFTableItemInfo* table = InsertTable(2, 2);
+  SetText(table->Cells(1, 1), "drop here");
+  for (int i = 0; i < 40; ++i) Data()->AddRawText("more", 0, 0);
+  ed_->Format();
+  Data()->ScrollTo(20, false);
+  ASSERT_GT(Data()->GetVOffs(), 0);
+  table->CreateInplaceEditor(-1, 1, 1, false, false, false, false, true);
+  ASSERT_NE(table->CellEditor, nullptr);
+  TRFEditRFData* cell = table->CellEditor->EditData();
+  Data()->AddDragDropCaretInfoRef();
+  TRFDragDropCaretInfo* caret = cell->GetDragDropCaretInfo();
+  ASSERT_EQ(caret, Data()->GetDragDropCaretInfo());
+  const TRFDrawLineInfo* d = cell->DrawItems()->GetItems(0);
+  const Integer advance = d->Width / 9;
+  cell->MoveDragDropCaret(d->Left + 4 * advance + 1 - cell->GetHOffs(), d->Top + 2 - cell->GetVOffs());
+  EXPECT_EQ(caret->RFData, cell);
+  EXPECT_EQ(std::vector<int>({caret->ItemNo, caret->Offs}), std::vector<int>({0, 5}));
+
+  TBitmap shot;
+  shot.SetSize(table->CellEditor->ClientWidth(), table->CellEditor->ClientHeight());
+  TCanvas* c = shot.Canvas();
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(TRect{0, 0, shot.Width(), shot.Height()});
+  cell->DrawDragDropCaret(c, true);
+  int inked = 0, all = 0;
+  const Integer x = caret->X - cell->GetHOffs(), y = caret->Y - cell->GetVOffs();
+  for (Integer row = 0; row < shot.Height(); ++row)
+    for (Integer col = 0; col < shot.Width(); ++col)
+      if (c->Pixels(col, row) != clWhite) {
+        ++all;
+        inked += col >= x && col < x + 2 && row >= y && row <= y + caret->Height;
+      }
+  EXPECT_GT(inked, caret->Height / 2);
+  EXPECT_EQ(all, inked);
+  Data()->ReleaseDragDropCaretInfo();
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "tests/support/OwnDrag.h"
 #include "tests/support/SimulatedInput.h"
 
+#include <optional>
+
 namespace qz::test {
 namespace {
 
@@ -344,6 +346,79 @@ TEST_F(TableDropUndo, WhatWasDoneInTheSourceCellStaysAStepBeforeTheDrop) {
     EXPECT_EQ(Text(), c.after) << "then the drop in one redo";
     EXPECT_EQ(ed_->RedoAction(), rfutNone);
     EXPECT_EQ(ed_->InnermostEditor()->RedoAction(), rfutNone);
+  }
+}
+
+// A drop onto the cell whose editor is open, after typing there: the editor's own drop target takes it at the
+// pointer, with the drop caret in the cell while the drag is over it; the drop is one undo step and one redo
+// step, the typing before it stays its own. From another program, and a word of the cell dragged within it
+// (a drag out of a cell's editor copies, as into any other place).
+TEST_F(TableDropUndo, ADropOntoTheCellBeingEditedGoesInAtThePointer) {
+  struct Case {
+    const char* name;
+    bool withinCell;
+    AnsiString cell;
+  } cases[] = {
+      {"from another program", false, "Zelle XYneunxy"},
+      {"within the cell", true, "neunZelle neunxy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build();
+    table_->CreateInplaceEditor(-1, 2, 2, false, false, false, false, true);
+    ASSERT_NE(Editor(), nullptr);
+    TRFTableInplaceEdit* editor = Editor();
+    editor->EditData()->SetCaretAt(0, 11, false);
+    TypeKeys(editor->Handle(), "xy");
+    const AnsiString typed = Doc("Hallo Welt", "Zelle eins", "Zelle neunxy");
+    ASSERT_EQ(Text(), typed);
+    // The screen point before character `chars` of the cell's editor.
+    const auto inCell = [&](int chars) {
+      const TRFDrawLineInfo* d = editor->EditData()->DrawItems()->GetItems(0);
+      return editor->ClientToScreen(POINT{d->Left + chars * (d->Width / 12) + 1 - editor->EditData()->GetHOffs(),
+                                          d->Top + 2 - editor->EditData()->GetVOffs()});
+    };
+    IDropTarget* target = RegisteredDropTarget(editor->Handle());
+    ASSERT_TRUE(target);
+    ddtest::FakeDataObject other;
+    other.Offer(CF_TEXT, std::string("XY\0", 3));
+    std::optional<OwnDrag> drag;
+    IDataObject* data = &other;
+    DWORD allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    const POINT p = inCell(c.withinCell ? 0 : 6);
+    if (c.withinCell) {
+      editor->EditData()->SetSelectionBounds(0, 7, 0, 11);  // "neun"
+      drag.emplace(editor->EditData());
+      ASSERT_TRUE(drag->Data);
+      data = drag->Data;
+      allowed = drag->OkEffects;
+    }
+    DWORD effect = allowed;
+    target->DragEnter(data, MK_LBUTTON, p, &effect);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY)) << "entering";
+    effect = allowed;
+    target->DragOver(MK_LBUTTON, p, &effect);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY)) << "over the cell";
+    const TRFDragDropCaretInfo* caret = Data()->GetDragDropCaretInfo();
+    ASSERT_NE(caret, nullptr);
+    EXPECT_EQ(caret->RFData, editor->EditData()) << "the drop caret in the cell";
+    EXPECT_EQ(std::vector<int>({caret->ItemNo, caret->Offs}), std::vector<int>({0, c.withinCell ? 1 : 7}));
+    effect = allowed;
+    target->Drop(data, MK_LBUTTON, p, &effect);
+    if (drag) drag->End(effect);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+    EXPECT_EQ(Data()->DragDropCaretRefCount(), 0);
+    const AnsiString after = Doc("Hallo Welt", "Zelle eins", c.cell);
+    EXPECT_EQ(Text(), after);
+    ASSERT_EQ(Editor(), editor) << "the cell's editor stays open";
+    Step(false);
+    EXPECT_EQ(Text(), typed) << "one undo takes back the drop alone";
+    Step(true);
+    EXPECT_EQ(Text(), after) << "one redo gives it back";
+    Step(false);
+    Step(false);
+    Step(false);
+    EXPECT_EQ(Text(), Doc("Hallo Welt", "Zelle eins", "Zelle neun")) << "then the typing, a letter at a time";
   }
 }
 

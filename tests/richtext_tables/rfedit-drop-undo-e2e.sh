@@ -4,8 +4,10 @@
 # with Ctrl held behind it (a copy); Ctrl+Z, Ctrl+S, Ctrl+Shift+Z, Ctrl+S. Then Ctrl+T inserts a table at the
 # end of the line, "Zelle" is typed into its first cell and a click on the line ends the cell's editing; a click
 # on the cell opens it again, "Zelle" is double-clicked there and dragged to the line's end; Ctrl+Z, Ctrl+S,
-# Ctrl+Shift+Z, Ctrl+S. Each saved document is kept as OUTDIR/saved-N.rff.
-# Usage: rfedit-drop-undo-e2e.sh RFEDIT DOCUMENT OUTDIR; writes OUTDIR/saved-1.rff … saved-4.rff and OUTDIR/err.txt.
+# Ctrl+Shift+Z, Ctrl+S. Last "Zelle" is typed into the first cell of the second row and, its editor still open,
+# "Wort" of a second rfedit is dragged onto that cell; Ctrl+S, Ctrl+Z, Ctrl+S, Ctrl+Shift+Z, Ctrl+S. Each saved
+# document is kept as OUTDIR/saved-N.rff.
+# Usage: rfedit-drop-undo-e2e.sh RFEDIT DOCUMENT OUTDIR; writes OUTDIR/saved-1.rff … saved-7.rff and OUTDIR/err.txt.
 set -u
 EDIT=$1 DOC=$2 OUT=$3
 export QT_QPA_PLATFORM=xcb
@@ -48,6 +50,28 @@ xdotool mousemove --window "$W" 40 37 click 1; settle
 xdotool mousemove --window "$W" 25 37; settle
 xdotool click --repeat 2 --delay 80 1; sleep 1
 drag 25 37 620 14
+xdotool key ctrl+z; settle
+save
+xdotool key ctrl+shift+z; settle
+save
+# The second rfedit at x = 640, answering F12 in its own sync file once it shows "Wort".
+printf '{\\rtf1 Wort\\par}' >"$OUT/quelle.rtf"
+"$EDIT" "$OUT/quelle.rtf" --at 640 --sync "$OUT/sync-source" 2>>"$OUT/err.txt" & Q=$!
+S=$(xdotool search --sync --onlyvisible --name 'quelle' | head -1)
+xdotool windowfocus --sync "$S"; xdotool key F12
+until [ -s "$OUT/sync-source" ]; do sleep 0.1; done
+xdotool windowfocus --sync "$W"; settle
+xdotool mousemove --window "$W" 40 63 click 1; settle
+xdotool type --delay 80 Zelle; settle
+xdotool mousemove --window "$S" 20 12 click --repeat 2 --delay 80 1; sleep 1
+xdotool mousedown 1; sleep 0.2
+xdotool mousemove --window "$S" 30 14; sleep 0.1
+for p in 600,40 300,60 120,63 95,63 90,63; do xdotool mousemove --window "$W" "${p%,*}" "${p#*,}"; sleep 0.1; done
+sleep 0.3; xdotool mouseup 1
+xdotool windowfocus --sync "$S"; xdotool key ctrl+q
+wait $Q
+xdotool windowfocus --sync "$W"; settle
+save
 xdotool key ctrl+z; settle
 save
 xdotool key ctrl+shift+z; settle

@@ -2574,19 +2574,22 @@ void TRFEditRFData::Do_Resize(int itemNo, Integer width, Integer height, bool re
   ResizeControl(itemNo, width, height, reformat);
 }
 
+// One record for the whole tree: a cell's editor answers for its own window but its drop caret is the root's.
+bool TRFEditRFData::KeepsDragDropCaret() { return (GetDocumentFlags() & dfMainData) && IsOutermost(); }
+
 TRFDragDropCaretInfo* TRFEditRFData::GetDragDropCaretInfo() {
-  if (GetDocumentFlags() & dfMainData) return dragDropCaretInfo_.get();
+  if (KeepsDragDropCaret()) return dragDropCaretInfo_.get();
   return TRichFlowRFData::GetDragDropCaretInfo();
 }
 
 void TRFEditRFData::AddDragDropCaretInfoRef() {
-  if (!(GetDocumentFlags() & dfMainData)) return;
+  if (!KeepsDragDropCaret()) return;
   if (!dragDropCaretInfo_) dragDropCaretInfo_ = std::make_unique<TRFDragDropCaretInfo>();
   ++dragDropCaretRefs_;
 }
 
 void TRFEditRFData::ReleaseDragDropCaretInfo() {
-  if (!(GetDocumentFlags() & dfMainData) || !dragDropCaretInfo_) return;
+  if (!KeepsDragDropCaret() || !dragDropCaretInfo_) return;
   if (--dragDropCaretRefs_ <= 0) {
     dragDropCaretRefs_ = 0;
     dragDropCaretInfo_.reset();

@@ -368,6 +368,8 @@ class TRFEditRFData : public TRichFlowRFData {
   void Beep();
 
  private:
+  // The drag-and-drop caret record is this document's: the main one of the outermost editor.
+  bool KeepsDragDropCaret();
   TCustomRichFlowEdit* editor_;
   std::unique_ptr<TRFDragDropCaretInfo> dragDropCaretInfo_;
   int dragDropCaretRefs_ = 0;

@@ -3231,7 +3231,8 @@ void TCustomRFFormattedData::DrawDragDropCaret(TCanvas* canvas, bool inner) {
   }
   Integer x0, y0;
   GetOrigin(x0, y0);
-  auto* root = static_cast<TCustomRFFormattedData*>(GetOutermostDocument());
+  // The window's own document: a cell's editor scrolls apart from the document that holds the table.
+  auto* root = static_cast<TCustomRFFormattedData*>(GetRootDocument());
   const Integer x = caret->X + x0 - root->GetHOffs();
   const Integer y = caret->Y + y0 - GetVAlignOffset() - root->GetVOffs();
   TPen* pen = canvas->Pen();
