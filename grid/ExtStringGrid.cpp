@@ -442,7 +442,7 @@ void TExtStringGrid::Resize() {
 
 void TExtStringGrid::SetRowCount(int v) {
   if (v < 0) throw EExtGridError("Invalid row accessed");
-  if (inplaceRow_ >= v) EndEditOfLostCell();  // while its cell is there to take the typed text
+  if (v < RowCount()) EndEditForChange();
   if (RowCount() == FixedRows() && FixedRowAlways && selectionHidden_) UnHideSelection();
   TBaseGrid::SetRowCount(v);
   if (FixedRowAlways && fixedRowsAtLoad_ < v) TBaseGrid::SetFixedRows(fixedRowsAtLoad_);
@@ -456,7 +456,7 @@ void TExtStringGrid::SetRowCount(int v) {
 // The bounds are set again so that IntegralHeight follows a horizontal scroll bar coming or going.
 void TExtStringGrid::SetColCount(int v) {
   if (v < 0) throw EExtGridError("Invalid column accessed");
-  if (inplaceCol_ >= v) EndEditOfLostCell();
+  if (v < ColCount()) EndEditForChange();
   TBaseGrid::SetColCount(v);
   if (v > 1 && FixedColAlways) TBaseGrid::SetFixedCols(1);
   KeepCurrentCellNormal();
@@ -468,12 +468,14 @@ void TExtStringGrid::SetColCount(int v) {
 
 // A grid made in code keeps the fixed rows its code sets.
 void TExtStringGrid::SetFixedRows(int v) {
+  if (v != TBaseGrid::FixedRows()) EndEditForChange();
   TBaseGrid::SetFixedRows(v);
   if (!loadedFromForm_) fixedRowsAtLoad_ = v;
   KeepCurrentCellNormal();
 }
 
 void TExtStringGrid::SetFixedCols(int v) {
+  if (v != TBaseGrid::FixedCols()) EndEditForChange();
   TBaseGrid::SetFixedCols(v);
   KeepCurrentCellNormal();
 }
@@ -501,12 +503,14 @@ void TExtStringGrid::SetFixedRowHeight(int v) {
 }
 
 void TExtStringGrid::SetFixedFooters(int v) {
+  if (std::max(0, v) != fixedFooters_) EndEditForChange();
   fixedFooters_ = std::max(0, v);
   KeepCurrentCellNormal();
   Invalidate();
 }
 
 void TExtStringGrid::SetFixedRightCols(int v) {
+  if (std::max(0, v) != fixedRightCols_) EndEditForChange();
   fixedRightCols_ = std::max(0, v);
   KeepCurrentCellNormal();
   Invalidate();
@@ -1115,6 +1119,7 @@ void TExtStringGrid::HideRows(int firstRow, int lastRow) {
   if (firstRow > lastRow || IsHiddenRow(firstRow)) return;
   const int d = DisplayRowIndex(firstRow);
   if (d < 0 || d + (lastRow - firstRow) >= RowCount()) return;
+  EndEditForChange();
   auto pos = std::find_if(hiddenRows_.begin(), hiddenRows_.end(), [firstRow](const TGridItem& i) { return i.Idx > firstRow; });
   std::vector<TGridItem> items;
   for (int r = firstRow; r <= lastRow; ++r) items.push_back(TakeRow(d + (r - firstRow), r));
@@ -1127,6 +1132,7 @@ void TExtStringGrid::HideRows(int firstRow, int lastRow) {
 
 void TExtStringGrid::HideRowList(const std::vector<int>& rows) {
   if (rows.empty()) return;
+  EndEditForChange();
   std::vector<bool> listed(static_cast<std::size_t>(RowCount()), false);
   for (int row : rows)
     if (row >= 0 && row < RowCount()) listed[static_cast<std::size_t>(row)] = true;
@@ -1163,6 +1169,7 @@ void TExtStringGrid::HideRowList(const std::vector<int>& rows) {
 
 void TExtStringGrid::UnHideRows(int firstRow, int lastRow) {
   if (!IsHiddenRow(firstRow)) return;
+  EndEditForChange();
   const int d = DisplayRowIndex(firstRow);
   std::vector<TGridItem> back;
   for (auto it = hiddenRows_.begin(); it != hiddenRows_.end();) {
@@ -1183,6 +1190,7 @@ void TExtStringGrid::UnHideRows(int firstRow, int lastRow) {
 
 void TExtStringGrid::UnHideAllRows() {
   if (hiddenRows_.empty()) return;
+  EndEditForChange();
   std::vector<TGridItem> items = std::move(hiddenRows_);
   hiddenRows_.clear();
   SetUpdateState(true);
@@ -1256,6 +1264,7 @@ void TExtStringGrid::ApplyFilter() {
 
 void TExtStringGrid::SetFilterActive(bool v) {
   if (v == filterActive_) return;
+  EndEditForChange();
   filterActive_ = v;
   if (v) {
     fixedRowsAtFilter_ = TBaseGrid::FixedRows();
@@ -1347,6 +1356,7 @@ void TExtStringGrid::LastRowWritten() {
 
 void TExtStringGrid::InsertRows(int row, int count) {
   if (count <= 0 || row < 0 || row > RowCount()) return;
+  EndEditForChange();
   const int oldCount = RowCount();
   // Hidden rows at or after the new rows' real place move down with the rows they sit between.
   const int real = row < oldCount ? RealRowIndex(row) : oldCount + NumHiddenRows();
@@ -1383,17 +1393,20 @@ void TExtStringGrid::KeepCurrentCellNormal() {
   }
   const int col = Col(), row = Row();
   if (col >= FixedCols() && col <= lastCol && row >= FixedRows() && row <= lastRow) return;
-  EndEditOfLostCell();
+  EndEditForChange();
   if (noNormalCell) return HideSelectionOfNoCells();
   const TGridCoord to{std::clamp(col, FixedCols(), lastCol), std::clamp(row, FixedRows(), lastRow)};
   FocusCell(to.X, to.Y, true);
   if (Col() != to.X || Row() != to.Y) SetSelection(TGridRect{to.X, to.Y, to.X, to.Y});  // a handler refused
 }
 
-// The edit ends as any hiding of its editor ends it: the typed text goes through the commit, and a refusal
-// gives the old value back with its bell and reopens nothing.
-void TExtStringGrid::EndEditOfLostCell() {
-  HideEdit();
+// Rows or columns change under an open edit (moved, hidden, shown, removed, inserted, sorted, imported, fixed,
+// or the grid's size): the edit ends first, while its cell is there to take the typed text, as any hiding of
+// its editor ends it: the text goes through the commit, and a refusal gives the old value back with its bell
+// and reopens nothing. The editor stays closed until the user opens it again.
+void TExtStringGrid::EndEditForChange() {
+  if (!editInProgress_ && !textEditing_ && inplaceCol_ == -1) return;
+  HideEditor();  // no editor comes back on whatever cell is current after the change
   EndCellEdit();
 }
 
@@ -1410,6 +1423,7 @@ void TExtStringGrid::RemoveRowsKeepHeights(int row, int count) { RemoveRowRange(
 
 void TExtStringGrid::RemoveRowRange(int row, int count, bool freeProperties) {
   if (count <= 0 || row < 0 || row >= RowCount()) return;
+  EndEditForChange();
   // The footer strip is hidden and painting suspended while the rows go.
   struct TFooterHidden {
     TExtStringGrid* grid;
@@ -1515,6 +1529,7 @@ void TExtStringGrid::MoveColData(int from, int to) {
 
 void TExtStringGrid::InsertCols(int col, int count) {
   if (count <= 0 || col < 0 || col > ColCount()) return;
+  EndEditForChange();
   BeginUpdate();
   SetColCount(ColCount() + count);
   for (int c = ColCount() - 1; c >= col + count; --c) MoveColData(c - count, c);
@@ -1531,6 +1546,7 @@ void TExtStringGrid::InsertCols(int col, int count) {
 
 void TExtStringGrid::RemoveCols(int col, int count) {
   if (count <= 0 || col < 0 || col >= ColCount() || RowCount() == 0) return;
+  EndEditForChange();
   count = std::min(count, ColCount() - col);
   BeginUpdate();
   ClearCols(col, count);
@@ -1579,6 +1595,7 @@ void TExtStringGrid::ColumnMoved(int from, int to) {
       const int entry = sortIndex_.Items(i), direction = entry & ~0x7FFFFFFF;
       sortIndex_.SetItems(i, FollowMove(entry & 0x7FFFFFFF, rf, rt) | direction);
     }
+  EndEditForChange();  // the editor's cell moved with its column
 }
 
 void TExtStringGrid::RowMoved(int from, int to) {
@@ -1586,6 +1603,7 @@ void TExtStringGrid::RowMoved(int from, int to) {
   // The floating footer's row stays the last one.
   if (floatingFooter_->Visible() && floatingFooter_->FooterStyle() == fsFixedLastRow && to == RowCount() - 1) return;
   TBaseGrid::RowMoved(from, to);
+  EndEditForChange();  // the editor's cell moved with its row
 }
 
 void TExtStringGrid::BeginQuietUpdate() { ++updateCount_; }

@@ -713,7 +713,7 @@ class TExtStringGrid : public TBaseGrid {
   void HideSelection();
   void HideSelectionOfNoCells();
   void KeepCurrentCellNormal();
-  void EndEditOfLostCell();
+  void EndEditForChange();
   void UnHideSelection();
   void RepaintCells(const TGridRect& rect);
   void RepaintHeaders(int left, int top, int right, int bottom);

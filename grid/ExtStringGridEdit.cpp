@@ -45,6 +45,11 @@ bool TExtStringGrid::CanEditShow() {
   // Ticks and radio groups change by click or Space only, also while an edit is in progress.
   if (answer && HasCheckOrRadio(base.x, base.y)) return false;
   if (answer && !editInProgress_) {
+    // A cell made current without SelectCell (a new fixed count resets the current cell) may refuse the edit.
+    bool canEdit = true;
+    CanEditCell(base.x, base.y, canEdit);
+    if (!canEdit) return false;
+    RememberEditCell(Col(), Row());  // the commit stores into the cell the edit starts on
     startText_ = CurrentCellText();
     editorType_ = edNormal;
     GetEditorType(base.x, base.y, editorType_);

@@ -1225,6 +1225,7 @@ void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString
   }
   if (values.Values().empty()) top = bottom = left = right = 0;
   if (std::uint64_t{bottom - top + 1} * (right - left + 1) > kMaxCells) CannotOpen(fileName);
+  EndEditForChange();
   const int fixedCols = FixedCols(), fixedRows = FixedRows();
   SetColCount(static_cast<int>(right - left + 1));
   SetRowCount(static_cast<int>(bottom - top + 1));
@@ -1287,6 +1288,7 @@ void TExtStringGrid::LoadFromCSV(const AnsiString& fileName) {
     Delimiter = savedDelimiter;
     CannotOpen(fileName);
   }
+  EndEditForChange();
   SetUpdateState(true);  // no repaint per cell
   try {
     SetRowCount(lineCount + fixedFooters_);  // once: each change walks every row held

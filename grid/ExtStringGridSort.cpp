@@ -261,6 +261,7 @@ void TExtStringGrid::ResetRowOrigins() {
 }
 
 void TExtStringGrid::RunSort(bool keepIndex, bool followAlways, const std::function<void(int lastRow)>& sort) {
+  EndEditForChange();
   if (rowOrigins_.size() != static_cast<std::size_t>(RowCount())) ResetRowOrigins();
   if (!keepIndex) sortIndex_.Clear();
   const bool keepFirstColumn = sortSettings_->NormalCellsOnly && FixedCols() > 0;

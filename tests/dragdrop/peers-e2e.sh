@@ -248,15 +248,22 @@ section_gtk_source() {
 
 # ---- GTK drags that allow only copying onto a string grid: text with LF line ends lands as rows, a CSV file is
 # imported ------------------------------------------------------------------------------------------------------
-# A sortview at x = 400 takes the GTK window's drag onto its row 1 and writes the cells it then prints.
+# A sortview at x = 400 takes the GTK window's drag onto its row 1 and writes the cells it then prints; it gets the
+# options in $grid_options, and $grid_before runs once it shows.
+# The message boxes sortview shows (titled by the program's name).
+boxes() { xdotool search --name '^sortview$' 2>/dev/null | wc -l; }
+grid_options=
+grid_before=true
 grid_drag() {  # case, x of the drop, the GTK window's text, its file…
   new_case "$1"
   local x=$2
   shift 2
-  "$view" --name Gitterziel --at 400 --drag --print --sync "$dir/sync" >"$dir/cells" 2>"$dir/sortview.log" &
+  # shellcheck disable=SC2086
+  "$view" --name Gitterziel --at 400 --drag --print --sync "$dir/sync" $grid_options >"$dir/cells" 2>"$dir/sortview.log" &
   target=$!
   visible Gitterziel || { kill $target; wait $target; return 1; }
   grid=$(xdotool search --onlyvisible --name '^Gitterziel$' 2>/dev/null | head -1)
+  $grid_before
   /usr/bin/python3 "$here/gtk-peer.py" drag-source "$@" >"$dir/gtk.log" 2>&1 & source=$!
   visible GTK-Quelle && drag 100 "$x" 31
   wait $source
@@ -289,6 +296,27 @@ section_grid() {
   same Zellen "$(cat "$dir/cells")" "$(printf '%s\n' 'cells 0: Artikel|Preis' 'cells 1: Fliese|12,50')"
   [ $failed = 0 ] || logs "$dir"
 }
+# A smaller CSV dropped under an edit on a lower row (4 of an editing grid): the current cell comes up to the last
+# row, and what is typed there lands in it; a message box (of a failure) is closed so that sortview can end.
+edit_row_4() {
+  xdotool mousemove 450 140 click 1 && xdotool type 25
+  grid_settle
+}
+section_grid_smaller() {
+  grid_options=--controls grid_before=edit_row_4
+  printf 'Artikel;Preis\nFliese;12,50\nKleber;7,25\n' >"$work/kurz.csv"
+  if grid_drag grid-file-smaller 450 "" "$work/kurz.csv"; then
+    xdotool windowfocus --sync "$grid" 2>/dev/null && xdotool type Q && xdotool key Return
+    if ! grid_settle && [ "$(boxes)" -gt 0 ]; then
+      xdotool windowactivate --sync "$(xdotool search --name '^sortview$' | head -1)" 2>/dev/null; xdotool key Return
+    fi
+    grid_close
+    same Meldungen "$(grep -a '^error: ' "$dir/cells" | iconv -f CP1252 -t UTF-8)" ""
+    same Zellen "$(grep -a '^cells ' "$dir/cells")" "$(printf '%s\n' 'cells 0: Artikel|Preis' 'cells 1: Fliese|12,50' 'cells 2: Q|7,25')"
+  fi
+  grid_options= grid_before=true
+  [ $failed = 0 ] || logs "$dir"
+}
 
 # ---- a damaged workbook dragged onto the grid: the message once after the drop, the drop marker gone, the rows
 # kept, and sortview ends cleanly ------------------------------------------------------------------------------
@@ -306,8 +334,6 @@ while len(fields) < 4:
 pixels = data[at + 1:]
 print(sum(1 for i in range(0, len(pixels) - 2, 3) if pixels[i:i + 3] == b"\x00\xff\x00"))'
 }
-# The message boxes sortview shows (titled by the program's name).
-boxes() { xdotool search --name '^sortview$' 2>/dev/null | wc -l; }
 section_damaged() {
   cp "$here/../grid/data/damaged.xls" "$work/kaputt.xls"
   if grid_drag grid-damaged 550 "" "$work/kaputt.xls"; then  # onto column 1: the marker lies in the window
@@ -400,7 +426,7 @@ section_vanished() {
   [ $failed = 0 ] || logs "$dir"
 }
 
-parts=("clipboard link drag gtk_target watched" "virtual gtk_source grid damaged" "html raising binding vanished")
+parts=("clipboard link drag gtk_target watched" "virtual gtk_source grid damaged" "grid_smaller html raising binding vanished")
 if [ -n "$part" ]; then sections=${parts[$((part - 1))]}; else sections=${parts[*]}; fi
 for section in $sections; do "section_$section"; done
 exit $failed

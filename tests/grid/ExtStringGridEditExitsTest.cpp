@@ -1,6 +1,7 @@
 // The grid's other ends of a text edit: a radio or button cell, a node's box, a column border, a sorting
 // header click and a resize each commit the typed text first; a refused text stops them and keeps the
-// editor open on its cell. A cell turned fixed under its edit ends that edit through the commit.
+// editor open on its cell. A cell turned fixed under its edit, and any call that changes the rows or columns
+// under it, ends that edit through the commit.
 #include "tests/grid/GridTestSupport.h"
 
 #include "platform/controls/StdCtrls.h"
@@ -9,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 
 namespace qz::gridtest {
 namespace {
@@ -145,7 +151,7 @@ TEST_F(EditExitsTest, TheFocusLeavingTheGridCommitsTheTextItsEditorLeftPending) 
     other->SetFocus();
     Application->ProcessMessages();
     EXPECT_EQ(grid_->Cells(2, 1), valid ? "25" : "");
-    EXPECT_GE(form_->EditingDone, 1);
+    EXPECT_EQ(form_->EditingDone, valid ? 2 : 1);  // a stored change's announcement, then the close's
     EXPECT_FALSE(grid_->TextEditing());
     EXPECT_FALSE(grid_->EditInProgress());
     EXPECT_FALSE(grid_->InplaceEditor()->IsShown());
@@ -276,7 +282,7 @@ TEST_F(EditExitsTest, AnEditOnACellTurnedFixedEndsThroughTheCommitAndLeavesIt) {
       if (kept) {
         EXPECT_EQ(grid_->Cells(path.edited.x, path.edited.y), stored);
       }
-      EXPECT_GE(form_->EditingDone, 1);
+      EXPECT_EQ(form_->EditingDone, check == Check::Refuses ? 2 : 3);  // the commit's, the close's, the focus's
       EXPECT_EQ(beeps, check == Check::Refuses ? 1 : 0);
       EXPECT_FALSE(grid_->EditInProgress());
       EXPECT_FALSE(grid_->InplaceEditor()->IsShown());
@@ -294,6 +300,151 @@ TEST_F(EditExitsTest, AnEditOnACellTurnedFixedEndsThroughTheCommitAndLeavesIt) {
       EXPECT_TRUE(!grid_->InplaceEditor()->IsShown() || normal(grid_->Col(), grid_->Row()));
     }
   MessageBeepHandler = nullptr;
+}
+
+// Every call that moves, hides, removes, inserts or re-fixes rows or columns under an open edit ends it through
+// the commit first: the typed text lands in its own line's cell (as the check leaves it, or refused with one
+// bell and the old value kept), no other cell changes, OnEditingDone follows as for any hiding of the editor, and
+// no editor stays open. The next edit opens only where the grid lets a cell be edited, and its text lands there.
+TEST_F(EditExitsTest, ACallThatChangesRowsOrColumnsEndsTheOpenEditFirst) {
+  auto filterSilikon = [this] {
+    TFilterData* f = grid_->Filter()->Add();
+    f->Column = 0;
+    f->Condition = "!Silikon";
+  };
+  auto none = [] {};
+  const struct {
+    const char* name;
+    int edited;  // the row of the edit in column 2, after before()
+    std::function<void()> before, change, showAll;
+  } calls[] = {
+      {"filter on", 4, filterSilikon, [this] { grid_->SetFilterActive(true); }, [this] { grid_->SetFilterActive(false); }},
+      {"filter off", 3,
+       [&] {
+         filterSilikon();
+         grid_->SetFilterActive(true);
+       },
+       [this] { grid_->SetFilterActive(false); }, none},
+      {"the edited row hidden", 4, none, [this] { grid_->HideRows(3, 4); }, [this] { grid_->UnHideAllRows(); }},
+      {"rows above hidden", 4, none, [this] { grid_->HideRows(2, 3); }, [this] { grid_->UnHideAllRows(); }},
+      {"every node contracted", 4, [this] { grid_->AddNode(1, 3); }, [this] { grid_->ContractAll(); },
+       [this] { grid_->ExpandAll(); }},
+      {"every node expanded", 2,
+       [this] {
+         grid_->AddNode(1, 3);
+         grid_->ContractNode(1);
+       },
+       [this] { grid_->ExpandAll(); }, none},
+      {"a row removed above, a footer row below", 3,
+       [this] {
+         grid_->SetFixedFooters(1);
+         grid_->SetCells(2, 4, "Summe");
+       },
+       [this] { grid_->RemoveRows(2, 1); }, none},
+      {"a row removed below", 2, none, [this] { grid_->RemoveRows(3, 1); }, none},
+      {"a row inserted above", 4, none, [this] { grid_->InsertRow(2); }, none},
+      {"fixed rows up", 4, none, [this] { grid_->SetFixedRows(2); }, none},
+      {"fixed rows down", 4, [this] { grid_->SetFixedRows(2); }, [this] { grid_->SetFixedRows(1); }, none},
+      {"fixed columns up", 4, none, [this] { grid_->SetFixedCols(1); }, none},
+      {"fixed columns down", 4, [this] { grid_->SetFixedCols(1); }, [this] { grid_->SetFixedCols(0); }, none},
+      {"footers up", 3, none, [this] { grid_->SetFixedFooters(1); }, none},
+      {"footers down", 3, [this] { grid_->SetFixedFooters(1); }, [this] { grid_->SetFixedFooters(0); }, none},
+      {"right fixed columns up", 4, none, [this] { grid_->SetFixedRightCols(1); }, none},
+      {"right fixed columns down", 4, [this] { grid_->SetFixedRightCols(1); }, [this] { grid_->SetFixedRightCols(0); },
+       none},
+      {"row count down", 2, none, [this] { grid_->SetRowCount(4); }, none},
+      {"column count down", 2, none, [this] { grid_->SetColCount(3); }, none},
+      {"the edited row moved", 4, none, [this] { grid_->MoveRow(4, 1); }, none},
+      {"rows sorted", 4, [this] { grid_->SortSettings()->Column = 0; }, [this] { grid_->SortColumn(); }, none},
+  };
+  enum class Check { None, Rewrites, Refuses };
+  int beeps = 0;
+  AnsiString errors;
+  MessageBeepHandler = [&](UINT) { ++beeps; };
+  Application->OnException = [&](TObject*, const Exception& e) { errors += e.Message() + ";"; };
+  for (const auto& call : calls)
+    for (Check check : {Check::None, Check::Rewrites, Check::Refuses}) {
+      SCOPED_TRACE(testing::Message() << call.name << ", check " << static_cast<int>(check));
+      SetUp();
+      ShowFocused();
+      call.before();
+      if (check == Check::Rewrites) grid_->OnCellValidate = [](TObject*, int, int, AnsiString& v, bool&) { v += ",00"; };
+      if (check == Check::Refuses) grid_->OnCellValidate = [](TObject*, int, int, AnsiString&, bool& valid) { valid = false; };
+      auto stored = [check](const AnsiString& typed, const AnsiString& old) {
+        return check == Check::None ? typed : check == Check::Rewrites ? typed + ",00" : old;
+      };
+      std::map<AnsiString, AnsiString> want;  // column 2 by the article in column 0
+      for (int row = 1; row < grid_->RowCount(); ++row) want[grid_->Cells(0, row)] = grid_->Cells(2, row);
+      const AnsiString article = grid_->Cells(0, call.edited);
+      want[article] = stored("25", want[article]);
+      ClickCell(2, call.edited);
+      ASSERT_TRUE(grid_->InplaceEditor()->IsShown());
+      Type("25");
+      beeps = form_->EditingDone = 0;
+      errors.clear();
+      EXPECT_NO_THROW(call.change());
+      Application->ProcessMessages();
+      EXPECT_EQ(beeps, check == Check::Refuses ? 1 : 0);
+      EXPECT_EQ(form_->EditingDone, check == Check::Refuses ? 2 : 3);  // the commit's, the close's, the focus's
+      EXPECT_FALSE(grid_->EditInProgress());
+      EXPECT_FALSE(grid_->InplaceEditor()->IsShown());
+      // The next edit: only on an editable normal cell, its text stored there.
+      Key(VK_F2);
+      Application->ProcessMessages();
+      if (grid_->InplaceEditor()->IsShown()) {
+        const int col = grid_->Col(), row = grid_->Row();
+        EXPECT_EQ(col, 2);
+        EXPECT_GE(row, grid_->FixedRows());
+        EXPECT_LT(row, grid_->RowCount() - grid_->FixedFooters());
+        const AnsiString next = stored(grid_->InplaceEditor()->Text() + "7", grid_->Cells(col, row));  // F2: after it
+        Type("7");
+        Key(VK_RETURN);
+        Application->ProcessMessages();
+        EXPECT_EQ(grid_->Cells(col, row), next);
+        want[grid_->Cells(0, row)] = next;
+      }
+      EXPECT_EQ(errors, "");
+      call.showAll();
+      for (int row = 1; row < grid_->RowCount(); ++row)
+        if (auto at = want.find(grid_->Cells(0, row)); at != want.end()) {
+          EXPECT_EQ(grid_->Cells(2, row), at->second) << grid_->Cells(0, row);
+        }
+    }
+  MessageBeepHandler = nullptr;
+  Application->OnException = nullptr;
+}
+
+// A smaller import under a lower current row brings the current cell up into the grid; the text then typed there
+// is stored in that cell, whether or not an edit was open before the import.
+TEST_F(EditExitsTest, ATextTypedAfterASmallerImportLandsInTheCellItIsTypedInto) {
+  const auto path = std::filesystem::temp_directory_path() / ("qz_import_" + std::to_string(::getpid()) + ".csv");
+  std::ofstream(path, std::ios::binary) << "Artikel;Preis;Prozent\nFliese;12,50;5\nKleber;7,25;\n";
+  AnsiString errors;
+  Application->OnException = [&](TObject*, const Exception& e) { errors += e.Message() + ";"; };
+  for (bool editing : {false, true}) {
+    SCOPED_TRACE(editing ? "an edit open" : "no edit open");
+    SetUp();
+    ShowFocused();
+    if (editing) {
+      ClickCell(2, 4);
+      Type("25");
+    } else {
+      ClickCell(1, 4);
+      Key(VK_RIGHT);
+    }
+    errors.clear();
+    EXPECT_NO_THROW(grid_->LoadFromCSV(path.string()));
+    EXPECT_EQ(grid_->RowCount(), 3);
+    EXPECT_EQ(Point(grid_->Col(), grid_->Row()), Point(2, 2));
+    Type("Q");
+    Key(VK_RETURN);
+    Application->ProcessMessages();
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(grid_->Cells(2, 2), "Q");
+    EXPECT_EQ(grid_->Cells(2, 1), "5");
+  }
+  Application->OnException = nullptr;
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -77,8 +77,7 @@ TEST_F(GridInputTest, ATypedDigitOpensTheEditorWithItAndEnterWalksTheSection35aC
   EXPECT_EQ(grid_->Col(), 3);  // on to the tick of the same row, which the walk ticks
   EXPECT_EQ(grid_->Row(), 2);
   EXPECT_TRUE(Ticked(2));
-  EXPECT_GE(form_->EditingDone - doneBefore, 1);
-  EXPECT_LE(form_->EditingDone - doneBefore, 3);  // the commit's announcement, then the close's raises
+  EXPECT_EQ(form_->EditingDone - doneBefore, 3);  // the commit's announcement, then the close's raises
   Key(VK_RETURN, "\r");  // from the tick column past the refused columns to the next percent cell
   EXPECT_EQ(grid_->Col(), 2);
   EXPECT_EQ(grid_->Row(), 3);

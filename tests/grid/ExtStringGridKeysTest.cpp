@@ -340,8 +340,7 @@ TEST_F(GridKeysTest, AKeyHandedBackByAnEditorEndsTheEditAndMoves) {
   const int done = form_->EditingDone;
   grid_->PassEditorKey(VK_DOWN, TShiftState{});
   EXPECT_FALSE(grid_->EditInProgress());
-  EXPECT_GE(form_->EditingDone, done + 1);  // once or twice per close
-  EXPECT_LE(form_->EditingDone, done + 2);
+  EXPECT_EQ(form_->EditingDone, done + 1);
   EXPECT_EQ(At(), Point(2, 2));
   EXPECT_TRUE(grid_->Focused());
   grid_->PassEditorKey(VK_RETURN, TShiftState{});
