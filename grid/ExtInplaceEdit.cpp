@@ -88,7 +88,7 @@ bool TExtInplaceEdit::PreKeyDown(Word key) {
       if (grid->Options().Contains(goTabs) && !grid->CommitEditText(Text())) Reload();
       return true;
     case VK_RETURN:
-      if (lineFeed && ctrl) {  // ends the cell, as plain Enter does without LineFeedOnEnter
+      if (ctrl && grid->CtrlEnterEndsCell()) {  // as plain Enter does without LineFeedOnEnter
         if (CommitKey(false)) {
           char enter = '\r';
           TInplaceEdit::KeyPress(enter);
@@ -228,9 +228,9 @@ void TExtInplaceEdit::WndProc(TMessage& m) {
       char ch = static_cast<char>(m.WParam);
       if (ch == '.' && (m.LParam & 0x400000) && ExtGrid()->ExcelStyleDecimalSeparator) ch = DecimalSeparator;
       if (!WithinLengthLimit(ch)) return;
-      // Ctrl+Enter's line feed; with LineFeedOnEnter it ended the cell at its key-down (the editor may be open
+      // Ctrl+Enter's line feed; where that key ends the cell it did so at its key-down (the editor may be open
       // on the next cell by now) and types nothing.
-      if (ch == '\n' && (ExtGrid()->Navigation()->LineFeedOnEnter || !HasRoomForLineBreak())) return;
+      if (ch == '\n' && (ExtGrid()->CtrlEnterEndsCell() || !HasRoomForLineBreak())) return;
       if (ch == '\r' && TakesLineBreaks()) {  // no key-press step
         if (HasRoomForLineBreak()) DefaultHandler(m);
         return;

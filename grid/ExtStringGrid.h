@@ -631,6 +631,11 @@ class TExtStringGrid : public TBaseGrid {
   TStrings* LookupItems() const { return lookupItems_.get(); }
   void SetLookupItems(TStrings* v) { lookupItems_->Assign(v); }
 
+  // Ctrl+Enter acts as Enter, from the editor and from the grid; its line feed types nothing.
+  bool CtrlEnterAsEnter = false;
+  // Ctrl+Enter ends the cell: with LineFeedOnEnter (plain Enter types a line break) or CtrlEnterAsEnter.
+  bool CtrlEnterEndsCell() const;
+
   // Stored-only settings.
   bool EnableHTML = true, EnableWheel = true, EnhRowColMove = true, IntelliZoom = true;
   bool IntegralHeight() const { return integralHeight_; }

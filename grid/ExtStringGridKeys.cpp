@@ -79,7 +79,14 @@ bool TExtStringGrid::SkipFixedCells(Word key) {
   return true;
 }
 
+bool TExtStringGrid::CtrlEnterEndsCell() const { return navigation_->LineFeedOnEnter || CtrlEnterAsEnter; }
+
 void TExtStringGrid::KeyDown(Word& key, TShiftState shift) {
+  if (key == VK_RETURN && shift.Contains(ssCtrl) && CtrlEnterAsEnter) {  // the grid acts on Enter's character
+    key = 0;
+    Perform(WM_CHAR, '\r', 0);
+    return;
+  }
   if (PassEditKey(WM_KEYDOWN, key, shift)) {  // the open edit's: neither a row removal nor the grid's clipboard
     key = 0;
     return;

@@ -53,6 +53,7 @@ void TFFunction1::FormCreate(TObject* Sender) {
   new TSizeGripXP(Panel4);  // owned by the panel, which it sizes the form from
   store_.reset(new TBaseStore(FilesFolder()));
   OrderGrid()->SetUseSecondLine(true);
+  ADV->CtrlEnterAsEnter = true;
   PageControl1->SetActivePage(TabSheet1);
   SetDoubleBuffered(true);
   NotifyFormCreated(this, 1);
@@ -140,47 +141,17 @@ void TFFunction1::ADVCellValidate(TObject*, int ACol, int, AnsiString& Value, bo
   if (ACol == PercentCol) Valid = IsPercentText(Value);
 }
 
-void TFFunction1::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {
+void TFFunction1::FormKeyDown(TObject*, Word& Key, TShiftState) {
   pressRefused_ = nullptr;  // a key clicks "&Übernehmen" without a press (F3, Alt+Ü, Space on the button)
-  if (Key == VK_ESCAPE) {
-    Close();
-  } else if (Key == VK_F3) {
-    fca->Click();
-  } else if (Key == VK_RETURN && Shift == TShiftState{ssCtrl} && ActiveControl() == ADV) {
-    Key = 0;
-    CtrlEnterAsEnter();
-  }
-}
-
-void TFFunction1::CtrlEnterAsEnter() {
-  const HWND focus = GetFocus();
-  Byte keys[256];
-  GetKeyboardState(keys);
-  struct TCtrlUp {
-    Byte held[3];
-    explicit TCtrlUp(Byte* k) : held{k[VK_CONTROL], k[VK_LCONTROL], k[VK_RCONTROL]} {
-      for (int vk : {VK_CONTROL, VK_LCONTROL, VK_RCONTROL}) k[vk] &= 0x7F;
-      SetKeyboardState(k);
-    }
-    ~TCtrlUp() {
-      Byte k[256];
-      GetKeyboardState(k);
-      k[VK_CONTROL] = held[0], k[VK_LCONTROL] = held[1], k[VK_RCONTROL] = held[2];
-      SetKeyboardState(k);
-    }
-  } ctrlUp(keys);
-  SendMessage(focus, WM_KEYDOWN, VK_RETURN, 0);
-  if (IsWindow(focus)) SendMessage(focus, WM_CHAR, '\r', 0);
+  if (Key == VK_ESCAPE) Close();
+  else if (Key == VK_F3) fca->Click();
 }
 
 // The percent editor takes digits and one decimal separator; every other character beeps and is dropped.
 // Backspace, Enter, Esc and the clipboard, undo and select-all keys pass: what they bring is checked by
-// ADVCellValidate. The line feed of Ctrl+Enter (which acts as Enter) and of Ctrl+J types nothing in the grid.
+// ADVCellValidate. (The grid acts on Ctrl+Enter as on Enter; the line feed of Ctrl+Enter and Ctrl+J types
+// nothing there.)
 void TFFunction1::FormKeyPress(TObject*, char& Key) {
-  if (Key == '\n' && ActiveControl() == ADV) {
-    Key = 0;
-    return;
-  }
   constexpr std::string_view editingKeys = "\x01\x03\b\r\x16\x18\x1a\x1b";
   TInplaceEdit* editor = ADV ? ADV->InplaceEditor() : nullptr;
   if (!editor || !editor->Focused() || ADV->RealCol() != PercentCol || editingKeys.find(Key) != std::string_view::npos)

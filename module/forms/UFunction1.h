@@ -147,8 +147,6 @@ class TFFunction1 : public TCalcBasisPipeClass, public IFormDragDrop {
   // when it refused (the old value back), else none. BackTo then puts the focus where it was refused.
   TWinControl* RefusedInput();
   void BackTo(TWinControl* refused);
-  // Ctrl+Enter in the grid: Enter's key-down and character go to the focused window again, Ctrl up meanwhile.
-  void CtrlEnterAsEnter();
 
   TOwned<TBaseStore> store_;
   TOwned<TIDragDrop> dragDrop_;

@@ -509,7 +509,7 @@ Konterlatte 5 m M-D04')
     "$QZ_FOREIGNHOST" "$WORK/bin/calc35a" "$(dirname "$0")/../foreignhost/auftrag-bad.table" "QzForeign-$$" >"$OUT" 2>&1 &
     HS=$!; WIN=$(window "$TITLE") || fail "no form window"; module; settle; key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "foreignhost $RC"; expect_out "written back"; cat "$OUT" ;;
-  scrollexits_bars|scrollexits_sum25|scrollexits_sum150|scrollexits_refused|announced)
+  scrollexits_bars|scrollexits_sum25|scrollexits_sum150|scrollexits_refused|announced|announced_ends)
     # The exits after one click on the scroll bar (the arrow, the track, the thumb), on
     # tests/e2e/auftrag-ausgaenge.txt with lines 1 to 4 (600,00 / 400,00 / 540,00 / 900,00) remembered ticked at
     # 0 % and lines 5 to 8 (10,00 each) unticked: the typed text waits while the grid holds the focus, and the
@@ -552,6 +552,10 @@ Konterlatte 5 m M-D04')
     ended() { within 20 gone "$MOD" || key "$WIN" Escape; finish
       grep -q 'Sanitizer\|runtime error' "$OUT" && fail "sanitizer report"; }
     writtenback() { sed -n 's/^  S=//p' "$OUT" | head -1; }
+    # The bells are counted by bellcount ($QZ_BELLCOUNT), an X client the server tells of every bell it rings.
+    listen() { BELLS=$WORK/bells; "$QZ_BELLCOUNT" "$BELLS" 2>>"$XLOG" & BC=$!; trap 'kill $BC; rm -rf "$WORK"' EXIT
+      listening() { [ -e "$BELLS" ]; }; within 10 listening || fail "bellcount does not listen"; }
+    bells() { wc -l <"$BELLS"; }
 
     echo "exit after a scroll-bar click, typed                expected             got"
     case "$CASE" in
@@ -582,10 +586,7 @@ Konterlatte 5 m M-D04')
         done
         key "$WIN" Escape; ended; expect_out "Bereich unverändert" ;;
       announced)
-        # The bells are counted by bellcount ($QZ_BELLCOUNT), an X client the server tells of every bell it rings.
-        BELLS=$WORK/bells; "$QZ_BELLCOUNT" "$BELLS" 2>>"$XLOG" & BC=$!; trap 'kill $BC; rm -rf "$WORK"' EXIT
-        listening() { [ -e "$BELLS" ]; }; within 10 listening || fail "bellcount does not listen"
-        bells() { wc -l <"$BELLS"; }
+        listen
         rang() { [ "$(bells)" -gt "$1" ]; }
         # "150" typed, then $2: one bell (waited for, then everything the module did since is heard).
         rung() { b=$(bells); edit "$1" 150; eval "$2"; within 5 rang "$b"; settle
@@ -621,6 +622,16 @@ Konterlatte 5 m M-D04')
         report "  remembered lines 1 to 8" "25/1 25/1 25/1 25/1 25/0 25/0 15/0 0/0" \
           "$(for n in 1 2 3 4 5 6 7 8; do state $n; done | xargs)"
         report "  bells in all" 5 "$(bells)" ;;
+      announced_ends)
+        # A refused "150" ends with one bell and the old value back, so one F3 then takes the statement over
+        # (lines 1 to 4 at 0 %): Ctrl+End after the bar's arrow, and Ctrl+Enter, which acts as Enter.
+        listen; f3() { key "$WIN" F3; within 10 gone "$MOD" && echo closed || echo open; }
+        run --expect-write; edit 2 150; bar arrow; key "$WIN" ctrl+End; form=$(f3); ended
+        report "150, arrow, Ctrl+End, one F3: bells, the form" "1 closed" "$(bells) $form"
+        report "  written back" 2.440,00 "$(writtenback)"
+        run --expect-write; edit 2 150; key "$WIN" ctrl+Return; form=$(f3); ended
+        report "150, Ctrl+Enter, one F3: bells, the form" "2 closed" "$(bells) $form"
+        report "  written back" 2.440,00 "$(writtenback)" ;;
     esac
     [ $FAILED = 0 ] || fail "rows failed" ;;
   *) echo "unknown case $CASE"; exit 2 ;;

@@ -6,6 +6,7 @@
 #include "grid/ExtInplaceEdit.h"
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/gui/Beep.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -340,6 +341,68 @@ TEST_F(InplaceEditTest, CtrlEnterWithLineFeedOnEnterLeavesTheNextCellWithoutABre
     grid_->SetEditorMode(false);
     row += 2;
   }
+}
+
+// With CtrlEnterAsEnter, Ctrl+Enter does what Enter does with the editor focused, with the grid focused over
+// the open edit (its text pending, as after a scroll) and without an edit: the same cell texts, current cell,
+// editor, bells and OnEditingDone count, a refused text included; its character types nothing.
+TEST_F(InplaceEditTest, CtrlEnterAsEnterActsAsEnterFromTheEditorAndFromTheGrid) {
+  int beeps = 0;
+  MessageBeepHandler = [&](UINT) { ++beeps; };
+  struct TOutcome {
+    AnsiString cell;
+    TPoint at;
+    bool shown;
+    AnsiString editorText;
+    int beeps, done;
+    bool operator==(const TOutcome&) const = default;
+  };
+  enum TFrom { Editor, GridOverEdit, GridAlone };
+  auto run = [&](TFrom from, const AnsiString& typed, bool ctrl, const AnsiString& character) {
+    TearDown();
+    SetUp();
+    grid_->CtrlEnterAsEnter = true;
+    grid_->OnCellValidate = [](TObject*, int, int, AnsiString& v, bool& valid) { valid = v != "150"; };
+    grid_->SetCells(2, 1, "10");
+    if (from == GridAlone) {
+      ClickCell(0, 1);
+      Key(VK_RIGHT);
+      Key(VK_RIGHT);
+    } else {
+      Open(1, "10");
+      Type(typed);
+      if (from == GridOverEdit) grid_->SetFocus();
+    }
+    beeps = 0;
+    const int done = form_->EditingDone;
+    if (ctrl) PressKeys(nullptr, VK_RETURN, {VK_CONTROL}, character);
+    else PressKeys(nullptr, VK_RETURN, {}, "\r");
+    TInplaceEdit* editor = grid_->InplaceEditor();
+    const bool shown = editor && editor->IsShown();
+    return TOutcome{grid_->Cells(2, 1), Point(grid_->Col(), grid_->Row()), shown, shown ? editor->Text() : "",
+                    beeps, form_->EditingDone - done};
+  };
+  for (TFrom from : {Editor, GridOverEdit, GridAlone})
+    for (const AnsiString typed : {"25", "150"}) {
+      if (from == GridAlone && typed == "150") continue;  // nothing typed there
+      const TOutcome enter = run(from, typed, false, "\r");
+      if (from == Editor) {
+        EXPECT_EQ(enter.cell, typed == "25" ? "25" : "10") << typed;
+        EXPECT_EQ(enter.beeps, typed == "25" ? 0 : 1) << typed;
+      }
+      for (const AnsiString& character : kCtrlEnterCharacters) {
+        SCOPED_TRACE(AnsiString(from == Editor ? "editor" : from == GridOverEdit ? "grid over the edit" : "grid") +
+                     ", " + typed + (character.empty() ? ", line feed" : ", CR"));
+        const TOutcome ctrlEnter = run(from, typed, true, character);
+        EXPECT_EQ(ctrlEnter.cell, enter.cell);
+        EXPECT_EQ(ctrlEnter.at, enter.at);
+        EXPECT_EQ(ctrlEnter.shown, enter.shown);
+        EXPECT_EQ(ctrlEnter.editorText, enter.editorText);
+        EXPECT_EQ(ctrlEnter.beeps, enter.beeps);
+        EXPECT_EQ(ctrlEnter.done, enter.done);
+      }
+    }
+  MessageBeepHandler = nullptr;
 }
 
 // With LineFeedOnEnter, Enter types a line break in the kinds that take any letter; Ctrl+Enter commits and

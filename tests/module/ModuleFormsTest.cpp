@@ -271,14 +271,23 @@ class StatementFormPercent : public StatementFormFiles {
 };
 
 // Digits and one decimal separator stay; a blank, "%", a letter and a second separator beep and are
-// dropped, so the cell counts what it shows. Ctrl+Enter stores it as Enter does; its line feed types and
-// rings nothing.
+// dropped, so the cell counts what it shows. Ctrl+Enter stores it as Enter does, with the key state left as
+// the user holds it (Ctrl down while the check runs); its line feed types and rings nothing.
 TEST_F(StatementFormPercent, TheCellTakesDigitsAndOneSeparatorAtTheKey) {
   TInplaceEdit* editor = OpenPercent();
   TypeKeys(nullptr, "1 2%a,.5");
   EXPECT_EQ(editor->Text(), "12,5");
   EXPECT_EQ(beeps_, 4);
+  const TCellValidateEvent validate = grid_->OnCellValidate;
+  int ctrlHeld = 0, checks = 0;
+  grid_->OnCellValidate = [&](TObject* sender, int col, int row, AnsiString& value, bool& valid) {
+    ++checks;
+    ctrlHeld += GetKeyState(VK_CONTROL) < 0;
+    validate(sender, col, row, value, valid);
+  };
   PressKeys(nullptr, VK_RETURN, {VK_CONTROL});
+  EXPECT_EQ(checks, 1);
+  EXPECT_EQ(ctrlHeld, 1) << "the key state was rewritten";
   EXPECT_EQ(beeps_, 4);
   EXPECT_EQ(grid_->Col(), 3);
   EXPECT_EQ(grid_->Cells(2, 1), "12,5");

@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace qz {
@@ -75,6 +76,24 @@ AnsiString Typed(const AnsiString& text, int selStart, int selLength, const Ansi
   return text.substr(0, selStart) + chars + text.substr(selStart + selLength);
 }
 
+// BackSpace, then Delete, each pressed n + 1 times from the selection given: the text before the last press
+// that changed it, which an undo brings back; none when no press changed it.
+std::optional<AnsiString> UndoAfterEmptying(AnsiString text, int start, int length, std::size_t n) {
+  std::optional<AnsiString> undo;
+  auto erase = [&](int at, int count) {
+    undo = text;
+    text.erase(static_cast<std::size_t>(at), static_cast<std::size_t>(count));
+    length = 0;
+  };
+  for (bool back : {true, false})
+    for (std::size_t i = 0; i <= n; ++i) {
+      if (length > 0) erase(start, length);
+      else if (back && start > 0) erase(--start, 1);
+      else if (!back && start < static_cast<int>(text.size())) erase(start, 1);
+    }
+  return undo;
+}
+
 class StatementFormModel : public StatementFormWriting {
  protected:
   // One step: what it does, and how the model reads it.
@@ -91,6 +110,7 @@ class StatementFormModel : public StatementFormWriting {
     bool copy = false;       // Ctrl+C: the open edit's selection on the clipboard
     bool undo = false;       // Ctrl+Z: the open edit's text as its undo leaves it
     bool asEnter = false;    // Ctrl+Enter: what Enter leaves in the same state
+    bool takesOver = false;  // F3 and "&\xDC" "bernehmen": the form ends and writes unless a bell refused
   };
 
   void SetUp() override {
@@ -119,6 +139,7 @@ class StatementFormModel : public StatementFormWriting {
     grid_->SetFocus();
     Application->ProcessMessages();
     handSum_.reset();
+    undo_.reset();
     seen_ = See();
     clipboard_ = "12,5";
     Clipboard()->SetAsText(clipboard_);
@@ -167,6 +188,12 @@ class StatementFormModel : public StatementFormWriting {
     return s.editorText;
   }
 
+  // The open edit goes on unchanged: its editor, cell and text, so also what an undo brings back.
+  static bool SameEdit(const TSeen& a, const TSeen& b) {
+    return a.editorHoldsCell && b.editorHoldsCell && b.editing && a.line == b.line && a.col == b.col &&
+           a.editorText == b.editorText && a.percent == b.percent;
+  }
+
   // Whether typing reaches the percent editor: it has the focus, or the grid has it on a percent cell.
   static bool TypesIntoPercent(const TSeen& s) {
     return s.col == kPercentCol && (s.focus == TFocus::Editor || s.focus == TFocus::Grid);
@@ -191,16 +218,26 @@ class StatementFormModel : public StatementFormWriting {
         !(fresh && paste)) {
       const AnsiString text = fresh ? before.percent[before.line] : before.editorText;
       const int start = fresh ? 0 : before.selStart, length = fresh ? static_cast<int>(text.size()) : before.selLength;
-      if (step.wholeText) editorExpected = AnsiString(step.replaced);
-      else if (step.paste) editorExpected = Typed(text, start, length, clipboard_);
-      else if (step.replaced) editorExpected = Typed(text, start, length, step.replaced);
-      else if (step.drops) editorExpected = text, ++expectedBells;
-      else editorExpected = Typed(text, start, length, step.typed);
+      if (fresh) undo_.reset();  // the editor opens with nothing to undo
+      if (step.wholeText) {
+        editorExpected = AnsiString(step.replaced);
+        const std::size_t n = std::max(before.editorText.size(), before.percent[before.line].size());
+        if (auto undo = UndoAfterEmptying(text, start, length, n)) undo_ = undo;
+      } else if (step.paste || step.replaced) {
+        editorExpected = Typed(text, start, length, step.paste ? clipboard_ : AnsiString(step.replaced));
+        undo_.reset();  // the grid's editor sets the pasted text: nothing to undo
+      } else if (step.drops) {
+        editorExpected = text, ++expectedBells;
+      } else {
+        editorExpected = Typed(text, start, length, step.typed);
+        undo_ = Typed(text, start, length, step.typed.substr(0, step.typed.size() - 1));
+      }
     }
     // Select all, copy and undo act on the open edit, wherever its cell is scrolled, and bring it into view.
     const bool editKey = step.selectAll || step.copy || step.undo;
     if (editKey && TypesIntoPercent(before) && before.editorHoldsCell) {
-      editorExpected = step.undo ? after.editorText : before.editorText;
+      editorExpected = before.editorText;
+      if (step.undo && undo_) editorExpected = std::exchange(*undo_, before.editorText);
       EXPECT_TRUE(after.editorShown && after.focus == TFocus::Editor) << "the view does not follow the edit";
       if (step.selectAll) {
         EXPECT_TRUE(after.selStart == 0 && after.selLength == static_cast<int>(after.editorText.size()))
@@ -209,6 +246,7 @@ class StatementFormModel : public StatementFormWriting {
       if (step.copy && before.selLength > 0) clipboard_ = before.editorText.substr(before.selStart, before.selLength);
     }
     EXPECT_EQ(Clipboard()->AsText(), clipboard_) << "the clipboard";
+    if (!editorExpected && !SameEdit(before, after)) undo_.reset();
     if (editorExpected) {
       EXPECT_TRUE(after.editing && after.line == before.line) << "the edit was closed by typing";
       EXPECT_EQ(after.editorText, *editorExpected) << "typed into the percent editor";
@@ -234,6 +272,9 @@ class StatementFormModel : public StatementFormWriting {
       }
     }
     EXPECT_EQ(beeps_ - bells, expectedBells) << "bells";
+    if (step.takesOver && beeps_ == bells) {
+      EXPECT_FALSE(after.open) << "the statement was not taken over";
+    }
     for (int line = 1; line <= kLines; ++line)
       EXPECT_TRUE(IsPercentText(after.percent[line])) << "line " << line << " holds \"" << after.percent[line] << "\"";
     // The sum typed by hand lasts until a line changes.
@@ -377,7 +418,17 @@ class StatementFormModel : public StatementFormWriting {
     keys[3].asEnter = true;
     return keys;
   }();
-  TStep f3_ = {"F3", [] { PressKey(VK_F3); }};
+  static TStep TakingOver(TStep step) {
+    step.takesOver = true;
+    return step;
+  }
+  TStep f3_ = TakingOver({"F3", [] { PressKey(VK_F3); }});
+  // The grid's keys that move the current cell.
+  std::vector<TStep> moves_ = {
+      key("Ctrl+Home", VK_HOME, VK_CONTROL), key("Ctrl+End", VK_END, VK_CONTROL), key("Home", VK_HOME),
+      key("End", VK_END), key("PageUp", VK_PRIOR), key("PageDown", VK_NEXT), key("Ctrl+PageUp", VK_PRIOR, VK_CONTROL),
+      key("Ctrl+PageDown", VK_NEXT, VK_CONTROL), key("Up", VK_UP), key("Down", VK_DOWN), key("Left", VK_LEFT),
+      key("Right", VK_RIGHT), key("Tab", VK_TAB), key("Shift+Tab", VK_TAB, VK_SHIFT)};
   TStep enter_ = key("Enter", VK_RETURN, 0, "\r");
   std::vector<TStep> ends_ = [this] {
     auto visible = [this] { return grid_->TopRow() + 3; };
@@ -388,12 +439,9 @@ class StatementFormModel : public StatementFormWriting {
                      ClickCell(col, grid_->TopRow() + 3);
                    }};
     };
-    std::vector<TStep> ends = {
-        key("Enter", VK_RETURN, 0, "\r"), key("Tab", VK_TAB), key("Shift+Tab", VK_TAB, VK_SHIFT),
-        key("Home", VK_HOME), key("End", VK_END), key("Ctrl+Home", VK_HOME, VK_CONTROL),
-        key("Ctrl+End", VK_END, VK_CONTROL), key("Up", VK_UP), key("Down", VK_DOWN), key("Left", VK_LEFT),
-        key("Right", VK_RIGHT), key("PageUp", VK_PRIOR), key("PageDown", VK_NEXT), key("F2", VK_F2),
-        clickCell("article", 0, visible), clickCell("price", 1, visible), clickCell("tick", kTickCol, visible),
+    std::vector<TStep> ends = moves_;
+    ends.insert(ends.end(), {
+        enter_, key("F2", VK_F2), clickCell("article", 0, visible), clickCell("price", 1, visible), clickCell("tick", kTickCol, visible),
         clickCell("percent", kPercentCol, visible), scrolledIn("scrolled-in article", 0),
         scrolledIn("scrolled-in price", 1), scrolledIn("scrolled-in tick", kTickCol),
         scrolledIn("scrolled-in percent", kPercentCol), clickCell("header", kPercentCol, [] { return 0; }),
@@ -406,9 +454,9 @@ class StatementFormModel : public StatementFormWriting {
            }
          }},
         f3_,
-        key("Alt+\xDC", VkKeyScanEx('\xDC', nullptr) & 0xFF, VK_MENU, "\xDC"),
-        {"\xDC" "bernehmen", [this] { ClickAt(form_->fca->Handle(), Point(20, 10)); }},
-    };
+        TakingOver(key("Alt+\xDC", VkKeyScanEx('\xDC', nullptr) & 0xFF, VK_MENU, "\xDC")),
+        TakingOver({"\xDC" "bernehmen", [this] { ClickAt(form_->fca->Handle(), Point(20, 10)); }}),
+    });
     TStep esc = key("Esc", VK_ESCAPE, 0, "\x1b");
     esc.esc = true;
     TStep abort{"Abbrechen", [this] { ClickAt(form_->fca_abort->Handle(), Point(20, 10)); }};
@@ -435,6 +483,7 @@ class StatementFormModel : public StatementFormWriting {
   std::vector<double> prices_;
   TSeen seen_;
   std::optional<AnsiString> handSum_;
+  std::optional<AnsiString> undo_;  // the open edit's text before its last typed change; none to undo
 };
 
 // Every pair of a between and an end, and of a text and an end, once, an editing key after the between;
@@ -452,6 +501,26 @@ TEST_F(StatementFormModel, WhatTheFormShowsFollowsTheModelAfterEveryStep) {
     for (const TStep*& s : steps) s = alphabet[random() % alphabet.size()];
     Run(steps);
   }
+}
+
+// A refused and a valid text, typed into the open editor or waiting while the grid holds the focus after the
+// bar's arrow, then each key that moves the current cell, then one F3: one bell for the refusal, whatever
+// asked for it, with the stored text back, and that F3 takes the statement over unless it was the one to
+// refuse: a key that moved nothing (Ctrl+PageUp on the top row) or that the editor keeps (Home, End, Left,
+// Right, also with Ctrl) leaves the typed text to the F3.
+TEST_F(StatementFormModel, EveryKeyThatMovesTheCurrentCellEndsTheEditAsEveryExitDoes) {
+  for (const TStep& text : {texts_[0], texts_[1]})
+    for (const TStep* between : {&betweens_[0], &betweens_[1]})
+      for (const TStep& move : moves_) {
+        SCOPED_TRACE(AnsiString(text.name) + " / " + between->name + " / " + move.name);
+        Start();
+        const int bells = beeps_;
+        for (const TStep* step : {&text, between, &move}) Do(*step);
+        const std::optional<AnsiString> pending = Pending(seen_);
+        Do(f3_);
+        EXPECT_EQ(beeps_ - bells, text.typed == "150" ? 1 : 0) << "bells";
+        EXPECT_EQ(seen_.open, pending && !IsPercentText(*pending)) << "one F3 after the key";
+      }
 }
 
 }  // namespace
