@@ -304,6 +304,12 @@ void WriteModeInteger(std::string_view key, Integer value, std::string_view fold
 
 namespace {
 
+// A stored width or height; one of 0 or below is damaged and gives the current size.
+Integer StoredSize(std::string_view key, Integer current, std::string_view folder) {
+  const Integer stored = ReadModeInteger(key, current, folder);
+  return stored > 0 ? stored : current;
+}
+
 // Size and position from the file (defaults by mode); the stored ".Add0" value.
 Integer ReadFormPlacement(TPlacementForm& form, std::string_view folder, std::string_view name, Integer defaultAdd0,
                           Integer mode) {
@@ -328,8 +334,8 @@ Integer ReadFormPlacement(TPlacementForm& form, std::string_view folder, std::st
       top = w.bottom - form.Height;
       break;
   }
-  form.Width = Constrained(ReadModeInteger(n + ".Width", form.Width, folder), form.MinWidth, form.MaxWidth);
-  form.Height = Constrained(ReadModeInteger(n + ".Height", form.Height, folder), form.MinHeight, form.MaxHeight);
+  form.Width = Constrained(StoredSize(n + ".Width", form.Width, folder), form.MinWidth, form.MaxWidth);
+  form.Height = Constrained(StoredSize(n + ".Height", form.Height, folder), form.MinHeight, form.MaxHeight);
   if (mode != pmSizeOnly) {
     form.Left = ReadModeInteger(n + ".Left", left, folder);
     form.Top = ReadModeInteger(n + ".Top", top, folder);

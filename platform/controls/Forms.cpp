@@ -222,9 +222,15 @@ void TCustomForm::CreateWnd() {
   }
 }
 
+// A window sized by its client area leaves that size, so that the next window frames it anew.
 void TCustomForm::DestroyWnd() {
   clientSized_ = IsClientSizeKept(handle_);
+  const TRect client = ClientRect();
   TWinControl::DestroyWnd();
+  if (!clientSized_) return;
+  const TRect unframed = ClientRect();
+  SetBoundsFields(Left(), Top(), Width() - RectWidth(unframed) + RectWidth(client),
+                  Height() - RectHeight(unframed) + RectHeight(client));
 }
 
 void TCustomForm::SetBounds(int left, int top, int width, int height) {

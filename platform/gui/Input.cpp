@@ -377,23 +377,27 @@ std::map<HWND, QMargins>& SimulatedFrames() {
   return frames;
 }
 
+// The desktop's frame as it is now: a simulated one, else the X server's, else the toolkit's.
 QMargins DesktopFrame(const Window* root) {
   auto it = SimulatedFrames().find(root->handle);
-  return it != SimulatedFrames().end() ? it->second : root->qt->frameMargins();
+  if (it != SimulatedFrames().end()) return it->second;
+  return XDesktopFrame(root).value_or(root->qt->frameMargins());
 }
 
-// The desktop's frame became known or changed: the window keeps the size it was given, its client area when
-// given as one, else its rectangle, and its frame's corner stays where the window was placed.
-void FrameChanged(Window* root, QMargins frame) {
-  const bool client = root->clientSized;
-  int cx = root->Width(), cy = root->Height();
-  if (client) {
-    cx += frame.left() + frame.right() - root->frame.left() - root->frame.right();
-    cy += frame.top() + frame.bottom() - root->frame.top() - root->frame.bottom();
-  }
+// The desktop's frame became known or changed. Where the desktop also sized the window, it has that size; else
+// it keeps the size it was given, its client area when given as one, else its rectangle. Where the desktop also
+// moved the window, its frame's corner is where the desktop put it; else it stays where the window was placed.
+void FrameChanged(Window* root, QMargins frame, QRect surface) {
+  const QRect was = ToQ(root->rect).marginsRemoved(root->frame);
+  const bool sized = surface.size() != was.size();
+  const bool client = root->clientSized && !sized;
+  QRect outer = ToQ(root->rect);
+  if (sized || client) outer.setSize(surface.marginsAdded(frame).size());
+  if (surface.topLeft() != was.topLeft()) outer.moveTopLeft(surface.topLeft() - QPoint(frame.left(), frame.top()));
   root->frame = frame;
   HWND h = root->handle;
-  SetPos(root, nullptr, root->rect.left, root->rect.top, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  SetPos(root, nullptr, outer.x(), outer.y(), outer.width(), outer.height(),
+         SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   if (Window* again = Find(h)) again->clientSized = client;
 }
 
@@ -401,8 +405,9 @@ void FrameChanged(Window* root, QMargins frame) {
 
 void ToolkitGeometryChanged(Window* root) {
   if (!root->qt || root->qt->syncing) return;
-  if (QMargins frame = DesktopFrame(root); frame != root->frame) return FrameChanged(root, frame);
-  QRect outer = root->qt->geometry().marginsAdded(root->frame);
+  const QRect surface = root->qt->geometry();
+  if (QMargins frame = DesktopFrame(root); frame != root->frame) return FrameChanged(root, frame, surface);
+  QRect outer = surface.marginsAdded(root->frame);
   if (FromQ(outer) == root->rect) return;
   root->qt->syncing = true;
   SetPos(root, nullptr, outer.x(), outer.y(), outer.width(), outer.height(), SWP_NOZORDER | SWP_NOACTIVATE);
@@ -439,13 +444,14 @@ void ActivateFromToolkit(Window* root, bool active) {
 namespace {
 
 // The window rectangle after the mouse moved by (dx, dy) from the start of a move or size by hit.
+// The sized edges stop at the minimum tracking size, the opposite edges stay.
 RECT TrackedRect(RECT r, LRESULT hit, int dx, int dy) {
-  constexpr int MinSize = 32;
+  const int minWidth = GetSystemMetrics(SM_CXMINTRACK), minHeight = GetSystemMetrics(SM_CYMINTRACK);
   if (hit == HTCAPTION) return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-  if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.left = std::min(r.left + dx, r.right - MinSize);
-  if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right = std::max(r.right + dx, r.left + MinSize);
-  if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top = std::min(r.top + dy, r.bottom - MinSize);
-  if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.bottom = std::max(r.bottom + dy, r.top + MinSize);
+  if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.left = std::min(r.left + dx, r.right - minWidth);
+  if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right = std::max(r.right + dx, r.left + minWidth);
+  if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top = std::min(r.top + dy, r.bottom - minHeight);
+  if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.bottom = std::max(r.bottom + dy, r.top + minHeight);
   return r;
 }
 
@@ -968,11 +974,22 @@ void SimulateMouse(HWND hwnd, POINT clientPoint, MouseAction action, MouseButton
   MouseInput(Root(w), POINT{c.x + clientPoint.x, c.y + clientPoint.y}, action, button, wheelDelta);
 }
 
-void SimulateDesktopFrame(HWND hwnd, const RECT& margins) {
+void SimulateDesktopFrame(HWND hwnd, const RECT& margins) { gui::SimulateDesktopFrame(hwnd, margins, nullptr); }
+
+namespace gui {
+
+void SimulateDesktopFrame(HWND hwnd, const RECT& margins, const RECT* surface) {
   Window* w = Find(hwnd);
   if (!w || !w->qt) return;
   SimulatedFrames()[hwnd] = QMargins(margins.left, margins.top, margins.right, margins.bottom);
+  if (surface) {
+    w->qt->syncing = true;
+    w->qt->setGeometry(ToQ(*surface));
+    w->qt->syncing = false;
+  }
   ToolkitGeometryChanged(w);
 }
+
+}  // namespace gui
 
 }  // namespace qz

@@ -258,8 +258,11 @@ void ForgetWindowInput(Window* w);
 // The desktop moves or sizes the window by the hit-test code; without a desktop that does (no window
 // manager), a loop of our own follows the mouse from pt (screen) until the left button is released.
 void StartSystemMoveOrSize(Window* root, LRESULT hit, POINT pt);
-// The toolkit window was moved or resized by the desktop, or its frame became known.
+// The toolkit window was moved or resized by the desktop, or its frame became known or changed.
 void ToolkitGeometryChanged(Window* root);
+// SimulateDesktopFrame by a desktop that also moves or sizes the window's area inside the frame to `surface`
+// (screen coordinates), as a window manager may when it frames a window anew or maximises it.
+void SimulateDesktopFrame(HWND hwnd, const RECT& margins, const RECT* surface);
 // The toolkit asks to close the window (the desktop's close button). A disabled window (a modal box's
 // owner) refuses; the box, the topmost enabled window, comes forward instead.
 void ToolkitClose(Window* root);
@@ -269,8 +272,11 @@ QMimeData* DragMimeData(IDataObject* data);
 // Another program destroyed the toolkit window: the window lets go of it at once (the toolkit frees it later; a
 // new one is made when the window is shown again), and a shown window is closed as by the desktop's close button.
 void ToolkitWindowGone(Window* root);
-// Tells ToolkitWindowGone when another program destroys a toolkit window (on X; elsewhere nothing).
+// Tells ToolkitWindowGone when another program destroys a toolkit window, and ToolkitGeometryChanged when the
+// window manager frames one anew (on X; elsewhere nothing).
 void WatchToolkitWindows();
+// The desktop's frame around the shown toolkit window as the X server has it now; none without an X connection.
+std::optional<QMargins> XDesktopFrame(const Window* root);
 // The desktop's bell: a bell request to the X server (elsewhere nothing).
 void RingXBell();
 // A drag of the toolkit (from another program, or ours back over our windows) enters, moves over, leaves or

@@ -5,7 +5,9 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -127,6 +129,26 @@ std::shared_ptr<WindowClass> FindClass(const char* name) {
 }
 
 bool IsWindowCaptioned(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
+
+// A window the desktop frames (a captioned top-level one, not minimised) is sized between the minimum tracking
+// size of a captioned window and the work area of the monitor it is on, frame included.
+bool SizeLimited(const Window* w) { return !w->IsChild() && IsWindowCaptioned(w->style) && !(w->style & WS_MINIMIZE); }
+
+SIZE MinTrackSize() { return SIZE{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)}; }
+
+SIZE MaxTrackSize(const RECT& rect) {
+  MONITORINFO info;
+  if (!GetMonitorInfo(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &info)) return SIZE{INT_MAX, INT_MAX};
+  const SIZE min = MinTrackSize();
+  return SIZE{std::max(min.cx, info.rcWork.right - info.rcWork.left), std::max(min.cy, info.rcWork.bottom - info.rcWork.top)};
+}
+
+void LimitTrackSize(const Window* w, int x, int y, int& cx, int& cy) {
+  if (!SizeLimited(w)) return;
+  const SIZE min = MinTrackSize(), max = MaxTrackSize(RECT{x, y, x + std::max(1, cx), y + std::max(1, cy)});
+  cx = std::clamp(cx, static_cast<int>(min.cx), static_cast<int>(max.cx));
+  cy = std::clamp(cy, static_cast<int>(min.cy), static_cast<int>(max.cy));
+}
 
 // The border width of a window frame drawn by the window manager itself.
 int BorderWidth(const Window* w) {
@@ -262,16 +284,27 @@ Qt::WindowFlags ToolkitFlags(const Window* w) {
   return f;
 }
 
+// The desktop's resizing stops at the window's size limits (given less the frame, as the toolkit sizes windows).
+// Off screen nothing but the window itself sizes it.
+void SyncToolkitSizeLimits(Window* w) {
+  static const bool hinted = QGuiApplication::platformName() != QLatin1String("offscreen");
+  if (!hinted || !SizeLimited(w)) return;
+  const QSize frame(w->frame.left() + w->frame.right(), w->frame.top() + w->frame.bottom());
+  const SIZE min = MinTrackSize(), max = MaxTrackSize(w->rect);
+  w->qt->setMinimumSize((QSize(min.cx, min.cy) - frame).expandedTo(QSize(1, 1)));
+  w->qt->setMaximumSize((QSize(max.cx, max.cy) - frame).expandedTo(QSize(1, 1)));
+}
+
 // Brings the toolkit window in line with the window's rectangle.
 void SyncToolkitGeometry(Window* w) {
   if (!w->qt) return;
   QRect surface(w->rect.left + w->frame.left(), w->rect.top + w->frame.top(),
                 std::max(1, w->Width() - w->frame.left() - w->frame.right()),
                 std::max(1, w->Height() - w->frame.top() - w->frame.bottom()));
-  if (w->qt->geometry() == surface) return;
-  w->qt->syncing = true;
-  w->qt->setGeometry(surface);
-  w->qt->syncing = false;
+  const bool syncing = std::exchange(w->qt->syncing, true);
+  if (w->qt->geometry() != surface) w->qt->setGeometry(surface);
+  SyncToolkitSizeLimits(w);  // after the geometry, which lies inside them: the toolkit sizes nothing itself
+  w->qt->syncing = syncing;
 }
 
 void EnsureToolkitWindow(Window* w) {
@@ -486,6 +519,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
     width = (style & WS_CHILD) ? 0 : 640;
     height = (style & WS_CHILD) ? 0 : 480;
   }
+  if (!(style & WS_CHILD)) LimitTrackSize(w, x, y, width, height);
   w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
   w->normalRect = w->rect;
   w->extra.assign(cls->wndExtra, 0);
@@ -1008,6 +1042,7 @@ BOOL SetPos(Window* w, HWND after, int x, int y, int cx, int cy, UINT flags) {
     wp.cx = std::max(0, wp.cx);
     wp.cy = std::max(0, wp.cy);
   }
+  if (!(wp.flags & SWP_NOSIZE)) LimitTrackSize(w, wp.x, wp.y, wp.cx, wp.cy);
   bool moved = wp.x != w->rect.left || wp.y != w->rect.top;
   bool sized = wp.cx != w->Width() || wp.cy != w->Height();
   if (!moved) wp.flags |= SWP_NOMOVE;

@@ -1,11 +1,16 @@
-// What the toolkit leaves to its X connection: the desktop's bell, and the news that another program
-// destroyed one of our toolkit windows. Without an X connection (off screen) neither does anything.
+// What the toolkit leaves to its X connection: the desktop's bell, the news that another program destroyed one
+// of our toolkit windows or that the window manager framed one anew, and the frame as the server has it.
+// Without an X connection (off screen) none of it does anything.
 #include "platform/gui/QtBridge.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
 
 namespace qz::gui {
 
@@ -25,20 +30,97 @@ Window* TopLevelOfXWindow(xcb_window_t id) {
   return nullptr;
 }
 
+xcb_atom_t FrameExtentsAtom(xcb_connection_t* connection) {
+  static xcb_atom_t atom = [connection] {
+    static const char name[] = "_NET_FRAME_EXTENTS";
+    auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    free(reply);
+    return a;
+  }();
+  return atom;
+}
+
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, decltype(&free)>;
+
+template <typename Reply>
+ReplyPtr<Reply> Take(Reply* reply) {
+  return ReplyPtr<Reply>(reply, &free);
+}
+
+// The frame extents the window manager published on the window (left, right, top, bottom), when it did.
+std::optional<QMargins> PublishedFrame(xcb_connection_t* c, xcb_window_t id) {
+  auto reply = Take(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, id, FrameExtentsAtom(c), XCB_ATOM_CARDINAL, 0, 4), nullptr));
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16) return std::nullopt;
+  const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+  return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
+}
+
+// The window's ancestor just below the root (the window manager's frame); the window itself when it has none.
+std::optional<xcb_window_t> TopAncestor(xcb_connection_t* c, xcb_window_t id) {
+  for (xcb_window_t w = id;;) {
+    auto tree = Take(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+    if (!tree) return std::nullopt;
+    if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) return w;
+    w = tree->parent;
+  }
+}
+
+// The frame around the window: where its client area lies in its top ancestor, border included.
+std::optional<QMargins> AncestorFrame(xcb_connection_t* c, xcb_window_t id) {
+  const std::optional<xcb_window_t> frame = TopAncestor(c, id);
+  if (!frame) return std::nullopt;
+  if (*frame == id) return QMargins();
+  auto offset = Take(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, *frame, 0, 0), nullptr));
+  auto outer = Take(xcb_get_geometry_reply(c, xcb_get_geometry(c, *frame), nullptr));
+  auto inner = Take(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
+  if (!offset || !outer || !inner) return std::nullopt;
+  const int b = outer->border_width, left = offset->dst_x + b, top = offset->dst_y + b;
+  return QMargins(left, top, outer->width + 2 * b - left - inner->width, outer->height + 2 * b - top - inner->height);
+}
+
 // The server's DestroyNotify of a toolkit window a window still holds: another program destroyed it (a window
 // lets go of its toolkit window before the toolkit destroys it). One sent by a client (the top bit set) is not
-// believed.
-class DestroyedWindowFilter : public QAbstractNativeEventFilter {
+// believed. A ReparentNotify, or new frame extents, of a toolkit window: the window manager framed it anew.
+class ToolkitWindowFilter : public QAbstractNativeEventFilter {
  public:
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t") return false;
-    if (static_cast<xcb_generic_event_t*>(message)->response_type != XCB_DESTROY_NOTIFY) return false;
-    if (Window* w = TopLevelOfXWindow(static_cast<xcb_destroy_notify_event_t*>(message)->window)) ToolkitWindowGone(w);
+    const auto* event = static_cast<xcb_generic_event_t*>(message);
+    switch (event->response_type) {
+      case XCB_DESTROY_NOTIFY:
+        if (Window* w = TopLevelOfXWindow(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window))
+          ToolkitWindowGone(w);
+        break;
+      case XCB_REPARENT_NOTIFY:
+        Reframed(reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window);
+        break;
+      case XCB_PROPERTY_NOTIFY: {
+        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (p->atom == FrameExtentsAtom(XConnection())) Reframed(p->window);
+        break;
+      }
+    }
     return false;
+  }
+
+ private:
+  static void Reframed(xcb_window_t id) {
+    if (Window* w = TopLevelOfXWindow(id)) ToolkitGeometryChanged(w);
   }
 };
 
 }  // namespace
+
+std::optional<QMargins> XDesktopFrame(const Window* root) {
+  xcb_connection_t* connection = XConnection();
+  if (!connection || !root->qt || !root->qt->handle()) return std::nullopt;
+  const auto id = static_cast<xcb_window_t>(root->qt->winId());
+  if (std::optional<QMargins> published = PublishedFrame(connection, id)) return published;
+  return AncestorFrame(connection, id);
+}
 
 void RingXBell() {
   xcb_connection_t* connection = XConnection();
@@ -48,7 +130,7 @@ void RingXBell() {
 }
 
 void WatchToolkitWindows() {
-  if (XConnection()) qGuiApp->installNativeEventFilter(new DestroyedWindowFilter);
+  if (XConnection()) qGuiApp->installNativeEventFilter(new ToolkitWindowFilter);
 }
 
 }  // namespace qz::gui

@@ -340,7 +340,8 @@ Konterlatte 5 m M-D04')
   framed_place|framed_close)
     # Under a window manager that frames a window only once it is mapped (twm publishes no frame extents). Sizes
     # and places are the X server's: the frame (the form's parent window) and the form's client window. The
-    # places and sizes over runs in one folder are one case, the closes another, so that they run side by side.
+    # places and sizes over runs in one folder are one case; the closes, and the placement a larger screen
+    # leaves, another, so that they run side by side.
     for program in twm xwininfo; do command -v $program >/dev/null ||
       { echo "run-case: $program fehlt"; [ "${QZ_REQUIRE_E2E:-}" = 1 ] && exit 1; exit 77; }; done
     # Every window at the place its program asks for, none waiting for a hand; the X server has fixed fonts only.
@@ -354,42 +355,68 @@ Konterlatte 5 m M-D04')
       /Width:/ { w = $2 } /Height:/ { h = $2 } /Border width:/ { b = $3 } END { print x, y, w + 2 * b, h + 2 * b }'; }
     parent() { xwininfo -tree -id "$1" 2>>"$XLOG" | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p'; }
     framed() { [ "$(parent "$WIN")" != "$(xwininfo -root 2>>"$XLOG" | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')" ]; }
+    # The frame wraps the client as twm draws it: the client fills the frame's width and reaches its bottom.
+    inside() { xwininfo -id "$1" 2>>"$XLOG" | awk '/Relative upper-left X/ { x = $4 } /Relative upper-left Y/ { y = $4 }
+      /Width:/ { w = $2 } /Height:/ { h = $2 } /Border width:/ { b = $3 } END { print x + w + 2 * b, y + h + 2 * b }'; }
+    wrapped() { [ "$(inside "$WIN")" = "$(xwininfo -id "$(parent "$WIN")" 2>>"$XLOG" |
+      awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')" ]; }
     # The frame's rectangle and the client's size.
     placed() { echo "$(geometry "$(parent "$WIN")") / $(geometry "$WIN" | cut -d' ' -f3-)"; }
-    steady() { was=$(placed); sleep 0.3; [ "$(placed)" = "$was" ]; }
-    opened() { within 30 framed || fail "the form is not framed"; within 10 steady || fail "the form does not come to rest"; placed; }
-    ended() { within 30 gone $HS || fail "$1: hostsim still runs"; finish; [ $RC -eq 0 ] || fail "$1: hostsim $RC"
+    # The client reparented into its frame, the module has taken the frame (it answers F12 after it), and the
+    # frame wraps the client; with $1 the form is placed so ("x y width height / client width height", a pattern).
+    settled() { wrapped && case "$(placed)" in ${1:-*}) ;; *) false ;; esac; }
+    opened() { within 30 framed || fail "the form is not framed"; settle
+      within 10 settled "${1:-}" || fail "the form does not come to rest${1:+ at $1}: $(placed)"; }
+    ended() { within 30 gone $HS || fail "$1: hostsim still runs"; within 30 gone "$MOD" || fail "$1: the module still runs"
+      finish; [ $RC -eq 0 ] || fail "$1: hostsim $RC"
       expect_out "6067: 1, "; expect_out "6070: 1"; }
+    # "UserMode.INI" as another screen or a damaged file leaves it: a placement of $1 x $2 at 0, 0.
+    larger() { printf '[MODE]\r\n_TAVOCDLL.Width=%s\r\n_TAVOCDLL.Height=%s\r\n_TAVOCDLL.Left=0\r\n_TAVOCDLL.Top=0\r\n' \
+      "$1" "$2" >"$WORK/bin/UserMode.INI"; }
+    # The placement the module saved: "left top width height".
+    stored() { for k in Left Top Width Height; do sed -n "s/^_TAVOCDLL\.$k=\(-*[0-9]*\).*/\1/p" "$WORK/bin/UserMode.INI"; done | xargs; }
     if [ "$CASE" = framed_place ]; then
     # Four runs in one program folder, each ended by Esc: the first with the described client area, each one
     # after it at the place and size of the one before.
-    start auftrag-bad.txt --expect-nowrite; FIRST=$(opened)
+    start auftrag-bad.txt --expect-nowrite; opened; FIRST=$(placed)
     case "$FIRST" in *" / 582 394") ;; *) fail "first run: $FIRST" ;; esac
     key "$WIN" Escape; ended "first run"
+    # What the first run saved is what the user saw: the frame's rectangle.
+    [ "$(stored)" = "${FIRST% / *}" ] || fail "the first run saved $(stored), the form was at $FIRST"
     for run in 2 3 4; do
-      start auftrag-bad.txt --expect-nowrite; AT=$(opened)
-      [ "$AT" = "$FIRST" ] || fail "run $run opened at $AT, the first at $FIRST"
+      start auftrag-bad.txt --expect-nowrite; opened "$FIRST"
       key "$WIN" Escape; ended "run $run"
     done
-    # Moved and sized through the window manager, as a drag leaves it: the next run opens there.
-    start auftrag-bad.txt --expect-nowrite; opened >/dev/null
-    xdotool windowmove "$WIN" 120 90 2>>"$XLOG"; xdotool windowsize "$WIN" 640 450 2>>"$XLOG"; within 10 steady; MOVED=$(placed)
-    case "$MOVED" in *" / 640 450") ;; *) fail "not sized by the window manager: $MOVED" ;; esac
+    # Moved and sized through the window manager, as a drag leaves it: the next run opens there. Sized narrower
+    # than the minimum tracking size (112 wide, frame included) by the window manager, it stops there.
+    start auftrag-bad.txt --expect-nowrite; opened
+    xdotool windowsize "$WIN" 20 10 2>>"$XLOG"; settle
+    smallest() { case "$(placed)" in *" 112 33 / 108 10") wrapped ;; *) false ;; esac; }
+    within 10 smallest || fail "sized to 20 x 10 by the window manager: $(placed)"
+    xdotool windowmove "$WIN" 120 90 2>>"$XLOG"; xdotool windowsize "$WIN" 640 450 2>>"$XLOG"; settle
+    sized() { case "$(placed)" in *" / 640 450") wrapped ;; *) false ;; esac; }
+    within 10 sized || fail "not sized by the window manager: $(placed)"; MOVED=$(placed)
     key "$WIN" Escape; ended "moved"
-    start auftrag-bad.txt --expect-nowrite; AT=$(opened)
-    [ "$AT" = "$MOVED" ] || fail "opened at $AT after it was left at $MOVED"
+    start auftrag-bad.txt --expect-nowrite; opened "$MOVED"
     key "$WIN" Escape; ended "after the move"
+    # A damaged placement of 0 x 0 opens at the described client area; the save stores what the user saw.
+    larger 0 0; start auftrag-bad.txt --expect-nowrite; opened "* / 582 394"; AT=$(placed)
+    key "$WIN" Escape; ended "0 x 0"
+    [ "$(stored)" = "${AT% / *}" ] || fail "0 x 0: saved $(stored), the form was at $AT"
     else
-    # The desktop's close button while the browse notice is up changes nothing: the notice stays in front of
-    # the form, and its Enter ends the module.
+    # The desktop's close button while the browse notice is up changes nothing but bringing the notice forward:
+    # the form is raised above the notice first (through the window manager); after the close the notice is in
+    # front of the form, and its Enter ends the module.
+    # The place of a window's frame among the root's children, top first; $1's frame lies above $2's.
+    rank() { xwininfo -root -children 2>>"$XLOG" | awk '/^ *0x/ { print $1 }' | grep -nx "$(parent "$1")" | cut -d: -f1; }
+    above() { [ "$(rank "$1")" -lt "$(rank "$2")" ] 2>/dev/null; }
     TITLE='Bäckerei'; start auftrag-ansicht.txt --expect-nowrite; key "$WIN" F3
-    BOX=$(window 'estg') || fail "no browse notice"; "$QZ_CLOSEWINDOW" "$WIN" 2>>"$XLOG"; settle
+    BOX=$(window 'estg') || fail "no browse notice"; within 30 framed || fail "the form is not framed"
+    xdotool windowraise "$WIN" 2>>"$XLOG"; within 10 above "$WIN" "$BOX" || fail "the form does not come above the notice"
+    "$QZ_CLOSEWINDOW" "$WIN" 2>>"$XLOG"; settle
     running "$MOD" || fail "the desktop's close ended the module during the notice"
     xdotool getwindowname "$BOX" >/dev/null 2>>"$XLOG" || fail "the desktop's close ended the notice"
-    # Root's children top first: the notice's frame before the form's.
-    stacked=$(xwininfo -root -children 2>>"$XLOG" | awk '/^ *0x/ { print $1 }')
-    [ "$(echo "$stacked" | grep -nx "$(parent "$BOX")" | cut -d: -f1)" -lt \
-      "$(echo "$stacked" | grep -nx "$(parent "$WIN")" | cut -d: -f1)" ] || fail "the notice is not in front"
+    within 10 above "$BOX" "$WIN" || fail "the notice is not in front"
     key "$BOX" Return; ended "close during the notice"
     # The form destroyed by another program during the browse notice, and during the question of
     # "Merkliste löschen"; the desktop's close on the idle form.
@@ -399,6 +426,13 @@ Konterlatte 5 m M-D04')
     eval "$(xdotool getwindowgeometry --shell "$WIN")"; click "$WIN" 70 $((HEIGHT - 20))
     window 'estg' >/dev/null || fail "no question"; xdotool windowclose "$WIN" 2>>"$XLOG"; ended "destroyed during the question"
     start auftrag-bad.txt --expect-nowrite; "$QZ_CLOSEWINDOW" "$WIN" 2>>"$XLOG"; ended "the desktop's close"
+    # A placement left by a larger screen, in each of six runs: the form opens at the screen's size, frame
+    # included, its corner at the screen's, and the save stores what the user saw.
+    for run in 1 2 3 4 5 6; do
+      larger 3000 2000; start auftrag-bad.txt --expect-nowrite; opened "0 0 1024 768 / *"
+      key "$WIN" Escape; ended "3000 x 2000, run $run"
+      [ "$(stored)" = "0 0 1024 768" ] || fail "3000 x 2000, run $run: saved $(stored)"
+    done
     fi ;;
   alt)
     # The buttons' accelerators from the keyboard: Alt+A ("&Abbrechen") closes without writing back; Alt+Ü

@@ -186,6 +186,25 @@ TEST_F(Placement, RestoreDefaultsConstraintsAndModes) {
   EXPECT_EQ(sizeOnly.Top, 222);
 }
 
+// A stored width or height of 0 or below is damaged: the form keeps its own size there.
+TEST_F(Placement, DamagedStoredSizesKeepTheFormsSize) {
+  const struct {
+    Integer width, height, restoredWidth, restoredHeight;
+  } cases[] = {{0, 0, 582, 394}, {-5, -7, 582, 394}, {0, 300, 582, 300}, {500, -1, 500, 394}, {1, 1, 1, 1}};
+  for (const auto& c : cases) {
+    WriteModeInteger("D.Width", c.width, dir_);
+    WriteModeInteger("D.Height", c.height, dir_);
+    WriteModeInteger("D.Left", 10, dir_);
+    WriteModeInteger("D.Top", 20, dir_);
+    TPlacementForm f = Form(0, 0, 582, 394);
+    RestoreFormPlacement(f, dir_, "D", -1, pmCenter);
+    EXPECT_EQ(f.Width, c.restoredWidth) << c.width << "x" << c.height;
+    EXPECT_EQ(f.Height, c.restoredHeight) << c.width << "x" << c.height;
+    EXPECT_EQ(f.Left, 10);
+    EXPECT_EQ(f.Top, 20);
+  }
+}
+
 TEST_F(Placement, ClampsIntoTheWorkAreaKeepingTheTopLeftCornerVisible) {
   TPlacementForm big = Form(1700, 900, 2500, 1500);
   PlaceFormOnMonitor(big, false);
@@ -334,6 +353,41 @@ TEST_F(FormPlacement, SavesAndRestoresTheFormUnderItsNameWithItsConstraints) {
   EXPECT_EQ(Bounds().left, 1420);  // right edge inside monitor 0's work area
   CenterOnWorkArea(form_.get());
   EXPECT_EQ(Bounds(), TRect(710, 370, 1210, 670));
+}
+
+// A placement stored on a larger screen, or a damaged one, opens a form the user can reach: inside the work
+// area at most as large as it, else at the form's own size; the next save stores what the form then has.
+TEST(SystemScreenInfo, RestoredPlacementsFitTheWorkArea) {
+  InitGui();
+  char pattern[] = "/tmp/qz-placement-XXXXXX";
+  const AnsiString dir = AnsiString(mkdtemp(pattern)) + "/";
+  RECT work;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  const struct {
+    Integer left, top, width, height;
+    TRect opened;
+  } cases[] = {
+      {0, 0, 3000, 2000, TRect(work)},
+      {work.right - 100, work.bottom - 100, 3000, 2000, TRect(work)},
+      {40, 30, 0, 0, TRect(40, 30, 40 + 582, 30 + 394)},
+      {40, 30, -582, -394, TRect(40, 30, 40 + 582, 30 + 394)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    const std::pair<const char*, Integer> stored[] = {
+        {"FBig.Left", c.left}, {"FBig.Top", c.top}, {"FBig.Width", c.width}, {"FBig.Height", c.height}};
+    for (const auto& [key, value] : stored) WriteModeInteger(key, value, dir);
+    TOwned<TForm> form(TForm::CreateNew(nullptr));
+    form->SetName("FBig");
+    form->SetClientSize(582, 394);
+    RestoreFormPlacement(form.get(), dir, "", -1, pmCenter);
+    form->Show();
+    EXPECT_EQ(form->BoundsRect(), c.opened);
+    SaveFormPlacement(form.get(), dir, "", -1, false);
+    EXPECT_EQ(ReadModeInteger("FBig.Width", 0, dir), RectWidth(c.opened));
+    EXPECT_EQ(ReadModeInteger("FBig.Height", 0, dir), RectHeight(c.opened));
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(SystemScreenInfo, FormBoundsComeFromTheScreenAndTheApplication) {

@@ -108,6 +108,35 @@ TEST_F(SizeGripTest, HitTestAnswersTheSizingCorner) {
   EXPECT_NE(HitTest(form_->ClientWidth() - 1, form_->ClientHeight() - 1), HTBOTTOMRIGHT);
 }
 
+// Dragged far up and left, the grip shrinks the shown form to the minimum tracking size of a captioned window
+// and no further; dragged back, the form grows again.
+TEST_F(SizeGripTest, DraggingStopsAtTheMinimumTrackSize) {
+  new TSizeGripXP(form_.get());
+  form_->Show();
+  const int minWidth = GetSystemMetrics(SM_CXMINTRACK), minHeight = GetSystemMetrics(SM_CYMINTRACK);
+  const struct {
+    int dx, dy, width, height;
+  } drags[] = {{-1000, -1000, minWidth, minHeight}, {40, 30, minWidth + 40, minHeight + 30}};
+  POINT to{};
+  // The drag's move and release come once the sizing loop holds the mouse.
+  const TWndMethod old = form_->WindowProc;
+  form_->WindowProc = [&](TMessage& m) {
+    if (m.Msg != WM_APP) return old(m);
+    SimulateMouse(form_->Handle(), to, MouseAction::Move);
+    SimulateMouse(form_->Handle(), to, MouseAction::Up);
+  };
+  for (const auto& d : drags) {
+    const POINT from{form_->ClientWidth() - 3, form_->ClientHeight() - 3};
+    to = POINT{from.x + d.dx, from.y + d.dy};
+    SimulateMouse(form_->Handle(), from, MouseAction::Down);
+    PostMessage(form_->Handle(), WM_APP, 0, 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(form_->Width(), d.width) << d.dx;
+    EXPECT_EQ(form_->Height(), d.height) << d.dx;
+  }
+  form_->WindowProc = old;
+}
+
 TEST_F(SizeGripTest, RightToLeftTargetHasTheGripBottomLeft) {
   form_->SetBiDiMode(bdRightToLeft);
   auto* grip = new TSizeGrip(form_.get());

@@ -595,5 +595,119 @@ TEST_F(FormsTest, FrameArrivingAfterShowKeepsTheSizeAsGiven) {
   }
 }
 
+// The desktop frames the shown form anew (a restarted window manager with a wider border, one that drops the
+// frame when it maximises): the frame is read again, and the rule above holds across the change. Where the
+// desktop moves or sizes the form with the new frame, the form is where the desktop put it.
+TEST_F(FormsTest, FrameChangingWhileShownKeepsTheSizeAsGiven) {
+  const RECT first{2, 21, 2, 2}, wider{4, 25, 4, 4}, none{0, 0, 0, 0};
+  const RECT moved{120, 90, 420, 290}, maximised{4, 4, 644, 484};  // the client area where the desktop put it
+  struct Case {
+    const char* given;
+    bool clientSized;
+    RECT frame;
+    const RECT* surface;
+    TRect bounds;
+    int clientWidth, clientHeight;
+  };
+  const Case cases[] = {
+      {"a client size, a wider frame", true, wider, nullptr, Rect(40, 50, 348, 279), 300, 200},
+      {"bounds, a wider frame", false, wider, nullptr, Rect(40, 50, 344, 273), 296, 194},
+      {"a client size, a wider frame with a move", true, wider, &moved, Rect(116, 65, 424, 294), 300, 200},
+      {"bounds, a wider frame with a move", false, wider, &moved, Rect(116, 65, 420, 288), 296, 194},
+      {"maximised without a frame", true, none, &maximised, Rect(4, 4, 644, 484), 640, 480},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    auto form = NewForm();
+    form->SetPosition(poDesigned);
+    form->SetBounds(40, 50, form->Width(), form->Height());
+    if (!c.clientSized) form->SetBounds(40, 50, 304, 223);
+    form->Show();
+    SimulateDesktopFrame(form->Handle(), first);
+    ASSERT_EQ(form->BoundsRect(), Rect(40, 50, 344, 273));
+    gui::SimulateDesktopFrame(form->Handle(), c.frame, c.surface);
+    Application->ProcessMessages();
+    RECT window;
+    GetWindowRect(form->Handle(), &window);
+    EXPECT_EQ(TRect(window), c.bounds);
+    EXPECT_EQ(form->BoundsRect(), c.bounds);
+    EXPECT_EQ(form->ClientWidth(), c.clientWidth);
+    EXPECT_EQ(form->ClientHeight(), c.clientHeight);
+    EXPECT_EQ(form->ClientOrigin(), Point(window.left + c.frame.left, window.top + c.frame.top));
+    // A later move by the desktop stays where it was made.
+    const RECT later{200, 150, 200 + c.clientWidth, 150 + c.clientHeight};
+    gui::SimulateDesktopFrame(form->Handle(), c.frame, &later);
+    EXPECT_EQ(form->Left(), 200 - c.frame.left);
+    EXPECT_EQ(form->Top(), 150 - c.frame.top);
+    EXPECT_EQ(form->ClientWidth(), c.clientWidth);
+  }
+}
+
+// A form's window made anew (a new border, new border icons) is framed anew: a client size keeps its client,
+// bounds their rectangle, however often.
+TEST_F(FormsTest, RecreatedWindowKeepsTheSizeAsGivenUnderItsFrame) {
+  const RECT frame{2, 21, 2, 2};
+  for (const bool clientSized : {true, false}) {
+    SCOPED_TRACE(clientSized ? "a client size" : "bounds");
+    auto form = NewForm();
+    form->SetPosition(poDesigned);
+    form->SetBounds(40, 50, form->Width(), form->Height());
+    if (!clientSized) form->SetBounds(40, 50, 304, 223);
+    form->Show();
+    SimulateDesktopFrame(form->Handle(), frame);
+    for (int again = 0; again < 3; ++again) {
+      form->SetBorderIcons(again % 2 ? TBorderIcons{biSystemMenu} : TBorderIcons{biSystemMenu, biMinimize});
+      Application->ProcessMessages();
+      SimulateDesktopFrame(form->Handle(), frame);
+      EXPECT_EQ(form->BoundsRect(), Rect(40, 50, 344, 273)) << again;
+      EXPECT_EQ(form->ClientWidth(), 300) << again;
+      EXPECT_EQ(form->ClientHeight(), 200) << again;
+    }
+  }
+}
+
+// A captioned top-level window is never larger than its monitor's work area, frame included, nor smaller than
+// the minimum tracking size of a captioned window, whatever sizes it; windows without a caption keep any size.
+TEST_F(FormsTest, TopLevelSizeStaysBetweenTheMinimumTrackSizeAndTheWorkArea) {
+  RECT work;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  const int workWidth = work.right - work.left, workHeight = work.bottom - work.top;
+  const int minWidth = GetSystemMetrics(SM_CXMINTRACK), minHeight = GetSystemMetrics(SM_CYMINTRACK);
+  struct Case {
+    const char* sized;
+    TFormBorderStyle border;
+    bool shown;
+    void (*size)(TForm*);
+    int width, height;
+  };
+  const Case cases[] = {
+      {"bounds before the window", bsSizeable, false, [](TForm* f) { f->SetBounds(0, 0, 3000, 2000); }, -1, -1},
+      {"bounds", bsSizeable, true, [](TForm* f) { f->SetBounds(0, 0, 3000, 2000); }, -1, -1},
+      {"a client size", bsSingle, true, [](TForm* f) { f->SetClientSize(3000, 2000); }, -1, -1},
+      {"MoveWindow", bsDialog, true, [](TForm* f) { MoveWindow(f->Handle(), 0, 0, 5000, 100, TRUE); }, -1, 100},
+      {"zero bounds", bsSizeable, true, [](TForm* f) { f->SetBounds(10, 10, 0, 0); }, 0, 0},
+      {"negative bounds before the window", bsSingle, false, [](TForm* f) { f->SetBounds(10, 10, -5, -7); }, 0, 0},
+      {"a zero client size", bsSingle, true, [](TForm* f) { f->SetClientSize(0, 0); }, 0, 0},
+      {"no caption, large", bsNone, true, [](TForm* f) { f->SetBounds(0, 0, 3000, 2000); }, 3000, 2000},
+      {"no caption, small", bsNone, true, [](TForm* f) { f->SetBounds(0, 0, 20, 10); }, 20, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sized);
+    TOwned<TForm> form(TForm::CreateNew(nullptr));
+    form->SetBorderStyle(c.border);
+    if (c.shown) form->Show();
+    c.size(form.get());
+    form->HandleNeeded();
+    const int width = c.width < 0 ? workWidth : c.width == 0 ? minWidth : c.width;
+    const int height = c.height < 0 ? workHeight : c.height == 0 ? minHeight : c.height;
+    RECT window;
+    GetWindowRect(form->Handle(), &window);
+    EXPECT_EQ(window.right - window.left, width);
+    EXPECT_EQ(window.bottom - window.top, height);
+    EXPECT_EQ(form->Width(), width);
+    EXPECT_EQ(form->Height(), height);
+  }
+}
+
 }  // namespace
 }  // namespace qz::ctltest
