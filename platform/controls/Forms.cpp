@@ -396,7 +396,7 @@ void TCustomForm::ApplyPosition() {
 void TCustomForm::CMShowingChanged(TMessage& m) {
   if (Parent()) return TWinControl::CMShowingChanged(m);
   if (Visible()) {
-    closeBarred_ = false;
+    closeBarred_ = sessionBarred_ = false;
     formState_.Include(fsShowing);
     try {
       DoShow();
@@ -440,6 +440,8 @@ void TCustomForm::Dispatch(TMessage& m) {
       if (formState_.Contains(fsCreating)) return;
       break;
     case WM_CLOSE: return WMClose(m);
+    case WM_QUERYENDSESSION: return WMQueryEndSession(m);
+    case WM_ENDSESSION: return WMEndSession(m);
     case WM_ACTIVATE: return WMActivate(m);
     case WM_SYSCOMMAND:
       // A system command the form does not take itself is posted to the application, then handled by default
@@ -615,14 +617,10 @@ void TCustomForm::Close() {
   // One close at a time, and none after a close that took the form away until it is shown again: a close
   // requested meanwhile (a posted one handled while the close query processes messages, or one after a box
   // that the application's end closed) does nothing. A refused close leaves the next one free.
-  if (closeBarred_) return;
-  closeBarred_ = true;
-  TCloseAction action = caNone;
+  if (closeBarred_ || !BarredCloseQuery()) return;
+  TCloseAction action = caHide;
   try {
-    if (CloseQuery()) {
-      action = caHide;
-      DoClose(action);
-    }
+    DoClose(action);
   } catch (...) {
     closeBarred_ = false;
     throw;
@@ -641,6 +639,31 @@ void TCustomForm::Close() {
   } else {
     Release();
   }
+}
+
+bool TCustomForm::BarredCloseQuery() {
+  closeBarred_ = true;
+  bool agreed = false;
+  try {
+    agreed = CloseQuery();
+  } catch (...) {
+    closeBarred_ = false;
+    throw;
+  }
+  closeBarred_ = agreed;
+  return agreed;
+}
+
+// The session ends: the close query answers, once, as a close would run it (a close that runs or ran agrees
+// without asking again), and nothing else of a close happens. A session end another window refused leaves
+// the form to be closed as before.
+void TCustomForm::WMQueryEndSession(TMessage& m) {
+  if (!closeBarred_) sessionBarred_ = BarredCloseQuery();
+  m.Result = closeBarred_;
+}
+
+void TCustomForm::WMEndSession(TMessage& m) {
+  if (!m.WParam && std::exchange(sessionBarred_, false)) closeBarred_ = false;
 }
 
 void TCustomForm::Release() { PostMessage(Application->Handle(), CM_RELEASE, 0, reinterpret_cast<LPARAM>(this)); }

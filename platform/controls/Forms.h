@@ -167,6 +167,8 @@ class TCustomForm : public TWinControl {
   bool InitInheritedComponent();
 
   void WMClose(TMessage& m);
+  void WMQueryEndSession(TMessage& m);
+  void WMEndSession(TMessage& m);
   void WMActivate(TMessage& m);
   void CMShowingChanged(TMessage& m) override;
   void CMDialogKey(TMessage& m) override;
@@ -177,6 +179,8 @@ class TCustomForm : public TWinControl {
  private:
   friend void NotifyControlDestroying(TControl* control);
   void SetWindowFocus();
+  // The close query with further closes barred; a refusal or an error lifts the bar.
+  bool BarredCloseQuery();
   // The menu bar or the border width changed: the client area is recomputed.
   void FrameChanged();
   void MenuBarMessage(TMessage& m);
@@ -191,6 +195,7 @@ class TCustomForm : public TWinControl {
   bool active_ = false;
   bool createNew_ = false;
   bool closeBarred_ = false;  // a close runs, or one took the form away and it was not shown since
+  bool sessionBarred_ = false;  // the bar came from the session end's query (a refused end lifts it)
   TFormBorderStyle borderStyle_ = bsSizeable;
   Integer borderWidth_ = 0;
   TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <thread>
+#include <utility>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -56,6 +57,7 @@ HookEntry* EntryOf(HHOOK h) { return reinterpret_cast<HookEntry*>(h); }
 UINT_PTR nextThreadTimer = 0x7FFE0001;
 std::uint64_t lastPump = 0;
 int sigtermPipe[2] = {-1, -1};
+bool sigtermPending = false;  // SIGTERM came: the session ends at the next look at the queue
 
 // Wakes the blocked toolkit loop at the next timer.
 class Waker : public QObject {
@@ -69,14 +71,20 @@ void OnSigterm(int) {
   [[maybe_unused]] auto n = ::write(sigtermPipe[1], &c, 1);
 }
 
+// The session ends as after WM_ENDSESSION on Windows: once every window agreed, the loop ends.
+void EndSessionAndQuit(bool logoff) {
+  if (EndSession(logoff)) PostQuitMessage(0);
+}
+
 void InstallSessionEnd() {
-  QObject::connect(application, &QGuiApplication::commitDataRequest, [](QSessionManager&) { EndSession(true); });
+  QObject::connect(application, &QGuiApplication::commitDataRequest,
+                   [](QSessionManager&) { EndSessionAndQuit(true); });
   if (::pipe(sigtermPipe) != 0) return;
   auto* notifier = new QSocketNotifier(sigtermPipe[0], QSocketNotifier::Read, application);
   QObject::connect(notifier, &QSocketNotifier::activated, [] {
     char c;
     [[maybe_unused]] auto n = ::read(sigtermPipe[0], &c, 1);
-    if (EndSession(false)) PostQuitMessage(0);
+    sigtermPending = true;
   });
   struct sigaction sa {};
   sa.sa_handler = OnSigterm;
@@ -170,8 +178,11 @@ bool InputHooksDrop(const QueuedMessage& q, bool remove) {
   return false;
 }
 
+// Messages sent from outside the loop: the session's end after SIGTERM (as Windows sends it, from outside
+// the toolkit's event handling), then those of other threads.
 void ProcessSent() {
   State& s = S();
+  if (std::exchange(sigtermPending, false)) EndSessionAndQuit(false);
   for (;;) {
     SentMessage* m;
     {
@@ -673,9 +684,14 @@ UINT RegisterWindowMessage(const char* name) {
 }
 
 bool EndSession(bool logoff) {
-  State& s = S();
   LPARAM flags = logoff ? ENDSESSION_LOGOFF : 0;
-  std::vector<HWND> tops = s.topLevels;
+  // The shown windows first, front to back: a hidden one (a utility window letting go of a connection) may
+  // not answer before a form whose close query still sends through it.
+  std::vector<HWND> tops = S().topLevels;
+  std::stable_partition(tops.begin(), tops.end(), [](HWND h) {
+    const Window* w = Find(h);
+    return w && w->Visible();
+  });
   bool agreed = true;
   for (HWND t : tops) {
     if (Window* w = Find(t); w && !Send(w, WM_QUERYENDSESSION, 0, flags)) agreed = false;

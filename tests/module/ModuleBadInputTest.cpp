@@ -6,79 +6,30 @@
 #include "flatui/FlatControls.h"
 #include "platform/controls/ComCtrls.h"
 #include "grid/ExtStringGrid.h"
-#include "module/exchange/MemoryMappedFiles.h"
 #include "module/forms/UFunction1.h"
+#include "tests/module/ExchangeArea.h"
 #include "tests/module/StatementFormFixture.h"
 #include "module/forms/core/UBaseStore.h"
 #include "module/hostlink/UTolvanPipeConnect.h"
 #include "platform/controls/RichEdit.h"
-#include "platform/os/FileMapping.h"
-#include "platform/os/Handles.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <tuple>
 #include <vector>
 
 namespace qz {
 namespace {
 
-// A named area as the host makes it: the bytes from position 0, zero bytes after them.
-class TTestArea {
- public:
-  explicit TTestArea(const AnsiString& bytes) {
-    static int counter = 0;
-    name_ = "qz-badinput-" + IntToStr(static_cast<int>(getpid())) + "-" + IntToStr(++counter);
-    mapping_ = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, ExchangeAreaSize, name_.c_str());
-    view_ = static_cast<char*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, ExchangeAreaSize));
-    std::memcpy(view_, bytes.data(), bytes.size());
-  }
-  ~TTestArea() {
-    UnmapViewOfFile(view_);
-    CloseHandle(mapping_);
-  }
-  TTestArea(const TTestArea&) = delete;
-  TTestArea& operator=(const TTestArea&) = delete;
-
-  const AnsiString& Name() const { return name_; }
-  AnsiString Bytes() const { return AnsiString(view_, ExchangeAreaSize); }
-
- private:
-  AnsiString name_;
-  HANDLE mapping_ = nullptr;
-  char* view_ = nullptr;
-};
-
-using TRows = std::vector<std::tuple<AnsiString, AnsiString, AnsiString>>;  // Ident, ValueA, ValueB
-
 class BadInput : public StatementFormFixture {
  protected:
-  // The CSV text of an exchange table with these rows, in the form's own format (its table is emptied).
-  AnsiString TableText(const TRows& rows) {
-    TmtMemTable* map = form_->MapKM();
-    map->EmptyTable();
-    for (const auto& [ident, a, b] : rows) {
-      map->Append();
-      map->FieldByName("Ident")->SetAsString(ident);
-      if (!a.empty()) map->FieldByName("ValueA")->SetAsString(a);
-      if (!b.empty()) map->FieldByName("ValueB")->SetAsString(b);
-      map->Post();
-    }
-    TStringStream text;
-    map->SaveToStream(&text);
-    map->EmptyTable();
-    return text.DataString();
-  }
+  AnsiString TableText(const TRows& rows) { return ExchangeTableText(*form_, rows); }
   // The host's 6066 naming the area, as the pipe delivers it.
   void Send6066(const AnsiString& areaName) {
     form_->HostCommand(HostCmdExchangeReady, 0, 0, 0, areaName, form_->HostWindow(), 0);
@@ -95,7 +46,6 @@ class BadInput : public StatementFormFixture {
     MSG msg;
     return PeekMessage(&msg, form_->Handle(), WM_CLOSE, WM_CLOSE, PM_REMOVE) != 0;
   }
-
 };
 
 const AnsiString MapDefekt = "Kalkulation kann nicht gespeichert werden:\r\nMap defekt.";

@@ -1,21 +1,48 @@
 // The statement form's close as its host hears it: the form connected to a pipe server of this process, a
-// second close arriving while the first one's close query drains the queue.
+// second close arriving while the first one's close query drains the queue, and SIGTERM in every state.
 #include "grid/ExtStringGrid.h"
+#include "flatui/FlatControls.h"
+#include "foundation/ui/UFormPlacement.h"
 #include "module/forms/UFunction1.h"
+#include "module/forms/core/UBaseStore.h"
 #include "module/hostlink/UTolvanPipeConnect.h"
+#include "platform/rtl/Files.h"
 #include "tests/hostlink/HostLinkTestSupport.h"
+#include "tests/module/ExchangeArea.h"
 #include "tests/module/StatementFormFixture.h"
 #include "tests/support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace qz {
 namespace {
+
+// How many of the received messages carry the command.
+int Count(const std::vector<std::string>& texts, Integer command) {
+  const std::string start = std::to_string(command) + "<>";
+  return static_cast<int>(std::count_if(texts.begin(), texts.end(), [&](const std::string& t) {
+    return t.find(start) != std::string::npos;
+  }));
+}
+
+// The texts of the messages received from the message `from` on.
+std::vector<std::string> Texts(const std::vector<test::Bytes>& received, std::size_t from = 0) {
+  std::vector<std::string> texts;
+  for (std::size_t i = from; i < received.size(); ++i) texts.emplace_back(received[i].begin(), received[i].end());
+  return texts;
+}
 
 class StatementFormClose : public StatementFormWriting {
  protected:
@@ -40,18 +67,10 @@ class StatementFormClose : public StatementFormWriting {
     EXPECT_TRUE(SendHostCommand(HostCmdHeartbeat, 0, 0, 0, marker, 0, 0));
     std::vector<std::string> texts;
     EXPECT_TRUE(test::PumpUntil([&] {
-      texts.clear();
-      const std::vector<test::Bytes> received = server_->Received();
-      for (std::size_t i = from; i < received.size(); ++i) texts.emplace_back(received[i].begin(), received[i].end());
+      texts = Texts(server_->Received(), from);
       return !texts.empty() && texts.back().find(marker) != std::string::npos;
     }));
     return texts;
-  }
-  static int Count(const std::vector<std::string>& texts, Integer command) {
-    const std::string start = std::to_string(command) + "<>";
-    return static_cast<int>(std::count_if(texts.begin(), texts.end(), [&](const std::string& t) {
-      return t.find(start) != std::string::npos;
-    }));
   }
   std::string base_;
   std::unique_ptr<test::TestPipeServer> server_;
@@ -86,6 +105,92 @@ TEST_F(StatementFormClose, ACloseDuringTheCloseQueryDoesNothing) {
     const std::vector<std::string> sent = CommandsFrom(from);
     EXPECT_EQ(Count(sent, HostCmdClosing), 1);
     EXPECT_EQ(Count(sent, HostCmdExit), 1);
+  }
+}
+
+// The program with the statement form as its main form, an order from the host and a remembered list, run
+// until SIGTERM (sent once `enter` has brought the form into the state of a run, from the loop of a box it
+// shows) has ended its loop; a run that does not end is stopped after a minute. Prints the forms shown
+// besides the main form when the signal came, the host's 6067 and 6070, and whether the list and the area
+// stayed as they were then; the files beside the program are put back, the area is removed.
+[[noreturn]] void RunUntilSigterm(bool browse, const std::function<void(TFFunction1&)>& enter) {
+  alarm(60);
+  TFilesLock lock;
+  char pattern[] = "/tmp/qz-sigterm-XXXXXX";
+  const std::string base = mkdtemp(pattern);
+  setenv("QZ_RUNTIME_DIR", (base + "/run").c_str(), 1);
+  const bool hadPlacement = FileExists(PlacementFileName(""));
+  const AnsiString placement = FileBytes(PlacementFileName(""));
+  test::TestPipeServer server;
+  InitGui();
+  ModuleGuiStartup();
+  TFFunction1* form = nullptr;
+  Application->CreateForm(form);
+  auto area = std::make_unique<TTestArea>(
+      ExchangeTableText(*form, {{"CalcFileName", "", "C:\\a.calc"}, {"Browse", "", browse ? "1" : "0"}}));
+  form->HostCommand(HostCmdExchangeReady, 0, 0, 0, area->Name(), form->HostWindow(), 0);
+  form->Store()->Put(Md5HexDigest("Fliesen"), true, 30);
+  form->Store()->Save();
+  const AnsiString listName = form->Store()->FileName();
+  AnsiString list, areaBytes;
+  int shown = -1;
+  std::vector<std::function<void()>> steps;
+  if (enter) steps.push_back([&] { enter(*form); });
+  steps.push_back([&] {
+    shown = 0;
+    for (int i = 0; i < Screen->FormCount(); ++i) shown += Screen->Forms(i) != form && Screen->Forms(i)->Visible();
+    list = FileBytes(listName);
+    areaBytes = area->Bytes();
+    kill(getpid(), SIGTERM);
+  });
+  std::size_t next = 0;
+  Application->OnIdle = [&](TObject*, bool&) {
+    if (next < steps.size()) steps[next++]();
+  };
+  Application->Run();
+  // The link lets go at the session's end: what the host heard is whole once the pipe is closed.
+  test::PumpUntil([&] { return !server.HasClient(); });
+  const std::vector<std::string> sent = Texts(server.Received());
+  std::fprintf(stderr, "shown %d, 6067: %d, 6070: %d, list kept %d, area kept %d\n", shown,
+               Count(sent, HostCmdClosing), Count(sent, HostCmdExit), FileBytes(listName) == list,
+               area->Bytes() == areaBytes);
+  std::fflush(stderr);
+  DoneApplication();  // as the program ends, and the area's name goes with its last holder
+  area.reset();
+  DeleteFile(listName);
+  DeleteFile(TFFunction1::FilesFolder() + "_TAVOCDLL.RTF");
+  if (hadPlacement) std::ofstream(PlacementFileName(""), std::ios::binary | std::ios::trunc) << placement;
+  else DeleteFile(PlacementFileName(""));
+  std::filesystem::remove_all(base);
+  std::_Exit(0);  // the rest is left to the process's end
+}
+
+// SIGTERM (a logout, kill, a service manager) ends the program as a session end does, in every state: a box
+// that is up ends as its Esc would, the close query runs once, the host hears 6067 and 6070 once each,
+// nothing is written that the user did not confirm, and the loop ends. Each run in a process of its own.
+TEST(StatementFormSigterm, EndsTheProgramAndTellsTheHostOnceInEveryState) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    bool browse;
+    std::function<void(TFFunction1&)> enter;
+    int shown;
+  } cases[] = {
+      {"the idle form", false, nullptr, 0},
+      {"the browse notice after F3", true,
+       [](TFFunction1& form) {
+         form.ADV->SetFocus();
+         SimulateKey(nullptr, VK_F3, true);
+         SimulateKey(nullptr, VK_F3, false);
+       },
+       1},
+      {"the question of \"Merkliste l\xF6schen\"", false,
+       [](TFFunction1& form) { form.FlatSpeedButton1->Click(); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(RunUntilSigterm(c.browse, c.enter), ::testing::ExitedWithCode(0),
+                "shown " + std::to_string(c.shown) + ", 6067: 1, 6070: 1, list kept 1, area kept 1\n");
   }
 }
 

@@ -221,6 +221,45 @@ TEST_F(FormsTest, CloseRunsOnceAndNotAgainUntilTheFormIsShown) {
   }
 }
 
+// The session's end asks the close query as a close would, once: a close requested while it runs does
+// nothing, nor does one after it or a second session end while the session ends, and OnClose does not run.
+// A session end that another window refused leaves the next close free, as does a refusing query.
+TEST_F(FormsTest, TheSessionsEndRunsTheCloseQueryOnce) {
+  struct Case {
+    const char* name;
+    bool allows;
+    WPARAM ends;
+    LRESULT answer;
+    int queries, closes;  // after the session end, a second one and a close
+  } cases[] = {{"the session ends", true, TRUE, TRUE, 1, 0},
+               {"another window refused the end", true, FALSE, TRUE, 2, 1},
+               {"refused by the query", false, FALSE, FALSE, 2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto form = NewForm();
+    int queries = 0, closes = 0;
+    form->OnCloseQuery = [&](TObject*, bool& canClose) {
+      if (++queries == 1) {
+        form->Close();
+        PostMessage(form->Handle(), WM_CLOSE, 0, 0);
+        Application->ProcessMessages();
+      }
+      canClose = c.allows;
+    };
+    form->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+    form->Show();
+    EXPECT_EQ(SendMessage(form->Handle(), WM_QUERYENDSESSION, 0, 0), c.answer);
+    EXPECT_EQ(closes, 0);
+    SendMessage(form->Handle(), WM_ENDSESSION, c.ends, 0);
+    if (c.ends) {
+      EXPECT_EQ(SendMessage(form->Handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
+    }
+    form->Close();
+    EXPECT_EQ(queries, c.queries);
+    EXPECT_EQ(closes, c.closes);
+  }
+}
+
 // The main form while a modal box has disabled it: the desktop's close is refused and the box comes forward;
 // its window destroyed by another program ends the box as Esc does, and the form closes once, though the code
 // that showed the box closes it too. In a process of its own, as the application ends.

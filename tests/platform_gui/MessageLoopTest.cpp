@@ -2,9 +2,13 @@
 #include "platform/classes/Threads.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/LastError.h"
+#include "platform/rtl/SysTime.h"
 #include "tests/platform_gui/WmTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -196,6 +200,43 @@ TEST_F(MessageLoopTest, QueryEndSessionReachesEveryTopLevelWindow) {
   EXPECT_EQ(queried, 2);
   EXPECT_EQ(ended, 2);
   DestroyWindow(second);
+}
+
+// SIGTERM ends the session from the loop: the shown windows are asked first, then the hidden ones (here above
+// them), and the loop ends once all agreed; a refusal keeps it running.
+TEST_F(MessageLoopTest, SigtermEndsTheSessionAndTheLoopOnceEveryWindowAgrees) {
+  static std::vector<HWND> asked;
+  static bool refuse = false;
+  TestHandler() = [](HWND h, UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    if (msg != WM_QUERYENDSESSION) return 0;
+    asked.push_back(h);
+    handled = true;
+    return !refuse;
+  };
+  HWND shown = CreateWindowEx(0, "LoopTestWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr);
+  SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  for (bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "agreed");
+    refuse = refused;
+    asked.clear();
+    kill(getpid(), SIGTERM);
+    MSG m;
+    bool quit = false;
+    const DWORD start = GetTickCount();
+    for (;;) {
+      while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) quit = true;
+        else DispatchMessage(&m);
+      }
+      if (!asked.empty() || GetTickCount() - start > 5000) break;
+      MsgWaitForInput(10);
+    }
+    const std::vector<HWND> expected = refused ? std::vector<HWND>{shown} : std::vector<HWND>{shown, hwnd};
+    EXPECT_EQ(asked, expected);
+    EXPECT_EQ(quit, !refused);
+  }
+  DestroyWindow(shown);
 }
 
 }  // namespace
