@@ -1826,7 +1826,8 @@ void TRFEditRFData::BackspaceKey(bool byWord) {
       return BackspaceKey(byWord);
     }
   }
-  const int firstDraw = FindDrawItemOfItem(std::max(i - 1, 0)), lastDraw = LastParaDrawItem(i);
+  int firstDraw = FindDrawItemOfItem(std::max(i - 1, 0));
+  const int lastDraw = LastParaDrawItem(i);
   BeginUndoSequence(rfutDelete, true);
   bool full = false;
   int delta = 0, caretItem = i, caretOffs = k;
@@ -1876,8 +1877,10 @@ void TRFEditRFData::BackspaceKey(bool byWord) {
   } else if (const int n = CharsDeletedInText(i, k, byWord); n > 0) {
     if (ItemHasProtection(i, rfprModifyProtect)) return refuse();
     caretOffs = k - n;
+    firstDraw = FindDrawItemOfItem(i);  // the paragraph before stays as it is
+    const int from = SpellingOffset(i, caretOffs), to = SpellingOffset(i, k);
     spellingTold = !CutItemText(i, caretOffs, n);
-    if (spellingTold) TellSpellingCharsDeleted(i, caretOffs, n);
+    if (spellingTold) TellSpellingCharsDeleted(i, from, to);
   } else {
     if (ItemHasProtection(i, rfprDeleteProtect)) return refuse();
     const bool alone = (IsFromNewLine(i) || (i > 0 && GetItem(i - 1)->StyleNo == rfsListMarker)) &&
@@ -3015,14 +3018,23 @@ void TRFEditRFData::UpdateListsAfterEdit(int first, int last) {
 
 // Reformatting after an edit.
 
-void TRFEditRFData::TellSpellingCharTyped(int itemNo, int offset) {
-  const AnsiString text = GetItemTextA(itemNo);
-  if (editor_ && offset >= 1 && offset <= static_cast<int>(text.size()))
-    editor_->LiveSpellingCharInserted(this, itemNo, offset, text[static_cast<std::size_t>(offset - 1)]);
+int TRFEditRFData::SpellingOffset(int itemNo, int offset) {
+  const TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->StyleNo < 0 || !item->IsUnicode()) return offset;
+  const std::string_view head = std::string_view(item->ItemText).substr(0, 2 * static_cast<std::size_t>(offset - 1));
+  return static_cast<int>(RFRawUnicodeToAnsi(GetItemCodePage(itemNo), head).size()) + 1;
 }
 
-void TRFEditRFData::TellSpellingCharsDeleted(int itemNo, int offset, int count) {
-  if (editor_) editor_->LiveSpellingCharsDeleted(this, itemNo, offset, count);
+void TRFEditRFData::TellSpellingCharTyped(int itemNo, int offset) {
+  if (!editor_) return;
+  const int at = SpellingOffset(itemNo, offset);
+  // a character without an ANSI character of its own (a combining mark) changes the letter before it
+  if (SpellingOffset(itemNo, offset + 1) != at + 1) return AfterItemTextChange(itemNo, 0, true);
+  editor_->LiveSpellingCharInserted(this, itemNo, at);
+}
+
+void TRFEditRFData::TellSpellingCharsDeleted(int itemNo, int from, int to) {
+  if (editor_) editor_->LiveSpellingCharsDeleted(this, itemNo, from, to - from);
 }
 
 void TRFEditRFData::AfterItemTextChange(int itemNo, int offset, bool clearSpelling) {

@@ -352,10 +352,14 @@ class TRFEditRFData : public TRichFlowRFData {
   void UpdateListsAfterEdit(int first, int last);
   // Whether a break at the caret (at the start or end of item i) would part items that stick together.
   bool BreakSticks(int i, bool atStart, bool atEnd, bool lineStart, bool lineEnd);
+  // The position in the item's ANSI text, where live spelling's marks are, of a character offset: there a
+  // surrogate pair is one character and a letter with its combining mark one composed letter.
+  int SpellingOffset(int itemNo, int offset);
   // Live spelling learns of a character typed at offset of the item.
   void TellSpellingCharTyped(int itemNo, int offset);
-  // Live spelling learns of count characters deleted at offset of the item.
-  void TellSpellingCharsDeleted(int itemNo, int offset, int count);
+  // Live spelling learns that the item's ANSI text lost the positions from to before to (SpellingOffset
+  // before the deletion).
+  void TellSpellingCharsDeleted(int itemNo, int from, int to);
   // On while a typed character asks whether the change may begin: live spelling keeps its position.
   bool Typing = false;
   void ReformatRange(bool full, int firstDrawItemNo, int itemCountDelta, int lastDrawItemNo);
