@@ -1,6 +1,7 @@
-// Keys in the middle of a paragraph of 128,000 characters with blanks while live spelling marks words: a typed
-// letter beside BackSpace and Delete, each timed in main-thread CPU time from the key to idle (the spelling
-// thread done and every message served), median of ten. Goal: BackSpace and Delete at most 2× the letter.
+// Keys in the middle of a paragraph of 128,000 characters with blanks while live spelling marks words, and in a
+// short paragraph after it: a typed letter beside BackSpace and Delete, each timed in main-thread CPU time from
+// the key to idle (the spelling thread done and every message served), median of ten. Goal: BackSpace and
+// Delete at most 2× the letter in the same paragraph.
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -47,9 +48,12 @@ double ThreadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Where the keys go: the long paragraph's middle, or a short paragraph after it.
+enum class TWhere { LongParagraph, ShortAfterLong };
+
 struct TEditor : bench::TRichEditorOnForm {
-  int item = 0, caret = 0;  // the caret: inside "Rechnung" after "Rech", in the paragraph's middle
-  TEditor() : TRichEditorOnForm(kWidth) {
+  int item = 0, caret = 0;  // the caret: inside "Rechnung" after "Rech"
+  explicit TEditor(TWhere where) : TRichEditorOnForm(kWidth) {
     RFThreadStartup();
     style.UseSound = false;
     editor->OnSpellingCheck = [](TCustomRichFlow*, const AnsiString& word, Integer, bool& misspelt) {
@@ -57,10 +61,15 @@ struct TEditor : bench::TRichEditorOnForm {
     };
     const AnsiString text = Paragraph();
     editor->EditData()->AddRawText(text, 0, 0);
+    caret = static_cast<int>(text.find(" Rechnung ", kLength / 2)) + 6;  // 1-based: after " Rech"
+    if (where == TWhere::ShortAfterLong) {
+      editor->EditData()->AddRawText("Die Rechnung kommt morgen", 0, 0);
+      item = 1;
+      caret = 9;
+    }
     editor->Format();
     form->Show();
     editor->SetFocus();
-    caret = static_cast<int>(text.find(" Rechnung ", kLength / 2)) + 6;  // 1-based: after " Rech"
     editor->EditData()->SetCaretAt(item, caret, true);
     editor->StartLiveSpelling();
     Idle();
@@ -98,34 +107,30 @@ struct TEditor : bench::TRichEditorOnForm {
   AnsiString CharAt(int offs) { return editor->EditData()->GetItem(item)->ItemText.substr(offs - 1, 1); }
 };
 
+void Timed(benchmark::internal::Benchmark* b) {
+  b->UseManualTime()->Iterations(3)->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+}
+
 // Each key's change is taken back by keys outside the timing, so every iteration starts alike.
-void BM_Letter(benchmark::State& state) {
-  TEditor e;
+void Letter(benchmark::State& state, TWhere where) {
+  TEditor e(where);
   for (auto _ : state) {
     state.SetIterationTime(e.TimedKey('E', "e"));
     e.UntimedKey(VK_BACK);
   }
 }
-BENCHMARK(BM_Letter)->UseManualTime()->Iterations(3)->Repetitions(10)->ReportAggregatesOnly(true)->Unit(
-    benchmark::kMillisecond);
 
-void BM_BackSpace(benchmark::State& state) {
-  TEditor e;
+void BackSpace(benchmark::State& state, TWhere where) {
+  TEditor e(where);
   for (auto _ : state) {
     const AnsiString gone = e.CharAt(e.caret - 1);
     state.SetIterationTime(e.TimedKey(VK_BACK));
     e.UntimedKey('H', gone);
   }
 }
-BENCHMARK(BM_BackSpace)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
 
-void BM_Delete(benchmark::State& state) {
-  TEditor e;
+void Delete(benchmark::State& state, TWhere where) {
+  TEditor e(where);
   for (auto _ : state) {
     const AnsiString gone = e.CharAt(e.caret);
     state.SetIterationTime(e.TimedKey(VK_DELETE));
@@ -133,10 +138,23 @@ void BM_Delete(benchmark::State& state) {
     e.UntimedKey(VK_LEFT);
   }
 }
-BENCHMARK(BM_Delete)->UseManualTime()->Iterations(3)->Repetitions(10)->ReportAggregatesOnly(true)->Unit(
-    benchmark::kMillisecond);
+
+void BM_Letter(benchmark::State& state) { Letter(state, TWhere::LongParagraph); }
+void BM_BackSpace(benchmark::State& state) { BackSpace(state, TWhere::LongParagraph); }
+void BM_Delete(benchmark::State& state) { Delete(state, TWhere::LongParagraph); }
+void BM_ShortAfterLong_Letter(benchmark::State& state) { Letter(state, TWhere::ShortAfterLong); }
+void BM_ShortAfterLong_BackSpace(benchmark::State& state) { BackSpace(state, TWhere::ShortAfterLong); }
+void BM_ShortAfterLong_Delete(benchmark::State& state) { Delete(state, TWhere::ShortAfterLong); }
+BENCHMARK(BM_Letter)->Apply(Timed);
+BENCHMARK(BM_BackSpace)->Apply(Timed);
+BENCHMARK(BM_Delete)->Apply(Timed);
+BENCHMARK(BM_ShortAfterLong_Letter)->Apply(Timed);
+BENCHMARK(BM_ShortAfterLong_BackSpace)->Apply(Timed);
+BENCHMARK(BM_ShortAfterLong_Delete)->Apply(Timed);
 
 }  // namespace
 }  // namespace qz
 
-QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_BackSpace", "BM_Letter", ""}, {"BM_Delete", "BM_Letter", ""})
+QZ_BENCH_SIDE_BY_SIDE_MAIN({"BM_BackSpace", "BM_Letter", ""}, {"BM_Delete", "BM_Letter", ""},
+                           {"BM_ShortAfterLong_BackSpace", "BM_ShortAfterLong_Letter", ""},
+                           {"BM_ShortAfterLong_Delete", "BM_ShortAfterLong_Letter", ""})

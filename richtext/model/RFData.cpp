@@ -1,6 +1,7 @@
 #include "richtext/model/RFData.h"
 
 #include "richtext/model/RFFHelpers.h"
+#include "richtext/model/RFTextRun.h"
 #include "richtext/model/RFUnicode.h"
 
 #include "platform/rtl/Format.h"
@@ -148,58 +149,37 @@ bool TCustomRFData::AddTextWithBreaksEx(const AnsiString& text, Integer styleNo,
   const bool oldAllowed = newParasAllowed_;
   TRFStyle* style = GetRFStyle();
   const bool tabItems = style && style->SpacesInTab < 1;
-  // a character of the text: one byte, or one UTF-16 unit (low byte first)
-  const std::size_t unit = kind == TAddedText::Unicode ? 2 : 1;
-  auto at = [&](std::size_t i) {
-    const auto low = static_cast<unsigned char>(text[i]);
-    return unit == 1 ? unsigned{low} : low | unsigned{static_cast<unsigned char>(text[i + 1])} << 8;
+  int pending = firstParaNo >= 0 ? 1 : 0;  // the break before the next item, as a piece's
+  bool first = true, ok = true;
+  // The next item's paragraph: -1 (continuing) without a break, the last item's after a line break.
+  auto nextPara = [&] {
+    if (!pending) return Integer{-1};
+    if (pending == 2) return ItemCount() > 0 ? GetItem(ItemCount() - 1)->ParaNo : Integer{-1};
+    return first && firstParaNo >= 0 ? firstParaNo : paraNo;
   };
-  bool paraPending = firstParaNo >= 0, pageBreak = false, first = true;
-  Integer pendingPara = firstParaNo >= 0 ? firstParaNo : paraNo;
-  bool ok = true;
-  auto addPiece = [&](const AnsiString& piece) {
-    if (piece.empty() && !paraPending) return;
-    const Integer para = paraPending || pageBreak ? pendingPara : -1;
-    AddTextItem(piece, styleNo, RFDuplicateItemTag(tag, TagsArePChars()), para, kind, !tabItems);
-    if (pageBreak) GetItem(ItemCount() - 1)->SetNewPageBefore(true);
-    paraPending = pageBreak = false;
-    if (first && oneParagraph) newParasAllowed_ = false;
+  auto added = [&](bool textItem) {
+    TCustomRFItemInfo* item = GetItem(ItemCount() - 1);
+    if (pending == 3) item->SetNewPageBefore(true);
+    if (pending == 2 && ItemCount() > 1) item->SetLineBreakBefore(true);
+    pending = 0;
+    if (first && oneParagraph && textItem) newParasAllowed_ = false;
     first = false;
   };
-  auto newParagraph = [&] {
-    paraPending = true;
-    pendingPara = paraNo;
-  };
   try {
-    AnsiString piece;
-    for (std::size_t i = 0; i + unit <= text.size(); i += unit) {
-      const unsigned c = at(i);
-      if (c == '\r' || c == '\n') {
-        addPiece(piece);
-        piece.clear();
-        const unsigned next = i + 2 * unit <= text.size() ? at(i + unit) : 0;
-        if ((next == '\r' || next == '\n') && next != c) i += unit;
-        newParagraph();
-      } else if (c == '\f') {
-        addPiece(piece);
-        piece.clear();
-        newParagraph();
-        pageBreak = PageBreaksAllowed();
-      } else if (c == '\t' && tabItems) {
-        addPiece(piece);
-        piece.clear();
+    const std::size_t unit = kind == TAddedText::Unicode ? 2 : 1;
+    for (const TRFTextPiece& p : RFCutTextRun(text, unit, tabItems, PageBreaksAllowed())) {
+      if (p.Break) pending = p.Break;
+      if (p.Tab) {
         TOwned<TCustomRFItemInfo> tab(CreateRichFlowItem(rfsTab, this));
         tab->SetAssociatedTextStyleNo(styleNo);
-        tab->ParaNo = paraPending || pageBreak ? pendingPara : -1;
+        tab->ParaNo = nextPara();
         AddItem("", tab.release());
-        if (pageBreak) GetItem(ItemCount() - 1)->SetNewPageBefore(true);
-        paraPending = pageBreak = false;
-        first = false;
-      } else {
-        piece.append(text, i, unit);
+        added(false);
+      } else if (!p.Text.empty() || pending) {
+        AddTextItem(p.Text, styleNo, RFDuplicateItemTag(tag, TagsArePChars()), nextPara(), kind, !tabItems);
+        added(true);
       }
     }
-    if (!piece.empty() || paraPending) addPiece(piece);
   } catch (const Exception&) {
     ok = false;
   }

@@ -548,4 +548,16 @@ int TFontInfos::FindSameStyleInCharset(int styleNo, TFontCharset charset) {
   return -1;
 }
 
+int TFontInfos::FindOrAddUnicodeCopy(int styleNo, TFontInfo*& added) {
+  added = nullptr;
+  TFontInfo* s = GetItem(styleNo);
+  for (int i = 0; i < Count(); ++i)
+    if (GetItem(i)->Unicode && s->IsEqual(GetItem(i), {rffiUnicode})) return i;
+  added = Add();
+  added->Assign(s);
+  added->Standard = false;
+  added->Unicode = true;
+  return Count() - 1;
+}
+
 }  // namespace qz

@@ -179,6 +179,9 @@ class TFontInfos : public TCustomRFInfos {
   TFontInfo* GetInvalidItem();
   int FindMatchingStyle(int baseStyleNo, TCustomRFFontInfo* style, TRFFontInfoProperties mask);
   int FindSameStyleInCharset(int styleNo, TFontCharset charset);
+  // A Unicode style otherwise like styleNo: one of the collection, or a copy added (not Standard) and given
+  // back in added (else nil).
+  int FindOrAddUnicodeCopy(int styleNo, TFontInfo*& added);
 
  private:
   TFontInfo* invalidItem_ = nullptr;

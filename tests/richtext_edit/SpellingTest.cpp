@@ -5,6 +5,7 @@
 #include "platform/rtl/Cp1252.h"
 #include "platform/gui/KeyboardLayout.h"
 #include "platform/gui/WinUser.h"
+#include "richtext/model/RFUnicode.h"
 #include "richtext/tables/table/RFTable.h"
 #include "richtext/view/edit/RFThread.h"
 #include "richtext/view/format/RFWordPaint.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 
 namespace qz::test {
 namespace {
@@ -88,6 +90,16 @@ class SpellingTest : public EditFixture {
       SimulateKey(ed_->Handle(), VkKeyScanEx(*c, nullptr) & 0xFF, false);
       Application->ProcessMessages();
     }
+  }
+  // The marks of the first item as a set of "start:length".
+  std::set<std::string> MarkSet() {
+    std::set<std::string> marks;
+    if (const TRFList* painters = Data()->GetItem(0)->WordPainters.get())
+      for (int k = 0; k < painters->Count(); ++k) {
+        auto* p = static_cast<const TRFWordPainter*>(painters->Get(k));
+        marks.insert(std::to_string(p->StartOffset) + ":" + std::to_string(p->Length));
+      }
+    return marks;
   }
   static std::string MarksOf(TCustomRFData* data) {
     std::string s;
@@ -292,14 +304,20 @@ TEST_F(SpellingTest, TheEditorStartsOnChangeAndChecksATypedWordWhenItEnds) {
 
 // BackSpace and Delete inside a word tell live spelling what went: a mark they touch goes and the item is
 // checked again without asking about the marks it keeps; a deletion that touches none leaves the walk where
-// it stood and the word at the caret waits until the caret leaves it.
+// it stood and the word at the caret waits until the caret leaves it. In a Unicode item the marks are
+// positions in its ANSI text, where an emoji is one "?" and a letter with its combining mark one letter; the
+// caret is in UTF-16 units. The marks at the end are those a fresh check of the final text gives.
 TEST_F(SpellingTest, BackSpaceAndDeleteInsideAWordKeepTheOtherMarks) {
   RFThreadStartup();
   ed_->OnSpellingCheck = TRFSpellingCheckEvent(&speller_, &GermanSpeller::Check);
+  const Integer unicodeStyle = style_.TextStyles()->Count();
+  TFontInfo* unicode = style_.TextStyles()->Add();
+  unicode->Assign(style_.TextStyles()->GetItem(0));
+  unicode->Unicode = true;
   using Words = std::vector<std::string>;
   struct Case {
     const char* name;
-    const char* text;
+    const char* text;  // UTF-8 for a Unicode item
     const char* marksBefore;
     int caret;
     UINT key;
@@ -307,6 +325,7 @@ TEST_F(SpellingTest, BackSpaceAndDeleteInsideAWordKeepTheOtherMarks) {
     Words asked;
     const char* marksLeft;  // after the caret left the word
     Words askedLeft;
+    bool unicode = false;
   } cases[] = {
       {"BackSpace mends a word", "Das Hauss ist gut Stul", "[5:5 19:4 ]", 10, VK_BACK,  //
        "[18:4 ]", {"Das", "Haus", "ist", "gut"}, "[18:4 ]", {}},
@@ -316,11 +335,22 @@ TEST_F(SpellingTest, BackSpaceAndDeleteInsideAWordKeepTheOtherMarks) {
        "[18:4 ]", {}, "[18:4 5:4 ]", {"Das", "Tich", "ist", "gut"}},
       {"Delete spoils a word", "Das Tisch ist gut Stul", "[19:4 ]", 7, VK_DELETE,  //
        "[18:4 ]", {}, "[18:4 5:4 ]", {"Das", "Tich", "ist", "gut"}},
+      {"BackSpace after an emoji before the misspelt word", "Das \U0001F600 ist Hauss gut", "[11:5 ]", 7, VK_BACK,
+       "[10:5 ]", {}, "[10:5 ]", {"Das", "ist", "gut"}, true},
+      {"Delete before an emoji before the misspelt word", "Das \U0001F600 ist Hauss gut", "[11:5 ]", 5, VK_DELETE,
+       "[10:5 ]", {}, "[10:5 ]", {"Das", "ist", "gut"}, true},
+      {"BackSpace after an emoji after the misspelt word", "Das Hauss \U0001F600 ist Stul", "[5:5 17:4 ]", 13,
+       VK_BACK, "[5:5 16:4 ]", {}, "[5:5 16:4 ]", {"Das", "ist"}, true},
+      {"BackSpace of a combining mark before the misspelt word", "Cafe\u0301 ist Hauss gut", "[10:5 ]", 6, VK_BACK,
+       "[10:5 ]", {}, "[10:5 1:4 ]", {"Cafe", "ist", "gut"}, true},
+      {"BackSpace of a combining mark after the misspelt word", "Das Hauss Cafe\u0301 Stul", "[5:5 16:4 ]", 16,
+       VK_BACK, "[5:5 16:4 ]", {}, "[5:5 16:4 11:4 ]", {"Das", "Cafe"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ed_->Clear();
-    Data()->AddRawText(c.text, 0, 0);
+    if (c.unicode) Data()->AddRawText(RFWideStringToRawUnicode(Utf8ToWide(c.text)), unicodeStyle, 0);
+    else Data()->AddRawText(c.text, 0, 0);
     ed_->Format();
     ed_->StartLiveSpelling();
     ASSERT_TRUE(WaitEditorChecked());
@@ -336,6 +366,10 @@ TEST_F(SpellingTest, BackSpaceAndDeleteInsideAWordKeepTheOtherMarks) {
     ASSERT_TRUE(WaitEditorChecked());
     EXPECT_EQ(c.marksLeft, MarksOf(Data()));
     EXPECT_EQ(c.askedLeft, speller_.asked);
+    const std::set<std::string> left = MarkSet();
+    ed_->StartLiveSpelling();
+    ASSERT_TRUE(WaitEditorChecked());
+    EXPECT_EQ(left, MarkSet());
   }
 }
 

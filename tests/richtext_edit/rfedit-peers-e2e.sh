@@ -3,13 +3,16 @@
 # that need quoting) and then a second rfedit (a plain and a bold word) at x = 0 are the sources. A drag of
 # each that passes over rfedit's text and is let go below the windows leaves rfedit's picture as it was (no
 # drop caret); the grid's block dropped behind "Brief" arrives as the grid's text, the bold word dropped below
-# the text (behind "Ende") arrives bold. rfedit saves, rfconvert gives its text and RTF.
+# the text (behind "Ende") arrives bold. Last a GTK program drags a UTF-8 text file with "Ω" and an emoji
+# below the text: rfedit has no default Unicode style, yet both arrive. rfedit saves, rfconvert gives its text
+# and RTF.
 #   tests/richtext_edit/rfedit-peers-e2e.sh SORTVIEW RFEDIT RFCONVERT        (under tools/with-xvfb)
 set -uo pipefail
 view=$1 edit=$2 convert=$3
 for program in xdotool xwd; do
   command -v "$program" >/dev/null || { echo "rfedit-peers-e2e: $program fehlt (tools/install-deps)"; exit 1; }
 done
+/usr/bin/python3 -c 'import gi' 2>/dev/null || { echo "rfedit-peers-e2e: python3-gi fehlt (tools/install-deps)"; exit 1; }
 export QT_QPA_PLATFORM=xcb
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -124,13 +127,25 @@ if source=$(window "rfedit - quelle.rtf"); then
 fi
 wait $pid_source || fail "das zweite rfedit endete mit $?"
 
+# ---- GTK: a UTF-8 text file, dragged as a file ----------------------------------------------------------------
+printf 'Ω \360\237\230\200' >"$work/zeichen.txt"
+/usr/bin/python3 "$(dirname "$0")/../dragdrop/gtk-peer.py" drag-source "" "$work/zeichen.txt" 2>"$work/gtk.log" &
+pid_gtk=$!
+if window GTK-Quelle >/dev/null; then
+  drag 100 100 800 200
+  answered "$target" "$work/sync-target"
+fi
+wait $pid_gtk || fail "die GTK-Quelle endete mit $?"
+
 xdotool windowfocus --sync "$target" 2>/dev/null; xdotool key ctrl+s
 answered "$target" "$work/sync-target"
 xdotool key ctrl+q
 wait $pid_target || fail "rfedit endete mit $?"
 "$convert" "$work/saved.rff" "$work/saved.txt" || fail "rfconvert txt"
 "$convert" "$work/saved.rff" "$work/saved.rtf" || fail "rfconvert rtf"
-same Text "$(tr -d '\r' <"$work/saved.txt")" "$(printf 'BriefSchraube\t100,00\n"a ""b""\nc"\t"""Zoll"\nEndefett')"
+same Text "$(tr -d '\r' <"$work/saved.txt")" "$(printf 'BriefSchraube\t100,00\n"a ""b""\nc"\t"""Zoll"\nEndefett? ?')"
 grep -q '\\b[ \\].*fett' "$work/saved.rtf" || fail "fett nicht fett: $(cat "$work/saved.rtf")"
+# The text file's characters: "Ω" and the emoji's two UTF-16 units.
+grep -q '\\u937 .*\\u55357 \\u56832 ' "$work/saved.rtf" || fail "Ω und Emoji fehlen: $(cat "$work/saved.rtf")"
 [ $failed = 0 ] || for f in "$work"/*.log; do echo "== $f"; tail -20 "$f"; done
 exit $failed

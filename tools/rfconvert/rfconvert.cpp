@@ -2,10 +2,12 @@
 // form), ".rtf" (styles added as needed, hyperlinks kept) or ".txt" (UTF-8 with its mark, or valid UTF-8 with
 // a byte above 127, in a Unicode style added when the plain style cannot hold it; else Windows-1252). Out:
 // ".rff" (text form; "--binary" before the names for the binary form), ".htm"/".html", ".rtf" or ".txt".
-// Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or files.
+// Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or files (an output that does not read
+// back as an input is deleted).
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFStyle.h"
+#include "richtext/model/RFTextRun.h"
 #include "richtext/model/RFTextStyles.h"
 #include "richtext/model/RFUnicode.h"
 #include "richtext/tables/rtf/RFRTF.h"
@@ -18,11 +20,9 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
-#include "platform/rtl/TextFileEncoding.h"
 
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string_view>
 
 namespace {
@@ -45,20 +45,14 @@ int Fail(int code, const AnsiString& message) {
   return code;
 }
 
-// A text file's paragraphs in the plain style 0, or UTF-8 text that its code page cannot hold in the style
-// sheet's default Unicode style, made from the plain style.
+// A text file read as the editor reads it (RFTextFileText, its breaks as the editor's), in the plain style 0,
+// or, when that style's code page cannot hold it, in a Unicode copy of it that becomes the default Unicode style.
 bool AddText(TRFDocument& doc, std::string_view bytes) {
-  const std::optional<std::string_view> utf8 = Utf8FileText(bytes);
-  if (!utf8) return doc.AddTextWithBreaks(AnsiString(bytes), 0, 0, 0, {});
-  const WideString text = Utf8ToWide(*utf8);
+  const WideString text = RFTextFileText(bytes);
   Integer styleNo = 0;
-  if (!RFTextFitsCodePage(doc.GetStyleCodePage(0), text)) {
-    TFontInfos* styles = doc.Style->TextStyles();
-    TFontInfo* unicode = styles->Add();
-    unicode->Assign(styles->GetItem(0));
-    unicode->Standard = false;
-    unicode->Unicode = true;
-    styleNo = doc.Style->DefUnicodeStyle = styles->Count() - 1;
+  if (!RFTextRunFitsCodePage(doc.GetStyleCodePage(0), text)) {
+    TFontInfo* added = nullptr;
+    styleNo = doc.Style->DefUnicodeStyle = doc.Style->TextStyles()->FindOrAddUnicodeCopy(0, added);
   }
   return doc.AddTextWithBreaksW(RFWideStringToRawUnicode(text), styleNo, 0, 0, {});
 }
@@ -100,6 +94,28 @@ bool Write(TRFDocument& doc, TFormat format, TStream* output, const char* out, c
   }
 }
 
+// Hyperlink targets travel as the items' string tags.
+void KeepHyperlinks(TRFDocument& doc) {
+  doc.Options |= rfoTagsArePChars;
+  doc.OnReadHyperlink = [](const AnsiString& target, const AnsiString&, const AnsiString&, TRFTag& tag, Integer&) {
+    tag.Text = target;
+  };
+  doc.OnWriteHyperlink = [](TCustomRFData* rfData, int itemNo, int, AnsiString& target, AnsiString&) {
+    if (rfData->GetItem(itemNo)->Tag.Text) target = *rfData->GetItem(itemNo)->Tag.Text;
+  };
+}
+
+// Whether the written file reads back as an input would (HTML is not read); false with the reader's message.
+bool ReadsBack(TFormat format, const char* out, AnsiString& message) {
+  if (format == fmtHTML) return true;
+  TRFStyle style(nullptr);
+  TRFDocument doc(&style);
+  KeepHyperlinks(doc);
+  TMemoryStream written;
+  written.LoadFromFile(out);
+  return Read(doc, format, written, ExtractFilePath(out), message);
+}
+
 int Run(int argc, char** argv) {
   bool binary = false;
   int first = 1;
@@ -119,14 +135,7 @@ int Run(int argc, char** argv) {
   TRFStyle style(nullptr);
   TRFDocument doc(&style);
   if (binary) doc.RFFOptions |= rffoSaveBinary;
-  // hyperlink targets travel as the items' string tags
-  doc.Options |= rfoTagsArePChars;
-  doc.OnReadHyperlink = [](const AnsiString& target, const AnsiString&, const AnsiString&, TRFTag& tag, Integer&) {
-    tag.Text = target;
-  };
-  doc.OnWriteHyperlink = [](TCustomRFData* rfData, int itemNo, int, AnsiString& target, AnsiString&) {
-    if (rfData->GetItem(itemNo)->Tag.Text) target = *rfData->GetItem(itemNo)->Tag.Text;
-  };
+  KeepHyperlinks(doc);
   TMemoryStream input;
   try {
     input.LoadFromFile(in);
@@ -136,8 +145,15 @@ int Run(int argc, char** argv) {
   AnsiString message;
   if (!Read(doc, inFormat, input, ExtractFilePath(in), message)) return Fail(1, Format("%s: %s", {in, message}));
   try {
-    TFileStream output(out, fmCreate);
-    if (!Write(doc, outFormat, &output, out, ChangeFileExt(ExtractFileName(in), ""))) return Fail(2, Format("%s: writing failed", {out}));
+    {
+      TFileStream output(out, fmCreate);
+      if (!Write(doc, outFormat, &output, out, ChangeFileExt(ExtractFileName(in), "")))
+        return Fail(2, Format("%s: writing failed", {out}));
+    }
+    if (!ReadsBack(outFormat, out, message)) {
+      DeleteFile(out);
+      return Fail(2, Format("%s: written, but it does not read back: %s", {out, message}));
+    }
   } catch (const Exception& e) {
     return Fail(2, Format("%s: %s", {out, e.Message()}));
   }

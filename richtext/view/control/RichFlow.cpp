@@ -821,10 +821,12 @@ TRFLiveSpellingPause::~TRFLiveSpellingPause() {
   if (paused_ && control_->SpellingThread() == paused_) paused_->Continue();
 }
 
-void TCustomRichFlow::LiveSpellingCharInserted(TCustomRFData* rfData, int itemNo, int offs, char ch) {
-  TCustomRFItemInfo* item = rfData->GetItem(itemNo);
-  LiveSpellingTextEdited(rfData, itemNo,
-                         [&] { return RFAdjustWordPaintersOnInsert(item, offs, item->ItemText, ch, Delimiters); });
+void TCustomRichFlow::LiveSpellingCharInserted(TCustomRFData* rfData, int itemNo, int offs) {
+  LiveSpellingTextEdited(rfData, itemNo, [&] {
+    const AnsiString text = rfData->GetItemTextA(itemNo);
+    const char ch = offs >= 1 && offs <= static_cast<int>(text.size()) ? text[static_cast<std::size_t>(offs - 1)] : '\0';
+    return RFAdjustWordPaintersOnInsert(rfData->GetItem(itemNo), offs, text, ch, Delimiters);
+  });
 }
 
 void TCustomRichFlow::LiveSpellingCharsDeleted(TCustomRFData* rfData, int itemNo, int offs, int count) {

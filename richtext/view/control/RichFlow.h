@@ -353,7 +353,8 @@ class TCustomRichFlow : public TRFScroller {
   void LiveSpellingContinue();
   void LiveSpellingRestartFrom(TCustomRFData* rfData, int itemNo, int offs);
   void LiveSpellingCellRemoved(TCustomRFData* cell);
-  void LiveSpellingCharInserted(TCustomRFData* rfData, int itemNo, int offs, char ch);
+  // A character typed at, or count characters deleted at, offs of the item's ANSI text (where the marks are).
+  void LiveSpellingCharInserted(TCustomRFData* rfData, int itemNo, int offs);
   void LiveSpellingCharsDeleted(TCustomRFData* rfData, int itemNo, int offs, int count);
   void LiveSpellingRecheckPendingWord(TCustomRFData* rfData, int itemNo);
   // The caret leaves itemNo of rfData: a word held back while typing there is checked now.

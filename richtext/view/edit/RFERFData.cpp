@@ -11,7 +11,6 @@
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/StrUtils.h"
-#include "platform/rtl/TextFileEncoding.h"
 #include "richtext/model/RFControlItems.h"
 #include "richtext/model/RFLabelItems.h"
 #include "richtext/model/RFMarkerItems.h"
@@ -1826,7 +1825,8 @@ void TRFEditRFData::BackspaceKey(bool byWord) {
       return BackspaceKey(byWord);
     }
   }
-  const int firstDraw = FindDrawItemOfItem(std::max(i - 1, 0)), lastDraw = LastParaDrawItem(i);
+  int firstDraw = FindDrawItemOfItem(std::max(i - 1, 0));
+  const int lastDraw = LastParaDrawItem(i);
   BeginUndoSequence(rfutDelete, true);
   bool full = false;
   int delta = 0, caretItem = i, caretOffs = k;
@@ -1876,8 +1876,10 @@ void TRFEditRFData::BackspaceKey(bool byWord) {
   } else if (const int n = CharsDeletedInText(i, k, byWord); n > 0) {
     if (ItemHasProtection(i, rfprModifyProtect)) return refuse();
     caretOffs = k - n;
+    firstDraw = FindDrawItemOfItem(i);  // the paragraph before stays as it is
+    const int from = SpellingOffset(i, caretOffs), to = SpellingOffset(i, k);
     spellingTold = !CutItemText(i, caretOffs, n);
-    if (spellingTold) TellSpellingCharsDeleted(i, caretOffs, n);
+    if (spellingTold) TellSpellingCharsDeleted(i, from, to);
   } else {
     if (ItemHasProtection(i, rfprDeleteProtect)) return refuse();
     const bool alone = (IsFromNewLine(i) || (i > 0 && GetItem(i - 1)->StyleNo == rfsListMarker)) &&
@@ -2608,40 +2610,12 @@ bool TRFEditRFData::InitDragging(IDropSource*& dropSource, DWORD& okEffects) {
 
 namespace {
 
-// Cuts text of 1-byte (ANSI) or 2-byte (UTF-16) units into pieces: CR, LF (CR LF and LF CR once) and the
-// paragraph separator end a paragraph, FF one with a page break, VT and the line separator (UTF-16 only) a
-// line; with tabItems every TAB is a piece of its own. Empty pieces stay only at the start and after breaks.
-template <class Piece>
-std::vector<Piece> SplitTextRun(std::string_view s, std::size_t unit, bool tabItems, bool pageBreaks) {
-  auto at = [&](std::size_t i) -> unsigned {
-    return unit == 1 ? static_cast<unsigned char>(s[i])
-                     : static_cast<unsigned char>(s[i]) | static_cast<unsigned>(static_cast<unsigned char>(s[i + 1])) << 8;
-  };
-  std::vector<Piece> pieces(1);
-  std::size_t start = 0;
-  for (std::size_t i = 0; i + unit <= s.size(); i += unit) {
-    const unsigned c = at(i);
-    int brk = 0;
-    if (c == 13 || c == 10 || (unit == 2 && c == 0x2029)) brk = 1;
-    else if (c == 12) brk = pageBreaks ? 3 : 1;
-    else if (unit == 2 && (c == 11 || c == 0x2028)) brk = 2;
-    else if (!(c == 9 && tabItems)) continue;
-    pieces.back().Text.append(s.substr(start, i - start));
-    if ((c == 13 || c == 10) && i + 2 * unit <= s.size() && at(i + unit) == (c == 13 ? 10u : 13u)) i += unit;
-    start = i + unit;
-    if (brk) {
-      pieces.push_back({});
-      pieces.back().Break = brk;
-    } else {
-      pieces.push_back({});
-      pieces.back().Tab = true;
-      pieces.push_back({});
-    }
-  }
-  pieces.back().Text.append(s.substr(start));
-  std::vector<Piece> kept;
+// The pieces of a run of text (RFCutTextRun) that become items: empty ones only at the start and after breaks.
+std::vector<TRFTextPiece> SplitTextRun(std::string_view s, std::size_t unit, bool tabItems, bool pageBreaks) {
+  std::vector<TRFTextPiece> pieces = RFCutTextRun(s, unit, tabItems, pageBreaks);
+  std::vector<TRFTextPiece> kept;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    Piece& p = pieces[i];
+    TRFTextPiece& p = pieces[i];
     if (p.Tab || !p.Text.empty()) {
       kept.push_back(p);
     } else if (i == 0 || p.Break) {
@@ -2657,11 +2631,11 @@ std::vector<Piece> SplitTextRun(std::string_view s, std::size_t unit, bool tabIt
 void TRFEditRFData::InsertTextLines(const AnsiString& text, bool takeCurTag, bool caretBefore) {
   if (text.empty()) return Invalidate();
   const Integer spaces = GetRFStyle()->SpacesInTab;
-  auto pieces = SplitTextRun<TextPiece>(spaces >= 1 ? RFReplaceTabsWithSpaces(text, spaces) : text, 1, spaces < 1,
+  auto pieces = SplitTextRun(spaces >= 1 ? RFReplaceTabsWithSpaces(text, spaces) : text, 1, spaces < 1,
                                         PageBreaksAllowed());
   const Integer styleNo = GetActualCurTextStyleNo();
   if (GetRFStyle()->TextStyles()->GetItem(styleNo)->Unicode)
-    for (TextPiece& p : pieces) p.Text = RFAnsiToRawUnicode(GetStyleCodePage(styleNo), p.Text);
+    for (TRFTextPiece& p : pieces) p.Text = RFAnsiToRawUnicode(GetStyleCodePage(styleNo), p.Text);
   InsertTextPieces(pieces, takeCurTag, caretBefore);
 }
 
@@ -2672,20 +2646,20 @@ void TRFEditRFData::InsertTextLinesW(const AnsiString& text, bool takeCurTag, bo
     raw.remove_prefix(2);
   if (raw.empty()) return Invalidate();
   const Integer spaces = GetRFStyle()->SpacesInTab;
-  auto pieces = SplitTextRun<TextPiece>(spaces >= 1 ? RFReplaceTabsWithSpacesW(raw, spaces) : AnsiString(raw), 2,
+  auto pieces = SplitTextRun(spaces >= 1 ? RFReplaceTabsWithSpacesW(raw, spaces) : AnsiString(raw), 2,
                                         spaces < 1, PageBreaksAllowed());
   const Integer styleNo = GetActualCurTextStyleNo();
   if (!GetRFStyle()->TextStyles()->GetItem(styleNo)->Unicode)
-    for (TextPiece& p : pieces) p.Text = RFRawUnicodeToAnsi(GetStyleCodePage(styleNo), p.Text);
+    for (TRFTextPiece& p : pieces) p.Text = RFRawUnicodeToAnsi(GetStyleCodePage(styleNo), p.Text);
   InsertTextPieces(pieces, takeCurTag, caretBefore);
 }
 
-void TRFEditRFData::InsertTextPieces(std::vector<TextPiece>& pieces, bool takeCurTag, bool caretBefore) {
+void TRFEditRFData::InsertTextPieces(std::vector<TRFTextPiece>& pieces, bool takeCurTag, bool caretBefore) {
   EnsureNotEmpty();
   if (!CaretValid() || pieces.empty()) return Beep();
   const int countBefore = ItemCount(), caretItem = GetCurItemNo();
   const int firstDraw = CaretDrawItemNo, lastDraw = LastParaDrawItem(caretItem);
-  auto newItem = [&](const TextPiece& p, Integer paraNo) {
+  auto newItem = [&](const TRFTextPiece& p, Integer paraNo) {
     TRFTag tag = takeCurTag ? RFDuplicateItemTag(CurTag, TagsArePChars()) : TRFTag{};
     TCustomRFItemInfo* item;
     if (p.Tab) {
@@ -2712,7 +2686,7 @@ void TRFEditRFData::InsertTextPieces(std::vector<TextPiece>& pieces, bool takeCu
   const int paraStart = GetFirstParaItem(first);
   const TCustomRFItemInfo* marker = GetItem(paraStart)->StyleNo == rfsListMarker ? GetItem(paraStart) : nullptr;
   for (std::size_t n = 1; n < pieces.size(); ++n) {
-    const TextPiece& p = pieces[n];
+    const TRFTextPiece& p = pieces[n];
     const Integer paraNo = p.Break == 1 || p.Break == 3 ? CurParaStyleNo : GetItem(last)->ParaNo;
     TCustomRFItemInfo* next = newItem(p, paraNo);
     if (marker && (p.Break == 1 || p.Break == 3)) {
@@ -2805,18 +2779,12 @@ bool TRFEditRFData::InsertTextFromStream(TStream* stream, bool oem, bool takeCur
 bool TRFEditRFData::InsertTextFileFromStream(TStream* stream, bool oem, bool takeCurTag) {
   if (oem) return InsertTextFromStream(stream, oem, takeCurTag);
   try {
-    const AnsiString text = RestOfStream(stream);
-    const std::optional<std::string_view> utf8 = Utf8FileText(text);
-    if (!utf8) {
-      if (!text.empty()) InsertTextLines(text, takeCurTag, false);
-      return true;
-    }
-    const WideString wide = Utf8ToWide(*utf8);
-    if (wide.empty()) return true;
+    const WideString text = RFTextFileText(RestOfStream(stream));
+    if (text.empty()) return true;
     const Integer styleNo = GetActualCurTextStyleNo();
-    if (editor_ && !IsUnicodeStyle(styleNo) && !RFTextFitsCodePage(GetStyleCodePage(styleNo), wide))
-      editor_->SwitchToDefUnicodeStyle();
-    InsertTextLinesW(RFWideStringToRawUnicode(wide), takeCurTag, false);
+    if (editor_ && !IsUnicodeStyle(styleNo) && !RFTextRunFitsCodePage(GetStyleCodePage(styleNo), text))
+      editor_->SwitchToUnicodeStyleFor(text);
+    InsertTextLinesW(RFWideStringToRawUnicode(text), takeCurTag, false);
     return true;
   } catch (const Exception&) {
     return false;
@@ -3018,14 +2986,23 @@ void TRFEditRFData::UpdateListsAfterEdit(int first, int last) {
 
 // Reformatting after an edit.
 
-void TRFEditRFData::TellSpellingCharTyped(int itemNo, int offset) {
-  const AnsiString text = GetItemTextA(itemNo);
-  if (editor_ && offset >= 1 && offset <= static_cast<int>(text.size()))
-    editor_->LiveSpellingCharInserted(this, itemNo, offset, text[static_cast<std::size_t>(offset - 1)]);
+int TRFEditRFData::SpellingOffset(int itemNo, int offset) {
+  const TCustomRFItemInfo* item = GetItem(itemNo);
+  if (item->StyleNo < 0 || !item->IsUnicode()) return offset;
+  const std::string_view head = std::string_view(item->ItemText).substr(0, 2 * static_cast<std::size_t>(offset - 1));
+  return static_cast<int>(RFRawUnicodeToAnsi(GetItemCodePage(itemNo), head).size()) + 1;
 }
 
-void TRFEditRFData::TellSpellingCharsDeleted(int itemNo, int offset, int count) {
-  if (editor_) editor_->LiveSpellingCharsDeleted(this, itemNo, offset, count);
+void TRFEditRFData::TellSpellingCharTyped(int itemNo, int offset) {
+  if (!editor_) return;
+  const int at = SpellingOffset(itemNo, offset);
+  // a character without an ANSI character of its own (a combining mark) changes the letter before it
+  if (SpellingOffset(itemNo, offset + 1) != at + 1) return AfterItemTextChange(itemNo, 0, true);
+  editor_->LiveSpellingCharInserted(this, itemNo, at);
+}
+
+void TRFEditRFData::TellSpellingCharsDeleted(int itemNo, int from, int to) {
+  if (editor_) editor_->LiveSpellingCharsDeleted(this, itemNo, from, to - from);
 }
 
 void TRFEditRFData::AfterItemTextChange(int itemNo, int offset, bool clearSpelling) {

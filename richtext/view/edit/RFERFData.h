@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/classes/Collections.h"
+#include "richtext/model/RFTextRun.h"
 #include "richtext/view/control/RFRFData.h"
 #include "richtext/view/edit/RFResize.h"
 #include "richtext/view/edit/RFUndo.h"
@@ -317,9 +318,10 @@ class TRFEditRFData : public TRichFlowRFData {
   void InsertTextLinesW(const AnsiString& text, bool takeCurTag, bool caretBefore);
   // The rest of the stream as ANSI text (from the OEM code page with oem); false on a read error.
   bool InsertTextFromStream(TStream* stream, bool oem, bool takeCurTag);
-  // A text file, or the rest of the stream it was opened as: with oem as above; otherwise UTF-8 (Utf8FileText)
-  // as Unicode text, its mark left out, and anything else as ANSI. UTF-8 text that the current text style
-  // cannot hold goes in in the style sheet's default Unicode style, as InsertTextW puts it.
+  // A text file, or the rest of the stream it was opened as: with oem as above; otherwise read as rfconvert
+  // reads one (RFTextFileText: UTF-8 or Windows-1252, zero bytes as "?") and inserted as Unicode text
+  // (InsertTextLinesW's breaks). Text that the current text style cannot hold goes in in a Unicode style
+  // (SwitchToUnicodeStyleFor).
   bool InsertTextFromFile(const AnsiString& fileName, bool oem, bool takeCurTag);
   bool InsertTextFileFromStream(TStream* stream, bool oem, bool takeCurTag);
   // RFF or RTF read at the caret; false (a beep, the document unchanged) when the reader rejects the stream.
@@ -352,10 +354,14 @@ class TRFEditRFData : public TRichFlowRFData {
   void UpdateListsAfterEdit(int first, int last);
   // Whether a break at the caret (at the start or end of item i) would part items that stick together.
   bool BreakSticks(int i, bool atStart, bool atEnd, bool lineStart, bool lineEnd);
+  // The position in the item's ANSI text, where live spelling's marks are, of a character offset: there a
+  // surrogate pair is one character and a letter with its combining mark one composed letter.
+  int SpellingOffset(int itemNo, int offset);
   // Live spelling learns of a character typed at offset of the item.
   void TellSpellingCharTyped(int itemNo, int offset);
-  // Live spelling learns of count characters deleted at offset of the item.
-  void TellSpellingCharsDeleted(int itemNo, int offset, int count);
+  // Live spelling learns that the item's ANSI text lost the positions from to before to (SpellingOffset
+  // before the deletion).
+  void TellSpellingCharsDeleted(int itemNo, int from, int to);
   // On while a typed character asks whether the change may begin: live spelling keeps its position.
   bool Typing = false;
   void ReformatRange(bool full, int firstDrawItemNo, int itemCountDelta, int lastDrawItemNo);
@@ -455,13 +461,7 @@ class TRFEditRFData : public TRichFlowRFData {
   bool DeleteSelectedParts(int first, int firstOffs, int last, int lastOffs, bool& fullReformat);
   // Deletes the first item wholly selected; answers the caret position.
   void DeleteWholeFirst(int first, bool lastRest, bool& fullReformat, int& caretItem, int& caretOffs);
-  // One piece of inserted text and what comes before it.
-  struct TextPiece {
-    AnsiString Text;
-    int Break = 0;  // 0 none, 1 paragraph, 2 line inside the paragraph, 3 paragraph on a new page
-    bool Tab = false;
-  };
-  void InsertTextPieces(std::vector<TextPiece>& pieces, bool takeCurTag, bool caretBefore);
+  void InsertTextPieces(std::vector<TRFTextPiece>& pieces, bool takeCurTag, bool caretBefore);
   // Joins the inserted items first..last to their neighbours; the caret offset in last follows.
   void MergeAfterInsert(int& first, int& last, int& lastOffs, int& itemsAdded);
   // Reads into a document at an index, answering success.

@@ -20,6 +20,7 @@
 #include "platform/gui/WinUser.h"
 #include "richtext/model/RFParaStyles.h"
 #include "richtext/model/RFStyle.h"
+#include "richtext/model/RFTextRun.h"
 #include "richtext/model/RFTextStyles.h"
 #include "richtext/model/RFUnicode.h"
 #include "richtext/tables/rtf/RFRTF.h"
@@ -437,6 +438,25 @@ void TCustomRichFlowEdit::SwitchToDefUnicodeStyle() {
     SetCurTextStyleNo(style->DefUnicodeStyle);
 }
 
+void TCustomRichFlowEdit::SwitchToUnicodeStyleFor(std::u16string_view text) {
+  SwitchToDefUnicodeStyle();
+  TRFStyle* style = Style();
+  TRFEditRFData* data = EditData();
+  const Integer styleNo = data->GetActualCurTextStyleNo();
+  if (!style || IsCurTextStyleUnicode() || RFTextRunFitsCodePage(data->GetStyleCodePage(styleNo), text)) return;
+  TFontInfo* added = nullptr;
+  const int copy = style->TextStyles()->FindOrAddUnicodeCopy(styleNo, added);
+  if (added) data->DoAddStyle(added);
+  SetCurTextStyleNo(copy);
+}
+
+bool TCustomRichFlowEdit::UnicodeTextFirst(const AnsiString& raw) {
+  if (IsCurTextStyleUnicode()) return true;
+  TRFEditRFData* data = EditData();
+  const WideString text = RFRawUnicodeToWideString(std::string_view(raw).substr(0, raw.size() & ~std::size_t{1}));
+  return !RFTextRunFitsCodePage(data->GetStyleCodePage(data->GetActualCurTextStyleNo()), text);
+}
+
 void TCustomRichFlowEdit::TypeUnicodeChar(char16_t unit) {
   const AnsiString raw{static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
   if (IsCurTextStyleUnicode()) return EditData()->InsertText(raw);
@@ -809,7 +829,7 @@ void TCustomRichFlowEdit::Paste() {
     if (CanPasteRFF()) return PasteRFF();
     if (CanPasteRTF() && PasteRTF()) return;
     const bool text = IsClipboardFormatAvailable(CF_TEXT), unicode = IsClipboardFormatAvailable(CF_UNICODETEXT);
-    if (unicode && (IsCurTextStyleUnicode() || !text)) return PasteTextW();
+    if (unicode && (!text || UnicodeTextFirst(UpToZeroUnit(ClipboardBlock(CF_UNICODETEXT))))) return PasteTextW();
     if (text) return PasteText();
     if (IsClipboardFormatAvailable(CF_HDROP) && PasteGraphicFiles(false, false)) return;
     if (IsClipboardFormatAvailable(CF_BITMAP)) return PasteBitmap(false);
@@ -988,7 +1008,7 @@ void TCustomRichFlowEdit::InsertText(const AnsiString& text, bool option) {
 void TCustomRichFlowEdit::InsertTextW(const AnsiString& raw, bool option) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertTextW(raw, option);
   RFCheckUnicodeLength(raw);  // before anything changes
-  SwitchToDefUnicodeStyle();
+  SwitchToUnicodeStyleFor(RFRawUnicodeToWideString(raw));
   InsertLines([&] { EditData()->InsertTextLinesW(raw, true, option); });
 }
 
@@ -1042,7 +1062,7 @@ bool TCustomRichFlowEdit::InsertStringTag(const AnsiString& text, const TRFTag& 
 
 bool TCustomRichFlowEdit::InsertStringWTag(const WideString& text, const TRFTag& tag) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertStringWTag(text, tag);
-  SwitchToDefUnicodeStyle();
+  SwitchToUnicodeStyleFor(text);
   if (!BeginInsertion()) return false;
   TRFEditRFData* data = EditData();
   TCustomRFItemInfo* item = data->CreateTextItem(tag, CurParaStyleNo(), false, false, CurTextStyleNo());
@@ -1523,7 +1543,8 @@ bool TCustomRichFlowEdit::DropText(IDataObject* dataObject, Word preferredFormat
   const bool unicode = AcceptDragDropFormats.Contains(rfddUnicodeText) &&
                        TRFDropTarget::HasFormat(dataObject, CF_UNICODETEXT) && preferredFormat != CF_TEXT;
   // The order the text style prefers; an empty text is passed over.
-  const bool unicodeFirst = unicode && (IsCurTextStyleUnicode() || !ansi);
+  const bool unicodeFirst =
+      unicode && (!ansi || UnicodeTextFirst(TRFDropTarget::GetRawUnicode(dataObject, CF_UNICODETEXT)));
   for (const bool wide : {unicodeFirst, !unicodeFirst}) {
     if (!(wide ? unicode : ansi)) continue;
     const AnsiString text = wide ? TRFDropTarget::GetRawUnicode(dataObject, CF_UNICODETEXT)

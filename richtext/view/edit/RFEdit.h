@@ -154,6 +154,12 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   TRFCaretGetOutEvent OnCaretGetOut;
   // The style sheet's default Unicode style becomes the current text style unless that is a Unicode style.
   void SwitchToDefUnicodeStyle();
+  // Before Unicode text goes in: SwitchToDefUnicodeStyle, and where that leaves a style whose code page cannot
+  // hold the text (the style sheet has no default Unicode style), a Unicode copy of the current text style.
+  void SwitchToUnicodeStyleFor(std::u16string_view text);
+  // Whether Unicode text (raw UTF-16) goes in before the ANSI text offered with it: in a Unicode current text
+  // style, and where that style's code page cannot hold it (the ANSI form would have "?" for it).
+  bool UnicodeTextFirst(const AnsiString& raw);
   // Types one UTF-16 character at the caret, in the current text style's encoding.
   void TypeUnicodeChar(char16_t unit);
 
