@@ -753,7 +753,8 @@ bool TDataGrid::RowOperationAllowed(Word key, TShiftState shift, int n) const {
     case VK_RETURN: return lastRow && n >= ColCount() - 1 && DataGridOptions.Contains(dgoAppendRow);
     case VK_DOWN: return lastRow && DataGridOptions.Contains(dgoAppendRow);
     case VK_INSERT: return shift.Contains(ssCtrl) && DataGridOptions.Contains(dgoInsertRow);
-    case VK_DELETE: return shift.Contains(ssCtrl) && DataGridOptions.Contains(dgoDeleteRow);
+    case VK_DELETE:  // Ctrl+Shift+Delete is a cut key, never a row removal
+      return shift.Contains(ssCtrl) && !shift.Contains(ssShift) && DataGridOptions.Contains(dgoDeleteRow);
     default: return false;
   }
 }

@@ -560,6 +560,7 @@ class T_CustomGrid : public TCustomControl {
   void CreateParams(TCreateParams& params) override;
   void CMCtl3DChanged(TMessage& m) override;
   void WndProc(TMessage& message) override;
+  bool DoKeyDown(TMessage& m) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -587,6 +588,14 @@ class T_CustomGrid : public TCustomControl {
   virtual void PlaceEditor(TRect cell, bool redraw);
   void FireAfterCellInput();
   void ShowEditorChar(char ch);
+  // A key message the open editor acts on (IsCellEditKey) goes to it as it came, also while the grid holds
+  // the focus, the view and the focus following the edit: true when it went there. Ctrl+Insert stays the
+  // grid's row insertion, as the editors hand it on, like Ctrl+Delete.
+  bool PassEditKey(const TMessage& m);
+  // Gives the shown editor the focus; an edit the focus comes back to keeps its selection.
+  void FocusEditor();
+  // The selection kept as the focus went from the editor to the grid, put back (the editor's exit moves it).
+  void RestoreEditorSelection();
   TRect CellBlockToScreen(const TGridRect& rect, bool includeLine);
   // Shows the menu of the cell under the point for a right click there; false when the cell has none.
   virtual bool PopupCellMenu(TPoint point) { return false; }
@@ -706,6 +715,8 @@ class T_CustomGrid : public TCustomControl {
   TGridPosition editorCell_{-1, -1, false};
   TWinControl* editor_ = nullptr;
   bool editorShown_ = false;
+  // The editor's selection (start, length) as the focus went from it to the grid during the edit; x -1: none.
+  TPoint keptSelection_{-1, 0};
   bool secondActive_ = false;
   // The form's focus is in the grid or a control inside it (OnEnter was raised, OnExit not yet).
   bool focusWithin_ = false;

@@ -1,6 +1,7 @@
 // Keyboard, mouse and focus of the grid, and the protocol of its in-place editor.
 #include "datagrid/_sgrids.h"
 
+#include "platform/controls/CellEditKeys.h"
 #include "platform/gui/Rectangles.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ void T_CustomGrid::ShowEditor() {
   editor_ = editor;
   if (editor_) editor_->FreeNotification(this);  // a hook's editor may be freed by its owner
   if (!show || !editor_) return;
+  keptSelection_.x = -1;
   editorShown_ = true;
   editorCell_ = {current_.Col, current_.Row, secondActive_};
   PlaceEditor(CellRect(current_.Col, current_.Row), false);
@@ -55,7 +57,20 @@ void T_CustomGrid::PlaceEditor(TRect cell, bool redraw) {
   editor_->SetVisible(true);
   SetEditorTextRect();
   if (redraw) editor_->Invalidate();
-  if (Focused() && editor_->CanFocus()) editor_->SetFocus();
+  if (Focused() && editor_->CanFocus() && moveState_ == 0) FocusEditor();  // a move ends with the focus
+}
+
+void T_CustomGrid::FocusEditor() {
+  editor_->SetFocus();
+  RestoreEditorSelection();
+  keptSelection_.x = -1;
+}
+
+void T_CustomGrid::RestoreEditorSelection() {
+  auto* edit = dynamic_cast<TCustomEdit*>(editor_);
+  if (keptSelection_.x < 0 || !edit) return;
+  edit->SetSelStart(keptSelection_.x);
+  edit->SetSelLength(keptSelection_.y);
 }
 
 void T_CustomGrid::SetEditorTextRect() {
@@ -103,6 +118,7 @@ void T_CustomGrid::HideEditor() {
   editor_->SetBounds(-1000, editor_->Top(), editor_->Width(), 0);
   if (cell.Row >= 0) InvalidateRow(cell.Row);
   editorCell_ = {-1, -1, false};
+  keptSelection_.x = -1;
 }
 
 bool T_CustomGrid::CommitEditor() {
@@ -128,12 +144,19 @@ void T_CustomGrid::FireAfterCellInput() {
 }
 
 void T_CustomGrid::ShowEditorChar(char ch) {
-  if (editorShown_ && editor_->Visible()) return;
-  // An editor scrolled out comes back with its cell.
-  if (editorShown_) ScrollIntoView(current_.Col, current_.Row);
-  else ShowEditor();
+  ShowEditor();
   if (editorShown_ && editor_ && editor_->HandleAllocated())
     PostMessage(editor_->Handle(), WM_CHAR, static_cast<Byte>(ch), 0);
+}
+
+// Sent, not posted: the keys still queued behind it come after it.
+bool T_CustomGrid::PassEditKey(const TMessage& m) {
+  if (!editorShown_ || !editor_ || !editor_->HandleAllocated() || !IsCellEditKey(m)) return false;
+  if (m.Msg != WM_CHAR && m.WParam == VK_INSERT && KeyDataToShiftState(m.LParam) == TShiftState{ssCtrl}) return false;
+  if (!editor_->Visible()) ScrollIntoView(current_.Col, current_.Row);
+  if (Focused() && editor_->CanFocus()) FocusEditor();
+  SendMessage(editor_->Handle(), m.Msg, m.WParam, m.LParam);
+  return true;
 }
 
 // Every change in the editor is written through at once; the text the choice gives an editor is none.
@@ -169,6 +192,8 @@ void T_CustomGrid::TabStep(TGridPosition& next, bool back) const {
     }
   } while (!GetTabStopFlag(next.Col) && next.Col != current_.Col);
 }
+
+bool T_CustomGrid::DoKeyDown(TMessage& m) { return PassEditKey(m) || TCustomControl::DoKeyDown(m); }
 
 void T_CustomGrid::KeyDown(Word& key, TShiftState shift) {
   if (key == VK_ESCAPE && moveState_ != 0) {
@@ -242,6 +267,7 @@ void T_CustomGrid::CMWantSpecialKey(TMessage& m) {
 }
 
 void T_CustomGrid::WMChar(TMessage& m) {
+  if (PassEditKey(m)) return;
   const auto ch = static_cast<Byte>(m.WParam);
   if (options_.Contains(goEditing) && (ch == 8 || ch >= 32)) return ShowEditorChar(static_cast<char>(ch));
   TCustomControl::WMChar(m);
@@ -371,8 +397,12 @@ void T_CustomGrid::FollowFocus(bool within) {
 }
 
 void T_CustomGrid::WMSetFocus(TMessage& m) {
+  const bool fromEditor = IsEditorWindow(reinterpret_cast<HWND>(m.WParam));
+  // Taken before the editor's exit (the form's focus change) moves its caret.
+  if (auto* edit = dynamic_cast<TCustomEdit*>(editor_); fromEditor && edit && editorShown_)
+    keptSelection_ = Point(edit->SelStart(), edit->SelLength());
   TCustomControl::WMSetFocus(m);
-  if (IsEditorWindow(reinterpret_cast<HWND>(m.WParam))) return;
+  if (fromEditor) return RestoreEditorSelection();
   InvalidateGridRect(GetSelection());
   ShowEditor();
 }

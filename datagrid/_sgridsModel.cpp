@@ -111,8 +111,7 @@ void T_CustomGrid::CMCtl3DChanged(TMessage& m) {
 
 void T_CustomGrid::WndProc(TMessage& message) {
   switch (message.Msg) {
-    case WM_VSCROLL:
-      HideEditor();
+    case WM_VSCROLL:  // the editor goes along with its cell (TopLeftChanged), its text and selection kept
       HandleScrollRequest(SB_VERT, LOWORD(message.WParam), static_cast<short>(HIWORD(message.WParam)));
       return;
     case WM_HSCROLL:

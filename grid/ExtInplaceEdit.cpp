@@ -8,6 +8,7 @@
 #include "platform/rtl/TryFinally.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qz {
 
@@ -50,6 +51,7 @@ void TExtInplaceEdit::CreateWnd() {
 }
 
 void TExtInplaceEdit::UpdateContents() {
+  keepSelection_ = false;
   TInplaceEdit::UpdateContents();
   SetColor(ExtGrid()->CurrentCellLook(Font()));
 }
@@ -65,7 +67,10 @@ void TExtInplaceEdit::BoundsChanged() {
   SendMessage(Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&format));
 }
 
-void TExtInplaceEdit::ShowCellText() { SetText(TExtStringGrid::EditorTextOf(ExtGrid()->CurrentCellText())); }
+void TExtInplaceEdit::ShowCellText() {
+  keepSelection_ = false;
+  SetText(TExtStringGrid::EditorTextOf(ExtGrid()->CurrentCellText()));
+}
 
 void TExtInplaceEdit::Reload() {
   TExtStringGrid* grid = ExtGrid();
@@ -128,12 +133,14 @@ void TExtInplaceEdit::KillFocus(TMessage& m) {
     grid->SelectCell(grid->Col(), grid->Row());
   }
   if (!grid->textEditing_) ShowCellText();  // a pending text (the grid scrolled the cell away) is kept
+  else keepSelection_ = true;
   grid->DoEditingDone();
 }
 
 // A masked entry may start on its first character; without EditSelectAll the caret goes behind the text;
 // a click may have asked for the caret at the pointer.
 void TExtInplaceEdit::SetFocusCaret() {
+  if (std::exchange(keepSelection_, false)) return;
   TExtStringGrid* grid = ExtGrid();
   if (IsMasked() && !grid->CaretPending() && grid->Navigation()->ImproveMaskSel) {
     SetSelStart(0);

@@ -52,6 +52,8 @@ class TExtInplaceEdit : public TInplaceEdit {
   // (with enter, also its character) ends.
   bool CommitKey(bool enter);
   void KillFocus(TMessage& m);
+  // The caret on gaining the focus; none moves when the focus comes back to an edit in progress (the grid
+  // held it after a click on its scroll bar), whose selection is the user's.
   void SetFocusCaret();
   // A text of LengthLimit characters without selection takes only Backspace, Esc, and Enter with
   // AdvanceOnEnter.
@@ -79,6 +81,7 @@ class TExtInplaceEdit : public TInplaceEdit {
   bool wordWrap_ = false;
   bool typedForward_ = true;
   bool dropEnter_ = false;
+  bool keepSelection_ = false;  // the focus went to the grid with the edit in progress
 };
 
 }  // namespace qz

@@ -4,6 +4,7 @@
 #include "grid/ExtStringGrid.h"
 
 #include "htmlmarkup/HTMLMarkup.h"
+#include "platform/controls/CellEditKeys.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -87,7 +88,7 @@ void TExtStringGrid::KeyDown(Word& key, TShiftState shift) {
     Perform(WM_CHAR, '\r', 0);
     return;
   }
-  if (PassEditKey(WM_KEYDOWN, key, shift)) {  // the open edit's: neither a row removal nor the grid's clipboard
+  if (PassEditKey(KeyDownMessage(key, shift))) {  // the open edit's: neither a row removal nor the grid's clipboard
     key = 0;
     return;
   }
@@ -282,7 +283,8 @@ int TExtStringGrid::SearchIncremental(const AnsiString& text) {
 void TExtStringGrid::WMChar(TMessage& m) {
   auto ch = static_cast<char>(m.WParam);
   if (ch == '.' && (m.LParam & 0x400000) && ExcelStyleDecimalSeparator) ch = DecimalSeparator;
-  if (PassEditKey(WM_CHAR, static_cast<Byte>(ch), {})) return;
+  m.WParam = static_cast<Byte>(ch);
+  if (PassEditKey(m)) return;
   const bool clipboardKey = ch == 3 || ch == 22 || ch == 24;  // the grid's own clipboard keys
   if (navigation_->AllowClipboardShortCuts && GetKeyState(VK_CONTROL) < 0 && clipboardKey) return;
   const bool toggle = HasCheckOrRadio(RealCol(), Row());

@@ -6,6 +6,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/TryFinally.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -1713,12 +1714,24 @@ void TWinControl::WMSetCursor(TMessage& m) {
   DefaultHandler(m);
 }
 
+namespace {
+
+// The key-down whose key-down step runs: the same key handed on meanwhile to another control (a grid's to
+// its editor) is not previewed by the form a second time.
+const TMessage* keyDownInStep = nullptr;
+
+}  // namespace
+
 bool TWinControl::DoKeyDown(TMessage& m) {
   TCustomForm* form = GetParentForm(this);
-  if (form && form != this && form->KeyPreview() && static_cast<TWinControl*>(form)->DoKeyDown(m)) return true;
+  const bool handedOn = keyDownInStep && keyDownInStep->WParam == m.WParam;
+  if (!handedOn && form && form != this && form->KeyPreview() && static_cast<TWinControl*>(form)->DoKeyDown(m))
+    return true;
   if (!controlStyle_.Contains(csNoStdEvents)) {
     Word key = static_cast<Word>(m.WParam);
-    KeyDown(key, KeyDataToShiftState(m.LParam));
+    const TMessage* outer = keyDownInStep;
+    keyDownInStep = &m;
+    TryFinally([&] { KeyDown(key, KeyDataToShiftState(m.LParam)); }, [&] { keyDownInStep = outer; });
     m.WParam = key;
   }
   return m.WParam == 0;

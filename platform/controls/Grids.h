@@ -292,11 +292,10 @@ class TCustomGrid : public TCustomControl {
   void UpdateText();
   // Shows the editor for a key, the current cell brought into view while the edit is open; true when shown.
   bool ShowEditorForKey();
-  // The one rule for the open edit's keys on the grid: a key-down (WM_KEYDOWN) or a character (WM_CHAR) that
-  // IsEditKey names goes to the editor while an edit is open, the view following the edit; true when it is
-  // the edit's, so the grid does nothing else with it.
-  static bool IsEditKey(UINT msg, Word key, TShiftState shift);
-  bool PassEditKey(UINT msg, Word key, TShiftState shift);
+  // The one rule for the open edit's keys on the grid: a key message that IsCellEditKey names goes to the
+  // editor as it came while an edit is open (a key-down after the form's key preview, which hears it once),
+  // the view following the edit; true when it is the edit's, so the grid does nothing else with it.
+  bool PassEditKey(const TMessage& m);
   // The one way the editor's text reaches its cell: every hiding of the editor goes through it (HideEditor,
   // the exit, moves, presses, Enter, UpdateEdit, SetOptions, SetEditorMode, the fixed counts). The plain
   // grid stores the text (SetEditText); a grid that checks its cells overrides it with its commit.

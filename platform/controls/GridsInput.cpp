@@ -1,5 +1,6 @@
 // Input on the grid: keyboard navigation, mouse selection, sizing and moving of columns and rows, the wheel,
 // focus, and the protocol of the in-place editor.
+#include "platform/controls/CellEditKeys.h"
 #include "platform/controls/GridsInternal.h"
 
 namespace qz {
@@ -96,30 +97,10 @@ void TCustomGrid::ShowEditorChar(char ch) {
   if (ShowEditorForKey()) PostMessage(inplaceEdit_->Handle(), WM_CHAR, static_cast<Byte>(ch), 0);
 }
 
-// The open edit's keys, those its editor acts on. Characters: typing, BackSpace, Ctrl+BackSpace, the line
-// feed of Ctrl+Enter and Ctrl+J, select all, undo, copy, cut and paste (Ctrl+A, Ctrl+Z, Ctrl+C, Ctrl+X,
-// Ctrl+V). Key-downs: Delete, the clipboard's Ctrl+Insert, Shift+Insert, Shift+Delete and Ctrl+Shift+Delete,
-// Ctrl+Enter, and the key-downs of those characters. Tab, Enter, Esc, the arrows, Home, End, the page keys,
-// Insert and Ctrl+Delete stay the grid's.
-bool TCustomGrid::IsEditKey(UINT msg, Word key, TShiftState shift) {
-  if (msg == WM_CHAR)
-    return key == '\b' || key == '\n' || key >= 32 || key == 0x01 || key == 0x03 || key == 0x16 || key == 0x18 ||
-           key == 0x1A;
-  switch (key) {
-    case VK_BACK: return true;
-    case VK_DELETE: return !shift.Contains(ssCtrl) || shift.Contains(ssShift);
-    case VK_INSERT: return !shift.Contains(ssAlt) && (shift.Contains(ssCtrl) || shift.Contains(ssShift));
-    case VK_RETURN: return shift == TShiftState{ssCtrl};
-    case 'A': case 'C': case 'J': case 'V': case 'X': case 'Z': return shift.Contains(ssCtrl) && !shift.Contains(ssAlt);
-    default: return false;
-  }
-}
-
-bool TCustomGrid::PassEditKey(UINT msg, Word key, TShiftState shift) {
-  if (!EditOpen() || !IsEditKey(msg, key, shift)) return false;
-  if (!ShowEditorForKey()) return true;
-  if (msg == WM_CHAR) PostMessage(inplaceEdit_->Handle(), WM_CHAR, key, 0);
-  else SendMessage(inplaceEdit_->Handle(), WM_KEYDOWN, key, 0);
+// Sent, not posted: the keys still queued behind it come after it.
+bool TCustomGrid::PassEditKey(const TMessage& m) {
+  if (!EditOpen() || !IsCellEditKey(m)) return false;
+  if (ShowEditorForKey()) SendMessage(inplaceEdit_->Handle(), m.Msg, m.WParam, m.LParam);
   return true;
 }
 
@@ -132,7 +113,7 @@ void TCustomGrid::InvalidateEditor() {
 // ---- keyboard ---------------------------------------------------------------------------------------------------
 
 void TCustomGrid::KeyDown(Word& key, TShiftState shift) {
-  if (PassEditKey(WM_KEYDOWN, key, shift)) {
+  if (PassEditKey(KeyDownMessage(key, shift))) {
     key = 0;
     return;
   }
@@ -238,7 +219,7 @@ void TCustomGrid::KeyPress(char& key) {
 
 void TCustomGrid::WMChar(TMessage& m) {
   auto ch = static_cast<Byte>(m.WParam);
-  if (PassEditKey(WM_CHAR, ch, {})) return;
+  if (PassEditKey(m)) return;
   if (options_.Contains(goEditing) && (ch == '\b' || ch >= 32)) ShowEditorChar(static_cast<char>(ch));
   else TCustomControl::WMChar(m);
 }

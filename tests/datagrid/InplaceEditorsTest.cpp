@@ -400,7 +400,7 @@ TEST_F(InplaceEditors, AnOpenEditorFollowsItsCellWhenRowsScrollOrGrow) {
   TypeText("8");
   EXPECT_TRUE(editor->Visible());
   EXPECT_EQ(editor->BoundsRect(), cellRect());
-  EXPECT_EQ(grid_->GetCells(Preis, 3), "8");  // the editor took the focus back and selected its text
+  EXPECT_EQ(grid_->GetCells(Preis, 3), "78,00");  // the editor took the focus back with its caret behind the 7
 
   grid_->SetRowHeights(2, 60);  // a row above grows
   EXPECT_EQ(editor->BoundsRect(), cellRect());

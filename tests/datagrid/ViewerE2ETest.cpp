@@ -45,13 +45,14 @@ TEST(ViewerE2E, RowsMovedInsertedDeletedPriceAndLongTextTypedColumnSizedAndAPric
     EXPECT_NE(reference.at(391, 8), Rgb(0x808080));
   }
   // The lower window: Ctrl+Down scrolled the grid under the open price editor, which went along with its
-  // row; the price typed then stands in that row and shows in the editor at the top of the data rows.
+  // row; the price typed then stands in that row, its last digit replaced after a click on the scroll bar's
+  // arrow (BackSpace and 7 reached the editor there), and shows in the editor at the top of the data rows.
   EXPECT_EQ(FileText(out + "/scroll.txt"), FileText(QZ_VIEWER_SCROLL_TEXT));
   const std::string scrollPng = FileText(out + "/scroll.png");
   PixelBuffer scrolled;
   ASSERT_TRUE(ReadPng(reinterpret_cast<const Byte*>(scrollPng.data()), scrollPng.size(), scrolled));
-  EXPECT_EQ(scrolled.at(400, 68), Rgb(0xD5D5D5));
-  EXPECT_NE(scrolled.at(400, 86), Rgb(0xD5D5D5));
+  EXPECT_EQ(scrolled.at(400, 26), Rgb(0xD5D5D5));
+  EXPECT_NE(scrolled.at(400, 44), Rgb(0xD5D5D5));
   std::system(("rm -rf '" + out + "'").c_str());
 }
 

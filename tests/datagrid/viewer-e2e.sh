@@ -1,7 +1,8 @@
 #!/bin/sh
 # The order viewer under an X server of its own, worked by xdotool: a row moved with the mouse, a price
 # typed, a row inserted and one deleted, a long text written, a column boundary dragged; then, in a lower
-# window, a price typed after the grid scrolled under the open editor. Usage:
+# window, a price typed after the grid scrolled under the open editor and mended after a scroll-bar click.
+# Usage:
 # viewer-e2e.sh GRIDVIEW ORDER OUTDIR; writes OUTDIR/out.txt (the DATADEF text), OUTDIR/shot.png,
 # OUTDIR/windows.txt (the viewer's visible windows while the row is dragged), OUTDIR/scroll.txt and
 # OUTDIR/scroll.png (the lower window).
@@ -36,10 +37,14 @@ xdotool mouseup 1; sleep 0.5
 key ctrl+q
 wait $P
 # A window too low for the order: Ctrl+Down scrolls twice while the price editor of line 3 is open, then a
-# price is typed into the editor where it now stands.
+# price is typed into the editor where it now stands. One click on the scroll bar's lower arrow takes the
+# focus and scrolls line 3 to the top; BackSpace and 7 still reach the editor, which went along with its
+# line, its caret still behind the 5.
 start --height 160 --image "$OUT/scroll.png" >"$OUT/scroll.txt"
 key Down; key Down; key Down; for i in 1 2 3 4; do key Right; done
 key ctrl+Down; key ctrl+Down
 xdotool type --delay 80 '61,5'; sleep 0.5
+xdotool mousemove --window "$W" 632 152 click 1; sleep 0.5
+key BackSpace; xdotool type --delay 80 '7'; sleep 0.5
 key ctrl+q
 wait $P

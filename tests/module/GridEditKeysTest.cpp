@@ -1,9 +1,12 @@
 // Where each key lands while a percent cell is edited, on a plain grid without a check and on the statement
 // form's grid with its check: in no edit, in an edit whose editor has the focus, in one whose grid took the
 // focus by a click on the scroll bar's arrow, and in one scrolled out of view by a click on the bar's track;
-// with the grid's clipboard keys, row removal and row insertion off and on. After each key the cell, the
-// editor, the clipboard, the row count and the bells show where it landed. A key the open edit's editor
-// acts on does there what it does with the editor focused, and the view follows the edit.
+// with the grid's clipboard keys, row removal and row insertion off and on; on the plain grid also with the
+// options that change what keys mean (EditSelectAll off, DisjunctRowSelect, LineFeedOnEnter, the form's
+// KeyPreview) one at a time and all together. After each key the cell, the editor, the clipboard, the row
+// count, the row marks, the form's key preview and the bells show where it landed. A key the open edit's
+// editor acts on does there what it does with the editor focused, and the view follows the edit; keys that
+// arrive together keep their order.
 #include "grid/ExtStringGrid.h"
 #include "platform/controls/Clipbrd.h"
 #include "platform/rtl/StrUtils.h"
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 
@@ -35,22 +39,37 @@ struct TSeen {
   int selStart = 0, selLength = 0;
   TPoint current;
   bool editorFocused = false, editorShown = false;
+  int marks = 0;      // rows of the disjunct row selection
+  int previewed = 0;  // key-downs (no modifier keys) and characters the form's key preview heard
   bool operator==(const TSeen&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const TSeen& s) {
   out << "rows " << s.rows << ", row 2 \"" << s.row2 << "\", clipboard \"" << s.clipboard << "\", bells " << s.bells
-      << ", current (" << s.current.x << "," << s.current.y << ")";
+      << ", current (" << s.current.x << "," << s.current.y << "), marks " << s.marks << ", previewed "
+      << s.previewed;
   if (s.editing)
     out << ", editing \"" << s.text << "\" [" << s.selStart << "+" << s.selLength << "]"
         << (s.editorFocused ? " focused" : "") << (s.editorShown ? " shown" : " hidden");
   return out;
 }
 
+// The grid's options a component user may turn on.
+struct TOptions {
+  bool selectAllOff = false;  // Navigation.EditSelectAll off
+  bool disjunct = false;      // MouseActions.DisjunctRowSelect
+  bool lineFeed = false;      // Navigation.LineFeedOnEnter
+  bool preview = false;       // the form's KeyPreview
+  bool operator==(const TOptions&) const = default;
+};
+const TOptions kOptionSets[] = {{true, false, false, false}, {false, true, false, false}, {false, false, true, false},
+                                {false, false, false, true}, {true, true, true, true}};
+
 struct TContext {
   TState state;
   bool module;  // the statement form's grid and check, else a plain grid
   bool on;      // AllowClipboardShortCuts, AllowDeleteRow and AllowInsertRow
+  TOptions options = {};
 };
 
 class GridEditKeys : public StatementFormWriting {
@@ -86,6 +105,16 @@ class GridEditKeys : public StatementFormWriting {
     grid_->SetCells(kPercentCol, kEditedRow, "10");
     grid_->Navigation()->AllowClipboardShortCuts = grid_->Navigation()->AllowDeleteRow =
         grid_->Navigation()->AllowInsertRow = c.on;
+    grid_->Navigation()->EditSelectAll = !c.options.selectAllOff;
+    grid_->Navigation()->LineFeedOnEnter = c.options.lineFeed;
+    grid_->MouseActions()->SetDisjunctRowSelect(c.options.disjunct);
+    if (c.options.preview) {
+      form->SetKeyPreview(true);
+      form->OnKeyDown = [this](TObject*, Word& key, TShiftState) {
+        if (key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU) ++previewed_;
+      };
+      form->OnKeyPress = [this](TObject*, char&) { ++previewed_; };
+    }
     form->Show();
     grid_->SetFocus();
     Application->ProcessMessages();
@@ -96,12 +125,13 @@ class GridEditKeys : public StatementFormWriting {
     } else {
       const TRect r = grid_->CellRect(kPercentCol, kEditedRow);
       ClickAt(grid_->Handle(), Point(r.left + 10, r.top + 5));
+      if (c.options.selectAllOff) PressKeys(nullptr, 'A', {VK_CONTROL});  // the caret stood behind the "10"
       TypeKeys(nullptr, "450");
       PressKeys(nullptr, VK_LEFT, {VK_SHIFT});
     }
     if (c.state == TState::GridFocused) BarClick(5);
     if (c.state == TState::ScrolledAway) BarClick(40);
-    beeps_ = 0;
+    beeps_ = previewed_ = 0;
     const TSeen s = See();
     ASSERT_EQ(s.editing, c.state != TState::NoEdit);
     ASSERT_EQ(s.editorFocused, c.state == TState::EditorFocused);
@@ -121,6 +151,8 @@ class GridEditKeys : public StatementFormWriting {
     s.row2 = grid_->Cells(0, 2) + "|" + grid_->Cells(kPercentCol, 2);
     s.clipboard = Clipboard()->AsText();
     s.bells = beeps_;
+    s.previewed = previewed_;
+    for (int row = 1; row < grid_->RowCount(); ++row) s.marks += grid_->RowSelect(row) ? 1 : 0;
     s.editing = grid_->EditOpen();
     s.current = Point(grid_->Col(), grid_->Row());
     TInplaceEdit* editor = grid_->InplaceEditor();
@@ -134,10 +166,14 @@ class GridEditKeys : public StatementFormWriting {
     return s;
   }
 
-  // Every key in every state with the settings off and on.
-  void RunTable(bool module);
+  // Every key in every state with the settings off and on, with the options given.
+  void RunTable(bool module, const TOptions& options = {});
+  // Keys sent together, the message loop running after the last: true when they left what the same keys
+  // leave with the editor focused.
+  void Queue(std::initializer_list<std::pair<UINT, std::initializer_list<UINT>>> keys);
 
   TExtStringGrid* grid_ = nullptr;
+  int previewed_ = 0;
   TOwned<gridtest::TGridTestForm> plain_;
 };
 
@@ -186,6 +222,15 @@ void Ended(TSeen& s) {
   s.editing = s.editorFocused = s.editorShown = false;
   s.text = {}, s.selStart = s.selLength = 0;
 }
+// Ctrl+Enter types a line break, which the module's percent editor does not take; with LineFeedOnEnter it
+// ends the cell as Enter does without.
+void CtrlEnter(TSeen& s, const TContext& c) {
+  if (c.state == TState::NoEdit || c.module) return;
+  if (!c.options.lineFeed) return Typed(s, "45\r\n", 4);
+  s.row2 = "Artikel 2|450";
+  s.current = Point(kPercentCol + 1, kEditedRow);
+  Opened(s, "");
+}
 // An edit ended by the grid's move: the plain grid stores the text, the module's check refuses it.
 void Moved(TSeen& s, const TContext& c, TPoint to) {
   if (c.state != TState::NoEdit && c.module) return Refused(s);
@@ -229,13 +274,25 @@ const TKey kKeys[] = {
      }},
     {"Ctrl+J", 'J', {VK_CONTROL},  // a line break, which the module's percent editor does not take
      [](TSeen& s, const TContext& c) {
-       if (c.state != TState::NoEdit && !c.module) Typed(s, "45\r\n", 4);
+       if (c.state != TState::NoEdit && !c.module && !c.options.lineFeed) Typed(s, "45\r\n", 4);
      }},
-    {"Ctrl+Enter", VK_RETURN, {VK_CONTROL},
+    {"Ctrl+Enter", VK_RETURN, {VK_CONTROL}, CtrlEnter, true, true},
+    {"Ctrl+Shift+Enter", VK_RETURN, {VK_CONTROL, VK_SHIFT}, CtrlEnter},
+    {"Space", VK_SPACE, {},  // no percent character; with DisjunctRowSelect it marks no row while editing
      [](TSeen& s, const TContext& c) {
-       if (c.state != TState::NoEdit) Typed(s, "45\r\n", 4);
-     },
-     true, true},
+       if (c.module) {
+         ++s.bells;
+         if (c.state == TState::NoEdit) Opened(s, "10"), s.selStart = 0, s.selLength = 2;
+       } else {
+         c.state == TState::NoEdit ? Opened(s, " ") : Typed(s, "45 ", 3);
+       }
+     }},
+    {"Alt+Delete", VK_DELETE, {VK_MENU}, [](TSeen&, const TContext&) {}},  // Alt is no part of Delete's meaning
+    {"Alt+Shift+Delete", VK_DELETE, {VK_MENU, VK_SHIFT},
+     [](TSeen& s, const TContext& c) {
+       if (c.state == TState::NoEdit) Cut(s, c);
+     }},
+    {"Alt+BackSpace", VK_BACK, {VK_MENU}, [](TSeen& s, const TContext&) { ++s.bells; }},  // no menu has it
     {"Shift+Home", VK_HOME, {VK_SHIFT},
      [](TSeen& s, const TContext& c) {
        if (c.state == TState::EditorFocused) s.selStart = 0, s.selLength = 3;
@@ -263,15 +320,30 @@ const TKey kKeys[] = {
        if (c.state != TState::NoEdit && c.module) return Refused(s);
        s.rows = kRows - 1;
        s.row2 = "Artikel 3|";
+       s.marks = 0;  // the marked row went
        Ended(s);
      },
      false},
 };
 
-void GridEditKeys::RunTable(bool module) {
+// The messages the form's key preview hears for a key: its key-down, and the character it types. With
+// LineFeedOnEnter the editor ends the cell at Ctrl+Enter's key-down before its preview (the grid's hears
+// it) and drops the line feed unheard.
+int Heard(const TKey& key, const TContext& c) {
+  const TOptions& options = c.options;
+  const bool alt = std::find(key.modifiers.begin(), key.modifiers.end(), VK_MENU) != key.modifiers.end();
+  if (options.lineFeed && key.vk == VK_RETURN) return c.state == TState::EditorFocused ? 0 : 1;
+  if (options.lineFeed && key.vk == 'J') return 1;
+  const bool typing = key.vk == '9' || key.vk == VK_SPACE || (key.vk >= 'A' && key.vk <= 'Z') ||
+                      (key.vk == VK_BACK && !alt) || (key.vk == VK_RETURN && !alt);
+  return typing ? 2 : 1;
+}
+
+void GridEditKeys::RunTable(bool module, const TOptions& options) {
   for (bool on : {false, true}) {
     for (TState state : {TState::NoEdit, TState::EditorFocused, TState::GridFocused, TState::ScrolledAway}) {
-      const TContext c{state, module, on};
+      if (state == TState::NoEdit && !(options == TOptions{})) continue;
+      const TContext c{state, module, on, options};
       for (const TKey& key : kKeys) {
         SCOPED_TRACE(AnsiString(on ? "keys on, " : "keys off, ") + kStateNames[static_cast<int>(state)] + ": " +
                      key.name);
@@ -285,10 +357,11 @@ void GridEditKeys::RunTable(bool module) {
         } else if (expected = See(); state != TState::NoEdit && (key.editKey || state == TState::EditorFocused)) {
           // What the key does in the editor, which holds the focus and shows the cell afterwards.
           expected.editorFocused = expected.editorShown = true;
-          key.expect(expected, TContext{TState::EditorFocused, module, on});
+          key.expect(expected, TContext{TState::EditorFocused, module, on, options});
         } else {
           key.expect(expected, c);
         }
+        expected.previewed = options.preview ? Heard(key, c) : 0;
         PressKeys(nullptr, key.vk, key.modifiers);
         EXPECT_EQ(See(), expected);
       }
@@ -296,9 +369,57 @@ void GridEditKeys::RunTable(bool module) {
   }
 }
 
+void GridEditKeys::Queue(std::initializer_list<std::pair<UINT, std::initializer_list<UINT>>> keys) {
+  for (const auto& [vk, modifiers] : keys) {
+    for (UINT m : modifiers) SimulateKey(nullptr, m, true);
+    SimulateKey(nullptr, vk, true, vk >= '0' && vk <= '9' ? AnsiString(1, static_cast<char>(vk)) : AnsiString());
+    SimulateKey(nullptr, vk, false);
+    for (UINT m : modifiers) SimulateKey(nullptr, m, false);
+  }
+  Application->ProcessMessages();
+}
+
 TEST_F(GridEditKeys, OnAPlainGridEachKeyLandsWhereItBelongs) { RunTable(false); }
 
 TEST_F(GridEditKeys, OnTheStatementFormsGridEachKeyLandsWhereItBelongs) { RunTable(true); }
+
+TEST_F(GridEditKeys, WithTheGridsOptionsEachKeyLandsWhereItBelongs) {
+  for (const TOptions& o : kOptionSets) {
+    SCOPED_TRACE(AnsiString("EditSelectAll ") + (o.selectAllOff ? "off" : "on") + ", DisjunctRowSelect " +
+                 (o.disjunct ? "on" : "off") + ", LineFeedOnEnter " + (o.lineFeed ? "on" : "off") + ", KeyPreview " +
+                 (o.preview ? "on" : "off"));
+    RunTable(false, o);
+  }
+}
+
+// Keys typed faster than the program reads them reach the open edit in the order they were pressed.
+TEST_F(GridEditKeys, KeysThatArriveTogetherKeepTheirOrder) {
+  struct TSequence {
+    const char* name;
+    std::function<void()> send;
+    std::function<void(TSeen&)> expect;
+  };
+  const TSequence sequences[] = {
+      {"5, Enter", [this] { Queue({{'5', {}}, {VK_RETURN, {}}}); },
+       [](TSeen& s) { s.row2 = "Artikel 2|455", s.current = Point(kPercentCol + 1, kEditedRow), Opened(s, ""); }},
+      {"9, Shift+Insert", [this] { Queue({{'9', {}}, {VK_INSERT, {VK_SHIFT}}}); },
+       [](TSeen& s) { Typed(s, "4597", 4); }},
+      {"BackSpace, 9, Delete, Ctrl+A", [this] { Queue({{VK_BACK, {}}, {'9', {}}, {VK_DELETE, {}}, {'A', {VK_CONTROL}}}); },
+       [](TSeen& s) { s.text = "459", s.selStart = 0, s.selLength = 3; }},
+  };
+  for (TState state : {TState::EditorFocused, TState::GridFocused, TState::ScrolledAway}) {
+    for (const TSequence& sequence : sequences) {
+      SCOPED_TRACE(AnsiString(kStateNames[static_cast<int>(state)]) + ": " + sequence.name);
+      Start(TContext{state, false, true});
+      if (HasFatalFailure()) return;
+      TSeen expected = See();
+      expected.editorFocused = expected.editorShown = true;
+      sequence.expect(expected);
+      sequence.send();
+      EXPECT_EQ(See(), expected);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace qz

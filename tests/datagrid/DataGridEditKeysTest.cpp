@@ -1,0 +1,189 @@
+// Where each key lands while a text cell of the data grid is edited: with the editor focused, and after one
+// click on the vertical scroll bar's arrow, track or thumb; with the row operations off and on. After each
+// key the cell, the editor, the clipboard, the line count and the bells show where it landed: a key the
+// editor acts on does there what it does with the editor focused, on the editor's own selection.
+#include "datagrid/DataGrid.h"
+
+#include "platform/controls/Clipbrd.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/gui/Beep.h"
+#include "tests/support/SimulatedInput.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+namespace qz {
+namespace {
+
+constexpr int kRows = 40, kTextCol = 1, kLine = 3;
+
+enum class TState { EditorFocused, Arrow, Track, Thumb };
+const char* const kStateNames[] = {"editor focused", "after the arrow", "after the track", "after the thumb"};
+
+struct TSeen {
+  int rows = 0;
+  AnsiString cell;  // the edited cell of line 3
+  AnsiString clipboard;
+  int bells = 0;
+  bool editing = false;  // an editor is open on the current cell
+  AnsiString text;
+  int selStart = 0, selLength = 0;
+  int row = 0;
+  bool operator==(const TSeen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TSeen& s) {
+  out << "rows " << s.rows << ", line 3 \"" << s.cell << "\", clipboard \"" << s.clipboard << "\", bells " << s.bells
+      << ", row " << s.row;
+  if (s.editing) out << ", editing \"" << s.text << "\" [" << s.selStart << "+" << s.selLength << "]";
+  return out;
+}
+
+class DataGridEditKeys : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitGui(); }
+  void TearDown() override {
+    form_.reset();
+    MessageBeepHandler = nullptr;
+  }
+
+  // A fresh grid of 40 lines; "xyz" typed into line 3 with the "z" selected, then the state's click.
+  void Start(TState state, bool rowOperations) {
+    form_.reset(TForm::CreateNew(nullptr));
+    form_->SetBorderStyle(bsNone);
+    form_->SetClientSize(400, 200);
+    grid_ = new TDataGrid(form_.get());
+    grid_->SetBounds(0, 0, 400, 200);
+    grid_->SetParent(form_.get());
+    grid_->SetColCount(0);
+    for (const char* f : {"TColumn-1", "Text", "Notiz"}) grid_->Columns().Add()->SetFieldName(f);
+    grid_->Columns().GetItem(0)->SetWidth(10);
+    grid_->SetRowCount(kRows);
+    grid_->DataGridOptions = rowOperations ? TDataGridOptions{dgoAppendRow, dgoInsertRow, dgoDeleteRow}
+                                           : TDataGridOptions{};
+    form_->Show();
+    grid_->SetFocus();
+    Application->ProcessMessages();
+    Clipboard()->SetAsText("7");
+    grid_->SetCurrentCell(false, kTextCol, kLine, true, true);
+    grid_->ShowEditor();
+    Application->ProcessMessages();
+    TypeText("xyz");
+    PressKeys(nullptr, VK_LEFT, {VK_SHIFT});
+    const int bar = grid_->Width() - 9, arrow = GetSystemMetrics(SM_CYVSCROLL);
+    if (state == TState::Arrow) BarClick(Point(bar, grid_->Height() - arrow / 2));
+    if (state == TState::Track) BarClick(Point(bar, grid_->Height() - arrow - 10));
+    if (state == TState::Thumb) BarClick(Point(bar, arrow + 4));
+    beeps_ = 0;
+    MessageBeepHandler = [this](UINT) { ++beeps_; };
+    ASSERT_EQ(See().cell, "xyz");
+  }
+  void BarClick(TPoint at) {
+    SimulateMouse(grid_->Handle(), at, MouseAction::Down);
+    SimulateMouse(grid_->Handle(), at, MouseAction::Up);
+    Application->ProcessMessages();
+  }
+
+  TSeen See() {
+    TSeen s;
+    s.rows = grid_->RowCount();
+    s.cell = grid_->GetCells(kTextCol, kLine);
+    s.clipboard = Clipboard()->AsText();
+    s.bells = beeps_;
+    s.row = grid_->Row();
+    auto* editor = dynamic_cast<TCustomEdit*>(grid_->Editor());
+    s.editing = grid_->EditorShown() && editor;
+    if (s.editing) {
+      s.text = editor->Text();
+      s.selStart = editor->SelStart();
+      s.selLength = editor->SelLength();
+    }
+    return s;
+  }
+
+  TOwned<TForm> form_;
+  TDataGrid* grid_ = nullptr;
+  int beeps_ = 0;
+};
+
+// A key, the modifiers held, and what it leaves with the editor focused from "xyz" with the "z" selected.
+struct TKey {
+  const char* name;
+  UINT vk;
+  std::initializer_list<UINT> modifiers;
+  AnsiString text;  // the character it types
+  std::function<void(TSeen&, bool rowOperations)> expect;
+};
+
+void Typed(TSeen& s, const AnsiString& text, int caret) {
+  s.cell = s.text = text;
+  s.selStart = caret;
+  s.selLength = 0;
+}
+void Cut(TSeen& s, bool) { Typed(s, "xy", 2), s.clipboard = "z"; }
+void Paste(TSeen& s, bool) { Typed(s, "xy7", 3); }
+
+const TKey kKeys[] = {
+    {"k", 'K', {}, "k", [](TSeen& s, bool) { Typed(s, "xyk", 3); }},
+    {"BackSpace", VK_BACK, {}, "\b", [](TSeen& s, bool) { Typed(s, "xy", 2); }},
+    {"Delete", VK_DELETE, {}, {}, [](TSeen& s, bool) { Typed(s, "xy", 2); }},
+    {"Ctrl+C", 'C', {VK_CONTROL}, {}, [](TSeen& s, bool) { s.clipboard = "z"; }},
+    {"Ctrl+X", 'X', {VK_CONTROL}, {}, Cut},
+    {"Shift+Delete", VK_DELETE, {VK_SHIFT}, {}, Cut},
+    {"Ctrl+Shift+Delete", VK_DELETE, {VK_CONTROL, VK_SHIFT}, {}, Cut},  // a cut, never the line's removal
+    {"Ctrl+V", 'V', {VK_CONTROL}, {}, Paste},
+    {"Shift+Insert", VK_INSERT, {VK_SHIFT}, {}, Paste},
+    {"Ctrl+Z", 'Z', {VK_CONTROL}, {}, [](TSeen& s, bool) { Typed(s, "xy", 2); }},  // the last typing step goes
+    {"Ctrl+A", 'A', {VK_CONTROL}, {}, [](TSeen& s, bool) { s.selStart = 0, s.selLength = 3; }},
+    {"Ctrl+Delete", VK_DELETE, {VK_CONTROL}, {},  // the line goes, the editor opens on the line above
+     [](TSeen& s, bool on) {
+       if (!on) return;
+       s.rows = kRows - 1, s.row = kLine - 1, s.cell = {};
+       s.text = {}, s.selStart = s.selLength = 0;
+     }},
+    {"Ctrl+Insert", VK_INSERT, {VK_CONTROL}, {},  // an empty line before the current one, the editor on it
+     [](TSeen& s, bool on) {
+       if (!on) return;
+       s.rows = kRows + 1, s.cell = {};
+       s.text = {}, s.selStart = s.selLength = 0;
+     }},
+};
+
+TEST_F(DataGridEditKeys, EachKeyDoesWhatItDoesWithTheEditorFocusedWhereverTheFocusIs) {
+  for (bool on : {false, true}) {
+    for (TState state : {TState::EditorFocused, TState::Arrow, TState::Track, TState::Thumb}) {
+      for (const TKey& key : kKeys) {
+        SCOPED_TRACE(AnsiString(on ? "row operations on, " : "row operations off, ") +
+                     kStateNames[static_cast<int>(state)] + ": " + key.name);
+        Start(state, on);
+        if (HasFatalFailure()) return;
+        TSeen expected = See();
+        expected.editing = true;
+        expected.text = "xyz", expected.selStart = 2, expected.selLength = 1;
+        key.expect(expected, on);
+        PressKeys(nullptr, key.vk, key.modifiers, key.text);
+        EXPECT_EQ(See(), expected);
+      }
+    }
+  }
+}
+
+// The scroll moves the editor with its cell and leaves its text and selection alone.
+TEST_F(DataGridEditKeys, AScrollKeepsTheEditorsTextAndSelection) {
+  for (TState state : {TState::Arrow, TState::Track, TState::Thumb}) {
+    SCOPED_TRACE(kStateNames[static_cast<int>(state)]);
+    Start(state, true);
+    if (HasFatalFailure()) return;
+    const TSeen s = See();
+    EXPECT_TRUE(s.editing);
+    EXPECT_EQ(s.selStart, 2);
+    EXPECT_EQ(s.selLength, 1);
+    EXPECT_EQ(s.row, kLine);
+  }
+}
+
+}  // namespace
+}  // namespace qz
