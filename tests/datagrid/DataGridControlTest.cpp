@@ -9,6 +9,7 @@
 #include "platform/controls/StdCtrls.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/StrUtils.h"
+#include "tests/datagrid/DataGridOnForm.h"
 #include "tests/datagrid/PopupRecorder.h"
 #include "tests/support/SimulatedInput.h"
 
@@ -299,14 +300,7 @@ class DataGridOnForm : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { InitGui(); }
   void SetUp() override {
-    form_.reset(TForm::CreateNew(nullptr));
-    form_->SetBorderStyle(bsNone);
-    form_->SetClientSize(600, 300);
-    grid_ = new TDataGrid(form_.get());
-    grid_->SetBounds(0, 0, 600, 300);
-    grid_->SetParent(form_.get());
-    grid_->SetColCount(0);
-    for (const char* f : {"TColumn-1", "Text", "Intern", "Preis", "Menge"}) grid_->Columns().Add()->SetFieldName(f);
+    grid_ = NewDataGridOnForm(form_, 600, 300, {"TColumn-1", "Text", "Intern", "Preis", "Menge"});
     grid_->SetRowCount(3);
     grid_->Columns().GetItem(0)->SetWidth(10);
     grid_->Columns().GetItem(2)->SetWidth(-1);

@@ -8,6 +8,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/gui/Beep.h"
+#include "tests/datagrid/DataGridOnForm.h"
 #include "tests/support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
@@ -52,14 +53,7 @@ class DataGridEditKeys : public ::testing::Test {
 
   // A fresh grid of 40 lines; "xyz" typed into line 3 with the "z" selected, then the state's click.
   void Start(TState state, bool rowOperations) {
-    form_.reset(TForm::CreateNew(nullptr));
-    form_->SetBorderStyle(bsNone);
-    form_->SetClientSize(400, 200);
-    grid_ = new TDataGrid(form_.get());
-    grid_->SetBounds(0, 0, 400, 200);
-    grid_->SetParent(form_.get());
-    grid_->SetColCount(0);
-    for (const char* f : {"TColumn-1", "Text", "Notiz"}) grid_->Columns().Add()->SetFieldName(f);
+    grid_ = NewDataGridOnForm(form_, 400, 200, {"TColumn-1", "Text", "Notiz"});
     grid_->Columns().GetItem(0)->SetWidth(10);
     grid_->SetRowCount(kRows);
     grid_->DataGridOptions = rowOperations ? TDataGridOptions{dgoAppendRow, dgoInsertRow, dgoDeleteRow}

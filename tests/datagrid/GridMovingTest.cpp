@@ -4,6 +4,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysTime.h"
+#include "tests/datagrid/DataGridOnForm.h"
 #include "tests/support/SimulatedInput.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +27,7 @@ class GridMoving : public ::testing::Test {
  public:
   static void SetUpTestSuite() { InitGui(); }
   void SetUp() override {
-    form_.reset(TForm::CreateNew(nullptr));
-    form_->SetBorderStyle(bsNone);
-    form_->SetClientSize(500, 200);
-    grid_ = new TDragImageGrid(form_.get());
-    grid_->SetBounds(0, 0, 500, 200);
-    grid_->SetParent(form_.get());
-    grid_->SetColCount(0);
-    for (const char* f : {"M", "Pos.", "Bezeichnung1", "C"}) grid_->Columns().Add()->SetFieldName(f);
+    grid_ = NewDataGridOnForm<TDragImageGrid>(form_, 500, 200, {"M", "Pos.", "Bezeichnung1", "C"});
     for (int c = 1; c < 4; ++c) grid_->Columns().GetItem(c)->SetWidth(100);
     grid_->Columns().GetItem(0)->SetWidth(20);
     grid_->SetRowCount(30);

@@ -9,6 +9,7 @@
 #include "platform/controls/StdCtrls.h"
 #include "platform/gui/Beep.h"
 #include "platform/rtl/Cp1252.h"
+#include "tests/datagrid/DataGridOnForm.h"
 #include "tests/datagrid/PopupRecorder.h"
 #include "tests/support/SimulatedInput.h"
 
@@ -28,15 +29,8 @@ class InplaceEditors : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { InitGui(); }
   void SetUp() override {
-    form_.reset(TForm::CreateNew(nullptr));
-    form_->SetBorderStyle(bsNone);
-    form_->SetClientSize(760, 300);
-    grid_ = new TDataGrid(form_.get());
-    grid_->SetBounds(0, 0, 760, 300);
-    grid_->SetParent(form_.get());
-    grid_->SetColCount(0);
-    for (const char* f : {"TColumn-1", "Text", "Preis", "Menge", "Einheit", "Artikel", "Fest", "Summe"})
-      grid_->Columns().Add()->SetFieldName(f);
+    grid_ = NewDataGridOnForm(form_, 760, 300,
+                              {"TColumn-1", "Text", "Preis", "Menge", "Einheit", "Artikel", "Fest", "Summe"});
     grid_->Columns().GetItem(Marker)->SetWidth(10);
     TColumn* preis = grid_->Columns().GetItem(Preis);
     preis->SetFormat(cfNumber);
