@@ -93,7 +93,7 @@ bool TExtInplaceEdit::PreKeyDown(Word key) {
       if (grid->Options().Contains(goTabs) && !grid->CommitEditText(Text())) Reload();
       return true;
     case VK_RETURN:
-      if (ctrl && grid->CtrlEnterEndsCell()) {  // as plain Enter does without LineFeedOnEnter
+      if (ctrl && grid->CtrlEnterEndsCell(shift)) {  // as plain Enter does without LineFeedOnEnter
         if (CommitKey(false)) {
           char enter = '\r';
           TInplaceEdit::KeyPress(enter);
@@ -237,7 +237,7 @@ void TExtInplaceEdit::WndProc(TMessage& m) {
       if (!WithinLengthLimit(ch)) return;
       // Ctrl+Enter's line feed; where that key ends the cell it did so at its key-down (the editor may be open
       // on the next cell by now) and types nothing.
-      if (ch == '\n' && (ExtGrid()->CtrlEnterEndsCell() || !HasRoomForLineBreak())) return;
+      if (ch == '\n' && (ExtGrid()->CtrlEnterEndsCell(false) || !HasRoomForLineBreak())) return;
       if (ch == '\r' && TakesLineBreaks()) {  // no key-press step
         if (HasRoomForLineBreak()) DefaultHandler(m);
         return;

@@ -631,10 +631,11 @@ class TExtStringGrid : public TBaseGrid {
   TStrings* LookupItems() const { return lookupItems_.get(); }
   void SetLookupItems(TStrings* v) { lookupItems_->Assign(v); }
 
-  // Ctrl+Enter acts as Enter, from the editor and from the grid; its line feed types nothing.
+  // Ctrl+Enter (Shift not held) acts as Enter, from the editor and from the grid; its line feed types nothing.
   bool CtrlEnterAsEnter = false;
-  // Ctrl+Enter ends the cell: with LineFeedOnEnter (plain Enter types a line break) or CtrlEnterAsEnter.
-  bool CtrlEnterEndsCell() const;
+  // Ctrl+Enter, with Shift held or not, ends the cell: with LineFeedOnEnter (plain Enter types a line break)
+  // either way, with CtrlEnterAsEnter without Shift.
+  bool CtrlEnterEndsCell(bool shift) const;
 
   // Stored-only settings.
   bool EnableHTML = true, EnableWheel = true, EnhRowColMove = true, IntelliZoom = true;

@@ -80,10 +80,12 @@ bool TExtStringGrid::SkipFixedCells(Word key) {
   return true;
 }
 
-bool TExtStringGrid::CtrlEnterEndsCell() const { return navigation_->LineFeedOnEnter || CtrlEnterAsEnter; }
+bool TExtStringGrid::CtrlEnterEndsCell(bool shift) const {
+  return navigation_->LineFeedOnEnter || (CtrlEnterAsEnter && !shift);
+}
 
 void TExtStringGrid::KeyDown(Word& key, TShiftState shift) {
-  if (key == VK_RETURN && shift.Contains(ssCtrl) && CtrlEnterAsEnter) {  // the grid acts on Enter's character
+  if (key == VK_RETURN && shift == TShiftState{ssCtrl} && CtrlEnterAsEnter) {  // the grid acts on Enter's character
     key = 0;
     Perform(WM_CHAR, '\r', 0);
     return;
