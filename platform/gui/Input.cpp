@@ -310,6 +310,21 @@ namespace gui {
 
 TopLevelWindow::TopLevelWindow(HWND hwnd) : hwnd_(hwnd) {}
 
+void TopLevelWindow::Requested(const QRect& surface) {
+  constexpr std::size_t kKept = 8;  // a window system that never answers keeps no more than these
+  if (unanswered_.empty()) unanswered_.push_back(geometry());
+  unanswered_.push_back(surface);
+  if (unanswered_.size() > kKept) unanswered_.erase(unanswered_.begin());
+}
+
+bool TopLevelWindow::Echoes(const QRect& reported) {
+  if (unanswered_.empty()) return false;
+  const bool older = reported != unanswered_.back() &&
+                     std::find(unanswered_.begin(), unanswered_.end(), reported) != unanswered_.end();
+  if (!older) unanswered_.clear();  // the last request answered, or the desktop's own place
+  return older;
+}
+
 void TopLevelWindow::paintEvent(QPaintEvent* event) {
   gui::Window* w = Find(hwnd_);
   if (!w || !w->image) return;
@@ -404,9 +419,15 @@ void FrameChanged(Window* root, QMargins frame, QRect surface) {
 }  // namespace
 
 void ToolkitGeometryChanged(Window* root) {
-  if (!root->qt || root->qt->syncing) return;
+  if (!root->qt) return;
   const QRect surface = root->qt->geometry();
-  if (QMargins frame = DesktopFrame(root); frame != root->frame) return FrameChanged(root, frame, surface);
+  // The X server reports places in order, the window manager's synthetic ones too, so one asked for before the
+  // last request can still arrive after that request was made: the window stays where it was last put.
+  const bool echo = root->qt->Echoes(surface);
+  if (root->qt->syncing) return;
+  if (QMargins frame = DesktopFrame(root); frame != root->frame)
+    return FrameChanged(root, frame, echo ? ToQ(root->rect).marginsRemoved(root->frame) : surface);
+  if (echo) return;
   QRect outer = surface.marginsAdded(root->frame);
   if (FromQ(outer) == root->rect) return;
   root->qt->syncing = true;

@@ -296,6 +296,11 @@ class TopLevelWindow : public QRasterWindow {
   explicit TopLevelWindow(HWND hwnd);
   HWND hwnd() const { return hwnd_; }
   bool syncing = false;  // geometry changes made by the window manager itself
+  // This side asks the window system for the surface `surface` while the window is shown.
+  void Requested(const QRect& surface);
+  // Takes the window system's report of the surface: true when it is a place asked for before the last request
+  // and not yet reported back, an echo of an older request that the desktop did not make.
+  bool Echoes(const QRect& reported);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -303,6 +308,7 @@ class TopLevelWindow : public QRasterWindow {
 
  private:
   HWND hwnd_;
+  std::vector<QRect> unanswered_;  // the place left first, then each place asked for, oldest first
 };
 
 inline QRect ToQ(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }

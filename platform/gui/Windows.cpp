@@ -302,7 +302,10 @@ void SyncToolkitGeometry(Window* w) {
                 std::max(1, w->Width() - w->frame.left() - w->frame.right()),
                 std::max(1, w->Height() - w->frame.top() - w->frame.bottom()));
   const bool syncing = std::exchange(w->qt->syncing, true);
-  if (w->qt->geometry() != surface) w->qt->setGeometry(surface);
+  if (w->qt->geometry() != surface) {
+    if (w->qt->isVisible()) w->qt->Requested(surface);
+    w->qt->setGeometry(surface);
+  }
   SyncToolkitSizeLimits(w);  // after the geometry, which lies inside them: the toolkit sizes nothing itself
   w->qt->syncing = syncing;
 }

@@ -705,6 +705,34 @@ TEST_F(FormsTest, RecreatedWindowKeepsTheSizeAsGivenUnderItsFrame) {
   }
 }
 
+// The window system reports places in order, so the place a form was asked to leave can be reported after the
+// request (the window manager's news of its framing, a loaded machine): the form stays where it was last put,
+// with the frame known already or arriving with that report; once the request is answered, the desktop's own
+// moves hold again.
+TEST_F(FormsTest, ALateReportOfThePlaceLeftKeepsTheFormWhereItWasPut) {
+  const RECT frame{2, 21, 2, 2};
+  for (const bool framed : {true, false}) {
+    SCOPED_TRACE(framed ? "the frame known" : "the frame arriving with the late report");
+    auto form = NewForm();
+    form->SetPosition(poDesigned);
+    form->SetBounds(40, 50, 304, 223);
+    form->Show();
+    if (framed) SimulateDesktopFrame(form->Handle(), frame);
+    RECT was;
+    GetWindowRect(form->Handle(), &was);
+    const RECT inner = framed ? RECT{was.left + 2, was.top + 21, was.right - 2, was.bottom - 2} : was;
+    form->SetBounds(0, 0, 304, 223);
+    gui::SimulateDesktopFrame(form->Handle(), frame, &inner);
+    EXPECT_EQ(form->BoundsRect(), Rect(0, 0, 304, 223));
+    const RECT answer{2, 21, 302, 221};
+    gui::SimulateDesktopFrame(form->Handle(), frame, &answer);
+    EXPECT_EQ(form->BoundsRect(), Rect(0, 0, 304, 223));
+    const RECT moved{202, 171, 502, 371};
+    gui::SimulateDesktopFrame(form->Handle(), frame, &moved);
+    EXPECT_EQ(form->BoundsRect(), Rect(200, 150, 504, 373));
+  }
+}
+
 // A captioned top-level window is never larger than its monitor's work area, frame included, nor smaller than
 // the minimum tracking size of a captioned window, whatever sizes it; windows without a caption keep any size.
 TEST_F(FormsTest, TopLevelSizeStaysBetweenTheMinimumTrackSizeAndTheWorkArea) {
