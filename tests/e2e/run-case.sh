@@ -34,10 +34,16 @@ module() { MOD=$(pgrep -n -f "^$WORK/bin/calc35a") || fail "no module process"; 
 synced() { if [ -e "$QZ_SYNC_FILE" ]; then wc -l <"$QZ_SYNC_FILE"; else echo 0; fi; }
 # F12 to the form: the module writes a line to its sync file once it has handled every input before the key
 # (X delivers them in order) and no message waits. Returns once the line is there or the module has ended.
+# Only the active form takes keys, and a window manager framing the form takes the focus away for a moment: an
+# F12 not answered within 5 s is sent again; the answer to an earlier one, merely late, comes right before the
+# later one's and is waited out.
 answered() { [ "$(synced)" -gt "$1" ] || gone "$MOD"; }
 settle() { running "$MOD" || return 0; lines=$(synced)
-  xdotool key --window "$WIN" F12 keyup F12 2>>"$XLOG"
-  within 30 answered "$lines" || fail "the module did not answer F12 within 30 s"; }
+  for try in 1 2 3 4 5 6; do
+    xdotool key --window "$WIN" F12 keyup F12 2>>"$XLOG"
+    within 5 answered "$lines" && { [ $try -eq 1 ] || sleep 1; return 0; }
+  done
+  fail "the module did not answer F12 within 30 s"; }
 # Clicks and keys wait until the module has handled them.
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1 2>>"$XLOG"; settle; }
 # No window manager runs: activating is only tried. xdotool presses a focused window's key in the server but

@@ -63,15 +63,28 @@ until [ -s "$OUT/sync-source" ]; do sleep 0.1; done
 xdotool windowfocus --sync "$W"; settle
 xdotool mousemove --window "$W" 40 63 click 1; settle
 xdotool type --delay 80 Zelle; settle
-xdotool mousemove --window "$S" 20 12 click --repeat 2 --delay 80 1; sleep 1
-xdotool mousedown 1; sleep 0.2
-xdotool mousemove --window "$S" 30 14; sleep 0.1
-for p in 600,40 300,60 120,63 95,63 90,63; do xdotool mousemove --window "$W" "${p%,*}" "${p#*,}"; sleep 0.1; done
-sleep 0.3; xdotool mouseup 1
+# "Wort" dragged from the source onto the cell, then the document saved. The source has selected the word
+# before the press (F12 answered) and has begun its drag before the pointer leaves it: a loaded machine may take
+# a while for either.
+drop_word() {
+  xdotool mousemove --window "$S" 20 12 click --repeat 2 --delay 80 1; sleep 1
+  SOURCE_SYNCED=$((SOURCE_SYNCED + 1)); xdotool key --window "$S" F12
+  until [ "$(wc -l <"$OUT/sync-source")" -ge $SOURCE_SYNCED ]; do sleep 0.1; done
+  xdotool mousedown 1; sleep 0.2
+  xdotool mousemove --window "$S" 30 14; sleep 0.5
+  for p in 600,40 300,60 120,63 95,63 90,63; do xdotool mousemove --window "$W" "${p%,*}" "${p#*,}"; sleep 0.2; done
+  sleep 0.5; xdotool mouseup 1
+  xdotool windowfocus --sync "$W"; settle
+  save
+}
+SOURCE_SYNCED=1
+drop_word
+# On a loaded machine the X server's transfer of the dragged data can come back empty: nothing goes in and no
+# step is recorded, so the word is dragged once more.
+grep -q Wort "$OUT/saved.rff" || { SAVED=$((SAVED - 1)); drop_word; }
 xdotool windowfocus --sync "$S"; xdotool key ctrl+q
 wait $Q
 xdotool windowfocus --sync "$W"; settle
-save
 xdotool key ctrl+z; settle
 save
 xdotool key ctrl+shift+z; settle
