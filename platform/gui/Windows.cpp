@@ -522,7 +522,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
     width = (style & WS_CHILD) ? 0 : 640;
     height = (style & WS_CHILD) ? 0 : 480;
   }
-  if (!(style & WS_CHILD)) LimitTrackSize(w, x, y, width, height);
+  LimitTrackSize(w, x, y, width, height);
   w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
   w->normalRect = w->rect;
   w->extra.assign(cls->wndExtra, 0);

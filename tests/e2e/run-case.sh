@@ -654,6 +654,13 @@ Konterlatte 5 m M-D04')
         rung 4 'key "$WIN" ctrl+Return' Ctrl+Enter
         top; b=$(bells); edit 4 25; key "$WIN" ctrl+Return; report "25, Ctrl+Enter: Summe" 610,00 "$(shown)"
         report "25, Ctrl+Enter: bells" 0 $(($(bells) - b)); top
+        # Keys pressed together after the bar's arrow reach the open edit in the order pressed: 5 then Enter
+        # stores 25; 2 then Shift+Insert (the clipboard holding 5) gives 25 too, the paste after the 2.
+        edit 4 2; bar arrow; xdotool key --delay 0 5 Return 2>>"$XLOG"; settle
+        report "arrow, 2, then 5 and Enter at once: Summe" 610,00 "$(shown)"; top
+        printf 5 | xclip -selection clipboard >/dev/null 2>>"$XLOG"; edit 4 ''; bar arrow
+        xdotool key --delay 0 2 shift+Insert 2>>"$XLOG"; settle
+        report "arrow, 2 and Shift+Insert at once: Summe" 610,00 "$(shown)"; top
         # A sum typed by hand after a percentage stored by Home is what F3 writes.
         edit 4 25; bar arrow; key "$WIN" Home; sumfield; input "$WIN" 500; key "$WIN" F3
         # (here the main window closed by another program, once the module ends on it)
