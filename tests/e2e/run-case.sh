@@ -343,6 +343,19 @@ Konterlatte 5 m M-D04')
     [ $RC -eq 0 ] || fail "window destroyed: hostsim $RC"
     expect_out "Bereich unverändert"; expect_out "6067: 1, "; expect_out "6070: 1"
     grep -q Fensterlos "$WORK/bin/_TAVOCDLL.RTF" || fail "the template was not saved" ;;
+  sigterm)
+    # SIGTERM (a logout, kill, a service manager) ends the module as the session's end does, in every state:
+    # on the idle form, with the browse notice up and with the question of "Merkliste löschen" up, nothing is
+    # written back, the host is told once (6067, 6070) and the module ends at once.
+    term() { kill -TERM "$MOD"; within 10 gone "$MOD" || fail "$1: the module still runs after SIGTERM"
+      within 30 gone $HS || fail "$1: hostsim still runs"; finish; [ $RC -eq 0 ] || fail "$1: hostsim $RC"
+      expect_out "Bereich unverändert"; expect_out "6067: 1, "; expect_out "6070: 1"; }
+    start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1; term "the idle form"
+    TITLE='Bäckerei'; start auftrag-ansicht.txt --expect-nowrite; key "$WIN" F3
+    window 'estg' >/dev/null || fail "no browse notice"; term "the browse notice"
+    TITLE='Müller'; start auftrag-bad.txt --expect-nowrite
+    eval "$(xdotool getwindowgeometry --shell "$WIN")"; click "$WIN" 70 $((HEIGHT - 20))
+    window 'estg' >/dev/null || fail "no question"; term "the question" ;;
   framed_place|framed_close)
     # Under a window manager that frames a window only once it is mapped (twm publishes no frame extents). Sizes
     # and places are the X server's: the frame (the form's parent window) and the form's client window. The
