@@ -295,7 +295,7 @@ class TopLevelWindow : public QRasterWindow {
  public:
   explicit TopLevelWindow(HWND hwnd);
   HWND hwnd() const { return hwnd_; }
-  bool syncing = false;  // geometry changes made by the window manager itself
+  bool syncing = false;  // set while this side carries a change across: the reports it causes are no news
   // This side asks the window system for the surface `surface` while the window is shown.
   void Requested(const QRect& surface);
   // Takes the window system's report of the surface: true when it is a place asked for before the last request
