@@ -49,6 +49,35 @@ char32_t NextUtf8(std::string_view s, std::size_t& i) {
   return len == 1 ? b0 : Cp1252ToUnicode(b0);
 }
 
+// Decodes one UTF-8 sequence at s[i]; U+FFFD for a byte that starts no sequence or a sequence broken off (the
+// bytes up to the break read as one), an overlong form, a surrogate or a code point beyond U+10FFFF.
+char32_t NextStrictUtf8(std::string_view s, std::size_t& i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned lead = byte(i++);
+  if (lead < 0x80) return lead;
+  int more = 0;
+  unsigned low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0xFFFD;
+  }
+  char32_t cp = lead & (0x3F >> more);
+  for (; more > 0; --more, low = 0x80, high = 0xBF) {
+    if (i >= s.size() || byte(i) < low || byte(i) > high) return 0xFFFD;
+    cp = cp << 6 | (byte(i++) & 0x3F);
+  }
+  return cp;
+}
+
 }  // namespace
 
 char16_t Cp1252ToUnicode(unsigned char c) {
@@ -76,11 +105,11 @@ AnsiString Utf8ToAnsi(std::string_view utf8) {
   return out;
 }
 
-WideString Utf8ToWide(std::string_view utf8) {
+WideString Utf8ToWide(std::string_view utf8, TInvalidUtf8 invalid) {
   WideString out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    const char32_t cp = NextUtf8(utf8, i);
+    const char32_t cp = invalid == TInvalidUtf8::Replaced ? NextStrictUtf8(utf8, i) : NextUtf8(utf8, i);
     if (cp < 0x10000) {
       out += static_cast<char16_t>(cp);
     } else if (cp < 0x110000) {

@@ -14,8 +14,10 @@ char UnicodeToCp1252(char32_t cp);
 
 std::string AnsiToUtf8(std::string_view ansi);
 AnsiString Utf8ToAnsi(std::string_view utf8);
-// A byte that starts no valid sequence is read as Windows-1252, as by Utf8ToAnsi.
-WideString Utf8ToWide(std::string_view utf8);
+// How Utf8ToWide reads bytes that are no UTF-8: each byte as Windows-1252 (as Utf8ToAnsi does), or each broken
+// sequence, overlong form and encoded surrogate as U+FFFD.
+enum class TInvalidUtf8 { AsCp1252, Replaced };
+WideString Utf8ToWide(std::string_view utf8, TInvalidUtf8 invalid = TInvalidUtf8::AsCp1252);
 WideString AnsiToWide(std::string_view ansi);
 AnsiString WideToAnsi(std::u16string_view wide);
 

@@ -20,6 +20,23 @@ namespace {
 class FormsTest : public ControlsTest {
  protected:
   TOwned<TTestMainForm> NewForm() { return TOwned<TTestMainForm>(CreateForm<TTestMainForm>(nullptr)); }
+  // A form placed at 40, 50 as designed, its description's client size kept.
+  TOwned<TTestMainForm> NewPlacedForm() {
+    auto form = NewForm();
+    form->SetPosition(poDesigned);
+    form->SetBounds(40, 50, form->Width(), form->Height());
+    return form;
+  }
+  // The form's window, bounds and client area under the desktop's frame.
+  static void ExpectFramed(TForm* form, const RECT& frame, const TRect& bounds, int clientWidth, int clientHeight) {
+    RECT window;
+    GetWindowRect(form->Handle(), &window);
+    EXPECT_EQ(TRect(window), bounds);
+    EXPECT_EQ(form->BoundsRect(), bounds);
+    EXPECT_EQ(form->ClientWidth(), clientWidth);
+    EXPECT_EQ(form->ClientHeight(), clientHeight);
+    EXPECT_EQ(form->ClientOrigin(), Point(window.left + frame.left, window.top + frame.top));
+  }
 };
 
 TEST_F(FormsTest, DescriptionBuildsTheFormAndRendersLabelAndBottomPanelWhereItSays) {
@@ -615,22 +632,14 @@ TEST_F(FormsTest, FrameArrivingAfterShowKeepsTheSizeAsGiven) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
-    auto form = NewForm();
-    form->SetPosition(poDesigned);
-    form->SetBounds(40, 50, form->Width(), form->Height());
+    auto form = NewPlacedForm();
     c.before(form.get());
     form->Show();
     c.shown(form.get());
     Application->ProcessMessages();
     SimulateDesktopFrame(form->Handle(), frame);
     Application->ProcessMessages();
-    RECT window;
-    GetWindowRect(form->Handle(), &window);
-    EXPECT_EQ(TRect(window), c.bounds);
-    EXPECT_EQ(form->BoundsRect(), c.bounds);
-    EXPECT_EQ(form->ClientWidth(), c.clientWidth);
-    EXPECT_EQ(form->ClientHeight(), c.clientHeight);
-    EXPECT_EQ(form->ClientOrigin(), Point(window.left + frame.left, window.top + frame.top));
+    ExpectFramed(form.get(), frame, c.bounds, c.clientWidth, c.clientHeight);
   }
 }
 
@@ -657,22 +666,14 @@ TEST_F(FormsTest, FrameChangingWhileShownKeepsTheSizeAsGiven) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
-    auto form = NewForm();
-    form->SetPosition(poDesigned);
-    form->SetBounds(40, 50, form->Width(), form->Height());
+    auto form = NewPlacedForm();
     if (!c.clientSized) form->SetBounds(40, 50, 304, 223);
     form->Show();
     SimulateDesktopFrame(form->Handle(), first);
     ASSERT_EQ(form->BoundsRect(), Rect(40, 50, 344, 273));
     gui::SimulateDesktopFrame(form->Handle(), c.frame, c.surface);
     Application->ProcessMessages();
-    RECT window;
-    GetWindowRect(form->Handle(), &window);
-    EXPECT_EQ(TRect(window), c.bounds);
-    EXPECT_EQ(form->BoundsRect(), c.bounds);
-    EXPECT_EQ(form->ClientWidth(), c.clientWidth);
-    EXPECT_EQ(form->ClientHeight(), c.clientHeight);
-    EXPECT_EQ(form->ClientOrigin(), Point(window.left + c.frame.left, window.top + c.frame.top));
+    ExpectFramed(form.get(), c.frame, c.bounds, c.clientWidth, c.clientHeight);
     // A later move by the desktop stays where it was made.
     const RECT later{200, 150, 200 + c.clientWidth, 150 + c.clientHeight};
     gui::SimulateDesktopFrame(form->Handle(), c.frame, &later);
@@ -688,9 +689,7 @@ TEST_F(FormsTest, RecreatedWindowKeepsTheSizeAsGivenUnderItsFrame) {
   const RECT frame{2, 21, 2, 2};
   for (const bool clientSized : {true, false}) {
     SCOPED_TRACE(clientSized ? "a client size" : "bounds");
-    auto form = NewForm();
-    form->SetPosition(poDesigned);
-    form->SetBounds(40, 50, form->Width(), form->Height());
+    auto form = NewPlacedForm();
     if (!clientSized) form->SetBounds(40, 50, 304, 223);
     form->Show();
     SimulateDesktopFrame(form->Handle(), frame);
@@ -713,8 +712,7 @@ TEST_F(FormsTest, ALateReportOfThePlaceLeftKeepsTheFormWhereItWasPut) {
   const RECT frame{2, 21, 2, 2};
   for (const bool framed : {true, false}) {
     SCOPED_TRACE(framed ? "the frame known" : "the frame arriving with the late report");
-    auto form = NewForm();
-    form->SetPosition(poDesigned);
+    auto form = NewPlacedForm();
     form->SetBounds(40, 50, 304, 223);
     form->Show();
     if (framed) SimulateDesktopFrame(form->Handle(), frame);
