@@ -535,6 +535,13 @@ Konterlatte 5 m M-D04')
     xdotool mouseup 1; settle
     grown() { eval "$(xdotool getwindowgeometry --shell "$WIN")"; [ "$WIDTH" -ge $((W0 + 50)) ] && [ "$HEIGHT" -ge $((H0 + 20)) ]; }
     within 10 grown || fail "size ${W0}x$H0 -> ${WIDTH}x$HEIGHT"
+    # Dragged far past the window's top-left corner, it stops at the minimum tracking size (112 x 27).
+    eval "$(xdotool getwindowgeometry --shell "$WIN")"
+    xdotool mousemove --window "$WIN" $((WIDTH - 5)) $((HEIGHT - 5)) mousedown 1; sleep 0.3
+    for d in 100 300 600 1000; do xdotool mousemove --window "$WIN" $((WIDTH - 5 - d)) $((HEIGHT - 5 - d)); sleep 0.2; done
+    xdotool mouseup 1; settle
+    smallest() { eval "$(xdotool getwindowgeometry --shell "$WIN")"; [ "$WIDTH" = 112 ] && [ "$HEIGHT" = 27 ]; }
+    within 10 smallest || fail "shrunk by the grip to ${WIDTH}x$HEIGHT, not 112x27"
     key "$WIN" Escape; wait $P || fail "exit $?" ;;
   install)
     mkdir -p "$WORK/host/CalcIni"; cp "$WORK/bin/calc35a" "$WORK/host/CalcIni/"
