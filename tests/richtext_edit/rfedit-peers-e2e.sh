@@ -4,8 +4,9 @@
 # each that passes over rfedit's text and is let go below the windows leaves rfedit's picture as it was (no
 # drop caret); the grid's block dropped behind "Brief" arrives as the grid's text, the bold word dropped below
 # the text (behind "Ende") arrives bold. Last a GTK program drags a UTF-8 text file with "Ω" and an emoji
-# below the text: rfedit has no default Unicode style, yet both arrive. rfedit saves, rfconvert gives its text
-# and RTF.
+# below the text: rfedit has no default Unicode style, yet both arrive. Then "XYZ" pasted and a file list
+# without pictures pasted after it (nothing goes in): one Ctrl+Z takes "XYZ" back. rfedit saves, rfconvert gives
+# its text and RTF.
 #   tests/richtext_edit/rfedit-peers-e2e.sh SORTVIEW RFEDIT RFCONVERT        (under tools/with-xvfb)
 set -uo pipefail
 view=$1 edit=$2 convert=$3
@@ -136,6 +137,19 @@ if window GTK-Quelle >/dev/null; then
   answered "$target" "$work/sync-target"
 fi
 wait $pid_gtk || fail "die GTK-Quelle endete mit $?"
+
+# ---- the clipboard: "XYZ" pasted at the end, then a file list without pictures (a .doc as a file manager
+# copies it), which inserts nothing: one Ctrl+Z takes "XYZ" back ---------------------------------------------------
+if command -v xclip >/dev/null; then
+  printf 'Brief' >"$work/brief.doc"
+  xdotool windowfocus --sync "$target" 2>/dev/null
+  printf XYZ | xclip -selection clipboard; xdotool key ctrl+End ctrl+v; answered "$target" "$work/sync-target"
+  printf 'file://%s\r\n' "$work/brief.doc" | xclip -selection clipboard -t text/uri-list
+  xdotool key ctrl+v; answered "$target" "$work/sync-target"
+  xdotool key ctrl+z; answered "$target" "$work/sync-target"
+else
+  fail "xclip fehlt (tools/install-deps)"
+fi
 
 xdotool windowfocus --sync "$target" 2>/dev/null; xdotool key ctrl+s
 answered "$target" "$work/sync-target"
