@@ -422,6 +422,17 @@ Konterlatte 5 m M-D04')
     larger 0 0; start auftrag-bad.txt --expect-nowrite; opened "* / 582 394"; AT=$(placed)
     key "$WIN" Escape; ended "0 x 0"
     [ "$(stored)" = "${AT% / *}" ] || fail "0 x 0: saved $(stored), the form was at $AT"
+    # twm started anew with a wider border while the form is shown frames it anew: the form, restored from
+    # bounds, keeps its frame's rectangle (the client gives way), and the save stores that rectangle.
+    start auftrag-bad.txt --expect-nowrite; opened; BEFORE=$(placed); OLDFRAME=$(parent "$WIN")
+    kill $TWM; wait $TWM 2>/dev/null
+    printf 'BorderWidth 6\n' >>"$WORK/twmrc"; twm -f "$WORK/twmrc" 2>>"$WORK/twm.log" & TWM=$!
+    reframed() { [ "$(parent "$WIN")" != "$OLDFRAME" ] && framed; }
+    within 10 reframed || fail "twm started anew does not frame the form"; settle
+    within 10 settled "${BEFORE% / *} / *" || fail "framed anew: $(placed), was $BEFORE"
+    [ "$(placed)" != "$BEFORE" ] || fail "framed anew with the same client: $(placed)"
+    key "$WIN" Escape; ended "framed anew"
+    [ "$(stored)" = "${BEFORE% / *}" ] || fail "framed anew: saved $(stored), the form was at ${BEFORE% / *}"
     else
     # The desktop's close button while the browse notice is up changes nothing but bringing the notice forward:
     # the form is raised above the notice first (through the window manager); after the close the notice is in
