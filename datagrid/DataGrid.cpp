@@ -5,6 +5,7 @@
 #include "platform/classes/StringLists.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/classes/Streams.h"
+#include "platform/controls/CellEditKeys.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/FloatFormat.h"
@@ -746,8 +747,12 @@ int TDataGrid::NextFocusableColumn(int from) const {
   return n;
 }
 
+bool TDataGrid::RowKeyFree(Word key, TShiftState shift) const {
+  return !GridReadOnly() && !EditorTakesKey(KeyDownMessage(key, shift));
+}
+
 bool TDataGrid::RowOperationAllowed(Word key, TShiftState shift, int n) const {
-  if (GridReadOnly()) return false;
+  if (!RowKeyFree(key, shift)) return false;
   const bool lastRow = Row() == RowCount() - 1;
   switch (key) {
     case VK_RETURN: return lastRow && n >= ColCount() - 1 && DataGridOptions.Contains(dgoAppendRow);
@@ -805,7 +810,7 @@ void TDataGrid::KeyDown(Word& key, TShiftState shift) {
       default: break;
     }
   }
-  if (!GridReadOnly() && key == VK_RETURN && Row() != RowCount() - 1 && n >= ColCount() - 1 &&
+  if (key == VK_RETURN && RowKeyFree(key, shift) && Row() != RowCount() - 1 && n >= ColCount() - 1 &&
       DataGridOptions.Contains(dgoAppendRow)) {
     InsertRow(Row() + 1, true);
     return consume(1);

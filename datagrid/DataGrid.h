@@ -314,6 +314,8 @@ class TDataGrid : public T_StringGrid {
   // A column the cursor may stop in: at least 16 pixels wide and writable (or a "-", "a" or 0x81 row).
   bool CanFocusColumn(int col) const;
   bool RowOperationAllowed(Word key, TShiftState shift, int n) const;
+  // A key may work on rows: the grid is not read-only and the open editor does not take the key.
+  bool RowKeyFree(Word key, TShiftState shift) const;
   void AppendRow();
   // An empty row at at; the rows from there on move one down.
   void InsertRow(int at, bool postFocus);

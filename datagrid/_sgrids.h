@@ -214,6 +214,15 @@ class TLongTextObject2 : public TObject {
 
 class T_CustomGrid;
 
+// An in-place editor's key table: the key-downs (WM_KEYDOWN, WM_SYSKEYDOWN) and characters (WM_CHAR) it acts
+// on itself. While it is open, the grid hands it these also when the grid holds the focus, and its own row
+// keys act only on the others.
+class TCellEditorKeys {
+ public:
+  virtual ~TCellEditorKeys() = default;
+  virtual bool TakesKey(const TMessage& m) const = 0;
+};
+
 // Routes a key of a one-line editor whose popup is closed to its grid (Tab, Enter, Esc, the arrows and
 // pages, Home, End, Insert, Delete, F2, and F4 and F8 into the second line); a key set to 0 was taken.
 void RouteEditorKey(TI_CustomChoiceEdit* editor, T_CustomGrid* grid, Word& key, TShiftState shift);
@@ -222,11 +231,14 @@ void RouteEditorKey(TI_CustomChoiceEdit* editor, T_CustomGrid* grid, Word& key, 
 // Enter is wanted, Tab too with goTabs, and the context menu shows only with the grid's EditorPopups or
 // Ctrl held.
 template <class Base>
-class TInplaceEditor : public Base {
+class TInplaceEditor : public Base, public TCellEditorKeys {
  public:
   explicit TInplaceEditor(TComponent* owner);
   // Set by the grid's editor choice before every use.
   T_CustomGrid* Grid = nullptr;
+  // The cell edit keys (IsCellEditKey) less those the routing hands to the grid (every Enter, Ctrl+Insert
+  // and Ctrl+Delete), with Ctrl+Home, Ctrl+End, F2, and F4 and F8 where they open the second line.
+  bool TakesKey(const TMessage& m) const override;
 
  protected:
   void Dispatch(TMessage& m) override;
@@ -315,12 +327,15 @@ class TCustomInplaceSecondEdit : public TCustomMemo {
   explicit TCustomInplaceSecondEdit(TComponent* owner) : TCustomMemo(owner) {}
 };
 
-class TI_InplaceSecondEdit : public TCustomInplaceSecondEdit {
+class TI_InplaceSecondEdit : public TCustomInplaceSecondEdit, public TCellEditorKeys {
   QZ_CLASS(TI_InplaceSecondEdit, TCustomInplaceSecondEdit)
 
  public:
   explicit TI_InplaceSecondEdit(TComponent* owner);
   T_CustomGrid* Grid = nullptr;
+  // The cell edit keys and every other key that edits or moves in its text: Delete with Ctrl too, Enter, the
+  // arrows, Home, End and the page keys, Ctrl+Tab, and Esc, F2, F4 and F8.
+  bool TakesKey(const TMessage& m) const override;
 
  protected:
   void Dispatch(TMessage& m) override;
@@ -588,10 +603,12 @@ class T_CustomGrid : public TCustomControl {
   virtual void PlaceEditor(TRect cell, bool redraw);
   void FireAfterCellInput();
   void ShowEditorChar(char ch);
-  // A key message the open editor acts on (IsCellEditKey) goes to it as it came, also while the grid holds
-  // the focus, the view and the focus following the edit: true when it went there. Ctrl+Insert stays the
-  // grid's row insertion, as the editors hand it on, like Ctrl+Delete.
+  // A key message the open editor takes (EditorTakesKey) goes to it as it came, also while the grid holds
+  // the focus, the view and the focus following the edit: true when it went there.
   bool PassEditKey(const TMessage& m);
+  // The open editor's key table answers; an editor without one (a hook's) is a one-line edit (IsCellEditKey).
+  // False with no editor open.
+  bool EditorTakesKey(const TMessage& m) const;
   // Gives the shown editor the focus; an edit the focus comes back to keeps its selection.
   void FocusEditor();
   // The selection kept as the focus went from the editor to the grid, put back (the editor's exit moves it).

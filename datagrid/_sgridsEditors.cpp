@@ -3,6 +3,7 @@
 #include "datagrid/_sgrids.h"
 
 #include "edits/IPopupWindows.h"
+#include "platform/controls/CellEditKeys.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/StrUtils.h"
@@ -29,6 +30,12 @@ TCustomL2Data* CurrentRowData(T_CustomGrid* grid) {
 
 void OpenCurrentLongText(T_CustomGrid* grid) {
   if (auto* strings = dynamic_cast<T_StringGrid*>(grid)) strings->OpenLongText(CurrentRowData(grid));
+}
+
+// F4 and F8 of a one-line editor open the second line; F4 not in a read-only grid.
+bool OpensSecondLine(const T_CustomGrid* grid, Word key) {
+  if (!grid->UseSecondLine() || grid->SecondLineOff) return false;
+  return key == VK_F8 || (key == VK_F4 && !grid->GridReadOnly());
 }
 
 }  // namespace
@@ -86,16 +93,14 @@ void RouteEditorKey(TI_CustomChoiceEdit* editor, T_CustomGrid* grid, Word& key, 
       if (key == VK_F2) MoveCaretToEnd(editor);
       return;
     case VK_F4:
-      if (!grid->UseSecondLine() || grid->GridReadOnly() || grid->SecondLineOff) break;
+    case VK_F8: {
+      if (!OpensSecondLine(grid, key)) break;
+      const bool longText = key == VK_F4;
       key = 0;
       grid->OpenSecondLine();
-      if (grid->Editor() == grid->InplaceSecondEdit()) OpenCurrentLongText(grid);
+      if (longText && grid->Editor() == grid->InplaceSecondEdit()) OpenCurrentLongText(grid);
       break;
-    case VK_F8:
-      if (!grid->UseSecondLine() || grid->SecondLineOff) break;
-      key = 0;
-      grid->OpenSecondLine();
-      break;
+    }
     default:
       break;
   }
@@ -109,6 +114,27 @@ template <class Base>
 TInplaceEditor<Base>::TInplaceEditor(TComponent* owner) : Base(owner) {
   this->SetDrawStyle(fsNone);
   this->SetVisible(false);
+}
+
+template <class Base>
+bool TInplaceEditor<Base>::TakesKey(const TMessage& m) const {
+  if (m.Msg == WM_CHAR) return IsCellEditKey(m);
+  const auto key = static_cast<Word>(m.WParam);
+  const TShiftState shift = KeyDataToShiftState(m.LParam);
+  switch (key) {
+    case VK_RETURN: return false;
+    case VK_INSERT:
+    case VK_DELETE:
+      if (IsOnly(shift, ssCtrl)) return false;
+      break;
+    case VK_HOME:
+    case VK_END: return shift.Contains(ssCtrl);
+    case VK_F2: return true;
+    case VK_F4:
+    case VK_F8: return Grid && OpensSecondLine(Grid, key);
+    default: break;
+  }
+  return IsCellEditKey(m);
 }
 
 template <class Base>
@@ -260,6 +286,32 @@ TI_InplaceSecondEdit::TI_InplaceSecondEdit(TComponent* owner) : TCustomInplaceSe
   SetScrollBars(ssVertical);
   SetBorderStyle(bsNone);
   SetVisible(false);
+}
+
+bool TI_InplaceSecondEdit::TakesKey(const TMessage& m) const {
+  if (IsCellEditKey(m)) return true;
+  const auto key = static_cast<Word>(m.WParam);
+  if (m.Msg == WM_CHAR) return key == '\r' || key == '\t';
+  if (m.Msg != WM_KEYDOWN && m.Msg != WM_SYSKEYDOWN) return false;
+  const TShiftState shift = KeyDataToShiftState(m.LParam);
+  switch (key) {
+    case VK_DELETE:
+    case VK_RETURN:
+    case VK_ESCAPE:
+    case VK_F2:
+    case VK_F4:
+    case VK_F8: return true;
+    case VK_TAB: return shift.Contains(ssCtrl) && !shift.Contains(ssAlt);  // as its dialog code wants it
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT: return !shift.Contains(ssAlt);
+    default: return false;
+  }
 }
 
 void TI_InplaceSecondEdit::KeyDown(Word& key, TShiftState shift) {

@@ -149,10 +149,15 @@ void T_CustomGrid::ShowEditorChar(char ch) {
     PostMessage(editor_->Handle(), WM_CHAR, static_cast<Byte>(ch), 0);
 }
 
+bool T_CustomGrid::EditorTakesKey(const TMessage& m) const {
+  if (!editorShown_ || !editor_) return false;
+  const auto* table = dynamic_cast<const TCellEditorKeys*>(editor_);
+  return table ? table->TakesKey(m) : IsCellEditKey(m);
+}
+
 // Sent, not posted: the keys still queued behind it come after it.
 bool T_CustomGrid::PassEditKey(const TMessage& m) {
-  if (!editorShown_ || !editor_ || !editor_->HandleAllocated() || !IsCellEditKey(m)) return false;
-  if (m.Msg != WM_CHAR && m.WParam == VK_INSERT && KeyDataToShiftState(m.LParam) == TShiftState{ssCtrl}) return false;
+  if (!editor_ || !editor_->HandleAllocated() || !EditorTakesKey(m)) return false;
   if (!editor_->Visible()) ScrollIntoView(current_.Col, current_.Row);
   if (Focused() && editor_->CanFocus()) FocusEditor();
   SendMessage(editor_->Handle(), m.Msg, m.WParam, m.LParam);

@@ -1,7 +1,8 @@
-// Where each key lands while a text cell of the data grid is edited: with the editor focused, and after one
-// click on the vertical scroll bar's arrow, track or thumb; with the row operations off and on. After each
-// key the cell, the editor, the clipboard, the line count and the bells show where it landed: a key the
-// editor acts on does there what it does with the editor focused, on the editor's own selection.
+// Where each key lands while a text cell or a line's second line of the data grid is edited: with the editor
+// focused, and after one click on the vertical scroll bar's arrow, track or thumb; with the row operations off
+// and on. After each key the cell, the long text, the editor, the clipboard, the line count and the bells show
+// where it landed: a key the open editor acts on does there what it does with that editor focused, on the
+// editor's own selection, and only the others are the grid's.
 #include "datagrid/DataGrid.h"
 
 #include "platform/controls/Clipbrd.h"
@@ -30,6 +31,8 @@ struct TSeen {
   AnsiString clipboard;
   int bells = 0;
   bool editing = false;  // an editor is open on the current cell
+  bool second = false;   // it is the memo of the second line
+  AnsiString longText;   // line 3's
   AnsiString text;
   int selStart = 0, selLength = 0;
   int row = 0;
@@ -39,7 +42,11 @@ struct TSeen {
 std::ostream& operator<<(std::ostream& out, const TSeen& s) {
   out << "rows " << s.rows << ", line 3 \"" << s.cell << "\", clipboard \"" << s.clipboard << "\", bells " << s.bells
       << ", row " << s.row;
-  if (s.editing) out << ", editing \"" << s.text << "\" [" << s.selStart << "+" << s.selLength << "]";
+  out << ", long text \"" << s.longText << "\"";
+  if (s.editing) {
+    out << (s.second ? ", the memo" : ", editing") << " \"" << s.text << "\" [" << s.selStart << "+" << s.selLength
+        << "]";
+  }
   return out;
 }
 
@@ -51,11 +58,12 @@ class DataGridEditKeys : public ::testing::Test {
     MessageBeepHandler = nullptr;
   }
 
-  // A fresh grid of 40 lines; "xyz" typed into line 3 with the "z" selected, then the state's click.
-  void Start(TState state, bool rowOperations) {
+  // A fresh grid of 40 lines with second lines, the editor open on line 3's text cell.
+  void OpenLine3(bool rowOperations) {
     grid_ = NewDataGridOnForm(form_, 400, 200, {"TColumn-1", "Text", "Notiz"});
     grid_->Columns().GetItem(0)->SetWidth(10);
     grid_->SetRowCount(kRows);
+    grid_->SetUseSecondLine(true);
     grid_->DataGridOptions = rowOperations ? TDataGridOptions{dgoAppendRow, dgoInsertRow, dgoDeleteRow}
                                            : TDataGridOptions{};
     form_->Show();
@@ -65,7 +73,9 @@ class DataGridEditKeys : public ::testing::Test {
     grid_->SetCurrentCell(false, kTextCol, kLine, true, true);
     grid_->ShowEditor();
     Application->ProcessMessages();
-    TypeText("xyz");
+  }
+  // The last character typed selected, then the state's click.
+  void SelectLastAndClick(TState state) {
     PressKeys(nullptr, VK_LEFT, {VK_SHIFT});
     const int bar = grid_->Width() - 9, arrow = GetSystemMetrics(SM_CYVSCROLL);
     if (state == TState::Arrow) BarClick(Point(bar, grid_->Height() - arrow / 2));
@@ -73,7 +83,23 @@ class DataGridEditKeys : public ::testing::Test {
     if (state == TState::Thumb) BarClick(Point(bar, arrow + 4));
     beeps_ = 0;
     MessageBeepHandler = [this](UINT) { ++beeps_; };
+  }
+  // "xyz" typed into line 3's text cell with the "z" selected, then the state's click.
+  void Start(TState state, bool rowOperations) {
+    OpenLine3(rowOperations);
+    TypeText("xyz");
+    SelectLastAndClick(state);
     ASSERT_EQ(See().cell, "xyz");
+  }
+  // F8 from line 3's text cell and "ab" typed into its second line with the "b" selected, then the click.
+  void StartSecondLine(TState state, bool rowOperations) {
+    OpenLine3(rowOperations);
+    PressKey(VK_F8);
+    TypeText("ab");
+    SelectLastAndClick(state);
+    const TSeen s = See();
+    ASSERT_TRUE(s.second);
+    ASSERT_EQ(s.longText, "ab");
   }
   void BarClick(TPoint at) {
     SimulateMouse(grid_->Handle(), at, MouseAction::Down);
@@ -90,6 +116,8 @@ class DataGridEditKeys : public ::testing::Test {
     s.row = grid_->Row();
     auto* editor = dynamic_cast<TCustomEdit*>(grid_->Editor());
     s.editing = grid_->EditorShown() && editor;
+    s.second = s.editing && grid_->Editor() == grid_->InplaceSecondEdit();
+    s.longText = grid_->GetCells(-2, kLine);
     if (s.editing) {
       s.text = editor->Text();
       s.selStart = editor->SelStart();
@@ -144,6 +172,13 @@ const TKey kKeys[] = {
        s.rows = kRows + 1, s.cell = {};
        s.text = {}, s.selStart = s.selLength = 0;
      }},
+    {"Ctrl+Home", VK_HOME, {VK_CONTROL}, {}, [](TSeen& s, bool) { s.selStart = s.selLength = 0; }},
+    {"Ctrl+End", VK_END, {VK_CONTROL}, {}, [](TSeen& s, bool) { s.selStart = 3, s.selLength = 0; }},
+    {"F8", VK_F8, {}, {},  // the second line opens, empty
+     [](TSeen& s, bool) {
+       s.second = true;
+       s.text = {}, s.selStart = s.selLength = 0;
+     }},
 };
 
 TEST_F(DataGridEditKeys, EachKeyDoesWhatItDoesWithTheEditorFocusedWhereverTheFocusIs) {
@@ -157,6 +192,48 @@ TEST_F(DataGridEditKeys, EachKeyDoesWhatItDoesWithTheEditorFocusedWhereverTheFoc
         TSeen expected = See();
         expected.editing = true;
         expected.text = "xyz", expected.selStart = 2, expected.selLength = 1;
+        key.expect(expected, on);
+        PressKeys(nullptr, key.vk, key.modifiers, key.text);
+        EXPECT_EQ(See(), expected);
+      }
+    }
+  }
+}
+
+// A key and what it leaves with the memo focused from "ab" with the "b" selected.
+void Wrote(TSeen& s, const AnsiString& text, int caret) {
+  s.longText = s.text = text;
+  s.selStart = caret;
+  s.selLength = 0;
+}
+
+const TKey kSecondLineKeys[] = {
+    {"k", 'K', {}, "k", [](TSeen& s, bool) { Wrote(s, "ak", 2); }},
+    {"BackSpace", VK_BACK, {}, "\b", [](TSeen& s, bool) { Wrote(s, "a", 1); }},
+    {"Ctrl+Delete", VK_DELETE, {VK_CONTROL}, {}, [](TSeen& s, bool) { Wrote(s, "a", 1); }},  // never the line
+    {"Ctrl+Insert", VK_INSERT, {VK_CONTROL}, {}, [](TSeen& s, bool) { s.clipboard = "b"; }},  // a copy, no line
+    {"Shift+Insert", VK_INSERT, {VK_SHIFT}, {}, [](TSeen& s, bool) { Wrote(s, "a7", 2); }},
+    {"Ctrl+Z", 'Z', {VK_CONTROL}, {}, [](TSeen& s, bool) { Wrote(s, "a", 1); }},
+    {"Enter", VK_RETURN, {}, "\r",  // a new line in the text (the long text reads without a last one)
+     [](TSeen& s, bool) { Wrote(s, "a\r\n", 3), s.longText = "a"; }},
+    {"F8", VK_F8, {}, {},  // back to the text cell, the long text kept
+     [](TSeen& s, bool) {
+       s.second = false;
+       s.text = {}, s.selStart = s.selLength = 0;
+     }},
+};
+
+TEST_F(DataGridEditKeys, TheSecondLinesKeysAreTheMemosWhereverTheFocusIs) {
+  for (bool on : {false, true}) {
+    for (TState state : {TState::EditorFocused, TState::Arrow, TState::Track, TState::Thumb}) {
+      for (const TKey& key : kSecondLineKeys) {
+        SCOPED_TRACE(AnsiString(on ? "row operations on, " : "row operations off, ") +
+                     kStateNames[static_cast<int>(state)] + ": " + key.name);
+        StartSecondLine(state, on);
+        if (HasFatalFailure()) return;
+        TSeen expected = See();
+        expected.editing = expected.second = true;
+        expected.text = "ab", expected.selStart = 1, expected.selLength = 1;
         key.expect(expected, on);
         PressKeys(nullptr, key.vk, key.modifiers, key.text);
         EXPECT_EQ(See(), expected);

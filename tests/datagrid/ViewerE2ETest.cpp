@@ -56,5 +56,20 @@ TEST(ViewerE2E, RowsMovedInsertedDeletedPriceAndLongTextTypedColumnSizedAndAPric
   std::system(("rm -rf '" + out + "'").c_str());
 }
 
+// A long text's keys after clicks on the scroll bar's arrow are the memo's: Ctrl+Insert copies and no line is
+// inserted, Ctrl+Delete deletes the selected text and no line, F8 goes back to the line's cell.
+TEST(ViewerE2E, TheSecondLinesKeysAfterAScrollBarClickAreTheMemos) {
+  if (!std::getenv("QZ_VIEWER_E2E")) GTEST_SKIP() << "run by the e2e label";
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+  char dir[] = "/tmp/qz-viewer-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string out = dir;
+  const int rc = RunUnderXvfb(QZ_WITH_XVFB, std::string("sh '") + QZ_VIEWER_SCRIPT + "' '" + QZ_GRIDVIEW + "' '" +
+                                                QZ_EXAMPLES + "/auftrag-bad.txt' '" + out + "' secondline");
+  ASSERT_EQ(rc, 0) << FileText(out + "/err.txt");
+  EXPECT_EQ(FileText(out + "/secondline.txt"), FileText(QZ_VIEWER_SECONDLINE_TEXT));
+  std::system(("rm -rf '" + out + "'").c_str());
+}
+
 }  // namespace
 }  // namespace qz

@@ -2,12 +2,14 @@
 # The order viewer under an X server of its own, worked by xdotool: a row moved with the mouse, a price
 # typed, a row inserted and one deleted, a long text written, a column boundary dragged; then, in a lower
 # window, a price typed after the grid scrolled under the open editor and mended after a scroll-bar click.
+# With "secondline", only a long text worked by its keys after scroll-bar clicks.
 # Usage:
 # viewer-e2e.sh GRIDVIEW ORDER OUTDIR; writes OUTDIR/out.txt (the DATADEF text), OUTDIR/shot.png,
 # OUTDIR/windows.txt (the viewer's visible windows while the row is dragged), OUTDIR/scroll.txt and
 # OUTDIR/scroll.png (the lower window).
+# viewer-e2e.sh GRIDVIEW ORDER OUTDIR secondline; writes OUTDIR/secondline.txt.
 set -u
-VIEW=$1 ORDER=$2 OUT=$3
+VIEW=$1 ORDER=$2 OUT=$3 RUN=${4:-edits}
 export QT_QPA_PLATFORM=xcb
 key() { xdotool key "$@"; sleep 0.3; }
 # Starts the viewer (further arguments go to it) and waits for its window: P and W.
@@ -17,6 +19,20 @@ start() {
   [ -z "$W" ] && { kill $P; exit 3; }
   sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null
 }
+if [ "$RUN" = secondline ]; then
+  # Line 1's long text opened (F8) with its first line selected; after a click on the scroll bar's lower
+  # arrow Ctrl+Insert copies it, Ctrl+Delete deletes it and Shift+Insert puts it behind the second; after one
+  # more click F8 goes back to the line's cell, where 9 is typed.
+  start --height 160 >"$OUT/secondline.txt"
+  key Down; key F8; key shift+End
+  xdotool mousemove --window "$W" 632 152 click 1; sleep 0.5
+  key ctrl+Insert; key ctrl+Delete; key ctrl+End; key shift+Insert
+  xdotool mousemove --window "$W" 632 152 click 1; sleep 0.5
+  key F8; xdotool type --delay 80 '9'; sleep 0.5
+  key ctrl+q
+  wait $P
+  exit
+fi
 start --image "$OUT/shot.png" >"$OUT/out.txt"
 # The last line (7, at y 234) dragged by its marker cell onto the first ordinary line (at y 44).
 xdotool mousemove --window "$W" 8 234 mousedown 1; sleep 0.3
