@@ -56,7 +56,7 @@ TEST(ViewerE2E, RowsMovedInsertedDeletedPriceAndLongTextTypedColumnSizedAndAPric
   std::system(("rm -rf '" + out + "'").c_str());
 }
 
-// A long text's keys after clicks on the scroll bar's arrow are the memo's: Ctrl+Insert copies and no line is
+// A long text's keys after clicks on the scroll bar's track are the memo's: Ctrl+Insert copies and no line is
 // inserted, Ctrl+Delete deletes the selected text and no line, F8 goes back to the line's cell.
 TEST(ViewerE2E, TheSecondLinesKeysAfterAScrollBarClickAreTheMemos) {
   if (!std::getenv("QZ_VIEWER_E2E")) GTEST_SKIP() << "run by the e2e label";

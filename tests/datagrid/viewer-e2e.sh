@@ -2,7 +2,7 @@
 # The order viewer under an X server of its own, worked by xdotool: a row moved with the mouse, a price
 # typed, a row inserted and one deleted, a long text written, a column boundary dragged; then, in a lower
 # window, a price typed after the grid scrolled under the open editor and mended after a scroll-bar click.
-# With "secondline", only a long text worked by its keys after scroll-bar clicks.
+# With "secondline", only a long text worked by its keys after clicks on the scroll bar's track.
 # Usage:
 # viewer-e2e.sh GRIDVIEW ORDER OUTDIR; writes OUTDIR/out.txt (the DATADEF text), OUTDIR/shot.png,
 # OUTDIR/windows.txt (the viewer's visible windows while the row is dragged), OUTDIR/scroll.txt and
@@ -20,14 +20,15 @@ start() {
   sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null
 }
 if [ "$RUN" = secondline ]; then
-  # Line 1's long text opened (F8) with its first line selected; after a click on the scroll bar's lower
-  # arrow Ctrl+Insert copies it, Ctrl+Delete deletes it and Shift+Insert puts it behind the second; after one
-  # more click F8 goes back to the line's cell, where 9 is typed.
+  # Line 1's long text opened (F8) with its first line selected; after a click on the scroll bar's track,
+  # which scrolls the line out of view and leaves the focus with the grid, Ctrl+Insert copies it, Ctrl+Delete
+  # deletes it and Shift+Insert puts it behind the second; after one more click F8 goes back to the line's
+  # cell, where 9 is typed.
   start --height 160 >"$OUT/secondline.txt"
   key Down; key F8; key shift+End
-  xdotool mousemove --window "$W" 632 152 click 1; sleep 0.5
+  xdotool mousemove --window "$W" 632 125 click 1; sleep 0.5
   key ctrl+Insert; key ctrl+Delete; key ctrl+End; key shift+Insert
-  xdotool mousemove --window "$W" 632 152 click 1; sleep 0.5
+  xdotool mousemove --window "$W" 632 125 click 1; sleep 0.5
   key F8; xdotool type --delay 80 '9'; sleep 0.5
   key ctrl+q
   wait $P
