@@ -118,7 +118,7 @@ TInplaceEditor<Base>::TInplaceEditor(TComponent* owner) : Base(owner) {
 
 template <class Base>
 bool TInplaceEditor<Base>::TakesKey(const TMessage& m) const {
-  if (m.Msg == WM_CHAR) return IsCellEditKey(m);
+  if (m.Msg != WM_KEYDOWN && m.Msg != WM_SYSKEYDOWN) return IsCellEditKey(m);
   const auto key = static_cast<Word>(m.WParam);
   const TShiftState shift = KeyDataToShiftState(m.LParam);
   switch (key) {
