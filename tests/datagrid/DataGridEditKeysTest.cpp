@@ -83,12 +83,14 @@ class DataGridEditKeys : public ::testing::Test {
     if (state == TState::Thumb) BarClick(Point(bar, arrow + 4));
     beeps_ = 0;
     MessageBeepHandler = [this](UINT) { ++beeps_; };
+    ASSERT_EQ(grid_->Focused(), state != TState::EditorFocused);
   }
   // "xyz" typed into line 3's text cell with the "z" selected, then the state's click.
   void Start(TState state, bool rowOperations) {
     OpenLine3(rowOperations);
     TypeText("xyz");
     SelectLastAndClick(state);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(See().cell, "xyz");
   }
   // F8 from line 3's text cell and "ab" typed into its second line with the "b" selected, then the click.
@@ -96,7 +98,11 @@ class DataGridEditKeys : public ::testing::Test {
     OpenLine3(rowOperations);
     PressKey(VK_F8);
     TypeText("ab");
+    // The paint fits the row to its long text now: a later fit would place the memo anew and give it the focus.
+    grid_->Invalidate();
+    grid_->Update();
     SelectLastAndClick(state);
+    if (HasFatalFailure()) return;
     const TSeen s = See();
     ASSERT_TRUE(s.second);
     ASSERT_EQ(s.longText, "ab");
