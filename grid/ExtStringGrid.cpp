@@ -442,7 +442,6 @@ void TExtStringGrid::Resize() {
 
 void TExtStringGrid::SetRowCount(int v) {
   if (v < 0) throw EExtGridError("Invalid row accessed");
-  if (v < RowCount()) EndEditForChange();
   if (RowCount() == FixedRows() && FixedRowAlways && selectionHidden_) UnHideSelection();
   TBaseGrid::SetRowCount(v);
   if (FixedRowAlways && fixedRowsAtLoad_ < v) TBaseGrid::SetFixedRows(fixedRowsAtLoad_);
@@ -456,7 +455,6 @@ void TExtStringGrid::SetRowCount(int v) {
 // The bounds are set again so that IntegralHeight follows a horizontal scroll bar coming or going.
 void TExtStringGrid::SetColCount(int v) {
   if (v < 0) throw EExtGridError("Invalid column accessed");
-  if (v < ColCount()) EndEditForChange();
   TBaseGrid::SetColCount(v);
   if (v > 1 && FixedColAlways) TBaseGrid::SetFixedCols(1);
   KeepCurrentCellNormal();
@@ -468,14 +466,12 @@ void TExtStringGrid::SetColCount(int v) {
 
 // A grid made in code keeps the fixed rows its code sets.
 void TExtStringGrid::SetFixedRows(int v) {
-  if (v != TBaseGrid::FixedRows()) EndEditForChange();
   TBaseGrid::SetFixedRows(v);
   if (!loadedFromForm_) fixedRowsAtLoad_ = v;
   KeepCurrentCellNormal();
 }
 
 void TExtStringGrid::SetFixedCols(int v) {
-  if (v != TBaseGrid::FixedCols()) EndEditForChange();
   TBaseGrid::SetFixedCols(v);
   KeepCurrentCellNormal();
 }
@@ -1119,10 +1115,9 @@ void TExtStringGrid::HideRows(int firstRow, int lastRow) {
   if (firstRow > lastRow || IsHiddenRow(firstRow)) return;
   const int d = DisplayRowIndex(firstRow);
   if (d < 0 || d + (lastRow - firstRow) >= RowCount()) return;
-  EndEditForChange();
-  auto pos = std::find_if(hiddenRows_.begin(), hiddenRows_.end(), [firstRow](const TGridItem& i) { return i.Idx > firstRow; });
   std::vector<TGridItem> items;
   for (int r = firstRow; r <= lastRow; ++r) items.push_back(TakeRow(d + (r - firstRow), r));
+  auto pos = std::find_if(hiddenRows_.begin(), hiddenRows_.end(), [firstRow](const TGridItem& i) { return i.Idx > firstRow; });
   hiddenRows_.insert(pos, std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
   const int count = lastRow - firstRow + 1;
   for (int row = d; row + count < RowCount(); ++row) MoveRowData(row + count, row);  // leaves the tail empty
@@ -1132,7 +1127,6 @@ void TExtStringGrid::HideRows(int firstRow, int lastRow) {
 
 void TExtStringGrid::HideRowList(const std::vector<int>& rows) {
   if (rows.empty()) return;
-  EndEditForChange();
   std::vector<bool> listed(static_cast<std::size_t>(RowCount()), false);
   for (int row : rows)
     if (row >= 0 && row < RowCount()) listed[static_cast<std::size_t>(row)] = true;
@@ -1169,7 +1163,6 @@ void TExtStringGrid::HideRowList(const std::vector<int>& rows) {
 
 void TExtStringGrid::UnHideRows(int firstRow, int lastRow) {
   if (!IsHiddenRow(firstRow)) return;
-  EndEditForChange();
   const int d = DisplayRowIndex(firstRow);
   std::vector<TGridItem> back;
   for (auto it = hiddenRows_.begin(); it != hiddenRows_.end();) {
@@ -1190,10 +1183,9 @@ void TExtStringGrid::UnHideRows(int firstRow, int lastRow) {
 
 void TExtStringGrid::UnHideAllRows() {
   if (hiddenRows_.empty()) return;
-  EndEditForChange();
+  SetUpdateState(true);
   std::vector<TGridItem> items = std::move(hiddenRows_);
   hiddenRows_.clear();
-  SetUpdateState(true);
   int r = RowCount() - 1;
   TBaseGrid::SetRowCount(RowCount() + static_cast<int>(items.size()));
   int i = static_cast<int>(items.size()) - 1;
@@ -1247,6 +1239,7 @@ bool TExtStringGrid::RowMatches(int row, const std::vector<TFilterExpression>& e
 }
 
 void TExtStringGrid::ApplyFilter() {
+  EndEditForChange();  // the filter reads the texts: a typed one counts
   const int first = FixedRows(), last = RowCount() - fixedFooters_ - 1;
   const int total = last - first + 1;
   std::vector<int> failing;
@@ -1264,7 +1257,6 @@ void TExtStringGrid::ApplyFilter() {
 
 void TExtStringGrid::SetFilterActive(bool v) {
   if (v == filterActive_) return;
-  EndEditForChange();
   filterActive_ = v;
   if (v) {
     fixedRowsAtFilter_ = TBaseGrid::FixedRows();
@@ -1356,7 +1348,6 @@ void TExtStringGrid::LastRowWritten() {
 
 void TExtStringGrid::InsertRows(int row, int count) {
   if (count <= 0 || row < 0 || row > RowCount()) return;
-  EndEditForChange();
   const int oldCount = RowCount();
   // Hidden rows at or after the new rows' real place move down with the rows they sit between.
   const int real = row < oldCount ? RealRowIndex(row) : oldCount + NumHiddenRows();
@@ -1376,11 +1367,11 @@ void TExtStringGrid::InsertRows(int row, int count) {
 }
 
 // The current cell is a normal one, whatever changed the grid's size or its fixed, footer or right fixed
-// counts. An edit on a cell turned fixed ends as any hiding of its editor ends it (the typed text goes through
-// the commit), and the selection moves to the nearest normal cell, or is hidden while none is left. A
-// selection hidden for want of normal cells (also by removing rows) comes back on the first normal row as soon
-// as one exists again (RowCount, inserted rows, an import, a paste, fewer footer or fixed rows). A grid of
-// only its kept fixed row or column keeps its own rule: it hides its selection when it takes the focus.
+// counts (an open edit ended before the change, EndEditForChange): the selection moves to the nearest normal
+// cell, or is hidden while none is left. A selection hidden for want of normal cells (also by removing rows)
+// comes back on the first normal row as soon as one exists again (RowCount, inserted rows, an import, a paste,
+// fewer footer or fixed rows). A grid of only its kept fixed row or column keeps its own rule: it hides its
+// selection when it takes the focus.
 void TExtStringGrid::KeepCurrentCellNormal() {
   if (ComponentState().Contains(csLoading) || RowCount() <= FixedRows() || ColCount() <= FixedCols()) return;
   const int lastCol = LastNavigationCol(), lastRow = LastNormalRow();
@@ -1393,17 +1384,17 @@ void TExtStringGrid::KeepCurrentCellNormal() {
   }
   const int col = Col(), row = Row();
   if (col >= FixedCols() && col <= lastCol && row >= FixedRows() && row <= lastRow) return;
-  EndEditForChange();
   if (noNormalCell) return HideSelectionOfNoCells();
   const TGridCoord to{std::clamp(col, FixedCols(), lastCol), std::clamp(row, FixedRows(), lastRow)};
   FocusCell(to.X, to.Y, true);
   if (Col() != to.X || Row() != to.Y) SetSelection(TGridRect{to.X, to.Y, to.X, to.Y});  // a handler refused
 }
 
-// Rows or columns change under an open edit (moved, hidden, shown, removed, inserted, sorted, imported, fixed,
-// or the grid's size): the edit ends first, while its cell is there to take the typed text, as any hiding of
-// its editor ends it: the text goes through the commit, and a refusal gives the old value back with its bell
-// and reopens nothing. The editor stays closed until the user opens it again.
+// Every change of rows or columns passes here before it moves anything (the platform grid's counts, fixed
+// counts, moves, row cells and bulk writes; the footer and right fixed counts, a cleared range): an open edit
+// ends as any hiding of its editor ends it, while its cell is where it was typed. The text goes through the
+// commit, and a refusal gives the old value back with its bell and reopens nothing. The editor stays closed
+// until the user opens it again.
 void TExtStringGrid::EndEditForChange() {
   if (!editInProgress_ && !textEditing_ && inplaceCol_ == -1) return;
   HideEditor();  // no editor comes back on whatever cell is current after the change
@@ -1423,7 +1414,7 @@ void TExtStringGrid::RemoveRowsKeepHeights(int row, int count) { RemoveRowRange(
 
 void TExtStringGrid::RemoveRowRange(int row, int count, bool freeProperties) {
   if (count <= 0 || row < 0 || row >= RowCount()) return;
-  EndEditForChange();
+  EndEditForChange();  // every removal of rows: before their properties and objects go
   // The footer strip is hidden and painting suspended while the rows go.
   struct TFooterHidden {
     TExtStringGrid* grid;
@@ -1529,7 +1520,6 @@ void TExtStringGrid::MoveColData(int from, int to) {
 
 void TExtStringGrid::InsertCols(int col, int count) {
   if (count <= 0 || col < 0 || col > ColCount()) return;
-  EndEditForChange();
   BeginUpdate();
   SetColCount(ColCount() + count);
   for (int c = ColCount() - 1; c >= col + count; --c) MoveColData(c - count, c);
@@ -1546,7 +1536,6 @@ void TExtStringGrid::InsertCols(int col, int count) {
 
 void TExtStringGrid::RemoveCols(int col, int count) {
   if (count <= 0 || col < 0 || col >= ColCount() || RowCount() == 0) return;
-  EndEditForChange();
   count = std::min(count, ColCount() - col);
   BeginUpdate();
   ClearCols(col, count);
@@ -1595,7 +1584,6 @@ void TExtStringGrid::ColumnMoved(int from, int to) {
       const int entry = sortIndex_.Items(i), direction = entry & ~0x7FFFFFFF;
       sortIndex_.SetItems(i, FollowMove(entry & 0x7FFFFFFF, rf, rt) | direction);
     }
-  EndEditForChange();  // the editor's cell moved with its column
 }
 
 void TExtStringGrid::RowMoved(int from, int to) {
@@ -1603,7 +1591,6 @@ void TExtStringGrid::RowMoved(int from, int to) {
   // The floating footer's row stays the last one.
   if (floatingFooter_->Visible() && floatingFooter_->FooterStyle() == fsFixedLastRow && to == RowCount() - 1) return;
   TBaseGrid::RowMoved(from, to);
-  EndEditForChange();  // the editor's cell moved with its row
 }
 
 void TExtStringGrid::BeginQuietUpdate() { ++updateCount_; }
@@ -1618,6 +1605,7 @@ void TExtStringGrid::AddRow() {
 
 void TExtStringGrid::ClearRect(int left, int top, int right, int bottom) {
   const bool destroying = ComponentState().Contains(csDestroying);
+  if (!destroying) EndEditForChange();  // the cleared range takes rows and columns that go or are reloaded
   VisitWrittenCells(left, top, right, bottom, [this, destroying](int col, int row) {
     if (TCellProperties* props = GetCellPropertiesRaw(col, row)) {
       if (GetCellType(col, row) == ctVirtCheckBox) props->ReleaseGraphic();

@@ -719,7 +719,6 @@ class TExtStringGrid : public TBaseGrid {
   void HideSelection();
   void HideSelectionOfNoCells();
   void KeepCurrentCellNormal();
-  void EndEditForChange();
   void UnHideSelection();
   void RepaintCells(const TGridRect& rect);
   void RepaintHeaders(int left, int top, int right, int bottom);
@@ -1142,6 +1141,7 @@ class TExtStringGrid : public TBaseGrid {
   AnsiString GetEditText(int col, int row) override;
   void SetEditText(int col, int row, const AnsiString& value) override;
   void StoreEditorText(int col, int row, const AnsiString& text) override;
+  void EndEditForChange() override;
   bool SelectCell(int col, int row) override;
   void TopLeftChanged() override;
   void ColumnMoved(int from, int to) override;
@@ -1193,6 +1193,14 @@ class TExtStringGrid : public TBaseGrid {
 
  private:
   struct TDrawStyle;
+  // Cells written in bulk (an import, a stream, a paste): the start ends an open edit, the end repaints once.
+  struct TBulkWrite {
+    explicit TBulkWrite(TExtStringGrid* g) : grid(g) { grid->SetUpdateState(true); }
+    ~TBulkWrite() { grid->SetUpdateState(false); }
+    TBulkWrite(const TBulkWrite&) = delete;
+    TBulkWrite& operator=(const TBulkWrite&) = delete;
+    TExtStringGrid* grid;
+  };
   static bool ThemesInUse();
   void FontsChanged(TObject*);
   void SizeWithFormResize(TObject* sender);

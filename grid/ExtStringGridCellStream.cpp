@@ -295,6 +295,7 @@ void TExtStringGrid::LoadCellsFromStream(int col, int row, TStream* stream) {
   TCellStreamReader reader(stream);
   TOwned<TGridPropIO> header(new TGridPropIO(nullptr));
   reader.ReadImage(header.get());
+  TBulkWrite bulk(this);
   if (header->FullGrid) {
     if (header->ColCount < 1 || header->RowCount < 1 ||
         Int64{header->ColCount} * header->RowCount > kMaxStreamCells)

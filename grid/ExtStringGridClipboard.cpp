@@ -246,30 +246,33 @@ int TExtStringGrid::PasteTextAt(int col, int row, const AnsiString& text) {
     return 0;
   const auto lines = SplitText(text);
   int count = 0, maxCol = col, maxRow = row;
-  for (std::size_t l = 0; l < lines.size(); ++l) {
-    const int r = row + static_cast<int>(l);
-    for (std::size_t f = 0; f < lines[l].size(); ++f) {
-      const int c = col + static_cast<int>(f);
-      ++count;
-      const AnsiString& field = lines[l][f];
-      if (l + 1 == lines.size() && f + 1 == lines[l].size() && field.empty()) continue;
-      // A field one beyond the grid grows it where allowed; what still lies outside is dropped.
-      if (c >= ColCount() && navigation_->AllowClipboardColGrow) SetColCount(c + 1);
-      if (r >= RowCount() && navigation_->AllowClipboardRowGrow) SetRowCount(r + 1);
-      if (c >= ColCount() || r >= RowCount() || !CanPasteInto(RealColIndex(c), r)) continue;
-      bool allow = true;
-      AnsiString value = field;
-      if (value.starts_with("|\\")) {
-        WideString wide = DecodeWideText(value);
-        if (OnClipboardBeforePasteWideCell) OnClipboardBeforePasteWideCell(this, c, r, wide, allow);
-        value = EncodeWideText(wide);
-      } else if (OnClipboardBeforePasteCell) {
-        OnClipboardBeforePasteCell(this, c, r, value, allow);
+  {
+    TBulkWrite bulk(this);
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+      const int r = row + static_cast<int>(l);
+      for (std::size_t f = 0; f < lines[l].size(); ++f) {
+        const int c = col + static_cast<int>(f);
+        ++count;
+        const AnsiString& field = lines[l][f];
+        if (l + 1 == lines.size() && f + 1 == lines[l].size() && field.empty()) continue;
+        // A field one beyond the grid grows it where allowed; what still lies outside is dropped.
+        if (c >= ColCount() && navigation_->AllowClipboardColGrow) SetColCount(c + 1);
+        if (r >= RowCount() && navigation_->AllowClipboardRowGrow) SetRowCount(r + 1);
+        if (c >= ColCount() || r >= RowCount() || !CanPasteInto(RealColIndex(c), r)) continue;
+        bool allow = true;
+        AnsiString value = field;
+        if (value.starts_with("|\\")) {
+          WideString wide = DecodeWideText(value);
+          if (OnClipboardBeforePasteWideCell) OnClipboardBeforePasteWideCell(this, c, r, wide, allow);
+          value = EncodeWideText(wide);
+        } else if (OnClipboardBeforePasteCell) {
+          OnClipboardBeforePasteCell(this, c, r, value, allow);
+        }
+        if (!allow) continue;
+        WritePastedCell(c, r, value);
+        maxCol = std::max(maxCol, c);
+        maxRow = std::max(maxRow, r);
       }
-      if (!allow) continue;
-      WritePastedCell(c, r, value);
-      maxCol = std::max(maxCol, c);
-      maxRow = std::max(maxRow, r);
     }
   }
   const TRect pasted{col, row, maxCol, maxRow};

@@ -1225,17 +1225,12 @@ void TExtStringGrid::ImportXLSSheet(const AnsiString& fileName, const AnsiString
   }
   if (values.Values().empty()) top = bottom = left = right = 0;
   if (std::uint64_t{bottom - top + 1} * (right - left + 1) > kMaxCells) CannotOpen(fileName);
-  EndEditForChange();
   const int fixedCols = FixedCols(), fixedRows = FixedRows();
   SetColCount(static_cast<int>(right - left + 1));
   SetRowCount(static_cast<int>(bottom - top + 1));
   if (fixedCols < ColCount()) SetFixedCols(fixedCols);
   if (fixedRows < RowCount()) SetFixedRows(fixedRows);
-  SetUpdateState(true);  // one repaint, not one per cell
-  struct TEndUpdate {
-    TExtStringGrid* grid;
-    ~TEndUpdate() { grid->SetUpdateState(false); }
-  } endUpdate{this};
+  TBulkWrite bulk(this);
   // The cells that hold a text before (only cells ever written can), by row and column: emptied afterwards
   // unless the file writes them.
   std::vector<std::uint64_t> held;
@@ -1288,7 +1283,6 @@ void TExtStringGrid::LoadFromCSV(const AnsiString& fileName) {
     Delimiter = savedDelimiter;
     CannotOpen(fileName);
   }
-  EndEditForChange();
   SetUpdateState(true);  // no repaint per cell
   try {
     SetRowCount(lineCount + fixedFooters_);  // once: each change walks every row held

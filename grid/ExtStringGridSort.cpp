@@ -222,6 +222,7 @@ void TExtStringGrid::QuickSortIndexed(int lo, int hi) {
 }
 
 void TExtStringGrid::SwapRows(int row1, int row2) {
+  EndEditForChange();  // also the single column's swap, which writes its cells one by one
   const auto origins = static_cast<int>(rowOrigins_.size());
   if (row1 >= 0 && row2 >= 0 && row1 < origins && row2 < origins)
     std::swap(rowOrigins_[static_cast<std::size_t>(row1)], rowOrigins_[static_cast<std::size_t>(row2)]);
@@ -261,7 +262,6 @@ void TExtStringGrid::ResetRowOrigins() {
 }
 
 void TExtStringGrid::RunSort(bool keepIndex, bool followAlways, const std::function<void(int lastRow)>& sort) {
-  EndEditForChange();
   if (rowOrigins_.size() != static_cast<std::size_t>(RowCount())) ResetRowOrigins();
   if (!keepIndex) sortIndex_.Clear();
   const bool keepFirstColumn = sortSettings_->NormalCellsOnly && FixedCols() > 0;

@@ -186,7 +186,7 @@ void TCustomGrid::SetFixedCols(int v) {
   if (v == fixedCols_) return;
   if (v < 0) InvalidOp(SIndexOutOfRange);
   if (v >= colCount_) InvalidOp(SFixedColTooBig);
-  HideEdit();
+  EndEditForChange();
   fixedCols_ = v;
   ResetPositions();
   InvalidateGrid();
@@ -198,7 +198,7 @@ void TCustomGrid::SetFixedRows(int v) {
   if (v == fixedRows_) return;
   if (v < 0) InvalidOp(SIndexOutOfRange);
   if (v >= rowCount_) InvalidOp(SFixedRowTooBig);
-  HideEdit();
+  EndEditForChange();
   fixedRows_ = v;
   ResetPositions();
   InvalidateGrid();
@@ -292,6 +292,7 @@ void TCustomGrid::RowHeightsChanged() {
 // ---- size changes ---------------------------------------------------------------------------------------------
 
 void TCustomGrid::ChangeSize(int newColCount, int newRowCount) {
+  EndEditForChange();
   int oldCols = colCount_, oldRows = rowCount_;
   TGridDrawInfo oldInfo;
   if (HandleAllocated()) CalcDrawInfo(oldInfo);
@@ -709,6 +710,7 @@ void TCustomGrid::ModifyScrollBar(int scrollBar, int scrollCode, int pos) {
 void TCustomGrid::MoveColumn(int fromIndex, int toIndex) {
   if (fromIndex == toIndex) return;
   if (std::min(fromIndex, toIndex) < 0 || std::max(fromIndex, toIndex) >= colCount_) InvalidOp(SIndexOutOfRange);
+  EndEditForChange();
   if (!colWidths_.empty()) MoveItem(colWidths_, fromIndex, toIndex);
   MoveAdjust(current_.X, fromIndex, toIndex);
   MoveAdjust(anchor_.X, fromIndex, toIndex);
@@ -722,6 +724,7 @@ void TCustomGrid::MoveColumn(int fromIndex, int toIndex) {
 void TCustomGrid::MoveRow(int fromIndex, int toIndex) {
   if (fromIndex == toIndex) return;
   if (std::min(fromIndex, toIndex) < 0 || std::max(fromIndex, toIndex) >= rowCount_) InvalidOp(SIndexOutOfRange);
+  EndEditForChange();
   if (!rowHeights_.empty()) MoveItem(rowHeights_, fromIndex, toIndex);
   MoveAdjust(current_.Y, fromIndex, toIndex);
   MoveAdjust(anchor_.Y, fromIndex, toIndex);

@@ -300,6 +300,10 @@ class TCustomGrid : public TCustomControl {
   // the exit, moves, presses, Enter, UpdateEdit, SetOptions, SetEditorMode, the fixed counts). The plain
   // grid stores the text (SetEditText); a grid that checks its cells overrides it with its commit.
   virtual void StoreEditorText(int col, int row, const AnsiString& text) { SetEditText(col, row, text); }
+  // Rows or columns are about to change: a count or a fixed count, a move, a row's cells taken or put, or
+  // cells written in bulk (SetUpdateState). Every such change passes here first, so an open edit ends while
+  // its cell is where it was typed. The plain grid stores the editor's text and hides it.
+  virtual void EndEditForChange();
   bool IsActiveControl();
 
   void Paint() override;
@@ -468,7 +472,8 @@ class TStringGrid : public TDrawGrid {
   };
   using TCellRow = std::vector<TCell>;
   // Takes a row's cells out, leaving it empty, and puts cells onto a row, dropping its own unreported;
-  // nothing is repainted. Rows outside the grid raise EInvalidGridOperation.
+  // nothing is repainted. Rows outside the grid raise EInvalidGridOperation. These, the moves and every count
+  // end an open edit first (EndEditForChange).
   TCellRow TakeRowCells(int row);
   void PutRowCells(int row, TCellRow cells);
   // How far cells were written: the rows up to the last one written to, and a row's cells up to its last
@@ -494,6 +499,8 @@ class TStringGrid : public TDrawGrid {
   void WriteEditedCell(int col, int row, const AnsiString& value);
   // The object of a cell that left the grid when it shrank (the grid does not own cell objects).
   virtual void CellObjectDropped(TObject* object) {}
+  // Cells written in bulk (a row or column list, a reload) repaint once at the end; the start ends an open
+  // edit (EndEditForChange).
   void SetUpdateState(bool updating);
 
  private:

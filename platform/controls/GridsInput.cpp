@@ -66,6 +66,10 @@ void TCustomGrid::HideEdit() {
   forget();
 }
 
+void TCustomGrid::EndEditForChange() {
+  if (inplaceCol_ != -1) HideEdit();
+}
+
 void TCustomGrid::ShowEditor() {
   editorMode_ = true;
   UpdateEdit();

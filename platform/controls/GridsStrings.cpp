@@ -106,6 +106,7 @@ void TStringGrid::SetObjects(int col, int row, TObject* value) {
 void TStringGrid::MoveRowCells(int from, int to) {
   if (std::min(from, to) < 0 || std::max(from, to) >= RowCount()) InvalidOp(SIndexOutOfRange);
   if (from == to) return;
+  EndEditForChange();
   if (std::max(from, to) >= static_cast<int>(data_.size())) data_.resize(std::max(from, to) + 1);
   data_[to] = std::move(data_[from]);
   data_[from].clear();
@@ -113,12 +114,14 @@ void TStringGrid::MoveRowCells(int from, int to) {
 
 TStringGrid::TCellRow TStringGrid::TakeRowCells(int row) {
   if (row < 0 || row >= RowCount()) InvalidOp(SIndexOutOfRange);
+  EndEditForChange();
   if (row >= static_cast<int>(data_.size())) return {};
   return std::exchange(data_[row], {});
 }
 
 void TStringGrid::PutRowCells(int row, TCellRow cells) {
   if (row < 0 || row >= RowCount()) InvalidOp(SIndexOutOfRange);
+  EndEditForChange();
   if (row >= static_cast<int>(data_.size())) data_.resize(row + 1);
   data_[row] = std::move(cells);
 }
@@ -137,6 +140,7 @@ void TStringGrid::WriteEditedCell(int col, int row, const AnsiString& value) {
 }
 
 void TStringGrid::SetUpdateState(bool updating) {
+  if (updating) EndEditForChange();
   updating_ = updating;
   if (!updating) Invalidate();
 }

@@ -380,6 +380,64 @@ TEST_F(GridsTest, EveryEndOfAnEditStoresTheTextThroughOneRoutine) {
   }
 }
 
+// Every public call that moves, removes, inserts or reloads rows or columns stores an open edit's text before it
+// changes anything, on the line it was typed on (line R3 in column C2); an editor the call shows again on the
+// moved line stores the same text there when it closes.
+TEST_F(GridsTest, EveryRowOrColumnChangeStoresAnOpenEditOnItsOwnLineFirst) {
+  grid_->SetVisible(false);
+  auto* grid = new TNotingGrid(form_.get());
+  grid->SetBorderStyle(bsNone);
+  grid->SetBounds(0, 0, 400, 280);
+  grid->SetParent(form_.get());
+  grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+  grid_ = grid;
+  TStringList list;
+  list.SetCommaText("a,b,c,d,e,f");
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } calls[] = {
+      {"SetRowCount down", [grid] { grid->SetRowCount(3); }},
+      {"SetRowCount up", [grid] { grid->SetRowCount(9); }},
+      {"SetColCount down", [grid] { grid->SetColCount(2); }},
+      {"SetColCount up", [grid] { grid->SetColCount(7); }},
+      {"SetFixedRows", [grid] { grid->SetFixedRows(2); }},
+      {"SetFixedCols", [grid] { grid->SetFixedCols(2); }},
+      {"MoveRow", [grid] { grid->MoveRow(3, 1); }},
+      {"MoveColumn", [grid] { grid->MoveColumn(2, 4); }},
+      {"DeleteRow, the edited one", [grid] { grid->DeleteRow(3); }},
+      {"DeleteColumn", [grid] { grid->DeleteColumn(1); }},
+      {"SetRows", [&] { grid->SetRows(1, &list); }},
+      {"SetCols", [&] { grid->SetCols(4, &list); }},
+      {"MoveRowCells", [grid] { grid->MoveRowCells(3, 1); }},
+      {"TakeRowCells, PutRowCells", [grid] { grid->PutRowCells(1, grid->TakeRowCells(3)); }},
+  };
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.name);
+    grid->SetEditorMode(false);
+    grid->SetColCount(5);
+    grid->SetRowCount(6);
+    grid->SetFixedRows(1);
+    grid->SetFixedCols(1);
+    for (int r = 0; r < 6; ++r)
+      for (int c = 0; c < 5; ++c) grid->SetCells(c, r, "R" + IntToStr(r) + "C" + IntToStr(c));
+    ShowFocused();
+    grid->SetCol(2);
+    grid->SetRow(3);
+    Type("xyz");
+    ASSERT_TRUE(grid->InplaceEditor()->IsShown());
+    std::vector<AnsiString> lines;  // the line each store of the typed text stands on
+    grid->OnSetEditText = [&](TObject*, int c, int r, const AnsiString& v) {
+      if (v == "xyz") lines.push_back(grid->Cells(0, r) + " " + grid->Cells(c, 0));
+    };
+    EXPECT_NO_THROW(call.change());
+    grid->SetEditorMode(false);
+    EXPECT_FALSE(lines.empty());
+    EXPECT_EQ(lines, std::vector<AnsiString>(lines.size(), "R3C0 R0C2"));
+    grid->OnSetEditText = nullptr;
+  }
+}
+
 TEST_F(GridsTest, PaintingShowsFixedCellsLinesSelectionAndText) {
   grid_->SetScrollBars(ssNone);
   grid_->SetRowCount(4);
