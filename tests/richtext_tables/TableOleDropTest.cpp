@@ -564,10 +564,14 @@ TEST_F(TableDropUndo, EveryDragInAndOutOfTheCellBeingEditedMovesOrCopiesAsOneSte
       }
       EXPECT_EQ(effect, DWORD(copy || c.source == OtherProgram ? DROPEFFECT_COPY : DROPEFFECT_MOVE));
       EXPECT_EQ(Text(), after);
+      ed_->DestroyInplaceEditor();  // the document as saved, the cells' items back in them
+      const std::string dropped = RFF();
       Step(false);
       EXPECT_EQ(Text(), before) << "after one undo";
       Step(true);
       EXPECT_EQ(Text(), after) << "after one redo";
+      ed_->DestroyInplaceEditor();
+      EXPECT_EQ(RFF(), dropped) << "redone exactly";
       Step(false);
       EXPECT_EQ(Text(), before) << "after undoing the redo";
     }
