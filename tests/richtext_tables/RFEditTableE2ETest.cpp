@@ -6,7 +6,8 @@
 // the texts on one page, and the window's picture shows the emptied cells empty and is compared with the
 // kept one. A second session (rfedit-table-drop-e2e.sh) drags a word with the mouse into a cell: the letter
 // typed next lands in that cell. A third (rfedit-drop-undo-e2e.sh) undoes and redoes drops after a paste and
-// after typing in a cell.
+// after typing in a cell, a fourth (rfedit-cell-drag-e2e.sh) drags a word within the cell being edited and out
+// of it into the next cell.
 #include "tests/richtext_tables/TableFixture.h"
 
 #include "platform/gui/ImageCodecs.h"
@@ -105,7 +106,7 @@ TEST_F(RFEditTableE2E, ALetterTypedAfterADropIntoACellLandsInTheCell) {
 }
 
 // A drop after another step is one undo step and one redo step of its own: a copy dragged after a paste, a
-// word dragged out of a table cell after typing there, and a word of a second rfedit dropped onto a cell whose
+// word moved out of a table cell after typing there, and a word of a second rfedit dropped onto a cell whose
 // editor is still open after typing there (rfedit-drop-undo-e2e.sh). Each undo and redo is seen in the document
 // saved right after it.
 TEST_F(RFEditTableE2E, ADropAfterAPasteOrAfterTypingInACellIsUndoneAndRedoneAlone) {
@@ -134,11 +135,39 @@ TEST_F(RFEditTableE2E, ADropAfterAPasteOrAfterTypingInACellIsUndoneAndRedoneAlon
   EXPECT_EQ(saved(1), "Rechnung Angebot AuftragAuftrag | -") << "one undo took back the copy alone, not the paste";
   EXPECT_EQ(saved(2), "Rechnung Angebot AuftragAuftragRechnung | -") << "one redo gave it back";
   EXPECT_EQ(saved(3), "Rechnung Angebot AuftragAuftragRechnung | Zelle") << "the cell's typing stayed";
-  EXPECT_EQ(saved(4), "Rechnung Angebot AuftragAuftragRechnungZelle | Zelle") << "the drop redone in one step";
+  EXPECT_EQ(saved(4), "Rechnung Angebot AuftragAuftragRechnungZelle | ") << "the move redone in one step";
   const std::string line = "Rechnung Angebot AuftragAuftragRechnungZelle | ";
   EXPECT_EQ(saved(5, 1), line + "ZelleWort") << "the word went into the cell being edited";
   EXPECT_EQ(saved(6, 1), line + "Zelle") << "one undo took back the drop alone, not the typing";
   EXPECT_EQ(saved(7, 1), line + "ZelleWort") << "one redo gave it back";
+}
+
+// Drags with the mouse in the cell being edited (rfedit-cell-drag-e2e.sh): "Wort" nudged within itself stays
+// as it was; dragged into the next cell it moves there, and one Ctrl+Z puts it back.
+TEST_F(RFEditTableE2E, AWordNudgedWithinItselfStaysAndDraggedIntoTheNextCellMoves) {
+  if (const char* why = RFEditE2ESkipReason("QZ_RFEDIT_TABLE_E2E")) GTEST_SKIP() << why;
+  RFTableStartup();
+  ASSERT_EQ(RunScript(QZ_RFEDIT_CELL_DRAG_SCRIPT), 0) << FileText(out + "/err.txt");
+  // The texts of the first two cells.
+  const auto saved = [&](int n) {
+    TRFStyle style(nullptr);
+    TRFDocument doc(&style);
+    TMemoryStream in;
+    in.LoadFromFile(out + "/saved-" + std::to_string(n) + ".rff");
+    EXPECT_TRUE(doc.LoadRFFFromStream(&in, nullptr, nullptr, nullptr)) << n;
+    auto* table = doc.ItemCount() == 2 ? dynamic_cast<TRFTableItemInfo*>(doc.GetItem(1)) : nullptr;
+    if (!table) return std::string("no table");
+    std::string cells;
+    for (int c = 0; c < 2; ++c) {
+      TRFTableCellData* cell = table->Rows->Cell(0, c);
+      cells += c ? " | " : "";
+      for (int j = 0; j < cell->ItemCount(); ++j) cells += cell->GetItem(j)->ItemText;
+    }
+    return cells;
+  };
+  EXPECT_EQ(saved(1), "Zelle Wort | ") << "nudged within itself: nothing changed";
+  EXPECT_EQ(saved(2), "Zelle  | Wort") << "moved into the next cell";
+  EXPECT_EQ(saved(3), "Zelle Wort | ") << "one undo took the move back";
 }
 
 }  // namespace

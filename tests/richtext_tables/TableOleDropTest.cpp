@@ -225,10 +225,10 @@ TEST_F(TableDropUndo, ADropIsOneStepAndTakenBackWholeWhereverItsHalvesLand) {
       {"body to body, copy", false, false, true, Doc("WeltHallo Welt", "Zelle eins", "Zelle neun")},
       {"body to cell, move", false, true, false, Doc("Hallo ", "Zelle eins", "Zelle Weltneun")},
       {"body to cell, copy", false, true, true, Doc("Hallo Welt", "Zelle eins", "Zelle Weltneun")},
-      // A drag out of a cell comes from the cell's editor, another control than the one dropped on: it copies.
-      {"cell to body, move", true, false, false, Doc("einsHallo Welt", "Zelle eins", "Zelle neun")},
+      // A drag out of a cell comes from the cell's editor, one of the control's own: it moves as well.
+      {"cell to body, move", true, false, false, Doc("einsHallo Welt", "Zelle ", "Zelle neun")},
       {"cell to body, copy", true, false, true, Doc("einsHallo Welt", "Zelle eins", "Zelle neun")},
-      {"cell to cell, move", true, true, false, Doc("Hallo Welt", "Zelle eins", "Zelle einsneun")},
+      {"cell to cell, move", true, true, false, Doc("Hallo Welt", "Zelle ", "Zelle einsneun")},
       {"cell to cell, copy", true, true, true, Doc("Hallo Welt", "Zelle eins", "Zelle einsneun")},
   };
   const AnsiString before = Doc("Hallo Welt", "Zelle eins", "Zelle neun");
@@ -268,7 +268,7 @@ TEST_F(TableDropUndo, ADropIsOneStepAndTakenBackWholeWhereverItsHalvesLand) {
         EXPECT_EQ(ed_->InnermostEditor()->UndoAction(), rfutNone);
         continue;
       }
-      EXPECT_EQ(effect, DWORD(c.copy || c.fromCell ? DROPEFFECT_COPY : DROPEFFECT_MOVE));
+      EXPECT_EQ(effect, DWORD(c.copy ? DROPEFFECT_COPY : DROPEFFECT_MOVE));
       EXPECT_EQ(Text(), c.after);
       Step(false);
       EXPECT_EQ(Text(), before) << "after one undo";
@@ -291,14 +291,14 @@ TEST_F(TableDropUndo, WhatWasDoneInTheSourceCellStaysAStepBeforeTheDrop) {
     AnsiString cell, after;
   } cases[] = {
       {"typed, editor closed, into the body", TypedClosed, false, "Zelle einsxy",
-       Doc("einsHallo Welt", "Zelle einsxy", "Zelle neun")},
+       Doc("einsHallo Welt", "Zelle xy", "Zelle neun")},
       {"typed, editor open, into the body", TypedOpen, false, "Zelle einsxy",
-       Doc("einsHallo Welt", "Zelle einsxy", "Zelle neun")},
-      {"dropped in, into the body", DroppedIn, false, "Zelle einsXY", Doc("einsHallo Welt", "Zelle einsXY", "Zelle neun")},
+       Doc("einsHallo Welt", "Zelle xy", "Zelle neun")},
+      {"dropped in, into the body", DroppedIn, false, "Zelle einsXY", Doc("einsHallo Welt", "Zelle XY", "Zelle neun")},
       {"typed, editor open, into another cell", TypedOpen, true, "Zelle einsxy",
-       Doc("Hallo Welt", "Zelle einsxy", "Zelle einsneun")},
+       Doc("Hallo Welt", "Zelle xy", "Zelle einsneun")},
       {"typed, editor closed, into another cell", TypedClosed, true, "Zelle einsxy",
-       Doc("Hallo Welt", "Zelle einsxy", "Zelle einsneun")},
+       Doc("Hallo Welt", "Zelle xy", "Zelle einsneun")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,7 +331,7 @@ TEST_F(TableDropUndo, WhatWasDoneInTheSourceCellStaysAStepBeforeTheDrop) {
                                 drag.OkEffects);
     if (!table_->CellEditor || table_->CellEditor->Row != 0) drag.DocumentWent();
     drag.End(effect);
-    EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_MOVE));
     EXPECT_EQ(Text(), c.after);
     Step(false);
     EXPECT_EQ(Text(), stepped) << "one undo takes back the drop alone";
@@ -351,16 +351,17 @@ TEST_F(TableDropUndo, WhatWasDoneInTheSourceCellStaysAStepBeforeTheDrop) {
 
 // A drop onto the cell whose editor is open, after typing there: the editor's own drop target takes it at the
 // pointer, with the drop caret in the cell while the drag is over it; the drop is one undo step and one redo
-// step, the typing before it stays its own. From another program, and a word of the cell dragged within it
-// (a drag out of a cell's editor copies, as into any other place).
+// step, the typing before it stays its own. From another program (a copy), and a word of the cell dragged
+// within it (a move).
 TEST_F(TableDropUndo, ADropOntoTheCellBeingEditedGoesInAtThePointer) {
   struct Case {
     const char* name;
     bool withinCell;
+    DWORD effect;
     AnsiString cell;
   } cases[] = {
-      {"from another program", false, "Zelle XYneunxy"},
-      {"within the cell", true, "neunZelle neunxy"},
+      {"from another program", false, DROPEFFECT_COPY, "Zelle XYneunxy"},
+      {"within the cell", true, DROPEFFECT_MOVE, "neunZelle xy"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -395,10 +396,10 @@ TEST_F(TableDropUndo, ADropOntoTheCellBeingEditedGoesInAtThePointer) {
     }
     DWORD effect = allowed;
     target->DragEnter(data, MK_LBUTTON, p, &effect);
-    EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY)) << "entering";
+    EXPECT_EQ(effect, c.effect) << "entering";
     effect = allowed;
     target->DragOver(MK_LBUTTON, p, &effect);
-    EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY)) << "over the cell";
+    EXPECT_EQ(effect, c.effect) << "over the cell";
     const TRFDragDropCaretInfo* caret = Data()->GetDragDropCaretInfo();
     ASSERT_NE(caret, nullptr);
     EXPECT_EQ(caret->RFData, editor->EditData()) << "the drop caret in the cell";
@@ -406,7 +407,7 @@ TEST_F(TableDropUndo, ADropOntoTheCellBeingEditedGoesInAtThePointer) {
     effect = allowed;
     target->Drop(data, MK_LBUTTON, p, &effect);
     if (drag) drag->End(effect);
-    EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+    EXPECT_EQ(effect, c.effect);
     EXPECT_EQ(Data()->DragDropCaretRefCount(), 0);
     const AnsiString after = Doc("Hallo Welt", "Zelle eins", c.cell);
     EXPECT_EQ(Text(), after);
@@ -422,17 +423,171 @@ TEST_F(TableDropUndo, ADropOntoTheCellBeingEditedGoesInAtThePointer) {
   }
 }
 
+// Every way in and out of the cell being edited: the dragged text (the body's "Welt", "eins" of the cell being
+// edited, or another program's "XY" while that cell's editor is open) dropped inside the selection, elsewhere
+// in that cell, into another cell, into the body or on the line between two cells, by a plain drag and a Ctrl
+// drag, each through the window under the pointer. A plain drag from this control moves, a Ctrl drag and
+// another program's data copy; a drop inside the selection changes nothing and answers no effect; a drop
+// between two cells goes where the drop caret stood, at the table's nearer edge; each drop is one undo step
+// and one redo step.
+TEST_F(TableDropUndo, EveryDragInAndOutOfTheCellBeingEditedMovesOrCopiesAsOneStep) {
+  enum Source { Body, EditedCell, OtherProgram };
+  enum Target { InsideSelection, SameCell, OtherCell, IntoBody, BetweenCells, BetweenCellsRight };
+  struct Case {
+    Source source;
+    Target target;
+    AnsiString moved, copied;  // empty: the drop changes nothing
+  };
+  const AnsiString before = Doc("Hallo Welt", "Zelle eins", "Zelle neun");
+  // Between the cells of the table's left half the drop caret stands at its left edge, before it: the text is a
+  // paragraph of its own above the table; in its right half after the table, below it.
+  const auto aboveTable = [](const AnsiString& body, const AnsiString& para, const AnsiString& first) {
+    return Doc(body + "\r" + para, first, "Zelle neun");
+  };
+  const auto belowTable = [](const AnsiString& doc, const AnsiString& para) { return doc + "\r" + para; };
+  const Case cases[] = {
+      {Body, InsideSelection, "", ""},
+      {Body, OtherCell, Doc("Hallo ", "Zelle eins", "Zelle Weltneun"),
+       Doc("Hallo Welt", "Zelle eins", "Zelle Weltneun")},
+      {Body, IntoBody, Doc("WeltHallo ", "Zelle eins", "Zelle neun"),
+       Doc("WeltHallo Welt", "Zelle eins", "Zelle neun")},
+      {Body, BetweenCells, aboveTable("Hallo ", "Welt", "Zelle eins"),
+       aboveTable("Hallo Welt", "Welt", "Zelle eins")},
+      {Body, BetweenCellsRight, belowTable(Doc("Hallo ", "Zelle eins", "Zelle neun"), "Welt"),
+       belowTable(before, "Welt")},
+      {EditedCell, InsideSelection, "", ""},
+      {EditedCell, SameCell, Doc("Hallo Welt", "einsZelle ", "Zelle neun"),
+       Doc("Hallo Welt", "einsZelle eins", "Zelle neun")},
+      {EditedCell, OtherCell, Doc("Hallo Welt", "Zelle ", "Zelle einsneun"),
+       Doc("Hallo Welt", "Zelle eins", "Zelle einsneun")},
+      {EditedCell, IntoBody, Doc("einsHallo Welt", "Zelle ", "Zelle neun"),
+       Doc("einsHallo Welt", "Zelle eins", "Zelle neun")},
+      {EditedCell, BetweenCells, aboveTable("Hallo Welt", "eins", "Zelle "),
+       aboveTable("Hallo Welt", "eins", "Zelle eins")},
+      {EditedCell, BetweenCellsRight, belowTable(Doc("Hallo Welt", "Zelle ", "Zelle neun"), "eins"),
+       belowTable(before, "eins")},
+      {OtherProgram, SameCell, Doc("Hallo Welt", "XYZelle eins", "Zelle neun"),
+       Doc("Hallo Welt", "XYZelle eins", "Zelle neun")},
+      {OtherProgram, OtherCell, Doc("Hallo Welt", "Zelle eins", "Zelle XYneun"),
+       Doc("Hallo Welt", "Zelle eins", "Zelle XYneun")},
+      {OtherProgram, IntoBody, Doc("XYHallo Welt", "Zelle eins", "Zelle neun"),
+       Doc("XYHallo Welt", "Zelle eins", "Zelle neun")},
+      {OtherProgram, BetweenCells, aboveTable("Hallo Welt", "XY", "Zelle eins"),
+       aboveTable("Hallo Welt", "XY", "Zelle eins")},
+      {OtherProgram, BetweenCellsRight, belowTable(before, "XY"), belowTable(before, "XY")},
+  };
+  const char* sourceNames[] = {"the body", "the cell being edited", "another program"};
+  const char* targetNames[] = {"inside the selection", "elsewhere in the same cell", "another cell", "the body",
+                               "the line between two cells", "the line between two cells right of the middle"};
+  for (const Case& c : cases)
+    for (bool copy : {false, true}) {
+      SCOPED_TRACE(std::string("from ") + sourceNames[c.source] + " to " + targetNames[c.target] +
+                   (copy ? ", Ctrl" : ""));
+      Build();
+      TRFEditRFData* source = Data();
+      if (c.source != Body) {
+        table_->CreateInplaceEditor(-1, 0, 0, false, false, false, false, true);
+        ASSERT_NE(Editor(), nullptr);
+        source = Editor()->EditData();
+      }
+      source->SetSelectionBounds(0, 7, 0, 11);  // "Welt", "eins"
+      TRFTableInplaceEdit* editor = Editor();
+      // The screen point before character `chars` of the cell being edited.
+      const auto inEditor = [&](int chars) {
+        const TRFDrawLineInfo* d = editor->EditData()->DrawItems()->GetItems(0);
+        return editor->ClientToScreen(POINT{d->Left + chars * (d->Width / 10) + 1 - editor->EditData()->GetHOffs(),
+                                            d->Top + 2 - editor->EditData()->GetVOffs()});
+      };
+      // Halfway between two cells of the middle row.
+      const auto betweenCells = [&](int leftCol) {
+        for (int i = 0; i < Data()->DrawItems()->Count(); ++i) {
+          const TRFDrawLineInfo* d = Data()->DrawItems()->GetItems(i);
+          if (d->ItemNo != 1) continue;
+          TRFTableCellData *left = table_->Cells(1, leftCol), *right = table_->Cells(1, leftCol + 1);
+          return ed_->ClientToScreen(POINT{d->Left + (left->Left + left->Width + right->Left) / 2 - Data()->GetHOffs(),
+                                           d->Top + left->Top + left->Height / 2 - Data()->GetVOffs()});
+        }
+        ADD_FAILURE() << "no table";
+        return POINT{};
+      };
+      POINT p{};
+      switch (c.target) {
+        case InsideSelection: p = c.source == Body ? At(Data(), 9) : inEditor(9); break;
+        case SameCell: p = inEditor(0); break;
+        case OtherCell: p = At(table_->Cells(2, 2), 6); break;
+        case IntoBody: p = At(Data(), 0); break;
+        case BetweenCells: p = betweenCells(0); break;
+        case BetweenCellsRight: p = betweenCells(1); break;
+      }
+      std::optional<OwnDrag> drag;
+      ddtest::FakeDataObject other;
+      other.Offer(CF_TEXT, std::string("XY\0", 3));
+      IDataObject* data = &other;
+      DWORD allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+      if (c.source != OtherProgram) {
+        drag.emplace(source);
+        ASSERT_TRUE(drag->Data);
+        data = drag->Data;
+        allowed = drag->OkEffects;
+      }
+      // The registered window under the point takes the drag, as the drag loop finds it.
+      HWND window = WindowFromPoint(p);
+      while (window && !RegisteredDropTarget(window)) window = GetParent(window);
+      ASSERT_TRUE(window);
+      IDropTarget* target = RegisteredDropTarget(window);
+      const DWORD keys = copy ? DWORD(MK_LBUTTON | MK_CONTROL) : DWORD(MK_LBUTTON);
+      DWORD effect = allowed;
+      target->DragEnter(data, keys, p, &effect);
+      effect = allowed;
+      target->DragOver(keys, p, &effect);
+      if (c.target == BetweenCells || c.target == BetweenCellsRight) {
+        // The drop caret stands at the table's edge nearer the pointer: before or after the table.
+        const TRFDragDropCaretInfo* shown = Data()->GetDragDropCaretInfo();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->RFData, Data());
+        EXPECT_EQ(std::vector<int>({shown->ItemNo, shown->Offs}),
+                  std::vector<int>({1, c.target == BetweenCellsRight ? 1 : 0}));
+      }
+      effect = allowed;
+      target->Drop(data, keys, p, &effect);
+      if (drag) {
+        if (c.source == EditedCell && Editor() != editor) drag->DocumentWent();
+        drag->End(effect);
+      }
+      const AnsiString after = copy ? c.copied : c.moved;
+      if (after.empty()) {
+        EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+        EXPECT_EQ(Text(), before);
+        EXPECT_EQ(ed_->UndoAction(), rfutNone);
+        EXPECT_EQ(ed_->InnermostEditor()->UndoAction(), rfutNone);
+        continue;
+      }
+      EXPECT_EQ(effect, DWORD(copy || c.source == OtherProgram ? DROPEFFECT_COPY : DROPEFFECT_MOVE));
+      EXPECT_EQ(Text(), after);
+      ed_->DestroyInplaceEditor();  // the document as saved, the cells' items back in them
+      const std::string dropped = RFF();
+      Step(false);
+      EXPECT_EQ(Text(), before) << "after one undo";
+      Step(true);
+      EXPECT_EQ(Text(), after) << "after one redo";
+      ed_->DestroyInplaceEditor();
+      EXPECT_EQ(RFF(), dropped) << "redone exactly";
+      Step(false);
+      EXPECT_EQ(Text(), before) << "after undoing the redo";
+    }
+}
+
 // A drag out of a cell's editor through the control's own drag loop: pressed on the selection, moved and
-// released over the body or another cell, whose drop closes the editor the drag runs in; the drag ends
-// without touching the freed editor and the document is no longer dragging.
+// released over the body or another cell, whose drop moves the text and closes the editor the drag runs in;
+// the drag ends without touching the freed editor and the document is no longer dragging.
 TEST_F(TableDropUndo, ADragLoopOutOfACellEndsWhenTheDropClosesItsEditor) {
   struct Case {
     const char* name;
     bool toCell;
     AnsiString after;
   } cases[] = {
-      {"into the body", false, Doc("einsHallo Welt", "Zelle eins", "Zelle neun")},
-      {"into another cell", true, Doc("Hallo Welt", "Zelle eins", "Zelle einsneun")},
+      {"into the body", false, Doc("einsHallo Welt", "Zelle ", "Zelle neun")},
+      {"into another cell", true, Doc("Hallo Welt", "Zelle ", "Zelle einsneun")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -271,9 +271,7 @@ POINT TRFDropTarget::ClientPoint(POINT screenPoint) const {
 }
 
 bool TRFDropTarget::IsMove(DWORD keyState, DWORD allowed) const {
-  if ((keyState & MK_CONTROL) || !(allowed & DROPEFFECT_MOVE)) return false;
-  auto* view = dynamic_cast<TCustomRichFlow*>(Owner);
-  return view && view->RFData()->DropSource() && view->RFData()->State[dsDragging];
+  return !(keyState & MK_CONTROL) && (allowed & DROPEFFECT_MOVE) && Owner->OleDragStartedHere();
 }
 
 DWORD TRFDropTarget::ChooseEffect(DWORD keyState, DWORD allowed) const {

@@ -146,6 +146,8 @@ class TRFScroller : public TCustomControl {
     return DROPEFFECT_NONE;
   }
   virtual bool OleCanAcceptFormat(Word /*format*/) { return false; }
+  // Whether the drag in progress started in this control.
+  virtual bool OleDragStartedHere() { return false; }
 
  private:
   void WMScroll(TMessage& m, bool vertical);

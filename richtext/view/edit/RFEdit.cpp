@@ -1390,53 +1390,68 @@ void TCustomRichFlowEdit::CallOleDragOverEvent(DWORD keyState, POINT point, DWOR
   effect = SystemDropEffect(chosen);
 }
 
+TCustomRichFlowEdit* TCustomRichFlowEdit::DragSourceEditor() {
+  TCustomRichFlowEdit* root = RootEditor();
+  if (!root->EditData()->State[dsDragging]) return nullptr;
+  for (TCustomRichFlowEdit* e = root; e; e = e->InplaceEdit())
+    if (e->RFData()->DropSource()) return e;
+  return nullptr;
+}
+
+bool TCustomRichFlowEdit::OleDragStartedHere() { return DragSourceEditor() != nullptr; }
+
 DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD keyState, POINT point,
                                        DWORD allowed) {
   StopAutoScrollTimer();
   TRFEditRFData* root = RootEditor()->EditData();
   TRFDragDropCaretInfo* caret = root->GetDragDropCaretInfo();
   if (!caret) return DROPEFFECT_NONE;
+  // The drop runs in an editor whose document holds the dragged selection, so that it stays open while the
+  // drop deletes the selection and opens the editor of the cell it goes into.
+  TCustomRichFlowEdit* source = DragSourceEditor();
+  bool sourceInside = source == this;
+  for (TCustomRichFlowEdit* e = InplaceEdit(); e && !sourceInside; e = e->InplaceEdit()) sourceInside = e == source;
+  if (source && !sourceInside)
+    return RootEditor()->OleDropHook(dataObject, move, keyState, RootClientPoint(point), allowed);
   EditData()->HideDragDropCaret();
   TCustomRFFormattedData* target = caret->RFData;
   int itemNo = caret->ItemNo, offs = caret->Offs;
-  const bool fromHere = RFData()->DropSource() && root->State[dsDragging];
-  // A drag out of a cell editor open in this one: the drop may close that editor before it reads the data.
-  TRichFlowRFData* nestedSource = nullptr;
-  for (TCustomRichFlowEdit* e = InplaceEdit(); e && root->State[dsDragging]; e = e->InplaceEdit())
-    if (e->RFData()->DropSource()) nestedSource = e->RFData();
+  // The dragged selection and the drop point, both in this editor's document.
   int start = 0, length = 0, position = 0;
   RFGetLinearSelection(this, start, length);
   if (length < 0) {
     start += length;
     length = -length;
   }
-  if (target) RFGetLinearPosition(root, target, position, offs, itemNo);
+  if (target) RFGetLinearPosition(RFData(), target, position, offs, itemNo);
   DWORD answer = DROPEFFECT_NONE;
   // The document that takes the drop.
   auto editableData = [](TCustomRFData* data) { return dynamic_cast<TRFEditRFData*>(RFEditableDocument(data)); };
   dropUndoFrom_ = -1;
   try {
-    if (fromHere && target && position >= start && position <= start + length) {
+    if (source && target && position >= start && position <= start + length) {
       if (TRFEditRFData* editable = editableData(target)) editable->SetCaretAt(itemNo, offs, true);
       Invalidate();
     } else if (target && itemNo >= 0 && target->CanInsertAt(itemNo, offs)) {
       Word preferred = 0;
-      if (TRichFlowRFData* dragging = fromHere ? RFData() : nestedSource) {
+      if (source) {
+        // Rendered before anything changes: the drop may close the cell editor the drag started in.
         preferred = GetPreferredDragFormat();
-        if (preferred && !dragging->DropSource()->PrepareData(preferred)) preferred = 0;
+        if (preferred && !source->RFData()->DropSource()->PrepareData(preferred)) preferred = 0;
       }
       TCustomRFData* data = target;
-      if (fromHere && move && !preferred) {
+      if (source && move && !preferred) {
         data = nullptr;  // nothing rendered in advance: the selection, deleted first, could not go in again
-      } else if (fromHere && move) {
+      } else if (source && move) {
         StopRedraw(true);
         dropRedrawStopped_ = true;
         BeginDropUndoGroup();
-        DeleteSelection();
+        if (dropUndoOff_) source->EditData()->UndoList->TakeBackOnly = true;  // a cell editor's deletion too
+        source->DeleteSelection();
         root->State[dsDragging] = false;  // the source has nothing left to delete
         // The drop point shifts by what went before it.
         if (position > start) position -= length;
-        if (!RFLinearToItemPosition(root, position, offs, itemNo, data)) data = nullptr;
+        if (!RFLinearToItemPosition(RFData(), position, offs, itemNo, data)) data = nullptr;
       }
       if (TRFEditRFData* editable = editableData(data)) {
         editable->SetCaretAt(itemNo, offs, false);

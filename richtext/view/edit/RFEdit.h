@@ -247,6 +247,7 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
                              DWORD& effect) override;
   void CallOleDragOverEvent(DWORD keyState, POINT point, DWORD possibleEffects, DWORD& effect) override;
   DWORD OleDropHook(IDataObject* dataObject, bool move, DWORD keyState, POINT point, DWORD allowed) override;
+  bool OleDragStartedHere() override;
   void ReleaseOleDropTarget() override { dropTarget_ = nullptr; }
   void CreateParams(TCreateParams& params) override;
   void VScrolled() override;
@@ -313,6 +314,8 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   bool PerformDrop(IDataObject* dataObject, Word preferredFormat, bool move, DWORD keyState, POINT point,
                    DWORD allowed, TRFOleDropEffect& chosen);
   POINT RootClientPoint(POINT point);
+  // The editor of this control (the root or a cell's editor in it) whose selection is being dragged.
+  TCustomRichFlowEdit* DragSourceEditor();
   bool DropRFF(IDataObject* dataObject);
   bool DropRTF(IDataObject* dataObject);
   bool DropStream(TStream* stream, bool rtf);
