@@ -12,6 +12,8 @@
 #include "richtext/model/RFUnicode.h"
 #include "richtext/tables/rtf/RFRTF.h"
 #include "richtext/tables/rtf/RFRTFProps.h"
+#include "richtext/tables/table/RFTInplace.h"
+#include "richtext/tables/table/RFTable.h"
 #include "richtext/view/control/RFClipboardFormats.h"
 #include "tests/dragdrop/FakeDataObject.h"
 
@@ -80,6 +82,7 @@ class WaysInTest : public EditFixture {
   static void SetUpTestSuite() {
     EditFixture::SetUpTestSuite();
     RFRegisterClipboardFormats();
+    RFTableStartup();
   }
   // The words with the caret before "six", in the plain style, as rfedit keeps an .rff document.
   void Reset() {
@@ -240,6 +243,29 @@ TEST_F(WaysInTest, EveryCharacterArrivesWhicheverWayItComesInAndGoesOut) {
       }
     }
   }
+}
+
+// Typed into a table cell edited in place: the cell's editor takes a Unicode style as the document's does.
+TEST_F(WaysInTest, CharactersTypedIntoATableCellArriveInIt) {
+  Data()->AddRawText("before", 0, 0);
+  auto* table = new TRFTableItemInfo(1, 1, Data());
+  Data()->AddItem("", table);
+  table->Cells(0, 0)->Clear();
+  table->Cells(0, 0)->AddRawText("cell", 0, 0);
+  ed_->Format();
+  table->CreateInplaceEditor(-1, 0, 0, false, false, true, false, true);
+  Application->ProcessMessages();
+  ASSERT_TRUE(table->CellEditor);
+  const std::u16string typed = u"\u00FC\u03A9\u0416\U0001F600\u05E9";
+  for (std::size_t i = 0; i < typed.size(); i += typed[i] >= 0xD800 && typed[i] < 0xDC00 ? 2 : 1) {
+    const WideString ch(typed.substr(i, typed[i] >= 0xD800 && typed[i] < 0xDC00 ? 2 : 1));
+    SimulateKey(table->CellEditor->Handle(), 'A', true, ch);
+    SimulateKey(table->CellEditor->Handle(), 'A', false, ch);
+    Application->ProcessMessages();
+  }
+  table->DestroyInplaceEditor(true);
+  Application->ProcessMessages();
+  EXPECT_EQ(DocText(table->Cells(0, 0)), "cell" + RFWideStringToUtf8(typed));
 }
 
 }  // namespace
