@@ -4,6 +4,7 @@
 
 #include "platform/classes/Streams.h"
 #include "platform/controls/Clipbrd.h"
+#include "platform/gui/Imm.h"
 #include "platform/gui/Ole.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/Cp1252.h"
@@ -140,14 +141,13 @@ class WaysInTest : public EditFixture {
     return std::string(reinterpret_cast<const char*>(&header), sizeof header) + path + '\0' + '\0';
   }
   // Each code point typed on a key of its own.
-  void Type(std::u16string_view s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      const std::size_t n = s[i] >= 0xD800 && s[i] < 0xDC00 ? 2 : 1;
+  static void Type(HWND hwnd, std::u16string_view s) {
+    for (std::size_t i = 0, n; i < s.size(); i += n) {
+      n = s[i] >= 0xD800 && s[i] < 0xDC00 ? 2 : 1;
       const WideString ch(s.substr(i, n));
-      SimulateKey(ed_->Handle(), 'A', true, ch);
-      SimulateKey(ed_->Handle(), 'A', false, ch);
+      SimulateKey(hwnd, 'A', true, ch);
+      SimulateKey(hwnd, 'A', false, ch);
       Application->ProcessMessages();
-      i += n - 1;
     }
   }
   // The document saved as RFF and read into a document of a new style sheet.
@@ -191,21 +191,31 @@ TEST_F(WaysInTest, EveryCharacterArrivesWhicheverWayItComesInAndGoesOut) {
     std::function<void(std::u16string_view)> in;
   };
   const Way ways[] = {
-      {"typed", [](std::u16string_view s) { return s != u"\v"; }, [&](std::u16string_view s) { Type(s); }},
+      // a key types no control character
+      {"typed", [](std::u16string_view s) { return s != u"\v"; },
+       [&](std::u16string_view s) { Type(ed_->Handle(), s); }},
+      {"composed by an input method", any,
+       [&](std::u16string_view s) {
+         ed_->SetFocus();
+         SimulateInputMethodCommit(ed_->Handle(), WideString(s));
+         Application->ProcessMessages();
+       }},
       {"text pasted", any, [&](std::u16string_view s) { Put(TextForms(s)), ed_->Paste(); }},
       {"RTF pasted", any, [&](std::u16string_view s) { Put({{CFRichTextFormat, Rtf(s)}}), ed_->Paste(); }},
       {"RFF pasted", any, [&](std::u16string_view s) { Put({{CFRichFlowFormat, Rff(s)}}), ed_->Paste(); }},
       {"text dropped", any, [&](std::u16string_view s) { Drop(TextForms(s)); }},
       {"RTF dropped", any, [&](std::u16string_view s) { Drop({{CFRichTextFormat, Rtf(s)}}); }},
       {"UTF-8 file dropped", any,
-       [&](std::u16string_view s) { Drop({{CF_HDROP, FileDrop(File("in.txt", RFWideStringToUtf8(WideString(s))))}}); }},
+       [&](std::u16string_view s) { Drop({{CF_HDROP, FileDrop(File("waysin-utf8.txt", RFWideStringToUtf8(s)))}}); }},
       {"UTF-16 file inserted", any,
-       [&](std::u16string_view s) { EXPECT_TRUE(ed_->InsertTextFromFile(File("le.txt", "\xFF\xFE" + Raw(s)))); }},
+       [&](std::u16string_view s) {
+         EXPECT_TRUE(ed_->InsertTextFromFile(File("waysin-utf16le.txt", "\xFF\xFE" + Raw(s))));
+       }},
       {"UTF-16 big-endian file dropped", any,
        [&](std::u16string_view s) {
          std::string be = Raw(s);
          for (std::size_t i = 0; i + 1 < be.size(); i += 2) std::swap(be[i], be[i + 1]);
-         Drop({{CF_HDROP, FileDrop(File("be.txt", "\xFE\xFF" + be))}});
+         Drop({{CF_HDROP, FileDrop(File("waysin-utf16be.txt", "\xFE\xFF" + be))}});
        }},
       {"InsertText", ansi, [&](std::u16string_view s) { ed_->InsertText(WideToAnsi(WideString(s))); }},
       {"InsertText in a Unicode style", ansi,
@@ -213,7 +223,8 @@ TEST_F(WaysInTest, EveryCharacterArrivesWhicheverWayItComesInAndGoesOut) {
       {"InsertText(text, false) in a Unicode style", ansi,
        [&](std::u16string_view s) { UnicodeCurrentStyle(), ed_->InsertText(WideToAnsi(WideString(s)), false); }},
       {"InsertTextW", any, [&](std::u16string_view s) { ed_->InsertTextW(Raw(s)); }},
-      {"InsertStringWTag", chars, [&](std::u16string_view s) { EXPECT_TRUE(ed_->InsertStringWTag(WideString(s), {})); }},
+      {"InsertStringWTag", chars,
+       [&](std::u16string_view s) { EXPECT_TRUE(ed_->InsertStringWTag(WideString(s), {})); }},
       {"InsertRTFFromStream", any,
        [&](std::u16string_view s) {
          TMemoryStream stream;
@@ -257,12 +268,7 @@ TEST_F(WaysInTest, CharactersTypedIntoATableCellArriveInIt) {
   Application->ProcessMessages();
   ASSERT_TRUE(table->CellEditor);
   const std::u16string typed = u"\u00FC\u03A9\u0416\U0001F600\u05E9";
-  for (std::size_t i = 0; i < typed.size(); i += typed[i] >= 0xD800 && typed[i] < 0xDC00 ? 2 : 1) {
-    const WideString ch(typed.substr(i, typed[i] >= 0xD800 && typed[i] < 0xDC00 ? 2 : 1));
-    SimulateKey(table->CellEditor->Handle(), 'A', true, ch);
-    SimulateKey(table->CellEditor->Handle(), 'A', false, ch);
-    Application->ProcessMessages();
-  }
+  Type(table->CellEditor->Handle(), typed);
   table->DestroyInplaceEditor(true);
   Application->ProcessMessages();
   EXPECT_EQ(DocText(table->Cells(0, 0)), "cell" + RFWideStringToUtf8(typed));
