@@ -63,12 +63,14 @@ std::string Rtf(std::u16string_view s) {
   return rtf + "}";
 }
 
-// RFF of a document holding the text in a Unicode style of its own style sheet.
-std::string Rff(std::u16string_view s) {
+// RFF of a document holding the text in a Unicode style of its own style sheet, with its styles or (as an
+// editor copies by default) without them.
+std::string Rff(std::u16string_view s, bool styles = true) {
   TRFStyle style(nullptr);
   TFontInfo* added = nullptr;
   const int unicode = style.TextStyles()->FindOrAddUnicodeCopy(0, added);
   TRFDocument doc(&style);
+  if (!styles) doc.RFFOptions &= ~(rffoSaveTextStyles | rffoSaveParaStyles);
   EXPECT_TRUE(doc.AddTextWithBreaksW(Raw(s), unicode, 0, 0, {}));
   TMemoryStream stream;
   TRFLayoutInfo layout;
@@ -203,6 +205,8 @@ TEST_F(WaysInTest, EveryCharacterArrivesWhicheverWayItComesInAndGoesOut) {
       {"text pasted", any, [&](std::u16string_view s) { Put(TextForms(s)), ed_->Paste(); }},
       {"RTF pasted", any, [&](std::u16string_view s) { Put({{CFRichTextFormat, Rtf(s)}}), ed_->Paste(); }},
       {"RFF pasted", any, [&](std::u16string_view s) { Put({{CFRichFlowFormat, Rff(s)}}), ed_->Paste(); }},
+      {"RFF without styles pasted", any,
+       [&](std::u16string_view s) { Put({{CFRichFlowFormat, Rff(s, false)}}), ed_->Paste(); }},
       {"text dropped", any, [&](std::u16string_view s) { Drop(TextForms(s)); }},
       {"RTF dropped", any, [&](std::u16string_view s) { Drop({{CFRichTextFormat, Rtf(s)}}); }},
       {"UTF-8 file dropped", any,
