@@ -1,4 +1,4 @@
-// How a text file's bytes are read: UTF-8 or Windows-1252.
+// How a text file's bytes are read: UTF-16 or UTF-8 after their marks, UTF-8 or Windows-1252.
 #pragma once
 
 #include "platform/rtl/Types.h"
@@ -12,8 +12,10 @@ namespace qz {
 // 127 (German Windows-1252 text practically never is); anything else, an invalid or cut-off sequence too, is
 // Windows-1252. The UTF-8 text without its mark, or nothing for a Windows-1252 file.
 std::optional<std::string_view> Utf8FileText(std::string_view bytes);
-// A text file's text: UTF-8 as Utf8FileText says, each byte sequence in it that is not UTF-8 (possible after
-// the mark: a cut-off sequence, a stray byte, an encoded surrogate) read as U+FFFD; else Windows-1252.
+// A text file's text: UTF-16 after its mark (FF FE low byte first, FE FF high byte first), a lone surrogate or
+// a last odd byte read as U+FFFD; else UTF-8 as Utf8FileText says, each byte sequence in it that is not UTF-8
+// (possible after the mark: a cut-off sequence, a stray byte, an encoded surrogate) read as U+FFFD; else
+// Windows-1252.
 WideString TextFileToWide(std::string_view bytes);
 
 }  // namespace qz

@@ -822,6 +822,17 @@ void TRFDocument::ItemAction(TRFItemAction action, TCustomRFItemInfo* item, Ansi
 
 // ---- import services -----------------------------------------------------------------------------------------
 
+Integer TCustomRFData::TextStyleHolding(Integer styleNo, std::u16string_view text, Integer unicodeStyleNo) {
+  TFontInfos* styles = GetRFStyle()->TextStyles();
+  if (styles->GetItem(styleNo)->Unicode || RFTextFitsCodePage(GetStyleCodePage(styleNo), text)) return styleNo;
+  if (unicodeStyleNo >= 0 && unicodeStyleNo < styles->Count() && styles->GetItem(unicodeStyleNo)->Unicode)
+    return unicodeStyleNo;
+  TFontInfo* added = nullptr;
+  const int copy = styles->FindOrAddUnicodeCopy(styleNo, added);
+  if (added) DoAddStyle(added);
+  return copy;
+}
+
 void TCustomRFData::DoAddStyle(TCustomRFInfo* style) {
   if (GetRootDocument() != this) GetRootDocument()->DoAddStyle(style);
 }

@@ -309,6 +309,11 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   unsigned GetItemCodePageForItem(const TCustomRFItemInfo* item) { return GetStyleCodePage(GetActualStyle(item)); }
   unsigned GetDefaultCodePage();
   AnsiString ExpandTabs(const AnsiString& text, Integer styleNo, bool unicode);
+  // The text style that holds text meant for style styleNo: that style when it is Unicode or its code page holds
+  // every character (RFTextFitsCodePage), else unicodeStyleNo when it names a Unicode style, else a Unicode copy
+  // of the style (TFontInfos::FindOrAddUnicodeCopy; a new one told by DoAddStyle). Every insertion of Unicode
+  // text into a style asks it, so that no character becomes "?" for want of a Unicode style.
+  Integer TextStyleHolding(Integer styleNo, std::u16string_view text, Integer unicodeStyleNo = -1);
 
   // Paragraphs and lines.
   int GetFirstParaItem(int index) const;
@@ -402,6 +407,9 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   // item's tag and style); a picture a document names by location (the caller owns it; none by default); the
   // progress report (operation 0 reading).
   virtual void DoAddStyle(TCustomRFInfo* style);
+  // Whether Unicode text read into the document keeps its characters whatever the reader's Unicode mode (an
+  // editor's document does: it takes Unicode text into a Unicode style); answered by the root document.
+  virtual bool KeepsUnicodeText() { return GetRootDocument() != this && GetRootDocument()->KeepsUnicodeText(); }
   virtual void ReadHyperlink(const AnsiString& target, const AnsiString& extras, const AnsiString& itemText,
                              TRFTag& tag, Integer& styleNo, int format);
   virtual TGraphic* ImportPicture(const AnsiString& location);

@@ -627,10 +627,15 @@ class TRFFReader {
     }
   }
 
-  // Makes the text fit its style's encoding; false when the text may not be inserted.
+  // Makes the text fit its style's encoding; false when the text may not be inserted. Unicode text that a
+  // single-byte style cannot hold goes into a Unicode copy of the style (TextStyleHolding).
   bool ConvertText(TCustomRFItemInfo& item, AnsiString& text) {
     if (!style_) return true;
-    const Integer styleNo = doc_->GetActualStyle(&item);
+    Integer styleNo = doc_->GetActualStyle(&item);
+    if (item.IsUnicode() && item.StyleNo == styleNo && !style_->TextStyles()->GetItem(styleNo)->Unicode) {
+      const std::string_view raw = std::string_view(text).substr(0, text.size() & ~std::size_t{1});
+      item.StyleNo = styleNo = doc_->TextStyleHolding(styleNo, RFRawUnicodeToWideString(raw));
+    }
     const TFontInfo* font = style_->TextStyles()->GetItem(styleNo);
     if (item.IsUnicode() && !font->Unicode) {
       text = RFRawUnicodeToAnsi(doc_->GetStyleCodePage(styleNo), text);

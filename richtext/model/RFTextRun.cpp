@@ -45,9 +45,9 @@ bool RFTextRunFitsCodePage(unsigned codePage, std::u16string_view text) {
 }
 
 WideString RFTextFileText(std::string_view bytes) {
-  AnsiString text(bytes);
-  std::replace(text.begin(), text.end(), '\0', '?');
-  return TextFileToWide(text);
+  WideString text = TextFileToWide(bytes);
+  std::replace(text.begin(), text.end(), u'\0', u'?');
+  return text;
 }
 
 }  // namespace qz

@@ -25,7 +25,7 @@ std::vector<TRFTextPiece> RFCutTextRun(std::string_view s, std::size_t unit, boo
 // and paragraph separators being breaks.
 bool RFTextRunFitsCodePage(unsigned codePage, std::u16string_view text);
 
-// A text file's text: each zero byte read as "?", the rest as TextFileToWide reads it.
+// A text file's text as TextFileToWide reads it, each zero character read as "?".
 WideString RFTextFileText(std::string_view bytes);
 
 }  // namespace qz

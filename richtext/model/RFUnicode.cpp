@@ -114,7 +114,7 @@ bool RFUnicodeFitsCodePage(unsigned, std::string_view) { return false; }
 bool RFTextFitsCodePage(unsigned codePage, std::u16string_view text) {
   if (text.empty()) return true;
   bool usedDefault = false;
-  return WideCharToMultiByte(codePage, WC_COMPOSITECHECK, text.data(), static_cast<int>(text.size()), nullptr, 0,
+  return WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
                              nullptr, &usedDefault) > 0 &&
          !usedDefault;
 }

@@ -29,8 +29,8 @@ AnsiString RFRawUnicodeToAnsi(unsigned codePage, std::string_view raw);
 AnsiString RFTextToItemText(std::string_view text, bool toUnicode, unsigned codePage);
 AnsiString RFKeyboardAnsiToRawUnicode(std::string_view text);
 bool RFUnicodeFitsCodePage(unsigned codePage, std::string_view raw);
-// Whether the code page holds every character of the text (a base letter and a combining mark as its
-// composed letter), so that RFRawUnicodeToAnsi puts no "?" for one.
+// Whether the code page holds every character of the text as it is, so that RFRawUnicodeToAnsi puts no "?" for
+// one and joins no letter with its combining mark.
 bool RFTextFitsCodePage(unsigned codePage, std::u16string_view text);
 WideString RFRawUnicodeToWideString(std::string_view raw);
 AnsiString RFWideStringToRawUnicode(std::u16string_view s);

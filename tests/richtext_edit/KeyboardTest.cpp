@@ -97,10 +97,18 @@ TEST_F(KeyboardTest, TheCaretGettingOutFiresItsDirection) {
 TEST_F(KeyboardTest, UnicodeCharactersComeAsUnicharIntoUnicodeStyles) {
   ed_->SetFocus();
   Application->ProcessMessages();
-  EXPECT_EQ(0, Msg(WM_UNICHAR, UNICODE_NOCHAR, 0));  // no Unicode style to switch to
+  // Without a default Unicode style the character goes into a Unicode copy of the current style.
+  EXPECT_EQ(1, Msg(WM_UNICHAR, UNICODE_NOCHAR, 0));
+  const int styles = style_.TextStyles()->Count();
   SimulateKey(ed_->Handle(), 'A', true, WideString(u"\u4E2D"));
   Application->ProcessMessages();
-  EXPECT_EQ("?", Text());
+  ASSERT_EQ(1, Data()->ItemCount());
+  EXPECT_EQ(AnsiString("\x2D\x4E", 2), Data()->GetItem(0)->ItemText);
+  EXPECT_EQ(styles + 1, style_.TextStyles()->Count());
+  EXPECT_TRUE(style_.TextStyles()->GetItem(styles)->IsEqual(style_.TextStyles()->GetItem(0), {rffiUnicode}));
+  EXPECT_EQ(styles, Data()->GetItem(0)->StyleNo);
+  ed_->Clear();
+  ed_->SetCurTextStyleNo(0);
   style_.DefUnicodeStyle = UnicodeStyle();
   EXPECT_EQ(1, Msg(WM_UNICHAR, UNICODE_NOCHAR, 0));
   EXPECT_EQ(style_.DefUnicodeStyle, ed_->CurTextStyleNo());

@@ -89,12 +89,13 @@ void Load(const std::string& rffFile, TRFDocument& doc) {
   EXPECT_TRUE(doc.LoadRFFFromStream(&rff, &layout));
 }
 
-// One reading of a text file for the editor and rfconvert. A UTF-8 mark, or valid UTF-8 beyond ASCII, is UTF-8
-// (the mark is no text; after it, each sequence that is not UTF-8 reads as U+FFFD); anything else, an invalid
-// or cut-off sequence too, is Windows-1252. A zero byte reads as "?"; CR, LF and the paragraph separator end a
+// One reading of a text file for the editor and rfconvert. A UTF-16 mark (either byte order) is UTF-16 (a lone
+// surrogate or a last odd byte reads as U+FFFD); a UTF-8 mark, or valid UTF-8 beyond ASCII, is UTF-8 (the mark
+// is no text; after it, each sequence that is not UTF-8 reads as U+FFFD); anything else, an invalid or cut-off
+// sequence too, is Windows-1252. A zero byte reads as "?"; CR, LF and the paragraph separator end a
 // paragraph, VT and the line separator a line. Text that the plain style cannot hold goes in in a Unicode copy
 // of it, though the style sheet has no default Unicode style. rfconvert's RFF reads back.
-TEST_F(TextFileTest, UTF8AndWindows1252FilesArriveWithTheirCharacters) {
+TEST_F(TextFileTest, UTF16UTF8AndWindows1252FilesArriveWithTheirCharacters) {
   struct Case {
     const char* file;
     const char* text;  // UTF-8
@@ -114,6 +115,9 @@ TEST_F(TextFileTest, UTF8AndWindows1252FilesArriveWithTheirCharacters) {
       {"breaks-utf8.txt", "ä<br>b\nc<br>d", false},
       {"breaks-cp1252.txt", "ä<br>b", false},
       {"mark-invalid.txt", "a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD", true},
+      {"utf16le.txt", "\u03A9 ä\nb", true},
+      {"utf16be.txt", "Grüße", false},
+      {"utf16-invalid.txt", "a\uFFFDb?\uFFFD", true},
   };
   const std::string words = "one two\nthree four five\n";
   for (const Case& c : cases) {

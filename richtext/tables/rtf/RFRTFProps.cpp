@@ -516,7 +516,7 @@ void TRFRTFReaderProperties::HookReader() {
   if (!IgnoreNotes) r.OnNote = [this](TObject*, TRFRTFNoteEventType what, TRFRTFPosition pos) { DoNote(what, pos); };
   lastNoteRefIndex_ = -1;
   r.OnNewText = [this](TObject*, const AnsiString& text, TRFRTFPosition pos) { DoNewText(text, pos); };
-  if (UnicodeMode != rfruNoUnicode)
+  if (UnicodeMode != rfruNoUnicode || TargetData->KeepsUnicodeText())
     r.OnNewUnicodeText = [this](TObject*, const WideString& text, TRFRTFPosition pos) { DoNewUnicodeText(text, pos); };
   if (!IgnorePictures) {
     r.OnNewPicture = [this](TObject*, TRFRTFPicture* picture, TGraphic* graphic, TRFRTFPosition pos,
@@ -665,7 +665,7 @@ void TRFRTFReaderProperties::DoNewUnicodeText(const WideString& text, TRFRTFPosi
     if (codePage != 0 && RFUnicodeFitsCodePage(codePage, raw))
       return NewRun(RFRawUnicodeToAnsi(codePage, raw), nullptr, false, position);
   }
-  NewRun({}, &text, true, position);
+  NewRun({}, &text, UnicodeMode != rfruNoUnicode, position);
 }
 
 // A run as a text item, or as a tab item when tabs are items and the run is one TAB.
@@ -673,7 +673,7 @@ void TRFRTFReaderProperties::NewRun(const AnsiString& text, const WideString* wi
                                     TRFRTFPosition position) {
   if (SkipHiddenText && Reader->State().CharProps.Hidden) return;
   position = LineBreakAsPara(position);
-  const Integer styleNo = GetTextStyle(isUnicode, false);
+  const Integer styleNo = wide ? UnicodeRunStyle(*wide, isUnicode) : GetTextStyle(isUnicode, false);
   const bool tab = wide ? *wide == u"\t" : text == "\t";
   if (DocStyle->SpacesInTab == 0 && tab) {
     TOwned<TCustomRFItemInfo> item(CreateRichFlowItem(rfsTab, CurData));
@@ -685,6 +685,14 @@ void TRFRTFReaderProperties::NewRun(const AnsiString& text, const WideString* wi
   TOwned<TCustomRFItemInfo> item(CreateTextItem(text, wide, GetParaNo(position), styleNo));
   const AnsiString itemText = item->ItemText;
   AddItem(item, itemText, position);
+}
+
+// A Unicode run's style: when none of the Unicode styles is taken (or the mode reads none), the style of a
+// single-byte run where its code page holds the run, else a Unicode copy of that style; a specified style stays.
+Integer TRFRTFReaderProperties::UnicodeRunStyle(const WideString& text, bool isUnicode) {
+  const Integer styleNo = GetTextStyle(isUnicode, false);
+  if (TextStyleMode == rfrsUseSpecified || DocStyle->TextStyles()->GetItem(styleNo)->Unicode) return styleNo;
+  return CurData->TextStyleHolding(isUnicode ? GetTextStyle(false, false) : styleNo, text);
 }
 
 TCustomRFItemInfo* TRFRTFReaderProperties::CreateTextItem(const AnsiString& text, const WideString* wide,

@@ -354,6 +354,7 @@ class TRFRTFReaderProperties : public TPersistent {
   void DoNewText(const AnsiString& text, TRFRTFPosition position);
   void DoNewUnicodeText(const WideString& text, TRFRTFPosition position);
   void NewRun(const AnsiString& text, const WideString* wide, bool isUnicode, TRFRTFPosition position);
+  Integer UnicodeRunStyle(const WideString& text, bool isUnicode);
   TCustomRFItemInfo* CreateTextItem(const AnsiString& text, const WideString* wide, Integer paraNo, Integer styleNo);
   THyperlink ParseHyperlinkField() const;
   bool InHyperlinkField() const;

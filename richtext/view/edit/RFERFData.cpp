@@ -444,6 +444,19 @@ void TRFEditRFData::SetCurTextStyleNo(Integer no) {
   if (editor_) editor_->CurTextStyleChanged();
 }
 
+void TRFEditRFData::TakeStyleFor(std::u16string_view text) {
+  const Integer styleNo = GetActualCurTextStyleNo();
+  const Integer holding = TextStyleHolding(styleNo, text, GetRFStyle()->DefUnicodeStyle);
+  if (holding != styleNo) SetCurTextStyleNo(holding);
+}
+
+AnsiString TRFEditRFData::CurStyleText(std::u16string_view text) {
+  TakeStyleFor(text);
+  const Integer styleNo = GetActualCurTextStyleNo();
+  const AnsiString raw = RFWideStringToRawUnicode(text);
+  return IsUnicodeStyle(styleNo) ? raw : RFRawUnicodeToAnsi(GetStyleCodePage(styleNo), raw);
+}
+
 void TRFEditRFData::SetCurParaStyleNo(Integer no) {
   if (no == CurParaStyleNo && !State[dsInplaceCellReleased]) return;
   CurParaStyleNo = no;
@@ -2648,6 +2661,9 @@ void TRFEditRFData::InsertTextLinesW(const AnsiString& text, bool takeCurTag, bo
   const Integer spaces = GetRFStyle()->SpacesInTab;
   auto pieces = SplitTextRun(spaces >= 1 ? RFReplaceTabsWithSpacesW(raw, spaces) : AnsiString(raw), 2,
                                         spaces < 1, PageBreaksAllowed());
+  AnsiString characters;
+  for (const TRFTextPiece& p : pieces) characters += p.Text;
+  TakeStyleFor(RFRawUnicodeToWideString(characters));
   const Integer styleNo = GetActualCurTextStyleNo();
   if (!GetRFStyle()->TextStyles()->GetItem(styleNo)->Unicode)
     for (TRFTextPiece& p : pieces) p.Text = RFRawUnicodeToAnsi(GetStyleCodePage(styleNo), p.Text);
@@ -2756,11 +2772,9 @@ void TRFEditRFData::MergeAfterInsert(int& first, int& last, int& lastOffs, int& 
 
 namespace {
 
-// The rest of the stream, each zero byte read as "?".
 AnsiString RestOfStream(TStream* stream) {
   AnsiString text(static_cast<std::size_t>(std::max<Int64>(stream->Size() - stream->Position(), 0)), '\0');
   if (!text.empty()) stream->ReadBuffer(text.data(), static_cast<Integer>(text.size()));
-  std::replace(text.begin(), text.end(), '\0', '?');
   return text;
 }
 
@@ -2768,7 +2782,8 @@ AnsiString RestOfStream(TStream* stream) {
 
 bool TRFEditRFData::InsertTextFromStream(TStream* stream, bool oem, bool takeCurTag) {
   try {
-    const AnsiString text = RestOfStream(stream);
+    AnsiString text = RestOfStream(stream);
+    std::replace(text.begin(), text.end(), '\0', '?');
     if (!text.empty()) InsertTextLines(oem ? OemToAnsi(text) : text, takeCurTag, false);
     return true;
   } catch (const Exception&) {
@@ -2781,9 +2796,6 @@ bool TRFEditRFData::InsertTextFileFromStream(TStream* stream, bool oem, bool tak
   try {
     const WideString text = RFTextFileText(RestOfStream(stream));
     if (text.empty()) return true;
-    const Integer styleNo = GetActualCurTextStyleNo();
-    if (editor_ && !IsUnicodeStyle(styleNo) && !RFTextRunFitsCodePage(GetStyleCodePage(styleNo), text))
-      editor_->SwitchToUnicodeStyleFor(text);
     InsertTextLinesW(RFWideStringToRawUnicode(text), takeCurTag, false);
     return true;
   } catch (const Exception&) {

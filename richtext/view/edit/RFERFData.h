@@ -112,6 +112,14 @@ class TRFEditRFData : public TRichFlowRFData {
   void SetCurTextStyleNo(Integer no);
   void SetCurParaStyleNo(Integer no);
   Integer GetActualCurTextStyleNo() { return GetActualStyleForPara(CurTextStyleNo, CurParaStyleNo); }
+  // Before Unicode text goes in at the caret as characters: a current text style that cannot hold it gives way
+  // to the style sheet's default Unicode style, else to a Unicode copy of itself (TextStyleHolding). Every
+  // insertion of Unicode text crosses it: typed, composed, pasted, dropped, read from a file, inserted by a call.
+  void TakeStyleFor(std::u16string_view text);
+  // Unicode text as item text of the current text style after TakeStyleFor: raw UTF-16 or its code page's ANSI.
+  AnsiString CurStyleText(std::u16string_view text);
+  // Unicode runs read from RTF keep their characters, in a Unicode style where needed.
+  bool KeepsUnicodeText() override { return true; }
   void Change(bool clearRedo);
   void Changed() { Change(true); }
   void ReleaseCurTag() { CurTag = {}; }
@@ -313,15 +321,16 @@ class TRFEditRFData : public TRichFlowRFData {
   // code page waits (in this editor) for the byte after it.
   void InsertChar(char ch);
   // Runs of text with line and paragraph breaks at the caret: ANSI text, and raw UTF-16 (an odd byte length
-  // raises "Can't perform Unicode operation"). The caller opens the undo group.
+  // raises "Can't perform Unicode operation"; the text between the breaks asks TakeStyleFor). The caller opens
+  // the undo group.
   void InsertTextLines(const AnsiString& text, bool takeCurTag, bool caretBefore);
   void InsertTextLinesW(const AnsiString& text, bool takeCurTag, bool caretBefore);
   // The rest of the stream as ANSI text (from the OEM code page with oem); false on a read error.
   bool InsertTextFromStream(TStream* stream, bool oem, bool takeCurTag);
   // A text file, or the rest of the stream it was opened as: with oem as above; otherwise read as rfconvert
-  // reads one (RFTextFileText: UTF-8 or Windows-1252, zero bytes as "?") and inserted as Unicode text
-  // (InsertTextLinesW's breaks). Text that the current text style cannot hold goes in in a Unicode style
-  // (SwitchToUnicodeStyleFor).
+  // reads one (RFTextFileText: UTF-16 after its mark, UTF-8 or Windows-1252, zero characters as "?") and
+  // inserted as Unicode text (InsertTextLinesW: its breaks, and a Unicode style where the current one cannot
+  // hold it).
   bool InsertTextFromFile(const AnsiString& fileName, bool oem, bool takeCurTag);
   bool InsertTextFileFromStream(TStream* stream, bool oem, bool takeCurTag);
   // RFF or RTF read at the caret; false (a beep, the document unchanged) when the reader rejects the stream.

@@ -20,7 +20,6 @@
 #include "platform/gui/WinUser.h"
 #include "richtext/model/RFParaStyles.h"
 #include "richtext/model/RFStyle.h"
-#include "richtext/model/RFTextRun.h"
 #include "richtext/model/RFTextStyles.h"
 #include "richtext/model/RFUnicode.h"
 #include "richtext/tables/rtf/RFRTF.h"
@@ -215,7 +214,10 @@ void TCustomRichFlowEdit::InsertText(const AnsiString& text) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertText(text);
   // a run with breaks or tabs becomes paragraphs, lines and tab items; plain text joins the typing record
   if (text.find_first_of("\r\n\f\v\t") != AnsiString::npos) return InsertText(text, false);
-  if (BeforeChange(false)) EditData()->InsertText(text);
+  if (!BeforeChange(false)) return;
+  TRFEditRFData* data = EditData();
+  const Integer styleNo = data->GetActualCurTextStyleNo();
+  data->InsertText(RFTextToItemText(text, IsCurTextStyleUnicode(), data->GetStyleCodePage(styleNo)));
 }
 
 bool TCustomRichFlowEdit::InsertItem(TCustomRFItemInfo* item, const AnsiString& text) {
@@ -438,30 +440,18 @@ void TCustomRichFlowEdit::SwitchToDefUnicodeStyle() {
     SetCurTextStyleNo(style->DefUnicodeStyle);
 }
 
-void TCustomRichFlowEdit::SwitchToUnicodeStyleFor(std::u16string_view text) {
-  SwitchToDefUnicodeStyle();
-  TRFStyle* style = Style();
-  TRFEditRFData* data = EditData();
-  const Integer styleNo = data->GetActualCurTextStyleNo();
-  if (!style || IsCurTextStyleUnicode() || RFTextRunFitsCodePage(data->GetStyleCodePage(styleNo), text)) return;
-  TFontInfo* added = nullptr;
-  const int copy = style->TextStyles()->FindOrAddUnicodeCopy(styleNo, added);
-  if (added) data->DoAddStyle(added);
-  SetCurTextStyleNo(copy);
-}
-
 bool TCustomRichFlowEdit::UnicodeTextFirst(const AnsiString& raw) {
   if (IsCurTextStyleUnicode()) return true;
   TRFEditRFData* data = EditData();
   const WideString text = RFRawUnicodeToWideString(std::string_view(raw).substr(0, raw.size() & ~std::size_t{1}));
-  return !RFTextRunFitsCodePage(data->GetStyleCodePage(data->GetActualCurTextStyleNo()), text);
+  return text.find(u'\v') != WideString::npos ||
+         !RFTextFitsCodePage(data->GetStyleCodePage(data->GetActualCurTextStyleNo()), text);
 }
 
-void TCustomRichFlowEdit::TypeUnicodeChar(char16_t unit) {
-  const AnsiString raw{static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
-  if (IsCurTextStyleUnicode()) return EditData()->InsertText(raw);
-  AnsiString ansi = RFRawUnicodeToAnsi(static_cast<unsigned>(Style()->DefCodePage), raw);
-  EditData()->InsertText(ansi.empty() ? AnsiString("?") : ansi);
+void TCustomRichFlowEdit::TypeUnicodeChar(std::u16string_view ch) {
+  if (ch == u"\u2028" || ch == u"\u2029") return InsertTextW(RFWideStringToRawUnicode(ch));
+  TRFEditRFData* data = EditData();
+  data->InsertText(data->CurStyleText(ch));
 }
 
 void TCustomRichFlowEdit::CaretGetOut(TRFGetOutDirection direction) {
@@ -655,13 +645,13 @@ void TCustomRichFlowEdit::WMChar(TMessage& m) {
   SwitchToDefUnicodeStyle();
   const char bytes[2] = {static_cast<char>(m.WParam & 0xFF), static_cast<char>((m.WParam >> 8) & 0xFF)};
   const AnsiString raw = RFAnsiToRawUnicode(RFGetKeyboardCodePage(), std::string_view(bytes, 2));
-  if (raw.size() == 2 && BeforeChange(false)) TypeUnicodeChar(static_cast<char16_t>(Byte(raw[0]) | Byte(raw[1]) << 8));
+  if (raw.size() == 2 && BeforeChange(false)) TypeUnicodeChar(RFRawUnicodeToWideString(raw));
   else if (raw.size() > 2) InsertTextW(raw);
 }
 
 void TCustomRichFlowEdit::WMUniChar(TMessage& m) {
   SwitchToDefUnicodeStyle();
-  if (!IsCurTextStyleUnicode()) return DefaultHandler(m);
+  if (!Style()) return DefaultHandler(m);
   if (m.WParam == UNICODE_NOCHAR) {
     m.Result = 1;
     return;
@@ -670,7 +660,11 @@ void TCustomRichFlowEdit::WMUniChar(TMessage& m) {
   if (!BeforeChange(false)) return;
   TRFEditRFData* data = EditData();
   if (data->SelectionExists(false) && !data->DeleteSelection()) return;
-  TypeUnicodeChar(static_cast<char16_t>(m.WParam & 0xFFFF));
+  const auto code = static_cast<char32_t>(m.WParam);  // a code point, beyond U+FFFF as its surrogate pair
+  const std::u16string ch = code > 0xFFFF ? std::u16string{static_cast<char16_t>(0xD7C0 + (code >> 10)),
+                                                           static_cast<char16_t>(0xDC00 | (code & 0x3FF))}
+                                          : std::u16string(1, static_cast<char16_t>(code));
+  TypeUnicodeChar(ch);
 }
 
 void TCustomRichFlowEdit::WMInputLangChange(TMessage& m) {
@@ -1008,7 +1002,7 @@ void TCustomRichFlowEdit::InsertText(const AnsiString& text, bool option) {
 void TCustomRichFlowEdit::InsertTextW(const AnsiString& raw, bool option) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertTextW(raw, option);
   RFCheckUnicodeLength(raw);  // before anything changes
-  SwitchToUnicodeStyleFor(RFRawUnicodeToWideString(raw));
+  SwitchToDefUnicodeStyle();
   InsertLines([&] { EditData()->InsertTextLinesW(raw, true, option); });
 }
 
@@ -1062,16 +1056,15 @@ bool TCustomRichFlowEdit::InsertStringTag(const AnsiString& text, const TRFTag& 
 
 bool TCustomRichFlowEdit::InsertStringWTag(const WideString& text, const TRFTag& tag) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertStringWTag(text, tag);
-  SwitchToUnicodeStyleFor(text);
+  SwitchToDefUnicodeStyle();
   if (!BeginInsertion()) return false;
   TRFEditRFData* data = EditData();
-  TCustomRFItemInfo* item = data->CreateTextItem(tag, CurParaStyleNo(), false, false, CurTextStyleNo());
   WideString wide = text;
   const WideString spaces(static_cast<std::size_t>(std::max<Integer>(Style()->SpacesInTab, 0)), u' ');
   for (std::size_t at; (at = wide.find(u'\t')) != WideString::npos;) wide.replace(at, 1, spaces);
-  AnsiString itemText = RFWideStringToRawUnicode(wide);
+  AnsiString itemText = data->CurStyleText(wide);
+  TCustomRFItemInfo* item = data->CreateTextItem(tag, CurParaStyleNo(), false, false, CurTextStyleNo());
   if (IsCurTextStyleUnicode()) item->ItemFlags |= rfioUnicode;
-  else itemText = RFRawUnicodeToAnsi(data->GetStyleCodePage(CurTextStyleNo()), itemText);
   const bool inserted = data->InsertItem(item, itemText, false);
   EndInsertion();
   return inserted;

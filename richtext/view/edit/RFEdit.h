@@ -154,14 +154,14 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   TRFCaretGetOutEvent OnCaretGetOut;
   // The style sheet's default Unicode style becomes the current text style unless that is a Unicode style.
   void SwitchToDefUnicodeStyle();
-  // Before Unicode text goes in: SwitchToDefUnicodeStyle, and where that leaves a style whose code page cannot
-  // hold the text (the style sheet has no default Unicode style), a Unicode copy of the current text style.
-  void SwitchToUnicodeStyleFor(std::u16string_view text);
   // Whether Unicode text (raw UTF-16) goes in before the ANSI text offered with it: in a Unicode current text
-  // style, and where that style's code page cannot hold it (the ANSI form would have "?" for it).
+  // style, and where the ANSI form loses something: a character that style's code page lacks ("?" there), or a
+  // line or paragraph separator or VT, which break only in Unicode text.
   bool UnicodeTextFirst(const AnsiString& raw);
-  // Types one UTF-16 character at the caret, in the current text style's encoding.
-  void TypeUnicodeChar(char16_t unit);
+  // Types one character (one UTF-16 unit or a surrogate pair) at the caret in the current text style, or in a
+  // Unicode style where that cannot hold it (TRFEditRFData::CurStyleText); a line or paragraph separator is
+  // the break it stands for.
+  void TypeUnicodeChar(std::u16string_view ch);
 
   // Clipboard: cut, paste (RFF before RTF before the plain formats), deleting the selection.
   TRFPasteEvent OnPaste;
