@@ -453,6 +453,7 @@ void TRFEditRFData::SetCurParaStyleNo(Integer no) {
 void TRFEditRFData::Change(bool clearRedo) {
   editor_->Modified = true;
   if (!State[dsInsertingText]) ReleaseCurTag();
+  if (clearRedo) UndoList->KeepStep();
   editor_->DoChange(clearRedo);
 }
 

@@ -372,7 +372,7 @@ bool TRFUndoList::BeginItem(Byte groupType, const AnsiString& title, int caretIt
     DeleteLastEmpty();
   }
   overLimit_.Clear();  // the last group is kept
-  // The limit takes the oldest groups once the new group is kept: an operation that records nothing costs
+  // The oldest groups go for the limit once the new group is kept: an operation that records nothing costs
   // no earlier step.
   while (MaxGroups > 0 && Count() >= MaxGroups) {
     overLimit_.Add(Get(0));
@@ -495,6 +495,16 @@ void TRFUndoList::AfterPerform(TRFUndoInfos* group) {
   if (group->IsFinished()) Delete(index);
   else if (dynamic_cast<TRFUndoTypingInfo*>(group->GetInfo(0))) --group->CaretOffset;
   else ++group->CaretOffset;
+}
+
+void TRFUndoList::ChangeGroupMode(bool on) {
+  GroupDepth += on ? 1 : -1;
+  if (!on) KeepStep();
+}
+
+void TRFUndoList::KeepStep() {
+  if (GroupDepth > 0) return;
+  if (TRFUndoInfos* last = LastGroup(); last && last->Count() > 0) overLimit_.Clear();
 }
 
 bool TRFUndoList::EndGroupMode(int mark) {

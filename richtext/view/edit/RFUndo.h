@@ -443,7 +443,11 @@ class TRFUndoList : public TRFList {
   void Undo(TRFEditRFData* data);
   void Redo(TRFEditRFData* data);
   Byte CurrentUndoType() const { return Count() ? LastGroup()->GroupType : rfutNone; }
-  void ChangeGroupMode(bool on) { GroupDepth += on ? 1 : -1; }
+  // Ending group mode ends the operation's step: kept when it holds records (KeepStep).
+  void ChangeGroupMode(bool on);
+  // The last group is a step kept (outside group mode, with records): what its opening set aside for
+  // MaxGroups goes.
+  void KeepStep();
   // The records of the last group, taken by an operation once its group is open; -1 when nothing is recorded.
   int RecordMark() const { return Records() && Count() ? LastGroup()->Count() : -1; }
   // Ends the group mode an operation began: a group of its own left empty goes, an open group of the
@@ -466,8 +470,8 @@ class TRFUndoList : public TRFList {
   // An empty last group goes; the groups its opening set aside come back.
   void DeleteLastEmpty();
   void Perform(TRFEditRFData* data, bool redo);
-  // The oldest groups set aside for MaxGroups when the last group opened: freed once that group is kept (a
-  // group opens after it, the list is cleared), back in the list when it goes empty.
+  // The oldest groups set aside for MaxGroups when the last group opened: freed once that group is kept
+  // (KeepStep, a group opening after it, the list cleared), back in the list when it goes empty.
   TRFList overLimit_;
   void AfterPerform(TRFUndoInfos* group);
 };
