@@ -935,16 +935,19 @@ TEST_F(DropTest, ADropThatRaisesAnywhereEndsGroupModeAndRedrawingOnceAndKeepsThe
   struct Case {
     const char* name;
     Raising raising;
-    bool move, undo;
+    bool move;
+    int undoLimit;
   } cases[] = {
-      {"OnOleDrop of a move, undo off", OleDrop, true, false},
-      {"OnChange of a move, undo off", Change, true, false},
-      {"OnCaretMove, undo off", CaretMove, false, false},
-      {"OnCaretMove", CaretMove, false, true},
-      {"OnCurTextStyleChanged", StyleChanged, false, true},
-      {"OnChange", Change, false, true},
-      {"OnCaretMove of a move", CaretMove, true, true},
-      {"OnChange of a move", Change, true, true},
+      {"OnOleDrop of a move, undo off", OleDrop, true, 0},
+      {"OnChange of a move, undo off", Change, true, 0},
+      {"OnCaretMove, undo off", CaretMove, false, 0},
+      {"OnCaretMove", CaretMove, false, -1},
+      {"OnCurTextStyleChanged", StyleChanged, false, -1},
+      {"OnChange", Change, false, -1},
+      {"OnCaretMove of a move", CaretMove, true, -1},
+      {"OnChange of a move", Change, true, -1},
+      {"OnChange, the step before at the limit", Change, false, 1},
+      {"OnChange of a move, the step before at the limit", Change, true, 1},
   };
   Raising armed = None;  // the event that raises
   auto raising = [&](Raising event) {
@@ -959,7 +962,7 @@ TEST_F(DropTest, ADropThatRaisesAnywhereEndsGroupModeAndRedrawingOnceAndKeepsThe
   text.Offer(CF_TEXT, std::string("XY\0", 3));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ed_->SetUndoLimit(c.undo ? -1 : 0);
+    ed_->SetUndoLimit(c.undoLimit);
     ed_->ClearUndo();
     Data()->SetSelectionBounds(4, 4, 4, 4);
     ed_->InsertText("A", false);

@@ -453,8 +453,8 @@ void TRFEditRFData::SetCurParaStyleNo(Integer no) {
 void TRFEditRFData::Change(bool clearRedo) {
   editor_->Modified = true;
   if (!State[dsInsertingText]) ReleaseCurTag();
-  if (clearRedo) UndoList->KeepStep();
   editor_->DoChange(clearRedo);
+  if (clearRedo) UndoList->KeepStep();  // not when OnChange raises: a drop is then taken back
 }
 
 void TRFEditRFData::TakeCurTagFromCaret() {

@@ -508,7 +508,7 @@ void TRFUndoList::KeepStep() {
 }
 
 bool TRFUndoList::EndGroupMode(int mark) {
-  ChangeGroupMode(false);
+  --GroupDepth;  // the step is kept by the change it reports, which may still be taken back
   const TRFUndoInfos* last = LastGroup();
   const bool recorded = mark < 0 || !last || last->Count() != mark;
   PopIfEmpty();

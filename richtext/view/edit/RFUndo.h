@@ -443,7 +443,7 @@ class TRFUndoList : public TRFList {
   void Undo(TRFEditRFData* data);
   void Redo(TRFEditRFData* data);
   Byte CurrentUndoType() const { return Count() ? LastGroup()->GroupType : rfutNone; }
-  // Ending group mode ends the operation's step: kept when it holds records (KeepStep).
+  // Ending group mode ends an application's or a table's step: kept when it holds records (KeepStep).
   void ChangeGroupMode(bool on);
   // The last group is a step kept (outside group mode, with records): what its opening set aside for
   // MaxGroups goes.
