@@ -180,7 +180,7 @@ class DropTest : public EditFixture {
       }
     }
     EXPECT_NE(RFF(), original);
-    EXPECT_EQ(Data()->UndoList->Count(), 1);
+    EXPECT_EQ(Data()->UndoList->Count(), ed_->UndoLimit() == 0 ? 0 : 1);
     return original;
   }
   // After a drop that went in: it is one undo step above the step before, which undoes and redoes as it did.
@@ -768,18 +768,10 @@ TEST_F(DropTest, ADropAfterAnyStepIsAStepOfItsOwn) {
 
 // A drop, a paste or an insertion that inserts nothing after a paste leaves no undo step, the document and its
 // Modified flag as they were: one undo takes back the paste. A change event that would raise is not reached.
-TEST_F(DropTest, AnActionThatInsertsNothingLeavesNoStepAndTheDocumentUnmodified) {
-  const std::string dir = ::testing::TempDir();
-  const std::string doc = dir + "nothing.doc", empty = dir + "nothing-empty.txt", mark = dir + "nothing-mark.txt";
-  std::ofstream(doc, std::ios::binary) << "DOC";
-  std::ofstream(empty, std::ios::binary) << "";
-  std::ofstream(mark, std::ios::binary) << "\xEF\xBB\xBF";
-  // Its first paragraphs go in before the reader refuses the rest.
-  const std::string halfRtf = "{\\rtf1 Halb\\par weg", halfRff = RFF() + "kaputt\r\n";
-  const auto rffBlock = [](const std::string& rff) {
-    const auto length = static_cast<std::uint32_t>(rff.size());
-    return std::string(reinterpret_cast<const char*>(&length), 4) + rff;
-  };
+// The actions that insert nothing, each after a paste; dropped at the start of "six", pasted by Ctrl+V or
+// inserted at the start of the text (replacing the selection of "one" when `select`).
+class NothingInserted : public DropTest {
+ protected:
   enum Way { Dropped, Pasted, Inserted };
   enum Handler { NoHandler, OleDropDeclines, DropFilesDeclines, ChangeRaises };
   struct Case {
@@ -788,62 +780,104 @@ TEST_F(DropTest, AnActionThatInsertsNothingLeavesNoStepAndTheDocumentUnmodified)
     Handler handler;
     std::vector<std::pair<UINT, std::string>> offered;  // dropped or on the clipboard
     std::string file;                                   // inserted
-  } cases[] = {
-      {"RTF refused at once", Dropped, NoHandler, {{CFRichTextFormat, "}Kein RTF"}}, ""},
-      {"RTF refused half-way", Dropped, NoHandler, {{CFRichTextFormat, halfRtf}}, ""},
-      {"RFF refused at once", Dropped, NoHandler, {{CFRichFlowFormat, rffBlock("Kein RFF\r\n")}}, ""},
-      {"RFF refused half-way", Dropped, NoHandler, {{CFRichFlowFormat, rffBlock(halfRff)}}, ""},
-      {"RTF refused, OnChange raising", Dropped, ChangeRaises, {{CFRichTextFormat, halfRtf}}, ""},
-      {"a .doc", Dropped, NoHandler, {{CF_HDROP, Files({doc})}}, ""},
-      {"OnOleDrop declining", Dropped, OleDropDeclines, {{CF_TEXT, std::string("XY\0", 3)}}, ""},
-      {"OnDropFiles declining", Dropped, DropFilesDeclines, {{CF_HDROP, Files({doc})}}, ""},
-      {"an empty text file", Dropped, NoHandler, {{CF_HDROP, Files({empty})}}, ""},
-      {"a mark-only text file", Dropped, NoHandler, {{CF_HDROP, Files({mark})}}, ""},
-      {"Ctrl+V of a .doc", Pasted, NoHandler, {{CF_HDROP, Files({doc})}}, ""},
-      {"Ctrl+V of RTF refused half-way", Pasted, NoHandler, {{CFRichTextFormat, halfRtf}}, ""},
-      {"inserting an empty text file", Inserted, NoHandler, {}, empty},
-      {"inserting a mark-only text file", Inserted, NoHandler, {}, mark},
   };
-  bool armed = false;
-  ed_->OnChange = [&armed](TObject*) {
-    if (armed) throw Exception("kaputt");
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  NothingInserted() {
+    std::ofstream(doc_, std::ios::binary) << "DOC";
+    std::ofstream(empty_, std::ios::binary) << "";
+    std::ofstream(mark_, std::ios::binary) << "\xEF\xBB\xBF";
+    ed_->OnChange = [this](TObject*) {
+      if (armed_) throw Exception("kaputt");
+    };
+  }
+  ~NothingInserted() override {
+    for (const std::string* file : {&doc_, &empty_, &mark_}) std::remove(file->c_str());
+  }
+  std::vector<Case> Cases() const {
+    // Its first paragraphs go in before the reader refuses the rest.
+    const std::string halfRtf = "{\\rtf1 Halb\\par weg", halfRff = RFF() + "kaputt\r\n";
+    const auto rffBlock = [](const std::string& rff) {
+      const auto length = static_cast<std::uint32_t>(rff.size());
+      return std::string(reinterpret_cast<const char*>(&length), 4) + rff;
+    };
+    return {
+        {"RTF refused at once", Dropped, NoHandler, {{CFRichTextFormat, "}Kein RTF"}}, ""},
+        {"RTF refused half-way", Dropped, NoHandler, {{CFRichTextFormat, halfRtf}}, ""},
+        {"RFF refused at once", Dropped, NoHandler, {{CFRichFlowFormat, rffBlock("Kein RFF\r\n")}}, ""},
+        {"RFF refused half-way", Dropped, NoHandler, {{CFRichFlowFormat, rffBlock(halfRff)}}, ""},
+        {"RTF refused, OnChange raising", Dropped, ChangeRaises, {{CFRichTextFormat, halfRtf}}, ""},
+        {"a .doc", Dropped, NoHandler, {{CF_HDROP, Files({doc_})}}, ""},
+        {"OnOleDrop declining", Dropped, OleDropDeclines, {{CF_TEXT, std::string("XY\0", 3)}}, ""},
+        {"OnDropFiles declining", Dropped, DropFilesDeclines, {{CF_HDROP, Files({doc_})}}, ""},
+        {"an empty text file", Dropped, NoHandler, {{CF_HDROP, Files({empty_})}}, ""},
+        {"a mark-only text file", Dropped, NoHandler, {{CF_HDROP, Files({mark_})}}, ""},
+        {"Ctrl+V of a .doc", Pasted, NoHandler, {{CF_HDROP, Files({doc_})}}, ""},
+        {"Ctrl+V of RTF refused half-way", Pasted, NoHandler, {{CFRichTextFormat, halfRtf}}, ""},
+        {"inserting an empty text file", Inserted, NoHandler, {}, empty_},
+        {"inserting a mark-only text file", Inserted, NoHandler, {}, mark_},
+    };
+  }
+  void Do(const Case& c, bool select) {
     ed_->OnOleDrop = nullptr;
     ed_->OnDropFiles = nullptr;
-    const std::string original = TakeStep(Paste), pasted = RFF();
-    ed_->Modified = false;
     if (c.handler == OleDropDeclines)
       ed_->OnOleDrop = [](TCustomRichFlow*, IDataObject*, TShiftState, Integer, Integer, TRFOleDropEffects,
                           TRFOleDropEffect&, bool& doDefault) { doDefault = false; };
     if (c.handler == DropFilesDeclines)
       ed_->OnDropFiles = [](TCustomRichFlowEdit*, TStrings*, TRFDropFileAction&, bool& doDefault) { doDefault = false; };
-    armed = c.handler == ChangeRaises;
+    armed_ = c.handler == ChangeRaises;
     if (c.way == Dropped) {
       ddtest::FakeDataObject data;
       for (const auto& [format, bytes] : c.offered) data.Offer(format, bytes);
       EXPECT_NO_THROW(DropAt(&data, AtItem(4)));
-    } else if (c.way == Pasted) {
-      Clipboard()->Open();
-      Clipboard()->Clear();
-      for (const auto& [format, bytes] : c.offered) Clipboard()->SetBuffer(format, bytes.data(), bytes.size());
-      Clipboard()->Close();
-      Data()->SetCaretAt(0, 1, false);
-      PressKeys(ed_->Handle(), 'V', {VK_CONTROL});
     } else {
-      Data()->SetCaretAt(0, 1, false);
-      EXPECT_TRUE(ed_->InsertTextFromFile(c.file));
+      if (select) Data()->SetSelectionBounds(0, 1, 0, 4);
+      else Data()->SetCaretAt(0, 1, false);
+      if (c.way == Pasted) {
+        Clipboard()->Open();
+        Clipboard()->Clear();
+        for (const auto& [format, bytes] : c.offered) Clipboard()->SetBuffer(format, bytes.data(), bytes.size());
+        Clipboard()->Close();
+        PressKeys(ed_->Handle(), 'V', {VK_CONTROL});
+      } else {
+        EXPECT_TRUE(ed_->InsertTextFromFile(c.file));
+      }
     }
-    armed = false;
+    armed_ = false;
+  }
+
+ private:
+  const std::string dir_ = ::testing::TempDir();
+  const std::string doc_ = dir_ + "nothing.doc", empty_ = dir_ + "nothing-empty.txt", mark_ = dir_ + "nothing-mark.txt";
+  bool armed_ = false;
+};
+
+TEST_F(NothingInserted, AnActionThatInsertsNothingLeavesNoStepAndTheDocumentUnmodified) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const std::string original = TakeStep(Paste), pasted = RFF();
+    ed_->Modified = false;
+    Do(c, false);
     EXPECT_EQ(RFF(), pasted);
     EXPECT_FALSE(ed_->Modified);
     EXPECT_EQ(Data()->UndoList->GroupDepth, 0);
     ExpectStepKept(original, pasted);
   }
-  std::remove(doc.c_str());
-  std::remove(empty.c_str());
-  std::remove(mark.c_str());
+}
+
+// At every undo limit an action that inserts nothing costs no earlier step: one Ctrl+Z still takes back the
+// paste before it (nothing with undo off); a refused stream keeps the selected text it was to replace.
+TEST_F(NothingInserted, AtEveryUndoLimitAnActionThatInsertsNothingKeepsTheStepBefore) {
+  for (const int limit : {0, 1, 3})
+    for (const Case& c : Cases()) {
+      SCOPED_TRACE(std::string(c.name) + ", limit " + std::to_string(limit));
+      ed_->SetUndoLimit(limit);
+      const std::string original = TakeStep(Paste), pasted = RFF();
+      Do(c, c.way == Pasted);
+      EXPECT_EQ(RFF(), pasted);
+      EXPECT_EQ(Data()->UndoList->Count(), limit == 0 ? 0 : 1);
+      PressKeys(ed_->Handle(), 'Z', {VK_CONTROL});
+      EXPECT_EQ(RFF(), limit == 0 ? pasted : original);
+    }
 }
 
 // An application's own group (group mode) whose first call inserts RFF, RTF, picture files or one typed
@@ -901,16 +935,19 @@ TEST_F(DropTest, ADropThatRaisesAnywhereEndsGroupModeAndRedrawingOnceAndKeepsThe
   struct Case {
     const char* name;
     Raising raising;
-    bool move, undo;
+    bool move;
+    int undoLimit;
   } cases[] = {
-      {"OnOleDrop of a move, undo off", OleDrop, true, false},
-      {"OnChange of a move, undo off", Change, true, false},
-      {"OnCaretMove, undo off", CaretMove, false, false},
-      {"OnCaretMove", CaretMove, false, true},
-      {"OnCurTextStyleChanged", StyleChanged, false, true},
-      {"OnChange", Change, false, true},
-      {"OnCaretMove of a move", CaretMove, true, true},
-      {"OnChange of a move", Change, true, true},
+      {"OnOleDrop of a move, undo off", OleDrop, true, 0},
+      {"OnChange of a move, undo off", Change, true, 0},
+      {"OnCaretMove, undo off", CaretMove, false, 0},
+      {"OnCaretMove", CaretMove, false, -1},
+      {"OnCurTextStyleChanged", StyleChanged, false, -1},
+      {"OnChange", Change, false, -1},
+      {"OnCaretMove of a move", CaretMove, true, -1},
+      {"OnChange of a move", Change, true, -1},
+      {"OnChange, the step before at the limit", Change, false, 1},
+      {"OnChange of a move, the step before at the limit", Change, true, 1},
   };
   Raising armed = None;  // the event that raises
   auto raising = [&](Raising event) {
@@ -925,7 +962,7 @@ TEST_F(DropTest, ADropThatRaisesAnywhereEndsGroupModeAndRedrawingOnceAndKeepsThe
   text.Offer(CF_TEXT, std::string("XY\0", 3));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ed_->SetUndoLimit(c.undo ? -1 : 0);
+    ed_->SetUndoLimit(c.undoLimit);
     ed_->ClearUndo();
     Data()->SetSelectionBounds(4, 4, 4, 4);
     ed_->InsertText("A", false);

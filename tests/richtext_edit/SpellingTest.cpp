@@ -6,14 +6,18 @@
 #include "platform/gui/KeyboardLayout.h"
 #include "platform/gui/WinUser.h"
 #include "richtext/model/RFUnicode.h"
+#include "richtext/tables/table/RFTInplace.h"
 #include "richtext/tables/table/RFTable.h"
 #include "richtext/view/edit/RFThread.h"
 #include "richtext/view/format/RFWordPaint.h"
+#include "tests/support/SimulatedInput.h"
 
 #include <hunspell.hxx>
 
 #include <chrono>
 #include <functional>
+#include <map>
+#include <random>
 #include <set>
 
 namespace qz::test {
@@ -69,12 +73,13 @@ class SpellingTest : public EditFixture {
     return s;
   }
   // The editor's own thread: checked everything and stands still.
-  bool WaitEditorChecked() {
+  bool WaitEditorChecked() { return WaitChecked(ed_); }
+  static bool WaitChecked(TCustomRichFlow* control) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < until) {
       Application->ProcessMessages();
       CheckSynchronize(5);
-      auto* t = dynamic_cast<TRFWordEnumThread*>(ed_->SpellingThread());
+      auto* t = dynamic_cast<TRFWordEnumThread*>(control->SpellingThread());
       if (t && t->Suspended() && t->State == 0 && !t->Delayed) return true;
     }
     return false;
@@ -114,7 +119,45 @@ class SpellingTest : public EditFixture {
     }
     return s;
   }
-  GermanSpeller speller_;
+  // The flagged words of the document and of every cell (an open cell editor's), document by document.
+  static std::string MisspeltWords(TCustomRFData* data) {
+    std::string s;
+    TCustomRFData* last = nullptr;
+    data->EnumItems([&](TCustomRFData* document, int index, bool&) {
+      if (document != last) s += "|";
+      last = document;
+      const TRFList* painters = document->GetItem(index)->WordPainters.get();
+      std::map<int, std::string> words;
+      const AnsiString text = document->GetItemTextA(index);
+      for (int k = 0; painters && k < painters->Count(); ++k) {
+        auto* p = static_cast<const TRFWordPainter*>(painters->Get(k));
+        words[p->StartOffset] = text.substr(static_cast<std::size_t>(p->StartOffset - 1), static_cast<std::size_t>(p->Length));
+      }
+      for (const auto& [at, word] : words) s += word + " ";
+    });
+    return s;
+  }
+  // The flagged words of a copy of the document opened afresh and checked whole.
+  std::string FreshlyCheckedWords() {
+    TMemoryStream stream;
+    EXPECT_TRUE(ed_->SaveRFFToStream(&stream, false));
+    stream.SetPosition(0);
+    auto* fresh = new TRichFlowEdit(form_.get());
+    fresh->SetParent(form_.get());
+    fresh->SetBounds(0, 0, 400, 300);
+    fresh->SetStyle(&style_);
+    EXPECT_TRUE(fresh->RFData()->LoadRFFFromStream(&stream, nullptr));
+    fresh->Format();
+    fresh->OnSpellingCheck = TRFSpellingCheckEvent(&freshSpeller_, &GermanSpeller::Check);
+    fresh->StartLiveSpelling();
+    EXPECT_TRUE(WaitChecked(fresh));
+    const std::string words = MisspeltWords(fresh->RFData());
+    fresh->StopLiveSpelling();
+    fresh->SetParent(nullptr);  // its window goes while it is still an editor
+    delete fresh;
+    return words;
+  }
+  GermanSpeller speller_, freshSpeller_;
   TRFWordEnumThread* thread_ = nullptr;
 };
 
@@ -446,6 +489,53 @@ TEST_F(SpellingTest, AWordLeftByTheSelectionIsChecked) {
     c.leave();
     ASSERT_TRUE(WaitEditorChecked());
     EXPECT_EQ(c.marks, MarksOf(Data()));
+  }
+}
+
+// Words typed by keys into table cells and into the text around the table, in a seeded random order, are
+// flagged as a fresh check of the same document flags them: while the cell editor is open, after it closes
+// and after later changes elsewhere; words in the cells from the start are flagged too.
+TEST_F(SpellingTest, WordsTypedIntoCellsAreFlaggedAsAFreshCheckFlagsThem) {
+  RFThreadStartup();
+  RFTableStartup();
+  Data()->AddRawText("Vorher Fehlr", 0, 0);
+  auto* table = new TRFTableItemInfo(2, 2, Data());
+  const char* cellTexts[] = {"Haus", "Tisch Stul", "gut", "Feler"};
+  for (int k = 0; k < 4; ++k) {
+    table->Rows->Cell(k / 2, k % 2)->Clear();
+    table->Rows->Cell(k / 2, k % 2)->AddRawText(cellTexts[k], 0, 0);
+  }
+  Data()->AddItem("", table);
+  Data()->AddRawText("nachher", 0, 0);
+  ed_->Format();
+  ed_->OnSpellingCheck = TRFSpellingCheckEvent(&speller_, &GermanSpeller::Check);
+  ed_->StartLiveSpelling();
+  ASSERT_TRUE(WaitEditorChecked());
+  ASSERT_EQ(MisspeltWords(Data()), "|Fehlr ||Stul ||Feler |");
+
+  const char* words[] = {"Haus", "Fehlr", "gut", "Stul", "Tisch", "Gartn", "Feler", "Baum"};
+  std::mt19937 random(6);  // a misspelt word into every cell and the text, the text after a cell twice
+  for (int step = 0; step < 12; ++step) {
+    const int target = static_cast<int>(random() % 5);  // a cell, or 4: the text after the table
+    const std::string typed = std::string(" ") + words[random() % 8] + " ";
+    SCOPED_TRACE("step " + std::to_string(step) + ": \"" + typed + "\" into " +
+                 (target < 4 ? "cell " + std::to_string(target) : std::string("the text after the table")));
+    HWND window = ed_->Handle();
+    if (target < 4) {
+      TRFTableInplaceEdit* editor = table->CellEditor;
+      if (!editor || editor->Row != target / 2 || editor->Col != target % 2) {
+        table->StartEditingCell(target / 2, target % 2, true);  // the caret at the start of the cell
+        ASSERT_TRUE(table->CellEditor);
+        PressKeys(table->CellEditor->Handle(), VK_END, {VK_CONTROL});
+      }
+      window = table->CellEditor->Handle();
+    } else {
+      table->DestroyInplaceEditor(true);
+      Data()->SetCaretAt(2, Data()->ItemLength(2) + 1, false);
+    }
+    TypeKeys(window, typed.c_str());
+    ASSERT_TRUE(WaitEditorChecked());
+    EXPECT_EQ(MisspeltWords(Data()), FreshlyCheckedWords());
   }
 }
 

@@ -796,7 +796,8 @@ void TCustomRichFlow::LiveSpellingContinue() {
 }
 
 TCustomRichFlow* TCustomRichFlow::RootControlOf(TCustomRFData* rfData) {
-  auto* root = rfData ? dynamic_cast<TRichFlowRFData*>(rfData->GetRootDocument()) : nullptr;
+  // a cell editor's document belongs to the tree of its cell
+  auto* root = rfData ? dynamic_cast<TRichFlowRFData*>(rfData->GetStoredDocument()->GetRootDocument()) : nullptr;
   return root ? root->RichFlow() : this;
 }
 

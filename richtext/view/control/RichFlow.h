@@ -420,7 +420,8 @@ class TCustomRichFlow : public TRFScroller {
   Integer scrollDeltaY_ = 0, scrollDeltaX_ = 0;
   int imageNumber_ = 0;
   TRFCustomWordEnumThread* spellingThread_ = nullptr;
-  // The control that owns the root document of rfData (this one when none does).
+  // The control that owns the root document of rfData, of its cell's for a cell editor's (this one when none
+  // does).
   TCustomRichFlow* RootControlOf(TCustomRFData* rfData);
   // After typing or deleting inside item itemNo: adjustPainters moves its marks and answers whether one went,
   // which has the item checked again keeping the others; else the word at the caret waits.

@@ -467,6 +467,7 @@ void TRFEditRFData::Change(bool clearRedo) {
   editor_->Modified = true;
   if (!State[dsInsertingText]) ReleaseCurTag();
   editor_->DoChange(clearRedo);
+  if (clearRedo) UndoList->KeepStep();  // not when OnChange raises: a drop is then taken back
 }
 
 void TRFEditRFData::TakeCurTagFromCaret() {

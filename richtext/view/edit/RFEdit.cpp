@@ -1104,10 +1104,20 @@ bool TCustomRichFlowEdit::InsertFromStream(TStream* stream, bool rtf) {
     return false;
   }
   TRFUndoList* undo = data->UndoList.get();
+  // With undo off the stream records for its own take-back, and the records go at its end.
+  const bool undoOff = !undo->Records();
+  undo->TakeBackOnly = undo->TakeBackOnly || undoOff;
   // in group mode the group is open: the stream's records start at the mark
   const int first = BeginUndoGroup(rfutInsert) && data->GetUndoDest() ? undo->RecordMark() : -1;
   const int caretItem = data->GetCurItemNo(), caretOffs = data->GetOffsetInCurItem();
   SetUndoGroupMode(true);
+  auto endGroup = [&] {
+    const bool recorded = undo->EndGroupMode(first);
+    if (!undoOff) return recorded;
+    undo->TakeBackOnly = false;
+    if (recorded) undo->ForgetRecordsFrom(first);
+    return recorded;
+  };
   bool done = false;
   try {
     if (data->SelectionExists(false)) data->DeleteSelection();
@@ -1116,10 +1126,10 @@ bool TCustomRichFlowEdit::InsertFromStream(TStream* stream, bool rtf) {
     if (!done && first >= 0 && undo->LastGroup() && undo->LastGroup()->Count() > first)
       data->TakeBackRecordsFrom(first, caretItem, caretOffs);
   } catch (...) {
-    undo->EndGroupMode(first);
+    endGroup();
     throw;
   }
-  EndChange(undo->EndGroupMode(first));
+  EndChange(endGroup());
   return done;
 }
 
@@ -1719,11 +1729,7 @@ void TCustomRichFlowEdit::ForgetDropRecords() {
   if (!std::exchange(dropUndoOff_, false)) return;
   TRFUndoList* list = EditData()->UndoList.get();
   list->TakeBackOnly = InnermostEditor()->EditData()->UndoList->TakeBackOnly = false;
-  const int first = std::exchange(dropUndoFrom_, -1);
-  if (first < 0 || !list->LastGroup()) return;
-  list->SplitLastGroup(first, 0, 0);
-  list->Delete(list->Count() - 1);
-  list->PopIfEmpty();  // a group opened for the drop alone; an application's open group stays
+  list->ForgetRecordsFrom(std::exchange(dropUndoFrom_, -1));  // an application's open group stays
 }
 
 void TCustomRichFlowEdit::TakeBackDrop() {

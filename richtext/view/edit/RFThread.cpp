@@ -16,6 +16,13 @@ namespace {
 
 bool IsApostrophe(char c) { return c == '\'' || static_cast<Byte>(c) == 146; }
 
+// The walk reads a document's items where they are: a cell's in its editor's document while it is edited.
+// Positions name the stored document (the cell), which stays while editors open and close.
+TCustomRFData* Holder(TCustomRFData* data) { return data->GetStoredDocument()->GetEditingDocument(); }
+
+// The document that holds this one: for a cell editor's, the one that holds its cell.
+TCustomRFData* ParentOf(TCustomRFData* data) { return data->GetStoredDocument()->GetParentDocument(); }
+
 }  // namespace
 
 TRFWordEnumThread::TRFWordEnumThread() {
@@ -92,7 +99,7 @@ void TRFWordEnumThread::Step() {
   }
   if (!Control || !CurData) return std::this_thread::yield();
   if (ItemNo >= CurData->ItemCount()) {
-    if (CurData->GetParentDocument()) return LeaveSubDocument();
+    if (ParentOf(CurData)) return LeaveSubDocument();
     // The whole document is checked once every painter queued before is in place.
     if (!Terminated()) Synchronize([] {});
     if (State == 0) Suspend();
@@ -135,7 +142,7 @@ void TRFWordEnumThread::LeaveSubDocument() {
   int parentItemNo = -1;
   TRFSubDocLocation* location = nullptr;
   CurData->GetParentInfo(parentItemNo, location);
-  TCustomRFData* parent = CurData->GetParentDocument()->GetStoredDocument();
+  TCustomRFData* parent = Holder(ParentOf(CurData));
   if (parentItemNo < 0 || parentItemNo >= parent->ItemCount()) {
     // The cell left its table meanwhile: the walk starts again.
     Reset(Control);
@@ -153,7 +160,6 @@ void TRFWordEnumThread::LeaveSubDocument() {
     CurData = parent;
     ItemNo = parentItemNo + 1;
   }
-  CurData = CurData->GetStoredDocument();
 }
 
 void TRFWordEnumThread::SyncProc() {
@@ -237,7 +243,7 @@ void TRFWordEnumThread::ApplyPending() {
   if (!PendingData) {
     if (ResetRequested) Reset(Control);
   } else {
-    TCustomRFData* data = PendingData;
+    TCustomRFData* data = Holder(PendingData);
     const int itemNo = PendingItemNo, offset = PendingOffset;
     PendingData = nullptr;
     PendingItemNo = PendingOffset = -1;
@@ -267,6 +273,7 @@ void TRFWordEnumThread::ApplyPending() {
 
 void TRFWordEnumThread::CheckRestart(TCustomRFData* data, int itemNo) {
   if (!CaretWordPending) return;
+  data = Holder(data);
   CaretWordPending = false;
   if (!WalkAttached()) Reset(Control);
   const int r = TCustomRFData::CompareDocPositions(CurData, ItemNo, data, itemNo);

@@ -360,7 +360,6 @@ bool TRFUndoList::BeginItem(Byte groupType, const AnsiString& title, int caretIt
                             TCustomRichFlowEdit*) {
   if (!Records()) return false;
   if (GroupOpen()) return true;
-  while (MaxGroups > 0 && Count() >= MaxGroups) Delete(0);
   auto* group = new TRFUndoInfos;
   group->GroupType = groupType;
   group->Title = title;
@@ -370,10 +369,22 @@ bool TRFUndoList::BeginItem(Byte groupType, const AnsiString& title, int caretIt
     group->Title = last->Title;
     group->CaretItem = last->CaretItem;
     group->CaretOffset = last->CaretOffset;
-    Delete(Count() - 1);
+    DeleteLastEmpty();
+  }
+  overLimit_.Clear();  // the last group is kept
+  // The oldest groups go for the limit once the new group is kept: an operation that records nothing costs
+  // no earlier step.
+  while (MaxGroups > 0 && Count() >= MaxGroups) {
+    overLimit_.Add(Get(0));
+    DeleteWithoutFree(0);
   }
   Add(group);
   return true;
+}
+
+void TRFUndoList::Clear() {
+  overLimit_.Clear();
+  TRFList::Clear();
 }
 
 void TRFUndoList::AddInfo(TRFUndoInfo* info, TCustomRichFlowEdit*) {
@@ -395,7 +406,12 @@ void TRFUndoList::AddInfos(TRFUndoInfos* infos, TCustomRichFlowEdit*) {
 }
 
 void TRFUndoList::DeleteLastEmpty() {
-  if (TRFUndoInfos* last = LastGroup(); last && last->Count() == 0) Delete(Count() - 1);
+  if (TRFUndoInfos* last = LastGroup(); !last || last->Count() > 0) return;
+  Delete(Count() - 1);
+  for (int i = overLimit_.Count() - 1; i >= 0; --i) {
+    Insert(0, overLimit_.Get(i));
+    overLimit_.DeleteWithoutFree(i);
+  }
 }
 
 void TRFUndoList::AddTyping(int itemNo, int position, TCustomRichFlowEdit* editor, bool isUnicode) {
@@ -481,8 +497,18 @@ void TRFUndoList::AfterPerform(TRFUndoInfos* group) {
   else ++group->CaretOffset;
 }
 
+void TRFUndoList::ChangeGroupMode(bool on) {
+  GroupDepth += on ? 1 : -1;
+  if (!on) KeepStep();
+}
+
+void TRFUndoList::KeepStep() {
+  if (GroupDepth > 0) return;
+  if (TRFUndoInfos* last = LastGroup(); last && last->Count() > 0) overLimit_.Clear();
+}
+
 bool TRFUndoList::EndGroupMode(int mark) {
-  ChangeGroupMode(false);
+  --GroupDepth;  // the step is kept by the change it reports, which may still be taken back
   const TRFUndoInfos* last = LastGroup();
   const bool recorded = mark < 0 || !last || last->Count() != mark;
   PopIfEmpty();
@@ -494,6 +520,13 @@ void TRFUndoList::PopIfEmpty() {
 }
 
 void TRFUndoList::DeleteLastIfEmpty() { DeleteLastEmpty(); }
+
+void TRFUndoList::ForgetRecordsFrom(int first) {
+  if (first < 0 || !LastGroup()) return;
+  SplitLastGroup(first, 0, 0);
+  Delete(Count() - 1);
+  PopIfEmpty();
+}
 
 void TRFUndoList::SplitLastGroup(int first, int caretItem, int caretOffset) {
   TRFUndoInfos* group = LastGroup();

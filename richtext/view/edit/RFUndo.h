@@ -424,6 +424,7 @@ class TRFUndoList : public TRFList {
   explicit TRFUndoList(TCustomRFData* rfData) : RFData(rfData) {}
   // The groups go while this is still an undo list: their records reach the document through it.
   ~TRFUndoList() override { Clear(); }
+  void Clear() override;
   int FormatLock = 0;
   TCustomRFData* RFData;
   int MaxGroups = -1;
@@ -442,7 +443,11 @@ class TRFUndoList : public TRFList {
   void Undo(TRFEditRFData* data);
   void Redo(TRFEditRFData* data);
   Byte CurrentUndoType() const { return Count() ? LastGroup()->GroupType : rfutNone; }
-  void ChangeGroupMode(bool on) { GroupDepth += on ? 1 : -1; }
+  // Ending group mode ends an application's or a table's step: kept when it holds records (KeepStep).
+  void ChangeGroupMode(bool on);
+  // The last group is a step kept (outside group mode, with records): what its opening set aside for
+  // MaxGroups goes.
+  void KeepStep();
   // The records of the last group, taken by an operation once its group is open; -1 when nothing is recorded.
   int RecordMark() const { return Records() && Count() ? LastGroup()->Count() : -1; }
   // Ends the group mode an operation began: a group of its own left empty goes, an open group of the
@@ -451,6 +456,9 @@ class TRFUndoList : public TRFList {
   bool EndGroupMode(int mark);
   void PopIfEmpty();
   void DeleteLastIfEmpty();
+  // Records kept for a take-back only (undo off) go: the last group's from `first` on, and the group when
+  // that leaves it empty outside group mode.
+  void ForgetRecordsFrom(int first);
   // The last group's records from `first` on become a group of their own, with the caret before them; the
   // last group stays, emptied when `first` is 0.
   void SplitLastGroup(int first, int caretItem, int caretOffset);
@@ -459,8 +467,12 @@ class TRFUndoList : public TRFList {
   bool LastIsTyping() const;
   // Group mode with a group to join: what is recorded goes into the last group.
   bool GroupOpen() const { return GroupDepth >= 1 && Count() > 0 && !LastIsTyping(); }
+  // An empty last group goes; the groups its opening set aside come back.
   void DeleteLastEmpty();
   void Perform(TRFEditRFData* data, bool redo);
+  // The oldest groups set aside for MaxGroups when the last group opened: freed once that group is kept
+  // (KeepStep, a group opening after it, the list cleared), back in the list when it goes empty.
+  TRFList overLimit_;
   void AfterPerform(TRFUndoInfos* group);
 };
 
