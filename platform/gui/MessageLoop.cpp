@@ -59,7 +59,6 @@ UINT_PTR nextThreadTimer = 0x7FFE0001;
 std::uint64_t lastPump = 0;
 int sigtermPipe[2] = {-1, -1};
 bool sigtermPending = false;  // SIGTERM came: the session ends at the next look at the queue
-std::uint64_t keyDownsTaken = 0;  // key-downs taken from the queue: the serial of the last key event
 
 // Wakes the blocked toolkit loop at the next timer.
 class Waker : public QObject {
@@ -232,6 +231,8 @@ void PumpToolkit() {
   ReportDropError();
   RunSynchronize();
 }
+
+std::uint64_t keyDownsTaken = 0;  // key-downs taken from the queue: the serial of the last key event
 
 // A key goes to the window that has the focus when the key is taken, so one queued behind a key that moved the
 // focus (that opened or closed an editor or a dialog) reaches the window the focus moved to; without a focus
