@@ -5,12 +5,14 @@
 #include "platform/controls/DestroyWatch.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
+#include "platform/gui/KeyEvent.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/TryFinally.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <unordered_map>
 
@@ -1716,22 +1718,23 @@ void TWinControl::WMSetCursor(TMessage& m) {
 
 namespace {
 
-// The key-down whose key-down step runs: the same key handed on meanwhile to another control (a grid's to
-// its editor) is not previewed by the form a second time.
-const TMessage* keyDownInStep = nullptr;
+// The key event whose key-down step runs: a key-down handed on meanwhile to another control (a grid's to its
+// editor) is the same event and not previewed by the form a second time; a key taken from the queue meanwhile
+// (by a dialog the step opened) is a new one.
+std::optional<std::uint64_t> keyEventInStep;
 
 }  // namespace
 
 bool TWinControl::DoKeyDown(TMessage& m) {
   TCustomForm* form = GetParentForm(this);
-  const bool handedOn = keyDownInStep && keyDownInStep->WParam == m.WParam;
+  const std::uint64_t event = KeyEventSerial();
+  const bool handedOn = keyEventInStep == event;
   if (!handedOn && form && form != this && form->KeyPreview() && static_cast<TWinControl*>(form)->DoKeyDown(m))
     return true;
   if (!controlStyle_.Contains(csNoStdEvents)) {
     Word key = static_cast<Word>(m.WParam);
-    const TMessage* outer = keyDownInStep;
-    keyDownInStep = &m;
-    TryFinally([&] { KeyDown(key, KeyDataToShiftState(m.LParam)); }, [&] { keyDownInStep = outer; });
+    const std::optional<std::uint64_t> outer = std::exchange(keyEventInStep, event);
+    TryFinally([&] { KeyDown(key, KeyDataToShiftState(m.LParam)); }, [&] { keyEventInStep = outer; });
     m.WParam = key;
   }
   return m.WParam == 0;

@@ -290,7 +290,7 @@ void KeyFromToolkit(QKeyEvent* e) {
     text = Utf8ToAnsi(e->text().toStdString());
     if (AnsiToWide(text) != e->text().toStdU16String()) unicode = e->text().toStdU16String();
   }
-  KeyInput(vk | (extended ? 0x100 : 0) | (keypad ? 0x200 : 0), down, text, e->isAutoRepeat(), nullptr, unicode);
+  KeyInput(vk | (extended ? 0x100 : 0) | (keypad ? 0x200 : 0), down, text, e->isAutoRepeat(), unicode);
 }
 
 // The window that keeps another disabled: the topmost shown, enabled top-level window that takes the activation.
@@ -538,7 +538,7 @@ void StartSystemMoveOrSize(Window* root, LRESULT hit, POINT pt) {
 
 // ---- input paths shared by the toolkit and the injection entries --------------------------------------
 
-void KeyInput(UINT vkFlags, bool down, const AnsiString& text, bool autoRepeat, HWND target, const WideString& unicode) {
+void KeyInput(UINT vkFlags, bool down, const AnsiString& text, bool autoRepeat, const WideString& unicode) {
   State& s = S();
   UINT vk = vkFlags & 0xFF;
   bool extended = (vkFlags & 0x100) || (IsExtendedKey(vk) && !(vkFlags & 0x200));
@@ -554,15 +554,6 @@ void KeyInput(UINT vkFlags, bool down, const AnsiString& text, bool autoRepeat, 
                                                               : (extended ? VK_RMENU : VK_LMENU);
     PressAsync(side, down);
   }
-  HWND to = target ? target : s.focus;
-  bool sys = false;
-  if (!to || !Find(to)) {
-    to = s.active;
-    sys = true;
-  }
-  if (!to || !Find(to)) return;
-  if ((altHeld && !ctrlHeld) || vk == VK_F10) sys = true;
-  UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   LPARAM lParam = 1 | (static_cast<LPARAM>(ScanCode(vk)) << 16);
   if (extended) lParam |= KF_EXTENDED_BIT;
   if (altHeld && !ctrlHeld) lParam |= KF_ALTDOWN_BIT;
@@ -571,7 +562,9 @@ void KeyInput(UINT vkFlags, bool down, const AnsiString& text, bool autoRepeat, 
   // Ctrl+Enter types a line feed, as the layout's own character for it does; a toolkit may report CR, which
   // stays Ctrl+M's.
   const bool ctrlEnter = down && ctrlHeld && vk == VK_RETURN && text == "\r";
-  PostInput(MSG{to, msg, vk, lParam, GetTickCount(), s.cursorPos}, ctrlEnter ? AnsiString("\n") : text, unicode);
+  // the window and whether it is a system key follow when the key is taken (where the focus then is)
+  PostInput(MSG{nullptr, down ? WM_KEYDOWN : WM_KEYUP, vk, lParam, GetTickCount(), s.cursorPos},
+            ctrlEnter ? AnsiString("\n") : text, unicode);
 }
 
 void MouseInput(Window* root, POINT pt, MouseAction action, MouseButton button, int wheelDelta) {
@@ -974,7 +967,7 @@ void SimulateKey(HWND hwnd, UINT vk, bool down, const AnsiString& text) {
     if (!Get(hwnd)) return;
     if (GetFocus() != hwnd) SetFocus(hwnd);
   }
-  KeyInput(vk, down, text, false, nullptr);
+  KeyInput(vk, down, text, false);
 }
 
 void SimulateKey(HWND hwnd, UINT vk, bool down, const WideString& text) {
@@ -984,7 +977,7 @@ void SimulateKey(HWND hwnd, UINT vk, bool down, const WideString& text) {
     if (GetFocus() != hwnd) SetFocus(hwnd);
   }
   const AnsiString ansi = WideToAnsi(text);
-  KeyInput(vk, down, ansi, false, nullptr, AnsiToWide(ansi) != text ? text : WideString());
+  KeyInput(vk, down, ansi, false, AnsiToWide(ansi) != text ? text : WideString());
 }
 
 void SimulateMouse(HWND hwnd, POINT clientPoint, MouseAction action, MouseButton button, int wheelDelta) {

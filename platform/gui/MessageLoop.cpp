@@ -1,6 +1,7 @@
 // The message queue of the GUI thread: sending, posting, the loop, timers, hooks and the end of the session.
 #include "platform/classes/Threads.h"
 #include "platform/gui/Themes.h"
+#include "platform/gui/KeyEvent.h"
 #include "platform/gui/QtBridge.h"
 #include "platform/rtl/LastError.h"
 #include "platform/rtl/SysTime.h"
@@ -231,35 +232,61 @@ void PumpToolkit() {
   RunSynchronize();
 }
 
+std::uint64_t keyDownsTaken = 0;  // key-downs taken from the queue: the serial of the last key event
+
+// A key goes to the window that has the focus when the key is taken, so one queued behind a key that moved the
+// focus (that opened or closed an editor or a dialog) reaches the window the focus moved to; without a focus
+// window the active window takes it as a system key, without either no window does.
+void RouteKey(const State& s, QueuedMessage& q) {
+  MSG& m = q.msg;
+  if (!q.input || !IsKeyMessage(m.message)) return;
+  const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+  const HWND focus = s.focus && Find(s.focus) ? s.focus : nullptr;
+  m.hwnd = focus ? focus : s.active && Find(s.active) ? s.active : nullptr;
+  const bool sys = !focus || (m.lParam & KF_ALTDOWN_BIT) || m.wParam == VK_F10;
+  m.message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+}
+
+// The first message of the queue for the filter: a posted one before any input, as a message posted while input
+// waits (a character a control posts to itself while handling a key) belongs before the next key.
+std::deque<QueuedMessage>::iterator NextQueued(State& s, HWND hwnd, UINT min, UINT max) {
+  auto next = s.queue.end();
+  for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
+    RouteKey(s, *it);
+    if (!FilterAccepts(it->msg, hwnd, min, max)) continue;
+    if (!it->input) return it;
+    if (next == s.queue.end()) next = it;
+  }
+  return next;
+}
+
 // Takes (or only looks at) the next message as the queue's priorities give it.
 bool Retrieve(MSG* out, HWND hwnd, UINT min, UINT max, UINT flags, bool probe) {
   State& s = S();
   bool remove = (flags & PM_REMOVE) != 0;
   for (;;) {
     QueuedMessage q;
-    bool found = false;
+    std::ptrdiff_t at = 0;
     {
       std::lock_guard lock(s.mutex);
-      for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
-        if (!FilterAccepts(it->msg, hwnd, min, max)) continue;
-        found = true;
-        if (probe) return true;
-        q = *it;
-        if (remove || q.input) s.queue.erase(it);
-        break;
-      }
+      auto it = NextQueued(s, hwnd, min, max);
+      if (it == s.queue.end()) break;
+      if (probe) return true;
+      q = *it;
+      at = it - s.queue.begin();
+      if (remove || q.input) s.queue.erase(it);
     }
-    if (!found) break;
     if (q.input && InputHooksDrop(q, remove)) continue;
-    if (q.input && !remove) {
+    if (q.input && !remove) {  // only looked at: back in its place
       std::lock_guard lock(s.mutex);
-      s.queue.push_front(q);
+      s.queue.insert(s.queue.begin() + std::min<std::ptrdiff_t>(at, std::ssize(s.queue)), q);
     }
     if (remove) {
       if (q.input) UpdateKeyState(q.msg);
       if (q.msg.message == WM_KEYDOWN || q.msg.message == WM_SYSKEYDOWN) {
         s.keyText[q.msg.wParam & 0xFF] = q.text;
         s.keyUnicode[q.msg.wParam & 0xFF] = q.unicode;
+        ++keyDownsTaken;
       }
     }
     *out = q.msg;
@@ -395,11 +422,12 @@ void PostInput(const MSG& msg, const AnsiString& text, const WideString& unicode
 void RemoveMessagesOf(HWND hwnd) {
   State& s = S();
   std::lock_guard lock(s.mutex);
-  // the keys and buttons its dropped input presses or releases still count, or a key would stay down
+  // keys stay: they go where the focus is when they are taken
+  auto dropped = [&](const QueuedMessage& q) { return q.msg.hwnd == hwnd && !(q.input && IsKeyMessage(q.msg.message)); };
+  // the buttons its dropped input presses or releases still count, or a button would stay down
   for (const QueuedMessage& q : s.queue)
-    if (q.msg.hwnd == hwnd && q.input) UpdateKeyState(q.msg);
-  s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [&](const QueuedMessage& q) { return q.msg.hwnd == hwnd; }),
-                s.queue.end());
+    if (dropped(q) && q.input) UpdateKeyState(q.msg);
+  s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), dropped), s.queue.end());
 }
 
 void RemoveTimersOf(HWND hwnd) {
@@ -667,6 +695,7 @@ DWORD GetQueueStatus(UINT flags) {
 
 BOOL InSendMessage() { return crossThreadSends > 0; }
 DWORD GetMessageTime() { return S().current.time; }
+std::uint64_t KeyEventSerial() { return keyDownsTaken; }
 DWORD GetMessagePos() { return static_cast<DWORD>(MAKELPARAM(S().current.pt.x, S().current.pt.y)); }
 
 UINT RegisterWindowMessage(const char* name) {

@@ -248,8 +248,7 @@ void TrackScrollBar(Window* w, int bar, POINT screenPoint);
 void DrawScrollBars(Window* w, HDC windowDC);
 
 // Input.
-void KeyInput(UINT vk, bool down, const AnsiString& text, bool autoRepeat, HWND target,
-              const WideString& unicode = WideString());
+void KeyInput(UINT vk, bool down, const AnsiString& text, bool autoRepeat, const WideString& unicode = WideString());
 void MouseInput(Window* root, POINT screenPoint, MouseAction action, MouseButton button, int wheelDelta);
 void MouseLeftWindow(Window* root);
 void ActivateFromToolkit(Window* root, bool active);

@@ -188,7 +188,7 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
         input "$WIN" 25; key "$WIN" Return; take; finish
         [ $RC -eq 0 ] || fail "corrected after a click: $RC"; expect_out "$QUARTER"; remembered 25 ;;
     esac ;;
-  exits_valid1|exits_valid2|exits_refused1|exits_refused2|exits_refused3|exits_typedsum|exits_sumfield)
+  exits_valid1|exits_valid2|exits_refused1|exits_refused2|exits_refused3|exits_typedsum|exits_sumfield|exits_burst)
     # One table of the ways out of a cell edit by what was typed, on tests/e2e/auftrag-ausgaenge.txt (lines of
     # 600,00 / 400,00 / 540,00 / 900,00, then 10,00 ones; the list scrolls). "25" counts a quarter of its line,
     # "150" is refused: within the grid the editor stays on its cell (the "30" typed next lands there), leaving
@@ -318,6 +318,15 @@ Konterlatte 5 m M-D04')
         edit 2; key "$WIN" F3
         expect 'sum field, pasted "1.234,56"; unchanged cells, F3' 2 0/1
         written 1.234,56 ;;
+      exits_burst)
+        # "5" and Enter in one burst on line 2's percent cell, reached by Left with no editor open: the character
+        # that opens the editor comes before the Enter that ends it. Lines 1 and 2 ticked: 600,00 and 5 % of
+        # 400,00 (the whole 400,00 when the 5 is lost); six runs.
+        for i in 1 2 3 4 5 6; do
+          run 3 4 5 6 7 8; click "$WIN" $PRICEX "$(y 2)"; key "$WIN" Right; key "$WIN" Right; key "$WIN" Left
+          xdotool key --window "$WIN" --delay 0 5 Return 2>>"$XLOG"; settle; key "$WIN" F3
+          expect "run $i: 5 and Enter in one burst" 2 5/1; written 620,00
+        done ;;
     esac
     [ $FAILED = 0 ] || fail "rows failed" ;;
   flatui)
@@ -494,7 +503,11 @@ Konterlatte 5 m M-D04')
     BOX=$(window 'estg') || fail "no message box"; key "$BOX" Return; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"; expect_out "Bereich unverändert"
     printf 'Zum Übernehmen muss der Auftrag im Bearbeitungsmodus sein.\nIhre Eingaben sind aber nicht verloren.\n' |
-      cmp -s - "$QZ_MESSAGE_LOG" || fail "message: $(cat "$QZ_MESSAGE_LOG")" ;;
+      cmp -s - "$QZ_MESSAGE_LOG" || fail "message: $(cat "$QZ_MESSAGE_LOG")"
+    # Any key without Shift, Ctrl or Alt closes the notice, also the F3 that opened it, pressed again.
+    start auftrag-ansicht.txt --expect-nowrite; key "$WIN" F3
+    BOX=$(window 'estg') || fail "no message box"; key "$BOX" F3; finish
+    [ $RC -eq 0 ] || fail "F3 on the notice: $RC"; expect_out "Bereich unverändert" ;;
   fullarea)
     # The area holds the written table when it is exactly 1,000,000 bytes long; one byte more is refused
     # with the module's message and leaves the area as it was. The first run measures how much the

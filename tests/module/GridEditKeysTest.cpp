@@ -370,12 +370,8 @@ void GridEditKeys::RunTable(bool module, const TOptions& options) {
 }
 
 void GridEditKeys::Queue(std::initializer_list<std::pair<UINT, std::initializer_list<UINT>>> keys) {
-  for (const auto& [vk, modifiers] : keys) {
-    for (UINT m : modifiers) SimulateKey(nullptr, m, true);
-    SimulateKey(nullptr, vk, true, vk >= '0' && vk <= '9' ? AnsiString(1, static_cast<char>(vk)) : AnsiString());
-    SimulateKey(nullptr, vk, false);
-    for (UINT m : modifiers) SimulateKey(nullptr, m, false);
-  }
+  for (const auto& [vk, modifiers] : keys)
+    QueueKeys(nullptr, vk, modifiers, vk >= '0' && vk <= '9' ? AnsiString(1, static_cast<char>(vk)) : AnsiString());
   Application->ProcessMessages();
 }
 
@@ -419,6 +415,41 @@ TEST_F(GridEditKeys, KeysThatArriveTogetherKeepTheirOrder) {
       EXPECT_EQ(See(), expected);
     }
   }
+}
+
+// A character that opens the editor on a cell with no edit open and a key that ends the edit, in one burst: they
+// leave what the same keys leave one at a time (the character in its cell), on a plain grid and on the statement
+// form (where Esc closes the form and F3 and Alt+\xDC take the statement over).
+TEST_F(GridEditKeys, ACharacterThatOpensTheEditorAndTheKeyThatEndsItLeaveWhatTheyLeaveOneAtATime) {
+  const struct TEnd {
+    const char* name;
+    UINT vk;
+    UINT modifier = 0;
+    AnsiString text{};
+  } ends[] = {{"Enter", VK_RETURN, 0, "\r"}, {"Tab", VK_TAB}, {"Shift+Tab", VK_TAB, VK_SHIFT}, {"Up", VK_UP},
+              {"Down", VK_DOWN}, {"Left", VK_LEFT}, {"Right", VK_RIGHT}, {"F3", VK_F3},
+              {"Alt+\xDC", static_cast<UINT>(VkKeyScanEx('\xDC', nullptr) & 0xFF), VK_MENU, "\xDC"},
+              {"Esc", VK_ESCAPE, 0, "\x1b"}};
+  for (bool module : {false, true})
+    for (const TEnd& end : ends) {
+      SCOPED_TRACE(AnsiString(module ? "statement form: " : "plain grid: ") + end.name);
+      std::pair<TSeen, bool> seen[2];  // one at a time, together; whether the form stays open
+      for (bool together : {false, true}) {
+        Start(TContext{TState::NoEdit, module, false});
+        if (HasFatalFailure()) return;
+        QueueKeys(nullptr, '5', {}, "5");
+        if (!together) Application->ProcessMessages();
+        end.modifier ? QueueKeys(nullptr, end.vk, {end.modifier}, end.text) : QueueKeys(nullptr, end.vk, {}, end.text);
+        Application->ProcessMessages();
+        seen[together] = {See(), module ? form_->Visible() : plain_->Visible()};
+      }
+      const TSeen& s = seen[0].first;
+      if (end.vk != VK_ESCAPE) {
+        EXPECT_TRUE(s.row2 == "Artikel 2|5" || (s.editing && s.text == "5")) << s;
+      }
+      EXPECT_EQ(seen[1].first, seen[0].first);
+      EXPECT_EQ(seen[1].second, seen[0].second) << "the form open";
+    }
 }
 
 }  // namespace

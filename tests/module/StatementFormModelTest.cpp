@@ -29,6 +29,7 @@ namespace qz {
 namespace {
 
 constexpr int kLines = 30, kEditedLine = 2, kPercentCol = 2, kTickCol = 3;
+constexpr int kKeyStreamSequences = 300;  // each played twice: key by key and in bursts
 
 enum class TFocus { Editor, Grid, Sum, Other };
 
@@ -521,6 +522,121 @@ TEST_F(StatementFormModel, EveryKeyThatMovesTheCurrentCellEndsTheEditAsEveryExit
         EXPECT_EQ(beeps_ - bells, text.typed == "150" ? 1 : 0) << "bells";
         EXPECT_EQ(seen_.open, pending && !IsPercentText(*pending)) << "one F3 after the key";
       }
+}
+
+// The keys the statement form takes, in bursts of one to four queued before the loop runs (as a fast typist or a
+// busy machine gives them), against the same keys handled one at a time: the form must hold, show and write the
+// same after every burst, with the same bells; a percent cell never holds a refused text; what F3 writes is the
+// sum shown.
+class StatementFormKeyStream : public StatementFormModel {
+ protected:
+  struct TKey {
+    const char* name;
+    UINT vk;
+    UINT modifier = 0;
+    AnsiString text{};
+  };
+  using TBursts = std::vector<std::vector<const TKey*>>;
+  struct TState {
+    TSeen seen;
+    int bells = 0;
+  };
+
+  static void Queue(const TKey& k) {
+    k.modifier ? QueueKeys(nullptr, k.vk, {k.modifier}, k.text) : QueueKeys(nullptr, k.vk, {}, k.text);
+  }
+
+  // A fresh form, lines 1 and 2 ticked, the grid on line 2's percent cell reached by Left, no editor open; the
+  // bursts, each queued whole or key by key; then F3, and Esc when F3 was refused. The state after each burst.
+  std::vector<TState> Play(const TBursts& bursts, bool together) {
+    DeleteFile(form_->Store()->FileName());
+    DeleteFile(PlacementFileName(""));
+    NewForm("S=[\xA7 35a Summe Netto]");
+    grid_ = form_->ADV;
+    grid_->SetRowCount(kLines + 1);
+    for (int line = 1; line <= kLines; ++line) {
+      grid_->SetCells(0, line, "Artikel " + IntToStr(line));
+      grid_->SetCells(1, line, IntToStr(static_cast<int>(prices_[line])) + ",00");
+      grid_->AddCheckBox(kTickCol, line, line <= 2, false);
+    }
+    form_->RecalcSum();
+    form_->Show();
+    grid_->SetFocus();
+    grid_->SetCol(kTickCol);
+    grid_->SetRow(2);
+    Application->ProcessMessages();
+    PressKey(VK_LEFT);
+    std::vector<TState> states;
+    const int bells = beeps_;
+    auto run = [&](const std::vector<const TKey*>& keys) {
+      for (const TKey* k : keys) {
+        Queue(*k);
+        if (!together) Application->ProcessMessages();
+      }
+      Application->ProcessMessages();
+      states.push_back({See(), beeps_ - bells});
+    };
+    for (const auto& burst : bursts)
+      if (form_->Visible()) run(burst);
+    if (form_->Visible()) run({&f3Key_});
+    if (form_->Visible()) run({&escKey_});
+    return states;
+  }
+
+  std::vector<TKey> keys_ = [] {
+    std::vector<TKey> keys;
+    static const char* const digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ","};
+    for (const char* d : digits) keys.push_back({d, static_cast<UINT>(VkKeyScanEx(*d, nullptr) & 0xFF), 0, d});
+    keys.insert(keys.end(), {{"Enter", VK_RETURN, 0, "\r"}, {"Tab", VK_TAB}, {"Shift+Tab", VK_TAB, VK_SHIFT},
+                             {"Up", VK_UP}, {"Down", VK_DOWN}, {"Left", VK_LEFT}, {"Right", VK_RIGHT},
+                             {"Home", VK_HOME}, {"End", VK_END}, {"Ctrl+Home", VK_HOME, VK_CONTROL},
+                             {"Ctrl+End", VK_END, VK_CONTROL}, {"PageUp", VK_PRIOR}, {"PageDown", VK_NEXT},
+                             {"Ctrl+PageUp", VK_PRIOR, VK_CONTROL}, {"Ctrl+PageDown", VK_NEXT, VK_CONTROL},
+                             {"Space", VK_SPACE, 0, " "}, {"F2", VK_F2}, {"F3", VK_F3}, {"Esc", VK_ESCAPE, 0, "\x1b"}});
+    return keys;
+  }();
+  TKey f3Key_{"F3", VK_F3}, escKey_{"Esc", VK_ESCAPE, 0, "\x1b"};
+};
+
+TEST_F(StatementFormKeyStream, KeysInBurstsLeaveWhatTheSameKeysOneAtATimeLeave) {
+  std::mt19937 random(97);
+  for (int n = 0; n < kKeyStreamSequences; ++n) {
+    TBursts bursts(6 + random() % 5);
+    AnsiString name;
+    for (auto& burst : bursts) {
+      burst.resize(1 + random() % 4);
+      name += " |";
+      for (const TKey*& k : burst) {
+        k = &keys_[random() % keys_.size()];
+        name += AnsiString(" ") + k->name;
+      }
+    }
+    SCOPED_TRACE("sequence " + IntToStr(n) + ":" + name);
+    const std::vector<TState> oneByOne = Play(bursts, false), together = Play(bursts, true);
+    ASSERT_EQ(together.size(), oneByOne.size());
+    for (std::size_t i = 0; i < together.size(); ++i) {
+      SCOPED_TRACE("after burst " + IntToStr(static_cast<int>(i) + 1));
+      const TSeen &a = oneByOne[i].seen, &b = together[i].seen;
+      EXPECT_EQ(b.percent, a.percent);
+      EXPECT_EQ(b.ticked, a.ticked);
+      EXPECT_EQ(b.sum, a.sum);
+      EXPECT_EQ(b.written, a.written);
+      EXPECT_EQ(b.open, a.open);
+      EXPECT_EQ(Point(b.col, b.line), Point(a.col, a.line));
+      EXPECT_EQ(b.editing, a.editing);
+      if (a.editing) {
+        EXPECT_EQ(b.editorText, a.editorText);
+      }
+      EXPECT_EQ(b.focus, a.focus);
+      EXPECT_EQ(together[i].bells, oneByOne[i].bells) << "bells";
+      for (int line = 1; line <= kLines; ++line)
+        EXPECT_TRUE(IsPercentText(b.percent[line])) << "line " << line << " holds \"" << b.percent[line] << "\"";
+      if (!b.open && !b.written.empty()) {
+        EXPECT_NEAR(Amount(b.written.substr(b.written.find('=') + 1)), Amount(b.sum), 0.005) << "written: " << b.written;
+      }
+    }
+    if (HasFailure()) break;
+  }
 }
 
 }  // namespace

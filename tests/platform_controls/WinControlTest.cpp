@@ -3,6 +3,7 @@
 // children, the PopupMenu link, the wheel's notch events, the limits of a resize, an exit that keeps the focus,
 // the form's focus changes heard by every control, and a control's drag.
 #include "platform/controls/ComCtrls.h"
+#include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Grids.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/RichEdit.h"
@@ -421,6 +422,51 @@ TEST_F(WinControlTest, EveryControlHearsTheFormsFocusChanges) {
     EXPECT_EQ(heard, (std::vector<TControl*>{inner, outer, c.last})) << c.what;
     c.show(true);
   }
+}
+
+// ---- keys ---------------------------------------------------------------------------------------------------
+
+// A dialog with key preview, opened from an edit's key-down, hears the next press of the same key, queued before
+// the loop ran: a new key event, not the first one handed on. Each key twice, the second closing the dialog.
+TEST_F(WinControlTest, ADialogOpenedWhileAKeyIsHandledHearsTheNextPressOfThatKey) {
+  const struct Key {
+    UINT vk;
+    AnsiString text;
+  } keys[] = {{VK_RETURN, "\r"}, {VK_F3, ""}, {VK_ESCAPE, "\x1b"}, {VK_SPACE, " "}, {'A', "a"}};
+  auto* edit = Add<TEdit>(10, 10, 100, 21);
+  for (const Key& k : keys) {
+    edit->SetFocus();
+    Application->ProcessMessages();
+    int opened = 0, heard = 0;
+    TModalResult result = mrNone;
+    edit->OnKeyDown = [&](TObject*, Word& key, TShiftState) {
+      if (key != k.vk || opened++) return;
+      TOwned<TForm> dialog(TForm::CreateNew(nullptr));
+      dialog->SetKeyPreview(true);
+      auto* field = new TEdit(dialog.get());
+      field->SetParent(dialog.get());
+      dialog->OnShow = [&](TObject*) { dialog->SetActiveControl(field); };
+      dialog->OnKeyDown = [&](TObject*, Word& key, TShiftState) {
+        if (key != k.vk) return;
+        ++heard;
+        dialog->SetModalResult(mrOk);
+      };
+      TTimer deadline(nullptr);  // a dialog that never hears the key ends after a while
+      deadline.SetInterval(1500);
+      deadline.SetOnTimer([&](TObject*) { dialog->SetModalResult(mrAbort); });
+      deadline.SetEnabled(true);
+      result = dialog->ShowModal();
+    };
+    for (int press = 0; press < 2; ++press) {
+      SimulateKey(nullptr, k.vk, true, k.text);
+      SimulateKey(nullptr, k.vk, false);
+    }
+    Application->ProcessMessages();
+    EXPECT_EQ(opened, 1) << k.vk;
+    EXPECT_EQ(heard, 1) << k.vk;
+    EXPECT_EQ(result, mrOk) << k.vk;
+  }
+  edit->OnKeyDown = nullptr;
 }
 
 // ---- dragging ----------------------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace qz {
@@ -102,6 +104,42 @@ TEST_F(InputTest, TranslateMessageMakesCharacters) {
   EXPECT_EQ(order[0], static_cast<UINT>(WM_KEYDOWN));
   EXPECT_EQ(order[1], static_cast<UINT>(WM_CHAR));
   EXPECT_EQ(order[2], static_cast<UINT>(WM_KEYUP));
+}
+
+// A message posted while input waits is taken before that input, as a grid posts the character that opens its
+// editor while the next keys are queued: seeded bursts of keys queued before the loop runs, each character
+// posting a message, which must come before the key's release, with the key still down.
+TEST_F(InputTest, AMessagePostedWhileInputWaitsIsTakenBeforeThatInput) {
+  static std::vector<bool> downWhenTaken;
+  TestHandler() = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM, bool&) -> LRESULT {
+    if (msg == WM_CHAR) {
+      MSG next;  // a look at the queued keys takes none and keeps their order
+      EXPECT_TRUE(PeekMessage(&next, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE));
+      EXPECT_EQ(next.message, static_cast<UINT>(WM_KEYUP));
+      PostMessage(hwnd, WM_USER, wParam, 0);
+    }
+    if (msg == WM_USER) downWhenTaken.push_back(GetKeyState(static_cast<int>(wParam)) < 0);
+    return 0;
+  };
+  std::mt19937 random(97);
+  for (int burst = 0; burst < 40; ++burst) {
+    Log().clear();
+    downWhenTaken.clear();
+    std::vector<std::pair<UINT, WPARAM>> expected;
+    for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n) {
+      const char c = static_cast<char>('0' + random() % 10);
+      SimulateKey(left, static_cast<Byte>(c), true, AnsiString(1, c));
+      SimulateKey(left, static_cast<Byte>(c), false);
+      for (UINT m : {UINT{WM_KEYDOWN}, UINT{WM_CHAR}, UINT{WM_USER}, UINT{WM_KEYUP}}) expected.emplace_back(m, c);
+    }
+    Pump();
+    std::vector<std::pair<UINT, WPARAM>> order;
+    for (const Recorded& m : Log())
+      if (m.hwnd == left && m.msg != WM_SETFOCUS && m.msg != WM_KILLFOCUS) order.emplace_back(m.msg, m.wParam);
+    EXPECT_EQ(order, expected) << "burst " << burst;
+    EXPECT_EQ(downWhenTaken, std::vector<bool>(expected.size() / 4, true)) << "burst " << burst;
+  }
+  TestHandler() = nullptr;
 }
 
 // Ctrl+Enter types a line feed and Ctrl+M a CR, also where the toolkit reports a CR for both keys.

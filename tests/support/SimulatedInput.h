@@ -20,12 +20,18 @@ inline void TypeText(const AnsiString& text) {
   for (char c : text) PressKey(static_cast<Byte>(std::toupper(static_cast<Byte>(c))), AnsiString(1, c));
 }
 
-// A key sent to the window with the modifier keys held around it; text is the character it types.
-inline void PressKeys(HWND hwnd, UINT vk, std::initializer_list<UINT> modifiers = {}, const AnsiString& text = {}) {
+// A key queued for the window with the modifier keys held around it, the message loop not run (keys typed faster
+// than the program reads them); text is the character it types.
+inline void QueueKeys(HWND hwnd, UINT vk, std::initializer_list<UINT> modifiers = {}, const AnsiString& text = {}) {
   for (UINT m : modifiers) SimulateKey(hwnd, m, true);
   SimulateKey(hwnd, vk, true, text);
   SimulateKey(hwnd, vk, false);
   for (UINT m : modifiers) SimulateKey(hwnd, m, false);
+}
+
+// The same key, then the message loop.
+inline void PressKeys(HWND hwnd, UINT vk, std::initializer_list<UINT> modifiers = {}, const AnsiString& text = {}) {
+  QueueKeys(hwnd, vk, modifiers, text);
   Application->ProcessMessages();
 }
 
