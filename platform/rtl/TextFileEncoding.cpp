@@ -22,4 +22,14 @@ WideString TextFileToWide(std::string_view bytes) {
   return utf8 ? Utf8ToWide(*utf8, TInvalidUtf8::Replaced) : AnsiToWide(bytes);
 }
 
+AnsiString WideToTextFile(std::u16string_view text) {
+  AnsiString ansi = WideToAnsi(text);
+  if (TextFileToWide(ansi) == text) return ansi;
+  const int size = static_cast<int>(text.size());
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  AnsiString file = "\xEF\xBB\xBF" + AnsiString(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, file.data() + 3, length, nullptr, nullptr);
+  return file;
+}
+
 }  // namespace qz

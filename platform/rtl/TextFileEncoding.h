@@ -1,4 +1,4 @@
-// How a text file's bytes are read: UTF-8 or Windows-1252.
+// How a text file's bytes are read (UTF-8 or Windows-1252) and written.
 #pragma once
 
 #include "platform/rtl/Types.h"
@@ -15,5 +15,8 @@ std::optional<std::string_view> Utf8FileText(std::string_view bytes);
 // A text file's text: UTF-8 as Utf8FileText says, each byte sequence in it that is not UTF-8 (possible after
 // the mark: a cut-off sequence, a stray byte, an encoded surrogate) read as U+FFFD; else Windows-1252.
 WideString TextFileToWide(std::string_view bytes);
+// The bytes of a text file that TextFileToWide reads as `text`: Windows-1252 where that reads back as the text,
+// else UTF-8 with its mark.
+AnsiString WideToTextFile(std::u16string_view text);
 
 }  // namespace qz
