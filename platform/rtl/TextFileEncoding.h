@@ -15,8 +15,11 @@ std::optional<std::string_view> Utf8FileText(std::string_view bytes);
 // A text file's text: UTF-8 as Utf8FileText says, each byte sequence in it that is not UTF-8 (possible after
 // the mark: a cut-off sequence, a stray byte, an encoded surrogate) read as U+FFFD; else Windows-1252.
 WideString TextFileToWide(std::string_view bytes);
-// The bytes of a text file that TextFileToWide reads as `text`: Windows-1252 where that reads back as the text,
-// else UTF-8 with its mark.
+// Whether Windows-1252 holds the text: its bytes read back as the text, also as a text file (TextFileToWide).
+// The one choice of 8-bit text for every text that leaves as plain text.
+bool Cp1252HoldsText(std::u16string_view text);
+// The bytes of a text file that TextFileToWide reads as `text`: Windows-1252 where it holds the text, else
+// UTF-8 with its mark.
 AnsiString WideToTextFile(std::u16string_view text);
 
 }  // namespace qz
