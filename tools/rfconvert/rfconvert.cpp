@@ -4,7 +4,7 @@
 // ".rff" (text form; "--binary" before the names for the binary form), ".htm"/".html", ".rtf" or ".txt"
 // (Windows-1252 where it holds the text, else UTF-8 with its mark). Needs no display.
 // Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or files (an output that does not read
-// back as an input with the same text is deleted).
+// back as an input, a text or RFF file with the same text, is deleted).
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFStyle.h"
@@ -114,8 +114,8 @@ WideString PlainText(TRFDocument& doc) {
   return RFRawUnicodeToWideString(std::string_view(static_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size())));
 }
 
-// Whether the written file reads back as an input would, with the document's text (HTML is not read); false
-// with the reader's message.
+// Whether the written file reads back as an input would (HTML is not read), a text or RFF file with the
+// document's text (RTF keeps the text but not every table's layout of it); false with the reader's message.
 bool ReadsBack(TRFDocument& written, TFormat format, const char* out, AnsiString& message) {
   if (format == fmtHTML) return true;
   TRFStyle style(nullptr);
@@ -124,7 +124,7 @@ bool ReadsBack(TRFDocument& written, TFormat format, const char* out, AnsiString
   TMemoryStream file;
   file.LoadFromFile(out);
   if (!Read(doc, format, file, ExtractFilePath(out), message)) return false;
-  if (PlainText(doc) == PlainText(written)) return true;
+  if (format == fmtRTF || PlainText(doc) == PlainText(written)) return true;
   message = "the text differs";
   return false;
 }
