@@ -630,12 +630,15 @@ bool TCustomRFData::SaveTextToStream(std::string_view path, TStream* stream, boo
   }
 }
 
-bool TCustomRFData::SaveTextFileToStream(TStream* stream, int lineWidth) {
+WideString TCustomRFData::GetPlainText(int lineWidth) {
   TMemoryStream text;
-  if (!SaveTextToStream("", &text, false, true, false, lineWidth)) return false;
+  SaveTextToStream("", &text, false, true, false, lineWidth);
+  return RFRawUnicodeToWideString(std::string_view(static_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size())));
+}
+
+bool TCustomRFData::SaveTextFileToStream(TStream* stream, int lineWidth) {
   try {
-    RFWriteString(stream, WideToTextFile(RFRawUnicodeToWideString(
-                              std::string_view(static_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size())))));
+    RFWriteString(stream, WideToTextFile(GetPlainText(lineWidth)));
     return true;
   } catch (const Exception&) {
     return false;

@@ -107,13 +107,6 @@ void KeepHyperlinks(TRFDocument& doc) {
   };
 }
 
-// The plain text the read-back compares.
-WideString PlainText(TRFDocument& doc) {
-  TMemoryStream text;
-  doc.SaveTextToStream("", &text, false, true, false, 80);
-  return RFRawUnicodeToWideString(std::string_view(static_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size())));
-}
-
 // Whether the written file reads back as an input would (HTML is not read), a text or RFF file with the
 // document's text (RTF keeps the text but not every table's layout of it); false with the reader's message.
 bool ReadsBack(TRFDocument& written, TFormat format, const char* out, AnsiString& message) {
@@ -124,7 +117,7 @@ bool ReadsBack(TRFDocument& written, TFormat format, const char* out, AnsiString
   TMemoryStream file;
   file.LoadFromFile(out);
   if (!Read(doc, format, file, ExtractFilePath(out), message)) return false;
-  if (format == fmtRTF || PlainText(doc) == PlainText(written)) return true;
+  if (format == fmtRTF || doc.GetPlainText(80) == written.GetPlainText(80)) return true;
   message = "the text differs";
   return false;
 }
