@@ -1,8 +1,6 @@
 #include "platform/controls/RichEdit.h"
 
 #include "platform/classes/Streams.h"
-#include "platform/controls/Clipbrd.h"
-#include "platform/os/ClipboardFormats.h"
 #include "platform/controls/ControlsConsts.h"
 
 #include <algorithm>
@@ -527,31 +525,11 @@ void TCustomRichEdit::Clear() {
 
 void TCustomRichEdit::ClearSelection() { SendMessage(Handle(), WM_CLEAR, 0, 0); }
 
-void TCustomRichEdit::CopyToClipboard() {
-  TOwned<TStringStream> rtf(new TStringStream(AnsiString()));
-  SaveToStream(rtf.get(), true);
-  const AnsiString text = SelText();
-  TClipboard* clipboard = Clipboard();
-  clipboard->Open();
-  try {
-    clipboard->SetAsText(text);
-    const AnsiString data = rtf->DataString();
-    clipboard->SetBuffer(RegisterClipboardFormat("Rich Text Format"), data.c_str(), data.size() + 1);
-  } catch (...) {
-    clipboard->Close();
-    throw;
-  }
-  clipboard->Close();
-}
+void TCustomRichEdit::CopyToClipboard() { SendMessage(Handle(), WM_COPY, 0, 0); }
 
-void TCustomRichEdit::CutToClipboard() {
-  CopyToClipboard();
-  if (!readOnly_) ClearSelection();
-}
+void TCustomRichEdit::CutToClipboard() { SendMessage(Handle(), WM_CUT, 0, 0); }
 
-void TCustomRichEdit::PasteFromClipboard() {
-  if (!readOnly_ && Clipboard()->HasFormat(CF_TEXT)) SetSelText(Clipboard()->AsText());
-}
+void TCustomRichEdit::PasteFromClipboard() { SendMessage(Handle(), WM_PASTE, 0, 0); }
 
 void TCustomRichEdit::SelectAll() {
   CHARRANGE r{0, -1};

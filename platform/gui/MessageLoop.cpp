@@ -478,6 +478,12 @@ void InitGui(int argc, char** argv) {
   WakeMainThread = [] { WakeGui(); };
 }
 
+void InitGuiWithoutWindows() {
+  static char program[] = "qz", option[] = "-platform", offscreen[] = "offscreen";
+  static char* argv[] = {program, option, offscreen, nullptr};
+  InitGui(3, argv);
+}
+
 // ---- sending and posting ------------------------------------------------------------------------------
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -22,6 +22,7 @@ constexpr std::size_t BmpFileHeaderSize = 14;
 const char* const QzMimePrefix = "application/x-qz-";
 const char* const FragmentStart = "<!--StartFragment-->";
 const char* const FragmentEnd = "<!--EndFragment-->";
+const char* const UnicodeTextMark = "unicode";  // OwnTextType's value for text put as CF_UNICODETEXT
 
 UINT RtfFormat() { return RegisterClipboardFormat("Rich Text Format"); }
 UINT HtmlFormat() { return RegisterClipboardFormat("HTML Format"); }
@@ -257,6 +258,11 @@ std::vector<QString> MimeTypesOf(UINT format) {
   return {type};
 }
 
+bool TakesText(const QMimeData& mime, UINT format) {
+  if (!IsText(format)) return false;
+  return !mime.hasText() || (format == CF_UNICODETEXT && mime.data(OwnTextType) != UnicodeTextMark);
+}
+
 void PutFormat(QMimeData& mime, UINT format, HANDLE data) {
   if (!data) return;
   if (IsPicture(format)) {
@@ -268,11 +274,11 @@ void PutFormat(QMimeData& mime, UINT format, HANDLE data) {
   }
   QByteArray bytes = BlockBytes(data);
   if (IsText(format)) {
-    if (mime.hasText()) return;
+    if (!TakesText(mime, format)) return;
     if (format == CF_UNICODETEXT) mime.setText(QString::fromStdU16String(WideUpToZero(bytes)));
     else if (format == CF_OEMTEXT) mime.setText(OemText(UpToZero(bytes)));
     else mime.setText(QString::fromStdString(AnsiToUtf8(UpToZero(bytes).toStdString())));
-    mime.setData(OwnTextType, "1");
+    mime.setData(OwnTextType, format == CF_UNICODETEXT ? UnicodeTextMark : "1");
   } else if (format == CF_HDROP) {
     mime.setUrls(UrlsFromDrop(bytes));
   } else if (format == RtfFormat()) {

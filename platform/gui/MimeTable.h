@@ -38,7 +38,12 @@ inline const char* const OwnTextType = "application/x-qz-own-text";
 
 // The MIME types the format travels as (empty: the format does not travel).
 std::vector<QString> MimeTypesOf(UINT format);
-// Adds the format's data (a global block; a bitmap for CF_BITMAP) under its types; types already set stay.
+// Whether the text format's data becomes the MIME data's text: the first text put, and the Unicode text over
+// an 8-bit one put before it, whatever the order (the desktop's text is the Unicode one whenever there is
+// one). False for any other format.
+bool TakesText(const QMimeData& mime, UINT format);
+// Adds the format's data (a global block; a bitmap for CF_BITMAP) under its types; types already set stay,
+// but for a text that TakesText.
 void PutFormat(QMimeData& mime, UINT format, HANDLE data);
 // The formats the MIME data gives, in the order of its types.
 std::vector<UINT> FormatsOf(const QMimeData& mime);

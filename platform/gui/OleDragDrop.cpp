@@ -402,14 +402,15 @@ class DataObjectMime final : public QMimeData {
       return bytes;
     }
     if (type == UriList && types_.contains(TemporaryFilesType)) return TemporaryFiles();
+    QMimeData rendered;
     for (UINT f : formats_) {
       std::vector<QString> types = MimeTypesOf(f);
       if (std::find(types.begin(), types.end(), type) == types.end()) continue;
+      if (rendered.hasFormat(type) && !TakesText(rendered, f)) continue;
       FORMATETC fe{static_cast<CLIPFORMAT>(f), nullptr, DVASPECT_CONTENT, -1,
                    f == CF_BITMAP ? DWORD{TYMED_GDI} : DWORD{TYMED_HGLOBAL | TYMED_ISTREAM}};
       STGMEDIUM m;
       if (!Succeeded(data_->GetData(&fe, &m))) continue;
-      QMimeData rendered;
       if (m.tymed == TYMED_GDI) {
         PutFormat(rendered, f, m.hBitmap);
       } else {
@@ -419,9 +420,8 @@ class DataObjectMime final : public QMimeData {
         GlobalFree(h);
       }
       ReleaseStgMedium(&m);
-      if (rendered.hasFormat(type)) return rendered.data(type);
     }
-    return {};
+    return rendered.hasFormat(type) ? rendered.data(type) : QVariant();
   }
 
  private:

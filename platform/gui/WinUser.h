@@ -381,6 +381,9 @@ enum : UINT {
 // Creates the application object of the toolkit once (QT_QPA_PLATFORM decides the display) on the calling
 // thread, which becomes the GUI thread. The window functions call it themselves when needed.
 void InitGui(int argc = 0, char** argv = nullptr);
+// InitGui for a program that shows no window: the toolkit on its offscreen platform, so that the program runs
+// without a display. The environment its child processes get stays as it was.
+void InitGuiWithoutWindows();
 bool IsGuiThread();
 // The identifier of the calling thread as the window manager counts threads (the kernel thread id).
 DWORD CurrentThreadId();

@@ -130,6 +130,9 @@ LRESULT RichEditor::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLEAR:
       if (CanModify()) DeleteRange(SelMin(), SelMax());
       return 0;
+    case WM_COPY: Copy(); return 0;
+    case WM_CUT: Cut(); return 0;
+    case WM_PASTE: Paste(); return 0;
     case WM_UNDO: case EM_UNDO: return Undo() ? 1 : 0;
     case EM_REDO: return Redo() ? 1 : 0;
     case EM_CANUNDO: return undo_.empty() ? 0 : 1;

@@ -711,9 +711,18 @@ void RichEditor::KeyDown(UINT vk) {
       return MoveCaret(vk == VK_HOME ? line.start : (line.hardEnd ? line.end - 1 : line.end), shift);
     }
     case VK_DELETE:
+      if (shift && !ctrl) return static_cast<void>(SendMessage(hwnd_, WM_CUT, 0, 0));
       if (!CanModify()) return;
       if (anchor_ != active_) return DeleteRange(SelMin(), SelMax());
       return DeleteRange(active_, ctrl ? WordEnd(active_) : std::min(n, active_ + 1));
+    case VK_INSERT:
+      // The clipboard keys send their messages, so that a subclass sees every copy, cut and paste.
+      if (ctrl) SendMessage(hwnd_, WM_COPY, 0, 0);
+      else if (shift) SendMessage(hwnd_, WM_PASTE, 0, 0);
+      return;
+    case 'C': case 'X': case 'V':
+      if (ctrl) SendMessage(hwnd_, vk == 'C' ? WM_COPY : vk == 'X' ? WM_CUT : WM_PASTE, 0, 0);
+      return;
     case 'A':
       if (ctrl) Select(0, n);
       return;

@@ -49,6 +49,11 @@ class RichEditor {
   bool CanModify() const { return !readOnly_; }
   int Room() const;
 
+  // ---- clipboard
+  void Copy();
+  void Cut();
+  void Paste();
+
   // ---- streams
   LRESULT StreamIn(DWORD format, EDITSTREAM* es);
   LRESULT StreamOut(DWORD format, EDITSTREAM* es);

@@ -46,4 +46,15 @@ WideString TextFileToWide(std::string_view bytes) {
   return utf8 ? Utf8ToWide(*utf8, TInvalidUtf8::Replaced) : AnsiToWide(bytes);
 }
 
+bool Cp1252HoldsText(std::u16string_view text) { return TextFileToWide(WideToAnsi(text)) == text; }
+
+AnsiString WideToTextFile(std::u16string_view text) {
+  if (Cp1252HoldsText(text)) return WideToAnsi(text);
+  const int size = static_cast<int>(text.size());
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  AnsiString file = "\xEF\xBB\xBF" + AnsiString(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, file.data() + 3, length, nullptr, nullptr);
+  return file;
+}
+
 }  // namespace qz

@@ -1,4 +1,4 @@
-// How a text file's bytes are read: UTF-16 or UTF-8 after their marks, UTF-8 or Windows-1252.
+// How a text file's bytes are read (UTF-16 or UTF-8 after their marks, UTF-8 or Windows-1252) and written.
 #pragma once
 
 #include "platform/rtl/Types.h"
@@ -17,5 +17,11 @@ std::optional<std::string_view> Utf8FileText(std::string_view bytes);
 // (possible after the mark: a cut-off sequence, a stray byte, an encoded surrogate) read as U+FFFD; else
 // Windows-1252.
 WideString TextFileToWide(std::string_view bytes);
+// Whether Windows-1252 holds the text: its bytes read back as the text, also as a text file (TextFileToWide).
+// The one choice of 8-bit text for every text that leaves as plain text.
+bool Cp1252HoldsText(std::u16string_view text);
+// The bytes of a text file that TextFileToWide reads as `text`: Windows-1252 where it holds the text, else
+// UTF-8 with its mark.
+AnsiString WideToTextFile(std::u16string_view text);
 
 }  // namespace qz

@@ -5,6 +5,7 @@
 #include "richtext/model/RFUnicode.h"
 
 #include "platform/rtl/Format.h"
+#include "platform/rtl/TextFileEncoding.h"
 
 #include <algorithm>
 #include <functional>
@@ -623,6 +624,21 @@ bool TCustomRFData::SaveTextToStream(std::string_view path, TStream* stream, boo
       const int from = i == first ? firstOffs : ItemStartOffset(i), to = i == last ? lastOffs : ItemEndOffset(i);
       RFWriteString(stream, ItemTextForExport(path, i, from, to, unicode, textOnly, lineWidth));
     }
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+WideString TCustomRFData::GetPlainText(int lineWidth) {
+  TMemoryStream text;
+  SaveTextToStream("", &text, false, true, false, lineWidth);
+  return RFRawUnicodeToWideString(std::string_view(static_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size())));
+}
+
+bool TCustomRFData::SaveTextFileToStream(TStream* stream, int lineWidth) {
+  try {
+    RFWriteString(stream, WideToTextFile(GetPlainText(lineWidth)));
     return true;
   } catch (const Exception&) {
     return false;

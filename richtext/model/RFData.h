@@ -330,6 +330,11 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   // item selected inside itself holds.
   bool SaveTextToStream(std::string_view path, TStream* stream, bool bom, bool unicode, bool textOnly,
                         bool selectionOnly, int lineWidth);
+  // The whole plain text (SaveTextToStream) as UTF-16.
+  WideString GetPlainText(int lineWidth);
+  // The whole plain text as a text file that reads back as it (WideToTextFile: Windows-1252 where that holds
+  // the text, else UTF-8 with its mark); false when writing failed.
+  bool SaveTextFileToStream(TStream* stream, int lineWidth);
   // A new file name base + number + extension (base: the prefix when it is absolute, else path + prefix),
   // counting on while such a file exists and may not be overwritten (or is read-only).
   virtual void GetNextFileName(std::string_view path, std::string_view prefix, AnsiString& name, bool overwrite,

@@ -122,7 +122,7 @@ bool RFTextFitsCodePage(unsigned codePage, std::u16string_view text) {
 WideString RFRawUnicodeToWideString(std::string_view raw) {
   RFCheckUnicodeLength(raw);
   WideString w(raw.size() / 2, u'\0');
-  std::memcpy(w.data(), raw.data(), raw.size());
+  if (!raw.empty()) std::memcpy(w.data(), raw.data(), raw.size());
   return w;
 }
 

@@ -340,6 +340,25 @@ Konterlatte 5 m M-D04')
     key "$WIN" ctrl+Home; key "$WIN" shift+End; click "$WIN" $BOLDX $BOLDY; key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "bold $RC"
     grep -q '\\b[ \\]' "$WORK/bin/_TAVOCDLL.RTF" || fail "not bold: $(cat "$WORK/bin/_TAVOCDLL.RTF")" ;;
+  clipboard)
+    # The template editor's clipboard keys with another program (xclip): its UTF-8 text pasted by Ctrl+V at the
+    # template's end, the two words selected by Ctrl+Shift+Left and copied by Ctrl+C reach it whole, Ctrl+X
+    # takes them out and puts them there too, one Ctrl+V brings them back: the saved template holds them once.
+    command -v xclip >/dev/null || fail "xclip missing (tools/install-deps)"
+    clip() { xclip -o -selection clipboard -t UTF8_STRING 2>>"$XLOG"; }
+    start auftrag-bad.txt --expect-nowrite
+    click "$WIN" $SETTINGSX $TABY; click "$WIN" $EDITX $EDITY; key "$WIN" ctrl+End
+    printf ' Ω Übernahme' | xclip -selection clipboard -t UTF8_STRING >/dev/null 2>>"$XLOG"
+    key "$WIN" ctrl+v; key "$WIN" ctrl+shift+Left; key "$WIN" ctrl+shift+Left
+    printf 'alt' | xclip -selection clipboard >/dev/null 2>>"$XLOG"
+    key "$WIN" ctrl+c; [ "$(clip)" = 'Ω Übernahme' ] || fail "Ctrl+C gave '$(clip)'"
+    printf 'alt' | xclip -selection clipboard >/dev/null 2>>"$XLOG"
+    key "$WIN" ctrl+x; [ "$(clip)" = 'Ω Übernahme' ] || fail "Ctrl+X gave '$(clip)'"
+    key "$WIN" ctrl+v; key "$WIN" Escape; finish
+    [ $RC -eq 0 ] || fail "hostsim $RC"
+    FLAT=$(tr -d '\r\n' <"$WORK/bin/_TAVOCDLL.RTF")
+    case "$FLAT" in *"\\u937? \\'dcbernahme"*) ;; *) fail "saved template: $FLAT" ;; esac
+    [ "$(printf '%s' "$FLAT" | grep -o bernahme | wc -l)" -eq 1 ] || fail "not once: $FLAT" ;;
   esc)
     start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1; key "$WIN" Escape; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"; expect_out "Bereich unverändert"

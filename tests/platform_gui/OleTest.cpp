@@ -6,6 +6,8 @@
 #include "platform/os/ClipboardFormats.h"
 #include "platform/os/Modules.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/LastError.h"
 #include "tests/platform_gui/WmTestSupport.h"
 
@@ -14,6 +16,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QClipboard>
 #include <QMimeData>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -382,6 +385,70 @@ TEST(OleToolkitDrag, OffersTheTypesOfTheFormatsQueryGetDataAccepts) {
     EXPECT_EQ(mime->formats(), c.types);
     mime.reset();
     EXPECT_EQ(data.refs, 1u);
+  }
+}
+
+// A data object holding texts as a control puts them: each format's bytes with their zero, in order.
+struct TextData : Counted<IDataObject> {
+  std::vector<std::pair<UINT, std::string>> texts;
+  HRESULT GetData(const FORMATETC* f, STGMEDIUM* m) override {
+    for (const auto& [format, bytes] : texts) {
+      if (format != f->cfFormat) continue;
+      m->tymed = TYMED_HGLOBAL;
+      m->hGlobal = Block(bytes);
+      return S_OK;
+    }
+    return DV_E_FORMATETC;
+  }
+  HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(const FORMATETC* f) override {
+    return std::any_of(texts.begin(), texts.end(), [&](const auto& t) { return t.first == f->cfFormat; }) ? S_OK
+                                                                                                         : DV_E_FORMATETC;
+  }
+  HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(const FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC** out) override {
+    std::vector<FORMATETC> listed;
+    for (const auto& t : texts) listed.push_back(FORMATETC{static_cast<CLIPFORMAT>(t.first), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});
+    *out = new FormatList(listed);
+    return S_OK;
+  }
+};
+
+// Characters x the text formats a control puts, in every order x the ways to the desktop (the clipboard, a
+// drag): other programs read the Unicode text whenever one was put, else the 8-bit text.
+TEST(DesktopText, IsTheUnicodeTextWheneverOneWasPut) {
+  InitGui();
+  const char* const characters[] = {"ü", "€", "Ω", "Ж", "\xF0\x9F\x98\x80", "e\xCC\x81", "שלום", "a\r\nb"};
+  const std::vector<std::vector<UINT>> puts = {{CF_TEXT, CF_UNICODETEXT}, {CF_UNICODETEXT, CF_TEXT},
+                                               {CF_OEMTEXT, CF_UNICODETEXT}, {CF_UNICODETEXT}, {CF_TEXT}};
+  for (const char* utf8 : characters) {
+    const QString text = QString::fromUtf8(utf8);
+    const std::u16string wide = text.toStdU16String();
+    const auto bytes = [&](UINT format) {
+      if (format == CF_UNICODETEXT) return std::string(reinterpret_cast<const char*>(wide.c_str()), (wide.size() + 1) * 2);
+      const AnsiString ansi = WideToAnsi(wide);
+      return std::string(format == CF_OEMTEXT ? AnsiToOem(ansi) : ansi) + '\0';
+    };
+    for (const std::vector<UINT>& formats : puts) {
+      const bool unicode = std::find(formats.begin(), formats.end(), UINT(CF_UNICODETEXT)) != formats.end();
+      const QString expected = unicode ? text : QString::fromStdU16String(AnsiToWide(WideToAnsi(wide)));
+      SCOPED_TRACE(std::string(utf8) + " put as " + ::testing::PrintToString(formats));
+      ASSERT_TRUE(OpenClipboard(nullptr));
+      EmptyClipboard();
+      TextData data;
+      for (UINT f : formats) {
+        const std::string b = bytes(f);
+        SetClipboardData(f, Block(b));
+        data.texts.emplace_back(f, b);
+      }
+      CloseClipboard();
+      const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+      EXPECT_EQ(clipboard->text(), expected) << "clipboard";
+      EXPECT_EQ(QString::fromUtf8(clipboard->data("text/plain")), expected) << "clipboard";
+      std::unique_ptr<QMimeData> drag(gui::DragMimeData(&data));
+      EXPECT_EQ(QString::fromUtf8(drag->data("text/plain")), expected) << "drag";
+    }
   }
 }
 

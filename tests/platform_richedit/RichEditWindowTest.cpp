@@ -5,6 +5,9 @@
 #include "platform/gui/WinUser.h"
 #include "platform/richedit/RichEditMessages.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -394,6 +397,99 @@ TEST_F(RichEditWindow, WordWrapAndLines) {
   EXPECT_EQ(Send(EM_LINEINDEX, 1), 151);
   EXPECT_EQ(Send(EM_LINELENGTH, 151), 4);
   EXPECT_EQ(Send(EM_LINEFROMCHAR, 152), 1);
+}
+
+// ---- the clipboard keys --------------------------------------------------------------------------------
+
+// Another program's text on the desktop clipboard: plain text, with RTF when given.
+void OfferAsAnotherProgram(const char* utf8, const char* rtf = nullptr) {
+  auto* mime = new QMimeData;
+  mime->setText(QString::fromUtf8(utf8));
+  if (rtf) mime->setData("text/rtf", rtf);
+  QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+// The clipboard as another program reads it: text/plain (UTF-8) and text/rtf.
+std::string DesktopText() { return QGuiApplication::clipboard()->mimeData()->data("text/plain").toStdString(); }
+std::string DesktopRtf() { return QGuiApplication::clipboard()->mimeData()->data("text/rtf").toStdString(); }
+
+class RichEditKeys : public RichEditWindow {
+ protected:
+  // The key pressed with its modifier through the input queue, as the user presses it.
+  void Chord(UINT modifier, UINT vk) {
+    SimulateKey(edit_, modifier, true);
+    SimulateKey(edit_, vk, true);
+    SimulateKey(edit_, vk, false);
+    SimulateKey(edit_, modifier, false);
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+  }
+  std::u16string Chars() { return ReadRtf(SaveRtf(), CharFormat()).text.Chars(); }
+};
+
+// The six clipboard keys x an empty and a real selection: copy and cut put the selection out as Unicode text
+// and RTF, paste takes another program's text, each change is one undo step; nothing happens without a
+// selection to copy.
+TEST_F(RichEditKeys, TheClipboardKeysCopyCutAndPasteUnicodeText) {
+  enum TAction { Copy, Cut, Paste };
+  struct Key {
+    const char* name;
+    UINT modifier, vk;
+    TAction action;
+  } keys[] = {{"Ctrl+C", VK_CONTROL, 'C', Copy},     {"Ctrl+Insert", VK_CONTROL, VK_INSERT, Copy},
+              {"Ctrl+X", VK_CONTROL, 'X', Cut},      {"Shift+Delete", VK_SHIFT, VK_DELETE, Cut},
+              {"Ctrl+V", VK_CONTROL, 'V', Paste},    {"Shift+Insert", VK_SHIFT, VK_INSERT, Paste}};
+  const std::u16string original = u"Hallo \u03A9 Welt \U0001F600", theirs = u"Fremd \u0416";
+  for (const Key& key : keys) {
+    for (CHARRANGE sel : {CHARRANGE{6, 8}, CHARRANGE{13, 15}, CHARRANGE{5, 5}}) {
+      SCOPED_TRACE(std::string(key.name) + " on " + std::to_string(sel.cpMin) + ".." + std::to_string(sel.cpMax));
+      LoadRtf("{\\rtf1 Hallo \\u937? Welt \\u-10179?\\u-8704?\\par}");
+      ASSERT_EQ(Chars(), original);
+      OfferAsAnotherProgram("Fremd Ж");
+      SetFocus(edit_);
+      SetSel(sel.cpMin, sel.cpMax);
+      Chord(key.modifier, key.vk);
+      const std::u16string selected = original.substr(static_cast<std::size_t>(sel.cpMin),
+                                                      static_cast<std::size_t>(sel.cpMax - sel.cpMin));
+      const bool putOut = key.action != Paste && !selected.empty();
+      EXPECT_EQ(QString::fromStdString(DesktopText()).toStdU16String(), putOut ? selected : theirs);
+      if (putOut) {
+        EXPECT_EQ(ReadRtf(DesktopRtf(), CharFormat()).text.Chars(), selected) << DesktopRtf();
+      }
+      std::u16string expected = original;
+      if (key.action == Cut) expected.erase(static_cast<std::size_t>(sel.cpMin), selected.size());
+      if (key.action == Paste) expected.replace(static_cast<std::size_t>(sel.cpMin), selected.size(), theirs);
+      EXPECT_EQ(Chars(), expected);
+      if (expected != original) {
+        Send(EM_UNDO);
+        EXPECT_EQ(Chars(), original) << "one undo step";
+      }
+    }
+  }
+}
+
+// A paste takes another program's RTF before its plain text, with its formatting; a read-only window pastes
+// and cuts nothing but copies.
+TEST_F(RichEditKeys, PasteTakesRtfFirstAndReadOnlyOnlyCopies) {
+  LoadRtf("{\\rtf1 ab\\par}");
+  OfferAsAnotherProgram("plain", "{\\rtf1 {\\b Fett}\\u937?\\par}");
+  SetFocus(edit_);
+  SetSel(1, 1);
+  Chord(VK_CONTROL, 'V');
+  EXPECT_EQ(Chars(), u"aFett\u03A9b");
+  EXPECT_TRUE(FormatAt(2).dwEffects & CFE_BOLD);
+  EXPECT_FALSE(FormatAt(5).dwEffects & CFE_BOLD);
+  Send(EM_SETREADONLY, TRUE);
+  SetSel(0, 2);
+  Chord(VK_CONTROL, 'X');
+  Chord(VK_SHIFT, VK_INSERT);
+  EXPECT_EQ(Chars(), u"aFett\u03A9b");
+  EXPECT_EQ(DesktopText(), "plain");
+  Chord(VK_CONTROL, VK_INSERT);
+  EXPECT_EQ(DesktopText(), "aF") << "read-only copies";
 }
 
 }  // namespace

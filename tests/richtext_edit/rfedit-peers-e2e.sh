@@ -5,8 +5,8 @@
 # drop caret); the grid's block dropped behind "Brief" arrives as the grid's text, the bold word dropped below
 # the text (behind "Ende") arrives bold. Last a GTK program drags a UTF-8 text file with "Ω" and an emoji
 # below the text: rfedit has no default Unicode style, yet both arrive. Then "XYZ" pasted and a file list
-# without pictures pasted after it (nothing goes in): one Ctrl+Z takes "XYZ" back. rfedit saves, rfconvert gives
-# its text and RTF.
+# without pictures pasted after it (nothing goes in): one Ctrl+Z takes "XYZ" back; the last line copied reaches
+# another program (xclip) whole. rfedit saves, rfconvert gives its text (without a display) and RTF.
 #   tests/richtext_edit/rfedit-peers-e2e.sh SORTVIEW RFEDIT RFCONVERT        (under tools/with-xvfb)
 set -uo pipefail
 view=$1 edit=$2 convert=$3
@@ -147,6 +147,9 @@ if command -v xclip >/dev/null; then
   printf 'file://%s\r\n' "$work/brief.doc" | xclip -selection clipboard -t text/uri-list
   xdotool key ctrl+v; answered "$target" "$work/sync-target"
   xdotool key ctrl+z; answered "$target" "$work/sync-target"
+  # The last line copied reaches another program whole.
+  xdotool key ctrl+End shift+Home ctrl+c; answered "$target" "$work/sync-target"
+  same "Ctrl+C" "$(xclip -o -selection clipboard -t UTF8_STRING)" "EndefettΩ 😀"
 else
   fail "xclip fehlt (tools/install-deps)"
 fi
@@ -155,9 +158,10 @@ xdotool windowfocus --sync "$target" 2>/dev/null; xdotool key ctrl+s
 answered "$target" "$work/sync-target"
 xdotool key ctrl+q
 wait $pid_target || fail "rfedit endete mit $?"
-"$convert" "$work/saved.rff" "$work/saved.txt" || fail "rfconvert txt"
+env -u DISPLAY "$convert" "$work/saved.rff" "$work/saved.txt" || fail "rfconvert txt without a display"
 "$convert" "$work/saved.rff" "$work/saved.rtf" || fail "rfconvert rtf"
-same Text "$(tr -d '\r' <"$work/saved.txt")" "$(printf 'BriefSchraube\t100,00\n"a ""b""\nc"\t"""Zoll"\nEndefett? ?')"
+# UTF-8 with its mark: Windows-1252 cannot hold the text.
+same Text "$(tr -d '\r' <"$work/saved.txt")" "$(printf '\357\273\277BriefSchraube\t100,00\n"a ""b""\nc"\t"""Zoll"\nEndefettΩ 😀')"
 grep -q '\\b[ \\].*fett' "$work/saved.rtf" || fail "fett nicht fett: $(cat "$work/saved.rtf")"
 # The text file's characters: "Ω" and the emoji's two UTF-16 units.
 grep -q '\\u937 .*\\u55357 \\u56832 ' "$work/saved.rtf" || fail "Ω und Emoji fehlen: $(cat "$work/saved.rtf")"

@@ -1,6 +1,8 @@
 // tools/rfconvert converts by the files' extensions and fails with exit code 1 on a damaged input.
 #include "platform/classes/Streams.h"
+#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FileIO.h"
+#include "platform/rtl/TextFileEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +27,8 @@ std::string ReadFile(const std::string& name) {
   return std::string(static_cast<const char*>(m.Memory()), static_cast<std::size_t>(m.Size()));
 }
 
-int Convert(const std::string& args) {
-  const int status = std::system((std::string(QZ_RFCONVERT) + " " + args + " 2>/dev/null").c_str());
+int Convert(const std::string& args, const std::string& environment = "") {
+  const int status = std::system((environment + QZ_RFCONVERT + " " + args + " 2>/dev/null").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -59,6 +61,51 @@ TEST(RFConvert, ReadsRTF) {
   EXPECT_NE(ReadFile(Temp("back.rtf")).find("HYPERLINK"), std::string::npos);
   WriteFile(Temp("bad.rtf"), "{\\rtf1 cut \\'zz");
   EXPECT_EQ(Convert(Temp("bad.rtf") + " " + Temp("bad2.txt")), 1);
+}
+
+// Characters x the ways a text leaves through a .txt: each from a text file, all of them together also through
+// RFF and through RTF. The text read back is the text that went in; the file is Windows-1252 where that holds
+// the text and reads back as it ("Ã¼" would read as UTF-8), else UTF-8 with its mark.
+TEST(RFConvert, TextFilesHoldEveryCharacter) {
+  const char* const characters[] = {"ü", "€", "Ω", "Ж", "\xF0\x9F\x98\x80", "q\xCC\x81", "שלום", "Ã¼"};
+  const auto throughText = [](const std::string& text, const char* via) {
+    SCOPED_TRACE(text + " via " + via);
+    const WideString wide = Utf8ToWide(text);
+    const AnsiString ansi = WideToAnsi(wide);
+    const bool windows1252 = AnsiToWide(ansi) == wide && !Utf8FileText(ansi);
+    WriteFile(Temp("chars.txt"), "\xEF\xBB\xBF" + text);
+    std::string in = Temp("chars.txt");
+    if (*via) {
+      ASSERT_EQ(Convert(in + " " + Temp("chars") + via), 0);
+      in = Temp("chars") + via;
+    }
+    ASSERT_EQ(Convert(in + " " + Temp("back.txt")), 0);
+    const std::string back = ReadFile(Temp("back.txt"));
+    EXPECT_EQ(TextFileToWide(back), wide);
+    EXPECT_EQ(back, windows1252 ? std::string(ansi) : "\xEF\xBB\xBF" + text);
+  };
+  std::string all = "Ende";
+  for (const char* utf8 : characters) {
+    throughText(std::string("Omega ") + utf8 + " Ende\r\nzwei", "");
+    all = std::string(utf8) + "\r\n" + all;
+  }
+  for (const char* via : {".rff", ".rtf"}) throughText(all, via);
+}
+
+// Every conversion runs without a display, also when the environment names the X platform.
+TEST(RFConvert, RunsWithoutADisplay) {
+  const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ";
+  WriteFile(Temp("nodisplay.txt"), "Ohne Anzeige \xE4\r\n");
+  for (const char* in : {".txt", ".rff", ".rtf"}) {
+    if (std::string(in) != ".txt") {
+      ASSERT_EQ(Convert(Temp("nodisplay.txt") + " " + Temp("nodisplay") + in), 0);
+    }
+    for (const char* out : {".rff", ".txt", ".rtf", ".html"}) {
+      SCOPED_TRACE(std::string(in) + " to " + out);
+      EXPECT_EQ(Convert(Temp("nodisplay") + in + " " + Temp("shown") + out, noDisplay), 0);
+    }
+  }
+  EXPECT_EQ(Convert(Temp("missing.txt") + " " + Temp("shown.txt"), noDisplay), 2);
 }
 
 }  // namespace

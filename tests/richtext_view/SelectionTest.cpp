@@ -7,6 +7,10 @@
 #include "platform/os/GlobalMemory.h"
 #include "richtext/model/RFGraphicItems.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
 #include <cstring>
 
 namespace qz {
@@ -216,6 +220,30 @@ TEST_F(Selecting, PlainTextHoldsOnlyTheSelection) {
     std::string wide;
     for (char ch : c.text + '\0') wide += std::string{ch, '\0'};
     EXPECT_EQ(ClipboardBytes(CF_UNICODETEXT), wide);
+  }
+}
+
+// Characters x the copy options: another program reads the selection whole; the 8-bit text is put only where
+// Windows-1252 holds it, else the Unicode text goes (the 8-bit one derived from it).
+TEST_F(Selecting, CopiedTextReachesOtherProgramsWhole) {
+  TFontInfo* added = nullptr;
+  const Integer unicode = style_.TextStyles()->FindOrAddUnicodeCopy(0, added);
+  const char16_t* const texts[] = {u"brave", u"\u00FC\u20AC", u"\u03A9", u"\u0416", u"\U0001F600", u"q\u0301",
+                                   u"\u05E9\u05DC\u05D5\u05DD"};
+  for (const char16_t* text : texts) {
+    const std::u16string wide(text);
+    const bool ansi = wide == u"brave" || wide == u"\u00FC\u20AC";
+    for (TRFOptions options : {TRFOptions(rfoAutoCopyText), TRFOptions(rfoAutoCopyText | rfoAutoCopyUnicodeText)}) {
+      SCOPED_TRACE(QString::fromStdU16String(wide).toStdString() + (options & rfoAutoCopyUnicodeText ? " Unicode" : ""));
+      doc_.Clear();
+      doc_.AddTextWithBreaksW(RFWideStringToRawUnicode(wide), unicode, 0, 0, {});
+      Format();
+      doc_.Select(0, 1, 0, static_cast<int>(wide.size()) + 1);
+      doc_.Options = rfoAllowSelection | options;
+      ASSERT_TRUE(doc_.Copy(clNone));
+      EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text().toStdU16String(), wide);
+      EXPECT_EQ(ClipboardFormatsInOrder().front(), ansi && !(options & rfoAutoCopyUnicodeText) ? CF_TEXT : CF_UNICODETEXT);
+    }
   }
 }
 

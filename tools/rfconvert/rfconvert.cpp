@@ -1,9 +1,10 @@
 // rfconvert IN OUT: converts a rich text document by the files' extensions. In: ".rff" (text or binary
 // form), ".rtf" (styles added as needed, hyperlinks kept) or ".txt" (UTF-8 with its mark, or valid UTF-8 with
 // a byte above 127, in a Unicode style added when the plain style cannot hold it; else Windows-1252). Out:
-// ".rff" (text form; "--binary" before the names for the binary form), ".htm"/".html", ".rtf" or ".txt".
+// ".rff" (text form; "--binary" before the names for the binary form), ".htm"/".html", ".rtf" or ".txt"
+// (Windows-1252 where it holds the text, else UTF-8 with its mark). Needs no display.
 // Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or files (an output that does not read
-// back as an input is deleted).
+// back as an input, a text or RFF file with the same text, is deleted).
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFStyle.h"
@@ -14,6 +15,7 @@
 #include "richtext/tables/table/RFTable.h"
 
 #include "platform/controls/ControlClasses.h"
+#include "platform/gui/WinUser.h"
 
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FileIO.h"
@@ -85,7 +87,7 @@ bool Read(TRFDocument& doc, TFormat format, TMemoryStream& input, const AnsiStri
 // Pictures of HTML output go next to it, named after it.
 bool Write(TRFDocument& doc, TFormat format, TStream* output, const char* out, const AnsiString& title) {
   switch (format) {
-    case fmtText: return doc.SaveTextToStream("", output, false, false, false, 80);
+    case fmtText: return doc.SaveTextFileToStream(output, 80);
     case fmtHTML:
       return doc.SaveHTMLToStream(output, ExtractFilePath(out), title, 0, clNone, 0, 0, 0, 0,
                                   ChangeFileExt(ExtractFileName(out), "") + "_");
@@ -105,15 +107,19 @@ void KeepHyperlinks(TRFDocument& doc) {
   };
 }
 
-// Whether the written file reads back as an input would (HTML is not read); false with the reader's message.
-bool ReadsBack(TFormat format, const char* out, AnsiString& message) {
+// Whether the written file reads back as an input would (HTML is not read), a text or RFF file with the
+// document's text (RTF keeps the text but not every table's layout of it); false with the reader's message.
+bool ReadsBack(TRFDocument& written, TFormat format, const char* out, AnsiString& message) {
   if (format == fmtHTML) return true;
   TRFStyle style(nullptr);
   TRFDocument doc(&style);
   KeepHyperlinks(doc);
-  TMemoryStream written;
-  written.LoadFromFile(out);
-  return Read(doc, format, written, ExtractFilePath(out), message);
+  TMemoryStream file;
+  file.LoadFromFile(out);
+  if (!Read(doc, format, file, ExtractFilePath(out), message)) return false;
+  if (format == fmtRTF || doc.GetPlainText(80) == written.GetPlainText(80)) return true;
+  message = "the text differs";
+  return false;
 }
 
 int Run(int argc, char** argv) {
@@ -129,6 +135,7 @@ int Run(int argc, char** argv) {
   const TFormat inFormat = FormatOf(in), outFormat = FormatOf(out);
   if (!inFormat || inFormat == fmtHTML) return Fail(2, Format("%s: unknown input format", {in}));
   if (!outFormat) return Fail(2, Format("%s: unknown output format", {out}));
+  InitGuiWithoutWindows();
   RFRegisterItemClasses();
   RFTableStartup();
   RegisterControlClasses();
@@ -150,7 +157,7 @@ int Run(int argc, char** argv) {
       if (!Write(doc, outFormat, &output, out, ChangeFileExt(ExtractFileName(in), "")))
         return Fail(2, Format("%s: writing failed", {out}));
     }
-    if (!ReadsBack(outFormat, out, message)) {
+    if (!ReadsBack(doc, outFormat, out, message)) {
       DeleteFile(out);
       return Fail(2, Format("%s: written, but it does not read back: %s", {out, message}));
     }

@@ -7,6 +7,7 @@
 #include "platform/os/ClipboardFormats.h"
 #include "platform/os/GlobalMemory.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TextFileEncoding.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/StringType.h"
 #include "richtext/model/RFControlItems.h"
@@ -2902,8 +2903,11 @@ void TCustomRFFormattedData::CopyToClipboard(unsigned format, const void* data, 
   Clipboard()->SetAsHandle(format, block);
 }
 
+// Where Windows-1252 cannot hold the selection's text, the Unicode text goes instead (the 8-bit one is derived
+// from it), so that no character leaves as "?".
 void TCustomRFFormattedData::CopyText() {
   if (!AnySelectionExists()) return;
+  if (!Cp1252HoldsText(RFRawUnicodeToWideString(GetSelectedText(true)))) return CopyTextW();
   const AnsiString text = GetSelectedText(false);
   CopyToClipboard(CF_TEXT, text.c_str(), text.size() + 1);
 }

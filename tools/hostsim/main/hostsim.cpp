@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <optional>
 #include <string>
 
 using namespace qz;
@@ -92,16 +91,6 @@ TOptions ParseOptions(int argc, char** argv) {
   if (options.Order.empty()) throw TUsageError{"--order fehlt"};
   if (options.ExpectWrite && options.ExpectNoWrite) throw TUsageError{"--expect-write oder --expect-nowrite, nicht beide"};
   return options;
-}
-
-// hostsim itself needs no display; the module it starts gets the environment hostsim was given.
-void InitHiddenGui() {
-  const char* given = std::getenv("QT_QPA_PLATFORM");
-  std::optional<std::string> saved = given ? std::optional<std::string>(given) : std::nullopt;
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  InitGui();
-  if (saved) setenv("QT_QPA_PLATFORM", saved->c_str(), 1);
-  else unsetenv("QT_QPA_PLATFORM");
 }
 
 // A value for one report line: control characters as escapes, long values cut.
@@ -271,7 +260,7 @@ int main(int argc, char** argv) {
     return ExitError;
   }
   try {
-    InitHiddenGui();
+    InitGuiWithoutWindows();  // hostsim needs no display; the module it starts gets the environment given
     THostArea::RemoveOnSignals();  // after the GUI, which would take SIGTERM as the end of the session
     return Run(options);
   } catch (const Exception& e) {
