@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <unistd.h>
 
 namespace qz::test {
 namespace {
@@ -846,8 +847,9 @@ class NothingInserted : public DropTest {
   }
 
  private:
-  const std::string dir_ = ::testing::TempDir();
-  const std::string doc_ = dir_ + "nothing.doc", empty_ = dir_ + "nothing-empty.txt", mark_ = dir_ + "nothing-mark.txt";
+  // Per process: the tests of this fixture run side by side.
+  const std::string dir_ = ::testing::TempDir() + "nothing-" + std::to_string(getpid()) + "-";
+  const std::string doc_ = dir_ + "doc.doc", empty_ = dir_ + "empty.txt", mark_ = dir_ + "mark.txt";
   bool armed_ = false;
 };
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace qz::test {
@@ -142,7 +143,7 @@ TEST_F(TextFileTest, UTF16UTF8AndWindows1252FilesArriveWithTheirCharacters) {
       ed_->Undo();
       EXPECT_EQ(DocText(Data()), before);
     }
-    const std::string rff = ::testing::TempDir() + "textfile.rff";
+    const std::string rff = ::testing::TempDir() + "textfile-" + std::to_string(getpid()) + ".rff";
     ASSERT_EQ(Convert(path, rff), 0);
     TRFStyle style(nullptr);
     TRFDocument doc(&style);
