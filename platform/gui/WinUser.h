@@ -486,8 +486,8 @@ DWORD GetMessagePos();
 // Waits up to timeoutMs (INFINITE: no limit) until the queue holds a message: 0 then, else 258 (time-out).
 DWORD MsgWaitForInput(DWORD timeoutMs);
 UINT RegisterWindowMessage(const char* name);
-// Messages sent to every top-level window when the desktop session ends (also on SIGTERM, after which the loop
-// ends when all agreed), the shown windows first: returns whether all windows agreed to end.
+// Messages sent to every top-level window when the desktop session ends (also on SIGTERM, SIGHUP or SIGINT, after
+// which the loop ends when all agreed), the shown windows first: returns whether all windows agreed to end.
 bool EndSession(bool logoff);
 
 // ---- timers -------------------------------------------------------------------------------------------
