@@ -205,6 +205,31 @@ TEST_F(Placement, DamagedStoredSizesKeepTheFormsSize) {
   }
 }
 
+// Stored values as far off as an Integer goes are limited before any arithmetic: the form opens inside the
+// work area (0, 0 .. 1920, 1040), its top-left corner visible.
+TEST_F(Placement, FarOffStoredPlacementsOpenInsideTheWorkArea) {
+  constexpr Integer far = 2147483647;
+  const struct {
+    Integer left, top, width, height, openedLeft, openedTop;
+  } cases[] = {
+      {far, 20, 400, 300, 1920 - 400, 20},   {-far, 20, 400, 300, 0, 20},
+      {-far - 1, 20, 400, 300, 0, 20},       {10, far, 400, 300, 10, 1040 - 300},
+      {10, -far, 400, 300, 10, 0},           {10, -far - 1, 400, 300, 10, 0},
+      {far, far, 400, 300, 1520, 740},       {-far, -far, 400, 300, 0, 0},
+      {100, 100, far, far, 0, 0},            {far, far, far, far, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.left << ", " << c.top << ", " << c.width << " x " << c.height);
+    const std::pair<const char*, Integer> stored[] = {
+        {"F.Left", c.left}, {"F.Top", c.top}, {"F.Width", c.width}, {"F.Height", c.height}};
+    for (const auto& [key, value] : stored) WriteModeInteger(key, value, dir_);
+    TPlacementForm f = Form(0, 0, 582, 394);
+    RestoreFormPlacement(f, dir_, "F", -1, pmCenter);
+    EXPECT_EQ(f.Left, c.openedLeft);
+    EXPECT_EQ(f.Top, c.openedTop);
+  }
+}
+
 TEST_F(Placement, ClampsIntoTheWorkAreaKeepingTheTopLeftCornerVisible) {
   TPlacementForm big = Form(1700, 900, 2500, 1500);
   PlaceFormOnMonitor(big, false);
@@ -371,6 +396,9 @@ TEST(SystemScreenInfo, RestoredPlacementsFitTheWorkArea) {
       {work.right - 100, work.bottom - 100, 3000, 2000, TRect(work)},
       {40, 30, 0, 0, TRect(40, 30, 40 + 582, 30 + 394)},
       {40, 30, -582, -394, TRect(40, 30, 40 + 582, 30 + 394)},
+      {2147483647, 30, 600, 400, TRect(work.right - 600, 30, work.right, 430)},
+      {40, 2147483647, 600, 400, TRect(40, work.bottom - 400, 640, work.bottom)},
+      {-2147483647, -2147483647, 600, 400, TRect(work.left, work.top, work.left + 600, work.top + 400)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
