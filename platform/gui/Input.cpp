@@ -485,11 +485,19 @@ bool IsButtonDown(UINT msg) {
   return false;
 }
 
+// The left button is down, or its release waits in the queue.
+bool ReleaseToCome() {
+  MSG m;
+  return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) || PeekMessage(&m, nullptr, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE) ||
+         PeekMessage(&m, nullptr, WM_NCLBUTTONUP, WM_NCLBUTTONUP, PM_NOREMOVE);
+}
+
 // The move or size loop of our own: the mouse is captured until the left button comes up. Another
-// button press ends it (and is handled), Esc puts the window back, losing the capture ends it.
+// button press ends it (and is handled), Esc puts the window back, losing the capture ends it. A button already
+// up whose release no window took (pressed and released outside before the press was handled) ends it at once.
 void TrackMoveOrSize(HWND root, LRESULT hit, POINT start) {
   Window* w = Find(root);
-  if (!w) return;
+  if (!w || !ReleaseToCome()) return;
   const RECT from = w->rect;
   auto place = [root](const RECT& r) {
     SetWindowPos(root, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
