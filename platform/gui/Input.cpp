@@ -405,15 +405,20 @@ QMargins DesktopFrame(const Window* root) {
 void FrameChanged(Window* root, QMargins frame, QRect surface) {
   const QRect was = ToQ(root->rect).marginsRemoved(root->frame);
   const bool sized = surface.size() != was.size();
-  const bool client = root->clientSized && !sized;
+  const bool clientWidth = root->clientWidth && !sized, clientHeight = root->clientHeight && !sized;
   QRect outer = ToQ(root->rect);
-  if (sized || client) outer.setSize(surface.marginsAdded(frame).size());
+  const QSize framed = surface.marginsAdded(frame).size();
+  if (sized || clientWidth) outer.setWidth(framed.width());
+  if (sized || clientHeight) outer.setHeight(framed.height());
   if (surface.topLeft() != was.topLeft()) outer.moveTopLeft(surface.topLeft() - QPoint(frame.left(), frame.top()));
   root->frame = frame;
   HWND h = root->handle;
   SetPos(root, nullptr, outer.x(), outer.y(), outer.width(), outer.height(),
          SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-  if (Window* again = Find(h)) again->clientSized = client;
+  if (Window* again = Find(h)) {
+    again->clientWidth = clientWidth;
+    again->clientHeight = clientHeight;
+  }
 }
 
 }  // namespace

@@ -104,7 +104,8 @@ struct Window {
   TopLevelWindow* qt = nullptr;
   QRegion dirty;
   QMargins frame;  // the desktop's frame around the image
-  bool clientSized = false;  // top-level: the size was given as the client area (KeepClientSize)
+  // Top-level: the width, the height was given as the client area's (KeepClientSize).
+  bool clientWidth = false, clientHeight = false;
   std::optional<QRegion> shape;  // SetWindowRgn: window coordinates; painting and hit tests stay inside
   std::unique_ptr<InputContext> ime;  // ImmGetContext
 

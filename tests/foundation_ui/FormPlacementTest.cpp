@@ -418,6 +418,40 @@ TEST(SystemScreenInfo, RestoredPlacementsFitTheWorkArea) {
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+// A stored size with a damaged side (0 or below) restores that side as the form's described client side, which
+// the desktop's frame then grows, and the other side as the window's: under a frame of 2, 21, 2, 2 (as twm's) the
+// client is 582 wide (394 high) where the width (height) is damaged.
+TEST(SystemScreenInfo, ADamagedSideOpensAsTheDescribedClientSide) {
+  InitGui();
+  char pattern[] = "/tmp/qz-placement-XXXXXX";
+  const AnsiString dir = AnsiString(mkdtemp(pattern)) + "/";
+  const RECT frame{2, 21, 2, 2};
+  const struct {
+    Integer width, height;
+    int outerWidth, outerHeight, clientWidth, clientHeight;
+  } cases[] = {
+      {0, 400, 586, 400, 582, 377},  {-1, 400, 586, 400, 582, 377}, {600, 0, 600, 417, 596, 394},
+      {600, -7, 600, 417, 596, 394}, {0, 0, 586, 417, 582, 394},    {600, 400, 600, 400, 596, 377},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    const std::pair<const char*, Integer> stored[] = {
+        {"FSide.Left", 40}, {"FSide.Top", 30}, {"FSide.Width", c.width}, {"FSide.Height", c.height}};
+    for (const auto& [key, value] : stored) WriteModeInteger(key, value, dir);
+    TOwned<TForm> form(TForm::CreateNew(nullptr));
+    form->SetName("FSide");
+    form->SetClientSize(582, 394);
+    RestoreFormPlacement(form.get(), dir, "", -1, pmCenter);
+    form->Show();
+    SimulateDesktopFrame(form->Handle(), frame);
+    Application->ProcessMessages();
+    EXPECT_EQ(form->BoundsRect(), TRect(40, 30, 40 + c.outerWidth, 30 + c.outerHeight));
+    EXPECT_EQ(form->ClientWidth(), c.clientWidth);
+    EXPECT_EQ(form->ClientHeight(), c.clientHeight);
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 TEST(SystemScreenInfo, FormBoundsComeFromTheScreenAndTheApplication) {
   InitGui();
   TOwned<TForm> form(TForm::CreateNew(nullptr));
