@@ -304,10 +304,19 @@ void WriteModeInteger(std::string_view key, Integer value, std::string_view fold
 
 namespace {
 
+// Stored values lie within what a screen can hold (the X protocol's 16-bit coordinates): one beyond is limited
+// as it is read, before any arithmetic, so that no sum of them overflows.
+constexpr Integer kScreenLimit = 32767;
+
 // A stored width or height; one of 0 or below is damaged and gives the current size.
 Integer StoredSize(std::string_view key, Integer current, std::string_view folder) {
   const Integer stored = ReadModeInteger(key, current, folder);
-  return stored > 0 ? stored : current;
+  return stored > 0 ? std::min(stored, kScreenLimit) : current;
+}
+
+// A stored left or top edge (def when there is none).
+Integer StoredCoordinate(std::string_view key, Integer def, std::string_view folder) {
+  return std::clamp(ReadModeInteger(key, def, folder), -kScreenLimit - 1, kScreenLimit);
 }
 
 // Size and position from the file (defaults by mode); the stored ".Add0" value.
@@ -337,8 +346,8 @@ Integer ReadFormPlacement(TPlacementForm& form, std::string_view folder, std::st
   form.Width = Constrained(StoredSize(n + ".Width", form.Width, folder), form.MinWidth, form.MaxWidth);
   form.Height = Constrained(StoredSize(n + ".Height", form.Height, folder), form.MinHeight, form.MaxHeight);
   if (mode != pmSizeOnly) {
-    form.Left = ReadModeInteger(n + ".Left", left, folder);
-    form.Top = ReadModeInteger(n + ".Top", top, folder);
+    form.Left = StoredCoordinate(n + ".Left", left, folder);
+    form.Top = StoredCoordinate(n + ".Top", top, folder);
   }
   return ReadModeInteger(n + ".Add0", defaultAdd0, folder);
 }

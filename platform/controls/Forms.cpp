@@ -215,33 +215,35 @@ void TCustomForm::TopLevelParams(TCreateParams& p) {
 
 void TCustomForm::CreateWnd() {
   TWinControl::CreateWnd();
-  KeepClientSize(handle_, clientSized_);
+  KeepClientSize(handle_, clientWidth_, clientHeight_);
   if (!activeControl_ && !ComponentState().Contains(csLoading)) {
     if (TWinControl* first = FindNextControl(nullptr, true, true, false); first && first->CanFocus())
       activeControl_ = first;
   }
 }
 
-// A window sized by its client area leaves that size, so that the next window frames it anew.
+// A window sized by its client area leaves that size (each side so given), so that the next window frames it anew.
 void TCustomForm::DestroyWnd() {
-  clientSized_ = IsClientSizeKept(handle_);
+  clientWidth_ = IsClientSizeKept(handle_, TRUE);
+  clientHeight_ = IsClientSizeKept(handle_, FALSE);
   const TRect client = ClientRect();
   TWinControl::DestroyWnd();
-  if (!clientSized_) return;
+  if (!clientWidth_ && !clientHeight_) return;
   const TRect unframed = ClientRect();
-  SetBoundsFields(Left(), Top(), Width() - RectWidth(unframed) + RectWidth(client),
-                  Height() - RectHeight(unframed) + RectHeight(client));
+  SetBoundsFields(Left(), Top(), clientWidth_ ? Width() - RectWidth(unframed) + RectWidth(client) : Width(),
+                  clientHeight_ ? Height() - RectHeight(unframed) + RectHeight(client) : Height());
 }
 
 void TCustomForm::SetBounds(int left, int top, int width, int height) {
-  if (width != Width() || height != Height()) clientSized_ = false;
+  if (width != Width()) clientWidth_ = false;
+  if (height != Height()) clientHeight_ = false;
   TWinControl::SetBounds(left, top, width, height);
 }
 
 void TCustomForm::SetClientSize(int width, int height) {
   TWinControl::SetClientSize(width, height);
-  clientSized_ = true;
-  if (handle_) KeepClientSize(handle_, TRUE);
+  clientWidth_ = clientHeight_ = true;
+  if (handle_) KeepClientSize(handle_, TRUE, TRUE);
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle v) {

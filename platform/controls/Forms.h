@@ -212,7 +212,7 @@ class TCustomForm : public TWinControl {
   TFormState formState_;
   TOwned<TControlCanvas> canvas_;
   TMainMenu* menu_ = nullptr;
-  bool clientSized_ = false;  // without a window: the size was given as the client area
+  bool clientWidth_ = false, clientHeight_ = false;  // without a window: the side was given as the client area's
 };
 
 class TForm : public TCustomForm {

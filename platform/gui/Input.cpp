@@ -405,15 +405,20 @@ QMargins DesktopFrame(const Window* root) {
 void FrameChanged(Window* root, QMargins frame, QRect surface) {
   const QRect was = ToQ(root->rect).marginsRemoved(root->frame);
   const bool sized = surface.size() != was.size();
-  const bool client = root->clientSized && !sized;
+  const bool clientWidth = root->clientWidth && !sized, clientHeight = root->clientHeight && !sized;
   QRect outer = ToQ(root->rect);
-  if (sized || client) outer.setSize(surface.marginsAdded(frame).size());
+  const QSize framed = surface.marginsAdded(frame).size();
+  if (sized || clientWidth) outer.setWidth(framed.width());
+  if (sized || clientHeight) outer.setHeight(framed.height());
   if (surface.topLeft() != was.topLeft()) outer.moveTopLeft(surface.topLeft() - QPoint(frame.left(), frame.top()));
   root->frame = frame;
   HWND h = root->handle;
   SetPos(root, nullptr, outer.x(), outer.y(), outer.width(), outer.height(),
          SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-  if (Window* again = Find(h)) again->clientSized = client;
+  if (Window* again = Find(h)) {
+    again->clientWidth = clientWidth;
+    again->clientHeight = clientHeight;
+  }
 }
 
 }  // namespace
@@ -485,11 +490,19 @@ bool IsButtonDown(UINT msg) {
   return false;
 }
 
+// The left button is down, or its release waits in the queue.
+bool ReleaseToCome() {
+  MSG m;
+  return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) || PeekMessage(&m, nullptr, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE) ||
+         PeekMessage(&m, nullptr, WM_NCLBUTTONUP, WM_NCLBUTTONUP, PM_NOREMOVE);
+}
+
 // The move or size loop of our own: the mouse is captured until the left button comes up. Another
-// button press ends it (and is handled), Esc puts the window back, losing the capture ends it.
+// button press ends it (and is handled), Esc puts the window back, losing the capture ends it. A button already
+// up whose release no window took (pressed and released outside before the press was handled) ends it at once.
 void TrackMoveOrSize(HWND root, LRESULT hit, POINT start) {
   Window* w = Find(root);
-  if (!w) return;
+  if (!w || !ReleaseToCome()) return;
   const RECT from = w->rect;
   auto place = [root](const RECT& r) {
     SetWindowPos(root, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -58,7 +58,8 @@ HookEntry* EntryOf(HHOOK h) { return reinterpret_cast<HookEntry*>(h); }
 UINT_PTR nextThreadTimer = 0x7FFE0001;
 std::uint64_t lastPump = 0;
 int sigtermPipe[2] = {-1, -1};
-bool sigtermPending = false;  // SIGTERM came: the session ends at the next look at the queue
+bool sigtermPending = false;  // an ending signal came: the session ends at the next look at the queue
+bool displayGone = false;  // the X connection broke: the toolkit is not asked for events again
 
 // Wakes the blocked toolkit loop at the next timer.
 class Waker : public QObject {
@@ -92,6 +93,12 @@ void InstallSessionEnd() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &sa, nullptr);
+  // The terminal's hang-up (a logout) and its interrupt end it too, unless the program was started to ignore
+  // them (nohup, a background job).
+  for (int signal : {SIGHUP, SIGINT}) {
+    struct sigaction was {};
+    if (sigaction(signal, nullptr, &was) == 0 && was.sa_handler != SIG_IGN) sigaction(signal, &sa, nullptr);
+  }
 }
 
 // The desktop's theme changed: every top-level window gets WM_THEMECHANGED once.
@@ -179,7 +186,7 @@ bool InputHooksDrop(const QueuedMessage& q, bool remove) {
   return false;
 }
 
-// Messages sent from outside the loop: the session's end after SIGTERM (as Windows sends it, from outside
+// Messages sent from outside the loop: the session's end after an ending signal (as Windows sends it, from outside
 // the toolkit's event handling), then those of other threads.
 void ProcessSent() {
   State& s = S();
@@ -227,7 +234,7 @@ void RunSynchronize() {
 void PumpToolkit() {
   lastPump = NowMs();
   DeleteGraveyard();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (!displayGone) QCoreApplication::processEvents(QEventLoop::AllEvents);
   ReportDropError();
   RunSynchronize();
 }
@@ -326,6 +333,12 @@ std::uint64_t NextTimerDue() {
   return due;
 }
 
+// Without a display: a short sleep in place of the toolkit's wait, so that other threads' messages are seen.
+void NapUntil(std::uint64_t due) {
+  const std::uint64_t now = NowMs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::uint64_t>(due > now ? due - now : 0, 10)));
+}
+
 // Blocks in the toolkit's loop until a message for the filter may be there (or the time-out passed).
 void Wait(HWND hwnd, UINT min, UINT max, std::uint64_t deadline) {
   State& s = S();
@@ -351,7 +364,8 @@ void Wait(HWND hwnd, UINT min, UINT max, std::uint64_t deadline) {
                                 Qt::PreciseTimer);
   }
   lastPump = NowMs();
-  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  if (displayGone) NapUntil(due);
+  else QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   {
     std::lock_guard lock(s.mutex);
     s.waiting = false;
@@ -371,6 +385,11 @@ std::uint64_t NowMs() {
 }
 
 bool OnGuiThread() { return guiThread.load() == CurrentThreadId(); }
+
+void DisplayLost() {
+  if (std::exchange(displayGone, true)) return;
+  EndSessionAndQuit(false);
+}
 
 void EnsureGui() {
   if (!application) InitGui();

@@ -104,7 +104,8 @@ struct Window {
   TopLevelWindow* qt = nullptr;
   QRegion dirty;
   QMargins frame;  // the desktop's frame around the image
-  bool clientSized = false;  // top-level: the size was given as the client area (KeepClientSize)
+  // Top-level: the width, the height was given as the client area's (KeepClientSize).
+  bool clientWidth = false, clientHeight = false;
   std::optional<QRegion> shape;  // SetWindowRgn: window coordinates; painting and hit tests stay inside
   std::unique_ptr<InputContext> ime;  // ImmGetContext
 
@@ -271,9 +272,12 @@ QMimeData* DragMimeData(IDataObject* data);
 // Another program destroyed the toolkit window: the window lets go of it at once (the toolkit frees it later; a
 // new one is made when the window is shown again), and a shown window is closed as by the desktop's close button.
 void ToolkitWindowGone(Window* root);
-// Tells ToolkitWindowGone when another program destroys a toolkit window, and ToolkitGeometryChanged when the
-// window manager frames one anew (on X; elsewhere nothing).
+// Tells ToolkitWindowGone when another program destroys a toolkit window, ToolkitGeometryChanged when the
+// window manager frames one anew, and DisplayLost when the X connection breaks (on X; elsewhere nothing).
 void WatchToolkitWindows();
+// The X connection broke (another program killed it, the X server ended): the toolkit is not asked for events
+// again, and the session ends as after SIGTERM, at once, before the toolkit ends the process.
+void DisplayLost();
 // The desktop's frame around the shown toolkit window as the X server has it now; none without an X connection.
 std::optional<QMargins> XDesktopFrame(const Window* root);
 // The desktop's bell: a bell request to the X server (elsewhere nothing).

@@ -445,11 +445,12 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 // Platform: a top-level window's frame comes from the desktop and may become known only after the window is
-// shown. The window then keeps the size it was given: its client area when the size was given as one (kept
-// with KeepClientSize), else its window rectangle; its frame's corner stays where the window was placed. A
-// move, or a size that keeps the size, keeps the kind; any other new size is a window rectangle again.
-BOOL KeepClientSize(HWND hwnd, BOOL keep);
-BOOL IsClientSizeKept(HWND hwnd);
+// shown. The window then keeps the size it was given, each side by itself: its client area's width (height) when
+// that was given as one (kept with KeepClientSize), else its window rectangle's; its frame's corner stays where
+// the window was placed. A move, or a size that keeps a side, keeps that side's kind; a side given anew is the
+// window rectangle's again.
+BOOL KeepClientSize(HWND hwnd, BOOL width, BOOL height);
+BOOL IsClientSizeKept(HWND hwnd, BOOL horizontal);  // the width's kind, else the height's
 BOOL ClientToScreen(HWND hwnd, POINT* point);
 BOOL ScreenToClient(HWND hwnd, POINT* point);
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
@@ -489,8 +490,8 @@ DWORD GetMessagePos();
 // Waits up to timeoutMs (INFINITE: no limit) until the queue holds a message: 0 then, else 258 (time-out).
 DWORD MsgWaitForInput(DWORD timeoutMs);
 UINT RegisterWindowMessage(const char* name);
-// Messages sent to every top-level window when the desktop session ends (also on SIGTERM, after which the loop
-// ends when all agreed), the shown windows first: returns whether all windows agreed to end.
+// Messages sent to every top-level window when the desktop session ends (also on SIGTERM, SIGHUP or SIGINT, after
+// which the loop ends when all agreed), the shown windows first: returns whether all windows agreed to end.
 bool EndSession(bool logoff);
 
 // ---- timers -------------------------------------------------------------------------------------------

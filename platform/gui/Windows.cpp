@@ -1047,7 +1047,8 @@ BOOL SetPos(Window* w, HWND after, int x, int y, int cx, int cy, UINT flags) {
   }
   if (!(wp.flags & SWP_NOSIZE)) LimitTrackSize(w, wp.x, wp.y, wp.cx, wp.cy);
   bool moved = wp.x != w->rect.left || wp.y != w->rect.top;
-  bool sized = wp.cx != w->Width() || wp.cy != w->Height();
+  const bool widened = wp.cx != w->Width(), heightened = wp.cy != w->Height();
+  bool sized = widened || heightened;
   if (!moved) wp.flags |= SWP_NOMOVE;
   if (!sized) wp.flags |= SWP_NOSIZE;
   bool show = (wp.flags & SWP_SHOWWINDOW) && !w->Visible();
@@ -1073,7 +1074,8 @@ BOOL SetPos(Window* w, HWND after, int x, int y, int cx, int cy, UINT flags) {
     }
   }
   w->rect = RECT{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
-  if (sized) w->clientSized = false;
+  if (widened) w->clientWidth = false;
+  if (heightened) w->clientHeight = false;
   if (sized || (wp.flags & SWP_FRAMECHANGED)) {
     RecalcClient(w);
     if (!(w = Find(h))) return FALSE;
@@ -1160,16 +1162,17 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   return TRUE;
 }
 
-BOOL KeepClientSize(HWND hwnd, BOOL keep) {
+BOOL KeepClientSize(HWND hwnd, BOOL width, BOOL height) {
   Window* w = Get(hwnd);
   if (!w) return FALSE;
-  w->clientSized = keep;
+  w->clientWidth = width;
+  w->clientHeight = height;
   return TRUE;
 }
 
-BOOL IsClientSizeKept(HWND hwnd) {
+BOOL IsClientSizeKept(HWND hwnd, BOOL horizontal) {
   Window* w = Find(hwnd);
-  return w && w->clientSized;
+  return w && (horizontal ? w->clientWidth : w->clientHeight);
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {

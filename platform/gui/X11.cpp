@@ -1,5 +1,6 @@
 // What the toolkit leaves to its X connection: the desktop's bell, the news that another program destroyed one
-// of our toolkit windows or that the window manager framed one anew, and the frame as the server has it.
+// of our toolkit windows or that the window manager framed one anew, the frame as the server has it, and the
+// connection's loss.
 // Without an X connection (off screen) none of it does anything.
 #include "platform/gui/QtBridge.h"
 
@@ -112,6 +113,16 @@ class ToolkitWindowFilter : public QAbstractNativeEventFilter {
   }
 };
 
+QtMessageHandler toolkitMessages = nullptr;
+
+// The toolkit reports a broken X connection on the GUI thread, then ends the process: the session ends first.
+void WatchConnection(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (toolkitMessages) toolkitMessages(type, context, text);
+  if (!OnGuiThread()) return;
+  xcb_connection_t* connection = XConnection();
+  if (connection && xcb_connection_has_error(connection)) DisplayLost();
+}
+
 }  // namespace
 
 std::optional<QMargins> XDesktopFrame(const Window* root) {
@@ -130,7 +141,9 @@ void RingXBell() {
 }
 
 void WatchToolkitWindows() {
-  if (XConnection()) qGuiApp->installNativeEventFilter(new ToolkitWindowFilter);
+  if (!XConnection()) return;
+  qGuiApp->installNativeEventFilter(new ToolkitWindowFilter);
+  toolkitMessages = qInstallMessageHandler(&WatchConnection);
 }
 
 }  // namespace qz::gui

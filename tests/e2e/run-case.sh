@@ -371,19 +371,27 @@ Konterlatte 5 m M-D04')
     [ $RC -eq 0 ] || fail "window destroyed: hostsim $RC"
     expect_out "Bereich unverändert"; expect_out "6067: 1, "; expect_out "6070: 1"
     grep -q Fensterlos "$WORK/bin/_TAVOCDLL.RTF" || fail "the template was not saved" ;;
-  sigterm)
-    # SIGTERM (a logout, kill, a service manager) ends the module as the session's end does, in every state:
-    # on the idle form, with the browse notice up and with the question of "Merkliste löschen" up, nothing is
-    # written back, the host is told once (6067, 6070) and the module ends at once.
-    term() { kill -TERM "$MOD"; within 10 gone "$MOD" || fail "$1: the module still runs after SIGTERM"
-      within 30 gone $HS || fail "$1: hostsim still runs"; finish; [ $RC -eq 0 ] || fail "$1: hostsim $RC"
+  sigterm|xkill)
+    # However the module is ended from outside, in every state (on the idle form, with the browse notice up and
+    # with the question of "Merkliste löschen" up), nothing is written back, the host is told once (6067, 6070)
+    # and the module ends at once. sigterm: SIGTERM (a logout, kill, a service manager), SIGHUP (the terminal's
+    # hang-up) and SIGINT (its Ctrl+C) end it as the session's end does, with 0; xkill: its X connection killed
+    # (xdotool windowkill), it ends with 1 (no display), which hostsim reports as a failed module (4).
+    by_signal() { kill "-$SIG" "$MOD"; }
+    by_xkill() { xdotool windowkill "$WIN" 2>>"$XLOG"; }
+    ended() { within 10 gone "$MOD" || fail "$1: the module still runs"
+      within 30 gone $HS || fail "$1: hostsim still runs"; finish
+      [ $RC -eq $((CODE ? 4 : 0)) ] || fail "$1: hostsim $RC"; expect_out "Modul beendet mit $CODE "
       expect_out "Bereich unverändert"; expect_out "6067: 1, "; expect_out "6070: 1"; }
-    start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1; term "the idle form"
-    TITLE='Bäckerei'; start auftrag-ansicht.txt --expect-nowrite; key "$WIN" F3
-    window 'estg' >/dev/null || fail "no browse notice"; term "the browse notice"
-    TITLE='Müller'; start auftrag-bad.txt --expect-nowrite
-    eval "$(xdotool getwindowgeometry --shell "$WIN")"; click "$WIN" 70 $((HEIGHT - 20))
-    window 'estg' >/dev/null || fail "no question"; term "the question" ;;
+    states() {
+      TITLE='Müller'; start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1; $1; ended "$2, the idle form"
+      TITLE='Bäckerei'; start auftrag-ansicht.txt --expect-nowrite; key "$WIN" F3
+      window 'estg' >/dev/null || fail "no browse notice"; $1; ended "$2, the browse notice"
+      TITLE='Müller'; start auftrag-bad.txt --expect-nowrite
+      eval "$(xdotool getwindowgeometry --shell "$WIN")"; click "$WIN" 70 $((HEIGHT - 20))
+      window 'estg' >/dev/null || fail "no question"; $1; ended "$2, the question"; }
+    if [ "$CASE" = xkill ]; then CODE=1; states by_xkill "the X connection killed"
+    else CODE=0; for SIG in TERM HUP INT; do states by_signal "SIG$SIG"; done; fi ;;
   framed_place|framed_close)
     # Under a window manager that frames a window only once it is mapped (twm publishes no frame extents). Sizes
     # and places are the X server's: the frame (the form's parent window) and the form's client window. The

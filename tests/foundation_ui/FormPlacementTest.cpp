@@ -205,6 +205,31 @@ TEST_F(Placement, DamagedStoredSizesKeepTheFormsSize) {
   }
 }
 
+// Stored values as far off as an Integer goes are limited before any arithmetic: the form opens inside the
+// work area (0, 0 .. 1920, 1040), its top-left corner visible.
+TEST_F(Placement, FarOffStoredPlacementsOpenInsideTheWorkArea) {
+  constexpr Integer far = 2147483647;
+  const struct {
+    Integer left, top, width, height, openedLeft, openedTop;
+  } cases[] = {
+      {far, 20, 400, 300, 1920 - 400, 20},   {-far, 20, 400, 300, 0, 20},
+      {-far - 1, 20, 400, 300, 0, 20},       {10, far, 400, 300, 10, 1040 - 300},
+      {10, -far, 400, 300, 10, 0},           {10, -far - 1, 400, 300, 10, 0},
+      {far, far, 400, 300, 1520, 740},       {-far, -far, 400, 300, 0, 0},
+      {100, 100, far, far, 0, 0},            {far, far, far, far, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.left << ", " << c.top << ", " << c.width << " x " << c.height);
+    const std::pair<const char*, Integer> stored[] = {
+        {"F.Left", c.left}, {"F.Top", c.top}, {"F.Width", c.width}, {"F.Height", c.height}};
+    for (const auto& [key, value] : stored) WriteModeInteger(key, value, dir_);
+    TPlacementForm f = Form(0, 0, 582, 394);
+    RestoreFormPlacement(f, dir_, "F", -1, pmCenter);
+    EXPECT_EQ(f.Left, c.openedLeft);
+    EXPECT_EQ(f.Top, c.openedTop);
+  }
+}
+
 TEST_F(Placement, ClampsIntoTheWorkAreaKeepingTheTopLeftCornerVisible) {
   TPlacementForm big = Form(1700, 900, 2500, 1500);
   PlaceFormOnMonitor(big, false);
@@ -371,6 +396,9 @@ TEST(SystemScreenInfo, RestoredPlacementsFitTheWorkArea) {
       {work.right - 100, work.bottom - 100, 3000, 2000, TRect(work)},
       {40, 30, 0, 0, TRect(40, 30, 40 + 582, 30 + 394)},
       {40, 30, -582, -394, TRect(40, 30, 40 + 582, 30 + 394)},
+      {2147483647, 30, 600, 400, TRect(work.right - 600, 30, work.right, 430)},
+      {40, 2147483647, 600, 400, TRect(40, work.bottom - 400, 640, work.bottom)},
+      {-2147483647, -2147483647, 600, 400, TRect(work.left, work.top, work.left + 600, work.top + 400)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
@@ -386,6 +414,40 @@ TEST(SystemScreenInfo, RestoredPlacementsFitTheWorkArea) {
     SaveFormPlacement(form.get(), dir, "", -1, false);
     EXPECT_EQ(ReadModeInteger("FBig.Width", 0, dir), RectWidth(c.opened));
     EXPECT_EQ(ReadModeInteger("FBig.Height", 0, dir), RectHeight(c.opened));
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// A stored size with a damaged side (0 or below) restores that side as the form's described client side, which
+// the desktop's frame then grows, and the other side as the window's: under a frame of 2, 21, 2, 2 (as twm's) the
+// client is 582 wide (394 high) where the width (height) is damaged.
+TEST(SystemScreenInfo, ADamagedSideOpensAsTheDescribedClientSide) {
+  InitGui();
+  char pattern[] = "/tmp/qz-placement-XXXXXX";
+  const AnsiString dir = AnsiString(mkdtemp(pattern)) + "/";
+  const RECT frame{2, 21, 2, 2};
+  const struct {
+    Integer width, height;
+    int outerWidth, outerHeight, clientWidth, clientHeight;
+  } cases[] = {
+      {0, 400, 586, 400, 582, 377},  {-1, 400, 586, 400, 582, 377}, {600, 0, 600, 417, 596, 394},
+      {600, -7, 600, 417, 596, 394}, {0, 0, 586, 417, 582, 394},    {600, 400, 600, 400, 596, 377},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    const std::pair<const char*, Integer> stored[] = {
+        {"FSide.Left", 40}, {"FSide.Top", 30}, {"FSide.Width", c.width}, {"FSide.Height", c.height}};
+    for (const auto& [key, value] : stored) WriteModeInteger(key, value, dir);
+    TOwned<TForm> form(TForm::CreateNew(nullptr));
+    form->SetName("FSide");
+    form->SetClientSize(582, 394);
+    RestoreFormPlacement(form.get(), dir, "", -1, pmCenter);
+    form->Show();
+    SimulateDesktopFrame(form->Handle(), frame);
+    Application->ProcessMessages();
+    EXPECT_EQ(form->BoundsRect(), TRect(40, 30, 40 + c.outerWidth, 30 + c.outerHeight));
+    EXPECT_EQ(form->ClientWidth(), c.clientWidth);
+    EXPECT_EQ(form->ClientHeight(), c.clientHeight);
   }
   std::system(("rm -rf '" + dir + "'").c_str());
 }

@@ -137,6 +137,40 @@ TEST_F(SizeGripTest, DraggingStopsAtTheMinimumTrackSize) {
   form_->WindowProc = old;
 }
 
+// A size by the grip, or a move by a part answering the caption, whose button was pressed and released outside
+// the form before the press was handled (a busy machine) ends at once: the form keeps its bounds and nothing
+// holds the mouse, so the form cannot follow the pointer with no button held.
+TEST_F(SizeGripTest, ATrackWhoseButtonIsAlreadyUpEndsAtOnce) {
+  new TSizeGripXP(form_.get());
+  form_->Show();
+  bool caption = false;
+  HWND held = reinterpret_cast<HWND>(-1);  // the mouse's capture once the press was handled
+  const TWndMethod old = form_->WindowProc;
+  form_->WindowProc = [&](TMessage& m) {
+    if (m.Msg == WM_NCHITTEST) {
+      old(m);
+      if (caption && m.Result == HTCLIENT) m.Result = HTCAPTION;
+      return;
+    }
+    if (m.Msg != WM_APP) return old(m);
+    held = GetCapture();
+    ReleaseCapture();  // ends a track still running
+  };
+  for (bool move : {false, true}) {
+    SCOPED_TRACE(move ? "move" : "size");
+    caption = move;
+    const TRect bounds = form_->BoundsRect();
+    const POINT from = move ? POINT{20, 20} : POINT{form_->ClientWidth() - 3, form_->ClientHeight() - 3};
+    SimulateMouse(form_->Handle(), from, MouseAction::Down);
+    SimulateMouse(form_->Handle(), POINT{form_->Width() + 200, form_->Height() + 200}, MouseAction::Up);
+    PostMessage(form_->Handle(), WM_APP, 0, 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(held, nullptr);
+    EXPECT_EQ(form_->BoundsRect(), bounds);
+  }
+  form_->WindowProc = old;
+}
+
 TEST_F(SizeGripTest, RightToLeftTargetHasTheGripBottomLeft) {
   form_->SetBiDiMode(bdRightToLeft);
   auto* grip = new TSizeGrip(form_.get());

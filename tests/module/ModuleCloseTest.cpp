@@ -1,5 +1,5 @@
 // The statement form's close as its host hears it: the form connected to a pipe server of this process, a
-// second close arriving while the first one's close query drains the queue, and SIGTERM in every state.
+// second close arriving while the first one's close query drains the queue, and the ending signals in every state.
 #include "grid/ExtStringGrid.h"
 #include "flatui/FlatControls.h"
 #include "foundation/ui/UFormPlacement.h"
@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -109,12 +111,13 @@ TEST_F(StatementFormClose, ACloseDuringTheCloseQueryDoesNothing) {
 }
 
 // The program with the statement form as its main form, an order from the host and a remembered list, run
-// until SIGTERM (sent once `enter` has brought the form into the state of a run, from the loop of a box it
+// until `signal` (sent once `enter` has brought the form into the state of a run, from the loop of a box it
 // shows) has ended its loop; a run that does not end is stopped after a minute. Prints the forms shown
 // besides the main form when the signal came, the host's 6067 and 6070, and whether the list and the area
 // stayed as they were then; the files beside the program are put back, the area is removed.
-[[noreturn]] void RunUntilSigterm(bool browse, const std::function<void(TFFunction1&)>& enter) {
+[[noreturn]] void RunUntilSignal(int signal, bool browse, const std::function<void(TFFunction1&)>& enter) {
   alarm(60);
+  std::signal(signal, SIG_DFL);  // as a program started from a terminal has it
   TFilesLock lock;
   char pattern[] = "/tmp/qz-sigterm-XXXXXX";
   const std::string base = mkdtemp(pattern);
@@ -141,7 +144,7 @@ TEST_F(StatementFormClose, ACloseDuringTheCloseQueryDoesNothing) {
     for (int i = 0; i < Screen->FormCount(); ++i) shown += Screen->Forms(i) != form && Screen->Forms(i)->Visible();
     list = FileBytes(listName);
     areaBytes = area->Bytes();
-    kill(getpid(), SIGTERM);
+    kill(getpid(), signal);
   });
   std::size_t next = 0;
   Application->OnIdle = [&](TObject*, bool&) {
@@ -165,9 +168,10 @@ TEST_F(StatementFormClose, ACloseDuringTheCloseQueryDoesNothing) {
   std::_Exit(0);  // the rest is left to the process's end
 }
 
-// SIGTERM (a logout, kill, a service manager) ends the program as a session end does, in every state: a box
-// that is up ends as its Esc would, the close query runs once, the host hears 6067 and 6070 once each,
-// nothing is written that the user did not confirm, and the loop ends. Each run in a process of its own.
+// SIGTERM (a logout, kill, a service manager), SIGHUP (the terminal's hang-up) and SIGINT (its Ctrl+C) end the
+// program as a session end does, in every state: a box that is up ends as its Esc would, the close query runs
+// once, the host hears 6067 and 6070 once each, nothing is written that the user did not confirm, and the loop
+// ends. Each run in a process of its own.
 TEST(StatementFormSigterm, EndsTheProgramAndTellsTheHostOnceInEveryState) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Case {
@@ -187,10 +191,12 @@ TEST(StatementFormSigterm, EndsTheProgramAndTellsTheHostOnceInEveryState) {
       {"the question of \"Merkliste l\xF6schen\"", false,
        [](TFFunction1& form) { form.FlatSpeedButton1->Click(); }, 1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EXIT(RunUntilSigterm(c.browse, c.enter), ::testing::ExitedWithCode(0),
-                "shown " + std::to_string(c.shown) + ", 6067: 1, 6070: 1, list kept 1, area kept 1\n");
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << strsignal(signal) << ", " << c.name);
+      EXPECT_EXIT(RunUntilSignal(signal, c.browse, c.enter), ::testing::ExitedWithCode(0),
+                  "shown " + std::to_string(c.shown) + ", 6067: 1, 6070: 1, list kept 1, area kept 1\n");
+    }
   }
 }
 

@@ -608,9 +608,9 @@ TEST_F(FormsTest, BorderWidthWidensTheWindowAroundTheClientArea) {
 
 // The desktop frames a window only once it is shown (as a window manager without frame extents does). The form
 // keeps the size it was given: a client size from its description, or set while shown, keeps the client and the
-// window grows; bounds keep the window's rectangle and the client shrinks; a move keeps the kind. The frame's
-// corner stays where the form was placed. What the first run leaves (a client size) is what the next restores
-// (bounds): both open alike.
+// window grows; bounds keep the window's rectangle and the client shrinks; a move keeps the kind, and so does each
+// side that bounds leave as it was. The frame's corner stays where the form was placed. What the first run leaves
+// (a client size) is what the next restores (bounds): both open alike.
 TEST_F(FormsTest, FrameArrivingAfterShowKeepsTheSizeAsGiven) {
   const RECT frame{2, 21, 2, 2};
   struct Case {
@@ -629,6 +629,12 @@ TEST_F(FormsTest, FrameArrivingAfterShowKeepsTheSizeAsGiven) {
        Rect(40, 50, 294, 223), 250, 150},
       {"bounds while shown", [](TForm*) {}, [](TForm* f) { f->SetBounds(40, 50, 254, 173); }, Rect(40, 50, 294, 223),
        250, 150},
+      {"bounds of the described width", [](TForm* f) { f->SetBounds(40, 50, f->Width(), 253); }, [](TForm*) {},
+       Rect(40, 50, 344, 303), 300, 230},
+      {"bounds of the described height", [](TForm* f) { f->SetBounds(40, 50, 334, f->Height()); }, [](TForm*) {},
+       Rect(40, 50, 374, 273), 330, 200},
+      {"bounds of the shown width", [](TForm*) {}, [](TForm* f) { f->SetBounds(40, 50, f->Width(), 253); },
+       Rect(40, 50, 344, 303), 300, 230},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);

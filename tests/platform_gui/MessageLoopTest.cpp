@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -202,8 +203,8 @@ TEST_F(MessageLoopTest, QueryEndSessionReachesEveryTopLevelWindow) {
   DestroyWindow(second);
 }
 
-// SIGTERM ends the session from the loop: the shown windows are asked first, then the hidden ones (here above
-// them), and the loop ends once all agreed; a refusal keeps it running.
+// SIGTERM, SIGHUP and SIGINT end the session from the loop: the shown windows are asked first, then the hidden
+// ones (here above them), and the loop ends once all agreed; a refusal keeps it running.
 TEST_F(MessageLoopTest, SigtermEndsTheSessionAndTheLoopOnceEveryWindowAgrees) {
   static std::vector<HWND> asked;
   static bool refuse = false;
@@ -216,25 +217,27 @@ TEST_F(MessageLoopTest, SigtermEndsTheSessionAndTheLoopOnceEveryWindowAgrees) {
   HWND shown = CreateWindowEx(0, "LoopTestWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
                               nullptr, nullptr);
   SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  for (bool refused : {false, true}) {
-    SCOPED_TRACE(refused ? "refused" : "agreed");
-    refuse = refused;
-    asked.clear();
-    kill(getpid(), SIGTERM);
-    MSG m;
-    bool quit = false;
-    const DWORD start = GetTickCount();
-    for (;;) {
-      while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        if (m.message == WM_QUIT) quit = true;
-        else DispatchMessage(&m);
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    for (bool refused : {false, true}) {
+      SCOPED_TRACE(testing::Message() << strsignal(signal) << (refused ? ", refused" : ", agreed"));
+      refuse = refused;
+      asked.clear();
+      kill(getpid(), signal);
+      MSG m;
+      bool quit = false;
+      const DWORD start = GetTickCount();
+      for (;;) {
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+          if (m.message == WM_QUIT) quit = true;
+          else DispatchMessage(&m);
+        }
+        if (!asked.empty() || GetTickCount() - start > 5000) break;
+        MsgWaitForInput(10);
       }
-      if (!asked.empty() || GetTickCount() - start > 5000) break;
-      MsgWaitForInput(10);
+      const std::vector<HWND> expected = refused ? std::vector<HWND>{shown} : std::vector<HWND>{shown, hwnd};
+      EXPECT_EQ(asked, expected);
+      EXPECT_EQ(quit, !refused);
     }
-    const std::vector<HWND> expected = refused ? std::vector<HWND>{shown} : std::vector<HWND>{shown, hwnd};
-    EXPECT_EQ(asked, expected);
-    EXPECT_EQ(quit, !refused);
   }
   DestroyWindow(shown);
 }

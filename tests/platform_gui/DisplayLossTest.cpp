@@ -1,0 +1,109 @@
+// A lost X connection on a real X server: the session ends, once, before the toolkit ends the process.
+#include "platform/gui/WinUser.h"
+#include "platform/rtl/SysTime.h"
+#include "tests/platform_gui/WmTestSupport.h"
+#include "tests/support/XvfbRun.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace qz {
+namespace {
+
+using namespace wmtest;
+
+constexpr char kTitle[] = "display-loss-probe";
+
+// The parent: this test program's child under an X server of its own, its X connection killed by another
+// client while its loop waits. It ends with the toolkit's 1, after its window answered the session's end once and
+// a message of another thread sent during that answer was handled.
+TEST(DisplayLossE2E, TheSessionEndsOnceBeforeTheToolkitEndsTheProcess) {
+  if (!std::getenv("QZ_DISPLAY_LOSS_E2E")) GTEST_SKIP() << "run by the e2e label";
+  if (!HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb or xdotool missing";  // the text the e2e label skips by
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+  const std::string log = ::testing::TempDir() + "display_loss_e2e_" + std::to_string(getpid()) + ".log";
+  const int rc = RunUnderXvfb(QZ_WITH_XVFB, "export QT_QPA_PLATFORM=xcb QZ_DISPLAY_LOSS_CHILD=1; '" +
+                                                std::string(self) + "' --gtest_filter=DisplayLossE2E.Child > '" + log +
+                                                "' 2>&1");
+  const std::string text = FileText(log);
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << rc << "\n" << text;
+  const std::string answered = "session end asked, other thread answered\n";
+  const std::size_t first = text.find(answered);
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find(answered, first + 1), std::string::npos) << text;
+  EXPECT_EQ(text.find("loop ended"), std::string::npos) << text;
+  std::remove(log.c_str());
+}
+
+// The top-level window of ours titled kTitle, as another client sees it; 0 when there is none.
+::Window ProbeWindow(Display* display) {
+  ::Window root, parent, *children = nullptr, found = 0;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) && name) {
+      if (std::strcmp(name, kTitle) == 0) found = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// The child: a shown window that answers the session's end after another thread's message reached it.
+TEST(DisplayLossE2E, Child) {
+  if (!std::getenv("QZ_DISPLAY_LOSS_CHILD")) GTEST_SKIP() << "started by the test above";
+  InitGui();
+  RegisterTestClass("DisplayLossWindow");
+  TestHandler() = [](HWND h, UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    if (msg == WM_APP) {
+      handled = true;
+      return 7;
+    }
+    if (msg != WM_QUERYENDSESSION) return 0;
+    handled = true;
+    std::atomic<LRESULT> answer{0};
+    std::thread other([&] { answer = SendMessage(h, WM_APP, 0, 0); });
+    MSG m;
+    for (const DWORD start = GetTickCount(); !answer && GetTickCount() - start < 5000;) {
+      PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
+      MsgWaitForInput(10);
+    }
+    if (!answer) std::_Exit(2);  // the other thread still waits
+    other.join();
+    if (answer == 7) std::fputs("session end asked, other thread answered\n", stderr);
+    return TRUE;
+  };
+  HWND window = CreateWindowEx(0, "DisplayLossWindow", kTitle, WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  Display* killer = XOpenDisplay(nullptr);
+  ASSERT_NE(killer, nullptr);
+  ::Window probe = 0;
+  MSG m;
+  for (const DWORD start = GetTickCount(); !(probe = ProbeWindow(killer)) && GetTickCount() - start < 5000;) {
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    MsgWaitForInput(10);
+  }
+  ASSERT_NE(probe, 0u);
+  XKillClient(killer, probe);
+  XSync(killer, False);
+  while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+  std::fputs("loop ended\n", stderr);
+}
+
+}  // namespace
+}  // namespace qz
