@@ -132,11 +132,22 @@ HANDLE StartProcess(const AnsiString& program, const std::vector<AnsiString>& ar
   posix_spawn_file_actions_init(&actions);
   std::string dir = AnsiToUtf8(folder);
   if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  // A started program is nobody's background job: the hang-up and the interrupt reach it at their defaults,
+  // whatever this process ignores.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGHUP);
+  sigaddset(&defaults, SIGINT);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
   bool searchPath = program.find('/') == AnsiString::npos;
-  int err = searchPath ? posix_spawnp(&pid, utf8[0].c_str(), &actions, nullptr, argv.data(), environ)
-                       : posix_spawn(&pid, utf8[0].c_str(), &actions, nullptr, argv.data(), environ);
+  int err = searchPath ? posix_spawnp(&pid, utf8[0].c_str(), &actions, &attributes, argv.data(), environ)
+                       : posix_spawn(&pid, utf8[0].c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (err != 0) {
     SetLastError(err == ENOEXEC ? ERROR_BAD_EXE_FORMAT : ErrnoToWindowsError(err));
     return nullptr;

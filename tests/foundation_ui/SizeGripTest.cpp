@@ -118,9 +118,11 @@ TEST_F(SizeGripTest, DraggingStopsAtTheMinimumTrackSize) {
     int dx, dy, width, height;
   } drags[] = {{-1000, -1000, minWidth, minHeight}, {40, 30, minWidth + 40, minHeight + 30}};
   POINT to{};
-  // The drag's move and release come once the sizing loop holds the mouse.
+  // The drag's move and release come once the sizing loop holds the mouse: a message posted as the press
+  // arrives is taken inside that loop.
   const TWndMethod old = form_->WindowProc;
   form_->WindowProc = [&](TMessage& m) {
+    if (m.Msg == WM_NCLBUTTONDOWN) PostMessage(form_->Handle(), WM_APP, 0, 0);
     if (m.Msg != WM_APP) return old(m);
     SimulateMouse(form_->Handle(), to, MouseAction::Move);
     SimulateMouse(form_->Handle(), to, MouseAction::Up);
@@ -129,7 +131,6 @@ TEST_F(SizeGripTest, DraggingStopsAtTheMinimumTrackSize) {
     const POINT from{form_->ClientWidth() - 3, form_->ClientHeight() - 3};
     to = POINT{from.x + d.dx, from.y + d.dy};
     SimulateMouse(form_->Handle(), from, MouseAction::Down);
-    PostMessage(form_->Handle(), WM_APP, 0, 0);
     Application->ProcessMessages();
     EXPECT_EQ(form_->Width(), d.width) << d.dx;
     EXPECT_EQ(form_->Height(), d.height) << d.dx;

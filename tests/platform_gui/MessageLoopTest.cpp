@@ -19,6 +19,14 @@ namespace {
 
 using namespace wmtest;
 
+// The runner may be a background job, which ignores the hang-up and the interrupt: this program runs as one
+// started in the foreground, before the platform looks at what it inherited.
+[[maybe_unused]] const bool foreground = [] {
+  signal(SIGHUP, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
+  return true;
+}();
+
 class MessageLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {

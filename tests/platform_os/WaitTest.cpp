@@ -6,7 +6,9 @@
 #include "platform/rtl/LastError.h"
 #include "tests/platform_os/OsTestSupport.h"
 
+#include <csignal>
 #include <fstream>
+#include <string>
 #include <thread>
 
 namespace qz {
@@ -91,6 +93,30 @@ TEST_F(ProcessTest, StartedProgramRunsInItsFolderAndReportsItsExitCode) {
   EXPECT_EQ(where, base_);
   CloseHandle(process);
   CloseHandle(stop);
+}
+
+// A program started while this one ignores the hang-up and the interrupt (as a background job does) gets
+// them at their defaults; what else is ignored stays so.
+TEST_F(ProcessTest, StartedProgramHearsTheHangUpAndTheInterrupt) {
+  struct sigaction ignore {}, hup {}, intr {}, quit {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &hup);
+  sigaction(SIGINT, &ignore, &intr);
+  sigaction(SIGQUIT, &ignore, &quit);
+  HANDLE process = StartProcess("/bin/sh", {"-c", "grep ^SigIgn: /proc/$$/status > ignored"}, base_.c_str());
+  sigaction(SIGHUP, &hup, nullptr);
+  sigaction(SIGINT, &intr, nullptr);
+  sigaction(SIGQUIT, &quit, nullptr);
+  ASSERT_NE(process, nullptr) << GetLastError();
+  EXPECT_EQ(WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
+  CloseHandle(process);
+  std::string label, mask;
+  std::ifstream(base_ + "/ignored") >> label >> mask;
+  ASSERT_EQ(label, "SigIgn:");
+  const unsigned long long ignored = std::stoull(mask, nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGHUP - 1)), 0u);
+  EXPECT_EQ(ignored & (1ull << (SIGINT - 1)), 0u);
+  EXPECT_NE(ignored & (1ull << (SIGQUIT - 1)), 0u);
 }
 
 TEST_F(ProcessTest, RunningProgramIsStillActiveUntilTerminated) {
