@@ -3,15 +3,18 @@
 #pragma once
 
 #include "platform/controls/Forms.h"
+#include "platform/gui/Ole.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFParaStyles.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextStyles.h"
 #include "richtext/view/edit/RFEdit.h"
+#include "tests/dragdrop/FakeDataObject.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz::test {
@@ -97,6 +100,29 @@ class EditFixture : public ::testing::Test {
            std::to_string(d->Left) + "," + std::to_string(d->Top) + " ";
     }
     return s + "h" + std::to_string(Data()->DocumentHeight()) + " w" + std::to_string(Data()->DocumentWidth());
+  }
+  // Blocks of formats dropped on the start of the last line, as another program drops them: the effect answered.
+  DWORD DropOnLastLine(const std::vector<std::pair<UINT, std::string>>& blocks) {
+    ddtest::FakeDataObject data;
+    for (const auto& [format, block] : blocks) data.Offer(format, block);
+    const TRFDrawLineInfo* last = Data()->DrawItems()->GetItems(Data()->DrawItems()->Count() - 1);
+    const POINT p = ed_->ClientToScreen(POINT{last->Left + 1, last->Top + 3});
+    IDropTarget* target = RegisteredDropTarget(ed_->Handle());
+    EXPECT_TRUE(target);
+    if (!target) return DROPEFFECT_NONE;
+    DWORD effect = DROPEFFECT_COPY;
+    target->DragEnter(&data, MK_LBUTTON, p, &effect);
+    effect = DROPEFFECT_COPY;
+    target->DragOver(MK_LBUTTON, p, &effect);
+    effect = DROPEFFECT_COPY;
+    target->Drop(&data, MK_LBUTTON, p, &effect);
+    return effect;
+  }
+  // The file list (CF_HDROP) of one file.
+  static std::string FileDrop(const std::string& path) {
+    DROPFILES header{};
+    header.pFiles = sizeof header;
+    return std::string(reinterpret_cast<const char*>(&header), sizeof header) + path + '\0' + '\0';
   }
   // The layout a fresh full format gives the same items.
   std::string FullLayout() {

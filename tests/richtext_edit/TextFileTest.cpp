@@ -52,27 +52,10 @@ class TextFileTest : public EditFixture {
     ed_->SetCurTextStyleNo(0);
   }
   // The file dropped on the start of "six" through the editor's drop target.
-  void Drop(const std::string& fileName) {
-    DROPFILES header;
-    std::string block(reinterpret_cast<const char*>(&header), sizeof header);
-    block += fileName + '\0' + '\0';
-    Drop({{CF_HDROP, block}});
-  }
+  void Drop(const std::string& fileName) { Drop({{CF_HDROP, FileDrop(fileName)}}); }
   // Blocks of formats dropped on the start of "six".
   void Drop(const std::vector<std::pair<UINT, std::string>>& blocks) {
-    ddtest::FakeDataObject data;
-    for (const auto& [format, block] : blocks) data.Offer(format, block);
-    const TRFDrawLineInfo* six = Data()->DrawItems()->GetItems(Data()->DrawItems()->Count() - 1);
-    const POINT p = ed_->ClientToScreen(POINT{six->Left + 1, six->Top + 3});
-    IDropTarget* target = RegisteredDropTarget(ed_->Handle());
-    ASSERT_TRUE(target);
-    DWORD effect = DROPEFFECT_COPY;
-    target->DragEnter(&data, MK_LBUTTON, p, &effect);
-    effect = DROPEFFECT_COPY;
-    target->DragOver(MK_LBUTTON, p, &effect);
-    effect = DROPEFFECT_COPY;
-    target->Drop(&data, MK_LBUTTON, p, &effect);
-    EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+    EXPECT_EQ(DropOnLastLine(blocks), DWORD(DROPEFFECT_COPY));
   }
 };
 

@@ -115,20 +115,7 @@ class WaysInTest : public EditFixture {
     Clipboard()->Close();
   }
   // Blocks of formats dropped on the start of "six".
-  void Drop(const std::vector<std::pair<UINT, std::string>>& blocks) {
-    ddtest::FakeDataObject data;
-    for (const auto& [format, block] : blocks) data.Offer(format, block);
-    const TRFDrawLineInfo* six = Data()->DrawItems()->GetItems(Data()->DrawItems()->Count() - 1);
-    const POINT p = ed_->ClientToScreen(POINT{six->Left + 1, six->Top + 3});
-    IDropTarget* target = RegisteredDropTarget(ed_->Handle());
-    ASSERT_TRUE(target);
-    DWORD effect = DROPEFFECT_COPY;
-    target->DragEnter(&data, MK_LBUTTON, p, &effect);
-    effect = DROPEFFECT_COPY;
-    target->DragOver(MK_LBUTTON, p, &effect);
-    effect = DROPEFFECT_COPY;
-    target->Drop(&data, MK_LBUTTON, p, &effect);
-  }
+  void Drop(const std::vector<std::pair<UINT, std::string>>& blocks) { DropOnLastLine(blocks); }
   // The text forms another program offers: UTF-16 and its Windows-1252 form.
   static std::vector<std::pair<UINT, std::string>> TextForms(std::u16string_view s) {
     return {{CF_TEXT, WideToAnsi(WideString(s)) + '\0'}, {CF_UNICODETEXT, Raw(s) + std::string(2, '\0')}};
@@ -137,10 +124,6 @@ class WaysInTest : public EditFixture {
     const std::string path = ::testing::TempDir() + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
-  }
-  static std::string FileDrop(const std::string& path) {
-    DROPFILES header;
-    return std::string(reinterpret_cast<const char*>(&header), sizeof header) + path + '\0' + '\0';
   }
   // Each code point typed on a key of its own.
   static void Type(HWND hwnd, std::u16string_view s) {

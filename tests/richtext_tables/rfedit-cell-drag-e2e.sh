@@ -11,12 +11,6 @@ export QT_QPA_PLATFORM=xcb
 "$EDIT" "$DOC" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
 . "$(dirname "$0")/../support/await-window.sh"
 await_window 100 --name rfedit
-SAVED=0
-save() {
-  xdotool key ctrl+s; settle
-  SAVED=$((SAVED + 1))
-  cp "$OUT/saved.rff" "$OUT/saved-$SAVED.rff"
-}
 # "Wort" in the first cell double-clicked, then pressed and moved in steps to X, Y and released there.
 drag_word() {
   xdotool mousemove --window "$W" 70 37; settle

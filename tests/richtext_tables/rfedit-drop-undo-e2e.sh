@@ -15,12 +15,6 @@ export QT_QPA_PLATFORM=xcb
 "$EDIT" "$DOC" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
 . "$(dirname "$0")/../support/await-window.sh"
 await_window 100 --name rfedit
-SAVED=0
-save() {
-  xdotool key ctrl+s; settle
-  SAVED=$((SAVED + 1))
-  cp "$OUT/saved.rff" "$OUT/saved-$SAVED.rff"
-}
 # drag X0 Y0 X1 Y1 [ctrl]: the left button pressed at the first point, moved in steps and released at the second.
 drag() {
   xdotool mousemove --window "$W" "$1" "$2"; settle

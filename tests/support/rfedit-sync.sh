@@ -27,3 +27,10 @@ settle() {
   wait_synced "$fence" 200 || { echo "rfedit did not settle after step $SETTLED" >&2; kill "$P"; exit 5; }
   SETTLED=$(synced)
 }
+# save: Ctrl+S into rfedit's --save file, kept as OUT/saved-N.rff for the Nth save.
+SAVED=0
+save() {
+  xdotool key ctrl+s; settle
+  SAVED=$((SAVED + 1))
+  cp "$OUT/saved.rff" "$OUT/saved-$SAVED.rff"
+}
