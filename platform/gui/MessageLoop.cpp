@@ -60,6 +60,7 @@ std::uint64_t lastPump = 0;
 int sigtermPipe[2] = {-1, -1};
 bool sigtermPending = false;  // an ending signal came: the session ends at the next look at the queue
 bool displayGone = false;  // the X connection broke: the toolkit is not asked for events again
+bool displayEnding = false;  // the session ends for the lost connection
 
 // Wakes the blocked toolkit loop at the next timer.
 class Waker : public QObject {
@@ -388,8 +389,12 @@ bool OnGuiThread() { return guiThread.load() == CurrentThreadId(); }
 
 void DisplayLost() {
   if (std::exchange(displayGone, true)) return;
+  displayEnding = true;
   EndSessionAndQuit(false);
+  displayEnding = false;
 }
+
+bool EndingForLostDisplay() { return displayEnding; }
 
 void EnsureGui() {
   if (!application) InitGui();

@@ -278,6 +278,11 @@ void WatchToolkitWindows();
 // The X connection broke (another program killed it, the X server ended): the toolkit is not asked for events
 // again, and the session ends as after SIGTERM, at once, before the toolkit ends the process.
 void DisplayLost();
+// DisplayLost is ending the session.
+bool EndingForLostDisplay();
+// Xlib's news of the broken connection (the toolkit's Xlib calls meet it first at times) ends the session as
+// DisplayLost does, then the process with 1; met again while that session end runs, it lets the end finish.
+void WatchXlibConnection();
 // The desktop's frame around the shown toolkit window as the X server has it now; none without an X connection.
 std::optional<QMargins> XDesktopFrame(const Window* root);
 // The desktop's bell: a bell request to the X server (elsewhere nothing).

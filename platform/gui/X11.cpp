@@ -144,6 +144,7 @@ void WatchToolkitWindows() {
   if (!XConnection()) return;
   qGuiApp->installNativeEventFilter(new ToolkitWindowFilter);
   toolkitMessages = qInstallMessageHandler(&WatchConnection);
+  WatchXlibConnection();
 }
 
 }  // namespace qz::gui

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include <sys/wait.h>
 
 #include <X11/Xlib.h>
@@ -63,7 +65,8 @@ TEST(DisplayLossE2E, TheSessionEndsOnceBeforeTheToolkitEndsTheProcess) {
   return found;
 }
 
-// The child: a shown window that answers the session's end after another thread's message reached it.
+// The child: a shown window that answers the session's end after an Xlib round trip of the toolkit's (as the
+// toolkit makes when a box closes) and after another thread's message reached it.
 TEST(DisplayLossE2E, Child) {
   if (!std::getenv("QZ_DISPLAY_LOSS_CHILD")) GTEST_SKIP() << "started by the test above";
   InitGui();
@@ -75,6 +78,7 @@ TEST(DisplayLossE2E, Child) {
     }
     if (msg != WM_QUERYENDSESSION) return 0;
     handled = true;
+    XSync(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display(), False);
     std::atomic<LRESULT> answer{0};
     std::thread other([&] { answer = SendMessage(h, WM_APP, 0, 0); });
     MSG m;
