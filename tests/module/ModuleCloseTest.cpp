@@ -22,7 +22,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -49,9 +48,6 @@ std::vector<std::string> Texts(const std::vector<test::Bytes>& received, std::si
 class StatementFormClose : public StatementFormWriting {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qz-moduleclose-XXXXXX";
-    base_ = mkdtemp(pattern);
-    setenv("QZ_RUNTIME_DIR", (base_ + "/run").c_str(), 1);
     server_ = std::make_unique<test::TestPipeServer>();
     StatementFormWriting::SetUp();
     ASSERT_TRUE(HasHostConnection());
@@ -59,8 +55,6 @@ class StatementFormClose : public StatementFormWriting {
   void TearDown() override {
     StatementFormWriting::TearDown();
     server_.reset();
-    unsetenv("QZ_RUNTIME_DIR");
-    std::filesystem::remove_all(base_);
   }
   // The commands the server received from the message `from` on, as their texts, once the marker sent now
   // has arrived (the pipe keeps their order).
@@ -74,7 +68,6 @@ class StatementFormClose : public StatementFormWriting {
     }));
     return texts;
   }
-  std::string base_;
   std::unique_ptr<test::TestPipeServer> server_;
   int markers_ = 0;
 };
@@ -116,12 +109,10 @@ TEST_F(StatementFormClose, ACloseDuringTheCloseQueryDoesNothing) {
 // besides the main form when the signal came, the host's 6067 and 6070, and whether the list and the area
 // stayed as they were then; the files beside the program are put back, the area is removed.
 [[noreturn]] void RunUntilSignal(int signal, bool browse, const std::function<void(TFFunction1&)>& enter) {
-  alarm(60);
   std::signal(signal, SIG_DFL);  // as a program started from a terminal has it
   TFilesLock lock;
-  char pattern[] = "/tmp/qz-sigterm-XXXXXX";
-  const std::string base = mkdtemp(pattern);
-  setenv("QZ_RUNTIME_DIR", (base + "/run").c_str(), 1);
+  alarm(60);  // from the lock on: the wait for other tests' files is not the run's
+  auto runtime = std::make_unique<test::TPrivateRuntimeFolder>();
   const bool hadPlacement = FileExists(PlacementFileName(""));
   const AnsiString placement = FileBytes(PlacementFileName(""));
   test::TestPipeServer server;
@@ -164,7 +155,7 @@ TEST_F(StatementFormClose, ACloseDuringTheCloseQueryDoesNothing) {
   DeleteFile(TFFunction1::FilesFolder() + "_TAVOCDLL.RTF");
   if (hadPlacement) std::ofstream(PlacementFileName(""), std::ios::binary | std::ios::trunc) << placement;
   else DeleteFile(PlacementFileName(""));
-  std::filesystem::remove_all(base);
+  runtime.reset();
   std::_Exit(0);  // the rest is left to the process's end
 }
 

@@ -1,5 +1,6 @@
 // A statement form created off screen, with the message boxes it shows collected instead of shown. The
-// form's files beside the program are shared by every test process: a lock file keeps one test at a time.
+// form's files beside the program are shared by every test process: a lock file keeps one test at a time. Its
+// pipes and shared areas are the test's own.
 #pragma once
 
 #include "data/memtable/UmtMemTable.h"
@@ -10,6 +11,7 @@
 #include "platform/controls/RichEdit.h"
 #include "platform/gui/Beep.h"
 #include "platform/rtl/Files.h"
+#include "tests/support/PrivateRuntimeFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,7 @@ class StatementFormFixture : public ::testing::Test {
     form_.reset();
     MessageBoxHandler = nullptr;
   }
+  test::TPrivateRuntimeFolder runtime_;
   TFilesLock lock_;
   TOwned<TFFunction1> form_;
   std::vector<AnsiString> messages_;
