@@ -29,7 +29,12 @@ namespace qz {
 namespace {
 
 constexpr int kLines = 30, kEditedLine = 2, kPercentCol = 2, kTickCol = 3;
-constexpr int kKeyStreamSequences = 300;  // each played twice: key by key and in bursts
+// Each sequence is played twice: key by key and in bursts. The sanitizer build plays fewer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kKeyStreamSequences = 300;
+#else
+constexpr int kKeyStreamSequences = 2000;
+#endif
 
 enum class TFocus { Editor, Grid, Sum, Other };
 
@@ -47,6 +52,7 @@ struct TSeen {
   int selStart = 0, selLength = 0;
   TFocus focus = TFocus::Other;
   bool editorHoldsCell = false;  // the grid's editor holds the current cell
+  AnsiString templateText;  // the template as its editor holds it, while the form is open
 };
 
 // The sum of the counted lines as the statement defines it: a ticked line adds its percentage of its price,
@@ -158,6 +164,7 @@ class StatementFormModel : public StatementFormWriting {
       s.ticked[line] = grid_->GetCheckBoxState(kTickCol, line, state) && state;
     }
     s.sum = form_->SummeFloat->Text();
+    if (s.open) s.templateText = form_->PH->Text();
     if (form_->LocateKey("RTFFOOT")) s.written = form_->MapKM()->FieldByName("ValueA")->AsString();
     if (!s.open && !s.written.empty()) {  // the template shows the written amount behind "S="
       TStringStream rtf(s.written);
@@ -566,6 +573,7 @@ class StatementFormKeyStream : public StatementFormModel {
     grid_->SetRow(2);
     Application->ProcessMessages();
     PressKey(VK_LEFT);
+    template_ = form_->PH->Text();
     std::vector<TState> states;
     const int bells = beeps_;
     auto run = [&](const std::vector<const TKey*>& keys) {
@@ -596,6 +604,7 @@ class StatementFormKeyStream : public StatementFormModel {
     return keys;
   }();
   TKey f3Key_{"F3", VK_F3}, escKey_{"Esc", VK_ESCAPE, 0, "\x1b"};
+  AnsiString template_;  // the template's text as the last played form opened with it
 };
 
 TEST_F(StatementFormKeyStream, KeysInBurstsLeaveWhatTheSameKeysOneAtATimeLeave) {
@@ -614,6 +623,7 @@ TEST_F(StatementFormKeyStream, KeysInBurstsLeaveWhatTheSameKeysOneAtATimeLeave) 
     SCOPED_TRACE("sequence " + IntToStr(n) + ":" + name);
     const std::vector<TState> oneByOne = Play(bursts, false), together = Play(bursts, true);
     ASSERT_EQ(together.size(), oneByOne.size());
+    bool templateKept = true;  // keys typed into the template may stand beside its placeholder
     for (std::size_t i = 0; i < together.size(); ++i) {
       SCOPED_TRACE("after burst " + IntToStr(static_cast<int>(i) + 1));
       const TSeen &a = oneByOne[i].seen, &b = together[i].seen;
@@ -631,7 +641,8 @@ TEST_F(StatementFormKeyStream, KeysInBurstsLeaveWhatTheSameKeysOneAtATimeLeave) 
       EXPECT_EQ(together[i].bells, oneByOne[i].bells) << "bells";
       for (int line = 1; line <= kLines; ++line)
         EXPECT_TRUE(IsPercentText(b.percent[line])) << "line " << line << " holds \"" << b.percent[line] << "\"";
-      if (!b.open && !b.written.empty()) {
+      if (b.open) templateKept = templateKept && b.templateText == template_;
+      if (!b.open && !b.written.empty() && templateKept) {
         EXPECT_NEAR(Amount(b.written.substr(b.written.find('=') + 1)), Amount(b.sum), 0.005) << "written: " << b.written;
       }
     }
