@@ -128,8 +128,8 @@ class StatementFormModel : public StatementFormWriting {
     Clipboard()->SetAsText("12,5");
   }
 
-  // A fresh form: thirty lines, line 2 (400,00) ticked at 10 %; its percent cell opened by a click.
-  void Start() {
+  // A fresh form of thirty lines, shown with the grid focused, lines `firstTicked` to 2 (400,00) ticked.
+  void NewStatement(int firstTicked) {
     DeleteFile(form_->Store()->FileName());
     DeleteFile(PlacementFileName(""));  // each form at its stored size, whatever the one before saved
     NewForm("S=[\xA7 35a Summe Netto]");
@@ -138,12 +138,18 @@ class StatementFormModel : public StatementFormWriting {
     for (int line = 1; line <= kLines; ++line) {
       grid_->SetCells(0, line, "Artikel " + IntToStr(line));
       grid_->SetCells(1, line, IntToStr(static_cast<int>(prices_[line])) + ",00");
-      grid_->AddCheckBox(kTickCol, line, line == kEditedLine, false);
+      grid_->AddCheckBox(kTickCol, line, line >= firstTicked && line <= kEditedLine, false);
     }
-    grid_->SetCells(kPercentCol, kEditedLine, "10");
     form_->RecalcSum();
     form_->Show();
     grid_->SetFocus();
+  }
+
+  // A fresh form: thirty lines, line 2 (400,00) ticked at 10 %; its percent cell opened by a click.
+  void Start() {
+    NewStatement(kEditedLine);
+    grid_->SetCells(kPercentCol, kEditedLine, "10");
+    form_->RecalcSum();
     Application->ProcessMessages();
     handSum_.reset();
     undo_.reset();
@@ -556,19 +562,7 @@ class StatementFormKeyStream : public StatementFormModel {
   // A fresh form, lines 1 and 2 ticked, the grid on line 2's percent cell reached by Left, no editor open; the
   // bursts, each queued whole or key by key; then F3, and Esc when F3 was refused. The state after each burst.
   std::vector<TState> Play(const TBursts& bursts, bool together) {
-    DeleteFile(form_->Store()->FileName());
-    DeleteFile(PlacementFileName(""));
-    NewForm("S=[\xA7 35a Summe Netto]");
-    grid_ = form_->ADV;
-    grid_->SetRowCount(kLines + 1);
-    for (int line = 1; line <= kLines; ++line) {
-      grid_->SetCells(0, line, "Artikel " + IntToStr(line));
-      grid_->SetCells(1, line, IntToStr(static_cast<int>(prices_[line])) + ",00");
-      grid_->AddCheckBox(kTickCol, line, line <= 2, false);
-    }
-    form_->RecalcSum();
-    form_->Show();
-    grid_->SetFocus();
+    NewStatement(1);
     grid_->SetCol(kTickCol);
     grid_->SetRow(2);
     Application->ProcessMessages();

@@ -4,10 +4,12 @@
 
 #include "platform/controls/Forms.h"
 #include "platform/gui/Ole.h"
+#include "platform/rtl/Cp1252.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFParaStyles.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextStyles.h"
+#include "richtext/model/RFUnicode.h"
 #include "richtext/view/edit/RFEdit.h"
 #include "tests/dragdrop/FakeDataObject.h"
 
@@ -18,6 +20,17 @@
 #include <vector>
 
 namespace qz::test {
+
+// The document's text as UTF-8, "\n" between paragraphs, "<br>" between lines of one.
+inline std::string DocText(TCustomRFData* data) {
+  std::string s;
+  for (int i = 0; i < data->ItemCount(); ++i) {
+    const TCustomRFItemInfo* item = data->GetItem(i);
+    if (i > 0 && !item->GetContinuesPara()) s += item->StartsParagraph() ? "\n" : "<br>";
+    s += item->IsUnicode() ? RFWideStringToUtf8(RFRawUnicodeToWideString(item->ItemText)) : AnsiToUtf8(item->ItemText);
+  }
+  return s;
+}
 
 // Editing data that notes every format pass: "full" or "partial".
 class TProbeEditData : public TRFEditRFData {

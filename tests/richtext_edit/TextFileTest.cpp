@@ -23,17 +23,7 @@
 namespace qz::test {
 namespace {
 
-// The document's text as UTF-8, "\n" between paragraphs, "<br>" between lines of one; whether any item is in
-// a Unicode style.
-std::string DocText(TCustomRFData* data) {
-  std::string s;
-  for (int i = 0; i < data->ItemCount(); ++i) {
-    const TCustomRFItemInfo* item = data->GetItem(i);
-    if (i > 0 && !item->GetContinuesPara()) s += item->StartsParagraph() ? "\n" : "<br>";
-    s += item->IsUnicode() ? RFWideStringToUtf8(RFRawUnicodeToWideString(item->ItemText)) : AnsiToUtf8(item->ItemText);
-  }
-  return s;
-}
+// Whether any item of the document is in a Unicode style.
 
 bool HasUnicodeItem(TCustomRFData* data) {
   for (int i = 0; i < data->ItemCount(); ++i)

@@ -26,17 +26,6 @@
 namespace qz::test {
 namespace {
 
-// The document's text as UTF-8, "\n" between paragraphs, "<br>" between lines of one.
-std::string DocText(TCustomRFData* data) {
-  std::string s;
-  for (int i = 0; i < data->ItemCount(); ++i) {
-    const TCustomRFItemInfo* item = data->GetItem(i);
-    if (i > 0 && !item->GetContinuesPara()) s += item->StartsParagraph() ? "\n" : "<br>";
-    s += item->IsUnicode() ? RFWideStringToUtf8(RFRawUnicodeToWideString(item->ItemText)) : AnsiToUtf8(item->ItemText);
-  }
-  return s;
-}
-
 std::string Raw(std::u16string_view s) { return RFWideStringToRawUnicode(s); }
 
 // The text as the document shows it: the line separator and VT break the line, the paragraph separator the
