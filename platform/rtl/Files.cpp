@@ -19,10 +19,16 @@
 
 namespace qz {
 
+std::string SysFileName(std::string_view name) { return AnsiToUtf8(name); }
+
+bool FileNameFromSys(std::string_view sysName, AnsiString& name) {
+  name = Utf8ToAnsi(sysName);
+  return AnsiToUtf8(name) == sysName;
+}
+
 namespace {
 
-// Names are Windows-1252 inside the system and UTF-8 on disk.
-std::string Os(std::string_view name) { return AnsiToUtf8(name); }
+std::string Os(std::string_view name) { return SysFileName(name); }
 
 bool Fail() {
   SetLastErrorFromErrno();

@@ -22,6 +22,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Terminal.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,7 +34,7 @@ using namespace qz;
 
 enum TFormat { fmtUnknown, fmtRFF, fmtText, fmtHTML, fmtRTF };
 
-TFormat FormatOf(const char* fileName) {
+TFormat FormatOf(const AnsiString& fileName) {
   const AnsiString ext = LowerCase(ExtractFileExt(fileName));
   if (ext == ".rff") return fmtRFF;
   if (ext == ".txt") return fmtText;
@@ -43,7 +44,7 @@ TFormat FormatOf(const char* fileName) {
 }
 
 int Fail(int code, const AnsiString& message) {
-  std::fprintf(stderr, "rfconvert: %s\n", message.c_str());
+  std::fprintf(stderr, "rfconvert: %s\n", TerminalText(message).c_str());
   return code;
 }
 
@@ -85,7 +86,7 @@ bool Read(TRFDocument& doc, TFormat format, TMemoryStream& input, const AnsiStri
 }
 
 // Pictures of HTML output go next to it, named after it.
-bool Write(TRFDocument& doc, TFormat format, TStream* output, const char* out, const AnsiString& title) {
+bool Write(TRFDocument& doc, TFormat format, TStream* output, const AnsiString& out, const AnsiString& title) {
   switch (format) {
     case fmtText: return doc.SaveTextFileToStream(output, 80);
     case fmtHTML:
@@ -109,7 +110,7 @@ void KeepHyperlinks(TRFDocument& doc) {
 
 // Whether the written file reads back as an input would (HTML is not read), a text or RFF file with the
 // document's text (RTF keeps the text but not every table's layout of it); false with the reader's message.
-bool ReadsBack(TRFDocument& written, TFormat format, const char* out, AnsiString& message) {
+bool ReadsBack(TRFDocument& written, TFormat format, const AnsiString& out, AnsiString& message) {
   if (format == fmtHTML) return true;
   TRFStyle style(nullptr);
   TRFDocument doc(&style);
@@ -130,8 +131,10 @@ int Run(int argc, char** argv) {
     ++first;
   }
   if (argc - first != 2) return Fail(2, "usage: rfconvert [--binary] IN.(rff|rtf|txt) OUT.(rff|txt|htm|html|rtf)");
-  const char* in = argv[first];
-  const char* out = argv[first + 1];
+  AnsiString in, out;
+  for (int i : {first, first + 1})
+    if (!FileNameFromSys(argv[i], i == first ? in : out))
+      return Fail(2, Utf8ToAnsi(argv[i]) + ": the file name holds a character outside Windows-1252");
   const TFormat inFormat = FormatOf(in), outFormat = FormatOf(out);
   if (!inFormat || inFormat == fmtHTML) return Fail(2, Format("%s: unknown input format", {in}));
   if (!outFormat) return Fail(2, Format("%s: unknown output format", {out}));
