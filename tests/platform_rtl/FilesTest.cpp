@@ -118,6 +118,13 @@ TEST_F(RtlFiles, NamesAsTheSystemGivesThem) {
   EXPECT_TRUE(FileExists(name));
   EXPECT_EQ(SysFileName(name), dir_ + "Brief für Müller.txt");
   for (const char* outside : {"Ω.txt", "\xFC.txt", "a\xC3"}) EXPECT_FALSE(FileNameFromSys(outside, name)) << outside;
+  std::ofstream(dir_ + "Ω.txt") << "x";
+  std::ofstream(dir_ + "?.txt") << "x";
+  std::multiset<AnsiString> found;
+  TSearchRec rec;
+  for (Integer r = FindFirst(dir_ + "*.txt", 0, rec); r == 0; r = FindNext(rec)) found.insert(rec.Name);
+  FindClose(rec);
+  EXPECT_EQ(found, (std::multiset<AnsiString>{"?.txt", "Brief für Müller.txt"_a}));
 }
 
 TEST(RtlPaths, NameFunctions) {
