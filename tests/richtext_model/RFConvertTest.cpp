@@ -3,6 +3,10 @@
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/TextFileEncoding.h"
+#include "richtext/model/RFData.h"
+#include "richtext/model/RFItems.h"
+#include "richtext/model/RFStyle.h"
+#include "richtext/model/RFTextStyles.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +98,26 @@ TEST(RFConvert, TextFilesHoldEveryCharacter) {
     all = std::string(utf8) + "\r\n" + all;
   }
   for (const char* via : {".rff", ".rtf"}) throughText(all, via);
+}
+
+// A written RTF file is read back and its text compared too: text in a style that is RTF code reads back as what
+// the code makes, so rfconvert writes no such RTF (the plain text of it, which reads back as it is, is written).
+TEST(RFConvert, AnRTFThatReadsBackWithOtherTextIsNotWritten) {
+  RFRegisterItemClasses();
+  TRFStyle style(nullptr);
+  style.TextStyles()->Add()->Options = {rfteoRTFCode};
+  TRFDocument doc(&style);
+  doc.AddRawText("{\\b fett}", style.TextStyles()->Count() - 1, 0);
+  doc.RFFOptions |= rffoSaveTextStyles;
+  {
+    TFileStream rff(Temp("code.rff"), fmCreate);
+    ASSERT_TRUE(doc.SaveRFFToStream(&rff, nullptr));
+  }
+  std::remove(Temp("code.rtf").c_str());
+  EXPECT_EQ(Convert(Temp("code.rff") + " " + Temp("code.rtf")), 2);
+  EXPECT_FALSE(std::ifstream(Temp("code.rtf")).good());
+  ASSERT_EQ(Convert(Temp("code.rff") + " " + Temp("code.txt")), 0);
+  EXPECT_EQ(ReadFile(Temp("code.txt")), "{\\b fett}");
 }
 
 // Names as the system gives them (UTF-8) name the files read and written; messages reach the terminal in UTF-8.

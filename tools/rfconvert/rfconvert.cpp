@@ -4,7 +4,7 @@
 // ".rff" (text form; "--binary" before the names for the binary form), ".htm"/".html", ".rtf" or ".txt"
 // (Windows-1252 where it holds the text, else UTF-8 with its mark). Needs no display.
 // Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or files (an output that does not read
-// back as an input, a text or RFF file with the same text, is deleted).
+// back as an input with the same text is deleted).
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFStyle.h"
@@ -108,8 +108,37 @@ void KeepHyperlinks(TRFDocument& doc) {
   };
 }
 
-// Whether the written file reads back as an input would (HTML is not read), a text or RFF file with the
-// document's text (RTF keeps the text but not every table's layout of it); false with the reader's message.
+// A text as UTF-16: raw Unicode as it is, else in the code page.
+WideString WideText(const AnsiString& text, bool unicode, unsigned codePage) {
+  return RFRawUnicodeToWideString(unicode ? text : RFAnsiToRawUnicode(codePage, text));
+}
+
+// The characters of the document's text items and of the items kept by a text export (labels, tabs), table
+// cells in their place, a line for each paragraph that holds any: what RTF keeps of a document, however it lays
+// out tables, breaks and list markers.
+void AddTextOfItems(TCustomRFData& doc, WideString& text) {
+  for (int i = 0; i < doc.ItemCount(); ++i) {
+    TCustomRFItemInfo* item = doc.GetItem(i);
+    if (!item->GetContinuesPara() && !text.empty() && text.back() != u'\n') text += u'\n';
+    int state = -1;
+    TCustomRFData* cell = item->GetSubDocument(state, true);
+    if (item->StyleNo >= 0) text += WideText(item->ItemText, item->IsUnicode(), doc.GetItemCodePage(i));
+    else if (!cell && item->QueryBool(5))
+      text += WideText(item->AsText(0, &doc, true), item->QueryBool(4), doc.GetDefaultCodePage());
+    for (; cell; cell = item->GetSubDocument(state, true)) AddTextOfItems(*cell, text);
+  }
+}
+
+// The text a written file must read back with: a text or RFF file the plain text, RTF the text of the items.
+WideString TextToKeep(TRFDocument& doc, TFormat format) {
+  if (format != fmtRTF) return doc.GetPlainText(80);
+  WideString text;
+  AddTextOfItems(doc, text);
+  return text;
+}
+
+// Whether the written file reads back as an input would (HTML is not read), with the document's text; false
+// with the reader's message.
 bool ReadsBack(TRFDocument& written, TFormat format, const AnsiString& out, AnsiString& message) {
   if (format == fmtHTML) return true;
   TRFStyle style(nullptr);
@@ -118,7 +147,7 @@ bool ReadsBack(TRFDocument& written, TFormat format, const AnsiString& out, Ansi
   TMemoryStream file;
   file.LoadFromFile(out);
   if (!Read(doc, format, file, ExtractFilePath(out), message)) return false;
-  if (format == fmtRTF || doc.GetPlainText(80) == written.GetPlainText(80)) return true;
+  if (TextToKeep(doc, format) == TextToKeep(written, format)) return true;
   message = "the text differs";
   return false;
 }
