@@ -4,7 +4,7 @@
 // Ctrl+S saves the document as RFF (background included) into the --save file, else into FILE (FILE.rff for an RTF file); Ctrl+Q
 // closes it, writing the window's picture into the PNG file first when one is named. From the first change on,
 // misspelt words are underlined as the German Hunspell dictionary finds them. Exit codes: 0 done, 1 the
-// document could not be read, 2 usage. With --sync, F12 appends a line to the sync file once everything before
+// document could not be read, 2 usage (a file name that Windows-1252 cannot hold too). With --sync, F12 appends a line to the sync file once everything before
 // it has been handled and no message waits, so that scripts pace their input by the program, not by the clock.
 #include "platform/controls/ControlClasses.h"
 #include "platform/classes/Streams.h"
@@ -204,14 +204,14 @@ int Run(const AnsiString& file, int at, const AnsiString& imageFile, const AnsiS
   return 0;
 }
 
-}  // namespace
-
 // A file name of the command line; false, with the message, when it holds a character outside Windows-1252.
 bool FileNameArg(const char* given, AnsiString& name) {
   if (FileNameFromSys(given, name)) return true;
   std::fprintf(stderr, "rfedit: %s: the file name holds a character outside Windows-1252\n", given);
   return false;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   AnsiString file, image, save, pdf;
