@@ -6,6 +6,7 @@
 #include "platform/os/VirtualMemory.h"
 #include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TextFileEncoding.h"
 #include "platform/rtl/Variants.h"
@@ -786,7 +787,7 @@ class TXlsBook {
 // The named sheet of an .xls workbook, else its active one. Every fault of the file ends in "Cannot open file".
 TSheetValues ReadXlsSheet(const AnsiString& fileName, const AnsiString& sheetName) {
   try {
-    std::ifstream in(fileName.c_str(), std::ios::binary | std::ios::ate);
+    std::ifstream in(SysFileName(fileName), std::ios::binary | std::ios::ate);
     std::vector<char, TLargeBlockAllocator<char>> bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
     in.seekg(0).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return TXlsBook(std::string_view(bytes.data(), bytes.size())).Sheet(sheetName);
@@ -975,7 +976,7 @@ class TXlsxBook {
  public:
   explicit TXlsxBook(const AnsiString& fileName) : fileName_(fileName) {
     int error = 0;
-    zip_ = zip_open(fileName.c_str(), ZIP_RDONLY, &error);
+    zip_ = zip_open(SysFileName(fileName).c_str(), ZIP_RDONLY, &error);
     if (!zip_) CannotOpen(fileName);
     try {
       ReadWorkbook();
@@ -1203,7 +1204,7 @@ void ClearText(TExtStringGrid& grid, int col, int row) {
 // An .xls workbook is a compound file; anything else is read as an .xlsx package.
 bool IsCompoundFile(const AnsiString& fileName) {
   char head[8] = {};
-  std::ifstream(fileName.c_str(), std::ios::binary).read(head, sizeof head);
+  std::ifstream(SysFileName(fileName), std::ios::binary).read(head, sizeof head);
   return std::string_view(head, sizeof head) == kCompoundFileSignature;
 }
 
@@ -1263,7 +1264,7 @@ int TExtStringGrid::ReadCSVLine(std::string_view line, int row) {
 }
 
 void TExtStringGrid::LoadFromCSV(const AnsiString& fileName) {
-  std::ifstream file(fileName.c_str(), std::ios::binary);
+  std::ifstream file(SysFileName(fileName), std::ios::binary);
   if (!file) throw EExtGridError("Cannot open file " + fileName);
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const std::size_t fileSize = text.size();

@@ -1,6 +1,6 @@
 #include "platform/rtl/FileIO.h"
 
-#include "platform/rtl/Cp1252.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/LastError.h"
 
 #include <cerrno>
@@ -80,7 +80,7 @@ Integer Fail(int fd, DWORD error) {
 }
 
 Integer OpenWithShare(std::string_view fileName, int flags, Cardinal access, Cardinal share) {
-  std::string path = AnsiToUtf8(fileName);
+  std::string path = SysFileName(fileName);
   int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0 && (flags & O_ACCMODE) == O_RDWR && access == fmOpenWrite && errno == EACCES)
     fd = open(path.c_str(), (flags & ~O_ACCMODE) | O_WRONLY | O_CLOEXEC, 0666);  // write-only file: no locks

@@ -19,10 +19,16 @@
 
 namespace qz {
 
+std::string SysFileName(std::string_view name) { return AnsiToUtf8(name); }
+
+bool FileNameFromSys(std::string_view sysName, AnsiString& name) {
+  name = Utf8ToAnsi(sysName);
+  return AnsiToUtf8(name) == sysName;
+}
+
 namespace {
 
-// Names are Windows-1252 inside the system and UTF-8 on disk.
-std::string Os(std::string_view name) { return AnsiToUtf8(name); }
+std::string Os(std::string_view name) { return SysFileName(name); }
 
 bool Fail() {
   SetLastErrorFromErrno();
@@ -72,13 +78,14 @@ std::vector<AnsiString>& CommandLine() {
   return args;
 }
 
-// Fills rec with the next entry matching the search; 0 or ERROR_FILE_NOT_FOUND.
+// Fills rec with the next entry matching the search; 0 or ERROR_FILE_NOT_FOUND. An entry whose name has no
+// Windows-1252 form is passed over: its name inside would name another file.
 Integer NextMatch(TSearchRec& rec) {
   auto* state = static_cast<FindState*>(rec.FindHandle.get());
   if (!state) return ERROR_INVALID_HANDLE;
   while (dirent* e = readdir(state->dir)) {
-    const AnsiString name = Utf8ToAnsi(e->d_name);
-    if (!MatchesMask(name, state->mask)) continue;
+    AnsiString name;
+    if (!FileNameFromSys(e->d_name, name) || !MatchesMask(name, state->mask)) continue;
     struct stat st;
     if (stat((state->folder + e->d_name).c_str(), &st) != 0 && lstat((state->folder + e->d_name).c_str(), &st) != 0)
       continue;

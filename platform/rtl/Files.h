@@ -5,9 +5,16 @@
 #include "platform/rtl/Types.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace qz {
+
+// File names are Windows-1252 inside the system and UTF-8 at the file system. SysFileName is the name for a
+// call of the system; FileNameFromSys takes a name the system gives (a program's argument) and is false when
+// a character of it has no Windows-1252 form, so that no other file is named instead.
+std::string SysFileName(std::string_view name);
+bool FileNameFromSys(std::string_view sysName, AnsiString& name);
 
 constexpr char PathDelim = '/';
 constexpr char DriveDelim = ':';

@@ -247,7 +247,7 @@ section_gtk_source() {
 }
 
 # ---- GTK drags that allow only copying onto a string grid: text with LF line ends lands as rows, a CSV file is
-# imported ------------------------------------------------------------------------------------------------------
+# imported, also one with an umlaut in its name ------------------------------------------------------------------
 # A sortview at x = 400 takes the GTK window's drag onto its row 1 and writes the cells it then prints; it gets the
 # options in $grid_options, and $grid_before runs once it shows.
 # The message boxes sortview shows (titled by the program's name).
@@ -291,9 +291,9 @@ section_grid() {
   same Zellen "$(cat "$dir/cells")" "$(printf '%s\n' 'cells 0: Artikel|Preis' 'cells 1: Fliese|12,50' 'cells 2: Kleber|7,25' \
     'cells 3: Haken|10,00' 'cells 4: Winkel|50,00')"
   [ $failed = 0 ] || logs "$dir"
-  printf 'Artikel;Preis\nFliese;12,50\n' >"$work/preise.csv"
-  gtk_onto_grid grid-file "" "$work/preise.csv"
-  same Zellen "$(cat "$dir/cells")" "$(printf '%s\n' 'cells 0: Artikel|Preis' 'cells 1: Fliese|12,50')"
+  printf 'Artikel;Preis\nMöbelgriff;12,50\n' >"$work/Möbel.csv"
+  gtk_onto_grid grid-file "" "$work/Möbel.csv"
+  same Zellen "$(cat "$dir/cells")" "$(printf '%s\n' 'cells 0: Artikel|Preis' 'cells 1: Möbelgriff|12,50')"
   [ $failed = 0 ] || logs "$dir"
 }
 # A smaller CSV dropped under an edit on a lower row (4 of an editing grid): the current cell comes up to the last
@@ -311,7 +311,7 @@ section_grid_smaller() {
       xdotool windowactivate --sync "$(xdotool search --name '^sortview$' | head -1)" 2>/dev/null; xdotool key Return
     fi
     grid_close
-    same Meldungen "$(grep -a '^error: ' "$dir/cells" | iconv -f CP1252 -t UTF-8)" ""
+    same Meldungen "$(grep '^error: ' "$dir/cells")" ""
     same Zellen "$(grep -a '^cells ' "$dir/cells")" "$(printf '%s\n' 'cells 0: Artikel|Preis' 'cells 1: Fliese|12,50' 'cells 2: Q|7,25')"
   fi
   grid_options= grid_before=true

@@ -6,7 +6,6 @@
 // program's text pasted with Ctrl+V (paste-e2e.sh), and cells that need quoting copied through xclip or
 // dragged to another process (two-grids-e2e.sh with the rows of a file).
 #include "platform/gui/ImageCodecs.h"
-#include "platform/rtl/Cp1252.h"
 #include "tests/grid/QuotedCells.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/XvfbRun.h"
@@ -101,7 +100,7 @@ TEST(SortE2E, AnotherProgramsTextPastesAsRowsOfCells) {
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(FileText(out + "/out.txt"),
             "cells 0: Artikel|Preis\n"
-            "cells 1: Fliese \"matt\"\r\näöü|12,50\n"_a +
+            "cells 1: Fliese \"matt\"\r\näöü|12,50\n"
             "cells 2: Kleber|7,25\n"
             "cells 3: \"Zoll\"|1,00\n"
             "cells 4: Winkel|50,00\n");

@@ -108,6 +108,25 @@ TEST_F(RtlFiles, AttributesAndDates) {
   EXPECT_EQ(FileAge(dir_ + "none"), -1);
 }
 
+// A name the system gives reaches the file it names; one with a character outside Windows-1252 (or not UTF-8) has
+// no name inside, so none names another file.
+TEST_F(RtlFiles, NamesAsTheSystemGivesThem) {
+  std::ofstream(dir_ + "Brief für Müller.txt") << "x";
+  AnsiString name;
+  ASSERT_TRUE(FileNameFromSys(dir_ + "Brief für Müller.txt", name));
+  EXPECT_EQ(name, dir_ + "Brief für Müller.txt"_a);
+  EXPECT_TRUE(FileExists(name));
+  EXPECT_EQ(SysFileName(name), dir_ + "Brief für Müller.txt");
+  for (const char* outside : {"Ω.txt", "\xFC.txt", "a\xC3"}) EXPECT_FALSE(FileNameFromSys(outside, name)) << outside;
+  std::ofstream(dir_ + "Ω.txt") << "x";
+  std::ofstream(dir_ + "?.txt") << "x";
+  std::multiset<AnsiString> found;
+  TSearchRec rec;
+  for (Integer r = FindFirst(dir_ + "*.txt", 0, rec); r == 0; r = FindNext(rec)) found.insert(rec.Name);
+  FindClose(rec);
+  EXPECT_EQ(found, (std::multiset<AnsiString>{"?.txt", "Brief für Müller.txt"_a}));
+}
+
 TEST(RtlPaths, NameFunctions) {
   EXPECT_EQ(ExtractFilePath("/a/b/c.txt"), "/a/b/");
   EXPECT_EQ(ExtractFileDir("/a/b/c.txt"), "/a/b");

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # rfedit on an .rff document whose style sheet has no Unicode style, under X: "Ω" typed on its key of the Greek
 # layout at the end of "Brief", then RTF holding \u937 put on the clipboard by another program (xclip) and
-# pasted after it; saved by Ctrl+S and read back by rfconvert: both are "Ω", none "?".
+# pasted after it; saved by Ctrl+S and read back by rfconvert: both are "Ω", none "?". The files' names hold
+# umlauts, as the system gives them (UTF-8).
 #   tests/richtext_edit/rfedit-unicode-e2e.sh RFEDIT RFCONVERT        (under tools/with-xvfb)
 set -u
 edit=$1 convert=$2
@@ -11,10 +12,10 @@ done
 export QT_QPA_PLATFORM=xcb
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
-printf 'Brief' >"$OUT/brief.txt"
-"$convert" "$OUT/brief.txt" "$OUT/brief.rff" || exit 1
+printf 'Brief' >"$OUT/Brief für Müller.txt"
+"$convert" "$OUT/Brief für Müller.txt" "$OUT/Brief für Müller.rff" || exit 1
 . "$(dirname "$0")/../support/rfedit-sync.sh"
-"$edit" "$OUT/brief.rff" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
+"$edit" "$OUT/Brief für Müller.rff" --save "$OUT/gespeichert ä.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
 . "$(dirname "$0")/../support/await-window.sh"
 await_window 100 --name rfedit
 sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null; settle
@@ -27,7 +28,7 @@ xdotool key ctrl+v; settle
 xdotool key ctrl+s; settle
 xdotool key ctrl+q
 wait $P || { echo "rfedit endete mit $?"; cat "$OUT/err.txt"; exit 1; }
-"$convert" "$OUT/saved.rff" "$OUT/saved.rtf" || exit 1
+"$convert" "$OUT/gespeichert ä.rff" "$OUT/saved.rtf" || exit 1
 # The RTF's text: "Brief", the typed and the pasted "Ω", the pasted "R" between them.
 text=$(tr -d '\r\n' <"$OUT/saved.rtf" | grep -o 'Brief.*' | sed 's/\\par.*//; s/\\u937 /Ω/g; s/\\[a-z0-9]* \{0,1\}//g; s/[{} ]//g')
 [ "$text" = "BriefΩRΩ" ] || { echo "FAIL: '$text' statt 'BriefΩRΩ'"; cat "$OUT/saved.rtf"; exit 1; }

@@ -3,11 +3,19 @@
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/TextFileEncoding.h"
+#include "richtext/model/RFData.h"
+#include "richtext/model/RFItems.h"
+#include "richtext/model/RFStyle.h"
+#include "richtext/model/RFTextStyles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 
@@ -27,8 +35,8 @@ std::string ReadFile(const std::string& name) {
   return std::string(static_cast<const char*>(m.Memory()), static_cast<std::size_t>(m.Size()));
 }
 
-int Convert(const std::string& args, const std::string& environment = "") {
-  const int status = std::system((environment + QZ_RFCONVERT + " " + args + " 2>/dev/null").c_str());
+int Convert(const std::string& args, const std::string& environment = "", const std::string& errors = "/dev/null") {
+  const int status = std::system((environment + QZ_RFCONVERT + " " + args + " 2>" + errors).c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -90,6 +98,49 @@ TEST(RFConvert, TextFilesHoldEveryCharacter) {
     all = std::string(utf8) + "\r\n" + all;
   }
   for (const char* via : {".rff", ".rtf"}) throughText(all, via);
+}
+
+// A written RTF file is read back and its text compared too: text in a style that is RTF code reads back as what
+// the code makes, so rfconvert writes no such RTF (the plain text of it, which reads back as it is, is written).
+TEST(RFConvert, AnRTFThatReadsBackWithOtherTextIsNotWritten) {
+  RFRegisterItemClasses();
+  TRFStyle style(nullptr);
+  style.TextStyles()->Add()->Options = {rfteoRTFCode};
+  TRFDocument doc(&style);
+  doc.AddRawText("{\\b fett}", style.TextStyles()->Count() - 1, 0);
+  doc.RFFOptions |= rffoSaveTextStyles;
+  {
+    TFileStream rff(Temp("code.rff"), fmCreate);
+    ASSERT_TRUE(doc.SaveRFFToStream(&rff, nullptr));
+  }
+  std::remove(Temp("code.rtf").c_str());
+  EXPECT_EQ(Convert(Temp("code.rff") + " " + Temp("code.rtf")), 2);
+  EXPECT_FALSE(std::ifstream(Temp("code.rtf")).good());
+  ASSERT_EQ(Convert(Temp("code.rff") + " " + Temp("code.txt")), 0);
+  EXPECT_EQ(ReadFile(Temp("code.txt")), "{\\b fett}");
+}
+
+// Names as the system gives them (UTF-8) name the files read and written; messages reach the terminal in UTF-8.
+// A name that Windows-1252 cannot hold is refused rather than changed into another one.
+TEST(RFConvert, FileNamesAreTheSystems) {
+  const std::filesystem::path folder = Temp("Umlaute ä");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  std::ofstream(folder / "Brief für Müller.txt", std::ios::binary) << "Grüße\r\n";
+  const auto quoted = [&](const char* name) { return "'" + (folder / name).string() + "'"; };
+  ASSERT_EQ(Convert(quoted("Brief für Müller.txt") + " " + quoted("ö.rff")), 0);
+  ASSERT_EQ(Convert(quoted("ö.rff") + " " + quoted("zurück.txt")), 0);
+  std::ifstream back(folder / "zurück.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(back), {}), "Grüße\r\n"_a);
+  const std::string errors = Temp("errors.txt");
+  EXPECT_EQ(Convert(quoted("fehlt ü.txt") + " " + quoted("x.rff"), "", errors), 2);
+  std::ifstream message(errors, std::ios::binary);
+  const std::string shown(std::istreambuf_iterator<char>(message), {});
+  EXPECT_NE(shown.find((folder / "fehlt ü.txt kann nicht geöffnet werden").string()), std::string::npos) << shown;
+  EXPECT_EQ(Convert(quoted("ö.rff") + " " + quoted("Ω.txt")), 2);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"Brief für Müller.txt", "ö.rff", "zurück.txt"}));
 }
 
 // Every conversion runs without a display, also when the environment names the X platform.

@@ -8,6 +8,7 @@
 #include "platform/controls/ControlClasses.h"
 #include "platform/controls/FormImage.h"
 #include "platform/controls/Forms.h"
+#include "platform/rtl/Terminal.h"
 #include "tools/hostsim/HostExchange.h"
 #include "tools/hostsim/HostOrder.h"
 
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
   try {
     return Run(order, image, height);
   } catch (const Exception& e) {
-    std::fprintf(stderr, "gridview: %s\n", e.Message().c_str());
+    std::fprintf(stderr, "gridview: %s\n", TerminalText(e.Message()).c_str());
     return 1;
   }
 }

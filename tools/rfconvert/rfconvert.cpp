@@ -4,7 +4,7 @@
 // ".rff" (text form; "--binary" before the names for the binary form), ".htm"/".html", ".rtf" or ".txt"
 // (Windows-1252 where it holds the text, else UTF-8 with its mark). Needs no display.
 // Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or files (an output that does not read
-// back as an input, a text or RFF file with the same text, is deleted).
+// back as an input with the same text is deleted).
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFStyle.h"
@@ -22,6 +22,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Terminal.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,7 +34,7 @@ using namespace qz;
 
 enum TFormat { fmtUnknown, fmtRFF, fmtText, fmtHTML, fmtRTF };
 
-TFormat FormatOf(const char* fileName) {
+TFormat FormatOf(const AnsiString& fileName) {
   const AnsiString ext = LowerCase(ExtractFileExt(fileName));
   if (ext == ".rff") return fmtRFF;
   if (ext == ".txt") return fmtText;
@@ -43,7 +44,7 @@ TFormat FormatOf(const char* fileName) {
 }
 
 int Fail(int code, const AnsiString& message) {
-  std::fprintf(stderr, "rfconvert: %s\n", message.c_str());
+  std::fprintf(stderr, "rfconvert: %s\n", TerminalText(message).c_str());
   return code;
 }
 
@@ -85,7 +86,7 @@ bool Read(TRFDocument& doc, TFormat format, TMemoryStream& input, const AnsiStri
 }
 
 // Pictures of HTML output go next to it, named after it.
-bool Write(TRFDocument& doc, TFormat format, TStream* output, const char* out, const AnsiString& title) {
+bool Write(TRFDocument& doc, TFormat format, TStream* output, const AnsiString& out, const AnsiString& title) {
   switch (format) {
     case fmtText: return doc.SaveTextFileToStream(output, 80);
     case fmtHTML:
@@ -107,9 +108,38 @@ void KeepHyperlinks(TRFDocument& doc) {
   };
 }
 
-// Whether the written file reads back as an input would (HTML is not read), a text or RFF file with the
-// document's text (RTF keeps the text but not every table's layout of it); false with the reader's message.
-bool ReadsBack(TRFDocument& written, TFormat format, const char* out, AnsiString& message) {
+// A text as UTF-16: raw Unicode as it is, else in the code page.
+WideString WideText(const AnsiString& text, bool unicode, unsigned codePage) {
+  return RFRawUnicodeToWideString(unicode ? text : RFAnsiToRawUnicode(codePage, text));
+}
+
+// The characters of the document's text items and of the items kept by a text export (labels, tabs), table
+// cells in their place, a line for each paragraph that holds any: what RTF keeps of a document, however it lays
+// out tables, breaks and list markers.
+void AddTextOfItems(TCustomRFData& doc, WideString& text) {
+  for (int i = 0; i < doc.ItemCount(); ++i) {
+    TCustomRFItemInfo* item = doc.GetItem(i);
+    if (!item->GetContinuesPara() && !text.empty() && text.back() != u'\n') text += u'\n';
+    int state = -1;
+    TCustomRFData* cell = item->GetSubDocument(state, true);
+    if (item->StyleNo >= 0) text += WideText(item->ItemText, item->IsUnicode(), doc.GetItemCodePage(i));
+    else if (!cell && item->QueryBool(5))
+      text += WideText(item->AsText(0, &doc, true), item->QueryBool(4), doc.GetDefaultCodePage());
+    for (; cell; cell = item->GetSubDocument(state, true)) AddTextOfItems(*cell, text);
+  }
+}
+
+// The text a written file must read back with: a text or RFF file the plain text, RTF the text of the items.
+WideString TextToKeep(TRFDocument& doc, TFormat format) {
+  if (format != fmtRTF) return doc.GetPlainText(80);
+  WideString text;
+  AddTextOfItems(doc, text);
+  return text;
+}
+
+// Whether the written file reads back as an input would (HTML is not read), with the document's text; false
+// with the reader's message.
+bool ReadsBack(TRFDocument& written, TFormat format, const AnsiString& out, AnsiString& message) {
   if (format == fmtHTML) return true;
   TRFStyle style(nullptr);
   TRFDocument doc(&style);
@@ -117,7 +147,7 @@ bool ReadsBack(TRFDocument& written, TFormat format, const char* out, AnsiString
   TMemoryStream file;
   file.LoadFromFile(out);
   if (!Read(doc, format, file, ExtractFilePath(out), message)) return false;
-  if (format == fmtRTF || doc.GetPlainText(80) == written.GetPlainText(80)) return true;
+  if (TextToKeep(doc, format) == TextToKeep(written, format)) return true;
   message = "the text differs";
   return false;
 }
@@ -130,8 +160,10 @@ int Run(int argc, char** argv) {
     ++first;
   }
   if (argc - first != 2) return Fail(2, "usage: rfconvert [--binary] IN.(rff|rtf|txt) OUT.(rff|txt|htm|html|rtf)");
-  const char* in = argv[first];
-  const char* out = argv[first + 1];
+  AnsiString in, out;
+  for (int i : {first, first + 1})
+    if (!FileNameFromSys(argv[i], i == first ? in : out))
+      return Fail(2, Utf8ToAnsi(argv[i]) + ": the file name holds a character outside Windows-1252");
   const TFormat inFormat = FormatOf(in), outFormat = FormatOf(out);
   if (!inFormat || inFormat == fmtHTML) return Fail(2, Format("%s: unknown input format", {in}));
   if (!outFormat) return Fail(2, Format("%s: unknown output format", {out}));

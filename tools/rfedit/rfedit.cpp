@@ -4,7 +4,7 @@
 // Ctrl+S saves the document as RFF (background included) into the --save file, else into FILE (FILE.rff for an RTF file); Ctrl+Q
 // closes it, writing the window's picture into the PNG file first when one is named. From the first change on,
 // misspelt words are underlined as the German Hunspell dictionary finds them. Exit codes: 0 done, 1 the
-// document could not be read, 2 usage. With --sync, F12 appends a line to the sync file once everything before
+// document could not be read, 2 usage (a file name that Windows-1252 cannot hold too). With --sync, F12 appends a line to the sync file once everything before
 // it has been handled and no message waits, so that scripts pace their input by the program, not by the clock.
 #include "platform/controls/ControlClasses.h"
 #include "platform/classes/Streams.h"
@@ -15,6 +15,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Terminal.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/tables/print/RFPrint.h"
@@ -97,7 +98,7 @@ void MergeSelectedCells(TRichFlowEdit* editor) {
 }
 
 // The document printed into a PDF file by the print component.
-void PrintToPDF(TRichFlowEdit* editor, const std::string& pdfFile) {
+void PrintToPDF(TRichFlowEdit* editor, const AnsiString& pdfFile) {
   auto* printer = new TPrinter;
   printer->FileName = pdfFile;
   delete SetPrinter(printer);
@@ -107,8 +108,8 @@ void PrintToPDF(TRichFlowEdit* editor, const std::string& pdfFile) {
   print.Print("rfedit");
 }
 
-void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const std::string& saveFile,
-                 const std::string& pdfFile) {
+void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const AnsiString& saveFile,
+                 const AnsiString& pdfFile) {
   if (!shift.Contains(ssCtrl)) return;
   if (key == 'B') {
     editor->ApplyTextStyle(BoldCounterpart(editor));
@@ -123,7 +124,7 @@ void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const std:
     try {
       PrintToPDF(editor, pdfFile);
     } catch (const Exception& e) {
-      std::fprintf(stderr, "rfedit: %s\n", e.Message().c_str());
+      std::fprintf(stderr, "rfedit: %s\n", TerminalText(e.Message()).c_str());
     }
     key = 0;
   } else if (key == 'S') {
@@ -133,8 +134,8 @@ void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const std:
   }
 }
 
-int Run(const std::string& file, int at, const std::string& imageFile, const std::string& saveFile,
-        const std::string& pdfFile, const std::string& syncFile) {
+int Run(const AnsiString& file, int at, const AnsiString& imageFile, const AnsiString& saveFile,
+        const AnsiString& pdfFile, const std::string& syncFile) {
   InitGui();
   RegisterControlClasses();
   RFRegisterItemClasses();
@@ -153,7 +154,7 @@ int Run(const std::string& file, int at, const std::string& imageFile, const std
   // Worked by a script, an error goes to stderr: a message box would take the script's keys.
   if (!syncFile.empty())
     Application->OnException = [](TObject*, const Exception& e) {
-      std::fprintf(stderr, "rfedit: %s\n", e.Message().c_str());
+      std::fprintf(stderr, "rfedit: %s\n", TerminalText(e.Message()).c_str());
     };
   form->OnKeyDown = [form, viewer, imageFile, saveFile, pdfFile, &sync](TObject*, Word& key, TShiftState shift) {
     if (sync.TakeKey(key, shift)) {
@@ -179,14 +180,14 @@ int Run(const std::string& file, int at, const std::string& imageFile, const std
     rtf->BasePath = ExtractFilePath(file);
     int index = 0;
     if (const TRFRTFErrorCode code = rtf->InsertFromStream(&input, viewer->RFData(), index)) {
-      std::fprintf(stderr, "rfedit: %s: RTF error %d\n", file.c_str(), static_cast<int>(code));
+      std::fprintf(stderr, "rfedit: %s: RTF error %d\n", TerminalText(file).c_str(), static_cast<int>(code));
       return 1;
     }
   } else {
     TRFLayoutInfo layout;
     TColor color = viewer->Color();
     if (!viewer->RFData()->LoadRFFFromStream(&input, &layout, viewer->Background(), &color)) {
-      std::fprintf(stderr, "rfedit: %s: Invalid RFF format\n", file.c_str());
+      std::fprintf(stderr, "rfedit: %s: Invalid RFF format\n", TerminalText(file).c_str());
       return 1;
     }
     viewer->SetColor(color);
@@ -203,29 +204,39 @@ int Run(const std::string& file, int at, const std::string& imageFile, const std
   return 0;
 }
 
+// A file name of the command line; false, with the message, when it holds a character outside Windows-1252.
+bool FileNameArg(const char* given, AnsiString& name) {
+  if (FileNameFromSys(given, name)) return true;
+  std::fprintf(stderr, "rfedit: %s: the file name holds a character outside Windows-1252\n", given);
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string file, image, save, pdf, sync;
+  AnsiString file, image, save, pdf;
+  std::string sync;
   int at = 0;
+  bool names = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--at") == 0 && i + 1 < argc) at = std::atoi(argv[++i]);
-    else if (std::strcmp(argv[i], "--image") == 0 && i + 1 < argc) image = argv[++i];
-    else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) save = argv[++i];
-    else if (std::strcmp(argv[i], "--print-pdf") == 0 && i + 1 < argc) pdf = argv[++i];
+    else if (std::strcmp(argv[i], "--image") == 0 && i + 1 < argc) names &= FileNameArg(argv[++i], image);
+    else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) names &= FileNameArg(argv[++i], save);
+    else if (std::strcmp(argv[i], "--print-pdf") == 0 && i + 1 < argc) names &= FileNameArg(argv[++i], pdf);
     else if (std::strcmp(argv[i], "--sync") == 0 && i + 1 < argc) sync = argv[++i];
-    else if (file.empty()) file = argv[i];
+    else if (file.empty()) names &= FileNameArg(argv[i], file);
   }
+  if (!names) return 2;
   if (file.empty()) {
     std::fputs("usage: rfedit FILE.(rff|rtf) [--at X] [--image PNG] [--save RFF] [--print-pdf PDF] [--sync FILE]\n", stderr);
     return 2;
   }
   try {
     const bool rtf = LowerCase(ExtractFileExt(file)) == ".rtf";
-    return Run(file, at, image, !save.empty() ? save : rtf ? std::string(ChangeFileExt(file, ".rff")) : file,
-               !pdf.empty() ? pdf : std::string(ChangeFileExt(file, ".pdf")), sync);
+    return Run(file, at, image, !save.empty() ? save : rtf ? ChangeFileExt(file, ".rff") : file,
+               !pdf.empty() ? pdf : ChangeFileExt(file, ".pdf"), sync);
   } catch (const Exception& e) {
-    std::fprintf(stderr, "rfedit: %s\n", e.Message().c_str());
+    std::fprintf(stderr, "rfedit: %s\n", TerminalText(e.Message()).c_str());
     return 1;
   }
 }

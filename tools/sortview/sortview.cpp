@@ -14,7 +14,10 @@
 #include "grid/ExtStringGrid.h"
 #include "platform/controls/FormImage.h"
 #include "platform/controls/Forms.h"
+#include "platform/rtl/Cp1252.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Terminal.h"
 #include "tools/support/IdleSync.h"
 
 #include <algorithm>
@@ -29,15 +32,20 @@ using namespace qz;
 
 namespace {
 
-void PrintRows(TExtStringGrid* grid, int column) {
-  std::printf("column %d:", column);
-  for (int row = 1; row < grid->RowCount(); ++row) std::printf(" %s", grid->Cells(0, row).c_str());
-  std::printf("\n");
+void Print(const AnsiString& line) {
+  std::printf("%s\n", TerminalText(line).c_str());
   std::fflush(stdout);
 }
 
+void PrintRows(TExtStringGrid* grid, int column) {
+  AnsiString line = "column " + IntToStr(column) + ":";
+  for (int row = 1; row < grid->RowCount(); ++row) line += " " + grid->Cells(0, row);
+  Print(line);
+}
+
 struct TViewOptions {
-  std::string name = "Sortierprobe", image, sync, cells;
+  AnsiString name = "Sortierprobe", image;
+  std::string sync, cells;
   int at = 0;
   bool empty = false, clipboard = false, drag = false, footer = false, graphics = false, controls = false,
        print = false;
@@ -75,11 +83,6 @@ void AddGraphicCells(TExtStringGrid* grid) {
   cell->CellCreated = true;
   cell->CellHAlign = haCenter;
   cell->CellVAlign = vaCenter;
-}
-
-void Print(const AnsiString& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
 }
 
 // Column 1 below the header: stacked radio items in a row of 60 pixels, a button over its whole cell, a
@@ -157,7 +160,7 @@ int Run(const TViewOptions& options) {
   InitGui();
   TForm* form = TForm::CreateNew(Application);
   form->SetBorderStyle(bsNone);
-  form->SetCaption(options.name.c_str());
+  form->SetCaption(options.name);
   form->SetBounds(options.at, 0, 320, 160);
   form->SetKeyPreview(true);
   auto* grid = new TExtStringGrid(form);
@@ -168,7 +171,7 @@ int Run(const TViewOptions& options) {
       return;
     }
     if (key != 'Q' || !shift.Contains(ssCtrl)) return;
-    if (!options.image.empty()) SaveControlImage(form, options.image.c_str());
+    if (!options.image.empty()) SaveControlImage(form, options.image);
     if (options.print) PrintCells(grid);
     form->Close();
   };
@@ -206,10 +209,7 @@ int Run(const TViewOptions& options) {
   sort->Column = 0;
   grid->OnClickSort = [grid](TObject*, int column) { PrintRows(grid, column); };
   if (options.print) {
-    grid->OnOleDragStop = [](TObject*, int effect) {
-      std::printf("drag stop %d\n", effect);
-      std::fflush(stdout);
-    };
+    grid->OnOleDragStop = [](TObject*, int effect) { Print("drag stop " + IntToStr(effect)); };
     Application->OnException = [](TObject*, const Exception& e) {
       Print("error: " + e.Message());
       Application->ShowException(e);
@@ -230,9 +230,9 @@ int main(int argc, char** argv) {
   TViewOptions options;
   for (int i = 1; i < argc; ++i) {
     const bool value = i + 1 < argc;
-    if (std::strcmp(argv[i], "--name") == 0 && value) options.name = argv[++i];
+    if (std::strcmp(argv[i], "--name") == 0 && value) options.name = Utf8ToAnsi(argv[++i]);
     else if (std::strcmp(argv[i], "--at") == 0 && value) options.at = std::atoi(argv[++i]);
-    else if (std::strcmp(argv[i], "--image") == 0 && value) options.image = argv[++i];
+    else if (std::strcmp(argv[i], "--image") == 0 && value && FileNameFromSys(argv[i + 1], options.image)) ++i;
     else if (std::strcmp(argv[i], "--sync") == 0 && value) options.sync = argv[++i];
     else if (std::strcmp(argv[i], "--cells") == 0 && value) options.cells = argv[++i];
     else if (std::strcmp(argv[i], "--empty") == 0) options.empty = true;
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
   try {
     return Run(options);
   } catch (const Exception& e) {
-    std::fprintf(stderr, "sortview: %s\n", e.Message().c_str());
+    std::fprintf(stderr, "sortview: %s\n", TerminalText(e.Message()).c_str());
     return 1;
   }
 }

@@ -8,6 +8,7 @@
 #include "platform/richedit/Rtf.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Terminal.h"
 #include "tools/hostsim/HostExchange.h"
 #include "tools/hostsim/HostSession.h"
 
@@ -56,7 +57,7 @@ struct TUsageError {
   std::string Text;
 };
 
-void Print(const AnsiString& line) { std::cout << AnsiToUtf8(line) << '\n' << std::flush; }
+void Print(const AnsiString& line) { std::cout << TerminalText(line) << '\n' << std::flush; }
 
 long long NumberOption(const std::string& name, const char* value, long long min, long long max) {
   char* end = nullptr;
@@ -264,7 +265,7 @@ int main(int argc, char** argv) {
     THostArea::RemoveOnSignals();  // after the GUI, which would take SIGTERM as the end of the session
     return Run(options);
   } catch (const Exception& e) {
-    std::cerr << "hostsim: " << AnsiToUtf8(e.Message()) << '\n';
+    std::cerr << "hostsim: " << TerminalText(e.Message()) << '\n';
     return ExitError;
   }
 }
