@@ -545,12 +545,14 @@ class TRTFWriter {
     markerPara_ = true;
   }
 
-  // An item at the range's ends that the range does not reach.
+  // An item at the range's ends that the range does not reach; an empty paragraph at an end is always reached.
   bool Skipped(int i) const {
+    const TCustomRFItemInfo* item = doc_->GetItem(i);
     const bool beforeStart = i == first_ && doc_->ItemEndOffset(i) <= firstOffs_;
     const bool afterEnd = i == last_ && doc_->ItemStartOffset(i) >= lastOffs_;
-    if (doc_->GetItem(first_)->StyleNo < 0) return beforeStart || afterEnd;
-    return first_ != last_ && (beforeStart || afterEnd) && !doc_->GetItem(i)->ItemText.empty();
+    const bool emptyText = item->StyleNo >= 0 && item->ItemText.empty();
+    if (doc_->GetItem(first_)->StyleNo < 0) return (beforeStart || afterEnd) && !emptyText;
+    return first_ != last_ && (beforeStart || afterEnd) && !item->ItemText.empty();
   }
 
   // A text item's text, cut to the range at its ends (a cut text is kept in part).

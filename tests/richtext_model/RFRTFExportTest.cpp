@@ -97,6 +97,21 @@ TEST_F(RFRTFExport, TheRichEditReadsItBack) {
   EXPECT_EQ(read.text.CharFormatAt(0).face, "Arial");
 }
 
+// A document that starts with an item other than text keeps its last empty paragraph.
+TEST_F(RFRTFExport, TheLastEmptyParagraphIsWrittenWhateverComesFirst) {
+  const auto paragraphs = [](const AnsiString& rtf) {
+    int n = 0;
+    for (std::size_t at = rtf.find("\\par"); at != AnsiString::npos; at = rtf.find("\\par", at + 1))
+      n += rtf.compare(at, 5, "\\pard") != 0;
+    return n;
+  };
+  doc_.AddItem("", CreateRichFlowItem(rfsBreak, &doc_));
+  doc_.AddRawText("a", 0, 0);
+  const int before = paragraphs(Rtf());
+  doc_.AddRawText("", 0, 0);
+  EXPECT_EQ(paragraphs(Rtf()), before + 1);
+}
+
 TEST_F(RFRTFExport, ColourTableStartsWithTheFixedColoursAndTheHeaderTakesExtraCode) {
   TFontInfo* brown = style_.TextStyles()->Add();
   brown->Color = 0x123456;
