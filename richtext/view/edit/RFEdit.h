@@ -154,14 +154,14 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   TRFCaretGetOutEvent OnCaretGetOut;
   // The style sheet's default Unicode style becomes the current text style unless that is a Unicode style.
   void SwitchToDefUnicodeStyle();
-  // Whether Unicode text (raw UTF-16) goes in before the ANSI text offered with it: in a Unicode current text
-  // style, and where the ANSI form loses something: a character that style's code page lacks ("?" there), or a
-  // line or paragraph separator or VT, which break only in Unicode text.
-  bool UnicodeTextFirst(const AnsiString& raw);
   // Types one character (one UTF-16 unit or a surrogate pair) at the caret in the current text style, or in a
   // Unicode style where that cannot hold it (TRFEditRFData::CurStyleText); a line or paragraph separator is
   // the break it stands for.
   void TypeUnicodeChar(std::u16string_view ch);
+  // Whether Unicode text (raw UTF-16) goes in before the ANSI text offered with it: in a Unicode current text
+  // style, and where the ANSI form, in the system's code page, loses a character. Either goes in through the
+  // editing data's CurStyleText.
+  bool UnicodeTextFirst(const AnsiString& raw);
 
   // Clipboard: cut, paste (RFF before RTF before the plain formats), deleting the selection.
   TRFPasteEvent OnPaste;
@@ -198,6 +198,8 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   bool InsertTextFromFile(const AnsiString& fileName);
   bool InsertStringTag(const AnsiString& text, const TRFTag& tag);
   bool InsertStringWTag(const WideString& text, const TRFTag& tag);
+  // ANSI text of the clipboard or a drop, in the system's code page, as Unicode text with its breaks.
+  void InsertSystemText(const AnsiString& text);
   bool InsertTab();
   bool InsertPicture(const AnsiString& name, TGraphic* graphic, Byte vAlign);
   // False when the RFF or RTF was rejected (the document unchanged) or the change refused; RTF files and
@@ -277,6 +279,7 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void MoveCaretByKey(Word key, TShiftState shift);
   // False when the insertion was refused.
   bool InsertLines(const std::function<void()>& insert);
+  bool InsertStringItems(const WideString& text, const TRFTag& tag);
   // The undo marks of the open insertions (BeginInsertion), the innermost last.
   std::vector<int> insertionMarks_;
   // Ends the group mode of the innermost insertion; answers whether it recorded anything.
