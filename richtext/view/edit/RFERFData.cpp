@@ -2642,7 +2642,7 @@ std::vector<TRFTextPiece> SplitTextRun(std::string_view s, std::size_t unit, boo
 
 void TRFEditRFData::InsertTextLines(const AnsiString& text, bool takeCurTag, bool caretBefore) {
   if (text.empty()) return Invalidate();
-  InsertTextLinesW(RFAnsiToRawUnicode(GetStyleCodePage(GetActualCurTextStyleNo()), text), takeCurTag, caretBefore);
+  InsertTextLinesW(RFAnsiToRawUnicode(CP_ACP, text), takeCurTag, caretBefore);
 }
 
 void TRFEditRFData::InsertTextLinesW(const AnsiString& text, bool takeCurTag, bool caretBefore, const TRFTag* tag) {

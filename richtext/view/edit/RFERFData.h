@@ -319,7 +319,7 @@ class TRFEditRFData : public TRichFlowRFData {
   // (CurStyleText); a double-byte lead byte of the keyboard's code page waits (in this editor) for the byte
   // after it.
   void InsertChar(char ch);
-  // Runs of text with line and paragraph breaks at the caret: ANSI text in the current style's code page, and
+  // Runs of text with line and paragraph breaks at the caret: ANSI text in the system's code page, and
   // raw UTF-16 (an odd byte length raises "Can't perform Unicode operation"; the text between the breaks goes
   // through CurStyleText). With tag every item takes a copy of it. The caller opens the undo group.
   void InsertTextLines(const AnsiString& text, bool takeCurTag, bool caretBefore);

@@ -216,8 +216,7 @@ void TCustomRichFlowEdit::InsertText(const AnsiString& text) {
   if (text.find_first_of("\r\n\f\v\t") != AnsiString::npos) return InsertText(text, false);
   if (!BeforeChange(false)) return;
   TRFEditRFData* data = EditData();
-  const Integer styleNo = data->GetActualCurTextStyleNo();
-  data->InsertText(data->CurStyleText(RFRawUnicodeToWideString(RFAnsiToRawUnicode(data->GetStyleCodePage(styleNo), text))));
+  data->InsertText(data->CurStyleText(RFRawUnicodeToWideString(RFAnsiToRawUnicode(CP_ACP, text))));
 }
 
 bool TCustomRichFlowEdit::InsertItem(TCustomRFItemInfo* item, const AnsiString& text) {
@@ -855,7 +854,7 @@ bool TCustomRichFlowEdit::PasteRTF() {
 
 void TCustomRichFlowEdit::PasteText() {
   if (BeforeChange(false) && IsClipboardFormatAvailable(CF_TEXT))
-    InsertSystemText(UpToZero(ClipboardBlock(CF_TEXT)));
+    InsertText(UpToZero(ClipboardBlock(CF_TEXT)), false);
 }
 
 void TCustomRichFlowEdit::PasteTextW() {
@@ -995,11 +994,6 @@ void TCustomRichFlowEdit::InsertText(const AnsiString& text, bool option) {
   InsertLines([&] { EditData()->InsertTextLines(text, true, option); });
 }
 
-void TCustomRichFlowEdit::InsertSystemText(const AnsiString& text) {
-  if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertSystemText(text);
-  InsertLines([&] { EditData()->InsertTextLinesW(RFAnsiToRawUnicode(CP_ACP, text), true, false); });
-}
-
 void TCustomRichFlowEdit::InsertTextW(const AnsiString& raw, bool option) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertTextW(raw, option);
   RFCheckUnicodeLength(raw);  // before anything changes
@@ -1040,8 +1034,7 @@ bool TCustomRichFlowEdit::InsertLines(const std::function<void()>& insert) {
 
 bool TCustomRichFlowEdit::InsertStringTag(const AnsiString& text, const TRFTag& tag) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertStringTag(text, tag);
-  const unsigned codePage = EditData()->GetStyleCodePage(EditData()->GetActualCurTextStyleNo());
-  return InsertStringItems(RFRawUnicodeToWideString(RFAnsiToRawUnicode(codePage, text)), tag);
+  return InsertStringItems(RFRawUnicodeToWideString(RFAnsiToRawUnicode(CP_ACP, text)), tag);
 }
 
 bool TCustomRichFlowEdit::InsertStringWTag(const WideString& text, const TRFTag& tag) {
@@ -1568,7 +1561,7 @@ bool TCustomRichFlowEdit::DropText(IDataObject* dataObject, Word preferredFormat
     if (text.empty()) continue;
     BeginDropInsert();
     if (wide) InsertTextW(text);
-    else InsertSystemText(text);
+    else InsertText(text, false);
     return true;
   }
   return false;

@@ -135,7 +135,8 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   int GetOffsetInCurItem() const { return EditData()->GetOffsetInCurItem(); }
 
   // Inserting: the overall steps of every editing entry point around the document's insertion. Text
-  // without breaks is typed into the caret's item; text with breaks goes in as InsertText(text, false).
+  // without breaks is typed into the caret's item; text with breaks goes in as InsertText(text, false). ANSI
+  // text is in the system's code page, whatever the current text style's is.
   void InsertText(const AnsiString& text);
   bool InsertItem(TCustomRFItemInfo* item, const AnsiString& text);
 
@@ -198,8 +199,6 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   bool InsertTextFromFile(const AnsiString& fileName);
   bool InsertStringTag(const AnsiString& text, const TRFTag& tag);
   bool InsertStringWTag(const WideString& text, const TRFTag& tag);
-  // ANSI text of the clipboard or a drop, in the system's code page, as Unicode text with its breaks.
-  void InsertSystemText(const AnsiString& text);
   bool InsertTab();
   bool InsertPicture(const AnsiString& name, TGraphic* graphic, Byte vAlign);
   // False when the RFF or RTF was rejected (the document unchanged) or the change refused; RTF files and
