@@ -7,6 +7,7 @@
 #include "tests/support/RichTextRoundTrip.h"
 
 #include "platform/rtl/CodePageConv.h"
+#include "platform/rtl/SymbolFont.h"
 
 #include <random>
 
@@ -177,6 +178,29 @@ TEST_F(RFRTFGenerated, EachFormOfText) {
       EXPECT_EQ(test::Utf8(test::ItemCharacters(doc_)), test::Utf8(c.text));
       EXPECT_EQ(test::RoundTripFault(doc_), "");
     }
+  }
+}
+
+// A Symbol-font bullet, \u-3913 with its byte as substitute: the bullet the font shows, in a style of the Symbol
+// font or, in a style of another font, as the bullet character.
+TEST_F(RFRTFGenerated, ASymbolFontBulletShowsAsABullet) {
+  const std::string rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\\f1 \\u-3913\\'b7\\f0 x}";
+  for (const TRFReaderStyleMode mode : {rfrsAddIfNeeded, rfrsUseClosest}) {
+    SCOPED_TRACE(mode);
+    Reset();
+    style_.TextStyles()->GetItem(0)->FontName = "Arial";
+    props_.UnicodeMode = rfruMixed;
+    props_.TextStyleMode = mode;
+    int index = 0;
+    ASSERT_EQ(Read(rtf, index), rtf_err_OK);
+    ASSERT_EQ(doc_.ItemCount(), 2);
+    const TCustomRFItemInfo* bullet = doc_.GetItem(0);
+    const AnsiString font = style_.TextStyles()->GetItem(bullet->StyleNo)->FontName;
+    std::u16string shown = doc_.ItemTextToWide(bullet->ItemText, bullet->IsUnicode(), bullet->StyleNo);
+    if (font == "Symbol")
+      for (char16_t& c : shown) c = SymbolFontCharacter(c);
+    EXPECT_EQ(font, mode == rfrsAddIfNeeded ? "Symbol" : "Arial");
+    EXPECT_EQ(test::Utf8(shown), "\u2022");
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/controls/Metafile.h"
 #include "platform/rtl/MathUtils.h"
+#include "platform/rtl/SymbolFont.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
@@ -684,9 +685,18 @@ void TRFRTFReaderProperties::NewPiece(const WideString& text, bool isUnicode, TR
     item->ImportNotify(2);
     return AddItem(item, "", position);
   }
-  TOwned<TCustomRFItemInfo> item(CreateTextItem(CurData->TextForStyle(styleNo, text), GetParaNo(position)));
+  TOwned<TCustomRFItemInfo> item(CreateTextItem(CurData->TextForStyle(styleNo, ShownText(text, styleNo)), GetParaNo(position)));
   const AnsiString itemText = item->ItemText;
   AddItem(item, itemText, position);
+}
+
+// A run in the Symbol font as the characters that font shows, when it goes into a style of another font.
+WideString TRFRTFReaderProperties::ShownText(const WideString& text, Integer styleNo) const {
+  if (!AnsiSameText(RunFontName(), "Symbol") || AnsiSameText(DocStyle->TextStyles()->GetItem(styleNo)->FontName, "Symbol"))
+    return text;
+  WideString shown = text;
+  for (char16_t& c : shown) c = SymbolFontCharacter(c);
+  return shown;
 }
 
 // A run's style: a Unicode run for which no Unicode style is taken goes where a single-byte run would.

@@ -357,6 +357,7 @@ class TRFRTFReaderProperties : public TPersistent {
   void NewRun(const WideString& text, bool isUnicode, TRFRTFPosition position);
   void NewPiece(const WideString& text, bool isUnicode, TRFRTFPosition position);
   Integer RunStyle(bool isUnicode);
+  WideString ShownText(const WideString& text, Integer styleNo) const;
   TCustomRFItemInfo* CreateTextItem(const TRFStyledText& styled, Integer paraNo);
   THyperlink ParseHyperlinkField() const;
   bool InHyperlinkField() const;
