@@ -270,8 +270,9 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   void AddAnsiTextNoTabs(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo);
   void AddRawText(const AnsiString& raw, Integer styleNo, Integer paraNo) { AddRawTextTag(raw, styleNo, {}, paraNo); }
   // Paragraphs at CR LF, LF CR, CR, LF and form feeds; false when adding failed (what was added stays). The W
-  // form takes raw UTF-16, converted for a text style that is not Unicode, and breaks as the editor's insertion
-  // does (RFCutTextRun): a paragraph at the paragraph separator, a line at VT and the line separator.
+  // form takes raw UTF-16, each piece in the style or a Unicode copy of it (TextForStyle), and breaks as the
+  // editor's insertion does (RFCutTextRun): a paragraph at the paragraph separator, a line at VT and the line
+  // separator.
   bool AddTextWithBreaks(const AnsiString& text, Integer styleNo, Integer firstParaNo, Integer paraNo,
                          const TRFTag& tag);
   bool AddTextWithBreaksW(const AnsiString& raw, Integer styleNo, Integer firstParaNo, Integer paraNo,

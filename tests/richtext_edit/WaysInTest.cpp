@@ -64,7 +64,8 @@ std::string RtfBytes(std::u16string_view s, const std::string& header, unsigned 
     else if (c == 0x2029) rtf += "\\par ";
     else if (c < 128) rtf += static_cast<char>(c);
     else
-      for (char b : RFRawUnicodeToAnsi(codePage, Raw(std::u16string(1, c)))) rtf += Format("\\'%.2x", {static_cast<Byte>(b)});
+      for (char b : RFRawUnicodeToAnsi(codePage, Raw(std::u16string(1, c))))
+        rtf += Format("\\'%.2x", {static_cast<Byte>(b)});
   }
   return rtf + "}";
 }

@@ -48,7 +48,8 @@ inline std::u16string Squeezed(std::u16string s) {
 inline std::u16string TextOnly(TRFDocument& doc) {
   TMemoryStream text;
   doc.SaveTextToStream("", &text, false, true, true, 80);
-  return RFRawUnicodeToWideString(std::string_view(static_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size())));
+  return RFRawUnicodeToWideString(
+      std::string_view(static_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size())));
 }
 
 // Empty when the document keeps its text; else what went wrong. RFF and plain text keep the plain text, RTF

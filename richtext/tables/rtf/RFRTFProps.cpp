@@ -685,15 +685,16 @@ void TRFRTFReaderProperties::NewPiece(const WideString& text, bool isUnicode, TR
     item->ImportNotify(2);
     return AddItem(item, "", position);
   }
-  TOwned<TCustomRFItemInfo> item(CreateTextItem(CurData->TextForStyle(styleNo, ShownText(text, styleNo)), GetParaNo(position)));
+  const TRFStyledText styled = CurData->TextForStyle(styleNo, ShownText(text, styleNo));
+  TOwned<TCustomRFItemInfo> item(CreateTextItem(styled, GetParaNo(position)));
   const AnsiString itemText = item->ItemText;
   AddItem(item, itemText, position);
 }
 
 // A run in the Symbol font as the characters that font shows, when it goes into a style of another font.
 WideString TRFRTFReaderProperties::ShownText(const WideString& text, Integer styleNo) const {
-  if (!AnsiSameText(RunFontName(), "Symbol") || AnsiSameText(DocStyle->TextStyles()->GetItem(styleNo)->FontName, "Symbol"))
-    return text;
+  const AnsiString& styleFont = DocStyle->TextStyles()->GetItem(styleNo)->FontName;
+  if (!AnsiSameText(RunFontName(), "Symbol") || AnsiSameText(styleFont, "Symbol")) return text;
   WideString shown = text;
   for (char16_t& c : shown) c = SymbolFontCharacter(c);
   return shown;

@@ -441,7 +441,8 @@ void TCustomRichFlowEdit::SwitchToDefUnicodeStyle() {
 
 bool TCustomRichFlowEdit::UnicodeTextFirst(const AnsiString& raw) {
   if (IsCurTextStyleUnicode()) return true;
-  return !RFTextFitsCodePage(CP_ACP, RFRawUnicodeToWideString(std::string_view(raw).substr(0, raw.size() & ~std::size_t{1})));
+  const std::string_view units = std::string_view(raw).substr(0, raw.size() & ~std::size_t{1});
+  return !RFTextFitsCodePage(CP_ACP, RFRawUnicodeToWideString(units));
 }
 
 void TCustomRichFlowEdit::TypeUnicodeChar(std::u16string_view ch) {

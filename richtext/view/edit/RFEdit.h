@@ -197,6 +197,7 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void InsertText(const AnsiString& text, bool option);
   void InsertTextW(const AnsiString& raw, bool option = false);
   bool InsertTextFromFile(const AnsiString& fileName);
+  // A text as an item with the tag; a text with breaks as the items between them, each with a copy of it.
   bool InsertStringTag(const AnsiString& text, const TRFTag& tag);
   bool InsertStringWTag(const WideString& text, const TRFTag& tag);
   bool InsertTab();
