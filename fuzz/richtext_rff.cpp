@@ -1,8 +1,13 @@
 // Fuzz target of the RFF reader: any input, loaded as a whole document or inserted into one, reads or
-// answers false without reading past the data, and what was read saves again in both forms.
+// answers false without reading past the data, and what was read saves again in both forms; a document read
+// whole keeps its text through RFF, RTF and plain text written and read again.
 #include "richtext/model/RFBackground.h"
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFItems.h"
+#include "tests/support/RichTextRoundTrip.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <cstdint>
 #include <string>
@@ -22,8 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc.AddRawText("x", 0, 0);
     int index = 1;
     doc.InsertRFFFromStream(&stream, index, &layout, (data[0] & 4) != 0, false, &background, &color);
-  } else {
-    doc.LoadRFFFromStream(&stream, &layout, &background, &color);
+  } else if (doc.LoadRFFFromStream(&stream, &layout, &background, &color)) {
+    const std::string fault = qz::test::RoundTripFault(doc);
+    if (!fault.empty()) {
+      std::fprintf(stderr, "%s\n", fault.c_str());
+      std::abort();
+    }
   }
   for (qz::TRFFOptions binary : {qz::TRFFOptions{0}, qz::rffoSaveBinary}) {
     doc.RFFOptions = static_cast<qz::TRFFOptions>((doc.RFFOptions & ~qz::rffoSaveBinary) | binary);

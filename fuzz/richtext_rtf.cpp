@@ -1,8 +1,13 @@
 // Fuzz target of the RTF reader: any input reads to a result code with every event handler assigned, without
-// reading past the data, or (option bit 4) imports into a document; the first byte picks the options.
+// reading past the data, or (option bit 4) imports into a document, which, when the input reads, keeps its text
+// through RFF, RTF and plain text written and read again; the first byte picks the options.
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFItems.h"
 #include "richtext/tables/rtf/RFRTF.h"
+#include "tests/support/RichTextRoundTrip.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <cstdint>
 #include <string>
@@ -20,7 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     props.HeaderData = data[0] & 64 ? &header : nullptr;
     qz::TStringStream stream(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
     int index = 0;
-    props.InsertFromStream(&stream, &doc, index);
+    if (props.InsertFromStream(&stream, &doc, index) != qz::rtf_err_OK) return 0;
+    const std::string fault = qz::test::RoundTripFault(doc);
+    if (!fault.empty()) {
+      std::fprintf(stderr, "%s\n", fault.c_str());
+      std::abort();
+    }
     return 0;
   }
   qz::TRFRTFReader reader(nullptr);

@@ -102,12 +102,14 @@ void TCustomRFData::AddTextItem(const AnsiString& text, Integer styleNo, const T
     resolved = GetActualStyleForPara(item->StyleNo, para);
     unicode = style->TextStyles()->GetItem(resolved)->Unicode;
   }
-  if (unicode) {
-    item->ItemFlags |= rfioUnicode;
-    if (kind == TAddedText::Ansi) s = RFAnsiToRawUnicode(GetStyleCodePage(resolved), s);
-  } else if (kind == TAddedText::Unicode) {
-    s = RFRawUnicodeToAnsi(GetStyleCodePage(resolved), s);
+  if (GetRFStyle() && (kind == TAddedText::Unicode || (kind == TAddedText::Ansi && unicode))) {
+    const TRFStyledText styled = TextForStyle(resolved, ItemTextToWide(s, kind == TAddedText::Unicode, resolved));
+    if (styled.StyleNo != resolved) item->StyleNo = styled.StyleNo;
+    s = styled.ItemText;
+    unicode = styled.Unicode;
   }
+  else if (kind == TAddedText::Unicode) s = RFRawUnicodeToAnsi(0, s);  // no style sheet to hold it
+  if (unicode) item->ItemFlags |= rfioUnicode;
   if (expandTabs) s = ExpandTabs(s, item->StyleNo, item->IsUnicode());
   AddItem(s, item.release());
 }
@@ -838,15 +840,37 @@ void TRFDocument::ItemAction(TRFItemAction action, TCustomRFItemInfo* item, Ansi
 
 // ---- import services -----------------------------------------------------------------------------------------
 
-Integer TCustomRFData::TextStyleHolding(Integer styleNo, std::u16string_view text, Integer unicodeStyleNo) {
+TRFStyledText TCustomRFData::TextForStyle(Integer styleNo, std::u16string_view text, Integer unicodeStyleNo) {
+  WideString chars(text);
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const bool high = chars[i] >= 0xD800 && chars[i] < 0xDC00, low = chars[i] >= 0xDC00 && chars[i] < 0xE000;
+    if (high && i + 1 < chars.size() && chars[i + 1] >= 0xDC00 && chars[i + 1] < 0xE000) ++i;
+    else if (high || low) chars[i] = 0xFFFD;
+  }
   TFontInfos* styles = GetRFStyle()->TextStyles();
-  if (styles->GetItem(styleNo)->Unicode || RFTextFitsCodePage(GetStyleCodePage(styleNo), text)) return styleNo;
-  if (unicodeStyleNo >= 0 && unicodeStyleNo < styles->Count() && styles->GetItem(unicodeStyleNo)->Unicode)
-    return unicodeStyleNo;
-  TFontInfo* added = nullptr;
-  const int copy = styles->FindOrAddUnicodeCopy(styleNo, added);
-  if (added) DoAddStyle(added);
-  return copy;
+  TRFStyledText result{styleNo, {}, styles->GetItem(styleNo)->Unicode};
+  if (!result.Unicode) {
+    const unsigned codePage = GetStyleCodePage(styleNo);
+    if (RFTextFitsCodePage(codePage, chars)) {
+      result.ItemText = RFRawUnicodeToAnsi(codePage, RFWideStringToRawUnicode(chars));
+      return result;
+    }
+    result.Unicode = true;
+    if (unicodeStyleNo >= 0 && unicodeStyleNo < styles->Count() && styles->GetItem(unicodeStyleNo)->Unicode) {
+      result.StyleNo = unicodeStyleNo;
+    } else {
+      TFontInfo* added = nullptr;
+      result.StyleNo = styles->FindOrAddUnicodeCopy(styleNo, added);
+      if (added) DoAddStyle(added);
+    }
+  }
+  result.ItemText = RFWideStringToRawUnicode(chars);
+  return result;
+}
+
+WideString TCustomRFData::ItemTextToWide(const AnsiString& itemText, bool unicode, Integer styleNo) {
+  if (unicode) return RFRawUnicodeToWideString(std::string_view(itemText).substr(0, itemText.size() & ~std::size_t{1}));
+  return RFRawUnicodeToWideString(RFAnsiToRawUnicode(GetStyleCodePage(styleNo), itemText));
 }
 
 void TCustomRFData::DoAddStyle(TCustomRFInfo* style) {

@@ -99,6 +99,13 @@ class TCustomRFDocParameters : public TPersistent {
   virtual void SaveToRTF(TStream* stream) const = 0;
 };
 
+// A text style and the item text that holds a text in it.
+struct TRFStyledText {
+  Integer StyleNo = 0;
+  AnsiString ItemText;
+  bool Unicode = false;
+};
+
 class TCustomRFData : public TPersistent, public TRFStyleDocument {
   QZ_CLASS(TCustomRFData, TPersistent)
 
@@ -263,8 +270,9 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   void AddAnsiTextNoTabs(const AnsiString& text, Integer styleNo, const TRFTag& tag, Integer paraNo);
   void AddRawText(const AnsiString& raw, Integer styleNo, Integer paraNo) { AddRawTextTag(raw, styleNo, {}, paraNo); }
   // Paragraphs at CR LF, LF CR, CR, LF and form feeds; false when adding failed (what was added stays). The W
-  // form takes raw UTF-16, converted for a text style that is not Unicode, and breaks as the editor's insertion
-  // does (RFCutTextRun): a paragraph at the paragraph separator, a line at VT and the line separator.
+  // form takes raw UTF-16, each piece in the style or a Unicode copy of it (TextForStyle), and breaks as the
+  // editor's insertion does (RFCutTextRun): a paragraph at the paragraph separator, a line at VT and the line
+  // separator.
   bool AddTextWithBreaks(const AnsiString& text, Integer styleNo, Integer firstParaNo, Integer paraNo,
                          const TRFTag& tag);
   bool AddTextWithBreaksW(const AnsiString& raw, Integer styleNo, Integer firstParaNo, Integer paraNo,
@@ -309,11 +317,15 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   unsigned GetItemCodePageForItem(const TCustomRFItemInfo* item) { return GetStyleCodePage(GetActualStyle(item)); }
   unsigned GetDefaultCodePage();
   AnsiString ExpandTabs(const AnsiString& text, Integer styleNo, bool unicode);
-  // The text style that holds text meant for style styleNo: that style when it is Unicode or its code page holds
-  // every character (RFTextFitsCodePage), else unicodeStyleNo when it names a Unicode style, else a Unicode copy
-  // of the style (TFontInfos::FindOrAddUnicodeCopy; a new one told by DoAddStyle). Every insertion of Unicode
-  // text into a style asks it, so that no character becomes "?" for want of a Unicode style.
-  Integer TextStyleHolding(Integer styleNo, std::u16string_view text, Integer unicodeStyleNo = -1);
+  // The text style and the item text for Unicode text meant for text style styleNo; the only conversion of
+  // text into a style. The style is styleNo when it is Unicode or its code page holds every character
+  // (RFTextFitsCodePage), else unicodeStyleNo when it names a Unicode style, else a Unicode copy of the style
+  // (TFontInfos::FindOrAddUnicodeCopy; a new one told by DoAddStyle); the item text is the raw UTF-16 or the
+  // text in that same code page. A lone surrogate is no character and becomes U+FFFD. Breaks are not item
+  // text: the caller cuts the text at them first (RFCutTextRun).
+  TRFStyledText TextForStyle(Integer styleNo, std::u16string_view text, Integer unicodeStyleNo = -1);
+  // Item text of style styleNo as Unicode text.
+  WideString ItemTextToWide(const AnsiString& itemText, bool unicode, Integer styleNo);
 
   // Paragraphs and lines.
   int GetFirstParaItem(int index) const;

@@ -5,6 +5,7 @@
 #include "richtext/model/RFMarkerItems.h"
 
 #include "richtext/model/RFFHelpers.h"
+#include "richtext/model/RFTextRun.h"
 #include "richtext/model/RFUnicode.h"
 
 #include "platform/classes/Filers.h"
@@ -622,32 +623,49 @@ class TRFFReader {
         item->ItemFlags &= static_cast<Byte>(~rfioSameAsPrev);
         if (paraNo == -1) paraNo = index_ > 0 ? doc_->GetItem(index_ - 1)->ParaNo : 0;
       }
-      if (!ConvertText(*item, text)) continue;
-      InsertItem(item.release(), paraNo, text);
+      InsertTextLine(item, paraNo, text);
     }
   }
 
-  // Makes the text fit its style's encoding; false when the text may not be inserted. Unicode text that a
-  // single-byte style cannot hold goes into a Unicode copy of the style (TextStyleHolding).
-  bool ConvertText(TCustomRFItemInfo& item, AnsiString& text) {
-    if (!style_) return true;
-    Integer styleNo = doc_->GetActualStyle(&item);
-    if (item.IsUnicode() && item.StyleNo == styleNo && !style_->TextStyles()->GetItem(styleNo)->Unicode) {
-      const std::string_view raw = std::string_view(text).substr(0, text.size() & ~std::size_t{1});
-      item.StyleNo = styleNo = doc_->TextStyleHolding(styleNo, RFRawUnicodeToWideString(raw));
+  // A text line as items: one for each piece between the breaks it holds (line and paragraph separators, VT,
+  // CR, LF, FF are breaks, never item text), each in the style that holds it (TextForStyle).
+  void InsertTextLine(TOwned<TCustomRFItemInfo>& item, Integer paraNo, const AnsiString& text) {
+    if (!style_) return InsertItem(item.release(), paraNo, text);
+    Integer styleNo = doc_->GetActualStyle(item.get());
+    if (insertion_ && style_->TextStyles()->GetItem(styleNo)->Protection.Contains(rfprRFFInsertProtect)) return;
+    const bool unicode = item->IsUnicode();
+    if (unicode == style_->TextStyles()->GetItem(styleNo)->Unicode && PlainItemText(text, unicode))
+      return InsertItem(item.release(), paraNo, text);
+    const WideString wide = doc_->ItemTextToWide(text, unicode, styleNo);
+    const std::vector<TRFTextPiece> pieces = RFCutTextRun(RFWideStringToRawUnicode(wide), 2, false, true);
+    for (std::size_t n = 0; n < pieces.size(); ++n) {
+      TOwned<TCustomRFItemInfo> piece(n + 1 < pieces.size() ? RFDuplicateItem(*item, doc_, false) : item.release());
+      if (n > 0) {
+        piece->ItemFlags &= static_cast<Byte>(~(rfioSameAsPrev | rfioBR | rfioPageBreakBefore));
+        if (pieces[n].Break == 2) piece->ItemFlags |= rfioBR;
+        if (pieces[n].Break == 3) piece->ItemFlags |= rfioPageBreakBefore;
+        paraNo = index_ > 0 ? doc_->GetItem(index_ - 1)->ParaNo : 0;
+      }
+      const TRFStyledText styled =
+          doc_->TextForStyle(styleNo, RFRawUnicodeToWideString(pieces[n].Text));
+      if (styled.Unicode != unicode) Warn(styled.Unicode ? rffwConvToUnicode : rffwConvFromUnicode);
+      piece->StyleNo = styled.StyleNo;
+      piece->ItemFlags = static_cast<Byte>((piece->ItemFlags & ~rfioUnicode) | (styled.Unicode ? rfioUnicode : 0));
+      InsertItem(piece.release(), paraNo, styled.ItemText);
     }
-    const TFontInfo* font = style_->TextStyles()->GetItem(styleNo);
-    if (item.IsUnicode() && !font->Unicode) {
-      text = RFRawUnicodeToAnsi(doc_->GetStyleCodePage(styleNo), text);
-      item.ItemFlags &= static_cast<Byte>(~rfioUnicode);
-      Warn(rffwConvFromUnicode);
-    } else if (!item.IsUnicode() && font->Unicode) {
-      text = RFAnsiToRawUnicode(doc_->GetStyleCodePage(styleNo), text);
-      item.ItemFlags |= rfioUnicode;
-      Warn(rffwConvToUnicode);
-    }
-    return !(insertion_ && font->Protection.Contains(rfprRFFInsertProtect));
   }
+
+  // Whether an item text holds only characters its encoding keeps (no break, no lone surrogate, no odd byte).
+  static bool PlainItemText(const AnsiString& text, bool unicode) {
+    if (!unicode) return text.find_first_of("\n\v\f\r") == AnsiString::npos;
+    if (text.size() % 2) return false;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+      const auto c = static_cast<char16_t>(static_cast<Byte>(text[i]) | static_cast<Byte>(text[i + 1]) << 8);
+      if ((c >= 10 && c <= 13) || c == 0x2028 || c == 0x2029 || (c >= 0xD800 && c < 0xE000)) return false;
+    }
+    return true;
+  }
+
 
   // ---- blocks ----
 

@@ -57,7 +57,24 @@ void RFWriteLine(TStream* stream, std::string_view text) {
   RFWriteString(stream, RFCrLf);
 }
 
+namespace {
+
+// Whether a text line reads back as written: raw UTF-16 ends at U+2029 or a zero unit, other text at CR, LF
+// or a zero byte.
+bool ReadsBackAsLine(std::string_view text, bool unicode) {
+  if (!unicode) return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    const unsigned c = static_cast<Byte>(text[i]) | static_cast<unsigned>(static_cast<Byte>(text[i + 1])) << 8;
+    if (c == 0 || c == 0x2029) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void RFWriteTextLine(TStream* stream, std::string_view text, bool unicode, bool hexadecimal) {
+  if (!(unicode && hexadecimal) && !ReadsBackAsLine(text, unicode))
+    throw ERichFlowError("Can't save an item text that does not read back");
   if (unicode && hexadecimal) {
     AnsiString hex;
     RFStringToHex(text, hex);

@@ -19,7 +19,8 @@ extern const AnsiString RFCrLf;
 void RFWriteString(TStream* stream, std::string_view text);
 void RFWriteLine(TStream* stream, std::string_view text);
 // The text or its hexadecimal form (Unicode and hexadecimal), ended by CR LF, or by U+2029 for raw
-// Unicode written as it stands.
+// Unicode written as it stands; a text that would not read back as one line (a line end, U+2029 or a zero in
+// it) raises ERichFlowError, so that the save fails instead of writing a file that does not open.
 void RFWriteTextLine(TStream* stream, std::string_view text, bool unicode, bool hexadecimal);
 void RFCopyStreamWithSize(TStream* source, TStream* stream);
 

@@ -21,13 +21,14 @@
 
 namespace qz::test {
 
-// The document's text as UTF-8, "\n" between paragraphs, "<br>" between lines of one.
+// The document's text as UTF-8 (each item's in its style's code page), "\n" between paragraphs, "<br>"
+// between lines of one.
 inline std::string DocText(TCustomRFData* data) {
   std::string s;
   for (int i = 0; i < data->ItemCount(); ++i) {
     const TCustomRFItemInfo* item = data->GetItem(i);
     if (i > 0 && !item->GetContinuesPara()) s += item->StartsParagraph() ? "\n" : "<br>";
-    s += item->IsUnicode() ? RFWideStringToUtf8(RFRawUnicodeToWideString(item->ItemText)) : AnsiToUtf8(item->ItemText);
+    s += RFWideStringToUtf8(data->ItemTextToWide(item->ItemText, item->IsUnicode(), data->GetActualStyle(item)));
   }
   return s;
 }

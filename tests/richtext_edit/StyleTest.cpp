@@ -73,22 +73,25 @@ TEST_F(StyleTest, WithoutASelectionOnlyTheCurrentStyleChanges) {
 TEST_F(StyleTest, TextIsConvertedBetweenAnsiAndUnicodeStyles) {
   const int unicode = style_.TextStyles()->Count();
   TFontInfo* u = style_.TextStyles()->Add();
-  u->FontName = "Courier New";
+  u->FontName = "Arial";
   u->Size = 10;
   u->Unicode = true;
+  const int copy = unicode + 1;  // the Unicode copy of style 0 that a character its code page lacks takes
   struct Case {
     const char* Name;
     AnsiString Raw;  // the item's bytes
-    Integer From, To;
+    Integer From, To, Into;
     int FromOffs, ToOffs;
     AnsiString Converted;  // the bytes of the converted part
   };
   const AnsiString umlauts = "Gr\xFC\xDF" "e", omega = RFWideStringToRawUnicode(u"\u03A9m");
+  const AnsiString mixed = RFWideStringToRawUnicode(u"\u00E4\u03A9");
   const Case cases[] = {
-      {"ANSI to Unicode, whole item", umlauts, 0, unicode, 1, 6, RFWideStringToRawUnicode(u"Gr\u00FC\u00DFe")},
-      {"ANSI to Unicode, tail", umlauts, 0, unicode, 3, 6, RFWideStringToRawUnicode(u"\u00FC\u00DFe")},
-      {"Unicode to ANSI, unknown character", omega, unicode, 0, 1, 3, "?m"},
-      {"Unicode to ANSI, head", omega, unicode, 0, 1, 2, "?"},
+      {"ANSI to Unicode, whole item", umlauts, 0, unicode, unicode, 1, 6, RFWideStringToRawUnicode(u"Gr\u00FC\u00DFe")},
+      {"ANSI to Unicode, tail", umlauts, 0, unicode, unicode, 3, 6, RFWideStringToRawUnicode(u"\u00FC\u00DFe")},
+      {"Unicode to ANSI", mixed, unicode, 0, 0, 1, 2, "\xE4"},
+      {"Unicode to ANSI, a character the code page lacks", omega, unicode, 0, copy, 1, 3, omega},
+      {"Unicode to ANSI, head", omega, unicode, 0, copy, 1, 2, RFWideStringToRawUnicode(u"\u03A9")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -100,10 +103,10 @@ TEST_F(StyleTest, TextIsConvertedBetweenAnsiAndUnicodeStyles) {
     ed_->ApplyTextStyle(c.To);
     int converted = -1;
     for (int i = 0; i < Data()->ItemCount(); ++i)
-      if (Data()->GetItem(i)->StyleNo == c.To) converted = i;
+      if (Data()->GetItem(i)->StyleNo == c.Into) converted = i;
     ASSERT_GE(converted, 0);
     EXPECT_EQ(c.Converted, Data()->GetItem(converted)->ItemText);
-    EXPECT_EQ(c.To == unicode, Data()->GetItem(converted)->IsUnicode());
+    EXPECT_EQ(c.Into != 0, Data()->GetItem(converted)->IsUnicode());
     ed_->Undo();
     EXPECT_EQ(before, RFF());
   }

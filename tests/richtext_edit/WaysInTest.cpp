@@ -1,5 +1,6 @@
-// Every way a character comes into the editor, on a style sheet without a Unicode style, against every way the
-// document goes out in-process: each character arrives as it went in, and the separators as the breaks they are.
+// Every way a character comes into the editor, on a style sheet without a Unicode style and in current styles of
+// other code pages, against every way the document goes out in-process: each character arrives as it went in,
+// and the separators as the breaks they are, never as item text.
 #include "EditFixture.h"
 
 #include "platform/classes/Streams.h"
@@ -16,7 +17,10 @@
 #include "richtext/tables/table/RFTInplace.h"
 #include "richtext/tables/table/RFTable.h"
 #include "richtext/view/control/RFClipboardFormats.h"
+#include "richtext/model/RFTextRun.h"
+#include "platform/rtl/Format.h"
 #include "tests/dragdrop/FakeDataObject.h"
+#include "tests/support/RichTextRoundTrip.h"
 
 #include <fstream>
 #include <functional>
@@ -41,8 +45,8 @@ std::string Shown(std::u16string_view s) {
 }
 
 // RTF as a word processor puts it: \u with a "?" for every unit outside ASCII, \line and \par for the breaks.
-std::string Rtf(std::u16string_view s) {
-  std::string rtf = "{\\rtf1\\ansi\\uc1 ";
+std::string Rtf(std::u16string_view s, const std::string& header = "{\\rtf1\\ansi\\uc1 ") {
+  std::string rtf = header;
   for (char16_t c : s) {
     if (c == 0x2028 || c == 11) rtf += "\\line ";
     else if (c == 0x2029) rtf += "\\par ";
@@ -50,6 +54,25 @@ std::string Rtf(std::u16string_view s) {
     else rtf += "\\u" + std::to_string(static_cast<std::int16_t>(c)) + "?";
   }
   return rtf + "}";
+}
+
+// RTF whose text outside ASCII is written as bytes of a code page: of \ansicpg or of a font's charset.
+std::string RtfBytes(std::u16string_view s, const std::string& header, unsigned codePage) {
+  std::string rtf = header;
+  for (char16_t c : s) {
+    if (c == 0x2028 || c == 11) rtf += "\\line ";
+    else if (c == 0x2029) rtf += "\\par ";
+    else if (c < 128) rtf += static_cast<char>(c);
+    else
+      for (char b : RFRawUnicodeToAnsi(codePage, Raw(std::u16string(1, c))))
+        rtf += Format("\\'%.2x", {static_cast<Byte>(b)});
+  }
+  return rtf + "}";
+}
+
+// Whether a code page holds a text, its breaks aside.
+bool Holds(unsigned codePage, std::u16string_view s) {
+  return s == u"\v" || RFTextRunFitsCodePage(codePage, s);
 }
 
 // RFF of a document holding the text in a Unicode style of its own style sheet, with its styles or (as an
@@ -76,12 +99,13 @@ class WaysInTest : public EditFixture {
     RFRegisterClipboardFormats();
     RFTableStartup();
   }
-  // The words with the caret before "six", in the plain style, as rfedit keeps an .rff document.
-  void Reset() {
+  // The words with the caret before "six", in the plain style, as rfedit keeps an .rff document; the current
+  // text style of the code page asked for.
+  void Reset(Integer styleNo = 0) {
     Data()->Clear();
     FillWords();
     Data()->SetCaretAt(4, 0, false);
-    ed_->SetCurTextStyleNo(0);
+    ed_->SetCurTextStyleNo(styleNo);
     ed_->RFFOptions |= rffoSaveTextStyles | rffoSaveParaStyles;
     TRFRTFReaderProperties* rtf = ed_->GetRTFReadProperties();
     rtf->UnicodeMode = rfruNoUnicode;
@@ -124,10 +148,21 @@ class WaysInTest : public EditFixture {
       Application->ProcessMessages();
     }
   }
-  // The document saved as RFF and read into a document of a new style sheet.
-  std::string ThroughRFF() {
+  // A copy of the plain style in another character set.
+  Integer CharsetStyle(TFontCharset charset) {
+    TFontInfo* s = style_.TextStyles()->Add();
+    s->Assign(style_.TextStyles()->GetItem(0));
+    s->Charset = charset;
+    return style_.TextStyles()->Count() - 1;
+  }
+  // The document saved as RFF (as rfedit saves it, or in the binary form a copy takes) and read into a document
+  // of a new style sheet.
+  std::string ThroughRFF(bool binary = false) {
     TMemoryStream stream;
+    const TRFFOptions options = ed_->RFFOptions;
+    if (binary) ed_->RFFOptions |= rffoSaveBinary;
     EXPECT_TRUE(ed_->SaveRFFToStream(&stream, false));
+    ed_->RFFOptions = options;
     stream.SetPosition(0);
     TRFStyle style(nullptr);
     TRFDocument doc(&style);
@@ -153,12 +188,15 @@ class WaysInTest : public EditFixture {
 
 TEST_F(WaysInTest, EveryCharacterArrivesWhicheverWayItComesInAndGoesOut) {
   const std::u16string characters[] = {u"ü", u"€", u"Ω", u"Ж", u"\U0001F600", u"e\u0301", u"שלום",
-                                       u"\u2028", u"\u2029", u"\v"};
+                                       u"\u2028", u"\u2029", u"\v", u"ü€ä"};
+  const struct {
+    const char* name;
+    Integer style;
+  } styles[] = {{"plain", 0}, {"Cyrillic", CharsetStyle(204)}, {"Greek", CharsetStyle(161)}};
+  Integer current = 0;  // the style of the case
   // Whether a way takes the text: ANSI calls only what Windows-1252 holds, VT being a character there.
   auto ansi = [](std::u16string_view s) { return s != u"\v" && AnsiToWide(WideToAnsi(WideString(s))) == s; };
   auto any = [](std::u16string_view) { return true; };
-  // One item of text: what it takes stays characters, no break.
-  auto chars = [](std::u16string_view s) { return s != u"\u2028" && s != u"\u2029" && s != u"\v"; };
   struct Way {
     const char* name;
     std::function<bool(std::u16string_view)> takes;
@@ -168,6 +206,11 @@ TEST_F(WaysInTest, EveryCharacterArrivesWhicheverWayItComesInAndGoesOut) {
       // a key types no control character
       {"typed", [](std::u16string_view s) { return s != u"\v"; },
        [&](std::u16string_view s) { Type(ed_->Handle(), s); }},
+      // the bytes a German layout types
+      {"typed as WM_CHAR bytes", [&](std::u16string_view s) { return s != u"\v" && ansi(s); },
+       [&](std::u16string_view s) {
+         for (char b : WideToAnsi(WideString(s))) SendMessage(ed_->Handle(), WM_CHAR, static_cast<Byte>(b), 0);
+       }},
       {"composed by an input method", any,
        [&](std::u16string_view s) {
          ed_->SetFocus();
@@ -199,7 +242,7 @@ TEST_F(WaysInTest, EveryCharacterArrivesWhicheverWayItComesInAndGoesOut) {
       {"InsertText(text, false) in a Unicode style", ansi,
        [&](std::u16string_view s) { UnicodeCurrentStyle(), ed_->InsertText(WideToAnsi(WideString(s)), false); }},
       {"InsertTextW", any, [&](std::u16string_view s) { ed_->InsertTextW(Raw(s)); }},
-      {"InsertStringWTag", chars,
+      {"InsertStringWTag", any,
        [&](std::u16string_view s) { EXPECT_TRUE(ed_->InsertStringWTag(WideString(s), {})); }},
       {"InsertRTFFromStream", any,
        [&](std::u16string_view s) {
@@ -211,22 +254,52 @@ TEST_F(WaysInTest, EveryCharacterArrivesWhicheverWayItComesInAndGoesOut) {
        }},
       {"RTF pasted into an .rtf document", any,
        [&](std::u16string_view s) { RtfDocument(), Put({{CFRichTextFormat, Rtf(s)}}), ed_->Paste(); }},
+      {"RTF under \\ansicpg1251 pasted into an .rtf document", any,
+       [&](std::u16string_view s) {
+         RtfDocument(), Put({{CFRichTextFormat, Rtf(s, "{\\rtf1\\ansi\\ansicpg1251\\uc1 ")}}), ed_->Paste();
+       }},
+      {"RTF bytes of \\ansicpg1251 pasted", [](std::u16string_view s) { return Holds(1251, s); },
+       [&](std::u16string_view s) {
+         Put({{CFRichTextFormat, RtfBytes(s, "{\\rtf1\\ansi\\ansicpg1251 ", 1251)}}), ed_->Paste();
+       }},
+      {"RTF bytes of a Greek font pasted", [](std::u16string_view s) { return Holds(1253, s); },
+       [&](std::u16string_view s) {
+         Put({{CFRichTextFormat, RtfBytes(s, "{\\rtf1{\\fonttbl{\\f1\\fcharset161 Arial;}}\\f1 ", 1253)}});
+         ed_->Paste();
+       }},
+      {"RTF bytes of a Cyrillic font dropped on an .rtf document", [](std::u16string_view s) { return Holds(1251, s); },
+       [&](std::u16string_view s) {
+         RtfDocument();
+         Drop({{CFRichTextFormat, RtfBytes(s, "{\\rtf1{\\fonttbl{\\f1\\fcharset204 Arial;}}\\f1 ", 1251)}});
+       }},
+      // typed in a Unicode style, then the case's style applied to the whole text
+      {"style applied", any,
+       [&](std::u16string_view s) {
+         UnicodeCurrentStyle(), ed_->InsertTextW(Raw(s));
+         ed_->SelectAll();
+         ed_->ApplyTextStyle(current);
+       }},
   };
-  for (const Way& way : ways) {
-    for (const std::u16string& c : characters) {
-      const std::u16string s = u"x" + c + u"y";
-      if (!way.takes(c)) continue;
-      SCOPED_TRACE(std::string(way.name) + " " + RFWideStringToUtf8(c));
-      Reset();
-      const std::string want = "one two\nthree four five\n" + Shown(s) + "six";
-      try {
-        way.in(s);
-        const std::string in = DocText(Data()), rff = ThroughRFF(), rtf = ThroughRTF();
-        EXPECT_EQ(in, want);
-        EXPECT_EQ(rff, want) << "saved as RFF";
-        EXPECT_EQ(rtf, want) << "saved as RTF";
-      } catch (const std::exception& e) {
-        ADD_FAILURE() << e.what();
+  for (const auto& style : styles) {
+    current = style.style;
+    for (const Way& way : ways) {
+      for (const std::u16string& c : characters) {
+        const std::u16string s = u"x" + c + u"y";
+        if (!way.takes(c)) continue;
+        SCOPED_TRACE(std::string(way.name) + " " + RFWideStringToUtf8(c) + " in the " + style.name + " style");
+        Reset(current);
+        const std::string want = "one two\nthree four five\n" + Shown(s) + "six";
+        try {
+          way.in(s);
+          const std::string in = DocText(Data()), rff = ThroughRFF(), rtf = ThroughRTF();
+          EXPECT_EQ(in, want);
+          EXPECT_FALSE(HoldsBreakCharacter(*Data())) << "separators are breaks";
+          EXPECT_EQ(rff, want) << "saved as RFF";
+          EXPECT_EQ(ThroughRFF(true), want) << "saved as binary RFF and reopened";
+          EXPECT_EQ(rtf, want) << "saved as RTF";
+        } catch (const std::exception& e) {
+          ADD_FAILURE() << e.what();
+        }
       }
     }
   }

@@ -185,6 +185,35 @@ TEST_F(RFFFormat, AZeroByteEndsALineAndIsSteppedOver) {
   }
 }
 
+// Breaks in an item text read as the breaks they are; a text the binary form cannot hold fails the save.
+TEST_F(RFFFormat, BreaksInItemTextsAreBreaksAndATextThatCannotBeWrittenFailsTheSave) {
+  const AnsiString unicode = std::to_string(unicode_);
+  const struct {
+    AnsiString rff;
+    const char* items;  // "|" a line break before the item, "/" a new paragraph
+  } cases[] = {
+      {"-8 1 3\r\n" + unicode + " 1 0 8 0 0\r\na\0\x28\x20" "b\0\x29\x20"s, "a|b"},
+      {"-8 1 3\r\n" + unicode + " 1 0 8 3 0\r\n6100292062000D00\r\n"s, "a/b/"},
+      {"-8 1 3\r\n0 1 0 0 0 0\r\na\vb\fc\r\n"s, "a|b/c"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Load(doc_, c.rff)) << c.items;
+    std::string items;
+    for (int i = 0; i < doc_.ItemCount(); ++i) {
+      const TCustomRFItemInfo* item = doc_.GetItem(i);
+      if (i > 0) items += item->GetLineBreakBefore() ? "|" : item->GetContinuesPara() ? "+" : "/";
+      items += AnsiString(RFWideStringToUtf8(doc_.ItemTextToWide(item->ItemText, item->IsUnicode(), item->StyleNo)));
+    }
+    EXPECT_EQ(items, c.items);
+  }
+  doc_.Clear();
+  doc_.AddRawText(RFWideStringToRawUnicode(u"a\u2029b"), unicode_, 0);
+  TStringStream st;
+  EXPECT_TRUE(doc_.SaveRFFToStream(&st, nullptr));  // hexadecimal
+  doc_.RFFOptions = rffoSaveBinary;
+  EXPECT_FALSE(doc_.SaveRFFToStream(&st, nullptr));
+}
+
 TEST_F(RFFFormat, BackgroundAndPageParameters) {
   Fill(doc_);
   auto* parameters = new TTestDocParameters;

@@ -49,15 +49,9 @@ int Fail(int code, const AnsiString& message) {
 }
 
 // A text file read as the editor reads it (RFTextFileText, its breaks as the editor's), in the plain style 0,
-// or, when that style's code page cannot hold it, in a Unicode copy of it that becomes the default Unicode style.
+// or, where that style's code page cannot hold a piece, in a Unicode copy of it (TextForStyle).
 bool AddText(TRFDocument& doc, std::string_view bytes) {
-  const WideString text = RFTextFileText(bytes);
-  Integer styleNo = 0;
-  if (!RFTextRunFitsCodePage(doc.GetStyleCodePage(0), text)) {
-    TFontInfo* added = nullptr;
-    styleNo = doc.Style->DefUnicodeStyle = doc.Style->TextStyles()->FindOrAddUnicodeCopy(0, added);
-  }
-  return doc.AddTextWithBreaksW(RFWideStringToRawUnicode(text), styleNo, 0, 0, {});
+  return doc.AddTextWithBreaksW(RFWideStringToRawUnicode(RFTextFileText(bytes)), 0, 0, 0, {});
 }
 
 // Reads the input into the document; false with the reader's message.

@@ -578,6 +578,7 @@ void TRFRTFReader::Clear() {
   listTable_.clear();
   listOverrideTable_.clear();
   stateStack_.clear();
+  unicodeSkips_.clear();
   state_->Reset();
   // a failed read leaves its destination and input state behind: they start afresh too
   state_->Destination = rtf_dest_Normal;
@@ -819,6 +820,7 @@ TRFRTFErrorCode TRFRTFReader::OpenGroup() {
   auto saved = std::make_unique<TRFRTFReaderState>();
   saved->Assign(*state_);
   stateStack_.push_back(std::move(saved));
+  unicodeSkips_.push_back(unicodeSkip_);
   state_->InputState = rtf_in_Normal;
   ++depth_;
   if (state_->Destination == rtf_dest_StyleSheet) {
@@ -862,6 +864,8 @@ TRFRTFErrorCode TRFRTFReader::CloseGroup() {
     curPNMarker_.reset();
   }
   stateStack_.pop_back();
+  unicodeSkip_ = unicodeSkips_.back();  // \uc holds to the end of its group
+  unicodeSkips_.pop_back();
   --depth_;
   return rtf_err_OK;
 }

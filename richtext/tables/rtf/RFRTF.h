@@ -321,6 +321,7 @@ class TRFRTFReader : public TComponent {
   TRFRTFListOverrideTable97 listOverrideTable_;
   std::unique_ptr<TRFRTFReaderState> state_;
   std::vector<std::unique_ptr<TRFRTFReaderState>> stateStack_;
+  std::vector<Integer> unicodeSkips_;  // unicodeSkip_ of each open group's outer level
   Integer depth_ = 0;
   std::unique_ptr<TRFRTFPicture> curPicture_;
   std::unique_ptr<TRFRTFObject> curObject_;

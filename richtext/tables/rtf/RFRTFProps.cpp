@@ -3,10 +3,13 @@
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFNoteItems.h"
+#include "richtext/model/RFTextRun.h"
+#include "richtext/model/RFUnicode.h"
 #include "richtext/tables/rtf/RFRTF.h"
 
 #include "platform/controls/Metafile.h"
 #include "platform/rtl/MathUtils.h"
+#include "platform/rtl/SymbolFont.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
@@ -650,70 +653,68 @@ void TRFRTFReaderProperties::Registered(TCustomRFData* data, int index) {
 // ---- text ----
 
 void TRFRTFReaderProperties::DoNewText(const AnsiString& text, TRFRTFPosition position) {
-  NewRun(text, nullptr, UnicodeMode == rfruOnlyUnicode, position);
+  const unsigned codePage = RFCharsetToCodePage(RunCharset(false));
+  NewRun(RFRawUnicodeToWideString(RFAnsiToRawUnicode(codePage ? codePage : Reader->CodePage(), text)),
+         UnicodeMode == rfruOnlyUnicode, position);
 }
 
 void TRFRTFReaderProperties::DoNewUnicodeText(const WideString& text, TRFRTFPosition position) {
-  if (UnicodeMode == rfruMixed) {
-    const TRFRTFCharProperties& c = Reader->State().CharProps;
-    const auto& fonts = Reader->FontTable();
-    unsigned codePage = 0;
-    if (c.FontIndex >= 0 && c.FontIndex < static_cast<Integer>(fonts.size()))
-      codePage = RFCharsetToCodePage(fonts[static_cast<std::size_t>(c.FontIndex)].FontCharset);
-    if (codePage == 0) codePage = Reader->CodePage();
-    const AnsiString raw = RFWideStringToRawUnicode(text);
-    if (codePage != 0 && RFUnicodeFitsCodePage(codePage, raw))
-      return NewRun(RFRawUnicodeToAnsi(codePage, raw), nullptr, false, position);
-  }
-  NewRun({}, &text, UnicodeMode != rfruNoUnicode, position);
+  NewRun(text, UnicodeMode != rfruNoUnicode, position);
 }
 
-// A run as a text item, or as a tab item when tabs are items and the run is one TAB.
-void TRFRTFReaderProperties::NewRun(const AnsiString& text, const WideString* wide, bool isUnicode,
-                                    TRFRTFPosition position) {
+// A run cut at the breaks it holds (line and paragraph separators, VT, CR, LF, FF), each piece an item.
+void TRFRTFReaderProperties::NewRun(const WideString& text, bool isUnicode, TRFRTFPosition position) {
+  const std::vector<TRFTextPiece> pieces = RFCutTextRun(RFWideStringToRawUnicode(text), 2, false, false);
+  for (std::size_t n = 0; n < pieces.size(); ++n) {
+    if (n == 0 && pieces[n].Text.empty() && pieces.size() > 1 && position == rtf_pos_ContinuePara) continue;
+    const TRFRTFPosition at = n == 0 ? position : pieces[n].Break == 2 ? rtf_pos_NewLine : rtf_pos_NewPara;
+    NewPiece(RFRawUnicodeToWideString(pieces[n].Text), isUnicode, at);
+  }
+}
+
+// A piece of a run as a text item in the style that holds it, or as a tab item when tabs are items and the
+// piece is one TAB.
+void TRFRTFReaderProperties::NewPiece(const WideString& text, bool isUnicode, TRFRTFPosition position) {
   if (SkipHiddenText && Reader->State().CharProps.Hidden) return;
   position = LineBreakAsPara(position);
-  const Integer styleNo = wide ? UnicodeRunStyle(*wide, isUnicode) : GetTextStyle(isUnicode, false);
-  const bool tab = wide ? *wide == u"\t" : text == "\t";
-  if (DocStyle->SpacesInTab == 0 && tab) {
+  const Integer styleNo = RunStyle(isUnicode);
+  if (DocStyle->SpacesInTab == 0 && text == u"\t") {
     TOwned<TCustomRFItemInfo> item(CreateRichFlowItem(rfsTab, CurData));
     item->SetAssociatedTextStyleNo(styleNo);
     item->ParaNo = GetParaNo(position);
     item->ImportNotify(2);
     return AddItem(item, "", position);
   }
-  TOwned<TCustomRFItemInfo> item(CreateTextItem(text, wide, GetParaNo(position), styleNo));
+  const TRFStyledText styled = CurData->TextForStyle(styleNo, ShownText(text, styleNo));
+  TOwned<TCustomRFItemInfo> item(CreateTextItem(styled, GetParaNo(position)));
   const AnsiString itemText = item->ItemText;
   AddItem(item, itemText, position);
 }
 
-// A Unicode run's style: when none of the Unicode styles is taken (or the mode reads none), the style of a
-// single-byte run where its code page holds the run, else a Unicode copy of that style; a specified style stays.
-Integer TRFRTFReaderProperties::UnicodeRunStyle(const WideString& text, bool isUnicode) {
-  const Integer styleNo = GetTextStyle(isUnicode, false);
-  if (TextStyleMode == rfrsUseSpecified || DocStyle->TextStyles()->GetItem(styleNo)->Unicode) return styleNo;
-  return CurData->TextStyleHolding(isUnicode ? GetTextStyle(false, false) : styleNo, text);
+// A run in the Symbol font as the characters that font shows, when it goes into a style of another font.
+WideString TRFRTFReaderProperties::ShownText(const WideString& text, Integer styleNo) const {
+  const AnsiString& styleFont = DocStyle->TextStyles()->GetItem(styleNo)->FontName;
+  if (!AnsiSameText(RunFontName(), "Symbol") || AnsiSameText(styleFont, "Symbol")) return text;
+  WideString shown = text;
+  for (char16_t& c : shown) c = SymbolFontCharacter(c);
+  return shown;
 }
 
-TCustomRFItemInfo* TRFRTFReaderProperties::CreateTextItem(const AnsiString& text, const WideString* wide,
-                                                          Integer paraNo, Integer styleNo) {
-  TOwned<TCustomRFItemInfo> item(CreateRichFlowItem(styleNo, CurData));
-  const bool unicodeStyle = DocStyle->TextStyles()->GetItem(styleNo)->Unicode;
-  if (unicodeStyle) item->ItemFlags |= rfioUnicode;
-  AnsiString s;
-  if (wide) {
-    s = RFWideStringToRawUnicode(*wide);
-    if (!unicodeStyle) s = RFRawUnicodeToAnsi(Reader->CodePage(), s);
-  } else if (unicodeStyle) {
-    unsigned codePage = RFCharsetToCodePage(RunCharset(false));
-    s = RFAnsiToRawUnicode(codePage ? codePage : Reader->CodePage(), text);
-  } else {
-    s = text;
-  }
-  s = CurData->ExpandTabs(s, styleNo, unicodeStyle);
-  Integer finalStyle = styleNo;
+// A run's style: a Unicode run for which no Unicode style is taken goes where a single-byte run would.
+Integer TRFRTFReaderProperties::RunStyle(bool isUnicode) {
+  const Integer styleNo = GetTextStyle(isUnicode, false);
+  if (!isUnicode || TextStyleMode == rfrsUseSpecified || DocStyle->TextStyles()->GetItem(styleNo)->Unicode)
+    return styleNo;
+  return GetTextStyle(false, false);
+}
+
+TCustomRFItemInfo* TRFRTFReaderProperties::CreateTextItem(const TRFStyledText& styled, Integer paraNo) {
+  TOwned<TCustomRFItemInfo> item(CreateRichFlowItem(styled.StyleNo, CurData));
+  if (styled.Unicode) item->ItemFlags |= rfioUnicode;
+  const AnsiString s = CurData->ExpandTabs(styled.ItemText, styled.StyleNo, styled.Unicode);
+  Integer finalStyle = styled.StyleNo;
   ApplyHyperlink(item.get(), s, finalStyle);
-  item->StyleNo = finalStyle >= 0 ? finalStyle : styleNo;
+  item->StyleNo = finalStyle >= 0 ? finalStyle : styled.StyleNo;
   item->ParaNo = paraNo;
   item->ItemText = s;
   item->ImportNotify(2);

@@ -444,17 +444,11 @@ void TRFEditRFData::SetCurTextStyleNo(Integer no) {
   if (editor_) editor_->CurTextStyleChanged();
 }
 
-void TRFEditRFData::TakeStyleFor(std::u16string_view text) {
-  const Integer styleNo = GetActualCurTextStyleNo();
-  const Integer holding = TextStyleHolding(styleNo, text, GetRFStyle()->DefUnicodeStyle);
-  if (holding != styleNo) SetCurTextStyleNo(holding);
-}
-
 AnsiString TRFEditRFData::CurStyleText(std::u16string_view text) {
-  TakeStyleFor(text);
   const Integer styleNo = GetActualCurTextStyleNo();
-  const AnsiString raw = RFWideStringToRawUnicode(text);
-  return IsUnicodeStyle(styleNo) ? raw : RFRawUnicodeToAnsi(GetStyleCodePage(styleNo), raw);
+  const TRFStyledText styled = TextForStyle(styleNo, text, GetRFStyle()->DefUnicodeStyle);
+  if (styled.StyleNo != styleNo) SetCurTextStyleNo(styled.StyleNo);
+  return styled.ItemText;
 }
 
 void TRFEditRFData::SetCurParaStyleNo(Integer no) {
@@ -936,14 +930,15 @@ Integer TRFEditRFData::ConvertStyle(Integer styleNo, Integer paraNo, Integer use
   return result;
 }
 
-AnsiString TRFEditRFData::ConvertTextForStyle(const AnsiString& text, Integer oldStyleNo, Integer newStyleNo,
-                                              Integer paraNo) {
-  const bool wasUnicode = IsUnicodeStyle(GetActualStyleForPara(oldStyleNo, paraNo));
-  const Integer actual = GetActualStyleForPara(newStyleNo, paraNo);
-  if (wasUnicode && !IsUnicodeStyle(actual)) return RFRawUnicodeToAnsi(GetStyleCodePage(actual), text);
-  if (!wasUnicode && IsUnicodeStyle(actual))
-    return RFAnsiToRawUnicode(GetStyleCodePage(GetActualStyleForPara(oldStyleNo, paraNo)), text);
-  return text;
+TRFStyledText TRFEditRFData::ConvertTextForStyle(const AnsiString& text, Integer oldStyleNo, Integer newStyleNo,
+                                                 Integer paraNo) {
+  const Integer old = GetActualStyleForPara(oldStyleNo, paraNo), actual = GetActualStyleForPara(newStyleNo, paraNo);
+  const bool wasUnicode = IsUnicodeStyle(old);
+  if (wasUnicode == IsUnicodeStyle(actual) && (wasUnicode || GetStyleCodePage(old) == GetStyleCodePage(actual)))
+    return {newStyleNo, text, wasUnicode};
+  TRFStyledText styled = TextForStyle(actual, ItemTextToWide(text, wasUnicode, old));
+  if (styled.StyleNo == actual) styled.StyleNo = newStyleNo;
+  return styled;
 }
 
 bool TRFEditRFData::IsUnicodeStyle(Integer styleNo) {
@@ -968,8 +963,9 @@ void TRFEditRFData::ConvertItemStyle(int itemNo) {
   const Integer n = ConvertedItemStyle(itemNo);
   if (n == item->StyleNo) return;
   if (ClearsTagOnStyle()) Do_Tag(itemNo, {}, false);
-  Do_ChangeText(itemNo, ConvertTextForStyle(item->ItemText, item->StyleNo, n, item->ParaNo));
-  Do_StyleNo(itemNo, n);
+  const TRFStyledText styled = ConvertTextForStyle(item->ItemText, item->StyleNo, n, item->ParaNo);
+  Do_ChangeText(itemNo, styled.ItemText);
+  Do_StyleNo(itemNo, styled.StyleNo);
 }
 
 Integer TRFEditRFData::ConvertedItemStyle(int itemNo) {
@@ -983,10 +979,11 @@ void TRFEditRFData::ConvertItemTail(int itemNo, int start, Integer styleNo) {
   tail->SetContinuesPara(true);
   AnsiString text = RFCopyItemText(item->ItemText, start, ItemLength(itemNo) - start + 1, ItemOptions(item));
   if (styleNo != item->StyleNo) {
-    text = ConvertTextForStyle(text, item->StyleNo, styleNo, item->ParaNo);
-    tail->StyleNo = styleNo;
+    const TRFStyledText styled = ConvertTextForStyle(text, item->StyleNo, styleNo, item->ParaNo);
+    text = styled.ItemText;
+    tail->StyleNo = styled.StyleNo;
     tail->ItemFlags &= ~rfioUnicode;
-    if (IsUnicodeStyle(GetActualStyleForPara(styleNo, item->ParaNo))) tail->ItemFlags |= rfioUnicode;
+    if (styled.Unicode) tail->ItemFlags |= rfioUnicode;
     if (ClearsTagOnStyle()) tail->Tag = {};
   }
   tail->ItemText = text;
@@ -2218,8 +2215,9 @@ void TRFEditRFData::InsertChar(char ch) {
   }
   AnsiString text = pendingLeadByte_ ? AnsiString{pendingLeadByte_, ch} : AnsiString(1, ch);
   pendingLeadByte_ = 0;
-  if (GetRFStyle()->TextStyles()->GetItem(GetActualCurTextStyleNo())->Unicode) text = RFKeyboardAnsiToRawUnicode(text);
-  if (!text.empty()) InsertText(text);
+  // typed in the keyboard's code page, whatever the style's is
+  const AnsiString raw = RFKeyboardAnsiToRawUnicode(text);
+  if (!raw.empty()) InsertText(CurStyleText(RFRawUnicodeToWideString(raw)));
 }
 
 void TRFEditRFData::InsertText(const AnsiString& text) {
@@ -2644,16 +2642,10 @@ std::vector<TRFTextPiece> SplitTextRun(std::string_view s, std::size_t unit, boo
 
 void TRFEditRFData::InsertTextLines(const AnsiString& text, bool takeCurTag, bool caretBefore) {
   if (text.empty()) return Invalidate();
-  const Integer spaces = GetRFStyle()->SpacesInTab;
-  auto pieces = SplitTextRun(spaces >= 1 ? RFReplaceTabsWithSpaces(text, spaces) : text, 1, spaces < 1,
-                                        PageBreaksAllowed());
-  const Integer styleNo = GetActualCurTextStyleNo();
-  if (GetRFStyle()->TextStyles()->GetItem(styleNo)->Unicode)
-    for (TRFTextPiece& p : pieces) p.Text = RFAnsiToRawUnicode(GetStyleCodePage(styleNo), p.Text);
-  InsertTextPieces(pieces, takeCurTag, caretBefore);
+  InsertTextLinesW(RFAnsiToRawUnicode(CP_ACP, text), takeCurTag, caretBefore);
 }
 
-void TRFEditRFData::InsertTextLinesW(const AnsiString& text, bool takeCurTag, bool caretBefore) {
+void TRFEditRFData::InsertTextLinesW(const AnsiString& text, bool takeCurTag, bool caretBefore, const TRFTag* tag) {
   RFCheckUnicodeLength(text);
   std::string_view raw = text;
   if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF && static_cast<unsigned char>(raw[1]) == 0xFE)
@@ -2664,20 +2656,22 @@ void TRFEditRFData::InsertTextLinesW(const AnsiString& text, bool takeCurTag, bo
                                         spaces < 1, PageBreaksAllowed());
   AnsiString characters;
   for (const TRFTextPiece& p : pieces) characters += p.Text;
-  TakeStyleFor(RFRawUnicodeToWideString(characters));
+  CurStyleText(RFRawUnicodeToWideString(characters));  // the style that holds them all
   const Integer styleNo = GetActualCurTextStyleNo();
-  if (!GetRFStyle()->TextStyles()->GetItem(styleNo)->Unicode)
-    for (TRFTextPiece& p : pieces) p.Text = RFRawUnicodeToAnsi(GetStyleCodePage(styleNo), p.Text);
-  InsertTextPieces(pieces, takeCurTag, caretBefore);
+  for (TRFTextPiece& p : pieces) p.Text = TextForStyle(styleNo, RFRawUnicodeToWideString(p.Text)).ItemText;
+  InsertTextPieces(pieces, takeCurTag, caretBefore, tag);
 }
 
-void TRFEditRFData::InsertTextPieces(std::vector<TRFTextPiece>& pieces, bool takeCurTag, bool caretBefore) {
+void TRFEditRFData::InsertTextPieces(std::vector<TRFTextPiece>& pieces, bool takeCurTag, bool caretBefore,
+                                     const TRFTag* givenTag) {
   EnsureNotEmpty();
   if (!CaretValid() || pieces.empty()) return Beep();
   const int countBefore = ItemCount(), caretItem = GetCurItemNo();
   const int firstDraw = CaretDrawItemNo, lastDraw = LastParaDrawItem(caretItem);
   auto newItem = [&](const TRFTextPiece& p, Integer paraNo) {
-    TRFTag tag = takeCurTag ? RFDuplicateItemTag(CurTag, TagsArePChars()) : TRFTag{};
+    TRFTag tag = givenTag     ? RFDuplicateItemTag(*givenTag, TagsArePChars())
+                 : takeCurTag ? RFDuplicateItemTag(CurTag, TagsArePChars())
+                              : TRFTag{};
     TCustomRFItemInfo* item;
     if (p.Tab) {
       item = CreateRichFlowItem(rfsTab, this);

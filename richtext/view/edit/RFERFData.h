@@ -112,11 +112,9 @@ class TRFEditRFData : public TRichFlowRFData {
   void SetCurTextStyleNo(Integer no);
   void SetCurParaStyleNo(Integer no);
   Integer GetActualCurTextStyleNo() { return GetActualStyleForPara(CurTextStyleNo, CurParaStyleNo); }
-  // Before Unicode text goes in at the caret as characters: a current text style that cannot hold it gives way
-  // to the style sheet's default Unicode style, else to a Unicode copy of itself (TextStyleHolding). Every
-  // insertion of Unicode text crosses it: typed, composed, pasted, dropped, read from a file, inserted by a call.
-  void TakeStyleFor(std::u16string_view text);
-  // Unicode text as item text of the current text style after TakeStyleFor: raw UTF-16 or its code page's ANSI.
+  // Unicode text as item text of the current text style, which gives way, when it cannot hold the text, to the
+  // style sheet's default Unicode style, else to a Unicode copy of itself (TextForStyle). Every insertion of
+  // text crosses it: typed, composed, pasted, dropped, read from a file, inserted by a call.
   AnsiString CurStyleText(std::u16string_view text);
   // Unicode runs read from RTF keep their characters, in a Unicode style where needed.
   bool KeepsUnicodeText() override { return true; }
@@ -191,9 +189,9 @@ class TRFEditRFData : public TRichFlowRFData {
   // Undoes the records of the last undo group from `first` on without keeping them for redo; the group
   // stays as it was before them (a group left empty goes outside group mode), the caret goes to caretItem.
   void TakeBackRecordsFrom(int first, int caretItem, int caretOffset);
-  // Raw text of oldStyleNo as text of newStyleNo: UTF-16 to ANSI with the new style's code page, ANSI to
-  // UTF-16 with the old one's.
-  AnsiString ConvertTextForStyle(const AnsiString& text, Integer oldStyleNo, Integer newStyleNo, Integer paraNo);
+  // Raw text of oldStyleNo as text of newStyleNo, or of a Unicode copy of it where newStyleNo cannot hold it
+  // (TextForStyle); unchanged between styles of one encoding.
+  TRFStyledText ConvertTextForStyle(const AnsiString& text, Integer oldStyleNo, Integer newStyleNo, Integer paraNo);
 
   // Hyperlinks active (read-only editor) or not.
   virtual void EnableJumps(bool force);
@@ -317,14 +315,15 @@ class TRFEditRFData : public TRichFlowRFData {
   bool InsertTextItem(AnsiString& text, bool caretBefore, Integer styleNo);
   // Typed characters in the encoding of the current text style.
   void InsertText(const AnsiString& text);
-  // One typed ANSI character, converted for a Unicode text style; a double-byte lead byte of the keyboard's
-  // code page waits (in this editor) for the byte after it.
+  // One typed character in the keyboard's code page, in the current text style or one that holds it
+  // (CurStyleText); a double-byte lead byte of the keyboard's code page waits (in this editor) for the byte
+  // after it.
   void InsertChar(char ch);
-  // Runs of text with line and paragraph breaks at the caret: ANSI text, and raw UTF-16 (an odd byte length
-  // raises "Can't perform Unicode operation"; the text between the breaks asks TakeStyleFor). The caller opens
-  // the undo group.
+  // Runs of text with line and paragraph breaks at the caret: ANSI text in the system's code page, and
+  // raw UTF-16 (an odd byte length raises "Can't perform Unicode operation"; the text between the breaks goes
+  // through CurStyleText). With tag every item takes a copy of it. The caller opens the undo group.
   void InsertTextLines(const AnsiString& text, bool takeCurTag, bool caretBefore);
-  void InsertTextLinesW(const AnsiString& text, bool takeCurTag, bool caretBefore);
+  void InsertTextLinesW(const AnsiString& text, bool takeCurTag, bool caretBefore, const TRFTag* tag = nullptr);
   // The rest of the stream as ANSI text (from the OEM code page with oem); false on a read error.
   bool InsertTextFromStream(TStream* stream, bool oem, bool takeCurTag);
   // A text file, or the rest of the stream it was opened as: with oem as above; otherwise read as rfconvert
@@ -470,7 +469,7 @@ class TRFEditRFData : public TRichFlowRFData {
   bool DeleteSelectedParts(int first, int firstOffs, int last, int lastOffs, bool& fullReformat);
   // Deletes the first item wholly selected; answers the caret position.
   void DeleteWholeFirst(int first, bool lastRest, bool& fullReformat, int& caretItem, int& caretOffs);
-  void InsertTextPieces(std::vector<TRFTextPiece>& pieces, bool takeCurTag, bool caretBefore);
+  void InsertTextPieces(std::vector<TRFTextPiece>& pieces, bool takeCurTag, bool caretBefore, const TRFTag* tag);
   // Joins the inserted items first..last to their neighbours; the caret offset in last follows.
   void MergeAfterInsert(int& first, int& last, int& lastOffs, int& itemsAdded);
   // Reads into a document at an index, answering success.

@@ -216,8 +216,7 @@ void TCustomRichFlowEdit::InsertText(const AnsiString& text) {
   if (text.find_first_of("\r\n\f\v\t") != AnsiString::npos) return InsertText(text, false);
   if (!BeforeChange(false)) return;
   TRFEditRFData* data = EditData();
-  const Integer styleNo = data->GetActualCurTextStyleNo();
-  data->InsertText(RFTextToItemText(text, IsCurTextStyleUnicode(), data->GetStyleCodePage(styleNo)));
+  data->InsertText(data->CurStyleText(RFRawUnicodeToWideString(RFAnsiToRawUnicode(CP_ACP, text))));
 }
 
 bool TCustomRichFlowEdit::InsertItem(TCustomRFItemInfo* item, const AnsiString& text) {
@@ -442,10 +441,8 @@ void TCustomRichFlowEdit::SwitchToDefUnicodeStyle() {
 
 bool TCustomRichFlowEdit::UnicodeTextFirst(const AnsiString& raw) {
   if (IsCurTextStyleUnicode()) return true;
-  TRFEditRFData* data = EditData();
-  const WideString text = RFRawUnicodeToWideString(std::string_view(raw).substr(0, raw.size() & ~std::size_t{1}));
-  return text.find(u'\v') != WideString::npos ||
-         !RFTextFitsCodePage(data->GetStyleCodePage(data->GetActualCurTextStyleNo()), text);
+  const std::string_view units = std::string_view(raw).substr(0, raw.size() & ~std::size_t{1});
+  return !RFTextFitsCodePage(CP_ACP, RFRawUnicodeToWideString(units));
 }
 
 void TCustomRichFlowEdit::TypeUnicodeChar(std::u16string_view ch) {
@@ -632,8 +629,7 @@ void TCustomRichFlowEdit::KeyPress(char& key) {
     return;
   }
   if (key == '\t') {
-    const AnsiString spaces(static_cast<std::size_t>(Style()->SpacesInTab), ' ');
-    return data->InsertText(IsCurTextStyleUnicode() ? RFAnsiToRawUnicode(1252, spaces) : spaces);
+    return data->InsertText(data->CurStyleText(WideString(static_cast<std::size_t>(Style()->SpacesInTab), u' ')));
   }
   data->InsertChar(key);
 }
@@ -1039,29 +1035,25 @@ bool TCustomRichFlowEdit::InsertLines(const std::function<void()>& insert) {
 
 bool TCustomRichFlowEdit::InsertStringTag(const AnsiString& text, const TRFTag& tag) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertStringTag(text, tag);
-  if (!BeginInsertion()) return false;
-  TRFEditRFData* data = EditData();
-  TCustomRFItemInfo* item = data->CreateTextItem(tag, CurParaStyleNo(), false, false, CurTextStyleNo());
-  AnsiString itemText = text;
-  const AnsiString spaces(static_cast<std::size_t>(std::max<Integer>(Style()->SpacesInTab, 0)), ' ');
-  for (std::size_t at; (at = itemText.find('\t')) != AnsiString::npos;) itemText.replace(at, 1, spaces);
-  if (IsCurTextStyleUnicode()) {
-    itemText = RFAnsiToRawUnicode(data->GetStyleCodePage(CurTextStyleNo()), itemText);
-    item->ItemFlags |= rfioUnicode;
-  }
-  const bool inserted = data->InsertItem(item, itemText, false);
-  EndInsertion();
-  return inserted;
+  return InsertStringItems(RFRawUnicodeToWideString(RFAnsiToRawUnicode(CP_ACP, text)), tag);
 }
 
 bool TCustomRichFlowEdit::InsertStringWTag(const WideString& text, const TRFTag& tag) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertStringWTag(text, tag);
   SwitchToDefUnicodeStyle();
-  if (!BeginInsertion()) return false;
+  return InsertStringItems(text, tag);
+}
+
+// The text as one item with the tag (tabs as SpacesInTab spaces), or, when it holds breaks, as the items
+// between them, each with a copy of the tag.
+bool TCustomRichFlowEdit::InsertStringItems(const WideString& text, const TRFTag& tag) {
   TRFEditRFData* data = EditData();
   WideString wide = text;
   const WideString spaces(static_cast<std::size_t>(std::max<Integer>(Style()->SpacesInTab, 0)), u' ');
   for (std::size_t at; (at = wide.find(u'\t')) != WideString::npos;) wide.replace(at, 1, spaces);
+  if (wide.find_first_of(u"\n\v\f\r\u2028\u2029") != WideString::npos)
+    return InsertLines([&] { data->InsertTextLinesW(RFWideStringToRawUnicode(wide), false, false, &tag); });
+  if (!BeginInsertion()) return false;
   AnsiString itemText = data->CurStyleText(wide);
   TCustomRFItemInfo* item = data->CreateTextItem(tag, CurParaStyleNo(), false, false, CurTextStyleNo());
   if (IsCurTextStyleUnicode()) item->ItemFlags |= rfioUnicode;
@@ -1603,7 +1595,8 @@ bool TCustomRichFlowEdit::DropURL(IDataObject* dataObject) {
   AnsiString name = IsCurTextStyleUnicode() ? RFAnsiToRawUnicode(CP_ACP, title) : title;
   OnReadHyperlink(RootEditor(), url, "", 4, styleNo, tag, name);
   if (styleNo >= 0 && styleNo < Style()->TextStyles()->Count()) SetCurTextStyleNo(styleNo);
-  return IsCurTextStyleUnicode() ? InsertStringWTag(RFRawUnicodeToWideString(name), tag) : InsertStringTag(name, tag);
+  if (IsCurTextStyleUnicode()) return InsertStringWTag(RFRawUnicodeToWideString(name), tag);
+  return InsertStringItems(RFRawUnicodeToWideString(RFAnsiToRawUnicode(CP_ACP, name)), tag);
 }
 
 bool TCustomRichFlowEdit::DropBitmap(IDataObject* dataObject, Word preferredFormat) {

@@ -135,7 +135,8 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   int GetOffsetInCurItem() const { return EditData()->GetOffsetInCurItem(); }
 
   // Inserting: the overall steps of every editing entry point around the document's insertion. Text
-  // without breaks is typed into the caret's item; text with breaks goes in as InsertText(text, false).
+  // without breaks is typed into the caret's item; text with breaks goes in as InsertText(text, false). ANSI
+  // text is in the system's code page, whatever the current text style's is.
   void InsertText(const AnsiString& text);
   bool InsertItem(TCustomRFItemInfo* item, const AnsiString& text);
 
@@ -154,14 +155,14 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   TRFCaretGetOutEvent OnCaretGetOut;
   // The style sheet's default Unicode style becomes the current text style unless that is a Unicode style.
   void SwitchToDefUnicodeStyle();
-  // Whether Unicode text (raw UTF-16) goes in before the ANSI text offered with it: in a Unicode current text
-  // style, and where the ANSI form loses something: a character that style's code page lacks ("?" there), or a
-  // line or paragraph separator or VT, which break only in Unicode text.
-  bool UnicodeTextFirst(const AnsiString& raw);
   // Types one character (one UTF-16 unit or a surrogate pair) at the caret in the current text style, or in a
   // Unicode style where that cannot hold it (TRFEditRFData::CurStyleText); a line or paragraph separator is
   // the break it stands for.
   void TypeUnicodeChar(std::u16string_view ch);
+  // Whether Unicode text (raw UTF-16) goes in before the ANSI text offered with it: in a Unicode current text
+  // style, and where the ANSI form, in the system's code page, loses a character. Either goes in through the
+  // editing data's CurStyleText.
+  bool UnicodeTextFirst(const AnsiString& raw);
 
   // Clipboard: cut, paste (RFF before RTF before the plain formats), deleting the selection.
   TRFPasteEvent OnPaste;
@@ -196,6 +197,7 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void InsertText(const AnsiString& text, bool option);
   void InsertTextW(const AnsiString& raw, bool option = false);
   bool InsertTextFromFile(const AnsiString& fileName);
+  // A text as an item with the tag; a text with breaks as the items between them, each with a copy of it.
   bool InsertStringTag(const AnsiString& text, const TRFTag& tag);
   bool InsertStringWTag(const WideString& text, const TRFTag& tag);
   bool InsertTab();
@@ -277,6 +279,7 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   void MoveCaretByKey(Word key, TShiftState shift);
   // False when the insertion was refused.
   bool InsertLines(const std::function<void()>& insert);
+  bool InsertStringItems(const WideString& text, const TRFTag& tag);
   // The undo marks of the open insertions (BeginInsertion), the innermost last.
   std::vector<int> insertionMarks_;
   // Ends the group mode of the innermost insertion; answers whether it recorded anything.

@@ -1,0 +1,97 @@
+// Whether a rich text document keeps its text through each writer and the reader of what it wrote: RFF, RTF
+// and plain text. Shared by the ordinary suite and the fuzz targets of the readers.
+#pragma once
+
+#include "richtext/model/RFData.h"
+#include "richtext/model/RFFFormat.h"
+#include "richtext/model/RFTextRun.h"
+#include "richtext/model/RFUnicode.h"
+#include "richtext/tables/rtf/RFRTF.h"
+
+#include "platform/classes/Streams.h"
+
+#include <string>
+
+namespace qz::test {
+
+// The characters of the document's text items, those of nested documents (table cells) too, in order.
+inline std::u16string ItemCharacters(TCustomRFData& doc) {
+  std::u16string chars;
+  doc.EnumItems([&](TCustomRFData* d, int i, bool&) {
+    const TCustomRFItemInfo* item = d->GetItem(i);
+    if (item->StyleNo >= 0) chars += d->ItemTextToWide(item->ItemText, item->IsUnicode(), d->GetActualStyle(item));
+  });
+  return chars;
+}
+
+// Whether an item of the document holds a break character (which only breaks stand for).
+inline bool HoldsBreakCharacter(TCustomRFData& doc) {
+  bool found = false;
+  doc.EnumItems([&](TCustomRFData* d, int i, bool& cont) {
+    const TCustomRFItemInfo* item = d->GetItem(i);
+    if (item->StyleNo < 0) return;
+    for (char16_t c : d->ItemTextToWide(item->ItemText, item->IsUnicode(), d->GetActualStyle(item)))
+      if ((c >= 10 && c <= 13) || c == 0x2028 || c == 0x2029) found = true, cont = false;
+  });
+  return found;
+}
+
+inline std::string Utf8(const std::u16string& s) { return RFWideStringToUtf8(s); }
+
+// The characters of a plain text without its white space (a table's layout of them aside).
+inline std::u16string Squeezed(std::u16string s) {
+  std::erase_if(s, [](char16_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+  return s;
+}
+
+// The plain text of the document's text, without what other items show as text (a line as dashes).
+inline std::u16string TextOnly(TRFDocument& doc) {
+  TMemoryStream text;
+  doc.SaveTextToStream("", &text, false, true, true, 80);
+  return RFRawUnicodeToWideString(
+      std::string_view(static_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size())));
+}
+
+// Empty when the document keeps its text; else what went wrong. RFF and plain text keep the plain text, RTF
+// its characters (a table's layout of them may differ).
+inline std::string RoundTripFault(TRFDocument& doc) {
+  if (HoldsBreakCharacter(doc)) return "an item holds a break character";
+  const std::u16string plain = doc.GetPlainText(80), chars = Squeezed(TextOnly(doc));
+  {
+    TMemoryStream rff;
+    if (!doc.SaveRFFToStream(&rff, nullptr)) return "RFF not written";
+    rff.SetPosition(0);
+    TRFStyle style(nullptr);
+    TRFDocument back(&style);
+    TRFLayoutInfo layout;
+    if (!back.LoadRFFFromStream(&rff, &layout)) return "the written RFF does not read";
+    if (back.GetPlainText(80) != plain) return "RFF: " + Utf8(back.GetPlainText(80)) + " for " + Utf8(plain);
+  }
+  {
+    TMemoryStream rtf;
+    if (!doc.SaveRTFToStream(&rtf, clNone)) return "RTF not written";
+    rtf.SetPosition(0);
+    TRFStyle style(nullptr);
+    TRFDocument back(&style);
+    TRFRTFReaderProperties props;
+    props.UnicodeMode = rfruMixed;
+    props.TextStyleMode = props.ParaStyleMode = rfrsAddIfNeeded;
+    int index = 0;
+    if (props.InsertFromStream(&rtf, &back, index) != rtf_err_OK) return "the written RTF does not read";
+    const std::u16string read = Squeezed(TextOnly(back));
+    if (read != chars) return "RTF: " + Utf8(read) + " for " + Utf8(chars);
+  }
+  {
+    TMemoryStream text;
+    if (!doc.SaveTextFileToStream(&text, 80)) return "text not written";
+    TRFStyle style(nullptr);
+    TRFDocument back(&style);
+    const std::string bytes(static_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size()));
+    if (!back.AddTextWithBreaksW(RFWideStringToRawUnicode(RFTextFileText(bytes)), 0, 0, 0, {}))
+      return "the written text does not read";
+    if (back.GetPlainText(80) != plain) return "text: " + Utf8(back.GetPlainText(80)) + " for " + Utf8(plain);
+  }
+  return {};
+}
+
+}  // namespace qz::test
