@@ -264,6 +264,7 @@ void TCustomRichFlowEdit::AssignProperties(TCustomRichFlow* source) {
   TCustomRichFlow::AssignProperties(source);
   auto* editor = dynamic_cast<TCustomRichFlowEdit*>(source);
   if (!editor) return;
+  AcceptDragDropFormats = editor->AcceptDragDropFormats;
   OnCurParaStyleChanged = editor->OnCurParaStyleChanged;
   OnCurTextStyleChanged = editor->OnCurTextStyleChanged;
   OnCaretMove = editor->OnCaretMove;
