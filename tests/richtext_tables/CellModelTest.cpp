@@ -3,7 +3,7 @@
 // and out of cells, undo and redo, and words dragged within, between and out of cells (a nested table's too).
 // After every step each cell (and the body) holds the model's text; undo then redo gives the document back
 // byte for byte; once the editors are closed, the live-spelling marks are those of a fresh check.
-// QZ_CELL_MODEL_SEEDS and QZ_CELL_MODEL_FIRST_SEED choose the seeds (2 to 5 by default).
+// QZ_CELL_MODEL_SEEDS and QZ_CELL_MODEL_FIRST_SEED choose the seeds (12 to 15 by default).
 #include "TableFixture.h"
 
 #include "platform/classes/Threads.h"
@@ -359,7 +359,7 @@ class CellModel : public TableFixture {
 TEST_F(CellModel, CellsHoldWhatWasTypedUndoRedoIsExactAndSpellingMarksAreFresh) {
   const char* count = std::getenv("QZ_CELL_MODEL_SEEDS");
   const char* from = std::getenv("QZ_CELL_MODEL_FIRST_SEED");
-  const int seeds = count ? std::max(1, std::atoi(count)) : 4, first = from ? std::atoi(from) : 2;
+  const int seeds = count ? std::max(1, std::atoi(count)) : 4, first = from ? std::atoi(from) : 12;
   const std::vector<std::string> words = {"eins", "zwei", "drei", "vier", "fuenf", "Haus", "Garten", "Gartn",
                                           "Xqzt", "Tisc", "ab", "Wort"};
   for (int seed = first; seed < first + seeds; ++seed) {
@@ -453,6 +453,33 @@ TEST_F(CellModel, CellsHoldWhatWasTypedUndoRedoIsExactAndSpellingMarksAreFresh) 
       }
     }
     if (failed) break;
+  }
+}
+
+// Backspace and Delete where they take nothing, right after typing in the body or in a cell: live spelling,
+// stopped for the change while it waits to go on after the typing, goes on.
+TEST_F(CellModel, AKeyThatChangesNothingLeavesLiveSpellingGoingOn) {
+  Build();
+  struct Case {
+    const char* name;
+    bool inCell;
+    UINT key;
+  } cases[] = {{"Delete at the document's end", false, VK_DELETE},
+               {"Backspace at its start", false, VK_BACK},
+               {"Delete at a cell's end", true, VK_DELETE},
+               {"Backspace at a cell's start", true, VK_BACK}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(SpellingIdle());
+    if (c.inCell) ClickAt(*PointIn(table_->Cells(0, 0), 0));
+    else Press(VK_END, {VK_CONTROL});
+    TypeChar('x');
+    if (c.key == VK_BACK) Press(VK_HOME, c.inCell ? std::initializer_list<UINT>{} : std::initializer_list<UINT>{VK_CONTROL});
+    const std::string before = RFF();
+    Press(c.key);
+    EXPECT_EQ(RFF(), before);
+    EXPECT_EQ(static_cast<TRFWordEnumThread*>(ed_->SpellingThread())->State, 0);
+    ed_->DestroyInplaceEditor();
   }
 }
 
