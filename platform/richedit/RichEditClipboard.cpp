@@ -14,12 +14,12 @@ namespace {
 
 UINT RtfFormat() { return RegisterClipboardFormat("Rich Text Format"); }
 
-void Put(UINT format, const void* data, std::size_t size) {
+bool Put(UINT format, const void* data, std::size_t size) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-  if (!block) return;
+  if (!block) return false;
   std::memcpy(GlobalLock(block), data, size);
   GlobalUnlock(block);
-  SetClipboardData(format, block);
+  return SetClipboardData(format, block) != nullptr;
 }
 
 // The text of a clipboard block up to its first zero unit.
@@ -55,23 +55,21 @@ std::u16string ClipboardChars(std::u16string_view chars) {
 
 }  // namespace
 
-void RichEditor::Copy() {
-  if (anchor_ == active_ || !OpenClipboard(hwnd_)) return;
-  EmptyClipboard();
+bool RichEditor::Copy() {
+  if (anchor_ == active_ || !OpenClipboard(hwnd_)) return false;
   const std::u16string text = ClipboardChars(std::u16string_view(doc_.Chars()).substr(
       static_cast<std::size_t>(SelMin()), static_cast<std::size_t>(SelMax() - SelMin())));
-  Put(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(char16_t));
   const AnsiString ansi = WritePlainText(doc_, SelMin(), SelMax());
-  Put(CF_TEXT, ansi.c_str(), ansi.size() + 1);
   const std::string rtf = WriteRtf(doc_, SelMin(), SelMax());
-  Put(RtfFormat(), rtf.c_str(), rtf.size() + 1);
+  const bool put = EmptyClipboard() && Put(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(char16_t)) &&
+                   Put(CF_TEXT, ansi.c_str(), ansi.size() + 1) && Put(RtfFormat(), rtf.c_str(), rtf.size() + 1);
   CloseClipboard();
+  return put;
 }
 
+// The selection goes only when the clipboard took it.
 void RichEditor::Cut() {
-  if (!CanModify()) return;
-  Copy();
-  DeleteRange(SelMin(), SelMax());
+  if (CanModify() && Copy()) DeleteRange(SelMin(), SelMax());
 }
 
 void RichEditor::Paste() {

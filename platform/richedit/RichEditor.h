@@ -50,7 +50,8 @@ class RichEditor {
   int Room() const;
 
   // ---- clipboard
-  void Copy();
+  // Whether the clipboard took the selection.
+  bool Copy();
   void Cut();
   void Paste();
 

@@ -492,5 +492,22 @@ TEST_F(RichEditKeys, PasteTakesRtfFirstAndReadOnlyOnlyCopies) {
   EXPECT_EQ(DesktopText(), "aF") << "read-only copies";
 }
 
+// A cut while another window holds the clipboard open puts nothing out and keeps the selection.
+TEST_F(RichEditKeys, ACutThatTheClipboardRefusesKeepsTheText) {
+  LoadRtf("{\\rtf1 Hallo Welt\\par}");
+  OfferAsAnotherProgram("theirs");
+  SetFocus(edit_);
+  SetSel(0, 5);
+  ASSERT_TRUE(OpenClipboard(parent_));
+  Chord(VK_CONTROL, 'X');
+  Send(WM_CUT);
+  CloseClipboard();
+  EXPECT_EQ(Chars(), u"Hallo Welt");
+  EXPECT_EQ(DesktopText(), "theirs");
+  Chord(VK_CONTROL, 'X');
+  EXPECT_EQ(Chars(), u" Welt") << "the clipboard free again";
+  EXPECT_EQ(DesktopText(), "Hallo");
+}
+
 }  // namespace
 }  // namespace qz

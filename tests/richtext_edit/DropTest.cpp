@@ -813,6 +813,8 @@ class NothingInserted : public DropTest {
         {"a mark-only text file", Dropped, NoHandler, {{CF_HDROP, Files({mark_})}}, ""},
         {"Ctrl+V of a .doc", Pasted, NoHandler, {{CF_HDROP, Files({doc_})}}, ""},
         {"Ctrl+V of RTF refused half-way", Pasted, NoHandler, {{CFRichTextFormat, halfRtf}}, ""},
+        {"Ctrl+V of RTF refused at once", Pasted, NoHandler, {{CFRichTextFormat, "}Kein RTF"}}, ""},
+        {"Ctrl+V of RFF refused half-way", Pasted, NoHandler, {{CFRichFlowFormat, rffBlock(halfRff)}}, ""},
         {"inserting an empty text file", Inserted, NoHandler, {}, empty_},
         {"inserting a mark-only text file", Inserted, NoHandler, {}, mark_},
     };
@@ -866,18 +868,22 @@ TEST_F(NothingInserted, AnActionThatInsertsNothingLeavesNoStepAndTheDocumentUnmo
   }
 }
 
-// At every undo limit an action that inserts nothing costs no earlier step: one Ctrl+Z still takes back the
-// paste before it (nothing with undo off); a refused stream keeps the selected text it was to replace.
-TEST_F(NothingInserted, AtEveryUndoLimitAnActionThatInsertsNothingKeepsTheStepBefore) {
+// At every undo limit an action that inserts nothing costs no earlier step: with as many pastes before it as
+// the limit keeps, as many Ctrl+Z still take them all back (nothing with undo off); a refused stream keeps the
+// selected text it was to replace.
+TEST_F(NothingInserted, AtEveryUndoLimitAnActionThatInsertsNothingKeepsTheStepsBefore) {
   for (const int limit : {0, 1, 3})
     for (const Case& c : Cases()) {
       SCOPED_TRACE(std::string(c.name) + ", limit " + std::to_string(limit));
       ed_->SetUndoLimit(limit);
-      const std::string original = TakeStep(Paste), pasted = RFF();
+      const std::string original = TakeStep(Paste);
+      for (int i = 1; i < limit; ++i) PressKeys(ed_->Handle(), 'V', {VK_CONTROL});
+      const std::string pasted = RFF();
+      ASSERT_EQ(Data()->UndoList->Count(), limit);
       Do(c, c.way == Pasted);
       EXPECT_EQ(RFF(), pasted);
-      EXPECT_EQ(Data()->UndoList->Count(), limit == 0 ? 0 : 1);
-      PressKeys(ed_->Handle(), 'Z', {VK_CONTROL});
+      EXPECT_EQ(Data()->UndoList->Count(), limit);
+      for (int i = 0; i < std::max(limit, 1); ++i) PressKeys(ed_->Handle(), 'Z', {VK_CONTROL});
       EXPECT_EQ(RFF(), limit == 0 ? pasted : original);
     }
 }

@@ -7,7 +7,8 @@
 // kept one. A second session (rfedit-table-drop-e2e.sh) drags a word with the mouse into a cell: the letter
 // typed next lands in that cell. A third (rfedit-drop-undo-e2e.sh) undoes and redoes drops after a paste and
 // after typing in a cell, a fourth (rfedit-cell-drag-e2e.sh) drags a word within the cell being edited and out
-// of it into the next cell.
+// of it into the next cell. A fifth (rfedit-cell-typing-e2e.sh) types a sentence into two narrow cells, a sixth
+// (rfedit-nested-move-e2e.sh) moves a word out of a nested table's cell and undoes and redoes that.
 #include "tests/richtext_tables/TableFixture.h"
 
 #include "platform/gui/ImageCodecs.h"
@@ -15,10 +16,31 @@
 #include "tests/support/RFEditE2E.h"
 #include "tests/support/ReferenceImage.h"
 
+#include <fstream>
+
 namespace qz::test {
 namespace {
 
-using RFEditTableE2E = RFEditLineDocument;
+class RFEditTableE2E : public RFEditLineDocument {
+ protected:
+  // Runs `sh SCRIPT RFEDIT out/NAME out` under Xvfb on a document of the given bytes in a folder of its own;
+  // answers the script's exit code.
+  int RunScriptOn(const char* script, const std::string& name, const std::string& bytes) {
+    char dir[] = "/tmp/qz-rfedit-XXXXXX";
+    if (!mkdtemp(dir)) return -1;
+    out = dir;
+    RFRegisterItemClasses();
+    std::ofstream(out + "/" + name, std::ios::binary) << bytes;
+    return RunUnderXvfb(QZ_WITH_XVFB, std::string("sh '") + script + "' '" + QZ_RFEDIT + "' '" + out + "/" + name +
+                                          "' '" + out + "'");
+  }
+  // The document saved by the Nth Ctrl+S.
+  bool LoadNthSaved(int n, TRFDocument& doc) {
+    TMemoryStream in;
+    in.LoadFromFile(out + "/saved-" + std::to_string(n) + ".rff");
+    return doc.LoadRFFFromStream(&in, nullptr, nullptr, nullptr);
+  }
+};
 
 TEST_F(RFEditTableE2E, TableInsertedUndoneRedonePrintedAndSaved) {
   if (const char* why = RFEditE2ESkipReason("QZ_RFEDIT_TABLE_E2E")) GTEST_SKIP() << why;
@@ -168,6 +190,57 @@ TEST_F(RFEditTableE2E, AWordNudgedWithinItselfStaysAndDraggedIntoTheNextCellMove
   EXPECT_EQ(saved(1), "Zelle Wort | ") << "nudged within itself: nothing changed";
   EXPECT_EQ(saved(2), "Zelle  | Wort") << "moved into the next cell";
   EXPECT_EQ(saved(3), "Zelle Wort | ") << "one undo took the move back";
+}
+
+// A sentence that wraps several times typed into a narrow cell of a table inserted under "Brief", at a typist's
+// pace and into the next cell a key at a time (rfedit-cell-typing-e2e.sh): each cell holds it as typed, every
+// space in its place.
+TEST_F(RFEditTableE2E, ASentenceTypedIntoANarrowCellStaysAsTyped) {
+  if (const char* why = RFEditE2ESkipReason("QZ_RFEDIT_TABLE_E2E")) GTEST_SKIP() << why;
+  RFTableStartup();
+  ASSERT_EQ(RunScriptOn(QZ_RFEDIT_CELL_TYPING_SCRIPT, "brief.rtf", "{\\rtf1 Brief\\par Ende\\par}"), 0)
+      << FileText(out + "/err.txt");
+  TRFStyle style(nullptr);
+  TRFDocument doc(&style);
+  ASSERT_TRUE(LoadNthSaved(1, doc));
+  auto* table = doc.ItemCount() == 3 ? dynamic_cast<TRFTableItemInfo*>(doc.GetItem(1)) : nullptr;
+  ASSERT_TRUE(table) << FileText(out + "/err.txt");
+  for (int c = 0; c < 2; ++c) {
+    TRFTableCellData* cell = table->Rows->Cell(0, c);
+    std::string text;
+    for (int j = 0; j < cell->ItemCount(); ++j) text += cell->GetItem(j)->ItemText;
+    EXPECT_EQ(text, "eins zwei drei vier fuenf sechs sieben acht neun zehn elf zwoelf") << c;
+  }
+}
+
+// "Ab" typed into the cell of the table nested under "inner:" in the tables document and dragged onto the line
+// "after" (rfedit-nested-move-e2e.sh): it moves; one Ctrl+Z puts it back into the cell, one Ctrl+Shift+Z moves it
+// again.
+TEST_F(RFEditTableE2E, AWordMovedOutOfANestedCellIsUndoneAndRedone) {
+  if (const char* why = RFEditE2ESkipReason("QZ_RFEDIT_TABLE_E2E")) GTEST_SKIP() << why;
+  RFTableStartup();
+  ASSERT_EQ(RunScriptOn(QZ_RFEDIT_NESTED_MOVE_SCRIPT, "tables.rtf", FileText(QZ_TABLES_GOLDEN "/tables.rtf")), 0)
+      << FileText(out + "/err.txt");
+  // The nested table's first cell and the text after the last table.
+  const auto saved = [&](int n) {
+    TRFStyle style(nullptr);
+    TRFDocument doc(&style);
+    EXPECT_TRUE(LoadNthSaved(n, doc)) << n;
+    auto* table = doc.ItemCount() > 2 ? dynamic_cast<TRFTableItemInfo*>(doc.GetItem(1)) : nullptr;
+    TRFTableCellData* middle = table ? table->Rows->Cell(2, 1) : nullptr;
+    TRFTableItemInfo* nested = nullptr;
+    for (int i = 0; middle && i < middle->ItemCount() && !nested; ++i)
+      nested = dynamic_cast<TRFTableItemInfo*>(middle->GetItem(i));
+    if (!nested) return std::string("no nested table");
+    std::string cell, line;
+    TRFTableCellData* first = nested->Rows->Cell(0, 0);
+    for (int j = 0; j < first->ItemCount(); ++j) cell += first->GetItem(j)->ItemText;
+    for (int i = doc.ItemCount() - 1; i >= 0 && doc.GetItem(i)->StyleNo >= 0; --i) line = doc.GetItem(i)->ItemText + line;
+    return cell + " | " + line;
+  };
+  EXPECT_EQ(saved(1), " | afterAb") << "moved";
+  EXPECT_EQ(saved(2), "Ab | after") << "one undo put it back";
+  EXPECT_EQ(saved(3), " | afterAb") << "one redo moved it again";
 }
 
 }  // namespace

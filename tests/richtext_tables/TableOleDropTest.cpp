@@ -125,6 +125,38 @@ TEST_F(TableOleDrop, TheSelectionDraggedIntoACellMovesOrCopiesAsRFF) {
   }
 }
 
+// An outer editor that takes plain text only: RTF dropped on a cell comes in as its text, whether the cell's
+// editor is open or not.
+TEST_F(TableOleDrop, ACellTakesTheFormatsTheOuterEditorTakes) {
+  ed_->AcceptDragDropFormats = TRFDragDropFormats{rfddText};
+  for (bool open : {false, true}) {
+    SCOPED_TRACE(open ? "the cell's editor open" : "the cell closed");
+    ed_->DestroyInplaceEditor();
+    SetText(table_->Cells(1, 1), "drop here");
+    table_->RequestWidthRecalc();
+    ed_->Format();
+    if (open) table_->CreateInplaceEditor(-1, 1, 1, false, false, false, false, true);
+    ASSERT_EQ(Editor() != nullptr, open);
+    ddtest::FakeDataObject data;
+    const std::string rtf = "{\\rtf1\\ansi {\\b RTF}\\par}";
+    data.Offer(CFRichTextFormat, std::string(rtf.c_str(), rtf.size() + 1));
+    data.Offer(CF_TEXT, std::string("TXT\0", 4));
+    const POINT p = open ? Editor()->ClientToScreen(POINT{2, 4}) : InCell(0);
+    HWND window = WindowFromPoint(p);
+    while (window && !RegisteredDropTarget(window)) window = GetParent(window);
+    ASSERT_TRUE(window);
+    IDropTarget* target = RegisteredDropTarget(window);
+    DWORD effect = DROPEFFECT_COPY;
+    target->DragEnter(&data, MK_LBUTTON, p, &effect);
+    effect = DROPEFFECT_COPY;
+    target->DragOver(MK_LBUTTON, p, &effect);
+    effect = DROPEFFECT_COPY;
+    target->Drop(&data, MK_LBUTTON, p, &effect);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+    EXPECT_EQ(Text(), "before\r\r\r\r\rTXTdrop here\r");
+  }
+}
+
 TEST_F(TableOleDrop, ATableThatAllowsNoEditingRefusesTheDrop) {
   table_->Options.Exclude(rftoEditing);
   ddtest::FakeDataObject data;

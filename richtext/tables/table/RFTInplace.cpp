@@ -192,6 +192,12 @@ TRFTableInplaceEdit::~TRFTableInplaceEdit() {
   // the cell takes its items back and this document goes: live spelling stands still and leaves it
   TCustomRichFlowEdit* root = RootEditor();
   TRFLiveSpellingPause spelling(root);
+  // the caret leaves the word typed last with the editor (and with a nested one going with it): the walk
+  // checks that word in its cell
+  TRFCustomWordEnumThread* thread = root->SpellingThread();
+  TRFEditRFData* caretData = InnermostEditor()->EditData();
+  const bool caretWord = thread && thread->CaretWordPending && caretData->GetCurItemNo() >= 0;
+  if (caretWord) thread->CheckRestart(caretData->GetStoredDocument(), caretData->GetCurItemNo());
   root->LiveSpellingCellRemoved(EditData());
   if (auto* nested = dynamic_cast<TRFTableInplaceEdit*>(InplaceEditor); nested && TableClosing)
     nested->SetTableClosing();
@@ -208,6 +214,7 @@ TRFTableInplaceEdit::~TRFTableInplaceEdit() {
       SetControlFocus(control);
   // the window goes through the editor's own steps (drop target, caret timer)
   DestroyHandle();
+  if (caretWord && root->SpellingThread() == thread) thread->Continue();  // a walk done before goes again
 }
 
 TRichFlowRFData* TRFTableInplaceEdit::CreateData() const {

@@ -4526,6 +4526,8 @@ void TRFTableItemInfo::TransferUndo(bool) {
   TRFEditRFData* outer = EditData();
   if (!CellEditor || !outer) return;
   TRFEditRFData* inner = CellEditor->EditData();
+  inner->CommitInplaceUndo();  // a nested cell's editor hands its groups over first, in their order
+  TCustomRichFlowEdit* root = outer->Editor() ? outer->Editor()->RootEditor() : nullptr;
   auto transfer = [&](auto& innerList, TRFUndoList* outerList, bool redo) {
     using TList = std::remove_reference_t<decltype(*innerList)>;
     if (innerList->Count() == 0) {
@@ -4534,6 +4536,11 @@ void TRFTableItemInfo::TransferUndo(bool) {
     }
     const Byte state = outer->UndoState;
     const bool joining = outerList->GroupDepth > 0;  // a group kept open takes the record
+    // A group kept open further out takes it with the cell editor's record holding it: all go at once.
+    TRFUndoList* rootList = !root ? nullptr
+                            : redo ? static_cast<TRFUndoList*>(root->EditData()->RedoList.get())
+                                   : root->EditData()->UndoList.get();
+    const bool atOnce = joining || (rootList && rootList->GroupDepth > 0);
     const bool opened =
         redo ? outer->BeginRedoSequence(rfutModifyItem, "") : outer->BeginUndoSequence(rfutModifyItem, false);
     outer->UndoState = state;
@@ -4546,7 +4553,7 @@ void TRFTableItemInfo::TransferUndo(bool) {
     record->CaretOffset = inner->GetOffsetInCurItem();
     record->ItemNo = GetUndoItemNo();
     record->IsRedo = redo;
-    record->AtOnce = joining;
+    record->AtOnce = atOnce;
     // the editor goes on with an empty list (after the last transfer until it goes)
     auto* fresh = new TList(innerList->RFData);
     fresh->MaxGroups = innerList->MaxGroups;

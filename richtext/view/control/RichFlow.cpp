@@ -796,8 +796,11 @@ void TCustomRichFlow::LiveSpellingContinue() {
 }
 
 TCustomRichFlow* TCustomRichFlow::RootControlOf(TCustomRFData* rfData) {
-  // a cell editor's document belongs to the tree of its cell
-  auto* root = rfData ? dynamic_cast<TRichFlowRFData*>(rfData->GetStoredDocument()->GetRootDocument()) : nullptr;
+  if (!rfData) return this;
+  // a cell editor's document belongs to the tree of its cell, also inside another cell's editor
+  TCustomRFData* top = rfData->GetStoredDocument()->GetRootDocument();
+  while (top->GetStoredDocument() != top) top = top->GetStoredDocument()->GetRootDocument();
+  auto* root = dynamic_cast<TRichFlowRFData*>(top);
   return root ? root->RichFlow() : this;
 }
 

@@ -117,8 +117,10 @@ void TCustomRichFlowEdit::StopSpellingForChange() {
 
 void TCustomRichFlowEdit::ContinueSpellingAfterChange() {
   if (EditData()->UndoList->GroupDepth > 0 || InnermostEditor()->EditData()->UndoList->GroupDepth > 0) return;
-  if (SpellingThread()) LiveSpellingContinue();
-  else if (LiveSpellingMode == rflspOnChange) StartLiveSpelling();
+  // the thread of the root editor, which a change in any cell's editor stopped
+  TCustomRichFlowEdit* root = RootEditor();
+  if (root->SpellingThread()) root->LiveSpellingContinue();
+  else if (root->LiveSpellingMode == rflspOnChange) root->StartLiveSpelling();
 }
 
 void TCustomRichFlowEdit::EndChange(bool changed) {
@@ -207,7 +209,9 @@ void TCustomRichFlowEdit::Perform(bool redo) {
     data->UndoState = 0;
     DoChange(false);
   }
-  if (Visible() && HandleAllocated() && CanFocus()) SetFocus();
+  // a cell editor the step opened keeps the focus: typing goes on where the step was undone
+  TCustomRichFlowEdit* focused = InnermostEditor();
+  if (focused->Visible() && focused->HandleAllocated() && focused->CanFocus()) focused->SetFocus();
 }
 
 void TCustomRichFlowEdit::InsertText(const AnsiString& text) {
@@ -259,6 +263,7 @@ void TCustomRichFlowEdit::AssignProperties(TCustomRichFlow* source) {
   TCustomRichFlow::AssignProperties(source);
   auto* editor = dynamic_cast<TCustomRichFlowEdit*>(source);
   if (!editor) return;
+  AcceptDragDropFormats = editor->AcceptDragDropFormats;
   OnCurParaStyleChanged = editor->OnCurParaStyleChanged;
   OnCurTextStyleChanged = editor->OnCurTextStyleChanged;
   OnCaretMove = editor->OnCaretMove;
@@ -530,19 +535,27 @@ void TCustomRichFlowEdit::KeyDown(Word& key, TShiftState shift) {
     }
   }
   switch (key) {
+    // the live-spelling thread stopped for the change goes on also when the key changed nothing
     case VK_BACK:
-      if (BeforeTypedChange(data->KeyDeletesInsideText(false, ctrl))) data->BackspaceKey(ctrl);
+      if (BeforeTypedChange(data->KeyDeletesInsideText(false, ctrl))) {
+        data->BackspaceKey(ctrl);
+        ContinueSpellingAfterChange();
+      }
       return;
     case VK_DELETE:
-      if (BeforeTypedChange(data->KeyDeletesInsideText(true, false))) data->DeleteKey();
+      if (BeforeTypedChange(data->KeyDeletesInsideText(true, false))) {
+        data->DeleteKey();
+        ContinueSpellingAfterChange();
+      }
       return;
     case VK_TAB:
       if (ctrl) PostMessage(Handle(), WM_CHAR, 9, 0);
       break;
     case VK_RETURN:
-      if (!(shift.Contains(ssShift) && EditorOptions.Contains(rfoDoNotWantShiftReturns)) && BeforeChange(false) &&
-          data->EnterKey(shift.Contains(ssShift)))
-        Refresh();
+      if (!(shift.Contains(ssShift) && EditorOptions.Contains(rfoDoNotWantShiftReturns)) && BeforeChange(false)) {
+        if (data->EnterKey(shift.Contains(ssShift))) Refresh();
+        ContinueSpellingAfterChange();
+      }
       key = 0;
       return;
     default:
@@ -1411,9 +1424,18 @@ DWORD TCustomRichFlowEdit::OleDropHook(IDataObject* dataObject, bool move, DWORD
   EditData()->HideDragDropCaret();
   TCustomRFFormattedData* target = caret->RFData;
   int itemNo = caret->ItemNo, offs = caret->Offs;
-  // The dragged selection and the drop point, both in this editor's document.
+  // The dragged selection (in the document of the editor it is in) and the drop point, both counted in this
+  // editor's document.
   int start = 0, length = 0, position = 0;
-  RFGetLinearSelection(this, start, length);
+  if (source) {
+    int startItem = -1, startOffs = 0, endItem = -1, endOffs = 0, end = 0;
+    source->RFData()->GetItemSelectionBounds(startItem, startOffs, endItem, endOffs);
+    if (startItem >= 0 && endItem >= 0) {
+      RFGetLinearPosition(RFData(), source->RFData(), start, startOffs, startItem);
+      RFGetLinearPosition(RFData(), source->RFData(), end, endOffs, endItem);
+      length = end - start;
+    }
+  }
   if (length < 0) {
     start += length;
     length = -length;

@@ -899,6 +899,10 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
   const bool trim = GetDocumentFlags() & dfTrimSpaces;
   const bool showHyphens = SoftHyphensShown();
   const bool wraps = st.WordWrap && !ParaOf(itemNo)->Options.Contains(rfpaoNoWrap);
+  // Whether text follows the character at i on its line: in this item or in the next one continuing the line.
+  auto textFollows = [&](int i) {
+    return i + 1 < length || (itemNo + 1 < ItemCount() && ContinuesLine(GetItem(itemNo + 1)));
+  };
   // Justified paragraphs place each word, with its leading space, as a piece of its own.
   const bool byWords = ParaOf(itemNo)->Alignment == rfaJustify;
 
@@ -956,15 +960,17 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
       int piece = fit, skip = 0;
       if (fit < count && wraps && !BreakAnywhere) {
         int b = -1;
+        // A space that ends the text wraps with the word before it, so the caret after it has a line.
+        const bool moreFollow = textFollows(pos + fit);
         if (unicode) {
           const char16_t* p = reinterpret_cast<const char16_t*>(text.data()) + pos;
           const char16_t* at = RFFindLineBreak(p, fit, true);
           if (at) b = static_cast<int>(at - p);
         } else {
-          for (int j = std::min(fit, count - 1); j >= 0 && b < 0; --j)
+          for (int j = moreFollow ? fit : fit - 1; j >= 0 && b < 0; --j)
             if (charAt(pos + j) == u' ') b = j;
         }
-        if (b < 0 && trim && charAt(pos + fit) == u' ') b = fit;
+        if (b < 0 && trim && moreFollow && charAt(pos + fit) == u' ') b = fit;
         if (b >= 0) {
           if (trim && charAt(pos + b) == u' ' && b > 0) {
             piece = b;
