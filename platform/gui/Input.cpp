@@ -278,9 +278,17 @@ MouseButton ButtonOf(Qt::MouseButton b) {
 
 POINT ScreenPoint(const QPointF& global) { return POINT{qRound(global.x()), qRound(global.y())}; }
 
+// A key without a virtual key of its own that types text (a spare key code the keyboard map gave the character
+// for the moment, as auto-type tools and on-screen keyboards use) goes as VK_PACKET, its release too.
+UINT PacketKey(const QKeyEvent* e) {
+  const bool typing = !e->text().isEmpty() || (S().asyncKeyState[VK_PACKET] & 0x80);
+  return typing ? UINT{VK_PACKET} : 0;
+}
+
 void KeyFromToolkit(QKeyEvent* e) {
   bool keypad, extended;
   UINT vk = VkFromToolkit(e, &keypad, &extended);
+  if (!vk) vk = PacketKey(e);
   if (!vk) return;
   bool down = e->type() == QEvent::KeyPress;
   if (!down && e->isAutoRepeat()) return;
@@ -991,6 +999,20 @@ void SimulateKey(HWND hwnd, UINT vk, bool down, const WideString& text) {
   }
   const AnsiString ansi = WideToAnsi(text);
   KeyInput(vk, down, ansi, false, AnsiToWide(ansi) != text ? text : WideString());
+}
+
+void SimulateSpareKey(HWND hwnd, const WideString& text, bool down) {
+  EnsureGui();
+  if (hwnd) {
+    if (!Get(hwnd)) return;
+    if (GetFocus() != hwnd) SetFocus(hwnd);
+  }
+  constexpr quint32 kSpareKeyCode = 8;  // the X key code below every key of the keyboard
+  const QString typed = down ? QString::fromStdU16String(text) : QString();
+  const char32_t first = typed.isEmpty() ? 0 : typed.toUcs4().value(0);
+  QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, static_cast<int>(QChar::toUpper(first)), Qt::NoModifier,
+              kSpareKeyCode, first ? 0x1000000 | first : 0, 0, typed);
+  KeyFromToolkit(&e);
 }
 
 void SimulateMouse(HWND hwnd, POINT clientPoint, MouseAction action, MouseButton button, int wheelDelta) {
