@@ -407,6 +407,21 @@ QMargins DesktopFrame(const Window* root) {
   return XDesktopFrame(root).value_or(root->qt->frameMargins());
 }
 
+// A window that lay inside its monitor's work area before the desktop framed it lies inside it with its frame:
+// moved back by what the frame made it reach beyond an edge (right and bottom first, so that the top-left corner
+// stays inside).
+QRect KeptInsideWorkArea(const RECT& before, QRect outer) {
+  MONITORINFO info;
+  if (!GetMonitorInfo(MonitorFromRect(&before, MONITOR_DEFAULTTONEAREST), &info)) return outer;
+  const QRect work = ToQ(info.rcWork);
+  if (!work.contains(ToQ(before))) return outer;
+  if (outer.right() > work.right()) outer.moveRight(work.right());
+  if (outer.left() < work.left()) outer.moveLeft(work.left());
+  if (outer.bottom() > work.bottom()) outer.moveBottom(work.bottom());
+  if (outer.top() < work.top()) outer.moveTop(work.top());
+  return outer;
+}
+
 // The desktop's frame became known or changed. Where the desktop also sized the window, it has that size; else
 // it keeps the size it was given, its client area when given as one, else its rectangle. Where the desktop also
 // moved the window, its frame's corner is where the desktop put it; else it stays where the window was placed.
@@ -419,6 +434,7 @@ void FrameChanged(Window* root, QMargins frame, QRect surface) {
   if (sized || clientWidth) outer.setWidth(framed.width());
   if (sized || clientHeight) outer.setHeight(framed.height());
   if (surface.topLeft() != was.topLeft()) outer.moveTopLeft(surface.topLeft() - QPoint(frame.left(), frame.top()));
+  outer = KeptInsideWorkArea(root->rect, outer);
   root->frame = frame;
   HWND h = root->handle;
   SetPos(root, nullptr, outer.x(), outer.y(), outer.width(), outer.height(),
