@@ -62,11 +62,23 @@ void InputMethodCommit(HWND hwnd, const WideString& text) {
   if (Find(hwnd)) context->result.clear();
 }
 
+namespace {
+
+// Committed text enters the queue as input, in its place among the keys: a press and a release of the IME
+// process key carrying the text, which TranslateMessage turns into the composition's messages to the window that
+// takes the key (the focus window then).
+void QueueInputMethodResult(const WideString& text) {
+  KeyInput(VK_PROCESSKEY, true, WideToAnsi(text), false, text);
+  KeyInput(VK_PROCESSKEY, false, AnsiString(), false);
+}
+
+}  // namespace
+
 void ToolkitInputMethodEvent(Window* root, QEvent* event) {
   HWND focus = S().focus;
   if (event->type() == QEvent::InputMethod) {
     const QString commit = static_cast<QInputMethodEvent*>(event)->commitString();
-    if (focus && !commit.isEmpty()) InputMethodCommit(focus, commit.toStdU16String());
+    if (!commit.isEmpty()) QueueInputMethodResult(commit.toStdU16String());
     return;
   }
   auto* query = static_cast<QInputMethodQueryEvent*>(event);
@@ -95,8 +107,7 @@ void SimulateInputMethodCommit(HWND hwnd, const WideString& text) {
   QInputMethodEvent event;
   event.setCommitString(QString::fromStdU16String(text));
   if (hwnd && Find(hwnd) && GetFocus() != hwnd) SetFocus(hwnd);
-  Window* w = Find(GetAncestor(hwnd, GA_ROOT));
-  if (w) ToolkitInputMethodEvent(w, &event);
+  if (Window* w = Find(GetAncestor(hwnd ? hwnd : GetFocus(), GA_ROOT))) ToolkitInputMethodEvent(w, &event);
 }
 
 }  // namespace qz

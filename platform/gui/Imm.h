@@ -1,6 +1,7 @@
-// Input methods: the input context of a window. The toolkit's committed input-method text reaches the focus
-// window as WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION with GCS_RESULTSTR and WM_IME_ENDCOMPOSITION; the
-// composition window and font a window sets answer the toolkit's cursor-rectangle and font queries.
+// Input methods: the input context of a window. The toolkit's committed input-method text enters the queue as
+// input in its place among the keys and reaches the window that takes it (the focus window then) as
+// WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION with GCS_RESULTSTR and WM_IME_ENDCOMPOSITION; the composition
+// window and font a window sets answer the toolkit's cursor-rectangle and font queries.
 #pragma once
 
 #include "platform/gui/Gdi.h"
@@ -30,7 +31,7 @@ LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* buffer, DWORD buf
 BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form);
 BOOL ImmGetCompositionWindow(HIMC context, COMPOSITIONFORM* form);
 BOOL ImmSetCompositionFontA(HIMC context, const LOGFONTA* font);
-// The toolkit's input method commits text to the focus window (tests).
+// The toolkit's input method commits text while `hwnd` (given) or the focus window has the focus (tests).
 void SimulateInputMethodCommit(HWND hwnd, const WideString& text);
 
 }  // namespace qz

@@ -278,9 +278,17 @@ MouseButton ButtonOf(Qt::MouseButton b) {
 
 POINT ScreenPoint(const QPointF& global) { return POINT{qRound(global.x()), qRound(global.y())}; }
 
+// A key without a virtual key of its own that types text (a spare key code the keyboard map gave the character
+// for the moment, as auto-type tools and on-screen keyboards use) goes as VK_PACKET, its release too.
+UINT PacketKey(const QKeyEvent* e) {
+  const bool typing = !e->text().isEmpty() || (S().asyncKeyState[VK_PACKET] & 0x80);
+  return typing ? UINT{VK_PACKET} : 0;
+}
+
 void KeyFromToolkit(QKeyEvent* e) {
   bool keypad, extended;
   UINT vk = VkFromToolkit(e, &keypad, &extended);
+  if (!vk) vk = PacketKey(e);
   if (!vk) return;
   bool down = e->type() == QEvent::KeyPress;
   if (!down && e->isAutoRepeat()) return;
@@ -399,6 +407,21 @@ QMargins DesktopFrame(const Window* root) {
   return XDesktopFrame(root).value_or(root->qt->frameMargins());
 }
 
+// A window that lay inside its monitor's work area before the desktop framed it lies inside it with its frame:
+// moved back by what the frame made it reach beyond an edge (right and bottom first, so that the top-left corner
+// stays inside).
+QRect KeptInsideWorkArea(const RECT& before, QRect outer) {
+  MONITORINFO info;
+  if (!GetMonitorInfo(MonitorFromRect(&before, MONITOR_DEFAULTTONEAREST), &info)) return outer;
+  const QRect work = ToQ(info.rcWork);
+  if (!work.contains(ToQ(before))) return outer;
+  if (outer.right() > work.right()) outer.moveRight(work.right());
+  if (outer.left() < work.left()) outer.moveLeft(work.left());
+  if (outer.bottom() > work.bottom()) outer.moveBottom(work.bottom());
+  if (outer.top() < work.top()) outer.moveTop(work.top());
+  return outer;
+}
+
 // The desktop's frame became known or changed. Where the desktop also sized the window, it has that size; else
 // it keeps the size it was given, its client area when given as one, else its rectangle. Where the desktop also
 // moved the window, its frame's corner is where the desktop put it; else it stays where the window was placed.
@@ -411,6 +434,7 @@ void FrameChanged(Window* root, QMargins frame, QRect surface) {
   if (sized || clientWidth) outer.setWidth(framed.width());
   if (sized || clientHeight) outer.setHeight(framed.height());
   if (surface.topLeft() != was.topLeft()) outer.moveTopLeft(surface.topLeft() - QPoint(frame.left(), frame.top()));
+  outer = KeptInsideWorkArea(root->rect, outer);
   root->frame = frame;
   HWND h = root->handle;
   SetPos(root, nullptr, outer.x(), outer.y(), outer.width(), outer.height(),
@@ -991,6 +1015,20 @@ void SimulateKey(HWND hwnd, UINT vk, bool down, const WideString& text) {
   }
   const AnsiString ansi = WideToAnsi(text);
   KeyInput(vk, down, ansi, false, AnsiToWide(ansi) != text ? text : WideString());
+}
+
+void SimulateSpareKey(HWND hwnd, const WideString& text, bool down) {
+  EnsureGui();
+  if (hwnd) {
+    if (!Get(hwnd)) return;
+    if (GetFocus() != hwnd) SetFocus(hwnd);
+  }
+  constexpr quint32 kSpareKeyCode = 8;  // the X key code below every key of the keyboard
+  const QString typed = down ? QString::fromStdU16String(text) : QString();
+  const char32_t first = typed.isEmpty() ? 0 : typed.toUcs4().value(0);
+  QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, static_cast<int>(QChar::toUpper(first)), Qt::NoModifier,
+              kSpareKeyCode, first ? 0x1000000 | first : 0, 0, typed);
+  KeyFromToolkit(&e);
 }
 
 void SimulateMouse(HWND hwnd, POINT clientPoint, MouseAction action, MouseButton button, int wheelDelta) {

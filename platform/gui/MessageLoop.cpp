@@ -666,6 +666,10 @@ BOOL TranslateMessage(const MSG* msg) {
     return msg && (msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP);
   }
   UINT vk = static_cast<UINT>(msg->wParam & 0xFF);
+  if (vk == VK_PROCESSKEY) {  // committed input-method text
+    if (msg->message == WM_KEYDOWN) InputMethodCommit(msg->hwnd, s.keyUnicode[vk]);
+    return TRUE;
+  }
   AnsiString text = s.keyText[vk];
   if (text.empty()) {
     Word ch = 0;

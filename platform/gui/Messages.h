@@ -710,6 +710,7 @@ enum : UINT {
   VK_OEM_8 = 0xDF,
   VK_OEM_102 = 0xE2,
   VK_PROCESSKEY = 0xE5,
+  VK_PACKET = 0xE7,
 };
 
 // WM_GETDLGCODE results.

@@ -653,6 +653,10 @@ void SimulateKey(HWND hwnd, UINT vk, bool down, const AnsiString& text = AnsiStr
 // The same with the typed text in UTF-16: characters outside Windows-1252 reach a window that answers the
 // WM_UNICHAR probe as WM_UNICHAR, other windows as WM_CHAR "?".
 void SimulateKey(HWND hwnd, UINT vk, bool down, const WideString& text);
+// A key on a key code without a place on the keyboard that types `text` (a spare code that an auto-type tool or
+// an on-screen keyboard gave the character for the moment), as the toolkit reports it: its press has the text,
+// its release none.
+void SimulateSpareKey(HWND hwnd, const WideString& text, bool down);
 enum class MouseAction { Move, Down, Up, Wheel };
 enum class MouseButton { None, Left, Right, Middle };
 // A mouse event at a point in the client coordinates of `hwnd`, routed by hit testing from its top-level

@@ -4,6 +4,8 @@
 # exit 77: Xvfb or xdotool missing (skipped; a failure with QZ_REQUIRE_E2E=1).
 set -u
 BIN=$1 EXAMPLES=$2 CASE=$3
+# framed_edges_WIDTHxHEIGHT runs on a screen of that size.
+case "$CASE" in framed_edges_*) export QZ_XVFB_SCREEN="${CASE#framed_edges_}x24" ;; esac
 if [ -z "${QZ_E2E_INNER:-}" ]; then
   QZ_E2E_INNER=1 exec "$(dirname "$0")/../../tools/with-xvfb" "$0" "$@"
 fi
@@ -188,7 +190,7 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
         input "$WIN" 25; key "$WIN" Return; take; finish
         [ $RC -eq 0 ] || fail "corrected after a click: $RC"; expect_out "$QUARTER"; remembered 25 ;;
     esac ;;
-  exits_valid1|exits_valid2|exits_refused1|exits_refused2|exits_refused3|exits_typedsum|exits_sumfield|exits_burst)
+  exits_valid1|exits_valid2|exits_refused1|exits_refused2|exits_refused3|exits_typedsum|exits_sumfield|exits_burst|exits_chord)
     # One table of the ways out of a cell edit by what was typed, on tests/e2e/auftrag-ausgaenge.txt (lines of
     # 600,00 / 400,00 / 540,00 / 900,00, then 10,00 ones; the list scrolls). "25" counts a quarter of its line,
     # "150" is refused: within the grid the editor stays on its cell (the "30" typed next lands there), leaving
@@ -318,6 +320,18 @@ Konterlatte 5 m M-D04')
         edit 2; key "$WIN" F3
         expect 'sum field, pasted "1.234,56"; unchanged cells, F3' 2 0/1
         written 1.234,56 ;;
+      exits_chord)
+        # Alt+Ü as one chord without a pause (modifiers held before let go first), alone and right after a "5" that
+        # opens line 2's editor, on the German layout: "&Übernehmen" takes the statement over every time. Lines 1
+        # and 2 ticked: 600,00 and 5 % of 400,00, or the whole 400,00 without the 5. (On a layout without the key
+        # xdotool binds Ü to a spare key code only for the moment of the press: a program that reads the keyboard
+        # map after that gets a key without a character, so no run here depends on it.)
+        for five in 5 ""; do
+          run 3 4 5 6 7 8; click "$WIN" $PRICEX "$(y 2)"; key "$WIN" Right; key "$WIN" Right; key "$WIN" Left
+          xdotool key --clearmodifiers --delay 0 $five alt+udiaeresis 2>>"$XLOG"; settle
+          if [ -n "$five" ]; then expect "5, then Alt+Ü in one burst" 2 5/1; written 620,00
+          else expect "Alt+Ü alone" 2 0/1; written 1.000,00; fi
+        done ;;
       exits_burst)
         # "5" and Enter in one burst on line 2's percent cell, reached by Left with no editor open: the character
         # that opens the editor comes before the Enter that ends it. Lines 1 and 2 ticked: 600,00 and 5 % of
@@ -392,7 +406,7 @@ Konterlatte 5 m M-D04')
       window 'estg' >/dev/null || fail "no question"; $1; ended "$2, the question"; }
     if [ "$CASE" = xkill ]; then CODE=1; states by_xkill "the X connection killed"
     else CODE=0; for SIG in TERM HUP INT; do states by_signal "SIG$SIG"; done; fi ;;
-  framed_place|framed_close)
+  framed_place|framed_close|framed_edges_*)
     # Under a window manager that frames a window only once it is mapped (twm publishes no frame extents). Sizes
     # and places are the X server's: the frame (the form's parent window) and the form's client window. The
     # places and sizes over runs in one folder are one case; the closes, and the placement a larger screen
@@ -469,6 +483,20 @@ Konterlatte 5 m M-D04')
     [ "$(placed)" != "$BEFORE" ] || fail "framed anew with the same client: $(placed)"
     key "$WIN" Escape; ended "framed anew"
     [ "$(stored)" = "${BEFORE% / *}" ] || fail "framed anew: saved $(stored), the form was at ${BEFORE% / *}"
+    elif [ "$CASE" != framed_close ]; then
+    # Placements stored at or beyond the screen's edges (the ordinary 349, 315 of a 1280 x 1024 desktop; the
+    # bottom right corner; as far off as an Integer goes; above and left of the screen), with the client size a
+    # session without a window manager stores: the whole frame opens on the screen, the client size kept.
+    set -- $(xdotool getdisplaygeometry); SW=$1 SH=$2
+    for at in "349 315" "$((SW - 1)) $((SH - 1))" "40 2147483647" "2147483647 2147483647" "-50 -50"; do
+      printf '[MODE]\r\n_TAVOCDLL.Width=582\r\n_TAVOCDLL.Height=394\r\n_TAVOCDLL.Left=%s\r\n_TAVOCDLL.Top=%s\r\n' $at \
+        >"$WORK/bin/UserMode.INI"
+      start auftrag-bad.txt --expect-nowrite; opened "* / 582 394"
+      set -- $(placed)
+      [ "$1" -ge 0 ] && [ "$2" -ge 0 ] && [ $(($1 + $3)) -le "$SW" ] && [ $(($2 + $4)) -le "$SH" ] ||
+        fail "stored at $at: the frame $(placed) reaches beyond the screen of $SW x $SH"
+      key "$WIN" Escape; ended "stored at $at"
+    done
     else
     # The desktop's close button while the browse notice is up changes nothing but bringing the notice forward:
     # the form is raised above the notice first (through the window manager); after the close the notice is in

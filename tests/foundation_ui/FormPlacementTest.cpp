@@ -452,6 +452,46 @@ TEST(SystemScreenInfo, ADamagedSideOpensAsTheDescribedClientSide) {
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+// Under a window manager the whole frame lies inside the work area: a placement stored near or beyond an edge
+// (left 349, top 315 from a larger screen; as far off as an Integer goes) with the client size a session without
+// one stores opens inside once the desktop adds its frame (2, 21, 2, 2, as twm's), the client size kept.
+TEST(SystemScreenInfo, UnderADesktopFrameTheWholeFormLiesInsideTheWorkArea) {
+  InitGui();
+  char pattern[] = "/tmp/qz-placement-XXXXXX";
+  const AnsiString dir = AnsiString(mkdtemp(pattern)) + "/";
+  RECT work;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  const RECT frame{2, 21, 2, 2};
+  const int width = 582 + 4, height = 394 + 23;
+  const struct {
+    Integer left, top;
+    TRect opened;
+  } cases[] = {
+      {work.right - 451, work.bottom - 285, TRect(work.right - width, work.bottom - height, work.right, work.bottom)},
+      {40, 2147483647, TRect(40, work.bottom - height, 40 + width, work.bottom)},
+      {2147483647, 30, TRect(work.right - width, 30, work.right, 30 + height)},
+      {2147483647, 2147483647, TRect(work.right - width, work.bottom - height, work.right, work.bottom)},
+      {-2147483647, -2147483647, TRect(work.left, work.top, work.left + width, work.top + height)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.left << ", " << c.top);
+    const std::pair<const char*, Integer> stored[] = {
+        {"FEdge.Left", c.left}, {"FEdge.Top", c.top}, {"FEdge.Width", 582}, {"FEdge.Height", 394}};
+    for (const auto& [key, value] : stored) WriteModeInteger(key, value, dir);
+    TOwned<TForm> form(TForm::CreateNew(nullptr));
+    form->SetName("FEdge");
+    form->SetClientSize(582, 394);
+    RestoreFormPlacement(form.get(), dir, "", -1, pmCenter);
+    form->Show();
+    SimulateDesktopFrame(form->Handle(), frame);
+    Application->ProcessMessages();
+    EXPECT_EQ(form->BoundsRect(), c.opened);
+    EXPECT_EQ(form->ClientWidth(), 582);
+    EXPECT_EQ(form->ClientHeight(), 394);
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 TEST(SystemScreenInfo, FormBoundsComeFromTheScreenAndTheApplication) {
   InitGui();
   TOwned<TForm> form(TForm::CreateNew(nullptr));

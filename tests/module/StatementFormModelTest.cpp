@@ -12,6 +12,7 @@
 #include "module/forms/core/UStatementCalc.h"
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/ComCtrls.h"
+#include "platform/gui/Imm.h"
 #include "platform/rtl/StrUtils.h"
 #include "tests/module/StatementFormFixture.h"
 #include "tests/support/SimulatedInput.h"
@@ -537,17 +538,22 @@ TEST_F(StatementFormModel, EveryKeyThatMovesTheCurrentCellEndsTheEditAsEveryExit
       }
 }
 
-// The keys the statement form takes, in bursts of one to four queued before the loop runs (as a fast typist or a
-// busy machine gives them), against the same keys handled one at a time: the form must hold, show and write the
+// The keys the statement form takes (on their keys, on a spare key code or composed by an input method), in bursts
+// of one to four queued before the loop runs (as a fast typist or a busy machine gives them), against the same keys
+// handled one at a time: the form must hold, show and write the
 // same after every burst, with the same bells; a percent cell never holds a refused text; what F3 writes is the
 // sum shown.
 class StatementFormKeyStream : public StatementFormModel {
  protected:
+  // A key typed on its key, on a spare key code (no virtual key, only its text) or composed by an input method.
+  enum class TWay { Key, Spare, Composed };
   struct TKey {
     const char* name;
     UINT vk;
     UINT modifier = 0;
     AnsiString text{};
+    TWay way = TWay::Key;
+    const char16_t* typed = u"";
   };
   using TBursts = std::vector<std::vector<const TKey*>>;
   struct TState {
@@ -556,7 +562,14 @@ class StatementFormKeyStream : public StatementFormModel {
   };
 
   static void Queue(const TKey& k) {
-    k.modifier ? QueueKeys(nullptr, k.vk, {k.modifier}, k.text) : QueueKeys(nullptr, k.vk, {}, k.text);
+    if (k.way == TWay::Spare) {
+      SimulateSpareKey(nullptr, k.typed, true);
+      SimulateSpareKey(nullptr, k.typed, false);
+    } else if (k.way == TWay::Composed) {
+      SimulateInputMethodCommit(nullptr, k.typed);
+    } else {
+      k.modifier ? QueueKeys(nullptr, k.vk, {k.modifier}, k.text) : QueueKeys(nullptr, k.vk, {}, k.text);
+    }
   }
 
   // A fresh form, lines 1 and 2 ticked, the grid on line 2's percent cell reached by Left, no editor open; the
@@ -594,7 +607,10 @@ class StatementFormKeyStream : public StatementFormModel {
                              {"Home", VK_HOME}, {"End", VK_END}, {"Ctrl+Home", VK_HOME, VK_CONTROL},
                              {"Ctrl+End", VK_END, VK_CONTROL}, {"PageUp", VK_PRIOR}, {"PageDown", VK_NEXT},
                              {"Ctrl+PageUp", VK_PRIOR, VK_CONTROL}, {"Ctrl+PageDown", VK_NEXT, VK_CONTROL},
-                             {"Space", VK_SPACE, 0, " "}, {"F2", VK_F2}, {"F3", VK_F3}, {"Esc", VK_ESCAPE, 0, "\x1b"}});
+                             {"Space", VK_SPACE, 0, " "}, {"F2", VK_F2}, {"F3", VK_F3}, {"Esc", VK_ESCAPE, 0, "\x1b"},
+                             {"spare 5", 0, 0, {}, TWay::Spare, u"5"}, {"spare \u0416", 0, 0, {}, TWay::Spare, u"\u0416"},
+                             {"composed 2", 0, 0, {}, TWay::Composed, u"2"},
+                             {"composed \u00E9", 0, 0, {}, TWay::Composed, u"\u00E9"}});
     return keys;
   }();
   TKey f3Key_{"F3", VK_F3}, escKey_{"Esc", VK_ESCAPE, 0, "\x1b"};
@@ -639,6 +655,44 @@ TEST_F(StatementFormKeyStream, KeysInBurstsLeaveWhatTheSameKeysOneAtATimeLeave) 
       if (!b.open && !b.written.empty() && templateKept) {
         EXPECT_NEAR(Amount(b.written.substr(b.written.find('=') + 1)), Amount(b.sum), 0.005) << "written: " << b.written;
       }
+    }
+    if (HasFailure()) break;
+  }
+}
+
+// Digits typed on a spare key code or committed by an input method, in bursts among the other keys, leave what the
+// same digits typed on their keys leave: none is lost, none overtakes a key typed before it.
+TEST_F(StatementFormKeyStream, SpareAndComposedDigitsLeaveWhatTheirKeysLeave) {
+  std::vector<std::pair<const TKey*, const TKey*>> digits;  // the digit's other way, its key
+  for (const TKey& k : keys_)
+    if (k.way != TWay::Key && k.typed[0] >= u'0' && k.typed[0] <= u'9') digits.emplace_back(&k, &keys_[k.typed[0] - u'0']);
+  ASSERT_EQ(digits.size(), 2u);
+  std::mt19937 random(102);
+  for (int n = 0; n < kKeyStreamSequences / 10; ++n) {
+    TBursts other(4 + random() % 4), plain;
+    AnsiString name;
+    for (auto& burst : other) {
+      burst.resize(1 + random() % 4);
+      name += " |";
+      for (const TKey*& k : burst) {
+        k = random() % 3 ? &keys_[random() % keys_.size()] : digits[random() % digits.size()].first;
+        name += AnsiString(" ") + k->name;
+      }
+      plain.push_back(burst);
+      for (const TKey*& k : plain.back())
+        for (const auto& [way, key] : digits)
+          if (k == way) k = key;
+    }
+    SCOPED_TRACE("sequence " + IntToStr(n) + ":" + name);
+    const std::vector<TState> a = Play(plain, true), b = Play(other, true);
+    ASSERT_EQ(b.size(), a.size());
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      SCOPED_TRACE("after burst " + IntToStr(static_cast<int>(i) + 1));
+      EXPECT_EQ(b[i].seen.percent, a[i].seen.percent);
+      EXPECT_EQ(b[i].seen.sum, a[i].seen.sum);
+      EXPECT_EQ(b[i].seen.written, a[i].seen.written);
+      EXPECT_EQ(b[i].seen.editorText, a[i].seen.editorText);
+      EXPECT_EQ(b[i].bells, a[i].bells) << "bells";
     }
     if (HasFailure()) break;
   }

@@ -649,6 +649,33 @@ TEST_F(FormsTest, FrameArrivingAfterShowKeepsTheSizeAsGiven) {
   }
 }
 
+// A form placed inside the work area, touching its right and bottom edges, lies inside it with the frame the
+// desktop adds once it is shown (or a wider one later): it moves back by what the frame made it reach beyond, its
+// client area kept. A form placed reaching beyond an edge stays where it was put.
+TEST_F(FormsTest, AFormPlacedInsideTheWorkAreaStaysInsideWithTheDesktopsFrame) {
+  RECT work;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  const RECT first{2, 21, 2, 2}, wider{4, 25, 4, 4};
+  for (const bool inside : {true, false}) {
+    SCOPED_TRACE(inside ? "placed inside" : "placed beyond the bottom");
+    auto form = NewPlacedForm();
+    const int width = form->Width(), height = form->Height(), beyond = inside ? 0 : 10;
+    form->SetBounds(work.right - width, work.bottom - height + beyond, width, height);
+    form->Show();
+    SimulateDesktopFrame(form->Handle(), first);
+    Application->ProcessMessages();
+    const TRect framed = inside ? Rect(work.right - width - 4, work.bottom - height - 23, work.right, work.bottom)
+                                : Rect(work.right - width, work.bottom - height + beyond, work.right + 4,
+                                       work.bottom + beyond + 23);
+    ExpectFramed(form.get(), first, framed, width, height);
+    if (!inside) continue;
+    SimulateDesktopFrame(form->Handle(), wider);
+    Application->ProcessMessages();
+    ExpectFramed(form.get(), wider, Rect(work.right - width - 8, work.bottom - height - 29, work.right, work.bottom),
+                 width, height);
+  }
+}
+
 // The desktop frames the shown form anew (a restarted window manager with a wider border, one that drops the
 // frame when it maximises): the frame is read again, and the rule above holds across the change. Where the
 // desktop moves or sizes the form with the new frame, the form is where the desktop put it.

@@ -49,10 +49,36 @@ TEST_F(ImmTest, CommittedTextIsTypedByTheDefaultProcedure) {
   const std::vector<std::pair<UINT, WPARAM>> expected{{WM_IME_STARTCOMPOSITION, 0},
                                                       {WM_IME_COMPOSITION, 0x4E2D},
                                                       {WM_IME_ENDCOMPOSITION, 0},
+                                                      {WM_KEYDOWN, VK_PROCESSKEY},
                                                       {WM_UNICHAR, 0x4E2D},
-                                                      {WM_CHAR, 0xE4}};
+                                                      {WM_CHAR, 0xE4},
+                                                      {WM_KEYUP, VK_PROCESSKEY}};
   EXPECT_EQ(expected, got);
   EXPECT_EQ(GCS_RESULTSTR, static_cast<DWORD>(Of(WM_IME_COMPOSITION)[0].lParam));
+}
+
+// Committed text is input: queued behind keys typed before it and ahead of keys typed after it, it keeps its place
+// (a dead key and its letter between two keys typed in one burst), and goes where the focus is when it is taken.
+TEST_F(ImmTest, CommittedTextKeepsItsPlaceAmongTheKeys) {
+  static HWND other;
+  other = CreateWindowEx(0, "ImmTestWindow", "", WS_CHILD | WS_VISIBLE, 150, 10, 100, 100, top, nullptr, nullptr,
+                         nullptr);
+  TestHandler() = [](HWND, UINT msg, WPARAM wParam, LPARAM, bool&) -> LRESULT {
+    if (msg == WM_CHAR && wParam == 'a') SetFocus(other);
+    return 0;
+  };
+  SimulateKey(child, 'A', true, "a");
+  SimulateKey(child, 'A', false);
+  SimulateInputMethodCommit(nullptr, u"\u00E9");
+  SimulateKey(nullptr, 'B', true, "b");
+  SimulateKey(nullptr, 'B', false);
+  Pump();
+  std::vector<std::pair<HWND, WPARAM>> typed;
+  for (const Recorded& m : Log())
+    if (m.msg == WM_CHAR) typed.emplace_back(m.hwnd, m.wParam);
+  const std::vector<std::pair<HWND, WPARAM>> expected{{child, 'a'}, {other, 0xE9}, {other, 'b'}};
+  EXPECT_EQ(expected, typed);
+  TestHandler() = nullptr;
 }
 
 TEST_F(ImmTest, AWindowReadsTheResultStringItself) {

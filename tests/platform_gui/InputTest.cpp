@@ -445,5 +445,38 @@ TEST_F(InputTest, CharactersOutsideWindows1252ReachWindowsThatTakeUnicharAsUnich
   EXPECT_EQ(u'b', unit);
 }
 
+// A key on a spare key code has no virtual key of its own: its text still arrives, as WM_UNICHAR where the window
+// takes it, else as WM_CHAR, between the key's press and release (VK_PACKET), and the key is up afterwards.
+TEST_F(InputTest, TextOfAKeyWithoutAVirtualKeyArrivesAsCharacters) {
+  TestHandler() = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM, bool& handled) -> LRESULT {
+    if (msg != WM_UNICHAR || GetParent(hwnd) == nullptr) return 0;
+    handled = true;
+    return wParam == UNICODE_NOCHAR && GetWindowLongPtr(hwnd, GWLP_ID) == 7;
+  };
+  SetWindowLongPtr(left, GWLP_ID, 7);
+  using Got = std::pair<UINT, WPARAM>;
+  for (HWND target : {left, right}) {
+    Log().clear();
+    for (const char16_t* typed : {u"\u0416", u"\U0001F600", u"\u20AC"}) {
+      SimulateSpareKey(target, typed, true);
+      SimulateSpareKey(target, typed, false);
+    }
+    Pump();
+    std::vector<Got> got;
+    for (const Recorded& m : Log())
+      if (m.hwnd == target && (m.msg == WM_KEYDOWN || m.msg == WM_KEYUP || m.msg == WM_CHAR ||
+                               (m.msg == WM_UNICHAR && m.wParam != UNICODE_NOCHAR)))
+        got.emplace_back(m.msg, m.wParam);
+    const bool unichar = target == left;
+    const Got down{WM_KEYDOWN, VK_PACKET}, up{WM_KEYUP, VK_PACKET};
+    const std::vector<Got> expected{down, unichar ? Got{WM_UNICHAR, 0x416} : Got{WM_CHAR, '?'}, up,
+                                    down, unichar ? Got{WM_UNICHAR, 0x1F600} : Got{WM_CHAR, '?'}, up,
+                                    down, Got{WM_CHAR, 0x80}, up};
+    EXPECT_EQ(expected, got) << (unichar ? "left" : "right");
+    EXPECT_FALSE(GetKeyState(VK_PACKET) < 0);
+  }
+  TestHandler() = nullptr;
+}
+
 }  // namespace
 }  // namespace qz

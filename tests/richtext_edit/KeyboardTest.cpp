@@ -304,5 +304,33 @@ TEST_F(KeyboardTest, CtrlBackspaceDeletesTheWordBeforeTheCaret) {
   EXPECT_EQ(pairWord.substr(0, 8), Data()->GetItem(0)->ItemText);
 }
 
+// Characters typed on a spare key code (no virtual key, only the text) are typed as the same characters on
+// ordinary keys are: letters, one outside Windows-1252, one outside the basic plane, the euro sign.
+TEST_F(KeyboardTest, CharactersOnASpareKeyCodeAreTypedAsOnTheirKeys) {
+  ed_->SetFocus();
+  Application->ProcessMessages();
+  Data()->EnsureNotEmpty();
+  const std::string empty = RFF();
+  const char16_t* const typed[] = {u"a", u"\u0416", u"\U0001F600", u"\u20AC", u"b"};
+  std::string held[2];
+  for (const bool spare : {false, true}) {
+    for (const char16_t* t : typed) {
+      if (spare) {
+        SimulateSpareKey(nullptr, t, true);
+        SimulateSpareKey(nullptr, t, false);
+      } else {
+        SimulateKey(nullptr, 'A', true, WideString(t));
+        SimulateKey(nullptr, 'A', false);
+      }
+    }
+    Application->ProcessMessages();
+    held[spare] = DocText(Data());
+    while (ed_->UndoAction() != rfutNone) Press('Z', {VK_CONTROL});
+    ASSERT_EQ(empty, RFF());
+  }
+  EXPECT_EQ(held[0], held[1]);
+  EXPECT_EQ(held[0], "a\u0416\U0001F600\u20ACb");
+}
+
 }  // namespace
 }  // namespace qz::test
