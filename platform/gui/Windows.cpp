@@ -321,6 +321,7 @@ void EnsureToolkitWindow(Window* w) {
 }
 
 void ShowToolkit(Window* w, int cmd) {
+  if (DisplayGone()) return;
   EnsureToolkitWindow(w);
   EnsureImage(w);
   w->dirty = QRegion(w->image->rect());
@@ -1023,6 +1024,13 @@ void RecalcClient(Window* w) {
     r.bottom = std::clamp<LONG>(r.bottom, r.top, std::max(r.top, w->Height()));
     w->client = r;
   }
+}
+
+void LetGoOfToolkitWindows() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  for (auto& entry : s.windows) entry.second->qt = nullptr;
+  s.graveyard.clear();
 }
 
 BOOL SetPos(Window* w, HWND after, int x, int y, int cx, int cy, UINT flags) {
