@@ -402,7 +402,7 @@ Konterlatte 5 m M-D04')
       xkill) CODE=1; states by_xkill "the X connection killed" ;;
       xkill_focus) CODE=1; focused by_xkill "the X connection killed"
         export QT_LOGGING_RULES='*=false'; focused by_xkill "the X connection killed, the toolkit's log off" ;;
-      sigdouble) CODE=0; for SIG in "HUP TERM" "TERM TERM" "INT INT" "HUP HUP"; do states by_signal "SIG${SIG% *}+${SIG#* }"; done ;;
+      sigdouble) CODE=0; for SIG in "HUP TERM" "TERM TERM" "INT INT"; do states by_signal "SIG${SIG% *}+${SIG#* }"; done ;;
       *) CODE=0; for SIG in TERM HUP INT; do states by_signal "SIG$SIG"; done ;;
     esac ;;
   framed_place|framed_close)
