@@ -276,13 +276,14 @@ bool Reached(int state) {
   }
 }
 
-// Two signals: the second once the first one's end has begun (the form is asked), the worst case of two sent
-// back to back.
+// Two signals: the second while the first one's end waits for its commands to go out (the form's caption says
+// "ShutDown.."), the worst case of two sent back to back.
 int secondSignal = SIGTERM;
 
 LRESULT SecondSignal(int, WPARAM, LPARAM lParam) {
   const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
-  if (sent->message == WM_QUERYENDSESSION && sent->hwnd == form->Handle() && secondSignal)
+  if (sent->message == WM_SETTEXT && sent->hwnd == form->Handle() && secondSignal &&
+      AnsiString(reinterpret_cast<const char*>(sent->lParam)) == "ShutDown..")
     kill(getpid(), std::exchange(secondSignal, 0));
   return 0;
 }
