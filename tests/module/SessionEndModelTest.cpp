@@ -237,20 +237,29 @@ void TabTo(TWinControl* control) {
   for (int i = 0; i < 12 && GetFocus() != control->Handle(); ++i) PressKey(VK_TAB);
 }
 
-void Click(TWinControl* control, int x, int y) { ClickAt(control->Handle(), Point(x, y)); }
+// A click as the window system delivers it: the release queued behind the press before either is handled.
+void Click(TWinControl* control, int x, int y) {
+  SimulateMouse(control->Handle(), Point(x, y), MouseAction::Down, MouseButton::Left);
+  SimulateMouse(control->Handle(), Point(x, y), MouseAction::Up, MouseButton::Left);
+  Application->ProcessMessages();
+}
+
+// The page "Kalkulation" in front, as the user brings it by its tab.
+void Calculation() { form->PageControl1->SetActivePage(form->TabSheet1); }
 
 // Brings the form into the state; a holding state returns once its loop runs (the box shown, the drag started).
 void Enter(int state) {
   TExtStringGrid* grid = form->ADV;
   switch (state) {
     case 0: break;
-    case 1: Click(grid, 10, grid->CellRect(0, 1).top + 5); break;
-    case 2: TabTo(form->SummeFloat); break;
-    case 3: Click(form->SummeFloat, 5, 5); break;
+    case 1: Calculation(); Click(grid, 10, grid->CellRect(0, 1).top + 5); break;
+    case 2: Calculation(); TabTo(form->SummeFloat); break;
+    case 3: Calculation(); Click(form->SummeFloat, 5, 5); break;
     case 4: TabTo(form->fca_abort); break;
     case 5: TabTo(form->fca); break;
     case 6: TabTo(form->PageControl1); break;
     case 7: {
+      Calculation();
       const TRect r = grid->CellRect(2, 1);
       Click(grid, r.left + 10, r.top + 5);
       TypeText("25");
@@ -262,7 +271,7 @@ void Enter(int state) {
       TypeText("abc");
       break;
     case 9: form->FlatSpeedButton1->Click(); break;
-    case 10: form->ADV->SetFocus(); PressKey(VK_F3); break;
+    case 10: Calculation(); form->ADV->SetFocus(); PressKey(VK_F3); break;
     case 11: MouseAt(form->Handle(), Point(form->ClientWidth() - 4, form->ClientHeight() - 4), MouseAction::Down); break;
   }
 }
