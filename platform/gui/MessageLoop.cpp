@@ -96,12 +96,7 @@ void EndSessionAndQuit(bool logoff) {
 // The toolkit is asked for events while the display is there and no session end runs: a session end's messages
 // and the other threads' calls it waits for never wait on the display, and a display lost meanwhile leaves the
 // end to finish. A connection found broken here ends the session for the lost display.
-bool ToolkitPumped() {
-  if (displayGone || sessionEnding) return false;
-  if (!XConnectionBroken()) return true;
-  DisplayLost();
-  return false;
-}
+bool ToolkitPumped() { return !sessionEnding && DisplayUsable(); }
 
 void InstallSessionEnd() {
   QObject::connect(application, &QGuiApplication::commitDataRequest,
@@ -419,7 +414,12 @@ void DisplayLost() {
   std::exit(1);
 }
 
-bool DisplayGone() { return displayGone; }
+bool DisplayUsable() {
+  if (displayGone) return false;
+  if (!XConnectionBroken()) return true;
+  DisplayLost();
+  return false;
+}
 
 void EnsureGui() {
   if (!application) InitGui();

@@ -283,8 +283,11 @@ bool XConnectionBroken();
 // after SIGTERM, at once, and then the process with 1, as the toolkit would end it. While a session end runs,
 // that end finishes without the display.
 void DisplayLost();
-// DisplayLost came: the toolkit's windows are not touched again.
-bool DisplayGone();
+// Whether the toolkit may still reach the display: false once it is lost, which is looked for on the connection
+// first (then DisplayLost). Toolkit windows are made only while it holds, and the toolkit's calls that reach the
+// display through Xlib (the caption, the cursor) ask it before: an Xlib call that meets the broken connection
+// cannot go on, and the process ends there.
+bool DisplayUsable();
 // Every window lets go of its toolkit window for good: none is touched again, nor freed.
 void LetGoOfToolkitWindows();
 // Xlib's news of the broken connection (the toolkit's Xlib calls meet it first at times) ends the session as

@@ -321,7 +321,7 @@ void EnsureToolkitWindow(Window* w) {
 }
 
 void ShowToolkit(Window* w, int cmd) {
-  if (DisplayGone()) return;
+  if (!DisplayUsable()) return;
   EnsureToolkitWindow(w);
   EnsureImage(w);
   w->dirty = QRegion(w->image->rect());
@@ -1411,7 +1411,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT: {
       const char* t = reinterpret_cast<const char*>(lParam);
       w->text = t ? t : "";
-      if (w->qt) w->qt->setTitle(QString::fromStdString(AnsiToUtf8(w->text)));
+      if (w->qt && DisplayUsable()) w->qt->setTitle(QString::fromStdString(AnsiToUtf8(w->text)));
       return TRUE;
     }
     case WM_GETTEXT: {
