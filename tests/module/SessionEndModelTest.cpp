@@ -1,7 +1,8 @@
 // The statement form's session ends as its host hears them, on a real X server: seeded random walks through the
 // form's states (each field focused, the percent editor open with a text, the question of "Merkliste löschen",
 // the browse notice, the template editor, a drag of the size grip), each walk ended one way (an ending signal, two
-// of them back to back, the X connection killed by another client, the X server ended, the desktop's close). Each
+// of them back to back, the X connection killed by another client, the X server ended, the desktop's close, a
+// log-out: the hang-up with the X server ending meanwhile). Each
 // run is a process of its own under an X server of its own, linked to the pipe of this process. However it ends,
 // the host hears 6067 and 6070 exactly once and the process does not die by a signal.
 #include "flatui/FlatControls.h"
@@ -50,8 +51,9 @@ const char* const kStates[] = {"idle",          "the grid focused",   "Summe by 
                                "the percent editor with a text", "the template editor with a text",
                                "the question box", "the browse notice", "the grip dragged"};
 constexpr int kStateCount = std::size(kStates), kFirstHolding = kStateCount - 3;
-const char* const kEnds[] = {"a signal", "two signals", "the display lost", "the X server gone", "the desktop's close"};
-constexpr int kEndCount = std::size(kEnds), kDisplayLost = 2, kServerGone = 3, kDesktopClose = 4;
+const char* const kEnds[] = {"a signal",          "two signals",         "the display lost",
+                             "the X server gone", "the desktop's close", "a log-out (SIGHUP, the X server gone meanwhile)"};
+constexpr int kEndCount = std::size(kEnds), kDisplayLost = 2, kServerGone = 3, kDesktopClose = 4, kLogOut = 5;
 const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // One run: the states in order, the end, the signals sent for it.
@@ -134,7 +136,8 @@ TEST(SessionEndModel, TheHostHearsEveryEndOnce) {
          host.HasClient() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10);)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const std::vector<test::Bytes> heard = host.Received();
-    const bool display = run.end == kDisplayLost || run.end == kServerGone;
+    // Without a display the process ends with 1; so does with-xvfb for a run whose X server ended.
+    const bool display = run.end == kDisplayLost || run.end == kServerGone || run.end == kLogOut;
     const std::string ended = WIFEXITED(rc) ? "exit " + std::to_string(WEXITSTATUS(rc)) : "status " + std::to_string(rc);
     EXPECT_EQ(ended + ", 6067: " + std::to_string(Count(heard, HostCmdClosing)) +
                   ", 6070: " + std::to_string(Count(heard, HostCmdExit)),
@@ -202,13 +205,18 @@ class TOtherClient {
     XKillClient(display_, ours.back());
     XSync(display_, False);
   }
-  // The X server's process, from the other end of this client's socket.
-  void EndServer() {
+  // The X server's process, from the other end of this client's socket; with `awaited`, until it has closed
+  // its clients' connections.
+  void EndServer(bool awaited = false) {
     ucred peer{};
     socklen_t size = sizeof peer;
-    if (getsockopt(ConnectionNumber(display_), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0)
+    const int socket = ConnectionNumber(display_);
+    if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0)
       return Give("no X server process");
     kill(peer.pid, SIGTERM);
+    char byte;
+    while (awaited && recv(socket, &byte, 1, MSG_PEEK) != 0) {
+    }
   }
   void Close(::Window w) {
     XEvent e{};
@@ -285,26 +293,30 @@ bool Reached(int state) {
   }
 }
 
-// Two signals: the second while the first one's end waits for its commands to go out (the form's caption says
-// "ShutDown.."), the worst case of two sent back to back.
-int secondSignal = SIGTERM;
+// What comes while an end waits for its commands to go out (the form's caption says "ShutDown.."): the second of
+// two signals (the worst case of two sent back to back), the X server's end at a log-out.
+std::function<void()> meanwhile;
 
-LRESULT SecondSignal(int, WPARAM, LPARAM lParam) {
+LRESULT Meanwhile(int, WPARAM, LPARAM lParam) {
   const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
-  if (sent->message == WM_SETTEXT && sent->hwnd == form->Handle() && secondSignal &&
+  if (sent->message == WM_SETTEXT && sent->hwnd == form->Handle() && meanwhile &&
       AnsiString(reinterpret_cast<const char*>(sent->lParam)) == "ShutDown..")
-    kill(getpid(), std::exchange(secondSignal, 0));
+    std::exchange(meanwhile, nullptr)();
   return 0;
+}
+
+// The first signal, and what comes while its end runs.
+void SignalAndMeanwhile(int signal, std::function<void()> then) {
+  meanwhile = std::move(then);
+  SetWindowsHookEx(WH_CALLWNDPROC, &Meanwhile, nullptr, 0);
+  kill(getpid(), signal);
 }
 
 void End(const TRun& run, TOtherClient& other, ::Window formWindow) {
   switch (run.end) {
     case 0: kill(getpid(), run.signals[0]); break;
-    case 1:
-      secondSignal = run.signals[1];
-      SetWindowsHookEx(WH_CALLWNDPROC, &SecondSignal, nullptr, 0);
-      kill(getpid(), run.signals[0]);
-      break;
+    case 1: SignalAndMeanwhile(run.signals[0], [second = run.signals[1]] { kill(getpid(), second); }); break;
+    case kLogOut: SignalAndMeanwhile(SIGHUP, [&other] { other.EndServer(true); }); break;
     case kDisplayLost: other.KillOurConnection(); break;
     case kServerGone: other.EndServer(); break;
     case kDesktopClose: other.Close(formWindow); break;
