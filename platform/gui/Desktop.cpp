@@ -99,7 +99,7 @@ namespace gui {
 void ApplyCursor() {
   State& s = S();
   QWindow* q = CursorWindow();
-  if (!q) return;
+  if (!q || !DisplayUsable()) return;
   auto* c = static_cast<CursorObject*>(s.cursor);
   if (s.cursorCount < 0 || !c) q->setCursor(Qt::BlankCursor);
   else q->setCursor(c->cursor);

@@ -16,9 +16,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -57,10 +59,12 @@ HookEntry* EntryOf(HHOOK h) { return reinterpret_cast<HookEntry*>(h); }
 
 UINT_PTR nextThreadTimer = 0x7FFE0001;
 std::uint64_t lastPump = 0;
-int sigtermPipe[2] = {-1, -1};
-bool sigtermPending = false;  // an ending signal came: the session ends at the next look at the queue
+int sigtermPipe[2] = {-1, -1};  // wakes the toolkit's loop for an ending signal
+// An ending signal came: the session ends at the next look at the queue (set by the signal handler).
+std::atomic<bool> sigtermPending{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+bool sessionEnding = false;  // a session end runs: another request to end is served by it
 bool displayGone = false;  // the X connection broke: the toolkit is not asked for events again
-bool displayEnding = false;  // the session ends for the lost connection
 
 // Wakes the blocked toolkit loop at the next timer.
 class Waker : public QObject {
@@ -70,24 +74,39 @@ class Waker : public QObject {
 Waker* waker = nullptr;
 
 void OnSigterm(int) {
+  sigtermPending = true;
   char c = 1;
   [[maybe_unused]] auto n = ::write(sigtermPipe[1], &c, 1);
 }
 
-// The session ends as after WM_ENDSESSION on Windows: once every window agreed, the loop ends.
+// The session ends as after WM_ENDSESSION on Windows: once every window agreed, the loop ends. One end at a
+// time: a request that comes while one runs (a second signal, the display's loss) is served by it.
 void EndSessionAndQuit(bool logoff) {
+  if (sessionEnding) return;
+  sessionEnding = true;
+  struct Ended {
+    ~Ended() {
+      sessionEnding = false;
+      sigtermPending = false;
+    }
+  } ended;
   if (EndSession(logoff)) PostQuitMessage(0);
 }
+
+// The toolkit is asked for events while the display is there and no session end runs: a session end's messages
+// and the other threads' calls it waits for never wait on the display, and a display lost meanwhile leaves the
+// end to finish. A connection found broken here ends the session for the lost display.
+bool ToolkitPumped() { return !sessionEnding && DisplayUsable(); }
 
 void InstallSessionEnd() {
   QObject::connect(application, &QGuiApplication::commitDataRequest,
                    [](QSessionManager&) { EndSessionAndQuit(true); });
-  if (::pipe(sigtermPipe) != 0) return;
+  if (::pipe2(sigtermPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
   auto* notifier = new QSocketNotifier(sigtermPipe[0], QSocketNotifier::Read, application);
   QObject::connect(notifier, &QSocketNotifier::activated, [] {
-    char c;
-    [[maybe_unused]] auto n = ::read(sigtermPipe[0], &c, 1);
-    sigtermPending = true;
+    char c[64];
+    while (::read(sigtermPipe[0], c, sizeof c) > 0) {
+    }
   });
   struct sigaction sa {};
   sa.sa_handler = OnSigterm;
@@ -191,7 +210,7 @@ bool InputHooksDrop(const QueuedMessage& q, bool remove) {
 // the toolkit's event handling), then those of other threads.
 void ProcessSent() {
   State& s = S();
-  if (std::exchange(sigtermPending, false)) EndSessionAndQuit(false);
+  if (!sessionEnding && sigtermPending.exchange(false)) EndSessionAndQuit(false);
   for (;;) {
     SentMessage* m;
     {
@@ -221,7 +240,7 @@ void ProcessSent() {
 
 void DeleteGraveyard() {
   State& s = S();
-  if (s.qtEventDepth > 0) return;
+  if (s.qtEventDepth > 0 || displayGone) return;
   std::vector<QWindow*> dead;
   dead.swap(s.graveyard);
   for (QWindow* q : dead) delete q;
@@ -235,7 +254,7 @@ void RunSynchronize() {
 void PumpToolkit() {
   lastPump = NowMs();
   DeleteGraveyard();
-  if (!displayGone) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (ToolkitPumped()) QCoreApplication::processEvents(QEventLoop::AllEvents);
   ReportDropError();
   RunSynchronize();
 }
@@ -365,8 +384,8 @@ void Wait(HWND hwnd, UINT min, UINT max, std::uint64_t deadline) {
                                 Qt::PreciseTimer);
   }
   lastPump = NowMs();
-  if (displayGone) NapUntil(due);
-  else QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  if (ToolkitPumped()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  else NapUntil(due);
   {
     std::lock_guard lock(s.mutex);
     s.waiting = false;
@@ -389,12 +408,18 @@ bool OnGuiThread() { return guiThread.load() == CurrentThreadId(); }
 
 void DisplayLost() {
   if (std::exchange(displayGone, true)) return;
-  displayEnding = true;
+  LetGoOfToolkitWindows();
+  if (sessionEnding) return;
   EndSessionAndQuit(false);
-  displayEnding = false;
+  std::exit(1);
 }
 
-bool EndingForLostDisplay() { return displayEnding; }
+bool DisplayUsable() {
+  if (displayGone) return false;
+  if (!XConnectionBroken()) return true;
+  DisplayLost();
+  return false;
+}
 
 void EnsureGui() {
   if (!application) InitGui();

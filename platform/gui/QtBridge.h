@@ -273,15 +273,25 @@ QMimeData* DragMimeData(IDataObject* data);
 // new one is made when the window is shown again), and a shown window is closed as by the desktop's close button.
 void ToolkitWindowGone(Window* root);
 // Tells ToolkitWindowGone when another program destroys a toolkit window, ToolkitGeometryChanged when the
-// window manager frames one anew, and DisplayLost when the X connection breaks (on X; elsewhere nothing).
+// window manager frames one anew, and DisplayLost when the X connection breaks, as seen on the connection's
+// socket whenever the toolkit is asked for events (on X; elsewhere nothing).
 void WatchToolkitWindows();
-// The X connection broke (another program killed it, the X server ended): the toolkit is not asked for events
-// again, and the session ends as after SIGTERM, at once, before the toolkit ends the process.
+// The X connection is broken: xcb found it so, or the server closed its end (false without an X connection).
+bool XConnectionBroken();
+// The X connection broke (another program killed it, the X server ended): every window lets go of its toolkit
+// window and nothing of ours reaches the display again (nor is the toolkit asked for events); the session ends as
+// after SIGTERM, at once, and then the process with 1, as the toolkit would end it. While a session end runs,
+// that end finishes without the display.
 void DisplayLost();
-// DisplayLost is ending the session.
-bool EndingForLostDisplay();
+// Whether the toolkit may still reach the display: false once it is lost, which is looked for on the connection
+// first (then DisplayLost). Toolkit windows are made only while it holds, and the toolkit's calls that reach the
+// display through Xlib (the caption, the cursor) ask it before: an Xlib call that meets the broken connection
+// cannot go on, and the process ends there.
+bool DisplayUsable();
+// Every window lets go of its toolkit window for good: none is touched again, nor freed.
+void LetGoOfToolkitWindows();
 // Xlib's news of the broken connection (the toolkit's Xlib calls meet it first at times) ends the session as
-// DisplayLost does, then the process with 1; met again while that session end runs, it lets the end finish.
+// DisplayLost does; the Xlib call that met it cannot go on, so the process then ends with 1 in any case.
 void WatchXlibConnection();
 // The desktop's frame around the shown toolkit window as the X server has it now; none without an X connection.
 std::optional<QMargins> XDesktopFrame(const Window* root);

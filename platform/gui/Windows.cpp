@@ -321,6 +321,7 @@ void EnsureToolkitWindow(Window* w) {
 }
 
 void ShowToolkit(Window* w, int cmd) {
+  if (!DisplayUsable()) return;
   EnsureToolkitWindow(w);
   EnsureImage(w);
   w->dirty = QRegion(w->image->rect());
@@ -1025,6 +1026,13 @@ void RecalcClient(Window* w) {
   }
 }
 
+void LetGoOfToolkitWindows() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  for (auto& entry : s.windows) entry.second->qt = nullptr;
+  s.graveyard.clear();
+}
+
 BOOL SetPos(Window* w, HWND after, int x, int y, int cx, int cy, UINT flags) {
   State& s = S();
   HWND h = w->handle;
@@ -1403,7 +1411,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT: {
       const char* t = reinterpret_cast<const char*>(lParam);
       w->text = t ? t : "";
-      if (w->qt) w->qt->setTitle(QString::fromStdString(AnsiToUtf8(w->text)));
+      if (w->qt && DisplayUsable()) w->qt->setTitle(QString::fromStdString(AnsiToUtf8(w->text)));
       return TRUE;
     }
     case WM_GETTEXT: {

@@ -1,14 +1,17 @@
 // What the toolkit leaves to its X connection: the desktop's bell, the news that another program destroyed one
 // of our toolkit windows or that the window manager framed one anew, the frame as the server has it, and the
-// connection's loss.
+// connection's loss, seen on the connection itself.
 // Without an X connection (off screen) none of it does anything.
 #include "platform/gui/QtBridge.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 
+#include <sys/socket.h>
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -113,17 +116,28 @@ class ToolkitWindowFilter : public QAbstractNativeEventFilter {
   }
 };
 
-QtMessageHandler toolkitMessages = nullptr;
-
-// The toolkit reports a broken X connection on the GUI thread, then ends the process: the session ends first.
-void WatchConnection(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (toolkitMessages) toolkitMessages(type, context, text);
-  if (!OnGuiThread()) return;
-  xcb_connection_t* connection = XConnection();
-  if (connection && xcb_connection_has_error(connection)) DisplayLost();
+// The connection's socket becomes readable when the server closes its end, as with any news from the server.
+// The toolkit reads it on a thread of its own and, finding it closed, ends the process from its event handling
+// on the GUI thread; socket notifiers are handled there first, so the session ends before.
+void WatchConnectionSocket(xcb_connection_t* connection) {
+  auto* notifier = new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read, qGuiApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, [notifier] {
+    if (!XConnectionBroken()) return;
+    notifier->setEnabled(false);
+    DisplayLost();
+  });
 }
 
 }  // namespace
+
+bool XConnectionBroken() {
+  xcb_connection_t* connection = XConnection();
+  if (!connection) return false;
+  if (xcb_connection_has_error(connection)) return true;
+  char byte;
+  const ssize_t n = recv(xcb_get_file_descriptor(connection), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
 
 std::optional<QMargins> XDesktopFrame(const Window* root) {
   xcb_connection_t* connection = XConnection();
@@ -143,7 +157,7 @@ void RingXBell() {
 void WatchToolkitWindows() {
   if (!XConnection()) return;
   qGuiApp->installNativeEventFilter(new ToolkitWindowFilter);
-  toolkitMessages = qInstallMessageHandler(&WatchConnection);
+  WatchConnectionSocket(XConnection());
   WatchXlibConnection();
 }
 

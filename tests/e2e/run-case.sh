@@ -385,13 +385,15 @@ Konterlatte 5 m M-D04')
     [ $RC -eq 0 ] || fail "window destroyed: hostsim $RC"
     expect_out "Bereich unverändert"; expect_out "6067: 1, "; expect_out "6070: 1"
     grep -q Fensterlos "$WORK/bin/_TAVOCDLL.RTF" || fail "the template was not saved" ;;
-  sigterm|xkill)
+  sigterm|xkill|xkill_focus|sigdouble)
     # However the module is ended from outside, in every state (on the idle form, with the browse notice up and
     # with the question of "Merkliste löschen" up), nothing is written back, the host is told once (6067, 6070)
     # and the module ends at once. sigterm: SIGTERM (a logout, kill, a service manager), SIGHUP (the terminal's
-    # hang-up) and SIGINT (its Ctrl+C) end it as the session's end does, with 0; xkill: its X connection killed
-    # (xdotool windowkill), it ends with 1 (no display), which hostsim reports as a failed module (4).
-    by_signal() { kill "-$SIG" "$MOD"; }
+    # hang-up) and SIGINT (its Ctrl+C) end it as the session's end does, with 0; sigdouble: two of them back to
+    # back (a log-out, Ctrl+C pressed twice) end it once; xkill: its X connection killed (xdotool windowkill), it
+    # ends with 1 (no display), which hostsim reports as a failed module (4); xkill_focus: so while the sum field
+    # or the percent editor has the focus, also with the toolkit's log switched off.
+    by_signal() { for s in $SIG; do kill "-$s" "$MOD"; done; }
     by_xkill() { xdotool windowkill "$WIN" 2>>"$XLOG"; }
     ended() { within 10 gone "$MOD" || fail "$1: the module still runs"
       within 30 gone $HS || fail "$1: hostsim still runs"; finish
@@ -404,8 +406,19 @@ Konterlatte 5 m M-D04')
       TITLE='Müller'; start auftrag-bad.txt --expect-nowrite
       eval "$(xdotool getwindowgeometry --shell "$WIN")"; click "$WIN" 70 $((HEIGHT - 20))
       window 'estg' >/dev/null || fail "no question"; $1; ended "$2, the question"; }
-    if [ "$CASE" = xkill ]; then CODE=1; states by_xkill "the X connection killed"
-    else CODE=0; for SIG in TERM HUP INT; do states by_signal "SIG$SIG"; done; fi ;;
+    # The sum field focused by Shift+Tab and by a click; the percent editor open with a typed text.
+    focused() {
+      TITLE='Müller'; start auftrag-bad.txt --expect-nowrite; key "$WIN" shift+Tab; $1; ended "$2, Shift+Tab to Summe"
+      start auftrag-bad.txt --expect-nowrite; click "$WIN" $SUMX $SUMY; $1; ended "$2, a click into Summe"
+      start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1; click "$WIN" $PERCENTX $ROW1; input "$WIN" 25
+      $1; ended "$2, the percent editor open"; }
+    case "$CASE" in
+      xkill) CODE=1; states by_xkill "the X connection killed" ;;
+      xkill_focus) CODE=1; focused by_xkill "the X connection killed"
+        export QT_LOGGING_RULES='*=false'; focused by_xkill "the X connection killed, the toolkit's log off" ;;
+      sigdouble) CODE=0; for SIG in "HUP TERM" "TERM TERM" "INT INT"; do states by_signal "SIG${SIG% *}+${SIG#* }"; done ;;
+      *) CODE=0; for SIG in TERM HUP INT; do states by_signal "SIG$SIG"; done ;;
+    esac ;;
   framed_place|framed_close|framed_edges_*)
     # Under a window manager that frames a window only once it is mapped (twm publishes no frame extents). Sizes
     # and places are the X server's: the frame (the form's parent window) and the form's client window. The

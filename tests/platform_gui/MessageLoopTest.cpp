@@ -250,5 +250,33 @@ TEST_F(MessageLoopTest, SigtermEndsTheSessionAndTheLoopOnceEveryWindowAgrees) {
   DestroyWindow(shown);
 }
 
+// Two ending signals back to back (a log-out, Ctrl+C pressed twice): the second comes while the first one's end
+// lets the loop run (as a close query does until its commands went out) and is served by that end: the window is
+// asked once and the loop ends once.
+TEST_F(MessageLoopTest, AnEndingSignalDuringTheSessionsEndIsServedByIt) {
+  static HWND asker = nullptr;
+  static int asked = 0;
+  asker = hwnd;
+  asked = 0;
+  TestHandler() = [](HWND h, UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    if (msg != WM_QUERYENDSESSION || h != asker) return 0;
+    handled = true;
+    if (++asked == 1) {
+      kill(getpid(), SIGTERM);
+      MSG m;
+      for (int i = 0; i < 3; ++i) PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
+    }
+    return TRUE;
+  };
+  kill(getpid(), SIGHUP);
+  MSG m;
+  int quits = 0;
+  while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+  ++quits;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) quits += m.message == WM_QUIT;
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(quits, 1);
+}
+
 }  // namespace
 }  // namespace qz
