@@ -483,5 +483,23 @@ TEST_F(CellModel, AKeyThatChangesNothingLeavesLiveSpellingGoingOn) {
   }
 }
 
+// Delete where a long word is cut across the lines of a narrow cell takes the character after the caret,
+// at the end of a line as inside it.
+TEST_F(CellModel, DeleteInACutWordTakesTheCharacterAfterTheCaret) {
+  Build();
+  ClickAt(*PointIn(nested_->Cells(0, 0), 0));
+  const std::string word = "abcdefghijklmnopqrstuvwxyz";
+  TypeWord(word, false);
+  TRFEditRFData* doc = ed_->InnermostEditor()->EditData();
+  ASSERT_GT(doc->DrawItems()->Count(), 2);
+  for (int k = 0; k < static_cast<int>(word.size()); ++k) {
+    doc->SetCaretAt(0, k + 1, false);
+    const std::string at = doc->IsCaretAtLineEnd() ? "at a line's end" : "inside a line";
+    Press(VK_DELETE);
+    EXPECT_EQ(Text(nested_->Cells(0, 0)), word.substr(0, k) + word.substr(k + 1)) << "Delete after " << k << ", " << at;
+    Press('Z', {VK_CONTROL});
+  }
+}
+
 }  // namespace
 }  // namespace qz::test

@@ -2160,7 +2160,10 @@ void TRFEditRFData::DeleteKey() {
       return;
     }
     // A wrapped line: Delete at the next line's start, unless a hidden space between the lines goes.
-    const bool contiguous = n == i && GetOffsAfterDrawItem(d) == GetOffsBeforeDrawItem(d + 1);
+    int endItem = -1, endOffs = 0, nextItem = -1, nextOffs = 0;
+    DrawItemToItem(d, GetOffsAfterDrawItem(d), endItem, endOffs);
+    DrawItemToItem(d + 1, GetOffsBeforeDrawItem(d + 1), nextItem, nextOffs);
+    const bool contiguous = n == i && endOffs == nextOffs;
     if ((n != i && GetItem(n)->GetContinuesPara()) || contiguous) {
       CaretRight(false, false);
       return DeleteKey();
