@@ -187,7 +187,9 @@ void TRFEditRFData::Format(bool keepScrollPosition, bool force, int reformatFlag
     CaretDrawItemNo = drawIndex;
     BuildCharEnds(drawOffs - 2);
   } else {
-    Deselect(false);
+    // a cell's editor (one an undo record opened) stays open with its cell
+    TCustomRFItemInfo* edited = GetInplaceEditedItem();
+    DeselectKeeping(edited && GetItemNo(edited) >= 0 ? edited : nullptr, false);
     CaretDrawItemNo = DrawItems()->Count() ? 0 : -1;
     BuildCharEnds(-1);
     if (CaretDrawItemNo >= 0 && CharEnds->Count()) CaretPosIndex = 0;
