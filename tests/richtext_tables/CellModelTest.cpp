@@ -3,7 +3,7 @@
 // and out of cells, undo and redo, and words dragged within, between and out of cells (a nested table's too).
 // After every step each cell (and the body) holds the model's text; undo then redo gives the document back
 // byte for byte; once the editors are closed, the live-spelling marks are those of a fresh check.
-// QZ_CELL_MODEL_SEEDS and QZ_CELL_MODEL_FIRST_SEED choose the seeds (12 to 15 by default).
+// QZ_CELL_MODEL_SEEDS and QZ_CELL_MODEL_FIRST_SEED choose the seeds (11 to 23 by default).
 #include "TableFixture.h"
 
 #include "platform/classes/Threads.h"
@@ -60,8 +60,14 @@ class CellModel : public TableFixture {
   static void SetUpTestSuite() {
     TableFixture::SetUpTestSuite();
     RFRegisterClipboardFormats();
-    RFThreadStartup();
+    // the walk goes on soon after a change: the test waits for it after every cell left
+    RFWordEnumThreadClass = []() -> TRFCustomWordEnumThread* {
+      auto* thread = new TRFWordEnumThread;
+      thread->QuietPeriod = std::chrono::milliseconds(2);
+      return thread;
+    };
   }
+  static void TearDownTestSuite() { RFThreadStartup(); }
   ~CellModel() override {
     ed_->StopLiveSpelling();
     TableTabAddsRow = true;
@@ -367,7 +373,7 @@ class CellModel : public TableFixture {
 TEST_F(CellModel, CellsHoldWhatWasTypedUndoRedoIsExactAndSpellingMarksAreFresh) {
   const char* count = std::getenv("QZ_CELL_MODEL_SEEDS");
   const char* from = std::getenv("QZ_CELL_MODEL_FIRST_SEED");
-  const int seeds = count ? std::max(1, std::atoi(count)) : 4, first = from ? std::atoi(from) : 12;
+  const int seeds = count ? std::max(1, std::atoi(count)) : 13, first = from ? std::atoi(from) : 11;
   const std::vector<std::string> words = {"eins", "zwei", "drei", "vier", "fuenf", "Haus", "Garten", "Gartn",
                                           "Xqzt", "Tisc", "ab", "Wort"};
   for (int seed = first; seed < first + seeds; ++seed) {
