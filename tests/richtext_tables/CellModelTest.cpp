@@ -3,7 +3,7 @@
 // and out of cells, undo and redo, and words dragged within, between and out of cells (a nested table's too).
 // After every step each cell (and the body) holds the model's text; undo then redo gives the document back
 // byte for byte; once the editors are closed, the live-spelling marks are those of a fresh check.
-// QZ_CELL_MODEL_SEEDS and QZ_CELL_MODEL_FIRST_SEED choose the seeds (12 to 15 by default).
+// QZ_CELL_MODEL_SEEDS and QZ_CELL_MODEL_FIRST_SEED choose the seeds (11 to 23 by default).
 #include "TableFixture.h"
 
 #include "platform/classes/Threads.h"
@@ -60,8 +60,14 @@ class CellModel : public TableFixture {
   static void SetUpTestSuite() {
     TableFixture::SetUpTestSuite();
     RFRegisterClipboardFormats();
-    RFThreadStartup();
+    // the walk goes on soon after a change: the test waits for it after every cell left
+    RFWordEnumThreadClass = []() -> TRFCustomWordEnumThread* {
+      auto* thread = new TRFWordEnumThread;
+      thread->QuietPeriod = std::chrono::milliseconds(2);
+      return thread;
+    };
   }
+  static void TearDownTestSuite() { RFThreadStartup(); }
   ~CellModel() override {
     ed_->StopLiveSpelling();
     TableTabAddsRow = true;
@@ -225,6 +231,36 @@ class CellModel : public TableFixture {
   }
   TCustomRFData* AnyUnit(std::mt19937& random) { return units_[random() % units_.size()]; }
 
+  // The innermost editor's selection dragged to a screen point and dropped, moved or (with Ctrl) copied: where
+  // the drop caret stood (none outside any document) and the drop's effect. False when no drag began.
+  bool DropSelection(POINT p, bool copy, std::optional<Place>& dropAt, DWORD& effect) {
+    TCustomRichFlowEdit* editor = ed_->InnermostEditor();
+    std::optional<FreeWatch> watch;
+    if (editor != ed_) watch.emplace(editor);
+    OwnDrag drag(editor->EditData());
+    HWND window = WindowFromPoint(p);
+    while (window && !RegisteredDropTarget(window)) window = GetParent(window);
+    if (!drag.Data || !window) return false;
+    IDropTarget* dropTarget = RegisteredDropTarget(window);
+    const DWORD keys = copy ? DWORD(MK_LBUTTON | MK_CONTROL) : DWORD(MK_LBUTTON);
+    effect = drag.OkEffects;
+    dropTarget->DragEnter(drag.Data, keys, p, &effect);
+    effect = drag.OkEffects;
+    dropTarget->DragOver(keys, p, &effect);
+    const TRFDragDropCaretInfo* caret = Data()->GetDragDropCaretInfo();
+    if (caret && caret->RFData) {
+      dropAt = Place{};
+      dropAt->unit = caret->RFData->GetStoredDocument();
+      dropAt->caret = dropAt->selStart = dropAt->selEnd = Linear(caret->RFData, caret->ItemNo, caret->Offs);
+    }
+    effect = drag.OkEffects;
+    dropTarget->Drop(drag.Data, keys, p, &effect);
+    if (watch && watch->Gone) drag.DocumentWent();
+    drag.End(effect);
+    Application->ProcessMessages();
+    return true;
+  }
+
   // A word of the innermost editor's text dragged to a cell or the body, moved or (with Ctrl) copied.
   bool Drag(std::mt19937& random, std::string& log) {
     TCustomRichFlowEdit* editor = ed_->InnermostEditor();
@@ -250,31 +286,9 @@ class CellModel : public TableFixture {
     const std::string word = t.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(end - start));
     const bool copy = random() % 3 == 0;
     log += " drag '" + word + "'" + (copy ? " copy" : "");
-    std::optional<FreeWatch> watch;
-    if (editor != ed_) watch.emplace(editor);
-    OwnDrag drag(doc);
-    if (!drag.Data) return false;
-    HWND window = WindowFromPoint(*p);
-    while (window && !RegisteredDropTarget(window)) window = GetParent(window);
-    if (!window) return false;
-    IDropTarget* dropTarget = RegisteredDropTarget(window);
-    const DWORD keys = copy ? DWORD(MK_LBUTTON | MK_CONTROL) : DWORD(MK_LBUTTON);
-    DWORD effect = drag.OkEffects;
-    dropTarget->DragEnter(drag.Data, keys, *p, &effect);
-    effect = drag.OkEffects;
-    dropTarget->DragOver(keys, *p, &effect);
-    const TRFDragDropCaretInfo* caret = Data()->GetDragDropCaretInfo();
+    DWORD effect = DROPEFFECT_NONE;
     std::optional<Place> dropAt;
-    if (caret && caret->RFData) {
-      dropAt = Place{};
-      dropAt->unit = caret->RFData->GetStoredDocument();
-      dropAt->caret = dropAt->selStart = dropAt->selEnd = Linear(caret->RFData, caret->ItemNo, caret->Offs);
-    }
-    effect = drag.OkEffects;
-    dropTarget->Drop(drag.Data, keys, *p, &effect);
-    if (watch && watch->Gone) drag.DocumentWent();
-    drag.End(effect);
-    Application->ProcessMessages();
+    if (!DropSelection(*p, copy, dropAt, effect)) return false;
     auto index = [this](TCustomRFData* unit) {
       return std::to_string(std::find(units_.begin(), units_.end(), unit) - units_.begin());
     };
@@ -359,7 +373,7 @@ class CellModel : public TableFixture {
 TEST_F(CellModel, CellsHoldWhatWasTypedUndoRedoIsExactAndSpellingMarksAreFresh) {
   const char* count = std::getenv("QZ_CELL_MODEL_SEEDS");
   const char* from = std::getenv("QZ_CELL_MODEL_FIRST_SEED");
-  const int seeds = count ? std::max(1, std::atoi(count)) : 4, first = from ? std::atoi(from) : 12;
+  const int seeds = count ? std::max(1, std::atoi(count)) : 13, first = from ? std::atoi(from) : 11;
   const std::vector<std::string> words = {"eins", "zwei", "drei", "vier", "fuenf", "Haus", "Garten", "Gartn",
                                           "Xqzt", "Tisc", "ab", "Wort"};
   for (int seed = first; seed < first + seeds; ++seed) {
@@ -481,6 +495,57 @@ TEST_F(CellModel, AKeyThatChangesNothingLeavesLiveSpellingGoingOn) {
     EXPECT_EQ(static_cast<TRFWordEnumThread*>(ed_->SpellingThread())->State, 0);
     ed_->DestroyInplaceEditor();
   }
+}
+
+// Delete where a long word is cut across the lines of a narrow cell takes the character after the caret,
+// at the end of a line as inside it.
+TEST_F(CellModel, DeleteInACutWordTakesTheCharacterAfterTheCaret) {
+  Build();
+  ClickAt(*PointIn(nested_->Cells(0, 0), 0));
+  const std::string word = "abcdefghijklmnopqrstuvwxyz";
+  TypeWord(word, false);
+  TRFEditRFData* doc = ed_->InnermostEditor()->EditData();
+  ASSERT_GT(doc->DrawItems()->Count(), 2);
+  for (int k = 0; k < static_cast<int>(word.size()); ++k) {
+    doc->SetCaretAt(0, k + 1, false);
+    const std::string at = doc->IsCaretAtLineEnd() ? "at a line's end" : "inside a line";
+    Press(VK_DELETE);
+    EXPECT_EQ(Text(nested_->Cells(0, 0)), word.substr(0, k) + word.substr(k + 1)) << "Delete after " << k << ", " << at;
+    Press('Z', {VK_CONTROL});
+  }
+}
+
+// A word copied by a drag from one cell into another, undone and redone: the cell editor the records leave open
+// is the table's edited cell still, so what is typed in it and a word then dragged out are steps of their own,
+// and undo then redo of the drag gives the document back.
+TEST_F(CellModel, ADragOutOfACellEditorThatUndoOpenedIsOneStep) {
+  Build();
+  ClickAt(*PointIn(table_->Cells(0, 2), 0));
+  TypeWord("Gartn", false);
+  std::optional<Place> dropAt;
+  DWORD effect = DROPEFFECT_NONE;
+  ed_->InnermostEditor()->EditData()->SetSelectionBounds(0, 1, 0, 6);
+  ASSERT_TRUE(DropSelection(*PointIn(table_->Cells(1, 0), 0), true, dropAt, effect));
+  ASSERT_EQ(effect, DWORD(DROPEFFECT_COPY));
+  for (int i = 0; i < 2; ++i) Press('Z', {VK_CONTROL});
+  for (int i = 0; i < 2; ++i) Press('Z', {VK_CONTROL, VK_SHIFT});
+  Application->ProcessMessages();
+  TCustomRFData* cell = Current().unit;
+  ASSERT_NE(cell, Data());
+  Press(VK_END, {VK_CONTROL});
+  for (char c : std::string(" Wort")) Press(VkKeyScanEx(c, nullptr) & 0xFF, {}, AnsiString(1, c));
+  Press(VK_RETURN);
+  const std::string typed = RFF();
+  TRFEditRFData* doc = ed_->InnermostEditor()->EditData();
+  doc->SetSelectionBounds(0, doc->ItemEndOffset(0) - 4, 0, doc->ItemEndOffset(0));
+  ASSERT_TRUE(DropSelection(*PointIn(Data(), 2), false, dropAt, effect));
+  ASSERT_EQ(effect, DWORD(DROPEFFECT_MOVE));
+  const std::string dragged = RFF();
+  Press('Z', {VK_CONTROL});
+  EXPECT_EQ(RFF(), typed);
+  Press('Z', {VK_CONTROL, VK_SHIFT});
+  Application->ProcessMessages();
+  EXPECT_EQ(RFF(), dragged);
 }
 
 }  // namespace

@@ -187,7 +187,9 @@ void TRFEditRFData::Format(bool keepScrollPosition, bool force, int reformatFlag
     CaretDrawItemNo = drawIndex;
     BuildCharEnds(drawOffs - 2);
   } else {
-    Deselect(false);
+    // a cell's editor (one an undo record opened) stays open with its cell
+    TCustomRFItemInfo* edited = GetInplaceEditedItem();
+    DeselectKeeping(edited && GetItemNo(edited) >= 0 ? edited : nullptr, false);
     CaretDrawItemNo = DrawItems()->Count() ? 0 : -1;
     BuildCharEnds(-1);
     if (CaretDrawItemNo >= 0 && CharEnds->Count()) CaretPosIndex = 0;
@@ -2160,7 +2162,10 @@ void TRFEditRFData::DeleteKey() {
       return;
     }
     // A wrapped line: Delete at the next line's start, unless a hidden space between the lines goes.
-    const bool contiguous = n == i && GetOffsAfterDrawItem(d) == GetOffsBeforeDrawItem(d + 1);
+    int endItem = -1, endOffs = 0, nextItem = -1, nextOffs = 0;
+    DrawItemToItem(d, GetOffsAfterDrawItem(d), endItem, endOffs);
+    DrawItemToItem(d + 1, GetOffsBeforeDrawItem(d + 1), nextItem, nextOffs);
+    const bool contiguous = n == i && endOffs == nextOffs;
     if ((n != i && GetItem(n)->GetContinuesPara()) || contiguous) {
       CaretRight(false, false);
       return DeleteKey();

@@ -87,7 +87,7 @@ void TRFWordEnumThread::Execute() {
 void TRFWordEnumThread::Step() {
   if (Delayed) {
     DelayAgain = false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(QuietPeriod);
     Delayed = DelayAgain.load();
     return;
   }

@@ -10,6 +10,7 @@
 #include "richtext/view/format/RFWordPaint.h"
 
 #include <atomic>
+#include <chrono>
 
 namespace qz {
 
@@ -36,6 +37,8 @@ class TRFWordEnumThread : public TRFCustomWordEnumThread {
   TCustomRFData* CurData = nullptr;
   bool ResetRequested = false;
   std::atomic<bool> Delayed = false, DelayAgain = false;
+  // How long the walk waits after a change: a change within it makes it wait again. Set before the thread runs.
+  std::chrono::milliseconds QuietPeriod{50};
 
   void Reset(TCustomRichFlow* control) override;
   void Stop(bool forgetPosition) override;
