@@ -6,6 +6,8 @@
 #include "platform/controls/ControlClasses.h"
 #include "platform/controls/StdCtrls.h"
 
+#include "tests/support/SimulatedInput.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -67,7 +69,6 @@ TEST(SpareKeyTyping, EveryControlHoldsWhatTheSameCharactersOnTheirKeysLeave) {
       {"memo", Memo},
       {"template editor", TemplateEditor},
   };
-  const char16_t* const typed[] = {u"a", u"\u0416", u"\U0001F600", u"\u20AC", u"b"};
   for (const auto& c : controls) {
     SCOPED_TRACE(c.name);
     std::string held[2];
@@ -79,15 +80,7 @@ TEST(SpareKeyTyping, EveryControlHoldsWhatTheSameCharactersOnTheirKeysLeave) {
       form->Show();
       target.control->SetFocus();
       Application->ProcessMessages();
-      for (const char16_t* t : typed) {
-        if (spare) {
-          SimulateSpareKey(nullptr, t, true);
-          SimulateSpareKey(nullptr, t, false);
-        } else {
-          SimulateKey(nullptr, 'A', true, WideString(t));
-          SimulateKey(nullptr, 'A', false);
-        }
-      }
+      QueueCharacterKeys({u"a", u"\u0416", u"\U0001F600", u"\u20AC", u"b"}, spare);
       Application->ProcessMessages();
       held[spare] = target.held();
     }

@@ -311,18 +311,9 @@ TEST_F(KeyboardTest, CharactersOnASpareKeyCodeAreTypedAsOnTheirKeys) {
   Application->ProcessMessages();
   Data()->EnsureNotEmpty();
   const std::string empty = RFF();
-  const char16_t* const typed[] = {u"a", u"\u0416", u"\U0001F600", u"\u20AC", u"b"};
   std::string held[2];
   for (const bool spare : {false, true}) {
-    for (const char16_t* t : typed) {
-      if (spare) {
-        SimulateSpareKey(nullptr, t, true);
-        SimulateSpareKey(nullptr, t, false);
-      } else {
-        SimulateKey(nullptr, 'A', true, WideString(t));
-        SimulateKey(nullptr, 'A', false);
-      }
-    }
+    QueueCharacterKeys({u"a", u"\u0416", u"\U0001F600", u"\u20AC", u"b"}, spare);
     Application->ProcessMessages();
     held[spare] = DocText(Data());
     while (ed_->UndoAction() != rfutNone) Press('Z', {VK_CONTROL});

@@ -40,6 +40,20 @@ inline void TypeKeys(HWND hwnd, const char* text) {
   for (const char* c = text; *c; ++c) PressKeys(hwnd, VkKeyScanEx(*c, nullptr) & 0xFF, {}, AnsiString(1, *c));
 }
 
+// Characters queued each on a key of its own, the message loop not run: on a spare key code that has no virtual
+// key (as auto-type tools and remapped keys type), or else on the A key.
+inline void QueueCharacterKeys(std::initializer_list<const char16_t*> typed, bool spare) {
+  for (const char16_t* t : typed) {
+    if (spare) {
+      SimulateSpareKey(nullptr, t, true);
+      SimulateSpareKey(nullptr, t, false);
+    } else {
+      SimulateKey(nullptr, 'A', true, WideString(t));
+      SimulateKey(nullptr, 'A', false);
+    }
+  }
+}
+
 inline void MouseAt(HWND hwnd, TPoint p, MouseAction action, MouseButton button = MouseButton::Left) {
   SimulateMouse(hwnd, p, action, button);
   Application->ProcessMessages();
