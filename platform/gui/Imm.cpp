@@ -2,11 +2,15 @@
 
 #include "platform/gui/QtBridge.h"
 
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 namespace qz {
 
@@ -72,13 +76,66 @@ void QueueInputMethodResult(const WideString& text) {
   KeyInput(VK_PROCESSKEY, false, AnsiString(), false);
 }
 
+// The input method takes the keys as they are read from the display and commits at once, while the keys read
+// before the one it took may still wait in the toolkit to be delivered: such a commit is held until they are.
+struct ReadKey {
+  bool press;
+  quint32 keycode;
+  quint64 time;
+};
+struct HeldCommit {
+  WideString text;
+  std::size_t after;  // it follows this many of the read keys
+};
+std::deque<ReadKey> readKeys;  // read from the display, not yet delivered by the toolkit (or taken by the method)
+std::deque<HeldCommit> heldCommits;
+constexpr std::size_t kReadKeysKept = 256;
+
+void ReleaseCommitsBefore(std::size_t readKey) {
+  while (!heldCommits.empty() && heldCommits.front().after <= readKey) {
+    const WideString text = std::move(heldCommits.front().text);
+    heldCommits.pop_front();
+    QueueInputMethodResult(text);
+  }
+}
+
+void ReleaseAllCommits() { ReleaseCommitsBefore(SIZE_MAX); }
+
+// The key being read is the last read key: with none before it waiting, the commit goes to the queue at once;
+// else it waits for them, or for the toolkit to have delivered what it had read.
+void CommitInOrder(const WideString& text) {
+  if (readKeys.size() <= 1 && heldCommits.empty()) return QueueInputMethodResult(text);
+  heldCommits.push_back({text, readKeys.size()});
+  if (heldCommits.size() == 1) QTimer::singleShot(0, qGuiApp, ReleaseAllCommits);
+}
+
 }  // namespace
+
+void KeyReadFromDisplay(bool press, quint32 keycode, quint64 time) {
+  if (readKeys.size() >= kReadKeysKept) {
+    ReleaseAllCommits();
+    readKeys.clear();
+  }
+  readKeys.push_back({press, keycode, time});
+}
+
+void KeyDeliveredByToolkit(const QKeyEvent* e) {
+  const bool press = e->type() == QEvent::KeyPress;
+  auto it = std::find_if(readKeys.begin(), readKeys.end(), [&](const ReadKey& k) {
+    return k.press == press && k.keycode == e->nativeScanCode() && k.time == e->timestamp();
+  });
+  if (it == readKeys.end()) return;
+  const std::size_t index = static_cast<std::size_t>(it - readKeys.begin());
+  ReleaseCommitsBefore(index);
+  readKeys.erase(readKeys.begin(), it + 1);
+  for (HeldCommit& c : heldCommits) c.after -= std::min(c.after, index + 1);
+}
 
 void ToolkitInputMethodEvent(Window* root, QEvent* event) {
   HWND focus = S().focus;
   if (event->type() == QEvent::InputMethod) {
     const QString commit = static_cast<QInputMethodEvent*>(event)->commitString();
-    if (!commit.isEmpty()) QueueInputMethodResult(commit.toStdU16String());
+    if (!commit.isEmpty()) CommitInOrder(commit.toStdU16String());
     return;
   }
   auto* query = static_cast<QInputMethodQueryEvent*>(event);

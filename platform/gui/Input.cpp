@@ -286,6 +286,7 @@ UINT PacketKey(const QKeyEvent* e) {
 }
 
 void KeyFromToolkit(QKeyEvent* e) {
+  KeyDeliveredByToolkit(e);
   bool keypad, extended;
   UINT vk = VkFromToolkit(e, &keypad, &extended);
   if (!vk) vk = PacketKey(e);

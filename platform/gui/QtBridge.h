@@ -9,6 +9,7 @@
 
 #include <QCursor>
 #include <QImage>
+#include <QKeyEvent>
 #include <QRasterWindow>
 #include <QRegion>
 
@@ -305,6 +306,10 @@ void ToolkitDragEvent(Window* root, QEvent* event);
 void ReportDropError();
 // Committed input-method text goes to the focus window; queries are answered from its input context.
 void ToolkitInputMethodEvent(Window* root, QEvent* event);
+// A key press or release read from the display (before the toolkit or its input method takes it), in the
+// display's order; and the toolkit delivering one: committed text waits for the keys read before it.
+void KeyReadFromDisplay(bool press, quint32 keycode, quint64 time);
+void KeyDeliveredByToolkit(const QKeyEvent* e);
 // The committed text's messages to the window (WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_ENDCOMPOSITION).
 void InputMethodCommit(HWND hwnd, const WideString& text);
 

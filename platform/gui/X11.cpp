@@ -93,6 +93,11 @@ class ToolkitWindowFilter : public QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t") return false;
     const auto* event = static_cast<xcb_generic_event_t*>(message);
+    const uint8_t kind = event->response_type & 0x7f;  // a sent event's too
+    if (kind == XCB_KEY_PRESS || kind == XCB_KEY_RELEASE) {
+      const auto* k = reinterpret_cast<const xcb_key_press_event_t*>(event);
+      KeyReadFromDisplay(kind == XCB_KEY_PRESS, k->detail, k->time);
+    }
     switch (event->response_type) {
       case XCB_DESTROY_NOTIFY:
         if (Window* w = TopLevelOfXWindow(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window))

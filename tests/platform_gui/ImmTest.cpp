@@ -1,11 +1,13 @@
 // Input methods: committed text as IME messages and typed characters, the result string, the toolkit's
 // queries answered from the composition window and font.
 #include "platform/gui/Imm.h"
+#include "platform/gui/QtBridge.h"
 #include "tests/platform_gui/WmTestSupport.h"
 
 #include <QFont>
 #include <QGuiApplication>
 #include <QInputMethodQueryEvent>
+#include <QKeyEvent>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -79,6 +81,39 @@ TEST_F(ImmTest, CommittedTextKeepsItsPlaceAmongTheKeys) {
   const std::vector<std::pair<HWND, WPARAM>> expected{{child, 'a'}, {other, 0xE9}, {other, 'b'}};
   EXPECT_EQ(expected, typed);
   TestHandler() = nullptr;
+}
+
+// The input method takes keys as they are read from the display and commits at once, while keys read before the
+// one it took still wait in the toolkit: the text waits for them, and comes before the keys read after it.
+TEST_F(ImmTest, CommittedTextWaitsForTheKeysReadBeforeIt) {
+  struct Key {
+    bool press;
+    quint32 keycode;
+    Qt::Key key;
+    const char* text;
+  };
+  const Key a{true, 38, Qt::Key_A, "a"}, aUp{false, 38, Qt::Key_A, "a"}, dead{true, 21, Qt::Key_Dead_Acute, ""},
+      deadUp{false, 21, Qt::Key_Dead_Acute, ""}, e{true, 26, Qt::Key_E, "e"}, eUp{false, 26, Qt::Key_E, "e"},
+      b{true, 56, Qt::Key_B, "b"}, bUp{false, 56, Qt::Key_B, "b"};
+  QWindow* window = nullptr;
+  for (QWindow* w : QGuiApplication::topLevelWindows())
+    if (w->isVisible() && w->geometry().topLeft() == QPoint(200, 100)) window = w;
+  ASSERT_NE(nullptr, window);
+  const auto deliver = [window](const Key& k) {
+    QKeyEvent event(k.press ? QEvent::KeyPress : QEvent::KeyRelease, k.key, Qt::NoModifier, k.keycode, 0, 0, k.text);
+    event.setTimestamp(1000);
+    QGuiApplication::sendEvent(window, &event);
+  };
+  for (const Key& k : {a, aUp, dead, deadUp, e}) gui::KeyReadFromDisplay(k.press, k.keycode, 1000);
+  SimulateInputMethodCommit(nullptr, u"\u00E9");
+  for (const Key& k : {a, aUp, deadUp}) deliver(k);
+  for (const Key& k : {eUp, b, bUp}) gui::KeyReadFromDisplay(k.press, k.keycode, 1000);
+  for (const Key& k : {eUp, b, bUp}) deliver(k);
+  Pump();
+  std::vector<WPARAM> typed;
+  for (const Recorded& m : Log())
+    if (m.msg == WM_CHAR) typed.push_back(m.wParam);
+  EXPECT_EQ((std::vector<WPARAM>{'a', 0xE9, 'b'}), typed);
 }
 
 TEST_F(ImmTest, AWindowReadsTheResultStringItself) {
