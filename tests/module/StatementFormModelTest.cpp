@@ -15,6 +15,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "tests/module/StatementFormFixture.h"
 #include "tests/support/SimulatedInput.h"
+#include "tests/support/Slices.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,14 @@ namespace qz {
 namespace {
 
 constexpr int kLines = 30, kEditedLine = 2, kPercentCol = 2, kTickCol = 3;
-// Each sequence is played twice: key by key and in bursts. The sanitizer build plays fewer.
+// Each sequence is played twice: key by key and in bursts. The sanitizer build plays fewer. The sequences are
+// played in slices side by side.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kKeyStreamSequences = 300;
 #else
 constexpr int kKeyStreamSequences = 2000;
 #endif
+constexpr int kKeyStreamSlices = 8;
 
 enum class TFocus { Editor, Grid, Sum, Other };
 
@@ -541,7 +544,7 @@ TEST_F(StatementFormModel, EveryKeyThatMovesTheCurrentCellEndsTheEditAsEveryExit
 // busy machine gives them), against the same keys handled one at a time: the form must hold, show and write the
 // same after every burst, with the same bells; a percent cell never holds a refused text; what F3 writes is the
 // sum shown.
-class StatementFormKeyStream : public StatementFormModel {
+class StatementFormKeyStream : public StatementFormModel, public ::testing::WithParamInterface<int> {
  protected:
   struct TKey {
     const char* name;
@@ -601,7 +604,7 @@ class StatementFormKeyStream : public StatementFormModel {
   AnsiString template_;  // the template's text as the last played form opened with it
 };
 
-TEST_F(StatementFormKeyStream, KeysInBurstsLeaveWhatTheSameKeysOneAtATimeLeave) {
+TEST_P(StatementFormKeyStream, KeysInBurstsLeaveWhatTheSameKeysOneAtATimeLeave) {
   std::mt19937 random(97);
   for (int n = 0; n < kKeyStreamSequences; ++n) {
     TBursts bursts(6 + random() % 5);
@@ -614,6 +617,7 @@ TEST_F(StatementFormKeyStream, KeysInBurstsLeaveWhatTheSameKeysOneAtATimeLeave) 
         name += AnsiString(" ") + k->name;
       }
     }
+    if (!test::InSlice(n, kKeyStreamSequences, GetParam(), kKeyStreamSlices)) continue;
     SCOPED_TRACE("sequence " + IntToStr(n) + ":" + name);
     const std::vector<TState> oneByOne = Play(bursts, false), together = Play(bursts, true);
     ASSERT_EQ(together.size(), oneByOne.size());
@@ -643,6 +647,7 @@ TEST_F(StatementFormKeyStream, KeysInBurstsLeaveWhatTheSameKeysOneAtATimeLeave) 
     if (HasFailure()) break;
   }
 }
+INSTANTIATE_TEST_SUITE_P(Slices, StatementFormKeyStream, ::testing::Range(0, kKeyStreamSlices));
 
 }  // namespace
 }  // namespace qz
