@@ -15,7 +15,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "tests/module/StatementFormFixture.h"
 #include "tests/support/SimulatedInput.h"
-#include "tests/support/Slices.h"
+#include "tests/support/LongTests.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "platform/ice/Ice.h"
 #include "platform/rtl/Files.h"
 #include "tests/foundation/ScratchFolder.h"
+#include "tests/support/LongTests.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@ namespace {
 
 constexpr int kRecords = 100;
 constexpr int kProcesses = 8;
-constexpr int kRaises = 1000;  // per process, spread over the records (each raise is one committed write)
+// Per process, spread over the records (each raise is one committed write).
+constexpr int kRaises = test::Rounds(1000, 250);
 
 // A process's own connection: SQLite objects are never used across a fork.
 ICEHANDLE OwnConnection() {
