@@ -3,7 +3,6 @@
 #include "platform/ice/Ice.h"
 #include "platform/rtl/Files.h"
 #include "tests/foundation/ScratchFolder.h"
-#include "tests/support/LongTests.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +19,7 @@ namespace {
 
 constexpr int kRecords = 100;
 constexpr int kProcesses = 8;
-// Per process, spread over the records (each raise is one committed write).
-constexpr int kRaises = test::Rounds(1000, 250);
+constexpr int kRaises = 1000;  // per process, spread over the records (each raise is one committed write)
 
 // A process's own connection: SQLite objects are never used across a fork.
 ICEHANDLE OwnConnection() {
@@ -78,7 +76,7 @@ class IceLockE2E : public ::testing::Test {
     ASSERT_EQ(IsamCloseTable(t), ICE_SUCCESS);
   }
 
-  ScratchFolder dir;
+  ScratchFolder dir{ScratchFolder::InMemory};
   AnsiString name;
 };
 
