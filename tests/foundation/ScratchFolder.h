@@ -3,6 +3,8 @@
 
 #include "platform/rtl/Types.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,8 +15,14 @@ namespace qz {
 
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qzfound1-XXXXXX").string();
+  // In memory (/dev/shm where it may be written): for tests of locks, whose every committed write would wait for the
+  // disk otherwise.
+  enum TPlace { Temporary, InMemory };
+
+  explicit ScratchFolder(TPlace place = Temporary) {
+    const std::filesystem::path base =
+        place == InMemory && access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "qzfound1-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
     path_ += '/';
   }

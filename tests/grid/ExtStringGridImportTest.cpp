@@ -2,6 +2,7 @@
 // OEM conversion, a file that cannot be opened) and from .xls and .xlsx worksheets.
 #include "tests/foundation/ScratchFolder.h"
 #include "tests/grid/GridTestSupport.h"
+#include "tests/support/LongTests.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -700,12 +701,12 @@ TEST_F(ExtStringGridImportTest, AnImportLeavesNoOldTextsWhereTheFileHasNone) {
 }
 
 // Crafted files against ordinary ones of about their size: each is read or refused within ten times the
-// ordinary one's time (the best of three runs each), whatever its records ask for.
+// ordinary one's time (the best of three runs each, of two under the sanitizers), whatever its records ask for.
 TEST_F(ExtStringGridImportTest, CraftedFilesCostNoMoreThanOrdinaryOnesOfTheirSize) {
   // The import's seconds; refused tells whether it gave "Cannot open file".
   auto seconds = [&](const AnsiString& file, bool csv, bool& refused) {
     double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < test::Rounds(3, 2); ++run) {
       const auto start = std::chrono::steady_clock::now();
       refused = false;
       try {

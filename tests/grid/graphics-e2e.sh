@@ -5,10 +5,11 @@
 set -u
 VIEW=$1 OUT=$2
 export QT_QPA_PLATFORM=xcb
-"$VIEW" --graphics --image "$OUT/shot.png" >"$OUT/out.txt" 2>"$OUT/err.txt" & P=$!
+. "$(dirname "$0")/../support/rfedit-sync.sh"
+"$VIEW" --graphics --image "$OUT/shot.png" --sync "$SYNC" >"$OUT/out.txt" 2>"$OUT/err.txt" & P=$!
 . "$(dirname "$0")/../support/await-window.sh"
 await_window 100 --onlyvisible --name Sortierprobe
-sleep 0.5
+xdotool windowfocus --sync "$W" 2>/dev/null; settle
 # The X server hands the clicks over before the keys that follow them.
 xdotool mousemove --sync --window "$W" 150 31 click 1
 xdotool mousemove --sync --window "$W" 150 73 keydown ctrl click 1 keyup ctrl

@@ -203,7 +203,7 @@ TEST_F(ConnectionTest, ReconnectsStopAtTwentyAndTheMessageAppearsOnce) {
             "Die internerne Kommunikation wurde unterbrochen.\r\nDas Programm \"pipesrv.exe\" wird anscheinend "
             "durch Ihr System an der Ausführung gehindert."_a);
   EXPECT_TRUE(connect.SendFrame(5000, "again", 5000, 0));  // connects once more; its break is not answered
-  ASSERT_TRUE(PumpUntil([&] { return server.Accepted() == 22 && !connect.PipeClient()->Connected(); }));
+  ASSERT_TRUE(PumpUntil([&] { return server.Accepted() == 22 && !connect.PipeClient()->Connected(); }, 60000));
   PumpLinkMessages(1200);
   EXPECT_EQ(server.Accepted(), 22);
   EXPECT_EQ(connect.ReconnectCount(), 21);

@@ -110,8 +110,7 @@ TEST_F(StatementFormClose, ACloseDuringTheCloseQueryDoesNothing) {
 // stayed as they were then; the files beside the program are put back, the area is removed.
 [[noreturn]] void RunUntilSignal(int signal, bool browse, const std::function<void(TFFunction1&)>& enter) {
   std::signal(signal, SIG_DFL);  // as a program started from a terminal has it
-  TFilesLock lock;
-  alarm(60);  // from the lock on: the wait for other tests' files is not the run's
+  alarm(60);
   auto runtime = std::make_unique<test::TPrivateRuntimeFolder>();
   const bool hadPlacement = FileExists(PlacementFileName(""));
   const AnsiString placement = FileBytes(PlacementFileName(""));

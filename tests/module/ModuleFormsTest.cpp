@@ -721,7 +721,6 @@ class TInstallingCalc : public TCustomCalc {
 TEST(ModuleForm, AFormThatHandlesInstallTakesOverTheColourSchemeWhenCreated) {
   InitGui();
   RegisterModuleForms();
-  TFilesLock lock;  // the files beside the program
   std::vector<AnsiString> saved;
   for (int i = 0; i <= ParamCount(); ++i) saved.push_back(ParamStr(i));
   const AnsiString folder = GetExeDir(), copy = folder + ExtractFileName(ParamStr(0)) + ".SKM";

@@ -1,6 +1,6 @@
-// A statement form created off screen, with the message boxes it shows collected instead of shown. The
-// form's files beside the program are shared by every test process: a lock file keeps one test at a time. Its
-// pipes and shared areas are the test's own.
+// A statement form created off screen, with the message boxes it shows collected instead of shown. Its pipes
+// and shared areas are the test's own, and so are the files beside the program: CTest runs each case from a
+// folder of its own.
 #pragma once
 
 #include "data/memtable/UmtMemTable.h"
@@ -15,10 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -30,22 +26,6 @@ inline AnsiString FileBytes(const AnsiString& name) {
   std::ifstream in(name, std::ios::binary);
   return AnsiString(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-// Holds an exclusive lock on a file beside the program while it lives.
-class TFilesLock {
- public:
-  TFilesLock() : fd_(open((TFFunction1::FilesFolder() + "module-tests.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~TFilesLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  TFilesLock(const TFilesLock&) = delete;
-  TFilesLock& operator=(const TFilesLock&) = delete;
-
- private:
-  int fd_;
-};
 
 class StatementFormFixture : public ::testing::Test {
  protected:
@@ -65,7 +45,6 @@ class StatementFormFixture : public ::testing::Test {
     MessageBoxHandler = nullptr;
   }
   test::TPrivateRuntimeFolder runtime_;
-  TFilesLock lock_;
   TOwned<TFFunction1> form_;
   std::vector<AnsiString> messages_;
 };

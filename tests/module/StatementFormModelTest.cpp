@@ -16,6 +16,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "tests/module/StatementFormFixture.h"
 #include "tests/support/SimulatedInput.h"
+#include "tests/support/LongTests.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,14 @@ namespace qz {
 namespace {
 
 constexpr int kLines = 30, kEditedLine = 2, kPercentCol = 2, kTickCol = 3;
-// Each sequence is played twice: key by key and in bursts. The sanitizer build plays fewer.
+// Each sequence is played twice: key by key and in bursts. The sanitizer build plays fewer. The sequences are
+// played in slices side by side.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kKeyStreamSequences = 300;
 #else
 constexpr int kKeyStreamSequences = 2000;
 #endif
+constexpr int kKeyStreamSlices = 8;
 
 enum class TFocus { Editor, Grid, Sum, Other };
 
@@ -543,7 +546,7 @@ TEST_F(StatementFormModel, EveryKeyThatMovesTheCurrentCellEndsTheEditAsEveryExit
 // handled one at a time: the form must hold, show and write the
 // same after every burst, with the same bells; a percent cell never holds a refused text; what F3 writes is the
 // sum shown.
-class StatementFormKeyStream : public StatementFormModel {
+class StatementFormKeyStream : public StatementFormModel, public ::testing::WithParamInterface<int> {
  protected:
   // A key typed on its key, on a spare key code (no virtual key, only its text) or composed by an input method.
   enum class TWay { Key, Spare, Composed };
@@ -617,7 +620,7 @@ class StatementFormKeyStream : public StatementFormModel {
   AnsiString template_;  // the template's text as the last played form opened with it
 };
 
-TEST_F(StatementFormKeyStream, KeysInBurstsLeaveWhatTheSameKeysOneAtATimeLeave) {
+TEST_P(StatementFormKeyStream, KeysInBurstsLeaveWhatTheSameKeysOneAtATimeLeave) {
   std::mt19937 random(97);
   for (int n = 0; n < kKeyStreamSequences; ++n) {
     TBursts bursts(6 + random() % 5);
@@ -630,6 +633,7 @@ TEST_F(StatementFormKeyStream, KeysInBurstsLeaveWhatTheSameKeysOneAtATimeLeave) 
         name += AnsiString(" ") + k->name;
       }
     }
+    if (!test::InSlice(n, kKeyStreamSequences, GetParam(), kKeyStreamSlices)) continue;
     SCOPED_TRACE("sequence " + IntToStr(n) + ":" + name);
     const std::vector<TState> oneByOne = Play(bursts, false), together = Play(bursts, true);
     ASSERT_EQ(together.size(), oneByOne.size());
@@ -659,6 +663,7 @@ TEST_F(StatementFormKeyStream, KeysInBurstsLeaveWhatTheSameKeysOneAtATimeLeave) 
     if (HasFailure()) break;
   }
 }
+INSTANTIATE_TEST_SUITE_P(Slices, StatementFormKeyStream, ::testing::Range(0, kKeyStreamSlices));
 
 // Digits typed on a spare key code or committed by an input method, in bursts among the other keys, leave what the
 // same digits typed on their keys leave: none is lost, none overtakes a key typed before it.

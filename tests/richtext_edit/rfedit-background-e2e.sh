@@ -10,9 +10,9 @@ export QT_QPA_PLATFORM=xcb
 # Starts rfedit with the given arguments and focuses its window.
 open_rfedit() {
   "$EDIT" "$@" --sync "$SYNC" 2>>"$OUT/err.txt" & P=$!
-  W=''; for i in $(seq 1 100); do W=$(xdotool search --name rfedit 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
+  W=''; for i in $(seq 1 100); do W=$(xdotool search --onlyvisible --name rfedit 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
   [ -z "$W" ] && { kill $P; exit 3; }
-  sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null; settle
+  xdotool windowfocus --sync "$W" 2>/dev/null; settle
 }
 open_rfedit "$DOC" --save "$OUT/saved.rff"
 xdotool key End; settle

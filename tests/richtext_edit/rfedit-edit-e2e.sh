@@ -15,8 +15,8 @@ setxkbmap de || exit 4
 . "$(dirname "$0")/../support/rfedit-sync.sh"
 "$EDIT" "$DOC" --image "$OUT/shot.png" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
 . "$(dirname "$0")/../support/await-window.sh"
-await_window 100 --name rfedit
-sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null; settle
+await_window 100 --onlyvisible --name rfedit
+xdotool windowfocus --sync "$W" 2>/dev/null; settle
 xdotool key End; settle
 xdotool type --delay 80 ' Gr'; xdotool key --delay 80 odiaeresis ssharp; xdotool type --delay 80 e; settle
 xdotool key --delay 80 ctrl+z ctrl+z ctrl+shift+z; settle

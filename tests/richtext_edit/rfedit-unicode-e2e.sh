@@ -17,8 +17,8 @@ printf 'Brief' >"$OUT/Brief für Müller.txt"
 . "$(dirname "$0")/../support/rfedit-sync.sh"
 "$edit" "$OUT/Brief für Müller.rff" --save "$OUT/gespeichert ä.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
 . "$(dirname "$0")/../support/await-window.sh"
-await_window 100 --name rfedit
-sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null; settle
+await_window 100 --onlyvisible --name rfedit
+xdotool windowfocus --sync "$W" 2>/dev/null; settle
 xdotool key End; settle
 setxkbmap gr || exit 4
 xdotool key Greek_OMEGA; settle

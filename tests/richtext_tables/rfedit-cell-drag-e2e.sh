@@ -10,7 +10,7 @@ export QT_QPA_PLATFORM=xcb
 . "$(dirname "$0")/../support/rfedit-sync.sh"
 "$EDIT" "$DOC" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
 . "$(dirname "$0")/../support/await-window.sh"
-await_window 100 --name rfedit
+await_window 100 --onlyvisible --name rfedit
 # "Wort" in the first cell double-clicked, then pressed and moved in steps to X, Y and released there.
 drag_word() {
   xdotool mousemove --window "$W" 70 37; settle
@@ -21,7 +21,7 @@ drag_word() {
   done
   sleep 0.5; xdotool mouseup 1; settle
 }
-sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null; settle
+xdotool windowfocus --sync "$W" 2>/dev/null; settle
 xdotool key End ctrl+t; settle
 xdotool mousemove --window "$W" 40 37 click 1; settle
 xdotool type --delay 80 "Zelle Wort"; settle

@@ -14,7 +14,7 @@ export QT_QPA_PLATFORM=xcb
 . "$(dirname "$0")/../support/rfedit-sync.sh"
 "$EDIT" "$DOC" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
 . "$(dirname "$0")/../support/await-window.sh"
-await_window 100 --name rfedit
+await_window 100 --onlyvisible --name rfedit
 # drag X0 Y0 X1 Y1 [ctrl]: the left button pressed at the first point, moved in steps and released at the second.
 drag() {
   xdotool mousemove --window "$W" "$1" "$2"; settle
@@ -27,7 +27,7 @@ drag() {
   [ $# -gt 4 ] && xdotool keyup ctrl
   settle
 }
-sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null; settle
+xdotool windowfocus --sync "$W" 2>/dev/null; settle
 xdotool key End ctrl+shift+Left ctrl+c End ctrl+v; settle
 xdotool mousemove --window "$W" 30 14; settle
 xdotool click --repeat 2 --delay 80 1; sleep 1  # past the double-click time

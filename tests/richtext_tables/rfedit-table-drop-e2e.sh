@@ -10,8 +10,8 @@ export QT_QPA_PLATFORM=xcb
 . "$(dirname "$0")/../support/rfedit-sync.sh"
 "$EDIT" "$DOC" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
 . "$(dirname "$0")/../support/await-window.sh"
-await_window 100 --name rfedit
-sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null; settle
+await_window 100 --onlyvisible --name rfedit
+xdotool windowfocus --sync "$W" 2>/dev/null; settle
 xdotool key End; settle
 xdotool key ctrl+t; settle
 xdotool mousemove --window "$W" 30 14; settle

@@ -9,8 +9,8 @@ export QT_QPA_PLATFORM=xcb
 . "$(dirname "$0")/../support/rfedit-sync.sh"
 "$VIEW" "$DOC" --image "$OUT/shot.png" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
 . "$(dirname "$0")/../support/await-window.sh"
-await_window 100 --name rfedit
-sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null; settle
+await_window 100 --onlyvisible --name rfedit
+xdotool windowfocus --sync "$W" 2>/dev/null; settle
 xdotool mousemove --window "$W" 300 200; settle
 for i in 1 2 3; do xdotool click 5; settle; done
 xdotool mousemove --window "$W" 95 183; settle

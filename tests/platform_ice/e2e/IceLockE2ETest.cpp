@@ -76,7 +76,7 @@ class IceLockE2E : public ::testing::Test {
     ASSERT_EQ(IsamCloseTable(t), ICE_SUCCESS);
   }
 
-  ScratchFolder dir;
+  ScratchFolder dir{ScratchFolder::InMemory};
   AnsiString name;
 };
 
