@@ -119,7 +119,7 @@ TEST(SessionEndModel, TheHostHearsEveryEndOnce) {
   std::printf("seed %u (QZ_SESSION_END_SEED)\n", seed);
   char self[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-  TFilesLock lock;  // the runs write the files beside the program: they are put back afterwards
+  // the runs write the files beside the program: they are put back afterwards
   const AnsiString files[] = {TFFunction1::FilesFolder() + "_TAVOCDLL.HS", TFFunction1::FilesFolder() + "_TAVOCDLL.RTF",
                               PlacementFileName("")};
   std::vector<std::pair<bool, AnsiString>> kept;
