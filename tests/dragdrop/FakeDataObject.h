@@ -165,6 +165,17 @@ class FakeDataObject : public IDataObject {
   std::map<std::pair<UINT, LONG>, StreamFault> faults_;
 };
 
+// A copy dragged onto the target at p, held there and dropped, as another program drops it: the effect answered.
+inline DWORD DropCopyAt(IDropTarget* target, IDataObject* data, POINT p) {
+  DWORD effect = DROPEFFECT_COPY;
+  target->DragEnter(data, MK_LBUTTON, p, &effect);
+  effect = DROPEFFECT_COPY;
+  target->DragOver(MK_LBUTTON, p, &effect);
+  effect = DROPEFFECT_COPY;
+  target->Drop(data, MK_LBUTTON, p, &effect);
+  return effect;
+}
+
 // The bytes a data object renders for a format (empty when it renders none).
 inline std::string Rendered(IDataObject* data, UINT format, DWORD tymed = TYMED_HGLOBAL, LONG index = -1) {
   FORMATETC f{static_cast<CLIPFORMAT>(format), nullptr, DVASPECT_CONTENT, index, tymed};

@@ -124,13 +124,7 @@ class EditFixture : public ::testing::Test {
     IDropTarget* target = RegisteredDropTarget(ed_->Handle());
     EXPECT_TRUE(target);
     if (!target) return DROPEFFECT_NONE;
-    DWORD effect = DROPEFFECT_COPY;
-    target->DragEnter(&data, MK_LBUTTON, p, &effect);
-    effect = DROPEFFECT_COPY;
-    target->DragOver(MK_LBUTTON, p, &effect);
-    effect = DROPEFFECT_COPY;
-    target->Drop(&data, MK_LBUTTON, p, &effect);
-    return effect;
+    return ddtest::DropCopyAt(target, &data, p);
   }
   // The file list (CF_HDROP) of one file.
   static std::string FileDrop(const std::string& path) {

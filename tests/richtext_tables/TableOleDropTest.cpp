@@ -145,14 +145,7 @@ TEST_F(TableOleDrop, ACellTakesTheFormatsTheOuterEditorTakes) {
     HWND window = WindowFromPoint(p);
     while (window && !RegisteredDropTarget(window)) window = GetParent(window);
     ASSERT_TRUE(window);
-    IDropTarget* target = RegisteredDropTarget(window);
-    DWORD effect = DROPEFFECT_COPY;
-    target->DragEnter(&data, MK_LBUTTON, p, &effect);
-    effect = DROPEFFECT_COPY;
-    target->DragOver(MK_LBUTTON, p, &effect);
-    effect = DROPEFFECT_COPY;
-    target->Drop(&data, MK_LBUTTON, p, &effect);
-    EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+    EXPECT_EQ(ddtest::DropCopyAt(RegisteredDropTarget(window), &data, p), DWORD(DROPEFFECT_COPY));
     EXPECT_EQ(Text(), "before\r\r\r\r\rTXTdrop here\r");
   }
 }
