@@ -306,6 +306,7 @@ void TPipeClient::PipeDisconnect() {
   ReleaseThread();
   connected_ = false;
   queue_->Clear();
+  writing_ = 0;
 }
 
 void TPipeClient::ReleaseThread() {
@@ -320,6 +321,7 @@ void TPipeClient::ThreadTerminated(TObject*) {
   pipe_ = INVALID_HANDLE_VALUE;
   connected_ = false;
   queue_->Clear();
+  writing_ = 0;
 }
 
 bool TPipeClient::PipeWrite(const void* buffer, Integer size) {
@@ -359,6 +361,7 @@ void TPipeClient::WndProc(TUtilMessage& message) {
         OnPipeError(this, PipeOf(message.WParam), PipeErrorContextThread, static_cast<Integer>(message.LParam));
       break;
     case WM_PIPESENT:
+      if (writing_ > 0) --writing_;
       if (OnPipeSent) OnPipeSent(this, PipeOf(message.WParam), static_cast<Integer>(message.LParam));
       break;
     case WM_PIPEMESSAGE: DeliverMessage(PipeOf(message.WParam), reinterpret_cast<HGLOBAL>(message.LParam)); break;

@@ -125,7 +125,8 @@ class TPipeClient : public TComponent {
   void SetPipeName(const AnsiString& name);
   const AnsiString& ServerName() const { return serverName_; }
   void SetServerName(const AnsiString& name);
-  Integer WriteCount() const { return queue_->Count(); }
+  // Blocks not yet written: those queued and the one the I/O thread writes until its sent notice.
+  Integer WriteCount() const { return queue_->Count() + writing_; }
   bool Connected() const { return connected_; }
   // Set once when the desktop session ends; the client then stays disconnected unless asked again.
   bool SessionEnded() const { return endSession_; }
@@ -133,7 +134,11 @@ class TPipeClient : public TComponent {
   HWND NotifyWindow() const { return window_; }
 
   // The next block for the I/O thread (called through a synchronised call on the GUI thread).
-  std::unique_ptr<TWriteBlock> TakeBlock() { return queue_->Dequeue(); }
+  std::unique_ptr<TWriteBlock> TakeBlock() {
+    std::unique_ptr<TWriteBlock> block = queue_->Dequeue();
+    if (block) ++writing_;
+    return block;
+  }
   // The notification window's handler.
   void WndProc(TUtilMessage& message);
 
@@ -155,6 +160,7 @@ class TPipeClient : public TComponent {
   AnsiString serverName_;
   HANDLE pipe_;
   bool connected_ = false;
+  Integer writing_ = 0;  // blocks taken by the I/O thread whose sent notice has not come
   bool endSession_ = false;
   TOwned<TWriteQueue> queue_;
   TOwned<TPipeClientThread> thread_;

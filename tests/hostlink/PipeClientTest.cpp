@@ -69,6 +69,22 @@ TEST_F(PipeClientTest, QueuedBlocksAreWrittenInOrder) {
   EXPECT_EQ(client_->WriteCount(), 0);
 }
 
+// A block the I/O thread has taken counts as waiting until its sent notice: a drain that waits for no blocks
+// waits for the write itself.
+TEST_F(PipeClientTest, ABlockCountsUntilItIsWritten) {
+  TestPipeServer server;
+  ASSERT_TRUE(client_->PipeConnect());
+  const Bytes block(3000, 'x');
+  ASSERT_TRUE(client_->PipeWrite(block.data(), static_cast<Integer>(block.size())));
+  EXPECT_EQ(client_->WriteCount(), 1);
+  ASSERT_TRUE(PumpUntil([&] { return client_->WriteCount() == 0; }));
+  EXPECT_EQ(sent_, 3000);
+  ASSERT_TRUE(client_->PipeWrite(block.data(), static_cast<Integer>(block.size())));
+  const std::unique_ptr<TWriteBlock> taken = client_->TakeBlock();  // as the I/O thread takes it
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(client_->WriteCount(), 1);
+}
+
 TEST_F(PipeClientTest, PropertiesAreCheckedAndLockedWhileConnected) {
   EXPECT_EQ(client_->PipeName(), "TolvanPipeServer001");
   client_->SetPipeName(AnsiString(63, 'p'));
