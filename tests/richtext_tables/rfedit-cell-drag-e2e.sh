@@ -8,9 +8,7 @@ set -u
 EDIT=$1 DOC=$2 OUT=$3
 export QT_QPA_PLATFORM=xcb
 . "$(dirname "$0")/../support/rfedit-sync.sh"
-"$EDIT" "$DOC" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
-. "$(dirname "$0")/../support/await-window.sh"
-await_window 100 --onlyvisible --name rfedit
+start_editing
 # "Wort" in the first cell double-clicked, then pressed and moved in steps to X, Y and released there.
 drag_word() {
   xdotool mousemove --window "$W" 70 37; settle

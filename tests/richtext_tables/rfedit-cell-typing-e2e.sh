@@ -9,10 +9,8 @@ EDIT=$1 DOC=$2 OUT=$3
 SENTENCE="eins zwei drei vier fuenf sechs sieben acht neun zehn elf zwoelf"
 export QT_QPA_PLATFORM=xcb
 . "$(dirname "$0")/../support/rfedit-sync.sh"
-"$EDIT" "$DOC" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
-. "$(dirname "$0")/../support/await-window.sh"
-await_window 100 --name rfedit
-sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null; settle
+start_editing
+xdotool windowfocus --sync "$W" 2>/dev/null; settle
 xdotool key End ctrl+t; settle
 xdotool mousemove --window "$W" 40 37 click 1; settle
 xdotool type --delay 80 "$SENTENCE"; settle

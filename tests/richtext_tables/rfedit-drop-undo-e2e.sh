@@ -12,9 +12,7 @@ set -u
 EDIT=$1 DOC=$2 OUT=$3
 export QT_QPA_PLATFORM=xcb
 . "$(dirname "$0")/../support/rfedit-sync.sh"
-"$EDIT" "$DOC" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
-. "$(dirname "$0")/../support/await-window.sh"
-await_window 100 --onlyvisible --name rfedit
+start_editing
 # drag X0 Y0 X1 Y1 [ctrl]: the left button pressed at the first point, moved in steps and released at the second.
 drag() {
   xdotool mousemove --window "$W" "$1" "$2"; settle

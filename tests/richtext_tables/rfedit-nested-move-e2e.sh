@@ -7,10 +7,8 @@ set -u
 EDIT=$1 DOC=$2 OUT=$3
 export QT_QPA_PLATFORM=xcb
 . "$(dirname "$0")/../support/rfedit-sync.sh"
-"$EDIT" "$DOC" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
-. "$(dirname "$0")/../support/await-window.sh"
-await_window 100 --name rfedit
-sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null; settle
+start_editing
+xdotool windowfocus --sync "$W" 2>/dev/null; settle
 xdotool mousemove --window "$W" 106 108 click 1; settle
 xdotool type --delay 80 "Ab"; settle
 xdotool mousemove --window "$W" 106 106; settle

@@ -34,3 +34,10 @@ save() {
   SAVED=$((SAVED + 1))
   cp "$OUT/saved.rff" "$OUT/saved-$SAVED.rff"
 }
+# start_editing: rfedit ($EDIT) on $DOC, saving into OUT/saved.rff by Ctrl+S, its errors in OUT/err.txt; returns
+# once its window is shown (W).
+start_editing() {
+  "$EDIT" "$DOC" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
+  . "$(dirname "$0")/../support/await-window.sh"
+  await_window 100 --onlyvisible --name rfedit
+}
