@@ -294,7 +294,8 @@ void LetGoOfToolkitWindows();
 // Xlib's news of the broken connection (the toolkit's Xlib calls meet it first at times) ends the session as
 // DisplayLost does; the Xlib call that met it cannot go on, so the process then ends with 1 in any case.
 void WatchXlibConnection();
-// The desktop's frame around the shown toolkit window as the X server has it now; none without an X connection.
+// The desktop's frame around the shown toolkit window as the X server has it now; the window's last known frame
+// while the window manager is between sizing its frame and the client; none without an X connection.
 std::optional<QMargins> XDesktopFrame(const Window* root);
 // The desktop's bell: a bell request to the X server (elsewhere nothing).
 void RingXBell();

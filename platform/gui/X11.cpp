@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -72,17 +73,23 @@ std::optional<xcb_window_t> TopAncestor(xcb_connection_t* c, xcb_window_t id) {
   }
 }
 
-// The frame around the window: where its client area lies in its top ancestor, border included.
-std::optional<QMargins> AncestorFrame(xcb_connection_t* c, xcb_window_t id) {
+// The frame around the window: where its client area lies in its top ancestor, border included. A window manager
+// sizes the frame and the client by two requests, and a read between them is no frame: the client has a size
+// other than the one last reported (`reported`), or the frame's right or bottom side is negative or wider than its
+// widest other side. Then, as when the server cannot be read, nothing is known.
+std::optional<QMargins> AncestorFrame(xcb_connection_t* c, xcb_window_t id, QSize reported) {
   const std::optional<xcb_window_t> frame = TopAncestor(c, id);
   if (!frame) return std::nullopt;
   if (*frame == id) return QMargins();
   auto offset = Take(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, *frame, 0, 0), nullptr));
   auto outer = Take(xcb_get_geometry_reply(c, xcb_get_geometry(c, *frame), nullptr));
   auto inner = Take(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
-  if (!offset || !outer || !inner) return std::nullopt;
+  if (!offset || !outer || !inner || QSize(inner->width, inner->height) != reported) return std::nullopt;
   const int b = outer->border_width, left = offset->dst_x + b, top = offset->dst_y + b;
-  return QMargins(left, top, outer->width + 2 * b - left - inner->width, outer->height + 2 * b - top - inner->height);
+  const int right = outer->width + 2 * b - left - inner->width, bottom = outer->height + 2 * b - top - inner->height;
+  const int widest = std::max(left, top);
+  if (right < 0 || bottom < 0 || right > widest || bottom > widest) return std::nullopt;
+  return QMargins(left, top, right, bottom);
 }
 
 // The server's DestroyNotify of a toolkit window a window still holds: another program destroyed it (a window
@@ -149,7 +156,7 @@ std::optional<QMargins> XDesktopFrame(const Window* root) {
   if (!connection || !root->qt || !root->qt->handle()) return std::nullopt;
   const auto id = static_cast<xcb_window_t>(root->qt->winId());
   if (std::optional<QMargins> published = PublishedFrame(connection, id)) return published;
-  return AncestorFrame(connection, id);
+  return AncestorFrame(connection, id, root->qt->geometry().size()).value_or(root->frame);
 }
 
 void RingXBell() {

@@ -13,11 +13,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include "tests/platform_gui/XProbe.h"  // after gtest: Xlib defines None
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -58,22 +58,6 @@ TEST(DisplayLossE2E, TheSessionEndsOnceBeforeTheProcessEnds) {
     EXPECT_EQ(text.find("loop ended") != std::string::npos, c.loopEnds) << text;
     std::remove(log.c_str());
   }
-}
-
-// The top-level window of ours titled kTitle, as another client sees it; 0 when there is none.
-::Window ProbeWindow(Display* display) {
-  ::Window root, parent, *children = nullptr, found = 0;
-  unsigned count = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    char* name = nullptr;
-    if (XFetchName(display, children[i], &name) && name) {
-      if (std::strcmp(name, kTitle) == 0) found = children[i];
-      XFree(name);
-    }
-  }
-  if (children) XFree(children);
-  return found;
 }
 
 Display* killer = nullptr;  // another client of the X server
@@ -128,7 +112,7 @@ TEST(DisplayLossE2E, Child) {
   killer = XOpenDisplay(nullptr);
   ASSERT_NE(killer, nullptr);
   MSG m;
-  for (const DWORD start = GetTickCount(); !(probe = ProbeWindow(killer)) && GetTickCount() - start < 5000;) {
+  for (const DWORD start = GetTickCount(); !(probe = ProbeWindow(killer, kTitle)) && GetTickCount() - start < 5000;) {
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
     MsgWaitForInput(10);
   }
