@@ -285,8 +285,22 @@ UINT PacketKey(const QKeyEvent* e) {
   return typing ? UINT{VK_PACKET} : 0;
 }
 
-void KeyFromToolkit(QKeyEvent* e) {
-  KeyDeliveredByToolkit(e);
+// A key on a key code that was bound alone types what was bound to it when the key went down or up, whatever
+// the toolkit's reading of the keyboard map gave: the key of a character as its key of the keyboard.
+std::unique_ptr<QKeyEvent> Rebound(const QKeyEvent* e) {
+  const std::optional<QString> text = BoundKeyText(e);
+  if (!text) return nullptr;
+  const int key = text->size() == 1 ? text->at(0).toUpper().unicode() : 0;
+  auto bound = std::make_unique<QKeyEvent>(e->type(), key, e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
+                                           e->nativeModifiers(), *text, e->isAutoRepeat());
+  bound->setTimestamp(e->timestamp());
+  return bound;
+}
+
+void KeyFromToolkit(QKeyEvent* toolkit) {
+  KeyDeliveredByToolkit(toolkit);
+  const std::unique_ptr<QKeyEvent> rebound = Rebound(toolkit);
+  const QKeyEvent* e = rebound ? rebound.get() : toolkit;
   bool keypad, extended;
   UINT vk = VkFromToolkit(e, &keypad, &extended);
   if (!vk) vk = PacketKey(e);

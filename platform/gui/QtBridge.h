@@ -22,6 +22,7 @@
 #include <vector>
 
 class QMimeData;
+struct xcb_connection_t;
 
 namespace qz {
 class IDataObject;
@@ -277,6 +278,14 @@ void ToolkitWindowGone(Window* root);
 // window manager frames one anew, and DisplayLost when the X connection breaks, as seen on the connection's
 // socket whenever the toolkit is asked for events (on X; elsewhere nothing).
 void WatchToolkitWindows();
+// On X with XKB: reads, on a thread and X connection of its own, each binding of a single key code as soon as the
+// server tells of it (auto-type tools bind a character to a spare key code for the moment of its key only), and
+// notes on the toolkit's connection which binding each key read came after.
+void WatchKeymap(xcb_connection_t* toolkit);
+// The text of what was bound to the key's key code when it went down or up (its Shift level when Shift is held):
+// empty where the binding was taken back; none where its key code was not bound alone, or where the bound key
+// types no character (the toolkit's reading holds then).
+std::optional<QString> BoundKeyText(const QKeyEvent* e);
 // The X connection is broken: xcb found it so, or the server closed its end (false without an X connection).
 bool XConnectionBroken();
 // The X connection broke (another program killed it, the X server ended): every window lets go of its toolkit

@@ -171,6 +171,7 @@ void WatchToolkitWindows() {
   qGuiApp->installNativeEventFilter(new ToolkitWindowFilter);
   WatchConnectionSocket(XConnection());
   WatchXlibConnection();
+  WatchKeymap(XConnection());
 }
 
 }  // namespace qz::gui

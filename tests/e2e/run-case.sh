@@ -323,14 +323,17 @@ Konterlatte 5 m M-D04')
       exits_chord)
         # Alt+Ü as one chord without a pause (modifiers held before let go first), alone and right after a "5" that
         # opens line 2's editor, on the German layout: "&Übernehmen" takes the statement over every time. Lines 1
-        # and 2 ticked: 600,00 and 5 % of 400,00, or the whole 400,00 without the 5. (On a layout without the key
-        # xdotool binds Ü to a spare key code only for the moment of the press: a program that reads the keyboard
-        # map after that gets a key without a character, so no run here depends on it.)
-        for five in 5 ""; do
-          run 3 4 5 6 7 8; click "$WIN" $PRICEX "$(y 2)"; key "$WIN" Right; key "$WIN" Right; key "$WIN" Left
-          xdotool key --clearmodifiers --delay 0 $five alt+udiaeresis 2>>"$XLOG"; settle
-          if [ -n "$five" ]; then expect "5, then Alt+Ü in one burst" 2 5/1; written 620,00
-          else expect "Alt+Ü alone" 2 0/1; written 1.000,00; fi
+        # and 2 ticked: 600,00 and 5 % of 400,00, or the whole 400,00 without the 5. On the US layout, which has no
+        # Ü, xdotool binds it to a spare key code only for the moment of the key: typed with xdotool's own pause
+        # (a binding taken back before any program can read it, as without a pause, carries no character).
+        for layout in "de 0" "us 12"; do
+          setxkbmap "${layout% *}" || fail "setxkbmap ${layout% *}"
+          for five in 5 ""; do
+            run 3 4 5 6 7 8; click "$WIN" $PRICEX "$(y 2)"; key "$WIN" Right; key "$WIN" Right; key "$WIN" Left
+            xdotool key --clearmodifiers --delay "${layout#* }" $five alt+udiaeresis 2>>"$XLOG"; settle
+            if [ -n "$five" ]; then expect "${layout% *}: 5, then Alt+Ü in one burst" 2 5/1; written 620,00
+            else expect "${layout% *}: Alt+Ü alone" 2 0/1; written 1.000,00; fi
+          done
         done ;;
       exits_burst)
         # "5" and Enter in one burst on line 2's percent cell, reached by Left with no editor open: the character

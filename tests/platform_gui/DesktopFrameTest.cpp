@@ -1,7 +1,6 @@
 // A window manager without published frame extents, played by another client of a real X server: a frame read
 // while it has sized the client but not yet its frame changes nothing the window keeps.
 #include "platform/gui/WinUser.h"
-#include "platform/rtl/SysTime.h"
 #include "tests/platform_gui/WmTestSupport.h"
 #include "tests/support/XvfbRun.h"
 
@@ -14,7 +13,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,15 +34,6 @@ TEST(DesktopFrameE2E, AFrameReadBetweenTheWindowManagersTwoSizingsIsNoNews) {
                                                 log + "' 2>&1");
   ExpectChildPassed(rc, log);
   std::remove(log.c_str());
-}
-
-// Pumps our messages until `done` holds, for at most `ms`; then whether it holds.
-bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
-  for (const DWORD start = GetTickCount(); GetTickCount() - start < ms; MsgWaitForInput(10)) {
-    Pump();
-    if (done()) return true;
-  }
-  return done();
 }
 
 SIZE SizeOf(Display* display, ::Window w) {

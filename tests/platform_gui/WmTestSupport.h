@@ -2,6 +2,9 @@
 #pragma once
 
 #include "platform/gui/WinUser.h"
+#include "platform/rtl/SysTime.h"
+
+#include <functional>
 
 #include <vector>
 
@@ -73,6 +76,15 @@ inline void Pump() {
     TranslateMessage(&m);
     DispatchMessage(&m);
   }
+}
+
+// Pumps until `done` holds, waiting for input between rounds, for at most `ms`; then whether it holds.
+inline bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < ms; MsgWaitForInput(10)) {
+    Pump();
+    if (done()) return true;
+  }
+  return done();
 }
 
 }  // namespace qz::wmtest
