@@ -18,13 +18,7 @@ namespace {
 TEST(BellE2E, ABeepWithoutHandlerRingsTheServersBell) {
   if (!std::getenv("QZ_BELL_E2E")) GTEST_SKIP() << "run by the e2e label";
   if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
-  char self[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-  const std::string log = ::testing::TempDir() + "bell_e2e_" + std::to_string(getpid()) + ".log";
-  const int rc = RunUnderXvfb(QZ_WITH_XVFB, "export QT_QPA_PLATFORM=xcb QZ_BELL_E2E_CHILD=1; '" + std::string(self) +
-                                                "' --gtest_filter=BellE2E.Child > '" + log + "' 2>&1");
-  ExpectChildPassed(rc, log);
-  std::remove(log.c_str());
+  ExpectChildPassesUnderXvfb(QZ_WITH_XVFB, "QZ_BELL_E2E_CHILD=1", "BellE2E.Child");
 }
 
 // The server's XKB bell events that reach `display`: waits up to `firstMs` for the first, then until 200 ms pass

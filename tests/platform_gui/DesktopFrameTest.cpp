@@ -26,14 +26,7 @@ constexpr char kTitle[] = "desktop-frame-probe";
 TEST(DesktopFrameE2E, AFrameReadBetweenTheWindowManagersTwoSizingsIsNoNews) {
   if (!std::getenv("QZ_DESKTOP_FRAME_E2E")) GTEST_SKIP() << "run by the e2e label";
   if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
-  char self[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-  const std::string log = ::testing::TempDir() + "desktop_frame_e2e_" + std::to_string(getpid()) + ".log";
-  const int rc = RunUnderXvfb(QZ_WITH_XVFB, "export QT_QPA_PLATFORM=xcb QZ_DESKTOP_FRAME_CHILD=1; '" +
-                                                std::string(self) + "' --gtest_filter=DesktopFrameE2E.Child > '" +
-                                                log + "' 2>&1");
-  ExpectChildPassed(rc, log);
-  std::remove(log.c_str());
+  ExpectChildPassesUnderXvfb(QZ_WITH_XVFB, "QZ_DESKTOP_FRAME_CHILD=1", "DesktopFrameE2E.Child");
 }
 
 SIZE SizeOf(Display* display, ::Window w) {

@@ -29,14 +29,7 @@ constexpr char kTitle[] = "keymap-watch-probe";
 TEST(KeymapWatchE2E, CharactersBoundForTheMomentOfTheirKeyArriveAfterTheBindingIsGone) {
   if (!std::getenv("QZ_KEYMAP_WATCH_E2E")) GTEST_SKIP() << "run by the e2e label";
   if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
-  char self[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-  const std::string log = ::testing::TempDir() + "keymap_watch_e2e_" + std::to_string(getpid()) + ".log";
-  const int rc = RunUnderXvfb(QZ_WITH_XVFB, "export QT_QPA_PLATFORM=xcb QZ_KEYMAP_WATCH_CHILD=1; '" +
-                                                std::string(self) + "' --gtest_filter=KeymapWatchE2E.Child > '" +
-                                                log + "' 2>&1");
-  ExpectChildPassed(rc, log);
-  std::remove(log.c_str());
+  ExpectChildPassesUnderXvfb(QZ_WITH_XVFB, "QZ_KEYMAP_WATCH_CHILD=1", "KeymapWatchE2E.Child");
 }
 
 // The child: a window that takes WM_UNICHAR; xdotool types "aЖ😀€b" into it (the three in the middle have no key

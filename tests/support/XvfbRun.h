@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace qz {
 
@@ -37,6 +40,18 @@ inline void ExpectChildPassed(int rc, const std::string& logPath) {
   const std::string log = FileText(logPath);
   EXPECT_EQ(rc, 0) << log;
   EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
+}
+
+// Runs this test program's test `test` (a child) under an X server of its own, the toolkit on X and the variables
+// `environment` ("NAME=VALUE ...") set, and expects it to pass.
+inline void ExpectChildPassesUnderXvfb(const char* withXvfb, const std::string& environment, const std::string& test) {
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+  const std::string log = ::testing::TempDir() + "xvfb_child_" + std::to_string(getpid()) + ".log";
+  const int rc = RunUnderXvfb(withXvfb, "export QT_QPA_PLATFORM=xcb " + environment + "; '" + self +
+                                            "' --gtest_filter=" + test + " > '" + log + "' 2>&1");
+  ExpectChildPassed(rc, log);
+  std::remove(log.c_str());
 }
 
 }  // namespace qz
