@@ -17,7 +17,6 @@ namespace {
 
 constexpr DWORD WriteDrainLimit = 3000;
 constexpr DWORD WriteSettlePause = 10;
-constexpr int SyncWaitStep = 10;
 
 AnsiString& ServerProgramOverride() {
   static AnsiString path;
@@ -155,13 +154,8 @@ void TPipeClientConnect::ReconnectOnError(TObject*, HANDLE, Integer, Integer err
 }
 
 void TPipeClientConnect::WaitForWrites() {
-  Integer count = pipeClient_->WriteCount();
-  DWORD start = GetTickCount();
-  MSG msg;
-  while (pipeClient_->Connected() && pipeClient_->WriteCount() > 0 && GetTickCount() - start < WriteDrainLimit) {
-    CheckSynchronize(SyncWaitStep);
-    while (PeekMessage(&msg, pipeClient_->NotifyWindow(), 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-  }
+  const Integer count = pipeClient_->WriteCount();
+  pipeClient_->WaitForWrites(WriteDrainLimit);
   Sleep(WriteSettlePause * static_cast<DWORD>(count));
 }
 

@@ -1,5 +1,6 @@
 #include "module/hostlink/UNamepipes.h"
 
+#include "platform/classes/Threads.h"
 #include "platform/gui/WinUser.h"
 #include "platform/os/Event.h"
 #include "platform/os/Handles.h"
@@ -7,6 +8,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/LastError.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysTime.h"
 
 #include <cstring>
 
@@ -17,6 +19,8 @@ namespace {
 constexpr const char* UtilWindowClass = "XElUtilWindow";
 constexpr std::size_t ReadBufferSize = 4096;
 constexpr int MaxPipeNameLength = 63;
+constexpr DWORD SessionEndDrainLimit = 3000;
+constexpr int SyncWaitStep = 10;
 
 // The user data of a notification window.
 struct TUtilWindowData {
@@ -309,6 +313,15 @@ void TPipeClient::PipeDisconnect() {
   writing_ = 0;
 }
 
+void TPipeClient::WaitForWrites(DWORD limitMs) {
+  const DWORD start = GetTickCount();
+  MSG msg;
+  while (connected_ && WriteCount() > 0 && GetTickCount() - start < limitMs) {
+    CheckSynchronize(SyncWaitStep);
+    while (PeekMessage(&msg, window_, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  }
+}
+
 void TPipeClient::ReleaseThread() {
   if (!thread_) return;
   thread_->Terminate();
@@ -352,6 +365,7 @@ void TPipeClient::WndProc(TUtilMessage& message) {
     case WM_QUERYENDSESSION:
       message.Result = 1;
       if (!endSession_) {
+        WaitForWrites(SessionEndDrainLimit);  // what was handed over before the end still reaches the server
         PipeDisconnect();
         endSession_ = true;
       }

@@ -127,6 +127,9 @@ class TPipeClient : public TComponent {
   void SetServerName(const AnsiString& name);
   // Blocks not yet written: those queued and the one the I/O thread writes until its sent notice.
   Integer WriteCount() const { return queue_->Count() + writing_; }
+  // Lets the blocks not yet written go out, for at most `limitMs`: the I/O thread's synchronised calls and
+  // notices are served meanwhile.
+  void WaitForWrites(DWORD limitMs);
   bool Connected() const { return connected_; }
   // Set once when the desktop session ends; the client then stays disconnected unless asked again.
   bool SessionEnded() const { return endSession_; }

@@ -65,6 +65,7 @@ std::atomic<bool> sigtermPending{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 bool sessionEnding = false;  // a session end runs: another request to end is served by it
 bool displayGone = false;  // the X connection broke: the toolkit is not asked for events again
+bool loopEnded = false;  // the thread's loop took WM_QUIT, and the thread has not waited for input since
 
 // Wakes the blocked toolkit loop at the next timer.
 class Waker : public QObject {
@@ -206,11 +207,15 @@ bool InputHooksDrop(const QueuedMessage& q, bool remove) {
   return false;
 }
 
+// The program is on its way out: told to quit, or its loop took the quit. An ending signal that comes then is
+// served by that end: its windows, being freed, are not asked to end a session.
+bool ProgramEnding() { return S().quit || loopEnded; }
+
 // Messages sent from outside the loop: the session's end after an ending signal (as Windows sends it, from outside
 // the toolkit's event handling), then those of other threads.
 void ProcessSent() {
   State& s = S();
-  if (!sessionEnding && sigtermPending.exchange(false)) EndSessionAndQuit(false);
+  if (!sessionEnding && !ProgramEnding() && sigtermPending.exchange(false)) EndSessionAndQuit(false);
   for (;;) {
     SentMessage* m;
     {
@@ -322,7 +327,10 @@ bool Retrieve(MSG* out, HWND hwnd, UINT min, UINT max, UINT flags, bool probe) {
   if (s.quit && (!hwnd || hwnd == reinterpret_cast<HWND>(-1))) {
     if (probe) return true;
     *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(s.exitCode), 0, GetTickCount(), s.cursorPos};
-    if (remove) s.quit = false;
+    if (remove) {
+      s.quit = false;
+      loopEnded = true;
+    }
     return true;
   }
   if (RangeAccepts(WM_PAINT, min, max) && hwnd != reinterpret_cast<HWND>(-1)) {
@@ -362,6 +370,7 @@ void NapUntil(std::uint64_t due) {
 // Blocks in the toolkit's loop until a message for the filter may be there (or the time-out passed).
 void Wait(HWND hwnd, UINT min, UINT max, std::uint64_t deadline) {
   State& s = S();
+  loopEnded = false;  // a thread that waits for input runs a loop again
   ProcessSent();
   RunSynchronize();
   MSG m;
@@ -640,6 +649,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     return -1;
   }
   if (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !Get(hwnd)) return -1;
+  loopEnded = false;
   for (;;) {
     if (PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE)) return msg->message != WM_QUIT;
     Wait(hwnd, filterMin, filterMax, UINT64_MAX);
@@ -655,6 +665,7 @@ BOOL WaitMessage() {
 DWORD MsgWaitForInput(DWORD timeoutMs) {
   if (!OnGuiThread()) return 258;
   std::uint64_t deadline = timeoutMs == INFINITE ? UINT64_MAX : NowMs() + timeoutMs;
+  loopEnded = false;
   MSG m;
   for (;;) {
     ProcessSent();

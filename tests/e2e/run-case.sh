@@ -388,14 +388,15 @@ Konterlatte 5 m M-D04')
     [ $RC -eq 0 ] || fail "window destroyed: hostsim $RC"
     expect_out "Bereich unverändert"; expect_out "6067: 1, "; expect_out "6070: 1"
     grep -q Fensterlos "$WORK/bin/_TAVOCDLL.RTF" || fail "the template was not saved" ;;
-  sigterm|xkill|xkill_focus|sigdouble)
+  sigterm|xkill|xkill_focus|sigdouble|sigclose)
     # However the module is ended from outside, in every state (on the idle form, with the browse notice up and
     # with the question of "Merkliste löschen" up), nothing is written back, the host is told once (6067, 6070)
     # and the module ends at once. sigterm: SIGTERM (a logout, kill, a service manager), SIGHUP (the terminal's
     # hang-up) and SIGINT (its Ctrl+C) end it as the session's end does, with 0; sigdouble: two of them back to
     # back (a log-out, Ctrl+C pressed twice) end it once; xkill: its X connection killed (xdotool windowkill), it
     # ends with 1 (no display), which hostsim reports as a failed module (4); xkill_focus: so while the sum field
-    # or the percent editor has the focus, also with the toolkit's log switched off.
+    # or the percent editor has the focus, also with the toolkit's log switched off; sigclose: a signal right
+    # after the user's own close by Esc (no pause, and a little later) is served by that close's end.
     by_signal() { for s in $SIG; do kill "-$s" "$MOD"; done; }
     by_xkill() { xdotool windowkill "$WIN" 2>>"$XLOG"; }
     ended() { within 10 gone "$MOD" || fail "$1: the module still runs"
@@ -420,6 +421,12 @@ Konterlatte 5 m M-D04')
       xkill_focus) CODE=1; focused by_xkill "the X connection killed"
         export QT_LOGGING_RULES='*=false'; focused by_xkill "the X connection killed, the toolkit's log off" ;;
       sigdouble) CODE=0; for SIG in "HUP TERM" "TERM TERM" "INT INT"; do states by_signal "SIG${SIG% *}+${SIG#* }"; done ;;
+      sigclose) CODE=0
+        for SIG in TERM HUP INT; do for pause in 0 0 0 0.05 0.2; do
+          TITLE='Müller'; start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1
+          xdotool key --window "$WIN" Escape 2>>"$XLOG"; sleep $pause; kill "-$SIG" "$MOD" 2>/dev/null
+          ended "SIG$SIG $pause s after Esc"
+        done; done ;;
       *) CODE=0; for SIG in TERM HUP INT; do states by_signal "SIG$SIG"; done ;;
     esac ;;
   framed_place|framed_close|framed_edges_*)

@@ -151,5 +151,20 @@ TEST_F(PipeClientTest, EndOfSessionDisconnectsOnceAndStaysDisconnected) {
   EXPECT_TRUE(errors_.empty());
 }
 
+// Blocks handed over before the session's end (a close's last commands, still queued when an ending signal comes)
+// reach the server before the pipe closes.
+TEST_F(PipeClientTest, BlocksHandedOverBeforeTheSessionsEndReachTheServer) {
+  TestPipeServer server;
+  ASSERT_TRUE(client_->PipeConnect());
+  ASSERT_TRUE(PumpUntil([&] { return server.HasClient(); }));
+  const Bytes blocks[] = {{'a'}, Bytes(50000, 'b'), {'c', 'd'}};
+  for (const Bytes& b : blocks) ASSERT_TRUE(client_->PipeWrite(b.data(), static_cast<Integer>(b.size())));
+  EXPECT_EQ(SendMessage(client_->NotifyWindow(), WM_QUERYENDSESSION, 0, 0), 1);
+  EXPECT_FALSE(client_->Connected());
+  EXPECT_EQ(client_->WriteCount(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return server.Received().size() == 3; }));
+  EXPECT_EQ(server.Received(), std::vector<Bytes>(std::begin(blocks), std::end(blocks)));
+}
+
 }  // namespace
 }  // namespace qz

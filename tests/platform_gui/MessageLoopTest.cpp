@@ -278,5 +278,31 @@ TEST_F(MessageLoopTest, AnEndingSignalDuringTheSessionsEndIsServedByIt) {
   EXPECT_EQ(quits, 1);
 }
 
+// An ending signal that comes once the program was told to quit, and after its loop took the quit (while it frees
+// its windows, which may still look at the queue), is served by the program's own end: no window is asked. A loop
+// that waits for input again serves it.
+TEST_F(MessageLoopTest, AnEndingSignalWhileTheProgramEndsIsServedByThatEnd) {
+  static int asked = 0;
+  asked = 0;
+  TestHandler() = [](HWND, UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    if (msg != WM_QUERYENDSESSION) return 0;
+    handled = true;
+    ++asked;
+    return TRUE;
+  };
+  MSG m;
+  PostQuitMessage(0);
+  kill(getpid(), SIGTERM);
+  for (int i = 0; i < 3; ++i) PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(GetMessage(&m, nullptr, 0, 0), FALSE);
+  kill(getpid(), SIGHUP);
+  PostMessage(hwnd, WM_USER, 0, 0);
+  for (int i = 0; i < 3; ++i) PeekMessage(&m, hwnd, 0, 0, PM_REMOVE);
+  EXPECT_EQ(asked, 0);
+  while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+  EXPECT_GE(asked, 1);
+}
+
 }  // namespace
 }  // namespace qz
