@@ -4,6 +4,7 @@
 
 #include "platform/classes/StringLists.h"
 #include "platform/controls/Graphics.h"
+#include "platform/controls/Printers.h"
 
 #include <cstdint>
 #include <vector>
@@ -151,8 +152,6 @@ enum TPrintBorders { pbNoborder, pbSingle, pbDouble, pbVertical, pbHorizontal, p
                      pbAroundHorizontal, pbCustom };
 QZ_ENUM_INFO(TPrintBorders, "pbNoborder", "pbSingle", "pbDouble", "pbVertical", "pbHorizontal", "pbAround",
              "pbAroundVertical", "pbAroundHorizontal", "pbCustom")
-enum TPrinterOrientation { poPortrait, poLandscape };
-QZ_ENUM_INFO(TPrinterOrientation, "poPortrait", "poLandscape")
 enum TFitToPage { fpNever, fpGrow, fpShrink, fpAlways, fpCustom };
 QZ_ENUM_INFO(TFitToPage, "fpNever", "fpGrow", "fpShrink", "fpAlways", "fpCustom")
 
