@@ -424,8 +424,9 @@ Konterlatte 5 m M-D04')
       sigclose) CODE=0
         for SIG in TERM HUP INT; do for pause in 0 0 0 0.05 0.2; do
           TITLE='Müller'; start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1
-          xdotool key --window "$WIN" Escape 2>>"$XLOG"; sleep $pause; kill "-$SIG" "$MOD" 2>/dev/null
-          ended "SIG$SIG $pause s after Esc"
+          # Esc is let go in the server too (as by key), meanwhile the signal comes.
+          xdotool key --window "$WIN" Escape 2>>"$XLOG"; (sleep $pause; kill "-$SIG" "$MOD" 2>/dev/null) &
+          xdotool keyup Escape 2>>"$XLOG"; wait $!; ended "SIG$SIG $pause s after Esc"
         done; done ;;
       *) CODE=0; for SIG in TERM HUP INT; do states by_signal "SIG$SIG"; done ;;
     esac ;;
