@@ -611,9 +611,8 @@ class TRFFReader {
       Check(pos_ < data_.size());
       AnsiString text = ReadLine(unicode && r.Mode != 3 ? lkUnicode : lkText);
       if (unicode && r.Mode == 3) {
-        Check(text.size() % 2 == 0);
         AnsiString raw;
-        RFHexToString(text, raw);
+        Check(RFHexToString(text, raw));
         text = raw;
       }
       TOwned<TCustomRFItemInfo> item(RFDuplicateItem(*templ, doc_, false));
@@ -628,7 +627,8 @@ class TRFFReader {
   }
 
   // A text line as items: one for each piece between the breaks it holds (line and paragraph separators, VT,
-  // CR, LF, FF are breaks, never item text), each in the style that holds it (TextForStyle).
+  // CR, LF, FF are breaks, never item text), each in the style that holds it (TextForStyle). A zero character (a
+  // hexadecimal line may spell one) is no text: no line holding it could be written.
   void InsertTextLine(TOwned<TCustomRFItemInfo>& item, Integer paraNo, const AnsiString& text) {
     if (!style_) return InsertItem(item.release(), paraNo, text);
     Integer styleNo = doc_->GetActualStyle(item.get());
@@ -636,7 +636,8 @@ class TRFFReader {
     const bool unicode = item->IsUnicode();
     if (unicode == style_->TextStyles()->GetItem(styleNo)->Unicode && PlainItemText(text, unicode))
       return InsertItem(item.release(), paraNo, text);
-    const WideString wide = doc_->ItemTextToWide(text, unicode, styleNo);
+    WideString wide = doc_->ItemTextToWide(text, unicode, styleNo);
+    std::erase(wide, u'\0');
     const std::vector<TRFTextPiece> pieces = RFCutTextRun(RFWideStringToRawUnicode(wide), 2, false, true);
     for (std::size_t n = 0; n < pieces.size(); ++n) {
       TOwned<TCustomRFItemInfo> piece(n + 1 < pieces.size() ? RFDuplicateItem(*item, doc_, false) : item.release());
@@ -655,13 +656,15 @@ class TRFFReader {
     }
   }
 
-  // Whether an item text holds only characters its encoding keeps (no break, no lone surrogate, no odd byte).
+  // Whether an item text holds only characters its encoding keeps (no break, no zero, no lone surrogate, no odd
+  // byte).
   static bool PlainItemText(const AnsiString& text, bool unicode) {
     if (!unicode) return text.find_first_of("\n\v\f\r") == AnsiString::npos;
     if (text.size() % 2) return false;
     for (std::size_t i = 0; i < text.size(); i += 2) {
       const auto c = static_cast<char16_t>(static_cast<Byte>(text[i]) | static_cast<Byte>(text[i + 1]) << 8);
-      if ((c >= 10 && c <= 13) || c == 0x2028 || c == 0x2029 || (c >= 0xD800 && c < 0xE000)) return false;
+      const bool breakOrZero = c == 0 || (c >= 10 && c <= 13) || c == 0x2028 || c == 0x2029;
+      if (breakOrZero || (c >= 0xD800 && c < 0xE000)) return false;
     }
     return true;
   }

@@ -109,11 +109,11 @@ bool RFHexToStream(std::string_view text, TMemoryStream* stream) {
   return DecodeHexPairs(text, static_cast<char*>(stream->Memory()));
 }
 
-void RFHexToString(std::string_view text, AnsiString& bytes) {
+bool RFHexToString(std::string_view text, AnsiString& bytes) {
   bytes.clear();
-  if (text.size() % 2 != 0) return;
+  if (text.size() % 2 != 0) return false;
   bytes.assign(text.size() / 2, '\0');
-  DecodeHexPairs(text, bytes.data());
+  return DecodeHexPairs(text, bytes.data());
 }
 
 void RFWideToHex(std::u16string_view s, AnsiString& text) {

@@ -27,7 +27,8 @@ void RFCopyStreamWithSize(TStream* source, TStream* stream);
 void RFStreamToHex(TCustomMemoryStream* stream, AnsiString& text);
 void RFStringToHex(std::string_view s, AnsiString& text);
 bool RFHexToStream(std::string_view text, TMemoryStream* stream);
-void RFHexToString(std::string_view text, AnsiString& bytes);
+// The bytes of hexadecimal text; false where it is not (an odd length, a character that is no digit).
+bool RFHexToString(std::string_view text, AnsiString& bytes);
 void RFWideToHex(std::u16string_view s, AnsiString& text);
 bool RFHexToWide(std::string_view text, WideString& s);
 

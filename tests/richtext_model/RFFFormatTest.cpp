@@ -195,6 +195,7 @@ TEST_F(RFFFormat, BreaksInItemTextsAreBreaksAndATextThatCannotBeWrittenFailsTheS
       {"-8 1 3\r\n" + unicode + " 1 0 8 0 0\r\na\0\x28\x20" "b\0\x29\x20"s, "a|b"},
       {"-8 1 3\r\n" + unicode + " 1 0 8 3 0\r\n6100292062000D00\r\n"s, "a/b/"},
       {"-8 1 3\r\n0 1 0 0 0 0\r\na\vb\fc\r\n"s, "a|b/c"},
+      {"-8 1 3\r\n" + unicode + " 1 0 8 3 0\r\n6100000062000000\r\n"s, "ab"},  // zero characters are no text
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(Load(doc_, c.rff)) << c.items;
@@ -205,7 +206,10 @@ TEST_F(RFFFormat, BreaksInItemTextsAreBreaksAndATextThatCannotBeWrittenFailsTheS
       items += AnsiString(RFWideStringToUtf8(doc_.ItemTextToWide(item->ItemText, item->IsUnicode(), item->StyleNo)));
     }
     EXPECT_EQ(items, c.items);
+    TStringStream saved;
+    EXPECT_TRUE(doc_.SaveRFFToStream(&saved, nullptr)) << c.items;
   }
+  EXPECT_FALSE(Load(doc_, "-8 1 3\r\n" + unicode + " 1 0 8 3 0\r\n6100ZZ006200\r\n"s));  // no hexadecimal text
   doc_.Clear();
   doc_.AddRawText(RFWideStringToRawUnicode(u"a\u2029b"), unicode_, 0);
   TStringStream st;

@@ -37,9 +37,10 @@ TEST(RFFHelpers, Hex) {
   AnsiString text, bytes;
   RFStringToHex("\xFF\x01", text);
   EXPECT_EQ(text, "FF01");
-  RFHexToString("414", bytes);
+  EXPECT_FALSE(RFHexToString("414", bytes));
   EXPECT_EQ(bytes, "");
-  RFHexToString("4142", bytes);
+  EXPECT_FALSE(RFHexToString("41ZZ", bytes));
+  EXPECT_TRUE(RFHexToString("4142", bytes));
   EXPECT_EQ(bytes, "AB");
   WideString w;
   RFWideToHex(u"\u20ACa", text);
