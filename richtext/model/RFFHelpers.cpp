@@ -223,6 +223,7 @@ bool RFGetQuotedString(const char*& cursor, AnsiString& text) {
 
 void RFFEscape(std::string_view s, AnsiString& text) {
   text.assign(s);
+  std::erase(text, '\0');  // a zero byte would end the line: a name or hint holds none
   for (char& c : text) {
     if (c == '\r') c = '\x01';
     else if (c == '\n') c = '\x02';
