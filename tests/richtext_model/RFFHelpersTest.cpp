@@ -123,14 +123,14 @@ TEST(RFFHelpers, Escaping) {
   AnsiString e, u;
   RFFEscape("a\r\nb", e);
   EXPECT_EQ(e, "a\x01\x02" "b");
-  RFFEscape(std::string("st\0a\0rt", 7), e);  // a zero byte would end the line the name is written on
-  EXPECT_EQ(e, "start");
   RFFUnescape(e, u);
   EXPECT_EQ(u, "a\r\nb");
   RFFUnescapeEx("\xC3\xA4\x01", true, u);
   EXPECT_EQ(u, "\xE4\r");
   RFFUnescapeEx("\xC3(", true, u);
   EXPECT_EQ(u, "");
+  RFFEscape(std::string("st\0a\0rt", 7), e);  // a zero byte would end the line the name is written on
+  EXPECT_EQ(e, "start");
 }
 
 TEST(RFFHelpers, ComponentsAndStyleReferences) {
