@@ -63,6 +63,7 @@ inline std::string RoundTripFault(TRFDocument& doc) {
     rff.SetPosition(0);
     TRFStyle style(nullptr);
     TRFDocument back(&style);
+    back.Options = doc.Options;  // tags read as they were written: numbers or texts
     TRFLayoutInfo layout;
     if (!back.LoadRFFFromStream(&rff, &layout)) return "the written RFF does not read";
     if (back.GetPlainText(80) != plain) return "RFF: " + Utf8(back.GetPlainText(80)) + " for " + Utf8(plain);
