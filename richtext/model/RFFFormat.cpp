@@ -797,6 +797,8 @@ class TRFFReader {
         item->ParaNo = 0;
       }
     }
+    // A full-line item (a line, a table) has its paragraph to itself: nothing continues into it or out of it.
+    if (item->GetContinuesPara() && (!prev || prev->QueryBool(0) || item->QueryBool(0))) item->SetContinuesPara(false);
     if (pending_) {
       item->Checkpoint = pending_.release();
       item->Checkpoint->Item = item.get();
