@@ -19,7 +19,6 @@ drag_word() {
   done
   sleep 0.5; xdotool mouseup 1; settle
 }
-xdotool windowfocus --sync "$W" 2>/dev/null; settle
 xdotool key End ctrl+t; settle
 xdotool mousemove --window "$W" 40 37 click 1; settle
 xdotool type --delay 80 "Zelle Wort"; settle

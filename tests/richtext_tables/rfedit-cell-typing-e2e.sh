@@ -10,7 +10,6 @@ SENTENCE="eins zwei drei vier fuenf sechs sieben acht neun zehn elf zwoelf"
 export QT_QPA_PLATFORM=xcb
 . "$(dirname "$0")/../support/rfedit-sync.sh"
 start_editing
-xdotool windowfocus --sync "$W" 2>/dev/null; settle
 xdotool key End ctrl+t; settle
 xdotool mousemove --window "$W" 40 37 click 1; settle
 xdotool type --delay 80 "$SENTENCE"; settle

@@ -25,15 +25,11 @@ drag() {
   [ $# -gt 4 ] && xdotool keyup ctrl
   settle
 }
-xdotool windowfocus --sync "$W" 2>/dev/null; settle
 xdotool key End ctrl+shift+Left ctrl+c End ctrl+v; settle
 xdotool mousemove --window "$W" 30 14; settle
 xdotool click --repeat 2 --delay 80 1; sleep 1  # past the double-click time
 drag 30 14 620 14 ctrl
-xdotool key ctrl+z; settle
-save
-xdotool key ctrl+shift+z; settle
-save
+undo_redo_saved
 xdotool key End ctrl+t; settle
 xdotool mousemove --window "$W" 40 37 click 1; settle
 xdotool type --delay 80 Zelle; settle
@@ -42,10 +38,7 @@ xdotool mousemove --window "$W" 40 37 click 1; settle
 xdotool mousemove --window "$W" 25 37; settle
 xdotool click --repeat 2 --delay 80 1; sleep 1
 drag 25 37 620 14
-xdotool key ctrl+z; settle
-save
-xdotool key ctrl+shift+z; settle
-save
+undo_redo_saved
 # The second rfedit at x = 640, answering F12 in its own sync file once it shows "Wort".
 printf '{\\rtf1 Wort\\par}' >"$OUT/quelle.rtf"
 "$EDIT" "$OUT/quelle.rtf" --at 640 --sync "$OUT/sync-source" 2>>"$OUT/err.txt" & Q=$!
@@ -77,9 +70,6 @@ grep -q Wort "$OUT/saved.rff" || { SAVED=$((SAVED - 1)); drop_word; }
 xdotool windowfocus --sync "$S"; xdotool key ctrl+q
 wait $Q
 xdotool windowfocus --sync "$W"; settle
-xdotool key ctrl+z; settle
-save
-xdotool key ctrl+shift+z; settle
-save
+undo_redo_saved
 xdotool key ctrl+q
 wait $P

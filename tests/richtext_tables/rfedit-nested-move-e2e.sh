@@ -8,7 +8,6 @@ EDIT=$1 DOC=$2 OUT=$3
 export QT_QPA_PLATFORM=xcb
 . "$(dirname "$0")/../support/rfedit-sync.sh"
 start_editing
-xdotool windowfocus --sync "$W" 2>/dev/null; settle
 xdotool mousemove --window "$W" 106 108 click 1; settle
 xdotool type --delay 80 "Ab"; settle
 xdotool mousemove --window "$W" 106 106; settle
@@ -19,9 +18,6 @@ for i in 1 2 3 4 5 6; do
 done
 sleep 0.5; xdotool mouseup 1; settle
 save
-xdotool key ctrl+z; settle
-save
-xdotool key ctrl+shift+z; settle
-save
+undo_redo_saved
 xdotool key ctrl+q
 wait $P

@@ -9,7 +9,6 @@ EDIT=$1 DOC=$2 OUT=$3
 export QT_QPA_PLATFORM=xcb
 . "$(dirname "$0")/../support/rfedit-sync.sh"
 start_editing
-xdotool windowfocus --sync "$W" 2>/dev/null; settle
 xdotool key End; settle
 xdotool key ctrl+t; settle
 xdotool mousemove --window "$W" 30 14; settle

@@ -35,9 +35,17 @@ save() {
   cp "$OUT/saved.rff" "$OUT/saved-$SAVED.rff"
 }
 # start_editing: rfedit ($EDIT) on $DOC, saving into OUT/saved.rff by Ctrl+S, its errors in OUT/err.txt; returns
-# once its window is shown (W).
+# once its window is shown (W), focused and settled.
 start_editing() {
   "$EDIT" "$DOC" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
   . "$(dirname "$0")/../support/await-window.sh"
   await_window 100 --onlyvisible --name rfedit
+  xdotool windowfocus --sync "$W" 2>/dev/null; settle
+}
+# undo_redo_saved: Ctrl+Z, then Ctrl+Shift+Z, each followed by a save.
+undo_redo_saved() {
+  xdotool key ctrl+z; settle
+  save
+  xdotool key ctrl+shift+z; settle
+  save
 }
